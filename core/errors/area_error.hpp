@@ -1,0 +1,145 @@
+// Area errors: how every subsystem reports a failure.
+//
+// Each area (polynomial conversion, factorisation, differentiation, ...) has an
+// enumeration of variants in a fixed order; the position selects the variant's
+// code ("E-POLY-004") and remediation from the area's table in tables.cpp. An
+// error carries its display text (written by the subsystem that raises it), an
+// optional byte span, and the Python exception type it is raised as. Code can
+// catch one area precisely (`catch (const FactorError& e)`) or every area
+// through the AreaError base; the binding layer converts any AreaError in one
+// place.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <exception>
+#include <optional>
+#include <span>
+#include <string>
+
+namespace quorvane {
+
+// The Python exception an area error is raised as; the order is the order in
+// which the module registers its exception types (after the root type).
+enum class ErrorArea : uint8_t {
+  Conversion, Domain, Diff, Pool, Integration, Series, Limit, Matrix, Eigen, LinearAlgebra, Modular, Ode,
+  Dae, Jit, Solver, Homotopy, Cuda, Io, Parse, Factor, Resultant, SparseInterp, SparseGcd, RealRoot,
+  Lattice, Pslq, Cad, Sum, Product, NumberTheory, LinearRecurrence, Rsolve, Diophantine
+};
+inline constexpr int kErrorAreaCount = 33;
+
+struct ErrorVariant {
+  const char* name;         // "ConversionError::ExponentTooLarge"
+  const char* code;         // "E-POLY-004"
+  const char* remediation;  // nullptr when the variant has none
+};
+
+// A half-open byte range [start, end) into the text an error is about.
+struct ErrorSpan {
+  size_t start;
+  size_t end;
+};
+
+class AreaError : public std::exception {
+ public:
+  AreaError(ErrorArea raised_as, uint16_t variant, const ErrorVariant& info, std::string message,
+            std::optional<ErrorSpan> span = std::nullopt)
+      : raised_as_(raised_as), variant_(variant), code_(info.code), remediation_(info.remediation),
+        message_(std::move(message)), span_(span) {}
+
+  const char* what() const noexcept override { return message_.c_str(); }
+  ErrorArea raised_as() const noexcept { return raised_as_; }
+  uint16_t variant() const noexcept { return variant_; }
+  const char* code() const noexcept { return code_; }
+  const char* remediation() const noexcept { return remediation_; }  // nullptr: none
+  const std::string& message() const noexcept { return message_; }
+  const std::optional<ErrorSpan>& span() const noexcept { return span_; }
+
+  // "{message}\nRemediation: {remediation}", or the message alone.
+  std::string full_message() const;
+
+ protected:
+  // Wrapping variants that report the wrapped error's code and remediation.
+  AreaError(ErrorArea raised_as, uint16_t variant, const AreaError& inner, std::string message)
+      : raised_as_(raised_as), variant_(variant), code_(inner.code_), remediation_(inner.remediation_),
+        message_(std::move(message)), span_(std::nullopt) {}
+
+ private:
+  ErrorArea raised_as_;
+  uint16_t variant_;
+  const char* code_;
+  const char* remediation_;
+  std::string message_;
+  std::optional<ErrorSpan> span_;
+};
+
+// One area's error type: Kind is its variant enumeration, Table its codes.
+template <class KindT, ErrorArea Area, const ErrorVariant* Table>
+class TypedAreaError : public AreaError {
+ public:
+  using Kind = KindT;
+  TypedAreaError(Kind kind, std::string message, std::optional<ErrorSpan> span = std::nullopt)
+      : AreaError(Area, static_cast<uint16_t>(kind), Table[static_cast<size_t>(kind)], std::move(message), span) {}
+
+  // A variant that takes the code and remediation of the error it wraps and is
+  // raised as `raised_as` (a solver failure inside a homotopy, say).
+  static TypedAreaError wrapping(Kind kind, const AreaError& inner, std::string message,
+                                 ErrorArea raised_as = Area) {
+    return TypedAreaError(kind, inner, std::move(message), raised_as);
+  }
+
+  Kind kind() const noexcept { return static_cast<Kind>(variant()); }
+  static const ErrorVariant& info(Kind kind) noexcept { return Table[static_cast<size_t>(kind)]; }
+
+ private:
+  TypedAreaError(Kind kind, const AreaError& inner, std::string message, ErrorArea raised_as)
+      : AreaError(raised_as, static_cast<uint16_t>(kind), inner, std::move(message)) {}
+};
+
+// A table of one area, for checks and documentation: its variants in order.
+struct ErrorTable {
+  const char* area_name;  // "ConversionError"
+  ErrorArea raised_as;
+  std::span<const ErrorVariant> variants;
+};
+// Every table the system defines, in a fixed order.
+std::span<const ErrorTable> all_error_tables();
+
+#define QUORVANE_AREA_ERROR(Name, AreaEnum, ...)                                      \
+  enum class Name##Kind : uint16_t { __VA_ARGS__ };                                    \
+  extern const ErrorVariant k##Name##Variants[];                                       \
+  using Name = TypedAreaError<Name##Kind, ErrorArea::AreaEnum, k##Name##Variants>;
+
+// --- the areas --------------------------------------------------------------------
+// Variant order is part of each area's interface: it selects code and remediation.
+
+QUORVANE_AREA_ERROR(ConversionError, Conversion, UnexpectedSymbol, NonIntegerCoefficient, NegativeExponent,
+                    ExponentTooLarge, NonConstantExponent, UnsupportedFunction, ZeroDenominator)
+QUORVANE_AREA_ERROR(FactorError, Factor, ZeroPolynomial, InvalidModulus, FlintFailure)
+QUORVANE_AREA_ERROR(DiffError, Diff, UnknownFunction, NonIntegerExponent, ForwardUnknownFunction,
+                    ForwardNonIntegerExponent)
+QUORVANE_AREA_ERROR(MatrixError, Matrix, DimensionMismatch, NotSquare, Singular)
+QUORVANE_AREA_ERROR(EigenError, Eigen, NotSquare, CharPoly, Factorization, IrreducibleFactor, NotDiagonalizable,
+                    NullspaceFailed, SingularEigenvectors)
+QUORVANE_AREA_ERROR(LinearAlgebraError, LinearAlgebra, NotSquare, NullspaceFailed, NotPositiveDefinite, CharPoly,
+                    Factorization, IrreducibleFactor, NonRationalEntries, SingularSimilarity, NonRationalEntry)
+QUORVANE_AREA_ERROR(LatticeError, Lattice, EmptyBasis, RaggedRow, BadDelta, Aborted)
+QUORVANE_AREA_ERROR(ModularError, Modular, InvalidModulus, IncompatibleImages, NoImages, ReconstructionFailed)
+QUORVANE_AREA_ERROR(NumberTheoryError, NumberTheory, InvalidInput, Domain, NoSolution, NotPrime,
+                    UnsupportedRootDegree)
+QUORVANE_AREA_ERROR(ResultantError, Resultant, Conversion, FlintFailure)
+QUORVANE_AREA_ERROR(RealRootError, RealRoot, Conversion, ZeroPolynomial)
+QUORVANE_AREA_ERROR(SparseInterpError, SparseInterp, InvalidPrime, PrimeTooSmall, RootsNotFound,
+                    SingularVandermonde)
+QUORVANE_AREA_ERROR(SparseGcdError, SparseGcd, IncompatibleVariables, Interp, Crt)
+QUORVANE_AREA_ERROR(SolverError, Solver, NotPolynomial, BackSubstitutionDegree, EquationCountMismatch)
+QUORVANE_AREA_ERROR(HomotopyError, Homotopy, Solver, BezoutBudgetExceeded, SingularJacobian, PathTrackerFailed)
+QUORVANE_AREA_ERROR(CadError, Cad, Conversion, Diff, Resultant, RealRoot, Logic, Message)
+QUORVANE_AREA_ERROR(OdeError, Ode, CountMismatch, NotFirstOrder, Differentiation)
+QUORVANE_AREA_ERROR(SumError, Sum, NotHypergeometric, NotGosperSummable, BoundSubstitution)
+QUORVANE_AREA_ERROR(ProductError, Product, UnsupportedShape, FactorisationFailed, NonLinearFactor,
+                    BoundSubstitution)
+QUORVANE_AREA_ERROR(PoolFileError, Io, Io, BadMagic, UnsupportedVersion, Truncated, InvalidUtf8, UnknownDomainTag,
+                    UnknownNodeTag, UnknownPredicateKind, InvalidNumeric)
+
+}  // namespace quorvane

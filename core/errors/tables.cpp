@@ -1,0 +1,244 @@
+// The code and remediation of every area error variant, in variant order.
+// Texts are quoted exactly, typography included; nullptr means no remediation.
+#include <iterator>
+
+#include "errors/area_error.hpp"
+
+namespace quorvane {
+
+const ErrorVariant kConversionErrorVariants[] = {
+    {"ConversionError::UnexpectedSymbol", "E-POLY-001", "pass all free variables in the `vars` argument to poly_normal"},
+    {"ConversionError::NonIntegerCoefficient", "E-POLY-002",
+     "rational/float coefficients not allowed; multiply through by the denominator"},
+    {"ConversionError::NegativeExponent", "E-POLY-003",
+     "negative exponent yields a rational function; use RationalFunction::from_symbolic instead"},
+    {"ConversionError::ExponentTooLarge", "E-POLY-004",
+     "exponent exceeds the largest unsigned 32-bit value (4294967295); consider working with rational functions"},
+    {"ConversionError::NonConstantExponent", "E-POLY-005",
+     "symbolic exponents are not supported; substitute concrete values first"},
+    {"ConversionError::UnsupportedFunction", "E-POLY-006",
+     "not a polynomial; wrap in the function only after rational reduction"},
+    {"ConversionError::ZeroDenominator", "E-POLY-007", nullptr},
+};
+
+const ErrorVariant kFactorErrorVariants[] = {
+    {"FactorError::ZeroPolynomial", "E-POLY-008", "factorization is only defined for non-zero polynomials"},
+    {"FactorError::InvalidModulus", "E-POLY-009", "use a modulus \xE2\x89\xA5 2 that fits in a machine word (FLINT `nmod`)"},
+    {"FactorError::FlintFailure", "E-POLY-010", "report the polynomial as a minimal failing example"},
+};
+
+const ErrorVariant kDiffErrorVariants[] = {
+    {"DiffError::UnknownFunction", "E-DIFF-001",
+     "register the function in PrimitiveRegistry, or use diff_forward with a custom rule"},
+    {"DiffError::NonIntegerExponent", "E-DIFF-002",
+     "symbolic exponents require the chain rule; use diff_forward for non-integer powers"},
+    {"DiffError::ForwardUnknownFunction", "E-DIFF-003",
+     "register the function in PrimitiveRegistry with diff_forward implemented"},
+    {"DiffError::ForwardNonIntegerExponent", "E-DIFF-004",
+     "substitute concrete values first; diff_forward requires integer exponents"},
+};
+
+const ErrorVariant kMatrixErrorVariants[] = {
+    {"MatrixError::DimensionMismatch", "E-MAT-001",
+     "ensure all rows have the same column count and operand dimensions match"},
+    {"MatrixError::NotSquare", "E-MAT-002",
+     "determinant and inverse require a square matrix; use the pseudo-inverse for rectangular matrices"},
+    {"MatrixError::Singular", "E-MAT-003",
+     "the matrix has a zero determinant; check your system of equations for linear dependence"},
+};
+
+const ErrorVariant kEigenErrorVariants[] = {
+    {"EigenError::NotSquare", "E-EIGEN-001", "pass a square n\xC3\x97n matrix"},
+    {"EigenError::CharPoly", "E-EIGEN-002",
+     "entries must simplify to rationals/constants so det(\xCE\xBBI\xE2\x88\x92M) is a polynomial in \xCE\xBB"},
+    {"EigenError::Factorization", "E-EIGEN-003", nullptr},
+    {"EigenError::IrreducibleFactor", "E-EIGEN-004",
+     "higher-degree irreducible characteristic factors require a CAS / algebraic-numbers extension"},
+    {"EigenError::NotDiagonalizable", "E-EIGEN-005", "use Jordan-form tooling or restrict to diagonalizable matrices"},
+    {"EigenError::NullspaceFailed", "E-EIGEN-006",
+     "try a purely rational spectrum or a matrix with quadratic splitting only over \xE2\x84\x9A"},
+    {"EigenError::SingularEigenvectors", "E-EIGEN-007",
+     "the computed eigenvectors are linearly dependent; check multiplicities or input"},
+};
+
+const ErrorVariant kLinearAlgebraErrorVariants[] = {
+    {"LinearAlgebraError::NotSquare", "E-LINALG-001", "pass a square matrix"},
+    {"LinearAlgebraError::NullspaceFailed", "E-LINALG-002",
+     "try a matrix with rational entries or a \xE2\x84\x9A-splitting spectrum"},
+    {"LinearAlgebraError::NotPositiveDefinite", "E-LINALG-003",
+     "Cholesky requires a symmetric positive definite matrix"},
+    {"LinearAlgebraError::CharPoly", "E-LINALG-004",
+     "entries must simplify to rationals so det(\xCE\xBBI\xE2\x88\x92M) is a polynomial in \xCE\xBB"},
+    {"LinearAlgebraError::Factorization", "E-LINALG-005", nullptr},
+    {"LinearAlgebraError::IrreducibleFactor", "E-LINALG-006",
+     "minimal polynomial has an irreducible factor of degree > 2"},
+    {"LinearAlgebraError::NonRationalEntries", "E-LINALG-007",
+     "use rational or integer entries for Smith-based decompositions"},
+    {"LinearAlgebraError::SingularSimilarity", "E-LINALG-008", "the computed similarity matrix is not invertible"},
+    {"LinearAlgebraError::NonRationalEntry", "E-LINALG-009",
+     "convert symbolic entries to rationals before calling this routine"},
+};
+
+const ErrorVariant kLatticeErrorVariants[] = {
+    {"LatticeError::EmptyBasis", "E-LAT-001", "pass a non-empty list of equally long integer coefficient rows"},
+    {"LatticeError::RaggedRow", "E-LAT-002",
+     "pad or trim rows so every basis vector lies in \xE2\x84\xA4^m for fixed m"},
+    {"LatticeError::BadDelta", "E-LAT-003",
+     "use the default \xCE\xB4 = \xC2\xBE, or choose another rational strictly between \xC2\xBC and 1"},
+    {"LatticeError::Aborted", "E-LAT-004",
+     "check for rank-deficient rows, reduce dimension, or report a bug with a minimal basis"},
+};
+
+const ErrorVariant kModularErrorVariants[] = {
+    {"ModularError::InvalidModulus", "E-MOD-001", "use a prime modulus p \xE2\x89\xA5 2, e.g. 101, 1009, 32749"},
+    {"ModularError::IncompatibleImages", "E-MOD-002", "ensure all images share the same variable ordering and modulus"},
+    {"ModularError::NoImages", "E-MOD-003", "provide at least one (MultiPolyFp, prime) pair"},
+    {"ModularError::ReconstructionFailed", "E-MOD-004",
+     "provide more modular images so the prime product M exceeds 2 * max_coeff\xC2\xB2"},
+};
+
+const ErrorVariant kNumberTheoryErrorVariants[] = {
+    {"NumberTheoryError::InvalidInput", "E-NT-001", "pass arbitrary-precision integers as decimal strings without spaces"},
+    {"NumberTheoryError::Domain", "E-NT-002", "check parity, positivity, and defined ranges"},
+    {"NumberTheoryError::NoSolution", "E-NT-003",
+     "verify solvability: residue in \xE2\x9F\xA8" "base\xE2\x9F\xA9, or quadratic residue for k=2"},
+    {"NumberTheoryError::NotPrime", "E-NT-004", "use a prime field modulus where the FLINT primitives apply"},
+    {"NumberTheoryError::UnsupportedRootDegree", "E-NT-005",
+     "use sqrt (k=2) or primes with gcd(k,p\xE2\x88\x92" "1)=1; Tonelli\xE2\x80\x93Shanks chains are deferred"},
+};
+
+const ErrorVariant kResultantErrorVariants[] = {
+    {"ResultantError::Conversion", "E-RES-001",
+     "ensure both arguments are polynomial expressions with integer coefficients in the given variable"},
+    {"ResultantError::FlintFailure", "E-RES-003", nullptr},
+};
+
+const ErrorVariant kRealRootErrorVariants[] = {
+    {"RealRootError::Conversion", "E-ROOT-001",
+     "ensure the input is a polynomial expression with integer coefficients in a single variable"},
+    {"RealRootError::ZeroPolynomial", "E-ROOT-002", "real_roots is only defined for non-zero polynomials"},
+};
+
+const ErrorVariant kSparseInterpErrorVariants[] = {
+    {"SparseInterpError::InvalidPrime", "E-INTERP-001", "choose a prime p \xE2\x89\xA5 3, e.g. 1009, 32749, 1000003"},
+    {"SparseInterpError::PrimeTooSmall", "E-INTERP-002", "increase the prime so that p > 2 * term_bound"},
+    {"SparseInterpError::RootsNotFound", "E-INTERP-003",
+     "choose a prime larger than the maximum degree in the polynomial"},
+    {"SparseInterpError::SingularVandermonde", "E-INTERP-004", "retry with a different seed or use a larger prime"},
+};
+
+const ErrorVariant kSparseGcdErrorVariants[] = {
+    {"SparseGcdError::IncompatibleVariables", "E-INTERP-010",
+     "ensure both polynomials share the same variable list in the same order"},
+    {"SparseGcdError::Interp", "E-INTERP-011", "retry with a larger term_bound, degree_bound, or a different seed"},
+    {"SparseGcdError::Crt", "E-INTERP-012", "provide more primes or use a larger prime product threshold"},
+};
+
+const ErrorVariant kSolverErrorVariants[] = {
+    {"SolverError::NotPolynomial", "E-SOLVE-001",
+     "ensure all equations are polynomial in the declared variables; transcendental functions are not supported"},
+    {"SolverError::BackSubstitutionDegree", "E-SOLVE-002",
+     "degree > 2 univariate solving is not yet implemented; the Gr\xC3\xB6" "bner basis is still returned for manual "
+     "inspection"},
+    {"SolverError::EquationCountMismatch", "E-SOLVE-003",
+     "provide one equation per variable for zero-dimensional system solving"},
+};
+
+// Variant 0 wraps a SolverError and is raised with that error's code; its row
+// here is never shown.
+const ErrorVariant kHomotopyErrorVariants[] = {
+    {"HomotopyError::Solver", "E-HOMOTOPY-001", nullptr},
+    {"HomotopyError::BezoutBudgetExceeded", "E-HOMOTOPY-002",
+     "raise HomotopyOpts::max_bezout_paths or switch to polyhedral continuation"},
+    {"HomotopyError::SingularJacobian", "E-HOMOTOPY-003", "try HomotopyOpts::gamma_angle_seed or rescale equations"},
+    {"HomotopyError::PathTrackerFailed", "E-HOMOTOPY-004",
+     "adjust dt_initial, relax tolerances, or increase max_tracker_steps"},
+};
+
+// Variants 0-3 wrap another area's error and report its code and remediation.
+const ErrorVariant kCadErrorVariants[] = {
+    {"CadError::Conversion", "E-POLY-001", nullptr},
+    {"CadError::Diff", "E-DIFF-001", nullptr},
+    {"CadError::Resultant", "E-RES-001", nullptr},
+    {"CadError::RealRoot", "E-ROOT-001", nullptr},
+    {"CadError::Logic", "E-LOGIC-001", nullptr},
+    {"CadError::Message", "E-CAD-001",
+     "use a purely polynomial constraint in one real variable without nested quantifiers; multivariate QE is "
+     "incremental"},
+};
+
+const ErrorVariant kOdeErrorVariants[] = {
+    {"OdeError::CountMismatch", "E-ODE-001",
+     "the number of state variables must equal the number of right-hand-side expressions"},
+    {"OdeError::NotFirstOrder", "E-ODE-002", "use lower_to_first_order() to reduce higher-order ODEs to first-order form"},
+    {"OdeError::Differentiation", "E-ODE-003",
+     "check that all functions in the ODE are differentiable; unknown functions block lowering"},
+};
+
+#define QUORVANE_SUM_REMEDIATION                                                                            \
+  "supported indefinite sums are hypergeometric terms built from polynomials in k, products, and "            \
+  "gamma(linear(k)); Zeilberger automation is partial \xE2\x80\x94 use verify_wz_pair for certificates"
+const ErrorVariant kSumErrorVariants[] = {
+    {"SumError::NotHypergeometric", "E-SUM-001", QUORVANE_SUM_REMEDIATION},
+    {"SumError::NotGosperSummable", "E-SUM-002", QUORVANE_SUM_REMEDIATION},
+    {"SumError::BoundSubstitution", "E-SUM-003", QUORVANE_SUM_REMEDIATION},
+};
+
+#define QUORVANE_PRODUCT_REMEDIATION \
+  "supported: \xE2\x88\x8F q(k) for q \xE2\x88\x88 \xE2\x84\x9A(k) factoring into \xE2\x84\xA4-linear terms; no irreducible quadratics in k"
+const ErrorVariant kProductErrorVariants[] = {
+    {"ProductError::UnsupportedShape", "E-PROD-001", QUORVANE_PRODUCT_REMEDIATION},
+    {"ProductError::FactorisationFailed", "E-PROD-002", QUORVANE_PRODUCT_REMEDIATION},
+    {"ProductError::NonLinearFactor", "E-PROD-003", QUORVANE_PRODUCT_REMEDIATION},
+    {"ProductError::BoundSubstitution", "E-PROD-004", QUORVANE_PRODUCT_REMEDIATION},
+};
+
+const ErrorVariant kPoolFileErrorVariants[] = {
+    {"PoolFileError::Io", "E-IO-001", nullptr},
+    {"PoolFileError::BadMagic", "E-IO-002",
+     "file is not an quorvane pool; check the path or regenerate with ExprPool::checkpoint()"},
+    {"PoolFileError::UnsupportedVersion", "E-IO-003",
+     "run the `quorvane migrate-pool` CLI to upgrade the file, or regenerate from source"},
+    {"PoolFileError::Truncated", "E-IO-004",
+     "file was truncated (likely a crash during checkpoint); rerun from source and checkpoint again"},
+    {"PoolFileError::InvalidUtf8", "E-IO-005", nullptr},
+    {"PoolFileError::UnknownDomainTag", "E-IO-006", nullptr},
+    {"PoolFileError::UnknownNodeTag", "E-IO-007", nullptr},
+    {"PoolFileError::UnknownPredicateKind", "E-IO-008", nullptr},
+    {"PoolFileError::InvalidNumeric", "E-IO-009", nullptr},
+};
+
+namespace {
+template <size_t N>
+std::span<const ErrorVariant> rows(const ErrorVariant (&t)[N]) {
+  return std::span<const ErrorVariant>(t, N);
+}
+}  // namespace
+
+std::span<const ErrorTable> all_error_tables() {
+  static const ErrorTable tables[] = {
+      {"ConversionError", ErrorArea::Conversion, rows(kConversionErrorVariants)},
+      {"FactorError", ErrorArea::Factor, rows(kFactorErrorVariants)},
+      {"DiffError", ErrorArea::Diff, rows(kDiffErrorVariants)},
+      {"MatrixError", ErrorArea::Matrix, rows(kMatrixErrorVariants)},
+      {"EigenError", ErrorArea::Eigen, rows(kEigenErrorVariants)},
+      {"LinearAlgebraError", ErrorArea::LinearAlgebra, rows(kLinearAlgebraErrorVariants)},
+      {"LatticeError", ErrorArea::Lattice, rows(kLatticeErrorVariants)},
+      {"ModularError", ErrorArea::Modular, rows(kModularErrorVariants)},
+      {"NumberTheoryError", ErrorArea::NumberTheory, rows(kNumberTheoryErrorVariants)},
+      {"ResultantError", ErrorArea::Resultant, rows(kResultantErrorVariants)},
+      {"RealRootError", ErrorArea::RealRoot, rows(kRealRootErrorVariants)},
+      {"SparseInterpError", ErrorArea::SparseInterp, rows(kSparseInterpErrorVariants)},
+      {"SparseGcdError", ErrorArea::SparseGcd, rows(kSparseGcdErrorVariants)},
+      {"SolverError", ErrorArea::Solver, rows(kSolverErrorVariants)},
+      {"HomotopyError", ErrorArea::Homotopy, rows(kHomotopyErrorVariants)},
+      {"CadError", ErrorArea::Cad, rows(kCadErrorVariants)},
+      {"OdeError", ErrorArea::Ode, rows(kOdeErrorVariants)},
+      {"SumError", ErrorArea::Sum, rows(kSumErrorVariants)},
+      {"ProductError", ErrorArea::Product, rows(kProductErrorVariants)},
+      {"PoolFileError", ErrorArea::Io, rows(kPoolFileErrorVariants)},
+  };
+  return std::span<const ErrorTable>(tables, std::size(tables));
+}
+
+}  // namespace quorvane

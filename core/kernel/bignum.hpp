@@ -1,0 +1,148 @@
+// Owning wrappers of GMP integers and rationals and of MPFR floats.
+//
+// Contract: each object owns exactly one initialised library value; the
+// destructor clears it, a move is init-plus-swap (noexcept, leaving the source a
+// valid zero), a copy is a deep copy. No raw handle escapes except through
+// get()/get_mutable() for immediate library calls. MPFR values always carry
+// their own precision; every operation here rounds to nearest.
+#pragma once
+
+#include <gmp.h>
+#include <mpfr.h>
+
+#include <cstdint>
+#include <string>
+#include <string_view>
+#include <optional>
+
+namespace quorvane {
+
+class BigInt {
+ public:
+  BigInt() noexcept { mpz_init(v_); }
+  explicit BigInt(int64_t value);
+  BigInt(const BigInt& other) { mpz_init_set(v_, other.v_); }
+  BigInt(BigInt&& other) noexcept {
+    mpz_init(v_);
+    mpz_swap(v_, other.v_);
+  }
+  BigInt& operator=(const BigInt& other) {
+    if (this != &other) mpz_set(v_, other.v_);
+    return *this;
+  }
+  BigInt& operator=(BigInt&& other) noexcept {
+    mpz_swap(v_, other.v_);
+    return *this;
+  }
+  ~BigInt() { mpz_clear(v_); }
+
+  // Parses an optionally signed integer in `base` (2..62); absent on bad text.
+  static std::optional<BigInt> from_string(std::string_view text, int base = 10);
+  static BigInt from_u64(uint64_t value);
+
+  mpz_srcptr get() const noexcept { return v_; }
+  mpz_ptr get_mutable() noexcept { return v_; }
+
+  int sign() const noexcept { return mpz_sgn(v_); }
+  bool is_zero() const noexcept { return mpz_sgn(v_) == 0; }
+  bool fits_i64() const noexcept;
+  int64_t to_i64() const noexcept;  // caller checks fits_i64()
+  double to_double() const noexcept { return mpz_get_d(v_); }
+  std::string to_string(int base = 10) const;
+  size_t bit_length() const noexcept { return mpz_sizeinbase(v_, 2); }
+
+  friend bool operator==(const BigInt& a, const BigInt& b) noexcept { return mpz_cmp(a.v_, b.v_) == 0; }
+  friend bool operator<(const BigInt& a, const BigInt& b) noexcept { return mpz_cmp(a.v_, b.v_) < 0; }
+
+ private:
+  mpz_t v_;
+};
+
+class BigRat {
+ public:
+  BigRat() noexcept { mpq_init(v_); }
+  // Takes numerator and denominator as given and canonicalises; the caller
+  // guarantees a non-zero denominator.
+  BigRat(const BigInt& num, const BigInt& den);
+  BigRat(const BigRat& other) {
+    mpq_init(v_);
+    mpq_set(v_, other.v_);
+  }
+  BigRat(BigRat&& other) noexcept {
+    mpq_init(v_);
+    mpq_swap(v_, other.v_);
+  }
+  BigRat& operator=(const BigRat& other) {
+    if (this != &other) mpq_set(v_, other.v_);
+    return *this;
+  }
+  BigRat& operator=(BigRat&& other) noexcept {
+    mpq_swap(v_, other.v_);
+    return *this;
+  }
+  ~BigRat() { mpq_clear(v_); }
+
+  mpq_srcptr get() const noexcept { return v_; }
+  mpq_ptr get_mutable() noexcept { return v_; }
+
+  BigInt numerator() const;
+  BigInt denominator() const;
+  bool is_zero() const noexcept { return mpq_sgn(v_) == 0; }
+  int sign() const noexcept { return mpq_sgn(v_); }
+  double to_double() const noexcept { return mpq_get_d(v_); }
+
+  friend bool operator==(const BigRat& a, const BigRat& b) noexcept { return mpq_equal(a.v_, b.v_) != 0; }
+
+ private:
+  mpq_t v_;
+};
+
+// A binary float of fixed precision. Precision is validated by the caller
+// (ExprPool::float and the ball layer check it before constructing).
+class BigFloat {
+ public:
+  explicit BigFloat(mpfr_prec_t prec) { mpfr_init2(v_, prec); }
+  BigFloat(double value, mpfr_prec_t prec) {
+    mpfr_init2(v_, prec);
+    mpfr_set_d(v_, value, MPFR_RNDN);
+  }
+  BigFloat(const BigFloat& other) {
+    mpfr_init2(v_, mpfr_get_prec(other.v_));
+    mpfr_set(v_, other.v_, MPFR_RNDN);
+  }
+  BigFloat(BigFloat&& other) noexcept {
+    mpfr_init2(v_, MPFR_PREC_MIN);
+    mpfr_swap(v_, other.v_);
+  }
+  BigFloat& operator=(const BigFloat& other) {
+    if (this != &other) {
+      mpfr_set_prec(v_, mpfr_get_prec(other.v_));
+      mpfr_set(v_, other.v_, MPFR_RNDN);
+    }
+    return *this;
+  }
+  BigFloat& operator=(BigFloat&& other) noexcept {
+    mpfr_swap(v_, other.v_);
+    return *this;
+  }
+  ~BigFloat() { mpfr_clear(v_); }
+
+  mpfr_srcptr get() const noexcept { return v_; }
+  mpfr_ptr get_mutable() noexcept { return v_; }
+  mpfr_prec_t precision() const noexcept { return mpfr_get_prec(v_); }
+
+  bool is_nan() const noexcept { return mpfr_nan_p(v_) != 0; }
+  bool is_zero() const noexcept { return mpfr_zero_p(v_) != 0; }
+  bool sign_bit() const noexcept { return mpfr_signbit(v_) != 0; }
+  double to_double() const noexcept { return mpfr_get_d(v_, MPFR_RNDN); }
+
+  // Decimal text with the digit count MPFR picks for the precision
+  // (1 + ceil(p log10 2)): positional when the decimal exponent allows it,
+  // else d.ddd e±E. Specials are "0", "-0", "inf", "-inf", "NaN", "-NaN".
+  std::string to_decimal_string() const;
+
+ private:
+  mpfr_t v_;
+};
+
+}  // namespace quorvane

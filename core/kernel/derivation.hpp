@@ -1,0 +1,65 @@
+// Derivation logs: the named steps every recording transformation appends.
+//
+// A log holds ids of one pool but no reference to it; texts that show
+// expressions take the pool as an argument. Logs only grow.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "kernel/pool.hpp"
+
+namespace quorvane {
+
+enum class SideConditionKind : uint8_t { NonZero = 0, Positive = 1, InDomain = 2 };
+
+struct SideCondition {
+  SideConditionKind kind;
+  Domain domain;  // meaningful for InDomain only
+  ExprId expr;
+
+  static SideCondition nonzero(ExprId e) { return {SideConditionKind::NonZero, Domain::Real, e}; }
+  static SideCondition positive(ExprId e) { return {SideConditionKind::Positive, Domain::Real, e}; }
+  static SideCondition in_domain(ExprId e, Domain d) { return {SideConditionKind::InDomain, d, e}; }
+
+  // "x ≠ 0", "x > 0", "x ∈ Positive".
+  std::string fmt(const ExprPool& pool) const;
+  // "nonzero(ExprId(3))", without a pool.
+  std::string plain() const;
+
+  friend bool operator==(const SideCondition&, const SideCondition&) = default;
+};
+
+struct DerivationStep {
+  std::vector<SideCondition> side_conditions;
+  std::string rule;  // a fixed lower-case identifier such as "power_rule"
+  ExprId before;
+  ExprId after;
+};
+
+class DerivationLog {
+ public:
+  void push(DerivationStep step) { steps_.push_back(std::move(step)); }
+  void extend(DerivationLog other);
+  const std::vector<DerivationStep>& steps() const noexcept { return steps_; }
+  bool empty() const noexcept { return steps_.empty(); }
+  size_t size() const noexcept { return steps_.size(); }
+
+  // "step 1: rule applied to before → after  [cond]" lines; "(no steps)" when empty.
+  std::string fmt(const ExprPool& pool) const;
+  // The diagnostic form without a pool: "step 1: rule (ExprId(1) → ExprId(2))".
+  std::string plain() const;
+
+ private:
+  std::vector<DerivationStep> steps_;
+};
+
+struct DerivedResult {
+  DerivationLog log;
+  ExprId value;
+
+  static DerivedResult with_step(ExprId value, DerivationStep step);
+};
+
+}  // namespace quorvane

@@ -1,0 +1,270 @@
+#include "kernel/node.hpp"
+
+#include <cstring>
+
+namespace quorvane {
+
+const char* domain_name(Domain d) noexcept {
+  switch (d) {
+    case Domain::Real: return "Real";
+    case Domain::Complex: return "Complex";
+    case Domain::Integer: return "Integer";
+    case Domain::Positive: return "Positive";
+    case Domain::NonNegative: return "NonNegative";
+    case Domain::NonZero: return "NonZero";
+  }
+  return "Real";
+}
+
+const char* predicate_kind_symbol(PredicateKind k) noexcept {
+  switch (k) {
+    case PredicateKind::Lt: return "<";
+    case PredicateKind::Le: return "≤";
+    case PredicateKind::Gt: return ">";
+    case PredicateKind::Ge: return "≥";
+    case PredicateKind::Eq: return "=";
+    case PredicateKind::Ne: return "≠";
+    case PredicateKind::And: return "∧";
+    case PredicateKind::Or: return "∨";
+    case PredicateKind::Not: return "¬";
+    case PredicateKind::True: return "True";
+    case PredicateKind::False: return "False";
+  }
+  return "?";
+}
+
+namespace {
+
+// A small keyed streaming hash: every word is folded in with a multiply-xorshift
+// round; the seeds key both the start state and the finaliser, so hash values
+// differ from pool to pool.
+class Hasher {
+ public:
+  explicit Hasher(const HashSeeds& s) : h_(s.k0 ^ 0x9e3779b97f4a7c15ULL), k1_(s.k1) {}
+
+  void word(uint64_t w) noexcept {
+    h_ ^= w + 0x9e3779b97f4a7c15ULL + (h_ << 6) + (h_ >> 2);
+    h_ *= 0xbf58476d1ce4e5b9ULL;
+    h_ ^= h_ >> 31;
+  }
+  void bytes(const void* data, size_t n) noexcept {
+    const unsigned char* p = static_cast<const unsigned char*>(data);
+    word(n);
+    while (n >= 8) {
+      uint64_t w;
+      std::memcpy(&w, p, 8);
+      word(w);
+      p += 8;
+      n -= 8;
+    }
+    if (n > 0) {
+      uint64_t w = 0;
+      std::memcpy(&w, p, n);
+      word(w ^ (uint64_t(0xFF) << 56));
+    }
+  }
+  void limbs(const mp_limb_t* p, size_t n) noexcept {
+    word(n);
+    for (size_t i = 0; i < n; ++i) word(static_cast<uint64_t>(p[i]));
+  }
+  void mpz(mpz_srcptr z) noexcept {
+    word(static_cast<uint64_t>(static_cast<int64_t>(mpz_sgn(z))));
+    limbs(mpz_limbs_read(z), mpz_size(z));
+  }
+  void ids(const std::vector<ExprId>& v) noexcept {
+    word(v.size());
+    for (ExprId id : v) word(id);
+  }
+  uint64_t finish() const noexcept {
+    uint64_t x = h_ ^ k1_;
+    x ^= x >> 33;
+    x *= 0xff51afd7ed558ccdULL;
+    x ^= x >> 33;
+    x *= 0xc4ceb9fe1a85ec53ULL;
+    x ^= x >> 33;
+    return x;
+  }
+
+ private:
+  uint64_t h_;
+  uint64_t k1_;
+};
+
+void hash_float(Hasher& h, mpfr_srcptr f) noexcept {
+  h.word(static_cast<uint64_t>(mpfr_get_prec(f)));
+  if (mpfr_nan_p(f)) {
+    h.word(0x6e616eULL);  // "nan"
+    return;
+  }
+  h.word(mpfr_signbit(f) ? 1 : 0);
+  if (mpfr_zero_p(f)) {
+    h.word(0x7a65726fULL);
+    return;
+  }
+  if (mpfr_inf_p(f)) {
+    h.word(0x696e66ULL);
+    return;
+  }
+  h.word(static_cast<uint64_t>(static_cast<int64_t>(mpfr_get_exp(f))));
+  // Regular MPFR values are normalised with zeroed trailing bits, so equal
+  // values of equal precision have equal limbs.
+  size_t nlimbs = (static_cast<size_t>(mpfr_get_prec(f)) + mp_bits_per_limb - 1) / mp_bits_per_limb;
+  h.limbs(f->_mpfr_d, nlimbs);
+}
+
+bool float_equal(mpfr_srcptr a, mpfr_srcptr b) noexcept {
+  if (mpfr_get_prec(a) != mpfr_get_prec(b)) return false;
+  bool an = mpfr_nan_p(a), bn = mpfr_nan_p(b);
+  if (an || bn) return an && bn;
+  if (!mpfr_equal_p(a, b)) return false;
+  // +0 and -0 are kept apart so that the hash (which sees the sign) agrees
+  // with equality and each zero gets its own deterministic id.
+  if (mpfr_zero_p(a)) return mpfr_signbit(a) == mpfr_signbit(b);
+  return true;
+}
+
+}  // namespace
+
+uint64_t ExprNode::hash(const HashSeeds& seeds) const noexcept {
+  Hasher h(seeds);
+  h.word(static_cast<uint64_t>(kind()));
+  switch (kind()) {
+    case NodeKind::Symbol: {
+      const auto& n = as<SymbolNode>();
+      h.bytes(n.name.data(), n.name.size());
+      h.word(static_cast<uint64_t>(n.domain));
+      h.word(n.commutative ? 1 : 0);
+      break;
+    }
+    case NodeKind::Integer:
+      h.mpz(as<IntegerNode>().value.get());
+      break;
+    case NodeKind::Rational: {
+      mpq_srcptr q = as<RationalNode>().value.get();
+      h.mpz(mpq_numref(q));
+      h.mpz(mpq_denref(q));
+      break;
+    }
+    case NodeKind::Float:
+      hash_float(h, as<FloatNode>().value.get());
+      break;
+    case NodeKind::Add:
+      h.ids(as<AddNode>().terms);
+      break;
+    case NodeKind::Mul:
+      h.ids(as<MulNode>().factors);
+      break;
+    case NodeKind::Pow: {
+      const auto& n = as<PowNode>();
+      h.word(n.base);
+      h.word(n.exponent);
+      break;
+    }
+    case NodeKind::Func: {
+      const auto& n = as<FuncNode>();
+      h.bytes(n.name.data(), n.name.size());
+      h.ids(n.args);
+      break;
+    }
+    case NodeKind::Piecewise: {
+      const auto& n = as<PiecewiseNode>();
+      h.word(n.branches.size());
+      for (const auto& [c, v] : n.branches) {
+        h.word(c);
+        h.word(v);
+      }
+      h.word(n.default_value);
+      break;
+    }
+    case NodeKind::Predicate: {
+      const auto& n = as<PredicateNode>();
+      h.word(static_cast<uint64_t>(n.kind));
+      h.ids(n.args);
+      break;
+    }
+    case NodeKind::Forall: {
+      const auto& n = as<ForallNode>();
+      h.word(n.var);
+      h.word(n.body);
+      break;
+    }
+    case NodeKind::Exists: {
+      const auto& n = as<ExistsNode>();
+      h.word(n.var);
+      h.word(n.body);
+      break;
+    }
+    case NodeKind::BigO:
+      h.word(as<BigONode>().arg);
+      break;
+    case NodeKind::RootSum: {
+      const auto& n = as<RootSumNode>();
+      h.word(n.poly);
+      h.word(n.var);
+      h.word(n.body);
+      break;
+    }
+  }
+  return h.finish();
+}
+
+bool operator==(const ExprNode& a, const ExprNode& b) noexcept {
+  if (a.kind() != b.kind()) return false;
+  switch (a.kind()) {
+    case NodeKind::Symbol: {
+      const auto& x = a.as<SymbolNode>();
+      const auto& y = b.as<SymbolNode>();
+      return x.commutative == y.commutative && x.domain == y.domain && x.name == y.name;
+    }
+    case NodeKind::Integer:
+      return a.as<IntegerNode>().value == b.as<IntegerNode>().value;
+    case NodeKind::Rational:
+      return a.as<RationalNode>().value == b.as<RationalNode>().value;
+    case NodeKind::Float:
+      return float_equal(a.as<FloatNode>().value.get(), b.as<FloatNode>().value.get());
+    case NodeKind::Add:
+      return a.as<AddNode>().terms == b.as<AddNode>().terms;
+    case NodeKind::Mul:
+      return a.as<MulNode>().factors == b.as<MulNode>().factors;
+    case NodeKind::Pow: {
+      const auto& x = a.as<PowNode>();
+      const auto& y = b.as<PowNode>();
+      return x.base == y.base && x.exponent == y.exponent;
+    }
+    case NodeKind::Func: {
+      const auto& x = a.as<FuncNode>();
+      const auto& y = b.as<FuncNode>();
+      return x.args == y.args && x.name == y.name;
+    }
+    case NodeKind::Piecewise: {
+      const auto& x = a.as<PiecewiseNode>();
+      const auto& y = b.as<PiecewiseNode>();
+      return x.default_value == y.default_value && x.branches == y.branches;
+    }
+    case NodeKind::Predicate: {
+      const auto& x = a.as<PredicateNode>();
+      const auto& y = b.as<PredicateNode>();
+      return x.kind == y.kind && x.args == y.args;
+    }
+    case NodeKind::Forall: {
+      const auto& x = a.as<ForallNode>();
+      const auto& y = b.as<ForallNode>();
+      return x.var == y.var && x.body == y.body;
+    }
+    case NodeKind::Exists: {
+      const auto& x = a.as<ExistsNode>();
+      const auto& y = b.as<ExistsNode>();
+      return x.var == y.var && x.body == y.body;
+    }
+    case NodeKind::BigO:
+      return a.as<BigONode>().arg == b.as<BigONode>().arg;
+    case NodeKind::RootSum: {
+      const auto& x = a.as<RootSumNode>();
+      const auto& y = b.as<RootSumNode>();
+      return x.poly == y.poly && x.var == y.var && x.body == y.body;
+    }
+  }
+  return false;
+}
+
+}  // namespace quorvane

@@ -1,0 +1,194 @@
+// Expression nodes: the fourteen kinds a pool stores.
+//
+// An ExprNode owns its strings, numbers and child-id lists; copying is a deep
+// copy. Nodes refer to children by ExprId of the same pool. Structural equality
+// and the keyed hash are what the pool's index uses; equal nodes always hash
+// equally under the same seeds.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <type_traits>
+#include <utility>
+#include <variant>
+#include <vector>
+
+#include "kernel/bignum.hpp"
+
+namespace quorvane {
+
+using ExprId = uint32_t;
+
+enum class Domain : uint8_t { Real = 0, Complex = 1, Integer = 2, Positive = 3, NonNegative = 4, NonZero = 5 };
+inline constexpr int kDomainCount = 6;
+
+enum class PredicateKind : uint8_t {
+  Lt = 0, Le = 1, Gt = 2, Ge = 3, Eq = 4, Ne = 5, And = 6, Or = 7, Not = 8, True = 9, False = 10
+};
+inline constexpr int kPredicateKindCount = 11;
+
+enum class NodeKind : uint8_t {
+  Symbol = 0, Integer = 1, Rational = 2, Float = 3, Add = 4, Mul = 5, Pow = 6, Func = 7,
+  Piecewise = 8, Predicate = 9, Forall = 10, Exists = 11, BigO = 12, RootSum = 13
+};
+inline constexpr int kNodeKindCount = 14;
+
+// The name of a Domain as the texts of side conditions show it ("NonNegative").
+const char* domain_name(Domain d) noexcept;
+// The relation or connective symbol of a predicate kind ("≤", "∧", "True").
+const char* predicate_kind_symbol(PredicateKind k) noexcept;
+
+struct SymbolNode {
+  std::string name;
+  Domain domain = Domain::Real;
+  bool commutative = true;
+};
+struct IntegerNode {
+  BigInt value;
+};
+struct RationalNode {
+  BigRat value;  // canonical when built by the constructors
+};
+struct FloatNode {
+  BigFloat value;  // value.precision() is the node's precision in bits
+};
+struct AddNode {
+  std::vector<ExprId> terms;
+};
+struct MulNode {
+  std::vector<ExprId> factors;
+};
+struct PowNode {
+  ExprId base;
+  ExprId exponent;
+};
+struct FuncNode {
+  std::string name;
+  std::vector<ExprId> args;
+};
+struct PiecewiseNode {
+  std::vector<std::pair<ExprId, ExprId>> branches;  // (condition, value)
+  ExprId default_value;
+};
+struct PredicateNode {
+  PredicateKind kind;
+  std::vector<ExprId> args;
+};
+struct ForallNode {
+  ExprId var;
+  ExprId body;
+};
+struct ExistsNode {
+  ExprId var;
+  ExprId body;
+};
+struct BigONode {
+  ExprId arg;
+};
+struct RootSumNode {
+  ExprId poly;
+  ExprId var;
+  ExprId body;
+};
+
+// Seeds of the keyed node hash; each pool draws its own.
+struct HashSeeds {
+  uint64_t k0;
+  uint64_t k1;
+};
+
+class ExprNode {
+ public:
+  using Data = std::variant<SymbolNode, IntegerNode, RationalNode, FloatNode, AddNode, MulNode, PowNode,
+                            FuncNode, PiecewiseNode, PredicateNode, ForallNode, ExistsNode, BigONode,
+                            RootSumNode>;
+
+  template <class T>
+    requires(!std::is_same_v<std::remove_cvref_t<T>, ExprNode>)
+  ExprNode(T&& alternative) : data_(std::forward<T>(alternative)) {}  // NOLINT: implicit by design
+
+  NodeKind kind() const noexcept { return static_cast<NodeKind>(data_.index()); }
+
+  template <class T>
+  const T& as() const {
+    return std::get<T>(data_);
+  }
+  template <class T>
+  const T* get_if() const noexcept {
+    return std::get_if<T>(&data_);
+  }
+  const Data& data() const noexcept { return data_; }
+
+  uint64_t hash(const HashSeeds& seeds) const noexcept;
+  friend bool operator==(const ExprNode& a, const ExprNode& b) noexcept;
+
+  // Calls f(id) for every child id in field and list order (RootSum's variable
+  // included). Used to validate ids and by generic walkers.
+  template <class F>
+  void for_each_child(F&& f) const;
+
+ private:
+  Data data_;
+};
+
+template <class F>
+void ExprNode::for_each_child(F&& f) const {
+  switch (kind()) {
+    case NodeKind::Symbol:
+    case NodeKind::Integer:
+    case NodeKind::Rational:
+    case NodeKind::Float:
+      return;
+    case NodeKind::Add:
+      for (ExprId c : as<AddNode>().terms) f(c);
+      return;
+    case NodeKind::Mul:
+      for (ExprId c : as<MulNode>().factors) f(c);
+      return;
+    case NodeKind::Pow: {
+      const auto& n = as<PowNode>();
+      f(n.base);
+      f(n.exponent);
+      return;
+    }
+    case NodeKind::Func:
+      for (ExprId c : as<FuncNode>().args) f(c);
+      return;
+    case NodeKind::Piecewise: {
+      const auto& n = as<PiecewiseNode>();
+      for (const auto& [c, v] : n.branches) {
+        f(c);
+        f(v);
+      }
+      f(n.default_value);
+      return;
+    }
+    case NodeKind::Predicate:
+      for (ExprId c : as<PredicateNode>().args) f(c);
+      return;
+    case NodeKind::Forall: {
+      const auto& n = as<ForallNode>();
+      f(n.var);
+      f(n.body);
+      return;
+    }
+    case NodeKind::Exists: {
+      const auto& n = as<ExistsNode>();
+      f(n.var);
+      f(n.body);
+      return;
+    }
+    case NodeKind::BigO:
+      f(as<BigONode>().arg);
+      return;
+    case NodeKind::RootSum: {
+      const auto& n = as<RootSumNode>();
+      f(n.poly);
+      f(n.var);
+      f(n.body);
+      return;
+    }
+  }
+}
+
+}  // namespace quorvane

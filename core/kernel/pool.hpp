@@ -1,0 +1,146 @@
+// The expression pool: the hash-consed store of every expression.
+//
+// Contract:
+// - Each distinct node is stored once; interning an equal node returns the
+//   existing id, so structural equality is id equality. Ids are dense from 0
+//   in intern order and stay valid for the pool's life; nodes never change.
+// - Reading a node takes no lock and never copies (node()/with_node()); an id
+//   the pool never issued is a ContractViolation "ExprPool: ExprId out of range".
+// - intern() checks every child id of the new node against the pool first, so
+//   no node can refer forward or form a cycle; interns serialise on one mutex.
+// - Constructors normalise only Add order, commutative Mul order and rational
+//   canonical form; everything else is stored exactly as given.
+#pragma once
+
+#include <atomic>
+#include <cstdint>
+#include <mutex>
+#include <optional>
+#include <set>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "kernel/contract.hpp"
+#include "kernel/node.hpp"
+
+namespace quorvane {
+
+// Largest float precision (bits) the system accepts from callers; 2 MiB per
+// value. The kernel itself refuses only what MPFR cannot represent.
+inline constexpr uint32_t kMaxUserPrecision = 1u << 24;
+
+class ExprPool {
+ public:
+  ExprPool();
+  ~ExprPool();
+  ExprPool(const ExprPool&) = delete;
+  ExprPool& operator=(const ExprPool&) = delete;
+
+  // --- store and index -----------------------------------------------------
+  ExprId intern(ExprNode node);
+  // Lock-free read of a stored node; valid for the pool's life.
+  const ExprNode& node(ExprId id) const;
+  ExprNode get(ExprId id) const { return node(id); }
+  template <class F>
+  decltype(auto) with_node(ExprId id, F&& f) const {
+    return f(node(id));
+  }
+  uint32_t len() const noexcept { return static_cast<uint32_t>(count_.load(std::memory_order_acquire)); }
+  bool is_empty() const noexcept { return len() == 0; }
+  bool contains(ExprId id) const noexcept { return id < len(); }
+  NodeKind kind(ExprId id) const { return node(id).kind(); }
+
+  // --- structure queries ---------------------------------------------------
+  std::vector<ExprId> children(ExprId id) const;
+  std::vector<ExprId> operands(ExprId id) const { return children(id); }
+  // O(1): the flag is computed once when the node is interned.
+  bool is_commutative(ExprId id) const;
+
+  // --- single-node queries --------------------------------------------------
+  bool is_symbol(ExprId id) const;
+  bool is_neg_one(ExprId id) const;
+  bool is_two(ExprId id) const;
+  bool is_zero(ExprId id) const;  // Integer 0 only
+  bool is_pos_infinity(ExprId id) const;
+  bool is_sin_call(ExprId id) const;
+  bool is_exp_of(ExprId id, ExprId x) const;
+  std::optional<ExprId> unary_call_arg(ExprId id, std::string_view name) const;
+  std::optional<BigInt> integer_value(ExprId id) const;
+  std::optional<int64_t> as_i64(ExprId id) const;
+  std::optional<std::string> symbol_name(ExprId id) const;
+  std::string symbol_name_or_x(ExprId id) const;
+  std::string symbol_name_or_empty(ExprId id) const;
+  std::string symbol_name_or_param(ExprId id, uint64_t n) const;
+  std::string symbol_name_or_x_n(ExprId id, uint64_t n) const;
+  std::string symbol_name_or_y_n(ExprId id, uint64_t n) const;
+
+  // --- constructors ---------------------------------------------------------
+  ExprId symbol(std::string_view name, Domain domain);
+  ExprId symbol(std::string_view name, Domain domain, bool commutative);
+  ExprId pos_infinity();
+  ExprId integer_i64(int64_t value);
+  ExprId integer_i32(int32_t value) { return integer_i64(value); }
+  ExprId integer(BigInt value);
+  ExprId rational(BigInt num, BigInt den);  // den == 0: ContractViolation "division by zero"
+  ExprId rational_i32(int32_t num, int32_t den);
+  ExprId neg_rational(const BigInt& num, BigInt den);
+  // prec 0: "precision out of range"; beyond MPFR's range: "overflow".
+  ExprId float_(double value, uint32_t prec);
+  ExprId float_(BigFloat value);
+  ExprId add(std::vector<ExprId> terms);
+  ExprId mul(std::vector<ExprId> factors);
+  ExprId pow(ExprId base, ExprId exponent);
+  ExprId func(std::string name, std::vector<ExprId> args);
+  ExprId piecewise(std::vector<std::pair<ExprId, ExprId>> branches, ExprId default_value);
+  ExprId lt(ExprId a, ExprId b) { return predicate(PredicateKind::Lt, {a, b}); }
+  ExprId le(ExprId a, ExprId b) { return predicate(PredicateKind::Le, {a, b}); }
+  ExprId gt(ExprId a, ExprId b) { return predicate(PredicateKind::Gt, {a, b}); }
+  ExprId ge(ExprId a, ExprId b) { return predicate(PredicateKind::Ge, {a, b}); }
+  ExprId pred_eq(ExprId a, ExprId b) { return predicate(PredicateKind::Eq, {a, b}); }
+  ExprId pred_ne(ExprId a, ExprId b) { return predicate(PredicateKind::Ne, {a, b}); }
+  ExprId pred_and(std::vector<ExprId> args) { return predicate(PredicateKind::And, std::move(args)); }
+  ExprId pred_or(std::vector<ExprId> args) { return predicate(PredicateKind::Or, std::move(args)); }
+  ExprId pred_not(ExprId a) { return predicate(PredicateKind::Not, {a}); }
+  ExprId pred_true() { return predicate(PredicateKind::True, {}); }
+  ExprId pred_false() { return predicate(PredicateKind::False, {}); }
+  ExprId predicate(PredicateKind kind, std::vector<ExprId> args);
+  ExprId forall(ExprId var, ExprId body);
+  ExprId exists(ExprId var, ExprId body);
+  ExprId big_o(ExprId arg);
+  ExprId root_sum(ExprId poly, ExprId var, ExprId body);
+
+ private:
+  struct Entry;
+  struct Slot {
+    uint64_t hash;
+    ExprId id;  // kEmptySlot when free
+  };
+  static constexpr ExprId kEmptySlot = 0xFFFFFFFFu;
+  static constexpr int kFirstSegmentBits = 6;
+  static constexpr int kSegmentCount = 27;  // 64 * (2^27 - 1) entries > 2^32 ids
+
+  const Entry& entry(ExprId id) const;
+  Entry* slot_for_new_entry(uint64_t position);
+  void grow_index();
+  bool compute_commutative(const ExprNode& node) const;
+  void check_children(const ExprNode& node) const;
+
+  std::atomic<Entry*> segments_[kSegmentCount];
+  std::atomic<uint64_t> count_{0};
+  std::vector<Slot> index_;
+  size_t index_used_ = 0;
+  HashSeeds seeds_;
+  std::mutex mutex_;
+  bool poisoned_ = false;
+};
+
+// True when some Symbol inside the expression has its commutative flag cleared.
+bool has_noncommutative_symbol(const ExprPool& pool, ExprId id);
+
+// If `id` is a Symbol, inserts it into `symbols` and returns nothing; otherwise
+// returns the node's sub-expressions (bound variables included) for the caller
+// to recurse into.
+std::vector<ExprId> collect_free_symbols(const ExprPool& pool, ExprId id, std::set<ExprId>& symbols);
+
+}  // namespace quorvane

@@ -1,0 +1,7 @@
+#include "version.hpp"
+
+namespace quorvane {
+
+const char* core_version() noexcept { return QUORVANE_VERSION; }
+
+}  // namespace quorvane

@@ -1,0 +1,58 @@
+#include "binding/classes.hpp"
+
+#include <string>
+#include <vector>
+
+#include "binding/args.hpp"
+#include "binding/errors.hpp"
+
+namespace quorvane::py {
+
+PyTypeObject* class_type(const ClassSpec& spec, PyTypeObject*& cell) {
+  if (cell != nullptr) return cell;
+  std::string doc;
+  if (spec.signature != nullptr) {
+    doc = std::string(spec.name) + spec.signature + "\n--\n\n";
+    if (spec.doc != nullptr) doc += spec.doc;
+  } else if (spec.doc != nullptr) {
+    doc = spec.doc;
+  }
+  if (doc.find('\0') != std::string::npos) throw_value_error("class doc cannot contain nul bytes");
+  // The spec's slot list is patched with the generated docstring.
+  std::vector<PyType_Slot> slots;
+  for (PyType_Slot* s = spec.spec->slots; s->slot != 0; ++s) slots.push_back(*s);
+  if (!doc.empty()) slots.push_back(PyType_Slot{Py_tp_doc, const_cast<char*>(keep_text(doc))});
+  slots.push_back(PyType_Slot{0, nullptr});
+  PyType_Spec patched = *spec.spec;
+  patched.slots = slots.data();
+  PyObject* type = PyType_FromSpec(&patched);
+  if (type == nullptr) {
+    PyObject *t = nullptr, *v = nullptr, *tb = nullptr;
+    PyErr_Fetch(&t, &v, &tb);
+    PyErr_NormalizeException(&t, &v, &tb);
+    PyRef cause = PyRef::steal(v);
+    Py_XDECREF(t);
+    Py_XDECREF(tb);
+    throw BuiltinError{PyExc_RuntimeError, std::string("An error occurred while initializing class ") + spec.name,
+                       cause};
+  }
+  if (cell == nullptr) {
+    cell = reinterpret_cast<PyTypeObject*>(type);
+  } else {
+    Py_DECREF(type);
+  }
+  return cell;
+}
+
+PyObject* no_constructor(PyTypeObject*, PyObject*, PyObject*) {
+  PyErr_SetString(PyExc_TypeError, "No constructor defined");
+  return nullptr;
+}
+
+void free_instance(PyObject* self) {
+  PyTypeObject* type = Py_TYPE(self);
+  type->tp_free(self);
+  Py_DECREF(type);
+}
+
+}  // namespace quorvane::py

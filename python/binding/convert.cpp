@@ -1,0 +1,148 @@
+#include "binding/convert.hpp"
+
+#include <cstring>
+
+namespace quorvane::py {
+
+std::string type_name(PyObject* value) {
+  const char* full = Py_TYPE(value)->tp_name;
+  const char* dot = std::strrchr(full, '.');
+  return dot != nullptr ? std::string(dot + 1) : std::string(full);
+}
+
+void throw_conversion_error(PyObject* value, const char* expected) {
+  throw_type_error("'" + type_name(value) + "' object cannot be converted to '" + expected + "'");
+}
+
+void rethrow_with_argument_prefix(const char* param) {
+  // Take the pending TypeError out and re-raise it with the prefix, chained.
+  PyObject *type = nullptr, *value = nullptr, *traceback = nullptr;
+  PyErr_Fetch(&type, &value, &traceback);
+  PyErr_NormalizeException(&type, &value, &traceback);
+  PyRef t = PyRef::steal(type), v = PyRef::steal(value), tb = PyRef::steal(traceback);
+  if (v && tb) PyException_SetTraceback(v.get(), tb.get());
+  PyRef text = v ? PyRef::steal(PyObject_Str(v.get())) : PyRef();
+  const char* utf8 = text ? PyUnicode_AsUTF8(text.get()) : nullptr;
+  if (utf8 == nullptr) {
+    PyErr_Clear();
+    utf8 = "";
+  }
+  throw BuiltinError{PyExc_TypeError, std::string("argument '") + param + "': " + utf8, v};
+}
+
+std::string str_arg(PyObject* value, const char* param) {
+  return with_argument(param, [&] {
+    if (!PyUnicode_Check(value)) throw_conversion_error(value, "PyString");
+    Py_ssize_t len = 0;
+    const char* text = PyUnicode_AsUTF8AndSize(value, &len);
+    if (text == nullptr) throw PythonErrorSet{};
+    return std::string(text, static_cast<size_t>(len));
+  });
+}
+
+bool bool_arg(PyObject* value, const char* param) {
+  return with_argument(param, [&] {
+    if (PyBool_Check(value)) return value == Py_True;
+    // NumPy's boolean scalar is accepted through its truth value.
+    const char* tp = Py_TYPE(value)->tp_name;
+    if (std::strcmp(tp, "numpy.bool_") == 0 || std::strcmp(tp, "numpy.bool") == 0) {
+      int truth = PyObject_IsTrue(value);
+      if (truth < 0) throw PythonErrorSet{};
+      return truth == 1;
+    }
+    throw_conversion_error(value, "PyBool");
+  });
+}
+
+int64_t i64_arg(PyObject* value, const char* param) {
+  return with_argument(param, [&] {
+    long long v = PyLong_AsLongLong(value);
+    if (v == -1 && PyErr_Occurred()) throw PythonErrorSet{};
+    return static_cast<int64_t>(v);
+  });
+}
+
+uint64_t u64_arg(PyObject* value, const char* param) {
+  return with_argument(param, [&] {
+    PyRef index = PyRef::checked(PyNumber_Index(value));
+    unsigned long long v = PyLong_AsUnsignedLongLong(index.get());
+    if (v == static_cast<unsigned long long>(-1) && PyErr_Occurred()) throw PythonErrorSet{};
+    return static_cast<uint64_t>(v);
+  });
+}
+
+uint32_t u32_arg(PyObject* value, const char* param) {
+  uint64_t v = u64_arg(value, param);
+  if (v > UINT32_MAX) throw_overflow_error("out of range integral type conversion attempted");
+  return static_cast<uint32_t>(v);
+}
+
+double f64_arg(PyObject* value, const char* param) {
+  return with_argument(param, [&] {
+    double v = PyFloat_AsDouble(value);
+    if (v == -1.0 && PyErr_Occurred()) throw PythonErrorSet{};
+    return v;
+  });
+}
+
+BigInt bigint_from_pylong(PyObject* value) {
+  int overflow = 0;
+  long long small = PyLong_AsLongLongAndOverflow(value, &overflow);
+  if (small == -1 && PyErr_Occurred()) throw PythonErrorSet{};
+  if (overflow == 0) return BigInt(static_cast<int64_t>(small));
+  // Hexadecimal text is linear to produce and free of the decimal digit limit.
+  PyRef hex = PyRef::checked(PyNumber_ToBase(value, 16));
+  Py_ssize_t len = 0;
+  const char* text = PyUnicode_AsUTF8AndSize(hex.get(), &len);
+  if (text == nullptr) throw PythonErrorSet{};
+  std::string_view sv(text, static_cast<size_t>(len));
+  bool negative = false;
+  if (!sv.empty() && sv[0] == '-') {
+    negative = true;
+    sv.remove_prefix(1);
+  }
+  if (sv.size() >= 2 && sv[0] == '0' && (sv[1] == 'x' || sv[1] == 'X')) sv.remove_prefix(2);
+  auto parsed = BigInt::from_string(sv, 16);
+  if (!parsed) throw_value_error("cannot convert integer");
+  if (negative) mpz_neg(parsed->get_mutable(), parsed->get());
+  return std::move(*parsed);
+}
+
+PyRef pylong_from_bigint(const BigInt& value) {
+  if (value.fits_i64()) return PyRef::checked(PyLong_FromLongLong(value.to_i64()));
+  std::string hex = value.to_string(16);
+  return PyRef::checked(PyLong_FromString(hex.c_str(), nullptr, 16));
+}
+
+std::optional<BigInt> parse_integer_text(std::string_view text) {
+  auto is_space = [](char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\v' || c == '\f' || c == '\r'; };
+  size_t i = 0;
+  while (i < text.size() && is_space(text[i])) ++i;
+  bool negative = false;
+  if (i < text.size() && (text[i] == '+' || text[i] == '-')) {
+    negative = text[i] == '-';
+    ++i;
+    while (i < text.size() && is_space(text[i])) ++i;
+  }
+  if (i >= text.size() || text[i] < '0' || text[i] > '9') return std::nullopt;
+  std::string digits;
+  digits.reserve(text.size() - i);
+  for (; i < text.size(); ++i) {
+    char c = text[i];
+    if (c >= '0' && c <= '9') {
+      digits.push_back(c);
+    } else if (!is_space(c) && c != '_') {
+      return std::nullopt;
+    }
+  }
+  auto value = BigInt::from_string(digits, 10);
+  if (!value) return std::nullopt;
+  if (negative) mpz_neg(value->get_mutable(), value->get());
+  return value;
+}
+
+PyRef py_str(const std::string& text) {
+  return PyRef::checked(PyUnicode_FromStringAndSize(text.data(), static_cast<Py_ssize_t>(text.size())));
+}
+
+}  // namespace quorvane::py

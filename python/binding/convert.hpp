@@ -1,0 +1,67 @@
+// Conversions of Python values into C++ values, with the module's messages.
+//
+// Every converter named *_arg refuses a value of the wrong type with the
+// TypeError "'{type}' object cannot be converted to '{class}'" re-raised as
+// "argument '{param}': ..." with the first error as its cause. Errors of other
+// types (OverflowError from an integer conversion) pass through unchanged.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <utility>
+
+#include "binding/errors.hpp"
+#include "binding/ref.hpp"
+#include "kernel/bignum.hpp"
+
+namespace quorvane::py {
+
+// The bare type name of an object ("int", "DerivedResult").
+std::string type_name(PyObject* value);
+
+// "'{type}' object cannot be converted to '{expected}'" as a TypeError.
+[[noreturn]] void throw_conversion_error(PyObject* value, const char* expected);
+
+// Runs one argument conversion and gives a TypeError the "argument '{param}': "
+// prefix, keeping the original as its cause.
+template <class F>
+auto with_argument(const char* param, F&& convert) -> decltype(convert());
+[[noreturn]] void rethrow_with_argument_prefix(const char* param);
+
+std::string str_arg(PyObject* value, const char* param);
+bool bool_arg(PyObject* value, const char* param);
+int64_t i64_arg(PyObject* value, const char* param);
+uint64_t u64_arg(PyObject* value, const char* param);
+uint32_t u32_arg(PyObject* value, const char* param);
+double f64_arg(PyObject* value, const char* param);
+
+// Exact conversion of a Python int (any size) to a GMP integer; linear time.
+BigInt bigint_from_pylong(PyObject* value);
+// A new Python int with the exact value.
+PyRef pylong_from_bigint(const BigInt& value);
+
+// Parses a base-10 integer text as the module's integer conversion accepts it:
+// optional white space, one optional sign, digits with interspersed white space
+// and underscores. Absent when the text does not follow that grammar.
+std::optional<BigInt> parse_integer_text(std::string_view text);
+
+// Texts to Python str.
+PyRef py_str(const std::string& text);
+
+template <class F>
+auto with_argument(const char* param, F&& convert) -> decltype(convert()) {
+  try {
+    return convert();
+  } catch (const BuiltinError& e) {
+    if (e.type != PyExc_TypeError) throw;
+    PyRef inner = PyRef::steal(PyObject_CallFunction(PyExc_TypeError, "s#", e.message.data(),
+                                                     Py_ssize_t(e.message.size())));
+    if (!inner) throw PythonErrorSet{};
+    throw BuiltinError{PyExc_TypeError, std::string("argument '") + param + "': " + e.message, std::move(inner)};
+  } catch (const PythonErrorSet&) {
+    if (PyErr_ExceptionMatches(PyExc_TypeError)) rethrow_with_argument_prefix(param);
+    throw;
+  }
+}
+
+}  // namespace quorvane::py

@@ -1,0 +1,199 @@
+#include "binding/errors.hpp"
+
+#include <new>
+
+#include "kernel/contract.hpp"
+
+namespace quorvane::py {
+
+namespace {
+
+struct AreaTypeName {
+  const char* attribute;  // module attribute
+  const char* dotted;     // name given to the exception factory
+};
+
+// In ErrorArea order, which is the module's registration order.
+const AreaTypeName kAreaTypes[kErrorAreaCount] = {
+    {"ConversionError", "quorvane.PyConversionError"},
+    {"DomainError", "quorvane.PyDomainError"},
+    {"DiffError", "quorvane.PyDiffError"},
+    {"PoolError", "quorvane.PyPoolError"},
+    {"IntegrationError", "quorvane.PyIntegrationError"},
+    {"SeriesError", "quorvane.PySeriesError"},
+    {"LimitError", "quorvane.PyLimitError"},
+    {"MatrixError", "quorvane.PyMatrixError"},
+    {"EigenError", "quorvane.PyEigenError"},
+    {"LinearAlgebraError", "quorvane.PyLinearAlgebraError"},
+    {"ModularError", "quorvane.PyModularError"},
+    {"OdeError", "quorvane.PyOdeError"},
+    {"DaeError", "quorvane.PyDaeError"},
+    {"JitError", "quorvane.PyJitError"},
+    {"SolverError", "quorvane.PySolverError"},
+    {"HomotopyError", "quorvane.PyHomotopyError"},
+    {"CudaError", "quorvane.PyCudaError"},
+    {"IoError", "quorvane.PyIoError"},
+    {"ParseError", "quorvane.PyParseError"},
+    {"FactorError", "quorvane.PyFactorError"},
+    {"ResultantError", "quorvane.PyResultantError"},
+    {"SparseInterpError", "quorvane.PySparseInterpError"},
+    {"SparseGcdError", "quorvane.PySparseGcdError"},
+    {"RealRootError", "quorvane.PyRealRootError"},
+    {"LatticeError", "quorvane.PyLatticeError"},
+    {"PslqError", "quorvane.PyPslqError"},
+    {"CadError", "quorvane.PyCadError"},
+    {"SumError", "quorvane.PySumError"},
+    {"ProductError", "quorvane.PyProductError"},
+    {"NumberTheoryError", "quorvane.PyNumberTheoryError"},
+    {"LinearRecurrenceError", "quorvane.PyLinearRecurrenceError"},
+    {"RsolveError", "quorvane.PyRsolveError"},
+    {"DiophantineError", "quorvane.PyDiophantineError"},
+};
+
+// Process-lifetime cells, filled under the interpreter lock.
+PyObject* g_root_type = nullptr;
+PyObject* g_area_types[kErrorAreaCount] = {};
+PyObject* g_internal_type = nullptr;
+
+PyObject* new_exception_type(const char* dotted, PyObject* base) {
+  PyObject* t = PyErr_NewException(dotted, base, nullptr);
+  if (t == nullptr) {
+    PyErr_Clear();
+    throw ContractViolation("Failed to initialize new exception type.");
+  }
+  return t;
+}
+
+void set_builtin(const BuiltinError& e) {
+  PyRef exc = PyRef::steal(PyObject_CallFunction(e.type, "s#", e.message.data(), Py_ssize_t(e.message.size())));
+  if (!exc) return;  // the failed call left its own error set
+  if (e.cause) PyException_SetCause(exc.get(), PyRef(e.cause).release());
+  PyErr_SetObject(e.type, exc.get());
+}
+
+void set_internal_error(const char* message) {
+  PyObject* type = nullptr;
+  try {
+    type = internal_error_type();
+  } catch (...) {
+    type = PyExc_SystemError;
+  }
+  PyErr_SetString(type, message);
+}
+
+}  // namespace
+
+[[noreturn]] void throw_type_error(std::string message) { throw BuiltinError{PyExc_TypeError, std::move(message), {}}; }
+[[noreturn]] void throw_value_error(std::string message) {
+  throw BuiltinError{PyExc_ValueError, std::move(message), {}};
+}
+[[noreturn]] void throw_overflow_error(std::string message) {
+  throw BuiltinError{PyExc_OverflowError, std::move(message), {}};
+}
+[[noreturn]] void throw_zero_division_error(std::string message) {
+  throw BuiltinError{PyExc_ZeroDivisionError, std::move(message), {}};
+}
+[[noreturn]] void throw_runtime_error(std::string message) {
+  throw BuiltinError{PyExc_RuntimeError, std::move(message), {}};
+}
+[[noreturn]] void throw_pool_mismatch() { throw PoolMismatch{}; }
+
+PyObject* quorvane_error_type() {
+  if (g_root_type == nullptr) {
+    PyObject* t = new_exception_type("quorvane.PyQuorvaneError", PyExc_ValueError);
+    if (g_root_type == nullptr) {
+      g_root_type = t;
+    } else {
+      Py_DECREF(t);
+    }
+  }
+  return g_root_type;
+}
+
+PyObject* area_exception_type(ErrorArea area) {
+  const int i = static_cast<int>(area);
+  if (g_area_types[i] == nullptr) {
+    PyObject* base = (area == ErrorArea::Eigen || area == ErrorArea::LinearAlgebra)
+                         ? area_exception_type(ErrorArea::Matrix)
+                         : quorvane_error_type();
+    PyObject* t = new_exception_type(kAreaTypes[i].dotted, base);
+    if (g_area_types[i] == nullptr) {
+      g_area_types[i] = t;
+    } else {
+      Py_DECREF(t);
+    }
+  }
+  return g_area_types[i];
+}
+
+const char* area_exception_attribute(ErrorArea area) { return kAreaTypes[static_cast<int>(area)].attribute; }
+
+PyObject* internal_error_type() {
+  if (g_internal_type == nullptr) {
+    g_internal_type = new_exception_type("quorvane.InternalError", PyExc_BaseException);
+  }
+  return g_internal_type;
+}
+
+PyRef area_error_instance(const AreaError& error) {
+  PyObject* type = area_exception_type(error.raised_as());
+  const std::string message = error.full_message();
+  PyRef instance =
+      PyRef::checked(PyObject_CallFunction(type, "s#", message.data(), Py_ssize_t(message.size())));
+  // A failure to set one attribute is swallowed so the rest still arrive.
+  auto set_attr = [&](const char* name, PyObject* value) {
+    if (value == nullptr || PyObject_SetAttrString(instance.get(), name, value) < 0) PyErr_Clear();
+  };
+  PyRef code = PyRef::steal(PyUnicode_FromString(error.code()));
+  set_attr("code", code.get());
+  PyRef remediation =
+      error.remediation() != nullptr ? PyRef::steal(PyUnicode_FromString(error.remediation())) : PyRef::borrow(Py_None);
+  set_attr("remediation", remediation.get());
+  PyRef span = PyRef::borrow(Py_None);
+  if (error.span().has_value()) {
+    span = PyRef::steal(Py_BuildValue("(nn)", Py_ssize_t(error.span()->start), Py_ssize_t(error.span()->end)));
+  }
+  set_attr("span", span.get());
+  return instance;
+}
+
+void set_python_error_from_current_exception() noexcept {
+  try {
+    throw;
+  } catch (const PythonErrorSet&) {
+    if (!PyErr_Occurred()) {
+      PyErr_SetString(PyExc_SystemError, "attempted to fetch exception but none was set");
+    }
+  } catch (const BuiltinError& e) {
+    set_builtin(e);
+  } catch (const PoolMismatch&) {
+    try {
+      PyErr_SetString(area_exception_type(ErrorArea::Pool), kPoolMismatchMessage);
+    } catch (const ContractViolation& c) {
+      set_internal_error(c.what());
+    }
+  } catch (const AreaError& e) {
+    try {
+      PyRef instance = area_error_instance(e);
+      PyErr_SetObject(reinterpret_cast<PyObject*>(Py_TYPE(instance.get())), instance.get());
+    } catch (const PythonErrorSet&) {
+      // the instance could not be made; its error stays set
+    } catch (const ContractViolation& c) {
+      set_internal_error(c.what());
+    } catch (...) {
+      PyErr_NoMemory();
+    }
+  } catch (const LimitExceeded& e) {
+    PyErr_SetString(PyExc_ValueError, e.what());
+  } catch (const ContractViolation& e) {
+    set_internal_error(e.what());
+  } catch (const std::bad_alloc&) {
+    PyErr_NoMemory();
+  } catch (const std::exception& e) {
+    set_internal_error(e.what());
+  } catch (...) {
+    set_internal_error("unknown C++ exception");
+  }
+}
+
+}  // namespace quorvane::py

@@ -1,0 +1,78 @@
+// The module's exceptions and the one place where C++ failures become Python
+// exceptions.
+//
+// Every entry from Python (function, method, getter, slot) runs its body inside
+// call_frame(), which catches whatever the body throws and sets the matching
+// Python exception:
+//   PythonErrorSet     the pending Python exception, unchanged
+//   BuiltinError       TypeError, ValueError, OverflowError, ... with its text
+//   PoolMismatch       quorvane.PoolError with the fixed plain message
+//   AreaError          the area's exception with code, remediation and span
+//   LimitExceeded      ValueError with the limit's message
+//   ContractViolation  the internal-error exception (a BaseException)
+//   std::bad_alloc     MemoryError
+#pragma once
+
+#include <exception>
+#include <string>
+#include <type_traits>
+
+#include "binding/ref.hpp"
+#include "errors/area_error.hpp"
+
+namespace quorvane::py {
+
+// An interpreter exception with a fixed or formatted message and, optionally,
+// a cause (the "argument 'x': ..." re-raise keeps the first error as cause).
+struct BuiltinError {
+  PyObject* type;  // borrowed: a built-in exception type
+  std::string message;
+  PyRef cause;
+};
+
+[[noreturn]] void throw_type_error(std::string message);
+[[noreturn]] void throw_value_error(std::string message);
+[[noreturn]] void throw_overflow_error(std::string message);
+[[noreturn]] void throw_zero_division_error(std::string message);
+[[noreturn]] void throw_runtime_error(std::string message);
+
+// Expressions of two different pools met in one operation.
+struct PoolMismatch {};
+[[noreturn]] void throw_pool_mismatch();
+inline constexpr const char* kPoolMismatchMessage =
+    "expressions belong to different ExprPool instances; combine only symbols and values created from the same "
+    "pool";
+
+// Exception types, created once per process on first request. The area
+// accessor covers every registered area type; the root type is separate.
+PyObject* quorvane_error_type();
+PyObject* area_exception_type(ErrorArea area);
+PyObject* internal_error_type();
+
+// Name under which the module registers each area's exception ("IntegrationError").
+const char* area_exception_attribute(ErrorArea area);
+
+// Builds the exception instance for an area error: message, code, remediation, span.
+PyRef area_error_instance(const AreaError& error);
+
+// Sets the Python exception for the exception currently being handled.
+void set_python_error_from_current_exception() noexcept;
+
+// Runs a binding body; on any failure sets the Python exception and returns
+// the interpreter's error value (nullptr, or -1 for int-returning slots).
+template <class F>
+auto call_frame(F&& body) noexcept -> decltype(body()) {
+  using R = decltype(body());
+  try {
+    return body();
+  } catch (...) {
+    set_python_error_from_current_exception();
+    if constexpr (std::is_pointer_v<R>) {
+      return nullptr;
+    } else {
+      return static_cast<R>(-1);
+    }
+  }
+}
+
+}  // namespace quorvane::py
