@@ -27,6 +27,8 @@ struct ExprDisplay {
   const ExprPool& pool;
   ExprId id;
   std::string str() const { return to_plain(pool, id); }
+  // Appends the text to `out` (the sink); stops with LimitExceeded at the cap.
+  void fmt(std::string& out) const { write_plain(pool, id, out); }
 };
 
 // Orders expressions by their plain texts, bytewise; a proper prefix sorts first.
