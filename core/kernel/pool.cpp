@@ -243,14 +243,26 @@ std::optional<std::string> ExprPool::symbol_name(ExprId id) const {
 
 std::string ExprPool::symbol_name_or_x(ExprId id) const { return symbol_name(id).value_or("x"); }
 std::string ExprPool::symbol_name_or_empty(ExprId id) const { return symbol_name(id).value_or(""); }
+namespace {
+
+// A Symbol's name, else the prefix followed by the decimal digits of n.
+std::string name_or_numbered(const ExprPool& pool, ExprId id, char prefix, uint64_t n) {
+  if (const auto* s = pool.node(id).get_if<SymbolNode>()) return s->name;
+  std::string fallback(1, prefix);
+  fallback += std::to_string(n);
+  return fallback;
+}
+
+}  // namespace
+
 std::string ExprPool::symbol_name_or_param(ExprId id, uint64_t n) const {
-  return symbol_name(id).value_or("p" + std::to_string(n));
+  return name_or_numbered(*this, id, 'p', n);
 }
 std::string ExprPool::symbol_name_or_x_n(ExprId id, uint64_t n) const {
-  return symbol_name(id).value_or("x" + std::to_string(n));
+  return name_or_numbered(*this, id, 'x', n);
 }
 std::string ExprPool::symbol_name_or_y_n(ExprId id, uint64_t n) const {
-  return symbol_name(id).value_or("y" + std::to_string(n));
+  return name_or_numbered(*this, id, 'y', n);
 }
 
 // --- constructors -------------------------------------------------------------

@@ -79,7 +79,9 @@ TEST(BigInt, FromString) {
   for (const Case& tc : cases) {
     auto parsed = BigInt::from_string(tc.text, tc.base);
     ASSERT_EQ(parsed.has_value(), tc.decimal.has_value()) << "'" << tc.text << "' base " << tc.base;
-    if (parsed) EXPECT_EQ(parsed->to_string(), *tc.decimal) << "'" << tc.text << "' base " << tc.base;
+    if (parsed) {
+      EXPECT_EQ(parsed->to_string(), *tc.decimal) << "'" << tc.text << "' base " << tc.base;
+    }
   }
 }
 
@@ -127,7 +129,9 @@ TEST(BigInt, SixtyFourBitBoundaries) {
   for (const Case& tc : cases) {
     BigInt v = *BigInt::from_string(tc.text);
     EXPECT_EQ(v.fits_i64(), tc.fits) << tc.text;
-    if (tc.fits) EXPECT_EQ(std::to_string(v.to_i64()), tc.text);
+    if (tc.fits) {
+      EXPECT_EQ(std::to_string(v.to_i64()), tc.text);
+    }
   }
   EXPECT_EQ(BigInt(INT64_MIN).to_string(), "-9223372036854775808");
   EXPECT_EQ(BigInt(INT64_MAX).to_string(), "9223372036854775807");
