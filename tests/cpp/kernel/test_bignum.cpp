@@ -218,12 +218,9 @@ TEST(BigFloat, DecimalText) {
     const char* expected;
   };
   const Case cases[] = {
-      {1.5, 53, "1.5000000000000000"},
-      {1.5, 10, "1.5000"},
-      {123.0, 53, "123.00000000000000"},
-      {0.5, 53, "5.0000000000000000e-1"},
-      {1e20, 53, "1.0000000000000000e20"},
-      {1e16, 53, "10000000000000000"},   // m = E: no point
+      // The printer's own examples are in the display tests; these add the
+      // boundaries of the positional form and the smallest precision.
+      {1e15, 53, "1000000000000000.0"},  // E = m - 1: one digit after the point
       {1e17, 53, "1.0000000000000000e17"},  // E = m + 1: exponent form
       {-123.0, 53, "-123.00000000000000"},
       {0.1, 53, "1.0000000000000001e-1"},
