@@ -3,6 +3,8 @@
 #include <cstdlib>
 #include <memory>
 
+#include "kernel/contract.hpp"
+
 namespace quorvane {
 
 namespace {
@@ -41,7 +43,7 @@ BigInt BigInt::from_u64(uint64_t value) {
 }
 
 std::optional<BigInt> BigInt::from_string(std::string_view text, int base) {
-  if (text.empty()) return std::nullopt;
+  if (text.empty() || base < 2 || base > 62) return std::nullopt;
   std::string buf(text);
   size_t start = (buf[0] == '-' || buf[0] == '+') ? 1 : 0;
   if (start == buf.size()) return std::nullopt;
@@ -72,11 +74,14 @@ int64_t BigInt::to_i64() const noexcept {
 }
 
 std::string BigInt::to_string(int base) const {
+  const bool valid = (base >= 2 && base <= 62) || (base >= -36 && base <= -2);
+  if (!valid) contract_fail("BigInt: base out of range");
   std::unique_ptr<char, GmpStringFree> s(mpz_get_str(nullptr, base, v_));
   return std::string(s.get());
 }
 
 BigRat::BigRat(const BigInt& num, const BigInt& den) {
+  if (den.is_zero()) contract_fail("division by zero");
   mpq_init(v_);
   mpz_set(mpq_numref(v_), num.get());
   mpz_set(mpq_denref(v_), den.get());
@@ -93,6 +98,11 @@ BigInt BigRat::denominator() const {
   BigInt r;
   mpz_set(r.get_mutable(), mpq_denref(v_));
   return r;
+}
+
+mpfr_prec_t checked_precision(mpfr_prec_t prec) {
+  if (prec < MPFR_PREC_MIN || prec > MPFR_PREC_MAX) contract_fail("precision out of range");
+  return prec;
 }
 
 std::string BigFloat::to_decimal_string() const {

@@ -2,7 +2,7 @@
 //
 // Contract: each object owns exactly one initialised library value; the
 // destructor clears it, a move is init-plus-swap (noexcept, leaving the source a
-// valid zero), a copy is a deep copy. No raw handle escapes except through
+// valid value), a copy is a deep copy. No raw handle escapes except through
 // get()/get_mutable() for immediate library calls. MPFR values always carry
 // their own precision; every operation here rounds to nearest.
 #pragma once
@@ -16,6 +16,9 @@
 #include <optional>
 
 namespace quorvane {
+
+// to_i64 and the limb-level hashing read one 64-bit limb per word.
+static_assert(GMP_LIMB_BITS == 64, "64-bit GMP limbs are assumed");
 
 class BigInt {
  public:
@@ -36,7 +39,8 @@ class BigInt {
   }
   ~BigInt() { mpz_clear(v_); }
 
-  // Parses an optionally signed integer in `base` (2..62); absent on bad text.
+  // Parses an optionally signed integer in `base` (2..62); absent on bad text
+  // or a base outside that range.
   static std::optional<BigInt> from_string(std::string_view text, int base = 10);
   static BigInt from_u64(uint64_t value);
 
@@ -48,6 +52,8 @@ class BigInt {
   bool fits_i64() const noexcept;
   int64_t to_i64() const noexcept;  // caller checks fits_i64()
   double to_double() const noexcept { return mpz_get_d(v_); }
+  // Digits in `base` (2..36 lower-case, -2..-36 upper-case, 37..62); any other
+  // base is a ContractViolation.
   std::string to_string(int base = 10) const;
   size_t bit_length() const noexcept { return mpz_sizeinbase(v_, 2); }
 
@@ -61,8 +67,8 @@ class BigInt {
 class BigRat {
  public:
   BigRat() noexcept { mpq_init(v_); }
-  // Takes numerator and denominator as given and canonicalises; the caller
-  // guarantees a non-zero denominator.
+  // Takes numerator and denominator as given and canonicalises; a zero
+  // denominator is a ContractViolation "division by zero" (GMP would abort).
   BigRat(const BigInt& num, const BigInt& den);
   BigRat(const BigRat& other) {
     mpq_init(v_);
@@ -97,13 +103,18 @@ class BigRat {
   mpq_t v_;
 };
 
-// A binary float of fixed precision. Precision is validated by the caller
-// (ExprPool::float and the ball layer check it before constructing).
+// Returns `prec` when MPFR can hold it, else throws ContractViolation
+// "precision out of range" (MPFR itself would abort the process).
+mpfr_prec_t checked_precision(mpfr_prec_t prec);
+
+// A binary float of fixed precision. Callers validate user precisions with
+// their own messages first (ExprPool::float_); the constructors still refuse
+// what MPFR cannot represent rather than let it abort.
 class BigFloat {
  public:
-  explicit BigFloat(mpfr_prec_t prec) { mpfr_init2(v_, prec); }
+  explicit BigFloat(mpfr_prec_t prec) { mpfr_init2(v_, checked_precision(prec)); }
   BigFloat(double value, mpfr_prec_t prec) {
-    mpfr_init2(v_, prec);
+    mpfr_init2(v_, checked_precision(prec));
     mpfr_set_d(v_, value, MPFR_RNDN);
   }
   BigFloat(const BigFloat& other) {

@@ -1,16 +1,29 @@
 #include "kernel/display.hpp"
 
+#include <unordered_map>
+#include <utility>
 #include <vector>
 
 namespace quorvane {
 
 namespace {
 
-// One pending piece of output: either a literal or a node to expand.
+// One pending piece of output: a literal, a node to expand, or the end of a
+// node's text (whose range is then remembered for shared sub-expressions).
 struct Item {
-  const char* literal;  // nullptr for a node
+  enum class Tag : uint8_t { Literal, Node, Done };
+  Tag tag;
   ExprId id;
+  const char* literal;
+  size_t start;
 };
+
+// Texts shorter than this are cheaper to walk again than to remember.
+constexpr size_t kMemoMinBytes = 32;
+
+[[noreturn]] void text_limit_exceeded(size_t limit) {
+  throw LimitExceeded("expression text exceeds the printing limit of " + std::to_string(limit) + " bytes");
+}
 
 [[noreturn]] void index_out_of_bounds(size_t len, size_t index) {
   contract_fail("index out of bounds: the len is " + std::to_string(len) + " but the index is " +
@@ -22,22 +35,54 @@ class PlainWriter {
   PlainWriter(const ExprPool& pool, std::string& out, size_t limit) : pool_(pool), out_(out), limit_(limit) {}
 
   void run(ExprId root) {
-    stack_.push_back(Item{nullptr, root});
+    node(root);
     while (!stack_.empty()) {
       Item item = stack_.back();
       stack_.pop_back();
-      if (item.literal != nullptr) {
-        out_ += item.literal;
-      } else {
-        expand(item.id);
+      switch (item.tag) {
+        case Item::Tag::Literal:
+          out_ += item.literal;
+          break;
+        case Item::Tag::Node:
+          visit(item.id);
+          break;
+        case Item::Tag::Done: {
+          const size_t length = out_.size() - item.start;
+          if (length >= kMemoMinBytes) printed_.emplace(item.id, std::make_pair(item.start, length));
+          break;
+        }
       }
       check_text_limit(out_, limit_);
     }
   }
 
  private:
-  void lit(const char* s) { stack_.push_back(Item{s, 0}); }
-  void node(ExprId id) { stack_.push_back(Item{nullptr, id}); }
+  void lit(const char* s) { stack_.push_back(Item{Item::Tag::Literal, 0, s, 0}); }
+  void node(ExprId id) { stack_.push_back(Item{Item::Tag::Node, id, nullptr, 0}); }
+
+  // A sub-expression shared in the DAG is printed once and then copied, so a
+  // text of 2^k repeated squares costs k walks plus the copying, and the cap
+  // is checked before each copy rather than after.
+  void visit(ExprId id) {
+    const ExprNode& n = pool_.node(id);
+    if (n.kind() < NodeKind::Add) {
+      expand(n);
+      return;
+    }
+    if (auto it = printed_.find(id); it != printed_.end()) {
+      const auto [start, length] = it->second;
+      check_text_limit_before(length);
+      out_.reserve(out_.size() + length);
+      out_.append(out_.data() + start, length);
+      return;
+    }
+    stack_.push_back(Item{Item::Tag::Done, id, nullptr, out_.size()});
+    expand(n);
+  }
+
+  void check_text_limit_before(size_t extra) const {
+    if (extra > limit_ || out_.size() > limit_ - extra) text_limit_exceeded(limit_);
+  }
 
   // Pushes "open a1 sep a2 ... close" in reverse so it pops in order.
   template <class List>
@@ -50,8 +95,7 @@ class PlainWriter {
     lit(open);
   }
 
-  void expand(ExprId id) {
-    const ExprNode& n = pool_.node(id);
+  void expand(const ExprNode& n) {
     switch (n.kind()) {
       case NodeKind::Symbol:
         out_ += n.as<SymbolNode>().name;
@@ -185,14 +229,13 @@ class PlainWriter {
   std::string& out_;
   size_t limit_;
   std::vector<Item> stack_;
+  std::unordered_map<ExprId, std::pair<size_t, size_t>> printed_;  // id -> (start, length) in out_
 };
 
 }  // namespace
 
 void check_text_limit(const std::string& out, size_t limit) {
-  if (out.size() > limit) {
-    throw LimitExceeded("expression text exceeds the printing limit of " + std::to_string(limit) + " bytes");
-  }
+  if (out.size() > limit) text_limit_exceeded(limit);
 }
 
 void write_plain(const ExprPool& pool, ExprId id, std::string& out, size_t limit) {

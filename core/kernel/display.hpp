@@ -2,10 +2,12 @@
 //
 // The text is fully parenthesised by construction (every Add, Mul, relation and
 // connective carries its own parentheses), so no precedence rules apply. The
-// walk uses an explicit stack, so nesting depth is bounded only by memory, and
-// output is capped: an expression whose text would pass `limit` bytes (a DAG of
-// shared squares prints 2^60 leaves) ends with LimitExceeded instead of
-// exhausting memory. An unknown id is a ContractViolation.
+// walk uses an explicit stack, so nesting depth is bounded only by memory; a
+// sub-expression shared in the DAG is walked once and its text copied after
+// that. Output is capped: an expression whose text would pass `limit` bytes (a
+// DAG of shared squares prints 2^60 leaves) ends with LimitExceeded instead of
+// exhausting memory, and the sink then holds a partial text. An unknown id is
+// a ContractViolation.
 #pragma once
 
 #include <cstddef>
@@ -27,6 +29,8 @@ struct ExprDisplay {
   const ExprPool& pool;
   ExprId id;
   std::string str() const { return to_plain(pool, id); }
+  // Appends the text to `out` (the sink); stops with LimitExceeded at the cap.
+  void fmt(std::string& out) const { write_plain(pool, id, out); }
 };
 
 // Orders expressions by their plain texts, bytewise; a proper prefix sorts first.

@@ -138,11 +138,9 @@ void ExprPool::grow_index() {
 }
 
 ExprId ExprPool::intern(ExprNode n) {
-  // Children are validated and the commutativity flag derived before the
-  // lock: ids below len() never become invalid, and a refused node must not
-  // poison the pool.
+  // Children are validated before the lock: ids below len() never become
+  // invalid, and a refused node must not poison the pool.
   check_children(n);
-  const bool commutative = compute_commutative(n);
   const uint64_t h = n.hash(seeds_);
 
   std::lock_guard<std::mutex> lock(mutex_);
@@ -155,7 +153,10 @@ ExprId ExprPool::intern(ExprNode n) {
       }
     }
     const uint64_t position = count_.load(std::memory_order_relaxed);
-    if (position >= uint64_t(kEmptySlot)) throw std::length_error("ExprPool: every ExprId is taken");
+    if (position >= uint64_t(kEmptySlot)) throw LimitExceeded("ExprPool: every ExprId is taken");
+    // Only a new node pays for the flag; its children are valid, so this
+    // cannot throw and the pool stays unpoisoned.
+    const bool commutative = compute_commutative(n);
     // Everything that can fail happens before the node becomes visible.
     if ((index_used_ + 1) * 4 > index_.size() * 3) grow_index();
     Entry* e = slot_for_new_entry(position);
@@ -242,14 +243,26 @@ std::optional<std::string> ExprPool::symbol_name(ExprId id) const {
 
 std::string ExprPool::symbol_name_or_x(ExprId id) const { return symbol_name(id).value_or("x"); }
 std::string ExprPool::symbol_name_or_empty(ExprId id) const { return symbol_name(id).value_or(""); }
+namespace {
+
+// A Symbol's name, else the prefix followed by the decimal digits of n.
+std::string name_or_numbered(const ExprPool& pool, ExprId id, char prefix, uint64_t n) {
+  if (const auto* s = pool.node(id).get_if<SymbolNode>()) return s->name;
+  std::string fallback(1, prefix);
+  fallback += std::to_string(n);
+  return fallback;
+}
+
+}  // namespace
+
 std::string ExprPool::symbol_name_or_param(ExprId id, uint64_t n) const {
-  return symbol_name(id).value_or("p" + std::to_string(n));
+  return name_or_numbered(*this, id, 'p', n);
 }
 std::string ExprPool::symbol_name_or_x_n(ExprId id, uint64_t n) const {
-  return symbol_name(id).value_or("x" + std::to_string(n));
+  return name_or_numbered(*this, id, 'x', n);
 }
 std::string ExprPool::symbol_name_or_y_n(ExprId id, uint64_t n) const {
-  return symbol_name(id).value_or("y" + std::to_string(n));
+  return name_or_numbered(*this, id, 'y', n);
 }
 
 // --- constructors -------------------------------------------------------------
@@ -281,7 +294,9 @@ ExprId ExprPool::neg_rational(const BigInt& num, BigInt den) {
 
 ExprId ExprPool::float_(double value, uint32_t prec) {
   if (prec == 0) contract_fail("precision out of range");
-  if (prec > uint32_t(MPFR_PREC_MAX)) contract_fail("overflow");
+  // 2^31 and beyond is refused whatever MPFR's own limit on this platform, so
+  // a precision that a 32-bit MPFR cannot hold fails the same way everywhere.
+  if (prec >= (uint32_t(1) << 31) || static_cast<mpfr_prec_t>(prec) > MPFR_PREC_MAX) contract_fail("overflow");
   return intern(FloatNode{BigFloat(value, static_cast<mpfr_prec_t>(prec))});
 }
 
