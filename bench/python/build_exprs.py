@@ -12,7 +12,9 @@ The peers flatten sums and products on every operation, so a chain of n
 operations costs them O(n^2); they run the chains on fewer symbols than
 quorvane (the per-operation figure printed is then in their favour). Times are
 medians of REPEAT runs, per operation, in microseconds; "ratio" is the peer's
-time over quorvane's.
+time over quorvane's. Every
+repeat starts from fresh symbols (for quorvane a fresh pool), so quorvane's
+figures include interning every node for the first time.
 
 Run: PYTHONPATH=build/dev/python python3 bench/python/build_exprs.py [N]
 """
@@ -160,9 +162,12 @@ def check(cond, what):
 
 # --- driver -------------------------------------------------------------------------
 
-def timed(fn, *args):
+def timed(setup, fn):
+    """Median time of fn(*setup()); setup runs untimed before every repeat, so
+    each run starts from a fresh pool (quorvane interns every node anew)."""
     times, result = [], None
     for _ in range(REPEAT):
+        args = setup()
         t0 = time.perf_counter()
         result = fn(*args)
         times.append(time.perf_counter() - t0)
@@ -172,29 +177,38 @@ def timed(fn, *args):
 def main():
     rng = random.Random(SEED)
     coeffs = [rng.randrange(2, 10**12) for _ in range(DEGREE + 1)]
-    libs = [Quorvane()] + [Peer(m) for m in PEERS.values()]
+    factories = [Quorvane] + [lambda m=m: Peer(m) for m in PEERS.values()]
     rows = []  # (workload, library, ops, seconds)
     answers = {}
 
-    for lib in libs:
-        xs, ys = lib.symbols("x", N), lib.symbols("y", N)
-        for name, fn, args, ops in (
-            ("pair_add", pair_add, (xs, ys), N),
-            ("pair_mul", pair_mul, (xs, ys), N),
-            ("int_add", int_add, (xs,), N),
+    for factory in factories:
+        name_of = factory().name
+
+        def pairs(n=N):
+            lib = factory()
+            return lib.symbols("x", n), lib.symbols("y", n)
+
+        for name, fn, setup, ops in (
+            ("pair_add", pair_add, pairs, N),
+            ("pair_mul", pair_mul, pairs, N),
+            ("int_add", int_add, lambda: pairs()[:1], N),
         ):
-            secs, result = timed(fn, *args)
-            rows.append((name, lib.name, ops, secs))
-            answers[(name, lib.name)] = result
-        n = CHAIN_N[lib.name]
+            secs, result = timed(setup, fn)
+            rows.append((name, name_of, ops, secs))
+            answers[(name, name_of)] = result
+        n = CHAIN_N[name_of]
         for name, fn in (("chain_add", chain_add), ("chain_mul", chain_mul)):
-            secs, result = timed(fn, xs[:n])
-            rows.append((name, lib.name, n - 1, secs))
-            answers[(name, lib.name)] = result
-        x = xs[0]
-        secs, result = timed(poly, lib, x, coeffs)
-        rows.append(("poly", lib.name, 3 * DEGREE, secs))
-        answers[("poly", lib.name)] = result
+            secs, result = timed(lambda: pairs(n)[:1], fn)
+            rows.append((name, name_of, n - 1, secs))
+            answers[(name, name_of)] = result
+
+        def poly_inputs():
+            lib = factory()
+            return lib, lib.symbols("x", 1)[0], coeffs
+
+        secs, result = timed(poly_inputs, poly)
+        rows.append(("poly", name_of, 3 * DEGREE, secs))
+        answers[("poly", name_of)] = result
 
     # Same answers, compared structurally where the forms agree and by value
     # where the peers fold constants.
