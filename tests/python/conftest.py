@@ -117,3 +117,14 @@ def next_id_is(pool, expected_id):
     dense from 0 in intern order), i.e. the pool holds exactly that many nodes."""
     probe = pool.symbol(f"__probe_{expected_id}_{id(pool)}")
     return hash(probe) == expected_hash(expected_id)
+
+
+class IndexOnly:
+    """An integer-like object in the manner of NumPy's integer scalars: it
+    converts through __index__ only."""
+
+    def __init__(self, v):
+        self.v = v
+
+    def __index__(self):
+        return self.v

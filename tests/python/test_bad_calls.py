@@ -6,14 +6,7 @@ prefix: the rest is the interpreter's own wording, which varies by version.
 import pytest
 
 import quorvane as qv
-
-
-class Index:
-    def __init__(self, v):
-        self.v = v
-
-    def __index__(self):
-        return self.v
+from conftest import IndexOnly
 
 
 class Floaty:
@@ -85,7 +78,7 @@ CASES = [
     (lambda: qv.sin("x"), TypeError, f"argument 'expr': 'str' {EXPR}"),
     (lambda: qv.sin(2**200), TypeError, f"argument 'expr': 'int' {EXPR}"),
     (lambda: qv.sin(True), TypeError, f"argument 'expr': 'bool' {EXPR}"),
-    (lambda: qv.sin(Index(1)), TypeError, f"argument 'expr': 'Index' {EXPR}"),
+    (lambda: qv.sin(IndexOnly(1)), TypeError, f"argument 'expr': 'IndexOnly' {EXPR}"),
     (lambda: qv.sin(p), TypeError, f"argument 'expr': 'ExprPool' {EXPR}"),
     (lambda: qv.elliptic_e(x, 0), TypeError, f"argument 'arg2': 'int' {EXPR}"),
     (lambda: p.symbol(1), TypeError, "argument 'name': 'int' object cannot be converted to 'PyString'"),

@@ -7,7 +7,7 @@ from fractions import Fraction
 import pytest
 
 import quorvane as qv
-from conftest import expected_hash, flatten, next_id_is, siphash, value_at
+from conftest import IndexOnly, expected_hash, flatten, next_id_is, siphash, value_at
 
 POOL_MISMATCH = ("expressions belong to different ExprPool instances; combine only symbols and values created "
                  "from the same pool")
@@ -115,14 +115,6 @@ def test_floats_are_53_bit_floats(pool, x, value, text):
     assert term.node() == ["float", text]
     assert term == pool.float(value)
     assert term != pool.float(value, 54)
-
-
-class IndexOnly:
-    def __init__(self, v):
-        self.v = v
-
-    def __index__(self):
-        return self.v
 
 
 class FloatOnly:

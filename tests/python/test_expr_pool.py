@@ -6,7 +6,7 @@ from fractions import Fraction
 import pytest
 
 import quorvane as qv
-from conftest import next_id_is, value_at
+from conftest import IndexOnly, next_id_is, value_at
 
 POOL_MISMATCH = ("expressions belong to different ExprPool instances; combine only symbols and values created "
                  "from the same pool")
@@ -50,14 +50,6 @@ def test_pos_infinity_is_the_positive_symbol(pool):
 
 
 # --- integers ------------------------------------------------------------------------
-
-class IndexOnly:
-    def __init__(self, v):
-        self.v = v
-
-    def __index__(self):
-        return self.v
-
 
 class StrOnly:
     def __init__(self, text):
