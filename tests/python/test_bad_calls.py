@@ -121,6 +121,7 @@ CASES = [
     (lambda: p.add([x, 1]), TypeError, f"argument 'args': 'int' {EXPR}"),
     (lambda: p.mul([x, None]), TypeError, f"argument 'args': 'NoneType' {EXPR}"),
     (lambda: p.mul([[x]]), TypeError, f"argument 'args': 'list' {EXPR}"),
+    (lambda: p.add(x), TypeError, "argument 'args': 'Expr' object cannot be converted to 'Sequence'"),
     (lambda: p.add(BadLen()), TypeError, "argument 'args': no length today"),
     (lambda: p.add(BadItem()), KeyError, "'no item'"),
     (lambda: p.func(1, []), TypeError, "argument 'name': 'int' object cannot be converted to 'PyString'"),
@@ -131,6 +132,11 @@ CASES = [
     (lambda: p.pred_not(None), TypeError, f"argument 'a': 'NoneType' {EXPR}"),
     (lambda: x.pow_expr(2), TypeError, f"argument 'exp': 'int' {EXPR}"),
     (lambda: x.pow_expr(exp=None), TypeError, f"argument 'exp': 'NoneType' {EXPR}"),
+    # texts that are not valid Unicode scalar sequences
+    (lambda: p.symbol("\ud800"), UnicodeEncodeError, "..."),
+    (lambda: p.func("\udfff", []), UnicodeEncodeError, "..."),
+    (lambda: qv.sin(x, **{"\ud800": 1}), UnicodeEncodeError, "..."),
+    (lambda: p.symbol("x", "\ud800"), UnicodeEncodeError, "..."),
     # foreign receivers through the class
     (lambda: qv.ExprPool.symbol(x, "a"), TypeError, "..."),
     (lambda: qv.Expr.node(p), TypeError, "..."),
