@@ -141,5 +141,18 @@ QUORVANE_AREA_ERROR(ProductError, Product, UnsupportedShape, FactorisationFailed
                     BoundSubstitution)
 QUORVANE_AREA_ERROR(PoolFileError, Io, Io, BadMagic, UnsupportedVersion, Truncated, InvalidUtf8, UnknownDomainTag,
                     UnknownNodeTag, UnknownPredicateKind, InvalidNumeric)
+QUORVANE_AREA_ERROR(IntegrationError, Integration, NotImplemented, DivisionByZero, UnsupportedExtension,
+                    NonElementary)
+QUORVANE_AREA_ERROR(SeriesError, Series, Diff, InvalidOrder)
+QUORVANE_AREA_ERROR(LimitError, Limit, Series, Diff, TwoSidedPole, RefinementDepth, NoRule)
+QUORVANE_AREA_ERROR(RsolveError, Rsolve, Invalid, NonlinearTerm, NonPolynomialRhs, Unsupported, InitialValues)
+QUORVANE_AREA_ERROR(LinearRecurrenceError, LinearRecurrence, UnsupportedOrder, InitialValueCount)
+QUORVANE_AREA_ERROR(DiophantineError, Diophantine, Invalid, NonIntegerCoefficients, Unsupported, NoSolution)
+// Variant Lattice wraps a LatticeError and reports its code and remediation,
+// still raised as PslqError.
+QUORVANE_AREA_ERROR(PslqError, Pslq, TooFewConstants, VanishedMagnitudes, PrecisionTooLow, Lattice)
+// The parser's errors carry a byte span; codes follow the kind (lexical,
+// syntax, unknown function).
+QUORVANE_AREA_ERROR(ParseError, Parse, Lexical, Syntax, UnknownFunction)
 
 }  // namespace quorvane

@@ -7,7 +7,8 @@
 namespace quorvane {
 
 const ErrorVariant kConversionErrorVariants[] = {
-    {"ConversionError::UnexpectedSymbol", "E-POLY-001", "pass all free variables in the `vars` argument to poly_normal"},
+    {"ConversionError::UnexpectedSymbol", "E-POLY-001",
+     "pass all free variables in the `vars` argument to poly_normal"},
     {"ConversionError::NonIntegerCoefficient", "E-POLY-002",
      "rational/float coefficients not allowed; multiply through by the denominator"},
     {"ConversionError::NegativeExponent", "E-POLY-003",
@@ -23,7 +24,8 @@ const ErrorVariant kConversionErrorVariants[] = {
 
 const ErrorVariant kFactorErrorVariants[] = {
     {"FactorError::ZeroPolynomial", "E-POLY-008", "factorization is only defined for non-zero polynomials"},
-    {"FactorError::InvalidModulus", "E-POLY-009", "use a modulus \xE2\x89\xA5 2 that fits in a machine word (FLINT `nmod`)"},
+    {"FactorError::InvalidModulus", "E-POLY-009",
+     "use a modulus \xE2\x89\xA5 2 that fits in a machine word (FLINT `nmod`)"},
     {"FactorError::FlintFailure", "E-POLY-010", "report the polynomial as a minimal failing example"},
 };
 
@@ -54,7 +56,8 @@ const ErrorVariant kEigenErrorVariants[] = {
     {"EigenError::Factorization", "E-EIGEN-003", nullptr},
     {"EigenError::IrreducibleFactor", "E-EIGEN-004",
      "higher-degree irreducible characteristic factors require a CAS / algebraic-numbers extension"},
-    {"EigenError::NotDiagonalizable", "E-EIGEN-005", "use Jordan-form tooling or restrict to diagonalizable matrices"},
+    {"EigenError::NotDiagonalizable", "E-EIGEN-005",
+     "use Jordan-form tooling or restrict to diagonalizable matrices"},
     {"EigenError::NullspaceFailed", "E-EIGEN-006",
      "try a purely rational spectrum or a matrix with quadratic splitting only over \xE2\x84\x9A"},
     {"EigenError::SingularEigenvectors", "E-EIGEN-007",
@@ -91,14 +94,16 @@ const ErrorVariant kLatticeErrorVariants[] = {
 
 const ErrorVariant kModularErrorVariants[] = {
     {"ModularError::InvalidModulus", "E-MOD-001", "use a prime modulus p \xE2\x89\xA5 2, e.g. 101, 1009, 32749"},
-    {"ModularError::IncompatibleImages", "E-MOD-002", "ensure all images share the same variable ordering and modulus"},
+    {"ModularError::IncompatibleImages", "E-MOD-002",
+     "ensure all images share the same variable ordering and modulus"},
     {"ModularError::NoImages", "E-MOD-003", "provide at least one (MultiPolyFp, prime) pair"},
     {"ModularError::ReconstructionFailed", "E-MOD-004",
      "provide more modular images so the prime product M exceeds 2 * max_coeff\xC2\xB2"},
 };
 
 const ErrorVariant kNumberTheoryErrorVariants[] = {
-    {"NumberTheoryError::InvalidInput", "E-NT-001", "pass arbitrary-precision integers as decimal strings without spaces"},
+    {"NumberTheoryError::InvalidInput", "E-NT-001",
+     "pass arbitrary-precision integers as decimal strings without spaces"},
     {"NumberTheoryError::Domain", "E-NT-002", "check parity, positivity, and defined ranges"},
     {"NumberTheoryError::NoSolution", "E-NT-003",
      "verify solvability: residue in \xE2\x9F\xA8" "base\xE2\x9F\xA9, or quadratic residue for k=2"},
@@ -170,7 +175,8 @@ const ErrorVariant kCadErrorVariants[] = {
 const ErrorVariant kOdeErrorVariants[] = {
     {"OdeError::CountMismatch", "E-ODE-001",
      "the number of state variables must equal the number of right-hand-side expressions"},
-    {"OdeError::NotFirstOrder", "E-ODE-002", "use lower_to_first_order() to reduce higher-order ODEs to first-order form"},
+    {"OdeError::NotFirstOrder", "E-ODE-002",
+     "use lower_to_first_order() to reduce higher-order ODEs to first-order form"},
     {"OdeError::Differentiation", "E-ODE-003",
      "check that all functions in the ODE are differentiable; unknown functions block lowering"},
 };
@@ -208,6 +214,84 @@ const ErrorVariant kPoolFileErrorVariants[] = {
     {"PoolFileError::InvalidNumeric", "E-IO-009", nullptr},
 };
 
+#define QUORVANE_RSOLVE_REMEDIATION \
+  "use pool.func(name, [n + integer]) for shifts; keep coefficients rational and rhs polynomial in n"
+#define QUORVANE_REC_REMEDIATION "use order 1 or 2 with rational coefficients; initials must match order"
+
+const ErrorVariant kIntegrationErrorVariants[] = {
+    {"IntegrationError::NotImplemented", "E-INT-001",
+     "only power, linearity, sin/cos/exp rules and algebraic (sqrt) rules are implemented; use a numeric "
+     "integrator for arbitrary functions"},
+    {"IntegrationError::DivisionByZero", "E-INT-002", nullptr},
+    {"IntegrationError::UnsupportedExtension", "E-INT-003",
+     "v1.1 supports sqrt(P(x)) only; higher-degree radicals (cbrt, nth-root) are planned for v2.0"},
+    {"IntegrationError::NonElementary", "E-INT-004",
+     "this integrand has no closed-form antiderivative in terms of elementary functions; use a numeric "
+     "integrator or elliptic-integral library"},
+};
+
+const ErrorVariant kSeriesErrorVariants[] = {
+    {"SeriesError::Diff", "E-SERIES-001",
+     "ensure all functions are registered primitives with differentiation rules"},
+    {"SeriesError::InvalidOrder", "E-SERIES-002", "pass order >= 1 (exclusive truncation degree in x)"},
+};
+
+const ErrorVariant kLimitErrorVariants[] = {
+    {"LimitError::Series", "E-LIMIT-001",
+     "increase truncation order indirectly by simplifying the expression, or rewrite using standard limits"},
+    {"LimitError::Diff", "E-LIMIT-002",
+     "ensure primitives have differentiation rules, or simplify before taking the limit"},
+    {"LimitError::TwoSidedPole", "E-LIMIT-003",
+     "use LimitDirection::Plus or Minus matching the desired one-sided approach"},
+    {"LimitError::RefinementDepth", "E-LIMIT-004",
+     "try manual algebra (quotient form, cancellations) or split into simpler sub-expressions"},
+    {"LimitError::NoRule", "E-LIMIT-005",
+     "limit could not be computed \xE2\x80\x94 try manual algebra, or the expression may involve oscillation "
+     "or non-comparable growth not yet handled"},
+};
+
+const ErrorVariant kRsolveErrorVariants[] = {
+    {"RsolveError::Invalid", "E-RSOLVE-001", QUORVANE_RSOLVE_REMEDIATION},
+    {"RsolveError::NonlinearTerm", "E-RSOLVE-002", QUORVANE_RSOLVE_REMEDIATION},
+    {"RsolveError::NonPolynomialRhs", "E-RSOLVE-003", QUORVANE_RSOLVE_REMEDIATION},
+    {"RsolveError::Unsupported", "E-RSOLVE-004", QUORVANE_RSOLVE_REMEDIATION},
+    {"RsolveError::InitialValues", "E-RSOLVE-005", QUORVANE_RSOLVE_REMEDIATION},
+};
+
+const ErrorVariant kLinearRecurrenceErrorVariants[] = {
+    {"LinearRecurrenceError::UnsupportedOrder", "E-REC-001", QUORVANE_REC_REMEDIATION},
+    {"LinearRecurrenceError::InitialValueCount", "E-REC-002", QUORVANE_REC_REMEDIATION},
+};
+
+const ErrorVariant kDiophantineErrorVariants[] = {
+    {"DiophantineError::Invalid", "E-DIOPH-001",
+     "pass a single polynomial equation in the listed symbols with integer/rational coefficients"},
+    {"DiophantineError::NonIntegerCoefficients", "E-DIOPH-002",
+     "rewrite so all coefficients are integers (no fractional parameters)"},
+    {"DiophantineError::Unsupported", "E-DIOPH-003",
+     "supported: linear two-variable, x\xC2\xB2+y\xC2\xB2=n, x\xC2\xB2\xE2\x88\x92" "D\xC2\xB7y\xC2\xB2=N (no "
+     "xy term); huge integers may need a smaller instance"},
+    {"DiophantineError::NoSolution", "E-DIOPH-004",
+     "check divisibility for linear equations; for quadratics verify solvability over \xE2\x84\xA4"},
+};
+
+// Variant Lattice wraps a LatticeError and is raised with that error's code;
+// its row here is never shown.
+const ErrorVariant kPslqErrorVariants[] = {
+    {"PslqError::TooFewConstants", "E-PSLQ-001",
+     "pass [x\xE2\x82\x80,\xE2\x80\xA6,x_{n\xE2\x88\x92" "1}] with n \xE2\x89\xA5 2"},
+    {"PslqError::VanishedMagnitudes", "E-PSLQ-002", "use higher-precision inputs (strings or MPFR literals)"},
+    {"PslqError::PrecisionTooLow", "E-PSLQ-003",
+     "raise precision_bits \xE2\x80\x94 \xE2\x89\x88" "664 bits \xE2\x89\x88 200 decimal digits"},
+    {"PslqError::Lattice", "E-LAT-001", nullptr},
+};
+
+const ErrorVariant kParseErrorVariants[] = {
+    {"ParseError::Lexical", "E-PARSE-001", nullptr},
+    {"ParseError::Syntax", "E-PARSE-002", nullptr},
+    {"ParseError::UnknownFunction", "E-PARSE-003", nullptr},
+};
+
 namespace {
 template <size_t N>
 std::span<const ErrorVariant> rows(const ErrorVariant (&t)[N]) {
@@ -237,6 +321,14 @@ std::span<const ErrorTable> all_error_tables() {
       {"SumError", ErrorArea::Sum, rows(kSumErrorVariants)},
       {"ProductError", ErrorArea::Product, rows(kProductErrorVariants)},
       {"PoolFileError", ErrorArea::Io, rows(kPoolFileErrorVariants)},
+      {"IntegrationError", ErrorArea::Integration, rows(kIntegrationErrorVariants)},
+      {"SeriesError", ErrorArea::Series, rows(kSeriesErrorVariants)},
+      {"LimitError", ErrorArea::Limit, rows(kLimitErrorVariants)},
+      {"RsolveError", ErrorArea::Rsolve, rows(kRsolveErrorVariants)},
+      {"LinearRecurrenceError", ErrorArea::LinearRecurrence, rows(kLinearRecurrenceErrorVariants)},
+      {"DiophantineError", ErrorArea::Diophantine, rows(kDiophantineErrorVariants)},
+      {"PslqError", ErrorArea::Pslq, rows(kPslqErrorVariants)},
+      {"ParseError", ErrorArea::Parse, rows(kParseErrorVariants)},
   };
   return std::span<const ErrorTable>(tables, std::size(tables));
 }

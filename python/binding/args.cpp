@@ -133,6 +133,10 @@ void bind_arguments(const Signature& sig, PyObject* const* args, Py_ssize_t narg
   if (!missing_keyword.empty()) missing(sig, missing_keyword, true);
 }
 
+bool defaults_to_none(const Param& p) noexcept {
+  return p.default_text != nullptr && std::strcmp(p.default_text, "None") == 0;
+}
+
 const char* keep_text(std::string text) {
   static std::deque<std::string> kept;
   kept.push_back(std::move(text));

@@ -47,18 +47,27 @@ struct Signature {
 void bind_arguments(const Signature& sig, PyObject* const* args, Py_ssize_t nargs, PyObject* kwnames,
                     PyObject** out);
 
-// The bound arguments of one call; an optional parameter passed as None counts
-// as absent (present() is false).
+// True for a parameter whose default is None: passing None means "absent".
+bool defaults_to_none(const Param& p) noexcept;
+
+// The bound arguments of one call. present(i) is false when parameter i was
+// not given, or was given as None while its default is None; a None given for
+// a required parameter, or for one with another default, is present and goes
+// to its conversion like any other value (which then refuses it).
 template <size_t N>
 class BoundArgs {
  public:
-  BoundArgs(const Signature& sig, PyObject* const* args, Py_ssize_t nargs, PyObject* kwnames) {
+  BoundArgs(const Signature& sig, PyObject* const* args, Py_ssize_t nargs, PyObject* kwnames) : sig_(&sig) {
     bind_arguments(sig, args, nargs, kwnames, values_.data());
   }
   PyObject* operator[](size_t i) const noexcept { return values_[i]; }
-  bool present(size_t i) const noexcept { return values_[i] != nullptr && values_[i] != Py_None; }
+  bool present(size_t i) const noexcept {
+    if (values_[i] == nullptr) return false;
+    return values_[i] != Py_None || i >= sig_->params.size() || !defaults_to_none(sig_->params[i]);
+  }
 
  private:
+  const Signature* sig_;
   std::array<PyObject*, N> values_{};
 };
 

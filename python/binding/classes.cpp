@@ -8,6 +8,22 @@
 
 namespace quorvane::py {
 
+namespace {
+
+// Replaces the pending error by RuntimeError "An error occurred while
+// initializing class <name>", keeping the pending one as its cause.
+[[noreturn]] void initialisation_failed(const char* name) {
+  PyObject *t = nullptr, *v = nullptr, *tb = nullptr;
+  PyErr_Fetch(&t, &v, &tb);
+  PyErr_NormalizeException(&t, &v, &tb);
+  PyRef cause = PyRef::steal(v);
+  Py_XDECREF(t);
+  Py_XDECREF(tb);
+  throw BuiltinError{PyExc_RuntimeError, std::string("An error occurred while initializing class ") + name, cause};
+}
+
+}  // namespace
+
 PyTypeObject* class_type(const ClassSpec& spec, PyTypeObject*& cell) {
   if (cell != nullptr) return cell;
   std::string doc;
@@ -17,7 +33,10 @@ PyTypeObject* class_type(const ClassSpec& spec, PyTypeObject*& cell) {
   } else if (spec.doc != nullptr) {
     doc = spec.doc;
   }
-  if (doc.find('\0') != std::string::npos) throw_value_error("class doc cannot contain nul bytes");
+  if (doc.find('\0') != std::string::npos) {
+    PyErr_SetString(PyExc_ValueError, "class doc cannot contain nul bytes");
+    initialisation_failed(spec.name);
+  }
   // The spec's slot list is patched with the generated docstring.
   std::vector<PyType_Slot> slots;
   for (PyType_Slot* s = spec.spec->slots; s->slot != 0; ++s) slots.push_back(*s);
@@ -26,16 +45,7 @@ PyTypeObject* class_type(const ClassSpec& spec, PyTypeObject*& cell) {
   PyType_Spec patched = *spec.spec;
   patched.slots = slots.data();
   PyObject* type = PyType_FromSpec(&patched);
-  if (type == nullptr) {
-    PyObject *t = nullptr, *v = nullptr, *tb = nullptr;
-    PyErr_Fetch(&t, &v, &tb);
-    PyErr_NormalizeException(&t, &v, &tb);
-    PyRef cause = PyRef::steal(v);
-    Py_XDECREF(t);
-    Py_XDECREF(tb);
-    throw BuiltinError{PyExc_RuntimeError, std::string("An error occurred while initializing class ") + spec.name,
-                       cause};
-  }
+  if (type == nullptr) initialisation_failed(spec.name);
   if (cell == nullptr) {
     cell = reinterpret_cast<PyTypeObject*>(type);
   } else {

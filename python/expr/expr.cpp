@@ -315,8 +315,8 @@ std::optional<ExprId> expr_operand_to_id(PyObject* pool_object, PyObject* value)
   if (PyIndex_Check(value)) {
     PyRef index = PyRef::steal(PyNumber_Index(value));
     if (index) return pool.integer(bigint_from_pylong(index.get()));
+    // A failing __index__ is discarded; __float__ may still serve.
     PyErr_Clear();
-    return std::nullopt;
   }
   if (Py_TYPE(value)->tp_as_number != nullptr && Py_TYPE(value)->tp_as_number->nb_float != nullptr) {
     double d = PyFloat_AsDouble(value);

@@ -1,0 +1,130 @@
+"""Shared fixtures and reference helpers of the Python test suite."""
+from fractions import Fraction
+
+import pytest
+
+import quorvane as qv
+
+
+@pytest.fixture
+def pool():
+    return qv.ExprPool()
+
+
+@pytest.fixture
+def x(pool):
+    return pool.symbol("x")
+
+
+@pytest.fixture
+def y(pool):
+    return pool.symbol("y")
+
+
+def value_at(expr, env):
+    """Exact value of an arithmetic expression, read through Expr.node().
+
+    env maps symbol names to Fractions. Walks iteratively and memoises by
+    expression, so deep and shared expressions are fine.
+    """
+    memo = {}
+    stack = [(expr, False)]
+    while stack:
+        e, ready = stack.pop()
+        if e in memo:
+            continue
+        view = e.node()
+        kind = view[0]
+        kids = view[1] if kind in ("add", "mul") else list(view[1:]) if kind == "pow" else []
+        if kids and not ready:
+            stack.append((e, True))
+            stack.extend((k, False) for k in kids)
+            continue
+        if kind == "symbol":
+            memo[e] = env[view[1]]
+        elif kind == "integer":
+            memo[e] = Fraction(int(view[1]))
+        elif kind == "rational":
+            memo[e] = Fraction(int(view[1]), int(view[2]))
+        elif kind == "add":
+            memo[e] = sum((memo[k] for k in kids), Fraction(0))
+        elif kind == "mul":
+            v = Fraction(1)
+            for k in kids:
+                v *= memo[k]
+            memo[e] = v
+        elif kind == "pow":
+            exponent = memo[kids[1]]
+            assert exponent.denominator == 1
+            memo[e] = memo[kids[0]] ** int(exponent)
+        else:
+            raise AssertionError(f"no exact value for node kind {kind}")
+    return memo[expr]
+
+
+def flatten(expr, tag):
+    """Leaves of nested `tag` nodes ("add" or "mul"), left to right."""
+    out, stack = [], [expr]
+    while stack:
+        e = stack.pop()
+        view = e.node()
+        if view[0] == tag:
+            stack.extend(reversed(view[1]))
+        else:
+            out.append(e)
+    return out
+
+
+def siphash(data, c=1, d=3, k0=0, k1=0):
+    """Reference SipHash-c-d of `data` (bytes) as an unsigned 64-bit int."""
+    mask = (1 << 64) - 1
+
+    def rotl(v, b):
+        return ((v << b) | (v >> (64 - b))) & mask
+
+    v = [k0 ^ 0x736F6D6570736575, k1 ^ 0x646F72616E646F6D, k0 ^ 0x6C7967656E657261, k1 ^ 0x7465646279746573]
+
+    def sip_round():
+        v[0] = (v[0] + v[1]) & mask; v[1] = rotl(v[1], 13); v[1] ^= v[0]; v[0] = rotl(v[0], 32)  # noqa: E702
+        v[2] = (v[2] + v[3]) & mask; v[3] = rotl(v[3], 16); v[3] ^= v[2]  # noqa: E702
+        v[0] = (v[0] + v[3]) & mask; v[3] = rotl(v[3], 21); v[3] ^= v[0]  # noqa: E702
+        v[2] = (v[2] + v[1]) & mask; v[1] = rotl(v[1], 17); v[1] ^= v[2]; v[2] = rotl(v[2], 32)  # noqa: E702
+
+    full = len(data) // 8 * 8
+    blocks = [int.from_bytes(data[i:i + 8], "little") for i in range(0, full, 8)]
+    blocks.append(((len(data) & 0xFF) << 56) | int.from_bytes(data[full:], "little"))
+    for m in blocks:
+        v[3] ^= m
+        for _ in range(c):
+            sip_round()
+        v[0] ^= m
+    v[2] ^= 0xFF
+    for _ in range(d):
+        sip_round()
+    return v[0] ^ v[1] ^ v[2] ^ v[3]
+
+
+def expected_hash(expr_id):
+    """hash() of an Expr with this id: signed SipHash-1-3, zero keys, 4 LE bytes."""
+    h = siphash(expr_id.to_bytes(4, "little"))
+    if h >= 1 << 63:
+        h -= 1 << 64
+    return -2 if h == -1 else h
+
+
+def next_id_is(pool, expected_id):
+    """True when the next node interned in `pool` gets `expected_id` (ids are
+    dense from 0 in intern order), i.e. the pool holds exactly that many nodes."""
+    probe = pool.symbol(f"__probe_{expected_id}_{id(pool)}")
+    return hash(probe) == expected_hash(expected_id)
+
+
+class IndexOnly:
+    """An integer-like object in the manner of NumPy's integer scalars: it
+    converts through __index__ only."""
+
+    def __init__(self, v):
+        self.v = v
+
+    def __index__(self):
+        return self.v

@@ -1,0 +1,179 @@
+"""Malformed calls: every one ends in its exact exception, never a crash.
+
+Each row is (call, exception type, message). A message ending in "..." is a
+prefix: the rest is the interpreter's own wording, which varies by version.
+"""
+import pytest
+
+import quorvane as qv
+from conftest import IndexOnly
+
+
+class Floaty:
+    def __float__(self):
+        return 1.5
+
+
+class BadIndex:
+    def __index__(self):
+        raise ArithmeticError("bad __index__")
+
+
+class BadLen:
+    def __len__(self):
+        raise TypeError("no length today")
+
+    def __getitem__(self, i):
+        raise IndexError
+
+
+class BadItem:
+    def __len__(self):
+        return 1
+
+    def __getitem__(self, i):
+        raise KeyError("no item")
+
+
+p = qv.ExprPool()
+x = p.symbol("x")
+EXPR = "object cannot be converted to 'Expr'"
+
+CASES = [
+    # argument count and keywords: the binding layer's own texts
+    (lambda: qv.sin(), TypeError, "sin() missing 1 required positional argument: 'expr'"),
+    (lambda: qv.atan2(), TypeError, "atan2() missing 2 required positional arguments: 'y' and 'x'"),
+    (lambda: qv.elliptic_pi(), TypeError,
+     "elliptic_pi() missing 3 required positional arguments: 'n', 'phi', and 'm'"),
+    (lambda: qv.elliptic_pi(x, m=x), TypeError, "elliptic_pi() missing 1 required positional argument: 'phi'"),
+    (lambda: qv.sin(x, x), TypeError, "sin() takes 1 positional arguments but 2 were given"),
+    (lambda: qv.elliptic_e(x, x, x), TypeError,
+     "elliptic_e() takes from 1 to 2 positional arguments but 3 were given"),
+    (lambda: qv.sin(x, foo=1), TypeError, "sin() got an unexpected keyword argument 'foo'"),
+    (lambda: qv.sin(x, expr=x), TypeError, "sin() got multiple values for argument 'expr'"),
+    (lambda: qv.atan2(x, y=x), TypeError, "atan2() got multiple values for argument 'y'"),
+    (lambda: qv.ExprPool(1), TypeError, "ExprPool.__new__() takes 0 positional arguments but 1 was given"),
+    (lambda: qv.ExprPool(1, 2), TypeError, "ExprPool.__new__() takes 0 positional arguments but 2 were given"),
+    (lambda: qv.ExprPool(size=1), TypeError, "ExprPool.__new__() got an unexpected keyword argument 'size'"),
+    (lambda: p.symbol(), TypeError, "ExprPool.symbol() missing 1 required positional argument: 'name'"),
+    (lambda: p.symbol("x", None, None, None), TypeError,
+     "ExprPool.symbol() takes from 1 to 3 positional arguments but 4 were given"),
+    (lambda: p.rational(1), TypeError, "ExprPool.rational() missing 1 required positional argument: 'q'"),
+    (lambda: p.rational(q=1), TypeError, "ExprPool.rational() missing 1 required positional argument: 'p'"),
+    (lambda: p.rational(1, 2, p=1), TypeError, "ExprPool.rational() got multiple values for argument 'p'"),
+    (lambda: p.pred_true(1), TypeError, "ExprPool.pred_true() takes 0 positional arguments but 1 was given"),
+    (lambda: p.pos_infinity(sign=1), TypeError,
+     "ExprPool.pos_infinity() got an unexpected keyword argument 'sign'"),
+    (lambda: p.__exit__(None, None), TypeError,
+     "ExprPool.__exit__() missing 1 required positional argument: '_exc_tb'"),
+    (lambda: p.lt(), TypeError, "ExprPool.lt() missing 2 required positional arguments: 'a' and 'b'"),
+    (lambda: x.pow_expr(), TypeError, "Expr.pow_expr() missing 1 required positional argument: 'exp'"),
+    (lambda: x.node(1), TypeError, "Expr.node() takes 0 positional arguments but 1 was given"),
+    (lambda: x.node_tag(a=1), TypeError, "Expr.node_tag() got an unexpected keyword argument 'a'"),
+    (lambda: qv.Expr(), TypeError, "No constructor defined"),
+    (lambda: qv.Domain(), TypeError, "No constructor defined"),
+    (lambda: qv.version(1), TypeError, "..."),
+    # wrong types: the conversion message with the argument prefix
+    (lambda: qv.sin(None), TypeError, f"argument 'expr': 'NoneType' {EXPR}"),
+    (lambda: qv.sin("x"), TypeError, f"argument 'expr': 'str' {EXPR}"),
+    (lambda: qv.sin(2**200), TypeError, f"argument 'expr': 'int' {EXPR}"),
+    (lambda: qv.sin(True), TypeError, f"argument 'expr': 'bool' {EXPR}"),
+    (lambda: qv.sin(IndexOnly(1)), TypeError, f"argument 'expr': 'IndexOnly' {EXPR}"),
+    (lambda: qv.sin(p), TypeError, f"argument 'expr': 'ExprPool' {EXPR}"),
+    (lambda: qv.elliptic_e(x, 0), TypeError, f"argument 'arg2': 'int' {EXPR}"),
+    (lambda: p.symbol(1), TypeError, "argument 'name': 'int' object cannot be converted to 'PyString'"),
+    (lambda: p.symbol(b"x"), TypeError, "argument 'name': 'bytes' object cannot be converted to 'PyString'"),
+    (lambda: p.symbol(None), TypeError, "argument 'name': 'NoneType' object cannot be converted to 'PyString'"),
+    (lambda: p.symbol("x", commutative=1), TypeError,
+     "argument 'commutative': 'int' object cannot be converted to 'PyBool'"),
+    (lambda: p.symbol("x", commutative="yes"), TypeError,
+     "argument 'commutative': 'str' object cannot be converted to 'PyBool'"),
+    (lambda: p.symbol("x", domain=1.5), TypeError, "domain must be a str (e.g. 'real') or quorvane.Domain"),
+    (lambda: p.symbol("x", domain=qv.Domain), TypeError, "domain must be a str (e.g. 'real') or quorvane.Domain"),
+    (lambda: p.rational(1.5, 2), TypeError, "argument 'p': 'float' object cannot be interpreted as an integer"),
+    (lambda: p.rational("1", 2), TypeError, "argument 'p': 'str' object cannot be interpreted as an integer"),
+    (lambda: p.rational(1, None), TypeError,
+     "argument 'q': 'NoneType' object cannot be interpreted as an integer"),
+    (lambda: p.rational(Floaty(), 1), TypeError, "argument 'p': ..."),
+    (lambda: p.rational(BadIndex(), 1), ArithmeticError, "bad __index__"),
+    (lambda: p.rational(2**64, 1), OverflowError, "..."),
+    (lambda: p.float("1.0"), TypeError, "argument 'value': ..."),
+    (lambda: p.float(None), TypeError, "argument 'value': ..."),
+    (lambda: p.float(x), TypeError, "argument 'value': ..."),
+    (lambda: p.float(10**400), OverflowError, "..."),
+    (lambda: p.float(1.0, 1.5), TypeError, "argument 'prec': 'float' object cannot be interpreted as an integer"),
+    (lambda: p.float(1.0, -1), OverflowError, "..."),
+    (lambda: p.float(1.0, 2**32), OverflowError, "out of range integral type conversion attempted"),
+    (lambda: p.float(1.0, 0), ValueError, "float precision must be between 1 and 16777216 bits, got 0"),
+    (lambda: p.float(1.0, 2**31), ValueError,
+     "float precision must be between 1 and 16777216 bits, got 2147483648"),
+    (lambda: p.rational(1, 0), ZeroDivisionError, "division by zero"),
+    (lambda: p.rational(0, 0), ZeroDivisionError, "division by zero"),
+    (lambda: p.integer("x"), OverflowError, "integer literal out of range or invalid: x"),
+    (lambda: p.integer(1.5), OverflowError, "integer literal out of range or invalid: 1.5"),
+    (lambda: p.integer(x), OverflowError, "integer literal out of range or invalid: x"),
+    (lambda: p.add("xy"), TypeError, "argument 'args': Can't extract `str` to `Vec`"),
+    (lambda: p.add(5), TypeError, "argument 'args': 'int' object cannot be converted to 'Sequence'"),
+    (lambda: p.add(None), TypeError, "argument 'args': 'NoneType' object cannot be converted to 'Sequence'"),
+    (lambda: p.add({x: 1}), TypeError, "argument 'args': 'dict' object cannot be converted to 'Sequence'"),
+    (lambda: p.add(iter([x])), TypeError,
+     "argument 'args': 'list_iterator' object cannot be converted to 'Sequence'"),
+    (lambda: p.add([x, 1]), TypeError, f"argument 'args': 'int' {EXPR}"),
+    (lambda: p.mul([x, None]), TypeError, f"argument 'args': 'NoneType' {EXPR}"),
+    (lambda: p.mul([[x]]), TypeError, f"argument 'args': 'list' {EXPR}"),
+    (lambda: p.add(x), TypeError, "argument 'args': 'Expr' object cannot be converted to 'Sequence'"),
+    (lambda: p.add(BadLen()), TypeError, "argument 'args': no length today"),
+    (lambda: p.add(BadItem()), KeyError, "'no item'"),
+    (lambda: p.func(1, []), TypeError, "argument 'name': 'int' object cannot be converted to 'PyString'"),
+    (lambda: p.func("f", "ab"), TypeError, "argument 'args': Can't extract `str` to `Vec`"),
+    (lambda: p.lt(x, 1), TypeError, f"argument 'b': 'int' {EXPR}"),
+    (lambda: p.forall(1, x), TypeError, f"argument 'var': 'int' {EXPR}"),
+    (lambda: p.big_o(0.5), TypeError, f"argument 'arg': 'float' {EXPR}"),
+    (lambda: p.pred_not(None), TypeError, f"argument 'a': 'NoneType' {EXPR}"),
+    (lambda: x.pow_expr(2), TypeError, f"argument 'exp': 'int' {EXPR}"),
+    (lambda: x.pow_expr(exp=None), TypeError, f"argument 'exp': 'NoneType' {EXPR}"),
+    # texts that are not valid Unicode scalar sequences
+    (lambda: p.symbol("\ud800"), UnicodeEncodeError, "..."),
+    (lambda: p.func("\udfff", []), UnicodeEncodeError, "..."),
+    (lambda: qv.sin(x, **{"\ud800": 1}), UnicodeEncodeError, "..."),
+    (lambda: p.symbol("x", "\ud800"), UnicodeEncodeError, "..."),
+    # foreign receivers through the class
+    (lambda: qv.ExprPool.symbol(x, "a"), TypeError, "..."),
+    (lambda: qv.Expr.node(p), TypeError, "..."),
+    (lambda: qv.Expr.pow_expr(p, x), TypeError, "..."),
+]
+
+
+@pytest.mark.parametrize("call,exc,message", CASES, ids=range(len(CASES)))
+def test_bad_call(call, exc, message):
+    with pytest.raises(BaseException) as info:
+        call()
+    assert type(info.value) is exc, repr(info.value)
+    text = str(info.value)
+    if message.endswith("..."):
+        assert text.startswith(message[:-3])
+    else:
+        assert text == message
+
+
+def test_argument_prefix_keeps_the_first_error_as_cause():
+    with pytest.raises(TypeError) as info:
+        p.rational(1.5, 2)
+    cause = info.value.__cause__
+    assert type(cause) is TypeError
+    assert str(cause) == "'float' object cannot be interpreted as an integer"
+    # Other exception types pass without the prefix and without a cause.
+    with pytest.raises(OverflowError) as info:
+        p.rational(2**64, 1)
+    assert not str(info.value).startswith("argument")
+
+
+def test_the_interpreter_survives_everything():
+    # After the whole table the module still builds and prints.
+    for call, _, _ in CASES:
+        try:
+            call()
+        except BaseException:
+            pass
+    q = qv.ExprPool()
+    assert str(q.symbol("x") + 1) == "(x + 1)"
