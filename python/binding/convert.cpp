@@ -11,7 +11,9 @@ std::string type_name(PyObject* value) {
 }
 
 void throw_conversion_error(PyObject* value, const char* expected) {
-  throw_type_error("'" + type_name(value) + "' object cannot be converted to '" + expected + "'");
+  std::string message = "'";
+  message.append(type_name(value)).append("' object cannot be converted to '").append(expected).append("'");
+  throw_type_error(std::move(message));
 }
 
 void rethrow_with_argument_prefix(const char* param) {
