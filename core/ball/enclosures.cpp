@@ -240,6 +240,8 @@ std::optional<ArbBall> ArbBall::pow(const ArbBall& exponent) const {
       first = false;
     }
   }
+  // An infinite corner is a pole (0 to a negative power): no finite bound.
+  if (mpfr_inf_p(lower.get()) || mpfr_inf_p(upper.get())) return whole_line(p);
   return from_endpoints(lower, upper, p);
 }
 
