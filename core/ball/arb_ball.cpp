@@ -241,11 +241,19 @@ void ArbBall::mul_assign(const ArbBall& b) {
   // rad·(|b.mid| + b.rad) + |mid|·b.rad: the three cross terms, rounded up.
   mpfr_ptr s = scratch(p, 0);
   mpfr_ptr t = scratch(p, 1);
-  mpfr_mul(s, mid_.get(), b.rad_.get(), MPFR_RNDA);
-  mpfr_abs(s, s, MPFR_RNDN);
-  mpfr_abs(t, b.mid_.get(), MPFR_RNDU);
-  mpfr_add(t, t, b.rad_.get(), MPFR_RNDU);
-  mpfr_mul(rad_.get_mutable(), rad_.get(), t, MPFR_RNDU);
+  // An exact factor contributes nothing, even against an infinite radius
+  // (0 · ∞ would be NaN, a ball that holds nothing).
+  if (mpfr_zero_p(mid_.get())) {
+    mpfr_set_zero(s, 1);
+  } else {
+    mpfr_mul(s, mid_.get(), b.rad_.get(), MPFR_RNDA);
+    mpfr_abs(s, s, MPFR_RNDN);
+  }
+  if (!mpfr_zero_p(rad_.get())) {
+    mpfr_abs(t, b.mid_.get(), MPFR_RNDU);
+    mpfr_add(t, t, b.rad_.get(), MPFR_RNDU);
+    mpfr_mul(rad_.get_mutable(), rad_.get(), t, MPFR_RNDU);
+  }
   mpfr_add(rad_.get_mutable(), rad_.get(), s, MPFR_RNDU);
   mpfr_mul(mid_.get_mutable(), mid_.get(), b.mid_.get(), MPFR_RNDN);
   add_relative_term(rad_.get_mutable(), mid_.get(), p);

@@ -146,6 +146,16 @@ TEST(ArbBallArith, DivisionTable) {
   EXPECT_LE(third->rad_f64(), std::ldexp(1.0, -128));
 }
 
+// An exact factor against the whole line: the radius is +∞, never NaN (0·∞).
+TEST(ArbBallArith, ExactTimesWholeLineIsWholeLine) {
+  ArbBall w = ArbBall::mul(ArbBall::from_f64(1, 128), ArbBall::whole_line(128));
+  EXPECT_TRUE(std::isinf(w.rad_f64()));
+  EXPECT_TRUE(w.contains(1e300));
+  ArbBall z = ArbBall::mul(ArbBall::zero(128), ArbBall::whole_line(128));
+  EXPECT_TRUE(z.contains(0.0));
+  EXPECT_FALSE(z.has_nan());
+}
+
 TEST(ArbBallArith, NegationAndReaders) {
   ArbBall n = ArbBall::neg(ArbBall(2, 0.5, 53));
   EXPECT_EQ(n.mid_f64(), -2.0);
