@@ -7,6 +7,7 @@
 #include "ball/ball_object.hpp"
 #include "binding/args.hpp"
 #include "binding/classes.hpp"
+#include "binding/constructor_args.hpp"
 #include "binding/convert.hpp"
 #include "binding/errors.hpp"
 #include "kernel/pool.hpp"
@@ -30,21 +31,8 @@ const Signature kNewSig{"ArbBall", "ArbBall", SigKind::Constructor, kNewParams};
 
 PyObject* ball_new(PyTypeObject* type, PyObject* args, PyObject* kwargs) {
   return call_frame([&]() -> PyObject* {
-    // Lay the tuple and dict out as a fast-call vector for the shared binder.
-    std::vector<PyObject*> vec;
-    const Py_ssize_t nargs = PyTuple_GET_SIZE(args);
-    for (Py_ssize_t i = 0; i < nargs; ++i) vec.push_back(PyTuple_GET_ITEM(args, i));
-    PyRef kwnames;
-    if (kwargs != nullptr && PyDict_GET_SIZE(kwargs) > 0) {
-      kwnames = PyRef::checked(PyTuple_New(PyDict_GET_SIZE(kwargs)));
-      PyObject *key = nullptr, *value = nullptr;
-      Py_ssize_t pos = 0, i = 0;
-      while (PyDict_Next(kwargs, &pos, &key, &value)) {
-        PyTuple_SET_ITEM(kwnames.get(), i++, PyRef::borrow(key).release());
-        vec.push_back(value);
-      }
-    }
-    BoundArgs<3> a(kNewSig, vec.data(), nargs, kwnames.get());
+    ConstructorArgs call(args, kwargs);
+    BoundArgs<3> a(kNewSig, call.data(), call.nargs(), call.kwnames());
     double mid = f64_arg(a[0], "mid");
     double rad = a[1] != nullptr ? f64_arg(a[1], "rad") : 0.0;
     uint32_t prec = a[2] != nullptr ? ball_precision_arg(a[2], "prec") : 128;

@@ -6,6 +6,7 @@
 
 #include "binding/args.hpp"
 #include "binding/classes.hpp"
+#include "binding/constructor_args.hpp"
 #include "binding/convert.hpp"
 #include "binding/errors.hpp"
 #include "primitive/registry.hpp"
@@ -53,20 +54,8 @@ const Signature kNewSig{"PrimitiveRegistry", "PrimitiveRegistry", SigKind::Const
 
 PyObject* registry_new(PyTypeObject* type, PyObject* args, PyObject* kwargs) {
   return call_frame([&]() -> PyObject* {
-    std::vector<PyObject*> vec;
-    const Py_ssize_t nargs = PyTuple_GET_SIZE(args);
-    for (Py_ssize_t i = 0; i < nargs; ++i) vec.push_back(PyTuple_GET_ITEM(args, i));
-    PyRef kwnames;
-    if (kwargs != nullptr && PyDict_GET_SIZE(kwargs) > 0) {
-      kwnames = PyRef::checked(PyTuple_New(PyDict_GET_SIZE(kwargs)));
-      PyObject *key = nullptr, *value = nullptr;
-      Py_ssize_t pos = 0, i = 0;
-      while (PyDict_Next(kwargs, &pos, &key, &value)) {
-        PyTuple_SET_ITEM(kwnames.get(), i++, PyRef::borrow(key).release());
-        vec.push_back(value);
-      }
-    }
-    BoundArgs<1> a(kNewSig, vec.data(), nargs, kwnames.get());
+    ConstructorArgs call(args, kwargs);
+    BoundArgs<1> a(kNewSig, call.data(), call.nargs(), call.kwnames());
     return new_registry(type).release();
   });
 }
