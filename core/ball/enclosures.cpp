@@ -71,6 +71,9 @@ bool may_contain_pole(const BigFloat& lo, const BigFloat& hi, uint32_t p) {
   long e = 0;
   if (!mpfr_zero_p(lo.get())) e = std::max(e, static_cast<long>(mpfr_get_exp(lo.get())));
   if (!mpfr_zero_p(hi.get())) e = std::max(e, static_cast<long>(mpfr_get_exp(hi.get())));
+  // Past 2^20 binary digits of magnitude the reduction modulo π would need
+  // megabits of π: treat such a ball as possibly holding a pole.
+  if (e > (1L << 20)) return true;
   const mpfr_prec_t wp = static_cast<mpfr_prec_t>(p) + e + 32;
   BigFloat pi_down(wp), pi_up(wp), nlo(wp), nhi(wp);
   mpfr_const_pi(pi_down.get_mutable(), MPFR_RNDD);

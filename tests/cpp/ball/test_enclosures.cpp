@@ -143,6 +143,11 @@ TEST(Enclosures, DomainsAndPoles) {
   for (const Case& c : cases) {
     EXPECT_EQ((ArbBall(c.mid, c.rad, 128).*c.f)().has_value(), c.present) << c.what;
   }
+  // A ball of astronomical magnitude is refused rather than reduced modulo π
+  // with megabits of precision.
+  BigFloat huge(128);
+  mpfr_set_ui_2exp(huge.get_mutable(), 1, 1L << 22, MPFR_RNDN);
+  EXPECT_FALSE(ArbBall::from_float(huge, 128).tan().has_value());
   // tan near a large multiple of π, checked against 512 bits.
   ArbBall big(1e6, 0, 128);
   BigFloat v(512), x(512);

@@ -193,5 +193,22 @@ TEST(PrimitiveCrossCheck, BallsHoldAndDoublesAgree) {
   }
 }
 
+// The two-argument kernels against MPFR: atan2 within a few ulps, min and max exactly.
+TEST(PrimitiveCrossCheck, BinaryKernels) {
+  std::mt19937_64 rng(161803);
+  std::uniform_real_distribution<double> u(-50, 50);
+  for (int i = 0; i < 200; ++i) {
+    double a = u(rng), b = u(rng);
+    BigFloat y(512), x(512), v(512);
+    mpfr_set_d(y.get_mutable(), a, MPFR_RNDN);
+    mpfr_set_d(x.get_mutable(), b, MPFR_RNDN);
+    mpfr_atan2(v.get_mutable(), y.get(), x.get(), MPFR_RNDN);
+    const double expected = mpfr_get_d(v.get(), MPFR_RNDN);
+    EXPECT_NEAR(*f64("atan2", {a, b}), expected, 4 * 2.220446049250313e-16 * std::fabs(expected));
+    EXPECT_EQ(*f64("min", {a, b}), std::fmin(a, b));
+    EXPECT_EQ(*f64("max", {a, b}), std::fmax(a, b));
+  }
+}
+
 }  // namespace
 }  // namespace quorvane
