@@ -157,7 +157,9 @@ class Run {
           if (!known(items[i], false)) return ask(items[i], false);
           if (!child_value(items[i])) return finish_value(f, std::nullopt);
         }
-        ArbBall acc = ArbBall::from_f64(is_add ? 0.0 : 1.0, prec);
+        // Fold in the memo slot itself: no ball is moved or copied.
+        Slot& slot = memo_[id];
+        ArbBall& acc = slot.value.emplace(is_add ? 0.0 : 1.0, 0.0, prec);
         for (ExprId c : items) {
           if (is_add) {
             acc.add_assign(*child_value(c));
@@ -165,7 +167,8 @@ class Run {
             acc.mul_assign(*child_value(c));
           }
         }
-        return finish_value(f, std::move(acc));
+        slot.has_value = true;
+        return Need{true, 0, false};
       }
       case NodeKind::Pow: {
         const auto& p = node.as<PowNode>();
