@@ -2,8 +2,11 @@
 #include <atomic>
 #include <cstring>
 
+#include "ball/ball_object.hpp"
+#include "ball/interval_eval.hpp"
 #include "binding/errors.hpp"
 #include "expr/objects.hpp"
+#include "primitive/registry_object.hpp"
 #include "module_builder.hpp"
 #include "version.hpp"
 
@@ -83,9 +86,12 @@ void register_module(ModuleBuilder& m) {
   // 11. resistor                 12. SensitivitySystem        13. sensitivity_system, adjoint_system
   // 14. Event, HybridODE         15. compile_expr, eval_expr, jit_is_available
   // 16. CompiledFn, CompileCache, ArbBall
+  m.add_class(arb_ball_type());
   // 17. interval_eval, simplify_par, horner, emit_c, collect_like_terms, simplify_pauli,
   //     simplify_clifford_orthogonal, poly_normal
+  add_interval_eval(m);
   // 18. PrimitiveRegistry
+  m.add_class(primitive_registry_type());
   // 19. piecewise, satisfiable, And, Or, Not, Forall, Exists, decide, cad_project, cad_lift, to_lean,
   //     to_stablehlo
   // 20. GbPoly, GroebnerBasis, RosenfeldGroebnerResult, DaeIndexReduction, PrimaryComponent, RegularChain,

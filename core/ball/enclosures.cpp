@@ -1,0 +1,251 @@
+// Ball enclosures of the elementary functions and the powers.
+//
+// Two families: Lipschitz enclosures evaluate f at the midpoint (rounded to
+// nearest, its error added to the radius) and grow the radius by a bound of
+// |f'|; endpoint enclosures evaluate a monotone f at the ends of the ball,
+// rounded outward, and take the hull. tan, cosh and abs near zero are endpoint
+// forms with extra tests. Every result has the input's precision.
+#include <cmath>
+
+#include "ball/arb_ball.hpp"
+#include "ball/rounding.hpp"
+
+namespace quorvane {
+
+namespace {
+
+using MpfrUnary = int (*)(mpfr_ptr, mpfr_srcptr, mpfr_rnd_t);
+
+// 2/√π rounded up to a double: the derivative bound of erf and erfc. (The
+// nearest double, 1.1283791670955126, lies below 2/√π and bounds nothing.)
+constexpr double kErfBound = 1.1283791670955128;
+
+BigFloat new_float(uint32_t p) { return BigFloat(static_cast<mpfr_prec_t>(p)); }
+
+ArbBall lipschitz(const ArbBall& x, MpfrUnary f, double bound) {
+  const uint32_t p = x.prec();
+  BigFloat m = new_float(p);
+  f(m.get_mutable(), x.mid().get(), MPFR_RNDN);
+  BigFloat r = new_float(p);
+  if (bound == 1.0) {
+    mpfr_set(r.get_mutable(), x.rad().get(), MPFR_RNDU);
+  } else {
+    mpfr_mul_d(r.get_mutable(), x.rad().get(), bound, MPFR_RNDU);
+  }
+  ArbBall out = ArbBall::from_parts(std::move(m), std::move(r), p);
+  out.add_rounding_error();
+  return out;
+}
+
+// f increasing: [f(lo) rounded down, f(hi) rounded up]; decreasing swaps.
+ArbBall endpoint(const BigFloat& lo, const BigFloat& hi, uint32_t p, MpfrUnary f, bool increasing) {
+  BigFloat a = new_float(p), b = new_float(p);
+  if (increasing) {
+    f(a.get_mutable(), lo.get(), MPFR_RNDD);
+    f(b.get_mutable(), hi.get(), MPFR_RNDU);
+  } else {
+    f(a.get_mutable(), hi.get(), MPFR_RNDD);
+    f(b.get_mutable(), lo.get(), MPFR_RNDU);
+  }
+  return ArbBall::from_endpoints(a, b, p);
+}
+
+bool below(const BigFloat& v, long bound) { return !v.is_nan() && mpfr_cmp_si(v.get(), bound) < 0; }
+bool above(const BigFloat& v, long bound) { return !v.is_nan() && mpfr_cmp_si(v.get(), bound) > 0; }
+
+int mpfr_floor_rounded(mpfr_ptr r, mpfr_srcptr x, mpfr_rnd_t rnd) { return mpfr_rint_floor(r, x, rnd); }
+int mpfr_ceil_rounded(mpfr_ptr r, mpfr_srcptr x, mpfr_rnd_t rnd) { return mpfr_rint_ceil(r, x, rnd); }
+
+// The double pole test on one end: within 1e-9 of π/2 + kπ.
+bool near_pole(double x) {
+  double r = std::fmod(x, 3.141592653589793);
+  return std::fabs(std::fabs(r) - 1.5707963267948966) < 1e-9;
+}
+
+// True when some pole π/2 + kπ may lie in [lo, hi]. With n(x) = x/π − 1/2 the
+// interval is pole-free exactly when n(lo) and n(hi) lie strictly between the
+// same two consecutive integers; n is evaluated with outward rounding at a
+// precision that covers the magnitude of the ends.
+bool may_contain_pole(const BigFloat& lo, const BigFloat& hi, uint32_t p) {
+  if (mpfr_inf_p(lo.get()) || mpfr_inf_p(hi.get())) return true;
+  long e = 0;
+  if (!mpfr_zero_p(lo.get())) e = std::max(e, static_cast<long>(mpfr_get_exp(lo.get())));
+  if (!mpfr_zero_p(hi.get())) e = std::max(e, static_cast<long>(mpfr_get_exp(hi.get())));
+  // Past 2^20 binary digits of magnitude the reduction modulo π would need
+  // megabits of π: treat such a ball as possibly holding a pole.
+  if (e > (1L << 20)) return true;
+  const mpfr_prec_t wp = static_cast<mpfr_prec_t>(p) + e + 32;
+  BigFloat pi_down(wp), pi_up(wp), nlo(wp), nhi(wp);
+  mpfr_const_pi(pi_down.get_mutable(), MPFR_RNDD);
+  mpfr_const_pi(pi_up.get_mutable(), MPFR_RNDU);
+  // Lower bound of lo/π and upper bound of hi/π.
+  mpfr_div(nlo.get_mutable(), lo.get(), mpfr_sgn(lo.get()) >= 0 ? pi_up.get() : pi_down.get(), MPFR_RNDD);
+  mpfr_div(nhi.get_mutable(), hi.get(), mpfr_sgn(hi.get()) >= 0 ? pi_down.get() : pi_up.get(), MPFR_RNDU);
+  mpfr_sub_d(nlo.get_mutable(), nlo.get(), 0.5, MPFR_RNDD);
+  mpfr_sub_d(nhi.get_mutable(), nhi.get(), 0.5, MPFR_RNDU);
+  if (mpfr_integer_p(nlo.get())) return true;
+  BigFloat k(wp);
+  mpfr_floor(k.get_mutable(), nlo.get());
+  mpfr_add_ui(k.get_mutable(), k.get(), 1, MPFR_RNDN);
+  return mpfr_cmp(nhi.get(), k.get()) >= 0;
+}
+
+}  // namespace
+
+std::optional<ArbBall> ArbBall::sin() const { return lipschitz(*this, mpfr_sin, 1.0); }
+std::optional<ArbBall> ArbBall::cos() const { return lipschitz(*this, mpfr_cos, 1.0); }
+std::optional<ArbBall> ArbBall::erf() const { return lipschitz(*this, mpfr_erf, kErfBound); }
+std::optional<ArbBall> ArbBall::erfc() const { return lipschitz(*this, mpfr_erfc, kErfBound); }
+
+std::optional<ArbBall> ArbBall::exp() const { return endpoint(lo(), hi(), prec_, mpfr_exp, true); }
+
+std::optional<ArbBall> ArbBall::log() const {
+  BigFloat l = lo();
+  if (!l.is_nan() && mpfr_sgn(l.get()) <= 0) return std::nullopt;
+  return endpoint(l, hi(), prec_, mpfr_log, true);
+}
+
+std::optional<ArbBall> ArbBall::sqrt() const {
+  BigFloat l = lo();
+  if (below(l, 0)) return std::nullopt;
+  return endpoint(l, hi(), prec_, mpfr_sqrt, true);
+}
+
+std::optional<ArbBall> ArbBall::asin() const {
+  BigFloat l = lo(), h = hi();
+  if (below(l, -1) || above(h, 1)) return std::nullopt;
+  return endpoint(l, h, prec_, mpfr_asin, true);
+}
+
+std::optional<ArbBall> ArbBall::acos() const {
+  BigFloat l = lo(), h = hi();
+  if (below(l, -1) || above(h, 1)) return std::nullopt;
+  return endpoint(l, h, prec_, mpfr_acos, false);
+}
+
+std::optional<ArbBall> ArbBall::atan() const { return endpoint(lo(), hi(), prec_, mpfr_atan, true); }
+std::optional<ArbBall> ArbBall::sinh() const { return endpoint(lo(), hi(), prec_, mpfr_sinh, true); }
+std::optional<ArbBall> ArbBall::tanh() const { return endpoint(lo(), hi(), prec_, mpfr_tanh, true); }
+std::optional<ArbBall> ArbBall::floor() const { return endpoint(lo(), hi(), prec_, mpfr_floor_rounded, true); }
+std::optional<ArbBall> ArbBall::ceil() const { return endpoint(lo(), hi(), prec_, mpfr_ceil_rounded, true); }
+
+std::optional<ArbBall> ArbBall::tan() const {
+  BigFloat l = lo(), h = hi();
+  if (near_pole(mpfr_get_d(l.get(), MPFR_RNDN)) || near_pole(mpfr_get_d(h.get(), MPFR_RNDN))) return std::nullopt;
+  if (!l.is_nan() && !h.is_nan() && may_contain_pole(l, h, prec_)) return std::nullopt;
+  BigFloat a = new_float(prec_), b = new_float(prec_);
+  mpfr_tan(a.get_mutable(), l.get(), MPFR_RNDD);
+  mpfr_tan(b.get_mutable(), h.get(), MPFR_RNDU);
+  if (mpfr_greater_p(a.get(), b.get())) return std::nullopt;
+  return from_endpoints(a, b, prec_);
+}
+
+std::optional<ArbBall> ArbBall::cosh() const {
+  BigFloat l = lo(), h = hi();
+  BigFloat lower = new_float(prec_), upper = new_float(prec_);
+  if (l.is_nan() || h.is_nan()) return from_endpoints(l, h, prec_);
+  if (mpfr_sgn(l.get()) <= 0 && mpfr_sgn(h.get()) >= 0) {
+    mpfr_set_ui(lower.get_mutable(), 1, MPFR_RNDN);
+    BigFloat other = new_float(prec_);
+    mpfr_cosh(upper.get_mutable(), l.get(), MPFR_RNDU);
+    mpfr_cosh(other.get_mutable(), h.get(), MPFR_RNDU);
+    if (mpfr_greater_p(other.get(), upper.get())) mpfr_set(upper.get_mutable(), other.get(), MPFR_RNDU);
+  } else if (mpfr_sgn(l.get()) > 0) {
+    mpfr_cosh(lower.get_mutable(), l.get(), MPFR_RNDD);
+    mpfr_cosh(upper.get_mutable(), h.get(), MPFR_RNDU);
+  } else {
+    mpfr_cosh(lower.get_mutable(), h.get(), MPFR_RNDD);
+    mpfr_cosh(upper.get_mutable(), l.get(), MPFR_RNDU);
+  }
+  return from_endpoints(lower, upper, prec_);
+}
+
+std::optional<ArbBall> ArbBall::abs() const {
+  BigFloat l = lo(), h = hi();
+  if (!l.is_nan() && !h.is_nan() && mpfr_sgn(l.get()) <= 0 && mpfr_sgn(h.get()) >= 0) {
+    // [0, M]: halving is exact, so mid ± rad is exactly that interval.
+    BigFloat m = new_float(prec_);
+    mpfr_neg(l.get_mutable(), l.get(), MPFR_RNDN);
+    mpfr_max(m.get_mutable(), l.get(), h.get(), MPFR_RNDU);
+    mpfr_div_2ui(m.get_mutable(), m.get(), 1, MPFR_RNDU);
+    BigFloat r(m);
+    return from_parts(std::move(m), std::move(r), prec_);
+  }
+  BigFloat m = new_float(prec_);
+  mpfr_abs(m.get_mutable(), mid_.get(), MPFR_RNDN);
+  ArbBall out = from_parts(std::move(m), BigFloat(rad_), prec_);
+  out.add_rounding_error();
+  return out;
+}
+
+std::optional<ArbBall> ArbBall::pow_int(int64_t n) const {
+  if (n == 0) return from_f64(1.0, prec_);
+  // The magnitude as unsigned: −2^63 becomes 2^63.
+  uint64_t e = n > 0 ? static_cast<uint64_t>(n) : uint64_t(0) - static_cast<uint64_t>(n);
+  ArbBall acc = from_f64(1.0, prec_);
+  ArbBall base = clone();
+  while (true) {
+    if (e & 1) acc.mul_assign(base);
+    e >>= 1;
+    if (e == 0) break;
+    base.mul_assign(base);
+  }
+  if (n > 0) return acc;
+  if (acc.contains_zero()) return whole_line(prec_);
+  return div(from_f64(1.0, prec_), std::move(acc));
+}
+
+std::optional<ArbBall> ArbBall::pow(const ArbBall& exponent) const {
+  const uint32_t p = prec_;
+  if (has_nan() || exponent.has_nan()) return std::nullopt;
+  BigFloat lb = lo(), hb = hi();
+  if (mpfr_zero_p(lb.get())) mpfr_set_zero(lb.get_mutable(), 1);  // no −0 corners
+  if (mpfr_zero_p(hb.get())) mpfr_set_zero(hb.get_mutable(), 1);
+  const bool negative_base = mpfr_sgn(lb.get()) < 0;
+  if (negative_base && !exponent.is_exact()) return whole_line(p);
+  BigFloat le = exponent.lo(), he = exponent.hi();
+  BigFloat lower = new_float(p), upper = new_float(p), t = new_float(p);
+
+  if (negative_base) {
+    const BigFloat& v = exponent.mid();
+    if (!mpfr_integer_p(v.get())) return std::nullopt;  // a real power of a negative number
+    if (mpfr_zero_p(v.get())) return from_f64(1.0, p);
+    if (mpfr_sgn(hb.get()) > 0) {  // the base straddles 0
+      if (mpfr_sgn(v.get()) < 0) return whole_line(p);
+      BigFloat half(v);
+      mpfr_div_2ui(half.get_mutable(), half.get(), 1, MPFR_RNDN);
+      const bool even = mpfr_integer_p(half.get()) != 0;
+      mpfr_pow(upper.get_mutable(), lb.get(), v.get(), MPFR_RNDU);
+      mpfr_pow(t.get_mutable(), hb.get(), v.get(), MPFR_RNDU);
+      if (mpfr_greater_p(t.get(), upper.get())) mpfr_set(upper.get_mutable(), t.get(), MPFR_RNDU);
+      if (even) {
+        mpfr_set_zero(lower.get_mutable(), 1);
+      } else {
+        mpfr_pow(lower.get_mutable(), lb.get(), v.get(), MPFR_RNDD);
+      }
+      return from_endpoints(lower, upper, p);
+    }
+  }
+
+  // x^y is monotone in x on each side of 0 and monotone in y for x > 0, so
+  // its extremes over the box lie at the corners.
+  const mpfr_srcptr bases[2] = {lb.get(), hb.get()};
+  const mpfr_srcptr exps[2] = {le.get(), he.get()};
+  bool first = true;
+  for (mpfr_srcptr b : bases) {
+    for (mpfr_srcptr e : exps) {
+      mpfr_pow(t.get_mutable(), b, e, MPFR_RNDD);
+      if (t.is_nan()) return std::nullopt;
+      if (first || mpfr_less_p(t.get(), lower.get())) mpfr_set(lower.get_mutable(), t.get(), MPFR_RNDD);
+      mpfr_pow(t.get_mutable(), b, e, MPFR_RNDU);
+      if (t.is_nan()) return std::nullopt;
+      if (first || mpfr_greater_p(t.get(), upper.get())) mpfr_set(upper.get_mutable(), t.get(), MPFR_RNDU);
+      first = false;
+    }
+  }
+  // An infinite corner is a pole (0 to a negative power): no finite bound.
+  if (mpfr_inf_p(lower.get()) || mpfr_inf_p(upper.get())) return whole_line(p);
+  return from_endpoints(lower, upper, p);
+}
+
+}  // namespace quorvane

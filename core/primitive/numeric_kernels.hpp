@@ -1,0 +1,38 @@
+// Double-precision kernels of the gamma and elliptic primitives, and the
+// builder of the elliptic square-root factor their derivatives share.
+//
+// All arithmetic is IEEE double with round-to-nearest, in the order written
+// in the .cpp; results may be NaN or infinite. Absent results mark the domain
+// checks of the elliptic integrals (m·sin²θ reaching 1 on the path of
+// integration, a non-finite sample, or the parameter m ≥ 1 for K and E).
+// Nothing here keeps state or reports errors.
+#pragma once
+
+#include <functional>
+#include <optional>
+
+#include "kernel/pool.hpp"
+
+namespace quorvane {
+
+// Lanczos approximation (g = 7, nine coefficients) with the reflection formula below 1/2.
+double gamma_lanczos(double x);
+
+// Complete first kind K(m) by the arithmetic-geometric mean; absent for m ≥ 1.
+std::optional<double> elliptic_k(double m);
+// Complete second kind E(m); 1.0 at m = 1 (within 1e-15), absent above.
+std::optional<double> elliptic_e_complete(double m);
+// Incomplete integrals E(φ, m), F(φ, m) and Π(n, φ, m) by adaptive Simpson quadrature.
+std::optional<double> elliptic_e_incomplete(double phi, double m);
+std::optional<double> elliptic_f(double phi, double m);
+std::optional<double> elliptic_pi(double n, double phi, double m);
+
+// Adaptive Simpson rule on [a, b] given the ends' and midpoint's samples and
+// the Simpson estimate `whole`; fails on a non-finite sample. Depth-bounded.
+std::optional<double> elliptic_quadrature(const std::function<double(double)>& g, double a, double b, double fa,
+                                          double fb, double fm, double whole, double eps, int depth);
+
+// Δ(φ, m) = sqrt(1 − m·sin²φ) as a pool expression.
+ExprId elliptic_derivative(ExprId phi, ExprId m, ExprPool& pool);
+
+}  // namespace quorvane

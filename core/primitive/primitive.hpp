@@ -1,0 +1,53 @@
+// Primitives: the named functions that may stand in a Func node.
+//
+// Contract:
+// - A Primitive is a stateless object behind one interface of operations. An
+//   absent result is ordinary: this primitive cannot do this for these
+//   arguments. Operations that build expressions intern into the pool given
+//   and never fail with an error value.
+// - Arguments are read by position (u, v, w); reading a position the sequence
+//   lacks is a ContractViolation "index out of bounds: the len is {} but the
+//   index is {}". Operations that need an exact count return absent instead.
+// - numeric_f64 is IEEE double; numeric_ball returns the rigorous enclosure of
+//   the function over the first argument's ball, or absent.
+#pragma once
+
+#include <memory>
+#include <optional>
+#include <span>
+#include <string>
+#include <vector>
+
+#include "ball/arb_ball.hpp"
+#include "kernel/pool.hpp"
+
+namespace quorvane {
+
+class Primitive {
+ public:
+  virtual ~Primitive() = default;
+
+  // The registry key: the name of the Func nodes this primitive answers for.
+  virtual const char* name() const = 0;
+  virtual std::string display(std::span<const ExprId> args, const ExprPool& pool) const = 0;
+  virtual std::optional<ExprId> simplify(std::span<const ExprId> args, ExprPool& pool) const;
+  // d(call)/d(var).
+  virtual std::optional<ExprId> diff_forward(std::span<const ExprId> args, ExprId var, ExprPool& pool) const;
+  // One contribution per argument, in argument order, for the given adjoint.
+  virtual std::optional<std::vector<ExprId>> diff_reverse(std::span<const ExprId> args, ExprId adjoint,
+                                                          ExprPool& pool) const;
+  virtual std::optional<double> numeric_f64(std::span<const double> args) const = 0;
+  virtual std::optional<ArbBall> numeric_ball(std::span<const ArbBall> args) const;
+  // Name of the Lean lemma stating the derivative; nullptr when none.
+  virtual const char* lean_theorem() const;
+};
+
+// The 27 built-ins, in registration order: sin, cos, exp, log, sqrt, tan,
+// sinh, cosh, tanh, asin, acos, atan, erf, erfc, EllipticK, EllipticE,
+// EllipticF, EllipticPi, abs, sign, floor, ceil, round, atan2, gamma, min, max.
+std::vector<std::unique_ptr<Primitive>> builtin_primitives();
+
+// The Abramowitz–Stegun 7.1.26 approximation used by the erf primitive.
+double erf_approximation(double x);
+
+}  // namespace quorvane

@@ -1,0 +1,171 @@
+import math
+import random
+from fractions import Fraction
+
+import pytest
+
+import quorvane as qv
+from quorvane import ArbBall
+
+
+def holds(ball, value):
+    """Exact membership of a rational in a ball, from its float ends."""
+    return Fraction(ball.lo) <= Fraction(value) <= Fraction(ball.hi)
+
+
+def test_constructor_and_properties():
+    b = ArbBall(2.0, -0.5)
+    assert (b.mid, b.rad, b.lo, b.hi) == (2.0, 0.5, 1.5, 2.5)
+    assert ArbBall(1.0).is_exact()
+    assert not ArbBall(1.0, 1e-30).is_exact()
+    assert ArbBall(2, 0, prec=53).mid == 2.0
+    assert repr(ArbBall(1.0)) == "ArbBall(1.000000 \u00b1 0.00e0)"
+    assert str(ArbBall(-0.25, 0.001)) == "ArbBall(-0.250000 \u00b1 1.00e-3)"
+    # At 2 bits 1.2 rounds to 1.0; the radius carries the error, so 1.2 stays inside.
+    assert ArbBall(1.2, 0.0, 2).contains(1.2)
+    assert ArbBall.__text_signature__ == "(mid, rad=0.0, prec=128)"
+
+
+def test_contains_is_exact_and_inclusive():
+    b = ArbBall(2.0, 0.5)
+    assert b.contains(2.5) and b.contains(1.5)
+    assert not b.contains(math.nextafter(2.5, 3.0))
+    assert not b.contains(float("nan"))
+    assert not ArbBall(float("nan"), 1.0).contains(0.0)
+
+
+@pytest.mark.parametrize(
+    "call, exc, message",
+    [
+        (lambda: ArbBall(0.0, 1.0).log(), ValueError, "log undefined for a ball containing non-positive values"),
+        (lambda: ArbBall(1.0, 1.0).log(), ValueError, "log undefined for a ball containing non-positive values"),
+        (lambda: ArbBall(0.5, 1.0).sqrt(), ValueError, "sqrt undefined for a ball containing negative values"),
+        (lambda: ArbBall(1.0) / ArbBall(0.0, 1.0), ZeroDivisionError, "division by a ball containing zero"),
+        (lambda: ArbBall(1.0) / ArbBall(1.0, 1.0), ZeroDivisionError, "division by a ball containing zero"),
+        (lambda: ArbBall(1.0) / ArbBall(-1.0, 1.0), ZeroDivisionError, "division by a ball containing zero"),
+        (lambda: ArbBall(1.0) / ArbBall(float("nan")), ValueError, "quotient has no enclosure"),
+        (lambda: ArbBall(1.0, prec=0), ValueError, "ball precision must be between 1 and 16777216 bits, got 0"),
+        (lambda: ArbBall(1.0, prec=2**24 + 1), ValueError, "ball precision must be between 1 and"),
+        (lambda: ArbBall(1.0, prec=2**31), ValueError, "ball precision must be between 1 and"),
+        (lambda: ArbBall(1.0, prec=2**32), OverflowError, ""),
+        (lambda: ArbBall(1.0, prec=-1), OverflowError, ""),
+        (lambda: ArbBall("x"), TypeError, "argument 'mid'"),
+        (lambda: ArbBall(10**400), OverflowError, ""),
+        (lambda: ArbBall(1.0) + 1.0, TypeError, "unsupported operand"),
+        (lambda: 2 * ArbBall(1.0), TypeError, "unsupported operand"),
+    ],
+)
+def test_bad_input(call, exc, message):
+    with pytest.raises(exc) as info:
+        call()
+    assert message in str(info.value)
+
+
+def test_functions_and_operators_enclose():
+    assert ArbBall(1.0, 1.0).sqrt().contains(0.0)
+    x = ArbBall(0.5, 0.0)
+    for name, f in [("sin", math.sin), ("cos", math.cos), ("exp", math.exp), ("log", math.log), ("sqrt", math.sqrt)]:
+        b = getattr(x, name)()
+        assert b.contains(f(0.5)) or abs(b.mid - f(0.5)) <= 2 * b.rad + 1e-16, name
+    a, c = ArbBall(1.5, 0.25), ArbBall(-2.0, 0.5)
+    assert holds(a + c, Fraction(-1, 2))
+    assert holds(a - c, Fraction(7, 2))
+    assert holds(a * c, Fraction(-3))
+    assert holds(a / c, Fraction(-3, 4))
+    assert (-a).mid == -1.5 and (-a).rad == 0.25
+    assert (ArbBall(1.0, prec=53) + ArbBall(2.0, prec=200)).rad < 1e-50
+
+
+def test_random_identities_hold_exact_values():
+    rng = random.Random(42)
+    for _ in range(300):
+        vals = [Fraction(rng.randint(-1000, 1000), rng.randint(1, 64)) for _ in range(3)]
+        xs = [ArbBall(float(v), rng.choice([0.0, 1e-9, 0.25])) for v in vals]
+        pts = [Fraction(float(v)) for v in vals]  # the exact midpoints
+        x, y, z = xs
+        px, py, pz = pts
+        exact = px * (py + pz)
+        assert holds(x * (y + z), exact)
+        assert holds(x * y + x * z, exact)
+        if not y.contains(0.0):
+            assert holds((x / y) * y, px)
+
+
+def test_interval_eval():
+    p = qv.ExprPool()
+    x = p.symbol("x")
+    y = p.symbol("y")
+    r = qv.interval_eval(x * x, {x: ArbBall(2.0, 0.5)})
+    assert r.contains(2.25) and r.contains(6.25)
+    assert qv.interval_eval(1 + x, {x: ArbBall(1.0)}, prec=None).contains(2.0)
+    b = qv.interval_eval(qv.sin(x) + qv.exp(y) * p.rational(1, 3), {x: ArbBall(0.3, 1e-6), y: ArbBall(1.0)})
+    assert b.contains(math.sin(0.3) + math.exp(1.0) / 3)
+    deep = x
+    for _ in range(20000):
+        deep = deep + 1
+    assert qv.interval_eval(deep, {x: ArbBall(0.0)}).contains(20000.0)
+
+
+@pytest.mark.parametrize(
+    "make, bindings, exc, message",
+    [
+        (lambda x: x * x, lambda x: {}, ValueError, "expression could not be evaluated with ball arithmetic"),
+        (lambda x: qv.log(x), lambda x: {x: ArbBall(0.0, 1.0)}, ValueError, "could not be evaluated"),
+        (lambda x: qv.sqrt(x), lambda x: {x: ArbBall(0.5, 1.0)}, ValueError, "could not be evaluated"),
+        (lambda x: qv.tan(x), lambda x: {x: ArbBall(0.0, 3.5)}, ValueError, "could not be evaluated"),
+        (lambda x: x, lambda x: {x: 1.0}, TypeError, "cannot be converted to 'ArbBall'"),
+        (lambda x: x, lambda x: [(x, ArbBall(1.0))], TypeError, "argument 'bindings'"),
+        (lambda x: 1 + x, lambda x: {x: ArbBall(1.0)}, ValueError, "ball precision must be between"),
+    ],
+)
+def test_interval_eval_errors(make, bindings, exc, message):
+    p = qv.ExprPool()
+    x = p.symbol("x")
+    prec = 0 if message and "precision" in message else None
+    with pytest.raises(exc) as info:
+        qv.interval_eval(make(x), bindings(x), prec=prec)
+    assert message in str(info.value)
+
+
+def test_interval_eval_nan_corner_and_pools():
+    p = qv.ExprPool()
+    x = p.symbol("x")
+    half = p.rational(1, 2)
+    # A base reaching below zero to the power 1/2: a NaN corner, so no enclosure.
+    with pytest.raises(ValueError, match="could not be evaluated"):
+        qv.interval_eval(x.pow_expr(half), {x: ArbBall(0.0, 1.0)})
+    assert qv.interval_eval(x.pow_expr(half), {x: ArbBall(4.0)}).contains(2.0)
+    with pytest.raises(ValueError, match="between 1 and"):
+        qv.interval_eval(x, {x: ArbBall(1.0)}, prec=2**25)
+    other = qv.ExprPool().symbol("x")
+    with pytest.raises(qv.PoolError):
+        qv.interval_eval(x, {other: ArbBall(1.0)})
+
+
+def test_primitive_registry():
+    r = qv.PrimitiveRegistry()
+    assert repr(r) == "PrimitiveRegistry(27 primitives)"
+    assert repr(qv.PrimitiveRegistry.default_registry()) == "PrimitiveRegistry(27 primitives)"
+    caps = r.capabilities("sin")
+    assert set(caps) == {"simplify", "diff_forward", "diff_reverse", "numeric_f64", "numeric_ball", "lower_llvm",
+                         "lean_theorem"}
+    assert caps["numeric_f64"] and caps["numeric_ball"] and caps["lean_theorem"] and not caps["lower_llvm"]
+    assert not any(r.capabilities("Sin").values())
+    assert r.is_registered("sin") and not r.is_registered("Sin")
+    rows = r.coverage_report()
+    assert [row["name"] for row in rows][:5] == ["EllipticE", "EllipticF", "EllipticK", "EllipticPi", "abs"]
+    assert all(len(row) == 8 for row in rows)
+    md = r.coverage_report_markdown()
+    lines = md.split("\n")
+    assert lines[0] == "| Primitive | simplify | diff_fwd | diff_rev | numeric_f64 | numeric_ball | lower_llvm | lean |"
+    assert lines[1] == "|---|---|---|---|---|---|---|---|"
+    assert len(lines) == 29 and not md.endswith("\n")
+    with pytest.raises(TypeError, match="argument 'name'"):
+        r.capabilities(3)
+    with pytest.raises(TypeError):
+        qv.PrimitiveRegistry(1)
+
+
+def test_registration_order():
+    names = qv.__all__
+    assert names.index("ArbBall") < names.index("interval_eval") < names.index("PrimitiveRegistry")
