@@ -3,8 +3,10 @@
 #include <cstring>
 
 #include "binding/errors.hpp"
+#include "codegen/eval.hpp"
 #include "expr/objects.hpp"
 #include "module_builder.hpp"
+#include "render/plot.hpp"
 #include "version.hpp"
 
 namespace quorvane::py {
@@ -81,7 +83,9 @@ void register_module(ModuleBuilder& m) {
   // 5. grad, jacobian            6. Matrix, ODE               7. lower_to_first_order
   // 8. DAE                       9. pantelides                10. Port, AcausalSystem
   // 11. resistor                 12. SensitivitySystem        13. sensitivity_system, adjoint_system
-  // 14. Event, HybridODE         15. compile_expr, eval_expr, jit_is_available
+  // 14. Event, HybridODE
+  // 15. compile_expr, eval_expr, jit_is_available
+  add_eval_functions(m);
   // 16. CompiledFn, CompileCache, ArbBall
   // 17. interval_eval, simplify_par, horner, emit_c, collect_like_terms, simplify_pauli,
   //     simplify_clifford_orthogonal, poly_normal
@@ -101,6 +105,7 @@ void register_module(ModuleBuilder& m) {
   // 26. DirichletChi
   // 27. nt_isprime, nt_factorint, nt_nextprime, nt_totient, nt_jacobi, nt_nthroot_mod, nt_discrete_log,
   //     plot_svg, plot_dot
+  add_plot_functions(m);
   // 28. the 34 exception types
   m.add("QuorvaneError", quorvane_error_type());
   for (int i = 0; i < kErrorAreaCount; ++i) {

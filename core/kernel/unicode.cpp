@@ -1,0 +1,394 @@
+#include "kernel/unicode.hpp"
+
+#include <array>
+
+#include "kernel/greek_names.hpp"
+#include "kernel/numeric_factors.hpp"
+#include "kernel/text_stack.hpp"
+
+namespace quorvane {
+
+namespace {
+
+static_assert(sizeof(long) == 8, "mpz_fits_slong_p stands for a signed 64-bit test");
+
+constexpr const char* kMiddleDot = "\xC2\xB7";  // ·
+
+constexpr std::array<const char*, 23> kGreekSmall = {"α", "β", "γ", "δ", "ε", "ζ", "η", "θ", "ι", "κ", "λ", "μ",
+                                                     "ν", "ξ", "π", "ρ", "σ", "τ", "υ", "φ", "χ", "ψ", "ω"};
+constexpr std::array<const char*, 23> kGreekCapital = {"Α", "Β", "Γ", "Δ", "Ε", "Ζ", "Η", "Θ", "Ι", "Κ", "Λ", "Μ",
+                                                       "Ν", "Ξ", "Π", "Ρ", "Σ", "Τ", "Υ", "Φ", "Χ", "Ψ", "Ω"};
+
+const char* superscript_of(char c) {
+  static const char* const kDigits[] = {"⁰", "¹", "²", "³", "⁴", "⁵", "⁶", "⁷", "⁸", "⁹"};
+  if (c >= '0' && c <= '9') return kDigits[c - '0'];
+  if (c == '+') return "⁺";
+  if (c == '-') return "⁻";
+  return nullptr;
+}
+
+std::string abs_value(mpz_srcptr v, BigInt& a) {
+  mpz_abs(a.get_mutable(), v);
+  return a.to_string();
+}
+
+const char* function_head(const std::string& name) {
+  if (name == "log") return "ln";
+  if (name == "gamma") return "Γ";
+  if (name == "asin") return "arcsin";
+  if (name == "acos") return "arccos";
+  if (name == "atan") return "arctan";
+  return nullptr;
+}
+
+const char* relation_op(PredicateKind k) {
+  switch (k) {
+    case PredicateKind::Lt: return " < ";
+    case PredicateKind::Le: return " ≤ ";
+    case PredicateKind::Gt: return " > ";
+    case PredicateKind::Ge: return " ≥ ";
+    case PredicateKind::Eq: return " = ";
+    case PredicateKind::Ne: return " ≠ ";
+    case PredicateKind::And: return " ∧ ";
+    default: return " ∨ ";
+  }
+}
+
+// Region codes of the marked regions this printer opens.
+constexpr uint8_t kSuperscriptOrParens = 0;
+
+std::string rational_text(mpq_srcptr q) {
+  BigInt n, d;
+  mpz_abs(n.get_mutable(), mpq_numref(q));
+  mpz_abs(d.get_mutable(), mpq_denref(q));
+  return unicode_fraction(n, d);
+}
+
+class UnicodePrinter : public TextStack<UnicodePrinter> {
+ public:
+  using TextStack::TextStack;
+
+  void expand(ExprId id) {
+    const ExprNode& n = pool_.node(id);
+    switch (n.kind()) {
+      case NodeKind::Symbol: {
+        const std::string& name = n.as<SymbolNode>().name;
+        auto g = unicode_greek(name);
+        out_ += g ? *g : name;
+        return;
+      }
+      case NodeKind::Integer:
+        out_ += n.as<IntegerNode>().value.to_string();
+        return;
+      case NodeKind::Rational: {
+        mpq_srcptr q = n.as<RationalNode>().value.get();
+        if (mpq_sgn(q) < 0) out_ += '-';
+        out_ += rational_text(q);
+        return;
+      }
+      case NodeKind::Float:
+        out_ += n.as<FloatNode>().value.to_decimal_string();
+        return;
+      case NodeKind::Add: {
+        const auto& terms = n.as<AddNode>().terms;
+        for (size_t i = 0; i < terms.size(); ++i) term(terms[i], i == 0);
+        return;
+      }
+      case NodeKind::Mul: {
+        NumericSplit split = split_numeric_factors(pool_, n.as<MulNode>().factors);
+        if (take_sign(split)) lit("-");
+        product(split);
+        return;
+      }
+      case NodeKind::Pow:
+        expand_pow(n.as<PowNode>());
+        return;
+      case NodeKind::Func:
+        expand_func(n.as<FuncNode>());
+        return;
+      case NodeKind::Piecewise: {
+        const auto& pw = n.as<PiecewiseNode>();
+        lit("{ ");
+        for (const auto& [c, v] : pw.branches) {
+          node(v);
+          lit("  if ");
+          node(c);
+          lit("\n  ");
+        }
+        node(pw.default_value);
+        lit("  otherwise");
+        return;
+      }
+      case NodeKind::Predicate:
+        expand_predicate(n.as<PredicateNode>());
+        return;
+      case NodeKind::Forall:
+        lit("∀");
+        node(n.as<ForallNode>().var);
+        lit(".");
+        node(n.as<ForallNode>().body);
+        return;
+      case NodeKind::Exists:
+        lit("∃");
+        node(n.as<ExistsNode>().var);
+        lit(".");
+        node(n.as<ExistsNode>().body);
+        return;
+      case NodeKind::BigO:
+        lit("O(");
+        node(n.as<BigONode>().arg);
+        lit(")");
+        return;
+      case NodeKind::RootSum: {
+        const auto& r = n.as<RootSumNode>();
+        lit("∑_{");
+        node(r.var);
+        lit(":");
+        node(r.poly);
+        lit("=0} ");
+        node(r.body);
+        return;
+      }
+    }
+  }
+
+  void expand_term(ExprId id, bool first) {
+    const ExprNode& n = pool_.node(id);
+    auto separator = [&](bool negative) {
+      if (!first) {
+        lit(negative ? " - " : " + ");
+      } else if (negative) {
+        lit("-");
+      }
+    };
+    switch (n.kind()) {
+      case NodeKind::Integer: {
+        const BigInt& v = n.as<IntegerNode>().value;
+        separator(v.sign() < 0);
+        BigInt a;
+        text(abs_value(v.get(), a));
+        return;
+      }
+      case NodeKind::Rational: {
+        mpq_srcptr q = n.as<RationalNode>().value.get();
+        separator(mpq_sgn(q) < 0);
+        text(rational_text(q));
+        return;
+      }
+      case NodeKind::Mul: {
+        NumericSplit split = split_numeric_factors(pool_, n.as<MulNode>().factors);
+        separator(take_sign(split));
+        product(split);
+        return;
+      }
+      default:
+        separator(false);
+        node(id);
+        return;
+    }
+  }
+
+  // exp's argument: written after "e^(", it becomes a superscript when every
+  // character has one (only digits and signs can), else the parenthesis closes.
+  void finish_region(uint8_t /*code: only kSuperscriptOrParens*/, size_t start) {
+    std::optional<std::string> sup;
+    bool all = true;
+    for (size_t i = start; i < out_.size() && all; ++i) all = superscript_of(out_[i]) != nullptr;
+    if (all) sup = to_superscript(std::string_view(out_).substr(start));
+    if (sup) {
+      out_.resize(start - 2);  // keep the "e", drop "^("
+      out_ += *sup;
+    } else {
+      out_ += ')';
+    }
+  }
+
+ private:
+  static bool take_sign(NumericSplit& s) {
+    const bool negative = (s.numerator.sign() < 0) != (s.denominator.sign() < 0);
+    mpz_abs(s.numerator.get_mutable(), s.numerator.get());
+    mpz_abs(s.denominator.get_mutable(), s.denominator.get());
+    return negative;
+  }
+
+  void paren(ExprId id, int threshold) {
+    if (render_precedence(pool_.kind(id)) >= threshold) {
+      node(id);
+      return;
+    }
+    lit("(");
+    node(id);
+    lit(")");
+  }
+
+  void product(const NumericSplit& s) {
+    std::vector<ExprId> numerator;
+    std::vector<std::pair<ExprId, std::string>> denominator;  // base, superscript of k
+    for (ExprId f : s.rest) {
+      const ExprNode& n = pool_.node(f);
+      if (const auto* p = n.get_if<PowNode>()) {
+        const auto* e = pool_.node(p->exponent).get_if<IntegerNode>();
+        if (e != nullptr && e->value.sign() < 0 && mpz_fits_slong_p(e->value.get()) &&
+            mpz_get_si(e->value.get()) != INT64_MIN) {
+          BigInt k;
+          denominator.emplace_back(p->base, *to_superscript(abs_value(e->value.get(), k)));
+          continue;
+        }
+      }
+      numerator.push_back(f);
+    }
+    const bool unit = mpz_cmp_ui(s.numerator.get(), 1) == 0 && mpz_cmp_ui(s.denominator.get(), 1) == 0;
+    const bool grouped = denominator.size() >= 2;
+    if (grouped) lit("(");
+    bool first = true;
+    if (!unit) {
+      text(mpz_cmp_ui(s.denominator.get(), 1) == 0 ? s.numerator.to_string()
+                                                  : unicode_fraction(s.numerator, s.denominator));
+      first = false;
+    }
+    for (ExprId f : numerator) {
+      if (!first) lit(kMiddleDot);
+      first = false;
+      paren(f, 20);
+    }
+    if (first) lit("1");
+    if (denominator.empty()) return;
+    lit(grouped ? ")/(" : "/");
+    for (size_t i = 0; i < denominator.size(); ++i) {
+      if (i > 0) lit(kMiddleDot);
+      paren(denominator[i].first, 31);
+      text(std::move(denominator[i].second));
+    }
+    if (grouped) lit(")");
+  }
+
+  void expand_pow(const PowNode& p) {
+    const ExprNode& e = pool_.node(p.exponent);
+    if (const auto* r = e.get_if<RationalNode>()) {
+      mpz_srcptr num = mpq_numref(r->value.get());
+      mpz_srcptr den = mpq_denref(r->value.get());
+      if (mpz_cmp_ui(num, 1) == 0 && mpz_fits_slong_p(den)) {
+        const long q = mpz_get_si(den);
+        if (q == 2) {
+          lit("√");
+        } else if (q == 3) {
+          lit("∛");
+        } else if (q == 4) {
+          lit("∜");
+        } else {
+          text(*to_superscript(std::to_string(q)) + "√");
+        }
+        paren(p.base, 31);
+        return;
+      }
+    }
+    paren(p.base, 30);
+    if (const auto* i = e.get_if<IntegerNode>(); i != nullptr && mpz_fits_slong_p(i->value.get())) {
+      if (mpz_cmp_ui(i->value.get(), 1) != 0) text(*to_superscript(i->value.to_string()));
+      return;
+    }
+    lit("^(");
+    node(p.exponent);
+    lit(")");
+  }
+
+  void expand_func(const FuncNode& f) {
+    const auto& a = f.args;
+    const std::string& name = f.name;
+    auto wrap = [&](const char* open_text, const char* close_text) {
+      if (a.empty()) fail_index_out_of_bounds(0, 0);
+      lit(open_text);
+      node(a[0]);
+      lit(close_text);
+    };
+    if (name == "abs") return wrap("|", "|");
+    if (name == "floor") return wrap("⌊", "⌋");
+    if (name == "ceil") return wrap("⌈", "⌉");
+    if (name == "sqrt") {
+      if (a.empty()) fail_index_out_of_bounds(0, 0);
+      lit("√");
+      paren(a[0], 31);
+      return;
+    }
+    if (name == "exp") {
+      if (a.empty()) fail_index_out_of_bounds(0, 0);
+      open_region("e^(");
+      node(a[0]);
+      close_region(kSuperscriptOrParens);
+      return;
+    }
+    if (const char* head = function_head(name)) {
+      lit(head);
+    } else {
+      text(name);
+    }
+    lit("(");
+    join(a, ", ", [&](ExprId id) { node(id); });
+    lit(")");
+  }
+
+  void expand_predicate(const PredicateNode& p) {
+    switch (p.kind) {
+      case PredicateKind::Not:
+        if (p.args.empty()) fail_index_out_of_bounds(0, 0);
+        lit("¬");
+        node(p.args[0]);
+        return;
+      case PredicateKind::True:
+        out_ += "⊤";
+        return;
+      case PredicateKind::False:
+        out_ += "⊥";
+        return;
+      default:
+        join(p.args, relation_op(p.kind), [&](ExprId id) { node(id); });
+        return;
+    }
+  }
+};
+
+}  // namespace
+
+std::optional<std::string> unicode_greek(std::string_view name) {
+  bool capital = false;
+  const int i = greek_letter_index(name, capital);
+  if (i >= 0) return std::string(capital ? kGreekCapital[size_t(i)] : kGreekSmall[size_t(i)]);
+  if (name == "lamda") return std::string("λ");
+  if (name == "oo" || name == "inf") return std::string("∞");
+  return std::nullopt;
+}
+
+std::optional<std::string> to_superscript(std::string_view text) {
+  std::string out;
+  out.reserve(text.size() * 3);
+  for (char c : text) {
+    const char* s = superscript_of(c);
+    if (s == nullptr) return std::nullopt;
+    out += s;
+  }
+  return out;
+}
+
+std::string unicode_fraction(const BigInt& n, const BigInt& d) {
+  struct Vulgar {
+    unsigned long n, d;
+    const char* text;
+  };
+  static const Vulgar kVulgar[] = {
+      {1, 2, "½"}, {1, 3, "⅓"}, {2, 3, "⅔"}, {1, 4, "¼"}, {3, 4, "¾"}, {1, 5, "⅕"},
+      {2, 5, "⅖"}, {3, 5, "⅗"}, {4, 5, "⅘"}, {1, 6, "⅙"}, {5, 6, "⅚"}, {1, 7, "⅐"},
+      {1, 8, "⅛"}, {3, 8, "⅜"}, {5, 8, "⅝"}, {7, 8, "⅞"}, {1, 9, "⅑"}, {1, 10, "⅒"},
+  };
+  for (const Vulgar& v : kVulgar) {
+    if (mpz_cmp_ui(n.get(), v.n) == 0 && mpz_cmp_ui(d.get(), v.d) == 0) return v.text;
+  }
+  return n.to_string() + "/" + d.to_string();
+}
+
+std::string to_unicode(const ExprPool& pool, ExprId id, size_t limit) {
+  std::string out;
+  UnicodePrinter(pool, out, limit).run(id);
+  return out;
+}
+
+}  // namespace quorvane
