@@ -1,5 +1,7 @@
 #include "kernel/latex.hpp"
 
+#include <span>
+
 #include "kernel/greek_names.hpp"
 #include "kernel/numeric_factors.hpp"
 #include "kernel/text_stack.hpp"
@@ -83,12 +85,11 @@ class LatexPrinter : public TextStack<LatexPrinter> {
         for (size_t i = 0; i < terms.size(); ++i) term(terms[i], i == 0);
         return;
       }
-      case NodeKind::Mul: {
-        NumericSplit split = split_numeric_factors(pool_, n.as<MulNode>().factors);
-        if (take_sign(split)) lit("-");
-        product(split);
+      case NodeKind::Mul:
+        signed_product(n.as<MulNode>().factors, [&](bool negative) {
+          if (negative) lit("-");
+        });
         return;
-      }
       case NodeKind::Pow:
         expand_pow(n.as<PowNode>());
         return;
@@ -164,12 +165,9 @@ class LatexPrinter : public TextStack<LatexPrinter> {
         text(frac(abs_text(mpq_numref(q)), abs_text(mpq_denref(q))));
         return;
       }
-      case NodeKind::Mul: {
-        NumericSplit split = split_numeric_factors(pool_, n.as<MulNode>().factors);
-        separator(take_sign(split));
-        product(split);
+      case NodeKind::Mul:
+        signed_product(n.as<MulNode>().factors, separator);
         return;
-      }
       default:
         separator(false);
         node(id);
@@ -195,6 +193,19 @@ class LatexPrinter : public TextStack<LatexPrinter> {
     return negative;
   }
 
+  // Writes the product's sign through `sign` (true: negative), then its text.
+  template <class Sign>
+  void signed_product(const std::vector<ExprId>& factors, Sign&& sign) {
+    if (!has_numeric_factor(pool_, factors)) {
+      sign(false);
+      product(factors, nullptr);
+      return;
+    }
+    NumericSplit split = split_numeric_factors(pool_, factors);
+    sign(take_sign(split));
+    product(split.rest, &split);
+  }
+
   void paren(ExprId id, int threshold) {
     if (render_precedence(pool_.kind(id)) >= threshold) {
       node(id);
@@ -212,46 +223,53 @@ class LatexPrinter : public TextStack<LatexPrinter> {
     close_region(kOneByteOrBraced);
   }
 
-  void product(const NumericSplit& s) {
-    std::vector<ExprId> numerator;
-    std::vector<std::pair<ExprId, std::string>> denominator;  // base, k ("" for 1)
-    for (ExprId f : s.rest) {
-      const ExprNode& n = pool_.node(f);
-      if (const auto* p = n.get_if<PowNode>()) {
-        const auto* e = pool_.node(p->exponent).get_if<IntegerNode>();
-        if (e != nullptr && e->value.sign() < 0 && mpz_fits_slong_p(e->value.get())) {
-          std::string k = abs_text(e->value.get());
-          denominator.emplace_back(p->base, k == "1" ? std::string() : std::move(k));
-          continue;
-        }
-      }
-      numerator.push_back(f);
-    }
-    const bool unit = mpz_cmp_ui(s.numerator.get(), 1) == 0 && mpz_cmp_ui(s.denominator.get(), 1) == 0;
-    if (!denominator.empty()) lit("\\frac{");
+  // The base of a denominator factor (an Integer power -k with k in 64 bits)
+  // and k's text ("" for 1); absent for a numerator factor.
+  std::optional<std::pair<ExprId, std::string>> denominator_entry(ExprId f) const {
+    const auto* p = pool_.node(f).get_if<PowNode>();
+    if (p == nullptr) return std::nullopt;
+    const auto* e = pool_.node(p->exponent).get_if<IntegerNode>();
+    if (e == nullptr || e->value.sign() >= 0 || !mpz_fits_slong_p(e->value.get())) return std::nullopt;
+    std::string k = abs_text(e->value.get());
+    return std::make_pair(p->base, k == "1" ? std::string() : std::move(k));
+  }
+
+  // `coefficient` is null for the unit coefficient 1/1; its parts are absolute.
+  void product(std::span<const ExprId> rest, const NumericSplit* coefficient) {
+    bool any_denominator = false;
+    for (ExprId f : rest) any_denominator = any_denominator || denominator_entry(f).has_value();
+    const bool unit = coefficient == nullptr || (mpz_cmp_ui(coefficient->numerator.get(), 1) == 0 &&
+                                                 mpz_cmp_ui(coefficient->denominator.get(), 1) == 0);
+    if (any_denominator) lit("\\frac{");
     bool first = true;
     if (!unit) {
-      text(mpz_cmp_ui(s.denominator.get(), 1) == 0 ? s.numerator.to_string()
-                                                  : frac(s.numerator.to_string(), s.denominator.to_string()));
+      const BigInt& n = coefficient->numerator;
+      const BigInt& d = coefficient->denominator;
+      text(mpz_cmp_ui(d.get(), 1) == 0 ? n.to_string() : frac(n.to_string(), d.to_string()));
       first = false;
     }
-    for (ExprId f : numerator) {
+    for (ExprId f : rest) {
+      if (any_denominator && denominator_entry(f)) continue;
       if (!first) lit(" ");
       first = false;
       paren(f, 20);
     }
     if (first) lit("1");
-    if (denominator.empty()) return;
+    if (!any_denominator) return;
     lit("}{");
-    for (size_t i = 0; i < denominator.size(); ++i) {
-      if (i > 0) lit(" ");
-      if (denominator[i].second.empty()) {
-        paren(denominator[i].first, 31);
+    first = true;
+    for (ExprId f : rest) {
+      auto entry = denominator_entry(f);
+      if (!entry) continue;
+      if (!first) lit(" ");
+      first = false;
+      if (entry->second.empty()) {
+        paren(entry->first, 31);
       } else {
         lit("{");
-        paren(denominator[i].first, 31);
+        paren(entry->first, 31);
         lit("}^{");
-        text(std::move(denominator[i].second));
+        text(std::move(entry->second));
         lit("}");
       }
     }

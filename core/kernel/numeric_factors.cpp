@@ -18,4 +18,12 @@ NumericSplit split_numeric_factors(const ExprPool& pool, std::span<const ExprId>
   return split;
 }
 
+bool has_numeric_factor(const ExprPool& pool, std::span<const ExprId> factors) {
+  for (ExprId f : factors) {
+    const NodeKind k = pool.kind(f);
+    if (k == NodeKind::Integer || k == NodeKind::Rational) return true;
+  }
+  return false;
+}
+
 }  // namespace quorvane

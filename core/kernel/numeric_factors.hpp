@@ -23,4 +23,7 @@ struct NumericSplit {
 
 NumericSplit split_numeric_factors(const ExprPool& pool, std::span<const ExprId> factors);
 
+// True when some factor is an Integer or a Rational (the split has work to do).
+bool has_numeric_factor(const ExprPool& pool, std::span<const ExprId> factors);
+
 }  // namespace quorvane

@@ -1,6 +1,7 @@
 #include "kernel/unicode.hpp"
 
 #include <array>
+#include <span>
 
 #include "kernel/greek_names.hpp"
 #include "kernel/numeric_factors.hpp"
@@ -94,12 +95,11 @@ class UnicodePrinter : public TextStack<UnicodePrinter> {
         for (size_t i = 0; i < terms.size(); ++i) term(terms[i], i == 0);
         return;
       }
-      case NodeKind::Mul: {
-        NumericSplit split = split_numeric_factors(pool_, n.as<MulNode>().factors);
-        if (take_sign(split)) lit("-");
-        product(split);
+      case NodeKind::Mul:
+        signed_product(n.as<MulNode>().factors, [&](bool negative) {
+          if (negative) lit("-");
+        });
         return;
-      }
       case NodeKind::Pow:
         expand_pow(n.as<PowNode>());
         return;
@@ -175,12 +175,9 @@ class UnicodePrinter : public TextStack<UnicodePrinter> {
         text(rational_text(q));
         return;
       }
-      case NodeKind::Mul: {
-        NumericSplit split = split_numeric_factors(pool_, n.as<MulNode>().factors);
-        separator(take_sign(split));
-        product(split);
+      case NodeKind::Mul:
+        signed_product(n.as<MulNode>().factors, separator);
         return;
-      }
       default:
         separator(false);
         node(id);
@@ -211,6 +208,19 @@ class UnicodePrinter : public TextStack<UnicodePrinter> {
     return negative;
   }
 
+  // Writes the product's sign through `sign` (true: negative), then its text.
+  template <class Sign>
+  void signed_product(const std::vector<ExprId>& factors, Sign&& sign) {
+    if (!has_numeric_factor(pool_, factors)) {
+      sign(false);
+      product(factors, nullptr);
+      return;
+    }
+    NumericSplit split = split_numeric_factors(pool_, factors);
+    sign(take_sign(split));
+    product(split.rest, &split);
+  }
+
   void paren(ExprId id, int threshold) {
     if (render_precedence(pool_.kind(id)) >= threshold) {
       node(id);
@@ -221,43 +231,52 @@ class UnicodePrinter : public TextStack<UnicodePrinter> {
     lit(")");
   }
 
-  void product(const NumericSplit& s) {
-    std::vector<ExprId> numerator;
-    std::vector<std::pair<ExprId, std::string>> denominator;  // base, superscript of k
-    for (ExprId f : s.rest) {
-      const ExprNode& n = pool_.node(f);
-      if (const auto* p = n.get_if<PowNode>()) {
-        const auto* e = pool_.node(p->exponent).get_if<IntegerNode>();
-        if (e != nullptr && e->value.sign() < 0 && mpz_fits_slong_p(e->value.get()) &&
-            mpz_get_si(e->value.get()) != INT64_MIN) {
-          BigInt k;
-          denominator.emplace_back(p->base, *to_superscript(abs_value(e->value.get(), k)));
-          continue;
-        }
-      }
-      numerator.push_back(f);
+  // The base of a denominator factor (an Integer power -k, 0 < k < 2^63)
+  // with the superscript of k; absent for a numerator factor.
+  std::optional<std::pair<ExprId, std::string>> denominator_entry(ExprId f) const {
+    const auto* p = pool_.node(f).get_if<PowNode>();
+    if (p == nullptr) return std::nullopt;
+    const auto* e = pool_.node(p->exponent).get_if<IntegerNode>();
+    if (e == nullptr || e->value.sign() >= 0 || !mpz_fits_slong_p(e->value.get()) ||
+        mpz_get_si(e->value.get()) == INT64_MIN) {
+      return std::nullopt;
     }
-    const bool unit = mpz_cmp_ui(s.numerator.get(), 1) == 0 && mpz_cmp_ui(s.denominator.get(), 1) == 0;
-    const bool grouped = denominator.size() >= 2;
+    BigInt k;
+    return std::make_pair(p->base, *to_superscript(abs_value(e->value.get(), k)));
+  }
+
+  // `coefficient` is null for the unit coefficient 1/1; its parts are absolute.
+  void product(std::span<const ExprId> rest, const NumericSplit* coefficient) {
+    size_t denominators = 0;
+    for (ExprId f : rest) denominators += denominator_entry(f).has_value() ? 1 : 0;
+    const bool unit = coefficient == nullptr || (mpz_cmp_ui(coefficient->numerator.get(), 1) == 0 &&
+                                                 mpz_cmp_ui(coefficient->denominator.get(), 1) == 0);
+    const bool grouped = denominators >= 2;
     if (grouped) lit("(");
     bool first = true;
     if (!unit) {
-      text(mpz_cmp_ui(s.denominator.get(), 1) == 0 ? s.numerator.to_string()
-                                                  : unicode_fraction(s.numerator, s.denominator));
+      const BigInt& n = coefficient->numerator;
+      const BigInt& d = coefficient->denominator;
+      text(mpz_cmp_ui(d.get(), 1) == 0 ? n.to_string() : unicode_fraction(n, d));
       first = false;
     }
-    for (ExprId f : numerator) {
+    for (ExprId f : rest) {
+      if (denominators > 0 && denominator_entry(f)) continue;
       if (!first) lit(kMiddleDot);
       first = false;
       paren(f, 20);
     }
     if (first) lit("1");
-    if (denominator.empty()) return;
+    if (denominators == 0) return;
     lit(grouped ? ")/(" : "/");
-    for (size_t i = 0; i < denominator.size(); ++i) {
-      if (i > 0) lit(kMiddleDot);
-      paren(denominator[i].first, 31);
-      text(std::move(denominator[i].second));
+    first = true;
+    for (ExprId f : rest) {
+      auto entry = denominator_entry(f);
+      if (!entry) continue;
+      if (!first) lit(kMiddleDot);
+      first = false;
+      paren(entry->first, 31);
+      text(std::move(entry->second));
     }
     if (grouped) lit(")");
   }
