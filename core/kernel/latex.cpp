@@ -3,8 +3,7 @@
 #include <span>
 
 #include "kernel/greek_names.hpp"
-#include "kernel/numeric_factors.hpp"
-#include "kernel/text_stack.hpp"
+#include "kernel/precedence_printer.hpp"
 
 namespace quorvane {
 
@@ -42,137 +41,27 @@ const char* function_head(const std::string& name) {
   return nullptr;
 }
 
-const char* relation_op(PredicateKind k) {
-  switch (k) {
-    case PredicateKind::Lt: return " < ";
-    case PredicateKind::Le: return " \\le ";
-    case PredicateKind::Gt: return " > ";
-    case PredicateKind::Ge: return " \\ge ";
-    case PredicateKind::Eq: return " = ";
-    case PredicateKind::Ne: return " \\ne ";
-    case PredicateKind::And: return " \\land ";
-    default: return " \\lor ";
-  }
-}
-
 // Region codes of the marked regions this printer opens.
 constexpr uint8_t kOneByteOrBraced = 0;
 
-class LatexPrinter : public TextStack<LatexPrinter> {
+const PrinterTokens kLatexTokens = {
+    "\\left(", "\\right)",
+    "\\begin{cases} ", " & \\text{if } ", " \\\\ ", " & \\text{otherwise} \\end{cases}",
+    {" < ", " \\le ", " > ", " \\ge ", " = ", " \\ne ", " \\land ", " \\lor "},
+    "\\lnot ", "\\top", "\\bot",
+    "\\forall ", "\\exists ", " \\, . \\, ",
+    "\\mathcal{O}\\!\\left(", "\\right)",
+    "\\sum_{", " \\, : \\, ", " = 0} ",
+};
+
+class LatexPrinter : public PrecedencePrinter<LatexPrinter> {
  public:
-  using TextStack::TextStack;
+  using PrecedencePrinter::PrecedencePrinter;
 
-  void expand(ExprId id) {
-    const ExprNode& n = pool_.node(id);
-    switch (n.kind()) {
-      case NodeKind::Symbol:
-        out_ += latex_symbol(n.as<SymbolNode>().name);
-        return;
-      case NodeKind::Integer:
-        out_ += n.as<IntegerNode>().value.to_string();
-        return;
-      case NodeKind::Rational: {
-        mpq_srcptr q = n.as<RationalNode>().value.get();
-        if (mpq_sgn(q) < 0) out_ += '-';
-        out_ += frac(abs_text(mpq_numref(q)), abs_text(mpq_denref(q)));
-        return;
-      }
-      case NodeKind::Float:
-        out_ += n.as<FloatNode>().value.to_decimal_string();
-        return;
-      case NodeKind::Add: {
-        const auto& terms = n.as<AddNode>().terms;
-        for (size_t i = 0; i < terms.size(); ++i) term(terms[i], i == 0);
-        return;
-      }
-      case NodeKind::Mul:
-        signed_product(n.as<MulNode>().factors, [&](bool negative) {
-          if (negative) lit("-");
-        });
-        return;
-      case NodeKind::Pow:
-        expand_pow(n.as<PowNode>());
-        return;
-      case NodeKind::Func:
-        expand_func(n.as<FuncNode>());
-        return;
-      case NodeKind::Piecewise: {
-        const auto& pw = n.as<PiecewiseNode>();
-        lit("\\begin{cases} ");
-        for (const auto& [c, v] : pw.branches) {
-          node(v);
-          lit(" & \\text{if } ");
-          node(c);
-          lit(" \\\\ ");
-        }
-        node(pw.default_value);
-        lit(" & \\text{otherwise} \\end{cases}");
-        return;
-      }
-      case NodeKind::Predicate:
-        expand_predicate(n.as<PredicateNode>());
-        return;
-      case NodeKind::Forall:
-        lit("\\forall ");
-        node(n.as<ForallNode>().var);
-        lit(" \\, . \\, ");
-        node(n.as<ForallNode>().body);
-        return;
-      case NodeKind::Exists:
-        lit("\\exists ");
-        node(n.as<ExistsNode>().var);
-        lit(" \\, . \\, ");
-        node(n.as<ExistsNode>().body);
-        return;
-      case NodeKind::BigO:
-        lit("\\mathcal{O}\\!\\left(");
-        node(n.as<BigONode>().arg);
-        lit("\\right)");
-        return;
-      case NodeKind::RootSum: {
-        const auto& r = n.as<RootSumNode>();
-        lit("\\sum_{");
-        node(r.var);
-        lit(" \\, : \\, ");
-        node(r.poly);
-        lit(" = 0} ");
-        node(r.body);
-        return;
-      }
-    }
-  }
-
-  // One term of a sum: its sign becomes the separator, its text follows unsigned.
-  void expand_term(ExprId id, bool first) {
-    const ExprNode& n = pool_.node(id);
-    auto separator = [&](bool negative) {
-      if (!first) {
-        lit(negative ? " - " : " + ");
-      } else if (negative) {
-        lit("-");
-      }
-    };
-    switch (n.kind()) {
-      case NodeKind::Integer: {
-        const BigInt& v = n.as<IntegerNode>().value;
-        separator(v.sign() < 0);
-        text(abs_text(v.get()));
-        return;
-      }
-      case NodeKind::Rational: {
-        mpq_srcptr q = n.as<RationalNode>().value.get();
-        separator(mpq_sgn(q) < 0);
-        text(frac(abs_text(mpq_numref(q)), abs_text(mpq_denref(q))));
-        return;
-      }
-      case NodeKind::Mul:
-        signed_product(n.as<MulNode>().factors, separator);
-        return;
-      default:
-        separator(false);
-        node(id);
-        return;
-    }
+  static const PrinterTokens& tokens() { return kLatexTokens; }
+  static std::string symbol_text(const std::string& name) { return latex_symbol(name); }
+  static std::string magnitude_text(mpq_srcptr q) {
+    return frac(abs_text(mpq_numref(q)), abs_text(mpq_denref(q)));
   }
 
   void finish_region(uint8_t /*code: only kOneByteOrBraced*/, size_t start) {
@@ -182,38 +71,6 @@ class LatexPrinter : public TextStack<LatexPrinter> {
     } else {
       out_ += '}';
     }
-  }
-
- private:
-  // True when the coefficient is negative; leaves numerator and denominator absolute.
-  static bool take_sign(NumericSplit& s) {
-    const bool negative = (s.numerator.sign() < 0) != (s.denominator.sign() < 0);
-    mpz_abs(s.numerator.get_mutable(), s.numerator.get());
-    mpz_abs(s.denominator.get_mutable(), s.denominator.get());
-    return negative;
-  }
-
-  // Writes the product's sign through `sign` (true: negative), then its text.
-  template <class Sign>
-  void signed_product(const std::vector<ExprId>& factors, Sign&& sign) {
-    if (!has_numeric_factor(pool_, factors)) {
-      sign(false);
-      product(factors, nullptr);
-      return;
-    }
-    NumericSplit split = split_numeric_factors(pool_, factors);
-    sign(take_sign(split));
-    product(split.rest, &split);
-  }
-
-  void paren(ExprId id, int threshold) {
-    if (render_precedence(pool_.kind(id)) >= threshold) {
-      node(id);
-      return;
-    }
-    lit("\\left(");
-    node(id);
-    lit("\\right)");
   }
 
   // The child's text bare when it is one byte long, else in braces.
@@ -347,25 +204,6 @@ class LatexPrinter : public TextStack<LatexPrinter> {
     lit("\\!\\left(");
     join(a, ", ", [&](ExprId id) { node(id); });
     lit("\\right)");
-  }
-
-  void expand_predicate(const PredicateNode& p) {
-    switch (p.kind) {
-      case PredicateKind::Not:
-        if (p.args.empty()) fail_index_out_of_bounds(0, 0);
-        lit("\\lnot ");
-        node(p.args[0]);
-        return;
-      case PredicateKind::True:
-        out_ += "\\top";
-        return;
-      case PredicateKind::False:
-        out_ += "\\bot";
-        return;
-      default:
-        join(p.args, relation_op(p.kind), [&](ExprId id) { node(id); });
-        return;
-    }
   }
 };
 

@@ -4,8 +4,7 @@
 #include <span>
 
 #include "kernel/greek_names.hpp"
-#include "kernel/numeric_factors.hpp"
-#include "kernel/text_stack.hpp"
+#include "kernel/precedence_printer.hpp"
 
 namespace quorvane {
 
@@ -42,19 +41,6 @@ const char* function_head(const std::string& name) {
   return nullptr;
 }
 
-const char* relation_op(PredicateKind k) {
-  switch (k) {
-    case PredicateKind::Lt: return " < ";
-    case PredicateKind::Le: return " ≤ ";
-    case PredicateKind::Gt: return " > ";
-    case PredicateKind::Ge: return " ≥ ";
-    case PredicateKind::Eq: return " = ";
-    case PredicateKind::Ne: return " ≠ ";
-    case PredicateKind::And: return " ∧ ";
-    default: return " ∨ ";
-  }
-}
-
 // Region codes of the marked regions this printer opens.
 constexpr uint8_t kSuperscriptOrParens = 0;
 
@@ -65,125 +51,26 @@ std::string rational_text(mpq_srcptr q) {
   return unicode_fraction(n, d);
 }
 
-class UnicodePrinter : public TextStack<UnicodePrinter> {
+const PrinterTokens kUnicodeTokens = {
+    "(", ")",
+    "{ ", "  if ", "\n  ", "  otherwise",
+    {" < ", " ≤ ", " > ", " ≥ ", " = ", " ≠ ", " ∧ ", " ∨ "},
+    "¬", "⊤", "⊥",
+    "∀", "∃", ".",
+    "O(", ")",
+    "∑_{", ":", "=0} ",
+};
+
+class UnicodePrinter : public PrecedencePrinter<UnicodePrinter> {
  public:
-  using TextStack::TextStack;
+  using PrecedencePrinter::PrecedencePrinter;
 
-  void expand(ExprId id) {
-    const ExprNode& n = pool_.node(id);
-    switch (n.kind()) {
-      case NodeKind::Symbol: {
-        const std::string& name = n.as<SymbolNode>().name;
-        auto g = unicode_greek(name);
-        out_ += g ? *g : name;
-        return;
-      }
-      case NodeKind::Integer:
-        out_ += n.as<IntegerNode>().value.to_string();
-        return;
-      case NodeKind::Rational: {
-        mpq_srcptr q = n.as<RationalNode>().value.get();
-        if (mpq_sgn(q) < 0) out_ += '-';
-        out_ += rational_text(q);
-        return;
-      }
-      case NodeKind::Float:
-        out_ += n.as<FloatNode>().value.to_decimal_string();
-        return;
-      case NodeKind::Add: {
-        const auto& terms = n.as<AddNode>().terms;
-        for (size_t i = 0; i < terms.size(); ++i) term(terms[i], i == 0);
-        return;
-      }
-      case NodeKind::Mul:
-        signed_product(n.as<MulNode>().factors, [&](bool negative) {
-          if (negative) lit("-");
-        });
-        return;
-      case NodeKind::Pow:
-        expand_pow(n.as<PowNode>());
-        return;
-      case NodeKind::Func:
-        expand_func(n.as<FuncNode>());
-        return;
-      case NodeKind::Piecewise: {
-        const auto& pw = n.as<PiecewiseNode>();
-        lit("{ ");
-        for (const auto& [c, v] : pw.branches) {
-          node(v);
-          lit("  if ");
-          node(c);
-          lit("\n  ");
-        }
-        node(pw.default_value);
-        lit("  otherwise");
-        return;
-      }
-      case NodeKind::Predicate:
-        expand_predicate(n.as<PredicateNode>());
-        return;
-      case NodeKind::Forall:
-        lit("∀");
-        node(n.as<ForallNode>().var);
-        lit(".");
-        node(n.as<ForallNode>().body);
-        return;
-      case NodeKind::Exists:
-        lit("∃");
-        node(n.as<ExistsNode>().var);
-        lit(".");
-        node(n.as<ExistsNode>().body);
-        return;
-      case NodeKind::BigO:
-        lit("O(");
-        node(n.as<BigONode>().arg);
-        lit(")");
-        return;
-      case NodeKind::RootSum: {
-        const auto& r = n.as<RootSumNode>();
-        lit("∑_{");
-        node(r.var);
-        lit(":");
-        node(r.poly);
-        lit("=0} ");
-        node(r.body);
-        return;
-      }
-    }
+  static const PrinterTokens& tokens() { return kUnicodeTokens; }
+  static std::string symbol_text(const std::string& name) {
+    auto g = unicode_greek(name);
+    return g ? *g : name;
   }
-
-  void expand_term(ExprId id, bool first) {
-    const ExprNode& n = pool_.node(id);
-    auto separator = [&](bool negative) {
-      if (!first) {
-        lit(negative ? " - " : " + ");
-      } else if (negative) {
-        lit("-");
-      }
-    };
-    switch (n.kind()) {
-      case NodeKind::Integer: {
-        const BigInt& v = n.as<IntegerNode>().value;
-        separator(v.sign() < 0);
-        BigInt a;
-        text(abs_value(v.get(), a));
-        return;
-      }
-      case NodeKind::Rational: {
-        mpq_srcptr q = n.as<RationalNode>().value.get();
-        separator(mpq_sgn(q) < 0);
-        text(rational_text(q));
-        return;
-      }
-      case NodeKind::Mul:
-        signed_product(n.as<MulNode>().factors, separator);
-        return;
-      default:
-        separator(false);
-        node(id);
-        return;
-    }
-  }
+  static std::string magnitude_text(mpq_srcptr q) { return rational_text(q); }
 
   // exp's argument: written after "e^(", it becomes a superscript when every
   // character has one (only digits and signs can), else the parenthesis closes.
@@ -198,37 +85,6 @@ class UnicodePrinter : public TextStack<UnicodePrinter> {
     } else {
       out_ += ')';
     }
-  }
-
- private:
-  static bool take_sign(NumericSplit& s) {
-    const bool negative = (s.numerator.sign() < 0) != (s.denominator.sign() < 0);
-    mpz_abs(s.numerator.get_mutable(), s.numerator.get());
-    mpz_abs(s.denominator.get_mutable(), s.denominator.get());
-    return negative;
-  }
-
-  // Writes the product's sign through `sign` (true: negative), then its text.
-  template <class Sign>
-  void signed_product(const std::vector<ExprId>& factors, Sign&& sign) {
-    if (!has_numeric_factor(pool_, factors)) {
-      sign(false);
-      product(factors, nullptr);
-      return;
-    }
-    NumericSplit split = split_numeric_factors(pool_, factors);
-    sign(take_sign(split));
-    product(split.rest, &split);
-  }
-
-  void paren(ExprId id, int threshold) {
-    if (render_precedence(pool_.kind(id)) >= threshold) {
-      node(id);
-      return;
-    }
-    lit("(");
-    node(id);
-    lit(")");
   }
 
   // The base of a denominator factor (an Integer power -k, 0 < k < 2^63)
@@ -344,25 +200,6 @@ class UnicodePrinter : public TextStack<UnicodePrinter> {
     lit("(");
     join(a, ", ", [&](ExprId id) { node(id); });
     lit(")");
-  }
-
-  void expand_predicate(const PredicateNode& p) {
-    switch (p.kind) {
-      case PredicateKind::Not:
-        if (p.args.empty()) fail_index_out_of_bounds(0, 0);
-        lit("¬");
-        node(p.args[0]);
-        return;
-      case PredicateKind::True:
-        out_ += "⊤";
-        return;
-      case PredicateKind::False:
-        out_ += "⊥";
-        return;
-      default:
-        join(p.args, relation_op(p.kind), [&](ExprId id) { node(id); });
-        return;
-    }
   }
 };
 
