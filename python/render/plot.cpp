@@ -2,6 +2,7 @@
 #include "render/plot.hpp"
 
 #include <cmath>
+#include <cstdio>
 
 #include "binding/args.hpp"
 #include "binding/convert.hpp"
@@ -34,7 +35,9 @@ QV_FAST(plot_svg) {
     const uint64_t n_pts = a[6] != nullptr ? u64_arg(a[6], "n_pts") : 300;
     const uint32_t padding = a[7] != nullptr ? u32_arg(a[7], "padding") : 10;
     if (!std::isfinite(lo) || !std::isfinite(hi)) {
-      throw_value_error("plot_svg() needs finite bounds, got lo=" + std::to_string(lo) + ", hi=" + std::to_string(hi));
+      char text[96];
+      std::snprintf(text, sizeof text, "plot_svg() needs finite bounds, got lo=%g, hi=%g", lo, hi);
+      throw_value_error(text);
     }
     if (!std::isfinite(hi - lo)) throw_value_error("plot_svg() interval is too wide: hi - lo overflows a float");
     return py_str(expr_to_svg(core_pool_of(expr), expr->id, var, lo, hi, width, height, n_pts, padding)).release();
