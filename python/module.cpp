@@ -5,9 +5,11 @@
 #include "ball/ball_object.hpp"
 #include "ball/interval_eval.hpp"
 #include "binding/errors.hpp"
+#include "codegen/eval.hpp"
 #include "expr/objects.hpp"
 #include "primitive/registry_object.hpp"
 #include "module_builder.hpp"
+#include "render/plot.hpp"
 #include "version.hpp"
 
 namespace quorvane::py {
@@ -84,7 +86,9 @@ void register_module(ModuleBuilder& m) {
   // 5. grad, jacobian            6. Matrix, ODE               7. lower_to_first_order
   // 8. DAE                       9. pantelides                10. Port, AcausalSystem
   // 11. resistor                 12. SensitivitySystem        13. sensitivity_system, adjoint_system
-  // 14. Event, HybridODE         15. compile_expr, eval_expr, jit_is_available
+  // 14. Event, HybridODE
+  // 15. compile_expr, eval_expr, jit_is_available
+  add_eval_functions(m);
   // 16. CompiledFn, CompileCache, ArbBall
   m.add_class(arb_ball_type());
   // 17. interval_eval, simplify_par, horner, emit_c, collect_like_terms, simplify_pauli,
@@ -107,6 +111,7 @@ void register_module(ModuleBuilder& m) {
   // 26. DirichletChi
   // 27. nt_isprime, nt_factorint, nt_nextprime, nt_totient, nt_jacobi, nt_nthroot_mod, nt_discrete_log,
   //     plot_svg, plot_dot
+  add_plot_functions(m);
   // 28. the 34 exception types
   m.add("QuorvaneError", quorvane_error_type());
   for (int i = 0; i < kErrorAreaCount; ++i) {

@@ -6,6 +6,8 @@
 #include "binding/convert.hpp"
 #include "binding/errors.hpp"
 #include "kernel/display.hpp"
+#include "kernel/latex.hpp"
+#include "kernel/unicode.hpp"
 #include "expr/objects.hpp"
 
 namespace quorvane::py {
@@ -155,6 +157,24 @@ PyObject* expr_pow(PyObject* base, PyObject* exponent, PyObject* /*modulus*/) {
 ExprObject* expr_self(PyObject* self) {
   if (self == nullptr || !is_expr(self)) throw_conversion_error(self != nullptr ? self : Py_None, "Expr");
   return as_expr(self);
+}
+
+const Signature kDisplayLatexSig{"display_latex", "Expr", SigKind::Method, kNone};
+QV_FAST(expr_display_latex) {
+  return call_frame([&]() -> PyObject* {
+    BoundArgs<1> a(kDisplayLatexSig, args, nargs, kwnames);
+    ExprObject* e = expr_self(self);
+    return py_str(to_latex(core_pool_of(e), e->id)).release();
+  });
+}
+
+const Signature kDisplayUnicodeSig{"display_unicode", "Expr", SigKind::Method, kNone};
+QV_FAST(expr_display_unicode) {
+  return call_frame([&]() -> PyObject* {
+    BoundArgs<1> a(kDisplayUnicodeSig, args, nargs, kwnames);
+    ExprObject* e = expr_self(self);
+    return py_str(to_unicode(core_pool_of(e), e->id)).release();
+  });
 }
 
 const Param kPowExprParams[] = {{"exp"}};
@@ -349,6 +369,8 @@ ExprId py_int_to_integer(ExprPool& pool, PyObject* value) {
 PyTypeObject* expr_type() {
   if (g_expr_type != nullptr) return g_expr_type;
   static PyMethodDef* methods = make_method_table({
+      {&kDisplayLatexSig, expr_display_latex},
+      {&kDisplayUnicodeSig, expr_display_unicode},
       {&kPowExprSig, expr_pow_expr},
       {&kNodeTagSig, expr_node_tag},
       {&kNodeSig, expr_node},

@@ -1,0 +1,50 @@
+// eval_expr(expr, bindings): the double value of an expression under a dict of
+// symbol values.
+#include "codegen/eval.hpp"
+
+#include "binding/args.hpp"
+#include "binding/convert.hpp"
+#include "binding/errors.hpp"
+#include "expr/objects.hpp"
+#include "jit/eval_expr.hpp"
+
+namespace quorvane::py {
+
+namespace {
+
+const Param kEvalExprParams[] = {{"expr"}, {"bindings"}};
+const Signature kEvalExprSig{"eval_expr", nullptr, SigKind::Function, kEvalExprParams,
+                             "Value of `expr` as a float, with `bindings` mapping symbols (Expr) to numbers."};
+
+PyObject* eval_expr_fn(PyObject*, PyObject* const* args, Py_ssize_t nargs, PyObject* kwnames) {
+  return call_frame([&]() -> PyObject* {
+    BoundArgs<2> a(kEvalExprSig, args, nargs, kwnames);
+    PyObject* dict = a[1];
+    if (!PyDict_Check(dict)) with_argument("bindings", [&] { throw_conversion_error(dict, "PyDict"); });
+    ExprObject* expr = expr_arg(a[0], "expr");
+    // A snapshot of the items: a value's __float__ may change the dict.
+    PyRef items = PyRef::checked(PyDict_Items(dict));
+    const Py_ssize_t n = PyList_GET_SIZE(items.get());
+    EvalBindings bindings;
+    bindings.reserve(static_cast<size_t>(n));
+    for (Py_ssize_t i = 0; i < n; ++i) {
+      PyObject* item = PyList_GET_ITEM(items.get(), i);
+      PyObject* key = PyTuple_GET_ITEM(item, 0);
+      PyObject* value = PyTuple_GET_ITEM(item, 1);
+      if (!is_expr(key)) throw_conversion_error(key, "Expr");
+      if (as_expr(key)->pool != expr->pool) throw_pool_mismatch();
+      const double v = PyFloat_AsDouble(value);
+      if (v == -1.0 && PyErr_Occurred()) throw PythonErrorSet{};
+      bindings[as_expr(key)->id] = v;
+    }
+    std::optional<double> result = eval_expr(expr->id, bindings, core_pool_of(expr));
+    if (!result) throw_value_error("expression could not be evaluated (unbound variable or unsupported node)");
+    return PyFloat_FromDouble(*result);
+  });
+}
+
+}  // namespace
+
+void add_eval_functions(ModuleBuilder& m) { m.add_function(kEvalExprSig, eval_expr_fn); }
+
+}  // namespace quorvane::py

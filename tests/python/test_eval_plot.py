@@ -1,0 +1,164 @@
+"""eval_expr and plot_svg: values against Python's math, plots against eval_expr."""
+import math
+import random
+import re
+
+import pytest
+
+import quorvane as qv
+
+
+@pytest.fixture
+def p():
+    return qv.ExprPool()
+
+
+def test_eval_expr_basics(p):
+    x, y = p.symbol("x"), p.symbol("y")
+    assert qv.eval_expr(x + 1, {x: 2}) == 3.0
+    assert math.isnan(qv.eval_expr(qv.sqrt(x), {x: -1.0}))
+    assert qv.eval_expr(qv.log(x), {x: 0}) == -math.inf
+    assert qv.eval_expr(bindings={x: 2.0}, expr=x * x) == 4.0
+    assert qv.eval_expr(qv.gamma(x), {x: 5}) == 24.0
+    # a later key with the same id replaces an earlier one
+    assert qv.eval_expr(x, {x: 1.0, p.symbol("x"): 5.0}) == 5.0
+    assert qv.eval_expr(p.integer(2**53 + 3), {}) == float(2**53 + 2)  # truncated, not rounded
+
+
+@pytest.mark.parametrize(
+    "call, exc, message",
+    [
+        (lambda p, x: qv.eval_expr(x, {}), ValueError,
+         "expression could not be evaluated (unbound variable or unsupported node)"),
+        (lambda p, x: qv.eval_expr(qv.sin(x) + p.symbol("y"), {x: 1.0}), ValueError, "could not be evaluated"),
+        (lambda p, x: qv.eval_expr(x, []), TypeError, "argument 'bindings': 'list' object cannot be converted"),
+        (lambda p, x: qv.eval_expr(3, []), TypeError, "argument 'bindings'"),  # bindings checked first
+        (lambda p, x: qv.eval_expr(3, {}), TypeError, "argument 'expr': 'int' object cannot be converted to 'Expr'"),
+        (lambda p, x: qv.eval_expr(x, {"x": 1.0}), TypeError, "'str' object cannot be converted to 'Expr'"),
+        (lambda p, x: qv.eval_expr(x, {x: "1"}), TypeError, "must be real number"),
+        (lambda p, x: qv.eval_expr(x, {qv.ExprPool().symbol("x"): 1.0}), qv.PoolError, "different ExprPool"),
+        (lambda p, x: qv.eval_expr(x), TypeError, "missing 1 required positional argument: 'bindings'"),
+    ],
+)
+def test_eval_expr_errors(p, call, exc, message):
+    with pytest.raises(exc) as info:
+        call(p, p.symbol("x"))
+    assert message in str(info.value)
+
+
+def test_eval_expr_matches_math_on_random_points(p):
+    seed = 1214
+    rng = random.Random(seed)
+    x, y = p.symbol("x"), p.symbol("y")
+    forms = [
+        (x * y + x ** 3 - 7 * y, lambda a, b: a * b + a**3 - 7 * b),
+        (qv.sin(x) * qv.cos(y) / (1 + x * x), lambda a, b: math.sin(a) * math.cos(b) / (1 + a * a)),
+        (qv.exp(-x) + qv.log(x + y) - qv.sqrt(y), lambda a, b: math.exp(-a) + math.log(a + b) - math.sqrt(b)),
+        (qv.tan(x / 4) ** p.integer(2) + qv.abs(x - y), lambda a, b: math.tan(a / 4) ** 2 + abs(a - b)),
+        ((x + p.rational(1, 3)) ** (y - 1), lambda a, b: (a + 1 / 3) ** (b - 1)),
+        (qv.gamma(x + 1) / qv.gamma(x), lambda a, b: a),
+    ]
+    for _ in range(100):
+        a, b = rng.uniform(0.1, 3.0), rng.uniform(0.1, 3.0)
+        for e, f in forms:
+            got = qv.eval_expr(e, {x: a, y: b})
+            assert got == pytest.approx(f(a, b), rel=1e-12, abs=1e-12), (seed, str(e), a, b)
+
+
+def test_eval_expr_deep_and_shared(p):
+    x = p.symbol("x")
+    e = x
+    for i in range(100000):
+        e = e + 1
+    assert qv.eval_expr(e, {x: 0.5}) == 100000.5
+    s = x
+    for _ in range(60):
+        s = s * s
+    assert qv.eval_expr(s, {x: 1.0}) == 1.0
+    with pytest.raises(ValueError):
+        qv.eval_expr(s, {})
+
+
+def polyline(svg):
+    m = re.search(r'points="([^"]*)"', svg)
+    return [tuple(map(float, pt.split(","))) for pt in m.group(1).split(" ")] if m else None
+
+
+def test_plot_svg_points_rederived_from_eval_expr(p):
+    x = p.symbol("x")
+    e = qv.sin(3 * x) + x * x / 4
+    lo, hi, n, w, h, pad = -2.0, 3.0, 41, 500, 300, 12
+    svg = qv.plot_svg(e, x, lo, hi, width=w, height=h, n_pts=n, padding=pad)
+    xs = [lo + (i * (hi - lo)) / (n - 1) for i in range(n)]
+    ys = [qv.eval_expr(e, {x: v}) for v in xs]
+    y_max, y_min = max(ys), min(ys)
+    expected = [
+        (round(((a - lo) / (hi - lo)) * (w - 2 * pad) + pad, 2), round(((y_max - b) / (y_max - y_min)) * (h - 2 * pad) + pad, 2))
+        for a, b in zip(xs, ys)
+    ]
+    got = polyline(svg)
+    assert len(got) == n
+    for (gx, gy), (ex, ey) in zip(got, expected):
+        assert gx == pytest.approx(ex, abs=0.011) and gy == pytest.approx(ey, abs=0.011)
+    assert svg.startswith('<svg xmlns="http://www.w3.org/2000/svg" width="500" height="300" viewBox="0 0 500 300">\n')
+    assert svg.endswith("</svg>")
+
+
+def test_plot_svg_defaults_and_degenerate_intervals(p):
+    x = p.symbol("x")
+    svg = qv.plot_svg(x * x, x, 0, 1)
+    pts = polyline(svg)
+    assert len(pts) == 300 and pts[0] == (10.0, 390.0) and pts[-1] == (630.0, 10.0)
+    empty = qv.plot_svg(p.symbol("y"), x, 0, 1)
+    assert '<text x="320" y="200" font-size="12" fill="#888888" text-anchor="middle">no finite values</text>' in empty
+    # lo == hi: a valid document, never NaN coordinates
+    same = qv.plot_svg(x, x, 2, 2)
+    assert same == empty and "NaN" not in same and "nan" not in same
+    # 1/x sampled at 0: that sample is skipped
+    assert len(polyline(qv.plot_svg(1 / x, x, -1, 1, n_pts=3))) == 2
+    # a float-valued plot of a huge range stays finite
+    assert "nan" not in qv.plot_svg(x * 1e308, x, -1.5, 1.5, n_pts=3).lower()
+
+
+@pytest.mark.parametrize(
+    "kwargs, exc, message",
+    [
+        ({"lo": "0"}, TypeError, "argument 'lo'"),
+        ({"hi": None}, TypeError, "argument 'hi'"),
+        ({"lo": math.nan}, ValueError, "finite bounds"),
+        ({"hi": math.inf}, ValueError, "finite bounds"),
+        ({"lo": -math.inf}, ValueError, "finite bounds"),
+        ({"lo": -1e308, "hi": 1e308}, ValueError, "too wide"),
+        # out-of-range ints: the interpreter's OverflowError, unchanged
+        ({"width": -1}, OverflowError, "can't convert negative int to unsigned"),
+        ({"height": 2**32}, OverflowError, "out of range integral type conversion attempted"),
+        ({"padding": 1.5}, TypeError, "argument 'padding'"),
+        ({"width": None}, TypeError, "argument 'width'"),
+        ({"n_pts": -3}, OverflowError, "can't convert negative int to unsigned"),
+        ({"n_pts": 2**64}, OverflowError, "int too big to convert"),
+        ({"n_pts": 2**40}, ValueError, "plot sample count"),
+        ({"var": 1}, TypeError, "argument 'var': 'int' object cannot be converted to 'Expr'"),
+        ({"expr": "x"}, TypeError, "argument 'expr'"),
+        ({"colour": "red"}, TypeError, "plot_svg() got an unexpected keyword argument 'colour'"),
+    ],
+)
+def test_plot_svg_bad_arguments(p, kwargs, exc, message):
+    x = p.symbol("x")
+    args = {"expr": x * x, "var": x, "lo": 0.0, "hi": 1.0}
+    args.update(kwargs)
+    with pytest.raises(exc) as info:
+        qv.plot_svg(**args)
+    assert message in str(info.value)
+
+
+def test_plot_svg_variable_of_another_pool(p):
+    x = p.symbol("x")
+    with pytest.raises(qv.PoolError):
+        qv.plot_svg(x, qv.ExprPool().symbol("x"), 0, 1)
+
+
+def test_plot_svg_small_sample_counts(p):
+    x = p.symbol("x")
+    for n in (0, 1, 2):
+        assert polyline(qv.plot_svg(x, x, 0, 1, n_pts=n)) == [(10.0, 390.0), (630.0, 10.0)]
+    assert polyline(qv.plot_svg(p.integer(3), x, 0, 1, n_pts=3)) == [(10.0, 10.0), (320.0, 10.0), (630.0, 10.0)]
