@@ -140,6 +140,6 @@ QUORVANE_AREA_ERROR(SumError, Sum, NotHypergeometric, NotGosperSummable, BoundSu
 QUORVANE_AREA_ERROR(ProductError, Product, UnsupportedShape, FactorisationFailed, NonLinearFactor,
                     BoundSubstitution)
 QUORVANE_AREA_ERROR(PoolFileError, Io, Io, BadMagic, UnsupportedVersion, Truncated, InvalidUtf8, UnknownDomainTag,
-                    UnknownNodeTag, UnknownPredicateKind, InvalidNumeric)
+                    UnknownNodeTag, UnknownPredicateKind, InvalidNumeric, MalformedRecord)
 
 }  // namespace quorvane
