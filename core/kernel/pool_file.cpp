@@ -4,10 +4,12 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstring>
 #include <memory>
 #include <random>
+#include <vector>
 
 #include "kernel/integer_text.hpp"
 
@@ -72,6 +74,51 @@ bool valid_utf8(std::string_view s) {
   return true;
 }
 
+// The base-16 text of a float: MPFR's digits (as many as the precision needs,
+// trailing zeros kept) placed positionally when the exponent allows, else
+// d.ddd@E. `digits` is scratch space reused between calls.
+void format_float_text(mpfr_srcptr f, std::vector<char>& digits, std::string& out) {
+  out.clear();
+  if (mpfr_nan_p(f)) {
+    out = mpfr_signbit(f) ? "-@NaN@" : "@NaN@";
+    return;
+  }
+  if (mpfr_inf_p(f)) {
+    out = mpfr_signbit(f) ? "-@inf@" : "@inf@";
+    return;
+  }
+  if (mpfr_zero_p(f)) {
+    out = mpfr_signbit(f) ? "-0" : "0";
+    return;
+  }
+  const size_t m = mpfr_get_str_ndigits(16, mpfr_get_prec(f));
+  digits.resize(std::max<size_t>(m + 2, 7));
+  mpfr_exp_t exponent = 0;
+  mpfr_get_str(digits.data(), &exponent, 16, m, f, MPFR_RNDN);
+  std::string_view d(digits.data());
+  if (!d.empty() && d[0] == '-') {
+    out.push_back('-');
+    d.remove_prefix(1);
+  }
+  const long len = static_cast<long>(d.size());
+  const long e = static_cast<long>(exponent);
+  if (e >= 1 && e <= len) {
+    out.append(d.substr(0, static_cast<size_t>(e)));
+    if (e < len) {
+      out.push_back('.');
+      out.append(d.substr(static_cast<size_t>(e)));
+    }
+  } else {
+    out.push_back(d[0]);
+    if (len > 1) {
+      out.push_back('.');
+      out.append(d.substr(1));
+    }
+    out.push_back('@');
+    out += std::to_string(e - 1);
+  }
+}
+
 // --- writing --------------------------------------------------------------------
 
 // Collects output in an 8 KiB buffer and hands full buffers to `Sink`.
@@ -109,6 +156,16 @@ class Writer {
     length(s.size());
     bytes(s.data(), s.size());
   }
+  // The decimal text of an integer, formatted into a reused scratch buffer.
+  void integer(mpz_srcptr z) {
+    scratch_.resize(mpz_sizeinbase(z, 10) + 2);
+    mpz_get_str(scratch_.data(), 10, z);
+    string(std::string_view(scratch_.data()));
+  }
+  void float_text(const BigFloat& f) {
+    format_float_text(f.get(), scratch_, text_);
+    string(text_);
+  }
   void ids(const std::vector<ExprId>& v) {
     length(v.size());
     for (ExprId id : v) u32(id);
@@ -122,6 +179,8 @@ class Writer {
   Sink& sink_;
   char buf_[kBufferBytes];
   size_t used_ = 0;
+  std::vector<char> scratch_;
+  std::string text_;
 };
 
 template <class Sink>
@@ -136,18 +195,18 @@ void write_node(Writer<Sink>& w, const ExprNode& n) {
       return;
     }
     case NodeKind::Integer:
-      w.string(n.as<IntegerNode>().value.to_string());
+      w.integer(n.as<IntegerNode>().value.get());
       return;
     case NodeKind::Rational: {
-      const auto& q = n.as<RationalNode>().value;
-      w.string(q.numerator().to_string());
-      w.string(q.denominator().to_string());
+      mpq_srcptr q = n.as<RationalNode>().value.get();
+      w.integer(mpq_numref(q));
+      w.integer(mpq_denref(q));
       return;
     }
     case NodeKind::Float: {
       const auto& f = n.as<FloatNode>().value;
       w.u32(static_cast<uint32_t>(f.precision()));
-      w.string(float_file_text(f));
+      w.float_text(f);
       return;
     }
     case NodeKind::Add: w.ids(n.as<AddNode>().terms); return;
@@ -314,8 +373,13 @@ class Reader {
   }
   // Grows with the bytes that actually arrive, never with the declared length.
   std::string string() {
-    uint32_t n = u32();
     std::string s;
+    string_into(s);
+    return s;
+  }
+  void string_into(std::string& s) {
+    uint32_t n = u32();
+    s.clear();
     while (n > 0) {
       if (cur_ == end_ && !refill()) fail_truncated();
       size_t k = std::min(static_cast<size_t>(n), static_cast<size_t>(end_ - cur_));
@@ -324,7 +388,6 @@ class Reader {
       n -= static_cast<uint32_t>(k);
     }
     if (!valid_utf8(s)) fail(PoolFileErrorKind::InvalidUtf8, "pool file contains invalid UTF-8");
-    return s;
   }
 
  private:
@@ -392,7 +455,15 @@ class Loader {
     return out;
   }
 
+  // Canonical texts (what the writer produces) go straight to GMP; anything
+  // else through the lenient grammar.
   static BigInt integer_text(const std::string& text, const char* field) {
+    const size_t first = !text.empty() && text[0] == '-' ? 1 : 0;
+    if (text.size() > first && text.find_first_not_of("0123456789", first) == std::string::npos) {
+      BigInt v;
+      mpz_set_str(v.get_mutable(), text.c_str(), 10);
+      return v;
+    }
     auto v = parse_integer_text(text);
     if (!v) fail_numeric(std::string(field) + ": " + text);
     return std::move(*v);
@@ -413,21 +484,22 @@ class Loader {
         return SymbolNode{in_.string(), static_cast<Domain>(domain), commutative};
       }
       case NodeKind::Integer:
-        return IntegerNode{integer_text(in_.string(), "integer")};
+        in_.string_into(text_);
+        return IntegerNode{integer_text(text_, "integer")};
       case NodeKind::Rational: {
-        std::string num_text = in_.string();
-        std::string den_text = in_.string();
-        BigInt num = integer_text(num_text, "numer");
-        BigInt den = integer_text(den_text, "denom");
-        if (den.is_zero()) fail_numeric("denom: " + den_text);
+        in_.string_into(text_);
+        in_.string_into(text2_);
+        BigInt num = integer_text(text_, "numer");
+        BigInt den = integer_text(text2_, "denom");
+        if (den.is_zero()) fail_numeric("denom: " + text2_);
         return RationalNode{BigRat(num, den)};
       }
       case NodeKind::Float: {
         uint32_t prec = in_.u32();
         if (prec == 0 || prec > kMaxUserPrecision) fail_numeric("precision: " + std::to_string(prec));
-        std::string text = in_.string();
+        in_.string_into(text_);
         BigFloat value(static_cast<mpfr_prec_t>(prec));
-        if (!parse_float_text(text, value)) fail_numeric("float: " + text);
+        if (!parse_float_text(text_, value)) fail_numeric("float: " + text_);
         return FloatNode{std::move(value)};
       }
       case NodeKind::Add: return AddNode{ids()};
@@ -491,41 +563,15 @@ class Loader {
   ExprPool& pool_;
   uint32_t version_ = 0;
   ExprId index_ = 0;
+  std::string text_, text2_;  // number texts, reused from record to record
 };
 
 }  // namespace
 
 std::string float_file_text(const BigFloat& value) {
-  mpfr_srcptr f = value.get();
-  if (mpfr_nan_p(f)) return mpfr_signbit(f) ? "-@NaN@" : "@NaN@";
-  if (mpfr_inf_p(f)) return mpfr_signbit(f) ? "-@inf@" : "@inf@";
-  if (mpfr_zero_p(f)) return mpfr_signbit(f) ? "-0" : "0";
-  mpfr_exp_t exponent = 0;
-  std::unique_ptr<char, void (*)(char*)> raw(mpfr_get_str(nullptr, &exponent, 16, 0, f, MPFR_RNDN),
-                                             mpfr_free_str);
-  std::string_view digits(raw.get());
+  std::vector<char> digits;
   std::string out;
-  if (!digits.empty() && digits[0] == '-') {
-    out.push_back('-');
-    digits.remove_prefix(1);
-  }
-  const long m = static_cast<long>(digits.size());
-  const long e = static_cast<long>(exponent);
-  if (e >= 1 && e <= m) {
-    out.append(digits.substr(0, static_cast<size_t>(e)));
-    if (e < m) {
-      out.push_back('.');
-      out.append(digits.substr(static_cast<size_t>(e)));
-    }
-  } else {
-    out.push_back(digits[0]);
-    if (m > 1) {
-      out.push_back('.');
-      out.append(digits.substr(1));
-    }
-    out.push_back('@');
-    out += std::to_string(e - 1);
-  }
+  format_float_text(value.get(), digits, out);
   return out;
 }
 
