@@ -18,6 +18,8 @@ namespace quorvane {
 namespace {
 
 constexpr size_t kBufferBytes = 8192;
+// Float precision (128 MiB) a file may declare beyond what its texts pay for.
+constexpr uint64_t kUnbackedFloatBits = uint64_t(1) << 30;
 constexpr char kMagic[4] = {'Q', 'R', 'V', 'P'};
 
 // File codes of the predicate kinds, indexed by PredicateKind, and back.
@@ -500,6 +502,7 @@ class Loader {
         in_.string_into(text_);
         BigFloat value(static_cast<mpfr_prec_t>(prec));
         if (!parse_float_text(text_, value)) fail_numeric("float: " + text_);
+        charge_float(value, prec);
         return FloatNode{std::move(value)};
       }
       case NodeKind::Add: return AddNode{ids()};
@@ -546,6 +549,21 @@ class Loader {
     fail(PoolFileErrorKind::UnknownNodeTag, "pool file has unknown node tag " + std::to_string(tag));
   }
 
+  // A precision is a declared size: a few bytes must not claim gigabytes.
+  // The bits a record's text does not pay for (a hex digit pays for 4) are
+  // charged against a fixed allowance. The writer's texts pay for every bit
+  // of a regular value, so only zeros, infinities and NaNs are charged, the
+  // same for a file and for its rewrite.
+  void charge_float(const BigFloat& value, uint32_t prec) {
+    const bool special = value.is_nan() || value.is_zero() || mpfr_inf_p(value.get()) != 0;
+    const uint64_t paid = 4 * uint64_t(text_.size());
+    unbacked_float_bits_ += special ? prec : (prec > paid ? prec - paid : 0);
+    if (unbacked_float_bits_ > kUnbackedFloatBits) {
+      fail_malformed("record " + std::to_string(index_) + " declares float precision " + std::to_string(prec) +
+                     " beyond what the file's size can hold");
+    }
+  }
+
   // MPFR's base-16 reader with white space allowed around the number.
   static bool parse_float_text(const std::string& text, BigFloat& value) {
     if (text.find('\0') != std::string::npos) return false;
@@ -564,6 +582,7 @@ class Loader {
   uint32_t version_ = 0;
   ExprId index_ = 0;
   std::string text_, text2_;  // number texts, reused from record to record
+  uint64_t unbacked_float_bits_ = 0;
 };
 
 }  // namespace

@@ -16,8 +16,9 @@
 //   PoolFileError (never a crash, an abort or a ContractViolation). A record
 //   must refer only to earlier records and must not repeat one, so record i is
 //   id i in the loaded pool. Memory grows with the bytes actually read, never
-//   with a declared length. The target pool must be empty; on error it holds
-//   a partial load and should be discarded.
+//   with a declared length; float precisions that the record's digits do not
+//   account for may claim 128 MiB in all. The target pool must be empty; on
+//   error it holds a partial load and should be discarded.
 #pragma once
 
 #include <string>

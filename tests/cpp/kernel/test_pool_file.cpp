@@ -296,6 +296,18 @@ TEST(PoolFile, RejectsMalformedFiles) {
       {"a repeated record", h(5, 2).symbol("x").symbol("x").s, K::MalformedRecord,
        "pool file has a malformed record: record 1 repeats record 0"},
       {"node count beyond the id range", h(5, uint64_t(1) << 40).s, K::MalformedRecord, nullptr},
+      {"floats claiming gigabytes from a few bytes (each regular value short of digits)", [&] {
+         FileBytes fb = h(5, 200);
+         for (int k = 0; k < 200; ++k) fb.u8(3).u32(kMaxUserPrecision).str(std::to_string(k + 1));
+         return fb.s;
+       }(), K::MalformedRecord,
+       "pool file has a malformed record: record 64 declares float precision 16777216 beyond what the file's size "
+       "can hold"},
+      {"zeros of many precisions claiming gigabytes", [&] {
+         FileBytes fb = h(5, 200);
+         for (uint32_t k = 0; k < 200; ++k) fb.u8(3).u32(kMaxUserPrecision - k).str("0");
+         return fb.s;
+       }(), K::MalformedRecord, nullptr},
   };
   for (const auto& c : cases) {
     ExprPool pool;
