@@ -230,13 +230,46 @@ ExprId fold_piecewise(ExprPool& pool, std::vector<std::pair<ExprId, ExprId>> bra
   return pool.piecewise(std::move(kept), default_value);
 }
 
+// The truth of an already folded argument: every decidable predicate has
+// become True or False, so nothing below it needs evaluating again.
+Truth folded_truth(const ExprPool& pool, ExprId id) {
+  if (const auto* p = pool.node(id).get_if<PredicateNode>()) {
+    if (p->kind == PredicateKind::True) return Truth::True;
+    if (p->kind == PredicateKind::False) return Truth::False;
+  }
+  return Truth::Unknown;
+}
+
+// eval_predicate over folded arguments, one level deep: a chain of n nested
+// connectives is decided in O(n) overall instead of O(n^2).
+Truth eval_folded(const ExprPool& pool, PredicateKind kind, const std::vector<ExprId>& args) {
+  switch (kind) {
+    case PredicateKind::And:
+    case PredicateKind::Or: {
+      const Truth neutral = kind == PredicateKind::And ? Truth::True : Truth::False;
+      for (ExprId a : args) {
+        Truth t = folded_truth(pool, a);
+        if (t != neutral) return t;
+      }
+      return neutral;
+    }
+    case PredicateKind::Not: {
+      if (args.empty()) return eval_predicate(pool, kind, args);  // the contract's own message
+      Truth t = folded_truth(pool, args[0]);
+      return t == Truth::Unknown ? t : (t == Truth::True ? Truth::False : Truth::True);
+    }
+    default:
+      return eval_predicate(pool, kind, args);  // relations, True, False: no recursion
+  }
+}
+
 ExprId fold_node(ExprPool& pool, const ExprNode& n, const std::unordered_map<ExprId, ExprId>& memo) {
   auto mapped = [&](ExprId c) { return memo.at(c); };
   if (const auto* p = n.get_if<PredicateNode>()) {
     std::vector<ExprId> args;
     args.reserve(p->args.size());
     for (ExprId a : p->args) args.push_back(mapped(a));
-    switch (eval_predicate(pool, p->kind, args)) {
+    switch (eval_folded(pool, p->kind, args)) {
       case Truth::True: return pool.pred_true();
       case Truth::False: return pool.pred_false();
       case Truth::Unknown: return pool.predicate(p->kind, std::move(args));

@@ -143,6 +143,19 @@ TEST_F(Fold, PiecewiseKeepsEveryUndecidedBranch) {
   }
 }
 
+TEST_F(Fold, DeepConnectivesFoldInLinearTime) {
+  // Each level must not re-decide everything below it (10^10 steps if it did).
+  ExprId e = u(x), want = u(x);
+  for (int k = 0; k < 100000; ++k) {
+    e = pool.pred_not(pool.pred_and({t(), e}));
+    want = pool.pred_not(pool.pred_and({pool.pred_true(), want}));
+  }
+  EXPECT_EQ(fold(e), want);
+  ExprId decided = t();
+  for (int k = 0; k < 100000; ++k) decided = pool.pred_not(decided);
+  EXPECT_EQ(fold(decided), pool.pred_true());
+}
+
 TEST_F(Fold, SubstitutionThenFoldingDecidesConditions) {
   const ExprId pw = pool.piecewise({{pool.lt(x, i(0)), a}, {pool.gt(x, i(5)), b}}, d);
   EXPECT_EQ(fold(sub(pw, {{x, i(-1)}})), a);
