@@ -326,7 +326,8 @@ void create_temp(TempFile& tmp, const std::string& folder, const std::string& na
     std::string suffix;
     uint64_t r = random_word();
     for (int i = 0; i < 12; ++i, r >>= 4) suffix.push_back(kHex[r & 15]);
-    std::string candidate = folder + (folder.back() == '/' ? "" : "/") + name + ".tmp." +
+    // A long target name is shortened so the suffix cannot push it past NAME_MAX.
+    std::string candidate = folder + (folder.back() == '/' ? "" : "/") + name.substr(0, 200) + ".tmp." +
                             std::to_string(::getpid()) + "." + suffix;
     int fd = ::open(candidate.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0666);
     if (fd >= 0) {

@@ -180,7 +180,11 @@ TEST(PoolFile, CheckpointAndLoadThroughFiles) {
   EXPECT_EQ(slurp(target), pool_file_bytes(small));
   EXPECT_EQ(dir.entries(), std::vector<std::string>{"state.pool"});
 
-  // A relative target lands in the working folder's sibling position.
+  // A name near the file system's limit still leaves room for the temporary.
+  const std::string long_name(250, 'n');
+  checkpoint(small, dir / long_name);
+  EXPECT_EQ(slurp(dir / long_name), pool_file_bytes(small));
+
   ExprPool none;
   EXPECT_EQ(load_from(dir / "missing.pool", none), LoadStatus::NotFound);
   EXPECT_EQ(load_from(dir / "missing/inner.pool", none), LoadStatus::NotFound);
