@@ -77,6 +77,7 @@ void register_module(ModuleBuilder& m) {
   //    series, limit, sum_indefinite, sum_definite, product_indefinite, product_definite,
   //    solve_linear_recurrence_homogeneous, rsolve, verify_wz_pair, match_pattern, make_rule, subs,
   //    then the 27 elementary-function constructors sin ... elliptic_pi
+  add_subs_function(m);
   add_elementary_functions(m);
   // 4. Domain, ExprPool, Expr, DerivedResult, Series, UniPoly, MultiPoly, UniPolyFactorization,
   //    MultiPolyFactorization, UniPolyFactorModP, RationalFunction, RewriteRule

@@ -140,7 +140,7 @@ QUORVANE_AREA_ERROR(SumError, Sum, NotHypergeometric, NotGosperSummable, BoundSu
 QUORVANE_AREA_ERROR(ProductError, Product, UnsupportedShape, FactorisationFailed, NonLinearFactor,
                     BoundSubstitution)
 QUORVANE_AREA_ERROR(PoolFileError, Io, Io, BadMagic, UnsupportedVersion, Truncated, InvalidUtf8, UnknownDomainTag,
-                    UnknownNodeTag, UnknownPredicateKind, InvalidNumeric)
+                    UnknownNodeTag, UnknownPredicateKind, InvalidNumeric, MalformedRecord)
 QUORVANE_AREA_ERROR(IntegrationError, Integration, NotImplemented, DivisionByZero, UnsupportedExtension,
                     NonElementary)
 QUORVANE_AREA_ERROR(SeriesError, Series, Diff, InvalidOrder)

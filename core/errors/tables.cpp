@@ -212,6 +212,9 @@ const ErrorVariant kPoolFileErrorVariants[] = {
     {"PoolFileError::UnknownNodeTag", "E-IO-007", nullptr},
     {"PoolFileError::UnknownPredicateKind", "E-IO-008", nullptr},
     {"PoolFileError::InvalidNumeric", "E-IO-009", nullptr},
+    // A record that refers forward or repeats an earlier node: no writer makes
+    // one, and loading it would break the file's id-for-id promise.
+    {"PoolFileError::MalformedRecord", "E-IO-010", nullptr},
 };
 
 #define QUORVANE_RSOLVE_REMEDIATION \

@@ -1,5 +1,7 @@
 #include "binding/convert.hpp"
 
+#include "kernel/integer_text.hpp"
+
 #include <cstring>
 
 namespace quorvane::py {
@@ -116,32 +118,7 @@ PyRef pylong_from_bigint(const BigInt& value) {
   return PyRef::checked(PyLong_FromString(hex.c_str(), nullptr, 16));
 }
 
-std::optional<BigInt> parse_integer_text(std::string_view text) {
-  auto is_space = [](char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\v' || c == '\f' || c == '\r'; };
-  size_t i = 0;
-  while (i < text.size() && is_space(text[i])) ++i;
-  bool negative = false;
-  if (i < text.size() && (text[i] == '+' || text[i] == '-')) {
-    negative = text[i] == '-';
-    ++i;
-    while (i < text.size() && is_space(text[i])) ++i;
-  }
-  if (i >= text.size() || text[i] < '0' || text[i] > '9') return std::nullopt;
-  std::string digits;
-  digits.reserve(text.size() - i);
-  for (; i < text.size(); ++i) {
-    char c = text[i];
-    if (c >= '0' && c <= '9') {
-      digits.push_back(c);
-    } else if (!is_space(c) && c != '_') {
-      return std::nullopt;
-    }
-  }
-  auto value = BigInt::from_string(digits, 10);
-  if (!value) return std::nullopt;
-  if (negative) mpz_neg(value->get_mutable(), value->get());
-  return value;
-}
+std::optional<BigInt> parse_integer_text(std::string_view text) { return quorvane::parse_integer_text(text); }
 
 PyRef py_str(const std::string& text) {
   return PyRef::checked(PyUnicode_FromStringAndSize(text.data(), static_cast<Py_ssize_t>(text.size())));

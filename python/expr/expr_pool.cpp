@@ -6,6 +6,7 @@
 #include "binding/convert.hpp"
 #include "binding/errors.hpp"
 #include "expr/objects.hpp"
+#include "kernel/pool_file.hpp"
 
 namespace quorvane::py {
 
@@ -210,6 +211,38 @@ QV_FAST(pool_exists) {
   });
 }
 
+// --- pool files -------------------------------------------------------------------------------
+
+const Param kPathParam[] = {{"path"}};
+const Signature kSaveToSig{"save_to", "ExprPool", SigKind::Method, kPathParam,
+                           "Write the pool to `path` atomically (temp + rename).  Raises `IoError`\n"
+                           "on any filesystem failure."};
+QV_FAST(pool_save_to) {
+  return call_frame([&]() -> PyObject* {
+    BoundArgs<1> a(kSaveToSig, args, nargs, kwnames);
+    PyObject* pool_object = pool_self(self);
+    std::string path = str_arg(a[0], "path");
+    checkpoint(core_pool(pool_object), path);
+    Py_RETURN_NONE;
+  });
+}
+
+const Signature kLoadFromSig{"load_from", "ExprPool", SigKind::StaticMethod, kPathParam,
+                             "Load a persisted pool from `path`.  Returns a new `ExprPool`.\n"
+                             "Raises `FileNotFoundError` if `path` does not exist, `IoError` for\n"
+                             "other failures."};
+QV_FAST(pool_load_from) {
+  return call_frame([&]() -> PyObject* {
+    BoundArgs<1> a(kLoadFromSig, args, nargs, kwnames);
+    std::string path = str_arg(a[0], "path");
+    PyRef pool_object = make_pool();
+    if (load_from(path, core_pool(pool_object.get())) == LoadStatus::NotFound) {
+      throw BuiltinError{PyExc_FileNotFoundError, "pool file not found: " + path, {}};
+    }
+    return pool_object.release();
+  });
+}
+
 // --- the type -------------------------------------------------------------------------------
 
 const Signature kPoolNewSig{"ExprPool", "ExprPool", SigKind::Constructor, kNone};
@@ -272,7 +305,8 @@ PyTypeObject* pool_type() {
       {&kPredAndSig, pool_pred_and},    {&kPredOrSig, pool_pred_or},
       {&kPredNotSig, pool_pred_not},    {&kPredTrueSig, pool_pred_true},
       {&kPredFalseSig, pool_pred_false}, {&kForallSig, pool_forall},
-      {&kExistsSig, pool_exists},
+      {&kExistsSig, pool_exists},       {&kSaveToSig, pool_save_to},
+      {&kLoadFromSig, pool_load_from},
   });
   static PyType_Slot slots[] = {
       {Py_tp_new, reinterpret_cast<void*>(pool_new)},

@@ -1,0 +1,34 @@
+// Substitution and folding of constant conditions.
+//
+// Contract: both walks read the pool and intern the rebuilt nodes in it; they
+// never change an existing node. They are iterative and memoise by ExprId, so a
+// sub-expression shared by many parents is rewritten once and nesting depth is
+// bounded only by memory. An id the pool never issued is a ContractViolation.
+//
+// substitute: every sub-expression whose id is a key is replaced by the mapped
+// id; a replacement is not searched further and chains are not followed. Bound
+// variables are never captured: under Forall, Exists and RootSum the keys that
+// mention the bound variable are dropped, and when a replacement would bring the
+// bound variable's symbol in free, the binder is renamed to a fresh symbol
+// first. RootSum's polynomial and body are both under its binder.
+//
+// fold_constant_conditions: decides Predicates whose arguments are numbers and
+// prunes Piecewise branches accordingly; an undecided branch is never dropped.
+#pragma once
+
+#include <unordered_map>
+
+#include "kernel/pool.hpp"
+
+namespace quorvane {
+
+using SubstitutionMap = std::unordered_map<ExprId, ExprId>;
+
+ExprId substitute(ExprPool& pool, ExprId id, const SubstitutionMap& map);
+
+ExprId fold_constant_conditions(ExprPool& pool, ExprId id);
+
+// True when the Symbol `symbol` occurs in `id` outside every binder of it.
+bool occurs_free(const ExprPool& pool, ExprId id, ExprId symbol);
+
+}  // namespace quorvane
