@@ -121,7 +121,7 @@ TEST(ErrorTables, VariantCountsMatchTheEnumerations) {
   QV_CHECK_LAST(OdeError, Differentiation);
   QV_CHECK_LAST(SumError, BoundSubstitution);
   QV_CHECK_LAST(ProductError, BoundSubstitution);
-  QV_CHECK_LAST(PoolFileError, InvalidNumeric);
+  QV_CHECK_LAST(PoolFileError, MalformedRecord);
   QV_CHECK_LAST(IntegrationError, NonElementary);
   QV_CHECK_LAST(SeriesError, InvalidOrder);
   QV_CHECK_LAST(LimitError, NoRule);
