@@ -13,8 +13,9 @@ namespace quorvane {
 // Largest degree of a dense polynomial built from a user exponent: 2^24
 // coefficients, 128 MiB of FLINT coefficient slots.
 inline constexpr uint64_t kMaxDenseDegree = uint64_t(1) << 24;
-// Largest estimated coefficient storage of a power, in bits (512 MiB).
-inline constexpr uint64_t kMaxPowerBits = uint64_t(1) << 32;
+// Largest estimated coefficient storage of a power, in bits (128 MiB); a
+// single GMP power of that size already takes seconds.
+inline constexpr uint64_t kMaxPowerBits = uint64_t(1) << 30;
 
 // The largest exponent a Pow node may carry: 2^32 - 1.
 inline constexpr uint64_t kMaxExponent = 0xFFFFFFFFull;
