@@ -212,7 +212,9 @@ TEST(FlintMat, HermiteTransformSatisfiesDefinition) {
       FlintInteger sum;
       for (uint64_t k = 0; k < 3; ++k) sum = sum + u.entry(i, k) * a.entry(k, j);
       EXPECT_EQ(sum, h.entry(i, j));
-      if (j < i) EXPECT_TRUE(h.entry(i, j).is_zero());
+      if (j < i) {
+        EXPECT_TRUE(h.entry(i, j).is_zero());
+      }
     }
   }
   FlintMat wrong(2, 3);

@@ -5,25 +5,16 @@
 #include "errors/area_error.hpp"
 #include "kernel/contract.hpp"
 #include "poly/unipoly.hpp"
+#include "unipoly_fixtures.hpp"
 
 namespace quorvane {
 
-void PrintTo(const UniPoly& p, std::ostream* os) { *os << p.debug_string(); }
-
 namespace {
 
-constexpr ExprId kX = 3;
-constexpr ExprId kY = 4;
-
-UniPoly poly(std::vector<int64_t> c, ExprId var = kX) { return UniPoly(FlintPoly::from_i64_coeffs(c), var); }
-
-UniPoly random_poly(std::mt19937_64& rng, int degree, int64_t bound) {
-  std::uniform_int_distribution<int64_t> coeff(-bound, bound);
-  std::vector<int64_t> c(static_cast<size_t>(degree) + 1);
-  for (auto& v : c) v = coeff(rng);
-  if (c.back() == 0) c.back() = 1;
-  return poly(c);
-}
+using test::kX;
+using test::poly;
+using test::random_poly;
+using test::kY;
 
 TEST(UniPoly, VariableMismatch) {
   UniPoly a = poly({1, 1}), b = poly({1, 1}, kY);

@@ -5,24 +5,15 @@
 #include "errors/area_error.hpp"
 #include "flint/nmod_poly.hpp"
 #include "poly/unipoly_factor.hpp"
+#include "unipoly_fixtures.hpp"
 
 namespace quorvane {
 
-void PrintTo(const UniPoly& p, std::ostream* os);
-
 namespace {
 
-constexpr ExprId kX = 3;
-
-UniPoly poly(std::vector<int64_t> c) { return UniPoly(FlintPoly::from_i64_coeffs(c), kX); }
-
-UniPoly random_poly(std::mt19937_64& rng, int degree, int64_t bound) {
-  std::uniform_int_distribution<int64_t> coeff(-bound, bound);
-  std::vector<int64_t> c(static_cast<size_t>(degree) + 1);
-  for (auto& v : c) v = coeff(rng);
-  if (c.back() == 0) c.back() = 1;
-  return poly(c);
-}
+using test::kX;
+using test::poly;
+using test::random_poly;
 
 template <class F>
 FactorErrorKind factor_error(F&& f) {
