@@ -87,6 +87,11 @@ void BM_MulDegree10k_Flint(benchmark::State& state) {
 }
 void BM_MulDegree10k_UniPoly(benchmark::State& state) {
   UniPoly a = random_dense(1, 10000), b = random_dense(2, 10000);
+  // The product evaluated at 1 is the product of the values at 1.
+  BigRat one(BigInt(int64_t{1}), BigInt(int64_t{1}));
+  BigRat expected;
+  mpq_mul(expected.get_mutable(), a.eval_rational(one).get(), b.eval_rational(one).get());
+  if (!(UniPoly::mul(a, b).eval_rational(one) == expected)) contract_fail("product check failed");
   for (auto _ : state) benchmark::DoNotOptimize(UniPoly::mul(a, b));
 }
 BENCHMARK(BM_MulDegree10k_Flint)->Unit(benchmark::kMillisecond);

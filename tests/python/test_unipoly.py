@@ -314,3 +314,15 @@ def test_registration_order():
     assert names.index("Expr") < names.index("UniPoly") < names.index("UniPolyFactorization") < names.index(
         "UniPolyFactorModP")
     assert names.index("factor_univariate_mod_p") < names.index("QuorvaneError")
+
+
+def test_sum_built_in_a_loop_converts(pool, x):
+    # 10^5 nested Add levels: the conversion must not recurse on depth.
+    expr = pool.integer(0)
+    for k in range(1, 100001):
+        expr = expr + (k % 3) * x ** (k % 10)
+    p = qv.UniPoly.from_symbolic(expr, x)
+    expected = [0] * 10
+    for k in range(1, 100001):
+        expected[k % 10] += k % 3
+    assert p.coefficients() == expected
