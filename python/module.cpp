@@ -9,6 +9,7 @@
 #include "expr/objects.hpp"
 #include "primitive/registry_object.hpp"
 #include "module_builder.hpp"
+#include "poly/objects.hpp"
 #include "render/plot.hpp"
 #include "version.hpp"
 
@@ -84,6 +85,9 @@ void register_module(ModuleBuilder& m) {
   m.add_class(domain_type());
   m.add_class(pool_type());
   m.add_class(expr_type());
+  m.add_class(unipoly_type());
+  m.add_class(unipoly_factorization_type());
+  m.add_class(unipoly_factor_mod_p_type());
   // 5. grad, jacobian            6. Matrix, ODE               7. lower_to_first_order
   // 8. DAE                       9. pantelides                10. Port, AcausalSystem
   // 11. resistor                 12. SensitivitySystem        13. sensitivity_system, adjoint_system
@@ -106,6 +110,7 @@ void register_module(ModuleBuilder& m) {
   //     sparse_interp, gcd_sparse
   // 22. RootInterval
   // 23. real_roots, refine_root, factor_univariate_mod_p, lat_lll_reduce_rows, guess_relation
+  add_factor_mod_p_functions(m);
   // 24. MultiPolyFp
   // 25. modular_reduce, modular_lift_crt, modular_rational_reconstruction, modular_mignotte_bound,
   //     modular_select_lucky_prime

@@ -27,6 +27,7 @@ class ModuleBuilder {
 // Batches registered by their own files, each in its place of the order.
 void add_subs_function(ModuleBuilder& m);
 void add_elementary_functions(ModuleBuilder& m);
+void add_factor_mod_p_functions(ModuleBuilder& m);
 
 // The registration body: the whole module surface, in order.
 void register_module(ModuleBuilder& m);

@@ -1,0 +1,119 @@
+#include "flint/integer.hpp"
+
+#include <memory>
+
+#include "flint/text.hpp"
+#include "kernel/contract.hpp"
+
+namespace quorvane {
+
+FlintInteger FlintInteger::from_i64(int64_t value) {
+  FlintInteger r;
+  fmpz_set_si(r.v_, value);
+  return r;
+}
+
+FlintInteger FlintInteger::gcd(const FlintInteger& a, const FlintInteger& b) {
+  FlintInteger r;
+  fmpz_gcd(r.v_, a.v_, b.v_);
+  return r;
+}
+
+FlintInteger FlintInteger::pow(const FlintInteger& base, uint64_t exponent) {
+  FlintInteger r;
+  fmpz_pow_ui(r.v_, base.v_, exponent);
+  return r;
+}
+
+std::string FlintInteger::to_string() const {
+  return flint_text_or(fmpz_get_str(nullptr, 10, v_), "<err>");
+}
+
+std::string FlintInteger::debug_string() const { return "FlintInteger(" + to_string() + ")"; }
+
+FlintInteger operator+(const FlintInteger& a, const FlintInteger& b) {
+  FlintInteger r;
+  fmpz_add(r.v_, a.v_, b.v_);
+  return r;
+}
+FlintInteger operator-(const FlintInteger& a, const FlintInteger& b) {
+  FlintInteger r;
+  fmpz_sub(r.v_, a.v_, b.v_);
+  return r;
+}
+FlintInteger operator*(const FlintInteger& a, const FlintInteger& b) {
+  FlintInteger r;
+  fmpz_mul(r.v_, a.v_, b.v_);
+  return r;
+}
+FlintInteger operator-(const FlintInteger& a) {
+  FlintInteger r;
+  fmpz_neg(r.v_, a.v_);
+  return r;
+}
+FlintInteger operator/(const FlintInteger& a, const FlintInteger& b) {
+  if (b.is_zero()) contract_fail("FlintInteger: division by zero");
+  FlintInteger r;
+  fmpz_tdiv_q(r.v_, a.v_, b.v_);
+  return r;
+}
+FlintInteger operator%(const FlintInteger& a, const FlintInteger& b) {
+  if (b.is_zero()) contract_fail("FlintInteger: division by zero");
+  FlintInteger q;
+  FlintInteger r;
+  fmpz_tdiv_qr(q.v_, r.v_, a.v_, b.v_);
+  return r;
+}
+FlintInteger operator+(FlintInteger&& a, const FlintInteger& b) {
+  fmpz_add(a.v_, a.v_, b.v_);
+  return std::move(a);
+}
+FlintInteger operator-(FlintInteger&& a, const FlintInteger& b) {
+  fmpz_sub(a.v_, a.v_, b.v_);
+  return std::move(a);
+}
+FlintInteger operator*(FlintInteger&& a, const FlintInteger& b) {
+  fmpz_mul(a.v_, a.v_, b.v_);
+  return std::move(a);
+}
+FlintInteger operator-(FlintInteger&& a) {
+  fmpz_neg(a.v_, a.v_);
+  return std::move(a);
+}
+
+FlintInteger fmpz_from_integer(const BigInt& value) {
+  std::string text = value.to_string(10);
+  FlintInteger r;
+  fmpz_set_str(r.get_mutable(), text.c_str(), 10);
+  return r;
+}
+
+BigInt integer_from_fmpz(const fmpz* value) {
+  std::string text = flint_text_or(fmpz_get_str(nullptr, 10, value), "<err>");
+  auto parsed = BigInt::from_string(text, 10);
+  if (!parsed) contract_fail("integer_from_fmpz: FLINT integer text does not parse: " + text);
+  return std::move(*parsed);
+}
+
+FlintIntegerFactor::FlintIntegerFactor(const FlintInteger& value) {
+  fmpz_factor_init(f_);
+  if (value.is_zero()) {
+    f_->sign = 0;
+    return;
+  }
+  fmpz_factor(f_, value.get());
+}
+
+FlintInteger FlintIntegerFactor::prime(size_t i) const {
+  if (i >= count()) contract_fail("FlintIntegerFactor: index out of range");
+  FlintInteger r;
+  fmpz_set(r.get_mutable(), f_->p + i);
+  return r;
+}
+
+uint64_t FlintIntegerFactor::exponent(size_t i) const {
+  if (i >= count()) contract_fail("FlintIntegerFactor: index out of range");
+  return static_cast<uint64_t>(f_->exp[i]);
+}
+
+}  // namespace quorvane

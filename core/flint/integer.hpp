@@ -1,0 +1,109 @@
+// Owning handles of FLINT integers and integer factorisations, and the two
+// crossings between the system's BigInt and FLINT's fmpz.
+//
+// Contract: a FlintInteger owns exactly one initialised fmpz; the destructor
+// clears it, a move is init-plus-swap (noexcept, leaving the source zero), a
+// copy is a deep copy. The raw fmpz is reachable only through get() and
+// get_mutable() for an immediate FLINT call by another handle of this module.
+// Integers cross between GMP and FLINT only by decimal text
+// (fmpz_from_integer, integer_from_fmpz). Division by zero is refused with a
+// ContractViolation before FLINT sees it.
+#pragma once
+
+#include <flint/fmpz.h>
+#include <flint/fmpz_factor.h>
+
+#include <cstdint>
+#include <string>
+
+#include "kernel/bignum.hpp"
+
+namespace quorvane {
+
+class FlintInteger {
+ public:
+  FlintInteger() noexcept { fmpz_init(v_); }
+  FlintInteger(const FlintInteger& other) {
+    fmpz_init(v_);
+    fmpz_set(v_, other.v_);
+  }
+  FlintInteger(FlintInteger&& other) noexcept {
+    fmpz_init(v_);
+    fmpz_swap(v_, other.v_);
+  }
+  FlintInteger& operator=(const FlintInteger& other) {
+    if (this != &other) fmpz_set(v_, other.v_);
+    return *this;
+  }
+  FlintInteger& operator=(FlintInteger&& other) noexcept {
+    fmpz_swap(v_, other.v_);
+    return *this;
+  }
+  ~FlintInteger() { fmpz_clear(v_); }
+
+  static FlintInteger from_i64(int64_t value);
+  // Meaningful only when the value fits in 64 bits (fits_i64()).
+  int64_t to_i64() const noexcept { return fmpz_get_si(v_); }
+  bool fits_i64() const noexcept { return fmpz_fits_si(v_) != 0; }
+  bool is_zero() const noexcept { return fmpz_is_zero(v_) != 0; }
+  int sign() const noexcept { return fmpz_sgn(v_); }
+
+  static FlintInteger gcd(const FlintInteger& a, const FlintInteger& b);
+  static FlintInteger pow(const FlintInteger& base, uint64_t exponent);
+
+  // Decimal text; "<err>" when FLINT gives none, "<utf8-err>" for bytes that
+  // are not UTF-8.
+  std::string to_string() const;
+  // "FlintInteger(" + text + ")".
+  std::string debug_string() const;
+
+  const fmpz* get() const noexcept { return v_; }
+  fmpz* get_mutable() noexcept { return v_; }
+
+  friend bool operator==(const FlintInteger& a, const FlintInteger& b) noexcept { return fmpz_equal(a.v_, b.v_) != 0; }
+
+  friend FlintInteger operator+(const FlintInteger& a, const FlintInteger& b);
+  friend FlintInteger operator-(const FlintInteger& a, const FlintInteger& b);
+  friend FlintInteger operator*(const FlintInteger& a, const FlintInteger& b);
+  friend FlintInteger operator-(const FlintInteger& a);
+  // Truncating division and its remainder (sign of the dividend); a zero
+  // divisor is a ContractViolation "FlintInteger: division by zero".
+  friend FlintInteger operator/(const FlintInteger& a, const FlintInteger& b);
+  friend FlintInteger operator%(const FlintInteger& a, const FlintInteger& b);
+  // Consuming forms: the left operand's storage carries the result.
+  friend FlintInteger operator+(FlintInteger&& a, const FlintInteger& b);
+  friend FlintInteger operator-(FlintInteger&& a, const FlintInteger& b);
+  friend FlintInteger operator*(FlintInteger&& a, const FlintInteger& b);
+  friend FlintInteger operator-(FlintInteger&& a);
+
+ private:
+  fmpz_t v_;
+};
+
+// A new FlintInteger with the value of `value` (through its decimal text).
+FlintInteger fmpz_from_integer(const BigInt& value);
+// A new BigInt with the value of `value` (through its decimal text); a text
+// that does not parse is a ContractViolation.
+BigInt integer_from_fmpz(const fmpz* value);
+inline BigInt integer_from_fmpz(const FlintInteger& value) { return integer_from_fmpz(value.get()); }
+
+// The factorisation of one integer: sign, primes and exponents.
+class FlintIntegerFactor {
+ public:
+  // Factors `value`; zero gives sign 0 and no primes.
+  explicit FlintIntegerFactor(const FlintInteger& value);
+  FlintIntegerFactor(const FlintIntegerFactor&) = delete;
+  FlintIntegerFactor& operator=(const FlintIntegerFactor&) = delete;
+  ~FlintIntegerFactor() { fmpz_factor_clear(f_); }
+
+  int sign() const noexcept { return f_->sign; }
+  size_t count() const noexcept { return f_->num > 0 ? static_cast<size_t>(f_->num) : 0; }
+  // Index beyond count() is a ContractViolation.
+  FlintInteger prime(size_t i) const;
+  uint64_t exponent(size_t i) const;
+
+ private:
+  fmpz_factor_t f_;
+};
+
+}  // namespace quorvane

@@ -1,0 +1,41 @@
+// Owning handle of a FLINT integer matrix.
+//
+// Contract: a FlintMat owns one initialised fmpz_mat of fixed shape; entries
+// are read and written by copy. Indices out of range and shapes that do not
+// fit an operation are ContractViolations, checked before FLINT is called.
+#pragma once
+
+#include <flint/fmpz_mat.h>
+
+#include <cstdint>
+
+#include "flint/integer.hpp"
+
+namespace quorvane {
+
+class FlintMat {
+ public:
+  // rows and cols at most 2^63 - 1 (ContractViolation otherwise).
+  FlintMat(uint64_t rows, uint64_t cols);
+  FlintMat(const FlintMat& other);
+  FlintMat(FlintMat&& other) noexcept;
+  FlintMat& operator=(const FlintMat&) = delete;
+  FlintMat& operator=(FlintMat&&) = delete;
+  ~FlintMat() { fmpz_mat_clear(v_); }
+
+  uint64_t rows() const noexcept { return static_cast<uint64_t>(fmpz_mat_nrows(v_)); }
+  uint64_t cols() const noexcept { return static_cast<uint64_t>(fmpz_mat_ncols(v_)); }
+  FlintInteger entry(uint64_t i, uint64_t j) const;
+  void set_entry(uint64_t i, uint64_t j, const FlintInteger& value);
+
+  // H = Hermite normal form of this matrix, U unimodular with H = U * this.
+  // H must be rows x cols and U rows x rows.
+  void hnf_transform(FlintMat& h, FlintMat& u) const;
+
+  friend bool operator==(const FlintMat& a, const FlintMat& b) noexcept;
+
+ private:
+  fmpz_mat_t v_;
+};
+
+}  // namespace quorvane

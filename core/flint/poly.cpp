@@ -1,0 +1,227 @@
+#include "flint/poly.hpp"
+
+#include <cmath>
+
+#include "flint/text.hpp"
+#include "kernel/contract.hpp"
+
+namespace quorvane {
+
+FlintPoly FlintPoly::from_i64_coeffs(const std::vector<int64_t>& coeffs) {
+  FlintPoly r;
+  fmpz_poly_fit_length(r.v_, static_cast<slong>(coeffs.size()));
+  for (size_t i = 0; i < coeffs.size(); ++i) fmpz_poly_set_coeff_si(r.v_, static_cast<slong>(i), coeffs[i]);
+  return r;
+}
+
+FlintPoly FlintPoly::from_integer_coeffs(const std::vector<BigInt>& coeffs) {
+  FlintPoly r;
+  fmpz_poly_fit_length(r.v_, static_cast<slong>(coeffs.size()));
+  for (size_t i = 0; i < coeffs.size(); ++i) {
+    FlintInteger c = fmpz_from_integer(coeffs[i]);
+    fmpz_poly_set_coeff_fmpz(r.v_, static_cast<slong>(i), c.get());
+  }
+  return r;
+}
+
+FlintPoly FlintPoly::cyclotomic(uint64_t n) {
+  if (n == 0) contract_fail("FlintPoly::cyclotomic: n must be at least 1");
+  FlintPoly r;
+  fmpz_poly_cyclotomic(r.v_, n);
+  return r;
+}
+
+FlintPoly FlintPoly::swinnerton_dyer(uint64_t n) {
+  if (n > kMaxSwinnertonDyerIndex) contract_fail("FlintPoly::swinnerton_dyer: index above 20");
+  FlintPoly r;
+  fmpz_poly_swinnerton_dyer(r.v_, n);
+  return r;
+}
+
+FlintInteger FlintPoly::coeff(uint64_t i) const {
+  FlintInteger c;
+  fmpz_poly_get_coeff_fmpz(c.get_mutable(), v_, static_cast<slong>(i));
+  return c;
+}
+
+int64_t FlintPoly::coeff_i64(uint64_t i) const noexcept { return fmpz_poly_get_coeff_si(v_, static_cast<slong>(i)); }
+
+std::vector<int64_t> FlintPoly::coeffs_i64() const {
+  std::vector<int64_t> out(length());
+  for (size_t i = 0; i < out.size(); ++i) out[i] = fmpz_poly_get_coeff_si(v_, static_cast<slong>(i));
+  return out;
+}
+
+void FlintPoly::set_coeff(uint64_t i, const FlintInteger& c) {
+  fmpz_poly_set_coeff_fmpz(v_, static_cast<slong>(i), c.get());
+}
+
+FlintInteger FlintPoly::leading_coeff() const {
+  if (is_zero()) return FlintInteger();
+  return coeff(static_cast<uint64_t>(degree()));
+}
+
+uint64_t FlintPoly::max_bits() const noexcept {
+  if (is_zero()) return 0;
+  slong bits = fmpz_poly_max_bits(v_);
+  return static_cast<uint64_t>(bits < 0 ? -bits : bits);
+}
+
+double FlintPoly::log2_norm1() const {
+  if (is_zero()) return 0.0;
+  FlintInteger sum;
+  FlintInteger magnitude;
+  for (slong i = 0; i < fmpz_poly_length(v_); ++i) {
+    fmpz_abs(magnitude.get_mutable(), v_->coeffs + i);
+    fmpz_add(sum.get_mutable(), sum.get(), magnitude.get());
+  }
+  slong exp = 0;
+  double mantissa = fmpz_get_d_2exp(&exp, sum.get());
+  return std::log2(mantissa) + static_cast<double>(exp);
+}
+
+uint64_t FlintPoly::term_count() const noexcept {
+  uint64_t n = 0;
+  for (slong i = 0; i < fmpz_poly_length(v_); ++i) n += fmpz_is_zero(v_->coeffs + i) ? 0 : 1;
+  return n;
+}
+
+FlintPoly FlintPoly::neg() const {
+  FlintPoly r;
+  fmpz_poly_neg(r.v_, v_);
+  return r;
+}
+
+FlintPoly FlintPoly::pow(uint32_t e) const {
+  FlintPoly r;
+  fmpz_poly_pow(r.v_, v_, e);
+  return r;
+}
+
+FlintPoly FlintPoly::gcd(const FlintPoly& a, const FlintPoly& b) {
+  FlintPoly r;
+  fmpz_poly_gcd(r.v_, a.v_, b.v_);
+  return r;
+}
+
+FlintPoly FlintPoly::div(const FlintPoly& a, const FlintPoly& b) {
+  if (b.is_zero()) contract_fail("FlintPoly::div: division by the zero polynomial");
+  FlintPoly q;
+  fmpz_poly_div(q.v_, a.v_, b.v_);
+  return q;
+}
+
+FlintPoly::PseudoDivRem FlintPoly::pseudo_divrem(const FlintPoly& a, const FlintPoly& b) {
+  if (b.is_zero()) contract_fail("FlintPoly::pseudo_divrem: division by the zero polynomial");
+  PseudoDivRem out{FlintPoly(), FlintPoly(), 0};
+  ulong d = 0;
+  fmpz_poly_pseudo_divrem(out.quotient.v_, out.remainder.v_, &d, a.v_, b.v_);
+  out.d = d;
+  return out;
+}
+
+FlintPoly FlintPoly::scalar_mul(const FlintInteger& c) const {
+  FlintPoly r;
+  fmpz_poly_scalar_mul_fmpz(r.v_, v_, c.get());
+  return r;
+}
+
+FlintPoly FlintPoly::scalar_divexact(const FlintInteger& c) const {
+  if (c.is_zero()) contract_fail("FlintPoly::scalar_divexact: division by zero");
+  FlintInteger content;
+  fmpz_poly_content(content.get_mutable(), v_);
+  if (!fmpz_divisible(content.get(), c.get())) contract_fail("FlintPoly::scalar_divexact: division is not exact");
+  FlintPoly r;
+  fmpz_poly_scalar_divexact_fmpz(r.v_, v_, c.get());
+  return r;
+}
+
+FlintInteger FlintPoly::resultant(const FlintPoly& a, const FlintPoly& b) {
+  FlintInteger r;
+  if (a.is_zero() || b.is_zero()) return r;
+  fmpz_poly_resultant(r.get_mutable(), a.v_, b.v_);
+  return r;
+}
+
+FlintPoly FlintPoly::derivative() const {
+  FlintPoly r;
+  int64_t d = degree();
+  if (d < 1) return r;
+  fmpz_poly_fit_length(r.v_, d);
+  for (int64_t i = 1; i <= d; ++i) {
+    BigInt c = integer_from_fmpz(coeff(static_cast<uint64_t>(i)));
+    mpz_mul_ui(c.get_mutable(), c.get(), static_cast<unsigned long>(i));
+    fmpz_poly_set_coeff_fmpz(r.v_, i - 1, fmpz_from_integer(c).get());
+  }
+  return r;
+}
+
+std::optional<FlintPoly::Factored> FlintPoly::factor() const {
+  if (is_zero()) return std::nullopt;
+  FlintPolyFactor list;
+  list.factor(*this);
+  Factored out{{}, list.content()};
+  out.factors.reserve(list.count());
+  for (size_t i = 0; i < list.count(); ++i) out.factors.emplace_back(list.factor_poly(i), list.exponent(i));
+  return out;
+}
+
+std::string FlintPoly::to_string() const {
+  if (is_zero()) return "0";
+  return flint_text_or(fmpz_poly_get_str_pretty(v_, "x"), "0");
+}
+
+std::string FlintPoly::debug_string() const { return "FlintPoly(" + to_string() + ")"; }
+
+FlintPoly operator+(const FlintPoly& a, const FlintPoly& b) {
+  FlintPoly r;
+  fmpz_poly_add(r.v_, a.v_, b.v_);
+  return r;
+}
+FlintPoly operator-(const FlintPoly& a, const FlintPoly& b) {
+  FlintPoly r;
+  fmpz_poly_sub(r.v_, a.v_, b.v_);
+  return r;
+}
+FlintPoly operator*(const FlintPoly& a, const FlintPoly& b) {
+  FlintPoly r;
+  fmpz_poly_mul(r.v_, a.v_, b.v_);
+  return r;
+}
+FlintPoly operator+(FlintPoly&& a, const FlintPoly& b) {
+  fmpz_poly_add(a.v_, a.v_, b.v_);
+  return std::move(a);
+}
+FlintPoly operator-(FlintPoly&& a, const FlintPoly& b) {
+  fmpz_poly_sub(a.v_, a.v_, b.v_);
+  return std::move(a);
+}
+FlintPoly operator*(FlintPoly&& a, const FlintPoly& b) {
+  fmpz_poly_mul(a.v_, a.v_, b.v_);
+  return std::move(a);
+}
+
+void FlintPolyFactor::factor(const FlintPoly& a) {
+  if (a.is_zero()) contract_fail("FlintPolyFactor::factor: the zero polynomial has no factorisation");
+  fmpz_poly_factor(f_, a.get());
+}
+
+FlintInteger FlintPolyFactor::content() const {
+  FlintInteger c;
+  fmpz_poly_factor_get_fmpz(c.get_mutable(), f_);
+  return c;
+}
+
+FlintPoly FlintPolyFactor::factor_poly(size_t i) const {
+  if (i >= count()) contract_fail("FlintPolyFactor: index out of range");
+  FlintPoly p;
+  fmpz_poly_factor_get_fmpz_poly(p.get_mutable(), f_, static_cast<slong>(i));
+  return p;
+}
+
+uint32_t FlintPolyFactor::exponent(size_t i) const {
+  if (i >= count()) contract_fail("FlintPolyFactor: index out of range");
+  return static_cast<uint32_t>(f_->exp[i]);
+}
+
+}  // namespace quorvane

@@ -1,0 +1,143 @@
+// Owning handles of FLINT integer polynomials and their factor lists.
+//
+// Contract: a FlintPoly owns exactly one initialised fmpz_poly (coefficient i
+// belongs to x^i; FLINT keeps it normalised, so the zero polynomial has length
+// 0 and degree -1). Destruction clears it, a move is init-plus-swap (noexcept,
+// leaving the source zero), a copy is a deep copy. Every operation returns a
+// fresh handle and leaves borrowed operands untouched; the rvalue operator
+// forms reuse the left operand's storage. Preconditions FLINT would abort on
+// (a zero divisor, an inexact scalar division) are checked first and end the
+// call with a ContractViolation. Sizes of results are the caller's concern:
+// callers that take exponents from users check them against size_caps.hpp.
+#pragma once
+
+#include <flint/fmpz_poly.h>
+#include <flint/fmpz_poly_factor.h>
+
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "flint/integer.hpp"
+
+namespace quorvane {
+
+class FlintPoly {
+ public:
+  FlintPoly() noexcept { fmpz_poly_init(v_); }
+  FlintPoly(const FlintPoly& other) {
+    fmpz_poly_init(v_);
+    fmpz_poly_set(v_, other.v_);
+  }
+  FlintPoly(FlintPoly&& other) noexcept {
+    fmpz_poly_init(v_);
+    fmpz_poly_swap(v_, other.v_);
+  }
+  FlintPoly& operator=(const FlintPoly& other) {
+    if (this != &other) fmpz_poly_set(v_, other.v_);
+    return *this;
+  }
+  FlintPoly& operator=(FlintPoly&& other) noexcept {
+    fmpz_poly_swap(v_, other.v_);
+    return *this;
+  }
+  ~FlintPoly() { fmpz_poly_clear(v_); }
+
+  static FlintPoly from_i64_coeffs(const std::vector<int64_t>& coeffs);
+  static FlintPoly from_integer_coeffs(const std::vector<BigInt>& coeffs);
+  // n = 0 is a ContractViolation (FLINT defines no 0th cyclotomic polynomial).
+  static FlintPoly cyclotomic(uint64_t n);
+  // Degree 2^n; n above kMaxSwinnertonDyerIndex is a ContractViolation.
+  static FlintPoly swinnerton_dyer(uint64_t n);
+  static constexpr uint64_t kMaxSwinnertonDyerIndex = 20;
+
+  int64_t degree() const noexcept { return fmpz_poly_degree(v_); }
+  uint64_t length() const noexcept { return static_cast<uint64_t>(fmpz_poly_length(v_)); }
+  bool is_zero() const noexcept { return fmpz_poly_length(v_) == 0; }
+  FlintInteger coeff(uint64_t i) const;
+  // Meaningful only when the coefficient fits in 64 bits.
+  int64_t coeff_i64(uint64_t i) const noexcept;
+  std::vector<int64_t> coeffs_i64() const;
+  void set_coeff(uint64_t i, const FlintInteger& c);
+  FlintInteger leading_coeff() const;
+  // Largest coefficient size in bits (0 for zero).
+  uint64_t max_bits() const noexcept;
+  // log2 of the sum of the coefficients' absolute values (0 for zero).
+  double log2_norm1() const;
+  // Number of nonzero coefficients.
+  uint64_t term_count() const noexcept;
+
+  FlintPoly neg() const;
+  FlintPoly pow(uint32_t e) const;
+  static FlintPoly gcd(const FlintPoly& a, const FlintPoly& b);
+  // Quotient of a by b (b nonzero; ContractViolation otherwise).
+  static FlintPoly div(const FlintPoly& a, const FlintPoly& b);
+  struct PseudoDivRem;
+  // lc(b)^d * a = b*q + r with deg r < deg b; b nonzero (ContractViolation).
+  static PseudoDivRem pseudo_divrem(const FlintPoly& a, const FlintPoly& b);
+  FlintPoly scalar_mul(const FlintInteger& c) const;
+  // c nonzero and dividing every coefficient (ContractViolation otherwise).
+  FlintPoly scalar_divexact(const FlintInteger& c) const;
+  static FlintInteger resultant(const FlintPoly& a, const FlintPoly& b);
+  FlintPoly derivative() const;
+
+  struct Factored;
+  // Absent for the zero polynomial.
+  std::optional<Factored> factor() const;
+
+  // "0" for zero, else FLINT's pretty text in x.
+  std::string to_string() const;
+  std::string debug_string() const;
+
+  const fmpz_poly_struct* get() const noexcept { return v_; }
+  fmpz_poly_struct* get_mutable() noexcept { return v_; }
+
+  friend bool operator==(const FlintPoly& a, const FlintPoly& b) noexcept {
+    return fmpz_poly_equal(a.v_, b.v_) != 0;
+  }
+  friend FlintPoly operator+(const FlintPoly& a, const FlintPoly& b);
+  friend FlintPoly operator-(const FlintPoly& a, const FlintPoly& b);
+  friend FlintPoly operator*(const FlintPoly& a, const FlintPoly& b);
+  friend FlintPoly operator+(FlintPoly&& a, const FlintPoly& b);
+  friend FlintPoly operator-(FlintPoly&& a, const FlintPoly& b);
+  friend FlintPoly operator*(FlintPoly&& a, const FlintPoly& b);
+
+ private:
+  fmpz_poly_t v_;
+};
+
+struct FlintPoly::PseudoDivRem {
+  FlintPoly quotient;
+  FlintPoly remainder;
+  uint64_t d;
+};
+
+struct FlintPoly::Factored {
+  std::vector<std::pair<FlintPoly, uint32_t>> factors;  // FLINT's order
+  FlintInteger content;                                 // signed
+};
+
+// The factor list FLINT fills: a signed constant and (polynomial, exponent)
+// pairs.
+class FlintPolyFactor {
+ public:
+  FlintPolyFactor() noexcept { fmpz_poly_factor_init(f_); }
+  FlintPolyFactor(const FlintPolyFactor&) = delete;
+  FlintPolyFactor& operator=(const FlintPolyFactor&) = delete;
+  ~FlintPolyFactor() { fmpz_poly_factor_clear(f_); }
+
+  // Factors a nonzero polynomial into this list (ContractViolation for zero).
+  void factor(const FlintPoly& a);
+  size_t count() const noexcept { return f_->num > 0 ? static_cast<size_t>(f_->num) : 0; }
+  FlintInteger content() const;
+  // Copy of factor i (ContractViolation beyond count()).
+  FlintPoly factor_poly(size_t i) const;
+  uint32_t exponent(size_t i) const;
+
+ private:
+  fmpz_poly_factor_t f_;
+};
+
+}  // namespace quorvane

@@ -1,0 +1,32 @@
+// Size caps on the polynomials a user exponent can make.
+//
+// A power is the one operation whose result can outgrow memory from a small
+// input (x^4294967295, (x + 1)^1000000). Conversions and UniPoly::pow check
+// the result's size against these caps before anything is built and refuse
+// with ConversionError::ExponentTooLarge; no exponent arithmetic here wraps.
+#pragma once
+
+#include <cstdint>
+
+namespace quorvane {
+
+// Largest degree of a dense polynomial built from a user exponent: 2^24
+// coefficients, 128 MiB of FLINT coefficient slots.
+inline constexpr uint64_t kMaxDenseDegree = uint64_t(1) << 24;
+// Largest estimated coefficient storage of a power, in bits (128 MiB); a
+// single GMP power of that size already takes seconds.
+inline constexpr uint64_t kMaxPowerBits = uint64_t(1) << 30;
+
+// The largest exponent a Pow node may carry: 2^32 - 1.
+inline constexpr uint64_t kMaxExponent = 0xFFFFFFFFull;
+
+// Refuses a degree above kMaxDenseDegree (the degree of a product, say).
+void check_dense_degree(uint64_t degree);
+
+// Refuses base^n when its degree (base_degree * n) exceeds kMaxDenseDegree or
+// its estimated coefficient storage does kMaxPowerBits. `log2_norm1` bounds
+// log2 of the base's coefficient 1-norm; `base_terms` counts its nonzero
+// terms (a single term stays a single term). A zero base is never refused.
+void check_power_size(uint64_t base_degree, uint64_t base_terms, double log2_norm1, uint64_t n);
+
+}  // namespace quorvane

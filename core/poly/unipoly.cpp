@@ -1,0 +1,135 @@
+#include "poly/unipoly.hpp"
+
+#include <string>
+
+#include "kernel/contract.hpp"
+#include "poly/size_caps.hpp"
+
+namespace quorvane {
+
+namespace {
+
+void require_same_var(const UniPoly& a, const UniPoly& b) {
+  if (a.var() != b.var()) {
+    contract_fail("UniPoly arithmetic requires both operands to share the same variable (ExprId(" +
+                  std::to_string(a.var()) + ") and ExprId(" + std::to_string(b.var()) + "))");
+  }
+}
+
+}  // namespace
+
+UniPoly UniPoly::constant(ExprId var, int64_t c) {
+  FlintPoly p;
+  if (c != 0) p.set_coeff(0, FlintInteger::from_i64(c));
+  return UniPoly(std::move(p), var);
+}
+
+UniPoly UniPoly::add(const UniPoly& a, const UniPoly& b) {
+  require_same_var(a, b);
+  return UniPoly(a.poly_ + b.poly_, a.var_);
+}
+UniPoly UniPoly::sub(const UniPoly& a, const UniPoly& b) {
+  require_same_var(a, b);
+  return UniPoly(a.poly_ - b.poly_, a.var_);
+}
+UniPoly UniPoly::mul(const UniPoly& a, const UniPoly& b) {
+  require_same_var(a, b);
+  return UniPoly(a.poly_ * b.poly_, a.var_);
+}
+UniPoly UniPoly::add(UniPoly&& a, UniPoly&& b) {
+  require_same_var(a, b);
+  UniPoly dropped = std::move(b);
+  return UniPoly(std::move(a.poly_) + dropped.poly_, a.var_);
+}
+UniPoly UniPoly::sub(UniPoly&& a, UniPoly&& b) {
+  require_same_var(a, b);
+  UniPoly dropped = std::move(b);
+  return UniPoly(std::move(a.poly_) - dropped.poly_, a.var_);
+}
+UniPoly UniPoly::mul(UniPoly&& a, UniPoly&& b) {
+  require_same_var(a, b);
+  UniPoly dropped = std::move(b);
+  return UniPoly(std::move(a.poly_) * dropped.poly_, a.var_);
+}
+
+std::optional<UniPoly> UniPoly::gcd(const UniPoly& a, const UniPoly& b) {
+  if (a.var_ != b.var_) return std::nullopt;
+  return UniPoly(FlintPoly::gcd(a.poly_, b.poly_), a.var_);
+}
+
+UniPoly UniPoly::lcm(const UniPoly& a, const UniPoly& b) {
+  require_same_var(a, b);
+  // Either operand zero makes the product zero; with both zero the gcd is zero
+  // too and the division below would be by zero.
+  if (a.is_zero() || b.is_zero()) return zero(a.var_);
+  FlintPoly product = a.poly_ * b.poly_;
+  FlintPoly g = FlintPoly::gcd(a.poly_, b.poly_);
+  return UniPoly(FlintPoly::div(product, g), a.var_);
+}
+
+std::optional<UniPoly::DivRem> UniPoly::pseudo_divrem(const UniPoly& a, const UniPoly& b) {
+  if (a.var_ != b.var_) return std::nullopt;
+  if (b.is_zero()) contract_fail("UniPoly::pseudo_divrem: division by the zero polynomial");
+  auto qr = FlintPoly::pseudo_divrem(a.poly_, b.poly_);
+  return DivRem{UniPoly(std::move(qr.quotient), a.var_), UniPoly(std::move(qr.remainder), a.var_)};
+}
+
+UniPoly UniPoly::pow(const UniPoly& a, uint32_t n) {
+  if (!a.is_zero()) {
+    check_power_size(static_cast<uint64_t>(a.degree()), a.poly_.term_count(), a.poly_.log2_norm1(), n);
+  }
+  return UniPoly(a.poly_.pow(n), a.var_);
+}
+
+UniPoly UniPoly::squarefree_part() const {
+  if (degree() < 1) return *this;
+  FlintPoly p = poly_;
+  for (;;) {
+    FlintPoly d = p.derivative();
+    if (d.is_zero()) break;
+    FlintPoly g = FlintPoly::gcd(p, d);
+    if (g.degree() < 1) break;
+    p = FlintPoly::div(p, g);
+  }
+  return UniPoly(std::move(p), var_);
+}
+
+UniPoly UniPoly::derivative() const { return UniPoly(poly_.derivative(), var_); }
+
+std::vector<BigInt> UniPoly::integer_coefficients() const {
+  std::vector<BigInt> out;
+  out.reserve(poly_.length());
+  for (uint64_t i = 0; i < poly_.length(); ++i) out.push_back(integer_from_fmpz(poly_.coeff(i)));
+  return out;
+}
+
+std::optional<std::vector<int64_t>> UniPoly::coefficients_i64_checked() const {
+  std::vector<int64_t> out;
+  out.reserve(poly_.length());
+  for (uint64_t i = 0; i < poly_.length(); ++i) {
+    FlintInteger c = poly_.coeff(i);
+    if (!c.fits_i64()) return std::nullopt;
+    out.push_back(c.to_i64());
+  }
+  return out;
+}
+
+BigRat UniPoly::eval_rational(const BigRat& x) const {
+  BigRat acc;
+  if (is_zero()) return acc;
+  auto coeffs = integer_coefficients();
+  mpq_set_z(acc.get_mutable(), coeffs.back().get());
+  BigRat c;
+  for (size_t k = coeffs.size() - 1; k-- > 0;) {
+    mpq_mul(acc.get_mutable(), acc.get(), x.get());
+    mpq_set_z(c.get_mutable(), coeffs[k].get());
+    mpq_add(acc.get_mutable(), acc.get(), c.get());
+  }
+  return acc;
+}
+
+std::string UniPoly::debug_string() const {
+  return "UniPoly(var=ExprId(" + std::to_string(var_) + "), " + to_string() + ")";
+}
+
+}  // namespace quorvane

@@ -1,0 +1,93 @@
+// UniPoly: an integer polynomial in one variable (a FlintPoly plus the id of
+// its variable's Symbol node).
+//
+// Contract:
+// - A plain value: copying copies the FLINT polynomial, dropping frees it. It
+//   holds no pool and no variable name; `var` means something only in the pool
+//   that issued it.
+// - add/sub/mul/lcm of operands with different variables are a
+//   ContractViolation; gcd and pseudo_divrem return nothing instead.
+// - Division by the zero polynomial is a ContractViolation checked before
+//   FLINT is called; lcm(0, 0) is 0.
+// - Conversions from expressions read the pool only, walk it without
+//   recursion (shared nodes once), and report the first failure in operand
+//   order as a ConversionError with no partial result. Powers are refused with
+//   ConversionError::ExponentTooLarge beyond the caps of size_caps.hpp.
+#pragma once
+
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "flint/poly.hpp"
+#include "kernel/bignum.hpp"
+#include "kernel/node.hpp"
+
+namespace quorvane {
+
+class ExprPool;
+
+class UniPoly {
+ public:
+  UniPoly(FlintPoly poly, ExprId var) noexcept : poly_(std::move(poly)), var_(var) {}
+
+  static UniPoly zero(ExprId var) { return UniPoly(FlintPoly(), var); }
+  static UniPoly constant(ExprId var, int64_t c);
+
+  // --- conversion -------------------------------------------------------------
+  static UniPoly from_symbolic(ExprId expr, ExprId var, const ExprPool& pool);
+  // Accepts rational coefficients; returns L * expr for L the lcm of their
+  // denominators (L itself is not reported).
+  static UniPoly from_symbolic_rational(ExprId expr, ExprId var, const ExprPool& pool);
+  ExprId to_expr(ExprPool& pool) const;
+
+  // --- arithmetic (results carry a's variable) ----------------------------------
+  static UniPoly add(const UniPoly& a, const UniPoly& b);
+  static UniPoly sub(const UniPoly& a, const UniPoly& b);
+  static UniPoly mul(const UniPoly& a, const UniPoly& b);
+  static UniPoly add(UniPoly&& a, UniPoly&& b);
+  static UniPoly sub(UniPoly&& a, UniPoly&& b);
+  static UniPoly mul(UniPoly&& a, UniPoly&& b);
+  static std::optional<UniPoly> gcd(const UniPoly& a, const UniPoly& b);
+  static UniPoly lcm(const UniPoly& a, const UniPoly& b);
+  struct DivRem;
+  // lc(b)^d * a = b*q + r, deg r < deg b; absent on a variable mismatch.
+  static std::optional<DivRem> pseudo_divrem(const UniPoly& a, const UniPoly& b);
+  // ConversionError::ExponentTooLarge when the result exceeds the size caps.
+  static UniPoly pow(const UniPoly& a, uint32_t n);
+  UniPoly squarefree_part() const;
+  UniPoly derivative() const;
+
+  // --- queries ------------------------------------------------------------------
+  int64_t degree() const noexcept { return poly_.degree(); }
+  bool is_zero() const noexcept { return poly_.is_zero(); }
+  std::vector<BigInt> integer_coefficients() const;
+  // Unchecked: each coefficient must fit in 64 bits.
+  std::vector<int64_t> coefficients_i64() const { return poly_.coeffs_i64(); }
+  std::optional<std::vector<int64_t>> coefficients_i64_checked() const;
+  BigRat eval_rational(const BigRat& x) const;
+
+  const FlintPoly& poly() const noexcept { return poly_; }
+  ExprId var() const noexcept { return var_; }
+
+  // FLINT's pretty text in "x", "0" for zero.
+  std::string to_string() const { return poly_.to_string(); }
+  // "UniPoly(var=ExprId(3), x^2+1)".
+  std::string debug_string() const;
+
+  friend bool operator==(const UniPoly& a, const UniPoly& b) noexcept {
+    return a.var_ == b.var_ && a.poly_ == b.poly_;
+  }
+
+ private:
+  FlintPoly poly_;
+  ExprId var_;
+};
+
+struct UniPoly::DivRem {
+  UniPoly quotient;
+  UniPoly remainder;
+};
+
+}  // namespace quorvane

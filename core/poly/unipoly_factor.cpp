@@ -1,0 +1,69 @@
+#include "poly/unipoly_factor.hpp"
+
+#include <string>
+
+#include "errors/area_error.hpp"
+#include "flint/nmod_poly.hpp"
+#include "flint/word_prime.hpp"
+
+namespace quorvane {
+
+namespace {
+
+[[noreturn]] void zero_polynomial() {
+  throw FactorError(FactorErrorKind::ZeroPolynomial, "cannot factor the zero polynomial");
+}
+
+// ((v rem p) + p) rem p in 128-bit arithmetic: exact for every 64-bit v and p.
+uint64_t residue(int64_t v, uint64_t p) {
+  __int128 m = static_cast<__int128>(p);
+  __int128 r = static_cast<__int128>(v) % m;
+  return static_cast<uint64_t>((r + m) % m);
+}
+
+}  // namespace
+
+UniPolyFactorization factor_z(const UniPoly& a) {
+  if (a.is_zero()) zero_polynomial();
+  auto factored = a.poly().factor();
+  if (!factored) {
+    throw FactorError(FactorErrorKind::FlintFailure, "polynomial factorization failed internally (FLINT)");
+  }
+  UniPolyFactorization out{{}, integer_from_fmpz(factored->content)};
+  out.factors.reserve(factored->factors.size());
+  for (auto& [poly, multiplicity] : factored->factors) out.factors.emplace_back(UniPoly(std::move(poly), a.var()), multiplicity);
+  return out;
+}
+
+UniPoly UniPolyFactorization::expand(const UniPolyFactorization& f, ExprId var) {
+  FlintPoly product;
+  product.set_coeff(0, fmpz_from_integer(f.content));
+  for (const auto& [factor, multiplicity] : f.factors) product = std::move(product) * factor.poly().pow(multiplicity);
+  return UniPoly(std::move(product), var);
+}
+
+UniPolyFactorModP factor_univariate_mod_p(const std::vector<int64_t>& coefficients, uint64_t p) {
+  if (p < 2) throw FactorError(FactorErrorKind::InvalidModulus, "modulus must be at least 2");
+  // nmod_poly_factor assumes a field; a composite modulus would make it
+  // loop or abort, so it is refused here.
+  if (!is_prime_u64(p)) {
+    throw FactorError(FactorErrorKind::InvalidModulus, "modulus " + std::to_string(p) + " is not prime");
+  }
+  NmodPoly input(p);
+  for (size_t i = 0; i < coefficients.size(); ++i) input.set_coeff(i, residue(coefficients[i], p));
+  if (input.is_zero()) zero_polynomial();
+  UniPolyFactorModP out{{}, p};
+  if (input.degree() < 1) return out;
+  NmodPolyFactor list;
+  list.factor(input);
+  out.factors.reserve(list.count());
+  for (size_t i = 0; i < list.count(); ++i) {
+    NmodPoly f = list.factor_poly(p, i);
+    std::vector<uint64_t> coeffs(static_cast<size_t>(f.degree() + 1));
+    for (size_t k = 0; k < coeffs.size(); ++k) coeffs[k] = f.coeff(k);
+    out.factors.emplace_back(std::move(coeffs), list.exponent(i));
+  }
+  return out;
+}
+
+}  // namespace quorvane

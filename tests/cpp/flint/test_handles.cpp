@@ -1,0 +1,227 @@
+#include <gtest/gtest.h>
+
+#include <flint/ulong_extras.h>
+
+#include <random>
+
+#include "flint/integer.hpp"
+#include "flint/mat.hpp"
+#include "flint/nmod_poly.hpp"
+#include "flint/poly.hpp"
+#include "flint/word_prime.hpp"
+#include "kernel/contract.hpp"
+
+namespace quorvane {
+namespace {
+
+BigInt big(const char* text) { return *BigInt::from_string(text); }
+
+FlintPoly random_poly(std::mt19937_64& rng, int degree, int64_t bound) {
+  std::uniform_int_distribution<int64_t> coeff(-bound, bound);
+  std::vector<int64_t> c(static_cast<size_t>(degree) + 1);
+  for (auto& v : c) v = coeff(rng);
+  if (c.back() == 0) c.back() = 1;
+  return FlintPoly::from_i64_coeffs(c);
+}
+
+TEST(FlintInteger, CrossingsKeepValueAndSignBeyond64Bits) {
+  for (const char* text : {"0", "1", "-1", "9223372036854775807", "-9223372036854775808",
+                           "-123456789012345678901234567890123456789", "340282366920938463463374607431768211456"}) {
+    SCOPED_TRACE(text);
+    FlintInteger f = fmpz_from_integer(big(text));
+    EXPECT_EQ(f.to_string(), text);
+    EXPECT_EQ(integer_from_fmpz(f), big(text));
+  }
+}
+
+TEST(FlintInteger, TruncatingDivisionTable) {
+  struct Case {
+    int64_t a, b, q, r;
+  };
+  for (Case c : {Case{-7, 2, -3, -1}, Case{7, -2, -3, 1}, Case{7, 2, 3, 1}, Case{-7, -2, 3, -1}, Case{0, 5, 0, 0}}) {
+    SCOPED_TRACE(std::to_string(c.a) + " / " + std::to_string(c.b));
+    auto a = FlintInteger::from_i64(c.a), b = FlintInteger::from_i64(c.b);
+    EXPECT_EQ((a / b).to_i64(), c.q);
+    EXPECT_EQ((a % b).to_i64(), c.r);
+    // q*b + r reconstructs a, also through the consuming forms.
+    EXPECT_EQ((a / b) * b + (a % b), a);
+  }
+}
+
+TEST(FlintInteger, DivisionByZeroIsRefusedBeforeFlint) {
+  auto a = FlintInteger::from_i64(3), z = FlintInteger();
+  EXPECT_THROW(a / z, ContractViolation);
+  EXPECT_THROW(a % z, ContractViolation);
+}
+
+TEST(FlintInteger, MoveLeavesZeroAndCopyIsIndependent) {
+  FlintInteger a = fmpz_from_integer(big("123456789012345678901234567890"));
+  FlintInteger copy = a;
+  FlintInteger moved = std::move(a);
+  EXPECT_TRUE(a.is_zero());  // NOLINT: a moved-from handle is a valid zero
+  copy = copy + FlintInteger::from_i64(1);
+  EXPECT_EQ(moved.to_string(), "123456789012345678901234567890");
+  EXPECT_EQ(copy.to_string(), "123456789012345678901234567891");
+  EXPECT_EQ(moved.debug_string(), "FlintInteger(123456789012345678901234567890)");
+}
+
+TEST(FlintInteger, GcdPowAndFactor) {
+  EXPECT_EQ(FlintInteger::gcd(FlintInteger::from_i64(-12), FlintInteger::from_i64(18)).to_i64(), 6);
+  EXPECT_EQ(FlintInteger::pow(FlintInteger::from_i64(-2), 65).to_string(), "-36893488147419103232");
+  FlintIntegerFactor f(FlintInteger::from_i64(-360));
+  EXPECT_EQ(f.sign(), -1);
+  // Multiply the factorisation back.
+  FlintInteger product = FlintInteger::from_i64(f.sign());
+  for (size_t i = 0; i < f.count(); ++i) product = product * FlintInteger::pow(f.prime(i), f.exponent(i));
+  EXPECT_EQ(product.to_i64(), -360);
+  EXPECT_THROW(f.prime(f.count()), ContractViolation);
+  EXPECT_EQ(FlintIntegerFactor(FlintInteger()).sign(), 0);
+}
+
+TEST(FlintPoly, ZeroPolynomial) {
+  FlintPoly z;
+  EXPECT_EQ(z.length(), 0u);
+  EXPECT_EQ(z.degree(), -1);
+  EXPECT_TRUE(z.leading_coeff().is_zero());
+  EXPECT_EQ(z.to_string(), "0");
+  EXPECT_EQ(z.debug_string(), "FlintPoly(0)");
+  EXPECT_FALSE(z.factor().has_value());
+  EXPECT_TRUE(z.derivative().is_zero());
+}
+
+TEST(FlintPoly, CoefficientsAndText) {
+  FlintPoly p = FlintPoly::from_i64_coeffs({1, 0, -2, 0, 0});
+  EXPECT_EQ(p.degree(), 2);
+  EXPECT_EQ(p.to_string(), "-2*x^2+1");
+  EXPECT_EQ(p.coeffs_i64(), (std::vector<int64_t>{1, 0, -2}));
+  EXPECT_EQ(p.leading_coeff().to_i64(), -2);
+  EXPECT_TRUE(p.coeff(7).is_zero());
+  FlintPoly q = FlintPoly::from_integer_coeffs({big("-340282366920938463463374607431768211457"), BigInt(int64_t{1})});
+  EXPECT_EQ(q.coeff(0).to_string(), "-340282366920938463463374607431768211457");
+  EXPECT_EQ(q.max_bits(), 129u);
+}
+
+TEST(FlintPoly, DerivativeObeysProductRule) {
+  std::mt19937_64 rng(101);
+  EXPECT_EQ(FlintPoly::from_i64_coeffs({5, 0, 3}).derivative(), FlintPoly::from_i64_coeffs({0, 6}));
+  EXPECT_TRUE(FlintPoly::from_i64_coeffs({7}).derivative().is_zero());
+  for (int trial = 0; trial < 20; ++trial) {
+    SCOPED_TRACE(trial);
+    FlintPoly f = random_poly(rng, trial % 7, 1000), g = random_poly(rng, trial % 5 + 1, 1LL << 40);
+    EXPECT_EQ((f * g).derivative(), f.derivative() * g + f * g.derivative());
+  }
+}
+
+TEST(FlintPoly, PseudoDivisionIdentity) {
+  std::mt19937_64 rng(202);
+  for (int trial = 0; trial < 30; ++trial) {
+    SCOPED_TRACE(trial);
+    FlintPoly a = random_poly(rng, trial % 9, 50), b = random_poly(rng, trial % 4, 50);
+    auto qr = FlintPoly::pseudo_divrem(a, b);
+    FlintPoly scale;
+    scale.set_coeff(0, FlintInteger::pow(b.leading_coeff(), qr.d));
+    EXPECT_EQ(scale * a, b * qr.quotient + qr.remainder);
+    EXPECT_LT(qr.remainder.degree(), b.degree());
+  }
+}
+
+TEST(FlintPoly, ZeroDivisorsAndInexactScalarsAreRefused) {
+  FlintPoly a = FlintPoly::from_i64_coeffs({1, 2}), z;
+  EXPECT_THROW(FlintPoly::div(a, z), ContractViolation);
+  EXPECT_THROW(FlintPoly::pseudo_divrem(a, z), ContractViolation);
+  EXPECT_THROW(a.scalar_divexact(FlintInteger()), ContractViolation);
+  EXPECT_THROW(a.scalar_divexact(FlintInteger::from_i64(2)), ContractViolation);
+  EXPECT_EQ(FlintPoly::from_i64_coeffs({4, -6}).scalar_divexact(FlintInteger::from_i64(-2)),
+            FlintPoly::from_i64_coeffs({-2, 3}));
+  EXPECT_THROW(FlintPoly::cyclotomic(0), ContractViolation);
+  EXPECT_THROW(FlintPoly::swinnerton_dyer(21), ContractViolation);
+}
+
+TEST(FlintPoly, FactorMultipliesBack) {
+  auto f = FlintPoly::from_i64_coeffs({4, 0, -4}).factor();
+  ASSERT_TRUE(f.has_value());
+  EXPECT_EQ(f->content.to_i64(), -4);
+  ASSERT_EQ(f->factors.size(), 2u);
+  std::mt19937_64 rng(303);
+  for (int trial = 0; trial < 10; ++trial) {
+    SCOPED_TRACE(trial);
+    FlintPoly a = random_poly(rng, 3, 20), b = random_poly(rng, 2, 20);
+    FlintPoly input = a * a.pow(2) * b.scalar_mul(FlintInteger::from_i64(-6));
+    auto r = input.factor();
+    ASSERT_TRUE(r.has_value());
+    FlintPoly back;
+    back.set_coeff(0, r->content);
+    for (const auto& [p, e] : r->factors) {
+      EXPECT_GT(p.leading_coeff().sign(), 0);
+      back = std::move(back) * p.pow(e);
+    }
+    EXPECT_EQ(back, input);
+  }
+}
+
+TEST(FlintPoly, NamedFamiliesAndResultant) {
+  EXPECT_EQ(FlintPoly::cyclotomic(6), FlintPoly::from_i64_coeffs({1, -1, 1}));
+  EXPECT_EQ(FlintPoly::swinnerton_dyer(2), FlintPoly::from_i64_coeffs({1, 0, -10, 0, 1}));
+  // For monic f, res(f, g) is g evaluated at the roots of f: (x - 5) at 2.
+  FlintInteger r = FlintPoly::resultant(FlintPoly::from_i64_coeffs({-2, 1}), FlintPoly::from_i64_coeffs({-5, 1}));
+  EXPECT_EQ(r.to_i64(), -3);
+  EXPECT_TRUE(FlintPoly::resultant(FlintPoly(), FlintPoly::from_i64_coeffs({1, 1})).is_zero());
+}
+
+TEST(NmodPoly, PreconditionsAreCheckedBeforeFlint) {
+  EXPECT_THROW(NmodPoly(0), ContractViolation);
+  NmodPolyFactor list;
+  EXPECT_THROW(list.factor(NmodPoly(7)), ContractViolation);
+  NmodPoly composite(15);
+  composite.set_coeff(1, 1);
+  EXPECT_THROW(list.factor(composite), ContractViolation);
+  NmodPoly p(5);
+  p.set_coeff(0, 12);  // reduced to 2
+  p.set_coeff(1, 2);
+  EXPECT_EQ(p.coeff(0), 2u);
+  EXPECT_EQ(list.factor(p), 2u);
+  ASSERT_EQ(list.count(), 1u);
+  NmodPoly f = list.factor_poly(5, 0);
+  EXPECT_EQ(f.coeff(0), 1u);
+  EXPECT_EQ(f.coeff(1), 1u);
+  EXPECT_THROW(list.factor_poly(7, 0), ContractViolation);
+}
+
+TEST(WordPrime, AgreesWithFlintIncludingPseudoprimes) {
+  for (uint64_t n : {0ull, 1ull, 2ull, 3ull, 4ull, 561ull, 1105ull, 2047ull, 3215031751ull, 4294967291ull,
+                     4294967296ull, 2305843009213693951ull, 3825123056546413051ull, 18446744073709551557ull,
+                     18446744073709551615ull}) {
+    SCOPED_TRACE(n);
+    EXPECT_EQ(is_prime_u64(n), n_is_prime(n) != 0);
+  }
+  std::mt19937_64 rng(404);
+  for (int i = 0; i < 20000; ++i) {
+    uint64_t n = i < 10000 ? static_cast<uint64_t>(i) : (rng() | 1);
+    ASSERT_EQ(is_prime_u64(n), n_is_prime(n) != 0) << n;
+  }
+}
+
+TEST(FlintMat, HermiteTransformSatisfiesDefinition) {
+  FlintMat a(3, 3), h(3, 3), u(3, 3);
+  const int64_t entries[3][3] = {{2, 3, 6}, {4, 5, 9}, {1, 7, 2}};
+  for (uint64_t i = 0; i < 3; ++i)
+    for (uint64_t j = 0; j < 3; ++j) a.set_entry(i, j, FlintInteger::from_i64(entries[i][j]));
+  a.hnf_transform(h, u);
+  for (uint64_t i = 0; i < 3; ++i) {
+    for (uint64_t j = 0; j < 3; ++j) {
+      FlintInteger sum;
+      for (uint64_t k = 0; k < 3; ++k) sum = sum + u.entry(i, k) * a.entry(k, j);
+      EXPECT_EQ(sum, h.entry(i, j));
+      if (j < i) {
+        EXPECT_TRUE(h.entry(i, j).is_zero());
+      }
+    }
+  }
+  FlintMat wrong(2, 3);
+  EXPECT_THROW(a.hnf_transform(wrong, u), ContractViolation);
+  EXPECT_THROW(a.entry(3, 0), ContractViolation);
+  EXPECT_THROW(FlintMat(uint64_t(1) << 63, 1), ContractViolation);
+}
+
+}  // namespace
+}  // namespace quorvane

@@ -1,0 +1,66 @@
+"""The area-error protocol as the polynomial bindings raise it."""
+import pytest
+
+import quorvane as qv
+
+
+@pytest.fixture
+def pool():
+    return qv.ExprPool()
+
+
+def raised(fn):
+    with pytest.raises(qv.QuorvaneError) as info:
+        fn()
+    return info.value
+
+
+def test_conversion_error_carries_code_remediation_and_span(pool):
+    x, y = pool.symbol("x"), pool.symbol("y")
+    err = raised(lambda: qv.UniPoly.from_symbolic(x + y, x))
+    assert type(err) is qv.ConversionError
+    assert isinstance(err, qv.QuorvaneError)
+    assert err.code == "E-POLY-001"
+    assert err.remediation == "pass all free variables in the `vars` argument to poly_normal"
+    assert err.span is None
+    display = "unexpected free symbol 'y' in polynomial expression"
+    assert str(err) == f"{display}\nRemediation: {err.remediation}"
+    assert err.args == (str(err),)
+
+
+@pytest.mark.parametrize(
+    "build, code, display",
+    [
+        (lambda p, x: x ** -1, "E-POLY-003", "negative exponent yields a rational function, not a polynomial"),
+        (lambda p, x: x ** 4294967296, "E-POLY-004", "exponent exceeds the largest unsigned 32-bit value (4294967295)"),
+        (lambda p, x: x ** p.symbol("n"), "E-POLY-005", "exponent is not a constant integer"),
+        (lambda p, x: p.func("sin", [x]), "E-POLY-006", "function 'sin' cannot appear in a polynomial"),
+        (lambda p, x: x * p.rational(1, 2), "E-POLY-002", "non-integer coefficient (rational or float) in polynomial"),
+    ],
+)
+def test_conversion_error_variants(pool, build, code, display):
+    x = pool.symbol("x")
+    err = raised(lambda: qv.UniPoly.from_symbolic(build(pool, x), x))
+    assert type(err) is qv.ConversionError
+    assert err.code == code
+    assert str(err).split("\nRemediation: ") == [display, err.remediation]
+
+
+def test_factor_error_zero_polynomial(pool):
+    x = pool.symbol("x")
+    zero = qv.UniPoly.from_coefficients([], x)
+    err = raised(zero.factor_z)
+    assert type(err) is qv.FactorError
+    assert (err.code, err.span) == ("E-POLY-008", None)
+    assert str(err) == (
+        "cannot factor the zero polynomial\n"
+        "Remediation: factorization is only defined for non-zero polynomials"
+    )
+
+
+def test_factor_error_invalid_modulus_message():
+    err = raised(lambda: qv.factor_univariate_mod_p([1, 1], 1))
+    assert type(err) is qv.FactorError
+    assert err.code == "E-POLY-009"
+    assert err.remediation == "use a modulus \u2265 2 that fits in a machine word (FLINT `nmod`)"
+    assert str(err) == "modulus must be at least 2\nRemediation: " + err.remediation
