@@ -6,6 +6,7 @@
 #include "kernel/contract.hpp"
 #include "simplify/arithmetic_rules.hpp"
 #include "simplify/const_fold.hpp"
+#include "simplify/expand_pow.hpp"
 
 namespace quorvane {
 
@@ -36,7 +37,7 @@ void FiringCounter::record(uint64_t at_node) {
 
 RuleList rules_for_config(const SimplifyConfig& config) {
   RuleList rules;
-  rules.reserve(13);
+  rules.reserve(14);
   rules.push_back(std::make_unique<FlattenMulRule>());
   rules.push_back(std::make_unique<FlattenAddRule>());
   rules.push_back(std::make_unique<MulZeroRule>());
@@ -49,7 +50,10 @@ RuleList rules_for_config(const SimplifyConfig& config) {
   rules.push_back(std::make_unique<CollectAddTermsRule>());
   rules.push_back(std::make_unique<CollectMulFactorsRule>());
   rules.push_back(std::make_unique<CanonicalOrderRule>());
-  if (config.expand) rules.push_back(std::make_unique<ExpandMulRule>());
+  if (config.expand) {
+    rules.push_back(std::make_unique<ExpandMulRule>());
+    rules.push_back(std::make_unique<ExpandPowRule>());
+  }
   return rules;
 }
 

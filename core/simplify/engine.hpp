@@ -35,8 +35,8 @@ class FiringCounter {
   uint64_t total_ = 0;
 };
 
-// The twelve default rules in their fixed order, plus expand_mul when
-// `config.expand` is set.
+// The twelve default rules in their fixed order, plus expand_mul and
+// expand_pow when `config.expand` is set.
 RuleList rules_for_config(const SimplifyConfig& config);
 RuleList default_rules();
 

@@ -7,6 +7,7 @@
 #include "exact_eval.hpp"
 #include "kernel/contract.hpp"
 #include "simplify/engine.hpp"
+#include "simplify/expand_pow.hpp"
 #include "simplify/pattern_rule.hpp"
 
 namespace quorvane {
@@ -158,6 +159,44 @@ TEST_F(EngineTest, LoopingUserRulesStopAtTheFiringLimit) {
   EXPECT_EQ(simplify_with(pool.add({a, y}), pool, fine, config).value, pool.add({b, y}));
 }
 
+TEST_F(EngineTest, ExpandPowMultipliesOutByIdentity) {
+  ExprId sum = pool.add({x, y, z, I(1)});
+  const std::map<ExprId, BigRat> point{{x, BigRat(BigInt(3), BigInt(7))},
+                                       {y, BigRat(BigInt(-5), BigInt(2))},
+                                       {z, BigRat(BigInt(11), BigInt(3))}};
+  for (int n : {2, 5, 20}) {
+    SCOPED_TRACE(n);
+    ExprId e = pool.pow(sum, I(n));
+    DerivedResult r = simplify_expanded(e, pool);
+    ASSERT_EQ(r.log.size(), 1u);
+    EXPECT_EQ(r.log.steps()[0].rule, "expand_pow");
+    EXPECT_EQ(pool.node(r.value).as<AddNode>().terms.size(), size_t((n + 1) * (n + 2) * (n + 3) / 6));
+    EXPECT_TRUE(*testing::exact_eval(pool, e, point) == *testing::exact_eval(pool, r.value, point));
+    EXPECT_TRUE(simplify(r.value, pool).log.empty());  // already a fixpoint of the default rules
+  }
+  // Terms with coefficients, negative powers and rationals.
+  ExprId mixed = pool.add({pool.mul({I(2), pool.pow(x, I(-1))}), pool.rational(BigInt(1), BigInt(3)), pool.mul({x, y})});
+  ExprId e = pool.pow(mixed, I(7));
+  DerivedResult r = simplify_expanded(e, pool);
+  EXPECT_TRUE(*testing::exact_eval(pool, e, point) == *testing::exact_eval(pool, r.value, point));
+}
+
+// Regression: huge exponents must not become repeat counts or huge results.
+TEST_F(EngineTest, ExpandPowLeavesOutsizedPowersAlone) {
+  ExpandPowRule rule;
+  ExprId xy = pool.add({x, y});
+  const ExprId cases[] = {
+      pool.pow(xy, pool.integer(BigInt::from_u64(uint64_t(1) << 40))),  // 2^40 + 1 terms
+      pool.pow(pool.add({x, y, z, I(1)}), I(200)),                      // 1373701 terms > cap
+      pool.pow(xy, I(-2)),
+      pool.pow(xy, I(1)),
+      pool.pow(pool.add({x, pool.float_(1.5, 53)}), I(2)),
+      pool.pow(pool.add({pool.symbol("A", Domain::Real, false), x}), I(2)),
+      pool.pow(pool.add({pool.pow(x, pool.integer(*BigInt::from_string("4611686018427387000"))), y}), I(4)),
+  };
+  for (ExprId e : cases) EXPECT_FALSE(rule.apply(e, pool).has_value()) << e;
+}
+
 // Identity checks of the default simplifier on random expressions: the value
 // at random rational points is kept, the output is a fixpoint, and the log
 // replays from the input to the output with every step value-preserving.
@@ -194,7 +233,9 @@ TEST_F(EngineTest, RandomExpressionsKeepTheirValueAndTheLogReplays) {
         ASSERT_TRUE(testing::occurs_in(pool, current, s.before)) << s.rule;
         auto vb = testing::exact_eval(pool, s.before, point);
         auto va = testing::exact_eval(pool, s.after, point);
-        if (vb && va) EXPECT_TRUE(*vb == *va) << s.rule;
+        if (vb && va) {
+          EXPECT_TRUE(*vb == *va) << s.rule;
+        }
         current = testing::replace_all(pool, current, s.before, s.after);
       }
       EXPECT_EQ(current, r.value);

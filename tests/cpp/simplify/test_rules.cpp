@@ -279,7 +279,7 @@ TEST(Rules, ListsHoldTheirRulesInOrder) {
   EXPECT_EQ(names(rules_for_config(expand)),
             (std::vector<std::string>{"flatten_mul", "flatten_add", "mul_zero", "add_zero", "mul_one", "pow_zero",
                                       "pow_one", "const_fold", "sqrt_integer", "collect_add_terms",
-                                      "collect_mul_factors", "canonical_order", "expand_mul"}));
+                                      "collect_mul_factors", "canonical_order", "expand_mul", "expand_pow"}));
   EXPECT_EQ(names(trig_rules()), (std::vector<std::string>{"sin_neg", "cos_neg", "tan_expand", "sin_sq_plus_cos_sq"}));
   EXPECT_EQ(names(log_exp_rules()), (std::vector<std::string>{"log_of_exp", "exp_of_log", "log_of_product", "log_of_pow"}));
   EXPECT_EQ(names(log_exp_rules_without_product()), (std::vector<std::string>{"log_of_exp", "exp_of_log", "log_of_pow"}));
