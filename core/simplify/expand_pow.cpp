@@ -85,19 +85,59 @@ size_t multinomial_bound(uint64_t n, uint64_t k) {
   return static_cast<size_t>(r);
 }
 
-SparsePoly multiply(const SparsePoly& a, const SparsePoly& b) {
+// c^k exactly.
+BigRat rational_power(const BigRat& c, uint64_t k) {
+  BigInt num, den;
+  mpz_pow_ui(num.get_mutable(), mpq_numref(c.get()), k);
+  mpz_pow_ui(den.get_mutable(), mpq_denref(c.get()), k);
+  BigRat out;
+  mpq_set_num(out.get_mutable(), num.get());
+  mpq_set_den(out.get_mutable(), den.get());
+  return out;  // already canonical: powers of coprime integers stay coprime
+}
+
+// (sum of terms)^n by the multinomial theorem: one leaf per composition
+// a_1 + ... + a_k = n, coefficient prod C(r_i, a_i) c_i^a_i with r_i the
+// exponent still to place. Linear in the number of compositions.
+SparsePoly multinomial_power(const std::vector<std::pair<BigRat, Exponents>>& terms, uint64_t n, size_t width) {
+  const size_t k = terms.size();
   SparsePoly out;
-  out.reserve(a.size() * b.size() / 2 + 1);
-  Exponents e;
-  BigRat c;
-  for (const auto& [ea, ca] : a) {
-    for (const auto& [eb, cb] : b) {
-      e.resize(ea.size());
-      for (size_t i = 0; i < ea.size(); ++i) e[i] = ea[i] + eb[i];
-      mpq_mul(c.get_mutable(), ca.get(), cb.get());
-      auto [it, inserted] = out.try_emplace(e, c);
-      if (!inserted) mpq_add(it->second.get_mutable(), it->second.get(), c.get());
+  std::vector<uint64_t> a(k, 0), rem(k + 1, 0);
+  std::vector<BigRat> coef(k + 1);
+  std::vector<Exponents> ex(k + 1, Exponents(width, 0));
+  coef[0] = BigRat(BigInt(1), BigInt(1));
+  rem[0] = n;
+  BigInt binomial;
+  auto extend = [&](size_t i) {  // prefix i+1 from prefix i and the choice a[i]
+    mpz_bin_uiui(binomial.get_mutable(), rem[i], a[i]);
+    BigRat factor = rational_power(terms[i].first, a[i]);
+    mpq_mul(coef[i + 1].get_mutable(), coef[i].get(), factor.get());
+    BigRat b;
+    mpq_set_z(b.get_mutable(), binomial.get());
+    mpq_mul(coef[i + 1].get_mutable(), coef[i + 1].get(), b.get());
+    for (size_t j = 0; j < width; ++j) ex[i + 1][j] = ex[i][j] + static_cast<int64_t>(a[i]) * terms[i].second[j];
+    rem[i + 1] = rem[i] - a[i];
+  };
+  size_t i = 0;
+  a[0] = rem[0];
+  while (true) {
+    if (i == k - 1) {
+      a[i] = rem[i];
+      extend(i);
+      if (!coef[k].is_zero()) {
+        auto [it, inserted] = out.try_emplace(ex[k], coef[k]);
+        if (!inserted) mpq_add(it->second.get_mutable(), it->second.get(), coef[k].get());
+      }
+      // Back to the last position that can still give one less.
+      size_t j = i;
+      while (j > 0 && a[j - 1] == 0) --j;
+      if (j == 0) break;
+      i = j - 1;
+      --a[i];
     }
+    extend(i);
+    ++i;
+    a[i] = rem[i];
   }
   for (auto it = out.begin(); it != out.end();) {
     it = it->second.is_zero() ? out.erase(it) : std::next(it);
@@ -138,14 +178,20 @@ std::optional<RuleFiring> ExpandPowRule::apply(ExprId expr, ExprPool& pool) cons
     if (!inserted) mpq_add(it->second.get_mutable(), it->second.get(), c.get());
   }
   if (largest >= kMaxExponent / static_cast<int64_t>(power)) return std::nullopt;
+  if (sum.empty()) return std::nullopt;
 
-  // Binary powering: square, and multiply by the sum where the bit is set.
-  SparsePoly result;
-  result.emplace(Exponents(bases.size(), 0), BigRat(BigInt(1), BigInt(1)));
-  for (int bit = 63 - __builtin_clzll(power); bit >= 0; --bit) {
-    result = multiply(result, result);
-    if ((power >> bit) & 1) result = multiply(result, sum);
+  std::vector<std::pair<BigRat, Exponents>> base_terms;
+  for (auto& [e, c] : sum) base_terms.emplace_back(c, e);
+  // Coefficients grow to about n * (bits(k) + bits(c)) bits; bound the whole result.
+  size_t coefficient_bits = 1;
+  for (const auto& [c, e] : base_terms) {
+    coefficient_bits = std::max({coefficient_bits, mpz_sizeinbase(mpq_numref(c.get()), 2),
+                                 mpz_sizeinbase(mpq_denref(c.get()), 2)});
   }
+  const unsigned __int128 estimate = static_cast<unsigned __int128>(multinomial_bound(power, base_terms.size())) *
+                                     power * (coefficient_bits + 64 - __builtin_clzll(base_terms.size()));
+  if (estimate > kMaxExpandedBits) return std::nullopt;
+  SparsePoly result = multinomial_power(base_terms, power, bases.size());
 
   // Terms in a fixed order (total degree descending, then exponents), so the
   // nodes are interned in the same order on every run.
