@@ -73,12 +73,13 @@ std::optional<RuleFiring> AddZeroRule::apply(ExprId expr, ExprPool& pool) const 
   const ExprNode& n = pool.node(expr);
   if (n.kind() != NodeKind::Add) return std::nullopt;
   const auto& terms = n.as<AddNode>().terms;
+  if (std::none_of(terms.begin(), terms.end(), [&](ExprId t) { return is_integer_value(pool, t, 0); })) {
+    return std::nullopt;
+  }
   std::vector<ExprId> rest;
-  rest.reserve(terms.size());
   for (ExprId t : terms) {
     if (!is_integer_value(pool, t, 0)) rest.push_back(t);
   }
-  if (rest.size() == terms.size()) return std::nullopt;
   ExprId out = rest.empty() ? pool.integer_i64(0) : rest.size() == 1 ? rest[0] : pool.add(std::move(rest));
   return make_firing(name(), expr, out);
 }
@@ -87,12 +88,13 @@ std::optional<RuleFiring> MulOneRule::apply(ExprId expr, ExprPool& pool) const {
   const ExprNode& n = pool.node(expr);
   if (n.kind() != NodeKind::Mul) return std::nullopt;
   const auto& factors = n.as<MulNode>().factors;
+  if (std::none_of(factors.begin(), factors.end(), [&](ExprId f) { return is_integer_value(pool, f, 1); })) {
+    return std::nullopt;
+  }
   std::vector<ExprId> rest;
-  rest.reserve(factors.size());
   for (ExprId f : factors) {
     if (!is_integer_value(pool, f, 1)) rest.push_back(f);
   }
-  if (rest.size() == factors.size()) return std::nullopt;
   return make_firing(name(), expr, product_or_single(pool, std::move(rest)));
 }
 

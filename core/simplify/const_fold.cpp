@@ -112,6 +112,41 @@ std::optional<RuleFiring> fold_power(const char* rule, ExprId expr, ExprPool& po
   return make_firing(rule, expr, out);
 }
 
+// The base of a factor as collect_mul_factors reads it, and whether its
+// Integer exponent is zero.
+ExprId factor_base(const ExprPool& pool, ExprId f, bool& zero_exponent) {
+  const ExprNode& fn = pool.node(f);
+  zero_exponent = false;
+  if (fn.kind() == NodeKind::Pow && is_integer_node(pool, fn.as<PowNode>().exponent)) {
+    zero_exponent = is_integer_value(pool, fn.as<PowNode>().exponent, 0);
+    return fn.as<PowNode>().base;
+  }
+  return f;
+}
+
+// Whether collect_mul_factors fires, decided without allocating for the
+// common short products: a repeated base (adjacent ones only when a factor
+// is non-commutative) or a zero exponent.
+bool mul_factors_collectable(const ExprPool& pool, ExprId expr, const std::vector<ExprId>& factors) {
+  constexpr size_t kShort = 16;
+  if (factors.size() > kShort) return true;  // decided by the full pass
+  ExprId bases[kShort];
+  const bool commutative = pool.is_commutative(expr);
+  for (size_t i = 0; i < factors.size(); ++i) {
+    bool zero = false;
+    bases[i] = factor_base(pool, factors[i], zero);
+    if (zero) return true;
+    if (commutative) {
+      for (size_t j = 0; j < i; ++j) {
+        if (bases[j] == bases[i]) return true;
+      }
+    } else if (i > 0 && bases[i - 1] == bases[i]) {
+      return true;
+    }
+  }
+  return false;
+}
+
 }  // namespace
 
 ExprId number_node(ExprPool& pool, const BigRat& q) {
@@ -198,6 +233,7 @@ std::optional<RuleFiring> CollectMulFactorsRule::apply(ExprId expr, ExprPool& po
   if (n.kind() != NodeKind::Mul) return std::nullopt;
   const auto& factors = n.as<MulNode>().factors;
   if (factors.size() < 2) return std::nullopt;
+  if (!mul_factors_collectable(pool, expr, factors)) return std::nullopt;
   // (exponent, base) per factor.
   std::vector<std::pair<BigInt, ExprId>> entries;
   entries.reserve(factors.size());

@@ -81,13 +81,21 @@ ExprId rewrite_at_node(ExprId expr, ExprPool& pool, const RuleList& rules, std::
 namespace {
 
 // The children a pass simplifies, in order (Piecewise: values then default;
-// quantifiers: the body only; RootSum and atoms: none).
+// quantifiers: the body only; RootSum and atoms: none). Lists stored in the
+// node are borrowed (nodes never change); the others are copied into `out`.
+const std::vector<ExprId>* stored_children(const ExprNode& n) {
+  switch (n.kind()) {
+    case NodeKind::Add: return &n.as<AddNode>().terms;
+    case NodeKind::Mul: return &n.as<MulNode>().factors;
+    case NodeKind::Func: return &n.as<FuncNode>().args;
+    case NodeKind::Predicate: return &n.as<PredicateNode>().args;
+    default: return nullptr;
+  }
+}
+
 void simplified_children(const ExprNode& n, std::vector<ExprId>& out) {
   switch (n.kind()) {
-    case NodeKind::Add: out = n.as<AddNode>().terms; return;
-    case NodeKind::Mul: out = n.as<MulNode>().factors; return;
     case NodeKind::Pow: out = {n.as<PowNode>().base, n.as<PowNode>().exponent}; return;
-    case NodeKind::Func: out = n.as<FuncNode>().args; return;
     case NodeKind::Piecewise: {
       const auto& p = n.as<PiecewiseNode>();
       out.reserve(p.branches.size() + 1);
@@ -95,7 +103,6 @@ void simplified_children(const ExprNode& n, std::vector<ExprId>& out) {
       out.push_back(p.default_value);
       return;
     }
-    case NodeKind::Predicate: out = n.as<PredicateNode>().args; return;
     case NodeKind::Forall: out = {n.as<ForallNode>().body}; return;
     case NodeKind::Exists: out = {n.as<ExistsNode>().body}; return;
     case NodeKind::BigO: out = {n.as<BigONode>().arg}; return;
@@ -107,21 +114,21 @@ void simplified_children(const ExprNode& n, std::vector<ExprId>& out) {
 // children did not change is its own rebuild unless the pool's constructor
 // would reorder it (an Add or commutative Mul interned unsorted).
 ExprId rebuild(ExprPool& pool, ExprId id, const ExprNode& n, const std::vector<ExprId>& old_kids,
-               std::vector<ExprId> kids) {
+               std::vector<ExprId>& kids) {
   const bool unchanged = kids == old_kids;
   switch (n.kind()) {
     case NodeKind::Add:
       if (unchanged && std::is_sorted(kids.begin(), kids.end())) return id;
-      return pool.add(std::move(kids));
+      return pool.add(kids);
     case NodeKind::Mul:
       if (unchanged && (std::is_sorted(kids.begin(), kids.end()) || !pool.is_commutative(id))) return id;
-      return pool.mul(std::move(kids));
+      return pool.mul(kids);
     default: break;
   }
   if (unchanged) return id;
   switch (n.kind()) {
     case NodeKind::Pow: return pool.pow(kids[0], kids[1]);
-    case NodeKind::Func: return pool.func(n.as<FuncNode>().name, std::move(kids));
+    case NodeKind::Func: return pool.func(n.as<FuncNode>().name, kids);
     case NodeKind::Piecewise: {
       const auto& p = n.as<PiecewiseNode>();
       std::vector<std::pair<ExprId, ExprId>> branches;
@@ -129,7 +136,7 @@ ExprId rebuild(ExprPool& pool, ExprId id, const ExprNode& n, const std::vector<E
       for (size_t i = 0; i < p.branches.size(); ++i) branches.emplace_back(p.branches[i].first, kids[i]);
       return pool.piecewise(std::move(branches), kids.back());
     }
-    case NodeKind::Predicate: return pool.predicate(n.as<PredicateNode>().kind, std::move(kids));
+    case NodeKind::Predicate: return pool.predicate(n.as<PredicateNode>().kind, kids);
     case NodeKind::Forall: return pool.forall(n.as<ForallNode>().var, kids[0]);
     case NodeKind::Exists: return pool.exists(n.as<ExistsNode>().var, kids[0]);
     case NodeKind::BigO: return pool.big_o(kids[0]);
@@ -140,47 +147,59 @@ ExprId rebuild(ExprPool& pool, ExprId id, const ExprNode& n, const std::vector<E
 struct Frame {
   ExprId id;
   const ExprNode* node;
-  std::vector<ExprId> old_kids;
+  std::vector<ExprId> copied_kids;        // children not stored as one list
+  const std::vector<ExprId>* stored_kids;  // the node's own list, or null
   std::vector<ExprId> new_kids;
   size_t next = 0;
+  // Frames move when the stack grows, so the copy is found afresh each time.
+  const std::vector<ExprId>& old_kids() const { return stored_kids != nullptr ? *stored_kids : copied_kids; }
 };
 
-Frame make_frame(const ExprPool& pool, ExprId id) {
-  Frame f{id, &pool.node(id), {}, {}, 0};
-  simplified_children(*f.node, f.old_kids);
-  f.new_kids.reserve(f.old_kids.size());
-  return f;
+void init_frame(Frame& f, const ExprPool& pool, ExprId id) {
+  f.id = id;
+  f.node = &pool.node(id);
+  f.next = 0;
+  f.new_kids.clear();
+  f.copied_kids.clear();
+  f.stored_kids = stored_children(*f.node);
+  if (f.stored_kids == nullptr) simplified_children(*f.node, f.copied_kids);
+  f.new_kids.reserve(f.old_kids().size());
 }
 
 // Post-order walk with an explicit stack. `rewrite_root` false leaves the rule
 // loop out at the start node (simplify_children).
 ExprId walk(ExprId expr, ExprPool& pool, const RuleList& rules, SimplifyMemo& memo,
             std::vector<DerivationStep>& steps, FiringCounter& counter, bool rewrite_root) {
-  std::vector<Frame> stack;
-  stack.push_back(make_frame(pool, expr));
+  // Frames are reused as the stack shrinks and grows, keeping their buffers.
+  std::vector<Frame> stack(1);
+  size_t depth = 1;
+  init_frame(stack[0], pool, expr);
   while (true) {
-    Frame& top = stack.back();
-    if (top.next < top.old_kids.size()) {
-      ExprId k = top.old_kids[top.next];
+    Frame& top = stack[depth - 1];
+    const std::vector<ExprId>& old_kids = top.old_kids();
+    if (top.next < old_kids.size()) {
+      ExprId k = old_kids[top.next];
       auto hit = memo.find(k);
       if (hit != memo.end()) {
         top.new_kids.push_back(hit->second);
         ++top.next;
         continue;
       }
-      stack.push_back(make_frame(pool, k));
+      if (depth == stack.size()) stack.emplace_back();
+      init_frame(stack[depth], pool, k);
+      ++depth;
       continue;
     }
-    ExprId c = rebuild(pool, top.id, *top.node, top.old_kids, std::move(top.new_kids));
-    const bool at_start = stack.size() == 1;
+    ExprId c = rebuild(pool, top.id, *top.node, old_kids, top.new_kids);
+    const bool at_start = depth == 1;
     if (!at_start || rewrite_root) {
       c = rewrite_at_node(c, pool, rules, steps, counter);
       memo[top.id] = c;
     }
-    stack.pop_back();
-    if (stack.empty()) return c;
-    stack.back().new_kids.push_back(c);
-    ++stack.back().next;
+    --depth;
+    if (depth == 0) return c;
+    stack[depth - 1].new_kids.push_back(c);
+    ++stack[depth - 1].next;
   }
 }
 

@@ -85,17 +85,6 @@ size_t multinomial_bound(uint64_t n, uint64_t k) {
   return static_cast<size_t>(r);
 }
 
-// c^k exactly.
-BigRat rational_power(const BigRat& c, uint64_t k) {
-  BigInt num, den;
-  mpz_pow_ui(num.get_mutable(), mpq_numref(c.get()), k);
-  mpz_pow_ui(den.get_mutable(), mpq_denref(c.get()), k);
-  BigRat out;
-  mpq_set_num(out.get_mutable(), num.get());
-  mpq_set_den(out.get_mutable(), den.get());
-  return out;  // already canonical: powers of coprime integers stay coprime
-}
-
 // (sum of terms)^n by the multinomial theorem: one leaf per composition
 // a_1 + ... + a_k = n, coefficient prod C(r_i, a_i) c_i^a_i with r_i the
 // exponent still to place. Linear in the number of compositions.
@@ -107,13 +96,13 @@ SparsePoly multinomial_power(const std::vector<std::pair<BigRat, Exponents>>& te
   std::vector<Exponents> ex(k + 1, Exponents(width, 0));
   coef[0] = BigRat(BigInt(1), BigInt(1));
   rem[0] = n;
-  BigInt binomial;
+  BigRat factor, b;
   auto extend = [&](size_t i) {  // prefix i+1 from prefix i and the choice a[i]
-    mpz_bin_uiui(binomial.get_mutable(), rem[i], a[i]);
-    BigRat factor = rational_power(terms[i].first, a[i]);
+    const BigRat& c = terms[i].first;
+    mpz_pow_ui(mpq_numref(factor.get_mutable()), mpq_numref(c.get()), a[i]);
+    mpz_pow_ui(mpq_denref(factor.get_mutable()), mpq_denref(c.get()), a[i]);
+    mpz_bin_uiui(mpq_numref(b.get_mutable()), rem[i], a[i]);  // b's denominator stays 1
     mpq_mul(coef[i + 1].get_mutable(), coef[i].get(), factor.get());
-    BigRat b;
-    mpq_set_z(b.get_mutable(), binomial.get());
     mpq_mul(coef[i + 1].get_mutable(), coef[i + 1].get(), b.get());
     for (size_t j = 0; j < width; ++j) ex[i + 1][j] = ex[i][j] + static_cast<int64_t>(a[i]) * terms[i].second[j];
     rem[i + 1] = rem[i] - a[i];
@@ -195,20 +184,27 @@ std::optional<RuleFiring> ExpandPowRule::apply(ExprId expr, ExprPool& pool) cons
 
   // Terms in a fixed order (total degree descending, then exponents), so the
   // nodes are interned in the same order on every run.
-  std::vector<std::pair<Exponents, BigRat>> ordered(result.begin(), result.end());
-  auto degree = [](const Exponents& e) {
+  struct Keyed {
+    int64_t degree;
+    const Exponents* exponents;
+    const BigRat* coefficient;
+  };
+  std::vector<Keyed> ordered;
+  ordered.reserve(result.size());
+  for (const auto& [e, c] : result) {
     int64_t d = 0;
     for (int64_t v : e) d += v;
-    return d;
-  };
-  std::sort(ordered.begin(), ordered.end(), [&](const auto& a, const auto& b) {
-    int64_t da = degree(a.first), db = degree(b.first);
-    if (da != db) return da > db;
-    return a.first > b.first;
+    ordered.push_back({d, &e, &c});
+  }
+  std::sort(ordered.begin(), ordered.end(), [](const Keyed& a, const Keyed& b) {
+    if (a.degree != b.degree) return a.degree > b.degree;
+    return *a.exponents > *b.exponents;
   });
   std::vector<ExprId> out_terms;
   out_terms.reserve(ordered.size());
-  for (const auto& [e, c] : ordered) {
+  for (const Keyed& term : ordered) {
+    const Exponents& e = *term.exponents;
+    const BigRat& c = *term.coefficient;
     std::vector<ExprId> factors;
     const bool unit = mpq_cmp_si(c.get(), 1, 1) == 0;
     if (!unit) factors.push_back(number_node(pool, c));
