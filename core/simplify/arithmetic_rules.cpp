@@ -22,42 +22,44 @@ std::optional<RuleFiring> fire_if_new(const char* rule, ExprId before, ExprId af
 
 }  // namespace
 
+namespace {
+
+// The operands of a node of `kind` with every operand of the same kind
+// replaced by its own operands (one level); absent when none was.
+std::optional<std::vector<ExprId>> flatten_one_level(const ExprPool& pool, const std::vector<ExprId>& operands,
+                                                     NodeKind kind) {
+  std::vector<ExprId> out;
+  bool nested = false;
+  for (ExprId o : operands) {
+    const ExprNode& on = pool.node(o);
+    if (on.kind() != kind) {
+      out.push_back(o);
+      continue;
+    }
+    nested = true;
+    const auto& inner = kind == NodeKind::Mul ? on.as<MulNode>().factors : on.as<AddNode>().terms;
+    out.insert(out.end(), inner.begin(), inner.end());
+  }
+  if (!nested) return std::nullopt;
+  return out;
+}
+
+}  // namespace
+
 std::optional<RuleFiring> FlattenMulRule::apply(ExprId expr, ExprPool& pool) const {
   const ExprNode& n = pool.node(expr);
   if (n.kind() != NodeKind::Mul) return std::nullopt;
-  std::vector<ExprId> out;
-  bool nested = false;
-  for (ExprId f : n.as<MulNode>().factors) {
-    const ExprNode& fn = pool.node(f);
-    if (fn.kind() == NodeKind::Mul) {
-      nested = true;
-      const auto& inner = fn.as<MulNode>().factors;
-      out.insert(out.end(), inner.begin(), inner.end());
-    } else {
-      out.push_back(f);
-    }
-  }
-  if (!nested) return std::nullopt;
-  return make_firing(name(), expr, pool.mul(std::move(out)));
+  auto flat = flatten_one_level(pool, n.as<MulNode>().factors, NodeKind::Mul);
+  if (!flat) return std::nullopt;
+  return make_firing(name(), expr, pool.mul(std::move(*flat)));
 }
 
 std::optional<RuleFiring> FlattenAddRule::apply(ExprId expr, ExprPool& pool) const {
   const ExprNode& n = pool.node(expr);
   if (n.kind() != NodeKind::Add) return std::nullopt;
-  std::vector<ExprId> out;
-  bool nested = false;
-  for (ExprId t : n.as<AddNode>().terms) {
-    const ExprNode& tn = pool.node(t);
-    if (tn.kind() == NodeKind::Add) {
-      nested = true;
-      const auto& inner = tn.as<AddNode>().terms;
-      out.insert(out.end(), inner.begin(), inner.end());
-    } else {
-      out.push_back(t);
-    }
-  }
-  if (!nested) return std::nullopt;
-  return make_firing(name(), expr, pool.add(std::move(out)));
+  auto flat = flatten_one_level(pool, n.as<AddNode>().terms, NodeKind::Add);
+  if (!flat) return std::nullopt;
+  return make_firing(name(), expr, pool.add(std::move(*flat)));
 }
 
 std::optional<RuleFiring> MulZeroRule::apply(ExprId expr, ExprPool& pool) const {
