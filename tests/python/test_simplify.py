@@ -278,3 +278,13 @@ def test_match_pattern_on_a_shared_dag(pool):
         e = e * e
     assert qv.match_pattern(qv.sin(pool.symbol("u")), e) == []
     assert len(qv.match_pattern(X, e, wildcards=False)) == 100000
+
+
+def test_registration_order():
+    ours = ["_derived_result_context_simplify", "simplify", "simplify_with", "simplify_expanded", "simplify_trig",
+            "simplify_log_exp", "match_pattern", "make_rule", "Expr", "DerivedResult", "Series", "RewriteRule",
+            "simplify_par", "collect_like_terms", "simplify_pauli", "simplify_clifford_orthogonal"]
+    positions = [qv.__all__.index(name) for name in ours]
+    assert positions == sorted(positions)
+    assert qv.__all__.index("DerivedResult") == qv.__all__.index("Expr") + 1
+    assert qv.__all__.index("version") < positions[0] < qv.__all__.index("sin")
