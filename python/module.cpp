@@ -11,6 +11,8 @@
 #include "module_builder.hpp"
 #include "poly/objects.hpp"
 #include "render/plot.hpp"
+#include "simplify/derived_result.hpp"
+#include "simplify/registration.hpp"
 #include "version.hpp"
 
 namespace quorvane::py {
@@ -73,11 +75,20 @@ PyObject* version(PyObject*, PyObject*) { return PyUnicode_FromString(core_versi
 void register_module(ModuleBuilder& m) {
   // 1. version, _derived_result_context_simplify, simplify, simplify_egraph, simplify_egraph_with
   m.add_noargs_function("version", version, "version()\n--\n\nReturns the quorvane-core version string.");
+  add_simplify_function(m, "_derived_result_context_simplify");
+  add_simplify_function(m, "simplify");
   // 2. EgraphConfig
   // 3. simplify_with, simplify_expanded, simplify_trig, simplify_log_exp, diff, diff_forward, integrate,
   //    series, limit, sum_indefinite, sum_definite, product_indefinite, product_definite,
   //    solve_linear_recurrence_homogeneous, rsolve, verify_wz_pair, match_pattern, make_rule, subs,
   //    then the 27 elementary-function constructors sin ... elliptic_pi
+  add_simplify_function(m, "simplify_with");
+  add_simplify_function(m, "simplify_expanded");
+  add_simplify_function(m, "simplify_trig");
+  add_simplify_function(m, "simplify_log_exp");
+  // diff ... verify_wz_pair go here
+  add_simplify_function(m, "match_pattern");
+  add_simplify_function(m, "make_rule");
   add_subs_function(m);
   add_elementary_functions(m);
   // 4. Domain, ExprPool, Expr, DerivedResult, Series, UniPoly, MultiPoly, UniPolyFactorization,
@@ -85,9 +96,12 @@ void register_module(ModuleBuilder& m) {
   m.add_class(domain_type());
   m.add_class(pool_type());
   m.add_class(expr_type());
+  m.add_class(derived_result_type());
+  m.add_class(series_type());
   m.add_class(unipoly_type());
   m.add_class(unipoly_factorization_type());
   m.add_class(unipoly_factor_mod_p_type());
+  m.add_class(rewrite_rule_type());
   // 5. grad, jacobian            6. Matrix, ODE               7. lower_to_first_order
   // 8. DAE                       9. pantelides                10. Port, AcausalSystem
   // 11. resistor                 12. SensitivitySystem        13. sensitivity_system, adjoint_system
@@ -99,6 +113,12 @@ void register_module(ModuleBuilder& m) {
   // 17. interval_eval, simplify_par, horner, emit_c, collect_like_terms, simplify_pauli,
   //     simplify_clifford_orthogonal, poly_normal
   add_interval_eval(m);
+  add_simplify_function(m, "simplify_par");
+  // horner, emit_c go here
+  add_simplify_function(m, "collect_like_terms");
+  add_simplify_function(m, "simplify_pauli");
+  add_simplify_function(m, "simplify_clifford_orthogonal");
+  // poly_normal goes here
   // 18. PrimitiveRegistry
   m.add_class(primitive_registry_type());
   // 19. piecewise, satisfiable, And, Or, Not, Forall, Exists, decide, cad_project, cad_lift, to_lean,

@@ -60,6 +60,9 @@ struct DerivedResult {
   ExprId value;
 
   static DerivedResult with_step(ExprId value, DerivationStep step);
+  // The value passed through the default simplifier, its steps appended to the
+  // log (defined with the simplifier, core/simplify/engine.cpp).
+  DerivedResult simplified(ExprPool& pool) &&;
 };
 
 }  // namespace quorvane

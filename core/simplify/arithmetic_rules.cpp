@@ -1,0 +1,226 @@
+#include "simplify/arithmetic_rules.hpp"
+
+#include <algorithm>
+
+#include "simplify/node_tests.hpp"
+
+namespace quorvane {
+
+namespace {
+
+// The Mul of `factors`, or the lone factor, or the Integer 1 for none.
+ExprId product_or_single(ExprPool& pool, std::vector<ExprId> factors) {
+  if (factors.empty()) return pool.integer_i64(1);
+  if (factors.size() == 1) return factors[0];
+  return pool.mul(std::move(factors));
+}
+
+std::optional<RuleFiring> fire_if_new(const char* rule, ExprId before, ExprId after) {
+  if (after == before) return std::nullopt;
+  return make_firing(rule, before, after);
+}
+
+}  // namespace
+
+namespace {
+
+// The operands of a node of `kind` with every operand of the same kind
+// replaced by its own operands (one level); absent when none was.
+std::optional<std::vector<ExprId>> flatten_one_level(const ExprPool& pool, const std::vector<ExprId>& operands,
+                                                     NodeKind kind) {
+  std::vector<ExprId> out;
+  bool nested = false;
+  for (ExprId o : operands) {
+    const ExprNode& on = pool.node(o);
+    if (on.kind() != kind) {
+      out.push_back(o);
+      continue;
+    }
+    nested = true;
+    const auto& inner = kind == NodeKind::Mul ? on.as<MulNode>().factors : on.as<AddNode>().terms;
+    out.insert(out.end(), inner.begin(), inner.end());
+  }
+  if (!nested) return std::nullopt;
+  return out;
+}
+
+}  // namespace
+
+std::optional<RuleFiring> FlattenMulRule::apply(ExprId expr, ExprPool& pool) const {
+  const ExprNode& n = pool.node(expr);
+  if (n.kind() != NodeKind::Mul) return std::nullopt;
+  auto flat = flatten_one_level(pool, n.as<MulNode>().factors, NodeKind::Mul);
+  if (!flat) return std::nullopt;
+  return make_firing(name(), expr, pool.mul(std::move(*flat)));
+}
+
+std::optional<RuleFiring> FlattenAddRule::apply(ExprId expr, ExprPool& pool) const {
+  const ExprNode& n = pool.node(expr);
+  if (n.kind() != NodeKind::Add) return std::nullopt;
+  auto flat = flatten_one_level(pool, n.as<AddNode>().terms, NodeKind::Add);
+  if (!flat) return std::nullopt;
+  return make_firing(name(), expr, pool.add(std::move(*flat)));
+}
+
+std::optional<RuleFiring> MulZeroRule::apply(ExprId expr, ExprPool& pool) const {
+  const ExprNode& n = pool.node(expr);
+  if (n.kind() != NodeKind::Mul) return std::nullopt;
+  for (ExprId f : n.as<MulNode>().factors) {
+    if (is_integer_value(pool, f, 0)) return make_firing(name(), expr, pool.integer_i64(0));
+  }
+  return std::nullopt;
+}
+
+std::optional<RuleFiring> AddZeroRule::apply(ExprId expr, ExprPool& pool) const {
+  const ExprNode& n = pool.node(expr);
+  if (n.kind() != NodeKind::Add) return std::nullopt;
+  const auto& terms = n.as<AddNode>().terms;
+  if (std::none_of(terms.begin(), terms.end(), [&](ExprId t) { return is_integer_value(pool, t, 0); })) {
+    return std::nullopt;
+  }
+  std::vector<ExprId> rest;
+  for (ExprId t : terms) {
+    if (!is_integer_value(pool, t, 0)) rest.push_back(t);
+  }
+  ExprId out = rest.empty() ? pool.integer_i64(0) : rest.size() == 1 ? rest[0] : pool.add(std::move(rest));
+  return make_firing(name(), expr, out);
+}
+
+std::optional<RuleFiring> MulOneRule::apply(ExprId expr, ExprPool& pool) const {
+  const ExprNode& n = pool.node(expr);
+  if (n.kind() != NodeKind::Mul) return std::nullopt;
+  const auto& factors = n.as<MulNode>().factors;
+  if (std::none_of(factors.begin(), factors.end(), [&](ExprId f) { return is_integer_value(pool, f, 1); })) {
+    return std::nullopt;
+  }
+  std::vector<ExprId> rest;
+  for (ExprId f : factors) {
+    if (!is_integer_value(pool, f, 1)) rest.push_back(f);
+  }
+  return make_firing(name(), expr, product_or_single(pool, std::move(rest)));
+}
+
+std::optional<RuleFiring> PowZeroRule::apply(ExprId expr, ExprPool& pool) const {
+  const ExprNode& n = pool.node(expr);
+  if (n.kind() != NodeKind::Pow) return std::nullopt;
+  const auto& p = n.as<PowNode>();
+  if (!is_integer_value(pool, p.exponent, 0) || is_integer_value(pool, p.base, 0)) return std::nullopt;
+  return make_firing(name(), expr, pool.integer_i64(1), {SideCondition::nonzero(p.base)});
+}
+
+std::optional<RuleFiring> PowOneRule::apply(ExprId expr, ExprPool& pool) const {
+  const ExprNode& n = pool.node(expr);
+  if (n.kind() != NodeKind::Pow) return std::nullopt;
+  const auto& p = n.as<PowNode>();
+  if (!is_integer_value(pool, p.exponent, 1)) return std::nullopt;
+  return make_firing(name(), expr, p.base);
+}
+
+uint64_t integer_sqrt(uint64_t n) {
+  uint64_t x = n;
+  uint64_t y = n - n / 2;
+  while (y < x) {
+    x = y;
+    y = (x + n / x) / 2;
+  }
+  return x;
+}
+
+std::optional<RuleFiring> SqrtIntegerRule::apply(ExprId expr, ExprPool& pool) const {
+  auto arg = unary_func_arg(pool, expr, "sqrt");
+  if (!arg) return std::nullopt;
+  const ExprNode& a = pool.node(*arg);
+  if (a.kind() != NodeKind::Integer) return std::nullopt;
+  const BigInt& v = a.as<IntegerNode>().value;
+  if (v.sign() <= 0 || v.bit_length() > 64) return std::nullopt;
+  uint64_t n = 0;
+  mpz_export(&n, nullptr, -1, sizeof(n), 0, 0, v.get());
+  uint64_t r = integer_sqrt(n);
+  if (static_cast<unsigned __int128>(r) * r != n) return std::nullopt;
+  return make_firing(name(), expr, pool.integer(BigInt::from_u64(r)));
+}
+
+std::optional<RuleFiring> CanonicalOrderRule::apply(ExprId expr, ExprPool& pool) const {
+  const ExprNode& n = pool.node(expr);
+  if (n.kind() == NodeKind::Add) {
+    const auto& terms = n.as<AddNode>().terms;
+    if (std::is_sorted(terms.begin(), terms.end())) return std::nullopt;
+    return make_firing(name(), expr, pool.add(terms));
+  }
+  if (n.kind() == NodeKind::Mul) {
+    const auto& factors = n.as<MulNode>().factors;
+    if (std::is_sorted(factors.begin(), factors.end()) || !pool.is_commutative(expr)) return std::nullopt;
+    return make_firing(name(), expr, pool.mul(factors));
+  }
+  return std::nullopt;
+}
+
+std::optional<RuleFiring> ExpandMulRule::apply(ExprId expr, ExprPool& pool) const {
+  const ExprNode& n = pool.node(expr);
+  if (n.kind() != NodeKind::Mul) return std::nullopt;
+  const auto& factors = n.as<MulNode>().factors;
+  size_t at = factors.size();
+  for (size_t i = 0; i < factors.size(); ++i) {
+    if (pool.kind(factors[i]) == NodeKind::Add) {
+      at = i;
+      break;
+    }
+  }
+  if (at == factors.size()) return std::nullopt;
+  std::vector<ExprId> others;
+  others.reserve(factors.size() - 1);
+  for (size_t i = 0; i < factors.size(); ++i) {
+    if (i != at) others.push_back(factors[i]);
+  }
+  const std::vector<ExprId> terms = pool.node(factors[at]).as<AddNode>().terms;
+  std::vector<ExprId> products;
+  products.reserve(terms.size());
+  for (ExprId t : terms) {
+    if (others.empty()) {
+      products.push_back(t);
+      continue;
+    }
+    std::vector<ExprId> list;
+    list.reserve(others.size() + 1);
+    list.push_back(t);
+    list.insert(list.end(), others.begin(), others.end());
+    products.push_back(pool.mul(std::move(list)));
+  }
+  ExprId out = products.empty()        ? pool.integer_i64(0)
+               : products.size() == 1 ? products[0]
+                                      : pool.add(std::move(products));
+  return fire_if_new(name(), expr, out);
+}
+
+std::optional<RuleFiring> ExpPowRule::apply(ExprId expr, ExprPool& pool) const {
+  const ExprNode& n = pool.node(expr);
+  if (n.kind() != NodeKind::Pow) return std::nullopt;
+  const auto& p = n.as<PowNode>();
+  auto u = unary_func_arg(pool, p.base, "exp");
+  if (!u || !is_integer_node(pool, p.exponent)) return std::nullopt;
+  ExprId out = pool.func("exp", {pool.mul({p.exponent, *u})});
+  return fire_if_new(name(), expr, out);
+}
+
+std::optional<RuleFiring> CollectExpRule::apply(ExprId expr, ExprPool& pool) const {
+  const ExprNode& n = pool.node(expr);
+  if (n.kind() != NodeKind::Mul) return std::nullopt;
+  std::vector<ExprId> args, others;
+  for (ExprId f : n.as<MulNode>().factors) {
+    if (auto a = unary_func_arg(pool, f, "exp")) {
+      args.push_back(*a);
+    } else {
+      others.push_back(f);
+    }
+  }
+  if (args.size() < 2) return std::nullopt;
+  ExprId e = pool.func("exp", {pool.add(std::move(args))});
+  ExprId out = e;
+  if (!others.empty()) {
+    others.push_back(e);
+    out = pool.mul(std::move(others));
+  }
+  return fire_if_new(name(), expr, out);
+}
+
+}  // namespace quorvane

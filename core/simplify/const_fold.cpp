@@ -1,0 +1,291 @@
+#include "simplify/const_fold.hpp"
+
+#include <unordered_map>
+
+#include "simplify/node_tests.hpp"
+
+namespace quorvane {
+
+namespace {
+
+// The exact value of an Integer or Rational node.
+std::optional<BigRat> exact_value(const ExprPool& pool, ExprId id) {
+  const ExprNode& n = pool.node(id);
+  if (n.kind() == NodeKind::Integer) {
+    BigRat q;
+    mpq_set_z(q.get_mutable(), n.as<IntegerNode>().value.get());
+    return q;
+  }
+  if (n.kind() == NodeKind::Rational) return n.as<RationalNode>().value;
+  return std::nullopt;
+}
+
+bool is_exact(const ExprPool& pool, ExprId id) {
+  NodeKind k = pool.kind(id);
+  return k == NodeKind::Integer || k == NodeKind::Rational;
+}
+
+std::optional<RuleFiring> fold_sum(const char* rule, ExprId expr, ExprPool& pool, const std::vector<ExprId>& terms) {
+  size_t numbers = 0;
+  for (ExprId t : terms) numbers += is_exact(pool, t) ? 1 : 0;
+  if (numbers < 2) return std::nullopt;
+  BigRat sum;
+  std::vector<ExprId> rest;
+  for (ExprId t : terms) {
+    if (auto v = exact_value(pool, t)) {
+      mpq_add(sum.get_mutable(), sum.get(), v->get());
+    } else {
+      rest.push_back(t);
+    }
+  }
+  ExprId out;
+  if (rest.empty()) {
+    out = number_node(pool, sum);
+  } else if (!sum.is_zero()) {
+    rest.insert(rest.begin(), number_node(pool, sum));
+    out = pool.add(std::move(rest));
+  } else {
+    out = rest.size() == 1 ? rest[0] : pool.add(std::move(rest));
+  }
+  if (out == expr) return std::nullopt;
+  return make_firing(rule, expr, out);
+}
+
+std::optional<RuleFiring> fold_product(const char* rule, ExprId expr, ExprPool& pool,
+                                       const std::vector<ExprId>& factors) {
+  size_t numbers = 0;
+  for (ExprId f : factors) numbers += is_exact(pool, f) ? 1 : 0;
+  if (numbers < 2) return std::nullopt;
+  BigRat product(BigInt(1), BigInt(1));
+  std::vector<ExprId> rest;
+  for (ExprId f : factors) {
+    if (auto v = exact_value(pool, f)) {
+      mpq_mul(product.get_mutable(), product.get(), v->get());
+    } else {
+      rest.push_back(f);
+    }
+  }
+  const bool is_one = mpq_cmp_si(product.get(), 1, 1) == 0;
+  ExprId out;
+  if (product.is_zero()) {
+    out = pool.integer_i64(0);
+  } else if (rest.empty()) {
+    out = number_node(pool, product);
+  } else if (!is_one) {
+    rest.insert(rest.begin(), number_node(pool, product));
+    out = pool.mul(std::move(rest));
+  } else {
+    out = rest.size() == 1 ? rest[0] : pool.mul(std::move(rest));
+  }
+  if (out == expr) return std::nullopt;
+  return make_firing(rule, expr, out);
+}
+
+std::optional<RuleFiring> fold_power(const char* rule, ExprId expr, ExprPool& pool, const PowNode& p) {
+  const ExprNode& bn = pool.node(p.base);
+  const ExprNode& en = pool.node(p.exponent);
+  if (bn.kind() != NodeKind::Integer || en.kind() != NodeKind::Integer) return std::nullopt;
+  const BigInt& b = bn.as<IntegerNode>().value;
+  const BigInt& e = en.as<IntegerNode>().value;
+  ExprId out;
+  if (mpz_cmp_si(b.get(), 1) == 0) {
+    out = pool.integer_i64(1);
+  } else if (mpz_cmp_si(b.get(), -1) == 0) {
+    out = pool.integer_i64(mpz_even_p(e.get()) ? 1 : -1);
+  } else if (e.is_zero()) {
+    out = pool.integer_i64(1);
+  } else if (e.sign() < 0) {
+    return std::nullopt;
+  } else if (b.is_zero()) {
+    out = pool.integer_i64(0);
+  } else {
+    if (!mpz_fits_ulong_p(e.get())) return std::nullopt;
+    unsigned long k = mpz_get_ui(e.get());
+    if (k > 4294967295UL) return std::nullopt;
+    // Bit length of |b|^k is at most bits(|b|) * k; refuse before allocating.
+    if (static_cast<unsigned __int128>(b.bit_length()) * k > kMaxFoldedPowerBits) return std::nullopt;
+    BigInt r;
+    mpz_pow_ui(r.get_mutable(), b.get(), k);
+    out = pool.integer(std::move(r));
+  }
+  if (out == expr) return std::nullopt;
+  return make_firing(rule, expr, out);
+}
+
+// The base of a factor as collect_mul_factors reads it, and whether its
+// Integer exponent is zero.
+ExprId factor_base(const ExprPool& pool, ExprId f, bool& zero_exponent) {
+  const ExprNode& fn = pool.node(f);
+  zero_exponent = false;
+  if (fn.kind() == NodeKind::Pow && is_integer_node(pool, fn.as<PowNode>().exponent)) {
+    zero_exponent = is_integer_value(pool, fn.as<PowNode>().exponent, 0);
+    return fn.as<PowNode>().base;
+  }
+  return f;
+}
+
+// Whether collect_mul_factors fires, decided without allocating for the
+// common short products: a repeated base (adjacent ones only when a factor
+// is non-commutative) or a zero exponent.
+bool mul_factors_collectable(const ExprPool& pool, ExprId expr, const std::vector<ExprId>& factors) {
+  constexpr size_t kShort = 16;
+  if (factors.size() > kShort) return true;  // decided by the full pass
+  ExprId bases[kShort];
+  const bool commutative = pool.is_commutative(expr);
+  for (size_t i = 0; i < factors.size(); ++i) {
+    bool zero = false;
+    bases[i] = factor_base(pool, factors[i], zero);
+    if (zero) return true;
+    if (commutative) {
+      for (size_t j = 0; j < i; ++j) {
+        if (bases[j] == bases[i]) return true;
+      }
+    } else if (i > 0 && bases[i - 1] == bases[i]) {
+      return true;
+    }
+  }
+  return false;
+}
+
+}  // namespace
+
+ExprId number_node(ExprPool& pool, const BigRat& q) {
+  if (mpz_cmp_ui(mpq_denref(q.get()), 1) == 0) return pool.integer(q.numerator());
+  return pool.rational(q.numerator(), q.denominator());
+}
+
+ExprId make_pow(const BigInt& exponent, ExprId base, ExprPool& pool) {
+  if (mpz_cmp_si(exponent.get(), 1) == 0) return base;
+  return pool.pow(base, pool.integer(exponent));
+}
+
+std::optional<RuleFiring> ConstFoldRule::apply(ExprId expr, ExprPool& pool) const {
+  const ExprNode& n = pool.node(expr);
+  switch (n.kind()) {
+    case NodeKind::Add: return fold_sum(name(), expr, pool, n.as<AddNode>().terms);
+    case NodeKind::Mul: return fold_product(name(), expr, pool, n.as<MulNode>().factors);
+    case NodeKind::Pow: return fold_power(name(), expr, pool, n.as<PowNode>());
+    default: return std::nullopt;
+  }
+}
+
+std::pair<BigInt, ExprId> split_integer_coefficient(ExprId id, ExprPool& pool) {
+  const ExprNode& n = pool.node(id);
+  if (n.kind() == NodeKind::Integer) return {n.as<IntegerNode>().value, pool.integer_i64(1)};
+  if (n.kind() != NodeKind::Mul) return {BigInt(1), id};
+  const auto& factors = n.as<MulNode>().factors;
+  BigInt coefficient(1);
+  std::vector<ExprId> rest;
+  for (ExprId f : factors) {
+    const ExprNode& fn = pool.node(f);
+    if (fn.kind() == NodeKind::Integer) {
+      mpz_mul(coefficient.get_mutable(), coefficient.get(), fn.as<IntegerNode>().value.get());
+    } else {
+      rest.push_back(f);
+    }
+  }
+  if (rest.size() == factors.size()) return {std::move(coefficient), id};
+  if (rest.empty()) return {std::move(coefficient), pool.integer_i64(1)};
+  if (rest.size() == 1) return {std::move(coefficient), rest[0]};
+  return {std::move(coefficient), pool.mul(std::move(rest))};
+}
+
+std::optional<RuleFiring> CollectAddTermsRule::apply(ExprId expr, ExprPool& pool) const {
+  const ExprNode& n = pool.node(expr);
+  if (n.kind() != NodeKind::Add) return std::nullopt;
+  const auto& terms = n.as<AddNode>().terms;
+  if (terms.size() < 2) return std::nullopt;
+  std::unordered_map<ExprId, size_t> slot;  // rest id -> position in first-appearance order
+  std::vector<std::pair<ExprId, BigInt>> sums;
+  slot.reserve(terms.size());
+  for (ExprId t : terms) {
+    auto [c, rest] = split_integer_coefficient(t, pool);
+    auto [it, inserted] = slot.try_emplace(rest, sums.size());
+    if (inserted) {
+      sums.emplace_back(rest, std::move(c));
+    } else {
+      BigInt& acc = sums[it->second].second;
+      mpz_add(acc.get_mutable(), acc.get(), c.get());
+    }
+  }
+  bool any_zero = false;
+  for (const auto& s : sums) any_zero = any_zero || s.second.is_zero();
+  if (!any_zero && sums.size() == terms.size()) return std::nullopt;
+  const ExprId one = pool.integer_i64(1);
+  std::vector<ExprId> out;
+  for (auto& [rest, c] : sums) {
+    if (c.is_zero()) continue;
+    if (rest == one) {
+      out.push_back(pool.integer(c));
+    } else if (mpz_cmp_si(c.get(), 1) == 0) {
+      out.push_back(rest);
+    } else {
+      out.push_back(pool.mul({pool.integer(c), rest}));
+    }
+  }
+  ExprId result = out.empty() ? pool.integer_i64(0) : out.size() == 1 ? out[0] : pool.add(std::move(out));
+  if (result == expr) return std::nullopt;
+  return make_firing(name(), expr, result);
+}
+
+std::optional<RuleFiring> CollectMulFactorsRule::apply(ExprId expr, ExprPool& pool) const {
+  const ExprNode& n = pool.node(expr);
+  if (n.kind() != NodeKind::Mul) return std::nullopt;
+  const auto& factors = n.as<MulNode>().factors;
+  if (factors.size() < 2) return std::nullopt;
+  if (!mul_factors_collectable(pool, expr, factors)) return std::nullopt;
+  // (exponent, base) per factor.
+  std::vector<std::pair<BigInt, ExprId>> entries;
+  entries.reserve(factors.size());
+  for (ExprId f : factors) {
+    const ExprNode& fn = pool.node(f);
+    if (fn.kind() == NodeKind::Pow && is_integer_node(pool, fn.as<PowNode>().exponent)) {
+      entries.emplace_back(pool.node(fn.as<PowNode>().exponent).as<IntegerNode>().value, fn.as<PowNode>().base);
+    } else {
+      entries.emplace_back(BigInt(1), f);
+    }
+  }
+  std::vector<std::pair<BigInt, ExprId>> merged;
+  bool fires = false;
+  if (pool.is_commutative(expr)) {
+    std::unordered_map<ExprId, size_t> slot;
+    for (auto& [e, b] : entries) {
+      auto [it, inserted] = slot.try_emplace(b, merged.size());
+      if (inserted) {
+        merged.emplace_back(std::move(e), b);
+      } else {
+        BigInt& acc = merged[it->second].first;
+        mpz_add(acc.get_mutable(), acc.get(), e.get());
+      }
+    }
+    fires = merged.size() < factors.size();
+  } else {
+    for (auto& [e, b] : entries) {
+      if (!merged.empty() && merged.back().second == b) {
+        BigInt& acc = merged.back().first;
+        mpz_add(acc.get_mutable(), acc.get(), e.get());
+        fires = true;
+      } else {
+        merged.emplace_back(std::move(e), b);
+      }
+    }
+  }
+  std::vector<SideCondition> conditions;
+  for (const auto& [e, b] : merged) {
+    if (e.is_zero()) {
+      fires = true;
+      conditions.push_back(SideCondition::nonzero(b));
+    }
+  }
+  if (!fires) return std::nullopt;
+  std::vector<ExprId> out;
+  for (const auto& [e, b] : merged) {
+    if (e.is_zero()) continue;
+    out.push_back(mpz_cmp_si(e.get(), 1) == 0 ? b : pool.pow(b, pool.integer(e)));
+  }
+  ExprId result = out.empty() ? pool.integer_i64(1) : out.size() == 1 ? out[0] : pool.mul(std::move(out));
+  if (result == expr) return std::nullopt;
+  return make_firing(name(), expr, result, std::move(conditions));
+}
+
+}  // namespace quorvane

@@ -1,0 +1,36 @@
+// The default rules that compute with exact numbers: const_fold (sums,
+// products and integer powers of exact numbers), collect_add_terms (integer
+// coefficients of like terms) and collect_mul_factors (integer exponents of
+// like bases). Floats are never folded or collected.
+//
+// Size cap: an integer power b^e is folded only when |b|'s bit length times e
+// is at most kMaxFoldedPowerBits; a larger power stays as it is. Powers are
+// raised by binary powering; the bases 0, 1 and -1 fold for any exponent size.
+// Side conditions: collect_mul_factors records NonZero of every base whose
+// exponents cancel (x * x^-1 -> 1 relies on x != 0).
+#pragma once
+
+#include <cstddef>
+#include <utility>
+
+#include "kernel/bignum.hpp"
+#include "simplify/arithmetic_rules.hpp"
+
+namespace quorvane {
+
+inline constexpr size_t kMaxFoldedPowerBits = size_t(1) << 20;
+
+QUORVANE_DECLARE_RULE(ConstFoldRule, "const_fold")
+QUORVANE_DECLARE_RULE(CollectAddTermsRule, "collect_add_terms")
+QUORVANE_DECLARE_RULE(CollectMulFactorsRule, "collect_mul_factors")
+
+// (integer coefficient, rest): 3*x*y -> (3, x*y), 5 -> (5, 1), x -> (1, x).
+std::pair<BigInt, ExprId> split_integer_coefficient(ExprId id, ExprPool& pool);
+
+// base^exponent with an Integer exponent node, or the base when the exponent is 1.
+ExprId make_pow(const BigInt& exponent, ExprId base, ExprPool& pool);
+
+// The Integer node of q when its denominator is 1, else the Rational node.
+ExprId number_node(ExprPool& pool, const BigRat& q);
+
+}  // namespace quorvane

@@ -1,0 +1,62 @@
+// The rule engine: rewrites an expression with an ordered rule list, children
+// first, to a fixpoint, recording every firing as a derivation step.
+//
+// Contract:
+// - A pass rebuilds every node from its simplified children, then tries the
+//   rules on it in list order, restarting after each firing until none fires;
+//   passes repeat until the root id stops changing or `max_iterations` passes
+//   have run. Each distinct id is visited once per pass (memo by id), so a
+//   shared DAG costs its distinct nodes, not its tree size. The walk keeps an
+//   explicit stack: nesting depth is bounded by memory, not the C++ stack.
+// - Steps are ordered per visit: the children's steps, then the node's own.
+// - Errors: an unknown id is a ContractViolation; a rule list that keeps
+//   firing past `config.firing_limits` ends with LimitExceeded. Non-empty
+//   assumptions need the colored pass, which this library does not contain:
+//   that is a ContractViolation.
+#pragma once
+
+#include <unordered_map>
+
+#include "simplify/rule.hpp"
+
+namespace quorvane {
+
+using SimplifyMemo = std::unordered_map<ExprId, ExprId>;
+
+// Counts firings against the limits of one call (no limits: counts only).
+class FiringCounter {
+ public:
+  explicit FiringCounter(std::optional<FiringLimits> limits) : limits_(limits) {}
+  // Records one firing at the node being rewritten (`at_node` so far there).
+  void record(uint64_t at_node);
+
+ private:
+  std::optional<FiringLimits> limits_;
+  uint64_t total_ = 0;
+};
+
+// The twelve default rules in their fixed order, plus expand_mul and
+// expand_pow when `config.expand` is set.
+RuleList rules_for_config(const SimplifyConfig& config);
+RuleList default_rules();
+
+DerivedResult simplify_with(ExprId expr, ExprPool& pool, const RuleList& rules, SimplifyConfig config);
+DerivedResult simplify(ExprId expr, ExprPool& pool);
+DerivedResult simplify_expanded(ExprId expr, ExprPool& pool);
+// Joint simplification: one memo per pass shared by all expressions; an
+// expression that stops changing is not visited again.
+std::vector<DerivedResult> simplify_system(const std::vector<ExprId>& exprs, ExprPool& pool);
+
+// One visit of `expr` within a pass: the rebuilt, rewritten id; the steps are
+// appended to `steps`.
+ExprId simplify_node(ExprId expr, ExprPool& pool, const RuleList& rules, SimplifyMemo& memo,
+                     std::vector<DerivationStep>& steps, FiringCounter& counter);
+// Rebuilds the node of `expr` from its children, each simplified with
+// simplify_node; the rules are not tried on the rebuilt node itself.
+ExprId simplify_children(ExprId expr, ExprPool& pool, const RuleList& rules, SimplifyMemo& memo,
+                         std::vector<DerivationStep>& steps, FiringCounter& counter);
+// The rule loop at one node: tries the rules in order until none fires.
+ExprId rewrite_at_node(ExprId expr, ExprPool& pool, const RuleList& rules, std::vector<DerivationStep>& steps,
+                       FiringCounter& counter);
+
+}  // namespace quorvane

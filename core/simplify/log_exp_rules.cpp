@@ -1,0 +1,66 @@
+// Logarithm and exponential identities. The product and power rules hold only
+// for positive arguments, which their steps record.
+#include "simplify/node_tests.hpp"
+#include "simplify/rulesets.hpp"
+
+namespace quorvane {
+
+std::optional<RuleFiring> LogOfExpRule::apply(ExprId expr, ExprPool& pool) const {
+  auto a = unary_func_arg(pool, expr, "log");
+  if (!a) return std::nullopt;
+  auto x = unary_func_arg(pool, *a, "exp");
+  if (!x) return std::nullopt;
+  return make_firing(name(), expr, *x);
+}
+
+std::optional<RuleFiring> ExpOfLogRule::apply(ExprId expr, ExprPool& pool) const {
+  auto a = unary_func_arg(pool, expr, "exp");
+  if (!a) return std::nullopt;
+  auto x = unary_func_arg(pool, *a, "log");
+  if (!x) return std::nullopt;
+  return make_firing(name(), expr, *x);
+}
+
+std::optional<RuleFiring> LogOfProductRule::apply(ExprId expr, ExprPool& pool) const {
+  auto a = unary_func_arg(pool, expr, "log");
+  if (!a) return std::nullopt;
+  const ExprNode& n = pool.node(*a);
+  if (n.kind() != NodeKind::Mul || n.as<MulNode>().factors.size() < 2) return std::nullopt;
+  const auto& factors = n.as<MulNode>().factors;
+  std::vector<ExprId> logs;
+  std::vector<SideCondition> conditions;
+  for (ExprId f : factors) {
+    logs.push_back(pool.func("log", {f}));
+    conditions.push_back(SideCondition::positive(f));
+  }
+  return make_firing(name(), expr, pool.add(std::move(logs)), std::move(conditions));
+}
+
+std::optional<RuleFiring> LogOfPowRule::apply(ExprId expr, ExprPool& pool) const {
+  auto a = unary_func_arg(pool, expr, "log");
+  if (!a) return std::nullopt;
+  const ExprNode& n = pool.node(*a);
+  if (n.kind() != NodeKind::Pow) return std::nullopt;
+  const auto& p = n.as<PowNode>();
+  ExprId out = pool.mul({p.exponent, pool.func("log", {p.base})});
+  return make_firing(name(), expr, out, {SideCondition::positive(p.base)});
+}
+
+RuleList log_exp_rules() {
+  RuleList rules;
+  rules.push_back(std::make_unique<LogOfExpRule>());
+  rules.push_back(std::make_unique<ExpOfLogRule>());
+  rules.push_back(std::make_unique<LogOfProductRule>());
+  rules.push_back(std::make_unique<LogOfPowRule>());
+  return rules;
+}
+
+RuleList log_exp_rules_without_product() {
+  RuleList rules;
+  rules.push_back(std::make_unique<LogOfExpRule>());
+  rules.push_back(std::make_unique<ExpOfLogRule>());
+  rules.push_back(std::make_unique<LogOfPowRule>());
+  return rules;
+}
+
+}  // namespace quorvane

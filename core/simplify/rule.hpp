@@ -1,0 +1,62 @@
+// Rewrite rules: the interface every rule of the rule engine implements.
+//
+// Contract:
+// - A rule is an immutable object; `apply` reads the pool, may intern new
+//   nodes, and either does not fire (absent result) or returns an id different
+//   from its input together with the steps it recorded (one per firing for every
+//   rule of this library: its own name, before, after, side conditions).
+// - A rule list is an ordered array of owned rules, tried in list order.
+// - Rules hold no pool: the ids a pattern rule carries belong to the pool it
+//   is applied with.
+#pragma once
+
+#include <cstdint>
+#include <memory>
+#include <optional>
+#include <vector>
+
+#include "kernel/derivation.hpp"
+
+namespace quorvane {
+
+struct RuleFiring {
+  ExprId result;
+  std::vector<DerivationStep> steps;
+};
+
+class SimplifyRule {
+ public:
+  virtual ~SimplifyRule() = default;
+  // The fixed lower-case identifier the rule writes into its steps.
+  virtual const char* name() const noexcept = 0;
+  virtual std::optional<RuleFiring> apply(ExprId expr, ExprPool& pool) const = 0;
+};
+
+using RuleList = std::vector<std::unique_ptr<SimplifyRule>>;
+
+// Bounds on rule firings. The built-in lists converge on their own and run
+// without bounds; caller-supplied lists (user pattern rules) may rewrite a node
+// forever (x -> x*1, or A -> B with B -> A), so their entry points set these.
+// Reaching either bound ends the call with LimitExceeded.
+struct FiringLimits {
+  uint64_t per_node;  // firings of the rule loop at one node visit
+  uint64_t per_call;  // firings over the whole call
+};
+
+// The bounds the user-rule entry points apply.
+inline constexpr FiringLimits kUserRuleFiringLimits{1000, 1000000};
+
+struct SimplifyConfig {
+  std::vector<SideCondition> assumptions;  // conditions the caller guarantees
+  uint64_t max_iterations = 100;           // passes at most
+  bool expand = false;                     // append expand_mul to the default rules
+  std::optional<FiringLimits> firing_limits;
+};
+
+// A firing that records no side condition: one step with that rule name.
+std::vector<DerivationStep> single_step(const char* rule, ExprId before, ExprId after);
+
+// A firing of `rule` from `before` to `after` with the given side conditions.
+RuleFiring make_firing(const char* rule, ExprId before, ExprId after, std::vector<SideCondition> conditions = {});
+
+}  // namespace quorvane

@@ -1,0 +1,248 @@
+// The rule engine: pass structure, step order, memo, DAG and depth handling,
+// firing limits, and random identity checks of the default simplifier.
+#include <gtest/gtest.h>
+
+#include <chrono>
+
+#include "exact_eval.hpp"
+#include "kernel/contract.hpp"
+#include "simplify/engine.hpp"
+#include "simplify/expand_pow.hpp"
+#include "simplify/pattern_rule.hpp"
+
+namespace quorvane {
+namespace {
+
+class EngineTest : public ::testing::Test {
+ protected:
+  ExprPool pool;
+  ExprId x = pool.symbol("x", Domain::Real);
+  ExprId y = pool.symbol("y", Domain::Real);
+  ExprId z = pool.symbol("z", Domain::Real);
+  ExprId I(int64_t v) { return pool.integer_i64(v); }
+  std::vector<std::string> rule_names(const DerivedResult& r) {
+    std::vector<std::string> out;
+    for (const auto& s : r.log.steps()) out.push_back(s.rule);
+    return out;
+  }
+};
+
+TEST_F(EngineTest, ChildrenFirstThenNodeWithRebuiltBefore) {
+  ExprId mul1x = pool.mul({I(1), x});
+  ExprId e = pool.add({mul1x, I(0)});
+  DerivedResult r = simplify(e, pool);
+  EXPECT_EQ(r.value, x);
+  ASSERT_EQ(rule_names(r), (std::vector<std::string>{"mul_one", "add_zero"}));
+  EXPECT_EQ(r.log.steps()[0].before, mul1x);
+  EXPECT_EQ(r.log.steps()[1].before, pool.add({x, I(0)}));  // the rebuilt Add, not the input
+  EXPECT_NE(r.log.steps()[1].before, e);
+}
+
+TEST_F(EngineTest, NormalFormAndDegenerateSettingsLeaveTheInput) {
+  ExprId e = pool.add({x, pool.mul({I(2), y})});
+  EXPECT_EQ(simplify(e, pool).value, e);
+  EXPECT_TRUE(simplify(e, pool).log.empty());
+  ExprId messy = pool.add({pool.mul({I(1), x}), I(0)});
+  SimplifyConfig none;
+  none.max_iterations = 0;
+  RuleList rules = default_rules();
+  DerivedResult r0 = simplify_with(messy, pool, rules, none);
+  EXPECT_EQ(r0.value, messy);
+  EXPECT_TRUE(r0.log.empty());
+  RuleList empty;
+  DerivedResult r1 = simplify_with(messy, pool, empty, {});
+  EXPECT_EQ(r1.value, messy);
+  EXPECT_TRUE(r1.log.empty());
+}
+
+TEST_F(EngineTest, SharedSubtermRecordedOncePerPass) {
+  ExprId m = pool.mul({I(1), y});
+  ExprId e = pool.add({m, pool.pow(m, I(2))});
+  DerivedResult r = simplify(e, pool);
+  EXPECT_EQ(r.value, pool.add({y, pool.pow(y, I(2))}));
+  EXPECT_EQ(rule_names(r), (std::vector<std::string>{"mul_one"}));
+}
+
+TEST_F(EngineTest, PiecewiseConditionsAndRootSumAreLeftAlone) {
+  ExprId cond = pool.lt(pool.mul({I(1), x}), I(0));
+  ExprId pw = pool.piecewise({{cond, pool.add({y, I(0)})}}, pool.mul({I(1), z}));
+  DerivedResult r = simplify(pw, pool);
+  EXPECT_EQ(r.value, pool.piecewise({{cond, y}}, z));
+  ExprId rs = pool.root_sum(pool.add({x, I(0)}), x, pool.mul({I(1), x}));
+  EXPECT_EQ(simplify(rs, pool).value, rs);
+}
+
+TEST_F(EngineTest, SystemSharesTheMemoWithinAPass) {
+  EXPECT_TRUE(simplify_system({}, pool).empty());
+  ExprId e = pool.add({pool.mul({I(1), x}), I(0)});
+  auto rs = simplify_system({e, e}, pool);
+  ASSERT_EQ(rs.size(), 2u);
+  EXPECT_EQ(rs[0].value, x);
+  EXPECT_EQ(rs[1].value, x);
+  EXPECT_EQ(rs[0].log.size(), 2u);
+  EXPECT_TRUE(rs[1].log.empty());
+}
+
+TEST_F(EngineTest, ExpandOnlyWhenAsked) {
+  ExprId e = pool.mul({I(2), pool.add({x, y})});
+  DerivedResult plain = simplify(e, pool);
+  EXPECT_EQ(plain.value, e);
+  EXPECT_TRUE(plain.log.empty());
+  DerivedResult expanded = simplify_expanded(e, pool);
+  EXPECT_EQ(expanded.value, pool.add({pool.mul({x, I(2)}), pool.mul({y, I(2)})}));
+  EXPECT_EQ(rule_names(expanded), (std::vector<std::string>{"expand_mul"}));
+}
+
+TEST_F(EngineTest, DeepNestingNeedsNoCallStack) {
+  // A sum nested 100000 levels deep, as a Python loop builds it.
+  ExprId e = x;
+  for (int i = 0; i < 100000; ++i) e = pool.add({e, y});
+  DerivedResult r = simplify(e, pool);
+  EXPECT_EQ(r.value, pool.add({x, pool.mul({I(100000), y})}));
+}
+
+TEST_F(EngineTest, SharedDagCostsItsDistinctNodes) {
+  // (((x + 0)^2)^2)... sixty times: 2^60 leaves as a tree.
+  ExprId e = pool.add({x, I(0)});
+  for (int i = 0; i < 60; ++i) e = pool.mul({e, e});
+  DerivedResult r = simplify(e, pool);
+  // Each level collects the exponents: x^(2^60), in 61 steps.
+  EXPECT_EQ(r.log.size(), 61u);
+  EXPECT_EQ(r.value, pool.pow(x, pool.integer(BigInt::from_u64(uint64_t(1) << 60))));
+}
+
+TEST_F(EngineTest, DerivedResultSimplifiedExtendsTheLog) {
+  DerivedResult unchanged{DerivationLog{}, x};
+  unchanged.log.push(DerivationStep{{}, "power_rule", y, x});
+  DerivedResult a = std::move(unchanged).simplified(pool);
+  EXPECT_EQ(a.value, x);
+  EXPECT_EQ(a.log.size(), 1u);
+  DerivedResult changed = DerivedResult::with_step(pool.add({x, I(0)}), DerivationStep{{}, "power_rule", y, x});
+  DerivedResult b = std::move(changed).simplified(pool);
+  EXPECT_EQ(b.value, x);
+  ASSERT_EQ(b.log.size(), 2u);
+  EXPECT_EQ(b.log.steps()[0].rule, "power_rule");
+  EXPECT_EQ(b.log.steps()[1].rule, "add_zero");
+}
+
+TEST_F(EngineTest, AssumptionsWithoutTheColoredPassAreRefused) {
+  SimplifyConfig c;
+  c.assumptions.push_back(SideCondition::positive(x));
+  RuleList rules = default_rules();
+  EXPECT_THROW(simplify_with(x, pool, rules, c), ContractViolation);
+}
+
+// Regression: user rule lists that never converge used to spin forever.
+TEST_F(EngineTest, LoopingUserRulesStopAtTheFiringLimit) {
+  ExprId a = pool.symbol("A", Domain::Real);
+  ExprId b = pool.symbol("B", Domain::Real);
+  struct Case {
+    const char* what;
+    std::vector<std::pair<ExprId, ExprId>> rules;
+  };
+  const Case cases[] = {
+      {"x -> x*1 grows forever", {{x, pool.mul({x, I(1)})}}},
+      {"A -> B and B -> A undo each other", {{a, b}, {b, a}}},
+  };
+  for (const Case& c : cases) {
+    RuleList rules;
+    for (auto [l, r] : c.rules) rules.push_back(std::make_unique<PatternRule>(l, r));
+    SimplifyConfig config;
+    config.firing_limits = kUserRuleFiringLimits;
+    EXPECT_THROW(simplify_with(pool.add({a, y}), pool, rules, config), LimitExceeded) << c.what;
+  }
+  // A terminating user list is unaffected.
+  RuleList fine;
+  fine.push_back(std::make_unique<PatternRule>(a, b));
+  SimplifyConfig config;
+  config.firing_limits = kUserRuleFiringLimits;
+  EXPECT_EQ(simplify_with(pool.add({a, y}), pool, fine, config).value, pool.add({b, y}));
+}
+
+TEST_F(EngineTest, ExpandPowMultipliesOutByIdentity) {
+  ExprId sum = pool.add({x, y, z, I(1)});
+  const std::map<ExprId, BigRat> point{{x, BigRat(BigInt(3), BigInt(7))},
+                                       {y, BigRat(BigInt(-5), BigInt(2))},
+                                       {z, BigRat(BigInt(11), BigInt(3))}};
+  for (int n : {2, 5, 20}) {
+    SCOPED_TRACE(n);
+    ExprId e = pool.pow(sum, I(n));
+    DerivedResult r = simplify_expanded(e, pool);
+    ASSERT_EQ(r.log.size(), 1u);
+    EXPECT_EQ(r.log.steps()[0].rule, "expand_pow");
+    EXPECT_EQ(pool.node(r.value).as<AddNode>().terms.size(), size_t((n + 1) * (n + 2) * (n + 3) / 6));
+    EXPECT_TRUE(*testing::exact_eval(pool, e, point) == *testing::exact_eval(pool, r.value, point));
+    EXPECT_TRUE(simplify(r.value, pool).log.empty());  // already a fixpoint of the default rules
+  }
+  // Terms with coefficients, negative powers and rationals.
+  ExprId mixed = pool.add({pool.mul({I(2), pool.pow(x, I(-1))}), pool.rational(BigInt(1), BigInt(3)), pool.mul({x, y})});
+  ExprId e = pool.pow(mixed, I(7));
+  DerivedResult r = simplify_expanded(e, pool);
+  EXPECT_TRUE(*testing::exact_eval(pool, e, point) == *testing::exact_eval(pool, r.value, point));
+}
+
+// Regression: huge exponents must not become repeat counts or huge results.
+TEST_F(EngineTest, ExpandPowLeavesOutsizedPowersAlone) {
+  ExpandPowRule rule;
+  ExprId xy = pool.add({x, y});
+  const ExprId cases[] = {
+      pool.pow(xy, pool.integer(BigInt::from_u64(uint64_t(1) << 40))),  // 2^40 + 1 terms
+      pool.pow(pool.add({x, y, z, I(1)}), I(200)),                      // 1373701 terms > cap
+      pool.pow(xy, I(-2)),
+      pool.pow(xy, I(1)),
+      pool.pow(pool.add({x, pool.float_(1.5, 53)}), I(2)),
+      pool.pow(pool.add({pool.symbol("A", Domain::Real, false), x}), I(2)),
+      pool.pow(pool.add({pool.pow(x, pool.integer(*BigInt::from_string("4611686018427387000"))), y}), I(4)),
+  };
+  for (ExprId e : cases) EXPECT_FALSE(rule.apply(e, pool).has_value()) << e;
+}
+
+// Identity checks of the default simplifier on random expressions: the value
+// at random rational points is kept, the output is a fixpoint, and the log
+// replays from the input to the output with every step value-preserving.
+TEST_F(EngineTest, RandomExpressionsKeepTheirValueAndTheLogReplays) {
+  const uint64_t seed = 20261214;
+  std::mt19937_64 rng(seed);
+  std::vector<ExprId> syms{x, y, z};
+  int compared = 0;
+  for (int trial = 0; trial < 300; ++trial) {
+    SCOPED_TRACE("seed " + std::to_string(seed) + " trial " + std::to_string(trial));
+    ExprId e = testing::random_expr(pool, rng, syms, 4);
+    for (bool expand : {false, true}) {
+      DerivedResult r = expand ? simplify_expanded(e, pool) : simplify(e, pool);
+      std::map<ExprId, BigRat> point;
+      for (ExprId s : syms) {
+        int num = std::uniform_int_distribution<int>(1, 9)(rng) * (rng() % 2 ? 1 : -1);
+        point[s] = BigRat(BigInt(num), BigInt(std::uniform_int_distribution<int>(1, 5)(rng)));
+      }
+      auto before = testing::exact_eval(pool, e, point);
+      if (before) {
+        auto after = testing::exact_eval(pool, r.value, point);
+        ASSERT_TRUE(after.has_value());
+        EXPECT_TRUE(*before == *after);
+        ++compared;
+      }
+      // Fixpoint.
+      DerivedResult again = expand ? simplify_expanded(r.value, pool) : simplify(r.value, pool);
+      EXPECT_EQ(again.value, r.value);
+      EXPECT_TRUE(again.log.empty());
+      // Replay.
+      ExprId current = e;
+      for (const DerivationStep& s : r.log.steps()) {
+        ASSERT_TRUE(pool.contains(s.before) && pool.contains(s.after));
+        ASSERT_TRUE(testing::occurs_in(pool, current, s.before)) << s.rule;
+        auto vb = testing::exact_eval(pool, s.before, point);
+        auto va = testing::exact_eval(pool, s.after, point);
+        if (vb && va) {
+          EXPECT_TRUE(*vb == *va) << s.rule;
+        }
+        current = testing::replace_all(pool, current, s.before, s.after);
+      }
+      EXPECT_EQ(current, r.value);
+    }
+  }
+  EXPECT_GT(compared, 100);
+}
+
+}  // namespace
+}  // namespace quorvane
