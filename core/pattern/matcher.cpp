@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "kernel/contract.hpp"
+#include "pattern/lowercase.hpp"
 
 namespace quorvane {
 
@@ -22,25 +23,6 @@ char32_t first_code_point(std::string_view s) {
     cp = (cp << 6) | (c & 0x3F);
   }
   return cp;
-}
-
-bool odd_in(char32_t c, char32_t lo, char32_t hi) { return c >= lo && c <= hi && (c % 2) == 1; }
-bool even_in(char32_t c, char32_t lo, char32_t hi) { return c >= lo && c <= hi && (c % 2) == 0; }
-
-// Lower-case letters outside ASCII: Latin-1, Latin Extended-A, Greek, Cyrillic.
-bool is_lowercase_beyond_ascii(char32_t c) {
-  if (c == 0xAA || c == 0xB5 || c == 0xBA || (c >= 0xDF && c <= 0xFF && c != 0xF7)) return true;
-  if (odd_in(c, 0x101, 0x137) || c == 0x138 || even_in(c, 0x13A, 0x148) || c == 0x149 ||
-      odd_in(c, 0x14B, 0x177) || c == 0x17A || c == 0x17C || c == 0x17E || c == 0x17F) {
-    return true;
-  }
-  if (c == 0x390 || (c >= 0x3AC && c <= 0x3CE) || c == 0x3D0 || c == 0x3D1 || (c >= 0x3D5 && c <= 0x3D7) ||
-      odd_in(c, 0x3D9, 0x3EF) || (c >= 0x3F0 && c <= 0x3F3) || c == 0x3F5 || c == 0x3F8 || c == 0x3FB ||
-      c == 0x3FC) {
-    return true;
-  }
-  return (c >= 0x430 && c <= 0x45F) || odd_in(c, 0x461, 0x481) || odd_in(c, 0x48B, 0x4BF) ||
-         even_in(c, 0x4C2, 0x4CE) || c == 0x4CF || odd_in(c, 0x4D1, 0x52F);
 }
 
 bool integer_equal(const ExprNode& a, const ExprNode& b) {

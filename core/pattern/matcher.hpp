@@ -4,8 +4,8 @@
 //
 // Contract:
 // - A Symbol is a wildcard when its name starts with a lower-case letter
-//   (ASCII a-z, or a lower-case letter of Latin-1, Latin Extended-A, Greek or
-//   Cyrillic). Binding sets map wildcard names to ids; a name binds once.
+//   (ASCII a-z, or any code point with the Unicode Lowercase property).
+//   Binding sets map wildcard names to ids; a name binds once.
 // - Matching reads the pool and may intern nodes (rest operands of AC
 //   matching, instantiated replacements); it reports no error: a failed match
 //   is an absent result.

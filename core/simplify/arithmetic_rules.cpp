@@ -167,23 +167,18 @@ std::optional<RuleFiring> ExpandMulRule::apply(ExprId expr, ExprPool& pool) cons
     }
   }
   if (at == factors.size()) return std::nullopt;
-  std::vector<ExprId> others;
-  others.reserve(factors.size() - 1);
-  for (size_t i = 0; i < factors.size(); ++i) {
-    if (i != at) others.push_back(factors[i]);
-  }
   const std::vector<ExprId> terms = pool.node(factors[at]).as<AddNode>().terms;
   std::vector<ExprId> products;
   products.reserve(terms.size());
   for (ExprId t : terms) {
-    if (others.empty()) {
+    if (factors.size() == 1) {
       products.push_back(t);
       continue;
     }
-    std::vector<ExprId> list;
-    list.reserve(others.size() + 1);
-    list.push_back(t);
-    list.insert(list.end(), others.begin(), others.end());
+    // Each term takes the sum's place: a*(b+c) is a*b + a*c, not b*a + c*a,
+    // when the factors do not commute (the pool sorts commutative products).
+    std::vector<ExprId> list(factors.begin(), factors.end());
+    list[at] = t;
     products.push_back(pool.mul(std::move(list)));
   }
   ExprId out = products.empty()        ? pool.integer_i64(0)
@@ -213,7 +208,9 @@ std::optional<RuleFiring> CollectExpRule::apply(ExprId expr, ExprPool& pool) con
       others.push_back(f);
     }
   }
-  if (args.size() < 2) return std::nullopt;
+  // exp(a)*exp(b) = exp(a+b) and moving the exps past other factors both
+  // need every factor to commute.
+  if (args.size() < 2 || !pool.is_commutative(expr)) return std::nullopt;
   ExprId e = pool.func("exp", {pool.add(std::move(args))});
   ExprId out = e;
   if (!others.empty()) {

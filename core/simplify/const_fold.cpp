@@ -94,14 +94,12 @@ std::optional<RuleFiring> fold_power(const char* rule, ExprId expr, ExprPool& po
     out = pool.integer_i64(mpz_even_p(e.get()) ? 1 : -1);
   } else if (e.is_zero()) {
     out = pool.integer_i64(1);
-  } else if (e.sign() < 0) {
+  } else if (e.sign() < 0 || !mpz_fits_ulong_p(e.get()) || mpz_get_ui(e.get()) > 4294967295UL) {
     return std::nullopt;
   } else if (b.is_zero()) {
     out = pool.integer_i64(0);
   } else {
-    if (!mpz_fits_ulong_p(e.get())) return std::nullopt;
     unsigned long k = mpz_get_ui(e.get());
-    if (k > 4294967295UL) return std::nullopt;
     // Bit length of |b|^k is at most bits(|b|) * k; refuse before allocating.
     if (static_cast<unsigned __int128>(b.bit_length()) * k > kMaxFoldedPowerBits) return std::nullopt;
     BigInt r;

@@ -5,7 +5,8 @@
 //
 // Size cap: an integer power b^e is folded only when |b|'s bit length times e
 // is at most kMaxFoldedPowerBits; a larger power stays as it is. Powers are
-// raised by binary powering; the bases 0, 1 and -1 fold for any exponent size.
+// raised by binary powering; the bases 1 and -1 fold for any exponent size,
+// every other base only for exponents up to 2^32 - 1.
 // Side conditions: collect_mul_factors records NonZero of every base whose
 // exponents cancel (x * x^-1 -> 1 relies on x != 0).
 #pragma once

@@ -66,7 +66,8 @@ QV_SIMPLIFIER(py_simplify_par, "simplify_par",
               "Parallel variant of ``simplify``; runs the same computation and returns the same result.",
               run_default)
 QV_SIMPLIFIER(py_simplify_expanded, "simplify_expanded",
-              "Simplify with the default rules plus distribution of products over sums (``expand_mul``).",
+              "Simplify with the default rules plus distribution of products over sums (``expand_mul``) "
+              "and of integer powers of sums (``expand_pow``).",
               run_expanded)
 QV_SIMPLIFIER(py_collect_like_terms, "collect_like_terms",
               "Collect like terms and like factors with the default rules (the same result as ``simplify``).",

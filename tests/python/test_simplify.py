@@ -89,6 +89,85 @@ def test_random_expressions_keep_their_value(pool, fn):
     assert compared > 50
 
 
+def matrix_value(e, point, memo):
+    """The value of e with every symbol a 2x2 rational matrix (scalars as
+    multiples of the identity), or None where a power has no inverse."""
+    if e in memo:
+        return memo[e]
+
+    def mul(a, b):
+        return tuple(tuple(sum(a[i][k] * b[k][j] for k in range(2)) for j in range(2)) for i in range(2))
+
+    def scalar(s):
+        return ((s, Fraction(0)), (Fraction(0), s))
+
+    node = e.node()
+    tag = node[0]
+    value = None
+    if tag == "symbol":
+        value = point[node[1]]
+    elif tag == "integer":
+        value = scalar(Fraction(int(node[1])))
+    elif tag == "rational":
+        value = scalar(Fraction(int(node[1]), int(node[2])))
+    elif tag in ("add", "mul"):
+        parts = [matrix_value(c, point, memo) for c in node[1]]
+        if all(p is not None for p in parts):
+            value = scalar(Fraction(0 if tag == "add" else 1))
+            for p in parts:
+                value = mul(value, p) if tag == "mul" else tuple(
+                    tuple(value[i][j] + p[i][j] for j in range(2)) for i in range(2))
+    elif tag == "pow":
+        b = matrix_value(node[1], point, memo)
+        k = int(node[2].node()[1])
+        if b is not None and k < 0:
+            det = b[0][0] * b[1][1] - b[0][1] * b[1][0]
+            b = None if det == 0 else ((b[1][1] / det, -b[0][1] / det), (-b[1][0] / det, b[0][0] / det))
+        if b is not None:
+            value = scalar(Fraction(1))
+            for _ in range(abs(k)):
+                value = mul(value, b)
+    memo[e] = value
+    return value
+
+
+# Regression: expand_mul put each term of the sum in front of the other
+# factors, so A*(x + B) became x*A + B*A for non-commuting A and B.
+@pytest.mark.parametrize("fn", [qv.simplify, qv.simplify_expanded])
+def test_non_commuting_products_keep_their_value(pool, fn):
+    rng = random.Random(77)
+    x = pool.symbol("x")
+    A, B = pool.symbol("A", "complex", False), pool.symbol("B", "complex", False)
+
+    def gen(depth):
+        c = rng.randrange(2 if depth == 0 else 6)
+        if c == 0:
+            return rng.choice([x, A, B])
+        if c == 1:
+            return pool.integer(rng.choice([-1, 0, 1, 2, 3]))
+        if c in (2, 3):
+            return pool.add([gen(depth - 1) for _ in range(rng.randint(1, 3))])
+        if c == 4:
+            return pool.mul([gen(depth - 1) for _ in range(rng.randint(1, 3))])
+        return gen(depth - 1) ** pool.integer(rng.randint(-1, 3))
+
+    def entry():
+        return Fraction(rng.randint(-5, 5), rng.randint(1, 3))
+
+    cases = [A * (x + B), (A + B) * A * (B + x)] + [gen(3) for _ in range(300)]
+    compared = 0
+    for e in cases:
+        r = fn(e)
+        s = entry()
+        point = {"x": ((s, Fraction(0)), (Fraction(0), s))}
+        point.update({n: ((entry(), entry()), (entry(), entry())) for n in "AB"})
+        before = matrix_value(e, point, {})
+        if before is not None:
+            assert matrix_value(r.value, point, {}) == before, (str(e), str(r.value))
+            compared += 1
+    assert compared > 100
+
+
 # --- DerivedResult -------------------------------------------------------------
 
 

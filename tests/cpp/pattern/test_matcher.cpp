@@ -35,6 +35,16 @@ TEST(Wildcards, NameConvention) {
       {"\xCE\x91", false},      // Α
       {"\xC3\xA9t\xC3\xA9", true},  // été
       {"\xD0\xB6", true},       // ж
+      // Regression: only Latin-1, Latin Extended-A, Greek and Cyrillic
+      // lower-case letters counted.
+      {"\xC9\x91", true},          // ɑ (IPA)
+      {"\xE1\xBA\xA1", true},      // ạ
+      {"\xE1\xBA\xA0", false},     // Ạ
+      {"\xF0\x9D\x91\xA5", true},  // mathematical italic x
+      {"\xF0\x9D\x90\xB4", false}, // mathematical italic A
+      {"\xC7\x85", false},         // Dž, title case
+      {"\xCA\xB0", true},          // modifier letter h (Lowercase)
+      {"\xE2\x84\x93", true},      // script l
   };
   for (const Case& c : cases) {
     EXPECT_EQ(starts_lowercase(c.name), c.wildcard) << c.name;

@@ -95,12 +95,20 @@ std::vector<RuleCase> cases() {
        }},
       {"expand_mul single factor", make<ExpandMulRule>(), [](Fixture& t) { return t.mul({t.add({t.x, t.y})}); },
        [](Fixture& t) { return t.add({t.x, t.y}); }},
+      // Regression: each term was put in front of the other factors, so
+      // A*(x+B) became x*A + B*A for non-commuting A and B.
+      {"expand_mul keeps the place of the sum", make<ExpandMulRule>(),
+       [](Fixture& t) { return t.mul({t.A, t.add({t.x, t.B}), t.A}); },
+       [](Fixture& t) { return t.add({t.mul({t.A, t.x, t.A}), t.mul({t.A, t.B, t.A})}); }},
       {"exp_pow", make<ExpPowRule>(), [](Fixture& t) { return t.pow(t.f("exp", {t.x}), t.I(3)); },
        [](Fixture& t) { return t.f("exp", {t.mul({t.I(3), t.x})}); }},
       {"exp_pow rational exponent", make<ExpPowRule>(), [](Fixture& t) { return t.pow(t.f("exp", {t.x}), t.Q(1, 2)); },
        nullptr},
       {"collect_exp", make<CollectExpRule>(), [](Fixture& t) { return t.mul({t.f("exp", {t.x}), t.f("exp", {t.y}), t.z}); },
        [](Fixture& t) { return t.mul({t.z, t.f("exp", {t.add({t.x, t.y})})}); }},
+      // exp(A)*exp(B) = exp(A+B) needs A and B to commute.
+      {"collect_exp noncommutative", make<CollectExpRule>(),
+       [](Fixture& t) { return t.mul({t.f("exp", {t.A}), t.f("exp", {t.B})}); }, nullptr},
       {"collect_exp one exp", make<CollectExpRule>(), [](Fixture& t) { return t.mul({t.f("exp", {t.x}), t.z}); },
        nullptr},
       // const_fold
@@ -125,8 +133,11 @@ std::vector<RuleCase> cases() {
        [](Fixture& t) { return t.I(1); }},
       {"fold 0^0", make<ConstFoldRule>(), [](Fixture& t) { return t.pow(t.I(0), t.I(0)); },
        [](Fixture& t) { return t.I(1); }},
-      {"fold 0^(2^70)", make<ConstFoldRule>(), [](Fixture& t) { return t.pow(t.I(0), t.big("1180591620717411303424")); },
+      {"fold 0^5", make<ConstFoldRule>(), [](Fixture& t) { return t.pow(t.I(0), t.I(5)); },
        [](Fixture& t) { return t.I(0); }},
+      // Only the bases 1 and -1 fold past the exponent bound, not 0.
+      {"fold 0^(2^70) never", make<ConstFoldRule>(),
+       [](Fixture& t) { return t.pow(t.I(0), t.big("1180591620717411303424")); }, nullptr},
       {"fold 2^-1 never", make<ConstFoldRule>(), [](Fixture& t) { return t.pow(t.I(2), t.I(-1)); }, nullptr},
       {"fold 3^(2^32) never", make<ConstFoldRule>(), [](Fixture& t) { return t.pow(t.I(3), t.big("4294967296")); },
        nullptr},
