@@ -200,6 +200,10 @@ def test_foreign_operands_and_exponents_are_type_errors(pool, x):
     for op in [lambda: 2 * p, lambda: p + 1, lambda: p ** -1, lambda: p ** 2.0, lambda: p ** (2**32), lambda: -p]:
         with pytest.raises(TypeError):
             op()
+    # An integer-like exponent is an int exponent.
+    assert (p ** _Index(3)).coefficients() == [1, 3, 3, 1]
+    with pytest.raises(TypeError):
+        p ** _Index(-1)
 
 
 def test_pow_with_modulus_is_refused(pool, x):
