@@ -190,15 +190,17 @@ PyObject* unipoly_mul(PyObject* a, PyObject* b) { return binary(a, b, Op::Mul); 
 PyObject* unipoly_rem(PyObject* a, PyObject* b) { return binary(a, b, Op::Rem); }
 PyObject* unipoly_floordiv(PyObject* a, PyObject* b) { return binary(a, b, Op::FloorDiv); }
 
-// a ** n with n an int in [0, 2^32); anything else is NotImplemented. A
-// modulus cannot be honoured over Z[x], so it is refused rather than ignored.
+// a ** n with n an int in [0, 2^32) (anything with __index__, as every int
+// argument); anything else is NotImplemented. A modulus cannot be honoured
+// over Z[x], so it is refused rather than ignored.
 PyObject* unipoly_pow(PyObject* base, PyObject* exponent, PyObject* modulus) {
   return call_frame([&]() -> PyObject* {
     if (!is_unipoly(base)) Py_RETURN_NOTIMPLEMENTED;
     if (modulus != Py_None) throw_type_error("pow() with a modulus is not supported for UniPoly");
-    if (!PyLong_Check(exponent)) Py_RETURN_NOTIMPLEMENTED;
+    if (!PyIndex_Check(exponent)) Py_RETURN_NOTIMPLEMENTED;
+    PyRef index = PyRef::checked(PyNumber_Index(exponent));
     int overflow = 0;
-    long long n = PyLong_AsLongLongAndOverflow(exponent, &overflow);
+    long long n = PyLong_AsLongLongAndOverflow(index.get(), &overflow);
     if (n == -1 && PyErr_Occurred()) throw PythonErrorSet{};
     if (overflow != 0 || n < 0 || n > static_cast<long long>(UINT32_MAX)) Py_RETURN_NOTIMPLEMENTED;
     return make_unipoly(UniPoly::pow(value_of(base), static_cast<uint32_t>(n))).release();

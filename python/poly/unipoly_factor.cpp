@@ -112,7 +112,9 @@ QV_FAST(factor_mod_p_factor_list) {
 
 // --- factor_univariate_mod_p ---------------------------------------------------------------------
 
-// A sequence (not a str) of ints in the signed 64-bit range.
+// A sequence (not a str) of ints in the signed 64-bit range; each item
+// converts through the integer protocol like any int parameter, so NumPy
+// integer scalars are accepted.
 std::vector<int64_t> i64_list_arg(PyObject* value, const char* param) {
   std::vector<int64_t> out;
   with_argument(param, [&] {
@@ -123,7 +125,6 @@ std::vector<int64_t> i64_list_arg(PyObject* value, const char* param) {
     out.reserve(static_cast<size_t>(n));
     for (Py_ssize_t i = 0; i < n; ++i) {
       PyRef item = PyRef::checked(PySequence_GetItem(value, i));
-      if (!PyLong_Check(item.get())) throw_conversion_error(item.get(), "int");
       long long v = PyLong_AsLongLong(item.get());
       if (v == -1 && PyErr_Occurred()) throw PythonErrorSet{};
       out.push_back(static_cast<int64_t>(v));

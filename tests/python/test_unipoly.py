@@ -90,6 +90,27 @@ def test_argument_errors_name_the_parameter(pool, x):
         qv.UniPolyFactorModP()
 
 
+class _Index:
+    """An integer-like object (as NumPy's scalars are): it has __index__ but is not an int."""
+
+    def __init__(self, value):
+        self.value = value
+
+    def __index__(self):
+        return self.value
+
+
+def test_mod_p_coefficients_take_the_integer_protocol():
+    # Each coefficient converts like any int parameter: __index__ objects are
+    # accepted, and a refusal carries the interpreter's integer wording.
+    assert qv.factor_univariate_mod_p([_Index(-1), _Index(1)], _Index(5)).factor_list() == [([4, 1], 1)]
+    with pytest.raises(TypeError) as info:
+        qv.factor_univariate_mod_p([1, "a"], 7)
+    assert str(info.value) == "argument 'coeffs': 'str' object cannot be interpreted as an integer"
+    with pytest.raises(OverflowError):
+        qv.factor_univariate_mod_p([_Index(2**63)], 7)
+
+
 def test_expressions_of_another_pool_are_refused(pool, x):
     other = qv.ExprPool()
     with pytest.raises(qv.PoolError):
@@ -179,6 +200,10 @@ def test_foreign_operands_and_exponents_are_type_errors(pool, x):
     for op in [lambda: 2 * p, lambda: p + 1, lambda: p ** -1, lambda: p ** 2.0, lambda: p ** (2**32), lambda: -p]:
         with pytest.raises(TypeError):
             op()
+    # An integer-like exponent is an int exponent.
+    assert (p ** _Index(3)).coefficients() == [1, 3, 3, 1]
+    with pytest.raises(TypeError):
+        p ** _Index(-1)
 
 
 def test_pow_with_modulus_is_refused(pool, x):
