@@ -8,21 +8,6 @@ import pytest
 import quorvane as qv
 
 
-@pytest.fixture
-def pool():
-    return qv.ExprPool()
-
-
-@pytest.fixture
-def x(pool):
-    return pool.symbol("x")
-
-
-@pytest.fixture
-def y(pool):
-    return pool.symbol("y")
-
-
 # --- exact evaluation for identity checks ------------------------------------
 
 

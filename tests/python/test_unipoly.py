@@ -6,16 +6,6 @@ import pytest
 import quorvane as qv
 
 
-@pytest.fixture
-def pool():
-    return qv.ExprPool()
-
-
-@pytest.fixture
-def x(pool):
-    return pool.symbol("x")
-
-
 def from_ints(pool, x, coeffs):
     """The UniPoly with these exact int coefficients (any size), via an expression."""
     expr = pool.integer(0)
