@@ -24,17 +24,17 @@ from hypothesis import strategies as st
 import quorvane as qv
 
 settings.register_profile(
-    "robustness-ci", max_examples=25, deadline=None, derandomize=True, database=None,
+    "robustness-ci", max_examples=30, deadline=None, derandomize=True, database=None,
     suppress_health_check=list(HealthCheck))
 settings.register_profile(
     "robustness-deep", max_examples=400, deadline=None, database=None, suppress_health_check=list(HealthCheck))
 PROFILE = "robustness-deep" if os.environ.get("QUORVANE_ROBUSTNESS") == "deep" else "robustness-ci"
 
-# Inputs whose broken internal contract is the documented outcome: the
-# message for malformed nodes read with too few arguments, and the NaN corner
-# of a ball quotient or power.
-INDEX_MESSAGE = "index out of bounds: the len is"
-ALLOWED_CONTRACTS = (INDEX_MESSAGE, "called `Option::unwrap()` on a `None` value")
+# Inputs whose broken internal contract is the documented outcome: a
+# malformed node read with too few arguments, and UniPoly +, -, * over two
+# different variables.
+ALLOWED_CONTRACTS = ("index out of bounds: the len is",
+                     "UniPoly arithmetic requires both operands to share the same variable")
 
 
 # --- hostile values ----------------------------------------------------------------
@@ -159,6 +159,44 @@ class Emptier:
     def __fspath__(self):
         self._empty()
         return "robustness.qrvp"
+
+
+class Reentrant:
+    """Every hook calls back into the module on the pool being worked on."""
+
+    def _work(self):
+        e = P.add([P.symbol("r"), P.integer(1)])
+        qv.simplify(e * e)
+        P.save_to("reentrant.qrvp")
+        return e
+
+    def __index__(self):
+        self._work()
+        return 2
+
+    def __float__(self):
+        self._work()
+        return 2.0
+
+    def __str__(self):
+        return str(self._work())
+
+    def __len__(self):
+        self._work()
+        return 1
+
+    def __getitem__(self, i):
+        if i > 0:
+            raise IndexError(i)
+        return self._work()
+
+    def __hash__(self):
+        self._work()
+        return 7
+
+    def __eq__(self, other):
+        self._work()
+        return False
 
 
 class ShrinkingList(list):
@@ -339,7 +377,7 @@ FIXED_HOSTILE = [
 hostile_factories = st.sampled_from([
     RaisingHooks, WrongTypeHooks, LyingSequence, KeyHashRaises, recursive_list, recursive_dict,
     lambda: emptied_list(X), lambda: emptied_dict(X, 1), lambda: ShrinkingList([X, Y, 1]),
-    lambda: GrowingSequence(X), lambda: Emptier([]),
+    lambda: GrowingSequence(X), lambda: Emptier([]), Reentrant,
 ]).map(lambda make: make())
 
 scalars = st.one_of(
@@ -451,10 +489,15 @@ def scratch_dir(tmp_path, monkeypatch):
 arg_lists = st.lists(values, max_size=5)
 
 
-@pytest.mark.parametrize("target,kind", TARGETS, ids=[t for t, _ in TARGETS])
-@settings(settings.get_profile(PROFILE))
+GROUPS = sorted({t.partition(".")[0] if k != "function" else "functions" for t, k in TARGETS})
+
+
+@pytest.mark.parametrize("group", GROUPS)
+@settings(settings.get_profile(PROFILE), max_examples=settings.get_profile(PROFILE).max_examples * 2)
 @given(data=st.data())
-def test_every_callable_survives_hostile_arguments(target, kind, data):
+def test_every_callable_survives_hostile_arguments(group, data):
+    members = [(t, k) for t, k in TARGETS if (t.partition(".")[0] if k != "function" else "functions") == group]
+    target, kind = data.draw(st.sampled_from(members), label="target")
     owner, raw = _resolve(target, kind)
     receivers = INSTANCES.get(target.partition(".")[0], [])
     if kind in ("function", "constructor", "static"):
@@ -510,8 +553,8 @@ def hostile_values():
         "", "\ud800", "a\0b", "x" * 100_000, StrSub("x"), b"x", [], (), {}, object(), qv.Domain,
         recursive_list(), recursive_dict(), RaisingHooks(), WrongTypeHooks(), LyingSequence(), KeyHashRaises(),
         ShrinkingList([X, Y]), GrowingSequence(X), emptied_list(X), emptied_dict(X, 1), Emptier([]),
-        IntSub(5), FloatSub(2.5),
-        Z, Z + 1, Q, DEEP, SHARED, P.func("sin", []), BALLS[0], RULES[3], UNIPOLYS[4], RESULTS[0], FACTORS[2],
+        IntSub(5), FloatSub(2.5), Reentrant(), [X, Reentrant()], {X: Reentrant()}, {Reentrant(): 1.0},
+        Z, Z + 1, Q, DEEP, SHARED, P.func("sin", []), BALLS[0], RULES[3], UNIPOLYS[3], UNIPOLYS[4], RESULTS[0], FACTORS[2],
         qv.Domain.Real, REGISTRY[0],
     ]
 
