@@ -27,7 +27,7 @@ settings.register_profile(
     "robustness-ci", max_examples=30, deadline=None, derandomize=True, database=None,
     suppress_health_check=list(HealthCheck))
 settings.register_profile(
-    "robustness-deep", max_examples=400, deadline=None, database=None, suppress_health_check=list(HealthCheck))
+    "robustness-deep", max_examples=int(os.environ.get("QUORVANE_ROBUSTNESS_EXAMPLES", "400")), deadline=None, database=None, suppress_health_check=list(HealthCheck))
 PROFILE = "robustness-deep" if os.environ.get("QUORVANE_ROBUSTNESS") == "deep" else "robustness-ci"
 
 # Inputs whose broken internal contract is the documented outcome: a
@@ -651,6 +651,42 @@ def test_every_argument_position_survives_every_hostile_value(target, kind):
         for args in _variants(template):
             kwargs = dict(zip(names, args))
             _outcome_ok(target, lambda: fn(*args[len(kwargs):], **kwargs))
+
+
+# --- random expressions through every expression consumer ------------------------
+
+RICH_ATOMS = ATOMS + [P.integer(10**6), P.integer(1) / P.integer(2**70), P.float(-0.0), P.float(float("-inf")),
+                      P.float(5e-324), qv.sin(P.integer(0)), P.integer(0) ** P.integer(-1), NC * NC]
+rich_exprs = st.recursive(
+    st.sampled_from(RICH_ATOMS),
+    lambda inner: st.one_of(
+        st.builds(_combine, st.sampled_from(["pow", "div", "sub", "mul", "add", "neg"]), inner,
+                  st.one_of(inner, st.sampled_from([-3, -1, 0, 1, 2, 3, 10**6, 2**40, -(2**40)]))),
+        st.builds(_combine, st.integers(0, len(UNARY) - 1), inner, st.none()),
+        st.builds(lambda a, b, c: qv.elliptic_pi(a, b, c), inner, inner, inner),
+        st.builds(lambda a, b: qv.atan2(a, b), inner, inner),
+        st.builds(lambda a, b: P.forall(X, P.lt(a, b)), inner, inner),
+    ),
+    max_leaves=8,
+)
+
+CONSUMERS = [
+    qv.simplify, qv.simplify_expanded, qv.simplify_trig, qv.simplify_log_exp, qv.simplify_par,
+    qv.collect_like_terms, qv.simplify_pauli, qv.simplify_clifford_orthogonal, qv._derived_result_context_simplify,
+    qv.plot_dot, str, repr, lambda e: e.display_latex(), lambda e: e.display_unicode(), lambda e: e.node(),
+    lambda e: qv.subs(e, {X: 2, Y: P.rational(1, 3), A: X}), lambda e: qv.subs(e, {X: 0.0, Y: float("nan")}),
+    lambda e: qv.eval_expr(e, {X: 0.5, Y: -2.0, A: 0.0, N: 3.0}),
+    lambda e: qv.interval_eval(e, {X: BALLS[0], Y: BALLS[4], A: BALLS[2], N: BALLS[1]}, 64),
+    lambda e: qv.plot_svg(e, X, -1.0, 1.0, n_pts=9), lambda e: qv.UniPoly.from_symbolic(e, X),
+    lambda e: qv.match_pattern(qv.sin(A) + P.symbol("b"), e), lambda e: qv.simplify_with(e, RULES[:3]),
+    lambda e: qv.simplify(e).steps, lambda e: str(qv.simplify_expanded(e)),
+]
+
+
+@settings(settings.get_profile(PROFILE), max_examples=settings.get_profile(PROFILE).max_examples * 4)
+@given(e=rich_exprs, consumer=st.integers(0, len(CONSUMERS) - 1))
+def test_random_expressions_survive_every_consumer(e, consumer):
+    _outcome_ok(f"consumer {consumer}", lambda: CONSUMERS[consumer](e))
 
 
 def test_the_module_still_works_after_the_search():
