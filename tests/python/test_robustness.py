@@ -27,7 +27,8 @@ settings.register_profile(
     "robustness-ci", max_examples=30, deadline=None, derandomize=True, database=None,
     suppress_health_check=list(HealthCheck))
 settings.register_profile(
-    "robustness-deep", max_examples=int(os.environ.get("QUORVANE_ROBUSTNESS_EXAMPLES", "400")), deadline=None, database=None, suppress_health_check=list(HealthCheck))
+    "robustness-deep", max_examples=int(os.environ.get("QUORVANE_ROBUSTNESS_EXAMPLES", "400")), deadline=None,
+    database=None, suppress_health_check=list(HealthCheck))
 PROFILE = "robustness-deep" if os.environ.get("QUORVANE_ROBUSTNESS") == "deep" else "robustness-ci"
 
 # Inputs whose broken internal contract is the documented outcome: a
@@ -302,7 +303,7 @@ ATOMS = [
     P.float(0.5), P.float(float("nan")), P.float(float("inf")), P.float(1e300, 3),
     P.pos_infinity(), P.pred_true(), P.pred_false(), P.lt(X, Y), P.pred_not(P.pred_false()),
     P.big_o(X), P.forall(X, P.lt(X, Y)), P.exists(Y, P.pred_eq(X, Y)),
-    # malformed nodes a caller may build: they end in the index contract when read
+    # nodes with fewer arguments than their function reads, which a caller may build
     P.func("sin", []), P.func("atan2", [X]), P.func("elliptic_pi", [X]), P.pred_and([]), P.func("f", [X, Y]),
 ]
 DEEP = _deep(P, X, 150)
@@ -687,6 +688,15 @@ CONSUMERS = [
 @given(e=rich_exprs, consumer=st.integers(0, len(CONSUMERS) - 1))
 def test_random_expressions_survive_every_consumer(e, consumer):
     _outcome_ok(f"consumer {consumer}", lambda: CONSUMERS[consumer](e))
+
+
+def test_a_chain_nested_twenty_thousand_levels_survives_every_consumer():
+    # Walkers over expressions must not recurse on the nesting depth.
+    e = X
+    for i in range(20_000):
+        e = qv.sin(e) if i % 2 else P.add([e, Y])
+    for consumer in CONSUMERS:
+        _outcome_ok(repr(consumer), lambda: consumer(e))
 
 
 def test_the_module_still_works_after_the_search():
