@@ -39,12 +39,18 @@ py-test: install-test
 
 test: cpp-test py-test
 
-# C++ tests under AddressSanitizer and UndefinedBehaviorSanitizer.
+# C++ and Python tests under AddressSanitizer and UndefinedBehaviorSanitizer
+# (the interpreter is not instrumented: the runtimes are preloaded into it, and
+# PYTHONMALLOC=malloc lets ASan see every Python object, so a reference
+# released once too often shows as a use after free).
+SANITIZER_PRELOAD = $(shell gcc -print-file-name=libasan.so):$(shell gcc -print-file-name=libubsan.so)
 sanitize: install-test
 	$(VENV)/bin/cmake -S . -B build/asan -G Ninja -DCMAKE_MAKE_PROGRAM=$(abspath $(VENV)/bin/ninja) \
-	  -DCMAKE_BUILD_TYPE=Debug -DQUORVANE_BUILD_PYTHON=OFF -DQUORVANE_SANITIZE=ON
+	  -DCMAKE_BUILD_TYPE=Debug -DQUORVANE_SANITIZE=ON
 	$(VENV)/bin/cmake --build build/asan -j $(JOBS)
 	$(VENV)/bin/ctest --test-dir build/asan --output-on-failure -j $(JOBS)
+	LD_PRELOAD=$(SANITIZER_PRELOAD) ASAN_OPTIONS=detect_leaks=0 PYTHONMALLOC=malloc PYTHONPATH=build/asan/python \
+	  $(PY) -m pytest -q tests/python
 
 bench: install-test
 	$(PY) -m pip install --quiet sympy symengine python-flint

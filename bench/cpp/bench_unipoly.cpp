@@ -107,5 +107,18 @@ void BM_FromSymbolicNestedSum10k(benchmark::State& state) {
 }
 BENCHMARK(BM_FromSymbolicNestedSum10k)->Unit(benchmark::kMillisecond);
 
+// Expression -> UniPoly of a shared squaring chain e <- e*e + x, 13 levels:
+// 39 nodes, degree 8192, dense products of growing coefficients. The degree
+// is checked before timing.
+void BM_FromSymbolicSquaringChain13(benchmark::State& state) {
+  ExprPool pool;
+  ExprId x = pool.symbol("x", Domain::Real);
+  ExprId e = pool.add({x, pool.integer_i64(1)});
+  for (int level = 0; level < 13; ++level) e = pool.add({pool.mul({e, e}), x});
+  if (UniPoly::from_symbolic(e, x, pool).degree() != 8192) contract_fail("squaring chain: wrong degree");
+  for (auto _ : state) benchmark::DoNotOptimize(UniPoly::from_symbolic(e, x, pool));
+}
+BENCHMARK(BM_FromSymbolicSquaringChain13)->Unit(benchmark::kMillisecond);
+
 }  // namespace
 }  // namespace quorvane

@@ -34,4 +34,13 @@ void check_power_size(uint64_t base_degree, uint64_t base_terms, double log2_nor
   }
 }
 
+void check_product_size(uint64_t terms, double log2_coeff) {
+  double total = static_cast<double>(terms) * (log2_coeff + 1.0);
+  if (total > static_cast<double>(kMaxPowerBits)) {
+    throw ConversionError(ConversionErrorKind::ExponentTooLarge,
+                          "product would need about " + std::to_string(static_cast<uint64_t>(total)) +
+                              " bits of coefficients, above the cap of " + std::to_string(kMaxPowerBits) + " bits");
+  }
+}
+
 }  // namespace quorvane

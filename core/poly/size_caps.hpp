@@ -1,7 +1,7 @@
 // Size caps on the polynomials a user exponent can make.
 //
-// A power is the one operation whose result can outgrow memory from a small
-// input (x^4294967295, (x + 1)^1000000). Conversions and UniPoly::pow check
+// A power, or a product squared level by level in a shared expression, can
+// outgrow memory from a small input (x^4294967295, (x + 1)^1000000). Conversions and UniPoly::pow check
 // the result's size against these caps before anything is built and refuse
 // with ConversionError::ExponentTooLarge; no exponent arithmetic here wraps.
 #pragma once
@@ -28,5 +28,11 @@ void check_dense_degree(uint64_t degree);
 // log2 of the base's coefficient 1-norm; `base_terms` counts its nonzero
 // terms (a single term stays a single term). A zero base is never refused.
 void check_power_size(uint64_t base_degree, uint64_t base_terms, double log2_norm1, uint64_t n);
+
+// Refuses a product whose estimated coefficient storage exceeds kMaxPowerBits:
+// `terms` bounds its nonzero terms, `log2_coeff` log2 of its largest
+// coefficient. A shared DAG squares a polynomial once per level, so a few
+// nodes reach any size, as a power does.
+void check_product_size(uint64_t terms, double log2_coeff);
 
 }  // namespace quorvane

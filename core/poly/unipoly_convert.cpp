@@ -98,11 +98,50 @@ void add_map(CoeffMap<C>& acc, CoeffMap<C>&& other) {
   }
 }
 
+FlintPoly flint_of_map(const CoeffMap<IntegerCoeffs>& m) {
+  FlintPoly p;
+  for (const auto& [e, c] : m) p.set_coeff(e, fmpz_from_integer(c));
+  return p;
+}
+
+CoeffMap<IntegerCoeffs> map_of_flint(const FlintPoly& p) {
+  CoeffMap<IntegerCoeffs> out;
+  for (uint64_t i = 0; i < p.length(); ++i) {
+    FlintInteger c = p.coeff(i);
+    if (!c.is_zero()) out.emplace_hint(out.end(), static_cast<uint32_t>(i), integer_from_fmpz(c));
+  }
+  return out;
+}
+
+// Mostly dense: at least a quarter of the coefficients up to the degree are set.
+template <class Map>
+bool is_mostly_dense(const Map& m) {
+  return uint64_t(m.rbegin()->first) + 1 <= 4 * uint64_t(m.size());
+}
+
 template <class C>
 CoeffMap<C> mul_map(const CoeffMap<C>& a, const CoeffMap<C>& b) {
   CoeffMap<C> out;
   if (a.empty() || b.empty()) return out;
-  check_dense_degree(uint64_t(a.rbegin()->first) + uint64_t(b.rbegin()->first));
+  const uint64_t degree = uint64_t(a.rbegin()->first) + uint64_t(b.rbegin()->first);
+  check_dense_degree(degree);
+  {
+    // Each coefficient sums at most min(|a|, |b|) products of two coefficients.
+    double largest_a = 0.0, largest_b = 0.0;
+    for (const auto& [e, c] : a) largest_a = std::max(largest_a, C::log2_abs(c));
+    for (const auto& [e, c] : b) largest_b = std::max(largest_b, C::log2_abs(c));
+    const uint64_t pairs = uint64_t(a.size()) * uint64_t(b.size());
+    check_product_size(std::min<uint64_t>(degree + 1, pairs),
+                       largest_a + largest_b + std::log2(static_cast<double>(std::min(a.size(), b.size()))));
+  }
+  if constexpr (std::is_same_v<C, IntegerCoeffs>) {
+    // The double loop is quadratic in the terms: a product squared level by
+    // level in a shared DAG reaches degree 8192 in 13 levels. Dense operands
+    // go to FLINT; sparse ones stay sparse.
+    if (a.size() > 1 && b.size() > 1 && is_mostly_dense(a) && is_mostly_dense(b)) {
+      return map_of_flint(flint_of_map(a) * flint_of_map(b));
+    }
+  }
   for (const auto& [e1, c1] : a) {
     for (const auto& [e2, c2] : b) {
       auto c = C::mul(c1, c2);
@@ -128,15 +167,7 @@ CoeffMap<C> pow_map_binary(const CoeffMap<C>& base, uint64_t n) {
 }
 
 CoeffMap<IntegerCoeffs> dense_pow(const CoeffMap<IntegerCoeffs>& base, uint32_t n) {
-  FlintPoly p;
-  for (const auto& [e, c] : base) p.set_coeff(e, fmpz_from_integer(c));
-  FlintPoly r = p.pow(n);
-  CoeffMap<IntegerCoeffs> out;
-  for (uint64_t i = 0; i < r.length(); ++i) {
-    FlintInteger c = r.coeff(i);
-    if (!c.is_zero()) out.emplace_hint(out.end(), static_cast<uint32_t>(i), integer_from_fmpz(c));
-  }
-  return out;
+  return map_of_flint(flint_of_map(base).pow(n));
 }
 
 template <class C>
@@ -159,7 +190,7 @@ CoeffMap<C> pow_map(const CoeffMap<C>& base, uint32_t n) {
   if constexpr (std::is_same_v<C, IntegerCoeffs>) {
     // A base that is mostly dense is powered by FLINT; a sparse one stays
     // sparse so (x^1000 + 1)^2 never fills the gaps.
-    if (degree + 1 <= 4 * base.size()) return dense_pow(base, n);
+    if (is_mostly_dense(base)) return dense_pow(base, n);
   }
   return pow_map_binary<C>(base, n);
 }

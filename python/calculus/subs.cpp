@@ -75,7 +75,7 @@ PyObject* subs(PyObject*, PyObject* const* args, Py_ssize_t nargs, PyObject* kwn
       PyObject* item = PyList_GET_ITEM(items.get(), i);
       ExprId key = substitution_value(PyTuple_GET_ITEM(item, 0), pool_object);
       ExprId value = substitution_value(PyTuple_GET_ITEM(item, 1), pool_object);
-      if (PyDict_GET_SIZE(mapping) != size) contract_fail("dictionary changed size during iteration");
+      if (PyDict_GET_SIZE(mapping) != size) throw_runtime_error("dictionary changed size during iteration");
       map[key] = value;
     }
     ExprPool& pool = core_pool(pool_object);

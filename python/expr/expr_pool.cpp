@@ -260,8 +260,9 @@ PyObject* pool_new(PyTypeObject* type, PyObject* args, PyObject* kwargs) {
       Py_ssize_t pos = 0;
       PyDict_Next(kwargs, &pos, &key, &value);
       PyRef text = PyRef::checked(PyObject_Str(key));
-      throw_type_error(kPoolNewSig.error_name() + " got an unexpected keyword argument '" +
-                       PyUnicode_AsUTF8(text.get()) + "'");
+      const char* name = PyUnicode_AsUTF8(text.get());
+      if (name == nullptr) throw PythonErrorSet{};  // a name that is not valid UTF-8
+      throw_type_error(kPoolNewSig.error_name() + " got an unexpected keyword argument '" + name + "'");
     }
     auto* obj = alloc_instance<PoolObject>(type);
     new (&obj->pool) ExprPool();

@@ -341,3 +341,36 @@ def test_sum_built_in_a_loop_converts(pool, x):
     for k in range(1, 100001):
         expected[k % 10] += k % 3
     assert p.coefficients() == expected
+
+
+def _squaring_chain(x, levels):
+    """e_{k+1} = e_k * e_k + x: a DAG of 3 nodes a level, degree 2^levels."""
+    e = x + 1
+    for _ in range(levels):
+        e = e * e + x
+    return e
+
+
+def test_product_squared_level_by_level_converts_exactly(pool, x):
+    # The dense products of a shared squaring chain go to FLINT (the schoolbook
+    # product took half a minute at degree 8192). The polynomial must agree
+    # with the expression at several points.
+    levels = 11
+    p = qv.UniPoly.from_symbolic(_squaring_chain(x, levels), x)
+    assert p.degree() == 2**levels
+    coeffs = p.coefficients()
+    for point in (-3, -1, 0, 2, 5):
+        v = point + 1
+        for _ in range(levels):
+            v = v * v + point
+        horner = 0
+        for c in reversed(coeffs):
+            horner = horner * point + c
+        assert horner == v
+
+
+def test_product_squared_beyond_the_size_cap_is_a_conversion_error(pool, x):
+    # Each level doubles the degree and the coefficient size: 20 levels would
+    # need terabytes, and used to exhaust memory instead of being refused.
+    with pytest.raises(qv.ConversionError, match="product would need about"):
+        qv.UniPoly.from_symbolic(_squaring_chain(x, 20), x)
