@@ -5,8 +5,6 @@
 #include <new>
 #include <random>
 
-#include <sys/mman.h>
-
 namespace quorvane {
 
 void contract_fail(const std::string& message) { throw ContractViolation(message); }
@@ -51,25 +49,12 @@ void sort_ids(std::vector<ExprId>& ids) {
   std::stable_sort(ids.begin(), ids.end());
 }
 
-// Blocks of 2 MiB and more are aligned to 2 MiB and offered to the kernel
-// for transparent huge pages: a large pool then takes a page fault per 2 MiB
-// instead of per 4 KiB, and its random index and header reads miss the TLB
-// far less often.
-constexpr size_t kHugePage = size_t(1) << 21;
+// Index and header blocks, cache-line aligned. No huge-page advice: on a
+// busy machine it made the build benchmarks bimodal (compaction stalls at
+// page faults) and slower on median than plain pages.
+void* allocate_block(size_t bytes) { return ::operator new(bytes, std::align_val_t(64)); }
 
-void* allocate_block(size_t bytes) {
-  if (bytes < kHugePage) return ::operator new(bytes, std::align_val_t(64));
-  const size_t rounded = (bytes + kHugePage - 1) & ~(kHugePage - 1);
-  void* p = ::operator new(rounded, std::align_val_t(kHugePage));
-#ifdef MADV_HUGEPAGE
-  ::madvise(p, rounded, MADV_HUGEPAGE);  // advice only: failure changes nothing
-#endif
-  return p;
-}
-
-void free_block(void* p, size_t bytes) {
-  ::operator delete(p, std::align_val_t(bytes < kHugePage ? 64 : kHugePage));
-}
+void free_block(void* p) { ::operator delete(p, std::align_val_t(64)); }
 
 }  // namespace
 
@@ -155,13 +140,12 @@ ExprPool::ExprPool() : seeds_(draw_seeds()) {
 }
 
 ExprPool::~ExprPool() {
-  if (index_ != nullptr) free_block(index_, sizeof(Slot) * index_size_);
+  if (index_ != nullptr) free_block(index_);
   uint64_t n = count_.load(std::memory_order_acquire);
   for (int seg = 0; seg < kSegmentCount; ++seg) {
     Entry* base = segments_[seg].load(std::memory_order_acquire);
     Header* headers = header_segments_[seg].load(std::memory_order_acquire);
-    const size_t size_now = size_t(1) << (seg + kFirstSegmentBits);
-    if (headers != nullptr) free_block(headers, sizeof(Header) * size_now);
+    if (headers != nullptr) free_block(headers);
     if (base == nullptr) break;
     uint64_t first = (uint64_t(1) << (seg + kFirstSegmentBits)) - (uint64_t(1) << kFirstSegmentBits);
     uint64_t size = uint64_t(1) << (seg + kFirstSegmentBits);
@@ -270,7 +254,7 @@ void ExprPool::rebuild_index(size_t slots) {
     while (fresh[i].id != kEmptySlot) i = (i + 1) & mask;
     fresh[i] = s;
   }
-  if (index_ != nullptr) free_block(index_, sizeof(Slot) * index_size_);
+  if (index_ != nullptr) free_block(index_);
   index_ = fresh;
   index_size_ = slots;
   index_hint_.store(index_, std::memory_order_relaxed);
