@@ -257,8 +257,6 @@ void ExprPool::rebuild_index(size_t slots) {
   if (index_ != nullptr) free_block(index_);
   index_ = fresh;
   index_size_ = slots;
-  index_hint_.store(index_, std::memory_order_relaxed);
-  index_hint_mask_.store(mask, std::memory_order_relaxed);
 }
 
 void ExprPool::reserve(uint64_t nodes) {
@@ -272,11 +270,6 @@ void ExprPool::reserve(uint64_t nodes) {
 template <class Equal, class Make>
 ExprId ExprPool::find_or_insert(uint64_t hash, const Header& key, Equal&& equal, Make&& make) {
   const uint32_t tag = fold_hash(hash);
-  // The home slot is usually a cache miss in a large pool; start it now so it
-  // overlaps taking the lock.
-  if (const Slot* hint = index_hint_.load(std::memory_order_relaxed)) {
-    __builtin_prefetch(hint + (tag & index_hint_mask_.load(std::memory_order_relaxed)));
-  }
   std::lock_guard<std::mutex> lock(mutex_);
   if (poisoned_) contract_fail("ExprPool index Mutex poisoned");
   try {

@@ -155,11 +155,6 @@ class ExprPool {
   Slot* index_ = nullptr;  // index_size_ slots, a power of two (or none yet)
   size_t index_size_ = 0;
   size_t index_used_ = 0;
-  // The index's storage and mask as last published, read without the lock
-  // only to prefetch a home slot while the lock is being taken (a stale
-  // value costs a useless prefetch, never a wrong answer).
-  std::atomic<const Slot*> index_hint_{nullptr};
-  std::atomic<size_t> index_hint_mask_{0};
   HashSeeds seeds_;
   std::mutex mutex_;
   bool poisoned_ = false;
