@@ -1,7 +1,9 @@
 // Interning throughput of the expression pool: hits, misses and bulk building.
 #include <benchmark/benchmark.h>
 
+#include <memory>
 #include <random>
+#include <string>
 #include <vector>
 
 #include "kernel/pool.hpp"
@@ -73,6 +75,27 @@ void BM_ReadNodeLargePool(benchmark::State& state) {
   for (auto _ : state) benchmark::DoNotOptimize(pool.kind(order[k++ & (order.size() - 1)]));
 }
 BENCHMARK(BM_ReadNodeLargePool);
+
+// The kernel side of bench/python/build_exprs.py pair_add: 10^5 new sums
+// x_i + y_i in a fresh pool of 2*10^5 symbols. Reported per sum.
+void BM_PairSumsFreshPool(benchmark::State& state) {
+  constexpr int kPairs = 100000;
+  for (auto _ : state) {
+    state.PauseTiming();
+    auto pool = std::make_unique<ExprPool>();
+    std::vector<ExprId> xs, ys;
+    for (int i = 0; i < kPairs; ++i) xs.push_back(pool->symbol("x" + std::to_string(i), Domain::Real));
+    for (int i = 0; i < kPairs; ++i) ys.push_back(pool->symbol("y" + std::to_string(i), Domain::Real));
+    state.ResumeTiming();
+    for (int i = 0; i < kPairs; ++i) benchmark::DoNotOptimize(pool->add_pair(xs[i], ys[i]));
+    state.PauseTiming();
+    if (pool->len() != 3 * kPairs) state.SkipWithError("a sum was not new");
+    pool.reset();
+    state.ResumeTiming();
+  }
+  state.SetItemsProcessed(int64_t(state.iterations()) * kPairs);
+}
+BENCHMARK(BM_PairSumsFreshPool)->Unit(benchmark::kMillisecond);
 
 // 10^6 distinct nodes: a chain of sums, as a loop in user code builds it.
 void BM_BuildMillionNodes(benchmark::State& state) {

@@ -71,10 +71,11 @@ class Hasher {
     word(static_cast<uint64_t>(static_cast<int64_t>(mpz_sgn(z))));
     limbs(mpz_limbs_read(z), mpz_size(z));
   }
-  void ids(const std::vector<ExprId>& v) noexcept {
-    word(v.size());
-    for (ExprId id : v) word(id);
+  void ids(const ExprId* v, size_t n) noexcept {
+    word(n);
+    for (size_t i = 0; i < n; ++i) word(v[i]);
   }
+  void ids(const std::vector<ExprId>& v) noexcept { ids(v.data(), v.size()); }
   uint64_t finish() const noexcept {
     uint64_t x = h_ ^ k1_;
     x ^= x >> 33;
@@ -125,6 +126,39 @@ bool float_equal(mpfr_srcptr a, mpfr_srcptr b) noexcept {
 
 }  // namespace
 
+uint64_t hash_id_list(const HashSeeds& seeds, NodeKind kind, uint8_t tag, const ExprId* ids, size_t n) noexcept {
+  Hasher h(seeds);
+  h.word(static_cast<uint64_t>(kind));
+  if (kind == NodeKind::Predicate) h.word(tag);
+  h.ids(ids, n);
+  return h.finish();
+}
+
+uint64_t hash_id_fields(const HashSeeds& seeds, NodeKind kind, const ExprId* ids, size_t n) noexcept {
+  Hasher h(seeds);
+  h.word(static_cast<uint64_t>(kind));
+  for (size_t i = 0; i < n; ++i) h.word(ids[i]);
+  return h.finish();
+}
+
+uint64_t hash_small_integer(const HashSeeds& seeds, int64_t value) noexcept {
+  if constexpr (GMP_NUMB_BITS == 64 && sizeof(mp_limb_t) == 8) {
+    // The words Hasher::mpz folds in for a value of at most one limb.
+    Hasher h(seeds);
+    h.word(static_cast<uint64_t>(NodeKind::Integer));
+    h.word(static_cast<uint64_t>(int64_t(value > 0) - int64_t(value < 0)));
+    if (value == 0) {
+      h.word(0);
+    } else {
+      h.word(1);
+      h.word(value < 0 ? uint64_t(0) - static_cast<uint64_t>(value) : static_cast<uint64_t>(value));
+    }
+    return h.finish();
+  } else {
+    return ExprNode(IntegerNode{BigInt(value)}).hash(seeds);
+  }
+}
+
 uint64_t ExprNode::hash(const HashSeeds& seeds) const noexcept {
   Hasher h(seeds);
   h.word(static_cast<uint64_t>(kind()));
@@ -148,17 +182,18 @@ uint64_t ExprNode::hash(const HashSeeds& seeds) const noexcept {
     case NodeKind::Float:
       hash_float(h, as<FloatNode>().value.get());
       break;
-    case NodeKind::Add:
-      h.ids(as<AddNode>().terms);
-      break;
-    case NodeKind::Mul:
-      h.ids(as<MulNode>().factors);
-      break;
+    case NodeKind::Add: {
+      const auto& v = as<AddNode>().terms;
+      return hash_id_list(seeds, NodeKind::Add, 0, v.data(), v.size());
+    }
+    case NodeKind::Mul: {
+      const auto& v = as<MulNode>().factors;
+      return hash_id_list(seeds, NodeKind::Mul, 0, v.data(), v.size());
+    }
     case NodeKind::Pow: {
       const auto& n = as<PowNode>();
-      h.word(n.base);
-      h.word(n.exponent);
-      break;
+      const ExprId ids[] = {n.base, n.exponent};
+      return hash_id_fields(seeds, NodeKind::Pow, ids, 2);
     }
     case NodeKind::Func: {
       const auto& n = as<FuncNode>();
@@ -178,31 +213,26 @@ uint64_t ExprNode::hash(const HashSeeds& seeds) const noexcept {
     }
     case NodeKind::Predicate: {
       const auto& n = as<PredicateNode>();
-      h.word(static_cast<uint64_t>(n.kind));
-      h.ids(n.args);
-      break;
+      return hash_id_list(seeds, NodeKind::Predicate, static_cast<uint8_t>(n.kind), n.args.data(), n.args.size());
     }
     case NodeKind::Forall: {
       const auto& n = as<ForallNode>();
-      h.word(n.var);
-      h.word(n.body);
-      break;
+      const ExprId ids[] = {n.var, n.body};
+      return hash_id_fields(seeds, NodeKind::Forall, ids, 2);
     }
     case NodeKind::Exists: {
       const auto& n = as<ExistsNode>();
-      h.word(n.var);
-      h.word(n.body);
-      break;
+      const ExprId ids[] = {n.var, n.body};
+      return hash_id_fields(seeds, NodeKind::Exists, ids, 2);
     }
-    case NodeKind::BigO:
-      h.word(as<BigONode>().arg);
-      break;
+    case NodeKind::BigO: {
+      const ExprId ids[] = {as<BigONode>().arg};
+      return hash_id_fields(seeds, NodeKind::BigO, ids, 1);
+    }
     case NodeKind::RootSum: {
       const auto& n = as<RootSumNode>();
-      h.word(n.poly);
-      h.word(n.var);
-      h.word(n.body);
-      break;
+      const ExprId ids[] = {n.poly, n.var, n.body};
+      return hash_id_fields(seeds, NodeKind::RootSum, ids, 3);
     }
   }
   return h.finish();

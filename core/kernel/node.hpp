@@ -97,6 +97,16 @@ struct HashSeeds {
   uint64_t k1;
 };
 
+// Hashes of nodes given by their parts, for lookups that have no ExprNode
+// yet. Each equals ExprNode::hash of the node it describes:
+// - hash_id_list: Add and Mul (the child list), Predicate (`tag` is its
+//   PredicateKind, ignored for the other two);
+// - hash_id_fields: the fixed-arity kinds Pow, Forall, Exists, BigO, RootSum;
+// - hash_small_integer: an Integer holding `value`.
+uint64_t hash_id_list(const HashSeeds& seeds, NodeKind kind, uint8_t tag, const ExprId* ids, size_t n) noexcept;
+uint64_t hash_id_fields(const HashSeeds& seeds, NodeKind kind, const ExprId* ids, size_t n) noexcept;
+uint64_t hash_small_integer(const HashSeeds& seeds, int64_t value) noexcept;
+
 class ExprNode {
  public:
   using Data = std::variant<SymbolNode, IntegerNode, RationalNode, FloatNode, AddNode, MulNode, PowNode,

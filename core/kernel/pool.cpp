@@ -49,21 +49,103 @@ void sort_ids(std::vector<ExprId>& ids) {
   std::stable_sort(ids.begin(), ids.end());
 }
 
+// Index and header blocks, cache-line aligned. No huge-page advice: on a
+// busy machine it made the build benchmarks bimodal (compaction stalls at
+// page faults) and slower on median than plain pages.
+void* allocate_block(size_t bytes) { return ::operator new(bytes, std::align_val_t(64)); }
+
+void free_block(void* p) { ::operator delete(p, std::align_val_t(64)); }
+
 }  // namespace
 
 struct ExprPool::Entry {
   ExprNode node;
-  bool commutative;
 };
 
+// What the index compares before it reads a stored node. `shape` holds the
+// kind, a Predicate's kind, and kWhole when the header determines the node
+// completely (then equal headers mean equal nodes); kCommutative rides along
+// and is not compared.
+struct ExprPool::Header {
+  uint32_t shape;
+  uint32_t size;     // child-list length, or 1 for an Integer beyond int64
+  uint64_t payload;  // first two child ids, or an Integer's int64 value
+};
+
+namespace {
+
+constexpr uint32_t kWhole = 1u << 16;
+constexpr uint32_t kCommutative = 1u << 24;
+
+constexpr uint32_t shape_of(NodeKind kind, uint8_t tag = 0) {
+  return static_cast<uint32_t>(kind) | (uint32_t(tag) << 8);
+}
+
+uint64_t pair_payload(ExprId a, ExprId b) { return uint64_t(a) | (uint64_t(b) << 32); }
+
+uint64_t list_payload(const std::vector<ExprId>& ids) {
+  return pair_payload(ids.empty() ? 0 : ids[0], ids.size() < 2 ? 0 : ids[1]);
+}
+
+uint32_t fold_hash(uint64_t h) { return static_cast<uint32_t>(h ^ (h >> 32)); }
+
+template <class H>
+H list_header(NodeKind kind, uint8_t tag, const std::vector<ExprId>& ids) {
+  const uint32_t whole = ids.size() <= 2 ? kWhole : 0;
+  return H{shape_of(kind, tag) | whole, static_cast<uint32_t>(ids.size()), list_payload(ids)};
+}
+
+template <class H>
+H header_of(const ExprNode& n) {
+  const NodeKind kind = n.kind();
+  switch (kind) {
+    case NodeKind::Integer: {
+      const BigInt& v = n.as<IntegerNode>().value;
+      if (v.fits_i64()) return H{shape_of(kind) | kWhole, 0, static_cast<uint64_t>(v.to_i64())};
+      return H{shape_of(kind), 1, 0};
+    }
+    case NodeKind::Add: return list_header<H>(kind, 0, n.as<AddNode>().terms);
+    case NodeKind::Mul: return list_header<H>(kind, 0, n.as<MulNode>().factors);
+    case NodeKind::Predicate: {
+      const auto& p = n.as<PredicateNode>();
+      return list_header<H>(kind, static_cast<uint8_t>(p.kind), p.args);
+    }
+    case NodeKind::Pow: return H{shape_of(kind) | kWhole, 2, pair_payload(n.as<PowNode>().base, n.as<PowNode>().exponent)};
+    case NodeKind::Forall: return H{shape_of(kind) | kWhole, 2, pair_payload(n.as<ForallNode>().var, n.as<ForallNode>().body)};
+    case NodeKind::Exists: return H{shape_of(kind) | kWhole, 2, pair_payload(n.as<ExistsNode>().var, n.as<ExistsNode>().body)};
+    case NodeKind::BigO: return H{shape_of(kind) | kWhole, 1, pair_payload(n.as<BigONode>().arg, 0)};
+    case NodeKind::Func: {
+      const auto& f = n.as<FuncNode>();
+      return H{shape_of(kind), static_cast<uint32_t>(f.args.size()), list_payload(f.args)};
+    }
+    case NodeKind::Piecewise: {
+      const auto& pw = n.as<PiecewiseNode>();
+      const uint64_t first = pw.branches.empty() ? 0 : pair_payload(pw.branches[0].first, pw.branches[0].second);
+      return H{shape_of(kind), static_cast<uint32_t>(pw.branches.size()), first};
+    }
+    case NodeKind::RootSum: return H{shape_of(kind), 3, pair_payload(n.as<RootSumNode>().poly, n.as<RootSumNode>().var)};
+    case NodeKind::Symbol: return H{shape_of(kind), static_cast<uint32_t>(n.as<SymbolNode>().name.size()), 0};
+    case NodeKind::Rational:
+    case NodeKind::Float: break;
+  }
+  return H{shape_of(kind), 0, 0};
+}
+
+}  // namespace
+
 ExprPool::ExprPool() : seeds_(draw_seeds()) {
+  static_assert(sizeof(Header) == 16, "four headers to a cache line");
   for (auto& s : segments_) s.store(nullptr, std::memory_order_relaxed);
+  for (auto& s : header_segments_) s.store(nullptr, std::memory_order_relaxed);
 }
 
 ExprPool::~ExprPool() {
+  if (index_ != nullptr) free_block(index_);
   uint64_t n = count_.load(std::memory_order_acquire);
   for (int seg = 0; seg < kSegmentCount; ++seg) {
     Entry* base = segments_[seg].load(std::memory_order_acquire);
+    Header* headers = header_segments_[seg].load(std::memory_order_acquire);
+    if (headers != nullptr) free_block(headers);
     if (base == nullptr) break;
     uint64_t first = (uint64_t(1) << (seg + kFirstSegmentBits)) - (uint64_t(1) << kFirstSegmentBits);
     uint64_t size = uint64_t(1) << (seg + kFirstSegmentBits);
@@ -72,30 +154,58 @@ ExprPool::~ExprPool() {
   }
 }
 
+namespace {
+
+struct SegmentPlace {
+  int seg;
+  uint64_t offset;
+};
+
+inline SegmentPlace place_of(uint64_t position, int first_bits) {
+  const uint64_t pos = position + (uint64_t(1) << first_bits);
+  const int seg = std::bit_width(pos) - 1 - first_bits;
+  return {seg, pos - (uint64_t(1) << (seg + first_bits))};
+}
+
+}  // namespace
+
+const ExprPool::Entry& ExprPool::stored_entry(ExprId id) const noexcept {
+  const SegmentPlace p = place_of(id, kFirstSegmentBits);
+  return segments_[p.seg].load(std::memory_order_acquire)[p.offset];
+}
+
+const ExprPool::Header& ExprPool::stored_header(ExprId id) const noexcept {
+  const SegmentPlace p = place_of(id, kFirstSegmentBits);
+  return header_segments_[p.seg].load(std::memory_order_acquire)[p.offset];
+}
+
 const ExprPool::Entry& ExprPool::entry(ExprId id) const {
   if (uint64_t(id) >= count_.load(std::memory_order_acquire)) contract_fail(kOutOfRange);
-  uint64_t pos = uint64_t(id) + (uint64_t(1) << kFirstSegmentBits);
-  int seg = std::bit_width(pos) - 1 - kFirstSegmentBits;
-  uint64_t offset = pos - (uint64_t(1) << (seg + kFirstSegmentBits));
-  return segments_[seg].load(std::memory_order_acquire)[offset];
+  return stored_entry(id);
+}
+
+const ExprPool::Header& ExprPool::header(ExprId id) const {
+  if (uint64_t(id) >= count_.load(std::memory_order_acquire)) contract_fail(kOutOfRange);
+  return stored_header(id);
 }
 
 const ExprNode& ExprPool::node(ExprId id) const { return entry(id).node; }
 
-bool ExprPool::is_commutative(ExprId id) const { return entry(id).commutative; }
+NodeKind ExprPool::kind(ExprId id) const { return static_cast<NodeKind>(header(id).shape & 0xFF); }
 
-ExprPool::Entry* ExprPool::slot_for_new_entry(uint64_t position) {
-  uint64_t pos = position + (uint64_t(1) << kFirstSegmentBits);
-  int seg = std::bit_width(pos) - 1 - kFirstSegmentBits;
+bool ExprPool::is_commutative(ExprId id) const { return (header(id).shape & kCommutative) != 0; }
+
+void ExprPool::allocate_segment(int seg) {
   if (seg >= kSegmentCount) throw std::length_error("capacity overflow");
-  uint64_t offset = pos - (uint64_t(1) << (seg + kFirstSegmentBits));
-  Entry* base = segments_[seg].load(std::memory_order_relaxed);
-  if (base == nullptr) {
-    size_t size = size_t(1) << (seg + kFirstSegmentBits);
-    base = static_cast<Entry*>(::operator new(sizeof(Entry) * size, std::align_val_t(alignof(Entry))));
+  const size_t size = size_t(1) << (seg + kFirstSegmentBits);
+  if (header_segments_[seg].load(std::memory_order_relaxed) == nullptr) {
+    auto* headers = static_cast<Header*>(allocate_block(sizeof(Header) * size));
+    header_segments_[seg].store(headers, std::memory_order_release);
+  }
+  if (segments_[seg].load(std::memory_order_relaxed) == nullptr) {
+    auto* base = static_cast<Entry*>(::operator new(sizeof(Entry) * size, std::align_val_t(alignof(Entry))));
     segments_[seg].store(base, std::memory_order_release);
   }
-  return base + offset;
 }
 
 void ExprPool::check_children(const ExprNode& n) const {
@@ -105,73 +215,149 @@ void ExprPool::check_children(const ExprNode& n) const {
   });
 }
 
+void ExprPool::check_ids(const ExprId* ids, size_t n) const {
+  const uint64_t limit = count_.load(std::memory_order_acquire);
+  for (size_t i = 0; i < n; ++i) {
+    if (uint64_t(ids[i]) >= limit) contract_fail(kOutOfRange);
+  }
+}
+
+// Children are valid ids (checked before the node got this far), so the
+// flags read here are published ones and nothing can throw.
 bool ExprPool::compute_commutative(const ExprNode& n) const {
+  if (n.kind() == NodeKind::Symbol) return n.as<SymbolNode>().commutative;
+  if (!any_noncommutative_.load(std::memory_order_relaxed)) return true;
   switch (n.kind()) {
-    case NodeKind::Symbol:
-      return n.as<SymbolNode>().commutative;
     case NodeKind::RootSum: {
       // The bound variable does not make the sum non-commutative.
       const auto& r = n.as<RootSumNode>();
-      return is_commutative(r.poly) && is_commutative(r.body);
+      return (stored_header(r.poly).shape & stored_header(r.body).shape & kCommutative) != 0;
     }
     default: {
       bool all = true;
       n.for_each_child([&](ExprId c) {
-        if (all && !is_commutative(c)) all = false;
+        if (all && (stored_header(c).shape & kCommutative) == 0) all = false;
       });
       return all;
     }
   }
 }
 
-void ExprPool::grow_index() {
-  size_t new_size = index_.empty() ? 1024 : index_.size() * 2;
-  std::vector<Slot> fresh(new_size, Slot{0, kEmptySlot});
-  const size_t mask = new_size - 1;
-  for (const Slot& s : index_) {
+void ExprPool::rebuild_index(size_t slots) {
+  auto* fresh = static_cast<Slot*>(allocate_block(sizeof(Slot) * slots));
+  std::fill_n(fresh, slots, Slot{0, kEmptySlot});
+  const size_t mask = slots - 1;
+  for (size_t k = 0; k < index_size_; ++k) {
+    const Slot& s = index_[k];
     if (s.id == kEmptySlot) continue;
-    size_t i = s.hash & mask;
+    size_t i = s.tag & mask;
     while (fresh[i].id != kEmptySlot) i = (i + 1) & mask;
     fresh[i] = s;
   }
-  index_.swap(fresh);
+  if (index_ != nullptr) free_block(index_);
+  index_ = fresh;
+  index_size_ = slots;
 }
 
-ExprId ExprPool::intern(ExprNode n) {
-  // Children are validated before the lock: ids below len() never become
-  // invalid, and a refused node must not poison the pool.
-  check_children(n);
-  const uint64_t h = n.hash(seeds_);
+void ExprPool::reserve(uint64_t nodes) {
+  nodes = std::min<uint64_t>(nodes, uint64_t(kEmptySlot));
+  size_t slots = 1024;
+  while (uint64_t(slots) * 3 < nodes * 4) slots *= 2;
+  std::lock_guard<std::mutex> lock(mutex_);
+  if (slots > index_size_) rebuild_index(slots);
+}
 
+template <class Equal, class Make>
+ExprId ExprPool::find_or_insert(uint64_t hash, const Header& key, Equal&& equal, Make&& make) {
+  const uint32_t tag = fold_hash(hash);
   std::lock_guard<std::mutex> lock(mutex_);
   if (poisoned_) contract_fail("ExprPool index Mutex poisoned");
   try {
-    if (!index_.empty()) {
-      const size_t mask = index_.size() - 1;
-      for (size_t i = h & mask; index_[i].id != kEmptySlot; i = (i + 1) & mask) {
-        if (index_[i].hash == h && entry(index_[i].id).node == n) return index_[i].id;
-      }
+    if (index_ == nullptr) rebuild_index(1024);
+    size_t mask = index_size_ - 1;
+    size_t i = tag & mask;
+    for (; index_[i].id != kEmptySlot; i = (i + 1) & mask) {
+      if (index_[i].tag != tag) continue;
+      const ExprId id = index_[i].id;
+      const Header& h = stored_header(id);
+      if ((h.shape & ~kCommutative) != key.shape || h.size != key.size || h.payload != key.payload) continue;
+      if ((key.shape & kWhole) != 0 || equal(stored_entry(id).node)) return id;
     }
     const uint64_t position = count_.load(std::memory_order_relaxed);
     if (position >= uint64_t(kEmptySlot)) throw LimitExceeded("ExprPool: every ExprId is taken");
+    // Everything that can fail happens before the node becomes visible.
+    ExprNode n = make();
+    Header stored = key;
     // Only a new node pays for the flag; its children are valid, so this
     // cannot throw and the pool stays unpoisoned.
-    const bool commutative = compute_commutative(n);
-    // Everything that can fail happens before the node becomes visible.
-    if ((index_used_ + 1) * 4 > index_.size() * 3) grow_index();
-    Entry* e = slot_for_new_entry(position);
-    new (e) Entry{std::move(n), commutative};
+    if (compute_commutative(n)) {
+      stored.shape |= kCommutative;
+    } else if (n.kind() == NodeKind::Symbol) {
+      any_noncommutative_.store(true, std::memory_order_relaxed);
+    }
+    if ((index_used_ + 1) * 4 > index_size_ * 3) {
+      rebuild_index(index_size_ * 2);
+      mask = index_size_ - 1;
+      for (i = tag & mask; index_[i].id != kEmptySlot; i = (i + 1) & mask) {
+      }
+    }
+    const SegmentPlace place = place_of(position, kFirstSegmentBits);
+    if (place.seg >= kSegmentCount || header_segments_[place.seg].load(std::memory_order_relaxed) == nullptr ||
+        segments_[place.seg].load(std::memory_order_relaxed) == nullptr) {
+      allocate_segment(place.seg);
+    }
+    new (segments_[place.seg].load(std::memory_order_relaxed) + place.offset) Entry{std::move(n)};
+    header_segments_[place.seg].load(std::memory_order_relaxed)[place.offset] = stored;
     count_.store(position + 1, std::memory_order_release);
-    const size_t mask = index_.size() - 1;
-    size_t i = h & mask;
-    while (index_[i].id != kEmptySlot) i = (i + 1) & mask;
-    index_[i] = Slot{h, static_cast<ExprId>(position)};
+    index_[i] = Slot{tag, static_cast<ExprId>(position)};
     ++index_used_;
     return static_cast<ExprId>(position);
   } catch (const ContractViolation&) {
     poisoned_ = true;
     throw;
   }
+}
+
+ExprId ExprPool::intern(ExprNode n) {
+  // Children are validated before the lock: ids below len() never become
+  // invalid, and a refused node must not poison the pool.
+  check_children(n);
+  const Header key = header_of<Header>(n);
+  return find_or_insert(
+      n.hash(seeds_), key, [&](const ExprNode& stored) { return stored == n; }, [&] { return std::move(n); });
+}
+
+// Add and Mul by their (already ordered) list.
+ExprId ExprPool::intern_id_list(NodeKind kind, std::vector<ExprId>& ids) {
+  check_ids(ids.data(), ids.size());
+  const Header key = list_header<Header>(kind, 0, ids);
+  const uint64_t h = hash_id_list(seeds_, kind, 0, ids.data(), ids.size());
+  auto equal = [&](const ExprNode& stored) {
+    const auto& have = kind == NodeKind::Add ? stored.as<AddNode>().terms : stored.as<MulNode>().factors;
+    return have == ids;
+  };
+  auto make = [&]() -> ExprNode {
+    if (kind == NodeKind::Add) return AddNode{std::move(ids)};
+    return MulNode{std::move(ids)};
+  };
+  return find_or_insert(h, key, equal, make);
+}
+
+// Two-child Add, Mul and Pow, in the order given; the header decides equality.
+ExprId ExprPool::intern_pair(NodeKind kind, ExprId a, ExprId b) {
+  const ExprId ids[] = {a, b};
+  check_ids(ids, 2);
+  const Header key{shape_of(kind) | kWhole, 2, pair_payload(a, b)};
+  const uint64_t h = kind == NodeKind::Pow ? hash_id_fields(seeds_, kind, ids, 2) : hash_id_list(seeds_, kind, 0, ids, 2);
+  auto never = [](const ExprNode&) { return false; };
+  auto make = [&]() -> ExprNode {
+    switch (kind) {
+      case NodeKind::Add: return AddNode{{a, b}};
+      case NodeKind::Mul: return MulNode{{a, b}};
+      default: return PowNode{a, b};
+    }
+  };
+  return find_or_insert(h, key, never, make);
 }
 
 std::vector<ExprId> ExprPool::children(ExprId id) const {
@@ -275,7 +461,12 @@ ExprId ExprPool::symbol(std::string_view name, Domain domain, bool commutative) 
 
 ExprId ExprPool::pos_infinity() { return symbol(kInfinityName, Domain::Positive); }
 
-ExprId ExprPool::integer_i64(int64_t value) { return intern(IntegerNode{BigInt(value)}); }
+ExprId ExprPool::integer_i64(int64_t value) {
+  const Header key{shape_of(NodeKind::Integer) | kWhole, 0, static_cast<uint64_t>(value)};
+  auto never = [](const ExprNode&) { return false; };
+  return find_or_insert(hash_small_integer(seeds_, value), key, never,
+                        [&]() -> ExprNode { return IntegerNode{BigInt(value)}; });
+}
 
 ExprId ExprPool::integer(BigInt value) { return intern(IntegerNode{std::move(value)}); }
 
@@ -304,7 +495,22 @@ ExprId ExprPool::float_(BigFloat value) { return intern(FloatNode{std::move(valu
 
 ExprId ExprPool::add(std::vector<ExprId> terms) {
   sort_ids(terms);
-  return intern(AddNode{std::move(terms)});
+  return intern_id_list(NodeKind::Add, terms);
+}
+
+ExprId ExprPool::add_pair(ExprId a, ExprId b) {
+  return a <= b ? intern_pair(NodeKind::Add, a, b) : intern_pair(NodeKind::Add, b, a);
+}
+
+ExprId ExprPool::mul_pair(ExprId a, ExprId b) {
+  if (b < a && contains(a)) {
+    // contains() acquired a's publication and with it the flag as it stood
+    // then, so a pool without non-commutative symbols needs no flag reads.
+    const bool commutative =
+        !any_noncommutative_.load(std::memory_order_relaxed) || (is_commutative(a) && is_commutative(b));
+    if (commutative) return intern_pair(NodeKind::Mul, b, a);
+  }
+  return intern_pair(NodeKind::Mul, a, b);
 }
 
 ExprId ExprPool::mul(std::vector<ExprId> factors) {
@@ -316,10 +522,10 @@ ExprId ExprPool::mul(std::vector<ExprId> factors) {
     }
   }
   if (all_commutative) sort_ids(factors);
-  return intern(MulNode{std::move(factors)});
+  return intern_id_list(NodeKind::Mul, factors);
 }
 
-ExprId ExprPool::pow(ExprId base, ExprId exponent) { return intern(PowNode{base, exponent}); }
+ExprId ExprPool::pow(ExprId base, ExprId exponent) { return intern_pair(NodeKind::Pow, base, exponent); }
 
 ExprId ExprPool::func(std::string name, std::vector<ExprId> args) {
   return intern(FuncNode{std::move(name), std::move(args)});

@@ -8,6 +8,10 @@
 //   the pool never issued is a ContractViolation "ExprPool: ExprId out of range".
 // - intern() checks every child id of the new node against the pool first, so
 //   no node can refer forward or form a cycle; interns serialise on one mutex.
+// - A lookup that hits allocates nothing: the index keeps a 32-bit hash tag
+//   beside each id, and a dense 16-byte header per id (kind, child count, the
+//   first two children or a small integer's value) settles most comparisons
+//   before the node itself is read.
 // - Constructors normalise only Add order, commutative Mul order and rational
 //   canonical form; everything else is stored exactly as given.
 #pragma once
@@ -49,7 +53,12 @@ class ExprPool {
   uint32_t len() const noexcept { return static_cast<uint32_t>(count_.load(std::memory_order_acquire)); }
   bool is_empty() const noexcept { return len() == 0; }
   bool contains(ExprId id) const noexcept { return id < len(); }
-  NodeKind kind(ExprId id) const { return node(id).kind(); }
+  NodeKind kind(ExprId id) const;
+  // Index room for `nodes` nodes in all, so that interning up to that many
+  // never regrows the index. A hint: interning beyond it still works. The
+  // room is taken at once (8 bytes a slot), so callers bound `nodes` by what
+  // they will really hold.
+  void reserve(uint64_t nodes);
 
   // --- structure queries ---------------------------------------------------
   std::vector<ExprId> children(ExprId id) const;
@@ -90,6 +99,9 @@ class ExprPool {
   ExprId float_(BigFloat value);
   ExprId add(std::vector<ExprId> terms);
   ExprId mul(std::vector<ExprId> factors);
+  // add({a, b}) and mul({a, b}) without building the list unless the node is new.
+  ExprId add_pair(ExprId a, ExprId b);
+  ExprId mul_pair(ExprId a, ExprId b);
   ExprId pow(ExprId base, ExprId exponent);
   ExprId func(std::string name, std::vector<ExprId> args);
   ExprId piecewise(std::vector<std::pair<ExprId, ExprId>> branches, ExprId default_value);
@@ -112,27 +124,44 @@ class ExprPool {
 
  private:
   struct Entry;
+  struct Header;
   struct Slot {
-    uint64_t hash;
-    ExprId id;  // kEmptySlot when free
+    uint32_t tag;  // the node hash folded to 32 bits; its low bits are the home slot
+    ExprId id;     // kEmptySlot when free
   };
   static constexpr ExprId kEmptySlot = 0xFFFFFFFFu;
   static constexpr int kFirstSegmentBits = 6;
   static constexpr int kSegmentCount = 27;  // 64 * (2^27 - 1) entries > 2^32 ids
 
   const Entry& entry(ExprId id) const;
-  Entry* slot_for_new_entry(uint64_t position);
-  void grow_index();
+  const Header& header(ExprId id) const;
+  const Entry& stored_entry(ExprId id) const noexcept;    // id < len(), unchecked
+  const Header& stored_header(ExprId id) const noexcept;  // id < len(), unchecked
+  void allocate_segment(int seg);
+  void rebuild_index(size_t slots);
   bool compute_commutative(const ExprNode& node) const;
   void check_children(const ExprNode& node) const;
+  void check_ids(const ExprId* ids, size_t n) const;
+  ExprId intern_id_list(NodeKind kind, std::vector<ExprId>& ids);
+  ExprId intern_pair(NodeKind kind, ExprId a, ExprId b);
+  // The one insertion path: finds the node that `key` and `equal` describe
+  // or appends the node `make` builds.
+  template <class Equal, class Make>
+  ExprId find_or_insert(uint64_t hash, const Header& key, Equal&& equal, Make&& make);
 
   std::atomic<Entry*> segments_[kSegmentCount];
+  std::atomic<Header*> header_segments_[kSegmentCount];
   std::atomic<uint64_t> count_{0};
-  std::vector<Slot> index_;
+  Slot* index_ = nullptr;  // index_size_ slots, a power of two (or none yet)
+  size_t index_size_ = 0;
   size_t index_used_ = 0;
   HashSeeds seeds_;
   std::mutex mutex_;
   bool poisoned_ = false;
+  // Set (under the lock, before the node is published) when the first
+  // non-commutative Symbol is interned; until then every node is commutative
+  // and no flag needs reading.
+  std::atomic<bool> any_noncommutative_{false};
 };
 
 // True when some Symbol inside the expression has its commutative flag cleared.

@@ -414,7 +414,9 @@ class Reader {
 
 class Loader {
  public:
-  Loader(Reader& in, ExprPool& pool) : in_(in), pool_(pool) {}
+  // `size_hint`: the input's size in bytes as far as it is known (0 if not);
+  // it only sizes the pool's index ahead.
+  Loader(Reader& in, ExprPool& pool, uint64_t size_hint) : in_(in), pool_(pool), size_hint_(size_hint) {}
 
   void run() {
     if (!pool_.is_empty()) contract_fail("pool file: the target pool must be empty");
@@ -433,6 +435,9 @@ class Loader {
     if (count > uint64_t(0xFFFFFFFEu)) {
       fail_malformed("node count " + std::to_string(count) + " exceeds the id range");
     }
+    // The declared count is not trusted with memory: every record takes at
+    // least kMinRecordBytes, so the input's size bounds what can really come.
+    pool_.reserve(std::min(count, size_hint_ / kMinRecordBytes));
     for (uint64_t i = 0; i < count; ++i) {
       index_ = static_cast<ExprId>(i);
       ExprId got = pool_.intern(record());
@@ -578,8 +583,12 @@ class Loader {
     return true;
   }
 
+  // A tag and one 4-byte field: the shortest record of any kind.
+  static constexpr uint64_t kMinRecordBytes = 5;
+
   Reader& in_;
   ExprPool& pool_;
+  uint64_t size_hint_;
   uint32_t version_ = 0;
   ExprId index_ = 0;
   std::string text_, text2_;  // number texts, reused from record to record
@@ -624,7 +633,7 @@ void checkpoint(const ExprPool& pool, const std::string& path) {
 
 void load_from_bytes(std::string_view bytes, ExprPool& into) {
   Reader in(bytes);
-  Loader(in, into).run();
+  Loader(in, into, bytes.size()).run();
 }
 
 LoadStatus load_from(const std::string& path, ExprPool& into) {
@@ -646,7 +655,7 @@ LoadStatus load_from(const std::string& path, ExprPool& into) {
   int flags = ::fcntl(fd, F_GETFL);
   if (flags >= 0) ::fcntl(fd, F_SETFL, flags & ~O_NONBLOCK);
   auto in = std::make_unique<Reader>(fd);
-  Loader(*in, into).run();
+  Loader(*in, into, S_ISREG(st.st_mode) && st.st_size > 0 ? static_cast<uint64_t>(st.st_size) : 0).run();
   return LoadStatus::Loaded;
 }
 

@@ -33,6 +33,19 @@ T* alloc_instance(PyTypeObject* type) {
   return reinterpret_cast<T*>(obj);
 }
 
+// As alloc_instance for a type without Py_TPFLAGS_HAVE_GC whose tp_free is
+// the default: the memory is taken straight from the object allocator and
+// only the header is initialised (T's fields are the caller's to set).
+template <class T>
+T* alloc_plain_instance(PyTypeObject* type) {
+  void* memory = PyObject_Malloc(static_cast<size_t>(type->tp_basicsize));
+  if (memory == nullptr) {
+    PyErr_NoMemory();
+    throw PythonErrorSet{};
+  }
+  return reinterpret_cast<T*>(PyObject_Init(static_cast<PyObject*>(memory), type));
+}
+
 // Releases an instance of a heap type created by alloc_instance.
 void free_instance(PyObject* self);
 

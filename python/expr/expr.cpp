@@ -75,21 +75,22 @@ PyObject* expr_richcompare(PyObject* a, PyObject* b, int op) {
 
 enum class BinOp { Add, Sub, Mul, Div };
 
+// Pair constructors: a result the pool already holds costs no allocation.
 ExprId build_binary(ExprPool& pool, ExprId l, ExprId r, BinOp op) {
   switch (op) {
     case BinOp::Add:
-      return pool.add({l, r});
+      return pool.add_pair(l, r);
     case BinOp::Sub: {
       ExprId m = pool.integer_i64(-1);
-      ExprId t = pool.mul({m, r});
-      return pool.add({l, t});
+      ExprId t = pool.mul_pair(m, r);
+      return pool.add_pair(l, t);
     }
     case BinOp::Mul:
-      return pool.mul({l, r});
+      return pool.mul_pair(l, r);
     case BinOp::Div: {
       ExprId m = pool.integer_i64(-1);
       ExprId t = pool.pow(r, m);
-      return pool.mul({l, t});
+      return pool.mul_pair(l, t);
     }
   }
   return l;
@@ -123,7 +124,7 @@ PyObject* expr_neg(PyObject* self) {
     ExprObject* e = as_expr(self);
     ExprPool& pool = core_pool_of(e);
     ExprId m = pool.integer_i64(-1);
-    return make_expr(e->pool, pool.mul({m, e->id})).release();
+    return make_expr(e->pool, pool.mul_pair(m, e->id)).release();
   });
 }
 
@@ -285,7 +286,7 @@ QV_FAST(expr_node) {
 
 PyRef make_expr(PyObject* pool_object, ExprId id) {
   PyTypeObject* type = expr_type();
-  auto* obj = alloc_instance<ExprObject>(type);
+  auto* obj = alloc_plain_instance<ExprObject>(type);
   Py_INCREF(pool_object);
   obj->pool = pool_object;
   obj->id = id;
@@ -330,7 +331,13 @@ std::optional<ExprId> expr_operand_to_id(PyObject* pool_object, PyObject* value)
     if (as_expr(value)->pool != pool_object) throw_pool_mismatch();
     return as_expr(value)->id;
   }
-  if (PyLong_Check(value)) return pool.integer(bigint_from_pylong(value));
+  if (PyLong_Check(value)) {
+    // A machine-size int is looked up by value; only a new one builds a BigInt.
+    int overflow = 0;
+    const long long small = PyLong_AsLongLongAndOverflow(value, &overflow);
+    if (overflow == 0 && !(small == -1 && PyErr_Occurred())) return pool.integer_i64(small);
+    return pool.integer(bigint_from_pylong(value));
+  }
   if (PyFloat_Check(value)) return pool.float_(PyFloat_AS_DOUBLE(value), 53);
   if (PyIndex_Check(value)) {
     PyRef index = PyRef::steal(PyNumber_Index(value));

@@ -101,6 +101,16 @@ def test_ints_are_exact(pool, x, value):
     assert term == pool.integer(value)
 
 
+def test_each_expr_holds_its_pool_and_type_until_freed(pool, x):
+    import sys
+
+    before = sys.getrefcount(pool), sys.getrefcount(type(x))
+    made = [op(x, i) for i in range(300) for op in (lambda a, b: a + b, lambda a, b: b * a, lambda a, b: a - b)]
+    assert (sys.getrefcount(pool), sys.getrefcount(type(x))) == (before[0] + 900, before[1] + 900)
+    del made
+    assert (sys.getrefcount(pool), sys.getrefcount(type(x))) == before
+
+
 def test_bool_is_an_integer(pool, x):
     assert x + True == x + 1
     assert (x * False).node()[1][1].node() == ["integer", "0"]

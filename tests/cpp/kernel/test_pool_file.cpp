@@ -269,6 +269,8 @@ TEST(PoolFile, RejectsMalformedFiles) {
       {"version 0", h(0, 0).s, K::UnsupportedVersion, "unsupported pool file version 0; run `quorvane migrate-pool`"},
       {"version 6", h(6, 0).s, K::UnsupportedVersion, "unsupported pool file version 6; run `quorvane migrate-pool`"},
       {"count beyond the records", h(5, 2).symbol("x").s, K::Truncated, "pool file truncated or incomplete"},
+      // The loader sizes the pool's index by the input, never by this count.
+      {"the largest count and a single record", h(5, 0xFFFFFFFEu).symbol("x").s, K::Truncated, nullptr},
       {"RootSum before version 5", h(3, 1).u8(13).s, K::UnknownNodeTag, "pool file has unknown node tag 13"},
       {"Forall in version 1", h(1, 1).u8(10).s, K::UnknownNodeTag, "pool file has unknown node tag 10"},
       {"BigO in version 2", h(2, 1).u8(12).s, K::UnknownNodeTag, "pool file has unknown node tag 12"},
