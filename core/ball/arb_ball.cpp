@@ -315,11 +315,10 @@ void ArbBall::add_rounding_error() {
 std::string format_fixed6(double x) {
   if (std::isnan(x)) return "NaN";
   if (std::isinf(x)) return x > 0 ? "inf" : "-inf";
-  int n = std::snprintf(nullptr, 0, "%.6f", x);
-  std::string out(static_cast<size_t>(n) + 1, '\0');
-  std::snprintf(out.data(), out.size(), "%.6f", x);
-  out.resize(static_cast<size_t>(n));
-  return out;
+  // The longest "%.6f" of a finite double is 1 + 309 + 1 + 6 characters.
+  char buf[352];
+  int n = std::snprintf(buf, sizeof buf, "%.6f", x);
+  return std::string(buf, static_cast<size_t>(n));
 }
 
 std::string format_exp2(double x) {

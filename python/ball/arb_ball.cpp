@@ -193,10 +193,8 @@ PyTypeObject* arb_ball_type() {
       {Py_nb_negative, reinterpret_cast<void*>(ball_neg)},
       {0, nullptr},
   };
-  static PyType_Spec spec = {"quorvane.ArbBall", sizeof(BallObject), 0, Py_TPFLAGS_DEFAULT, slots};
-  static const ClassSpec cls{"ArbBall", "(mid, rad=0.0, prec=128)",
-                             "A rigorous midpoint-radius ball [mid \xC2\xB1 rad] of binary floats of prec bits.",
-                             &spec};
+  static PyType_Spec type_spec = {"quorvane.ArbBall", sizeof(BallObject), 0, Py_TPFLAGS_DEFAULT, slots};
+  static const ClassSpec cls{"ArbBall", "(mid, rad=0.0, prec=128)", nullptr, &type_spec};
   return class_type(cls, g_ball_type);
 }
 

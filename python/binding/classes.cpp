@@ -24,28 +24,28 @@ namespace {
 
 }  // namespace
 
-PyTypeObject* class_type(const ClassSpec& spec, PyTypeObject*& cell) {
+PyTypeObject* class_type(const ClassSpec& cls, PyTypeObject*& cell) {
   if (cell != nullptr) return cell;
   std::string doc;
-  if (spec.signature != nullptr) {
-    doc = std::string(spec.name) + spec.signature + "\n--\n\n";
-    if (spec.doc != nullptr) doc += spec.doc;
-  } else if (spec.doc != nullptr) {
-    doc = spec.doc;
+  if (cls.signature != nullptr) {
+    doc = std::string(cls.name) + cls.signature + "\n--\n\n";
+    if (cls.doc != nullptr) doc += cls.doc;
+  } else if (cls.doc != nullptr) {
+    doc = cls.doc;
   }
   if (doc.find('\0') != std::string::npos) {
     PyErr_SetString(PyExc_ValueError, "class doc cannot contain nul bytes");
-    initialisation_failed(spec.name);
+    initialisation_failed(cls.name);
   }
-  // The spec's slot list is patched with the generated docstring.
+  // The type's slot list is patched with the generated docstring.
   std::vector<PyType_Slot> slots;
-  for (PyType_Slot* s = spec.spec->slots; s->slot != 0; ++s) slots.push_back(*s);
+  for (PyType_Slot* s = cls.type_spec->slots; s->slot != 0; ++s) slots.push_back(*s);
   if (!doc.empty()) slots.push_back(PyType_Slot{Py_tp_doc, const_cast<char*>(keep_text(doc))});
   slots.push_back(PyType_Slot{0, nullptr});
-  PyType_Spec patched = *spec.spec;
+  PyType_Spec patched = *cls.type_spec;
   patched.slots = slots.data();
   PyObject* type = PyType_FromSpec(&patched);
-  if (type == nullptr) initialisation_failed(spec.name);
+  if (type == nullptr) initialisation_failed(cls.name);
   if (cell == nullptr) {
     cell = reinterpret_cast<PyTypeObject*>(type);
   } else {

@@ -14,13 +14,13 @@ struct ClassSpec {
   const char* name;       // bare class name, "ExprPool"
   const char* signature;  // "()" or nullptr when the class has no constructor
   const char* doc;        // doc text or nullptr
-  PyType_Spec* spec;      // spec->name is "quorvane.<name>"
+  PyType_Spec* type_spec;  // type_spec->name is "quorvane.<name>"
 };
 
 // Creates the type (first call) or returns the cached one. Failures raise
 // RuntimeError "An error occurred while initializing class <name>" with the
 // underlying error as cause.
-PyTypeObject* class_type(const ClassSpec& spec, PyTypeObject*& cell);
+PyTypeObject* class_type(const ClassSpec& cls, PyTypeObject*& cell);
 
 // tp_new of classes without a Python constructor.
 PyObject* no_constructor(PyTypeObject*, PyObject*, PyObject*);

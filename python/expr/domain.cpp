@@ -57,10 +57,10 @@ PyTypeObject* domain_type() {
       {Py_nb_int, reinterpret_cast<void*>(domain_int)},
       {0, nullptr},
   };
-  static PyType_Spec spec = {"quorvane.Domain", sizeof(DomainObject), 0, Py_TPFLAGS_DEFAULT, slots};
+  static PyType_Spec type_spec = {"quorvane.Domain", sizeof(DomainObject), 0, Py_TPFLAGS_DEFAULT, slots};
   static const ClassSpec cls{"Domain", nullptr,
                              "Python-visible symbol domain (the kernel's `quorvane::Domain`, core/kernel/node.hpp).",
-                             &spec};
+                             &type_spec};
   PyTypeObject* type = class_type(cls, g_domain_type);
   // The six instances are made once with the class and kept in it.
   for (int i = 0; i < kDomainCount; ++i) {

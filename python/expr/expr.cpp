@@ -398,8 +398,8 @@ PyTypeObject* expr_type() {
       {Py_tp_methods, methods},
       {0, nullptr},
   };
-  static PyType_Spec spec = {"quorvane.Expr", sizeof(ExprObject), 0, Py_TPFLAGS_DEFAULT, slots};
-  static const ClassSpec cls{"Expr", nullptr, nullptr, &spec};
+  static PyType_Spec type_spec = {"quorvane.Expr", sizeof(ExprObject), 0, Py_TPFLAGS_DEFAULT, slots};
+  static const ClassSpec cls{"Expr", nullptr, nullptr, &type_spec};
   return class_type(cls, g_expr_type);
 }
 

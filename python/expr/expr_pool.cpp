@@ -315,9 +315,9 @@ PyTypeObject* pool_type() {
       {Py_tp_methods, methods},
       {0, nullptr},
   };
-  static PyType_Spec spec = {"quorvane.ExprPool", sizeof(PoolObject), 0, Py_TPFLAGS_DEFAULT,
+  static PyType_Spec type_spec = {"quorvane.ExprPool", sizeof(PoolObject), 0, Py_TPFLAGS_DEFAULT,
                              slots};
-  static const ClassSpec cls{"ExprPool", "()", nullptr, &spec};
+  static const ClassSpec cls{"ExprPool", "()", nullptr, &type_spec};
   return class_type(cls, g_pool_type);
 }
 

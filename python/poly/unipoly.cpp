@@ -240,11 +240,9 @@ PyTypeObject* unipoly_type() {
       {Py_tp_methods, methods},
       {0, nullptr},
   };
-  static PyType_Spec spec = {"quorvane.UniPoly", sizeof(UniPolyObject), 0, Py_TPFLAGS_DEFAULT, slots};
-  static const ClassSpec cls{"UniPoly", nullptr,
-                             "Integer polynomial in one variable, backed by FLINT. Build it with "
-                             "UniPoly.from_symbolic or UniPoly.from_coefficients.",
-                             &spec};
+  static PyType_Spec type_spec = {"quorvane.UniPoly", sizeof(UniPolyObject), 0, Py_TPFLAGS_DEFAULT, slots};
+  static const ClassSpec cls{"UniPoly", nullptr, nullptr,
+                             &type_spec};
   return class_type(cls, g_unipoly_type);
 }
 

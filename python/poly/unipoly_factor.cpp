@@ -176,10 +176,9 @@ PyTypeObject* unipoly_factorization_type() {
       {Py_tp_getset, getset},
       {0, nullptr},
   };
-  static PyType_Spec spec = {"quorvane.UniPolyFactorization", sizeof(FactorizationObject), 0, Py_TPFLAGS_DEFAULT,
+  static PyType_Spec type_spec = {"quorvane.UniPolyFactorization", sizeof(FactorizationObject), 0, Py_TPFLAGS_DEFAULT,
                              slots};
-  static const ClassSpec cls{"UniPolyFactorization", nullptr,
-                             "Factorisation over Z: unit * prod(factor ** multiplicity) is the input.", &spec};
+  static const ClassSpec cls{"UniPolyFactorization", nullptr, nullptr, &type_spec};
   return class_type(cls, g_factorization_type);
 }
 
@@ -197,11 +196,9 @@ PyTypeObject* unipoly_factor_mod_p_type() {
       {Py_tp_getset, getset},
       {0, nullptr},
   };
-  static PyType_Spec spec = {"quorvane.UniPolyFactorModP", sizeof(FactorModPObject), 0, Py_TPFLAGS_DEFAULT, slots};
-  static const ClassSpec cls{"UniPolyFactorModP", nullptr,
-                             "Factorisation over F_p into monic irreducible factors; the input's leading "
-                             "coefficient is not kept.",
-                             &spec};
+  static PyType_Spec type_spec = {"quorvane.UniPolyFactorModP", sizeof(FactorModPObject), 0, Py_TPFLAGS_DEFAULT, slots};
+  static const ClassSpec cls{"UniPolyFactorModP", nullptr, nullptr,
+                             &type_spec};
   return class_type(cls, g_factor_mod_p_type);
 }
 

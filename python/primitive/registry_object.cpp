@@ -151,9 +151,9 @@ PyTypeObject* primitive_registry_type() {
       {Py_tp_methods, methods},
       {0, nullptr},
   };
-  static PyType_Spec spec = {"quorvane.PrimitiveRegistry", sizeof(RegistryObject), 0, Py_TPFLAGS_DEFAULT, slots};
+  static PyType_Spec type_spec = {"quorvane.PrimitiveRegistry", sizeof(RegistryObject), 0, Py_TPFLAGS_DEFAULT, slots};
   static const ClassSpec cls{"PrimitiveRegistry", "()",
-                             "The built-in primitive functions and what each can do.", &spec};
+                             "Python-visible wrapper around [`PrimitiveRegistry`].", &type_spec};
   return class_type(cls, g_registry_type);
 }
 

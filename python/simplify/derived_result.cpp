@@ -206,8 +206,8 @@ PyTypeObject* derived_result_type() {
       {Py_tp_getset, getset},
       {0, nullptr},
   };
-  static PyType_Spec spec = {"quorvane.DerivedResult", sizeof(DerivedResultObject), 0, Py_TPFLAGS_DEFAULT, slots};
-  static const ClassSpec cls{"DerivedResult", nullptr, nullptr, &spec};
+  static PyType_Spec type_spec = {"quorvane.DerivedResult", sizeof(DerivedResultObject), 0, Py_TPFLAGS_DEFAULT, slots};
+  static const ClassSpec cls{"DerivedResult", nullptr, nullptr, &type_spec};
   return class_type(cls, g_derived_type);
 }
 
@@ -225,8 +225,8 @@ PyTypeObject* series_type() {
       {Py_tp_getset, getset},
       {0, nullptr},
   };
-  static PyType_Spec spec = {"quorvane.Series", sizeof(SeriesObject), 0, Py_TPFLAGS_DEFAULT, slots};
-  static const ClassSpec cls{"Series", nullptr, nullptr, &spec};
+  static PyType_Spec type_spec = {"quorvane.Series", sizeof(SeriesObject), 0, Py_TPFLAGS_DEFAULT, slots};
+  static const ClassSpec cls{"Series", nullptr, nullptr, &type_spec};
   return class_type(cls, g_series_type);
 }
 

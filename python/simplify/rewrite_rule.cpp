@@ -131,8 +131,8 @@ PyTypeObject* rewrite_rule_type() {
       {Py_tp_dealloc, reinterpret_cast<void*>(rule_dealloc)},
       {0, nullptr},
   };
-  static PyType_Spec spec = {"quorvane.RewriteRule", sizeof(RewriteRuleObject), 0, Py_TPFLAGS_DEFAULT, slots};
-  static const ClassSpec cls{"RewriteRule", nullptr, nullptr, &spec};
+  static PyType_Spec type_spec = {"quorvane.RewriteRule", sizeof(RewriteRuleObject), 0, Py_TPFLAGS_DEFAULT, slots};
+  static const ClassSpec cls{"RewriteRule", nullptr, nullptr, &type_spec};
   return class_type(cls, g_rule_type);
 }
 

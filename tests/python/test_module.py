@@ -223,3 +223,33 @@ def test_classes():
     for cls in (qv.Expr, qv.ExprPool, qv.Domain):
         with pytest.raises(TypeError):
             type("Sub", (cls,), {})
+
+
+# (class, constructor signature, first docstring line); None: no docstring.
+CLASS_TABLE = [
+    ("Domain", None, "Python-visible symbol domain ("),
+    ("ExprPool", "()", None),
+    ("Expr", None, None),
+    ("DerivedResult", None, None),
+    ("Series", None, None),
+    ("UniPoly", None, None),
+    ("UniPolyFactorization", None, None),
+    ("UniPolyFactorModP", None, None),
+    ("RewriteRule", None, None),
+    ("ArbBall", "(mid, rad=0.0, prec=128)", None),
+    ("PrimitiveRegistry", "()", "Python-visible wrapper around [`PrimitiveRegistry`]."),
+]
+
+
+@pytest.mark.parametrize("name, signature, doc", CLASS_TABLE)
+def test_class_signatures_and_docstrings(name, signature, doc):
+    cls = getattr(qv, name)
+    assert cls.__name__ == name and cls.__module__ == "quorvane"
+    assert cls.__text_signature__ == signature
+    if doc is None:
+        assert not cls.__doc__
+    else:
+        assert cls.__doc__.splitlines()[0].startswith(doc)
+    if signature is None:
+        with pytest.raises(TypeError, match="^No constructor defined$"):
+            cls()

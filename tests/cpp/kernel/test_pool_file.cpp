@@ -322,7 +322,9 @@ TEST(PoolFile, RejectsMalformedFiles) {
       ADD_FAILURE() << c.what << ": loaded";
     } catch (const PoolFileError& e) {
       EXPECT_EQ(e.kind(), c.kind) << c.what << ": " << e.what();
-      if (c.message != nullptr) EXPECT_EQ(e.message(), c.message) << c.what;
+      if (c.message != nullptr) {
+        EXPECT_EQ(e.message(), c.message) << c.what;
+      }
     }
   }
 }

@@ -80,7 +80,9 @@ TEST(PrimitiveF64, EdgeCases) {
     } else {
       EXPECT_NEAR(*r, *c.expected, 1e-15 * std::max(1.0, std::fabs(*c.expected))) << c.name;
     }
-    if (std::string(c.name) == "sign" && *c.expected == 0.0) EXPECT_FALSE(std::signbit(*r));
+    if (std::string(c.name) == "sign" && *c.expected == 0.0) {
+      EXPECT_FALSE(std::signbit(*r));
+    }
   }
   EXPECT_TRUE(std::isnan(*f64("sqrt", {-1.0})));
   EXPECT_NEAR(*f64("erf", {0.0}), 1e-9, 1e-10);
