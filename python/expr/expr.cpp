@@ -306,7 +306,7 @@ ExprId expr_arg_in(PyObject* value, const char* param, PyObject* pool_object) {
   return e->id;
 }
 
-std::vector<ExprId> expr_list_arg(PyObject* value, const char* param, PyObject* pool_object) {
+std::vector<ExprId> expr_list_arg_shared_pool(PyObject* value, const char* param, PyObject** pool_object) {
   std::vector<ExprId> ids;
   with_argument(param, [&] {
     if (PyUnicode_Check(value)) throw_type_error("Can't extract `str` to `Vec`");
@@ -318,11 +318,16 @@ std::vector<ExprId> expr_list_arg(PyObject* value, const char* param, PyObject* 
       PyRef item = PyRef::checked(PySequence_GetItem(value, i));
       if (!is_expr(item.get())) throw_conversion_error(item.get(), "Expr");
       ids.push_back(as_expr(item.get())->id);
-      if (as_expr(item.get())->pool != pool_object) throw_pool_mismatch();
+      if (*pool_object == nullptr) *pool_object = as_expr(item.get())->pool;
+      if (as_expr(item.get())->pool != *pool_object) throw_pool_mismatch();
     }
     return 0;
   });
   return ids;
+}
+
+std::vector<ExprId> expr_list_arg(PyObject* value, const char* param, PyObject* pool_object) {
+  return expr_list_arg_shared_pool(value, param, &pool_object);
 }
 
 std::optional<ExprId> expr_operand_to_id(PyObject* pool_object, PyObject* value) {

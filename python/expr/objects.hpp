@@ -52,6 +52,9 @@ ExprObject* expr_arg(PyObject* value, const char* param);
 ExprId expr_arg_in(PyObject* value, const char* param, PyObject* pool_object);
 // A sequence (not a str) of Exprs of `pool_object`, in order.
 std::vector<ExprId> expr_list_arg(PyObject* value, const char* param, PyObject* pool_object);
+// The same where the pool is not known yet: *pool_object (nullptr on entry)
+// becomes the pool of the first item, and every item must share it.
+std::vector<ExprId> expr_list_arg_shared_pool(PyObject* value, const char* param, PyObject** pool_object);
 // The receiver of an ExprPool method; a foreign receiver is a TypeError.
 PyObject* pool_self(PyObject* self);
 

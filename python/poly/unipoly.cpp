@@ -68,8 +68,11 @@ const Signature kFromCoefficientsSig{"from_coefficients", "UniPoly", SigKind::St
 QV_FAST(unipoly_from_coefficients) {
   return call_frame([&]() -> PyObject* {
     BoundArgs<2> a(kFromCoefficientsSig, args, nargs, kwnames);
+    // Arguments convert in parameter order; pools are compared once both are known.
+    PyObject* coefficients_pool = nullptr;
+    std::vector<ExprId> ids = expr_list_arg_shared_pool(a[0], "coefficients", &coefficients_pool);
     ExprObject* var = expr_arg(a[1], "var");
-    std::vector<ExprId> ids = expr_list_arg(a[0], "coefficients", var->pool);
+    if (coefficients_pool != nullptr && coefficients_pool != var->pool) throw_pool_mismatch();
     const ExprPool& pool = core_pool_of(var);
     std::vector<int64_t> coeffs;
     coeffs.reserve(ids.size());

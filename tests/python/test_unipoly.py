@@ -64,6 +64,9 @@ def test_argument_errors_name_the_parameter(pool, x):
         p.gcd(3)
     with pytest.raises(TypeError, match="argument 'coefficients'"):
         qv.UniPoly.from_coefficients("12", x)
+    # Both wrong: the first parameter is reported.
+    with pytest.raises(TypeError, match="argument 'coefficients'"):
+        qv.UniPoly.from_coefficients("12", 3)
     with pytest.raises(TypeError, match="argument 'coeffs'"):
         qv.factor_univariate_mod_p("12", 7)
     with pytest.raises(TypeError, match="argument 'coeffs'"):
