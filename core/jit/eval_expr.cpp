@@ -4,6 +4,7 @@
 #include <vector>
 
 #include "kernel/arity.hpp"
+#include "kernel/eval_const.hpp"
 
 namespace quorvane {
 
@@ -207,6 +208,10 @@ class Evaluator {
       if (p.args.size() < 2) fail_index_out_of_bounds(p.args.size(), p.args.size());
       std::optional<double> v;
       if (stack_[index].stage == 0) {
+        // Numbers compare exactly first: doubles would equate 10^20 and
+        // 10^20 + 1. Connectives need no such step, their arguments get it.
+        const quorvane::Truth exact = eval_predicate(pool_, p.kind, p.args);
+        if (exact != quorvane::Truth::Unknown) return truth(exact == quorvane::Truth::True ? kTrue : kFalse);
         if (!value_ready(p.args[0], v)) return std::nullopt;
         if (!v) return truth(kUndecided);
         stack_[index].acc = *v;

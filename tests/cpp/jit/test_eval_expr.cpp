@@ -106,6 +106,24 @@ TEST_F(EvalExpr, PiecewiseAndConditions) {
   EXPECT_EQ(at(pw(pool.pred_and({neg, broken})), 1.0), 2.0);
 }
 
+// Relations between numbers are decided exactly by the constant evaluation
+// before any conversion to double, where these would compare equal.
+TEST_F(EvalExpr, ConstantRelationsAreExact) {
+  const ExprId big = pool.integer(*BigInt::from_string("100000000000000000000"));
+  const ExprId big1 = pool.integer(*BigInt::from_string("100000000000000000001"));
+  const ExprId huge = pool.integer(*BigInt::from_string("1" + std::string(400, '0')));
+  const ExprId inf = pool.float_(std::numeric_limits<double>::infinity(), 53);
+  auto pw = [&](ExprId c) { return pool.piecewise({{c, num(1)}}, num(2)); };
+  const std::vector<std::tuple<const char*, ExprId, double>> t = {
+      {"big integers", pw(pool.gt(big1, big)), 1.0},
+      {"big integers equal", pw(pool.predicate(PredicateKind::Eq, {big1, big})), 2.0},
+      {"infinity above a huge integer", pw(pool.gt(inf, huge)), 1.0},
+      {"as a value", pool.predicate(PredicateKind::Ne, {big1, big}), 1.0},
+      {"inside And", pw(pool.pred_and({pool.lt(big, big1), pool.gt(x, num(0))})), 1.0},
+  };
+  for (const auto& [what, e, expected] : t) EXPECT_EQ(at(e, 1.0), expected) << what;
+}
+
 TEST_F(EvalExpr, MalformedPredicatesAreContractViolations) {
   const std::vector<std::pair<ExprId, std::string>> t = {
       {pool.predicate(PredicateKind::Lt, {}), "index out of bounds: the len is 0 but the index is 0"},
