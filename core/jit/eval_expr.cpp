@@ -134,7 +134,12 @@ class Evaluator {
         return value(n.as<IntegerNode>().value.to_double());
       case NodeKind::Rational: {
         mpq_srcptr q = n.as<RationalNode>().value.get();
-        return value(mpz_get_d(mpq_numref(q)) / mpz_get_d(mpq_denref(q)));
+        const double num = mpz_get_d(mpq_numref(q));
+        const double den = mpz_get_d(mpq_denref(q));
+        // A part beyond the double range would make inf / inf a NaN (or
+        // inf / 1e300 an infinity) where the quotient itself is finite.
+        if (std::isinf(num) || std::isinf(den)) return value(numeric_value(pool_, f.id));
+        return value(num / den);
       }
       case NodeKind::Float:
         return value(n.as<FloatNode>().value.to_double());

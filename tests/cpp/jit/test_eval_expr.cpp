@@ -33,6 +33,10 @@ TEST_F(EvalExpr, ValueRules) {
       {pool.add({x, y}), 2.0, std::nullopt},
       {big, 0.0, 9007199254740994.0},  // truncation toward zero
       {pool.rational(BigInt(1), BigInt(3)), 0.0, 1.0 / 3.0},
+      // Parts beyond the double range would give inf / inf or inf / 1e300.
+      {pool.rational(*BigInt::from_string("1" + std::string(310, '0')), *BigInt::from_string("1" + std::string(308, '0') + "1")), 0.0, 10.0},
+      {pool.rational(*BigInt::from_string("1" + std::string(310, '0')), *BigInt::from_string("1" + std::string(299, '0') + "1")), 0.0, 1e10},
+      {pool.rational(BigInt(1), *BigInt::from_string("1" + std::string(400, '0'))), 0.0, 0.0},
       {pool.float_(0.1, 53), 0.0, 0.1},
       {pool.pow(x, num(3)), 2.0, 8.0},
       {pool.pow(x, pool.rational(BigInt(1), BigInt(2))), 9.0, 3.0},
