@@ -87,3 +87,17 @@ def test_derived_results_as_values(pool):
     with pytest.raises(qv.PoolError, match="different ExprPool instances"):
         qv.subs(x, {x: foreign})
     assert qv.subs.__doc__ and qv.subs.__text_signature__ == "(expr, mapping)"
+
+
+def test_mapping_resized_by_a_conversion_is_refused(pool):
+    p, x, y = pool
+    mapping = {}
+
+    class Grows:
+        def __str__(self):
+            mapping[len(mapping) + 100] = 1
+            return "5"
+
+    mapping[Grows()] = x
+    with pytest.raises(RuntimeError, match="changed size"):
+        qv.subs(p.integer(5) + x, mapping)
