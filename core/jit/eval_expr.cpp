@@ -4,6 +4,7 @@
 #include <vector>
 
 #include "kernel/arity.hpp"
+#include "kernel/eval_const.hpp"
 
 namespace quorvane {
 
@@ -133,7 +134,12 @@ class Evaluator {
         return value(n.as<IntegerNode>().value.to_double());
       case NodeKind::Rational: {
         mpq_srcptr q = n.as<RationalNode>().value.get();
-        return value(mpz_get_d(mpq_numref(q)) / mpz_get_d(mpq_denref(q)));
+        const double num = mpz_get_d(mpq_numref(q));
+        const double den = mpz_get_d(mpq_denref(q));
+        // A part beyond the double range would make inf / inf a NaN (or
+        // inf / 1e300 an infinity) where the quotient itself is finite.
+        if (std::isinf(num) || std::isinf(den)) return value(numeric_value(pool_, f.id));
+        return value(num / den);
       }
       case NodeKind::Float:
         return value(n.as<FloatNode>().value.to_double());
@@ -207,6 +213,10 @@ class Evaluator {
       if (p.args.size() < 2) fail_index_out_of_bounds(p.args.size(), p.args.size());
       std::optional<double> v;
       if (stack_[index].stage == 0) {
+        // Numbers compare exactly first: doubles would equate 10^20 and
+        // 10^20 + 1. Connectives need no such step, their arguments get it.
+        const quorvane::Truth exact = eval_predicate(pool_, p.kind, p.args);
+        if (exact != quorvane::Truth::Unknown) return truth(exact == quorvane::Truth::True ? kTrue : kFalse);
         if (!value_ready(p.args[0], v)) return std::nullopt;
         if (!v) return truth(kUndecided);
         stack_[index].acc = *v;

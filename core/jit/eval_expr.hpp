@@ -1,7 +1,8 @@
 // Point evaluation of an expression, directly on its pool, in double precision.
 //
 // Symbols take their values from `bindings` (only Symbol nodes consult it);
-// numbers convert (integers by truncation toward zero); Add, Mul, Pow, the
+// numbers convert (integers by truncation toward zero), but relations between
+// two numbers are decided exactly by eval_const; Add, Mul, Pow, the
 // one-argument functions sin, cos, tan, exp, log, abs, sqrt and gamma, and
 // Piecewise (first true branch, else the default) evaluate; a Predicate used
 // as a value is 1.0 or 0.0. Conditions are three-valued: comparisons of two

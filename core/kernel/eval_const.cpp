@@ -140,9 +140,10 @@ std::optional<double> numeric_value(const ExprPool& pool, ExprId id) {
   const ExprNode& n = pool.node(id);
   switch (n.kind()) {
     case NodeKind::Integer: {
-      // mpz_get_d truncates and wraps huge values; MPFR rounds and saturates.
+      // Truncated toward zero like mpz_get_d, but through MPFR, whose wide
+      // exponent lets a value beyond the double range become an infinity.
       BigFloat f(53);
-      mpfr_set_z(f.get_mutable(), n.as<IntegerNode>().value.get(), MPFR_RNDN);
+      mpfr_set_z(f.get_mutable(), n.as<IntegerNode>().value.get(), MPFR_RNDZ);
       return f.to_double();
     }
     case NodeKind::Rational: {

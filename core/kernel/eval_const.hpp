@@ -25,8 +25,9 @@ enum class Truth : uint8_t { False = 0, True = 1, Unknown = 2 };
 Truth eval_const(const ExprPool& pool, ExprId id);
 Truth eval_predicate(const ExprPool& pool, PredicateKind kind, std::span<const ExprId> args);
 
-// The value of an Integer, Rational or Float node as the nearest double
-// (infinite beyond the double range); absent for every other kind.
+// The value of an Integer (truncated toward zero), Rational or Float node
+// (nearest) as a double, infinite beyond the double range; absent for every
+// other kind.
 std::optional<double> numeric_value(const ExprPool& pool, ExprId id);
 
 // Exact order of two number nodes: -1, 0, 1; absent when either is not a

@@ -166,11 +166,12 @@ class Substituter {
     if (inner.empty()) return std::nullopt;
     if (var_is_symbol) {
       bool captured = false;
+      // Only an entry that can fire below the binder captures; renaming for
+      // any other would change the node for nothing.
       for (const auto& [k, v] : inner) {
-        if (occurs_free(pool_, v, b.var)) {
-          captured = true;
-          break;
-        }
+        if (!occurs_free(pool_, v, b.var)) continue;
+        for (ExprId s : b.scope) captured = captured || occurs_free(pool_, s, k);
+        if (captured) break;
       }
       if (captured) {
         std::vector<ExprId> avoid = b.scope;

@@ -1,28 +1,15 @@
 // quorvane.subs: substitution followed by folding of constant conditions.
-#include <cstring>
-
 #include "binding/args.hpp"
 #include "binding/convert.hpp"
 #include "binding/errors.hpp"
 #include "expr/objects.hpp"
 #include "kernel/subs.hpp"
 #include "module_builder.hpp"
+#include "simplify/derived_result.hpp"
 
 namespace quorvane::py {
 
 namespace {
-
-// True for an instance of quorvane.DerivedResult or of a subclass; looked up
-// by name so that this file does not depend on where the class is defined.
-bool is_derived_result(PyObject* value) {
-  PyObject* mro = Py_TYPE(value)->tp_mro;
-  if (mro == nullptr || !PyTuple_Check(mro)) return false;
-  for (Py_ssize_t i = 0; i < PyTuple_GET_SIZE(mro); ++i) {
-    auto* t = reinterpret_cast<PyTypeObject*>(PyTuple_GET_ITEM(mro, i));
-    if (std::strcmp(t->tp_name, "quorvane.DerivedResult") == 0) return true;
-  }
-  return false;
-}
 
 ExprId expr_in_pool(PyObject* value, PyObject* pool_object) {
   if (as_expr(value)->pool != pool_object) throw_pool_mismatch();
@@ -36,9 +23,9 @@ ExprId substitution_value(PyObject* value, PyObject* pool_object) {
   ExprPool& pool = core_pool(pool_object);
   if (is_expr(value)) return expr_in_pool(value, pool_object);
   if (is_derived_result(value)) {
-    PyRef inner = PyRef::checked(PyObject_GetAttrString(value, "value"));
-    if (!is_expr(inner.get())) throw_conversion_error(inner.get(), "Expr");
-    return expr_in_pool(inner.get(), pool_object);
+    const auto* d = reinterpret_cast<DerivedResultObject*>(value);
+    if (d->pool != pool_object) throw_pool_mismatch();
+    return d->result->value;
   }
   if (PyLong_Check(value)) return pool.integer(bigint_from_pylong(value));
   if (!PyFloat_Check(value) && PyIndex_Check(value)) {
@@ -55,7 +42,9 @@ ExprId substitution_value(PyObject* value, PyObject* pool_object) {
 }
 
 const Param kSubsParams[] = {{"expr"}, {"mapping"}};
-const Signature kSubsSig{"subs", nullptr, SigKind::Function, kSubsParams};
+const Signature kSubsSig{"subs", nullptr, SigKind::Function, kSubsParams,
+                         "Replace every key of `mapping` in `expr` by its value (Expr, number or integer text), "
+                         "then decide the conditions that became constant."};
 
 PyObject* subs(PyObject*, PyObject* const* args, Py_ssize_t nargs, PyObject* kwnames) {
   return call_frame([&]() -> PyObject* {

@@ -33,7 +33,8 @@ def test_eval_expr_basics(p):
         (lambda p, x: qv.eval_expr(qv.sin(x) + p.symbol("y"), {x: 1.0}), ValueError, "could not be evaluated"),
         (lambda p, x: qv.eval_expr(x, []), TypeError, "argument 'bindings': 'list' object cannot be converted"),
         (lambda p, x: qv.eval_expr(3, []), TypeError, "argument 'bindings'"),  # bindings checked first
-        (lambda p, x: qv.eval_expr(3, {}), TypeError, "argument 'expr': 'int' object cannot be converted to 'Expr'"),
+        # expr is converted without the argument form
+        (lambda p, x: qv.eval_expr(3, {}), TypeError, "^'int' object cannot be converted to 'Expr'"),
         (lambda p, x: qv.eval_expr(x, {"x": 1.0}), TypeError, "'str' object cannot be converted to 'Expr'"),
         (lambda p, x: qv.eval_expr(x, {x: "1"}), TypeError, "must be real number"),
         (lambda p, x: qv.eval_expr(x, {qv.ExprPool().symbol("x"): 1.0}), qv.PoolError, "different ExprPool"),
@@ -43,7 +44,19 @@ def test_eval_expr_basics(p):
 def test_eval_expr_errors(p, call, exc, message):
     with pytest.raises(exc) as info:
         call(p, p.symbol("x"))
-    assert message in str(info.value)
+    if message.startswith("^"):
+        assert str(info.value).startswith(message[1:])
+    else:
+        assert message in str(info.value)
+
+
+def test_eval_expr_takes_derived_result(p):
+    x = p.symbol("x")
+    d = qv.simplify(x + x)
+    assert isinstance(d, qv.DerivedResult)
+    assert qv.eval_expr(d, {x: 1.5}) == 3.0
+    with pytest.raises(qv.PoolError):
+        qv.eval_expr(d, {qv.ExprPool().symbol("x"): 1.0})
 
 
 def test_eval_expr_matches_math_on_random_points(p):

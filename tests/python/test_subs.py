@@ -77,3 +77,27 @@ def test_deep_and_shared_expressions(pool):
     for _ in range(60):
         t = t * t
     assert qv.subs(s, {x: y}) == t
+
+
+def test_derived_results_as_values(pool):
+    p, x, y = pool
+    twice = qv.simplify(y + y)
+    assert qv.subs(x + 1, {x: twice}) == twice.value + 1
+    foreign = qv.simplify(qv.ExprPool().symbol("y") * 1)
+    with pytest.raises(qv.PoolError, match="different ExprPool instances"):
+        qv.subs(x, {x: foreign})
+    assert qv.subs.__doc__ and qv.subs.__text_signature__ == "(expr, mapping)"
+
+
+def test_mapping_resized_by_a_conversion_is_refused(pool):
+    p, x, y = pool
+    mapping = {}
+
+    class Grows:
+        def __str__(self):
+            mapping[len(mapping) + 100] = 1
+            return "5"
+
+    mapping[Grows()] = x
+    with pytest.raises(RuntimeError, match="changed size"):
+        qv.subs(p.integer(5) + x, mapping)

@@ -33,6 +33,10 @@ TEST_F(EvalExpr, ValueRules) {
       {pool.add({x, y}), 2.0, std::nullopt},
       {big, 0.0, 9007199254740994.0},  // truncation toward zero
       {pool.rational(BigInt(1), BigInt(3)), 0.0, 1.0 / 3.0},
+      // Parts beyond the double range would give inf / inf or inf / 1e300.
+      {pool.rational(*BigInt::from_string("1" + std::string(310, '0')), *BigInt::from_string("1" + std::string(308, '0') + "1")), 0.0, 10.0},
+      {pool.rational(*BigInt::from_string("1" + std::string(310, '0')), *BigInt::from_string("1" + std::string(299, '0') + "1")), 0.0, 1e10},
+      {pool.rational(BigInt(1), *BigInt::from_string("1" + std::string(400, '0'))), 0.0, 0.0},
       {pool.float_(0.1, 53), 0.0, 0.1},
       {pool.pow(x, num(3)), 2.0, 8.0},
       {pool.pow(x, pool.rational(BigInt(1), BigInt(2))), 9.0, 3.0},
@@ -104,6 +108,24 @@ TEST_F(EvalExpr, PiecewiseAndConditions) {
   ExprId broken = pool.predicate(PredicateKind::Lt, {});
   EXPECT_EQ(at(pool.piecewise({{pos, num(1)}}, pool.add({broken})), 1.0), 1.0);
   EXPECT_EQ(at(pw(pool.pred_and({neg, broken})), 1.0), 2.0);
+}
+
+// Relations between numbers are decided exactly by the constant evaluation
+// before any conversion to double, where these would compare equal.
+TEST_F(EvalExpr, ConstantRelationsAreExact) {
+  const ExprId big = pool.integer(*BigInt::from_string("100000000000000000000"));
+  const ExprId big1 = pool.integer(*BigInt::from_string("100000000000000000001"));
+  const ExprId huge = pool.integer(*BigInt::from_string("1" + std::string(400, '0')));
+  const ExprId inf = pool.float_(std::numeric_limits<double>::infinity(), 53);
+  auto pw = [&](ExprId c) { return pool.piecewise({{c, num(1)}}, num(2)); };
+  const std::vector<std::tuple<const char*, ExprId, double>> t = {
+      {"big integers", pw(pool.gt(big1, big)), 1.0},
+      {"big integers equal", pw(pool.predicate(PredicateKind::Eq, {big1, big})), 2.0},
+      {"infinity above a huge integer", pw(pool.gt(inf, huge)), 1.0},
+      {"as a value", pool.predicate(PredicateKind::Ne, {big1, big}), 1.0},
+      {"inside And", pw(pool.pred_and({pool.lt(big, big1), pool.gt(x, num(0))})), 1.0},
+  };
+  for (const auto& [what, e, expected] : t) EXPECT_EQ(at(e, 1.0), expected) << what;
 }
 
 TEST_F(EvalExpr, MalformedPredicatesAreContractViolations) {

@@ -134,6 +134,9 @@ TEST_F(EvalConst, NumericValue) {
   EXPECT_EQ(numeric_value(pool, q(1, 4)), 0.25);
   EXPECT_EQ(numeric_value(pool, f(0.1)), 0.1);
   EXPECT_EQ(numeric_value(pool, pow2(1100)), INFINITY);
+  // Integers truncate toward zero, as point evaluation converts them.
+  EXPECT_EQ(numeric_value(pool, pool.integer(BigInt::from_u64((1ull << 53) + 3))), 9007199254740994.0);
+  EXPECT_EQ(numeric_value(pool, pool.integer(*BigInt::from_string("-9007199254740995"))), -9007199254740994.0);
   // Numerator and denominator each overflow a double; the quotient does not.
   auto huge = numeric_value(pool, big_q(("3" + std::string(400, '0')).c_str(), ("2" + std::string(400, '0')).c_str()));
   ASSERT_TRUE(huge.has_value());

@@ -59,6 +59,12 @@ TEST_F(Subs, BoundVariablesAreNeverCaptured) {
     EXPECT_EQ(new_body, pool.add({var, x})) << text(r);
     EXPECT_TRUE(occurs_free(pool, r, x));
   }
+  // A would-be capturing entry whose key is absent from the scope renames
+  // nothing: the node is unchanged, and the other entries still apply.
+  EXPECT_EQ(sub(all, {{y, x}}), all);
+  EXPECT_EQ(sub(all, {{y, x}, {z, i(1)}}), pool.forall(x, pool.add({x, i(1)})));
+  const ExprId rs = pool.root_sum(pool.add({pool.pow(x, i(2)), z}), x, x);
+  EXPECT_EQ(sub(rs, {{y, x}}), rs);
 }
 
 TEST_F(Subs, FreshNameAvoidsEveryNameInSight) {
