@@ -7,6 +7,8 @@
 #include <cmath>
 #include <functional>
 #include <random>
+#include <stdexcept>
+#include <string>
 #include <vector>
 
 #include "ball/arb_ball.hpp"
@@ -100,8 +102,8 @@ struct Unary {
 
 bool anywhere(mpfr_srcptr) { return true; }
 
-TEST(Adversarial, UnaryEnclosuresHoldEveryPoint) {
-  const std::vector<Unary> ops = {
+const std::vector<Unary>& unary_ops() {
+  static const std::vector<Unary> ops = {
       {"sin", &ArbBall::sin, mpfr_sin, anywhere},
       {"cos", &ArbBall::cos, mpfr_cos, anywhere},
       {"tan", &ArbBall::tan, mpfr_tan, anywhere},
@@ -120,24 +122,69 @@ TEST(Adversarial, UnaryEnclosuresHoldEveryPoint) {
       {"floor", &ArbBall::floor, mpfr_rint_floor, anywhere},
       {"ceil", &ArbBall::ceil, mpfr_rint_ceil, anywhere},
   };
+  return ops;
+}
+
+// Checks f's enclosure of b at `points` points of b; counts and reports misses.
+int check_unary(const Unary& f, const ArbBall& b, std::mt19937_64& rng, int points, int& misses) {
+  std::optional<ArbBall> r = (b.*f.op)();
+  if (!r) return 0;  // no enclosure claimed
+  int checked = 0;
+  for (int k = 0; k < points; ++k) {
+    BigFloat x = point_of(b, rng);
+    if (x.is_nan() || mpfr_inf_p(x.get()) || !f.in_domain(x.get())) continue;
+    BigFloat down(kRef), up(kRef);
+    f.ref(down.get_mutable(), x.get(), MPFR_RNDD);
+    f.ref(up.get_mutable(), x.get(), MPFR_RNDU);
+    ++checked;
+    if (!encloses(*r, down, up) && ++misses <= 20) {
+      ADD_FAILURE() << f.name << " of " << show(b) << " at " << show(x) << " = " << show(down) << " not in "
+                    << show(*r);
+    }
+  }
+  return checked;
+}
+
+const Unary& op_named(const char* name) {
+  for (const Unary& f : unary_ops()) {
+    if (std::string(f.name) == name) return f;
+  }
+  throw std::logic_error(name);
+}
+
+TEST(Adversarial, UnaryEnclosuresHoldEveryPoint) {
   std::mt19937_64 rng(20261214);
   int misses = 0;
-  for (const Unary& f : ops) {
+  for (const Unary& f : unary_ops()) {
     for (uint32_t prec : kPrecs) {
-      for (int trial = 0; trial < 150; ++trial) {
-        ArbBall b = extreme_ball(rng, prec);
-        std::optional<ArbBall> r = (b.*f.op)();
-        for (int k = 0; k < 4; ++k) {
-          BigFloat x = point_of(b, rng);
-          if (x.is_nan() || mpfr_inf_p(x.get()) || !f.in_domain(x.get())) continue;
-          BigFloat down(kRef), up(kRef);
-          f.ref(down.get_mutable(), x.get(), MPFR_RNDD);
-          f.ref(up.get_mutable(), x.get(), MPFR_RNDU);
-          if (!r) continue;  // no enclosure claimed
-          if (!encloses(*r, down, up) && ++misses <= 20) {
-            ADD_FAILURE() << f.name << " of " << show(b) << " at " << show(x) << " = " << show(down) << " not in "
-                          << show(*r);
-          }
+      for (int trial = 0; trial < 150; ++trial) check_unary(f, extreme_ball(rng, prec), rng, 4, misses);
+    }
+  }
+  EXPECT_EQ(misses, 0);
+}
+
+// Balls pressed against poles and branch points: the ends, tiny radii and
+// every precision. An absent result is allowed; a wrong one is not.
+TEST(Adversarial, PolesAndBranchPoints) {
+  std::mt19937_64 rng(99);
+  int misses = 0;
+  struct Case {
+    const char* op;
+    double mid;
+  };
+  const Case cases[] = {{"log", 0.0},   {"log", 1e-300}, {"sqrt", 0.0},  {"asin", 1.0}, {"asin", -1.0},
+                        {"acos", 1.0},  {"acos", -1.0},  {"atan", 0.0},  {"abs", 0.0},  {"cosh", 0.0},
+                        {"floor", 2.0}, {"ceil", -3.0},  {"tan", 1.5707963267948966},
+                        {"tan", -1.5707963267948966},    {"tan", 1.5707963267948966 + 1e6 * 3.141592653589793},
+                        {"tan", 7.0685834705770345e15},  {"tan", 1e22}};
+  for (const Case& c : cases) {
+    const Unary& f = op_named(c.op);
+    for (uint32_t prec : kPrecs) {
+      for (int k = -1; k <= 60; k += 3) {
+        // Radii from 0 up to 2^-60 relative, and midpoints nudged by one ulp either side.
+        double rad = k < 0 ? 0.0 : std::ldexp(1.0, -k) * std::max(1.0, std::fabs(c.mid)) * 1e-3;
+        for (double m : {c.mid, std::nextafter(c.mid, -INFINITY), std::nextafter(c.mid, INFINITY)}) {
+          check_unary(f, ArbBall(m, rad, prec), rng, 6, misses);
         }
       }
     }
