@@ -38,12 +38,19 @@ void pad_underflow(mpfr_ptr rad, mpfr_srcptr m) {
   mpfr_add(rad, rad, t, MPFR_RNDU);
 }
 
+void widen_overflow(mpfr_ptr mid, mpfr_ptr rad) {
+  if (!mpfr_overflow_p() || !mpfr_inf_p(mid)) return;
+  mpfr_set_zero(mid, 1);
+  mpfr_set_inf(rad, 1);
+}
+
 }  // namespace ball_detail
 
 using ball_detail::add_relative_term;
 using ball_detail::scratch;
 using ball_detail::pad_underflow;
 using ball_detail::watch_underflow;
+using ball_detail::widen_overflow;
 
 void check_ball_precision(uint64_t prec) {
   if (prec == 0) contract_fail("precision out of range");
@@ -233,6 +240,7 @@ void ArbBall::add_assign(const ArbBall& b) {
   mpfr_add(rad_.get_mutable(), rad_.get(), b.rad_.get(), MPFR_RNDU);
   pad_underflow(rad_.get_mutable(), mid_.get());
   add_relative_term(rad_.get_mutable(), mid_.get(), p);
+  widen_overflow(mid_.get_mutable(), rad_.get_mutable());
 }
 
 void ArbBall::sub_assign(const ArbBall& b) {
@@ -243,6 +251,7 @@ void ArbBall::sub_assign(const ArbBall& b) {
   mpfr_add(rad_.get_mutable(), rad_.get(), b.rad_.get(), MPFR_RNDU);
   pad_underflow(rad_.get_mutable(), mid_.get());
   add_relative_term(rad_.get_mutable(), mid_.get(), p);
+  widen_overflow(mid_.get_mutable(), rad_.get_mutable());
 }
 
 void ArbBall::mul_assign(const ArbBall& b) {
@@ -279,6 +288,7 @@ void ArbBall::mul_assign(const ArbBall& b) {
   mpfr_mul(mid_.get_mutable(), mid_.get(), b.mid_.get(), MPFR_RNDN);
   pad_underflow(rad_.get_mutable(), mid_.get());
   add_relative_term(rad_.get_mutable(), mid_.get(), p);
+  widen_overflow(mid_.get_mutable(), rad_.get_mutable());
 }
 
 ArbBall ArbBall::add(ArbBall a, ArbBall b) {

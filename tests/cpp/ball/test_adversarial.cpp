@@ -322,6 +322,22 @@ TEST(Adversarial, UnderflowingMidpointsStayEnclosed) {
   EXPECT_TRUE(testing_ball::holds(diff, exact));
 }
 
+TEST(Adversarial, OverflowingMidpointsGiveTheWholeLine) {
+  // 2^(emax−1) is the largest power of two; four times it lies past the range.
+  BigFloat huge(53);
+  mpfr_set_ui_2exp(huge.get_mutable(), 1, mpfr_get_emax() - 1, MPFR_RNDN);
+  const ArbBall results[] = {
+      ArbBall::mul(ArbBall::from_float(huge, 53), ArbBall(4.0, 0.0, 53)),
+      ArbBall::add(ArbBall::from_float(huge, 53), ArbBall::from_float(huge, 53)),
+      ArbBall::sub(ArbBall::neg(ArbBall::from_float(huge, 53)), ArbBall::from_float(huge, 53)),
+  };
+  for (const ArbBall& r : results) {
+    EXPECT_FALSE(r.lo().is_nan()) << show(r);
+    EXPECT_TRUE(mpfr_inf_p(r.rad().get())) << show(r);
+    EXPECT_TRUE(r.contains(1.0)) << show(r);  // the whole line
+  }
+}
+
 TEST(Adversarial, ExactZeroFactorAnnihilatesTheWholeLine) {
   // [1 ± ∞] · [0 ± 0] is exactly 0 whichever operand comes first.
   for (bool swap : {false, true}) {
