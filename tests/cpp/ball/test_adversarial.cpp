@@ -352,3 +352,46 @@ TEST(Adversarial, ExactZeroFactorAnnihilatesTheWholeLine) {
 
 }  // namespace
 }  // namespace quorvane
+
+namespace quorvane {
+namespace {
+
+// Conversions carry their rounding error: integers and rationals of up to a
+// few thousand bits, and doubles at precisions below 53, against exact values.
+TEST(Adversarial, ConversionsHoldTheirExactValue) {
+  std::mt19937_64 rng(5);
+  gmp_randstate_t state;
+  gmp_randinit_mt(state);
+  gmp_randseed_ui(state, 11);
+  int misses = 0;
+  for (uint32_t prec : kPrecs) {
+    for (int trial = 0; trial < 60; ++trial) {
+      BigInt n, d;
+      mpz_rrandomb(n.get_mutable(), state, 1 + static_cast<mp_bitcnt_t>(rng() % 3000));
+      mpz_rrandomb(d.get_mutable(), state, 1 + static_cast<mp_bitcnt_t>(rng() % 3000));
+      if (rng() % 2) mpz_neg(n.get_mutable(), n.get());
+      BigRat q;
+      mpq_set_num(q.get_mutable(), n.get());
+      mpq_set_den(q.get_mutable(), d.get());
+      mpq_canonicalize(q.get_mutable());
+      BigRat nq;
+      mpq_set_z(nq.get_mutable(), n.get());
+      if (!testing_ball::holds(ArbBall::from_integer(n, prec), nq) && ++misses <= 10) ADD_FAILURE() << "integer";
+      if (!testing_ball::holds(ArbBall::from_rational(q, prec), q) && ++misses <= 10) ADD_FAILURE() << "rational";
+      BigFloat wide(4000);
+      mpfr_set_q(wide.get_mutable(), q.get(), MPFR_RNDN);
+      if (!testing_ball::holds(ArbBall::from_float(wide, prec), wide.get()) && ++misses <= 10) ADD_FAILURE() << "float";
+      double m = extreme_double(rng), r = std::fabs(extreme_double(rng));
+      if (std::isinf(r)) r = 0;
+      ArbBall b(m, r, prec);
+      BigRat exact;
+      mpq_set_d(exact.get_mutable(), m);
+      if (!testing_ball::holds(b, exact) && ++misses <= 10) ADD_FAILURE() << "double " << m << " at " << prec;
+    }
+  }
+  gmp_randclear(state);
+  EXPECT_EQ(misses, 0);
+}
+
+}  // namespace
+}  // namespace quorvane
