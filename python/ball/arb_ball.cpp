@@ -117,7 +117,14 @@ QV_FAST(ball_contains) {
     BoundArgs<1> a(kContainsSig, args, nargs, kwnames);
     const BallObject* b = ball_self(self);
     double v = f64_arg(a[0], "v");
-    return PyBool_FromLong(b->ball.contains(v));
+    const ArbBall& ball = b->ball;
+    if (PyLong_Check(a[0]) && mpfr_number_p(ball.mid().get()) && mpfr_number_p(ball.rad().get())) {
+      // An int is tested as itself, not as the float it rounds to.
+      BigRat d = integer_error(a[0], ball.mid().get()), r;
+      mpfr_get_q(r.get_mutable(), ball.rad().get());
+      return PyBool_FromLong(mpq_cmp(d.get(), r.get()) <= 0);
+    }
+    return PyBool_FromLong(ball.contains(v));
   });
 }
 

@@ -33,6 +33,10 @@ def test_int_arguments_past_a_float_stay_inside(prec):
     assert holds(ArbBall(-big, 3, prec=prec), -big - 3)
     assert holds(ArbBall(0, big, prec=prec), big) and holds(ArbBall(0, -big, prec=prec), -big)
     assert ArbBall(2**52 + 1, prec=prec).is_exact() == (prec >= 53)
+    # Membership of an int is decided for the int itself, not the float it rounds to.
+    assert ArbBall(2.0**60, prec=prec).contains(2**60)
+    assert not ArbBall(2.0**60, prec=prec).contains(2**60 + 1)
+    assert ArbBall(2.0**60, 1, prec=prec).contains(2**60 + 1)
 
 
 def test_contains_is_exact_and_inclusive():
