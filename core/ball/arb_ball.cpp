@@ -29,10 +29,28 @@ void add_relative_term(mpfr_ptr rad, mpfr_srcptr m, uint32_t p) {
   mpfr_add(rad, rad, t, MPFR_RNDU);
 }
 
+void pad_underflow(mpfr_ptr rad, mpfr_srcptr m) {
+  if (!mpfr_underflow_p()) return;
+  mpfr_ptr t = scratch(static_cast<uint32_t>(mpfr_get_prec(rad)), 2);
+  mpfr_set_ui_2exp(t, 1, mpfr_get_emin() - 1, MPFR_RNDU);
+  mpfr_add(rad, rad, t, MPFR_RNDU);
+  mpfr_abs(t, m, MPFR_RNDU);
+  mpfr_add(rad, rad, t, MPFR_RNDU);
+}
+
+void widen_overflow(mpfr_ptr mid, mpfr_ptr rad) {
+  if (!mpfr_overflow_p() || !mpfr_inf_p(mid)) return;
+  mpfr_set_zero(mid, 1);
+  mpfr_set_inf(rad, 1);
+}
+
 }  // namespace ball_detail
 
 using ball_detail::add_relative_term;
 using ball_detail::scratch;
+using ball_detail::pad_underflow;
+using ball_detail::watch_underflow;
+using ball_detail::widen_overflow;
 
 void check_ball_precision(uint64_t prec) {
   if (prec == 0) contract_fail("precision out of range");
@@ -217,17 +235,23 @@ void raise_precision(BigFloat& mid, BigFloat& rad, uint32_t& prec, uint32_t p) {
 void ArbBall::add_assign(const ArbBall& b) {
   const uint32_t p = std::max(prec_, b.prec_);
   raise_precision(mid_, rad_, prec_, p);
+  watch_underflow();
   mpfr_add(mid_.get_mutable(), mid_.get(), b.mid_.get(), MPFR_RNDN);
   mpfr_add(rad_.get_mutable(), rad_.get(), b.rad_.get(), MPFR_RNDU);
+  pad_underflow(rad_.get_mutable(), mid_.get());
   add_relative_term(rad_.get_mutable(), mid_.get(), p);
+  widen_overflow(mid_.get_mutable(), rad_.get_mutable());
 }
 
 void ArbBall::sub_assign(const ArbBall& b) {
   const uint32_t p = std::max(prec_, b.prec_);
   raise_precision(mid_, rad_, prec_, p);
+  watch_underflow();
   mpfr_sub(mid_.get_mutable(), mid_.get(), b.mid_.get(), MPFR_RNDN);
   mpfr_add(rad_.get_mutable(), rad_.get(), b.rad_.get(), MPFR_RNDU);
+  pad_underflow(rad_.get_mutable(), mid_.get());
   add_relative_term(rad_.get_mutable(), mid_.get(), p);
+  widen_overflow(mid_.get_mutable(), rad_.get_mutable());
 }
 
 void ArbBall::mul_assign(const ArbBall& b) {
@@ -252,11 +276,19 @@ void ArbBall::mul_assign(const ArbBall& b) {
   if (!mpfr_zero_p(rad_.get())) {
     mpfr_abs(t, b.mid_.get(), MPFR_RNDU);
     mpfr_add(t, t, b.rad_.get(), MPFR_RNDU);
-    mpfr_mul(rad_.get_mutable(), rad_.get(), t, MPFR_RNDU);
+    // Against an exact zero factor the product is exactly 0 (∞ · 0 is NaN).
+    if (mpfr_zero_p(t)) {
+      mpfr_set_zero(rad_.get_mutable(), 1);
+    } else {
+      mpfr_mul(rad_.get_mutable(), rad_.get(), t, MPFR_RNDU);
+    }
   }
   mpfr_add(rad_.get_mutable(), rad_.get(), s, MPFR_RNDU);
+  watch_underflow();
   mpfr_mul(mid_.get_mutable(), mid_.get(), b.mid_.get(), MPFR_RNDN);
+  pad_underflow(rad_.get_mutable(), mid_.get());
   add_relative_term(rad_.get_mutable(), mid_.get(), p);
+  widen_overflow(mid_.get_mutable(), rad_.get_mutable());
 }
 
 ArbBall ArbBall::add(ArbBall a, ArbBall b) {

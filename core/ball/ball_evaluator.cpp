@@ -41,13 +41,12 @@ Truth negate(Truth t) {
   return t == Truth::True ? Truth::False : Truth::True;
 }
 
-// The smallest ball holding every ball of the list.
+// The smallest ball holding every ball of the list (none of them NaN).
 ArbBall hull(const std::vector<const ArbBall*>& balls) {
   if (balls.size() == 1) return balls[0]->clone();
   uint32_t p = 0;
   for (const ArbBall* b : balls) {
     p = std::max(p, b->prec());
-    if (b->has_nan()) return ArbBall::from_endpoints(b->mid(), b->mid(), b->prec());
   }
   BigFloat lower = balls[0]->lo(), upper = balls[0]->hi();
   mpfr_prec_round(lower.get_mutable(), p, MPFR_RNDD);
@@ -252,7 +251,8 @@ class Run {
     std::vector<const ArbBall*> balls;
     for (ExprId v : stack_[f].included) {
       const auto& b = child_value(v);
-      if (!b) return finish_value(f, std::nullopt);
+      // A NaN branch bounds nothing, so neither can the hull.
+      if (!b || b->has_nan()) return finish_value(f, std::nullopt);
       balls.push_back(&*b);
     }
     return finish_value(f, hull(balls));

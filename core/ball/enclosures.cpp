@@ -25,6 +25,7 @@ BigFloat new_float(uint32_t p) { return BigFloat(static_cast<mpfr_prec_t>(p)); }
 ArbBall lipschitz(const ArbBall& x, MpfrUnary f, double bound) {
   const uint32_t p = x.prec();
   BigFloat m = new_float(p);
+  ball_detail::watch_underflow();
   f(m.get_mutable(), x.mid().get(), MPFR_RNDN);
   BigFloat r = new_float(p);
   if (bound == 1.0) {
@@ -32,6 +33,7 @@ ArbBall lipschitz(const ArbBall& x, MpfrUnary f, double bound) {
   } else {
     mpfr_mul_d(r.get_mutable(), x.rad().get(), bound, MPFR_RNDU);
   }
+  ball_detail::pad_underflow(r.get_mutable(), m.get());
   ArbBall out = ArbBall::from_parts(std::move(m), std::move(r), p);
   out.add_rounding_error();
   return out;

@@ -15,6 +15,24 @@ namespace quorvane::ball_detail {
 // any precision; an infinite m makes rad +∞, a NaN m makes it NaN.
 void add_relative_term(mpfr_ptr rad, mpfr_srcptr m, uint32_t p);
 
+// Call before a midpoint is rounded to nearest; pad_underflow (and for the
+// arithmetic, widen_overflow) after it.
+inline void watch_underflow() {
+  mpfr_clear_underflow();
+  mpfr_clear_overflow();
+}
+
+// A finite value past MPFR's exponent range rounds to an infinite midpoint,
+// and [∞ ± ∞] has a NaN lower end: it would hold nothing. When the midpoint
+// overflowed, the ball becomes the whole line instead.
+void widen_overflow(mpfr_ptr mid, mpfr_ptr rad);
+
+// A midpoint m rounded to nearest below MPFR's exponent range can be 0 or the
+// smallest float while the true value is not, and the relative term |m|·2^−p
+// then covers nothing: when the rounding underflowed, rad grows by |m| plus
+// the smallest positive float, which bounds every value that underflows.
+void pad_underflow(mpfr_ptr rad, mpfr_srcptr m);
+
 // The scratch float of this thread, at precision p (its value is undefined).
 mpfr_ptr scratch(uint32_t p, int which = 0);
 

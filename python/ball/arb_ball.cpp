@@ -26,6 +26,42 @@ const BallObject* ball_self(PyObject* self) {
   return reinterpret_cast<BallObject*>(self);
 }
 
+// An int past 2^53 loses bits on its way to a float. |n − v| exactly, for the
+// int n and the value v it became.
+BigRat integer_error(PyObject* value, mpfr_srcptr v) {
+  BigRat err, m;
+  mpq_set_z(err.get_mutable(), bigint_from_pylong(value).get());
+  mpfr_get_q(m.get_mutable(), v);
+  mpq_sub(err.get_mutable(), err.get(), m.get());
+  mpq_abs(err.get_mutable(), err.get());
+  return err;
+}
+
+// Widens the radius by what the int arguments lost in conversion, so the ball
+// still holds the int midpoint with the int radius around it.
+ArbBall with_integer_error(ArbBall ball, PyObject* mid, PyObject* rad) {
+  if (!mpfr_number_p(ball.mid().get()) || !mpfr_number_p(ball.rad().get())) return ball;
+  BigRat pad;
+  if (PyLong_Check(mid)) pad = integer_error(mid, ball.mid().get());
+  if (rad != nullptr && PyLong_Check(rad)) {
+    // The radius is |rad| rounded up from its float; only an int above that float adds.
+    BigFloat r(ball.rad());
+    BigRat excess = integer_error(rad, r.get());
+    BigRat rq;
+    mpfr_get_q(rq.get_mutable(), r.get());
+    BigRat n;
+    mpq_set_z(n.get_mutable(), bigint_from_pylong(rad).get());
+    mpq_abs(n.get_mutable(), n.get());
+    if (mpq_cmp(n.get(), rq.get()) > 0) mpq_add(pad.get_mutable(), pad.get(), excess.get());
+  }
+  if (mpq_sgn(pad.get()) == 0) return ball;
+  const uint32_t p = ball.prec();
+  BigFloat rad_out(static_cast<mpfr_prec_t>(p));
+  mpfr_set_q(rad_out.get_mutable(), pad.get(), MPFR_RNDU);
+  mpfr_add(rad_out.get_mutable(), rad_out.get(), ball.rad().get(), MPFR_RNDU);
+  return ArbBall::from_parts(BigFloat(ball.mid()), std::move(rad_out), p);
+}
+
 const Param kNewParams[] = {{"mid"}, {"rad", "0.0"}, {"prec", "128"}};
 const Signature kNewSig{"ArbBall", "ArbBall", SigKind::Constructor, kNewParams};
 
@@ -37,6 +73,7 @@ PyObject* ball_new(PyTypeObject* type, PyObject* args, PyObject* kwargs) {
     double rad = a[1] != nullptr ? f64_arg(a[1], "rad") : 0.0;
     uint32_t prec = a[2] != nullptr ? ball_precision_arg(a[2], "prec") : 128;
     ArbBall ball(mid, rad, prec);
+    ball = with_integer_error(std::move(ball), a[0], a[1]);
     auto* obj = alloc_instance<BallObject>(type);
     new (&obj->ball) ArbBall(std::move(ball));
     return reinterpret_cast<PyObject*>(obj);
@@ -80,7 +117,14 @@ QV_FAST(ball_contains) {
     BoundArgs<1> a(kContainsSig, args, nargs, kwnames);
     const BallObject* b = ball_self(self);
     double v = f64_arg(a[0], "v");
-    return PyBool_FromLong(b->ball.contains(v));
+    const ArbBall& ball = b->ball;
+    if (PyLong_Check(a[0]) && mpfr_number_p(ball.mid().get()) && mpfr_number_p(ball.rad().get())) {
+      // An int is tested as itself, not as the float it rounds to.
+      BigRat d = integer_error(a[0], ball.mid().get()), r;
+      mpfr_get_q(r.get_mutable(), ball.rad().get());
+      return PyBool_FromLong(mpq_cmp(d.get(), r.get()) <= 0);
+    }
+    return PyBool_FromLong(ball.contains(v));
   });
 }
 

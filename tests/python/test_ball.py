@@ -26,6 +26,19 @@ def test_constructor_and_properties():
     assert ArbBall.__text_signature__ == "(mid, rad=0.0, prec=128)"
 
 
+@pytest.mark.parametrize("prec", [2, 53, 128, 2000])
+def test_int_arguments_past_a_float_stay_inside(prec):
+    big = 2**60 + 1  # no float holds it
+    assert holds(ArbBall(big, prec=prec), big)
+    assert holds(ArbBall(-big, 3, prec=prec), -big - 3)
+    assert holds(ArbBall(0, big, prec=prec), big) and holds(ArbBall(0, -big, prec=prec), -big)
+    assert ArbBall(2**52 + 1, prec=prec).is_exact() == (prec >= 53)
+    # Membership of an int is decided for the int itself, not the float it rounds to.
+    assert ArbBall(2.0**60, prec=prec).contains(2**60)
+    assert not ArbBall(2.0**60, prec=prec).contains(2**60 + 1)
+    assert ArbBall(2.0**60, 1, prec=prec).contains(2**60 + 1)
+
+
 def test_contains_is_exact_and_inclusive():
     b = ArbBall(2.0, 0.5)
     assert b.contains(2.5) and b.contains(1.5)

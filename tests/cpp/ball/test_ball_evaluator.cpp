@@ -146,6 +146,12 @@ TEST_F(EvaluatorTest, PiecewiseKeepsEveryBranchThatMayApply) {
   // A certainly true branch ends the scan: a later unevaluable branch is not needed.
   ExprId pw2 = pool.piecewise({{pool.pred_true(), ten}, {pool.lt(y, one), pool.func("tan", {y})}}, twenty);
   EXPECT_EQ(unbound.eval(pw2, pool)->mid_f64(), 10.0);
+  // A branch bound to a NaN ball bounds nothing: the hull must not shrink to
+  // its midpoint and lose the default's 20.
+  ev.bind(x, ArbBall(0.9, 0.5, 128));
+  ev.bind(y, ArbBall(1.0, std::nan(""), 128));
+  auto with_nan = ev.eval(pool.piecewise({{pool.lt(x, one), y}}, twenty), pool);
+  EXPECT_TRUE(!with_nan || with_nan->has_nan() || with_nan->contains(20.0));
 }
 
 // Deep and shared expressions: a sum nested 10^5 levels and a DAG of 200
