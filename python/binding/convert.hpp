@@ -45,6 +45,12 @@ PyRef pylong_from_bigint(const BigInt& value);
 // and underscores. Absent when the text does not follow that grammar.
 std::optional<BigInt> parse_integer_text(std::string_view text);
 
+// Calls item(obj) for each item of a sequence argument, in order, with the
+// module's refusals: a str is "Can't extract `str` to `Vec`", a non-sequence
+// the conversion error for "Sequence". Wraps its errors in the argument form.
+template <class F>
+void for_each_sequence_item(PyObject* value, const char* param, F&& item);
+
 // Texts to Python str.
 PyRef py_str(const std::string& text);
 
@@ -62,6 +68,21 @@ auto with_argument(const char* param, F&& convert) -> decltype(convert()) {
     if (PyErr_ExceptionMatches(PyExc_TypeError)) rethrow_with_argument_prefix(param);
     throw;
   }
+}
+
+template <class F>
+void for_each_sequence_item(PyObject* value, const char* param, F&& item) {
+  with_argument(param, [&] {
+    if (PyUnicode_Check(value)) throw_type_error("Can't extract `str` to `Vec`");
+    if (!PySequence_Check(value)) throw_conversion_error(value, "Sequence");
+    Py_ssize_t n = PySequence_Size(value);
+    if (n < 0) throw PythonErrorSet{};
+    for (Py_ssize_t i = 0; i < n; ++i) {
+      PyRef element = PyRef::checked(PySequence_GetItem(value, i));
+      item(element.get());
+    }
+    return 0;
+  });
 }
 
 }  // namespace quorvane::py

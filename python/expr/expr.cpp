@@ -308,20 +308,11 @@ ExprId expr_arg_in(PyObject* value, const char* param, PyObject* pool_object) {
 
 std::vector<ExprId> expr_list_arg_shared_pool(PyObject* value, const char* param, PyObject** pool_object) {
   std::vector<ExprId> ids;
-  with_argument(param, [&] {
-    if (PyUnicode_Check(value)) throw_type_error("Can't extract `str` to `Vec`");
-    if (!PySequence_Check(value)) throw_conversion_error(value, "Sequence");
-    Py_ssize_t n = PySequence_Size(value);
-    if (n < 0) throw PythonErrorSet{};
-    ids.reserve(static_cast<size_t>(n));
-    for (Py_ssize_t i = 0; i < n; ++i) {
-      PyRef item = PyRef::checked(PySequence_GetItem(value, i));
-      if (!is_expr(item.get())) throw_conversion_error(item.get(), "Expr");
-      ids.push_back(as_expr(item.get())->id);
-      if (*pool_object == nullptr) *pool_object = as_expr(item.get())->pool;
-      if (as_expr(item.get())->pool != *pool_object) throw_pool_mismatch();
-    }
-    return 0;
+  for_each_sequence_item(value, param, [&](PyObject* item) {
+    if (!is_expr(item)) throw_conversion_error(item, "Expr");
+    ids.push_back(as_expr(item)->id);
+    if (*pool_object == nullptr) *pool_object = as_expr(item)->pool;
+    if (as_expr(item)->pool != *pool_object) throw_pool_mismatch();
   });
   return ids;
 }

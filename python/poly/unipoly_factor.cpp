@@ -117,19 +117,10 @@ QV_FAST(factor_mod_p_factor_list) {
 // integer scalars are accepted.
 std::vector<int64_t> i64_list_arg(PyObject* value, const char* param) {
   std::vector<int64_t> out;
-  with_argument(param, [&] {
-    if (PyUnicode_Check(value)) throw_type_error("Can't extract `str` to `Vec`");
-    if (!PySequence_Check(value)) throw_conversion_error(value, "Sequence");
-    Py_ssize_t n = PySequence_Size(value);
-    if (n < 0) throw PythonErrorSet{};
-    out.reserve(static_cast<size_t>(n));
-    for (Py_ssize_t i = 0; i < n; ++i) {
-      PyRef item = PyRef::checked(PySequence_GetItem(value, i));
-      long long v = PyLong_AsLongLong(item.get());
-      if (v == -1 && PyErr_Occurred()) throw PythonErrorSet{};
-      out.push_back(static_cast<int64_t>(v));
-    }
-    return 0;
+  for_each_sequence_item(value, param, [&](PyObject* item) {
+    long long v = PyLong_AsLongLong(item);
+    if (v == -1 && PyErr_Occurred()) throw PythonErrorSet{};
+    out.push_back(static_cast<int64_t>(v));
   });
   return out;
 }

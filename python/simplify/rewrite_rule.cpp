@@ -58,19 +58,11 @@ QV_FAST(py_make_rule) {
 // The rules of a sequence (not a str), in order, each of `pool_object`.
 RuleList rule_list_arg(PyObject* value, PyObject* pool_object) {
   RuleList rules;
-  with_argument("rules", [&] {
-    if (PyUnicode_Check(value)) throw_type_error("Can't extract `str` to `Vec`");
-    if (!PySequence_Check(value)) throw_conversion_error(value, "Sequence");
-    Py_ssize_t n = PySequence_Size(value);
-    if (n < 0) throw PythonErrorSet{};
-    for (Py_ssize_t i = 0; i < n; ++i) {
-      PyRef item = PyRef::checked(PySequence_GetItem(value, i));
-      if (!PyObject_TypeCheck(item.get(), rewrite_rule_type())) throw_conversion_error(item.get(), "RewriteRule");
-      auto* r = reinterpret_cast<RewriteRuleObject*>(item.get());
-      if (r->pool != pool_object) throw_pool_mismatch();
-      rules.push_back(std::make_unique<PatternRule>(r->lhs, r->rhs));
-    }
-    return 0;
+  for_each_sequence_item(value, "rules", [&](PyObject* item) {
+    if (!PyObject_TypeCheck(item, rewrite_rule_type())) throw_conversion_error(item, "RewriteRule");
+    auto* r = reinterpret_cast<RewriteRuleObject*>(item);
+    if (r->pool != pool_object) throw_pool_mismatch();
+    rules.push_back(std::make_unique<PatternRule>(r->lhs, r->rhs));
   });
   return rules;
 }
