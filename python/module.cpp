@@ -2,18 +2,18 @@
 #include <atomic>
 #include <cstring>
 
-#include "ball/ball_object.hpp"
-#include "ball/interval_eval.hpp"
-#include "binding/errors.hpp"
-#include "codegen/eval.hpp"
-#include "expr/objects.hpp"
-#include "primitive/registry_object.hpp"
-#include "module_builder.hpp"
-#include "poly/objects.hpp"
-#include "render/plot.hpp"
-#include "simplify/derived_result.hpp"
-#include "simplify/registration.hpp"
-#include "version.hpp"
+#include "python/ball/ball_object.hpp"
+#include "python/numeric_eval/interval_eval.hpp"
+#include "python/binding/errors.hpp"
+#include "python/numeric_eval/eval_expr.hpp"
+#include "python/kernel/objects.hpp"
+#include "python/primitive/registry_object.hpp"
+#include "python/module_builder.hpp"
+#include "python/poly/objects.hpp"
+#include "python/render/plot.hpp"
+#include "python/simplify/derived_result.hpp"
+#include "python/simplify/registration.hpp"
+#include "core/version.hpp"
 
 namespace quorvane::py {
 

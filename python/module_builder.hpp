@@ -2,8 +2,8 @@
 // the attribute, in the one registration order of module.cpp.
 #pragma once
 
-#include "binding/args.hpp"
-#include "binding/ref.hpp"
+#include "python/binding/args.hpp"
+#include "python/binding/ref.hpp"
 
 namespace quorvane::py {
 

@@ -2,8 +2,8 @@
 // interval evaluation of a 1,000-node expression at 128 bits.
 #include <benchmark/benchmark.h>
 
-#include "ball/arb_ball.hpp"
-#include "ball/ball_evaluator.hpp"
+#include "core/ball/arb_ball.hpp"
+#include "core/numeric_eval/ball_evaluator.hpp"
 
 namespace quorvane {
 namespace {

@@ -2,7 +2,7 @@
 // a flat sum of 10^5 terms, and the capped print of 2^60 shared squares.
 #include <benchmark/benchmark.h>
 
-#include "kernel/display.hpp"
+#include "core/render/display.hpp"
 
 namespace quorvane {
 namespace {

@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "kernel/pool.hpp"
+#include "core/kernel/pool.hpp"
 
 namespace quorvane {
 namespace {

@@ -8,12 +8,12 @@
 #include <cstdio>
 #include <cstdlib>
 
-#include "jit/eval_expr.hpp"
-#include "kernel/display.hpp"
-#include "kernel/dot.hpp"
-#include "kernel/latex.hpp"
-#include "kernel/svg_plot.hpp"
-#include "kernel/unicode.hpp"
+#include "core/numeric_eval/eval_expr.hpp"
+#include "core/render/display.hpp"
+#include "core/render/dot.hpp"
+#include "core/render/latex.hpp"
+#include "core/render/svg_plot.hpp"
+#include "core/render/unicode.hpp"
 
 namespace quorvane {
 namespace {

@@ -5,8 +5,8 @@
 
 #include <string>
 
-#include "pattern/matcher.hpp"
-#include "simplify/engine.hpp"
+#include "core/pattern/matcher.hpp"
+#include "core/simplify/engine.hpp"
 
 namespace quorvane {
 namespace {

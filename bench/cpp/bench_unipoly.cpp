@@ -9,10 +9,10 @@
 
 #include <random>
 
-#include "kernel/contract.hpp"
-#include "kernel/pool.hpp"
-#include "poly/unipoly.hpp"
-#include "poly/unipoly_factor.hpp"
+#include "core/kernel/contract.hpp"
+#include "core/kernel/pool.hpp"
+#include "core/poly/unipoly.hpp"
+#include "core/poly/unipoly_factor.hpp"
 
 namespace quorvane {
 namespace {

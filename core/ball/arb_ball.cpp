@@ -1,12 +1,12 @@
-#include "ball/arb_ball.hpp"
+#include "core/ball/arb_ball.hpp"
 
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
 
-#include "ball/rounding.hpp"
-#include "kernel/contract.hpp"
-#include "kernel/pool.hpp"
+#include "core/ball/rounding.hpp"
+#include "core/kernel/contract.hpp"
+#include "core/kernel/pool.hpp"
 
 namespace quorvane {
 

@@ -24,7 +24,7 @@
 #include <optional>
 #include <string>
 
-#include "kernel/bignum.hpp"
+#include "core/kernel/bignum.hpp"
 
 namespace quorvane {
 

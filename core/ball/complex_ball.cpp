@@ -1,4 +1,4 @@
-#include "ball/complex_ball.hpp"
+#include "core/ball/complex_ball.hpp"
 
 namespace quorvane {
 

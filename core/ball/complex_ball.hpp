@@ -6,7 +6,7 @@
 
 #include <string>
 
-#include "ball/arb_ball.hpp"
+#include "core/ball/arb_ball.hpp"
 
 namespace quorvane {
 

@@ -7,8 +7,8 @@
 // forms with extra tests. Every result has the input's precision.
 #include <cmath>
 
-#include "ball/arb_ball.hpp"
-#include "ball/rounding.hpp"
+#include "core/ball/arb_ball.hpp"
+#include "core/ball/rounding.hpp"
 
 namespace quorvane {
 

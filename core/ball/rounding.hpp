@@ -7,7 +7,7 @@
 
 #include <cstdint>
 
-#include "kernel/bignum.hpp"
+#include "core/kernel/bignum.hpp"
 
 namespace quorvane::ball_detail {
 

@@ -1,4 +1,4 @@
-#include "errors/area_error.hpp"
+#include "core/errors/area_error.hpp"
 
 namespace quorvane {
 

@@ -2,7 +2,7 @@
 // Texts are quoted exactly, typography included; nullptr means no remediation.
 #include <iterator>
 
-#include "errors/area_error.hpp"
+#include "core/errors/area_error.hpp"
 
 namespace quorvane {
 

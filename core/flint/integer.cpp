@@ -1,9 +1,9 @@
-#include "flint/integer.hpp"
+#include "core/flint/integer.hpp"
 
 #include <memory>
 
-#include "flint/text.hpp"
-#include "kernel/contract.hpp"
+#include "core/flint/text.hpp"
+#include "core/kernel/contract.hpp"
 
 namespace quorvane {
 

@@ -16,7 +16,7 @@
 #include <cstdint>
 #include <string>
 
-#include "kernel/bignum.hpp"
+#include "core/kernel/bignum.hpp"
 
 namespace quorvane {
 

@@ -1,8 +1,8 @@
-#include "flint/mat.hpp"
+#include "core/flint/mat.hpp"
 
 #include <limits>
 
-#include "kernel/contract.hpp"
+#include "core/kernel/contract.hpp"
 
 namespace quorvane {
 

@@ -9,7 +9,7 @@
 
 #include <cstdint>
 
-#include "flint/integer.hpp"
+#include "core/flint/integer.hpp"
 
 namespace quorvane {
 

@@ -1,7 +1,7 @@
-#include "flint/nmod_poly.hpp"
+#include "core/flint/nmod_poly.hpp"
 
-#include "flint/word_prime.hpp"
-#include "kernel/contract.hpp"
+#include "core/flint/word_prime.hpp"
+#include "core/kernel/contract.hpp"
 
 namespace quorvane {
 

@@ -1,9 +1,9 @@
-#include "flint/poly.hpp"
+#include "core/flint/poly.hpp"
 
 #include <cmath>
 
-#include "flint/text.hpp"
-#include "kernel/contract.hpp"
+#include "core/flint/text.hpp"
+#include "core/kernel/contract.hpp"
 
 namespace quorvane {
 

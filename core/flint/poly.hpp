@@ -20,7 +20,7 @@
 #include <utility>
 #include <vector>
 
-#include "flint/integer.hpp"
+#include "core/flint/integer.hpp"
 
 namespace quorvane {
 

@@ -1,4 +1,4 @@
-#include "flint/text.hpp"
+#include "core/flint/text.hpp"
 
 #include <flint/flint.h>
 

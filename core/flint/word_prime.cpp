@@ -1,4 +1,4 @@
-#include "flint/word_prime.hpp"
+#include "core/flint/word_prime.hpp"
 
 namespace quorvane {
 

@@ -1,8 +1,8 @@
-#include "kernel/arity.hpp"
+#include "core/kernel/arity.hpp"
 
 #include <string>
 
-#include "kernel/contract.hpp"
+#include "core/kernel/contract.hpp"
 
 namespace quorvane {
 

@@ -1,9 +1,9 @@
-#include "kernel/bignum.hpp"
+#include "core/kernel/bignum.hpp"
 
 #include <cstdlib>
 #include <memory>
 
-#include "kernel/contract.hpp"
+#include "core/kernel/contract.hpp"
 
 namespace quorvane {
 

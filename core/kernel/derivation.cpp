@@ -1,18 +1,7 @@
-#include "kernel/derivation.hpp"
+#include "core/kernel/derivation.hpp"
 
-#include "kernel/display.hpp"
 
 namespace quorvane {
-
-std::string SideCondition::fmt(const ExprPool& pool) const {
-  std::string e = to_plain(pool, expr);
-  switch (kind) {
-    case SideConditionKind::NonZero: return e + " \xE2\x89\xA0 0";
-    case SideConditionKind::Positive: return e + " > 0";
-    case SideConditionKind::InDomain: return e + " \xE2\x88\x88 " + domain_name(domain);
-  }
-  return e;
-}
 
 std::string SideCondition::plain() const {
   switch (kind) {
@@ -31,22 +20,6 @@ void DerivationLog::extend(DerivationLog other) {
   }
   steps_.reserve(steps_.size() + other.steps_.size());
   for (auto& s : other.steps_) steps_.push_back(std::move(s));
-}
-
-std::string DerivationLog::fmt(const ExprPool& pool) const {
-  if (steps_.empty()) return "(no steps)";
-  std::string out;
-  for (size_t i = 0; i < steps_.size(); ++i) {
-    const DerivationStep& s = steps_[i];
-    if (i > 0) out += '\n';
-    out += "step " + std::to_string(i + 1) + ": " + s.rule + " applied to ";
-    write_plain(pool, s.before, out);
-    out += " \xE2\x86\x92 ";  // →
-    write_plain(pool, s.after, out);
-    for (const SideCondition& c : s.side_conditions) out += "  [" + c.fmt(pool) + "]";
-    check_text_limit(out, kMaxTextBytes);
-  }
-  return out;
 }
 
 std::string DerivationLog::plain() const {

@@ -1,14 +1,14 @@
 // Derivation logs: the named steps every recording transformation appends.
 //
-// A log holds ids of one pool but no reference to it; texts that show
-// expressions take the pool as an argument. Logs only grow.
+// A log holds ids of one pool but no reference to it. Logs only grow. The
+// texts that show expressions live with the printers (render/derivation_text).
 #pragma once
 
 #include <cstdint>
 #include <string>
 #include <vector>
 
-#include "kernel/pool.hpp"
+#include "core/kernel/pool.hpp"
 
 namespace quorvane {
 
@@ -23,9 +23,8 @@ struct SideCondition {
   static SideCondition positive(ExprId e) { return {SideConditionKind::Positive, Domain::Real, e}; }
   static SideCondition in_domain(ExprId e, Domain d) { return {SideConditionKind::InDomain, d, e}; }
 
-  // "x ≠ 0", "x > 0", "x ∈ Positive".
-  std::string fmt(const ExprPool& pool) const;
-  // "nonzero(ExprId(3))", without a pool.
+  // "nonzero(ExprId(3))", without a pool; render/derivation_text shows the
+  // expression itself.
   std::string plain() const;
 
   friend bool operator==(const SideCondition&, const SideCondition&) = default;
@@ -46,9 +45,8 @@ class DerivationLog {
   bool empty() const noexcept { return steps_.empty(); }
   size_t size() const noexcept { return steps_.size(); }
 
-  // "step 1: rule applied to before → after  [cond]" lines; "(no steps)" when empty.
-  std::string fmt(const ExprPool& pool) const;
-  // The diagnostic form without a pool: "step 1: rule (ExprId(1) → ExprId(2))".
+  // The diagnostic form without a pool (render/derivation_text shows the
+  // expressions): "step 1: rule (ExprId(1) → ExprId(2))".
   std::string plain() const;
 
  private:

@@ -1,4 +1,4 @@
-#include "kernel/eval_const.hpp"
+#include "core/kernel/eval_const.hpp"
 
 #include <string>
 #include <vector>

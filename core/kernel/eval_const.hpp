@@ -15,7 +15,7 @@
 #include <optional>
 #include <span>
 
-#include "kernel/pool.hpp"
+#include "core/kernel/pool.hpp"
 
 namespace quorvane {
 

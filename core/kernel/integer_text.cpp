@@ -1,4 +1,4 @@
-#include "kernel/integer_text.hpp"
+#include "core/kernel/integer_text.hpp"
 
 #include <string>
 

@@ -6,7 +6,7 @@
 #include <optional>
 #include <string_view>
 
-#include "kernel/bignum.hpp"
+#include "core/kernel/bignum.hpp"
 
 namespace quorvane {
 

@@ -1,8 +1,10 @@
-#include "kernel/node.hpp"
+#include "core/kernel/node.hpp"
 
 #include <cstring>
 
 namespace quorvane {
+
+std::string expr_id_text(ExprId id) { return "ExprId(" + std::to_string(id) + ")"; }
 
 const char* domain_name(Domain d) noexcept {
   switch (d) {

@@ -13,11 +13,14 @@
 #include <variant>
 #include <vector>
 
-#include "kernel/bignum.hpp"
+#include "core/kernel/bignum.hpp"
 
 namespace quorvane {
 
 using ExprId = uint32_t;
+
+// "ExprId(7)": the diagnostic form of an id where no pool is at hand.
+std::string expr_id_text(ExprId id);
 
 enum class Domain : uint8_t { Real = 0, Complex = 1, Integer = 2, Positive = 3, NonNegative = 4, NonZero = 5 };
 inline constexpr int kDomainCount = 6;

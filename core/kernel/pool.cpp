@@ -1,4 +1,4 @@
-#include "kernel/pool.hpp"
+#include "core/kernel/pool.hpp"
 
 #include <algorithm>
 #include <bit>

@@ -25,8 +25,8 @@
 #include <string_view>
 #include <vector>
 
-#include "kernel/contract.hpp"
-#include "kernel/node.hpp"
+#include "core/kernel/contract.hpp"
+#include "core/kernel/node.hpp"
 
 namespace quorvane {
 

@@ -1,4 +1,4 @@
-#include "kernel/pool_file.hpp"
+#include "core/kernel/pool_file.hpp"
 
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -11,7 +11,7 @@
 #include <random>
 #include <vector>
 
-#include "kernel/integer_text.hpp"
+#include "core/kernel/integer_text.hpp"
 
 namespace quorvane {
 

@@ -24,8 +24,8 @@
 #include <string>
 #include <string_view>
 
-#include "errors/area_error.hpp"
-#include "kernel/pool.hpp"
+#include "core/errors/area_error.hpp"
+#include "core/kernel/pool.hpp"
 
 namespace quorvane {
 

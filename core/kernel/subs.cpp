@@ -1,10 +1,10 @@
-#include "kernel/subs.hpp"
+#include "core/kernel/subs.hpp"
 
 #include <string>
 #include <unordered_set>
 #include <vector>
 
-#include "kernel/eval_const.hpp"
+#include "core/kernel/eval_const.hpp"
 
 namespace quorvane {
 

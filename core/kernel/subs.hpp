@@ -18,7 +18,7 @@
 
 #include <unordered_map>
 
-#include "kernel/pool.hpp"
+#include "core/kernel/pool.hpp"
 
 namespace quorvane {
 

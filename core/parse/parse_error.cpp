@@ -1,4 +1,4 @@
-#include "parse/parse_error.hpp"
+#include "core/parse/parse_error.hpp"
 
 namespace quorvane {
 

@@ -5,7 +5,7 @@
 
 #include <string>
 
-#include "errors/area_error.hpp"
+#include "core/errors/area_error.hpp"
 
 namespace quorvane {
 

@@ -1,4 +1,4 @@
-#include "parse/parser.hpp"
+#include "core/parse/parser.hpp"
 
 #include <array>
 #include <charconv>

@@ -15,8 +15,8 @@
 #include <string_view>
 #include <unordered_map>
 
-#include "kernel/pool.hpp"
-#include "parse/parse_error.hpp"
+#include "core/kernel/pool.hpp"
+#include "core/parse/parse_error.hpp"
 
 namespace quorvane {
 

@@ -1,4 +1,4 @@
-#include "pattern/lowercase.hpp"
+#include "core/pattern/lowercase.hpp"
 
 #include <algorithm>
 #include <cstdint>

@@ -1,9 +1,9 @@
-#include "pattern/matcher.hpp"
+#include "core/pattern/matcher.hpp"
 
 #include <algorithm>
 
-#include "kernel/contract.hpp"
-#include "pattern/lowercase.hpp"
+#include "core/kernel/contract.hpp"
+#include "core/pattern/lowercase.hpp"
 
 namespace quorvane {
 

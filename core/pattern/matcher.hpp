@@ -27,7 +27,7 @@
 #include <unordered_map>
 #include <vector>
 
-#include "kernel/pool.hpp"
+#include "core/kernel/pool.hpp"
 
 namespace quorvane {
 

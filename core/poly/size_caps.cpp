@@ -1,8 +1,8 @@
-#include "poly/size_caps.hpp"
+#include "core/poly/size_caps.hpp"
 
 #include <string>
 
-#include "errors/area_error.hpp"
+#include "core/errors/area_error.hpp"
 
 namespace quorvane {
 

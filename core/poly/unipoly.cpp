@@ -1,9 +1,9 @@
-#include "poly/unipoly.hpp"
+#include "core/poly/unipoly.hpp"
 
 #include <string>
 
-#include "kernel/contract.hpp"
-#include "poly/size_caps.hpp"
+#include "core/kernel/contract.hpp"
+#include "core/poly/size_caps.hpp"
 
 namespace quorvane {
 

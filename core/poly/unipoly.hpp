@@ -20,9 +20,9 @@
 #include <string>
 #include <vector>
 
-#include "flint/poly.hpp"
-#include "kernel/bignum.hpp"
-#include "kernel/node.hpp"
+#include "core/flint/poly.hpp"
+#include "core/kernel/bignum.hpp"
+#include "core/kernel/node.hpp"
 
 namespace quorvane {
 

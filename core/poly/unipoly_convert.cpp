@@ -11,10 +11,10 @@
 #include <unordered_map>
 #include <unordered_set>
 
-#include "errors/area_error.hpp"
-#include "kernel/pool.hpp"
-#include "poly/size_caps.hpp"
-#include "poly/unipoly.hpp"
+#include "core/errors/area_error.hpp"
+#include "core/kernel/pool.hpp"
+#include "core/poly/size_caps.hpp"
+#include "core/poly/unipoly.hpp"
 
 namespace quorvane {
 

@@ -1,10 +1,10 @@
-#include "poly/unipoly_factor.hpp"
+#include "core/poly/unipoly_factor.hpp"
 
 #include <string>
 
-#include "errors/area_error.hpp"
-#include "flint/nmod_poly.hpp"
-#include "flint/word_prime.hpp"
+#include "core/errors/area_error.hpp"
+#include "core/flint/nmod_poly.hpp"
+#include "core/flint/word_prime.hpp"
 
 namespace quorvane {
 

@@ -11,8 +11,8 @@
 #include <utility>
 #include <vector>
 
-#include "kernel/bignum.hpp"
-#include "poly/unipoly.hpp"
+#include "core/kernel/bignum.hpp"
+#include "core/poly/unipoly.hpp"
 
 namespace quorvane {
 

@@ -4,10 +4,10 @@
 // the differentiation layer supplies them.
 #include <cmath>
 
-#include "kernel/contract.hpp"
-#include "kernel/display.hpp"
-#include "primitive/numeric_kernels.hpp"
-#include "primitive/primitive.hpp"
+#include "core/kernel/contract.hpp"
+#include "core/render/display.hpp"
+#include "core/primitive/numeric_kernels.hpp"
+#include "core/primitive/primitive.hpp"
 
 namespace quorvane {
 

@@ -1,4 +1,4 @@
-#include "primitive/capabilities.hpp"
+#include "core/primitive/capabilities.hpp"
 
 namespace quorvane {
 

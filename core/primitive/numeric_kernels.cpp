@@ -1,4 +1,4 @@
-#include "primitive/numeric_kernels.hpp"
+#include "core/primitive/numeric_kernels.hpp"
 
 #include <cmath>
 #include <cstdint>

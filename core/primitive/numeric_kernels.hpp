@@ -11,7 +11,7 @@
 #include <functional>
 #include <optional>
 
-#include "kernel/pool.hpp"
+#include "core/kernel/pool.hpp"
 
 namespace quorvane {
 

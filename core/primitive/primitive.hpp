@@ -18,8 +18,8 @@
 #include <string>
 #include <vector>
 
-#include "ball/arb_ball.hpp"
-#include "kernel/pool.hpp"
+#include "core/ball/arb_ball.hpp"
+#include "core/kernel/pool.hpp"
 
 namespace quorvane {
 

@@ -1,4 +1,4 @@
-#include "primitive/registry.hpp"
+#include "core/primitive/registry.hpp"
 
 #include <algorithm>
 

@@ -15,8 +15,8 @@
 #include <utility>
 #include <vector>
 
-#include "primitive/capabilities.hpp"
-#include "primitive/primitive.hpp"
+#include "core/primitive/capabilities.hpp"
+#include "core/primitive/primitive.hpp"
 
 namespace quorvane {
 

@@ -1,6 +1,6 @@
 // Non-commutative algebra tables: products of two Pauli matrices and the
 // anticommutation of two orthogonal Clifford generators.
-#include "simplify/rulesets.hpp"
+#include "core/simplify/rulesets.hpp"
 
 namespace quorvane {
 

@@ -1,8 +1,8 @@
-#include "simplify/arithmetic_rules.hpp"
+#include "core/simplify/arithmetic_rules.hpp"
 
 #include <algorithm>
 
-#include "simplify/node_tests.hpp"
+#include "core/simplify/node_tests.hpp"
 
 namespace quorvane {
 

@@ -9,7 +9,7 @@
 
 #include <cstdint>
 
-#include "simplify/rule.hpp"
+#include "core/simplify/rule.hpp"
 
 namespace quorvane {
 

@@ -1,8 +1,8 @@
-#include "simplify/const_fold.hpp"
+#include "core/simplify/const_fold.hpp"
 
 #include <unordered_map>
 
-#include "simplify/node_tests.hpp"
+#include "core/simplify/node_tests.hpp"
 
 namespace quorvane {
 

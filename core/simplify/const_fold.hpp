@@ -14,8 +14,8 @@
 #include <cstddef>
 #include <utility>
 
-#include "kernel/bignum.hpp"
-#include "simplify/arithmetic_rules.hpp"
+#include "core/kernel/bignum.hpp"
+#include "core/simplify/arithmetic_rules.hpp"
 
 namespace quorvane {
 

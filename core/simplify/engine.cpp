@@ -1,12 +1,12 @@
-#include "simplify/engine.hpp"
+#include "core/simplify/engine.hpp"
 
 #include <algorithm>
 #include <string>
 
-#include "kernel/contract.hpp"
-#include "simplify/arithmetic_rules.hpp"
-#include "simplify/const_fold.hpp"
-#include "simplify/expand_pow.hpp"
+#include "core/kernel/contract.hpp"
+#include "core/simplify/arithmetic_rules.hpp"
+#include "core/simplify/const_fold.hpp"
+#include "core/simplify/expand_pow.hpp"
 
 namespace quorvane {
 

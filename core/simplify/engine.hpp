@@ -17,7 +17,7 @@
 
 #include <unordered_map>
 
-#include "simplify/rule.hpp"
+#include "core/simplify/rule.hpp"
 
 namespace quorvane {
 

@@ -1,9 +1,9 @@
-#include "simplify/expand_pow.hpp"
+#include "core/simplify/expand_pow.hpp"
 
 #include <algorithm>
 #include <unordered_map>
 
-#include "simplify/const_fold.hpp"
+#include "core/simplify/const_fold.hpp"
 
 namespace quorvane {
 

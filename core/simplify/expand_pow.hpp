@@ -15,7 +15,7 @@
 
 #include <cstddef>
 
-#include "simplify/arithmetic_rules.hpp"
+#include "core/simplify/arithmetic_rules.hpp"
 
 namespace quorvane {
 

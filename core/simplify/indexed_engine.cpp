@@ -1,6 +1,6 @@
-#include "simplify/indexed_engine.hpp"
+#include "core/simplify/indexed_engine.hpp"
 
-#include "kernel/contract.hpp"
+#include "core/kernel/contract.hpp"
 
 namespace quorvane {
 

@@ -9,8 +9,8 @@
 #include <string>
 #include <unordered_map>
 
-#include "simplify/engine.hpp"
-#include "simplify/pattern_rule.hpp"
+#include "core/simplify/engine.hpp"
+#include "core/simplify/pattern_rule.hpp"
 
 namespace quorvane {
 

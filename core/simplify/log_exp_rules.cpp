@@ -1,7 +1,7 @@
 // Logarithm and exponential identities. The product and power rules hold only
 // for positive arguments, which their steps record.
-#include "simplify/node_tests.hpp"
-#include "simplify/rulesets.hpp"
+#include "core/simplify/node_tests.hpp"
+#include "core/simplify/rulesets.hpp"
 
 namespace quorvane {
 

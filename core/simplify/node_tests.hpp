@@ -6,7 +6,7 @@
 #include <optional>
 #include <string_view>
 
-#include "kernel/pool.hpp"
+#include "core/kernel/pool.hpp"
 
 namespace quorvane {
 

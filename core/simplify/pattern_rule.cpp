@@ -1,6 +1,6 @@
-#include "simplify/pattern_rule.hpp"
+#include "core/simplify/pattern_rule.hpp"
 
-#include "pattern/matcher.hpp"
+#include "core/pattern/matcher.hpp"
 
 namespace quorvane {
 

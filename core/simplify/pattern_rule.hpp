@@ -7,7 +7,7 @@
 // the pool the rule is applied with.
 #pragma once
 
-#include "simplify/rule.hpp"
+#include "core/simplify/rule.hpp"
 
 namespace quorvane {
 

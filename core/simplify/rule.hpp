@@ -15,7 +15,7 @@
 #include <optional>
 #include <vector>
 
-#include "kernel/derivation.hpp"
+#include "core/kernel/derivation.hpp"
 
 namespace quorvane {
 

@@ -6,7 +6,7 @@
 // log_of_pow records Positive of the base (log(b^e) = e*log(b) needs b > 0).
 #pragma once
 
-#include "simplify/arithmetic_rules.hpp"
+#include "core/simplify/arithmetic_rules.hpp"
 
 namespace quorvane {
 

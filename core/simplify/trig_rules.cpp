@@ -1,7 +1,7 @@
 // Trigonometric identities: odd sine, even cosine, tan = sin/cos, and
 // sin^2 + cos^2 = 1.
-#include "simplify/node_tests.hpp"
-#include "simplify/rulesets.hpp"
+#include "core/simplify/node_tests.hpp"
+#include "core/simplify/rulesets.hpp"
 
 namespace quorvane {
 

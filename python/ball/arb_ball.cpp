@@ -4,13 +4,13 @@
 #include <string>
 #include <vector>
 
-#include "ball/ball_object.hpp"
-#include "binding/args.hpp"
-#include "binding/classes.hpp"
-#include "binding/constructor_args.hpp"
-#include "binding/convert.hpp"
-#include "binding/errors.hpp"
-#include "kernel/pool.hpp"
+#include "python/ball/ball_object.hpp"
+#include "python/binding/args.hpp"
+#include "python/binding/classes.hpp"
+#include "python/binding/constructor_args.hpp"
+#include "python/binding/convert.hpp"
+#include "python/binding/errors.hpp"
+#include "core/kernel/pool.hpp"
 
 namespace quorvane::py {
 

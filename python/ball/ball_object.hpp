@@ -2,8 +2,8 @@
 // binding that returns or takes balls (interval evaluation, the class itself).
 #pragma once
 
-#include "ball/arb_ball.hpp"
-#include "binding/ref.hpp"
+#include "core/ball/arb_ball.hpp"
+#include "python/binding/ref.hpp"
 
 namespace quorvane::py {
 

@@ -1,9 +1,9 @@
-#include "binding/args.hpp"
+#include "python/binding/args.hpp"
 
 #include <cstring>
 #include <deque>
 
-#include "binding/errors.hpp"
+#include "python/binding/errors.hpp"
 
 namespace quorvane::py {
 

@@ -14,7 +14,7 @@
 #include <string>
 #include <vector>
 
-#include "binding/ref.hpp"
+#include "python/binding/ref.hpp"
 
 namespace quorvane::py {
 

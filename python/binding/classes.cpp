@@ -1,10 +1,10 @@
-#include "binding/classes.hpp"
+#include "python/binding/classes.hpp"
 
 #include <string>
 #include <vector>
 
-#include "binding/args.hpp"
-#include "binding/errors.hpp"
+#include "python/binding/args.hpp"
+#include "python/binding/errors.hpp"
 
 namespace quorvane::py {
 

@@ -6,7 +6,7 @@
 // signature separately.
 #pragma once
 
-#include "binding/ref.hpp"
+#include "python/binding/ref.hpp"
 
 namespace quorvane::py {
 

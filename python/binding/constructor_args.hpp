@@ -4,7 +4,7 @@
 
 #include <vector>
 
-#include "binding/ref.hpp"
+#include "python/binding/ref.hpp"
 
 namespace quorvane::py {
 

@@ -1,6 +1,6 @@
-#include "binding/convert.hpp"
+#include "python/binding/convert.hpp"
 
-#include "kernel/integer_text.hpp"
+#include "core/kernel/integer_text.hpp"
 
 #include <cstring>
 

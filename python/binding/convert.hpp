@@ -10,9 +10,9 @@
 #include <string>
 #include <utility>
 
-#include "binding/errors.hpp"
-#include "binding/ref.hpp"
-#include "kernel/bignum.hpp"
+#include "python/binding/errors.hpp"
+#include "python/binding/ref.hpp"
+#include "core/kernel/bignum.hpp"
 
 namespace quorvane::py {
 

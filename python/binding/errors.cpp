@@ -1,8 +1,8 @@
-#include "binding/errors.hpp"
+#include "python/binding/errors.hpp"
 
 #include <new>
 
-#include "kernel/contract.hpp"
+#include "core/kernel/contract.hpp"
 
 namespace quorvane::py {
 

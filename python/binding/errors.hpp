@@ -17,8 +17,8 @@
 #include <string>
 #include <type_traits>
 
-#include "binding/ref.hpp"
-#include "errors/area_error.hpp"
+#include "python/binding/ref.hpp"
+#include "core/errors/area_error.hpp"
 
 namespace quorvane::py {
 

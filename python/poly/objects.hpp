@@ -6,9 +6,9 @@
 // immutable and have no Python constructor.
 #pragma once
 
-#include "binding/ref.hpp"
-#include "poly/unipoly.hpp"
-#include "poly/unipoly_factor.hpp"
+#include "python/binding/ref.hpp"
+#include "core/poly/unipoly.hpp"
+#include "core/poly/unipoly_factor.hpp"
 
 namespace quorvane::py {
 

@@ -2,13 +2,13 @@
 // arithmetic, gcd and factorisation over Z.
 #include <new>
 
-#include "binding/args.hpp"
-#include "binding/classes.hpp"
-#include "binding/convert.hpp"
-#include "binding/errors.hpp"
-#include "expr/objects.hpp"
-#include "kernel/pool.hpp"
-#include "poly/objects.hpp"
+#include "python/binding/args.hpp"
+#include "python/binding/classes.hpp"
+#include "python/binding/convert.hpp"
+#include "python/binding/errors.hpp"
+#include "python/kernel/objects.hpp"
+#include "core/kernel/pool.hpp"
+#include "python/poly/objects.hpp"
 
 namespace quorvane::py {
 

@@ -2,12 +2,12 @@
 // factor_univariate_mod_p.
 #include <new>
 
-#include "binding/args.hpp"
-#include "binding/classes.hpp"
-#include "binding/convert.hpp"
-#include "binding/errors.hpp"
-#include "module_builder.hpp"
-#include "poly/objects.hpp"
+#include "python/binding/args.hpp"
+#include "python/binding/classes.hpp"
+#include "python/binding/convert.hpp"
+#include "python/binding/errors.hpp"
+#include "python/module_builder.hpp"
+#include "python/poly/objects.hpp"
 
 namespace quorvane::py {
 

@@ -1,15 +1,15 @@
-#include "primitive/registry_object.hpp"
+#include "python/primitive/registry_object.hpp"
 
 #include <new>
 #include <string>
 #include <vector>
 
-#include "binding/args.hpp"
-#include "binding/classes.hpp"
-#include "binding/constructor_args.hpp"
-#include "binding/convert.hpp"
-#include "binding/errors.hpp"
-#include "primitive/registry.hpp"
+#include "python/binding/args.hpp"
+#include "python/binding/classes.hpp"
+#include "python/binding/constructor_args.hpp"
+#include "python/binding/convert.hpp"
+#include "python/binding/errors.hpp"
+#include "core/primitive/registry.hpp"
 
 namespace quorvane::py {
 

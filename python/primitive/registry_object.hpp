@@ -2,7 +2,7 @@
 // their probed capabilities.
 #pragma once
 
-#include "binding/ref.hpp"
+#include "python/binding/ref.hpp"
 
 namespace quorvane::py {
 

@@ -1,15 +1,15 @@
 // plot_svg(expr, var, lo, hi, ...) and plot_dot(expr).
-#include "render/plot.hpp"
+#include "python/render/plot.hpp"
 
 #include <cmath>
 #include <cstdio>
 
-#include "binding/args.hpp"
-#include "binding/convert.hpp"
-#include "binding/errors.hpp"
-#include "expr/objects.hpp"
-#include "kernel/dot.hpp"
-#include "kernel/svg_plot.hpp"
+#include "python/binding/args.hpp"
+#include "python/binding/convert.hpp"
+#include "python/binding/errors.hpp"
+#include "python/kernel/objects.hpp"
+#include "core/render/dot.hpp"
+#include "core/render/svg_plot.hpp"
 
 namespace quorvane::py {
 

@@ -1,7 +1,7 @@
 // plot_svg and plot_dot: the module functions that draw expressions.
 #pragma once
 
-#include "module_builder.hpp"
+#include "python/module_builder.hpp"
 
 namespace quorvane::py {
 

@@ -1,13 +1,14 @@
 // quorvane.DerivedResult and quorvane.Series.
-#include "simplify/derived_result.hpp"
+#include "python/simplify/derived_result.hpp"
 
 #include <new>
 
-#include "binding/classes.hpp"
-#include "binding/convert.hpp"
-#include "binding/errors.hpp"
-#include "expr/objects.hpp"
-#include "kernel/display.hpp"
+#include "python/binding/classes.hpp"
+#include "python/binding/convert.hpp"
+#include "python/binding/errors.hpp"
+#include "python/kernel/objects.hpp"
+#include "core/render/derivation_text.hpp"
+#include "core/render/display.hpp"
 
 namespace quorvane::py {
 
@@ -37,7 +38,7 @@ DerivedTexts& texts_of(DerivedResultObject* r) {
 
 const std::string& derivation_text(DerivedResultObject* r) {
   DerivedTexts& t = texts_of(r);
-  if (!t.derivation) t.derivation = r->result->log.fmt(core_pool(r->pool));
+  if (!t.derivation) t.derivation = derivation_text(core_pool(r->pool), r->result->log);
   return *t.derivation;
 }
 
@@ -60,7 +61,7 @@ const std::vector<StepView>& step_views(DerivedResultObject* r) {
     v.rule = s.rule;
     v.before = counted(to_plain(pool, s.before, kMaxTextBytes - total));
     v.after = counted(to_plain(pool, s.after, kMaxTextBytes - total));
-    for (const SideCondition& c : s.side_conditions) v.side_conditions.push_back(counted(c.fmt(pool)));
+    for (const SideCondition& c : s.side_conditions) v.side_conditions.push_back(counted(side_condition_text(pool, c)));
     views.push_back(std::move(v));
   }
   t.steps = std::move(views);

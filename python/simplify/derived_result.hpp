@@ -10,8 +10,8 @@
 
 #include <memory>
 
-#include "binding/ref.hpp"
-#include "kernel/derivation.hpp"
+#include "python/binding/ref.hpp"
+#include "core/kernel/derivation.hpp"
 
 namespace quorvane::py {
 

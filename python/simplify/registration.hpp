@@ -4,7 +4,7 @@
 
 #include <string_view>
 
-#include "module_builder.hpp"
+#include "python/module_builder.hpp"
 
 namespace quorvane::py {
 

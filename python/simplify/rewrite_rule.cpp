@@ -6,16 +6,16 @@
 // in another raises PoolError instead of reading foreign ids. simplify_with
 // bounds the firings of user rules (a rule list that rewrites forever ends in
 // ValueError); match_pattern reports at most the matcher's cap of matches.
-#include "binding/args.hpp"
-#include "binding/classes.hpp"
-#include "binding/convert.hpp"
-#include "binding/errors.hpp"
-#include "expr/objects.hpp"
-#include "pattern/matcher.hpp"
-#include "simplify/derived_result.hpp"
-#include "simplify/engine.hpp"
-#include "simplify/pattern_rule.hpp"
-#include "simplify/registration.hpp"
+#include "python/binding/args.hpp"
+#include "python/binding/classes.hpp"
+#include "python/binding/convert.hpp"
+#include "python/binding/errors.hpp"
+#include "python/kernel/objects.hpp"
+#include "core/pattern/matcher.hpp"
+#include "python/simplify/derived_result.hpp"
+#include "core/simplify/engine.hpp"
+#include "core/simplify/pattern_rule.hpp"
+#include "python/simplify/registration.hpp"
 
 namespace quorvane::py {
 

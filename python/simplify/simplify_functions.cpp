@@ -3,14 +3,14 @@
 #include <cstring>
 #include <functional>
 
-#include "binding/args.hpp"
-#include "binding/convert.hpp"
-#include "binding/errors.hpp"
-#include "expr/objects.hpp"
-#include "simplify/derived_result.hpp"
-#include "simplify/engine.hpp"
-#include "simplify/registration.hpp"
-#include "simplify/rulesets.hpp"
+#include "python/binding/args.hpp"
+#include "python/binding/convert.hpp"
+#include "python/binding/errors.hpp"
+#include "python/kernel/objects.hpp"
+#include "python/simplify/derived_result.hpp"
+#include "core/simplify/engine.hpp"
+#include "python/simplify/registration.hpp"
+#include "core/simplify/rulesets.hpp"
 
 namespace quorvane::py {
 

@@ -4,7 +4,7 @@
 #include <cstdlib>
 #include <string_view>
 
-#include "parse/parser.hpp"
+#include "core/parse/parser.hpp"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   using namespace quorvane;

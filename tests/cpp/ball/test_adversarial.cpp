@@ -11,8 +11,8 @@
 #include <string>
 #include <vector>
 
-#include "ball/arb_ball.hpp"
-#include "ball_check.hpp"
+#include "core/ball/arb_ball.hpp"
+#include "tests/cpp/support/ball_check.hpp"
 
 namespace quorvane {
 namespace {

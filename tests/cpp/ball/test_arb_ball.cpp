@@ -3,11 +3,11 @@
 #include <cmath>
 #include <random>
 
-#include "ball/arb_ball.hpp"
-#include "ball/complex_ball.hpp"
-#include "ball_check.hpp"
-#include "kernel/contract.hpp"
-#include "kernel/pool.hpp"
+#include "core/ball/arb_ball.hpp"
+#include "core/ball/complex_ball.hpp"
+#include "tests/cpp/support/ball_check.hpp"
+#include "core/kernel/contract.hpp"
+#include "core/kernel/pool.hpp"
 
 namespace quorvane {
 namespace {

@@ -3,8 +3,8 @@
 #include <cmath>
 #include <random>
 
-#include "ball/arb_ball.hpp"
-#include "ball_check.hpp"
+#include "core/ball/arb_ball.hpp"
+#include "tests/cpp/support/ball_check.hpp"
 
 namespace quorvane {
 namespace {

@@ -7,7 +7,7 @@
 #include <set>
 #include <string>
 
-#include "errors/area_error.hpp"
+#include "core/errors/area_error.hpp"
 
 namespace quorvane {
 namespace {

@@ -4,12 +4,12 @@
 
 #include <random>
 
-#include "flint/integer.hpp"
-#include "flint/mat.hpp"
-#include "flint/nmod_poly.hpp"
-#include "flint/poly.hpp"
-#include "flint/word_prime.hpp"
-#include "kernel/contract.hpp"
+#include "core/flint/integer.hpp"
+#include "core/flint/mat.hpp"
+#include "core/flint/nmod_poly.hpp"
+#include "core/flint/poly.hpp"
+#include "core/flint/word_prime.hpp"
+#include "core/kernel/contract.hpp"
 
 namespace quorvane {
 namespace {

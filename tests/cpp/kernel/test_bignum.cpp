@@ -8,8 +8,8 @@
 #include <string>
 #include <utility>
 
-#include "kernel/bignum.hpp"
-#include "kernel_test_util.hpp"
+#include "core/kernel/bignum.hpp"
+#include "tests/cpp/support/kernel_test_util.hpp"
 
 namespace quorvane {
 namespace {

@@ -4,7 +4,7 @@
 #include <functional>
 #include <random>
 
-#include "kernel/eval_const.hpp"
+#include "core/kernel/eval_const.hpp"
 
 namespace quorvane {
 namespace {

@@ -9,8 +9,8 @@
 #include <thread>
 #include <vector>
 
-#include "kernel/pool.hpp"
-#include "kernel_test_util.hpp"
+#include "core/kernel/pool.hpp"
+#include "tests/cpp/support/kernel_test_util.hpp"
 
 namespace quorvane {
 namespace {

@@ -10,7 +10,7 @@
 #include <sstream>
 #include <thread>
 
-#include "kernel/pool_file.hpp"
+#include "core/kernel/pool_file.hpp"
 
 namespace quorvane {
 namespace {

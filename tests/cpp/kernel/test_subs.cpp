@@ -1,7 +1,7 @@
 #include <gtest/gtest.h>
 
-#include "kernel/display.hpp"
-#include "kernel/subs.hpp"
+#include "core/render/display.hpp"
+#include "core/kernel/subs.hpp"
 
 namespace quorvane {
 namespace {

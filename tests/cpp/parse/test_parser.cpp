@@ -2,8 +2,8 @@
 
 #include <random>
 
-#include "kernel/display.hpp"
-#include "parse/parser.hpp"
+#include "core/render/display.hpp"
+#include "core/parse/parser.hpp"
 
 namespace quorvane {
 namespace {

@@ -3,9 +3,9 @@
 // head-indexed engine.
 #include <gtest/gtest.h>
 
-#include "kernel/contract.hpp"
-#include "pattern/matcher.hpp"
-#include "simplify/indexed_engine.hpp"
+#include "core/kernel/contract.hpp"
+#include "core/pattern/matcher.hpp"
+#include "core/simplify/indexed_engine.hpp"
 
 namespace quorvane {
 namespace {

@@ -2,10 +2,10 @@
 
 #include <random>
 
-#include "errors/area_error.hpp"
-#include "kernel/contract.hpp"
-#include "poly/unipoly.hpp"
-#include "unipoly_fixtures.hpp"
+#include "core/errors/area_error.hpp"
+#include "core/kernel/contract.hpp"
+#include "core/poly/unipoly.hpp"
+#include "tests/cpp/support/unipoly_fixtures.hpp"
 
 namespace quorvane {
 

@@ -2,10 +2,10 @@
 
 #include <random>
 
-#include "errors/area_error.hpp"
-#include "kernel/pool.hpp"
-#include "poly/size_caps.hpp"
-#include "poly/unipoly.hpp"
+#include "core/errors/area_error.hpp"
+#include "core/kernel/pool.hpp"
+#include "core/poly/size_caps.hpp"
+#include "core/poly/unipoly.hpp"
 
 namespace quorvane {
 namespace {

@@ -2,10 +2,10 @@
 
 #include <random>
 
-#include "errors/area_error.hpp"
-#include "flint/nmod_poly.hpp"
-#include "poly/unipoly_factor.hpp"
-#include "unipoly_fixtures.hpp"
+#include "core/errors/area_error.hpp"
+#include "core/flint/nmod_poly.hpp"
+#include "core/poly/unipoly_factor.hpp"
+#include "tests/cpp/support/unipoly_fixtures.hpp"
 
 namespace quorvane {
 

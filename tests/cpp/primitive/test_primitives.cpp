@@ -4,10 +4,10 @@
 #include <random>
 #include <string>
 
-#include "kernel/contract.hpp"
-#include "kernel/display.hpp"
-#include "primitive/numeric_kernels.hpp"
-#include "primitive/registry.hpp"
+#include "core/kernel/contract.hpp"
+#include "core/render/display.hpp"
+#include "core/primitive/numeric_kernels.hpp"
+#include "core/primitive/registry.hpp"
 
 namespace quorvane {
 namespace {

@@ -2,7 +2,7 @@
 
 #include <string>
 
-#include "primitive/registry.hpp"
+#include "core/primitive/registry.hpp"
 
 namespace quorvane {
 namespace {

@@ -1,4 +1,4 @@
-#include "exact_eval.hpp"
+#include "tests/cpp/support/exact_eval.hpp"
 
 #include <unordered_map>
 

@@ -4,11 +4,11 @@
 
 #include <chrono>
 
-#include "exact_eval.hpp"
-#include "kernel/contract.hpp"
-#include "simplify/engine.hpp"
-#include "simplify/expand_pow.hpp"
-#include "simplify/pattern_rule.hpp"
+#include "tests/cpp/support/exact_eval.hpp"
+#include "core/kernel/contract.hpp"
+#include "core/simplify/engine.hpp"
+#include "core/simplify/expand_pow.hpp"
+#include "core/simplify/pattern_rule.hpp"
 
 namespace quorvane {
 namespace {

@@ -4,9 +4,9 @@
 
 #include <functional>
 
-#include "simplify/const_fold.hpp"
-#include "simplify/engine.hpp"
-#include "simplify/rulesets.hpp"
+#include "core/simplify/const_fold.hpp"
+#include "core/simplify/engine.hpp"
+#include "core/simplify/rulesets.hpp"
 
 namespace quorvane {
 namespace {

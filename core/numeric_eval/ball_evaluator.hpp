@@ -1,0 +1,53 @@
+// Interval evaluation of pool expressions in ball arithmetic.
+//
+// Contract:
+// - The evaluator owns the balls bound to symbol ids; it holds no pool. Each
+//   evaluation reads the pool it is given and changes nothing.
+// - eval walks the expression iteratively (an explicit stack) with a memo by
+//   id, so depth is bounded by memory and a shared sub-expression is
+//   evaluated once per call.
+// - Every returned ball encloses the exact value of the expression for every
+//   choice of the symbols' values in their balls. Whatever cannot be
+//   enclosed (an unbound symbol, an unsupported node or function, a domain
+//   violation, a NaN corner) makes the result absent.
+// - Relations between balls are decided only when the balls settle them for
+//   every value they hold (disjoint, or exact and equal); otherwise they are
+//   unknown. A Piecewise takes the hull of every branch that may apply.
+// - Numbers become balls at the evaluator's precision (see check_ball_precision
+//   for the limits); a bound symbol keeps its own ball's precision.
+// - A comparison or Not with a missing argument is a ContractViolation
+//   ("index out of bounds: ..."); an id outside the pool "ExprPool: ExprId out of range".
+#pragma once
+
+#include <cstdint>
+#include <optional>
+#include <unordered_map>
+
+#include "core/ball/arb_ball.hpp"
+#include "core/kernel/pool.hpp"
+
+namespace quorvane {
+
+class BallEvaluator {
+ public:
+  enum class Truth : uint8_t { False = 0, True = 1, Unknown = 2 };
+
+  explicit BallEvaluator(uint32_t prec) : prec_(prec) {}
+
+  // Binds a ball to an id; a later bind of the same id replaces it.
+  void bind(ExprId id, ArbBall ball);
+
+  std::optional<ArbBall> eval(ExprId expr, const ExprPool& pool) const;
+  Truth eval_predicate(ExprId id, const ExprPool& pool) const;
+  // The midpoint of eval as a double (to nearest), or absent.
+  std::optional<double> eval_midpoint(ExprId id, const ExprPool& pool) const;
+
+  uint32_t prec() const noexcept { return prec_; }
+  const ArbBall* binding(ExprId id) const;
+
+ private:
+  std::unordered_map<ExprId, ArbBall> bindings_;
+  uint32_t prec_;
+};
+
+}  // namespace quorvane

@@ -1,0 +1,32 @@
+// Point evaluation of an expression, directly on its pool, in double precision.
+//
+// Symbols take their values from `bindings` (only Symbol nodes consult it);
+// numbers convert (integers by truncation toward zero), but relations between
+// two numbers are decided exactly by eval_const; Add, Mul, Pow, the
+// one-argument functions sin, cos, tan, exp, log, abs, sqrt and gamma, and
+// Piecewise (first true branch, else the default) evaluate; a Predicate used
+// as a value is 1.0 or 0.0. Conditions are three-valued: comparisons of two
+// values use IEEE semantics, And/Or/Not combine left to right, and an
+// undecided condition makes its Piecewise absent. Anything else (an unbound
+// symbol, an unknown function, a quantifier, BigO, RootSum) makes the result
+// absent. NaN and infinities are results, not absences.
+//
+// Each call keeps one memo of its own, so every distinct node is evaluated at
+// most once (time linear in the DAG's distinct nodes) and the walk uses an
+// explicit stack (no recursion on nesting depth). Reads the pool only; an id
+// the pool never issued, or a relation or Not with too few arguments, is a
+// ContractViolation.
+#pragma once
+
+#include <optional>
+#include <unordered_map>
+
+#include "core/kernel/pool.hpp"
+
+namespace quorvane {
+
+using EvalBindings = std::unordered_map<ExprId, double>;
+
+std::optional<double> eval_expr(ExprId expr, const EvalBindings& bindings, const ExprPool& pool);
+
+}  // namespace quorvane

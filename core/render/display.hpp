@@ -1,0 +1,42 @@
+// Plain-text rendering of expressions: the system's default one-line text.
+//
+// The text is fully parenthesised by construction (every Add, Mul, relation and
+// connective carries its own parentheses), so no precedence rules apply. The
+// walk uses an explicit stack, so nesting depth is bounded only by memory; a
+// sub-expression shared in the DAG is walked once and its text copied after
+// that. Output is capped: an expression whose text would pass `limit` bytes (a
+// DAG of shared squares prints 2^60 leaves) ends with LimitExceeded instead of
+// exhausting memory, and the sink then holds a partial text. An unknown id is
+// a ContractViolation.
+#pragma once
+
+#include <cstddef>
+#include <string>
+
+#include "core/kernel/pool.hpp"
+
+namespace quorvane {
+
+// Default cap on any rendered text, in bytes (64 MiB).
+inline constexpr size_t kMaxTextBytes = size_t(64) << 20;
+
+// Appends the plain text of `id` to `out`.
+void write_plain(const ExprPool& pool, ExprId id, std::string& out, size_t limit = kMaxTextBytes);
+std::string to_plain(const ExprPool& pool, ExprId id, size_t limit = kMaxTextBytes);
+
+// A (pool, id) pair whose text is the plain rendering.
+struct ExprDisplay {
+  const ExprPool& pool;
+  ExprId id;
+  std::string str() const { return to_plain(pool, id); }
+  // Appends the text to `out` (the sink); stops with LimitExceeded at the cap.
+  void fmt(std::string& out) const { write_plain(pool, id, out); }
+};
+
+// Orders expressions by their plain texts, bytewise; a proper prefix sorts first.
+bool expr_text_less(const ExprPool& pool, ExprId a, ExprId b);
+
+// Throws LimitExceeded when `out` has grown past `limit`; shared by every printer.
+void check_text_limit(const std::string& out, size_t limit);
+
+}  // namespace quorvane

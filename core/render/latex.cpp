@@ -1,0 +1,241 @@
+#include "core/render/latex.hpp"
+
+#include <span>
+
+#include "core/render/greek_names.hpp"
+#include "core/render/precedence_printer.hpp"
+
+namespace quorvane {
+
+namespace {
+
+static_assert(sizeof(long) == 8, "mpz_fits_slong_p stands for a signed 64-bit test");
+
+bool is_ascii_letter(char c) { return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z'); }
+bool is_ascii_digit(char c) { return c >= '0' && c <= '9'; }
+
+std::string abs_text(mpz_srcptr v) {
+  BigInt a;
+  mpz_abs(a.get_mutable(), v);
+  return a.to_string();
+}
+
+std::string frac(const std::string& n, const std::string& d) { return "\\frac{" + n + "}{" + d + "}"; }
+
+std::string head_or_greek(std::string_view head) {
+  auto g = latex_greek(head);
+  return g ? *g : std::string(head);
+}
+
+const char* function_head(const std::string& name) {
+  static const std::pair<const char*, const char*> kHeads[] = {
+      {"sin", "\\sin"},       {"cos", "\\cos"},         {"tan", "\\tan"},
+      {"log", "\\ln"},        {"sinh", "\\sinh"},       {"cosh", "\\cosh"},
+      {"tanh", "\\tanh"},     {"asin", "\\arcsin"},     {"acos", "\\arccos"},
+      {"atan", "\\arctan"},   {"gamma", "\\Gamma"},     {"erf", "\\operatorname{erf}"},
+      {"erfc", "\\operatorname{erfc}"}, {"sign", "\\operatorname{sign}"}, {"round", "\\operatorname{round}"},
+  };
+  for (const auto& [n, head] : kHeads) {
+    if (name == n) return head;
+  }
+  return nullptr;
+}
+
+// Region codes of the marked regions this printer opens.
+constexpr uint8_t kOneByteOrBraced = 0;
+
+const PrinterTokens kLatexTokens = {
+    "\\left(", "\\right)",
+    "\\begin{cases} ", " & \\text{if } ", " \\\\ ", " & \\text{otherwise} \\end{cases}",
+    {" < ", " \\le ", " > ", " \\ge ", " = ", " \\ne ", " \\land ", " \\lor "},
+    "\\lnot ", "\\top", "\\bot",
+    "\\forall ", "\\exists ", " \\, . \\, ",
+    "\\mathcal{O}\\!\\left(", "\\right)",
+    "\\sum_{", " \\, : \\, ", " = 0} ",
+};
+
+class LatexPrinter : public PrecedencePrinter<LatexPrinter> {
+ public:
+  using PrecedencePrinter::PrecedencePrinter;
+
+  static const PrinterTokens& tokens() { return kLatexTokens; }
+  static std::string symbol_text(const std::string& name) { return latex_symbol(name); }
+  static std::string magnitude_text(mpq_srcptr q) {
+    return frac(abs_text(mpq_numref(q)), abs_text(mpq_denref(q)));
+  }
+
+  void finish_region(uint8_t /*code: only kOneByteOrBraced*/, size_t start) {
+    // The region was opened with "{": drop it again when the text is one byte.
+    if (out_.size() - start == 1) {
+      out_.erase(start - 1, 1);
+    } else {
+      out_ += '}';
+    }
+  }
+
+  // The child's text bare when it is one byte long, else in braces.
+  void one_byte_or_braced(ExprId id) {
+    open_region("{");
+    node(id);
+    close_region(kOneByteOrBraced);
+  }
+
+  // The base of a denominator factor (an Integer power -k with k in 64 bits)
+  // and k's text ("" for 1); absent for a numerator factor.
+  std::optional<std::pair<ExprId, std::string>> denominator_entry(ExprId f) const {
+    const auto* p = pool_.node(f).get_if<PowNode>();
+    if (p == nullptr) return std::nullopt;
+    const auto* e = pool_.node(p->exponent).get_if<IntegerNode>();
+    if (e == nullptr || e->value.sign() >= 0 || !mpz_fits_slong_p(e->value.get())) return std::nullopt;
+    std::string k = abs_text(e->value.get());
+    return std::make_pair(p->base, k == "1" ? std::string() : std::move(k));
+  }
+
+  // `coefficient` is null for the unit coefficient 1/1; its parts are absolute.
+  void product(std::span<const ExprId> rest, const NumericSplit* coefficient) {
+    bool any_denominator = false;
+    for (ExprId f : rest) any_denominator = any_denominator || denominator_entry(f).has_value();
+    const bool unit = coefficient == nullptr || (mpz_cmp_ui(coefficient->numerator.get(), 1) == 0 &&
+                                                 mpz_cmp_ui(coefficient->denominator.get(), 1) == 0);
+    if (any_denominator) lit("\\frac{");
+    bool first = true;
+    if (!unit) {
+      const BigInt& n = coefficient->numerator;
+      const BigInt& d = coefficient->denominator;
+      text(mpz_cmp_ui(d.get(), 1) == 0 ? n.to_string() : frac(n.to_string(), d.to_string()));
+      first = false;
+    }
+    for (ExprId f : rest) {
+      if (any_denominator && denominator_entry(f)) continue;
+      if (!first) lit(" ");
+      first = false;
+      paren(f, 20);
+    }
+    if (first) lit("1");
+    if (!any_denominator) return;
+    lit("}{");
+    first = true;
+    for (ExprId f : rest) {
+      auto entry = denominator_entry(f);
+      if (!entry) continue;
+      if (!first) lit(" ");
+      first = false;
+      if (entry->second.empty()) {
+        paren(entry->first, 31);
+      } else {
+        lit("{");
+        paren(entry->first, 31);
+        lit("}^{");
+        text(std::move(entry->second));
+        lit("}");
+      }
+    }
+    lit("}");
+  }
+
+  void expand_pow(const PowNode& p) {
+    const ExprNode& e = pool_.node(p.exponent);
+    if (const auto* r = e.get_if<RationalNode>()) {
+      mpz_srcptr num = mpq_numref(r->value.get());
+      mpz_srcptr den = mpq_denref(r->value.get());
+      if (mpz_cmp_ui(num, 1) == 0 && mpz_cmp_ui(den, 1) > 0 && mpz_fits_slong_p(den)) {
+        if (mpz_cmp_ui(den, 2) == 0) {
+          lit("\\sqrt{");
+        } else {
+          text("\\sqrt[" + std::to_string(mpz_get_si(den)) + "]{");
+        }
+        paren(p.base, 31);
+        lit("}");
+        return;
+      }
+    }
+    if (const auto* i = e.get_if<IntegerNode>(); i != nullptr && mpz_cmp_si(i->value.get(), -1) == 0) {
+      lit("\\frac{1}{");
+      paren(p.base, 31);
+      lit("}");
+      return;
+    }
+    paren(p.base, 30);
+    lit("^");
+    one_byte_or_braced(p.exponent);
+  }
+
+  void expand_func(const FuncNode& f) {
+    const auto& a = f.args;
+    auto need = [&](size_t k) {
+      if (a.size() < k) fail_index_out_of_bounds(a.size(), a.size());
+    };
+    auto wrap = [&](const char* open_text, ExprId arg, const char* close_text) {
+      lit(open_text);
+      node(arg);
+      lit(close_text);
+    };
+    const std::string& name = f.name;
+    if (name == "abs") return need(1), wrap("\\left|", a[0], "\\right|");
+    if (name == "exp") {
+      need(1);
+      lit("e^");
+      one_byte_or_braced(a[0]);
+      return;
+    }
+    if (name == "ceil") return need(1), wrap("\\lceil ", a[0], " \\rceil");
+    if (name == "floor") return need(1), wrap("\\lfloor ", a[0], " \\rfloor");
+    if (name == "sqrt") return need(1), wrap("\\sqrt{", a[0], "}");
+    if (name == "EllipticK") return need(1), wrap("K\\!\\left(", a[0], "\\right)");
+    if (name == "EllipticE" || name == "EllipticF") {
+      need(name == "EllipticE" ? 1 : 2);
+      if (a.size() == 1) return wrap("E\\!\\left(", a[0], "\\right)");
+      wrap(name == "EllipticE" ? "E\\!\\left(" : "F\\!\\left(", a[0], "\\,\\middle|\\,");
+      wrap("", a[1], "\\right)");
+      return;
+    }
+    if (name == "EllipticPi") {
+      need(3);
+      wrap("\\Pi\\!\\left(", a[0], ";");
+      wrap("", a[1], "\\,\\middle|\\,");
+      wrap("", a[2], "\\right)");
+      return;
+    }
+    if (const char* head = function_head(name)) {
+      lit(head);
+    } else {
+      text("\\operatorname{" + name + "}");
+    }
+    lit("\\!\\left(");
+    join(a, ", ", [&](ExprId id) { node(id); });
+    lit("\\right)");
+  }
+};
+
+}  // namespace
+
+std::optional<std::string> latex_greek(std::string_view name) {
+  bool capital = false;
+  if (greek_letter_index(name, capital) >= 0) return "\\" + std::string(name);
+  if (name == "lamda") return std::string("\\lambda");
+  if (name == "oo" || name == "inf") return std::string("\\infty");
+  return std::nullopt;
+}
+
+std::string latex_symbol(std::string_view name) {
+  if (auto g = latex_greek(name)) return *g;
+  if (size_t us = name.find('_'); us != std::string_view::npos) {
+    return "{" + head_or_greek(name.substr(0, us)) + "}_{" + std::string(name.substr(us + 1)) + "}";
+  }
+  size_t letters = 0;
+  while (letters < name.size() && is_ascii_letter(name[letters])) ++letters;
+  if (letters >= 1 && letters < name.size()) {
+    bool digits = true;
+    for (size_t i = letters; i < name.size(); ++i) digits = digits && is_ascii_digit(name[i]);
+    if (digits) return "{" + head_or_greek(name.substr(0, letters)) + "}_{" + std::string(name.substr(letters)) + "}";
+  }
+  return std::string(name);
+}
+
+std::string to_latex(const ExprPool& pool, ExprId id, size_t limit) {
+  std::string out;
+  LatexPrinter(pool, out, limit).run(id);
+  return out;
+}
+
+}  // namespace quorvane

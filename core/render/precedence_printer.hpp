@@ -1,0 +1,224 @@
+// The shared shape of the LaTeX and Unicode printers.
+//
+// Both render a node as text plus a precedence (text_stack.hpp), split a sign
+// off each term of a sum, pull the numeric factors of a product to the front
+// (numeric_factors.hpp) and print predicates, piecewise rows and quantifiers
+// from a table of tokens. A concrete printer supplies the tokens and what
+// differs in substance: symbol names, the magnitude of a rational, the body of
+// a product, powers, functions and the finishing of its marked regions.
+#pragma once
+
+#include <span>
+#include <string>
+#include <vector>
+
+#include "core/render/numeric_factors.hpp"
+#include "core/render/text_stack.hpp"
+
+namespace quorvane {
+
+struct PrinterTokens {
+  const char* open_paren;
+  const char* close_paren;
+  const char* cases_open;
+  const char* cases_if;         // between a row's value and its condition
+  const char* cases_separator;  // between rows
+  const char* cases_otherwise;  // after the default value, closing the block
+  const char* relations[8];     // Lt, Le, Gt, Ge, Eq, Ne, And, Or, with their spaces
+  const char* not_prefix;
+  const char* true_text;
+  const char* false_text;
+  const char* forall;
+  const char* exists;
+  const char* bound_separator;  // between a quantifier's variable and body
+  const char* big_o_open;
+  const char* big_o_close;
+  const char* root_sum_open;
+  const char* root_sum_colon;
+  const char* root_sum_close;
+};
+
+template <class Printer>
+class PrecedencePrinter : public TextStack<Printer> {
+  using Base = TextStack<Printer>;
+
+ public:
+  using Base::Base;
+
+  void expand(ExprId id) {
+    const PrinterTokens& t = Printer::tokens();
+    const ExprNode& n = this->pool_.node(id);
+    switch (n.kind()) {
+      case NodeKind::Symbol:
+        this->out_ += self().symbol_text(n.template as<SymbolNode>().name);
+        return;
+      case NodeKind::Integer:
+        this->out_ += n.template as<IntegerNode>().value.to_string();
+        return;
+      case NodeKind::Rational: {
+        mpq_srcptr q = n.template as<RationalNode>().value.get();
+        if (mpq_sgn(q) < 0) this->out_ += '-';
+        this->out_ += self().magnitude_text(q);
+        return;
+      }
+      case NodeKind::Float:
+        this->out_ += n.template as<FloatNode>().value.to_decimal_string();
+        return;
+      case NodeKind::Add: {
+        const auto& terms = n.template as<AddNode>().terms;
+        for (size_t i = 0; i < terms.size(); ++i) this->term(terms[i], i == 0);
+        return;
+      }
+      case NodeKind::Mul:
+        signed_product(n.template as<MulNode>().factors, [&](bool negative) {
+          if (negative) this->lit("-");
+        });
+        return;
+      case NodeKind::Pow:
+        self().expand_pow(n.template as<PowNode>());
+        return;
+      case NodeKind::Func:
+        self().expand_func(n.template as<FuncNode>());
+        return;
+      case NodeKind::Piecewise: {
+        const auto& pw = n.template as<PiecewiseNode>();
+        this->lit(t.cases_open);
+        for (const auto& [c, v] : pw.branches) {
+          this->node(v);
+          this->lit(t.cases_if);
+          this->node(c);
+          this->lit(t.cases_separator);
+        }
+        this->node(pw.default_value);
+        this->lit(t.cases_otherwise);
+        return;
+      }
+      case NodeKind::Predicate:
+        expand_predicate(n.template as<PredicateNode>());
+        return;
+      case NodeKind::Forall:
+      case NodeKind::Exists: {
+        const bool forall = n.kind() == NodeKind::Forall;
+        this->lit(forall ? t.forall : t.exists);
+        this->node(forall ? n.template as<ForallNode>().var : n.template as<ExistsNode>().var);
+        this->lit(t.bound_separator);
+        this->node(forall ? n.template as<ForallNode>().body : n.template as<ExistsNode>().body);
+        return;
+      }
+      case NodeKind::BigO:
+        this->lit(t.big_o_open);
+        this->node(n.template as<BigONode>().arg);
+        this->lit(t.big_o_close);
+        return;
+      case NodeKind::RootSum: {
+        const auto& r = n.template as<RootSumNode>();
+        this->lit(t.root_sum_open);
+        this->node(r.var);
+        this->lit(t.root_sum_colon);
+        this->node(r.poly);
+        this->lit(t.root_sum_close);
+        this->node(r.body);
+        return;
+      }
+    }
+  }
+
+  // One term of a sum: its sign becomes the separator, its text follows unsigned.
+  void expand_term(ExprId id, bool first) {
+    const ExprNode& n = this->pool_.node(id);
+    auto separator = [&](bool negative) {
+      if (!first) {
+        this->lit(negative ? " - " : " + ");
+      } else if (negative) {
+        this->lit("-");
+      }
+    };
+    switch (n.kind()) {
+      case NodeKind::Integer: {
+        const BigInt& v = n.template as<IntegerNode>().value;
+        separator(v.sign() < 0);
+        BigInt magnitude;
+        mpz_abs(magnitude.get_mutable(), v.get());
+        this->text(magnitude.to_string());
+        return;
+      }
+      case NodeKind::Rational: {
+        mpq_srcptr q = n.template as<RationalNode>().value.get();
+        separator(mpq_sgn(q) < 0);
+        this->text(self().magnitude_text(q));
+        return;
+      }
+      case NodeKind::Mul:
+        signed_product(n.template as<MulNode>().factors, separator);
+        return;
+      default:
+        separator(false);
+        this->node(id);
+        return;
+    }
+  }
+
+ protected:
+  // The child, in parentheses when its precedence is below `threshold`.
+  void paren(ExprId id, int threshold) {
+    if (render_precedence(this->pool_.kind(id)) >= threshold) {
+      this->node(id);
+      return;
+    }
+    this->lit(Printer::tokens().open_paren);
+    this->node(id);
+    this->lit(Printer::tokens().close_paren);
+  }
+
+  // True when the coefficient is negative; leaves numerator and denominator absolute.
+  static bool take_sign(NumericSplit& s) {
+    const bool negative = (s.numerator.sign() < 0) != (s.denominator.sign() < 0);
+    mpz_abs(s.numerator.get_mutable(), s.numerator.get());
+    mpz_abs(s.denominator.get_mutable(), s.denominator.get());
+    return negative;
+  }
+
+  // True for the coefficient 1/1, written as nothing (null: no numeric factor).
+  static bool is_unit(const NumericSplit* coefficient) {
+    return coefficient == nullptr || (mpz_cmp_ui(coefficient->numerator.get(), 1) == 0 &&
+                                      mpz_cmp_ui(coefficient->denominator.get(), 1) == 0);
+  }
+
+ private:
+  Printer& self() { return static_cast<Printer&>(*this); }
+
+  // Writes the product's sign through `sign` (true: negative), then its body.
+  template <class Sign>
+  void signed_product(const std::vector<ExprId>& factors, Sign&& sign) {
+    if (!has_numeric_factor(this->pool_, factors)) {
+      sign(false);
+      self().product(factors, nullptr);
+      return;
+    }
+    NumericSplit split = split_numeric_factors(this->pool_, factors);
+    sign(take_sign(split));
+    self().product(split.rest, &split);
+  }
+
+  void expand_predicate(const PredicateNode& p) {
+    const PrinterTokens& t = Printer::tokens();
+    switch (p.kind) {
+      case PredicateKind::Not:
+        if (p.args.empty()) fail_index_out_of_bounds(0, 0);
+        this->lit(t.not_prefix);
+        this->node(p.args[0]);
+        return;
+      case PredicateKind::True:
+        this->out_ += t.true_text;
+        return;
+      case PredicateKind::False:
+        this->out_ += t.false_text;
+        return;
+      default:
+        this->join(p.args, t.relations[static_cast<int>(p.kind)], [&](ExprId id) { this->node(id); });
+        return;
+    }
+  }
+};
+
+}  // namespace quorvane

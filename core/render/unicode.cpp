@@ -1,0 +1,250 @@
+#include "core/render/unicode.hpp"
+
+#include <array>
+#include <span>
+
+#include "core/render/greek_names.hpp"
+#include "core/render/precedence_printer.hpp"
+
+namespace quorvane {
+
+namespace {
+
+static_assert(sizeof(long) == 8, "mpz_fits_slong_p stands for a signed 64-bit test");
+
+constexpr const char* kMiddleDot = "\xC2\xB7";  // ·
+
+constexpr std::array<const char*, 23> kGreekSmall = {"α", "β", "γ", "δ", "ε", "ζ", "η", "θ", "ι", "κ", "λ", "μ",
+                                                     "ν", "ξ", "π", "ρ", "σ", "τ", "υ", "φ", "χ", "ψ", "ω"};
+constexpr std::array<const char*, 23> kGreekCapital = {"Α", "Β", "Γ", "Δ", "Ε", "Ζ", "Η", "Θ", "Ι", "Κ", "Λ", "Μ",
+                                                       "Ν", "Ξ", "Π", "Ρ", "Σ", "Τ", "Υ", "Φ", "Χ", "Ψ", "Ω"};
+
+const char* superscript_of(char c) {
+  static const char* const kDigits[] = {"⁰", "¹", "²", "³", "⁴", "⁵", "⁶", "⁷", "⁸", "⁹"};
+  if (c >= '0' && c <= '9') return kDigits[c - '0'];
+  if (c == '+') return "⁺";
+  if (c == '-') return "⁻";
+  return nullptr;
+}
+
+std::string abs_value(mpz_srcptr v, BigInt& a) {
+  mpz_abs(a.get_mutable(), v);
+  return a.to_string();
+}
+
+const char* function_head(const std::string& name) {
+  if (name == "log") return "ln";
+  if (name == "gamma") return "Γ";
+  if (name == "asin") return "arcsin";
+  if (name == "acos") return "arccos";
+  if (name == "atan") return "arctan";
+  return nullptr;
+}
+
+// Region codes of the marked regions this printer opens.
+constexpr uint8_t kSuperscriptOrParens = 0;
+
+std::string rational_text(mpq_srcptr q) {
+  BigInt n, d;
+  mpz_abs(n.get_mutable(), mpq_numref(q));
+  mpz_abs(d.get_mutable(), mpq_denref(q));
+  return unicode_fraction(n, d);
+}
+
+const PrinterTokens kUnicodeTokens = {
+    "(", ")",
+    "{ ", "  if ", "\n  ", "  otherwise",
+    {" < ", " ≤ ", " > ", " ≥ ", " = ", " ≠ ", " ∧ ", " ∨ "},
+    "¬", "⊤", "⊥",
+    "∀", "∃", ".",
+    "O(", ")",
+    "∑_{", ":", "=0} ",
+};
+
+class UnicodePrinter : public PrecedencePrinter<UnicodePrinter> {
+ public:
+  using PrecedencePrinter::PrecedencePrinter;
+
+  static const PrinterTokens& tokens() { return kUnicodeTokens; }
+  static std::string symbol_text(const std::string& name) {
+    auto g = unicode_greek(name);
+    return g ? *g : name;
+  }
+  static std::string magnitude_text(mpq_srcptr q) { return rational_text(q); }
+
+  // exp's argument: written after "e^(", it becomes a superscript when every
+  // character has one (only digits and signs can), else the parenthesis closes.
+  void finish_region(uint8_t /*code: only kSuperscriptOrParens*/, size_t start) {
+    std::optional<std::string> sup;
+    bool all = true;
+    for (size_t i = start; i < out_.size() && all; ++i) all = superscript_of(out_[i]) != nullptr;
+    if (all) sup = to_superscript(std::string_view(out_).substr(start));
+    if (sup) {
+      out_.resize(start - 2);  // keep the "e", drop "^("
+      out_ += *sup;
+    } else {
+      out_ += ')';
+    }
+  }
+
+  // The base of a denominator factor (an Integer power -k, 0 < k < 2^63)
+  // with the superscript of k; absent for a numerator factor.
+  std::optional<std::pair<ExprId, std::string>> denominator_entry(ExprId f) const {
+    const auto* p = pool_.node(f).get_if<PowNode>();
+    if (p == nullptr) return std::nullopt;
+    const auto* e = pool_.node(p->exponent).get_if<IntegerNode>();
+    if (e == nullptr || e->value.sign() >= 0 || !mpz_fits_slong_p(e->value.get()) ||
+        mpz_get_si(e->value.get()) == INT64_MIN) {
+      return std::nullopt;
+    }
+    BigInt k;
+    return std::make_pair(p->base, *to_superscript(abs_value(e->value.get(), k)));
+  }
+
+  // `coefficient` is null for the unit coefficient 1/1; its parts are absolute.
+  void product(std::span<const ExprId> rest, const NumericSplit* coefficient) {
+    size_t denominators = 0;
+    for (ExprId f : rest) denominators += denominator_entry(f).has_value() ? 1 : 0;
+    const bool unit = coefficient == nullptr || (mpz_cmp_ui(coefficient->numerator.get(), 1) == 0 &&
+                                                 mpz_cmp_ui(coefficient->denominator.get(), 1) == 0);
+    const bool grouped = denominators >= 2;
+    if (grouped) lit("(");
+    bool first = true;
+    if (!unit) {
+      const BigInt& n = coefficient->numerator;
+      const BigInt& d = coefficient->denominator;
+      text(mpz_cmp_ui(d.get(), 1) == 0 ? n.to_string() : unicode_fraction(n, d));
+      first = false;
+    }
+    for (ExprId f : rest) {
+      if (denominators > 0 && denominator_entry(f)) continue;
+      if (!first) lit(kMiddleDot);
+      first = false;
+      paren(f, 20);
+    }
+    if (first) lit("1");
+    if (denominators == 0) return;
+    lit(grouped ? ")/(" : "/");
+    first = true;
+    for (ExprId f : rest) {
+      auto entry = denominator_entry(f);
+      if (!entry) continue;
+      if (!first) lit(kMiddleDot);
+      first = false;
+      paren(entry->first, 31);
+      text(std::move(entry->second));
+    }
+    if (grouped) lit(")");
+  }
+
+  void expand_pow(const PowNode& p) {
+    const ExprNode& e = pool_.node(p.exponent);
+    if (const auto* r = e.get_if<RationalNode>()) {
+      mpz_srcptr num = mpq_numref(r->value.get());
+      mpz_srcptr den = mpq_denref(r->value.get());
+      if (mpz_cmp_ui(num, 1) == 0 && mpz_fits_slong_p(den)) {
+        const long q = mpz_get_si(den);
+        if (q == 2) {
+          lit("√");
+        } else if (q == 3) {
+          lit("∛");
+        } else if (q == 4) {
+          lit("∜");
+        } else {
+          text(*to_superscript(std::to_string(q)) + "√");
+        }
+        paren(p.base, 31);
+        return;
+      }
+    }
+    paren(p.base, 30);
+    if (const auto* i = e.get_if<IntegerNode>(); i != nullptr && mpz_fits_slong_p(i->value.get())) {
+      if (mpz_cmp_ui(i->value.get(), 1) != 0) text(*to_superscript(i->value.to_string()));
+      return;
+    }
+    lit("^(");
+    node(p.exponent);
+    lit(")");
+  }
+
+  void expand_func(const FuncNode& f) {
+    const auto& a = f.args;
+    const std::string& name = f.name;
+    auto wrap = [&](const char* open_text, const char* close_text) {
+      if (a.empty()) fail_index_out_of_bounds(0, 0);
+      lit(open_text);
+      node(a[0]);
+      lit(close_text);
+    };
+    if (name == "abs") return wrap("|", "|");
+    if (name == "floor") return wrap("⌊", "⌋");
+    if (name == "ceil") return wrap("⌈", "⌉");
+    if (name == "sqrt") {
+      if (a.empty()) fail_index_out_of_bounds(0, 0);
+      lit("√");
+      paren(a[0], 31);
+      return;
+    }
+    if (name == "exp") {
+      if (a.empty()) fail_index_out_of_bounds(0, 0);
+      open_region("e^(");
+      node(a[0]);
+      close_region(kSuperscriptOrParens);
+      return;
+    }
+    if (const char* head = function_head(name)) {
+      lit(head);
+    } else {
+      text(name);
+    }
+    lit("(");
+    join(a, ", ", [&](ExprId id) { node(id); });
+    lit(")");
+  }
+};
+
+}  // namespace
+
+std::optional<std::string> unicode_greek(std::string_view name) {
+  bool capital = false;
+  const int i = greek_letter_index(name, capital);
+  if (i >= 0) return std::string(capital ? kGreekCapital[size_t(i)] : kGreekSmall[size_t(i)]);
+  if (name == "lamda") return std::string("λ");
+  if (name == "oo" || name == "inf") return std::string("∞");
+  return std::nullopt;
+}
+
+std::optional<std::string> to_superscript(std::string_view text) {
+  std::string out;
+  out.reserve(text.size() * 3);
+  for (char c : text) {
+    const char* s = superscript_of(c);
+    if (s == nullptr) return std::nullopt;
+    out += s;
+  }
+  return out;
+}
+
+std::string unicode_fraction(const BigInt& n, const BigInt& d) {
+  struct Vulgar {
+    unsigned long n, d;
+    const char* text;
+  };
+  static const Vulgar kVulgar[] = {
+      {1, 2, "½"}, {1, 3, "⅓"}, {2, 3, "⅔"}, {1, 4, "¼"}, {3, 4, "¾"}, {1, 5, "⅕"},
+      {2, 5, "⅖"}, {3, 5, "⅗"}, {4, 5, "⅘"}, {1, 6, "⅙"}, {5, 6, "⅚"}, {1, 7, "⅐"},
+      {1, 8, "⅛"}, {3, 8, "⅜"}, {5, 8, "⅝"}, {7, 8, "⅞"}, {1, 9, "⅑"}, {1, 10, "⅒"},
+  };
+  for (const Vulgar& v : kVulgar) {
+    if (mpz_cmp_ui(n.get(), v.n) == 0 && mpz_cmp_ui(d.get(), v.d) == 0) return v.text;
+  }
+  return n.to_string() + "/" + d.to_string();
+}
+
+std::string to_unicode(const ExprPool& pool, ExprId id, size_t limit) {
+  std::string out;
+  UnicodePrinter(pool, out, limit).run(id);
+  return out;
+}
+
+}  // namespace quorvane

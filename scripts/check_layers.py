@@ -1,0 +1,116 @@
+#!/usr/bin/env python3
+"""Checks the include graph against the layer order of the library.
+
+core/ modules form a stack: a module may include its own headers and those of
+the modules listed before it, never one listed after it, and never python/.
+python/ may include core/ and python/. A module missing from the list fails
+the check, so a new module has to take its place in the order.
+
+Usage: check_layers.py [repository root]; exits 1 and names each offending
+include when the order is broken.
+"""
+import pathlib
+import re
+import sys
+
+# Lowest first. Keep docs/architecture.md's layer list in step with this one.
+CORE_LAYERS = [
+    "errors",        # area errors and their tables: depends on nothing
+    "kernel",        # bignums, nodes, the pool, substitution, derivation logs, pool files
+    "flint",         # owners of FLINT objects
+    "ball",          # midpoint-radius balls and function enclosures
+    "primitive",     # the table of built-in functions
+    "numeric_eval",  # double and ball evaluation of expressions
+    "render",        # plain, LaTeX, Unicode, DOT and SVG renderings
+    "parse",         # the infix parser
+    "pattern",       # the matcher
+    "poly",          # polynomials over Z and their conversions
+    "simplify",      # the rule engine and its rules
+]
+CORE_FILES = {"version.hpp", "version.cpp"}  # may be included from anywhere
+# Known exceptions, each to be removed by the change that mends it.
+ALLOWED = {
+    # Primitive::display still renders its arguments with the plain printer.
+    ("core/primitive/builtins.cpp", "core/render/display.hpp"),
+}
+
+INCLUDE = re.compile(r'^\s*#\s*include\s+"([^"]+)"', re.M)
+
+
+def module_of(path: str):
+    parts = path.split("/")
+    if len(parts) >= 3 and parts[0] == "core":
+        return parts[1]
+    return None
+
+
+def check(root: pathlib.Path) -> list:
+    rank = {m: i for i, m in enumerate(CORE_LAYERS)}
+    problems = []
+    for tree in ("core", "python"):
+        for src in sorted((root / tree).rglob("*")):
+            if src.suffix not in (".hpp", ".cpp", ".h"):
+                continue
+            rel = src.relative_to(root).as_posix()
+            own = module_of(rel)
+            if tree == "core" and own is None and src.name not in CORE_FILES:
+                problems.append(f"{rel}: core files live in a module folder")
+                continue
+            if own is not None and own not in rank:
+                problems.append(f"{rel}: module '{own}' has no place in the layer order (scripts/check_layers.py)")
+                continue
+            for inc in INCLUDE.findall(src.read_text(encoding="utf-8")):
+                if not (inc.startswith("core/") or inc.startswith("python/") or inc.startswith("tests/")):
+                    problems.append(f"{rel}: include \"{inc}\" does not name its path from the repository root")
+                    continue
+                if tree == "core":
+                    if inc.startswith("python/") or inc.startswith("tests/"):
+                        problems.append(f"{rel}: core includes \"{inc}\"")
+                        continue
+                    target = module_of(inc)
+                    if target is None:
+                        if inc.split("/")[-1] not in CORE_FILES:
+                            problems.append(f"{rel}: include \"{inc}\" is not in a module")
+                        continue
+                    if target not in rank:
+                        problems.append(f"{rel}: include \"{inc}\" names an unknown module")
+                    elif rank[target] > rank[own] and (rel, inc) not in ALLOWED:
+                        problems.append(f"{rel}: layer '{own}' includes \"{inc}\" from the higher layer '{target}'")
+                elif inc.startswith("tests/"):
+                    problems.append(f"{rel}: the module includes test code \"{inc}\"")
+    return problems
+
+
+def self_test() -> int:
+    """The check must refuse an include against the order and accept one along it."""
+    import tempfile
+    with tempfile.TemporaryDirectory() as d:
+        root = pathlib.Path(d)
+        for rel, text in {
+            "core/kernel/a.hpp": '#include "core/simplify/b.hpp"\n',
+            "core/simplify/b.hpp": '#include "core/kernel/c.hpp"\n',
+            "core/kernel/c.hpp": "",
+            "python/x.cpp": '#include "core/simplify/b.hpp"\n',
+        }.items():
+            (root / rel).parent.mkdir(parents=True, exist_ok=True)
+            (root / rel).write_text(text)
+        problems = check(root)
+    expected = ['core/kernel/a.hpp: layer \'kernel\' includes "core/simplify/b.hpp" from the higher layer \'simplify\'']
+    if problems != expected:
+        print("self-test failed:", problems)
+        return 1
+    return 0
+
+
+def main() -> int:
+    if sys.argv[1:] == ["--self-test"]:
+        return self_test()
+    root = pathlib.Path(sys.argv[1] if len(sys.argv) > 1 else pathlib.Path(__file__).resolve().parent.parent)
+    problems = check(root)
+    for p in problems:
+        print(p)
+    return 1 if problems else 0
+
+
+if __name__ == "__main__":
+    sys.exit(main())
