@@ -16,6 +16,7 @@ import sys
 # Lowest first. Keep docs/architecture.md's layer list in step with this one.
 CORE_LAYERS = [
     "errors",        # area errors and their tables: depends on nothing
+    "egraph",        # the e-graph engine and its program language: standard library only
     "kernel",        # bignums, nodes, the pool, substitution, derivation logs, pool files
     "flint",         # owners of FLINT objects
     "ball",          # midpoint-radius balls and function enclosures
