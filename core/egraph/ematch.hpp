@@ -51,10 +51,13 @@ struct MatchChoice {
 };
 
 // The machine's working memory, reused across calls so matching allocates
-// only while the registers and choice stack grow.
+// only while the registers and choice stack grow, and its step budget: every
+// node the machine starts from or binds costs one step, and the machine stops
+// when none is left.
 struct MatchScratch {
   std::vector<uint64_t> regs;
   std::vector<MatchChoice> choices;
+  uint64_t steps_left = UINT64_MAX;
 };
 
 // Register 0 holds the matched class and is the register of `root_variable`.
@@ -62,13 +65,16 @@ CompiledPattern compile_pattern(const EgraphProgram& program, uint32_t pattern, 
                                 uint32_t variable_count);
 
 // Calls on_match(regs) for every match of `pattern` rooted at `node` (a live
-// node of the pattern's root operator) until it returns false.
+// node of the pattern's root operator) until it returns false or the step
+// budget runs out.
 template <class OnMatch>
 void for_each_match(const EGraph& graph, const CompiledPattern& pattern, EGraph::Id node, MatchScratch& scratch,
                     OnMatch&& on_match) {
   std::vector<uint64_t>& regs = scratch.regs;
   std::vector<MatchChoice>& choices = scratch.choices;
   choices.clear();
+  if (scratch.steps_left == 0) return;
+  --scratch.steps_left;
   regs.resize(pattern.register_count);
   regs[0] = graph.find(node);
   std::span<const uint64_t> root_args = graph.node_args(node);
@@ -103,7 +109,8 @@ void for_each_match(const EGraph& graph, const CompiledPattern& pattern, EGraph:
     if (ok && !on_match(std::span<const uint64_t>(regs))) return;
     // Resume the innermost choice that has a node left.
     while (!choices.empty() && choices.back().next == choices.back().end) choices.pop_back();
-    if (choices.empty()) return;
+    if (choices.empty() || scratch.steps_left == 0) return;
+    --scratch.steps_left;
     MatchChoice& c = choices.back();
     const MatchInstruction& bind = code[c.pc];
     std::span<const uint64_t> args = graph.node_args(*c.next++);

@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <limits>
 #include <optional>
+#include <span>
+#include <string_view>
 #include <unordered_map>
 
 #include "core/egraph/egraph_error.hpp"
@@ -32,8 +34,16 @@ enum class TermContext {
   Ground,   // names are earlier lets; primitives allowed
 };
 
+// Name tables looked up by string_view, so a lookup allocates nothing.
+struct NameHash {
+  using is_transparent = void;
+  size_t operator()(std::string_view s) const noexcept { return std::hash<std::string_view>{}(s); }
+};
+template <class V>
+using NameMap = std::unordered_map<std::string, V, NameHash, std::equal_to<>>;
+
 struct RuleScope {
-  std::unordered_map<std::string, uint32_t> variables;
+  NameMap<uint32_t> variables;
   std::vector<EgraphSort> sorts;
 };
 
@@ -343,12 +353,15 @@ class ProgramParser {
       }
       case SExprKind::String: {
         check_sort(e, expected, kEgraphSortString);
-        auto [it, fresh] = strings_.emplace(text_of(e), static_cast<uint32_t>(program_.strings.size()));
-        if (fresh) program_.strings.push_back(text_of(e));
+        auto it = strings_.find(forest_.atom(e));
+        if (it == strings_.end()) {
+          it = strings_.emplace(text_of(e), static_cast<uint32_t>(program_.strings.size())).first;
+          program_.strings.push_back(text_of(e));
+        }
         return push_term(EgraphTerm{EgraphTermKind::String, kEgraphSortString, it->second, 0, 0, 0, 0});
       }
       case SExprKind::Name: {
-        std::string name = text_of(e);
+        std::string_view name = forest_.atom(e);
         if (context == TermContext::Ground) {
           auto it = globals_.find(name);
           if (it == globals_.end()) fail(e, "unknown name " + shown(e) + " (bind it with an earlier let)");
@@ -360,7 +373,7 @@ class ProgramParser {
         if (it == scope->variables.end()) {
           if (context == TermContext::Action) fail(e, "the variable " + shown(e) + " is not bound by the pattern");
           if (expected == kAnySort) fail(e, "the sort of the variable " + shown(e) + " cannot be inferred here");
-          it = scope->variables.emplace(name, static_cast<uint32_t>(scope->sorts.size())).first;
+          it = scope->variables.emplace(std::string(name), static_cast<uint32_t>(scope->sorts.size())).first;
           scope->sorts.push_back(expected);
         }
         EgraphSort sort = scope->sorts[it->second];
@@ -406,12 +419,14 @@ class ProgramParser {
       }
       if (f.e->child_count == 0) fail(*f.e, "expected a term, found ()");
       const SExpr& head = item(*f.e, 0);
-      std::string head_name = text_of(head);
+      std::string_view head_name = forest_.atom(head);
       uint32_t args = f.e->child_count - 1;
-      std::vector<EgraphSort> arg_sorts;
-      if (head.kind == SExprKind::Name && constructors_.count(head_name)) {
+      static const EgraphSort kPrimitiveArgs[] = {kEgraphSortI64, kEgraphSortI64};
+      std::span<const EgraphSort> arg_sorts;
+      auto ctor = head.kind == SExprKind::Name ? constructors_.find(head_name) : constructors_.end();
+      if (ctor != constructors_.end()) {
         f.kind = EgraphTermKind::Apply;
-        f.op = constructors_.at(head_name);
+        f.op = ctor->second;
         const EgraphConstructor& c = program_.constructors[f.op];
         f.sort = c.sort;
         arg_sorts = c.args;
@@ -422,7 +437,7 @@ class ProgramParser {
                                      : head_name == "*" ? EgraphPrimitive::Mul
                                                         : EgraphPrimitive::Pow);
         f.sort = kEgraphSortI64;
-        arg_sorts = {kEgraphSortI64, kEgraphSortI64};
+        arg_sorts = kPrimitiveArgs;
       } else if (head.kind == SExprKind::Name || head.kind == SExprKind::Operator) {
         fail(head, "unknown constructor " + shown(head));
       } else {
@@ -446,11 +461,11 @@ class ProgramParser {
 
   SExprForest forest_;
   EgraphProgram program_;
-  std::unordered_map<std::string, EgraphSort> sorts_;
-  std::unordered_map<std::string, uint32_t> constructors_;
-  std::unordered_map<std::string, uint32_t> rulesets_;
-  std::unordered_map<std::string, uint32_t> globals_;
-  std::unordered_map<std::string, uint32_t> strings_;
+  NameMap<EgraphSort> sorts_;
+  NameMap<uint32_t> constructors_;
+  NameMap<uint32_t> rulesets_;
+  NameMap<uint32_t> globals_;
+  NameMap<uint32_t> strings_;
   std::vector<EgraphSort> global_sorts_;
   std::vector<uint32_t> line_ends_;  // offsets of the text's newlines
 };

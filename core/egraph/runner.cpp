@@ -1,6 +1,7 @@
 #include "core/egraph/runner.hpp"
 
 #include <algorithm>
+#include <optional>
 #include <string>
 
 #include "core/egraph/egraph.hpp"
@@ -19,6 +20,8 @@ const char* egraph_stop_reason_name(EgraphStopReason reason) {
       return "count reached";
     case EgraphStopReason::IterationLimit:
       return "iteration limit";
+    case EgraphStopReason::SearchLimit:
+      return "search limit";
     case EgraphStopReason::NodeLimit:
       return "node limit";
   }
@@ -75,6 +78,7 @@ class ProgramRun {
       }
     }
     report.node_count = graph_.node_count();
+    report.stored_node_count = graph_.store_size();
     report.class_count = graph_.class_count();
     return report;
   }
@@ -112,16 +116,16 @@ class ProgramRun {
         record.stop_reason = EgraphStopReason::IterationLimit;
         break;
       }
-      if (graph_.node_count() > limits_.node_limit) {
+      if (over_node_limit()) {
         record.stop_reason = EgraphStopReason::NodeLimit;
         break;
       }
-      bool over_node_limit = false;
-      bool changed = iterate(rules, over_node_limit);
+      std::optional<EgraphStopReason> cut;
+      bool changed = iterate(rules, cut);
       ++record.iterations;
       ++iterations_done_;
-      if (over_node_limit) {
-        record.stop_reason = EgraphStopReason::NodeLimit;
+      if (cut) {
+        record.stop_reason = *cut;
         break;
       }
       if (!changed) {
@@ -133,10 +137,14 @@ class ProgramRun {
     return record;
   }
 
+  bool over_node_limit() const { return graph_.store_size() > limits_.node_limit; }
+
   // One iteration: match every rule on the graph as it stands, carry out the
-  // matches, rebuild. True when a node was added or two classes joined.
-  bool iterate(const std::vector<uint32_t>& rules, bool& over_node_limit) {
+  // matches, rebuild. True when a node was added or two classes joined; `cut`
+  // tells which limit cut the iteration short.
+  bool iterate(const std::vector<uint32_t>& rules, std::optional<EgraphStopReason>& cut) {
     uint64_t collected = 0;
+    scratch_.steps_left = limits_.search_step_limit;
     for (uint32_t r : rules) matches_[r].clear();
     for (uint32_t r : rules) {
       std::vector<uint64_t>& found = matches_[r];
@@ -148,12 +156,11 @@ class ProgramRun {
       for (EGraph::Id node : graph_.nodes_with_op(pattern.root_op)) {
         if (!graph_.node_live(node)) continue;
         egraph_detail::for_each_match(graph_, pattern, node, scratch_, on_match);
-        if (collected > limits_.node_limit) break;
+        if (collected > limits_.node_limit) cut = EgraphStopReason::NodeLimit;
+        if (scratch_.steps_left == 0) cut = EgraphStopReason::SearchLimit;
+        if (cut) break;
       }
-      if (collected > limits_.node_limit) {
-        over_node_limit = true;
-        break;
-      }
+      if (cut) break;
     }
     const uint32_t store_before = graph_.store_size();
     bool merged = false;
@@ -161,14 +168,13 @@ class ProgramRun {
       const EgraphRule& rule = program_.rules[r];
       const size_t stride = rule.variable_sorts.size();
       const std::vector<uint64_t>& found = matches_[r];
-      for (size_t at = 0; at + stride <= found.size() && stride > 0; at += stride) {
-        if (graph_.node_count() > limits_.node_limit) {
-          over_node_limit = true;
+      for (size_t at = 0; at + stride <= found.size(); at += stride) {
+        if (over_node_limit()) {
+          cut = EgraphStopReason::NodeLimit;
           break;
         }
         merged = apply(rule, std::span<const uint64_t>(found).subspan(at, stride)) || merged;
       }
-      if (over_node_limit) break;
     }
     graph_.rebuild();
     return merged || graph_.store_size() > store_before;

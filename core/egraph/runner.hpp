@@ -17,12 +17,17 @@
 //   the graph holds more than limits.node_limit e-nodes.
 // - Limits: limits.iteration_limit caps the iterations of all runs together;
 //   a `(set-option iteration_limit N)` lowers it to N from there on (it never
-//   raises the caller's). node_limit is checked before each iteration and
-//   before each match is carried out, and an iteration collects at most
-//   node_limit matches, so the graph exceeds node_limit by at most the nodes
-//   of one rule's right-hand side, and memory stays proportional to it. The
-//   terms of `let` and `extract` are added whatever the node count: they are
-//   the program's own input.
+//   raises the caller's). node_limit bounds the e-nodes the graph has ever
+//   held, the duplicates that rebuilding retired included, so it bounds
+//   memory: it is checked before each iteration and before each match is
+//   carried out, and an iteration collects at most node_limit matches, so the
+//   graph exceeds it by at most the nodes of one rule's right-hand side.
+//   search_step_limit bounds the e-matching work of one iteration (each node
+//   the pattern machine starts from or binds is a step); an iteration that
+//   reaches it carries out the matches found so far and ends its run. The
+//   terms of `let` and `extract` are added whatever the counts: they are the
+//   program's own input. With these limits every run ends: an iteration that
+//   changes something adds a node or joins two classes.
 // - Extraction chooses, in the class of the extracted term, a term with the
 //   fewest constructor applications (EgraphExtraction, every weight 1).
 // - Nothing is shared between calls; the program is only read.
@@ -39,7 +44,8 @@ namespace quorvane {
 struct EgraphLimits {
   uint64_t iteration_limit = UINT64_MAX;
   uint64_t node_limit = 1'000'000;
-  uint64_t term_size_limit = 1'000'000;
+  uint64_t search_step_limit = 100'000'000;  // about a second of matching
+  uint64_t term_size_limit = 1'000'000;      // constructor applications in one extracted term
 };
 
 // Ordered by severity: a report's overall reason is the most severe of its runs.
@@ -47,10 +53,11 @@ enum class EgraphStopReason : uint8_t {
   Saturated,       // an iteration changed nothing
   CountReached,    // the run's own iteration count was used up
   IterationLimit,  // the program's iteration budget was spent
+  SearchLimit,     // an iteration's matching reached the step limit
   NodeLimit,       // the e-graph outgrew the node limit
 };
 
-// "saturated", "count reached", "iteration limit", "node limit".
+// "saturated", "count reached", "iteration limit", "search limit", "node limit".
 const char* egraph_stop_reason_name(EgraphStopReason reason);
 
 struct EgraphRunRecord {
@@ -64,7 +71,8 @@ struct EgraphRunReport {
   std::vector<std::string> outputs;  // one per extract command, in order
   std::vector<EgraphRunRecord> runs;
   uint64_t iterations = 0;  // over all runs
-  uint64_t node_count = 0;  // live e-nodes at the end
+  uint64_t node_count = 0;         // live e-nodes at the end
+  uint64_t stored_node_count = 0;  // every e-node ever added (what node_limit bounds)
   uint64_t class_count = 0;
   EgraphStopReason stop_reason = EgraphStopReason::Saturated;
 };

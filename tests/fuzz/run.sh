@@ -13,7 +13,7 @@ cmake -S . -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
   -DQUORVANE_FUZZ=ON -DQUORVANE_BUILD_PYTHON=OFF -DQUORVANE_BUILD_TESTS=OFF >/dev/null
 cmake --build "$build" -j3
 targets=("$@")
-if [ ${#targets[@]} -eq 0 ]; then targets=(fuzz_pool_file fuzz_parser); fi
+if [ ${#targets[@]} -eq 0 ]; then targets=(fuzz_pool_file fuzz_parser fuzz_egraph); fi
 for t in "${targets[@]}"; do
   corpus="$build/corpus/$t"
   mkdir -p "$corpus"

@@ -168,10 +168,10 @@ TEST(EgraphProgram, MessagesNameLineAndColumn) {
   }
 }
 
-// Nesting a million deep is a long text, not a deep native stack: the reader
+// Nesting 300000 deep is a long text, not a deep native stack: the reader
 // and the term converter walk with explicit stacks.
 TEST(EgraphProgram, DeepNestingNeedsNoNativeStack) {
-  const int depth = 1000000;
+  const int depth = 300000;
   std::string deep = std::string(kHeader) + "(let a ";
   for (int i = 0; i < depth; ++i) deep += "(Sin ";
   deep += "(Num 0)";

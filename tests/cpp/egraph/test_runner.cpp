@@ -65,8 +65,9 @@ TEST(EgraphRunner, LimitsEndRunsThatNeverSaturate) {
                                  limits);
     EXPECT_EQ(r.runs[0].stop_reason, EgraphStopReason::NodeLimit);
     EXPECT_EQ(r.stop_reason, EgraphStopReason::NodeLimit);
-    EXPECT_GT(r.node_count, 50u);
-    EXPECT_LE(r.node_count, 52u);  // at most one right-hand side beyond the limit
+    EXPECT_GT(r.stored_node_count, 50u);
+    EXPECT_LE(r.stored_node_count, 52u);  // at most one right-hand side beyond the limit
+    EXPECT_LE(r.node_count, r.stored_node_count);
     EXPECT_EQ(r.outputs.size(), 1u);  // extraction still happens
   }
   {
@@ -90,6 +91,18 @@ TEST(EgraphRunner, LimitsEndRunsThatNeverSaturate) {
     EgraphRunReport r = run_text(
         with_rules(kGrowing, "(set-option iteration_limit 10)\n(let e (Sin (Var \"x\")))\n(run grow 5)"), limits);
     EXPECT_EQ(r.iterations, 1u);
+  }
+  {
+    // The matching work of an iteration is bounded too: the matches found
+    // within the budget are carried out, then the run ends.
+    EgraphLimits limits;
+    limits.search_step_limit = 2;
+    EgraphRunReport r = run_text(
+        with_rules(kShrink, "(let e (Mul (Add (Var \"x\") (Num 0)) (Add (Var \"y\") (Num 0))))\n(run shrink 9)\n(extract e)"),
+        limits);
+    EXPECT_EQ(r.runs[0].stop_reason, EgraphStopReason::SearchLimit);
+    EXPECT_EQ(r.iterations, 1u);
+    EXPECT_EQ(r.outputs[0], "(Mul (Var \"x\") (Add (Var \"y\") (Num 0)))");
   }
   {
     // A graph already over the node limit runs no iteration at all.
