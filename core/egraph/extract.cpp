@@ -85,8 +85,13 @@ std::string term_text(const EGraph& graph, const EgraphProgram& program, const E
     EGraph::Id node;
     uint32_t next_arg;
   };
+  auto chosen = [&](EGraph::Id cls) {
+    EGraph::Id node = extraction.best[graph.find(cls)];
+    if (node == egraph_detail::kNoNode) throw std::logic_error("term_text: a class without a term");
+    return node;
+  };
   std::string out;
-  std::vector<Frame> stack{Frame{extraction.best[graph.find(class_id)], 0}};
+  std::vector<Frame> stack{Frame{chosen(class_id), 0}};
   while (!stack.empty()) {
     Frame& f = stack.back();
     uint32_t op = graph.node_op(f.node);
@@ -110,7 +115,7 @@ std::string term_text(const EGraph& graph, const EgraphProgram& program, const E
       out += program.strings[arg];
       out += '"';
     } else {
-      stack.push_back(Frame{extraction.best[graph.find(static_cast<EGraph::Id>(arg))], 0});
+      stack.push_back(Frame{chosen(static_cast<EGraph::Id>(arg)), 0});
     }
   }
   return out;
