@@ -1,6 +1,7 @@
 #include "core/flint/mat.hpp"
 
 #include <flint/fmpz_lll.h>
+#include <flint/nmod_mat.h>
 
 #include <cmath>
 #include <limits>
@@ -54,11 +55,26 @@ std::vector<std::vector<BigInt>> FlintMat::to_rows() const {
   return out;
 }
 
+bool FlintMat::rows_independent() const {
+  if (rows() > cols()) return false;
+  if (rows() == 0) return true;
+  // A rank modulo p never exceeds the rank over Q, so a full one settles it.
+  constexpr mp_limb_t kPrime = (mp_limb_t(1) << 61) - 1;
+  nmod_mat_t reduced;
+  nmod_mat_init(reduced, fmpz_mat_nrows(v_), fmpz_mat_ncols(v_), kPrime);
+  fmpz_mat_get_nmod_mat(reduced, v_);
+  slong rank = nmod_mat_rank(reduced);
+  nmod_mat_clear(reduced);
+  if (static_cast<uint64_t>(rank) == rows()) return true;
+  return static_cast<uint64_t>(fmpz_mat_rank(v_)) == rows();
+}
+
 void FlintMat::lll_in_place(double delta, double eta) {
   if (!(delta > 0.25 && delta < 1.0 && eta >= 0.5 && eta < std::sqrt(delta))) {
     contract_fail("FlintMat::lll_in_place: need 1/4 < delta < 1 and 1/2 <= eta < sqrt(delta)");
   }
-  if (rows() == 0 || cols() == 0) return;
+  if (!rows_independent()) contract_fail("FlintMat::lll_in_place: the rows are linearly dependent");
+  if (rows() == 0) return;
   fmpz_lll_t context;
   fmpz_lll_context_init(context, delta, eta, Z_BASIS, APPROX);
   fmpz_lll(v_, nullptr, context);

@@ -35,11 +35,15 @@ class FlintMat {
   static FlintMat from_rows(const std::vector<std::vector<BigInt>>& rows, uint64_t cols);
   std::vector<std::vector<BigInt>> to_rows() const;
 
+  // Whether the rows are linearly independent over Q: decided by the rank
+  // modulo the prime 2^61 - 1 when that is full, else by the exact rank.
+  bool rows_independent() const;
+
   // Reduces the rows in place by FLINT's floating-point LLL for the factors
-  // (delta, eta), which need 1/4 < delta < 1 and 1/2 <= eta < sqrt(delta). The
-  // rows keep spanning the same lattice; the reduction conditions hold up to
-  // FLINT's floating-point tolerance only. Rows in the span of others come out
-  // as zero rows, first. A matrix without rows or columns is left as it is.
+  // (delta, eta), which need 1/4 < delta < 1 and 1/2 <= eta < sqrt(delta), and
+  // linearly independent rows (FLINT aborts on others): ContractViolation
+  // otherwise. The rows keep spanning the same lattice; the reduction
+  // conditions hold up to FLINT's floating-point tolerance only.
   void lll_in_place(double delta, double eta);
 
   // H = Hermite normal form of this matrix, U unimodular with H = U * this.

@@ -3,7 +3,6 @@
 #include <string>
 #include <utility>
 
-#include "core/errors/area_error.hpp"
 #include "core/lattice/gram_schmidt.hpp"
 
 namespace quorvane {
@@ -17,11 +16,6 @@ namespace {
 constexpr size_t kExactRoundingBits = 4000;
 constexpr mpfr_prec_t kRoundingPrecision = 4096;
 
-LatticeError aborted(uint64_t passes) {
-  return LatticeError(LatticeErrorKind::Aborted, "LLL reduction aborted after " + std::to_string(passes) +
-                                                     " swaps (degenerate span or oversized basis)");
-}
-
 class IntegralLll {
  public:
   IntegralLll(LatticeBasis& rows, const BigRat& delta)
@@ -33,7 +27,7 @@ class IntegralLll {
     size_t k = 1;
     uint64_t passes = 0;
     while (true) {
-      if (passes == pass_limit) throw aborted(pass_limit + 1);
+      if (passes == pass_limit) throw lll_aborted(pass_limit + 1);
       size_reduce(k);
       if (gs_.lovasz_holds(k, delta_, t1_, t2_)) {
         ++k;
@@ -94,6 +88,11 @@ class IntegralLll {
 
 }  // namespace
 
+LatticeError lll_aborted(uint64_t passes) {
+  return LatticeError(LatticeErrorKind::Aborted, "LLL reduction aborted after " + std::to_string(passes) +
+                                                     " swaps (degenerate span or oversized basis)");
+}
+
 void nearest_integer_for_reduction(const BigInt& num, const BigInt& den, BigInt& out) {
   const size_t num_bits = num.bit_length(), den_bits = den.bit_length();
   if (num_bits < den_bits + kExactRoundingBits) {
@@ -115,7 +114,7 @@ void nearest_integer_for_reduction(const BigInt& num, const BigInt& den, BigInt&
 
 void reduce_integral_lll(LatticeBasis& rows, const BigRat& delta, uint64_t pass_limit) {
   IntegralLll lll(rows, delta);
-  if (!lll.independent()) throw aborted(0);
+  if (!lll.independent()) throw lll_aborted(0);
   lll.run(pass_limit);
 }
 

@@ -18,12 +18,16 @@
 
 #include <cstdint>
 
+#include "core/errors/area_error.hpp"
 #include "core/kernel/bignum.hpp"
 #include "core/lattice/basis.hpp"
 
 namespace quorvane {
 
 void reduce_integral_lll(LatticeBasis& rows, const BigRat& delta, uint64_t pass_limit);
+
+// LatticeError::Aborted reporting `passes`.
+LatticeError lll_aborted(uint64_t passes);
 
 // The nearest integer to num/den (den > 0) as the reduction takes it: halves
 // away from zero, the quotient first rounded to a 4096-bit float (which only

@@ -34,6 +34,20 @@ double flint_delta(const BigRat& delta) {
   return std::clamp(std::min(d + 0.01, (d + 1.0) / 2.0), 0.3, 0.99);
 }
 
+// Small bases are reduced by the exact pass alone: there it costs about what
+// the FLINT pre-reduction does (bench/cpp/bench_lattice.cpp, small_sizes).
+constexpr size_t kExactOnlyRows = 8;
+constexpr size_t kExactOnlyBits = 32;
+bool small_basis(const LatticeBasis& rows) {
+  if (rows.size() > kExactOnlyRows) return false;
+  for (const auto& row : rows) {
+    for (const auto& v : row) {
+      if (v.bit_length() > kExactOnlyBits) return false;
+    }
+  }
+  return true;
+}
+
 }  // namespace
 
 void check_lll_delta(const BigRat& delta) {
@@ -55,7 +69,13 @@ LatticeBasis lll_reduce_with_delta(const LatticeBasis& rows, const BigRat& delta
   }
   check_lll_delta(delta);
   if (rows.size() == 1) return rows;
+  if (small_basis(rows)) {
+    LatticeBasis reduced = rows;
+    reduce_integral_lll(reduced, delta, kLllPassLimit);
+    return reduced;
+  }
   FlintMat m = FlintMat::from_rows(rows, rows[0].size());
+  if (!m.rows_independent()) throw lll_aborted(0);
   m.lll_in_place(flint_delta(delta), kFlintEta);
   LatticeBasis reduced = m.to_rows();
   reduce_integral_lll(reduced, delta, kLllPassLimit);
