@@ -1,10 +1,12 @@
 // Exact LLL (lll_reduce) against FLINT's fmpz_lll on the same knapsack-type
 // lattices: row i is (a_i, e_i) with a random b-bit a_i, the standard hard
-// family of lattice-reduction benchmarks. lll_reduce runs FLINT first and then
-// its exact pass, so the ratio of each pair is what exactness costs; the goal
-// is a factor below 5. The pure exact reduction (no FLINT pre-reduction) is
-// timed on the small sizes to show why the pre-reduction is there. Every
-// result is checked LLL-reduced before it is timed.
+// family of lattice-reduction benchmarks, and on the lattice integer-relation
+// finding builds for a degree-8 algebraic number at 664 bits. On these sizes
+// lll_reduce runs FLINT first and then its exact pass, so the ratio of each
+// pair is what exactness costs; the goal is a factor below 5. The exact
+// reduction alone is timed beside the FLINT path: on large bases to show why
+// the pre-reduction is there, on small ones for the crossover lll_reduce uses.
+// lll_reduce's result is checked LLL-reduced before it is timed.
 #include <benchmark/benchmark.h>
 
 #include <flint/fmpz_lll.h>

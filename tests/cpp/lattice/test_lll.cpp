@@ -295,12 +295,14 @@ TEST(IntegralLll, HugeQuotientsRoundThroughA4096BitFloat) {
 TEST(LllReduce, RandomBasesReduceExactlyAndKeepTheirLattice) {
   const uint64_t seed = 20240611;
   std::mt19937_64 rng(seed);
-  const BigRat deltas[] = {rat(3, 4), rat(99, 100), rat(26, 100), rat(51, 100)};
+  // Factors FLINT cannot take as they are: close to 1/4 (its pre-reduction
+  // uses 0.3) and close to 1 (it stops at 0.99, the exact pass does the rest).
+  const BigRat deltas[] = {rat(3, 4), rat(99, 100), rat(26, 100), rat(51, 100), rat(999999, 1000000)};
   for (int trial = 0; trial < 60; ++trial) {
     size_t n = 2 + rng() % 9;
     size_t m = n + rng() % 3;
     size_t bits = 2 + rng() % (trial % 3 == 0 ? 30 : 200);
-    const BigRat& delta = deltas[trial % 4];
+    const BigRat& delta = deltas[trial % 5];
     LatticeBasis rows = random_basis(rng, n, m, bits);
     SCOPED_TRACE("seed " + std::to_string(seed) + " trial " + std::to_string(trial) + ": " + text(rows));
     LatticeBasis reduced = lll_reduce_with_delta(rows, delta);
