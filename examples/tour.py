@@ -1,5 +1,6 @@
 """A first look at quorvane: pools, expressions, simplification with its
-derivation log, renderings, polynomials over FLINT and rigorous balls."""
+derivation log, renderings, polynomials over FLINT, rigorous balls and
+lattices."""
 import quorvane as qv
 
 print("quorvane", qv.version())
@@ -37,6 +38,15 @@ with qv.ExprPool() as pool:
     print("subs       :", qv.subs(x**2 + y, {x: 3}))
     print("eval_expr  :", qv.eval_expr(qv.sin(x) + y, {x: 1.0, y: 2.0}))
     print("ball       :", qv.interval_eval(qv.sin(x) * x, {x: qv.ArbBall(0.5)}))
+
+    # Lattices: exact LLL, and an integer relation among 200-digit constants
+    # (pi = 16 atan(1/5) - 4 atan(1/239), Machin's formula).
+    print("LLL        :", qv.lat_lll_reduce_rows([[1, 1, 1], [-1, 0, 2], [3, 5, 6]]))
+    print("relation   :", qv.guess_relation([
+        "3.141592653589793238462643383279502884197169399375105820974944592307816406286208998628034825342117068",
+        "0.1973955598498807583700497651947902934475851037878521015176889402410339699782437857326978280372880441",
+        "0.004184076002074723864538214959285452741048065307631950827019612887181778341422893273782605813622909455",
+    ], precision_bits=332))
 
     # Failures are exceptions with codes.
     try:

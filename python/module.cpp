@@ -131,6 +131,8 @@ void register_module(ModuleBuilder& m) {
   // 22. RootInterval
   // 23. real_roots, refine_root, factor_univariate_mod_p, lat_lll_reduce_rows, guess_relation
   add_factor_mod_p_functions(m);
+  add_lattice_functions(m);
+  add_relation_functions(m);
   // 24. MultiPolyFp
   // 25. modular_reduce, modular_lift_crt, modular_rational_reconstruction, modular_mignotte_bound,
   //     modular_select_lucky_prime

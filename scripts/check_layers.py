@@ -20,12 +20,14 @@ CORE_LAYERS = [
     "kernel",        # bignums, nodes, the pool, substitution, derivation logs, pool files
     "flint",         # owners of FLINT objects
     "ball",          # midpoint-radius balls and function enclosures
+    "lattice",       # exact LLL reduction of integer lattices
     "primitive",     # the table of built-in functions
     "numeric_eval",  # double and ball evaluation of expressions
     "render",        # plain, LaTeX, Unicode, DOT and SVG renderings
     "parse",         # the infix parser
     "pattern",       # the matcher
     "poly",          # polynomials over Z and their conversions
+    "numeric",       # integer relations among high-precision constants
     "simplify",      # the rule engine and its rules
 ]
 CORE_FILES = {"version.hpp", "version.cpp"}  # may be included from anywhere

@@ -15,11 +15,11 @@ the UniPoly layer adds. A peer that is not installed is skipped. Run with the mo
     PYTHONPATH=build/bench/python python3 bench/python/poly_factor.py
 """
 import random
-import statistics
 import sys
 import time
 
 import quorvane as qv
+from timing import median_time
 
 try:
     import flint
@@ -31,21 +31,6 @@ except ImportError:
     sympy = None
 
 SYMPY_LIMIT_S = 120.0
-
-
-def median_time(fn, repeats=5, min_total=0.2):
-    """Median seconds per call; calls are batched so each sample lasts a while."""
-    start = time.perf_counter()
-    fn()
-    once = time.perf_counter() - start
-    batch = max(1, int(min_total / max(once, 1e-9) / repeats))
-    samples = []
-    for _ in range(repeats):
-        start = time.perf_counter()
-        for _ in range(batch):
-            fn()
-        samples.append((time.perf_counter() - start) / batch)
-    return statistics.median(samples)
 
 
 # --- inputs ------------------------------------------------------------------------------

@@ -1,5 +1,9 @@
 #include "core/flint/mat.hpp"
 
+#include <flint/fmpz_lll.h>
+#include <flint/nmod_mat.h>
+
+#include <cmath>
 #include <limits>
 
 #include "core/kernel/contract.hpp"
@@ -29,6 +33,51 @@ FlintInteger FlintMat::entry(uint64_t i, uint64_t j) const {
 void FlintMat::set_entry(uint64_t i, uint64_t j, const FlintInteger& value) {
   if (i >= rows() || j >= cols()) contract_fail("FlintMat::set_entry: index out of range");
   fmpz_set(fmpz_mat_entry(v_, static_cast<slong>(i), static_cast<slong>(j)), value.get());
+}
+
+FlintMat FlintMat::from_rows(const std::vector<std::vector<BigInt>>& rows, uint64_t cols) {
+  FlintMat m(rows.size(), cols);
+  for (uint64_t i = 0; i < rows.size(); ++i) {
+    if (rows[i].size() != cols) contract_fail("FlintMat::from_rows: rows differ in length");
+    for (uint64_t j = 0; j < cols; ++j) m.set_entry(i, j, fmpz_from_integer(rows[i][j]));
+  }
+  return m;
+}
+
+std::vector<std::vector<BigInt>> FlintMat::to_rows() const {
+  std::vector<std::vector<BigInt>> out(rows());
+  for (uint64_t i = 0; i < rows(); ++i) {
+    out[i].reserve(cols());
+    for (uint64_t j = 0; j < cols(); ++j) {
+      out[i].push_back(integer_from_fmpz(fmpz_mat_entry(v_, static_cast<slong>(i), static_cast<slong>(j))));
+    }
+  }
+  return out;
+}
+
+bool FlintMat::rows_independent() const {
+  if (rows() > cols()) return false;
+  if (rows() == 0) return true;
+  // A rank modulo p never exceeds the rank over Q, so a full one settles it.
+  constexpr mp_limb_t kPrime = (mp_limb_t(1) << 61) - 1;
+  nmod_mat_t reduced;
+  nmod_mat_init(reduced, fmpz_mat_nrows(v_), fmpz_mat_ncols(v_), kPrime);
+  fmpz_mat_get_nmod_mat(reduced, v_);
+  slong rank = nmod_mat_rank(reduced);
+  nmod_mat_clear(reduced);
+  if (static_cast<uint64_t>(rank) == rows()) return true;
+  return static_cast<uint64_t>(fmpz_mat_rank(v_)) == rows();
+}
+
+void FlintMat::lll_in_place(double delta, double eta) {
+  if (!(delta > 0.25 && delta < 1.0 && eta >= 0.5 && eta < std::sqrt(delta))) {
+    contract_fail("FlintMat::lll_in_place: need 1/4 < delta < 1 and 1/2 <= eta < sqrt(delta)");
+  }
+  if (!rows_independent()) contract_fail("FlintMat::lll_in_place: the rows are linearly dependent");
+  if (rows() == 0) return;
+  fmpz_lll_t context;
+  fmpz_lll_context_init(context, delta, eta, Z_BASIS, APPROX);
+  fmpz_lll(v_, nullptr, context);
 }
 
 void FlintMat::hnf_transform(FlintMat& h, FlintMat& u) const {

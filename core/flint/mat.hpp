@@ -1,13 +1,15 @@
 // Owning handle of a FLINT integer matrix.
 //
 // Contract: a FlintMat owns one initialised fmpz_mat of fixed shape; entries
-// are read and written by copy. Indices out of range and shapes that do not
-// fit an operation are ContractViolations, checked before FLINT is called.
+// are read and written by copy. Indices out of range, shapes that do not fit an
+// operation and parameters FLINT would abort on are ContractViolations, checked
+// before FLINT is called.
 #pragma once
 
 #include <flint/fmpz_mat.h>
 
 #include <cstdint>
+#include <vector>
 
 #include "core/flint/integer.hpp"
 
@@ -27,6 +29,22 @@ class FlintMat {
   uint64_t cols() const noexcept { return static_cast<uint64_t>(fmpz_mat_ncols(v_)); }
   FlintInteger entry(uint64_t i, uint64_t j) const;
   void set_entry(uint64_t i, uint64_t j, const FlintInteger& value);
+
+  // The matrix whose rows are `rows`, each of length `cols` (ContractViolation
+  // otherwise); entries cross by decimal text.
+  static FlintMat from_rows(const std::vector<std::vector<BigInt>>& rows, uint64_t cols);
+  std::vector<std::vector<BigInt>> to_rows() const;
+
+  // Whether the rows are linearly independent over Q: decided by the rank
+  // modulo the prime 2^61 - 1 when that is full, else by the exact rank.
+  bool rows_independent() const;
+
+  // Reduces the rows in place by FLINT's floating-point LLL for the factors
+  // (delta, eta), which need 1/4 < delta < 1 and 1/2 <= eta < sqrt(delta), and
+  // linearly independent rows (FLINT aborts on others): ContractViolation
+  // otherwise. The rows keep spanning the same lattice; the reduction
+  // conditions hold up to FLINT's floating-point tolerance only.
+  void lll_in_place(double delta, double eta);
 
   // H = Hermite normal form of this matrix, U unimodular with H = U * this.
   // H must be rows x cols and U rows x rows.

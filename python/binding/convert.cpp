@@ -89,6 +89,31 @@ double f64_arg(PyObject* value, const char* param) {
   });
 }
 
+namespace {
+
+int64_t i64_item(PyObject* item) {
+  long long v = PyLong_AsLongLong(item);
+  if (v == -1 && PyErr_Occurred()) throw PythonErrorSet{};
+  return static_cast<int64_t>(v);
+}
+
+}  // namespace
+
+std::vector<int64_t> i64_list_arg(PyObject* value, const char* param) {
+  std::vector<int64_t> out;
+  for_each_sequence_item(value, param, [&](PyObject* item) { out.push_back(i64_item(item)); });
+  return out;
+}
+
+std::vector<std::vector<int64_t>> i64_rows_arg(PyObject* value, const char* param) {
+  std::vector<std::vector<int64_t>> out;
+  for_each_sequence_item(value, param, [&](PyObject* row) {
+    out.emplace_back();
+    for_each_item(row, [&](PyObject* item) { out.back().push_back(i64_item(item)); });
+  });
+  return out;
+}
+
 BigInt bigint_from_pylong(PyObject* value) {
   int overflow = 0;
   long long small = PyLong_AsLongLongAndOverflow(value, &overflow);

@@ -9,6 +9,7 @@
 #include <cstdint>
 #include <string>
 #include <utility>
+#include <vector>
 
 #include "python/binding/errors.hpp"
 #include "python/binding/ref.hpp"
@@ -50,6 +51,17 @@ std::optional<BigInt> parse_integer_text(std::string_view text);
 // the conversion error for "Sequence". Wraps its errors in the argument form.
 template <class F>
 void for_each_sequence_item(PyObject* value, const char* param, F&& item);
+// The same walk without the argument form, for the inner levels of a nested
+// sequence argument (the outer walk adds the form once).
+template <class F>
+void for_each_item(PyObject* value, F&& item);
+
+// A sequence (not a str) of ints in the signed 64-bit range, and a sequence of
+// such sequences; items convert through the integer protocol like any int
+// parameter (NumPy integer scalars pass), a value outside the range is the
+// interpreter's OverflowError.
+std::vector<int64_t> i64_list_arg(PyObject* value, const char* param);
+std::vector<std::vector<int64_t>> i64_rows_arg(PyObject* value, const char* param);
 
 // Texts to Python str.
 PyRef py_str(const std::string& text);
@@ -71,16 +83,21 @@ auto with_argument(const char* param, F&& convert) -> decltype(convert()) {
 }
 
 template <class F>
+void for_each_item(PyObject* value, F&& item) {
+  if (PyUnicode_Check(value)) throw_type_error("Can't extract `str` to `Vec`");
+  if (!PySequence_Check(value)) throw_conversion_error(value, "Sequence");
+  Py_ssize_t n = PySequence_Size(value);
+  if (n < 0) throw PythonErrorSet{};
+  for (Py_ssize_t i = 0; i < n; ++i) {
+    PyRef element = PyRef::checked(PySequence_GetItem(value, i));
+    item(element.get());
+  }
+}
+
+template <class F>
 void for_each_sequence_item(PyObject* value, const char* param, F&& item) {
   with_argument(param, [&] {
-    if (PyUnicode_Check(value)) throw_type_error("Can't extract `str` to `Vec`");
-    if (!PySequence_Check(value)) throw_conversion_error(value, "Sequence");
-    Py_ssize_t n = PySequence_Size(value);
-    if (n < 0) throw PythonErrorSet{};
-    for (Py_ssize_t i = 0; i < n; ++i) {
-      PyRef element = PyRef::checked(PySequence_GetItem(value, i));
-      item(element.get());
-    }
+    for_each_item(value, item);
     return 0;
   });
 }

@@ -112,19 +112,6 @@ QV_FAST(factor_mod_p_factor_list) {
 
 // --- factor_univariate_mod_p ---------------------------------------------------------------------
 
-// A sequence (not a str) of ints in the signed 64-bit range; each item
-// converts through the integer protocol like any int parameter, so NumPy
-// integer scalars are accepted.
-std::vector<int64_t> i64_list_arg(PyObject* value, const char* param) {
-  std::vector<int64_t> out;
-  for_each_sequence_item(value, param, [&](PyObject* item) {
-    long long v = PyLong_AsLongLong(item);
-    if (v == -1 && PyErr_Occurred()) throw PythonErrorSet{};
-    out.push_back(static_cast<int64_t>(v));
-  });
-  return out;
-}
-
 const Param kModPParams[] = {{"coeffs"}, {"modulus"}};
 const Signature kFactorModPSig{"factor_univariate_mod_p", nullptr, SigKind::Function, kModPParams,
                                "Factor the polynomial with these int coefficients (constant term first) over "

@@ -568,6 +568,7 @@ FUNCTION_TEMPLATES = {
     "match_pattern": (A + Y, X + Y), "make_rule": (A + A, 2 * A), "subs": (X + Y, {X: 1, Y: X}),
     "eval_expr": (X * Y, {X: 2.0, Y: 0.5}), "interval_eval": (X * X, {X: BALL}, 53),
     "factor_univariate_mod_p": ([1, 0, 1], 5), "plot_svg": (X * X, X, 0.0, 1.0, 50, 40, 7, 2),
+    "lat_lll_reduce_rows": ([[3, 0], [0, 1]], 3, 4), "guess_relation": ([1.0, "2.5"], 128, 10),
     "ExprPool": (), "ArbBall": (1.5, 0.25, 53), "PrimitiveRegistry": (),
 }
 METHOD_TEMPLATES = {

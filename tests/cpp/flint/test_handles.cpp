@@ -225,3 +225,42 @@ TEST(FlintMat, HermiteTransformSatisfiesDefinition) {
 
 }  // namespace
 }  // namespace quorvane
+
+namespace quorvane {
+namespace {
+
+FlintMat mat(const std::vector<std::vector<int64_t>>& rows) {
+  std::vector<std::vector<BigInt>> big;
+  for (const auto& r : rows) {
+    auto& row = big.emplace_back();
+    for (int64_t v : r) row.emplace_back(v);
+  }
+  return FlintMat::from_rows(big, rows.empty() ? 0 : rows[0].size());
+}
+
+TEST(FlintMat, RowsIndependentOverQ) {
+  EXPECT_TRUE(mat({{1, 2}, {3, 4}}).rows_independent());
+  EXPECT_FALSE(mat({{1, 2}, {2, 4}}).rows_independent());
+  EXPECT_FALSE(mat({{1, 2}, {3, 4}, {5, 6}}).rows_independent());
+  EXPECT_FALSE(mat({{0, 0, 0}}).rows_independent());
+  // Dependent modulo 2^61 - 1 only: the exact rank decides.
+  const int64_t p = (int64_t(1) << 61) - 1;
+  EXPECT_TRUE(mat({{1, 0}, {1, p}}).rows_independent());
+}
+
+TEST(FlintMat, LllKeepsTheLatticeAndRefusesWhatFlintWouldAbortOn) {
+  FlintMat m = mat({{1, 1, 1}, {-1, 0, 2}, {3, 5, 6}});
+  m.lll_in_place(0.99, 0.51);
+  EXPECT_TRUE(m == mat({{0, 1, 0}, {1, 0, 1}, {-1, 0, 2}}));
+  FlintMat dependent = mat({{1, 2}, {2, 4}});
+  EXPECT_THROW(dependent.lll_in_place(0.75, 0.51), ContractViolation);
+  EXPECT_THROW(m.lll_in_place(0.25, 0.5), ContractViolation);
+  EXPECT_THROW(m.lll_in_place(0.75, 0.9), ContractViolation);
+  EXPECT_THROW(FlintMat::from_rows({{BigInt(1)}, {}}, 1), ContractViolation);
+  auto rows = m.to_rows();
+  ASSERT_EQ(rows.size(), 3u);
+  EXPECT_EQ(rows[2][0], BigInt(-1));
+}
+
+}  // namespace
+}  // namespace quorvane

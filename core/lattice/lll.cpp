@@ -1,0 +1,103 @@
+#include "core/lattice/lll.hpp"
+
+#include <algorithm>
+#include <string>
+
+#include "core/errors/area_error.hpp"
+#include "core/flint/mat.hpp"
+#include "core/lattice/gram_schmidt.hpp"
+#include "core/lattice/integral_lll.hpp"
+
+namespace quorvane {
+
+namespace {
+
+// The first row whose length differs from row 0's, if any.
+std::optional<size_t> first_ragged_row(const LatticeBasis& rows) {
+  for (size_t i = 1; i < rows.size(); ++i) {
+    if (rows[i].size() != rows[0].size()) return i;
+  }
+  return std::nullopt;
+}
+
+bool delta_in_range(const BigRat& delta) {
+  BigRat quarter(BigInt(1), BigInt(4));
+  return mpq_cmp(delta.get(), quarter.get()) > 0 && mpq_cmp_si(delta.get(), 1, 1) < 0;
+}
+
+// FLINT's factors for the pre-reduction: a delta a little above the caller's
+// (capped below 1, and high enough that eta = 0.51 < sqrt(delta)), so that the
+// exact pass mostly confirms rather than swaps.
+constexpr double kFlintEta = 0.51;
+double flint_delta(const BigRat& delta) {
+  double d = mpq_get_d(delta.get());  // truncates: never above delta
+  return std::clamp(std::min(d + 0.01, (d + 1.0) / 2.0), 0.3, 0.99);
+}
+
+// Small bases are reduced by the exact pass alone: there it costs about what
+// the FLINT pre-reduction does (bench/cpp/bench_lattice.cpp, small_sizes).
+constexpr size_t kExactOnlyRows = 8;
+constexpr size_t kExactOnlyBits = 32;
+bool small_basis(const LatticeBasis& rows) {
+  if (rows.size() > kExactOnlyRows) return false;
+  for (const auto& row : rows) {
+    for (const auto& v : row) {
+      if (v.bit_length() > kExactOnlyBits) return false;
+    }
+  }
+  return true;
+}
+
+}  // namespace
+
+void check_lll_delta(const BigRat& delta) {
+  if (!delta_in_range(delta)) {
+    throw LatticeError(LatticeErrorKind::BadDelta, "LLL Lov\xC3\xA1sz factor \xCE\xB4 must lie strictly between "
+                                                   "\xC2\xBC and 1");
+  }
+}
+
+LatticeBasis lll_reduce(const LatticeBasis& rows) { return lll_reduce_with_delta(rows, BigRat(BigInt(3), BigInt(4))); }
+
+LatticeBasis lll_reduce_with_delta(const LatticeBasis& rows, const BigRat& delta) {
+  if (rows.empty()) throw LatticeError(LatticeErrorKind::EmptyBasis, "LLL expects at least one basis row");
+  if (auto bad = first_ragged_row(rows)) {
+    throw LatticeError(LatticeErrorKind::RaggedRow, "row " + std::to_string(*bad) + " has length " +
+                                                        std::to_string(rows[*bad].size()) +
+                                                        "; expected ambient dimension " +
+                                                        std::to_string(rows[0].size()));
+  }
+  check_lll_delta(delta);
+  if (rows.size() == 1) return rows;
+  if (small_basis(rows)) {
+    LatticeBasis reduced = rows;
+    reduce_integral_lll(reduced, delta, kLllPassLimit);
+    return reduced;
+  }
+  FlintMat m = FlintMat::from_rows(rows, rows[0].size());
+  if (!m.rows_independent()) throw lll_aborted(0);
+  m.lll_in_place(flint_delta(delta), kFlintEta);
+  LatticeBasis reduced = m.to_rows();
+  reduce_integral_lll(reduced, delta, kLllPassLimit);
+  return reduced;
+}
+
+std::optional<std::string_view> is_lll_reduced(const LatticeBasis& rows, const BigRat& delta) {
+  if (rows.empty() || first_ragged_row(rows)) return "shape";
+  if (!delta_in_range(delta)) return "delta";
+  const size_t n = rows.size();
+  if (n == 1) return std::nullopt;
+  IntegralGramSchmidt gs = integral_gram_schmidt(rows);
+  if (gs.rank == 0) return "lovasz";  // row 0 is zero
+  // Past the rank the data stop; at k = rank, B_k = 0 fails the Lovász test.
+  BigInt s1, s2;
+  for (size_t k = 1; k < n && k <= gs.rank; ++k) {
+    for (size_t j = 0; j < k; ++j) {
+      if (gs.exceeds_half(k, j, s1)) return "size";
+    }
+    if (!gs.lovasz_holds(k, delta, s1, s2)) return "lovasz";
+  }
+  return std::nullopt;
+}
+
+}  // namespace quorvane

@@ -1,0 +1,49 @@
+// Exact LLL reduction of integer lattices.
+//
+// Contract: the rows are a basis, n rows of m arbitrary-precision integers,
+// linearly independent over Q; the caller keeps them and gets a new list. The
+// result spans the same lattice, has n rows, and satisfies both LLL conditions
+// exactly for the Lovász factor delta: |mu_kj| <= 1/2 for j < k and
+// B_k >= (delta - mu_{k,k-1}^2) B_{k-1}. The exact reduction of
+// core/lattice/integral_lll.hpp settles the result: on a small basis (at most 8
+// rows, entries below 2^32) it runs alone, so the rows come out in the order
+// textbook exact LLL leaves them; a larger basis is first reduced by FLINT's
+// floating-point LLL with a slightly stronger factor and the exact reduction
+// finishes from there (another reduced basis of the same lattice than the
+// textbook run may give). Nothing is kept between calls; any thread.
+//
+// Failures are LatticeError values, checked in this order before arithmetic:
+// EmptyBasis, RaggedRow (the first row whose length differs from row 0's),
+// BadDelta (delta not strictly between 1/4 and 1). Aborted reports 2000001
+// when the exact reduction needs more than kLllPassLimit passes, and 0 for
+// linearly dependent rows (a zero row included), which have no reduced basis.
+#pragma once
+
+#include <cstdint>
+#include <optional>
+#include <string_view>
+
+#include "core/kernel/bignum.hpp"
+#include "core/lattice/basis.hpp"
+
+namespace quorvane {
+
+// Passes of the exact reduction (each an advance or a swap) before Aborted.
+inline constexpr uint64_t kLllPassLimit = 2'000'000;
+
+// delta = 3/4.
+LatticeBasis lll_reduce(const LatticeBasis& rows);
+LatticeBasis lll_reduce_with_delta(const LatticeBasis& rows, const BigRat& delta);
+
+// Nothing when 1/4 < delta < 1, else throws LatticeError::BadDelta.
+void check_lll_delta(const BigRat& delta);
+
+// Nothing when the rows are LLL-reduced for delta, else the first failed
+// condition: "shape" (no rows, or rows of different lengths), "delta" (out of
+// range), then for k = 1 .. n-1 "size" (some |mu_kj| > 1/2) or "lovasz".
+// Linearly dependent rows fail at the first row k with B_k = 0 ("size" when
+// that row is not size-reduced, else "lovasz"; "lovasz" at k = 1 when row 0 is
+// zero). A single row is reduced.
+std::optional<std::string_view> is_lll_reduced(const LatticeBasis& rows, const BigRat& delta);
+
+}  // namespace quorvane

@@ -1,0 +1,120 @@
+// guess_relation: integer relations among float or decimal-string constants.
+#include <algorithm>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "python/binding/args.hpp"
+#include "python/binding/convert.hpp"
+#include "python/binding/errors.hpp"
+#include "python/module_builder.hpp"
+#include "core/kernel/contract.hpp"
+#include "core/numeric/pslq.hpp"
+
+namespace quorvane::py {
+
+namespace {
+
+// MPFR on this platform takes larger precisions, but the relation search
+// refuses them by contract: the constants would not fit its float format.
+constexpr uint64_t kPrecisionOverflow = uint64_t(1) << 31;
+
+bool all_digits(std::string_view s) {
+  if (s.empty()) return false;
+  for (char c : s) {
+    if (c < '0' || c > '9') return false;
+  }
+  return true;
+}
+
+// sign? (digits (. digits?)? | . digits) ([eE] sign? digits)?
+bool is_decimal_float(std::string_view s) {
+  if (!s.empty() && (s[0] == '+' || s[0] == '-')) s.remove_prefix(1);
+  size_t e = s.find_first_of("eE");
+  std::string_view mantissa = s.substr(0, e);
+  if (e != std::string_view::npos) {
+    std::string_view exponent = s.substr(e + 1);
+    if (!exponent.empty() && (exponent[0] == '+' || exponent[0] == '-')) exponent.remove_prefix(1);
+    if (!all_digits(exponent)) return false;
+  }
+  size_t dot = mantissa.find('.');
+  if (dot == std::string_view::npos) return all_digits(mantissa);
+  std::string_view whole = mantissa.substr(0, dot), fraction = mantissa.substr(dot + 1);
+  if (whole.empty() && fraction.empty()) return false;
+  return (whole.empty() || all_digits(whole)) && (fraction.empty() || all_digits(fraction));
+}
+
+// One constant as a float of `prec` bits, rounded to nearest.
+BigFloat constant_arg(PyObject* item, mpfr_prec_t prec, bool precision_overflows) {
+  double value = PyFloat_AsDouble(item);
+  if (!(value == -1.0 && PyErr_Occurred())) {
+    if (precision_overflows) contract_fail("overflow");
+    return BigFloat(value, prec);
+  }
+  PyErr_Clear();
+  if (!PyUnicode_Check(item)) throw_type_error("each constant must be a float or decimal string");
+  PyRef stripped = PyRef::checked(PyObject_CallMethod(item, "strip", nullptr));
+  Py_ssize_t len = 0;
+  const char* text = PyUnicode_AsUTF8AndSize(stripped.get(), &len);
+  if (text == nullptr) throw PythonErrorSet{};
+  if (precision_overflows) contract_fail("overflow");
+  std::string digits(text, static_cast<size_t>(len));
+  if (!is_decimal_float(digits)) throw_value_error("could not parse decimal string as floating constant");
+  BigFloat out(prec);
+  char* end = nullptr;
+  mpfr_strtofr(out.get_mutable(), digits.c_str(), &end, 10, MPFR_RNDN);
+  if (end != digits.c_str() + digits.size()) throw_value_error("could not parse decimal string as floating constant");
+  return out;
+}
+
+const Param kRelationParams[] = {{"constants"}, {"precision_bits", "664"}, {"max_abs_coeff", "None"}};
+const Signature kRelationSig{"guess_relation", nullptr, SigKind::Function, kRelationParams,
+                             "Find integers a_i, not all zero, with sum a_i*x_i ~ 0 for the constants x_i (floats "
+                             "or decimal strings) at precision_bits bits, each |a_i| at most max_abs_coeff when "
+                             "given. Returns the coefficients, or None when no relation is accepted; raises "
+                             "PslqError."};
+
+PyObject* guess_relation(PyObject*, PyObject* const* args, Py_ssize_t nargs, PyObject* kwnames) {
+  return call_frame([&]() -> PyObject* {
+    BoundArgs<3> a(kRelationSig, args, nargs, kwnames);
+    uint32_t precision_bits = a.present(1) ? u32_arg(a[1], "precision_bits") : 664;
+    std::optional<BigInt> bound;
+    if (a.present(2)) {
+      bound = with_argument("max_abs_coeff", [&] {
+        PyRef index = PyRef::checked(PyNumber_Index(a[2]));
+        return bigint_from_pylong(index.get());
+      });
+      if (bound->sign() < 0) throw_overflow_error("can't convert negative int to unsigned");
+      if (bound->bit_length() > 128) throw_overflow_error("int too big to convert");
+    }
+    if (!PyList_Check(a[0])) throw_type_error("constants must be a list");
+    // Precisions above the working cap only cost memory: the search rounds
+    // every constant to the cap first.
+    const mpfr_prec_t prec = std::clamp<mpfr_prec_t>(precision_bits, 64, kRelationMaxPrecision);
+    const bool overflows = precision_bits >= kPrecisionOverflow;
+    std::vector<BigFloat> constants;
+    for (Py_ssize_t i = 0; i < PyList_GET_SIZE(a[0]); ++i) {
+      PyRef item = PyRef::borrow(PyList_GET_ITEM(a[0], i));
+      constants.push_back(constant_arg(item.get(), prec, overflows));
+    }
+    std::optional<std::vector<BigInt>> relation = guess_integer_relation(constants, precision_bits, bound);
+    if (!relation) return PyRef::borrow(Py_None).release();
+    PyRef out = PyRef::checked(PyList_New(static_cast<Py_ssize_t>(relation->size())));
+    for (size_t i = 0; i < relation->size(); ++i) {
+      const BigInt& c = (*relation)[i];
+      if (!c.fits_i64()) {
+        throw_overflow_error("relation coefficient overflows i64; please report this input, big-integer output is "
+                             "not supported yet");
+      }
+      PyList_SET_ITEM(out.get(), static_cast<Py_ssize_t>(i), PyRef::checked(PyLong_FromLongLong(c.to_i64())).release());
+    }
+    return out.release();
+  });
+}
+
+}  // namespace
+
+void add_relation_functions(ModuleBuilder& m) { m.add_function(kRelationSig, guess_relation); }
+
+}  // namespace quorvane::py

@@ -1,0 +1,370 @@
+#include <gtest/gtest.h>
+
+#include <random>
+#include <string>
+
+#include "core/errors/area_error.hpp"
+#include "core/flint/mat.hpp"
+#include "core/kernel/contract.hpp"
+#include "core/lattice/gram_schmidt.hpp"
+#include "core/lattice/integral_lll.hpp"
+#include "core/lattice/lll.hpp"
+
+namespace quorvane {
+namespace {
+
+using Rows = std::vector<std::vector<int64_t>>;
+
+LatticeBasis basis(const Rows& rows) {
+  LatticeBasis out;
+  for (const auto& r : rows) {
+    LatticeRow& row = out.emplace_back();
+    for (int64_t v : r) row.emplace_back(v);
+  }
+  return out;
+}
+
+BigRat rat(int64_t num, int64_t den) { return BigRat(BigInt(num), BigInt(den)); }
+
+std::string text(const LatticeBasis& rows) {
+  std::string out = "[";
+  for (size_t i = 0; i < rows.size(); ++i) {
+    out += i ? ", [" : "[";
+    for (size_t j = 0; j < rows[i].size(); ++j) out += (j ? ", " : "") + rows[i][j].to_string();
+    out += "]";
+  }
+  return out + "]";
+}
+
+// The conditions checked on the classical rational Gram–Schmidt data, which
+// share no code with the fraction-free data the reduction works on.
+bool reduced_by_rational_check(const LatticeBasis& rows, const BigRat& delta) {
+  GramSchmidt gs = gram_schmidt(rows);
+  BigRat half = rat(1, 2), magnitude;
+  for (size_t k = 0; k < rows.size(); ++k) {
+    for (size_t j = 0; j < k; ++j) {
+      mpq_abs(magnitude.get_mutable(), gs.mu[k][j].get());
+      if (mpq_cmp(magnitude.get(), half.get()) > 0) return false;
+    }
+    if (!lovasz_condition(gs.squared_lengths, gs.mu, delta, k)) return false;
+  }
+  return true;
+}
+
+// Two full-rank bases span the same lattice exactly when their Hermite normal
+// forms agree.
+FlintMat hermite_form(const LatticeBasis& rows) {
+  FlintMat m = FlintMat::from_rows(rows, rows[0].size()), h(rows.size(), rows[0].size()), u(rows.size(), rows.size());
+  m.hnf_transform(h, u);
+  return h;
+}
+
+LatticeBasis random_basis(std::mt19937_64& rng, size_t n, size_t m, size_t bits) {
+  while (true) {
+    LatticeBasis rows(n, LatticeRow(m));
+    for (auto& row : rows) {
+      for (auto& v : row) {
+        for (size_t done = 0; done < bits; done += 64) {
+          mpz_mul_2exp(v.get_mutable(), v.get(), 64);
+          BigInt word = BigInt::from_u64(rng());
+          mpz_add(v.get_mutable(), v.get(), word.get());
+        }
+        mpz_fdiv_r_2exp(v.get_mutable(), v.get(), bits);
+        if (rng() & 1) mpz_neg(v.get_mutable(), v.get());
+      }
+    }
+    if (integral_gram_schmidt(rows).rank == n) return rows;
+  }
+}
+
+// --- fixed cases -------------------------------------------------------------------------
+
+struct ReductionCase {
+  const char* name;
+  Rows input;
+  Rows expected;
+};
+
+const ReductionCase kReductionCases[] = {
+    {"three rows", {{1, 1, 1}, {-1, 0, 2}, {3, 5, 6}}, {{0, 1, 0}, {1, 0, 1}, {-1, 0, 2}}},
+    // mu_10 = 1/2 exactly is already size-reduced; the first Lovász test fails.
+    {"half is reduced", {{2, 0}, {1, 1}}, {{1, 1}, {1, -1}}},
+    {"one swap then advance", {{3, 0}, {0, 1}}, {{0, 1}, {3, 0}}},
+    {"identity unchanged", {{1, 0, 0}, {0, 1, 0}, {0, 0, 1}}, {{1, 0, 0}, {0, 1, 0}, {0, 0, 1}}},
+    {"single row", {{5, -7, 0}}, {{5, -7, 0}}},
+};
+
+TEST(LllReduce, FixedCasesThroughBothEngines) {
+  for (const auto& c : kReductionCases) {
+    SCOPED_TRACE(c.name);
+    LatticeBasis input = basis(c.input);
+    EXPECT_EQ(text(lll_reduce(input)), text(basis(c.expected)));
+    EXPECT_EQ(text(input), text(basis(c.input))) << "the caller keeps its rows";
+    if (input.size() > 1) {
+      reduce_integral_lll(input, rat(3, 4), kLllPassLimit);
+      EXPECT_EQ(text(input), text(basis(c.expected))) << "exact engine alone";
+    }
+  }
+}
+
+struct ErrorCase {
+  const char* name;
+  Rows input;
+  BigRat delta;
+  LatticeErrorKind kind;
+  const char* message;
+};
+
+TEST(LllReduce, FailuresAreCheckedInOrder) {
+  const char* bad_delta = "LLL Lov\xC3\xA1sz factor \xCE\xB4 must lie strictly between \xC2\xBC and 1";
+  const ErrorCase cases[] = {
+      {"empty beats a bad delta", {}, rat(1, 1), LatticeErrorKind::EmptyBasis, "LLL expects at least one basis row"},
+      {"ragged", {{1, 2}, {3}}, rat(3, 4), LatticeErrorKind::RaggedRow,
+       "row 1 has length 1; expected ambient dimension 2"},
+      {"first ragged row counts", {{1, 2}, {3, 4}, {5, 6, 7}, {8}}, rat(1, 1), LatticeErrorKind::RaggedRow,
+       "row 2 has length 3; expected ambient dimension 2"},
+      {"delta 1/4", {{1, 0}, {0, 1}}, rat(1, 4), LatticeErrorKind::BadDelta, bad_delta},
+      {"delta 1", {{1, 0}, {0, 1}}, rat(1, 1), LatticeErrorKind::BadDelta, bad_delta},
+      {"single row, delta 1", {{1, 2}}, rat(1, 1), LatticeErrorKind::BadDelta, bad_delta},
+      {"negative delta", {{1, 0}, {0, 1}}, rat(-3, 4), LatticeErrorKind::BadDelta, bad_delta},
+      // Rows without a reduced basis: a zero row, a repeated row, more rows
+      // than the ambient dimension, rows of length 0.
+      {"zero row", {{1, 2}, {0, 0}}, rat(3, 4), LatticeErrorKind::Aborted,
+       "LLL reduction aborted after 0 swaps (degenerate span or oversized basis)"},
+      {"repeated row", {{1, 2, 3}, {4, 5, 6}, {1, 2, 3}}, rat(3, 4), LatticeErrorKind::Aborted,
+       "LLL reduction aborted after 0 swaps (degenerate span or oversized basis)"},
+      {"too many rows", {{1, 2}, {3, 4}, {5, 7}}, rat(3, 4), LatticeErrorKind::Aborted,
+       "LLL reduction aborted after 0 swaps (degenerate span or oversized basis)"},
+      {"empty rows", {{}, {}}, rat(3, 4), LatticeErrorKind::Aborted,
+       "LLL reduction aborted after 0 swaps (degenerate span or oversized basis)"},
+      // The same refusal where FLINT would pre-reduce (and abort on such rows).
+      {"large dependent", {{int64_t(1) << 40, 1, 3}, {int64_t(1) << 41, 2, 6}}, rat(3, 4), LatticeErrorKind::Aborted,
+       "LLL reduction aborted after 0 swaps (degenerate span or oversized basis)"},
+      {"many dependent", {{1, 0}, {0, 1}, {1, 1}, {2, 3}, {4, 5}, {6, 7}, {8, 9}, {1, 2}, {3, 4}, {5, 6}},
+       rat(3, 4), LatticeErrorKind::Aborted,
+       "LLL reduction aborted after 0 swaps (degenerate span or oversized basis)"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    try {
+      lll_reduce_with_delta(basis(c.input), c.delta);
+      ADD_FAILURE() << "no error";
+    } catch (const LatticeError& e) {
+      EXPECT_EQ(e.kind(), c.kind);
+      EXPECT_EQ(e.message(), c.message);
+      EXPECT_EQ(e.raised_as(), ErrorArea::Lattice);
+    }
+  }
+}
+
+TEST(LllReduce, DeltaBoundsAreStrict) {
+  for (auto [num, den, ok] : {std::tuple{1, 4, false}, {1, 1, false}, {99, 100, true}, {26, 100, true},
+                              {251, 1000, true}, {3, 4, true}, {999999, 1000000, true}, {5, 4, false}}) {
+    SCOPED_TRACE(std::to_string(num) + "/" + std::to_string(den));
+    if (ok) {
+      EXPECT_NO_THROW(check_lll_delta(rat(num, den)));
+      LatticeBasis reduced = lll_reduce_with_delta(basis({{5, 3, 1}, {2, 9, 4}, {7, 1, 8}}), rat(num, den));
+      EXPECT_FALSE(is_lll_reduced(reduced, rat(num, den)).has_value());
+    } else {
+      EXPECT_THROW(check_lll_delta(rat(num, den)), LatticeError);
+    }
+  }
+}
+
+TEST(IsLllReduced, NamesTheFirstFailedCondition) {
+  struct Case {
+    Rows rows;
+    BigRat delta;
+    const char* expected;  // nullptr: reduced
+  };
+  const Case cases[] = {
+      {{{1}, {1, 2}}, rat(3, 4), "shape"},
+      {{}, rat(3, 4), "shape"},
+      {{{1, 0}, {0, 1}}, rat(1, 1), "delta"},
+      {{{1, 0}, {2, 1}}, rat(3, 4), "size"},  // mu_10 = 2
+      {{{3, 0}, {0, 1}}, rat(3, 4), "lovasz"},
+      {{{1, 0}, {0, 1}}, rat(3, 4), nullptr},
+      {{{7, 3}}, rat(3, 4), nullptr},
+      {{{2, 0}, {1, 1}}, rat(1, 2), nullptr},  // B_1 = 1 >= (1/2 - 1/4) * 4
+      {{{2, 0}, {1, 1}}, rat(3, 4), "lovasz"},
+      // Linearly dependent rows: B_k = 0 cannot satisfy the exchange condition.
+      {{{1, 0}, {0, 0}}, rat(3, 4), "lovasz"},
+      {{{0, 0}, {1, 0}}, rat(3, 4), "lovasz"},
+      {{{1, 0}, {3, 0}}, rat(3, 4), "size"},
+  };
+  for (const auto& c : cases) {
+    LatticeBasis rows = basis(c.rows);
+    SCOPED_TRACE(text(rows));
+    auto got = is_lll_reduced(rows, c.delta);
+    if (c.expected == nullptr) {
+      EXPECT_FALSE(got.has_value()) << *got;
+    } else {
+      ASSERT_TRUE(got.has_value());
+      EXPECT_EQ(*got, c.expected);
+    }
+  }
+}
+
+TEST(GramSchmidt, ClassicalDataOfASmallBasis) {
+  GramSchmidt gs = gram_schmidt(basis({{2, 0}, {1, 1}}));
+  EXPECT_TRUE(gs.mu[1][0] == rat(1, 2));
+  EXPECT_TRUE(gs.squared_lengths[0] == rat(4, 1));
+  EXPECT_TRUE(gs.squared_lengths[1] == rat(1, 1));
+  EXPECT_TRUE(gs.orthogonal[1][0] == rat(0, 1));
+  EXPECT_TRUE(gs.orthogonal[1][1] == rat(1, 1));
+  EXPECT_TRUE(lovasz_condition(gs.squared_lengths, gs.mu, rat(3, 4), 0));
+  EXPECT_FALSE(lovasz_condition(gs.squared_lengths, gs.mu, rat(3, 4), 1));
+  EXPECT_THROW(lovasz_condition(gs.squared_lengths, gs.mu, rat(3, 4), 2), ContractViolation);
+  EXPECT_THROW(gram_schmidt(basis({{0, 0}, {1, 0}})), ContractViolation);
+}
+
+TEST(IntegralGramSchmidt, AgreesWithTheRationalData) {
+  std::mt19937_64 rng(11);
+  for (int trial = 0; trial < 20; ++trial) {
+    size_t n = 2 + rng() % 5;
+    LatticeBasis rows = random_basis(rng, n, n + rng() % 3, 3 + rng() % 60);
+    GramSchmidt q = gram_schmidt(rows);
+    IntegralGramSchmidt z = integral_gram_schmidt(rows);
+    ASSERT_EQ(z.rank, n);
+    for (size_t i = 0; i < n; ++i) {
+      EXPECT_TRUE(BigRat(z.d[i + 1], z.d[i]) == q.squared_lengths[i]);
+      for (size_t j = 0; j < i; ++j) EXPECT_TRUE(BigRat(z.lam(i, j), z.d[j + 1]) == q.mu[i][j]);
+    }
+  }
+}
+
+// --- the pass limit ------------------------------------------------------------------------
+
+TEST(IntegralLll, PassLimitReportsOneMoreThanItAllows) {
+  // [[3, 0], [0, 1]] takes two passes: a swap, then an advance.
+  LatticeBasis rows = basis({{3, 0}, {0, 1}});
+  reduce_integral_lll(rows, rat(3, 4), 2);
+  EXPECT_EQ(text(rows), "[[0, 1], [3, 0]]");
+  LatticeBasis again = basis({{3, 0}, {0, 1}});
+  try {
+    reduce_integral_lll(again, rat(3, 4), 1);
+    ADD_FAILURE() << "no error";
+  } catch (const LatticeError& e) {
+    EXPECT_EQ(e.kind(), LatticeErrorKind::Aborted);
+    EXPECT_EQ(e.message(), "LLL reduction aborted after 2 swaps (degenerate span or oversized basis)");
+    EXPECT_STREQ(e.code(), "E-LAT-004");
+  }
+  EXPECT_EQ(kLllPassLimit, 2000000u);
+}
+
+// --- rounding of the size-reduction multiple -----------------------------------------------
+
+TEST(IntegralLll, RoundingHalvesAwayFromZero) {
+  struct Case {
+    int64_t num, den, expected;
+  };
+  for (Case c : {Case{5, 2, 3}, {-5, 2, -3}, {3, 2, 2}, {-3, 2, -2}, {7, 3, 2}, {-7, 3, -2}, {1, 3, 0}, {8, 3, 3},
+                 {-8, 3, -3}, {0, 5, 0}}) {
+    SCOPED_TRACE(std::to_string(c.num) + "/" + std::to_string(c.den));
+    BigInt q;
+    nearest_integer_for_reduction(BigInt(c.num), BigInt(c.den), q);
+    EXPECT_EQ(q.to_i64(), c.expected);
+  }
+}
+
+BigInt power_of_two(unsigned long e) {
+  BigInt r;
+  mpz_ui_pow_ui(r.get_mutable(), 2, e);
+  return r;
+}
+
+TEST(IntegralLll, HugeQuotientsRoundThroughA4096BitFloat) {
+  // (2^5000 + 1) / 2 = 2^4999 + 1/2: the float drops the half, so the multiple
+  // is 2^4999 where exact rounding would give 2^4999 + 1.
+  BigInt num = power_of_two(5000), q;
+  mpz_add_ui(num.get_mutable(), num.get(), 1);
+  nearest_integer_for_reduction(num, BigInt(2), q);
+  EXPECT_EQ(q, power_of_two(4999));
+  // The reduction follows that multiple: b1 - 2^4999 b0 = (1, 1) has mu = 1/2
+  // and stays; a swap and one more reduction end at [[1, 1], [1, -1]].
+  LatticeBasis rows(2, LatticeRow(2));
+  rows[0][0] = BigInt(2);
+  rows[1][0] = num;
+  rows[1][1] = BigInt(1);
+  reduce_integral_lll(rows, rat(3, 4), kLllPassLimit);
+  EXPECT_EQ(text(rows), "[[1, 1], [1, -1]]");
+}
+
+// --- random bases: reduced, same lattice, same determinant -----------------------------------
+
+TEST(LllReduce, RandomBasesReduceExactlyAndKeepTheirLattice) {
+  const uint64_t seed = 20240611;
+  std::mt19937_64 rng(seed);
+  // Factors FLINT cannot take as they are: close to 1/4 (its pre-reduction
+  // uses 0.3) and close to 1 (it stops at 0.99, the exact pass does the rest).
+  const BigRat deltas[] = {rat(3, 4), rat(99, 100), rat(26, 100), rat(51, 100), rat(999999, 1000000)};
+  for (int trial = 0; trial < 60; ++trial) {
+    size_t n = 2 + rng() % 9;
+    size_t m = n + rng() % 3;
+    size_t bits = 2 + rng() % (trial % 3 == 0 ? 30 : 200);
+    const BigRat& delta = deltas[trial % 5];
+    LatticeBasis rows = random_basis(rng, n, m, bits);
+    SCOPED_TRACE("seed " + std::to_string(seed) + " trial " + std::to_string(trial) + ": " + text(rows));
+    LatticeBasis reduced = lll_reduce_with_delta(rows, delta);
+    ASSERT_EQ(reduced.size(), n);
+    EXPECT_FALSE(is_lll_reduced(reduced, delta).has_value());
+    EXPECT_TRUE(reduced_by_rational_check(reduced, delta));
+    EXPECT_TRUE(hermite_form(reduced) == hermite_form(rows)) << "lattice changed: " << text(reduced);
+    EXPECT_EQ(integral_gram_schmidt(reduced).d[n], integral_gram_schmidt(rows).d[n]) << "Gram determinant";
+    // The exact engine alone reaches a reduced basis of the same lattice too;
+    // small bases get exactly its result. FLINT's reduction, the reference,
+    // spans the same lattice.
+    LatticeBasis alone = rows;
+    reduce_integral_lll(alone, delta, kLllPassLimit);
+    EXPECT_FALSE(is_lll_reduced(alone, delta).has_value());
+    EXPECT_TRUE(hermite_form(alone) == hermite_form(reduced));
+    if (n <= 8 && bits <= 32) EXPECT_EQ(text(alone), text(reduced));
+    FlintMat reference = FlintMat::from_rows(rows, m);
+    reference.lll_in_place(0.99, 0.51);
+    EXPECT_TRUE(hermite_form(reference.to_rows()) == hermite_form(reduced));
+  }
+}
+
+TEST(LllReduce, FindsTheSubsetOfALowDensityKnapsack) {
+  // Lagarias–Odlyzko: rows (2 e_i, N a_i) and (1, ..., 1, N s); a reduced row
+  // of +-1 entries and last entry 0 names a subset with sum s.
+  std::mt19937_64 rng(99);
+  const size_t n = 12;
+  std::vector<BigInt> weights(n);
+  BigInt target;
+  std::vector<int> chosen(n);
+  for (size_t i = 0; i < n; ++i) {
+    BigInt hi = BigInt::from_u64(rng()), lo = BigInt::from_u64(rng());
+    mpz_mul_2exp(weights[i].get_mutable(), hi.get(), 64);
+    mpz_add(weights[i].get_mutable(), weights[i].get(), lo.get());
+    chosen[i] = static_cast<int>(rng() & 1);
+    if (chosen[i]) mpz_add(target.get_mutable(), target.get(), weights[i].get());
+  }
+  const int64_t big_n = 1 << 20;
+  LatticeBasis rows(n + 1, LatticeRow(n + 1));
+  for (size_t i = 0; i < n; ++i) {
+    rows[i][i] = BigInt(2);
+    mpz_mul_si(rows[i][n].get_mutable(), weights[i].get(), big_n);
+    rows[n][i] = BigInt(1);
+  }
+  mpz_mul_si(rows[n][n].get_mutable(), target.get(), big_n);
+  LatticeBasis reduced = lll_reduce_with_delta(rows, rat(99, 100));
+  bool found = false;
+  for (const auto& row : reduced) {
+    if (!row[n].is_zero()) continue;
+    bool signs = true;
+    for (size_t i = 0; i < n; ++i) signs = signs && (row[i] == BigInt(1) || row[i] == BigInt(-1));
+    if (!signs) continue;
+    // Entries 1 - 2 x_i (or their negation) give the subset back.
+    BigInt sum_plus, sum_minus;
+    for (size_t i = 0; i < n; ++i) {
+      if (row[i] == BigInt(-1)) mpz_add(sum_plus.get_mutable(), sum_plus.get(), weights[i].get());
+      if (row[i] == BigInt(1)) mpz_add(sum_minus.get_mutable(), sum_minus.get(), weights[i].get());
+    }
+    found = found || sum_plus == target || sum_minus == target;
+  }
+  EXPECT_TRUE(found) << text(reduced);
+}
+
+}  // namespace
+}  // namespace quorvane
