@@ -43,4 +43,25 @@ void check_product_size(uint64_t terms, double log2_coeff) {
   }
 }
 
+void check_exponent(uint64_t exponent) {
+  if (exponent > kMaxExponent) {
+    throw ConversionError(ConversionErrorKind::ExponentTooLarge,
+                          "exponent " + std::to_string(exponent) +
+                              " exceeds the largest unsigned 32-bit value (4294967295)");
+  }
+}
+
+uint64_t monomial_count_bound(const uint64_t* degrees, size_t n, uint64_t total) {
+  constexpr unsigned __int128 kSaturated = UINT64_MAX;
+  unsigned __int128 box = 1;
+  for (size_t i = 0; i < n && box <= kSaturated; ++i) box *= static_cast<unsigned __int128>(degrees[i]) + 1;
+  // C(total + n, n), built as a running product of exact binomials.
+  unsigned __int128 simplex = 1;
+  for (size_t i = 1; i <= n && simplex <= kSaturated; ++i) {
+    simplex = simplex * (static_cast<unsigned __int128>(total) + i) / i;
+  }
+  unsigned __int128 bound = box < simplex ? box : simplex;
+  return bound > kSaturated ? UINT64_MAX : static_cast<uint64_t>(bound);
+}
+
 }  // namespace quorvane

@@ -6,6 +6,7 @@
 // with ConversionError::ExponentTooLarge; no exponent arithmetic here wraps.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 
 namespace quorvane {
@@ -34,5 +35,16 @@ void check_power_size(uint64_t base_degree, uint64_t base_terms, double log2_nor
 // coefficient. A shared DAG squares a polynomial once per level, so a few
 // nodes reach any size, as a power does.
 void check_product_size(uint64_t terms, double log2_coeff);
+
+// Refuses an exponent (of one variable in one term) above kMaxExponent:
+// multivariate exponents are unsigned 32-bit, and a sum that would pass that
+// is refused, never wrapped.
+void check_exponent(uint64_t exponent);
+
+// Bounds on the number of terms of a multivariate polynomial whose degree in
+// each variable is at most `degrees[i]` and whose total degree is at most
+// `total`: the smaller of the box of exponent vectors and the monomials of
+// bounded total degree, saturating at UINT64_MAX.
+uint64_t monomial_count_bound(const uint64_t* degrees, size_t n, uint64_t total);
 
 }  // namespace quorvane

@@ -1,18 +1,12 @@
-// Expression -> UniPoly and back.
-//
-// The walk keeps an explicit stack of frames, so a sum nested 10^5 levels deep
-// converts without deep recursion. Each Add, Mul and Pow node is converted
-// once; a result is kept only while some parent still has to read it (a
-// per-node count of parent edges), and the last reader takes it by move, so a
-// chain of nested sums is not copied level by level.
+// Expression -> UniPoly and back. The walk is the polynomial layer's one
+// conversion walk (poly_walk.hpp) over sparse maps of exponent to coefficient.
 #include <algorithm>
 #include <cmath>
 #include <map>
-#include <unordered_map>
-#include <unordered_set>
 
 #include "core/errors/area_error.hpp"
 #include "core/kernel/pool.hpp"
+#include "core/poly/poly_walk.hpp"
 #include "core/poly/size_caps.hpp"
 #include "core/poly/unipoly.hpp"
 
@@ -20,19 +14,13 @@ namespace quorvane {
 
 namespace {
 
-[[noreturn]] void fail(ConversionErrorKind kind, std::string message) { throw ConversionError(kind, std::move(message)); }
-
-[[noreturn]] void fail_non_integer() {
-  fail(ConversionErrorKind::NonIntegerCoefficient, "non-integer coefficient (rational or float) in polynomial");
-}
-
 // Coefficient arithmetic of the integer pass.
 struct IntegerCoeffs {
   using T = BigInt;
   static T one() { return BigInt(int64_t{1}); }
   static std::optional<T> from_node(const ExprNode& node) {
     if (auto* n = node.get_if<IntegerNode>()) return n->value;
-    fail_non_integer();
+    throw_non_integer_coefficient();
   }
   static void add_to(T& acc, const T& c) { mpz_add(acc.get_mutable(), acc.get(), c.get()); }
   static T mul(const T& a, const T& b) {
@@ -60,7 +48,7 @@ struct RationalCoeffs {
   static std::optional<T> from_node(const ExprNode& node) {
     if (auto* n = node.get_if<IntegerNode>()) return BigRat(n->value, BigInt(int64_t{1}));
     if (auto* r = node.get_if<RationalNode>()) return r->value;
-    fail_non_integer();
+    throw_non_integer_coefficient();
   }
   static void add_to(T& acc, const T& c) { mpq_add(acc.get_mutable(), acc.get(), c.get()); }
   static T mul(const T& a, const T& b) {
@@ -195,183 +183,62 @@ CoeffMap<C> pow_map(const CoeffMap<C>& base, uint32_t n) {
   return pow_map_binary<C>(base, n);
 }
 
-bool is_composite(NodeKind k) { return k == NodeKind::Add || k == NodeKind::Mul || k == NodeKind::Pow; }
-
-// The exponent of a Pow node as a machine word, or the conversion error.
-uint32_t pow_exponent(const ExprPool& pool, ExprId exponent) {
-  const ExprNode& node = pool.node(exponent);
-  auto* n = node.get_if<IntegerNode>();
-  if (n == nullptr) fail(ConversionErrorKind::NonConstantExponent, "exponent is not a constant integer");
-  if (n->value.sign() < 0) {
-    fail(ConversionErrorKind::NegativeExponent, "negative exponent yields a rational function, not a polynomial");
-  }
-  if (mpz_cmp_ui(n->value.get(), static_cast<unsigned long>(kMaxExponent)) > 0) {
-    fail(ConversionErrorKind::ExponentTooLarge, "exponent exceeds the largest unsigned 32-bit value (4294967295)");
-  }
-  return static_cast<uint32_t>(mpz_get_ui(n->value.get()));
-}
-
+// The univariate algebra of the conversion walk: sparse coefficient maps in
+// the one variable `var`.
 template <class C>
-class Converter {
+class UniAlgebra {
  public:
-  Converter(const ExprPool& pool, ExprId var) : pool_(pool), var_(var) {}
+  using Value = CoeffMap<C>;
+  explicit UniAlgebra(ExprId var) : var_(var) {}
 
-  CoeffMap<C> run(ExprId root) {
-    const ExprNode& node = pool_.node(root);
-    if (!is_composite(node.kind())) return leaf(root, node);
-    count_parents(root);
-    stack_.push_back(Frame{root, 0, {}, false});
-    for (;;) {
-      Frame& f = stack_.back();
-      const ExprNode& n = pool_.node(f.id);
-      if (!step(f, n)) continue;  // a child frame was pushed
-      CoeffMap<C> done = std::move(f.acc);
-      ExprId id = f.id;
-      stack_.pop_back();
-      if (stack_.empty()) return done;
-      results_.emplace(id, std::move(done));
-    }
-  }
-
- private:
-  struct Frame {
-    ExprId id;
-    size_t next;  // next operand to read
-    CoeffMap<C> acc;
-    bool started;
-  };
-
-  CoeffMap<C> leaf(ExprId id, const ExprNode& node) {
+  Value leaf(ExprId id, const ExprNode& node) const {
     switch (node.kind()) {
       case NodeKind::Symbol: {
-        if (id == var_) return CoeffMap<C>{{1u, C::one()}};
-        fail(ConversionErrorKind::UnexpectedSymbol,
-             "unexpected free symbol '" + node.as<SymbolNode>().name + "' in polynomial expression");
+        if (id == var_) return Value{{1u, C::one()}};
+        throw_unexpected_symbol(node.as<SymbolNode>().name);
       }
       case NodeKind::Integer:
       case NodeKind::Rational:
       case NodeKind::Float: {
         auto c = C::from_node(node);
         if (C::is_zero(*c)) return {};
-        return CoeffMap<C>{{0u, std::move(*c)}};
+        return Value{{0u, std::move(*c)}};
       }
       case NodeKind::Func:
-        unsupported(node.as<FuncNode>().name);
+        throw_unsupported_function(node.as<FuncNode>().name);
       case NodeKind::Piecewise:
-        unsupported("Piecewise");
+        throw_unsupported_function("Piecewise");
       case NodeKind::Predicate:
-        unsupported("Predicate");
+        throw_unsupported_function("Predicate");
       case NodeKind::Forall:
       case NodeKind::Exists:
-        unsupported("quantifier");
+        throw_unsupported_function("quantifier");
       case NodeKind::BigO:
-        unsupported("BigO");
+        throw_unsupported_function("BigO");
       case NodeKind::RootSum:
-        unsupported("RootSum");
+        throw_unsupported_function("RootSum");
       default:
         break;
     }
     contract_fail("UniPoly conversion: composite node reached the leaf rule");
   }
+  static Value zero() { return {}; }
+  static Value one() { return Value{{0u, C::one()}}; }
+  static bool is_one(const Value& m) { return m.size() == 1 && m.begin()->first == 0 && m.begin()->second == C::one(); }
+  static void add_into(Value& acc, Value&& term) { add_map<C>(acc, std::move(term)); }
+  static void finish_add(Value&) {}
+  static Value mul(const Value& a, const Value& b) { return mul_map<C>(a, b); }
+  static Value pow(const Value& a, uint32_t e) { return pow_map<C>(a, e); }
 
-  [[noreturn]] static void unsupported(const std::string& name) {
-    fail(ConversionErrorKind::UnsupportedFunction, "function '" + name + "' cannot appear in a polynomial");
-  }
-
-  // Counts, for every composite node under `root`, the parent edges that
-  // will read its map.
-  void count_parents(ExprId root) {
-    std::unordered_set<ExprId> seen{root};
-    std::vector<ExprId> todo{root};
-    auto edge = [&](ExprId c) {
-      if (!is_composite(pool_.node(c).kind())) return;
-      ++uses_[c];
-      if (seen.insert(c).second) todo.push_back(c);
-    };
-    while (!todo.empty()) {
-      ExprId id = todo.back();
-      todo.pop_back();
-      const ExprNode& n = pool_.node(id);
-      if (auto* a = n.get_if<AddNode>()) {
-        for (ExprId c : a->terms) edge(c);
-      } else if (auto* m = n.get_if<MulNode>()) {
-        for (ExprId c : m->factors) edge(c);
-      } else if (auto* p = n.get_if<PowNode>()) {
-        edge(p->base);
-      }
-    }
-  }
-
-  // The map of operand `id`: computed now (a leaf), taken from the results,
-  // or absent when its frame has just been pushed.
-  std::optional<CoeffMap<C>> operand(ExprId id) {
-    const ExprNode& n = pool_.node(id);
-    if (!is_composite(n.kind())) return leaf(id, n);
-    auto it = results_.find(id);
-    if (it == results_.end()) {
-      stack_.push_back(Frame{id, 0, {}, false});
-      return std::nullopt;
-    }
-    if (--uses_[id] == 0) {
-      CoeffMap<C> taken = std::move(it->second);
-      results_.erase(it);
-      return taken;
-    }
-    return it->second;
-  }
-
-  // Advances one frame; true when its map is complete in f.acc.
-  bool step(Frame& f, const ExprNode& n) {
-    const ExprId id = f.id;
-    if (auto* p = n.get_if<PowNode>()) {
-      // The exponent is judged before the base is looked at.
-      uint32_t e = pow_exponent(pool_, p->exponent);
-      auto base = operand(p->base);
-      if (!base) return false;
-      Frame& g = top_for(id);
-      g.acc = pow_map<C>(*base, e);
-      return true;
-    }
-    const std::vector<ExprId>& ops =
-        n.kind() == NodeKind::Add ? n.as<AddNode>().terms : n.as<MulNode>().factors;
-    const bool is_mul = n.kind() == NodeKind::Mul;
-    if (!f.started) {
-      f.started = true;
-      if (is_mul) f.acc = CoeffMap<C>{{0u, C::one()}};
-    }
-    while (true) {
-      Frame& g = top_for(id);
-      if (g.next == ops.size()) return true;
-      auto m = operand(ops[g.next]);
-      if (!m) return false;
-      Frame& h = top_for(id);  // operand() may have grown the stack
-      ++h.next;
-      if (is_mul) {
-        h.acc = is_one(h.acc) ? std::move(*m) : mul_map<C>(h.acc, *m);
-      } else {
-        add_map<C>(h.acc, std::move(*m));
-      }
-    }
-  }
-
-  // The frame of `id`; it is the top of the stack whenever step() works on it.
-  Frame& top_for(ExprId id) {
-    Frame& f = stack_.back();
-    if (f.id != id) contract_fail("UniPoly conversion: frame stack out of order");
-    return f;
-  }
-
-  static bool is_one(const CoeffMap<C>& m) {
-    if (m.size() != 1 || m.begin()->first != 0) return false;
-    return m.begin()->second == C::one();
-  }
-
-  const ExprPool& pool_;
+ private:
   ExprId var_;
-  std::vector<Frame> stack_;
-  std::unordered_map<ExprId, CoeffMap<C>> results_;
-  std::unordered_map<ExprId, uint32_t> uses_;
 };
+
+template <class C>
+CoeffMap<C> convert(const ExprPool& pool, ExprId expr, ExprId var) {
+  UniAlgebra<C> algebra(var);
+  return PolyWalk<UniAlgebra<C>>(pool, algebra).run(expr);
+}
 
 FlintPoly build_poly(const CoeffMap<IntegerCoeffs>& map) {
   FlintPoly p;
@@ -383,8 +250,7 @@ FlintPoly build_poly(const CoeffMap<IntegerCoeffs>& map) {
 }  // namespace
 
 UniPoly UniPoly::from_symbolic(ExprId expr, ExprId var, const ExprPool& pool) {
-  Converter<IntegerCoeffs> conv(pool, var);
-  return UniPoly(build_poly(conv.run(expr)), var);
+  return UniPoly(build_poly(convert<IntegerCoeffs>(pool, expr, var)), var);
 }
 
 UniPoly UniPoly::from_symbolic_rational(ExprId expr, ExprId var, const ExprPool& pool) {
@@ -393,8 +259,7 @@ UniPoly UniPoly::from_symbolic_rational(ExprId expr, ExprId var, const ExprPool&
   } catch (const ConversionError& e) {
     if (e.kind() != ConversionErrorKind::NonIntegerCoefficient) throw;
   }
-  Converter<RationalCoeffs> conv(pool, var);
-  CoeffMap<RationalCoeffs> rational = conv.run(expr);
+  CoeffMap<RationalCoeffs> rational = convert<RationalCoeffs>(pool, expr, var);
   BigInt l(int64_t{1});
   for (const auto& [e, c] : rational) mpz_lcm(l.get_mutable(), l.get(), mpq_denref(c.get()));
   CoeffMap<IntegerCoeffs> scaled;

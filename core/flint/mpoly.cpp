@@ -1,0 +1,289 @@
+#include "core/flint/mpoly.hpp"
+
+#include <flint/fmpz_mpoly_factor.h>
+#include <flint/fmpz_vec.h>
+
+#include <string>
+
+#include "core/kernel/contract.hpp"
+
+namespace quorvane {
+
+namespace {
+
+// Word-sized values skip the decimal crossing; they are nearly every
+// coefficient an expression carries.
+void set_fmpz(fmpz* out, const BigInt& c) {
+  if (c.fits_i64()) {
+    fmpz_set_si(out, c.to_i64());
+    return;
+  }
+  FlintInteger big = fmpz_from_integer(c);
+  fmpz_swap(out, big.get_mutable());
+}
+
+BigInt get_bigint(const fmpz* c) {
+  if (fmpz_fits_si(c)) return BigInt(static_cast<int64_t>(fmpz_get_si(c)));
+  return integer_from_fmpz(c);
+}
+
+// The factor list FLINT fills, cleared on every path.
+class FactorList {
+ public:
+  explicit FactorList(const fmpz_mpoly_ctx_struct* ctx) : ctx_(ctx) { fmpz_mpoly_factor_init(f_, ctx_); }
+  FactorList(const FactorList&) = delete;
+  FactorList& operator=(const FactorList&) = delete;
+  ~FactorList() { fmpz_mpoly_factor_clear(f_, ctx_); }
+  fmpz_mpoly_factor_struct* get() noexcept { return f_; }
+
+ private:
+  fmpz_mpoly_factor_t f_;
+  const fmpz_mpoly_ctx_struct* ctx_;
+};
+
+}  // namespace
+
+FlintMpolyCtx::FlintMpolyCtx(uint64_t nvars) {
+  if (nvars == 0) contract_fail("FlintMpolyCtx: a context needs at least one variable");
+  fmpz_mpoly_ctx_init(ctx_, static_cast<slong>(nvars), ORD_LEX);
+}
+
+std::shared_ptr<const FlintMpolyCtx> FlintMpolyCtx::create(uint64_t nvars) {
+  return std::make_shared<const FlintMpolyCtx>(nvars);
+}
+
+FlintMpoly::FlintMpoly(MpolyCtxRef ctx) : ctx_(std::move(ctx)) {
+  if (!ctx_) contract_fail("FlintMpoly: no context");
+  fmpz_mpoly_init(v_, c());
+}
+
+FlintMpoly::FlintMpoly(const FlintMpoly& other) : ctx_(other.ctx_) {
+  fmpz_mpoly_init(v_, c());
+  fmpz_mpoly_set(v_, other.v_, c());
+}
+
+FlintMpoly::FlintMpoly(FlintMpoly&& other) noexcept : ctx_(other.ctx_) {
+  fmpz_mpoly_init(v_, c());
+  fmpz_mpoly_swap(v_, other.v_, c());
+}
+
+FlintMpoly& FlintMpoly::operator=(const FlintMpoly& other) {
+  if (this == &other) return *this;
+  FlintMpoly copy(other);
+  return *this = std::move(copy);
+}
+
+FlintMpoly& FlintMpoly::operator=(FlintMpoly&& other) noexcept {
+  // Swapping the contexts with the storage keeps each polynomial with the
+  // context its exponent layout was made for.
+  fmpz_mpoly_swap(v_, other.v_, c());
+  std::swap(ctx_, other.ctx_);
+  return *this;
+}
+
+FlintMpoly::~FlintMpoly() { fmpz_mpoly_clear(v_, c()); }
+
+FlintMpoly FlintMpoly::constant(MpolyCtxRef ctx, const BigInt& value) {
+  FlintMpoly r(std::move(ctx));
+  if (value.fits_i64()) {
+    fmpz_mpoly_set_si(r.v_, value.to_i64(), r.c());
+  } else {
+    FlintInteger big = fmpz_from_integer(value);
+    fmpz_mpoly_set_fmpz(r.v_, big.get(), r.c());
+  }
+  return r;
+}
+
+FlintMpoly FlintMpoly::gen(MpolyCtxRef ctx, uint64_t var) {
+  FlintMpoly r(std::move(ctx));
+  if (var >= r.nvars()) contract_fail("FlintMpoly::gen: variable index out of range");
+  fmpz_mpoly_gen(r.v_, static_cast<slong>(var), r.c());
+  return r;
+}
+
+bool FlintMpoly::is_constant() const noexcept { return fmpz_mpoly_is_fmpz(v_, c()) != 0; }
+
+BigInt FlintMpoly::term_coeff(size_t i) const {
+  if (i >= length()) contract_fail("FlintMpoly: term index out of range");
+  return get_bigint(v_->coeffs + i);
+}
+
+int FlintMpoly::term_sign(size_t i) const {
+  if (i >= length()) contract_fail("FlintMpoly: term index out of range");
+  return fmpz_sgn(v_->coeffs + i);
+}
+
+void FlintMpoly::term_exponents(size_t i, std::vector<uint64_t>& out) const {
+  if (i >= length()) contract_fail("FlintMpoly: term index out of range");
+  out.resize(nvars());
+  if (fmpz_mpoly_term_exp_fits_ui(v_, static_cast<slong>(i), c()) == 0) {
+    contract_fail("FlintMpoly: a term exponent does not fit in a machine word");
+  }
+  static_assert(sizeof(ulong) == sizeof(uint64_t));
+  fmpz_mpoly_get_term_exp_ui(reinterpret_cast<ulong*>(out.data()), v_, static_cast<slong>(i), c());
+}
+
+void FlintMpoly::push_term(const BigInt& coefficient, const uint64_t* exps) {
+  FlintInteger value;
+  set_fmpz(value.get_mutable(), coefficient);
+  fmpz_mpoly_push_term_fmpz_ui(v_, value.get(), reinterpret_cast<const ulong*>(exps), c());
+}
+
+void FlintMpoly::append_terms(const FlintMpoly& other) {
+  check_same_count(*this, other, "append_terms");
+  std::vector<uint64_t> exps;
+  for (size_t i = 0; i < other.length(); ++i) {
+    other.term_exponents(i, exps);
+    fmpz_mpoly_push_term_fmpz_ui(v_, other.v_->coeffs + i, reinterpret_cast<const ulong*>(exps.data()), c());
+  }
+}
+
+void FlintMpoly::finish_terms() {
+  fmpz_mpoly_sort_terms(v_, c());
+  fmpz_mpoly_combine_like_terms(v_, c());
+}
+
+std::vector<uint64_t> FlintMpoly::degrees() const {
+  std::vector<uint64_t> out(nvars(), 0);
+  if (is_zero()) return out;
+  if (fmpz_mpoly_degrees_fit_si(v_, c()) == 0) contract_fail("FlintMpoly: a degree does not fit in a machine word");
+  std::vector<slong> degs(nvars(), 0);
+  fmpz_mpoly_degrees_si(degs.data(), v_, c());
+  for (size_t i = 0; i < out.size(); ++i) out[i] = static_cast<uint64_t>(degs[i]);
+  return out;
+}
+
+uint64_t FlintMpoly::total_degree() const {
+  if (is_zero()) return 0;
+  if (fmpz_mpoly_total_degree_fits_si(v_, c()) == 0) {
+    contract_fail("FlintMpoly: the total degree does not fit in a machine word");
+  }
+  return static_cast<uint64_t>(fmpz_mpoly_total_degree_si(v_, c()));
+}
+
+uint64_t FlintMpoly::max_bits() const noexcept {
+  if (is_zero()) return 0;
+  slong bits = fmpz_mpoly_max_bits(v_);
+  return static_cast<uint64_t>(bits < 0 ? -bits : bits);
+}
+
+void FlintMpoly::check_same_count(const FlintMpoly& a, const FlintMpoly& b, const char* op) {
+  if (a.nvars() != b.nvars()) {
+    contract_fail(std::string("FlintMpoly::") + op + ": operands live in contexts of different variable counts");
+  }
+}
+
+FlintMpoly FlintMpoly::add(const FlintMpoly& a, const FlintMpoly& b) {
+  check_same_count(a, b, "add");
+  FlintMpoly r(a.ctx_);
+  fmpz_mpoly_add(r.v_, a.v_, b.v_, r.c());
+  return r;
+}
+
+FlintMpoly FlintMpoly::sub(const FlintMpoly& a, const FlintMpoly& b) {
+  check_same_count(a, b, "sub");
+  FlintMpoly r(a.ctx_);
+  fmpz_mpoly_sub(r.v_, a.v_, b.v_, r.c());
+  return r;
+}
+
+FlintMpoly FlintMpoly::mul(const FlintMpoly& a, const FlintMpoly& b) {
+  check_same_count(a, b, "mul");
+  FlintMpoly r(a.ctx_);
+  fmpz_mpoly_mul(r.v_, a.v_, b.v_, r.c());
+  return r;
+}
+
+void FlintMpoly::add_assign(const FlintMpoly& b) {
+  check_same_count(*this, b, "add_assign");
+  fmpz_mpoly_add(v_, v_, b.v_, c());
+}
+
+FlintMpoly FlintMpoly::neg() const {
+  FlintMpoly r(ctx_);
+  fmpz_mpoly_neg(r.v_, v_, c());
+  return r;
+}
+
+FlintMpoly FlintMpoly::pow(uint64_t e) const {
+  FlintMpoly r(ctx_);
+  if (fmpz_mpoly_pow_ui(r.v_, v_, static_cast<ulong>(e), c()) == 0) {
+    contract_fail("FlintMpoly::pow: FLINT could not raise the polynomial to this power");
+  }
+  return r;
+}
+
+FlintInteger FlintMpoly::content() const {
+  FlintInteger g;
+  _fmpz_vec_content(g.get_mutable(), v_->coeffs, v_->length);
+  return g;
+}
+
+FlintMpoly FlintMpoly::scalar_mul(const FlintInteger& k) const {
+  FlintMpoly r(ctx_);
+  fmpz_mpoly_scalar_mul_fmpz(r.v_, v_, k.get(), c());
+  return r;
+}
+
+FlintMpoly FlintMpoly::scalar_divexact(const FlintInteger& k) const {
+  if (k.is_zero()) contract_fail("FlintMpoly::scalar_divexact: division by zero");
+  if (!fmpz_divisible(content().get(), k.get())) contract_fail("FlintMpoly::scalar_divexact: division is not exact");
+  FlintMpoly r(ctx_);
+  fmpz_mpoly_scalar_divexact_fmpz(r.v_, v_, k.get(), c());
+  return r;
+}
+
+std::optional<FlintMpoly> FlintMpoly::gcd(const FlintMpoly& a, const FlintMpoly& b) {
+  check_same_count(a, b, "gcd");
+  FlintMpoly g(a.ctx_);
+  if (fmpz_mpoly_gcd(g.v_, a.v_, b.v_, g.c()) == 0) return std::nullopt;
+  return g;
+}
+
+std::optional<FlintMpoly> FlintMpoly::divides(const FlintMpoly& a, const FlintMpoly& b) {
+  check_same_count(a, b, "divides");
+  if (b.is_zero()) contract_fail("FlintMpoly::divides: division by the zero polynomial");
+  FlintMpoly q(a.ctx_);
+  if (fmpz_mpoly_divides(q.v_, a.v_, b.v_, q.c()) == 0) return std::nullopt;
+  return q;
+}
+
+FlintMpoly::DivRem FlintMpoly::divrem(const FlintMpoly& a, const FlintMpoly& b) {
+  check_same_count(a, b, "divrem");
+  if (b.is_zero()) contract_fail("FlintMpoly::divrem: division by the zero polynomial");
+  DivRem out{FlintMpoly(a.ctx_), FlintMpoly(a.ctx_)};
+  fmpz_mpoly_divrem(out.quotient.v_, out.remainder.v_, a.v_, b.v_, a.c());
+  return out;
+}
+
+std::optional<FlintMpoly> FlintMpoly::resultant(const FlintMpoly& a, const FlintMpoly& b, uint64_t var) {
+  check_same_count(a, b, "resultant");
+  if (var >= a.nvars()) contract_fail("FlintMpoly::resultant: variable index out of range");
+  FlintMpoly r(a.ctx_);
+  if (fmpz_mpoly_resultant(r.v_, a.v_, b.v_, static_cast<slong>(var), r.c()) == 0) return std::nullopt;
+  return r;
+}
+
+std::optional<FlintMpoly::Factored> FlintMpoly::factor() const {
+  if (is_zero()) contract_fail("FlintMpoly::factor: the zero polynomial has no factorisation");
+  FactorList list(c());
+  if (fmpz_mpoly_factor(list.get(), v_, c()) == 0) return std::nullopt;
+  if (fmpz_cmp_ui(list.get()->constant_den, 1) != 0) return std::nullopt;
+  Factored out{FlintInteger(), {}};
+  fmpz_mpoly_factor_get_constant_fmpz(out.constant.get_mutable(), list.get(), c());
+  slong n = fmpz_mpoly_factor_length(list.get(), c());
+  for (slong i = 0; i < n; ++i) {
+    FlintMpoly base(ctx_);
+    fmpz_mpoly_factor_get_base(base.v_, list.get(), i, c());
+    int64_t e = fmpz_mpoly_factor_get_exp_si(list.get(), i, c());
+    out.factors.emplace_back(std::move(base), e);
+  }
+  return out;
+}
+
+bool operator==(const FlintMpoly& a, const FlintMpoly& b) {
+  if (a.nvars() != b.nvars()) return false;
+  return fmpz_mpoly_equal(a.v_, b.v_, a.c()) != 0;
+}
+
+}  // namespace quorvane

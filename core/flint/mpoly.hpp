@@ -1,0 +1,149 @@
+// Owning handles of FLINT multivariate integer polynomials (fmpz_mpoly) and
+// of their contexts.
+//
+// Contract:
+// - A FlintMpolyCtx owns one fmpz_mpoly context: n >= 1 variables, FLINT's
+//   lexicographic order with variable 0 most significant. It is shared by
+//   reference count (MpolyCtxRef) between the polynomials made on it and
+//   cleared when the last reference goes. FLINT's context holds nothing but the
+//   variable count and the order, so two contexts with the same count are
+//   interchangeable: binary operations accept operands on different contexts
+//   of equal count, and a count mismatch is a ContractViolation.
+// - A FlintMpoly owns one initialised fmpz_mpoly and a reference to its
+//   context; destruction clears it; copies are deep; a move leaves the source
+//   the zero polynomial on the same context. Terms are kept sorted descending
+//   in the order above with like terms combined, except between
+//   push_term()/append_terms() and finish_terms().
+// - Every precondition FLINT would abort on (a zero divisor, a factorisation
+//   of zero, a variable index out of range, an inexact scalar division) is
+//   checked first and ends the call with a ContractViolation. Sizes of results
+//   (exponent sums, powers) are the caller's concern: core/poly checks them
+//   against size_caps.hpp before calling.
+#pragma once
+
+#include <flint/fmpz_mpoly.h>
+
+#include <cstdint>
+#include <memory>
+#include <optional>
+#include <utility>
+#include <vector>
+
+#include "core/flint/integer.hpp"
+
+namespace quorvane {
+
+class FlintMpolyCtx {
+ public:
+  // A new shared context of `nvars` >= 1 variables (ContractViolation for 0).
+  static std::shared_ptr<const FlintMpolyCtx> create(uint64_t nvars);
+  explicit FlintMpolyCtx(uint64_t nvars);
+  FlintMpolyCtx(const FlintMpolyCtx&) = delete;
+  FlintMpolyCtx& operator=(const FlintMpolyCtx&) = delete;
+  ~FlintMpolyCtx() { fmpz_mpoly_ctx_clear(ctx_); }
+
+  uint64_t nvars() const noexcept { return static_cast<uint64_t>(ctx_->minfo->nvars); }
+  const fmpz_mpoly_ctx_struct* get() const noexcept { return ctx_; }
+
+ private:
+  fmpz_mpoly_ctx_t ctx_;
+};
+
+using MpolyCtxRef = std::shared_ptr<const FlintMpolyCtx>;
+
+class FlintMpoly {
+ public:
+  // The zero polynomial on `ctx` (a null ctx is a ContractViolation).
+  explicit FlintMpoly(MpolyCtxRef ctx);
+  FlintMpoly(const FlintMpoly& other);
+  FlintMpoly(FlintMpoly&& other) noexcept;
+  FlintMpoly& operator=(const FlintMpoly& other);
+  FlintMpoly& operator=(FlintMpoly&& other) noexcept;
+  ~FlintMpoly();
+
+  static FlintMpoly constant(MpolyCtxRef ctx, const BigInt& c);
+  // Variable `var` (< nvars) to the power 1.
+  static FlintMpoly gen(MpolyCtxRef ctx, uint64_t var);
+
+  const MpolyCtxRef& ctx() const noexcept { return ctx_; }
+  uint64_t nvars() const noexcept { return ctx_->nvars(); }
+  size_t length() const noexcept { return static_cast<size_t>(v_->length); }
+  bool is_zero() const noexcept { return v_->length == 0; }
+  // True for the zero polynomial and for nonzero constants.
+  bool is_constant() const noexcept;
+
+  // --- terms, in FLINT's descending order (index 0 is the greatest) ----------
+  BigInt term_coeff(size_t i) const;
+  // Sign of the coefficient of term i.
+  int term_sign(size_t i) const;
+  // The nvars exponents of term i into `out` (resized).
+  void term_exponents(size_t i, std::vector<uint64_t>& out) const;
+  // Appends a term without sorting; `exps` holds nvars entries. finish_terms()
+  // must follow before any other operation.
+  void push_term(const BigInt& c, const uint64_t* exps);
+  // Appends every term of `other` (same variable count) without sorting.
+  void append_terms(const FlintMpoly& other);
+  // Sorts the pushed terms and combines like terms (dropping zero sums).
+  void finish_terms();
+
+  // --- sizes --------------------------------------------------------------------
+  // Degree in each variable; all 0 for the zero polynomial.
+  std::vector<uint64_t> degrees() const;
+  // Largest exponent sum over the terms; 0 for the zero polynomial.
+  uint64_t total_degree() const;
+  // Bit size of the largest coefficient (0 for zero).
+  uint64_t max_bits() const noexcept;
+
+  // --- arithmetic (results on the left operand's context) ------------------------
+  static FlintMpoly add(const FlintMpoly& a, const FlintMpoly& b);
+  static FlintMpoly sub(const FlintMpoly& a, const FlintMpoly& b);
+  static FlintMpoly mul(const FlintMpoly& a, const FlintMpoly& b);
+  // a += b in place, reusing a's storage.
+  void add_assign(const FlintMpoly& b);
+  FlintMpoly neg() const;
+  // Unchecked in size: the caller bounds the result first.
+  FlintMpoly pow(uint64_t e) const;
+  // Gcd of the coefficients, non-negative; 0 for the zero polynomial.
+  FlintInteger content() const;
+  FlintMpoly scalar_mul(const FlintInteger& c) const;
+  // c nonzero and dividing every coefficient (ContractViolation otherwise).
+  FlintMpoly scalar_divexact(const FlintInteger& c) const;
+
+  // Absent when FLINT reports failure.
+  static std::optional<FlintMpoly> gcd(const FlintMpoly& a, const FlintMpoly& b);
+  // a / b when b divides a exactly, else absent; b nonzero (ContractViolation).
+  static std::optional<FlintMpoly> divides(const FlintMpoly& a, const FlintMpoly& b);
+  struct DivRem;
+  // a = b*q + r with no term of r divisible by the leading monomial of b
+  // (coefficients reduced as FLINT's fmpz_mpoly_divrem does); b nonzero.
+  static DivRem divrem(const FlintMpoly& a, const FlintMpoly& b);
+  // Resultant with respect to variable `var` (< nvars), or absent when FLINT
+  // reports failure. Unchecked in size: the caller bounds it first.
+  static std::optional<FlintMpoly> resultant(const FlintMpoly& a, const FlintMpoly& b, uint64_t var);
+
+  struct Factored;
+  // Absent when FLINT reports failure or leaves a constant denominator other
+  // than 1; a zero polynomial is a ContractViolation.
+  std::optional<Factored> factor() const;
+
+  friend bool operator==(const FlintMpoly& a, const FlintMpoly& b);
+
+ private:
+  const fmpz_mpoly_ctx_struct* c() const noexcept { return ctx_->get(); }
+  static void check_same_count(const FlintMpoly& a, const FlintMpoly& b, const char* op);
+
+  fmpz_mpoly_t v_;
+  MpolyCtxRef ctx_;
+};
+
+struct FlintMpoly::DivRem {
+  FlintMpoly quotient;
+  FlintMpoly remainder;
+};
+
+struct FlintMpoly::Factored {
+  FlintInteger constant;                              // signed unit times content
+  std::vector<std::pair<FlintMpoly, int64_t>> factors;  // FLINT's order
+};
+
+}  // namespace quorvane

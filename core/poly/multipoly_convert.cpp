@@ -1,0 +1,94 @@
+// Expression -> MultiPoly and back, and poly_normal. The conversion is the
+// polynomial layer's one walk (poly_walk.hpp) over FLINT term maps.
+#include <algorithm>
+#include <unordered_map>
+
+#include "core/kernel/pool.hpp"
+#include "core/poly/multipoly.hpp"
+#include "core/poly/poly_walk.hpp"
+
+namespace quorvane {
+
+namespace {
+
+class MultiAlgebra {
+ public:
+  using Value = FlintMpoly;
+
+  MultiAlgebra(const std::vector<ExprId>& vars) : ctx_(context_for(vars.size())) {
+    // A symbol listed twice is the variable of its first position.
+    for (size_t i = 0; i < vars.size(); ++i) position_.try_emplace(vars[i], i);
+  }
+
+  Value leaf(ExprId id, const ExprNode& node) const {
+    switch (node.kind()) {
+      case NodeKind::Symbol: {
+        auto it = position_.find(id);
+        if (it == position_.end()) throw_unexpected_symbol(node.as<SymbolNode>().name);
+        return FlintMpoly::gen(ctx_, it->second);
+      }
+      case NodeKind::Integer: return FlintMpoly::constant(ctx_, node.as<IntegerNode>().value);
+      case NodeKind::Rational:
+      case NodeKind::Float: throw_non_integer_coefficient();
+      case NodeKind::Func: throw_unsupported_function(node.as<FuncNode>().name);
+      default: throw_unsupported_function("piecewise_or_predicate");
+    }
+  }
+  Value zero() const { return FlintMpoly(ctx_); }
+  Value one() const { return FlintMpoly::constant(ctx_, BigInt(int64_t{1})); }
+  static bool is_one(const Value& v) { return v.length() == 1 && v.is_constant() && v.term_sign(0) > 0 && v.max_bits() == 1; }
+  // A sum takes its terms unsorted and sorts once at its end, so a sum of n
+  // terms costs n log n, not n^2.
+  static void add_into(Value& acc, Value&& term) {
+    if (acc.is_zero()) {
+      acc = std::move(term);
+    } else {
+      acc.append_terms(term);
+    }
+  }
+  static void finish_add(Value& acc) { acc.finish_terms(); }
+  static Value mul(const Value& a, const Value& b) { return terms_mul(a, b); }
+  static Value pow(const Value& a, uint32_t e) { return terms_pow(a, e); }
+
+ private:
+  MpolyCtxRef ctx_;
+  std::unordered_map<ExprId, size_t> position_;
+};
+
+}  // namespace
+
+FlintMpoly MultiPoly::terms_from_symbolic(ExprId expr, const std::vector<ExprId>& vars, const ExprPool& pool) {
+  MultiAlgebra algebra(vars);
+  return PolyWalk<MultiAlgebra>(pool, algebra).run(expr);
+}
+
+MultiPoly MultiPoly::from_symbolic(ExprId expr, std::vector<ExprId> vars, const ExprPool& pool) {
+  FlintMpoly terms = terms_from_symbolic(expr, vars, pool);
+  return MultiPoly(std::move(vars), std::move(terms));
+}
+
+ExprId MultiPoly::to_expr(ExprPool& pool) const {
+  if (is_zero()) return pool.integer(BigInt());
+  std::vector<ExprId> out;
+  out.reserve(term_count());
+  std::vector<ExprId> factors;
+  for (const auto& [key, c] : terms()) {
+    factors.clear();
+    factors.push_back(pool.integer(c));
+    for (size_t i = 0; i < key.size() && i < vars_.size(); ++i) {
+      if (key[i] == 0) continue;
+      ExprId exponent = pool.integer(BigInt::from_u64(key[i]));
+      factors.push_back(key[i] == 1 ? vars_[i] : pool.pow(vars_[i], exponent));
+    }
+    out.push_back(factors.size() == 1 ? factors[0] : pool.mul(factors));
+  }
+  if (out.size() == 1) return out[0];
+  std::sort(out.begin(), out.end());
+  return pool.intern(AddNode{std::move(out)});
+}
+
+ExprId poly_normal(ExprId expr, std::vector<ExprId> vars, ExprPool& pool) {
+  return MultiPoly::from_symbolic(expr, std::move(vars), pool).to_expr(pool);
+}
+
+}  // namespace quorvane

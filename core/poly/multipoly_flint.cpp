@@ -1,0 +1,95 @@
+// The MultiPoly operations that are FLINT algorithms: gcd, exact division,
+// division with remainder, factorisation, and the crossings to one variable.
+#include <string>
+
+#include "core/errors/area_error.hpp"
+#include "core/kernel/contract.hpp"
+#include "core/poly/multipoly.hpp"
+
+namespace quorvane {
+
+namespace {
+
+// Divisions take their divisor over the dividend's own list and never zero:
+// FLINT stops the process on a zero divisor.
+void check_divisor(const MultiPoly& a, const MultiPoly& b, const char* op) {
+  if (!MultiPoly::vars_match(a, b)) {
+    contract_fail(std::string("MultiPoly::") + op + ": operands over different variable lists");
+  }
+  if (b.is_zero()) contract_fail(std::string("MultiPoly::") + op + ": division by the zero polynomial");
+}
+
+}  // namespace
+
+std::optional<MultiPoly> MultiPoly::gcd(const MultiPoly& a, const MultiPoly& b) {
+  if (!vars_match(a, b) || a.is_zero() || b.is_zero()) return std::nullopt;
+  auto g = FlintMpoly::gcd(a.terms_, b.terms_);
+  if (!g) return std::nullopt;
+  MultiPoly out(a.vars_, std::move(*g));
+  if (out.leading_sign() < 0) out = neg(out);
+  return out;
+}
+
+std::optional<MultiPoly> MultiPoly::divides(const MultiPoly& a, const MultiPoly& b) {
+  check_divisor(a, b, "divides");
+  auto q = FlintMpoly::divides(a.terms_, b.terms_);
+  if (!q) return std::nullopt;
+  return MultiPoly(a.vars_, std::move(*q));
+}
+
+MultiPoly::DivRem MultiPoly::divrem(const MultiPoly& a, const MultiPoly& b) {
+  check_divisor(a, b, "divrem");
+  FlintMpoly::DivRem qr = FlintMpoly::divrem(a.terms_, b.terms_);
+  return DivRem{MultiPoly(a.vars_, std::move(qr.quotient)), MultiPoly(a.vars_, std::move(qr.remainder))};
+}
+
+MultiPolyFactorization MultiPoly::factor_z() const {
+  if (is_zero()) {
+    throw FactorError(FactorErrorKind::ZeroPolynomial, "cannot factor the zero polynomial");
+  }
+  auto f = terms_.factor();
+  if (!f) throw FactorError(FactorErrorKind::FlintFailure, "FLINT failed to factor the multivariate polynomial");
+  MultiPolyFactorization out{{}, integer_from_fmpz(f->constant)};
+  out.factors.reserve(f->factors.size());
+  for (auto& [base, e] : f->factors) {
+    if (e > INT32_MAX || e < INT32_MIN) contract_fail("MultiPoly::factor_z: multiplicity beyond 32 bits");
+    out.factors.emplace_back(MultiPoly(vars_, std::move(base)), static_cast<int32_t>(e));
+  }
+  return out;
+}
+
+MultiPoly MultiPolyFactorization::expand() const {
+  std::vector<ExprId> vars = factors.empty() ? std::vector<ExprId>{} : factors.front().first.vars();
+  MpolyCtxRef ctx = context_for(vars.size());
+  MultiPoly acc(vars, FlintMpoly::constant(std::move(ctx), constant));
+  for (const auto& [factor, e] : factors) {
+    if (e <= 0) continue;
+    acc = MultiPoly::mul(acc, MultiPoly(factor.vars(), terms_pow(factor.flint(), static_cast<uint32_t>(e))));
+  }
+  return acc;
+}
+
+std::optional<FlintPoly> MultiPoly::to_univariate_flint() const {
+  const auto all = terms();
+  for (const auto& [key, c] : all) {
+    if (key.size() > 1) return std::nullopt;
+  }
+  FlintPoly out;
+  for (const auto& [key, c] : all) out.set_coeff(key.empty() ? 0 : key[0], fmpz_from_integer(c));
+  return out;
+}
+
+MultiPoly MultiPoly::from_univariate_flint(const FlintPoly& f, std::vector<ExprId> vars) {
+  std::vector<std::pair<ExponentKey, BigInt>> terms;
+  for (uint64_t k = 0; k < f.length(); ++k) {
+    FlintInteger c = f.coeff(k);
+    if (c.is_zero()) continue;
+    ExponentKey key;
+    if (k > 0) key.push_back(static_cast<uint32_t>(k));
+    terms.emplace_back(std::move(key), integer_from_fmpz(c));
+  }
+  if (vars.empty() && f.degree() > 0) contract_fail("MultiPoly::from_univariate_flint: no variable to carry x");
+  return from_terms(std::move(vars), terms);
+}
+
+}  // namespace quorvane

@@ -1,0 +1,104 @@
+#include "core/poly/rational_function.hpp"
+
+#include "core/errors/area_error.hpp"
+
+namespace quorvane {
+
+namespace {
+
+[[noreturn]] void zero_denominator() {
+  throw ConversionError(ConversionErrorKind::ZeroDenominator, "denominator is zero");
+}
+
+}  // namespace
+
+RationalFunction RationalFunction::make(MultiPoly n, MultiPoly d) {
+  if (d.is_zero()) zero_denominator();
+  BigInt cn = n.integer_content();
+  BigInt g = d.integer_content();
+  if (!cn.is_zero()) mpz_gcd(g.get_mutable(), g.get(), cn.get());
+  if (mpz_cmp_ui(g.get(), 1) > 0) {
+    n = n.div_integer(g);
+    d = d.div_integer(g);
+  }
+  bool reduced = false;
+  if (auto common = MultiPoly::gcd(n, d); common && !common->is_constant_value(1) && !common->is_constant_value(-1)) {
+    auto qn = MultiPoly::divides(n, *common);
+    auto qd = MultiPoly::divides(d, *common);
+    if (qn && qd) {
+      n = std::move(*qn);
+      d = std::move(*qd);
+      reduced = true;
+    }
+  }
+  // Variable 0 of two different lists may be two different variables: the
+  // univariate fallback cancels only over one list.
+  if (!reduced && MultiPoly::vars_match(n, d)) {
+    auto un = n.to_univariate_flint();
+    auto ud = d.to_univariate_flint();
+    if (un && ud) {
+      FlintPoly h = FlintPoly::gcd(*un, *ud);
+      if (h.degree() > 0) {
+        n = MultiPoly::from_univariate_flint(FlintPoly::div(*un, h), n.vars());
+        d = MultiPoly::from_univariate_flint(FlintPoly::div(*ud, h), d.vars());
+      }
+    }
+  }
+  if (d.leading_sign() < 0) {
+    n = MultiPoly::neg(n);
+    d = MultiPoly::neg(d);
+  }
+  return RationalFunction(std::move(n), std::move(d));
+}
+
+RationalFunction RationalFunction::from_symbolic(ExprId numerator, ExprId denominator, std::vector<ExprId> vars,
+                                                 const ExprPool& pool) {
+  MultiPoly n = MultiPoly::from_symbolic(numerator, vars, pool);
+  MultiPoly d = MultiPoly::from_symbolic(denominator, std::move(vars), pool);
+  return make(std::move(n), std::move(d));
+}
+
+RationalFunction RationalFunction::add(const RationalFunction& a, const RationalFunction& b) {
+  MultiPoly ps = MultiPoly::mul(a.numerator_, b.denominator_);
+  MultiPoly rq = MultiPoly::mul(b.numerator_, a.denominator_);
+  return make(MultiPoly::add(ps, rq), MultiPoly::mul(a.denominator_, b.denominator_));
+}
+
+RationalFunction RationalFunction::sub(const RationalFunction& a, const RationalFunction& b) { return add(a, neg(b)); }
+
+RationalFunction RationalFunction::mul(const RationalFunction& a, const RationalFunction& b) {
+  MultiPoly n = MultiPoly::mul(a.numerator_, b.numerator_);
+  return make(std::move(n), MultiPoly::mul(a.denominator_, b.denominator_));
+}
+
+RationalFunction RationalFunction::div(const RationalFunction& a, const RationalFunction& b) {
+  if (b.is_zero()) zero_denominator();
+  MultiPoly n = MultiPoly::mul(a.numerator_, b.denominator_);
+  return make(std::move(n), MultiPoly::mul(a.denominator_, b.numerator_));
+}
+
+RationalFunction RationalFunction::neg(const RationalFunction& a) {
+  return RationalFunction(MultiPoly::neg(a.numerator_), a.denominator_);
+}
+
+namespace {
+
+bool is_one(const MultiPoly& p) { return p.is_constant_value(1); }
+
+}  // namespace
+
+std::string RationalFunction::display_with_pool(const ExprPool& pool) const {
+  if (is_one(denominator_)) return numerator_.display_with_pool(pool);
+  return "(" + numerator_.display_with_pool(pool) + ") / (" + denominator_.display_with_pool(pool) + ")";
+}
+
+std::string RationalFunction::to_string() const {
+  if (is_one(denominator_)) return numerator_.to_string();
+  return "(" + numerator_.to_string() + ") / (" + denominator_.to_string() + ")";
+}
+
+std::string RationalFunction::debug_string() const {
+  return "RationalFunction(" + numerator_.debug_string() + " / " + denominator_.debug_string() + ")";
+}
+
+}  // namespace quorvane

@@ -1,0 +1,156 @@
+#include "core/poly/resultant.hpp"
+
+#include <algorithm>
+#include <cmath>
+#include <string>
+
+#include "core/kernel/contract.hpp"
+#include "core/kernel/pool.hpp"
+#include "core/poly/multipoly.hpp"
+#include "core/poly/size_caps.hpp"
+#include "core/poly/unipoly.hpp"
+
+namespace quorvane {
+
+namespace {
+
+[[noreturn]] void refuse(const std::string& why) { throw LimitExceeded("resultant: " + why); }
+
+void check_degree_sum(uint64_t m, uint64_t l) {
+  if (m + l > kMaxResultantDegree) {
+    refuse("the degrees in the eliminated variable sum to " + std::to_string(m + l) + ", above the cap of " +
+           std::to_string(kMaxResultantDegree));
+  }
+}
+
+double log2_count(size_t n) { return n > 1 ? std::log2(static_cast<double>(n)) : 0.0; }
+
+// Bounds the resultant of a and b in variable k before FLINT computes it:
+// its degree in every other variable j is at most l*deg_j(a) + m*deg_j(b)
+// (m, l the degrees in k), and its coefficients have at most about
+// l*log2|a|_1 + m*log2|b|_1 + log2((m+l)!) bits.
+void check_resultant_size(const FlintMpoly& a, const FlintMpoly& b, size_t k) {
+  std::vector<uint64_t> da = a.degrees(), db = b.degrees();
+  const uint64_t m = da[k], l = db[k];
+  check_degree_sum(m, l);
+  std::vector<uint64_t> bound;
+  for (size_t j = 0; j < da.size(); ++j) {
+    if (j == k) continue;
+    const uint64_t d = l * da[j] + m * db[j];
+    if (d > kMaxExponent) refuse("the result's degree in one variable would pass 2^32 - 1");
+    bound.push_back(d);
+  }
+  const uint64_t total = l * a.total_degree() + m * b.total_degree();
+  const uint64_t terms = monomial_count_bound(bound.data(), bound.size(), total);
+  const double bits = static_cast<double>(l) * (static_cast<double>(a.max_bits()) + log2_count(a.length())) +
+                      static_cast<double>(m) * (static_cast<double>(b.max_bits()) + log2_count(b.length())) +
+                      std::lgamma(static_cast<double>(m + l) + 1.0) / std::log(2.0);
+  try {
+    check_product_size(terms, bits);
+  } catch (const ConversionError& e) {
+    refuse(e.message());
+  }
+}
+
+MultiPoly convert(ExprPool& pool, ExprId e, const std::vector<ExprId>& vars) {
+  try {
+    return MultiPoly::from_symbolic(e, vars, pool);
+  } catch (const ConversionError& c) {
+    throw ResultantConversionError(c);
+  }
+}
+
+UniPoly convert_univariate(ExprPool& pool, ExprId e, ExprId var) {
+  try {
+    return UniPoly::from_symbolic(e, var, pool);
+  } catch (const ConversionError& c) {
+    throw ResultantConversionError(c);
+  }
+}
+
+}  // namespace
+
+void collect_symbols(const ExprPool& pool, ExprId expr, std::set<ExprId>& symbols) {
+  std::set<ExprId> seen{expr};
+  std::vector<ExprId> todo{expr};
+  while (!todo.empty()) {
+    ExprId id = todo.back();
+    todo.pop_back();
+    const ExprNode& n = pool.node(id);
+    if (n.kind() == NodeKind::Symbol) symbols.insert(id);
+    n.for_each_child([&](ExprId c) {
+      if (seen.insert(c).second) todo.push_back(c);
+    });
+  }
+}
+
+std::vector<ExprId> sorted_symbols(const ExprPool& pool, ExprId expr) {
+  std::set<ExprId> symbols;
+  collect_symbols(pool, expr, symbols);
+  return {symbols.begin(), symbols.end()};
+}
+
+DerivedResult resultant(ExprPool& pool, ExprId p, ExprId q, ExprId var) {
+  std::set<ExprId> symbols{var};
+  collect_symbols(pool, p, symbols);
+  collect_symbols(pool, q, symbols);
+  std::vector<ExprId> vars(symbols.begin(), symbols.end());
+  const size_t k = static_cast<size_t>(std::find(vars.begin(), vars.end(), var) - vars.begin());
+  MultiPoly a = convert(pool, p, vars);
+  MultiPoly b = convert(pool, q, vars);
+  check_resultant_size(a.flint(), b.flint(), k);
+  auto r = FlintMpoly::resultant(a.flint(), b.flint(), k);
+  if (!r) throw ResultantError(ResultantErrorKind::FlintFailure, "FLINT resultant computation failed (E-RES-003)");
+  MultiPoly full(vars, std::move(*r));
+  // Drop the eliminated variable from every key.
+  std::vector<std::pair<ExponentKey, BigInt>> terms = full.terms();
+  for (auto& [key, c] : terms) {
+    if (k < key.size()) key.erase(key.begin() + static_cast<std::ptrdiff_t>(k));
+    while (!key.empty() && key.back() == 0) key.pop_back();
+  }
+  std::vector<ExprId> rest = vars;
+  rest.erase(rest.begin() + static_cast<std::ptrdiff_t>(k));
+  ExprId value = MultiPoly::from_terms(std::move(rest), terms).to_expr(pool);
+  return DerivedResult::with_step(value, DerivationStep{{}, "Resultant", p, value});
+}
+
+std::pair<std::vector<ExprId>, DerivationLog> subresultant_prs(ExprPool& pool, ExprId p, ExprId q, ExprId var) {
+  UniPoly a = convert_univariate(pool, p, var);
+  UniPoly b = convert_univariate(pool, q, var);
+  if (a.degree() < b.degree()) std::swap(a, b);
+  check_degree_sum(static_cast<uint64_t>(std::max<int64_t>(a.degree(), 0)),
+                   static_cast<uint64_t>(std::max<int64_t>(b.degree(), 0)));
+  std::vector<FlintPoly> sequence{a.poly(), b.poly()};
+  if (!b.is_zero()) {
+    const int64_t delta = a.degree() - b.degree();
+    FlintInteger beta = FlintInteger::from_i64(delta % 2 == 0 ? -1 : 1);  // (-1)^(delta+1)
+    FlintInteger psi = FlintInteger::from_i64(-1);
+    FlintPoly prev = a.poly();
+    FlintPoly cur = b.poly();
+    while (true) {
+      const int64_t d = prev.degree() - cur.degree();
+      const FlintInteger c = cur.leading_coeff();
+      FlintPoly::PseudoDivRem qr = FlintPoly::pseudo_divrem(prev, cur);
+      const uint64_t full = static_cast<uint64_t>(d + 1);
+      FlintPoly r = qr.d < full ? qr.remainder.scalar_mul(FlintInteger::pow(c, full - qr.d)) : qr.remainder;
+      if (r.is_zero()) break;
+      FlintPoly s = r.scalar_divexact(beta);
+      FlintInteger next_psi = psi;
+      if (d >= 1) next_psi = FlintInteger::pow(-c, static_cast<uint64_t>(d)) / FlintInteger::pow(psi, static_cast<uint64_t>(d - 1));
+      FlintInteger next_beta = -c * FlintInteger::pow(next_psi, static_cast<uint64_t>(cur.degree() - s.degree()));
+      sequence.push_back(s);
+      prev = std::move(cur);
+      cur = std::move(s);
+      psi = std::move(next_psi);
+      beta = std::move(next_beta);
+    }
+  }
+  std::vector<ExprId> out;
+  out.reserve(sequence.size());
+  for (FlintPoly& f : sequence) out.push_back(UniPoly(std::move(f), var).to_expr(pool));
+  DerivationLog log;
+  log.push(DerivationStep{{}, "SubresultantPRS", out.front(), out.back()});
+  return {std::move(out), std::move(log)};
+}
+
+}  // namespace quorvane

@@ -1,0 +1,55 @@
+// Elimination of a variable between two polynomial expressions: the resultant
+// (through FLINT's multivariate resultant) and the subresultant polynomial
+// remainder sequence of Collins and Brown-Traub.
+//
+// Contract:
+// - `resultant` takes every symbol of p, q and var as a variable, so no
+//   symbol is foreign; its value is an expression in the other symbols (an
+//   Integer when none remain) with one "Resultant" step from p to the value.
+// - `subresultant_prs` needs both inputs univariate in var; its list starts
+//   with the operand of larger degree (p on a tie), then the other, then the
+//   subresultants down to the last nonzero one; one "SubresultantPRS" step
+//   from the first element to the last.
+// - Failures: ResultantConversionError (a ResultantError of variant
+//   Conversion carrying the ConversionError of the first input that is not a
+//   polynomial), ResultantError::FlintFailure. Inputs whose elimination would
+//   outgrow the caps below are refused with LimitExceeded before FLINT runs:
+//   the degrees in var of the two inputs may sum to at most
+//   kMaxResultantDegree, and the estimated size of the resultant must stay
+//   within the coefficient cap of size_caps.hpp.
+#pragma once
+
+#include <set>
+#include <utility>
+#include <vector>
+
+#include "core/errors/area_error.hpp"
+#include "core/kernel/derivation.hpp"
+
+namespace quorvane {
+
+class ExprPool;
+
+// Largest deg_var(p) + deg_var(q) that resultant and subresultant_prs accept.
+inline constexpr uint64_t kMaxResultantDegree = 4096;
+
+// ResultantError::Conversion with the conversion error it wraps.
+class ResultantConversionError : public ResultantError {
+ public:
+  explicit ResultantConversionError(const ConversionError& cause)
+      : ResultantError(ResultantErrorKind::Conversion, "not a polynomial: " + cause.message()), cause_(cause) {}
+  const ConversionError& cause() const noexcept { return cause_; }
+
+ private:
+  ConversionError cause_;
+};
+
+// Adds every Symbol reachable from expr (bound variables included).
+void collect_symbols(const ExprPool& pool, ExprId expr, std::set<ExprId>& symbols);
+// The symbols of collect_symbols in ascending id order.
+std::vector<ExprId> sorted_symbols(const ExprPool& pool, ExprId expr);
+
+DerivedResult resultant(ExprPool& pool, ExprId p, ExprId q, ExprId var);
+std::pair<std::vector<ExprId>, DerivationLog> subresultant_prs(ExprPool& pool, ExprId p, ExprId q, ExprId var);
+
+}  // namespace quorvane
