@@ -99,8 +99,11 @@ void register_module(ModuleBuilder& m) {
   m.add_class(derived_result_type());
   m.add_class(series_type());
   m.add_class(unipoly_type());
+  m.add_class(multipoly_type());
   m.add_class(unipoly_factorization_type());
+  m.add_class(multipoly_factorization_type());
   m.add_class(unipoly_factor_mod_p_type());
+  m.add_class(rational_function_type());
   m.add_class(rewrite_rule_type());
   // 5. grad, jacobian            6. Matrix, ODE               7. lower_to_first_order
   // 8. DAE                       9. pantelides                10. Port, AcausalSystem
@@ -118,7 +121,7 @@ void register_module(ModuleBuilder& m) {
   add_simplify_function(m, "collect_like_terms");
   add_simplify_function(m, "simplify_pauli");
   add_simplify_function(m, "simplify_clifford_orthogonal");
-  // poly_normal goes here
+  add_poly_normal_function(m);
   // 18. PrimitiveRegistry
   m.add_class(primitive_registry_type());
   // 19. piecewise, satisfiable, And, Or, Not, Forall, Exists, decide, cad_project, cad_lift, to_lean,
@@ -128,12 +131,16 @@ void register_module(ModuleBuilder& m) {
   // 21. solve_numerical, diophantine, solve, triangularize, primary_decomposition, radical,
   //     rosenfeld_groebner, dae_index_reduce, resultant, subresultant_prs, sparse_interp_univariate,
   //     sparse_interp, gcd_sparse
+  // solve_numerical ... dae_index_reduce go here
+  add_resultant_functions(m);
+  // sparse_interp_univariate, sparse_interp, gcd_sparse go here
   // 22. RootInterval
   // 23. real_roots, refine_root, factor_univariate_mod_p, lat_lll_reduce_rows, guess_relation
   add_factor_mod_p_functions(m);
   add_lattice_functions(m);
   add_relation_functions(m);
   // 24. MultiPolyFp
+  m.add_class(multipoly_fp_type());
   // 25. modular_reduce, modular_lift_crt, modular_rational_reconstruction, modular_mignotte_bound,
   //     modular_select_lucky_prime
   // 26. DirichletChi

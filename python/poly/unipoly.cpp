@@ -28,13 +28,6 @@ constexpr std::span<const Param> kNone{};
 bool is_unipoly(PyObject* o) { return PyObject_TypeCheck(o, unipoly_type()); }
 const UniPoly& value_of(PyObject* o) { return reinterpret_cast<UniPolyObject*>(o)->value; }
 
-const UniPoly& unipoly_arg(PyObject* value, const char* param) {
-  return with_argument(param, [&]() -> const UniPoly& {
-    if (!is_unipoly(value)) throw_conversion_error(value, "UniPoly");
-    return value_of(value);
-  });
-}
-
 const UniPoly& receiver(PyObject* self) {
   if (self == nullptr || !is_unipoly(self)) throw_conversion_error(self != nullptr ? self : Py_None, "UniPoly");
   return value_of(self);
@@ -211,6 +204,13 @@ PyObject* unipoly_pow(PyObject* base, PyObject* exponent, PyObject* modulus) {
 }
 
 }  // namespace
+
+const UniPoly& unipoly_arg(PyObject* value, const char* param) {
+  return with_argument(param, [&]() -> const UniPoly& {
+    if (!is_unipoly(value)) throw_conversion_error(value, "UniPoly");
+    return value_of(value);
+  });
+}
 
 PyRef make_unipoly(UniPoly value) {
   auto* obj = alloc_instance<UniPolyObject>(unipoly_type());

@@ -1,0 +1,33 @@
+#include "core/poly/multipoly_fp.hpp"
+
+#include <algorithm>
+
+namespace quorvane {
+
+uint64_t MultiPolyFp::total_degree() const {
+  uint64_t best = 0;
+  for (const auto& [key, c] : terms) {
+    uint64_t sum = 0;
+    for (uint32_t e : key) sum += e;
+    best = std::max(best, sum);
+  }
+  return best;
+}
+
+std::string MultiPolyFp::to_string() const {
+  const std::string mod = " (mod " + std::to_string(modulus) + ")";
+  if (terms.empty()) return "0" + mod;
+  std::string out;
+  for (const auto& [key, c] : terms) {
+    if (!out.empty()) out += " + ";
+    out += std::to_string(c);
+    for (size_t i = 0; i < key.size(); ++i) {
+      if (key[i] == 0) continue;
+      out += "*x" + std::to_string(i);
+      if (key[i] != 1) out += "^" + std::to_string(key[i]);
+    }
+  }
+  return out + mod;
+}
+
+}  // namespace quorvane
