@@ -167,8 +167,7 @@ PyTypeObject* rational_function_type() {
   };
   static PyType_Spec type_spec = {"quorvane.RationalFunction", sizeof(RationalObject), 0, Py_TPFLAGS_DEFAULT,
                                   slots};
-  static const ClassSpec cls{"RationalFunction", "(numer, denom)",
-                             "A quotient of two integer polynomials, kept in lowest terms.", &type_spec};
+  static const ClassSpec cls{"RationalFunction", "(numer, denom)", nullptr, &type_spec};
   return class_type(cls, g_rational_type);
 }
 

@@ -1,0 +1,275 @@
+"""MultiPoly, MultiPolyFactorization, MultiPolyFp, RationalFunction and the
+module functions resultant, subresultant_prs and poly_normal, cross-checked
+by identity and against SymPy where it is installed."""
+import random
+from fractions import Fraction
+
+import pytest
+
+import quorvane as qv
+from conftest import value_at
+
+try:
+    import sympy
+except ImportError:  # the peer is optional
+    sympy = None
+
+
+@pytest.fixture
+def z(pool):
+    return pool.symbol("z")
+
+
+def mp(expr, vars):
+    return qv.MultiPoly.from_symbolic(expr, vars)
+
+
+def random_expr(rng, pool, syms, terms, max_exp, bound):
+    """A random integer polynomial expression in `syms`."""
+    e = pool.integer(0)
+    for _ in range(terms):
+        t = pool.integer(rng.randint(-bound, bound))
+        for s in syms:
+            t = t * s ** rng.randint(0, max_exp)
+        e = e + t
+    return e
+
+
+# --- MultiPoly --------------------------------------------------------------------------------
+
+
+def test_text_forms_and_queries(pool, x, y):
+    p = mp(x * y - 3, [x, y])
+    assert (str(p), repr(p)) == ("-3 + xy", "MultiPoly(-3 + x0x1)")
+    zero = mp(pool.integer(0), [x])
+    assert (str(zero), zero.total_degree(), zero.integer_content(), zero.is_zero()) == ("0", 0, "0", True)
+    assert str(mp(-6 * x - 4, [x]).primitive_part()) == "-2 - 3x"
+    assert mp(6 * x + 4, [x]).integer_content() == "2"
+    assert mp(x**3 * y**4 + x, [x, y]).total_degree() == 7
+
+
+def test_errors(pool, x, y):
+    with pytest.raises(qv.FactorError) as e:
+        mp(pool.integer(0), [x]).factor_z()
+    assert e.value.code == "E-POLY-008"
+    with pytest.raises(ValueError, match="^MultiPoly arithmetic requires matching variable lists$"):
+        mp(x, [x, y]) + mp(x, [y, x])
+    with pytest.raises(TypeError):
+        mp(x, [x]) + 1
+    with pytest.raises(ValueError, match="^gcd: incompatible variable lists or zero polynomial$"):
+        mp(x, [x]).gcd(mp(pool.integer(0), [x]))
+    with pytest.raises(qv.ConversionError) as e:
+        qv.MultiPoly.from_symbolic(qv.sin(x), [x])
+    assert e.value.code == "E-POLY-006"
+    with pytest.raises(TypeError, match="argument 'vars'"):
+        qv.MultiPoly.from_symbolic(x, "x")
+
+
+def test_exponent_sums_and_sizes_are_refused(pool, x, y, z):
+    top = x ** 4294967295
+    assert str(mp(top, [x])) == "x^4294967295"
+    for expr in (top * x, (x**65536) ** 65536, (x + y + z + 1) ** 1000000):
+        with pytest.raises(qv.ConversionError) as e:
+            mp(expr, [x, y, z])
+        assert e.value.code == "E-POLY-004"
+
+
+@pytest.mark.parametrize("op", ["divides", "//", "%"])
+def test_division_by_zero_polynomial(pool, x, y, op):
+    a, zero = mp(x + y, [x, y]), mp(pool.integer(0), [x, y])
+    with pytest.raises(ZeroDivisionError):
+        if op == "divides":
+            a.divides(zero)
+        elif op == "//":
+            a // zero
+        else:
+            a % zero
+
+
+def test_division(pool, x, y):
+    a, b = mp(x**2 - y**2, [x, y]), mp(x - y, [x, y])
+    assert str(a.divides(b)) == "y + x"
+    assert a.divides(mp(x + 2 * y, [x, y])) is None
+    q, r = a // mp(x + 2 * y, [x, y]), a % mp(x + 2 * y, [x, y])
+    assert str(q * mp(x + 2 * y, [x, y]) + r) == str(a)
+
+
+def test_factor_list_multiplies_back_and_prints_without_pool(pool, x, y, z):
+    rng = random.Random(4)
+    for _ in range(6):
+        f = random_expr(rng, pool, [x, y, z], 4, 2, 9)
+        g = random_expr(rng, pool, [x, y, z], 4, 2, 9)
+        p = mp(f * g * g, [x, y, z])
+        if p.is_zero():
+            continue
+        fac = p.factor_z()
+        product = mp(pool.integer(int(fac.unit)), [x, y, z])
+        for factor, mult in fac.factor_list():
+            assert str(factor) == repr(factor)[len("MultiPoly("):-1]  # no pool: x0, x1, x2
+            for _ in range(mult):
+                product = product * factor
+        assert repr(product) == repr(p)
+
+
+def test_gcd_divides_both_with_coprime_cofactors(pool, x, y, z):
+    rng = random.Random(11)
+    vars = [x, y, z]
+    for _ in range(10):
+        g, a, b = (random_expr(rng, pool, vars, 3, 2, 9) for _ in range(3))
+        pa, pb = mp(g * a, vars), mp(g * b, vars)
+        if pa.is_zero() or pb.is_zero():
+            continue
+        h = pa.gcd(pb)
+        qa, qb = pa.divides(h), pb.divides(h)
+        assert qa is not None and qb is not None
+        assert str(qa.gcd(qb)) == "1"
+        if sympy is not None:
+            sx = sympy.symbols("x y z")
+            env = dict(zip("xyz", sx))
+            want = sympy.gcd(sympy.sympify(str_sympy(g * a), locals=env), sympy.sympify(str_sympy(g * b), locals=env))
+            assert sympy.expand(want - sympy.sympify(sympy_of(h, vars), locals=env)) == 0 or \
+                sympy.expand(want + sympy.sympify(sympy_of(h, vars), locals=env)) == 0
+
+
+def str_sympy(expr):
+    return str(expr).replace("^", "**")
+
+
+def sympy_of(p, vars):
+    """A SymPy-readable text of a MultiPoly printed with pool names x, y, z."""
+    import re
+    out = str(p)
+    out = re.sub(r"(\d)([xyz])", r"\1*\2", out)
+    out = re.sub(r"([xyz](?:\^\d+)?)(?=[xyz])", r"\1*", out)
+    return out.replace("^", "**")
+
+
+# --- poly_normal and resultants ------------------------------------------------------------------
+
+
+def test_poly_normal(pool, x, y):
+    n = qv.poly_normal((x + 1) * (x - 1), [x])
+    assert str(mp(n, [x])) == "-1 + x^2"
+    with pytest.raises(qv.ConversionError) as e:
+        qv.poly_normal(x * y, [x])
+    assert e.value.code == "E-POLY-001"
+    rng = random.Random(3)
+    for _ in range(10):
+        e = random_expr(rng, pool, [x, y], 3, 3, 20) * random_expr(rng, pool, [x, y], 3, 3, 20)
+        normal = qv.poly_normal(e, [x, y])
+        for _ in range(3):
+            env = {"x": Fraction(rng.randint(-9, 9)), "y": Fraction(rng.randint(-9, 9))}
+            assert value_at(normal, env) == value_at(e, env)
+
+
+def test_resultant(pool, x, y):
+    r = qv.resultant(x**2 + y**2 - 1, y - x, y)
+    assert str(mp(r.value, [x])) == "-1 + 2x^2"
+    assert [s["rule"] for s in r.steps] == ["Resultant"]
+    assert str(qv.resultant(x**2 + 1, x - 2, x).value) == "5"
+    assert str(qv.resultant(x**2 - 1, x - 1, x).value) == "0"
+    with pytest.raises(qv.ResultantError) as e:
+        qv.resultant(x + pool.rational(1, 2), x, x)
+    assert e.value.code == "E-RES-001"
+    assert str(e.value).startswith("not a polynomial: ")
+
+
+def test_resultant_against_sympy(pool, x, y):
+    if sympy is None:
+        pytest.skip("SymPy not installed")
+    rng = random.Random(8)
+    sx, sy = sympy.symbols("x y")
+    for _ in range(8):
+        p = random_expr(rng, pool, [x, y], 3, 2, 9)
+        q = random_expr(rng, pool, [x, y], 3, 2, 9)
+        ours = qv.resultant(p, q, x).value
+        theirs = sympy.resultant(sympy.sympify(str_sympy(p), locals={"x": sx, "y": sy}),
+                                 sympy.sympify(str_sympy(q), locals={"x": sx, "y": sy}), sx)
+        for v in range(-3, 4):
+            assert value_at(ours, {"y": Fraction(v)}) == Fraction(int(theirs.subs(sy, v)))
+
+
+def test_subresultant_prs(pool, x, y):
+    seq = qv.subresultant_prs(x - 1, x**2 - 1, x)
+    assert [str(mp(s, [x])) for s in seq] == ["-1 + x^2", "-1 + x"]
+    assert all(type(s) is qv.Expr for s in seq)
+    seq = qv.subresultant_prs(3 * x**2 + 2 * x + 1, x**2 + 2, x)
+    assert [str(mp(s, [x])) for s in seq] == ["1 + 2x + 3x^2", "2 + x^2", "5 - 2x", "33"]
+    with pytest.raises(qv.ResultantError) as e:
+        qv.subresultant_prs(x + y, x, x)
+    assert e.value.code == "E-RES-001"
+
+
+# --- RationalFunction ---------------------------------------------------------------------------
+
+
+def test_rational_function_constructor(pool, x, y):
+    up = lambda e, v: qv.UniPoly.from_symbolic(e, v)  # noqa: E731
+    r = qv.RationalFunction(up(x**2 - 1, x), up(x - 1, x))
+    assert (str(r), repr(r), str(r.denom())) == ("1 + x0", "RationalFunction(1 + x0)", "1")
+    with pytest.raises(qv.ConversionError) as e:
+        qv.RationalFunction(up(x, x), up(pool.integer(0), x))
+    assert e.value.code == "E-POLY-007"
+    neg = qv.RationalFunction(up(x, x), up(-2 * x - 1, x))
+    assert str(neg) == "(-x0) / (1 + 2x0)"
+
+
+def test_rational_function_over_different_variables_never_cancels(pool, x, y):
+    """(x^2 - 1)/(y - 1): each variable keeps its own place; nothing cancels."""
+    up = lambda e, v: qv.UniPoly.from_symbolic(e, v)  # noqa: E731
+    r = qv.RationalFunction(up(x**2 - 1, x), up(y - 1, y))
+    assert str(r) == "(-1 + x0^2) / (-1 + x1)"
+    # Over the list [x, y] it combines with rational functions of that list
+    # (and the product takes the pool of the operand that has one).
+    s = qv.RationalFunction.from_symbolic(y - 1, pool.integer(1), [x, y])
+    assert str(r * s) == "-1 + x^2"
+
+
+def test_rational_function_arithmetic(pool, x, y):
+    r = qv.RationalFunction.from_symbolic(x, x * y, [x, y])
+    assert str(r) == "(1) / (y)"
+    assert str(r + r) == "(2) / (y)"
+    assert str((-r).denom()) == str(r.denom())
+    assert (r - r).is_zero()
+    with pytest.raises(qv.ConversionError) as e:
+        r / (r - r)
+    assert e.value.code == "E-POLY-007" and e.value.remediation is None
+    with pytest.raises(TypeError):
+        r + 1
+
+
+def test_rational_function_equals_input_at_random_points(pool, x, y):
+    rng = random.Random(21)
+    for _ in range(10):
+        g = random_expr(rng, pool, [x, y], 2, 2, 5)
+        n = g * random_expr(rng, pool, [x, y], 3, 2, 5)
+        d = g * random_expr(rng, pool, [x, y], 3, 2, 5)
+        try:
+            r = qv.RationalFunction.from_symbolic(n, d, [x, y])
+        except qv.ConversionError:
+            continue  # a zero denominator
+        rn = qv.poly_normal(n, [x, y])  # the input, evaluated exactly
+        for _ in range(4):
+            env = {"x": Fraction(rng.randint(-30, 30), rng.randint(1, 7)),
+                   "y": Fraction(rng.randint(-30, 30), rng.randint(1, 7))}
+            dv = value_at(d, env)
+            num = value_of_multipoly(r.numer(), env)
+            den = value_of_multipoly(r.denom(), env)
+            if dv == 0 or den == 0:
+                continue
+            assert value_at(rn, env) / dv == num / den
+
+
+def value_of_multipoly(p, env):
+    import re
+    total = Fraction(0)
+    text = str(p).replace(" - ", " + -")
+    for term in text.split(" + "):
+        m = re.fullmatch(r"(-?)(\d*)((?:[xy](?:\^\d+)?)*)", term)
+        sign = -1 if m.group(1) else 1
+        coeff = int(m.group(2)) if m.group(2) else 1
+        v = Fraction(sign * coeff)
+        for name, exp in re.findall(r"([xy])(?:\^(\d+))?", m.group(3)):
+            v *= env[name] ** (int(exp) if exp else 1)
+        total += v
+    return total
