@@ -65,6 +65,23 @@ FlintMpoly terms_add(FlintMpoly&& a, const FlintMpoly& b) {
   return std::move(a);
 }
 
+uint64_t terms_mul_bound(const FlintMpoly& a, const FlintMpoly& b) {
+  if (a.is_zero() || b.is_zero()) return 0;
+  std::vector<uint64_t> da = a.degrees(), db = b.degrees();
+  for (size_t i = 0; i < da.size(); ++i) da[i] += db[i];
+  return std::min(saturating_mul(a.length(), b.length()),
+                  monomial_count_bound(da.data(), da.size(), a.total_degree() + b.total_degree()));
+}
+
+uint64_t terms_pow_bound(const FlintMpoly& a, uint32_t e) {
+  if (e == 0) return 1;
+  if (a.length() <= 1) return a.length();
+  std::vector<uint64_t> degrees = a.degrees();
+  for (uint64_t& d : degrees) d *= e;
+  return std::min(multiset_count_bound(e, a.length()),
+                  monomial_count_bound(degrees.data(), degrees.size(), saturating_mul(a.total_degree(), e)));
+}
+
 FlintMpoly terms_mul(const FlintMpoly& a, const FlintMpoly& b) {
   if (a.is_zero() || b.is_zero()) return FlintMpoly(a.ctx());
   const uint64_t total = a.total_degree() + b.total_degree();
@@ -74,12 +91,8 @@ FlintMpoly terms_mul(const FlintMpoly& a, const FlintMpoly& b) {
     for (size_t i = 0; i < da.size(); ++i) check_exponent(da[i] + db[i]);
   }
   const double bits = log2_coeff_bound(a) + log2_coeff_bound(b) + log2_count(std::min(a.length(), b.length()));
-  uint64_t terms = saturating_mul(a.length(), b.length());
-  if (static_cast<double>(terms) * (bits + 1.0) > static_cast<double>(kMaxPowerBits)) {
-    std::vector<uint64_t> da = a.degrees(), db = b.degrees();
-    for (size_t i = 0; i < da.size(); ++i) da[i] += db[i];
-    terms = std::min(terms, monomial_count_bound(da.data(), da.size(), total));
-    check_product_size(terms, bits);
+  if (static_cast<double>(saturating_mul(a.length(), b.length())) * (bits + 1.0) > static_cast<double>(kMaxPowerBits)) {
+    check_product_size(terms_mul_bound(a, b), bits);
   }
   return FlintMpoly::mul(a, b);
 }
@@ -87,18 +100,10 @@ FlintMpoly terms_mul(const FlintMpoly& a, const FlintMpoly& b) {
 FlintMpoly terms_pow(const FlintMpoly& a, uint32_t e) {
   if (e == 0) return FlintMpoly::constant(a.ctx(), BigInt(int64_t{1}));
   if (e == 1 || a.is_zero()) return a;
-  const uint64_t total = saturating_mul(a.total_degree(), e);
-  std::vector<uint64_t> degrees = a.degrees();
-  for (uint64_t& d : degrees) {
-    d *= e;  // below 2^64: both factors are below 2^32
-    check_exponent(d);
-  }
+  // Both factors are below 2^32, so the products cannot wrap.
+  for (uint64_t d : a.degrees()) check_exponent(d * e);
   const double bits = static_cast<double>(e) * (log2_coeff_bound(a) + log2_count(a.length()));
-  uint64_t terms = 1;
-  if (a.length() > 1) {
-    terms = std::min(multiset_count_bound(e, a.length()), monomial_count_bound(degrees.data(), degrees.size(), total));
-  }
-  check_product_size(terms, bits);
+  check_product_size(terms_pow_bound(a, e), bits);
   return a.pow(e);
 }
 

@@ -53,6 +53,9 @@ FlintMpoly terms_add(FlintMpoly&& a, const FlintMpoly& b);
 FlintMpoly terms_mul(const FlintMpoly& a, const FlintMpoly& b);
 // a^e (0^0 = 1); the same refusals as terms_mul.
 FlintMpoly terms_pow(const FlintMpoly& a, uint32_t e);
+// Upper bounds on the number of terms of a * b and of a^e.
+uint64_t terms_mul_bound(const FlintMpoly& a, const FlintMpoly& b);
+uint64_t terms_pow_bound(const FlintMpoly& a, uint32_t e);
 
 struct MultiPolyFactorization;
 

@@ -6,6 +6,7 @@
 #include "core/kernel/contract.hpp"
 #include "core/simplify/arithmetic_rules.hpp"
 #include "core/simplify/const_fold.hpp"
+#include "core/simplify/expand_polynomial.hpp"
 #include "core/simplify/expand_pow.hpp"
 
 namespace quorvane {
@@ -241,11 +242,38 @@ DerivedResult simplify(ExprId expr, ExprPool& pool) {
   return simplify_with(expr, pool, rules, std::move(config));
 }
 
+namespace {
+
+// The step that records a FLINT expansion, named after the rule whose work it
+// does: a power of a sum is expand_pow's, anything else expand_mul's.
+DerivationStep expansion_step(const ExprPool& pool, ExprId before, ExprId after) {
+  const ExprNode& n = pool.node(before);
+  const bool power_of_sum = n.kind() == NodeKind::Pow && pool.kind(n.as<PowNode>().base) == NodeKind::Add;
+  return DerivationStep{{}, power_of_sum ? "expand_pow" : "expand_mul", before, after};
+}
+
+}  // namespace
+
 DerivedResult simplify_expanded(ExprId expr, ExprPool& pool) {
+  // A polynomial is expanded by FLINT in one step, straight to the fixpoint
+  // the rules would reach term by term.
+  if (auto expanded = expand_polynomial(expr, pool)) {
+    DerivedResult r{DerivationLog{}, *expanded};
+    if (*expanded != expr) r.log.push(expansion_step(pool, expr, *expanded));
+    return r;
+  }
   SimplifyConfig config;
   config.expand = true;
   RuleList rules = rules_for_config(config);
-  return simplify_with(expr, pool, rules, std::move(config));
+  DerivedResult r = simplify_with(expr, pool, rules, std::move(config));
+  // The rules can leave a polynomial short of its expanded form (a power of
+  // a power, like terms split by a nested sum); FLINT finishes it, so the
+  // result is a fixpoint of simplify_expanded itself.
+  if (auto expanded = expand_polynomial(r.value, pool); expanded && *expanded != r.value) {
+    r.log.push(expansion_step(pool, r.value, *expanded));
+    r.value = *expanded;
+  }
+  return r;
 }
 
 std::vector<DerivedResult> simplify_system(const std::vector<ExprId>& exprs, ExprPool& pool) {

@@ -42,6 +42,8 @@ RuleList default_rules();
 
 DerivedResult simplify_with(ExprId expr, ExprPool& pool, const RuleList& rules, SimplifyConfig config);
 DerivedResult simplify(ExprId expr, ExprPool& pool);
+// A polynomial expression (expand_polynomial.hpp) is expanded through FLINT
+// with one "expand_mul" step; any other takes the rule path with expansion.
 DerivedResult simplify_expanded(ExprId expr, ExprPool& pool);
 // Joint simplification: one memo per pass shared by all expressions; an
 // expression that stops changing is not visited again.

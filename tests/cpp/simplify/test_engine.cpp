@@ -246,3 +246,70 @@ TEST_F(EngineTest, RandomExpressionsKeepTheirValueAndTheLogReplays) {
 
 }  // namespace
 }  // namespace quorvane
+
+namespace quorvane {
+namespace {
+
+// A random polynomial expression: sums of products of sums, with small
+// non-negative powers and integer or rational coefficients.
+ExprId random_polynomial(ExprPool& pool, std::mt19937_64& rng, const std::vector<ExprId>& syms, int depth) {
+  auto pick = [&](int n) { return static_cast<int>(rng() % static_cast<uint64_t>(n)); };
+  if (depth == 0) {
+    switch (pick(3)) {
+      case 0: return syms[static_cast<size_t>(pick(static_cast<int>(syms.size())))];
+      case 1: return pool.integer_i64(pick(7) - 3);
+      default: return pool.rational(BigInt(int64_t{pick(5) - 2}), BigInt(int64_t{pick(3) + 2}));
+    }
+  }
+  std::vector<ExprId> parts;
+  for (int i = 0, n = 1 + pick(3); i < n; ++i) parts.push_back(random_polynomial(pool, rng, syms, depth - 1));
+  switch (pick(3)) {
+    case 0: return pool.add(std::move(parts));
+    case 1: return pool.mul(std::move(parts));
+    default: return pool.pow(pool.add(std::move(parts)), pool.integer_i64(1 + pick(3)));
+  }
+}
+
+// The FLINT expansion lands on the node the rules reach, wherever the rules
+// reach the expanded form: in one pool, the very same id. (The rules stop
+// short on some inputs: they do not fold a rational to a power, collect like
+// terms with rational coefficients, or drop a sum of one term; there the
+// FLINT form is the further reduced one, and the value is still checked.)
+TEST_F(EngineTest, FlintExpansionMatchesTheRulePath) {
+  std::mt19937_64 rng(4242);
+  std::vector<ExprId> syms{x, y, z};
+  int same = 0;
+  for (int trial = 0; trial < 200; ++trial) {
+    SCOPED_TRACE(trial);
+    ExprId e = random_polynomial(pool, rng, syms, 3);
+    SimplifyConfig config;
+    config.expand = true;
+    DerivedResult by_rules = simplify_with(e, pool, rules_for_config(config), config);
+    DerivedResult by_flint = simplify_expanded(e, pool);
+    ASSERT_LE(by_flint.log.size(), 1u);
+    EXPECT_TRUE(simplify(by_flint.value, pool).log.empty());
+    if (by_flint.value == by_rules.value) ++same;
+    // Both are expanded forms of one polynomial: equal at rational points.
+    std::map<ExprId, BigRat> point{{x, BigRat(BigInt(3), BigInt(7))}, {y, BigRat(BigInt(-5), BigInt(2))},
+                                   {z, BigRat(BigInt(11), BigInt(3))}};
+    EXPECT_TRUE(*testing::exact_eval(pool, e, point) == *testing::exact_eval(pool, by_flint.value, point));
+  }
+  EXPECT_GT(same, 100);  // 111 of 200 with this seed
+}
+
+TEST_F(EngineTest, NonPolynomialsAndOutsizedPowersKeepTheRulePath) {
+  // A function keeps the rule path, which still expands around it.
+  ExprId with_sin = pool.mul({pool.func("sin", {x}), pool.add({x, I(1)})});
+  EXPECT_EQ(rule_names(simplify_expanded(with_sin, pool)).front(), "expand_mul");
+  EXPECT_EQ(pool.kind(simplify_expanded(with_sin, pool).value), NodeKind::Add);
+  // x^0 keeps its side condition x != 0.
+  DerivedResult zero_power = simplify_expanded(pool.add({pool.pow(x, I(0)), y}), pool);
+  ASSERT_FALSE(zero_power.log.empty());
+  EXPECT_EQ(zero_power.log.steps()[0].side_conditions.size(), 1u);
+  // Past the caps nothing is expanded, by either path.
+  ExprId huge = pool.pow(pool.add({x, y, z, I(1)}), I(200));
+  EXPECT_EQ(simplify_expanded(huge, pool).value, huge);
+}
+
+}  // namespace
+}  // namespace quorvane

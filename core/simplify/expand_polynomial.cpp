@@ -1,0 +1,187 @@
+#include "core/simplify/expand_polynomial.hpp"
+
+#include <algorithm>
+#include <unordered_map>
+#include <unordered_set>
+
+#include "core/poly/multipoly.hpp"
+#include "core/poly/poly_walk.hpp"
+#include "core/poly/size_caps.hpp"
+#include "core/simplify/const_fold.hpp"
+#include "core/simplify/expand_pow.hpp"
+
+namespace quorvane {
+
+namespace {
+
+// The symbols of a qualifying expression, ascending; absent when it does not
+// qualify. Each distinct node is read once.
+std::optional<std::vector<ExprId>> polynomial_symbols(ExprId root, const ExprPool& pool) {
+  std::vector<ExprId> symbols;
+  std::unordered_set<ExprId> seen{root};
+  std::vector<ExprId> todo{root};
+  auto visit = [&](ExprId c) {
+    if (seen.insert(c).second) todo.push_back(c);
+  };
+  while (!todo.empty()) {
+    ExprId id = todo.back();
+    todo.pop_back();
+    const ExprNode& n = pool.node(id);
+    switch (n.kind()) {
+      case NodeKind::Symbol:
+        if (!n.as<SymbolNode>().commutative) return std::nullopt;
+        symbols.push_back(id);
+        break;
+      case NodeKind::Integer:
+      case NodeKind::Rational: break;
+      case NodeKind::Add:
+        for (ExprId c : n.as<AddNode>().terms) visit(c);
+        break;
+      case NodeKind::Mul:
+        for (ExprId c : n.as<MulNode>().factors) visit(c);
+        break;
+      case NodeKind::Pow: {
+        // x^0 is 1 only where x is nonzero: the rule path records that side
+        // condition, so such powers stay with it.
+        const auto& p = n.as<PowNode>();
+        const auto* e = pool.node(p.exponent).get_if<IntegerNode>();
+        if (e == nullptr || e->value.sign() <= 0 || mpz_cmp_ui(e->value.get(), 0xFFFFFFFFul) > 0) return std::nullopt;
+        visit(p.base);
+        break;
+      }
+      default: return std::nullopt;
+    }
+  }
+  std::sort(symbols.begin(), symbols.end());
+  return symbols;
+}
+
+// A polynomial over Q as an integer polynomial over a positive denominator.
+struct Scaled {
+  FlintMpoly num;
+  BigInt den;
+};
+
+// The conversion walk's algebra over Q (poly_walk.hpp). Products and powers
+// that could pass kMaxExpandedTerms terms, the rule path's cap, are refused
+// before FLINT computes them.
+class RationalAlgebra {
+ public:
+  using Value = Scaled;
+
+  explicit RationalAlgebra(const std::vector<ExprId>& vars) : ctx_(context_for(vars.size())) {
+    for (size_t i = 0; i < vars.size(); ++i) position_.emplace(vars[i], i);
+  }
+
+  Value leaf(ExprId id, const ExprNode& node) const {
+    switch (node.kind()) {
+      case NodeKind::Symbol: return {FlintMpoly::gen(ctx_, position_.at(id)), BigInt(int64_t{1})};
+      case NodeKind::Integer: return {FlintMpoly::constant(ctx_, node.as<IntegerNode>().value), BigInt(int64_t{1})};
+      case NodeKind::Rational: {
+        const BigRat& q = node.as<RationalNode>().value;
+        return {FlintMpoly::constant(ctx_, q.numerator()), q.denominator()};
+      }
+      default: throw_unsupported_function("piecewise_or_predicate");
+    }
+  }
+  Value zero() const { return {FlintMpoly(ctx_), BigInt(int64_t{1})}; }
+  Value one() const { return {FlintMpoly::constant(ctx_, BigInt(int64_t{1})), BigInt(int64_t{1})}; }
+  static bool is_one(const Value& v) {
+    return mpz_cmp_ui(v.den.get(), 1) == 0 && v.num.length() == 1 && v.num.is_constant() &&
+           v.num.term_coeff(0) == BigInt(int64_t{1});
+  }
+  static void add_into(Value& acc, Value&& term) {
+    if (acc.num.is_zero()) {
+      acc = std::move(term);
+      return;
+    }
+    if (acc.den == term.den) {
+      acc.num.append_terms(term.num);
+      return;
+    }
+    BigInt l, scale;
+    mpz_lcm(l.get_mutable(), acc.den.get(), term.den.get());
+    mpz_divexact(scale.get_mutable(), l.get(), acc.den.get());
+    acc.num = acc.num.scalar_mul(fmpz_from_integer(scale));  // term by term: pending unsorted terms are fine
+    mpz_divexact(scale.get_mutable(), l.get(), term.den.get());
+    acc.num.append_terms(term.num.scalar_mul(fmpz_from_integer(scale)));
+    acc.den = std::move(l);
+  }
+  static void finish_add(Value& acc) { acc.num.finish_terms(); }
+  static Value mul(const Value& a, const Value& b) {
+    check_terms(terms_mul_bound(a.num, b.num));
+    BigInt den;
+    mpz_mul(den.get_mutable(), a.den.get(), b.den.get());
+    return {terms_mul(a.num, b.num), std::move(den)};
+  }
+  static Value pow(const Value& a, uint32_t e) {
+    check_terms(terms_pow_bound(a.num, e));
+    BigInt den;
+    mpz_pow_ui(den.get_mutable(), a.den.get(), e);
+    return {terms_pow(a.num, e), std::move(den)};
+  }
+
+ private:
+  static void check_terms(uint64_t bound) {
+    if (bound > kMaxExpandedTerms) {
+      throw ConversionError(ConversionErrorKind::ExponentTooLarge, "expansion could pass the term cap");
+    }
+  }
+
+  MpolyCtxRef ctx_;
+  std::unordered_map<ExprId, size_t> position_;
+};
+
+// The monomial sum of num/den over `vars` in the rule path's fixpoint form.
+ExprId monomial_sum(const FlintMpoly& num, const BigInt& den, const std::vector<ExprId>& vars, ExprPool& pool) {
+  if (num.is_zero()) return pool.integer_i64(0);
+  std::vector<ExprId> terms;
+  terms.reserve(num.length());
+  std::vector<uint64_t> exps;
+  std::vector<ExprId> factors;
+  const bool integral = mpz_cmp_ui(den.get(), 1) == 0;
+  for (size_t i = 0; i < num.length(); ++i) {
+    num.term_exponents(i, exps);
+    factors.clear();
+    for (size_t v = 0; v < vars.size(); ++v) {
+      if (exps[v] == 0) continue;
+      factors.push_back(exps[v] == 1 ? vars[v] : pool.pow(vars[v], pool.integer(BigInt::from_u64(exps[v]))));
+    }
+    BigInt c = num.term_coeff(i);
+    ExprId coefficient;
+    bool unit = false;
+    if (integral) {
+      unit = mpz_cmp_ui(c.get(), 1) == 0;
+      if (!unit) coefficient = pool.integer(std::move(c));
+    } else {
+      BigRat q(std::move(c), den);
+      unit = mpq_cmp_si(q.get(), 1, 1) == 0;
+      if (!unit) coefficient = number_node(pool, q);
+    }
+    if (factors.empty()) {
+      terms.push_back(unit ? pool.integer_i64(1) : coefficient);
+      continue;
+    }
+    if (!unit) factors.push_back(coefficient);
+    terms.push_back(factors.size() == 1 ? factors[0] : pool.mul(factors));
+  }
+  return terms.size() == 1 ? terms[0] : pool.add(std::move(terms));
+}
+
+}  // namespace
+
+std::optional<ExprId> expand_polynomial(ExprId expr, ExprPool& pool) {
+  auto symbols = polynomial_symbols(expr, pool);
+  if (!symbols) return std::nullopt;
+  try {
+    RationalAlgebra algebra(*symbols);
+    Scaled s = PolyWalk<RationalAlgebra>(pool, algebra).run(expr);
+    if (s.num.length() > kMaxExpandedTerms) return std::nullopt;
+    return monomial_sum(s.num, s.den, *symbols, pool);
+  } catch (const ConversionError&) {
+    // Past the polynomial caps: the rule path decides what to leave unexpanded.
+    return std::nullopt;
+  }
+}
+
+}  // namespace quorvane
