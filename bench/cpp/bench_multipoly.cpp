@@ -18,7 +18,10 @@ namespace {
 
 const std::vector<ExprId> kVars{0, 1, 2, 3};
 
-MultiPoly fateman_base() {
+// Terms of the Fateman product for p = (1+x+y+z+t)^n: C(2n + 4, 4).
+uint64_t fateman_terms(uint32_t n) { return n == 10 ? 10626 : 135751; }
+
+MultiPoly fateman_base(uint32_t n) {
   std::vector<std::pair<ExponentKey, BigInt>> terms{{{}, BigInt(int64_t{1})}};
   for (uint32_t i = 0; i < 4; ++i) {
     ExponentKey key(i + 1, 0);
@@ -26,7 +29,7 @@ MultiPoly fateman_base() {
     terms.emplace_back(key, BigInt(int64_t{1}));
   }
   MultiPoly base = MultiPoly::from_terms(kVars, terms);
-  return MultiPoly(kVars, terms_pow(base.flint(), 20));
+  return MultiPoly(kVars, terms_pow(base.flint(), n));
 }
 
 // Two random polynomials of 4 variables, 12 terms each, degrees below 5.
@@ -47,15 +50,16 @@ std::pair<MultiPoly, MultiPoly> random_pair() {
 }
 
 void BM_FatemanMultiPoly(benchmark::State& state) {
-  MultiPoly p = fateman_base();
+  const auto n = static_cast<uint32_t>(state.range(0));
+  MultiPoly p = fateman_base(n);
   MultiPoly q = MultiPoly::add(p, MultiPoly::constant(kVars, 1));
   for (auto _ : state) {
     MultiPoly r = MultiPoly::mul(p, q);
-    if (r.term_count() != 135751) contract_fail("Fateman product: wrong term count");
+    if (r.term_count() != fateman_terms(n)) contract_fail("Fateman product: wrong term count");
     benchmark::DoNotOptimize(r);
   }
 }
-BENCHMARK(BM_FatemanMultiPoly)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_FatemanMultiPoly)->Arg(10)->Arg(20)->Unit(benchmark::kMillisecond);
 
 void BM_FatemanFlintDirect(benchmark::State& state) {
   fmpz_mpoly_ctx_t ctx;
@@ -65,11 +69,14 @@ void BM_FatemanFlintDirect(benchmark::State& state) {
   fmpz_mpoly_init(q, ctx);
   fmpz_mpoly_init(r, ctx);
   fmpz_mpoly_set_str_pretty(p, "1+x1+x2+x3+x4", nullptr, ctx);
-  fmpz_mpoly_pow_ui(p, p, 20, ctx);
+  const auto n = static_cast<uint32_t>(state.range(0));
+  fmpz_mpoly_pow_ui(p, p, n, ctx);
   fmpz_mpoly_add_ui(q, p, 1, ctx);
   for (auto _ : state) {
     fmpz_mpoly_mul(r, p, q, ctx);
-    if (fmpz_mpoly_length(r, ctx) != 135751) contract_fail("Fateman product: wrong term count");
+    if (static_cast<uint64_t>(fmpz_mpoly_length(r, ctx)) != fateman_terms(n)) {
+      contract_fail("Fateman product: wrong term count");
+    }
     benchmark::DoNotOptimize(r);
   }
   fmpz_mpoly_clear(p, ctx);
@@ -77,7 +84,7 @@ void BM_FatemanFlintDirect(benchmark::State& state) {
   fmpz_mpoly_clear(r, ctx);
   fmpz_mpoly_ctx_clear(ctx);
 }
-BENCHMARK(BM_FatemanFlintDirect)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_FatemanFlintDirect)->Arg(10)->Arg(20)->Unit(benchmark::kMillisecond);
 
 void BM_FactorMultiPoly(benchmark::State& state) {
   auto [a, b] = random_pair();

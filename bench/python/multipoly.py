@@ -1,0 +1,171 @@
+"""MultiPoly against FLINT driven directly (python-flint's fmpz_mpoly) and
+SymPy's sparse polynomial ring, in one run.
+
+Workloads (the field's standard ones; every answer is checked before it is
+timed, each timing is the median of several runs):
+  * the Fateman product p*(p+1), p = (1+x+y+z+t)^n, for n = 10 and 20
+    (135751 terms at n = 20); SymPy runs n = 10 only by default, since its
+    n = 20 product takes minutes (pass --sympy-full to run it once);
+  * the factorisation of a product of two random 4-variable polynomials.
+Prints seconds and the ratios peer/quorvane. MultiPoly keeps its terms in
+FLINT, so the FLINT ratio measures what the MultiPoly layer adds (target:
+quorvane within 10% of FLINT, at least 100x ahead of SymPy). The module under
+test links the system FLINT, python-flint its own build: a ratio below 1 can
+be a difference of FLINT versions as much as of layers. Run with the module
+on the path:
+    PYTHONPATH=build/bench/python python3 bench/python/multipoly.py
+"""
+import random
+import statistics
+import sys
+import time
+
+import quorvane as qv
+
+try:
+    import flint
+except ImportError:  # the peer is optional
+    flint = None
+try:
+    import sympy
+    from sympy.polys.rings import ring
+    from sympy.polys.domains import ZZ
+    from sympy.polys.orderings import lex
+except ImportError:
+    sympy = None
+
+
+def median_time(fn, repeats=5, min_total=0.2):
+    """Median seconds per call; calls are batched so each sample lasts a while."""
+    start = time.perf_counter()
+    fn()
+    once = time.perf_counter() - start
+    batch = max(1, int(min_total / max(once, 1e-9) / repeats))
+    samples = []
+    for _ in range(repeats):
+        start = time.perf_counter()
+        for _ in range(batch):
+            fn()
+        samples.append((time.perf_counter() - start) / batch)
+    return statistics.median(samples)
+
+
+def random_terms(rng, nterms=12, max_exp=5, bound=100):
+    return [(tuple(rng.randrange(max_exp) for _ in range(4)), rng.randint(-bound, bound)) for _ in range(nterms)]
+
+
+def qv_poly(pool, syms, terms):
+    e = pool.integer(0)
+    for exps, c in terms:
+        t = pool.integer(c)
+        for s, k in zip(syms, exps):
+            t = t * s**k
+        e = e + t
+    return qv.MultiPoly.from_symbolic(e, syms)
+
+
+def fateman(n, sympy_full):
+    expected = {10: 10626, 20: 135751}[n]
+    pool = qv.ExprPool()
+    syms = [pool.symbol(s) for s in "xyzt"]
+    x, y, z, t = syms
+    p = qv.MultiPoly.from_symbolic((1 + x + y + z + t) ** n, syms)
+    q = p + qv.MultiPoly.from_symbolic(pool.integer(1), syms)
+    row = {}
+    r = p * q
+    assert repr(r).count(" + ") + repr(r).count(" - ") + 1 == expected
+    row["quorvane"] = median_time(lambda: p * q)
+    if flint is not None:
+        ctx = flint.fmpz_mpoly_ctx.get(("x", "y", "z", "t"), "lex")
+        fx, fy, fz, ft = ctx.gens()
+        fp = (1 + fx + fy + fz + ft) ** n
+        fq = fp + 1
+        assert len(fp * fq) == expected
+        row["flint"] = median_time(lambda: fp * fq)
+    if sympy is not None and (n <= 10 or sympy_full):
+        _, sx, sy, sz, st = ring("x,y,z,t", ZZ, lex)
+        sp = (1 + sx + sy + sz + st) ** n
+        sq = sp + 1
+        start = time.perf_counter()
+        assert len(sp * sq) == expected
+        once = time.perf_counter() - start
+        row["sympy"] = once if n > 10 else median_time(lambda: sp * sq, repeats=3)
+    return f"n={n}", row
+
+
+def factorisation():
+    rng = random.Random(31337)
+    a_terms, b_terms = random_terms(rng), random_terms(rng)
+    pool = qv.ExprPool()
+    syms = [pool.symbol(s) for s in "xyzt"]
+    ab = qv_poly(pool, syms, a_terms) * qv_poly(pool, syms, b_terms)
+    fac = ab.factor_z()
+    product = qv.MultiPoly.from_symbolic(pool.integer(int(fac.unit)), syms)
+    for f, m in fac.factor_list():
+        for _ in range(m):
+            product = product * f
+    assert repr(product) == repr(ab)
+    row = {"quorvane": median_time(ab.factor_z)}
+    if flint is not None:
+        ctx = flint.fmpz_mpoly_ctx.get(("x", "y", "z", "t"), "lex")
+        g = ctx.gens()
+
+        def build(terms):
+            out = ctx.constant(0)
+            for exps, c in terms:
+                m = ctx.constant(c)
+                for v, k in zip(g, exps):
+                    m = m * v**k
+                out = out + m
+            return out
+
+        fab = build(a_terms) * build(b_terms)
+        unit, factors = fab.factor()
+        check = ctx.constant(unit)
+        for f, m in factors:
+            check = check * f**m
+        assert check == fab
+        row["flint"] = median_time(fab.factor)
+    if sympy is not None:
+        R, *gens = ring("x,y,z,t", ZZ, lex)
+
+        def build_sympy(terms):
+            out = R(0)
+            for exps, c in terms:
+                m = R(c)
+                for v, k in zip(gens, exps):
+                    m = m * v**k
+                out = out + m
+            return out
+
+        sab = build_sympy(a_terms) * build_sympy(b_terms)
+        content, factors = sab.factor_list()
+        check = R(content)
+        for f, m in factors:
+            check = check * f**m
+        assert check == sab
+        row["sympy"] = median_time(sab.factor_list, repeats=3)
+    return "2 x 12 terms", row
+
+
+def report(title, rows):
+    print(f"\n{title}")
+    print(f"{'input':>14} {'quorvane s':>11} {'flint s':>10} {'sympy s':>10} {'flint/qv':>9} {'sympy/qv':>9}")
+    for label, row in rows:
+        q = row["quorvane"]
+        fmt = lambda v: f"{v:.4f}" if v is not None else "-"  # noqa: E731
+        ratio = lambda v: f"{v / q:.2f}" if v is not None else "-"  # noqa: E731
+        print(f"{label:>14} {q:>11.4f} {fmt(row.get('flint')):>10} {fmt(row.get('sympy')):>10} "
+              f"{ratio(row.get('flint')):>9} {ratio(row.get('sympy')):>9}")
+
+
+def main():
+    sympy_full = "--sympy-full" in sys.argv
+    peers = [name for name, mod in (("python-flint", flint), ("sympy", sympy)) if mod is not None]
+    print("peers:", ", ".join(peers) if peers else "none installed", file=sys.stderr)
+    report("Fateman product p*(p+1), p = (1+x+y+z+t)^n", [fateman(10, sympy_full), fateman(20, sympy_full)])
+    report("factorisation of a product of two random 4-variable polynomials", [factorisation()])
+
+
+if __name__ == "__main__":
+    main()
