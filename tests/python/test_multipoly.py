@@ -273,3 +273,19 @@ def value_of_multipoly(p, env):
             v *= env[name] ** (int(exp) if exp else 1)
         total += v
     return total
+
+
+def test_rational_functions_over_different_lists_do_not_combine(pool, x, y):
+    r = qv.RationalFunction.from_symbolic(x, y, [x, y])
+    s = qv.RationalFunction.from_symbolic(x, y, [y, x])
+    with pytest.raises(BaseException, match="share the same variable list") as e:
+        r + s
+    assert type(e.value).__name__ == "InternalError"
+
+
+def test_variables_of_another_pool_are_refused(pool, x):
+    other = qv.ExprPool().symbol("x")
+    with pytest.raises(qv.PoolError):
+        qv.MultiPoly.from_symbolic(x, [other])
+    with pytest.raises(qv.PoolError):
+        qv.poly_normal(x, [other])
