@@ -97,10 +97,15 @@ class MultiPoly {
 
   // --- through FLINT -------------------------------------------------------------
   // Absent for different variable lists, a zero operand or FLINT's failure;
-  // otherwise the gcd with a positive greatest term.
+  // otherwise the gcd with a positive greatest term. gcd and factor_z refuse
+  // an operand of degree above kMaxDenseDegree in some variable with
+  // LimitExceeded (FLINT may take it dense).
   static std::optional<MultiPoly> gcd(const MultiPoly& a, const MultiPoly& b);
   // a / b when b divides a exactly, else absent. b must be nonzero and over a's
-  // list (ContractViolation otherwise).
+  // list (ContractViolation otherwise). divides and divrem refuse, with
+  // LimitExceeded, a division by a divisor of several terms whose quotient
+  // could pass the size caps (one term per exponent vector below the degree
+  // differences).
   static std::optional<MultiPoly> divides(const MultiPoly& a, const MultiPoly& b);
   struct DivRem;
   // Division with remainder by FLINT's multivariate algorithm; the same
@@ -108,7 +113,8 @@ class MultiPoly {
   static DivRem divrem(const MultiPoly& a, const MultiPoly& b);
   // FactorError::ZeroPolynomial for zero, FactorError::FlintFailure when FLINT fails.
   MultiPolyFactorization factor_z() const;
-  // The polynomial in variable 0 when no term involves another variable.
+  // The polynomial in variable 0 when no term involves another variable and
+  // its degree is at most kMaxDenseDegree; absent otherwise.
   std::optional<FlintPoly> to_univariate_flint() const;
   static MultiPoly from_univariate_flint(const FlintPoly& f, std::vector<ExprId> vars);
 

@@ -1,10 +1,12 @@
 // The MultiPoly operations that are FLINT algorithms: gcd, exact division,
 // division with remainder, factorisation, and the crossings to one variable.
+#include <algorithm>
 #include <string>
 
 #include "core/errors/area_error.hpp"
 #include "core/kernel/contract.hpp"
 #include "core/poly/multipoly.hpp"
+#include "core/poly/size_caps.hpp"
 
 namespace quorvane {
 
@@ -12,17 +14,51 @@ namespace {
 
 // Divisions take their divisor over the dividend's own list and never zero:
 // FLINT stops the process on a zero divisor.
+// A quotient can hold a term for every exponent vector between the two
+// leading monomials, (x^(2^32-1) + 1) / (x^2 + 1) some 2^31 of them, all
+// computed before FLINT can tell the division is not exact: a division whose
+// quotient could pass the size caps is refused before it starts. A monomial
+// divisor maps terms one to one and is never refused.
 void check_divisor(const MultiPoly& a, const MultiPoly& b, const char* op) {
   if (!MultiPoly::vars_match(a, b)) {
     contract_fail(std::string("MultiPoly::") + op + ": operands over different variable lists");
   }
   if (b.is_zero()) contract_fail(std::string("MultiPoly::") + op + ": division by the zero polynomial");
+  if (b.term_count() == 1 || a.is_zero()) return;
+  std::vector<uint64_t> da = a.flint().degrees(), db = b.flint().degrees();
+  for (size_t i = 0; i < da.size(); ++i) da[i] = da[i] > db[i] ? da[i] - db[i] : 0;
+  const uint64_t terms = monomial_count_bound(da.data(), da.size(), a.total_degree());
+  try {
+    check_product_size(terms, static_cast<double>(a.flint().max_bits()));
+  } catch (const ConversionError& e) {
+    throw LimitExceeded(std::string("MultiPoly::") + op + ": the quotient could pass the size cap (" + e.message() +
+                        ")");
+  }
+}
+
+// The largest degree of p in one variable.
+uint64_t max_degree(const MultiPoly& p) {
+  uint64_t best = 0;
+  for (uint64_t d : p.flint().degrees()) best = std::max(best, d);
+  return best;
+}
+
+// FLINT's gcd and factorisation may go through a dense polynomial in one
+// variable: past kMaxDenseDegree that allocation alone would stop the process.
+void check_dense_degree_for(const MultiPoly& p, const char* op) {
+  const uint64_t d = max_degree(p);
+  if (d > kMaxDenseDegree) {
+    throw LimitExceeded(std::string("MultiPoly::") + op + ": degree " + std::to_string(d) +
+                        " in one variable passes the cap of " + std::to_string(kMaxDenseDegree));
+  }
 }
 
 }  // namespace
 
 std::optional<MultiPoly> MultiPoly::gcd(const MultiPoly& a, const MultiPoly& b) {
   if (!vars_match(a, b) || a.is_zero() || b.is_zero()) return std::nullopt;
+  check_dense_degree_for(a, "gcd");
+  check_dense_degree_for(b, "gcd");
   auto g = FlintMpoly::gcd(a.terms_, b.terms_);
   if (!g) return std::nullopt;
   MultiPoly out(a.vars_, std::move(*g));
@@ -47,6 +83,7 @@ MultiPolyFactorization MultiPoly::factor_z() const {
   if (is_zero()) {
     throw FactorError(FactorErrorKind::ZeroPolynomial, "cannot factor the zero polynomial");
   }
+  check_dense_degree_for(*this, "factor_z");
   auto f = terms_.factor();
   if (!f) throw FactorError(FactorErrorKind::FlintFailure, "FLINT failed to factor the multivariate polynomial");
   MultiPolyFactorization out{{}, integer_from_fmpz(f->constant)};
@@ -73,6 +110,7 @@ std::optional<FlintPoly> MultiPoly::to_univariate_flint() const {
   const auto all = terms();
   for (const auto& [key, c] : all) {
     if (key.size() > 1) return std::nullopt;
+    if (!key.empty() && key[0] > kMaxDenseDegree) return std::nullopt;
   }
   FlintPoly out;
   for (const auto& [key, c] : all) out.set_coeff(key.empty() ? 0 : key[0], fmpz_from_integer(c));

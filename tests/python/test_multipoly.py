@@ -289,3 +289,16 @@ def test_variables_of_another_pool_are_refused(pool, x):
         qv.MultiPoly.from_symbolic(x, [other])
     with pytest.raises(qv.PoolError):
         qv.poly_normal(x, [other])
+
+
+def test_divisions_with_outsized_quotients_are_refused(pool, x, y):
+    """(x^(2^32-1) + 1) / (x^2 + 1) would build 2^31 quotient terms first."""
+    a = mp(x**4294967295 + 1, [x])
+    b = mp(x**2 + 1, [x])
+    for divide in (a.divides, lambda d: a // d, lambda d: a % d):
+        with pytest.raises(ValueError, match="size cap"):
+            divide(b)
+    # A monomial divisor maps terms one to one: never refused.
+    assert str(mp(x**4294967295 * y, [x, y]).divides(mp(x * y, [x, y]))) == "x^4294967294"
+    with pytest.raises(ValueError, match="^resultant: "):
+        qv.resultant(x**2 * y**4294967295 + 1, x - y, x)

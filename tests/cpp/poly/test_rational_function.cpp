@@ -64,6 +64,15 @@ TEST_F(RationalFunctionTest, Failures) {
             "MultiPoly arithmetic requires both operands to share the same variable list");
 }
 
+// Sparse huge degrees never reach a dense polynomial: refused, not attempted.
+TEST_F(RationalFunctionTest, HugeDegreesAreRefusedNotExpandedDensely) {
+  ExprId huge = pw(x, big("4294967295"));
+  EXPECT_THROW(RationalFunction::from_symbolic(add({huge, n(1)}), add({pw(x, big("4294967294")), n(1)}), {x}, pool),
+               LimitExceeded);
+  EXPECT_THROW(MultiPoly::from_symbolic(add({huge, n(-1)}), {x}, pool).factor_z(), LimitExceeded);
+  EXPECT_FALSE(MultiPoly::from_symbolic(huge, {x}, pool).to_univariate_flint());
+}
+
 TEST_F(RationalFunctionTest, ArithmeticAndNegation) {
   auto a = RationalFunction::from_symbolic(n(1), add({x, n(1)}), {x}, pool);
   auto neg = RationalFunction::neg(a);
