@@ -302,3 +302,20 @@ def test_divisions_with_outsized_quotients_are_refused(pool, x, y):
     assert str(mp(x**4294967295 * y, [x, y]).divides(mp(x * y, [x, y]))) == "x^4294967294"
     with pytest.raises(ValueError, match="^resultant: "):
         qv.resultant(x**2 * y**4294967295 + 1, x - y, x)
+
+
+def test_simplify_expanded_goes_through_flint_for_polynomials(pool, x, y, z):
+    e = (x + y + z + 1) ** 20
+    r = qv.simplify_expanded(e)
+    assert [s["rule"] for s in r.steps] == ["expand_pow"]
+    assert len(r.value.node()[1]) == 1771
+    rng = random.Random(2)
+    for _ in range(3):
+        env = {n: Fraction(rng.randint(-5, 5), rng.randint(1, 3)) for n in "xyz"}
+        assert value_at(r.value, env) == value_at(e, env)
+    # Already expanded: nothing left to do.
+    assert qv.simplify_expanded(r.value).steps == []
+    # Rational coefficients are exact.
+    half = qv.simplify_expanded((x * pool.rational(1, 2) + 1) ** 2)
+    env = {"x": Fraction(3, 7)}
+    assert value_at(half.value, env) == (Fraction(3, 14) + 1) ** 2
