@@ -32,14 +32,14 @@ MultiPoly fateman_base(uint32_t n) {
   return MultiPoly(kVars, terms_pow(base.flint(), n));
 }
 
-// Two random polynomials of 4 variables, 12 terms each, degrees below 5.
+// Two random polynomials of 4 variables, 20 terms each, degrees below 6.
 std::pair<MultiPoly, MultiPoly> random_pair() {
   std::mt19937_64 rng(31337);
   auto one = [&] {
     std::vector<std::pair<ExponentKey, BigInt>> terms;
-    for (int t = 0; t < 12; ++t) {
+    for (int t = 0; t < 20; ++t) {
       ExponentKey key(4);
-      for (auto& e : key) e = static_cast<uint32_t>(rng() % 5);
+      for (auto& e : key) e = static_cast<uint32_t>(rng() % 6);
       while (!key.empty() && key.back() == 0) key.pop_back();
       terms.emplace_back(key, BigInt(static_cast<int64_t>(rng() % 201) - 100));
     }
@@ -67,21 +67,24 @@ void BM_FatemanFlintDirect(benchmark::State& state) {
   fmpz_mpoly_t p, q, r;
   fmpz_mpoly_init(p, ctx);
   fmpz_mpoly_init(q, ctx);
-  fmpz_mpoly_init(r, ctx);
   fmpz_mpoly_set_str_pretty(p, "1+x1+x2+x3+x4", nullptr, ctx);
   const auto n = static_cast<uint32_t>(state.range(0));
   fmpz_mpoly_pow_ui(p, p, n, ctx);
   fmpz_mpoly_add_ui(q, p, 1, ctx);
+  // Each product is a new polynomial, released after use, as every value
+  // (a MultiPoly, a python-flint object) is; reusing one output's storage
+  // would time a different workload.
   for (auto _ : state) {
+    fmpz_mpoly_init(r, ctx);
     fmpz_mpoly_mul(r, p, q, ctx);
     if (static_cast<uint64_t>(fmpz_mpoly_length(r, ctx)) != fateman_terms(n)) {
       contract_fail("Fateman product: wrong term count");
     }
     benchmark::DoNotOptimize(r);
+    fmpz_mpoly_clear(r, ctx);
   }
   fmpz_mpoly_clear(p, ctx);
   fmpz_mpoly_clear(q, ctx);
-  fmpz_mpoly_clear(r, ctx);
   fmpz_mpoly_ctx_clear(ctx);
 }
 BENCHMARK(BM_FatemanFlintDirect)->Arg(10)->Arg(20)->Unit(benchmark::kMillisecond);

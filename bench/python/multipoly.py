@@ -50,7 +50,7 @@ def median_time(fn, repeats=5, min_total=0.2):
     return statistics.median(samples)
 
 
-def random_terms(rng, nterms=12, max_exp=5, bound=100):
+def random_terms(rng, nterms=20, max_exp=6, bound=100):
     return [(tuple(rng.randrange(max_exp) for _ in range(4)), rng.randint(-bound, bound)) for _ in range(nterms)]
 
 
@@ -145,7 +145,7 @@ def factorisation():
             check = check * f**m
         assert check == sab
         row["sympy"] = median_time(sab.factor_list, repeats=3)
-    return "2 x 12 terms", row
+    return "2 x 20 terms", row
 
 
 def report(title, rows):
