@@ -11,6 +11,10 @@ Workloads:
     powers 1, a, .., a^8 at 200 digits (664 bits); peers: mpmath.pslq on the
     same numbers, and the same scaled lattice reduced by python-flint.
 
+With --caps it also times the largest inputs the two functions take, the
+worst cases behind their size caps (256 basis rows, 128 constants): one call
+each, minutes rather than milliseconds, and checks that one more is refused.
+
 Every answer is checked before it is timed: our reduced bases exactly (LLL
 conditions in integer arithmetic, same Gram determinant), the relations
 against the known minimal polynomials. Timings are medians. A peer that is
@@ -124,6 +128,59 @@ def flint_relation(values, prec=664):
     return [int(reduced[0, j]) for j in range(n)]
 
 
+def square_basis(dim, bits, seed=11):
+    rng = random.Random(seed)
+    return [[rng.randint(-2**bits, 2**bits) for _ in range(dim)] for _ in range(dim)]
+
+
+def square_roots(radicands, bits):
+    with mpmath.workprec(bits + 20):
+        return [mpmath.nstr(mpmath.sqrt(r), int(bits * 0.302) + 5, min_fixed=-mpmath.inf, max_fixed=mpmath.inf)
+                for r in radicands]
+
+
+def primes(count):
+    found, k = [], 2
+    while len(found) < count:
+        if all(k % p for p in found):
+            found.append(k)
+        k += 1
+    return found
+
+
+def caps():
+    """One call at each size cap, and one row or constant more is refused."""
+    print("\nsize caps: the largest inputs taken, one call each")
+    rows = square_basis(256, 62)
+    start = time.perf_counter()
+    try:
+        reduced = qv.lat_lll_reduce_rows(rows)
+    except OverflowError:  # reduced entries beyond 64 bits: the work is done all the same
+        reduced = None
+    print(f"  lat_lll_reduce_rows, 256 square rows of 62-bit entries  {time.perf_counter() - start:8.1f} s")
+    if reduced is not None:
+        check_reduced(reduced, rows)
+    try:
+        qv.lat_lll_reduce_rows(square_basis(257, 62))
+        raise AssertionError("257 rows were not refused")
+    except qv.LatticeError as err:
+        assert err.code == "E-LAT-004"
+    if mpmath is None:
+        return
+    # Square roots of primes have no small relation; those of 1 .. 128 have
+    # many (sqrt(8) = 2 sqrt(2)), which makes the reduction work harder.
+    for name, radicands in (("sqrt of 128 primes", primes(128)), ("sqrt of 1 .. 128", range(1, 129))):
+        constants = square_roots(radicands, 16384)
+        start = time.perf_counter()
+        qv.guess_relation(constants, 16384)
+        print(f"  guess_relation, {name} at 16384 bits{' ' * (22 - len(name))}{time.perf_counter() - start:8.1f} s")
+    try:
+        qv.guess_relation(square_roots(primes(129), 64), 64)
+        raise AssertionError("129 constants were not refused")
+    except qv.PslqError as err:
+        assert err.code == "E-LAT-004"
+
+
 def main():
     print(f"python {sys.version.split()[0]}, python-flint {getattr(flint, '__version__', 'missing')}, "
           f"mpmath {getattr(mpmath, '__version__', 'missing')}, fplll {'found' if FPLLL else 'missing'}")
@@ -166,3 +223,5 @@ def main():
 
 if __name__ == "__main__":
     main()
+    if "--caps" in sys.argv[1:]:
+        caps()

@@ -69,6 +69,7 @@ LatticeBasis lll_reduce_with_delta(const LatticeBasis& rows, const BigRat& delta
   }
   check_lll_delta(delta);
   if (rows.size() == 1) return rows;
+  if (rows.size() > kLllMaxRows) throw lll_aborted(0);
   if (small_basis(rows)) {
     LatticeBasis reduced = rows;
     reduce_integral_lll(reduced, delta, kLllPassLimit);

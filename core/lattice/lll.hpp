@@ -16,9 +16,11 @@
 // EmptyBasis, RaggedRow (the first row whose length differs from row 0's),
 // BadDelta (delta not strictly between 1/4 and 1). Aborted reports 2000001
 // when the exact reduction needs more than kLllPassLimit passes, and 0 for
-// linearly dependent rows (a zero row included), which have no reduced basis.
+// linearly dependent rows (a zero row included), which have no reduced basis,
+// and for a basis of more than kLllMaxRows rows (an oversized basis).
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <optional>
 #include <string_view>
@@ -30,6 +32,13 @@ namespace quorvane {
 
 // Passes of the exact reduction (each an advance or a swap) before Aborted.
 inline constexpr uint64_t kLllPassLimit = 2'000'000;
+
+// Rows of the largest basis reduced. The pass limit does not bound the work
+// of a large basis: the exact data alone take order n^3 integers of order n
+// bits, and FLINT's pre-reduction has no limit of its own, so a list of a few
+// thousand rows would run for days and outgrow memory. 256 square rows of
+// 62-bit entries take two to three minutes (bench/python/lattice.py --caps).
+inline constexpr size_t kLllMaxRows = 256;
 
 // delta = 3/4.
 LatticeBasis lll_reduce(const LatticeBasis& rows);

@@ -5,6 +5,7 @@
 
 #include "core/errors/area_error.hpp"
 #include "core/kernel/contract.hpp"
+#include "core/lattice/integral_lll.hpp"
 #include "core/lattice/lll.hpp"
 
 namespace quorvane {
@@ -55,13 +56,23 @@ std::optional<std::vector<BigInt>> guess_integer_relation(const std::vector<BigF
   // Rows (e_j, round(2^e x_j)): a relation makes the last entry small.
   const long tolerance_exponent = static_cast<long>(3 * static_cast<uint64_t>(prec) / 4);
   const long scale_exponent = std::min(tolerance_exponent, kRelationMaxScaleExponent);
-  LatticeBasis rows(n, LatticeRow(n + 1));
+  std::vector<BigInt> last_column(n);
   BigFloat scaled(prec);
   for (size_t j = 0; j < n; ++j) {
-    mpz_set_ui(rows[j][j].get_mutable(), 1);
     mpfr_mul_2si(scaled.get_mutable(), x[j].get(), scale_exponent, MPFR_RNDN);
     if (!mpfr_number_p(scaled.get())) throw vanished();
-    mpfr_get_z(rows[j][n].get_mutable(), scaled.get(), MPFR_RNDN);  // ties to even
+    mpfr_get_z(last_column[j].get_mutable(), scaled.get(), MPFR_RNDN);  // ties to even
+  }
+  // Refused as the reduction refuses an oversized basis, before n^2 entries
+  // are allocated.
+  if (n > kRelationMaxConstants) {
+    const LatticeError oversized = lll_aborted(0);
+    throw PslqError::wrapping(PslqErrorKind::Lattice, oversized, oversized.message());
+  }
+  LatticeBasis rows(n, LatticeRow(n + 1));
+  for (size_t j = 0; j < n; ++j) {
+    mpz_set_ui(rows[j][j].get_mutable(), 1);
+    mpz_swap(rows[j][n].get_mutable(), last_column[j].get_mutable());
   }
 
   LatticeBasis reduced;

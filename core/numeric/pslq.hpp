@@ -15,11 +15,14 @@
 // Failures are PslqError values, in this order: TooFewConstants (n < 2),
 // PrecisionTooLow (precision_bits < 64), VanishedMagnitudes (every constant
 // zero or NaN, or a scaled constant not finite), Lattice (a LatticeError of the
-// reduction, its code and remediation kept). max_abs_coeff must be
-// non-negative with at most 128 bits (ContractViolation otherwise). The caller
-// keeps the constants; nothing is kept between calls; any thread.
+// reduction, its code and remediation kept; more than kRelationMaxConstants
+// constants are refused as its Aborted with the count 0 before the lattice is
+// built). max_abs_coeff must be non-negative with at most 128 bits
+// (ContractViolation otherwise). The caller keeps the constants; nothing is
+// kept between calls; any thread.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <optional>
 #include <vector>
@@ -30,6 +33,10 @@ namespace quorvane {
 
 inline constexpr uint32_t kRelationMaxPrecision = 16384;
 inline constexpr long kRelationMaxScaleExponent = 1536;
+// The lattice has n rows of entries up to 2^1536 and its reduction costs about
+// n^4.5: 128 constants at 16384 bits take from ten seconds to a minute and a
+// half (bench/python/lattice.py --caps); a few hundred would run for hours.
+inline constexpr size_t kRelationMaxConstants = 128;
 
 std::optional<std::vector<BigInt>> guess_integer_relation(const std::vector<BigFloat>& constants,
                                                           uint32_t precision_bits,

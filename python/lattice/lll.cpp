@@ -9,11 +9,12 @@ namespace quorvane::py {
 
 namespace {
 
+static_assert(kLllMaxRows == 256, "the doc string below names the row cap");
 const Param kLllParams[] = {{"rows"}, {"delta_num", "None"}, {"delta_den", "None"}};
 const Signature kLllSig{"lat_lll_reduce_rows", nullptr, SigKind::Function, kLllParams,
                         "LLL-reduce the lattice basis given as rows of ints, exactly. The Lovász factor is "
                         "delta_num/delta_den when both are given and delta_den is not 0, else 3/4. Returns the "
-                        "reduced rows; raises LatticeError."};
+                        "reduced rows; raises LatticeError (code E-LAT-004 for more than 256 rows)."};
 
 PyObject* lat_lll_reduce_rows(PyObject*, PyObject* const* args, Py_ssize_t nargs, PyObject* kwnames) {
   return call_frame([&]() -> PyObject* {

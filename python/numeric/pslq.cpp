@@ -68,12 +68,13 @@ BigFloat constant_arg(PyObject* item, mpfr_prec_t prec, bool precision_overflows
   return out;
 }
 
+static_assert(kRelationMaxConstants == 128, "the doc string below names the cap on constants");
 const Param kRelationParams[] = {{"constants"}, {"precision_bits", "664"}, {"max_abs_coeff", "None"}};
 const Signature kRelationSig{"guess_relation", nullptr, SigKind::Function, kRelationParams,
                              "Find integers a_i, not all zero, with sum a_i*x_i ~ 0 for the constants x_i (floats "
                              "or decimal strings) at precision_bits bits, each |a_i| at most max_abs_coeff when "
                              "given. Returns the coefficients, or None when no relation is accepted; raises "
-                             "PslqError."};
+                             "PslqError (code E-LAT-004 for more than 128 constants)."};
 
 PyObject* guess_relation(PyObject*, PyObject* const* args, Py_ssize_t nargs, PyObject* kwnames) {
   return call_frame([&]() -> PyObject* {

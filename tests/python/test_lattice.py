@@ -151,6 +151,18 @@ def test_an_output_entry_beyond_64_bits_raises_overflow_error():
     assert str(raised(OverflowError, lambda: qv.lat_lll_reduce_rows(rows))) == "LLL matrix entry overflows i64"
 
 
+def test_bases_beyond_the_row_cap_are_refused():
+    at_cap = [[int(i == j) for j in range(256)] for i in range(256)]
+    assert qv.lat_lll_reduce_rows(at_cap) == at_cap
+    over = [[int(i == j) for j in range(257)] for i in range(257)]
+    err = raised(qv.LatticeError, lambda: qv.lat_lll_reduce_rows(over))
+    assert err.code == "E-LAT-004"
+    assert str(err).startswith("LLL reduction aborted after 0 swaps (degenerate span or oversized basis)\n")
+    # Shape and factor errors keep their precedence.
+    assert raised(qv.LatticeError, lambda: qv.lat_lll_reduce_rows(over, 1, 1)).code == "E-LAT-003"
+    assert raised(qv.LatticeError, lambda: qv.lat_lll_reduce_rows(over + [[1]])).code == "E-LAT-002"
+
+
 def test_text_signature():
     assert qv.lat_lll_reduce_rows.__text_signature__ == "(rows, delta_num=None, delta_den=None)"
     assert qv.guess_relation.__text_signature__ == "(constants, precision_bits=664, max_abs_coeff=None)"
@@ -257,6 +269,19 @@ def test_relation_argument_conversion():
         pass
 
     assert qv.guess_relation(Constants([1.0, 2.0])) == [-2, 1]
+
+
+def test_more_constants_than_the_cap_are_refused():
+    ramp = [float(i + 1) for i in range(129)]
+    assert qv.guess_relation(ramp[:128], 64) is not None
+    err = relation_error(lambda: qv.guess_relation(ramp, 64), "E-LAT-004")
+    assert str(err).split("\n")[0] == "LLL reduction aborted after 0 swaps (degenerate span or oversized basis)"
+    assert err.remediation == "check for rank-deficient rows, reduce dimension, or report a bug with a minimal basis"
+    # Argument and magnitude errors come first.
+    relation_error(lambda: qv.guess_relation(ramp, 63), "E-PSLQ-003")
+    relation_error(lambda: qv.guess_relation([0.0] * 129), "E-PSLQ-002")
+    assert str(raised(TypeError, lambda: qv.guess_relation(ramp + [None]))) == \
+        "each constant must be a float or decimal string"
 
 
 def test_precision_the_float_library_cannot_take_is_an_internal_error():

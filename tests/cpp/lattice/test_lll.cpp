@@ -157,6 +157,48 @@ TEST(LllReduce, FailuresAreCheckedInOrder) {
   }
 }
 
+// The cap that bounds the work of one call: the pass limit alone does not,
+// since a basis of a few thousand rows costs days before its first pass.
+TEST(LllReduce, BasesBeyondTheRowCapAreRefusedBeforeArithmetic) {
+  auto identity = [](size_t n) {
+    LatticeBasis rows(n, LatticeRow(n));
+    for (size_t i = 0; i < n; ++i) rows[i][i] = BigInt(1);
+    return rows;
+  };
+  EXPECT_EQ(kLllMaxRows, 256u);
+  LatticeBasis at_cap = identity(kLllMaxRows);
+  EXPECT_EQ(text(lll_reduce(at_cap)), text(at_cap));
+
+  LatticeBasis ragged = identity(kLllMaxRows + 1);
+  ragged[3].pop_back();
+  struct Case {
+    const char* name;
+    LatticeBasis rows;
+    BigRat delta;
+    LatticeErrorKind kind;
+  };
+  const Case cases[] = {
+      {"one row over", identity(kLllMaxRows + 1), rat(3, 4), LatticeErrorKind::Aborted},
+      {"dependent and over", LatticeBasis(kLllMaxRows + 1, LatticeRow(3, BigInt(1))), rat(3, 4),
+       LatticeErrorKind::Aborted},
+      // The shape and the factor are still checked first.
+      {"ragged and over", ragged, rat(3, 4), LatticeErrorKind::RaggedRow},
+      {"bad delta and over", identity(kLllMaxRows + 1), rat(1, 1), LatticeErrorKind::BadDelta},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    try {
+      lll_reduce_with_delta(c.rows, c.delta);
+      ADD_FAILURE() << "no error";
+    } catch (const LatticeError& e) {
+      EXPECT_EQ(e.kind(), c.kind);
+      if (c.kind == LatticeErrorKind::Aborted) {
+        EXPECT_EQ(e.message(), "LLL reduction aborted after 0 swaps (degenerate span or oversized basis)");
+      }
+    }
+  }
+}
+
 TEST(LllReduce, DeltaBoundsAreStrict) {
   for (auto [num, den, ok] : {std::tuple{1, 4, false}, {1, 1, false}, {99, 100, true}, {26, 100, true},
                               {251, 1000, true}, {3, 4, true}, {999999, 1000000, true}, {5, 4, false}}) {

@@ -103,6 +103,37 @@ TEST(GuessIntegerRelation, FailuresInOrder) {
   }
 }
 
+// More constants than the search takes are refused as the reduction refuses an
+// oversized basis, after the argument and magnitude checks and before the
+// lattice is built.
+TEST(GuessIntegerRelation, ConstantsBeyondTheCapAreRefused) {
+  EXPECT_EQ(kRelationMaxConstants, 128u);
+  auto ramp = [](size_t n) {
+    std::vector<BigFloat> x;
+    for (size_t i = 0; i < n; ++i) x.push_back(num(static_cast<double>(i + 1)));
+    return x;
+  };
+  // At the cap the search runs: 2 * 1 - 2 = 0 is among the reduced rows.
+  Relation r = guess_integer_relation(ramp(kRelationMaxConstants), 64, std::nullopt);
+  ASSERT_TRUE(r.has_value());
+  EXPECT_LT(residual_exponent(*r, ramp(kRelationMaxConstants)), -60) << text(r);
+
+  try {
+    guess_integer_relation(ramp(kRelationMaxConstants + 1), 64, std::nullopt);
+    ADD_FAILURE() << "no error";
+  } catch (const PslqError& e) {
+    EXPECT_EQ(e.kind(), PslqErrorKind::Lattice);
+    EXPECT_EQ(e.message(), "LLL reduction aborted after 0 swaps (degenerate span or oversized basis)");
+    EXPECT_STREQ(e.code(), "E-LAT-004");
+    EXPECT_STREQ(e.remediation(), "check for rank-deficient rows, reduce dimension, or report a bug with a minimal basis");
+  }
+  expect_error([&] { guess_integer_relation(ramp(kRelationMaxConstants + 1), 63, std::nullopt); },
+               PslqErrorKind::PrecisionTooLow, "precision_bits (63); require \xE2\x89\xA5" "64 MPFR bits");
+  std::vector<BigFloat> zeros(kRelationMaxConstants + 1, num(0.0));
+  expect_error([&] { guess_integer_relation(zeros, 664, std::nullopt); }, PslqErrorKind::VanishedMagnitudes,
+               "scaled magnitudes vanished (check precision or literals)");
+}
+
 TEST(GuessIntegerRelation, ResidualIsMeasuredOnTheScaledConstants) {
   // x = (2^300, 2^301 + 2^-200): the relation (-2, 1) leaves 2^-200, far above
   // 2 * 2^-498, but 2^-501 once both are divided by the larger one.
