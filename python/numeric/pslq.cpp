@@ -57,8 +57,15 @@ BigFloat constant_arg(PyObject* item, mpfr_prec_t prec, bool precision_overflows
   PyRef stripped = PyRef::checked(PyObject_CallMethod(item, "strip", nullptr));
   Py_ssize_t len = 0;
   const char* text = PyUnicode_AsUTF8AndSize(stripped.get(), &len);
-  if (text == nullptr) throw PythonErrorSet{};
+  // A text that UTF-8 cannot encode (a lone surrogate) is no decimal number
+  // either, and is refused like any other.
+  const bool encodable = text != nullptr;
+  if (!encodable) {
+    if (!PyErr_ExceptionMatches(PyExc_UnicodeEncodeError)) throw PythonErrorSet{};
+    PyErr_Clear();
+  }
   if (precision_overflows) contract_fail("overflow");
+  if (!encodable) throw_value_error("could not parse decimal string as floating constant");
   std::string digits(text, static_cast<size_t>(len));
   if (!is_decimal_float(digits)) throw_value_error("could not parse decimal string as floating constant");
   BigFloat out(prec);

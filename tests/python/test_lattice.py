@@ -297,13 +297,15 @@ def test_precision_the_float_library_cannot_take_is_an_internal_error():
     ("1", True), ("-1.5", True), ("+.5", True), ("5.", True), ("1e10", True), ("1.5E-3", True), ("  2 ", True),
     ("007", True), ("", False), (".", False), ("e5", False), ("1e", False), ("inf", False), ("nan", False),
     ("0x10", False), ("1_000", False), ("1.2.3", False), ("--1", False), ("1 2", False), ("1e+-2", False),
+    ("1\x00", False), ("\ud800", False), ("1\udc00", False), ("\uff11", False),
 ])
 def test_decimal_string_grammar(text, ok):
     if ok:
         # The text parses to the value Python reads: twice it is related by (-2, 1).
         assert qv.guess_relation([text, repr(2 * float(text))]) == [-2, 1]
     else:
-        raised(ValueError, lambda: qv.guess_relation(["1", text]))
+        err = raised(ValueError, lambda: qv.guess_relation(["1", text]))
+        assert type(err) is ValueError and str(err) == "could not parse decimal string as floating constant"
 
 
 def digits(x, dps):
