@@ -332,6 +332,87 @@ TEST(IntegralLll, HugeQuotientsRoundThroughA4096BitFloat) {
   EXPECT_EQ(text(rows), "[[1, 1], [1, -1]]");
 }
 
+// --- the textbook run ------------------------------------------------------------------------
+//
+// The exact reduction against a literal textbook run: rational Gram–Schmidt
+// recomputed from the whole basis before every decision, the multiple taken by
+// rounding mu to a 4096-bit float and that float to the nearest integer
+// (halves away from zero), and every advance or swap counted as one pass.
+// The fraction-free engine must make the same decisions: the same rows after
+// the same number of passes.
+
+BigInt multiple_through_float(const BigRat& mu) {
+  BigFloat f(4096);
+  mpfr_set_q(f.get_mutable(), mu.get(), MPFR_RNDN);
+  mpfr_round(f.get_mutable(), f.get());
+  BigInt q;
+  mpfr_get_z(q.get_mutable(), f.get(), MPFR_RNDN);
+  return q;
+}
+
+// The reduced rows and the number of passes the textbook run takes.
+std::pair<LatticeBasis, uint64_t> textbook_lll(LatticeBasis b, const BigRat& delta) {
+  const size_t n = b.size();
+  const BigRat half(BigInt(1), BigInt(2));
+  size_t k = 1;
+  uint64_t passes = 0;
+  BigRat magnitude;
+  while (true) {
+    bool changed = true;
+    while (changed) {
+      changed = false;
+      GramSchmidt gs = gram_schmidt(b);
+      for (size_t j = k; j-- > 0;) {
+        mpq_abs(magnitude.get_mutable(), gs.mu[k][j].get());
+        if (mpq_cmp(magnitude.get(), half.get()) <= 0) continue;
+        BigInt q = multiple_through_float(gs.mu[k][j]);
+        for (size_t c = 0; c < b[k].size(); ++c) mpz_submul(b[k][c].get_mutable(), q.get(), b[j][c].get());
+        changed = true;
+        break;
+      }
+    }
+    GramSchmidt gs = gram_schmidt(b);
+    if (lovasz_condition(gs.squared_lengths, gs.mu, delta, k)) {
+      ++k;
+    } else {
+      std::swap(b[k], b[k - 1]);
+      k = k > 1 ? k - 1 : 1;
+    }
+    ++passes;
+    if (k >= n) return {b, passes};
+  }
+}
+
+TEST(TextbookReference, ExactEngineMakesTheTextbookDecisions) {
+  const uint64_t seed = 7031;
+  std::mt19937_64 rng(seed);
+  const BigRat deltas[] = {BigRat(BigInt(3), BigInt(4)), BigRat(BigInt(99), BigInt(100)),
+                           BigRat(BigInt(26), BigInt(100))};
+  for (int trial = 0; trial < 60; ++trial) {
+    const size_t n = 2 + rng() % 6, m = n + rng() % 3, bits = 1 + rng() % 36;
+    const BigRat& delta = deltas[trial % 3];
+    LatticeBasis rows = random_basis(rng, n, m, bits);
+    SCOPED_TRACE("seed " + std::to_string(seed) + " trial " + std::to_string(trial) + ": " + text(rows));
+    auto [expected, passes] = textbook_lll(rows, delta);
+
+    LatticeBasis exact = rows;
+    reduce_integral_lll(exact, delta, passes);  // exactly enough passes
+    EXPECT_EQ(text(exact), text(expected));
+    LatticeBasis short_of_one = rows;
+    try {
+      reduce_integral_lll(short_of_one, delta, passes - 1);
+      ADD_FAILURE() << "finished in fewer passes than the textbook run";
+    } catch (const LatticeError& e) {
+      EXPECT_EQ(e.message(), "LLL reduction aborted after " + std::to_string(passes) +
+                                 " swaps (degenerate span or oversized basis)");
+    }
+    // Small bases take the exact engine alone through the public entry.
+    if (n <= 8 && bits < 32) {
+      EXPECT_EQ(text(lll_reduce_with_delta(rows, delta)), text(expected));
+    }
+  }
+}
+
 // --- random bases: reduced, same lattice, same determinant -----------------------------------
 
 TEST(LllReduce, RandomBasesReduceExactlyAndKeepTheirLattice) {
