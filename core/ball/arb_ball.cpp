@@ -1,5 +1,6 @@
 #include "core/ball/arb_ball.hpp"
 
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>

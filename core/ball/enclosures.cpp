@@ -5,6 +5,7 @@
 // |f'|; endpoint enclosures evaluate a monotone f at the ends of the ball,
 // rounded outward, and take the hull. tan, cosh and abs near zero are endpoint
 // forms with extra tests. Every result has the input's precision.
+#include <algorithm>
 #include <cmath>
 
 #include "core/ball/arb_ball.hpp"

@@ -1,5 +1,6 @@
 #include "core/numeric_eval/ball_evaluator.hpp"
 
+#include <algorithm>
 #include <string>
 #include <vector>
 

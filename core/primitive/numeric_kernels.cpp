@@ -1,5 +1,6 @@
 #include "core/primitive/numeric_kernels.hpp"
 
+#include <algorithm>
 #include <cmath>
 #include <cstdint>
 #include <limits>

@@ -1,5 +1,6 @@
 #include "core/render/svg_plot.hpp"
 
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <vector>

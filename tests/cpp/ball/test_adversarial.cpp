@@ -4,6 +4,7 @@
 // MPFR at 3000 bits with outward rounding, so that a reported miss is real.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <functional>
 #include <random>

@@ -2,6 +2,7 @@
 // checks at intern, the node queries, and concurrent interning.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <atomic>
 #include <cmath>
 #include <functional>
