@@ -210,6 +210,18 @@ bool ArbBall::contains(double x) const {
   return t == 0 ? mpfr_cmp_d(end.get(), x) >= 0 : mpfr_cmp_d(end.get(), x) > 0;
 }
 
+bool ArbBall::contains(const BigRat& q) const {
+  if (!mid_.is_finite() || !rad_.is_finite()) return contains(q.to_double());
+  BigRat distance(q);
+  distance -= mid_.to_rational();
+  return distance.abs() <= rad_.to_rational();
+}
+
+void ArbBall::add_to_radius(const BigRat& pad) {
+  BigFloat extra = BigFloat::from_rational(pad, prec_, Round::Up);
+  mpfr_add(rad_.get_mutable(), rad_.get(), extra.get(), MPFR_RNDU);
+}
+
 bool ArbBall::contains_zero() const noexcept {
   if (has_nan()) return false;
   return mpfr_cmpabs(mid_.get(), rad_.get()) <= 0;

@@ -67,6 +67,11 @@ class ArbBall {
 
   // Exact membership of the double x (NaN is in no ball; a NaN ball holds nothing).
   bool contains(double x) const;
+  // Exact membership of a rational; a ball with an infinite end tests the
+  // rational's double instead.
+  bool contains(const BigRat& q) const;
+  // Widens the radius by `pad` ≥ 0, rounded up.
+  void add_to_radius(const BigRat& pad);
   // Exact membership of zero: |mid| ≤ rad.
   bool contains_zero() const noexcept;
   bool is_exact() const noexcept;

@@ -82,17 +82,15 @@ FlintInteger operator-(FlintInteger&& a) {
 }
 
 FlintInteger fmpz_from_integer(const BigInt& value) {
-  std::string text = value.to_string(10);
   FlintInteger r;
-  fmpz_set_str(r.get_mutable(), text.c_str(), 10);
+  fmpz_set_mpz(r.get_mutable(), value.get());
   return r;
 }
 
 BigInt integer_from_fmpz(const fmpz* value) {
-  std::string text = flint_text_or(fmpz_get_str(nullptr, 10, value), "<err>");
-  auto parsed = BigInt::from_string(text, 10);
-  if (!parsed) contract_fail("integer_from_fmpz: FLINT integer text does not parse: " + text);
-  return std::move(*parsed);
+  BigInt r;
+  fmpz_get_mpz(r.get_mutable(), value);
+  return r;
 }
 
 FlintIntegerFactor::FlintIntegerFactor(const FlintInteger& value) {

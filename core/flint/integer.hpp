@@ -5,8 +5,8 @@
 // clears it, a move is init-plus-swap (noexcept, leaving the source zero), a
 // copy is a deep copy. The raw fmpz is reachable only through get() and
 // get_mutable() for an immediate FLINT call by another handle of this module.
-// Integers cross between GMP and FLINT only by decimal text
-// (fmpz_from_integer, integer_from_fmpz). Division by zero is refused with a
+// Integers cross between GMP and FLINT by limbs (fmpz_from_integer,
+// integer_from_fmpz), never through text. Division by zero is refused with a
 // ContractViolation before FLINT sees it.
 #pragma once
 
@@ -80,10 +80,9 @@ class FlintInteger {
   fmpz_t v_;
 };
 
-// A new FlintInteger with the value of `value` (through its decimal text).
+// A new FlintInteger with the value of `value`.
 FlintInteger fmpz_from_integer(const BigInt& value);
-// A new BigInt with the value of `value` (through its decimal text); a text
-// that does not parse is a ContractViolation.
+// A new BigInt with the value of `value`.
 BigInt integer_from_fmpz(const fmpz* value);
 inline BigInt integer_from_fmpz(const FlintInteger& value) { return integer_from_fmpz(value.get()); }
 

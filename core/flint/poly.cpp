@@ -17,10 +17,7 @@ FlintPoly FlintPoly::from_i64_coeffs(const std::vector<int64_t>& coeffs) {
 FlintPoly FlintPoly::from_integer_coeffs(const std::vector<BigInt>& coeffs) {
   FlintPoly r;
   fmpz_poly_fit_length(r.v_, static_cast<slong>(coeffs.size()));
-  for (size_t i = 0; i < coeffs.size(); ++i) {
-    FlintInteger c = fmpz_from_integer(coeffs[i]);
-    fmpz_poly_set_coeff_fmpz(r.v_, static_cast<slong>(i), c.get());
-  }
+  for (size_t i = 0; i < coeffs.size(); ++i) r.set_coeff(i, coeffs[i]);
   return r;
 }
 
@@ -55,6 +52,8 @@ std::vector<int64_t> FlintPoly::coeffs_i64() const {
 void FlintPoly::set_coeff(uint64_t i, const FlintInteger& c) {
   fmpz_poly_set_coeff_fmpz(v_, static_cast<slong>(i), c.get());
 }
+
+void FlintPoly::set_coeff(uint64_t i, const BigInt& c) { set_coeff(i, fmpz_from_integer(c)); }
 
 FlintInteger FlintPoly::leading_coeff() const {
   if (is_zero()) return FlintInteger();
@@ -145,14 +144,7 @@ FlintInteger FlintPoly::resultant(const FlintPoly& a, const FlintPoly& b) {
 
 FlintPoly FlintPoly::derivative() const {
   FlintPoly r;
-  int64_t d = degree();
-  if (d < 1) return r;
-  fmpz_poly_fit_length(r.v_, d);
-  for (int64_t i = 1; i <= d; ++i) {
-    BigInt c = integer_from_fmpz(coeff(static_cast<uint64_t>(i)));
-    mpz_mul_ui(c.get_mutable(), c.get(), static_cast<unsigned long>(i));
-    fmpz_poly_set_coeff_fmpz(r.v_, i - 1, fmpz_from_integer(c).get());
-  }
+  fmpz_poly_derivative(r.v_, v_);
   return r;
 }
 

@@ -61,6 +61,10 @@ class FlintPoly {
   int64_t coeff_i64(uint64_t i) const noexcept;
   std::vector<int64_t> coeffs_i64() const;
   void set_coeff(uint64_t i, const FlintInteger& c);
+  void set_coeff(uint64_t i, const BigInt& c);
+  // Room for `length` coefficients, so that setting them one by one does not
+  // grow the storage again and again.
+  void reserve(uint64_t length) { fmpz_poly_fit_length(v_, static_cast<slong>(length)); }
   FlintInteger leading_coeff() const;
   // Largest coefficient size in bits (0 for zero).
   uint64_t max_bits() const noexcept;

@@ -1,6 +1,9 @@
 #include "core/kernel/bignum.hpp"
 
+#include <algorithm>
+#include <cmath>
 #include <cstdlib>
+#include <limits>
 #include <memory>
 
 #include "core/kernel/contract.hpp"
@@ -21,6 +24,29 @@ struct GmpStringFree {
 struct MpfrStringFree {
   void operator()(char* s) const noexcept { mpfr_free_str(s); }
 };
+
+mpfr_rnd_t rounding_mode(Round round) noexcept {
+  switch (round) {
+    case Round::Down: return MPFR_RNDD;
+    case Round::Up: return MPFR_RNDU;
+    case Round::TowardZero: return MPFR_RNDZ;
+    case Round::Nearest: break;
+  }
+  return MPFR_RNDN;
+}
+
+void check_base(int base) {
+  const bool valid = (base >= 2 && base <= 62) || (base >= -36 && base <= -2);
+  if (!valid) contract_fail("BigInt: base out of range");
+}
+
+// Digits of z into scratch, sized by GMP's bound (sign and NUL included).
+std::string_view write_mpz_digits(mpz_srcptr z, std::vector<char>& scratch, int base) {
+  check_base(base);
+  scratch.resize(mpz_sizeinbase(z, base < 0 ? -base : base) + 2);
+  mpz_get_str(scratch.data(), base, z);
+  return std::string_view(scratch.data());
+}
 
 }  // namespace
 
@@ -74,10 +100,57 @@ int64_t BigInt::to_i64() const noexcept {
 }
 
 std::string BigInt::to_string(int base) const {
-  const bool valid = (base >= 2 && base <= 62) || (base >= -36 && base <= -2);
-  if (!valid) contract_fail("BigInt: base out of range");
+  check_base(base);
   std::unique_ptr<char, GmpStringFree> s(mpz_get_str(nullptr, base, v_));
   return std::string(s.get());
+}
+
+namespace {
+double log2_abs_of(mpz_srcptr z) noexcept {
+  if (mpz_sgn(z) == 0) return -std::numeric_limits<double>::infinity();
+  long exponent = 0;
+  const double m = std::fabs(mpz_get_d_2exp(&exponent, z));
+  return std::log2(m) + static_cast<double>(exponent);
+}
+}  // namespace
+
+double BigInt::log2_abs() const noexcept { return log2_abs_of(v_); }
+double BigRat::numerator_log2_abs() const noexcept { return log2_abs_of(mpq_numref(v_)); }
+double BigRat::denominator_log2() const noexcept { return log2_abs_of(mpq_denref(v_)); }
+
+std::string_view BigInt::write_digits(std::vector<char>& scratch, int base) const {
+  return write_mpz_digits(v_, scratch, base);
+}
+
+BigInt BigInt::abs() const {
+  BigInt r;
+  mpz_abs(r.v_, v_);
+  return r;
+}
+
+BigInt BigInt::pow(const BigInt& base, uint64_t exponent) {
+  BigInt r;
+  mpz_pow_ui(r.v_, base.v_, static_cast<unsigned long>(exponent));
+  return r;
+}
+
+BigInt BigInt::binomial(uint64_t n, uint64_t k) {
+  BigInt r;
+  mpz_bin_uiui(r.v_, static_cast<unsigned long>(n), static_cast<unsigned long>(k));
+  return r;
+}
+
+BigInt BigInt::lcm(const BigInt& a, const BigInt& b) {
+  BigInt r;
+  mpz_lcm(r.v_, a.v_, b.v_);
+  return r;
+}
+
+BigInt BigInt::divexact(const BigInt& a, const BigInt& b) {
+  if (b.is_zero()) contract_fail("division by zero");
+  BigInt r;
+  mpz_divexact(r.v_, a.v_, b.v_);
+  return r;
 }
 
 BigRat::BigRat(const BigInt& num, const BigInt& den) {
@@ -100,9 +173,128 @@ BigInt BigRat::denominator() const {
   return r;
 }
 
+std::string_view BigRat::write_numerator(std::vector<char>& scratch, int base) const {
+  return write_mpz_digits(mpq_numref(v_), scratch, base);
+}
+
+std::string_view BigRat::write_denominator(std::vector<char>& scratch, int base) const {
+  return write_mpz_digits(mpq_denref(v_), scratch, base);
+}
+
+BigRat BigRat::abs() const {
+  BigRat r;
+  mpq_abs(r.v_, v_);
+  return r;
+}
+
+BigRat& BigRat::assign_pow(const BigRat& base, uint64_t exponent) {
+  // A canonical fraction's powers stay canonical: no common factor appears.
+  mpz_pow_ui(mpq_numref(v_), mpq_numref(base.v_), static_cast<unsigned long>(exponent));
+  mpz_pow_ui(mpq_denref(v_), mpq_denref(base.v_), static_cast<unsigned long>(exponent));
+  return *this;
+}
+
+BigRat& BigRat::operator*=(const BigInt& k) {
+  // n/d · k = (n · k/g) / (d/g) with g = gcd(k, d): canonical without a
+  // gcd of the full product.
+  BigInt g;
+  mpz_gcd(g.get_mutable(), k.get(), mpq_denref(v_));
+  if (mpz_cmp_ui(g.get(), 1) == 0) {
+    mpz_mul(mpq_numref(v_), mpq_numref(v_), k.get());
+  } else if (g.is_zero()) {  // k = 0 (the denominator is never 0)
+    mpq_set_ui(v_, 0, 1);
+  } else {
+    mpz_divexact(mpq_denref(v_), mpq_denref(v_), g.get());
+    mpz_divexact(g.get_mutable(), k.get(), g.get());
+    mpz_mul(mpq_numref(v_), mpq_numref(v_), g.get());
+  }
+  return *this;
+}
+
 mpfr_prec_t checked_precision(mpfr_prec_t prec) {
   if (prec < MPFR_PREC_MIN || prec > MPFR_PREC_MAX) contract_fail("precision out of range");
   return prec;
+}
+
+BigFloat BigFloat::from_integer(const BigInt& value, mpfr_prec_t prec, Round round) {
+  BigFloat r(prec);
+  mpfr_set_z(r.v_, value.get(), rounding_mode(round));
+  return r;
+}
+
+BigFloat BigFloat::from_rational(const BigRat& value, mpfr_prec_t prec, Round round) {
+  BigFloat r(prec);
+  mpfr_set_q(r.v_, value.get(), rounding_mode(round));
+  return r;
+}
+
+std::optional<BigFloat> BigFloat::parse(std::string_view text, int base, mpfr_prec_t prec) {
+  if (base < 2 || base > 62 || text.find('\0') != std::string_view::npos) return std::nullopt;
+  const std::string terminated(text);
+  BigFloat r(prec);
+  char* end = nullptr;
+  mpfr_strtofr(r.v_, terminated.c_str(), &end, base, MPFR_RNDN);
+  if (end == terminated.c_str()) return std::nullopt;
+  for (const char* p = end; *p != '\0'; ++p) {
+    const char c = *p;
+    if (c != ' ' && c != '\t' && c != '\n' && c != '\r' && c != '\v' && c != '\f') return std::nullopt;
+  }
+  return r;
+}
+
+BigRat BigFloat::to_rational() const {
+  if (!is_finite()) contract_fail("BigFloat: no rational value for NaN or infinity");
+  BigRat r;
+  mpfr_get_q(r.get_mutable(), v_);
+  return r;
+}
+
+void BigFloat::round_to(mpfr_prec_t prec, Round round) { mpfr_prec_round(v_, checked_precision(prec), rounding_mode(round)); }
+
+void BigFloat::max_assign(const BigFloat& b, Round round) {
+  if (b > *this) mpfr_set(v_, b.v_, rounding_mode(round));
+}
+
+void BigFloat::min_assign(const BigFloat& b, Round round) {
+  if (b < *this) mpfr_set(v_, b.v_, rounding_mode(round));
+}
+
+bool BigFloat::identical(const BigFloat& a, const BigFloat& b) noexcept {
+  if (a.precision() != b.precision()) return false;
+  const bool an = a.is_nan(), bn = b.is_nan();
+  if (an || bn) return an && bn;
+  if (!equal_value(a, b)) return false;
+  if (a.is_zero()) return a.sign_bit() == b.sign_bit();
+  return true;
+}
+
+std::string_view BigFloat::write_digits(std::vector<char>& scratch, int base, long& exponent) const {
+  if (base < 2 || base > 62) contract_fail("BigFloat: base out of range");
+  const size_t m = mpfr_get_str_ndigits(base, precision());
+  // MPFR writes m digits, a sign and a NUL, and wants at least 7 bytes.
+  scratch.resize(std::max<size_t>(m + 2, 7));
+  mpfr_exp_t e = 0;
+  mpfr_get_str(scratch.data(), &e, base, m, v_, MPFR_RNDN);
+  exponent = static_cast<long>(e);
+  return std::string_view(scratch.data());
+}
+
+namespace {
+int sign_of(int c) noexcept { return (c > 0) - (c < 0); }
+}  // namespace
+
+int BigFloat::compare(const BigFloat& a, const BigFloat& b) noexcept { return sign_of(mpfr_cmp(a.v_, b.v_)); }
+
+int BigFloat::compare(const BigFloat& a, const BigInt& b) noexcept {
+  if (a.is_inf()) return mpfr_sgn(a.v_);
+  return sign_of(mpfr_cmp_z(a.v_, b.get()));
+}
+
+int BigFloat::compare(const BigFloat& a, const BigRat& b) noexcept {
+  // MPFR compares an infinity with a rational through its own range checks;
+  // the sign of the infinity decides.
+  if (a.is_inf()) return mpfr_sgn(a.v_);
+  return sign_of(mpfr_cmp_q(a.v_, b.get()));
 }
 
 std::string BigFloat::to_decimal_string() const {

@@ -3,17 +3,25 @@
 // Contract: each object owns exactly one initialised library value; the
 // destructor clears it, a move is init-plus-swap (noexcept, leaving the source a
 // valid value), a copy is a deep copy. No raw handle escapes except through
-// get()/get_mutable() for immediate library calls. MPFR values always carry
-// their own precision; every operation here rounds to nearest.
+// get()/get_mutable() for immediate library calls by the owners of FLINT and
+// ball values; algorithms use the operators below. Compound operators work in
+// place and return the object. MPFR values always carry their own precision;
+// every operation rounds to nearest unless it takes a Round. Preconditions GMP
+// or MPFR would abort on (a zero divisor, a precision out of range) are
+// ContractViolations here.
 #pragma once
 
 #include <gmp.h>
 #include <mpfr.h>
 
+#include <compare>
 #include <cstdint>
+#include <optional>
+#include <span>
 #include <string>
 #include <string_view>
-#include <optional>
+#include <utility>
+#include <vector>
 
 namespace quorvane {
 
@@ -49,18 +57,68 @@ class BigInt {
 
   int sign() const noexcept { return mpz_sgn(v_); }
   bool is_zero() const noexcept { return mpz_sgn(v_) == 0; }
+  bool is_even() const noexcept { return mpz_even_p(v_) != 0; }
   bool fits_i64() const noexcept;
   int64_t to_i64() const noexcept;  // caller checks fits_i64()
+  bool fits_u64() const noexcept { return mpz_sgn(v_) >= 0 && mpz_sizeinbase(v_, 2) <= 64; }
+  uint64_t to_u64() const noexcept { return mpz_getlimbn(v_, 0); }  // caller checks fits_u64()
+  // Truncated toward zero, as GMP converts (beyond the double range: ±inf is
+  // not reached; use to_double_2exp or a BigFloat).
   double to_double() const noexcept { return mpz_get_d(v_); }
+  // log2 |value|, close enough for size estimates; −inf for zero.
+  double log2_abs() const noexcept;
   // Digits in `base` (2..36 lower-case, -2..-36 upper-case, 37..62); any other
   // base is a ContractViolation.
   std::string to_string(int base = 10) const;
+  // The same digits written into `scratch` (grown as needed, reused between
+  // calls); the view lasts until `scratch` changes.
+  std::string_view write_digits(std::vector<char>& scratch, int base = 10) const;
   size_t bit_length() const noexcept { return mpz_sizeinbase(v_, 2); }
+  // The magnitude's limbs, least significant first; empty for zero.
+  std::span<const mp_limb_t> limbs() const noexcept { return {mpz_limbs_read(v_), mpz_size(v_)}; }
+
+  BigInt& operator+=(const BigInt& b) noexcept {
+    mpz_add(v_, v_, b.v_);
+    return *this;
+  }
+  BigInt& operator-=(const BigInt& b) noexcept {
+    mpz_sub(v_, v_, b.v_);
+    return *this;
+  }
+  BigInt& operator*=(const BigInt& b) noexcept {
+    mpz_mul(v_, v_, b.v_);
+    return *this;
+  }
+  BigInt& negate() noexcept {
+    mpz_neg(v_, v_);
+    return *this;
+  }
+  friend BigInt operator+(BigInt a, const BigInt& b) noexcept { return std::move(a += b); }
+  friend BigInt operator-(BigInt a, const BigInt& b) noexcept { return std::move(a -= b); }
+  friend BigInt operator*(BigInt a, const BigInt& b) noexcept { return std::move(a *= b); }
+  BigInt abs() const;
+  // base^exponent; the caller bounds the result's size first.
+  static BigInt pow(const BigInt& base, uint64_t exponent);
+  // The binomial coefficient C(n, k).
+  static BigInt binomial(uint64_t n, uint64_t k);
+  // The least common multiple, non-negative.
+  static BigInt lcm(const BigInt& a, const BigInt& b);
+  // a / b where b divides a; a zero b is a ContractViolation "division by zero".
+  static BigInt divexact(const BigInt& a, const BigInt& b);
 
   friend bool operator==(const BigInt& a, const BigInt& b) noexcept { return mpz_cmp(a.v_, b.v_) == 0; }
-  friend bool operator<(const BigInt& a, const BigInt& b) noexcept { return mpz_cmp(a.v_, b.v_) < 0; }
+  friend std::strong_ordering operator<=>(const BigInt& a, const BigInt& b) noexcept {
+    return mpz_cmp(a.v_, b.v_) <=> 0;
+  }
+  friend bool operator==(const BigInt& a, int64_t b) noexcept { return compare(a, b) == 0; }
+  friend std::strong_ordering operator<=>(const BigInt& a, int64_t b) noexcept { return compare(a, b) <=> 0; }
 
  private:
+  static int compare(const BigInt& a, int64_t b) noexcept {
+    static_assert(sizeof(long) == sizeof(int64_t), "GMP's long stands for int64_t");
+    return mpz_cmp_si(a.v_, static_cast<long>(b));
+  }
+
   mpz_t v_;
 };
 
@@ -70,6 +128,11 @@ class BigRat {
   // Takes numerator and denominator as given and canonicalises; a zero
   // denominator is a ContractViolation "division by zero" (GMP would abort).
   BigRat(const BigInt& num, const BigInt& den);
+  // The integer n as n/1.
+  explicit BigRat(const BigInt& integer) {
+    mpq_init(v_);
+    mpq_set_z(v_, integer.get());
+  }
   BigRat(const BigRat& other) {
     mpq_init(v_);
     mpq_set(v_, other.v_);
@@ -94,14 +157,77 @@ class BigRat {
   BigInt numerator() const;
   BigInt denominator() const;
   bool is_zero() const noexcept { return mpq_sgn(v_) == 0; }
+  bool is_integer() const noexcept { return mpz_cmp_ui(mpq_denref(v_), 1) == 0; }
   int sign() const noexcept { return mpq_sgn(v_); }
   double to_double() const noexcept { return mpq_get_d(v_); }
+  size_t numerator_bits() const noexcept { return mpz_sizeinbase(mpq_numref(v_), 2); }
+  size_t denominator_bits() const noexcept { return mpz_sizeinbase(mpq_denref(v_), 2); }
+  // log2 of |numerator| and of the denominator, as BigInt::log2_abs.
+  double numerator_log2_abs() const noexcept;
+  double denominator_log2() const noexcept;
+  // The numerator's and the denominator's limbs, as BigInt::limbs.
+  std::span<const mp_limb_t> numerator_limbs() const noexcept {
+    return {mpz_limbs_read(mpq_numref(v_)), mpz_size(mpq_numref(v_))};
+  }
+  std::span<const mp_limb_t> denominator_limbs() const noexcept {
+    return {mpz_limbs_read(mpq_denref(v_)), mpz_size(mpq_denref(v_))};
+  }
+  // Digits of the numerator (with its sign) and of the denominator, as
+  // BigInt::write_digits.
+  std::string_view write_numerator(std::vector<char>& scratch, int base = 10) const;
+  std::string_view write_denominator(std::vector<char>& scratch, int base = 10) const;
+
+  BigRat& operator+=(const BigRat& b) noexcept {
+    mpq_add(v_, v_, b.v_);
+    return *this;
+  }
+  BigRat& operator-=(const BigRat& b) noexcept {
+    mpq_sub(v_, v_, b.v_);
+    return *this;
+  }
+  BigRat abs() const;
+  BigRat& operator+=(const BigInt& k) noexcept {
+    // n/d + k = (n + k·d)/d, still in lowest terms.
+    mpz_addmul(mpq_numref(v_), mpq_denref(v_), k.get());
+    return *this;
+  }
+  BigRat& operator*=(const BigRat& b) noexcept {
+    mpq_mul(v_, v_, b.v_);
+    return *this;
+  }
+  BigRat& operator*=(const BigInt& k);
+  // *this = a · b, reusing this value's storage.
+  BigRat& assign_product(const BigRat& a, const BigRat& b) noexcept {
+    mpq_mul(v_, a.v_, b.v_);
+    return *this;
+  }
+  // *this = base^exponent, reusing this value's storage; the caller bounds the
+  // result's size first.
+  BigRat& assign_pow(const BigRat& base, uint64_t exponent);
+  static BigRat pow(const BigRat& base, uint64_t exponent) {
+    BigRat r;
+    r.assign_pow(base, exponent);
+    return r;
+  }
 
   friend bool operator==(const BigRat& a, const BigRat& b) noexcept { return mpq_equal(a.v_, b.v_) != 0; }
+  friend std::strong_ordering operator<=>(const BigRat& a, const BigRat& b) noexcept {
+    return mpq_cmp(a.v_, b.v_) <=> 0;
+  }
+  friend bool operator==(const BigRat& a, const BigInt& b) noexcept { return mpq_cmp_z(a.v_, b.get()) == 0; }
+  friend std::strong_ordering operator<=>(const BigRat& a, const BigInt& b) noexcept {
+    return mpq_cmp_z(a.v_, b.get()) <=> 0;
+  }
+  friend bool operator==(const BigRat& a, int64_t b) noexcept {
+    return mpq_cmp_si(a.v_, static_cast<long>(b), 1) == 0;
+  }
 
  private:
   mpq_t v_;
 };
+
+// Rounding directions of the float operations that take one.
+enum class Round : uint8_t { Nearest, Down, Up, TowardZero };
 
 // Returns `prec` when MPFR can hold it, else throws ContractViolation
 // "precision out of range" (MPFR itself would abort the process).
@@ -138,14 +264,69 @@ class BigFloat {
   }
   ~BigFloat() { mpfr_clear(v_); }
 
+  // The value of an integer, a rational or a decimal text at `prec`, rounded
+  // in `round`.
+  static BigFloat from_integer(const BigInt& value, mpfr_prec_t prec, Round round = Round::Nearest);
+  static BigFloat from_rational(const BigRat& value, mpfr_prec_t prec, Round round = Round::Nearest);
+  // MPFR's reader of `text` in `base` (2..62): white space, a sign, digits with
+  // one optional point, an optional exponent ("e" or "@"; "p" in bases 2 and
+  // 16), "@inf@" and "@nan@" in any case. Absent unless the number takes the
+  // whole text but for trailing white space (or for a NUL byte in it).
+  static std::optional<BigFloat> parse(std::string_view text, int base, mpfr_prec_t prec);
+
   mpfr_srcptr get() const noexcept { return v_; }
   mpfr_ptr get_mutable() noexcept { return v_; }
   mpfr_prec_t precision() const noexcept { return mpfr_get_prec(v_); }
 
   bool is_nan() const noexcept { return mpfr_nan_p(v_) != 0; }
+  bool is_inf() const noexcept { return mpfr_inf_p(v_) != 0; }
   bool is_zero() const noexcept { return mpfr_zero_p(v_) != 0; }
+  bool is_finite() const noexcept { return mpfr_number_p(v_) != 0; }
   bool sign_bit() const noexcept { return mpfr_signbit(v_) != 0; }
+  // -1, 0 or 1; NaN is 0.
+  int sign() const noexcept { return is_nan() ? 0 : mpfr_sgn(v_); }
   double to_double() const noexcept { return mpfr_get_d(v_, MPFR_RNDN); }
+  // The exact value of a finite float; a NaN or an infinity is a
+  // ContractViolation.
+  BigRat to_rational() const;
+
+  // Rounds to `prec` bits in `round`, changing the precision.
+  void round_to(mpfr_prec_t prec, Round round);
+  // *this becomes b, rounded in `round`, when b is larger (smaller); NaN is
+  // neither, and equal values (+0 and −0) keep *this.
+  void max_assign(const BigFloat& b, Round round);
+  void min_assign(const BigFloat& b, Round round);
+
+  // The same number with the same precision, the same sign of zero, or both
+  // NaN: the identity of Float nodes.
+  static bool identical(const BigFloat& a, const BigFloat& b) noexcept;
+  // The binary exponent e of a regular value (0.5 ≤ |x|·2^−e < 1).
+  long exponent() const noexcept { return static_cast<long>(mpfr_get_exp(v_)); }
+  // The significand's limbs of a regular value (trailing bits zero).
+  std::span<const mp_limb_t> limbs() const noexcept {
+    return {v_->_mpfr_d, (static_cast<size_t>(precision()) + mp_bits_per_limb - 1) / mp_bits_per_limb};
+  }
+  // mpfr_get_str's significand digits in `base` for a regular value: the
+  // fewest that read back exactly (MPFR's digit count 0); the sign first when
+  // negative; the decimal exponent E of 0.d1d2... × base^E in `exponent`.
+  // The view lasts until `scratch` changes.
+  std::string_view write_digits(std::vector<char>& scratch, int base, long& exponent) const;
+
+  // Ordered comparisons; each is false when a NaN takes part.
+  friend bool operator<(const BigFloat& a, const BigFloat& b) noexcept { return mpfr_less_p(a.v_, b.v_) != 0; }
+  friend bool operator<=(const BigFloat& a, const BigFloat& b) noexcept {
+    return mpfr_lessequal_p(a.v_, b.v_) != 0;
+  }
+  friend bool operator>(const BigFloat& a, const BigFloat& b) noexcept { return mpfr_greater_p(a.v_, b.v_) != 0; }
+  friend bool operator>=(const BigFloat& a, const BigFloat& b) noexcept {
+    return mpfr_greaterequal_p(a.v_, b.v_) != 0;
+  }
+  // Numeric equality (so +0 equals −0); false for NaN.
+  static bool equal_value(const BigFloat& a, const BigFloat& b) noexcept { return mpfr_equal_p(a.v_, b.v_) != 0; }
+  // The sign of a − b, exactly, for a float that is not NaN.
+  static int compare(const BigFloat& a, const BigFloat& b) noexcept;
+  static int compare(const BigFloat& a, const BigInt& b) noexcept;
+  static int compare(const BigFloat& a, const BigRat& b) noexcept;
 
   // Decimal text with the digit count MPFR picks for the precision
   // (1 + ceil(p log10 2)): positional when the decimal exponent allows it,

@@ -16,29 +16,28 @@ bool is_number(const ExprNode& n) {
   return n.kind() == NodeKind::Integer || n.kind() == NodeKind::Rational || n.kind() == NodeKind::Float;
 }
 
-int sign_of(int c) { return (c > 0) - (c < 0); }
-
 // Exact comparison of a float with an Integer or Rational node; the float is
 // neither NaN nor handled by the caller otherwise.
-int compare_float_exact(mpfr_srcptr f, const ExprNode& exact) {
-  if (mpfr_inf_p(f)) return mpfr_sgn(f);
-  if (const auto* i = exact.get_if<IntegerNode>()) return sign_of(mpfr_cmp_z(f, i->value.get()));
-  return sign_of(mpfr_cmp_q(f, exact.as<RationalNode>().value.get()));
+int compare_float_exact(const BigFloat& f, const ExprNode& exact) {
+  if (const auto* i = exact.get_if<IntegerNode>()) return BigFloat::compare(f, i->value);
+  return BigFloat::compare(f, exact.as<RationalNode>().value);
 }
+
+int sign_of(std::strong_ordering c) { return c < 0 ? -1 : c > 0 ? 1 : 0; }
 
 std::optional<int> compare_nodes(const ExprNode& a, const ExprNode& b) {
   const auto* fa = a.get_if<FloatNode>();
   const auto* fb = b.get_if<FloatNode>();
   if ((fa != nullptr && fa->value.is_nan()) || (fb != nullptr && fb->value.is_nan())) return std::nullopt;
-  if (fa != nullptr && fb != nullptr) return sign_of(mpfr_cmp(fa->value.get(), fb->value.get()));
-  if (fa != nullptr) return compare_float_exact(fa->value.get(), b);
-  if (fb != nullptr) return -compare_float_exact(fb->value.get(), a);
+  if (fa != nullptr && fb != nullptr) return BigFloat::compare(fa->value, fb->value);
+  if (fa != nullptr) return compare_float_exact(fa->value, b);
+  if (fb != nullptr) return -compare_float_exact(fb->value, a);
   const auto* ia = a.get_if<IntegerNode>();
   const auto* ib = b.get_if<IntegerNode>();
-  if (ia != nullptr && ib != nullptr) return sign_of(mpz_cmp(ia->value.get(), ib->value.get()));
-  if (ia != nullptr) return -sign_of(mpq_cmp_z(b.as<RationalNode>().value.get(), ia->value.get()));
-  if (ib != nullptr) return sign_of(mpq_cmp_z(a.as<RationalNode>().value.get(), ib->value.get()));
-  return sign_of(mpq_cmp(a.as<RationalNode>().value.get(), b.as<RationalNode>().value.get()));
+  if (ia != nullptr && ib != nullptr) return sign_of(ia->value <=> ib->value);
+  if (ia != nullptr) return -sign_of(b.as<RationalNode>().value <=> ia->value);
+  if (ib != nullptr) return sign_of(a.as<RationalNode>().value <=> ib->value);
+  return sign_of(a.as<RationalNode>().value <=> b.as<RationalNode>().value);
 }
 
 Truth of(bool b) { return b ? Truth::True : Truth::False; }
@@ -142,15 +141,9 @@ std::optional<double> numeric_value(const ExprPool& pool, ExprId id) {
     case NodeKind::Integer: {
       // Truncated toward zero like mpz_get_d, but through MPFR, whose wide
       // exponent lets a value beyond the double range become an infinity.
-      BigFloat f(53);
-      mpfr_set_z(f.get_mutable(), n.as<IntegerNode>().value.get(), MPFR_RNDZ);
-      return f.to_double();
+      return BigFloat::from_integer(n.as<IntegerNode>().value, 53, Round::TowardZero).to_double();
     }
-    case NodeKind::Rational: {
-      BigFloat f(53);
-      mpfr_set_q(f.get_mutable(), n.as<RationalNode>().value.get(), MPFR_RNDN);
-      return f.to_double();
-    }
+    case NodeKind::Rational: return BigFloat::from_rational(n.as<RationalNode>().value, 53).to_double();
     case NodeKind::Float: return n.as<FloatNode>().value.to_double();
     default: return std::nullopt;
   }

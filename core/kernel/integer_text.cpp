@@ -27,7 +27,7 @@ std::optional<BigInt> parse_integer_text(std::string_view text) {
   }
   auto value = BigInt::from_string(digits, 10);
   if (!value) return std::nullopt;
-  if (negative) mpz_neg(value->get_mutable(), value->get());
+  if (negative) value->negate();
   return value;
 }
 

@@ -65,13 +65,14 @@ class Hasher {
       word(w ^ (uint64_t(0xFF) << 56));
     }
   }
-  void limbs(const mp_limb_t* p, size_t n) noexcept {
-    word(n);
-    for (size_t i = 0; i < n; ++i) word(static_cast<uint64_t>(p[i]));
+  void limbs(std::span<const mp_limb_t> v) noexcept {
+    word(v.size());
+    for (mp_limb_t limb : v) word(static_cast<uint64_t>(limb));
   }
-  void mpz(mpz_srcptr z) noexcept {
-    word(static_cast<uint64_t>(static_cast<int64_t>(mpz_sgn(z))));
-    limbs(mpz_limbs_read(z), mpz_size(z));
+  // A signed integer as its sign and the limbs of its magnitude.
+  void integer(int sign, std::span<const mp_limb_t> magnitude) noexcept {
+    word(static_cast<uint64_t>(static_cast<int64_t>(sign)));
+    limbs(magnitude);
   }
   void ids(const ExprId* v, size_t n) noexcept {
     word(n);
@@ -93,37 +94,27 @@ class Hasher {
   uint64_t k1_;
 };
 
-void hash_float(Hasher& h, mpfr_srcptr f) noexcept {
-  h.word(static_cast<uint64_t>(mpfr_get_prec(f)));
-  if (mpfr_nan_p(f)) {
+// Agrees with BigFloat::identical: +0 and -0 hash apart, as they compare
+// apart, so each zero gets its own deterministic id.
+void hash_float(Hasher& h, const BigFloat& f) noexcept {
+  h.word(static_cast<uint64_t>(f.precision()));
+  if (f.is_nan()) {
     h.word(0x6e616eULL);  // "nan"
     return;
   }
-  h.word(mpfr_signbit(f) ? 1 : 0);
-  if (mpfr_zero_p(f)) {
+  h.word(f.sign_bit() ? 1 : 0);
+  if (f.is_zero()) {
     h.word(0x7a65726fULL);
     return;
   }
-  if (mpfr_inf_p(f)) {
+  if (f.is_inf()) {
     h.word(0x696e66ULL);
     return;
   }
-  h.word(static_cast<uint64_t>(static_cast<int64_t>(mpfr_get_exp(f))));
+  h.word(static_cast<uint64_t>(static_cast<int64_t>(f.exponent())));
   // Regular MPFR values are normalised with zeroed trailing bits, so equal
   // values of equal precision have equal limbs.
-  size_t nlimbs = (static_cast<size_t>(mpfr_get_prec(f)) + mp_bits_per_limb - 1) / mp_bits_per_limb;
-  h.limbs(f->_mpfr_d, nlimbs);
-}
-
-bool float_equal(mpfr_srcptr a, mpfr_srcptr b) noexcept {
-  if (mpfr_get_prec(a) != mpfr_get_prec(b)) return false;
-  bool an = mpfr_nan_p(a), bn = mpfr_nan_p(b);
-  if (an || bn) return an && bn;
-  if (!mpfr_equal_p(a, b)) return false;
-  // +0 and -0 are kept apart so that the hash (which sees the sign) agrees
-  // with equality and each zero gets its own deterministic id.
-  if (mpfr_zero_p(a)) return mpfr_signbit(a) == mpfr_signbit(b);
-  return true;
+  h.limbs(f.limbs());
 }
 
 }  // namespace
@@ -173,16 +164,16 @@ uint64_t ExprNode::hash(const HashSeeds& seeds) const noexcept {
       break;
     }
     case NodeKind::Integer:
-      h.mpz(as<IntegerNode>().value.get());
+      h.integer(as<IntegerNode>().value.sign(), as<IntegerNode>().value.limbs());
       break;
     case NodeKind::Rational: {
-      mpq_srcptr q = as<RationalNode>().value.get();
-      h.mpz(mpq_numref(q));
-      h.mpz(mpq_denref(q));
+      const BigRat& q = as<RationalNode>().value;
+      h.integer(q.sign(), q.numerator_limbs());
+      h.integer(1, q.denominator_limbs());
       break;
     }
     case NodeKind::Float:
-      hash_float(h, as<FloatNode>().value.get());
+      hash_float(h, as<FloatNode>().value);
       break;
     case NodeKind::Add: {
       const auto& v = as<AddNode>().terms;
@@ -253,7 +244,7 @@ bool operator==(const ExprNode& a, const ExprNode& b) noexcept {
     case NodeKind::Rational:
       return a.as<RationalNode>().value == b.as<RationalNode>().value;
     case NodeKind::Float:
-      return float_equal(a.as<FloatNode>().value.get(), b.as<FloatNode>().value.get());
+      return BigFloat::identical(a.as<FloatNode>().value, b.as<FloatNode>().value);
     case NodeKind::Add:
       return a.as<AddNode>().terms == b.as<AddNode>().terms;
     case NodeKind::Mul:

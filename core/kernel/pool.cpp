@@ -375,12 +375,12 @@ bool ExprPool::is_symbol(ExprId id) const { return node(id).kind() == NodeKind::
 
 bool ExprPool::is_neg_one(ExprId id) const {
   const auto* i = node(id).get_if<IntegerNode>();
-  return i != nullptr && mpz_cmp_si(i->value.get(), -1) == 0;
+  return i != nullptr && i->value == -1;
 }
 
 bool ExprPool::is_two(ExprId id) const {
   const auto* i = node(id).get_if<IntegerNode>();
-  return i != nullptr && mpz_cmp_si(i->value.get(), 2) == 0;
+  return i != nullptr && i->value == 2;
 }
 
 bool ExprPool::is_zero(ExprId id) const {
@@ -479,8 +479,7 @@ ExprId ExprPool::rational_i32(int32_t num, int32_t den) { return rational(BigInt
 
 ExprId ExprPool::neg_rational(const BigInt& num, BigInt den) {
   BigInt negated(num);
-  mpz_neg(negated.get_mutable(), negated.get());
-  return rational(std::move(negated), std::move(den));
+  return rational(std::move(negated.negate()), std::move(den));
 }
 
 ExprId ExprPool::float_(double value, uint32_t prec) {

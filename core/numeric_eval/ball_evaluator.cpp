@@ -21,19 +21,17 @@ using Truth = BallEvaluator::Truth;
 Truth less(const ArbBall& a, const ArbBall& b, bool or_equal) {
   if (a.has_nan() || b.has_nan()) return Truth::Unknown;
   BigFloat ahi = a.hi(), blo = b.lo();
-  if (or_equal ? mpfr_lessequal_p(ahi.get(), blo.get()) : mpfr_less_p(ahi.get(), blo.get())) return Truth::True;
+  if (or_equal ? ahi <= blo : ahi < blo) return Truth::True;
   BigFloat alo = a.lo(), bhi = b.hi();
-  if (or_equal ? mpfr_greater_p(alo.get(), bhi.get()) : mpfr_greaterequal_p(alo.get(), bhi.get())) {
-    return Truth::False;
-  }
+  if (or_equal ? alo > bhi : alo >= bhi) return Truth::False;
   return Truth::Unknown;
 }
 
 Truth equal(const ArbBall& a, const ArbBall& b) {
   if (a.has_nan() || b.has_nan()) return Truth::Unknown;
-  if (a.is_exact() && b.is_exact()) return mpfr_equal_p(a.mid().get(), b.mid().get()) ? Truth::True : Truth::False;
+  if (a.is_exact() && b.is_exact()) return BigFloat::equal_value(a.mid(), b.mid()) ? Truth::True : Truth::False;
   BigFloat ahi = a.hi(), blo = b.lo(), alo = a.lo(), bhi = b.hi();
-  if (mpfr_less_p(ahi.get(), blo.get()) || mpfr_less_p(bhi.get(), alo.get())) return Truth::False;
+  if (ahi < blo || bhi < alo) return Truth::False;
   return Truth::Unknown;
 }
 
@@ -50,12 +48,11 @@ ArbBall hull(const std::vector<const ArbBall*>& balls) {
     p = std::max(p, b->prec());
   }
   BigFloat lower = balls[0]->lo(), upper = balls[0]->hi();
-  mpfr_prec_round(lower.get_mutable(), p, MPFR_RNDD);
-  mpfr_prec_round(upper.get_mutable(), p, MPFR_RNDU);
+  lower.round_to(p, Round::Down);
+  upper.round_to(p, Round::Up);
   for (size_t i = 1; i < balls.size(); ++i) {
-    BigFloat l = balls[i]->lo(), h = balls[i]->hi();
-    if (mpfr_less_p(l.get(), lower.get())) mpfr_set(lower.get_mutable(), l.get(), MPFR_RNDD);
-    if (mpfr_greater_p(h.get(), upper.get())) mpfr_set(upper.get_mutable(), h.get(), MPFR_RNDU);
+    lower.min_assign(balls[i]->lo(), Round::Down);
+    upper.max_assign(balls[i]->hi(), Round::Up);
   }
   return ArbBall::from_endpoints(lower, upper, p);
 }

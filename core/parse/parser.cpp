@@ -219,12 +219,13 @@ class Parser {
     }
     double value = 0;
     auto [ptr, ec] = std::from_chars(s.data(), s.data() + s.size(), value);
-    if (ec == std::errc::result_out_of_range) {
+    const bool whole = ptr == s.data() + s.size();
+    if (ec == std::errc::result_out_of_range && whole) {
       // Beyond the double range: MPFR rounds to the nearest double (0 or inf).
-      BigFloat f(53);
-      mpfr_set_str(f.get_mutable(), std::string(s).c_str(), 10, MPFR_RNDN);
-      value = f.to_double();
-    } else if (ec != std::errc() || ptr != s.data() + s.size()) {
+      auto wide = BigFloat::parse(s, 10, 53);
+      if (!wide) fail(ParseErrorKind::Lexical, "invalid number literal: " + std::string(s), t.offset, end);
+      value = wide->to_double();
+    } else if (ec != std::errc() || !whole) {
       fail(ParseErrorKind::Lexical, "invalid number literal: " + std::string(s), t.offset, end);
     }
     return pool_.float_(value, 53);

@@ -26,7 +26,7 @@ char32_t first_code_point(std::string_view s) {
 }
 
 bool integer_equal(const ExprNode& a, const ExprNode& b) {
-  return mpz_cmp(a.as<IntegerNode>().value.get(), b.as<IntegerNode>().value.get()) == 0;
+  return a.as<IntegerNode>().value == b.as<IntegerNode>().value;
 }
 
 const std::vector<ExprId>* operand_list(const ExprNode& n) {

@@ -115,15 +115,12 @@ std::optional<std::vector<int64_t>> UniPoly::coefficients_i64_checked() const {
 }
 
 BigRat UniPoly::eval_rational(const BigRat& x) const {
-  BigRat acc;
-  if (is_zero()) return acc;
+  if (is_zero()) return BigRat();
   auto coeffs = integer_coefficients();
-  mpq_set_z(acc.get_mutable(), coeffs.back().get());
-  BigRat c;
+  BigRat acc(coeffs.back());
   for (size_t k = coeffs.size() - 1; k-- > 0;) {
-    mpq_mul(acc.get_mutable(), acc.get(), x.get());
-    mpq_set_z(c.get_mutable(), coeffs[k].get());
-    mpq_add(acc.get_mutable(), acc.get(), c.get());
+    acc *= x;
+    acc += coeffs[k];
   }
   return acc;
 }

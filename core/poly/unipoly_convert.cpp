@@ -22,23 +22,11 @@ struct IntegerCoeffs {
     if (auto* n = node.get_if<IntegerNode>()) return n->value;
     throw_non_integer_coefficient();
   }
-  static void add_to(T& acc, const T& c) { mpz_add(acc.get_mutable(), acc.get(), c.get()); }
-  static T mul(const T& a, const T& b) {
-    T r;
-    mpz_mul(r.get_mutable(), a.get(), b.get());
-    return r;
-  }
-  static T pow(const T& a, uint64_t n) {
-    T r;
-    mpz_pow_ui(r.get_mutable(), a.get(), static_cast<unsigned long>(n));
-    return r;
-  }
+  static void add_to(T& acc, const T& c) { acc += c; }
+  static T mul(const T& a, const T& b) { return a * b; }
+  static T pow(const T& a, uint64_t n) { return BigInt::pow(a, n); }
   static bool is_zero(const T& c) { return c.is_zero(); }
-  static double log2_abs(const T& c) {
-    signed long exp = 0;
-    double m = std::fabs(mpz_get_d_2exp(&exp, c.get()));
-    return std::log2(m) + static_cast<double>(exp);
-  }
+  static double log2_abs(const T& c) { return c.log2_abs(); }
 };
 
 // Coefficient arithmetic of the rational pass.
@@ -50,26 +38,16 @@ struct RationalCoeffs {
     if (auto* r = node.get_if<RationalNode>()) return r->value;
     throw_non_integer_coefficient();
   }
-  static void add_to(T& acc, const T& c) { mpq_add(acc.get_mutable(), acc.get(), c.get()); }
+  static void add_to(T& acc, const T& c) { acc += c; }
   static T mul(const T& a, const T& b) {
     T r;
-    mpq_mul(r.get_mutable(), a.get(), b.get());
+    r.assign_product(a, b);
     return r;
   }
-  static T pow(const T& a, uint64_t n) {
-    T r;
-    mpz_pow_ui(mpq_numref(r.get_mutable()), mpq_numref(a.get()), static_cast<unsigned long>(n));
-    mpz_pow_ui(mpq_denref(r.get_mutable()), mpq_denref(a.get()), static_cast<unsigned long>(n));
-    return r;
-  }
+  static T pow(const T& a, uint64_t n) { return BigRat::pow(a, n); }
   static bool is_zero(const T& c) { return c.is_zero(); }
-  static double log2_abs(const T& c) {
-    signed long e1 = 0, e2 = 0;
-    double m1 = std::fabs(mpz_get_d_2exp(&e1, mpq_numref(c.get())));
-    double m2 = mpz_get_d_2exp(&e2, mpq_denref(c.get()));
-    // Numerator and denominator both grow under powering: count both.
-    return std::log2(m1) + static_cast<double>(e1) + std::log2(m2) + static_cast<double>(e2);
-  }
+  // Numerator and denominator both grow under powering: count both.
+  static double log2_abs(const T& c) { return c.numerator_log2_abs() + c.denominator_log2(); }
 };
 
 template <class C>
@@ -88,7 +66,7 @@ void add_map(CoeffMap<C>& acc, CoeffMap<C>&& other) {
 
 FlintPoly flint_of_map(const CoeffMap<IntegerCoeffs>& m) {
   FlintPoly p;
-  for (const auto& [e, c] : m) p.set_coeff(e, fmpz_from_integer(c));
+  for (const auto& [e, c] : m) p.set_coeff(e, c);
   return p;
 }
 
@@ -242,8 +220,8 @@ CoeffMap<C> convert(const ExprPool& pool, ExprId expr, ExprId var) {
 
 FlintPoly build_poly(const CoeffMap<IntegerCoeffs>& map) {
   FlintPoly p;
-  if (!map.empty()) fmpz_poly_fit_length(p.get_mutable(), static_cast<slong>(map.rbegin()->first) + 1);
-  for (const auto& [e, c] : map) p.set_coeff(e, fmpz_from_integer(c));
+  if (!map.empty()) p.reserve(uint64_t(map.rbegin()->first) + 1);
+  for (const auto& [e, c] : map) p.set_coeff(e, c);
   return p;
 }
 
@@ -261,12 +239,10 @@ UniPoly UniPoly::from_symbolic_rational(ExprId expr, ExprId var, const ExprPool&
   }
   CoeffMap<RationalCoeffs> rational = convert<RationalCoeffs>(pool, expr, var);
   BigInt l(int64_t{1});
-  for (const auto& [e, c] : rational) mpz_lcm(l.get_mutable(), l.get(), mpq_denref(c.get()));
+  for (const auto& [e, c] : rational) l = BigInt::lcm(l, c.denominator());
   CoeffMap<IntegerCoeffs> scaled;
   for (const auto& [e, c] : rational) {
-    BigInt q;
-    mpz_divexact(q.get_mutable(), l.get(), mpq_denref(c.get()));
-    mpz_mul(q.get_mutable(), q.get(), mpq_numref(c.get()));
+    BigInt q = BigInt::divexact(l, c.denominator()) * c.numerator();
     if (!q.is_zero()) scaled.emplace_hint(scaled.end(), e, std::move(q));
   }
   return UniPoly(build_poly(scaled), var);
@@ -278,7 +254,7 @@ ExprId UniPoly::to_expr(ExprPool& pool) const {
     FlintInteger fc = poly_.coeff(k);
     if (fc.is_zero()) continue;
     BigInt c = integer_from_fmpz(fc);
-    const bool is_one = mpz_cmp_ui(c.get(), 1) == 0;
+    const bool is_one = c == 1;
     ExprId coeff = pool.integer(std::move(c));
     if (k == 0) {
       terms.push_back(coeff);

@@ -37,7 +37,7 @@ UniPolyFactorization factor_z(const UniPoly& a) {
 
 UniPoly UniPolyFactorization::expand(const UniPolyFactorization& f, ExprId var) {
   FlintPoly product;
-  product.set_coeff(0, fmpz_from_integer(f.content));
+  product.set_coeff(0, f.content);
   for (const auto& [factor, multiplicity] : f.factors) product = std::move(product) * factor.poly().pow(multiplicity);
   return UniPoly(std::move(product), var);
 }

@@ -132,9 +132,8 @@ std::optional<RuleFiring> SqrtIntegerRule::apply(ExprId expr, ExprPool& pool) co
   const ExprNode& a = pool.node(*arg);
   if (a.kind() != NodeKind::Integer) return std::nullopt;
   const BigInt& v = a.as<IntegerNode>().value;
-  if (v.sign() <= 0 || v.bit_length() > 64) return std::nullopt;
-  uint64_t n = 0;
-  mpz_export(&n, nullptr, -1, sizeof(n), 0, 0, v.get());
+  if (v.sign() <= 0 || !v.fits_u64()) return std::nullopt;
+  const uint64_t n = v.to_u64();
   uint64_t r = integer_sqrt(n);
   if (static_cast<unsigned __int128>(r) * r != n) return std::nullopt;
   return make_firing(name(), expr, pool.integer(BigInt::from_u64(r)));

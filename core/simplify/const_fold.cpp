@@ -11,11 +11,7 @@ namespace {
 // The exact value of an Integer or Rational node.
 std::optional<BigRat> exact_value(const ExprPool& pool, ExprId id) {
   const ExprNode& n = pool.node(id);
-  if (n.kind() == NodeKind::Integer) {
-    BigRat q;
-    mpq_set_z(q.get_mutable(), n.as<IntegerNode>().value.get());
-    return q;
-  }
+  if (n.kind() == NodeKind::Integer) return BigRat(n.as<IntegerNode>().value);
   if (n.kind() == NodeKind::Rational) return n.as<RationalNode>().value;
   return std::nullopt;
 }
@@ -33,7 +29,7 @@ std::optional<RuleFiring> fold_sum(const char* rule, ExprId expr, ExprPool& pool
   std::vector<ExprId> rest;
   for (ExprId t : terms) {
     if (auto v = exact_value(pool, t)) {
-      mpq_add(sum.get_mutable(), sum.get(), v->get());
+      sum += *v;
     } else {
       rest.push_back(t);
     }
@@ -60,12 +56,12 @@ std::optional<RuleFiring> fold_product(const char* rule, ExprId expr, ExprPool& 
   std::vector<ExprId> rest;
   for (ExprId f : factors) {
     if (auto v = exact_value(pool, f)) {
-      mpq_mul(product.get_mutable(), product.get(), v->get());
+      product *= *v;
     } else {
       rest.push_back(f);
     }
   }
-  const bool is_one = mpq_cmp_si(product.get(), 1, 1) == 0;
+  const bool is_one = product == 1;
   ExprId out;
   if (product.is_zero()) {
     out = pool.integer_i64(0);
@@ -88,23 +84,21 @@ std::optional<RuleFiring> fold_power(const char* rule, ExprId expr, ExprPool& po
   const BigInt& b = bn.as<IntegerNode>().value;
   const BigInt& e = en.as<IntegerNode>().value;
   ExprId out;
-  if (mpz_cmp_si(b.get(), 1) == 0) {
+  if (b == 1) {
     out = pool.integer_i64(1);
-  } else if (mpz_cmp_si(b.get(), -1) == 0) {
-    out = pool.integer_i64(mpz_even_p(e.get()) ? 1 : -1);
+  } else if (b == -1) {
+    out = pool.integer_i64(e.is_even() ? 1 : -1);
   } else if (e.is_zero()) {
     out = pool.integer_i64(1);
-  } else if (e.sign() < 0 || !mpz_fits_ulong_p(e.get()) || mpz_get_ui(e.get()) > 4294967295UL) {
+  } else if (e.sign() < 0 || !e.fits_u64() || e.to_u64() > 4294967295UL) {
     return std::nullopt;
   } else if (b.is_zero()) {
     out = pool.integer_i64(0);
   } else {
-    unsigned long k = mpz_get_ui(e.get());
+    const uint64_t k = e.to_u64();
     // Bit length of |b|^k is at most bits(|b|) * k; refuse before allocating.
     if (static_cast<unsigned __int128>(b.bit_length()) * k > kMaxFoldedPowerBits) return std::nullopt;
-    BigInt r;
-    mpz_pow_ui(r.get_mutable(), b.get(), k);
-    out = pool.integer(std::move(r));
+    out = pool.integer(BigInt::pow(b, k));
   }
   if (out == expr) return std::nullopt;
   return make_firing(rule, expr, out);
@@ -148,12 +142,12 @@ bool mul_factors_collectable(const ExprPool& pool, ExprId expr, const std::vecto
 }  // namespace
 
 ExprId number_node(ExprPool& pool, const BigRat& q) {
-  if (mpz_cmp_ui(mpq_denref(q.get()), 1) == 0) return pool.integer(q.numerator());
+  if (q.is_integer()) return pool.integer(q.numerator());
   return pool.rational(q.numerator(), q.denominator());
 }
 
 ExprId make_pow(const BigInt& exponent, ExprId base, ExprPool& pool) {
-  if (mpz_cmp_si(exponent.get(), 1) == 0) return base;
+  if (exponent == 1) return base;
   return pool.pow(base, pool.integer(exponent));
 }
 
@@ -177,7 +171,7 @@ std::pair<BigInt, ExprId> split_integer_coefficient(ExprId id, ExprPool& pool) {
   for (ExprId f : factors) {
     const ExprNode& fn = pool.node(f);
     if (fn.kind() == NodeKind::Integer) {
-      mpz_mul(coefficient.get_mutable(), coefficient.get(), fn.as<IntegerNode>().value.get());
+      coefficient *= fn.as<IntegerNode>().value;
     } else {
       rest.push_back(f);
     }
@@ -202,8 +196,7 @@ std::optional<RuleFiring> CollectAddTermsRule::apply(ExprId expr, ExprPool& pool
     if (inserted) {
       sums.emplace_back(rest, std::move(c));
     } else {
-      BigInt& acc = sums[it->second].second;
-      mpz_add(acc.get_mutable(), acc.get(), c.get());
+      sums[it->second].second += c;
     }
   }
   bool any_zero = false;
@@ -215,7 +208,7 @@ std::optional<RuleFiring> CollectAddTermsRule::apply(ExprId expr, ExprPool& pool
     if (c.is_zero()) continue;
     if (rest == one) {
       out.push_back(pool.integer(c));
-    } else if (mpz_cmp_si(c.get(), 1) == 0) {
+    } else if (c == 1) {
       out.push_back(rest);
     } else {
       out.push_back(pool.mul({pool.integer(c), rest}));
@@ -252,16 +245,14 @@ std::optional<RuleFiring> CollectMulFactorsRule::apply(ExprId expr, ExprPool& po
       if (inserted) {
         merged.emplace_back(std::move(e), b);
       } else {
-        BigInt& acc = merged[it->second].first;
-        mpz_add(acc.get_mutable(), acc.get(), e.get());
+        merged[it->second].first += e;
       }
     }
     fires = merged.size() < factors.size();
   } else {
     for (auto& [e, b] : entries) {
       if (!merged.empty() && merged.back().second == b) {
-        BigInt& acc = merged.back().first;
-        mpz_add(acc.get_mutable(), acc.get(), e.get());
+        merged.back().first += e;
         fires = true;
       } else {
         merged.emplace_back(std::move(e), b);
@@ -279,7 +270,7 @@ std::optional<RuleFiring> CollectMulFactorsRule::apply(ExprId expr, ExprPool& po
   std::vector<ExprId> out;
   for (const auto& [e, b] : merged) {
     if (e.is_zero()) continue;
-    out.push_back(mpz_cmp_si(e.get(), 1) == 0 ? b : pool.pow(b, pool.integer(e)));
+    out.push_back(e == 1 ? b : pool.pow(b, pool.integer(e)));
   }
   ExprId result = out.empty() ? pool.integer_i64(1) : out.size() == 1 ? out[0] : pool.mul(std::move(out));
   if (result == expr) return std::nullopt;

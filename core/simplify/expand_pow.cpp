@@ -33,15 +33,8 @@ bool read_term(const ExprPool& pool, ExprId term, std::vector<ExprId>& bases,
     const ExprNode& n = pool.node(f);
     switch (n.kind()) {
       case NodeKind::Float: return false;
-      case NodeKind::Integer: {
-        BigRat q;
-        mpq_set_z(q.get_mutable(), n.as<IntegerNode>().value.get());
-        mpq_mul(coefficient.get_mutable(), coefficient.get(), q.get());
-        return true;
-      }
-      case NodeKind::Rational:
-        mpq_mul(coefficient.get_mutable(), coefficient.get(), n.as<RationalNode>().value.get());
-        return true;
+      case NodeKind::Integer: coefficient *= BigRat(n.as<IntegerNode>().value); return true;
+      case NodeKind::Rational: coefficient *= n.as<RationalNode>().value; return true;
       default: break;
     }
     ExprId base = f;
@@ -96,14 +89,10 @@ SparsePoly multinomial_power(const std::vector<std::pair<BigRat, Exponents>>& te
   std::vector<Exponents> ex(k + 1, Exponents(width, 0));
   coef[0] = BigRat(BigInt(1), BigInt(1));
   rem[0] = n;
-  BigRat factor, b;
+  BigRat factor;
   auto extend = [&](size_t i) {  // prefix i+1 from prefix i and the choice a[i]
-    const BigRat& c = terms[i].first;
-    mpz_pow_ui(mpq_numref(factor.get_mutable()), mpq_numref(c.get()), a[i]);
-    mpz_pow_ui(mpq_denref(factor.get_mutable()), mpq_denref(c.get()), a[i]);
-    mpz_bin_uiui(mpq_numref(b.get_mutable()), rem[i], a[i]);  // b's denominator stays 1
-    mpq_mul(coef[i + 1].get_mutable(), coef[i].get(), factor.get());
-    mpq_mul(coef[i + 1].get_mutable(), coef[i + 1].get(), b.get());
+    coef[i + 1].assign_product(coef[i], factor.assign_pow(terms[i].first, a[i]));
+    coef[i + 1] *= BigInt::binomial(rem[i], a[i]);
     for (size_t j = 0; j < width; ++j) ex[i + 1][j] = ex[i][j] + static_cast<int64_t>(a[i]) * terms[i].second[j];
     rem[i + 1] = rem[i] - a[i];
   };
@@ -115,7 +104,7 @@ SparsePoly multinomial_power(const std::vector<std::pair<BigRat, Exponents>>& te
       extend(i);
       if (!coef[k].is_zero()) {
         auto [it, inserted] = out.try_emplace(ex[k], coef[k]);
-        if (!inserted) mpq_add(it->second.get_mutable(), it->second.get(), coef[k].get());
+        if (!inserted) it->second += coef[k];
       }
       // Back to the last position that can still give one less.
       size_t j = i;
@@ -164,7 +153,7 @@ std::optional<RuleFiring> ExpandPowRule::apply(ExprId expr, ExprPool& pool) cons
       largest = std::max(largest, e[slot] < 0 ? -e[slot] : e[slot]);
     }
     auto [it, inserted] = sum.try_emplace(std::move(e), c);
-    if (!inserted) mpq_add(it->second.get_mutable(), it->second.get(), c.get());
+    if (!inserted) it->second += c;
   }
   if (largest >= kMaxExponent / static_cast<int64_t>(power)) return std::nullopt;
   if (sum.empty()) return std::nullopt;
@@ -174,8 +163,7 @@ std::optional<RuleFiring> ExpandPowRule::apply(ExprId expr, ExprPool& pool) cons
   // Coefficients grow to about n * (bits(k) + bits(c)) bits; bound the whole result.
   size_t coefficient_bits = 1;
   for (const auto& [c, e] : base_terms) {
-    coefficient_bits = std::max({coefficient_bits, mpz_sizeinbase(mpq_numref(c.get()), 2),
-                                 mpz_sizeinbase(mpq_denref(c.get()), 2)});
+    coefficient_bits = std::max({coefficient_bits, c.numerator_bits(), c.denominator_bits()});
   }
   const unsigned __int128 estimate = static_cast<unsigned __int128>(multinomial_bound(power, base_terms.size())) *
                                      power * (coefficient_bits + 64 - __builtin_clzll(base_terms.size()));
@@ -206,7 +194,7 @@ std::optional<RuleFiring> ExpandPowRule::apply(ExprId expr, ExprPool& pool) cons
     const Exponents& e = *term.exponents;
     const BigRat& c = *term.coefficient;
     std::vector<ExprId> factors;
-    const bool unit = mpq_cmp_si(c.get(), 1, 1) == 0;
+    const bool unit = c == 1;
     if (!unit) factors.push_back(number_node(pool, c));
     for (size_t i = 0; i < e.size(); ++i) {
       if (e[i] == 0) continue;

@@ -14,7 +14,7 @@ inline bool is_integer_node(const ExprPool& pool, ExprId id) { return pool.kind(
 
 inline bool is_integer_value(const ExprPool& pool, ExprId id, long value) {
   const ExprNode& n = pool.node(id);
-  return n.kind() == NodeKind::Integer && mpz_cmp_si(n.as<IntegerNode>().value.get(), value) == 0;
+  return n.kind() == NodeKind::Integer && n.as<IntegerNode>().value == value;
 }
 
 // The argument of a Func named `name` with exactly one argument.

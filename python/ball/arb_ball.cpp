@@ -28,38 +28,24 @@ const BallObject* ball_self(PyObject* self) {
 
 // An int past 2^53 loses bits on its way to a float. |n − v| exactly, for the
 // int n and the value v it became.
-BigRat integer_error(PyObject* value, mpfr_srcptr v) {
-  BigRat err, m;
-  mpq_set_z(err.get_mutable(), bigint_from_pylong(value).get());
-  mpfr_get_q(m.get_mutable(), v);
-  mpq_sub(err.get_mutable(), err.get(), m.get());
-  mpq_abs(err.get_mutable(), err.get());
-  return err;
+BigRat integer_error(PyObject* value, const BigFloat& v) {
+  BigRat err(bigint_from_pylong(value));
+  err -= v.to_rational();
+  return err.abs();
 }
 
 // Widens the radius by what the int arguments lost in conversion, so the ball
 // still holds the int midpoint with the int radius around it.
 ArbBall with_integer_error(ArbBall ball, PyObject* mid, PyObject* rad) {
-  if (!mpfr_number_p(ball.mid().get()) || !mpfr_number_p(ball.rad().get())) return ball;
+  if (!ball.mid().is_finite() || !ball.rad().is_finite()) return ball;
   BigRat pad;
-  if (PyLong_Check(mid)) pad = integer_error(mid, ball.mid().get());
+  if (PyLong_Check(mid)) pad = integer_error(mid, ball.mid());
   if (rad != nullptr && PyLong_Check(rad)) {
     // The radius is |rad| rounded up from its float; only an int above that float adds.
-    BigFloat r(ball.rad());
-    BigRat excess = integer_error(rad, r.get());
-    BigRat rq;
-    mpfr_get_q(rq.get_mutable(), r.get());
-    BigRat n;
-    mpq_set_z(n.get_mutable(), bigint_from_pylong(rad).get());
-    mpq_abs(n.get_mutable(), n.get());
-    if (mpq_cmp(n.get(), rq.get()) > 0) mpq_add(pad.get_mutable(), pad.get(), excess.get());
+    if (BigRat(bigint_from_pylong(rad).abs()) > ball.rad().to_rational()) pad += integer_error(rad, ball.rad());
   }
-  if (mpq_sgn(pad.get()) == 0) return ball;
-  const uint32_t p = ball.prec();
-  BigFloat rad_out(static_cast<mpfr_prec_t>(p));
-  mpfr_set_q(rad_out.get_mutable(), pad.get(), MPFR_RNDU);
-  mpfr_add(rad_out.get_mutable(), rad_out.get(), ball.rad().get(), MPFR_RNDU);
-  return ArbBall::from_parts(BigFloat(ball.mid()), std::move(rad_out), p);
+  if (!pad.is_zero()) ball.add_to_radius(pad);
+  return ball;
 }
 
 const Param kNewParams[] = {{"mid"}, {"rad", "0.0"}, {"prec", "128"}};
@@ -118,12 +104,8 @@ QV_FAST(ball_contains) {
     const BallObject* b = ball_self(self);
     double v = f64_arg(a[0], "v");
     const ArbBall& ball = b->ball;
-    if (PyLong_Check(a[0]) && mpfr_number_p(ball.mid().get()) && mpfr_number_p(ball.rad().get())) {
-      // An int is tested as itself, not as the float it rounds to.
-      BigRat d = integer_error(a[0], ball.mid().get()), r;
-      mpfr_get_q(r.get_mutable(), ball.rad().get());
-      return PyBool_FromLong(mpq_cmp(d.get(), r.get()) <= 0);
-    }
+    // An int is tested as itself, not as the float it rounds to.
+    if (PyLong_Check(a[0])) return PyBool_FromLong(ball.contains(BigRat(bigint_from_pylong(a[0]))));
     return PyBool_FromLong(ball.contains(v));
   });
 }

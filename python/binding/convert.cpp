@@ -133,7 +133,7 @@ BigInt bigint_from_pylong(PyObject* value) {
   if (sv.size() >= 2 && sv[0] == '0' && (sv[1] == 'x' || sv[1] == 'X')) sv.remove_prefix(2);
   auto parsed = BigInt::from_string(sv, 16);
   if (!parsed) throw_value_error("cannot convert integer");
-  if (negative) mpz_neg(parsed->get_mutable(), parsed->get());
+  if (negative) parsed->negate();
   return std::move(*parsed);
 }
 

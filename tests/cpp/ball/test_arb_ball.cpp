@@ -175,6 +175,30 @@ TEST(ArbBallArith, NegationAndReaders) {
   EXPECT_GT(t.hi_f64(), 1.0);
 }
 
+// Exact membership of rationals, checked against the tests' own exact
+// containment at the ends and just past them.
+TEST(ArbBallArith, RationalMembershipIsExact) {
+  std::mt19937_64 rng(31);
+  for (int trial = 0; trial < 200; ++trial) {
+    ArbBall b = random_ball(rng, 53 + 40 * (trial % 3));
+    for (int t : {-1024, -1023, 0, 1023, 1024}) {
+      const BigRat p = point_in(b, t, 10);
+      EXPECT_EQ(b.contains(p), holds(b, p)) << "seed 31, trial " << trial << ", t " << t;
+    }
+    BigRat past = point_in(b, 1024, 10);
+    past += pow2(-200);
+    EXPECT_FALSE(b.contains(past)) << "seed 31, trial " << trial;
+    // Padding by the excess takes the point in, and rounds the radius up.
+    BigRat excess = past;
+    excess -= point_in(b, 1024, 10);
+    b.add_to_radius(excess);
+    EXPECT_TRUE(b.contains(past)) << "seed 31, trial " << trial;
+  }
+  EXPECT_TRUE(ArbBall::whole_line(53).contains(pow2(3000)));
+  EXPECT_FALSE(ArbBall(NAN, 1, 53).contains(rat(0, 1)));
+  EXPECT_FALSE(ArbBall(INFINITY, 1, 53).contains(rat(1, 3)));
+}
+
 TEST(ArbBallText, Forms) {
   EXPECT_EQ(ArbBall(3.14159265, 0.001, 53).to_string(), "[3.141593 \xC2\xB1 1.00e-3]");
   EXPECT_EQ(ArbBall::zero(53).to_string(), "[0.000000 \xC2\xB1 0.00e0]");

@@ -3,10 +3,13 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <compare>
 #include <limits>
+#include <optional>
 #include <random>
 #include <string>
 #include <utility>
+#include <vector>
 
 #include "core/kernel/bignum.hpp"
 #include "tests/cpp/support/kernel_test_util.hpp"
@@ -245,6 +248,228 @@ TEST(BigFloat, DecimalTextReadsBackExactly) {
     ASSERT_EQ(mpfr_set_str(back.get_mutable(), text.c_str(), 10, MPFR_RNDN), 0) << text;
     EXPECT_TRUE(mpfr_equal_p(back.get(), f.get())) << "seed 99: " << text << " at " << prec;
   }
+}
+
+// Random values of mixed sizes and signs, from a fixed seed.
+class RandomIntegers {
+ public:
+  explicit RandomIntegers(unsigned long seed) : rng_(seed) {
+    gmp_randinit_mt(state_);
+    gmp_randseed_ui(state_, seed);
+  }
+  ~RandomIntegers() { gmp_randclear(state_); }
+  BigInt next(unsigned max_bits = 300) {
+    BigInt v;
+    mpz_urandomb(v.get_mutable(), state_, rng_() % (max_bits + 1));
+    if (rng_() % 2) v.negate();
+    return v;
+  }
+  BigInt nonzero(unsigned max_bits = 300) {
+    BigInt v = next(max_bits);
+    return v.is_zero() ? BigInt(7) : v;
+  }
+  std::mt19937_64& rng() { return rng_; }
+
+ private:
+  std::mt19937_64 rng_;
+  gmp_randstate_t state_;
+};
+
+// The operators checked by identities that hold only when each is right.
+TEST(BigInt, ArithmeticIdentities) {
+  RandomIntegers r(5);
+  for (int trial = 0; trial < 300; ++trial) {
+    SCOPED_TRACE("seed 5, trial " + std::to_string(trial));
+    const BigInt a = r.next(), b = r.next(), c = r.nonzero();
+    BigInt t = a;
+    t += b;
+    EXPECT_EQ(t, a + b);
+    t -= b;
+    EXPECT_EQ(t, a);
+    EXPECT_EQ((a - b) + b, a);
+    EXPECT_EQ(a * (b + c), a * b + a * c);
+    EXPECT_EQ(BigInt::divexact(a * c, c), a);
+    BigInt n = a;
+    EXPECT_EQ(n.negate() + a, BigInt(0));
+    EXPECT_EQ(a.abs(), a.sign() < 0 ? BigInt(0) - a : a);
+    // lcm: non-negative, a multiple of both, and lcm·gcd = |a·c| (gcd by quotient).
+    const BigInt l = BigInt::lcm(a, c);
+    EXPECT_GE(l.sign(), 0);
+    if (!a.is_zero()) {
+      const BigInt g = BigInt::divexact((a * c).abs(), l);
+      EXPECT_EQ(BigInt::divexact(a, g) * g, a);
+      EXPECT_EQ(BigInt::divexact(l, a.abs()) * a.abs(), l);
+    }
+    const uint64_t m = r.rng()() % 9, k = r.rng()() % 9;
+    EXPECT_EQ(BigInt::pow(a, m + k), BigInt::pow(a, m) * BigInt::pow(a, k));
+    EXPECT_EQ(a.is_even(), (a.to_string().back() - '0') % 2 == 0);
+    std::vector<char> scratch(3, 'x');
+    EXPECT_EQ(a.write_digits(scratch, 7), a.to_string(7));
+    if (!a.is_zero()) EXPECT_NEAR(a.log2_abs(), double(a.bit_length()) - 0.5, 0.5);
+  }
+  EXPECT_EQ(BigInt(0).log2_abs(), -std::numeric_limits<double>::infinity());
+  // Pascal's rule and the edges of the binomial.
+  for (uint64_t n = 1; n < 70; ++n) {
+    for (uint64_t k = 1; k < n; ++k) {
+      ASSERT_EQ(BigInt::binomial(n, k), BigInt::binomial(n - 1, k - 1) + BigInt::binomial(n - 1, k)) << n << " " << k;
+    }
+    EXPECT_EQ(BigInt::binomial(n, 0), BigInt(1));
+    EXPECT_EQ(BigInt::binomial(n, n + 1), BigInt(0));
+  }
+  EXPECT_EQ(contract_message([] { BigInt::divexact(BigInt(4), BigInt(0)); }), "division by zero");
+}
+
+TEST(BigInt, ComparesWithMachineIntegersExactly) {
+  const BigInt two64 = *BigInt::from_string("18446744073709551616");
+  const int64_t probes[] = {INT64_MIN, INT64_MIN + 1, -2, -1, 0, 1, 2, INT64_MAX - 1, INT64_MAX};
+  for (int64_t v : probes) {
+    const BigInt b(v);
+    for (int64_t w : probes) {
+      EXPECT_EQ(b == w, v == w) << v << " " << w;
+      EXPECT_EQ(b < w, v < w) << v << " " << w;
+      EXPECT_EQ(b > w, v > w) << v << " " << w;
+    }
+    EXPECT_TRUE(two64 > v);
+    EXPECT_TRUE(BigInt(0) - two64 < v);
+  }
+  EXPECT_TRUE(BigInt::from_u64(UINT64_MAX).fits_u64());
+  EXPECT_EQ(BigInt::from_u64(UINT64_MAX).to_u64(), UINT64_MAX);
+  EXPECT_FALSE(two64.fits_u64());
+  EXPECT_FALSE(BigInt(-1).fits_u64());
+  EXPECT_TRUE(BigInt(0).fits_u64());
+  EXPECT_EQ(BigInt(0).to_u64(), 0u);
+}
+
+// Each in-place rational operation against the general product or sum of
+// canonical values; an answer left uncanonical fails the comparison with its
+// canonical rebuild.
+TEST(BigRat, InPlaceOperationsStayCanonical) {
+  RandomIntegers r(11);
+  auto canonical = [](const BigRat& q) { return BigRat(q.numerator(), q.denominator()); };
+  for (int trial = 0; trial < 300; ++trial) {
+    SCOPED_TRACE("seed 11, trial " + std::to_string(trial));
+    const BigRat q(r.next(120), r.nonzero(120));
+    const BigInt k = trial % 7 == 0 ? BigInt(0) : r.next(120);
+    BigRat by_int = q;
+    by_int *= k;
+    BigRat by_rat = q;
+    by_rat *= BigRat(k);
+    EXPECT_EQ(by_int, by_rat);
+    EXPECT_EQ(by_int, canonical(by_int));
+    BigRat plus_int = q;
+    plus_int += k;
+    BigRat plus_rat = q;
+    plus_rat += BigRat(k);
+    EXPECT_EQ(plus_int, plus_rat);
+    EXPECT_EQ(plus_int, canonical(plus_int));
+    BigRat minus = plus_rat;
+    minus -= BigRat(k);
+    EXPECT_EQ(minus, q);
+    const uint64_t e = r.rng()() % 6;
+    BigRat repeated(BigInt(1));
+    for (uint64_t i = 0; i < e; ++i) repeated *= q;
+    EXPECT_EQ(BigRat::pow(q, e), repeated);
+    BigRat product;
+    EXPECT_EQ(product.assign_product(q, plus_rat), [&] {
+      BigRat t = q;
+      t *= plus_rat;
+      return t;
+    }());
+    EXPECT_EQ(q.abs() == q, q.sign() >= 0);
+    EXPECT_EQ(q.is_integer(), q.denominator() == 1);
+    EXPECT_EQ(q <=> k, BigRat(k) < q ? std::strong_ordering::greater
+                       : BigRat(k) == q ? std::strong_ordering::equal
+                                        : std::strong_ordering::less);
+    std::vector<char> scratch;
+    EXPECT_EQ(q.write_numerator(scratch), q.numerator().to_string());
+    EXPECT_EQ(q.write_denominator(scratch, 16), q.denominator().to_string(16));
+  }
+  EXPECT_TRUE(BigRat(BigInt(4), BigInt(4)) == 1);
+  EXPECT_FALSE(BigRat(BigInt(3), BigInt(4)) == 1);
+}
+
+TEST(BigFloat, ExactComparisonsWithIntegersAndRationals) {
+  RandomIntegers r(13);
+  for (int trial = 0; trial < 300; ++trial) {
+    SCOPED_TRACE("seed 13, trial " + std::to_string(trial));
+    const BigRat q(r.next(100), r.nonzero(100));
+    const mpfr_prec_t prec = 2 + mpfr_prec_t(r.rng()() % 150);
+    const BigFloat down = BigFloat::from_rational(q, prec, Round::Down);
+    const BigFloat up = BigFloat::from_rational(q, prec, Round::Up);
+    const BigFloat zero = BigFloat::from_rational(q, prec, Round::TowardZero);
+    // The directed roundings bracket q, and the exact comparison sees it.
+    EXPECT_LE(down.to_rational(), q);
+    EXPECT_GE(up.to_rational(), q);
+    EXPECT_LE(zero.to_rational().abs(), q.abs());
+    EXPECT_LE(BigFloat::compare(down, q), 0);
+    EXPECT_GE(BigFloat::compare(up, q), 0);
+    EXPECT_EQ(BigFloat::compare(down, q) == 0, down.to_rational() == q);
+    EXPECT_TRUE(down <= up);
+    const BigInt n = r.next(100);
+    const BigFloat f = BigFloat::from_integer(n, prec);
+    const BigRat fq = f.to_rational();
+    const int expected = fq == n ? 0 : (fq <=> n) < 0 ? -1 : 1;
+    EXPECT_EQ(BigFloat::compare(f, n), expected);
+  }
+  BigFloat inf(std::numeric_limits<double>::infinity(), 53);
+  EXPECT_EQ(BigFloat::compare(inf, *BigInt::from_string("1" + std::string(400, '0'))), 1);
+  EXPECT_EQ(BigFloat::compare(BigFloat(-inf.to_double(), 53), BigRat(BigInt(-1), BigInt(3))), -1);
+  EXPECT_EQ(contract_message([&] { inf.to_rational(); }), "BigFloat: no rational value for NaN or infinity");
+}
+
+TEST(BigFloat, ParseAcceptsWholeNumbersOnly) {
+  struct Case {
+    const char* text;
+    int base;
+    std::optional<double> value;
+  };
+  const Case cases[] = {
+      {"1.8", 16, 1.5},   {"-2.8", 16, -2.5}, {"8.0@-1", 16, 0.5},  {" 1 \t\n", 16, 1.0}, {"@inf@", 16, INFINITY},
+      {"1e3", 10, 1000.0}, {"1e999999", 10, INFINITY}, {"", 16, std::nullopt}, {"xyz", 16, std::nullopt},
+      {"1.0x", 16, std::nullopt}, {"1.8", 1, std::nullopt}, {"1.8", 63, std::nullopt},
+  };
+  for (const Case& tc : cases) {
+    auto f = BigFloat::parse(tc.text, tc.base, 53);
+    ASSERT_EQ(f.has_value(), tc.value.has_value()) << tc.text;
+    if (f) EXPECT_EQ(f->to_double(), *tc.value) << tc.text;
+  }
+  EXPECT_FALSE(BigFloat::parse(std::string_view("1\0", 2), 10, 53).has_value());
+  auto nan = BigFloat::parse("@NaN@", 16, 53);
+  ASSERT_TRUE(nan.has_value());
+  EXPECT_TRUE(nan->is_nan());
+}
+
+TEST(BigFloat, IdentityKeepsSignedZerosAndPrecisionsApart) {
+  const BigFloat pos(0.0, 53), neg(-0.0, 53), one(1.0, 53), one_wide(1.0, 64);
+  const BigFloat nan(std::nan(""), 53);
+  EXPECT_TRUE(BigFloat::identical(pos, BigFloat(0.0, 53)));
+  EXPECT_FALSE(BigFloat::identical(pos, neg));
+  EXPECT_TRUE(BigFloat::equal_value(pos, neg));
+  EXPECT_FALSE(BigFloat::identical(one, one_wide));
+  EXPECT_TRUE(BigFloat::equal_value(one, one_wide));
+  EXPECT_TRUE(BigFloat::identical(nan, BigFloat(std::nan(""), 53)));
+  EXPECT_FALSE(BigFloat::equal_value(nan, nan));
+  EXPECT_FALSE(nan < one || nan > one || nan <= one || nan >= one);
+  EXPECT_EQ(nan.sign(), 0);
+  EXPECT_EQ(neg.sign(), 0);
+  EXPECT_EQ(BigFloat(-3.0, 53).sign(), -1);
+
+  // max_assign and min_assign replace only with a strictly larger (smaller)
+  // value, rounding it in the given direction.
+  BigFloat m(1.0, 8);
+  m.max_assign(BigFloat(1.0 + 1.0 / 1024, 53), Round::Up);  // needs 11 bits: rounds up at 8
+  EXPECT_EQ(m.to_double(), 1.0 + 1.0 / 128);
+  m.max_assign(nan, Round::Up);
+  EXPECT_EQ(m.to_double(), 1.0 + 1.0 / 128);
+  BigFloat z(0.0, 53);
+  z.min_assign(neg, Round::Down);
+  EXPECT_FALSE(z.sign_bit());
+  z.min_assign(BigFloat(-1.0 / 3, 53), Round::Down);
+  EXPECT_EQ(z.to_double(), -1.0 / 3);
+  BigFloat r(1.0 / 3, 53);
+  r.round_to(8, Round::Down);
+  EXPECT_EQ(r.precision(), 8);
+  EXPECT_LT(r.to_double(), 1.0 / 3);
 }
 
 }  // namespace
