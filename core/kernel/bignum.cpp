@@ -187,6 +187,18 @@ BigRat BigRat::abs() const {
   return r;
 }
 
+BigRat& BigRat::invert() {
+  if (mpq_sgn(v_) == 0) contract_fail("division by zero");
+  mpq_inv(v_, v_);
+  return *this;
+}
+
+BigRat& BigRat::operator/=(const BigRat& b) {
+  if (mpq_sgn(b.v_) == 0) contract_fail("division by zero");
+  mpq_div(v_, v_, b.v_);
+  return *this;
+}
+
 BigRat& BigRat::assign_pow(const BigRat& base, uint64_t exponent) {
   // A canonical fraction's powers stay canonical: no common factor appears.
   mpz_pow_ui(mpq_numref(v_), mpq_numref(base.v_), static_cast<unsigned long>(exponent));

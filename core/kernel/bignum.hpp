@@ -210,6 +210,34 @@ class BigRat {
     return r;
   }
 
+  // Field operations. A zero divisor or a zero inverted is a ContractViolation
+  // "division by zero" (GMP would abort).
+  static BigRat from_i64(int64_t n) { return BigRat(BigInt(n)); }
+  bool is_one() const noexcept { return mpq_cmp_ui(v_, 1, 1) == 0; }
+  BigRat& negate() noexcept {
+    mpq_neg(v_, v_);
+    return *this;
+  }
+  BigRat& invert();
+  BigRat& operator/=(const BigRat& b);
+  // *this -= a · b and *this += a · b; `scratch` holds the product, so a
+  // loop that passes one scratch value allocates nothing once it has grown.
+  BigRat& sub_product(const BigRat& a, const BigRat& b, BigRat& scratch) noexcept {
+    mpq_mul(scratch.v_, a.v_, b.v_);
+    mpq_sub(v_, v_, scratch.v_);
+    return *this;
+  }
+  BigRat& add_product(const BigRat& a, const BigRat& b, BigRat& scratch) noexcept {
+    mpq_mul(scratch.v_, a.v_, b.v_);
+    mpq_add(v_, v_, scratch.v_);
+    return *this;
+  }
+  friend BigRat operator+(BigRat a, const BigRat& b) noexcept { return std::move(a += b); }
+  friend BigRat operator-(BigRat a, const BigRat& b) noexcept { return std::move(a -= b); }
+  friend BigRat operator*(BigRat a, const BigRat& b) noexcept { return std::move(a *= b); }
+  friend BigRat operator/(BigRat a, const BigRat& b) { return std::move(a /= b); }
+  friend BigRat operator-(BigRat a) noexcept { return std::move(a.negate()); }
+
   friend bool operator==(const BigRat& a, const BigRat& b) noexcept { return mpq_equal(a.v_, b.v_) != 0; }
   friend std::strong_ordering operator<=>(const BigRat& a, const BigRat& b) noexcept {
     return mpq_cmp(a.v_, b.v_) <=> 0;

@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "core/kernel/bignum.hpp"
+#include "core/kernel/contract.hpp"
 #include "tests/cpp/support/kernel_test_util.hpp"
 
 namespace quorvane {
@@ -386,6 +387,41 @@ TEST(BigRat, InPlaceOperationsStayCanonical) {
   }
   EXPECT_TRUE(BigRat(BigInt(4), BigInt(4)) == 1);
   EXPECT_FALSE(BigRat(BigInt(3), BigInt(4)) == 1);
+}
+
+// The field operations against the identities they must satisfy: a / b · b
+// = a, a − b + b = a, the fused forms equal the plain ones, and every result
+// is canonical.
+TEST(BigRat, FieldOperations) {
+  RandomIntegers r(17);
+  auto canonical = [](const BigRat& q) { return BigRat(q.numerator(), q.denominator()); };
+  BigRat scratch;
+  for (int trial = 0; trial < 300; ++trial) {
+    SCOPED_TRACE("seed 17, trial " + std::to_string(trial));
+    const BigRat a(r.next(150), r.nonzero(150));
+    const BigRat b(r.nonzero(150), r.nonzero(150));
+    const BigRat q = a / b;
+    EXPECT_EQ(q * b, a);
+    EXPECT_EQ(q, canonical(q));
+    EXPECT_EQ(a - b + b, a);
+    EXPECT_EQ(-a + a, BigRat());
+    BigRat inv = b;
+    inv.invert();
+    EXPECT_EQ(inv * b, BigRat::from_i64(1));
+    EXPECT_TRUE((inv * b).is_one());
+    BigRat fused = a;
+    fused.add_product(a, b, scratch);
+    EXPECT_EQ(fused, a + a * b);
+    fused.sub_product(a, b, scratch);
+    EXPECT_EQ(fused, a);
+    EXPECT_EQ(fused, canonical(fused));
+  }
+  EXPECT_EQ(BigRat::from_i64(INT64_MIN).numerator().to_string(), "-9223372036854775808");
+  EXPECT_FALSE(BigRat::from_i64(-1).is_one());
+  BigRat zero;
+  EXPECT_THROW(zero.invert(), ContractViolation);
+  BigRat one = BigRat::from_i64(1);
+  EXPECT_THROW(one /= zero, ContractViolation);
 }
 
 TEST(BigFloat, ExactComparisonsWithIntegersAndRationals) {
