@@ -27,6 +27,7 @@ CORE_LAYERS = [
     "parse",         # the infix parser
     "pattern",       # the matcher
     "poly",          # polynomials over Z and their conversions
+    "field",         # exact fields (Q, number fields, Q(x), algebraic function fields), dense polynomials over them
     "numeric",       # integer relations among high-precision constants
     "simplify",      # the rule engine and its rules
 ]
