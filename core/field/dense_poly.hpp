@@ -381,7 +381,12 @@ DensePoly<F> poly_pow(const F& f, const DensePoly<F>& p, uint64_t n) {
     check_result_bits(dense_detail::product_bits(f, x, y), "power");
     return poly_mul(f, x, y);
   };
-  return power_by_squaring(std::move(base), n, checked_mul);
+  auto size = [&](const DensePoly<F>& x) {
+    double bits = 0;
+    for (const auto& c : x) bits += static_cast<double>(f.size_bits(c));
+    return bits;
+  };
+  return power_by_squaring(std::move(base), n, checked_mul, size);
 }
 
 // --- the extended Euclidean algorithm ------------------------------------------

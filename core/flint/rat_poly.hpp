@@ -64,6 +64,10 @@ class FlintRatPoly {
   // g = gcd(a, b) monic with s·a + t·b = g; a and b nonzero.
   static XGcd xgcd(const FlintRatPoly& a, const FlintRatPoly& b);
 
+  // For an immediate FLINT call by another owner (or a reference check).
+  const fmpq_poly_struct* get() const noexcept { return v_; }
+  fmpq_poly_struct* get_mutable() noexcept { return v_; }
+
  private:
   fmpq_poly_t v_;
 };
