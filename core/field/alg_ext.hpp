@@ -57,6 +57,21 @@ class AlgExt {
   Element one() const { return from_i64(1); }
   Element zero() const { return Element{}; }
   bool is_zero(const Element& a) const { return poly_degree(base_, a) < 0; }
+  // Fused updates for the dense algorithms' inner loops: the product is
+  // accumulated into r coefficient by coefficient and r reduced once, with no
+  // intermediate element. scratch[0] serves the base field's own fused forms.
+  void add_to(Element& r, const Element& a) const {
+    if (r.size() < a.size()) r.resize(a.size(), base_.zero());
+    for (size_t i = 0; i < a.size(); ++i) field_add_to(base_, r[i], a[i]);
+    r = reduce(std::move(r));
+  }
+  void sub_product(Element& r, const Element& a, const Element& b, Element& scratch) const {
+    accumulate_product(r, a, b, scratch, true);
+  }
+  void add_product(Element& r, const Element& a, const Element& b, Element& scratch) const {
+    accumulate_product(r, a, b, scratch, false);
+  }
+
   uint64_t size_bits(const Element& a) const {
     uint64_t bits = 0;
     for (const auto& c : a) bits += base_.size_bits(c);
@@ -64,6 +79,23 @@ class AlgExt {
   }
 
  private:
+  void accumulate_product(Element& r, const Element& a, const Element& b, Element& scratch, bool subtract) const {
+    if (a.empty() || b.empty()) return;
+    if (r.size() < a.size() + b.size() - 1) r.resize(a.size() + b.size() - 1, base_.zero());
+    if (scratch.empty()) scratch.push_back(base_.zero());
+    for (size_t i = 0; i < a.size(); ++i) {
+      if (base_.is_zero(a[i])) continue;
+      for (size_t j = 0; j < b.size(); ++j) {
+        if (subtract) {
+          field_sub_product(base_, r[i + j], a[i], b[j], scratch[0]);
+        } else {
+          field_add_product(base_, r[i + j], a[i], b[j], scratch[0]);
+        }
+      }
+    }
+    r = reduce(std::move(r));
+  }
+
   F base_;
   DensePoly<F> modulus_;
   std::optional<FieldElement<F>> lc_inv_;  // absent for a monic modulus

@@ -2,7 +2,35 @@
 
 #include <utility>
 
+#include "core/field/coprime_certificate.hpp"
+#include "core/flint/poly.hpp"
+
 namespace quorvane {
+
+namespace {
+
+// Irreducibility over Q of a rational polynomial of degree at least 1, by
+// FLINT's factorisation of its primitive integer multiple.
+bool irreducible_over_q(const QPoly& m) {
+  if (m.size() < 2) return false;
+  BigInt den(1);
+  for (const BigRat& c : m) den = BigInt::lcm(den, c.denominator());
+  std::vector<BigInt> integral;
+  for (const BigRat& c : m) integral.push_back(BigInt::divexact(c.numerator() * den, c.denominator()));
+  std::optional<FlintPoly::Factored> f = FlintPoly::from_integer_coeffs(integral).factor();
+  return f && f->factors.size() == 1 && f->factors[0].second == 1 &&
+         f->factors[0].first.degree() == static_cast<int64_t>(m.size()) - 1;
+}
+
+}  // namespace
+
+NumberField::NumberField(QPoly modulus)
+    : AlgExt<RationalField>(RationalField{}, std::move(modulus)), is_field_(irreducible_over_q(this->modulus())) {}
+
+std::optional<NfPoly> NumberField::poly_gcd_kernel(const NfPoly& a, const NfPoly& b) const {
+  if (!is_field_ || !certify_coprime(*this, a, b)) return std::nullopt;
+  return NfPoly{one()};
+}
 
 std::vector<std::vector<BigRat>> NumberField::mul_matrix(const QPoly& a) const {
   const QPoly reduced = reduce(a);

@@ -21,7 +21,10 @@ namespace quorvane {
 
 class NumberField : public AlgExt<RationalField> {
  public:
-  explicit NumberField(QPoly modulus) : AlgExt<RationalField>(RationalField{}, std::move(modulus)) {}
+  explicit NumberField(QPoly modulus);
+
+  // True when the modulus is irreducible over Q, so that K is a field.
+  bool is_field() const noexcept { return is_field_; }
 
   // The n × n rational matrix of multiplication by a, row-major: column i
   // holds the coordinates of a·y^i. A modulus of degree 0 gives [[a mod m]].
@@ -29,6 +32,14 @@ class NumberField : public AlgExt<RationalField> {
   BigRat trace(const QPoly& a) const;
   // The determinant of the multiplication matrix.
   BigRat norm(const QPoly& a) const;
+
+  // The gcd kernel of the dense algorithms: [1] when a modular run proves a
+  // and b coprime (core/field/coprime_certificate.hpp), else absent and the
+  // Euclidean algorithm decides. Only over a field.
+  std::optional<std::vector<QPoly>> poly_gcd_kernel(const std::vector<QPoly>& a, const std::vector<QPoly>& b) const;
+
+ private:
+  bool is_field_ = false;
 };
 
 static_assert(Field<NumberField>);

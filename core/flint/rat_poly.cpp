@@ -12,11 +12,16 @@ FlintRatPoly FlintRatPoly::from_rationals(std::span<const BigRat> coeffs) {
   // FLINT holds an integer numerator polynomial over one common denominator.
   BigInt den(1);
   for (size_t i = 0; i < n; ++i) {
-    if (!coeffs[i].is_zero()) den = BigInt::lcm(den, coeffs[i].denominator());
+    if (!coeffs[i].is_integer()) den = BigInt::lcm(den, coeffs[i].denominator());
   }
   fmpq_poly_fit_length(r.v_, static_cast<slong>(n));
+  const bool integral = den == 1;
   BigInt scaled;
   for (size_t i = 0; i < n; ++i) {
+    if (integral) {
+      fmpz_set_mpz(fmpq_poly_numref(r.v_) + i, mpq_numref(coeffs[i].get()));
+      continue;
+    }
     mpz_divexact(scaled.get_mutable(), den.get(), mpq_denref(coeffs[i].get()));
     mpz_mul(scaled.get_mutable(), scaled.get(), mpq_numref(coeffs[i].get()));
     fmpz_set_mpz(fmpq_poly_numref(r.v_) + i, scaled.get());
@@ -30,9 +35,11 @@ FlintRatPoly FlintRatPoly::from_rationals(std::span<const BigRat> coeffs) {
 std::vector<BigRat> FlintRatPoly::to_rationals() const {
   const slong n = fmpq_poly_length(v_);
   std::vector<BigRat> out(static_cast<size_t>(n));
+  const bool integral = fmpz_is_one(fmpq_poly_denref(v_));
   for (slong i = 0; i < n; ++i) {
     mpq_ptr q = out[static_cast<size_t>(i)].get_mutable();
     fmpz_get_mpz(mpq_numref(q), fmpq_poly_numref(v_) + i);
+    if (integral) continue;  // n/1 is canonical already
     fmpz_get_mpz(mpq_denref(q), fmpq_poly_denref(v_));
     mpq_canonicalize(q);
   }

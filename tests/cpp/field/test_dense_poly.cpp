@@ -9,30 +9,13 @@
 #include "core/field/dense_poly.hpp"
 #include "tests/cpp/support/field_fixtures.hpp"
 #include "tests/cpp/support/kernel_test_util.hpp"
+#include "tests/cpp/support/plain_rational_field.hpp"
 
 namespace quorvane {
 namespace {
 
 using namespace test;
 using testing::contract_message;
-
-// The rationals without their FLINT kernels: the generic algorithms alone.
-struct PlainRationalField {
-  using Element = BigRat;
-  RationalField q;
-  bool eq(const BigRat& a, const BigRat& b) const { return q.eq(a, b); }
-  BigRat add(const BigRat& a, const BigRat& b) const { return q.add(a, b); }
-  std::optional<BigRat> inv(const BigRat& a) const { return q.inv(a); }
-  BigRat mul(const BigRat& a, const BigRat& b) const { return q.mul(a, b); }
-  BigRat neg(const BigRat& a) const { return q.neg(a); }
-  BigRat one() const { return q.one(); }
-  BigRat sub(const BigRat& a, const BigRat& b) const { return q.sub(a, b); }
-  BigRat zero() const { return q.zero(); }
-  bool is_zero(const BigRat& a) const { return q.is_zero(a); }
-  BigRat from_i64(int64_t n) const { return q.from_i64(n); }
-  uint64_t size_bits(const BigRat& a) const { return q.size_bits(a); }
-};
-static_assert(Field<PlainRationalField>);
 
 const RationalField kQ{};
 

@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "core/field/coprime_certificate.hpp"
 #include "tests/cpp/support/algebraic_reference.hpp"
 #include "tests/cpp/support/field_fixtures.hpp"
 #include "tests/cpp/support/kernel_test_util.hpp"
@@ -80,6 +81,35 @@ TEST(NumberField, PolynomialsOverTheField) {
   EXPECT_TRUE(nf_poly_eq(k, nf_poly_derivative(k, nf_poly_integrate(k, p)), p));
   EXPECT_EQ(nf_poly_sub(k, p, p), NfPoly{});
   EXPECT_EQ(nf_poly_add(k, p, nf_poly_scale(k, p, qp_int({-1}))), NfPoly{});
+}
+
+// The coprimality certificate agrees with the Euclidean algorithm: it proves
+// coprime pairs coprime, never a pair with a common factor, and stays out of
+// a K that is not a field.
+TEST(NumberField, CoprimeCertificate) {
+  const NumberField k(qp_int({-7, 3, 0, 2}));
+  ASSERT_TRUE(k.is_field());
+  RandomRationals r(2718);
+  auto random_nf = [&](int degree) {
+    NfPoly p;
+    for (int i = 0; i <= degree; ++i) p.push_back(k.reduce(r.poly(2, 12)));
+    if (p.back().empty()) p.back() = qp_int({1});
+    return p;
+  };
+  for (int trial = 0; trial < 10; ++trial) {
+    SCOPED_TRACE("seed 2718, trial " + std::to_string(trial));
+    const NfPoly a = random_nf(1 + trial % 5), b = random_nf(1 + trial % 3), h = random_nf(1);
+    const bool coprime = poly_degree(k, *poly_try_gcd(AlgExt<RationalField>(RationalField{}, k.modulus()), a, b)) == 0;
+    EXPECT_EQ(certify_coprime(k, a, b), coprime);
+    EXPECT_FALSE(certify_coprime(k, nf_poly_mul(k, a, h), nf_poly_mul(k, b, h)));
+    EXPECT_EQ(nf_poly_gcd(k, nf_poly_mul(k, a, h), nf_poly_mul(k, b, h)),
+              nf_poly_mul(k, *nf_poly_gcd(k, a, b), *nf_poly_monic(k, h)));
+  }
+  // Denominators divisible by the first primes tried do not fool it.
+  const BigRat tiny(BigInt(1), BigInt::pow(BigInt(2), 200) * BigInt(4611686018427387847));
+  EXPECT_TRUE(certify_coprime(k, NfPoly{QPoly{tiny}, qp_int({1})}, NfPoly{qp_int({1}), qp_int({0, 1}), qp_int({1})}));
+  EXPECT_FALSE(NumberField(qp_int({-1, 0, 1})).is_field());
+  EXPECT_FALSE(NumberField(qp_int({4, 0, 4, 0, 1})).is_field());  // (y^2 + 2)^2
 }
 
 struct Modulus {

@@ -1,0 +1,182 @@
+// Exact fields: gcd and extended gcd of random degree-200 polynomials over Q
+// (our dense algorithms, which hand such sizes to FLINT, against fmpq_poly
+// called directly, and the generic Euclidean algorithm alone) and over
+// Q(sqrt 2) (the generic algorithm over the number field); then the
+// crossovers that set kFlintMulLength, kFlintDivisionLength and
+// kFlintGcdLength (core/field/rational_field.hpp): the generic algorithm
+// against the FLINT kernel at growing lengths. Answers are compared before
+// anything is timed.
+#include <benchmark/benchmark.h>
+
+#include <flint/fmpq_poly.h>
+
+#include <random>
+#include <span>
+
+#include "core/field/number_field.hpp"
+#include "core/field/qpoly.hpp"
+#include "core/flint/rat_poly.hpp"
+#include "core/kernel/contract.hpp"
+#include "tests/cpp/support/plain_rational_field.hpp"
+
+namespace quorvane {
+namespace {
+
+const test::PlainRationalField kPlain{};
+
+// Integer coefficients in [−100, 100], leading one nonzero.
+QPoly random_qpoly(uint64_t seed, int degree) {
+  std::mt19937_64 rng(seed);
+  std::uniform_int_distribution<int64_t> c(-100, 100);
+  QPoly p;
+  for (int i = 0; i <= degree; ++i) p.push_back(BigRat::from_i64(c(rng)));
+  if (p.back().is_zero()) p.back() = BigRat::from_i64(1);
+  return p;
+}
+
+// Elements a + b·sqrt 2 with a, b in [−100, 100].
+NfPoly random_nfpoly(uint64_t seed, int degree) {
+  std::mt19937_64 rng(seed);
+  std::uniform_int_distribution<int64_t> c(-100, 100);
+  NfPoly p;
+  for (int i = 0; i <= degree; ++i) p.push_back(qpoly_trim(QPoly{BigRat::from_i64(c(rng)), BigRat::from_i64(c(rng))}));
+  if (p.back().empty()) p.back() = qpoly_one();
+  return p;
+}
+
+FlintRatPoly to_flint(const QPoly& p) { return FlintRatPoly::from_rationals(std::span<const BigRat>(p)); }
+
+void require(bool ok, const char* what) {
+  if (!ok) contract_fail(std::string("bench_field: ") + what);
+}
+
+// --- Q, degree 200 ---------------------------------------------------------------
+
+void BM_QGcd200_Flint(benchmark::State& state) {
+  FlintRatPoly a = to_flint(random_qpoly(1, 200)), b = to_flint(random_qpoly(2, 200));
+  for (auto _ : state) {
+    fmpq_poly_t g;
+    fmpq_poly_init(g);
+    fmpq_poly_gcd(g, a.get(), b.get());
+    benchmark::DoNotOptimize(g->length);
+    fmpq_poly_clear(g);
+  }
+}
+void BM_QGcd200_Field(benchmark::State& state) {
+  QPoly a = random_qpoly(1, 200), b = random_qpoly(2, 200);
+  require(to_flint(qpoly_gcd(a, b)) == FlintRatPoly::gcd(to_flint(a), to_flint(b)), "gcd differs from FLINT's");
+  for (auto _ : state) benchmark::DoNotOptimize(qpoly_gcd(a, b));
+}
+void BM_QGcd200_GenericEuclid(benchmark::State& state) {
+  QPoly a = random_qpoly(1, 200), b = random_qpoly(2, 200);
+  require(*poly_try_gcd(kPlain, a, b) == qpoly_gcd(a, b), "generic gcd differs");
+  for (auto _ : state) benchmark::DoNotOptimize(poly_try_gcd(kPlain, a, b));
+}
+void BM_QXgcd200_Flint(benchmark::State& state) {
+  FlintRatPoly a = to_flint(random_qpoly(1, 200)), b = to_flint(random_qpoly(2, 200));
+  for (auto _ : state) {
+    fmpq_poly_t g, s, t;
+    fmpq_poly_init(g);
+    fmpq_poly_init(s);
+    fmpq_poly_init(t);
+    fmpq_poly_xgcd(g, s, t, a.get(), b.get());
+    benchmark::DoNotOptimize(s->length);
+    fmpq_poly_clear(g);
+    fmpq_poly_clear(s);
+    fmpq_poly_clear(t);
+  }
+}
+void BM_QXgcd200_Field(benchmark::State& state) {
+  QPoly a = random_qpoly(1, 200), b = random_qpoly(2, 200);
+  QPolyXgcd x = qpoly_xgcd(a, b);
+  require(qpoly_eq(qpoly_add(qpoly_mul(x.s, a), qpoly_mul(x.t, b)), x.g), "Bezout identity fails");
+  for (auto _ : state) benchmark::DoNotOptimize(qpoly_xgcd(a, b));
+}
+void BM_QXgcd200_GenericEuclid(benchmark::State& state) {
+  QPoly a = random_qpoly(1, 200), b = random_qpoly(2, 200);
+  PolyXgcd<test::PlainRationalField> x = poly_xgcd(kPlain, a, b);
+  QPolyXgcd y = qpoly_xgcd(a, b);
+  require(x.g == y.g && x.s == y.s && x.t == y.t, "generic xgcd differs");
+  for (auto _ : state) benchmark::DoNotOptimize(poly_xgcd(kPlain, a, b));
+}
+BENCHMARK(BM_QGcd200_Flint)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_QGcd200_Field)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_QGcd200_GenericEuclid)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_QXgcd200_Flint)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_QXgcd200_Field)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_QXgcd200_GenericEuclid)->Unit(benchmark::kMillisecond);
+
+// --- Q(sqrt 2) -------------------------------------------------------------------
+
+// Random polynomials are coprime: the modular certificate settles them.
+void BM_Sqrt2GcdRandom(benchmark::State& state) {
+  const NumberField k(QPoly{BigRat::from_i64(-2), BigRat(), BigRat::from_i64(1)});
+  const int degree = static_cast<int>(state.range(0));
+  NfPoly a = random_nfpoly(1, degree), b = random_nfpoly(2, degree);
+  require(nf_poly_eq(k, *nf_poly_gcd(k, a, b), NfPoly{qpoly_one()}), "random polynomials over Q(sqrt 2) not coprime");
+  for (auto _ : state) benchmark::DoNotOptimize(nf_poly_gcd(k, a, b));
+}
+// A planted common factor of degree 3: the Euclidean algorithm over K.
+void BM_Sqrt2GcdPlanted(benchmark::State& state) {
+  const NumberField k(QPoly{BigRat::from_i64(-2), BigRat(), BigRat::from_i64(1)});
+  const int degree = static_cast<int>(state.range(0));
+  NfPoly h = random_nfpoly(7, 3);
+  NfPoly a = nf_poly_mul(k, h, random_nfpoly(3, degree - 3)), b = nf_poly_mul(k, h, random_nfpoly(4, degree - 3));
+  std::optional<NfPoly> g = nf_poly_gcd(k, a, b);
+  require(g && nf_poly_eq(k, *g, *nf_poly_monic(k, h)), "gcd over Q(sqrt 2) misses the planted factor");
+  for (auto _ : state) benchmark::DoNotOptimize(nf_poly_gcd(k, a, b));
+}
+void BM_Sqrt2Xgcd(benchmark::State& state) {
+  const NumberField k(QPoly{BigRat::from_i64(-2), BigRat(), BigRat::from_i64(1)});
+  const int degree = static_cast<int>(state.range(0));
+  NfPoly a = random_nfpoly(5, degree), b = random_nfpoly(6, degree);
+  PolyXgcd<NumberField> x = poly_xgcd(k, a, b);
+  require(nf_poly_eq(k, nf_poly_add(k, nf_poly_mul(k, x.s, a), nf_poly_mul(k, x.t, b)), x.g), "Bezout fails");
+  for (auto _ : state) benchmark::DoNotOptimize(poly_xgcd(k, a, b));
+}
+BENCHMARK(BM_Sqrt2GcdRandom)->Arg(200)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_Sqrt2GcdPlanted)->Arg(50)->Arg(100)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_Sqrt2Xgcd)->Arg(50)->Arg(100)->Unit(benchmark::kMillisecond);
+
+// --- crossovers (the FLINT side pays the conversions the kernels pay) ------------------------------------------------------------------
+
+void BM_Mul_Generic(benchmark::State& state) {
+  QPoly a = random_qpoly(11, static_cast<int>(state.range(0)) - 1), b = random_qpoly(12, static_cast<int>(state.range(0)) - 1);
+  for (auto _ : state) benchmark::DoNotOptimize(poly_mul(kPlain, a, b));
+}
+void BM_Mul_Flint(benchmark::State& state) {
+  QPoly a = random_qpoly(11, static_cast<int>(state.range(0)) - 1), b = random_qpoly(12, static_cast<int>(state.range(0)) - 1);
+  for (auto _ : state) benchmark::DoNotOptimize((to_flint(a) * to_flint(b)).to_rationals());
+}
+// A dividend of twice the divisor's length, the shape of a reduction.
+void BM_DivRem_Generic(benchmark::State& state) {
+  const int n = static_cast<int>(state.range(0));
+  QPoly a = random_qpoly(13, 2 * n - 1), b = random_qpoly(14, n - 1);
+  for (auto _ : state) benchmark::DoNotOptimize(poly_divrem(kPlain, a, b));
+}
+void BM_DivRem_Flint(benchmark::State& state) {
+  const int n = static_cast<int>(state.range(0));
+  QPoly a = random_qpoly(13, 2 * n - 1), b = random_qpoly(14, n - 1);
+  for (auto _ : state) {
+    FlintRatPoly::DivRem d = FlintRatPoly::divrem(to_flint(a), to_flint(b));
+    benchmark::DoNotOptimize(d.quotient.to_rationals());
+    benchmark::DoNotOptimize(d.remainder.to_rationals());
+  }
+}
+void BM_Gcd_Generic(benchmark::State& state) {
+  QPoly a = random_qpoly(15, static_cast<int>(state.range(0)) - 1), b = random_qpoly(16, static_cast<int>(state.range(0)) - 1);
+  for (auto _ : state) benchmark::DoNotOptimize(poly_try_gcd(kPlain, a, b));
+}
+void BM_Gcd_Flint(benchmark::State& state) {
+  QPoly a = random_qpoly(15, static_cast<int>(state.range(0)) - 1), b = random_qpoly(16, static_cast<int>(state.range(0)) - 1);
+  for (auto _ : state) benchmark::DoNotOptimize(FlintRatPoly::gcd(to_flint(a), to_flint(b)).to_rationals());
+}
+BENCHMARK(BM_Mul_Generic)->RangeMultiplier(2)->Range(4, 64);
+BENCHMARK(BM_Mul_Flint)->RangeMultiplier(2)->Range(4, 64);
+BENCHMARK(BM_DivRem_Generic)->RangeMultiplier(2)->Range(4, 64);
+BENCHMARK(BM_DivRem_Flint)->RangeMultiplier(2)->Range(4, 64);
+BENCHMARK(BM_Gcd_Generic)->DenseRange(2, 10, 2);
+BENCHMARK(BM_Gcd_Flint)->DenseRange(2, 10, 2);
+
+}  // namespace
+}  // namespace quorvane
