@@ -60,9 +60,12 @@ struct RationalField {
 static_assert(Field<RationalField>);
 
 // The operand lengths from which the rationals' polynomial operations go to
-// FLINT (bench/cpp/bench_field.cpp measures the crossovers).
-inline constexpr size_t kFlintMulLength = 24;
-inline constexpr size_t kFlintDivisionLength = 16;
-inline constexpr size_t kFlintGcdLength = 6;
+// FLINT. bench/cpp/bench_field.cpp (BM_Mul_, BM_DivRem_, BM_Gcd_) finds FLINT
+// ahead, conversions included, from two coefficients on (products 5x at four
+// coefficients, gcds 2x at two); a constant factor or divisor is a scaling,
+// which the generic code does without converting.
+inline constexpr size_t kFlintMulLength = 2;
+inline constexpr size_t kFlintDivisionLength = 2;
+inline constexpr size_t kFlintGcdLength = 2;
 
 }  // namespace quorvane
