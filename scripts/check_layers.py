@@ -33,10 +33,7 @@ CORE_LAYERS = [
 ]
 CORE_FILES = {"version.hpp", "version.cpp"}  # may be included from anywhere
 # Known exceptions, each to be removed by the change that mends it.
-ALLOWED = {
-    # Primitive::display still renders its arguments with the plain printer.
-    ("core/primitive/builtins.cpp", "core/render/display.hpp"),
-}
+ALLOWED = set()
 
 INCLUDE = re.compile(r'^\s*#\s*include\s+"([^"]+)"', re.M)
 

@@ -115,8 +115,12 @@ H header_of(const ExprNode& n) {
     case NodeKind::Exists: return H{shape_of(kind) | kWhole, 2, pair_payload(n.as<ExistsNode>().var, n.as<ExistsNode>().body)};
     case NodeKind::BigO: return H{shape_of(kind) | kWhole, 1, pair_payload(n.as<BigONode>().arg, 0)};
     case NodeKind::Func: {
+      // A built-in head with at most two arguments determines the node.
       const auto& f = n.as<FuncNode>();
-      return H{shape_of(kind), static_cast<uint32_t>(f.args.size()), list_payload(f.args)};
+      const FunctionHead head = function_head(f.name);
+      const uint32_t whole = is_builtin_head(head) && f.args.size() <= 2 ? kWhole : 0;
+      return H{shape_of(kind, static_cast<uint8_t>(head)) | whole, static_cast<uint32_t>(f.args.size()),
+               list_payload(f.args)};
     }
     case NodeKind::Piecewise: {
       const auto& pw = n.as<PiecewiseNode>();
@@ -192,6 +196,12 @@ const ExprPool::Header& ExprPool::header(ExprId id) const {
 const ExprNode& ExprPool::node(ExprId id) const { return entry(id).node; }
 
 NodeKind ExprPool::kind(ExprId id) const { return static_cast<NodeKind>(header(id).shape & 0xFF); }
+
+FunctionHead ExprPool::function_head(ExprId id) const {
+  const uint32_t shape = header(id).shape;
+  if ((shape & 0xFF) != static_cast<uint32_t>(NodeKind::Func)) return FunctionHead::Other;
+  return static_cast<FunctionHead>((shape >> 8) & 0xFF);
+}
 
 bool ExprPool::is_commutative(ExprId id) const { return (header(id).shape & kCommutative) != 0; }
 
@@ -393,13 +403,10 @@ bool ExprPool::is_pos_infinity(ExprId id) const {
   return s != nullptr && s->name == kInfinityName;
 }
 
-bool ExprPool::is_sin_call(ExprId id) const {
-  const auto* f = node(id).get_if<FuncNode>();
-  return f != nullptr && f->name == "sin";
-}
+bool ExprPool::is_sin_call(ExprId id) const { return function_head(id) == FunctionHead::Sin; }
 
 bool ExprPool::is_exp_of(ExprId id, ExprId x) const {
-  auto arg = unary_call_arg(id, "exp");
+  auto arg = unary_call_arg(id, FunctionHead::Exp);
   return arg.has_value() && *arg == x;
 }
 
@@ -407,6 +414,13 @@ std::optional<ExprId> ExprPool::unary_call_arg(ExprId id, std::string_view name)
   const auto* f = node(id).get_if<FuncNode>();
   if (f == nullptr || f->args.size() != 1 || f->name != name) return std::nullopt;
   return f->args[0];
+}
+
+std::optional<ExprId> ExprPool::unary_call_arg(ExprId id, FunctionHead head) const {
+  if (!is_builtin_head(head) || function_head(id) != head) return std::nullopt;
+  const auto& f = node(id).as<FuncNode>();
+  if (f.args.size() != 1) return std::nullopt;
+  return f.args[0];
 }
 
 std::optional<BigInt> ExprPool::integer_value(ExprId id) const {
@@ -530,6 +544,11 @@ ExprId ExprPool::func(std::string name, std::vector<ExprId> args) {
   return intern(FuncNode{std::move(name), std::move(args)});
 }
 
+ExprId ExprPool::func(FunctionHead head, std::vector<ExprId> args) {
+  if (!is_builtin_head(head)) contract_fail("ExprPool::func: a call needs a built-in head or a name");
+  return intern(FuncNode{std::string(function_head_name(head)), std::move(args)});
+}
+
 ExprId ExprPool::piecewise(std::vector<std::pair<ExprId, ExprId>> branches, ExprId default_value) {
   return intern(PiecewiseNode{std::move(branches), default_value});
 }
@@ -546,6 +565,15 @@ ExprId ExprPool::root_sum(ExprId poly, ExprId var, ExprId body) { return intern(
 // --- free functions -------------------------------------------------------------
 
 bool has_noncommutative_symbol(const ExprPool& pool, ExprId id) { return !pool.is_commutative(id); }
+
+bool same_function_name(const ExprPool& pool, ExprId a, ExprId b) {
+  const FunctionHead head = pool.function_head(a);
+  if (head != pool.function_head(b)) return false;
+  if (is_builtin_head(head)) return true;
+  const auto* fa = pool.node(a).get_if<FuncNode>();
+  const auto* fb = pool.node(b).get_if<FuncNode>();
+  return fa != nullptr && fb != nullptr && fa->name == fb->name;
+}
 
 std::vector<ExprId> collect_free_symbols(const ExprPool& pool, ExprId id, std::set<ExprId>& symbols) {
   const ExprNode& n = pool.node(id);

@@ -26,6 +26,7 @@
 #include <vector>
 
 #include "core/kernel/contract.hpp"
+#include "core/kernel/function_head.hpp"
 #include "core/kernel/node.hpp"
 
 namespace quorvane {
@@ -54,6 +55,9 @@ class ExprPool {
   bool is_empty() const noexcept { return len() == 0; }
   bool contains(ExprId id) const noexcept { return id < len(); }
   NodeKind kind(ExprId id) const;
+  // The built-in head of a Func node, read from its header without touching
+  // the node; Other for a user function name and for every other kind.
+  FunctionHead function_head(ExprId id) const;
   // Index room for `nodes` nodes in all, so that interning up to that many
   // never regrows the index. A hint: interning beyond it still works. The
   // room is taken at once (8 bytes a slot), so callers bound `nodes` by what
@@ -75,6 +79,7 @@ class ExprPool {
   bool is_sin_call(ExprId id) const;
   bool is_exp_of(ExprId id, ExprId x) const;
   std::optional<ExprId> unary_call_arg(ExprId id, std::string_view name) const;
+  std::optional<ExprId> unary_call_arg(ExprId id, FunctionHead head) const;
   std::optional<BigInt> integer_value(ExprId id) const;
   std::optional<int64_t> as_i64(ExprId id) const;
   std::optional<std::string> symbol_name(ExprId id) const;
@@ -104,6 +109,8 @@ class ExprPool {
   ExprId mul_pair(ExprId a, ExprId b);
   ExprId pow(ExprId base, ExprId exponent);
   ExprId func(std::string name, std::vector<ExprId> args);
+  // A call of a built-in by its head (Other is a ContractViolation: it has no name).
+  ExprId func(FunctionHead head, std::vector<ExprId> args);
   ExprId piecewise(std::vector<std::pair<ExprId, ExprId>> branches, ExprId default_value);
   ExprId lt(ExprId a, ExprId b) { return predicate(PredicateKind::Lt, {a, b}); }
   ExprId le(ExprId a, ExprId b) { return predicate(PredicateKind::Le, {a, b}); }
@@ -163,6 +170,10 @@ class ExprPool {
   // and no flag needs reading.
   std::atomic<bool> any_noncommutative_{false};
 };
+
+// True when a and b are Func nodes of the same function name: built-in heads
+// compare as ids, other names by their text.
+bool same_function_name(const ExprPool& pool, ExprId a, ExprId b);
 
 // True when some Symbol inside the expression has its commutative flag cleared.
 bool has_noncommutative_symbol(const ExprPool& pool, ExprId id);

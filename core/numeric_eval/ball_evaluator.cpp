@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "core/kernel/contract.hpp"
+#include "core/primitive/builtin_table.hpp"
 
 namespace quorvane {
 
@@ -187,12 +188,11 @@ class Run {
         if (!known(fn.args[0], false)) return ask(fn.args[0], false);
         const auto& a = child_value(fn.args[0]);
         if (!a) return finish_value(f, std::nullopt);
-        if (fn.name == "sin") return finish_value(f, a->sin());
-        if (fn.name == "cos") return finish_value(f, a->cos());
-        if (fn.name == "exp") return finish_value(f, a->exp());
-        if (fn.name == "log") return finish_value(f, a->log());
-        if (fn.name == "sqrt") return finish_value(f, a->sqrt());
-        return finish_value(f, std::nullopt);
+        // The argument first, then the head: the row's enclosure, if this
+        // evaluator takes it.
+        const PrimitiveRow* row = builtin_row(pool_.function_head(id));
+        if (row == nullptr || !row->interval_eval || row->numeric_ball == nullptr) return finish_value(f, std::nullopt);
+        return finish_value(f, ((*a).*row->numeric_ball)());
       }
       case NodeKind::Piecewise:
         return advance_piecewise(f, node.as<PiecewiseNode>());

@@ -5,6 +5,7 @@
 
 #include "core/kernel/arity.hpp"
 #include "core/kernel/eval_const.hpp"
+#include "core/primitive/builtin_table.hpp"
 
 namespace quorvane {
 
@@ -25,24 +26,6 @@ struct Frame {
   uint32_t stage;
   double acc;
 };
-
-double gamma_53(double x) {
-  BigFloat t(x, 53);
-  mpfr_gamma(t.get_mutable(), t.get(), MPFR_RNDN);
-  return t.to_double();
-}
-
-std::optional<double> apply_function(const std::string& name, double x) {
-  if (name == "sin") return std::sin(x);
-  if (name == "cos") return std::cos(x);
-  if (name == "tan") return std::tan(x);
-  if (name == "exp") return std::exp(x);
-  if (name == "log") return std::log(x);
-  if (name == "abs") return std::fabs(x);
-  if (name == "sqrt") return std::sqrt(x);
-  if (name == "gamma") return gamma_53(x);
-  return std::nullopt;
-}
 
 bool compare(PredicateKind k, double a, double b) {
   switch (k) {
@@ -172,7 +155,10 @@ class Evaluator {
         if (fn.args.size() != 1) return value(std::nullopt);
         if (!value_ready(fn.args[0], v)) return std::nullopt;
         if (!v) return value(std::nullopt);
-        return value(apply_function(fn.name, *v));
+        // The argument first, then the head: the row's point kernel, if any.
+        const PrimitiveRow* row = builtin_row(pool_.function_head(f.id));
+        if (row == nullptr || row->eval_expr == nullptr) return value(std::nullopt);
+        return value(row->eval_expr(*v));
       }
       case NodeKind::Piecewise:
         return step_piecewise(index, n.as<PiecewiseNode>());

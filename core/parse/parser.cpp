@@ -1,9 +1,10 @@
 #include "core/parse/parser.hpp"
 
-#include <array>
 #include <charconv>
 #include <cstdio>
 #include <vector>
+
+#include "core/primitive/builtin_table.hpp"
 
 namespace quorvane {
 
@@ -16,11 +17,6 @@ struct Token {
   size_t offset;
   std::string_view text;  // Num and Ident only
 };
-
-constexpr std::array<std::string_view, 25> kFunctions = {
-    "sin",  "cos",  "tan",  "exp",  "log",   "abs",   "erf",   "sinh",      "cosh",      "tanh",      "asin",
-    "acos", "atan", "sqrt", "sign", "ceil",  "erfc",  "atan2", "floor",     "round",     "gamma",     "EllipticK",
-    "EllipticE", "EllipticF", "EllipticPi"};
 
 [[noreturn]] void fail(ParseErrorKind kind, std::string message, size_t start, size_t end) {
   throw ParseError(kind, std::move(message), ErrorSpan{start, end});
@@ -240,9 +236,9 @@ class Parser {
   }
 
   ExprId call(const Token& t) {
-    bool known = false;
-    for (std::string_view f : kFunctions) known = known || f == t.text;
-    if (!known) {
+    // The built-ins whose table row admits their name in infix text.
+    const PrimitiveRow* row = builtin_row(function_head(t.text));
+    if (row == nullptr || !row->infix_name) {
       fail(ParseErrorKind::UnknownFunction, "unknown function '" + std::string(t.text) + "'", t.offset,
            t.offset + t.text.size());
     }
@@ -256,7 +252,7 @@ class Parser {
       }
     }
     expect_rparen();
-    return pool_.func(std::string(t.text), std::move(args));
+    return pool_.func(row->head, std::move(args));
   }
 
   void expect_rparen() {

@@ -55,7 +55,7 @@ Leaf match_leaf(const ExprPool& pool, ExprId p, ExprId e, Bindings& b, bool wild
     case NodeKind::Pow:
       return en.kind() == pn.kind() ? Leaf::Descend : Leaf::Failed;
     case NodeKind::Func:
-      return en.kind() == NodeKind::Func && en.as<FuncNode>().name == pn.as<FuncNode>().name &&
+      return en.kind() == NodeKind::Func && same_function_name(pool, p, e) &&
                      en.as<FuncNode>().args.size() == pn.as<FuncNode>().args.size()
                  ? Leaf::Descend
                  : Leaf::Failed;

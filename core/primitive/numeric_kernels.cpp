@@ -5,6 +5,8 @@
 #include <cstdint>
 #include <limits>
 
+#include "core/kernel/bignum.hpp"
+
 namespace quorvane {
 
 namespace {
@@ -61,6 +63,19 @@ std::optional<double> incomplete(double phi, double m, const std::function<doubl
 }
 
 }  // namespace
+
+double erf_approximation(double x) {
+  double t = 1 / (std::fabs(x) * 0.3275911 + 1);
+  double p = ((((1.061405429 * t - 1.453152027) * t + 1.421413741) * t - 0.284496736) * t + 0.254829592) * t;
+  double y = 1 - std::exp(x * (-x)) * p;
+  return x >= 0 ? y : -y;
+}
+
+double gamma_correctly_rounded(double x) {
+  BigFloat t(x, 53);
+  mpfr_gamma(t.get_mutable(), t.get(), MPFR_RNDN);
+  return t.to_double();
+}
 
 double gamma_lanczos(double x) {
   if (x < 0.5) return kPi / (std::sin(kPi * x) * gamma_lanczos(1 - x));

@@ -1,4 +1,4 @@
-// Double-precision kernels of the gamma and elliptic primitives, and the
+// Double-precision kernels of the erf, gamma and elliptic primitives, and the
 // builder of the elliptic square-root factor their derivatives share.
 //
 // All arithmetic is IEEE double with round-to-nearest, in the order written
@@ -15,8 +15,14 @@
 
 namespace quorvane {
 
+// The Abramowitz–Stegun 7.1.26 rational approximation of erf: |error| ≤ 1.5e-7.
+double erf_approximation(double x);
+
 // Lanczos approximation (g = 7, nine coefficients) with the reflection formula below 1/2.
 double gamma_lanczos(double x);
+// MPFR's Gamma of x, rounded once to the nearest double (NaN at the poles
+// 0, −1, −2, ... except ±0, which give ±infinity).
+double gamma_correctly_rounded(double x);
 
 // Complete first kind K(m) by the arithmetic-geometric mean; absent for m ≥ 1.
 std::optional<double> elliptic_k(double m);

@@ -10,6 +10,11 @@
 //   index is {}". Operations that need an exact count return absent instead.
 // - numeric_f64 is IEEE double; numeric_ball returns the rigorous enclosure of
 //   the function over the first argument's ball, or absent.
+// - How a call is displayed is data (arity and display_form); the render
+//   layer applies it (core/render/call_forms.hpp: display_call), so this
+//   layer needs no printer.
+// - The 27 built-ins are rows of one table (builtin_table.hpp); the registry
+//   holds them through this interface beside any primitive registered later.
 #pragma once
 
 #include <memory>
@@ -20,6 +25,7 @@
 
 #include "core/ball/arb_ball.hpp"
 #include "core/kernel/pool.hpp"
+#include "core/primitive/call_form.hpp"
 
 namespace quorvane {
 
@@ -29,7 +35,10 @@ class Primitive {
 
   // The registry key: the name of the Func nodes this primitive answers for.
   virtual const char* name() const = 0;
-  virtual std::string display(std::span<const ExprId> args, const ExprPool& pool) const = 0;
+  // The argument positions it reads; by default every argument.
+  virtual Arity arity() const;
+  // How its calls are displayed; by default name(a, b, ...).
+  virtual CallForm display_form() const;
   virtual std::optional<ExprId> simplify(std::span<const ExprId> args, ExprPool& pool) const;
   // d(call)/d(var).
   virtual std::optional<ExprId> diff_forward(std::span<const ExprId> args, ExprId var, ExprPool& pool) const;
@@ -41,13 +50,5 @@ class Primitive {
   // Name of the Lean lemma stating the derivative; nullptr when none.
   virtual const char* lean_theorem() const;
 };
-
-// The 27 built-ins, in registration order: sin, cos, exp, log, sqrt, tan,
-// sinh, cosh, tanh, asin, acos, atan, erf, erfc, EllipticK, EllipticE,
-// EllipticF, EllipticPi, abs, sign, floor, ceil, round, atan2, gamma, min, max.
-std::vector<std::unique_ptr<Primitive>> builtin_primitives();
-
-// The Abramowitz–Stegun 7.1.26 approximation used by the erf primitive.
-double erf_approximation(double x);
 
 }  // namespace quorvane

@@ -2,6 +2,8 @@
 
 #include <algorithm>
 
+#include "core/primitive/builtin_table.hpp"
+
 namespace quorvane {
 
 PrimitiveRegistry PrimitiveRegistry::default_registry() {

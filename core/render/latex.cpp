@@ -27,20 +27,6 @@ std::string head_or_greek(std::string_view head) {
   return g ? *g : std::string(head);
 }
 
-const char* function_head(const std::string& name) {
-  static const std::pair<const char*, const char*> kHeads[] = {
-      {"sin", "\\sin"},       {"cos", "\\cos"},         {"tan", "\\tan"},
-      {"log", "\\ln"},        {"sinh", "\\sinh"},       {"cosh", "\\cosh"},
-      {"tanh", "\\tanh"},     {"asin", "\\arcsin"},     {"acos", "\\arccos"},
-      {"atan", "\\arctan"},   {"gamma", "\\Gamma"},     {"erf", "\\operatorname{erf}"},
-      {"erfc", "\\operatorname{erfc}"}, {"sign", "\\operatorname{sign}"}, {"round", "\\operatorname{round}"},
-  };
-  for (const auto& [n, head] : kHeads) {
-    if (name == n) return head;
-  }
-  return nullptr;
-}
-
 // Region codes of the marked regions this printer opens.
 constexpr uint8_t kOneByteOrBraced = 0;
 
@@ -52,6 +38,7 @@ const PrinterTokens kLatexTokens = {
     "\\forall ", "\\exists ", " \\, . \\, ",
     "\\mathcal{O}\\!\\left(", "\\right)",
     "\\sum_{", " \\, : \\, ", " = 0} ",
+    "\\!\\left(", "\\right)",
 };
 
 class LatexPrinter : public PrecedencePrinter<LatexPrinter> {
@@ -59,6 +46,8 @@ class LatexPrinter : public PrecedencePrinter<LatexPrinter> {
   using PrecedencePrinter::PrecedencePrinter;
 
   static const PrinterTokens& tokens() { return kLatexTokens; }
+  static const CallForm& form_of(const CallForms& forms) { return forms.latex; }
+  static std::string unknown_head(const std::string& name) { return "\\operatorname{" + name + "}"; }
   static std::string symbol_text(const std::string& name) { return latex_symbol(name); }
   static std::string magnitude_text(mpq_srcptr q) {
     return frac(abs_text(mpq_numref(q)), abs_text(mpq_denref(q)));
@@ -160,50 +149,10 @@ class LatexPrinter : public PrecedencePrinter<LatexPrinter> {
     one_byte_or_braced(p.exponent);
   }
 
-  void expand_func(const FuncNode& f) {
-    const auto& a = f.args;
-    auto need = [&](size_t k) {
-      if (a.size() < k) fail_index_out_of_bounds(a.size(), a.size());
-    };
-    auto wrap = [&](const char* open_text, ExprId arg, const char* close_text) {
-      lit(open_text);
-      node(arg);
-      lit(close_text);
-    };
-    const std::string& name = f.name;
-    if (name == "abs") return need(1), wrap("\\left|", a[0], "\\right|");
-    if (name == "exp") {
-      need(1);
-      lit("e^");
-      one_byte_or_braced(a[0]);
-      return;
-    }
-    if (name == "ceil") return need(1), wrap("\\lceil ", a[0], " \\rceil");
-    if (name == "floor") return need(1), wrap("\\lfloor ", a[0], " \\rfloor");
-    if (name == "sqrt") return need(1), wrap("\\sqrt{", a[0], "}");
-    if (name == "EllipticK") return need(1), wrap("K\\!\\left(", a[0], "\\right)");
-    if (name == "EllipticE" || name == "EllipticF") {
-      need(name == "EllipticE" ? 1 : 2);
-      if (a.size() == 1) return wrap("E\\!\\left(", a[0], "\\right)");
-      wrap(name == "EllipticE" ? "E\\!\\left(" : "F\\!\\left(", a[0], "\\,\\middle|\\,");
-      wrap("", a[1], "\\right)");
-      return;
-    }
-    if (name == "EllipticPi") {
-      need(3);
-      wrap("\\Pi\\!\\left(", a[0], ";");
-      wrap("", a[1], "\\,\\middle|\\,");
-      wrap("", a[2], "\\right)");
-      return;
-    }
-    if (const char* head = function_head(name)) {
-      lit(head);
-    } else {
-      text("\\operatorname{" + name + "}");
-    }
-    lit("\\!\\left(");
-    join(a, ", ", [&](ExprId id) { node(id); });
-    lit("\\right)");
+  // e^a: the exponent bare when it is one byte, else braced.
+  void exponent(ExprId arg) {
+    lit("e^");
+    one_byte_or_braced(arg);
   }
 };
 

@@ -3,15 +3,20 @@
 // Both render a node as text plus a precedence (text_stack.hpp), split a sign
 // off each term of a sum, pull the numeric factors of a product to the front
 // (numeric_factors.hpp) and print predicates, piecewise rows and quantifiers
-// from a table of tokens. A concrete printer supplies the tokens and what
-// differs in substance: symbol names, the magnitude of a rational, the body of
-// a product, powers, functions and the finishing of its marked regions.
+// from a table of tokens. A call is written by the form its function's row in
+// the primitive table gives for the format (call_form.hpp), so no printer
+// names a function. A concrete printer supplies the tokens and what differs in
+// substance: symbol names, the magnitude of a rational, the body of a
+// product, powers, unknown function names, e raised to a power and the
+// finishing of its marked regions.
 #pragma once
 
 #include <span>
 #include <string>
 #include <vector>
 
+#include "core/kernel/arity.hpp"
+#include "core/primitive/builtin_table.hpp"
 #include "core/render/numeric_factors.hpp"
 #include "core/render/text_stack.hpp"
 
@@ -36,6 +41,8 @@ struct PrinterTokens {
   const char* root_sum_open;
   const char* root_sum_colon;
   const char* root_sum_close;
+  const char* call_open;  // around a Call form's arguments
+  const char* call_close;
 };
 
 template <class Printer>
@@ -78,7 +85,7 @@ class PrecedencePrinter : public TextStack<Printer> {
         self().expand_pow(n.template as<PowNode>());
         return;
       case NodeKind::Func:
-        self().expand_func(n.template as<FuncNode>());
+        expand_call(id, n.template as<FuncNode>());
         return;
       case NodeKind::Piecewise: {
         const auto& pw = n.template as<PiecewiseNode>();
@@ -198,6 +205,49 @@ class PrecedencePrinter : public TextStack<Printer> {
     NumericSplit split = split_numeric_factors(this->pool_, factors);
     sign(take_sign(split));
     self().product(split.rest, &split);
+  }
+
+  // The call in the form its row gives for this format; name(a, ...) for a
+  // function without a row.
+  void expand_call(ExprId id, const FuncNode& f) {
+    const PrimitiveRow* row = builtin_row(this->pool_.function_head(id));
+    const CallForm form = row != nullptr ? Printer::form_of(row->forms) : CallForm::call();
+    const auto& a = f.args;
+    auto need = [&](size_t k) {
+      if (a.size() < k) fail_index_out_of_bounds(a.size(), a.size());
+    };
+    switch (form.shape) {
+      case CallForm::Shape::Call:
+        if (form.open != nullptr) {
+          this->lit(form.open);
+        } else {
+          this->text(self().unknown_head(f.name));
+        }
+        this->lit(Printer::tokens().call_open);
+        this->join(a, ", ", [&](ExprId arg) { this->node(arg); });
+        this->lit(Printer::tokens().call_close);
+        return;
+      case CallForm::Shape::Enclose: {
+        need(row->arity.min);
+        const size_t shown = row->arity.shown(a.size());
+        this->lit(form.open);
+        for (size_t i = 0; i < shown; ++i) {
+          if (i > 0) this->lit(form.separators[i == 1 ? 0 : 1]);
+          this->node(a[i]);
+        }
+        this->lit(form.close);
+        return;
+      }
+      case CallForm::Shape::Exponent:
+        need(1);
+        self().exponent(a[0]);
+        return;
+      case CallForm::Shape::Radical:
+        need(1);
+        this->lit(form.open);
+        paren(a[0], 31);
+        return;
+    }
   }
 
   void expand_predicate(const PredicateNode& p) {

@@ -32,15 +32,6 @@ std::string abs_value(mpz_srcptr v, BigInt& a) {
   return a.to_string();
 }
 
-const char* function_head(const std::string& name) {
-  if (name == "log") return "ln";
-  if (name == "gamma") return "Γ";
-  if (name == "asin") return "arcsin";
-  if (name == "acos") return "arccos";
-  if (name == "atan") return "arctan";
-  return nullptr;
-}
-
 // Region codes of the marked regions this printer opens.
 constexpr uint8_t kSuperscriptOrParens = 0;
 
@@ -59,6 +50,7 @@ const PrinterTokens kUnicodeTokens = {
     "∀", "∃", ".",
     "O(", ")",
     "∑_{", ":", "=0} ",
+    "(", ")",
 };
 
 class UnicodePrinter : public PrecedencePrinter<UnicodePrinter> {
@@ -66,6 +58,8 @@ class UnicodePrinter : public PrecedencePrinter<UnicodePrinter> {
   using PrecedencePrinter::PrecedencePrinter;
 
   static const PrinterTokens& tokens() { return kUnicodeTokens; }
+  static const CallForm& form_of(const CallForms& forms) { return forms.unicode; }
+  static const std::string& unknown_head(const std::string& name) { return name; }
   static std::string symbol_text(const std::string& name) {
     auto g = unicode_greek(name);
     return g ? *g : name;
@@ -167,39 +161,12 @@ class UnicodePrinter : public PrecedencePrinter<UnicodePrinter> {
     lit(")");
   }
 
-  void expand_func(const FuncNode& f) {
-    const auto& a = f.args;
-    const std::string& name = f.name;
-    auto wrap = [&](const char* open_text, const char* close_text) {
-      if (a.empty()) fail_index_out_of_bounds(0, 0);
-      lit(open_text);
-      node(a[0]);
-      lit(close_text);
-    };
-    if (name == "abs") return wrap("|", "|");
-    if (name == "floor") return wrap("⌊", "⌋");
-    if (name == "ceil") return wrap("⌈", "⌉");
-    if (name == "sqrt") {
-      if (a.empty()) fail_index_out_of_bounds(0, 0);
-      lit("√");
-      paren(a[0], 31);
-      return;
-    }
-    if (name == "exp") {
-      if (a.empty()) fail_index_out_of_bounds(0, 0);
-      open_region("e^(");
-      node(a[0]);
-      close_region(kSuperscriptOrParens);
-      return;
-    }
-    if (const char* head = function_head(name)) {
-      lit(head);
-    } else {
-      text(name);
-    }
-    lit("(");
-    join(a, ", ", [&](ExprId id) { node(id); });
-    lit(")");
+  // e^a: written after "e^(", it becomes a superscript when every character
+  // of a's text has one (finish_region), else the parenthesis closes.
+  void exponent(ExprId arg) {
+    open_region("e^(");
+    node(arg);
+    close_region(kSuperscriptOrParens);
   }
 };
 

@@ -127,7 +127,7 @@ uint64_t integer_sqrt(uint64_t n) {
 }
 
 std::optional<RuleFiring> SqrtIntegerRule::apply(ExprId expr, ExprPool& pool) const {
-  auto arg = unary_func_arg(pool, expr, "sqrt");
+  auto arg = unary_func_arg(pool, expr, FunctionHead::Sqrt);
   if (!arg) return std::nullopt;
   const ExprNode& a = pool.node(*arg);
   if (a.kind() != NodeKind::Integer) return std::nullopt;
@@ -190,9 +190,9 @@ std::optional<RuleFiring> ExpPowRule::apply(ExprId expr, ExprPool& pool) const {
   const ExprNode& n = pool.node(expr);
   if (n.kind() != NodeKind::Pow) return std::nullopt;
   const auto& p = n.as<PowNode>();
-  auto u = unary_func_arg(pool, p.base, "exp");
+  auto u = unary_func_arg(pool, p.base, FunctionHead::Exp);
   if (!u || !is_integer_node(pool, p.exponent)) return std::nullopt;
-  ExprId out = pool.func("exp", {pool.mul({p.exponent, *u})});
+  ExprId out = pool.func(FunctionHead::Exp, {pool.mul({p.exponent, *u})});
   return fire_if_new(name(), expr, out);
 }
 
@@ -201,7 +201,7 @@ std::optional<RuleFiring> CollectExpRule::apply(ExprId expr, ExprPool& pool) con
   if (n.kind() != NodeKind::Mul) return std::nullopt;
   std::vector<ExprId> args, others;
   for (ExprId f : n.as<MulNode>().factors) {
-    if (auto a = unary_func_arg(pool, f, "exp")) {
+    if (auto a = unary_func_arg(pool, f, FunctionHead::Exp)) {
       args.push_back(*a);
     } else {
       others.push_back(f);
@@ -210,7 +210,7 @@ std::optional<RuleFiring> CollectExpRule::apply(ExprId expr, ExprPool& pool) con
   // exp(a)*exp(b) = exp(a+b) and moving the exps past other factors both
   // need every factor to commute.
   if (args.size() < 2 || !pool.is_commutative(expr)) return std::nullopt;
-  ExprId e = pool.func("exp", {pool.add(std::move(args))});
+  ExprId e = pool.func(FunctionHead::Exp, {pool.add(std::move(args))});
   ExprId out = e;
   if (!others.empty()) {
     others.push_back(e);

@@ -6,23 +6,23 @@
 namespace quorvane {
 
 std::optional<RuleFiring> LogOfExpRule::apply(ExprId expr, ExprPool& pool) const {
-  auto a = unary_func_arg(pool, expr, "log");
+  auto a = unary_func_arg(pool, expr, FunctionHead::Log);
   if (!a) return std::nullopt;
-  auto x = unary_func_arg(pool, *a, "exp");
+  auto x = unary_func_arg(pool, *a, FunctionHead::Exp);
   if (!x) return std::nullopt;
   return make_firing(name(), expr, *x);
 }
 
 std::optional<RuleFiring> ExpOfLogRule::apply(ExprId expr, ExprPool& pool) const {
-  auto a = unary_func_arg(pool, expr, "exp");
+  auto a = unary_func_arg(pool, expr, FunctionHead::Exp);
   if (!a) return std::nullopt;
-  auto x = unary_func_arg(pool, *a, "log");
+  auto x = unary_func_arg(pool, *a, FunctionHead::Log);
   if (!x) return std::nullopt;
   return make_firing(name(), expr, *x);
 }
 
 std::optional<RuleFiring> LogOfProductRule::apply(ExprId expr, ExprPool& pool) const {
-  auto a = unary_func_arg(pool, expr, "log");
+  auto a = unary_func_arg(pool, expr, FunctionHead::Log);
   if (!a) return std::nullopt;
   const ExprNode& n = pool.node(*a);
   if (n.kind() != NodeKind::Mul || n.as<MulNode>().factors.size() < 2) return std::nullopt;
@@ -30,19 +30,19 @@ std::optional<RuleFiring> LogOfProductRule::apply(ExprId expr, ExprPool& pool) c
   std::vector<ExprId> logs;
   std::vector<SideCondition> conditions;
   for (ExprId f : factors) {
-    logs.push_back(pool.func("log", {f}));
+    logs.push_back(pool.func(FunctionHead::Log, {f}));
     conditions.push_back(SideCondition::positive(f));
   }
   return make_firing(name(), expr, pool.add(std::move(logs)), std::move(conditions));
 }
 
 std::optional<RuleFiring> LogOfPowRule::apply(ExprId expr, ExprPool& pool) const {
-  auto a = unary_func_arg(pool, expr, "log");
+  auto a = unary_func_arg(pool, expr, FunctionHead::Log);
   if (!a) return std::nullopt;
   const ExprNode& n = pool.node(*a);
   if (n.kind() != NodeKind::Pow) return std::nullopt;
   const auto& p = n.as<PowNode>();
-  ExprId out = pool.mul({p.exponent, pool.func("log", {p.base})});
+  ExprId out = pool.mul({p.exponent, pool.func(FunctionHead::Log, {p.base})});
   return make_firing(name(), expr, out, {SideCondition::positive(p.base)});
 }
 

@@ -4,7 +4,6 @@
 #pragma once
 
 #include <optional>
-#include <string_view>
 
 #include "core/kernel/pool.hpp"
 
@@ -17,13 +16,9 @@ inline bool is_integer_value(const ExprPool& pool, ExprId id, long value) {
   return n.kind() == NodeKind::Integer && n.as<IntegerNode>().value == value;
 }
 
-// The argument of a Func named `name` with exactly one argument.
-inline std::optional<ExprId> unary_func_arg(const ExprPool& pool, ExprId id, std::string_view name) {
-  const ExprNode& n = pool.node(id);
-  if (n.kind() != NodeKind::Func) return std::nullopt;
-  const auto& f = n.as<FuncNode>();
-  if (f.name != name || f.args.size() != 1) return std::nullopt;
-  return f.args[0];
+// The argument of a call of the built-in `head` with exactly one argument.
+inline std::optional<ExprId> unary_func_arg(const ExprPool& pool, ExprId id, FunctionHead head) {
+  return pool.unary_call_arg(id, head);
 }
 
 }  // namespace quorvane

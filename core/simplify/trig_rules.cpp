@@ -24,27 +24,27 @@ std::optional<ExprId> split_negation(ExprId x, ExprPool& pool) {
 }
 
 std::optional<RuleFiring> SinNegRule::apply(ExprId expr, ExprPool& pool) const {
-  auto x = unary_func_arg(pool, expr, "sin");
+  auto x = unary_func_arg(pool, expr, FunctionHead::Sin);
   if (!x) return std::nullopt;
   auto y = split_negation(*x, pool);
   if (!y) return std::nullopt;
-  ExprId out = pool.mul({pool.integer_i64(-1), pool.func("sin", {*y})});
+  ExprId out = pool.mul({pool.integer_i64(-1), pool.func(FunctionHead::Sin, {*y})});
   return make_firing(name(), expr, out);
 }
 
 std::optional<RuleFiring> CosNegRule::apply(ExprId expr, ExprPool& pool) const {
-  auto x = unary_func_arg(pool, expr, "cos");
+  auto x = unary_func_arg(pool, expr, FunctionHead::Cos);
   if (!x) return std::nullopt;
   auto y = split_negation(*x, pool);
   if (!y) return std::nullopt;
-  return make_firing(name(), expr, pool.func("cos", {*y}));
+  return make_firing(name(), expr, pool.func(FunctionHead::Cos, {*y}));
 }
 
 std::optional<RuleFiring> TanExpandRule::apply(ExprId expr, ExprPool& pool) const {
-  auto x = unary_func_arg(pool, expr, "tan");
+  auto x = unary_func_arg(pool, expr, FunctionHead::Tan);
   if (!x) return std::nullopt;
-  ExprId s = pool.func("sin", {*x});
-  ExprId c = pool.func("cos", {*x});
+  ExprId s = pool.func(FunctionHead::Sin, {*x});
+  ExprId c = pool.func(FunctionHead::Cos, {*x});
   ExprId out = pool.mul({s, pool.pow(c, pool.integer_i64(-1))});
   return make_firing(name(), expr, out);
 }
@@ -67,18 +67,18 @@ std::optional<RuleFiring> SinSqPlusCosSqRule::apply(ExprId expr, ExprPool& pool)
   size_t sin_at = terms.size();
   for (size_t i = 0; i < terms.size(); ++i) {
     auto b = square_base(pool, terms[i]);
-    if (b && pool.kind(*b) == NodeKind::Func && pool.node(*b).as<FuncNode>().name == "sin") {
+    if (b && pool.function_head(*b) == FunctionHead::Sin) {
       sin_at = i;
       break;
     }
   }
   if (sin_at == terms.size()) return std::nullopt;
-  auto x = unary_func_arg(pool, *square_base(pool, terms[sin_at]), "sin");
+  auto x = unary_func_arg(pool, *square_base(pool, terms[sin_at]), FunctionHead::Sin);
   if (!x) return std::nullopt;
   size_t cos_at = terms.size();
   for (size_t i = 0; i < terms.size(); ++i) {
     auto b = square_base(pool, terms[i]);
-    if (b && unary_func_arg(pool, *b, "cos") == x) {
+    if (b && unary_func_arg(pool, *b, FunctionHead::Cos) == x) {
       cos_at = i;
       break;
     }

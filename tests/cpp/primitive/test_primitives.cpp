@@ -6,6 +6,7 @@
 #include <string>
 
 #include "core/kernel/contract.hpp"
+#include "core/render/call_forms.hpp"
 #include "core/render/display.hpp"
 #include "core/primitive/numeric_kernels.hpp"
 #include "core/primitive/registry.hpp"
@@ -41,10 +42,10 @@ TEST(PrimitiveDisplay, Forms) {
       {"atan2", {a, b}, "atan2(a, b)"},
       {"max", {a, pool.add({a, b})}, "max(a, (a + b))"},
   };
-  for (const Case& cs : cases) EXPECT_EQ(registry().get(cs.name)->display(cs.args, pool), cs.text);
+  for (const Case& cs : cases) EXPECT_EQ(display_call(*registry().get(cs.name), cs.args, pool), cs.text);
   std::vector<ExprId> one{a};
   try {
-    registry().get("atan2")->display(one, pool);
+    display_call(*registry().get("atan2"), one, pool);
     FAIL();
   } catch (const ContractViolation& e) {
     EXPECT_STREQ(e.what(), "index out of bounds: the len is 1 but the index is 1");

@@ -3,6 +3,7 @@
 #include <string>
 
 #include "core/primitive/registry.hpp"
+#include "core/render/call_forms.hpp"
 
 namespace quorvane {
 namespace {
@@ -103,7 +104,7 @@ TEST(Registry, SortedListingAndMarkdown) {
 class Custom final : public Primitive {
  public:
   const char* name() const override { return "sin"; }
-  std::string display(std::span<const ExprId>, const ExprPool&) const override { return "custom"; }
+  CallForm display_form() const override { return CallForm::enclose("custom", ""); }
   std::optional<ExprId> diff_forward(std::span<const ExprId> args, ExprId var, ExprPool& pool) const override {
     if (args.size() != 3 || var != args[1]) return std::nullopt;
     return pool.integer_i64(1);
@@ -118,7 +119,7 @@ TEST(Registry, ProbeAndReplacement) {
   EXPECT_EQ(r.capabilities("sin").bits(), Caps::DIFF_FORWARD);
   ExprPool pool;
   std::vector<ExprId> none;
-  EXPECT_EQ(r.get("sin")->display(none, pool), "custom");
+  EXPECT_EQ(display_call(*r.get("sin"), none, pool), "custom");
   PrimitiveRegistry empty;
   EXPECT_EQ(empty.size(), 0u);
 }

@@ -1,0 +1,227 @@
+// The 27 built-in functions as rows of one table, and the Primitive objects
+// the registry holds for them.
+#include "core/primitive/builtin_table.hpp"
+
+#include <cmath>
+#include <iterator>
+
+#include "core/kernel/arity.hpp"
+#include "core/primitive/numeric_kernels.hpp"
+
+namespace quorvane {
+
+Arity Primitive::arity() const { return Arity{0, kAnyArity}; }
+CallForm Primitive::display_form() const { return CallForm::call(); }
+std::optional<ExprId> Primitive::simplify(std::span<const ExprId>, ExprPool&) const { return std::nullopt; }
+std::optional<ExprId> Primitive::diff_forward(std::span<const ExprId>, ExprId, ExprPool&) const {
+  return std::nullopt;
+}
+std::optional<std::vector<ExprId>> Primitive::diff_reverse(std::span<const ExprId>, ExprId, ExprPool&) const {
+  return std::nullopt;
+}
+std::optional<ArbBall> Primitive::numeric_ball(std::span<const ArbBall>) const { return std::nullopt; }
+const char* Primitive::lean_theorem() const { return nullptr; }
+
+namespace {
+
+template <class T>
+const T& at(std::span<const T> args, size_t i) {
+  if (i >= args.size()) fail_index_out_of_bounds(args.size(), i);
+  return args[i];
+}
+
+// A unary kernel from a C function of one double.
+template <double (*F)(double)>
+std::optional<double> unary(std::span<const double> a) {
+  return F(at(a, 0));
+}
+
+double c_sin(double x) { return std::sin(x); }
+double c_cos(double x) { return std::cos(x); }
+double c_exp(double x) { return std::exp(x); }
+double c_log(double x) { return std::log(x); }
+double c_sqrt(double x) { return std::sqrt(x); }
+double c_tan(double x) { return std::tan(x); }
+double c_sinh(double x) { return std::sinh(x); }
+double c_cosh(double x) { return std::cosh(x); }
+double c_tanh(double x) { return std::tanh(x); }
+double c_asin(double x) { return std::asin(x); }
+double c_acos(double x) { return std::acos(x); }
+double c_atan(double x) { return std::atan(x); }
+double c_erfc(double x) { return 1 - erf_approximation(x); }
+double c_abs(double x) { return std::fabs(x); }
+double c_sign(double x) { return x < 0 ? -1.0 : (x > 0 ? 1.0 : 0.0); }
+double c_floor(double x) { return std::floor(x); }
+double c_ceil(double x) { return std::ceil(x); }
+double c_round(double x) { return std::round(x); }
+
+// min and max: a NaN operand gives way to the other.
+double pick(double a, double b, bool smaller) {
+  if (std::isnan(a)) return b;
+  if (std::isnan(b)) return a;
+  return smaller ? (b < a ? b : a) : (b > a ? b : a);
+}
+
+std::optional<double> f_elliptic_k(std::span<const double> a) {
+  if (a.size() != 1) return std::nullopt;
+  return elliptic_k(a[0]);
+}
+std::optional<double> f_elliptic_e(std::span<const double> a) {
+  if (a.size() == 1) return elliptic_e_complete(a[0]);
+  if (a.size() == 2) return elliptic_e_incomplete(a[0], a[1]);
+  return std::nullopt;
+}
+std::optional<double> f_elliptic_f(std::span<const double> a) {
+  if (a.size() != 2) return std::nullopt;
+  return elliptic_f(a[0], a[1]);
+}
+std::optional<double> f_elliptic_pi(std::span<const double> a) {
+  if (a.size() != 3) return std::nullopt;
+  return elliptic_pi(a[0], a[1], a[2]);
+}
+std::optional<double> f_atan2(std::span<const double> a) {
+  if (a.size() != 2) return std::nullopt;
+  return std::atan2(a[0], a[1]);
+}
+std::optional<double> f_min(std::span<const double> a) {
+  if (a.size() != 2) return std::nullopt;
+  return pick(a[0], a[1], true);
+}
+std::optional<double> f_max(std::span<const double> a) {
+  if (a.size() != 2) return std::nullopt;
+  return pick(a[0], a[1], false);
+}
+
+using H = FunctionHead;
+using F = CallForm;
+constexpr Arity kOne{1, 1};
+constexpr Arity kTwo{2, 2};
+
+// Forms that differ from name(a, ...) in some format; every other field of
+// CallForms keeps its default.
+constexpr CallForms latex_head(const char* head) { return CallForms{.latex = F::call(head)}; }
+constexpr CallForms heads(const char* latex, const char* unicode) {
+  return CallForms{.latex = F::call(latex), .unicode = F::call(unicode)};
+}
+constexpr const char* kMiddleBar = "\\,\\middle|\\,";
+
+// Columns left out of a row are empty: see primitive_row.hpp for what each
+// consumer does then.
+constexpr PrimitiveRow kRows[] = {
+    {.head = H::Sin, .arity = kOne, .forms = latex_head("\\sin"), .numeric_f64 = unary<c_sin>, .eval_expr = c_sin,
+     .numeric_ball = &ArbBall::sin, .interval_eval = true, .lean_theorem = "Real.sin_deriv"},
+    {.head = H::Cos, .arity = kOne, .forms = latex_head("\\cos"), .numeric_f64 = unary<c_cos>, .eval_expr = c_cos,
+     .numeric_ball = &ArbBall::cos, .interval_eval = true, .lean_theorem = "Real.cos_deriv"},
+    {.head = H::Exp, .arity = kOne, .forms = {.latex = F::exponent(), .unicode = F::exponent()},
+     .numeric_f64 = unary<c_exp>, .eval_expr = c_exp, .numeric_ball = &ArbBall::exp, .interval_eval = true,
+     .lean_theorem = "Real.exp_deriv"},
+    {.head = H::Log, .arity = kOne, .forms = heads("\\ln", "ln"), .numeric_f64 = unary<c_log>, .eval_expr = c_log,
+     .numeric_ball = &ArbBall::log, .interval_eval = true, .lean_theorem = "Real.log_deriv"},
+    {.head = H::Sqrt, .arity = kOne, .forms = {.latex = F::enclose("\\sqrt{", "}"), .unicode = F::radical("√")},
+     .numeric_f64 = unary<c_sqrt>, .eval_expr = c_sqrt, .numeric_ball = &ArbBall::sqrt, .interval_eval = true,
+     .lean_theorem = "Real.sqrt_deriv"},
+    {.head = H::Tan, .arity = kOne, .forms = latex_head("\\tan"), .numeric_f64 = unary<c_tan>, .eval_expr = c_tan,
+     .numeric_ball = &ArbBall::tan, .lean_theorem = "Real.tan_deriv"},
+    {.head = H::Sinh, .arity = kOne, .forms = latex_head("\\sinh"), .numeric_f64 = unary<c_sinh>,
+     .numeric_ball = &ArbBall::sinh, .lean_theorem = "Real.sinh_deriv"},
+    {.head = H::Cosh, .arity = kOne, .forms = latex_head("\\cosh"), .numeric_f64 = unary<c_cosh>,
+     .numeric_ball = &ArbBall::cosh, .lean_theorem = "Real.cosh_deriv"},
+    {.head = H::Tanh, .arity = kOne, .forms = latex_head("\\tanh"), .numeric_f64 = unary<c_tanh>,
+     .numeric_ball = &ArbBall::tanh, .lean_theorem = "Real.tanh_deriv"},
+    {.head = H::Asin, .arity = kOne, .forms = heads("\\arcsin", "arcsin"), .numeric_f64 = unary<c_asin>,
+     .numeric_ball = &ArbBall::asin},
+    {.head = H::Acos, .arity = kOne, .forms = heads("\\arccos", "arccos"), .numeric_f64 = unary<c_acos>,
+     .numeric_ball = &ArbBall::acos},
+    {.head = H::Atan, .arity = kOne, .forms = heads("\\arctan", "arctan"), .numeric_f64 = unary<c_atan>,
+     .numeric_ball = &ArbBall::atan, .lean_theorem = "Real.arctan_deriv"},
+    // The double value is the Abramowitz–Stegun approximation (|error| ≤ 1.5e-7);
+    // the ball is MPFR's erf with a rigorous radius.
+    {.head = H::Erf, .arity = kOne, .numeric_f64 = unary<erf_approximation>, .numeric_ball = &ArbBall::erf},
+    {.head = H::Erfc, .arity = kOne, .numeric_f64 = unary<c_erfc>, .numeric_ball = &ArbBall::erfc},
+    {.head = H::EllipticK, .arity = kOne, .forms = {.latex = F::enclose("K\\!\\left(", "\\right)")},
+     .numeric_f64 = f_elliptic_k},
+    {.head = H::EllipticE, .arity = {1, 2}, .forms = {.latex = F::enclose("E\\!\\left(", "\\right)", kMiddleBar)},
+     .numeric_f64 = f_elliptic_e},
+    {.head = H::EllipticF, .arity = kTwo, .forms = {.latex = F::enclose("F\\!\\left(", "\\right)", kMiddleBar)},
+     .numeric_f64 = f_elliptic_f},
+    {.head = H::EllipticPi, .arity = {3, 3},
+     .forms = {.latex = F::enclose("\\Pi\\!\\left(", "\\right)", ";", kMiddleBar)}, .numeric_f64 = f_elliptic_pi},
+    {.head = H::Abs, .arity = kOne,
+     .forms = {.display = F::enclose("|", "|"), .latex = F::enclose("\\left|", "\\right|"),
+               .unicode = F::enclose("|", "|")},
+     .numeric_f64 = unary<c_abs>, .eval_expr = c_abs, .numeric_ball = &ArbBall::abs},
+    {.head = H::Sign, .arity = kOne, .numeric_f64 = unary<c_sign>},
+    {.head = H::Floor, .arity = kOne,
+     .forms = {.latex = F::enclose("\\lfloor ", " \\rfloor"), .unicode = F::enclose("⌊", "⌋")},
+     .numeric_f64 = unary<c_floor>, .numeric_ball = &ArbBall::floor},
+    {.head = H::Ceil, .arity = kOne,
+     .forms = {.latex = F::enclose("\\lceil ", " \\rceil"), .unicode = F::enclose("⌈", "⌉")},
+     .numeric_f64 = unary<c_ceil>, .numeric_ball = &ArbBall::ceil},
+    {.head = H::Round, .arity = kOne, .numeric_f64 = unary<c_round>},
+    {.head = H::Atan2, .arity = kTwo, .numeric_f64 = f_atan2, .lean_theorem = "Real.arctan2"},
+    // The double value is the Lanczos formula; the point evaluator's is MPFR's
+    // Gamma rounded once.
+    {.head = H::Gamma, .arity = kOne,
+     .forms = {.display = F::call("Γ"), .latex = F::call("\\Gamma"), .unicode = F::call("Γ")},
+     .numeric_f64 = unary<gamma_lanczos>, .eval_expr = gamma_correctly_rounded, .lean_theorem = "Real.Gamma"},
+    {.head = H::Min, .arity = kTwo, .numeric_f64 = f_min, .infix_name = false},
+    {.head = H::Max, .arity = kTwo, .numeric_f64 = f_max, .infix_name = false},
+};
+
+static_assert(std::size(kRows) == kBuiltinHeadCount);
+
+constexpr bool rows_in_head_order() {
+  for (size_t i = 0; i < std::size(kRows); ++i) {
+    if (static_cast<size_t>(kRows[i].head) != i) return false;
+  }
+  return true;
+}
+static_assert(rows_in_head_order(), "builtin_row indexes the table by head");
+
+class Builtin final : public Primitive {
+ public:
+  explicit Builtin(const PrimitiveRow& row) : row_(row) {}
+
+  const char* name() const override { return row_.name().data(); }
+  Arity arity() const override { return row_.arity; }
+  CallForm display_form() const override { return row_.forms.display; }
+
+  std::optional<ExprId> diff_forward(std::span<const ExprId> args, ExprId var, ExprPool& pool) const override {
+    if (row_.diff_forward == nullptr) return std::nullopt;
+    return row_.diff_forward(args, var, pool);
+  }
+
+  std::optional<std::vector<ExprId>> diff_reverse(std::span<const ExprId> args, ExprId adjoint,
+                                                  ExprPool& pool) const override {
+    if (row_.diff_reverse == nullptr) return std::nullopt;
+    return row_.diff_reverse(args, adjoint, pool);
+  }
+
+  std::optional<double> numeric_f64(std::span<const double> args) const override { return row_.numeric_f64(args); }
+
+  std::optional<ArbBall> numeric_ball(std::span<const ArbBall> args) const override {
+    if (row_.numeric_ball == nullptr) return std::nullopt;
+    return (at(args, 0).*row_.numeric_ball)();
+  }
+
+  const char* lean_theorem() const override { return row_.lean_theorem; }
+
+ private:
+  const PrimitiveRow& row_;
+};
+
+}  // namespace
+
+std::span<const PrimitiveRow> builtin_rows() noexcept { return kRows; }
+
+const PrimitiveRow* builtin_row(FunctionHead head) noexcept {
+  return is_builtin_head(head) ? &kRows[static_cast<size_t>(head)] : nullptr;
+}
+
+std::vector<std::unique_ptr<Primitive>> builtin_primitives() {
+  std::vector<std::unique_ptr<Primitive>> out;
+  for (const PrimitiveRow& row : kRows) out.push_back(std::make_unique<Builtin>(row));
+  return out;
+}
+
+}  // namespace quorvane

@@ -1,0 +1,70 @@
+// One row of the table of built-in functions: everything the system knows
+// about one function, a column per consumer.
+//
+// Contract:
+// - A row is constant data (function pointers, texts, flags); the table
+//   (builtin_table.hpp) holds one per FunctionHead, in head order.
+// - Each consumer reads its own column and nothing else: the registry's
+//   operations (numeric_f64, numeric_ball, lean_theorem, the derivative
+//   rules), the point evaluator (eval_expr), the interval evaluator
+//   (interval_eval with numeric_ball), the printers (forms), the infix parser
+//   (infix_name). A column that is empty (null, false) means "this consumer
+//   leaves the function alone", which each consumer documents.
+// - Where a numeric formula is fixed for one path it lives in that path's
+//   column only: gamma's double value is the Lanczos formula in numeric_f64
+//   and MPFR's correctly rounded Gamma in eval_expr; erf's double value is
+//   the Abramowitz–Stegun approximation while its ball is MPFR's rigorous one.
+// - New columns (series, integration, code generation names) are new fields
+//   with an empty default: rows that lack them need no edit, and no evaluator
+//   or printer changes.
+#pragma once
+
+#include <optional>
+#include <span>
+#include <string_view>
+#include <vector>
+
+#include "core/ball/arb_ball.hpp"
+#include "core/kernel/function_head.hpp"
+#include "core/kernel/pool.hpp"
+#include "core/primitive/call_form.hpp"
+
+namespace quorvane {
+
+// The double value of a call; absent for an argument count the function does
+// not take (and the elliptic integrals' domain checks).
+using NumericF64 = std::optional<double> (*)(std::span<const double> args);
+// A one-argument double kernel.
+using UnaryF64 = double (*)(double);
+// The ball enclosure of the function over a ball (ArbBall's member), or absent.
+using BallEnclosure = std::optional<ArbBall> (ArbBall::*)() const;
+// d(call)/d(var), and one contribution per argument for an adjoint.
+using ForwardRule = std::optional<ExprId> (*)(std::span<const ExprId> args, ExprId var, ExprPool& pool);
+using ReverseRule = std::optional<std::vector<ExprId>> (*)(std::span<const ExprId> args, ExprId adjoint,
+                                                           ExprPool& pool);
+
+struct PrimitiveRow {
+  FunctionHead head;
+  Arity arity;      // the argument positions the function reads (and its display shows)
+  CallForms forms;  // display (plain), LaTeX, Unicode
+  // The registry's double value; every row has one.
+  NumericF64 numeric_f64;
+  // The point evaluator's kernel for one argument; null: eval_expr leaves
+  // calls of this function absent.
+  UnaryF64 eval_expr = nullptr;
+  // The rigorous enclosure over the first argument's ball; null: none.
+  BallEnclosure numeric_ball = nullptr;
+  // Whether the interval evaluator encloses calls through numeric_ball.
+  bool interval_eval = false;
+  // The Lean lemma stating the derivative; null: none.
+  const char* lean_theorem = nullptr;
+  // Derivative rules, empty until the differentiation layer supplies them.
+  ForwardRule diff_forward = nullptr;
+  ReverseRule diff_reverse = nullptr;
+  // Whether the infix parser accepts calls written with this name.
+  bool infix_name = true;
+
+  std::string_view name() const noexcept { return function_head_name(head); }
+};
+
+}  // namespace quorvane
