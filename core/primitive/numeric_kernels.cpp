@@ -83,7 +83,15 @@ double gamma_lanczos(double x) {
   double a = kLanczos[0];
   for (int i = 1; i < 9; ++i) a += kLanczos[i] / (z + i);
   double t = (z + 7) + 0.5;
-  return (std::exp(-t) * (std::pow(t, z + 0.5) * kSqrtTwoPi)) * a;
+  const double scaled_power = std::pow(t, z + 0.5) * kSqrtTwoPi;
+  if (std::isinf(scaled_power) && std::isfinite(x)) {
+    // From x ≈ 142.2 the power alone passes the double range while Γ(x)
+    // stays finite up to x ≈ 171.62: take it as the square of its root,
+    // with e^-t between the halves. Below, the order above is kept exactly.
+    const double root = std::pow(t, (z + 0.5) * 0.5);
+    return ((std::exp(-t) * root) * (root * kSqrtTwoPi)) * a;
+  }
+  return (std::exp(-t) * scaled_power) * a;
 }
 
 std::optional<double> elliptic_k(double m) {

@@ -18,7 +18,11 @@ namespace quorvane {
 // The Abramowitz–Stegun 7.1.26 rational approximation of erf: |error| ≤ 1.5e-7.
 double erf_approximation(double x);
 
-// Lanczos approximation (g = 7, nine coefficients) with the reflection formula below 1/2.
+// Lanczos approximation (g = 7, nine coefficients) with the reflection formula
+// below 1/2. Relative error below 2e-13 from 1/2 up to the overflow of Γ at
+// x ≈ 171.62 (+infinity beyond); below 1/2 the reflection through sin(π x),
+// π rounded to a double, adds about 8·2^-52·(1 + |x|)/|sin(π x)|, so near the
+// poles 0, −1, −2, ... the value is large and finite rather than a pole.
 double gamma_lanczos(double x);
 // MPFR's Gamma of x, rounded once to the nearest double (NaN at the poles
 // 0, −1, −2, ... except ±0, which give ±infinity).

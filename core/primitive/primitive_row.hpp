@@ -46,7 +46,7 @@ using ReverseRule = std::optional<std::vector<ExprId>> (*)(std::span<const ExprI
 struct PrimitiveRow {
   FunctionHead head;
   Arity arity;      // the argument positions the function reads (and its display shows)
-  CallForms forms;  // display (plain), LaTeX, Unicode
+  CallForms forms = {};  // display (plain), LaTeX, Unicode
   // The registry's double value; every row has one.
   NumericF64 numeric_f64;
   // The point evaluator's kernel for one argument; null: eval_expr leaves

@@ -2,8 +2,9 @@
 
 #include <random>
 
-#include "core/render/display.hpp"
 #include "core/parse/parser.hpp"
+#include "core/primitive/builtin_table.hpp"
+#include "core/render/display.hpp"
 
 namespace quorvane {
 namespace {
@@ -84,6 +85,8 @@ TEST_F(Parser, RefusesMalformedText) {
       {"x)", "E-PARSE-002", "unexpected token RParen", 1, 2},
       {"f(x)", "E-PARSE-003", "unknown function 'f'", 0, 1},
       {"Sin(x)", "E-PARSE-003", "unknown function 'Sin'", 0, 3},
+      {"min(x, y)", "E-PARSE-003", "unknown function 'min'", 0, 3},  // built-ins the parser does not name
+      {"1 + max(x, y)", "E-PARSE-003", "unknown function 'max'", 4, 7},
       {"()", "E-PARSE-002", "empty parentheses", 0, 1},
       {"(a + b", "E-PARSE-002", "expected RParen but reached end of input", 6, 6},
       {"(a b)", "E-PARSE-002", "expected RParen", 3, 4},
@@ -122,6 +125,24 @@ TEST_F(Parser, ErrorText) {
   } catch (const ParseError& e) {
     EXPECT_EQ(parse_error_text(e), "[E-PARSE-002] empty expression (bytes 0\xE2\x80\x93" "0)");
   }
+}
+
+// The parser names exactly the built-ins whose table row admits their name:
+// every row but min and max.
+TEST_F(Parser, CallsTheBuiltinsTheTableAdmits) {
+  size_t admitted = 0;
+  for (const PrimitiveRow& row : builtin_rows()) {
+    const std::string name(row.name());
+    if (!row.infix_name) {
+      EXPECT_THROW(parse(name + "(x, y)"), ParseError) << name;
+      continue;
+    }
+    ++admitted;
+    const ExprId call = parse(name + "(x, y)");
+    EXPECT_EQ(call, pool.func(name, {x, y})) << name;
+    EXPECT_EQ(pool.function_head(call), row.head) << name;
+  }
+  EXPECT_EQ(admitted, 25u);
 }
 
 // The plain printer's output parses back to the same node for the expressions

@@ -97,6 +97,31 @@ TEST(PrimitiveF64, EdgeCases) {
   EXPECT_NEAR(*f64("EllipticE", {0.5}), 1.3506438810476755, 1e-15);
 }
 
+// The Lanczos formula's power t^(z + 1/2) passes the double range from x ≈ 142.2
+// while Γ(x) is finite up to x ≈ 171.62: the double value used to be +infinity
+// there. It now follows Γ up to its overflow, and below 142.2 it is the
+// formula's value to the last bit.
+TEST(PrimitiveF64, LanczosGammaStaysFiniteUpToTheOverflowOfGamma) {
+  auto plain_order = [](double x) {  // the formula as written, finite below 142.2
+    const double c[9] = {0.9999999999998099,  676.5203681218851,     -1259.1392167224028,
+                         771.3234287776531,   -176.6150291621406,    12.507343278686905,
+                         -0.13857109526572012, 9.984369578019572e-06, 1.5056327351493116e-07};
+    double z = x - 1, a = c[0];
+    for (int i = 1; i < 9; ++i) a += c[i] / (z + i);
+    double t = (z + 7) + 0.5;
+    return (std::exp(-t) * (std::pow(t, z + 0.5) * 2.5066282746310002)) * a;
+  };
+  for (double x : {0.5, 1.0, 7.25, 60.5, 142.0}) EXPECT_EQ(gamma_lanczos(x), plain_order(x)) << x;
+  EXPECT_TRUE(std::isinf(plain_order(150.0)));
+  for (double x : {142.5, 150.0, 160.25, 171.0, 171.6}) {
+    const double reference = gamma_correctly_rounded(x);
+    ASSERT_TRUE(std::isfinite(reference)) << x;
+    EXPECT_NEAR(gamma_lanczos(x), reference, 2e-13 * reference) << x;
+  }
+  EXPECT_EQ(gamma_lanczos(171.7), INFINITY);
+  EXPECT_EQ(gamma_correctly_rounded(171.7), INFINITY);
+}
+
 // Elliptic integrals by identity: F(π/2, m) = K(m), E(π/2, m) = E(m), the
 // Legendre relation, Π(0, φ, m) = F(φ, m), oddness in φ, dE/dφ = Δ(φ, m), and
 // K against MPFR's arithmetic-geometric mean at 256 bits.
