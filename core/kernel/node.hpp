@@ -66,7 +66,7 @@ struct PowNode {
   ExprId exponent;
 };
 struct FuncNode {
-  std::string name;
+  std::string name;  // as written; the pool derives the interned head from it (function_head.hpp)
   std::vector<ExprId> args;
 };
 struct PiecewiseNode {

@@ -11,7 +11,10 @@
 // - A lookup that hits allocates nothing: the index keeps a 32-bit hash tag
 //   beside each id, and a dense 16-byte header per id (kind, child count, the
 //   first two children or a small integer's value) settles most comparisons
-//   before the node itself is read.
+//   before the node itself is read. A Func node's header also holds its
+//   interned head (function_head.hpp), so a call of a built-in is dispatched
+//   without reading its name, and one of at most two arguments is found by
+//   its header alone.
 // - Constructors normalise only Add order, commutative Mul order and rational
 //   canonical form; everything else is stored exactly as given.
 #pragma once
