@@ -81,7 +81,8 @@ void BM_InternCalls(benchmark::State& state) {
 BENCHMARK(BM_InternCalls)->Unit(benchmark::kMillisecond);
 
 void BM_EvalCalls(benchmark::State& state) {
-  static const Name names[] = {{"sin", 1}, {"cos", 1}, {"tan", 1}, {"exp", 1}, {"log", 1}, {"abs", 1}, {"sqrt", 1}, {"gamma", 1}};
+  static const Name names[] = {{"sin", 1}, {"cos", 1}, {"tan", 1},  {"exp", 1},
+                               {"log", 1}, {"abs", 1}, {"sqrt", 1}, {"gamma", 1}};
   static const Calls c(names);
   // gamma and exp of x + i/64 overflow long before i = 20000; compare only
   // when the direct sum is finite, else just that both are infinite.

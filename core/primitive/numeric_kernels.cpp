@@ -166,12 +166,12 @@ std::optional<double> elliptic_quadrature(const std::function<double(double)>& g
 }
 
 ExprId elliptic_derivative(ExprId phi, ExprId m, ExprPool& pool) {
-  ExprId sin_phi = pool.func("sin", {phi});
+  ExprId sin_phi = pool.func(FunctionHead::Sin, {phi});
   ExprId sq = pool.pow(sin_phi, pool.integer_i64(2));
   ExprId msq = pool.mul({m, sq});
   ExprId neg = pool.mul({pool.integer_i64(-1), msq});
   ExprId sum = pool.add({pool.integer_i64(1), neg});
-  return pool.func("sqrt", {sum});
+  return pool.func(FunctionHead::Sqrt, {sum});
 }
 
 }  // namespace quorvane

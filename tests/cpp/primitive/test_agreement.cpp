@@ -278,7 +278,9 @@ std::vector<Case> cases() {
        kAgm, kLibm, {{0.0}, {0.5}, {-1.0}}},
       {H::EllipticE,
        {{-5, 0.99}},
-       [](BigFloat& out, const Args& a) { return elliptic_reference(out, carlson_const(0.0), half_pi(), a[0], Kind::E); },
+       [](BigFloat& out, const Args& a) {
+         return elliptic_reference(out, carlson_const(0.0), half_pi(), a[0], Kind::E);
+       },
        kAgm, kLibm, {{0.0}, {0.5}}},
       {H::EllipticE,
        {{-1.5, 1.5}, {-3, 0.9}},
