@@ -35,16 +35,25 @@ constexpr std::array<uint8_t, kSlots> build_table() {
 
 constexpr std::array<uint8_t, kSlots> kTable = build_table();
 
+constexpr size_t kShortest = 3;  // "sin"
+constexpr size_t kLongest = 10;  // "EllipticPi"
+
 constexpr FunctionHead lookup(std::string_view name) noexcept {
-  if (name.empty()) return FunctionHead::Other;
+  // Most user names are turned away by their length alone.
+  if (name.size() < kShortest || name.size() > kLongest) return FunctionHead::Other;
   for (size_t k = slot_of(name); kTable[k] != kEmpty; k = (k + 1) % kSlots) {
-    if (kNames[kTable[k]] == name) return static_cast<FunctionHead>(kTable[k]);
+    const std::string_view candidate = kNames[kTable[k]];
+    if (candidate.size() != name.size()) continue;
+    size_t i = 0;
+    while (i < name.size() && candidate[i] == name[i]) ++i;
+    if (i == name.size()) return static_cast<FunctionHead>(kTable[k]);
   }
   return FunctionHead::Other;
 }
 
 constexpr bool every_name_finds_its_head() {
   for (size_t i = 0; i < kNames.size(); ++i) {
+    if (kNames[i].size() < kShortest || kNames[i].size() > kLongest) return false;
     if (lookup(kNames[i]) != static_cast<FunctionHead>(i)) return false;
   }
   return true;
