@@ -80,6 +80,23 @@ void BM_InternCalls(benchmark::State& state) {
 }
 BENCHMARK(BM_InternCalls)->Unit(benchmark::kMillisecond);
 
+// The same 20,000 calls interned again: every lookup hits.
+void BM_InternCallHits(benchmark::State& state) {
+  Calls c(kAllNames);
+  std::vector<std::pair<std::string, std::vector<ExprId>>> calls;
+  for (ExprId t : c.pool.node(c.root).as<AddNode>().terms) {
+    const auto& f = c.pool.node(t).as<FuncNode>();
+    calls.emplace_back(f.name, f.args);
+  }
+  const uint32_t before = c.pool.len();
+  for (auto _ : state) {
+    for (const auto& [name, args] : calls) benchmark::DoNotOptimize(c.pool.func(name, args));
+  }
+  if (c.pool.len() != before) state.SkipWithError("a call was not found");
+  state.counters["calls"] = kCalls;
+}
+BENCHMARK(BM_InternCallHits)->Unit(benchmark::kMillisecond);
+
 void BM_EvalCalls(benchmark::State& state) {
   static const Name names[] = {{"sin", 1}, {"cos", 1}, {"tan", 1},  {"exp", 1},
                                {"log", 1}, {"abs", 1}, {"sqrt", 1}, {"gamma", 1}};
