@@ -416,12 +416,6 @@ std::optional<ExprId> ExprPool::unary_call_arg(ExprId id, std::string_view name)
   return f->args[0];
 }
 
-std::optional<ExprId> ExprPool::unary_call_arg(ExprId id, FunctionHead head) const {
-  if (!is_builtin_head(head) || function_head(id) != head) return std::nullopt;
-  const auto& f = node(id).as<FuncNode>();
-  if (f.args.size() != 1) return std::nullopt;
-  return f.args[0];
-}
 
 std::optional<BigInt> ExprPool::integer_value(ExprId id) const {
   const auto* i = node(id).get_if<IntegerNode>();

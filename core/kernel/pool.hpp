@@ -82,7 +82,14 @@ class ExprPool {
   bool is_sin_call(ExprId id) const;
   bool is_exp_of(ExprId id, ExprId x) const;
   std::optional<ExprId> unary_call_arg(ExprId id, std::string_view name) const;
-  std::optional<ExprId> unary_call_arg(ExprId id, FunctionHead head) const;
+  // Inline: the rules ask it of every node they visit, and the header alone
+  // turns most nodes away.
+  std::optional<ExprId> unary_call_arg(ExprId id, FunctionHead head) const {
+    if (!is_builtin_head(head) || function_head(id) != head) return std::nullopt;
+    const auto& f = node(id).as<FuncNode>();
+    if (f.args.size() != 1) return std::nullopt;
+    return f.args[0];
+  }
   std::optional<BigInt> integer_value(ExprId id) const;
   std::optional<int64_t> as_i64(ExprId id) const;
   std::optional<std::string> symbol_name(ExprId id) const;
