@@ -1,13 +1,19 @@
 # Two entry points for a fresh machine:
 #   make demo   system packages, .venv, pip install ., then the tour
 #   make test   the same with the test extras, then every C++ and Python test
+#   make ci     make test, the C++ tests under ASan and UBSan, a short run of each fuzz target
 PYTHON ?= python3
 VENV   := .venv
 PY     := $(VENV)/bin/python
 JOBS   ?= $(shell nproc)
-CTEST_BUILD := build/ctest
+# One CMake build serves the wheel and the C++ tests: pip builds the package
+# in it with the tests switched on, and ctest runs what that build made.
+TEST_BUILD := build/test
+ASAN_BUILD := build/asan
+FUZZ_SECONDS ?= 30
+VENV_CMAKE = $(VENV)/bin/cmake -G Ninja -DCMAKE_MAKE_PROGRAM=$(abspath $(VENV)/bin/ninja)
 
-.PHONY: demo test deps venv install install-test cpp-test py-test bench sanitize clean
+.PHONY: demo test ci deps venv install install-test cpp-test py-test bench sanitize cpp-sanitize fuzz-smoke clean
 
 deps:
 	bash scripts/install-deps.sh
@@ -23,39 +29,47 @@ install: venv
 
 install-test: venv
 	$(PY) -m pip install --quiet cmake ninja
-	$(PY) -m pip install --quiet '.[test]'
+	CMAKE_BUILD_PARALLEL_LEVEL=$(JOBS) $(PY) -m pip install --quiet -C build-dir=$(TEST_BUILD) \
+	  -C cmake.define.QUORVANE_BUILD_TESTS=ON '.[test]'
 
 demo: install
 	$(PY) examples/tour.py
 
 cpp-test: install-test
-	$(VENV)/bin/cmake -S . -B $(CTEST_BUILD) -G Ninja -DCMAKE_MAKE_PROGRAM=$(abspath $(VENV)/bin/ninja) \
-	  -DCMAKE_BUILD_TYPE=Release -DQUORVANE_BUILD_PYTHON=OFF -DQUORVANE_BUILD_TESTS=ON
-	$(VENV)/bin/cmake --build $(CTEST_BUILD) -j $(JOBS)
-	$(VENV)/bin/ctest --test-dir $(CTEST_BUILD) --output-on-failure -j $(JOBS)
+	$(VENV)/bin/ctest --test-dir $(TEST_BUILD) --output-on-failure -j $(JOBS)
 
 py-test: install-test
 	$(PY) -m pytest -q tests/python
 
 test: cpp-test py-test
 
+ci: test cpp-sanitize fuzz-smoke
+
 # C++ and Python tests under AddressSanitizer and UndefinedBehaviorSanitizer
 # (the interpreter is not instrumented: the runtimes are preloaded into it, and
 # PYTHONMALLOC=malloc lets ASan see every Python object, so a reference
 # released once too often shows as a use after free).
+# cpp-sanitize builds and runs only the C++ side (what CI checks).
 SANITIZER_PRELOAD = $(shell gcc -print-file-name=libasan.so):$(shell gcc -print-file-name=libubsan.so)
 sanitize: install-test
-	$(VENV)/bin/cmake -S . -B build/asan -G Ninja -DCMAKE_MAKE_PROGRAM=$(abspath $(VENV)/bin/ninja) \
-	  -DCMAKE_BUILD_TYPE=Debug -DQUORVANE_SANITIZE=ON
-	$(VENV)/bin/cmake --build build/asan -j $(JOBS)
-	$(VENV)/bin/ctest --test-dir build/asan --output-on-failure -j $(JOBS)
-	LD_PRELOAD=$(SANITIZER_PRELOAD) ASAN_OPTIONS=detect_leaks=0 PYTHONMALLOC=malloc PYTHONPATH=build/asan/python \
+	$(VENV_CMAKE) -S . -B $(ASAN_BUILD) -DCMAKE_BUILD_TYPE=Debug -DQUORVANE_SANITIZE=ON -DQUORVANE_BUILD_PYTHON=ON
+	$(VENV)/bin/cmake --build $(ASAN_BUILD) -j $(JOBS)
+	$(VENV)/bin/ctest --test-dir $(ASAN_BUILD) --output-on-failure -j $(JOBS)
+	LD_PRELOAD=$(SANITIZER_PRELOAD) ASAN_OPTIONS=detect_leaks=0 PYTHONMALLOC=malloc PYTHONPATH=$(ASAN_BUILD)/python \
 	  $(PY) -m pytest -q tests/python
+
+cpp-sanitize: install-test
+	$(VENV_CMAKE) -S . -B $(ASAN_BUILD) -DCMAKE_BUILD_TYPE=Debug -DQUORVANE_SANITIZE=ON -DQUORVANE_BUILD_PYTHON=OFF
+	$(VENV)/bin/cmake --build $(ASAN_BUILD) -j $(JOBS)
+	$(VENV)/bin/ctest --test-dir $(ASAN_BUILD) --output-on-failure -j $(JOBS)
+
+# Each libFuzzer target for FUZZ_SECONDS from its seeds (tests/fuzz/run.sh).
+fuzz-smoke: install-test
+	PATH=$(abspath $(VENV)/bin):$$PATH JOBS=$(JOBS) bash tests/fuzz/run.sh $(FUZZ_SECONDS)
 
 bench: install-test
 	$(PY) -m pip install --quiet sympy symengine python-flint
-	$(VENV)/bin/cmake -S . -B build/bench -G Ninja -DCMAKE_MAKE_PROGRAM=$(abspath $(VENV)/bin/ninja) \
-	  -DCMAKE_BUILD_TYPE=Release -DQUORVANE_BUILD_PYTHON=OFF -DQUORVANE_BUILD_TESTS=OFF -DQUORVANE_BUILD_BENCH=ON
+	$(VENV_CMAKE) -S . -B build/bench -DCMAKE_BUILD_TYPE=Release -DQUORVANE_BUILD_PYTHON=OFF -DQUORVANE_BUILD_TESTS=OFF -DQUORVANE_BUILD_BENCH=ON
 	$(VENV)/bin/cmake --build build/bench -j $(JOBS)
 	for b in build/bench/bench/cpp/bench_*; do $$b; done
 	for s in bench/python/*.py; do $(PY) $$s; done
