@@ -160,6 +160,9 @@ class BigRat {
   bool is_integer() const noexcept { return mpz_cmp_ui(mpq_denref(v_), 1) == 0; }
   int sign() const noexcept { return mpq_sgn(v_); }
   double to_double() const noexcept { return mpq_get_d(v_); }
+  // Numerator and denominator each truncated to a double, as BigInt::to_double.
+  double numerator_to_double() const noexcept { return mpz_get_d(mpq_numref(v_)); }
+  double denominator_to_double() const noexcept { return mpz_get_d(mpq_denref(v_)); }
   size_t numerator_bits() const noexcept { return mpz_sizeinbase(mpq_numref(v_), 2); }
   size_t denominator_bits() const noexcept { return mpz_sizeinbase(mpq_denref(v_), 2); }
   // log2 of |numerator| and of the denominator, as BigInt::log2_abs.

@@ -116,9 +116,9 @@ class Evaluator {
       case NodeKind::Integer:
         return value(n.as<IntegerNode>().value.to_double());
       case NodeKind::Rational: {
-        mpq_srcptr q = n.as<RationalNode>().value.get();
-        const double num = mpz_get_d(mpq_numref(q));
-        const double den = mpz_get_d(mpq_denref(q));
+        const BigRat& q = n.as<RationalNode>().value;
+        const double num = q.numerator_to_double();
+        const double den = q.denominator_to_double();
         // A part beyond the double range would make inf / inf a NaN (or
         // inf / 1e300 an infinity) where the quotient itself is finite.
         if (std::isinf(num) || std::isinf(den)) return value(numeric_value(pool_, f.id));

@@ -104,14 +104,11 @@ class PlainWriter {
         out_ += n.as<IntegerNode>().value.to_string();
         return;
       case NodeKind::Rational: {
-        mpq_srcptr q = n.as<RationalNode>().value.get();
-        BigInt num, den;
-        mpz_set(num.get_mutable(), mpq_numref(q));
-        mpz_set(den.get_mutable(), mpq_denref(q));
-        out_ += num.to_string();
-        if (mpz_cmp_ui(den.get(), 1) != 0) {
+        const BigRat& q = n.as<RationalNode>().value;
+        out_ += q.numerator().to_string();
+        if (!q.is_integer()) {
           out_ += '/';
-          out_ += den.to_string();
+          out_ += q.denominator().to_string();
         }
         return;
       }

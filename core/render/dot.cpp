@@ -29,7 +29,7 @@ std::string label(const ExprNode& n) {
     case NodeKind::Rational: {
       const BigRat& q = n.as<RationalNode>().value;
       std::string text = "rat\\n" + q.numerator().to_string();
-      if (mpz_cmp_ui(mpq_denref(q.get()), 1) != 0) text += "/" + q.denominator().to_string();
+      if (!q.is_integer()) text += "/" + q.denominator().to_string();
       return text;
     }
     case NodeKind::Float: return "float\\n" + n.as<FloatNode>().value.to_decimal_string();

@@ -9,16 +9,10 @@ namespace quorvane {
 
 namespace {
 
-static_assert(sizeof(long) == 8, "mpz_fits_slong_p stands for a signed 64-bit test");
-
 bool is_ascii_letter(char c) { return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z'); }
 bool is_ascii_digit(char c) { return c >= '0' && c <= '9'; }
 
-std::string abs_text(mpz_srcptr v) {
-  BigInt a;
-  mpz_abs(a.get_mutable(), v);
-  return a.to_string();
-}
+std::string abs_text(const BigInt& v) { return v.abs().to_string(); }
 
 std::string frac(const std::string& n, const std::string& d) { return "\\frac{" + n + "}{" + d + "}"; }
 
@@ -49,8 +43,8 @@ class LatexPrinter : public PrecedencePrinter<LatexPrinter> {
   static const CallForm& form_of(const CallForms& forms) { return forms.latex; }
   static std::string unknown_head(const std::string& name) { return "\\operatorname{" + name + "}"; }
   static std::string symbol_text(const std::string& name) { return latex_symbol(name); }
-  static std::string magnitude_text(mpq_srcptr q) {
-    return frac(abs_text(mpq_numref(q)), abs_text(mpq_denref(q)));
+  static std::string magnitude_text(const BigRat& q) {
+    return frac(abs_text(q.numerator()), q.denominator().to_string());
   }
 
   void finish_region(uint8_t /*code: only kOneByteOrBraced*/, size_t start) {
@@ -75,8 +69,8 @@ class LatexPrinter : public PrecedencePrinter<LatexPrinter> {
     const auto* p = pool_.node(f).get_if<PowNode>();
     if (p == nullptr) return std::nullopt;
     const auto* e = pool_.node(p->exponent).get_if<IntegerNode>();
-    if (e == nullptr || e->value.sign() >= 0 || !mpz_fits_slong_p(e->value.get())) return std::nullopt;
-    std::string k = abs_text(e->value.get());
+    if (e == nullptr || e->value.sign() >= 0 || !e->value.fits_i64()) return std::nullopt;
+    std::string k = abs_text(e->value);
     return std::make_pair(p->base, k == "1" ? std::string() : std::move(k));
   }
 
@@ -84,14 +78,13 @@ class LatexPrinter : public PrecedencePrinter<LatexPrinter> {
   void product(std::span<const ExprId> rest, const NumericSplit* coefficient) {
     bool any_denominator = false;
     for (ExprId f : rest) any_denominator = any_denominator || denominator_entry(f).has_value();
-    const bool unit = coefficient == nullptr || (mpz_cmp_ui(coefficient->numerator.get(), 1) == 0 &&
-                                                 mpz_cmp_ui(coefficient->denominator.get(), 1) == 0);
+    const bool unit = is_unit(coefficient);
     if (any_denominator) lit("\\frac{");
     bool first = true;
     if (!unit) {
       const BigInt& n = coefficient->numerator;
       const BigInt& d = coefficient->denominator;
-      text(mpz_cmp_ui(d.get(), 1) == 0 ? n.to_string() : frac(n.to_string(), d.to_string()));
+      text(d == 1 ? n.to_string() : frac(n.to_string(), d.to_string()));
       first = false;
     }
     for (ExprId f : rest) {
@@ -125,20 +118,19 @@ class LatexPrinter : public PrecedencePrinter<LatexPrinter> {
   void expand_pow(const PowNode& p) {
     const ExprNode& e = pool_.node(p.exponent);
     if (const auto* r = e.get_if<RationalNode>()) {
-      mpz_srcptr num = mpq_numref(r->value.get());
-      mpz_srcptr den = mpq_denref(r->value.get());
-      if (mpz_cmp_ui(num, 1) == 0 && mpz_cmp_ui(den, 1) > 0 && mpz_fits_slong_p(den)) {
-        if (mpz_cmp_ui(den, 2) == 0) {
+      const BigInt den = r->value.denominator();
+      if (r->value.numerator() == 1 && den > 1 && den.fits_i64()) {
+        if (den == 2) {
           lit("\\sqrt{");
         } else {
-          text("\\sqrt[" + std::to_string(mpz_get_si(den)) + "]{");
+          text("\\sqrt[" + std::to_string(den.to_i64()) + "]{");
         }
         paren(p.base, 31);
         lit("}");
         return;
       }
     }
-    if (const auto* i = e.get_if<IntegerNode>(); i != nullptr && mpz_cmp_si(i->value.get(), -1) == 0) {
+    if (const auto* i = e.get_if<IntegerNode>(); i != nullptr && i->value == -1) {
       lit("\\frac{1}{");
       paren(p.base, 31);
       lit("}");

@@ -7,10 +7,10 @@ NumericSplit split_numeric_factors(const ExprPool& pool, std::span<const ExprId>
   for (ExprId f : factors) {
     const ExprNode& n = pool.node(f);
     if (const auto* i = n.get_if<IntegerNode>()) {
-      mpz_mul(split.numerator.get_mutable(), split.numerator.get(), i->value.get());
+      split.numerator *= i->value;
     } else if (const auto* r = n.get_if<RationalNode>()) {
-      mpz_mul(split.numerator.get_mutable(), split.numerator.get(), mpq_numref(r->value.get()));
-      mpz_mul(split.denominator.get_mutable(), split.denominator.get(), mpq_denref(r->value.get()));
+      split.numerator *= r->value.numerator();
+      split.denominator *= r->value.denominator();
     } else {
       split.rest.push_back(f);
     }

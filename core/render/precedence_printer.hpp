@@ -63,8 +63,8 @@ class PrecedencePrinter : public TextStack<Printer> {
         this->out_ += n.template as<IntegerNode>().value.to_string();
         return;
       case NodeKind::Rational: {
-        mpq_srcptr q = n.template as<RationalNode>().value.get();
-        if (mpq_sgn(q) < 0) this->out_ += '-';
+        const BigRat& q = n.template as<RationalNode>().value;
+        if (q.sign() < 0) this->out_ += '-';
         this->out_ += self().magnitude_text(q);
         return;
       }
@@ -144,14 +144,12 @@ class PrecedencePrinter : public TextStack<Printer> {
       case NodeKind::Integer: {
         const BigInt& v = n.template as<IntegerNode>().value;
         separator(v.sign() < 0);
-        BigInt magnitude;
-        mpz_abs(magnitude.get_mutable(), v.get());
-        this->text(magnitude.to_string());
+        this->text(v.abs().to_string());
         return;
       }
       case NodeKind::Rational: {
-        mpq_srcptr q = n.template as<RationalNode>().value.get();
-        separator(mpq_sgn(q) < 0);
+        const BigRat& q = n.template as<RationalNode>().value;
+        separator(q.sign() < 0);
         this->text(self().magnitude_text(q));
         return;
       }
@@ -180,15 +178,14 @@ class PrecedencePrinter : public TextStack<Printer> {
   // True when the coefficient is negative; leaves numerator and denominator absolute.
   static bool take_sign(NumericSplit& s) {
     const bool negative = (s.numerator.sign() < 0) != (s.denominator.sign() < 0);
-    mpz_abs(s.numerator.get_mutable(), s.numerator.get());
-    mpz_abs(s.denominator.get_mutable(), s.denominator.get());
+    if (s.numerator.sign() < 0) s.numerator.negate();
+    if (s.denominator.sign() < 0) s.denominator.negate();
     return negative;
   }
 
   // True for the coefficient 1/1, written as nothing (null: no numeric factor).
   static bool is_unit(const NumericSplit* coefficient) {
-    return coefficient == nullptr || (mpz_cmp_ui(coefficient->numerator.get(), 1) == 0 &&
-                                      mpz_cmp_ui(coefficient->denominator.get(), 1) == 0);
+    return coefficient == nullptr || (coefficient->numerator == 1 && coefficient->denominator == 1);
   }
 
  private:

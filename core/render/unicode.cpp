@@ -10,8 +10,6 @@ namespace quorvane {
 
 namespace {
 
-static_assert(sizeof(long) == 8, "mpz_fits_slong_p stands for a signed 64-bit test");
-
 constexpr const char* kMiddleDot = "\xC2\xB7";  // ·
 
 constexpr std::array<const char*, 23> kGreekSmall = {"α", "β", "γ", "δ", "ε", "ζ", "η", "θ", "ι", "κ", "λ", "μ",
@@ -27,20 +25,10 @@ const char* superscript_of(char c) {
   return nullptr;
 }
 
-std::string abs_value(mpz_srcptr v, BigInt& a) {
-  mpz_abs(a.get_mutable(), v);
-  return a.to_string();
-}
-
 // Region codes of the marked regions this printer opens.
 constexpr uint8_t kSuperscriptOrParens = 0;
 
-std::string rational_text(mpq_srcptr q) {
-  BigInt n, d;
-  mpz_abs(n.get_mutable(), mpq_numref(q));
-  mpz_abs(d.get_mutable(), mpq_denref(q));
-  return unicode_fraction(n, d);
-}
+std::string rational_text(const BigRat& q) { return unicode_fraction(q.numerator().abs(), q.denominator()); }
 
 const PrinterTokens kUnicodeTokens = {
     "(", ")",
@@ -64,7 +52,7 @@ class UnicodePrinter : public PrecedencePrinter<UnicodePrinter> {
     auto g = unicode_greek(name);
     return g ? *g : name;
   }
-  static std::string magnitude_text(mpq_srcptr q) { return rational_text(q); }
+  static std::string magnitude_text(const BigRat& q) { return rational_text(q); }
 
   // exp's argument: written after "e^(", it becomes a superscript when every
   // character has one (only digits and signs can), else the parenthesis closes.
@@ -87,27 +75,24 @@ class UnicodePrinter : public PrecedencePrinter<UnicodePrinter> {
     const auto* p = pool_.node(f).get_if<PowNode>();
     if (p == nullptr) return std::nullopt;
     const auto* e = pool_.node(p->exponent).get_if<IntegerNode>();
-    if (e == nullptr || e->value.sign() >= 0 || !mpz_fits_slong_p(e->value.get()) ||
-        mpz_get_si(e->value.get()) == INT64_MIN) {
+    if (e == nullptr || e->value.sign() >= 0 || !e->value.fits_i64() || e->value == INT64_MIN) {
       return std::nullopt;
     }
-    BigInt k;
-    return std::make_pair(p->base, *to_superscript(abs_value(e->value.get(), k)));
+    return std::make_pair(p->base, *to_superscript(e->value.abs().to_string()));
   }
 
   // `coefficient` is null for the unit coefficient 1/1; its parts are absolute.
   void product(std::span<const ExprId> rest, const NumericSplit* coefficient) {
     size_t denominators = 0;
     for (ExprId f : rest) denominators += denominator_entry(f).has_value() ? 1 : 0;
-    const bool unit = coefficient == nullptr || (mpz_cmp_ui(coefficient->numerator.get(), 1) == 0 &&
-                                                 mpz_cmp_ui(coefficient->denominator.get(), 1) == 0);
+    const bool unit = is_unit(coefficient);
     const bool grouped = denominators >= 2;
     if (grouped) lit("(");
     bool first = true;
     if (!unit) {
       const BigInt& n = coefficient->numerator;
       const BigInt& d = coefficient->denominator;
-      text(mpz_cmp_ui(d.get(), 1) == 0 ? n.to_string() : unicode_fraction(n, d));
+      text(d == 1 ? n.to_string() : unicode_fraction(n, d));
       first = false;
     }
     for (ExprId f : rest) {
@@ -134,10 +119,9 @@ class UnicodePrinter : public PrecedencePrinter<UnicodePrinter> {
   void expand_pow(const PowNode& p) {
     const ExprNode& e = pool_.node(p.exponent);
     if (const auto* r = e.get_if<RationalNode>()) {
-      mpz_srcptr num = mpq_numref(r->value.get());
-      mpz_srcptr den = mpq_denref(r->value.get());
-      if (mpz_cmp_ui(num, 1) == 0 && mpz_fits_slong_p(den)) {
-        const long q = mpz_get_si(den);
+      const BigInt den = r->value.denominator();
+      if (r->value.numerator() == 1 && den.fits_i64()) {
+        const int64_t q = den.to_i64();
         if (q == 2) {
           lit("√");
         } else if (q == 3) {
@@ -152,8 +136,8 @@ class UnicodePrinter : public PrecedencePrinter<UnicodePrinter> {
       }
     }
     paren(p.base, 30);
-    if (const auto* i = e.get_if<IntegerNode>(); i != nullptr && mpz_fits_slong_p(i->value.get())) {
-      if (mpz_cmp_ui(i->value.get(), 1) != 0) text(*to_superscript(i->value.to_string()));
+    if (const auto* i = e.get_if<IntegerNode>(); i != nullptr && i->value.fits_i64()) {
+      if (i->value != 1) text(*to_superscript(i->value.to_string()));
       return;
     }
     lit("^(");
@@ -194,7 +178,7 @@ std::optional<std::string> to_superscript(std::string_view text) {
 
 std::string unicode_fraction(const BigInt& n, const BigInt& d) {
   struct Vulgar {
-    unsigned long n, d;
+    int64_t n, d;
     const char* text;
   };
   static const Vulgar kVulgar[] = {
@@ -203,7 +187,7 @@ std::string unicode_fraction(const BigInt& n, const BigInt& d) {
       {1, 8, "⅛"}, {3, 8, "⅜"}, {5, 8, "⅝"}, {7, 8, "⅞"}, {1, 9, "⅑"}, {1, 10, "⅒"},
   };
   for (const Vulgar& v : kVulgar) {
-    if (mpz_cmp_ui(n.get(), v.n) == 0 && mpz_cmp_ui(d.get(), v.d) == 0) return v.text;
+    if (n == v.n && d == v.d) return v.text;
   }
   return n.to_string() + "/" + d.to_string();
 }
