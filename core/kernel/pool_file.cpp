@@ -8,10 +8,12 @@
 #include <cerrno>
 #include <cstring>
 #include <memory>
-#include <random>
+#include <system_error>
 #include <vector>
 
+#include "core/kernel/atomic_file.hpp"
 #include "core/kernel/integer_text.hpp"
+#include "core/kernel/utf8.hpp"
 
 namespace quorvane {
 
@@ -41,69 +43,30 @@ constexpr PredicateKind kPredicateFromFile[kPredicateKindCount] = {
   fail(PoolFileErrorKind::MalformedRecord, "pool file has a malformed record: " + what);
 }
 
-// Strict UTF-8: no overlong forms, no surrogates, nothing above U+10FFFF.
-bool valid_utf8(std::string_view s) {
-  const auto* p = reinterpret_cast<const unsigned char*>(s.data());
-  const auto* end = p + s.size();
-  while (p < end) {
-    unsigned char c = *p;
-    if (c < 0x80) {
-      ++p;
-      continue;
-    }
-    int extra;
-    unsigned char lo = 0x80, hi = 0xBF;
-    if (c >= 0xC2 && c <= 0xDF) {
-      extra = 1;
-    } else if (c >= 0xE0 && c <= 0xEF) {
-      extra = 2;
-      if (c == 0xE0) lo = 0xA0;
-      if (c == 0xED) hi = 0x9F;
-    } else if (c >= 0xF0 && c <= 0xF4) {
-      extra = 3;
-      if (c == 0xF0) lo = 0x90;
-      if (c == 0xF4) hi = 0x8F;
-    } else {
-      return false;
-    }
-    if (end - p <= extra) return false;
-    if (p[1] < lo || p[1] > hi) return false;
-    for (int i = 2; i <= extra; ++i) {
-      if (p[i] < 0x80 || p[i] > 0xBF) return false;
-    }
-    p += extra + 1;
-  }
-  return true;
-}
-
 // The base-16 text of a float: MPFR's digits (as many as the precision needs,
 // trailing zeros kept) placed positionally when the exponent allows, else
 // d.ddd@E. `digits` is scratch space reused between calls.
-void format_float_text(mpfr_srcptr f, std::vector<char>& digits, std::string& out) {
+void format_float_text(const BigFloat& f, std::vector<char>& digits, std::string& out) {
   out.clear();
-  if (mpfr_nan_p(f)) {
-    out = mpfr_signbit(f) ? "-@NaN@" : "@NaN@";
+  if (f.is_nan()) {
+    out = f.sign_bit() ? "-@NaN@" : "@NaN@";
     return;
   }
-  if (mpfr_inf_p(f)) {
-    out = mpfr_signbit(f) ? "-@inf@" : "@inf@";
+  if (f.is_inf()) {
+    out = f.sign_bit() ? "-@inf@" : "@inf@";
     return;
   }
-  if (mpfr_zero_p(f)) {
-    out = mpfr_signbit(f) ? "-0" : "0";
+  if (f.is_zero()) {
+    out = f.sign_bit() ? "-0" : "0";
     return;
   }
-  const size_t m = mpfr_get_str_ndigits(16, mpfr_get_prec(f));
-  digits.resize(std::max<size_t>(m + 2, 7));
-  mpfr_exp_t exponent = 0;
-  mpfr_get_str(digits.data(), &exponent, 16, m, f, MPFR_RNDN);
-  std::string_view d(digits.data());
+  long e = 0;
+  std::string_view d = f.write_digits(digits, 16, e);
   if (!d.empty() && d[0] == '-') {
     out.push_back('-');
     d.remove_prefix(1);
   }
   const long len = static_cast<long>(d.size());
-  const long e = static_cast<long>(exponent);
   if (e >= 1 && e <= len) {
     out.append(d.substr(0, static_cast<size_t>(e)));
     if (e < len) {
@@ -158,14 +121,14 @@ class Writer {
     length(s.size());
     bytes(s.data(), s.size());
   }
-  // The decimal text of an integer, formatted into a reused scratch buffer.
-  void integer(mpz_srcptr z) {
-    scratch_.resize(mpz_sizeinbase(z, 10) + 2);
-    mpz_get_str(scratch_.data(), 10, z);
-    string(std::string_view(scratch_.data()));
+  // Decimal texts of integers, formatted into a reused scratch buffer.
+  void integer(const BigInt& z) { string(z.write_digits(scratch_)); }
+  void rational(const BigRat& q) {
+    string(q.write_numerator(scratch_));
+    string(q.write_denominator(scratch_));
   }
   void float_text(const BigFloat& f) {
-    format_float_text(f.get(), scratch_, text_);
+    format_float_text(f, scratch_, text_);
     string(text_);
   }
   void ids(const std::vector<ExprId>& v) {
@@ -197,14 +160,11 @@ void write_node(Writer<Sink>& w, const ExprNode& n) {
       return;
     }
     case NodeKind::Integer:
-      w.integer(n.as<IntegerNode>().value.get());
+      w.integer(n.as<IntegerNode>().value);
       return;
-    case NodeKind::Rational: {
-      mpq_srcptr q = n.as<RationalNode>().value.get();
-      w.integer(mpq_numref(q));
-      w.integer(mpq_denref(q));
+    case NodeKind::Rational:
+      w.rational(n.as<RationalNode>().value);
       return;
-    }
     case NodeKind::Float: {
       const auto& f = n.as<FloatNode>().value;
       w.u32(static_cast<uint32_t>(f.precision()));
@@ -273,73 +233,6 @@ struct StringSink {
   void write(const char* p, size_t n) { out.append(p, n); }
 };
 
-struct FdSink {
-  int fd;
-  void write(const char* p, size_t n) {
-    while (n > 0) {
-      ssize_t k = ::write(fd, p, n);
-      if (k < 0) {
-        if (errno == EINTR) continue;
-        fail_io(errno);
-      }
-      p += k;
-      n -= static_cast<size_t>(k);
-    }
-  }
-};
-
-// Closes the temporary file and removes it unless the rename took it over.
-struct TempFile {
-  std::string path;
-  int fd = -1;
-  bool renamed = false;
-  ~TempFile() {
-    if (fd >= 0) ::close(fd);
-    if (!path.empty() && !renamed) ::unlink(path.c_str());
-  }
-};
-
-// The folder the target lives in and the name of the target inside it; a
-// path without a last component (a root, "..", a trailing "/") is a folder
-// itself and the file is named "pool" inside it.
-std::pair<std::string, std::string> split_target(const std::string& path) {
-  size_t slash = path.find_last_of('/');
-  std::string last = slash == std::string::npos ? path : path.substr(slash + 1);
-  if (last.empty() || last == "." || last == "..") return {path.empty() ? "." : path, "pool"};
-  if (slash == std::string::npos) return {".", last};
-  return {slash == 0 ? "/" : path.substr(0, slash), last};
-}
-
-// A NUL inside the path would silently cut it short at the system call.
-void refuse_embedded_nul(const std::string& path) {
-  if (path.find('\0') != std::string::npos) fail_io(EINVAL);
-}
-
-uint64_t random_word() {
-  thread_local std::mt19937_64 gen{std::random_device{}()};
-  return gen();
-}
-
-void create_temp(TempFile& tmp, const std::string& folder, const std::string& name) {
-  static const char kHex[] = "0123456789abcdef";
-  for (int attempt = 0; attempt < 64; ++attempt) {
-    std::string suffix;
-    uint64_t r = random_word();
-    for (int i = 0; i < 12; ++i, r >>= 4) suffix.push_back(kHex[r & 15]);
-    // A long target name is shortened so the suffix cannot push it past NAME_MAX.
-    std::string candidate = folder + (folder.back() == '/' ? "" : "/") + name.substr(0, 200) + ".tmp." +
-                            std::to_string(::getpid()) + "." + suffix;
-    int fd = ::open(candidate.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0666);
-    if (fd >= 0) {
-      tmp.path = std::move(candidate);
-      tmp.fd = fd;
-      return;
-    }
-    if (errno != EEXIST) fail_io(errno);
-  }
-  fail_io(EEXIST);
-}
-
 // --- reading ----------------------------------------------------------------------
 
 // Reads through an 8 KiB buffer from a file, or straight from memory. Every
@@ -390,7 +283,7 @@ class Reader {
       cur_ += k;
       n -= static_cast<uint32_t>(k);
     }
-    if (!valid_utf8(s)) fail(PoolFileErrorKind::InvalidUtf8, "pool file contains invalid UTF-8");
+    if (!is_valid_utf8(s)) fail(PoolFileErrorKind::InvalidUtf8, "pool file contains invalid UTF-8");
   }
 
  private:
@@ -463,16 +356,11 @@ class Loader {
     return out;
   }
 
-  // Canonical texts (what the writer produces) go straight to GMP; anything
-  // else through the lenient grammar.
+  // Plain texts (what the writer produces) parse directly; anything else
+  // through the lenient grammar.
   static BigInt integer_text(const std::string& text, const char* field) {
-    const size_t first = !text.empty() && text[0] == '-' ? 1 : 0;
-    if (text.size() > first && text.find_first_not_of("0123456789", first) == std::string::npos) {
-      BigInt v;
-      mpz_set_str(v.get_mutable(), text.c_str(), 10);
-      return v;
-    }
-    auto v = parse_integer_text(text);
+    auto v = BigInt::from_string(text, 10);
+    if (!v) v = parse_integer_text(text);
     if (!v) fail_numeric(std::string(field) + ": " + text);
     return std::move(*v);
   }
@@ -506,10 +394,10 @@ class Loader {
         uint32_t prec = in_.u32();
         if (prec == 0 || prec > kMaxUserPrecision) fail_numeric("precision: " + std::to_string(prec));
         in_.string_into(text_);
-        BigFloat value(static_cast<mpfr_prec_t>(prec));
-        if (!parse_float_text(text_, value)) fail_numeric("float: " + text_);
-        charge_float(value, prec);
-        return FloatNode{std::move(value)};
+        auto value = BigFloat::parse(text_, 16, static_cast<mpfr_prec_t>(prec));
+        if (!value) fail_numeric("float: " + text_);
+        charge_float(*value, prec);
+        return FloatNode{std::move(*value)};
       }
       case NodeKind::Add: return AddNode{ids()};
       case NodeKind::Mul: return MulNode{ids()};
@@ -561,26 +449,13 @@ class Loader {
   // of a regular value, so only zeros, infinities and NaNs are charged, the
   // same for a file and for its rewrite.
   void charge_float(const BigFloat& value, uint32_t prec) {
-    const bool special = value.is_nan() || value.is_zero() || mpfr_inf_p(value.get()) != 0;
+    const bool special = value.is_nan() || value.is_zero() || value.is_inf();
     const uint64_t paid = 4 * uint64_t(text_.size());
     unbacked_float_bits_ += special ? prec : (prec > paid ? prec - paid : 0);
     if (unbacked_float_bits_ > kUnbackedFloatBits) {
       fail_malformed("record " + std::to_string(index_) + " declares float precision " + std::to_string(prec) +
                      " beyond what the file's size can hold");
     }
-  }
-
-  // MPFR's base-16 reader with white space allowed around the number.
-  static bool parse_float_text(const std::string& text, BigFloat& value) {
-    if (text.find('\0') != std::string::npos) return false;
-    char* end = nullptr;
-    mpfr_strtofr(value.get_mutable(), text.c_str(), &end, 16, MPFR_RNDN);
-    if (end == text.c_str()) return false;
-    const std::string_view rest(end);
-    for (char c : rest) {
-      if (c != ' ' && c != '\t' && c != '\n' && c != '\r' && c != '\v' && c != '\f') return false;
-    }
-    return true;
   }
 
   // A tag and one 4-byte field: the shortest record of any kind.
@@ -600,7 +475,7 @@ class Loader {
 std::string float_file_text(const BigFloat& value) {
   std::vector<char> digits;
   std::string out;
-  format_float_text(value.get(), digits, out);
+  format_float_text(value, digits, out);
   return out;
 }
 
@@ -611,23 +486,12 @@ std::string pool_file_bytes(const ExprPool& pool) {
 }
 
 void checkpoint(const ExprPool& pool, const std::string& path) {
-  refuse_embedded_nul(path);
-  auto [folder, name] = split_target(path);
-  TempFile tmp;
-  create_temp(tmp, folder, name);
-  FdSink sink{tmp.fd};
-  write_pool(pool, sink);
-  if (::fsync(tmp.fd) != 0) fail_io(errno);
-  int fd = tmp.fd;
-  tmp.fd = -1;
-  if (::close(fd) != 0) fail_io(errno);
-  if (::rename(tmp.path.c_str(), path.c_str()) != 0) fail_io(errno);
-  tmp.renamed = true;
-  // Make the rename itself durable; the new file is complete either way.
-  int dir = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-  if (dir >= 0) {
-    ::fsync(dir);
-    ::close(dir);
+  try {
+    AtomicFileWriter file(path);
+    write_pool(pool, file);
+    file.commit();
+  } catch (const std::system_error& e) {
+    fail_io(e.code().value());
   }
 }
 
@@ -637,7 +501,8 @@ void load_from_bytes(std::string_view bytes, ExprPool& into) {
 }
 
 LoadStatus load_from(const std::string& path, ExprPool& into) {
-  refuse_embedded_nul(path);
+  // A NUL inside the path would silently cut it short at the system call.
+  if (path.find('\0') != std::string::npos) fail_io(EINVAL);
   struct stat st;
   if (::stat(path.c_str(), &st) != 0) {
     if (errno == ENOENT || errno == ENOTDIR) return LoadStatus::NotFound;

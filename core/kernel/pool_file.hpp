@@ -7,11 +7,11 @@
 //
 // Contract:
 // - checkpoint() only reads the pool (the node count once, then lock-free
-//   reads). It writes a uniquely named temporary file beside the target,
-//   created exclusively and without following links, flushes it to storage and
-//   renames it over the target, so the target holds either its old contents or
-//   the complete new file. On any failure the temporary file is removed and
-//   PoolFileError::Io is thrown.
+//   reads). It writes through AtomicFileWriter (atomic_file.hpp): a uniquely
+//   named temporary file beside the target, flushed to storage and renamed
+//   over it, so the target holds either its old contents or the complete new
+//   file. On any failure the temporary file is removed and PoolFileError::Io
+//   is thrown. Strings are checked as UTF-8 by is_valid_utf8 (utf8.hpp).
 // - load_from() trusts nothing in the file: every malformed input is a
 //   PoolFileError (never a crash, an abort or a ContractViolation). A record
 //   must refer only to earlier records and must not repeat one, so record i is

@@ -3,27 +3,12 @@
 #include <algorithm>
 
 #include "core/kernel/contract.hpp"
+#include "core/kernel/utf8.hpp"
 #include "core/pattern/lowercase.hpp"
 
 namespace quorvane {
 
 namespace {
-
-// First code point of a UTF-8 text; 0 for an empty or malformed start.
-char32_t first_code_point(std::string_view s) {
-  if (s.empty()) return 0;
-  auto b = static_cast<unsigned char>(s[0]);
-  if (b < 0x80) return b;
-  int len = (b >> 5) == 0x6 ? 2 : (b >> 4) == 0xE ? 3 : (b >> 3) == 0x1E ? 4 : 0;
-  if (len == 0 || s.size() < size_t(len)) return 0;
-  char32_t cp = b & (0x7F >> len);
-  for (int i = 1; i < len; ++i) {
-    auto c = static_cast<unsigned char>(s[i]);
-    if ((c >> 6) != 0x2) return 0;
-    cp = (cp << 6) | (c & 0x3F);
-  }
-  return cp;
-}
 
 bool integer_equal(const ExprNode& a, const ExprNode& b) {
   return a.as<IntegerNode>().value == b.as<IntegerNode>().value;
@@ -187,7 +172,9 @@ bool starts_lowercase(std::string_view name) {
   if (name.empty()) return false;
   auto c = static_cast<unsigned char>(name[0]);
   if (c < 0x80) return c >= 'a' && c <= 'z';
-  return is_lowercase_beyond_ascii(first_code_point(name));
+  // A malformed start is no letter at all.
+  auto first = decode_utf8(name);
+  return first.has_value() && is_lowercase_beyond_ascii(first->value);
 }
 
 bool starts_lowercase_if(std::string_view name, bool wildcards) { return wildcards && starts_lowercase(name); }

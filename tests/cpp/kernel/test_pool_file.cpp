@@ -12,9 +12,13 @@
 #include <thread>
 
 #include "core/kernel/pool_file.hpp"
+#include "tests/cpp/support/temp_dir.hpp"
 
 namespace quorvane {
 namespace {
+
+using testing::slurp;
+using testing::TempDir;
 
 std::string bytes_of(std::initializer_list<int> v) {
   std::string s;
@@ -36,38 +40,6 @@ struct FileBytes {
   FileBytes& header(uint32_t version, uint64_t count) { return raw("QRVP").u32(version).u32(0).u64(count); }
   FileBytes& symbol(const std::string& name, uint8_t domain = 0) { return u8(0).u8(domain).u8(1).str(name); }
   FileBytes& integer(const std::string& text) { return u8(1).str(text); }
-};
-
-std::string slurp(const std::string& path) {
-  std::ifstream in(path, std::ios::binary);
-  std::stringstream ss;
-  ss << in.rdbuf();
-  return ss.str();
-}
-
-class TempDir {
- public:
-  TempDir() {
-    char tmpl[] = "/tmp/quorvane_pool_file_XXXXXX";
-    path_ = ::mkdtemp(tmpl);
-  }
-  ~TempDir() { std::system(("rm -rf '" + path_ + "'").c_str()); }
-  std::string operator/(const std::string& name) const { return path_ + "/" + name; }
-  const std::string& path() const { return path_; }
-  std::vector<std::string> entries() const {
-    std::vector<std::string> out;
-    DIR* d = ::opendir(path_.c_str());
-    while (dirent* e = ::readdir(d)) {
-      std::string n = e->d_name;
-      if (n != "." && n != "..") out.push_back(n);
-    }
-    ::closedir(d);
-    std::sort(out.begin(), out.end());
-    return out;
-  }
-
- private:
-  std::string path_;
 };
 
 // A pool holding every node kind, every predicate kind and the awkward numbers.
