@@ -10,13 +10,15 @@ namespace quorvane {
 namespace {
 
 void require_same_var(const UniPoly& a, const UniPoly& b) {
-  if (a.var() != b.var()) {
-    contract_fail("UniPoly arithmetic requires both operands to share the same variable (ExprId(" +
-                  std::to_string(a.var()) + ") and ExprId(" + std::to_string(b.var()) + "))");
-  }
+  if (a.var() != b.var()) contract_fail(variable_mismatch_message(a, b));
 }
 
 }  // namespace
+
+std::string variable_mismatch_message(const UniPoly& a, const UniPoly& b) {
+  return "UniPoly arithmetic requires both operands to share the same variable (ExprId(" + std::to_string(a.var()) +
+         ") and ExprId(" + std::to_string(b.var()) + "))";
+}
 
 UniPoly UniPoly::constant(ExprId var, int64_t c) {
   FlintPoly p;

@@ -6,7 +6,9 @@
 //   holds no pool and no variable name; `var` means something only in the pool
 //   that issued it.
 // - add/sub/mul/lcm of operands with different variables are a
-//   ContractViolation; gcd and pseudo_divrem return nothing instead.
+//   ContractViolation (variable_mismatch_message, which callers that take
+//   operands from outside check first); gcd and pseudo_divrem return nothing
+//   instead.
 // - Division by the zero polynomial is a ContractViolation checked before
 //   FLINT is called; lcm(0, 0) is 0.
 // - Conversions from expressions read the pool only, walk it without
@@ -89,5 +91,9 @@ struct UniPoly::DivRem {
   UniPoly quotient;
   UniPoly remainder;
 };
+
+// "UniPoly arithmetic requires both operands to share the same variable
+// (ExprId(a) and ExprId(b))".
+std::string variable_mismatch_message(const UniPoly& a, const UniPoly& b);
 
 }  // namespace quorvane

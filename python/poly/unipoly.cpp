@@ -159,6 +159,9 @@ PyObject* binary(PyObject* left, PyObject* right, Op op) {
     if (!is_unipoly(left) || !is_unipoly(right)) Py_RETURN_NOTIMPLEMENTED;
     const UniPoly& a = value_of(left);
     const UniPoly& b = value_of(right);
+    // The core treats a mismatch as a broken contract; from Python it is a bad argument.
+    const bool divides = op == Op::Rem || op == Op::FloorDiv;
+    if (!divides && a.var() != b.var()) throw_value_error(variable_mismatch_message(a, b));
     switch (op) {
       case Op::Add:
         return make_unipoly(UniPoly::add(a, b)).release();

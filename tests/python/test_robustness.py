@@ -32,10 +32,8 @@ settings.register_profile(
 PROFILE = "robustness-deep" if os.environ.get("QUORVANE_ROBUSTNESS") == "deep" else "robustness-ci"
 
 # Inputs whose broken internal contract is the documented outcome: a
-# malformed node read with too few arguments, and UniPoly +, -, * over two
-# different variables.
-ALLOWED_CONTRACTS = ("index out of bounds: the len is",
-                     "UniPoly arithmetic requires both operands to share the same variable")
+# malformed node read with too few arguments.
+ALLOWED_CONTRACTS = ("index out of bounds: the len is",)
 
 
 # --- hostile values ----------------------------------------------------------------

@@ -184,8 +184,12 @@ def test_variable_mismatch(pool, x):
                      (lambda: p // q, "//: variable mismatch")]:
         with pytest.raises(ValueError, match=f"^{text}$"):
             op()
-    with pytest.raises(BaseException, match="UniPoly arithmetic requires both operands to share the same variable"):
-        p + q
+    # +, - and * refuse the mismatch as a bad argument, not as a broken contract.
+    for op in [lambda: p + q, lambda: p - q, lambda: q * p]:
+        with pytest.raises(ValueError, match="^UniPoly arithmetic requires both operands to share the same variable "
+                                             r"\(ExprId\(\d+\) and ExprId\(\d+\)\)$"):
+            op()
+    assert p.coefficients() == [1, 1] and q.coefficients() == [1, 1]
 
 
 def test_foreign_operands_and_exponents_are_type_errors(pool, x):
