@@ -81,10 +81,102 @@ void spend_attempt(AcContext& cx) {
   }
 }
 
+// What a pattern operand other than a bare wildcard needs of the operand it
+// matches: a Symbol of the same name, the same Integer (interned by value), a
+// Func of the same name and arity, an Add, Mul or Pow, or (every other kind)
+// the very same node. Expression operands are read the same way, so a
+// pattern operand can match an expression operand only when their heads are
+// equal.
+struct Head {
+  NodeKind kind;
+  ExprId id = 0;                      // Integer and the kinds matched by identity
+  const std::string* name = nullptr;  // Symbol, Func
+  size_t arity = 0;                   // Func
+
+  static Head of(const ExprPool& pool, ExprId id) {
+    const ExprNode& n = pool.node(id);
+    switch (n.kind()) {
+      case NodeKind::Symbol: return {NodeKind::Symbol, 0, &n.as<SymbolNode>().name};
+      case NodeKind::Func: return {NodeKind::Func, 0, &n.as<FuncNode>().name, n.as<FuncNode>().args.size()};
+      case NodeKind::Add:
+      case NodeKind::Mul:
+      case NodeKind::Pow: return {n.kind()};
+      default: return {n.kind(), id};
+    }
+  }
+  friend bool operator==(const Head& a, const Head& b) {
+    if (a.kind != b.kind || a.id != b.id || a.arity != b.arity) return false;
+    return a.name == nullptr || *a.name == *b.name;
+  }
+};
+
+// Heads of the pattern operands that are not bare wildcards, as classes, and
+// how many operands of each class are still to place (need) and still free
+// on the expression side (have). need ≤ have for every class is necessary
+// for any assignment, so the search keeps it: an operand of a class goes
+// only to a free operand of that class, and a wildcard never takes the last
+// free operand a later operand of its class needs. A literal missing from the
+// expression fails before any assignment is tried.
+class HeadCounts {
+ public:
+  HeadCounts(const ExprPool& pool, const std::vector<ExprId>& ps, size_t slots, const std::vector<ExprId>& es,
+             bool wildcards)
+      : pattern_class_(slots, kNone), expr_class_(es.size(), kNone) {
+    std::vector<Head> heads;
+    for (size_t k = 0; k < slots; ++k) {
+      if (is_wildcard_symbol(pool, ps[k], wildcards)) continue;
+      const Head h = Head::of(pool, ps[k]);
+      auto it = std::find(heads.begin(), heads.end(), h);
+      pattern_class_[k] = static_cast<int>(it - heads.begin());
+      if (it == heads.end()) heads.push_back(h);
+    }
+    need_.assign(heads.size(), 0);
+    have_.assign(heads.size(), 0);
+    for (size_t k = 0; k < slots; ++k) {
+      if (pattern_class_[k] != kNone) ++need_[pattern_class_[k]];
+    }
+    if (heads.empty()) return;
+    for (size_t j = 0; j < es.size(); ++j) {
+      auto it = std::find(heads.begin(), heads.end(), Head::of(pool, es[j]));
+      if (it == heads.end()) continue;
+      expr_class_[j] = static_cast<int>(it - heads.begin());
+      ++have_[expr_class_[j]];
+    }
+  }
+
+  bool feasible() const {
+    for (size_t c = 0; c < need_.size(); ++c) {
+      if (need_[c] > have_[c]) return false;
+    }
+    return true;
+  }
+  // Whether pattern operand k may take expression operand j.
+  bool may_take(size_t k, size_t j) const {
+    const int pc = pattern_class_[k], ec = expr_class_[j];
+    if (pc != kNone) return pc == ec;
+    return ec == kNone || have_[ec] > need_[ec];
+  }
+  void take(size_t k, size_t j) { shift(k, j, -1); }
+  void give_back(size_t k, size_t j) { shift(k, j, +1); }
+
+ private:
+  static constexpr int kNone = -1;
+  void shift(size_t k, size_t j, int by) {
+    if (pattern_class_[k] != kNone) need_[pattern_class_[k]] += by;
+    if (expr_class_[j] != kNone) have_[expr_class_[j]] += by;
+  }
+
+  std::vector<int> pattern_class_;
+  std::vector<int> expr_class_;
+  std::vector<int> need_;
+  std::vector<int> have_;
+};
+
 // Add or Mul operands up to order: all n! orders with n = m (first in
 // lexicographic order wins), or n-1 operands placed and the last pattern
-// operand, a wildcard, taking the rest. Depth-first with pruning, which finds
-// the same first assignment as enumerating whole orders.
+// operand, a wildcard, taking the rest. Depth-first, which finds the same
+// first assignment as enumerating whole orders; the head counts prune only
+// branches in which no assignment can succeed, so they keep that answer.
 std::optional<Bindings> match_operands_ac(AcContext& cx, NodeKind kind, const std::vector<ExprId>& ps,
                                           const std::vector<ExprId>& es, Bindings b, size_t depth) {
   const size_t n = ps.size(), m = es.size();
@@ -93,6 +185,8 @@ std::optional<Bindings> match_operands_ac(AcContext& cx, NodeKind kind, const st
   const bool rest = n < m;
   if (rest && !is_wildcard_symbol(cx.pool, ps[n - 1], cx.wildcards)) return std::nullopt;
   const size_t slots = rest ? n - 1 : n;
+  HeadCounts heads(cx.pool, ps, slots, es, cx.wildcards);
+  if (!heads.feasible()) return std::nullopt;
   std::vector<bool> used(m, false);
   std::vector<size_t> choice;
   std::vector<Bindings> state;
@@ -104,6 +198,7 @@ std::optional<Bindings> match_operands_ac(AcContext& cx, NodeKind kind, const st
     state.pop_back();
     if (!choice.empty()) {
       used[choice.back()] = false;
+      heads.give_back(choice.size() - 1, choice.back());
       choice.pop_back();
     }
   };
@@ -124,11 +219,12 @@ std::optional<Bindings> match_operands_ac(AcContext& cx, NodeKind kind, const st
     bool advanced = false;
     while (next[k] < m) {
       const size_t j = next[k]++;
-      if (used[j]) continue;
+      if (used[j] || !heads.may_take(k, j)) continue;
       spend_attempt(cx);
       auto r = match_ac_in(cx, ps[k], es[j], state[k], depth + 1);
       if (r) {
         used[j] = true;
+        heads.take(k, j);
         choice.push_back(j);
         state.push_back(std::move(*r));
         next.push_back(0);

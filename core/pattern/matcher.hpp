@@ -9,9 +9,14 @@
 // - Matching reads the pool and may intern nodes (rest operands of AC
 //   matching, instantiated replacements); it reports no error: a failed match
 //   is an absent result.
+// - AC operand matching places operands in lexicographic order and returns
+//   the first assignment that works; before and during the search it counts
+//   operand heads (symbol name, integer, function name and arity, kind), so an
+//   operand can go only where its head fits and a literal missing from the
+//   expression fails before any placement is tried.
 // - Caps (each ends the call with LimitExceeded, never a silent wrong answer):
 //   AC operand matching tries at most kMaxAcAttempts operand assignments per
-//   top-level match; `match_ac` accepts patterns nested at most
+//   top-level match (a search that stays combinatorial after the head counts); `match_ac` accepts patterns nested at most
 //   kMaxPatternDepth levels. `match_pattern` reports at most kMaxPatternMatches
 //   matches (the first ones in pre-order; the rest are dropped).
 // - `match_pattern` visits the expression as a tree in pre-order but matches

@@ -344,6 +344,22 @@ def test_match_pattern_on_a_shared_dag(pool):
     assert len(qv.match_pattern(X, e, wildcards=False)) == 100000
 
 
+# Regression: a literal operand missing from the expression sent the commutative
+# search through every placement of the wildcards until its cap (ValueError).
+def test_match_pattern_with_a_missing_literal_operand_is_cheap(pool):
+    # Made in this order, the sum keeps A second to last (terms sort by id): the
+    # search places ten wildcards before it reaches A.
+    wild = [pool.symbol(f"w{i}") for i in range(10)]
+    A = pool.symbol("A")
+    pattern = pool.add(wild + [A, pool.symbol("w10")])
+    assert pattern.node()[1][10] == A
+    terms = [pool.symbol(f"S{i}") for i in range(20)]
+    assert qv.match_pattern(pattern, pool.add(terms[:12])) == []
+    assert qv.match_pattern(pattern, pool.add(terms)) == []
+    found = qv.match_pattern(pattern, pool.add(terms[:11] + [A]))
+    assert len(found) == 1 and A not in found[0].values()
+
+
 def test_registration_order():
     ours = ["_derived_result_context_simplify", "simplify", "simplify_with", "simplify_expanded", "simplify_trig",
             "simplify_log_exp", "match_pattern", "make_rule", "Expr", "DerivedResult", "Series", "RewriteRule",

@@ -3,6 +3,11 @@
 // head-indexed engine.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <random>
+#include <string>
+#include <vector>
+
 #include "core/kernel/contract.hpp"
 #include "core/pattern/matcher.hpp"
 #include "core/simplify/indexed_engine.hpp"
@@ -150,6 +155,191 @@ TEST_F(MatcherTest, CommutativeSearchIsCapped) {
   // The same shape with a matching last operand succeeds at once.
   es.back() = f("h", {X});
   EXPECT_TRUE(match_ac(pattern, pool.add(es), {}, pool, 0, true));
+}
+
+// Regression: a literal operand missing from the expression used to send the
+// search through every placement of the wildcards until the attempt cap, a
+// ValueError from Python, where the answer "no match" is cheap.
+TEST_F(MatcherTest, MissingLiteralOperandFailsWithoutSearching) {
+  // Made in this order, the sum keeps A second to last (terms sort by id): the
+  // search places ten wildcards before it reaches A, and the last operand is
+  // a wildcard that can take a rest.
+  std::vector<ExprId> wild, literals;
+  for (int i = 0; i < 10; ++i) wild.push_back(pool.symbol(std::string(1, char('a' + i)) + "w", Domain::Real));
+  ExprId A = pool.symbol("A", Domain::Real);
+  wild.push_back(pool.symbol("kw", Domain::Real));
+  for (int i = 0; i < 20; ++i) literals.push_back(pool.symbol("S" + std::to_string(i), Domain::Real));
+  std::vector<ExprId> ps = wild;
+  ps.push_back(A);
+  ExprId pattern = pool.add(ps);
+  ASSERT_EQ(pool.node(pattern).as<AddNode>().terms[10], A);
+  // Twelve operands each side, and a longer expression for the rest wildcard.
+  ExprId twelve = pool.add(std::vector<ExprId>(literals.begin(), literals.begin() + 12));
+  ExprId twenty = pool.add(literals);
+  EXPECT_FALSE(match_ac(pattern, twelve, {}, pool, 0, true));
+  EXPECT_FALSE(match_ac(pattern, twenty, {}, pool, 0, true));
+  EXPECT_TRUE(match_pattern(pattern, pool.mul({twenty, twelve}), pool, true).empty());
+  // With A present the first assignment is found at once, wherever A stands,
+  // and the wildcards leave A to the literal.
+  std::vector<ExprId> with_a(literals.begin(), literals.begin() + 11);
+  with_a.push_back(A);
+  auto m = match_ac(pattern, pool.add(with_a), {}, pool, 0, true);
+  ASSERT_TRUE(m);
+  for (ExprId w : wild) EXPECT_NE(m->at(pool.node(w).as<SymbolNode>().name), A);
+  literals.push_back(A);
+  auto r = match_ac(pattern, pool.add(literals), {}, pool, 0, true);
+  ASSERT_TRUE(r);
+  // The last wildcard in id order takes the rest: 21 − 11 operands.
+  EXPECT_EQ(pool.node(r->at("kw")).as<AddNode>().terms.size(), 10u);
+  // A literal operand wanted twice needs two such operands: counts decide.
+  ExprId two_a = pool.add({x, A, A, y});
+  EXPECT_FALSE(match_ac(two_a, pool.add({X, A, literals[0], literals[1]}), {}, pool, 0, true));
+  EXPECT_TRUE(match_ac(two_a, pool.add({X, A, A, literals[1]}), {}, pool, 0, true));
+}
+
+// The search with its pruning against the matcher as the rules state it,
+// without any: every order of the operands in lexicographic order, or every
+// ordered choice of n - 1 operands with the rest for the last wildcard. Both
+// must give the same first answer, bindings included.
+class ReferenceMatcher {
+ public:
+  ReferenceMatcher(ExprPool& pool, bool wildcards) : pool_(pool), wildcards_(wildcards) {}
+
+  std::optional<Bindings> match(ExprId p, ExprId e, Bindings b, size_t depth) {
+    const ExprNode& pn = pool_.node(p);
+    const ExprNode& en = pool_.node(e);
+    switch (pn.kind()) {
+      case NodeKind::Symbol: {
+        const std::string& name = pn.as<SymbolNode>().name;
+        if (is_wildcard_symbol(pool_, p, wildcards_)) {
+          auto [it, fresh] = b.try_emplace(name, e);
+          return fresh || it->second == e ? std::optional<Bindings>(std::move(b)) : std::nullopt;
+        }
+        return en.kind() == NodeKind::Symbol && en.as<SymbolNode>().name == name ? std::optional(b) : std::nullopt;
+      }
+      case NodeKind::Integer:
+        return en.kind() == NodeKind::Integer && en.as<IntegerNode>().value == pn.as<IntegerNode>().value
+                   ? std::optional(b)
+                   : std::nullopt;
+      case NodeKind::Add:
+      case NodeKind::Mul: {
+        if (en.kind() != pn.kind()) return std::nullopt;
+        const auto& ps = pn.kind() == NodeKind::Add ? pn.as<AddNode>().terms : pn.as<MulNode>().factors;
+        const auto& es = en.kind() == NodeKind::Add ? en.as<AddNode>().terms : en.as<MulNode>().factors;
+        if (depth <= 5) return operands(pn.kind(), ps, es, std::move(b), depth);
+        return pairwise(ps, es, std::move(b), depth);
+      }
+      case NodeKind::Pow:
+        if (en.kind() != NodeKind::Pow) return std::nullopt;
+        return pairwise({pn.as<PowNode>().base, pn.as<PowNode>().exponent},
+                        {en.as<PowNode>().base, en.as<PowNode>().exponent}, std::move(b), depth);
+      case NodeKind::Func:
+        if (en.kind() != NodeKind::Func || en.as<FuncNode>().name != pn.as<FuncNode>().name) return std::nullopt;
+        return pairwise(pn.as<FuncNode>().args, en.as<FuncNode>().args, std::move(b), depth);
+      default: return p == e ? std::optional(b) : std::nullopt;
+    }
+  }
+
+ private:
+  std::optional<Bindings> pairwise(const std::vector<ExprId>& ps, const std::vector<ExprId>& es, Bindings b,
+                                   size_t depth) {
+    if (ps.size() != es.size()) return std::nullopt;
+    for (size_t i = 0; i < ps.size(); ++i) {
+      auto r = match(ps[i], es[i], std::move(b), depth + 1);
+      if (!r) return std::nullopt;
+      b = std::move(*r);
+    }
+    return b;
+  }
+
+  std::optional<Bindings> operands(NodeKind kind, const std::vector<ExprId>& ps, const std::vector<ExprId>& es,
+                                   const Bindings& b, size_t depth) {
+    const size_t n = ps.size(), m = es.size();
+    if (n == 0) return m == 0 ? std::optional(b) : std::nullopt;
+    if (m == 0 || n > m) return std::nullopt;
+    if (n == m) {
+      std::vector<size_t> order(n);
+      for (size_t i = 0; i < n; ++i) order[i] = i;
+      do {
+        std::vector<ExprId> permuted;
+        for (size_t i : order) permuted.push_back(es[i]);
+        if (auto r = pairwise(ps, permuted, b, depth)) return r;
+      } while (std::next_permutation(order.begin(), order.end()));
+      return std::nullopt;
+    }
+    if (!is_wildcard_symbol(pool_, ps[n - 1], wildcards_)) return std::nullopt;
+    std::vector<bool> used(m, false);
+    return choose(kind, ps, es, 0, used, b, depth);
+  }
+
+  std::optional<Bindings> choose(NodeKind kind, const std::vector<ExprId>& ps, const std::vector<ExprId>& es,
+                                 size_t k, std::vector<bool>& used, const Bindings& b, size_t depth) {
+    if (k == ps.size() - 1) {
+      std::vector<ExprId> left;
+      for (size_t j = 0; j < es.size(); ++j) {
+        if (!used[j]) left.push_back(es[j]);
+      }
+      ExprId node = kind == NodeKind::Add ? pool_.add(std::move(left)) : pool_.mul(std::move(left));
+      return match(ps[k], node, b, depth + 1);  // the wildcard binds or refuses
+    }
+    for (size_t j = 0; j < es.size(); ++j) {
+      if (used[j]) continue;
+      auto r = match(ps[k], es[j], b, depth + 1);
+      if (!r) continue;
+      used[j] = true;
+      auto done = choose(kind, ps, es, k + 1, used, *r, depth);
+      used[j] = false;
+      if (done) return done;
+    }
+    return std::nullopt;
+  }
+
+  ExprPool& pool_;
+  bool wildcards_;
+};
+
+TEST_F(MatcherTest, PrunedSearchFindsTheReferenceAnswer) {
+  std::mt19937_64 rng(17);
+  const ExprId wilds[] = {x, y, u, a};
+  const ExprId lits[] = {X, pool.symbol("Y", Domain::Real), pool.symbol("Z", Domain::Real), I(2), I(3)};
+  auto pick = [&](const auto& from) { return from[rng() % std::size(from)]; };
+  // An operand: a wildcard, a literal, a Func or a small product of either.
+  auto operand = [&](bool pattern) -> ExprId {
+    auto leaf = [&] { return pattern && rng() % 2 ? pick(wilds) : pick(lits); };
+    switch (rng() % 5) {
+      case 0: return f(rng() % 2 ? "f" : "g", {leaf()});
+      case 1: return pool.mul({leaf(), leaf()});
+      default: return leaf();
+    }
+  };
+  size_t matched = 0;
+  for (int trial = 0; trial < 3000; ++trial) {
+    const bool sum = rng() % 3 != 0;
+    std::vector<ExprId> ps, es;
+    for (size_t i = 0, n = 1 + rng() % 5; i < n; ++i) ps.push_back(operand(true));
+    // Mostly an instance of the pattern, so that matches are common, then
+    // spoiled or lengthened now and then; otherwise random operands.
+    if (rng() % 4 != 0) {
+      Bindings instance;
+      for (ExprId w : wilds) instance[pool.node(w).as<SymbolNode>().name] = operand(false);
+      for (ExprId q : ps) es.push_back(instantiate(q, instance, pool));
+      if (rng() % 3 == 0) es[rng() % es.size()] = operand(false);
+      for (size_t extra = rng() % 3; extra > 0; --extra) es.push_back(operand(false));
+    } else {
+      for (size_t i = 0, m = 1 + rng() % 6; i < m; ++i) es.push_back(operand(false));
+    }
+    const ExprId p = sum ? pool.add(ps) : pool.mul(ps);
+    const ExprId e = sum ? pool.add(es) : pool.mul(es);
+    const bool wildcards = rng() % 5 != 0;
+    ReferenceMatcher reference(pool, wildcards);
+    auto want = reference.match(p, e, {}, 0);
+    auto got = match_ac(p, e, {}, pool, 0, wildcards);
+    ASSERT_EQ(got.has_value(), want.has_value()) << "seed 17, trial " << trial;
+    if (got) EXPECT_EQ(*got, *want) << "seed 17, trial " << trial;
+    matched += got.has_value();
+  }
+  EXPECT_GT(matched, 400u);  // the cases exercise both outcomes
+  EXPECT_LT(matched, 2500u);
 }
 
 TEST_F(MatcherTest, PatternRuleFiresOnlyOnChange) {
