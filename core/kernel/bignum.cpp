@@ -134,12 +134,6 @@ BigInt BigInt::pow(const BigInt& base, uint64_t exponent) {
   return r;
 }
 
-BigInt BigInt::binomial(uint64_t n, uint64_t k) {
-  BigInt r;
-  mpz_bin_uiui(r.v_, static_cast<unsigned long>(n), static_cast<unsigned long>(k));
-  return r;
-}
-
 BigInt BigInt::lcm(const BigInt& a, const BigInt& b) {
   BigInt r;
   mpz_lcm(r.v_, a.v_, b.v_);
@@ -208,8 +202,9 @@ BigRat& BigRat::assign_pow(const BigRat& base, uint64_t exponent) {
 
 BigRat& BigRat::operator*=(const BigInt& k) {
   // n/d · k = (n · k/g) / (d/g) with g = gcd(k, d): canonical without a
-  // gcd of the full product.
-  BigInt g;
+  // gcd of the full product. The gcd lives in scratch space of this thread,
+  // so that hot loops do not allocate for it.
+  thread_local BigInt g;
   mpz_gcd(g.get_mutable(), k.get(), mpq_denref(v_));
   if (mpz_cmp_ui(g.get(), 1) == 0) {
     mpz_mul(mpq_numref(v_), mpq_numref(v_), k.get());
@@ -240,18 +235,16 @@ BigFloat BigFloat::from_rational(const BigRat& value, mpfr_prec_t prec, Round ro
   return r;
 }
 
-std::optional<BigFloat> BigFloat::parse(std::string_view text, int base, mpfr_prec_t prec) {
-  if (base < 2 || base > 62 || text.find('\0') != std::string_view::npos) return std::nullopt;
-  const std::string terminated(text);
-  BigFloat r(prec);
+bool BigFloat::set_from_text(const std::string& text, int base) {
+  if (base < 2 || base > 62 || text.find('\0') != std::string::npos) return false;
   char* end = nullptr;
-  mpfr_strtofr(r.v_, terminated.c_str(), &end, base, MPFR_RNDN);
-  if (end == terminated.c_str()) return std::nullopt;
+  mpfr_strtofr(v_, text.c_str(), &end, base, MPFR_RNDN);
+  if (end == text.c_str()) return false;
   for (const char* p = end; *p != '\0'; ++p) {
     const char c = *p;
-    if (c != ' ' && c != '\t' && c != '\n' && c != '\r' && c != '\v' && c != '\f') return std::nullopt;
+    if (c != ' ' && c != '\t' && c != '\n' && c != '\r' && c != '\v' && c != '\f') return false;
   }
-  return r;
+  return true;
 }
 
 BigRat BigFloat::to_rational() const {

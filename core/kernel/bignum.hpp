@@ -99,8 +99,15 @@ class BigInt {
   BigInt abs() const;
   // base^exponent; the caller bounds the result's size first.
   static BigInt pow(const BigInt& base, uint64_t exponent);
-  // The binomial coefficient C(n, k).
-  static BigInt binomial(uint64_t n, uint64_t k);
+  // The binomial coefficient C(n, k); the assign form reuses this value's storage.
+  BigInt& assign_binomial(uint64_t n, uint64_t k) noexcept {
+    mpz_bin_uiui(v_, static_cast<unsigned long>(n), static_cast<unsigned long>(k));
+    return *this;
+  }
+  static BigInt binomial(uint64_t n, uint64_t k) {
+    BigInt r;
+    return std::move(r.assign_binomial(n, k));
+  }
   // The least common multiple, non-negative.
   static BigInt lcm(const BigInt& a, const BigInt& b);
   // a / b where b divides a; a zero b is a ContractViolation "division by zero".
@@ -299,11 +306,6 @@ class BigFloat {
   // in `round`.
   static BigFloat from_integer(const BigInt& value, mpfr_prec_t prec, Round round = Round::Nearest);
   static BigFloat from_rational(const BigRat& value, mpfr_prec_t prec, Round round = Round::Nearest);
-  // MPFR's reader of `text` in `base` (2..62): white space, a sign, digits with
-  // one optional point, an optional exponent ("e" or "@"; "p" in bases 2 and
-  // 16), "@inf@" and "@nan@" in any case. Absent unless the number takes the
-  // whole text but for trailing white space (or for a NUL byte in it).
-  static std::optional<BigFloat> parse(std::string_view text, int base, mpfr_prec_t prec);
 
   mpfr_srcptr get() const noexcept { return v_; }
   mpfr_ptr get_mutable() noexcept { return v_; }
@@ -321,6 +323,13 @@ class BigFloat {
   // ContractViolation.
   BigRat to_rational() const;
 
+  // Sets the value from `text` in `base` (2..62) at this float's precision,
+  // rounded to nearest, by MPFR's reader: white space, a sign, digits with one
+  // optional point, an optional exponent ("e" or "@"; "p" in bases 2 and 16),
+  // "@inf@" and "@nan@" in any case. False (the value then unspecified) unless
+  // the number takes the whole text but for trailing white space, or for a
+  // NUL byte in it. (A std::string, since MPFR reads NUL-terminated text.)
+  bool set_from_text(const std::string& text, int base);
   // Rounds to `prec` bits in `round`, changing the precision.
   void round_to(mpfr_prec_t prec, Round round);
   // *this becomes b, rounded in `round`, when b is larger (smaller); NaN is

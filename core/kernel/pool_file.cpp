@@ -394,10 +394,10 @@ class Loader {
         uint32_t prec = in_.u32();
         if (prec == 0 || prec > kMaxUserPrecision) fail_numeric("precision: " + std::to_string(prec));
         in_.string_into(text_);
-        auto value = BigFloat::parse(text_, 16, static_cast<mpfr_prec_t>(prec));
-        if (!value) fail_numeric("float: " + text_);
-        charge_float(*value, prec);
-        return FloatNode{std::move(*value)};
+        BigFloat value(static_cast<mpfr_prec_t>(prec));
+        if (!value.set_from_text(text_, 16)) fail_numeric("float: " + text_);
+        charge_float(value, prec);
+        return FloatNode{std::move(value)};
       }
       case NodeKind::Add: return AddNode{ids()};
       case NodeKind::Mul: return MulNode{ids()};

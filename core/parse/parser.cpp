@@ -218,9 +218,11 @@ class Parser {
     const bool whole = ptr == s.data() + s.size();
     if (ec == std::errc::result_out_of_range && whole) {
       // Beyond the double range: MPFR rounds to the nearest double (0 or inf).
-      auto wide = BigFloat::parse(s, 10, 53);
-      if (!wide) fail(ParseErrorKind::Lexical, "invalid number literal: " + std::string(s), t.offset, end);
-      value = wide->to_double();
+      BigFloat wide(53);
+      if (!wide.set_from_text(std::string(s), 10)) {
+        fail(ParseErrorKind::Lexical, "invalid number literal: " + std::string(s), t.offset, end);
+      }
+      value = wide.to_double();
     } else if (ec != std::errc() || !whole) {
       fail(ParseErrorKind::Lexical, "invalid number literal: " + std::string(s), t.offset, end);
     }

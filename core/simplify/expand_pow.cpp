@@ -90,9 +90,10 @@ SparsePoly multinomial_power(const std::vector<std::pair<BigRat, Exponents>>& te
   coef[0] = BigRat(BigInt(1), BigInt(1));
   rem[0] = n;
   BigRat factor;
+  BigInt binomial;
   auto extend = [&](size_t i) {  // prefix i+1 from prefix i and the choice a[i]
     coef[i + 1].assign_product(coef[i], factor.assign_pow(terms[i].first, a[i]));
-    coef[i + 1] *= BigInt::binomial(rem[i], a[i]);
+    coef[i + 1] *= binomial.assign_binomial(rem[i], a[i]);
     for (size_t j = 0; j < width; ++j) ex[i + 1][j] = ex[i][j] + static_cast<int64_t>(a[i]) * terms[i].second[j];
     rem[i + 1] = rem[i] - a[i];
   };

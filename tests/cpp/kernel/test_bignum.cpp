@@ -453,7 +453,7 @@ TEST(BigFloat, ExactComparisonsWithIntegersAndRationals) {
   EXPECT_EQ(contract_message([&] { inf.to_rational(); }), "BigFloat: no rational value for NaN or infinity");
 }
 
-TEST(BigFloat, ParseAcceptsWholeNumbersOnly) {
+TEST(BigFloat, TextIsReadOnlyWhenTheNumberTakesItAll) {
   struct Case {
     const char* text;
     int base;
@@ -465,14 +465,17 @@ TEST(BigFloat, ParseAcceptsWholeNumbersOnly) {
       {"1.0x", 16, std::nullopt}, {"1.8", 1, std::nullopt}, {"1.8", 63, std::nullopt},
   };
   for (const Case& tc : cases) {
-    auto f = BigFloat::parse(tc.text, tc.base, 53);
-    ASSERT_EQ(f.has_value(), tc.value.has_value()) << tc.text;
-    if (f) EXPECT_EQ(f->to_double(), *tc.value) << tc.text;
+    BigFloat f(53);
+    ASSERT_EQ(f.set_from_text(tc.text, tc.base), tc.value.has_value()) << tc.text;
+    if (tc.value) EXPECT_EQ(f.to_double(), *tc.value) << tc.text;
   }
-  EXPECT_FALSE(BigFloat::parse(std::string_view("1\0", 2), 10, 53).has_value());
-  auto nan = BigFloat::parse("@NaN@", 16, 53);
-  ASSERT_TRUE(nan.has_value());
-  EXPECT_TRUE(nan->is_nan());
+  BigFloat f(53);
+  EXPECT_FALSE(f.set_from_text(std::string("1\0", 2), 10));
+  ASSERT_TRUE(f.set_from_text("@NaN@", 16));
+  EXPECT_TRUE(f.is_nan());
+  BigFloat narrow(4);
+  ASSERT_TRUE(narrow.set_from_text("0.1", 10));  // rounded to nearest at 4 bits: 0.1015625
+  EXPECT_EQ(narrow.to_double(), 0.1015625);
 }
 
 TEST(BigFloat, IdentityKeepsSignedZerosAndPrecisionsApart) {
