@@ -306,7 +306,9 @@ TEST(BigInt, ArithmeticIdentities) {
     EXPECT_EQ(a.is_even(), (a.to_string().back() - '0') % 2 == 0);
     std::vector<char> scratch(3, 'x');
     EXPECT_EQ(a.write_digits(scratch, 7), a.to_string(7));
-    if (!a.is_zero()) EXPECT_NEAR(a.log2_abs(), double(a.bit_length()) - 0.5, 0.5);
+    if (!a.is_zero()) {
+      EXPECT_NEAR(a.log2_abs(), double(a.bit_length()) - 0.5, 0.5);
+    }
   }
   EXPECT_EQ(BigInt(0).log2_abs(), -std::numeric_limits<double>::infinity());
   // Pascal's rule and the edges of the binomial.
@@ -467,7 +469,9 @@ TEST(BigFloat, TextIsReadOnlyWhenTheNumberTakesItAll) {
   for (const Case& tc : cases) {
     BigFloat f(53);
     ASSERT_EQ(f.set_from_text(tc.text, tc.base), tc.value.has_value()) << tc.text;
-    if (tc.value) EXPECT_EQ(f.to_double(), *tc.value) << tc.text;
+    if (tc.value) {
+      EXPECT_EQ(f.to_double(), *tc.value) << tc.text;
+    }
   }
   BigFloat f(53);
   EXPECT_FALSE(f.set_from_text(std::string("1\0", 2), 10));

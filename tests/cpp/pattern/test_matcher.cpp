@@ -335,7 +335,9 @@ TEST_F(MatcherTest, PrunedSearchFindsTheReferenceAnswer) {
     auto want = reference.match(p, e, {}, 0);
     auto got = match_ac(p, e, {}, pool, 0, wildcards);
     ASSERT_EQ(got.has_value(), want.has_value()) << "seed 17, trial " << trial;
-    if (got) EXPECT_EQ(*got, *want) << "seed 17, trial " << trial;
+    if (got) {
+      EXPECT_EQ(*got, *want) << "seed 17, trial " << trial;
+    }
     matched += got.has_value();
   }
   EXPECT_GT(matched, 400u);  // the cases exercise both outcomes
