@@ -221,8 +221,8 @@ std::string format_terms(const MultiPoly& p, Name&& name) {
       out += negative ? " - " : " + ";
     }
     BigInt magnitude = c;
-    if (negative) mpz_neg(magnitude.get_mutable(), magnitude.get());
-    if (key.empty() || mpz_cmp_ui(magnitude.get(), 1) != 0) out += magnitude.to_string(10);
+    if (negative) magnitude.negate();
+    if (key.empty() || magnitude != 1) out += magnitude.to_string(10);
     for (size_t j = 0; j < key.size(); ++j) {
       if (key[j] == 0) continue;
       out += name(j);

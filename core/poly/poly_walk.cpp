@@ -31,11 +31,11 @@ uint32_t pow_node_exponent(const ExprPool& pool, ExprId exponent) {
     throw_conversion_error(ConversionErrorKind::NegativeExponent,
                            "negative exponent yields a rational function, not a polynomial");
   }
-  if (mpz_cmp_ui(n->value.get(), static_cast<unsigned long>(kMaxExponent)) > 0) {
+  if (!n->value.fits_u64() || n->value.to_u64() > kMaxExponent) {
     throw_conversion_error(ConversionErrorKind::ExponentTooLarge,
                            "exponent exceeds the largest unsigned 32-bit value (4294967295)");
   }
-  return static_cast<uint32_t>(mpz_get_ui(n->value.get()));
+  return static_cast<uint32_t>(n->value.to_u64());
 }
 
 }  // namespace quorvane
