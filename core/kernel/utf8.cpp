@@ -33,7 +33,7 @@ std::optional<Utf8CodePoint> decode_utf8(std::string_view text) noexcept {
   return Utf8CodePoint{value, length};
 }
 
-bool is_valid_utf8(std::string_view text) noexcept {
+bool is_valid_utf8_from_first_non_ascii(std::string_view text) noexcept {
   size_t i = 0;
   while (i < text.size()) {
     if (static_cast<unsigned char>(text[i]) < 0x80) {

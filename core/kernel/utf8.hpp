@@ -19,7 +19,14 @@ struct Utf8CodePoint {
 // does not start with a well-formed sequence.
 std::optional<Utf8CodePoint> decode_utf8(std::string_view text) noexcept;
 
-// Whether every byte of `text` belongs to a well-formed sequence.
-bool is_valid_utf8(std::string_view text) noexcept;
+// Whether every byte of `text` belongs to a well-formed sequence. Inline for
+// the common all-ASCII text (pool-file strings are read one by one).
+bool is_valid_utf8_from_first_non_ascii(std::string_view text) noexcept;
+inline bool is_valid_utf8(std::string_view text) noexcept {
+  for (size_t i = 0; i < text.size(); ++i) {
+    if (static_cast<unsigned char>(text[i]) >= 0x80) return is_valid_utf8_from_first_non_ascii(text.substr(i));
+  }
+  return true;
+}
 
 }  // namespace quorvane
