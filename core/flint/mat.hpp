@@ -31,7 +31,7 @@ class FlintMat {
   void set_entry(uint64_t i, uint64_t j, const FlintInteger& value);
 
   // The matrix whose rows are `rows`, each of length `cols` (ContractViolation
-  // otherwise); entries cross by decimal text.
+  // otherwise).
   static FlintMat from_rows(const std::vector<std::vector<BigInt>>& rows, uint64_t cols);
   std::vector<std::vector<BigInt>> to_rows() const;
 
