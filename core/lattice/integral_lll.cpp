@@ -1,9 +1,12 @@
 #include "core/lattice/integral_lll.hpp"
 
+#include <cmath>
 #include <string>
 #include <utility>
+#include <vector>
 
-#include "core/lattice/gram_schmidt.hpp"
+#include "core/flint/mat.hpp"
+#include "core/kernel/contract.hpp"
 
 namespace quorvane {
 
@@ -13,26 +16,122 @@ namespace {
 // rounding past the exact one: it can only land on a half-integer the exact
 // value lies next to, and the step that follows undoes that. The end state of
 // the size reduction is the same, so the exact rounding is taken directly.
-constexpr size_t kExactRoundingBits = 4000;
+constexpr slong kExactRoundingBits = 4000;
 constexpr mpfr_prec_t kRoundingPrecision = 4096;
+
+using FlintRow = std::vector<FlintInteger>;
+
+// A size-reduction multiple q, with its magnitude as a word when it has one.
+struct Multiple {
+  const fmpz* value;
+  bool word;  // |q| fits an unsigned word
+  bool negative;
+  ulong magnitude;
+
+  explicit Multiple(const FlintInteger& q)
+      : value(q.get()), word(fmpz_abs_fits_ui(q.get()) != 0), negative(fmpz_sgn(q.get()) < 0), magnitude(0) {
+    if (word) {
+      FlintInteger absolute;
+      fmpz_abs(absolute.get_mutable(), q.get());
+      magnitude = fmpz_get_ui(absolute.get());
+    }
+  }
+
+  // f -= q g, the common multiples +-1 as a plain subtraction or addition.
+  // The unsigned forms, since FLINT 2.9's fmpz_submul_si can leave a result
+  // that fits a word in the large form, which its comparisons misread.
+  void submul(fmpz* f, const fmpz* g) const {
+    if (!word) {
+      fmpz_submul(f, value, g);
+    } else if (magnitude == 1) {
+      negative ? fmpz_add(f, f, g) : fmpz_sub(f, f, g);
+    } else {
+      negative ? fmpz_addmul_ui(f, g, magnitude) : fmpz_submul_ui(f, g, magnitude);
+    }
+  }
+};
+
+// A non-negative integer as m 2^e with m in [1/2, 1) (or 0), within a
+// relative 2^-52 (FLINT converts within one unit in the last place). Products
+// and sums of a few such values stay within a relative 2^-48, far inside the
+// margin compare() leaves.
+struct Magnitude {
+  double mantissa = 0;
+  slong exponent = 0;
+
+  static Magnitude of(const fmpz* x) {
+    Magnitude r;
+    r.mantissa = std::fabs(fmpz_get_d_2exp(&r.exponent, x));
+    return r;
+  }
+  static Magnitude normalised(double m, slong e) {
+    int shift = 0;
+    const double f = std::frexp(m, &shift);
+    return {f, f == 0 ? 0 : e + shift};
+  }
+  Magnitude times(const Magnitude& o) const { return normalised(mantissa * o.mantissa, exponent + o.exponent); }
+  Magnitude plus(const Magnitude& o) const {
+    if (o.mantissa == 0) return *this;
+    if (mantissa == 0) return o;
+    const Magnitude& big = exponent >= o.exponent ? *this : o;
+    const Magnitude& small = exponent >= o.exponent ? o : *this;
+    const slong gap = big.exponent - small.exponent;
+    if (gap > 100) return big;  // the smaller term is below 2^-99 of the sum
+    return normalised(big.mantissa + std::ldexp(small.mantissa, static_cast<int>(-gap)), big.exponent);
+  }
+  // +1 when a > b and -1 when a < b for certain (they differ by more than a
+  // relative 2^-40), else 0. Both positive.
+  static int compare(const Magnitude& a, const Magnitude& b) {
+    if (a.exponent > b.exponent + 1) return 1;
+    if (b.exponent > a.exponent + 1) return -1;
+    const double ratio = std::ldexp(a.mantissa / b.mantissa, static_cast<int>(a.exponent - b.exponent));
+    constexpr double kMargin = 0x1p-40;
+    if (ratio > 1 + kMargin) return 1;
+    if (ratio < 1 - kMargin) return -1;
+    return 0;
+  }
+};
 
 class IntegralLll {
  public:
-  IntegralLll(LatticeBasis& rows, const BigRat& delta)
-      : rows_(rows), n_(rows.size()), gs_(integral_gram_schmidt(rows)), delta_(delta) {}
+  IntegralLll(const LatticeBasis& rows, const BigRat& delta)
+      : n_(rows.size()), m_(rows[0].size()), b_(n_), d_(n_ + 1), lambda_(n_ * (n_ - 1) / 2) {
+    for (size_t i = 0; i < n_; ++i) {
+      b_[i].reserve(m_);
+      for (const BigInt& v : rows[i]) b_[i].push_back(fmpz_from_integer(v));
+    }
+    fmpz_set_mpz(delta_num_.get_mutable(), mpq_numref(delta.get()));
+    fmpz_set_mpz(delta_den_.get_mutable(), mpq_denref(delta.get()));
+    delta_num_magnitude_ = Magnitude::of(delta_num_.get());
+    delta_den_magnitude_ = Magnitude::of(delta_den_.get());
+  }
 
-  bool independent() const noexcept { return gs_.rank == n_; }
+  // Over Q, by the rank modulo a word prime when that settles it. Independent
+  // rows keep every d_i positive, so no division below is by zero.
+  bool independent() const {
+    FlintMat m(n_, m_);
+    for (size_t i = 0; i < n_; ++i) {
+      for (size_t c = 0; c < m_; ++c) m.set_entry(i, c, b_[i][c]);
+    }
+    return m.rows_independent();
+  }
 
   void run(uint64_t pass_limit) {
-    size_t k = 1;
+    fmpz_one(d_[0].get_mutable());
+    add_row_data(0);
+    size_t k = 1, known = 0;  // rows 0 .. known have their data
     uint64_t passes = 0;
     while (true) {
       if (passes == pass_limit) throw lll_aborted(pass_limit + 1);
+      if (k > known) {
+        known = k;
+        add_row_data(k);
+      }
       size_reduce(k);
-      if (gs_.lovasz_holds(k, delta_, t1_, t2_)) {
+      if (lovasz_holds(k)) {
         ++k;
       } else {
-        swap_down(k);
+        swap_down(k, known);
         if (k > 1) --k;
       }
       ++passes;
@@ -40,50 +139,101 @@ class IntegralLll {
     }
   }
 
+  void write_back(LatticeBasis& rows) const {
+    for (size_t i = 0; i < n_; ++i) {
+      for (size_t c = 0; c < m_; ++c) rows[i][c] = integer_from_fmpz(b_[i][c]);
+    }
+  }
+
  private:
-  void size_reduce(size_t k) {
-    LatticeRow& bk = rows_[k];
-    for (size_t jj = k; jj-- > 0;) {
-      while (gs_.exceeds_half(k, jj, t1_)) {
-        nearest_integer_for_reduction(gs_.lam(k, jj), gs_.d[jj + 1], q_);
-        const LatticeRow& bj = rows_[jj];
-        for (size_t c = 0; c < bk.size(); ++c) mpz_submul(bk[c].get_mutable(), q_.get(), bj[c].get());
-        mpz_submul(gs_.lam(k, jj).get_mutable(), q_.get(), gs_.d[jj + 1].get());
-        for (size_t l = 0; l < jj; ++l) mpz_submul(gs_.lam(k, l).get_mutable(), q_.get(), gs_.lam(jj, l).get());
+  FlintInteger& lambda(size_t i, size_t j) noexcept { return lambda_[i * (i - 1) / 2 + j]; }
+  fmpz* lam(size_t i, size_t j) noexcept { return lambda(i, j).get_mutable(); }
+  fmpz* d(size_t i) noexcept { return d_[i].get_mutable(); }
+
+  // d_{k+1} and lambda_kj (j < k) of row k from the rows before it, which
+  // have theirs: fraction-free elimination, each quotient exact.
+  void add_row_data(size_t k) {
+    for (size_t j = 0; j <= k; ++j) {
+      fmpz* u = j < k ? lam(k, j) : d(k + 1);
+      fmpz_zero(u);
+      for (size_t c = 0; c < m_; ++c) fmpz_addmul(u, b_[k][c].get(), b_[j][c].get());
+      for (size_t i = 0; i < j; ++i) {
+        fmpz_mul(t1_.get_mutable(), d(i + 1), u);
+        fmpz_submul(t1_.get_mutable(), lam(k, i), lam(j, i));
+        fmpz_divexact(u, t1_.get(), d(i));
       }
     }
   }
 
-  // Exchanges rows k-1 and k and updates d_k and the lambdas it touches.
-  void swap_down(size_t k) {
-    std::swap(rows_[k], rows_[k - 1]);
-    for (size_t l = 0; l + 1 < k; ++l) mpz_swap(gs_.lam(k, l).get_mutable(), gs_.lam(k - 1, l).get_mutable());
-    const BigInt& lambda = gs_.lam(k, k - 1);
-    // New d_k = (d_{k-1} d_{k+1} + lambda^2) / d_k, exact.
-    mpz_mul(new_d_.get_mutable(), gs_.d[k - 1].get(), gs_.d[k + 1].get());
-    mpz_addmul(new_d_.get_mutable(), lambda.get(), lambda.get());
-    mpz_divexact(new_d_.get_mutable(), new_d_.get(), gs_.d[k].get());
-    for (size_t i = k + 1; i < n_; ++i) {
-      BigInt& upper = gs_.lam(i, k);
-      BigInt& lower = gs_.lam(i, k - 1);
-      mpz_set(t1_.get_mutable(), upper.get());  // the old lambda_ik
-      // lambda_ik = (d_{k+1} lambda_{i,k-1} - lambda t) / d_k
-      mpz_mul(upper.get_mutable(), gs_.d[k + 1].get(), lower.get());
-      mpz_submul(upper.get_mutable(), lambda.get(), t1_.get());
-      mpz_divexact(upper.get_mutable(), upper.get(), gs_.d[k].get());
-      // lambda_{i,k-1} = (new d_k * t + lambda * lambda_ik) / d_{k+1}
-      mpz_mul(lower.get_mutable(), new_d_.get(), t1_.get());
-      mpz_addmul(lower.get_mutable(), lambda.get(), upper.get());
-      mpz_divexact(lower.get_mutable(), lower.get(), gs_.d[k + 1].get());
+  void size_reduce(size_t k) {
+    FlintRow& bk = b_[k];
+    for (size_t j = k; j-- > 0;) {
+      // |mu_kj| > 1/2, i.e. 2 |lambda_kj| > d_{j+1}.
+      while (fmpz_cmp2abs(d(j + 1), lam(k, j)) < 0) {
+        nearest_integer_for_reduction(lambda(k, j), d_[j + 1], q_);
+        const Multiple q(q_);
+        const FlintRow& bj = b_[j];
+        for (size_t c = 0; c < m_; ++c) {
+          if (!fmpz_is_zero(bj[c].get())) q.submul(bk[c].get_mutable(), bj[c].get());
+        }
+        q.submul(lam(k, j), d(j + 1));
+        for (size_t l = 0; l < j; ++l) q.submul(lam(k, l), lam(j, l));
+      }
     }
-    mpz_swap(gs_.d[k].get_mutable(), new_d_.get_mutable());
   }
 
-  LatticeBasis& rows_;
-  size_t n_;
-  IntegralGramSchmidt gs_;
-  const BigRat& delta_;
-  BigInt t1_, t2_, q_, new_d_;  // scratch, reused across passes
+  // den(delta) (d_{k+1} d_{k-1} + lambda_{k,k-1}^2) >= num(delta) d_k^2,
+  // settled by approximations when the two sides differ by more than their
+  // error. The left factor stays in cross_ whenever the condition fails: the
+  // swap needs it, as d_k times the new d_k.
+  bool lovasz_holds(size_t k) {
+    const fmpz* l = lam(k, k - 1);
+    const Magnitude lambda = Magnitude::of(l);
+    const Magnitude left = Magnitude::of(d(k + 1))
+                               .times(Magnitude::of(d(k - 1)))
+                               .plus(lambda.times(lambda))
+                               .times(delta_den_magnitude_);
+    const Magnitude dk = Magnitude::of(d(k));
+    const int settled = Magnitude::compare(left, dk.times(dk).times(delta_num_magnitude_));
+    if (settled > 0) return true;
+    fmpz_mul(cross_.get_mutable(), d(k + 1), d(k - 1));
+    fmpz_addmul(cross_.get_mutable(), l, l);
+    if (settled < 0) return false;
+    fmpz_mul(t1_.get_mutable(), cross_.get(), delta_den_.get());
+    fmpz_mul(t2_.get_mutable(), d(k), d(k));
+    fmpz_mul(t2_.get_mutable(), t2_.get(), delta_num_.get());
+    return fmpz_cmp(t1_.get(), t2_.get()) >= 0;
+  }
+
+  // Exchanges rows k-1 and k and updates d_k and the lambdas it touches, in
+  // the rows up to `known` (the later ones get theirs on arrival).
+  void swap_down(size_t k, size_t known) {
+    std::swap(b_[k], b_[k - 1]);
+    for (size_t l = 0; l + 1 < k; ++l) fmpz_swap(lam(k, l), lam(k - 1, l));
+    const fmpz* l = lam(k, k - 1);  // unchanged by the exchange
+    for (size_t i = k + 1; i <= known; ++i) {
+      fmpz* lower = lam(i, k - 1);
+      fmpz* upper = lam(i, k);
+      // lambda_{i,k-1} = (d_{k-1} lambda_ik + lambda lambda_{i,k-1}) / d_k
+      fmpz_mul(t1_.get_mutable(), d(k - 1), upper);
+      fmpz_addmul(t1_.get_mutable(), l, lower);
+      // lambda_ik = (d_{k+1} lambda_{i,k-1} - lambda lambda_ik) / d_k
+      fmpz_mul(t2_.get_mutable(), d(k + 1), lower);
+      fmpz_submul(t2_.get_mutable(), l, upper);
+      fmpz_divexact(lower, t1_.get(), d(k));
+      fmpz_divexact(upper, t2_.get(), d(k));
+    }
+    fmpz_divexact(t1_.get_mutable(), cross_.get(), d(k));
+    fmpz_swap(d(k), t1_.get_mutable());
+  }
+
+  size_t n_, m_;
+  std::vector<FlintRow> b_;
+  std::vector<FlintInteger> d_;       // d_0 = 1, d_{i+1} = Gram determinant of b_0 .. b_i
+  std::vector<FlintInteger> lambda_;  // the strict lower triangle, row by row
+  FlintInteger delta_num_, delta_den_;
+  Magnitude delta_num_magnitude_, delta_den_magnitude_;
+  FlintInteger q_, t1_, t2_, cross_;  // scratch, reused across passes
 };
 
 }  // namespace
@@ -93,29 +243,40 @@ LatticeError lll_aborted(uint64_t passes) {
                                                      " swaps (degenerate span or oversized basis)");
 }
 
-void nearest_integer_for_reduction(const BigInt& num, const BigInt& den, BigInt& out) {
-  const size_t num_bits = num.bit_length(), den_bits = den.bit_length();
-  if (num_bits < den_bits + kExactRoundingBits) {
-    // sign(num) * floor((2|num| + den) / (2 den)), the floor taken in two steps.
-    mpz_mul_2exp(out.get_mutable(), num.get(), 1);
-    mpz_abs(out.get_mutable(), out.get());
-    mpz_add(out.get_mutable(), out.get(), den.get());
-    mpz_fdiv_q(out.get_mutable(), out.get(), den.get());
-    mpz_fdiv_q_2exp(out.get_mutable(), out.get(), 1);
-    if (num.sign() < 0) mpz_neg(out.get_mutable(), out.get());
+void nearest_integer_for_reduction(const FlintInteger& num, const FlintInteger& den, FlintInteger& out) {
+  if (den.sign() <= 0) contract_fail("nearest_integer_for_reduction: the denominator must be positive");
+  const fmpz a = *num.get(), b = *den.get();
+  if (!COEFF_IS_MPZ(a) && !COEFF_IS_MPZ(b)) {
+    // Both below 2^62 in magnitude: 2 |a| + b fits a word.
+    const ulong magnitude = static_cast<ulong>(a < 0 ? -a : a);
+    const ulong rounded = (2 * magnitude + static_cast<ulong>(b)) / (2 * static_cast<ulong>(b));
+    fmpz_set_si(out.get_mutable(), a < 0 ? -static_cast<slong>(rounded) : static_cast<slong>(rounded));
     return;
   }
-  BigRat ratio(num, den);
+  if (fmpz_bits(num.get()) < fmpz_bits(den.get()) + kExactRoundingBits) {
+    // sign(num) * floor((2|num| + den) / (2 den)), the floor taken in two steps.
+    fmpz_abs(out.get_mutable(), num.get());
+    fmpz_mul_2exp(out.get_mutable(), out.get(), 1);
+    fmpz_add(out.get_mutable(), out.get(), den.get());
+    fmpz_fdiv_q(out.get_mutable(), out.get(), den.get());
+    fmpz_fdiv_q_2exp(out.get_mutable(), out.get(), 1);
+    if (fmpz_sgn(num.get()) < 0) fmpz_neg(out.get_mutable(), out.get());
+    return;
+  }
+  BigRat ratio(integer_from_fmpz(num), integer_from_fmpz(den));
   BigFloat f(kRoundingPrecision);
   mpfr_set_q(f.get_mutable(), ratio.get(), MPFR_RNDN);
   mpfr_round(f.get_mutable(), f.get());  // halves away from zero
-  mpfr_get_z(out.get_mutable(), f.get(), MPFR_RNDN);
+  BigInt rounded;
+  mpfr_get_z(rounded.get_mutable(), f.get(), MPFR_RNDN);
+  out = fmpz_from_integer(rounded);
 }
 
 void reduce_integral_lll(LatticeBasis& rows, const BigRat& delta, uint64_t pass_limit) {
   IntegralLll lll(rows, delta);
   if (!lll.independent()) throw lll_aborted(0);
   lll.run(pass_limit);
+  lll.write_back(rows);
 }
 
 }  // namespace quorvane

@@ -1,10 +1,8 @@
 #include "core/lattice/lll.hpp"
 
-#include <algorithm>
 #include <string>
 
 #include "core/errors/area_error.hpp"
-#include "core/flint/mat.hpp"
 #include "core/lattice/gram_schmidt.hpp"
 #include "core/lattice/integral_lll.hpp"
 
@@ -23,29 +21,6 @@ std::optional<size_t> first_ragged_row(const LatticeBasis& rows) {
 bool delta_in_range(const BigRat& delta) {
   BigRat quarter(BigInt(1), BigInt(4));
   return mpq_cmp(delta.get(), quarter.get()) > 0 && mpq_cmp_si(delta.get(), 1, 1) < 0;
-}
-
-// FLINT's factors for the pre-reduction: a delta a little above the caller's
-// (capped below 1, and high enough that eta = 0.51 < sqrt(delta)), so that the
-// exact pass mostly confirms rather than swaps.
-constexpr double kFlintEta = 0.51;
-double flint_delta(const BigRat& delta) {
-  double d = mpq_get_d(delta.get());  // truncates: never above delta
-  return std::clamp(std::min(d + 0.01, (d + 1.0) / 2.0), 0.3, 0.99);
-}
-
-// Small bases are reduced by the exact pass alone: there it costs about what
-// the FLINT pre-reduction does (bench/cpp/bench_lattice.cpp, small_sizes).
-constexpr size_t kExactOnlyRows = 8;
-constexpr size_t kExactOnlyBits = 32;
-bool small_basis(const LatticeBasis& rows) {
-  if (rows.size() > kExactOnlyRows) return false;
-  for (const auto& row : rows) {
-    for (const auto& v : row) {
-      if (v.bit_length() > kExactOnlyBits) return false;
-    }
-  }
-  return true;
 }
 
 }  // namespace
@@ -70,15 +45,7 @@ LatticeBasis lll_reduce_with_delta(const LatticeBasis& rows, const BigRat& delta
   check_lll_delta(delta);
   if (rows.size() == 1) return rows;
   if (rows.size() > kLllMaxRows) throw lll_aborted(0);
-  if (small_basis(rows)) {
-    LatticeBasis reduced = rows;
-    reduce_integral_lll(reduced, delta, kLllPassLimit);
-    return reduced;
-  }
-  FlintMat m = FlintMat::from_rows(rows, rows[0].size());
-  if (!m.rows_independent()) throw lll_aborted(0);
-  m.lll_in_place(flint_delta(delta), kFlintEta);
-  LatticeBasis reduced = m.to_rows();
+  LatticeBasis reduced = rows;
   reduce_integral_lll(reduced, delta, kLllPassLimit);
   return reduced;
 }

@@ -4,13 +4,11 @@
 // linearly independent over Q; the caller keeps them and gets a new list. The
 // result spans the same lattice, has n rows, and satisfies both LLL conditions
 // exactly for the Lovász factor delta: |mu_kj| <= 1/2 for j < k and
-// B_k >= (delta - mu_{k,k-1}^2) B_{k-1}. The exact reduction of
-// core/lattice/integral_lll.hpp settles the result: on a small basis (at most 8
-// rows, entries below 2^32) it runs alone, so the rows come out in the order
-// textbook exact LLL leaves them; a larger basis is first reduced by FLINT's
-// floating-point LLL with a slightly stronger factor and the exact reduction
-// finishes from there (another reduced basis of the same lattice than the
-// textbook run may give). Nothing is kept between calls; any thread.
+// B_k >= (delta - mu_{k,k-1}^2) B_{k-1}. It is the basis textbook exact LLL
+// leaves, row for row and in its order, whatever the size of the basis: the
+// exact reduction of core/lattice/integral_lll.hpp makes every decision. No
+// floating-point reduction runs first, since another reduced basis of the same
+// lattice would in general come out. Nothing is kept between calls; any thread.
 //
 // Failures are LatticeError values, checked in this order before arithmetic:
 // EmptyBasis, RaggedRow (the first row whose length differs from row 0's),
@@ -34,10 +32,10 @@ namespace quorvane {
 inline constexpr uint64_t kLllPassLimit = 2'000'000;
 
 // Rows of the largest basis reduced. The pass limit does not bound the work
-// of a large basis: the exact data alone take order n^3 integers of order n
-// bits, and FLINT's pre-reduction has no limit of its own, so a list of a few
-// thousand rows would run for days and outgrow memory. 256 square rows of
-// 62-bit entries take two to three minutes (bench/python/lattice.py --caps).
+// of a large basis: the exact data alone are n^2/2 integers of up to n times
+// the entries' bits, so a list of a few thousand rows would run for days and
+// outgrow memory long before its last pass. 256 square rows of 62-bit entries
+// take about two minutes (bench/python/lattice.py --caps).
 inline constexpr size_t kLllMaxRows = 256;
 
 // delta = 3/4.

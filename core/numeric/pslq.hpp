@@ -34,8 +34,8 @@ namespace quorvane {
 inline constexpr uint32_t kRelationMaxPrecision = 16384;
 inline constexpr long kRelationMaxScaleExponent = 1536;
 // The lattice has n rows of entries up to 2^1536 and its reduction costs about
-// n^4.5: 128 constants at 16384 bits take from ten seconds to a minute and a
-// half (bench/python/lattice.py --caps); a few hundred would run for hours.
+// n^2 to n^3 here: 128 constants at 16384 bits take 12 to 21 seconds
+// (bench/python/lattice.py --caps); a thousand would run for hours.
 inline constexpr size_t kRelationMaxConstants = 128;
 
 std::optional<std::vector<BigInt>> guess_integer_relation(const std::vector<BigFloat>& constants,

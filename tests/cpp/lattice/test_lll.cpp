@@ -25,6 +25,7 @@ LatticeBasis basis(const Rows& rows) {
 }
 
 BigRat rat(int64_t num, int64_t den) { return BigRat(BigInt(num), BigInt(den)); }
+BigInt big(const char* decimal) { return *BigInt::from_string(decimal); }
 
 std::string text(const LatticeBasis& rows) {
   std::string out = "[";
@@ -94,7 +95,7 @@ const ReductionCase kReductionCases[] = {
     {"single row", {{5, -7, 0}}, {{5, -7, 0}}},
 };
 
-TEST(LllReduce, FixedCasesThroughBothEngines) {
+TEST(LllReduce, FixedCasesThroughTheEntryAndTheEngine) {
   for (const auto& c : kReductionCases) {
     SCOPED_TRACE(c.name);
     LatticeBasis input = basis(c.input);
@@ -137,7 +138,7 @@ TEST(LllReduce, FailuresAreCheckedInOrder) {
        "LLL reduction aborted after 0 swaps (degenerate span or oversized basis)"},
       {"empty rows", {{}, {}}, rat(3, 4), LatticeErrorKind::Aborted,
        "LLL reduction aborted after 0 swaps (degenerate span or oversized basis)"},
-      // The same refusal where FLINT would pre-reduce (and abort on such rows).
+      // Dependent rows among wide entries and among many rows.
       {"large dependent", {{int64_t(1) << 40, 1, 3}, {int64_t(1) << 41, 2, 6}}, rat(3, 4), LatticeErrorKind::Aborted,
        "LLL reduction aborted after 0 swaps (degenerate span or oversized basis)"},
       {"many dependent", {{1, 0}, {0, 1}, {1, 1}, {2, 3}, {4, 5}, {6, 7}, {8, 9}, {1, 2}, {3, 4}, {5, 6}},
@@ -298,15 +299,37 @@ TEST(IntegralLll, PassLimitReportsOneMoreThanItAllows) {
 
 TEST(IntegralLll, RoundingHalvesAwayFromZero) {
   struct Case {
-    int64_t num, den, expected;
+    const char *num, *den, *expected;
   };
-  for (Case c : {Case{5, 2, 3}, {-5, 2, -3}, {3, 2, 2}, {-3, 2, -2}, {7, 3, 2}, {-7, 3, -2}, {1, 3, 0}, {8, 3, 3},
-                 {-8, 3, -3}, {0, 5, 0}}) {
-    SCOPED_TRACE(std::to_string(c.num) + "/" + std::to_string(c.den));
-    BigInt q;
-    nearest_integer_for_reduction(BigInt(c.num), BigInt(c.den), q);
-    EXPECT_EQ(q.to_i64(), c.expected);
+  // Word-sized operands, operands around 2^62 where the word arithmetic stops
+  // (2 |num| + den must fit a word), and wide operands.
+  const Case cases[] = {
+      {"5", "2", "3"}, {"-5", "2", "-3"}, {"3", "2", "2"}, {"-3", "2", "-2"}, {"7", "3", "2"}, {"-7", "3", "-2"},
+      {"1", "3", "0"}, {"8", "3", "3"}, {"-8", "3", "-3"}, {"0", "5", "0"},
+      {"4611686018427387903", "2", "2305843009213693952"},     // (2^62 - 1) / 2
+      {"-4611686018427387903", "2", "-2305843009213693952"},
+      {"4611686018427387904", "3", "1537228672809129301"},     // 2^62 / 3
+      {"4611686018427387903", "4611686018427387903", "1"},
+      {"6917529027641081853", "4611686018427387902", "2"},     // 3/2, the numerator past a word
+      {"-6917529027641081853", "4611686018427387902", "-2"},
+      {"6917529027641081854", "4611686018427387903", "1"},     // just below 3/2
+      {"6917529027641081856", "4611686018427387904", "2"},     // 3/2, both past a word
+      {"1475739525896764129281", "2361183241434822606848", "1"},  // (5 2^68 + 1) / 2^71: 5/8 and a bit
+      {"-2951479051793528258560", "1180591620717411303424", "-3"},  // -2.5
+      {"340282366920938463463374607431768211457", "2", "170141183460469231731687303715884105729"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(std::string(c.num) + "/" + c.den);
+    FlintInteger q;
+    nearest_integer_for_reduction(fmpz_from_integer(big(c.num)), fmpz_from_integer(big(c.den)), q);
+    EXPECT_EQ(integer_from_fmpz(q), big(c.expected));
   }
+  // A zero denominator would divide by zero in word arithmetic and abort in FLINT.
+  FlintInteger q;
+  EXPECT_THROW(nearest_integer_for_reduction(FlintInteger::from_i64(3), FlintInteger::from_i64(0), q),
+               ContractViolation);
+  EXPECT_THROW(nearest_integer_for_reduction(FlintInteger::from_i64(3), FlintInteger::from_i64(-2), q),
+               ContractViolation);
 }
 
 BigInt power_of_two(unsigned long e) {
@@ -318,10 +341,11 @@ BigInt power_of_two(unsigned long e) {
 TEST(IntegralLll, HugeQuotientsRoundThroughA4096BitFloat) {
   // (2^5000 + 1) / 2 = 2^4999 + 1/2: the float drops the half, so the multiple
   // is 2^4999 where exact rounding would give 2^4999 + 1.
-  BigInt num = power_of_two(5000), q;
+  BigInt num = power_of_two(5000);
   mpz_add_ui(num.get_mutable(), num.get(), 1);
-  nearest_integer_for_reduction(num, BigInt(2), q);
-  EXPECT_EQ(q, power_of_two(4999));
+  FlintInteger q;
+  nearest_integer_for_reduction(fmpz_from_integer(num), FlintInteger::from_i64(2), q);
+  EXPECT_EQ(integer_from_fmpz(q), power_of_two(4999));
   // The reduction follows that multiple: b1 - 2^4999 b0 = (1, 1) has mu = 1/2
   // and stays; a swap and one more reduction end at [[1, 1], [1, -1]].
   LatticeBasis rows(2, LatticeRow(2));
@@ -383,6 +407,35 @@ std::pair<LatticeBasis, uint64_t> textbook_lll(LatticeBasis b, const BigRat& del
   }
 }
 
+// The engine, given exactly the textbook run's pass count, ends on its rows;
+// given one pass fewer, it aborts; and the public entry returns those rows.
+void expect_textbook_run(const LatticeBasis& rows, const BigRat& delta) {
+  auto [expected, passes] = textbook_lll(rows, delta);
+  LatticeBasis exact = rows;
+  reduce_integral_lll(exact, delta, passes);
+  EXPECT_EQ(text(exact), text(expected));
+  LatticeBasis short_of_one = rows;
+  try {
+    reduce_integral_lll(short_of_one, delta, passes - 1);
+    ADD_FAILURE() << "finished in fewer passes than the textbook run";
+  } catch (const LatticeError& e) {
+    EXPECT_EQ(e.message(), "LLL reduction aborted after " + std::to_string(passes) +
+                               " swaps (degenerate span or oversized basis)");
+  }
+  EXPECT_EQ(text(lll_reduce_with_delta(rows, delta)), text(expected)) << "the public entry";
+}
+
+// Rows (a_i, e_i) with random b-bit a_i: the standard hard family.
+LatticeBasis knapsack_basis(std::mt19937_64& rng, size_t n, size_t bits) {
+  LatticeBasis rows(n, LatticeRow(n + 1));
+  for (size_t i = 0; i < n; ++i) {
+    rows[i][0] = random_basis(rng, 1, 1, bits)[0][0];
+    mpz_abs(rows[i][0].get_mutable(), rows[i][0].get());
+    rows[i][i + 1] = BigInt(1);
+  }
+  return rows;
+}
+
 TEST(TextbookReference, ExactEngineMakesTheTextbookDecisions) {
   const uint64_t seed = 7031;
   std::mt19937_64 rng(seed);
@@ -393,23 +446,74 @@ TEST(TextbookReference, ExactEngineMakesTheTextbookDecisions) {
     const BigRat& delta = deltas[trial % 3];
     LatticeBasis rows = random_basis(rng, n, m, bits);
     SCOPED_TRACE("seed " + std::to_string(seed) + " trial " + std::to_string(trial) + ": " + text(rows));
-    auto [expected, passes] = textbook_lll(rows, delta);
+    expect_textbook_run(rows, delta);
+  }
+}
 
-    LatticeBasis exact = rows;
-    reduce_integral_lll(exact, delta, passes);  // exactly enough passes
-    EXPECT_EQ(text(exact), text(expected));
-    LatticeBasis short_of_one = rows;
-    try {
-      reduce_integral_lll(short_of_one, delta, passes - 1);
-      ADD_FAILURE() << "finished in fewer passes than the textbook run";
-    } catch (const LatticeError& e) {
-      EXPECT_EQ(e.message(), "LLL reduction aborted after " + std::to_string(passes) +
-                                 " swaps (degenerate span or oversized basis)");
-    }
-    // Small bases take the exact engine alone through the public entry.
-    if (n <= 8 && bits < 32) {
-      EXPECT_EQ(text(lll_reduce_with_delta(rows, delta)), text(expected));
-    }
+// Bases that force particular branches of the engine's arithmetic.
+TEST(TextbookReference, BranchForcingBasesMakeTheTextbookDecisions) {
+  const BigInt a = big("2147483647");  // 2^31 - 1: d_1 = a^2 just below 2^62
+  BigInt two_a_plus_5 = a;
+  mpz_mul_2exp(two_a_plus_5.get_mutable(), a.get(), 1);
+  mpz_add_ui(two_a_plus_5.get_mutable(), two_a_plus_5.get(), 5);
+  BigInt hair_power;  // 10^100
+  mpz_ui_pow_ui(hair_power.get_mutable(), 10, 100);
+  struct Case {
+    const char* name;
+    LatticeBasis rows;
+    BigRat delta;
+  };
+  const Case cases[] = {
+      // The multiple 2 takes lambda_10 = a (2a + 5) from above 2^62 to 5a:
+      // FLINT 2.9's fmpz_submul_si leaves such a value in the large form, and
+      // the size test then misreads it and never stops.
+      {"multiple 2 across 2^62", {{a, BigInt(0)}, {two_a_plus_5, BigInt(1)}}, rat(3, 4)},
+      // B_1 = (delta - mu^2) B_0 exactly: equality holds.
+      {"Lovász equality", basis({{2, 0}, {1, 1}}), rat(1, 2)},
+      // mu = 3/2 and -3/2: halves away from zero, to 2 and -2.
+      {"tie at 3/2", basis({{2, 0}, {3, 1}}), rat(3, 4)},
+      {"tie at -3/2", basis({{2, 0}, {-3, 1}}), rat(3, 4)},
+      {"ties along a chain", basis({{2, 0, 0}, {1, 2, 0}, {3, 3, 2}}), rat(99, 100)},
+      // B_1 / B_0 within 2^-48 of delta = 99/100, below and above it: no
+      // approximation of the two sides settles these tests.
+      {"Lovász fails by a hair", {{big("1000000000000000"), big("0")}, {big("0"), big("994987437106619")}},
+       rat(99, 100)},
+      {"Lovász holds by a hair", {{big("1000000000000000"), big("0")}, {big("0"), big("994987437106620")}},
+       rat(99, 100)},
+      {"Lovász fails by a hair, wide",
+       {{hair_power, big("0")},
+        {big("0"), big("9949874371066199547344798210012060051781265636768060791176046438349453927827131540126530197384871952")}},
+       rat(99, 100)},
+      // Entries past one word from the start, and a multiple past one word.
+      {"wide multiple", {{big("1"), big("0")}, {big("340282366920938463463374607431768211457"), big("1")}},
+       rat(3, 4)},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    expect_textbook_run(c.rows, c.delta);
+  }
+}
+
+// Wide entries, factors near 1, and the knapsack family; then more rows than
+// the small bases above (the sizes where a floating-point pre-reduction once
+// gave other rows).
+TEST(TextbookReference, WideAndLargerBasesMakeTheTextbookDecisions) {
+  const uint64_t seed = 4177;
+  std::mt19937_64 rng(seed);
+  const BigRat deltas[] = {rat(3, 4), rat(99, 100), rat(999999, 1000000), rat(26, 100)};
+  for (int trial = 0; trial < 12; ++trial) {
+    const size_t n = 2 + rng() % (trial % 2 ? 2 : 3), bits = 200 + rng() % 401;
+    const BigRat& delta = deltas[trial % 4];
+    LatticeBasis rows = trial % 2 ? knapsack_basis(rng, n, bits) : random_basis(rng, n, n + rng() % 2, bits);
+    SCOPED_TRACE("seed " + std::to_string(seed) + " wide trial " + std::to_string(trial) + ": " + text(rows));
+    expect_textbook_run(rows, delta);
+  }
+  for (int trial = 0; trial < 4; ++trial) {
+    const size_t n = 9 + rng() % 6, bits = 4 + rng() % 8;
+    const BigRat& delta = deltas[trial % 4];
+    LatticeBasis rows = trial % 2 ? knapsack_basis(rng, n, 3 * bits) : random_basis(rng, n, n, bits);
+    SCOPED_TRACE("seed " + std::to_string(seed) + " larger trial " + std::to_string(trial) + ": " + text(rows));
+    expect_textbook_run(rows, delta);
   }
 }
 
@@ -418,8 +522,7 @@ TEST(TextbookReference, ExactEngineMakesTheTextbookDecisions) {
 TEST(LllReduce, RandomBasesReduceExactlyAndKeepTheirLattice) {
   const uint64_t seed = 20240611;
   std::mt19937_64 rng(seed);
-  // Factors FLINT cannot take as they are: close to 1/4 (its pre-reduction
-  // uses 0.3) and close to 1 (it stops at 0.99, the exact pass does the rest).
+  // Factors close to 1/4 and close to 1 among them.
   const BigRat deltas[] = {rat(3, 4), rat(99, 100), rat(26, 100), rat(51, 100), rat(999999, 1000000)};
   for (int trial = 0; trial < 60; ++trial) {
     size_t n = 2 + rng() % 9;
@@ -434,14 +537,12 @@ TEST(LllReduce, RandomBasesReduceExactlyAndKeepTheirLattice) {
     EXPECT_TRUE(reduced_by_rational_check(reduced, delta));
     EXPECT_TRUE(hermite_form(reduced) == hermite_form(rows)) << "lattice changed: " << text(reduced);
     EXPECT_EQ(integral_gram_schmidt(reduced).d[n], integral_gram_schmidt(rows).d[n]) << "Gram determinant";
-    // The exact engine alone reaches a reduced basis of the same lattice too;
-    // small bases get exactly its result. FLINT's reduction, the reference,
-    // spans the same lattice.
+    // The public entry is the exact engine, whatever the size. FLINT's
+    // floating-point reduction, an independent reference, spans the same
+    // lattice.
     LatticeBasis alone = rows;
     reduce_integral_lll(alone, delta, kLllPassLimit);
-    EXPECT_FALSE(is_lll_reduced(alone, delta).has_value());
-    EXPECT_TRUE(hermite_form(alone) == hermite_form(reduced));
-    if (n <= 8 && bits <= 32) EXPECT_EQ(text(alone), text(reduced));
+    EXPECT_EQ(text(alone), text(reduced));
     FlintMat reference = FlintMat::from_rows(rows, m);
     reference.lll_in_place(0.99, 0.51);
     EXPECT_TRUE(hermite_form(reference.to_rows()) == hermite_form(reduced));
