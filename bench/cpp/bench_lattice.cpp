@@ -1,21 +1,26 @@
-// Exact LLL (lll_reduce) against FLINT's fmpz_lll on the same knapsack-type
-// lattices: row i is (a_i, e_i) with a random b-bit a_i, the standard hard
-// family of lattice-reduction benchmarks, and on the lattice integer-relation
-// finding builds for a degree-8 algebraic number at 664 bits. On these sizes
-// lll_reduce runs FLINT first and then its exact pass, so the ratio of each
-// pair is what exactness costs; the goal is a factor below 5. The exact
-// reduction alone is timed beside the FLINT path: on large bases to show why
-// the pre-reduction is there, on small ones for the crossover lll_reduce uses.
-// lll_reduce's result is checked LLL-reduced before it is timed.
+// Exact LLL (lll_reduce, the exact engine alone) against FLINT's fmpz_lll on
+// the same lattices: knapsack-type rows (a_i, e_i) with a random b-bit a_i,
+// the standard hard family of lattice-reduction benchmarks; random square
+// bases of 62-bit entries, the family of the row cap's worst case; and the
+// lattice integer-relation finding builds for a degree-8 algebraic number at
+// 664 bits. Each exact run reports x_flint, its median time over the median
+// of fmpz_lll (delta = 0.75, eta = 0.51) on the same input in the same
+// process; the goal on the knapsacks of 20 to 60 rows is a factor below 5.
+// FLINT's floating-point reduction settles another reduced basis, so the
+// ratio is what the textbook's decisions, made exactly, cost. lll_reduce's
+// result is checked LLL-reduced and the same lattice as FLINT's before it is
+// timed.
 #include <benchmark/benchmark.h>
 
 #include <flint/fmpz_lll.h>
 
+#include <algorithm>
+#include <chrono>
 #include <random>
+#include <vector>
 
 #include "core/flint/mat.hpp"
 #include "core/kernel/contract.hpp"
-#include "core/lattice/integral_lll.hpp"
 #include "core/lattice/lll.hpp"
 
 namespace quorvane {
@@ -36,58 +41,16 @@ LatticeBasis knapsack(size_t dim, size_t bits, uint64_t seed) {
   return rows;
 }
 
-const BigRat& three_quarters() {
-  static const BigRat delta(BigInt(3), BigInt(4));
-  return delta;
-}
-
-void exact_lll(benchmark::State& state) {
-  LatticeBasis rows = knapsack(state.range(0), state.range(1), 7);
-  if (is_lll_reduced(lll_reduce(rows), three_quarters())) contract_fail("lll_reduce left the basis unreduced");
-  for (auto _ : state) benchmark::DoNotOptimize(lll_reduce(rows));
-}
-
-// FLINT's own entry point, fmpz_lll (delta = 0.75, eta = 0.51), on a raw
-// matrix: the peer as a FLINT user calls it.
-void run_fmpz_lll(benchmark::State& state, const LatticeBasis& rows) {
-  const slong n = static_cast<slong>(rows.size()), m = static_cast<slong>(rows[0].size());
-  fmpz_mat_t input, work;
-  fmpz_mat_init(input, n, m);
-  fmpz_mat_init(work, n, m);
-  for (slong i = 0; i < n; ++i) {
-    for (slong j = 0; j < m; ++j) fmpz_set_mpz(fmpz_mat_entry(input, i, j), rows[i][j].get());
+LatticeBasis square(size_t dim, uint64_t seed) {
+  std::mt19937_64 rng(seed);
+  LatticeBasis rows(dim, LatticeRow(dim));
+  for (auto& row : rows) {
+    for (auto& v : row) {
+      v = BigInt(static_cast<int64_t>(rng() >> 2));
+      if (rng() & 1) mpz_neg(v.get_mutable(), v.get());
+    }
   }
-  fmpz_lll_t context;
-  fmpz_lll_context_init(context, 0.75, 0.51, Z_BASIS, APPROX);
-  for (auto _ : state) {
-    fmpz_mat_set(work, input);
-    fmpz_lll(work, nullptr, context);
-    benchmark::DoNotOptimize(work->entries);
-  }
-  fmpz_mat_clear(work);
-  fmpz_mat_clear(input);
-}
-
-void flint_lll(benchmark::State& state) { run_fmpz_lll(state, knapsack(state.range(0), state.range(1), 7)); }
-void exact_lll_without_flint(benchmark::State& state) {
-  LatticeBasis rows = knapsack(state.range(0), state.range(1), 7);
-  for (auto _ : state) {
-    LatticeBasis copy = rows;
-    reduce_integral_lll(copy, three_quarters(), kLllPassLimit);
-    benchmark::DoNotOptimize(copy.data());
-  }
-}
-
-// lll_reduce's large-basis path, whatever the size.
-void flint_then_exact(benchmark::State& state) {
-  LatticeBasis rows = knapsack(state.range(0), state.range(1), 7);
-  for (auto _ : state) {
-    FlintMat m = FlintMat::from_rows(rows, rows[0].size());
-    m.lll_in_place(0.76, 0.51);
-    LatticeBasis reduced = m.to_rows();
-    reduce_integral_lll(reduced, three_quarters(), kLllPassLimit);
-    benchmark::DoNotOptimize(reduced.data());
-  }
+  return rows;
 }
 
 // The lattice integer-relation finding reduces for the powers 1, a, .., a^8 of
@@ -112,38 +75,99 @@ LatticeBasis relation_lattice() {
   return rows;
 }
 
-void relation_exact(benchmark::State& state) {
-  LatticeBasis rows = relation_lattice();
-  for (auto _ : state) benchmark::DoNotOptimize(lll_reduce(rows));
+double seconds_since(std::chrono::steady_clock::time_point start) {
+  return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
 }
-void relation_flint(benchmark::State& state) { run_fmpz_lll(state, relation_lattice()); }
-BENCHMARK(relation_exact)->Unit(benchmark::kMillisecond);
-BENCHMARK(relation_flint)->Unit(benchmark::kMillisecond);
+
+double median(std::vector<double> samples) {
+  std::sort(samples.begin(), samples.end());
+  return samples[samples.size() / 2];
+}
+
+// FLINT's own entry point, fmpz_lll (delta = 0.75, eta = 0.51), on a raw
+// matrix: the peer as a FLINT user calls it. One call, in seconds.
+double fmpz_lll_seconds(const LatticeBasis& rows, LatticeBasis* reduced) {
+  const slong n = static_cast<slong>(rows.size()), m = static_cast<slong>(rows[0].size());
+  fmpz_mat_t work;
+  fmpz_mat_init(work, n, m);
+  for (slong i = 0; i < n; ++i) {
+    for (slong j = 0; j < m; ++j) fmpz_set_mpz(fmpz_mat_entry(work, i, j), rows[i][j].get());
+  }
+  fmpz_lll_t context;
+  fmpz_lll_context_init(context, 0.75, 0.51, Z_BASIS, APPROX);
+  const auto start = std::chrono::steady_clock::now();
+  fmpz_lll(work, nullptr, context);
+  const double elapsed = seconds_since(start);
+  if (reduced != nullptr) {
+    reduced->assign(n, LatticeRow(m));
+    for (slong i = 0; i < n; ++i) {
+      for (slong j = 0; j < m; ++j) fmpz_get_mpz((*reduced)[i][j].get_mutable(), fmpz_mat_entry(work, i, j));
+    }
+  }
+  fmpz_mat_clear(work);
+  return elapsed;
+}
+
+FlintMat hermite_form(const LatticeBasis& rows) {
+  FlintMat m = FlintMat::from_rows(rows, rows[0].size()), h(rows.size(), rows[0].size()), u(rows.size(), rows.size());
+  m.hnf_transform(h, u);
+  return h;
+}
+
+const BigRat& three_quarters() {
+  static const BigRat delta(BigInt(3), BigInt(4));
+  return delta;
+}
+
+void exact_against_flint(benchmark::State& state, const LatticeBasis& rows) {
+  LatticeBasis ours = lll_reduce(rows), theirs;
+  fmpz_lll_seconds(rows, &theirs);
+  if (is_lll_reduced(ours, three_quarters())) contract_fail("lll_reduce left the basis unreduced");
+  if (!(hermite_form(ours) == hermite_form(theirs))) contract_fail("lll_reduce and fmpz_lll span other lattices");
+  std::vector<double> samples;
+  for (auto _ : state) {
+    const auto start = std::chrono::steady_clock::now();
+    benchmark::DoNotOptimize(lll_reduce(rows));
+    samples.push_back(seconds_since(start));
+  }
+  std::vector<double> flint;
+  for (size_t i = 0; i < std::clamp<size_t>(samples.size(), 3, 25); ++i) flint.push_back(fmpz_lll_seconds(rows, nullptr));
+  state.counters["x_flint"] = median(samples) / median(flint);
+}
+
+void flint_lll(benchmark::State& state, const LatticeBasis& rows) {
+  for (auto _ : state) benchmark::DoNotOptimize(fmpz_lll_seconds(rows, nullptr));
+}
+
+void exact_knapsack(benchmark::State& state) {
+  exact_against_flint(state, knapsack(state.range(0), state.range(1), 7));
+}
+void flint_knapsack(benchmark::State& state) { flint_lll(state, knapsack(state.range(0), state.range(1), 7)); }
+void exact_square(benchmark::State& state) { exact_against_flint(state, square(state.range(0), 11)); }
+void flint_square(benchmark::State& state) { flint_lll(state, square(state.range(0), 11)); }
+void exact_relation(benchmark::State& state) { exact_against_flint(state, relation_lattice()); }
+void flint_relation(benchmark::State& state) { flint_lll(state, relation_lattice()); }
 
 void knapsack_sizes(benchmark::internal::Benchmark* b) {
   for (int64_t dim : {20, 40, 60}) {
     b->Args({dim, 64});
     b->Args({dim, 10 * dim});
   }
+  // Few rows, wide entries: the exact data are as wide as the entries, and the
+  // textbook's passes are many; FLINT's reduction of such bases works on
+  // truncated entries first.
   b->Args({20, 4000});
   b->Args({10, 20000});
+  for (auto [dim, bits] : {std::pair{3, 30}, {8, 30}, {8, 100}, {12, 60}}) b->Args({dim, bits});
   b->Unit(benchmark::kMillisecond);
 }
 
-BENCHMARK(exact_lll)->Apply(knapsack_sizes);
-BENCHMARK(flint_lll)->Apply(knapsack_sizes);
-BENCHMARK(exact_lll_without_flint)->Args({20, 64})->Args({20, 200})->Args({40, 400})->Unit(benchmark::kMillisecond);
-
-// The crossover behind kExactOnlyRows and kExactOnlyBits (core/lattice/lll.cpp):
-// up to 8 rows of entries below 2^32 the exact reduction alone costs about
-// what the FLINT pre-reduction does (8 rows of 30 bits: 1.2x); beyond either
-// bound it falls behind quickly (8 rows of 64 bits: 2.4x, 12 rows: 1.5x).
-void small_sizes(benchmark::internal::Benchmark* b) {
-  for (auto [dim, bits] : {std::pair{3, 30}, {5, 30}, {8, 30}, {8, 64}, {8, 100}, {12, 30}, {12, 60}}) b->Args({dim, bits});
-  b->Unit(benchmark::kMicrosecond);
-}
-BENCHMARK(exact_lll_without_flint)->Apply(small_sizes);
-BENCHMARK(flint_then_exact)->Apply(small_sizes);
+BENCHMARK(exact_relation)->Unit(benchmark::kMillisecond);
+BENCHMARK(flint_relation)->Unit(benchmark::kMillisecond);
+BENCHMARK(exact_knapsack)->Apply(knapsack_sizes);
+BENCHMARK(flint_knapsack)->Apply(knapsack_sizes);
+BENCHMARK(exact_square)->Arg(32)->Arg(64)->Unit(benchmark::kMillisecond);
+BENCHMARK(flint_square)->Arg(32)->Arg(64)->Unit(benchmark::kMillisecond);
 
 }  // namespace
 }  // namespace quorvane
