@@ -1,0 +1,146 @@
+#include "core/ntheory/discrete_log.hpp"
+
+#include <optional>
+#include <vector>
+
+#include "core/flint/integer_factor.hpp"
+#include "core/kernel/contract.hpp"
+#include "core/kernel/word_mod.hpp"
+#include "core/ntheory/arguments.hpp"
+#include "core/ntheory/group_log.hpp"
+
+namespace quorvane {
+
+namespace {
+
+// The units modulo a prime below 2^64, in word arithmetic.
+class WordUnits {
+ public:
+  using Elem = uint64_t;
+  explicit WordUnits(uint64_t p) : p_(p) {}
+  Elem one() const { return 1 % p_; }
+  void mul_into(Elem& acc, const Elem& b) const { acc = mul_mod_u64(acc, b, p_); }
+  Elem pow(const Elem& a, const BigInt& e) const {
+    // Exponents stay below the group order, which is below p.
+    if (mpz_sizeinbase(e.get(), 2) > 64) contract_fail("WordUnits::pow: exponent beyond 64 bits");
+    return pow_mod_u64(a, mpz_get_ui(e.get()), p_);
+  }
+  bool equal(const Elem& a, const Elem& b) const { return a == b; }
+  uint64_t key(const Elem& a) const { return a; }
+
+ private:
+  uint64_t p_;
+};
+
+// The units modulo a prime of any size, in GMP arithmetic.
+class BigUnits {
+ public:
+  using Elem = BigInt;
+  explicit BigUnits(BigInt p) : p_(std::move(p)) {}
+  Elem one() const { return BigInt(1); }
+  void mul_into(Elem& acc, const Elem& b) const {
+    mpz_mul(acc.get_mutable(), acc.get(), b.get());
+    mpz_tdiv_r(acc.get_mutable(), acc.get(), p_.get());
+  }
+  Elem pow(const Elem& a, const BigInt& e) const {
+    BigInt r;
+    mpz_powm(r.get_mutable(), a.get(), e.get(), p_.get());
+    return r;
+  }
+  bool equal(const Elem& a, const Elem& b) const { return a == b; }
+  uint64_t key(const Elem& a) const { return mpz_getlimbn(a.get(), 0); }
+
+ private:
+  BigInt p_;
+};
+
+// One factor of p - 1: a prime the logarithm can work with, or a part it
+// cannot (a prime above the bound, or a cofactor left unsplit).
+struct OrderFactor {
+  BigInt value;
+  uint64_t exponent;
+  bool usable;
+};
+
+std::vector<OrderFactor> factor_group_order(const FlintInteger& n) {
+  // Below 2^128 FLINT splits p - 1 completely in well under a second; above
+  // it only prime factors up to about the bound are searched for.
+  constexpr int kCompleteBits = 128;
+  constexpr int kSmoothBits = 40;
+  std::optional<FlintIntegerFactor> factors;
+  if (fmpz_bits(n.get()) <= kCompleteBits) {
+    factors.emplace(n);
+  } else {
+    factors.emplace(n, FlintIntegerFactor::SmoothBits{kSmoothBits});
+  }
+  std::vector<OrderFactor> out;
+  const BigInt bound = BigInt::from_u64(kDiscreteLogMaxPrime);
+  for (size_t i = 0; i < factors->count(); ++i) {
+    BigInt q = integer_from_fmpz(factors->prime(i));
+    const bool last_unsplit = !factors->complete() && i + 1 == factors->count();
+    const bool usable = !last_unsplit && !(bound < q);
+    out.push_back({std::move(q), factors->exponent(i), usable});
+  }
+  return out;
+}
+
+template <class Group>
+std::optional<BigInt> solve(const Group& group, const typename Group::Elem& b, const typename Group::Elem& r,
+                            const BigInt& group_order, const std::vector<OrderFactor>& factors) {
+  // The order of b: strip each factor from p - 1 while b stays 1 at the quotient.
+  BigInt order = group_order;
+  std::vector<PrimePower> usable;
+  bool beyond_bound = false;
+  for (const OrderFactor& f : factors) {
+    uint64_t kept = f.exponent;
+    while (kept > 0) {
+      BigInt reduced;
+      mpz_divexact(reduced.get_mutable(), order.get(), f.value.get());
+      if (!group.equal(group.pow(b, reduced), group.one())) break;
+      order = std::move(reduced);
+      --kept;
+    }
+    if (kept == 0) continue;
+    if (f.usable) {
+      usable.push_back({mpz_get_ui(f.value.get()), kept});
+    } else {
+      beyond_bound = true;
+    }
+  }
+  // b^order = 1, so every power of b is killed by order: r is not one otherwise.
+  // With every factor usable, order is the exact order of b and this decides.
+  if (!group.equal(group.pow(r, order), group.one())) throw_no_solution();
+  if (beyond_bound) throw_number_theory_domain("discrete_log: the order of the base has a prime factor above 2^40");
+  return log_pohlig_hellman(group, b, r, usable);
+}
+
+}  // namespace
+
+std::string discrete_log(std::string_view residue_text, std::string_view base_text, std::string_view modulus_text) {
+  FlintInteger p = parse_flint_integer(modulus_text);
+  require_positive(p);
+  if (fmpz_is_one(p.get())) throw_number_theory_domain("modulus must be at least 2");
+  require_prime(p);
+  FlintInteger b = mod_nonnegative(parse_flint_integer(base_text), p);
+  FlintInteger r = mod_nonnegative(parse_flint_integer(residue_text), p);
+  if (b.is_zero()) {
+    if (r.is_zero()) return "1";
+    throw_no_solution();
+  }
+  const FlintInteger n = p - FlintInteger::from_i64(1);
+  const std::vector<OrderFactor> factors = factor_group_order(n);
+  const BigInt group_order = integer_from_fmpz(n);
+  std::optional<BigInt> e;
+  if (fmpz_abs_fits_ui(p.get())) {
+    WordUnits group(fmpz_get_ui(p.get()));
+    e = solve(group, fmpz_get_ui(b.get()), fmpz_get_ui(r.get()), group_order, factors);
+  } else {
+    BigUnits group(integer_from_fmpz(p));
+    e = solve(group, integer_from_fmpz(b), integer_from_fmpz(r), group_order, factors);
+  }
+  // The units modulo a prime are cyclic, so a residue killed by the exact order is a power.
+  if (!e) contract_fail("discrete_log: a residue in the subgroup of the base has no logarithm");
+  return e->to_string(10);
+}
+
+}  // namespace quorvane

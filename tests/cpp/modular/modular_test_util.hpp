@@ -1,0 +1,53 @@
+// Builders and references shared by the modular-tool tests.
+#pragma once
+
+#include <gtest/gtest.h>
+
+#include <functional>
+#include <map>
+#include <random>
+#include <string>
+
+#include "core/errors/area_error.hpp"
+#include "core/modular/crt.hpp"
+#include "core/modular/reduce.hpp"
+#include "tests/cpp/support/error_text.hpp"
+
+namespace quorvane::test {
+
+inline IntegerTerms int_terms(std::initializer_list<std::pair<ExponentKey, int64_t>> list) {
+  IntegerTerms out;
+  for (const auto& [key, c] : list) out.emplace_back(key, BigInt(c));
+  return out;
+}
+
+inline MultiPolyFp fp(std::vector<ExprId> vars, uint64_t p, std::initializer_list<std::pair<ExponentKey, uint64_t>> list) {
+  MultiPolyFp out{std::move(vars), p, {}};
+  for (const auto& [key, c] : list) out.terms.emplace(key, c);
+  return out;
+}
+
+inline std::string modular_error(const std::function<void()>& call) { return error_text<ModularError>(call); }
+
+// A random sparse polynomial over `nvars` variables: `count` terms with
+// exponents below 6 and coefficients of up to `bits` bits, either sign.
+inline IntegerTerms random_terms(std::mt19937_64& rng, size_t nvars, size_t count, unsigned bits) {
+  std::map<ExponentKey, BigInt> map;
+  gmp_randstate_t state;
+  gmp_randinit_default(state);
+  gmp_randseed_ui(state, rng());
+  for (size_t t = 0; t < count; ++t) {
+    ExponentKey key(nvars);
+    for (auto& e : key) e = static_cast<uint32_t>(rng() % 6);
+    while (!key.empty() && key.back() == 0) key.pop_back();
+    BigInt c;
+    mpz_urandomb(c.get_mutable(), state, bits);
+    if (c.is_zero()) mpz_set_ui(c.get_mutable(), 1);
+    if (rng() % 2) mpz_neg(c.get_mutable(), c.get());
+    map[key] = std::move(c);
+  }
+  gmp_randclear(state);
+  return IntegerTerms(map.begin(), map.end());
+}
+
+}  // namespace quorvane::test
