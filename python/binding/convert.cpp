@@ -145,6 +145,17 @@ PyRef pylong_from_bigint(const BigInt& value) {
 
 std::optional<BigInt> parse_integer_text(std::string_view text) { return quorvane::parse_integer_text(text); }
 
+std::vector<uint64_t> u64_list_arg(PyObject* value, const char* param) {
+  std::vector<uint64_t> out;
+  for_each_sequence_item(value, param, [&](PyObject* item) {
+    PyRef index = PyRef::checked(PyNumber_Index(item));
+    unsigned long long v = PyLong_AsUnsignedLongLong(index.get());
+    if (v == static_cast<unsigned long long>(-1) && PyErr_Occurred()) throw PythonErrorSet{};
+    out.push_back(static_cast<uint64_t>(v));
+  });
+  return out;
+}
+
 PyRef py_str(const std::string& text) {
   return PyRef::checked(PyUnicode_FromStringAndSize(text.data(), static_cast<Py_ssize_t>(text.size())));
 }
