@@ -1,6 +1,7 @@
 #include "core/flint/integer_factor.hpp"
 
 #include <flint/fmpz_factor.h>
+#include <flint/ulong_extras.h>
 
 #include <algorithm>
 #include <optional>
@@ -95,6 +96,17 @@ void FlintIntegerFactor::take_sorted(std::vector<PrimeAndExponent> found) {
       exponents_.push_back(f.exponent);
     }
   }
+}
+
+std::vector<std::pair<uint64_t, uint64_t>> factor_u64(uint64_t n) {
+  std::vector<std::pair<uint64_t, uint64_t>> out;
+  if (n < 2) return out;
+  n_factor_t f;
+  n_factor_init(&f);
+  n_factor(&f, n, 1);
+  for (int i = 0; i < f.num; ++i) out.emplace_back(f.p[i], static_cast<uint64_t>(f.exp[i]));
+  std::sort(out.begin(), out.end());
+  return out;
 }
 
 const FlintInteger& FlintIntegerFactor::prime(size_t i) const {

@@ -10,6 +10,7 @@
 #pragma once
 
 #include <cstdint>
+#include <utility>
 #include <vector>
 
 #include "core/flint/integer.hpp"
@@ -53,5 +54,9 @@ class FlintIntegerFactor {
   std::vector<uint64_t> exponents_;
   bool complete_ = true;
 };
+
+// The prime factorisation of a machine word by FLINT: (prime, exponent)
+// pairs, primes increasing, every prime proved; 0 and 1 give none.
+std::vector<std::pair<uint64_t, uint64_t>> factor_u64(uint64_t n);
 
 }  // namespace quorvane

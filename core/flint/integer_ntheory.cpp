@@ -1,6 +1,5 @@
 #include "core/flint/integer_ntheory.hpp"
 
-#include "core/flint/sieve_directory.hpp"
 #include "core/kernel/contract.hpp"
 
 namespace quorvane {
@@ -8,6 +7,11 @@ namespace quorvane {
 int prime_test(const FlintInteger& n) {
   if (fmpz_cmp_ui(n.get(), 1) <= 0) return 0;
   return fmpz_is_prime(n.get());
+}
+
+bool is_probable_prime(const FlintInteger& n) {
+  if (fmpz_cmp_ui(n.get(), 2) < 0) return false;
+  return fmpz_is_probabprime(n.get()) != 0;
 }
 
 FlintInteger mod_nonnegative(const FlintInteger& a, const FlintInteger& m) {
@@ -45,14 +49,6 @@ int jacobi_symbol(const FlintInteger& a, const FlintInteger& n) {
   // The symbol depends on a mod n only; FLINT is documented for reduced a.
   FlintInteger reduced = mod_nonnegative(a, n);
   return fmpz_jacobi(reduced.get(), n.get());
-}
-
-FlintInteger euler_phi(const FlintInteger& n) {
-  if (n.sign() <= 0) contract_fail("euler_phi: argument must be positive");
-  FlintInteger r;
-  SieveDirectory scratch(fmpz_bits(n.get()) > kSieveMinBits);
-  fmpz_euler_phi(r.get_mutable(), n.get());
-  return r;
 }
 
 FlintInteger next_prime(const FlintInteger& n, bool proved) {

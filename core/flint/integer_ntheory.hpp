@@ -1,6 +1,6 @@
 // Number theory on FLINT integers: the FLINT routines behind primality,
-// modular powers and roots, the Jacobi symbol, Euler's totient and the next
-// prime, each with its preconditions checked here.
+// modular powers and roots, the Jacobi symbol and the next prime, each with
+// its preconditions checked here.
 //
 // Contract: every function takes and returns FlintInteger owners. A broken
 // precondition (a modulus that is not positive, a negative exponent, an even
@@ -20,6 +20,9 @@ namespace quorvane {
 // decided (FLINT's fmpz_is_prime proves, so -1 is not expected). n <= 1 gives 0.
 // Proving costs grow steeply with size: about 2 s at 300 digits, minutes at 1000.
 int prime_test(const FlintInteger& n);
+
+// FLINT's BPSW test (no composite is known to pass it); false below 2.
+bool is_probable_prime(const FlintInteger& n);
 
 // a mod m in [0, m); m must be positive.
 FlintInteger mod_nonnegative(const FlintInteger& a, const FlintInteger& m);
@@ -46,9 +49,6 @@ std::optional<FlintInteger> sqrt_mod(const FlintInteger& a, const PrimeModulus& 
 // The Jacobi symbol (a | n): -1, 0 or 1. n must be odd and positive; a may be
 // any integer.
 int jacobi_symbol(const FlintInteger& a, const FlintInteger& n);
-
-// Euler's phi(n); n must be positive.
-FlintInteger euler_phi(const FlintInteger& n);
 
 // The least prime above n (2 for every n below 2); with `proved` false it is
 // a probable prime (BPSW), with `proved` true FLINT proves it.

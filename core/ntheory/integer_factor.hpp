@@ -1,7 +1,11 @@
-// Integer factorisation and Euler's totient of decimal-text integers, by
-// FLINT (trial division, Pollard rho, ECM and the quadratic sieve). The time
-// grows with the second-largest prime factor: a product of two 30-digit
-// primes takes about a second.
+// Integer factorisation and Euler's totient of decimal-text integers.
+//
+// Small primes go by trial division, machine words by FLINT's word
+// factoriser, cofactors below 2^126 first by Pollard-Brent rho; what rho does
+// not split within its budget goes to FLINT's complete factoriser (ECM and the
+// quadratic sieve). The time grows with the second-largest prime factor: a
+// product of two 30-digit primes takes seconds. Primes above 2^64 are BPSW
+// probable primes (no composite is known to pass), as in FLINT and PARI.
 #pragma once
 
 #include <cstdint>
@@ -10,10 +14,16 @@
 #include <utility>
 #include <vector>
 
+#include "core/flint/integer_factor.hpp"
+
 namespace quorvane {
 
+// The primes of |n| with their exponents, primes increasing; n = 0 and
+// n = +-1 give none.
+std::vector<PrimeAndExponent> factor_integer(const FlintInteger& n);
+
 struct IntegerFactorization {
-  int sign;                                            // -1 or 1
+  int sign;                                               // -1 or 1
   std::vector<std::pair<std::string, uint64_t>> factors;  // (prime, exponent), increasing primes
 };
 

@@ -23,7 +23,6 @@ TEST(IntegerNtheory, BrokenPreconditionsAreRefusedBeforeFlint) {
   EXPECT_THROW(pow_mod(fi(3), fi(-1), fi(7)), ContractViolation);
   EXPECT_THROW(jacobi_symbol(fi(3), fi(8)), ContractViolation);
   EXPECT_THROW(jacobi_symbol(fi(3), fi(-7)), ContractViolation);
-  EXPECT_THROW(euler_phi(fi(0)), ContractViolation);
   EXPECT_FALSE(PrimeModulus::accept(fi(9)).has_value());
   EXPECT_FALSE(PrimeModulus::accept(fi(1)).has_value());
   EXPECT_FALSE(PrimeModulus::accept(fi(-7)).has_value());
@@ -92,7 +91,6 @@ TEST(IntegerNtheory, SieveFactorisationSurvivesARemovedWorkingDirectory) {
   FlintInteger p = next_prime(FlintInteger::pow(fi(10), 14), true);
   FlintInteger q = next_prime(FlintInteger::pow(fi(10), 15), true);
   FlintIntegerFactor f(p * q);
-  FlintInteger phi = euler_phi(p * q);
   // The guard returned to the removed directory, not to some other place.
   char here[4096];
   EXPECT_EQ(getcwd(here, sizeof here), nullptr);
@@ -100,7 +98,6 @@ TEST(IntegerNtheory, SieveFactorisationSurvivesARemovedWorkingDirectory) {
   ASSERT_EQ(f.count(), 2u);
   EXPECT_EQ(f.prime(0), p);
   EXPECT_EQ(f.prime(1), q);
-  EXPECT_EQ(phi, (p - fi(1)) * (q - fi(1)));
 }
 
 }  // namespace
