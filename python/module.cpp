@@ -145,8 +145,7 @@ void register_module(ModuleBuilder& m) {
   m.add_class(multipoly_fp_type());
   // 25. modular_reduce, modular_lift_crt, modular_rational_reconstruction, modular_mignotte_bound,
   //     modular_select_lucky_prime
-  add_modular_reconstruction_function(m);
-  add_modular_lucky_prime_function(m);
+  add_modular_functions(m);
   // 26. DirichletChi
   m.add_class(dirichlet_chi_type());
   // 27. nt_isprime, nt_factorint, nt_nextprime, nt_totient, nt_jacobi, nt_nthroot_mod, nt_discrete_log,

@@ -44,7 +44,7 @@ void residues_at(const CrtImage& image, const std::vector<ExponentKey>& keys, st
 
 }  // namespace
 
-LiftedPoly lift_crt(const std::vector<CrtImage>& images) {
+MultiPoly lift_crt(const std::vector<CrtImage>& images) {
   if (images.empty()) throw no_images_error();
   const std::vector<ExprId>& vars = images.front().poly.vars;
   for (const CrtImage& image : images) {
@@ -77,12 +77,12 @@ LiftedPoly lift_crt(const std::vector<CrtImage>& images) {
   }
   BigInt half;
   mpz_fdiv_q_2exp(half.get_mutable(), m.get(), 1);
-  LiftedPoly out{vars, {}};
+  std::vector<std::pair<ExponentKey, BigInt>> terms;
   for (size_t k = 0; k < keys.size(); ++k) {
     if (mpz_cmp(x[k].get(), half.get()) > 0) mpz_sub(x[k].get_mutable(), x[k].get(), m.get());
-    if (!x[k].is_zero()) out.terms.emplace_back(keys[k], std::move(x[k]));
+    if (!x[k].is_zero()) terms.emplace_back(keys[k], std::move(x[k]));
   }
-  return out;
+  return MultiPoly::from_terms(vars, terms);
 }
 
 }  // namespace quorvane

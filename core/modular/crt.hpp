@@ -13,8 +13,8 @@
 #include <utility>
 #include <vector>
 
-#include "core/modular/multipoly_fp.hpp"
-#include "core/modular/reduce.hpp"
+#include "core/poly/multipoly.hpp"
+#include "core/poly/multipoly_fp.hpp"
 
 namespace quorvane {
 
@@ -23,17 +23,13 @@ struct CrtImage {
   uint64_t modulus;
 };
 
-struct LiftedPoly {
-  std::vector<ExprId> vars;  // the first image's
-  IntegerTerms terms;        // ascending map order, nonzero coefficients
-};
-
 // Errors, in the order they are checked: ModularError::NoImages for an empty
 // list; IncompatibleImages when an image's variable list differs from the
 // first's; InvalidModulus (m) for the first paired modulus m below 2;
 // IncompatibleImages when two moduli share a factor (a repeated prime
 // included). Work is linear in the number of images per step, quadratic in
 // all: about 1000 images of 64-bit primes lift in a millisecond per term.
-LiftedPoly lift_crt(const std::vector<CrtImage>& images);
+// The result is over the first image's variable list.
+MultiPoly lift_crt(const std::vector<CrtImage>& images);
 
 }  // namespace quorvane

@@ -1,6 +1,5 @@
 #include "core/modular/reduce.hpp"
 
-#include <algorithm>
 #include <string>
 
 #include "core/flint/word_prime.hpp"
@@ -15,31 +14,29 @@ uint64_t integer_mod_u64(const BigInt& n, uint64_t p) {
   return mpz_fdiv_ui(n.get(), p);
 }
 
-MultiPolyFp modular_reduce(const std::vector<ExprId>& vars, const IntegerTerms& terms, uint64_t p) {
+MultiPolyFp modular_reduce(const MultiPoly& poly, uint64_t p) {
   if (!is_prime_u64(p)) throw invalid_modulus_error(p);
-  MultiPolyFp out{vars, p, {}};
-  // Terms arrive in map order, so each insertion goes at the end.
-  for (const auto& [key, coefficient] : terms) {
+  MultiPolyFp out{poly.vars(), p, {}};
+  // Terms come in map order, so each insertion goes at the end.
+  for (const auto& [key, coefficient] : poly.terms()) {
     uint64_t c = integer_mod_u64(coefficient, p);
     if (c != 0) out.terms.emplace_hint(out.terms.end(), key, c);
   }
   return out;
 }
 
-BigInt mignotte_bound(const IntegerTerms& terms) {
-  if (terms.empty()) return BigInt(1);
+BigInt mignotte_bound(const MultiPoly& poly) {
+  if (poly.is_zero()) return BigInt(1);
   BigInt sum;
-  uint64_t degree = 0;
-  for (const auto& [key, coefficient] : terms) {
-    if (coefficient.sign() < 0) {
-      mpz_sub(sum.get_mutable(), sum.get(), coefficient.get());
+  for (size_t k = 0; k < poly.term_count(); ++k) {
+    const BigInt c = poly.coeff(k);
+    if (c.sign() < 0) {
+      mpz_sub(sum.get_mutable(), sum.get(), c.get());
     } else {
-      mpz_add(sum.get_mutable(), sum.get(), coefficient.get());
+      mpz_add(sum.get_mutable(), sum.get(), c.get());
     }
-    uint64_t d = 0;
-    for (uint32_t e : key) d += e;
-    degree = std::max(degree, d);
   }
+  const uint64_t degree = poly.total_degree();
   if (degree > kMaxPowerBits || degree + mpz_sizeinbase(sum.get(), 2) > kMaxPowerBits) {
     throw LimitExceeded("mignotte_bound: the bound 2^" + std::to_string(degree) +
                         " * (coefficient sum) would take more than 2^30 bits");

@@ -5,9 +5,8 @@
 
 namespace quorvane::py {
 
-// Registers modular_rational_reconstruction, then modular_select_lucky_prime
-// (each at its place in the modular group).
-void add_modular_reconstruction_function(ModuleBuilder& m);
-void add_modular_lucky_prime_function(ModuleBuilder& m);
+// Registers modular_reduce, modular_lift_crt, modular_rational_reconstruction,
+// modular_mignotte_bound and modular_select_lucky_prime, in that order.
+void add_modular_functions(ModuleBuilder& m);
 
 }  // namespace quorvane::py

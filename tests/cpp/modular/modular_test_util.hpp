@@ -15,10 +15,12 @@
 
 namespace quorvane::test {
 
-inline IntegerTerms int_terms(std::initializer_list<std::pair<ExponentKey, int64_t>> list) {
-  IntegerTerms out;
-  for (const auto& [key, c] : list) out.emplace_back(key, BigInt(c));
-  return out;
+using IntegerTerms = std::vector<std::pair<ExponentKey, BigInt>>;
+
+inline MultiPoly mpoly(std::vector<ExprId> vars, std::initializer_list<std::pair<ExponentKey, int64_t>> list) {
+  IntegerTerms terms;
+  for (const auto& [key, c] : list) terms.emplace_back(key, BigInt(c));
+  return MultiPoly::from_terms(std::move(vars), terms);
 }
 
 inline MultiPolyFp fp(std::vector<ExprId> vars, uint64_t p, std::initializer_list<std::pair<ExponentKey, uint64_t>> list) {
@@ -29,9 +31,10 @@ inline MultiPolyFp fp(std::vector<ExprId> vars, uint64_t p, std::initializer_lis
 
 inline std::string modular_error(const std::function<void()>& call) { return error_text<ModularError>(call); }
 
-// A random sparse polynomial over `nvars` variables: `count` terms with
-// exponents below 6 and coefficients of up to `bits` bits, either sign.
-inline IntegerTerms random_terms(std::mt19937_64& rng, size_t nvars, size_t count, unsigned bits) {
+// A random sparse polynomial over `vars`: `count` terms with exponents below
+// 6 and coefficients of up to `bits` bits, either sign.
+inline MultiPoly random_poly(std::mt19937_64& rng, const std::vector<ExprId>& vars, size_t count, unsigned bits) {
+  const size_t nvars = vars.size();
   std::map<ExponentKey, BigInt> map;
   gmp_randstate_t state;
   gmp_randinit_default(state);
@@ -47,7 +50,7 @@ inline IntegerTerms random_terms(std::mt19937_64& rng, size_t nvars, size_t coun
     map[key] = std::move(c);
   }
   gmp_randclear(state);
-  return IntegerTerms(map.begin(), map.end());
+  return MultiPoly::from_terms(vars, IntegerTerms(map.begin(), map.end()));
 }
 
 }  // namespace quorvane::test

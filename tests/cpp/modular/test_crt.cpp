@@ -12,15 +12,14 @@ namespace quorvane {
 namespace {
 
 using test::fp;
-using test::int_terms;
 using test::modular_error;
-using test::random_terms;
+using test::random_poly;
 
 constexpr ExprId kX = 3, kY = 4;
 
-std::string text(const IntegerTerms& terms) {
+std::string text(const MultiPoly& poly) {
   std::string out;
-  for (const auto& [key, c] : terms) {
+  for (const auto& [key, c] : poly.terms()) {
     out += "[";
     for (uint32_t e : key) out += std::to_string(e) + ",";
     out += "]" + c.to_string(10) + " ";
@@ -37,19 +36,19 @@ std::vector<uint64_t> primes_from(uint64_t start, size_t count) {
 }
 
 TEST(LiftCrt, SymmetricRangeAndMissingTerms) {
-  LiftedPoly c = lift_crt({{fp({kX}, 5, {{{}, 3}}), 5}, {fp({kX}, 7, {{{}, 4}}), 7}});
-  EXPECT_EQ(text(c.terms), "[]-17 ");
-  EXPECT_EQ(c.vars, std::vector<ExprId>{kX});
+  MultiPoly c = lift_crt({{fp({kX}, 5, {{{}, 3}}), 5}, {fp({kX}, 7, {{{}, 4}}), 7}});
+  EXPECT_EQ(text(c), "[]-17 ");
+  EXPECT_EQ(c.vars(), std::vector<ExprId>{kX});
   // -3 modulo 7 and 11 is -3 again; x appears in one image only, so its
   // residue in the other is 0; a lift of 0 is not stored.
-  LiftedPoly d = lift_crt({{fp({kX, kY}, 7, {{{}, 4}, {{1}, 2}, {{0, 1}, 7}}), 7},
+  MultiPoly d = lift_crt({{fp({kX, kY}, 7, {{{}, 4}, {{1}, 2}, {{0, 1}, 7}}), 7},
                            {fp({kX, kY}, 11, {{{}, 8}, {{0, 1}, 11}}), 11}});
-  EXPECT_EQ(text(d.terms), "[]-3 [1,]-33 ");
+  EXPECT_EQ(text(d), "[]-3 [1,]-33 ");
   // The image's own modulus field is not read, only the paired modulus.
-  LiftedPoly e = lift_crt({{fp({kX}, 999, {{{}, 4}}), 7}, {fp({kX}, 0, {{{}, 8}}), 11}});
-  EXPECT_EQ(text(e.terms), "[]-3 ");
+  MultiPoly e = lift_crt({{fp({kX}, 999, {{{}, 4}}), 7}, {fp({kX}, 0, {{{}, 8}}), 11}});
+  EXPECT_EQ(text(e), "[]-3 ");
   // A single image gives its residues in the symmetric range.
-  EXPECT_EQ(text(lift_crt({{fp({kX}, 7, {{{}, 6}, {{1}, 3}}), 7}}).terms), "[]-1 [1,]3 ");
+  EXPECT_EQ(text(lift_crt({{fp({kX}, 7, {{{}, 6}, {{1}, 3}}), 7}})), "[]-1 [1,]3 ");
 }
 
 TEST(LiftCrt, ErrorsInCheckOrder) {
@@ -82,7 +81,7 @@ TEST(LiftCrt, ModuliBelowTwoOrSharingAFactorAreRefused) {
     EXPECT_EQ(modular_error([&] { lift_crt(cases[i].images); }), cases[i].error);
   }
   // Coprime composite moduli lift correctly: 5 mod 6 and 3 mod 35 is 143 - 210.
-  EXPECT_EQ(text(lift_crt({image(5, 6), image(3, 35)}).terms), "[]-67 ");
+  EXPECT_EQ(text(lift_crt({image(5, 6), image(3, 35)})), "[]-67 ");
 }
 
 TEST(LiftCrt, LiftThenReduceGivesBackEveryImage) {
@@ -102,19 +101,19 @@ TEST(LiftCrt, LiftThenReduceGivesBackEveryImage) {
       }
       images.push_back({std::move(f), p});
     }
-    LiftedPoly lifted = lift_crt(images);
+    MultiPoly lifted = lift_crt(images);
     // Every coefficient lies in (-M/2, M/2]: above floor(M/2) - M, at most floor(M/2).
     BigInt m(1), half, low;
     for (uint64_t p : primes) mpz_mul_ui(m.get_mutable(), m.get(), p);
     mpz_fdiv_q_2exp(half.get_mutable(), m.get(), 1);
     mpz_sub(low.get_mutable(), half.get(), m.get());
-    for (const auto& [key, c] : lifted.terms) {
+    for (const auto& [key, c] : lifted.terms()) {
       ASSERT_FALSE(c.is_zero());
       ASSERT_LE(mpz_cmp(c.get(), half.get()), 0);
       ASSERT_GT(mpz_cmp(c.get(), low.get()), 0);
     }
     for (const CrtImage& image : images) {
-      MultiPolyFp back = modular_reduce(lifted.vars, lifted.terms, image.modulus);
+      MultiPolyFp back = modular_reduce(lifted, image.modulus);
       std::map<ExponentKey, uint64_t> expected;
       for (const auto& [key, c] : image.poly.terms) {
         if (c % image.modulus != 0) expected[key] = c % image.modulus;
@@ -127,12 +126,13 @@ TEST(LiftCrt, LiftThenReduceGivesBackEveryImage) {
 TEST(LiftCrt, ReduceThenLiftRecoversPolynomialsWithinTheBound) {
   std::mt19937_64 rng(32);
   for (int round = 0; round < 20; ++round) {
-    IntegerTerms f = random_terms(rng, 1 + rng() % 4, 1 + rng() % 25, 1 + static_cast<unsigned>(rng() % 400));
     std::vector<ExprId> vars{kX, kY, 5, 6};
+    vars.resize(1 + rng() % 4);
+    MultiPoly f = random_poly(rng, vars, 1 + rng() % 25, 1 + static_cast<unsigned>(rng() % 400));
     // Enough primes that their product exceeds twice the largest coefficient.
     std::vector<CrtImage> images;
     BigInt m(1), twice_max;
-    for (const auto& [key, c] : f) {
+    for (const auto& [key, c] : f.terms()) {
       BigInt a;
       mpz_abs(a.get_mutable(), c.get());
       mpz_mul_2exp(a.get_mutable(), a.get(), 1);
@@ -140,10 +140,10 @@ TEST(LiftCrt, ReduceThenLiftRecoversPolynomialsWithinTheBound) {
     }
     for (uint64_t p : primes_from(1000003 + rng() % 100000, 200)) {
       if (mpz_cmp(m.get(), twice_max.get()) > 0) break;
-      images.push_back({modular_reduce(vars, f, p), p});
+      images.push_back({modular_reduce(f, p), p});
       mpz_mul_ui(m.get_mutable(), m.get(), p);
     }
-    ASSERT_EQ(text(lift_crt(images).terms), text(f));
+    ASSERT_EQ(lift_crt(images), f);
   }
 }
 

@@ -3,7 +3,7 @@
 #include "core/kernel/contract.hpp"
 #include "core/kernel/word_mod.hpp"
 #include "core/modular/lucky_prime.hpp"
-#include "core/modular/multipoly_fp.hpp"
+#include "core/poly/multipoly_fp.hpp"
 #include "core/modular/reduce.hpp"
 #include "tests/cpp/modular/modular_test_util.hpp"
 
@@ -11,7 +11,7 @@ namespace quorvane {
 namespace {
 
 using test::fp;
-using test::int_terms;
+using test::mpoly;
 using test::modular_error;
 
 constexpr ExprId kX = 3, kY = 4;
@@ -37,17 +37,17 @@ TEST(InvModU64, InverseOrBezoutCoefficient) {
 
 TEST(ModularReduce, ResiduesDropZerosAndRefuseNonPrimes) {
   // 3x + 7 mod 5 and 5x + 10 mod 5 over (x).
-  EXPECT_EQ(modular_reduce({kX}, int_terms({{{}, 7}, {{1}, 3}}), 5).to_string(), "2 + 3*x0 (mod 5)");
-  MultiPolyFp zero = modular_reduce({kX}, int_terms({{{}, 10}, {{1}, 5}}), 5);
+  EXPECT_EQ(modular_reduce(mpoly({kX}, {{{}, 7}, {{1}, 3}}), 5).to_string(), "2 + 3*x0 (mod 5)");
+  MultiPolyFp zero = modular_reduce(mpoly({kX}, {{{}, 10}, {{1}, 5}}), 5);
   EXPECT_TRUE(zero.is_zero());
   EXPECT_EQ(zero.to_string(), "0 (mod 5)");
-  MultiPolyFp neg = modular_reduce({kX, kY}, int_terms({{{}, -1}, {{1, 2}, 15}}), 7);
+  MultiPolyFp neg = modular_reduce(mpoly({kX, kY}, {{{}, -1}, {{1, 2}, 15}}), 7);
   EXPECT_EQ(neg.terms.at({}), 6u);
   EXPECT_EQ(neg.to_string(), "6 + 1*x0*x1^2 (mod 7)");
   EXPECT_EQ(neg.vars, (std::vector<ExprId>{kX, kY}));
   EXPECT_EQ(neg.modulus, 7u);
   for (uint64_t p : {0ull, 1ull, 9ull, 3215031751ull, 18446744073709551615ull}) {
-    EXPECT_EQ(modular_error([&] { modular_reduce({kX}, int_terms({{{1}, 1}}), p); }),
+    EXPECT_EQ(modular_error([&] { modular_reduce(mpoly({kX}, {{{1}, 1}}), p); }),
               "E-MOD-001: invalid modulus " + std::to_string(p) + ": must be prime \xE2\x89\xA5 2");
   }
 }
@@ -63,13 +63,13 @@ TEST(MultiPolyFpValue, DegreeCompatibilityAndText) {
 }
 
 TEST(MignotteBound, TwoToTheDegreeTimesTheOneNorm) {
-  EXPECT_EQ(mignotte_bound({}).to_string(10), "1");
-  EXPECT_EQ(mignotte_bound(int_terms({{{}, 2}, {{1}, -3}, {{2}, 1}})).to_string(10), "24");
-  EXPECT_EQ(mignotte_bound(int_terms({{{}, -3}, {{2}, 1}})).to_string(10), "16");
-  EXPECT_EQ(mignotte_bound(int_terms({{{1, 2}, -5}, {{3}, 1}})).to_string(10), "48");
+  EXPECT_EQ(mignotte_bound(MultiPoly({kX})).to_string(10), "1");
+  EXPECT_EQ(mignotte_bound(mpoly({kX}, {{{}, 2}, {{1}, -3}, {{2}, 1}})).to_string(10), "24");
+  EXPECT_EQ(mignotte_bound(mpoly({kX}, {{{}, -3}, {{2}, 1}})).to_string(10), "16");
+  EXPECT_EQ(mignotte_bound(mpoly({kX, kY}, {{{1, 2}, -5}, {{3}, 1}})).to_string(10), "48");
   // 2^(2^32 - 1) alone would be half a gigabyte: refused before it is built.
-  EXPECT_THROW(mignotte_bound(int_terms({{{0xFFFFFFFFu}, 1}})), LimitExceeded);
-  EXPECT_THROW(mignotte_bound(int_terms({{{0xFFFFFFFFu, 0xFFFFFFFFu, 0xFFFFFFFFu}, 1}})), LimitExceeded);
+  EXPECT_THROW(mignotte_bound(mpoly({kX}, {{{0xFFFFFFFFu}, 1}})), LimitExceeded);
+  EXPECT_THROW(mignotte_bound(mpoly({kX, kY, 5}, {{{0xFFFFFFFFu, 0xFFFFFFFFu, 0xFFFFFFFFu}, 1}})), LimitExceeded);
 }
 
 TEST(LuckyPrime, SmallestUnusedPrimeNotDividingAvoid) {
