@@ -8,6 +8,7 @@
 #include "core/kernel/word_mod.hpp"
 #include "core/ntheory/arguments.hpp"
 #include "core/ntheory/group_log.hpp"
+#include "core/ntheory/integer_factor.hpp"
 
 namespace quorvane {
 
@@ -63,23 +64,25 @@ struct OrderFactor {
 };
 
 std::vector<OrderFactor> factor_group_order(const FlintInteger& n) {
-  // Below 2^128 FLINT splits p - 1 completely in well under a second; above
-  // it only prime factors up to about the bound are searched for.
+  // Below 2^128 p - 1 is split completely in well under a second; above it
+  // only prime factors up to about the bound are searched for.
   constexpr int kCompleteBits = 128;
   constexpr int kSmoothBits = 40;
-  std::optional<FlintIntegerFactor> factors;
-  if (fmpz_bits(n.get()) <= kCompleteBits) {
-    factors.emplace(n);
-  } else {
-    factors.emplace(n, FlintIntegerFactor::SmoothBits{kSmoothBits});
-  }
-  std::vector<OrderFactor> out;
   const BigInt bound = BigInt::from_u64(kDiscreteLogMaxPrime);
-  for (size_t i = 0; i < factors->count(); ++i) {
-    BigInt q = integer_from_fmpz(factors->prime(i));
-    const bool last_unsplit = !factors->complete() && i + 1 == factors->count();
-    const bool usable = !last_unsplit && !(bound < q);
-    out.push_back({std::move(q), factors->exponent(i), usable});
+  std::vector<OrderFactor> out;
+  auto add = [&](const FlintInteger& prime, uint64_t exponent, bool split) {
+    BigInt q = integer_from_fmpz(prime);
+    const bool usable = split && !(bound < q);
+    out.push_back({std::move(q), exponent, usable});
+  };
+  if (fmpz_bits(n.get()) <= kCompleteBits) {
+    for (const PrimeAndExponent& f : factor_integer(n)) add(f.prime, f.exponent, true);
+    return out;
+  }
+  FlintIntegerFactor smooth(n, FlintIntegerFactor::SmoothBits{kSmoothBits});
+  for (size_t i = 0; i < smooth.count(); ++i) {
+    const bool unsplit_rest = !smooth.complete() && i + 1 == smooth.count();
+    add(smooth.prime(i), smooth.exponent(i), !unsplit_rest);
   }
   return out;
 }

@@ -19,8 +19,8 @@ namespace {
 const Param kN[] = {{"n"}};
 
 const Signature kIsprimeSig{"nt_isprime", nullptr, SigKind::Function, kN,
-                            "Whether the integer n (an int or its decimal text) is prime; proved, not guessed. "
-                            "n must be positive."};
+                            "Whether the integer n (an int or its decimal text) is prime; proved, not guessed "
+                            "(about 2 s at 300 digits, minutes at 1000). n must be positive."};
 QV_FAST(nt_isprime) {
   return call_frame([&]() -> PyObject* {
     BoundArgs<1> a(kIsprimeSig, args, nargs, kwnames);
