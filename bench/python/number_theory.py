@@ -9,7 +9,8 @@ Every answer is checked before it is timed (factors multiply back and agree
 with python-flint's). Each timing is the median of several batches. PARI runs
 in one gp process started by this script, which times its own loops with
 getabstime(); SymPy's factor cache is emptied before each of its calls, and
-its balanced semiprimes past 40 digits are skipped (minutes each). A peer that is not
+its semiprimes past 40 digits and random integers past 50 are skipped
+(minutes each). A peer that is not
 installed is skipped. Run with the module on the path:
     PYTHONPATH=build/dev/python python3 bench/python/number_theory.py
 """
@@ -136,8 +137,8 @@ def main():
                 check_factorisation(semi, result)
             ours = median_time(ours_fn, long_call=2)
             theirs = median_time(flint_fn, long_call=2) if flint is not None else None
-            # SymPy's factoriser is far slower on semiprimes past 40 digits.
-            slow = "p*q" in name and "factorint" in name and d > 40
+            # SymPy's factoriser takes minutes on semiprimes past 40 digits and random integers past 50.
+            slow = "factorint" in name and d > (40 if "p*q" in name else 50)
             sym = sympy_time(sympy_fn) if sympy is not None and not slow else None
             par = pari[k] if pari else None
             k += 1
