@@ -37,15 +37,13 @@ void BM_RationalReconstruction(benchmark::State& state) {
   // n = a / b modulo the product of `range(0)` 62-bit primes, |a|, b near the bound.
   const auto input = images(static_cast<size_t>(state.range(0)), 0);
   BigInt m(1);
-  for (const auto& image : input) mpz_mul_ui(m.get_mutable(), m.get(), image.modulus);
-  BigInt bound, a, b, n;
-  mpz_fdiv_q_2exp(bound.get_mutable(), m.get(), 1);
-  mpz_sqrt(bound.get_mutable(), bound.get());
-  mpz_sub_ui(a.get_mutable(), bound.get(), 12345);
-  mpz_sub_ui(b.get_mutable(), bound.get(), 1);
-  mpz_invert(n.get_mutable(), b.get(), m.get());
-  mpz_mul(n.get_mutable(), n.get(), a.get());
-  mpz_mod(n.get_mutable(), n.get(), m.get());
+  for (const auto& image : input) m *= image.modulus;
+  const BigInt bound = BigInt::isqrt(BigInt::tdiv(m, BigInt(2)));
+  const BigInt a = bound - BigInt(12345);
+  BigInt b = bound - BigInt(1);
+  while (BigInt::gcd(b, m) != int64_t{1}) b -= BigInt(1);
+  BigInt n = *BigInt::invert_mod(b, m) * a;
+  n.reduce_mod(m);
   if (!rational_reconstruction(n, m)) state.SkipWithError("reconstruction failed");
   for (auto _ : state) benchmark::DoNotOptimize(rational_reconstruction(n, m));
 }

@@ -4,61 +4,52 @@
 
 namespace quorvane {
 
-int prime_test(const FlintInteger& n) {
-  if (fmpz_cmp_ui(n.get(), 1) <= 0) return 0;
-  return fmpz_is_prime(n.get());
-}
+namespace {
 
-bool is_probable_prime(const FlintInteger& n) {
-  if (fmpz_cmp_ui(n.get(), 2) < 0) return false;
-  return fmpz_is_probabprime(n.get()) != 0;
-}
-
-FlintInteger mod_nonnegative(const FlintInteger& a, const FlintInteger& m) {
-  if (m.sign() <= 0) contract_fail("mod_nonnegative: modulus must be positive");
+// a mod m in [0, m) for a positive m, in FLINT.
+FlintInteger reduced(const BigInt& a, const FlintInteger& m) {
+  FlintInteger value = fmpz_from_integer(a);
   FlintInteger r;
-  fmpz_mod(r.get_mutable(), a.get(), m.get());
+  fmpz_mod(r.get_mutable(), value.get(), m.get());
   return r;
 }
 
-FlintInteger pow_mod(const FlintInteger& base, const FlintInteger& e, const FlintInteger& m) {
-  if (m.sign() <= 0) contract_fail("pow_mod: modulus must be positive");
-  if (e.sign() < 0) contract_fail("pow_mod: exponent must be non-negative");
-  // fmpz_powm wants a reduced base on some FLINT versions.
-  FlintInteger b = mod_nonnegative(base, m);
-  FlintInteger r;
-  fmpz_powm(r.get_mutable(), b.get(), e.get(), m.get());
-  return r;
+}  // namespace
+
+int prime_test(const BigInt& n) {
+  if (n <= int64_t{1}) return 0;
+  return fmpz_is_prime(fmpz_from_integer(n).get());
 }
 
-std::optional<PrimeModulus> PrimeModulus::accept(const FlintInteger& p) {
+bool is_probable_prime(const BigInt& n) {
+  if (n < int64_t{2}) return false;
+  return fmpz_is_probabprime(fmpz_from_integer(n).get()) != 0;
+}
+
+std::optional<PrimeModulus> PrimeModulus::accept(const BigInt& p) {
   if (prime_test(p) == 0) return std::nullopt;
-  return PrimeModulus(p);
+  return PrimeModulus(p, fmpz_from_integer(p));
 }
 
-std::optional<FlintInteger> sqrt_mod(const FlintInteger& a, const PrimeModulus& p) {
-  FlintInteger reduced = mod_nonnegative(a, p.value());
+std::optional<BigInt> sqrt_mod(const BigInt& a, const PrimeModulus& p) {
   FlintInteger root;
-  if (fmpz_sqrtmod(root.get_mutable(), reduced.get(), p.value().get()) == 0) return std::nullopt;
-  return root;
+  if (fmpz_sqrtmod(root.get_mutable(), reduced(a, p.flint_).get(), p.flint_.get()) == 0) return std::nullopt;
+  return integer_from_fmpz(root);
 }
 
-int jacobi_symbol(const FlintInteger& a, const FlintInteger& n) {
-  if (n.sign() <= 0 || fmpz_is_even(n.get())) contract_fail("jacobi_symbol: denominator must be odd and positive");
-  if (fmpz_is_one(n.get())) return 1;
+int jacobi_symbol(const BigInt& a, const BigInt& n) {
+  if (n.sign() <= 0 || n.is_even()) contract_fail("jacobi_symbol: denominator must be odd and positive");
+  if (n == int64_t{1}) return 1;
   // The symbol depends on a mod n only; FLINT is documented for reduced a.
-  FlintInteger reduced = mod_nonnegative(a, n);
-  return fmpz_jacobi(reduced.get(), n.get());
+  const FlintInteger modulus = fmpz_from_integer(n);
+  return fmpz_jacobi(reduced(a, modulus).get(), modulus.get());
 }
 
-FlintInteger next_prime(const FlintInteger& n, bool proved) {
+BigInt next_prime(const BigInt& n, bool proved) {
+  if (n < int64_t{2}) return BigInt(2);
   FlintInteger r;
-  if (fmpz_cmp_ui(n.get(), 2) < 0) {
-    fmpz_set_ui(r.get_mutable(), 2);
-    return r;
-  }
-  fmpz_nextprime(r.get_mutable(), n.get(), proved ? 1 : 0);
-  return r;
+  fmpz_nextprime(r.get_mutable(), fmpz_from_integer(n).get(), proved ? 1 : 0);
+  return integer_from_fmpz(r);
 }
 
 }  // namespace quorvane

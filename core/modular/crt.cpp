@@ -56,30 +56,30 @@ MultiPoly lift_crt(const std::vector<CrtImage>& images) {
   const std::vector<ExponentKey> keys = union_of_keys(images);
   std::vector<uint64_t> residues;
   residues_at(images.front(), keys, residues);
-  std::vector<BigInt> x(keys.size());
-  for (size_t k = 0; k < keys.size(); ++k) mpz_set_ui(x[k].get_mutable(), residues[k]);
+  std::vector<BigInt> x;
+  x.reserve(keys.size());
+  for (uint64_t r : residues) x.push_back(BigInt::from_u64(r));
   BigInt m = BigInt::from_u64(images.front().modulus);  // product of the moduli so far
   // Images outer, terms inner: the product and its inverse are formed once per image.
   for (size_t i = 1; i < images.size(); ++i) {
     const uint64_t p = images[i].modulus;
-    const uint64_t v = mpz_fdiv_ui(m.get(), p);
+    const uint64_t v = m.mod_u64(p);
     if (std::gcd(v, p) != 1) throw incompatible_images_error();
     const uint64_t w = *inv_mod_u64(v, p);
     residues_at(images[i], keys, residues);
     for (size_t k = 0; k < keys.size(); ++k) {
       // x + m * c agrees with x modulo m and with the residue modulo p.
-      const uint64_t t = mpz_fdiv_ui(x[k].get(), p);
+      const uint64_t t = x[k].mod_u64(p);
       const uint64_t u = residues[k] >= t ? residues[k] - t : residues[k] + (p - t);
       const uint64_t c = mul_mod_u64(w, u, p);
-      if (c != 0) mpz_addmul_ui(x[k].get_mutable(), m.get(), c);
+      if (c != 0) x[k].add_mul(m, c);
     }
-    mpz_mul_ui(m.get_mutable(), m.get(), p);
+    m *= p;
   }
-  BigInt half;
-  mpz_fdiv_q_2exp(half.get_mutable(), m.get(), 1);
+  const BigInt half = BigInt::tdiv(m, BigInt(2));
   std::vector<std::pair<ExponentKey, BigInt>> terms;
   for (size_t k = 0; k < keys.size(); ++k) {
-    if (mpz_cmp(x[k].get(), half.get()) > 0) mpz_sub(x[k].get_mutable(), x[k].get(), m.get());
+    if (x[k] > half) x[k] -= m;
     if (!x[k].is_zero()) terms.emplace_back(keys[k], std::move(x[k]));
   }
   return MultiPoly::from_terms(vars, terms);

@@ -14,7 +14,7 @@ uint64_t select_lucky_prime(const BigInt& avoid, const std::vector<uint64_t>& us
   std::sort(taken.begin(), taken.end());
   for (uint64_t n = 2; n <= kLimit; ++n) {
     if (!is_prime_u64(n) || std::binary_search(taken.begin(), taken.end(), n)) continue;
-    if (avoid.is_zero() || mpz_fdiv_ui(avoid.get(), n) != 0) return n;
+    if (avoid.is_zero() || avoid.mod_u64(n) != 0) return n;
   }
   contract_fail("select_lucky_prime: no suitable prime found below 1_000_000");
 }

@@ -1,37 +1,32 @@
 #include "core/modular/rational_reconstruction.hpp"
 
+#include <utility>
+
 namespace quorvane {
 
 std::optional<std::pair<BigInt, BigInt>> rational_reconstruction(const BigInt& n, const BigInt& m) {
-  if (mpz_cmp_ui(m.get(), 1) <= 0) return std::nullopt;
-  BigInt u;
-  mpz_mod(u.get_mutable(), n.get(), m.get());
+  if (m <= int64_t{1}) return std::nullopt;
+  BigInt u = n;
+  u.reduce_mod(m);
   if (u.is_zero()) return std::make_pair(BigInt(0), BigInt(1));
-  BigInt bound;
-  mpz_fdiv_q_2exp(bound.get_mutable(), m.get(), 1);
-  mpz_sqrt(bound.get_mutable(), bound.get());
+  const BigInt bound = BigInt::isqrt(BigInt::tdiv(m, BigInt(2)));
   // Invariant: r_i = t_i * u (mod m).
-  BigInt r0 = m, r1 = u, t0(0), t1(1), q;
-  while (mpz_cmp(r1.get(), bound.get()) > 0) {
-    mpz_tdiv_q(q.get_mutable(), r0.get(), r1.get());
-    // (r0, r1) = (r1, r0 - q r1) and (t0, t1) = (t1, t0 - q t1).
-    mpz_submul(r0.get_mutable(), q.get(), r1.get());
-    mpz_swap(r0.get_mutable(), r1.get_mutable());
-    mpz_submul(t0.get_mutable(), q.get(), t1.get());
-    mpz_swap(t0.get_mutable(), t1.get_mutable());
+  BigInt r0 = m, r1 = u, t0(0), t1(1);
+  while (r1 > bound) {
+    const BigInt q = BigInt::tdiv(r0, r1);
+    // (r0, r1) = (r1, r0 - q r1) and (t0, t1) = (t1, t0 - q t1), in place.
+    r0.sub_mul(q, r1);
+    std::swap(r0, r1);
+    t0.sub_mul(q, t1);
+    std::swap(t0, t1);
   }
-  if (r1.is_zero() || t1.is_zero() || mpz_cmpabs(t1.get(), bound.get()) > 0 ||
-      mpz_cmpabs(r1.get(), bound.get()) > 0) {
-    return std::nullopt;
-  }
+  if (r1.is_zero() || t1.is_zero() || t1.abs() > bound || r1.abs() > bound) return std::nullopt;
   // A denominator sharing a factor with m is no inverse modulo m: r1/t1 is then
   // not congruent to n (3 mod 8 would come back as -2/2).
-  BigInt g;
-  mpz_gcd(g.get_mutable(), t1.get(), m.get());
-  if (mpz_cmp_ui(g.get(), 1) != 0) return std::nullopt;
+  if (BigInt::gcd(t1, m) != int64_t{1}) return std::nullopt;
   if (t1.sign() < 0) {
-    mpz_neg(r1.get_mutable(), r1.get());
-    mpz_neg(t1.get_mutable(), t1.get());
+    r1.negate();
+    t1.negate();
   }
   return std::make_pair(std::move(r1), std::move(t1));
 }

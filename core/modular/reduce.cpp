@@ -9,10 +9,7 @@
 
 namespace quorvane {
 
-uint64_t integer_mod_u64(const BigInt& n, uint64_t p) {
-  if (p == 0) contract_fail("integer_mod_u64: division by zero");
-  return mpz_fdiv_ui(n.get(), p);
-}
+uint64_t integer_mod_u64(const BigInt& n, uint64_t p) { return n.mod_u64(p); }
 
 MultiPolyFp modular_reduce(const MultiPoly& poly, uint64_t p) {
   if (!is_prime_u64(p)) throw invalid_modulus_error(p);
@@ -28,21 +25,13 @@ MultiPolyFp modular_reduce(const MultiPoly& poly, uint64_t p) {
 BigInt mignotte_bound(const MultiPoly& poly) {
   if (poly.is_zero()) return BigInt(1);
   BigInt sum;
-  for (size_t k = 0; k < poly.term_count(); ++k) {
-    const BigInt c = poly.coeff(k);
-    if (c.sign() < 0) {
-      mpz_sub(sum.get_mutable(), sum.get(), c.get());
-    } else {
-      mpz_add(sum.get_mutable(), sum.get(), c.get());
-    }
-  }
+  for (size_t k = 0; k < poly.term_count(); ++k) sum += poly.coeff(k).abs();
   const uint64_t degree = poly.total_degree();
-  if (degree > kMaxPowerBits || degree + mpz_sizeinbase(sum.get(), 2) > kMaxPowerBits) {
+  if (degree > kMaxPowerBits || degree + sum.bit_length() > kMaxPowerBits) {
     throw LimitExceeded("mignotte_bound: the bound 2^" + std::to_string(degree) +
                         " * (coefficient sum) would take more than 2^30 bits");
   }
-  mpz_mul_2exp(sum.get_mutable(), sum.get(), degree);
-  return sum;
+  return BigInt::pow(BigInt(2), degree) * sum;
 }
 
 }  // namespace quorvane

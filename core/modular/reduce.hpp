@@ -11,7 +11,7 @@
 namespace quorvane {
 
 // n mod p in [0, p) (so -1 becomes p - 1); p = 0 is a ContractViolation
-// "integer_mod_u64: division by zero".
+// "division by zero".
 uint64_t integer_mod_u64(const BigInt& n, uint64_t p);
 
 // The polynomial modulo p, over the same variable list: each coefficient

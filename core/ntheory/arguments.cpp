@@ -44,8 +44,6 @@ BigInt parse_decimal_integer(std::string_view text) {
   return std::move(*value);
 }
 
-FlintInteger parse_flint_integer(std::string_view text) { return fmpz_from_integer(parse_decimal_integer(text)); }
-
 void throw_number_theory_domain(const char* text) {
   throw NumberTheoryError(NumberTheoryErrorKind::Domain, text);
 }
@@ -54,16 +52,16 @@ void throw_no_solution() {
   throw NumberTheoryError(NumberTheoryErrorKind::NoSolution, "no discrete logarithm or modular root exists");
 }
 
-void require_non_negative(const FlintInteger& n) {
+void require_non_negative(const BigInt& n) {
   if (n.sign() < 0) throw_number_theory_domain("expected a non-negative integer");
 }
 
-void require_positive(const FlintInteger& n) {
+void require_positive(const BigInt& n) {
   require_non_negative(n);
   if (n.is_zero()) throw_number_theory_domain("expected a positive integer");
 }
 
-PrimeModulus require_prime(const FlintInteger& p) {
+PrimeModulus require_prime(const BigInt& p) {
   auto prime = PrimeModulus::accept(p);
   if (!prime) throw NumberTheoryError(NumberTheoryErrorKind::NotPrime, "operation requires a prime modulus");
   return std::move(*prime);

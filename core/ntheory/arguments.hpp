@@ -6,7 +6,6 @@
 #include <string_view>
 
 #include "core/errors/area_error.hpp"
-#include "core/flint/integer.hpp"
 #include "core/flint/integer_ntheory.hpp"
 #include "core/kernel/bignum.hpp"
 
@@ -18,18 +17,15 @@ namespace quorvane {
 // NumberTheoryError::InvalidInput "invalid decimal integer string".
 BigInt parse_decimal_integer(std::string_view text);
 
-// The text parsed straight into a FLINT integer.
-FlintInteger parse_flint_integer(std::string_view text);
-
 [[noreturn]] void throw_number_theory_domain(const char* text);
 // NumberTheoryError::NoSolution "no discrete logarithm or modular root exists".
 [[noreturn]] void throw_no_solution();
 
 // Domain "expected a non-negative integer" below zero.
-void require_non_negative(const FlintInteger& n);
+void require_non_negative(const BigInt& n);
 // require_non_negative, then Domain "expected a positive integer" at zero.
-void require_positive(const FlintInteger& n);
+void require_positive(const BigInt& n);
 // NumberTheoryError::NotPrime unless FLINT's primality test accepts p.
-PrimeModulus require_prime(const FlintInteger& p);
+PrimeModulus require_prime(const BigInt& p);
 
 }  // namespace quorvane

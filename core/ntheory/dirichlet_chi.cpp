@@ -7,15 +7,15 @@
 namespace quorvane {
 
 DirichletChi DirichletChi::make(std::string_view text) {
-  FlintInteger n = parse_flint_integer(text);
+  BigInt n = parse_decimal_integer(text);
   require_positive(n);
-  if (fmpz_cmp_ui(n.get(), 3) < 0 || fmpz_is_even(n.get())) {
+  if (n < int64_t{3} || n.is_even()) {
     throw_number_theory_domain("quadratic Dirichlet conductor must be odd and \xE2\x89\xA5 3");
   }
   for (const auto& factor : factorint(text).factors) {
     if (factor.second > 1) throw_number_theory_domain("conductor must be square-free");
   }
-  return DirichletChi(integer_from_fmpz(n));
+  return DirichletChi(std::move(n));
 }
 
 int DirichletChi::eval(std::string_view n) const { return jacobi(n, conductor_string()); }

@@ -23,8 +23,8 @@ class WordUnits {
   void mul_into(Elem& acc, const Elem& b) const { acc = mul_mod_u64(acc, b, p_); }
   Elem pow(const Elem& a, const BigInt& e) const {
     // Exponents stay below the group order, which is below p.
-    if (mpz_sizeinbase(e.get(), 2) > 64) contract_fail("WordUnits::pow: exponent beyond 64 bits");
-    return pow_mod_u64(a, mpz_get_ui(e.get()), p_);
+    if (!e.fits_u64()) contract_fail("WordUnits::pow: exponent beyond 64 bits");
+    return pow_mod_u64(a, e.to_u64(), p_);
   }
   bool equal(const Elem& a, const Elem& b) const { return a == b; }
   uint64_t key(const Elem& a) const { return a; }
@@ -39,17 +39,10 @@ class BigUnits {
   using Elem = BigInt;
   explicit BigUnits(BigInt p) : p_(std::move(p)) {}
   Elem one() const { return BigInt(1); }
-  void mul_into(Elem& acc, const Elem& b) const {
-    mpz_mul(acc.get_mutable(), acc.get(), b.get());
-    mpz_tdiv_r(acc.get_mutable(), acc.get(), p_.get());
-  }
-  Elem pow(const Elem& a, const BigInt& e) const {
-    BigInt r;
-    mpz_powm(r.get_mutable(), a.get(), e.get(), p_.get());
-    return r;
-  }
+  void mul_into(Elem& acc, const Elem& b) const { (acc *= b).reduce_mod(p_); }
+  Elem pow(const Elem& a, const BigInt& e) const { return BigInt::pow_mod(a, e, p_); }
   bool equal(const Elem& a, const Elem& b) const { return a == b; }
-  uint64_t key(const Elem& a) const { return mpz_getlimbn(a.get(), 0); }
+  uint64_t key(const Elem& a) const { return a.limbs().empty() ? 0 : a.limbs()[0]; }
 
  private:
   BigInt p_;
@@ -63,26 +56,25 @@ struct OrderFactor {
   bool usable;
 };
 
-std::vector<OrderFactor> factor_group_order(const FlintInteger& n) {
+std::vector<OrderFactor> factor_group_order(const BigInt& n) {
   // Below 2^128 p - 1 is split completely in well under a second; above it
   // only prime factors up to about the bound are searched for.
-  constexpr int kCompleteBits = 128;
+  constexpr size_t kCompleteBits = 128;
   constexpr int kSmoothBits = 40;
   const BigInt bound = BigInt::from_u64(kDiscreteLogMaxPrime);
   std::vector<OrderFactor> out;
-  auto add = [&](const FlintInteger& prime, uint64_t exponent, bool split) {
-    BigInt q = integer_from_fmpz(prime);
-    const bool usable = split && !(bound < q);
+  auto add = [&](BigInt q, uint64_t exponent, bool split) {
+    const bool usable = split && q <= bound;
     out.push_back({std::move(q), exponent, usable});
   };
-  if (fmpz_bits(n.get()) <= kCompleteBits) {
-    for (const PrimeAndExponent& f : factor_integer(n)) add(f.prime, f.exponent, true);
+  if (n.bit_length() <= kCompleteBits) {
+    for (PrimePowerFactor& f : factor_integer(n)) add(std::move(f.prime), f.exponent, true);
     return out;
   }
-  FlintIntegerFactor smooth(n, FlintIntegerFactor::SmoothBits{kSmoothBits});
+  FlintIntegerFactor smooth(fmpz_from_integer(n), FlintIntegerFactor::SmoothBits{kSmoothBits});
   for (size_t i = 0; i < smooth.count(); ++i) {
     const bool unsplit_rest = !smooth.complete() && i + 1 == smooth.count();
-    add(smooth.prime(i), smooth.exponent(i), !unsplit_rest);
+    add(integer_from_fmpz(smooth.prime(i)), smooth.exponent(i), !unsplit_rest);
   }
   return out;
 }
@@ -97,15 +89,14 @@ std::optional<BigInt> solve(const Group& group, const typename Group::Elem& b, c
   for (const OrderFactor& f : factors) {
     uint64_t kept = f.exponent;
     while (kept > 0) {
-      BigInt reduced;
-      mpz_divexact(reduced.get_mutable(), order.get(), f.value.get());
+      BigInt reduced = BigInt::divexact(order, f.value);
       if (!group.equal(group.pow(b, reduced), group.one())) break;
       order = std::move(reduced);
       --kept;
     }
     if (kept == 0) continue;
     if (f.usable) {
-      usable.push_back({mpz_get_ui(f.value.get()), kept});
+      usable.push_back({f.value.to_u64(), kept});
     } else {
       beyond_bound = true;
     }
@@ -120,26 +111,25 @@ std::optional<BigInt> solve(const Group& group, const typename Group::Elem& b, c
 }  // namespace
 
 std::string discrete_log(std::string_view residue_text, std::string_view base_text, std::string_view modulus_text) {
-  FlintInteger p = parse_flint_integer(modulus_text);
+  BigInt p = parse_decimal_integer(modulus_text);
   require_positive(p);
-  if (fmpz_is_one(p.get())) throw_number_theory_domain("modulus must be at least 2");
+  if (p == int64_t{1}) throw_number_theory_domain("modulus must be at least 2");
   require_prime(p);
-  FlintInteger b = mod_nonnegative(parse_flint_integer(base_text), p);
-  FlintInteger r = mod_nonnegative(parse_flint_integer(residue_text), p);
+  BigInt b = parse_decimal_integer(base_text);
+  BigInt r = parse_decimal_integer(residue_text);
+  b.reduce_mod(p);
+  r.reduce_mod(p);
   if (b.is_zero()) {
     if (r.is_zero()) return "1";
     throw_no_solution();
   }
-  const FlintInteger n = p - FlintInteger::from_i64(1);
-  const std::vector<OrderFactor> factors = factor_group_order(n);
-  const BigInt group_order = integer_from_fmpz(n);
+  const BigInt group_order = p - BigInt(1);
+  const std::vector<OrderFactor> factors = factor_group_order(group_order);
   std::optional<BigInt> e;
-  if (fmpz_abs_fits_ui(p.get())) {
-    WordUnits group(fmpz_get_ui(p.get()));
-    e = solve(group, fmpz_get_ui(b.get()), fmpz_get_ui(r.get()), group_order, factors);
+  if (p.fits_u64()) {
+    e = solve(WordUnits(p.to_u64()), b.to_u64(), r.to_u64(), group_order, factors);
   } else {
-    BigUnits group(integer_from_fmpz(p));
-    e = solve(group, integer_from_fmpz(b), integer_from_fmpz(r), group_order, factors);
+    e = solve(BigUnits(p), b, r, group_order, factors);
   }
   // The units modulo a prime are cyclic, so a residue killed by the exact order is a power.
   if (!e) contract_fail("discrete_log: a residue in the subgroup of the base has no logarithm");

@@ -40,11 +40,7 @@ inline uint64_t ceil_sqrt(uint64_t q) {
   return m;
 }
 
-inline BigInt pow_u64(uint64_t q, uint64_t e) {
-  BigInt r;
-  mpz_ui_pow_ui(r.get_mutable(), q, e);
-  return r;
-}
+inline BigInt pow_u64(uint64_t q, uint64_t e) { return BigInt::pow(BigInt::from_u64(q), e); }
 
 }  // namespace group_log_detail
 
@@ -102,9 +98,7 @@ std::optional<BigInt> log_prime_power(const Group& group, const typename Group::
   using Elem = typename Group::Elem;
   using group_log_detail::pow_u64;
   const BabySteps<Group> steps(group, group.pow(gen, pow_u64(f.prime, f.exponent - 1)), f.prime);  // order q
-  BigInt order_minus_one = pow_u64(f.prime, f.exponent);
-  mpz_sub_ui(order_minus_one.get_mutable(), order_minus_one.get(), 1);
-  const Elem gen_inverse = group.pow(gen, order_minus_one);
+  const Elem gen_inverse = group.pow(gen, pow_u64(f.prime, f.exponent) - BigInt(1));
   BigInt x(0);
   BigInt digit_weight(1);  // q^k
   for (uint64_t k = 0; k < f.exponent; ++k) {
@@ -114,8 +108,8 @@ std::optional<BigInt> log_prime_power(const Group& group, const typename Group::
     const Elem h = group.pow(shifted, pow_u64(f.prime, f.exponent - 1 - k));
     auto digit = steps.find(h);
     if (!digit) return std::nullopt;
-    mpz_addmul_ui(x.get_mutable(), digit_weight.get(), *digit);
-    mpz_mul_ui(digit_weight.get_mutable(), digit_weight.get(), f.prime);
+    x.add_mul(digit_weight, *digit);
+    digit_weight *= f.prime;
   }
   return x;
 }
@@ -127,25 +121,18 @@ std::optional<BigInt> log_pohlig_hellman(const Group& group, const typename Grou
                                          const typename Group::Elem& target, const std::vector<PrimePower>& order) {
   using group_log_detail::pow_u64;
   BigInt n(1);
-  for (const PrimePower& f : order) {
-    BigInt qe = pow_u64(f.prime, f.exponent);
-    mpz_mul(n.get_mutable(), n.get(), qe.get());
-  }
+  for (const PrimePower& f : order) n *= pow_u64(f.prime, f.exponent);
   BigInt x(0), modulus(1);  // x mod modulus is settled so far
   for (const PrimePower& f : order) {
     const BigInt qe = pow_u64(f.prime, f.exponent);
-    BigInt cofactor;
-    mpz_divexact(cofactor.get_mutable(), n.get(), qe.get());
+    const BigInt cofactor = BigInt::divexact(n, qe);
     auto xi = log_prime_power(group, group.pow(base, cofactor), group.pow(target, cofactor), f);
     if (!xi) return std::nullopt;
     // x += modulus * ((xi - x) * modulus^-1 mod q^e); the moduli are coprime.
-    BigInt inverse, t;
-    mpz_invert(inverse.get_mutable(), modulus.get(), qe.get());
-    mpz_sub(t.get_mutable(), xi->get(), x.get());
-    mpz_mul(t.get_mutable(), t.get(), inverse.get());
-    mpz_mod(t.get_mutable(), t.get(), qe.get());
-    mpz_addmul(x.get_mutable(), modulus.get(), t.get());
-    mpz_mul(modulus.get_mutable(), modulus.get(), qe.get());
+    BigInt t = (*xi - x) * *BigInt::invert_mod(modulus, qe);
+    t.reduce_mod(qe);
+    x += modulus * t;
+    modulus *= qe;
   }
   if (!group.equal(group.pow(base, x), target)) return std::nullopt;
   return x;

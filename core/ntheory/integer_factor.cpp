@@ -32,89 +32,77 @@ const std::vector<uint64_t>& small_odd_primes() {
 // where rho beats the sieve (bench/python/number_theory.py).
 constexpr uint64_t kRhoSteps = uint64_t{1} << 17;
 
-FlintInteger from_u128(u128 v) {
-  FlintInteger r;
-  fmpz_set_ui(r.get_mutable(), static_cast<uint64_t>(v >> 64));
-  fmpz_mul_2exp(r.get_mutable(), r.get(), 64);
-  fmpz_add_ui(r.get_mutable(), r.get(), static_cast<uint64_t>(v));
-  return r;
+const BigInt& two_to_64() {
+  static const BigInt value = BigInt::pow(BigInt(2), 64);
+  return value;
 }
 
-FlintInteger from_u64(uint64_t v) {
-  FlintInteger r;
-  fmpz_set_ui(r.get_mutable(), v);
-  return r;
+BigInt from_u128(u128 v) {
+  return BigInt::from_u64(static_cast<uint64_t>(v >> 64)) * two_to_64() + BigInt::from_u64(static_cast<uint64_t>(v));
 }
 
 // v must be non-negative and below 2^128.
-u128 to_u128(const FlintInteger& v) {
-  FlintInteger high, low;
-  fmpz_fdiv_q_2exp(high.get_mutable(), v.get(), 64);
-  fmpz_fdiv_r_2exp(low.get_mutable(), v.get(), 64);
-  return (u128{fmpz_get_ui(high.get())} << 64) | fmpz_get_ui(low.get());
+u128 to_u128(const BigInt& v) {
+  const auto limbs = v.limbs();
+  u128 out = 0;
+  for (size_t i = limbs.size(); i-- > 0;) out = (out << 64) | limbs[i];
+  return out;
 }
 
 }  // namespace
 
-std::vector<PrimeAndExponent> factor_integer(const FlintInteger& n) {
-  std::vector<PrimeAndExponent> found;
-  FlintInteger m;
-  fmpz_abs(m.get_mutable(), n.get());
-  if (fmpz_cmp_ui(m.get(), 1) <= 0) return found;
+std::vector<PrimePowerFactor> factor_integer(const BigInt& n) {
+  std::vector<PrimePowerFactor> found;
+  BigInt m = n.abs();
+  if (m <= int64_t{1}) return found;
   auto strip = [&](uint64_t p) {
     uint64_t e = 0;
-    while (fmpz_fdiv_ui(m.get(), p) == 0) {
-      fmpz_divexact_ui(m.get_mutable(), m.get(), p);
+    const BigInt divisor = BigInt::from_u64(p);
+    while (m.mod_u64(p) == 0) {
+      m = BigInt::divexact(m, divisor);
       ++e;
     }
-    if (e > 0) found.push_back({from_u64(p), e});
+    if (e > 0) found.push_back({divisor, e});
   };
-  if (uint64_t twos = fmpz_val2(m.get()); twos > 0) {
-    fmpz_fdiv_q_2exp(m.get_mutable(), m.get(), twos);
-    found.push_back({FlintInteger::from_i64(2), twos});
-  }
+  strip(2);
   for (uint64_t p : small_odd_primes()) {
-    if (fmpz_fits_si(m.get()) && static_cast<uint64_t>(fmpz_get_si(m.get())) < p * p) break;
+    if (m < static_cast<int64_t>(p * p)) break;
     strip(p);
   }
   // Parts still to split, each with the multiplicity it carries.
-  std::vector<PrimeAndExponent> pending;
-  if (!fmpz_is_one(m.get())) pending.push_back({std::move(m), 1});
+  std::vector<PrimePowerFactor> pending;
+  if (m != int64_t{1}) pending.push_back({std::move(m), 1});
   while (!pending.empty()) {
-    PrimeAndExponent part = std::move(pending.back());
+    PrimePowerFactor part = std::move(pending.back());
     pending.pop_back();
-    const FlintInteger& c = part.prime;
-    if (fmpz_abs_fits_ui(c.get())) {
-      for (const auto& [p, e] : factor_u64(fmpz_get_ui(c.get()))) {
-        found.push_back({from_u64(p), e * part.exponent});
-      }
+    const BigInt& c = part.prime;
+    if (c.fits_u64()) {
+      for (const auto& [p, e] : factor_u64(c.to_u64())) found.push_back({BigInt::from_u64(p), e * part.exponent});
       continue;
     }
     if (is_probable_prime(c)) {
       found.push_back(std::move(part));
       continue;
     }
-    if (fmpz_bits(c.get()) <= 126) {
+    if (c.bit_length() <= 126) {
       if (auto d = pollard_rho(to_u128(c), kRhoSteps)) {
-        FlintInteger divisor = from_u128(*d);
-        FlintInteger cofactor;
-        fmpz_divexact(cofactor.get_mutable(), c.get(), divisor.get());
+        BigInt divisor = from_u128(*d);
+        BigInt cofactor = BigInt::divexact(c, divisor);
         pending.push_back({std::move(divisor), part.exponent});
         pending.push_back({std::move(cofactor), part.exponent});
         continue;
       }
     }
-    FlintIntegerFactor complete(c);
+    FlintIntegerFactor complete(fmpz_from_integer(c));
     for (size_t i = 0; i < complete.count(); ++i) {
-      found.push_back({complete.prime(i), complete.exponent(i) * part.exponent});
+      found.push_back({integer_from_fmpz(complete.prime(i)), complete.exponent(i) * part.exponent});
     }
   }
-  std::sort(found.begin(), found.end(), [](const PrimeAndExponent& a, const PrimeAndExponent& b) {
-    return fmpz_cmp(a.prime.get(), b.prime.get()) < 0;
-  });
+  std::sort(found.begin(), found.end(),
+            [](const PrimePowerFactor& a, const PrimePowerFactor& b) { return a.prime < b.prime; });
   // Rho may split a square into equal halves: merge repeated primes.
-  std::vector<PrimeAndExponent> merged;
-  for (PrimeAndExponent& f : found) {
+  std::vector<PrimePowerFactor> merged;
+  for (PrimePowerFactor& f : found) {
     if (!merged.empty() && merged.back().prime == f.prime) {
       merged.back().exponent += f.exponent;
     } else {
@@ -125,22 +113,20 @@ std::vector<PrimeAndExponent> factor_integer(const FlintInteger& n) {
 }
 
 IntegerFactorization factorint(std::string_view text) {
-  FlintInteger n = parse_flint_integer(text);
+  BigInt n = parse_decimal_integer(text);
   if (n.is_zero()) throw_number_theory_domain("factorint(0) is undefined");
   IntegerFactorization out{n.sign() < 0 ? -1 : 1, {}};
-  for (const PrimeAndExponent& f : factor_integer(n)) out.factors.emplace_back(f.prime.to_string(), f.exponent);
+  for (const PrimePowerFactor& f : factor_integer(n)) out.factors.emplace_back(f.prime.to_string(10), f.exponent);
   return out;
 }
 
 std::string totient(std::string_view text) {
-  FlintInteger n = parse_flint_integer(text);
+  BigInt n = parse_decimal_integer(text);
   require_positive(n);
   // phi(n) = prod p^(e-1) (p - 1).
-  FlintInteger phi = FlintInteger::from_i64(1);
-  for (const PrimeAndExponent& f : factor_integer(n)) {
-    phi = std::move(phi) * FlintInteger::pow(f.prime, f.exponent - 1) * (f.prime - FlintInteger::from_i64(1));
-  }
-  return phi.to_string();
+  BigInt phi(1);
+  for (const PrimePowerFactor& f : factor_integer(n)) phi *= BigInt::pow(f.prime, f.exponent - 1) * (f.prime - BigInt(1));
+  return phi.to_string(10);
 }
 
 }  // namespace quorvane

@@ -14,13 +14,18 @@
 #include <utility>
 #include <vector>
 
-#include "core/flint/integer_factor.hpp"
+#include "core/kernel/bignum.hpp"
 
 namespace quorvane {
 
+struct PrimePowerFactor {
+  BigInt prime;
+  uint64_t exponent;
+};
+
 // The primes of |n| with their exponents, primes increasing; n = 0 and
 // n = +-1 give none.
-std::vector<PrimeAndExponent> factor_integer(const FlintInteger& n);
+std::vector<PrimePowerFactor> factor_integer(const BigInt& n);
 
 struct IntegerFactorization {
   int sign;                                               // -1 or 1

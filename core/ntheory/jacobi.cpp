@@ -5,12 +5,10 @@
 namespace quorvane {
 
 int jacobi(std::string_view a_text, std::string_view n_text) {
-  FlintInteger a = parse_flint_integer(a_text);
-  FlintInteger n = parse_flint_integer(n_text);
+  BigInt a = parse_decimal_integer(a_text);
+  BigInt n = parse_decimal_integer(n_text);
   require_positive(n);
-  if (fmpz_is_one(n.get()) || fmpz_is_even(n.get())) {
-    throw_number_theory_domain("Jacobi denominator must be odd and greater than 1");
-  }
+  if (n == int64_t{1} || n.is_even()) throw_number_theory_domain("Jacobi denominator must be odd and greater than 1");
   return jacobi_symbol(a, n);
 }
 

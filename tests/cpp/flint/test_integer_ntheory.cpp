@@ -1,5 +1,4 @@
 #include <gtest/gtest.h>
-
 #include <unistd.h>
 
 #include <filesystem>
@@ -13,33 +12,36 @@
 namespace quorvane {
 namespace {
 
-FlintInteger fi(int64_t v) { return FlintInteger::from_i64(v); }
+BigInt bi(int64_t v) { return BigInt(v); }
+BigInt two_to(uint64_t k) { return BigInt::pow(BigInt(2), k); }
 
 TEST(IntegerNtheory, BrokenPreconditionsAreRefusedBeforeFlint) {
   // Each of these would make FLINT abort or loop; here it is a contract error.
-  EXPECT_THROW(mod_nonnegative(fi(3), fi(0)), ContractViolation);
-  EXPECT_THROW(mod_nonnegative(fi(3), fi(-5)), ContractViolation);
-  EXPECT_THROW(pow_mod(fi(3), fi(2), fi(0)), ContractViolation);
-  EXPECT_THROW(pow_mod(fi(3), fi(-1), fi(7)), ContractViolation);
-  EXPECT_THROW(jacobi_symbol(fi(3), fi(8)), ContractViolation);
-  EXPECT_THROW(jacobi_symbol(fi(3), fi(-7)), ContractViolation);
-  EXPECT_FALSE(PrimeModulus::accept(fi(9)).has_value());
-  EXPECT_FALSE(PrimeModulus::accept(fi(1)).has_value());
-  EXPECT_FALSE(PrimeModulus::accept(fi(-7)).has_value());
+  EXPECT_THROW(jacobi_symbol(bi(3), bi(8)), ContractViolation);
+  EXPECT_THROW(jacobi_symbol(bi(3), bi(-7)), ContractViolation);
+  EXPECT_THROW(jacobi_symbol(bi(3), bi(0)), ContractViolation);
+  EXPECT_FALSE(PrimeModulus::accept(bi(9)).has_value());
+  EXPECT_FALSE(PrimeModulus::accept(bi(1)).has_value());
+  EXPECT_FALSE(PrimeModulus::accept(bi(-7)).has_value());
+  EXPECT_EQ(prime_test(bi(-7)), 0);
+  EXPECT_FALSE(is_probable_prime(bi(1)));
 }
 
 TEST(IntegerNtheory, SquareRootsSquareBackAndNonResiduesAreAbsent) {
   for (int64_t p : {2, 3, 5, 13, 17, 101, 65537}) {
-    auto prime = PrimeModulus::accept(fi(p));
+    auto prime = PrimeModulus::accept(bi(p));
     ASSERT_TRUE(prime.has_value());
     for (int64_t a = -3; a < std::min<int64_t>(p, 60); ++a) {
       SCOPED_TRACE(std::to_string(a) + " mod " + std::to_string(p));
-      auto root = sqrt_mod(fi(a), *prime);
-      FlintInteger reduced = mod_nonnegative(fi(a), fi(p));
+      auto root = sqrt_mod(bi(a), *prime);
+      const int64_t reduced = ((a % p) + p) % p;
       bool square = false;
-      for (int64_t x = 0; x < p && !square; ++x) square = (x * x) % p == reduced.to_i64();
+      for (int64_t x = 0; x < p && !square; ++x) square = (x * x) % p == reduced;
       ASSERT_EQ(root.has_value(), square);
-      if (root) EXPECT_EQ(mod_nonnegative(*root * *root, fi(p)), reduced);
+      if (root) {
+        EXPECT_TRUE(*root >= int64_t{0} && *root < bi(p));
+        EXPECT_EQ(BigInt::pow_mod(*root, bi(2), bi(p)), bi(reduced));
+      }
     }
   }
 }
@@ -50,31 +52,36 @@ TEST(IntegerNtheory, JacobiOfReducedAndUnreducedNumeratorsAgree) {
     int64_t n = static_cast<int64_t>(rng() % 999) | 1;
     int64_t a = static_cast<int64_t>(rng() % 4000) - 2000;
     int64_t r = ((a % n) + n) % n;
-    ASSERT_EQ(jacobi_symbol(fi(a), fi(n)), jacobi_symbol(fi(r), fi(n))) << a << " | " << n;
+    ASSERT_EQ(jacobi_symbol(bi(a), bi(n)), jacobi_symbol(bi(r), bi(n))) << a << " | " << n;
   }
-  EXPECT_EQ(jacobi_symbol(fi(5), fi(1)), 1);
+  EXPECT_EQ(jacobi_symbol(bi(5), bi(1)), 1);
 }
 
 TEST(IntegerNtheory, NextPrimeBelowTwoIsTwo) {
-  for (int64_t n : {-1000000, -3, 0, 1}) EXPECT_EQ(next_prime(fi(n), true), fi(2));
-  EXPECT_EQ(next_prime(fi(2), false), fi(3));
-  EXPECT_EQ(next_prime(fi(7), true), fi(11));
+  for (int64_t n : {-1000000, -3, 0, 1}) EXPECT_EQ(next_prime(bi(n), true), bi(2));
+  EXPECT_EQ(next_prime(bi(2), false), bi(3));
+  EXPECT_EQ(next_prime(bi(7), true), bi(11));
 }
 
 TEST(IntegerNtheory, SmoothFactorisationKeepsAnUnsplitCofactorLast) {
   // 2 * 3^2 * 1000003 times two primes near 2^100 and 2^110: the small primes
   // are found, the product of the two large ones is left whole.
-  FlintInteger q1 = next_prime(FlintInteger::pow(fi(2), 100), true);
-  FlintInteger q2 = next_prime(FlintInteger::pow(fi(2), 110), true);
-  FlintInteger n = fi(2 * 9 * 1000003) * q1 * q2;
-  FlintIntegerFactor f(n, FlintIntegerFactor::SmoothBits{40});
+  const BigInt q1 = next_prime(two_to(100), true), q2 = next_prime(two_to(110), true);
+  FlintIntegerFactor f(fmpz_from_integer(bi(2 * 9 * 1000003) * q1 * q2), FlintIntegerFactor::SmoothBits{40});
   EXPECT_FALSE(f.complete());
   ASSERT_EQ(f.count(), 4u);
-  EXPECT_EQ(f.prime(0), fi(2));
+  EXPECT_EQ(integer_from_fmpz(f.prime(0)), bi(2));
   EXPECT_EQ(f.exponent(1), 2u);
-  EXPECT_EQ(f.prime(2), fi(1000003));
-  EXPECT_EQ(f.prime(3), q1 * q2);
-  EXPECT_THROW(FlintIntegerFactor(n, FlintIntegerFactor::SmoothBits{0}), ContractViolation);
+  EXPECT_EQ(integer_from_fmpz(f.prime(2)), bi(1000003));
+  EXPECT_EQ(integer_from_fmpz(f.prime(3)), q1 * q2);
+  EXPECT_THROW(FlintIntegerFactor(fmpz_from_integer(q1), FlintIntegerFactor::SmoothBits{0}), ContractViolation);
+  // A power of one prime near 2^40, which ECM takes whole, is split through its root.
+  const BigInt q = next_prime(two_to(39), true);
+  FlintIntegerFactor g(fmpz_from_integer(bi(6) * BigInt::pow(q, 5) * next_prime(two_to(300), false)),
+                       FlintIntegerFactor::SmoothBits{40});
+  ASSERT_GE(g.count(), 3u);
+  EXPECT_EQ(integer_from_fmpz(g.prime(2)), q);
+  EXPECT_EQ(g.exponent(2), 5u);
 }
 
 // FLINT 2's quadratic sieve writes its relations into the working directory
@@ -88,16 +95,15 @@ TEST(IntegerNtheory, SieveFactorisationSurvivesARemovedWorkingDirectory) {
   ASSERT_EQ(chdir(doomed.c_str()), 0);
   ASSERT_EQ(rmdir(doomed.c_str()), 0);
   // A 30-digit semiprime: past the word-size methods, so the sieve runs.
-  FlintInteger p = next_prime(FlintInteger::pow(fi(10), 14), true);
-  FlintInteger q = next_prime(FlintInteger::pow(fi(10), 15), true);
-  FlintIntegerFactor f(p * q);
+  const BigInt p = next_prime(BigInt::pow(bi(10), 14), true), q = next_prime(BigInt::pow(bi(10), 15), true);
+  FlintIntegerFactor f(fmpz_from_integer(p * q));
   // The guard returned to the removed directory, not to some other place.
   char here[4096];
   EXPECT_EQ(getcwd(here, sizeof here), nullptr);
   ASSERT_EQ(chdir(original), 0);
   ASSERT_EQ(f.count(), 2u);
-  EXPECT_EQ(f.prime(0), p);
-  EXPECT_EQ(f.prime(1), q);
+  EXPECT_EQ(integer_from_fmpz(f.prime(0)), p);
+  EXPECT_EQ(integer_from_fmpz(f.prime(1)), q);
 }
 
 }  // namespace

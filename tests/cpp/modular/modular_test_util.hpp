@@ -31,25 +31,28 @@ inline MultiPolyFp fp(std::vector<ExprId> vars, uint64_t p, std::initializer_lis
 
 inline std::string modular_error(const std::function<void()>& call) { return error_text<ModularError>(call); }
 
+// A uniform random integer in [0, bound) for a positive bound.
+inline BigInt random_below(std::mt19937_64& rng, const BigInt& bound) {
+  BigInt value;
+  const BigInt limb_base = BigInt::pow(BigInt(2), 64);
+  for (size_t i = 0; i <= bound.limbs().size(); ++i) value = value * limb_base + BigInt::from_u64(rng());
+  return value.reduce_mod(bound);
+}
+
 // A random sparse polynomial over `vars`: `count` terms with exponents below
-// 6 and coefficients of up to `bits` bits, either sign.
+// 6 and nonzero coefficients of up to `bits` bits, either sign.
 inline MultiPoly random_poly(std::mt19937_64& rng, const std::vector<ExprId>& vars, size_t count, unsigned bits) {
-  const size_t nvars = vars.size();
   std::map<ExponentKey, BigInt> map;
-  gmp_randstate_t state;
-  gmp_randinit_default(state);
-  gmp_randseed_ui(state, rng());
+  const BigInt bound = BigInt::pow(BigInt(2), bits);
   for (size_t t = 0; t < count; ++t) {
-    ExponentKey key(nvars);
+    ExponentKey key(vars.size());
     for (auto& e : key) e = static_cast<uint32_t>(rng() % 6);
     while (!key.empty() && key.back() == 0) key.pop_back();
-    BigInt c;
-    mpz_urandomb(c.get_mutable(), state, bits);
-    if (c.is_zero()) mpz_set_ui(c.get_mutable(), 1);
-    if (rng() % 2) mpz_neg(c.get_mutable(), c.get());
+    BigInt c = random_below(rng, bound);
+    if (c.is_zero()) c = BigInt(1);
+    if (rng() % 2) c.negate();
     map[key] = std::move(c);
   }
-  gmp_randclear(state);
   return MultiPoly::from_terms(vars, IntegerTerms(map.begin(), map.end()));
 }
 

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <random>
 
 #include "core/flint/word_prime.hpp"
@@ -103,14 +104,13 @@ TEST(LiftCrt, LiftThenReduceGivesBackEveryImage) {
     }
     MultiPoly lifted = lift_crt(images);
     // Every coefficient lies in (-M/2, M/2]: above floor(M/2) - M, at most floor(M/2).
-    BigInt m(1), half, low;
-    for (uint64_t p : primes) mpz_mul_ui(m.get_mutable(), m.get(), p);
-    mpz_fdiv_q_2exp(half.get_mutable(), m.get(), 1);
-    mpz_sub(low.get_mutable(), half.get(), m.get());
+    BigInt m(1);
+    for (uint64_t p : primes) m *= p;
+    const BigInt half = BigInt::tdiv(m, BigInt(2)), low = half - m;
     for (const auto& [key, c] : lifted.terms()) {
       ASSERT_FALSE(c.is_zero());
-      ASSERT_LE(mpz_cmp(c.get(), half.get()), 0);
-      ASSERT_GT(mpz_cmp(c.get(), low.get()), 0);
+      ASSERT_LE(c, half);
+      ASSERT_GT(c, low);
     }
     for (const CrtImage& image : images) {
       MultiPolyFp back = modular_reduce(lifted, image.modulus);
@@ -132,16 +132,11 @@ TEST(LiftCrt, ReduceThenLiftRecoversPolynomialsWithinTheBound) {
     // Enough primes that their product exceeds twice the largest coefficient.
     std::vector<CrtImage> images;
     BigInt m(1), twice_max;
-    for (const auto& [key, c] : f.terms()) {
-      BigInt a;
-      mpz_abs(a.get_mutable(), c.get());
-      mpz_mul_2exp(a.get_mutable(), a.get(), 1);
-      if (mpz_cmp(a.get(), twice_max.get()) > 0) twice_max = a;
-    }
+    for (const auto& [key, c] : f.terms()) twice_max = std::max(twice_max, c.abs() * BigInt(2));
     for (uint64_t p : primes_from(1000003 + rng() % 100000, 200)) {
-      if (mpz_cmp(m.get(), twice_max.get()) > 0) break;
+      if (m > twice_max) break;
       images.push_back({modular_reduce(f, p), p});
-      mpz_mul_ui(m.get_mutable(), m.get(), p);
+      m *= p;
     }
     ASSERT_EQ(lift_crt(images), f);
   }
@@ -184,37 +179,29 @@ TEST(RationalReconstruction, DenominatorsSharingAFactorWithTheModulusAreRefused)
 
 TEST(RationalReconstruction, InvertsReductionWithinTheBound) {
   std::mt19937_64 rng(33);
-  gmp_randstate_t state;
-  gmp_randinit_default(state);
   for (int i = 0; i < 500; ++i) {
     // m a product of word primes; a/b in lowest terms with |a|, b <= N.
     BigInt m(1);
-    for (uint64_t p : primes_from(1 + rng() % (uint64_t{1} << 60), 1 + rng() % 6)) mpz_mul_ui(m.get_mutable(), m.get(), p);
-    BigInt bound, a, b, g, n;
-    mpz_fdiv_q_2exp(bound.get_mutable(), m.get(), 1);
-    mpz_sqrt(bound.get_mutable(), bound.get());
-    if (mpz_cmp_ui(bound.get(), 2) < 0) continue;
+    for (uint64_t p : primes_from(1 + rng() % (uint64_t{1} << 60), 1 + rng() % 6)) m *= p;
+    const BigInt bound = BigInt::isqrt(BigInt::tdiv(m, BigInt(2)));
+    if (bound < int64_t{2}) continue;
+    BigInt a, b;
     do {
-      mpz_urandomm(a.get_mutable(), state, bound.get());
-      mpz_urandomm(b.get_mutable(), state, bound.get());
-      mpz_add_ui(b.get_mutable(), b.get(), 1);
-      mpz_gcd(g.get_mutable(), a.get(), b.get());
-      mpz_gcd(n.get_mutable(), b.get(), m.get());
-    } while (mpz_cmp_ui(g.get(), 1) != 0 || mpz_cmp_ui(n.get(), 1) != 0);
-    if (rng() % 2) mpz_neg(a.get_mutable(), a.get());
-    mpz_invert(n.get_mutable(), b.get(), m.get());
-    mpz_mul(n.get_mutable(), n.get(), a.get());
-    mpz_mod(n.get_mutable(), n.get(), m.get());
+      a = test::random_below(rng, bound);
+      b = test::random_below(rng, bound) + BigInt(1);
+    } while (BigInt::gcd(a, b) != int64_t{1} || BigInt::gcd(b, m) != int64_t{1});
+    if (rng() % 2) a.negate();
+    BigInt n = *BigInt::invert_mod(b, m) * a;
+    n.reduce_mod(m);
     auto r = rational_reconstruction(n, m);
     ASSERT_TRUE(r.has_value()) << n.to_string(10) << " mod " << m.to_string(10);
     if (a.is_zero()) {
-      EXPECT_EQ(r->second.to_string(10), "1");
+      EXPECT_EQ(r->second, int64_t{1});
       continue;
     }
     ASSERT_EQ(r->first, a);
     ASSERT_EQ(r->second, b);
   }
-  gmp_randclear(state);
 }
 
 }  // namespace

@@ -2,7 +2,7 @@
 
 #include <random>
 
-#include "core/flint/integer_factor.hpp"
+#include "core/ntheory/integer_factor.hpp"
 #include "core/flint/integer_ntheory.hpp"
 #include "core/flint/word_prime.hpp"
 #include "core/ntheory/arguments.hpp"
@@ -18,7 +18,8 @@ const std::string kNoSolution = "E-NT-003: no discrete logarithm or modular root
 const std::string kBeyondBound = "E-NT-002: discrete_log: the order of the base has a prime factor above 2^40";
 
 std::string s(int64_t v) { return std::to_string(v); }
-FlintInteger num(const std::string& text) { return parse_flint_integer(text); }
+BigInt num(const std::string& text) { return parse_decimal_integer(text); }
+BigInt bi(int64_t v) { return BigInt(v); }
 
 // The exhaustive search: the least e in 0 .. p - 2 with b^e = r, or -1.
 int64_t linear_log(int64_t r, int64_t b, int64_t p) {
@@ -72,10 +73,10 @@ TEST(DiscreteLog, AgreesWithTheExhaustiveSearchOnEverySmallCase) {
 TEST(DiscreteLog, AgreesWithTheExhaustiveSearchOnRandomWordPrimes) {
   std::mt19937_64 rng(21);
   for (int i = 0; i < 60; ++i) {
-    int64_t p = static_cast<int64_t>(std::stoull(next_prime(FlintInteger::from_i64(static_cast<int64_t>(rng() % 200000)), true).to_string()));
+    const int64_t p = next_prime(BigInt::from_u64(rng() % 200000), true).to_i64();
     int64_t b = static_cast<int64_t>(rng() % p), r = static_cast<int64_t>(rng() % p);
     if (i % 2 == 0) {  // a residue that surely has a logarithm
-      r = pow_mod(FlintInteger::from_i64(b), FlintInteger::from_i64(static_cast<int64_t>(rng() % p)), FlintInteger::from_i64(p)).to_i64();
+      r = BigInt::pow_mod(bi(b), BigInt::from_u64(rng() % p), bi(p)).to_i64();
     }
     int64_t expected = linear_log(r, b, p);
     std::string got;
@@ -86,7 +87,7 @@ TEST(DiscreteLog, AgreesWithTheExhaustiveSearchOnRandomWordPrimes) {
 }
 
 // b^e mod p for the decimal texts, as FLINT computes it.
-FlintInteger power(const FlintInteger& b, const std::string& e, const FlintInteger& p) { return pow_mod(b, num(e), p); }
+BigInt power(const BigInt& b, const std::string& e, const BigInt& p) { return BigInt::pow_mod(b, num(e), p); }
 
 TEST(DiscreteLog, LargePrimesWithSmoothGroupOrderExponentiateBack) {
   // p - 1 = 2^a 3^b 5^c ... with every prime below 2^40: the order factors and
@@ -95,23 +96,23 @@ TEST(DiscreteLog, LargePrimesWithSmoothGroupOrderExponentiateBack) {
   const int64_t small[] = {2, 3, 5, 7, 11, 13, 1000003, 1073741827};
   int found = 0;
   for (int attempt = 0; found < 8 && attempt < 5000; ++attempt) {
-    FlintInteger n = FlintInteger::from_i64(2);
-    int target_bits = found < 4 ? 60 : 300;
-    while (fmpz_bits(n.get()) < static_cast<unsigned>(target_bits)) n = n * FlintInteger::from_i64(small[rng() % 8]);
-    FlintInteger p = n + FlintInteger::from_i64(1);
+    BigInt n = bi(2);
+    const size_t target_bits = found < 4 ? 60 : 300;
+    while (n.bit_length() < target_bits) n *= bi(small[rng() % 8]);
+    const BigInt p = n + bi(1);
     if (prime_test(p) != 1) continue;
     ++found;
     for (int k = 0; k < 4; ++k) {
-      FlintInteger b = mod_nonnegative(FlintInteger::from_i64(static_cast<int64_t>(rng() >> 1)), p);
+      BigInt b = BigInt::from_u64(rng());
+      b.reduce_mod(p);
       if (b.is_zero()) continue;
-      FlintInteger e = mod_nonnegative(FlintInteger::from_i64(static_cast<int64_t>(rng() >> 1)) *
-                                           FlintInteger::from_i64(static_cast<int64_t>(rng() >> 1)),
-                                       n);
-      FlintInteger r = pow_mod(b, e, p);
-      std::string x = discrete_log(r.to_string(), b.to_string(), p.to_string());
-      ASSERT_EQ(power(b, x, p), r) << r.to_string() << " = " << b.to_string() << "^e mod " << p.to_string();
+      BigInt e = BigInt::from_u64(rng()) * BigInt::from_u64(rng());
+      e.reduce_mod(n);
+      const BigInt r = BigInt::pow_mod(b, e, p);
+      std::string x = discrete_log(r.to_string(10), b.to_string(10), p.to_string(10));
+      ASSERT_EQ(power(b, x, p), r) << r.to_string(10) << " = " << b.to_string(10) << "^e mod " << p.to_string(10);
       // The least exponent: not above the one used to build the residue.
-      ASSERT_LE(fmpz_cmp(num(x).get(), e.get()), 0);
+      ASSERT_LE(num(x), e);
     }
   }
   EXPECT_EQ(found, 8);
@@ -119,60 +120,59 @@ TEST(DiscreteLog, LargePrimesWithSmoothGroupOrderExponentiateBack) {
 
 // p = 2 k q + 1 with q prime: a base of order divisible by q needs the
 // baby-step table of q itself.
-FlintInteger prime_with_factor(const FlintInteger& q) {
+BigInt prime_with_factor(const BigInt& q) {
   for (int64_t k = 1;; ++k) {
-    FlintInteger p = FlintInteger::from_i64(2 * k) * q + FlintInteger::from_i64(1);
+    const BigInt p = bi(2 * k) * q + bi(1);
     if (prime_test(p) == 1) return p;
   }
 }
 
 TEST(DiscreteLog, TheLargestPrimeFactorAcceptedIsTwoToTheForty) {
-  const FlintInteger largest = num("1099511627689");  // the largest prime below 2^40
-  const FlintInteger first_beyond = next_prime(FlintInteger::pow(FlintInteger::from_i64(2), 40), true);
+  const BigInt largest = num("1099511627689");  // the largest prime below 2^40
+  const BigInt first_beyond = next_prime(BigInt::pow(bi(2), 40), true);
   ASSERT_EQ(prime_test(largest), 1);
   ASSERT_EQ(next_prime(largest, true), first_beyond);
-  FlintInteger p = prime_with_factor(largest);
-  FlintInteger e = num("987654321987");
+  const BigInt p = prime_with_factor(largest);
+  const BigInt e = num("987654321987");
   // 3^((p-1)/(2k)) has order exactly q or 1; 3 itself has an order divisible by q, or 3 is a q-th power.
-  FlintInteger r = pow_mod(FlintInteger::from_i64(3), e, p);
-  std::string x = discrete_log(r.to_string(), "3", p.to_string());
-  EXPECT_EQ(power(FlintInteger::from_i64(3), x, p), r);
-  FlintInteger beyond = prime_with_factor(first_beyond);
-  FlintInteger generator = FlintInteger::from_i64(2);
+  const BigInt r = BigInt::pow_mod(bi(3), e, p);
+  std::string x = discrete_log(r.to_string(10), "3", p.to_string(10));
+  EXPECT_EQ(power(bi(3), x, p), r);
+  const BigInt beyond = prime_with_factor(first_beyond);
+  BigInt generator = bi(2);
   // A generator of the whole group: no power (p-1)/f of it is 1.
-  auto generates = [&](const FlintInteger& g) {
-    FlintIntegerFactor f(beyond - FlintInteger::from_i64(1));
-    for (size_t i = 0; i < f.count(); ++i) {
-      if (pow_mod(g, (beyond - FlintInteger::from_i64(1)) / f.prime(i), beyond) == FlintInteger::from_i64(1)) return false;
+  auto generates = [&](const BigInt& g) {
+    for (const PrimePowerFactor& f : factor_integer(beyond - bi(1))) {
+      if (BigInt::pow_mod(g, BigInt::divexact(beyond - bi(1), f.prime), beyond) == int64_t{1}) return false;
     }
     return true;
   };
-  while (!generates(generator)) generator = generator + FlintInteger::from_i64(1);
-  FlintInteger r2 = pow_mod(generator, e, beyond);
-  EXPECT_EQ(nt_error([&] { discrete_log(r2.to_string(), generator.to_string(), beyond.to_string()); }), kBeyondBound);
+  while (!generates(generator)) generator += bi(1);
+  const BigInt r2 = BigInt::pow_mod(generator, e, beyond);
+  EXPECT_EQ(nt_error([&] { discrete_log(r2.to_string(10), generator.to_string(10), beyond.to_string(10)); }), kBeyondBound);
 }
 
 TEST(DiscreteLog, OrdersBeyondTheBoundAreRefusedButNonMembersStillHaveNoSolution) {
   // A safe prime p = 2q + 1 with q above 2^40: 3 generates a subgroup whose
   // order has the factor q. Squares have order q or 1; a non-square is not a
   // power of a square, which the order test decides without any search.
-  FlintInteger q = next_prime(FlintInteger::pow(FlintInteger::from_i64(2), 45), true);
-  while (prime_test(q * FlintInteger::from_i64(2) + FlintInteger::from_i64(1)) != 1) q = next_prime(q, true);
-  FlintInteger p = q * FlintInteger::from_i64(2) + FlintInteger::from_i64(1);
-  const std::string ps = p.to_string();
-  EXPECT_EQ(nt_error([&] { discrete_log("5", "4", ps); }), jacobi_symbol(FlintInteger::from_i64(5), p) == 1
+  BigInt q = next_prime(BigInt::pow(bi(2), 45), true);
+  while (prime_test(q * bi(2) + bi(1)) != 1) q = next_prime(q, true);
+  const BigInt p = q * bi(2) + bi(1);
+  const std::string ps = p.to_string(10);
+  EXPECT_EQ(nt_error([&] { discrete_log("5", "4", ps); }), jacobi_symbol(bi(5), p) == 1
                                                                  ? kBeyondBound
                                                                  : kNoSolution);
-  FlintInteger non_square = FlintInteger::from_i64(2);
-  while (jacobi_symbol(non_square, p) != -1) non_square = non_square + FlintInteger::from_i64(1);
-  EXPECT_EQ(nt_error([&] { discrete_log(non_square.to_string(), "4", ps); }), kNoSolution);
+  BigInt non_square = bi(2);
+  while (jacobi_symbol(non_square, p) != -1) non_square += bi(1);
+  EXPECT_EQ(nt_error([&] { discrete_log(non_square.to_string(10), "4", ps); }), kNoSolution);
   // Elements of small order in the same group are still answered: -1 has order 2.
   EXPECT_EQ(discrete_log("1", "-1", ps), "0");
   EXPECT_EQ(discrete_log("-1", "-1", ps), "1");
   // Above 2^128 p - 1 is only searched for small factors; the same holds there.
-  FlintInteger big = next_prime(FlintInteger::pow(FlintInteger::from_i64(2), 200), true);
-  EXPECT_EQ(discrete_log((big - FlintInteger::from_i64(1)).to_string(), "-1", big.to_string()), "1");
-  EXPECT_EQ(nt_error([&] { discrete_log("3", "-1", big.to_string()); }), kNoSolution);
+  const BigInt big = next_prime(BigInt::pow(bi(2), 200), true);
+  EXPECT_EQ(discrete_log((big - bi(1)).to_string(10), "-1", big.to_string(10)), "1");
+  EXPECT_EQ(nt_error([&] { discrete_log("3", "-1", big.to_string(10)); }), kNoSolution);
 }
 
 }  // namespace

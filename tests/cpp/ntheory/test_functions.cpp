@@ -22,8 +22,9 @@ const std::string kNonNegative = "E-NT-002: expected a non-negative integer";
 const std::string kPositive = "E-NT-002: expected a positive integer";
 const std::string kBadText = "E-NT-001: invalid decimal integer string";
 
-std::string dec(const FlintInteger& v) { return v.to_string(); }
-FlintInteger num(const std::string& text) { return parse_flint_integer(text); }
+std::string dec(const BigInt& v) { return v.to_string(10); }
+BigInt num(const std::string& text) { return parse_decimal_integer(text); }
+BigInt bi(int64_t v) { return BigInt(v); }
 
 TEST(NthrootMod, ResultsAndCheckOrder) {
   EXPECT_EQ(nthroot_mod("3", 5, "7"), "5");
@@ -57,11 +58,10 @@ TEST(NthrootMod, RootsRaisedToKGiveTheInput) {
   std::mt19937_64 rng(11);
   const char* primes[] = {"3", "5", "101", "65537", "18446744073709551557", "170141183460469231731687303715884105727"};
   for (const char* p_text : primes) {
-    FlintInteger p = num(p_text);
+    const BigInt p = num(p_text);
     for (int i = 0; i < 40; ++i) {
-      FlintInteger a = mod_nonnegative(FlintInteger::from_i64(static_cast<int64_t>(rng() >> 2)) *
-                                           FlintInteger::from_i64(static_cast<int64_t>(rng() >> 2)),
-                                       p);
+      BigInt a = BigInt::from_u64(rng()) * BigInt::from_u64(rng());
+      a.reduce_mod(p);
       uint64_t k = 2 + rng() % 40;
       SCOPED_TRACE(dec(a) + "^(1/" + std::to_string(k) + ") mod " + p_text);
       std::string root;
@@ -72,13 +72,13 @@ TEST(NthrootMod, RootsRaisedToKGiveTheInput) {
         if (k == 2) {
           EXPECT_EQ(jacobi_symbol(a, p), -1);
         } else {
-          EXPECT_NE(dec(FlintInteger::gcd(FlintInteger::from_i64(static_cast<int64_t>(k)), p - FlintInteger::from_i64(1))), "1");
+          EXPECT_NE(BigInt::gcd(BigInt::from_u64(k), p - bi(1)), int64_t{1});
         }
         continue;
       }
-      FlintInteger x = num(root);
-      EXPECT_TRUE(x.sign() >= 0 && fmpz_cmp(x.get(), p.get()) < 0);
-      EXPECT_EQ(pow_mod(x, FlintInteger::from_i64(static_cast<int64_t>(k)), p), a);
+      const BigInt x = num(root);
+      EXPECT_TRUE(x >= int64_t{0} && x < p);
+      EXPECT_EQ(BigInt::pow_mod(x, BigInt::from_u64(k), p), a);
     }
   }
 }
@@ -108,8 +108,8 @@ TEST(Jacobi, MultiplicativeInBothArgumentsAndEulerForPrimes) {
     ASSERT_EQ(jacobi(s(a), s(m * n)), jacobi(s(a), s(m)) * jacobi(s(a), s(n))) << a << " " << m << " " << n;
     if (is_prime_u64(static_cast<uint64_t>(n))) {
       // Euler's criterion: (a | p) = a^((p-1)/2) mod p.
-      FlintInteger e = pow_mod(FlintInteger::from_i64(a), FlintInteger::from_i64((n - 1) / 2), FlintInteger::from_i64(n));
-      int expected = e.is_zero() ? 0 : (e.to_i64() == 1 ? 1 : -1);
+      const BigInt e = BigInt::pow_mod(bi(a), bi((n - 1) / 2), bi(n));
+      const int expected = e.is_zero() ? 0 : (e == int64_t{1} ? 1 : -1);
       ASSERT_EQ(jacobi(s(a), s(n)), expected) << a << " | " << n;
     }
   }
@@ -181,21 +181,19 @@ TEST(IntegerFactor, FactorsMultiplyBackInIncreasingOrder) {
   std::mt19937_64 rng(15);
   for (int i = 0; i < 60; ++i) {
     // A product of random primes of 1 to 40 bits, some repeated, with a sign.
-    FlintInteger n = FlintInteger::from_i64(i % 2 ? -1 : 1);
+    BigInt n = bi(i % 2 ? -1 : 1);
     int parts = 1 + static_cast<int>(rng() % 5);
     for (int j = 0; j < parts; ++j) {
-      FlintInteger q = next_prime(FlintInteger::pow(FlintInteger::from_i64(2), 1 + rng() % 40) +
-                                      FlintInteger::from_i64(static_cast<int64_t>(rng() % 1000)),
-                                  false);
-      n = n * FlintInteger::pow(q, 1 + rng() % 3);
+      const BigInt q = next_prime(BigInt::pow(bi(2), 1 + rng() % 40) + BigInt::from_u64(rng() % 1000), false);
+      n *= BigInt::pow(q, 1 + rng() % 3);
     }
     IntegerFactorization got = factorint(dec(n));
-    FlintInteger product = FlintInteger::from_i64(got.sign);
+    BigInt product = bi(got.sign);
     for (size_t k = 0; k < got.factors.size(); ++k) {
-      FlintInteger q = num(got.factors[k].first);
+      const BigInt q = num(got.factors[k].first);
       ASSERT_NE(prime_test(q), 0) << got.factors[k].first;
-      if (k > 0) ASSERT_LT(fmpz_cmp(num(got.factors[k - 1].first).get(), q.get()), 0);
-      product = product * FlintInteger::pow(q, got.factors[k].second);
+      if (k > 0) ASSERT_LT(num(got.factors[k - 1].first), q);
+      product *= BigInt::pow(q, got.factors[k].second);
     }
     ASSERT_EQ(product, n);
   }
@@ -212,9 +210,9 @@ TEST(IntegerFactor, TotientCountsUnitsAndIsMultiplicative) {
     ASSERT_EQ(totient(std::to_string(n)), std::to_string(count)) << n;
   }
   // phi(m n) = phi(m) phi(n) for coprime m and n, beyond the word size.
-  FlintInteger m = num("1000000000000000000000") * num("3") + FlintInteger::from_i64(1);
-  FlintInteger n = next_prime(num("100000000000000000"), true);
-  ASSERT_EQ(FlintInteger::gcd(m, n), FlintInteger::from_i64(1));
+  const BigInt m = num("1000000000000000000000") * bi(3) + bi(1);
+  const BigInt n = next_prime(num("100000000000000000"), true);
+  ASSERT_EQ(BigInt::gcd(m, n), int64_t{1});
   EXPECT_EQ(num(totient(dec(m * n))), num(totient(dec(m))) * num(totient(dec(n))));
 }
 
