@@ -8,7 +8,9 @@
 #include "python/numeric_eval/eval_expr.hpp"
 #include "python/kernel/objects.hpp"
 #include "python/primitive/registry_object.hpp"
+#include "python/modular/registration.hpp"
 #include "python/module_builder.hpp"
+#include "python/ntheory/registration.hpp"
 #include "python/poly/objects.hpp"
 #include "python/render/plot.hpp"
 #include "python/simplify/derived_result.hpp"
@@ -143,9 +145,12 @@ void register_module(ModuleBuilder& m) {
   m.add_class(multipoly_fp_type());
   // 25. modular_reduce, modular_lift_crt, modular_rational_reconstruction, modular_mignotte_bound,
   //     modular_select_lucky_prime
+  add_modular_functions(m);
   // 26. DirichletChi
+  m.add_class(dirichlet_chi_type());
   // 27. nt_isprime, nt_factorint, nt_nextprime, nt_totient, nt_jacobi, nt_nthroot_mod, nt_discrete_log,
   //     plot_svg, plot_dot
+  add_number_theory_functions(m);
   add_plot_functions(m);
   // 28. the 34 exception types
   m.add("QuorvaneError", quorvane_error_type());

@@ -29,6 +29,8 @@ CORE_LAYERS = [
     "poly",          # polynomials over Z and their conversions
     "field",         # exact fields (Q, number fields, Q(x), algebraic function fields), dense polynomials over them
     "numeric",       # integer relations among high-precision constants
+    "modular",       # reduction mod p, CRT lifting, rational reconstruction
+    "ntheory",       # number-theoretic functions on decimal-text integers
     "simplify",      # the rule engine and its rules
 ]
 CORE_FILES = {"version.hpp", "version.cpp"}  # may be included from anywhere

@@ -19,16 +19,10 @@ import sys
 import time
 
 import quorvane as qv
-from timing import median_time
+from timing import median_time, optional_import
 
-try:
-    import flint
-except ImportError:  # the peer is optional
-    flint = None
-try:
-    import sympy
-except ImportError:
-    sympy = None
+flint = optional_import("flint")
+sympy = optional_import("sympy")
 
 SYMPY_LIMIT_S = 120.0
 

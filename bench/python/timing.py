@@ -1,13 +1,26 @@
-"""The timing helper the benchmark scripts share."""
+"""What the benchmark scripts share: timing and optional peers."""
+import importlib
 import statistics
 import time
 
 
-def median_time(fn, repeats=5, min_total=0.2):
-    """Median seconds per call; calls are batched so each sample lasts a while."""
+def optional_import(name):
+    """The module, or None when this peer is not installed."""
+    try:
+        return importlib.import_module(name)
+    except ImportError:
+        return None
+
+
+def median_time(fn, repeats=5, min_total=0.2, long_call=None):
+    """Median seconds per call; calls are batched so each sample lasts a while.
+
+    A first call longer than `long_call` seconds is taken as the answer alone."""
     start = time.perf_counter()
     fn()
     once = time.perf_counter() - start
+    if long_call is not None and once > long_call:
+        return once
     batch = max(1, int(min_total / max(once, 1e-9) / repeats))
     samples = []
     for _ in range(repeats):

@@ -93,25 +93,4 @@ BigInt integer_from_fmpz(const fmpz* value) {
   return r;
 }
 
-FlintIntegerFactor::FlintIntegerFactor(const FlintInteger& value) {
-  fmpz_factor_init(f_);
-  if (value.is_zero()) {
-    f_->sign = 0;
-    return;
-  }
-  fmpz_factor(f_, value.get());
-}
-
-FlintInteger FlintIntegerFactor::prime(size_t i) const {
-  if (i >= count()) contract_fail("FlintIntegerFactor: index out of range");
-  FlintInteger r;
-  fmpz_set(r.get_mutable(), f_->p + i);
-  return r;
-}
-
-uint64_t FlintIntegerFactor::exponent(size_t i) const {
-  if (i >= count()) contract_fail("FlintIntegerFactor: index out of range");
-  return static_cast<uint64_t>(f_->exp[i]);
-}
-
 }  // namespace quorvane

@@ -1,5 +1,5 @@
-// Owning handles of FLINT integers and integer factorisations, and the two
-// crossings between the system's BigInt and FLINT's fmpz.
+// The owning handle of a FLINT integer, and the two crossings between the
+// system's BigInt and FLINT's fmpz.
 //
 // Contract: a FlintInteger owns exactly one initialised fmpz; the destructor
 // clears it, a move is init-plus-swap (noexcept, leaving the source zero), a
@@ -10,7 +10,6 @@
 #pragma once
 
 #include <flint/fmpz.h>
-#include <flint/fmpz_factor.h>
 
 #include <cstdint>
 #include <string>
@@ -84,24 +83,5 @@ FlintInteger fmpz_from_integer(const BigInt& value);
 // A new BigInt with the value of `value`.
 BigInt integer_from_fmpz(const fmpz* value);
 inline BigInt integer_from_fmpz(const FlintInteger& value) { return integer_from_fmpz(value.get()); }
-
-// The factorisation of one integer: sign, primes and exponents.
-class FlintIntegerFactor {
- public:
-  // Factors `value`; zero gives sign 0 and no primes.
-  explicit FlintIntegerFactor(const FlintInteger& value);
-  FlintIntegerFactor(const FlintIntegerFactor&) = delete;
-  FlintIntegerFactor& operator=(const FlintIntegerFactor&) = delete;
-  ~FlintIntegerFactor() { fmpz_factor_clear(f_); }
-
-  int sign() const noexcept { return f_->sign; }
-  size_t count() const noexcept { return f_->num > 0 ? static_cast<size_t>(f_->num) : 0; }
-  // Index beyond count() is a ContractViolation.
-  FlintInteger prime(size_t i) const;
-  uint64_t exponent(size_t i) const;
-
- private:
-  fmpz_factor_t f_;
-};
 
 }  // namespace quorvane

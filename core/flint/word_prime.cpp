@@ -1,28 +1,31 @@
 #include "core/flint/word_prime.hpp"
 
+#include <iterator>
+
+#include "core/kernel/word_mod.hpp"
+
 namespace quorvane {
 
 namespace {
 
-uint64_t mul_mod(uint64_t a, uint64_t b, uint64_t m) {
-  return static_cast<uint64_t>((static_cast<unsigned __int128>(a) * b) % m);
-}
-
-uint64_t pow_mod(uint64_t base, uint64_t e, uint64_t m) {
-  uint64_t result = 1 % m;
-  base %= m;
-  while (e > 0) {
-    if (e & 1) result = mul_mod(result, base, m);
-    base = mul_mod(base, base, m);
-    e >>= 1;
+// One strong-probable-prime round: n - 1 = 2^s * d with d odd.
+bool passes_base(uint64_t n, uint64_t a, uint64_t d, int s) noexcept {
+  uint64_t x = pow_mod_u64(a, d, n);
+  if (x == 1 || x == n - 1) return true;
+  for (int r = 1; r < s; ++r) {
+    x = mul_mod_u64(x, x, n);
+    if (x == n - 1) return true;
   }
-  return result;
+  return false;
 }
 
 }  // namespace
 
 bool is_prime_u64(uint64_t n) noexcept {
   static constexpr uint64_t kBases[] = {2, 3, 5, 7, 11, 13, 17, 19, 23, 29, 31, 37};
+  // Below this bound the bases 2, 3, 5 and 7 already decide; 3215031751 itself
+  // is their least strong pseudoprime.
+  constexpr uint64_t kFourBasesBound = 3215031751ULL;
   if (n < 2) return false;
   for (uint64_t p : kBases) {
     if (n % p == 0) return n == p;
@@ -33,18 +36,9 @@ bool is_prime_u64(uint64_t n) noexcept {
     d >>= 1;
     ++s;
   }
-  for (uint64_t a : kBases) {
-    uint64_t x = pow_mod(a, d, n);
-    if (x == 1 || x == n - 1) continue;
-    bool composite = true;
-    for (int r = 1; r < s; ++r) {
-      x = mul_mod(x, x, n);
-      if (x == n - 1) {
-        composite = false;
-        break;
-      }
-    }
-    if (composite) return false;
+  const size_t bases = n < kFourBasesBound ? 4 : std::size(kBases);
+  for (size_t i = 0; i < bases; ++i) {
+    if (!passes_base(n, kBases[i], d, s)) return false;
   }
   return true;
 }

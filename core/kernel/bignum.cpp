@@ -147,6 +147,53 @@ BigInt BigInt::divexact(const BigInt& a, const BigInt& b) {
   return r;
 }
 
+uint64_t BigInt::mod_u64(uint64_t m) const {
+  if (m == 0) contract_fail("division by zero");
+  return mpz_fdiv_ui(v_, m);
+}
+
+BigInt& BigInt::reduce_mod(const BigInt& m) {
+  if (m.is_zero()) contract_fail("division by zero");
+  mpz_mod(v_, v_, m.v_);
+  return *this;
+}
+
+BigInt BigInt::tdiv(const BigInt& a, const BigInt& b) {
+  if (b.is_zero()) contract_fail("division by zero");
+  BigInt r;
+  mpz_tdiv_q(r.v_, a.v_, b.v_);
+  return r;
+}
+
+BigInt BigInt::gcd(const BigInt& a, const BigInt& b) {
+  BigInt r;
+  mpz_gcd(r.v_, a.v_, b.v_);
+  return r;
+}
+
+BigInt BigInt::isqrt(const BigInt& a) {
+  if (a.sign() < 0) contract_fail("isqrt of a negative integer");
+  BigInt r;
+  mpz_sqrt(r.v_, a.v_);
+  return r;
+}
+
+std::optional<BigInt> BigInt::invert_mod(const BigInt& a, const BigInt& m) {
+  if (m.sign() <= 0) contract_fail("invert_mod: modulus must be positive");
+  if (mpz_cmp_ui(m.v_, 1) == 0) return BigInt(0);
+  BigInt r;
+  if (mpz_invert(r.v_, a.v_, m.v_) == 0) return std::nullopt;
+  return r;
+}
+
+BigInt BigInt::pow_mod(const BigInt& base, const BigInt& e, const BigInt& m) {
+  if (m.sign() <= 0) contract_fail("pow_mod: modulus must be positive");
+  if (e.sign() < 0) contract_fail("pow_mod: exponent must be non-negative");
+  BigInt r;
+  mpz_powm(r.v_, base.v_, e.v_, m.v_);
+  return r;
+}
+
 BigRat::BigRat(const BigInt& num, const BigInt& den) {
   if (den.is_zero()) contract_fail("division by zero");
   mpq_init(v_);

@@ -113,6 +113,39 @@ class BigInt {
   // a / b where b divides a; a zero b is a ContractViolation "division by zero".
   static BigInt divexact(const BigInt& a, const BigInt& b);
 
+  // Modular arithmetic (the Chinese remainder theorem, rational
+  // reconstruction, discrete logarithms). A zero modulus or divisor is a
+  // ContractViolation "division by zero".
+  BigInt& operator*=(uint64_t b) noexcept {
+    mpz_mul_ui(v_, v_, b);
+    return *this;
+  }
+  // this += a * b.
+  BigInt& add_mul(const BigInt& a, uint64_t b) noexcept {
+    mpz_addmul_ui(v_, a.v_, b);
+    return *this;
+  }
+  // this -= a * b, in place (the extended Euclidean step).
+  BigInt& sub_mul(const BigInt& a, const BigInt& b) noexcept {
+    mpz_submul(v_, a.v_, b.v_);
+    return *this;
+  }
+  // The value modulo m, in [0, m).
+  uint64_t mod_u64(uint64_t m) const;
+  // The value replaced by its residue modulo m, in [0, |m|).
+  BigInt& reduce_mod(const BigInt& m);
+  // a / b rounded toward zero.
+  static BigInt tdiv(const BigInt& a, const BigInt& b);
+  // The greatest common divisor, non-negative.
+  static BigInt gcd(const BigInt& a, const BigInt& b);
+  // floor(sqrt(a)); a negative a is a ContractViolation.
+  static BigInt isqrt(const BigInt& a);
+  // The inverse of a modulo a positive m, in [0, m); absent when a and m share
+  // a factor (0 when m = 1). m <= 0 is a ContractViolation.
+  static std::optional<BigInt> invert_mod(const BigInt& a, const BigInt& m);
+  // base^e mod m in [0, m); e >= 0 and m > 0, else a ContractViolation.
+  static BigInt pow_mod(const BigInt& base, const BigInt& e, const BigInt& m);
+
   friend bool operator==(const BigInt& a, const BigInt& b) noexcept { return mpz_cmp(a.v_, b.v_) == 0; }
   friend std::strong_ordering operator<=>(const BigInt& a, const BigInt& b) noexcept {
     return mpz_cmp(a.v_, b.v_) <=> 0;

@@ -25,6 +25,10 @@ struct MultiPolyFp {
   bool is_zero() const noexcept { return terms.empty(); }
   // Largest exponent sum over the terms; 0 for zero.
   uint64_t total_degree() const;
+  // Equal variable lists, element by element, and equal moduli.
+  static bool is_compatible(const MultiPolyFp& a, const MultiPolyFp& b) noexcept {
+    return a.vars == b.vars && a.modulus == b.modulus;
+  }
   // "3 + 1*x0*x1 (mod 7)": every coefficient written, "0 (mod 7)" for zero.
   std::string to_string() const;
 };

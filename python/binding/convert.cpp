@@ -66,13 +66,19 @@ int64_t i64_arg(PyObject* value, const char* param) {
   });
 }
 
+namespace {
+
+uint64_t u64_item(PyObject* item) {
+  PyRef index = PyRef::checked(PyNumber_Index(item));
+  unsigned long long v = PyLong_AsUnsignedLongLong(index.get());
+  if (v == static_cast<unsigned long long>(-1) && PyErr_Occurred()) throw PythonErrorSet{};
+  return static_cast<uint64_t>(v);
+}
+
+}  // namespace
+
 uint64_t u64_arg(PyObject* value, const char* param) {
-  return with_argument(param, [&] {
-    PyRef index = PyRef::checked(PyNumber_Index(value));
-    unsigned long long v = PyLong_AsUnsignedLongLong(index.get());
-    if (v == static_cast<unsigned long long>(-1) && PyErr_Occurred()) throw PythonErrorSet{};
-    return static_cast<uint64_t>(v);
-  });
+  return with_argument(param, [&] { return u64_item(value); });
 }
 
 uint32_t u32_arg(PyObject* value, const char* param) {
@@ -102,6 +108,12 @@ int64_t i64_item(PyObject* item) {
 std::vector<int64_t> i64_list_arg(PyObject* value, const char* param) {
   std::vector<int64_t> out;
   for_each_sequence_item(value, param, [&](PyObject* item) { out.push_back(i64_item(item)); });
+  return out;
+}
+
+std::vector<uint64_t> u64_list_arg(PyObject* value, const char* param) {
+  std::vector<uint64_t> out;
+  for_each_sequence_item(value, param, [&](PyObject* item) { out.push_back(u64_item(item)); });
   return out;
 }
 

@@ -61,6 +61,8 @@ void for_each_item(PyObject* value, F&& item);
 // parameter (NumPy integer scalars pass), a value outside the range is the
 // interpreter's OverflowError.
 std::vector<int64_t> i64_list_arg(PyObject* value, const char* param);
+// The same for ints in [0, 2^64).
+std::vector<uint64_t> u64_list_arg(PyObject* value, const char* param);
 std::vector<std::vector<int64_t>> i64_rows_arg(PyObject* value, const char* param);
 
 // Texts to Python str.

@@ -360,10 +360,14 @@ RULES = [qv.make_rule(A + A, 2 * A), qv.make_rule(qv.sin(A) ** 2, 1 - qv.cos(A) 
 RESULTS = [qv.simplify(X + X), qv.simplify_with(A + A, RULES[:1]), qv.simplify(SHARED)]
 FACTORS = [UNIPOLYS[0].factor_z(), UNIPOLYS[2].factor_z(), qv.factor_univariate_mod_p([1, 0, 1], 5)]
 REGISTRY = [qv.PrimitiveRegistry(), qv.PrimitiveRegistry.default_registry()]
+CHARACTERS = [qv.DirichletChi(15), qv.DirichletChi(2**89 - 1)]
+MULTIPOLYS = [qv.MultiPoly.from_symbolic(X * Y - 3, [X, Y]), qv.MultiPoly.from_symbolic(Z**5 * 2**100 - 1, [Z])]
+FP_IMAGES = [qv.modular_reduce(MULTIPOLYS[0], 7), qv.modular_reduce(MULTIPOLYS[0], 11),
+             qv.modular_reduce(MULTIPOLYS[1], 2**64 - 59)]
 DOMAINS = [qv.Domain.Real, qv.Domain.NonZero]
 
 MODULE_OBJECTS = ATOMS + Z_EXPRS + [DEEP, SHARED, P, Q] + UNIPOLYS + BALLS + RULES + RESULTS + FACTORS \
-    + REGISTRY + DOMAINS
+    + REGISTRY + DOMAINS + CHARACTERS + MULTIPOLYS + FP_IMAGES
 
 FIXED_HOSTILE = [
     None, True, False, 0, 1, -1, 3, 7, 53, 2**31, 2**32, 2**63, -(2**63) - 1, 2**64, 2**200, -(2**200),
@@ -414,6 +418,7 @@ INSTANCES = {
     "RewriteRule": RULES,
     "ArbBall": BALLS,
     "PrimitiveRegistry": REGISTRY,
+    "DirichletChi": CHARACTERS,
 }
 
 # Methods that would touch the file system with whatever path they are given
@@ -568,6 +573,11 @@ FUNCTION_TEMPLATES = {
     "factor_univariate_mod_p": ([1, 0, 1], 5), "plot_svg": (X * X, X, 0.0, 1.0, 50, 40, 7, 2),
     "lat_lll_reduce_rows": ([[3, 0], [0, 1]], 3, 4), "guess_relation": ([1.0, "2.5"], 128, 10),
     "ExprPool": (), "ArbBall": (1.5, 0.25, 53), "PrimitiveRegistry": (),
+    "modular_reduce": (MULTIPOLYS[0], 7), "modular_lift_crt": (FP_IMAGES[:2], [7, 11]),
+    "modular_mignotte_bound": (MULTIPOLYS[1],),
+    "modular_rational_reconstruction": ("68", "101"), "modular_select_lucky_prime": ("30", [2, 3]),
+    "DirichletChi": (15,), "nt_isprime": (97,), "nt_factorint": (-360,), "nt_nextprime": (7, True),
+    "nt_totient": (10,), "nt_jacobi": (2, 15), "nt_nthroot_mod": (4, 2, 7), "nt_discrete_log": (6, 3, 7),
 }
 METHOD_TEMPLATES = {
     "ExprPool": {"symbol": ("s", True, "real"), "integer": (5,), "rational": (1, 3), "func": ("f", [X, Y]),
@@ -579,6 +589,7 @@ METHOD_TEMPLATES = {
     "UniPoly": {"gcd": (UP,), "from_symbolic": (X**2 - 1, X), "from_coefficients": ([P.integer(1)], X)},
     "ArbBall": {"contains": (1.5,)},
     "PrimitiveRegistry": {"capabilities": ("sin",), "is_registered": ("sin",)},
+    "DirichletChi": {"eval": (7,)},
 }
 SAME_CLASS_OPERAND = {"Expr": Y, "UniPoly": UP, "ArbBall": BALL, "DerivedResult": RESULTS[1], "Domain": 1}
 

@@ -5,6 +5,7 @@
 #include <random>
 
 #include "core/flint/integer.hpp"
+#include "core/flint/integer_factor.hpp"
 #include "core/flint/mat.hpp"
 #include "core/flint/nmod_poly.hpp"
 #include "core/flint/poly.hpp"
@@ -197,6 +198,21 @@ TEST(WordPrime, AgreesWithFlintIncludingPseudoprimes) {
   std::mt19937_64 rng(404);
   for (int i = 0; i < 20000; ++i) {
     uint64_t n = i < 10000 ? static_cast<uint64_t>(i) : (rng() | 1);
+    ASSERT_EQ(is_prime_u64(n), n_is_prime(n) != 0) << n;
+  }
+}
+
+TEST(WordPrime, FourBasesDecideBelowTheirLeastStrongPseudoprime) {
+  // Strong pseudoprimes to 2, 3 and 5 that base 7 exposes, then the first
+  // that fools 2, 3, 5 and 7 together, where the twelve bases take over.
+  for (uint64_t n : {25326001ull, 161304001ull, 960946321ull, 1157839381ull, 3215031751ull}) {
+    SCOPED_TRACE(n);
+    EXPECT_FALSE(is_prime_u64(n));
+  }
+  std::mt19937_64 rng(405);
+  std::uniform_int_distribution<uint64_t> below(0, 3215031751ull + 1000);
+  for (int i = 0; i < 50000; ++i) {
+    uint64_t n = below(rng) | 1;
     ASSERT_EQ(is_prime_u64(n), n_is_prime(n) != 0) << n;
   }
 }

@@ -322,6 +322,51 @@ TEST(BigInt, ArithmeticIdentities) {
   EXPECT_EQ(contract_message([] { BigInt::divexact(BigInt(4), BigInt(0)); }), "division by zero");
 }
 
+TEST(BigInt, ModularOperationsSatisfyTheirDefinitions) {
+  RandomIntegers r(6);
+  for (int trial = 0; trial < 300; ++trial) {
+    SCOPED_TRACE("seed 6, trial " + std::to_string(trial));
+    const BigInt a = r.next(), b = r.nonzero(), m = r.nonzero().abs() + BigInt(1);
+    // Truncated quotient: a = q b + rest with |rest| < |b| and rest of a's sign.
+    const BigInt q = BigInt::tdiv(a, b), rest = a - q * b;
+    EXPECT_LT(rest.abs(), b.abs());
+    EXPECT_TRUE(rest.is_zero() || rest.sign() == a.sign());
+    // Floor residue in [0, m), congruent to a.
+    BigInt residue = a;
+    residue.reduce_mod(m);
+    EXPECT_TRUE(residue >= int64_t{0} && residue < m);
+    EXPECT_EQ(BigInt::tdiv(a - residue, m) * m, a - residue);
+    const uint64_t w = r.rng()() | 1;
+    EXPECT_EQ(BigInt::from_u64(a.mod_u64(w)), BigInt(a).reduce_mod(BigInt::from_u64(w)));
+    // In-place products.
+    BigInt t = a;
+    EXPECT_EQ(t.add_mul(b, w), a + b * BigInt::from_u64(w));
+    EXPECT_EQ(t.sub_mul(b, m), a + b * BigInt::from_u64(w) - b * m);
+    BigInt u = a;
+    EXPECT_EQ(u *= w, a * BigInt::from_u64(w));
+    // gcd divides both and is non-negative; isqrt brackets the root.
+    const BigInt g = BigInt::gcd(a, b);
+    EXPECT_GE(g.sign(), 1);
+    EXPECT_EQ(BigInt::divexact(b, g) * g, b);
+    const BigInt s = BigInt::isqrt(a.abs());
+    EXPECT_TRUE(s * s <= a.abs() && (s + BigInt(1)) * (s + BigInt(1)) > a.abs());
+    // Inverse and power modulo m.
+    auto inv = BigInt::invert_mod(a, m);
+    EXPECT_EQ(inv.has_value(), BigInt::gcd(a, m) == int64_t{1} || m == int64_t{1});
+    if (inv && m != int64_t{1}) EXPECT_EQ((a * *inv).reduce_mod(m), BigInt(1));
+    const BigInt e = BigInt::from_u64(r.rng()() % 50);
+    EXPECT_EQ(BigInt::pow_mod(a, e, m), BigInt::pow(a, e.to_u64()).reduce_mod(m));
+  }
+  EXPECT_EQ(*BigInt::invert_mod(BigInt(5), BigInt(1)), BigInt(0));
+  EXPECT_EQ(contract_message([] { BigInt(4).mod_u64(0); }), "division by zero");
+  EXPECT_EQ(contract_message([] { BigInt(4).reduce_mod(BigInt(0)); }), "division by zero");
+  EXPECT_EQ(contract_message([] { BigInt::tdiv(BigInt(4), BigInt(0)); }), "division by zero");
+  EXPECT_EQ(contract_message([] { BigInt::isqrt(BigInt(-4)); }), "isqrt of a negative integer");
+  EXPECT_EQ(contract_message([] { BigInt::invert_mod(BigInt(3), BigInt(0)); }), "invert_mod: modulus must be positive");
+  EXPECT_EQ(contract_message([] { BigInt::pow_mod(BigInt(3), BigInt(-1), BigInt(7)); }),
+            "pow_mod: exponent must be non-negative");
+}
+
 TEST(BigInt, ComparesWithMachineIntegersExactly) {
   const BigInt two64 = *BigInt::from_string("18446744073709551616");
   const int64_t probes[] = {INT64_MIN, INT64_MIN + 1, -2, -1, 0, 1, 2, INT64_MAX - 1, INT64_MAX};

@@ -1,0 +1,151 @@
+"""Primality and integer factorisation against PARI/GP, python-flint and SymPy.
+
+Workloads, 20 to 60 decimal digits:
+  * nt_isprime on primes (the proving path) and on composites with no small
+    factor (n = p*q, decided by the probable-prime test);
+  * nt_factorint on balanced semiprimes p*q (the hard case: the second prime
+    has half the digits) and on random integers of that size.
+Every answer is checked before it is timed (factors multiply back and agree
+with python-flint's). Each timing is the median of several batches. PARI runs
+in one gp process started by this script, which times its own loops with
+getabstime(); SymPy's factor cache is emptied before each of its calls, and
+its semiprimes past 40 digits and random integers past 50 are skipped
+(minutes each). A peer that is not
+installed is skipped. Run with the module on the path:
+    PYTHONPATH=build/dev/python python3 bench/python/number_theory.py
+"""
+import random
+import shutil
+import statistics
+import subprocess
+import sys
+import time
+
+import quorvane as qv
+from timing import median_time, optional_import
+
+flint = optional_import("flint")
+sympy = optional_import("sympy")
+
+DIGITS = [20, 30, 40, 50, 60]
+
+
+def next_prime(n):
+    return int(qv.nt_nextprime(n))
+
+
+def inputs(seed=2024):
+    rng = random.Random(seed)
+    rows = []
+    for d in DIGITS:
+        prime = next_prime(rng.randrange(10 ** (d - 1), 10**d))
+        p = next_prime(rng.randrange(10 ** (d // 2 - 1), 10 ** (d // 2)))
+        q = next_prime(rng.randrange(10 ** (d - d // 2 - 1), 10 ** (d - d // 2)))
+        randoms = [rng.randrange(10 ** (d - 1), 10**d) for _ in range(5)]
+        rows.append((d, prime, p * q, randoms))
+    return rows
+
+
+def check_factorisation(n, result):
+    sign, factors = result
+    product = sign
+    for p, e in factors:
+        assert qv.nt_isprime(p)
+        product *= int(p) ** e
+    assert product == n, "factorisation does not multiply back"
+    if flint is not None:
+        theirs = {int(p): e for p, e in flint.fmpz(abs(n)).factor()} if abs(n) > 1 else {}
+        assert {int(p): e for p, e in factors} == theirs
+
+
+# --- PARI/GP in one child process ------------------------------------------------------------
+
+
+def pari_times(jobs):
+    """Seconds per call of each (kind, n) job as timed inside gp, or None."""
+    gp = shutil.which("gp")
+    if gp is None:
+        return None
+    lines = ["default(parisize, 10^8);"]
+    for kind, n in jobs:
+        call = {"isprime": f"isprime({n})", "factor": f"factor({n})",
+                "factor_all": "vector(#V, i, factor(V[i]))"}[kind]
+        if kind == "factor_all":
+            lines.append(f"V = [{','.join(str(v) for v in n)}];")
+        # Repeat until a batch lasts 200 ms; report the median of five batches.
+        lines.append(f"b = 1; while(1, t = getabstime(); for(i = 1, b, {call}); t = getabstime() - t;"
+                     f" if(t >= 40 || b > 10^6, break); b *= 4);"
+                     f" s = vector(5, j, t0 = getabstime(); for(i = 1, b, {call}); getabstime() - t0);"
+                     f" printf(\"%.9f\\n\", vecsort(s)[3] / b / 1000.);")
+    done = subprocess.run([gp, "-q", "-f"], input="\n".join(lines) + "\nquit\n", capture_output=True,
+                          text=True, check=True, timeout=3600)
+    values = [float(v) for v in done.stdout.split()]
+    return values if len(values) == len(jobs) else None
+
+
+def sympy_time(fn):
+    """Median of three calls, each with SymPy's factor cache emptied first."""
+    cache = getattr(getattr(sympy.ntheory, "factor_", None), "factor_cache", None)
+    samples = []
+    for _ in range(3):
+        if cache is not None:
+            cache.clear()
+        start = time.perf_counter()
+        fn()
+        samples.append(time.perf_counter() - start)
+        if samples[-1] > 5:
+            break
+    return statistics.median(samples)
+
+
+def fmt(seconds):
+    return "  skipped  " if seconds is None else f"{seconds * 1e3:9.3f} ms"
+
+
+def main():
+    rows = inputs()
+    jobs = []
+    for d, prime, semi, randoms in rows:
+        jobs += [("isprime", prime), ("isprime", semi), ("factor", semi), ("factor_all", randoms)]
+    pari = pari_times(jobs)
+    pari_version = subprocess.run(["gp", "--version-short"], capture_output=True, text=True).stdout.strip() \
+        if shutil.which("gp") else "missing"
+    print(f"python {sys.version.split()[0]}, PARI/GP {pari_version}, "
+          f"python-flint {getattr(flint, '__version__', 'missing')}, sympy {getattr(sympy, '__version__', 'missing')}")
+    print(f"{'workload':34} {'quorvane':>12} {'PARI':>12} {'python-flint':>12} {'sympy':>12}   PARI/ours  sympy/ours")
+    k = 0
+    for d, prime, semi, randoms in rows:
+        work = [
+            (f"isprime, {d}-digit prime", lambda n=prime: qv.nt_isprime(n),
+             lambda n=prime: flint.fmpz(n).is_prime(), lambda n=prime: sympy.isprime(n), True),
+            (f"isprime, {d}-digit p*q", lambda n=semi: qv.nt_isprime(n),
+             lambda n=semi: flint.fmpz(n).is_prime(), lambda n=semi: sympy.isprime(n), False),
+            (f"factorint, {d}-digit p*q", lambda n=semi: qv.nt_factorint(n),
+             lambda n=semi: flint.fmpz(n).factor(), lambda n=semi: sympy.factorint(n), None),
+            (f"factorint, 5 random {d}-digit", lambda v=randoms: [qv.nt_factorint(n) for n in v],
+             lambda v=randoms: [flint.fmpz(n).factor() for n in v],
+             lambda v=randoms: [sympy.factorint(n) for n in v], None),
+        ]
+        for name, ours_fn, flint_fn, sympy_fn, expected in work:
+            result = ours_fn()
+            if expected is not None:
+                assert result is expected
+            elif isinstance(result, list):
+                for n, r in zip(randoms, result):
+                    check_factorisation(n, r)
+            else:
+                check_factorisation(semi, result)
+            ours = median_time(ours_fn, long_call=2)
+            theirs = median_time(flint_fn, long_call=2) if flint is not None else None
+            # SymPy's factoriser takes minutes on semiprimes past 40 digits and random integers past 50.
+            slow = "factorint" in name and d > (40 if "p*q" in name else 50)
+            sym = sympy_time(sympy_fn) if sympy is not None and not slow else None
+            par = pari[k] if pari else None
+            k += 1
+            ratio = f"{par / ours:8.2f}" if par else "       -"
+            sratio = f"{sym / ours:9.1f}x" if sym else "         -"
+            print(f"{name:34} {fmt(ours)} {fmt(par)} {fmt(theirs)} {fmt(sym)}   {ratio}  {sratio}")
+
+
+if __name__ == "__main__":
+    main()

@@ -1,0 +1,62 @@
+// The factorisation of one integer by FLINT: its sign and its prime factors
+// with exponents, the primes in increasing order.
+//
+// Contract: a plain value holding FlintInteger owners; FLINT's factor
+// structure lives only inside the constructors. The complete form finds every
+// prime (trial division, Pollard rho, ECM and the quadratic sieve: the time
+// grows with the second-largest prime factor). The smooth form only looks for
+// primes up to about a given size and keeps what it cannot split as one last
+// factor, which may then be composite (complete() is false).
+#pragma once
+
+#include <cstdint>
+#include <utility>
+#include <vector>
+
+#include "core/flint/integer.hpp"
+
+namespace quorvane {
+
+struct PrimeAndExponent {
+  FlintInteger prime;
+  uint64_t exponent;
+};
+
+class FlintIntegerFactor {
+ public:
+  // Factors `value` completely; zero gives sign 0 and no primes.
+  explicit FlintIntegerFactor(const FlintInteger& value);
+
+  // Finds the prime factors of `value` up to about `bits` bits (trial
+  // division and ECM; a cofactor that is a perfect power is split through its
+  // root). The primes found come in increasing order; an unsplit rest is the
+  // last factor. Primality of that rest is tested, not proved. Zero gives sign
+  // 0 and no primes; `bits` must be positive (ContractViolation otherwise).
+  struct SmoothBits {
+    int bits;
+  };
+  FlintIntegerFactor(const FlintInteger& value, SmoothBits limit);
+
+  int sign() const noexcept { return sign_; }
+  size_t count() const noexcept { return primes_.size(); }
+  // Index beyond count() is a ContractViolation.
+  const FlintInteger& prime(size_t i) const;
+  uint64_t exponent(size_t i) const;
+  // False when the last factor of a smooth factorisation may be composite.
+  bool complete() const noexcept { return complete_; }
+
+ private:
+  // Sorts `found`, merges repeated primes and appends them.
+  void take_sorted(std::vector<PrimeAndExponent> found);
+
+  int sign_ = 0;
+  std::vector<FlintInteger> primes_;
+  std::vector<uint64_t> exponents_;
+  bool complete_ = true;
+};
+
+// The prime factorisation of a machine word by FLINT: (prime, exponent)
+// pairs, primes increasing, every prime proved; 0 and 1 give none.
+std::vector<std::pair<uint64_t, uint64_t>> factor_u64(uint64_t n);
+
+}  // namespace quorvane

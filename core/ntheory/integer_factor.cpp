@@ -1,0 +1,132 @@
+#include "core/ntheory/integer_factor.hpp"
+
+#include <algorithm>
+#include <array>
+
+#include "core/flint/integer_factor.hpp"
+#include "core/ntheory/arguments.hpp"
+#include "core/ntheory/pollard_rho.hpp"
+
+namespace quorvane {
+
+namespace {
+
+// The odd primes below 2^12, for trial division.
+const std::vector<uint64_t>& small_odd_primes() {
+  static const std::vector<uint64_t> primes = [] {
+    constexpr size_t kLimit = 4096;
+    std::array<bool, kLimit> composite{};
+    std::vector<uint64_t> out;
+    for (size_t i = 3; i < kLimit; i += 2) {
+      if (composite[i]) continue;
+      out.push_back(i);
+      for (size_t j = i * i; j < kLimit; j += 2 * i) composite[j] = true;
+    }
+    return out;
+  }();
+  return primes;
+}
+
+// Rho's budget: about a third of the fixed cost of FLINT 2's sieve (some
+// 40 ms below 36 digits), enough for factors of up to about 10^10, which is
+// where rho beats the sieve (bench/python/number_theory.py).
+constexpr uint64_t kRhoSteps = uint64_t{1} << 17;
+
+const BigInt& two_to_64() {
+  static const BigInt value = BigInt::pow(BigInt(2), 64);
+  return value;
+}
+
+BigInt from_u128(u128 v) {
+  return BigInt::from_u64(static_cast<uint64_t>(v >> 64)) * two_to_64() + BigInt::from_u64(static_cast<uint64_t>(v));
+}
+
+// v must be non-negative and below 2^128.
+u128 to_u128(const BigInt& v) {
+  const auto limbs = v.limbs();
+  u128 out = 0;
+  for (size_t i = limbs.size(); i-- > 0;) out = (out << 64) | limbs[i];
+  return out;
+}
+
+}  // namespace
+
+std::vector<PrimePowerFactor> factor_integer(const BigInt& n) {
+  std::vector<PrimePowerFactor> found;
+  BigInt m = n.abs();
+  if (m <= int64_t{1}) return found;
+  auto strip = [&](uint64_t p) {
+    uint64_t e = 0;
+    const BigInt divisor = BigInt::from_u64(p);
+    while (m.mod_u64(p) == 0) {
+      m = BigInt::divexact(m, divisor);
+      ++e;
+    }
+    if (e > 0) found.push_back({divisor, e});
+  };
+  strip(2);
+  for (uint64_t p : small_odd_primes()) {
+    if (m < static_cast<int64_t>(p * p)) break;
+    strip(p);
+  }
+  // Parts still to split, each with the multiplicity it carries.
+  std::vector<PrimePowerFactor> pending;
+  if (m != int64_t{1}) pending.push_back({std::move(m), 1});
+  while (!pending.empty()) {
+    PrimePowerFactor part = std::move(pending.back());
+    pending.pop_back();
+    const BigInt& c = part.prime;
+    if (c.fits_u64()) {
+      for (const auto& [p, e] : factor_u64(c.to_u64())) found.push_back({BigInt::from_u64(p), e * part.exponent});
+      continue;
+    }
+    if (is_probable_prime(c)) {
+      found.push_back(std::move(part));
+      continue;
+    }
+    if (c.bit_length() <= 126) {
+      if (auto d = pollard_rho(to_u128(c), kRhoSteps)) {
+        BigInt divisor = from_u128(*d);
+        BigInt cofactor = BigInt::divexact(c, divisor);
+        pending.push_back({std::move(divisor), part.exponent});
+        pending.push_back({std::move(cofactor), part.exponent});
+        continue;
+      }
+    }
+    FlintIntegerFactor complete(fmpz_from_integer(c));
+    for (size_t i = 0; i < complete.count(); ++i) {
+      found.push_back({integer_from_fmpz(complete.prime(i)), complete.exponent(i) * part.exponent});
+    }
+  }
+  std::sort(found.begin(), found.end(),
+            [](const PrimePowerFactor& a, const PrimePowerFactor& b) { return a.prime < b.prime; });
+  // Rho may split a square into equal halves: merge repeated primes.
+  std::vector<PrimePowerFactor> merged;
+  for (PrimePowerFactor& f : found) {
+    if (!merged.empty() && merged.back().prime == f.prime) {
+      merged.back().exponent += f.exponent;
+    } else {
+      merged.push_back(std::move(f));
+    }
+  }
+  return merged;
+}
+
+IntegerFactorization factorint(std::string_view text) {
+  BigInt n = parse_decimal_integer(text);
+  if (n.is_zero()) throw_number_theory_domain("factorint(0) is undefined");
+  IntegerFactorization out{n.sign() < 0 ? -1 : 1, {}};
+  for (const PrimePowerFactor& f : factor_integer(n)) out.factors.emplace_back(f.prime.to_string(10), f.exponent);
+  return out;
+}
+
+std::string totient(std::string_view text) {
+  BigInt n = parse_decimal_integer(text);
+  require_positive(n);
+  // phi(n) = prod p^(e-1) (p - 1).
+  BigInt phi(1);
+  for (const PrimePowerFactor& f : factor_integer(n)) phi *= BigInt::pow(f.prime, f.exponent - 1) * (f.prime - BigInt(1));
+  return phi.to_string(10);
+}
+
+}  // namespace quorvane

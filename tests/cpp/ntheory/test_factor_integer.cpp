@@ -1,0 +1,91 @@
+#include <gtest/gtest.h>
+
+#include <random>
+
+#include "core/flint/integer_ntheory.hpp"
+#include "core/ntheory/integer_factor.hpp"
+#include "core/ntheory/pollard_rho.hpp"
+
+namespace quorvane {
+namespace {
+
+BigInt bi(int64_t v) { return BigInt(v); }
+BigInt two_to(uint64_t k) { return BigInt::pow(BigInt(2), k); }
+
+BigInt multiply_back(const std::vector<PrimePowerFactor>& factors) {
+  BigInt product(1);
+  for (const auto& f : factors) product *= BigInt::pow(f.prime, f.exponent);
+  return product;
+}
+
+void expect_factorisation(const BigInt& n, const std::vector<PrimePowerFactor>& expected) {
+  SCOPED_TRACE(n.to_string(10));
+  std::vector<PrimePowerFactor> got = factor_integer(n);
+  ASSERT_EQ(got.size(), expected.size());
+  for (size_t i = 0; i < got.size(); ++i) {
+    EXPECT_EQ(got[i].prime, expected[i].prime) << i;
+    EXPECT_EQ(got[i].exponent, expected[i].exponent) << i;
+  }
+}
+
+u128 to_u128(const BigInt& v) {
+  const BigInt high = BigInt::tdiv(v, two_to(64));
+  return (u128{high.to_u64()} << 64) | (v - high * two_to(64)).to_u64();
+}
+
+TEST(PollardRho, SplitsProductsOfWordPrimesBelowTheLimit) {
+  std::mt19937_64 rng(61);
+  for (int i = 0; i < 200; ++i) {
+    // A prime of 8 to 30 bits times one of 30 to 89 bits, below 2^126.
+    const BigInt p = next_prime(two_to(8 + rng() % 23) + BigInt::from_u64(rng() % 1000), false);
+    const BigInt q = next_prime(two_to(30 + rng() % 60), false);
+    const BigInt n = p * q;
+    const u128 value = to_u128(n);
+    auto d = pollard_rho(value, uint64_t{1} << 20);
+    ASSERT_TRUE(d.has_value()) << n.to_string(10);
+    ASSERT_TRUE(*d > 1 && *d < value && value % *d == 0) << n.to_string(10);
+  }
+  // Out of its range, or nothing to find: absent, not a wrong factor.
+  EXPECT_FALSE(pollard_rho(u128{1000003}, 1 << 16).has_value());  // prime
+  EXPECT_FALSE(pollard_rho(u128{1} << 100, 1 << 16).has_value());  // even
+  EXPECT_FALSE(pollard_rho(kRhoLimit + 1, 1 << 16).has_value());   // too large
+  EXPECT_FALSE(pollard_rho(u128{3}, 1 << 16).has_value());
+}
+
+TEST(FactorInteger, ShapesThatTakeEachPath) {
+  const BigInt p62 = next_prime(two_to(62), true);   // a word prime
+  const BigInt p70 = next_prime(two_to(70), true);   // beyond a word
+  const BigInt p100 = next_prime(two_to(100), true);
+  expect_factorisation(bi(1), {});
+  expect_factorisation(bi(-1), {});
+  expect_factorisation(two_to(300), {{bi(2), 300}});
+  expect_factorisation(bi(-360), {{bi(2), 3}, {bi(3), 2}, {bi(5), 1}});
+  expect_factorisation(bi(4093) * bi(4093) * bi(4099), {{bi(4093), 2}, {bi(4099), 1}});  // around the trial bound
+  // A square whose halves rho finds equal, and a cube past 2^126.
+  expect_factorisation(p62 * p62, {{p62, 2}});
+  expect_factorisation(BigInt::pow(p62, 3) * bi(9), {{bi(3), 2}, {p62, 3}});
+  expect_factorisation(p70 * p62 * bi(1000003), {{bi(1000003), 1}, {p62, 1}, {p70, 1}});
+  // The cofactor p100 * (a 27-bit prime) is just below rho's limit of 2^126.
+  expect_factorisation(p100 * bi(100000007), {{bi(100000007), 1}, {p100, 1}});
+  expect_factorisation(p100 * p100 * bi(7), {{bi(7), 1}, {p100, 2}});
+  // Balanced halves too large for rho's budget go to FLINT's factoriser.
+  const BigInt q = next_prime(BigInt::pow(bi(10), 14), true), r = next_prime(BigInt::pow(bi(10), 15), true);
+  expect_factorisation(q * r * bi(-5), {{bi(5), 1}, {q, 1}, {r, 1}});
+}
+
+TEST(FactorInteger, RandomIntegersMultiplyBackIntoProbablePrimes) {
+  std::mt19937_64 rng(62);
+  for (int i = 0; i < 300; ++i) {
+    BigInt n(1);
+    for (int k = 0; k < 1 + static_cast<int>(rng() % 4); ++k) n *= BigInt::from_u64((rng() >> (1 + rng() % 40)) | 1);
+    std::vector<PrimePowerFactor> f = factor_integer(n);
+    ASSERT_EQ(multiply_back(f), n) << n.to_string(10);
+    for (size_t k = 0; k < f.size(); ++k) {
+      ASSERT_TRUE(is_probable_prime(f[k].prime)) << f[k].prime.to_string(10);
+      if (k > 0) ASSERT_LT(f[k - 1].prime, f[k].prime);
+    }
+  }
+}
+
+}  // namespace
+}  // namespace quorvane
