@@ -122,7 +122,16 @@ void check_records(const std::vector<BivariateTerm>& f, const BigRat& a, const s
   std::sort(found.begin(), found.end());
   std::sort(expected.begin(), expected.end());
   EXPECT_EQ(found, expected);
-  EXPECT_EQ(found.size(), y_degree_of(f));
+  // Read as places, e records of ramification e making one place: the
+  // ramification indices of the places above the point add up to the degree.
+  std::map<uint32_t, uint32_t> per_index;
+  for (uint32_t e : found) ++per_index[e];
+  uint32_t index_sum = 0;
+  for (const auto& [e, count] : per_index) {
+    EXPECT_EQ(count % e, 0u) << "records of ramification " << e;
+    index_sum += count / e * e;
+  }
+  EXPECT_EQ(index_sum, y_degree_of(f));
 }
 
 TEST(PuiseuxExpansions, RandomRationalCurvesAtZero) {
