@@ -140,6 +140,12 @@ BigInt BigInt::lcm(const BigInt& a, const BigInt& b) {
   return r;
 }
 
+BigInt BigInt::gcd(const BigInt& a, const BigInt& b) {
+  BigInt r;
+  mpz_gcd(r.v_, a.v_, b.v_);
+  return r;
+}
+
 BigInt BigInt::divexact(const BigInt& a, const BigInt& b) {
   if (b.is_zero()) contract_fail("division by zero");
   BigInt r;

@@ -110,6 +110,8 @@ class BigInt {
   }
   // The least common multiple, non-negative.
   static BigInt lcm(const BigInt& a, const BigInt& b);
+  // The greatest common divisor, non-negative (0 only for gcd(0, 0)).
+  static BigInt gcd(const BigInt& a, const BigInt& b);
   // a / b where b divides a; a zero b is a ContractViolation "division by zero".
   static BigInt divexact(const BigInt& a, const BigInt& b);
 

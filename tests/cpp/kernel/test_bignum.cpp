@@ -300,6 +300,7 @@ TEST(BigInt, ArithmeticIdentities) {
       const BigInt g = BigInt::divexact((a * c).abs(), l);
       EXPECT_EQ(BigInt::divexact(a, g) * g, a);
       EXPECT_EQ(BigInt::divexact(l, a.abs()) * a.abs(), l);
+      EXPECT_EQ(BigInt::gcd(a, c), g);
     }
     const uint64_t m = r.rng()() % 9, k = r.rng()() % 9;
     EXPECT_EQ(BigInt::pow(a, m + k), BigInt::pow(a, m) * BigInt::pow(a, k));

@@ -1,0 +1,68 @@
+// Puiseux expansions at x = 0 with algebraic coefficients: the rational
+// expansions of newton_puiseux and, besides them, the branches that pass
+// through or continue with an algebraic number, each record with its
+// coefficients in one number field K = Q[z]/(m) given by the monic minimal
+// polynomial m of the one new algebraic number z. A record over K of degree d
+// stands for d conjugate branches, one for each root of m taken as z.
+//
+// Contract: inputs are read, never changed; no error value. While the
+// coefficients found are rational, every edge polynomial is factored over Q:
+// linear factors are followed over Q, and each factor of higher degree opens
+// its number field, inside which only linear edges are followed (an edge
+// polynomial over K of higher degree ends the branch, unreported). The
+// rational stage stops after the depth limit of the rational recursion (its
+// branches beyond are the cut rational records); inside a field the limit is
+// kNumberFieldBranchDepthLimit. Size caps as in core/puiseux/puiseux.hpp.
+#pragma once
+
+#include <cstdint>
+#include <optional>
+#include <span>
+#include <vector>
+
+#include "core/field/number_field.hpp"
+#include "core/puiseux/puiseux.hpp"
+
+namespace quorvane {
+
+using NfTerm = SeriesTerm<QPoly>;
+using NfBranch = SeriesBranch<QPoly>;
+using NfPuiseuxPoly = PuiseuxPolyOver<NumberField>;
+
+// Calls at depths 0 … 48 of the recursion inside a number field proceed.
+inline constexpr uint32_t kNumberFieldBranchDepthLimit = 48;
+
+struct AlgebraicPuiseuxExpansion {
+  std::vector<NfTerm> terms;     // exponents increasing, no zero coefficient
+  std::optional<QPoly> modulus;  // m, monic irreducible; absent when every coefficient is rational
+  uint64_t field_degree = 1;     // deg m, 1 without a modulus
+  uint64_t ramification = 1;     // lcm of the exponents' denominators
+  std::optional<BigRat> truncation;  // as in PuiseuxExpansion
+};
+
+std::vector<AlgebraicPuiseuxExpansion> newton_puiseux_algebraic(std::span<const BivariateTerm> terms, uint32_t n);
+
+// The records that enter a number field below the rational series `prefix`
+// (exponents measured in the expansion's x, the last one t): f is the curve
+// after the prefix's substitutions, `remaining` the budget left, `order` the
+// n of newton_puiseux_algebraic. Purely rational branches are not reported.
+std::vector<AlgebraicPuiseuxExpansion> newton_recursion_factoring(const PuiseuxPoly& f, const BigRat& remaining,
+                                                                  const std::vector<PuiseuxTerm>& prefix,
+                                                                  uint32_t order);
+
+// The recursion inside K: each edge whose polynomial is a·z^j + b·z^(j+1) is
+// followed with its root −a/b.
+std::vector<NfBranch> nf_newton_recursion(const NumberField& k, const NfPuiseuxPoly& f, const BigRat& remaining,
+                                          uint32_t depth);
+
+// f(x, x^s·(c + y)) over K, divided by the lowest power of x in it.
+NfPuiseuxPoly nf_puiseux_substitute(const NumberField& k, const NfPuiseuxPoly& f, const BigRat& s, const QPoly& c);
+
+// f with every coefficient a constant of K.
+NfPuiseuxPoly to_number_field(const NumberField& k, const PuiseuxPoly& f);
+
+// Keeps, in place and in order, the terms with a nonzero coefficient and an
+// exponent below `order`; only the zero test applies when `exact` is set.
+void truncate_terms(std::vector<NfTerm>& terms, bool exact, const BigRat& order);
+
+}  // namespace quorvane

@@ -1,0 +1,186 @@
+// Puiseux expansions over number fields: the fixed cases, the edges followed
+// inside a field, the depth limits, and random curves whose branches need
+// quadratic and cubic fields: substituting each record into the curve over
+// its field leaves only terms at or above its truncation, and the records
+// stand for as many branches (field degrees added up) as the degree in y.
+#include <gtest/gtest.h>
+
+#include <random>
+
+#include "core/puiseux/algebraic_puiseux.hpp"
+#include "tests/cpp/puiseux/puiseux_fixture.hpp"
+
+namespace quorvane {
+namespace {
+
+using namespace test;
+
+TEST(AlgebraicPuiseux, Table) {
+  struct Case {
+    std::vector<BivariateTerm> f;
+    uint32_t n;
+    std::vector<std::string> records;
+  };
+  const std::vector<Case> cases = {
+      {{}, 3, {}},
+      {curve({{0, 2, "1"}, {0, 0, "-2"}}), 3, {"[(0, [0, 1])] m=[-2, 0, 1] d=2 e=1 exact"}},
+      {curve({{0, 2, "1"}, {1, 0, "-2"}}), 3, {"[(1/2, [0, 1])] m=[-2, 0, 1] d=2 e=2 exact"}},
+      {curve({{0, 2, "1"}, {1, 0, "-1"}}), 3, {"[(1/2, [1])] d=1 e=2 exact", "[(1/2, [-1])] d=1 e=2 exact"}},
+      // (y − 1)(y² − 3x): the rational branch y = 1, then z² − 3 at y(0) = 0.
+      {curve({{0, 3, "1"}, {0, 2, "-1"}, {1, 1, "-3"}, {1, 0, "3"}}),
+       2,
+       {"[(0, [1])] d=1 e=1 exact", "[(1/2, [0, 1])] m=[-3, 0, 1] d=2 e=2 exact"}},
+      // y² − 3x − x²: y = z·x^(1/2)·√(1 + x/3), cut at n = 2.
+      {curve({{0, 2, "1"}, {1, 0, "-3"}, {2, 0, "-1"}}),
+       2,
+       {"[(1/2, [0, 1]), (3/2, [0, 1/6])] m=[-3, 0, 1] d=2 e=2 n=2"}},
+      // y = 1 + x^(1/2)·z with z² = 2 after the rational term at x^0.
+      {curve({{0, 2, "1"}, {0, 1, "-2"}, {0, 0, "1"}, {1, 0, "-2"}}),
+       3,
+       {"[(0, [1]), (1/2, [0, 1])] m=[-2, 0, 1] d=2 e=2 exact"}},
+      // (y² − x³)² − 4x^5·y − x^7: the two branches over Q(i) beside the
+      // rational ones.
+      {curve({{0, 4, "1"}, {3, 2, "-2"}, {6, 0, "1"}, {5, 1, "-4"}, {7, 0, "-1"}}),
+       2,
+       {"[(3/2, [1]), (7/4, [1])] d=1 e=4 exact", "[(3/2, [1]), (7/4, [-1])] d=1 e=4 exact",
+        "[(3/2, [-1]), (7/4, [0, 1])] m=[1, 0, 1] d=2 e=4 exact"}},
+      // n = 0: the branch opened at x^0 keeps its exact term.
+      {curve({{0, 2, "1"}, {0, 0, "-2"}}), 0, {"[(0, [0, 1])] m=[-2, 0, 1] d=2 e=1 exact"}},
+  };
+  for (const Case& c : cases) EXPECT_EQ(describe_all(newton_puiseux_algebraic(c.f, c.n)), c.records);
+}
+
+TEST(AlgebraicPuiseux, FactoringRecursionEmitsOnlyFieldBranches) {
+  const std::optional<CurveAtOrigin> parabola = curve_at_origin(curve({{0, 2, "1"}, {1, 0, "-1"}}));
+  EXPECT_TRUE(newton_recursion_factoring(parabola->f, rat(3), {}, 3).empty());
+  const std::optional<CurveAtOrigin> scaled = curve_at_origin(curve({{0, 2, "1"}, {1, 0, "-2"}}));
+  EXPECT_EQ(describe_all(newton_recursion_factoring(scaled->f, rat(3), {}, 3)),
+            (std::vector<std::string>{"[(1/2, [0, 1])] m=[-2, 0, 1] d=2 e=2 exact"}));
+  // The budget spent at the opening term: one cut record, kept below the
+  // order, and nothing below an order of 0.
+  EXPECT_EQ(describe_all(newton_recursion_factoring(scaled->f, rat(1, 2), {}, 3)),
+            (std::vector<std::string>{"[(1/2, [0, 1])] m=[-2, 0, 1] d=2 e=2 n=3"}));
+  EXPECT_EQ(describe_all(newton_recursion_factoring(scaled->f, rat(1, 2), {}, 0)),
+            (std::vector<std::string>{"[] m=[-2, 0, 1] d=2 e=1 n=0"}));
+  // A prefix carries its exponents into the record.
+  EXPECT_EQ(describe_all(newton_recursion_factoring(scaled->f, rat(3), {PuiseuxTerm{rat(0), rat(5)}}, 3)),
+            (std::vector<std::string>{"[(0, [5]), (1/2, [0, 1])] m=[-2, 0, 1] d=2 e=2 exact"}));
+}
+
+NfPuiseuxPoly nf_poly(const NumberField& k, std::initializer_list<std::tuple<const char*, uint32_t, QPoly>> terms) {
+  std::vector<NfPuiseuxPoly::Entry> entries;
+  for (const auto& [v, j, c] : terms) entries.push_back({SupportPoint{rat(v), j}, k.reduce(c)});
+  return NfPuiseuxPoly::collect(k, std::move(entries));
+}
+
+std::vector<std::string> describe_branches(const std::vector<NfBranch>& branches) {
+  std::vector<std::string> out;
+  for (const NfBranch& b : branches) out.push_back(describe(b));
+  return out;
+}
+
+// Inside a field only an edge a·z^j + b·z^(j+1) is followed.
+TEST(AlgebraicPuiseux, OnlyLinearEdgesAreFollowedInsideAField) {
+  const NumberField k(qp_int({-2, 0, 1}));
+  const QPoly z = qp_int({0, 1});
+  // y² + 2z·y − 2x: the edge 2z·y − 2x, root 1/z = z/2.
+  EXPECT_EQ(describe_branches(nf_newton_recursion(
+                k, nf_poly(k, {{"0", 2, qp_int({1})}, {"0", 1, qp_int({0, 2})}, {"1", 0, qp_int({-2})}}), rat(1), 0)),
+            (std::vector<std::string>{"[(1, [0, 1/2])] cut"}));
+  // y² − 2x: two entries with a gap in degree.
+  EXPECT_TRUE(nf_newton_recursion(k, nf_poly(k, {{"0", 2, qp_int({1})}, {"1", 0, qp_int({-2})}}), rat(3), 0).empty());
+  // y² + 3x·y + 2x²: three entries on one edge.
+  EXPECT_TRUE(nf_newton_recursion(
+                  k, nf_poly(k, {{"0", 2, qp_int({1})}, {"1", 1, qp_int({3})}, {"2", 0, qp_int({2})}}), rat(3), 0)
+                  .empty());
+  // y·(y + z): the exact branch y = 0, then y + z has no edge of positive slope.
+  EXPECT_EQ(describe_branches(nf_newton_recursion(k, nf_poly(k, {{"0", 2, qp_int({1})}, {"0", 1, z}}), rat(3), 0)),
+            (std::vector<std::string>{"[] exact"}));
+  EXPECT_EQ(describe_branches(nf_newton_recursion(k, NfPuiseuxPoly(), rat(3), 0)),
+            (std::vector<std::string>{"[] exact"}));
+  // nf_puiseux_substitute at s = 0 is the shift y → y + z: (y + z)² − 2 = y² + 2z·y.
+  const NfPuiseuxPoly shifted = nf_puiseux_substitute(k, nf_poly(k, {{"0", 2, qp_int({1})}, {"0", 0, qp_int({-2})}}),
+                                                      BigRat(), z);
+  EXPECT_EQ(shifted, nf_poly(k, {{"0", 2, qp_int({1})}, {"0", 1, qp_int({0, 2})}}));
+}
+
+TEST(AlgebraicPuiseux, TruncateTerms) {
+  std::vector<NfTerm> terms{{rat(0), qp_int({0, 1})}, {rat(1), QPoly{}}, {rat(2), qp_int({3})}, {rat(3), qp_int({1})}};
+  std::vector<NfTerm> exact = terms;
+  truncate_terms(exact, true, rat(1));
+  EXPECT_EQ(text(exact), "[(0, [0, 1]), (2, [3]), (3, [1])]");
+  truncate_terms(terms, false, rat(3));
+  EXPECT_EQ(text(terms), "[(0, [0, 1]), (2, [3])]");
+}
+
+// y² − 2(1 + x): y = z·√(1 + x), an edge at every level inside Q(z).
+TEST(AlgebraicPuiseux, DepthLimitInsideAField) {
+  const std::vector<BivariateTerm> f = curve({{0, 2, "1"}, {0, 0, "-2"}, {1, 0, "-2"}});
+  const std::vector<AlgebraicPuiseuxExpansion> records = newton_puiseux_algebraic(f, 1000);
+  ASSERT_EQ(records.size(), 1u);
+  EXPECT_EQ(records[0].truncation, std::optional<BigRat>(rat(1000)));
+  // The opening term, then one term for each of the depths 0 … 48.
+  ASSERT_EQ(records[0].terms.size(), 50u);
+  EXPECT_EQ(records[0].terms.back().exponent, rat(49));
+  const NumberField k(qp_int({-2, 0, 1}));
+  const NfPuiseuxPoly g = nf_poly(k, {{"0", 2, qp_int({1})}, {"0", 1, qp_int({0, 2})}, {"1", 0, qp_int({-2})}});
+  EXPECT_EQ(nf_newton_recursion(k, g, rat(1000), 48)[0].terms.size(), 1u);
+  EXPECT_EQ(describe_branches(nf_newton_recursion(k, g, rat(1000), 49)), (std::vector<std::string>{"[] cut"}));
+}
+
+// y·(1 − x) − 1, y = 1 + x + x² + …, at the largest order: the rational stage
+// of the factoring recursion stops at the rational recursion's depth limit
+// instead of following the series for 2^32 levels.
+TEST(AlgebraicPuiseux, RationalStageStopsAtTheDepthLimit) {
+  const std::vector<BivariateTerm> f = curve({{0, 1, "1"}, {1, 1, "-1"}, {0, 0, "-1"}});
+  const std::vector<AlgebraicPuiseuxExpansion> records = newton_puiseux_algebraic(f, 4294967295u);
+  ASSERT_EQ(records.size(), 1u);
+  EXPECT_FALSE(records[0].modulus.has_value());
+  EXPECT_EQ(records[0].terms.size(), 66u);
+}
+
+// Π (y^e − c·x^k) over factors of distinct slopes k/e, e ≤ 3, with c a
+// square, a cube or neither, at most one factor with k = 0; plus x^K·g with K
+// above the Newton polygon and deg_y g below deg_y f. Every edge polynomial
+// is squarefree apart from its power of z, so every branch is found.
+TEST(AlgebraicPuiseux, RandomCurvesOverNumberFields) {
+  std::mt19937_64 rng(124);
+  std::uniform_int_distribution<int> factors(1, 3), e_dist(1, 3), k_dist(0, 3), small(1, 3), sign(0, 1), coeff(-3, 3),
+      g_terms(0, 3);
+  for (int trial = 0; trial < 40; ++trial) {
+    SCOPED_TRACE("seed 124, trial " + std::to_string(trial));
+    std::vector<BivariateTerm> f = curve({{0, 0, "1"}});
+    std::set<BigRat> slopes;
+    uint32_t k_sum = 0, degree = 0, max_k = 0;
+    for (int i = 0, n = factors(rng); i < n; ++i) {
+      const uint32_t e = static_cast<uint32_t>(e_dist(rng)), k = static_cast<uint32_t>(k_dist(rng));
+      if (!slopes.insert(BigRat(BigInt(k), BigInt(e))).second) continue;
+      BigRat c = BigRat::from_i64(sign(rng) ? small(rng) : -small(rng));
+      if (sign(rng)) c = BigRat::pow(c, e);  // a rational root besides the others
+      f = curve_product(f, {{0, e, BigRat::from_i64(1)}, {k, 0, -c}});
+      k_sum += k;
+      degree += e;
+      max_k = std::max(max_k, k);
+    }
+    for (int i = 0, n = g_terms(rng); i < n; ++i) {
+      f.push_back(BivariateTerm{k_sum + 1 + static_cast<uint32_t>(k_dist(rng)),
+                                static_cast<uint32_t>(k_dist(rng)) % degree, BigRat::from_i64(coeff(rng))});
+    }
+    const uint32_t n = max_k + 2;
+    uint64_t branches = 0;
+    for (const AlgebraicPuiseuxExpansion& r : newton_puiseux_algebraic(f, n)) {
+      const std::string what = describe(r);
+      const NumberField k(r.modulus ? *r.modulus : qp_int({0, 1}));
+      expect_residual_order(curve_at_series(k, f, BigRat(), r.terms, [&](const BigRat& q) { return k.from_base(q); }),
+                            r.truncation, what);
+      EXPECT_EQ(r.field_degree, r.modulus ? r.modulus->size() - 1 : 1) << what;
+      EXPECT_EQ(r.ramification, ramification_index(r.terms)) << what;
+      for (const NfTerm& t : r.terms) EXPECT_FALSE(t.coefficient.empty()) << what;
+      branches += r.field_degree;
+    }
+    EXPECT_EQ(branches, degree);
+  }
+}
+
+}  // namespace
+}  // namespace quorvane
