@@ -171,12 +171,6 @@ BigInt BigInt::tdiv(const BigInt& a, const BigInt& b) {
   return r;
 }
 
-BigInt BigInt::gcd(const BigInt& a, const BigInt& b) {
-  BigInt r;
-  mpz_gcd(r.v_, a.v_, b.v_);
-  return r;
-}
-
 BigInt BigInt::isqrt(const BigInt& a) {
   if (a.sign() < 0) contract_fail("isqrt of a negative integer");
   BigInt r;

@@ -138,8 +138,6 @@ class BigInt {
   BigInt& reduce_mod(const BigInt& m);
   // a / b rounded toward zero.
   static BigInt tdiv(const BigInt& a, const BigInt& b);
-  // The greatest common divisor, non-negative.
-  static BigInt gcd(const BigInt& a, const BigInt& b);
   // floor(sqrt(a)); a negative a is a ContractViolation.
   static BigInt isqrt(const BigInt& a);
   // The inverse of a modulo a positive m, in [0, m); absent when a and m share

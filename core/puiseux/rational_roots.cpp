@@ -6,6 +6,7 @@
 #include <utility>
 
 #include "core/flint/integer.hpp"
+#include "core/flint/integer_factor.hpp"
 #include "core/flint/poly.hpp"
 #include "core/kernel/contract.hpp"
 #include "core/puiseux/edge_factor.hpp"
