@@ -31,9 +31,9 @@ class ModP {
   }
   // The residue of a rational, or absent when p divides its denominator.
   std::optional<Word> of(const BigRat& q) const {
-    const Word den = mpz_fdiv_ui(mpq_denref(q.get()), p_);
+    const Word den = q.denominator_mod_u64(p_);
     if (den == 0) return std::nullopt;
-    return mul(mpz_fdiv_ui(mpq_numref(q.get()), p_), inv(den));
+    return mul(q.numerator_mod_u64(p_), inv(den));
   }
 
  private:

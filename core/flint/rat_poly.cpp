@@ -1,5 +1,7 @@
 #include "core/flint/rat_poly.hpp"
 
+#include <flint/fmpz.h>
+
 #include "core/kernel/contract.hpp"
 
 namespace quorvane {

@@ -153,6 +153,12 @@ BigInt BigInt::divexact(const BigInt& a, const BigInt& b) {
   return r;
 }
 
+BigInt& BigInt::divexact_by(const BigInt& d) {
+  if (d.is_zero()) contract_fail("division by zero");
+  mpz_divexact(v_, v_, d.v_);
+  return *this;
+}
+
 uint64_t BigInt::mod_u64(uint64_t m) const {
   if (m == 0) contract_fail("division by zero");
   return mpz_fdiv_ui(v_, m);
@@ -200,6 +206,16 @@ BigRat::BigRat(const BigInt& num, const BigInt& den) {
   mpz_set(mpq_numref(v_), num.get());
   mpz_set(mpq_denref(v_), den.get());
   mpq_canonicalize(v_);
+}
+
+uint64_t BigRat::numerator_mod_u64(uint64_t m) const {
+  if (m == 0) contract_fail("division by zero");
+  return mpz_fdiv_ui(mpq_numref(v_), m);
+}
+
+uint64_t BigRat::denominator_mod_u64(uint64_t m) const {
+  if (m == 0) contract_fail("division by zero");
+  return mpz_fdiv_ui(mpq_denref(v_), m);
 }
 
 BigInt BigRat::numerator() const {
@@ -292,6 +308,22 @@ bool BigFloat::set_from_text(const std::string& text, int base) {
     if (c != ' ' && c != '\t' && c != '\n' && c != '\r' && c != '\v' && c != '\f') return false;
   }
   return true;
+}
+
+BigInt BigFloat::to_integer_nearest() const {
+  if (!is_finite()) contract_fail("BigFloat: no integer value for NaN or infinity");
+  BigInt r;
+  mpfr_get_z(r.get_mutable(), v_, MPFR_RNDN);
+  return r;
+}
+
+BigInt BigFloat::to_integer_round_half_away() const {
+  if (!is_finite()) contract_fail("BigFloat: no integer value for NaN or infinity");
+  BigFloat t(precision());
+  mpfr_round(t.v_, v_);
+  BigInt r;
+  mpfr_get_z(r.get_mutable(), t.v_, MPFR_RNDN);
+  return r;
 }
 
 BigRat BigFloat::to_rational() const {

@@ -132,6 +132,29 @@ class BigInt {
     mpz_submul(v_, a.v_, b.v_);
     return *this;
   }
+  // this += a * b (dot products, fraction-free elimination).
+  BigInt& add_mul(const BigInt& a, const BigInt& b) noexcept {
+    mpz_addmul(v_, a.v_, b.v_);
+    return *this;
+  }
+  // this = a * b, reusing this value's storage.
+  BigInt& assign_product(const BigInt& a, const BigInt& b) noexcept {
+    mpz_mul(v_, a.v_, b.v_);
+    return *this;
+  }
+  // this /= d where d divides this; a zero d is a ContractViolation.
+  BigInt& divexact_by(const BigInt& d);
+  // this *= 2^k.
+  BigInt& mul_2exp(uint64_t k) noexcept {
+    mpz_mul_2exp(v_, v_, static_cast<mp_bitcnt_t>(k));
+    return *this;
+  }
+  void swap(BigInt& other) noexcept { mpz_swap(v_, other.v_); }
+  // The sign of |a| - |b|.
+  static int compare_abs(const BigInt& a, const BigInt& b) noexcept {
+    const int c = mpz_cmpabs(a.v_, b.v_);
+    return (c > 0) - (c < 0);
+  }
   // The value modulo m, in [0, m).
   uint64_t mod_u64(uint64_t m) const;
   // The value replaced by its residue modulo m, in [0, |m|).
@@ -201,6 +224,10 @@ class BigRat {
   int sign() const noexcept { return mpq_sgn(v_); }
   double to_double() const noexcept { return mpq_get_d(v_); }
   // Numerator and denominator each truncated to a double, as BigInt::to_double.
+  // The numerator (denominator) modulo m, in [0, m); m = 0 is a
+  // ContractViolation.
+  uint64_t numerator_mod_u64(uint64_t m) const;
+  uint64_t denominator_mod_u64(uint64_t m) const;
   double numerator_to_double() const noexcept { return mpz_get_d(mpq_numref(v_)); }
   double denominator_to_double() const noexcept { return mpz_get_d(mpq_denref(v_)); }
   size_t numerator_bits() const noexcept { return mpz_sizeinbase(mpq_numref(v_), 2); }
@@ -384,6 +411,52 @@ class BigFloat {
   // negative; the decimal exponent E of 0.d1d2... × base^E in `exponent`.
   // The view lasts until `scratch` changes.
   std::string_view write_digits(std::vector<char>& scratch, int base, long& exponent) const;
+
+  // Float arithmetic at this float's precision, rounded to nearest.
+  // this = b (b's precision may differ).
+  BigFloat& assign(const BigFloat& b) noexcept {
+    mpfr_set(v_, b.v_, MPFR_RNDN);
+    return *this;
+  }
+  BigFloat& assign(uint64_t b) noexcept {
+    mpfr_set_ui(v_, static_cast<unsigned long>(b), MPFR_RNDN);
+    return *this;
+  }
+  BigFloat& operator/=(const BigFloat& b) noexcept {
+    mpfr_div(v_, v_, b.v_, MPFR_RNDN);
+    return *this;
+  }
+  // this += k * b, the product rounded before the sum.
+  BigFloat& add_product(const BigInt& k, const BigFloat& b, BigFloat& scratch) noexcept {
+    mpfr_set_z(scratch.v_, k.get(), MPFR_RNDN);
+    mpfr_mul(scratch.v_, scratch.v_, b.v_, MPFR_RNDN);
+    mpfr_add(v_, v_, scratch.v_, MPFR_RNDN);
+    return *this;
+  }
+  // this = b * 2^k.
+  BigFloat& assign_mul_2exp(const BigFloat& b, long k) noexcept {
+    mpfr_mul_2si(v_, b.v_, k, MPFR_RNDN);
+    return *this;
+  }
+  BigFloat& make_abs() noexcept {
+    mpfr_abs(v_, v_, MPFR_RNDN);
+    return *this;
+  }
+  // The nearest integer, ties to even; a NaN or an infinity is a
+  // ContractViolation.
+  BigInt to_integer_nearest() const;
+  // The nearest integer, ties away from zero; as to_integer_nearest.
+  BigInt to_integer_round_half_away() const;
+  // The sign of |a| - |b|; a NaN on either side gives 0.
+  static int compare_abs(const BigFloat& a, const BigFloat& b) noexcept {
+    const int c = mpfr_cmpabs(a.v_, b.v_);
+    return (c > 0) - (c < 0);
+  }
+  // Gamma at this float's precision, correctly rounded to nearest.
+  BigFloat& assign_gamma() noexcept {
+    mpfr_gamma(v_, v_, MPFR_RNDN);
+    return *this;
+  }
 
   // Ordered comparisons; each is false when a NaN takes part.
   friend bool operator<(const BigFloat& a, const BigFloat& b) noexcept { return mpfr_less_p(a.v_, b.v_) != 0; }

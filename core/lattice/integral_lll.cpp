@@ -100,8 +100,8 @@ class IntegralLll {
       b_[i].reserve(m_);
       for (const BigInt& v : rows[i]) b_[i].push_back(fmpz_from_integer(v));
     }
-    fmpz_set_mpz(delta_num_.get_mutable(), mpq_numref(delta.get()));
-    fmpz_set_mpz(delta_den_.get_mutable(), mpq_denref(delta.get()));
+    delta_num_ = fmpz_from_integer(delta.numerator());
+    delta_den_ = fmpz_from_integer(delta.denominator());
     delta_num_magnitude_ = Magnitude::of(delta_num_.get());
     delta_den_magnitude_ = Magnitude::of(delta_den_.get());
   }
@@ -263,13 +263,8 @@ void nearest_integer_for_reduction(const FlintInteger& num, const FlintInteger& 
     if (fmpz_sgn(num.get()) < 0) fmpz_neg(out.get_mutable(), out.get());
     return;
   }
-  BigRat ratio(integer_from_fmpz(num), integer_from_fmpz(den));
-  BigFloat f(kRoundingPrecision);
-  mpfr_set_q(f.get_mutable(), ratio.get(), MPFR_RNDN);
-  mpfr_round(f.get_mutable(), f.get());  // halves away from zero
-  BigInt rounded;
-  mpfr_get_z(rounded.get_mutable(), f.get(), MPFR_RNDN);
-  out = fmpz_from_integer(rounded);
+  const BigRat ratio(integer_from_fmpz(num), integer_from_fmpz(den));
+  out = fmpz_from_integer(BigFloat::from_rational(ratio, kRoundingPrecision).to_integer_round_half_away());
 }
 
 void reduce_integral_lll(LatticeBasis& rows, const BigRat& delta, uint64_t pass_limit) {

@@ -19,8 +19,8 @@ std::optional<size_t> first_ragged_row(const LatticeBasis& rows) {
 }
 
 bool delta_in_range(const BigRat& delta) {
-  BigRat quarter(BigInt(1), BigInt(4));
-  return mpq_cmp(delta.get(), quarter.get()) > 0 && mpq_cmp_si(delta.get(), 1, 1) < 0;
+  const BigRat quarter(BigInt(1), BigInt(4));
+  return delta > quarter && delta < BigInt(1);
 }
 
 }  // namespace

@@ -19,7 +19,7 @@ PslqError vanished() {
 bool exceeds_bound(const LatticeRow& row, size_t n, const std::optional<BigInt>& bound) {
   if (!bound) return false;
   for (size_t i = 0; i < n; ++i) {
-    if (mpz_cmpabs(row[i].get(), bound->get()) > 0) return true;
+    if (BigInt::compare_abs(row[i], *bound) > 0) return true;
   }
   return false;
 }
@@ -47,11 +47,11 @@ std::optional<std::vector<BigInt>> guess_integer_relation(const std::vector<BigF
   BigFloat largest(0.0, prec);
   for (const BigFloat& c : constants) {
     BigFloat& v = x.emplace_back(prec);
-    mpfr_set(v.get_mutable(), c.get(), MPFR_RNDN);
-    if (!v.is_nan() && mpfr_cmpabs(v.get(), largest.get()) > 0) mpfr_abs(largest.get_mutable(), v.get(), MPFR_RNDN);
+    v.assign(c);
+    if (!v.is_nan() && BigFloat::compare_abs(v, largest) > 0) largest.assign(v).make_abs();
   }
   if (largest.is_zero()) throw vanished();
-  for (BigFloat& v : x) mpfr_div(v.get_mutable(), v.get(), largest.get(), MPFR_RNDN);
+  for (BigFloat& v : x) v /= largest;
 
   // Rows (e_j, round(2^e x_j)): a relation makes the last entry small.
   const long tolerance_exponent = static_cast<long>(3 * static_cast<uint64_t>(prec) / 4);
@@ -59,9 +59,9 @@ std::optional<std::vector<BigInt>> guess_integer_relation(const std::vector<BigF
   std::vector<BigInt> last_column(n);
   BigFloat scaled(prec);
   for (size_t j = 0; j < n; ++j) {
-    mpfr_mul_2si(scaled.get_mutable(), x[j].get(), scale_exponent, MPFR_RNDN);
-    if (!mpfr_number_p(scaled.get())) throw vanished();
-    mpfr_get_z(last_column[j].get_mutable(), scaled.get(), MPFR_RNDN);  // ties to even
+    scaled.assign_mul_2exp(x[j], scale_exponent);
+    if (!scaled.is_finite()) throw vanished();
+    last_column[j] = scaled.to_integer_nearest();
   }
   // Refused as the reduction refuses an oversized basis, before n^2 entries
   // are allocated.
@@ -71,8 +71,8 @@ std::optional<std::vector<BigInt>> guess_integer_relation(const std::vector<BigF
   }
   LatticeBasis rows(n, LatticeRow(n + 1));
   for (size_t j = 0; j < n; ++j) {
-    mpz_set_ui(rows[j][j].get_mutable(), 1);
-    mpz_swap(rows[j][n].get_mutable(), last_column[j].get_mutable());
+    rows[j][j] = BigInt(1);
+    rows[j][n].swap(last_column[j]);
   }
 
   LatticeBasis reduced;
@@ -83,8 +83,7 @@ std::optional<std::vector<BigInt>> guess_integer_relation(const std::vector<BigF
   }
 
   BigFloat tolerance(prec), residual(prec), best(prec), term(prec);
-  mpfr_set_ui(tolerance.get_mutable(), static_cast<unsigned long>(n), MPFR_RNDN);
-  mpfr_mul_2si(tolerance.get_mutable(), tolerance.get(), -tolerance_exponent, MPFR_RNDN);
+  tolerance.assign(uint64_t{n}).assign_mul_2exp(tolerance, -tolerance_exponent);
   const LatticeRow* kept = nullptr;
   for (const LatticeRow& row : reduced) {
     if (std::all_of(row.begin(), row.begin() + static_cast<std::ptrdiff_t>(n),
@@ -92,19 +91,15 @@ std::optional<std::vector<BigInt>> guess_integer_relation(const std::vector<BigF
       continue;
     }
     if (exceeds_bound(row, n, max_abs_coeff)) continue;
-    mpfr_set_zero(residual.get_mutable(), 1);
-    for (size_t i = 0; i < n; ++i) {
-      mpfr_set_z(term.get_mutable(), row[i].get(), MPFR_RNDN);
-      mpfr_mul(term.get_mutable(), term.get(), x[i].get(), MPFR_RNDN);
-      mpfr_add(residual.get_mutable(), residual.get(), term.get(), MPFR_RNDN);
-    }
-    mpfr_abs(residual.get_mutable(), residual.get(), MPFR_RNDN);
-    if (kept == nullptr || mpfr_less_p(residual.get(), best.get())) {
+    residual.assign(uint64_t{0});
+    for (size_t i = 0; i < n; ++i) residual.add_product(row[i], x[i], term);
+    residual.make_abs();
+    if (kept == nullptr || residual < best) {
       kept = &row;
-      mpfr_set(best.get_mutable(), residual.get(), MPFR_RNDN);
+      best.assign(residual);
     }
   }
-  if (kept == nullptr || !mpfr_lessequal_p(best.get(), tolerance.get())) return std::nullopt;
+  if (kept == nullptr || !(best <= tolerance)) return std::nullopt;
   return std::vector<BigInt>(kept->begin(), kept->begin() + static_cast<std::ptrdiff_t>(n));
 }
 

@@ -16,8 +16,8 @@ RationalFunction RationalFunction::make(MultiPoly n, MultiPoly d) {
   if (d.is_zero()) zero_denominator();
   BigInt cn = n.integer_content();
   BigInt g = d.integer_content();
-  if (!cn.is_zero()) mpz_gcd(g.get_mutable(), g.get(), cn.get());
-  if (mpz_cmp_ui(g.get(), 1) > 0) {
+  if (!cn.is_zero()) g = BigInt::gcd(g, cn);
+  if (g > 1) {
     n = n.div_integer(g);
     d = d.div_integer(g);
   }

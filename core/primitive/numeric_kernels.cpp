@@ -73,8 +73,7 @@ double erf_approximation(double x) {
 
 double gamma_correctly_rounded(double x) {
   BigFloat t(x, 53);
-  mpfr_gamma(t.get_mutable(), t.get(), MPFR_RNDN);
-  return t.to_double();
+  return t.assign_gamma().to_double();
 }
 
 double gamma_lanczos(double x) {

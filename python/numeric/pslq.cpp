@@ -69,9 +69,7 @@ BigFloat constant_arg(PyObject* item, mpfr_prec_t prec, bool precision_overflows
   std::string digits(text, static_cast<size_t>(len));
   if (!is_decimal_float(digits)) throw_value_error("could not parse decimal string as floating constant");
   BigFloat out(prec);
-  char* end = nullptr;
-  mpfr_strtofr(out.get_mutable(), digits.c_str(), &end, 10, MPFR_RNDN);
-  if (end != digits.c_str() + digits.size()) throw_value_error("could not parse decimal string as floating constant");
+  if (!out.set_from_text(digits, 10)) throw_value_error("could not parse decimal string as floating constant");
   return out;
 }
 

@@ -170,7 +170,9 @@ TEST(GuessIntegerRelation, RecoversMachinsFormula) {
     SCOPED_TRACE(bits);
     Relation r = guess_integer_relation(constants(bits), bits, std::nullopt);
     EXPECT_TRUE(equal_up_to_sign(r, {1, -16, 4})) << text(r);
-    if (r) EXPECT_LT(residual_exponent(*r, constants(4000)), -3900);
+    if (r) {
+      EXPECT_LT(residual_exponent(*r, constants(4000)), -3900);
+    }
   }
 }
 
