@@ -1,21 +1,29 @@
 // Module initialisation and the registration order of everything the module offers.
+//
+// The module is initialised once per process, in one interpreter: the entry
+// refuses a second interpreter, and a repeated import (after the module left
+// sys.modules) returns the module object made by the first. Its classes and
+// exception types live in the module's state (binding/module_state.hpp).
+// Single-phase initialisation is what keeps that one object: a multi-phase
+// module (Py_mod_exec) is made anew, with new types, by every import.
 #include <atomic>
 #include <cstring>
 
+#include "core/version.hpp"
 #include "python/ball/ball_object.hpp"
-#include "python/numeric_eval/interval_eval.hpp"
 #include "python/binding/errors.hpp"
-#include "python/numeric_eval/eval_expr.hpp"
+#include "python/binding/module_state.hpp"
 #include "python/kernel/objects.hpp"
-#include "python/primitive/registry_object.hpp"
 #include "python/modular/registration.hpp"
 #include "python/module_builder.hpp"
 #include "python/ntheory/registration.hpp"
+#include "python/numeric_eval/eval_expr.hpp"
+#include "python/numeric_eval/interval_eval.hpp"
 #include "python/poly/objects.hpp"
+#include "python/primitive/registry_object.hpp"
 #include "python/render/plot.hpp"
 #include "python/simplify/derived_result.hpp"
 #include "python/simplify/registration.hpp"
-#include "core/version.hpp"
 
 namespace quorvane::py {
 
@@ -39,10 +47,10 @@ void ModuleBuilder::add(const char* name, PyObject* value) {
   if (PyObject_SetAttrString(module_, name, value) < 0) throw PythonErrorSet{};
 }
 
-void ModuleBuilder::add_function(const Signature& sig, FastMethod fn) {
+void ModuleBuilder::add_function(const FunctionEntry& entry) {
   // Method definitions must outlive the function objects: process lifetime.
-  auto* def = new PyMethodDef{sig.name, reinterpret_cast<PyCFunction>(reinterpret_cast<void (*)()>(fn)),
-                              METH_FASTCALL | METH_KEYWORDS, keep_text(sig.docstring())};
+  auto* def = new PyMethodDef{entry.sig->name, reinterpret_cast<PyCFunction>(reinterpret_cast<void (*)()>(entry.fn)),
+                              METH_FASTCALL | METH_KEYWORDS, keep_text(entry.sig->docstring())};
   PyRef module_name = PyRef::checked(PyModule_GetNameObject(module_));
   PyRef function = PyRef::checked(PyCFunction_NewEx(def, module_, module_name.get()));
   PyRef name = PyRef::checked(PyObject_GetAttrString(function.get(), "__name__"));
@@ -59,11 +67,6 @@ void ModuleBuilder::add_noargs_function(const char* name, PyCFunction fn, const 
   PyRef module_name = PyRef::checked(PyModule_GetNameObject(module_));
   PyRef function = PyRef::checked(PyCFunction_NewEx(def, module_, module_name.get()));
   add(name, function.get());
-}
-
-void ModuleBuilder::add_class(PyTypeObject* type) {
-  const char* dot = std::strrchr(type->tp_name, '.');
-  add(dot != nullptr ? dot + 1 : type->tp_name, reinterpret_cast<PyObject*>(type));
 }
 
 namespace {
@@ -95,18 +98,18 @@ void register_module(ModuleBuilder& m) {
   add_elementary_functions(m);
   // 4. Domain, ExprPool, Expr, DerivedResult, Series, UniPoly, MultiPoly, UniPolyFactorization,
   //    MultiPolyFactorization, UniPolyFactorModP, RationalFunction, RewriteRule
-  m.add_class(domain_type());
-  m.add_class(pool_type());
-  m.add_class(expr_type());
-  m.add_class(derived_result_type());
-  m.add_class(series_type());
-  m.add_class(unipoly_type());
-  m.add_class(multipoly_type());
-  m.add_class(unipoly_factorization_type());
-  m.add_class(multipoly_factorization_type());
-  m.add_class(unipoly_factor_mod_p_type());
-  m.add_class(rational_function_type());
-  m.add_class(rewrite_rule_type());
+  m.add_class<DomainClass>();
+  m.add_class<ExprPoolClass>();
+  m.add_class<ExprClass>();
+  m.add_class<DerivedResultClass>();
+  m.add_class<SeriesClass>();
+  m.add_class<UniPolyClass>();
+  m.add_class<MultiPolyClass>();
+  m.add_class<UniPolyFactorizationClass>();
+  m.add_class<MultiPolyFactorizationClass>();
+  m.add_class<UniPolyFactorModPClass>();
+  m.add_class<RationalFunctionClass>();
+  m.add_class<RewriteRuleClass>();
   // 5. grad, jacobian            6. Matrix, ODE               7. lower_to_first_order
   // 8. DAE                       9. pantelides                10. Port, AcausalSystem
   // 11. resistor                 12. SensitivitySystem        13. sensitivity_system, adjoint_system
@@ -114,7 +117,7 @@ void register_module(ModuleBuilder& m) {
   // 15. compile_expr, eval_expr, jit_is_available
   add_eval_functions(m);
   // 16. CompiledFn, CompileCache, ArbBall
-  m.add_class(arb_ball_type());
+  m.add_class<ArbBallClass>();
   // 17. interval_eval, simplify_par, horner, emit_c, collect_like_terms, simplify_pauli,
   //     simplify_clifford_orthogonal, poly_normal
   add_interval_eval(m);
@@ -125,7 +128,7 @@ void register_module(ModuleBuilder& m) {
   add_simplify_function(m, "simplify_clifford_orthogonal");
   add_poly_normal_function(m);
   // 18. PrimitiveRegistry
-  m.add_class(primitive_registry_type());
+  m.add_class<PrimitiveRegistryClass>();
   // 19. piecewise, satisfiable, And, Or, Not, Forall, Exists, decide, cad_project, cad_lift, to_lean,
   //     to_stablehlo
   // 20. GbPoly, GroebnerBasis, RosenfeldGroebnerResult, DaeIndexReduction, PrimaryComponent, RegularChain,
@@ -142,21 +145,21 @@ void register_module(ModuleBuilder& m) {
   add_lattice_functions(m);
   add_relation_functions(m);
   // 24. MultiPolyFp
-  m.add_class(multipoly_fp_type());
+  m.add_class<MultiPolyFpClass>();
   // 25. modular_reduce, modular_lift_crt, modular_rational_reconstruction, modular_mignotte_bound,
   //     modular_select_lucky_prime
   add_modular_functions(m);
   // 26. DirichletChi
-  m.add_class(dirichlet_chi_type());
+  m.add_class<DirichletChiClass>();
   // 27. nt_isprime, nt_factorint, nt_nextprime, nt_totient, nt_jacobi, nt_nthroot_mod, nt_discrete_log,
   //     plot_svg, plot_dot
   add_number_theory_functions(m);
   add_plot_functions(m);
   // 28. the 34 exception types
-  m.add("QuorvaneError", quorvane_error_type());
+  m.add("QuorvaneError", quorvane_error_type(m.state()));
   for (int i = 0; i < kErrorAreaCount; ++i) {
     auto area = static_cast<ErrorArea>(i);
-    m.add(area_exception_attribute(area), area_exception_type(area));
+    m.add(area_exception_attribute(area), area_exception_type(m.state(), area));
   }
   // 29.
   m.add("HAS_EGRAPH", Py_True);
@@ -166,30 +169,35 @@ void register_module(ModuleBuilder& m) {
 
 namespace {
 
-PyModuleDef g_module_def = {
-    PyModuleDef_HEAD_INIT, "quorvane", "", 0, nullptr, nullptr, nullptr, nullptr, nullptr,
-};
-PyObject* g_module = nullptr;
+PyObject* g_module = nullptr;  // the module object, kept for the life of the process
 std::atomic<int64_t> g_interpreter{-1};
 
 }  // namespace
 
 PyMODINIT_FUNC PyInit_quorvane() {
   using namespace quorvane::py;
-  return call_frame([]() -> PyObject* {
-    int64_t id = PyInterpreterState_GetID(PyInterpreterState_Get());
-    if (id == -1) throw PythonErrorSet{};
-    int64_t expected = -1;
-    if (!g_interpreter.compare_exchange_strong(expected, id) && expected != id) {
-      PyErr_SetString(PyExc_ImportError,
-                      "quorvane does not support sub-interpreters: it is already initialised in another interpreter");
-      throw PythonErrorSet{};
-    }
-    if (g_module != nullptr) return PyRef::borrow(g_module).release();
-    PyRef module = PyRef::checked(PyModule_Create(&g_module_def));
-    ModuleBuilder builder(module.get());
+  int64_t id = PyInterpreterState_GetID(PyInterpreterState_Get());
+  if (id == -1) {
+    if (!PyErr_Occurred()) PyErr_SetString(PyExc_SystemError, "attempted to fetch exception but none was set");
+    return nullptr;
+  }
+  int64_t expected = -1;
+  if (!g_interpreter.compare_exchange_strong(expected, id) && expected != id) {
+    PyErr_SetString(PyExc_ImportError,
+                    "quorvane does not support sub-interpreters: it is already initialised in another interpreter");
+    return nullptr;
+  }
+  if (g_module != nullptr) return PyRef::borrow(g_module).release();
+  PyRef module = PyRef::steal(PyModule_Create(&module_definition()));
+  if (!module) return nullptr;
+  ModuleState& st = state_of_module(module.get());
+  st.module = module.get();
+  PyObject* registered = call_frame(st, [&]() -> PyObject* {
+    ModuleBuilder builder(module.get(), st);
     register_module(builder);
-    if (g_module == nullptr) g_module = PyRef(module).release();
-    return PyRef::borrow(g_module).release();
+    return module.get();
   });
+  if (registered == nullptr) return nullptr;  // the module and what it made are released with it
+  if (g_module == nullptr) g_module = PyRef(module).release();
+  return PyRef::borrow(g_module).release();
 }

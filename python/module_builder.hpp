@@ -2,26 +2,35 @@
 // the attribute, in the one registration order of module.cpp.
 #pragma once
 
-#include "python/binding/args.hpp"
+#include "python/binding/entry.hpp"
+#include "python/binding/module_state.hpp"
+#include "python/binding/py_class.hpp"
 #include "python/binding/ref.hpp"
 
 namespace quorvane::py {
 
 class ModuleBuilder {
  public:
-  explicit ModuleBuilder(PyObject* module) : module_(module) {}
+  ModuleBuilder(PyObject* module, ModuleState& st) : module_(module), st_(st) {}
+
+  ModuleState& state() noexcept { return st_; }
 
   // Appends `name` to __all__ (creating the list on first use) and sets it.
   void add(const char* name, PyObject* value);
-  // A module function from its signature; added under its own __name__.
-  void add_function(const Signature& sig, FastMethod fn);
+  // A module function from its entry (function<Sig, Body>()); added under its
+  // own __name__.
+  void add_function(const FunctionEntry& entry);
   // A function without parameters (METH_NOARGS) and its doc text.
   void add_noargs_function(const char* name, PyCFunction fn, const char* doc);
-  // A class, added under its bare name.
-  void add_class(PyTypeObject* type);
+  // A class, its type made in the module state and added under its bare name.
+  template <class T>
+  void add_class() {
+    add(T::name, reinterpret_cast<PyObject*>(PyClass<T>::type(st_)));
+  }
 
  private:
   PyObject* module_;
+  ModuleState& st_;
 };
 
 // Batches registered by their own files, each in its place of the order.

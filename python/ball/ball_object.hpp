@@ -3,22 +3,17 @@
 #pragma once
 
 #include "core/ball/arb_ball.hpp"
+#include "python/binding/py_class.hpp"
 #include "python/binding/ref.hpp"
 
 namespace quorvane::py {
 
-struct BallObject {
-  PyObject_HEAD
-  ArbBall ball;
+struct ArbBallClass {
+  static constexpr const char* name = "ArbBall";
+  using Value = ArbBall;
+  static ClassSpec spec();
 };
-
-PyTypeObject* arb_ball_type();
-
-inline bool is_ball(PyObject* o) { return PyObject_TypeCheck(o, arb_ball_type()); }
-inline const ArbBall& ball_of(PyObject* o) { return reinterpret_cast<BallObject*>(o)->ball; }
-
-// A new ArbBall object owning `ball`.
-PyRef make_ball(ArbBall ball);
+using PyArbBall = PyClass<ArbBallClass>;
 
 // The precision argument of the ball bindings: an int in [1, kMaxUserPrecision],
 // else ValueError (OverflowError beyond 32 bits, TypeError for a non-int).

@@ -2,12 +2,13 @@
 
 #include <cstring>
 #include <deque>
+#include <vector>
 
 #include "python/binding/errors.hpp"
 
 namespace quorvane::py {
 
-std::string Signature::error_name() const {
+std::string SignatureView::error_name() const {
   std::string out;
   if (owner != nullptr) {
     out += owner;
@@ -18,7 +19,7 @@ std::string Signature::error_name() const {
   return out;
 }
 
-std::string Signature::text_signature() const {
+std::string SignatureView::text_signature() const {
   std::string out = "(";
   bool first = true;
   if (kind == SigKind::Method) {
@@ -43,8 +44,8 @@ std::string Signature::text_signature() const {
   return out;
 }
 
-std::string Signature::docstring() const {
-  std::string out = kind == SigKind::Constructor ? std::string(name) : std::string(name);
+std::string SignatureView::docstring() const {
+  std::string out = name;
   out += text_signature();
   out += "\n--\n\n";
   out += doc;
@@ -64,7 +65,7 @@ std::string quoted_list(const std::vector<const char*>& names) {
   return out;
 }
 
-[[noreturn]] void missing(const Signature& sig, const std::vector<const char*>& names, bool keyword) {
+[[noreturn]] void missing(const SignatureView& sig, const std::vector<const char*>& names, bool keyword) {
   std::string msg = sig.error_name() + " missing " + std::to_string(names.size()) + " required " +
                     (keyword ? "keyword" : "positional") + " " + (names.size() == 1 ? "argument" : "arguments") +
                     ": " + quoted_list(names);
@@ -73,7 +74,7 @@ std::string quoted_list(const std::vector<const char*>& names) {
 
 }  // namespace
 
-void bind_arguments(const Signature& sig, PyObject* const* args, Py_ssize_t nargs, PyObject* kwnames,
+void bind_arguments(const SignatureView& sig, PyObject* const* args, Py_ssize_t nargs, PyObject* kwnames,
                     PyObject** out) {
   const size_t count = sig.params.size();
   size_t positional_max = 0, positional_required = 0;
@@ -141,19 +142,6 @@ const char* keep_text(std::string text) {
   static std::deque<std::string> kept;
   kept.push_back(std::move(text));
   return kept.back().c_str();
-}
-
-PyMethodDef* make_method_table(std::initializer_list<MethodEntry> entries) {
-  auto* table = new PyMethodDef[entries.size() + 1];
-  size_t i = 0;
-  for (const MethodEntry& e : entries) {
-    int flags = METH_FASTCALL | METH_KEYWORDS;
-    if (e.sig->kind == SigKind::StaticMethod) flags |= METH_STATIC;
-    table[i++] = PyMethodDef{e.sig->name, reinterpret_cast<PyCFunction>(reinterpret_cast<void (*)()>(e.fn)), flags,
-                             keep_text(e.sig->docstring())};
-  }
-  table[i] = PyMethodDef{nullptr, nullptr, 0, nullptr};
-  return table;
 }
 
 }  // namespace quorvane::py

@@ -3,16 +3,21 @@
 // Each function or method declares one Signature: its name, its owner class
 // (for methods and constructors), its parameter table and its doc text. From
 // that one table come the argument binding with the module's exact TypeError
-// texts and the docstring that carries the text signature. Conversions of the
-// bound values live in convert.hpp.
+// texts, the docstring that carries the text signature, and (through the text
+// signatures) the generated quorvane.pyi. Conversions of the bound values live
+// in convert.hpp.
+//
+// A Signature<N> carries its parameter count in its type, and the bound
+// arguments of a call are a BoundArgs<N> deduced from it: a binding cannot hold
+// an argument array shorter than its parameter table, and reading a constant
+// index past the table does not compile.
 #pragma once
 
 #include <array>
 #include <cstddef>
-#include <initializer_list>
+#include <cstdint>
 #include <span>
 #include <string>
-#include <vector>
 
 #include "python/binding/ref.hpp"
 
@@ -26,12 +31,19 @@ struct Param {
 
 enum class SigKind : uint8_t { Function, Method, StaticMethod, Constructor };
 
-struct Signature {
+// The parameter table of a signature without parameters.
+struct NoParams {};
+inline constexpr NoParams kNone{};
+
+// What every signature offers whatever its parameter count: the texts of its
+// errors, its text signature and docstring. Method tables and the module
+// builder hold signatures through this view.
+struct SignatureView {
   const char* name;   // "rational"; for a constructor the class name
   const char* owner;  // "ExprPool", or nullptr for module functions
   SigKind kind;
   std::span<const Param> params;
-  const char* doc = "";
+  const char* doc;
 
   // The name errors show: "sin()", "ExprPool.rational()", "ExprPool.__new__()".
   std::string error_name() const;
@@ -41,14 +53,44 @@ struct Signature {
   std::string text_signature() const;
 };
 
+template <size_t N>
+struct Signature : SignatureView {
+  static constexpr size_t arity = N;
+
+  constexpr Signature(const char* name, const char* owner, SigKind kind, const Param (&params)[N],
+                      const char* doc = "")
+    requires(N > 0)
+      : SignatureView{name, owner, kind, std::span<const Param>(params, N), doc} {}
+  // A parameter table held elsewhere, of exactly N entries (rows of a table).
+  constexpr Signature(const char* name, const char* owner, SigKind kind, std::span<const Param, N> params,
+                      const char* doc = "")
+    requires(N > 0)
+      : SignatureView{name, owner, kind, params, doc} {}
+  constexpr Signature(const char* name, const char* owner, SigKind kind, NoParams, const char* doc = "")
+    requires(N == 0)
+      : SignatureView{name, owner, kind, {}, doc} {}
+};
+Signature(const char*, const char*, SigKind, NoParams) -> Signature<0>;
+Signature(const char*, const char*, SigKind, NoParams, const char*) -> Signature<0>;
+
 // Binds a fast-call argument vector to the signature's parameters. `out` gets
 // one borrowed object per parameter, nullptr where none was given. Refuses
 // surplus, missing, unknown and doubled arguments with the exact TypeErrors.
-void bind_arguments(const Signature& sig, PyObject* const* args, Py_ssize_t nargs, PyObject* kwnames,
+void bind_arguments(const SignatureView& sig, PyObject* const* args, Py_ssize_t nargs, PyObject* kwnames,
                     PyObject** out);
 
 // True for a parameter whose default is None: passing None means "absent".
 bool defaults_to_none(const Param& p) noexcept;
+
+// An index into the bound arguments of a signature with N parameters; a
+// constant index past them is refused at compile time.
+template <size_t N>
+struct ArgIndex {
+  size_t value;
+  consteval ArgIndex(size_t i) : value(i) {  // NOLINT: implicit by design
+    if (i >= N) throw "argument index past the signature's parameters";
+  }
+};
 
 // The bound arguments of one call. present(i) is false when parameter i was
 // not given, or was given as None while its default is None; a None given for
@@ -57,31 +99,27 @@ bool defaults_to_none(const Param& p) noexcept;
 template <size_t N>
 class BoundArgs {
  public:
-  BoundArgs(const Signature& sig, PyObject* const* args, Py_ssize_t nargs, PyObject* kwnames) : sig_(&sig) {
+  BoundArgs(const Signature<N>& sig, PyObject* const* args, Py_ssize_t nargs, PyObject* kwnames) : sig_(&sig) {
     bind_arguments(sig, args, nargs, kwnames, values_.data());
   }
-  PyObject* operator[](size_t i) const noexcept { return values_[i]; }
-  bool present(size_t i) const noexcept {
+  PyObject* operator[](ArgIndex<N> i) const noexcept { return values_[i.value]; }
+  bool present(ArgIndex<N> i) const noexcept { return present_at(i.value); }
+
+  // For loops over a table of parameters (i < N is the caller's to keep).
+  PyObject* at(size_t i) const noexcept { return values_[i]; }
+  bool present_at(size_t i) const noexcept {
     if (values_[i] == nullptr) return false;
-    return values_[i] != Py_None || i >= sig_->params.size() || !defaults_to_none(sig_->params[i]);
+    return values_[i] != Py_None || !defaults_to_none(sig_->params[i]);
   }
 
  private:
-  const Signature* sig_;
+  const Signature<N>* sig_;
   std::array<PyObject*, N> values_{};
 };
+template <size_t N>
+BoundArgs(const Signature<N>&, PyObject* const*, Py_ssize_t, PyObject*) -> BoundArgs<N>;
 
 // Keeps a string for the life of the process (docstrings of types and methods).
 const char* keep_text(std::string text);
-
-// A method entry of a class: signature plus fast-call implementation.
-using FastMethod = PyObject* (*)(PyObject*, PyObject* const*, Py_ssize_t, PyObject*);
-struct MethodEntry {
-  const Signature* sig;
-  FastMethod fn;
-};
-// Builds a null-terminated method table with generated docstrings; it lives as
-// long as the process, like the types that use it.
-PyMethodDef* make_method_table(std::initializer_list<MethodEntry> entries);
 
 }  // namespace quorvane::py

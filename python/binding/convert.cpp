@@ -12,10 +12,24 @@ std::string type_name(PyObject* value) {
   return dot != nullptr ? std::string(dot + 1) : std::string(full);
 }
 
+namespace {
+
+std::string conversion_message(PyObject* value, const char* expected) {
+  return "'" + type_name(value) + "' object cannot be converted to '" + expected + "'";
+}
+
+}  // namespace
+
 void throw_conversion_error(PyObject* value, const char* expected) {
-  std::string message = "'";
-  message.append(type_name(value)).append("' object cannot be converted to '").append(expected).append("'");
-  throw_type_error(std::move(message));
+  throw_type_error(conversion_message(value, expected));
+}
+
+void set_conversion_error(PyObject* value, const char* expected) noexcept {
+  try {
+    PyErr_SetString(PyExc_TypeError, conversion_message(value, expected).c_str());
+  } catch (...) {
+    PyErr_NoMemory();
+  }
 }
 
 void rethrow_with_argument_prefix(const char* param) {

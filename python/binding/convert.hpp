@@ -22,6 +22,9 @@ std::string type_name(PyObject* value);
 
 // "'{type}' object cannot be converted to '{expected}'" as a TypeError.
 [[noreturn]] void throw_conversion_error(PyObject* value, const char* expected);
+// The same error set directly, where no call frame runs (a receiver of a
+// foreign type, met before the module state is known).
+void set_conversion_error(PyObject* value, const char* expected) noexcept;
 
 // Runs one argument conversion and gives a TypeError the "argument '{param}': "
 // prefix, keeping the original as its cause.

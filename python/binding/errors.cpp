@@ -50,11 +50,6 @@ const AreaTypeName kAreaTypes[kErrorAreaCount] = {
     {"DiophantineError", "quorvane.PyDiophantineError"},
 };
 
-// Process-lifetime cells, filled under the interpreter lock.
-PyObject* g_root_type = nullptr;
-PyObject* g_area_types[kErrorAreaCount] = {};
-PyObject* g_internal_type = nullptr;
-
 PyObject* new_exception_type(const char* dotted, PyObject* base) {
   PyObject* t = PyErr_NewException(dotted, base, nullptr);
   if (t == nullptr) {
@@ -71,14 +66,28 @@ void set_builtin(const BuiltinError& e) {
   PyErr_SetObject(e.type, exc.get());
 }
 
-void set_internal_error(const char* message) {
+void set_internal_error(ModuleState& st, const char* message) {
   PyObject* type = nullptr;
   try {
-    type = internal_error_type();
+    type = internal_error_type(st);
   } catch (...) {
     type = PyExc_SystemError;
   }
   PyErr_SetString(type, message);
+}
+
+// Fills an empty cell with a new exception type; a cell filled meanwhile keeps
+// its type.
+PyObject* fill(PyObject*& cell, const char* dotted, PyObject* base) {
+  if (cell == nullptr) {
+    PyObject* t = new_exception_type(dotted, base);
+    if (cell == nullptr) {
+      cell = t;
+    } else {
+      Py_DECREF(t);
+    }
+  }
+  return cell;
 }
 
 }  // namespace
@@ -98,45 +107,29 @@ void set_internal_error(const char* message) {
 }
 [[noreturn]] void throw_pool_mismatch() { throw PoolMismatch{}; }
 
-PyObject* quorvane_error_type() {
-  if (g_root_type == nullptr) {
-    PyObject* t = new_exception_type("quorvane.PyQuorvaneError", PyExc_ValueError);
-    if (g_root_type == nullptr) {
-      g_root_type = t;
-    } else {
-      Py_DECREF(t);
-    }
-  }
-  return g_root_type;
+PyObject* quorvane_error_type(ModuleState& st) {
+  if (st.root_error != nullptr) return st.root_error;
+  return fill(st.root_error, "quorvane.PyQuorvaneError", PyExc_ValueError);
 }
 
-PyObject* area_exception_type(ErrorArea area) {
+PyObject* area_exception_type(ModuleState& st, ErrorArea area) {
   const int i = static_cast<int>(area);
-  if (g_area_types[i] == nullptr) {
-    PyObject* base = (area == ErrorArea::Eigen || area == ErrorArea::LinearAlgebra)
-                         ? area_exception_type(ErrorArea::Matrix)
-                         : quorvane_error_type();
-    PyObject* t = new_exception_type(kAreaTypes[i].dotted, base);
-    if (g_area_types[i] == nullptr) {
-      g_area_types[i] = t;
-    } else {
-      Py_DECREF(t);
-    }
-  }
-  return g_area_types[i];
+  if (st.area_errors[i] != nullptr) return st.area_errors[i];
+  PyObject* base = (area == ErrorArea::Eigen || area == ErrorArea::LinearAlgebra)
+                       ? area_exception_type(st, ErrorArea::Matrix)
+                       : quorvane_error_type(st);
+  return fill(st.area_errors[i], kAreaTypes[i].dotted, base);
 }
 
 const char* area_exception_attribute(ErrorArea area) { return kAreaTypes[static_cast<int>(area)].attribute; }
 
-PyObject* internal_error_type() {
-  if (g_internal_type == nullptr) {
-    g_internal_type = new_exception_type("quorvane.InternalError", PyExc_BaseException);
-  }
-  return g_internal_type;
+PyObject* internal_error_type(ModuleState& st) {
+  if (st.internal_error != nullptr) return st.internal_error;
+  return fill(st.internal_error, "quorvane.InternalError", PyExc_BaseException);
 }
 
-PyRef area_error_instance(const AreaError& error) {
-  PyObject* type = area_exception_type(error.raised_as());
+PyRef area_error_instance(ModuleState& st, const AreaError& error) {
+  PyObject* type = area_exception_type(st, error.raised_as());
   const std::string message = error.full_message();
   PyRef instance =
       PyRef::checked(PyObject_CallFunction(type, "s#", message.data(), Py_ssize_t(message.size())));
@@ -157,7 +150,7 @@ PyRef area_error_instance(const AreaError& error) {
   return instance;
 }
 
-void set_python_error_from_current_exception() noexcept {
+void set_python_error_from_current_exception(ModuleState& st) noexcept {
   try {
     throw;
   } catch (const PythonErrorSet&) {
@@ -168,31 +161,31 @@ void set_python_error_from_current_exception() noexcept {
     set_builtin(e);
   } catch (const PoolMismatch&) {
     try {
-      PyErr_SetString(area_exception_type(ErrorArea::Pool), kPoolMismatchMessage);
+      PyErr_SetString(area_exception_type(st, ErrorArea::Pool), kPoolMismatchMessage);
     } catch (const ContractViolation& c) {
-      set_internal_error(c.what());
+      set_internal_error(st, c.what());
     }
   } catch (const AreaError& e) {
     try {
-      PyRef instance = area_error_instance(e);
+      PyRef instance = area_error_instance(st, e);
       PyErr_SetObject(reinterpret_cast<PyObject*>(Py_TYPE(instance.get())), instance.get());
     } catch (const PythonErrorSet&) {
       // the instance could not be made; its error stays set
     } catch (const ContractViolation& c) {
-      set_internal_error(c.what());
+      set_internal_error(st, c.what());
     } catch (...) {
       PyErr_NoMemory();
     }
   } catch (const LimitExceeded& e) {
     PyErr_SetString(PyExc_ValueError, e.what());
   } catch (const ContractViolation& e) {
-    set_internal_error(e.what());
+    set_internal_error(st, e.what());
   } catch (const std::bad_alloc&) {
     PyErr_NoMemory();
   } catch (const std::exception& e) {
-    set_internal_error(e.what());
+    set_internal_error(st, e.what());
   } catch (...) {
-    set_internal_error("unknown C++ exception");
+    set_internal_error(st, "unknown C++ exception");
   }
 }
 

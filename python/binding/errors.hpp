@@ -17,6 +17,7 @@
 #include <string>
 #include <type_traits>
 
+#include "python/binding/module_state.hpp"
 #include "python/binding/ref.hpp"
 #include "core/errors/area_error.hpp"
 
@@ -43,30 +44,33 @@ inline constexpr const char* kPoolMismatchMessage =
     "expressions belong to different ExprPool instances; combine only symbols and values created from the same "
     "pool";
 
-// Exception types, created once per process on first request. The area
-// accessor covers every registered area type; the root type is separate.
-PyObject* quorvane_error_type();
-PyObject* area_exception_type(ErrorArea area);
-PyObject* internal_error_type();
+// Exception types, kept in the module state and created on first request (a
+// base before its subtypes). The area accessor covers every registered area
+// type; the root type is separate. The internal-error type (a BaseException)
+// is the binding layer's own and is not registered.
+PyObject* quorvane_error_type(ModuleState& st);
+PyObject* area_exception_type(ModuleState& st, ErrorArea area);
+PyObject* internal_error_type(ModuleState& st);
 
 // Name under which the module registers each area's exception ("IntegrationError").
 const char* area_exception_attribute(ErrorArea area);
 
 // Builds the exception instance for an area error: message, code, remediation, span.
-PyRef area_error_instance(const AreaError& error);
+PyRef area_error_instance(ModuleState& st, const AreaError& error);
 
-// Sets the Python exception for the exception currently being handled.
-void set_python_error_from_current_exception() noexcept;
+// Sets the Python exception for the exception currently being handled; the
+// module's own exception types come from `st`.
+void set_python_error_from_current_exception(ModuleState& st) noexcept;
 
 // Runs a binding body; on any failure sets the Python exception and returns
 // the interpreter's error value (nullptr, or -1 for int-returning slots).
 template <class F>
-auto call_frame(F&& body) noexcept -> decltype(body()) {
+auto call_frame(ModuleState& st, F&& body) noexcept -> decltype(body()) {
   using R = decltype(body());
   try {
     return body();
   } catch (...) {
-    set_python_error_from_current_exception();
+    set_python_error_from_current_exception(st);
     if constexpr (std::is_pointer_v<R>) {
       return nullptr;
     } else {

@@ -7,61 +7,68 @@
 // PoolError before building anything.
 #pragma once
 
+#include <optional>
 #include <vector>
 
+#include "python/binding/py_class.hpp"
 #include "python/binding/ref.hpp"
 #include "core/kernel/pool.hpp"
 
 namespace quorvane::py {
 
-struct PoolObject {
-  PyObject_HEAD
-  ExprPool pool;
+struct ExprPoolClass {
+  static constexpr const char* name = "ExprPool";
+  using Value = ExprPool;
+  static ClassSpec spec();
 };
+using PyExprPool = PyClass<ExprPoolClass>;
 
-struct ExprObject {
-  PyObject_HEAD
-  PyObject* pool;  // strong reference to a PoolObject
+// What an Expr holds: its pool object (a strong reference) and its id.
+struct ExprRef {
+  PyRef pool;
   ExprId id;
 };
 
-struct DomainObject {
-  PyObject_HEAD
-  Domain value;
+struct ExprClass {
+  static constexpr const char* name = "Expr";
+  using Value = ExprRef;
+  static ClassSpec spec();
 };
+using PyExpr = PyClass<ExprClass>;
+using ExprObject = PyExpr::Object;
 
-PyTypeObject* pool_type();
-PyTypeObject* expr_type();
-PyTypeObject* domain_type();
+struct DomainClass {
+  static constexpr const char* name = "Domain";
+  using Value = Domain;
+  static ClassSpec spec();
+  // The six domains as class attributes, made once with the class.
+  static void fill_class(ModuleState& st, PyTypeObject* type);
+};
+using PyDomain = PyClass<DomainClass>;
 
-inline bool is_expr(PyObject* o) { return Py_TYPE(o) == expr_type() || PyObject_TypeCheck(o, expr_type()); }
-inline bool is_pool(PyObject* o) { return PyObject_TypeCheck(o, pool_type()); }
-inline ExprObject* as_expr(PyObject* o) { return reinterpret_cast<ExprObject*>(o); }
-inline ExprPool& core_pool(PyObject* pool_object) { return reinterpret_cast<PoolObject*>(pool_object)->pool; }
-inline ExprPool& core_pool_of(ExprObject* e) { return core_pool(e->pool); }
+inline bool is_expr(ModuleState& st, PyObject* o) { return PyExpr::check(st, o); }
+inline ExprPool& core_pool(PyObject* pool_object) { return PyExprPool::value(pool_object); }
+inline PyObject* pool_of(const ExprObject& e) noexcept { return e.value.pool.get(); }
+inline ExprPool& core_pool_of(const ExprObject& e) { return core_pool(pool_of(e)); }
 
 // A new Expr bound to `pool_object` and `id`.
-PyRef make_expr(PyObject* pool_object, ExprId id);
-
-// A new pool object holding an empty pool.
-PyRef make_pool();
+PyRef make_expr(ModuleState& st, PyObject* pool_object, ExprId id);
 
 // The Expr argument `param`; anything else is the conversion TypeError for Expr.
-ExprObject* expr_arg(PyObject* value, const char* param);
+ExprObject& expr_arg(ModuleState& st, PyObject* value, const char* param);
 // As expr_arg, and the Expr must belong to `pool_object` (else PoolError).
-ExprId expr_arg_in(PyObject* value, const char* param, PyObject* pool_object);
+ExprId expr_arg_in(ModuleState& st, PyObject* value, const char* param, PyObject* pool_object);
 // A sequence (not a str) of Exprs of `pool_object`, in order.
-std::vector<ExprId> expr_list_arg(PyObject* value, const char* param, PyObject* pool_object);
+std::vector<ExprId> expr_list_arg(ModuleState& st, PyObject* value, const char* param, PyObject* pool_object);
 // The same where the pool is not known yet: *pool_object (nullptr on entry)
 // becomes the pool of the first item, and every item must share it.
-std::vector<ExprId> expr_list_arg_shared_pool(PyObject* value, const char* param, PyObject** pool_object);
-// The receiver of an ExprPool method; a foreign receiver is a TypeError.
-PyObject* pool_self(PyObject* self);
+std::vector<ExprId> expr_list_arg_shared_pool(ModuleState& st, PyObject* value, const char* param,
+                                              PyObject** pool_object);
 
 // Operand conversion of the Expr operators: an Expr of the same pool, any int
 // (exactly), a float (53-bit Float), an object with __index__ (exact) or
 // __float__ (Float); absent means "not supported".
-std::optional<ExprId> expr_operand_to_id(PyObject* pool_object, PyObject* value);
+std::optional<ExprId> expr_operand_to_id(ModuleState& st, PyObject* pool_object, PyObject* value);
 
 // Any Python int exactly; other objects through their str() text and the
 // integer grammar. Failure: OverflowError "integer literal out of range or
@@ -70,7 +77,6 @@ ExprId py_int_to_integer(ExprPool& pool, PyObject* value);
 
 // A Domain object or one of the exact texts; anything else is the TypeError
 // "domain must be a str (e.g. 'real') or quorvane.Domain".
-Domain parse_domain_arg(PyObject* value);
-PyRef domain_object(Domain d);
+Domain parse_domain_arg(ModuleState& st, PyObject* value);
 
 }  // namespace quorvane::py

@@ -5,12 +5,12 @@
 #include <string_view>
 #include <vector>
 
-#include "python/binding/args.hpp"
-#include "python/binding/convert.hpp"
-#include "python/binding/errors.hpp"
-#include "python/module_builder.hpp"
 #include "core/kernel/contract.hpp"
 #include "core/numeric/pslq.hpp"
+#include "python/binding/convert.hpp"
+#include "python/binding/entry.hpp"
+#include "python/binding/errors.hpp"
+#include "python/module_builder.hpp"
 
 namespace quorvane::py {
 
@@ -74,53 +74,50 @@ BigFloat constant_arg(PyObject* item, mpfr_prec_t prec, bool precision_overflows
 }
 
 static_assert(kRelationMaxConstants == 128, "the doc string below names the cap on constants");
-const Param kRelationParams[] = {{"constants"}, {"precision_bits", "664"}, {"max_abs_coeff", "None"}};
-const Signature kRelationSig{"guess_relation", nullptr, SigKind::Function, kRelationParams,
-                             "Find integers a_i, not all zero, with sum a_i*x_i ~ 0 for the constants x_i (floats "
-                             "or decimal strings) at precision_bits bits, each |a_i| at most max_abs_coeff when "
-                             "given. Returns the coefficients, or None when no relation is accepted; raises "
-                             "PslqError (code E-LAT-004 for more than 128 constants)."};
+constexpr Param kRelationParams[] = {{"constants"}, {"precision_bits", "664"}, {"max_abs_coeff", "None"}};
+constexpr Signature kRelationSig{"guess_relation", nullptr, SigKind::Function, kRelationParams,
+                                 "Find integers a_i, not all zero, with sum a_i*x_i ~ 0 for the constants x_i "
+                                 "(floats or decimal strings) at precision_bits bits, each |a_i| at most "
+                                 "max_abs_coeff when given. Returns the coefficients, or None when no relation is "
+                                 "accepted; raises PslqError (code E-LAT-004 for more than 128 constants)."};
 
-PyObject* guess_relation(PyObject*, PyObject* const* args, Py_ssize_t nargs, PyObject* kwnames) {
-  return call_frame([&]() -> PyObject* {
-    BoundArgs<3> a(kRelationSig, args, nargs, kwnames);
-    uint32_t precision_bits = a.present(1) ? u32_arg(a[1], "precision_bits") : 664;
-    std::optional<BigInt> bound;
-    if (a.present(2)) {
-      bound = with_argument("max_abs_coeff", [&] {
-        PyRef index = PyRef::checked(PyNumber_Index(a[2]));
-        return bigint_from_pylong(index.get());
-      });
-      if (bound->sign() < 0) throw_overflow_error("can't convert negative int to unsigned");
-      if (bound->bit_length() > 128) throw_overflow_error("int too big to convert");
+PyRef guess_relation(ModuleState&, const BoundArgs<3>& a) {
+  uint32_t precision_bits = a.present(1) ? u32_arg(a[1], "precision_bits") : 664;
+  std::optional<BigInt> bound;
+  if (a.present(2)) {
+    bound = with_argument("max_abs_coeff", [&] {
+      PyRef index = PyRef::checked(PyNumber_Index(a[2]));
+      return bigint_from_pylong(index.get());
+    });
+    if (bound->sign() < 0) throw_overflow_error("can't convert negative int to unsigned");
+    if (bound->bit_length() > 128) throw_overflow_error("int too big to convert");
+  }
+  if (!PyList_Check(a[0])) throw_type_error("constants must be a list");
+  // Precisions above the working cap only cost memory: the search rounds
+  // every constant to the cap first.
+  const mpfr_prec_t prec = std::clamp<mpfr_prec_t>(precision_bits, 64, kRelationMaxPrecision);
+  const bool overflows = precision_bits >= kPrecisionOverflow;
+  std::vector<BigFloat> constants;
+  for (Py_ssize_t i = 0; i < PyList_GET_SIZE(a[0]); ++i) {
+    PyRef item = PyRef::borrow(PyList_GET_ITEM(a[0], i));
+    constants.push_back(constant_arg(item.get(), prec, overflows));
+  }
+  std::optional<std::vector<BigInt>> relation = guess_integer_relation(constants, precision_bits, bound);
+  if (!relation) return PyRef::borrow(Py_None);
+  PyRef out = PyRef::checked(PyList_New(static_cast<Py_ssize_t>(relation->size())));
+  for (size_t i = 0; i < relation->size(); ++i) {
+    const BigInt& c = (*relation)[i];
+    if (!c.fits_i64()) {
+      throw_overflow_error("relation coefficient overflows i64; please report this input, big-integer output is "
+                           "not supported yet");
     }
-    if (!PyList_Check(a[0])) throw_type_error("constants must be a list");
-    // Precisions above the working cap only cost memory: the search rounds
-    // every constant to the cap first.
-    const mpfr_prec_t prec = std::clamp<mpfr_prec_t>(precision_bits, 64, kRelationMaxPrecision);
-    const bool overflows = precision_bits >= kPrecisionOverflow;
-    std::vector<BigFloat> constants;
-    for (Py_ssize_t i = 0; i < PyList_GET_SIZE(a[0]); ++i) {
-      PyRef item = PyRef::borrow(PyList_GET_ITEM(a[0], i));
-      constants.push_back(constant_arg(item.get(), prec, overflows));
-    }
-    std::optional<std::vector<BigInt>> relation = guess_integer_relation(constants, precision_bits, bound);
-    if (!relation) return PyRef::borrow(Py_None).release();
-    PyRef out = PyRef::checked(PyList_New(static_cast<Py_ssize_t>(relation->size())));
-    for (size_t i = 0; i < relation->size(); ++i) {
-      const BigInt& c = (*relation)[i];
-      if (!c.fits_i64()) {
-        throw_overflow_error("relation coefficient overflows i64; please report this input, big-integer output is "
-                             "not supported yet");
-      }
-      PyList_SET_ITEM(out.get(), static_cast<Py_ssize_t>(i), PyRef::checked(PyLong_FromLongLong(c.to_i64())).release());
-    }
-    return out.release();
-  });
+    PyList_SET_ITEM(out.get(), static_cast<Py_ssize_t>(i), PyRef::checked(PyLong_FromLongLong(c.to_i64())).release());
+  }
+  return out;
 }
 
 }  // namespace
 
-void add_relation_functions(ModuleBuilder& m) { m.add_function(kRelationSig, guess_relation); }
+void add_relation_functions(ModuleBuilder& m) { m.add_function(function<kRelationSig, guess_relation>()); }
 
 }  // namespace quorvane::py

@@ -1,66 +1,47 @@
 // quorvane.MultiPoly and quorvane.MultiPolyFactorization: sparse integer
 // polynomials in several variables, with FLINT's arithmetic, gcd, exact
 // division and factorisation.
-#include "python/binding/args.hpp"
+#include "python/binding/convert.hpp"
+#include "python/binding/entry.hpp"
 #include "python/binding/errors.hpp"
+#include "python/binding/py_class.hpp"
 #include "python/kernel/objects.hpp"
 #include "python/poly/objects.hpp"
-#include "python/poly/pooled_value.hpp"
 
 namespace quorvane::py {
 
 namespace {
 
-using MultiPolyObject = PooledValueObject<MultiPoly>;
+using MultiPolyObject = PyMultiPoly::Object;
 
-struct FactorizationObject {
-  PyObject_HEAD
-  MultiPolyFactorization value;
-};
-
-PyTypeObject* g_multipoly_type = nullptr;
-PyTypeObject* g_factorization_type = nullptr;
-
-constexpr std::span<const Param> kNone{};
 constexpr const char* kVarsMismatch = "MultiPoly arithmetic requires matching variable lists";
 
-#define QV_FAST(fn) PyObject* fn(PyObject* self, PyObject* const* args, Py_ssize_t nargs, PyObject* kwnames)
-
-bool is_multipoly(PyObject* o) { return PyObject_TypeCheck(o, multipoly_type()); }
-MultiPolyObject* receiver(PyObject* self) { return pooled_self<MultiPoly>(self, multipoly_type(), "MultiPoly"); }
-MultiPolyObject* multipoly_arg(PyObject* value, const char* param) {
-  return pooled_arg<MultiPoly>(value, multipoly_type(), "MultiPoly", param);
+PyRef new_multipoly(ModuleState& st, MultiPoly value, PyObject* pool) {
+  return wrap_pooled<MultiPolyClass>(st, std::move(value), pool);
 }
 
 // --- constructors and queries -------------------------------------------------------------
 
-const Param kFromSymbolicParams[] = {{"expr"}, {"vars"}};
-const Signature kFromSymbolicSig{"from_symbolic", "MultiPoly", SigKind::StaticMethod, kFromSymbolicParams,
-                                 "The integer polynomial over the variables `vars` (in that order) equal to "
-                                 "`expr`; raises ConversionError when `expr` is not one."};
-QV_FAST(multipoly_from_symbolic) {
-  return call_frame([&]() -> PyObject* {
-    BoundArgs<2> a(kFromSymbolicSig, args, nargs, kwnames);
-    ExprObject* expr = expr_arg(a[0], "expr");
-    std::vector<ExprId> vars = expr_list_arg(a[1], "vars", expr->pool);
-    return make_multipoly(MultiPoly::from_symbolic(expr->id, std::move(vars), core_pool_of(expr)), expr->pool)
-        .release();
-  });
+constexpr Param kFromSymbolicParams[] = {{"expr"}, {"vars"}};
+constexpr Signature kFromSymbolicSig{"from_symbolic", "MultiPoly", SigKind::StaticMethod, kFromSymbolicParams,
+                                     "The integer polynomial over the variables `vars` (in that order) equal to "
+                                     "`expr`; raises ConversionError when `expr` is not one."};
+PyRef multipoly_from_symbolic(ModuleState& st, const BoundArgs<2>& a) {
+  ExprObject& expr = expr_arg(st, a[0], "expr");
+  std::vector<ExprId> vars = expr_list_arg(st, a[1], "vars", pool_of(expr));
+  return new_multipoly(st, MultiPoly::from_symbolic(expr.value.id, std::move(vars), core_pool_of(expr)),
+                       pool_of(expr));
 }
 
-const Param kOtherParam[] = {{"other"}};
-const Signature kGcdSig{"gcd", "MultiPoly", SigKind::Method, kOtherParam,
-                        "The gcd over the integers, its greatest term positive; ValueError for different "
-                        "variable lists or a zero operand."};
-QV_FAST(multipoly_gcd) {
-  return call_frame([&]() -> PyObject* {
-    BoundArgs<1> a(kGcdSig, args, nargs, kwnames);
-    MultiPolyObject* p = receiver(self);
-    MultiPolyObject* q = multipoly_arg(a[0], "other");
-    auto g = MultiPoly::gcd(p->value, q->value);
-    if (!g) throw_value_error("gcd: incompatible variable lists or zero polynomial");
-    return make_multipoly(std::move(*g), pool_of_either<MultiPoly>(self, a[0])).release();
-  });
+constexpr Param kOtherParam[] = {{"other"}};
+constexpr Signature kGcdSig{"gcd", "MultiPoly", SigKind::Method, kOtherParam,
+                            "The gcd over the integers, its greatest term positive; ValueError for different "
+                            "variable lists or a zero operand."};
+PyRef multipoly_gcd(ModuleState& st, MultiPolyObject& self, const BoundArgs<1>& a) {
+  const Pooled<MultiPoly>& q = PyMultiPoly::arg(st, a[0], "other").value;
+  auto g = MultiPoly::gcd(self.value.poly, q.poly);
+  if (!g) throw_value_error("gcd: incompatible variable lists or zero polynomial");
+  return new_multipoly(st, std::move(*g), pool_of_either(self.value, q));
 }
 
 // The divisor checks every division shares: one variable list, and never
@@ -70,210 +51,137 @@ void check_division(const MultiPoly& a, const MultiPoly& b, const char* what) {
   if (b.is_zero()) throw_zero_division_error(std::string("MultiPoly ") + what + " by the zero polynomial");
 }
 
-const Signature kDividesSig{"divides", "MultiPoly", SigKind::Method, kOtherParam,
-                            "The exact quotient self / other, or None when `other` does not divide `self`; "
-                            "ZeroDivisionError for a zero `other`."};
-QV_FAST(multipoly_divides) {
-  return call_frame([&]() -> PyObject* {
-    BoundArgs<1> a(kDividesSig, args, nargs, kwnames);
-    MultiPolyObject* p = receiver(self);
-    MultiPolyObject* q = multipoly_arg(a[0], "other");
-    check_division(p->value, q->value, "division");
-    auto r = MultiPoly::divides(p->value, q->value);
-    if (!r) Py_RETURN_NONE;
-    return make_multipoly(std::move(*r), pool_of_either<MultiPoly>(self, a[0])).release();
-  });
+constexpr Signature kDividesSig{"divides", "MultiPoly", SigKind::Method, kOtherParam,
+                                "The exact quotient self / other, or None when `other` does not divide `self`; "
+                                "ZeroDivisionError for a zero `other`."};
+PyRef multipoly_divides(ModuleState& st, MultiPolyObject& self, const BoundArgs<1>& a) {
+  const Pooled<MultiPoly>& q = PyMultiPoly::arg(st, a[0], "other").value;
+  check_division(self.value.poly, q.poly, "division");
+  auto r = MultiPoly::divides(self.value.poly, q.poly);
+  if (!r) return PyRef::borrow(Py_None);
+  return new_multipoly(st, std::move(*r), pool_of_either(self.value, q));
 }
 
-const Signature kPrimitivePartSig{"primitive_part", "MultiPoly", SigKind::Method, kNone,
-                                  "Every coefficient divided by the integer content (signs kept)."};
-QV_FAST(multipoly_primitive_part) {
-  return call_frame([&]() -> PyObject* {
-    BoundArgs<1> a(kPrimitivePartSig, args, nargs, kwnames);
-    MultiPolyObject* p = receiver(self);
-    return make_multipoly(p->value.primitive_part(), p->pool.get()).release();
-  });
+constexpr Signature kPrimitivePartSig{"primitive_part", "MultiPoly", SigKind::Method, kNone,
+                                      "Every coefficient divided by the integer content (signs kept)."};
+PyRef multipoly_primitive_part(ModuleState& st, MultiPolyObject& self, const BoundArgs<0>&) {
+  return new_multipoly(st, self.value.poly.primitive_part(), self.value.pool.get());
 }
 
-const Signature kContentSig{"integer_content", "MultiPoly", SigKind::Method, kNone,
-                            "The gcd of the coefficients as decimal text; \"0\" for zero."};
-QV_FAST(multipoly_integer_content) {
-  return call_frame([&]() -> PyObject* {
-    BoundArgs<1> a(kContentSig, args, nargs, kwnames);
-    return py_str(receiver(self)->value.integer_content().to_string(10)).release();
-  });
+constexpr Signature kContentSig{"integer_content", "MultiPoly", SigKind::Method, kNone,
+                                "The gcd of the coefficients as decimal text; \"0\" for zero."};
+PyRef multipoly_integer_content(ModuleState&, MultiPolyObject& self, const BoundArgs<0>&) {
+  return py_str(self.value.poly.integer_content().to_string(10));
 }
 
-const Signature kTotalDegreeSig{"total_degree", "MultiPoly", SigKind::Method, kNone,
-                                "The largest exponent sum over the terms; 0 for zero."};
-QV_FAST(multipoly_total_degree) {
-  return call_frame([&]() -> PyObject* {
-    BoundArgs<1> a(kTotalDegreeSig, args, nargs, kwnames);
-    return PyLong_FromUnsignedLongLong(receiver(self)->value.total_degree());
-  });
+constexpr Signature kTotalDegreeSig{"total_degree", "MultiPoly", SigKind::Method, kNone,
+                                    "The largest exponent sum over the terms; 0 for zero."};
+PyObject* multipoly_total_degree(ModuleState&, MultiPolyObject& self, const BoundArgs<0>&) {
+  return PyLong_FromUnsignedLongLong(self.value.poly.total_degree());
 }
 
-const Signature kIsZeroSig{"is_zero", "MultiPoly", SigKind::Method, kNone, "True for the zero polynomial."};
-QV_FAST(multipoly_is_zero) {
-  return call_frame([&]() -> PyObject* {
-    BoundArgs<1> a(kIsZeroSig, args, nargs, kwnames);
-    return PyBool_FromLong(receiver(self)->value.is_zero());
-  });
+constexpr Signature kIsZeroSig{"is_zero", "MultiPoly", SigKind::Method, kNone, "True for the zero polynomial."};
+PyObject* multipoly_is_zero(ModuleState&, MultiPolyObject& self, const BoundArgs<0>&) {
+  return PyBool_FromLong(self.value.poly.is_zero());
 }
 
-const Signature kFactorZSig{"factor_z", "MultiPoly", SigKind::Method, kNone,
-                            "Irreducible factors over the integers with FLINT's constant as `unit`."};
-QV_FAST(multipoly_factor_z) {
-  return call_frame([&]() -> PyObject* {
-    BoundArgs<1> a(kFactorZSig, args, nargs, kwnames);
-    return make_multipoly_factorization(receiver(self)->value.factor_z()).release();
-  });
+constexpr Signature kFactorZSig{"factor_z", "MultiPoly", SigKind::Method, kNone,
+                                "Irreducible factors over the integers with FLINT's constant as `unit`."};
+PyRef multipoly_factor_z(ModuleState& st, MultiPolyObject& self, const BoundArgs<0>&) {
+  return PyMultiPolyFactorization::wrap(st, self.value.poly.factor_z());
 }
 
 // --- text ----------------------------------------------------------------------------------
 
-PyObject* multipoly_str(PyObject* self) {
-  return call_frame([&]() -> PyObject* {
-    MultiPolyObject* p = as_pooled<MultiPoly>(self);
-    if (p->pool) return py_str(p->value.display_with_pool(core_pool(p->pool.get()))).release();
-    return py_str(p->value.to_string()).release();
-  });
+PyRef multipoly_str(ModuleState&, MultiPolyObject& self) {
+  const Pooled<MultiPoly>& p = self.value;
+  if (p.pool) return py_str(p.poly.display_with_pool(core_pool(p.pool.get())));
+  return py_str(p.poly.to_string());
 }
 
-PyObject* multipoly_repr(PyObject* self) {
-  return call_frame([&]() -> PyObject* {
-    return py_str("MultiPoly(" + as_pooled<MultiPoly>(self)->value.to_string() + ")").release();
-  });
+PyRef multipoly_repr(ModuleState&, MultiPolyObject& self) {
+  return py_str("MultiPoly(" + self.value.poly.to_string() + ")");
 }
 
 // --- operators -----------------------------------------------------------------------------
 
 enum class Op { Add, Sub, Mul, FloorDiv, Rem };
 
-PyObject* binary(PyObject* left, PyObject* right, Op op) {
-  return call_frame([&]() -> PyObject* {
-    if (!is_multipoly(left) || !is_multipoly(right)) Py_RETURN_NOTIMPLEMENTED;
-    const MultiPoly& a = as_pooled<MultiPoly>(left)->value;
-    const MultiPoly& b = as_pooled<MultiPoly>(right)->value;
-    PyObject* pool = pool_of_either<MultiPoly>(left, right);
-    if (op == Op::FloorDiv || op == Op::Rem) {
-      check_division(a, b, op == Op::Rem ? "%" : "//");
-      MultiPoly::DivRem qr = MultiPoly::divrem(a, b);
-      return make_multipoly(op == Op::Rem ? std::move(qr.remainder) : std::move(qr.quotient), pool).release();
-    }
-    if (!MultiPoly::vars_match(a, b)) throw_value_error(kVarsMismatch);
-    switch (op) {
-      case Op::Add: return make_multipoly(MultiPoly::add(a, b), pool).release();
-      case Op::Sub: return make_multipoly(MultiPoly::sub(a, b), pool).release();
-      default: return make_multipoly(MultiPoly::mul(a, b), pool).release();
-    }
-  });
+template <Op O>
+PyRef multipoly_binary(ModuleState& st, MultiPolyObject& left, MultiPolyObject& right) {
+  const MultiPoly& a = left.value.poly;
+  const MultiPoly& b = right.value.poly;
+  PyObject* pool = pool_of_either(left.value, right.value);
+  if (O == Op::FloorDiv || O == Op::Rem) {
+    check_division(a, b, O == Op::Rem ? "%" : "//");
+    MultiPoly::DivRem qr = MultiPoly::divrem(a, b);
+    return new_multipoly(st, O == Op::Rem ? std::move(qr.remainder) : std::move(qr.quotient), pool);
+  }
+  if (!MultiPoly::vars_match(a, b)) throw_value_error(kVarsMismatch);
+  switch (O) {
+    case Op::Add: return new_multipoly(st, MultiPoly::add(a, b), pool);
+    case Op::Sub: return new_multipoly(st, MultiPoly::sub(a, b), pool);
+    default: return new_multipoly(st, MultiPoly::mul(a, b), pool);
+  }
 }
-
-PyObject* multipoly_add(PyObject* a, PyObject* b) { return binary(a, b, Op::Add); }
-PyObject* multipoly_sub(PyObject* a, PyObject* b) { return binary(a, b, Op::Sub); }
-PyObject* multipoly_mul(PyObject* a, PyObject* b) { return binary(a, b, Op::Mul); }
-PyObject* multipoly_floordiv(PyObject* a, PyObject* b) { return binary(a, b, Op::FloorDiv); }
-PyObject* multipoly_rem(PyObject* a, PyObject* b) { return binary(a, b, Op::Rem); }
 
 // --- MultiPolyFactorization -------------------------------------------------------------------
 
-void factorization_dealloc(PyObject* self) {
-  reinterpret_cast<FactorizationObject*>(self)->value.~MultiPolyFactorization();
-  free_instance(self);
-}
+using FactorizationObject = PyMultiPolyFactorization::Object;
 
-FactorizationObject* factorization_self(PyObject* self) {
-  if (self == nullptr || !PyObject_TypeCheck(self, multipoly_factorization_type())) {
-    throw_conversion_error(self != nullptr ? self : Py_None, "MultiPolyFactorization");
+PyRef factorization_unit(ModuleState&, FactorizationObject& f) { return py_str(f.value.constant.to_string(10)); }
+
+constexpr Signature kFactorListSig{"factor_list", "MultiPolyFactorization", SigKind::Method, kNone,
+                                   "The (MultiPoly factor, multiplicity) pairs in FLINT's order; the factors hold "
+                                   "no pool and print with x0, x1, ..."};
+PyRef factorization_factor_list(ModuleState& st, FactorizationObject& f, const BoundArgs<0>&) {
+  const auto& factors = f.value.factors;
+  PyRef list = PyRef::checked(PyList_New(static_cast<Py_ssize_t>(factors.size())));
+  for (size_t i = 0; i < factors.size(); ++i) {
+    PyRef tuple = PyRef::checked(PyTuple_New(2));
+    PyTuple_SET_ITEM(tuple.get(), 0, new_multipoly(st, factors[i].first, nullptr).release());
+    PyTuple_SET_ITEM(tuple.get(), 1, PyRef::checked(PyLong_FromLong(factors[i].second)).release());
+    PyList_SET_ITEM(list.get(), static_cast<Py_ssize_t>(i), tuple.release());
   }
-  return reinterpret_cast<FactorizationObject*>(self);
-}
-
-PyObject* factorization_unit(PyObject* self, void*) {
-  return call_frame([&]() -> PyObject* {
-    return py_str(factorization_self(self)->value.constant.to_string(10)).release();
-  });
-}
-
-const Signature kFactorListSig{"factor_list", "MultiPolyFactorization", SigKind::Method, kNone,
-                               "The (MultiPoly factor, multiplicity) pairs in FLINT's order; the factors hold "
-                               "no pool and print with x0, x1, ..."};
-QV_FAST(factorization_factor_list) {
-  return call_frame([&]() -> PyObject* {
-    BoundArgs<1> a(kFactorListSig, args, nargs, kwnames);
-    const auto& factors = factorization_self(self)->value.factors;
-    PyRef list = PyRef::checked(PyList_New(static_cast<Py_ssize_t>(factors.size())));
-    for (size_t i = 0; i < factors.size(); ++i) {
-      PyRef tuple = PyRef::checked(PyTuple_New(2));
-      PyTuple_SET_ITEM(tuple.get(), 0, make_multipoly(factors[i].first, nullptr).release());
-      PyTuple_SET_ITEM(tuple.get(), 1, PyRef::checked(PyLong_FromLong(factors[i].second)).release());
-      PyList_SET_ITEM(list.get(), static_cast<Py_ssize_t>(i), tuple.release());
-    }
-    return list.release();
-  });
+  return list;
 }
 
 }  // namespace
 
-PyRef make_multipoly(MultiPoly value, PyObject* pool) {
-  return make_pooled_value(multipoly_type(), std::move(value), pool);
+ClassSpec MultiPolyClass::spec() {
+  using C = PyMultiPoly;
+  return {
+      .methods =
+          {
+              static_method<kFromSymbolicSig, multipoly_from_symbolic>(),
+              C::method<kGcdSig, multipoly_gcd>(),
+              C::method<kDividesSig, multipoly_divides>(),
+              C::method<kPrimitivePartSig, multipoly_primitive_part>(),
+              C::method<kContentSig, multipoly_integer_content>(),
+              C::method<kTotalDegreeSig, multipoly_total_degree>(),
+              C::method<kIsZeroSig, multipoly_is_zero>(),
+              C::method<kFactorZSig, multipoly_factor_z>(),
+          },
+      .slots =
+          {
+              C::unary<Py_tp_str, multipoly_str>(),
+              C::unary<Py_tp_repr, multipoly_repr>(),
+              C::binary<Py_nb_add, multipoly_binary<Op::Add>>(),
+              C::binary<Py_nb_subtract, multipoly_binary<Op::Sub>>(),
+              C::binary<Py_nb_multiply, multipoly_binary<Op::Mul>>(),
+              C::binary<Py_nb_floor_divide, multipoly_binary<Op::FloorDiv>>(),
+              C::binary<Py_nb_remainder, multipoly_binary<Op::Rem>>(),
+          },
+  };
 }
 
-PyRef make_multipoly_factorization(MultiPolyFactorization value) {
-  auto* obj = alloc_instance<FactorizationObject>(multipoly_factorization_type());
-  new (&obj->value) MultiPolyFactorization(std::move(value));
-  return PyRef::steal(reinterpret_cast<PyObject*>(obj));
-}
-
-PyTypeObject* multipoly_type() {
-  if (g_multipoly_type != nullptr) return g_multipoly_type;
-  static PyMethodDef* methods = make_method_table({
-      {&kFromSymbolicSig, multipoly_from_symbolic},
-      {&kGcdSig, multipoly_gcd},
-      {&kDividesSig, multipoly_divides},
-      {&kPrimitivePartSig, multipoly_primitive_part},
-      {&kContentSig, multipoly_integer_content},
-      {&kTotalDegreeSig, multipoly_total_degree},
-      {&kIsZeroSig, multipoly_is_zero},
-      {&kFactorZSig, multipoly_factor_z},
-  });
-  static PyType_Slot slots[] = {
-      {Py_tp_new, reinterpret_cast<void*>(no_constructor)},
-      {Py_tp_dealloc, reinterpret_cast<void*>(pooled_value_dealloc<MultiPoly>)},
-      {Py_tp_str, reinterpret_cast<void*>(multipoly_str)},
-      {Py_tp_repr, reinterpret_cast<void*>(multipoly_repr)},
-      {Py_nb_add, reinterpret_cast<void*>(multipoly_add)},
-      {Py_nb_subtract, reinterpret_cast<void*>(multipoly_sub)},
-      {Py_nb_multiply, reinterpret_cast<void*>(multipoly_mul)},
-      {Py_nb_floor_divide, reinterpret_cast<void*>(multipoly_floordiv)},
-      {Py_nb_remainder, reinterpret_cast<void*>(multipoly_rem)},
-      {Py_tp_methods, methods},
-      {0, nullptr},
+ClassSpec MultiPolyFactorizationClass::spec() {
+  using C = PyMultiPolyFactorization;
+  return {
+      .methods = {C::method<kFactorListSig, factorization_factor_list>()},
+      .properties = {C::property<factorization_unit>(
+          "unit", "FLINT's signed constant (unit and content) as decimal text.")},
   };
-  static PyType_Spec type_spec = {"quorvane.MultiPoly", sizeof(MultiPolyObject), 0, Py_TPFLAGS_DEFAULT, slots};
-  static const ClassSpec cls{"MultiPoly", nullptr, nullptr, &type_spec};
-  return class_type(cls, g_multipoly_type);
-}
-
-PyTypeObject* multipoly_factorization_type() {
-  if (g_factorization_type != nullptr) return g_factorization_type;
-  static PyMethodDef* methods = make_method_table({{&kFactorListSig, factorization_factor_list}});
-  static PyGetSetDef getset[] = {
-      {"unit", factorization_unit, nullptr, "FLINT's signed constant (unit and content) as decimal text.", nullptr},
-      {nullptr, nullptr, nullptr, nullptr, nullptr},
-  };
-  static PyType_Slot slots[] = {
-      {Py_tp_new, reinterpret_cast<void*>(no_constructor)},
-      {Py_tp_dealloc, reinterpret_cast<void*>(factorization_dealloc)},
-      {Py_tp_methods, methods},
-      {Py_tp_getset, getset},
-      {0, nullptr},
-  };
-  static PyType_Spec type_spec = {"quorvane.MultiPolyFactorization", sizeof(FactorizationObject), 0,
-                                  Py_TPFLAGS_DEFAULT, slots};
-  static const ClassSpec cls{"MultiPolyFactorization", nullptr, nullptr, &type_spec};
-  return class_type(cls, g_factorization_type);
 }
 
 }  // namespace quorvane::py

@@ -10,36 +10,83 @@
 // constructor.
 #pragma once
 
-#include "python/binding/ref.hpp"
 #include "core/poly/multipoly.hpp"
 #include "core/poly/multipoly_fp.hpp"
 #include "core/poly/rational_function.hpp"
 #include "core/poly/unipoly.hpp"
 #include "core/poly/unipoly_factor.hpp"
+#include "python/binding/py_class.hpp"
 
 namespace quorvane::py {
 
-PyTypeObject* unipoly_type();
-PyTypeObject* unipoly_factorization_type();
-PyTypeObject* unipoly_factor_mod_p_type();
+struct UniPolyClass {
+  static constexpr const char* name = "UniPoly";
+  using Value = UniPoly;
+  static ClassSpec spec();
+};
+using PyUniPoly = PyClass<UniPolyClass>;
 
-// A new UniPoly object owning `value`.
-PyRef make_unipoly(UniPoly value);
-PyRef make_unipoly_factorization(UniPolyFactorization value);
-PyRef make_unipoly_factor_mod_p(UniPolyFactorModP value);
+struct UniPolyFactorizationClass {
+  static constexpr const char* name = "UniPolyFactorization";
+  using Value = UniPolyFactorization;
+  static ClassSpec spec();
+};
+using PyUniPolyFactorization = PyClass<UniPolyFactorizationClass>;
 
-PyTypeObject* multipoly_type();
-PyTypeObject* multipoly_factorization_type();
-PyTypeObject* multipoly_fp_type();
-PyTypeObject* rational_function_type();
+struct UniPolyFactorModPClass {
+  static constexpr const char* name = "UniPolyFactorModP";
+  using Value = UniPolyFactorModP;
+  static ClassSpec spec();
+};
+using PyUniPolyFactorModP = PyClass<UniPolyFactorModPClass>;
 
-// New objects owning `value`; `pool` (nullptr: none) names the variables.
-PyRef make_multipoly(MultiPoly value, PyObject* pool);
-PyRef make_multipoly_factorization(MultiPolyFactorization value);
-PyRef make_multipoly_fp(MultiPolyFp value, PyObject* pool);
-PyRef make_rational_function(RationalFunction value, PyObject* pool);
+// A polynomial value and the ExprPool object that names its variables (null:
+// none, the variables print as x0, x1, ...).
+template <class T>
+struct Pooled {
+  T poly;
+  PyRef pool;
+};
 
-// The UniPoly argument `param`; anything else is the conversion TypeError.
-const UniPoly& unipoly_arg(PyObject* value, const char* param);
+// The pool a binary result keeps: the left operand's if it has one, else the right's.
+template <class T>
+PyObject* pool_of_either(const Pooled<T>& left, const Pooled<T>& right) noexcept {
+  return left.pool ? left.pool.get() : right.pool.get();
+}
+
+struct MultiPolyClass {
+  static constexpr const char* name = "MultiPoly";
+  using Value = Pooled<MultiPoly>;
+  static ClassSpec spec();
+};
+using PyMultiPoly = PyClass<MultiPolyClass>;
+
+struct MultiPolyFactorizationClass {
+  static constexpr const char* name = "MultiPolyFactorization";
+  using Value = MultiPolyFactorization;
+  static ClassSpec spec();
+};
+using PyMultiPolyFactorization = PyClass<MultiPolyFactorizationClass>;
+
+struct MultiPolyFpClass {
+  static constexpr const char* name = "MultiPolyFp";
+  using Value = Pooled<MultiPolyFp>;
+  static ClassSpec spec();
+};
+using PyMultiPolyFp = PyClass<MultiPolyFpClass>;
+
+struct RationalFunctionClass {
+  static constexpr const char* name = "RationalFunction";
+  using Value = Pooled<RationalFunction>;
+  static ClassSpec spec();
+};
+using PyRationalFunction = PyClass<RationalFunctionClass>;
+
+// A new object of the pooled class C owning `value`; `pool` (nullptr: none)
+// names the variables.
+template <class C, class T>
+PyRef wrap_pooled(ModuleState& st, T value, PyObject* pool) {
+  return PyClass<C>::wrap(st, Pooled<T>{std::move(value), PyRef::borrow(pool)});
+}
 
 }  // namespace quorvane::py

@@ -2,10 +2,16 @@
 // their probed capabilities.
 #pragma once
 
-#include "python/binding/ref.hpp"
+#include "core/primitive/registry.hpp"
+#include "python/binding/py_class.hpp"
 
 namespace quorvane::py {
 
-PyTypeObject* primitive_registry_type();
+struct PrimitiveRegistryClass {
+  static constexpr const char* name = "PrimitiveRegistry";
+  using Value = PrimitiveRegistry;
+  static ClassSpec spec();
+};
+using PyPrimitiveRegistry = PyClass<PrimitiveRegistryClass>;
 
 }  // namespace quorvane::py

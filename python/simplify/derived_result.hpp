@@ -9,35 +9,60 @@
 #pragma once
 
 #include <memory>
+#include <optional>
+#include <string>
+#include <vector>
 
-#include "python/binding/ref.hpp"
 #include "core/kernel/derivation.hpp"
+#include "python/binding/py_class.hpp"
+#include "python/binding/ref.hpp"
+#include "python/kernel/objects.hpp"
 
 namespace quorvane::py {
 
-struct DerivedTexts;
-
-struct DerivedResultObject {
-  PyObject_HEAD
-  PyObject* pool;  // strong reference to a PoolObject
-  DerivedResult* result;
-  DerivedTexts* texts;  // null until a text is first asked for
+struct StepView {
+  std::string rule;
+  std::string before;
+  std::string after;
+  std::vector<std::string> side_conditions;
 };
 
-struct SeriesObject {
-  PyObject_HEAD
-  PyObject* pool;
-  ExprId id;
+struct DerivedTexts {
+  std::optional<std::string> derivation;
+  std::optional<std::vector<StepView>> steps;
 };
 
-PyTypeObject* derived_result_type();
-PyTypeObject* series_type();
+struct DerivedValue {
+  PyRef pool;
+  DerivedResult result;
+  std::unique_ptr<DerivedTexts> texts;  // null until a text is first asked for
+};
 
-inline bool is_derived_result(PyObject* o) { return PyObject_TypeCheck(o, derived_result_type()); }
+struct DerivedResultClass {
+  static constexpr const char* name = "DerivedResult";
+  using Value = DerivedValue;
+  static ClassSpec spec();
+};
+using PyDerivedResult = PyClass<DerivedResultClass>;
+
+struct SeriesClass {
+  static constexpr const char* name = "Series";
+  using Value = ExprRef;
+  static ClassSpec spec();
+};
+using PySeries = PyClass<SeriesClass>;
 
 // A new DerivedResult bound to `pool_object`, taking over `result`.
-PyRef make_derived_result(PyObject* pool_object, DerivedResult result);
+PyRef make_derived_result(ModuleState& st, PyObject* pool_object, DerivedResult result);
 // A new Series of `id` in the pool of `pool_object`.
-PyRef make_series(PyObject* pool_object, ExprId id);
+PyRef make_series(ModuleState& st, PyObject* pool_object, ExprId id);
+
+// An expression as a pool object and an id of its pool.
+struct PoolId {
+  PyObject* pool;  // borrowed from the object it was read from
+  ExprId id;
+};
+// An Expr, or a DerivedResult standing for its value; absent for anything else.
+std::optional<PoolId> expr_or_result(ModuleState& st, PyObject* value);
 
 }  // namespace quorvane::py

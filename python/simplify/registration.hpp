@@ -4,6 +4,7 @@
 
 #include <string_view>
 
+#include "python/binding/py_class.hpp"
 #include "python/module_builder.hpp"
 
 namespace quorvane::py {
@@ -12,6 +13,18 @@ namespace quorvane::py {
 // an unknown name is a contract violation.
 void add_simplify_function(ModuleBuilder& m, std::string_view name);
 
-PyTypeObject* rewrite_rule_type();
+// A rewrite rule lhs -> rhs of one pool object.
+struct RuleValue {
+  PyRef pool;
+  ExprId lhs;
+  ExprId rhs;
+};
+
+struct RewriteRuleClass {
+  static constexpr const char* name = "RewriteRule";
+  using Value = RuleValue;
+  static ClassSpec spec();
+};
+using PyRewriteRule = PyClass<RewriteRuleClass>;
 
 }  // namespace quorvane::py

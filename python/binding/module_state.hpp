@@ -1,0 +1,62 @@
+// The module's state: every class type and exception type of the module lives
+// here, in the state block of the module object, never in a global.
+//
+// Ownership: the state holds one strong reference to each type it has made;
+// the module object owns the state and visits and clears it for the garbage
+// collector. The module object itself lives for the rest of the process once
+// imported (one interpreter only, see module.cpp), so the state does too.
+//
+// Finding the state: a module function receives the module object; a static
+// method is bound to its class; a method, slot, property or constructor finds
+// it from the type of its receiver or operand through find_state. Every type the module makes frees
+// its instances with instance_free, which marks it as the module's own without
+// a call; its module (ht_module) holds the state. find_state walks the MRO for
+// a subclass, as PyType_GetModuleByDef does, and answers nullptr (setting no
+// error) for a foreign type. Nothing here takes a lock: the interpreter lock
+// is held on every path.
+#pragma once
+
+#include <array>
+#include <cstddef>
+
+#include "python/binding/ref.hpp"
+#include "core/errors/area_error.hpp"
+
+namespace quorvane::py {
+
+// Room for every class the module will register (36 today with their records).
+inline constexpr size_t kMaxClasses = 64;
+
+struct ModuleState {
+  PyObject* module;  // borrowed: the module object that owns this state
+  // One cell per class; the last is the cell of classes past the room and
+  // stays empty.
+  std::array<PyObject*, kMaxClasses + 1> class_types;
+  PyObject* root_error;
+  std::array<PyObject*, kErrorAreaCount> area_errors;
+  PyObject* internal_error;
+};
+
+// The module's definition: its name, empty docstring, state size and the
+// functions that visit, clear and free the state.
+PyModuleDef& module_definition() noexcept;
+
+// The state of a module object made from module_definition().
+ModuleState& state_of_module(PyObject* module) noexcept;
+
+// tp_free of every type the module makes.
+void instance_free(void* object) noexcept;
+
+// The state of the module that made `type` or one of its bases; nullptr for a
+// type this module did not make (never sets an error).
+ModuleState* find_state(PyTypeObject* type) noexcept;
+
+// The state of a class this module made.
+ModuleState& state_of_class(PyTypeObject* type) noexcept;
+
+// The cell index of a new class, given once per class as the library loads;
+// kMaxClasses (the empty last cell) when the room is used up, which making
+// the type then reports.
+size_t allocate_class_cell() noexcept;
+
+}  // namespace quorvane::py
