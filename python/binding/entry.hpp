@@ -14,7 +14,6 @@
 // of a class get their adapters from PyClass (py_class.hpp).
 #pragma once
 
-#include <type_traits>
 
 #include "python/binding/args.hpp"
 #include "python/binding/errors.hpp"

@@ -62,10 +62,7 @@ ModuleState& state_of_module(PyObject* module) noexcept {
 
 void instance_free(void* object) noexcept { PyObject_Free(object); }
 
-ModuleState* find_state(PyTypeObject* type) noexcept {
-  // The operand's own type first: every object of the module is of a type it
-  // made, so the MRO walk below only runs for foreign operands.
-  if (made_here(type)) return state_of_type_module(type);
+ModuleState* find_state_in_bases(PyTypeObject* type) noexcept {
   PyObject* mro = type->tp_mro;
   if (mro == nullptr || !PyTuple_Check(mro)) return nullptr;
   for (Py_ssize_t i = 1; i < PyTuple_GET_SIZE(mro); ++i) {

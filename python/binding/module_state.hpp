@@ -48,8 +48,16 @@ ModuleState& state_of_module(PyObject* module) noexcept;
 void instance_free(void* object) noexcept;
 
 // The state of the module that made `type` or one of its bases; nullptr for a
-// type this module did not make (never sets an error).
-ModuleState* find_state(PyTypeObject* type) noexcept;
+// type this module did not make (never sets an error). Every call of the
+// module passes here, so the common case (a type the module made) is inline.
+ModuleState* find_state_in_bases(PyTypeObject* type) noexcept;
+inline ModuleState* find_state(PyTypeObject* type) noexcept {
+  if (type->tp_free == instance_free) {
+    PyObject* module = reinterpret_cast<PyHeapTypeObject*>(type)->ht_module;
+    if (module != nullptr) return static_cast<ModuleState*>(PyModule_GetState(module));
+  }
+  return find_state_in_bases(type);
+}
 
 // The state of a class this module made.
 ModuleState& state_of_class(PyTypeObject* type) noexcept;

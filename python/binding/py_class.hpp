@@ -120,12 +120,6 @@ class PyClass {
   static Object& object(PyObject* o) noexcept { return *reinterpret_cast<Object*>(o); }
   static Value& value(PyObject* o) noexcept { return object(o).value; }
 
-  // The receiver of a method: an instance, else the TypeError naming the class.
-  static Object& receiver(ModuleState& st, PyObject* self) {
-    if (self == nullptr || !check(st, self)) throw_conversion_error(self != nullptr ? self : Py_None, T::name);
-    return object(self);
-  }
-
   // An argument: an instance, else "argument '{param}': '{type}' object cannot
   // be converted to '{class}'".
   static Object& arg(ModuleState& st, PyObject* v, const char* param) {
@@ -215,7 +209,9 @@ class PyClass {
   }
 
  private:
-  static PyObject* make_type(ModuleState& st) {
+  // Once per class: kept out of line, so the hot paths that ask for the type
+  // stay small.
+  [[gnu::cold, gnu::noinline]] static PyObject* make_type(ModuleState& st) {
     if (cell == kMaxClasses) class_room_exhausted(T::name);
     PyRef made = PyRef::steal(reinterpret_cast<PyObject*>(create_class_type(st, T::name, sizeof(Object), dealloc,
                                                                              T::spec())));
@@ -228,10 +224,11 @@ class PyClass {
   }
   static PyTypeObject* type_of(const PyRef& t) noexcept { return reinterpret_cast<PyTypeObject*>(t.get()); }
 
+  // The class is final and its tp_free is instance_free: free directly.
   static void dealloc(PyObject* self) {
     PyTypeObject* type = Py_TYPE(self);
     object(self).value.~Value();
-    type->tp_free(self);
+    PyObject_Free(self);
     Py_DECREF(type);
   }
 
@@ -260,8 +257,9 @@ class PyClass {
     });
   }
 
-  // Runs body(state) for an instance `self`; a foreign receiver is the
-  // conversion TypeError.
+  // The one receiver check of methods, properties and slots: runs
+  // body(state) for an instance `self`; a foreign receiver is the conversion
+  // TypeError naming the class.
   template <class F>
   static auto with_receiver(PyObject* self, F&& body) -> decltype(body(std::declval<ModuleState&>())) {
     using R = decltype(body(std::declval<ModuleState&>()));
