@@ -162,14 +162,6 @@ const char* predicate_tag(PredicateKind k) {
   return tags[static_cast<int>(k)];
 }
 
-PyRef expr_list(ModuleState& st, PyObject* pool_object, const std::vector<ExprId>& ids) {
-  PyRef list = PyRef::checked(PyList_New(static_cast<Py_ssize_t>(ids.size())));
-  for (size_t i = 0; i < ids.size(); ++i) {
-    PyList_SET_ITEM(list.get(), static_cast<Py_ssize_t>(i), make_expr(st, pool_object, ids[i]).release());
-  }
-  return list;
-}
-
 PyRef build_list(std::initializer_list<PyRef> items) {
   PyRef list = PyRef::checked(PyList_New(static_cast<Py_ssize_t>(items.size())));
   Py_ssize_t i = 0;
@@ -197,13 +189,13 @@ PyObject* expr_node(ModuleState& st, ExprObject& e, const BoundArgs<0>&) {
     case NodeKind::Float:
       return build_list({tag("float"), py_str(n.as<FloatNode>().value.to_decimal_string())}).release();
     case NodeKind::Add:
-      return build_list({tag("add"), expr_list(st, po, n.as<AddNode>().terms)}).release();
+      return build_list({tag("add"), expr_list_to_py(st, po, n.as<AddNode>().terms)}).release();
     case NodeKind::Mul:
-      return build_list({tag("mul"), expr_list(st, po, n.as<MulNode>().factors)}).release();
+      return build_list({tag("mul"), expr_list_to_py(st, po, n.as<MulNode>().factors)}).release();
     case NodeKind::Pow:
       return build_list({tag("pow"), ex(n.as<PowNode>().base), ex(n.as<PowNode>().exponent)}).release();
     case NodeKind::Func:
-      return build_list({tag("func"), py_str(n.as<FuncNode>().name), expr_list(st, po, n.as<FuncNode>().args)})
+      return build_list({tag("func"), py_str(n.as<FuncNode>().name), expr_list_to_py(st, po, n.as<FuncNode>().args)})
           .release();
     case NodeKind::Piecewise: {
       const auto& pw = n.as<PiecewiseNode>();
@@ -217,7 +209,7 @@ PyObject* expr_node(ModuleState& st, ExprObject& e, const BoundArgs<0>&) {
     }
     case NodeKind::Predicate: {
       const auto& p = n.as<PredicateNode>();
-      return build_list({tag("predicate"), tag(predicate_tag(p.kind)), expr_list(st, po, p.args)}).release();
+      return build_list({tag("predicate"), tag(predicate_tag(p.kind)), expr_list_to_py(st, po, p.args)}).release();
     }
     case NodeKind::Forall:
       return build_list({tag("forall"), ex(n.as<ForallNode>().var), ex(n.as<ForallNode>().body)}).release();
@@ -237,6 +229,14 @@ PyObject* expr_node(ModuleState& st, ExprObject& e, const BoundArgs<0>&) {
 
 PyRef make_expr(ModuleState& st, PyObject* pool_object, ExprId id) {
   return PyExpr::emplace_in(PyExpr::type(st), PyRef::borrow(pool_object), id);
+}
+
+PyRef expr_list_to_py(ModuleState& st, PyObject* pool_object, const std::vector<ExprId>& ids) {
+  PyRef list = PyRef::checked(PyList_New(static_cast<Py_ssize_t>(ids.size())));
+  for (size_t i = 0; i < ids.size(); ++i) {
+    PyList_SET_ITEM(list.get(), static_cast<Py_ssize_t>(i), make_expr(st, pool_object, ids[i]).release());
+  }
+  return list;
 }
 
 ExprObject& expr_arg(ModuleState& st, PyObject* value, const char* param) { return PyExpr::arg(st, value, param); }

@@ -53,6 +53,8 @@ inline ExprPool& core_pool_of(const ExprObject& e) { return core_pool(pool_of(e)
 
 // A new Expr bound to `pool_object` and `id`.
 PyRef make_expr(ModuleState& st, PyObject* pool_object, ExprId id);
+// A new list of Exprs of `pool_object`, one per id in order.
+PyRef expr_list_to_py(ModuleState& st, PyObject* pool_object, const std::vector<ExprId>& ids);
 
 // The Expr argument `param`; anything else is the conversion TypeError for Expr.
 ExprObject& expr_arg(ModuleState& st, PyObject* value, const char* param);

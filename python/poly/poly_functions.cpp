@@ -14,29 +14,32 @@ namespace {
 
 constexpr Param kEliminationParams[] = {{"p"}, {"q"}, {"var"}};
 
+// p, q and var of the elimination functions, all of p's pool.
+struct Elimination {
+  ExprObject& p;
+  ExprId q;
+  ExprId var;
+};
+Elimination elimination_args(ModuleState& st, const BoundArgs<3>& a) {
+  ExprObject& p = expr_arg(st, a[0], "p");
+  ExprId q = expr_arg_in(st, a[1], "q", pool_of(p));
+  return {p, q, expr_arg_in(st, a[2], "var", pool_of(p))};
+}
+
 constexpr Signature kResultantSig{"resultant", nullptr, SigKind::Function, kEliminationParams,
                                   "The resultant of p and q with respect to `var`, an expression in the other "
                                   "symbols, with one \"Resultant\" step; raises ResultantError."};
 PyRef resultant_py(ModuleState& st, const BoundArgs<3>& a) {
-  ExprObject& p = expr_arg(st, a[0], "p");
-  ExprId q = expr_arg_in(st, a[1], "q", pool_of(p));
-  ExprId var = expr_arg_in(st, a[2], "var", pool_of(p));
-  return make_derived_result(st, pool_of(p), resultant(core_pool_of(p), p.value.id, q, var));
+  Elimination e = elimination_args(st, a);
+  return make_derived_result(st, pool_of(e.p), resultant(core_pool_of(e.p), e.p.value.id, e.q, e.var));
 }
 
 constexpr Signature kPrsSig{"subresultant_prs", nullptr, SigKind::Function, kEliminationParams,
                             "The subresultant remainder sequence of two polynomials in `var` alone, the operand "
                             "of larger degree first; raises ResultantError."};
 PyRef subresultant_prs_py(ModuleState& st, const BoundArgs<3>& a) {
-  ExprObject& p = expr_arg(st, a[0], "p");
-  ExprId q = expr_arg_in(st, a[1], "q", pool_of(p));
-  ExprId var = expr_arg_in(st, a[2], "var", pool_of(p));
-  std::vector<ExprId> sequence = subresultant_prs(core_pool_of(p), p.value.id, q, var).first;
-  PyRef list = PyRef::checked(PyList_New(static_cast<Py_ssize_t>(sequence.size())));
-  for (size_t i = 0; i < sequence.size(); ++i) {
-    PyList_SET_ITEM(list.get(), static_cast<Py_ssize_t>(i), make_expr(st, pool_of(p), sequence[i]).release());
-  }
-  return list;
+  Elimination e = elimination_args(st, a);
+  return expr_list_to_py(st, pool_of(e.p), subresultant_prs(core_pool_of(e.p), e.p.value.id, e.q, e.var).first);
 }
 
 constexpr Param kNormalParams[] = {{"expr"}, {"vars"}};
