@@ -73,6 +73,14 @@ def test_stub_names_every_entry_of_all_in_registration_order(tree):
     assert ast.literal_eval(listed) == qv.__all__
 
 
+def test_stub_defines_every_public_name_of_the_module(tree):
+    # __all__ could miss a name the module sets by another way; the stub must not.
+    stub = definitions(tree.body)
+    public = [name for name in dir(qv) if not name.startswith("_")]
+    assert len(public) > 100
+    assert [name for name in public if name not in stub] == []
+
+
 def test_functions_carry_their_parameters(tree):
     stub = definitions(tree.body)
     functions = [n for n in qv.__all__ if isinstance(getattr(qv, n), types.BuiltinFunctionType)]
