@@ -2,66 +2,103 @@
 //
 // Contract: `children(id, out)` appends the sub-expressions whose values the
 // node's value needs (duplicates allowed); `combine(id, values)` makes the
-// node's value from theirs, in the order listed. Nothing recurses: the nodes
-// reached are found with an explicit stack and evaluated in increasing id
-// order, which puts every child before its parents because a pool interns
-// children first. A child's value is released once its last parent has read
-// it. Exceptions from the callbacks leave the walk with nothing to undo.
+// node's value from theirs, in the order listed. It is a walk of the kernel
+// (core/kernel/walk.hpp): nothing recurses, and every child is combined
+// before its parents. A child's value is released once its last parent has
+// read it. Exceptions from the callbacks leave the walk with nothing to undo.
 #pragma once
 
-#include <algorithm>
 #include <optional>
+#include <type_traits>
 #include <unordered_map>
 #include <utility>
 #include <vector>
 
-#include "core/kernel/contract.hpp"
-#include "core/kernel/node.hpp"
+#include "core/kernel/walk.hpp"
 
 namespace quorvane {
 
+namespace dag_eval_detail {
+
+// Counts each node's parent references; the count is also the memo (a node
+// is entered when its first reference is seen).
+template <class Children>
+struct Counter {
+  using Result = Unit;
+  struct Frame {
+    std::vector<ExprId> kids;
+    size_t next;
+  };
+  Children& children;
+  std::unordered_map<ExprId, uint32_t>& uses;
+
+  WalkStep<Unit> enter(Frame& f, WalkKey key) {
+    f.kids.clear();
+    f.next = 0;
+    children(key.id, f.kids);
+    return resume(f, unit);
+  }
+  WalkStep<Unit> resume(Frame& f, Unit&) {
+    while (f.next < f.kids.size()) {
+      const ExprId c = f.kids[f.next++];
+      if (uses[c]++ == 0) return WalkStep<Unit>::visit(c);
+    }
+    return WalkStep<Unit>::finish({});
+  }
+  Unit unit;
+};
+
+template <class Value, class Children, class Combine>
+struct Evaluator {
+  using Result = std::optional<Value>;  // emptied once its last parent has read it
+  struct Frame {
+    ExprId id;
+    std::vector<ExprId> kids;
+    std::vector<Result*> slots;
+    std::vector<const Value*> values;
+  };
+  Children& children;
+  Combine& combine;
+  std::unordered_map<ExprId, uint32_t>& uses;
+
+  WalkStep<Result> enter(Frame& f, WalkKey key) {
+    f.id = key.id;
+    f.kids.clear();
+    f.slots.clear();
+    children(key.id, f.kids);
+    return advance(f);
+  }
+  WalkStep<Result> resume(Frame& f, Result& child) {
+    f.slots.push_back(&child);
+    return advance(f);
+  }
+  WalkStep<Result> advance(Frame& f) {
+    if (f.slots.size() < f.kids.size()) return WalkStep<Result>::visit(f.kids[f.slots.size()]);
+    f.values.clear();
+    for (const Result* s : f.slots) f.values.push_back(&**s);
+    Value v = combine(f.id, f.values);
+    for (size_t i = 0; i < f.kids.size(); ++i) {
+      if (--uses[f.kids[i]] == 0) f.slots[i]->reset();
+    }
+    return WalkStep<Result>::finish(Result(std::move(v)));
+  }
+};
+
+}  // namespace dag_eval_detail
+
 template <class Value, class Children, class Combine>
 Value dag_evaluate(ExprId root, Children&& children, Combine&& combine) {
-  struct Entry {
-    std::vector<ExprId> children;
-    size_t uses = 0;  // parents' references not yet read
-    std::optional<Value> value;
-  };
-  std::unordered_map<ExprId, Entry> nodes;
-  std::vector<ExprId> order;
-  std::vector<ExprId> stack{root};
-  nodes.try_emplace(root);
-  while (!stack.empty()) {
-    const ExprId id = stack.back();
-    stack.pop_back();
-    order.push_back(id);
-    std::vector<ExprId> kids;
-    children(id, kids);
-    for (ExprId c : kids) {
-      auto [it, fresh] = nodes.try_emplace(c);
-      ++it->second.uses;
-      if (fresh) stack.push_back(c);
-    }
-    nodes[id].children = std::move(kids);
+  std::unordered_map<ExprId, uint32_t> uses;
+  {
+    dag_eval_detail::Counter<std::remove_reference_t<Children>> counter{children, uses, {}};
+    NoMemo<Unit> memo;
+    walk(counter, memo, WalkKey{root});
   }
-  std::sort(order.begin(), order.end());
-  std::vector<const Value*> values;
-  for (ExprId id : order) {
-    Entry& e = nodes[id];
-    values.clear();
-    for (ExprId c : e.children) {
-      const Entry& child = nodes.at(c);
-      if (!child.value || c >= id) contract_fail("dag_evaluate: a child follows its parent");
-      values.push_back(&*child.value);
-    }
-    Value v = combine(id, values);
-    for (ExprId c : e.children) {
-      Entry& child = nodes.at(c);
-      if (--child.uses == 0) child.value.reset();
-    }
-    e.value.emplace(std::move(v));
-  }
-  return std::move(*nodes.at(root).value);
+  std::unordered_map<ExprId, std::optional<Value>> values;
+  IdMemo<std::optional<Value>> memo(values);
+  dag_eval_detail::Evaluator<Value, std::remove_reference_t<Children>, std::remove_reference_t<Combine>> evaluator{
+      children, combine, uses};
+  return std::move(*walk(evaluator, memo, WalkKey{root}));
 }
 
 }  // namespace quorvane

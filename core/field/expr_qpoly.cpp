@@ -9,6 +9,7 @@
 #include "core/field/expr_constant.hpp"
 #include "core/field/expr_queries.hpp"
 #include "core/field/size_caps.hpp"
+#include "core/kernel/walk.hpp"
 
 namespace quorvane {
 
@@ -125,6 +126,46 @@ std::optional<Contribution> contribution(const ExprPool& pool, ExprId id, ExprId
   return c;
 }
 
+// Every node reachable through contributions, each with its contribution;
+// the first node without one ends the walk.
+class ContributionScan {
+ public:
+  using Result = bool;
+  struct Frame {
+    const Contribution* contribution;
+    size_t next;
+  };
+
+  ContributionScan(const ExprPool& pool, ExprId var, ConstantOracle& oracle,
+                   std::unordered_map<ExprId, Contribution>& nodes, std::vector<ExprId>& order)
+      : pool_(pool), var_(var), oracle_(oracle), nodes_(nodes), order_(order) {}
+
+  WalkStep<bool> enter(Frame& f, WalkKey key) {
+    std::optional<Contribution> c = contribution(pool_, key.id, var_, oracle_);
+    if (!c) return WalkStep<bool>::finish(false);
+    f.contribution = &nodes_.emplace(key.id, std::move(*c)).first->second;
+    f.next = 0;
+    order_.push_back(key.id);
+    return advance(f);
+  }
+  WalkStep<bool> resume(Frame& f, bool& ok) {
+    if (!ok) return WalkStep<bool>::finish(false);
+    return advance(f);
+  }
+
+ private:
+  static WalkStep<bool> advance(Frame& f) {
+    if (f.next < f.contribution->children.size()) return WalkStep<bool>::visit(f.contribution->children[f.next++].first);
+    return WalkStep<bool>::finish(true);
+  }
+
+  const ExprPool& pool_;
+  ExprId var_;
+  ConstantOracle& oracle_;
+  std::unordered_map<ExprId, Contribution>& nodes_;
+  std::vector<ExprId>& order_;
+};
+
 }  // namespace
 
 bool collect_qpoly_terms(const ExprPool& pool, ExprId e, ExprId var, QPoly& acc) {
@@ -134,19 +175,13 @@ bool collect_qpoly_terms(const ExprPool& pool, ExprId e, ExprId var, QPoly& acc)
   // order, so a shared sub-expression is read once however often it is used.
   ConstantOracle oracle(pool, var);
   std::unordered_map<ExprId, Contribution> nodes;
-  std::vector<ExprId> order, stack{e};
+  std::vector<ExprId> order;
   (void)pool.node(var);
-  while (!stack.empty()) {
-    const ExprId id = stack.back();
-    stack.pop_back();
-    if (nodes.count(id)) continue;
-    std::optional<Contribution> c = contribution(pool, id, var, oracle);
-    if (!c) return false;
-    for (const auto& child : c->children) {
-      if (!nodes.count(child.first)) stack.push_back(child.first);
-    }
-    nodes.emplace(id, std::move(*c));
-    order.push_back(id);
+  {
+    std::unordered_map<ExprId, bool> seen;
+    IdMemo<bool> memo(seen);
+    ContributionScan scan(pool, var, oracle, nodes, order);
+    if (!walk(scan, memo, WalkKey{e})) return false;
   }
   std::sort(order.begin(), order.end(), std::greater<>());
   std::unordered_map<ExprId, BigRat> weight;

@@ -1,16 +1,13 @@
 #include "core/kernel/eval_const.hpp"
 
-#include <string>
-#include <vector>
+#include <unordered_map>
+
+#include "core/kernel/arity.hpp"
+#include "core/kernel/walk.hpp"
 
 namespace quorvane {
 
 namespace {
-
-[[noreturn]] void index_out_of_bounds(size_t len, size_t index) {
-  contract_fail("index out of bounds: the len is " + std::to_string(len) + " but the index is " +
-                std::to_string(index));
-}
 
 bool is_number(const ExprNode& n) {
   return n.kind() == NodeKind::Integer || n.kind() == NodeKind::Rational || n.kind() == NodeKind::Float;
@@ -43,10 +40,10 @@ std::optional<int> compare_nodes(const ExprNode& a, const ExprNode& b) {
 Truth of(bool b) { return b ? Truth::True : Truth::False; }
 
 Truth eval_relation(const ExprPool& pool, PredicateKind kind, std::span<const ExprId> args) {
-  if (args.empty()) index_out_of_bounds(0, 0);
+  if (args.empty()) fail_index_out_of_bounds(0, 0);
   const ExprNode& a = pool.node(args[0]);
   if (!is_number(a)) return Truth::Unknown;
-  if (args.size() < 2) index_out_of_bounds(args.size(), 1);
+  if (args.size() < 2) fail_index_out_of_bounds(args.size(), 1);
   const ExprNode& b = pool.node(args[1]);
   if (!is_number(b)) return Truth::Unknown;
   std::optional<int> c = compare_nodes(a, b);
@@ -61,72 +58,77 @@ Truth eval_relation(const ExprPool& pool, PredicateKind kind, std::span<const Ex
   }
 }
 
-// One pending connective: its kind, its arguments and how far it has got.
-struct Frame {
-  PredicateKind kind;
-  std::span<const ExprId> args;
-  size_t next;
-};
+// Decides Not, And and Or over arbitrarily deep nesting, each distinct node
+// once. A child that is not a Predicate is unknown; relations, True and
+// False are leaves.
+class Connectives {
+ public:
+  using Result = Truth;
+  struct Frame {
+    const PredicateNode* node;
+    size_t next;
+  };
 
-// Decides Not, And and Or over arbitrarily deep nesting. `child` is the truth
-// the frame on top is waiting for, once it has asked for one.
-Truth eval_connectives(const ExprPool& pool, PredicateKind kind, std::span<const ExprId> args) {
-  std::vector<Frame> stack;
-  std::optional<Truth> result;
-  auto start = [&](PredicateKind k, std::span<const ExprId> a) -> std::optional<Truth> {
-    switch (k) {
-      case PredicateKind::True: return Truth::True;
-      case PredicateKind::False: return Truth::False;
+  explicit Connectives(const ExprPool& pool) : pool_(pool) {}
+
+  WalkStep<Truth> enter(Frame& f, WalkKey key) {
+    const auto* p = pool_.node(key.id).get_if<PredicateNode>();
+    if (p == nullptr) return WalkStep<Truth>::finish(Truth::Unknown);
+    switch (p->kind) {
+      case PredicateKind::True: return WalkStep<Truth>::finish(Truth::True);
+      case PredicateKind::False: return WalkStep<Truth>::finish(Truth::False);
       case PredicateKind::And:
       case PredicateKind::Or:
-        stack.push_back(Frame{k, a, 0});
-        return std::nullopt;
       case PredicateKind::Not:
-        if (a.empty()) index_out_of_bounds(0, 0);
-        stack.push_back(Frame{k, a, 0});
-        return std::nullopt;
-      default: return eval_relation(pool, k, a);
-    }
-  };
-  result = start(kind, args);
-  while (!stack.empty()) {
-    Frame& f = stack.back();
-    if (result.has_value()) {
-      // A child answered.
-      Truth t = *result;
-      result.reset();
-      if (f.kind == PredicateKind::Not) {
-        result = t == Truth::Unknown ? Truth::Unknown : of(t == Truth::False);
-        stack.pop_back();
-        continue;
-      }
-      const Truth neutral = f.kind == PredicateKind::And ? Truth::True : Truth::False;
-      if (t != neutral) {
-        result = t;
-        stack.pop_back();
-        continue;
-      }
-    }
-    if (f.kind != PredicateKind::Not && f.next >= f.args.size()) {
-      result = f.kind == PredicateKind::And ? Truth::True : Truth::False;
-      stack.pop_back();
-      continue;
-    }
-    const ExprId child = f.args[f.next++];
-    const ExprNode& n = pool.node(child);
-    if (const auto* p = n.get_if<PredicateNode>()) {
-      result = start(p->kind, p->args);  // may push a frame, invalidating f
-    } else {
-      result = Truth::Unknown;
+        if (p->kind == PredicateKind::Not && p->args.empty()) fail_index_out_of_bounds(0, 0);
+        f.node = p;
+        f.next = 0;
+        return advance(f);
+      default: return WalkStep<Truth>::finish(eval_relation(pool_, p->kind, p->args));
     }
   }
-  return *result;
-}
+
+  WalkStep<Truth> resume(Frame& f, Truth& t) {
+    if (f.node->kind == PredicateKind::Not) {
+      return WalkStep<Truth>::finish(t == Truth::Unknown ? Truth::Unknown : of(t == Truth::False));
+    }
+    const Truth neutral = f.node->kind == PredicateKind::And ? Truth::True : Truth::False;
+    if (t != neutral) return WalkStep<Truth>::finish(t);
+    return advance(f);
+  }
+
+ private:
+  WalkStep<Truth> advance(Frame& f) {
+    if (f.next < f.node->args.size()) return WalkStep<Truth>::visit(f.node->args[f.next++]);
+    return WalkStep<Truth>::finish(f.node->kind == PredicateKind::And ? Truth::True : Truth::False);
+  }
+
+  const ExprPool& pool_;
+};
 
 }  // namespace
 
 Truth eval_predicate(const ExprPool& pool, PredicateKind kind, std::span<const ExprId> args) {
-  return eval_connectives(pool, kind, args);
+  switch (kind) {
+    case PredicateKind::True: return Truth::True;
+    case PredicateKind::False: return Truth::False;
+    case PredicateKind::And:
+    case PredicateKind::Or:
+    case PredicateKind::Not: break;
+    default: return eval_relation(pool, kind, args);
+  }
+  if (kind == PredicateKind::Not && args.empty()) fail_index_out_of_bounds(0, 0);
+  // The arguments share one memo, so a node shared between them is decided once.
+  std::unordered_map<ExprId, Truth> decided;
+  IdMemo<Truth> memo(decided);
+  Connectives visitor(pool);
+  const Truth neutral = kind == PredicateKind::Or ? Truth::False : Truth::True;
+  for (ExprId a : args) {
+    const Truth t = walk(visitor, memo, WalkKey{a});
+    if (kind == PredicateKind::Not) return t == Truth::Unknown ? t : of(t == Truth::False);
+    if (t != neutral) return t;
+  }
+  return neutral;
 }
 
 Truth eval_const(const ExprPool& pool, ExprId id) {

@@ -8,7 +8,7 @@
 // Ne true). And/Or decide left to right and stop at the first non-neutral
 // argument. A relation with too few arguments, or a Not with none, is a
 // ContractViolation "index out of bounds: ...". Nesting of And/Or/Not is walked
-// with an explicit stack.
+// iteratively (core/kernel/walk.hpp), each distinct node once.
 #pragma once
 
 #include <cstdint>

@@ -135,73 +135,8 @@ class ExprNode {
   uint64_t hash(const HashSeeds& seeds) const noexcept;
   friend bool operator==(const ExprNode& a, const ExprNode& b) noexcept;
 
-  // Calls f(id) for every child id in field and list order (RootSum's variable
-  // included). Used to validate ids and by generic walkers.
-  template <class F>
-  void for_each_child(F&& f) const;
-
  private:
   Data data_;
 };
-
-template <class F>
-void ExprNode::for_each_child(F&& f) const {
-  switch (kind()) {
-    case NodeKind::Symbol:
-    case NodeKind::Integer:
-    case NodeKind::Rational:
-    case NodeKind::Float:
-      return;
-    case NodeKind::Add:
-      for (ExprId c : as<AddNode>().terms) f(c);
-      return;
-    case NodeKind::Mul:
-      for (ExprId c : as<MulNode>().factors) f(c);
-      return;
-    case NodeKind::Pow: {
-      const auto& n = as<PowNode>();
-      f(n.base);
-      f(n.exponent);
-      return;
-    }
-    case NodeKind::Func:
-      for (ExprId c : as<FuncNode>().args) f(c);
-      return;
-    case NodeKind::Piecewise: {
-      const auto& n = as<PiecewiseNode>();
-      for (const auto& [c, v] : n.branches) {
-        f(c);
-        f(v);
-      }
-      f(n.default_value);
-      return;
-    }
-    case NodeKind::Predicate:
-      for (ExprId c : as<PredicateNode>().args) f(c);
-      return;
-    case NodeKind::Forall: {
-      const auto& n = as<ForallNode>();
-      f(n.var);
-      f(n.body);
-      return;
-    }
-    case NodeKind::Exists: {
-      const auto& n = as<ExistsNode>();
-      f(n.var);
-      f(n.body);
-      return;
-    }
-    case NodeKind::BigO:
-      f(as<BigONode>().arg);
-      return;
-    case NodeKind::RootSum: {
-      const auto& n = as<RootSumNode>();
-      f(n.poly);
-      f(n.var);
-      f(n.body);
-      return;
-    }
-  }
-}
 
 }  // namespace quorvane

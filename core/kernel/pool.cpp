@@ -1,5 +1,7 @@
 #include "core/kernel/pool.hpp"
 
+#include "core/kernel/children.hpp"
+
 #include <algorithm>
 #include <bit>
 #include <new>
@@ -220,7 +222,7 @@ void ExprPool::allocate_segment(int seg) {
 
 void ExprPool::check_children(const ExprNode& n) const {
   const uint64_t limit = count_.load(std::memory_order_acquire);
-  n.for_each_child([&](ExprId c) {
+  ChildList(n).for_each([&](ExprId c, ChildRole) {
     if (uint64_t(c) >= limit) contract_fail(kOutOfRange);
   });
 }
@@ -245,7 +247,7 @@ bool ExprPool::compute_commutative(const ExprNode& n) const {
     }
     default: {
       bool all = true;
-      n.for_each_child([&](ExprId c) {
+      ChildList(n).for_each([&](ExprId c, ChildRole) {
         if (all && (stored_header(c).shape & kCommutative) == 0) all = false;
       });
       return all;
@@ -370,95 +372,6 @@ ExprId ExprPool::intern_pair(NodeKind kind, ExprId a, ExprId b) {
   return find_or_insert(h, key, never, make);
 }
 
-std::vector<ExprId> ExprPool::children(ExprId id) const {
-  const ExprNode& n = node(id);
-  switch (n.kind()) {
-    case NodeKind::Add: return n.as<AddNode>().terms;
-    case NodeKind::Mul: return n.as<MulNode>().factors;
-    case NodeKind::Pow: return {n.as<PowNode>().base, n.as<PowNode>().exponent};
-    case NodeKind::Func: return n.as<FuncNode>().args;
-    default: return {};
-  }
-}
-
-bool ExprPool::is_symbol(ExprId id) const { return node(id).kind() == NodeKind::Symbol; }
-
-bool ExprPool::is_neg_one(ExprId id) const {
-  const auto* i = node(id).get_if<IntegerNode>();
-  return i != nullptr && i->value == -1;
-}
-
-bool ExprPool::is_two(ExprId id) const {
-  const auto* i = node(id).get_if<IntegerNode>();
-  return i != nullptr && i->value == 2;
-}
-
-bool ExprPool::is_zero(ExprId id) const {
-  const auto* i = node(id).get_if<IntegerNode>();
-  return i != nullptr && i->value.is_zero();
-}
-
-bool ExprPool::is_pos_infinity(ExprId id) const {
-  const auto* s = node(id).get_if<SymbolNode>();
-  return s != nullptr && s->name == kInfinityName;
-}
-
-bool ExprPool::is_sin_call(ExprId id) const { return function_head(id) == FunctionHead::Sin; }
-
-bool ExprPool::is_exp_of(ExprId id, ExprId x) const {
-  auto arg = unary_call_arg(id, FunctionHead::Exp);
-  return arg.has_value() && *arg == x;
-}
-
-std::optional<ExprId> ExprPool::unary_call_arg(ExprId id, std::string_view name) const {
-  const auto* f = node(id).get_if<FuncNode>();
-  if (f == nullptr || f->args.size() != 1 || f->name != name) return std::nullopt;
-  return f->args[0];
-}
-
-
-std::optional<BigInt> ExprPool::integer_value(ExprId id) const {
-  const auto* i = node(id).get_if<IntegerNode>();
-  if (i == nullptr) return std::nullopt;
-  return i->value;
-}
-
-std::optional<int64_t> ExprPool::as_i64(ExprId id) const {
-  const auto* i = node(id).get_if<IntegerNode>();
-  if (i == nullptr || !i->value.fits_i64()) return std::nullopt;
-  return i->value.to_i64();
-}
-
-std::optional<std::string> ExprPool::symbol_name(ExprId id) const {
-  const auto* s = node(id).get_if<SymbolNode>();
-  if (s == nullptr) return std::nullopt;
-  return s->name;
-}
-
-std::string ExprPool::symbol_name_or_x(ExprId id) const { return symbol_name(id).value_or("x"); }
-std::string ExprPool::symbol_name_or_empty(ExprId id) const { return symbol_name(id).value_or(""); }
-namespace {
-
-// A Symbol's name, else the prefix followed by the decimal digits of n.
-std::string name_or_numbered(const ExprPool& pool, ExprId id, char prefix, uint64_t n) {
-  if (const auto* s = pool.node(id).get_if<SymbolNode>()) return s->name;
-  std::string fallback(1, prefix);
-  fallback += std::to_string(n);
-  return fallback;
-}
-
-}  // namespace
-
-std::string ExprPool::symbol_name_or_param(ExprId id, uint64_t n) const {
-  return name_or_numbered(*this, id, 'p', n);
-}
-std::string ExprPool::symbol_name_or_x_n(ExprId id, uint64_t n) const {
-  return name_or_numbered(*this, id, 'x', n);
-}
-std::string ExprPool::symbol_name_or_y_n(ExprId id, uint64_t n) const {
-  return name_or_numbered(*this, id, 'y', n);
-}
-
 // --- constructors -------------------------------------------------------------
 
 ExprId ExprPool::symbol(std::string_view name, Domain domain) { return symbol(name, domain, true); }
@@ -555,29 +468,5 @@ ExprId ExprPool::forall(ExprId var, ExprId body) { return intern(ForallNode{var,
 ExprId ExprPool::exists(ExprId var, ExprId body) { return intern(ExistsNode{var, body}); }
 ExprId ExprPool::big_o(ExprId arg) { return intern(BigONode{arg}); }
 ExprId ExprPool::root_sum(ExprId poly, ExprId var, ExprId body) { return intern(RootSumNode{poly, var, body}); }
-
-// --- free functions -------------------------------------------------------------
-
-bool has_noncommutative_symbol(const ExprPool& pool, ExprId id) { return !pool.is_commutative(id); }
-
-bool same_function_name(const ExprPool& pool, ExprId a, ExprId b) {
-  const FunctionHead head = pool.function_head(a);
-  if (head != pool.function_head(b)) return false;
-  if (is_builtin_head(head)) return true;
-  const auto* fa = pool.node(a).get_if<FuncNode>();
-  const auto* fb = pool.node(b).get_if<FuncNode>();
-  return fa != nullptr && fb != nullptr && fa->name == fb->name;
-}
-
-std::vector<ExprId> collect_free_symbols(const ExprPool& pool, ExprId id, std::set<ExprId>& symbols) {
-  const ExprNode& n = pool.node(id);
-  if (n.kind() == NodeKind::Symbol) {
-    symbols.insert(id);
-    return {};
-  }
-  std::vector<ExprId> out;
-  n.for_each_child([&](ExprId c) { out.push_back(c); });
-  return out;
-}
 
 }  // namespace quorvane

@@ -22,8 +22,6 @@
 #include <atomic>
 #include <cstdint>
 #include <mutex>
-#include <optional>
-#include <set>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -67,37 +65,9 @@ class ExprPool {
   // they will really hold.
   void reserve(uint64_t nodes);
 
-  // --- structure queries ---------------------------------------------------
-  std::vector<ExprId> children(ExprId id) const;
-  std::vector<ExprId> operands(ExprId id) const { return children(id); }
-  // O(1): the flag is computed once when the node is interned.
+  // O(1): the flag is computed once when the node is interned. The
+  // single-node queries live beside the pool (core/kernel/queries.hpp).
   bool is_commutative(ExprId id) const;
-
-  // --- single-node queries --------------------------------------------------
-  bool is_symbol(ExprId id) const;
-  bool is_neg_one(ExprId id) const;
-  bool is_two(ExprId id) const;
-  bool is_zero(ExprId id) const;  // Integer 0 only
-  bool is_pos_infinity(ExprId id) const;
-  bool is_sin_call(ExprId id) const;
-  bool is_exp_of(ExprId id, ExprId x) const;
-  std::optional<ExprId> unary_call_arg(ExprId id, std::string_view name) const;
-  // Inline: the rules ask it of every node they visit, and the header alone
-  // turns most nodes away.
-  std::optional<ExprId> unary_call_arg(ExprId id, FunctionHead head) const {
-    if (!is_builtin_head(head) || function_head(id) != head) return std::nullopt;
-    const auto& f = node(id).as<FuncNode>();
-    if (f.args.size() != 1) return std::nullopt;
-    return f.args[0];
-  }
-  std::optional<BigInt> integer_value(ExprId id) const;
-  std::optional<int64_t> as_i64(ExprId id) const;
-  std::optional<std::string> symbol_name(ExprId id) const;
-  std::string symbol_name_or_x(ExprId id) const;
-  std::string symbol_name_or_empty(ExprId id) const;
-  std::string symbol_name_or_param(ExprId id, uint64_t n) const;
-  std::string symbol_name_or_x_n(ExprId id, uint64_t n) const;
-  std::string symbol_name_or_y_n(ExprId id, uint64_t n) const;
 
   // --- constructors ---------------------------------------------------------
   ExprId symbol(std::string_view name, Domain domain);
@@ -180,17 +150,5 @@ class ExprPool {
   // and no flag needs reading.
   std::atomic<bool> any_noncommutative_{false};
 };
-
-// True when a and b are Func nodes of the same function name: built-in heads
-// compare as ids, other names by their text.
-bool same_function_name(const ExprPool& pool, ExprId a, ExprId b);
-
-// True when some Symbol inside the expression has its commutative flag cleared.
-bool has_noncommutative_symbol(const ExprPool& pool, ExprId id);
-
-// If `id` is a Symbol, inserts it into `symbols` and returns nothing; otherwise
-// returns the node's sub-expressions (bound variables included) for the caller
-// to recurse into.
-std::vector<ExprId> collect_free_symbols(const ExprPool& pool, ExprId id, std::set<ExprId>& symbols);
 
 }  // namespace quorvane

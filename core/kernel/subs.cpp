@@ -1,43 +1,21 @@
 #include "core/kernel/subs.hpp"
 
+#include <optional>
+#include <set>
 #include <string>
 #include <unordered_set>
 #include <vector>
 
+#include "core/kernel/children.hpp"
 #include "core/kernel/eval_const.hpp"
+#include "core/kernel/queries.hpp"
+#include "core/kernel/rebuild.hpp"
+#include "core/kernel/search.hpp"
+#include "core/kernel/walk.hpp"
 
 namespace quorvane {
 
 namespace {
-
-// Rebuilds a composite node whose children are replaced through `mapped`;
-// the constructors restore Add order and commutative Mul order.
-template <class Mapped>
-ExprId rebuild(ExprPool& pool, const ExprNode& n, Mapped&& mapped) {
-  auto map_list = [&](const std::vector<ExprId>& ids) {
-    std::vector<ExprId> out;
-    out.reserve(ids.size());
-    for (ExprId c : ids) out.push_back(mapped(c));
-    return out;
-  };
-  switch (n.kind()) {
-    case NodeKind::Add: return pool.add(map_list(n.as<AddNode>().terms));
-    case NodeKind::Mul: return pool.mul(map_list(n.as<MulNode>().factors));
-    case NodeKind::Pow: return pool.pow(mapped(n.as<PowNode>().base), mapped(n.as<PowNode>().exponent));
-    case NodeKind::Func: return pool.func(n.as<FuncNode>().name, map_list(n.as<FuncNode>().args));
-    case NodeKind::Piecewise: {
-      const auto& pw = n.as<PiecewiseNode>();
-      std::vector<std::pair<ExprId, ExprId>> branches;
-      branches.reserve(pw.branches.size());
-      for (const auto& [c, v] : pw.branches) branches.emplace_back(mapped(c), mapped(v));
-      return pool.piecewise(std::move(branches), mapped(pw.default_value));
-    }
-    case NodeKind::Predicate:
-      return pool.predicate(n.as<PredicateNode>().kind, map_list(n.as<PredicateNode>().args));
-    case NodeKind::BigO: return pool.big_o(mapped(n.as<BigONode>().arg));
-    default: contract_fail("rebuild: not a composite node");
-  }
-}
 
 // The binder of a Forall, Exists or RootSum node and the children it binds.
 struct Binder {
@@ -46,27 +24,21 @@ struct Binder {
 };
 
 std::optional<Binder> binder_of(const ExprNode& n) {
-  switch (n.kind()) {
-    case NodeKind::Forall: return Binder{n.as<ForallNode>().var, {n.as<ForallNode>().body}};
-    case NodeKind::Exists: return Binder{n.as<ExistsNode>().var, {n.as<ExistsNode>().body}};
-    case NodeKind::RootSum: return Binder{n.as<RootSumNode>().var, {n.as<RootSumNode>().poly, n.as<RootSumNode>().body}};
-    default: return std::nullopt;
-  }
+  const ChildList kids(n);
+  if (kids.binder_index() == ChildList::npos) return std::nullopt;
+  Binder b{kids[kids.binder_index()], {}};
+  kids.for_each([&](ExprId c, ChildRole role) {
+    if (role != ChildRole::Binder) b.scope.push_back(c);
+  });
+  return b;
 }
 
 // Every symbol name that occurs in the given expressions, bound or free.
 void collect_symbol_names(const ExprPool& pool, const std::vector<ExprId>& roots,
                           std::unordered_set<std::string>& names) {
-  std::unordered_set<ExprId> seen;
-  std::vector<ExprId> stack(roots.begin(), roots.end());
-  while (!stack.empty()) {
-    ExprId id = stack.back();
-    stack.pop_back();
-    if (!seen.insert(id).second) continue;
-    const ExprNode& n = pool.node(id);
-    if (const auto* s = n.get_if<SymbolNode>()) names.insert(s->name);
-    n.for_each_child([&](ExprId c) { stack.push_back(c); });
-  }
+  std::set<ExprId> symbols;
+  for (ExprId root : roots) collect_symbols(pool, root, symbols);
+  for (ExprId s : symbols) names.insert(pool.node(s).as<SymbolNode>().name);
 }
 
 // A symbol like `var` (same domain and commutativity) whose name occurs
@@ -82,74 +54,44 @@ ExprId fresh_symbol(ExprPool& pool, ExprId var, const std::vector<ExprId>& avoid
   }
 }
 
-class Substituter {
+// The rewritten node of each (map context, id): the tag of a key is the index
+// of the map in force there, which changes below a binder.
+struct SubstitutionFrame : RebuildFrame {
+  uint32_t child_ctx;  // the map in force below the node (differs under a binder)
+  ExprId new_var;      // a binder's variable after renaming
+};
+
+class Substituter : public RebuildVisitor<Substituter, SubstitutionFrame> {
  public:
   Substituter(ExprPool& pool, const SubstitutionMap& map) : pool_(pool) { maps_.push_back(map); }
 
-  ExprId run(ExprId root) {
-    stack_.push_back(Frame{root, 0, 0, 0, false});
-    while (!stack_.empty()) {
-      Frame f = stack_.back();
-      if (f.expanded) {
-        stack_.pop_back();
-        memo_[key(f.ctx, f.id)] = finish(f);
-      } else {
-        expand(f);
-      }
+  ExprId run(ExprId root) { return walk(*this, memo_, WalkKey{root, 0}); }
+
+  WalkStep<ExprId> enter(Frame& f, WalkKey key) {
+    {
+      const SubstitutionMap& map = maps_[key.tag];
+      if (auto it = map.find(key.id); it != map.end()) return WalkStep<ExprId>::finish(it->second);
     }
-    return memo_.at(key(0, root));
+    f.start(pool_, key.id);
+    f.child_ctx = key.tag;
+    if (f.kids.empty()) return WalkStep<ExprId>::finish(key.id);
+    if (auto b = binder_of(*f.node)) {
+      std::optional<uint32_t> inner = enter_binder(key.tag, *b, f.new_var);
+      if (!inner) return WalkStep<ExprId>::finish(key.id);
+      f.child_ctx = *inner;
+    }
+    return advance(f);
   }
+
+  // The bound variable takes its new name; everything else is visited.
+  static std::optional<ExprId> keep(const Frame& f, size_t i) {
+    if (f.kids.role(i) == ChildRole::Binder) return f.new_var;
+    return std::nullopt;
+  }
+  static uint32_t child_tag(const Frame& f) { return f.child_ctx; }
+  ExprId finish_node(Frame& f) { return f.rebuilt(pool_); }
 
  private:
-  struct Frame {
-    ExprId id;
-    uint32_t ctx;        // the map in force at this node
-    uint32_t child_ctx;  // the map in force below it (differs under a binder)
-    ExprId new_var;      // a binder's variable after renaming
-    bool expanded;
-  };
-
-  static uint64_t key(uint32_t ctx, ExprId id) { return (uint64_t(ctx) << 32) | id; }
-
-  void done(ExprId id, uint32_t ctx, ExprId result) {
-    stack_.pop_back();
-    memo_[key(ctx, id)] = result;
-  }
-
-  void expand(const Frame& f) {
-    if (memo_.count(key(f.ctx, f.id)) != 0) {
-      stack_.pop_back();
-      return;
-    }
-    const SubstitutionMap& map = maps_[f.ctx];
-    if (map.empty()) return done(f.id, f.ctx, f.id);
-    if (auto it = map.find(f.id); it != map.end()) return done(f.id, f.ctx, it->second);
-    const ExprNode& n = pool_.node(f.id);
-    Frame& top = stack_.back();
-    top.child_ctx = f.ctx;
-    std::vector<ExprId> children;
-    if (auto b = binder_of(n)) {
-      std::optional<uint32_t> inner = enter_binder(f.ctx, *b, top.new_var);
-      if (!inner) return done(f.id, f.ctx, f.id);
-      stack_.back().child_ctx = *inner;
-      children = b->scope;
-    } else {
-      switch (n.kind()) {
-        case NodeKind::Symbol:
-        case NodeKind::Integer:
-        case NodeKind::Rational:
-        case NodeKind::Float:
-          return done(f.id, f.ctx, f.id);
-        default:
-          n.for_each_child([&](ExprId c) { children.push_back(c); });
-      }
-    }
-    stack_.back().expanded = true;
-    const uint32_t child_ctx = stack_.back().child_ctx;
-    for (size_t i = children.size(); i-- > 0;) {
-      if (memo_.count(key(child_ctx, children[i])) == 0) stack_.push_back(Frame{children[i], child_ctx, 0, 0, false});
-    }
-  }
 
   // The map below a binder over `b.var`: keys that mention the variable are
   // dropped, and if a replacement holds the variable free the binder is
@@ -187,24 +129,9 @@ class Substituter {
     return static_cast<uint32_t>(maps_.size() - 1);
   }
 
-  ExprId finish(const Frame& f) {
-    const ExprNode& n = pool_.node(f.id);
-    auto mapped = [&](ExprId c) { return memo_.at(key(f.child_ctx, c)); };
-    switch (n.kind()) {
-      case NodeKind::Forall: return pool_.forall(f.new_var, mapped(n.as<ForallNode>().body));
-      case NodeKind::Exists: return pool_.exists(f.new_var, mapped(n.as<ExistsNode>().body));
-      case NodeKind::RootSum: {
-        const auto& r = n.as<RootSumNode>();
-        return pool_.root_sum(mapped(r.poly), f.new_var, mapped(r.body));
-      }
-      default: return rebuild(pool_, n, mapped);
-    }
-  }
-
   ExprPool& pool_;
   std::vector<SubstitutionMap> maps_;
-  std::unordered_map<uint64_t, ExprId> memo_;
-  std::vector<Frame> stack_;
+  KeyMemo<ExprId> memo_;
 };
 
 // Piecewise folding over already folded parts. Branches decided false go; the
@@ -264,25 +191,22 @@ Truth eval_folded(const ExprPool& pool, PredicateKind kind, const std::vector<Ex
   }
 }
 
-ExprId fold_node(ExprPool& pool, const ExprNode& n, const std::unordered_map<ExprId, ExprId>& memo) {
-  auto mapped = [&](ExprId c) { return memo.at(c); };
+// The node rebuilt from its folded children (ChildList order).
+ExprId fold_node(ExprPool& pool, ExprId id, const ExprNode& n, std::vector<ExprId>& kids) {
   if (const auto* p = n.get_if<PredicateNode>()) {
-    std::vector<ExprId> args;
-    args.reserve(p->args.size());
-    for (ExprId a : p->args) args.push_back(mapped(a));
-    switch (eval_folded(pool, p->kind, args)) {
+    switch (eval_folded(pool, p->kind, kids)) {
       case Truth::True: return pool.pred_true();
       case Truth::False: return pool.pred_false();
-      case Truth::Unknown: return pool.predicate(p->kind, std::move(args));
+      case Truth::Unknown: return pool.predicate(p->kind, std::move(kids));
     }
   }
-  if (const auto* pw = n.get_if<PiecewiseNode>()) {
+  if (n.kind() == NodeKind::Piecewise) {
     std::vector<std::pair<ExprId, ExprId>> branches;
-    branches.reserve(pw->branches.size());
-    for (const auto& [c, v] : pw->branches) branches.emplace_back(mapped(c), mapped(v));
-    return fold_piecewise(pool, std::move(branches), mapped(pw->default_value));
+    branches.reserve(kids.size() / 2);
+    for (size_t i = 0; i + 1 < kids.size(); i += 2) branches.emplace_back(kids[i], kids[i + 1]);
+    return fold_piecewise(pool, std::move(branches), kids.back());
   }
-  return rebuild(pool, n, mapped);
+  return rebuild(pool, id, n, kids);
 }
 
 // Kinds folding descends into.
@@ -300,6 +224,22 @@ bool folds_children(NodeKind k) {
   }
 }
 
+class Folder : public RebuildVisitor<Folder> {
+ public:
+  explicit Folder(ExprPool& pool) : pool_(pool) {}
+
+  WalkStep<ExprId> enter(Frame& f, WalkKey key) {
+    if (!folds_children(pool_.kind(key.id))) return WalkStep<ExprId>::finish(key.id);
+    f.start(pool_, key.id);
+    return advance(f);
+  }
+  ExprId finish_node(Frame& f) { return fold_node(pool_, f.id, *f.node, f.new_kids); }
+
+ private:
+
+  ExprPool& pool_;
+};
+
 }  // namespace
 
 ExprId substitute(ExprPool& pool, ExprId id, const SubstitutionMap& map) {
@@ -311,53 +251,21 @@ ExprId substitute(ExprPool& pool, ExprId id, const SubstitutionMap& map) {
 }
 
 ExprId fold_constant_conditions(ExprPool& pool, ExprId root) {
-  std::unordered_map<ExprId, ExprId> memo;
-  std::vector<std::pair<ExprId, bool>> stack{{root, false}};
-  while (!stack.empty()) {
-    auto [id, expanded] = stack.back();
-    if (expanded) {
-      stack.pop_back();
-      memo[id] = fold_node(pool, pool.node(id), memo);
-      continue;
-    }
-    if (memo.count(id) != 0) {
-      stack.pop_back();
-      continue;
-    }
-    const ExprNode& n = pool.node(id);
-    if (!folds_children(n.kind())) {
-      stack.pop_back();
-      memo[id] = id;
-      continue;
-    }
-    stack.back().second = true;
-    std::vector<ExprId> children;
-    n.for_each_child([&](ExprId c) { children.push_back(c); });
-    for (size_t i = children.size(); i-- > 0;) {
-      if (memo.count(children[i]) == 0) stack.emplace_back(children[i], false);
-    }
-  }
-  return memo.at(root);
+  std::unordered_map<ExprId, ExprId> folded;
+  IdMemo<ExprId> memo(folded);
+  Folder folder(pool);
+  return walk(folder, memo, WalkKey{root});
 }
 
 bool occurs_free(const ExprPool& pool, ExprId root, ExprId symbol) {
-  // A node is searched once per binder context; binders of `symbol` hide it.
-  std::unordered_set<ExprId> seen;
-  std::vector<ExprId> stack{root};
-  while (!stack.empty()) {
-    ExprId id = stack.back();
-    stack.pop_back();
-    if (id == symbol) return true;
-    if (!seen.insert(id).second) continue;
-    const ExprNode& n = pool.node(id);
-    if (auto b = binder_of(n)) {
-      if (b->var == symbol) continue;
-      for (ExprId c : b->scope) stack.push_back(c);
-      continue;
-    }
-    n.for_each_child([&](ExprId c) { stack.push_back(c); });
-  }
-  return false;
+  // Binders of other variables are looked into, their variables are not; a
+  // binder of `symbol` hides it.
+  return search_dag(pool, root, [&](ExprId id, const ExprNode& n) {
+    if (id == symbol) return SearchAnswer::Found;
+    const ChildList kids(n);
+    if (kids.binder_index() != ChildList::npos && kids[kids.binder_index()] == symbol) return SearchAnswer::Absent;
+    return SearchAnswer::LookInScope;
+  });
 }
 
 }  // namespace quorvane

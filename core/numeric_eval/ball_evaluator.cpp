@@ -4,7 +4,8 @@
 #include <string>
 #include <vector>
 
-#include "core/kernel/contract.hpp"
+#include "core/kernel/arity.hpp"
+#include "core/kernel/walk.hpp"
 #include "core/primitive/builtin_table.hpp"
 
 namespace quorvane {
@@ -12,11 +13,6 @@ namespace quorvane {
 namespace {
 
 using Truth = BallEvaluator::Truth;
-
-[[noreturn]] void index_out_of_bounds(size_t len, size_t index) {
-  contract_fail("index out of bounds: the len is " + std::to_string(len) + " but the index is " +
-                std::to_string(index));
-}
 
 // Rigorous order of two balls: decided only when every pair of values agrees.
 Truth less(const ArbBall& a, const ArbBall& b, bool or_equal) {
@@ -58,209 +54,199 @@ ArbBall hull(const std::vector<const ArbBall*>& balls) {
   return ArbBall::from_endpoints(lower, upper, p);
 }
 
-// One evaluation: a stack of frames over the DAG and a memo by id. A frame
-// asks for one child result at a time, so short-circuits (folds stopping at
-// an absent term, And/Or, Piecewise branches) visit only what they need.
-class Run {
- public:
-  Run(const BallEvaluator& ev, const ExprPool& pool) : ev_(ev), pool_(pool) {}
+// One node's answer: its ball (value mode) or its truth (truth mode).
+struct BallSlot {
+  std::optional<ArbBall> value;
+  Truth truth = Truth::Unknown;
+};
 
-  const std::optional<ArbBall>& value(ExprId id) {
-    drive(id, false);
-    return memo_[id].value;
+constexpr uint32_t kValueMode = 0;
+constexpr uint32_t kTruthMode = 1;
+
+// One evaluation: the kernel's walk over the DAG with a memo by (id, mode).
+// A frame asks for one child result at a time, so short-circuits (folds
+// stopping at an absent term, And/Or, Piecewise branches) visit only what
+// they need.
+class BallRun {
+ public:
+  using Result = BallSlot;
+  using Step = WalkStep<BallSlot>;
+  struct Frame {
+    ExprId id;
+    const ExprNode* node;
+    uint32_t mode;
+    uint32_t step;
+    std::optional<ArbBall> acc;                        // Add, Mul
+    const std::optional<ArbBall>* first;               // Pow base, a relation's first argument
+    std::vector<const std::optional<ArbBall>*> included;  // Piecewise: the values that may apply
+    Truth condition;                                   // Piecewise: the current branch's condition
+  };
+
+  BallRun(const BallEvaluator& ev, const ExprPool& pool) : ev_(ev), pool_(pool) {}
+
+  Step enter(Frame& f, WalkKey key) {
+    f.id = key.id;
+    f.node = &pool_.node(key.id);
+    f.mode = key.tag;
+    f.step = 0;
+    f.acc.reset();
+    f.first = nullptr;
+    f.included.clear();
+    return f.mode == kTruthMode ? enter_truth(f) : enter_value(f);
   }
-  Truth truth(ExprId id) {
-    drive(id, true);
-    return memo_[id].truth;
+
+  Step resume(Frame& f, BallSlot& child) {
+    return f.mode == kTruthMode ? resume_truth(f, child) : resume_value(f, child);
   }
 
  private:
-  struct Slot {
-    std::optional<ArbBall> value;
-    Truth truth = Truth::Unknown;
-    bool has_value = false;
-    bool has_truth = false;
-  };
-  struct Frame {
-    ExprId id;
-    bool truth_mode;
-    uint32_t step = 0;
-    std::vector<ExprId> included;  // Piecewise: the values that may apply
-  };
-  // What a frame asks for next: a child result, or nothing (it finished).
-  struct Need {
-    bool done;
-    ExprId child;
-    bool truth_mode;
-  };
+  static Step value(std::optional<ArbBall> v) { return Step::finish(BallSlot{std::move(v), Truth::Unknown}); }
+  static Step truth(Truth t) { return Step::finish(BallSlot{std::nullopt, t}); }
+  static Step ask_value(ExprId id) { return Step::visit(id, kValueMode); }
+  static Step ask_truth(ExprId id) { return Step::visit(id, kTruthMode); }
 
-  bool known(ExprId id, bool truth_mode) {
-    auto it = memo_.find(id);
-    if (it == memo_.end()) return false;
-    return truth_mode ? it->second.has_truth : it->second.has_value;
-  }
-
-  void drive(ExprId root, bool truth_mode) {
-    if (known(root, truth_mode)) return;
-    stack_.push_back(Frame{root, truth_mode, 0, {}});
-    while (!stack_.empty()) {
-      const size_t top = stack_.size() - 1;
-      Need need = stack_[top].truth_mode ? advance_truth(top) : advance_value(top);
-      if (need.done) {
-        stack_.pop_back();
-      } else {
-        stack_.push_back(Frame{need.child, need.truth_mode, 0, {}});
-      }
-    }
-  }
-
-  Need finish_value(size_t f, std::optional<ArbBall> v) {
-    Slot& s = memo_[stack_[f].id];
-    s.value = std::move(v);
-    s.has_value = true;
-    return Need{true, 0, false};
-  }
-  Need finish_truth(size_t f, Truth t) {
-    Slot& s = memo_[stack_[f].id];
-    s.truth = t;
-    s.has_truth = true;
-    return Need{true, 0, false};
-  }
-  static Need ask(ExprId child, bool truth_mode) { return Need{false, child, truth_mode}; }
-
-  // The value of a child known to be memoised.
-  const std::optional<ArbBall>& child_value(ExprId id) { return memo_.find(id)->second.value; }
-  Truth child_truth(ExprId id) { return memo_.find(id)->second.truth; }
-
-  Need advance_value(size_t f) {
-    const ExprId id = stack_[f].id;
-    const ExprNode& node = pool_.node(id);
+  Step enter_value(Frame& f) {
+    const ExprNode& node = *f.node;
     const uint32_t prec = ev_.prec();
     switch (node.kind()) {
       case NodeKind::Symbol: {
-        const ArbBall* b = ev_.binding(id);
-        return finish_value(f, b != nullptr ? std::optional<ArbBall>(b->clone()) : std::nullopt);
+        const ArbBall* b = ev_.binding(f.id);
+        return value(b != nullptr ? std::optional<ArbBall>(b->clone()) : std::nullopt);
       }
       case NodeKind::Integer:
-        return finish_value(f, ArbBall::from_integer(node.as<IntegerNode>().value, prec));
+        return value(ArbBall::from_integer(node.as<IntegerNode>().value, prec));
       case NodeKind::Rational:
-        return finish_value(f, ArbBall::from_rational(node.as<RationalNode>().value, prec));
+        return value(ArbBall::from_rational(node.as<RationalNode>().value, prec));
       case NodeKind::Float:
-        return finish_value(f, ArbBall::from_float(node.as<FloatNode>().value, prec));
+        return value(ArbBall::from_float(node.as<FloatNode>().value, prec));
       case NodeKind::Add:
-      case NodeKind::Mul: {
-        const bool is_add = node.kind() == NodeKind::Add;
-        const auto& items = is_add ? node.as<AddNode>().terms : node.as<MulNode>().factors;
-        for (uint32_t& i = stack_[f].step; i < items.size(); ++i) {
-          if (!known(items[i], false)) return ask(items[i], false);
-          if (!child_value(items[i])) return finish_value(f, std::nullopt);
-        }
-        // Fold in the memo slot itself: no ball is moved or copied.
-        Slot& slot = memo_[id];
-        ArbBall& acc = slot.value.emplace(is_add ? 0.0 : 1.0, 0.0, prec);
-        for (ExprId c : items) {
-          if (is_add) {
-            acc.add_assign(*child_value(c));
-          } else {
-            acc.mul_assign(*child_value(c));
-          }
-        }
-        slot.has_value = true;
-        return Need{true, 0, false};
-      }
-      case NodeKind::Pow: {
-        const auto& p = node.as<PowNode>();
-        if (!known(p.base, false)) return ask(p.base, false);
-        if (!child_value(p.base)) return finish_value(f, std::nullopt);
-        if (!known(p.exponent, false)) return ask(p.exponent, false);
-        const auto& e = child_value(p.exponent);
-        if (!e) return finish_value(f, std::nullopt);
-        const ArbBall& base = *child_value(p.base);
-        if (const auto* n = pool_.node(p.exponent).get_if<IntegerNode>()) {
-          if (!n->value.fits_i64()) return finish_value(f, std::nullopt);
-          return finish_value(f, base.pow_int(n->value.to_i64()));
-        }
-        return finish_value(f, base.pow(*e));
-      }
+      case NodeKind::Mul:
+        f.acc.emplace(node.kind() == NodeKind::Add ? 0.0 : 1.0, 0.0, prec);
+        return advance_fold(f);
+      case NodeKind::Pow:
+        return ask_value(node.as<PowNode>().base);
       case NodeKind::Func: {
         const auto& fn = node.as<FuncNode>();
-        if (fn.args.size() != 1) return finish_value(f, std::nullopt);
-        if (!known(fn.args[0], false)) return ask(fn.args[0], false);
-        const auto& a = child_value(fn.args[0]);
-        if (!a) return finish_value(f, std::nullopt);
-        // The argument first, then the head: the row's enclosure, if this
-        // evaluator takes it.
-        const PrimitiveRow* row = builtin_row(pool_.function_head(id));
-        if (row == nullptr || !row->interval_eval || row->numeric_ball == nullptr) return finish_value(f, std::nullopt);
-        return finish_value(f, ((*a).*row->numeric_ball)());
+        if (fn.args.size() != 1) return value(std::nullopt);
+        return ask_value(fn.args[0]);
       }
       case NodeKind::Piecewise:
-        return advance_piecewise(f, node.as<PiecewiseNode>());
-      case NodeKind::Predicate: {
-        if (!known(id, true)) return ask(id, true);
-        switch (child_truth(id)) {
-          case Truth::True: return finish_value(f, ArbBall::from_f64(1.0, prec));
-          case Truth::False: return finish_value(f, ArbBall::from_f64(0.0, prec));
-          case Truth::Unknown: return finish_value(f, std::nullopt);
-        }
-        return finish_value(f, std::nullopt);
-      }
+        return advance_piecewise(f);
+      case NodeKind::Predicate:
+        return ask_truth(f.id);
       case NodeKind::Forall:
       case NodeKind::Exists:
       case NodeKind::BigO:
       case NodeKind::RootSum:
-        return finish_value(f, std::nullopt);
+        break;
     }
-    return finish_value(f, std::nullopt);
+    return value(std::nullopt);
+  }
+
+  Step resume_value(Frame& f, const BallSlot& child) {
+    const ExprNode& node = *f.node;
+    const uint32_t prec = ev_.prec();
+    switch (node.kind()) {
+      case NodeKind::Add:
+      case NodeKind::Mul: {
+        if (!child.value) return value(std::nullopt);
+        if (node.kind() == NodeKind::Add) {
+          f.acc->add_assign(*child.value);
+        } else {
+          f.acc->mul_assign(*child.value);
+        }
+        ++f.step;
+        return advance_fold(f);
+      }
+      case NodeKind::Pow: {
+        const auto& p = node.as<PowNode>();
+        if (!child.value) return value(std::nullopt);
+        if (f.step == 0) {
+          f.first = &child.value;
+          f.step = 1;
+          return ask_value(p.exponent);
+        }
+        const ArbBall& base = **f.first;
+        if (const auto* n = pool_.node(p.exponent).get_if<IntegerNode>()) {
+          if (!n->value.fits_i64()) return value(std::nullopt);
+          return value(base.pow_int(n->value.to_i64()));
+        }
+        return value(base.pow(*child.value));
+      }
+      case NodeKind::Func: {
+        const std::optional<ArbBall>& a = child.value;
+        if (!a) return value(std::nullopt);
+        // The argument first, then the head: the row's enclosure, if this
+        // evaluator takes it.
+        const PrimitiveRow* row = builtin_row(pool_.function_head(f.id));
+        if (row == nullptr || !row->interval_eval || row->numeric_ball == nullptr) return value(std::nullopt);
+        return value(((*a).*row->numeric_ball)());
+      }
+      case NodeKind::Piecewise:
+        return resume_piecewise(f, child);
+      case NodeKind::Predicate:
+        switch (child.truth) {
+          case Truth::True: return value(ArbBall::from_f64(1.0, prec));
+          case Truth::False: return value(ArbBall::from_f64(0.0, prec));
+          case Truth::Unknown: break;
+        }
+        return value(std::nullopt);
+      default:
+        return value(std::nullopt);
+    }
+  }
+
+  // Terms fold in order into the frame's accumulator as they arrive.
+  Step advance_fold(Frame& f) {
+    const auto& items =
+        f.node->kind() == NodeKind::Add ? f.node->as<AddNode>().terms : f.node->as<MulNode>().factors;
+    if (f.step < items.size()) return ask_value(items[f.step]);
+    return value(std::move(f.acc));
   }
 
   // step = 2·branch + phase (0: condition, 1: value); the default follows the
   // last branch. Every branch that may apply joins the hull.
-  Need advance_piecewise(size_t f, const PiecewiseNode& pw) {
-    while (true) {
-      Frame& fr = stack_[f];
-      const size_t branch = fr.step / 2;
-      if (branch >= pw.branches.size()) {
-        // No branch was certainly true: the default may apply.
-        ExprId d = pw.default_value;
-        if (!known(d, false)) return ask(d, false);
-        fr.included.push_back(d);
-        return finish_hull(f);
-      }
-      const auto& [cond, val] = pw.branches[branch];
-      if (fr.step % 2 == 0) {
-        if (!known(cond, true)) return ask(cond, true);
-        Truth t = child_truth(cond);
-        if (t == Truth::False) {
-          fr.step += 2;
-          continue;
-        }
-        fr.step += 1;
-      }
-      if (!known(val, false)) return ask(val, false);
-      fr.included.push_back(val);
-      if (!child_value(val)) return finish_value(f, std::nullopt);
-      if (child_truth(cond) == Truth::True) return finish_hull(f);
-      fr.step += 1;
-    }
+  Step advance_piecewise(Frame& f) {
+    const auto& pw = f.node->as<PiecewiseNode>();
+    const size_t branch = f.step / 2;
+    // No branch was certainly true: the default may apply.
+    if (branch >= pw.branches.size()) return ask_value(pw.default_value);
+    if (f.step % 2 == 0) return ask_truth(pw.branches[branch].first);
+    return ask_value(pw.branches[branch].second);
   }
 
-  Need finish_hull(size_t f) {
+  Step resume_piecewise(Frame& f, const BallSlot& child) {
+    const auto& pw = f.node->as<PiecewiseNode>();
+    const size_t branch = f.step / 2;
+    if (branch >= pw.branches.size()) {
+      f.included.push_back(&child.value);
+      return finish_hull(f);
+    }
+    if (f.step % 2 == 0) {
+      f.condition = child.truth;
+      f.step += f.condition == Truth::False ? 2 : 1;
+      return advance_piecewise(f);
+    }
+    f.included.push_back(&child.value);
+    if (!child.value) return value(std::nullopt);
+    if (f.condition == Truth::True) return finish_hull(f);
+    f.step += 1;
+    return advance_piecewise(f);
+  }
+
+  Step finish_hull(Frame& f) {
     std::vector<const ArbBall*> balls;
-    for (ExprId v : stack_[f].included) {
-      const auto& b = child_value(v);
+    for (const std::optional<ArbBall>* b : f.included) {
       // A NaN branch bounds nothing, so neither can the hull.
-      if (!b || b->has_nan()) return finish_value(f, std::nullopt);
-      balls.push_back(&*b);
+      if (!*b || (*b)->has_nan()) return value(std::nullopt);
+      balls.push_back(&**b);
     }
-    return finish_value(f, hull(balls));
+    return value(hull(balls));
   }
 
-  Need advance_truth(size_t f) {
-    const ExprId id = stack_[f].id;
-    const ExprNode& node = pool_.node(id);
-    const auto* pred = node.get_if<PredicateNode>();
-    if (pred == nullptr) return finish_truth(f, Truth::Unknown);
+  Step enter_truth(Frame& f) {
+    const auto* pred = f.node->get_if<PredicateNode>();
+    if (pred == nullptr) return truth(Truth::Unknown);
     const auto& args = pred->args;
     switch (pred->kind) {
       case PredicateKind::Lt:
@@ -268,37 +254,53 @@ class Run {
       case PredicateKind::Gt:
       case PredicateKind::Ge:
       case PredicateKind::Eq:
-      case PredicateKind::Ne: {
-        if (args.empty()) index_out_of_bounds(0, 0);
-        if (!known(args[0], false)) return ask(args[0], false);
-        const auto& a = child_value(args[0]);
-        if (!a) return finish_truth(f, Truth::Unknown);
-        if (args.size() < 2) index_out_of_bounds(args.size(), 1);
-        if (!known(args[1], false)) return ask(args[1], false);
-        const auto& b = child_value(args[1]);
-        if (!b) return finish_truth(f, Truth::Unknown);
-        return finish_truth(f, compare(pred->kind, args[0] == args[1], *a, *b));
-      }
+      case PredicateKind::Ne:
+        if (args.empty()) fail_index_out_of_bounds(0, 0);
+        return ask_value(args[0]);
+      case PredicateKind::And:
+      case PredicateKind::Or:
+        return advance_connective(f);
+      case PredicateKind::Not:
+        if (args.empty()) fail_index_out_of_bounds(0, 0);
+        return ask_truth(args[0]);
+      case PredicateKind::True:
+        return truth(Truth::True);
+      case PredicateKind::False:
+        return truth(Truth::False);
+    }
+    return truth(Truth::Unknown);
+  }
+
+  Step resume_truth(Frame& f, const BallSlot& child) {
+    const auto& pred = f.node->as<PredicateNode>();
+    const auto& args = pred.args;
+    switch (pred.kind) {
       case PredicateKind::And:
       case PredicateKind::Or: {
-        const Truth neutral = pred->kind == PredicateKind::And ? Truth::True : Truth::False;
-        for (uint32_t& i = stack_[f].step; i < args.size(); ++i) {
-          if (!known(args[i], true)) return ask(args[i], true);
-          Truth t = child_truth(args[i]);
-          if (t != neutral) return finish_truth(f, t);
-        }
-        return finish_truth(f, neutral);
+        const Truth neutral = pred.kind == PredicateKind::And ? Truth::True : Truth::False;
+        if (child.truth != neutral) return truth(child.truth);
+        ++f.step;
+        return advance_connective(f);
       }
       case PredicateKind::Not:
-        if (args.empty()) index_out_of_bounds(0, 0);
-        if (!known(args[0], true)) return ask(args[0], true);
-        return finish_truth(f, negate(child_truth(args[0])));
-      case PredicateKind::True:
-        return finish_truth(f, Truth::True);
-      case PredicateKind::False:
-        return finish_truth(f, Truth::False);
+        return truth(negate(child.truth));
+      default:
+        break;
     }
-    return finish_truth(f, Truth::Unknown);
+    if (!child.value) return truth(Truth::Unknown);
+    if (f.step == 0) {
+      if (args.size() < 2) fail_index_out_of_bounds(args.size(), 1);
+      f.first = &child.value;
+      f.step = 1;
+      return ask_value(args[1]);
+    }
+    return truth(compare(pred.kind, args[0] == args[1], **f.first, *child.value));
+  }
+
+  Step advance_connective(Frame& f) {
+    const auto& pred = f.node->as<PredicateNode>();
+    if (f.step < pred.args.size()) return ask_truth(pred.args[f.step]);
+    return truth(pred.kind == PredicateKind::And ? Truth::True : Truth::False);
   }
 
   static Truth compare(PredicateKind kind, bool same_node, const ArbBall& a, const ArbBall& b) {
@@ -320,9 +322,14 @@ class Run {
 
   const BallEvaluator& ev_;
   const ExprPool& pool_;
-  std::unordered_map<ExprId, Slot> memo_;
-  std::vector<Frame> stack_;
 };
+
+// The slot of `id` in `mode`, evaluated with a fresh memo.
+BallSlot run(const BallEvaluator& ev, const ExprPool& pool, ExprId id, uint32_t mode) {
+  KeyMemo<BallSlot> memo;
+  BallRun visitor(ev, pool);
+  return std::move(walk(visitor, memo, WalkKey{id, mode}));
+}
 
 }  // namespace
 
@@ -334,15 +341,11 @@ const ArbBall* BallEvaluator::binding(ExprId id) const {
 }
 
 std::optional<ArbBall> BallEvaluator::eval(ExprId expr, const ExprPool& pool) const {
-  Run run(*this, pool);
-  const auto& v = run.value(expr);
-  if (!v) return std::nullopt;
-  return v->clone();
+  return run(*this, pool, expr, kValueMode).value;
 }
 
 BallEvaluator::Truth BallEvaluator::eval_predicate(ExprId id, const ExprPool& pool) const {
-  Run run(*this, pool);
-  return run.truth(id);
+  return run(*this, pool, id, kTruthMode).truth;
 }
 
 std::optional<double> BallEvaluator::eval_midpoint(ExprId id, const ExprPool& pool) const {

@@ -3,9 +3,9 @@
 // Contract:
 // - The evaluator owns the balls bound to symbol ids; it holds no pool. Each
 //   evaluation reads the pool it is given and changes nothing.
-// - eval walks the expression iteratively (an explicit stack) with a memo by
-//   id, so depth is bounded by memory and a shared sub-expression is
-//   evaluated once per call.
+// - eval is a walk of the kernel (core/kernel/walk.hpp) with a memo by id
+//   and mode (value or truth), so depth is bounded by memory and a shared
+//   sub-expression is evaluated once per call.
 // - Every returned ball encloses the exact value of the expression for every
 //   choice of the symbols' values in their balls. Whatever cannot be
 //   enclosed (an unbound symbol, an unsupported node or function, a domain

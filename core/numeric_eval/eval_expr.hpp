@@ -13,8 +13,8 @@
 // absent. NaN and infinities are results, not absences.
 //
 // Each call keeps one memo of its own, so every distinct node is evaluated at
-// most once (time linear in the DAG's distinct nodes) and the walk uses an
-// explicit stack (no recursion on nesting depth). Reads the pool only; an id
+// most once (time linear in the DAG's distinct nodes); the walk is the
+// kernel's (core/kernel/walk.hpp), with no recursion on nesting depth. Reads the pool only; an id
 // the pool never issued, or a relation or Not with too few arguments, is a
 // ContractViolation.
 #pragma once

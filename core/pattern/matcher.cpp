@@ -2,8 +2,12 @@
 
 #include <algorithm>
 
+#include "core/kernel/children.hpp"
 #include "core/kernel/contract.hpp"
+#include "core/kernel/queries.hpp"
+#include "core/kernel/rebuild.hpp"
 #include "core/kernel/utf8.hpp"
+#include "core/kernel/walk.hpp"
 #include "core/pattern/lowercase.hpp"
 
 namespace quorvane {
@@ -262,6 +266,161 @@ std::optional<Bindings> match_ac_in(AcContext& cx, ExprId p, ExprId e, Bindings 
   return b;
 }
 
+// pattern_match over pairs of nodes: the key is a pattern node, its tag the
+// expression node it is matched against; children pair up in stored order.
+class StructuralMatch {
+ public:
+  using Result = bool;
+  struct Frame {
+    std::vector<std::pair<ExprId, ExprId>> pairs;
+    size_t next;
+  };
+
+  StructuralMatch(const ExprPool& pool, Bindings& bindings) : pool_(pool), bindings_(bindings) {}
+
+  WalkStep<bool> enter(Frame& f, WalkKey key) {
+    switch (match_leaf(pool_, key.id, key.tag, bindings_, true)) {
+      case Leaf::Matched: return WalkStep<bool>::finish(true);
+      case Leaf::Failed: return WalkStep<bool>::finish(false);
+      case Leaf::Descend: break;
+    }
+    if (!paired_children(pool_, key.id, key.tag, f.pairs)) return WalkStep<bool>::finish(false);
+    f.next = 0;
+    return advance(f);
+  }
+  WalkStep<bool> resume(Frame& f, bool& matched) {
+    if (!matched) return WalkStep<bool>::finish(false);
+    return advance(f);
+  }
+
+ private:
+  static WalkStep<bool> advance(Frame& f) {
+    if (f.next == f.pairs.size()) return WalkStep<bool>::finish(true);
+    const auto [p, e] = f.pairs[f.next++];
+    return WalkStep<bool>::visit(p, e);
+  }
+
+  const ExprPool& pool_;
+  Bindings& bindings_;
+};
+
+// instantiate: bound wildcards replaced below Add, Mul, Pow and Func; every
+// other node, and an unbound wildcard, stays itself.
+class Instantiation : public RebuildVisitor<Instantiation> {
+ public:
+  Instantiation(ExprPool& pool, const Bindings& bindings) : pool_(pool), bindings_(bindings) {}
+
+  WalkStep<ExprId> enter(Frame& f, WalkKey key) {
+    const ExprNode& n = pool_.node(key.id);
+    switch (n.kind()) {
+      case NodeKind::Symbol: {
+        const std::string& name = n.as<SymbolNode>().name;
+        auto b = starts_lowercase(name) ? bindings_.find(name) : bindings_.end();
+        return WalkStep<ExprId>::finish(b != bindings_.end() ? b->second : key.id);
+      }
+      case NodeKind::Add:
+      case NodeKind::Mul:
+      case NodeKind::Pow:
+      case NodeKind::Func:
+        break;
+      default:
+        return WalkStep<ExprId>::finish(key.id);
+    }
+    f.start(pool_, key.id);
+    return advance(f);
+  }
+  ExprId finish_node(Frame& f) { return f.rebuilt(pool_); }
+
+ private:
+
+  ExprPool& pool_;
+  const Bindings& bindings_;
+};
+
+// What match_pattern knows of one distinct node: its own match and how many
+// matches its subtree holds as a tree (saturating just past the cap).
+struct MatchInfo {
+  std::optional<Bindings> own;
+  uint64_t count = 0;
+};
+
+constexpr uint64_t kSaturatedCount = kMaxPatternMatches + 1;
+
+class MatchEveryNode {
+ public:
+  using Result = MatchInfo;
+  struct Frame {
+    ExprId id;
+    std::vector<ExprId> kids;
+    size_t next;
+    uint64_t count;
+  };
+
+  MatchEveryNode(ExprPool& pool, ExprId pattern, bool wildcards)
+      : pool_(pool), pattern_(pattern), wildcards_(wildcards) {}
+
+  WalkStep<MatchInfo> enter(Frame& f, WalkKey key) {
+    f.id = key.id;
+    f.kids = operands(pool_, key.id);
+    f.next = 0;
+    f.count = 0;
+    return advance(f);
+  }
+  WalkStep<MatchInfo> resume(Frame& f, MatchInfo& child) {
+    f.count = std::min(kSaturatedCount, f.count + child.count);
+    return advance(f);
+  }
+
+ private:
+  WalkStep<MatchInfo> advance(Frame& f) {
+    if (f.next < f.kids.size()) return WalkStep<MatchInfo>::visit(f.kids[f.next++]);
+    MatchInfo in;
+    in.own = match_ac(pattern_, f.id, Bindings{}, pool_, 0, wildcards_);
+    in.count = std::min(kSaturatedCount, f.count + (in.own ? 1 : 0));
+    return WalkStep<MatchInfo>::finish(std::move(in));
+  }
+
+  ExprPool& pool_;
+  ExprId pattern_;
+  bool wildcards_;
+};
+
+// The matches in pre-order over the tree, each occurrence of a shared node
+// reported again, until the cap.
+class ReportMatches {
+ public:
+  using Result = Unit;
+  struct Frame {
+    std::vector<ExprId> kids;
+    size_t next;
+  };
+
+  ReportMatches(const ExprPool& pool, const std::unordered_map<ExprId, MatchInfo>& info, std::vector<Bindings>& out)
+      : pool_(pool), info_(info), out_(out) {}
+
+  WalkStep<Unit> enter(Frame& f, WalkKey key) {
+    f.kids.clear();
+    f.next = 0;
+    const MatchInfo& in = info_.at(key.id);
+    if (in.count == 0 || full()) return WalkStep<Unit>::finish({});
+    if (in.own) out_.push_back(*in.own);
+    f.kids = operands(pool_, key.id);
+    return advance(f);
+  }
+  WalkStep<Unit> resume(Frame& f, Unit&) { return advance(f); }
+
+ private:
+  bool full() const { return out_.size() >= kMaxPatternMatches; }
+  WalkStep<Unit> advance(Frame& f) {
+    if (f.next < f.kids.size() && !full()) return WalkStep<Unit>::visit(f.kids[f.next++]);
+    return WalkStep<Unit>::finish({});
+  }
+
+  const ExprPool& pool_;
+  const std::unordered_map<ExprId, MatchInfo>& info_;
+  std::vector<Bindings>& out_;
+};
+
 }  // namespace
 
 bool starts_lowercase(std::string_view name) {
@@ -286,81 +445,17 @@ bool bind_wildcard(Bindings& bindings, const std::string& name, ExprId id) {
 }
 
 std::optional<Bindings> pattern_match(ExprId pattern, ExprId expr, Bindings bindings, const ExprPool& pool) {
-  std::vector<std::pair<ExprId, ExprId>> work{{pattern, expr}};
-  std::vector<std::pair<ExprId, ExprId>> pairs;
-  while (!work.empty()) {
-    auto [p, e] = work.back();
-    work.pop_back();
-    switch (match_leaf(pool, p, e, bindings, true)) {
-      case Leaf::Matched: continue;
-      case Leaf::Failed: return std::nullopt;
-      case Leaf::Descend: break;
-    }
-    if (!paired_children(pool, p, e, pairs)) return std::nullopt;
-    for (auto it = pairs.rbegin(); it != pairs.rend(); ++it) work.push_back(*it);
-  }
+  StructuralMatch visitor(pool, bindings);
+  NoMemo<bool> memo;
+  if (!walk(visitor, memo, WalkKey{pattern, expr})) return std::nullopt;
   return bindings;
 }
 
 ExprId instantiate(ExprId pattern, const Bindings& bindings, ExprPool& pool) {
   std::unordered_map<ExprId, ExprId> done;
-  struct Frame {
-    ExprId id;
-    bool expanded;
-  };
-  std::vector<Frame> stack{{pattern, false}};
-  auto kids_of = [&](const ExprNode& n) -> const std::vector<ExprId>* {
-    if (n.kind() == NodeKind::Func) return &n.as<FuncNode>().args;
-    return operand_list(n);
-  };
-  while (!stack.empty()) {
-    Frame f = stack.back();
-    if (done.count(f.id)) {
-      stack.pop_back();
-      continue;
-    }
-    const ExprNode& n = pool.node(f.id);
-    const NodeKind k = n.kind();
-    if (k == NodeKind::Symbol) {
-      auto b = starts_lowercase(n.as<SymbolNode>().name) ? bindings.find(n.as<SymbolNode>().name) : bindings.end();
-      done[f.id] = b != bindings.end() ? b->second : f.id;
-      stack.pop_back();
-      continue;
-    }
-    if (k != NodeKind::Add && k != NodeKind::Mul && k != NodeKind::Pow && k != NodeKind::Func) {
-      done[f.id] = f.id;
-      stack.pop_back();
-      continue;
-    }
-    if (!f.expanded) {
-      stack.back().expanded = true;
-      if (k == NodeKind::Pow) {
-        stack.push_back({n.as<PowNode>().exponent, false});
-        stack.push_back({n.as<PowNode>().base, false});
-      } else {
-        const auto& kids = *kids_of(n);
-        for (auto it = kids.rbegin(); it != kids.rend(); ++it) stack.push_back({*it, false});
-      }
-      continue;
-    }
-    stack.pop_back();
-    ExprId out;
-    if (k == NodeKind::Pow) {
-      out = pool.pow(done.at(n.as<PowNode>().base), done.at(n.as<PowNode>().exponent));
-    } else {
-      std::vector<ExprId> kids;
-      for (ExprId c : *kids_of(n)) kids.push_back(done.at(c));
-      if (k == NodeKind::Add) {
-        out = pool.add(std::move(kids));
-      } else if (k == NodeKind::Mul) {
-        out = pool.mul(std::move(kids));
-      } else {
-        out = pool.func(n.as<FuncNode>().name, std::move(kids));
-      }
-    }
-    done[f.id] = out;
-  }
-  return done.at(pattern);
+  IdMemo<ExprId> memo(done);
+  Instantiation visitor(pool, bindings);
+  return walk(visitor, memo, WalkKey{pattern});
 }
 
 std::optional<Bindings> match_ac(ExprId pattern, ExprId expr, Bindings bindings, ExprPool& pool, size_t depth,
@@ -370,48 +465,18 @@ std::optional<Bindings> match_ac(ExprId pattern, ExprId expr, Bindings bindings,
 }
 
 std::vector<Bindings> match_pattern(ExprId pattern, ExprId expr, ExprPool& pool, bool wildcards) {
-  // Distinct nodes below expr (through Add, Mul, Pow and Func operands), each
-  // after its operands.
-  struct Info {
-    std::optional<Bindings> own;
-    uint64_t count = 0;  // matches in the subtree as a tree, saturating
-  };
-  std::unordered_map<ExprId, Info> info;
-  std::vector<std::pair<ExprId, bool>> stack{{expr, false}};
-  const uint64_t saturate = kMaxPatternMatches + 1;
-  while (!stack.empty()) {
-    auto [id, expanded] = stack.back();
-    if (info.count(id)) {
-      stack.pop_back();
-      continue;
-    }
-    std::vector<ExprId> kids = pool.operands(id);
-    if (!expanded) {
-      stack.back().second = true;
-      for (auto it = kids.rbegin(); it != kids.rend(); ++it) {
-        if (!info.count(*it)) stack.emplace_back(*it, false);
-      }
-      continue;
-    }
-    stack.pop_back();
-    Info in;
-    in.own = match_ac(pattern, id, Bindings{}, pool, 0, wildcards);
-    in.count = in.own ? 1 : 0;
-    for (ExprId c : kids) in.count = std::min(saturate, in.count + info.at(c).count);
-    info.emplace(id, std::move(in));
+  // Each distinct node below expr matched once, after its operands; then the
+  // tree in pre-order, skipping subtrees without matches.
+  std::unordered_map<ExprId, MatchInfo> info;
+  {
+    IdMemo<MatchInfo> memo(info);
+    MatchEveryNode visitor(pool, pattern, wildcards);
+    walk(visitor, memo, WalkKey{expr});
   }
-  // Pre-order over the tree, skipping subtrees without matches.
   std::vector<Bindings> out;
-  std::vector<ExprId> walk{expr};
-  while (!walk.empty() && out.size() < kMaxPatternMatches) {
-    ExprId id = walk.back();
-    walk.pop_back();
-    const Info& in = info.at(id);
-    if (in.count == 0) continue;
-    if (in.own) out.push_back(*in.own);
-    std::vector<ExprId> kids = pool.operands(id);
-    for (auto it = kids.rbegin(); it != kids.rend(); ++it) walk.push_back(*it);
-  }
+  ReportMatches visitor(pool, info, out);
+  NoMemo<Unit> memo;
+  walk(visitor, memo, WalkKey{expr});
   return out;
 }
 

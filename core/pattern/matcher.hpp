@@ -22,7 +22,9 @@
 // - `match_pattern` visits the expression as a tree in pre-order but matches
 //   each distinct id once and skips subtrees without matches, so a DAG with
 //   2^60 leaves and 60 distinct nodes costs its distinct nodes plus the
-//   matches reported. `pattern_match` and `instantiate` keep explicit stacks.
+//   matches reported. `pattern_match`, `instantiate` and `match_pattern` are
+//   walks of the kernel (core/kernel/walk.hpp): no recursion on expression
+//   depth. AC matching recurses, bounded by kMaxPatternDepth.
 #pragma once
 
 #include <cstddef>

@@ -11,24 +11,26 @@
 //   Value pow(const Value&, uint32_t e);
 // Failures are ConversionErrors thrown by the algebra or by the walk.
 //
-// The walk keeps an explicit stack of frames, so a sum nested 10^5 levels
-// deep converts without deep recursion. Each Add, Mul and Pow node is
-// converted once; a result is kept only while some parent still has to read
-// it (a per-node count of parent edges), and the last reader takes it by move,
-// so a chain of nested sums is not copied level by level. Operands are read in
-// order and, in a Pow, the exponent is judged before the base, so the first
-// failure in operand order is the one reported.
+// The conversion is a walk of the kernel (core/kernel/walk.hpp), so a sum
+// nested 10^5 levels deep converts without deep recursion. Each Add, Mul and
+// Pow node is converted once; a result is kept only while some parent still
+// has to read it (a per-node count of parent edges), and the last reader
+// takes it by move, so a chain of nested sums is not copied level by level.
+// Operands are read in order and, in a Pow, the exponent is judged before
+// the base, so the first failure in operand order is the one reported. A
+// Budget, when given, is charged one unit per node converted and may stop
+// the conversion (Interrupted, LimitExceeded).
 #pragma once
 
 #include <optional>
 #include <string>
 #include <unordered_map>
-#include <unordered_set>
 #include <vector>
 
 #include "core/errors/area_error.hpp"
-#include "core/kernel/contract.hpp"
+#include "core/kernel/budget.hpp"
 #include "core/kernel/pool.hpp"
+#include "core/kernel/walk.hpp"
 
 namespace quorvane {
 
@@ -46,123 +48,125 @@ class PolyWalk {
  public:
   using Value = typename Algebra::Value;
 
-  PolyWalk(const ExprPool& pool, Algebra& algebra) : pool_(pool), alg_(algebra) {}
+  PolyWalk(const ExprPool& pool, Algebra& algebra, Budget* budget = nullptr)
+      : pool_(pool), alg_(algebra), budget_(budget) {}
 
   Value run(ExprId root) {
     const ExprNode& node = pool_.node(root);
     if (!is_composite(node.kind())) return alg_.leaf(root, node);
-    count_parents(root);
-    stack_.push_back(Frame{root, 0, alg_.zero(), false});
-    for (;;) {
-      Frame& f = stack_.back();
-      const ExprNode& n = pool_.node(f.id);
-      if (!step(f, n)) continue;  // a child frame was pushed
-      Value done = std::move(f.acc);
-      ExprId id = f.id;
-      stack_.pop_back();
-      if (stack_.empty()) return done;
-      results_.emplace(id, std::move(done));
+    {
+      ParentCounter counter{pool_, uses_};
+      NoMemo<Unit> memo;
+      walk(counter, memo, WalkKey{root}, budget_);
     }
+    IdMemo<Value> memo(results_);
+    return std::move(walk(*this, memo, WalkKey{root}, budget_));
+  }
+
+  // --- the walk's visitor: the value of every composite node, children first;
+  // leaves are converted where their parent reads them.
+  using Result = Value;
+  struct Frame {
+    const ExprNode* node;
+    size_t next;  // next operand to read
+    uint32_t exponent;
+    std::optional<Value> acc;  // a Value need not be default-constructible
+  };
+
+  WalkStep<Value> enter(Frame& f, WalkKey key) {
+    f.node = &pool_.node(key.id);
+    f.next = 0;
+    if (const auto* p = f.node->template get_if<PowNode>()) {
+      f.exponent = pow_node_exponent(pool_, p->exponent);
+      const ExprNode& base = pool_.node(p->base);
+      if (is_composite(base.kind())) return WalkStep<Value>::visit(p->base);
+      return WalkStep<Value>::finish(alg_.pow(alg_.leaf(p->base, base), f.exponent));
+    }
+    f.acc = f.node->kind() == NodeKind::Mul ? alg_.one() : alg_.zero();
+    return advance(f);
+  }
+
+  WalkStep<Value> resume(Frame& f, Value& child) {
+    if (const auto* p = f.node->template get_if<PowNode>()) {
+      --uses_[p->base];
+      return WalkStep<Value>::finish(alg_.pow(child, f.exponent));
+    }
+    const ExprId c = operands_of(f)[f.next++];
+    if (--uses_[c] == 0) {
+      combine(f, std::move(child));
+    } else {
+      combine(f, Value(child));
+    }
+    return advance(f);
   }
 
  private:
-  struct Frame {
-    ExprId id;
-    size_t next;  // next operand to read
-    Value acc;
-    bool started;
-  };
-
   static bool is_composite(NodeKind k) { return k == NodeKind::Add || k == NodeKind::Mul || k == NodeKind::Pow; }
 
-  // Counts, for every composite node under `root`, the parent edges that
-  // will read its value.
-  void count_parents(ExprId root) {
-    std::unordered_set<ExprId> seen{root};
-    std::vector<ExprId> todo{root};
-    auto edge = [&](ExprId c) {
-      if (!is_composite(pool_.node(c).kind())) return;
-      ++uses_[c];
-      if (seen.insert(c).second) todo.push_back(c);
+  static const std::vector<ExprId>& operands_of(const Frame& f) {
+    return f.node->kind() == NodeKind::Add ? f.node->template as<AddNode>().terms
+                                           : f.node->template as<MulNode>().factors;
+  }
+
+  // Folds the leaf operands in place up to the next composite one.
+  WalkStep<Value> advance(Frame& f) {
+    const std::vector<ExprId>& ops = operands_of(f);
+    while (f.next < ops.size()) {
+      const ExprId c = ops[f.next];
+      const ExprNode& n = pool_.node(c);
+      if (is_composite(n.kind())) return WalkStep<Value>::visit(c);
+      ++f.next;
+      combine(f, alg_.leaf(c, n));
+    }
+    if (f.node->kind() == NodeKind::Add) alg_.finish_add(*f.acc);
+    return WalkStep<Value>::finish(std::move(*f.acc));
+  }
+
+  void combine(Frame& f, Value&& v) {
+    if (f.node->kind() == NodeKind::Mul) {
+      f.acc = alg_.is_one(*f.acc) ? std::move(v) : alg_.mul(*f.acc, v);
+    } else {
+      alg_.add_into(*f.acc, std::move(v));
+    }
+  }
+
+  // Counts, for every composite node below a root, the parent edges that
+  // will read its value. The count is also the memo: a node is entered when
+  // its first edge is seen.
+  struct ParentCounter {
+    using Result = Unit;
+    struct Frame {
+      const ExprNode* node;
+      size_t next;
     };
-    while (!todo.empty()) {
-      ExprId id = todo.back();
-      todo.pop_back();
-      const ExprNode& n = pool_.node(id);
-      if (auto* a = n.get_if<AddNode>()) {
-        for (ExprId c : a->terms) edge(c);
-      } else if (auto* m = n.get_if<MulNode>()) {
-        for (ExprId c : m->factors) edge(c);
-      } else if (auto* p = n.get_if<PowNode>()) {
-        edge(p->base);
-      }
-    }
-  }
+    const ExprPool& pool;
+    std::unordered_map<ExprId, uint32_t>& uses;
 
-  // The value of operand `id`: computed now (a leaf), taken from the results,
-  // or absent when its frame has just been pushed.
-  std::optional<Value> operand(ExprId id) {
-    const ExprNode& n = pool_.node(id);
-    if (!is_composite(n.kind())) return alg_.leaf(id, n);
-    auto it = results_.find(id);
-    if (it == results_.end()) {
-      stack_.push_back(Frame{id, 0, alg_.zero(), false});
-      return std::nullopt;
+    WalkStep<Unit> enter(Frame& f, WalkKey key) {
+      f.node = &pool.node(key.id);
+      f.next = 0;
+      return advance(f);
     }
-    if (--uses_[id] == 0) {
-      Value taken = std::move(it->second);
-      results_.erase(it);
-      return taken;
-    }
-    return it->second;
-  }
-
-  // Advances one frame; true when its value is complete in f.acc.
-  bool step(Frame& f, const ExprNode& n) {
-    const ExprId id = f.id;
-    if (auto* p = n.get_if<PowNode>()) {
-      uint32_t e = pow_node_exponent(pool_, p->exponent);
-      auto base = operand(p->base);
-      if (!base) return false;
-      Frame& g = top_for(id);
-      g.acc = alg_.pow(*base, e);
-      return true;
-    }
-    const std::vector<ExprId>& ops =
-        n.kind() == NodeKind::Add ? n.as<AddNode>().terms : n.as<MulNode>().factors;
-    const bool is_mul = n.kind() == NodeKind::Mul;
-    if (!f.started) {
-      f.started = true;
-      if (is_mul) f.acc = alg_.one();
-    }
-    while (true) {
-      Frame& g = top_for(id);
-      if (g.next == ops.size()) {
-        if (!is_mul) alg_.finish_add(g.acc);
-        return true;
+    WalkStep<Unit> resume(Frame& f, Unit&) { return advance(f); }
+    WalkStep<Unit> advance(Frame& f) {
+      const auto* p = f.node->template get_if<PowNode>();
+      const size_t count = p != nullptr ? 1 : operands_of_node(*f.node).size();
+      while (f.next < count) {
+        const ExprId c = p != nullptr ? p->base : operands_of_node(*f.node)[f.next];
+        ++f.next;
+        if (!is_composite(pool.node(c).kind())) continue;
+        if (uses[c]++ == 0) return WalkStep<Unit>::visit(c);
       }
-      auto m = operand(ops[g.next]);
-      if (!m) return false;
-      Frame& h = top_for(id);  // operand() may have grown the stack
-      ++h.next;
-      if (is_mul) {
-        h.acc = alg_.is_one(h.acc) ? std::move(*m) : alg_.mul(h.acc, *m);
-      } else {
-        alg_.add_into(h.acc, std::move(*m));
-      }
+      return WalkStep<Unit>::finish({});
     }
-  }
-
-  // The frame of `id`; it is the top of the stack whenever step() works on it.
-  Frame& top_for(ExprId id) {
-    Frame& f = stack_.back();
-    if (f.id != id) contract_fail("polynomial conversion: frame stack out of order");
-    return f;
-  }
+    static const std::vector<ExprId>& operands_of_node(const ExprNode& n) {
+      return n.kind() == NodeKind::Add ? n.template as<AddNode>().terms : n.template as<MulNode>().factors;
+    }
+  };
 
   const ExprPool& pool_;
   Algebra& alg_;
-  std::vector<Frame> stack_;
+  Budget* budget_;
   std::unordered_map<ExprId, Value> results_;
   std::unordered_map<ExprId, uint32_t> uses_;
 };

@@ -6,6 +6,7 @@
 
 #include "core/kernel/contract.hpp"
 #include "core/kernel/pool.hpp"
+#include "core/kernel/queries.hpp"
 #include "core/poly/multipoly.hpp"
 #include "core/poly/size_caps.hpp"
 #include "core/poly/unipoly.hpp"
@@ -69,20 +70,6 @@ UniPoly convert_univariate(ExprPool& pool, ExprId e, ExprId var) {
 }
 
 }  // namespace
-
-void collect_symbols(const ExprPool& pool, ExprId expr, std::set<ExprId>& symbols) {
-  std::set<ExprId> seen{expr};
-  std::vector<ExprId> todo{expr};
-  while (!todo.empty()) {
-    ExprId id = todo.back();
-    todo.pop_back();
-    const ExprNode& n = pool.node(id);
-    if (n.kind() == NodeKind::Symbol) symbols.insert(id);
-    n.for_each_child([&](ExprId c) {
-      if (seen.insert(c).second) todo.push_back(c);
-    });
-  }
-}
 
 std::vector<ExprId> sorted_symbols(const ExprPool& pool, ExprId expr) {
   std::set<ExprId> symbols;

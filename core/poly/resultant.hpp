@@ -44,9 +44,7 @@ class ResultantConversionError : public ResultantError {
   ConversionError cause_;
 };
 
-// Adds every Symbol reachable from expr (bound variables included).
-void collect_symbols(const ExprPool& pool, ExprId expr, std::set<ExprId>& symbols);
-// The symbols of collect_symbols in ascending id order.
+// The symbols of collect_symbols (core/kernel/queries.hpp) in ascending id order.
 std::vector<ExprId> sorted_symbols(const ExprPool& pool, ExprId expr);
 
 DerivedResult resultant(ExprPool& pool, ExprId p, ExprId q, ExprId var);

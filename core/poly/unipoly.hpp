@@ -14,7 +14,9 @@
 // - Conversions from expressions read the pool only, walk it without
 //   recursion (shared nodes once), and report the first failure in operand
 //   order as a ConversionError with no partial result. Powers are refused with
-//   ConversionError::ExponentTooLarge beyond the caps of size_caps.hpp.
+//   ConversionError::ExponentTooLarge beyond the caps of size_caps.hpp. A
+//   Budget, when given, is charged one unit per composite node converted and
+//   may stop the conversion (Interrupted, LimitExceeded).
 #pragma once
 
 #include <cstdint>
@@ -24,6 +26,7 @@
 
 #include "core/flint/poly.hpp"
 #include "core/kernel/bignum.hpp"
+#include "core/kernel/budget.hpp"
 #include "core/kernel/node.hpp"
 
 namespace quorvane {
@@ -38,10 +41,10 @@ class UniPoly {
   static UniPoly constant(ExprId var, int64_t c);
 
   // --- conversion -------------------------------------------------------------
-  static UniPoly from_symbolic(ExprId expr, ExprId var, const ExprPool& pool);
+  static UniPoly from_symbolic(ExprId expr, ExprId var, const ExprPool& pool, Budget* budget = nullptr);
   // Accepts rational coefficients; returns L * expr for L the lcm of their
   // denominators (L itself is not reported).
-  static UniPoly from_symbolic_rational(ExprId expr, ExprId var, const ExprPool& pool);
+  static UniPoly from_symbolic_rational(ExprId expr, ExprId var, const ExprPool& pool, Budget* budget = nullptr);
   ExprId to_expr(ExprPool& pool) const;
 
   // --- arithmetic (results carry a's variable) ----------------------------------

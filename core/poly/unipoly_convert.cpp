@@ -213,9 +213,9 @@ class UniAlgebra {
 };
 
 template <class C>
-CoeffMap<C> convert(const ExprPool& pool, ExprId expr, ExprId var) {
+CoeffMap<C> convert(const ExprPool& pool, ExprId expr, ExprId var, Budget* budget) {
   UniAlgebra<C> algebra(var);
-  return PolyWalk<UniAlgebra<C>>(pool, algebra).run(expr);
+  return PolyWalk<UniAlgebra<C>>(pool, algebra, budget).run(expr);
 }
 
 FlintPoly build_poly(const CoeffMap<IntegerCoeffs>& map) {
@@ -227,17 +227,17 @@ FlintPoly build_poly(const CoeffMap<IntegerCoeffs>& map) {
 
 }  // namespace
 
-UniPoly UniPoly::from_symbolic(ExprId expr, ExprId var, const ExprPool& pool) {
-  return UniPoly(build_poly(convert<IntegerCoeffs>(pool, expr, var)), var);
+UniPoly UniPoly::from_symbolic(ExprId expr, ExprId var, const ExprPool& pool, Budget* budget) {
+  return UniPoly(build_poly(convert<IntegerCoeffs>(pool, expr, var, budget)), var);
 }
 
-UniPoly UniPoly::from_symbolic_rational(ExprId expr, ExprId var, const ExprPool& pool) {
+UniPoly UniPoly::from_symbolic_rational(ExprId expr, ExprId var, const ExprPool& pool, Budget* budget) {
   try {
-    return from_symbolic(expr, var, pool);
+    return from_symbolic(expr, var, pool, budget);
   } catch (const ConversionError& e) {
     if (e.kind() != ConversionErrorKind::NonIntegerCoefficient) throw;
   }
-  CoeffMap<RationalCoeffs> rational = convert<RationalCoeffs>(pool, expr, var);
+  CoeffMap<RationalCoeffs> rational = convert<RationalCoeffs>(pool, expr, var, budget);
   BigInt l(int64_t{1});
   for (const auto& [e, c] : rational) l = BigInt::lcm(l, c.denominator());
   CoeffMap<IntegerCoeffs> scaled;

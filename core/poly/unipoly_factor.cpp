@@ -21,11 +21,19 @@ uint64_t residue(int64_t v, uint64_t p) {
   return static_cast<uint64_t>((r + m) % m);
 }
 
+// A stop asked for before a FLINT call is honoured before it starts; one that
+// comes during the call, when it returns (FLINT cannot be stopped inside).
+void poll_around_flint(Budget* budget) {
+  if (budget != nullptr) budget->check();
+}
+
 }  // namespace
 
-UniPolyFactorization factor_z(const UniPoly& a) {
+UniPolyFactorization factor_z(const UniPoly& a, Budget* budget) {
   if (a.is_zero()) zero_polynomial();
+  poll_around_flint(budget);
   auto factored = a.poly().factor();
+  poll_around_flint(budget);
   if (!factored) {
     throw FactorError(FactorErrorKind::FlintFailure, "polynomial factorization failed internally (FLINT)");
   }
@@ -42,7 +50,7 @@ UniPoly UniPolyFactorization::expand(const UniPolyFactorization& f, ExprId var) 
   return UniPoly(std::move(product), var);
 }
 
-UniPolyFactorModP factor_univariate_mod_p(const std::vector<int64_t>& coefficients, uint64_t p) {
+UniPolyFactorModP factor_univariate_mod_p(const std::vector<int64_t>& coefficients, uint64_t p, Budget* budget) {
   if (p < 2) throw FactorError(FactorErrorKind::InvalidModulus, "modulus must be at least 2");
   // nmod_poly_factor assumes a field; a composite modulus would make it
   // loop or abort, so it is refused here.
@@ -55,7 +63,9 @@ UniPolyFactorModP factor_univariate_mod_p(const std::vector<int64_t>& coefficien
   UniPolyFactorModP out{{}, p};
   if (input.degree() < 1) return out;
   NmodPolyFactor list;
+  poll_around_flint(budget);
   list.factor(input);
+  poll_around_flint(budget);
   out.factors.reserve(list.count());
   for (size_t i = 0; i < list.count(); ++i) {
     NmodPoly f = list.factor_poly(p, i);

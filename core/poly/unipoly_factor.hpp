@@ -4,7 +4,9 @@
 // Contract: every FLINT object made here is released before return, on every
 // path. The zero polynomial is refused with FactorError::ZeroPolynomial (over
 // Z and modulo p alike) and a modulus that is below 2 or not prime with
-// FactorError::InvalidModulus, both before FLINT is called.
+// FactorError::InvalidModulus, both before FLINT is called. A Budget, when
+// given, is polled before and after the FLINT factoriser (one call that cannot
+// be stopped inside): a stop ends the call with Interrupted and no result.
 #pragma once
 
 #include <cstdint>
@@ -34,12 +36,13 @@ struct UniPolyFactorModP {
   uint64_t modulus;
 };
 
-UniPolyFactorization factor_z(const UniPoly& a);
+UniPolyFactorization factor_z(const UniPoly& a, Budget* budget = nullptr);
 // The same operation under its second name.
 inline UniPolyFactorization factor_over_integers(const UniPoly& a) { return factor_z(a); }
 
 // Factors the polynomial with these signed coefficients (constant term first)
 // modulo the prime p. The input's leading coefficient is not kept.
-UniPolyFactorModP factor_univariate_mod_p(const std::vector<int64_t>& coefficients, uint64_t p);
+UniPolyFactorModP factor_univariate_mod_p(const std::vector<int64_t>& coefficients, uint64_t p,
+                                           Budget* budget = nullptr);
 
 }  // namespace quorvane

@@ -2,7 +2,8 @@
 //
 // The text is fully parenthesised by construction (every Add, Mul, relation and
 // connective carries its own parentheses), so no precedence rules apply. The
-// walk uses an explicit stack, so nesting depth is bounded only by memory; a
+// printer is a walk of the kernel (core/kernel/walk.hpp through
+// text_stack.hpp), so nesting depth is bounded only by memory; a
 // sub-expression shared in the DAG is walked once and its text copied after
 // that. Output is capped: an expression whose text would pass `limit` bytes (a
 // DAG of shared squares prints 2^60 leaves) ends with LimitExceeded instead of
@@ -36,7 +37,12 @@ struct ExprDisplay {
 // Orders expressions by their plain texts, bytewise; a proper prefix sorts first.
 bool expr_text_less(const ExprPool& pool, ExprId a, ExprId b);
 
-// Throws LimitExceeded when `out` has grown past `limit`; shared by every printer.
-void check_text_limit(const std::string& out, size_t limit);
+// Throws LimitExceeded "expression text exceeds the printing limit of {limit}
+// bytes"; shared by every printer.
+[[noreturn]] void text_limit_exceeded(size_t limit);
+// Throws LimitExceeded when `out` has grown past `limit`.
+inline void check_text_limit(const std::string& out, size_t limit) {
+  if (out.size() > limit) text_limit_exceeded(limit);
+}
 
 }  // namespace quorvane

@@ -1,7 +1,10 @@
 #include "core/render/dot.hpp"
 
-#include <unordered_set>
-#include <vector>
+#include <string>
+#include <unordered_map>
+
+#include "core/kernel/children.hpp"
+#include "core/kernel/walk.hpp"
 
 namespace quorvane {
 
@@ -47,42 +50,54 @@ std::string label(const ExprNode& n) {
   return {};
 }
 
-// Children in drawing order; a RootSum is drawn as a leaf.
-void drawn_children(const ExprNode& n, std::vector<ExprId>& out) {
-  out.clear();
-  if (n.kind() == NodeKind::RootSum) return;
-  n.for_each_child([&](ExprId c) { out.push_back(c); });
-}
+// One box per distinct node (the memo), its line before its subtree's; an
+// edge line after the subtree of each child occurrence, also when the child
+// was drawn before.
+class DotWriter {
+ public:
+  using Result = Unit;
+  struct Frame {
+    ExprId id;
+    ChildCursor children;
+  };
+
+  DotWriter(const ExprPool& pool, std::string& out, size_t limit) : pool_(pool), out_(out), limit_(limit) {}
+
+  WalkStep<Unit> enter(Frame& f, WalkKey key) {
+    const ExprNode& n = pool_.node(key.id);
+    out_ += "  n" + std::to_string(key.id) + " [label=\"" + label(n) + "\"];\n";
+    check_text_limit(out_, limit_);
+    f.id = key.id;
+    // A RootSum is drawn as a leaf.
+    f.children = ChildCursor{};
+    if (n.kind() != NodeKind::RootSum) f.children.start(n);
+    return advance(f);
+  }
+  WalkStep<Unit> resume(Frame& f, Unit&) {
+    out_ += "  n" + std::to_string(f.id) + " -> n" + std::to_string(f.children.kids[f.children.next - 1]) + ";\n";
+    check_text_limit(out_, limit_);
+    return advance(f);
+  }
+
+ private:
+  static WalkStep<Unit> advance(Frame& f) {
+    if (f.children.done()) return WalkStep<Unit>::finish({});
+    return WalkStep<Unit>::visit(f.children.take());
+  }
+
+  const ExprPool& pool_;
+  std::string& out_;
+  size_t limit_;
+};
 
 }  // namespace
 
 std::string expr_to_dot(const ExprPool& pool, ExprId expr, size_t limit) {
   std::string out = "digraph expr {\n  node [shape=box fontname=\"Courier\" fontsize=10];\n";
-  // Visit(id) or Edge(parent -> child); edges pop right after the child's subtree.
-  struct Step {
-    bool edge;
-    ExprId parent;
-    ExprId id;
-  };
-  std::vector<Step> stack{{false, 0, expr}};
-  std::unordered_set<ExprId> visited;
-  std::vector<ExprId> children;
-  while (!stack.empty()) {
-    const Step step = stack.back();
-    stack.pop_back();
-    if (step.edge) {
-      out += "  n" + std::to_string(step.parent) + " -> n" + std::to_string(step.id) + ";\n";
-    } else if (visited.insert(step.id).second) {
-      const ExprNode& n = pool.node(step.id);
-      out += "  n" + std::to_string(step.id) + " [label=\"" + label(n) + "\"];\n";
-      drawn_children(n, children);
-      for (size_t i = children.size(); i-- > 0;) {
-        stack.push_back(Step{true, step.id, children[i]});
-        stack.push_back(Step{false, 0, children[i]});
-      }
-    }
-    check_text_limit(out, limit);
-  }
+  std::unordered_map<ExprId, Unit> drawn;
+  IdMemo<Unit> memo(drawn);
+  DotWriter writer(pool, out, limit);
+  walk(writer, memo, WalkKey{expr});
   out += "}\n";
   check_text_limit(out, limit);
   return out;

@@ -4,7 +4,7 @@
 // predicates 10, Mul 20, Pow 30, others 100); sums split a sign off each term
 // (a - b, not a + -b); products pull numeric factors to the front and move
 // negative integer powers into a \frac. Every occurrence of a shared
-// sub-expression is printed (no memo). The walk uses an explicit stack, so
+// sub-expression is printed (no memo). The walk is iterative, so
 // nesting depth is bounded only by memory; a text longer than `limit` bytes
 // ends with LimitExceeded. An unknown id, or a node with fewer arguments than
 // its form reads (Not, abs, exp, EllipticF, ...), is a ContractViolation.

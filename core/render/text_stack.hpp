@@ -1,25 +1,36 @@
-// Explicit-stack text emission for the precedence printers (LaTeX, Unicode).
+// Text emission for the printers (plain, LaTeX, Unicode), on the kernel's walk.
 //
 // A printer expands one node at a time into a sequence of pieces (literals,
-// owned texts, child nodes, sum terms and marked regions) pushed in reading
-// order; the loop reverses each expansion so the pieces pop in order. Nothing
-// recurses, so nesting depth is bounded only by memory, and the output is
-// checked against `limit` after every piece (LimitExceeded when passed).
+// owned texts, child nodes, sum terms and marked regions) in reading order;
+// the walk (core/kernel/walk.hpp) writes them out, entering a child where a
+// node or term piece stands and coming back for the rest. A node whose
+// expansion names no child (a leaf) is written at once, without a frame, and
+// the pieces of all open frames share one buffer. Nothing recurses,
+// so nesting depth is bounded only by memory, and the output is checked
+// against `limit` after every piece (LimitExceeded when passed).
 //
 // A marked region (open_region ... close_region) lets a printer decide after a
 // child's text is written how to frame it (one byte or braces, superscript or
 // parentheses) without rendering the child twice: open_region() writes its
 // literal and records the region's start; the printer's finish_region(code,
 // start) sees the child's text as out[start, size()).
+//
+// A printer may also replay a node's earlier text instead of expanding it
+// again (replay(id) true: it has written the text itself) and learns where
+// each node's text began when the node is done (finished(id, start)); by
+// default neither happens. A printer that writes no sum terms needs no
+// expand_term.
 #pragma once
 
-#include <algorithm>
 #include <cstdint>
+#include <cstring>
 #include <string>
 #include <utility>
 #include <vector>
 
 #include "core/kernel/arity.hpp"
+#include "core/kernel/chunked_stack.hpp"
+#include "core/kernel/walk.hpp"
 #include "core/render/display.hpp"
 
 namespace quorvane {
@@ -30,40 +41,94 @@ class TextStack {
   TextStack(const ExprPool& pool, std::string& out, size_t limit) : pool_(pool), out_(out), limit_(limit) {}
 
   void run(ExprId root) {
-    node(root);
-    while (!stack_.empty()) {
-      Piece piece = std::move(stack_.back());
-      stack_.pop_back();
-      const size_t first_new = stack_.size();
-      switch (piece.op) {
-        case Op::Literal: out_ += piece.literal; break;
-        case Op::Text: out_ += piece.text; break;
-        case Op::Node: self().expand(piece.id); break;
-        case Op::Term: self().expand_term(piece.id, piece.code != 0); break;
-        case Op::Open:
-          out_ += piece.literal;
-          marks_.push_back(out_.size());
-          break;
-        case Op::Close: {
-          const size_t start = marks_.back();
-          marks_.pop_back();
-          self().finish_region(piece.code, start);
-          break;
-        }
-      }
-      std::reverse(stack_.begin() + static_cast<std::ptrdiff_t>(first_new), stack_.end());
-      check_text_limit(out_, limit_);
-    }
+    NoMemo<Unit> memo;
+    walk(self(), memo, WalkKey{root, kNodeMode});
   }
 
+  // --- the walk's visitor interface -------------------------------------------
+  enum class Op : uint8_t { Literal, Text, Node, Term, Open, Close };
+  // Sixteen bytes, trivially copyable: an owned text lives in the arena, its
+  // length first.
+  struct Piece {
+    Op op;
+    uint8_t code;
+    ExprId id;
+    union {
+      const char* literal;
+      size_t offset;  // Text: its place in the arena
+    };
+  };
+  using Result = Unit;
+  // The pieces of the frames on the walk's stack lie one range after the
+  // other in pieces_ (and their texts in arena_), so no frame owns a buffer:
+  // a frame's range is dropped when it finishes.
+  struct Frame {
+    ExprId id;
+    size_t start;  // where the node's text begins in out
+    size_t first;  // its first piece
+    size_t next;   // next piece to write
+    size_t end;    // one past its last piece
+    size_t arena;  // where its texts begin in the arena
+  };
+
+  // A node reaches a frame only when its expansion has children: the
+  // expansion made in advance() is taken over, not made again. The root is
+  // expanded here.
+  WalkStep<Unit> enter(Frame& f, WalkKey key) {
+    if (!pending_ && written_inline(key)) return WalkStep<Unit>::finish({});
+    pending_ = false;
+    f = Frame{key.id, expansion_.start, expansion_.first, expansion_.first, pieces_.size(), expansion_.arena};
+    return advance(f);
+  }
+  WalkStep<Unit> resume(Frame& f, Unit&) { return advance(f); }
+
+  // Default hooks: no replay, nothing recorded, no regions, terms printed as
+  // nodes.
+  bool replay(ExprId) { return false; }
+  void finished(ExprId, size_t) {}
+  void finish_region(uint8_t, size_t) {}
+  void expand_term(ExprId id, bool) { node(id); }
+
  protected:
-  void lit(const char* s) { stack_.push_back(Piece{Op::Literal, 0, 0, s, {}}); }
-  void text(std::string s) { stack_.push_back(Piece{Op::Text, 0, 0, nullptr, std::move(s)}); }
-  void node(ExprId id) { stack_.push_back(Piece{Op::Node, 0, id, nullptr, {}}); }
+  // Until an expansion names its first child, what it writes goes straight
+  // to the output (a leaf never stores a piece); from then on it is stored
+  // and written when the walk comes back to it.
+  void lit(const char* s) {
+    if (!has_child_) {
+      out_ += s;
+      return;
+    }
+    pieces_.push_back(Piece{Op::Literal, 0, 0, {s}});
+  }
+  void text(const std::string& s) {
+    if (!has_child_) {
+      out_ += s;
+      return;
+    }
+    Piece p{Op::Text, 0, 0, {nullptr}};
+    p.offset = arena_.size();
+    pieces_.push_back(p);
+    const size_t length = s.size();
+    arena_.append(reinterpret_cast<const char*>(&length), sizeof length);
+    arena_ += s;
+  }
+  void node(ExprId id) {
+    pieces_.push_back(Piece{Op::Node, 0, id, {nullptr}});
+    has_child_ = true;
+  }
   // A term of a sum: the printer writes its sign as the separator.
-  void term(ExprId id, bool first) { stack_.push_back(Piece{Op::Term, uint8_t(first ? 1 : 0), id, nullptr, {}}); }
-  void open_region(const char* s) { stack_.push_back(Piece{Op::Open, 0, 0, s, {}}); }
-  void close_region(uint8_t code) { stack_.push_back(Piece{Op::Close, code, 0, nullptr, {}}); }
+  void term(ExprId id, bool first) {
+    pieces_.push_back(Piece{Op::Term, uint8_t(first ? 1 : 0), id, {nullptr}});
+    has_child_ = true;
+  }
+  void open_region(const char* s) {
+    if (!has_child_) return write(Piece{Op::Open, 0, 0, {s}});
+    pieces_.push_back(Piece{Op::Open, 0, 0, {s}});
+  }
+  void close_region(uint8_t code) {
+    if (!has_child_) return write(Piece{Op::Close, code, 0, {nullptr}});
+    pieces_.push_back(Piece{Op::Close, code, 0, {nullptr}});
+  }
 
   // Pushes `ids` joined by `sep`, each through `each` (which pushes one child).
   template <class Ids, class Each>
@@ -78,20 +143,98 @@ class TextStack {
 
   const ExprPool& pool_;
   std::string& out_;
+  size_t limit_;
 
  private:
-  enum class Op : uint8_t { Literal, Text, Node, Term, Open, Close };
-  struct Piece {
-    Op op;
-    uint8_t code;
-    ExprId id;
-    const char* literal;
-    std::string text;
-  };
+  // The tag of a walk key: how the node is printed.
+  static constexpr uint32_t kNodeMode = 0;
+  static constexpr uint32_t kFirstTermMode = 1;
+  static constexpr uint32_t kLaterTermMode = 2;
+
   Printer& self() { return static_cast<Printer&>(*this); }
 
-  size_t limit_;
-  std::vector<Piece> stack_;
+  static bool is_child(const Piece& p) { return p.op == Op::Node || p.op == Op::Term; }
+
+  // Replays or expands the node of `key`: true when it is written out (it
+  // names no child: a leaf, most nodes of a wide sum), else its pieces from
+  // the first child on wait at the top of pieces_ for the frame the walk
+  // enters next.
+  bool written_inline(WalkKey key) {
+    expansion_ = Expansion{out_.size(), pieces_.size(), arena_.size()};
+    if (key.tag == kNodeMode && self().replay(key.id)) {
+      check_text_limit(out_, limit_);
+      return true;
+    }
+    has_child_ = false;
+    if (key.tag == kNodeMode) {
+      self().expand(key.id);
+    } else {
+      self().expand_term(key.id, key.tag == kFirstTermMode);
+    }
+    check_text_limit(out_, limit_);
+    if (has_child_) return false;
+    self().finished(key.id, expansion_.start);
+    return true;
+  }
+
+  // Writes one piece that is not a child.
+  void write(const Piece& piece) {
+    switch (piece.op) {
+      case Op::Literal: out_ += piece.literal; break;
+      case Op::Text: {
+        size_t length = 0;
+        std::memcpy(&length, arena_.data() + piece.offset, sizeof length);
+        out_.append(arena_, piece.offset + sizeof length, length);
+        break;
+      }
+      case Op::Open:
+        out_ += piece.literal;
+        marks_.push_back(out_.size());
+        break;
+      case Op::Close: {
+        const size_t start = marks_.back();
+        marks_.pop_back();
+        self().finish_region(piece.code, start);
+        break;
+      }
+      case Op::Node:
+      case Op::Term: break;
+    }
+  }
+
+  // Writes pieces up to the next child that needs a frame; finishes the node
+  // after the last, dropping its pieces.
+  WalkStep<Unit> advance(Frame& f) {
+    check_text_limit(out_, limit_);
+    while (f.next < f.end) {
+      const Piece piece = pieces_[f.next++];
+      if (is_child(piece)) {
+        const uint32_t tag =
+            piece.op == Op::Node ? kNodeMode : (piece.code != 0 ? kFirstTermMode : kLaterTermMode);
+        if (written_inline(WalkKey{piece.id, tag})) continue;
+        pending_ = true;
+        return WalkStep<Unit>::visit(piece.id, tag);
+      }
+      write(piece);
+      check_text_limit(out_, limit_);
+    }
+    pieces_.truncate(f.first);
+    arena_.resize(f.arena);
+    self().finished(f.id, f.start);
+    return WalkStep<Unit>::finish({});
+  }
+
+  struct Expansion {
+    size_t start;  // out's size before the node
+    size_t first;  // its first piece
+    size_t arena;  // the arena's size before its texts
+  };
+
+  ChunkedStack<Piece, 6> pieces_;
+  std::string arena_;
+  Expansion expansion_{0, 0, 0};  // the last node expanded
+  bool pending_ = false;          // the last expansion waits for the frame the walk enters next
+  bool has_child_ = false;        // the expansion under way has named a child
   std::vector<size_t> marks_;
 };
 

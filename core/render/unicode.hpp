@@ -6,7 +6,7 @@
 // predicates 10, Mul 20, Pow 30, others 100), signed sum terms, numeric
 // factors pulled to the front of a product and negative integer powers moved
 // into a denominator. Every occurrence of a shared sub-expression is printed.
-// Explicit stack, output capped at `limit` bytes (LimitExceeded); an unknown
+// An iterative walk, output capped at `limit` bytes (LimitExceeded); an unknown
 // id, or Not/abs/exp/floor/ceil/sqrt without an argument, is a
 // ContractViolation.
 #pragma once

@@ -1,5 +1,6 @@
 // Non-commutative algebra tables: products of two Pauli matrices and the
 // anticommutation of two orthogonal Clifford generators.
+#include "core/kernel/queries.hpp"
 #include "core/simplify/rulesets.hpp"
 
 namespace quorvane {
@@ -13,7 +14,7 @@ std::optional<std::pair<ExprId, ExprId>> symbol_pair(const ExprPool& pool, ExprI
   const ExprNode& n = pool.node(expr);
   if (n.kind() != NodeKind::Mul) return std::nullopt;
   const auto& f = n.as<MulNode>().factors;
-  if (f.size() != 2 || !pool.is_symbol(f[0]) || !pool.is_symbol(f[1])) return std::nullopt;
+  if (f.size() != 2 || !is_symbol(pool, f[0]) || !is_symbol(pool, f[1])) return std::nullopt;
   return std::make_pair(f[0], f[1]);
 }
 

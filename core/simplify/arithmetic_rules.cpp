@@ -2,7 +2,7 @@
 
 #include <algorithm>
 
-#include "core/simplify/node_tests.hpp"
+#include "core/kernel/queries.hpp"
 
 namespace quorvane {
 
@@ -127,7 +127,7 @@ uint64_t integer_sqrt(uint64_t n) {
 }
 
 std::optional<RuleFiring> SqrtIntegerRule::apply(ExprId expr, ExprPool& pool) const {
-  auto arg = unary_func_arg(pool, expr, FunctionHead::Sqrt);
+  auto arg = unary_call_arg(pool, expr, FunctionHead::Sqrt);
   if (!arg) return std::nullopt;
   const ExprNode& a = pool.node(*arg);
   if (a.kind() != NodeKind::Integer) return std::nullopt;
@@ -190,7 +190,7 @@ std::optional<RuleFiring> ExpPowRule::apply(ExprId expr, ExprPool& pool) const {
   const ExprNode& n = pool.node(expr);
   if (n.kind() != NodeKind::Pow) return std::nullopt;
   const auto& p = n.as<PowNode>();
-  auto u = unary_func_arg(pool, p.base, FunctionHead::Exp);
+  auto u = unary_call_arg(pool, p.base, FunctionHead::Exp);
   if (!u || !is_integer_node(pool, p.exponent)) return std::nullopt;
   ExprId out = pool.func(FunctionHead::Exp, {pool.mul({p.exponent, *u})});
   return fire_if_new(name(), expr, out);
@@ -201,7 +201,7 @@ std::optional<RuleFiring> CollectExpRule::apply(ExprId expr, ExprPool& pool) con
   if (n.kind() != NodeKind::Mul) return std::nullopt;
   std::vector<ExprId> args, others;
   for (ExprId f : n.as<MulNode>().factors) {
-    if (auto a = unary_func_arg(pool, f, FunctionHead::Exp)) {
+    if (auto a = unary_call_arg(pool, f, FunctionHead::Exp)) {
       args.push_back(*a);
     } else {
       others.push_back(f);

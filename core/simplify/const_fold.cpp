@@ -2,7 +2,7 @@
 
 #include <unordered_map>
 
-#include "core/simplify/node_tests.hpp"
+#include "core/kernel/queries.hpp"
 
 namespace quorvane {
 

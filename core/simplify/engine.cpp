@@ -3,7 +3,10 @@
 #include <algorithm>
 #include <string>
 
+#include "core/kernel/children.hpp"
 #include "core/kernel/contract.hpp"
+#include "core/kernel/rebuild.hpp"
+#include "core/kernel/walk.hpp"
 #include "core/simplify/arithmetic_rules.hpp"
 #include "core/simplify/const_fold.hpp"
 #include "core/simplify/expand_polynomial.hpp"
@@ -25,6 +28,7 @@ RuleFiring make_firing(const char* rule, ExprId before, ExprId after, std::vecto
 
 void FiringCounter::record(uint64_t at_node) {
   ++total_;
+  charge(budget_);
   if (!limits_) return;
   if (at_node > limits_->per_node) {
     throw LimitExceeded("rule firing limit reached: more than " + std::to_string(limits_->per_node) +
@@ -81,149 +85,86 @@ ExprId rewrite_at_node(ExprId expr, ExprPool& pool, const RuleList& rules, std::
 
 namespace {
 
-// The children a pass simplifies, in order (Piecewise: values then default;
-// quantifiers: the body only; RootSum and atoms: none). Lists stored in the
-// node are borrowed (nodes never change); the others are copied into `out`.
-const std::vector<ExprId>* stored_children(const ExprNode& n) {
-  switch (n.kind()) {
-    case NodeKind::Add: return &n.as<AddNode>().terms;
-    case NodeKind::Mul: return &n.as<MulNode>().factors;
-    case NodeKind::Func: return &n.as<FuncNode>().args;
-    case NodeKind::Predicate: return &n.as<PredicateNode>().args;
-    default: return nullptr;
+// The children a pass simplifies: Piecewise values and default (not its
+// conditions), a quantifier's body (not its variable), every other child of
+// every other kind; nothing of a RootSum.
+bool simplifies_child(NodeKind kind, ChildRole role) {
+  if (kind == NodeKind::RootSum || role == ChildRole::Binder) return false;
+  return !(kind == NodeKind::Piecewise && role == ChildRole::Condition);
+}
+
+bool every_child_simplified(NodeKind kind) {
+  switch (kind) {
+    case NodeKind::Piecewise:
+    case NodeKind::Forall:
+    case NodeKind::Exists:
+    case NodeKind::RootSum:
+      return false;
+    default:
+      return true;
   }
 }
 
-void simplified_children(const ExprNode& n, std::vector<ExprId>& out) {
-  switch (n.kind()) {
-    case NodeKind::Pow: out = {n.as<PowNode>().base, n.as<PowNode>().exponent}; return;
-    case NodeKind::Piecewise: {
-      const auto& p = n.as<PiecewiseNode>();
-      out.reserve(p.branches.size() + 1);
-      for (const auto& b : p.branches) out.push_back(b.second);
-      out.push_back(p.default_value);
-      return;
-    }
-    case NodeKind::Forall: out = {n.as<ForallNode>().body}; return;
-    case NodeKind::Exists: out = {n.as<ExistsNode>().body}; return;
-    case NodeKind::BigO: out = {n.as<BigONode>().arg}; return;
-    default: return;
-  }
-}
-
-// The node of `id` rebuilt with the simplified children `kids`. A node whose
-// children did not change is its own rebuild unless the pool's constructor
-// would reorder it (an Add or commutative Mul interned unsorted).
-ExprId rebuild(ExprPool& pool, ExprId id, const ExprNode& n, const std::vector<ExprId>& old_kids,
-               std::vector<ExprId>& kids) {
-  const bool unchanged = kids == old_kids;
-  switch (n.kind()) {
-    case NodeKind::Add:
-      if (unchanged && std::is_sorted(kids.begin(), kids.end())) return id;
-      return pool.add(kids);
-    case NodeKind::Mul:
-      if (unchanged && (std::is_sorted(kids.begin(), kids.end()) || !pool.is_commutative(id))) return id;
-      return pool.mul(kids);
-    default: break;
-  }
-  if (unchanged) return id;
-  switch (n.kind()) {
-    case NodeKind::Pow: return pool.pow(kids[0], kids[1]);
-    case NodeKind::Func: return pool.func(n.as<FuncNode>().name, kids);
-    case NodeKind::Piecewise: {
-      const auto& p = n.as<PiecewiseNode>();
-      std::vector<std::pair<ExprId, ExprId>> branches;
-      branches.reserve(p.branches.size());
-      for (size_t i = 0; i < p.branches.size(); ++i) branches.emplace_back(p.branches[i].first, kids[i]);
-      return pool.piecewise(std::move(branches), kids.back());
-    }
-    case NodeKind::Predicate: return pool.predicate(n.as<PredicateNode>().kind, kids);
-    case NodeKind::Forall: return pool.forall(n.as<ForallNode>().var, kids[0]);
-    case NodeKind::Exists: return pool.exists(n.as<ExistsNode>().var, kids[0]);
-    case NodeKind::BigO: return pool.big_o(kids[0]);
-    default: return id;
-  }
-}
-
-struct Frame {
-  ExprId id;
-  const ExprNode* node;
-  std::vector<ExprId> copied_kids;        // children not stored as one list
-  const std::vector<ExprId>* stored_kids;  // the node's own list, or null
-  std::vector<ExprId> new_kids;
-  size_t next = 0;
-  // Frames move when the stack grows, so the copy is found afresh each time.
-  const std::vector<ExprId>& old_kids() const { return stored_kids != nullptr ? *stored_kids : copied_kids; }
+// One pass over the DAG below a node: every node is rebuilt from its
+// simplified children, then rewritten by the rule loop, once per pass (the
+// pass memo).
+struct PassFrame : RebuildFrame {
+  bool every_child;  // every child is simplified: no role to look at
 };
 
-void init_frame(Frame& f, const ExprPool& pool, ExprId id) {
-  f.id = id;
-  f.node = &pool.node(id);
-  f.next = 0;
-  f.new_kids.clear();
-  f.copied_kids.clear();
-  f.stored_kids = stored_children(*f.node);
-  if (f.stored_kids == nullptr) simplified_children(*f.node, f.copied_kids);
-  f.new_kids.reserve(f.old_kids().size());
-}
+class PassVisitor : public RebuildVisitor<PassVisitor, PassFrame> {
+ public:
+  PassVisitor(ExprPool& pool, const RuleList& rules, std::vector<DerivationStep>& steps, FiringCounter& counter)
+      : pool_(pool), rules_(rules), steps_(steps), counter_(counter) {}
 
-// Post-order walk with an explicit stack. `rewrite_root` false leaves the rule
-// loop out at the start node (simplify_children).
-ExprId walk(ExprId expr, ExprPool& pool, const RuleList& rules, SimplifyMemo& memo,
-            std::vector<DerivationStep>& steps, FiringCounter& counter, bool rewrite_root) {
-  // Frames are reused as the stack shrinks and grows, keeping their buffers.
-  std::vector<Frame> stack(1);
-  size_t depth = 1;
-  init_frame(stack[0], pool, expr);
-  while (true) {
-    Frame& top = stack[depth - 1];
-    const std::vector<ExprId>& old_kids = top.old_kids();
-    if (top.next < old_kids.size()) {
-      ExprId k = old_kids[top.next];
-      auto hit = memo.find(k);
-      if (hit != memo.end()) {
-        top.new_kids.push_back(hit->second);
-        ++top.next;
-        continue;
-      }
-      if (depth == stack.size()) stack.emplace_back();
-      init_frame(stack[depth], pool, k);
-      ++depth;
-      continue;
-    }
-    ExprId c = rebuild(pool, top.id, *top.node, old_kids, top.new_kids);
-    const bool at_start = depth == 1;
-    if (!at_start || rewrite_root) {
-      c = rewrite_at_node(c, pool, rules, steps, counter);
-      memo[top.id] = c;
-    }
-    --depth;
-    if (depth == 0) return c;
-    stack[depth - 1].new_kids.push_back(c);
-    ++stack[depth - 1].next;
+  WalkStep<ExprId> enter(Frame& f, WalkKey key) {
+    f.start(pool_, key.id);
+    f.every_child = every_child_simplified(f.node->kind());
+    return advance(f);
   }
-}
+
+  // Children that are not simplified keep their ids.
+  static std::optional<ExprId> keep(const Frame& f, size_t i) {
+    if (f.every_child || simplifies_child(f.node->kind(), f.kids.role(i))) return std::nullopt;
+    return f.kids[i];
+  }
+  ExprId finish_node(Frame& f) { return rewrite_at_node(f.rebuilt(pool_), pool_, rules_, steps_, counter_); }
+
+ private:
+  ExprPool& pool_;
+  const RuleList& rules_;
+  std::vector<DerivationStep>& steps_;
+  FiringCounter& counter_;
+};
 
 }  // namespace
 
 ExprId simplify_node(ExprId expr, ExprPool& pool, const RuleList& rules, SimplifyMemo& memo,
                      std::vector<DerivationStep>& steps, FiringCounter& counter) {
-  auto hit = memo.find(expr);
-  if (hit != memo.end()) return hit->second;
-  return walk(expr, pool, rules, memo, steps, counter, true);
+  PassVisitor visitor(pool, rules, steps, counter);
+  IdMemo<ExprId> by_id(memo);
+  return walk(visitor, by_id, WalkKey{expr}, counter.budget());
 }
 
 ExprId simplify_children(ExprId expr, ExprPool& pool, const RuleList& rules, SimplifyMemo& memo,
                          std::vector<DerivationStep>& steps, FiringCounter& counter) {
-  return walk(expr, pool, rules, memo, steps, counter, false);
+  // The start node is rebuilt but neither rewritten nor entered in the memo.
+  PassFrame f;
+  f.start(pool, expr);
+  f.every_child = every_child_simplified(f.node->kind());
+  while (auto child = f.next_child([&](size_t i) { return PassVisitor::keep(f, i); })) {
+    f.new_kids.push_back(simplify_node(*child, pool, rules, memo, steps, counter));
+  }
+  return f.rebuilt(pool);
 }
 
-DerivedResult simplify_with(ExprId expr, ExprPool& pool, const RuleList& rules, SimplifyConfig config) {
+DerivedResult simplify_with(ExprId expr, ExprPool& pool, const RuleList& rules, SimplifyConfig config,
+                            Budget* budget) {
   if (!config.assumptions.empty()) {
     contract_fail("simplify_with: assumptions need the colored e-graph pass, which is not part of this build");
   }
   std::vector<DerivationStep> steps;
-  FiringCounter counter(config.firing_limits);
+  FiringCounter counter(config.firing_limits, budget);
   ExprId root = expr;
   for (uint64_t pass = 0; pass < config.max_iterations; ++pass) {
     SimplifyMemo memo;
@@ -236,10 +177,10 @@ DerivedResult simplify_with(ExprId expr, ExprPool& pool, const RuleList& rules, 
   return r;
 }
 
-DerivedResult simplify(ExprId expr, ExprPool& pool) {
+DerivedResult simplify(ExprId expr, ExprPool& pool, Budget* budget) {
   SimplifyConfig config;
   RuleList rules = rules_for_config(config);
-  return simplify_with(expr, pool, rules, std::move(config));
+  return simplify_with(expr, pool, rules, std::move(config), budget);
 }
 
 namespace {
@@ -254,7 +195,7 @@ DerivationStep expansion_step(const ExprPool& pool, ExprId before, ExprId after)
 
 }  // namespace
 
-DerivedResult simplify_expanded(ExprId expr, ExprPool& pool) {
+DerivedResult simplify_expanded(ExprId expr, ExprPool& pool, Budget* budget) {
   // A polynomial is expanded by FLINT in one step, straight to the fixpoint
   // the rules would reach term by term.
   if (auto expanded = expand_polynomial(expr, pool)) {
@@ -265,7 +206,7 @@ DerivedResult simplify_expanded(ExprId expr, ExprPool& pool) {
   SimplifyConfig config;
   config.expand = true;
   RuleList rules = rules_for_config(config);
-  DerivedResult r = simplify_with(expr, pool, rules, std::move(config));
+  DerivedResult r = simplify_with(expr, pool, rules, std::move(config), budget);
   // The rules can leave a polynomial short of its expanded form (a power of
   // a power, like terms split by a nested sum); FLINT finishes it, so the
   // result is a fixpoint of simplify_expanded itself.
@@ -276,9 +217,9 @@ DerivedResult simplify_expanded(ExprId expr, ExprPool& pool) {
   return r;
 }
 
-std::vector<DerivedResult> simplify_system(const std::vector<ExprId>& exprs, ExprPool& pool) {
+std::vector<DerivedResult> simplify_system(const std::vector<ExprId>& exprs, ExprPool& pool, Budget* budget) {
   RuleList rules = default_rules();
-  FiringCounter counter(std::nullopt);
+  FiringCounter counter(std::nullopt, budget);
   std::vector<ExprId> current = exprs;
   std::vector<std::vector<DerivationStep>> logs(exprs.size());
   std::vector<bool> converged(exprs.size(), false);

@@ -6,8 +6,12 @@
 //   rules on it in list order, restarting after each firing until none fires;
 //   passes repeat until the root id stops changing or `max_iterations` passes
 //   have run. Each distinct id is visited once per pass (memo by id), so a
-//   shared DAG costs its distinct nodes, not its tree size. The walk keeps an
-//   explicit stack: nesting depth is bounded by memory, not the C++ stack.
+//   shared DAG costs its distinct nodes, not its tree size. The pass is the
+//   kernel's walk (core/kernel/walk.hpp): nesting depth is bounded by
+//   memory, not the C++ stack.
+// - A Budget, when given, is charged one unit per node a pass finishes and
+//   per rule firing; its poll can stop the call (Interrupted) and its limit
+//   end it (LimitExceeded). Nodes interned before the stop stay in the pool.
 // - Steps are ordered per visit: the children's steps, then the node's own.
 // - Errors: an unknown id is a ContractViolation; a rule list that keeps
 //   firing past `config.firing_limits` ends with LimitExceeded. Non-empty
@@ -17,21 +21,26 @@
 
 #include <unordered_map>
 
+#include "core/kernel/budget.hpp"
 #include "core/simplify/rule.hpp"
 
 namespace quorvane {
 
 using SimplifyMemo = std::unordered_map<ExprId, ExprId>;
 
-// Counts firings against the limits of one call (no limits: counts only).
+// Counts firings against the limits of one call (no limits: counts only), and
+// charges each to the call's budget when there is one.
 class FiringCounter {
  public:
-  explicit FiringCounter(std::optional<FiringLimits> limits) : limits_(limits) {}
+  explicit FiringCounter(std::optional<FiringLimits> limits, Budget* budget = nullptr)
+      : limits_(limits), budget_(budget) {}
   // Records one firing at the node being rewritten (`at_node` so far there).
   void record(uint64_t at_node);
+  Budget* budget() const noexcept { return budget_; }
 
  private:
   std::optional<FiringLimits> limits_;
+  Budget* budget_;
   uint64_t total_ = 0;
 };
 
@@ -40,14 +49,16 @@ class FiringCounter {
 RuleList rules_for_config(const SimplifyConfig& config);
 RuleList default_rules();
 
-DerivedResult simplify_with(ExprId expr, ExprPool& pool, const RuleList& rules, SimplifyConfig config);
-DerivedResult simplify(ExprId expr, ExprPool& pool);
+DerivedResult simplify_with(ExprId expr, ExprPool& pool, const RuleList& rules, SimplifyConfig config,
+                            Budget* budget = nullptr);
+DerivedResult simplify(ExprId expr, ExprPool& pool, Budget* budget = nullptr);
 // A polynomial expression (expand_polynomial.hpp) is expanded through FLINT
 // with one "expand_mul" step; any other takes the rule path with expansion.
-DerivedResult simplify_expanded(ExprId expr, ExprPool& pool);
+DerivedResult simplify_expanded(ExprId expr, ExprPool& pool, Budget* budget = nullptr);
 // Joint simplification: one memo per pass shared by all expressions; an
 // expression that stops changing is not visited again.
-std::vector<DerivedResult> simplify_system(const std::vector<ExprId>& exprs, ExprPool& pool);
+std::vector<DerivedResult> simplify_system(const std::vector<ExprId>& exprs, ExprPool& pool,
+                                           Budget* budget = nullptr);
 
 // One visit of `expr` within a pass: the rebuilt, rewritten id; the steps are
 // appended to `steps`.

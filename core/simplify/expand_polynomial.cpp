@@ -2,8 +2,9 @@
 
 #include <algorithm>
 #include <unordered_map>
-#include <unordered_set>
 
+#include "core/kernel/children.hpp"
+#include "core/kernel/walk.hpp"
 #include "core/poly/multipoly.hpp"
 #include "core/poly/poly_walk.hpp"
 #include "core/poly/size_caps.hpp"
@@ -14,44 +15,67 @@ namespace quorvane {
 
 namespace {
 
-// The symbols of a qualifying expression, ascending; absent when it does not
-// qualify. Each distinct node is read once.
-std::optional<std::vector<ExprId>> polynomial_symbols(ExprId root, const ExprPool& pool) {
-  std::vector<ExprId> symbols;
-  std::unordered_set<ExprId> seen{root};
-  std::vector<ExprId> todo{root};
-  auto visit = [&](ExprId c) {
-    if (seen.insert(c).second) todo.push_back(c);
-  };
-  while (!todo.empty()) {
-    ExprId id = todo.back();
-    todo.pop_back();
-    const ExprNode& n = pool.node(id);
+// Whether each node qualifies: Symbols (commutative), Integers, Rationals,
+// and Add, Mul and positive Integer powers of qualifying nodes. The first
+// node that does not qualify ends the walk; the symbols met are collected.
+class PolynomialScan {
+ public:
+  using Result = bool;
+  using Frame = ChildCursor;
+
+  PolynomialScan(const ExprPool& pool, std::vector<ExprId>& symbols) : pool_(pool), symbols_(symbols) {}
+
+  WalkStep<bool> enter(Frame& f, WalkKey key) {
+    const ExprNode& n = pool_.node(key.id);
+    f = ChildCursor{};
     switch (n.kind()) {
       case NodeKind::Symbol:
-        if (!n.as<SymbolNode>().commutative) return std::nullopt;
-        symbols.push_back(id);
-        break;
+        if (!n.as<SymbolNode>().commutative) return WalkStep<bool>::finish(false);
+        symbols_.push_back(key.id);
+        return WalkStep<bool>::finish(true);
       case NodeKind::Integer:
-      case NodeKind::Rational: break;
+      case NodeKind::Rational: return WalkStep<bool>::finish(true);
       case NodeKind::Add:
-        for (ExprId c : n.as<AddNode>().terms) visit(c);
-        break;
       case NodeKind::Mul:
-        for (ExprId c : n.as<MulNode>().factors) visit(c);
+        f.start(n);
         break;
       case NodeKind::Pow: {
         // x^0 is 1 only where x is nonzero: the rule path records that side
         // condition, so such powers stay with it.
         const auto& p = n.as<PowNode>();
-        const auto* e = pool.node(p.exponent).get_if<IntegerNode>();
-        if (e == nullptr || e->value.sign() <= 0 || mpz_cmp_ui(e->value.get(), 0xFFFFFFFFul) > 0) return std::nullopt;
-        visit(p.base);
-        break;
+        const auto* e = pool_.node(p.exponent).get_if<IntegerNode>();
+        if (e == nullptr || e->value.sign() <= 0 || mpz_cmp_ui(e->value.get(), 0xFFFFFFFFul) > 0) {
+          return WalkStep<bool>::finish(false);
+        }
+        return WalkStep<bool>::visit(p.base);  // the base alone: no cursor
       }
-      default: return std::nullopt;
+      default: return WalkStep<bool>::finish(false);
     }
+    return advance(f);
   }
+  WalkStep<bool> resume(Frame& f, bool& qualifies) {
+    if (!qualifies) return WalkStep<bool>::finish(false);
+    return advance(f);
+  }
+
+ private:
+  static WalkStep<bool> advance(Frame& f) {
+    if (f.done()) return WalkStep<bool>::finish(true);
+    return WalkStep<bool>::visit(f.take());
+  }
+
+  const ExprPool& pool_;
+  std::vector<ExprId>& symbols_;
+};
+
+// The symbols of a qualifying expression, ascending; absent when it does not
+// qualify. Each distinct node is read once.
+std::optional<std::vector<ExprId>> polynomial_symbols(ExprId root, const ExprPool& pool) {
+  std::vector<ExprId> symbols;
+  std::unordered_map<ExprId, bool> seen;
+  IdMemo<bool> memo(seen);
+  PolynomialScan scan(pool, symbols);
+  if (!walk(scan, memo, WalkKey{root})) return std::nullopt;
   std::sort(symbols.begin(), symbols.end());
   return symbols;
 }

@@ -54,12 +54,13 @@ RuleList pattern_rules_to_rule_list(const std::vector<PatternRule>& rules) {
   return out;
 }
 
-DerivedResult simplify_indexed(ExprId expr, ExprPool& pool, const IndexedRuleSet& set, SimplifyConfig config) {
+DerivedResult simplify_indexed(ExprId expr, ExprPool& pool, const IndexedRuleSet& set, SimplifyConfig config,
+                               Budget* budget) {
   if (!config.assumptions.empty()) {
     contract_fail("simplify_indexed: assumptions need the colored e-graph pass, which is not part of this build");
   }
   RuleList list = pattern_rules_to_rule_list(set.rules());
-  FiringCounter counter(config.firing_limits);
+  FiringCounter counter(config.firing_limits, budget);
   std::vector<DerivationStep> steps;
   ExprId root = expr;
   for (uint64_t pass = 0; pass < config.max_iterations; ++pass) {

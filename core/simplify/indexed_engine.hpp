@@ -58,6 +58,7 @@ class IndexedRuleSet {
 
 RuleList pattern_rules_to_rule_list(const std::vector<PatternRule>& rules);
 
-DerivedResult simplify_indexed(ExprId expr, ExprPool& pool, const IndexedRuleSet& rules, SimplifyConfig config);
+DerivedResult simplify_indexed(ExprId expr, ExprPool& pool, const IndexedRuleSet& rules, SimplifyConfig config,
+                               Budget* budget = nullptr);
 
 }  // namespace quorvane

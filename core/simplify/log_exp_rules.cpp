@@ -1,28 +1,28 @@
 // Logarithm and exponential identities. The product and power rules hold only
 // for positive arguments, which their steps record.
-#include "core/simplify/node_tests.hpp"
+#include "core/kernel/queries.hpp"
 #include "core/simplify/rulesets.hpp"
 
 namespace quorvane {
 
 std::optional<RuleFiring> LogOfExpRule::apply(ExprId expr, ExprPool& pool) const {
-  auto a = unary_func_arg(pool, expr, FunctionHead::Log);
+  auto a = unary_call_arg(pool, expr, FunctionHead::Log);
   if (!a) return std::nullopt;
-  auto x = unary_func_arg(pool, *a, FunctionHead::Exp);
+  auto x = unary_call_arg(pool, *a, FunctionHead::Exp);
   if (!x) return std::nullopt;
   return make_firing(name(), expr, *x);
 }
 
 std::optional<RuleFiring> ExpOfLogRule::apply(ExprId expr, ExprPool& pool) const {
-  auto a = unary_func_arg(pool, expr, FunctionHead::Exp);
+  auto a = unary_call_arg(pool, expr, FunctionHead::Exp);
   if (!a) return std::nullopt;
-  auto x = unary_func_arg(pool, *a, FunctionHead::Log);
+  auto x = unary_call_arg(pool, *a, FunctionHead::Log);
   if (!x) return std::nullopt;
   return make_firing(name(), expr, *x);
 }
 
 std::optional<RuleFiring> LogOfProductRule::apply(ExprId expr, ExprPool& pool) const {
-  auto a = unary_func_arg(pool, expr, FunctionHead::Log);
+  auto a = unary_call_arg(pool, expr, FunctionHead::Log);
   if (!a) return std::nullopt;
   const ExprNode& n = pool.node(*a);
   if (n.kind() != NodeKind::Mul || n.as<MulNode>().factors.size() < 2) return std::nullopt;
@@ -37,7 +37,7 @@ std::optional<RuleFiring> LogOfProductRule::apply(ExprId expr, ExprPool& pool) c
 }
 
 std::optional<RuleFiring> LogOfPowRule::apply(ExprId expr, ExprPool& pool) const {
-  auto a = unary_func_arg(pool, expr, FunctionHead::Log);
+  auto a = unary_call_arg(pool, expr, FunctionHead::Log);
   if (!a) return std::nullopt;
   const ExprNode& n = pool.node(*a);
   if (n.kind() != NodeKind::Pow) return std::nullopt;

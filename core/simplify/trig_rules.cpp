@@ -1,6 +1,6 @@
 // Trigonometric identities: odd sine, even cosine, tan = sin/cos, and
 // sin^2 + cos^2 = 1.
-#include "core/simplify/node_tests.hpp"
+#include "core/kernel/queries.hpp"
 #include "core/simplify/rulesets.hpp"
 
 namespace quorvane {
@@ -24,7 +24,7 @@ std::optional<ExprId> split_negation(ExprId x, ExprPool& pool) {
 }
 
 std::optional<RuleFiring> SinNegRule::apply(ExprId expr, ExprPool& pool) const {
-  auto x = unary_func_arg(pool, expr, FunctionHead::Sin);
+  auto x = unary_call_arg(pool, expr, FunctionHead::Sin);
   if (!x) return std::nullopt;
   auto y = split_negation(*x, pool);
   if (!y) return std::nullopt;
@@ -33,7 +33,7 @@ std::optional<RuleFiring> SinNegRule::apply(ExprId expr, ExprPool& pool) const {
 }
 
 std::optional<RuleFiring> CosNegRule::apply(ExprId expr, ExprPool& pool) const {
-  auto x = unary_func_arg(pool, expr, FunctionHead::Cos);
+  auto x = unary_call_arg(pool, expr, FunctionHead::Cos);
   if (!x) return std::nullopt;
   auto y = split_negation(*x, pool);
   if (!y) return std::nullopt;
@@ -41,7 +41,7 @@ std::optional<RuleFiring> CosNegRule::apply(ExprId expr, ExprPool& pool) const {
 }
 
 std::optional<RuleFiring> TanExpandRule::apply(ExprId expr, ExprPool& pool) const {
-  auto x = unary_func_arg(pool, expr, FunctionHead::Tan);
+  auto x = unary_call_arg(pool, expr, FunctionHead::Tan);
   if (!x) return std::nullopt;
   ExprId s = pool.func(FunctionHead::Sin, {*x});
   ExprId c = pool.func(FunctionHead::Cos, {*x});
@@ -73,12 +73,12 @@ std::optional<RuleFiring> SinSqPlusCosSqRule::apply(ExprId expr, ExprPool& pool)
     }
   }
   if (sin_at == terms.size()) return std::nullopt;
-  auto x = unary_func_arg(pool, *square_base(pool, terms[sin_at]), FunctionHead::Sin);
+  auto x = unary_call_arg(pool, *square_base(pool, terms[sin_at]), FunctionHead::Sin);
   if (!x) return std::nullopt;
   size_t cos_at = terms.size();
   for (size_t i = 0; i < terms.size(); ++i) {
     auto b = square_base(pool, terms[i]);
-    if (b && unary_func_arg(pool, *b, FunctionHead::Cos) == x) {
+    if (b && unary_call_arg(pool, *b, FunctionHead::Cos) == x) {
       cos_at = i;
       break;
     }

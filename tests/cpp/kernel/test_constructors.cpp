@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "core/kernel/pool.hpp"
+#include "core/kernel/queries.hpp"
 #include "tests/cpp/support/kernel_test_util.hpp"
 
 namespace quorvane {
@@ -151,7 +152,7 @@ TEST_F(Constructors, MachineIntegers) {
   const int64_t values[] = {0, 1, -1, INT32_MIN, INT32_MAX, INT64_MAX, INT64_MIN};
   for (int64_t v : values) {
     ExprId id = pool.integer_i64(v);
-    EXPECT_EQ(pool.as_i64(id), v);
+    EXPECT_EQ(as_i64(pool, id), v);
     EXPECT_EQ(pool.node(id).as<IntegerNode>().value.to_string(), std::to_string(v));
     EXPECT_EQ(pool.integer(BigInt(v)), id);
   }
@@ -199,7 +200,7 @@ TEST_F(Constructors, InfinityAndSymbols) {
   EXPECT_EQ(pool.pos_infinity(), inf);
   EXPECT_EQ(pool.symbol("\xE2\x88\x9E", Domain::Positive), inf);
   EXPECT_NE(pool.symbol("\xE2\x88\x9E", Domain::Real), inf);
-  EXPECT_TRUE(pool.is_pos_infinity(inf));
+  EXPECT_TRUE(is_pos_infinity(pool, inf));
   const SymbolNode& s = pool.node(inf).as<SymbolNode>();
   EXPECT_EQ(s.name, "\xE2\x88\x9E");
   EXPECT_EQ(s.domain, Domain::Positive);
@@ -208,7 +209,7 @@ TEST_F(Constructors, InfinityAndSymbols) {
   std::string name = "theta";
   ExprId theta = pool.symbol(name, Domain::Complex);
   name[0] = 'b';
-  EXPECT_EQ(pool.symbol_name(theta), "theta");
+  EXPECT_EQ(symbol_name(pool, theta), "theta");
   EXPECT_TRUE(pool.node(theta).as<SymbolNode>().commutative);
 }
 

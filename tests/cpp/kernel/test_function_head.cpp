@@ -11,6 +11,7 @@
 #include "core/kernel/function_head.hpp"
 #include "core/kernel/pool.hpp"
 #include "core/kernel/pool_file.hpp"
+#include "core/kernel/queries.hpp"
 #include "tests/cpp/support/kernel_test_util.hpp"
 
 namespace quorvane {
@@ -48,10 +49,10 @@ TEST(FunctionHead, ThePoolKeepsTheHeadOfEachCall) {
   EXPECT_EQ(testing::contract_message([&] { pool.function_head(9999); }), testing::kOutOfRange);
   EXPECT_NE(testing::contract_message([&] { pool.func(FunctionHead::Other, {x}); }), "<no ContractViolation>");
 
-  EXPECT_EQ(pool.unary_call_arg(sin_x, FunctionHead::Sin), x);
-  EXPECT_FALSE(pool.unary_call_arg(sin_x, FunctionHead::Cos));
-  EXPECT_FALSE(pool.unary_call_arg(pool.func("sin", {x, x}), FunctionHead::Sin));
-  EXPECT_FALSE(pool.unary_call_arg(pool.func("g", {x}), FunctionHead::Other));
+  EXPECT_EQ(unary_call_arg(pool, sin_x, FunctionHead::Sin), x);
+  EXPECT_FALSE(unary_call_arg(pool, sin_x, FunctionHead::Cos));
+  EXPECT_FALSE(unary_call_arg(pool, pool.func("sin", {x, x}), FunctionHead::Sin));
+  EXPECT_FALSE(unary_call_arg(pool, pool.func("g", {x}), FunctionHead::Other));
 
   const ExprId f_x = pool.func("f", {x}), f_x_again = pool.func("f", {pool.add({x})});
   EXPECT_TRUE(same_function_name(pool, sin_x, pool.func("sin", {x, x})));

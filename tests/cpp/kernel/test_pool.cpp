@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "core/kernel/pool.hpp"
+#include "core/kernel/queries.hpp"
 #include "tests/cpp/support/kernel_test_util.hpp"
 
 namespace quorvane {
@@ -151,7 +152,7 @@ TEST(ExprPool, ManyNodesStayReadableAcrossGrowth) {
   constexpr int64_t kCount = 200000;
   for (int64_t i = 0; i < kCount; ++i) ASSERT_EQ(pool.integer_i64(i * 7 - 3), ExprId(i));
   for (int64_t i = 0; i < kCount; i += 997) {
-    EXPECT_EQ(pool.as_i64(ExprId(i)), i * 7 - 3);
+    EXPECT_EQ(as_i64(pool, ExprId(i)), i * 7 - 3);
     EXPECT_EQ(pool.integer_i64(i * 7 - 3), ExprId(i));
   }
   EXPECT_EQ(pool.len(), uint32_t(kCount));
@@ -165,11 +166,11 @@ TEST(ExprPool, ReadsOfUnissuedIdsFail) {
       {"get", [&] { pool.get(bad); }},
       {"node", [&] { pool.node(bad); }},
       {"with_node", [&] { pool.with_node(bad, [](const ExprNode&) { return 0; }); }},
-      {"children", [&] { pool.children(bad); }},
+      {"children", [&] { children(pool, bad); }},
       {"is_commutative", [&] { pool.is_commutative(bad); }},
-      {"is_symbol", [&] { pool.is_symbol(bad); }},
-      {"as_i64", [&] { pool.as_i64(bad); }},
-      {"symbol_name_or_x", [&] { pool.symbol_name_or_x(bad); }},
+      {"is_symbol", [&] { is_symbol(pool, bad); }},
+      {"as_i64", [&] { as_i64(pool, bad); }},
+      {"symbol_name_or_x", [&] { symbol_name_or_x(pool, bad); }},
       {"collect_free_symbols", [&] {
          std::set<ExprId> s;
          collect_free_symbols(pool, bad, s);
@@ -178,7 +179,7 @@ TEST(ExprPool, ReadsOfUnissuedIdsFail) {
   };
   for (const auto& [what, read] : reads) EXPECT_EQ(contract_message(read), kOutOfRange) << what;
   EXPECT_EQ(pool.len(), 1u);
-  EXPECT_EQ(pool.symbol_name(x), "x");
+  EXPECT_EQ(symbol_name(pool, x), "x");
 }
 
 // A node may only refer to ids already issued: an unknown child in any field
@@ -244,8 +245,8 @@ TEST(ExprPool, ChildrenAndOperands) {
       {"RootSum", pool.root_sum(a, b, c), {}},
   };
   for (const Case& tc : cases) {
-    EXPECT_EQ(pool.children(tc.id), tc.expected) << tc.what;
-    EXPECT_EQ(pool.operands(tc.id), tc.expected) << tc.what;
+    EXPECT_EQ(children(pool, tc.id), tc.expected) << tc.what;
+    EXPECT_EQ(operands(pool, tc.id), tc.expected) << tc.what;
   }
 }
 
@@ -353,16 +354,16 @@ TEST(ExprPool, SingleNodeQueries) {
   const std::vector<ExprId> all = {x,        inf_real,  inf_nc, zero,  neg_one, two,    rat_zero, rat_two,
                                    float_zero, float_two, sin0,   sin2,  exp_x,   exp_xx, log_x};
   const std::vector<Case> cases = {
-      {"is_symbol", [&](ExprId i) { return pool.is_symbol(i); }, {x, inf_real, inf_nc}},
-      {"is_zero", [&](ExprId i) { return pool.is_zero(i); }, {zero}},
-      {"is_neg_one", [&](ExprId i) { return pool.is_neg_one(i); }, {neg_one}},
-      {"is_two", [&](ExprId i) { return pool.is_two(i); }, {two}},
-      {"is_pos_infinity, any domain or flag", [&](ExprId i) { return pool.is_pos_infinity(i); },
+      {"is_symbol", [&](ExprId i) { return is_symbol(pool, i); }, {x, inf_real, inf_nc}},
+      {"is_zero", [&](ExprId i) { return is_zero(pool, i); }, {zero}},
+      {"is_neg_one", [&](ExprId i) { return is_neg_one(pool, i); }, {neg_one}},
+      {"is_two", [&](ExprId i) { return is_two(pool, i); }, {two}},
+      {"is_pos_infinity, any domain or flag", [&](ExprId i) { return is_pos_infinity(pool, i); },
        {inf_real, inf_nc}},
-      {"is_sin_call, any arity", [&](ExprId i) { return pool.is_sin_call(i); }, {sin0, sin2}},
-      {"is_exp_of x", [&](ExprId i) { return pool.is_exp_of(i, x); }, {exp_x}},
-      {"unary_call_arg log", [&](ExprId i) { return pool.unary_call_arg(i, "log") == x; }, {log_x}},
-      {"integer_value", [&](ExprId i) { return pool.integer_value(i).has_value(); }, {zero, neg_one, two}},
+      {"is_sin_call, any arity", [&](ExprId i) { return is_sin_call(pool, i); }, {sin0, sin2}},
+      {"is_exp_of x", [&](ExprId i) { return is_exp_of(pool, i, x); }, {exp_x}},
+      {"unary_call_arg log", [&](ExprId i) { return unary_call_arg(pool, i, "log") == x; }, {log_x}},
+      {"integer_value", [&](ExprId i) { return integer_value(pool, i).has_value(); }, {zero, neg_one, two}},
   };
   for (const Case& tc : cases) {
     for (ExprId id : all) {
@@ -370,9 +371,9 @@ TEST(ExprPool, SingleNodeQueries) {
       EXPECT_EQ(tc.query(id), expected) << tc.what << " of id " << id;
     }
   }
-  EXPECT_FALSE(pool.is_exp_of(exp_x, two));
-  EXPECT_FALSE(pool.unary_call_arg(exp_x, "ex").has_value());
-  EXPECT_EQ(*pool.integer_value(neg_one), BigInt(-1));
+  EXPECT_FALSE(is_exp_of(pool, exp_x, two));
+  EXPECT_FALSE(unary_call_arg(pool, exp_x, "ex").has_value());
+  EXPECT_EQ(*integer_value(pool, neg_one), BigInt(-1));
 }
 
 TEST(ExprPool, AsI64AtTheSignedBoundaries) {
@@ -391,25 +392,25 @@ TEST(ExprPool, AsI64AtTheSignedBoundaries) {
       {"-18446744073709551615", std::nullopt},
   };
   for (const Case& tc : cases) {
-    EXPECT_EQ(pool.as_i64(pool.integer(*BigInt::from_string(tc.text))), tc.expected) << tc.text;
+    EXPECT_EQ(as_i64(pool, pool.integer(*BigInt::from_string(tc.text))), tc.expected) << tc.text;
   }
-  EXPECT_EQ(pool.as_i64(pool.rational_i32(3, 1)), std::nullopt);
-  EXPECT_EQ(pool.as_i64(pool.float_(3.0, 53)), std::nullopt);
+  EXPECT_EQ(as_i64(pool, pool.rational_i32(3, 1)), std::nullopt);
+  EXPECT_EQ(as_i64(pool, pool.float_(3.0, 53)), std::nullopt);
 }
 
 TEST(ExprPool, SymbolNameFallbacks) {
   ExprPool pool;
   ExprId x = pool.symbol("x", Domain::Real);
   ExprId n = pool.integer_i64(5);
-  EXPECT_EQ(pool.symbol_name(x), "x");
-  EXPECT_EQ(pool.symbol_name(n), std::nullopt);
+  EXPECT_EQ(symbol_name(pool, x), "x");
+  EXPECT_EQ(symbol_name(pool, n), std::nullopt);
   const std::vector<std::tuple<const char*, std::function<std::string(ExprId)>, std::string>> cases = {
-      {"or_x", [&](ExprId i) { return pool.symbol_name_or_x(i); }, "x"},
-      {"or_empty", [&](ExprId i) { return pool.symbol_name_or_empty(i); }, ""},
-      {"or_param", [&](ExprId i) { return pool.symbol_name_or_param(i, 18446744073709551615ull); },
+      {"or_x", [&](ExprId i) { return symbol_name_or_x(pool, i); }, "x"},
+      {"or_empty", [&](ExprId i) { return symbol_name_or_empty(pool, i); }, ""},
+      {"or_param", [&](ExprId i) { return symbol_name_or_param(pool, i, 18446744073709551615ull); },
        "p18446744073709551615"},
-      {"or_x_n", [&](ExprId i) { return pool.symbol_name_or_x_n(i, 0); }, "x0"},
-      {"or_y_n", [&](ExprId i) { return pool.symbol_name_or_y_n(i, 12); }, "y12"},
+      {"or_x_n", [&](ExprId i) { return symbol_name_or_x_n(pool, i, 0); }, "x0"},
+      {"or_y_n", [&](ExprId i) { return symbol_name_or_y_n(pool, i, 12); }, "y12"},
   };
   ExprId named = pool.symbol("alpha", Domain::Real);
   for (const auto& [what, query, fallback] : cases) {
@@ -452,7 +453,7 @@ TEST(ExprPoolConcurrency, InterningFromSeveralThreadsGivesDenseUniqueIds) {
     while (done.load() < kThreads) {
       const uint32_t n = pool.len();
       for (ExprId id = n > 64 ? n - 64 : 0; id < n; ++id) {
-        for (ExprId c : pool.children(id)) ASSERT_LT(c, id);
+        for (ExprId c : children(pool, id)) ASSERT_LT(c, id);
       }
     }
   });

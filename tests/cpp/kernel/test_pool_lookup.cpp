@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "core/kernel/pool.hpp"
+#include "core/kernel/queries.hpp"
 #include "tests/cpp/support/kernel_test_util.hpp"
 
 namespace quorvane {
@@ -52,8 +53,8 @@ TEST(ExprPoolLookup, PairConstructorsAgreeWithListConstructors) {
     EXPECT_EQ(pool.is_commutative(pool.mul_pair(tc.a, tc.b)), both_commutative) << tc.what;
   }
   EXPECT_EQ(pool.mul({x, y}), xy_before);
-  EXPECT_EQ(pool.children(pool.mul_pair(B, A)), (std::vector<ExprId>{B, A}));
-  EXPECT_EQ(pool.children(pool.mul_pair(y, x)), (std::vector<ExprId>{x, y}));
+  EXPECT_EQ(children(pool, pool.mul_pair(B, A)), (std::vector<ExprId>{B, A}));
+  EXPECT_EQ(children(pool, pool.mul_pair(y, x)), (std::vector<ExprId>{x, y}));
   EXPECT_EQ(pool.pow(x, two), pool.intern(PowNode{x, two}));
 }
 
@@ -66,7 +67,7 @@ TEST(ExprPoolLookup, IntegersByValueShareIdsWithBigIntegers) {
     ExprId by_value = pool.integer_i64(v);
     EXPECT_EQ(pool.integer(BigInt(v)), by_value) << v;
     EXPECT_EQ(pool.intern(IntegerNode{BigInt(v)}), by_value) << v;
-    EXPECT_EQ(pool.as_i64(by_value), v) << v;
+    EXPECT_EQ(as_i64(pool, by_value), v) << v;
   }
   const uint32_t len = pool.len();
   EXPECT_EQ(len, values.size());

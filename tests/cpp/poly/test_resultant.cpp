@@ -3,6 +3,7 @@
 #include <random>
 
 #include "core/kernel/pool.hpp"
+#include "core/kernel/queries.hpp"
 #include "tests/cpp/support/poly_expr_fixture.hpp"
 #include "core/poly/multipoly.hpp"
 #include "core/poly/resultant.hpp"
@@ -108,7 +109,7 @@ TEST_F(ResultantTest, AgreesWithSylvesterAndDetectsCommonFactors) {
     // The last element of the subresultant sequence is the resultant up to sign.
     auto seq = subresultant_prs(pool, pa, pb, x).first;
     if (!want.is_zero()) {
-      BigInt last = *pool.integer_value(seq.back());
+      BigInt last = *integer_value(pool, seq.back());
       mpz_abs(last.get_mutable(), last.get());
       mpz_abs(want.get_mutable(), want.get());
       EXPECT_EQ(last, want) << "round " << round;

@@ -2,6 +2,8 @@
 
 #include <unordered_map>
 
+#include "core/kernel/queries.hpp"
+
 namespace quorvane::testing {
 
 namespace {
@@ -105,7 +107,7 @@ ExprId replace_all(ExprPool& pool, ExprId root, ExprId from, ExprId to) {
 
 bool occurs_in(const ExprPool& pool, ExprId root, ExprId needle) {
   if (root == needle) return true;
-  for (ExprId c : pool.children(root)) {
+  for (ExprId c : children(pool, root)) {
     if (occurs_in(pool, c, needle)) return true;
   }
   return false;

@@ -1,0 +1,68 @@
+// A work budget and stop signal for long computations.
+//
+// Contract:
+// - A Budget is an explicit argument of the computations that honour it (the
+//   walker, the simplifier's passes, the factorisation driver), owned by the
+//   caller for one call; nothing reads a global one.
+// - Work is counted in units: a node a walk finishes, a rule firing, a call
+//   into FLINT. Every `poll_interval` units (and at every check()) the poll,
+//   when there is one, is asked whether to stop.
+// - A poll that answers "stop" ends the computation with Interrupted; going
+//   past the work limit ends it with LimitExceeded. Nothing is taken back:
+//   nodes interned so far stay in the pool, which stays consistent and usable
+//   (a poll never runs while the pool's index mutex is held).
+// - The default Budget has no limit and no poll; charging it only counts.
+#pragma once
+
+#include <cstdint>
+#include <stdexcept>
+
+namespace quorvane {
+
+// A computation stopped because its budget's poll asked it to (Ctrl-C from
+// Python). The poll may have left its own report (a pending Python exception).
+class Interrupted : public std::runtime_error {
+ public:
+  Interrupted() : std::runtime_error("computation interrupted") {}
+};
+
+class Budget {
+ public:
+  // True: stop now. `context` is the pointer given with the poll.
+  using Poll = bool (*)(void* context);
+
+  static constexpr uint64_t kUnlimited = ~uint64_t(0);
+  static constexpr uint64_t kDefaultPollInterval = 1024;
+
+  Budget() noexcept = default;
+  explicit Budget(uint64_t work_limit) noexcept;
+  Budget(uint64_t work_limit, Poll poll, void* context, uint64_t poll_interval = kDefaultPollInterval) noexcept;
+
+  // Counts `units` of work; polls when the interval has passed.
+  void charge(uint64_t units = 1) {
+    used_ += units;
+    if (used_ >= next_check_) check();
+  }
+  // Polls now and checks the limit, whatever the count.
+  void check();
+
+  uint64_t used() const noexcept { return used_; }
+  uint64_t work_limit() const noexcept { return work_limit_; }
+
+ private:
+  void schedule() noexcept;
+
+  uint64_t used_ = 0;
+  uint64_t next_check_ = kUnlimited;
+  uint64_t work_limit_ = kUnlimited;
+  uint64_t poll_interval_ = kDefaultPollInterval;
+  Poll poll_ = nullptr;
+  void* context_ = nullptr;
+};
+
+// Charges `budget` when there is one: the form the walks use.
+inline void charge(Budget* budget, uint64_t units = 1) {
+  if (budget != nullptr) budget->charge(units);
+}
+
+}  // namespace quorvane

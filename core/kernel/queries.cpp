@@ -1,0 +1,154 @@
+#include "core/kernel/queries.hpp"
+
+#include <unordered_map>
+
+#include "core/kernel/children.hpp"
+#include "core/kernel/walk.hpp"
+
+namespace quorvane {
+
+namespace {
+
+const char kInfinityName[] = "\xE2\x88\x9E";  // U+221E
+
+const IntegerNode* integer_node(const ExprPool& pool, ExprId id) { return pool.node(id).get_if<IntegerNode>(); }
+
+// A Symbol's name, else the prefix followed by the decimal digits of n.
+std::string name_or_numbered(const ExprPool& pool, ExprId id, char prefix, uint64_t n) {
+  if (const auto* s = pool.node(id).get_if<SymbolNode>()) return s->name;
+  std::string fallback(1, prefix);
+  fallback += std::to_string(n);
+  return fallback;
+}
+
+}  // namespace
+
+std::vector<ExprId> children(const ExprPool& pool, ExprId id) {
+  const ExprNode& n = pool.node(id);
+  switch (n.kind()) {
+    case NodeKind::Add: return n.as<AddNode>().terms;
+    case NodeKind::Mul: return n.as<MulNode>().factors;
+    case NodeKind::Pow: return {n.as<PowNode>().base, n.as<PowNode>().exponent};
+    case NodeKind::Func: return n.as<FuncNode>().args;
+    default: return {};
+  }
+}
+
+std::vector<ExprId> operands(const ExprPool& pool, ExprId id) { return children(pool, id); }
+
+bool is_symbol(const ExprPool& pool, ExprId id) { return pool.node(id).kind() == NodeKind::Symbol; }
+
+bool is_zero(const ExprPool& pool, ExprId id) { return is_integer_value(pool, id, 0); }
+bool is_neg_one(const ExprPool& pool, ExprId id) { return is_integer_value(pool, id, -1); }
+bool is_two(const ExprPool& pool, ExprId id) { return is_integer_value(pool, id, 2); }
+
+bool is_pos_infinity(const ExprPool& pool, ExprId id) {
+  const auto* s = pool.node(id).get_if<SymbolNode>();
+  return s != nullptr && s->name == kInfinityName;
+}
+
+bool is_sin_call(const ExprPool& pool, ExprId id) { return pool.function_head(id) == FunctionHead::Sin; }
+
+bool is_exp_of(const ExprPool& pool, ExprId id, ExprId x) {
+  auto arg = unary_call_arg(pool, id, FunctionHead::Exp);
+  return arg.has_value() && *arg == x;
+}
+
+std::optional<ExprId> unary_call_arg(const ExprPool& pool, ExprId id, std::string_view name) {
+  const auto* f = pool.node(id).get_if<FuncNode>();
+  if (f == nullptr || f->args.size() != 1 || f->name != name) return std::nullopt;
+  return f->args[0];
+}
+
+bool same_function_name(const ExprPool& pool, ExprId a, ExprId b) {
+  const FunctionHead head = pool.function_head(a);
+  if (head != pool.function_head(b)) return false;
+  if (is_builtin_head(head)) return true;
+  const auto* fa = pool.node(a).get_if<FuncNode>();
+  const auto* fb = pool.node(b).get_if<FuncNode>();
+  return fa != nullptr && fb != nullptr && fa->name == fb->name;
+}
+
+std::optional<BigInt> integer_value(const ExprPool& pool, ExprId id) {
+  const IntegerNode* i = integer_node(pool, id);
+  if (i == nullptr) return std::nullopt;
+  return i->value;
+}
+
+std::optional<int64_t> as_i64(const ExprPool& pool, ExprId id) {
+  const IntegerNode* i = integer_node(pool, id);
+  if (i == nullptr || !i->value.fits_i64()) return std::nullopt;
+  return i->value.to_i64();
+}
+
+std::optional<std::string> symbol_name(const ExprPool& pool, ExprId id) {
+  const auto* s = pool.node(id).get_if<SymbolNode>();
+  if (s == nullptr) return std::nullopt;
+  return s->name;
+}
+
+std::string symbol_name_or_x(const ExprPool& pool, ExprId id) { return symbol_name(pool, id).value_or("x"); }
+std::string symbol_name_or_empty(const ExprPool& pool, ExprId id) { return symbol_name(pool, id).value_or(""); }
+std::string symbol_name_or_param(const ExprPool& pool, ExprId id, uint64_t n) {
+  return name_or_numbered(pool, id, 'p', n);
+}
+std::string symbol_name_or_x_n(const ExprPool& pool, ExprId id, uint64_t n) {
+  return name_or_numbered(pool, id, 'x', n);
+}
+std::string symbol_name_or_y_n(const ExprPool& pool, ExprId id, uint64_t n) {
+  return name_or_numbered(pool, id, 'y', n);
+}
+
+bool has_noncommutative_symbol(const ExprPool& pool, ExprId id) { return !pool.is_commutative(id); }
+
+namespace {
+
+// Every child of every node once; Symbols go into the set.
+class SymbolCollector {
+ public:
+  using Result = Unit;
+  using Frame = ChildCursor;
+
+  SymbolCollector(const ExprPool& pool, std::set<ExprId>& symbols) : pool_(pool), symbols_(symbols) {}
+
+  WalkStep<Unit> enter(Frame& f, WalkKey key) {
+    const ExprNode& n = pool_.node(key.id);
+    if (n.kind() == NodeKind::Symbol) symbols_.insert(key.id);
+    f.start(n);
+    return advance(f);
+  }
+  WalkStep<Unit> resume(Frame& f, Unit&) { return advance(f); }
+
+ private:
+  static WalkStep<Unit> advance(Frame& f) {
+    if (f.done()) return WalkStep<Unit>::finish({});
+    return WalkStep<Unit>::visit(f.take());
+  }
+
+  const ExprPool& pool_;
+  std::set<ExprId>& symbols_;
+};
+
+}  // namespace
+
+void collect_symbols(const ExprPool& pool, ExprId id, std::set<ExprId>& symbols) {
+  std::unordered_map<ExprId, Unit> seen;
+  IdMemo<Unit> memo(seen);
+  SymbolCollector collector(pool, symbols);
+  walk(collector, memo, WalkKey{id});
+}
+
+std::vector<ExprId> collect_free_symbols(const ExprPool& pool, ExprId id, std::set<ExprId>& symbols) {
+  const ExprNode& n = pool.node(id);
+  if (n.kind() == NodeKind::Symbol) {
+    symbols.insert(id);
+    return {};
+  }
+  const ChildList kids(n);
+  std::vector<ExprId> out;
+  out.reserve(kids.size());
+  kids.for_each([&](ExprId c, ChildRole) { out.push_back(c); });
+  return out;
+}
+
+}  // namespace quorvane

@@ -1,0 +1,82 @@
+// Small questions about one node, asked of a pool: the queries tests and rules
+// share (and collect_symbols, which reads a whole expression). Each reads one
+// node without copying it (no lock, no recursion) and
+// fails like ExprPool::node on an id the pool never issued ("ExprPool: ExprId
+// out of range"). "The Integer n" means an Integer node of that value: a
+// Rational or Float of equal value never counts.
+#pragma once
+
+#include <cstdint>
+#include <optional>
+#include <set>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "core/kernel/pool.hpp"
+
+namespace quorvane {
+
+// Add terms and Mul factors in stored order, [base, exponent] of a Pow, the
+// arguments of a Func; empty for every other kind (a Piecewise, Predicate,
+// quantifier, BigO or RootSum included). `operands` is the same list.
+std::vector<ExprId> children(const ExprPool& pool, ExprId id);
+std::vector<ExprId> operands(const ExprPool& pool, ExprId id);
+
+bool is_symbol(const ExprPool& pool, ExprId id);
+// The rules ask these on every node they see: inline.
+inline bool is_integer_node(const ExprPool& pool, ExprId id) { return pool.kind(id) == NodeKind::Integer; }
+// The Integer `value`.
+inline bool is_integer_value(const ExprPool& pool, ExprId id, long value) {
+  const auto* i = pool.node(id).get_if<IntegerNode>();
+  return i != nullptr && i->value == value;
+}
+bool is_zero(const ExprPool& pool, ExprId id);     // the Integer 0
+bool is_neg_one(const ExprPool& pool, ExprId id);  // the Integer -1
+bool is_two(const ExprPool& pool, ExprId id);      // the Integer 2
+// A Symbol named "∞", whatever its domain and flag.
+bool is_pos_infinity(const ExprPool& pool, ExprId id);
+// A Func named "sin", whatever its number of arguments.
+bool is_sin_call(const ExprPool& pool, ExprId id);
+// exp(x): a Func named "exp" whose one argument is x.
+bool is_exp_of(const ExprPool& pool, ExprId id, ExprId x);
+// The argument of a Func with exactly that name and exactly one argument.
+std::optional<ExprId> unary_call_arg(const ExprPool& pool, ExprId id, std::string_view name);
+// The same for a call of the built-in `head`. Inline: the rules ask it of
+// every node they visit, and the header alone turns most nodes away.
+inline std::optional<ExprId> unary_call_arg(const ExprPool& pool, ExprId id, FunctionHead head) {
+  if (!is_builtin_head(head) || pool.function_head(id) != head) return std::nullopt;
+  const auto& f = pool.node(id).as<FuncNode>();
+  if (f.args.size() != 1) return std::nullopt;
+  return f.args[0];
+}
+// True when a and b are Func nodes of the same function name: built-in heads
+// compare as ids, other names by their text.
+bool same_function_name(const ExprPool& pool, ExprId a, ExprId b);
+
+std::optional<BigInt> integer_value(const ExprPool& pool, ExprId id);
+// An Integer's value when it lies in the signed 64-bit range.
+std::optional<int64_t> as_i64(const ExprPool& pool, ExprId id);
+
+// A Symbol's name, or the fallback: absent, "x", "", or a prefix followed by
+// the decimal digits of n ("p7", "x0", "y12").
+std::optional<std::string> symbol_name(const ExprPool& pool, ExprId id);
+std::string symbol_name_or_x(const ExprPool& pool, ExprId id);
+std::string symbol_name_or_empty(const ExprPool& pool, ExprId id);
+std::string symbol_name_or_param(const ExprPool& pool, ExprId id, uint64_t n);
+std::string symbol_name_or_x_n(const ExprPool& pool, ExprId id, uint64_t n);
+std::string symbol_name_or_y_n(const ExprPool& pool, ExprId id, uint64_t n);
+
+// True when some Symbol inside the expression has its commutative flag cleared.
+bool has_noncommutative_symbol(const ExprPool& pool, ExprId id);
+
+// Inserts every Symbol of the expression into `symbols`, bound variables
+// included; each distinct node is read once.
+void collect_symbols(const ExprPool& pool, ExprId id, std::set<ExprId>& symbols);
+
+// If `id` is a Symbol, inserts it into `symbols` and returns nothing; otherwise
+// returns the node's sub-expressions (bound variables included) for the caller
+// to recurse into.
+std::vector<ExprId> collect_free_symbols(const ExprPool& pool, ExprId id, std::set<ExprId>& symbols);
+
+}  // namespace quorvane

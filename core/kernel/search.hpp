@@ -1,0 +1,78 @@
+// Whether an expression holds a node of some kind: a walk (walk.hpp) that
+// reads each distinct node at most once and stops at the first find.
+//
+// `decide(id, node)` answers for each node reached:
+//   Found        this node is the one sought
+//   Absent       neither this node nor anything below it
+//   Look         look among all its children
+//   LookInScope  look among its children but not at a bound variable
+//                (the variable of a Forall, Exists or RootSum)
+// An id the pool never issued is a ContractViolation.
+#pragma once
+
+#include <cstdint>
+#include <type_traits>
+#include <unordered_map>
+
+#include "core/kernel/children.hpp"
+#include "core/kernel/pool.hpp"
+#include "core/kernel/walk.hpp"
+
+namespace quorvane {
+
+enum class SearchAnswer : uint8_t { Found, Absent, Look, LookInScope };
+
+namespace search_detail {
+
+template <class Decide>
+class Search {
+ public:
+  using Result = bool;
+  struct Frame {
+    ChildCursor children;
+    bool skip_binder;
+  };
+
+  Search(const ExprPool& pool, Decide& decide) : pool_(pool), decide_(decide) {}
+
+  WalkStep<bool> enter(Frame& f, WalkKey key) {
+    const ExprNode& n = pool_.node(key.id);
+    switch (decide_(key.id, n)) {
+      case SearchAnswer::Found: return WalkStep<bool>::finish(true);
+      case SearchAnswer::Absent: return WalkStep<bool>::finish(false);
+      case SearchAnswer::Look: f.skip_binder = false; break;
+      case SearchAnswer::LookInScope: f.skip_binder = true; break;
+    }
+    f.children.start(n);
+    return advance(f);
+  }
+  WalkStep<bool> resume(Frame& f, bool& found) {
+    if (found) return WalkStep<bool>::finish(true);
+    return advance(f);
+  }
+
+ private:
+  static WalkStep<bool> advance(Frame& f) {
+    while (!f.children.done()) {
+      const bool skipped = f.skip_binder && f.children.role() == ChildRole::Binder;
+      const ExprId child = f.children.take();
+      if (!skipped) return WalkStep<bool>::visit(child);
+    }
+    return WalkStep<bool>::finish(false);
+  }
+
+  const ExprPool& pool_;
+  Decide& decide_;
+};
+
+}  // namespace search_detail
+
+template <class Decide>
+bool search_dag(const ExprPool& pool, ExprId root, Decide&& decide) {
+  std::unordered_map<ExprId, bool> answers;
+  IdMemo<bool> memo(answers);
+  search_detail::Search<std::remove_reference_t<Decide>> search(pool, decide);
+  return walk(search, memo, WalkKey{root});
+}
+
+}  // namespace quorvane

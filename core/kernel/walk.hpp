@@ -1,0 +1,148 @@
+// The one traversal of expressions: iterative, post-order over the DAG, with a
+// memo by key and an optional work budget.
+//
+// Contract:
+// - The walk asks a visitor for one node's result. The visitor's enter() is
+//   called when a node is first reached and resume() after each child result
+//   it asked for; each answers with the next child it needs or with the
+//   node's result. So a visitor acts before, between and after its children
+//   (printers write text there), asks only for the children it needs and in
+//   the order it needs them, and can stop early (And, Or, Piecewise, a failed
+//   match, an absent operand).
+// - A node is asked for under a key: its id plus a 32-bit tag the visitor
+//   gives meaning to (a binder context, an evaluation mode, the subject a
+//   pattern node is matched against; 0 when unused). A memo keeps results by
+//   key; a key it holds is answered at once, without entering the node again.
+//   A memo that keeps nothing makes a tree walk (every occurrence entered).
+// - The memo owns the results. With IdMemo and KeyMemo a result stays at its
+//   address for the memo's life, so a frame may keep pointers to its
+//   children's results; with NoMemo a result lives until the next node
+//   finishes.
+// - Nothing recurses: frames live in a stack of fixed blocks (never moved),
+//   reused from node to node so their buffers are allocated once per depth,
+//   and depth is bounded only by memory. Every node finished charges one unit to the budget, when given.
+// - An exception from the visitor or the budget leaves the walk; the walk
+//   holds nothing that needs undoing.
+//
+// A visitor provides
+//   using Result = ...;  // the value of one node
+//   using Frame = ...;   // per-node state, default-constructible, reused
+//   WalkStep<Result> enter(Frame&, WalkKey);
+//   WalkStep<Result> resume(Frame&, Result& child);  // may move from child
+//                                                    // when no one reads it again
+#pragma once
+
+#include <cstdint>
+#include <optional>
+#include <unordered_map>
+#include <utility>
+
+#include "core/kernel/budget.hpp"
+#include "core/kernel/chunked_stack.hpp"
+#include "core/kernel/node.hpp"
+
+namespace quorvane {
+
+struct WalkKey {
+  ExprId id;
+  uint32_t tag = 0;
+
+  uint64_t packed() const noexcept { return (uint64_t(tag) << 32) | id; }
+};
+
+// What a frame does next: ask for a child, or finish with the node's result.
+template <class Result>
+struct WalkStep {
+  std::optional<Result> result;  // set: the frame is finished
+  WalkKey child{0, 0};           // otherwise: the child to evaluate next
+
+  static WalkStep visit(WalkKey key) { return WalkStep{std::nullopt, key}; }
+  static WalkStep visit(ExprId id, uint32_t tag = 0) { return WalkStep{std::nullopt, WalkKey{id, tag}}; }
+  static WalkStep finish(Result r) { return WalkStep{std::optional<Result>(std::move(r)), WalkKey{0, 0}}; }
+};
+
+// The result of a visitor that only acts (printers, collectors).
+struct Unit {};
+
+// Keeps nothing: every request enters the node again.
+template <class Result>
+class NoMemo {
+ public:
+  Result* find(WalkKey) noexcept { return nullptr; }
+  Result& store(WalkKey, Result&& r) {
+    last_ = std::move(r);
+    return *last_;
+  }
+
+ private:
+  std::optional<Result> last_;
+};
+
+// Memo by node id over a map the caller owns (the tag must be unused).
+template <class Result>
+class IdMemo {
+ public:
+  using Map = std::unordered_map<ExprId, Result>;
+  explicit IdMemo(Map& map) noexcept : map_(map) {}
+
+  Result* find(WalkKey key) {
+    auto it = map_.find(key.id);
+    return it == map_.end() ? nullptr : &it->second;
+  }
+  Result& store(WalkKey key, Result&& r) { return map_.insert_or_assign(key.id, std::move(r)).first->second; }
+
+ private:
+  Map& map_;
+};
+
+// Memo by node id and tag, owned.
+template <class Result>
+class KeyMemo {
+ public:
+  Result* find(WalkKey key) {
+    auto it = map_.find(key.packed());
+    return it == map_.end() ? nullptr : &it->second;
+  }
+  Result& store(WalkKey key, Result&& r) { return map_.insert_or_assign(key.packed(), std::move(r)).first->second; }
+
+ private:
+  std::unordered_map<uint64_t, Result> map_;
+};
+
+// Walks from `root`; returns its result, which the memo holds (see above for
+// how long).
+template <class Visitor, class Memo>
+typename Visitor::Result& walk(Visitor& visitor, Memo& memo, WalkKey root, Budget* budget = nullptr) {
+  using Result = typename Visitor::Result;
+  using Frame = typename Visitor::Frame;
+  if (Result* hit = memo.find(root)) return *hit;
+  struct Live {
+    WalkKey key;
+    Frame frame;
+  };
+  ChunkedStack<Live> stack;  // stack[0, depth) are live; the rest keep their buffers
+  size_t depth = 0;
+  auto enter = [&](WalkKey key) {
+    Live& live = depth == stack.size() ? stack.grow() : stack[depth];
+    ++depth;
+    live.key = key;
+    return visitor.enter(live.frame, key);
+  };
+  WalkStep<Result> step = enter(root);
+  for (;;) {
+    if (step.result.has_value()) {
+      charge(budget);
+      Result& done = memo.store(stack[depth - 1].key, std::move(*step.result));
+      if (--depth == 0) return done;
+      step = visitor.resume(stack[depth - 1].frame, done);
+      continue;
+    }
+    if (Result* hit = memo.find(step.child)) {
+      step = visitor.resume(stack[depth - 1].frame, *hit);
+      continue;
+    }
+    step = enter(step.child);
+  }
+}
+
+}  // namespace quorvane
