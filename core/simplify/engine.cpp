@@ -198,7 +198,7 @@ DerivationStep expansion_step(const ExprPool& pool, ExprId before, ExprId after)
 DerivedResult simplify_expanded(ExprId expr, ExprPool& pool, Budget* budget) {
   // A polynomial is expanded by FLINT in one step, straight to the fixpoint
   // the rules would reach term by term.
-  if (auto expanded = expand_polynomial(expr, pool)) {
+  if (auto expanded = expand_polynomial(expr, pool, budget)) {
     DerivedResult r{DerivationLog{}, *expanded};
     if (*expanded != expr) r.log.push(expansion_step(pool, expr, *expanded));
     return r;
@@ -210,7 +210,7 @@ DerivedResult simplify_expanded(ExprId expr, ExprPool& pool, Budget* budget) {
   // The rules can leave a polynomial short of its expanded form (a power of
   // a power, like terms split by a nested sum); FLINT finishes it, so the
   // result is a fixpoint of simplify_expanded itself.
-  if (auto expanded = expand_polynomial(r.value, pool); expanded && *expanded != r.value) {
+  if (auto expanded = expand_polynomial(r.value, pool, budget); expanded && *expanded != r.value) {
     r.log.push(expansion_step(pool, r.value, *expanded));
     r.value = *expanded;
   }

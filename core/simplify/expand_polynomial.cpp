@@ -194,12 +194,12 @@ ExprId monomial_sum(const FlintMpoly& num, const BigInt& den, const std::vector<
 
 }  // namespace
 
-std::optional<ExprId> expand_polynomial(ExprId expr, ExprPool& pool) {
+std::optional<ExprId> expand_polynomial(ExprId expr, ExprPool& pool, Budget* budget) {
   auto symbols = polynomial_symbols(expr, pool);
   if (!symbols) return std::nullopt;
   try {
     RationalAlgebra algebra(*symbols);
-    Scaled s = PolyWalk<RationalAlgebra>(pool, algebra).run(expr);
+    Scaled s = PolyWalk<RationalAlgebra>(pool, algebra, budget).run(expr);
     if (s.num.length() > kMaxExpandedTerms) return std::nullopt;
     return monomial_sum(s.num, s.den, *symbols, pool);
   } catch (const ConversionError&) {

@@ -13,11 +13,13 @@
 
 #include <optional>
 
+#include "core/kernel/budget.hpp"
 #include "core/kernel/pool.hpp"
 
 namespace quorvane {
 
-// The expanded form of `expr`, or absent when `expr` does not qualify.
-std::optional<ExprId> expand_polynomial(ExprId expr, ExprPool& pool);
+// The expanded form of `expr`, or absent when `expr` does not qualify. A
+// Budget, when given, is charged by the conversion walk and may stop it.
+std::optional<ExprId> expand_polynomial(ExprId expr, ExprPool& pool, Budget* budget = nullptr);
 
 }  // namespace quorvane

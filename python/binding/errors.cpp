@@ -2,6 +2,7 @@
 
 #include <new>
 
+#include "core/kernel/budget.hpp"
 #include "core/kernel/contract.hpp"
 
 namespace quorvane::py {
@@ -176,6 +177,9 @@ void set_python_error_from_current_exception(ModuleState& st) noexcept {
     } catch (...) {
       PyErr_NoMemory();
     }
+  } catch (const Interrupted&) {
+    // The poll that stopped the computation left the handler's exception.
+    if (!PyErr_Occurred()) PyErr_SetNone(PyExc_KeyboardInterrupt);
   } catch (const LimitExceeded& e) {
     PyErr_SetString(PyExc_ValueError, e.what());
   } catch (const ContractViolation& e) {

@@ -8,6 +8,7 @@
 //   BuiltinError       TypeError, ValueError, OverflowError, ... with its text
 //   PoolMismatch       quorvane.PoolError with the fixed plain message
 //   AreaError          the area's exception with code, remediation and span
+//   Interrupted        the exception its budget's poll left (KeyboardInterrupt)
 //   LimitExceeded      ValueError with the limit's message
 //   ContractViolation  the internal-error exception (a BaseException)
 //   std::bad_alloc     MemoryError

@@ -4,6 +4,7 @@
 #include "python/binding/convert.hpp"
 #include "python/binding/entry.hpp"
 #include "python/binding/errors.hpp"
+#include "python/binding/interrupt.hpp"
 #include "python/binding/py_class.hpp"
 #include "python/kernel/objects.hpp"
 #include "python/poly/objects.hpp"
@@ -23,7 +24,8 @@ constexpr Signature kFromSymbolicSig{"from_symbolic", "UniPoly", SigKind::Static
 PyRef unipoly_from_symbolic(ModuleState& st, const BoundArgs<2>& a) {
   ExprObject& expr = expr_arg(st, a[0], "expr");
   ExprId var = expr_arg_in(st, a[1], "var", pool_of(expr));
-  return PyUniPoly::wrap(st, UniPoly::from_symbolic(expr.value.id, var, core_pool_of(expr)));
+  Budget budget = interrupt_budget();
+  return PyUniPoly::wrap(st, UniPoly::from_symbolic(expr.value.id, var, core_pool_of(expr), &budget));
 }
 
 constexpr Param kFromCoefficientsParams[] = {{"coefficients"}, {"var"}};
@@ -91,7 +93,8 @@ PyRef unipoly_gcd(ModuleState& st, UniPolyObject& self, const BoundArgs<1>& a) {
 constexpr Signature kFactorZSig{"factor_z", "UniPoly", SigKind::Method, kNone,
                                 "Irreducible factors over the integers with the signed content as `unit`."};
 PyRef unipoly_factor_z(ModuleState& st, UniPolyObject& self, const BoundArgs<0>&) {
-  return PyUniPolyFactorization::wrap(st, factor_z(self.value));
+  Budget budget = interrupt_budget();
+  return PyUniPolyFactorization::wrap(st, factor_z(self.value, &budget));
 }
 
 // --- text ----------------------------------------------------------------------------------

@@ -8,6 +8,7 @@
 #include "python/binding/convert.hpp"
 #include "python/binding/entry.hpp"
 #include "python/binding/errors.hpp"
+#include "python/binding/interrupt.hpp"
 #include "python/kernel/objects.hpp"
 #include "python/simplify/derived_result.hpp"
 #include "python/simplify/registration.hpp"
@@ -19,7 +20,7 @@ void add_pattern_function(ModuleBuilder& m, std::string_view name);
 
 namespace {
 
-using Simplifier = DerivedResult (*)(ExprId, ExprPool&);
+using Simplifier = DerivedResult (*)(ExprId, ExprPool&, Budget*);
 
 constexpr Param kExprParam[] = {{"expr"}};
 
@@ -27,27 +28,34 @@ constexpr Param kExprParam[] = {{"expr"}};
 template <Simplifier Run>
 PyRef run_simplifier(ModuleState& st, const BoundArgs<1>& a) {
   ExprObject& e = expr_arg(st, a[0], "expr");
-  DerivedResult r = Run(e.value.id, core_pool_of(e));
+  Budget budget = interrupt_budget();
+  DerivedResult r = Run(e.value.id, core_pool_of(e), &budget);
   return make_derived_result(st, pool_of(e), std::move(r));
 }
 
-DerivedResult with_list(ExprId id, ExprPool& pool, RuleList rules) {
-  return simplify_with(id, pool, rules, SimplifyConfig{});
+DerivedResult with_list(ExprId id, ExprPool& pool, RuleList rules, Budget* budget) {
+  return simplify_with(id, pool, rules, SimplifyConfig{}, budget);
 }
 
-DerivedResult run_default(ExprId id, ExprPool& pool) { return simplify(id, pool); }
-DerivedResult run_expanded(ExprId id, ExprPool& pool) { return simplify_expanded(id, pool); }
-DerivedResult run_collect(ExprId id, ExprPool& pool) { return with_list(id, pool, rules_for_config({})); }
-DerivedResult run_trig(ExprId id, ExprPool& pool) { return with_list(id, pool, trig_rules()); }
-DerivedResult run_log_exp(ExprId id, ExprPool& pool) { return with_list(id, pool, log_exp_rules()); }
-DerivedResult run_with_appended(ExprId id, ExprPool& pool, RuleList extra) {
+DerivedResult run_default(ExprId id, ExprPool& pool, Budget* budget) { return simplify(id, pool, budget); }
+DerivedResult run_expanded(ExprId id, ExprPool& pool, Budget* budget) { return simplify_expanded(id, pool, budget); }
+DerivedResult run_collect(ExprId id, ExprPool& pool, Budget* budget) {
+  return with_list(id, pool, rules_for_config({}), budget);
+}
+DerivedResult run_trig(ExprId id, ExprPool& pool, Budget* budget) { return with_list(id, pool, trig_rules(), budget); }
+DerivedResult run_log_exp(ExprId id, ExprPool& pool, Budget* budget) {
+  return with_list(id, pool, log_exp_rules(), budget);
+}
+DerivedResult run_with_appended(ExprId id, ExprPool& pool, RuleList extra, Budget* budget) {
   RuleList rules = rules_for_config({});
   for (auto& r : extra) rules.push_back(std::move(r));
-  return with_list(id, pool, std::move(rules));
+  return with_list(id, pool, std::move(rules), budget);
 }
-DerivedResult run_pauli(ExprId id, ExprPool& pool) { return run_with_appended(id, pool, pauli_rules()); }
-DerivedResult run_clifford(ExprId id, ExprPool& pool) {
-  return run_with_appended(id, pool, clifford_orthogonal_rules());
+DerivedResult run_pauli(ExprId id, ExprPool& pool, Budget* budget) {
+  return run_with_appended(id, pool, pauli_rules(), budget);
+}
+DerivedResult run_clifford(ExprId id, ExprPool& pool, Budget* budget) {
+  return run_with_appended(id, pool, clifford_orthogonal_rules(), budget);
 }
 
 constexpr Signature kSimplifySig{
@@ -83,7 +91,8 @@ PyRef py_context_simplify(ModuleState& st, const BoundArgs<1>& a) {
   const DerivedValue& r = PyDerivedResult::arg(st, a[0], "dr").value;
   ExprPool& pool = core_pool(r.pool.get());
   const ExprId old_value = r.result.value;
-  DerivedResult s = simplify(old_value, pool);
+  Budget budget = interrupt_budget();
+  DerivedResult s = simplify(old_value, pool, &budget);
   DerivedResult out{r.result.log, old_value};
   if (s.value != old_value) {
     out.log.push(DerivationStep{{}, "context_simplify", old_value, s.value});

@@ -156,4 +156,28 @@ TEST(FactorModP, RefusedInputs) {
 }
 
 }  // namespace
+namespace {
+
+// Asks to stop at its first call.
+bool stop_now(void*) { return true; }
+
+TEST(FactorBudget, AStopBeforeFlintRunsEndsTheCallWithoutAResult) {
+  const UniPoly p = poly({-1, 0, 0, 0, 1});  // x^4 - 1
+  Budget stop(Budget::kUnlimited, stop_now, nullptr);
+  EXPECT_THROW(factor_z(p, &stop), Interrupted);
+  Budget stop_mod_p(Budget::kUnlimited, stop_now, nullptr);
+  EXPECT_THROW(factor_univariate_mod_p({-1, 0, 0, 0, 1}, 5, &stop_mod_p), Interrupted);
+  // A budget that lets it run gives the factorisation it gives without one.
+  Budget counting;
+  const UniPolyFactorization with = factor_z(p, &counting), without = factor_z(p);
+  ASSERT_EQ(with.factors.size(), without.factors.size());
+  for (size_t i = 0; i < with.factors.size(); ++i) {
+    EXPECT_EQ(with.factors[i].first, without.factors[i].first);
+    EXPECT_EQ(with.factors[i].second, without.factors[i].second);
+  }
+  EXPECT_EQ(factor_univariate_mod_p({-1, 0, 0, 0, 1}, 5, &counting).factors.size(), 4u);
+}
+
+}  // namespace
+
 }  // namespace quorvane

@@ -5,7 +5,9 @@
 #include <chrono>
 
 #include "tests/cpp/support/exact_eval.hpp"
+#include "tests/cpp/support/stop_poll.hpp"
 #include "core/kernel/contract.hpp"
+#include "core/render/display.hpp"
 #include "core/simplify/engine.hpp"
 #include "core/simplify/expand_pow.hpp"
 #include "core/simplify/pattern_rule.hpp"
@@ -309,6 +311,41 @@ TEST_F(EngineTest, NonPolynomialsAndOutsizedPowersKeepTheRulePath) {
   // Past the caps nothing is expanded, by either path.
   ExprId huge = pool.pow(pool.add({x, y, z, I(1)}), I(200));
   EXPECT_EQ(simplify_expanded(huge, pool).value, huge);
+}
+
+using testing::StopAtPoll;
+
+// x + y0 + y1 + ... nested one level per term: every pass flattens and
+// collects, so the budget is charged many times per pass.
+ExprId nested_sum(ExprPool& pool, int n) {
+  ExprId e = pool.symbol("x", Domain::Real);
+  for (int k = 0; k < n; ++k) e = pool.add({e, pool.symbol("y" + std::to_string(k), Domain::Real)});
+  return e;
+}
+
+TEST(EngineBudget, AStopEndsTheCallAndTheSameSimplificationSucceedsAfterwards) {
+  ExprPool pool;
+  const ExprId e = nested_sum(pool, 400);
+  for (int stop_at : {1, 2, 5}) {
+    StopAtPoll poll{0, stop_at};
+    Budget budget(Budget::kUnlimited, StopAtPoll::poll, &poll, 64);
+    EXPECT_THROW(simplify(e, pool, &budget), Interrupted) << stop_at;
+    EXPECT_EQ(poll.calls, stop_at);
+  }
+  // The interrupted calls left the pool whole: the answer is the one a fresh
+  // pool gives.
+  ExprPool fresh;
+  EXPECT_EQ(to_plain(pool, simplify(e, pool).value), to_plain(fresh, simplify(nested_sum(fresh, 400), fresh).value));
+  // A budget that never stops changes nothing; its count covers every node
+  // of every pass and every firing.
+  Budget counting;
+  const DerivedResult r = simplify(e, pool, &counting);
+  EXPECT_EQ(r.value, simplify(e, pool).value);
+  EXPECT_GE(counting.used(), 401u + r.log.steps().size());
+  Budget too_small(counting.used() - 1);
+  EXPECT_THROW(simplify(e, pool, &too_small), LimitExceeded);
+  Budget exact(counting.used());
+  EXPECT_EQ(simplify(e, pool, &exact).value, r.value);
 }
 
 }  // namespace

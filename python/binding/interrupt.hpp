@@ -1,0 +1,17 @@
+// Ctrl-C for long computations.
+//
+// interrupt_budget() gives a Budget (core/kernel/budget.hpp) whose poll runs
+// the interpreter's pending signal handlers through PyErr_CheckSignals. When a
+// handler raises (SIGINT's raises KeyboardInterrupt), the computation stops
+// with Interrupted at its next poll and call_frame leaves the handler's
+// exception to the caller; the pool keeps the nodes interned so far and stays
+// usable. Polls need the interpreter lock, which every binding holds.
+#pragma once
+
+#include "core/kernel/budget.hpp"
+
+namespace quorvane::py {
+
+Budget interrupt_budget() noexcept;
+
+}  // namespace quorvane::py

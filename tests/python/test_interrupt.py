@@ -1,0 +1,96 @@
+"""Ctrl-C during long computations: a SIGINT that arrives while a long
+simplification or conversion runs stops it with KeyboardInterrupt at the next
+poll of its budget, long before the call would end, and the pool stays usable
+afterwards.
+
+The signal comes from another process, as a terminal's Ctrl-C does: a calling
+thread holds the interpreter lock for the whole call, so no Python thread of
+this process could run to send it before the call returned."""
+import os
+import signal
+import subprocess
+import sys
+import time
+
+import pytest
+
+import quorvane as qv
+
+
+def sum_of_new_symbols(pool, n):
+    """x + y0 + y1 + ... as the + operator nests it: simplifying it flattens
+    and collects a longer sum at every level, quadratic work in all."""
+    e = pool.symbol("x")
+    for i in range(n):
+        e = e + pool.symbol(f"y{i}")
+    return e
+
+
+def horner_chain(pool, n):
+    """(...((x + 1) x + 1) x ...) + 1 to degree n: converting it multiplies a
+    polynomial of growing degree at every level."""
+    x = pool.symbol("x")
+    e = x
+    for _ in range(n):
+        e = e * x + pool.integer(1)
+    return e
+
+
+# (name, build the input, the long call). Uninterrupted, each call runs for
+# a minute on a development machine (ten seconds on one six times faster);
+# building its input takes a tenth of a second.
+LONG_CALLS = [
+    ("simplify", lambda p: sum_of_new_symbols(p, 20_000), lambda p, e: qv.simplify(e)),
+    ("UniPoly.from_symbolic", lambda p: horner_chain(p, 20_000), lambda p, e: qv.UniPoly.from_symbolic(e, p.symbol("x"))),
+]
+# An interrupted call ends this soon after it starts (the signal comes 0.1 s
+# in; polls follow each other within a tenth of a second).
+STOPS_WITHIN_SECONDS = 5.0
+
+# Waits for a byte on the pipe (the call is about to start), then 0.1 s, then
+# sends SIGINT to the test's process.
+SENDER = (
+    "import os, signal, sys, time\n"
+    "os.read(int(sys.argv[2]), 1)\n"
+    "time.sleep(0.1)\n"
+    "os.kill(int(sys.argv[1]), signal.SIGINT)\n"
+)
+
+
+@pytest.mark.parametrize("name, build, call", LONG_CALLS, ids=[c[0] for c in LONG_CALLS])
+def test_sigint_stops_a_long_call_inside_it_and_the_pool_still_works(name, build, call):
+    assert signal.getsignal(signal.SIGINT) is signal.default_int_handler
+    pool = qv.ExprPool()
+    expr = build(pool)
+    read_end, write_end = os.pipe()
+    sender = subprocess.Popen([sys.executable, "-c", SENDER, str(os.getpid()), str(read_end)], pass_fds=(read_end,))
+    os.close(read_end)
+    result = None
+    interrupted = False
+    try:
+        os.write(write_end, b"!")
+        started = time.perf_counter()
+        try:
+            result = call(pool, expr)
+        except KeyboardInterrupt:
+            interrupted = True
+        took = time.perf_counter() - started
+        sender.wait(timeout=60)
+        time.sleep(0.05)  # a signal still pending is raised here, not in pytest
+    except KeyboardInterrupt:
+        pytest.fail(f"the signal reached {name} only after it had returned")
+    finally:
+        os.close(write_end)
+        if sender.poll() is None:
+            sender.kill()
+            sender.wait()
+    assert interrupted and result is None, f"{name} was not interrupted"
+    assert took < STOPS_WITHIN_SECONDS, f"{name} ran on for {took:.1f} s instead of stopping at the signal"
+    # The pool kept what it had and still works: old nodes read back, equal
+    # nodes intern to one, and small computations run to their end.
+    assert expr.node()[0] == "add"
+    assert pool.add(expr.node()[1]) == expr
+    x = pool.symbol("x")
+    assert str(x + pool.integer(0)) == "(x + 0)"
+    assert str(qv.simplify(x * pool.integer(1) + pool.integer(0)).value) == "x"
+    assert qv.UniPoly.from_symbolic(x * x + pool.integer(1), x).degree() == 2
