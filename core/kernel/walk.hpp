@@ -18,9 +18,10 @@
 //   address for the memo's life, so a frame may keep pointers to its
 //   children's results; with NoMemo a result lives until the next node
 //   finishes.
-// - Nothing recurses: frames live in a stack of fixed blocks (never moved),
-//   reused from node to node so their buffers are allocated once per depth,
-//   and depth is bounded only by memory. Every node finished charges one unit to the budget, when given.
+// - Nothing recurses: frames live in a stack of blocks (chunked_stack.hpp,
+//   never moved), reused from node to node so their buffers are allocated
+//   once per depth, and depth is bounded only by memory.
+// - Every node finished charges one unit to the budget, when one is given.
 // - An exception from the visitor or the budget leaves the walk; the walk
 //   holds nothing that needs undoing.
 //

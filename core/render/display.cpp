@@ -20,8 +20,7 @@ class PlainWriter : public TextStack<PlainWriter> {
   // text of 2^k repeated squares costs k walks plus the copying, and the cap
   // is checked before each copy rather than after.
   bool replay(ExprId id) {
-    // An atom is cheaper to print than to look up.
-    if (printed_.empty() || pool_.kind(id) < NodeKind::Add) return false;
+    if (printed_.empty()) return false;
     auto it = printed_.find(id);
     if (it == printed_.end()) return false;
     const auto [start, length] = it->second;
@@ -39,6 +38,8 @@ class PlainWriter : public TextStack<PlainWriter> {
 
   void expand(ExprId id) {
     const ExprNode& n = pool_.node(id);
+    // An atom is cheaper to print than to look up.
+    if (n.kind() >= NodeKind::Add && replay(id)) return;
     switch (n.kind()) {
       case NodeKind::Symbol:
         out_ += n.as<SymbolNode>().name;

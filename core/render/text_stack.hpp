@@ -15,11 +15,10 @@
 // literal and records the region's start; the printer's finish_region(code,
 // start) sees the child's text as out[start, size()).
 //
-// A printer may also replay a node's earlier text instead of expanding it
-// again (replay(id) true: it has written the text itself) and learns where
-// each node's text began when the node is done (finished(id, start)); by
-// default neither happens. A printer that writes no sum terms needs no
-// expand_term.
+// A printer learns where each node's text began when the node is done
+// (finished(id, start)), which lets it replay a shared node's text instead of
+// expanding it again; by default nothing is recorded. A printer that writes
+// no sum terms needs no expand_term.
 #pragma once
 
 #include <cstdint>
@@ -82,9 +81,7 @@ class TextStack {
   }
   WalkStep<Unit> resume(Frame& f, Unit&) { return advance(f); }
 
-  // Default hooks: no replay, nothing recorded, no regions, terms printed as
-  // nodes.
-  bool replay(ExprId) { return false; }
+  // Default hooks: nothing recorded, no regions, terms printed as nodes.
   void finished(ExprId, size_t) {}
   void finish_region(uint8_t, size_t) {}
   void expand_term(ExprId id, bool) { node(id); }
@@ -155,16 +152,11 @@ class TextStack {
 
   static bool is_child(const Piece& p) { return p.op == Op::Node || p.op == Op::Term; }
 
-  // Replays or expands the node of `key`: true when it is written out (it
-  // names no child: a leaf, most nodes of a wide sum), else its pieces from
-  // the first child on wait at the top of pieces_ for the frame the walk
-  // enters next.
+  // Expands the node of `key`: true when it is written out (it names no
+  // child: a leaf, most nodes of a wide sum), else its pieces from the first
+  // child on wait at the top of pieces_ for the frame the walk enters next.
   bool written_inline(WalkKey key) {
     expansion_ = Expansion{out_.size(), pieces_.size(), arena_.size()};
-    if (key.tag == kNodeMode && self().replay(key.id)) {
-      check_text_limit(out_, limit_);
-      return true;
-    }
     has_child_ = false;
     if (key.tag == kNodeMode) {
       self().expand(key.id);
