@@ -332,7 +332,6 @@ class Instantiation : public RebuildVisitor<Instantiation> {
   ExprId finish_node(Frame& f) { return f.rebuilt(pool_); }
 
  private:
-
   ExprPool& pool_;
   const Bindings& bindings_;
 };
