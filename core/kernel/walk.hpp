@@ -123,23 +123,25 @@ typename Visitor::Result& walk(Visitor& visitor, Memo& memo, WalkKey root, Budge
   };
   ChunkedStack<Live> stack;  // stack[0, depth) are live; the rest keep their buffers
   size_t depth = 0;
+  Live* top = nullptr;  // stack[depth - 1]
   auto enter = [&](WalkKey key) {
-    Live& live = depth == stack.size() ? stack.grow() : stack[depth];
+    top = depth == stack.size() ? &stack.grow() : &stack[depth];
     ++depth;
-    live.key = key;
-    return visitor.enter(live.frame, key);
+    top->key = key;
+    return visitor.enter(top->frame, key);
   };
   WalkStep<Result> step = enter(root);
   for (;;) {
     if (step.result.has_value()) {
       charge(budget);
-      Result& done = memo.store(stack[depth - 1].key, std::move(*step.result));
+      Result& done = memo.store(top->key, std::move(*step.result));
       if (--depth == 0) return done;
-      step = visitor.resume(stack[depth - 1].frame, done);
+      top = &stack[depth - 1];
+      step = visitor.resume(top->frame, done);
       continue;
     }
     if (Result* hit = memo.find(step.child)) {
-      step = visitor.resume(stack[depth - 1].frame, *hit);
+      step = visitor.resume(top->frame, *hit);
       continue;
     }
     step = enter(step.child);
