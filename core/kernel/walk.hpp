@@ -46,20 +46,29 @@ namespace quorvane {
 
 struct WalkKey {
   ExprId id;
-  uint32_t tag = 0;
+  uint32_t tag;
+
+  WalkKey() = default;  // trivial: a block of frames costs no clearing
+  constexpr WalkKey(ExprId node, uint32_t key_tag = 0) noexcept : id(node), tag(key_tag) {}  // NOLINT: implicit
 
   uint64_t packed() const noexcept { return (uint64_t(tag) << 32) | id; }
+  static WalkKey unpacked(uint64_t bits) noexcept { return WalkKey(ExprId(bits), uint32_t(bits >> 32)); }
 };
 
 // What a frame does next: ask for a child, or finish with the node's result.
 template <class Result>
 struct WalkStep {
   std::optional<Result> result;  // set: the frame is finished
-  WalkKey child{0, 0};           // otherwise: the child to evaluate next
+  // Otherwise the child to evaluate next, as WalkKey::packed(): one 64-bit
+  // store here and one load in the walk (two 32-bit stores read back as one
+  // word would stall the load on every node).
+  uint64_t child = 0;
 
-  static WalkStep visit(WalkKey key) { return WalkStep{std::nullopt, key}; }
-  static WalkStep visit(ExprId id, uint32_t tag = 0) { return WalkStep{std::nullopt, WalkKey{id, tag}}; }
-  static WalkStep finish(Result r) { return WalkStep{std::optional<Result>(std::move(r)), WalkKey{0, 0}}; }
+  WalkKey child_key() const noexcept { return WalkKey::unpacked(child); }
+
+  static WalkStep visit(WalkKey key) { return WalkStep{std::nullopt, key.packed()}; }
+  static WalkStep visit(ExprId id, uint32_t tag = 0) { return WalkStep{std::nullopt, WalkKey(id, tag).packed()}; }
+  static WalkStep finish(Result r) { return WalkStep{std::optional<Result>(std::move(r)), 0}; }
 };
 
 // The result of a visitor that only acts (printers, collectors).
@@ -140,11 +149,12 @@ typename Visitor::Result& walk(Visitor& visitor, Memo& memo, WalkKey root, Budge
       step = visitor.resume(top->frame, done);
       continue;
     }
-    if (Result* hit = memo.find(step.child)) {
+    const WalkKey child = step.child_key();
+    if (Result* hit = memo.find(child)) {
       step = visitor.resume(top->frame, *hit);
       continue;
     }
-    step = enter(step.child);
+    step = enter(child);
   }
 }
 
