@@ -2,7 +2,13 @@
 // firing limits, and random identity checks of the default simplifier.
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <chrono>
+#include <csignal>
+#include <thread>
+
+#include <signal.h>
+#include <unistd.h>
 
 #include "tests/cpp/support/exact_eval.hpp"
 #include "tests/cpp/support/stop_poll.hpp"
@@ -346,6 +352,41 @@ TEST(EngineBudget, AStopEndsTheCallAndTheSameSimplificationSucceedsAfterwards) {
   EXPECT_THROW(simplify(e, pool, &too_small), LimitExceeded);
   Budget exact(counting.used());
   EXPECT_EQ(simplify(e, pool, &exact).value, r.value);
+}
+
+// The binding's poll reads the flag its signal handler sets (CPython's
+// SIGINT handler sets one; PyErr_CheckSignals reads it). Here a handler of the
+// same kind, and a real SIGINT sent by another thread while a simplification
+// that would run for a minute is under way.
+volatile std::sig_atomic_t sigint_seen = 0;
+extern "C" void note_sigint(int) { sigint_seen = 1; }
+bool sigint_poll(void*) { return sigint_seen != 0; }
+
+TEST(EngineBudget, ASigintFromAnotherThreadStopsALongSimplification) {
+  ExprPool pool;
+  const ExprId e = nested_sum(pool, 20000);  // quadratic: a minute uninterrupted
+  sigint_seen = 0;
+  void (*previous)(int) = std::signal(SIGINT, note_sigint);
+  ASSERT_NE(previous, SIG_ERR);
+  std::atomic<bool> started{false};
+  std::thread sender([&] {
+    while (!started.load()) std::this_thread::yield();
+    std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    kill(getpid(), SIGINT);
+  });
+  Budget budget(Budget::kUnlimited, sigint_poll, nullptr);
+  const auto begin = std::chrono::steady_clock::now();
+  started = true;
+  EXPECT_THROW(simplify(e, pool, &budget), Interrupted);
+  const double took = std::chrono::duration<double>(std::chrono::steady_clock::now() - begin).count();
+  sender.join();
+  std::signal(SIGINT, previous);
+  EXPECT_EQ(sigint_seen, 1);
+  EXPECT_LT(took, 5.0) << "the simplification ran on after the signal";
+  // The pool is whole: small work runs to its end with the usual answer.
+  const ExprId x = pool.symbol("x", Domain::Real);
+  EXPECT_EQ(simplify(pool.add({pool.mul({x, pool.integer_i64(1)}), pool.integer_i64(0)}), pool).value, x);
+  EXPECT_EQ(simplify(nested_sum(pool, 3), pool).value, simplify(nested_sum(pool, 3), pool).value);
 }
 
 }  // namespace
