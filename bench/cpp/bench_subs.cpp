@@ -19,7 +19,8 @@ void BM_SubstituteDeepSum(benchmark::State& state) {
   const ExprId x = pool.symbol("x", Domain::Real), y = pool.symbol("y", Domain::Real);
   ExprId e = x;
   for (int64_t i = 0; i < state.range(0); ++i) e = pool.add({e, pool.mul({pool.integer_i64(i + 2), y})});
-  if (substitute(pool, e, {{y, pool.integer_i64(0)}}) != x) state.SkipWithError("wrong answer");
+  const ExprId z = pool.symbol("z", Domain::Real);
+  if (substitute(pool, substitute(pool, e, {{y, z}}), {{z, y}}) != e) state.SkipWithError("wrong answer");
   int64_t v = 1;
   for (auto _ : state) benchmark::DoNotOptimize(substitute(pool, e, {{x, pool.integer_i64(v++)}}));
   state.SetComplexityN(state.range(0));
