@@ -1,6 +1,7 @@
 #include "core/numeric_eval/ball_evaluator.hpp"
 
 #include <algorithm>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -54,9 +55,22 @@ ArbBall hull(const std::vector<const ArbBall*>& balls) {
   return ArbBall::from_endpoints(lower, upper, p);
 }
 
+// A ball on the heap: a result travels from the frame through the walk into
+// the memo, and moving an ArbBall itself allocates (a moved-from MPFR number
+// must stay initialised), so the walk moves a pointer instead. Empty: no
+// value (undefined, unbound, or not this evaluator's to enclose).
+using BallBox = std::unique_ptr<ArbBall>;
+
+// The ball `make()` returns, built in its box (no move).
+template <class Make>
+BallBox boxed(Make&& make) {
+  return BallBox(new ArbBall(make()));
+}
+BallBox boxed_optional(std::optional<ArbBall>&& b) { return b ? std::make_unique<ArbBall>(std::move(*b)) : nullptr; }
+
 // One node's answer: its ball (value mode) or its truth (truth mode).
 struct BallSlot {
-  std::optional<ArbBall> value;
+  BallBox value;
   Truth truth = Truth::Unknown;
 };
 
@@ -76,9 +90,9 @@ class BallRun {
     const ExprNode* node;
     uint32_t mode;
     uint32_t step;
-    std::optional<ArbBall> acc;                        // Add, Mul
-    const std::optional<ArbBall>* first;               // Pow base, a relation's first argument
-    std::vector<const std::optional<ArbBall>*> included;  // Piecewise: the values that may apply
+    BallBox acc;                                // Add, Mul
+    const BallBox* first;                       // Pow base, a relation's first argument
+    std::vector<const BallBox*> included;       // Piecewise: the values that may apply
     Truth condition;                                   // Piecewise: the current branch's condition
   };
 
@@ -100,8 +114,8 @@ class BallRun {
   }
 
  private:
-  static Step value(std::optional<ArbBall> v) { return Step::finish(BallSlot{std::move(v), Truth::Unknown}); }
-  static Step truth(Truth t) { return Step::finish(BallSlot{std::nullopt, t}); }
+  static Step value(BallBox v) { return Step::finish(BallSlot{std::move(v), Truth::Unknown}); }
+  static Step truth(Truth t) { return Step::finish(BallSlot{nullptr, t}); }
   static Step ask_value(ExprId id) { return Step::visit(id, kValueMode); }
   static Step ask_truth(ExprId id) { return Step::visit(id, kTruthMode); }
 
@@ -111,23 +125,23 @@ class BallRun {
     switch (node.kind()) {
       case NodeKind::Symbol: {
         const ArbBall* b = ev_.binding(f.id);
-        return value(b != nullptr ? std::optional<ArbBall>(b->clone()) : std::nullopt);
+        return value(b != nullptr ? boxed([&] { return b->clone(); }) : nullptr);
       }
       case NodeKind::Integer:
-        return value(ArbBall::from_integer(node.as<IntegerNode>().value, prec));
+        return value(boxed([&] { return ArbBall::from_integer(node.as<IntegerNode>().value, prec); }));
       case NodeKind::Rational:
-        return value(ArbBall::from_rational(node.as<RationalNode>().value, prec));
+        return value(boxed([&] { return ArbBall::from_rational(node.as<RationalNode>().value, prec); }));
       case NodeKind::Float:
-        return value(ArbBall::from_float(node.as<FloatNode>().value, prec));
+        return value(boxed([&] { return ArbBall::from_float(node.as<FloatNode>().value, prec); }));
       case NodeKind::Add:
       case NodeKind::Mul:
-        f.acc.emplace(node.kind() == NodeKind::Add ? 0.0 : 1.0, 0.0, prec);
+        f.acc = std::make_unique<ArbBall>(node.kind() == NodeKind::Add ? 0.0 : 1.0, 0.0, prec);
         return advance_fold(f);
       case NodeKind::Pow:
         return ask_value(node.as<PowNode>().base);
       case NodeKind::Func: {
         const auto& fn = node.as<FuncNode>();
-        if (fn.args.size() != 1) return value(std::nullopt);
+        if (fn.args.size() != 1) return value(nullptr);
         return ask_value(fn.args[0]);
       }
       case NodeKind::Piecewise:
@@ -140,7 +154,7 @@ class BallRun {
       case NodeKind::RootSum:
         break;
     }
-    return value(std::nullopt);
+    return value(nullptr);
   }
 
   Step resume_value(Frame& f, const BallSlot& child) {
@@ -149,7 +163,7 @@ class BallRun {
     switch (node.kind()) {
       case NodeKind::Add:
       case NodeKind::Mul: {
-        if (!child.value) return value(std::nullopt);
+        if (!child.value) return value(nullptr);
         if (node.kind() == NodeKind::Add) {
           f.acc->add_assign(*child.value);
         } else {
@@ -160,7 +174,7 @@ class BallRun {
       }
       case NodeKind::Pow: {
         const auto& p = node.as<PowNode>();
-        if (!child.value) return value(std::nullopt);
+        if (!child.value) return value(nullptr);
         if (f.step == 0) {
           f.first = &child.value;
           f.step = 1;
@@ -168,31 +182,31 @@ class BallRun {
         }
         const ArbBall& base = **f.first;
         if (const auto* n = pool_.node(p.exponent).get_if<IntegerNode>()) {
-          if (!n->value.fits_i64()) return value(std::nullopt);
-          return value(base.pow_int(n->value.to_i64()));
+          if (!n->value.fits_i64()) return value(nullptr);
+          return value(boxed_optional(base.pow_int(n->value.to_i64())));
         }
-        return value(base.pow(*child.value));
+        return value(boxed_optional(base.pow(*child.value)));
       }
       case NodeKind::Func: {
-        const std::optional<ArbBall>& a = child.value;
-        if (!a) return value(std::nullopt);
+        const BallBox& a = child.value;
+        if (!a) return value(nullptr);
         // The argument first, then the head: the row's enclosure, if this
         // evaluator takes it.
         const PrimitiveRow* row = builtin_row(pool_.function_head(f.id));
-        if (row == nullptr || !row->interval_eval || row->numeric_ball == nullptr) return value(std::nullopt);
-        return value(((*a).*row->numeric_ball)());
+        if (row == nullptr || !row->interval_eval || row->numeric_ball == nullptr) return value(nullptr);
+        return value(boxed_optional(((*a).*row->numeric_ball)()));
       }
       case NodeKind::Piecewise:
         return resume_piecewise(f, child);
       case NodeKind::Predicate:
         switch (child.truth) {
-          case Truth::True: return value(ArbBall::from_f64(1.0, prec));
-          case Truth::False: return value(ArbBall::from_f64(0.0, prec));
+          case Truth::True: return value(boxed([&] { return ArbBall::from_f64(1.0, prec); }));
+          case Truth::False: return value(boxed([&] { return ArbBall::from_f64(0.0, prec); }));
           case Truth::Unknown: break;
         }
-        return value(std::nullopt);
+        return value(nullptr);
       default:
-        return value(std::nullopt);
+        return value(nullptr);
     }
   }
 
@@ -228,7 +242,7 @@ class BallRun {
       return advance_piecewise(f);
     }
     f.included.push_back(&child.value);
-    if (!child.value) return value(std::nullopt);
+    if (!child.value) return value(nullptr);
     if (f.condition == Truth::True) return finish_hull(f);
     f.step += 1;
     return advance_piecewise(f);
@@ -236,12 +250,12 @@ class BallRun {
 
   Step finish_hull(Frame& f) {
     std::vector<const ArbBall*> balls;
-    for (const std::optional<ArbBall>* b : f.included) {
+    for (const BallBox* b : f.included) {
       // A NaN branch bounds nothing, so neither can the hull.
-      if (!*b || (*b)->has_nan()) return value(std::nullopt);
+      if (!*b || (*b)->has_nan()) return value(nullptr);
       balls.push_back(&**b);
     }
-    return value(hull(balls));
+    return value(boxed([&] { return hull(balls); }));
   }
 
   Step enter_truth(Frame& f) {
@@ -341,7 +355,9 @@ const ArbBall* BallEvaluator::binding(ExprId id) const {
 }
 
 std::optional<ArbBall> BallEvaluator::eval(ExprId expr, const ExprPool& pool) const {
-  return run(*this, pool, expr, kValueMode).value;
+  BallBox v = run(*this, pool, expr, kValueMode).value;
+  if (!v) return std::nullopt;
+  return std::move(*v);
 }
 
 BallEvaluator::Truth BallEvaluator::eval_predicate(ExprId id, const ExprPool& pool) const {
