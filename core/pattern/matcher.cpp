@@ -24,6 +24,20 @@ const std::vector<ExprId>* operand_list(const ExprNode& n) {
   return nullptr;
 }
 
+// The sub-expressions match_pattern searches: what `operands` lists (the
+// operands of Add, Mul, Pow and Func; nothing inside other kinds), read in
+// place rather than copied for every node.
+ChildList searched_operands(const ExprPool& pool, ExprId id) {
+  const ExprNode& n = pool.node(id);
+  switch (n.kind()) {
+    case NodeKind::Add:
+    case NodeKind::Mul:
+    case NodeKind::Pow:
+    case NodeKind::Func: return ChildList(n);
+    default: return ChildList();
+  }
+}
+
 // One step of structural matching shared by both matchers: decides the
 // leaf cases and reports which pairs of children must match next.
 enum class Leaf { Matched, Failed, Descend };
@@ -350,7 +364,7 @@ class MatchEveryNode {
   using Result = MatchInfo;
   struct Frame {
     ExprId id;
-    std::vector<ExprId> kids;
+    ChildList kids;
     size_t next;
     uint64_t count;
   };
@@ -360,7 +374,7 @@ class MatchEveryNode {
 
   WalkStep<MatchInfo> enter(Frame& f, WalkKey key) {
     f.id = key.id;
-    f.kids = operands(pool_, key.id);
+    f.kids = searched_operands(pool_, key.id);
     f.next = 0;
     f.count = 0;
     return advance(f);
@@ -390,7 +404,7 @@ class ReportMatches {
  public:
   using Result = Unit;
   struct Frame {
-    std::vector<ExprId> kids;
+    ChildList kids;
     size_t next;
   };
 
@@ -398,12 +412,12 @@ class ReportMatches {
       : pool_(pool), info_(info), out_(out) {}
 
   WalkStep<Unit> enter(Frame& f, WalkKey key) {
-    f.kids.clear();
+    f.kids = ChildList();
     f.next = 0;
     const MatchInfo& in = info_.at(key.id);
     if (in.count == 0 || full()) return WalkStep<Unit>::finish({});
     if (in.own) out_.push_back(*in.own);
-    f.kids = operands(pool_, key.id);
+    f.kids = searched_operands(pool_, key.id);
     return advance(f);
   }
   WalkStep<Unit> resume(Frame& f, Unit&) { return advance(f); }
