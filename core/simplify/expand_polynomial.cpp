@@ -44,7 +44,7 @@ class PolynomialScan {
         // condition, so such powers stay with it.
         const auto& p = n.as<PowNode>();
         const auto* e = pool_.node(p.exponent).get_if<IntegerNode>();
-        if (e == nullptr || e->value.sign() <= 0 || mpz_cmp_ui(e->value.get(), 0xFFFFFFFFul) > 0) {
+        if (e == nullptr || e->value.sign() <= 0 || e->value > int64_t{0xFFFFFFFF}) {
           return WalkStep<bool>::finish(false);
         }
         return WalkStep<bool>::visit(p.base);  // the base alone: no cursor
@@ -111,7 +111,7 @@ class RationalAlgebra {
   Value zero() const { return {FlintMpoly(ctx_), BigInt(int64_t{1})}; }
   Value one() const { return {FlintMpoly::constant(ctx_, BigInt(int64_t{1})), BigInt(int64_t{1})}; }
   static bool is_one(const Value& v) {
-    return mpz_cmp_ui(v.den.get(), 1) == 0 && v.num.length() == 1 && v.num.is_constant() &&
+    return v.den == 1 && v.num.length() == 1 && v.num.is_constant() &&
            v.num.term_coeff(0) == BigInt(int64_t{1});
   }
   static void add_into(Value& acc, Value&& term) {
@@ -123,26 +123,20 @@ class RationalAlgebra {
       acc.num.append_terms(term.num);
       return;
     }
-    BigInt l, scale;
-    mpz_lcm(l.get_mutable(), acc.den.get(), term.den.get());
-    mpz_divexact(scale.get_mutable(), l.get(), acc.den.get());
-    acc.num = acc.num.scalar_mul(fmpz_from_integer(scale));  // term by term: pending unsorted terms are fine
-    mpz_divexact(scale.get_mutable(), l.get(), term.den.get());
-    acc.num.append_terms(term.num.scalar_mul(fmpz_from_integer(scale)));
+    BigInt l = BigInt::lcm(acc.den, term.den);
+    // term by term: pending unsorted terms are fine
+    acc.num = acc.num.scalar_mul(fmpz_from_integer(BigInt::divexact(l, acc.den)));
+    acc.num.append_terms(term.num.scalar_mul(fmpz_from_integer(BigInt::divexact(l, term.den))));
     acc.den = std::move(l);
   }
   static void finish_add(Value& acc) { acc.num.finish_terms(); }
   static Value mul(const Value& a, const Value& b) {
     check_terms(terms_mul_bound(a.num, b.num));
-    BigInt den;
-    mpz_mul(den.get_mutable(), a.den.get(), b.den.get());
-    return {terms_mul(a.num, b.num), std::move(den)};
+    return {terms_mul(a.num, b.num), a.den * b.den};
   }
   static Value pow(const Value& a, uint32_t e) {
     check_terms(terms_pow_bound(a.num, e));
-    BigInt den;
-    mpz_pow_ui(den.get_mutable(), a.den.get(), e);
-    return {terms_pow(a.num, e), std::move(den)};
+    return {terms_pow(a.num, e), BigInt::pow(a.den, e)};
   }
 
  private:
@@ -163,7 +157,7 @@ ExprId monomial_sum(const FlintMpoly& num, const BigInt& den, const std::vector<
   terms.reserve(num.length());
   std::vector<uint64_t> exps;
   std::vector<ExprId> factors;
-  const bool integral = mpz_cmp_ui(den.get(), 1) == 0;
+  const bool integral = den == 1;
   for (size_t i = 0; i < num.length(); ++i) {
     num.term_exponents(i, exps);
     factors.clear();
@@ -175,11 +169,11 @@ ExprId monomial_sum(const FlintMpoly& num, const BigInt& den, const std::vector<
     ExprId coefficient;
     bool unit = false;
     if (integral) {
-      unit = mpz_cmp_ui(c.get(), 1) == 0;
+      unit = c == 1;
       if (!unit) coefficient = pool.integer(std::move(c));
     } else {
       BigRat q(std::move(c), den);
-      unit = mpq_cmp_si(q.get(), 1, 1) == 0;
+      unit = q.is_one();
       if (!unit) coefficient = number_node(pool, q);
     }
     if (factors.empty()) {
