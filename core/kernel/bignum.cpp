@@ -1,6 +1,7 @@
 #include "core/kernel/bignum.hpp"
 
 #include <algorithm>
+#include <charconv>
 #include <cmath>
 #include <cstdlib>
 #include <limits>
@@ -43,6 +44,13 @@ void check_base(int base) {
 // Digits of z into scratch, sized by GMP's bound (sign and NUL included).
 std::string_view write_mpz_digits(mpz_srcptr z, std::vector<char>& scratch, int base) {
   check_base(base);
+  // Most integers a printer meets fit a word: no GMP conversion for them.
+  if (base == 10 && mpz_fits_slong_p(z)) {
+    scratch.resize(24);
+    const auto r = std::to_chars(scratch.data(), scratch.data() + 23, mpz_get_si(z));
+    *r.ptr = '\0';
+    return std::string_view(scratch.data(), static_cast<size_t>(r.ptr - scratch.data()));
+  }
   scratch.resize(mpz_sizeinbase(z, base < 0 ? -base : base) + 2);
   mpz_get_str(scratch.data(), base, z);
   return std::string_view(scratch.data());

@@ -2,6 +2,7 @@
 
 #include <unordered_map>
 #include <utility>
+#include <vector>
 
 #include "core/render/text_stack.hpp"
 
@@ -45,14 +46,14 @@ class PlainWriter : public TextStack<PlainWriter> {
         out_ += n.as<SymbolNode>().name;
         return;
       case NodeKind::Integer:
-        out_ += n.as<IntegerNode>().value.to_string();
+        out_ += n.as<IntegerNode>().value.write_digits(digits_);
         return;
       case NodeKind::Rational: {
         const BigRat& q = n.as<RationalNode>().value;
-        out_ += q.numerator().to_string();
+        out_ += q.write_numerator(digits_);
         if (!q.is_integer()) {
           out_ += '/';
-          out_ += q.denominator().to_string();
+          out_ += q.write_denominator(digits_);
         }
         return;
       }
@@ -176,6 +177,7 @@ class PlainWriter : public TextStack<PlainWriter> {
   }
 
   std::unordered_map<ExprId, std::pair<size_t, size_t>> printed_;  // id -> (start, length) in out_
+  std::vector<char> digits_;  // scratch of integer texts
 };
 
 }  // namespace
