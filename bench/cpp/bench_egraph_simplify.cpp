@@ -47,7 +47,7 @@ Input shrinkable_sum(ExprPool& pool, size_t target_nodes) {
     terms.push_back(t);
     shrunk.push_back(s);
     count_distinct_nodes(t, pool, seen);
-    if (seen.size() + terms.size() >= target_nodes) break;
+    if (seen.size() + 1 >= target_nodes) break;  // the sum itself is one more node
   }
   const ExprId e = pool.add(terms);
   std::unordered_set<ExprId> all;
@@ -92,7 +92,7 @@ void BM_EgraphSimplifySharedDag(benchmark::State& state) {
   for (auto _ : state) benchmark::DoNotOptimize(simplify_egraph(e, pool));
   state.SetItemsProcessed(state.iterations() * state.range(0));
 }
-BENCHMARK(BM_EgraphSimplifySharedDag)->Arg(10)->Arg(100)->Arg(1000)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_EgraphSimplifySharedDag)->Arg(10)->Arg(18)->Arg(100)->Arg(1000)->Unit(benchmark::kMillisecond);
 
 }  // namespace
 }  // namespace quorvane
