@@ -7,7 +7,9 @@
 #include <random>
 
 #include "core/egraph_simplify/egraph_simplify.hpp"
+#include "core/numeric_eval/ball_evaluator.hpp"
 #include "core/numeric_eval/eval_expr.hpp"
+#include "core/render/display.hpp"
 #include "core/simplify/engine.hpp"
 #include "tests/cpp/support/exact_eval.hpp"
 
@@ -216,22 +218,34 @@ TEST_F(EgraphSimplifyTest, RandomResultsEqualTheInputInValue) {
   std::mt19937_64 rng(seed);
   const std::vector<ExprId> symbols{x, y, z};
   std::uniform_real_distribution<double> coordinate(0.3, 1.7);
-  int compared = 0, changed = 0;
+  int compared = 0, changed = 0, enclosed = 0;
   for (int round = 0; round < 300; ++round) {
     const ExprId e = random_term(pool, rng, symbols, 4);
     const DerivedResult r = simplify_egraph(e, pool);
     changed += r.value != e;
     for (int k = 0; k < 3; ++k) {
       EvalBindings at{{x, coordinate(rng)}, {y, coordinate(rng)}, {z, coordinate(rng)}};
+      // Only where the input is defined: an undefined subterm such as 0·0^-1
+      // lets x·x^-1 = 1 and x·0 = 0 join 0 and 1, and the whole sum with them.
       auto before = eval_expr(e, at, pool);
       if (!before || !std::isfinite(*before) || std::abs(*before) > 1e6) continue;
       auto after = eval_expr(r.value, at, pool);
       ASSERT_TRUE(after) << "seed " << seed << " round " << round;
       EXPECT_NEAR(*after, *before, 1e-9 * (1 + std::abs(*before))) << "seed " << seed << " round " << round;
+      // Two enclosures of one value must overlap.
+      BallEvaluator balls(128);
+      for (const auto& [s, v] : at) balls.bind(s, ArbBall::from_f64(v, 128));
+      auto ball_before = balls.eval(e, pool), ball_after = balls.eval(r.value, pool);
+      if (ball_before && ball_after) {
+        EXPECT_TRUE(ArbBall::sub(ball_before->clone(), ball_after->clone()).contains_zero())
+            << "seed " << seed << " round " << round << ": " << to_plain(pool, e) << " -> " << to_plain(pool, r.value);
+        ++enclosed;
+      }
       ++compared;
     }
   }
   EXPECT_GT(compared, 300);
+  EXPECT_GT(enclosed, 200);
   EXPECT_GT(changed, 100);
 }
 
