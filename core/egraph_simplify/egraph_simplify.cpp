@@ -8,6 +8,8 @@
 #include "core/egraph_simplify/program_text.hpp"
 #include "core/egraph_simplify/term_reader.hpp"
 #include "core/egraph_simplify/term_text.hpp"
+#include "core/kernel/children.hpp"
+#include "core/kernel/queries.hpp"
 #include "core/simplify/engine.hpp"
 
 namespace quorvane {
@@ -16,8 +18,8 @@ namespace {
 
 // The engine's extracted term, or the input when the run fails or its last
 // output cannot be read.
-ExprId saturate(ExprId expr, ExprPool& pool, const EgraphConfig& config) {
-  EgraphTermText text = to_egraph_term(expr, pool);
+ExprId saturate(ExprId expr, ExprPool& pool, const EgraphConfig& config, Budget* budget) {
+  EgraphTermText text = to_egraph_term(expr, pool, budget);
   const std::string program = egraph_program_text(config, text.term, text.bindings);
   EgraphRunReport report;
   try {
@@ -37,14 +39,14 @@ void count_distinct_nodes(ExprId expr, const ExprPool& pool, std::unordered_set<
   while (!stack.empty()) {
     ExprId id = stack.back();
     stack.pop_back();
-    pool.node(id).for_each_child([&](ExprId c) {
+    ChildList(pool.node(id)).for_each([&](ExprId c, ChildRole) {
       if (seen.insert(c).second) stack.push_back(c);
     });
   }
 }
 
-DerivedResult egraph_simplify(ExprId expr, ExprPool& pool, const EgraphConfig& config) {
-  if (has_noncommutative_symbol(pool, expr)) return simplify(expr, pool);
+DerivedResult egraph_simplify(ExprId expr, ExprPool& pool, const EgraphConfig& config, Budget* budget) {
+  if (has_noncommutative_symbol(pool, expr)) return simplify(expr, pool, budget);
   if (config.node_limit) {
     std::unordered_set<ExprId> seen;
     count_distinct_nodes(expr, pool, seen);
@@ -52,16 +54,18 @@ DerivedResult egraph_simplify(ExprId expr, ExprPool& pool, const EgraphConfig& c
       return DerivedResult::with_step(expr, DerivationStep{{}, "egraph_node_limit_exceeded", expr, expr});
     }
   }
-  const ExprId result = normalize_egraph_result(saturate(expr, pool, config), pool);
+  const ExprId result = normalize_egraph_result(saturate(expr, pool, config, budget), pool, budget);
   if (result == expr) return DerivedResult{DerivationLog{}, expr};
   return DerivedResult::with_step(result, DerivationStep{{}, "egraph_simplify", expr, result});
 }
 
-DerivedResult simplify_egraph(ExprId expr, ExprPool& pool) { return egraph_simplify(expr, pool, EgraphConfig{}); }
+DerivedResult simplify_egraph(ExprId expr, ExprPool& pool, Budget* budget) {
+  return egraph_simplify(expr, pool, EgraphConfig{}, budget);
+}
 
 DerivedResult simplify_egraph_with(ExprId expr, ExprPool& pool, const EgraphConfig& config,
-                                   const EgraphCostFunction&) {
-  return egraph_simplify(expr, pool, config);
+                                   const EgraphCostFunction&, Budget* budget) {
+  return egraph_simplify(expr, pool, config, budget);
 }
 
 }  // namespace quorvane

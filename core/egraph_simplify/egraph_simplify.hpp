@@ -16,24 +16,28 @@
 // - Every result equals the input in value: the rewrites and the post-pass
 //   are identities, and what the datatype cannot express travels whole.
 // - An id the pool never issued is a ContractViolation. The engine's own
-//   limits bound the work (EgraphLimits{}); nothing outlives a call.
+//   limits bound the work (EgraphLimits{}); nothing outlives a call. The
+//   budget, when given, is charged and polled by the walks on the pool side
+//   (term text, post-pass, the rule simplifier of the fallback); the engine
+//   lies below the kernel and does not see it.
 #pragma once
 
 #include <unordered_set>
 
 #include "core/egraph_simplify/cost.hpp"
 #include "core/egraph_simplify/egraph_config.hpp"
+#include "core/kernel/budget.hpp"
 #include "core/kernel/derivation.hpp"
 
 namespace quorvane {
 
-DerivedResult egraph_simplify(ExprId expr, ExprPool& pool, const EgraphConfig& config);
+DerivedResult egraph_simplify(ExprId expr, ExprPool& pool, const EgraphConfig& config, Budget* budget = nullptr);
 // egraph_simplify with the default configuration.
-DerivedResult simplify_egraph(ExprId expr, ExprPool& pool);
+DerivedResult simplify_egraph(ExprId expr, ExprPool& pool, Budget* budget = nullptr);
 // egraph_simplify with the caller's configuration; the engine extracts by its
 // own cost, so `cost` is accepted and not called.
 DerivedResult simplify_egraph_with(ExprId expr, ExprPool& pool, const EgraphConfig& config,
-                                   const EgraphCostFunction& cost);
+                                   const EgraphCostFunction& cost, Budget* budget = nullptr);
 
 // Adds every id reachable from `expr` (through the operands of every kind) to
 // `seen`. Iterative; each shared node is entered once.

@@ -5,6 +5,10 @@
 #include <utility>
 #include <vector>
 
+#include "core/kernel/queries.hpp"
+#include "core/kernel/rebuild.hpp"
+#include "core/kernel/walk.hpp"
+
 namespace quorvane {
 
 namespace {
@@ -22,7 +26,7 @@ std::optional<std::pair<ExprId, BigInt>> collectable(ExprId id, const ExprPool& 
   if (f.size() != 2) return std::nullopt;
   for (int first = 0; first < 2; ++first) {
     ExprId c = f[first], s = f[1 - first];
-    if (pool.kind(c) == NodeKind::Integer && pool.kind(s) == NodeKind::Symbol) return std::pair{s, *pool.integer_value(c)};
+    if (pool.kind(c) == NodeKind::Integer && pool.kind(s) == NodeKind::Symbol) return std::pair{s, *integer_value(pool, c)};
   }
   return std::nullopt;
 }
@@ -55,55 +59,33 @@ ExprId collect_sum(std::vector<ExprId> operands, ExprPool& pool) {
   return pool.add(std::move(others));
 }
 
+// Rebuilds sums, products, powers and calls from their normalised operands,
+// collecting the like terms of every sum; any other node stays as it is.
+class NormalizeVisitor : public RebuildVisitor<NormalizeVisitor> {
+ public:
+  explicit NormalizeVisitor(ExprPool& pool) : pool_(pool) {}
+
+  WalkStep<ExprId> enter(Frame& f, WalkKey key) {
+    if (!has_operands(pool_.kind(key.id))) return WalkStep<ExprId>::finish(key.id);
+    f.start(pool_, key.id);
+    return advance(f);
+  }
+  ExprId finish_node(Frame& f) {
+    if (f.node->kind() == NodeKind::Add) return collect_sum(f.new_kids, pool_);
+    return f.rebuilt(pool_);
+  }
+
+ private:
+  ExprPool& pool_;
+};
+
 }  // namespace
 
-ExprId normalize_egraph_result(ExprId expr, ExprPool& pool) {
-  std::unordered_map<ExprId, ExprId> memo;
-  struct Frame {
-    ExprId id;
-    bool expanded;
-  };
-  std::vector<Frame> stack{{expr, false}};
-  while (!stack.empty()) {
-    Frame f = stack.back();
-    if (memo.count(f.id) != 0) {
-      stack.pop_back();
-      continue;
-    }
-    const NodeKind kind = pool.kind(f.id);
-    if (!has_operands(kind)) {
-      memo.emplace(f.id, f.id);
-      stack.pop_back();
-      continue;
-    }
-    std::vector<ExprId> children = pool.children(f.id);
-    if (!f.expanded) {
-      stack.back().expanded = true;
-      for (ExprId c : children) {
-        if (memo.count(c) == 0) stack.push_back({c, false});
-      }
-      continue;
-    }
-    stack.pop_back();
-    for (ExprId& c : children) c = memo.at(c);
-    ExprId out;
-    switch (kind) {
-      case NodeKind::Add:
-        out = collect_sum(std::move(children), pool);
-        break;
-      case NodeKind::Mul:
-        out = pool.mul(std::move(children));
-        break;
-      case NodeKind::Pow:
-        out = pool.pow(children[0], children[1]);
-        break;
-      default:
-        out = pool.func(pool.node(f.id).as<FuncNode>().name, std::move(children));
-        break;
-    }
-    memo.emplace(f.id, out);
-  }
-  return memo.at(expr);
+ExprId normalize_egraph_result(ExprId expr, ExprPool& pool, Budget* budget) {
+  std::unordered_map<ExprId, ExprId> results;
+  IdMemo<ExprId> memo(results);
+  NormalizeVisitor visitor(pool);
+  return walk(visitor, memo, WalkKey(expr), budget);
 }
 
 }  // namespace quorvane

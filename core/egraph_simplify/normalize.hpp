@@ -9,13 +9,15 @@
 // the product of the Integer total and the symbol), the other operands follow
 // as they are, and the sum is interned with ExprPool::add (0 when nothing is
 // left, the single operand when one is). Products go through ExprPool::mul in
-// their order. Memo by id, explicit stack: linear in the distinct nodes.
+// their order. One kernel walk with a memo by id: linear in the distinct
+// nodes, each charged to the budget when one is given.
 #pragma once
 
+#include "core/kernel/budget.hpp"
 #include "core/kernel/pool.hpp"
 
 namespace quorvane {
 
-ExprId normalize_egraph_result(ExprId expr, ExprPool& pool);
+ExprId normalize_egraph_result(ExprId expr, ExprPool& pool, Budget* budget = nullptr);
 
 }  // namespace quorvane

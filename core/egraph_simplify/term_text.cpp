@@ -3,6 +3,7 @@
 #include <unordered_map>
 
 #include "core/kernel/contract.hpp"
+#include "core/kernel/walk.hpp"
 
 namespace quorvane {
 
@@ -47,38 +48,6 @@ bool is_compound(const EgraphTermView& v) {
   }
 }
 
-// Parent references of every compound node reachable from the root through
-// compound nodes, counted with multiplicity.
-std::unordered_map<ExprId, uint32_t> count_references(ExprId root, const ExprPool& pool) {
-  std::unordered_map<ExprId, uint32_t> refs;
-  std::vector<ExprId> stack;
-  if (is_compound(checked_view(pool, root))) {
-    refs.emplace(root, 0);
-    stack.push_back(root);
-  }
-  while (!stack.empty()) {
-    ExprId id = stack.back();
-    stack.pop_back();
-    for (ExprId c : checked_view(pool, id).operands) {
-      auto it = refs.find(c);
-      if (it != refs.end()) {
-        ++it->second;
-      } else if (is_compound(checked_view(pool, c))) {
-        refs.emplace(c, 1);
-        stack.push_back(c);
-      }
-    }
-  }
-  return refs;
-}
-
-struct Frame {
-  ExprId id;
-  EgraphTermView view;
-  uint32_t next = 0;
-  bool own_buffer = false;
-};
-
 // The separators around operand i of a compound term: an Add or Mul opens all
 // its k - 1 applications at once and closes one after each later operand.
 const char* before_operand(const EgraphTermView& v, size_t i) {
@@ -89,39 +58,82 @@ const char* after_operand(const EgraphTermView& v, size_t i) {
   return (v.kind == Kind::Add || v.kind == Kind::Mul) && i >= 1 ? ")" : "";
 }
 
-}  // namespace
+// Counts the parent references of every node reachable from the root through
+// compound nodes, with multiplicity (each compound node entered once).
+class ReferenceCounter {
+ public:
+  using Result = Unit;
+  struct Frame {
+    std::vector<ExprId> operands;
+    size_t next = 0;
+  };
 
-EgraphTermText to_egraph_term(ExprId expr, const ExprPool& pool) {
-  EgraphTermText out;
-  const std::unordered_map<ExprId, uint32_t> refs = count_references(expr, pool);
-  std::unordered_map<ExprId, uint32_t> bound;  // shared node -> its binding number
-  std::vector<std::string> buffers(1);
-  std::vector<Frame> frames;
+  explicit ReferenceCounter(const ExprPool& pool) : pool_(pool) {}
 
-  // Writes a leaf or a bound name at once (false), or opens a frame (true).
-  auto start = [&](ExprId id) -> bool {
-    std::string& buf = buffers.back();
-    if (auto it = bound.find(id); it != bound.end()) {
-      buf += "__s" + std::to_string(it->second);
-      return false;
+  WalkStep<Unit> enter(Frame& f, WalkKey key) {
+    EgraphTermView v = checked_view(pool_, key.id);
+    f.operands.clear();
+    f.next = 0;
+    if (is_compound(v)) {
+      f.operands = std::move(v.operands);
+      for (ExprId c : f.operands) ++refs[c];
     }
-    EgraphTermView v = checked_view(pool, id);
+    return advance(f);
+  }
+  WalkStep<Unit> resume(Frame& f, Unit&) { return advance(f); }
+
+  std::unordered_map<ExprId, uint32_t> refs;
+
+ private:
+  WalkStep<Unit> advance(Frame& f) {
+    if (f.next < f.operands.size()) return WalkStep<Unit>::visit(f.operands[f.next++]);
+    return WalkStep<Unit>::finish(Unit{});
+  }
+  const ExprPool& pool_;
+};
+
+// Writes the term text: a leaf at once, a compound node's opening before its
+// operands, the separators between them and its closing after. A node with
+// several parents is written into a buffer of its own on first meeting and
+// becomes a binding; every later meeting writes its name. No memo: sharing
+// is the writer's own business.
+class TermWriter {
+ public:
+  using Result = Unit;
+  struct Frame {
+    ExprId id = 0;
+    EgraphTermView view;
+    size_t next = 0;
+    bool own_buffer = false;
+  };
+
+  TermWriter(const ExprPool& pool, const std::unordered_map<ExprId, uint32_t>& refs, EgraphTermText& out)
+      : pool_(pool), refs_(refs), out_(out), buffers_(1) {}
+
+  WalkStep<Unit> enter(Frame& f, WalkKey key) {
+    std::string& buf = buffers_.back();
+    if (auto it = bound_.find(key.id); it != bound_.end()) {
+      buf += "__s" + std::to_string(it->second);
+      return WalkStep<Unit>::finish(Unit{});
+    }
+    EgraphTermView v = checked_view(pool_, key.id);
     if (v.kind == Kind::Num) {
       buf += "(Num " + std::to_string(v.value) + ")";
-      return false;
+      return WalkStep<Unit>::finish(Unit{});
     }
     if (!is_compound(v)) {
       buf += "(Var \"";
-      buf += out.names.name_of(id);
+      buf += out_.names.name_of(key.id);
       buf += "\")";
-      return false;
+      return WalkStep<Unit>::finish(Unit{});
     }
-    Frame f{id, std::move(v)};
-    if (refs.at(id) > 1) {
-      f.own_buffer = true;
-      buffers.emplace_back();
-    }
-    std::string& target = buffers.back();
+    f.id = key.id;
+    f.view = std::move(v);
+    f.next = 0;
+    auto refs = refs_.find(key.id);
+    f.own_buffer = refs != refs_.end() && refs->second > 1;
+    if (f.own_buffer) buffers_.emplace_back();
+    std::string& target = buffers_.back();
     switch (f.view.kind) {
       case Kind::Add:
       case Kind::Mul:
@@ -136,35 +148,53 @@ EgraphTermText to_egraph_term(ExprId expr, const ExprPool& pool) {
         target += ' ';
         break;
     }
-    frames.push_back(std::move(f));
-    return true;
-  };
-
-  start(expr);
-  while (!frames.empty()) {
-    Frame& f = frames.back();
-    if (f.next < f.view.operands.size()) {
-      const uint32_t i = f.next++;
-      buffers.back() += before_operand(f.view, i);
-      const EgraphTermView* parent = &f.view;
-      if (!start(f.view.operands[i])) buffers.back() += after_operand(*parent, i);
-      continue;
-    }
-    if (f.view.kind == Kind::Pow || f.view.kind == Kind::Func) buffers.back() += ')';
-    const bool own = f.own_buffer;
-    const ExprId id = f.id;
-    frames.pop_back();
-    if (own) {
-      const uint32_t k = static_cast<uint32_t>(bound.size());
-      const std::string name = "__s" + std::to_string(k);
-      out.bindings += "(let " + name + " " + buffers.back() + ")\n";
-      buffers.pop_back();
-      bound.emplace(id, k);
-      buffers.back() += name;
-    }
-    if (!frames.empty()) buffers.back() += after_operand(frames.back().view, frames.back().next - 1);
+    return advance(f);
   }
-  out.term = std::move(buffers.front());
+
+  WalkStep<Unit> resume(Frame& f, Unit&) {
+    buffers_.back() += after_operand(f.view, f.next - 1);
+    return advance(f);
+  }
+
+  std::string take_term() { return std::move(buffers_.front()); }
+
+ private:
+  WalkStep<Unit> advance(Frame& f) {
+    if (f.next < f.view.operands.size()) {
+      buffers_.back() += before_operand(f.view, f.next);
+      return WalkStep<Unit>::visit(f.view.operands[f.next++]);
+    }
+    if (f.view.kind == Kind::Pow || f.view.kind == Kind::Func) buffers_.back() += ')';
+    if (f.own_buffer) {
+      const uint32_t k = static_cast<uint32_t>(bound_.size());
+      const std::string name = "__s" + std::to_string(k);
+      out_.bindings += "(let " + name + " " + buffers_.back() + ")\n";
+      buffers_.pop_back();
+      bound_.emplace(f.id, k);
+      buffers_.back() += name;
+    }
+    return WalkStep<Unit>::finish(Unit{});
+  }
+
+  const ExprPool& pool_;
+  const std::unordered_map<ExprId, uint32_t>& refs_;
+  EgraphTermText& out_;
+  std::vector<std::string> buffers_;
+  std::unordered_map<ExprId, uint32_t> bound_;  // shared node -> its binding number
+};
+
+}  // namespace
+
+EgraphTermText to_egraph_term(ExprId expr, const ExprPool& pool, Budget* budget) {
+  EgraphTermText out;
+  ReferenceCounter counter(pool);
+  std::unordered_map<ExprId, Unit> seen;
+  IdMemo<Unit> seen_memo(seen);
+  walk(counter, seen_memo, WalkKey(expr), budget);
+  TermWriter writer(pool, counter.refs, out);
+  NoMemo<Unit> no_memo;
+  walk(writer, no_memo, WalkKey(expr), budget);
+  out.term = writer.take_term();
   return out;
 }
 

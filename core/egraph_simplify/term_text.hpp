@@ -10,13 +10,15 @@
 // A node with several parents in the DAG is written once, as a binding
 // "(let __s{k} T)" in `bindings` (each before its first use), and referred to
 // by its name, so the text is linear in the distinct nodes, never in the
-// tree. The walk keeps an explicit stack. An Add or Mul without operands ends
+// tree. Two kernel walks (references, then text); each node finished is
+// charged to the budget when one is given. An Add or Mul without operands ends
 // the call with a ContractViolation naming the broken pool invariant.
 #pragma once
 
 #include <string>
 
 #include "core/egraph_simplify/term_view.hpp"
+#include "core/kernel/budget.hpp"
 
 namespace quorvane {
 
@@ -26,6 +28,6 @@ struct EgraphTermText {
   EgraphNames names;
 };
 
-EgraphTermText to_egraph_term(ExprId expr, const ExprPool& pool);
+EgraphTermText to_egraph_term(ExprId expr, const ExprPool& pool, Budget* budget = nullptr);
 
 }  // namespace quorvane

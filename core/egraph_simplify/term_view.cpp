@@ -2,6 +2,8 @@
 
 #include <charconv>
 
+#include "core/kernel/queries.hpp"
+
 namespace quorvane {
 
 EgraphTermView egraph_term_view(const ExprPool& pool, ExprId id) {
@@ -10,7 +12,7 @@ EgraphTermView egraph_term_view(const ExprPool& pool, ExprId id) {
   EgraphTermView v;
   switch (n.kind()) {
     case NodeKind::Integer:
-      if (auto value = pool.as_i64(id)) {
+      if (auto value = as_i64(pool, id)) {
         v.kind = Kind::Num;
         v.value = *value;
       }

@@ -3,6 +3,11 @@
 #include <algorithm>
 #include <string>
 
+#include "core/kernel/children.hpp"
+#include "core/kernel/queries.hpp"
+#include "core/kernel/rebuild.hpp"
+#include "core/kernel/walk.hpp"
+
 namespace quorvane {
 
 namespace {
@@ -19,45 +24,6 @@ std::vector<ExprId> sorted_members(const std::unordered_set<ExprId>& nodes) {
 bool is_leaf(NodeKind kind) {
   return kind == NodeKind::Symbol || kind == NodeKind::Integer || kind == NodeKind::Rational ||
          kind == NodeKind::Float;
-}
-
-// Every operand of the node, in for_each_child order.
-std::vector<ExprId> operands_of(const ExprPool& pool, ExprId id) {
-  std::vector<ExprId> out;
-  pool.node(id).for_each_child([&](ExprId c) { out.push_back(c); });
-  return out;
-}
-
-// The node of `id`'s kind over new operands, in the order for_each_child lists them.
-ExprId rebuild_node(ExprPool& pool, ExprId id, std::vector<ExprId> kids) {
-  const ExprNode& n = pool.node(id);
-  switch (n.kind()) {
-    case NodeKind::Add:
-      return kids.empty() ? pool.integer_i64(0) : pool.add(std::move(kids));
-    case NodeKind::Mul:
-      return kids.empty() ? pool.integer_i64(1) : pool.mul(std::move(kids));
-    case NodeKind::Pow:
-      return pool.pow(kids[0], kids[1]);
-    case NodeKind::Func:
-      return pool.func(n.as<FuncNode>().name, std::move(kids));
-    case NodeKind::Piecewise: {
-      std::vector<std::pair<ExprId, ExprId>> branches;
-      for (size_t i = 0; i + 1 < kids.size(); i += 2) branches.emplace_back(kids[i], kids[i + 1]);
-      return pool.piecewise(std::move(branches), kids.back());
-    }
-    case NodeKind::Predicate:
-      return pool.predicate(n.as<PredicateNode>().kind, std::move(kids));
-    case NodeKind::Forall:
-      return pool.forall(kids[0], kids[1]);
-    case NodeKind::Exists:
-      return pool.exists(kids[0], kids[1]);
-    case NodeKind::BigO:
-      return pool.big_o(kids[0]);
-    case NodeKind::RootSum:
-      return pool.root_sum(kids[0], kids[1], kids[2]);
-    default:
-      return id;
-  }
 }
 
 // What makes two nodes congruent besides their operands' classes: the kind,
@@ -106,14 +72,14 @@ ExprId union_find_find(UnionFindMap& parents, ExprId id) {
 }
 
 std::optional<ExprId> unary_call_argument(std::string_view name, ExprId id, const ExprPool& pool) {
-  return pool.unary_call_arg(id, name);
+  return unary_call_arg(pool, id, name);
 }
 
 std::optional<ConditionalRewrite> sqrt_of_square_positive(ExprId id, ExprPool& pool) {
   auto arg = unary_call_argument("sqrt", id, pool);
   if (!arg || pool.kind(*arg) != NodeKind::Pow) return std::nullopt;
   const auto& p = pool.node(*arg).as<PowNode>();
-  if (pool.kind(p.exponent) != NodeKind::Integer || pool.as_i64(p.exponent) != 2) return std::nullopt;
+  if (pool.kind(p.exponent) != NodeKind::Integer || as_i64(pool, p.exponent) != 2) return std::nullopt;
   return ConditionalRewrite{p.base, {SideCondition::positive(p.base)}};
 }
 
@@ -171,7 +137,7 @@ void ColoredEGraph::add_term(ExprId id, const ExprPool& pool, std::unordered_set
     stack.pop_back();
     const ExprNode& n = pool.node(cur);
     if (n.kind() == NodeKind::RootSum) continue;
-    n.for_each_child([&](ExprId c) {
+    ChildList(n).for_each([&](ExprId c, ChildRole) {
       if (nodes.insert(c).second) stack.push_back(c);
     });
   }
@@ -233,7 +199,7 @@ bool ColoredEGraph::rebuild(const ExprPool& pool, ColorLayer layer) {
         key += n.as<FuncNode>().name;
         key += '\0';
       }
-      n.for_each_child([&](ExprId c) {
+      ChildList(n).for_each([&](ExprId c, ChildRole) {
         const ExprId r = find_in(c, layer);
         key.append(reinterpret_cast<const char*>(&r), sizeof r);
       });
@@ -249,36 +215,39 @@ bool ColoredEGraph::rebuild(const ExprPool& pool, ColorLayer layer) {
 
 ExprId ColoredEGraph::extract_with(ExprId id, ExprPool& pool, ColorLayer layer,
                                    std::unordered_set<ExprId>& in_progress) {
-  struct Frame {
-    ExprId w;
-    std::vector<ExprId> kids;
-    std::vector<ExprId> out;
-  };
-  std::unordered_map<ExprId, ExprId> memo;  // representative -> its term, for this extraction
-  std::vector<Frame> stack;
-  // The term of x's class at once, or a frame opened for it (absent).
-  auto visit = [&](ExprId x) -> std::optional<ExprId> {
-    const ExprId w = find_in(x, layer);
-    if (auto m = memo.find(w); m != memo.end()) return m->second;
-    if (in_progress.count(w) != 0 || is_leaf(pool.kind(w))) return w;
-    in_progress.insert(w);
-    stack.push_back(Frame{w, operands_of(pool, w), {}});
-    return std::nullopt;
-  };
-  if (auto done = visit(id)) return *done;
-  for (;;) {
-    Frame& f = stack.back();
-    if (f.out.size() < f.kids.size()) {
-      if (auto r = visit(f.kids[f.out.size()])) f.out.push_back(*r);
-      continue;
+  // A walk over the representatives: every node met stands for its class's
+  // root, rebuilt from the terms of its operands' classes. The memo is by
+  // representative (the walk itself keeps none), so a class is built once.
+  class Extractor : public RebuildVisitor<Extractor> {
+   public:
+    Extractor(ColoredEGraph& g, ExprPool& pool, ColorLayer layer, std::unordered_set<ExprId>& in_progress)
+        : g_(g), pool_(pool), layer_(layer), in_progress_(in_progress) {}
+
+    WalkStep<ExprId> enter(Frame& f, WalkKey key) {
+      const ExprId w = g_.find_in(key.id, layer_);
+      if (auto m = built_.find(w); m != built_.end()) return WalkStep<ExprId>::finish(m->second);
+      if (in_progress_.count(w) != 0 || is_leaf(pool_.kind(w))) return WalkStep<ExprId>::finish(w);
+      in_progress_.insert(w);
+      f.start(pool_, w);
+      return advance(f);
     }
-    const ExprId built = rebuild_node(pool, f.w, std::move(f.out));
-    in_progress.erase(f.w);
-    memo.emplace(f.w, built);
-    stack.pop_back();
-    if (stack.empty()) return built;
-    stack.back().out.push_back(built);
-  }
+    ExprId finish_node(Frame& f) {
+      const ExprId term = f.rebuilt(pool_);
+      in_progress_.erase(f.id);
+      built_.emplace(f.id, term);
+      return term;
+    }
+
+   private:
+    ColoredEGraph& g_;
+    ExprPool& pool_;
+    ColorLayer layer_;
+    std::unordered_set<ExprId>& in_progress_;
+    std::unordered_map<ExprId, ExprId> built_;
+  };
+  Extractor extractor(*this, pool, layer, in_progress);
+  NoMemo<ExprId> no_memo;
+  return walk(extractor, no_memo, WalkKey(id));
 }
 
 ExprId ColoredEGraph::extract(ExprId id, ExprPool& pool, ColorLayer layer) {

@@ -4,6 +4,7 @@
 #include "python/binding/convert.hpp"
 #include "python/binding/entry.hpp"
 #include "python/binding/errors.hpp"
+#include "python/binding/interrupt.hpp"
 #include "python/egraph_simplify/registration.hpp"
 #include "python/kernel/objects.hpp"
 #include "python/simplify/derived_result.hpp"
@@ -59,7 +60,8 @@ constexpr Signature kWithSig{"simplify_egraph_with", nullptr, SigKind::Function,
 PyRef py_simplify_egraph_with(ModuleState& st, const BoundArgs<2>& a) {
   ExprObject& e = expr_arg(st, a[0], "expr");
   const EgraphConfig config = PyEgraphConfig::arg(st, a[1], "config").value;
-  DerivedResult r = simplify_egraph_with(e.value.id, core_pool_of(e), config, ast_size_cost);
+  Budget budget = interrupt_budget();
+  DerivedResult r = simplify_egraph_with(e.value.id, core_pool_of(e), config, ast_size_cost, &budget);
   return make_derived_result(st, pool_of(e), std::move(r));
 }
 

@@ -46,7 +46,7 @@ TEST_F(NormalizeTest, CoefficientSumsAreExactBeyondSixtyFourBits) {
   EXPECT_EQ(normalize_egraph_result(pool.add({times(I(INT64_MAX), y), y}), pool),
             times(big("9223372036854775808"), y));
   const ExprId huge = big("100000000000000000000000000000");
-  EXPECT_EQ(normalize_egraph_result(pool.add({times(huge, x), times(pool.integer(BigInt(0) - *pool.integer_value(huge)), x)}),
+  EXPECT_EQ(normalize_egraph_result(pool.add({times(huge, x), times(big("-100000000000000000000000000000"), x)}),
                                     pool),
             I(0));
 }
