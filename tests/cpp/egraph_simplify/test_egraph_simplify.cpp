@@ -168,6 +168,12 @@ TEST_F(EgraphSimplifyTest, ExponentialTreeSizeDagStaysCheap) {
   DerivedResult r = simplify_egraph(e, pool);
   EXPECT_EQ(r.value, e);
   EXPECT_TRUE(r.log.empty());
+  // The fallback still runs the post-pass: the like terms beside it are collected.
+  const ExprId with_like_terms = pool.add({e, pool.mul({I(2), z}), pool.mul({I(3), z})});
+  r = simplify_egraph(with_like_terms, pool);
+  EXPECT_EQ(r.value, pool.add({e, pool.mul({I(5), z})}));
+  ASSERT_EQ(rule_names(r), std::vector<std::string>{"egraph_simplify"});
+  EXPECT_EQ(r.log.steps()[0].before, with_like_terms);
 }
 
 // A random expression over the datatype and beyond: calls, opaque nodes and
