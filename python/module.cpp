@@ -13,6 +13,7 @@
 #include "python/ball/ball_object.hpp"
 #include "python/binding/errors.hpp"
 #include "python/binding/module_state.hpp"
+#include "python/egraph_simplify/registration.hpp"
 #include "python/kernel/objects.hpp"
 #include "python/modular/registration.hpp"
 #include "python/module_builder.hpp"
@@ -82,7 +83,10 @@ void register_module(ModuleBuilder& m) {
   m.add_noargs_function("version", version, "version()\n--\n\nReturns the quorvane-core version string.");
   add_simplify_function(m, "_derived_result_context_simplify");
   add_simplify_function(m, "simplify");
+  add_simplify_function(m, "simplify_egraph");
+  add_simplify_egraph_with(m);
   // 2. EgraphConfig
+  m.add_class<EgraphConfigClass>();
   // 3. simplify_with, simplify_expanded, simplify_trig, simplify_log_exp, diff, diff_forward, integrate,
   //    series, limit, sum_indefinite, sum_definite, product_indefinite, product_definite,
   //    solve_linear_recurrence_homogeneous, rsolve, verify_wz_pair, match_pattern, make_rule, subs,

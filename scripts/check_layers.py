@@ -33,6 +33,7 @@ CORE_LAYERS = [
     "modular",       # reduction mod p, CRT lifting, rational reconstruction
     "ntheory",       # number-theoretic functions on decimal-text integers
     "simplify",      # the rule engine and its rules
+    "egraph_simplify",  # equality saturation of expressions in the e-graph engine
 ]
 CORE_FILES = {"version.hpp", "version.cpp"}  # may be included from anywhere
 # Known exceptions, each to be removed by the change that mends it.

@@ -7,6 +7,7 @@
 #include "core/kernel/contract.hpp"
 #include "core/kernel/rebuild.hpp"
 #include "core/kernel/walk.hpp"
+#include "core/simplify/colored_egraph.hpp"
 #include "core/simplify/arithmetic_rules.hpp"
 #include "core/simplify/const_fold.hpp"
 #include "core/simplify/expand_polynomial.hpp"
@@ -160,9 +161,6 @@ ExprId simplify_children(ExprId expr, ExprPool& pool, const RuleList& rules, Sim
 
 DerivedResult simplify_with(ExprId expr, ExprPool& pool, const RuleList& rules, SimplifyConfig config,
                             Budget* budget) {
-  if (!config.assumptions.empty()) {
-    contract_fail("simplify_with: assumptions need the colored e-graph pass, which is not part of this build");
-  }
   std::vector<DerivationStep> steps;
   FiringCounter counter(config.firing_limits, budget);
   ExprId root = expr;
@@ -174,6 +172,7 @@ DerivedResult simplify_with(ExprId expr, ExprPool& pool, const RuleList& rules, 
   }
   DerivedResult r{DerivationLog{}, root};
   for (auto& s : steps) r.log.push(std::move(s));
+  finish_with_colored_pass(r, pool, config.assumptions);
   return r;
 }
 

@@ -14,9 +14,9 @@
 //   end it (LimitExceeded). Nodes interned before the stop stay in the pool.
 // - Steps are ordered per visit: the children's steps, then the node's own.
 // - Errors: an unknown id is a ContractViolation; a rule list that keeps
-//   firing past `config.firing_limits` ends with LimitExceeded. Non-empty
-//   assumptions need the colored pass, which this library does not contain:
-//   that is a ContractViolation.
+//   firing past `config.firing_limits` ends with LimitExceeded.
+// - Non-empty assumptions end simplify_with with the colored pass
+//   (colored_egraph.hpp) on the result; its steps come after the rule steps.
 #pragma once
 
 #include <unordered_map>

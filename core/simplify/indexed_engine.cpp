@@ -1,6 +1,7 @@
 #include "core/simplify/indexed_engine.hpp"
 
 #include "core/kernel/contract.hpp"
+#include "core/simplify/colored_egraph.hpp"
 
 namespace quorvane {
 
@@ -56,9 +57,6 @@ RuleList pattern_rules_to_rule_list(const std::vector<PatternRule>& rules) {
 
 DerivedResult simplify_indexed(ExprId expr, ExprPool& pool, const IndexedRuleSet& set, SimplifyConfig config,
                                Budget* budget) {
-  if (!config.assumptions.empty()) {
-    contract_fail("simplify_indexed: assumptions need the colored e-graph pass, which is not part of this build");
-  }
   RuleList list = pattern_rules_to_rule_list(set.rules());
   FiringCounter counter(config.firing_limits, budget);
   std::vector<DerivationStep> steps;
@@ -85,6 +83,7 @@ DerivedResult simplify_indexed(ExprId expr, ExprPool& pool, const IndexedRuleSet
   }
   DerivedResult r{DerivationLog{}, root};
   for (auto& s : steps) r.log.push(std::move(s));
+  finish_with_colored_pass(r, pool, config.assumptions);
   return r;
 }
 

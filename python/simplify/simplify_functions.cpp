@@ -3,6 +3,7 @@
 #include <cstring>
 #include <functional>
 
+#include "core/egraph_simplify/egraph_simplify.hpp"
 #include "core/simplify/engine.hpp"
 #include "core/simplify/rulesets.hpp"
 #include "python/binding/convert.hpp"
@@ -83,6 +84,10 @@ constexpr Signature kSimplifyCliffordSig{
     "simplify_clifford_orthogonal", nullptr, SigKind::Function, kExprParam,
     "The default rules followed by the anticommutation of the generators cliff_e1 and cliff_e2."};
 
+constexpr Signature kSimplifyEgraphSig{"simplify_egraph", nullptr, SigKind::Function, kExprParam,
+                                       "Simplify by equality saturation with the default EgraphConfig; returns a "
+                                       "DerivedResult with at most one step (\"egraph_simplify\")."};
+
 constexpr Param kDrParam[] = {{"dr"}};
 constexpr Signature kContextSig{"_derived_result_context_simplify", nullptr, SigKind::Function, kDrParam,
                                 "Re-simplify the value of a DerivedResult, extending its log with a "
@@ -113,6 +118,7 @@ const FunctionEntry kEntries[] = {
     function<kSimplifyPauliSig, run_simplifier<run_pauli>>(),
     function<kSimplifyCliffordSig, run_simplifier<run_clifford>>(),
     function<kContextSig, py_context_simplify>(),
+    function<kSimplifyEgraphSig, run_simplifier<simplify_egraph>>(),
 };
 
 }  // namespace

@@ -38,6 +38,7 @@ SAMPLES = {
     "RewriteRule": lambda: qv.make_rule(P.symbol("a") + P.symbol("a"), P.symbol("a")),
     "ArbBall": lambda: qv.ArbBall(1.5, 0.25),
     "PrimitiveRegistry": lambda: qv.PrimitiveRegistry(),
+    "EgraphConfig": lambda: qv.EgraphConfig(node_limit=9),
 }
 CLASSES = [n for n in qv.__all__ if isinstance(getattr(qv, n), type) and not issubclass(getattr(qv, n), BaseException)]
 BINARY_SLOTS = [f"__{p}{op}__" for op in ("add", "sub", "mul", "truediv", "floordiv", "mod", "pow")

@@ -419,6 +419,7 @@ INSTANCES = {
     "ArbBall": BALLS,
     "PrimitiveRegistry": REGISTRY,
     "DirichletChi": CHARACTERS,
+    "EgraphConfig": [qv.EgraphConfig(), qv.EgraphConfig(1, 1, 1, 50, 4, False, False, False)],
 }
 
 # Methods that would touch the file system with whatever path they are given
@@ -578,6 +579,7 @@ FUNCTION_TEMPLATES = {
     "modular_rational_reconstruction": ("68", "101"), "modular_select_lucky_prime": ("30", [2, 3]),
     "DirichletChi": (15,), "nt_isprime": (97,), "nt_factorint": (-360,), "nt_nextprime": (7, True),
     "nt_totient": (10,), "nt_jacobi": (2, 15), "nt_nthroot_mod": (4, 2, 7), "nt_discrete_log": (6, 3, 7),
+    "simplify_egraph_with": (X + Y, qv.EgraphConfig()), "EgraphConfig": (5, 3, 3, None, None, True, True, True),
 }
 METHOD_TEMPLATES = {
     "ExprPool": {"symbol": ("s", True, "real"), "integer": (5,), "rational": (1, 3), "func": ("f", [X, Y]),
@@ -690,7 +692,8 @@ CONSUMERS = [
     lambda e: qv.interval_eval(e, {X: BALLS[0], Y: BALLS[4], A: BALLS[2], N: BALLS[1]}, 64),
     lambda e: qv.plot_svg(e, X, -1.0, 1.0, n_pts=9), lambda e: qv.UniPoly.from_symbolic(e, X),
     lambda e: qv.match_pattern(qv.sin(A) + P.symbol("b"), e), lambda e: qv.simplify_with(e, RULES[:3]),
-    lambda e: qv.simplify(e).steps, lambda e: str(qv.simplify_expanded(e)),
+    lambda e: qv.simplify(e).steps, lambda e: str(qv.simplify_expanded(e)), qv.simplify_egraph,
+    lambda e: qv.simplify_egraph_with(e, qv.EgraphConfig(2, 1, 1, None, 3, True, True, False)),
 ]
 
 

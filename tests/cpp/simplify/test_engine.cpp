@@ -133,11 +133,17 @@ TEST_F(EngineTest, DerivedResultSimplifiedExtendsTheLog) {
   EXPECT_EQ(b.log.steps()[1].rule, "add_zero");
 }
 
-TEST_F(EngineTest, AssumptionsWithoutTheColoredPassAreRefused) {
+TEST_F(EngineTest, AssumptionsEndTheRunWithTheColoredPass) {
   SimplifyConfig c;
   c.assumptions.push_back(SideCondition::positive(x));
   RuleList rules = default_rules();
-  EXPECT_THROW(simplify_with(x, pool, rules, c), ContractViolation);
+  const ExprId e = pool.func("sqrt", {pool.pow(pool.add({x, I(0)}), I(2))});
+  DerivedResult r = simplify_with(e, pool, rules, c);
+  EXPECT_EQ(r.value, x);
+  ASSERT_EQ(rule_names(r), (std::vector<std::string>{"add_zero", "sqrt_of_square_positive"}));
+  EXPECT_EQ(r.log.steps()[1].side_conditions, std::vector<SideCondition>{SideCondition::positive(x)});
+  // Without the assumption the rules stop at sqrt(x^2).
+  EXPECT_EQ(simplify_with(e, pool, rules, SimplifyConfig{}).value, pool.func("sqrt", {pool.pow(x, I(2))}));
 }
 
 // Regression: user rule lists that never converge used to spin forever.

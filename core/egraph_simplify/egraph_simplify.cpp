@@ -1,0 +1,71 @@
+#include "core/egraph_simplify/egraph_simplify.hpp"
+
+#include <vector>
+
+#include "core/egraph/egraph_error.hpp"
+#include "core/egraph/runner.hpp"
+#include "core/egraph_simplify/normalize.hpp"
+#include "core/egraph_simplify/program_text.hpp"
+#include "core/egraph_simplify/term_reader.hpp"
+#include "core/egraph_simplify/term_text.hpp"
+#include "core/kernel/children.hpp"
+#include "core/kernel/queries.hpp"
+#include "core/simplify/engine.hpp"
+
+namespace quorvane {
+
+namespace {
+
+// The engine's extracted term, or the input when the run fails or its last
+// output cannot be read.
+ExprId saturate(ExprId expr, ExprPool& pool, const EgraphConfig& config, Budget* budget) {
+  EgraphTermText text = to_egraph_term(expr, pool, budget);
+  const std::string program = egraph_program_text(config, text.term, text.bindings);
+  EgraphRunReport report;
+  try {
+    report = run_egraph_program(parse_egraph_program(program), EgraphLimits{});
+  } catch (const EgraphError&) {
+    return expr;
+  }
+  if (report.outputs.empty()) return expr;
+  return parse_egraph_term(report.outputs.back(), pool, text.names).value_or(expr);
+}
+
+}  // namespace
+
+void count_distinct_nodes(ExprId expr, const ExprPool& pool, std::unordered_set<ExprId>& seen) {
+  std::vector<ExprId> stack;
+  if (seen.insert(expr).second) stack.push_back(expr);
+  while (!stack.empty()) {
+    ExprId id = stack.back();
+    stack.pop_back();
+    ChildList(pool.node(id)).for_each([&](ExprId c, ChildRole) {
+      if (seen.insert(c).second) stack.push_back(c);
+    });
+  }
+}
+
+DerivedResult egraph_simplify(ExprId expr, ExprPool& pool, const EgraphConfig& config, Budget* budget) {
+  if (has_noncommutative_symbol(pool, expr)) return simplify(expr, pool, budget);
+  if (config.node_limit) {
+    std::unordered_set<ExprId> seen;
+    count_distinct_nodes(expr, pool, seen);
+    if (seen.size() > *config.node_limit) {
+      return DerivedResult::with_step(expr, DerivationStep{{}, "egraph_node_limit_exceeded", expr, expr});
+    }
+  }
+  const ExprId result = normalize_egraph_result(saturate(expr, pool, config, budget), pool, budget);
+  if (result == expr) return DerivedResult{DerivationLog{}, expr};
+  return DerivedResult::with_step(result, DerivationStep{{}, "egraph_simplify", expr, result});
+}
+
+DerivedResult simplify_egraph(ExprId expr, ExprPool& pool, Budget* budget) {
+  return egraph_simplify(expr, pool, EgraphConfig{}, budget);
+}
+
+DerivedResult simplify_egraph_with(ExprId expr, ExprPool& pool, const EgraphConfig& config,
+                                   const EgraphCostFunction&, Budget* budget) {
+  return egraph_simplify(expr, pool, config, budget);
+}
+
+}  // namespace quorvane

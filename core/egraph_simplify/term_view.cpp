@@ -1,0 +1,69 @@
+#include "core/egraph_simplify/term_view.hpp"
+
+#include <charconv>
+
+#include "core/kernel/queries.hpp"
+
+namespace quorvane {
+
+EgraphTermView egraph_term_view(const ExprPool& pool, ExprId id) {
+  using Kind = EgraphTermView::Kind;
+  const ExprNode& n = pool.node(id);
+  EgraphTermView v;
+  switch (n.kind()) {
+    case NodeKind::Integer:
+      if (auto value = as_i64(pool, id)) {
+        v.kind = Kind::Num;
+        v.value = *value;
+      }
+      break;
+    case NodeKind::Symbol:
+      v.kind = Kind::Var;
+      v.name = n.as<SymbolNode>().name;
+      break;
+    case NodeKind::Add:
+      v.kind = Kind::Add;
+      v.operands = n.as<AddNode>().terms;
+      break;
+    case NodeKind::Mul:
+      v.kind = Kind::Mul;
+      v.operands = n.as<MulNode>().factors;
+      break;
+    case NodeKind::Pow:
+      v.kind = Kind::Pow;
+      v.operands = {n.as<PowNode>().base, n.as<PowNode>().exponent};
+      break;
+    case NodeKind::Func: {
+      const auto& f = n.as<FuncNode>();
+      if (f.args.size() == 1) {
+        v.kind = Kind::Func;
+        v.name = f.name;
+        v.operands = f.args;
+      }
+      break;
+    }
+    default:
+      break;
+  }
+  return v;
+}
+
+std::string_view EgraphNames::name_of(ExprId leaf) {
+  auto [it, fresh] = index_.try_emplace(leaf, static_cast<uint32_t>(leaves_.size()));
+  if (fresh) {
+    leaves_.push_back(leaf);
+    names_.push_back("v" + std::to_string(it->second));
+  }
+  return names_[it->second];
+}
+
+std::optional<ExprId> EgraphNames::node_of(std::string_view name) const {
+  // Exactly the texts name_of writes: "v" and a decimal index without leading zeros.
+  if (name.size() < 2 || name[0] != 'v' || (name[1] == '0' && name.size() > 2)) return std::nullopt;
+  uint32_t k = 0;
+  auto [end, ec] = std::from_chars(name.data() + 1, name.data() + name.size(), k);
+  if (ec != std::errc{} || end != name.data() + name.size() || k >= leaves_.size()) return std::nullopt;
+  return leaves_[k];
+}
+
+}  // namespace quorvane
