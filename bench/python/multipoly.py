@@ -6,7 +6,9 @@ timed, each timing is the median of several runs):
   * the Fateman product p*(p+1), p = (1+x+y+z+t)^n, for n = 10 and 20
     (135751 terms at n = 20); SymPy runs n = 10 only by default, since its
     n = 20 product takes minutes (pass --sympy-full to run it once);
-  * the factorisation of a product of two random 4-variable polynomials.
+  * the factorisation of a product of two random 4-variable polynomials;
+  * the conversion of a sum of n symbols nested one level per symbol, over
+    those n variables (each level adds a term to a polynomial already sorted).
 Prints seconds and the ratios peer/quorvane. MultiPoly keeps its terms in
 FLINT, so the FLINT ratio measures what the MultiPoly layer adds (target:
 quorvane within 10% of FLINT, at least 100x ahead of SymPy). The module under
@@ -148,6 +150,35 @@ def factorisation():
     return "2 x 20 terms", row
 
 
+def chain_sum(gens):
+    """The peers' sum of generators, one addition per generator."""
+    acc = gens[0]
+    for g in gens[1:]:
+        acc = acc + g
+    return acc
+
+
+def nested_sum(n):
+    pool = qv.ExprPool()
+    syms = [pool.symbol(f"v{i}") for i in range(n)]
+    e = syms[0]
+    for s in syms[1:]:
+        e = e + s  # one Add node per level
+    names = tuple(f"v{i}" for i in range(n))
+    p = qv.MultiPoly.from_symbolic(e, syms)
+    assert p.total_degree() == 1 and repr(p).count(" + ") == n - 1
+    row = {"quorvane": median_time(lambda: qv.MultiPoly.from_symbolic(e, syms), repeats=3)}
+    if flint is not None:
+        gens = flint.fmpz_mpoly_ctx.get(names, "lex").gens()
+        assert len(chain_sum(gens)) == n
+        row["flint"] = median_time(lambda: chain_sum(gens), repeats=3)
+    if sympy is not None:
+        _, *gens_s = ring(",".join(names), ZZ, lex)
+        assert len(chain_sum(gens_s)) == n
+        row["sympy"] = median_time(lambda: chain_sum(gens_s), repeats=3)
+    return f"n={n}", row
+
+
 def report(title, rows):
     print(f"\n{title}")
     print(f"{'input':>14} {'quorvane s':>11} {'flint s':>10} {'sympy s':>10} {'flint/qv':>9} {'sympy/qv':>9}")
@@ -165,6 +196,7 @@ def main():
     print("peers:", ", ".join(peers) if peers else "none installed", file=sys.stderr)
     report("Fateman product p*(p+1), p = (1+x+y+z+t)^n", [fateman(10, sympy_full), fateman(20, sympy_full)])
     report("factorisation of a product of two random 4-variable polynomials", [factorisation()])
+    report("sum of n symbols nested one level per symbol, over n variables", [nested_sum(500), nested_sum(1500)])
 
 
 if __name__ == "__main__":

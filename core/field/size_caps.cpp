@@ -15,9 +15,8 @@ void check_field_poly_degree(uint64_t degree) {
 
 void check_result_bits(double estimated_bits, const char* what) {
   if (estimated_bits > static_cast<double>(kMaxPowerBits)) {
-    std::string shown =
-        estimated_bits < 1.8e19 ? std::to_string(static_cast<uint64_t>(estimated_bits)) : std::string("2^64");
-    throw LimitExceeded(std::string(what) + " would need about " + shown + " bits, above the cap of " +
+    throw LimitExceeded(std::string(what) + " would need about " + bits_estimate_text(estimated_bits) +
+                        " bits, above the cap of " +
                         std::to_string(kMaxPowerBits) + " bits");
   }
 }

@@ -4,6 +4,7 @@
 #include <flint/fmpz_vec.h>
 
 #include <string>
+#include <vector>
 
 #include "core/kernel/contract.hpp"
 
@@ -131,6 +132,22 @@ void FlintMpoly::push_term(const BigInt& coefficient, const uint64_t* exps) {
 
 void FlintMpoly::append_terms(const FlintMpoly& other) {
   check_same_count(*this, other, "append_terms");
+  const slong m = other.v_->length;
+  if (m == 0) return;
+  if (v_->length == 0 && v_->bits != other.v_->bits) fmpz_mpoly_fit_length_reset_bits(v_, m, other.v_->bits, c());
+  if (v_->bits == other.v_->bits) {
+    // Same packing: the packed exponent words are copied as they are, not
+    // unpacked to one word per variable and packed again.
+    const slong len = v_->length;
+    const slong n = static_cast<slong>(mpoly_words_per_exp(v_->bits, c()->minfo));
+    fmpz_mpoly_fit_length(v_, len + m, c());
+    for (slong i = 0; i < m; ++i) {
+      mpoly_monomial_set(v_->exps + (len + i) * n, other.v_->exps + i * n, n);
+      fmpz_set(v_->coeffs + len + i, other.v_->coeffs + i);
+    }
+    _fmpz_mpoly_set_length(v_, len + m, c());
+    return;
+  }
   std::vector<uint64_t> exps;
   for (size_t i = 0; i < other.length(); ++i) {
     other.term_exponents(i, exps);
@@ -139,8 +156,42 @@ void FlintMpoly::append_terms(const FlintMpoly& other) {
 }
 
 void FlintMpoly::finish_terms() {
-  fmpz_mpoly_sort_terms(v_, c());
+  // FLINT's sort is a radix sort over every exponent bit, so sorting again
+  // the terms of a sum whose operands were each sorted (a chain of nested
+  // sums adds one term per level) costs the whole width per level. Terms made
+  // of a few sorted runs are merged run by run instead; many runs (a sum of
+  // single terms) are sorted.
+  constexpr size_t kMaxMergedRuns = 8;
+  const slong len = v_->length;
+  const slong n = static_cast<slong>(mpoly_words_per_exp(v_->bits, c()->minfo));
+  std::vector<ulong> cmpmask(static_cast<size_t>(n));
+  mpoly_get_cmpmask(cmpmask.data(), n, v_->bits, c()->minfo);
+  std::vector<slong> starts{0};
+  for (slong i = 1; i < len && starts.size() <= kMaxMergedRuns; ++i) {
+    if (!mpoly_monomial_gt(v_->exps + (i - 1) * n, v_->exps + i * n, n, cmpmask.data())) starts.push_back(i);
+  }
+  if (starts.size() > kMaxMergedRuns) fmpz_mpoly_sort_terms(v_, c());
+  if (starts.size() == 1 || starts.size() > kMaxMergedRuns) {
+    fmpz_mpoly_combine_like_terms(v_, c());
+    return;
+  }
+  starts.push_back(len);
+  std::vector<FlintMpoly> runs;
+  runs.reserve(starts.size() - 2);
+  for (size_t r = 1; r + 1 < starts.size(); ++r) {
+    FlintMpoly& run = runs.emplace_back(ctx_);
+    const slong from = starts[r], count = starts[r + 1] - from;
+    fmpz_mpoly_fit_length_reset_bits(run.v_, count, v_->bits, c());
+    for (slong i = 0; i < count; ++i) {
+      mpoly_monomial_set(run.v_->exps + i * n, v_->exps + (from + i) * n, n);
+      fmpz_swap(run.v_->coeffs + i, v_->coeffs + from + i);
+    }
+    _fmpz_mpoly_set_length(run.v_, count, c());
+    fmpz_mpoly_combine_like_terms(run.v_, c());  // drops zero coefficients
+  }
+  _fmpz_mpoly_set_length(v_, starts[1], c());
   fmpz_mpoly_combine_like_terms(v_, c());
+  for (const FlintMpoly& run : runs) fmpz_mpoly_add(v_, v_, run.v_, c());
 }
 
 std::vector<uint64_t> FlintMpoly::degrees() const {

@@ -29,7 +29,7 @@ void check_power_size(uint64_t base_degree, uint64_t base_terms, double log2_nor
   double total = terms * bits_per_coeff;
   if (total > static_cast<double>(kMaxPowerBits)) {
     throw ConversionError(ConversionErrorKind::ExponentTooLarge,
-                          "power would need about " + std::to_string(static_cast<uint64_t>(total)) +
+                          "power would need about " + bits_estimate_text(total) +
                               " bits of coefficients, above the cap of " + std::to_string(kMaxPowerBits) + " bits");
   }
 }
@@ -38,9 +38,13 @@ void check_product_size(uint64_t terms, double log2_coeff) {
   double total = static_cast<double>(terms) * (log2_coeff + 1.0);
   if (total > static_cast<double>(kMaxPowerBits)) {
     throw ConversionError(ConversionErrorKind::ExponentTooLarge,
-                          "product would need about " + std::to_string(static_cast<uint64_t>(total)) +
+                          "product would need about " + bits_estimate_text(total) +
                               " bits of coefficients, above the cap of " + std::to_string(kMaxPowerBits) + " bits");
   }
+}
+
+std::string bits_estimate_text(double bits) {
+  return bits < 1.8e19 ? std::to_string(static_cast<uint64_t>(bits)) : std::string("2^64");
 }
 
 void check_exponent(uint64_t exponent) {

@@ -8,6 +8,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <string>
 
 namespace quorvane {
 
@@ -35,6 +36,10 @@ void check_power_size(uint64_t base_degree, uint64_t base_terms, double log2_nor
 // coefficient. A shared DAG squares a polynomial once per level, so a few
 // nodes reach any size, as a power does.
 void check_product_size(uint64_t terms, double log2_coeff);
+
+// An estimated size in bits as refusal messages write it: decimal while it
+// fits 64 bits, else "2^64" (a cast of a larger double is undefined).
+std::string bits_estimate_text(double bits);
 
 // Refuses an exponent (of one variable in one term) above kMaxExponent:
 // multivariate exponents are unsigned 32-bit, and a sum that would pass that

@@ -74,6 +74,14 @@ def test_exponent_sums_and_sizes_are_refused(pool, x, y, z):
         assert e.value.code == "E-POLY-004"
 
 
+def test_refusal_states_the_estimate_it_refused(pool, x, y):
+    # The estimate passes 64 bits here; it must not be printed as a wrapped
+    # or truncated figure.
+    with pytest.raises(qv.ConversionError, match="would need about 2\\^64 bits") as e:
+        qv.poly_normal((x + y) ** 4294967295, [x, y])
+    assert e.value.code == "E-POLY-004"
+
+
 @pytest.mark.parametrize("op", ["divides", "//", "%"])
 def test_division_by_zero_polynomial(pool, x, y, op):
     a, zero = mp(x + y, [x, y]), mp(pool.integer(0), [x, y])

@@ -62,5 +62,45 @@ TEST(FlintMpoly, PushedTermsAreSortedAndCombined) {
   EXPECT_EQ(p.max_bits(), 97u);
 }
 
+// Terms appended after a sorted run: the tail may repeat, cancel or interleave
+// with the run's monomials, and may widen the exponent fields.
+TEST(FlintMpoly, TermsAppendedToASortedRunAreMerged) {
+  MpolyCtxRef ctx = FlintMpolyCtx::create(3);
+  struct Case {
+    std::vector<std::pair<int64_t, std::vector<uint64_t>>> tail;
+    std::vector<std::pair<int64_t, std::vector<uint64_t>>> expected;  // descending
+  };
+  const std::vector<Case> cases = {
+      {{{5, {0, 0, 0}}}, {{1, {3, 0, 0}}, {1, {2, 1, 0}}, {1, {1, 0, 2}}, {1, {0, 4, 0}}, {6, {0, 0, 0}}}},
+      {{{-1, {2, 1, 0}}}, {{1, {3, 0, 0}}, {1, {1, 0, 2}}, {1, {0, 4, 0}}, {1, {0, 0, 0}}}},
+      {{{7, {1, 1, 1}}}, {{1, {3, 0, 0}}, {1, {2, 1, 0}}, {7, {1, 1, 1}}, {1, {1, 0, 2}}, {1, {0, 4, 0}}, {1, {0, 0, 0}}}},
+      {{{2, {0, 0, 1000}}, {-2, {0, 0, 1000}}}, {{1, {3, 0, 0}}, {1, {2, 1, 0}}, {1, {1, 0, 2}}, {1, {0, 4, 0}}, {1, {0, 0, 0}}}},
+      {{{4, {9, 0, 0}}, {0, {0, 1, 0}}}, {{4, {9, 0, 0}}, {1, {3, 0, 0}}, {1, {2, 1, 0}}, {1, {1, 0, 2}}, {1, {0, 4, 0}}, {1, {0, 0, 0}}}},
+  };
+  for (const Case& k : cases) {
+    FlintMpoly run(ctx);  // x^3 + x^2y + xz^2 + y^4 + 1, sorted
+    for (const std::vector<uint64_t>& e : std::vector<std::vector<uint64_t>>{{3, 0, 0}, {2, 1, 0}, {1, 0, 2}, {0, 4, 0}, {0, 0, 0}}) {
+      run.push_term(BigInt(int64_t{1}), e.data());
+    }
+    FlintMpoly tail(ctx);
+    for (const auto& [coeff, e] : k.tail) tail.push_term(BigInt(coeff), e.data());
+    run.append_terms(tail);
+    run.finish_terms();
+    // Appended to an empty polynomial, the terms keep their own packing.
+    FlintMpoly alone(ctx);
+    alone.append_terms(tail);
+    alone.finish_terms();
+    tail.finish_terms();
+    EXPECT_TRUE(alone == tail);
+    ASSERT_EQ(run.length(), k.expected.size());
+    std::vector<uint64_t> exps;
+    for (size_t i = 0; i < k.expected.size(); ++i) {
+      EXPECT_EQ(run.term_coeff(i), BigInt(k.expected[i].first)) << i;
+      run.term_exponents(i, exps);
+      EXPECT_EQ(exps, k.expected[i].second) << i;
+    }
+  }
+}
+
 }  // namespace
 }  // namespace quorvane
