@@ -14,6 +14,7 @@
 #include "python/binding/errors.hpp"
 #include "python/binding/module_state.hpp"
 #include "python/egraph_simplify/registration.hpp"
+#include "python/diff/registration.hpp"
 #include "python/kernel/objects.hpp"
 #include "python/modular/registration.hpp"
 #include "python/module_builder.hpp"
@@ -95,7 +96,9 @@ void register_module(ModuleBuilder& m) {
   add_simplify_function(m, "simplify_expanded");
   add_simplify_function(m, "simplify_trig");
   add_simplify_function(m, "simplify_log_exp");
-  // diff ... verify_wz_pair go here
+  add_diff_function(m, "diff");
+  add_diff_function(m, "diff_forward");
+  // integrate ... verify_wz_pair go here
   add_simplify_function(m, "match_pattern");
   add_simplify_function(m, "make_rule");
   add_subs_function(m);
@@ -115,6 +118,7 @@ void register_module(ModuleBuilder& m) {
   m.add_class<RationalFunctionClass>();
   m.add_class<RewriteRuleClass>();
   // 5. grad, jacobian            6. Matrix, ODE               7. lower_to_first_order
+  add_diff_function(m, "grad");
   // 8. DAE                       9. pantelides                10. Port, AcausalSystem
   // 11. resistor                 12. SensitivitySystem        13. sensitivity_system, adjoint_system
   // 14. Event, HybridODE

@@ -25,6 +25,7 @@
 
 #include "core/ball/arb_ball.hpp"
 #include "core/kernel/pool.hpp"
+#include "core/primitive/argument_derivatives.hpp"
 #include "core/primitive/call_form.hpp"
 
 namespace quorvane {
@@ -40,8 +41,10 @@ class Primitive {
   // How its calls are displayed; by default name(a, b, ...).
   virtual CallForm display_form() const;
   virtual std::optional<ExprId> simplify(std::span<const ExprId> args, ExprPool& pool) const;
-  // d(call)/d(var).
-  virtual std::optional<ExprId> diff_forward(std::span<const ExprId> args, ExprId var, ExprPool& pool) const;
+  // d(call)/d(var), from the arguments' derivatives that the caller supplies
+  // (argument_derivatives.hpp).
+  virtual std::optional<ExprId> diff_forward(std::span<const ExprId> args, ArgumentDerivatives& derivatives,
+                                             ExprPool& pool) const;
   // One contribution per argument, in argument order, for the given adjoint.
   virtual std::optional<std::vector<ExprId>> diff_reverse(std::span<const ExprId> args, ExprId adjoint,
                                                           ExprPool& pool) const;

@@ -28,6 +28,7 @@
 #include "core/kernel/function_head.hpp"
 #include "core/kernel/pool.hpp"
 #include "core/primitive/call_form.hpp"
+#include "core/primitive/derivative_rules.hpp"
 
 namespace quorvane {
 
@@ -38,10 +39,6 @@ using NumericF64 = std::optional<double> (*)(std::span<const double> args);
 using UnaryF64 = double (*)(double);
 // The ball enclosure of the function over a ball (ArbBall's member), or absent.
 using BallEnclosure = std::optional<ArbBall> (ArbBall::*)() const;
-// d(call)/d(var), and one contribution per argument for an adjoint.
-using ForwardRule = std::optional<ExprId> (*)(std::span<const ExprId> args, ExprId var, ExprPool& pool);
-using ReverseRule = std::optional<std::vector<ExprId>> (*)(std::span<const ExprId> args, ExprId adjoint,
-                                                           ExprPool& pool);
 
 struct PrimitiveRow {
   FunctionHead head;
@@ -58,7 +55,8 @@ struct PrimitiveRow {
   bool interval_eval = false;
   // The Lean lemma stating the derivative; null: none.
   const char* lean_theorem = nullptr;
-  // Derivative rules, empty until the differentiation layer supplies them.
+  // The chain rule of a call and the reverse contributions of its arguments
+  // (derivative_rules.hpp); null: no derivative.
   ForwardRule diff_forward = nullptr;
   ReverseRule diff_reverse = nullptr;
   // Whether the infix parser accepts calls written with this name.

@@ -40,7 +40,8 @@ PrimitiveCapabilities PrimitiveRegistry::probe(const Primitive& p) {
   const std::pair<const std::vector<ExprId>*, ExprId> pairs[] = {{&l1, x}, {&l2, x}, {&l2, y},
                                                                   {&l3, x}, {&l3, y}, {&l3, z}};
   for (const auto& [args, v] : pairs) {
-    if (p.diff_forward(*args, v, pool)) {
+    SymbolDerivatives derivatives(v, pool);
+    if (p.diff_forward(*args, derivatives, pool)) {
       caps |= PrimitiveCapabilities(PrimitiveCapabilities::DIFF_FORWARD);
       break;
     }
@@ -83,9 +84,9 @@ std::optional<double> PrimitiveRegistry::call_numeric_f64(std::string_view name,
 }
 
 std::optional<ExprId> PrimitiveRegistry::call_diff_forward(std::string_view name, std::span<const ExprId> args,
-                                                           ExprId var, ExprPool& pool) const {
+                                                           ArgumentDerivatives& derivatives, ExprPool& pool) const {
   const Primitive* p = get(name);
-  return p != nullptr ? p->diff_forward(args, var, pool) : std::nullopt;
+  return p != nullptr ? p->diff_forward(args, derivatives, pool) : std::nullopt;
 }
 
 std::optional<std::vector<ExprId>> PrimitiveRegistry::call_diff_reverse(std::string_view name,

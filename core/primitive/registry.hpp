@@ -33,8 +33,9 @@ class PrimitiveRegistry {
   size_t size() const noexcept { return entries_.size(); }
 
   std::optional<double> call_numeric_f64(std::string_view name, std::span<const double> args) const;
-  std::optional<ExprId> call_diff_forward(std::string_view name, std::span<const ExprId> args, ExprId var,
-                                          ExprPool& pool) const;
+  // The arguments' derivatives come from the caller (argument_derivatives.hpp).
+  std::optional<ExprId> call_diff_forward(std::string_view name, std::span<const ExprId> args,
+                                          ArgumentDerivatives& derivatives, ExprPool& pool) const;
   std::optional<std::vector<ExprId>> call_diff_reverse(std::string_view name, std::span<const ExprId> args,
                                                        ExprId adjoint, ExprPool& pool) const;
   std::optional<ArbBall> call_numeric_ball(std::string_view name, std::span<const ArbBall> args) const;

@@ -52,14 +52,16 @@ TEST(Registry, DefaultCapabilities) {
   // Derivative columns stay clear until derivative rules are supplied.
   struct Row {
     const char* names;
-    bool ball, lean;
+    bool fwd, rev, ball, lean;
   };
   const Row rows[] = {
-      {"EllipticE EllipticF EllipticK EllipticPi", false, false},
-      {"abs ceil floor acos asin erf erfc", true, false},
-      {"atan cos cosh exp log sin sinh sqrt tan tanh", true, true},
-      {"atan2 gamma", false, true},
-      {"max min round sign", false, false},
+      {"EllipticE EllipticF EllipticK", true, true, false, false},
+      {"EllipticPi", true, false, false, false},
+      {"abs ceil floor", false, false, true, false},
+      {"acos asin erf erfc", true, true, true, false},
+      {"atan cos cosh exp log sin sinh sqrt tan tanh", true, true, true, true},
+      {"atan2 gamma", false, false, false, true},
+      {"max min round sign", false, false, false, false},
   };
   for (const Row& row : rows) {
     std::string names = row.names;
@@ -71,6 +73,8 @@ TEST(Registry, DefaultCapabilities) {
       start = end + 1;
       Caps c = r.capabilities(name);
       EXPECT_TRUE(c.contains(Caps::NUMERIC_F64)) << name;
+      EXPECT_EQ(c.contains(Caps::DIFF_FORWARD), row.fwd) << name;
+      EXPECT_EQ(c.contains(Caps::DIFF_REVERSE), row.rev) << name;
       EXPECT_EQ(c.contains(Caps::NUMERIC_BALL), row.ball) << name;
       EXPECT_EQ(c.contains(Caps::LEAN_THEOREM), row.lean) << name;
       EXPECT_FALSE(c.contains(Caps::SIMPLIFY) || c.contains(Caps::LOWER_LLVM)) << name;
@@ -90,7 +94,7 @@ TEST(Registry, SortedListingAndMarkdown) {
             "EllipticE EllipticF EllipticK EllipticPi abs acos asin atan atan2 ceil cos cosh erf erfc exp floor "
             "gamma log max min round sign sin sinh sqrt tan tanh ");
   std::string md = PrimitiveRegistry::coverage_report_markdown(entries);
-  EXPECT_NE(md.find("\n| sin | \xE2\x9C\x97 | \xE2\x9C\x97 | \xE2\x9C\x97 | \xE2\x9C\x93 | \xE2\x9C\x93 | "
+  EXPECT_NE(md.find("\n| sin | \xE2\x9C\x97 | \xE2\x9C\x93 | \xE2\x9C\x93 | \xE2\x9C\x93 | \xE2\x9C\x93 | "
                     "\xE2\x9C\x97 | \xE2\x9C\x93 |\n"),
             std::string::npos);
   EXPECT_NE(md.back(), '\n');
@@ -105,8 +109,9 @@ class Custom final : public Primitive {
  public:
   const char* name() const override { return "sin"; }
   CallForm display_form() const override { return CallForm::enclose("custom", ""); }
-  std::optional<ExprId> diff_forward(std::span<const ExprId> args, ExprId var, ExprPool& pool) const override {
-    if (args.size() != 3 || var != args[1]) return std::nullopt;
+  std::optional<ExprId> diff_forward(std::span<const ExprId> args, ArgumentDerivatives& d,
+                                     ExprPool& pool) const override {
+    if (args.size() != 3 || d.var() != args[1]) return std::nullopt;
     return pool.integer_i64(1);
   }
   std::optional<double> numeric_f64(std::span<const double>) const override { return std::nullopt; }

@@ -1,0 +1,307 @@
+#include "core/diff/diff.hpp"
+
+#include <unordered_map>
+#include <vector>
+
+#include "core/diff/diff_error.hpp"
+#include "core/diff/rational.hpp"
+#include "core/kernel/contract.hpp"
+#include "core/kernel/walk.hpp"
+#include "core/poly/unipoly.hpp"
+#include "core/primitive/builtin_table.hpp"
+#include "core/simplify/engine.hpp"
+
+namespace quorvane {
+
+namespace {
+
+constexpr uint32_t kMaxPolyExponent = 0xFFFFFFFFu;
+
+// Whether a node is built from the variable and Integers by sums, products
+// and powers with Integer exponents in [0, 2^32 − 1]: the nodes UniPoly may
+// convert. Deciding it bottom-up once per node keeps the shortcut linear
+// (a failed conversion attempt at every level of a deep chain would not be).
+class PolyShape {
+ public:
+  using Result = bool;
+  struct Frame {
+    const ExprNode* node;
+    size_t next;
+  };
+
+  PolyShape(ExprId var, const ExprPool& pool) : var_(var), pool_(pool) {}
+
+  WalkStep<bool> enter(Frame& f, WalkKey key) {
+    const ExprNode& n = pool_.node(key.id);
+    f.node = &n;
+    f.next = 0;
+    switch (n.kind()) {
+      case NodeKind::Symbol: return WalkStep<bool>::finish(key.id == var_);
+      case NodeKind::Integer: return WalkStep<bool>::finish(true);
+      case NodeKind::Add:
+      case NodeKind::Mul: return advance(f, true);
+      case NodeKind::Pow: {
+        const auto& p = n.as<PowNode>();
+        const auto* e = pool_.node(p.exponent).get_if<IntegerNode>();
+        if (e == nullptr || e->value.sign() < 0 || e->value > int64_t{kMaxPolyExponent}) {
+          return WalkStep<bool>::finish(false);
+        }
+        return WalkStep<bool>::visit(p.base);
+      }
+      default: return WalkStep<bool>::finish(false);
+    }
+  }
+  WalkStep<bool> resume(Frame& f, bool& child) {
+    if (f.node->kind() == NodeKind::Pow) return WalkStep<bool>::finish(child);
+    return advance(f, child);
+  }
+
+ private:
+  static WalkStep<bool> advance(Frame& f, bool ok) {
+    if (!ok) return WalkStep<bool>::finish(false);
+    const std::vector<ExprId>& list = f.node->kind() == NodeKind::Add ? f.node->as<AddNode>().terms
+                                                                      : f.node->as<MulNode>().factors;
+    if (f.next == list.size()) return WalkStep<bool>::finish(true);
+    return WalkStep<bool>::visit(list[f.next++]);
+  }
+
+  ExprId var_;
+  const ExprPool& pool_;
+};
+
+using Memo = std::unordered_map<ExprId, ExprId>;
+
+// The argument derivatives a registry rule asks for: every argument of the
+// call was derived before the rule runs, so they are read from the memo.
+class MemoDerivatives final : public ArgumentDerivatives {
+ public:
+  MemoDerivatives(ExprId var, const Memo& memo, ExprPool& pool, Budget* budget)
+      : var_(var), memo_(memo), pool_(pool), budget_(budget) {}
+  ExprId var() const override { return var_; }
+  std::optional<ExprId> of(ExprId arg) override {
+    auto it = memo_.find(arg);
+    if (it == memo_.end()) return std::nullopt;
+    return it->second;
+  }
+  bool is_zero(ExprId arg) override {
+    const std::optional<ExprId> d = of(arg);
+    return d.has_value() && simplify(*d, pool_, budget_).value == pool_.integer_i64(0);
+  }
+
+ private:
+  ExprId var_;
+  const Memo& memo_;
+  ExprPool& pool_;
+  Budget* budget_;
+};
+
+class Deriver {
+ public:
+  using Result = ExprId;
+  struct Frame {
+    ExprId id;
+    const ExprNode* node;
+    size_t next;
+    std::vector<ExprId> d;  // the derivatives of the children asked for so far
+  };
+  using Step = WalkStep<ExprId>;
+
+  Deriver(ExprId var, ExprPool& pool, const Memo& memo, DerivationLog* log, Budget* budget)
+      : var_(var), pool_(pool), memo_(memo), log_(log), budget_(budget) {}
+
+  Step enter(Frame& f, WalkKey key) {
+    const ExprNode& n = pool_.node(key.id);
+    f.id = key.id;
+    f.node = &n;
+    f.next = 0;
+    f.d.clear();
+    switch (n.kind()) {
+      case NodeKind::Symbol:
+        if (key.id == var_) return done(f, pool_.integer_i64(1), "diff_identity");
+        return done(f, pool_.integer_i64(0), "diff_const");
+      case NodeKind::Integer:
+      case NodeKind::Rational:
+      case NodeKind::Float:
+      case NodeKind::Predicate:
+      case NodeKind::Forall:
+      case NodeKind::Exists:
+        return done(f, pool_.integer_i64(0), "diff_const");
+      default: break;
+    }
+    if (std::optional<ExprId> d = polynomial_derivative(key.id)) return done(f, *d, "diff_univariate_poly");
+    switch (n.kind()) {
+      case NodeKind::Pow: {
+        const std::optional<BigRat> q = numeric_rational_value(pool_, n.as<PowNode>().exponent);
+        if (!q) throw_non_integer_exponent();
+        if (q->is_zero()) return done(f, pool_.integer_i64(0), "power_rule_n0");
+        return Step::visit(n.as<PowNode>().base);
+      }
+      case NodeKind::BigO: return Step::visit(n.as<BigONode>().arg);
+      case NodeKind::RootSum: return Step::visit(n.as<RootSumNode>().body);
+      default: return next_child(f);
+    }
+  }
+
+  Step resume(Frame& f, ExprId& child) {
+    f.d.push_back(child);
+    const ExprNode& n = *f.node;
+    switch (n.kind()) {
+      case NodeKind::Pow: return power(f, n.as<PowNode>());
+      case NodeKind::BigO: return done(f, pool_.big_o(child), "diff_big_o");
+      case NodeKind::RootSum: {
+        const auto& r = n.as<RootSumNode>();
+        return done(f, pool_.root_sum(r.poly, r.var, child), "diff_root_sum");
+      }
+      default: return next_child(f);
+    }
+  }
+
+ private:
+  // The children a rule needs, in stored order: terms, factors, arguments,
+  // Piecewise values then the default.
+  Step next_child(Frame& f) {
+    const ExprNode& n = *f.node;
+    switch (n.kind()) {
+      case NodeKind::Add: {
+        const auto& t = n.as<AddNode>().terms;
+        if (f.next < t.size()) return Step::visit(t[f.next++]);
+        return done(f, pool_.add(f.d), "sum_rule");
+      }
+      case NodeKind::Mul: {
+        const auto& m = n.as<MulNode>().factors;
+        if (f.next < m.size()) return Step::visit(m[f.next++]);
+        return done(f, product_rule(f.id, m, f.d), "product_rule");
+      }
+      case NodeKind::Func: {
+        const auto& fn = n.as<FuncNode>();
+        if (f.next < fn.args.size()) return Step::visit(fn.args[f.next++]);
+        return chain_rule(f, fn);
+      }
+      case NodeKind::Piecewise: {
+        const auto& p = n.as<PiecewiseNode>();
+        if (f.next < p.branches.size()) return Step::visit(p.branches[f.next++].second);
+        if (f.next == p.branches.size()) {
+          ++f.next;
+          return Step::visit(p.default_value);
+        }
+        std::vector<std::pair<ExprId, ExprId>> branches;
+        branches.reserve(p.branches.size());
+        for (size_t i = 0; i < p.branches.size(); ++i) branches.emplace_back(p.branches[i].first, f.d[i]);
+        return done(f, pool_.piecewise(std::move(branches), f.d.back()), "diff_piecewise");
+      }
+      default: contract_fail("diff: a node kind without children reached the child loop");
+    }
+  }
+
+  Step power(Frame& f, const PowNode& p) {
+    const BigRat q = *numeric_rational_value(pool_, p.exponent);
+    const ExprId db = f.d[0];
+    if (q == int64_t{1}) return done(f, db, "power_rule_n1");
+    const ExprId n = rational_to_expr(pool_, q);
+    const ExprId m = rational_to_expr(pool_, q - BigRat::from_i64(1));
+    return done(f, pool_.mul({n, pool_.pow(p.base, m), db}), "power_rule");
+  }
+
+  // Σ_i f_1 ⋯ df_i ⋯ f_n. A commutative product puts df_i first and the
+  // others, in stored order, after it; a non-commutative one keeps df_i at
+  // position i.
+  ExprId product_rule(ExprId id, const std::vector<ExprId>& factors, const std::vector<ExprId>& d) {
+    const size_t n = factors.size();
+    if (n == 0) return pool_.integer_i64(0);
+    if (n == 1) return d[0];
+    const bool commutative = pool_.is_commutative(id);
+    std::vector<ExprId> terms;
+    terms.reserve(n);
+    std::vector<ExprId> others;
+    for (size_t i = 0; i < n; ++i) {
+      others.clear();
+      if (commutative) {
+        for (size_t j = 0; j < n; ++j) {
+          if (j != i) others.push_back(factors[j]);
+        }
+        const ExprId rest = others.size() == 1 ? others[0] : pool_.mul(others);
+        terms.push_back(pool_.mul({d[i], rest}));
+      } else {
+        others = factors;
+        others[i] = d[i];
+        terms.push_back(pool_.mul(others));
+      }
+    }
+    return pool_.add(std::move(terms));
+  }
+
+  Step chain_rule(Frame& f, const FuncNode& fn) {
+    const FunctionHead head = pool_.function_head(f.id);
+    if (fn.args.size() == 1) {
+      const ExprId u = fn.args[0];
+      const ExprId du = f.d[0];
+      switch (head) {
+        case FunctionHead::Sin:
+          return done(f, pool_.mul({pool_.func(FunctionHead::Cos, {u}), du}), "diff_sin");
+        case FunctionHead::Cos:
+          return done(f, pool_.mul({pool_.integer_i64(-1), pool_.func(FunctionHead::Sin, {u}), du}), "diff_cos");
+        case FunctionHead::Exp: return done(f, pool_.mul({pool_.func(FunctionHead::Exp, {u}), du}), "diff_exp");
+        case FunctionHead::Log: return done(f, pool_.mul({du, pool_.pow(u, pool_.integer_i64(-1))}), "diff_log");
+        case FunctionHead::Sqrt: {
+          const ExprId two_root = pool_.mul({pool_.integer_i64(2), pool_.func(FunctionHead::Sqrt, {u})});
+          return done(f, pool_.mul({du, pool_.pow(two_root, pool_.integer_i64(-1))}), "diff_sqrt");
+        }
+        default: break;
+      }
+    }
+    const PrimitiveRow* row = builtin_row(head);
+    if (row == nullptr || row->diff_forward == nullptr) throw_unknown_function(fn.name);
+    MemoDerivatives derivatives(var_, memo_, pool_, budget_);
+    const std::optional<ExprId> d = row->diff_forward(fn.args, derivatives, pool_);
+    if (!d) throw_unknown_function(fn.name);
+    return done(f, *d, "diff_primitive_registry");
+  }
+
+  std::optional<ExprId> polynomial_derivative(ExprId id) {
+    IdMemo<bool> memo(shapes_);
+    PolyShape shape(var_, pool_);
+    if (!walk(shape, memo, WalkKey{id}, budget_)) return std::nullopt;
+    try {
+      const UniPoly p = UniPoly::from_symbolic(id, var_, pool_, budget_);
+      return p.derivative().to_expr(pool_);
+    } catch (const ConversionError&) {
+      return std::nullopt;  // past the size caps: the rules derive it
+    }
+  }
+
+  Step done(Frame& f, ExprId d, const char* rule) {
+    if (log_ != nullptr) log_->push(DerivationStep{{}, rule, f.id, d});
+    return Step::finish(d);
+  }
+
+  ExprId var_;
+  ExprPool& pool_;
+  const Memo& memo_;
+  DerivationLog* log_;
+  Budget* budget_;
+  std::unordered_map<ExprId, bool> shapes_;
+};
+
+ExprId derive(ExprId expr, ExprId var, ExprPool& pool, DerivationLog* log, Budget* budget) {
+  Memo memo;
+  IdMemo<ExprId> by_id(memo);
+  Deriver deriver(var, pool, memo, log, budget);
+  return walk(deriver, by_id, WalkKey{expr}, budget);
+}
+
+}  // namespace
+
+DerivedResult diff(ExprId expr, ExprId var, ExprPool& pool, Budget* budget) {
+  DerivedResult r;
+  r.value = derive(expr, var, pool, &r.log, budget);
+  DerivedResult s = simplify(r.value, pool, budget);
+  r.log.extend(std::move(s.log));
+  r.value = s.value;
+  return r;
+}
+
+ExprId derive_unsimplified(ExprId expr, ExprId var, ExprPool& pool, Budget* budget) {
+  return derive(expr, var, pool, nullptr, budget);
+}
+
+}  // namespace quorvane

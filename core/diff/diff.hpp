@@ -1,0 +1,37 @@
+// Symbolic differentiation with named steps.
+//
+// Contract:
+// - diff(expr, var) is the derivative of expr with respect to var (a node is
+//   the variable only when it is the Symbol with that id), passed through the
+//   default simplifier, with one step per distinct node derived (rules
+//   "diff_univariate_poly", "diff_identity", "diff_const", "sum_rule",
+//   "product_rule", "power_rule_n0", "power_rule_n1", "power_rule",
+//   "diff_sin", "diff_cos", "diff_exp", "diff_log", "diff_sqrt",
+//   "diff_primitive_registry", "diff_piecewise", "diff_root_sum",
+//   "diff_big_o") followed by the simplifier's.
+// - The walk is iterative and memoised by id: shared sub-expressions are
+//   derived once and their steps appear once; time is linear in the distinct
+//   nodes (a polynomial sub-expression in the variable alone is derived in
+//   one step through UniPoly).
+// - Products keep their factors' order: the derivative of factor i stands at
+//   position i when the product is not commutative.
+// - BigO(a) derives to BigO(da), so a truncated series never looks exact.
+// - Failures are DiffError: UnknownFunction (a function without a rule: abs,
+//   sign, floor, ceil, round, atan2, gamma, min, max, any user name),
+//   NonIntegerExponent (an exponent that is not an Integer or Rational
+//   node). The first in derivation order is reported.
+// - The Budget, when given, is charged one unit per node and may stop the
+//   call (Interrupted, LimitExceeded); the pool stays usable.
+#pragma once
+
+#include "core/kernel/budget.hpp"
+#include "core/kernel/derivation.hpp"
+
+namespace quorvane {
+
+DerivedResult diff(ExprId expr, ExprId var, ExprPool& pool, Budget* budget = nullptr);
+
+// The derivative as the walk builds it, unsimplified and without steps.
+ExprId derive_unsimplified(ExprId expr, ExprId var, ExprPool& pool, Budget* budget = nullptr);
+
+}  // namespace quorvane

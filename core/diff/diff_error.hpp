@@ -1,0 +1,19 @@
+// The failures of differentiation, with their texts.
+#pragma once
+
+#include <string_view>
+
+#include "core/errors/area_error.hpp"
+
+namespace quorvane {
+
+// "cannot differentiate unknown function '{name}'"
+[[noreturn]] void throw_unknown_function(std::string_view name);
+// "cannot differentiate power with non-integer exponent"
+[[noreturn]] void throw_non_integer_exponent();
+// "diff_forward: unknown function '{name}'"
+[[noreturn]] void throw_forward_unknown_function(std::string_view name);
+// "diff_forward: non-integer exponent"
+[[noreturn]] void throw_forward_non_integer_exponent();
+
+}  // namespace quorvane

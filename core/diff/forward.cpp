@@ -1,0 +1,168 @@
+#include "core/diff/forward.hpp"
+
+#include <unordered_map>
+#include <utility>
+#include <vector>
+
+#include "core/diff/diff_error.hpp"
+#include "core/diff/rational.hpp"
+#include "core/kernel/contract.hpp"
+#include "core/kernel/walk.hpp"
+#include "core/simplify/engine.hpp"
+
+namespace quorvane {
+
+namespace {
+
+struct Dual {
+  ExprId value;
+  ExprId tangent;
+};
+
+class Forward {
+ public:
+  using Result = Dual;
+  struct Frame {
+    ExprId id;
+    const ExprNode* node;
+    size_t next;
+    Dual acc;
+    std::vector<Dual> parts;  // Piecewise branches, in order
+  };
+  using Step = WalkStep<Dual>;
+
+  Forward(ExprId var, ExprPool& pool) : var_(var), pool_(pool), zero_(pool.integer_i64(0)), one_(pool.integer_i64(1)) {}
+
+  Step enter(Frame& f, WalkKey key) {
+    const ExprNode& n = pool_.node(key.id);
+    f.id = key.id;
+    f.node = &n;
+    f.next = 0;
+    f.parts.clear();
+    switch (n.kind()) {
+      case NodeKind::Symbol: return Step::finish({key.id, key.id == var_ ? one_ : zero_});
+      case NodeKind::Add:
+        f.acc = {zero_, zero_};
+        return next_operand(f, n.as<AddNode>().terms);
+      case NodeKind::Mul:
+        f.acc = {one_, zero_};
+        return next_operand(f, n.as<MulNode>().factors);
+      case NodeKind::Pow: {
+        if (!numeric_rational_value(pool_, n.as<PowNode>().exponent)) throw_forward_non_integer_exponent();
+        return Step::visit(n.as<PowNode>().base);
+      }
+      case NodeKind::Func: {
+        const auto& fn = n.as<FuncNode>();
+        if (fn.args.size() != 1) throw_forward_unknown_function(fn.name);
+        return Step::visit(fn.args[0]);
+      }
+      case NodeKind::Piecewise: return next_branch(f);
+      case NodeKind::BigO: return Step::visit(n.as<BigONode>().arg);
+      case NodeKind::RootSum: return Step::visit(n.as<RootSumNode>().body);
+      default: return Step::finish({key.id, zero_});  // numbers, predicates, quantifiers
+    }
+  }
+
+  Step resume(Frame& f, Dual& c) {
+    const ExprNode& n = *f.node;
+    switch (n.kind()) {
+      case NodeKind::Add:
+        f.acc = {pool_.add_pair(f.acc.value, c.value), pool_.add_pair(f.acc.tangent, c.tangent)};
+        return next_operand(f, n.as<AddNode>().terms);
+      case NodeKind::Mul:
+        // d(v·c) = dv·c + v·dc, each tangent at its factor's position.
+        f.acc = {pool_.mul({f.acc.value, c.value}),
+                 pool_.add_pair(pool_.mul({f.acc.value, c.tangent}), pool_.mul({f.acc.tangent, c.value}))};
+        return next_operand(f, n.as<MulNode>().factors);
+      case NodeKind::Pow: return Step::finish(power(n.as<PowNode>(), c));
+      case NodeKind::Func: return Step::finish(function(f.id, n.as<FuncNode>(), c));
+      case NodeKind::Piecewise:
+        f.parts.push_back(c);
+        return next_branch(f);
+      case NodeKind::BigO: return Step::finish({pool_.big_o(c.value), pool_.big_o(c.tangent)});
+      case NodeKind::RootSum: {
+        const auto& r = n.as<RootSumNode>();
+        return Step::finish({pool_.root_sum(r.poly, r.var, c.value), pool_.root_sum(r.poly, r.var, c.tangent)});
+      }
+      default: contract_fail("diff_forward: a leaf asked for a child");
+    }
+  }
+
+ private:
+  Step next_operand(Frame& f, const std::vector<ExprId>& list) {
+    if (f.next < list.size()) return Step::visit(list[f.next++]);
+    return Step::finish(f.acc);
+  }
+
+  Step next_branch(Frame& f) {
+    const auto& p = f.node->as<PiecewiseNode>();
+    if (f.next < p.branches.size()) return Step::visit(p.branches[f.next++].second);
+    if (f.next == p.branches.size()) {
+      ++f.next;
+      return Step::visit(p.default_value);
+    }
+    std::vector<std::pair<ExprId, ExprId>> values, tangents;
+    for (size_t i = 0; i < p.branches.size(); ++i) {
+      values.emplace_back(p.branches[i].first, f.parts[i].value);
+      tangents.emplace_back(p.branches[i].first, f.parts[i].tangent);
+    }
+    const Dual d = f.parts.back();
+    return Step::finish({pool_.piecewise(std::move(values), d.value), pool_.piecewise(std::move(tangents), d.tangent)});
+  }
+
+  Dual power(const PowNode& p, const Dual& b) {
+    const BigRat q = *numeric_rational_value(pool_, p.exponent);
+    const ExprId r = rational_to_expr(pool_, q);
+    const ExprId s = rational_to_expr(pool_, q - BigRat::from_i64(1));
+    if (pool_.kind(p.exponent) == NodeKind::Integer) {
+      if (q.is_zero()) return {one_, zero_};
+      if (q == int64_t{1}) return b;
+    }
+    return {pool_.pow(b.value, r), pool_.mul({r, pool_.pow(b.value, s), b.tangent})};
+  }
+
+  Dual function(ExprId id, const FuncNode& fn, const Dual& u) {
+    const ExprId v = u.value;
+    const ExprId t = u.tangent;
+    auto call = [&](FunctionHead h, ExprId a) { return pool_.func(h, {a}); };
+    const ExprId minus_one = pool_.integer_i64(-1);
+    switch (pool_.function_head(id)) {
+      case FunctionHead::Sin: return {call(FunctionHead::Sin, v), pool_.mul({call(FunctionHead::Cos, v), t})};
+      case FunctionHead::Cos:
+        return {call(FunctionHead::Cos, v), pool_.mul({minus_one, call(FunctionHead::Sin, v), t})};
+      case FunctionHead::Exp: return {call(FunctionHead::Exp, v), pool_.mul({call(FunctionHead::Exp, v), t})};
+      case FunctionHead::Log: return {call(FunctionHead::Log, v), pool_.mul({t, pool_.pow(v, minus_one)})};
+      case FunctionHead::Sqrt: {
+        const ExprId two_root = pool_.mul({pool_.integer_i64(2), call(FunctionHead::Sqrt, v)});
+        return {call(FunctionHead::Sqrt, v), pool_.mul({t, pool_.pow(two_root, minus_one)})};
+      }
+      case FunctionHead::Atan: {
+        const ExprId denom = pool_.add_pair(one_, pool_.pow(v, pool_.integer_i64(2)));
+        return {call(FunctionHead::Atan, v), pool_.mul({t, pool_.pow(denom, minus_one)})};
+      }
+      default: throw_forward_unknown_function(fn.name);
+    }
+  }
+
+  ExprId var_;
+  ExprPool& pool_;
+  ExprId zero_;
+  ExprId one_;
+};
+
+}  // namespace
+
+DerivedResult diff_forward(ExprId expr, ExprId var, ExprPool& pool, Budget* budget) {
+  std::unordered_map<ExprId, Dual> memo;
+  IdMemo<Dual> by_id(memo);
+  Forward forward(var, pool);
+  const ExprId tangent = walk(forward, by_id, WalkKey{expr}, budget).tangent;
+  DerivedResult s = simplify(tangent, pool, budget);
+  DerivedResult r;
+  r.value = s.value;
+  r.log.push(DerivationStep{{}, "diff_forward", expr, s.value});
+  r.log.extend(std::move(s.log));
+  return r;
+}
+
+}  // namespace quorvane

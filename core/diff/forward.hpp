@@ -1,0 +1,30 @@
+// Forward-mode differentiation: every node becomes a dual pair (value,
+// tangent), combined bottom-up.
+//
+// Contract:
+// - diff_forward(expr, var) is the simplified tangent of expr; its log is the
+//   step "diff_forward" (before expr, after the answer) followed by the
+//   simplifier's steps.
+// - Known: sums, products (the tangent of factor i stays at position i),
+//   Integer and Rational powers, sin, cos, exp, log, sqrt and atan of one
+//   argument, Piecewise (the values' tangents under the same conditions),
+//   RootSum (the body's tangent), BigO (the argument's tangent inside BigO).
+//   Symbols other than the variable, numbers, predicates and quantifiers have
+//   tangent 0.
+// - Failures are DiffError: ForwardUnknownFunction (any other function, or a
+//   function of no or several arguments), ForwardNonIntegerExponent (an
+//   exponent that is not an Integer or Rational node); the first in walk
+//   order is reported. A node it cannot differentiate is never taken as
+//   constant.
+// - Iterative and memoised by id: linear in the distinct nodes. The Budget,
+//   when given, is charged one unit per node.
+#pragma once
+
+#include "core/kernel/budget.hpp"
+#include "core/kernel/derivation.hpp"
+
+namespace quorvane {
+
+DerivedResult diff_forward(ExprId expr, ExprId var, ExprPool& pool, Budget* budget = nullptr);
+
+}  // namespace quorvane

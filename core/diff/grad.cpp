@@ -1,0 +1,231 @@
+#include "core/diff/grad.hpp"
+
+#include <set>
+#include <unordered_map>
+#include <unordered_set>
+
+#include "core/diff/diff.hpp"
+#include "core/diff/rational.hpp"
+#include "core/kernel/children.hpp"
+#include "core/kernel/queries.hpp"
+#include "core/kernel/search.hpp"
+#include "core/kernel/walk.hpp"
+#include "core/primitive/builtin_table.hpp"
+#include "core/simplify/engine.hpp"
+
+namespace quorvane {
+
+namespace {
+
+// How the sweep treats a node.
+bool sweeps_through(const ExprPool& pool, ExprId id, const ExprNode& n) {
+  switch (n.kind()) {
+    case NodeKind::Add: return true;
+    case NodeKind::Mul: return pool.is_commutative(id);
+    case NodeKind::Pow: return numeric_rational_value(pool, n.as<PowNode>().exponent).has_value();
+    case NodeKind::Func: return true;  // decided by its rule in the sweep
+    default: return false;
+  }
+}
+
+// Post-order of the nodes the sweep passes through, and for every node
+// whether it contains a requested variable.
+class Order {
+ public:
+  using Result = bool;
+  struct Frame {
+    ExprId id;
+    const ExprNode* node;
+    ChildList children;
+    size_t next;
+    bool depends;
+  };
+
+  Order(const ExprPool& pool, const std::unordered_set<ExprId>& requested, std::vector<ExprId>& order)
+      : pool_(pool), requested_(requested), order_(order) {}
+
+  WalkStep<bool> enter(Frame& f, WalkKey key) {
+    const ExprNode& n = pool_.node(key.id);
+    f.id = key.id;
+    f.node = &n;
+    f.next = 0;
+    f.depends = requested_.count(key.id) != 0;
+    switch (n.kind()) {
+      case NodeKind::Add:
+      case NodeKind::Mul:
+      case NodeKind::Pow:
+      case NodeKind::Func:
+        f.children = ChildList(n);
+        return advance(f);
+      default:
+        // Leaves of the sweep; whether they hold a requested variable is a search.
+        if (!f.depends && n.kind() >= NodeKind::Piecewise) {
+          f.depends = search_dag(pool_, key.id, [&](ExprId id, const ExprNode&) {
+            return requested_.count(id) != 0 ? SearchAnswer::Found : SearchAnswer::Look;
+          });
+        }
+        order_.push_back(key.id);
+        return WalkStep<bool>::finish(f.depends);
+    }
+  }
+  WalkStep<bool> resume(Frame& f, bool& child) {
+    f.depends = f.depends || child;
+    return advance(f);
+  }
+
+ private:
+  WalkStep<bool> advance(Frame& f) {
+    if (f.next < f.children.size()) return WalkStep<bool>::visit(f.children[f.next++]);
+    order_.push_back(f.id);
+    return WalkStep<bool>::finish(f.depends);
+  }
+
+  const ExprPool& pool_;
+  const std::unordered_set<ExprId>& requested_;
+  std::vector<ExprId>& order_;
+};
+
+class Sweep {
+ public:
+  Sweep(ExprPool& pool, const std::vector<ExprId>& vars, const std::unordered_map<ExprId, bool>& depends,
+        Budget* budget)
+      : pool_(pool), vars_(vars), depends_(depends), budget_(budget) {}
+
+  std::unordered_map<ExprId, ExprId>& adjoints() { return adjoints_; }
+
+  void pass_on(ExprId id, ExprId a) {
+    const ExprNode& n = pool_.node(id);
+    if (n.kind() <= NodeKind::Float) return;  // symbols and numbers pass nothing on
+    if (!sweeps_through(pool_, id, n)) return symbolic(id, a);
+    switch (n.kind()) {
+      case NodeKind::Add:
+        for (ExprId t : n.as<AddNode>().terms) accumulate(t, a);
+        return;
+      case NodeKind::Mul: {
+        const auto& f = n.as<MulNode>().factors;
+        std::vector<ExprId> others;
+        for (size_t i = 0; i < f.size(); ++i) {
+          if (!depends(f[i])) continue;
+          others.clear();
+          for (size_t j = 0; j < f.size(); ++j) {
+            if (j != i) others.push_back(f[j]);
+          }
+          const ExprId rest = others.empty() ? pool_.integer_i64(1) : others.size() == 1 ? others[0] : pool_.mul(others);
+          accumulate(f[i], pool_.mul({a, rest}));
+        }
+        return;
+      }
+      case NodeKind::Pow: {
+        const auto& p = n.as<PowNode>();
+        if (!depends(p.base)) {
+          // A numeric exponent holds no variable: nothing to pass on.
+          return;
+        }
+        const BigRat q = *numeric_rational_value(pool_, p.exponent);
+        const ExprId lower = pool_.pow(p.base, rational_to_expr(pool_, q - BigRat::from_i64(1)));
+        accumulate(p.base, pool_.mul({a, p.exponent, lower}));
+        return;
+      }
+      case NodeKind::Func: return call(id, n.as<FuncNode>(), a);
+      default: return;
+    }
+  }
+
+ private:
+  bool depends(ExprId id) const {
+    auto it = depends_.find(id);
+    return it != depends_.end() && it->second;
+  }
+
+  void accumulate(ExprId node, ExprId c) {
+    if (!depends(node)) return;
+    auto [it, fresh] = adjoints_.try_emplace(node, c);
+    if (!fresh) it->second = pool_.add_pair(it->second, c);
+  }
+
+  void call(ExprId id, const FuncNode& fn, ExprId a) {
+    const FunctionHead head = pool_.function_head(id);
+    if (fn.args.size() == 1) {
+      const ExprId u = fn.args[0];
+      if (std::optional<ExprId> local = own_rule(head, u)) return accumulate(u, pool_.mul({a, *local}));
+    }
+    const PrimitiveRow* row = builtin_row(head);
+    std::optional<std::vector<ExprId>> parts;
+    if (row != nullptr && row->diff_reverse != nullptr) parts = row->diff_reverse(fn.args, a, pool_);
+    if (!parts) return symbolic(id, a);
+    for (size_t i = 0; i < parts->size() && i < fn.args.size(); ++i) accumulate(fn.args[i], (*parts)[i]);
+  }
+
+  // The local derivatives the gradient knows without the registry.
+  std::optional<ExprId> own_rule(FunctionHead head, ExprId u) {
+    const ExprId minus_one = pool_.integer_i64(-1);
+    switch (head) {
+      case FunctionHead::Sin: return pool_.func(FunctionHead::Cos, {u});
+      case FunctionHead::Cos: return pool_.mul({minus_one, pool_.func(FunctionHead::Sin, {u})});
+      case FunctionHead::Exp: return pool_.func(FunctionHead::Exp, {u});
+      case FunctionHead::Log: return pool_.pow(u, minus_one);
+      case FunctionHead::Tan: return pool_.pow(pool_.func(FunctionHead::Cos, {u}), pool_.integer_i64(-2));
+      case FunctionHead::Sqrt:
+        return pool_.pow(pool_.mul({pool_.integer_i64(2), pool_.func(FunctionHead::Sqrt, {u})}), minus_one);
+      case FunctionHead::Atan:
+        return pool_.pow(pool_.add_pair(pool_.integer_i64(1), pool_.pow(u, pool_.integer_i64(2))), minus_one);
+      default: return std::nullopt;
+    }
+  }
+
+  // A node the sweep cannot pass through: its derivative with respect to
+  // each requested variable it holds goes straight to that variable.
+  void symbolic(ExprId id, ExprId a) {
+    std::set<ExprId> symbols;
+    collect_symbols(pool_, id, symbols);
+    std::unordered_set<ExprId> seen;
+    for (ExprId v : vars_) {
+      if (symbols.count(v) == 0 || !seen.insert(v).second) continue;
+      const ExprId d = derive_unsimplified(id, v, pool_, budget_);
+      auto [it, fresh] = adjoints_.try_emplace(v, pool_.mul({a, d}));
+      if (!fresh) it->second = pool_.add_pair(it->second, pool_.mul({a, d}));
+    }
+  }
+
+  ExprPool& pool_;
+  const std::vector<ExprId>& vars_;
+  const std::unordered_map<ExprId, bool>& depends_;
+  Budget* budget_;
+  std::unordered_map<ExprId, ExprId> adjoints_;
+};
+
+}  // namespace
+
+std::vector<ExprId> grad(ExprId expr, const std::vector<ExprId>& vars, ExprPool& pool, Budget* budget) {
+  if (vars.empty()) return {};
+  const std::unordered_set<ExprId> requested(vars.begin(), vars.end());
+  std::vector<ExprId> order;
+  std::unordered_map<ExprId, bool> depends;
+  {
+    IdMemo<bool> memo(depends);
+    Order visitor(pool, requested, order);
+    walk(visitor, memo, WalkKey{expr}, budget);
+  }
+  Sweep sweep(pool, vars, depends, budget);
+  auto& adjoints = sweep.adjoints();
+  if (depends[expr]) adjoints.emplace(expr, pool.integer_i64(1));
+  for (auto it = order.rbegin(); it != order.rend(); ++it) {
+    auto a = adjoints.find(*it);
+    if (a == adjoints.end()) continue;
+    charge(budget);
+    sweep.pass_on(*it, a->second);
+  }
+  std::vector<ExprId> raw;
+  raw.reserve(vars.size());
+  for (ExprId v : vars) {
+    auto a = adjoints.find(v);
+    raw.push_back(a == adjoints.end() ? pool.integer_i64(0) : a->second);
+  }
+  std::vector<DerivedResult> simplified = simplify_system(raw, pool, budget);
+  std::vector<ExprId> out;
+  out.reserve(vars.size());
+  for (const DerivedResult& r : simplified) out.push_back(r.value);
+  return out;
+}
+
+}  // namespace quorvane

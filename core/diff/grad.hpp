@@ -1,0 +1,34 @@
+// Reverse-mode gradient: every partial derivative of one expression from one
+// sweep over its DAG.
+//
+// Contract:
+// - grad(expr, vars) gives one simplified expression per entry of vars, in
+//   order (0 for a variable that does not occur; a variable listed twice gets
+//   the same answer twice). Each node receives an adjoint, accumulated from
+//   its parents, and passes contributions to its children: sums, products,
+//   Integer and Rational powers, and calls with a reverse rule (sin, cos,
+//   exp, log, tan, sqrt and atan of one argument by their own rules, every
+//   other built-in by its row).
+// - A node that depends on a requested variable and that the sweep cannot
+//   pass through (a Piecewise, RootSum, BigO or quantifier, a
+//   non-commutative product, a power with a non-numeric exponent, a call
+//   without a reverse rule) is differentiated symbolically with respect to
+//   each requested variable it contains, and the contributions go to those
+//   variables: it is never taken as constant. What symbolic differentiation
+//   cannot derive fails with its DiffError (UnknownFunction,
+//   NonIntegerExponent).
+// - No steps are recorded. Time is linear in the distinct nodes plus the
+//   contributions built; nodes that contain no requested variable receive
+//   nothing. The Budget, when given, is charged per node.
+#pragma once
+
+#include <vector>
+
+#include "core/kernel/budget.hpp"
+#include "core/kernel/pool.hpp"
+
+namespace quorvane {
+
+std::vector<ExprId> grad(ExprId expr, const std::vector<ExprId>& vars, ExprPool& pool, Budget* budget = nullptr);
+
+}  // namespace quorvane
