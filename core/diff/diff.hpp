@@ -24,6 +24,7 @@
 //   call (Interrupted, LimitExceeded); the pool stays usable.
 #pragma once
 
+#include "core/diff/diff_error.hpp"
 #include "core/kernel/budget.hpp"
 #include "core/kernel/derivation.hpp"
 

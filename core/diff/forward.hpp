@@ -20,6 +20,7 @@
 //   when given, is charged one unit per node.
 #pragma once
 
+#include "core/diff/diff_error.hpp"
 #include "core/kernel/budget.hpp"
 #include "core/kernel/derivation.hpp"
 

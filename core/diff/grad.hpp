@@ -24,6 +24,7 @@
 
 #include <vector>
 
+#include "core/diff/diff_error.hpp"
 #include "core/kernel/budget.hpp"
 #include "core/kernel/pool.hpp"
 
