@@ -1,0 +1,234 @@
+"""diff, diff_forward and grad from Python: values, step names, errors, and
+cross-checks against central finite differences (mpmath, when installed) for
+random expressions over the built-in functions."""
+import random
+
+import pytest
+
+import quorvane as qv
+
+
+def steps(r):
+    return [s["rule"] for s in r.steps]
+
+
+def test_results_and_step_names(pool, x, y):
+    r = qv.diff(x**2 + 3 * x + 1, x)
+    assert isinstance(r, qv.DerivedResult)
+    assert steps(r)[0] == "diff_univariate_poly"
+    assert str(r.value) == str(qv.simplify(2 * x + 3).value)
+    assert steps(qv.diff(x, x)) == ["diff_identity"] and str(qv.diff(x, x).value) == "1"
+    assert steps(qv.diff(y, x)) == ["diff_const"] and str(qv.diff(y, x).value) == "0"
+    assert steps(qv.diff(qv.tan(x), x))[:2] == ["diff_identity", "diff_primitive_registry"]
+    assert steps(qv.diff(qv.sin(x) * qv.exp(x), x))[:4] == ["diff_identity", "diff_sin", "diff_exp", "product_rule"]
+    f = qv.diff_forward(qv.sin(x) * x, x)
+    assert steps(f)[0] == "diff_forward" and f.steps[0]["after"] == str(f.value)
+    assert str(f.value) == str(qv.diff(qv.sin(x) * x, x).value)
+    g = qv.grad(x * y + qv.sinh(x), [x, y, x])
+    assert [str(e) for e in g] == [str(qv.diff(x * y + qv.sinh(x), x).value), "x", str(qv.diff(x * y + qv.sinh(x), x).value)]
+    assert qv.grad(x, []) == []
+    assert qv.diff(expr=x**3, var=x).value == qv.diff(x**3, x).value
+
+
+@pytest.mark.parametrize(
+    "build, fn, code, message",
+    [
+        (lambda x, y: x**y, qv.diff, "E-DIFF-002", "cannot differentiate power with non-integer exponent"),
+        (lambda x, y: qv.abs(x), qv.diff, "E-DIFF-001", "cannot differentiate unknown function 'abs'"),
+        (lambda x, y: qv.gamma(x), qv.diff, "E-DIFF-001", "cannot differentiate unknown function 'gamma'"),
+        (lambda x, y: qv.tan(x), qv.diff_forward, "E-DIFF-003", "diff_forward: unknown function 'tan'"),
+        (lambda x, y: x**y, qv.diff_forward, "E-DIFF-004", "diff_forward: non-integer exponent"),
+        (lambda x, y: x**y * y, lambda e, v: qv.grad(e, [v]), "E-DIFF-002",
+         "cannot differentiate power with non-integer exponent"),
+        (lambda x, y: qv.floor(x) + x, lambda e, v: qv.grad(e, [v]), "E-DIFF-001",
+         "cannot differentiate unknown function 'floor'"),
+    ],
+)
+def test_errors(pool, x, y, build, fn, code, message):
+    with pytest.raises(qv.DiffError) as info:
+        fn(build(x, y), x)
+    assert info.value.code == code
+    assert str(info.value).split("\nRemediation: ")[0] == message
+    assert info.value.remediation
+
+
+def test_argument_errors(pool, x):
+    with pytest.raises(TypeError, match=r"diff\(\) missing 1 required positional argument: 'var'"):
+        qv.diff(x)
+    with pytest.raises(TypeError, match="argument 'var'"):
+        qv.diff(x, 1)
+    with pytest.raises(TypeError, match="Can't extract `str` to `Vec`"):
+        qv.grad(x, "x")
+    other = qv.ExprPool().symbol("x")
+    with pytest.raises(qv.PoolError):
+        qv.diff(x, other)
+    with pytest.raises(qv.PoolError):
+        qv.grad(x, [other])
+
+
+def test_registry_reports_the_derivative_columns():
+    r = qv.PrimitiveRegistry()
+    caps = {name: r.capabilities(name) for name in (row["name"] for row in r.coverage_report())}
+    assert len(caps) == 27
+    rows = {
+        ("EllipticE", "EllipticF", "EllipticK"): (True, True),
+        ("EllipticPi",): (True, False),
+        ("abs", "ceil", "floor", "atan2", "gamma", "max", "min", "round", "sign"): (False, False),
+        ("acos", "asin", "erf", "erfc", "atan", "cos", "cosh", "exp", "log", "sin", "sinh", "sqrt", "tan",
+         "tanh"): (True, True),
+    }
+    for names, (fwd, rev) in rows.items():
+        for name in names:
+            assert caps[name]["diff_forward"] is fwd, name
+            assert caps[name]["diff_reverse"] is rev, name
+
+
+def test_deep_and_shared_expressions(pool, x, y):
+    e = x
+    for _ in range(12):
+        e = qv.sin(e) * e  # a DAG of 25 nodes whose tree has 2^12 leaves
+    r = qv.diff(e, x)
+    assert sum(s["rule"] in ("diff_identity", "diff_sin", "product_rule") for s in r.steps) == 25
+    deep = x
+    for k in range(30000):
+        deep = deep * y + k % 5
+    assert str(qv.grad(deep, [x])[0]) != "0"
+
+
+# ---- finite differences ------------------------------------------------------------------
+
+def _mp():
+    return pytest.importorskip("mpmath")
+
+
+def mp_value(expr, env, mp):
+    """The value of an expression at env (symbol name -> mpf), through Expr.node()."""
+    memo = {}
+
+    def ev(e):
+        if e in memo:
+            return memo[e]
+        view = e.node()
+        kind = view[0]
+        if kind == "symbol":
+            v = env[view[1]]
+        elif kind == "integer":
+            v = mp.mpf(int(view[1]))
+        elif kind == "rational":
+            v = mp.mpf(int(view[1])) / int(view[2])
+        elif kind == "float":
+            v = mp.mpf(view[1])
+        elif kind == "add":
+            v = mp.fsum(ev(k) for k in view[1])
+        elif kind == "mul":
+            v = mp.mpf(1)
+            for k in view[1]:
+                v *= ev(k)
+        elif kind == "pow":
+            v = mp.power(ev(view[1]), ev(view[2]))
+        elif kind == "func":
+            a = [ev(k) for k in view[2]]
+            v = MP_FUNCS[view[1]](mp, *a)
+        else:
+            raise AssertionError(kind)
+        memo[e] = v
+        return v
+
+    return ev(expr)
+
+
+MP_FUNCS = {
+    "sin": lambda mp, u: mp.sin(u), "cos": lambda mp, u: mp.cos(u), "exp": lambda mp, u: mp.exp(u),
+    "log": lambda mp, u: mp.log(u), "sqrt": lambda mp, u: mp.sqrt(u), "tan": lambda mp, u: mp.tan(u),
+    "sinh": lambda mp, u: mp.sinh(u), "cosh": lambda mp, u: mp.cosh(u), "tanh": lambda mp, u: mp.tanh(u),
+    "asin": lambda mp, u: mp.asin(u), "acos": lambda mp, u: mp.acos(u), "atan": lambda mp, u: mp.atan(u),
+    "erf": lambda mp, u: mp.erf(u), "erfc": lambda mp, u: mp.erfc(u),
+    "EllipticK": lambda mp, m: mp.ellipk(m),
+    "EllipticE": lambda mp, *a: mp.ellipe(*a),
+    "EllipticF": lambda mp, phi, m: mp.ellipf(phi, m),
+    "EllipticPi": lambda mp, n, phi, m: mp.ellippi(n, phi, m),
+}
+
+
+def random_expr(rng, x, y, depth, pool):
+    """A random expression in x and y over the differentiable built-ins, each
+    argument shaped to stay in its function's real domain near x, y in (0.2, 0.8)."""
+    if depth == 0:
+        return rng.choice([x, y, x, x * y, x + rng.randint(1, 3)])
+    u = random_expr(rng, x, y, depth - 1, pool)
+    small = 1 / (2 + u**2)  # in (0, 1/2]: asin, acos and elliptic parameters
+    positive = 1 + u**2
+    pick = rng.randrange(22)
+    if pick < 18:
+        builders = [
+            lambda: qv.sin(u), lambda: qv.cos(u), lambda: qv.exp(small), lambda: qv.log(positive),
+            lambda: qv.sqrt(positive), lambda: qv.tan(small), lambda: qv.sinh(small), lambda: qv.cosh(small),
+            lambda: qv.tanh(u), lambda: qv.asin(small), lambda: qv.acos(small), lambda: qv.atan(u),
+            lambda: qv.erf(small), lambda: qv.erfc(small), lambda: qv.elliptic_k(small),
+            lambda: qv.elliptic_e(small) if rng.random() < 0.5 else qv.elliptic_e(u, small),
+            lambda: qv.elliptic_f(small, small),
+            # EllipticPi has a derivative in its amplitude only.
+            lambda: qv.elliptic_pi(pool.rational(rng.choice([1, 2]), 5), u, pool.rational(1, 3)),
+        ]
+        return builders[pick]()
+    v = random_expr(rng, x, y, depth - 1, pool)
+    return [u + v, u * v, u**2 * v, u * v**3][pick - 18]
+
+
+def test_symbolic_derivatives_match_central_differences(pool, x, y):
+    mp = _mp()
+    mp.mp.dps = 50
+    rng = random.Random(2026)
+    checked = 0
+    for trial in range(120):
+        e = random_expr(rng, x, y, rng.randint(1, 3), pool)
+        d = qv.diff(e, x).value
+        gx, gy = qv.grad(e, [x, y])
+        dy = qv.diff(e, y).value
+        for _ in range(2):
+            px, py = mp.mpf(rng.uniform(0.2, 0.8)), mp.mpf(rng.uniform(0.2, 0.8))
+            h = mp.mpf("1e-18")
+            try:
+                fd_x = (mp_value(e, {"x": px + h, "y": py}, mp) - mp_value(e, {"x": px - h, "y": py}, mp)) / (2 * h)
+                fd_y = (mp_value(e, {"x": px, "y": py + h}, mp) - mp_value(e, {"x": px, "y": py - h}, mp)) / (2 * h)
+                at = {"x": px, "y": py}
+                values = [mp_value(t, at, mp) for t in (d, gx, dy, gy)]
+            except (ValueError, ZeroDivisionError):
+                continue
+            if any(isinstance(v, mp.mpc) for v in values + [fd_x, fd_y]):
+                continue
+            for got, want in zip(values, (fd_x, fd_x, fd_y, fd_y)):
+                assert abs(got - want) <= mp.mpf("1e-12") * (1 + abs(want)), (str(e), str(got), str(want))
+            checked += 1
+    assert checked > 150
+
+
+def test_the_three_modes_agree(pool, x, y):
+    mp = _mp()
+    mp.mp.dps = 30
+    rng = random.Random(7)
+    forward_checked = 0
+    for trial in range(150):
+        e = random_expr(rng, x, y, rng.randint(1, 3), pool)
+        d = qv.diff(e, x).value
+        g = qv.grad(e, [x])[0]
+        try:
+            f = qv.diff_forward(e, x).value
+        except qv.DiffError as err:
+            assert err.code == "E-DIFF-003"  # a function forward mode does not know
+            f = None
+        at = {"x": mp.mpf(rng.uniform(0.2, 0.8)), "y": mp.mpf(rng.uniform(0.2, 0.8))}
+        want = mp_value(d, at, mp)
+        assert abs(mp_value(g, at, mp) - want) <= mp.mpf("1e-20") * (1 + abs(want)), str(e)
+        if f is not None:
+            assert abs(mp_value(f, at, mp) - want) <= mp.mpf("1e-20") * (1 + abs(want)), str(e)
+            forward_checked += 1
+    assert forward_checked > 10
+
+
+def test_big_o_and_sinh_are_never_zero(pool, x, y):
+    r = qv.diff(pool.big_o(x**3), x)
+    assert r.value.node_tag() == "big_o" and steps(r)[:2] == ["diff_univariate_poly", "diff_big_o"]
+    assert qv.diff_forward(pool.big_o(x**3), x).value.node_tag() == "big_o"
+    assert qv.grad(pool.big_o(x**3) * y, [x])[0].node_tag() != "integer"
+    assert str(qv.grad(qv.sinh(x), [x])[0]) == "cosh(x)"
