@@ -228,7 +228,8 @@ def test_the_three_modes_agree(pool, x, y):
 
 def test_big_o_and_sinh_are_never_zero(pool, x, y):
     r = qv.diff(pool.big_o(x**3), x)
-    assert r.value.node_tag() == "big_o" and steps(r)[:2] == ["diff_univariate_poly", "diff_big_o"]
-    assert qv.diff_forward(pool.big_o(x**3), x).value.node_tag() == "big_o"
-    assert qv.grad(pool.big_o(x**3) * y, [x])[0].node_tag() != "integer"
+    assert r.value.node()[0] == "big_o" and steps(r)[:2] == ["diff_univariate_poly", "diff_big_o"]
+    assert str(r.value) == "O((3 * x^2))"
+    assert str(qv.diff_forward(pool.big_o(x**3), x).value) == "O((3 * x^2))"
+    assert str(qv.grad(pool.big_o(x**3) * y, [x])[0]) == "(y * O((3 * x^2)))"
     assert str(qv.grad(qv.sinh(x), [x])[0]) == "cosh(x)"
