@@ -89,9 +89,16 @@ class Sweep {
  public:
   Sweep(ExprPool& pool, const std::vector<ExprId>& vars, const std::unordered_map<ExprId, bool>& depends,
         Budget* budget)
-      : pool_(pool), vars_(vars), depends_(depends), budget_(budget) {}
+      : pool_(pool), vars_(vars), depends_(depends), budget_(budget), one_(pool.integer_i64(1)) {}
 
-  std::unordered_map<ExprId, ExprId>& adjoints() { return adjoints_; }
+  // The adjoint of a node: the sum of the contributions it received (all of
+  // them, once its parents are swept); absent when it received none.
+  std::optional<ExprId> adjoint(ExprId node) {
+    auto it = contributions_.find(node);
+    if (it == contributions_.end()) return std::nullopt;
+    return it->second.size() == 1 ? it->second[0] : pool_.add(it->second);
+  }
+  void seed(ExprId root) { contributions_[root].push_back(one_); }
 
   void pass_on(ExprId id, ExprId a) {
     const ExprNode& n = pool_.node(id);
@@ -111,7 +118,7 @@ class Sweep {
             if (j != i) others.push_back(f[j]);
           }
           const ExprId rest = others.empty() ? pool_.integer_i64(1) : others.size() == 1 ? others[0] : pool_.mul(others);
-          accumulate(f[i], pool_.mul({a, rest}));
+          accumulate(f[i], times(a, rest));
         }
         return;
       }
@@ -121,9 +128,11 @@ class Sweep {
           // A numeric exponent holds no variable: nothing to pass on.
           return;
         }
+        // a·q·b^(q − 1), with b^1 written b.
         const BigRat q = *numeric_rational_value(pool_, p.exponent);
-        const ExprId lower = pool_.pow(p.base, rational_to_expr(pool_, q - BigRat::from_i64(1)));
-        accumulate(p.base, pool_.mul({a, p.exponent, lower}));
+        const BigRat lower = q - BigRat::from_i64(1);
+        const ExprId power = lower == int64_t{1} ? p.base : pool_.pow(p.base, rational_to_expr(pool_, lower));
+        accumulate(p.base, times(a, pool_.mul({p.exponent, power})));
         return;
       }
       case NodeKind::Func: return call(id, n.as<FuncNode>(), a);
@@ -138,16 +147,16 @@ class Sweep {
   }
 
   void accumulate(ExprId node, ExprId c) {
-    if (!depends(node)) return;
-    auto [it, fresh] = adjoints_.try_emplace(node, c);
-    if (!fresh) it->second = pool_.add_pair(it->second, c);
+    if (depends(node)) contributions_[node].push_back(c);
   }
+  // a·rest without the factor 1 that every adjoint of a top-level term is.
+  ExprId times(ExprId a, ExprId rest) { return a == one_ ? rest : pool_.mul({a, rest}); }
 
   void call(ExprId id, const FuncNode& fn, ExprId a) {
     const FunctionHead head = pool_.function_head(id);
     if (fn.args.size() == 1) {
       const ExprId u = fn.args[0];
-      if (std::optional<ExprId> local = own_rule(head, u)) return accumulate(u, pool_.mul({a, *local}));
+      if (std::optional<ExprId> local = own_rule(head, u)) return accumulate(u, times(a, *local));
     }
     const PrimitiveRow* row = builtin_row(head);
     std::optional<std::vector<ExprId>> parts;
@@ -181,9 +190,7 @@ class Sweep {
     std::unordered_set<ExprId> seen;
     for (ExprId v : vars_) {
       if (symbols.count(v) == 0 || !seen.insert(v).second) continue;
-      const ExprId d = derive_unsimplified(id, v, pool_, budget_);
-      auto [it, fresh] = adjoints_.try_emplace(v, pool_.mul({a, d}));
-      if (!fresh) it->second = pool_.add_pair(it->second, pool_.mul({a, d}));
+      contributions_[v].push_back(times(a, derive_unsimplified(id, v, pool_, budget_)));
     }
   }
 
@@ -191,7 +198,10 @@ class Sweep {
   const std::vector<ExprId>& vars_;
   const std::unordered_map<ExprId, bool>& depends_;
   Budget* budget_;
-  std::unordered_map<ExprId, ExprId> adjoints_;
+  ExprId one_;
+  // Collected per node and summed once, so an adjoint is one flat sum rather
+  // than a chain of two-term sums the simplifier would have to flatten.
+  std::unordered_map<ExprId, std::vector<ExprId>> contributions_;
 };
 
 }  // namespace
@@ -207,20 +217,16 @@ std::vector<ExprId> grad(ExprId expr, const std::vector<ExprId>& vars, ExprPool&
     walk(visitor, memo, WalkKey{expr}, budget);
   }
   Sweep sweep(pool, vars, depends, budget);
-  auto& adjoints = sweep.adjoints();
-  if (depends[expr]) adjoints.emplace(expr, pool.integer_i64(1));
+  if (depends[expr]) sweep.seed(expr);
   for (auto it = order.rbegin(); it != order.rend(); ++it) {
-    auto a = adjoints.find(*it);
-    if (a == adjoints.end()) continue;
+    const std::optional<ExprId> a = sweep.adjoint(*it);
+    if (!a) continue;
     charge(budget);
-    sweep.pass_on(*it, a->second);
+    sweep.pass_on(*it, *a);
   }
   std::vector<ExprId> raw;
   raw.reserve(vars.size());
-  for (ExprId v : vars) {
-    auto a = adjoints.find(v);
-    raw.push_back(a == adjoints.end() ? pool.integer_i64(0) : a->second);
-  }
+  for (ExprId v : vars) raw.push_back(sweep.adjoint(v).value_or(pool.integer_i64(0)));
   std::vector<DerivedResult> simplified = simplify_system(raw, pool, budget);
   std::vector<ExprId> out;
   out.reserve(vars.size());

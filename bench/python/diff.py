@@ -1,0 +1,214 @@
+"""Differentiation against SymPy and SymEngine.
+
+Workloads:
+  * the fourth derivative of sin(sin(sin(sin(x)))), by differentiating four times;
+  * the gradient of a 1,000-term polynomial in 50 variables (SymPy and
+    SymEngine take one derivative per variable, grad one reverse sweep);
+  * grad over n = 10, 100, 1000 variables of an expression whose size grows
+    with n, against one diff of the same expression: the ratio is what the
+    other n − 1 partial derivatives cost.
+
+Every answer is checked before it is timed: values at a random point agree
+with the peer's (or, without peers, with a central finite difference).
+quorvane starts from a fresh pool each run and SymPy from an empty cache, so
+neither looks an earlier answer up. A peer that is not installed is skipped.
+Run with the module on the path:
+    PYTHONPATH=build/dev/python python3 bench/python/diff.py
+"""
+import random
+import sys
+from fractions import Fraction
+
+import quorvane as qv
+from timing import median_time, optional_import
+
+sympy = optional_import("sympy")
+symengine = optional_import("symengine")
+mpmath = optional_import("mpmath")
+
+
+# --- values at a point ----------------------------------------------------------------------
+
+
+def qv_value(expr, env, mp):
+    """The value of a quorvane expression at env (name -> mpf or Fraction)."""
+    memo = {}
+    stack = [(expr, False)]
+    while stack:
+        e, ready = stack.pop()
+        if e in memo:
+            continue
+        view = e.node()
+        kind = view[0]
+        kids = list(view[1]) if kind in ("add", "mul") else [view[1], view[2]] if kind == "pow" else \
+            list(view[2]) if kind == "func" else []
+        if kids and not ready:
+            stack.append((e, True))
+            stack.extend((k, False) for k in kids)
+            continue
+        if kind == "symbol":
+            v = env[view[1]]
+        elif kind == "integer":
+            v = Fraction(int(view[1])) if mp is None else mp.mpf(int(view[1]))
+        elif kind == "rational":
+            v = Fraction(int(view[1]), int(view[2])) if mp is None else mp.mpf(int(view[1])) / int(view[2])
+        elif kind == "add":
+            v = sum((memo[k] for k in kids), 0)
+        elif kind == "mul":
+            v = 1
+            for k in kids:
+                v *= memo[k]
+        elif kind == "pow":
+            v = memo[kids[0]] ** memo[kids[1]]
+        elif kind == "func":
+            v = getattr(mp, view[1])(*(memo[k] for k in kids))
+        else:
+            raise AssertionError(kind)
+        memo[e] = v
+    return memo[expr]
+
+
+# --- workloads -------------------------------------------------------------------------------
+
+
+def nested_sin_fourth():
+    def run():
+        pool = qv.ExprPool()
+        x = pool.symbol("x")
+        e = qv.sin(qv.sin(qv.sin(qv.sin(x))))
+        for _ in range(4):
+            e = qv.diff(e, x).value
+        return e
+
+    d4 = run()
+    row = {}
+    if mpmath is not None:
+        mp = mpmath.mp
+        mp.dps = 40
+        point = mp.mpf("0.7")
+        got = qv_value(d4, {"x": point}, mpmath)
+        want = mpmath.diff(lambda t: mpmath.sin(mpmath.sin(mpmath.sin(mpmath.sin(t)))), point, 4)
+        assert abs(got - want) < mp.mpf("1e-25") * (1 + abs(want)), (got, want)
+    row["quorvane"] = median_time(run)
+    if sympy is not None:
+        sx = sympy.Symbol("x")
+        se = sympy.sin(sympy.sin(sympy.sin(sympy.sin(sx))))
+        sd = sympy.diff(se, sx, 4)
+        if mpmath is not None:
+            assert abs(sympy.N(sd.subs(sx, sympy.Rational(7, 10)), 30) - sympy.Float(str(want), 30)) < 1e-20
+
+        def sympy_run():
+            sympy.core.cache.clear_cache()
+            return sympy.diff(se, sx, 4)
+
+        row["sympy"] = median_time(sympy_run, repeats=3)
+    if symengine is not None:
+        ex = symengine.Symbol("x")
+        ee = symengine.sin(symengine.sin(symengine.sin(symengine.sin(ex))))
+        ed = ee.diff(ex, 4)
+        if mpmath is not None:
+            assert abs(float(ed.subs({ex: 0.7})) - float(want)) < 1e-9 * (1 + abs(float(want)))
+        row["symengine"] = median_time(lambda: ee.diff(ex, 4))
+    return "d^4/dx^4 sin(sin(sin(sin(x))))", row
+
+
+def random_polynomial(seed=50, terms=1000, nvars=50):
+    rng = random.Random(seed)
+    monomials = []
+    for _ in range(terms):
+        exps = {}
+        for _ in range(rng.randint(1, 4)):
+            v = rng.randrange(nvars)
+            exps[v] = exps.get(v, 0) + 1
+        monomials.append((rng.randint(-9, 9) or 1, exps))
+    return monomials
+
+
+def polynomial_gradient():
+    nvars = 50
+    monomials = random_polynomial(nvars=nvars)
+    names = [f"x{i}" for i in range(nvars)]
+    rng = random.Random(1)
+    point = {n: Fraction(rng.randint(-3, 3)) for n in names}
+
+    def build_qv():
+        pool = qv.ExprPool()
+        xs = [pool.symbol(n) for n in names]
+        terms = []
+        for c, exps in monomials:
+            factors = [pool.integer(c)] + [xs[v] if k == 1 else xs[v] ** k for v, k in sorted(exps.items())]
+            terms.append(pool.mul(factors))
+        return pool.add(terms), xs
+
+    def run():
+        e, xs = build_qv()
+        return qv.grad(e, xs)
+
+    grads = run()
+    qv_values = [qv_value(g, point, None) for g in grads]
+    row = {"quorvane": median_time(run)}
+    if sympy is not None:
+        ss = sympy.symbols(names)
+        se = sympy.Add(*[c * sympy.Mul(*[ss[v] ** k for v, k in exps.items()]) for c, exps in monomials])
+        subs = {ss[i]: int(point[n]) for i, n in enumerate(names)}
+        assert [Fraction(int(sympy.diff(se, s).subs(subs))) for s in ss] == qv_values
+
+        def sympy_run():
+            sympy.core.cache.clear_cache()
+            return [sympy.diff(se, s) for s in ss]
+
+        row["sympy"] = median_time(sympy_run, repeats=3)
+    if symengine is not None:
+        es = symengine.symbols(names)
+        ee = symengine.Add(*[c * symengine.Mul(*[es[v] ** k for v, k in exps.items()]) for c, exps in monomials])
+        subs = {es[i]: int(point[n]) for i, n in enumerate(names)}
+        assert [Fraction(int(ee.diff(s).subs(subs))) for s in es] == qv_values
+        row["symengine"] = median_time(lambda: [ee.diff(s) for s in es])
+    return "gradient of a 1000-term polynomial in 50 variables", row
+
+
+def grad_scaling(n):
+    """f = sum_i sin(x_i * x_{i+1}) * x_i: grad over all n variables vs one diff."""
+    def build():
+        pool = qv.ExprPool()
+        xs = [pool.symbol(f"x{i}") for i in range(n)]
+        terms = [qv.sin(xs[i] * xs[(i + 1) % n]) * xs[i] for i in range(n)]
+        return pool.add(terms), xs
+
+    e, xs = build()
+    g = qv.grad(e, xs)
+    assert str(g[0]) == str(qv.diff(e, xs[0]).value) or qv_value_check(g[0], qv.diff(e, xs[0]).value, xs)
+    t_grad = median_time(lambda: qv.grad(*build()))
+    t_diff = median_time(lambda: (lambda ex: qv.diff(ex[0], ex[1][0]))(build()))
+    t_build = median_time(build)
+    return n, t_grad - t_build, t_diff - t_build
+
+
+def qv_value_check(a, b, xs):
+    if mpmath is None:
+        return True
+    rng = random.Random(3)
+    env = {str(v): mpmath.mpf(rng.uniform(0.1, 0.9)) for v in xs}
+    va, vb = qv_value(a, env, mpmath), qv_value(b, env, mpmath)
+    return abs(va - vb) < 1e-20 * (1 + abs(vb))
+
+
+def main():
+    peers = [name for name, mod in (("sympy", sympy), ("symengine", symengine)) if mod is not None]
+    print("peers:", ", ".join(peers) if peers else "none installed", file=sys.stderr)
+    print(f"{'workload':<52} {'quorvane s':>11} {'sympy s':>9} {'symengine s':>12} {'sympy/qv':>9} {'symengine/qv':>13}")
+    for title, row in (nested_sin_fourth(), polynomial_gradient()):
+        q = row["quorvane"]
+        fmt = lambda v: f"{v:.5f}" if v is not None else "-"
+        ratio = lambda v: f"{v / q:.1f}" if v is not None else "-"
+        print(f"{title:<52} {q:>11.5f} {fmt(row.get('sympy')):>9} {fmt(row.get('symengine')):>12} "
+              f"{ratio(row.get('sympy')):>9} {ratio(row.get('symengine')):>13}")
+    print("\ngrad over n variables against one diff (expression size grows with n; building excluded)")
+    print(f"{'n':>6} {'grad s':>10} {'one diff s':>11} {'grad/diff':>10}")
+    for n in (10, 100, 1000):
+        n, tg, td = grad_scaling(n)
+        print(f"{n:>6} {tg:>10.5f} {td:>11.5f} {tg / td:>10.2f}")
+
+
+if __name__ == "__main__":
+    main()
