@@ -41,6 +41,8 @@ def horner_chain(pool, n):
 # building its input takes a tenth of a second.
 LONG_CALLS = [
     ("simplify", lambda p: sum_of_new_symbols(p, 20_000), lambda p, e: qv.simplify(e)),
+    ("diff", lambda p: sum_of_new_symbols(p, 20_000) * p.symbol("x") + p.symbol("x"),
+     lambda p, e: qv.diff(e, p.symbol("x"))),
     ("UniPoly.from_symbolic", lambda p: horner_chain(p, 20_000), lambda p, e: qv.UniPoly.from_symbolic(e, p.symbol("x"))),
 ]
 # An interrupted call ends this soon after it starts (the signal comes 0.1 s
