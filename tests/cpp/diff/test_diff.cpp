@@ -363,7 +363,9 @@ TEST(Agreement, ThreeModesAtRandomPoints) {
     EXPECT_NEAR(*eval_expr(df, at, p), *v, tol) << t.text(e);
     EXPECT_NEAR(*eval_expr(gs[0], at, p), *v, tol) << t.text(e);
     const auto vy = eval_expr(dy, at, p);
-    if (vy && std::isfinite(*vy)) EXPECT_NEAR(*eval_expr(gs[1], at, p), *vy, 1e-8 * (1 + std::fabs(*vy))) << t.text(e);
+    if (vy && std::isfinite(*vy)) {
+      EXPECT_NEAR(*eval_expr(gs[1], at, p), *vy, 1e-8 * (1 + std::fabs(*vy))) << t.text(e);
+    }
     ++compared;
   }
   EXPECT_GT(compared, 150);
