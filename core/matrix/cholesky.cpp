@@ -19,7 +19,7 @@ namespace {
   throw make_linear_algebra_error(LinearAlgebraErrorKind::NotPositiveDefinite);
 }
 
-Matrix rational_cholesky(const RationalGrid& a, ExprPool& pool) {
+Matrix rational_cholesky(const RationalGrid& a, ExprPool& pool, Budget* budget) {
   const size_t n = a.size();
   for (size_t i = 0; i < n; ++i) {
     for (size_t j = 0; j < i; ++j) {
@@ -56,17 +56,17 @@ Matrix rational_cholesky(const RationalGrid& a, ExprPool& pool) {
   }
   Matrix l = Matrix::zeros(n, n, pool);
   std::vector<ExprId> root_ids(n);
-  for (size_t j = 0; j < n; ++j) root_ids[j] = rational_sqrt_expr(pivots[j], pool);
+  for (size_t j = 0; j < n; ++j) root_ids[j] = rational_sqrt_expr(pivots[j], pool, budget);
   for (size_t i = 0; i < n; ++i) {
     for (size_t j = 0; j <= i; ++j) {
       l.entries[i * n + j] =
-          i == j ? root_ids[j] : simplified(pool.mul({rational_to_expr(pool, unit[i][j]), root_ids[j]}), pool);
+          i == j ? root_ids[j] : simplified(pool.mul({rational_to_expr(pool, unit[i][j]), root_ids[j]}), pool, budget);
     }
   }
   return l;
 }
 
-Matrix symbolic_cholesky(const Matrix& a, ExprPool& pool) {
+Matrix symbolic_cholesky(const Matrix& a, ExprPool& pool, Budget* budget) {
   const size_t n = a.rows;
   Matrix l = Matrix::zeros(n, n, pool);
   const ExprId minus_one = pool.integer_i64(-1);
@@ -74,11 +74,11 @@ Matrix symbolic_cholesky(const Matrix& a, ExprPool& pool) {
     for (size_t j = 0; j <= i; ++j) {
       ExprId s = pool.integer_i64(0);
       for (size_t k = 0; k < j; ++k) {
-        s = simplified(sum2(s, pool.mul({l.entries[i * n + k], l.entries[j * n + k]}), pool), pool);
+        s = simplified(sum2(s, pool.mul({l.entries[i * n + k], l.entries[j * n + k]}), pool), pool, budget);
       }
-      const ExprId u = simplified(sum2(a.at(i, j), pool.mul({minus_one, s}), pool), pool);
-      l.entries[i * n + j] = j < i ? simplified(pool.mul({u, pool.pow(l.entries[j * n + j], minus_one)}), pool)
-                                   : simplified(pool.func(FunctionHead::Sqrt, {u}), pool);
+      const ExprId u = simplified(sum2(a.at(i, j), pool.mul({minus_one, s}), pool), pool, budget);
+      l.entries[i * n + j] = j < i ? simplified(pool.mul({u, pool.pow(l.entries[j * n + j], minus_one)}), pool, budget)
+                                   : simplified(pool.func(FunctionHead::Sqrt, {u}), pool, budget);
     }
   }
   return l;
@@ -86,10 +86,10 @@ Matrix symbolic_cholesky(const Matrix& a, ExprPool& pool) {
 
 }  // namespace
 
-Matrix Matrix::cholesky(const Matrix& a, ExprPool& pool) {
+Matrix Matrix::cholesky(const Matrix& a, ExprPool& pool, Budget* budget) {
   if (!a.is_square()) throw make_linear_algebra_error(LinearAlgebraErrorKind::NotSquare);
-  if (std::optional<RationalGrid> grid = rational_grid(a, pool)) return rational_cholesky(*grid, pool);
-  return symbolic_cholesky(a, pool);
+  if (std::optional<RationalGrid> grid = rational_grid(a, pool)) return rational_cholesky(*grid, pool, budget);
+  return symbolic_cholesky(a, pool, budget);
 }
 
 }  // namespace quorvane

@@ -35,23 +35,24 @@ ExprId rational_value_node(const BigRat& q, ExprPool& pool) {
   return pool.rational(q.numerator(), q.denominator());
 }
 
-ExprId rational_determinant(const RationalGrid& grid, ExprPool& pool) {
+ExprId rational_determinant(const RationalGrid& grid, ExprPool& pool, Budget* budget) {
   ClearedRows cleared = clear_row_denominators(grid);
   BigInt scale(int64_t{1});
   for (const BigInt& d : cleared.multipliers) scale *= d;
-  const BigInt det = bareiss_determinant(IntegerDomain{}, std::move(cleared.rows));
+  const BigInt det = bareiss_determinant(IntegerDomain{}, std::move(cleared.rows), budget);
   return rational_value_node(BigRat(det, scale), pool);
 }
 
 // Cofactor expansion along row 0 over the columns `cols` of rows first_row ...
-ExprId cofactor_determinant(const Matrix& a, size_t first_row, const std::vector<size_t>& cols, ExprPool& pool) {
+ExprId cofactor_determinant(const Matrix& a, size_t first_row, const std::vector<size_t>& cols, ExprPool& pool,
+                            Budget* budget) {
   const size_t n = cols.size();
   if (n == 1) return a.at(first_row, cols[0]);
   if (n == 2) {
     const ExprId p = pool.mul({a.at(first_row, cols[0]), a.at(first_row + 1, cols[1])});
     const ExprId q = pool.mul({a.at(first_row, cols[1]), a.at(first_row + 1, cols[0])});
     const ExprId m = pool.mul({pool.integer_i64(-1), q});
-    return simplified(sum2(p, m, pool), pool);
+    return simplified(sum2(p, m, pool), pool, budget);
   }
   std::vector<ExprId> terms;
   terms.reserve(n);
@@ -61,21 +62,21 @@ ExprId cofactor_determinant(const Matrix& a, size_t first_row, const std::vector
     for (size_t c = 0; c < n; ++c) {
       if (c != i) minor_cols.push_back(cols[c]);
     }
-    const ExprId minor = cofactor_determinant(a, first_row + 1, minor_cols, pool);
+    const ExprId minor = cofactor_determinant(a, first_row + 1, minor_cols, pool, budget);
     const ExprId sign = pool.integer_i64(i % 2 == 0 ? 1 : -1);
     terms.push_back(pool.mul({sign, a.at(first_row, cols[i]), minor}));
   }
-  return simplified(pool.add(std::move(terms)), pool);
+  return simplified(pool.add(std::move(terms)), pool, budget);
 }
 
 }  // namespace
 
-ExprId Matrix::det(const Matrix& a, ExprPool& pool) {
+ExprId Matrix::det(const Matrix& a, ExprPool& pool, Budget* budget) {
   if (!a.is_square()) throw make_matrix_error(MatrixErrorKind::NotSquare);
   const size_t n = a.rows;
   if (n == 0) return pool.integer_i64(1);
   if (n == 1) return a.entries[0];
-  if (std::optional<RationalGrid> grid = rational_grid(a, pool)) return rational_determinant(*grid, pool);
+  if (std::optional<RationalGrid> grid = rational_grid(a, pool)) return rational_determinant(*grid, pool, budget);
   if (n > kCofactorMaxOrder) {
     if (std::optional<GeneratorPolys> polys = entries_as_generator_polys(a.entries, pool)) {
       GeneratorPolyDomain ring{polys->generators};
@@ -84,7 +85,7 @@ ExprId Matrix::det(const Matrix& a, ExprPool& pool) {
         rows[i].assign(polys->values.begin() + static_cast<ptrdiff_t>(i * n),
                        polys->values.begin() + static_cast<ptrdiff_t>((i + 1) * n));
       }
-      return simplified(bareiss_determinant(ring, std::move(rows)).to_expr(pool), pool);
+      return simplified(bareiss_determinant(ring, std::move(rows), budget).to_expr(pool), pool, budget);
     }
   }
   // Small matrices, and those whose entries do not commute: the expansion
@@ -96,7 +97,7 @@ ExprId Matrix::det(const Matrix& a, ExprPool& pool) {
   }
   std::vector<size_t> cols(n);
   for (size_t j = 0; j < n; ++j) cols[j] = j;
-  return cofactor_determinant(a, 0, cols, pool);
+  return cofactor_determinant(a, 0, cols, pool, budget);
 }
 
 }  // namespace quorvane

@@ -39,10 +39,10 @@ std::vector<std::string> matrix_row_texts(const Matrix& m, const ExprPool& pool)
   return out;
 }
 
-std::vector<ExprId> scale_column_vector(ExprId scalar, const Matrix& column, ExprPool& pool) {
+std::vector<ExprId> scale_column_vector(ExprId scalar, const Matrix& column, ExprPool& pool, Budget* budget) {
   std::vector<ExprId> out;
   out.reserve(column.rows);
-  for (size_t i = 0; i < column.rows; ++i) out.push_back(simplified(pool.mul({scalar, column.at(i, 0)}), pool));
+  for (size_t i = 0; i < column.rows; ++i) out.push_back(simplified(pool.mul({scalar, column.at(i, 0)}), pool, budget));
   return out;
 }
 
@@ -97,22 +97,22 @@ std::vector<Matrix> expr_vectors_as_columns(const std::vector<std::vector<ExprId
   return out;
 }
 
-ExprId gaussian_to_expr(const GaussianRational& z, ExprId imaginary_unit, ExprPool& pool) {
+ExprId gaussian_to_expr(const GaussianRational& z, ExprId imaginary_unit, ExprPool& pool, Budget* budget) {
   const ExprId h = rational_node(z.re, pool);
   if (z.im.is_zero()) return h;
   const ExprId t = rational_node(z.im, pool);
-  const ExprId w = simplified(pool.mul({t, imaginary_unit}), pool);
-  return simplified(sum2(h, w, pool), pool);
+  const ExprId w = simplified(pool.mul({t, imaginary_unit}), pool, budget);
+  return simplified(sum2(h, w, pool), pool, budget);
 }
 
 std::vector<Matrix> gaussian_vectors_as_columns(const std::vector<std::vector<GaussianRational>>& vectors,
-                                                ExprId imaginary_unit, ExprPool& pool) {
+                                                ExprId imaginary_unit, ExprPool& pool, Budget* budget) {
   std::vector<Matrix> out;
   out.reserve(vectors.size());
   std::vector<ExprId> ids;
   for (const auto& v : vectors) {
     ids.clear();
-    for (const GaussianRational& z : v) ids.push_back(gaussian_to_expr(z, imaginary_unit, pool));
+    for (const GaussianRational& z : v) ids.push_back(gaussian_to_expr(z, imaginary_unit, pool, budget));
     out.push_back(column_vector(ids, "qi col"));
   }
   return out;

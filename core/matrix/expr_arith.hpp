@@ -12,21 +12,22 @@
 
 namespace quorvane {
 
-inline ExprId simplified(ExprId e, ExprPool& pool) { return simplify(e, pool).value; }
+// `budget` (may be null) is charged by the simplifier and polled for Ctrl-C.
+inline ExprId simplified(ExprId e, ExprPool& pool, Budget* budget = nullptr) { return simplify(e, pool, budget).value; }
 inline ExprId sum2(ExprId a, ExprId b, ExprPool& pool) { return pool.add_pair(a, b); }
 inline ExprId product2(ExprId a, ExprId b, ExprPool& pool) { return pool.mul_pair(a, b); }
 
 // simplify(a + simplify(−1 · simplify(f · b))): the elimination update of one
 // entry, a − f·b.
-inline ExprId simplified_sub_product(ExprId a, ExprId f, ExprId b, ExprPool& pool) {
-  const ExprId fb = simplified(product2(f, b, pool), pool);
-  const ExprId neg = simplified(product2(pool.integer_i64(-1), fb, pool), pool);
-  return simplified(sum2(a, neg, pool), pool);
+inline ExprId simplified_sub_product(ExprId a, ExprId f, ExprId b, ExprPool& pool, Budget* budget = nullptr) {
+  const ExprId fb = simplified(product2(f, b, pool), pool, budget);
+  const ExprId neg = simplified(product2(pool.integer_i64(-1), fb, pool), pool, budget);
+  return simplified(sum2(a, neg, pool), pool, budget);
 }
 
 // simplify(e^−1).
-inline ExprId simplified_inverse(ExprId e, ExprPool& pool) {
-  return simplified(pool.pow(e, pool.integer_i64(-1)), pool);
+inline ExprId simplified_inverse(ExprId e, ExprPool& pool, Budget* budget = nullptr) {
+  return simplified(pool.pow(e, pool.integer_i64(-1)), pool, budget);
 }
 
 }  // namespace quorvane

@@ -6,13 +6,16 @@
 // sub(a, b), neg(a) and divexact(a, b), the quotient of a by a nonzero b that
 // divides it. Every division the elimination makes is exact (Sylvester's
 // identity), so entries stay in the ring and grow like minors, not like
-// products of them. Work is O(n³) ring operations for an n×n matrix.
+// products of them. Work is O(n³) ring operations for an n×n matrix; a
+// Budget, when given, is charged per row update and may stop the work.
 #pragma once
 
 #include <cstddef>
 #include <optional>
 #include <utility>
 #include <vector>
+
+#include "core/kernel/budget.hpp"
 
 namespace quorvane {
 
@@ -25,7 +28,7 @@ using DomainRows = std::vector<std::vector<typename D::Element>>;
 // order k + 1 of the row-exchanged matrix, m[n−1][n−1] ± the determinant.
 // Returns the number of row exchanges, or absent when the block is singular.
 template <class D>
-std::optional<size_t> bareiss_forward(const D& d, DomainRows<D>& m, size_t n) {
+std::optional<size_t> bareiss_forward(const D& d, DomainRows<D>& m, size_t n, Budget* budget = nullptr) {
   using E = typename D::Element;
   const size_t width = n == 0 ? 0 : m[0].size();
   size_t swaps = 0;
@@ -39,6 +42,7 @@ std::optional<size_t> bareiss_forward(const D& d, DomainRows<D>& m, size_t n) {
       ++swaps;
     }
     for (size_t i = k + 1; i < n; ++i) {
+      if (budget != nullptr) budget->charge(width - k);
       for (size_t j = k + 1; j < width; ++j) {
         E t = d.sub(d.mul(m[k][k], m[i][j]), d.mul(m[i][k], m[k][j]));
         m[i][j] = d.divexact(t, prev);
@@ -52,10 +56,10 @@ std::optional<size_t> bareiss_forward(const D& d, DomainRows<D>& m, size_t n) {
 
 // The determinant of a square matrix.
 template <class D>
-typename D::Element bareiss_determinant(const D& d, DomainRows<D> m) {
+typename D::Element bareiss_determinant(const D& d, DomainRows<D> m, Budget* budget = nullptr) {
   const size_t n = m.size();
   if (n == 0) return d.one();
-  std::optional<size_t> swaps = bareiss_forward(d, m, n);
+  std::optional<size_t> swaps = bareiss_forward(d, m, n, budget);
   if (!swaps) return d.zero();
   return *swaps % 2 == 0 ? m[n - 1][n - 1] : d.neg(m[n - 1][n - 1]);
 }
@@ -64,7 +68,8 @@ typename D::Element bareiss_determinant(const D& d, DomainRows<D> m) {
 // singular m. X is found by fraction-free back substitution, whose divisions
 // are exact because δ·m⁻¹ is the adjugate up to sign.
 template <class D>
-std::optional<std::pair<DomainRows<D>, typename D::Element>> bareiss_inverse(const D& d, const DomainRows<D>& a) {
+std::optional<std::pair<DomainRows<D>, typename D::Element>> bareiss_inverse(const D& d, const DomainRows<D>& a,
+                                                                            Budget* budget = nullptr) {
   using E = typename D::Element;
   const size_t n = a.size();
   DomainRows<D> m(n);
@@ -74,11 +79,12 @@ std::optional<std::pair<DomainRows<D>, typename D::Element>> bareiss_inverse(con
     for (size_t j = 0; j < n; ++j) m[i].push_back(i == j ? d.one() : d.zero());
   }
   if (n == 0) return std::make_pair(DomainRows<D>{}, d.one());
-  if (!bareiss_forward(d, m, n)) return std::nullopt;
+  if (!bareiss_forward(d, m, n, budget)) return std::nullopt;
   const E delta = m[n - 1][n - 1];
   DomainRows<D> x(n, std::vector<E>(n, d.zero()));
   for (size_t c = 0; c < n; ++c) {
     for (size_t ii = n; ii-- > 0;) {
+      if (budget != nullptr) budget->charge(n - ii);
       E acc = d.mul(delta, m[ii][n + c]);
       for (size_t k = ii + 1; k < n; ++k) acc = d.sub(acc, d.mul(m[ii][k], x[k][c]));
       x[ii][c] = d.divexact(acc, m[ii][ii]);

@@ -13,10 +13,10 @@ namespace quorvane {
 namespace {
 
 // A = diag(d)⁻¹·B with B integral, so A⁻¹ = B⁻¹·diag(d) = X·diag(d)/δ.
-Matrix rational_inverse(const RationalGrid& grid, ExprPool& pool) {
+Matrix rational_inverse(const RationalGrid& grid, ExprPool& pool, Budget* budget) {
   const size_t n = grid.size();
   ClearedRows cleared = clear_row_denominators(grid);
-  auto inverse = bareiss_inverse(IntegerDomain{}, cleared.rows);
+  auto inverse = bareiss_inverse(IntegerDomain{}, cleared.rows, budget);
   if (!inverse) throw make_matrix_error(MatrixErrorKind::SingularMatrix);
   const auto& [x, delta] = *inverse;
   RationalGrid out(n);
@@ -29,7 +29,7 @@ Matrix rational_inverse(const RationalGrid& grid, ExprPool& pool) {
 
 // X/δ entry by entry, simplified. A δ that the simplifier proves zero (its
 // generators are related, sin(x)² + cos(x)² − 1 say) is a singular matrix.
-Matrix symbolic_inverse(const Matrix& a, ExprPool& pool) {
+Matrix symbolic_inverse(const Matrix& a, ExprPool& pool, Budget* budget) {
   const size_t n = a.rows;
   std::optional<GeneratorPolys> polys = entries_as_generator_polys(a.entries, pool);
   // Entries that do not commute have no ring to invert in.
@@ -40,10 +40,10 @@ Matrix symbolic_inverse(const Matrix& a, ExprPool& pool) {
     rows[i].assign(polys->values.begin() + static_cast<ptrdiff_t>(i * n),
                    polys->values.begin() + static_cast<ptrdiff_t>((i + 1) * n));
   }
-  auto inverse = bareiss_inverse(ring, rows);
+  auto inverse = bareiss_inverse(ring, rows, budget);
   if (!inverse) throw make_matrix_error(MatrixErrorKind::SingularMatrix);
   const auto& [x, delta] = *inverse;
-  const ExprId det = simplified(delta.to_expr(pool), pool);
+  const ExprId det = simplified(delta.to_expr(pool), pool, budget);
   if (is_numeric_zero(pool, det)) throw make_matrix_error(MatrixErrorKind::SingularMatrix);
   const ExprId inv_det = pool.pow(det, pool.integer_i64(-1));
   Matrix out;
@@ -51,7 +51,7 @@ Matrix symbolic_inverse(const Matrix& a, ExprPool& pool) {
   out.entries.reserve(n * n);
   for (size_t i = 0; i < n; ++i) {
     for (size_t j = 0; j < n; ++j) {
-      out.entries.push_back(simplified(pool.mul({x[i][j].to_expr(pool), inv_det}), pool));
+      out.entries.push_back(simplified(pool.mul({x[i][j].to_expr(pool), inv_det}), pool, budget));
     }
   }
   return out;
@@ -59,10 +59,10 @@ Matrix symbolic_inverse(const Matrix& a, ExprPool& pool) {
 
 }  // namespace
 
-Matrix Matrix::inverse(const Matrix& a, ExprPool& pool) {
+Matrix Matrix::inverse(const Matrix& a, ExprPool& pool, Budget* budget) {
   if (!a.is_square()) throw make_matrix_error(MatrixErrorKind::NotSquare);
-  if (std::optional<RationalGrid> grid = rational_grid(a, pool)) return rational_inverse(*grid, pool);
-  return symbolic_inverse(a, pool);
+  if (std::optional<RationalGrid> grid = rational_grid(a, pool)) return rational_inverse(*grid, pool, budget);
+  return symbolic_inverse(a, pool, budget);
 }
 
 }  // namespace quorvane

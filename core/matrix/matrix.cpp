@@ -157,9 +157,9 @@ std::vector<std::vector<ExprId>> Matrix::to_rows() const {
   return out;
 }
 
-Matrix Matrix::simplify(const Matrix& a, ExprPool& pool) {
+Matrix Matrix::simplify(const Matrix& a, ExprPool& pool, Budget* budget) {
   Matrix m = a;
-  for (ExprId& e : m.entries) e = quorvane::simplify(e, pool).value;
+  for (ExprId& e : m.entries) e = quorvane::simplify(e, pool, budget).value;
   return m;
 }
 

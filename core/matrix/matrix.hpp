@@ -12,6 +12,9 @@
 // - Shape errors are MatrixError (DimensionMismatch, NotSquare); the
 //   decompositions report LinearAlgebraError. An index outside the shape is a
 //   ContractViolation.
+// - The operations that simplify or eliminate take an optional Budget: it is
+//   charged per simplification and per elimination step, and its poll can
+//   stop a long computation (Interrupted).
 // - The determinant of a small symbolic matrix (order at most
 //   kCofactorMaxOrder) is the cofactor expansion along row 0, simplified at
 //   every minor; a matrix of rational entries, and a larger symbolic one, is
@@ -25,6 +28,7 @@
 #include <tuple>
 #include <vector>
 
+#include "core/kernel/budget.hpp"
 #include "core/kernel/pool.hpp"
 
 namespace quorvane {
@@ -69,18 +73,18 @@ struct Matrix {
   bool is_square() const noexcept { return rows == cols; }
 
   // --- simplifying operations ------------------------------------------------------
-  static ExprId det(const Matrix& a, ExprPool& pool);
-  static Matrix simplify(const Matrix& a, ExprPool& pool);
+  static ExprId det(const Matrix& a, ExprPool& pool, Budget* budget = nullptr);
+  static Matrix simplify(const Matrix& a, ExprPool& pool, Budget* budget = nullptr);
   static std::string to_text(const Matrix& a, const ExprPool& pool);
 
   // --- operations of their own files --------------------------------------------------
-  static size_t rank(const Matrix& a, ExprPool& pool);
-  static std::vector<Matrix> row_space(const Matrix& a, ExprPool& pool);
-  static std::vector<Matrix> column_space(const Matrix& a, ExprPool& pool);
-  static Matrix inverse(const Matrix& a, ExprPool& pool);
-  static Matrix cholesky(const Matrix& a, ExprPool& pool);
-  static LuResult lu(const Matrix& a, ExprPool& pool);
-  static QrResult qr(const Matrix& a, ExprPool& pool);
+  static size_t rank(const Matrix& a, ExprPool& pool, Budget* budget = nullptr);
+  static std::vector<Matrix> row_space(const Matrix& a, ExprPool& pool, Budget* budget = nullptr);
+  static std::vector<Matrix> column_space(const Matrix& a, ExprPool& pool, Budget* budget = nullptr);
+  static Matrix inverse(const Matrix& a, ExprPool& pool, Budget* budget = nullptr);
+  static Matrix cholesky(const Matrix& a, ExprPool& pool, Budget* budget = nullptr);
+  static LuResult lu(const Matrix& a, ExprPool& pool, Budget* budget = nullptr);
+  static QrResult qr(const Matrix& a, ExprPool& pool, Budget* budget = nullptr);
 };
 
 // P·A = L·U, row i of P·A being row perm[i] of A.

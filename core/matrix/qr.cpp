@@ -13,17 +13,17 @@ namespace {
 
 // Whether the squared norm s of a reduced symbolic column is zero, as far as
 // the simplifier decides: a zero missed here would put sqrt(0)^-1 into Q.
-bool squared_norm_is_zero(ExprId s, ExprPool& pool) {
+bool squared_norm_is_zero(ExprId s, ExprPool& pool, Budget* budget) {
   if (is_numeric_zero(pool, s)) return true;
   if (std::optional<BigRat> q = entry_to_rational(s, pool)) return q->is_zero();
-  return is_numeric_zero(pool, simplify_expanded(s, pool).value);
+  return is_numeric_zero(pool, simplify_expanded(s, pool, budget).value);
 }
 
 // Rational columns are orthogonalised over Q without normalising (u_j and
 // its squared norm s_j exact), so a dependent column is recognised exactly;
 // only then do the square roots enter: q_j = u_j·√s_j / s_j, R(i, j) =
 // ⟨u_i, a_j⟩·√s_i / s_i, R(j, j) = √s_j.
-QrResult rational_qr(const RationalGrid& g, size_t m, size_t n, ExprPool& pool) {
+QrResult rational_qr(const RationalGrid& g, size_t m, size_t n, ExprPool& pool, Budget* budget) {
   RationalGrid u;  // orthogonal columns
   std::vector<BigRat> norms;
   Matrix r = Matrix::zeros(n, n, pool);
@@ -38,16 +38,16 @@ QrResult rational_qr(const RationalGrid& g, size_t m, size_t n, ExprPool& pool) 
       BigRat dot;
       for (size_t t = 0; t < m; ++t) dot.add_product(u[i][t], v[t], scratch);
       dot /= norms[i];
-      r.entries[i * n + j] = simplified(pool.mul({rational_node(dot, pool), rational_sqrt_expr(norms[i], pool)}), pool);
+      r.entries[i * n + j] = simplified(pool.mul({rational_node(dot, pool), rational_sqrt_expr(norms[i], pool, budget)}), pool, budget);
       for (size_t t = 0; t < m; ++t) v[t].sub_product(dot, u[i][t], scratch);
     }
     BigRat s;
     for (size_t t = 0; t < m; ++t) s.add_product(v[t], v[t], scratch);
     std::vector<ExprId> qj(m, zero);
     if (!s.is_zero()) {
-      const ExprId root = rational_sqrt_expr(s, pool);
+      const ExprId root = rational_sqrt_expr(s, pool, budget);
       r.entries[j * n + j] = root;
-      for (size_t t = 0; t < m; ++t) qj[t] = simplified(pool.mul({rational_node(v[t] / s, pool), root}), pool);
+      for (size_t t = 0; t < m; ++t) qj[t] = simplified(pool.mul({rational_node(v[t] / s, pool), root}), pool, budget);
     }
     u.push_back(std::move(v));
     norms.push_back(std::move(s));
@@ -84,10 +84,10 @@ struct GeneratorFraction {
     return reduced(MultiPoly::sub(MultiPoly::mul(a.num, b.den), MultiPoly::mul(b.num, a.den)),
                    MultiPoly::mul(a.den, b.den));
   }
-  ExprId to_expr(ExprPool& pool) const {
+  ExprId to_expr(ExprPool& pool, Budget* budget) const {
     const ExprId n = num.to_expr(pool);
-    if (den.is_constant_value(1)) return simplified(n, pool);
-    return simplified(pool.mul({n, pool.pow(den.to_expr(pool), pool.integer_i64(-1))}), pool);
+    if (den.is_constant_value(1)) return simplified(n, pool, budget);
+    return simplified(pool.mul({n, pool.pow(den.to_expr(pool), pool.integer_i64(-1))}), pool, budget);
   }
 };
 
@@ -100,7 +100,7 @@ GeneratorFraction dot(const std::vector<GeneratorFraction>& a, const std::vector
 
 // The rational path's scheme over Q(generators): orthogonal columns and
 // their squared norms exact, square roots only in the output.
-QrResult generator_qr(const Matrix& a, const GeneratorPolys& polys, ExprPool& pool) {
+QrResult generator_qr(const Matrix& a, const GeneratorPolys& polys, ExprPool& pool, Budget* budget) {
   const size_t m = a.rows;
   const size_t n = a.cols;
   const std::vector<ExprId>& vars = polys.generators;
@@ -117,16 +117,16 @@ QrResult generator_qr(const Matrix& a, const GeneratorPolys& polys, ExprPool& po
     for (size_t i = 0; i < j; ++i) {
       if (norms[i].num.is_zero()) continue;
       const GeneratorFraction mu = dot(u[i], v, vars) / norms[i];
-      r.entries[i * n + j] = simplified(pool.mul({mu.to_expr(pool), roots[i]}), pool);
+      r.entries[i * n + j] = simplified(pool.mul({mu.to_expr(pool, budget), roots[i]}), pool, budget);
       for (size_t t = 0; t < m; ++t) v[t] = v[t] - mu * u[i][t];
     }
     GeneratorFraction s = dot(v, v, vars);
     std::vector<ExprId> qj(m, zero);
     ExprId root = zero;
     if (!s.num.is_zero()) {
-      root = simplified(pool.func(FunctionHead::Sqrt, {s.to_expr(pool)}), pool);
+      root = simplified(pool.func(FunctionHead::Sqrt, {s.to_expr(pool, budget)}), pool, budget);
       r.entries[j * n + j] = root;
-      for (size_t t = 0; t < m; ++t) qj[t] = simplified(pool.mul({(v[t] / s).to_expr(pool), root}), pool);
+      for (size_t t = 0; t < m; ++t) qj[t] = simplified(pool.mul({(v[t] / s).to_expr(pool, budget), root}), pool, budget);
     }
     u.push_back(std::move(v));
     norms.push_back(std::move(s));
@@ -138,13 +138,13 @@ QrResult generator_qr(const Matrix& a, const GeneratorPolys& polys, ExprPool& po
 
 }  // namespace
 
-QrResult Matrix::qr(const Matrix& a, ExprPool& pool) {
+QrResult Matrix::qr(const Matrix& a, ExprPool& pool, Budget* budget) {
   const size_t m = a.rows;
   const size_t n = a.cols;
   if (n == 0) return {Matrix{{}, m, 0}, Matrix{}};
-  if (std::optional<RationalGrid> grid = rational_grid(a, pool)) return rational_qr(*grid, m, n, pool);
+  if (std::optional<RationalGrid> grid = rational_grid(a, pool)) return rational_qr(*grid, m, n, pool, budget);
   if (std::optional<GeneratorPolys> polys = entries_as_generator_polys(a.entries, pool)) {
-    return generator_qr(a, *polys, pool);
+    return generator_qr(a, *polys, pool, budget);
   }
   // Entries that do not commute: modified Gram–Schmidt on the expressions.
   Matrix r = zeros(n, n, pool);
@@ -157,8 +157,8 @@ QrResult Matrix::qr(const Matrix& a, ExprPool& pool) {
       const std::vector<ExprId>& qi = q_columns[i];
       std::vector<ExprId> terms;
       terms.reserve(m);
-      for (size_t t = 0; t < m; ++t) terms.push_back(simplified(product2(qi[t], v[t], pool), pool));
-      const ExprId rij = simplified(pool.add(std::move(terms)), pool);
+      for (size_t t = 0; t < m; ++t) terms.push_back(simplified(product2(qi[t], v[t], pool), pool, budget));
+      const ExprId rij = simplified(pool.add(std::move(terms)), pool, budget);
       r.entries[i * n + j] = rij;
       const ExprId minus_one = pool.integer_i64(-1);
       for (size_t t = 0; t < m; ++t) {
@@ -167,15 +167,15 @@ QrResult Matrix::qr(const Matrix& a, ExprPool& pool) {
     }
     std::vector<ExprId> squares;
     squares.reserve(m);
-    for (size_t t = 0; t < m; ++t) squares.push_back(simplified(pool.mul({v[t], v[t]}), pool));
-    const ExprId s = simplified(pool.add(std::move(squares)), pool);
+    for (size_t t = 0; t < m; ++t) squares.push_back(simplified(pool.mul({v[t], v[t]}), pool, budget));
+    const ExprId s = simplified(pool.add(std::move(squares)), pool, budget);
     std::vector<ExprId> qj(m, zero);
-    if (squared_norm_is_zero(s, pool)) {
+    if (squared_norm_is_zero(s, pool, budget)) {
       r.entries[j * n + j] = zero;
     } else {
-      const ExprId nrm = simplified(pool.func(FunctionHead::Sqrt, {s}), pool);
+      const ExprId nrm = simplified(pool.func(FunctionHead::Sqrt, {s}), pool, budget);
       r.entries[j * n + j] = nrm;
-      const ExprId inv = simplified_inverse(nrm, pool);
+      const ExprId inv = simplified_inverse(nrm, pool, budget);
       for (size_t t = 0; t < m; ++t) qj[t] = pool.mul({inv, v[t]});
     }
     q_columns.push_back(std::move(qj));

@@ -83,10 +83,10 @@ std::optional<BigRat> exact_rational_sqrt(const BigRat& q) {
   return BigRat(*num, *den);
 }
 
-ExprId rational_sqrt_expr(const BigRat& q, ExprPool& pool) {
+ExprId rational_sqrt_expr(const BigRat& q, ExprPool& pool, Budget* budget) {
   if (std::optional<BigRat> root = exact_rational_sqrt(q)) return rational_node(*root, pool);
   const ExprId value = q.is_integer() ? pool.integer(q.numerator()) : pool.rational(q.numerator(), q.denominator());
-  return simplify(pool.func(FunctionHead::Sqrt, {value}), pool).value;
+  return simplify(pool.func(FunctionHead::Sqrt, {value}), pool, budget).value;
 }
 
 bool is_numeric_zero(const ExprPool& pool, ExprId id) {

@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "core/kernel/bignum.hpp"
+#include "core/kernel/budget.hpp"
 #include "core/matrix/matrix.hpp"
 
 namespace quorvane {
@@ -32,7 +33,7 @@ std::optional<BigInt> exact_integer_sqrt(const BigInt& m);
 std::optional<BigRat> exact_rational_sqrt(const BigRat& q);
 // √q for q ≥ 0 as an expression: the Rational node of an exact root, else the
 // simplified Func node sqrt(q).
-ExprId rational_sqrt_expr(const BigRat& q, ExprPool& pool);
+ExprId rational_sqrt_expr(const BigRat& q, ExprPool& pool, Budget* budget = nullptr);
 // True for the Integer 0 and the Rational 0 only.
 bool is_numeric_zero(const ExprPool& pool, ExprId id);
 

@@ -36,20 +36,21 @@ struct RationalRows {
 struct ExprRows {
   using Element = ExprId;
   ExprPool& pool;
+  Budget* budget;
   std::optional<ExprId> pivot_value(ExprId e) const {
-    const ExprId s = simplified(e, pool);
+    const ExprId s = simplified(e, pool, budget);
     if (is_numeric_zero(pool, s)) return std::nullopt;
     return s;
   }
-  ExprId inverse(ExprId v) const { return simplified_inverse(v, pool); }
-  ExprId times(ExprId a, ExprId b) const { return simplified(pool.mul({a, b}), pool); }
-  ExprId factor(ExprId e) const { return simplified(e, pool); }
+  ExprId inverse(ExprId v) const { return simplified_inverse(v, pool, budget); }
+  ExprId times(ExprId a, ExprId b) const { return simplified(pool.mul({a, b}), pool, budget); }
+  ExprId factor(ExprId e) const { return simplified(e, pool, budget); }
   bool factor_is_zero(ExprId f) const { return is_numeric_zero(pool, f); }
-  void sub_product(ExprId& a, ExprId f, ExprId b, ExprId&) const { a = simplified_sub_product(a, f, b, pool); }
+  void sub_product(ExprId& a, ExprId f, ExprId b, ExprId&) const { a = simplified_sub_product(a, f, b, pool, budget); }
 };
 
 template <class D>
-RowReduction eliminate(const D& d, std::vector<std::vector<typename D::Element>> rows) {
+RowReduction eliminate(const D& d, std::vector<std::vector<typename D::Element>> rows, Budget* budget) {
   using E = typename D::Element;
   const size_t r = rows.size();
   const size_t n = r == 0 ? 0 : rows[0].size();
@@ -76,6 +77,7 @@ RowReduction eliminate(const D& d, std::vector<std::vector<typename D::Element>>
       if (i == p) continue;
       const E f = d.factor(rows[i][c]);
       if (d.factor_is_zero(f)) continue;
+      if (budget != nullptr) budget->charge(n);
       for (size_t j = 0; j < n; ++j) d.sub_product(rows[i][j], f, rows[p][j], scratch);
     }
     out.pivot_columns.push_back(c);
@@ -87,21 +89,25 @@ RowReduction eliminate(const D& d, std::vector<std::vector<typename D::Element>>
 
 }  // namespace
 
-RowReduction row_reduce(const Matrix& m, ExprPool& pool) {
-  if (std::optional<RationalGrid> grid = rational_grid(m, pool)) return eliminate(RationalRows{}, std::move(*grid));
-  return eliminate(ExprRows{pool}, m.to_rows());
+RowReduction row_reduce(const Matrix& m, ExprPool& pool, Budget* budget) {
+  if (std::optional<RationalGrid> grid = rational_grid(m, pool)) {
+    return eliminate(RationalRows{}, std::move(*grid), budget);
+  }
+  return eliminate(ExprRows{pool, budget}, m.to_rows(), budget);
 }
 
-size_t rank_of(const Matrix& m, ExprPool& pool) { return row_reduce(m, pool).pivot_columns.size(); }
-
-size_t Matrix::rank(const Matrix& a, ExprPool& pool) { return rank_of(a, pool); }
-
-std::vector<Matrix> Matrix::row_space(const Matrix& a, ExprPool& pool) {
-  return rows_as_row_vectors(a, row_reduce(a, pool).pivot_rows);
+size_t rank_of(const Matrix& m, ExprPool& pool, Budget* budget) {
+  return row_reduce(m, pool, budget).pivot_columns.size();
 }
 
-std::vector<Matrix> Matrix::column_space(const Matrix& a, ExprPool& pool) {
-  return columns_as_column_vectors(a, row_reduce(a, pool).pivot_columns);
+size_t Matrix::rank(const Matrix& a, ExprPool& pool, Budget* budget) { return rank_of(a, pool, budget); }
+
+std::vector<Matrix> Matrix::row_space(const Matrix& a, ExprPool& pool, Budget* budget) {
+  return rows_as_row_vectors(a, row_reduce(a, pool, budget).pivot_rows);
+}
+
+std::vector<Matrix> Matrix::column_space(const Matrix& a, ExprPool& pool, Budget* budget) {
+  return columns_as_column_vectors(a, row_reduce(a, pool, budget).pivot_columns);
 }
 
 }  // namespace quorvane

@@ -20,7 +20,7 @@ struct RowReduction {
   std::vector<uint8_t> pivot_rows;    // one flag per input row: 1 when it supplied a pivot
 };
 
-RowReduction row_reduce(const Matrix& m, ExprPool& pool);
-size_t rank_of(const Matrix& m, ExprPool& pool);
+RowReduction row_reduce(const Matrix& m, ExprPool& pool, Budget* budget = nullptr);
+size_t rank_of(const Matrix& m, ExprPool& pool, Budget* budget = nullptr);
 
 }  // namespace quorvane

@@ -4,6 +4,7 @@
 
 #include "python/binding/convert.hpp"
 #include "python/binding/errors.hpp"
+#include "python/binding/interrupt.hpp"
 #include "python/kernel/objects.hpp"
 #include "python/matrix/objects.hpp"
 
@@ -68,17 +69,19 @@ PyRef matrix_trace(ModuleState& st, MatrixObject& self, const BoundArgs<0>&) {
   return make_expr(st, self.value.pool.get(), pool_of(self).add(std::move(diagonal)));
 }
 
-// A method that gives one matrix: Op(matrix, pool).
-template <Matrix (*Op)(const Matrix&, ExprPool&)>
+// A method that gives one matrix: Op(matrix, pool, budget); Ctrl-C stops it.
+template <Matrix (*Op)(const Matrix&, ExprPool&, Budget*)>
 PyRef matrix_result(ModuleState& st, MatrixObject& self, const BoundArgs<0>&) {
-  return new_matrix(st, Op(self.value.matrix, pool_of(self)), self.value.pool.get());
+  Budget budget = interrupt_budget();
+  return new_matrix(st, Op(self.value.matrix, pool_of(self), &budget), self.value.pool.get());
 }
 // A method that gives a list of matrices.
-template <std::vector<Matrix> (*Op)(const Matrix&, ExprPool&)>
+template <std::vector<Matrix> (*Op)(const Matrix&, ExprPool&, Budget*)>
 PyRef matrix_list_result(ModuleState& st, MatrixObject& self, const BoundArgs<0>&) {
-  return matrix_list(st, self.value.pool.get(), Op(self.value.matrix, pool_of(self)));
+  Budget budget = interrupt_budget();
+  return matrix_list(st, self.value.pool.get(), Op(self.value.matrix, pool_of(self), &budget));
 }
-Matrix transpose_of(const Matrix& m, ExprPool&) { return Matrix::transpose(m); }
+Matrix transpose_of(const Matrix& m, ExprPool&, Budget*) { return Matrix::transpose(m); }
 
 constexpr Signature kTransposeSig{"transpose", "Matrix", SigKind::Method, kNone, "The transpose."};
 constexpr Signature kInverseSig{"inverse", "Matrix", SigKind::Method, kNone,
@@ -97,18 +100,21 @@ constexpr Signature kDetSig{"det", "Matrix", SigKind::Method, kNone,
                             "The determinant; raises MatrixError for a non-square matrix. Rational matrices and "
                             "symbolic ones beyond order 3 are eliminated fraction-free, in O(n^3) ring operations."};
 PyRef matrix_det(ModuleState& st, MatrixObject& self, const BoundArgs<0>&) {
-  return make_expr(st, self.value.pool.get(), Matrix::det(self.value.matrix, pool_of(self)));
+  Budget budget = interrupt_budget();
+  return make_expr(st, self.value.pool.get(), Matrix::det(self.value.matrix, pool_of(self), &budget));
 }
 
 constexpr Signature kRankSig{"rank", "Matrix", SigKind::Method, kNone, "The number of pivots of the row reduction."};
 PyObject* matrix_rank(ModuleState&, MatrixObject& self, const BoundArgs<0>&) {
-  return PyLong_FromSize_t(Matrix::rank(self.value.matrix, pool_of(self)));
+  Budget budget = interrupt_budget();
+  return PyLong_FromSize_t(Matrix::rank(self.value.matrix, pool_of(self), &budget));
 }
 
 constexpr Signature kLuSig{"lu", "Matrix", SigKind::Method, kNone,
                            "(L, U, perm) with row i of P*M being row perm[i] of M and P*M = L*U."};
 PyRef matrix_lu(ModuleState& st, MatrixObject& self, const BoundArgs<0>&) {
-  LuResult lu = Matrix::lu(self.value.matrix, pool_of(self));
+  Budget budget = interrupt_budget();
+  LuResult lu = Matrix::lu(self.value.matrix, pool_of(self), &budget);
   PyRef perm = PyRef::checked(PyList_New(static_cast<Py_ssize_t>(lu.perm.size())));
   for (size_t i = 0; i < lu.perm.size(); ++i) {
     PyList_SET_ITEM(perm.get(), static_cast<Py_ssize_t>(i), PyRef::checked(PyLong_FromSize_t(lu.perm[i])).release());
@@ -121,7 +127,8 @@ PyRef matrix_lu(ModuleState& st, MatrixObject& self, const BoundArgs<0>&) {
 constexpr Signature kQrSig{"qr", "Matrix", SigKind::Method, kNone,
                            "(Q, R) with M = Q*R, Q's columns orthonormal or zero, R upper triangular."};
 PyRef matrix_qr(ModuleState& st, MatrixObject& self, const BoundArgs<0>&) {
-  QrResult qr = Matrix::qr(self.value.matrix, pool_of(self));
+  Budget budget = interrupt_budget();
+  QrResult qr = Matrix::qr(self.value.matrix, pool_of(self), &budget);
   PyRef q = new_matrix(st, std::move(qr.q), self.value.pool.get());
   PyRef r = new_matrix(st, std::move(qr.r), self.value.pool.get());
   return PyRef::checked(PyTuple_Pack(2, q.get(), r.get()));

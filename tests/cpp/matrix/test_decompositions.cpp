@@ -223,3 +223,31 @@ TEST_F(Decompositions, CholeskyReassemblesAndRefusesExactly) {
 
 }  // namespace
 }  // namespace quorvane::test
+
+namespace quorvane::test {
+namespace {
+
+// Every long operation takes the caller's budget: a small one stops it.
+TEST_F(Decompositions, ABudgetStopsTheLongOperations) {
+  std::vector<std::vector<ExprId>> rows(6, std::vector<ExprId>(6));
+  for (size_t i = 0; i < 6; ++i) {
+    for (size_t j = 0; j < 6; ++j) rows[i][j] = pool.add({pool.pow(x, n(int64_t(i + 1))), pool.mul({n(int64_t(j + 2)), y})});
+  }
+  Matrix a = Matrix::from_rows(rows);
+  using Op = void (*)(const Matrix&, ExprPool&, Budget*);
+  const Op ops[] = {
+      [](const Matrix& m, ExprPool& p, Budget* b) { Matrix::det(m, p, b); },
+      [](const Matrix& m, ExprPool& p, Budget* b) { Matrix::rank(m, p, b); },
+      [](const Matrix& m, ExprPool& p, Budget* b) { Matrix::lu(m, p, b); },
+      [](const Matrix& m, ExprPool& p, Budget* b) { Matrix::qr(m, p, b); },
+      [](const Matrix& m, ExprPool& p, Budget* b) { Matrix::cholesky(m, p, b); },
+      [](const Matrix& m, ExprPool& p, Budget* b) { Matrix::simplify(m, p, b); },
+  };
+  for (Op op : ops) {
+    Budget small(8);
+    EXPECT_THROW(op(a, pool, &small), LimitExceeded);
+  }
+}
+
+}  // namespace
+}  // namespace quorvane::test
