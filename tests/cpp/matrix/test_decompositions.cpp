@@ -63,8 +63,6 @@ TEST_F(Decompositions, RankAndSpacesOfTheTableCases) {
 TEST_F(Decompositions, RankPlusNullityAndNullVectors) {
   for (const Matrix& a : rational_table()) {
     RowReduction rr = row_reduce(a, pool);
-    RationalGrid g = values(a);
-    // Solve for each free column: x_free = 1, pivots from the pivot columns.
     std::vector<bool> is_pivot(a.cols, false);
     for (size_t c : rr.pivot_columns) is_pivot[c] = true;
     size_t nullity = 0;
@@ -80,7 +78,6 @@ TEST_F(Decompositions, RankPlusNullityAndNullVectors) {
       cols.push_back(a.column(f));
       EXPECT_EQ(Matrix::rank(Matrix::from_columns(cols, a.rows), pool), Matrix::rank(basis, pool)) << text(a);
     }
-    (void)g;
   }
 }
 
