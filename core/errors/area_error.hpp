@@ -118,7 +118,7 @@ QUORVANE_AREA_ERROR(ConversionError, Conversion, UnexpectedSymbol, NonIntegerCoe
 QUORVANE_AREA_ERROR(FactorError, Factor, ZeroPolynomial, InvalidModulus, FlintFailure)
 QUORVANE_AREA_ERROR(DiffError, Diff, UnknownFunction, NonIntegerExponent, ForwardUnknownFunction,
                     ForwardNonIntegerExponent)
-QUORVANE_AREA_ERROR(MatrixError, Matrix, DimensionMismatch, NotSquare, Singular)
+QUORVANE_AREA_ERROR(MatrixError, Matrix, DimensionMismatch, NotSquare, SingularMatrix)
 QUORVANE_AREA_ERROR(EigenError, Eigen, NotSquare, CharPoly, Factorization, IrreducibleFactor, NotDiagonalizable,
                     NullspaceFailed, SingularEigenvectors)
 QUORVANE_AREA_ERROR(LinearAlgebraError, LinearAlgebra, NotSquare, NullspaceFailed, NotPositiveDefinite, CharPoly,

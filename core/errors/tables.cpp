@@ -45,7 +45,7 @@ const ErrorVariant kMatrixErrorVariants[] = {
      "ensure all rows have the same column count and operand dimensions match"},
     {"MatrixError::NotSquare", "E-MAT-002",
      "determinant and inverse require a square matrix; use the pseudo-inverse for rectangular matrices"},
-    {"MatrixError::Singular", "E-MAT-003",
+    {"MatrixError::SingularMatrix", "E-MAT-003",
      "the matrix has a zero determinant; check your system of equations for linear dependence"},
 };
 

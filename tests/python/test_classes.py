@@ -39,9 +39,10 @@ SAMPLES = {
     "ArbBall": lambda: qv.ArbBall(1.5, 0.25),
     "PrimitiveRegistry": lambda: qv.PrimitiveRegistry(),
     "EgraphConfig": lambda: qv.EgraphConfig(node_limit=9),
+    "Matrix": lambda: qv.Matrix([[X, Y], [Y, X]]),
 }
 CLASSES = [n for n in qv.__all__ if isinstance(getattr(qv, n), type) and not issubclass(getattr(qv, n), BaseException)]
-BINARY_SLOTS = [f"__{p}{op}__" for op in ("add", "sub", "mul", "truediv", "floordiv", "mod", "pow")
+BINARY_SLOTS = [f"__{p}{op}__" for op in ("add", "sub", "mul", "truediv", "floordiv", "mod", "pow", "matmul")
                 for p in ("", "r")]
 
 

@@ -361,6 +361,8 @@ RESULTS = [qv.simplify(X + X), qv.simplify_with(A + A, RULES[:1]), qv.simplify(S
 FACTORS = [UNIPOLYS[0].factor_z(), UNIPOLYS[2].factor_z(), qv.factor_univariate_mod_p([1, 0, 1], 5)]
 REGISTRY = [qv.PrimitiveRegistry(), qv.PrimitiveRegistry.default_registry()]
 CHARACTERS = [qv.DirichletChi(15), qv.DirichletChi(2**89 - 1)]
+MATRICES = [qv.Matrix([[X, Y], [Y, X]]), qv.Matrix([[P.integer(1), P.integer(2)], [P.integer(3), P.integer(4)]]),
+            qv.Matrix([[X, P.integer(0), Y]])]
 MULTIPOLYS = [qv.MultiPoly.from_symbolic(X * Y - 3, [X, Y]), qv.MultiPoly.from_symbolic(Z**5 * 2**100 - 1, [Z])]
 FP_IMAGES = [qv.modular_reduce(MULTIPOLYS[0], 7), qv.modular_reduce(MULTIPOLYS[0], 11),
              qv.modular_reduce(MULTIPOLYS[1], 2**64 - 59)]
@@ -420,6 +422,7 @@ INSTANCES = {
     "PrimitiveRegistry": REGISTRY,
     "DirichletChi": CHARACTERS,
     "EgraphConfig": [qv.EgraphConfig(), qv.EgraphConfig(1, 1, 1, 50, 4, False, False, False)],
+    "Matrix": MATRICES,
 }
 
 # Methods that would touch the file system with whatever path they are given
@@ -568,7 +571,7 @@ UP = UNIPOLYS[0]
 BALL = BALLS[0]
 PREDICATE = P.lt(X, Y)
 FUNCTION_TEMPLATES = {
-    "version": (), "_derived_result_context_simplify": (RESULTS[0],), "simplify_with": (A + A, [RULES[0]]),
+    "version": (), "Matrix": ([[X, Y], [Y, X]],), "_derived_result_context_simplify": (RESULTS[0],), "simplify_with": (A + A, [RULES[0]]),
     "match_pattern": (A + Y, X + Y), "make_rule": (A + A, 2 * A), "subs": (X + Y, {X: 1, Y: X}),
     "eval_expr": (X * Y, {X: 2.0, Y: 0.5}), "interval_eval": (X * X, {X: BALL}, 53),
     "factor_univariate_mod_p": ([1, 0, 1], 5), "plot_svg": (X * X, X, 0.0, 1.0, 50, 40, 7, 2),
@@ -592,8 +595,9 @@ METHOD_TEMPLATES = {
     "ArbBall": {"contains": (1.5,)},
     "PrimitiveRegistry": {"capabilities": ("sin",), "is_registered": ("sin",)},
     "DirichletChi": {"eval": (7,)},
+    "Matrix": {"get": (0, 1), "from_rows": ([[X, Y]],)},
 }
-SAME_CLASS_OPERAND = {"Expr": Y, "UniPoly": UP, "ArbBall": BALL, "DerivedResult": RESULTS[1], "Domain": 1}
+SAME_CLASS_OPERAND = {"Matrix": MATRICES[0], "Expr": Y, "UniPoly": UP, "ArbBall": BALL, "DerivedResult": RESULTS[1], "Domain": 1}
 
 
 def _template(target, kind):

@@ -105,7 +105,7 @@ TEST(ErrorTables, VariantCountsMatchTheEnumerations) {
   QV_CHECK_LAST(ConversionError, ZeroDenominator);
   QV_CHECK_LAST(FactorError, FlintFailure);
   QV_CHECK_LAST(DiffError, ForwardNonIntegerExponent);
-  QV_CHECK_LAST(MatrixError, Singular);
+  QV_CHECK_LAST(MatrixError, SingularMatrix);
   QV_CHECK_LAST(EigenError, SingularEigenvectors);
   QV_CHECK_LAST(LinearAlgebraError, NonRationalEntry);
   QV_CHECK_LAST(LatticeError, Aborted);

@@ -1,0 +1,156 @@
+"""Matrix determinant and inverse against SymPy and python-flint's fmpq_mat.
+
+Workloads:
+  * random 30x30 matrices of rationals p/q (|p| <= 99, 1 <= q <= 9): det and
+    inverse, against fmpq_mat (FLINT) and SymPy's Matrix (det by Bareiss,
+    inverse by Gauss-Jordan);
+  * 8x8 matrices whose entries are random small polynomials in x and y
+    (a + b*x + c*y + d*x*y): det and inverse, against SymPy.
+  * the symbolic determinant from order 3 to 8, which times the switch from
+    the cofactor expansion to fraction-free elimination (kCofactorMaxOrder).
+
+Every answer is checked before it is timed: rational results equal
+fmpq_mat's (or SymPy's), symbolic determinants equal SymPy's after
+expansion, and the symbolic inverse times the matrix is the identity at a
+random rational point. Timings are medians; a peer that is not installed is
+skipped. Run with the module on the path:
+    PYTHONPATH=build/dev/python python3 bench/python/matrix.py
+"""
+import random
+import sys
+from fractions import Fraction
+
+import quorvane as qv
+from timing import median_time, optional_import
+
+flint = optional_import("flint")
+sympy = optional_import("sympy")
+
+SYMPY_LIMIT_S = 60.0
+
+
+def random_rational_rows(seed, n):
+    rng = random.Random(seed)
+    return [[Fraction(rng.randint(-99, 99), rng.randint(1, 9)) for _ in range(n)] for _ in range(n)]
+
+
+def random_poly_rows(seed, n):
+    rng = random.Random(seed)
+    return [[tuple(rng.randint(-3, 3) for _ in range(4)) for _ in range(n)] for _ in range(n)]
+
+
+def to_fraction(text):
+    return Fraction(text)
+
+
+def report(name, ours, peers):
+    line = f"{name:<34} quorvane {ours * 1e3:9.2f} ms"
+    for peer, t in peers:
+        if t is not None:
+            line += f" | {peer} {t * 1e3:9.2f} ms (ratio {t / ours:7.2f}x)"
+    print(line)
+    sys.stdout.flush()
+
+
+def rational_workload():
+    n = 30
+    rows = random_rational_rows(2026, n)
+    pool = qv.ExprPool()
+    m = qv.Matrix([[pool.rational(v.numerator, v.denominator) for v in row] for row in rows])
+    det = to_fraction(str(m.det()))
+    inv = m.inverse()
+    inv_rows = [[to_fraction(str(e)) for e in row] for row in inv.to_list()]
+    peers_det, peers_inv = [], []
+    if flint is not None:
+        ref = flint.fmpq_mat(n, n, [flint.fmpq(v.numerator, v.denominator) for row in rows for v in row])
+        d = ref.det()
+        assert det == Fraction(int(d.p), int(d.q)), "determinant differs from fmpq_mat"
+        ri = ref.inv()
+        assert inv_rows == [[Fraction(int(ri[i, j].p), int(ri[i, j].q)) for j in range(n)] for i in range(n)], \
+            "inverse differs from fmpq_mat"
+        peers_det.append(("fmpq_mat", median_time(ref.det)))
+        peers_inv.append(("fmpq_mat", median_time(ref.inv)))
+    if sympy is not None:
+        sm = sympy.Matrix([[sympy.Rational(v.numerator, v.denominator) for v in row] for row in rows])
+        assert det == Fraction(str(sm.det(method="bareiss"))), "determinant differs from SymPy"
+        peers_det.append(("SymPy", median_time(lambda: sm.det(method="bareiss"), repeats=3, long_call=2.0)))
+        peers_inv.append(("SymPy", median_time(lambda: sm.inv(method="GE"), repeats=3, long_call=2.0)))
+    report("det 30x30 rational", median_time(m.det), peers_det)
+    report("inverse 30x30 rational", median_time(m.inverse), peers_inv)
+
+
+def symbolic_matrix(pool, x, y, rows):
+    return qv.Matrix([[pool.integer(a) + pool.integer(b) * x + pool.integer(c) * y + pool.integer(d) * x * y
+                       for a, b, c, d in row] for row in rows])
+
+
+def sympy_matrix(rows, sx, sy):
+    return sympy.Matrix([[a + b * sx + c * sy + d * sx * sy for a, b, c, d in row] for row in rows])
+
+
+def symbolic_workload():
+    n = 8
+    rows = random_poly_rows(7, n)
+    pool = qv.ExprPool()
+    x, y = pool.symbol("x"), pool.symbol("y")
+    m = symbolic_matrix(pool, x, y, rows)
+    det = m.det()
+    inv = m.inverse()
+    point = {x: 0.375, y: -1.25}
+    product = (m @ inv).to_list()
+    for i in range(n):
+        for j in range(n):
+            value = qv.eval_expr(product[i][j], point)
+            assert abs(value - (i == j)) < 1e-6, "inverse times matrix is not the identity"
+    peers_det, peers_inv = [], []
+    if sympy is not None:
+        sx, sy = sympy.symbols("x y")
+        ours = sympy.sympify(str(det).replace("^", "**"), locals={"x": sx, "y": sy})
+        theirs = sympy_matrix(rows, sx, sy).det(method="bareiss")
+        assert sympy.expand(ours - theirs) == 0, "determinant differs from SymPy"
+        peers_det.append(("SymPy", sympy_child_time("det")))
+        peers_inv.append(("SymPy", sympy_child_time("inv")))
+    report("det 8x8 polynomial entries", median_time(m.det, repeats=3, long_call=2.0), peers_det)
+    report("inverse 8x8 polynomial entries", median_time(m.inverse, repeats=3, long_call=2.0), peers_inv)
+
+
+def sympy_child_time(op):
+    """Seconds of one SymPy call on the 8x8 polynomial matrix, run in a child
+    process; SYMPY_LIMIT_S when it takes longer (printed as a lower bound)."""
+    import subprocess
+    try:
+        done = subprocess.run([sys.executable, __file__, "--sympy-child", op], capture_output=True, text=True,
+                              timeout=SYMPY_LIMIT_S, check=True)
+    except subprocess.TimeoutExpired:
+        print(f"  (SymPy {op} passed the {SYMPY_LIMIT_S:.0f} s limit: its ratio is a lower bound)")
+        return SYMPY_LIMIT_S
+    return float(done.stdout.strip().splitlines()[-1])
+
+
+def sympy_child(op):
+    import time
+    sx, sy = sympy.symbols("x y")
+    sm = sympy_matrix(random_poly_rows(7, 8), sx, sy)
+    start = time.perf_counter()
+    if op == "det":
+        sympy.expand(sm.det(method="bareiss"))
+    else:
+        sm.inv(method="LU")
+    print(time.perf_counter() - start)
+
+
+def cutoff_workload():
+    pool = qv.ExprPool()
+    x, y = pool.symbol("x"), pool.symbol("y")
+    for n in range(3, 9):
+        m = symbolic_matrix(pool, x, y, random_poly_rows(100 + n, n))
+        report(f"det {n}x{n} polynomial entries", median_time(m.det, repeats=3, long_call=2.0), [])
+
+
+if __name__ == "__main__":
+    if sys.argv[1:2] == ["--sympy-child"]:
+        sympy_child(sys.argv[2])
+        sys.exit(0)
+    rational_workload()
+    symbolic_workload()
+    cutoff_workload()

@@ -1,0 +1,95 @@
+// The Cholesky factor A = L·Lᵀ. A rational matrix is decided exactly: it must
+// be symmetric, and the pivots of its LDLᵀ factorisation over Q positive;
+// the factor is then rational when every pivot is the square of a rational,
+// and otherwise holds the square roots of the pivots. Other matrices get the
+// factor of simplified expressions, with no test.
+#include <optional>
+
+#include "core/field/expr_qpoly.hpp"
+#include "core/matrix/expr_arith.hpp"
+#include "core/matrix/matrix.hpp"
+#include "core/matrix/matrix_error.hpp"
+#include "core/matrix/rational_grid.hpp"
+
+namespace quorvane {
+
+namespace {
+
+[[noreturn]] void not_positive_definite() {
+  throw make_linear_algebra_error(LinearAlgebraErrorKind::NotPositiveDefinite);
+}
+
+Matrix rational_cholesky(const RationalGrid& a, ExprPool& pool, Budget* budget) {
+  const size_t n = a.size();
+  for (size_t i = 0; i < n; ++i) {
+    for (size_t j = 0; j < i; ++j) {
+      if (a[i][j] != a[j][i]) not_positive_definite();
+    }
+  }
+  // A = U·D·Uᵀ with U unit lower triangular: positive definite exactly when
+  // every pivot d_j is positive, and then L(i, j) = U(i, j)·√d_j.
+  RationalGrid unit(n, std::vector<BigRat>(n));
+  std::vector<BigRat> pivots(n);
+  BigRat scratch;
+  for (size_t i = 0; i < n; ++i) {
+    for (size_t j = 0; j <= i; ++j) {
+      BigRat s = a[i][j];
+      for (size_t k = 0; k < j; ++k) s.sub_product(unit[i][k] * unit[j][k], pivots[k], scratch);
+      if (j < i) {
+        unit[i][j] = s / pivots[j];
+      } else {
+        if (s.sign() <= 0) not_positive_definite();
+        pivots[i] = std::move(s);
+        unit[i][i] = BigRat::from_i64(1);
+      }
+    }
+  }
+  std::vector<std::optional<BigRat>> roots(n);
+  bool rational = true;
+  for (size_t j = 0; j < n; ++j) rational = (roots[j] = exact_rational_sqrt(pivots[j])).has_value() && rational;
+  if (rational) {
+    RationalGrid l(n, std::vector<BigRat>(n));
+    for (size_t i = 0; i < n; ++i) {
+      for (size_t j = 0; j <= i; ++j) l[i][j] = unit[i][j] * *roots[j];
+    }
+    return grid_to_matrix(l, pool);
+  }
+  Matrix l = Matrix::zeros(n, n, pool);
+  std::vector<ExprId> root_ids(n);
+  for (size_t j = 0; j < n; ++j) root_ids[j] = rational_sqrt_expr(pivots[j], pool, budget);
+  for (size_t i = 0; i < n; ++i) {
+    for (size_t j = 0; j <= i; ++j) {
+      l.entries[i * n + j] =
+          i == j ? root_ids[j] : simplified(pool.mul({rational_to_expr(pool, unit[i][j]), root_ids[j]}), pool, budget);
+    }
+  }
+  return l;
+}
+
+Matrix symbolic_cholesky(const Matrix& a, ExprPool& pool, Budget* budget) {
+  const size_t n = a.rows;
+  Matrix l = Matrix::zeros(n, n, pool);
+  const ExprId minus_one = pool.integer_i64(-1);
+  for (size_t i = 0; i < n; ++i) {
+    for (size_t j = 0; j <= i; ++j) {
+      ExprId s = pool.integer_i64(0);
+      for (size_t k = 0; k < j; ++k) {
+        s = simplified(sum2(s, pool.mul({l.entries[i * n + k], l.entries[j * n + k]}), pool), pool, budget);
+      }
+      const ExprId u = simplified(sum2(a.at(i, j), pool.mul({minus_one, s}), pool), pool, budget);
+      l.entries[i * n + j] = j < i ? simplified(pool.mul({u, pool.pow(l.entries[j * n + j], minus_one)}), pool, budget)
+                                   : simplified(pool.func(FunctionHead::Sqrt, {u}), pool, budget);
+    }
+  }
+  return l;
+}
+
+}  // namespace
+
+Matrix Matrix::cholesky(const Matrix& a, ExprPool& pool, Budget* budget) {
+  if (!a.is_square()) throw make_linear_algebra_error(LinearAlgebraErrorKind::NotSquare);
+  if (std::optional<RationalGrid> grid = rational_grid(a, pool)) return rational_cholesky(*grid, pool, budget);
+  return symbolic_cholesky(a, pool, budget);
+}
+
+}  // namespace quorvane

@@ -1,0 +1,128 @@
+#include "core/matrix/entry_ops.hpp"
+
+#include "core/matrix/expr_arith.hpp"
+#include "core/matrix/matrix_error.hpp"
+#include "core/matrix/rational_grid.hpp"
+#include "core/render/display.hpp"
+
+namespace quorvane {
+
+namespace {
+
+// A column vector of `entries`; `context` names the builder in a broken contract.
+Matrix column_vector(const std::vector<ExprId>& entries, const char* context) {
+  std::vector<std::vector<ExprId>> rows;
+  rows.reserve(entries.size());
+  for (ExprId e : entries) rows.push_back({e});
+  try {
+    return Matrix::from_rows(rows);
+  } catch (const MatrixError& e) {
+    matrix_contract_fail(context, e);
+  }
+}
+
+}  // namespace
+
+std::vector<std::vector<ExprId>> matrix_rows(const Matrix& m) { return m.to_rows(); }
+
+std::vector<std::string> matrix_row_texts(const Matrix& m, const ExprPool& pool) {
+  std::vector<std::string> out;
+  out.reserve(m.rows);
+  for (size_t i = 0; i < m.rows; ++i) {
+    std::string text = "[";
+    for (size_t j = 0; j < m.cols; ++j) {
+      if (j > 0) text += ", ";
+      write_plain(pool, m.entries[i * m.cols + j], text);
+    }
+    out.push_back(text + "]");
+  }
+  return out;
+}
+
+std::vector<ExprId> scale_column_vector(ExprId scalar, const Matrix& column, ExprPool& pool, Budget* budget) {
+  std::vector<ExprId> out;
+  out.reserve(column.rows);
+  for (size_t i = 0; i < column.rows; ++i) out.push_back(simplified(pool.mul({scalar, column.at(i, 0)}), pool, budget));
+  return out;
+}
+
+std::vector<std::vector<BigRat>> rows_from_column(const std::vector<std::vector<BigRat>>& rows, size_t start) {
+  std::vector<std::vector<BigRat>> out;
+  out.reserve(rows.size());
+  for (const auto& r : rows) {
+    if (start > r.size()) contract_fail("rows_from_column: start past the row");
+    out.emplace_back(r.begin() + static_cast<ptrdiff_t>(start), r.end());
+  }
+  return out;
+}
+
+BigRat rational_one() { return BigRat::from_i64(1); }
+
+std::vector<Matrix> rows_as_row_vectors(const Matrix& m, const std::vector<uint8_t>& flags) {
+  std::vector<Matrix> out;
+  for (size_t i = 0; i < m.rows && i < flags.size(); ++i) {
+    if (flags[i] == 0) continue;
+    try {
+      out.push_back(Matrix::from_rows({m.row(i)}));
+    } catch (const MatrixError& e) {
+      matrix_contract_fail("row vector", e);
+    }
+  }
+  return out;
+}
+
+std::vector<Matrix> columns_as_column_vectors(const Matrix& m, const std::vector<size_t>& columns) {
+  std::vector<Matrix> out;
+  out.reserve(columns.size());
+  for (size_t c : columns) out.push_back(column_vector(m.column(c), "column vector"));
+  return out;
+}
+
+std::vector<Matrix> rational_vectors_as_columns(const std::vector<std::vector<BigRat>>& vectors, ExprPool& pool) {
+  std::vector<Matrix> out;
+  out.reserve(vectors.size());
+  std::vector<ExprId> ids;
+  for (const auto& v : vectors) {
+    ids.clear();
+    for (const BigRat& q : v) ids.push_back(rational_node(q, pool));
+    out.push_back(column_vector(ids, "cols"));
+  }
+  return out;
+}
+
+std::vector<Matrix> expr_vectors_as_columns(const std::vector<std::vector<ExprId>>& vectors) {
+  std::vector<Matrix> out;
+  out.reserve(vectors.size());
+  for (const auto& v : vectors) out.push_back(column_vector(v, "expr col"));
+  return out;
+}
+
+ExprId gaussian_to_expr(const GaussianRational& z, ExprId imaginary_unit, ExprPool& pool, Budget* budget) {
+  const ExprId h = rational_node(z.re, pool);
+  if (z.im.is_zero()) return h;
+  const ExprId t = rational_node(z.im, pool);
+  const ExprId w = simplified(pool.mul({t, imaginary_unit}), pool, budget);
+  return simplified(sum2(h, w, pool), pool, budget);
+}
+
+std::vector<Matrix> gaussian_vectors_as_columns(const std::vector<std::vector<GaussianRational>>& vectors,
+                                                ExprId imaginary_unit, ExprPool& pool, Budget* budget) {
+  std::vector<Matrix> out;
+  out.reserve(vectors.size());
+  std::vector<ExprId> ids;
+  for (const auto& v : vectors) {
+    ids.clear();
+    for (const GaussianRational& z : v) ids.push_back(gaussian_to_expr(z, imaginary_unit, pool, budget));
+    out.push_back(column_vector(ids, "qi col"));
+  }
+  return out;
+}
+
+std::optional<Matrix> unit_column(size_t n, size_t k, ExprPool& pool) {
+  if (k >= n) return std::nullopt;
+  std::vector<ExprId> ids(n, pool.integer_i64(0));
+  ids[k] = pool.integer_i64(1);
+  return Matrix::from_columns({ids}, n);
+}
+
+}  // namespace quorvane

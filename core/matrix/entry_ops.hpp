@@ -1,0 +1,52 @@
+// Small operations the matrix code shares: rows and columns out of a Matrix,
+// row and column vectors built from computed data, and exact numbers turned
+// into pool expressions.
+//
+// Contract: plain functions of their inputs. Index arguments outside the
+// matrix are ContractViolations. The vector builders cannot meet a shape
+// error (every row they build has one entry, or the source row's length);
+// should one occur, the call ends with the builder's context text and the
+// error's debug rendering (matrix_contract_fail).
+#pragma once
+
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "core/kernel/bignum.hpp"
+#include "core/matrix/matrix.hpp"
+
+namespace quorvane {
+
+// A Gaussian rational a + b·i.
+struct GaussianRational {
+  BigRat re;
+  BigRat im;
+};
+
+std::vector<std::vector<ExprId>> matrix_rows(const Matrix& m);
+// "[a, b]" per row, entries in plain text.
+std::vector<std::string> matrix_row_texts(const Matrix& m, const ExprPool& pool);
+// simplify(s · M(i, 0)) for every row of the column vector M.
+std::vector<ExprId> scale_column_vector(ExprId scalar, const Matrix& column, ExprPool& pool,
+                                        Budget* budget = nullptr);
+// Each row's entries from position `start` on (the right half of an augmented matrix).
+std::vector<std::vector<BigRat>> rows_from_column(const std::vector<std::vector<BigRat>>& rows, size_t start);
+BigRat rational_one();
+
+std::vector<Matrix> rows_as_row_vectors(const Matrix& m, const std::vector<uint8_t>& flags);
+std::vector<Matrix> columns_as_column_vectors(const Matrix& m, const std::vector<size_t>& columns);
+std::vector<Matrix> rational_vectors_as_columns(const std::vector<std::vector<BigRat>>& vectors, ExprPool& pool);
+std::vector<Matrix> expr_vectors_as_columns(const std::vector<std::vector<ExprId>>& vectors);
+std::vector<Matrix> gaussian_vectors_as_columns(const std::vector<std::vector<GaussianRational>>& vectors,
+                                                ExprId imaginary_unit, ExprPool& pool, Budget* budget = nullptr);
+// The n×1 column with Integer 1 at row k and Integer 0 elsewhere; absent when k ≥ n.
+std::optional<Matrix> unit_column(size_t n, size_t k, ExprPool& pool);
+
+// a + b·i: the Rational node a alone when b = 0, else simplify(a + simplify(b·i)).
+ExprId gaussian_to_expr(const GaussianRational& z, ExprId imaginary_unit, ExprPool& pool,
+                        Budget* budget = nullptr);
+
+}  // namespace quorvane

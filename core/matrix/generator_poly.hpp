@@ -1,0 +1,46 @@
+// Symbolic entries as integer polynomials in their generators, so that the
+// fraction-free eliminations run in a polynomial ring (through FLINT) rather
+// than on expression trees.
+//
+// Contract: a generator is every maximal sub-expression that is not a sum, a
+// product, an Integer or a power to an Integer exponent in 0 .. 2^32 − 1:
+// symbols, Rational and Float nodes, calls, other powers, ... Generators are
+// taken as independent indeterminates, so a polynomial identity found here
+// holds for the entries whatever relations their generators satisfy; the
+// way back to expressions (MultiPoly::to_expr) puts each generator's own node
+// in place of its variable. Each distinct node is read once, without
+// recursion. Entries with a non-commutative symbol are not converted
+// (absent): the ring would commute what the entries do not.
+#pragma once
+
+#include <optional>
+#include <vector>
+
+#include "core/kernel/pool.hpp"
+#include "core/poly/multipoly.hpp"
+
+namespace quorvane {
+
+struct GeneratorPolys {
+  std::vector<ExprId> generators;
+  std::vector<MultiPoly> values;  // one per entry, over `generators`
+};
+
+std::optional<GeneratorPolys> entries_as_generator_polys(const std::vector<ExprId>& entries, const ExprPool& pool);
+
+// The integral domain Z[generators] for bareiss_* (fraction_free.hpp).
+struct GeneratorPolyDomain {
+  using Element = MultiPoly;
+  std::vector<ExprId> vars;
+
+  MultiPoly zero() const { return MultiPoly(vars); }
+  MultiPoly one() const { return MultiPoly::constant(vars, 1); }
+  static bool is_zero(const MultiPoly& a) { return a.is_zero(); }
+  static MultiPoly mul(const MultiPoly& a, const MultiPoly& b) { return MultiPoly::mul(a, b); }
+  static MultiPoly sub(const MultiPoly& a, const MultiPoly& b) { return MultiPoly::sub(a, b); }
+  static MultiPoly neg(const MultiPoly& a) { return MultiPoly::neg(a); }
+  // b divides a by the elimination's invariant; a failure is a broken contract.
+  static MultiPoly divexact(const MultiPoly& a, const MultiPoly& b);
+};
+
+}  // namespace quorvane

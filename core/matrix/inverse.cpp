@@ -1,0 +1,68 @@
+// The inverse: exact over Q for rational matrices, over Z[generators] for
+// symbolic ones; both by fraction-free elimination, so entries grow like
+// minors and every division is exact.
+#include "core/matrix/expr_arith.hpp"
+#include "core/matrix/fraction_free.hpp"
+#include "core/matrix/generator_poly.hpp"
+#include "core/matrix/integer_domain.hpp"
+#include "core/matrix/matrix.hpp"
+#include "core/matrix/matrix_error.hpp"
+
+namespace quorvane {
+
+namespace {
+
+// A = diag(d)⁻¹·B with B integral, so A⁻¹ = B⁻¹·diag(d) = X·diag(d)/δ.
+Matrix rational_inverse(const RationalGrid& grid, ExprPool& pool, Budget* budget) {
+  const size_t n = grid.size();
+  ClearedRows cleared = clear_row_denominators(grid);
+  auto inverse = bareiss_inverse(IntegerDomain{}, cleared.rows, budget);
+  if (!inverse) throw make_matrix_error(MatrixErrorKind::SingularMatrix);
+  const auto& [x, delta] = *inverse;
+  RationalGrid out(n);
+  for (size_t i = 0; i < n; ++i) {
+    out[i].reserve(n);
+    for (size_t j = 0; j < n; ++j) out[i].push_back(BigRat(x[i][j] * cleared.multipliers[j], delta));
+  }
+  return grid_to_matrix(out, pool);
+}
+
+// X/δ entry by entry, simplified. A δ that the simplifier proves zero (its
+// generators are related, sin(x)² + cos(x)² − 1 say) is a singular matrix.
+Matrix symbolic_inverse(const Matrix& a, ExprPool& pool, Budget* budget) {
+  const size_t n = a.rows;
+  std::optional<GeneratorPolys> polys = entries_as_generator_polys(a.entries, pool);
+  // Entries that do not commute have no ring to invert in.
+  if (!polys) throw make_linear_algebra_error(LinearAlgebraErrorKind::NonRationalEntry);
+  GeneratorPolyDomain ring{polys->generators};
+  DomainRows<GeneratorPolyDomain> rows(n);
+  for (size_t i = 0; i < n; ++i) {
+    rows[i].assign(polys->values.begin() + static_cast<ptrdiff_t>(i * n),
+                   polys->values.begin() + static_cast<ptrdiff_t>((i + 1) * n));
+  }
+  auto inverse = bareiss_inverse(ring, rows, budget);
+  if (!inverse) throw make_matrix_error(MatrixErrorKind::SingularMatrix);
+  const auto& [x, delta] = *inverse;
+  const ExprId det = simplified(delta.to_expr(pool), pool, budget);
+  if (is_numeric_zero(pool, det)) throw make_matrix_error(MatrixErrorKind::SingularMatrix);
+  const ExprId inv_det = pool.pow(det, pool.integer_i64(-1));
+  Matrix out;
+  out.rows = out.cols = n;
+  out.entries.reserve(n * n);
+  for (size_t i = 0; i < n; ++i) {
+    for (size_t j = 0; j < n; ++j) {
+      out.entries.push_back(simplified(pool.mul({x[i][j].to_expr(pool), inv_det}), pool, budget));
+    }
+  }
+  return out;
+}
+
+}  // namespace
+
+Matrix Matrix::inverse(const Matrix& a, ExprPool& pool, Budget* budget) {
+  if (!a.is_square()) throw make_matrix_error(MatrixErrorKind::NotSquare);
+  if (std::optional<RationalGrid> grid = rational_grid(a, pool)) return rational_inverse(*grid, pool, budget);
+  return symbolic_inverse(a, pool, budget);
+}
+
+}  // namespace quorvane

@@ -1,0 +1,107 @@
+// Matrix: a rectangular array of expressions of one ExprPool.
+//
+// Contract:
+// - A plain value: `entries` holds rows·cols ids in row-major order (entry
+//   (i, j) at i·cols + j), all of the pool passed to every operation. Empty
+//   shapes are allowed: 0×0, r×0 and 0×c. Copying copies the ids; nodes stay
+//   in the pool.
+// - Every operation reads its matrices, returns a new value and interns the
+//   nodes it makes in the pool it is given. Sum, difference, product,
+//   transpose and scaling build nodes without simplifying them; only det,
+//   simplify and the decompositions (their own files) simplify.
+// - Shape errors are MatrixError (DimensionMismatch, NotSquare); the
+//   decompositions report LinearAlgebraError. An index outside the shape is a
+//   ContractViolation.
+// - The operations that simplify or eliminate take an optional Budget: it is
+//   charged per simplification and per elimination step, and its poll can
+//   stop a long computation (Interrupted).
+// - The determinant of a small symbolic matrix (order at most
+//   kCofactorMaxOrder) is the cofactor expansion along row 0, simplified at
+//   every minor; a matrix of rational entries, and a larger symbolic one, is
+//   eliminated fraction-free (Bareiss) and costs O(n³) ring operations, never
+//   n! products. Both give the same value.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <string>
+#include <tuple>
+#include <vector>
+
+#include "core/kernel/budget.hpp"
+#include "core/kernel/pool.hpp"
+
+namespace quorvane {
+
+// Symbolic matrices up to this order keep the cofactor expansion (at most 3! = 6
+// products); bench/python/matrix.py times the fraction-free path from order 4 on.
+inline constexpr size_t kCofactorMaxOrder = 3;
+// Entries that do not commute have no polynomial ring to eliminate in: their
+// cofactor expansion is refused beyond this order (LimitExceeded).
+inline constexpr size_t kNonCommutativeCofactorMaxOrder = 7;
+
+struct LuResult;
+struct QrResult;
+
+struct Matrix {
+  std::vector<ExprId> entries;
+  size_t rows = 0;
+  size_t cols = 0;
+
+  // --- construction -----------------------------------------------------------
+  // No rows: 0×0. Rows of unequal length: DimensionMismatch "expected {} columns, got {}".
+  static Matrix from_rows(const std::vector<std::vector<ExprId>>& rows);
+  // The columns side by side; each must have `rows` entries (ContractViolation otherwise).
+  static Matrix from_columns(const std::vector<std::vector<ExprId>>& columns, size_t rows);
+  static Matrix identity(size_t n, ExprPool& pool);
+  static Matrix zeros(size_t rows, size_t cols, ExprPool& pool);
+
+  // --- entry-wise and shape operations (unsimplified) ---------------------------
+  static Matrix add(const Matrix& a, const Matrix& b, ExprPool& pool);
+  static Matrix sub(const Matrix& a, const Matrix& b, ExprPool& pool);
+  static Matrix matmul(const Matrix& a, const Matrix& b, ExprPool& pool);
+  static Matrix transpose(const Matrix& a);
+  static Matrix scale(const Matrix& a, ExprId scalar, ExprPool& pool);
+
+  // --- accessors ------------------------------------------------------------------
+  ExprId at(size_t i, size_t j) const;
+  std::vector<ExprId> row(size_t i) const;
+  std::vector<ExprId> column(size_t j) const { return column(j, 0, rows); }
+  // The ids of column j for rows [start, end).
+  std::vector<ExprId> column(size_t j, size_t start, size_t end) const;
+  std::vector<std::vector<ExprId>> to_rows() const;
+  bool is_square() const noexcept { return rows == cols; }
+
+  // --- simplifying operations ------------------------------------------------------
+  static ExprId det(const Matrix& a, ExprPool& pool, Budget* budget = nullptr);
+  static Matrix simplify(const Matrix& a, ExprPool& pool, Budget* budget = nullptr);
+  static std::string to_text(const Matrix& a, const ExprPool& pool);
+
+  // --- operations of their own files --------------------------------------------------
+  static size_t rank(const Matrix& a, ExprPool& pool, Budget* budget = nullptr);
+  static std::vector<Matrix> row_space(const Matrix& a, ExprPool& pool, Budget* budget = nullptr);
+  static std::vector<Matrix> column_space(const Matrix& a, ExprPool& pool, Budget* budget = nullptr);
+  static Matrix inverse(const Matrix& a, ExprPool& pool, Budget* budget = nullptr);
+  static Matrix cholesky(const Matrix& a, ExprPool& pool, Budget* budget = nullptr);
+  static LuResult lu(const Matrix& a, ExprPool& pool, Budget* budget = nullptr);
+  static QrResult qr(const Matrix& a, ExprPool& pool, Budget* budget = nullptr);
+};
+
+// P·A = L·U, row i of P·A being row perm[i] of A.
+struct LuResult {
+  Matrix l;
+  Matrix u;
+  std::vector<size_t> perm;
+};
+
+// A = Q·R; Q has orthonormal or zero columns, R is upper triangular.
+struct QrResult {
+  Matrix q;
+  Matrix r;
+};
+
+// The products A(r, k)·B(k, c) for k in [begin, end), unsimplified, in order.
+std::vector<ExprId> matrix_product_terms(const Matrix& a, const Matrix& b, size_t r, size_t c, size_t begin,
+                                         size_t end, ExprPool& pool);
+
+}  // namespace quorvane

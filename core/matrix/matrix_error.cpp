@@ -1,0 +1,93 @@
+#include "core/matrix/matrix_error.hpp"
+
+#include <cstdio>
+
+#include "core/kernel/contract.hpp"
+
+namespace quorvane {
+
+namespace {
+
+constexpr const char* kDimensionPrefix = "dimension mismatch: ";
+
+// Templates hold one "{}" where a payload variant puts its detail.
+std::string fill(const char* pattern, const std::string& detail) {
+  std::string text(pattern);
+  if (auto at = text.find("{}"); at != std::string::npos) text.replace(at, 2, detail);
+  return text;
+}
+
+}  // namespace
+
+MatrixError make_matrix_error(MatrixErrorKind kind, const std::string& msg) {
+  switch (kind) {
+    case MatrixErrorKind::DimensionMismatch: return MatrixError(kind, kDimensionPrefix + msg);
+    case MatrixErrorKind::NotSquare: return MatrixError(kind, "matrix is not square");
+    case MatrixErrorKind::SingularMatrix: break;
+  }
+  return MatrixError(MatrixErrorKind::SingularMatrix, "matrix is singular");
+}
+
+LinearAlgebraError make_linear_algebra_error(LinearAlgebraErrorKind kind, const std::string& detail) {
+  static const char* const kTexts[] = {
+      "operation requires a square matrix",
+      "could not compute nullspace basis",
+      "matrix is not symmetric positive definite",
+      "characteristic polynomial: {}",
+      "factorization failed: {}",
+      "irreducible factor of degree {} in minimal polynomial",
+      "entries must be rational constants for this decomposition",
+      "similarity transform matrix is singular",
+      "matrix entry is not a rational constant",
+  };
+  return LinearAlgebraError(kind, fill(kTexts[static_cast<size_t>(kind)], detail));
+}
+
+EigenError make_eigen_error(EigenErrorKind kind, const std::string& detail) {
+  static const char* const kTexts[] = {
+      "eigen decomposition requires a square matrix",
+      "characteristic polynomial: {}",
+      "factorization failed: {}",
+      "irreducible characteristic factor of degree {}; only degrees 1\xE2\x80\x93" "2 are supported",
+      "matrix is not diagonalizable over the computed eigenbasis",
+      "could not compute eigenvectors (nullspace) for this coefficient field",
+      "eigenvector matrix is singular \xE2\x80\x94 no diagonal decomposition",
+  };
+  return EigenError(kind, fill(kTexts[static_cast<size_t>(kind)], detail));
+}
+
+std::string matrix_error_debug(const MatrixError& e) {
+  switch (e.kind()) {
+    case MatrixErrorKind::NotSquare: return "NotSquare";
+    case MatrixErrorKind::SingularMatrix: return "SingularMatrix";
+    case MatrixErrorKind::DimensionMismatch: break;
+  }
+  std::string msg = e.message();
+  if (msg.starts_with(kDimensionPrefix)) msg.erase(0, std::char_traits<char>::length(kDimensionPrefix));
+  std::string out = "DimensionMismatch { msg: \"";
+  for (unsigned char c : msg) {
+    switch (c) {
+      case '"': out += "\\\""; break;
+      case '\\': out += "\\\\"; break;
+      case '\n': out += "\\n"; break;
+      case '\r': out += "\\r"; break;
+      case '\t': out += "\\t"; break;
+      default:
+        if (c < 0x20 || c == 0x7F) {
+          char buf[12];
+          std::snprintf(buf, sizeof buf, "\\u{%x}", c);
+          out += buf;
+        } else {
+          out += static_cast<char>(c);
+        }
+    }
+  }
+  out += "\" }";
+  return out;
+}
+
+void matrix_contract_fail(const char* context, const MatrixError& e) {
+  throw ContractViolation(std::string(context) + ": " + matrix_error_debug(e));
+}
+
+}  // namespace quorvane

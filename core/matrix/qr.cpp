@@ -1,0 +1,186 @@
+// QR by Gram–Schmidt: A = Q·R, Q's columns orthonormal or zero, R upper
+// triangular, norms exact square roots. Rational matrices are orthogonalised
+// over Q, symbolic ones by modified Gram–Schmidt over simplified expressions.
+#include "core/matrix/expr_arith.hpp"
+#include "core/matrix/generator_poly.hpp"
+#include "core/matrix/matrix.hpp"
+#include "core/matrix/matrix_error.hpp"
+#include "core/matrix/rational_grid.hpp"
+
+namespace quorvane {
+
+namespace {
+
+// Whether the squared norm s of a reduced symbolic column is zero, as far as
+// the simplifier decides: a zero missed here would put sqrt(0)^-1 into Q.
+bool squared_norm_is_zero(ExprId s, ExprPool& pool, Budget* budget) {
+  if (is_numeric_zero(pool, s)) return true;
+  if (std::optional<BigRat> q = entry_to_rational(s, pool)) return q->is_zero();
+  return is_numeric_zero(pool, simplify_expanded(s, pool, budget).value);
+}
+
+// Rational columns are orthogonalised over Q without normalising (u_j and
+// its squared norm s_j exact), so a dependent column is recognised exactly;
+// only then do the square roots enter: q_j = u_j·√s_j / s_j, R(i, j) =
+// ⟨u_i, a_j⟩·√s_i / s_i, R(j, j) = √s_j.
+QrResult rational_qr(const RationalGrid& g, size_t m, size_t n, ExprPool& pool, Budget* budget) {
+  RationalGrid u;  // orthogonal columns
+  std::vector<BigRat> norms;
+  Matrix r = Matrix::zeros(n, n, pool);
+  std::vector<std::vector<ExprId>> q_columns;
+  const ExprId zero = pool.integer_i64(0);
+  BigRat scratch;
+  for (size_t j = 0; j < n; ++j) {
+    std::vector<BigRat> v(m);
+    for (size_t t = 0; t < m; ++t) v[t] = g[t][j];
+    for (size_t i = 0; i < j; ++i) {
+      if (norms[i].is_zero()) continue;
+      BigRat dot;
+      for (size_t t = 0; t < m; ++t) dot.add_product(u[i][t], v[t], scratch);
+      dot /= norms[i];
+      r.entries[i * n + j] = simplified(pool.mul({rational_node(dot, pool), rational_sqrt_expr(norms[i], pool, budget)}), pool, budget);
+      for (size_t t = 0; t < m; ++t) v[t].sub_product(dot, u[i][t], scratch);
+    }
+    BigRat s;
+    for (size_t t = 0; t < m; ++t) s.add_product(v[t], v[t], scratch);
+    std::vector<ExprId> qj(m, zero);
+    if (!s.is_zero()) {
+      const ExprId root = rational_sqrt_expr(s, pool, budget);
+      r.entries[j * n + j] = root;
+      for (size_t t = 0; t < m; ++t) qj[t] = simplified(pool.mul({rational_node(v[t] / s, pool), root}), pool, budget);
+    }
+    u.push_back(std::move(v));
+    norms.push_back(std::move(s));
+    q_columns.push_back(std::move(qj));
+  }
+  return {Matrix::from_columns(q_columns, m), std::move(r)};
+}
+
+// A quotient of polynomials in the generators of the entries, kept in lowest
+// terms, so that a zero is recognised exactly.
+struct GeneratorFraction {
+  MultiPoly num;
+  MultiPoly den;
+
+  static GeneratorFraction reduced(MultiPoly num, MultiPoly den) {
+    if (num.is_zero()) return {std::move(num), MultiPoly::constant(den.vars(), 1)};
+    if (std::optional<MultiPoly> g = MultiPoly::gcd(num, den); g && !g->is_constant_value(1)) {
+      num = *MultiPoly::divides(num, *g);
+      den = *MultiPoly::divides(den, *g);
+    }
+    return {std::move(num), std::move(den)};
+  }
+  friend GeneratorFraction operator*(const GeneratorFraction& a, const GeneratorFraction& b) {
+    return reduced(MultiPoly::mul(a.num, b.num), MultiPoly::mul(a.den, b.den));
+  }
+  friend GeneratorFraction operator/(const GeneratorFraction& a, const GeneratorFraction& b) {
+    return reduced(MultiPoly::mul(a.num, b.den), MultiPoly::mul(a.den, b.num));
+  }
+  friend GeneratorFraction operator+(const GeneratorFraction& a, const GeneratorFraction& b) {
+    return reduced(MultiPoly::add(MultiPoly::mul(a.num, b.den), MultiPoly::mul(b.num, a.den)),
+                   MultiPoly::mul(a.den, b.den));
+  }
+  friend GeneratorFraction operator-(const GeneratorFraction& a, const GeneratorFraction& b) {
+    return reduced(MultiPoly::sub(MultiPoly::mul(a.num, b.den), MultiPoly::mul(b.num, a.den)),
+                   MultiPoly::mul(a.den, b.den));
+  }
+  ExprId to_expr(ExprPool& pool, Budget* budget) const {
+    const ExprId n = num.to_expr(pool);
+    if (den.is_constant_value(1)) return simplified(n, pool, budget);
+    return simplified(pool.mul({n, pool.pow(den.to_expr(pool), pool.integer_i64(-1))}), pool, budget);
+  }
+};
+
+GeneratorFraction dot(const std::vector<GeneratorFraction>& a, const std::vector<GeneratorFraction>& b,
+                      const std::vector<ExprId>& vars) {
+  GeneratorFraction acc{MultiPoly(vars), MultiPoly::constant(vars, 1)};
+  for (size_t t = 0; t < a.size(); ++t) acc = acc + a[t] * b[t];
+  return acc;
+}
+
+// The rational path's scheme over Q(generators): orthogonal columns and
+// their squared norms exact, square roots only in the output.
+QrResult generator_qr(const Matrix& a, const GeneratorPolys& polys, ExprPool& pool, Budget* budget) {
+  const size_t m = a.rows;
+  const size_t n = a.cols;
+  const std::vector<ExprId>& vars = polys.generators;
+  std::vector<std::vector<GeneratorFraction>> u;
+  std::vector<GeneratorFraction> norms;
+  std::vector<ExprId> roots;
+  Matrix r = Matrix::zeros(n, n, pool);
+  std::vector<std::vector<ExprId>> q_columns;
+  const ExprId zero = pool.integer_i64(0);
+  for (size_t j = 0; j < n; ++j) {
+    std::vector<GeneratorFraction> v;
+    v.reserve(m);
+    for (size_t t = 0; t < m; ++t) v.push_back({polys.values[t * n + j], MultiPoly::constant(vars, 1)});
+    for (size_t i = 0; i < j; ++i) {
+      if (norms[i].num.is_zero()) continue;
+      const GeneratorFraction mu = dot(u[i], v, vars) / norms[i];
+      r.entries[i * n + j] = simplified(pool.mul({mu.to_expr(pool, budget), roots[i]}), pool, budget);
+      for (size_t t = 0; t < m; ++t) v[t] = v[t] - mu * u[i][t];
+    }
+    GeneratorFraction s = dot(v, v, vars);
+    std::vector<ExprId> qj(m, zero);
+    ExprId root = zero;
+    if (!s.num.is_zero()) {
+      root = simplified(pool.func(FunctionHead::Sqrt, {s.to_expr(pool, budget)}), pool, budget);
+      r.entries[j * n + j] = root;
+      for (size_t t = 0; t < m; ++t) qj[t] = simplified(pool.mul({(v[t] / s).to_expr(pool, budget), root}), pool, budget);
+    }
+    u.push_back(std::move(v));
+    norms.push_back(std::move(s));
+    roots.push_back(root);
+    q_columns.push_back(std::move(qj));
+  }
+  return {Matrix::from_columns(q_columns, m), std::move(r)};
+}
+
+}  // namespace
+
+QrResult Matrix::qr(const Matrix& a, ExprPool& pool, Budget* budget) {
+  const size_t m = a.rows;
+  const size_t n = a.cols;
+  if (n == 0) return {Matrix{{}, m, 0}, Matrix{}};
+  if (std::optional<RationalGrid> grid = rational_grid(a, pool)) return rational_qr(*grid, m, n, pool, budget);
+  if (std::optional<GeneratorPolys> polys = entries_as_generator_polys(a.entries, pool)) {
+    return generator_qr(a, *polys, pool, budget);
+  }
+  // Entries that do not commute: modified Gram–Schmidt on the expressions.
+  Matrix r = zeros(n, n, pool);
+  std::vector<std::vector<ExprId>> q_columns;
+  q_columns.reserve(n);
+  const ExprId zero = pool.integer_i64(0);
+  for (size_t j = 0; j < n; ++j) {
+    std::vector<ExprId> v = a.column(j);
+    for (size_t i = 0; i < j; ++i) {
+      const std::vector<ExprId>& qi = q_columns[i];
+      std::vector<ExprId> terms;
+      terms.reserve(m);
+      for (size_t t = 0; t < m; ++t) terms.push_back(simplified(product2(qi[t], v[t], pool), pool, budget));
+      const ExprId rij = simplified(pool.add(std::move(terms)), pool, budget);
+      r.entries[i * n + j] = rij;
+      const ExprId minus_one = pool.integer_i64(-1);
+      for (size_t t = 0; t < m; ++t) {
+        v[t] = pool.add_pair(v[t], pool.mul({minus_one, pool.mul({rij, qi[t]})}));
+      }
+    }
+    std::vector<ExprId> squares;
+    squares.reserve(m);
+    for (size_t t = 0; t < m; ++t) squares.push_back(simplified(pool.mul({v[t], v[t]}), pool, budget));
+    const ExprId s = simplified(pool.add(std::move(squares)), pool, budget);
+    std::vector<ExprId> qj(m, zero);
+    if (squared_norm_is_zero(s, pool, budget)) {
+      r.entries[j * n + j] = zero;
+    } else {
+      const ExprId nrm = simplified(pool.func(FunctionHead::Sqrt, {s}), pool, budget);
+      r.entries[j * n + j] = nrm;
+      const ExprId inv = simplified_inverse(nrm, pool, budget);
+      for (size_t t = 0; t < m; ++t) qj[t] = pool.mul({inv, v[t]});
+    }
+    q_columns.push_back(std::move(qj));
+  }
+  return {from_columns(q_columns, m), std::move(r)};
+}
+
+}  // namespace quorvane

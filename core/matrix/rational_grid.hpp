@@ -1,0 +1,40 @@
+// The exact rational view of a Matrix: the rational value of every entry when
+// each is a rational number built from Integer and Rational nodes by sums and
+// products, and the way back to a Matrix of Rational nodes.
+//
+// Contract: entry_to_rational reads the pool only and walks each distinct
+// node once, without recursion. Any other node kind (Symbol, Float, Pow, Func,
+// ...) makes the value absent, so Pow(3, −1) and every Float are not
+// rational here. grid_to_matrix interns every value as a Rational node, also
+// 0/1 and 1/1. is_numeric_zero is a structural test and never simplifies.
+#pragma once
+
+#include <optional>
+#include <vector>
+
+#include "core/kernel/bignum.hpp"
+#include "core/kernel/budget.hpp"
+#include "core/matrix/matrix.hpp"
+
+namespace quorvane {
+
+using RationalGrid = std::vector<std::vector<BigRat>>;
+
+std::optional<BigRat> entry_to_rational(ExprId id, const ExprPool& pool);
+// rows × cols rationals, or absent at the first entry (row-major) that is not rational.
+std::optional<RationalGrid> rational_grid(const Matrix& m, const ExprPool& pool);
+// Rows of equal length; a ragged grid is a ContractViolation "rational grid: ...".
+Matrix grid_to_matrix(const RationalGrid& grid, ExprPool& pool);
+// The canonical Rational node of q (also for whole numbers).
+ExprId rational_node(const BigRat& q, ExprPool& pool);
+// √m for a perfect square m ≥ 0, else absent.
+std::optional<BigInt> exact_integer_sqrt(const BigInt& m);
+// √q when numerator and denominator are perfect squares, else absent.
+std::optional<BigRat> exact_rational_sqrt(const BigRat& q);
+// √q for q ≥ 0 as an expression: the Rational node of an exact root, else the
+// simplified Func node sqrt(q).
+ExprId rational_sqrt_expr(const BigRat& q, ExprPool& pool, Budget* budget = nullptr);
+// True for the Integer 0 and the Rational 0 only.
+bool is_numeric_zero(const ExprPool& pool, ExprId id);
+
+}  // namespace quorvane

@@ -1,0 +1,212 @@
+// quorvane.Matrix: construction from rows of Exprs, element access, + - @,
+// and one method per linear-algebra operation of the core.
+#include <string>
+
+#include "python/binding/convert.hpp"
+#include "python/binding/errors.hpp"
+#include "python/binding/interrupt.hpp"
+#include "python/kernel/objects.hpp"
+#include "python/matrix/objects.hpp"
+
+namespace quorvane::py {
+
+namespace {
+
+using MatrixObject = PyMatrix::Object;
+
+PyRef new_matrix(ModuleState& st, Matrix m, PyObject* pool) {
+  return PyMatrix::wrap(st, MatrixValue{std::move(m), PyRef::borrow(pool)});
+}
+ExprPool& pool_of(MatrixObject& m) { return core_pool(m.value.pool.get()); }
+
+std::string out_of_bounds(uint64_t len, uint64_t index) {
+  return "index out of bounds: the len is " + std::to_string(len) + " but the index is " + std::to_string(index);
+}
+
+// The rows argument: a sequence of sequences of Exprs, all of one pool.
+PyRef matrix_from_rows_arg(ModuleState& st, PyObject* value) {
+  std::vector<std::vector<ExprId>> rows;
+  PyObject* pool = nullptr;
+  for_each_sequence_item(value, "rows", [&](PyObject* row) {
+    rows.push_back(expr_list_arg_shared_pool(st, row, "rows", &pool));
+  });
+  if (rows.empty()) throw_value_error("Matrix must have at least one row");
+  // The pool is the first entry's: a first row without entries has none.
+  if (pool == nullptr) throw ContractViolation(out_of_bounds(0, 0));
+  return new_matrix(st, Matrix::from_rows(rows), pool);
+}
+
+constexpr Param kRowsParams[] = {{"rows"}};
+constexpr Signature kNewSig{"Matrix", "Matrix", SigKind::Constructor, kRowsParams};
+PyRef matrix_new(ModuleState& st, PyTypeObject*, const BoundArgs<1>& a) { return matrix_from_rows_arg(st, a[0]); }
+
+constexpr Signature kFromRowsSig{"from_rows", "Matrix", SigKind::StaticMethod, kRowsParams,
+                                 "The matrix of the given rows of Exprs, as Matrix(rows)."};
+PyRef matrix_from_rows(ModuleState& st, const BoundArgs<1>& a) { return matrix_from_rows_arg(st, a[0]); }
+
+PyRef matrix_list(ModuleState& st, PyObject* pool, std::vector<Matrix> ms) {
+  PyRef list = PyRef::checked(PyList_New(static_cast<Py_ssize_t>(ms.size())));
+  for (size_t i = 0; i < ms.size(); ++i) {
+    PyList_SET_ITEM(list.get(), static_cast<Py_ssize_t>(i), new_matrix(st, std::move(ms[i]), pool).release());
+  }
+  return list;
+}
+
+constexpr Signature kShapeSig{"shape", "Matrix", SigKind::Method, kNone, "(rows, cols)."};
+PyRef matrix_shape(ModuleState&, MatrixObject& self, const BoundArgs<0>&) {
+  const Matrix& m = self.value.matrix;
+  return PyRef::checked(Py_BuildValue("(nn)", static_cast<Py_ssize_t>(m.rows), static_cast<Py_ssize_t>(m.cols)));
+}
+
+constexpr Signature kTraceSig{"trace", "Matrix", SigKind::Method, kNone,
+                              "The sum of the diagonal entries, unsimplified."};
+PyRef matrix_trace(ModuleState& st, MatrixObject& self, const BoundArgs<0>&) {
+  const Matrix& m = self.value.matrix;
+  if (!m.is_square()) throw_value_error("trace() requires a square matrix");
+  std::vector<ExprId> diagonal;
+  diagonal.reserve(m.rows);
+  for (size_t i = 0; i < m.rows; ++i) diagonal.push_back(m.at(i, i));
+  return make_expr(st, self.value.pool.get(), pool_of(self).add(std::move(diagonal)));
+}
+
+// A method that gives one matrix: Op(matrix, pool, budget); Ctrl-C stops it.
+template <Matrix (*Op)(const Matrix&, ExprPool&, Budget*)>
+PyRef matrix_result(ModuleState& st, MatrixObject& self, const BoundArgs<0>&) {
+  Budget budget = interrupt_budget();
+  return new_matrix(st, Op(self.value.matrix, pool_of(self), &budget), self.value.pool.get());
+}
+// A method that gives a list of matrices.
+template <std::vector<Matrix> (*Op)(const Matrix&, ExprPool&, Budget*)>
+PyRef matrix_list_result(ModuleState& st, MatrixObject& self, const BoundArgs<0>&) {
+  Budget budget = interrupt_budget();
+  return matrix_list(st, self.value.pool.get(), Op(self.value.matrix, pool_of(self), &budget));
+}
+Matrix transpose_of(const Matrix& m, ExprPool&, Budget*) { return Matrix::transpose(m); }
+
+constexpr Signature kTransposeSig{"transpose", "Matrix", SigKind::Method, kNone, "The transpose."};
+constexpr Signature kInverseSig{"inverse", "Matrix", SigKind::Method, kNone,
+                                "The inverse; raises MatrixError when the matrix is not square or singular."};
+constexpr Signature kCholeskySig{"cholesky", "Matrix", SigKind::Method, kNone,
+                                 "L lower triangular with L * L^T = M; raises LinearAlgebraError when M is not "
+                                 "square, or is rational and not symmetric positive definite."};
+constexpr Signature kSimplifySig{"simplify", "Matrix", SigKind::Method, kNone,
+                                 "Every entry simplified by the default rules."};
+constexpr Signature kRowSpaceSig{"row_space", "Matrix", SigKind::Method, kNone,
+                                 "A basis of the row space made of input rows (1 x cols matrices)."};
+constexpr Signature kColumnSpaceSig{"column_space", "Matrix", SigKind::Method, kNone,
+                                    "A basis of the column space made of input columns (rows x 1 matrices)."};
+
+constexpr Signature kDetSig{"det", "Matrix", SigKind::Method, kNone,
+                            "The determinant; raises MatrixError for a non-square matrix. Rational matrices and "
+                            "symbolic ones beyond order 3 are eliminated fraction-free, in O(n^3) ring operations."};
+PyRef matrix_det(ModuleState& st, MatrixObject& self, const BoundArgs<0>&) {
+  Budget budget = interrupt_budget();
+  return make_expr(st, self.value.pool.get(), Matrix::det(self.value.matrix, pool_of(self), &budget));
+}
+
+constexpr Signature kRankSig{"rank", "Matrix", SigKind::Method, kNone, "The number of pivots of the row reduction."};
+PyObject* matrix_rank(ModuleState&, MatrixObject& self, const BoundArgs<0>&) {
+  Budget budget = interrupt_budget();
+  return PyLong_FromSize_t(Matrix::rank(self.value.matrix, pool_of(self), &budget));
+}
+
+constexpr Signature kLuSig{"lu", "Matrix", SigKind::Method, kNone,
+                           "(L, U, perm) with row i of P*M being row perm[i] of M and P*M = L*U."};
+PyRef matrix_lu(ModuleState& st, MatrixObject& self, const BoundArgs<0>&) {
+  Budget budget = interrupt_budget();
+  LuResult lu = Matrix::lu(self.value.matrix, pool_of(self), &budget);
+  PyRef perm = PyRef::checked(PyList_New(static_cast<Py_ssize_t>(lu.perm.size())));
+  for (size_t i = 0; i < lu.perm.size(); ++i) {
+    PyList_SET_ITEM(perm.get(), static_cast<Py_ssize_t>(i), PyRef::checked(PyLong_FromSize_t(lu.perm[i])).release());
+  }
+  PyRef l = new_matrix(st, std::move(lu.l), self.value.pool.get());
+  PyRef u = new_matrix(st, std::move(lu.u), self.value.pool.get());
+  return PyRef::checked(PyTuple_Pack(3, l.get(), u.get(), perm.get()));
+}
+
+constexpr Signature kQrSig{"qr", "Matrix", SigKind::Method, kNone,
+                           "(Q, R) with M = Q*R, Q's columns orthonormal or zero, R upper triangular."};
+PyRef matrix_qr(ModuleState& st, MatrixObject& self, const BoundArgs<0>&) {
+  Budget budget = interrupt_budget();
+  QrResult qr = Matrix::qr(self.value.matrix, pool_of(self), &budget);
+  PyRef q = new_matrix(st, std::move(qr.q), self.value.pool.get());
+  PyRef r = new_matrix(st, std::move(qr.r), self.value.pool.get());
+  return PyRef::checked(PyTuple_Pack(2, q.get(), r.get()));
+}
+
+constexpr Signature kToListSig{"to_list", "Matrix", SigKind::Method, kNone, "The rows as lists of Exprs."};
+PyRef matrix_to_list(ModuleState& st, MatrixObject& self, const BoundArgs<0>&) {
+  const Matrix& m = self.value.matrix;
+  PyRef rows = PyRef::checked(PyList_New(static_cast<Py_ssize_t>(m.rows)));
+  for (size_t i = 0; i < m.rows; ++i) {
+    PyList_SET_ITEM(rows.get(), static_cast<Py_ssize_t>(i),
+                    expr_list_to_py(st, self.value.pool.get(), m.row(i)).release());
+  }
+  return rows;
+}
+
+constexpr Param kGetParams[] = {{"r"}, {"c"}};
+constexpr Signature kGetSig{"get", "Matrix", SigKind::Method, kGetParams, "The entry at row r, column c."};
+PyRef matrix_get(ModuleState& st, MatrixObject& self, const BoundArgs<2>& a) {
+  const Matrix& m = self.value.matrix;
+  const uint64_t r = u64_arg(a[0], "r");
+  const uint64_t c = u64_arg(a[1], "c");
+  // Row and column are each checked: get(0, cols) is not entry (1, 0).
+  if (r >= m.rows) throw ContractViolation(out_of_bounds(m.rows, r));
+  if (c >= m.cols) throw ContractViolation(out_of_bounds(m.cols, c));
+  return make_expr(st, self.value.pool.get(), m.at(r, c));
+}
+
+PyObject* matrix_rows(ModuleState&, MatrixObject& self) { return PyLong_FromSize_t(self.value.matrix.rows); }
+PyObject* matrix_cols(ModuleState&, MatrixObject& self) { return PyLong_FromSize_t(self.value.matrix.cols); }
+
+PyRef matrix_repr(ModuleState&, MatrixObject& self) {
+  return py_str(Matrix::to_text(self.value.matrix, pool_of(self)));
+}
+
+// The left operand's pool serves; entries of another pool are refused.
+template <Matrix (*Op)(const Matrix&, const Matrix&, ExprPool&)>
+PyRef matrix_binary(ModuleState& st, MatrixObject& left, MatrixObject& right) {
+  if (left.value.pool.get() != right.value.pool.get()) throw_pool_mismatch();
+  return new_matrix(st, Op(left.value.matrix, right.value.matrix, pool_of(left)), left.value.pool.get());
+}
+
+}  // namespace
+
+ClassSpec MatrixClass::spec() {
+  using C = PyMatrix;
+  return {
+      .constructor = C::constructor<kNewSig, matrix_new>(),
+      .doc = "A matrix of expressions of one ExprPool; immutable.",
+      .methods =
+          {
+              static_method<kFromRowsSig, matrix_from_rows>(),
+              C::method<kShapeSig, matrix_shape>(),
+              C::method<kTraceSig, matrix_trace>(),
+              C::method<kTransposeSig, matrix_result<transpose_of>>(),
+              C::method<kDetSig, matrix_det>(),
+              C::method<kRankSig, matrix_rank>(),
+              C::method<kColumnSpaceSig, matrix_list_result<Matrix::column_space>>(),
+              C::method<kRowSpaceSig, matrix_list_result<Matrix::row_space>>(),
+              C::method<kLuSig, matrix_lu>(),
+              C::method<kQrSig, matrix_qr>(),
+              C::method<kCholeskySig, matrix_result<Matrix::cholesky>>(),
+              C::method<kInverseSig, matrix_result<Matrix::inverse>>(),
+              C::method<kSimplifySig, matrix_result<Matrix::simplify>>(),
+              C::method<kToListSig, matrix_to_list>(),
+              C::method<kGetSig, matrix_get>(),
+          },
+      .properties = {C::property<matrix_rows>("rows", "The number of rows."),
+                     C::property<matrix_cols>("cols", "The number of columns.")},
+      .slots =
+          {
+              C::unary<Py_tp_repr, matrix_repr>(),
+              C::unary<Py_tp_str, matrix_repr>(),
+              C::binary<Py_nb_add, matrix_binary<Matrix::add>>(),
+              C::binary<Py_nb_subtract, matrix_binary<Matrix::sub>>(),
+              C::binary<Py_nb_matrix_multiply, matrix_binary<Matrix::matmul>>(),
+          },
+  };
+}
+
+}  // namespace quorvane::py
