@@ -17,6 +17,7 @@
 #include "python/diff/registration.hpp"
 #include "python/kernel/objects.hpp"
 #include "python/matrix/objects.hpp"
+#include "python/matrix/registration.hpp"
 #include "python/modular/registration.hpp"
 #include "python/module_builder.hpp"
 #include "python/ntheory/registration.hpp"
@@ -120,6 +121,7 @@ void register_module(ModuleBuilder& m) {
   m.add_class<RewriteRuleClass>();
   // 5. grad, jacobian            6. Matrix, ODE               7. lower_to_first_order
   add_diff_function(m, "grad");
+  add_jacobian(m);
   m.add_class<MatrixClass>();
   // 8. DAE                       9. pantelides                10. Port, AcausalSystem
   // 11. resistor                 12. SensitivitySystem        13. sensitivity_system, adjoint_system

@@ -233,3 +233,31 @@ def test_big_o_and_sinh_are_never_zero(pool, x, y):
     assert str(qv.diff_forward(pool.big_o(x**3), x).value) == "O((3 * x^2))"
     assert str(qv.grad(pool.big_o(x**3) * y, [x])[0]) == "(y * O((3 * x^2)))"
     assert str(qv.grad(qv.sinh(x), [x])[0]) == "cosh(x)"
+
+
+def test_jacobian_entries_are_the_partial_derivatives(pool, x, y):
+    fs = [x * y, x + y, qv.sin(x) * y**2]
+    j = qv.jacobian(fs, [x, y])
+    assert isinstance(j, qv.Matrix) and j.shape() == (3, 2)
+    for i, f in enumerate(fs):
+        for k, v in enumerate((x, y)):
+            assert j.get(i, k) == qv.diff(f, v).value
+    # The first row of the Jacobian of [x*y, x+y] is the gradient of x*y.
+    j2 = qv.jacobian(f_vec=[x * y, x + y], x_vec=[x, y])
+    assert [j2.get(0, 0), j2.get(0, 1)] == qv.grad(x * y, [x, y])
+    assert [str(e) for e in (j2.get(1, 0), j2.get(1, 1))] == ["1", "1"]
+
+
+def test_jacobian_failures(pool, x, y):
+    for f_vec, x_vec in (([x], []), ([], [x])):
+        with pytest.raises(ValueError, match="^f_vec and x_vec must be non-empty$"):
+            qv.jacobian(f_vec, x_vec)
+    # A differentiation failure is a plain ValueError carrying the DiffError's text.
+    with pytest.raises(ValueError) as info:
+        qv.jacobian([x, qv.abs(x)], [x])
+    assert type(info.value) is ValueError and "cannot differentiate unknown function 'abs'" in str(info.value)
+    other = qv.ExprPool().symbol("x")
+    with pytest.raises(qv.PoolError):
+        qv.jacobian([x], [other])
+    with pytest.raises(TypeError):
+        qv.jacobian(x, [x])
