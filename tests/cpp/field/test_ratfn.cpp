@@ -7,6 +7,7 @@
 #include "core/field/coprime_certificate.hpp"
 #include "core/field/ratfn_bivariate.hpp"
 #include "tests/cpp/support/field_fixtures.hpp"
+#include "tests/cpp/support/plain_ratfn_field.hpp"
 #include "tests/cpp/support/kernel_test_util.hpp"
 
 namespace quorvane {
@@ -84,24 +85,6 @@ TEST(RatFn, OperationsAgreeWithEvaluation) {
     EXPECT_EQ(qpoly_gcd(s.numerator(), s.denominator()), qp_int({1}));
   }
 }
-
-// Q(x) without its gcd kernel: the Euclidean algorithm alone, the reference
-// for the kernel.
-struct PlainRatFnField {
-  using Element = RatFn;
-  RatFnField k;
-  bool eq(const RatFn& a, const RatFn& b) const { return k.eq(a, b); }
-  RatFn add(const RatFn& a, const RatFn& b) const { return k.add(a, b); }
-  std::optional<RatFn> inv(const RatFn& a) const { return k.inv(a); }
-  RatFn mul(const RatFn& a, const RatFn& b) const { return k.mul(a, b); }
-  RatFn neg(const RatFn& a) const { return k.neg(a); }
-  RatFn one() const { return k.one(); }
-  RatFn sub(const RatFn& a, const RatFn& b) const { return k.sub(a, b); }
-  RatFn zero() const { return k.zero(); }
-  bool is_zero(const RatFn& a) const { return k.is_zero(a); }
-  RatFn from_i64(int64_t n) const { return k.from_i64(n); }
-  uint64_t size_bits(const RatFn& a) const { return k.size_bits(a); }
-};
 
 // Polynomials in t over Q(x): the kernel (certificate, then FLINT's
 // bivariate gcd) returns the Euclidean algorithm's monic gcd; the
