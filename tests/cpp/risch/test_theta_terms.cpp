@@ -43,6 +43,10 @@ TEST_F(ThetaTerms, PolyInThetaFixedShapes) {
   EXPECT_EQ(*poly_in_theta(pool, pool.add({free_sum, theta}), theta),
             (std::vector<ExprId>{sum0(free_sum), sum0(one)}));
 
+  // A node free of θ, of any kind, is one coefficient.
+  const ExprId pw = pool.piecewise({{pool.lt(x, zero), y}}, one);
+  EXPECT_EQ(*poly_in_theta(pool, pool.add({pw, theta}), theta), (std::vector<ExprId>{sum0(pw), sum0(one)}));
+
   struct Absent {
     const char* what;
     ExprId e;
@@ -58,6 +62,8 @@ TEST_F(ThetaTerms, PolyInThetaFixedShapes) {
       {"θ^(1/2)·θ", pool.mul({theta, tp(pool.rational_i32(1, 2))})},
       {"θ·(θ + 1)", pool.mul({theta, pool.add({theta, one})})},
       {"θ^(-2^64)·θ", pool.mul({theta, tp(big("-18446744073709551616"))})},
+      // θ inside a Piecewise is seen: the Piecewise is no coefficient.
+      {"Piecewise holding θ", pool.add({theta, pool.piecewise({{pool.lt(x, zero), theta}}, one)})},
   };
   for (const Absent& c : absent) {
     SCOPED_TRACE(c.what);
