@@ -29,6 +29,7 @@ CORE_LAYERS = [
     "poly",          # polynomials over Z and their conversions
     "field",         # exact fields (Q, number fields, Q(x), algebraic function fields), dense polynomials over them
     "puiseux",       # Newton polygons and Puiseux expansions over Q and over number fields
+    "risch",         # tower generators, tower fields and their derivations, Risch differential equations
     "numeric",       # integer relations among high-precision constants
     "modular",       # reduction mod p, CRT lifting, rational reconstruction
     "ntheory",       # number-theoretic functions on decimal-text integers

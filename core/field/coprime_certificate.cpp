@@ -153,18 +153,66 @@ bool coprime_mod_p(const Residues& r, ResiduePoly a, ResiduePoly b) {
   return a.size() == 1 && r.inv(a[0]).has_value();
 }
 
+// Primes just below 2^62, in order: a prime fails only by dividing a
+// denominator or a leading coefficient, which few do.
+Word next_prime_below(Word candidate) {
+  do candidate -= 2;
+  while (!is_prime_u64(candidate));
+  return candidate;
+}
+
+// q(c) modulo p for a rational polynomial q; absent when p divides a
+// coefficient's denominator.
+std::optional<Word> eval_mod_p(const ModP& f, const QPoly& q, Word c) {
+  Word v = 0;
+  for (size_t i = q.size(); i-- > 0;) {
+    std::optional<Word> w = f.of(q[i]);
+    if (!w) return std::nullopt;
+    v = f.add(f.mul(v, c), *w);
+  }
+  return v;
+}
+
+// The polynomial in t at x = c modulo p, as residues of (Z/p)[y]/(y) (one
+// coordinate each); absent when a denominator or the leading coefficient
+// vanishes there.
+std::optional<ResiduePoly> eval_ratfn_poly(const ModP& f, const std::vector<RatFn>& p, Word c) {
+  ResiduePoly out;
+  for (const RatFn& r : p) {
+    std::optional<Word> num = eval_mod_p(f, r.numerator(), c), den = eval_mod_p(f, r.denominator(), c);
+    if (!num || !den || *den == 0) return std::nullopt;
+    const Word v = f.mul(*num, f.inv(*den));
+    out.push_back(v == 0 ? WordPoly{} : WordPoly{v});
+  }
+  if (out.empty() || out.back().empty()) return std::nullopt;
+  return out;
+}
+
 }  // namespace
+
+bool certify_coprime(const RatFnField& k, const std::vector<RatFn>& a, const std::vector<RatFn>& b) {
+  const std::vector<RatFn> at = poly_trim(k, a), bt = poly_trim(k, b);
+  if (at.empty() || bt.empty()) return false;
+  Word prime = (Word(1) << 62) - 1;
+  for (int tries = 0; tries < 3; ++tries) {
+    prime = next_prime_below(prime);
+    const ModP f(prime);
+    // A point far from the small integers where denominators tend to vanish.
+    const Word c = 1000003 + 7919 * static_cast<Word>(tries);
+    std::optional<ResiduePoly> ap = eval_ratfn_poly(f, at, c), bp = eval_ratfn_poly(f, bt, c);
+    if (!ap || !bp) continue;
+    if (coprime_mod_p(Residues(f, WordPoly{0, 1}), std::move(*ap), std::move(*bp))) return true;
+  }
+  return false;
+}
 
 bool certify_coprime(const NumberField& k, const NfPoly& a, const NfPoly& b) {
   if (k.degree() < 1) return false;
   const NfPoly at = nf_poly_trim(k, a), bt = nf_poly_trim(k, b);
   if (at.empty() || bt.empty()) return false;
-  // Primes just below 2^62, three tries: a prime fails only by dividing a
-  // denominator or a leading coefficient's norm, which few do.
   Word candidate = (Word(1) << 62) - 1;
   for (int tries = 0; tries < 3; ++tries) {
-    do candidate -= 2;
-    while (!is_prime_u64(candidate));
+    candidate = next_prime_below(candidate);
     const ModP f(candidate);
     WordPoly m;
     bool ok = true;

@@ -312,6 +312,19 @@ std::optional<DensePoly<F>> poly_try_gcd(const F& f, const DensePoly<F>& a, cons
   return u;
 }
 
+// The lcm a·b / gcd(a, b): the other operand when one is zero (trimmed), so
+// monic when both operands are monic. Absent when an inverse fails.
+template <Field F>
+std::optional<DensePoly<F>> poly_try_lcm(const F& f, const DensePoly<F>& a, const DensePoly<F>& b) {
+  if (poly_degree(f, a) < 0) return dense_detail::trimmed_copy(f, b);
+  if (poly_degree(f, b) < 0) return dense_detail::trimmed_copy(f, a);
+  std::optional<DensePoly<F>> g = poly_try_gcd(f, a, b);
+  if (!g) return std::nullopt;
+  std::optional<PolyDivRem<F>> q = poly_try_divrem(f, b, *g);
+  if (!q) return std::nullopt;
+  return poly_mul(f, a, q->quotient);
+}
+
 // (g, s, t) with s·a + t·b = g, g monic or zero; (0, [1], 0) for a = b = 0.
 template <Field F>
 PolyXgcd<F> poly_xgcd(const F& f, const DensePoly<F>& a, const DensePoly<F>& b) {

@@ -25,6 +25,7 @@ QPolyDivRem qpoly_divrem(const QPoly& a, const QPoly& b) { return poly_divrem(kQ
 QPoly qpoly_quo(const QPoly& a, const QPoly& b) { return std::move(poly_divrem(kQ, a, b).quotient); }
 QPoly qpoly_rem(const QPoly& a, const QPoly& b) { return poly_rem(kQ, a, b); }
 QPoly qpoly_gcd(const QPoly& a, const QPoly& b) { return std::move(*poly_try_gcd(kQ, a, b)); }
+QPoly qpoly_lcm(const QPoly& a, const QPoly& b) { return std::move(*poly_try_lcm(kQ, a, b)); }
 QPolyXgcd qpoly_xgcd(const QPoly& a, const QPoly& b) { return poly_xgcd(kQ, a, b); }
 std::optional<QPoly> qpoly_inv_mod(const QPoly& a, const QPoly& m) { return poly_inv_mod(kQ, a, m); }
 QPoly qpoly_monic(const QPoly& p) { return std::move(*poly_try_monic(kQ, p)); }

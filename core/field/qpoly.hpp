@@ -39,6 +39,8 @@ QPoly qpoly_quo(const QPoly& a, const QPoly& b);
 QPoly qpoly_rem(const QPoly& a, const QPoly& b);
 // The monic gcd; zero when both are zero.
 QPoly qpoly_gcd(const QPoly& a, const QPoly& b);
+// a·b / gcd(a, b); the other operand when one is zero.
+QPoly qpoly_lcm(const QPoly& a, const QPoly& b);
 // (g, s, t) with s·a + t·b = g monic; (0, [1], 0) for a = b = 0.
 QPolyXgcd qpoly_xgcd(const QPoly& a, const QPoly& b);
 // u·a ≡ 1 mod m with deg u < deg m, or absent when gcd(a, m) ≠ 1; m nonzero.

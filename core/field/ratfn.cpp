@@ -2,6 +2,8 @@
 
 #include <utility>
 
+#include "core/field/coprime_certificate.hpp"
+#include "core/field/ratfn_bivariate.hpp"
 #include "core/kernel/contract.hpp"
 
 namespace quorvane {
@@ -13,10 +15,13 @@ RatFn::RatFn(QPoly numerator, QPoly denominator)
     den_ = qpoly_one();
     return;
   }
-  QPoly g = qpoly_gcd(num_, den_);
-  if (g.size() > 1) {
-    num_ = qpoly_quo(num_, g);
-    den_ = qpoly_quo(den_, g);
+  // A constant denominator shares no factor with anything: no gcd to take.
+  if (den_.size() > 1) {
+    QPoly g = qpoly_gcd(num_, den_);
+    if (g.size() > 1) {
+      num_ = qpoly_quo(num_, g);
+      den_ = qpoly_quo(den_, g);
+    }
   }
   if (!den_.back().is_one()) {
     BigRat c = den_.back();
@@ -30,7 +35,10 @@ RatFn RatFn::constant(int64_t n) { return RatFn(QPoly{BigRat::from_i64(n)}, qpol
 
 RatFn RatFn::from_poly(const QPoly& p) { return RatFn(p, qpoly_one()); }
 
+// Polynomials (denominator 1) add and multiply to canonical values: the
+// products and sums of Q(x) spend most of their time on gcds otherwise.
 RatFn RatFn::add(const RatFn& a, const RatFn& b) {
+  if (a.is_polynomial() && b.is_polynomial()) return RatFn(Canonical{}, qpoly_add(a.num_, b.num_), a.den_);
   return RatFn(qpoly_add(qpoly_mul(a.num_, b.den_), qpoly_mul(b.num_, a.den_)), qpoly_mul(a.den_, b.den_));
 }
 
@@ -40,6 +48,7 @@ RatFn RatFn::neg(const RatFn& a) { return RatFn(Canonical{}, qpoly_scale(a.num_,
 RatFn RatFn::sub(const RatFn& a, const RatFn& b) { return add(a, neg(b)); }
 
 RatFn RatFn::mul(const RatFn& a, const RatFn& b) {
+  if (a.is_polynomial() && b.is_polynomial()) return RatFn(Canonical{}, qpoly_mul(a.num_, b.num_), a.den_);
   return RatFn(qpoly_mul(a.num_, b.num_), qpoly_mul(a.den_, b.den_));
 }
 
@@ -51,6 +60,12 @@ RatFn RatFn::derivative(const RatFn& a) {
 std::optional<RatFn> RatFnField::inv(const RatFn& a) const {
   if (a.is_zero()) return std::nullopt;
   return RatFn(a.denominator(), a.numerator());
+}
+
+std::optional<std::vector<RatFn>> RatFnField::poly_gcd_kernel(const std::vector<RatFn>& a,
+                                                              const std::vector<RatFn>& b) const {
+  if (certify_coprime(*this, a, b)) return std::vector<RatFn>{one()};
+  return ratfn_poly_gcd(a, b);
 }
 
 uint64_t RatFnField::size_bits(const RatFn& a) const {

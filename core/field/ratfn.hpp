@@ -12,6 +12,7 @@
 #include <cstdint>
 #include <optional>
 #include <utility>
+#include <vector>
 
 #include "core/field/qpoly.hpp"
 
@@ -32,6 +33,8 @@ class RatFn {
   const QPoly& numerator() const noexcept { return num_; }
   const QPoly& denominator() const noexcept { return den_; }
   bool is_zero() const noexcept { return num_.empty(); }
+  // True when the denominator is 1.
+  bool is_polynomial() const noexcept { return den_.size() == 1; }
 
   static RatFn add(const RatFn& a, const RatFn& b);
   static RatFn sub(const RatFn& a, const RatFn& b);
@@ -66,6 +69,14 @@ struct RatFnField {
   bool is_zero(const RatFn& a) const { return a.is_zero(); }
   RatFn from_i64(int64_t n) const { return RatFn::constant(n); }
   uint64_t size_bits(const RatFn& a) const;
+
+  // The gcd kernel of the dense algorithms: [1] when an evaluation modulo a
+  // prime proves a and b coprime (core/field/coprime_certificate.hpp), else
+  // the bivariate integer gcd (core/field/ratfn_bivariate.hpp); absent, and
+  // the Euclidean algorithm over Q(x) decides, only when FLINT fails.
+  // bench/cpp/bench_risch.cpp (BM_QxGcd_) finds the kernel even at degree 3
+  // in t and 30 times faster at degree 6.
+  std::optional<std::vector<RatFn>> poly_gcd_kernel(const std::vector<RatFn>& a, const std::vector<RatFn>& b) const;
 };
 
 static_assert(Field<RatFnField>);

@@ -256,6 +256,13 @@ FlintMpoly FlintMpoly::neg() const {
   return r;
 }
 
+FlintMpoly FlintMpoly::derivative(uint64_t var) const {
+  if (var >= nvars()) contract_fail("FlintMpoly::derivative: variable index out of range");
+  FlintMpoly r(ctx_);
+  fmpz_mpoly_derivative(r.v_, v_, static_cast<slong>(var), c());
+  return r;
+}
+
 FlintMpoly FlintMpoly::pow(uint64_t e) const {
   FlintMpoly r(ctx_);
   if (fmpz_mpoly_pow_ui(r.v_, v_, static_cast<ulong>(e), c()) == 0) {

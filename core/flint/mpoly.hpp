@@ -103,6 +103,9 @@ class FlintMpoly {
   FlintMpoly neg() const;
   // Unchecked in size: the caller bounds the result first.
   FlintMpoly pow(uint64_t e) const;
+  // The partial derivative in variable `var` (< nvars, ContractViolation
+  // otherwise).
+  FlintMpoly derivative(uint64_t var) const;
   // Gcd of the coefficients, non-negative; 0 for the zero polynomial.
   FlintInteger content() const;
   FlintMpoly scalar_mul(const FlintInteger& c) const;

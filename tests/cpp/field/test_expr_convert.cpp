@@ -10,9 +10,11 @@
 #include "core/field/expr_constant.hpp"
 #include "core/field/expr_qpoly.hpp"
 #include "core/field/expr_queries.hpp"
+#include "core/kernel/children.hpp"
 #include "core/kernel/contract.hpp"
 #include "tests/cpp/support/exact_eval.hpp"
 #include "tests/cpp/support/field_fixtures.hpp"
+#include "tests/cpp/support/kernel_test_util.hpp"
 
 namespace quorvane {
 namespace {
@@ -150,6 +152,24 @@ TEST_F(ExprConvert, QueriesSeeEveryNodeKind) {
   EXPECT_TRUE(contains_subexpr(pool, without, without));
   EXPECT_TRUE(contains_subexpr(pool, x, x));
   EXPECT_FALSE(contains_subexpr(pool, y, x));
+  // DependenceMap agrees with free_of on every node, the holders' insides
+  // included, and refuses a node that is not in the expression.
+  std::vector<ExprId> all(std::begin(holders), std::end(holders));
+  all.push_back(without);
+  const ExprId root = pool.func("g", all);
+  const DependenceMap depends(pool, root, x);
+  std::vector<ExprId> stack{root};
+  while (!stack.empty()) {
+    const ExprId id = stack.back();
+    stack.pop_back();
+    EXPECT_EQ(depends.free_of(id), free_of(pool, id, x)) << "node " << id;
+    ChildList(pool.node(id)).for_each([&](ExprId c, ChildRole) { stack.push_back(c); });
+  }
+  EXPECT_TRUE(DependenceMap(pool, x, x).contains(x));
+  EXPECT_TRUE(DependenceMap(pool, y, x).free_of(y));
+  const ExprId outside = pool.func("h", {x, y});
+  EXPECT_EQ(testing::contract_message([&] { (void)depends.contains(outside); }),
+            "DependenceMap: node outside the expression");
   // Splitting a product: a factor that hides x stays on the dependent side.
   const ExprId pw = pool.piecewise({{cond, i(1)}}, i(2));
   EXPECT_EQ(split_constant_factor(pool, mul({i(3), y, pw}), x), std::pair(mul({i(3), y}), pw));
@@ -210,6 +230,8 @@ TEST_F(ExprConvert, SharedAndDeepExpressions) {
   EXPECT_EQ(expr_to_qpoly(pool, chain, x), qp_int({100000, 1}));
   EXPECT_FALSE(free_of(pool, chain, x));
   EXPECT_TRUE(free_of(pool, chain, y));
+  EXPECT_FALSE(DependenceMap(pool, doubled, x).free_of(doubled));
+  EXPECT_TRUE(DependenceMap(pool, chain, y).free_of(chain));
   ExprId product = q(1, 2);
   for (int k = 0; k < 100000; ++k) product = mul({product, i(1)});
   EXPECT_EQ(eval_rational_constant(pool, product), rat(1, 2));

@@ -7,6 +7,7 @@
 
 #include "core/field/field_pow.hpp"
 #include "tests/cpp/support/field_fixtures.hpp"
+#include "tests/cpp/support/tower_fixtures.hpp"
 
 namespace quorvane {
 namespace {
@@ -17,7 +18,8 @@ template <class Instance>
 class FieldAxioms : public ::testing::Test {};
 
 using Instances = ::testing::Types<RationalInstance, QuadraticInstance, CubicInstance, QuarticInstance,
-                                   RatFnInstance, RadicalInstance, CurveInstance>;
+                                   RatFnInstance, RadicalInstance, CurveInstance, ExpTowerInstance,
+                                   LogTowerInstance>;
 TYPED_TEST_SUITE(FieldAxioms, Instances);
 
 TYPED_TEST(FieldAxioms, HoldOnRandomElements) {

@@ -4,7 +4,10 @@
 
 #include <string>
 
+#include "core/field/coprime_certificate.hpp"
+#include "core/field/ratfn_bivariate.hpp"
 #include "tests/cpp/support/field_fixtures.hpp"
+#include "tests/cpp/support/plain_ratfn_field.hpp"
 #include "tests/cpp/support/kernel_test_util.hpp"
 
 namespace quorvane {
@@ -81,6 +84,38 @@ TEST(RatFn, OperationsAgreeWithEvaluation) {
     EXPECT_TRUE(s.denominator().back().is_one());
     EXPECT_EQ(qpoly_gcd(s.numerator(), s.denominator()), qp_int({1}));
   }
+}
+
+// Polynomials in t over Q(x): the kernel (certificate, then FLINT's
+// bivariate gcd) returns the Euclidean algorithm's monic gcd; the
+// certificate proves coprime pairs coprime and never a pair with a planted
+// common factor.
+TEST(RatFn, PolynomialGcdKernelAgreesWithEuclid) {
+  RandomRationals r(4242);
+  const RatFnField k;
+  const PlainRatFnField plain;
+  auto random_tpoly = [&](int degree) {
+    std::vector<RatFn> p;
+    for (int i = 0; i <= degree; ++i) p.push_back(random_ratfn(r, 2, 6));
+    if (p.back().is_zero()) p.back() = RatFn::constant(3);
+    return p;
+  };
+  for (int trial = 0; trial < 12; ++trial) {
+    SCOPED_TRACE("seed 4242, trial " + std::to_string(trial));
+    const std::vector<RatFn> a = random_tpoly(1 + trial % 3), b = random_tpoly(1 + trial % 2),
+                             h = random_tpoly(1 + trial % 2);
+    const std::vector<RatFn> ah = poly_mul(k, a, h), bh = poly_mul(k, b, h);
+    const std::vector<RatFn> want = *poly_try_gcd(plain, ah, bh);
+    EXPECT_EQ(*poly_try_gcd(k, ah, bh), want);
+    EXPECT_EQ(*ratfn_poly_gcd(ah, bh), want);
+    EXPECT_FALSE(certify_coprime(k, ah, bh));
+    const bool coprime = poly_degree(plain, *poly_try_gcd(plain, a, b)) == 0;
+    if (coprime) EXPECT_TRUE(certify_coprime(k, a, b));
+    EXPECT_EQ(*poly_try_gcd(k, a, b), *poly_try_gcd(plain, a, b));
+  }
+  // A denominator that vanishes at the certificate's first point is skipped.
+  const std::vector<RatFn> odd{RatFn(qp_int({1}), qp_int({-1000003, 1})), RatFn::constant(1)};
+  EXPECT_TRUE(certify_coprime(k, odd, std::vector<RatFn>{RatFn::constant(1), RatFn(), RatFn::constant(1)}));
 }
 
 }  // namespace

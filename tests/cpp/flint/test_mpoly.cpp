@@ -36,6 +36,7 @@ TEST(FlintMpoly, PreconditionsAreCheckedBeforeFlint) {
   EXPECT_NE(contract_message([&] { FlintMpoly::divrem(x, zero); }).find("zero polynomial"), std::string::npos);
   EXPECT_NE(contract_message([&] { zero.factor(); }).find("zero polynomial"), std::string::npos);
   EXPECT_NE(contract_message([&] { FlintMpoly::resultant(x, x, 5); }).find("out of range"), std::string::npos);
+  EXPECT_NE(contract_message([&] { x.derivative(2); }).find("out of range"), std::string::npos);
   EXPECT_NE(contract_message([&] { x.scalar_divexact(FlintInteger::from_i64(2)); }).find("not exact"),
             std::string::npos);
   FlintMpoly other = FlintMpoly::gen(FlintMpolyCtx::create(3), 0);
@@ -99,6 +100,23 @@ TEST(FlintMpoly, TermsAppendedToASortedRunAreMerged) {
       run.term_exponents(i, exps);
       EXPECT_EQ(exps, k.expected[i].second) << i;
     }
+  }
+}
+
+// Partial derivatives: d/dx (x^2·y + 3y) = 2xy, d/dy = x^2 + 3, and the
+// product rule on a product of two.
+TEST(FlintMpoly, PartialDerivatives) {
+  MpolyCtxRef ctx = FlintMpolyCtx::create(2);
+  const FlintMpoly x = FlintMpoly::gen(ctx, 0), y = FlintMpoly::gen(ctx, 1);
+  const FlintMpoly three = FlintMpoly::constant(ctx, BigInt(3));
+  const FlintMpoly p = FlintMpoly::add(FlintMpoly::mul(FlintMpoly::mul(x, x), y), FlintMpoly::mul(three, y));
+  EXPECT_EQ(p.derivative(0), FlintMpoly::mul(FlintMpoly::constant(ctx, BigInt(2)), FlintMpoly::mul(x, y)));
+  EXPECT_EQ(p.derivative(1), FlintMpoly::add(FlintMpoly::mul(x, x), three));
+  EXPECT_TRUE(three.derivative(0).is_zero());
+  const FlintMpoly q = FlintMpoly::add(x, FlintMpoly::mul(y, y));
+  for (uint64_t v : {0u, 1u}) {
+    EXPECT_EQ(FlintMpoly::mul(p, q).derivative(v),
+              FlintMpoly::add(FlintMpoly::mul(p.derivative(v), q), FlintMpoly::mul(p, q.derivative(v))));
   }
 }
 

@@ -1,0 +1,325 @@
+#include "core/risch/theta_terms.hpp"
+
+#include <algorithm>
+#include <utility>
+
+#include "core/field/dag_eval.hpp"
+#include "core/field/expr_queries.hpp"
+#include "core/field/size_caps.hpp"
+#include "core/kernel/children.hpp"
+
+namespace quorvane {
+
+namespace {
+
+// What a node is as a power of θ: θ itself (exponent 1), θ^n with n an
+// Integer, or something else (θ to a non-integer power included).
+struct ThetaPower {
+  enum class Shape { NotPower, Power, TooLarge, TooSmall } shape = Shape::NotPower;
+  int64_t exponent = 0;  // for Shape::Power
+};
+
+ThetaPower theta_power(const ExprPool& pool, ExprId id, ExprId theta) {
+  if (id == theta) return {ThetaPower::Shape::Power, 1};
+  const auto* pow = pool.node(id).get_if<PowNode>();
+  if (pow == nullptr || pow->base != theta) return {};
+  const auto* n = pool.node(pow->exponent).get_if<IntegerNode>();
+  if (n == nullptr) return {};
+  if (!n->value.fits_i64()) return {n->value.sign() > 0 ? ThetaPower::Shape::TooLarge : ThetaPower::Shape::TooSmall};
+  return {ThetaPower::Shape::Power, n->value.to_i64()};
+}
+
+// A product split into its total power of θ and its other factors. The sum
+// of at most 2^32 exponents of 64 bits cannot overflow 128 bits.
+struct ThetaProduct {
+  __int128 k = 0;
+  std::vector<ExprId> cofactors;
+  bool out_of_range = false;  // some θ^n with n outside the 64-bit range
+  bool too_large = false;     // ... and that n positive
+};
+
+ThetaProduct split_theta_product(const ExprPool& pool, const MulNode& mul, ExprId theta) {
+  ThetaProduct p;
+  for (ExprId f : mul.factors) {
+    const ThetaPower power = theta_power(pool, f, theta);
+    switch (power.shape) {
+      case ThetaPower::Shape::Power:
+        p.k += power.exponent;
+        break;
+      case ThetaPower::Shape::NotPower:
+        p.cofactors.push_back(f);
+        break;
+      case ThetaPower::Shape::TooLarge:
+        p.too_large = true;
+        [[fallthrough]];
+      case ThetaPower::Shape::TooSmall:
+        p.out_of_range = true;
+        break;
+    }
+  }
+  return p;
+}
+
+bool fits_i64(__int128 k) { return k >= INT64_MIN && k <= INT64_MAX; }
+
+// Refuses a power of θ past the dense degree cap before a slot is grown to it.
+void check_theta_slot(__int128 k) {
+  check_field_poly_degree(k > static_cast<__int128>(UINT64_MAX) ? UINT64_MAX : static_cast<uint64_t>(k));
+}
+
+// One term's share of a decomposition: coefficient c at slot k.
+struct SlotTerm {
+  uint64_t slot;
+  ExprId coefficient;
+};
+
+class Decomposer {
+ public:
+  Decomposer(ExprPool& pool, ExprId root, ExprId theta, ExprId m)
+      : pool_(pool), theta_(theta), m_(m), m_is_one_(is_one(pool, m)), depends_(pool, root, theta) {}
+
+  // A sum that depends on θ is taken apart term by term; every other node is
+  // one term.
+  bool is_split_sum(ExprId id) const {
+    return pool_.kind(id) == NodeKind::Add && id != theta_ && depends_.contains(id);
+  }
+
+  // The term's slot and coefficient (times m); absent when it is not c·θ^k
+  // with k ≥ 0 and c free of θ.
+  std::optional<SlotTerm> term(ExprId id) {
+    if (id == theta_) return SlotTerm{1, m_};
+    if (depends_.free_of(id)) return SlotTerm{0, m_is_one_ ? id : pool_.mul({m_, id})};
+    const ExprNode& node = pool_.node(id);
+    if (const auto* mul = node.get_if<MulNode>()) {
+      ThetaProduct p = split_theta_product(pool_, *mul, theta_);
+      if (p.too_large) check_theta_slot(static_cast<__int128>(UINT64_MAX));
+      if (p.out_of_range || p.k < 0) return std::nullopt;
+      // A coefficient that still holds θ (θ·sin θ, θ^(1/2)·θ) would make the
+      // "polynomial" depend on θ through its coefficients.
+      for (ExprId c : p.cofactors) {
+        if (depends_.contains(c)) return std::nullopt;
+      }
+      check_theta_slot(p.k);
+      ExprId coefficient;
+      if (p.cofactors.empty()) {
+        coefficient = m_;
+      } else if (m_is_one_) {
+        coefficient = p.cofactors.size() == 1 ? p.cofactors[0] : pool_.mul(std::move(p.cofactors));
+      } else {
+        p.cofactors.push_back(m_);
+        coefficient = pool_.mul(std::move(p.cofactors));
+      }
+      return SlotTerm{static_cast<uint64_t>(p.k), coefficient};
+    }
+    const ThetaPower power = theta_power(pool_, id, theta_);
+    if (power.shape == ThetaPower::Shape::TooLarge) check_theta_slot(static_cast<__int128>(UINT64_MAX));
+    if (power.shape != ThetaPower::Shape::Power || power.exponent < 0) return std::nullopt;
+    check_theta_slot(power.exponent);
+    return SlotTerm{static_cast<uint64_t>(power.exponent), m_};
+  }
+
+  ExprPool& pool() { return pool_; }
+
+ private:
+  ExprPool& pool_;
+  ExprId theta_;
+  ExprId m_;
+  bool m_is_one_;
+  DependenceMap depends_;
+};
+
+// The decomposition of a sum: its terms' shares in order (the root), or one
+// sum per slot, ascending by slot (a sum nested inside the root).
+struct SumShares {
+  bool ok = true;
+  uint32_t depth = 0;  // the fuel the sum needs: 1 + that of its deepest term
+  std::vector<SlotTerm> shares;
+};
+
+// Folds shares of equal slots into one sum each, in their order.
+std::vector<SlotTerm> fold_by_slot(ExprPool& pool, std::vector<SlotTerm> shares) {
+  std::stable_sort(shares.begin(), shares.end(), [](const SlotTerm& a, const SlotTerm& b) { return a.slot < b.slot; });
+  std::vector<SlotTerm> folded;
+  for (const SlotTerm& s : shares) {
+    if (!folded.empty() && folded.back().slot == s.slot) {
+      folded.back().coefficient = pool.add_pair(folded.back().coefficient, s.coefficient);
+    } else {
+      folded.push_back(s);
+    }
+  }
+  return folded;
+}
+
+// The shares of m·e, or absent when e is no polynomial in θ within `fuel`.
+std::optional<std::vector<SlotTerm>> decompose_shares(Decomposer& d, ExprId e, uint32_t fuel) {
+  if (fuel == 0) return std::nullopt;
+  if (!d.is_split_sum(e)) {
+    std::optional<SlotTerm> t = d.term(e);
+    if (!t) return std::nullopt;
+    return std::vector<SlotTerm>{*t};
+  }
+  ExprPool& pool = d.pool();
+  // Sums nested in e are decomposed once each, children before parents, so
+  // a sum that occurs many times (a repeated doubling) costs one visit.
+  auto children = [&](ExprId id, std::vector<ExprId>& out) {
+    for (ExprId t : pool.node(id).as<AddNode>().terms) {
+      if (d.is_split_sum(t)) out.push_back(t);
+    }
+  };
+  SumShares root = dag_evaluate<SumShares>(e, children, [&](ExprId id, const std::vector<const SumShares*>& kids) {
+    // A sum of leaves takes two levels of fuel: its own and its terms'.
+    SumShares s;
+    s.depth = 2;
+    for (const SumShares* k : kids) {
+      if (!k->ok) return SumShares{false, 0, {}};
+      s.depth = std::max<uint32_t>(s.depth, k->depth + 1);
+    }
+    if (s.depth > fuel) return SumShares{false, 0, {}};
+    size_t next_kid = 0;
+    for (ExprId t : pool.node(id).as<AddNode>().terms) {
+      if (d.is_split_sum(t)) {
+        const auto& inner = kids[next_kid++]->shares;
+        s.shares.insert(s.shares.end(), inner.begin(), inner.end());
+        continue;
+      }
+      std::optional<SlotTerm> share = d.term(t);
+      if (!share) return SumShares{false, 0, {}};
+      s.shares.push_back(*share);
+    }
+    if (id != e) s.shares = fold_by_slot(pool, std::move(s.shares));
+    return s;
+  });
+  if (!root.ok) return std::nullopt;
+  return std::move(root.shares);
+}
+
+}  // namespace
+
+bool is_one(const ExprPool& pool, ExprId id) {
+  const auto* n = pool.node(id).get_if<IntegerNode>();
+  return n != nullptr && n->value == 1;
+}
+
+ExprId mul_unless_one(ExprPool& pool, ExprId a, ExprId b) {
+  if (is_one(pool, a)) {
+    (void)pool.node(b);
+    return b;
+  }
+  return pool.mul({a, b});
+}
+
+std::optional<ThetaTerm> theta_monomial(ExprPool& pool, ExprId term, ExprId theta) {
+  (void)pool.node(theta);
+  const ThetaPower power = theta_power(pool, term, theta);
+  if (power.shape == ThetaPower::Shape::Power) return ThetaTerm{pool.integer_i64(1), power.exponent};
+  const auto* mul = pool.node(term).get_if<MulNode>();
+  if (mul == nullptr) return std::nullopt;
+  ThetaProduct p = split_theta_product(pool, *mul, theta);
+  if (p.out_of_range || p.k == 0 || !fits_i64(p.k)) return std::nullopt;
+  ExprId coefficient;
+  if (p.cofactors.empty()) {
+    coefficient = pool.integer_i64(1);
+  } else if (p.cofactors.size() == 1) {
+    coefficient = p.cofactors[0];
+  } else {
+    coefficient = pool.mul(std::move(p.cofactors));
+  }
+  return ThetaTerm{coefficient, static_cast<int64_t>(p.k)};
+}
+
+ExpTermSplit split_exp_terms(ExprPool& pool, ExprId e, ExprId theta) {
+  const ExprId zero = pool.integer_i64(0);
+  const auto* sum = pool.node(e).get_if<AddNode>();
+  if (sum == nullptr) {
+    if (std::optional<ThetaTerm> t = theta_monomial(pool, e, theta)) return ExpTermSplit{zero, {*t}};
+    return ExpTermSplit{e, {}};
+  }
+  ExpTermSplit split{zero, {}};
+  std::vector<ExprId> rest;
+  for (ExprId t : sum->terms) {
+    if (std::optional<ThetaTerm> m = theta_monomial(pool, t, theta)) {
+      split.terms.push_back(*m);
+    } else {
+      rest.push_back(t);
+    }
+  }
+  if (rest.size() == 1) {
+    split.remainder = rest[0];
+  } else if (rest.size() > 1) {
+    split.remainder = pool.add(std::move(rest));
+  }
+  return split;
+}
+
+bool decompose_in_theta(ExprPool& pool, ExprId e, ExprId theta, std::vector<ExprId>& coefficients, ExprId m,
+                        uint32_t fuel) {
+  (void)pool.node(e);
+  (void)pool.node(theta);
+  (void)pool.node(m);
+  if (fuel == 0) return false;
+  Decomposer d(pool, e, theta, m);
+  std::optional<std::vector<SlotTerm>> shares = decompose_shares(d, e, fuel);
+  if (!shares) return false;
+  const ExprId zero = pool.integer_i64(0);
+  if (coefficients.empty()) coefficients.push_back(zero);
+  for (const SlotTerm& s : *shares) {
+    if (coefficients.size() <= s.slot) coefficients.resize(s.slot + 1, zero);
+    coefficients[s.slot] = pool.add_pair(coefficients[s.slot], s.coefficient);
+  }
+  return true;
+}
+
+std::optional<std::vector<ExprId>> poly_in_theta(ExprPool& pool, ExprId e, ExprId theta) {
+  std::vector<ExprId> coefficients{pool.integer_i64(0)};
+  if (!decompose_in_theta(pool, e, theta, coefficients, pool.integer_i64(1), 20)) return std::nullopt;
+  return coefficients;
+}
+
+std::optional<uint32_t> monomial_degree(const ExprPool& pool, ExprId e, ExprId var) {
+  (void)pool.node(var);
+  const DependenceMap depends(pool, e, var);
+  using Degree = std::optional<uint32_t>;
+  auto splits = [&](ExprId id) {
+    const NodeKind k = pool.kind(id);
+    return (k == NodeKind::Add || k == NodeKind::Mul) && id != var && depends.contains(id);
+  };
+  auto children = [&](ExprId id, std::vector<ExprId>& out) {
+    if (!splits(id)) return;
+    ChildList(pool.node(id)).for_each([&](ExprId c, ChildRole) { out.push_back(c); });
+  };
+  return dag_evaluate<Degree>(e, children, [&](ExprId id, const std::vector<const Degree*>& kids) -> Degree {
+    if (id == var) return 1;
+    if (depends.free_of(id)) return 0;
+    const ExprNode& node = pool.node(id);
+    switch (node.kind()) {
+      case NodeKind::Pow: {
+        const PowNode& pow = node.as<PowNode>();
+        if (pow.base != var) return depends.free_of(pow.base) ? Degree(0) : std::nullopt;
+        const auto* n = pool.node(pow.exponent).get_if<IntegerNode>();
+        if (n == nullptr || !n->value.fits_u64() || n->value.to_u64() > 0xFFFFFFFFull) return std::nullopt;
+        return static_cast<uint32_t>(n->value.to_u64());
+      }
+      case NodeKind::Mul: {
+        uint64_t total = 0;
+        for (const Degree* k : kids) {
+          if (!*k) return std::nullopt;
+          total += **k;
+          if (total > 0xFFFFFFFFull) return std::nullopt;
+        }
+        return static_cast<uint32_t>(total);
+      }
+      case NodeKind::Add: {
+        uint32_t top = 0;
+        for (const Degree* k : kids) {
+          if (!*k) return std::nullopt;
+          top = std::max(top, **k);
+        }
+        return top;
+      }
+      default:
+        return std::nullopt;
+    }
+  });
+}
+
+}  // namespace quorvane

@@ -1,0 +1,173 @@
+// The Risch equation on a tower level: the fixed cases, solutions checked by
+// substitution on constructed equations that have one, "no solution" on
+// equations constructed to have none, and the pieces: denominators cleared,
+// the linear equations, the lcms and the elimination.
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "core/kernel/contract.hpp"
+#include "core/risch/linear_system.hpp"
+#include "core/risch/tower_rde.hpp"
+#include "tests/cpp/support/kernel_test_util.hpp"
+#include "tests/cpp/support/tower_fixtures.hpp"
+
+namespace quorvane {
+namespace {
+
+using namespace test;
+
+RatFn rf(QPoly n, QPoly d = qp_int({1})) { return RatFn(std::move(n), std::move(d)); }
+TExpr te(const RatFn& r) { return TExpr::from_ratfn(r); }
+const TExpr kT = TExpr::theta();
+
+template <class Level>
+void expect_solves(const Level& level, const TExpr& f, const TExpr& g, const std::optional<TExpr>& y) {
+  ASSERT_TRUE(y.has_value()) << "f = " << texpr_text(f) << ", g = " << texpr_text(g);
+  EXPECT_EQ(TExpr::add(level.derivative(*y), TExpr::mul(f, *y)), g) << "y = " << texpr_text(*y);
+}
+
+TEST(TowerRde, FixedCases) {
+  const ExpTowerField exp_x(RatFn::constant(1));
+  const LogTowerField log_x(rf(qp_int({1}), qp_int({0, 1})));
+  // g = 0: y = 0.
+  EXPECT_TRUE(solve_tower_rde(exp_x, kT, TExpr())->is_zero());
+  // y′ = 1 on Q(x)(e^x): y = x (free unknowns are zero, so no constant).
+  EXPECT_EQ(*solve_tower_rde(exp_x, TExpr(), TExpr::from_i64(1)), te(RatFn::from_poly(qp_int({0, 1}))));
+  EXPECT_EQ(*solve_tower_rde(exp_x, TExpr(), kT), kT);
+  // y′ = 1/x on Q(x)(log x): y = t.
+  EXPECT_EQ(*solve_tower_rde(log_x, TExpr(), te(rf(qp_int({1}), qp_int({0, 1})))), kT);
+  // y′ = log x: y = x·t − x.
+  const TExpr x_log_x_minus_x(TPoly{rf(qp_int({0, -1})), rf(qp_int({0, 1}))}, TPoly{RatFn::constant(1)});
+  EXPECT_EQ(*solve_tower_rde(log_x, TExpr(), kT), x_log_x_minus_x);
+  // y′ = −e^(−x) = D(1/t): the candidate t (from g's denominator) finds y = 1/t.
+  const TExpr inv_t = *TExpr::inv(kT);
+  expect_solves(exp_x, TExpr(), TExpr::neg(inv_t), solve_tower_rde(exp_x, TExpr(), TExpr::neg(inv_t)));
+}
+
+TEST(TowerRde, NoSolutionWhereNoneExists) {
+  const ExpTowerField exp_x(RatFn::constant(1));
+  const ExpTowerField exp_x2 = exp_x_squared();
+  const LogTowerField log_x(rf(qp_int({1}), qp_int({0, 1})));
+  struct Case {
+    const char* what;
+    std::optional<TExpr> y;
+  };
+  const Case cases[] = {
+      // ∫ exp(x^2) is not elementary.
+      {"y' = exp(x^2)", solve_tower_rde(exp_x2, TExpr(), kT)},
+      // ∫ e^x / x is the exponential integral.
+      {"y' = e^x / x", solve_tower_rde(exp_x, TExpr(), TExpr::mul(kT, te(rf(qp_int({1}), qp_int({0, 1})))))},
+      // ∫ 1/x = log x, outside Q(x)(e^x).
+      {"y' = 1/x over e^x", solve_tower_rde(exp_x, TExpr(), te(rf(qp_int({1}), qp_int({0, 1}))))},
+      // ∫ 1/(x log x) = log log x.
+      {"y' = 1/(x log x)",
+       solve_tower_rde(log_x, TExpr(), *TExpr::inv(TExpr::mul(kT, te(RatFn::from_poly(qp_int({0, 1}))))))},
+      // y′ + y = 1/x: y = e^(−x)·Ei(x).
+      {"y' + y = 1/x", solve_tower_rde(exp_x, TExpr::from_i64(1), te(rf(qp_int({1}), qp_int({0, 1}))))},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    EXPECT_FALSE(c.y.has_value());
+  }
+}
+
+// g = D y + f·y for y in the ansatz (numerator in the box over a candidate
+// denominator): a solution is found, and it solves the equation (it may
+// differ from y by a solution of the homogeneous equation).
+template <class Level>
+void check_constructed(const Level& level, uint64_t seed) {
+  RandomRationals r(seed);
+  for (int trial = 0; trial < 6; ++trial) {
+    SCOPED_TRACE("seed " + std::to_string(seed) + ", trial " + std::to_string(trial));
+    TPoly num;
+    const int t_terms = static_cast<int>(r.rng()() % 3) + 1;
+    for (int i = 0; i < t_terms; ++i) num.push_back(RatFn::from_poly(r.poly(static_cast<int>(r.rng()() % 3), 5)));
+    // The denominator comes from f's: y = num / (x t) is reached through the
+    // candidate Df when f = c/(x t) + 1.
+    TExpr y(num, TPoly{RatFn::constant(1)});
+    TExpr f = TExpr::from_i64(static_cast<int64_t>(r.rng()() % 3));
+    if (trial % 2 == 1) {
+      const TExpr xt = TExpr::mul(kT, te(RatFn::from_poly(qp_int({0, 1}))));
+      y = TExpr::mul(y, *TExpr::inv(xt));
+      f = TExpr::add(f, *TExpr::inv(xt));
+    }
+    const TExpr g = TExpr::add(level.derivative(y), TExpr::mul(f, y));
+    expect_solves(level, f, g, solve_tower_rde(level, f, g));
+  }
+}
+
+TEST(TowerRde, ConstructedEquationsAreSolved) {
+  check_constructed(ExpTowerField(RatFn::constant(1)), 41);
+  check_constructed(exp_x_squared(), 42);
+  check_constructed(LogTowerField(rf(qp_int({1}), qp_int({0, 1}))), 43);
+  check_constructed(log_x_squared_plus_one(), 44);
+}
+
+TEST(TowerRde, InputsPastTheCapAreRefused) {
+  const ExpTowerField exp_x(RatFn::constant(1));
+  EXPECT_THROW(solve_tower_rde(exp_x, TExpr(), TExpr::monomial(33, 0, BigRat::from_i64(1))), LimitExceeded);
+  EXPECT_THROW(solve_tower_rde(exp_x, TExpr::monomial(0, 40, BigRat::from_i64(1)), kT), LimitExceeded);
+}
+
+TEST(TowerRde, Pieces) {
+  // (t + 1/(2x)) / (t/x + 3/(x^2+1)) is stored as (x·t + 1/2) / (t + 3x/(x^2+1)):
+  // the lcm of its coefficients' denominators is x^2 + 1.
+  const TExpr a(TPoly{rf(qp_int({1}), qp_int({0, 2})), RatFn::constant(1)},
+                TPoly{rf(qp_int({3}), qp_int({1, 0, 1})), rf(qp_int({1}), qp_int({0, 1}))});
+  const TExpr cleared = cleared_denominator(a);
+  EXPECT_EQ(cleared.denominator(), TPoly{RatFn::constant(1)});
+  EXPECT_EQ(cleared.numerator(), (TPoly{rf(qp_int({0, 3})), rf(qp_int({1, 0, 1}))}));
+  EXPECT_EQ(cleared_denominator(TExpr::from_i64(5)), TExpr::from_i64(1));
+
+  EXPECT_EQ(qpoly_lcm(qp_int({0, 1}), qp_int({0, 0, 1})), qp_int({0, 0, 1}));
+  EXPECT_EQ(qpoly_lcm(qp_int({0}), qp_int({1, 2})), qp_int({1, 2}));
+  EXPECT_EQ(qpoly_lcm(qp_int({2, 2}), qp_int({})), qp_int({2, 2}));
+  const TPoly t_plus_x{RatFn::from_poly(qp_int({0, 1})), RatFn::constant(1)};
+  EXPECT_EQ(tower_poly_lcm({}, t_plus_x), t_plus_x);
+  EXPECT_EQ(tower_poly_lcm(t_plus_x, t_plus_x), t_plus_x);
+
+  // x·L1 + ... : L1 = 1/x, L2 = t, g = 2/x + t/2 → rows per power of t, then
+  // per power of x over that power's x-denominators.
+  const TowerLinearEquations eq =
+      rde_linear_equations({te(rf(qp_int({1}), qp_int({0, 1}))), kT},
+                           TExpr(TPoly{rf(qp_int({2}), qp_int({0, 1})), rf(qp({"1/2"}))}, TPoly{RatFn::constant(1)}));
+  ASSERT_EQ(eq.rows.size(), 2u);
+  EXPECT_EQ(eq.rows[0], (std::vector<BigRat>{rat(1), rat(0)}));
+  EXPECT_EQ(eq.rhs[0], rat(2));
+  EXPECT_EQ(eq.rows[1], (std::vector<BigRat>{rat(0), rat(1)}));
+  EXPECT_EQ(eq.rhs[1], rat(1, 2));
+}
+
+TEST(LinearSystem, Elimination) {
+  const std::vector<std::vector<BigRat>> rows{{rat(0), rat(1)}, {rat(0), rat(2)}};
+  EXPECT_EQ(*solve_linear_system_tower(rows, {rat(1), rat(2)}, 2), (std::vector<BigRat>{rat(0), rat(1)}));
+  EXPECT_FALSE(solve_linear_system_tower(rows, {rat(1), rat(3)}, 2).has_value());
+  EXPECT_EQ(*solve_linear_system_q({}, {}, 3), (std::vector<BigRat>{rat(0), rat(0), rat(0)}));
+  // A zero row with a nonzero right-hand side.
+  EXPECT_FALSE(solve_linear_system_q({{rat(1), rat(0)}, {rat(0), rat(0)}}, {rat(1), rat(1)}, 2).has_value());
+  // Underdetermined: the free unknown (column 1) is zero.
+  EXPECT_EQ(*solve_linear_system_q({{rat(1), rat(2), rat(3)}, {rat(0), rat(0), rat(1)}}, {rat(4), rat(5)}, 3),
+            (std::vector<BigRat>{rat(-11), rat(0), rat(5)}));
+  // Rows are swapped to bring a pivot up; a 3 × 3 system checked by product.
+  const std::vector<std::vector<BigRat>> a{{rat(0), rat(2), rat(1)}, {rat(3), rat(1), rat(0)}, {rat(1), rat(0), rat(5, 2)}};
+  const std::vector<BigRat> b{rat(1), rat(-2), rat(7)};
+  const std::vector<BigRat> x = *solve_linear_system_q(a, b, 3);
+  for (size_t i = 0; i < 3; ++i) {
+    BigRat s;
+    for (size_t j = 0; j < 3; ++j) s += a[i][j] * x[j];
+    EXPECT_EQ(s, b[i]);
+  }
+  // Over Q(sqrt 2): (1 + sqrt 2)·u = 1 gives u = sqrt 2 − 1; over the
+  // reducible y^2 − 1 the pivot 1 + y has no inverse.
+  const NumberField k(qp_int({-2, 0, 1}));
+  EXPECT_EQ(*solve_linear_system_k(k, {{qp_int({1, 1})}}, {qp_int({1})}, 1), (std::vector<QPoly>{qp_int({-1, 1})}));
+  const NumberField split(qp_int({-1, 0, 1}));
+  EXPECT_FALSE(solve_linear_system_k(split, {{qp_int({1, 1})}}, {qp_int({1})}, 1).has_value());
+  EXPECT_EQ(testing::contract_message([] { solve_linear_system_q({{rat(1)}}, {}, 1); }), "linear system: shape mismatch");
+  EXPECT_EQ(testing::contract_message([] { solve_linear_system_q({{rat(1)}}, {rat(1)}, 2); }),
+            "linear system: shape mismatch");
+}
+
+}  // namespace
+}  // namespace quorvane
