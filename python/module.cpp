@@ -19,6 +19,8 @@
 #include "python/matrix/objects.hpp"
 #include "python/matrix/registration.hpp"
 #include "python/modular/registration.hpp"
+#include "python/roots/registration.hpp"
+#include "python/sparse/registration.hpp"
 #include "python/module_builder.hpp"
 #include "python/ntheory/registration.hpp"
 #include "python/numeric_eval/eval_expr.hpp"
@@ -150,9 +152,11 @@ void register_module(ModuleBuilder& m) {
   //     sparse_interp, gcd_sparse
   // solve_numerical ... dae_index_reduce go here
   add_resultant_functions(m);
-  // sparse_interp_univariate, sparse_interp, gcd_sparse go here
+  add_sparse_functions(m);
   // 22. RootInterval
+  m.add_class(root_interval_type());
   // 23. real_roots, refine_root, factor_univariate_mod_p, lat_lll_reduce_rows, guess_relation
+  add_real_root_functions(m);
   add_factor_mod_p_functions(m);
   add_lattice_functions(m);
   add_relation_functions(m);

@@ -33,6 +33,8 @@ CORE_LAYERS = [
     "numeric",       # integer relations among high-precision constants
     "modular",       # reduction mod p, CRT lifting, rational reconstruction
     "ntheory",       # number-theoretic functions on decimal-text integers
+    "roots",         # real-root isolation and refinement of integer polynomials
+    "sparse",        # prime-field toolkit, black-box sparse interpolation, sparse gcd
     "simplify",      # the rule engine and its rules
     "egraph_simplify",  # equality saturation of expressions in the e-graph engine
     "diff",          # symbolic, forward-mode and reverse-mode differentiation

@@ -128,9 +128,9 @@ QUORVANE_AREA_ERROR(ModularError, Modular, InvalidModulus, IncompatibleImages, N
 QUORVANE_AREA_ERROR(NumberTheoryError, NumberTheory, InvalidInput, Domain, NoSolution, NotPrime,
                     UnsupportedRootDegree)
 QUORVANE_AREA_ERROR(ResultantError, Resultant, Conversion, FlintFailure)
-QUORVANE_AREA_ERROR(RealRootError, RealRoot, Conversion, ZeroPolynomial)
+QUORVANE_AREA_ERROR(RealRootError, RealRoot, Conversion, ZeroPolynomial, WorkLimit, NotIsolating)
 QUORVANE_AREA_ERROR(SparseInterpError, SparseInterp, InvalidPrime, PrimeTooSmall, RootsNotFound,
-                    SingularVandermonde)
+                    SingularVandermonde, PrimeBelowDegree)
 QUORVANE_AREA_ERROR(SparseGcdError, SparseGcd, IncompatibleVariables, Interp, Crt)
 QUORVANE_AREA_ERROR(SolverError, Solver, NotPolynomial, BackSubstitutionDegree, EquationCountMismatch)
 QUORVANE_AREA_ERROR(HomotopyError, Homotopy, Solver, BezoutBudgetExceeded, SingularJacobian, PathTrackerFailed)

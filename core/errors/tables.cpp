@@ -122,6 +122,10 @@ const ErrorVariant kRealRootErrorVariants[] = {
     {"RealRootError::Conversion", "E-ROOT-001",
      "ensure the input is a polynomial expression with integer coefficients in a single variable"},
     {"RealRootError::ZeroPolynomial", "E-ROOT-002", "real_roots is only defined for non-zero polynomials"},
+    {"RealRootError::WorkLimit", "E-ROOT-003",
+     "the roots are too close together for the subdivision limit; factor the polynomial first"},
+    {"RealRootError::NotIsolating", "E-ROOT-004",
+     "pass an interval returned by real_roots for the same polynomial"},
 };
 
 const ErrorVariant kSparseInterpErrorVariants[] = {
@@ -130,6 +134,8 @@ const ErrorVariant kSparseInterpErrorVariants[] = {
     {"SparseInterpError::RootsNotFound", "E-INTERP-003",
      "choose a prime larger than the maximum degree in the polynomial"},
     {"SparseInterpError::SingularVandermonde", "E-INTERP-004", "retry with a different seed or use a larger prime"},
+    {"SparseInterpError::PrimeBelowDegree", "E-INTERP-005",
+     "choose a prime p > degree_bound + 1, or a degree_bound of at most term_bound"},
 };
 
 const ErrorVariant kSparseGcdErrorVariants[] = {

@@ -13,6 +13,7 @@
 #if __FLINT_RELEASE >= 30000
 #include <flint/acb.h>
 #include <flint/arb.h>
+#include <flint/arb_fmpz_poly.h>
 #include <flint/ca.h>
 #include <flint/nf.h>
 #include <flint/nf_elem.h>
@@ -22,6 +23,7 @@
 #include <antic/nf.h>
 #include <antic/nf_elem.h>
 #include <arb.h>
+#include <arb_fmpz_poly.h>
 
 // Calcium 0.4's inline functions assign flint_malloc's void* to typed
 // pointers, which C allows and C++ refuses. For the length of its headers the

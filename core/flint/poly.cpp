@@ -148,6 +148,66 @@ FlintPoly FlintPoly::derivative() const {
   return r;
 }
 
+FlintPoly FlintPoly::taylor_shift(const FlintInteger& s) const {
+  FlintPoly r;
+  fmpz_poly_taylor_shift(r.v_, v_, s.get());
+  return r;
+}
+
+FlintPoly FlintPoly::reverse() const {
+  FlintPoly r;
+  if (!is_zero()) fmpz_poly_reverse(r.v_, v_, fmpz_poly_length(v_));
+  return r;
+}
+
+FlintPoly FlintPoly::shift_right(uint64_t k) const {
+  FlintPoly r;
+  if (k >= length()) return r;
+  fmpz_poly_shift_right(r.v_, v_, static_cast<slong>(k));
+  return r;
+}
+
+FlintPoly FlintPoly::primitive_part() const {
+  FlintPoly r;
+  if (!is_zero()) fmpz_poly_primitive_part(r.v_, v_);
+  return r;
+}
+
+uint64_t FlintPoly::sign_variations() const noexcept {
+  uint64_t changes = 0;
+  int last = 0;
+  const slong n = fmpz_poly_length(v_);
+  for (slong i = 0; i < n; ++i) {
+    const int s = fmpz_sgn(v_->coeffs + i);
+    if (s == 0) continue;
+    if (last != 0 && s != last) ++changes;
+    last = s;
+  }
+  return changes;
+}
+
+int FlintPoly::sign_at(const FlintInteger& num, const FlintInteger& den) const {
+  if (den.sign() <= 0) contract_fail("FlintPoly::sign_at: denominator must be positive");
+  const slong n = fmpz_poly_length(v_);
+  if (n == 0) return 0;
+  // den^deg * P(num/den) by Horner on the homogenised form: exact in integers.
+  FlintInteger acc, den_power = FlintInteger::from_i64(1), term;
+  fmpz_set(acc.get_mutable(), v_->coeffs + (n - 1));
+  for (slong i = n - 2; i >= 0; --i) {
+    fmpz_mul(den_power.get_mutable(), den_power.get(), den.get());
+    fmpz_mul(acc.get_mutable(), acc.get(), num.get());
+    fmpz_mul(term.get_mutable(), v_->coeffs + i, den_power.get());
+    fmpz_add(acc.get_mutable(), acc.get(), term.get());
+  }
+  return acc.sign();
+}
+
+FlintInteger FlintPoly::evaluate(const FlintInteger& v) const {
+  FlintInteger r;
+  fmpz_poly_evaluate_fmpz(r.get_mutable(), v_, v.get());
+  return r;
+}
+
 std::optional<FlintPoly::Factored> FlintPoly::factor() const {
   if (is_zero()) return std::nullopt;
   FlintPolyFactor list;

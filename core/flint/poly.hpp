@@ -87,6 +87,22 @@ class FlintPoly {
   static FlintInteger resultant(const FlintPoly& a, const FlintPoly& b);
   FlintPoly derivative() const;
 
+  // --- real-root kernels --------------------------------------------------------
+  // P(x + s).
+  FlintPoly taylor_shift(const FlintInteger& s) const;
+  // x^deg * P(1/x): the coefficients reversed (zero stays zero).
+  FlintPoly reverse() const;
+  // P divided by x^k (the k lowest coefficients dropped).
+  FlintPoly shift_right(uint64_t k) const;
+  // P divided by its content with a positive leading coefficient; zero stays zero.
+  FlintPoly primitive_part() const;
+  // Sign changes between consecutive nonzero coefficients (Descartes' rule).
+  uint64_t sign_variations() const noexcept;
+  // Sign of P(num / den), exact; den > 0 (ContractViolation otherwise).
+  int sign_at(const FlintInteger& num, const FlintInteger& den) const;
+  // P(v), exact.
+  FlintInteger evaluate(const FlintInteger& v) const;
+
   struct Factored;
   // Absent for the zero polynomial.
   std::optional<Factored> factor() const;

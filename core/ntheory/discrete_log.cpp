@@ -14,25 +14,6 @@ namespace quorvane {
 
 namespace {
 
-// The units modulo a prime below 2^64, in word arithmetic.
-class WordUnits {
- public:
-  using Elem = uint64_t;
-  explicit WordUnits(uint64_t p) : p_(p) {}
-  Elem one() const { return 1 % p_; }
-  void mul_into(Elem& acc, const Elem& b) const { acc = mul_mod_u64(acc, b, p_); }
-  Elem pow(const Elem& a, const BigInt& e) const {
-    // Exponents stay below the group order, which is below p.
-    if (!e.fits_u64()) contract_fail("WordUnits::pow: exponent beyond 64 bits");
-    return pow_mod_u64(a, e.to_u64(), p_);
-  }
-  bool equal(const Elem& a, const Elem& b) const { return a == b; }
-  uint64_t key(const Elem& a) const { return a; }
-
- private:
-  uint64_t p_;
-};
-
 // The units modulo a prime of any size, in GMP arithmetic.
 class BigUnits {
  public:
@@ -127,7 +108,7 @@ std::string discrete_log(std::string_view residue_text, std::string_view base_te
   const std::vector<OrderFactor> factors = factor_group_order(group_order);
   std::optional<BigInt> e;
   if (p.fits_u64()) {
-    e = solve(WordUnits(p.to_u64()), b.to_u64(), r.to_u64(), group_order, factors);
+    e = solve(WordUnitGroup(p.to_u64()), b.to_u64(), r.to_u64(), group_order, factors);
   } else {
     e = solve(BigUnits(p), b, r, group_order, factors);
   }

@@ -23,12 +23,33 @@
 #include <vector>
 
 #include "core/kernel/bignum.hpp"
+#include "core/kernel/contract.hpp"
+#include "core/kernel/word_mod.hpp"
 
 namespace quorvane {
 
 struct PrimePower {
   uint64_t prime;
   uint64_t exponent;
+};
+
+// The units modulo a prime below 2^64, in word arithmetic.
+class WordUnitGroup {
+ public:
+  using Elem = uint64_t;
+  explicit WordUnitGroup(uint64_t p) : p_(p) {}
+  Elem one() const { return 1 % p_; }
+  void mul_into(Elem& acc, const Elem& b) const { acc = mul_mod_u64(acc, b, p_); }
+  Elem pow(const Elem& a, const BigInt& e) const {
+    // Exponents stay below the group order, which is below p.
+    if (!e.fits_u64()) contract_fail("WordUnitGroup::pow: exponent beyond 64 bits");
+    return pow_mod_u64(a, e.to_u64(), p_);
+  }
+  bool equal(const Elem& a, const Elem& b) const { return a == b; }
+  uint64_t key(const Elem& a) const { return a; }
+
+ private:
+  uint64_t p_;
 };
 
 namespace group_log_detail {

@@ -1,0 +1,107 @@
+"""Real-root isolation against python-flint (Arb's complex root finder) and
+SymPy's real_roots.
+
+Workloads:
+  * a Mignotte-like polynomial x^500 - 2 (50x - 1)^2 (degree 500, two roots
+    about 50^-250 apart near 1/50);
+  * random degree-1000 polynomials with coefficients in [-2^20, 2^20].
+
+Every answer is checked before it is timed: the number of intervals equals the
+number of real roots Arb certifies. SymPy runs in a child process with a time
+limit. A peer that is not installed is skipped. Run with the module on the path:
+    PYTHONPATH=build/dev/python python3 bench/python/real_roots.py
+"""
+import multiprocessing
+import random
+import time
+
+import quorvane as qv
+from timing import median_time, optional_import
+
+flint = optional_import("flint")
+sympy = optional_import("sympy")
+
+SYMPY_LIMIT_S = 60.0
+
+
+def mignotte(n=500, a=50):
+    c = [0] * (n + 1)
+    c[n] = 1
+    for k, v in enumerate([1, -2 * a, a * a]):  # (a x - 1)^2
+        c[k] -= 2 * v
+    return c
+
+
+def random_poly(seed, degree=1000, bits=20):
+    rng = random.Random(seed)
+    c = [rng.randint(-(2 ** bits), 2 ** bits) for _ in range(degree + 1)]
+    c[-1] = c[-1] or 1
+    return c
+
+
+def to_expr(pool, x, coeffs):
+    terms = [pool.integer(c) * x ** k for k, c in enumerate(coeffs) if c]
+    e = terms[0]
+    for t in terms[1:]:
+        e = e + t
+    return e
+
+
+def arb_real_count(coeffs):
+    p = flint.fmpz_poly(coeffs)
+    sq = p // p.gcd(p.derivative())
+    return sum(1 for r in sq.complex_roots() if r[0].imag == 0)
+
+
+def sympy_child(coeffs, out):
+    xs = sympy.Symbol("x")
+    poly = sympy.Poly(list(reversed(coeffs)), xs)
+    start = time.perf_counter()
+    roots = sympy.real_roots(poly)
+    out.put((time.perf_counter() - start, len(roots)))
+
+
+def sympy_time(coeffs):
+    out = multiprocessing.Queue()
+    proc = multiprocessing.Process(target=sympy_child, args=(coeffs, out))
+    proc.start()
+    proc.join(SYMPY_LIMIT_S)
+    if proc.is_alive():
+        proc.kill()
+        return None
+    return out.get()
+
+
+def run(name, coeffs):
+    pool = qv.ExprPool()
+    x = pool.symbol("x")
+    expr = to_expr(pool, x, coeffs)
+    ours = qv.real_roots(expr, x)
+    line = f"{name:<28} roots {len(ours):>3}"
+    t_ours = median_time(lambda: qv.real_roots(expr, x), repeats=3, long_call=2.0)
+    line += f"  quorvane {t_ours * 1e3:9.2f} ms"
+    if flint is not None:
+        expected = arb_real_count(coeffs)
+        assert len(ours) == expected, (name, len(ours), expected)
+        p = flint.fmpz_poly(coeffs)
+        t_arb = median_time(lambda: p.complex_roots(), repeats=3, long_call=2.0)
+        line += f"  python-flint {t_arb * 1e3:9.2f} ms (ratio {t_ours / t_arb:6.2f})"
+    if sympy is not None:
+        got = sympy_time(coeffs)
+        if got is None:
+            line += f"  sympy > {SYMPY_LIMIT_S:.0f} s"
+        else:
+            t_sym, count = got
+            assert count >= len(ours) or count == len(ours)
+            line += f"  sympy {t_sym * 1e3:9.1f} ms (ratio {t_ours / t_sym:6.3f})"
+    print(line, flush=True)
+
+
+def main():
+    run("mignotte x^500-2(50x-1)^2", mignotte())
+    for seed in (1, 2, 3):
+        run(f"random degree 1000 #{seed}", random_poly(seed))
+
+
+if __name__ == "__main__":
+    main()

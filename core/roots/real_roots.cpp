@@ -1,0 +1,174 @@
+#include "core/roots/real_roots.hpp"
+
+#include <algorithm>
+
+#include "core/kernel/pool.hpp"
+#include "core/poly/unipoly.hpp"
+
+namespace quorvane {
+
+namespace {
+
+// A Moebius image: the roots of P in (0, +inf) are the roots of the
+// polynomial being isolated in the interval between b/d (image of 0) and a/c
+// (image of +inf, infinite when c = 0), through x -> (a x + b)/(c x + d).
+struct WorkItem {
+  FlintPoly p;
+  FlintInteger a, b, c, d;
+  // An exact root at the image of 0 or 1 has just been divided out: the image
+  // of 1 may lie inside the interval, so it must be split there first.
+  bool removed_root;
+};
+
+BigRat fraction(const FlintInteger& num, const FlintInteger& den) {
+  return BigRat(integer_from_fmpz(num), integer_from_fmpz(den));
+}
+
+FlintInteger sum(const FlintInteger& x, const FlintInteger& y) {
+  FlintInteger r;
+  fmpz_add(r.get_mutable(), x.get(), y.get());
+  return r;
+}
+
+// A k >= 1 with every positive root of p above 2^k, or 0 when no such bound
+// is proven. p(0) != 0. The roots of the reversed polynomial R are the
+// reciprocals; Kioustelidis bounds R's positive roots by
+// 2 max |r_k / r_n|^(1/(n-k)) over the coefficients of sign opposite to r_n,
+// and the bit lengths give an upper estimate of each term.
+int64_t positive_root_lower_bound_log2(const FlintPoly& p) {
+  const int64_t n = p.degree();
+  if (n < 1) return 0;
+  // R's coefficient of degree k is p's coefficient of degree n - k.
+  const fmpz* coeffs = p.get()->coeffs;
+  const fmpz* lead = coeffs + 0;  // r_n = p_0
+  const int lead_sign = fmpz_sgn(lead);
+  const int64_t lead_bits = static_cast<int64_t>(fmpz_bits(lead));
+  bool any = false;
+  int64_t best = 0;
+  for (int64_t k = 0; k < n; ++k) {
+    const fmpz* r = coeffs + (n - k);
+    if (fmpz_sgn(r) != -lead_sign) continue;
+    const int64_t num = static_cast<int64_t>(fmpz_bits(r)) - lead_bits + 1;
+    const int64_t m = n - k;
+    // ceil(num / m) for either sign of num.
+    const int64_t t = num >= 0 ? (num + m - 1) / m : -((-num) / m);
+    if (!any || t > best) best = t;
+    any = true;
+  }
+  if (!any) return 0;  // no positive roots at all; nothing to shift over
+  const int64_t e = 1 + best;  // R's positive roots < 2^e, p's > 2^-e
+  return e <= -1 ? -e : 0;
+}
+
+FlintPoly negate_variable(const FlintPoly& p) {
+  FlintPoly r = p;
+  for (uint64_t i = 1; i < p.length(); i += 2) fmpz_neg(r.get_mutable()->coeffs + i, p.get()->coeffs + i);
+  return r;
+}
+
+}  // namespace
+
+FlintPoly squarefree_primitive_part(const FlintPoly& poly) {
+  if (poly.degree() < 1) return poly.primitive_part();
+  FlintPoly g = FlintPoly::gcd(poly, poly.derivative());
+  if (g.degree() >= 1) return FlintPoly::div(poly, g).primitive_part();
+  return poly.primitive_part();
+}
+
+std::vector<RootInterval> isolation_core(const FlintPoly& p, uint64_t work_limit) {
+  std::vector<RootInterval> found;
+  if (p.is_zero()) return found;
+  const FlintInteger one = FlintInteger::from_i64(1);
+  const FlintPoly x_minus_one = FlintPoly::from_i64_coeffs({-1, 1});
+  std::vector<WorkItem> stack;
+  stack.push_back({p, one, FlintInteger(), FlintInteger(), one, false});
+  uint64_t processed = 0;
+  while (!stack.empty()) {
+    if (processed == work_limit) {
+      throw RealRootError(RealRootErrorKind::WorkLimit,
+                          "real-root isolation reached its limit of " + std::to_string(work_limit) +
+                              " subdivisions (E-ROOT-003)");
+    }
+    ++processed;
+    WorkItem item = std::move(stack.back());
+    stack.pop_back();
+    if (item.p.is_zero()) continue;
+    if (fmpz_is_zero(item.p.get()->coeffs)) {
+      found.push_back({fraction(item.b, item.d), fraction(item.b, item.d)});
+      item.p = item.p.shift_right(1);
+      if (item.p.degree() >= 1) {
+        item.removed_root = true;
+        stack.push_back(std::move(item));
+      }
+      continue;
+    }
+    if (item.p.evaluate(one).is_zero()) {
+      BigRat at_one = fraction(sum(item.a, item.b), sum(item.c, item.d));
+      found.push_back({at_one, at_one});
+      item.p = FlintPoly::div(item.p, x_minus_one);
+      if (item.p.degree() >= 1) {
+        item.removed_root = true;
+        stack.push_back(std::move(item));
+      }
+      continue;
+    }
+    const uint64_t v = item.p.sign_variations();
+    if (v == 0) continue;
+    if (v == 1 && !item.removed_root && !item.c.is_zero()) {
+      BigRat end0 = fraction(item.b, item.d);
+      BigRat end_inf = fraction(item.a, item.c);
+      if (end0 < end_inf) {
+        found.push_back({std::move(end0), std::move(end_inf)});
+      } else {
+        found.push_back({std::move(end_inf), std::move(end0)});
+      }
+      continue;
+    }
+    // Move over the proven root-free stretch (0, s] first: the roots far out
+    // are then reached in a few steps instead of one unit at a time.
+    if (const int64_t k = positive_root_lower_bound_log2(item.p); k >= 1) {
+      FlintInteger s;
+      fmpz_one_2exp(s.get_mutable(), static_cast<ulong>(k));
+      item.p = item.p.taylor_shift(s).primitive_part();
+      fmpz_addmul(item.b.get_mutable(), item.a.get(), s.get());
+      fmpz_addmul(item.d.get_mutable(), item.c.get(), s.get());
+    }
+    FlintPoly beyond = item.p.taylor_shift(one).primitive_part();
+    FlintPoly between = item.p.reverse().taylor_shift(one).primitive_part();
+    FlintInteger ab = sum(item.a, item.b), cd = sum(item.c, item.d);
+    if (!beyond.is_zero()) stack.push_back({std::move(beyond), item.a, ab, item.c, cd, false});
+    if (!between.is_zero()) stack.push_back({std::move(between), item.b, ab, item.d, cd, false});
+  }
+  return found;
+}
+
+std::vector<RootInterval> isolate_real_roots(const FlintPoly& poly) {
+  if (poly.is_zero()) throw RealRootError(RealRootErrorKind::ZeroPolynomial, "zero polynomial has infinitely many roots (E-ROOT-002)");
+  std::vector<RootInterval> out;
+  if (poly.degree() < 1) return out;
+  FlintPoly q = squarefree_primitive_part(poly);
+  if (fmpz_is_zero(q.get()->coeffs)) {
+    out.push_back({BigRat(), BigRat()});
+    q = q.shift_right(1);
+  }
+  if (q.degree() >= 1) {
+    for (RootInterval& r : isolation_core(q)) out.push_back(std::move(r));
+    for (RootInterval& r : isolation_core(negate_variable(q))) {
+      out.push_back({-std::move(r.hi), -std::move(r.lo)});
+    }
+  }
+  std::stable_sort(out.begin(), out.end(), [](const RootInterval& x, const RootInterval& y) { return x.lo < y.lo; });
+  return out;
+}
+
+std::vector<RootInterval> real_roots(ExprId expr, ExprId var, const ExprPool& pool) {
+  FlintPoly poly;
+  try {
+    poly = UniPoly::from_symbolic(expr, var, pool).poly();
+  } catch (const ConversionError& e) {
+    throw RealRootConversionError(e);
+  }
+  return isolate_real_roots(poly);
+}
+
+}  // namespace quorvane

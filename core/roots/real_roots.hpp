@@ -1,0 +1,58 @@
+// Real-root isolation of integer polynomials: one exact rational interval per
+// distinct real root.
+//
+// Contract:
+// - The result is sorted by lower endpoint (a stable sort: an exact root
+//   comes before a non-exact interval starting at the same point) and holds
+//   every real root of the polynomial exactly once; repeated roots are
+//   reported once (isolation runs on the squarefree primitive part).
+// - Isolation is Descartes' rule of signs on Moebius images of (0, +inf)
+//   (continued fractions). An item is moved toward its roots only by a shift
+//   no larger than a proven lower bound of its positive roots, so no root is
+//   ever stepped over.
+// - Work is capped: each half (positive and negative roots) processes at most
+//   kRealRootWorkLimit items; reaching the cap is RealRootError::WorkLimit,
+//   never a partial list.
+#pragma once
+
+#include <cstdint>
+#include <vector>
+
+#include "core/errors/area_error.hpp"
+#include "core/flint/poly.hpp"
+#include "core/kernel/node.hpp"
+#include "core/roots/root_interval.hpp"
+
+namespace quorvane {
+
+class ExprPool;
+
+inline constexpr uint64_t kRealRootWorkLimit = 500000;
+
+// RealRootError::Conversion with the conversion error it wraps.
+class RealRootConversionError : public RealRootError {
+ public:
+  explicit RealRootConversionError(const ConversionError& cause)
+      : RealRootError(RealRootErrorKind::Conversion, "not a polynomial: " + cause.message()), cause_(cause) {}
+  const ConversionError& cause() const noexcept { return cause_; }
+
+ private:
+  ConversionError cause_;
+};
+
+// `expr` converted in `var` (RealRootConversionError on failure), then isolated.
+std::vector<RootInterval> real_roots(ExprId expr, ExprId var, const ExprPool& pool);
+
+// RealRootError::ZeroPolynomial for zero; a nonzero constant has no roots.
+std::vector<RootInterval> isolate_real_roots(const FlintPoly& poly);
+
+// The squarefree primitive part with a positive leading coefficient (zero
+// stays zero).
+FlintPoly squarefree_primitive_part(const FlintPoly& poly);
+
+// Isolating intervals of the positive roots of p, in the order found;
+// RealRootError::WorkLimit once `work_limit` items have been processed and
+// more remain.
+std::vector<RootInterval> isolation_core(const FlintPoly& p, uint64_t work_limit = kRealRootWorkLimit);
+
+}  // namespace quorvane

@@ -1,0 +1,131 @@
+// sparse_interp_univariate, sparse_interp (black boxes written in Python) and
+// gcd_sparse.
+#include "python/binding/args.hpp"
+#include "python/binding/convert.hpp"
+#include "python/binding/errors.hpp"
+#include "python/kernel/objects.hpp"
+#include "python/poly/objects.hpp"
+#include "python/poly/pooled_value.hpp"
+#include "python/sparse/registration.hpp"
+#include "core/kernel/contract.hpp"
+#include "core/sparse/ben_or_tiwari.hpp"
+#include "core/sparse/sparse_gcd.hpp"
+#include "core/sparse/zippel.hpp"
+
+namespace quorvane::py {
+
+namespace {
+
+#define QV_FAST(fn) PyObject* fn(PyObject*, PyObject* const* args, Py_ssize_t nargs, PyObject* kwnames)
+
+// The pending Python error as "Type: message", and cleared.
+std::string take_python_error() {
+  PyObject *type = nullptr, *value = nullptr, *traceback = nullptr;
+  PyErr_Fetch(&type, &value, &traceback);
+  PyErr_NormalizeException(&type, &value, &traceback);
+  PyRef t = PyRef::steal(type), v = PyRef::steal(value), tb = PyRef::steal(traceback);
+  std::string text = t ? reinterpret_cast<PyTypeObject*>(t.get())->tp_name : "error";
+  if (v) {
+    PyRef s = PyRef::steal(PyObject_Str(v.get()));
+    if (s) {
+      const char* utf8 = PyUnicode_AsUTF8(s.get());
+      if (utf8 != nullptr) text += std::string(": ") + utf8;
+    }
+    PyErr_Clear();
+  }
+  return text;
+}
+
+// One call of a Python black box: `eval(argument)` read as a 64-bit unsigned
+// int through the index protocol. A raised exception or an unusable result
+// ends the whole computation with the internal error `who: ...`.
+uint64_t call_oracle(PyObject* eval, PyRef argument, const char* who) {
+  PyRef result = PyRef::steal(PyObject_CallOneArg(eval, argument.get()));
+  if (!result) throw ContractViolation(std::string(who) + ": oracle call failed: " + take_python_error());
+  PyRef index = PyRef::steal(PyNumber_Index(result.get()));
+  if (index) {
+    const unsigned long long v = PyLong_AsUnsignedLongLong(index.get());
+    if (!(v == static_cast<unsigned long long>(-1) && PyErr_Occurred())) return v;
+  }
+  throw ContractViolation(std::string(who) + ": oracle must return int: " + take_python_error());
+}
+
+const Param kUnivariateParams[] = {{"eval"}, {"term_bound"}, {"prime"}};
+const Signature kUnivariateSig{
+    "sparse_interp_univariate", nullptr, SigKind::Function, kUnivariateParams,
+    "The (coefficient, exponent) terms of the polynomial over F_p that eval(x) computes, from exactly "
+    "2 * term_bound calls at the powers of the smallest primitive root; raises SparseInterpError."};
+QV_FAST(sparse_interp_univariate_py) {
+  return call_frame([&]() -> PyObject* {
+    BoundArgs<3> a(kUnivariateSig, args, nargs, kwnames);
+    PyObject* eval = a[0];
+    const uint64_t t = u64_arg(a[1], "term_bound");
+    const uint64_t p = u64_arg(a[2], "prime");
+    UnivariateOracle oracle = [&](uint64_t x) {
+      return call_oracle(eval, PyRef::checked(PyLong_FromUnsignedLongLong(x)), "sparse_interp_univariate");
+    };
+    std::vector<SparseTerm> terms = sparse_interp_univariate(oracle, t, p);
+    PyRef list = PyRef::checked(PyList_New(static_cast<Py_ssize_t>(terms.size())));
+    for (size_t i = 0; i < terms.size(); ++i) {
+      PyRef c = PyRef::checked(PyLong_FromUnsignedLongLong(terms[i].coeff));
+      PyRef e = PyRef::checked(PyLong_FromUnsignedLongLong(terms[i].exponent));
+      PyList_SET_ITEM(list.get(), static_cast<Py_ssize_t>(i), PyRef::checked(PyTuple_Pack(2, c.get(), e.get())).release());
+    }
+    return list.release();
+  });
+}
+
+const Param kInterpParams[] = {{"eval"}, {"vars"}, {"term_bound"}, {"degree_bound"}, {"prime"}, {"seed", "0"}};
+const Signature kInterpSig{
+    "sparse_interp", nullptr, SigKind::Function, kInterpParams,
+    "The MultiPolyFp over `vars` that eval([x0, x1, ...]) computes modulo `prime`, with at most term_bound "
+    "terms per univariate image and degree at most degree_bound in each variable; raises SparseInterpError."};
+QV_FAST(sparse_interp_py) {
+  return call_frame([&]() -> PyObject* {
+    BoundArgs<6> a(kInterpSig, args, nargs, kwnames);
+    PyObject* eval = a[0];
+    PyObject* pool = nullptr;
+    std::vector<ExprId> vars = expr_list_arg_shared_pool(a[1], "vars", &pool);
+    const uint64_t t = u64_arg(a[2], "term_bound");
+    const uint32_t d = u32_arg(a[3], "degree_bound");
+    const uint64_t p = u64_arg(a[4], "prime");
+    const uint64_t seed = a[5] != nullptr ? u64_arg(a[5], "seed") : 0;
+    PointOracle oracle = [&](std::span<const uint64_t> point) {
+      PyRef list = PyRef::checked(PyList_New(static_cast<Py_ssize_t>(point.size())));
+      for (size_t i = 0; i < point.size(); ++i) {
+        PyList_SET_ITEM(list.get(), static_cast<Py_ssize_t>(i), PyRef::checked(PyLong_FromUnsignedLongLong(point[i])).release());
+      }
+      return call_oracle(eval, std::move(list), "sparse_interp");
+    };
+    return make_multipoly_fp(sparse_interp(oracle, std::move(vars), t, d, p, seed), nullptr).release();
+  });
+}
+
+const Param kGcdParams[] = {{"f"}, {"g"}, {"term_bound"}, {"degree_bound"}, {"seed", "0"}};
+const Signature kGcdSig{"gcd_sparse", nullptr, SigKind::Function, kGcdParams,
+                        "The primitive gcd with positive greatest term of two MultiPolys over one variable list, "
+                        "by sparse interpolation modulo primes; term_bound bounds the terms of each coefficient "
+                        "in the first variable, degree_bound their degree in each other variable; raises "
+                        "SparseGcdError."};
+QV_FAST(gcd_sparse_py) {
+  return call_frame([&]() -> PyObject* {
+    BoundArgs<5> a(kGcdSig, args, nargs, kwnames);
+    auto* f = pooled_arg<MultiPoly>(a[0], multipoly_type(), "MultiPoly", "f");
+    auto* g = pooled_arg<MultiPoly>(a[1], multipoly_type(), "MultiPoly", "g");
+    const uint64_t t = u64_arg(a[2], "term_bound");
+    const uint32_t d = u32_arg(a[3], "degree_bound");
+    const uint64_t seed = a[4] != nullptr ? u64_arg(a[4], "seed") : 0;
+    PyObject* pool = f->pool ? f->pool.get() : g->pool.get();
+    return make_multipoly(gcd_sparse(f->value, g->value, t, d, seed), pool).release();
+  });
+}
+
+}  // namespace
+
+void add_sparse_functions(ModuleBuilder& m) {
+  m.add_function(kUnivariateSig, sparse_interp_univariate_py);
+  m.add_function(kInterpSig, sparse_interp_py);
+  m.add_function(kGcdSig, gcd_sparse_py);
+}
+
+}  // namespace quorvane::py

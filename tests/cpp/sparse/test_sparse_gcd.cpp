@@ -1,0 +1,127 @@
+// Sparse gcd: the documented cases, the faults of an unscaled or unchecked
+// image (leading coefficients, unlucky primes, contents), and agreement with
+// FLINT's dense gcd on random products.
+#include <gtest/gtest.h>
+
+#include <random>
+#include <vector>
+
+#include "core/errors/area_error.hpp"
+#include "core/sparse/sparse_gcd.hpp"
+#include "tests/cpp/support/multipoly_fixtures.hpp"
+
+namespace quorvane {
+namespace {
+
+const std::vector<ExprId> kXY{1, 2};
+
+MultiPoly poly(const std::vector<ExprId>& vars, std::vector<std::pair<ExponentKey, int64_t>> terms) {
+  std::vector<std::pair<ExponentKey, BigInt>> list;
+  for (auto& [k, c] : terms) list.emplace_back(k, BigInt(c));
+  return MultiPoly::from_terms(vars, list);
+}
+
+MultiPoly dense_gcd(const MultiPoly& a, const MultiPoly& b) {
+  MultiPoly g = *MultiPoly::gcd(a, b);
+  if (g.leading_sign() < 0) g = MultiPoly::neg(g);
+  return g.primitive_part();
+}
+
+TEST(SparseGcd, DocumentedCases) {
+  // (x - 1)(x + y) and (x + 1)(x + y) give x + y.
+  const MultiPoly xy = poly(kXY, {{{1}, 1}, {{0, 1}, 1}});
+  const MultiPoly f = MultiPoly::mul(poly(kXY, {{{1}, 1}, {{}, -1}}), xy);
+  const MultiPoly g = MultiPoly::mul(poly(kXY, {{{1}, 1}, {{}, 1}}), xy);
+  EXPECT_EQ(gcd_sparse(f, g, 4, 3, 0), xy);
+  // A zero input returns the other unchanged, not normalised.
+  const MultiPoly neg = poly(kXY, {{{1}, -4}, {{}, -2}});
+  EXPECT_EQ(gcd_sparse(MultiPoly(kXY), neg, 4, 3, 0), neg);
+  EXPECT_EQ(gcd_sparse(neg, MultiPoly(kXY), 4, 3, 0), neg);
+  EXPECT_TRUE(gcd_sparse(MultiPoly(kXY), MultiPoly(kXY), 4, 3, 0).is_zero());
+}
+
+TEST(SparseGcd, IncompatibleVariables) {
+  const MultiPoly a = poly(kXY, {{{1}, 1}});
+  for (const std::vector<ExprId>& other : {std::vector<ExprId>{2, 1}, std::vector<ExprId>{1}}) {
+    try {
+      gcd_sparse(a, poly(other, {{{1}, 1}}), 4, 3, 0);
+      FAIL() << "no error";
+    } catch (const SparseGcdError& e) {
+      EXPECT_EQ(e.kind(), SparseGcdErrorKind::IncompatibleVariables);
+      EXPECT_STREQ(e.code(), "E-INTERP-010");
+    }
+  }
+}
+
+// Monic images lose a non-unit leading coefficient unless they are scaled.
+TEST(SparseGcd, NonMonicGcdsAreFound) {
+  const std::vector<ExprId> x{1};
+  const MultiPoly two_x_plus_1 = poly(x, {{{1}, 2}, {{}, 1}});
+  const MultiPoly f = MultiPoly::mul(two_x_plus_1, poly(x, {{{1}, 1}, {{}, 1}}));
+  const MultiPoly g = MultiPoly::mul(two_x_plus_1, poly(x, {{{1}, 1}, {{}, -1}}));
+  EXPECT_EQ(gcd_sparse(f, g, 4, 3, 0), two_x_plus_1);
+  // Leading coefficient y + 3 in x: (y + 3) x + 1 times two cofactors.
+  const MultiPoly h = poly(kXY, {{{1, 1}, 1}, {{1}, 3}, {{}, 1}});
+  const MultiPoly a = MultiPoly::mul(h, poly(kXY, {{{2}, 1}, {{0, 1}, 1}}));
+  const MultiPoly b = MultiPoly::mul(h, poly(kXY, {{{1}, 5}, {{0, 2}, -1}}));
+  EXPECT_EQ(gcd_sparse(a, b, 4, 3, 0), h);
+}
+
+TEST(SparseGcd, ContentsInTheFirstVariableAreKept) {
+  // y (x + 1) and y (x - 1): the gcd is y, invisible to monic images in x.
+  const MultiPoly y = poly(kXY, {{{0, 1}, 1}});
+  const MultiPoly f = MultiPoly::mul(y, poly(kXY, {{{1}, 1}, {{}, 1}}));
+  const MultiPoly g = MultiPoly::mul(y, poly(kXY, {{{1}, 1}, {{}, -1}}));
+  EXPECT_EQ(gcd_sparse(f, g, 4, 3, 0), y);
+  // Coprime inputs give 1; integer contents are dropped.
+  EXPECT_TRUE(gcd_sparse(MultiPoly::mul(poly(kXY, {{{}, 6}}), f), poly(kXY, {{{1}, 4}, {{}, 2}}), 4, 3, 0)
+                  .is_constant_value(1));
+}
+
+TEST(SparseGcd, AgreesWithFlintOnRandomProducts) {
+  std::mt19937_64 rng(23);
+  for (size_t nvars : {1u, 2u, 3u, 5u}) {
+    std::vector<ExprId> vars;
+    for (size_t i = 0; i < nvars; ++i) vars.push_back(static_cast<ExprId>(10 + i));
+    for (int trial = 0; trial < 6; ++trial) {
+      const MultiPoly g = test::random_multipoly(rng, vars, 4 + trial, 4, 30);
+      const MultiPoly a = test::random_multipoly(rng, vars, 5, 4, 30);
+      const MultiPoly b = test::random_multipoly(rng, vars, 5, 4, 30);
+      if (g.is_zero() || a.is_zero() || b.is_zero()) continue;
+      const MultiPoly f1 = MultiPoly::mul(g, a), f2 = MultiPoly::mul(g, b);
+      const MultiPoly want = dense_gcd(f1, f2);
+      const uint64_t t = want.term_count() + 2;
+      EXPECT_EQ(gcd_sparse(f1, f2, t, 12, static_cast<uint64_t>(trial)), want)
+          << "vars " << nvars << " trial " << trial << "\n  g = " << g.to_string();
+    }
+  }
+}
+
+TEST(SparseGcd, ResultIsPrimitiveWithPositiveGreatestTerm) {
+  const MultiPoly h = poly(kXY, {{{1}, -3}, {{0, 2}, 6}, {{}, 9}});  // -3x + 6y^2 + 9
+  const MultiPoly f = MultiPoly::mul(h, poly(kXY, {{{1}, 1}, {{}, 2}}));
+  const MultiPoly g = MultiPoly::mul(h, poly(kXY, {{{0, 1}, 1}, {{}, 7}}));
+  const MultiPoly r = gcd_sparse(f, g, 4, 4, 0);
+  EXPECT_EQ(r, poly(kXY, {{{1}, 1}, {{0, 2}, -2}, {{}, -3}}));
+  EXPECT_GT(r.leading_sign(), 0);
+  EXPECT_EQ(r.integer_content(), BigInt(1));
+}
+
+TEST(SparseGcd, TooSmallBoundsFailWithAnInterpolationError) {
+  // A gcd whose coefficient in x^0 has 30 terms, under a term bound of 1.
+  std::mt19937_64 rng(4);
+  const std::vector<ExprId> vars{1, 2, 3};
+  MultiPoly g = MultiPoly::add(test::random_multipoly(rng, vars, 30, 6, 50), poly(vars, {{{3}, 1}}));
+  const MultiPoly f1 = MultiPoly::mul(g, poly(vars, {{{1}, 1}, {{0, 0, 1}, 1}}));
+  const MultiPoly f2 = MultiPoly::mul(g, poly(vars, {{{1}, 1}, {{0, 1}, 1}}));
+  try {
+    const MultiPoly r = gcd_sparse(f1, f2, 1, 1, 0);
+    // Whatever comes back has been checked by division.
+    EXPECT_TRUE(MultiPoly::divides(f1, r).has_value());
+  } catch (const SparseGcdError& e) {
+    EXPECT_EQ(e.kind(), SparseGcdErrorKind::Interp);
+  }
+}
+
+}  // namespace
+}  // namespace quorvane

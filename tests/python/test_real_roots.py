@@ -1,0 +1,156 @@
+"""real_roots, refine_root and RootInterval, cross-checked with mpmath at high
+precision and against python-flint's Arb-based root isolation where installed."""
+import random
+from fractions import Fraction
+
+import pytest
+
+import quorvane as qv
+
+try:
+    import mpmath
+except ImportError:  # the peer is optional
+    mpmath = None
+
+try:
+    import flint
+except ImportError:
+    flint = None
+
+
+def poly_expr(pool, x, coeffs):
+    e = pool.integer(0)
+    for k, c in enumerate(coeffs):
+        if c:
+            e = e + pool.integer(c) * x ** k
+    return e
+
+
+def frac(pair):
+    return Fraction(int(pair[0]), int(pair[1]))
+
+
+def ends(iv):
+    return frac(iv.lo_exact()), frac(iv.hi_exact())
+
+
+def peval(coeffs, t):
+    v = 0
+    for c in reversed(coeffs):
+        v = v * t + c
+    return v
+
+
+def mul(a, b):
+    out = [0] * (len(a) + len(b) - 1)
+    for i, u in enumerate(a):
+        for j, v in enumerate(b):
+            out[i + j] += u * v
+    return out
+
+
+@pytest.mark.parametrize("coeffs, expected", [
+    ([-2, 0, 1], [(-2, -1), (1, 2)]),
+    ([0, -1, 0, 1], [(-1, -1), (0, 0), (1, 1)]),
+    ([0, -1, 0, 3], [(-1, 0), (0, 0), (0, 1)]),
+    ([-1, 2], [(Fraction(1, 2), Fraction(1, 2))]),
+    ([9, -45, 50], [(0, Fraction(1, 2)), (Fraction(1, 2), 1)]),
+    ([2, -2, -1, 1], [(-2, -1), (1, 1), (1, 2)]),  # (x - 1)(x^2 - 2)
+    ([1, 0, 1], []),
+    ([5], []),
+    # (10x - 3)(5x - 3)(2x - 21): a shift from sign tests alone lost 3/10 and 3/5.
+    ([-189, 963, -1140, 100], [(0, Fraction(1, 2)), (Fraction(1, 2), 1), (Fraction(21, 2),) * 2]),
+])
+def test_isolation_cases(pool, x, coeffs, expected):
+    got = [ends(iv) for iv in qv.real_roots(poly_expr(pool, x, coeffs), x)]
+    assert got == [(Fraction(a), Fraction(b)) for a, b in expected]
+
+
+def test_repeated_roots_once_and_text_forms(pool, x):
+    ivs = qv.real_roots((x - 1) ** 2, x)
+    assert len(ivs) == 1
+    ivs = qv.real_roots((x + 2) * (x - 1) ** 2, x)
+    assert [str(iv) for iv in ivs] == ["RootInterval(-2)", "RootInterval(1)"]
+    assert ivs[0].lo_exact() == ("-2", "1") and ivs[0].lo == -2.0
+    iv = qv.real_roots(poly_expr(pool, x, [1, -5, 6 * 1]), x)  # (2x - 1)(3x - 1)
+    assert [repr(i) for i in iv] == ["RootInterval(0.3333333333333333)", "RootInterval(0.5)"]
+    two = qv.real_roots(x ** 2 - 2, x)[1]
+    assert repr(two) == "RootInterval(1, 2)" and two.hi_exact() == ("2", "1")
+
+
+def test_errors(pool, x, y):
+    with pytest.raises(qv.RealRootError) as e:
+        qv.real_roots(pool.integer(0), x)
+    assert e.value.code == "E-ROOT-002"
+    with pytest.raises(qv.RealRootError) as e:
+        qv.real_roots(x / 2, x)
+    assert e.value.code == "E-ROOT-001"
+    with pytest.raises(qv.RealRootError) as e:
+        qv.refine_root(x * y, qv.real_roots(x ** 2 - 2, x)[0], x)
+    assert e.value.code == "E-ROOT-001"
+    iv = qv.real_roots(x ** 2 - 2, x)[0]
+    with pytest.raises(TypeError):
+        qv.refine_root(x ** 2 - 2, iv, x, 100)
+    with pytest.raises(TypeError, match="interval"):
+        qv.refine_root(x ** 2 - 2, (1, 2), x)
+    with pytest.raises(TypeError):
+        qv.RootInterval()
+    # An interval that isolates no root of this polynomial is refused.
+    with pytest.raises(qv.RealRootError) as e:
+        qv.refine_root(x ** 2 - 3, qv.real_roots(x - 5, x)[0] if False else qv.real_roots(x ** 2 - 50, x)[1], x)
+    assert e.value.code == "E-ROOT-004"
+
+
+def test_refined_balls_contain_the_root(pool, x):
+    ivs = qv.real_roots(x ** 2 - 2, x)
+    b = qv.refine_root(x ** 2 - 2, ivs[1], x)
+    assert 0 < b.rad < 1e-15
+    assert abs(b.mid - 1.4142135623730951) < 1e-15
+    exact = qv.refine_root(x ** 2 - 2, qv.real_roots(x - 3, x)[0], x)
+    assert exact.rad == 0
+    # The endpoint 1 of [1, 2] is a root of the squarefree part.
+    p = (x - 1) * (x ** 2 - 2)
+    b = qv.refine_root(p, qv.real_roots(p, x)[2], x)
+    assert b.lo <= 2 ** 0.5 <= b.hi and not (b.lo <= 1 <= b.hi)
+
+
+@pytest.mark.skipif(mpmath is None, reason="mpmath not installed")
+def test_balls_contain_the_roots_mpmath_finds():
+    rng = random.Random(7)
+    mpmath.mp.dps = 80
+    for trial in range(15):
+        pool = qv.ExprPool()
+        x = pool.symbol("x")
+        coeffs, reference = [1], []
+        for _ in range(rng.randint(2, 6)):
+            c, b, a = rng.randint(-20, 20), rng.randint(-5, 5), rng.choice([1, 2, 3])
+            coeffs = mul(coeffs, [c, b, a])
+            disc = mpmath.mpf(b * b - 4 * a * c)
+            if disc >= 0:
+                reference += [(-b - mpmath.sqrt(disc)) / (2 * a), (-b + mpmath.sqrt(disc)) / (2 * a)]
+        expr = poly_expr(pool, x, coeffs)
+        ivs = qv.real_roots(expr, x)
+        distinct = sorted(set(mpmath.nstr(r, 50) for r in reference), key=lambda t: mpmath.mpf(t))
+        assert len(ivs) == len(distinct), (coeffs, [str(i) for i in ivs])
+        for iv in ivs:
+            lo, hi = ends(iv)
+            mlo, mhi = mpmath.mpf(lo.numerator) / lo.denominator, mpmath.mpf(hi.numerator) / hi.denominator
+            inside = [mpmath.mpf(r) for r in distinct
+                      if (lo == hi and abs(mpmath.mpf(r) - mlo) < mpmath.mpf(10) ** -40) or mlo < mpmath.mpf(r) < mhi]
+            assert len(inside) == 1, (coeffs, str(iv))
+            ball = qv.refine_root(expr, iv, x)
+            assert mpmath.mpf(ball.lo) <= inside[0] <= mpmath.mpf(ball.hi), (coeffs, str(iv), inside[0])
+
+
+@pytest.mark.skipif(flint is None, reason="python-flint not installed")
+def test_root_counts_agree_with_arb():
+    rng = random.Random(3)
+    for trial in range(20):
+        pool = qv.ExprPool()
+        x = pool.symbol("x")
+        degree = rng.randint(1, 40)
+        coeffs = [rng.randint(-100, 100) for _ in range(degree)] + [rng.choice([-3, -1, 1, 2])]
+        reference = flint.fmpz_poly(coeffs)
+        squarefree = reference // reference.gcd(reference.derivative()) if reference.degree() > 0 else reference
+        count = sum(1 for r in squarefree.complex_roots() if r[0].imag == 0)
+        assert len(qv.real_roots(poly_expr(pool, x, coeffs), x)) == count

@@ -1,0 +1,147 @@
+"""sparse_interp_univariate, sparse_interp and gcd_sparse from Python: oracle
+protocol, refusals before any oracle call, exact reconstruction of random
+sparse polynomials, and sparse gcds against the dense gcd."""
+import random
+
+import pytest
+
+import quorvane as qv
+
+
+def test_univariate_documented_case():
+    calls = []
+
+    def f(x):
+        calls.append(x)
+        return (pow(x, 100, 997) + 3 * pow(x, 17, 997) + 5) % 997
+
+    assert qv.sparse_interp_univariate(f, 3, 997) == [(5, 0), (1, 100), (3, 17)]
+    assert calls == [pow(7, k, 997) for k in range(6)]
+    assert qv.sparse_interp_univariate(eval=f, term_bound=5, prime=997) == [(5, 0), (1, 100), (3, 17)]
+
+
+def test_oracle_values_are_reduced_modulo_p():
+    # The same polynomial plus multiples of p, and as a Python int beyond p.
+    assert qv.sparse_interp_univariate(lambda x: (x ** 3 + 2) % 101 + 101 * 7, 2, 101) == [(2, 0), (1, 3)]
+
+
+@pytest.mark.parametrize("t, p, code", [(1, 9, "E-INTERP-001"), (1, 2, "E-INTERP-002"), (2 ** 63, 1000003, "E-INTERP-002")])
+def test_refusals_before_any_call(t, p, code):
+    def never(x):
+        raise AssertionError("called")
+
+    with pytest.raises(qv.SparseInterpError) as e:
+        qv.sparse_interp_univariate(never, t, p)
+    assert e.value.code == code
+
+
+def test_limits_are_value_errors_before_any_call():
+    def never(*args):
+        raise AssertionError("called")
+
+    with pytest.raises(ValueError, match="term_bound"):
+        qv.sparse_interp_univariate(never, 100000, 1000003)
+    with pytest.raises(ValueError, match="2\\^40"):
+        qv.sparse_interp_univariate(never, 3, 18446744073709551557)
+
+
+def test_bad_oracles_end_as_internal_errors(pool, x):
+    def raising(v):
+        raise KeyError("boom")
+
+    for oracle, text in [(raising, "oracle call failed"), (lambda v: 1.5, "oracle must return int"),
+                         (lambda v: -1, "oracle must return int"), (lambda v: 2 ** 64, "oracle must return int")]:
+        with pytest.raises(BaseException, match=text) as e:
+            qv.sparse_interp_univariate(oracle, 2, 101)
+        assert type(e.value).__name__ == "InternalError"
+        with pytest.raises(BaseException, match="sparse_interp: " + text):
+            qv.sparse_interp(oracle, [x], 2, 2, 101)
+
+
+def test_multivariate_documented_case(pool, x, y):
+    r = qv.sparse_interp(lambda pt: (pt[0] * pt[1] + 3) % 1009, [x, y], 4, 3, 1009)
+    assert r.modulus == 1009
+    assert r.terms == {(0, 0): 3, (1, 1): 1}
+    assert qv.sparse_interp(lambda pt: (pt[0] * pt[1] + 3) % 1009, [x, y], 4, 3, 1009, seed=0xdeadbeefcafebabe).terms == r.terms
+
+
+def test_prime_not_above_the_degree_bound_is_refused(pool, x, y):
+    with pytest.raises(qv.SparseInterpError) as e:
+        qv.sparse_interp(lambda pt: 0, [x, y], 3, 100, 101)
+    assert e.value.code == "E-INTERP-005"
+
+
+def test_random_sparse_polynomials_are_reconstructed():
+    rng = random.Random(5)
+    pool = qv.ExprPool()
+    syms = [pool.symbol(n) for n in "abcd"]
+    for p, degree, terms in [(1009, 3, 6), (1000003, 40, 8), (2 ** 61 - 1, 200, 10)]:
+        for n in (1, 2, 4):
+            want = {}
+            while len(want) < min(terms, (degree + 1) ** n):
+                want[tuple(rng.randint(0, degree) for _ in range(n))] = rng.randint(1, p - 1)
+
+            def box(pt):
+                total = 0
+                for key, c in want.items():
+                    t = c
+                    for v, e in zip(pt, key):
+                        t = t * pow(v, e, p) % p
+                    total += t
+                return total % p
+
+            got = qv.sparse_interp(box, syms[:n], terms, degree, p, seed=rng.randint(0, 2 ** 64 - 1))
+            assert got.terms == {k: v for k, v in want.items()}
+
+
+# --- gcd_sparse ---------------------------------------------------------------------------
+
+
+def mp(expr, vars):
+    return qv.MultiPoly.from_symbolic(expr, vars)
+
+
+def test_gcd_documented_cases(pool, x, y):
+    f = mp((x - 1) * (x + y), [x, y])
+    g = mp((x + 1) * (x + y), [x, y])
+    want = mp(x + y, [x, y])
+    assert str(qv.gcd_sparse(f, g, 4, 3)) == str(want)
+    assert str(qv.gcd_sparse(f, g, term_bound=4, degree_bound=3, seed=0)) == str(want)
+    with pytest.raises(qv.SparseGcdError) as e:
+        qv.gcd_sparse(f, mp((x + 1) * (x + y), [y, x]), 4, 3)
+    assert e.value.code == "E-INTERP-010"
+    with pytest.raises(OverflowError):
+        qv.gcd_sparse(f, g, -1, 3)
+    with pytest.raises(TypeError, match="term_bound"):
+        qv.gcd_sparse(f, g, 4.0, 3)
+
+
+def test_gcd_with_a_non_monic_leading_coefficient(pool, x):
+    f = mp((2 * x + 1) * (x + 1), [x])
+    g = mp((2 * x + 1) * (x - 1), [x])
+    assert str(qv.gcd_sparse(f, g, 4, 3)) == str(mp(2 * x + 1, [x]))
+
+
+def test_gcd_agrees_with_the_dense_gcd(pool):
+    rng = random.Random(9)
+    syms = [pool.symbol(n) for n in "uvwxyz"]
+    for trial in range(8):
+        n = rng.randint(2, 6)
+        vs = syms[:n]
+
+        def rand(terms):
+            e = pool.integer(0)
+            for _ in range(terms):
+                t = pool.integer(rng.randint(-9, 9))
+                for s in vs:
+                    t = t * s ** rng.randint(0, 2)
+                e = e + t
+            return e
+
+        g, a, b = rand(5), rand(4), rand(4)
+        f1, f2 = mp(g * a, vs), mp(g * b, vs)
+        if f1.is_zero() or f2.is_zero():
+            continue
+        dense = f1.gcd(f2).primitive_part()
+        got = qv.gcd_sparse(f1, f2, 16, 8, seed=trial)
+        assert str(got) == str(dense), (str(got), str(dense))
