@@ -112,8 +112,8 @@ TEST(ErrorTables, VariantCountsMatchTheEnumerations) {
   QV_CHECK_LAST(ModularError, ReconstructionFailed);
   QV_CHECK_LAST(NumberTheoryError, UnsupportedRootDegree);
   QV_CHECK_LAST(ResultantError, FlintFailure);
-  QV_CHECK_LAST(RealRootError, ZeroPolynomial);
-  QV_CHECK_LAST(SparseInterpError, SingularVandermonde);
+  QV_CHECK_LAST(RealRootError, NotIsolating);
+  QV_CHECK_LAST(SparseInterpError, PrimeBelowDegree);
   QV_CHECK_LAST(SparseGcdError, Crt);
   QV_CHECK_LAST(SolverError, EquationCountMismatch);
   QV_CHECK_LAST(HomotopyError, PathTrackerFailed);
