@@ -154,7 +154,7 @@ void register_module(ModuleBuilder& m) {
   add_resultant_functions(m);
   add_sparse_functions(m);
   // 22. RootInterval
-  m.add_class(root_interval_type());
+  m.add_class<RootIntervalClass>();
   // 23. real_roots, refine_root, factor_univariate_mod_p, lat_lll_reduce_rows, guess_relation
   add_real_root_functions(m);
   add_factor_mod_p_functions(m);

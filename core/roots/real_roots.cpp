@@ -75,7 +75,7 @@ FlintPoly squarefree_primitive_part(const FlintPoly& poly) {
   return poly.primitive_part();
 }
 
-std::vector<RootInterval> isolation_core(const FlintPoly& p, uint64_t work_limit) {
+std::vector<RootInterval> isolation_core(const FlintPoly& p, uint64_t work_limit, Budget* budget) {
   std::vector<RootInterval> found;
   if (p.is_zero()) return found;
   const FlintInteger one = FlintInteger::from_i64(1);
@@ -90,6 +90,7 @@ std::vector<RootInterval> isolation_core(const FlintPoly& p, uint64_t work_limit
                               " subdivisions (E-ROOT-003)");
     }
     ++processed;
+    charge(budget);
     WorkItem item = std::move(stack.back());
     stack.pop_back();
     if (item.p.is_zero()) continue;
@@ -142,7 +143,7 @@ std::vector<RootInterval> isolation_core(const FlintPoly& p, uint64_t work_limit
   return found;
 }
 
-std::vector<RootInterval> isolate_real_roots(const FlintPoly& poly) {
+std::vector<RootInterval> isolate_real_roots(const FlintPoly& poly, Budget* budget) {
   if (poly.is_zero()) throw RealRootError(RealRootErrorKind::ZeroPolynomial, "zero polynomial has infinitely many roots (E-ROOT-002)");
   std::vector<RootInterval> out;
   if (poly.degree() < 1) return out;
@@ -152,8 +153,8 @@ std::vector<RootInterval> isolate_real_roots(const FlintPoly& poly) {
     q = q.shift_right(1);
   }
   if (q.degree() >= 1) {
-    for (RootInterval& r : isolation_core(q)) out.push_back(std::move(r));
-    for (RootInterval& r : isolation_core(negate_variable(q))) {
+    for (RootInterval& r : isolation_core(q, kRealRootWorkLimit, budget)) out.push_back(std::move(r));
+    for (RootInterval& r : isolation_core(negate_variable(q), kRealRootWorkLimit, budget)) {
       out.push_back({-std::move(r.hi), -std::move(r.lo)});
     }
   }
@@ -161,14 +162,14 @@ std::vector<RootInterval> isolate_real_roots(const FlintPoly& poly) {
   return out;
 }
 
-std::vector<RootInterval> real_roots(ExprId expr, ExprId var, const ExprPool& pool) {
+std::vector<RootInterval> real_roots(ExprId expr, ExprId var, const ExprPool& pool, Budget* budget) {
   FlintPoly poly;
   try {
-    poly = UniPoly::from_symbolic(expr, var, pool).poly();
+    poly = UniPoly::from_symbolic(expr, var, pool, budget).poly();
   } catch (const ConversionError& e) {
     throw RealRootConversionError(e);
   }
-  return isolate_real_roots(poly);
+  return isolate_real_roots(poly, budget);
 }
 
 }  // namespace quorvane

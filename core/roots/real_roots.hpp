@@ -12,7 +12,8 @@
 //   ever stepped over.
 // - Work is capped: each half (positive and negative roots) processes at most
 //   kRealRootWorkLimit items; reaching the cap is RealRootError::WorkLimit,
-//   never a partial list.
+//   never a partial list. A Budget, when given, is charged one unit per item
+//   (its poll can stop the isolation with Interrupted).
 #pragma once
 
 #include <cstdint>
@@ -20,6 +21,7 @@
 
 #include "core/errors/area_error.hpp"
 #include "core/flint/poly.hpp"
+#include "core/kernel/budget.hpp"
 #include "core/kernel/node.hpp"
 #include "core/roots/root_interval.hpp"
 
@@ -41,10 +43,10 @@ class RealRootConversionError : public RealRootError {
 };
 
 // `expr` converted in `var` (RealRootConversionError on failure), then isolated.
-std::vector<RootInterval> real_roots(ExprId expr, ExprId var, const ExprPool& pool);
+std::vector<RootInterval> real_roots(ExprId expr, ExprId var, const ExprPool& pool, Budget* budget = nullptr);
 
 // RealRootError::ZeroPolynomial for zero; a nonzero constant has no roots.
-std::vector<RootInterval> isolate_real_roots(const FlintPoly& poly);
+std::vector<RootInterval> isolate_real_roots(const FlintPoly& poly, Budget* budget = nullptr);
 
 // The squarefree primitive part with a positive leading coefficient (zero
 // stays zero).
@@ -53,6 +55,7 @@ FlintPoly squarefree_primitive_part(const FlintPoly& poly);
 // Isolating intervals of the positive roots of p, in the order found;
 // RealRootError::WorkLimit once `work_limit` items have been processed and
 // more remain.
-std::vector<RootInterval> isolation_core(const FlintPoly& p, uint64_t work_limit = kRealRootWorkLimit);
+std::vector<RootInterval> isolation_core(const FlintPoly& p, uint64_t work_limit = kRealRootWorkLimit,
+                                         Budget* budget = nullptr);
 
 }  // namespace quorvane

@@ -122,7 +122,8 @@ bool divides_both(const MultiPoly& f, const MultiPoly& g, const MultiPoly& h) {
 }
 
 // The gcd of f and g, both primitive in x_0 with positive degree in it.
-MultiPoly gcd_of_primitive(const MultiPoly& f, const MultiPoly& g, uint64_t t, uint32_t d, uint64_t seed) {
+MultiPoly gcd_of_primitive(const MultiPoly& f, const MultiPoly& g, uint64_t t, uint32_t d, uint64_t seed,
+                           Budget* budget) {
   const std::vector<ExprId>& vars = f.vars();
   const size_t n = vars.size();
   const MultiPoly gamma = checked_gcd(coefficients_in_first(f).back(), coefficients_in_first(g).back());
@@ -163,6 +164,7 @@ MultiPoly gcd_of_primitive(const MultiPoly& f, const MultiPoly& g, uint64_t t, u
     // degree, and exactly that degree only when it is G's image there:
     // UnluckyImage otherwise (gamma zero, or a degree other than `expect`).
     auto image_at = [&](std::span<const uint64_t> y, int64_t expect) {
+      charge(budget);
       const uint64_t scale = poly_eval_mod_p(field, eval_tail_mod_p(fgamma, y), 0);
       if (scale == 0) throw UnluckyImage{};
       FpPoly h = poly_gcd_mod_p(field, eval_tail_mod_p(ff, y), eval_tail_mod_p(fg, y));
@@ -258,7 +260,7 @@ MultiPoly gcd_of_primitive(const MultiPoly& f, const MultiPoly& g, uint64_t t, u
 }  // namespace
 
 MultiPoly gcd_sparse(const MultiPoly& f, const MultiPoly& g, uint64_t term_bound, uint32_t degree_bound,
-                     uint64_t seed) {
+                     uint64_t seed, Budget* budget) {
   if (!MultiPoly::vars_match(f, g)) {
     throw SparseGcdError(SparseGcdErrorKind::IncompatibleVariables, "polynomials have incompatible variable lists");
   }
@@ -273,7 +275,7 @@ MultiPoly gcd_sparse(const MultiPoly& f, const MultiPoly& g, uint64_t term_bound
   const MultiPoly g1 = normalised(cg.is_constant_value(1) ? g : exact_quotient(g, cg));
   const MultiPoly content = checked_gcd(cf, cg);
   if (degree_in_first(f1) == 0 || degree_in_first(g1) == 0) return normalised(content);
-  MultiPoly primitive = gcd_of_primitive(f1, g1, term_bound, degree_bound, seed);
+  MultiPoly primitive = gcd_of_primitive(f1, g1, term_bound, degree_bound, seed, budget);
   return normalised(MultiPoly::mul(content, primitive));
 }
 

@@ -18,12 +18,14 @@
 //   variable, degree_bound its degree in each other variable; gamma's terms
 //   and degree are added internally. Interpolation failures on too many
 //   primes in a row are SparseGcdError::Interp carrying the last one; a
-//   failed lift is SparseGcdError::Crt.
+//   failed lift is SparseGcdError::Crt. A Budget, when given, is charged
+//   one unit per evaluation of the gcd at a point.
 #pragma once
 
 #include <cstdint>
 #include <span>
 
+#include "core/kernel/budget.hpp"
 #include "core/poly/multipoly.hpp"
 #include "core/poly/multipoly_fp.hpp"
 #include "core/sparse/prime_field.hpp"
@@ -38,7 +40,7 @@ inline constexpr int kSparseGcdUnlucky = 64;
 inline constexpr uint64_t kSparseGcdMinPrime = uint64_t{1} << 24;
 
 MultiPoly gcd_sparse(const MultiPoly& f, const MultiPoly& g, uint64_t term_bound, uint32_t degree_bound,
-                     uint64_t seed);
+                     uint64_t seed, Budget* budget = nullptr);
 
 // F at (x_0, y_0, ..., y_(n-2)) as a polynomial in x_0 (missing point values
 // read 0).

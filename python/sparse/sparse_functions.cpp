@@ -1,22 +1,20 @@
 // sparse_interp_univariate, sparse_interp (black boxes written in Python) and
 // gcd_sparse.
-#include "python/binding/args.hpp"
-#include "python/binding/convert.hpp"
-#include "python/binding/errors.hpp"
-#include "python/kernel/objects.hpp"
-#include "python/poly/objects.hpp"
-#include "python/poly/pooled_value.hpp"
-#include "python/sparse/registration.hpp"
 #include "core/kernel/contract.hpp"
 #include "core/sparse/ben_or_tiwari.hpp"
 #include "core/sparse/sparse_gcd.hpp"
 #include "core/sparse/zippel.hpp"
+#include "python/binding/convert.hpp"
+#include "python/binding/entry.hpp"
+#include "python/binding/errors.hpp"
+#include "python/binding/interrupt.hpp"
+#include "python/kernel/objects.hpp"
+#include "python/poly/objects.hpp"
+#include "python/sparse/registration.hpp"
 
 namespace quorvane::py {
 
 namespace {
-
-#define QV_FAST(fn) PyObject* fn(PyObject*, PyObject* const* args, Py_ssize_t nargs, PyObject* kwnames)
 
 // The pending Python error as "Type: message", and cleared.
 std::string take_python_error() {
@@ -50,82 +48,74 @@ uint64_t call_oracle(PyObject* eval, PyRef argument, const char* who) {
   throw ContractViolation(std::string(who) + ": oracle must return int: " + take_python_error());
 }
 
-const Param kUnivariateParams[] = {{"eval"}, {"term_bound"}, {"prime"}};
-const Signature kUnivariateSig{
+constexpr Param kUnivariateParams[] = {{"eval"}, {"term_bound"}, {"prime"}};
+constexpr Signature kUnivariateSig{
     "sparse_interp_univariate", nullptr, SigKind::Function, kUnivariateParams,
     "The (coefficient, exponent) terms of the polynomial over F_p that eval(x) computes, from exactly "
     "2 * term_bound calls at the powers of the smallest primitive root; raises SparseInterpError."};
-QV_FAST(sparse_interp_univariate_py) {
-  return call_frame([&]() -> PyObject* {
-    BoundArgs<3> a(kUnivariateSig, args, nargs, kwnames);
-    PyObject* eval = a[0];
-    const uint64_t t = u64_arg(a[1], "term_bound");
-    const uint64_t p = u64_arg(a[2], "prime");
-    UnivariateOracle oracle = [&](uint64_t x) {
-      return call_oracle(eval, PyRef::checked(PyLong_FromUnsignedLongLong(x)), "sparse_interp_univariate");
-    };
-    std::vector<SparseTerm> terms = sparse_interp_univariate(oracle, t, p);
-    PyRef list = PyRef::checked(PyList_New(static_cast<Py_ssize_t>(terms.size())));
-    for (size_t i = 0; i < terms.size(); ++i) {
-      PyRef c = PyRef::checked(PyLong_FromUnsignedLongLong(terms[i].coeff));
-      PyRef e = PyRef::checked(PyLong_FromUnsignedLongLong(terms[i].exponent));
-      PyList_SET_ITEM(list.get(), static_cast<Py_ssize_t>(i), PyRef::checked(PyTuple_Pack(2, c.get(), e.get())).release());
-    }
-    return list.release();
-  });
+PyRef sparse_interp_univariate_py(ModuleState&, const BoundArgs<3>& a) {
+  PyObject* eval = a[0];
+  const uint64_t t = u64_arg(a[1], "term_bound");
+  const uint64_t p = u64_arg(a[2], "prime");
+  UnivariateOracle oracle = [&](uint64_t x) {
+    return call_oracle(eval, PyRef::checked(PyLong_FromUnsignedLongLong(x)), "sparse_interp_univariate");
+  };
+  std::vector<SparseTerm> terms = sparse_interp_univariate(oracle, t, p);
+  PyRef list = PyRef::checked(PyList_New(static_cast<Py_ssize_t>(terms.size())));
+  for (size_t i = 0; i < terms.size(); ++i) {
+    PyRef c = PyRef::checked(PyLong_FromUnsignedLongLong(terms[i].coeff));
+    PyRef e = PyRef::checked(PyLong_FromUnsignedLongLong(terms[i].exponent));
+    PyList_SET_ITEM(list.get(), static_cast<Py_ssize_t>(i), PyRef::checked(PyTuple_Pack(2, c.get(), e.get())).release());
+  }
+  return list;
 }
 
-const Param kInterpParams[] = {{"eval"}, {"vars"}, {"term_bound"}, {"degree_bound"}, {"prime"}, {"seed", "0"}};
-const Signature kInterpSig{
+constexpr Param kInterpParams[] = {{"eval"}, {"vars"}, {"term_bound"}, {"degree_bound"}, {"prime"}, {"seed", "0"}};
+constexpr Signature kInterpSig{
     "sparse_interp", nullptr, SigKind::Function, kInterpParams,
     "The MultiPolyFp over `vars` that eval([x0, x1, ...]) computes modulo `prime`, with at most term_bound "
     "terms per univariate image and degree at most degree_bound in each variable; raises SparseInterpError."};
-QV_FAST(sparse_interp_py) {
-  return call_frame([&]() -> PyObject* {
-    BoundArgs<6> a(kInterpSig, args, nargs, kwnames);
-    PyObject* eval = a[0];
-    PyObject* pool = nullptr;
-    std::vector<ExprId> vars = expr_list_arg_shared_pool(a[1], "vars", &pool);
-    const uint64_t t = u64_arg(a[2], "term_bound");
-    const uint32_t d = u32_arg(a[3], "degree_bound");
-    const uint64_t p = u64_arg(a[4], "prime");
-    const uint64_t seed = a[5] != nullptr ? u64_arg(a[5], "seed") : 0;
-    PointOracle oracle = [&](std::span<const uint64_t> point) {
-      PyRef list = PyRef::checked(PyList_New(static_cast<Py_ssize_t>(point.size())));
-      for (size_t i = 0; i < point.size(); ++i) {
-        PyList_SET_ITEM(list.get(), static_cast<Py_ssize_t>(i), PyRef::checked(PyLong_FromUnsignedLongLong(point[i])).release());
-      }
-      return call_oracle(eval, std::move(list), "sparse_interp");
-    };
-    return make_multipoly_fp(sparse_interp(oracle, std::move(vars), t, d, p, seed), nullptr).release();
-  });
+PyRef sparse_interp_py(ModuleState& st, const BoundArgs<6>& a) {
+  PyObject* eval = a[0];
+  PyObject* pool = nullptr;
+  std::vector<ExprId> vars = expr_list_arg_shared_pool(st, a[1], "vars", &pool);
+  const uint64_t t = u64_arg(a[2], "term_bound");
+  const uint32_t d = u32_arg(a[3], "degree_bound");
+  const uint64_t p = u64_arg(a[4], "prime");
+  const uint64_t seed = a[5] != nullptr ? u64_arg(a[5], "seed") : 0;
+  PointOracle oracle = [&](std::span<const uint64_t> point) {
+    PyRef list = PyRef::checked(PyList_New(static_cast<Py_ssize_t>(point.size())));
+    for (size_t i = 0; i < point.size(); ++i) {
+      PyList_SET_ITEM(list.get(), static_cast<Py_ssize_t>(i),
+                      PyRef::checked(PyLong_FromUnsignedLongLong(point[i])).release());
+    }
+    return call_oracle(eval, std::move(list), "sparse_interp");
+  };
+  return wrap_pooled<MultiPolyFpClass>(st, sparse_interp(oracle, std::move(vars), t, d, p, seed), nullptr);
 }
 
-const Param kGcdParams[] = {{"f"}, {"g"}, {"term_bound"}, {"degree_bound"}, {"seed", "0"}};
-const Signature kGcdSig{"gcd_sparse", nullptr, SigKind::Function, kGcdParams,
-                        "The primitive gcd with positive greatest term of two MultiPolys over one variable list, "
-                        "by sparse interpolation modulo primes; term_bound bounds the terms of each coefficient "
-                        "in the first variable, degree_bound their degree in each other variable; raises "
-                        "SparseGcdError."};
-QV_FAST(gcd_sparse_py) {
-  return call_frame([&]() -> PyObject* {
-    BoundArgs<5> a(kGcdSig, args, nargs, kwnames);
-    auto* f = pooled_arg<MultiPoly>(a[0], multipoly_type(), "MultiPoly", "f");
-    auto* g = pooled_arg<MultiPoly>(a[1], multipoly_type(), "MultiPoly", "g");
-    const uint64_t t = u64_arg(a[2], "term_bound");
-    const uint32_t d = u32_arg(a[3], "degree_bound");
-    const uint64_t seed = a[4] != nullptr ? u64_arg(a[4], "seed") : 0;
-    PyObject* pool = f->pool ? f->pool.get() : g->pool.get();
-    return make_multipoly(gcd_sparse(f->value, g->value, t, d, seed), pool).release();
-  });
+constexpr Param kGcdParams[] = {{"f"}, {"g"}, {"term_bound"}, {"degree_bound"}, {"seed", "0"}};
+constexpr Signature kGcdSig{"gcd_sparse", nullptr, SigKind::Function, kGcdParams,
+                            "The primitive gcd with positive greatest term of two MultiPolys over one variable "
+                            "list, by sparse interpolation modulo primes; term_bound bounds the terms of each "
+                            "coefficient in the first variable, degree_bound their degree in each other variable; "
+                            "raises SparseGcdError."};
+PyRef gcd_sparse_py(ModuleState& st, const BoundArgs<5>& a) {
+  const Pooled<MultiPoly>& f = PyMultiPoly::arg(st, a[0], "f").value;
+  const Pooled<MultiPoly>& g = PyMultiPoly::arg(st, a[1], "g").value;
+  const uint64_t t = u64_arg(a[2], "term_bound");
+  const uint32_t d = u32_arg(a[3], "degree_bound");
+  const uint64_t seed = a[4] != nullptr ? u64_arg(a[4], "seed") : 0;
+  Budget budget = interrupt_budget();
+  return wrap_pooled<MultiPolyClass>(st, gcd_sparse(f.poly, g.poly, t, d, seed, &budget), pool_of_either(f, g));
 }
 
 }  // namespace
 
 void add_sparse_functions(ModuleBuilder& m) {
-  m.add_function(kUnivariateSig, sparse_interp_univariate_py);
-  m.add_function(kInterpSig, sparse_interp_py);
-  m.add_function(kGcdSig, gcd_sparse_py);
+  m.add_function(function<kUnivariateSig, sparse_interp_univariate_py>());
+  m.add_function(function<kInterpSig, sparse_interp_py>());
+  m.add_function(function<kGcdSig, gcd_sparse_py>());
 }
 
 }  // namespace quorvane::py

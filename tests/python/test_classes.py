@@ -40,6 +40,7 @@ SAMPLES = {
     "PrimitiveRegistry": lambda: qv.PrimitiveRegistry(),
     "EgraphConfig": lambda: qv.EgraphConfig(node_limit=9),
     "Matrix": lambda: qv.Matrix([[X, Y], [Y, X]]),
+    "RootInterval": lambda: qv.real_roots(X**2 - 2, X)[0],
 }
 CLASSES = [n for n in qv.__all__ if isinstance(getattr(qv, n), type) and not issubclass(getattr(qv, n), BaseException)]
 BINARY_SLOTS = [f"__{p}{op}__" for op in ("add", "sub", "mul", "truediv", "floordiv", "mod", "pow", "matmul")
