@@ -20,7 +20,11 @@ struct PrimeField {
   uint64_t add(uint64_t a, uint64_t b) const noexcept { return a >= p - b ? a - (p - b) : a + b; }
   uint64_t sub(uint64_t a, uint64_t b) const noexcept { return a >= b ? a - b : a + (p - b); }
   uint64_t neg(uint64_t a) const noexcept { return a == 0 ? 0 : p - a; }
-  uint64_t mul(uint64_t a, uint64_t b) const noexcept { return mul_mod_u64(a, b, p); }
+  // Below 2^32 a product of residues fits a word, and a word remainder is
+  // several times cheaper than the 128-bit one.
+  uint64_t mul(uint64_t a, uint64_t b) const noexcept {
+    return p <= 0xFFFFFFFFULL ? (a * b) % p : mul_mod_u64(a, b, p);
+  }
   std::optional<uint64_t> inv(uint64_t a) const noexcept { return inv_mod_u64(a, p); }
   uint64_t one() const noexcept { return 1 % p; }
   uint64_t zero() const noexcept { return 0; }

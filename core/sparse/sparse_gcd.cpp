@@ -21,15 +21,24 @@ namespace quorvane {
 FpPoly eval_tail_mod_p(const MultiPolyFp& poly, std::span<const uint64_t> y) {
   const PrimeField f{poly.modulus};
   size_t length = 1;
-  for (const auto& [key, c] : poly.terms) length = std::max<size_t>(length, key.empty() ? 1 : size_t{key[0]} + 1);
+  // Powers of each point value up to the largest exponent met: one table
+  // lookup per variable and term instead of a power by squaring.
+  std::vector<std::vector<uint64_t>> powers;
+  for (const auto& [key, c] : poly.terms) {
+    length = std::max<size_t>(length, key.empty() ? 1 : size_t{key[0]} + 1);
+    if (key.size() > powers.size() + 1) powers.resize(key.size() - 1);
+    for (size_t i = 1; i < key.size(); ++i) {
+      std::vector<uint64_t>& table = powers[i - 1];
+      if (table.size() > key[i]) continue;
+      const uint64_t at = i - 1 < y.size() ? y[i - 1] % f.p : 0;
+      if (table.empty()) table.push_back(f.one());
+      while (table.size() <= key[i]) table.push_back(f.mul(table.back(), at));
+    }
+  }
   FpPoly out(length, 0);
   for (const auto& [key, c] : poly.terms) {
     uint64_t v = c % f.p;
-    for (size_t i = 1; i < key.size() && v != 0; ++i) {
-      if (key[i] == 0) continue;
-      const uint64_t at = i - 1 < y.size() ? y[i - 1] % f.p : 0;
-      v = f.mul(v, f.pow(at, key[i]));
-    }
+    for (size_t i = 1; i < key.size() && v != 0; ++i) v = f.mul(v, powers[i - 1][key[i]]);
     const size_t e0 = key.empty() ? 0 : key[0];
     out[e0] = f.add(out[e0], v);
   }
