@@ -139,7 +139,11 @@ MultiPoly gcd_of_primitive(const MultiPoly& f, const MultiPoly& g, uint64_t t, u
   // The images interpolate gamma / lc(G) * G: its coefficients carry gamma's
   // terms and degrees on top of the gcd's.
   const uint64_t ti = std::min<uint64_t>(saturating_mul(std::max<uint64_t>(t, 1), gamma.term_count()), kMaxSparseTerms);
-  const uint64_t di64 = uint64_t{d} + gamma.total_degree();
+  uint64_t gamma_degree = 0;  // the largest degree of gamma in one variable
+  for (size_t k = 0; k < gamma.term_count(); ++k) {
+    for (uint32_t e : gamma.key(k)) gamma_degree = std::max<uint64_t>(gamma_degree, e);
+  }
+  const uint64_t di64 = uint64_t{d} + gamma_degree;
   const uint32_t di = static_cast<uint32_t>(std::min<uint64_t>(di64, std::numeric_limits<uint32_t>::max() - 2));
   const BigInt bound = mignotte_bound(gamma) * std::min(mignotte_bound(f), mignotte_bound(g));
   BigInt threshold = bound;
