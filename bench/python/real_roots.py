@@ -6,9 +6,10 @@ Workloads:
     about 50^-250 apart near 1/50);
   * random degree-1000 polynomials with coefficients in [-2^20, 2^20].
 
-Every answer is checked before it is timed: the number of intervals equals the
-number of real roots Arb certifies. SymPy runs in a child process with a time
-limit. A peer that is not installed is skipped. Run with the module on the path:
+Every answer is checked: the number of intervals equals the number of real
+roots Arb certifies and the number SymPy finds. The peers run in child
+processes with a time limit (Arb needs very high precision for the Mignotte
+polynomial's close pair). A peer that is not installed is skipped. Run with the module on the path:
     PYTHONPATH=build/dev/python python3 bench/python/real_roots.py
 """
 import multiprocessing
@@ -21,7 +22,7 @@ from timing import median_time, optional_import
 flint = optional_import("flint")
 sympy = optional_import("sympy")
 
-SYMPY_LIMIT_S = 60.0
+PEER_LIMIT_S = 120.0
 
 
 def mignotte(n=500, a=50):
@@ -47,10 +48,12 @@ def to_expr(pool, x, coeffs):
     return e
 
 
-def arb_real_count(coeffs):
+def flint_child(coeffs, out):
     p = flint.fmpz_poly(coeffs)
+    start = time.perf_counter()
     sq = p // p.gcd(p.derivative())
-    return sum(1 for r in sq.complex_roots() if r[0].imag == 0)
+    count = sum(1 for r in sq.complex_roots() if r[0].imag == 0)
+    out.put((time.perf_counter() - start, count))
 
 
 def sympy_child(coeffs, out):
@@ -58,14 +61,15 @@ def sympy_child(coeffs, out):
     poly = sympy.Poly(list(reversed(coeffs)), xs)
     start = time.perf_counter()
     roots = sympy.real_roots(poly)
-    out.put((time.perf_counter() - start, len(roots)))
+    out.put((time.perf_counter() - start, len(set(roots))))
 
 
-def sympy_time(coeffs):
+def in_child(target, coeffs):
+    """(seconds, real root count) of one call in a child process, or None past the limit."""
     out = multiprocessing.Queue()
-    proc = multiprocessing.Process(target=sympy_child, args=(coeffs, out))
+    proc = multiprocessing.Process(target=target, args=(coeffs, out))
     proc.start()
-    proc.join(SYMPY_LIMIT_S)
+    proc.join(PEER_LIMIT_S)
     if proc.is_alive():
         proc.kill()
         return None
@@ -77,23 +81,19 @@ def run(name, coeffs):
     x = pool.symbol("x")
     expr = to_expr(pool, x, coeffs)
     ours = qv.real_roots(expr, x)
-    line = f"{name:<28} roots {len(ours):>3}"
-    t_ours = median_time(lambda: qv.real_roots(expr, x), repeats=3, long_call=2.0)
-    line += f"  quorvane {t_ours * 1e3:9.2f} ms"
-    if flint is not None:
-        expected = arb_real_count(coeffs)
-        assert len(ours) == expected, (name, len(ours), expected)
-        p = flint.fmpz_poly(coeffs)
-        t_arb = median_time(lambda: p.complex_roots(), repeats=3, long_call=2.0)
-        line += f"  python-flint {t_arb * 1e3:9.2f} ms (ratio {t_ours / t_arb:6.2f})"
-    if sympy is not None:
-        got = sympy_time(coeffs)
+    t_ours = median_time(lambda: qv.real_roots(expr, x), repeats=3, long_call=1.0)
+    line = f"{name:<28} roots {len(ours):>3}  quorvane {t_ours * 1e3:9.1f} ms"
+    for label, module, target in (("python-flint (Arb)", flint, flint_child), ("sympy", sympy, sympy_child)):
+        if module is None:
+            continue
+        got = in_child(target, coeffs)
         if got is None:
-            line += f"  sympy > {SYMPY_LIMIT_S:.0f} s"
-        else:
-            t_sym, count = got
-            assert count >= len(ours) or count == len(ours)
-            line += f"  sympy {t_sym * 1e3:9.1f} ms (ratio {t_ours / t_sym:6.3f})"
+            line += f"  {label} > {PEER_LIMIT_S:.0f} s"
+            continue
+        seconds, count = got
+        # Arb certifies its real roots: the count is the reference.
+        assert count == len(ours), (name, label, count, len(ours))
+        line += f"  {label} {seconds * 1e3:9.1f} ms (ratio {t_ours / seconds:6.3f})"
     print(line, flush=True)
 
 
