@@ -51,6 +51,7 @@ class FlintInteger {
 
   // --- in place, for hot loops: no temporaries, the receiver is the result ----
   void set(const FlintInteger& a) { fmpz_set(v_, a.v_); }
+  void swap(FlintInteger& other) noexcept { fmpz_swap(v_, other.v_); }
   void set_si(int64_t a) { fmpz_set_si(v_, a); }
   void neg_assign() { fmpz_neg(v_, v_); }
   void add_assign(const FlintInteger& a) { fmpz_add(v_, v_, a.v_); }

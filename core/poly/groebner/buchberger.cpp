@@ -120,13 +120,11 @@ class BuchbergerRun {
         divisors_.set_sugar(k, sugar);
       }
       PackedPoly reduced;
-      reduced.mons.reserve((tail.size() + 1) * w_);
-      reduced.coeffs.reserve(tail.size() + 1);
+      reduced.reserve(tail.size() + 1, w_);
       FlintInteger lc;
-      lc.set_mul(p.coeffs.front(), scale.num);
-      reduced.push(p.mon(0, w_), w_, std::move(lc));
-      reduced.mons.insert(reduced.mons.end(), tail.mons.begin(), tail.mons.end());
-      for (FlintInteger& c : tail.coeffs) reduced.coeffs.push_back(std::move(c));
+      lc.set_mul(p.leading_coeff(), scale.num);
+      reduced.push_swap(p.mon(0, w_), w_, lc);
+      for (size_t t = 0; t < tail.size(); ++t) reduced.push_swap(tail.mon(t, w_), w_, tail.coeff(t));
       make_primitive(reduced);
       p = std::move(reduced);
     }
@@ -198,9 +196,9 @@ class BuchbergerRun {
     const uint64_t* l = lcm_of(pair);
     layout_.quotient(l, lm(pair.i), quo_a_.data());
     layout_.quotient(l, lm(pair.j), quo_b_.data());
-    gcd_.set_gcd(f.coeffs.front(), g.coeffs.front());
-    ca_.set_divexact(f.coeffs.front(), gcd_);
-    cb_.set_divexact(g.coeffs.front(), gcd_);
+    gcd_.set_gcd(f.leading_coeff(), g.leading_coeff());
+    ca_.set_divexact(f.leading_coeff(), gcd_);
+    cb_.set_divexact(g.leading_coeff(), gcd_);
     ca_.neg_assign();
     reducer_.add_multiple(f, 1, quo_a_.data(), cb_);
     reducer_.add_multiple(g, 1, quo_b_.data(), ca_);

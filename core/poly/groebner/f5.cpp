@@ -106,11 +106,11 @@ class SignatureRun {
     layout_.quotient(l.data(), f.mon(0, w_), qa.data());
     layout_.quotient(l.data(), g.mon(0, w_), qb.data());
     FlintInteger d;
-    d.set_gcd(f.coeffs.front(), g.coeffs.front());
+    d.set_gcd(f.leading_coeff(), g.leading_coeff());
     FlintInteger ca;
     FlintInteger cb;
-    ca.set_divexact(f.coeffs.front(), d);
-    cb.set_divexact(g.coeffs.front(), d);
+    ca.set_divexact(f.leading_coeff(), d);
+    cb.set_divexact(g.leading_coeff(), d);
     ca.neg_assign();
     reducer_.add_multiple(f, 1, qa.data(), cb);
     reducer_.add_multiple(g, 1, qb.data(), ca);

@@ -104,7 +104,7 @@ class QuotientMultiplication {
       layout_.unpack(remainder.mon(t, layout_.words()), e.data());
       auto pos = index_.find(e);
       if (pos == index_.end()) contract_fail("fglm: a normal form left the normal set");
-      slot->entries.emplace_back(pos->second, std::move(remainder.coeffs[t]));
+      slot->entries.emplace_back(pos->second, std::move(remainder.coeff(t)));
     }
     slot->denominator = std::move(scale.num);
     return *slot;

@@ -35,28 +35,45 @@ void Geobucket::merge(PackedPoly& a, size_t a_head, PackedPoly& b, size_t b_head
   const size_t w = layout_->words();
   const MonomialLayout& L = *layout_;
   out.clear();
-  out.mons.reserve((a.size() - a_head + b.size() - b_head) * w);
-  out.coeffs.reserve(a.size() - a_head + b.size() - b_head);
-  auto& ac = a.coeffs;
+  out.reserve(a.size() - a_head + b.size() - b_head, w);
   size_t i = a_head;
   size_t j = b_head;
+  if (w == 1) {
+    // Most runs fit a monomial in one word: compare keys, no loop.
+    while (i < a.size() && j < b.size()) {
+      const uint64_t ka = L.key(*a.mon(i, 1));
+      const uint64_t kb = L.key(*b.mon(j, 1));
+      if (ka > kb) {
+        out.push_swap(a.mon(i, 1), 1, a.coeff(i));
+        ++i;
+      } else if (ka < kb) {
+        out.push_swap(b.mon(j, 1), 1, b.coeff(j));
+        ++j;
+      } else {
+        a.coeff(i).add_assign(b.coeff(j));
+        if (!a.coeff(i).is_zero()) out.push_swap(a.mon(i, 1), 1, a.coeff(i));
+        ++i;
+        ++j;
+      }
+    }
+  }
   while (i < a.size() && j < b.size()) {
     const uint64_t* ma = a.mon(i, w);
     const uint64_t* mb = b.mon(j, w);
     int c = L.compare(ma, mb);
     if (c > 0) {
-      out.push(ma, w, std::move(ac[i++]));
+      out.push_swap(ma, w, a.coeff(i++));
     } else if (c < 0) {
-      out.push(mb, w, std::move(b.coeffs[j++]));
+      out.push_swap(mb, w, b.coeff(j++));
     } else {
-      ac[i].add_assign(b.coeffs[j]);
-      if (!ac[i].is_zero()) out.push(ma, w, std::move(ac[i]));
+      a.coeff(i).add_assign(b.coeff(j));
+      if (!a.coeff(i).is_zero()) out.push_swap(ma, w, a.coeff(i));
       ++i;
       ++j;
     }
   }
-  for (; i < a.size(); ++i) out.push(a.mon(i, w), w, std::move(ac[i]));
-  for (; j < b.size(); ++j) out.push(b.mon(j, w), w, std::move(b.coeffs[j]));
+  for (; i < a.size(); ++i) out.push_swap(a.mon(i, w), w, a.coeff(i));
+  for (; j < b.size(); ++j) out.push_swap(b.mon(j, w), w, b.coeff(j));
 }
 
 void Geobucket::add(PackedPoly&& p) {
@@ -109,19 +126,19 @@ bool Geobucket::pop_leading(uint64_t* mon, FlintInteger& c) {
     Bucket& lead = buckets_[best];
     const uint64_t* m = lead.terms.mon(lead.head, w);
     std::copy(m, m + w, mon);
-    c = std::move(lead.terms.coeffs[lead.head]);
+    c.swap(lead.terms.coeff(lead.head));
     ++lead.head;
     for (size_t i = static_cast<size_t>(best) + 1; i < buckets_.size(); ++i) {
       Bucket& b = buckets_[i];
       if (b.live() > 0 && L.equal(b.terms.mon(b.head, w), mon)) {
-        c.add_assign(b.terms.coeffs[b.head]);
+        c.add_assign(b.terms.coeff(b.head));
         ++b.head;
       }
     }
     for (size_t i = 0; i < static_cast<size_t>(best); ++i) {
       Bucket& b = buckets_[i];
       if (b.live() > 0 && L.equal(b.terms.mon(b.head, w), mon)) {
-        c.add_assign(b.terms.coeffs[b.head]);
+        c.add_assign(b.terms.coeff(b.head));
         ++b.head;
       }
     }
@@ -132,7 +149,7 @@ bool Geobucket::pop_leading(uint64_t* mon, FlintInteger& c) {
 void Geobucket::scale(const FlintInteger& f) {
   if (f.is_one()) return;
   for (Bucket& b : buckets_) {
-    for (size_t k = b.head; k < b.terms.size(); ++k) b.terms.coeffs[k].mul_assign(f);
+    for (size_t k = b.head; k < b.terms.size(); ++k) b.terms.coeff(k).mul_assign(f);
   }
 }
 

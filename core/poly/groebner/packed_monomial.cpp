@@ -24,6 +24,13 @@ MonomialLayout::MonomialLayout(MonomialOrder order, size_t n_vars, unsigned fiel
     degree_field_ = 0;
     for (size_t v = 0; v < n_vars_; ++v) var_field_[v] = n_vars_ - v;
   }
+  flip_.assign(words_, 0);
+  if (order_.value != MonomialOrder::Lex && order_.value != MonomialOrder::Grlex) {
+    // Grevlex: everything below the degree field, which leads word 0.
+    const unsigned degree_shift = shift(degree_field_);
+    flip_.assign(words_, ~uint64_t{0});
+    flip_[0] = degree_shift == 0 ? 0 : (uint64_t{1} << degree_shift) - 1;
+  }
   guard_.assign(words_, 0);
   if (bits_ == 64) {
     max_exponent_ = UINT32_MAX;
@@ -100,18 +107,6 @@ bool MonomialLayout::is_pure_power(const uint64_t* m, size_t var) const noexcept
     if (nonzero != (v == var)) return false;
   }
   return true;
-}
-
-int MonomialLayout::grevlex_tie(const uint64_t* a, const uint64_t* b, size_t w) const noexcept {
-  // The degree field is the top field of word 0: a difference there decides
-  // as it stands; any other difference is a reverse-lexicographic one and
-  // counts the other way.
-  if (w == 0) {
-    uint64_t da = field(a, degree_field_);
-    uint64_t db = field(b, degree_field_);
-    if (da != db) return da < db ? -1 : 1;
-  }
-  return a[w] < b[w] ? 1 : -1;
 }
 
 }  // namespace quorvane

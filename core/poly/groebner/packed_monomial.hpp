@@ -8,8 +8,9 @@
 //   there is a field holding the total degree, placed so that comparing the
 //   words as unsigned numbers, most significant first, is the order itself
 //   (Lex: x0 ... x(n-1), degree; Grlex: degree, x0 ... x(n-1)) or, for
-//   Grevlex (degree, x(n-1) ... x0), the order once a tie in degree is
-//   inverted.
+//   Grevlex (degree, x(n-1) ... x0), the order once every bit below the
+//   degree field is complemented: a tie in degree is then decided the other
+//   way round.
 // - Every field keeps its top bit clear (the guard bit; in 64-bit fields the
 //   variable fields keep their top 32 bits clear, so exponents stay 32-bit),
 //   which makes a product one addition per word and a divisibility test one
@@ -61,10 +62,15 @@ class MonomialLayout {
   // -1, 0 or 1 for a against b.
   int compare(const uint64_t* a, const uint64_t* b) const noexcept {
     for (size_t w = 0; w < words_; ++w) {
-      if (a[w] != b[w]) return order_.value == MonomialOrder::Grevlex ? grevlex_tie(a, b, w) : (a[w] < b[w] ? -1 : 1);
+      uint64_t ka = a[w] ^ flip_[w];
+      uint64_t kb = b[w] ^ flip_[w];
+      if (ka != kb) return ka < kb ? -1 : 1;
     }
     return 0;
   }
+  // The single word of a one-word layout as a key whose unsigned order is
+  // the monomial order.
+  uint64_t key(uint64_t m) const noexcept { return m ^ flip_[0]; }
   bool equal(const uint64_t* a, const uint64_t* b) const noexcept {
     for (size_t w = 0; w < words_; ++w) {
       if (a[w] != b[w]) return false;
@@ -106,7 +112,6 @@ class MonomialLayout {
     m[f / per_word_] |= (v & mask_) << shift(f);
   }
   unsigned shift(size_t f) const noexcept { return static_cast<unsigned>((per_word_ - 1 - f % per_word_) * bits_); }
-  int grevlex_tie(const uint64_t* a, const uint64_t* b, size_t w) const noexcept;
 
   MonomialOrder order_;
   size_t n_vars_;
@@ -117,6 +122,7 @@ class MonomialLayout {
   size_t degree_field_;
   std::vector<size_t> var_field_;  // field of each variable
   std::vector<uint64_t> guard_;    // forbidden bits of each word
+  std::vector<uint64_t> flip_;     // bits complemented for comparison
   uint64_t max_exponent_;
   uint64_t max_degree_;
 };

@@ -7,21 +7,43 @@
 
 namespace quorvane {
 
+PackedPoly::PackedPoly(const PackedPoly& other) : words_(other.words_), size_(other.size_) {
+  mons_.assign(other.mons_.begin(), other.mons_.begin() + static_cast<std::ptrdiff_t>(size_ * words_));
+  coeffs_.assign(other.coeffs_.begin(), other.coeffs_.begin() + static_cast<std::ptrdiff_t>(size_));
+}
+
+PackedPoly& PackedPoly::operator=(const PackedPoly& other) {
+  if (this != &other) *this = PackedPoly(other);
+  return *this;
+}
+
+void PackedPoly::reserve(size_t terms, size_t words) {
+  words_ = words;
+  if (coeffs_.size() < terms) coeffs_.resize(terms);
+  if (mons_.size() < terms * words) mons_.resize(terms * words);
+}
+
+void PackedPoly::grow(size_t words) {
+  const size_t terms = std::max<size_t>(2 * size_, 8);
+  if (coeffs_.size() < terms) coeffs_.resize(terms);
+  if (mons_.size() < terms * words) mons_.resize(terms * words);
+}
+
 void scale_coefficients(PackedPoly& p, const FlintInteger& f) {
   if (f.is_one()) return;
-  for (FlintInteger& c : p.coeffs) c.mul_assign(f);
+  for (FlintInteger* c = p.coeffs_begin(); c != p.coeffs_end(); ++c) c->mul_assign(f);
 }
 
 void make_primitive(PackedPoly& p) {
   if (p.empty()) return;
   FlintInteger g;
-  for (const FlintInteger& c : p.coeffs) {
-    g.set_gcd(g, c);
+  for (const FlintInteger* c = p.coeffs_begin(); c != p.coeffs_end(); ++c) {
+    g.set_gcd(g, *c);
     if (g.is_one()) break;
   }
-  if (p.coeffs.front().sign() < 0) g.neg_assign();
+  if (p.leading_coeff().sign() < 0) g.neg_assign();
   if (g.is_one()) return;
-  for (FlintInteger& c : p.coeffs) c.divexact_assign(g);
+  for (FlintInteger* c = p.coeffs_begin(); c != p.coeffs_end(); ++c) c->divexact_assign(g);
 }
 
 uint64_t max_term_degree(const PackedPoly& p, const MonomialLayout& layout) {
@@ -64,8 +86,7 @@ PackedPoly pack_poly(const GbPoly& p, const MonomialLayout& layout, BigRat* fact
               [&](size_t a, size_t b) { return layout.compare(packed.data() + a * w, packed.data() + b * w) > 0; });
   }
   if (mpz_sgn(numerators[order[0]].get()) < 0) mpz_neg(content.get_mutable(), content.get());
-  out.mons.reserve(n * w);
-  out.coeffs.reserve(n);
+  out.reserve(n, w);
   for (size_t k : order) {
     mpz_divexact(numerators[k].get_mutable(), numerators[k].get(), content.get());
     out.push(packed.data() + k * w, w, fmpz_from_integer(numerators[k]));
@@ -83,7 +104,7 @@ GbPoly unpack_poly(const PackedPoly& p, const MonomialLayout& layout, const BigR
   coeffs.reserve(p.size());
   for (size_t k = 0; k < p.size(); ++k) {
     layout.unpack(p.mon(k, w), exps.data() + k * n);
-    BigRat c(integer_from_fmpz(p.coeffs[k]), BigInt(1));
+    BigRat c(integer_from_fmpz(p.coeff(k)), BigInt(1));
     mpq_div(c.get_mutable(), c.get(), divisor.get());
     coeffs.push_back(std::move(c));
   }
@@ -92,7 +113,7 @@ GbPoly unpack_poly(const PackedPoly& p, const MonomialLayout& layout, const BigR
 
 GbPoly unpack_monic(const PackedPoly& p, const MonomialLayout& layout) {
   if (p.empty()) return GbPoly(layout.n_vars());
-  return unpack_poly(p, layout, BigRat(integer_from_fmpz(p.coeffs.front()), BigInt(1)));
+  return unpack_poly(p, layout, BigRat(integer_from_fmpz(p.leading_coeff()), BigInt(1)));
 }
 
 }  // namespace quorvane

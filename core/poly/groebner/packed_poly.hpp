@@ -12,6 +12,7 @@
 // - pack() throws PackedOverflow when an exponent does not fit the layout.
 #pragma once
 
+#include <algorithm>
 #include <cstdint>
 #include <vector>
 
@@ -22,21 +23,62 @@
 
 namespace quorvane {
 
-struct PackedPoly {
-  std::vector<uint64_t> mons;  // words() words per term
-  std::vector<FlintInteger> coeffs;
+class PackedPoly {
+ public:
+  PackedPoly() = default;
+  // Copies hold the live terms only.
+  PackedPoly(const PackedPoly& other);
+  PackedPoly& operator=(const PackedPoly& other);
+  PackedPoly(PackedPoly&&) noexcept = default;
+  PackedPoly& operator=(PackedPoly&&) noexcept = default;
 
-  size_t size() const noexcept { return coeffs.size(); }
-  bool empty() const noexcept { return coeffs.empty(); }
-  const uint64_t* mon(size_t k, size_t words) const noexcept { return mons.data() + k * words; }
-  void clear() noexcept {
-    mons.clear();
-    coeffs.clear();
+  size_t size() const noexcept { return size_; }
+  bool empty() const noexcept { return size_ == 0; }
+  // Drops the terms but keeps the storage, and the limbs of the integers in
+  // it, for the next use: a reduction allocates almost nothing once warm.
+  void clear() noexcept { size_ = 0; }
+  void reserve(size_t terms, size_t words);
+
+  const uint64_t* mon(size_t k, size_t words) const noexcept { return mons_.data() + k * words; }
+  const FlintInteger& coeff(size_t k) const noexcept { return coeffs_[k]; }
+  FlintInteger& coeff(size_t k) noexcept { return coeffs_[k]; }
+  const FlintInteger& leading_coeff() const noexcept { return coeffs_[0]; }
+  FlintInteger* coeffs_begin() noexcept { return coeffs_.data(); }
+  FlintInteger* coeffs_end() noexcept { return coeffs_.data() + size_; }
+  const FlintInteger* coeffs_begin() const noexcept { return coeffs_.data(); }
+  const FlintInteger* coeffs_end() const noexcept { return coeffs_.data() + size_; }
+
+  // Appends the term (m, c), swapping c into place: c receives whatever the
+  // slot held before.
+  void push_swap(const uint64_t* m, size_t words, FlintInteger& c) {
+    FlintInteger& slot = open_slot(m, words);
+    slot.swap(c);
   }
-  void push(const uint64_t* m, size_t words, FlintInteger&& c) {
-    mons.insert(mons.end(), m, m + words);
-    coeffs.push_back(std::move(c));
+  void push_copy(const uint64_t* m, size_t words, const FlintInteger& c) { open_slot(m, words).set(c); }
+  void push(const uint64_t* m, size_t words, FlintInteger&& c) { push_swap(m, words, c); }
+  // Appends a term whose monomial the caller writes at the returned pointer
+  // and whose coefficient it sets through `slot`.
+  uint64_t* push_raw(size_t words, FlintInteger*& slot) {
+    if (coeffs_.size() == size_ || mons_.size() < (size_ + 1) * words) [[unlikely]] grow(words);
+    words_ = words;
+    slot = &coeffs_[size_];
+    return mons_.data() + (size_++) * words;
   }
+
+ private:
+  FlintInteger& open_slot(const uint64_t* m, size_t words) {
+    FlintInteger* slot;
+    uint64_t* dst = push_raw(words, slot);
+    for (size_t k = 0; k < words; ++k) dst[k] = m[k];
+    return *slot;
+  }
+  // Room for at least one more term (storage doubles).
+  void grow(size_t words);
+
+  size_t words_ = 0;                  // per monomial, as the last push said
+  std::vector<uint64_t> mons_;        // words_ per term; past the live terms, spare
+  std::vector<FlintInteger> coeffs_;  // past size_, spare integers kept for reuse
+  size_t size_ = 0;
 };
 
 // Every coefficient times f (f nonzero).

@@ -24,19 +24,18 @@ void DivisorSet::push_absent() {
 void Reducer::add_multiple(const PackedPoly& p, size_t skip_terms, const uint64_t* shift, const FlintInteger& coeff) {
   const size_t w = layout_.words();
   PackedPoly t = work_.take_scratch();
-  t.mons.resize((p.size() - std::min(skip_terms, p.size())) * w);
-  t.coeffs.reserve(p.size());
-  uint64_t* out = t.mons.data();
-  for (size_t k = skip_terms; k < p.size(); ++k, out += w) {
+  t.reserve(p.size(), w);
+  FlintInteger* slot;
+  for (size_t k = skip_terms; k < p.size(); ++k) {
+    uint64_t* out = t.push_raw(w, slot);
     if (!layout_.mul(p.mon(k, w), shift, out)) throw PackedOverflow();
-    t.coeffs.emplace_back();
-    t.coeffs.back().set_mul(p.coeffs[k], coeff);
+    slot->set_mul(p.coeff(k), coeff);
   }
   work_.add(std::move(t));
 }
 
 const FlintInteger& Reducer::cancel_leading(const uint64_t* mon, const FlintInteger& c, const PackedPoly& g) {
-  const FlintInteger& b = g.coeffs.front();
+  const FlintInteger& b = g.leading_coeff();
   gcd_.set_gcd(b, c);
   f_.set_divexact(b, gcd_);
   h_.set_divexact(c, gcd_);
