@@ -183,20 +183,61 @@ GbPoly GbPoly::scale(const GbPoly& a, const BigRat& r) {
 GbPoly GbPoly::mul(const GbPoly& a, const GbPoly& b) {
   require_same_n_vars(a, b, "mul");
   const size_t n = a.n_vars_;
-  std::vector<uint32_t> exps;
-  std::vector<BigRat> coeffs;
-  exps.reserve(a.term_count() * b.term_count() * n);
-  coeffs.reserve(a.term_count() * b.term_count());
-  for (size_t i = 0; i < a.term_count(); ++i) {
-    ExponentView e = a.exponents(i);
-    for (size_t j = 0; j < b.term_count(); ++j) {
-      ExponentView f = b.exponents(j);
-      for (size_t k = 0; k < n; ++k) exps.push_back(checked_exponent_sum(e[k], f[k]));
-      coeffs.emplace_back();
-      mpq_mul(coeffs.back().get_mutable(), a.coeffs_[i].get(), b.coeffs_[j].get());
+  if (a.is_zero() || b.is_zero()) return GbPoly(n);
+  // Heap multiplication: one stream a[i] * b per term of the shorter factor,
+  // each already in ascending Lex order, merged through a heap, so memory is
+  // the product's terms, not every pair of terms.
+  const GbPoly& s = a.term_count() <= b.term_count() ? a : b;
+  const GbPoly& l = &s == &a ? b : a;
+  const size_t streams = s.term_count();
+  std::vector<size_t> next(streams, 0);            // position in l of each stream
+  std::vector<uint32_t> heads(streams * n);        // current exponent sum of each stream
+  auto head = [&](size_t i) { return ExponentView(heads.data() + i * n, n); };
+  auto load = [&](size_t i) {
+    ExponentView e = s.exponents(i), f = l.exponents(next[i]);
+    for (size_t k = 0; k < n; ++k) heads[i * n + k] = checked_exponent_sum(e[k], f[k]);
+  };
+  // A min-heap on the heads; equal heads by stream index, for a fixed order.
+  auto later = [&](size_t i, size_t j) {
+    auto c = MonomialOrder::compare(MonomialOrder::Lex, head(i), head(j));
+    return c != 0 ? c > 0 : i > j;
+  };
+  std::vector<size_t> heap(streams);
+  std::iota(heap.begin(), heap.end(), size_t{0});
+  for (size_t i = 0; i < streams; ++i) load(i);
+  std::make_heap(heap.begin(), heap.end(), later);
+  GbPoly out(n);
+  BigRat product;
+  while (!heap.empty()) {
+    std::pop_heap(heap.begin(), heap.end(), later);
+    const size_t i = heap.back();
+    mpq_mul(product.get_mutable(), s.coeffs_[i].get(), l.coeffs_[next[i]].get());
+    const size_t last = out.coeffs_.size();
+    if (last > 0 && exponents_equal(out.exponents(last - 1), head(i), n)) {
+      mpq_add(out.coeffs_.back().get_mutable(), out.coeffs_.back().get(), product.get());
+    } else {
+      if (last > 0 && out.coeffs_.back().is_zero()) {
+        // The previous monomial cancelled: reuse its slot.
+        std::copy(head(i).begin(), head(i).end(), out.exps_.end() - static_cast<std::ptrdiff_t>(n));
+        out.coeffs_.back() = product;
+      } else {
+        ExponentView h = head(i);
+        out.exps_.insert(out.exps_.end(), h.begin(), h.end());
+        out.coeffs_.push_back(product);
+      }
+    }
+    if (++next[i] < l.term_count()) {
+      load(i);
+      std::push_heap(heap.begin(), heap.end(), later);
+    } else {
+      heap.pop_back();
     }
   }
-  return from_terms(n, std::move(exps), std::move(coeffs));
+  if (!out.coeffs_.empty() && out.coeffs_.back().is_zero()) {
+    out.coeffs_.pop_back();
+    out.exps_.resize(out.exps_.size() - n);
+  }
+  return out;
 }
 
 GbPoly GbPoly::mul_term(const GbPoly& a, ExponentView e, const BigRat& c) {
