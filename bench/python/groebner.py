@@ -16,6 +16,7 @@ reductions to zero of each quorvane run are printed by the C++ benchmark
 Run with the module on the path:
     PYTHONPATH=build/dev/python python3 bench/python/groebner.py
 """
+import math
 import multiprocessing
 import re
 import shutil
@@ -121,9 +122,12 @@ def parse_singular(text, names):
 
 
 def to_expr(p, pool, syms):
+    """The polynomial times the lcm of its denominators (the module builds
+    rationals from machine integers only; scaling keeps ideal membership)."""
+    scale = math.lcm(*(c.denominator for c in p.values())) if p else 1
     out = pool.integer(0)
     for e, c in p.items():
-        t = pool.rational(c.numerator, c.denominator)
+        t = pool.integer(int(c * scale))
         for s, k in zip(syms, e):
             if k:
                 t = t * s ** k
@@ -139,9 +143,9 @@ def run_singular(nv, eqs, lex):
     ideal = ",\n".join(singular_text(p, names) for p in eqs)
     ring = f"ring r = 0, ({','.join(names)}), dp;"
     if lex:
-        body = (f"ring s = 0, ({','.join(names)}), lp; ideal G; int t0; int best = -1; int k;\n"
-                f"for (k = 1; k <= {SINGULAR_REPEATS}; k++) {{ setring r; t0 = rtimer; ideal Gd = std(I); "
-                f"setring s; G = fglm(r, Gd); t0 = rtimer - t0; kill r::Gd;"
+        body = (f"ideal Gd; ring s = 0, ({','.join(names)}), lp; ideal G; int t0; int best = -1; int k;\n"
+                f"for (k = 1; k <= {SINGULAR_REPEATS}; k++) {{ setring r; t0 = rtimer; Gd = std(I); "
+                f"setring s; G = fglm(r, Gd); t0 = rtimer - t0;"
                 f" if (best < 0 || t0 < best) {{ best = t0; }} }}\n")
     else:
         body = (f"ideal G; int t0; int best = -1; int k;\n"

@@ -399,6 +399,10 @@ std::optional<std::vector<GbPoly>> fglm(const std::vector<GbPoly>& G, size_t n) 
       queue.pop();
       std::vector<uint32_t> m = std::move(candidate.monomial);
       if (++count > cap) return std::nullopt;
+      // Queued before a divisor of it entered S: its element would be
+      // redundant (interreduction drops it) and it cannot be independent,
+      // so neither its normal form nor its rational element is worth making.
+      if (divisible_by_any(S, m)) continue;
       ScaledVector coords = multiply.times_variable(forms[candidate.parent], candidate.variable);
       auto dependency = fglm_dependency_scaled(state, coords);
       if (!dependency) {
