@@ -232,13 +232,13 @@ std::vector<BigRat> fglm_coordinates(const GbPoly& p, const PositionIndex& index
 
 ScaledVector ScaledVector::from_rationals(const std::vector<BigRat>& v) {
   BigInt lcm(1);
-  for (const BigRat& x : v) mpz_lcm(lcm.get_mutable(), lcm.get(), mpq_denref(x.get()));
+  for (const BigRat& x : v) lcm = BigInt::lcm(lcm, x.denominator());
   ScaledVector out;
   out.numerators.reserve(v.size());
   BigInt scaled;
   for (const BigRat& x : v) {
-    mpz_divexact(scaled.get_mutable(), lcm.get(), mpq_denref(x.get()));
-    mpz_mul(scaled.get_mutable(), scaled.get(), mpq_numref(x.get()));
+    scaled = BigInt::divexact(lcm, x.denominator());
+    scaled *= x.numerator();
     out.numerators.push_back(fmpz_from_integer(scaled));
   }
   out.denominator = fmpz_from_integer(lcm);
@@ -420,7 +420,7 @@ std::optional<std::vector<GbPoly>> fglm(const std::vector<GbPoly>& G, size_t n) 
         if (a.is_zero()) continue;
         exps.insert(exps.end(), B[k].begin(), B[k].end());
         BigRat negated(integer_from_fmpz(a), denominator);
-        mpq_neg(negated.get_mutable(), negated.get());
+        negated.negate();
         coeffs.push_back(std::move(negated));
       }
       basis.push_back(GbPoly::from_terms(n, std::move(exps), std::move(coeffs)));

@@ -7,12 +7,6 @@
 
 namespace quorvane {
 
-namespace {
-
-bool rat_is_one(const BigRat& r) { return mpq_cmp_ui(r.get(), 1, 1) == 0; }
-
-}  // namespace
-
 uint32_t checked_exponent_sum(uint32_t a, uint32_t b) {
   uint64_t s = uint64_t(a) + b;
   if (s > UINT32_MAX) throw LimitExceeded("GbPoly: an exponent would exceed 2^32 - 1");
@@ -56,7 +50,7 @@ GbPoly GbPoly::from_terms(size_t n, std::vector<uint32_t> exponents, std::vector
     BigRat sum = std::move(coefficients[k]);
     size_t j = i + 1;
     for (; j < count && exponents_equal(view(idx[j]), view(k), n); ++j) {
-      mpq_add(sum.get_mutable(), sum.get(), coefficients[idx[j]].get());
+      sum += coefficients[idx[j]];
     }
     if (!sum.is_zero()) {
       ExponentView e = view(k);
@@ -118,10 +112,9 @@ std::optional<BigRat> GbPoly::leading_coefficient(MonomialOrder order) const {
 
 GbPoly GbPoly::monic(MonomialOrder order) const {
   auto lt = leading_term(order);
-  if (!lt || rat_is_one(lt->coefficient)) return *this;
-  BigRat inverse;
-  mpq_inv(inverse.get_mutable(), lt->coefficient.get());
-  return scale(*this, inverse);
+  if (!lt || lt->coefficient.is_one()) return *this;
+  BigRat inverse = lt->coefficient;
+  return scale(*this, inverse.invert());
 }
 
 GbPoly GbPoly::add(const GbPoly& a, const GbPoly& b) {
@@ -155,8 +148,8 @@ GbPoly GbPoly::add(const GbPoly& a, const GbPoly& b) {
       push(b.exponents(j), b.coeffs_[j]);
       ++j;
     } else {
-      BigRat sum;
-      mpq_add(sum.get_mutable(), a.coeffs_[i].get(), b.coeffs_[j].get());
+      BigRat sum = a.coeffs_[i];
+      sum += b.coeffs_[j];
       if (!sum.is_zero()) push(a.exponents(i), std::move(sum));
       ++i;
       ++j;
@@ -167,7 +160,7 @@ GbPoly GbPoly::add(const GbPoly& a, const GbPoly& b) {
 
 GbPoly GbPoly::neg(const GbPoly& a) {
   GbPoly out = a;
-  for (BigRat& c : out.coeffs_) mpq_neg(c.get_mutable(), c.get());
+  for (BigRat& c : out.coeffs_) c.negate();
   return out;
 }
 
@@ -176,7 +169,7 @@ GbPoly GbPoly::sub(const GbPoly& a, const GbPoly& b) { return add(a, neg(b)); }
 GbPoly GbPoly::scale(const GbPoly& a, const BigRat& r) {
   if (r.is_zero()) return GbPoly(a.n_vars_);
   GbPoly out = a;
-  for (BigRat& c : out.coeffs_) mpq_mul(c.get_mutable(), c.get(), r.get());
+  for (BigRat& c : out.coeffs_) c *= r;
   return out;
 }
 
@@ -211,10 +204,10 @@ GbPoly GbPoly::mul(const GbPoly& a, const GbPoly& b) {
   while (!heap.empty()) {
     std::pop_heap(heap.begin(), heap.end(), later);
     const size_t i = heap.back();
-    mpq_mul(product.get_mutable(), s.coeffs_[i].get(), l.coeffs_[next[i]].get());
+    product.assign_product(s.coeffs_[i], l.coeffs_[next[i]]);
     const size_t last = out.coeffs_.size();
     if (last > 0 && exponents_equal(out.exponents(last - 1), head(i), n)) {
-      mpq_add(out.coeffs_.back().get_mutable(), out.coeffs_.back().get(), product.get());
+      out.coeffs_.back() += product;
     } else {
       if (last > 0 && out.coeffs_.back().is_zero()) {
         // The previous monomial cancelled: reuse its slot.
@@ -246,7 +239,7 @@ GbPoly GbPoly::mul_term(const GbPoly& a, ExponentView e, const BigRat& c) {
   GbPoly out = a;
   const size_t n = a.n_vars_;
   for (size_t k = 0; k < out.exps_.size(); ++k) out.exps_[k] = checked_exponent_sum(out.exps_[k], e[k % n]);
-  for (BigRat& d : out.coeffs_) mpq_mul(d.get_mutable(), d.get(), c.get());
+  for (BigRat& d : out.coeffs_) d *= c;
   // Multiplying by one monomial keeps the Lex order of the terms.
   return out;
 }

@@ -64,8 +64,7 @@ PackedPoly pack_poly(const GbPoly& p, const MonomialLayout& layout, BigRat* fact
   // Clear denominators with their lcm, then divide by the content.
   BigInt lcm(1);
   for (size_t k = 0; k < n; ++k) {
-    BigInt den = p.coefficient(k).denominator();
-    mpz_lcm(lcm.get_mutable(), lcm.get(), den.get());
+    lcm = BigInt::lcm(lcm, p.coefficient(k).denominator());
   }
   std::vector<uint64_t> packed(n * w);
   std::vector<BigInt> numerators(n);
@@ -73,9 +72,9 @@ PackedPoly pack_poly(const GbPoly& p, const MonomialLayout& layout, BigRat* fact
   for (size_t k = 0; k < n; ++k) {
     if (!layout.pack(p.exponents(k), packed.data() + k * w)) throw PackedOverflow();
     const BigRat& c = p.coefficient(k);
-    mpz_divexact(numerators[k].get_mutable(), lcm.get(), mpq_denref(c.get()));
-    mpz_mul(numerators[k].get_mutable(), numerators[k].get(), mpq_numref(c.get()));
-    mpz_gcd(content.get_mutable(), content.get(), numerators[k].get());
+    numerators[k] = BigInt::divexact(lcm, c.denominator());
+    numerators[k] *= c.numerator();
+    content = BigInt::gcd(content, numerators[k]);
   }
   std::vector<size_t> order(n);
   std::iota(order.begin(), order.end(), size_t{0});
@@ -85,10 +84,10 @@ PackedPoly pack_poly(const GbPoly& p, const MonomialLayout& layout, BigRat* fact
     std::sort(order.begin(), order.end(),
               [&](size_t a, size_t b) { return layout.compare(packed.data() + a * w, packed.data() + b * w) > 0; });
   }
-  if (mpz_sgn(numerators[order[0]].get()) < 0) mpz_neg(content.get_mutable(), content.get());
+  if (numerators[order[0]].sign() < 0) content.negate();
   out.reserve(n, w);
   for (size_t k : order) {
-    mpz_divexact(numerators[k].get_mutable(), numerators[k].get(), content.get());
+    numerators[k].divexact_by(content);
     out.push(packed.data() + k * w, w, fmpz_from_integer(numerators[k]));
   }
   if (factor != nullptr) *factor = BigRat(lcm, content);
@@ -104,8 +103,8 @@ GbPoly unpack_poly(const PackedPoly& p, const MonomialLayout& layout, const BigR
   coeffs.reserve(p.size());
   for (size_t k = 0; k < p.size(); ++k) {
     layout.unpack(p.mon(k, w), exps.data() + k * n);
-    BigRat c(integer_from_fmpz(p.coeff(k)), BigInt(1));
-    mpq_div(c.get_mutable(), c.get(), divisor.get());
+    BigRat c(integer_from_fmpz(p.coeff(k)));
+    c /= divisor;
     coeffs.push_back(std::move(c));
   }
   return GbPoly::from_terms(n, std::move(exps), std::move(coeffs));

@@ -31,8 +31,8 @@ GbPoly normal_form(const GbPoly& p, const std::vector<GbPoly>& divisors, Monomia
     PackedPoly remainder;
     ScaleTracker scale;
     reducer.reduce_full(set, remainder, kNoDivisor, &scale);
-    BigRat divisor(integer_from_fmpz(scale.num), BigInt(1));
-    mpq_mul(divisor.get_mutable(), divisor.get(), factor.get());
+    BigRat divisor(integer_from_fmpz(scale.num));
+    divisor *= factor;
     return unpack_poly(remainder, layout, divisor);
   });
 }
@@ -48,10 +48,10 @@ GbPoly s_polynomial(const GbPoly& f, const GbPoly& g, MonomialOrder order) {
     qa[k] = lcm[k] - lf->exponents[k];
     qb[k] = lcm[k] - lg->exponents[k];
   }
-  BigRat ia;
-  BigRat ib;
-  mpq_inv(ia.get_mutable(), lf->coefficient.get());
-  mpq_inv(ib.get_mutable(), lg->coefficient.get());
+  BigRat ia = lf->coefficient;
+  BigRat ib = lg->coefficient;
+  ia.invert();
+  ib.invert();
   GbPoly a = GbPoly::mul_term(f, qa, ia);
   GbPoly b = GbPoly::mul_term(g, qb, ib);
   return GbPoly::add(a, GbPoly::neg(b));

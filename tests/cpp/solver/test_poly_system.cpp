@@ -32,20 +32,6 @@ class PolySystemTest : public test::PolyExprFixture {
   static GbPoly one_term(std::vector<uint32_t> e, int64_t c) { return GbPoly::monomial(e, BigRat(BigInt(c))); }
 };
 
-// The value of p at a rational point (one value per variable).
-BigRat evaluate(const GbPoly& p, const std::vector<BigRat>& point) {
-  BigRat sum;
-  for (size_t k = 0; k < p.term_count(); ++k) {
-    BigRat term = p.coefficient(k);
-    ExponentView e = p.exponents(k);
-    for (size_t v = 0; v < e.size(); ++v) {
-      for (uint32_t i = 0; i < e[v]; ++i) term *= point[v];
-    }
-    sum += term;
-  }
-  return sum;
-}
-
 TEST_F(PolySystemTest, ConvertsTermsWithEveryExponentSlot) {
   // x*y^2 - 3 over [x, y]: two terms, full-length vectors.
   GbPoly p = conv(add({mul({x, pw(y, n(2))}), n(-3)}), {x, y});
@@ -151,7 +137,7 @@ TEST_F(PolySystemTest, AgreesWithExactEvaluationAtRandomPoints) {
       }
       auto expected = testing::exact_eval(pool, e, bound);
       if (!expected) continue;
-      EXPECT_EQ(evaluate(p, point), *expected) << "round " << round << ": " << p.debug_string();
+      EXPECT_EQ(test::eval_gbpoly(p, point), *expected) << "round " << round << ": " << p.debug_string();
       ++checked;
     }
   }

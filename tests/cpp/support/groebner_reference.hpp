@@ -42,8 +42,7 @@ inline GbPoly reference_normal_form(const GbPoly& p, const std::vector<GbPoly>& 
       if (!monomial_divides(lg->exponents, t)) continue;
       std::vector<uint32_t> q(t.size());
       for (size_t i = 0; i < t.size(); ++i) q[i] = t[i] - lg->exponents[i];
-      BigRat factor;
-      mpq_div(factor.get_mutable(), c.get(), lg->coefficient.get());
+      BigRat factor = c / lg->coefficient;
       w = GbPoly::sub(w, GbPoly::mul_term(g, q, factor));
       start = idx;
       reduced = true;
@@ -142,9 +141,9 @@ inline BigRat eval_gbpoly(const GbPoly& p, const std::vector<BigRat>& point) {
     BigRat term = p.coefficient(t);
     ExponentView e = p.exponents(t);
     for (size_t k = 0; k < e.size(); ++k) {
-      for (uint32_t i = 0; i < e[k]; ++i) mpq_mul(term.get_mutable(), term.get(), point[k].get());
+      for (uint32_t i = 0; i < e[k]; ++i) term *= point[k];
     }
-    mpq_add(sum.get_mutable(), sum.get(), term.get());
+    sum += term;
   }
   return sum;
 }

@@ -86,11 +86,8 @@ TEST(GbPoly, ArithmeticAgreesWithEvaluation) {
                               rat(-2, static_cast<int64_t>(rng() % 3) + 1)};
     BigRat va = test::eval_gbpoly(a, point);
     BigRat vb = test::eval_gbpoly(b, point);
-    BigRat want;
-    mpq_mul(want.get_mutable(), va.get(), vb.get());
-    EXPECT_EQ(test::eval_gbpoly(GbPoly::mul(a, b), point), want);
-    mpq_add(want.get_mutable(), va.get(), vb.get());
-    EXPECT_EQ(test::eval_gbpoly(GbPoly::add(a, b), point), want);
+    EXPECT_EQ(test::eval_gbpoly(GbPoly::mul(a, b), point), va * vb);
+    EXPECT_EQ(test::eval_gbpoly(GbPoly::add(a, b), point), va + vb);
   }
 }
 
