@@ -37,7 +37,8 @@ void BM_Buchberger(benchmark::State& state, std::vector<GbPoly> (*system)(size_t
 
 void BM_Signature(benchmark::State& state, std::vector<GbPoly> (*system)(size_t), size_t n) {
   run(state, system(n), [](const std::vector<GbPoly>& in, GroebnerStats* stats) {
-    return f5_basis(in, MonomialOrder::Grevlex, F5Budget{}, stats).size();
+    Budget budget(kSignatureWorkLimit);
+    return f5_basis(in, MonomialOrder::Grevlex, budget, stats).size();
   });
 }
 

@@ -164,22 +164,23 @@ class GbAlgebra {
 
 }  // namespace
 
-GbPoly expr_to_gbpoly(const ExprPool& pool, ExprId id, const std::vector<ExprId>& vars) {
+GbPoly expr_to_gbpoly(const ExprPool& pool, ExprId id, const std::vector<ExprId>& vars, Budget* budget) {
   GbAlgebra algebra(pool, vars);
   try {
-    return PolyWalk<GbAlgebra>(pool, algebra).run(id).poly;
+    return PolyWalk<GbAlgebra>(pool, algebra, budget).run(id).poly;
   } catch (const ConversionError& e) {
     fail(e.message());
   } catch (const LimitExceeded& e) {
+    if (budget != nullptr && budget->exhausted()) throw;  // the caller's limit, not the expression's size
     fail(e.what());
   }
 }
 
 std::vector<GbPoly> exprs_to_gbpolys(const ExprPool& pool, const std::vector<ExprId>& ids,
-                                     const std::vector<ExprId>& vars) {
+                                     const std::vector<ExprId>& vars, Budget* budget) {
   std::vector<GbPoly> out;
   out.reserve(ids.size());
-  for (ExprId id : ids) out.push_back(expr_to_gbpoly(pool, id, vars));
+  for (ExprId id : ids) out.push_back(expr_to_gbpoly(pool, id, vars, budget));
   return out;
 }
 

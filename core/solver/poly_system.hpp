@@ -18,22 +18,25 @@
 //   first failure in operand order is reported; in a Pow the exponent is
 //   judged before the base, and the base is converted even for exponent 0.
 // - Only reads the pool: no node is created, nothing survives the call. The
-//   walk is iterative and converts each shared subexpression once.
+//   walk is iterative and converts each shared subexpression once. A Budget,
+//   when given, is charged one unit per node converted and may stop the
+//   conversion (Interrupted, LimitExceeded).
 #pragma once
 
 #include <string>
 #include <vector>
 
+#include "core/kernel/budget.hpp"
 #include "core/kernel/pool.hpp"
 #include "core/poly/groebner/gb_poly.hpp"
 
 namespace quorvane {
 
-GbPoly expr_to_gbpoly(const ExprPool& pool, ExprId id, const std::vector<ExprId>& vars);
+GbPoly expr_to_gbpoly(const ExprPool& pool, ExprId id, const std::vector<ExprId>& vars, Budget* budget = nullptr);
 
 // The conversion of each expression in order over one variable list; the
 // first failure ends the call.
 std::vector<GbPoly> exprs_to_gbpolys(const ExprPool& pool, const std::vector<ExprId>& ids,
-                                     const std::vector<ExprId>& vars);
+                                     const std::vector<ExprId>& vars, Budget* budget = nullptr);
 
 }  // namespace quorvane

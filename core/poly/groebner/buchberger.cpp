@@ -22,9 +22,11 @@ void require_common_n_vars(const std::vector<GbPoly>& polys, const char* who) {
 
 class BuchbergerRun {
  public:
-  BuchbergerRun(const MonomialLayout& layout, GroebnerStats* stats)
-      : layout_(layout), w_(layout.words()), divisors_(layout), reducer_(layout), stats_(stats), quo_a_(w_),
-        quo_b_(w_), scratch_(w_), unit_(w_, 0), one_(FlintInteger::from_i64(1)) {}
+  BuchbergerRun(const MonomialLayout& layout, GroebnerStats* stats, Budget* budget)
+      : layout_(layout), w_(layout.words()), divisors_(layout), reducer_(layout), stats_(stats), budget_(budget),
+        quo_a_(w_), quo_b_(w_), scratch_(w_), unit_(w_, 0), one_(FlintInteger::from_i64(1)) {
+    reducer_.set_budget(budget);
+  }
 
   // Adds a nonzero primitive polynomial with the given sugar (at least its
   // own largest term degree).
@@ -47,6 +49,7 @@ class BuchbergerRun {
       Pair pair = pairs_.back();
       pairs_.pop_back();
       if (stats_ != nullptr) ++stats_->pairs_considered;
+      charge(budget_);
       load_s_polynomial(pair);
       uint64_t sugar = pair.sugar;
       reducer_.reduce_full(divisors_, remainder, kNoDivisor, nullptr, stats_, &sugar);
@@ -60,7 +63,7 @@ class BuchbergerRun {
     }
   }
 
-  std::vector<GbPoly> result() const { return reduced_basis(basis_, layout_, stats_); }
+  std::vector<GbPoly> result() const { return reduced_basis(basis_, layout_, stats_, budget_); }
 
  private:
   struct Pair {
@@ -211,6 +214,7 @@ class BuchbergerRun {
   DivisorSet divisors_;
   Reducer reducer_;
   GroebnerStats* stats_;
+  Budget* budget_;
   std::vector<Pair> pairs_;
   std::vector<uint64_t> lcms_;
   std::vector<uint64_t> quo_a_;
@@ -225,13 +229,14 @@ class BuchbergerRun {
 
 }  // namespace
 
-std::vector<GbPoly> buchberger(std::vector<GbPoly> polys, MonomialOrder order, GroebnerStats* stats) {
+std::vector<GbPoly> buchberger(std::vector<GbPoly> polys, MonomialOrder order, GroebnerStats* stats,
+                               Budget* budget) {
   std::erase_if(polys, [](const GbPoly& p) { return p.is_zero(); });
   if (polys.empty()) return {};
   require_common_n_vars(polys, "buchberger");
   return run_widening(order, polys.front().n_vars(), max_input_degree(polys), [&](const MonomialLayout& layout) {
     if (stats != nullptr) *stats = GroebnerStats{};
-    BuchbergerRun run(layout, stats);
+    BuchbergerRun run(layout, stats, budget);
     for (const GbPoly& p : polys) {
       PackedPoly packed = pack_poly(p, layout);
       uint64_t sugar = max_term_degree(packed, layout);

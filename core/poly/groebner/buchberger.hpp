@@ -17,13 +17,16 @@
 //   element makes redundant. Sugars and degrees are 64-bit.
 // - Internally the computation is fraction-free over packed monomials
 //   (reducer.hpp); the result is the same as the rational algorithm's.
-// - No cap on steps: Dickson's lemma ends every run. An exponent past
-//   2^32 - 1 is LimitExceeded.
+// - No cap on steps of its own: Dickson's lemma ends every run. A Budget, when
+//   given, is charged one unit per critical pair and per term a reduction
+//   takes, and may stop the run (Interrupted, or LimitExceeded past its work
+//   limit). An exponent past 2^32 - 1 is LimitExceeded.
 #pragma once
 
 #include <cstdint>
 #include <vector>
 
+#include "core/kernel/budget.hpp"
 #include "core/poly/groebner/gb_poly.hpp"
 #include "core/poly/groebner/groebner_stats.hpp"
 
@@ -38,7 +41,8 @@ struct CriticalPair {
 };
 
 // `stats`, when given, receives the run's counts.
-std::vector<GbPoly> buchberger(std::vector<GbPoly> polys, MonomialOrder order, GroebnerStats* stats = nullptr);
+std::vector<GbPoly> buchberger(std::vector<GbPoly> polys, MonomialOrder order, GroebnerStats* stats = nullptr,
+                               Budget* budget = nullptr);
 
 // The reduced basis from a Groebner basis under `order` (each element made
 // monic, redundant elements removed: an element goes when another's leading

@@ -18,13 +18,13 @@ std::vector<uint32_t> shifted(const std::vector<uint32_t>& base, ExponentView sh
   return out;
 }
 
-struct BudgetExhausted {};
-
 class SignatureRun {
  public:
-  SignatureRun(const MonomialLayout& layout, const F5Budget& budget, GroebnerStats* stats)
+  SignatureRun(const MonomialLayout& layout, Budget& budget, GroebnerStats* stats)
       : layout_(layout), w_(layout.words()), budget_(budget), stats_(stats), reducer_(layout), mon_(w_),
-        quo_(w_) {}
+        quo_(w_) {
+    reducer_.set_budget(&budget);
+  }
 
   void label(PackedPoly p, size_t index) { add(unit_signature(layout_.n_vars(), index), std::move(p)); }
 
@@ -36,14 +36,14 @@ class SignatureRun {
       Queued pair = queue_.top();
       queue_.pop();
       if (stats_ != nullptr) ++stats_->pairs_considered;
-      if (stats_ != nullptr && stats_->pairs_considered > budget_.max_pairs) throw BudgetExhausted{};
+      budget_.charge();
       load_s_polynomial(pair.i, pair.j);
       PackedPoly p = top_reduce(pair.signature);
       if (p.empty()) {
         if (stats_ != nullptr) ++stats_->reductions_to_zero;
         continue;
       }
-      if (labelled_.size() >= budget_.max_labelled) throw BudgetExhausted{};
+      budget_.charge(kLabelledPolyCost);
       make_primitive(p);
       add(std::move(pair.signature), std::move(p));
       const size_t n = labelled_.size() - 1;
@@ -51,7 +51,7 @@ class SignatureRun {
     }
   }
 
-  std::vector<GbPoly> result() const { return reduced_basis(polys_, layout_, stats_); }
+  std::vector<GbPoly> result() const { return reduced_basis(polys_, layout_, stats_, &budget_); }
 
  private:
   // A labelled polynomial: its signature, and its polynomial (in polys_ at
@@ -145,6 +145,7 @@ class SignatureRun {
         return out;
       }
       reducer_.cancel_leading(mon_.data(), c, polys_[k]);
+      budget_.charge();
       if (stats_ != nullptr) ++stats_->reduction_steps;
     }
     return out;
@@ -152,7 +153,7 @@ class SignatureRun {
 
   const MonomialLayout& layout_;
   size_t w_;
-  const F5Budget& budget_;
+  Budget& budget_;
   GroebnerStats* stats_;
   Reducer reducer_;
   std::vector<Labelled> labelled_;
@@ -192,7 +193,7 @@ std::optional<Signature> s_pair_signature(const LabelledPoly& a, const LabelledP
   return s_pair_signature_of(a.signature, la->exponents, b.signature, lb->exponents);
 }
 
-std::vector<GbPoly> f5_basis(std::vector<GbPoly> polys, MonomialOrder order, const F5Budget& budget,
+std::vector<GbPoly> f5_basis(std::vector<GbPoly> polys, MonomialOrder order, Budget& budget,
                              GroebnerStats* stats) {
   const GbPoly* first = nullptr;
   for (const GbPoly& p : polys) {
@@ -214,11 +215,18 @@ std::vector<GbPoly> f5_basis(std::vector<GbPoly> polys, MonomialOrder order, con
       run.run();
       return run.result();
     });
-  } catch (const BudgetExhausted&) {
-    std::vector<GbPoly> basis = buchberger(std::move(polys), order, stats);
+  } catch (const LimitExceeded&) {
+    if (!budget.exhausted()) throw;  // an exponent past 32 bits, not the budget
+    Budget rest = budget.with_work_limit(Budget::kUnlimited);
+    std::vector<GbPoly> basis = buchberger(std::move(polys), order, stats, &rest);
     if (stats != nullptr) stats->budget_exhausted = true;
     return basis;
   }
+}
+
+std::vector<GbPoly> f5_basis(std::vector<GbPoly> polys, MonomialOrder order) {
+  Budget budget(kSignatureWorkLimit);
+  return f5_basis(std::move(polys), order, budget);
 }
 
 }  // namespace quorvane

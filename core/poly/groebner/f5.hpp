@@ -14,16 +14,20 @@
 //   removes them. The list order is that of the labelled list (nonzero inputs,
 //   then new elements as found) minus what interreduction removes.
 // - Without a syzygy or rewrite criterion nothing bounds the labelled list,
-//   so the run has a budget (F5Budget): when it takes more pairs or holds more
-//   labelled polynomials than allowed it stops, and the result is
-//   buchberger's on the same input (stats->budget_exhausted says so). The
-//   result is therefore always the reduced basis.
+//   so the run is charged to a Budget: one unit per pair taken, per term a
+//   top reduction takes and kLabelledPolyCost per labelled polynomial. When
+//   the budget's work limit is passed the run stops and the result is
+//   buchberger's on the same input, polled by the same budget's poll without
+//   a limit (stats->budget_exhausted says so). The result is therefore always
+//   the reduced basis. A poll that stops the run (Interrupted) stops it for
+//   good, fallback included.
 #pragma once
 
 #include <cstdint>
 #include <optional>
 #include <vector>
 
+#include "core/kernel/budget.hpp"
 #include "core/poly/groebner/gb_poly.hpp"
 #include "core/poly/groebner/groebner_stats.hpp"
 
@@ -49,14 +53,18 @@ struct SignaturePair {
   uint64_t degree;  // total degree of signature.monomial
 };
 
-// The work the signature-based run may do before it falls back.
-struct F5Budget {
-  uint64_t max_pairs = 20000;     // critical pairs taken from the queue
-  uint64_t max_labelled = 2000;   // labelled polynomials held
-};
+// What one labelled polynomial costs the run's budget: its memory stays for
+// the whole run, so the list is bounded well before the pairs are.
+inline constexpr uint64_t kLabelledPolyCost = 100;
+// The work GroebnerBasis::compute_f5 allows the signature-based run before it
+// falls back: cyclic-4 and katsura-4 finish well inside it, cyclic-5 passes
+// it (bench/cpp/bench_groebner.cpp).
+inline constexpr uint64_t kSignatureWorkLimit = 200000;
 
-std::vector<GbPoly> f5_basis(std::vector<GbPoly> polys, MonomialOrder order, const F5Budget& budget = {},
+std::vector<GbPoly> f5_basis(std::vector<GbPoly> polys, MonomialOrder order, Budget& budget,
                              GroebnerStats* stats = nullptr);
+// The same under a budget of kSignatureWorkLimit units and no poll.
+std::vector<GbPoly> f5_basis(std::vector<GbPoly> polys, MonomialOrder order);
 
 // The signature of the S-pair of A (older) and B (newer): the larger of
 // (lcm/LM(A) * sig(A)) and (lcm/LM(B) * sig(B)), A's on a tie; absent when

@@ -37,9 +37,10 @@ bool divisible_by_any(const std::vector<std::vector<uint32_t>>& divisors, const 
 class QuotientMultiplication {
  public:
   QuotientMultiplication(const std::vector<GbPoly>& G, const std::vector<std::vector<uint32_t>>& standard,
-                         const PositionIndex& index, const MonomialLayout& layout)
+                         const PositionIndex& index, const MonomialLayout& layout, Budget* budget)
       : layout_(layout), standard_(standard), index_(index), divisors_(layout), reducer_(layout),
         mon_(layout.words()), columns_(layout.n_vars() * standard.size()) {
+    reducer_.set_budget(budget);
     packed_.reserve(G.size());
     for (const GbPoly& g : G) {
       if (!g.is_zero()) packed_.push_back(pack_poly(g, layout));
@@ -343,7 +344,7 @@ std::optional<ScaledVector> fglm_dependency_scaled(FglmElimination& state, Scale
   return std::nullopt;
 }
 
-std::optional<std::vector<GbPoly>> fglm(const std::vector<GbPoly>& G, size_t n) {
+std::optional<std::vector<GbPoly>> fglm(const std::vector<GbPoly>& G, size_t n, Budget* budget) {
   if (n <= 1) return G;
   for (const GbPoly& g : G) {
     if (g.n_vars() != n) contract_fail("fglm: basis elements must have n variables");
@@ -359,7 +360,7 @@ std::optional<std::vector<GbPoly>> fglm(const std::vector<GbPoly>& G, size_t n) 
   for (const GbPoly& g : G) max_degree = std::max(max_degree, g.total_degree());
   return run_widening(MonomialOrder::Grevlex, n, std::max<uint64_t>(max_degree, D),
                       [&](const MonomialLayout& layout) -> std::optional<std::vector<GbPoly>> {
-    QuotientMultiplication multiply(G, *standard, index, layout);
+    QuotientMultiplication multiply(G, *standard, index, layout, budget);
     FglmElimination state(D);
     std::vector<std::vector<uint32_t>> B;       // independent monomials, in the order found
     std::vector<std::vector<uint32_t>> S;       // leading monomials of the new basis
@@ -399,6 +400,7 @@ std::optional<std::vector<GbPoly>> fglm(const std::vector<GbPoly>& G, size_t n) 
       queue.pop();
       std::vector<uint32_t> m = std::move(candidate.monomial);
       if (++count > cap) return std::nullopt;
+      charge(budget);
       // Queued before a divisor of it entered S: its element would be
       // redundant (interreduction drops it) and it cannot be independent,
       // so neither its normal form nor its rational element is worth making.

@@ -22,6 +22,7 @@
 #include <vector>
 
 #include "core/flint/integer.hpp"
+#include "core/kernel/budget.hpp"
 #include "core/poly/groebner/gb_poly.hpp"
 
 namespace quorvane {
@@ -92,6 +93,8 @@ std::optional<std::vector<BigRat>> fglm_dependency(FglmElimination& state, std::
 // come back that way too.
 std::optional<ScaledVector> fglm_dependency_scaled(FglmElimination& state, ScaledVector v);
 
-std::optional<std::vector<GbPoly>> fglm(const std::vector<GbPoly>& G, size_t n);
+// A Budget, when given, is charged one unit per candidate and per term its
+// normal forms take, and may stop the run (Interrupted, LimitExceeded).
+std::optional<std::vector<GbPoly>> fglm(const std::vector<GbPoly>& G, size_t n, Budget* budget = nullptr);
 
 }  // namespace quorvane

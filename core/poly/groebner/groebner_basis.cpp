@@ -6,24 +6,28 @@
 
 namespace quorvane {
 
-GroebnerBasis GroebnerBasis::compute(std::vector<GbPoly> polys, MonomialOrder order, GroebnerStats* stats) {
-  return GroebnerBasis{buchberger(std::move(polys), order, stats), order};
+GroebnerBasis GroebnerBasis::compute(std::vector<GbPoly> polys, MonomialOrder order, GroebnerStats* stats,
+                                     Budget* budget) {
+  return GroebnerBasis{buchberger(std::move(polys), order, stats, budget), order};
 }
 
-GroebnerBasis GroebnerBasis::compute_lex(std::vector<GbPoly> polys, GroebnerStats* stats) {
+GroebnerBasis GroebnerBasis::compute_lex(std::vector<GbPoly> polys, GroebnerStats* stats, Budget* budget) {
   if (polys.empty()) return GroebnerBasis{{}, MonomialOrder::Lex};
   const size_t n = polys.front().n_vars();
-  if (n <= 1) return GroebnerBasis{buchberger(std::move(polys), MonomialOrder::Lex, stats), MonomialOrder::Lex};
-  std::vector<GbPoly> grevlex = buchberger(polys, MonomialOrder::Grevlex, stats);
-  if (is_zero_dimensional(grevlex, n)) {
-    if (auto lex = fglm(grevlex, n)) return GroebnerBasis{std::move(*lex), MonomialOrder::Lex};
+  if (n <= 1) {
+    return GroebnerBasis{buchberger(std::move(polys), MonomialOrder::Lex, stats, budget), MonomialOrder::Lex};
   }
-  return GroebnerBasis{buchberger(std::move(polys), MonomialOrder::Lex, stats), MonomialOrder::Lex};
+  std::vector<GbPoly> grevlex = buchberger(polys, MonomialOrder::Grevlex, stats, budget);
+  if (is_zero_dimensional(grevlex, n)) {
+    if (auto lex = fglm(grevlex, n, budget)) return GroebnerBasis{std::move(*lex), MonomialOrder::Lex};
+  }
+  return GroebnerBasis{buchberger(std::move(polys), MonomialOrder::Lex, stats, budget), MonomialOrder::Lex};
 }
 
-GroebnerBasis GroebnerBasis::compute_f5(std::vector<GbPoly> polys, MonomialOrder order, const F5Budget& budget,
-                                        GroebnerStats* stats) {
-  return GroebnerBasis{f5_basis(std::move(polys), order, budget, stats), order};
+GroebnerBasis GroebnerBasis::compute_f5(std::vector<GbPoly> polys, MonomialOrder order, GroebnerStats* stats,
+                                        Budget* budget) {
+  Budget work = budget != nullptr ? budget->with_work_limit(kSignatureWorkLimit) : Budget(kSignatureWorkLimit);
+  return GroebnerBasis{f5_basis(std::move(polys), order, work, stats), order};
 }
 
 GbPoly GroebnerBasis::reduce(const GbPoly& p) const { return normal_form(p, generators, order); }

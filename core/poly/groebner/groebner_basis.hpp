@@ -15,6 +15,12 @@
 //   is its own normal form (no generator divides it).
 // - eliminate keeps, in list order, the generators that involve none of the
 //   given variable positions.
+// - A Budget, when given, is charged by every algorithm a computation runs
+//   and may stop it (Interrupted; LimitExceeded past its work limit).
+//   compute_f5 gives the signature-based run its own work limit,
+//   kSignatureWorkLimit, with the budget's poll (the given budget's own work
+//   limit does not apply); past that limit the basis comes from Buchberger,
+//   still polled.
 #pragma once
 
 #include <vector>
@@ -29,10 +35,12 @@ struct GroebnerBasis {
   std::vector<GbPoly> generators;
   MonomialOrder order = MonomialOrder::Lex;
 
-  static GroebnerBasis compute(std::vector<GbPoly> polys, MonomialOrder order, GroebnerStats* stats = nullptr);
-  static GroebnerBasis compute_lex(std::vector<GbPoly> polys, GroebnerStats* stats = nullptr);
-  static GroebnerBasis compute_f5(std::vector<GbPoly> polys, MonomialOrder order, const F5Budget& budget = {},
-                                  GroebnerStats* stats = nullptr);
+  static GroebnerBasis compute(std::vector<GbPoly> polys, MonomialOrder order, GroebnerStats* stats = nullptr,
+                               Budget* budget = nullptr);
+  static GroebnerBasis compute_lex(std::vector<GbPoly> polys, GroebnerStats* stats = nullptr,
+                                   Budget* budget = nullptr);
+  static GroebnerBasis compute_f5(std::vector<GbPoly> polys, MonomialOrder order, GroebnerStats* stats = nullptr,
+                                  Budget* budget = nullptr);
 
   GbPoly reduce(const GbPoly& p) const;
   bool contains(const GbPoly& p) const;

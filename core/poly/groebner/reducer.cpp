@@ -53,6 +53,7 @@ void Reducer::reduce_full(const DivisorSet& divisors, PackedPoly& remainder, siz
   size_t start = 0;
   FlintInteger c;
   while (work_.pop_leading(mon_.data(), c)) {
+    charge(budget_);
     size_t k = divisors.size() == 0 ? kNoDivisor : divisors.find(mon_.data(), start, skip);
     if (k == kNoDivisor) {
       remainder.push(mon_.data(), w, std::move(c));
@@ -72,7 +73,8 @@ void Reducer::reduce_full(const DivisorSet& divisors, PackedPoly& remainder, siz
   }
 }
 
-std::vector<PackedPoly> interreduce_packed(const std::deque<PackedPoly>& basis, const MonomialLayout& layout) {
+std::vector<PackedPoly> interreduce_packed(const std::deque<PackedPoly>& basis, const MonomialLayout& layout,
+                                           Budget* budget) {
   const size_t w = layout.words();
   const size_t count = basis.size();
   std::vector<size_t> survivors;
@@ -91,6 +93,7 @@ std::vector<PackedPoly> interreduce_packed(const std::deque<PackedPoly>& basis, 
   DivisorSet divisors(layout);
   for (size_t i : survivors) divisors.push(&basis[i]);
   Reducer reducer(layout);
+  reducer.set_budget(budget);
   std::vector<PackedPoly> out;
   out.reserve(survivors.size());
   const FlintInteger one = FlintInteger::from_i64(1);
@@ -108,13 +111,13 @@ std::vector<PackedPoly> interreduce_packed(const std::deque<PackedPoly>& basis, 
 }
 
 std::vector<GbPoly> reduced_basis(const std::deque<PackedPoly>& basis, const MonomialLayout& layout,
-                                  GroebnerStats* stats) {
+                                  GroebnerStats* stats, Budget* budget) {
   if (stats != nullptr) {
     stats->basis_size = basis.size();
     stats->exponent_bits = layout.field_bits();
   }
   std::vector<GbPoly> out;
-  for (const PackedPoly& p : interreduce_packed(basis, layout)) out.push_back(unpack_monic(p, layout));
+  for (const PackedPoly& p : interreduce_packed(basis, layout, budget)) out.push_back(unpack_monic(p, layout));
   return out;
 }
 

@@ -25,6 +25,7 @@
 #include <limits>
 #include <vector>
 
+#include "core/kernel/budget.hpp"
 #include "core/kernel/contract.hpp"
 #include "core/poly/groebner/geobucket.hpp"
 #include "core/poly/groebner/groebner_stats.hpp"
@@ -96,6 +97,9 @@ class Reducer {
 
   const MonomialLayout& layout() const noexcept { return layout_; }
   Geobucket& work() noexcept { return work_; }
+  // reduce_full charges `budget` (nullptr: none) one unit per term it takes
+  // from the work polynomial.
+  void set_budget(Budget* budget) noexcept { budget_ = budget; }
 
   // work += coeff * x^shift * (p without its first `skip_terms` terms).
   void add_multiple(const PackedPoly& p, size_t skip_terms, const uint64_t* shift, const FlintInteger& coeff);
@@ -123,6 +127,7 @@ class Reducer {
   FlintInteger gcd_;
   FlintInteger f_;
   FlintInteger h_;
+  Budget* budget_ = nullptr;
 };
 
 // Reduced basis from a Groebner basis in list order (each element nonzero,
@@ -130,11 +135,12 @@ class Reducer {
 // leading monomial divides its own (of equal leading monomials the last one
 // stays); every survivor's tail is then reduced by the other survivors and
 // made primitive. Survivors keep their relative order.
-std::vector<PackedPoly> interreduce_packed(const std::deque<PackedPoly>& basis, const MonomialLayout& layout);
+std::vector<PackedPoly> interreduce_packed(const std::deque<PackedPoly>& basis, const MonomialLayout& layout,
+                                           Budget* budget = nullptr);
 // The same made monic as GbPolys: the result of every algorithm here.
 // `stats`, when given, records the basis size before and the packing width.
 std::vector<GbPoly> reduced_basis(const std::deque<PackedPoly>& basis, const MonomialLayout& layout,
-                                  GroebnerStats* stats = nullptr);
+                                  GroebnerStats* stats = nullptr, Budget* budget = nullptr);
 
 // The largest total degree of any term of the inputs.
 uint64_t max_input_degree(const std::vector<GbPoly>& polys);

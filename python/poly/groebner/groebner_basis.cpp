@@ -7,6 +7,7 @@
 #include "python/binding/convert.hpp"
 #include "python/binding/entry.hpp"
 #include "python/binding/errors.hpp"
+#include "python/binding/interrupt.hpp"
 #include "python/kernel/objects.hpp"
 #include "python/poly/groebner/objects.hpp"
 
@@ -31,20 +32,24 @@ std::optional<MonomialOrder> order_arg(PyObject* value, bool present) {
 }
 
 // The expressions over `vars` as GbPolys; a non-polynomial is a ValueError
-// with the solver's text and no error code.
+// with the solver's text and no error code. Ctrl-C stops the conversion.
 std::vector<GbPoly> convert_exprs(PyObject* pool, const std::vector<ExprId>& ids, const std::vector<ExprId>& vars) {
+  Budget budget = interrupt_budget();
   try {
-    return exprs_to_gbpolys(core_pool(pool), ids, vars);
+    return exprs_to_gbpolys(core_pool(pool), ids, vars, &budget);
   } catch (const SolverError& e) {
     throw_value_error(e.message());
   }
 }
 
 // Grlex and Grevlex run Buchberger in that order; Lex and no order give the
-// Lex basis (through FGLM where it serves).
+// Lex basis (through FGLM where it serves). Ctrl-C stops the computation.
 GroebnerBasis compute_by_order(std::vector<GbPoly> polys, std::optional<MonomialOrder> order) {
-  if (order && *order != MonomialOrder::Lex) return GroebnerBasis::compute(std::move(polys), *order);
-  return GroebnerBasis::compute_lex(std::move(polys));
+  Budget budget = interrupt_budget();
+  if (order && *order != MonomialOrder::Lex) {
+    return GroebnerBasis::compute(std::move(polys), *order, nullptr, &budget);
+  }
+  return GroebnerBasis::compute_lex(std::move(polys), nullptr, &budget);
 }
 
 // compute and compute_f5 share their arguments and conversion.
@@ -85,7 +90,9 @@ constexpr Signature kComputeF5Sig{
     "algorithm, so the result is always the reduced basis."};
 PyRef basis_compute_f5(ModuleState& st, const BoundArgs<3>& a) {
   ExprSystem s = expr_system(st, a, "GroebnerBasis.compute_f5 requires at least one polynomial and one variable");
-  GroebnerBasis basis = GroebnerBasis::compute_f5(std::move(s.polys), s.order.value_or(MonomialOrder::Lex));
+  Budget budget = interrupt_budget();
+  GroebnerBasis basis =
+      GroebnerBasis::compute_f5(std::move(s.polys), s.order.value_or(MonomialOrder::Lex), nullptr, &budget);
   return new_basis(st, std::move(basis), std::move(s.vars), s.pool);
 }
 

@@ -7,6 +7,7 @@
 #include "core/poly/groebner/reduce.hpp"
 #include "tests/cpp/support/groebner_reference.hpp"
 #include "tests/cpp/support/groebner_systems.hpp"
+#include "tests/cpp/support/stop_poll.hpp"
 
 namespace quorvane {
 namespace {
@@ -117,6 +118,23 @@ TEST(Buchberger, ExponentOverflowIsLimitExceeded) {
   GbPoly f = gb(3, {{rat(1), {1, 1, 0}}, {rat(-1), {0, 0, 0xFFFFFFFFu}}});
   GbPoly g = gb(3, {{rat(1), {1, 0, 1}}, {rat(-1), {0, 0, 0}}});
   EXPECT_THROW(buchberger({f, g}, MonomialOrder::Lex), LimitExceeded);
+}
+
+// A budget counts the run's work, stops it at its limit, and its poll stops
+// it mid-run (Ctrl-C); an unlimited budget changes nothing.
+TEST(Buchberger, BudgetCountsLimitsAndStops) {
+  const std::vector<GbPoly> system = test::katsura_system(4);
+  Budget counting;
+  EXPECT_EQ(buchberger(system, MonomialOrder::Grevlex, nullptr, &counting),
+            buchberger(system, MonomialOrder::Grevlex));
+  EXPECT_GT(counting.used(), 100u);
+  Budget tight(counting.used() / 2);
+  EXPECT_THROW(buchberger(system, MonomialOrder::Grevlex, nullptr, &tight), LimitExceeded);
+  testing::StopAtPoll stop{0, 3};
+  Budget polled(Budget::kUnlimited, testing::StopAtPoll::poll, &stop, 16);
+  EXPECT_THROW(buchberger(system, MonomialOrder::Grevlex, nullptr, &polled), Interrupted);
+  EXPECT_EQ(stop.calls, 3);
+  EXPECT_LT(polled.used(), counting.used());
 }
 
 // Degrees beyond the narrowest packing restart the run with wider fields

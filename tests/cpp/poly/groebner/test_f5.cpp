@@ -2,8 +2,10 @@
 
 #include "core/poly/groebner/buchberger.hpp"
 #include "core/poly/groebner/f5.hpp"
+#include "core/poly/groebner/groebner_basis.hpp"
 #include "tests/cpp/support/groebner_reference.hpp"
 #include "tests/cpp/support/groebner_systems.hpp"
+#include "tests/cpp/support/stop_poll.hpp"
 
 namespace quorvane {
 namespace {
@@ -24,7 +26,8 @@ TEST(SignatureBasis, EdgeCases) {
     GbPoly a = gb(2, {{rat(1), {2, 0}}, {rat(-1), {0, 0}}});
     GbPoly b = gb(2, {{rat(3), {0, 2}}, {rat(-3), {0, 0}}});
     GroebnerStats stats;
-    EXPECT_EQ(f5_basis({a, b}, order, F5Budget{}, &stats), (std::vector<GbPoly>{a, b.monic(order)}));
+    Budget budget(kSignatureWorkLimit);
+    EXPECT_EQ(f5_basis({a, b}, order, budget, &stats), (std::vector<GbPoly>{a, b.monic(order)}));
     EXPECT_EQ(stats.pairs_created, 0u);
   }
 }
@@ -75,7 +78,8 @@ TEST(SignatureBasis, SameSetAsBuchberger) {
     for (MonomialOrder order : {MonomialOrder::Grlex, MonomialOrder::Grevlex}) {
       SCOPED_TRACE(std::string(c.name) + " " + order.name());
       GroebnerStats stats;
-      std::vector<GbPoly> got = f5_basis(c.system, order, F5Budget{}, &stats);
+      Budget budget(kSignatureWorkLimit);
+      std::vector<GbPoly> got = f5_basis(c.system, order, budget, &stats);
       EXPECT_FALSE(stats.budget_exhausted);
       EXPECT_EQ(test::as_set(got), test::as_set(buchberger(c.system, order)));
     }
@@ -86,12 +90,32 @@ TEST(SignatureBasis, SameSetAsBuchberger) {
 // budget stops the run and the answer is still the reduced basis.
 TEST(SignatureBasis, BudgetFallsBackToBuchberger) {
   std::vector<GbPoly> system = test::cyclic_system(4);
-  for (F5Budget budget : {F5Budget{1, 2000}, F5Budget{20000, 6}}) {
+  // One unit: the second pair passes it. 250 units: the third new labelled
+  // polynomial does.
+  for (uint64_t limit : {uint64_t{1}, uint64_t{250}}) {
     GroebnerStats stats;
+    Budget budget(limit);
     std::vector<GbPoly> got = f5_basis(system, MonomialOrder::Grevlex, budget, &stats);
     EXPECT_TRUE(stats.budget_exhausted);
     EXPECT_EQ(got, buchberger(system, MonomialOrder::Grevlex));
   }
+}
+
+// A poll that asks to stop (Ctrl-C) stops the run for good: no fallback.
+TEST(SignatureBasis, StopFromThePollIsNotAFallback) {
+  std::vector<GbPoly> system = test::cyclic_system(4);
+  for (int stop_at : {1, 5}) {
+    testing::StopAtPoll stop{0, stop_at};
+    Budget budget(Budget::kUnlimited, testing::StopAtPoll::poll, &stop, 1);
+    EXPECT_THROW(f5_basis(system, MonomialOrder::Grevlex, budget), Interrupted);
+    EXPECT_EQ(stop.calls, stop_at);
+  }
+  // Through the entry point: the caller's poll reaches the bounded run and
+  // its fallback.
+  testing::StopAtPoll stop{0, 3};
+  Budget budget(Budget::kUnlimited, testing::StopAtPoll::poll, &stop, 1);
+  EXPECT_THROW(GroebnerBasis::compute_f5(test::cyclic_system(5), MonomialOrder::Grevlex, nullptr, &budget),
+               Interrupted);
 }
 
 }  // namespace

@@ -7,6 +7,7 @@
 #include "core/poly/groebner/groebner_basis.hpp"
 #include "tests/cpp/support/groebner_reference.hpp"
 #include "tests/cpp/support/groebner_systems.hpp"
+#include "tests/cpp/support/stop_poll.hpp"
 
 namespace quorvane {
 namespace {
@@ -118,6 +119,17 @@ TEST(ComputeLex, FglmRouteAgreesWithLexBuchberger) {
     EXPECT_EQ(test::as_set(GroebnerBasis::compute_lex(F).generators), test::reference_reduced_basis(F, MonomialOrder::Lex))
         << round;
   }
+}
+
+// FGLM charges the budget it is given, and its poll stops it.
+TEST(Fglm, BudgetCountsAndStops) {
+  std::vector<GbPoly> G = buchberger(test::katsura_system(3), MonomialOrder::Grevlex);
+  Budget counting;
+  EXPECT_EQ(fglm(G, 4, &counting), fglm(G, 4));
+  EXPECT_GT(counting.used(), 8u);
+  testing::StopAtPoll stop{0, 1};
+  Budget polled(Budget::kUnlimited, testing::StopAtPoll::poll, &stop, 4);
+  EXPECT_THROW(fglm(G, 4, &polled), Interrupted);
 }
 
 }  // namespace
