@@ -11,12 +11,14 @@
 // - Integers and rationals are exact constants; a finite Float is the exact
 //   binary value of its nearest double (0.5 is 1/2). Sums and products are
 //   exact, so cancelled terms disappear; x^0 is 1, also for a zero base.
-// - Failures throw SolverError::NotPolynomial with "not a polynomial: " and
-//   one of the texts of poly_system_failure (a free symbol, a non-integer or
-//   negative exponent, a function, another node kind, a NaN or infinite
-//   Float, an exponent or a result past the size caps of size_caps.hpp). The
-//   first failure in operand order is reported; in a Pow the exponent is
-//   judged before the base, and the base is converted even for exponent 0.
+// - Failures throw SolverError::NotPolynomial, "not a polynomial: " and the
+//   reason: "free symbol '{name}' not in variable list", "symbolic or
+//   non-integer exponent", "negative exponent {e} in polynomial", "function
+//   '{name}' is not a polynomial", "unsupported expression node", a NaN or
+//   infinite Float, an exponent past 32 bits, or a product past the size caps
+//   (size_caps.hpp, and kMaxProductWork coefficient products). The first
+//   failure in operand order is reported; in a Pow the exponent is judged
+//   before the base, and the base is converted even for exponent 0.
 // - Only reads the pool: no node is created, nothing survives the call. The
 //   walk is iterative and converts each shared subexpression once. A Budget,
 //   when given, is charged one unit per node converted and may stop the
