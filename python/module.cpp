@@ -25,6 +25,7 @@
 #include "python/ntheory/registration.hpp"
 #include "python/numeric_eval/eval_expr.hpp"
 #include "python/numeric_eval/interval_eval.hpp"
+#include "python/poly/groebner/objects.hpp"
 #include "python/poly/objects.hpp"
 #include "python/primitive/registry_object.hpp"
 #include "python/render/plot.hpp"
@@ -147,6 +148,9 @@ void register_module(ModuleBuilder& m) {
   //     to_stablehlo
   // 20. GbPoly, GroebnerBasis, RosenfeldGroebnerResult, DaeIndexReduction, PrimaryComponent, RegularChain,
   //     CertifiedSolution, DiophantineSolution
+  m.add_class<GbPolyClass>();
+  m.add_class<GroebnerBasisClass>();
+  // RosenfeldGroebnerResult ... DiophantineSolution go here
   // 21. solve_numerical, diophantine, solve, triangularize, primary_decomposition, radical,
   //     rosenfeld_groebner, dae_index_reduce, resultant, subresultant_prs, sparse_interp_univariate,
   //     sparse_interp, gcd_sparse

@@ -39,7 +39,12 @@ CORE_LAYERS = [
     "egraph_simplify",  # equality saturation of expressions in the e-graph engine
     "diff",          # symbolic, forward-mode and reverse-mode differentiation
     "matrix",        # matrices of expressions: arithmetic, determinants, row reduction, inverse, LU, QR, Cholesky
+    "groebner",      # Groebner bases over Q: orders, division, Buchberger, the signature-based variant, FGLM
+    "solver",        # polynomial systems: expressions to GbPoly systems
 ]
+# Folders nested in another module's folder that are modules of their own
+# (the layout keeps Groebner bases under poly/; the layer order does not).
+NESTED_MODULES = {"core/poly/groebner": "groebner"}
 CORE_FILES = {"version.hpp", "version.cpp"}  # may be included from anywhere
 # Known exceptions, each to be removed by the change that mends it.
 ALLOWED = set()
@@ -48,6 +53,9 @@ INCLUDE = re.compile(r'^\s*#\s*include\s+"([^"]+)"', re.M)
 
 
 def module_of(path: str):
+    for folder, module in NESTED_MODULES.items():
+        if path.startswith(folder + "/"):
+            return module
     parts = path.split("/")
     if len(parts) >= 3 and parts[0] == "core":
         return parts[1]
@@ -100,12 +108,18 @@ def self_test() -> int:
             "core/kernel/a.hpp": '#include "core/simplify/b.hpp"\n',
             "core/simplify/b.hpp": '#include "core/kernel/c.hpp"\n',
             "core/kernel/c.hpp": "",
+            "core/poly/groebner/d.hpp": '#include "core/solver/e.hpp"\n',
+            "core/solver/e.hpp": '#include "core/poly/groebner/f.hpp"\n',
+            "core/poly/groebner/f.hpp": "",
             "python/x.cpp": '#include "core/simplify/b.hpp"\n',
         }.items():
             (root / rel).parent.mkdir(parents=True, exist_ok=True)
             (root / rel).write_text(text)
         problems = check(root)
-    expected = ['core/kernel/a.hpp: layer \'kernel\' includes "core/simplify/b.hpp" from the higher layer \'simplify\'']
+    expected = [
+        'core/kernel/a.hpp: layer \'kernel\' includes "core/simplify/b.hpp" from the higher layer \'simplify\'',
+        'core/poly/groebner/d.hpp: layer \'groebner\' includes "core/solver/e.hpp" from the higher layer \'solver\'',
+    ]
     if problems != expected:
         print("self-test failed:", problems)
         return 1

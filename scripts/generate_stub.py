@@ -31,7 +31,7 @@ from typing import Any, ClassVar, final
 # Slots whose result the protocol fixes.
 FIXED_RESULTS = {
     "__str__": "str", "__repr__": "str", "__hash__": "int", "__bool__": "bool", "__int__": "int",
-    "__float__": "float", "__index__": "int", "__eq__": "bool", "__ne__": "bool",
+    "__float__": "float", "__index__": "int", "__eq__": "bool", "__ne__": "bool", "__len__": "int",
 }
 ARITHMETIC = {
     "add", "sub", "mul", "truediv", "floordiv", "mod", "pow", "matmul", "neg", "pos", "abs", "invert",

@@ -25,6 +25,16 @@ FlintInteger FlintInteger::pow(const FlintInteger& base, uint64_t exponent) {
   return r;
 }
 
+void FlintInteger::divexact_assign(const FlintInteger& d) {
+  if (d.is_zero()) contract_fail("FlintInteger: division by zero");
+  fmpz_divexact(v_, v_, d.v_);
+}
+
+void FlintInteger::set_divexact(const FlintInteger& a, const FlintInteger& d) {
+  if (d.is_zero()) contract_fail("FlintInteger: division by zero");
+  fmpz_divexact(v_, a.v_, d.v_);
+}
+
 std::string FlintInteger::to_string() const {
   return flint_text_or(fmpz_get_str(nullptr, 10, v_), "<err>");
 }

@@ -49,6 +49,27 @@ class FlintInteger {
   static FlintInteger gcd(const FlintInteger& a, const FlintInteger& b);
   static FlintInteger pow(const FlintInteger& base, uint64_t exponent);
 
+  // --- in place, for hot loops: no temporaries, the receiver is the result ----
+  void set(const FlintInteger& a) { fmpz_set(v_, a.v_); }
+  void swap(FlintInteger& other) noexcept { fmpz_swap(v_, other.v_); }
+  void set_si(int64_t a) { fmpz_set_si(v_, a); }
+  void neg_assign() { fmpz_neg(v_, v_); }
+  void add_assign(const FlintInteger& a) { fmpz_add(v_, v_, a.v_); }
+  void mul_assign(const FlintInteger& a) { fmpz_mul(v_, v_, a.v_); }
+  void set_mul(const FlintInteger& a, const FlintInteger& b) { fmpz_mul(v_, a.v_, b.v_); }
+  // this += a * b and this -= a * b.
+  void add_mul(const FlintInteger& a, const FlintInteger& b) { fmpz_addmul(v_, a.v_, b.v_); }
+  void sub_mul(const FlintInteger& a, const FlintInteger& b) { fmpz_submul(v_, a.v_, b.v_); }
+  void set_gcd(const FlintInteger& a, const FlintInteger& b) { fmpz_gcd(v_, a.v_, b.v_); }
+  // this / d where d divides this exactly (the caller's guarantee; FLINT
+  // returns garbage otherwise); d = 0 is a ContractViolation.
+  void divexact_assign(const FlintInteger& d);
+  void set_divexact(const FlintInteger& a, const FlintInteger& d);
+  bool is_one() const noexcept { return fmpz_is_one(v_) != 0; }
+  bool is_pm1() const noexcept { return fmpz_is_pm1(v_) != 0; }
+  // Bits of the absolute value (0 for zero).
+  size_t bits() const noexcept { return fmpz_bits(v_); }
+
   // Decimal text; "<err>" when FLINT gives none, "<utf8-err>" for bytes that
   // are not UTF-8.
   std::string to_string() const;

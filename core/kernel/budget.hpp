@@ -48,6 +48,15 @@ class Budget {
 
   uint64_t used() const noexcept { return used_; }
   uint64_t work_limit() const noexcept { return work_limit_; }
+  // True once a charge has gone past the work limit (the LimitExceeded it
+  // threw came from this budget, not from elsewhere in the computation).
+  bool exhausted() const noexcept { return used_ > work_limit_; }
+  // A budget with this one's poll and another work limit, counting from
+  // zero: a phase of a computation bounded on its own but stopped by the
+  // same Ctrl-C.
+  Budget with_work_limit(uint64_t work_limit) const noexcept {
+    return Budget(work_limit, poll_, context_, poll_interval_);
+  }
 
  private:
   void schedule() noexcept;

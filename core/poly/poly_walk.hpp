@@ -9,7 +9,12 @@
 //   void finish_add(Value& acc);                after the last term of a sum
 //   Value mul(const Value&, const Value&);
 //   Value pow(const Value&, uint32_t e);
-// Failures are ConversionErrors thrown by the algebra or by the walk.
+// and, optionally:
+//   bool is_indeterminate(ExprId id);           a listed id of any kind: a leaf
+//   uint32_t exponent(ExprId exponent_id);      judges a Pow's exponent node
+//                                               (default: pow_node_exponent)
+// Failures are ConversionErrors thrown by the algebra or by the walk (an
+// algebra that throws its own error type gets it back unchanged).
 //
 // The conversion is a walk of the kernel (core/kernel/walk.hpp), so a sum
 // nested 10^5 levels deep converts without deep recursion. Each Add, Mul and
@@ -53,9 +58,9 @@ class PolyWalk {
 
   Value run(ExprId root) {
     const ExprNode& node = pool_.node(root);
-    if (!is_composite(node.kind())) return alg_.leaf(root, node);
+    if (!is_composite(root, node.kind())) return alg_.leaf(root, node);
     {
-      ParentCounter counter{pool_, uses_};
+      ParentCounter counter{pool_, uses_, *this};
       NoMemo<Unit> memo;
       walk(counter, memo, WalkKey{root}, budget_);
     }
@@ -77,9 +82,9 @@ class PolyWalk {
     f.node = &pool_.node(key.id);
     f.next = 0;
     if (const auto* p = f.node->template get_if<PowNode>()) {
-      f.exponent = pow_node_exponent(pool_, p->exponent);
+      f.exponent = exponent_of(p->exponent);
       const ExprNode& base = pool_.node(p->base);
-      if (is_composite(base.kind())) return WalkStep<Value>::visit(p->base);
+      if (is_composite(p->base, base.kind())) return WalkStep<Value>::visit(p->base);
       return WalkStep<Value>::finish(alg_.pow(alg_.leaf(p->base, base), f.exponent));
     }
     f.acc = f.node->kind() == NodeKind::Mul ? alg_.one() : alg_.zero();
@@ -101,7 +106,19 @@ class PolyWalk {
   }
 
  private:
-  static bool is_composite(NodeKind k) { return k == NodeKind::Add || k == NodeKind::Mul || k == NodeKind::Pow; }
+  bool is_composite(ExprId id, NodeKind k) const {
+    if (k != NodeKind::Add && k != NodeKind::Mul && k != NodeKind::Pow) return false;
+    if constexpr (requires { alg_.is_indeterminate(id); }) return !alg_.is_indeterminate(id);
+    return true;
+  }
+
+  uint32_t exponent_of(ExprId exponent) {
+    if constexpr (requires { alg_.exponent(exponent); }) {
+      return alg_.exponent(exponent);
+    } else {
+      return pow_node_exponent(pool_, exponent);
+    }
+  }
 
   static const std::vector<ExprId>& operands_of(const Frame& f) {
     return f.node->kind() == NodeKind::Add ? f.node->template as<AddNode>().terms
@@ -114,7 +131,7 @@ class PolyWalk {
     while (f.next < ops.size()) {
       const ExprId c = ops[f.next];
       const ExprNode& n = pool_.node(c);
-      if (is_composite(n.kind())) return WalkStep<Value>::visit(c);
+      if (is_composite(c, n.kind())) return WalkStep<Value>::visit(c);
       ++f.next;
       combine(f, alg_.leaf(c, n));
     }
@@ -141,6 +158,7 @@ class PolyWalk {
     };
     const ExprPool& pool;
     std::unordered_map<ExprId, uint32_t>& uses;
+    const PolyWalk& walk;
 
     WalkStep<Unit> enter(Frame& f, WalkKey key) {
       f.node = &pool.node(key.id);
@@ -154,7 +172,7 @@ class PolyWalk {
       while (f.next < count) {
         const ExprId c = p != nullptr ? p->base : operands_of_node(*f.node)[f.next];
         ++f.next;
-        if (!is_composite(pool.node(c).kind())) continue;
+        if (!walk.is_composite(c, pool.node(c).kind())) continue;
         if (uses[c]++ == 0) return WalkStep<Unit>::visit(c);
       }
       return WalkStep<Unit>::finish({});

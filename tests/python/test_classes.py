@@ -41,6 +41,7 @@ SAMPLES = {
     "EgraphConfig": lambda: qv.EgraphConfig(node_limit=9),
     "Matrix": lambda: qv.Matrix([[X, Y], [Y, X]]),
     "RootInterval": lambda: qv.real_roots(X**2 - 2, X)[0],
+    "GroebnerBasis": lambda: qv.GroebnerBasis.compute([X * X - 2], [X]),
 }
 CLASSES = [n for n in qv.__all__ if isinstance(getattr(qv, n), type) and not issubclass(getattr(qv, n), BaseException)]
 BINARY_SLOTS = [f"__{p}{op}__" for op in ("add", "sub", "mul", "truediv", "floordiv", "mod", "pow", "matmul")
@@ -52,9 +53,10 @@ class Foreign:
 
 
 def test_every_registered_class_has_a_sample():
-    # Series has no maker in the module yet; every other class must be
-    # covered here.
-    assert set(CLASSES) - set(SAMPLES) <= {"Series"}
+    # Series has no maker in the module yet, and a GbPoly comes only from
+    # GroebnerBasis.reduce of a GbPoly or from regular chains, which the module
+    # does not offer yet; every other class must be covered here.
+    assert set(CLASSES) - set(SAMPLES) <= {"Series", "GbPoly"}
     for name, make in SAMPLES.items():
         assert type(make()) is getattr(qv, name)
 

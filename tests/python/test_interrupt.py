@@ -36,6 +36,26 @@ def horner_chain(pool, n):
     return e
 
 
+def cyclic_equations(pool, n):
+    """The cyclic-n system in c0 ... c(n-1): its grevlex basis over Q takes
+    seconds for n = 7."""
+    c = [pool.symbol(f"c{i}") for i in range(n)]
+    eqs = []
+    for d in range(1, n):
+        terms = []
+        for i in range(n):
+            t = c[i]
+            for k in range(1, d):
+                t = t * c[(i + k) % n]
+            terms.append(t)
+        eqs.append(pool.add(terms))
+    prod = c[0]
+    for v in c[1:]:
+        prod = prod * v
+    eqs.append(prod - 1)
+    return eqs, c
+
+
 # (name, build the input, the long call). Uninterrupted, each call runs for
 # a minute on a development machine (ten seconds on one six times faster);
 # building its input takes a tenth of a second.
@@ -44,6 +64,8 @@ LONG_CALLS = [
     ("diff", lambda p: sum_of_new_symbols(p, 20_000) * p.symbol("x") + p.symbol("x"),
      lambda p, e: qv.diff(e, p.symbol("x"))),
     ("UniPoly.from_symbolic", lambda p: horner_chain(p, 20_000), lambda p, e: qv.UniPoly.from_symbolic(e, p.symbol("x"))),
+    ("GroebnerBasis.compute", lambda p: cyclic_equations(p, 7)[0][0],
+     lambda p, e: qv.GroebnerBasis.compute(*cyclic_equations(p, 7), "grevlex")),
 ]
 # An interrupted call ends this soon after it starts (the signal comes 0.1 s
 # in; polls follow each other within a tenth of a second).

@@ -367,9 +367,11 @@ MULTIPOLYS = [qv.MultiPoly.from_symbolic(X * Y - 3, [X, Y]), qv.MultiPoly.from_s
 FP_IMAGES = [qv.modular_reduce(MULTIPOLYS[0], 7), qv.modular_reduce(MULTIPOLYS[0], 11),
              qv.modular_reduce(MULTIPOLYS[1], 2**64 - 59)]
 DOMAINS = [qv.Domain.Real, qv.Domain.NonZero]
+BASES = [qv.GroebnerBasis.compute([X * Y - 1, X**2 - Y], [X, Y]), qv.GroebnerBasis.compute([Z**2 - 2], [Z], "grevlex"),
+         qv.GroebnerBasis.compute_f5([X, X - 1], [X])]
 
 MODULE_OBJECTS = ATOMS + Z_EXPRS + [DEEP, SHARED, P, Q] + UNIPOLYS + BALLS + RULES + RESULTS + FACTORS \
-    + REGISTRY + DOMAINS + CHARACTERS + MULTIPOLYS + FP_IMAGES
+    + REGISTRY + DOMAINS + CHARACTERS + MULTIPOLYS + FP_IMAGES + BASES
 
 FIXED_HOSTILE = [
     None, True, False, 0, 1, -1, 3, 7, 53, 2**31, 2**32, 2**63, -(2**63) - 1, 2**64, 2**200, -(2**200),
@@ -423,6 +425,7 @@ INSTANCES = {
     "DirichletChi": CHARACTERS,
     "EgraphConfig": [qv.EgraphConfig(), qv.EgraphConfig(1, 1, 1, 50, 4, False, False, False)],
     "Matrix": MATRICES,
+    "GroebnerBasis": BASES,
 }
 
 # Methods that would touch the file system with whatever path they are given

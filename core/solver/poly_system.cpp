@@ -1,0 +1,187 @@
+#include "core/solver/poly_system.hpp"
+
+#include <algorithm>
+#include <cmath>
+#include <unordered_map>
+
+#include "core/errors/area_error.hpp"
+#include "core/poly/poly_walk.hpp"
+#include "core/poly/size_caps.hpp"
+
+namespace quorvane {
+
+namespace {
+
+// The largest number of term-by-term coefficient products (weighted by the
+// 64-bit words of the factors) one product of the conversion may cost: two
+// 4096-term factors with word-size coefficients, a few seconds of rational
+// arithmetic.
+constexpr uint64_t kMaxProductWork = uint64_t(1) << 24;
+
+[[noreturn]] void fail(const std::string& text) {
+  throw SolverError(SolverErrorKind::NotPolynomial, "not a polynomial: " + text);
+}
+
+uint64_t saturating_mul(uint64_t a, uint64_t b) {
+  if (a != 0 && b > UINT64_MAX / a) return UINT64_MAX;
+  return a * b;
+}
+
+// Bits of the largest numerator plus denominator among the coefficients.
+double coeff_bits(const GbPoly& p) {
+  double bits = 0;
+  for (size_t k = 0; k < p.term_count(); ++k) {
+    const BigRat& c = p.coefficient(k);
+    bits = std::max(bits, c.numerator_log2_abs() + c.denominator_log2() + 2.0);
+  }
+  return bits;
+}
+
+// The largest exponent of each variable.
+std::vector<uint64_t> degrees(const GbPoly& p) {
+  std::vector<uint64_t> d(p.n_vars(), 0);
+  for (size_t k = 0; k < p.term_count(); ++k) {
+    ExponentView e = p.exponents(k);
+    for (size_t v = 0; v < d.size(); ++v) d[v] = std::max<uint64_t>(d[v], e[v]);
+  }
+  return d;
+}
+
+// Refuses a product that would pass an exponent's 32 bits, or whose size or
+// schoolbook cost passes the caps, before anything is built.
+void check_product(const GbPoly& a, const GbPoly& b) {
+  std::vector<uint64_t> da = degrees(a), db = degrees(b), sum(da.size());
+  for (size_t v = 0; v < da.size(); ++v) {
+    sum[v] = da[v] + db[v];
+    check_exponent(sum[v]);
+  }
+  const uint64_t pairs = saturating_mul(a.term_count(), b.term_count());
+  const double bits_a = coeff_bits(a), bits_b = coeff_bits(b);
+  const uint64_t words = static_cast<uint64_t>(bits_a / 64 + 1) * static_cast<uint64_t>(bits_b / 64 + 1);
+  if (saturating_mul(pairs, words) > kMaxProductWork) {
+    throw ConversionError(ConversionErrorKind::ExponentTooLarge,
+                          "the product of " + std::to_string(a.term_count()) + " and " +
+                              std::to_string(b.term_count()) + " terms exceeds the conversion's size cap");
+  }
+  uint64_t total = a.total_degree() + b.total_degree();
+  uint64_t terms = std::min(pairs, monomial_count_bound(sum.data(), sum.size(), total));
+  check_product_size(terms, bits_a + bits_b);
+}
+
+// The value of one subexpression: a GbPoly, or the terms of a sum still
+// being collected (sorted and merged once, when the sum is complete).
+struct Partial {
+  GbPoly poly;
+  std::vector<uint32_t> exps;
+  std::vector<BigRat> coeffs;
+};
+
+class GbAlgebra {
+ public:
+  using Value = Partial;
+
+  GbAlgebra(const ExprPool& pool, const std::vector<ExprId>& vars) : pool_(pool), n_(vars.size()) {
+    for (size_t i = 0; i < vars.size(); ++i) position_.try_emplace(vars[i], i);
+  }
+
+  bool is_indeterminate(ExprId id) const { return position_.count(id) != 0; }
+
+  Value leaf(ExprId id, const ExprNode& node) const {
+    if (auto it = position_.find(id); it != position_.end()) return variable(it->second);
+    switch (node.kind()) {
+      case NodeKind::Symbol: fail("free symbol '" + node.as<SymbolNode>().name + "' not in variable list");
+      case NodeKind::Integer: return constant(BigRat(node.as<IntegerNode>().value));
+      case NodeKind::Rational: return constant(node.as<RationalNode>().value);
+      case NodeKind::Float: {
+        double d = node.as<FloatNode>().value.to_double();
+        if (!std::isfinite(d)) fail("Float coefficient " + std::to_string(d) + " is not finite");
+        return constant(BigFloat(d, 53).to_rational());
+      }
+      case NodeKind::Func: fail("function '" + node.as<FuncNode>().name + "' is not a polynomial");
+      default: fail("unsupported expression node");
+    }
+  }
+
+  uint32_t exponent(ExprId exponent_id) const {
+    auto* n = pool_.node(exponent_id).get_if<IntegerNode>();
+    if (n == nullptr) fail("symbolic or non-integer exponent");
+    if (n->value.sign() < 0) fail("negative exponent " + n->value.to_string(10) + " in polynomial");
+    if (!n->value.fits_u64() || n->value.to_u64() > kMaxExponent) {
+      fail("exponent " + n->value.to_string(10) + " exceeds the 32-bit range of an exponent vector");
+    }
+    return static_cast<uint32_t>(n->value.to_u64());
+  }
+
+  Value zero() const { return Value{GbPoly(n_), {}, {}}; }
+  Value one() const { return constant(BigRat(BigInt(int64_t{1}))); }
+  static bool is_one(const Value& v) {
+    return v.coeffs.empty() && v.poly.term_count() == 1 && v.poly.total_degree() == 0 && v.poly.coefficient(0).is_one();
+  }
+  void add_into(Value& acc, Value&& term) const {
+    const GbPoly& t = term.poly;
+    for (size_t k = 0; k < t.term_count(); ++k) {
+      ExponentView e = t.exponents(k);
+      acc.exps.insert(acc.exps.end(), e.begin(), e.end());
+      acc.coeffs.push_back(t.coefficient(k));
+    }
+  }
+  void finish_add(Value& acc) const {
+    acc.poly = GbPoly::from_terms(n_, std::move(acc.exps), std::move(acc.coeffs));
+    acc.exps.clear();
+    acc.coeffs.clear();
+  }
+  Value mul(const Value& a, const Value& b) const {
+    if (a.poly.is_zero() || b.poly.is_zero()) return zero();
+    check_product(a.poly, b.poly);
+    return Value{GbPoly::mul(a.poly, b.poly), {}, {}};
+  }
+  Value pow(const Value& a, uint32_t e) const {
+    Value result = one();
+    if (e == 0) return result;
+    Value base{a.poly, {}, {}};
+    // Square-and-multiply from the lowest bit; every product is checked.
+    for (uint32_t k = e;;) {
+      if (k & 1u) result = is_one(result) ? base : mul(result, base);
+      k >>= 1;
+      if (k == 0) break;
+      base = mul(base, base);
+    }
+    return result;
+  }
+
+ private:
+  Value variable(size_t k) const {
+    std::vector<uint32_t> e(n_, 0);
+    e[k] = 1;
+    return Value{GbPoly::monomial(e, BigRat(BigInt(int64_t{1}))), {}, {}};
+  }
+  Value constant(const BigRat& c) const { return Value{GbPoly::constant(c, n_), {}, {}}; }
+
+  const ExprPool& pool_;
+  size_t n_;
+  std::unordered_map<ExprId, size_t> position_;
+};
+
+}  // namespace
+
+GbPoly expr_to_gbpoly(const ExprPool& pool, ExprId id, const std::vector<ExprId>& vars, Budget* budget) {
+  GbAlgebra algebra(pool, vars);
+  try {
+    return PolyWalk<GbAlgebra>(pool, algebra, budget).run(id).poly;
+  } catch (const ConversionError& e) {
+    fail(e.message());
+  } catch (const LimitExceeded& e) {
+    if (budget != nullptr && budget->exhausted()) throw;  // the caller's limit, not the expression's size
+    fail(e.what());
+  }
+}
+
+std::vector<GbPoly> exprs_to_gbpolys(const ExprPool& pool, const std::vector<ExprId>& ids,
+                                     const std::vector<ExprId>& vars, Budget* budget) {
+  std::vector<GbPoly> out;
+  out.reserve(ids.size());
+  for (ExprId id : ids) out.push_back(expr_to_gbpoly(pool, id, vars, budget));
+  return out;
+}
+
+}  // namespace quorvane

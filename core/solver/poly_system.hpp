@@ -1,0 +1,44 @@
+// Expressions to polynomial systems: the conversion every polynomial-system
+// algorithm and the Groebner entry points of the module start from.
+//
+// Contract:
+// - expr_to_gbpoly(pool, id, vars) is the GbPoly equal to expression `id`
+//   over the ordered variable list: position k of `vars` owns exponent slot k
+//   and n_vars is vars.size(); every term has exactly that many entries. An id
+//   is a variable by id equality, whatever its node kind (with vars = [sin(x)],
+//   sin(x)^2 + 1 is x0^2 + 1); a listed id is tested before its node is read,
+//   and an id listed twice is the variable of its first position.
+// - Integers and rationals are exact constants; a finite Float is the exact
+//   binary value of its nearest double (0.5 is 1/2). Sums and products are
+//   exact, so cancelled terms disappear; x^0 is 1, also for a zero base.
+// - Failures throw SolverError::NotPolynomial, "not a polynomial: " and the
+//   reason: "free symbol '{name}' not in variable list", "symbolic or
+//   non-integer exponent", "negative exponent {e} in polynomial", "function
+//   '{name}' is not a polynomial", "unsupported expression node", a NaN or
+//   infinite Float, an exponent past 32 bits, or a product past the size caps
+//   (size_caps.hpp, and kMaxProductWork coefficient products). The first
+//   failure in operand order is reported; in a Pow the exponent is judged
+//   before the base, and the base is converted even for exponent 0.
+// - Only reads the pool: no node is created, nothing survives the call. The
+//   walk is iterative and converts each shared subexpression once. A Budget,
+//   when given, is charged one unit per node converted and may stop the
+//   conversion (Interrupted, LimitExceeded).
+#pragma once
+
+#include <string>
+#include <vector>
+
+#include "core/kernel/budget.hpp"
+#include "core/kernel/pool.hpp"
+#include "core/poly/groebner/gb_poly.hpp"
+
+namespace quorvane {
+
+GbPoly expr_to_gbpoly(const ExprPool& pool, ExprId id, const std::vector<ExprId>& vars, Budget* budget = nullptr);
+
+// The conversion of each expression in order over one variable list; the
+// first failure ends the call.
+std::vector<GbPoly> exprs_to_gbpolys(const ExprPool& pool, const std::vector<ExprId>& ids,
+                                     const std::vector<ExprId>& vars, Budget* budget = nullptr);
+
+}  // namespace quorvane
