@@ -80,6 +80,7 @@ class ProgramRun {
     report.node_count = graph_.node_count();
     report.stored_node_count = graph_.store_size();
     report.class_count = graph_.class_count();
+    report.merged_leaf_classes = merged_leaf_classes();
     return report;
   }
 
@@ -135,6 +136,22 @@ class ProgramRun {
     }
     record.node_count = graph_.node_count();
     return record;
+  }
+
+  uint64_t merged_leaf_classes() {
+    graph_.rebuild();
+    std::vector<bool> leaf(graph_.operator_count(), true);
+    for (uint32_t op = 0; op < leaf.size(); ++op) {
+      for (uint32_t k = 0; k < graph_.arity(op); ++k) leaf[op] = leaf[op] && !graph_.slot_is_class(op, k);
+    }
+    uint64_t merged = 0;
+    for (EGraph::Id c = 0; c < graph_.store_size(); ++c) {
+      if (graph_.find(c) != c) continue;
+      uint32_t leaves = 0;
+      for (EGraph::Id node : graph_.class_nodes(c)) leaves += leaf[graph_.node_op(node)] ? 1 : 0;
+      merged += leaves > 1 ? 1 : 0;
+    }
+    return merged;
   }
 
   bool over_node_limit() const { return graph_.store_size() > limits_.node_limit; }

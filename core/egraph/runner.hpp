@@ -74,6 +74,11 @@ struct EgraphRunReport {
   uint64_t node_count = 0;         // live e-nodes at the end
   uint64_t stored_node_count = 0;  // every e-node ever added (what node_limit bounds)
   uint64_t class_count = 0;
+  // Classes at the end that hold two or more leaf terms (constructor
+  // applications without e-class arguments, such as (Num 0) and (Num 1)): the
+  // rules proved two different literals equal. To a caller whose literals are
+  // all distinct values this means the rules met a term they do not hold for.
+  uint64_t merged_leaf_classes = 0;
   EgraphStopReason stop_reason = EgraphStopReason::Saturated;
 };
 

@@ -16,8 +16,10 @@ namespace quorvane {
 
 namespace {
 
-// The engine's extracted term, or the input when the run fails or its last
-// output cannot be read.
+// The engine's extracted term, or the input when the run fails, its last
+// output cannot be read, or the rules proved two literals equal: that happens
+// only when a rewrite met a term outside its domain (x·x^-1 = 1 beside x·0 = 0
+// on an x that is 0 joins 0 and 1), and then every class may hold a wrong term.
 ExprId saturate(ExprId expr, ExprPool& pool, const EgraphConfig& config, Budget* budget) {
   EgraphTermText text = to_egraph_term(expr, pool, budget);
   const std::string program = egraph_program_text(config, text.term, text.bindings);
@@ -27,7 +29,7 @@ ExprId saturate(ExprId expr, ExprPool& pool, const EgraphConfig& config, Budget*
   } catch (const EgraphError&) {
     return expr;
   }
-  if (report.outputs.empty()) return expr;
+  if (report.outputs.empty() || report.merged_leaf_classes > 0) return expr;
   return parse_egraph_term(report.outputs.back(), pool, text.names).value_or(expr);
 }
 

@@ -280,6 +280,21 @@ TEST(EgraphRunner, RunErrorsNameTheCommand) {
   }
 }
 
+// Rules that equate two different literals (here x·x^-1 = 1 and x·0 = 0 on
+// x = 0) are reported, so a caller can tell that its rules proved 0 = 1.
+TEST(EgraphRunner, ReportsClassesThatHoldTwoLeaves) {
+  const std::string rules =
+      "(ruleset r)\n"
+      "(rewrite (Mul ?x (Pow ?x (Num -1))) (Num 1) :ruleset r)\n"
+      "(rewrite (Mul (Num 0) ?x) (Num 0) :ruleset r)\n";
+  EgraphRunReport bad = run_text(with_rules(rules, "(let e (Mul (Num 0) (Pow (Num 0) (Num -1))))\n(run r 5)\n(extract e)"));
+  EXPECT_EQ(bad.merged_leaf_classes, 1u);
+  EgraphRunReport good = run_text(with_rules(rules, "(let e (Mul (Var \"x\") (Pow (Var \"x\") (Num -1))))\n"
+                                                     "(let f (Mul (Num 0) (Var \"y\")))\n(run r 5)\n(extract e)"));
+  EXPECT_EQ(good.outputs[0], "(Num 1)");
+  EXPECT_EQ(good.merged_leaf_classes, 0u);
+}
+
 // The simplifier's programs, in each schedule, do what their rules say.
 TEST(EgraphRunner, SimplifierProgramsSimplify) {
   struct Case {

@@ -176,6 +176,21 @@ TEST_F(EgraphSimplifyTest, ExponentialTreeSizeDagStaysCheap) {
   EXPECT_EQ(r.log.steps()[0].before, with_like_terms);
 }
 
+// 0·0^-1 lets x·x^-1 = 1 and x·0 = 0 prove 0 = 1; the rest of the input,
+// which has a value (u^0 = 1 whatever u), must not collapse with it.
+TEST_F(EgraphSimplifyTest, ARuleContradictionFallsBackToTheInput) {
+  const ExprId undefined = pool.mul({I(0), pool.pow(I(0), I(-1))});
+  const ExprId one = pool.pow(undefined, I(0));
+  for (ExprId e : {pool.add({x, one}), pool.add({sin(x), I(2), one}), pool.mul({I(3), y, one})}) {
+    const DerivedResult r = simplify_egraph(e, pool);
+    EvalBindings at{{x, 0.7}, {y, 0.3}};
+    ASSERT_TRUE(eval_expr(e, at, pool));
+    auto after = eval_expr(r.value, at, pool);
+    ASSERT_TRUE(after) << to_plain(pool, r.value);
+    EXPECT_NEAR(*after, *eval_expr(e, at, pool), 1e-12) << to_plain(pool, e) << " -> " << to_plain(pool, r.value);
+  }
+}
+
 // A random expression over the datatype and beyond: calls, opaque nodes and
 // the shapes the rewrites look for, nested to `depth`.
 ExprId random_term(ExprPool& pool, std::mt19937_64& rng, const std::vector<ExprId>& symbols, int depth) {
@@ -231,8 +246,7 @@ TEST_F(EgraphSimplifyTest, RandomResultsEqualTheInputInValue) {
     changed += r.value != e;
     for (int k = 0; k < 3; ++k) {
       EvalBindings at{{x, coordinate(rng)}, {y, coordinate(rng)}, {z, coordinate(rng)}};
-      // Only where the input is defined: an undefined subterm such as 0·0^-1
-      // lets x·x^-1 = 1 and x·0 = 0 join 0 and 1, and the whole sum with them.
+      // Only where the input is defined.
       auto before = eval_expr(e, at, pool);
       if (!before || !std::isfinite(*before) || std::abs(*before) > 1e6) continue;
       auto after = eval_expr(r.value, at, pool);
