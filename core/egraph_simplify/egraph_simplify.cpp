@@ -8,7 +8,7 @@
 #include "core/egraph_simplify/program_text.hpp"
 #include "core/egraph_simplify/term_reader.hpp"
 #include "core/egraph_simplify/term_text.hpp"
-#include "core/kernel/children.hpp"
+#include "core/kernel/reachable.hpp"
 #include "core/kernel/queries.hpp"
 #include "core/simplify/engine.hpp"
 
@@ -36,15 +36,7 @@ ExprId saturate(ExprId expr, ExprPool& pool, const EgraphConfig& config, Budget*
 }  // namespace
 
 void count_distinct_nodes(ExprId expr, const ExprPool& pool, std::unordered_set<ExprId>& seen) {
-  std::vector<ExprId> stack;
-  if (seen.insert(expr).second) stack.push_back(expr);
-  while (!stack.empty()) {
-    ExprId id = stack.back();
-    stack.pop_back();
-    ChildList(pool.node(id)).for_each([&](ExprId c, ChildRole) {
-      if (seen.insert(c).second) stack.push_back(c);
-    });
-  }
+  add_reachable(expr, pool, seen);
 }
 
 DerivedResult egraph_simplify(ExprId expr, ExprPool& pool, const EgraphConfig& config, Budget* budget) {

@@ -5,6 +5,7 @@
 
 #include "core/kernel/children.hpp"
 #include "core/kernel/queries.hpp"
+#include "core/kernel/reachable.hpp"
 #include "core/kernel/rebuild.hpp"
 #include "core/kernel/walk.hpp"
 
@@ -130,17 +131,7 @@ ColoredEGraph::ColoredEGraph(ExprId root, const ExprPool& pool, std::vector<Side
 }
 
 void ColoredEGraph::add_term(ExprId id, const ExprPool& pool, std::unordered_set<ExprId>& nodes) {
-  std::vector<ExprId> stack;
-  if (nodes.insert(id).second) stack.push_back(id);
-  while (!stack.empty()) {
-    const ExprId cur = stack.back();
-    stack.pop_back();
-    const ExprNode& n = pool.node(cur);
-    if (n.kind() == NodeKind::RootSum) continue;
-    ChildList(n).for_each([&](ExprId c, ChildRole) {
-      if (nodes.insert(c).second) stack.push_back(c);
-    });
-  }
+  add_reachable(id, pool, nodes, /*enter_root_sum=*/false);
 }
 
 UnionFindMap* ColoredEGraph::layer_map(ColorLayer layer) {
