@@ -154,6 +154,10 @@ class ProgramRun {
     return merged;
   }
 
+  void charge(uint64_t units) {
+    if (limits_.charge != nullptr) limits_.charge(limits_.charge_context, units);
+  }
+
   bool over_node_limit() const { return graph_.store_size() > limits_.node_limit; }
 
   // One iteration: match every rule on the graph as it stands, carry out the
@@ -172,6 +176,7 @@ class ProgramRun {
       };
       for (EGraph::Id node : graph_.nodes_with_op(pattern.root_op)) {
         if (!graph_.node_live(node)) continue;
+        charge(1);
         egraph_detail::for_each_match(graph_, pattern, node, scratch_, on_match);
         if (collected > limits_.node_limit) cut = EgraphStopReason::NodeLimit;
         if (scratch_.steps_left == 0) cut = EgraphStopReason::SearchLimit;
@@ -190,6 +195,7 @@ class ProgramRun {
           cut = EgraphStopReason::NodeLimit;
           break;
         }
+        charge(1);
         merged = apply(rule, std::span<const uint64_t>(found).subspan(at, stride)) || merged;
       }
     }

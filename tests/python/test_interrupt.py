@@ -56,6 +56,16 @@ def cyclic_equations(pool, n):
     return eqs, c
 
 
+def folding_chain(pool, n):
+    """(...((2 + 1) + 1) ...) + 1, each 1 written as 1 * (0 + 1): unbounded
+    constant folding takes one iteration per level, each matching every level."""
+    pool.symbol("x")  # interned first, as in the other inputs
+    e = pool.integer(2)
+    for _ in range(n):
+        e = pool.add([e, pool.mul([pool.integer(1), pool.add([pool.integer(0), pool.integer(1)])])])
+    return e
+
+
 # (name, build the input, the long call). Uninterrupted, each call runs for
 # a minute on a development machine (ten seconds on one six times faster);
 # building its input takes a tenth of a second.
@@ -66,6 +76,8 @@ LONG_CALLS = [
     ("UniPoly.from_symbolic", lambda p: horner_chain(p, 20_000), lambda p, e: qv.UniPoly.from_symbolic(e, p.symbol("x"))),
     ("GroebnerBasis.compute", lambda p: cyclic_equations(p, 7)[0][0],
      lambda p, e: qv.GroebnerBasis.compute(*cyclic_equations(p, 7), "grevlex")),
+    ("simplify_egraph_with", lambda p: folding_chain(p, 30_000),
+     lambda p, e: qv.simplify_egraph_with(e, qv.EgraphConfig(const_fold_iters=2**64 - 1))),
 ]
 # An interrupted call ends this soon after it starts (the signal comes 0.1 s
 # in; polls follow each other within a tenth of a second).

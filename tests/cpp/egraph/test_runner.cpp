@@ -105,6 +105,21 @@ TEST(EgraphRunner, LimitsEndRunsThatNeverSaturate) {
     EXPECT_EQ(r.outputs[0], "(Mul (Var \"x\") (Add (Var \"y\") (Num 0)))");
   }
   {
+    // The caller's charge sees the work as it goes and may abandon the run
+    // by throwing: a never-ending run stops at the first charge past 1000.
+    struct Stop {};
+    uint64_t used = 0;
+    EgraphLimits limits;
+    limits.charge_context = &used;
+    limits.charge = [](void* context, uint64_t units) {
+      uint64_t& u = *static_cast<uint64_t*>(context);
+      u += units;
+      if (u > 1000) throw Stop{};
+    };
+    EXPECT_THROW(run_text(with_rules(kGrowing, "(let e (Sin (Var \"x\")))\n(run grow 1000000)"), limits), Stop);
+    EXPECT_EQ(used, 1001u);
+  }
+  {
     // A graph already over the node limit runs no iteration at all.
     EgraphLimits limits;
     limits.node_limit = 1;
