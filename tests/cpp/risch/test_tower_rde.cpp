@@ -65,6 +65,9 @@ TEST(TowerRde, NoSolutionWhereNoneExists) {
        solve_tower_rde(log_x, TExpr(), *TExpr::inv(TExpr::mul(kT, te(RatFn::from_poly(qp_int({0, 1}))))))},
       // y′ + y = 1/x: y = e^(−x)·Ei(x).
       {"y' + y = 1/x", solve_tower_rde(exp_x, TExpr::from_i64(1), te(rf(qp_int({1}), qp_int({0, 1}))))},
+      // ∫ 1/log x = li(x); ∫ e^x/x^2 = Ei(x) − e^x/x.
+      {"y' = 1/log x", solve_tower_rde(log_x, TExpr(), *TExpr::inv(kT))},
+      {"y' = e^x/x^2", solve_tower_rde(exp_x, TExpr(), TExpr::mul(kT, te(rf(qp_int({1}), qp_int({0, 0, 1})))))},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
@@ -78,7 +81,7 @@ TEST(TowerRde, NoSolutionWhereNoneExists) {
 template <class Level>
 void check_constructed(const Level& level, uint64_t seed) {
   RandomRationals r(seed);
-  for (int trial = 0; trial < 6; ++trial) {
+  for (int trial = 0; trial < 9; ++trial) {
     SCOPED_TRACE("seed " + std::to_string(seed) + ", trial " + std::to_string(trial));
     TPoly num;
     const int t_terms = static_cast<int>(r.rng()() % 3) + 1;
@@ -87,10 +90,14 @@ void check_constructed(const Level& level, uint64_t seed) {
     // candidate Df when f = c/(x t) + 1.
     TExpr y(num, TPoly{RatFn::constant(1)});
     TExpr f = TExpr::from_i64(static_cast<int64_t>(r.rng()() % 3));
-    if (trial % 2 == 1) {
+    if (trial % 3 == 1) {
       const TExpr xt = TExpr::mul(kT, te(RatFn::from_poly(qp_int({0, 1}))));
       y = TExpr::mul(y, *TExpr::inv(xt));
       f = TExpr::add(f, *TExpr::inv(xt));
+    } else if (trial % 3 == 2) {
+      // Any f: y over f's cleared denominator is in the ansatz.
+      f = random_texpr(r, 2, 1);
+      y = TExpr::mul(y, *TExpr::inv(cleared_denominator(f)));
     }
     const TExpr g = TExpr::add(level.derivative(y), TExpr::mul(f, y));
     expect_solves(level, f, g, solve_tower_rde(level, f, g));
@@ -102,6 +109,10 @@ TEST(TowerRde, ConstructedEquationsAreSolved) {
   check_constructed(exp_x_squared(), 42);
   check_constructed(LogTowerField(rf(qp_int({1}), qp_int({0, 1}))), 43);
   check_constructed(log_x_squared_plus_one(), 44);
+  // Levels whose datum has poles: exp(1/x), exp(x^2/(x + 1)), log((x + 1)/(x − 2)).
+  check_constructed(ExpTowerField(rf(qp_int({-1}), qp_int({0, 0, 1}))), 45);
+  check_constructed(ExpTowerField(RatFn::derivative(rf(qp_int({0, 0, 1}), qp_int({1, 1})))), 46);
+  check_constructed(LogTowerField(rf(qp_int({-3}), qp_int({-2, -1, 1}))), 47);
 }
 
 TEST(TowerRde, InputsPastTheCapAreRefused) {
