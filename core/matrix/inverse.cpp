@@ -7,6 +7,7 @@
 #include "core/matrix/integer_domain.hpp"
 #include "core/matrix/matrix.hpp"
 #include "core/matrix/matrix_error.hpp"
+#include "core/matrix/zero_test.hpp"
 
 namespace quorvane {
 
@@ -27,8 +28,9 @@ Matrix rational_inverse(const RationalGrid& grid, ExprPool& pool, Budget* budget
   return grid_to_matrix(out, pool);
 }
 
-// X/δ entry by entry, simplified. A δ that the simplifier proves zero (its
-// generators are related, sin(x)² + cos(x)² − 1 say) is a singular matrix.
+// X/δ entry by entry, simplified. A δ that is zero for its values though not
+// as a polynomial (its generators are related: sqrt(2)² − 2) is a singular
+// matrix, never a divisor.
 Matrix symbolic_inverse(const Matrix& a, ExprPool& pool, Budget* budget) {
   const size_t n = a.rows;
   std::optional<GeneratorPolys> polys = entries_as_generator_polys(a.entries, pool);
@@ -44,7 +46,7 @@ Matrix symbolic_inverse(const Matrix& a, ExprPool& pool, Budget* budget) {
   if (!inverse) throw make_matrix_error(MatrixErrorKind::SingularMatrix);
   const auto& [x, delta] = *inverse;
   const ExprId det = simplified(delta.to_expr(pool), pool, budget);
-  if (is_numeric_zero(pool, det)) throw make_matrix_error(MatrixErrorKind::SingularMatrix);
+  if (is_zero_value(det, pool)) throw make_matrix_error(MatrixErrorKind::SingularMatrix);
   const ExprId inv_det = pool.pow(det, pool.integer_i64(-1));
   Matrix out;
   out.rows = out.cols = n;

@@ -8,6 +8,7 @@
 #include "core/matrix/expr_arith.hpp"
 #include "core/matrix/matrix.hpp"
 #include "core/matrix/rational_grid.hpp"
+#include "core/matrix/zero_test.hpp"
 
 namespace quorvane {
 
@@ -51,12 +52,12 @@ LuResult symbolic_lu(const Matrix& a, std::vector<size_t> perm, ExprPool& pool, 
   Matrix u = Matrix::zeros(m, n, pool);
   for (size_t k = 0; k < std::min(m, n); ++k) {
     // A candidate is judged by its simplified value, as row reduction does,
-    // so an entry such as x − x is never taken for a pivot.
+    // so an entry such as x − x (or sqrt(2)² − 2) is never taken for a pivot.
     std::optional<ExprId> pivot;
     size_t p = k;
     for (; p < m; ++p) {
       const ExprId s = simplified(rows[p][k], pool, budget);
-      if (!is_numeric_zero(pool, s)) {
+      if (!is_zero_value(s, pool)) {
         pivot = s;
         break;
       }

@@ -6,6 +6,7 @@
 #include "core/matrix/matrix.hpp"
 #include "core/matrix/matrix_error.hpp"
 #include "core/matrix/rational_grid.hpp"
+#include "core/matrix/zero_test.hpp"
 
 namespace quorvane {
 
@@ -16,7 +17,7 @@ namespace {
 bool squared_norm_is_zero(ExprId s, ExprPool& pool, Budget* budget) {
   if (is_numeric_zero(pool, s)) return true;
   if (std::optional<BigRat> q = entry_to_rational(s, pool)) return q->is_zero();
-  return is_numeric_zero(pool, simplify_expanded(s, pool, budget).value);
+  return is_zero_value(simplify_expanded(s, pool, budget).value, pool);
 }
 
 // Rational columns are orthogonalised over Q without normalising (u_j and
@@ -115,7 +116,7 @@ QrResult generator_qr(const Matrix& a, const GeneratorPolys& polys, ExprPool& po
     v.reserve(m);
     for (size_t t = 0; t < m; ++t) v.push_back({polys.values[t * n + j], MultiPoly::constant(vars, 1)});
     for (size_t i = 0; i < j; ++i) {
-      if (norms[i].num.is_zero()) continue;
+      if (roots[i] == zero) continue;
       const GeneratorFraction mu = dot(u[i], v, vars) / norms[i];
       r.entries[i * n + j] = simplified(pool.mul({mu.to_expr(pool, budget), roots[i]}), pool, budget);
       for (size_t t = 0; t < m; ++t) v[t] = v[t] - mu * u[i][t];
@@ -123,8 +124,12 @@ QrResult generator_qr(const Matrix& a, const GeneratorPolys& polys, ExprPool& po
     GeneratorFraction s = dot(v, v, vars);
     std::vector<ExprId> qj(m, zero);
     ExprId root = zero;
-    if (!s.num.is_zero()) {
-      root = simplified(pool.func(FunctionHead::Sqrt, {s.to_expr(pool, budget)}), pool, budget);
+    // A column that depends on the earlier ones through relations of the
+    // generators (sqrt(2)·[sqrt(2), 1] against [2, sqrt(2)]) leaves a nonzero
+    // fraction of zero value: it is a zero column, not a divisor.
+    const ExprId s_value = s.num.is_zero() ? zero : s.to_expr(pool, budget);
+    if (!is_zero_value(s_value, pool)) {
+      root = simplified(pool.func(FunctionHead::Sqrt, {s_value}), pool, budget);
       r.entries[j * n + j] = root;
       for (size_t t = 0; t < m; ++t) qj[t] = simplified(pool.mul({(v[t] / s).to_expr(pool, budget), root}), pool, budget);
     }

@@ -6,6 +6,7 @@
 #include "core/matrix/entry_ops.hpp"
 #include "core/matrix/expr_arith.hpp"
 #include "core/matrix/rational_grid.hpp"
+#include "core/matrix/zero_test.hpp"
 
 namespace quorvane {
 
@@ -39,7 +40,7 @@ struct ExprRows {
   Budget* budget;
   std::optional<ExprId> pivot_value(ExprId e) const {
     const ExprId s = simplified(e, pool, budget);
-    if (is_numeric_zero(pool, s)) return std::nullopt;
+    if (is_zero_value(s, pool)) return std::nullopt;
     return s;
   }
   ExprId inverse(ExprId v) const { return simplified_inverse(v, pool, budget); }

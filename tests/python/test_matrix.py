@@ -226,3 +226,19 @@ def test_symbolic_determinant_matches_sympy():
         theirs = sympy.Matrix([[sympy.sympify(str(e).replace("^", "**"), locals={"x": sx, "y": sy}) for e in row]
                                for row in rows]).det()
         assert sympy.expand(ours - theirs) == 0
+
+
+def test_zeros_the_simplifier_leaves_standing_are_not_divisors():
+    # sqrt(2)^2 - 2 stays unsimplified: the matrix is singular all the same.
+    r2 = qv.sqrt(P.integer(2))
+    for rows in ([[r2, 2], [1, r2]], [[X * r2, 2 * X], [X, X * r2]], [[P.float(0.5), 1], [1, 2]]):
+        a = mat(rows)
+        with pytest.raises(qv.MatrixError, match="^matrix is singular"):
+            a.inverse()
+        assert a.rank() == 1
+        q, r = a.qr()
+        assert_close(q @ r, a, POINT)
+        assert str(r.get(1, 1)) == "0"
+        assert all(v == v and abs(v) != float("inf") for row in numeric_rows(q, POINT) for v in row)
+    regular = mat([[r2, 1], [1, r2]])
+    assert_close(regular @ regular.inverse(), mat([[1, 0], [0, 1]]), POINT)

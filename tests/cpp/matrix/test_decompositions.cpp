@@ -186,6 +186,38 @@ TEST_F(Decompositions, QrOfDependentColumnsStaysFinite) {
   EXPECT_EQ(empty.r.rows, 0u);
 }
 
+// Values that are zero only through relations of their generators, which the
+// default rules leave standing (sqrt(2)^2 - 2, a float sum that cancels), were
+// once inverted: an inverse of a singular matrix, a rank too high, a Q with
+// 0^-1 factors.
+TEST_F(Decompositions, ZerosThroughGeneratorRelationsAreNotDivisors) {
+  const ExprId r2 = pool.func(FunctionHead::Sqrt, {n(2)});
+  const ExprId half = pool.float_(0.5, 53);
+  const Matrix singular[] = {
+      Matrix::from_rows({{r2, n(2)}, {n(1), r2}}),
+      Matrix::from_rows({{pool.mul({x, r2}), pool.mul({n(2), x})}, {x, pool.mul({x, r2})}}),
+      Matrix::from_rows({{half, n(1)}, {n(1), n(2)}}),
+  };
+  for (const Matrix& a : singular) {
+    EXPECT_EQ(error_text<MatrixError>([&] { Matrix::inverse(a, pool); }), "E-MAT-003: matrix is singular") << text(a);
+    EXPECT_EQ(Matrix::rank(a, pool), 1u) << text(a);
+    QrResult qr = Matrix::qr(a, pool);
+    expect_numerically_equal(Matrix::matmul(qr.q, qr.r, pool), a);
+    EXPECT_EQ(qr.r.at(1, 1), n(0)) << text(qr.r);
+    for (ExprId e : qr.q.entries) {
+      std::optional<double> v = eval_expr(e, {{x, 1.25}}, pool);
+      EXPECT_TRUE(v && std::isfinite(*v)) << text(qr.q);
+    }
+  }
+  // A nonzero determinant with the same generators is still inverted.
+  Matrix regular = Matrix::from_rows({{r2, n(1)}, {n(1), r2}});
+  expect_numerically_equal(Matrix::matmul(regular, Matrix::inverse(regular, pool), pool), ints({{1, 0}, {0, 1}}));
+  // A candidate pivot sqrt(2)^2 - 2 is passed over like x - x.
+  const ExprId zero_pivot = pool.add({pool.pow(r2, n(2)), n(-2)});
+  LuResult lu = Matrix::lu(Matrix::from_rows({{zero_pivot, n(1)}, {n(1), n(1)}}), pool);
+  EXPECT_EQ(lu.perm, (std::vector<size_t>{1, 0}));
+}
+
 TEST_F(Decompositions, CholeskyReassemblesAndRefusesExactly) {
   const Matrix spd[] = {
       ints({{4, 2}, {2, 5}}),
