@@ -14,7 +14,7 @@ namespace {
 // The exponent of a power the ring takes, or absent for a generator.
 std::optional<uint32_t> ring_exponent(const ExprPool& pool, const PowNode& p) {
   const auto* e = pool.node(p.exponent).get_if<IntegerNode>();
-  if (e == nullptr || e->value < 0 || e->value > int64_t{0xFFFFFFFF}) return std::nullopt;
+  if (e == nullptr || e->value < 0 || e->value > kMaxRingExponent) return std::nullopt;
   return static_cast<uint32_t>(*as_i64(pool, p.exponent));
 }
 

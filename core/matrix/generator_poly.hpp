@@ -3,8 +3,10 @@
 // than on expression trees.
 //
 // Contract: a generator is every maximal sub-expression that is not a sum, a
-// product, an Integer or a power to an Integer exponent in 0 .. 2^32 − 1:
-// symbols, Rational and Float nodes, calls, other powers, ... Generators are
+// product, an Integer or a power to an Integer exponent in 0 ..
+// kMaxRingExponent: symbols, Rational and Float nodes, calls, other powers
+// (so (x + 1)^100000 stays one generator instead of being expanded into a
+// polynomial of 10^5 terms with 30000-digit coefficients), ... Generators are
 // taken as independent indeterminates, so a polynomial identity found here
 // holds for the entries whatever relations their generators satisfy; the
 // way back to expressions (MultiPoly::to_expr) puts each generator's own node
@@ -20,6 +22,8 @@
 #include "core/poly/multipoly.hpp"
 
 namespace quorvane {
+
+inline constexpr int64_t kMaxRingExponent = 64;
 
 struct GeneratorPolys {
   std::vector<ExprId> generators;

@@ -1,6 +1,9 @@
 // The matrix record: construction, sum, difference, product, transpose,
 // determinant, text, the error texts and the shared entry operations.
+#include <algorithm>
+
 #include "core/matrix/entry_ops.hpp"
+#include "core/matrix/generator_poly.hpp"
 #include "core/matrix/matrix_error.hpp"
 #include "tests/cpp/matrix/matrix_fixture.hpp"
 #include "tests/cpp/support/error_text.hpp"
@@ -134,6 +137,26 @@ TEST_F(MatrixTest, SymbolicDeterminantByEliminationEqualsTheExpansion) {
   Matrix got = Matrix::from_rows({{by_elimination}});
   Matrix want = Matrix::from_rows({{pool.add(terms)}});
   expect_numerically_equal(got, want, 5);
+}
+
+// A high power of a sum was once expanded into the ring: (x + 1)^100000 in a
+// 4×4 determinant meant 10^5 terms of 30000 digits each. It stays a generator.
+TEST_F(MatrixTest, HighPowersOfSumsAreGeneratorsNotExpansions) {
+  const ExprId high = pool.pow(pool.add({x, n(1)}), n(1000));
+  const ExprId low = pool.pow(pool.add({x, n(1)}), n(kMaxRingExponent));
+  std::optional<GeneratorPolys> polys = entries_as_generator_polys({high, low}, pool);
+  ASSERT_TRUE(polys.has_value());
+  std::vector<ExprId> generators = polys->generators;
+  std::sort(generators.begin(), generators.end());
+  EXPECT_EQ(generators, (std::vector<ExprId>{std::min(high, x), std::max(high, x)}))
+      << text(polys->values[0].to_expr(pool));
+  const ExprId huge = pool.pow(pool.add({x, n(1)}), n(100000));
+  Matrix a = Matrix::from_rows({{huge, n(1), n(0), n(0)}, {n(1), x, n(0), n(0)}, {n(0), n(0), n(1), n(0)},
+                                {n(0), n(0), n(0), n(1)}});
+  const ExprId det = Matrix::det(a, pool);
+  for (auto [at, want] : {std::pair{-2.0, -3.0}, std::pair{0.0, -1.0}}) {
+    EXPECT_EQ(eval_expr(det, {{x, at}}, pool), want) << text(det);
+  }
 }
 
 TEST_F(MatrixTest, NonCommutingDeterminantsAreCappedNotFactorial) {
