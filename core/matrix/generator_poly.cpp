@@ -53,18 +53,28 @@ MultiPoly power(const MultiPoly& base, uint32_t e, const std::vector<ExprId>& va
 
 }  // namespace
 
-std::optional<GeneratorPolys> entries_as_generator_polys(const std::vector<ExprId>& entries, const ExprPool& pool) {
+std::optional<GeneratorPolys> entries_as_generator_polys(const std::vector<ExprId>& entries, ExprPool& pool) {
   GeneratorPolys out;
   std::unordered_map<ExprId, size_t> position;
   std::unordered_set<ExprId> seen;
   std::vector<ExprId> stack(entries.begin(), entries.end());
   std::vector<ExprId> kids;
+  // Every Rational p/q is (p·D/q)·t with D the common denominator and the one
+  // generator t = 1/D: a generator per distinct rational would make the
+  // determinant of a matrix of rationals and one symbol a sum of n! terms.
+  BigInt common(int64_t{1});
+  bool any_rational = false;
   while (!stack.empty()) {
     const ExprId id = stack.back();
     stack.pop_back();
     if (!seen.insert(id).second) continue;
     const ExprNode& n = pool.node(id);
     if (!pool.is_commutative(id)) return std::nullopt;
+    if (const auto* q = n.get_if<RationalNode>()) {
+      common = BigInt::lcm(common, q->value.denominator());
+      any_rational = true;
+      continue;
+    }
     if (is_generator(n, pool)) {
       position.emplace(id, out.generators.size());
       out.generators.push_back(id);
@@ -73,6 +83,13 @@ std::optional<GeneratorPolys> entries_as_generator_polys(const std::vector<ExprI
     kids.clear();
     ring_children(pool, id, kids);
     stack.insert(stack.end(), kids.begin(), kids.end());
+  }
+  std::optional<size_t> unit_position;
+  if (any_rational) {
+    const ExprId unit = pool.rational(BigInt(int64_t{1}), common);
+    unit_position = out.generators.size();
+    position.emplace(unit, *unit_position);
+    out.generators.push_back(unit);
   }
   const std::vector<ExprId>& vars = out.generators;
   out.values.reserve(entries.size());
@@ -88,6 +105,12 @@ std::optional<GeneratorPolys> entries_as_generator_polys(const std::vector<ExprI
           const ExprNode& n = pool.node(id);
           switch (n.kind()) {
             case NodeKind::Integer: return MultiPoly::from_terms(vars, {{ExponentKey{}, n.as<IntegerNode>().value}});
+            case NodeKind::Rational: {
+              const BigRat& q = n.as<RationalNode>().value;
+              ExponentKey key(*unit_position + 1, 0);
+              key[*unit_position] = 1;
+              return MultiPoly::from_terms(vars, {{key, BigInt::divexact(common, q.denominator()) * q.numerator()}});
+            }
             case NodeKind::Add: {
               MultiPoly acc(vars);
               for (const MultiPoly* v : values) acc = MultiPoly::add(acc, *v);

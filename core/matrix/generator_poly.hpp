@@ -3,15 +3,18 @@
 // than on expression trees.
 //
 // Contract: a generator is every maximal sub-expression that is not a sum, a
-// product, an Integer or a power to an Integer exponent in 0 ..
-// kMaxRingExponent: symbols, Rational and Float nodes, calls, other powers
+// product, an Integer, a Rational or a power to an Integer exponent in 0 ..
+// kMaxRingExponent: symbols, Float nodes, calls, other powers
 // (so (x + 1)^100000 stays one generator instead of being expanded into a
 // polynomial of 10^5 terms with 30000-digit coefficients), ... Generators are
 // taken as independent indeterminates, so a polynomial identity found here
 // holds for the entries whatever relations their generators satisfy; the
 // way back to expressions (MultiPoly::to_expr) puts each generator's own node
 // in place of its variable. Each distinct node is read once, without
-// recursion. Entries with a non-commutative symbol are not converted
+// recursion. The Rationals share one generator, the Rational node 1/D with D
+// their common denominator (interned in the pool): p/q is (p·D/q)·(1/D), so
+// rational coefficients add one variable, not one per value. Entries with a
+// non-commutative symbol are not converted
 // (absent): the ring would commute what the entries do not.
 #pragma once
 
@@ -30,7 +33,7 @@ struct GeneratorPolys {
   std::vector<MultiPoly> values;  // one per entry, over `generators`
 };
 
-std::optional<GeneratorPolys> entries_as_generator_polys(const std::vector<ExprId>& entries, const ExprPool& pool);
+std::optional<GeneratorPolys> entries_as_generator_polys(const std::vector<ExprId>& entries, ExprPool& pool);
 
 // The integral domain Z[generators] for bareiss_* (fraction_free.hpp).
 struct GeneratorPolyDomain {

@@ -159,6 +159,32 @@ TEST_F(MatrixTest, HighPowersOfSumsAreGeneratorsNotExpansions) {
   }
 }
 
+// Each distinct rational was once a generator of its own, so the determinant
+// of rationals and one symbol was a polynomial of n! terms (8×8: 40320).
+TEST_F(MatrixTest, RationalsShareOneGeneratorOfTheEliminationRing) {
+  std::optional<GeneratorPolys> polys = entries_as_generator_polys({q(1, 2), q(-2, 3), x, pool.mul({q(5, 4), x})}, pool);
+  ASSERT_TRUE(polys.has_value());
+  EXPECT_EQ(polys->generators.size(), 2u);
+  std::mt19937_64 rng(8);
+  std::uniform_int_distribution<int64_t> num(-9, 9);
+  std::uniform_int_distribution<int64_t> den(1, 9);
+  const size_t order = 8;
+  std::vector<std::vector<ExprId>> rows(order), at_point(order);
+  for (size_t i = 0; i < order; ++i) {
+    for (size_t j = 0; j < order; ++j) {
+      const ExprId e = q(num(rng), den(rng));
+      rows[i].push_back(i == j && i < 2 ? x : e);
+      at_point[i].push_back(i == j && i < 2 ? q(7, 10) : e);
+    }
+  }
+  const ExprId det = Matrix::det(Matrix::from_rows(rows), pool);
+  std::optional<BigRat> want = entry_to_rational(Matrix::det(Matrix::from_rows(at_point), pool), pool);
+  ASSERT_TRUE(want.has_value());
+  std::optional<double> got = eval_expr(det, {{x, 0.7}}, pool);
+  ASSERT_TRUE(got.has_value()) << text(det);
+  EXPECT_NEAR(*got, want->to_double(), 1e-9 * (1 + std::fabs(want->to_double())));
+}
+
 TEST_F(MatrixTest, NonCommutingDeterminantsAreCappedNotFactorial) {
   ExprId a = pool.symbol("A", Domain::Real, false);
   std::vector<std::vector<ExprId>> rows(kNonCommutativeCofactorMaxOrder + 1,
