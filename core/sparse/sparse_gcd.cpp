@@ -172,6 +172,12 @@ MultiPoly gcd_of_primitive(const MultiPoly& f, const MultiPoly& g, uint64_t t, u
     if (state.x == 0) state.x = kDefaultSparseSeed;
     std::vector<uint64_t> probe(n - 1);
     for (uint64_t& v : probe) v = state.nonzero(p);
+    // The interpolation evaluates at fixed small points (1 ... D + 1 on its
+    // dense path); a gamma or a gcd degree that is special at one of them
+    // would spoil every prime alike. The box reads y_i * scale_i instead, a
+    // random point per prime, and the coefficients are scaled back below.
+    std::vector<uint64_t> scale(n - 1);
+    for (uint64_t& v : scale) v = state.nonzero(p);
     // The monic gcd at a point, scaled by gamma there. Where gamma does not
     // vanish, neither does lc(G), so the gcd at the point has at least G's
     // degree, and exactly that degree only when it is G's image there:
@@ -216,8 +222,10 @@ MultiPoly gcd_of_primitive(const MultiPoly& f, const MultiPoly& g, uint64_t t, u
         }
       } else {
         check_sparse_interp(ti, di, p);
+        std::vector<uint64_t> scaled(n - 1);
         VectorOracle box = [&](std::span<const uint64_t> y) {
-          FpPoly at = image_at(y, degree);
+          for (size_t i = 0; i < scaled.size(); ++i) scaled[i] = field.mul(i < y.size() ? y[i] : 0, scale[i]);
+          FpPoly at = image_at(scaled, degree);
           at.resize(static_cast<size_t>(degree) + 1, 0);
           return at;
         };
@@ -225,6 +233,9 @@ MultiPoly gcd_of_primitive(const MultiPoly& f, const MultiPoly& g, uint64_t t, u
             sparse_interp_vector(box, n - 1, static_cast<size_t>(degree) + 1, ti, di, p, state);
         for (size_t k = 0; k < coeffs.size(); ++k) {
           for (auto& [key, c] : coeffs[k]) {
+            for (size_t i = 0; i < key.size() && i < scale.size(); ++i) {
+              c = field.mul(c, field.pow(*field.inv(scale[i]), key[i]));
+            }
             ExponentKey full;
             full.push_back(static_cast<uint32_t>(k));
             full.insert(full.end(), key.begin(), key.end());

@@ -11,6 +11,8 @@
 //   gcd is found from images modulo primes. Each image is the monic gcd at
 //   the point, scaled by the gcd gamma of the two leading coefficients, so
 //   the images of different primes and points are images of one polynomial.
+//   The interpolation's points are multiplied by a random scale per prime,
+//   so a gamma that vanishes at a small integer cannot spoil every prime.
 //   Images of more than the least degree seen (unlucky primes and points)
 //   are dropped, and every answer is checked by exact division of both
 //   inputs before it is returned: a wrong lift only costs more primes.

@@ -122,6 +122,21 @@ def test_gcd_with_a_non_monic_leading_coefficient(pool, x):
     assert str(qv.gcd_sparse(f, g, 4, 3)) == str(mp(2 * x + 1, [x]))
 
 
+@pytest.mark.parametrize("seed", [0, 1, 7])
+def test_gcd_whose_leading_coefficient_vanishes_at_a_small_integer(pool, x, y, seed):
+    # lc_x of the gcd is y - 1: the evaluation points of the coefficient
+    # interpolation must not all meet y = 1, whatever the prime.
+    one = pool.integer(1)
+    h = x * (y - one) + one
+    f = mp(h * (x + one), [x, y])
+    g = mp(h * (x - one), [x, y])
+    assert str(qv.gcd_sparse(f, g, 4, 4, seed=seed)) == str(mp(h, [x, y]))
+    h2 = x * y * (y - pool.integer(2)) + y + pool.integer(3)
+    f2 = mp(h2 * (x * y + one), [x, y])
+    g2 = mp(h2 * (x - y), [x, y])
+    assert str(qv.gcd_sparse(f2, g2, 8, 6, seed=seed)) == str(mp(h2, [x, y]))
+
+
 def test_gcd_agrees_with_the_dense_gcd(pool):
     rng = random.Random(9)
     syms = [pool.symbol(n) for n in "uvwxyz"]

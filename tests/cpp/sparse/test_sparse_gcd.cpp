@@ -67,6 +67,16 @@ TEST(SparseGcd, NonMonicGcdsAreFound) {
   EXPECT_EQ(gcd_sparse(a, b, 4, 3, 0), h);
 }
 
+// The coefficient interpolation's own points are small integers (1 ... D + 1
+// on its dense path): a leading coefficient y - 1 vanishes at one of them
+// for every prime unless the points are moved per prime.
+TEST(SparseGcd, LeadingCoefficientZeroAtASmallIntegerIsNoObstacle) {
+  const MultiPoly h = poly(kXY, {{{1, 1}, 1}, {{1}, -1}, {{}, 1}});  // (y - 1) x + 1
+  const MultiPoly f = MultiPoly::mul(h, poly(kXY, {{{1}, 1}, {{}, 1}}));
+  const MultiPoly g = MultiPoly::mul(h, poly(kXY, {{{1}, 1}, {{}, -1}}));
+  for (uint64_t seed : {0, 1, 7}) EXPECT_EQ(gcd_sparse(f, g, 4, 4, seed), h) << seed;
+}
+
 TEST(SparseGcd, ContentsInTheFirstVariableAreKept) {
   // y (x + 1) and y (x - 1): the gcd is y, invisible to monic images in x.
   const MultiPoly y = poly(kXY, {{{0, 1}, 1}});
