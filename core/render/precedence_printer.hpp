@@ -11,6 +11,7 @@
 // finishing of its marked regions.
 #pragma once
 
+#include <cstring>
 #include <span>
 #include <string>
 #include <vector>
@@ -43,6 +44,8 @@ struct PrinterTokens {
   const char* root_sum_close;
   const char* call_open;  // around a Call form's arguments
   const char* call_close;
+  const char* factor_separator;  // between the factors of a product
+  const char* digits_separator;  // instead, between two digits; null: never needed
 };
 
 template <class Printer>
@@ -73,6 +76,7 @@ class PrecedencePrinter : public TextStack<Printer> {
         return;
       case NodeKind::Add: {
         const auto& terms = n.template as<AddNode>().terms;
+        if (terms.empty()) this->out_ += '0';  // the empty sum, not an empty text
         for (size_t i = 0; i < terms.size(); ++i) this->term(terms[i], i == 0);
         return;
       }
@@ -164,6 +168,51 @@ class PrecedencePrinter : public TextStack<Printer> {
   }
 
  protected:
+  // One factor of a product, after the separator unless it is the first, in
+  // a region that finish_factor settles once its text is known.
+  void factor(ExprId f, bool first, int threshold) {
+    if (!first) this->lit(Printer::tokens().factor_separator);
+    this->open_region("");
+    paren(f, threshold);
+    this->close_region(first ? kFirstFactor : kLaterFactor);
+  }
+  static bool is_factor_region(uint8_t code) { return code == kFirstFactor || code == kLaterFactor; }
+
+  // A factor must not read as a subtraction or merge with the number before
+  // it: one whose text starts with a sign right after a space or a sign
+  // ("y -x", "x - -4", "--4") goes in parentheses, and where factors are set
+  // side by side two digits that would meet ("5 5") get the digits separator.
+  void finish_factor(uint8_t code, size_t start) {
+    std::string& out = this->out_;
+    if (start >= out.size()) return;
+    const char before = start > 0 ? out[start - 1] : '\0';
+    const PrinterTokens& t = Printer::tokens();
+    if (out[start] == '-' && (before == ' ' || before == '-')) {
+      out.insert(start, t.open_paren);
+      out += t.close_paren;
+      return;
+    }
+    const size_t separator = std::strlen(t.factor_separator);
+    if (code == kLaterFactor && t.digits_separator != nullptr && is_digit(out[start]) && start > separator &&
+        is_digit(out[start - separator - 1])) {
+      out.replace(start - separator, separator, t.digits_separator);
+    }
+  }
+
+  // A power's base, bare only when a superscript after it can attach to
+  // nothing but the whole of it: in parentheses when it is itself a power, a
+  // product or sum, a number with a sign or fraction bar, a quantifier, or a
+  // call written as a power or radical (e^x, √x).
+  void pow_base(ExprId base) {
+    if (bare_base(base)) {
+      this->node(base);
+      return;
+    }
+    this->lit(Printer::tokens().open_paren);
+    this->node(base);
+    this->lit(Printer::tokens().close_paren);
+  }
+
   // The child, in parentheses when its precedence is below `threshold`.
   void paren(ExprId id, int threshold) {
     if (render_precedence(this->pool_.kind(id)) >= threshold) {
@@ -189,7 +238,23 @@ class PrecedencePrinter : public TextStack<Printer> {
   }
 
  private:
+  // Region codes of product factors; a printer's own regions use codes below.
+  static constexpr uint8_t kFirstFactor = 250;
+  static constexpr uint8_t kLaterFactor = 251;
+
+  static bool is_digit(char c) { return c >= '0' && c <= '9'; }
+
   Printer& self() { return static_cast<Printer&>(*this); }
+
+  bool bare_base(ExprId id) const {
+    const NodeKind kind = this->pool_.kind(id);
+    if (render_precedence(kind) <= 30 || pow_base_needs_parens(this->pool_, id)) return false;
+    if (kind != NodeKind::Func) return true;
+    const PrimitiveRow* row = builtin_row(this->pool_.function_head(id));
+    if (row == nullptr) return true;
+    const CallForm::Shape shape = Printer::form_of(row->forms).shape;
+    return shape != CallForm::Shape::Exponent && shape != CallForm::Shape::Radical;
+  }
 
   // Writes the product's sign through `sign` (true: negative), then its body.
   template <class Sign>

@@ -234,4 +234,15 @@ class TextStack {
 // Pow 30, every other kind 100 (independent of the sign of a number).
 int render_precedence(NodeKind kind) noexcept;
 
+// A number whose text starts with a sign or holds a fraction bar (a negative
+// Integer or Float, any Rational): beside "^" it would be read as -(3^2) or
+// 2/(3^y), so a power puts it in parentheses.
+bool reads_as_signed_or_fraction(const ExprPool& pool, ExprId id);
+// Whether a power's base or exponent needs parentheses in the plain text,
+// where "^" groups to the right and binds tighter than a sign or "/": a
+// power (both sides), a negative or fractional number (base), a Rational
+// (exponent), a quantifier, whose body has no closing delimiter (both).
+bool pow_base_needs_parens(const ExprPool& pool, ExprId base);
+bool pow_exponent_needs_parens(const ExprPool& pool, ExprId exponent);
+
 }  // namespace quorvane
