@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "core/kernel/queries.hpp"
+#include "core/kernel/search.hpp"
 
 namespace quorvane {
 
@@ -62,13 +63,24 @@ std::optional<RuleFiring> FlattenAddRule::apply(ExprId expr, ExprPool& pool) con
   return make_firing(name(), expr, pool.add(std::move(*flat)));
 }
 
+bool holds_non_finite_float(const ExprPool& pool, ExprId id) {
+  return search_dag(pool, id, [](ExprId, const ExprNode& n) {
+    if (const auto* f = n.get_if<FloatNode>()) {
+      return f->value.is_finite() ? SearchAnswer::Absent : SearchAnswer::Found;
+    }
+    return SearchAnswer::Look;
+  });
+}
+
 std::optional<RuleFiring> MulZeroRule::apply(ExprId expr, ExprPool& pool) const {
   const ExprNode& n = pool.node(expr);
   if (n.kind() != NodeKind::Mul) return std::nullopt;
-  for (ExprId f : n.as<MulNode>().factors) {
-    if (is_integer_value(pool, f, 0)) return make_firing(name(), expr, pool.integer_i64(0));
+  const auto& factors = n.as<MulNode>().factors;
+  if (std::none_of(factors.begin(), factors.end(), [&](ExprId f) { return is_integer_value(pool, f, 0); })) {
+    return std::nullopt;
   }
-  return std::nullopt;
+  if (holds_non_finite_float(pool, expr)) return std::nullopt;
+  return make_firing(name(), expr, pool.integer_i64(0));
 }
 
 std::optional<RuleFiring> AddZeroRule::apply(ExprId expr, ExprPool& pool) const {
