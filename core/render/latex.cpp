@@ -116,6 +116,27 @@ class LatexPrinter : public PrecedencePrinter<LatexPrinter> {
     lit("}");
   }
 
+  // Whether a power is written as base "^" exponent (not as a root or 1/b).
+  bool pow_writes_base_first(const PowNode& p) const {
+    const ExprNode& e = pool_.node(p.exponent);
+    if (const auto* r = e.get_if<RationalNode>()) {
+      const BigInt den = r->value.denominator();
+      if (r->value.numerator() == 1 && den > 1 && den.fits_i64()) return false;
+    }
+    const auto* i = e.get_if<IntegerNode>();
+    return i == nullptr || i->value != -1;
+  }
+
+  // Whether a product with the unit coefficient opens with its first
+  // numerator factor (`first`, none for the text "1") rather than "\frac{".
+  bool numerator_opens_product(std::span<const ExprId> rest, std::optional<ExprId>& first) const {
+    for (ExprId f : rest) {
+      if (denominator_entry(f)) return false;
+    }
+    if (!rest.empty()) first = rest[0];
+    return true;
+  }
+
   void expand_pow(const PowNode& p) {
     const ExprNode& e = pool_.node(p.exponent);
     if (const auto* r = e.get_if<RationalNode>()) {

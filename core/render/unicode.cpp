@@ -117,6 +117,26 @@ class UnicodePrinter : public PrecedencePrinter<UnicodePrinter> {
     if (grouped) lit(")");
   }
 
+  // Whether a power is written as its base and exponent (not as a root).
+  bool pow_writes_base_first(const PowNode& p) const {
+    const auto* r = pool_.node(p.exponent).get_if<RationalNode>();
+    return r == nullptr || !(r->value.numerator() == 1 && r->value.denominator().fits_i64());
+  }
+
+  // Whether a product with the unit coefficient opens with its first
+  // numerator factor (`first`, none for the text "1") rather than "(".
+  bool numerator_opens_product(std::span<const ExprId> rest, std::optional<ExprId>& first) const {
+    size_t denominators = 0;
+    for (ExprId f : rest) {
+      if (denominator_entry(f)) {
+        ++denominators;
+      } else if (!first) {
+        first = f;
+      }
+    }
+    return denominators < 2;
+  }
+
   void expand_pow(const PowNode& p) {
     const ExprNode& e = pool_.node(p.exponent);
     if (const auto* r = e.get_if<RationalNode>()) {

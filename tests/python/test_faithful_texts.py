@@ -167,3 +167,15 @@ def test_unipoly_arithmetic_across_pools_is_refused():
     assert str(factor * a) == str(c)
     with pytest.raises(qv.PoolError):
         factor + b
+
+
+def test_deep_negations_and_coefficients_frame_every_level(p):
+    x = p.symbol("x")
+    e, f = x, x
+    for _ in range(100000):
+        e, f = -e, 5 * f
+    latex = e.display_latex()
+    assert latex.count(r"\left(") == latex.count(r"\right)") == 99999
+    assert latex == r"-\left(" * 99999 + "-x" + r"\right)" * 99999
+    assert e.display_unicode().count("(") == 99999
+    assert f.display_latex().count(r"\cdot") == 99999
