@@ -3,7 +3,6 @@
 #include <algorithm>
 
 #include "core/kernel/queries.hpp"
-#include "core/kernel/search.hpp"
 
 namespace quorvane {
 
@@ -63,13 +62,28 @@ std::optional<RuleFiring> FlattenAddRule::apply(ExprId expr, ExprPool& pool) con
   return make_firing(name(), expr, pool.add(std::move(*flat)));
 }
 
+namespace {
+
+bool is_non_finite_float(const ExprPool& pool, ExprId id) {
+  const auto* f = pool.node(id).get_if<FloatNode>();
+  return f != nullptr && !f->value.is_finite();
+}
+
+}  // namespace
+
+// The rules run children first, so an operand holding an infinity keeps it
+// near its top (x + inf, 2·inf); looking at the operands and their own
+// operands keeps each firing's check bounded by the node's width instead of
+// walking a deep subtree at every level of a chain.
 bool holds_non_finite_float(const ExprPool& pool, ExprId id) {
-  return search_dag(pool, id, [](ExprId, const ExprNode& n) {
-    if (const auto* f = n.get_if<FloatNode>()) {
-      return f->value.is_finite() ? SearchAnswer::Absent : SearchAnswer::Found;
+  if (is_non_finite_float(pool, id)) return true;
+  for (ExprId operand : children(pool, id)) {
+    if (is_non_finite_float(pool, operand)) return true;
+    for (ExprId inner : children(pool, operand)) {
+      if (is_non_finite_float(pool, inner)) return true;
     }
-    return SearchAnswer::Look;
-  });
+  }
+  return false;
 }
 
 std::optional<RuleFiring> MulZeroRule::apply(ExprId expr, ExprPool& pool) const {

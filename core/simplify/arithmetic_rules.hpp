@@ -13,9 +13,9 @@
 
 namespace quorvane {
 
-// Whether `id` holds a Float infinity or NaN anywhere. x·0 is NaN and x - x
-// is NaN when x is, so the rules that cancel or annihilate terms leave such
-// an expression alone.
+// Whether `id`, one of its operands or one of theirs is a Float infinity or
+// NaN. x·0 is NaN and x - x is NaN when x is, so the rules that cancel or
+// annihilate terms leave such an expression alone.
 bool holds_non_finite_float(const ExprPool& pool, ExprId id);
 
 
