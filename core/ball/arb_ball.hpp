@@ -117,8 +117,9 @@ class ArbBall {
   std::optional<ArbBall> floor() const;
   std::optional<ArbBall> ceil() const;
 
-  // Integer power by repeated squaring with the general product; a negative
-  // power of a ball holding zero is the whole line; absent for a NaN corner.
+  // Integer power by repeated squaring with the general product; absent for a
+  // negative power of a ball holding zero (no enclosure, as for division) and
+  // for a NaN corner.
   std::optional<ArbBall> pow_int(int64_t n) const;
   // Real power with a ball exponent: the hull of the corners (monotone in each
   // argument for a non-negative base). A base reaching below zero gives the

@@ -194,7 +194,7 @@ std::optional<ArbBall> ArbBall::pow_int(int64_t n) const {
     base.mul_assign(base);
   }
   if (n > 0) return acc;
-  if (acc.contains_zero()) return whole_line(prec_);
+  if (acc.contains_zero()) return std::nullopt;  // 1/0 may lie inside: no enclosure, as for division
   return div(from_f64(1.0, prec_), std::move(acc));
 }
 

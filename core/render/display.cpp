@@ -60,17 +60,23 @@ class PlainWriter : public TextStack<PlainWriter> {
       case NodeKind::Float:
         out_ += n.as<FloatNode>().value.to_decimal_string();
         return;
+      // An empty sum or product is its neutral number: "()" reads as nothing.
       case NodeKind::Add:
+        if (n.as<AddNode>().terms.empty()) return void(out_ += '0');
         list("(", n.as<AddNode>().terms, " + ", ")");
         return;
       case NodeKind::Mul:
+        if (n.as<MulNode>().factors.empty()) return void(out_ += '1');
         list("(", n.as<MulNode>().factors, " * ", ")");
         return;
       case NodeKind::Pow: {
+        // "^" binds tighter than a sign or a "/" and groups to the right, so
+        // a base or exponent whose text would be read differently beside it
+        // is put in parentheses: (-3)^2, (2/3)^y, (x^2)^3, x^(2^3), x^(1/2).
         const auto& p = n.as<PowNode>();
-        node(p.base);
+        operand(p.base, pow_base_needs_parens(pool_, p.base));
         lit("^");
-        node(p.exponent);
+        operand(p.exponent, pow_exponent_needs_parens(pool_, p.exponent));
         return;
       }
       case NodeKind::Func: {
@@ -130,6 +136,12 @@ class PlainWriter : public TextStack<PlainWriter> {
   }
 
  private:
+  void operand(ExprId id, bool parenthesised) {
+    if (parenthesised) lit("(");
+    node(id);
+    if (parenthesised) lit(")");
+  }
+
   // "open a1 sep a2 ... close".
   template <class List>
   void list(const char* open, const List& ids, const char* sep, const char* close) {

@@ -33,6 +33,7 @@ const PrinterTokens kLatexTokens = {
     "\\mathcal{O}\\!\\left(", "\\right)",
     "\\sum_{", " \\, : \\, ", " = 0} ",
     "\\!\\left(", "\\right)",
+    " ", " \\cdot ",
 };
 
 class LatexPrinter : public PrecedencePrinter<LatexPrinter> {
@@ -47,7 +48,8 @@ class LatexPrinter : public PrecedencePrinter<LatexPrinter> {
     return frac(abs_text(q.numerator()), q.denominator().to_string());
   }
 
-  void finish_region(uint8_t /*code: only kOneByteOrBraced*/, size_t start) {
+  void finish_region(uint8_t code, size_t start) {
+    if (is_factor_region(code)) return finish_factor(code, start);
     // The region was opened with "{": drop it again when the text is one byte.
     if (out_.size() - start == 1) {
       out_.erase(start - 1, 1);
@@ -89,9 +91,8 @@ class LatexPrinter : public PrecedencePrinter<LatexPrinter> {
     }
     for (ExprId f : rest) {
       if (any_denominator && denominator_entry(f)) continue;
-      if (!first) lit(" ");
+      factor(f, first, 20);
       first = false;
-      paren(f, 20);
     }
     if (first) lit("1");
     if (!any_denominator) return;
@@ -100,19 +101,40 @@ class LatexPrinter : public PrecedencePrinter<LatexPrinter> {
     for (ExprId f : rest) {
       auto entry = denominator_entry(f);
       if (!entry) continue;
-      if (!first) lit(" ");
-      first = false;
       if (entry->second.empty()) {
-        paren(entry->first, 31);
+        factor(entry->first, first, 31);
       } else {
+        if (!first) lit(" ");
         lit("{");
-        paren(entry->first, 31);
+        pow_base(entry->first);
         lit("}^{");
         text(std::move(entry->second));
         lit("}");
       }
+      first = false;
     }
     lit("}");
+  }
+
+  // Whether a power is written as base "^" exponent (not as a root or 1/b).
+  bool pow_writes_base_first(const PowNode& p) const {
+    const ExprNode& e = pool_.node(p.exponent);
+    if (const auto* r = e.get_if<RationalNode>()) {
+      const BigInt den = r->value.denominator();
+      if (r->value.numerator() == 1 && den > 1 && den.fits_i64()) return false;
+    }
+    const auto* i = e.get_if<IntegerNode>();
+    return i == nullptr || i->value != -1;
+  }
+
+  // Whether a product with the unit coefficient opens with its first
+  // numerator factor (`first`, none for the text "1") rather than "\frac{".
+  bool numerator_opens_product(std::span<const ExprId> rest, std::optional<ExprId>& first) const {
+    for (ExprId f : rest) {
+      if (denominator_entry(f)) return false;
+    }
+    if (!rest.empty()) first = rest[0];
+    return true;
   }
 
   void expand_pow(const PowNode& p) {
@@ -136,7 +158,7 @@ class LatexPrinter : public PrecedencePrinter<LatexPrinter> {
       lit("}");
       return;
     }
-    paren(p.base, 30);
+    pow_base(p.base);
     lit("^");
     one_byte_or_braced(p.exponent);
   }

@@ -11,7 +11,10 @@
 // finishing of its marked regions.
 #pragma once
 
+#include <cstring>
+#include <optional>
 #include <span>
+#include <unordered_map>
 #include <string>
 #include <vector>
 
@@ -43,6 +46,8 @@ struct PrinterTokens {
   const char* root_sum_close;
   const char* call_open;  // around a Call form's arguments
   const char* call_close;
+  const char* factor_separator;  // between the factors of a product
+  const char* digits_separator;  // instead, between two digits; null: never needed
 };
 
 template <class Printer>
@@ -73,6 +78,7 @@ class PrecedencePrinter : public TextStack<Printer> {
         return;
       case NodeKind::Add: {
         const auto& terms = n.template as<AddNode>().terms;
+        if (terms.empty()) this->out_ += '0';  // the empty sum, not an empty text
         for (size_t i = 0; i < terms.size(); ++i) this->term(terms[i], i == 0);
         return;
       }
@@ -130,6 +136,28 @@ class PrecedencePrinter : public TextStack<Printer> {
     }
   }
 
+  // A factor must not read as a subtraction or merge with the number before
+  // it: one whose text starts with a sign right after a space or a sign
+  // ("y -x", "x - -4", "--4") goes in parentheses, and where factors are set
+  // side by side two digits that would meet ("5 5") get the digits separator.
+  void opened(uint8_t code, ExprId f) {
+    if (code != kFirstFactor && code != kLaterFactor) return;
+    std::string& out = this->out_;
+    const PrinterTokens& t = Printer::tokens();
+    const char before = out.empty() ? '\0' : out.back();
+    const Lead lead = lead_of(f);
+    const bool framed = lead == Lead::Sign && (before == ' ' || before == '-');
+    framed_.push_back(framed);
+    if (framed) {
+      out += t.open_paren;
+      return;
+    }
+    const size_t separator = std::strlen(t.factor_separator);
+    if (code == kLaterFactor && lead == Lead::Digit && t.digits_separator != nullptr && out.size() > separator &&
+        is_digit(out[out.size() - separator - 1])) {
+      out.replace(out.size() - separator, separator, t.digits_separator);
+    }
+  }
   // One term of a sum: its sign becomes the separator, its text follows unsigned.
   void expand_term(ExprId id, bool first) {
     const ExprNode& n = this->pool_.node(id);
@@ -164,6 +192,36 @@ class PrecedencePrinter : public TextStack<Printer> {
   }
 
  protected:
+  // One factor of a product, after the separator unless it is the first, in
+  // a region whose framing opened() decides once the text before it is
+  // written: nothing is moved afterwards.
+  void factor(ExprId f, bool first, int threshold) {
+    if (!first) this->lit(Printer::tokens().factor_separator);
+    this->open_region("", first ? kFirstFactor : kLaterFactor, f);
+    paren(f, threshold);
+    this->close_region(kFactorClose);
+  }
+  static bool is_factor_region(uint8_t code) { return code == kFactorClose; }
+
+  void finish_factor(uint8_t, size_t) {
+    if (framed_.back()) this->out_ += Printer::tokens().close_paren;
+    framed_.pop_back();
+  }
+
+  // A power's base, bare only when a superscript after it can attach to
+  // nothing but the whole of it: in parentheses when it is itself a power, a
+  // product or sum, a number with a sign or fraction bar, a quantifier, or a
+  // call written as a power or radical (e^x, √x).
+  void pow_base(ExprId base) {
+    if (bare_base(base)) {
+      this->node(base);
+      return;
+    }
+    this->lit(Printer::tokens().open_paren);
+    this->node(base);
+    this->lit(Printer::tokens().close_paren);
+  }
+
   // The child, in parentheses when its precedence is below `threshold`.
   void paren(ExprId id, int threshold) {
     if (render_precedence(this->pool_.kind(id)) >= threshold) {
@@ -189,7 +247,98 @@ class PrecedencePrinter : public TextStack<Printer> {
   }
 
  private:
+  // Region codes of product factors; a printer's own regions use codes below.
+  static constexpr uint8_t kFirstFactor = 250;
+  static constexpr uint8_t kLaterFactor = 251;
+  static constexpr uint8_t kFactorClose = 252;
+
+  static bool is_digit(char c) { return c >= '0' && c <= '9'; }
+
+  // How a factor's text begins, known before it is written.
+  enum class Lead : uint8_t { Sign, Digit, Other };
+
+  // The lead of a factor's text: a product with the unit coefficient begins
+  // as its first numerator factor does, so a chain of such first factors is
+  // followed down once and every node on it remembered.
+  Lead lead_of(ExprId id) {
+    std::vector<ExprId> chain;
+    Lead lead = Lead::Other;
+    while (true) {
+      if (auto it = leads_.find(id); it != leads_.end()) {
+        lead = it->second;
+        break;
+      }
+      std::optional<ExprId> next;
+      lead = own_lead(id, next);
+      if (!next) {
+        leads_.emplace(id, lead);
+        break;
+      }
+      chain.push_back(id);
+      id = *next;
+    }
+    for (ExprId c : chain) leads_.emplace(c, lead);
+    return lead;
+  }
+
+  // The lead of one node, or in `next` the factor whose lead it shares.
+  Lead own_lead(ExprId id, std::optional<ExprId>& next) {
+    const ExprNode& n = this->pool_.node(id);
+    switch (n.kind()) {
+      case NodeKind::Symbol: {
+        const std::string& name = n.template as<SymbolNode>().name;
+        if (name.empty() || self().symbol_text(name) != name) return Lead::Other;
+        return name[0] == '-' ? Lead::Sign : is_digit(name[0]) ? Lead::Digit : Lead::Other;
+      }
+      case NodeKind::Integer: return n.template as<IntegerNode>().value.sign() < 0 ? Lead::Sign : Lead::Digit;
+      case NodeKind::Rational: return n.template as<RationalNode>().value.sign() < 0 ? Lead::Sign : Lead::Other;
+      case NodeKind::Float: {
+        const BigFloat& v = n.template as<FloatNode>().value;
+        return v.sign_bit() ? Lead::Sign : v.is_finite() ? Lead::Digit : Lead::Other;
+      }
+      case NodeKind::Pow: {
+        // Only a bare base written before "^" leads; every other form of a
+        // power opens with a command, a radical or a parenthesis.
+        const auto& p = n.template as<PowNode>();
+        if (!self().pow_writes_base_first(p) || !bare_base(p.base)) return Lead::Other;
+        next = p.base;
+        return Lead::Other;
+      }
+      case NodeKind::Mul: {
+        const auto& factors = n.template as<MulNode>().factors;
+        std::span<const ExprId> rest(factors);
+        NumericSplit split;
+        if (has_numeric_factor(this->pool_, factors)) {
+          split = split_numeric_factors(this->pool_, factors);
+          if (take_sign(split)) return Lead::Sign;
+          if (!is_unit(&split)) return split.denominator == 1 ? Lead::Digit : Lead::Other;
+          rest = split.rest;
+        }
+        std::optional<ExprId> first;
+        if (!self().numerator_opens_product(rest, first)) return Lead::Other;
+        if (!first) return Lead::Digit;  // "1"
+        if (render_precedence(this->pool_.kind(*first)) < 20) return Lead::Other;
+        next = *first;
+        return Lead::Other;
+      }
+      default: return Lead::Other;
+    }
+  }
+
   Printer& self() { return static_cast<Printer&>(*this); }
+
+  std::vector<bool> framed_;                  // per open factor region: parenthesised
+  std::unordered_map<ExprId, Lead> leads_;    // factor leads already known
+
+  bool bare_base(ExprId id) const {
+    const NodeKind kind = this->pool_.kind(id);
+    if (render_precedence(kind) <= 30 || pow_base_needs_parens(this->pool_, id)) return false;
+    if (kind != NodeKind::Func) return true;
+    const PrimitiveRow* row = builtin_row(this->pool_.function_head(id));
+    if (row == nullptr) return true;
+    const CallForm::Shape shape = Printer::form_of(row->forms).shape;
+    return shape != CallForm::Shape::Exponent && shape != CallForm::Shape::Radical;
+  }
 
   // Writes the product's sign through `sign` (true: negative), then its body.
   template <class Sign>

@@ -83,6 +83,7 @@ class TextStack {
 
   // Default hooks: nothing recorded, no regions, terms printed as nodes.
   void finished(ExprId, size_t) {}
+  void opened(uint8_t, ExprId) {}
   void finish_region(uint8_t, size_t) {}
   void expand_term(ExprId id, bool) { node(id); }
 
@@ -118,9 +119,11 @@ class TextStack {
     pieces_.push_back(Piece{Op::Term, uint8_t(first ? 1 : 0), id, {nullptr}});
     has_child_ = true;
   }
-  void open_region(const char* s) {
-    if (!has_child_) return write(Piece{Op::Open, 0, 0, {s}});
-    pieces_.push_back(Piece{Op::Open, 0, 0, {s}});
+  // `code` and `id` reach the printer's opened() hook when the region's
+  // literal is written, that is when everything before it is in the output.
+  void open_region(const char* s, uint8_t code = 0, ExprId id = 0) {
+    if (!has_child_) return write(Piece{Op::Open, code, id, {s}});
+    pieces_.push_back(Piece{Op::Open, code, id, {s}});
   }
   void close_region(uint8_t code) {
     if (!has_child_) return write(Piece{Op::Close, code, 0, {nullptr}});
@@ -181,6 +184,7 @@ class TextStack {
       }
       case Op::Open:
         out_ += piece.literal;
+        self().opened(piece.code, piece.id);
         marks_.push_back(out_.size());
         break;
       case Op::Close: {
@@ -233,5 +237,16 @@ class TextStack {
 // Precedence of a node's rendering by kind: Add and Predicate 10, Mul 20,
 // Pow 30, every other kind 100 (independent of the sign of a number).
 int render_precedence(NodeKind kind) noexcept;
+
+// A number whose text starts with a sign or holds a fraction bar (a negative
+// Integer or Float, any Rational): beside "^" it would be read as -(3^2) or
+// 2/(3^y), so a power puts it in parentheses.
+bool reads_as_signed_or_fraction(const ExprPool& pool, ExprId id);
+// Whether a power's base or exponent needs parentheses in the plain text,
+// where "^" groups to the right and binds tighter than a sign or "/": a
+// power (both sides), a negative or fractional number (base), a Rational
+// (exponent), a quantifier, whose body has no closing delimiter (both).
+bool pow_base_needs_parens(const ExprPool& pool, ExprId base);
+bool pow_exponent_needs_parens(const ExprPool& pool, ExprId exponent);
 
 }  // namespace quorvane

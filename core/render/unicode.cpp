@@ -39,6 +39,7 @@ const PrinterTokens kUnicodeTokens = {
     "O(", ")",
     "∑_{", ":", "=0} ",
     "(", ")",
+    kMiddleDot, nullptr,
 };
 
 class UnicodePrinter : public PrecedencePrinter<UnicodePrinter> {
@@ -56,7 +57,8 @@ class UnicodePrinter : public PrecedencePrinter<UnicodePrinter> {
 
   // exp's argument: written after "e^(", it becomes a superscript when every
   // character has one (only digits and signs can), else the parenthesis closes.
-  void finish_region(uint8_t /*code: only kSuperscriptOrParens*/, size_t start) {
+  void finish_region(uint8_t code, size_t start) {
+    if (is_factor_region(code)) return finish_factor(code, start);
     std::optional<std::string> sup;
     bool all = true;
     for (size_t i = start; i < out_.size() && all; ++i) all = superscript_of(out_[i]) != nullptr;
@@ -97,9 +99,8 @@ class UnicodePrinter : public PrecedencePrinter<UnicodePrinter> {
     }
     for (ExprId f : rest) {
       if (denominators > 0 && denominator_entry(f)) continue;
-      if (!first) lit(kMiddleDot);
+      factor(f, first, 20);
       first = false;
-      paren(f, 20);
     }
     if (first) lit("1");
     if (denominators == 0) return;
@@ -110,10 +111,30 @@ class UnicodePrinter : public PrecedencePrinter<UnicodePrinter> {
       if (!entry) continue;
       if (!first) lit(kMiddleDot);
       first = false;
-      paren(entry->first, 31);
+      pow_base(entry->first);
       text(std::move(entry->second));
     }
     if (grouped) lit(")");
+  }
+
+  // Whether a power is written as its base and exponent (not as a root).
+  bool pow_writes_base_first(const PowNode& p) const {
+    const auto* r = pool_.node(p.exponent).get_if<RationalNode>();
+    return r == nullptr || !(r->value.numerator() == 1 && r->value.denominator().fits_i64());
+  }
+
+  // Whether a product with the unit coefficient opens with its first
+  // numerator factor (`first`, none for the text "1") rather than "(".
+  bool numerator_opens_product(std::span<const ExprId> rest, std::optional<ExprId>& first) const {
+    size_t denominators = 0;
+    for (ExprId f : rest) {
+      if (denominator_entry(f)) {
+        ++denominators;
+      } else if (!first) {
+        first = f;
+      }
+    }
+    return denominators < 2;
   }
 
   void expand_pow(const PowNode& p) {
@@ -135,7 +156,7 @@ class UnicodePrinter : public PrecedencePrinter<UnicodePrinter> {
         return;
       }
     }
-    paren(p.base, 30);
+    pow_base(p.base);
     if (const auto* i = e.get_if<IntegerNode>(); i != nullptr && i->value.fits_i64()) {
       if (i->value != 1) text(*to_superscript(i->value.to_string()));
       return;

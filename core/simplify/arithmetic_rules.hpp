@@ -13,6 +13,12 @@
 
 namespace quorvane {
 
+// Whether `id`, one of its operands or one of theirs is a Float infinity or
+// NaN. x·0 is NaN and x - x is NaN when x is, so the rules that cancel or
+// annihilate terms leave such an expression alone.
+bool holds_non_finite_float(const ExprPool& pool, ExprId id);
+
+
 #define QUORVANE_DECLARE_RULE(Class, rule_name)                                   \
   class Class final : public SimplifyRule {                                       \
    public:                                                                        \

@@ -1,8 +1,10 @@
 #include "core/simplify/const_fold.hpp"
 
+#include <algorithm>
 #include <unordered_map>
 
 #include "core/kernel/queries.hpp"
+#include "core/simplify/arithmetic_rules.hpp"
 
 namespace quorvane {
 
@@ -63,12 +65,16 @@ std::optional<RuleFiring> fold_product(const char* rule, ExprId expr, ExprPool& 
   }
   const bool is_one = product == 1;
   ExprId out;
-  if (product.is_zero()) {
+  // 0·inf is NaN: the zero is folded but does not absorb the rest.
+  const bool keeps_rest = product.is_zero() && std::any_of(rest.begin(), rest.end(), [&](ExprId f) {
+    return holds_non_finite_float(pool, f);
+  });
+  if (product.is_zero() && !keeps_rest) {
     out = pool.integer_i64(0);
   } else if (rest.empty()) {
     out = number_node(pool, product);
   } else if (!is_one) {
-    rest.insert(rest.begin(), number_node(pool, product));
+    rest.insert(rest.begin(), number_node(pool, product));  // also a kept zero
     out = pool.mul(std::move(rest));
   } else {
     out = rest.size() == 1 ? rest[0] : pool.mul(std::move(rest));
@@ -202,6 +208,7 @@ std::optional<RuleFiring> CollectAddTermsRule::apply(ExprId expr, ExprPool& pool
   bool any_zero = false;
   for (const auto& s : sums) any_zero = any_zero || s.second.is_zero();
   if (!any_zero && sums.size() == terms.size()) return std::nullopt;
+  if (holds_non_finite_float(pool, expr)) return std::nullopt;
   const ExprId one = pool.integer_i64(1);
   std::vector<ExprId> out;
   for (auto& [rest, c] : sums) {
@@ -266,7 +273,7 @@ std::optional<RuleFiring> CollectMulFactorsRule::apply(ExprId expr, ExprPool& po
       conditions.push_back(SideCondition::nonzero(b));
     }
   }
-  if (!fires) return std::nullopt;
+  if (!fires || holds_non_finite_float(pool, expr)) return std::nullopt;
   std::vector<ExprId> out;
   for (const auto& [e, b] : merged) {
     if (e.is_zero()) continue;

@@ -5,6 +5,7 @@
 
 #include "core/kernel/children.hpp"
 #include "core/kernel/contract.hpp"
+#include "core/kernel/eval_const.hpp"
 #include "core/kernel/rebuild.hpp"
 #include "core/kernel/walk.hpp"
 #include "core/simplify/colored_egraph.hpp"
@@ -24,6 +25,31 @@ std::vector<DerivationStep> single_step(const char* rule, ExprId before, ExprId 
 RuleFiring make_firing(const char* rule, ExprId before, ExprId after, std::vector<SideCondition> conditions) {
   RuleFiring f{after, {}};
   f.steps.push_back(DerivationStep{std::move(conditions), rule, before, after});
+  return f;
+}
+
+namespace {
+
+// A condition on a number decided exactly, as relations between numbers are;
+// a condition on anything else is never known to be false.
+bool decidably_false(ExprPool& pool, const SideCondition& c) {
+  if (c.kind == SideConditionKind::InDomain) return false;
+  const ExprId zero = pool.integer_i64(0);
+  const ExprId args[] = {c.expr, zero};
+  const PredicateKind kind = c.kind == SideConditionKind::Positive ? PredicateKind::Gt : PredicateKind::Ne;
+  return eval_predicate(pool, kind, args) == Truth::False;
+}
+
+}  // namespace
+
+std::optional<RuleFiring> apply_rule(const SimplifyRule& rule, ExprId expr, ExprPool& pool) {
+  std::optional<RuleFiring> f = rule.apply(expr, pool);
+  if (!f) return f;
+  for (const DerivationStep& step : f->steps) {
+    for (const SideCondition& c : step.side_conditions) {
+      if (decidably_false(pool, c)) return std::nullopt;
+    }
+  }
   return f;
 }
 
@@ -71,7 +97,7 @@ ExprId rewrite_at_node(ExprId expr, ExprPool& pool, const RuleList& rules, std::
   uint64_t fired_here = 0;
   size_t i = 0;
   while (i < rules.size()) {
-    std::optional<RuleFiring> f = rules[i]->apply(c, pool);
+    std::optional<RuleFiring> f = apply_rule(*rules[i], c, pool);
     if (!f) {
       ++i;
       continue;

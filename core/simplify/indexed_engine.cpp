@@ -69,7 +69,7 @@ DerivedResult simplify_indexed(ExprId expr, ExprPool& pool, const IndexedRuleSet
     while (fired) {
       fired = false;
       for (size_t i : set.index().candidates(c, pool)) {
-        auto f = set.rules()[i].apply(c, pool);
+        auto f = apply_rule(set.rules()[i], c, pool);
         if (!f) continue;
         counter.record(++fired_here);
         for (auto& s : f->steps) steps.push_back(std::move(s));

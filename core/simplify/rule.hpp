@@ -59,4 +59,10 @@ std::vector<DerivationStep> single_step(const char* rule, ExprId before, ExprId 
 // A firing of `rule` from `before` to `after` with the given side conditions.
 RuleFiring make_firing(const char* rule, ExprId before, ExprId after, std::vector<SideCondition> conditions = {});
 
+// `rule` applied to `expr`, counted as not firing when one of its side
+// conditions is decidably false (positive(-3), nonzero(0)): an identity that
+// holds only under a condition known to fail must not be used. The engines
+// apply every rule through it.
+std::optional<RuleFiring> apply_rule(const SimplifyRule& rule, ExprId expr, ExprPool& pool);
+
 }  // namespace quorvane

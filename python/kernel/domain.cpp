@@ -77,7 +77,12 @@ Domain parse_domain_arg(ModuleState& st, PyObject* value) {
   if (s == "positive") return Domain::Positive;
   if (s == "nonneg" || s == "nonnegative") return Domain::NonNegative;
   if (s == "nonzero") return Domain::NonZero;
-  return Domain::Real;
+  if (s == "real") return Domain::Real;
+  // A misspelt domain must not quietly become Real: the symbol's assumptions
+  // would silently be lost.
+  throw_value_error("unknown domain '" + std::string(s) +
+                    "': expected one of 'real', 'complex', 'integer', 'positive', 'nonneg', 'nonnegative', "
+                    "'nonzero' or a quorvane.Domain");
 }
 
 }  // namespace quorvane::py

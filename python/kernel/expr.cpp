@@ -108,9 +108,10 @@ PyRef expr_neg(ModuleState& st, ExprObject& e) {
   return make_expr(st, pool_of(e), pool.mul_pair(m, e.value.id));
 }
 
-// a ** e and pow(a, e, m): the exponent is a 64-bit int or an Expr of the same
-// pool; the modulus is accepted and ignored.
-PyObject* expr_pow(ModuleState& st, PyObject* base, PyObject* exponent, PyObject* /*modulus*/) {
+// a ** e: the exponent is an int of any size (an exact Integer) or an Expr of
+// the same pool. pow(a, e, m) is refused: a power reduced modulo m is not
+// the power, and dropping m would answer another question.
+PyObject* expr_pow(ModuleState& st, PyObject* base, PyObject* exponent, PyObject* modulus) {
   if (!is_expr(st, base)) Py_RETURN_NOTIMPLEMENTED;
   ExprObject& b = PyExpr::object(base);
   ExprPool& pool = core_pool_of(b);
@@ -119,15 +120,11 @@ PyObject* expr_pow(ModuleState& st, PyObject* base, PyObject* exponent, PyObject
     if (pool_of(PyExpr::object(exponent)) != pool_of(b)) throw_pool_mismatch();
     e = PyExpr::value(exponent).id;
   } else if (PyLong_Check(exponent) || (!PyFloat_Check(exponent) && PyIndex_Check(exponent))) {
-    long long v = PyLong_AsLongLong(exponent);
-    if (v == -1 && PyErr_Occurred()) {
-      PyErr_Clear();
-      Py_RETURN_NOTIMPLEMENTED;
-    }
-    e = pool.integer_i64(v);
+    e = py_int_to_integer(pool, exponent);
   } else {
     Py_RETURN_NOTIMPLEMENTED;
   }
+  if (modulus != Py_None) throw_type_error("pow() with a modulus is not supported for Expr");
   return make_expr(st, pool_of(b), pool.pow(b.value.id, e)).release();
 }
 

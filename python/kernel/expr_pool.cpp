@@ -130,6 +130,17 @@ PyObject* pool_pair_builder(ModuleState& st, PoolObject& self, const BoundArgs<2
   return built(st, self, (self.value.*Build)(x, y));
 }
 
+// A quantifier binds a variable: anything but a Symbol there would make the
+// body's occurrences of it neither bound nor free.
+template <ExprId (ExprPool::*Build)(ExprId, ExprId), const auto& Sig>
+PyObject* pool_quantifier(ModuleState& st, PoolObject& self, const BoundArgs<2>& a) {
+  ExprId var = expr_arg_in(st, a[0], Sig.params[0].name, self.py());
+  if (self.value.kind(var) != NodeKind::Symbol) {
+    throw_type_error(Sig.error_name() + " the bound variable must be a Symbol");
+  }
+  return pool_pair_builder<Build, Sig>(st, self, a);
+}
+
 constexpr Param kAParam[] = {{"a"}};
 constexpr Signature kPredNotSig{"pred_not", "ExprPool", SigKind::Method, kAParam};
 PyObject* pool_pred_not(ModuleState& st, PoolObject& self, const BoundArgs<1>& a) {
@@ -196,8 +207,8 @@ ClassSpec ExprPoolClass::spec() {
               C::method<kPredNotSig, pool_pred_not>(),
               C::method<kPredTrueSig, pool_constant<&ExprPool::pred_true>>(),
               C::method<kPredFalseSig, pool_constant<&ExprPool::pred_false>>(),
-              C::method<kForallSig, pool_pair_builder<&ExprPool::forall, kForallSig>>(),
-              C::method<kExistsSig, pool_pair_builder<&ExprPool::exists, kExistsSig>>(),
+              C::method<kForallSig, pool_quantifier<&ExprPool::forall, kForallSig>>(),
+              C::method<kExistsSig, pool_quantifier<&ExprPool::exists, kExistsSig>>(),
               C::method<kSaveToSig, pool_save_to>(),
               static_method<kLoadFromSig, pool_load_from>(),
           },

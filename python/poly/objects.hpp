@@ -2,8 +2,11 @@
 // factorisation records, MultiPoly and its factorisation record, MultiPolyFp
 // and RationalFunction.
 //
-// A UniPoly object owns one core UniPoly value (no pool reference: its
-// variable is a bare id). A MultiPoly, MultiPolyFp or RationalFunction object
+// A UniPoly object owns one core UniPoly value and a strong reference to the
+// ExprPool object its variable's id belongs to (null for a factor read from
+// a record made before: none is), so arithmetic can tell that two variables
+// with the same id come from different pools. A UniPolyFactorization keeps
+// that pool for its factors. A MultiPoly, MultiPolyFp or RationalFunction object
 // owns its core value and, optionally, a strong reference to the ExprPool
 // object that names its variables; the pool serves only str(). Records own
 // their core results. All are immutable; only RationalFunction has a Python
@@ -15,20 +18,29 @@
 #include "core/poly/rational_function.hpp"
 #include "core/poly/unipoly.hpp"
 #include "core/poly/unipoly_factor.hpp"
+#include "python/binding/errors.hpp"
 #include "python/binding/py_class.hpp"
 
 namespace quorvane::py {
 
+// A polynomial value and the ExprPool object that names its variables (null:
+// none, the variables print as x0, x1, ...).
+template <class T>
+struct Pooled {
+  T poly;
+  PyRef pool;
+};
+
 struct UniPolyClass {
   static constexpr const char* name = "UniPoly";
-  using Value = UniPoly;
+  using Value = Pooled<UniPoly>;
   static ClassSpec spec();
 };
 using PyUniPoly = PyClass<UniPolyClass>;
 
 struct UniPolyFactorizationClass {
   static constexpr const char* name = "UniPolyFactorization";
-  using Value = UniPolyFactorization;
+  using Value = Pooled<UniPolyFactorization>;
   static ClassSpec spec();
 };
 using PyUniPolyFactorization = PyClass<UniPolyFactorizationClass>;
@@ -40,18 +52,19 @@ struct UniPolyFactorModPClass {
 };
 using PyUniPolyFactorModP = PyClass<UniPolyFactorModPClass>;
 
-// A polynomial value and the ExprPool object that names its variables (null:
-// none, the variables print as x0, x1, ...).
-template <class T>
-struct Pooled {
-  T poly;
-  PyRef pool;
-};
-
 // The pool a binary result keeps: the left operand's if it has one, else the right's.
 template <class T>
 PyObject* pool_of_either(const Pooled<T>& left, const Pooled<T>& right) noexcept {
   return left.pool ? left.pool.get() : right.pool.get();
+}
+
+// The pool of a binary result whose operands must agree: PoolError when
+// each names a different pool (equal ids of two pools are unrelated
+// variables), else the one they name.
+template <class T>
+PyObject* shared_pool(const Pooled<T>& left, const Pooled<T>& right) {
+  if (left.pool && right.pool && left.pool.get() != right.pool.get()) throw_pool_mismatch();
+  return pool_of_either(left, right);
 }
 
 struct MultiPolyClass {

@@ -40,8 +40,11 @@ constexpr Signature kNewSig{"RationalFunction", "RationalFunction", SigKind::Con
 // so nothing cancels between unrelated variables and the result combines
 // with rational functions over that list.
 PyRef rational_new(ModuleState& st, PyTypeObject*, const BoundArgs<2>& a) {
-  const UniPoly& numer = PyUniPoly::arg(st, a[0], "numer").value;
-  const UniPoly& denom = PyUniPoly::arg(st, a[1], "denom").value;
+  const auto& numer_arg = PyUniPoly::arg(st, a[0], "numer").value;
+  const auto& denom_arg = PyUniPoly::arg(st, a[1], "denom").value;
+  shared_pool(numer_arg, denom_arg);
+  const UniPoly& numer = numer_arg.poly;
+  const UniPoly& denom = denom_arg.poly;
   std::vector<ExprId> vars{numer.var()};
   if (denom.var() != numer.var()) vars.push_back(denom.var());
   MultiPoly n = rational_function_operand(numer, vars, 0);

@@ -25,7 +25,8 @@ PyRef unipoly_from_symbolic(ModuleState& st, const BoundArgs<2>& a) {
   ExprObject& expr = expr_arg(st, a[0], "expr");
   ExprId var = expr_arg_in(st, a[1], "var", pool_of(expr));
   Budget budget = interrupt_budget();
-  return PyUniPoly::wrap(st, UniPoly::from_symbolic(expr.value.id, var, core_pool_of(expr), &budget));
+  return wrap_pooled<UniPolyClass>(st, UniPoly::from_symbolic(expr.value.id, var, core_pool_of(expr), &budget),
+                                   pool_of(expr));
 }
 
 constexpr Param kFromCoefficientsParams[] = {{"coefficients"}, {"var"}};
@@ -54,7 +55,7 @@ PyRef unipoly_from_coefficients(ModuleState& st, const BoundArgs<2>& a) {
     }
     coeffs.push_back(n->value.to_i64());
   }
-  return PyUniPoly::wrap(st, UniPoly(FlintPoly::from_i64_coeffs(coeffs), var.value.id));
+  return wrap_pooled<UniPolyClass>(st, UniPoly(FlintPoly::from_i64_coeffs(coeffs), var.value.id), pool_of(var));
 }
 
 // --- queries ------------------------------------------------------------------------------
@@ -62,7 +63,7 @@ PyRef unipoly_from_coefficients(ModuleState& st, const BoundArgs<2>& a) {
 constexpr Signature kCoefficientsSig{"coefficients", "UniPoly", SigKind::Method, kNone,
                                      "The coefficients as exact ints, constant term first; [] for zero."};
 PyRef unipoly_coefficients(ModuleState&, UniPolyObject& self, const BoundArgs<0>&) {
-  std::vector<BigInt> coeffs = self.value.integer_coefficients();
+  std::vector<BigInt> coeffs = self.value.poly.integer_coefficients();
   PyRef list = PyRef::checked(PyList_New(static_cast<Py_ssize_t>(coeffs.size())));
   for (size_t i = 0; i < coeffs.size(); ++i) {
     PyList_SET_ITEM(list.get(), static_cast<Py_ssize_t>(i), pylong_from_bigint(coeffs[i]).release());
@@ -72,35 +73,36 @@ PyRef unipoly_coefficients(ModuleState&, UniPolyObject& self, const BoundArgs<0>
 
 constexpr Signature kDegreeSig{"degree", "UniPoly", SigKind::Method, kNone, "The degree; -1 for zero."};
 PyObject* unipoly_degree(ModuleState&, UniPolyObject& self, const BoundArgs<0>&) {
-  return PyLong_FromLongLong(self.value.degree());
+  return PyLong_FromLongLong(self.value.poly.degree());
 }
 
 constexpr Signature kIsZeroSig{"is_zero", "UniPoly", SigKind::Method, kNone, "True for the zero polynomial."};
 PyObject* unipoly_is_zero(ModuleState&, UniPolyObject& self, const BoundArgs<0>&) {
-  return PyBool_FromLong(self.value.is_zero());
+  return PyBool_FromLong(self.value.poly.is_zero());
 }
 
 constexpr Param kOtherParam[] = {{"other"}};
 constexpr Signature kGcdSig{"gcd", "UniPoly", SigKind::Method, kOtherParam,
                             "The gcd in Z[x], content included, with positive leading coefficient."};
 PyRef unipoly_gcd(ModuleState& st, UniPolyObject& self, const BoundArgs<1>& a) {
-  const UniPoly& q = PyUniPoly::arg(st, a[0], "other").value;
-  auto g = UniPoly::gcd(self.value, q);
+  const auto& other = PyUniPoly::arg(st, a[0], "other").value;
+  PyObject* pool = shared_pool(self.value, other);
+  auto g = UniPoly::gcd(self.value.poly, other.poly);
   if (!g) throw_value_error("gcd: variable mismatch");
-  return PyUniPoly::wrap(st, std::move(*g));
+  return wrap_pooled<UniPolyClass>(st, std::move(*g), pool);
 }
 
 constexpr Signature kFactorZSig{"factor_z", "UniPoly", SigKind::Method, kNone,
                                 "Irreducible factors over the integers with the signed content as `unit`."};
 PyRef unipoly_factor_z(ModuleState& st, UniPolyObject& self, const BoundArgs<0>&) {
   Budget budget = interrupt_budget();
-  return PyUniPolyFactorization::wrap(st, factor_z(self.value, &budget));
+  return wrap_pooled<UniPolyFactorizationClass>(st, factor_z(self.value.poly, &budget), self.value.pool.get());
 }
 
 // --- text ----------------------------------------------------------------------------------
 
-PyRef unipoly_str(ModuleState&, UniPolyObject& self) { return py_str(self.value.to_string()); }
-PyRef unipoly_repr(ModuleState&, UniPolyObject& self) { return py_str("UniPoly(" + self.value.to_string() + ")"); }
+PyRef unipoly_str(ModuleState&, UniPolyObject& self) { return py_str(self.value.poly.to_string()); }
+PyRef unipoly_repr(ModuleState&, UniPolyObject& self) { return py_str("UniPoly(" + self.value.poly.to_string() + ")"); }
 
 // --- operators -----------------------------------------------------------------------------
 
@@ -108,18 +110,20 @@ enum class Op { Add, Sub, Mul, Rem, FloorDiv };
 
 template <Op O>
 PyRef unipoly_binary(ModuleState& st, UniPolyObject& left, UniPolyObject& right) {
-  const UniPoly& a = left.value;
-  const UniPoly& b = right.value;
+  PyObject* pool = shared_pool(left.value, right.value);
+  const UniPoly& a = left.value.poly;
+  const UniPoly& b = right.value.poly;
+  auto wrap = [&](UniPoly p) { return wrap_pooled<UniPolyClass>(st, std::move(p), pool); };
   // The core treats a mismatch as a broken contract; from Python it is a bad argument.
   const bool divides = O == Op::Rem || O == Op::FloorDiv;
   if (!divides && a.var() != b.var()) throw_value_error(variable_mismatch_message(a, b));
   switch (O) {
     case Op::Add:
-      return PyUniPoly::wrap(st, UniPoly::add(a, b));
+      return wrap(UniPoly::add(a, b));
     case Op::Sub:
-      return PyUniPoly::wrap(st, UniPoly::sub(a, b));
+      return wrap(UniPoly::sub(a, b));
     case Op::Mul:
-      return PyUniPoly::wrap(st, UniPoly::mul(a, b));
+      return wrap(UniPoly::mul(a, b));
     case Op::Rem:
     case Op::FloorDiv: {
       const char* name = O == Op::Rem ? "%" : "//";
@@ -127,7 +131,7 @@ PyRef unipoly_binary(ModuleState& st, UniPolyObject& left, UniPolyObject& right)
       // FLINT aborts the process on a zero divisor.
       if (b.is_zero()) throw_zero_division_error(std::string("UniPoly ") + name + " by the zero polynomial");
       auto qr = UniPoly::pseudo_divrem(a, b);
-      return PyUniPoly::wrap(st, O == Op::Rem ? std::move(qr->remainder) : std::move(qr->quotient));
+      return wrap(O == Op::Rem ? std::move(qr->remainder) : std::move(qr->quotient));
     }
   }
   return PyRef::borrow(Py_NotImplemented);
@@ -145,7 +149,8 @@ PyObject* unipoly_pow(ModuleState& st, PyObject* base, PyObject* exponent, PyObj
   long long n = PyLong_AsLongLongAndOverflow(index.get(), &overflow);
   if (n == -1 && PyErr_Occurred()) throw PythonErrorSet{};
   if (overflow != 0 || n < 0 || n > static_cast<long long>(UINT32_MAX)) Py_RETURN_NOTIMPLEMENTED;
-  return PyUniPoly::wrap(st, UniPoly::pow(PyUniPoly::value(base), static_cast<uint32_t>(n))).release();
+  const auto& b = PyUniPoly::value(base);
+  return wrap_pooled<UniPolyClass>(st, UniPoly::pow(b.poly, static_cast<uint32_t>(n)), b.pool.get()).release();
 }
 
 }  // namespace

@@ -24,15 +24,15 @@ PyRef pair(PyRef first, PyRef second) {
 
 using FactorizationObject = PyUniPolyFactorization::Object;
 
-PyRef factorization_unit(ModuleState&, FactorizationObject& f) { return py_str(f.value.content.to_string(10)); }
+PyRef factorization_unit(ModuleState&, FactorizationObject& f) { return py_str(f.value.poly.content.to_string(10)); }
 
 constexpr Signature kFactorListSig{"factor_list", "UniPolyFactorization", SigKind::Method, kNone,
                                    "The (UniPoly factor, multiplicity) pairs in FLINT's order."};
 PyRef factorization_factor_list(ModuleState& st, FactorizationObject& f, const BoundArgs<0>&) {
-  const auto& factors = f.value.factors;
+  const auto& factors = f.value.poly.factors;
   PyRef list = PyRef::checked(PyList_New(static_cast<Py_ssize_t>(factors.size())));
   for (size_t i = 0; i < factors.size(); ++i) {
-    PyRef item = pair(PyUniPoly::wrap(st, factors[i].first),
+    PyRef item = pair(wrap_pooled<UniPolyClass>(st, factors[i].first, f.value.pool.get()),
                       PyRef::checked(PyLong_FromUnsignedLong(factors[i].second)));
     PyList_SET_ITEM(list.get(), static_cast<Py_ssize_t>(i), item.release());
   }

@@ -21,11 +21,23 @@ def y(pool):
     return pool.symbol("y")
 
 
-def value_at(expr, env):
-    """Exact value of an arithmetic expression, read through Expr.node().
+def node_children(view):
+    """The operands of an Expr.node() view that a value depends on."""
+    kind = view[0]
+    if kind in ("add", "mul"):
+        return view[1]
+    if kind == "pow":
+        return list(view[1:])
+    if kind == "func":
+        return view[2]
+    return []
 
-    env maps symbol names to Fractions. Walks iteratively and memoises by
-    expression, so deep and shared expressions are fine.
+
+def fold_expr(expr, combine):
+    """combine(view, operand values) folded over expr's DAG, children first.
+
+    Walks iteratively and memoises by expression, so deep and shared
+    expressions are fine.
     """
     memo = {}
     stack = [(expr, False)]
@@ -34,32 +46,41 @@ def value_at(expr, env):
         if e in memo:
             continue
         view = e.node()
-        kind = view[0]
-        kids = view[1] if kind in ("add", "mul") else list(view[1:]) if kind == "pow" else []
+        kids = node_children(view)
         if kids and not ready:
             stack.append((e, True))
             stack.extend((k, False) for k in kids)
             continue
-        if kind == "symbol":
-            memo[e] = env[view[1]]
-        elif kind == "integer":
-            memo[e] = Fraction(int(view[1]))
-        elif kind == "rational":
-            memo[e] = Fraction(int(view[1]), int(view[2]))
-        elif kind == "add":
-            memo[e] = sum((memo[k] for k in kids), Fraction(0))
-        elif kind == "mul":
-            v = Fraction(1)
-            for k in kids:
-                v *= memo[k]
-            memo[e] = v
-        elif kind == "pow":
-            exponent = memo[kids[1]]
-            assert exponent.denominator == 1
-            memo[e] = memo[kids[0]] ** int(exponent)
-        else:
-            raise AssertionError(f"no exact value for node kind {kind}")
+        memo[e] = combine(view, [memo[k] for k in kids])
     return memo[expr]
+
+
+def value_at(expr, env):
+    """Exact value of an arithmetic expression, read through Expr.node().
+
+    env maps symbol names to Fractions.
+    """
+    def combine(view, values):
+        kind = view[0]
+        if kind == "symbol":
+            return env[view[1]]
+        if kind == "integer":
+            return Fraction(int(view[1]))
+        if kind == "rational":
+            return Fraction(int(view[1]), int(view[2]))
+        if kind == "add":
+            return sum(values, Fraction(0))
+        if kind == "mul":
+            v = Fraction(1)
+            for k in values:
+                v *= k
+            return v
+        if kind == "pow":
+            assert values[1].denominator == 1
+            return values[0] ** int(values[1])
+        raise AssertionError(f"no exact value for node kind {kind}")
+
+    return fold_expr(expr, combine)
 
 
 def flatten(expr, tag):

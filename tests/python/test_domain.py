@@ -62,8 +62,7 @@ def test_no_constructor():
 @pytest.mark.parametrize("arg,expected", [
     (None, "Real"), ("real", "Real"), ("complex", "Complex"), ("integer", "Integer"),
     ("positive", "Positive"), ("nonneg", "NonNegative"), ("nonnegative", "NonNegative"),
-    ("nonzero", "NonZero"), ("Complex", "Real"), ("NonNegative", "Real"), (" complex", "Real"),
-    ("", "Real"), ("anything", "Real"),
+    ("nonzero", "NonZero"),
 ] + [(getattr(D, n), n) for n, _, _ in DOMAINS])
 def test_domain_argument(pool, arg, expected):
     expected_symbol = pool.symbol("s", getattr(D, expected))
@@ -72,6 +71,18 @@ def test_domain_argument(pool, arg, expected):
     others = {n for n, _, _ in DOMAINS} - {expected}
     for other in others:
         assert pool.symbol("s", getattr(D, other)) != expected_symbol
+
+
+# A misspelt or unknown text is refused, never quietly Real; the message names
+# the accepted texts.
+@pytest.mark.parametrize("text", ["Complex", "NonNegative", "Positive", "postive", "bogus", " complex", ""])
+def test_unknown_domain_text_is_refused(pool, text):
+    with pytest.raises(ValueError) as info:
+        pool.symbol("s", text)
+    message = str(info.value)
+    assert f"unknown domain '{text}'" in message
+    for accepted in ("'real'", "'complex'", "'integer'", "'positive'", "'nonneg'", "'nonnegative'", "'nonzero'"):
+        assert accepted in message
 
 
 def test_domain_argument_str_subclass(pool):

@@ -26,7 +26,8 @@ def test_operator_node_shapes(pool, x, y):
     assert (y ** -1).node() == ["pow", y, minus_one]
     assert -x == pool.mul([minus_one, x])
     assert (x ** 2).node() == ["pow", x, i(2)]
-    assert pow(x, 2, 5) == x ** 2  # the modulus is accepted and ignored
+    with pytest.raises(TypeError, match="modulus"):
+        pow(x, 2, 5)  # a power reduced modulo 5 is not x**2
     assert x.pow_expr(y).node() == ["pow", x, y]
     # No folding: x + 0 and x * 1 stay as built.
     assert (x + 0).node() == ["add", [x, i(0)]]
@@ -185,10 +186,17 @@ def test_unsupported_operands_give_type_error(x, operand, op):
         eval(f"operand {op} x")
 
 
-@pytest.mark.parametrize("exponent", [0.5, 2**64, -(2**63) - 1, "2", None, Fraction(1, 2)])
+@pytest.mark.parametrize("exponent", [0.5, "2", None, Fraction(1, 2)])
 def test_unsupported_exponents(x, exponent):
     with pytest.raises(TypeError):
         x ** exponent
+
+
+@pytest.mark.parametrize("exponent", [2**64, -(2**63) - 1, 10**40, IndexOnly(2**70)])
+def test_integer_exponents_of_any_size_are_exact(x, exponent):
+    view = (x ** exponent).node()
+    assert view[0] == "pow" and view[1] == x
+    assert view[2].node() == ["integer", str(exponent.__index__())]
 
 
 def test_exponents(pool, x):

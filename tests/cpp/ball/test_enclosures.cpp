@@ -162,7 +162,8 @@ TEST(Powers, IntegerPowers) {
   ArbBall sq = *ArbBall(0, 1, 53).pow_int(2);
   EXPECT_EQ(sq.mid_f64(), 0.0);
   EXPECT_EQ(sq.rad_f64(), 1.0);
-  EXPECT_TRUE(std::isinf(ArbBall(0, 1, 53).pow_int(-2)->rad_f64()));
+  EXPECT_FALSE(ArbBall(0, 1, 53).pow_int(-2).has_value());  // 1/0 may lie inside
+  EXPECT_FALSE(ArbBall(0, 0, 53).pow_int(-1).has_value());
   ArbBall one = *ArbBall::from_f64(2, 53).pow_int(1);
   EXPECT_EQ(one.rad_f64(), 2 * std::ldexp(1.0, -53));
   // 3^-5 and (1.5 ± 0.25)^7 enclose their exact values.

@@ -54,7 +54,9 @@ TEST_F(EvaluatorTest, PowersAndFunctions) {
   ev.bind(x, ArbBall(0, 1, 53));
   auto sq = ev.eval(pool.pow(x, pool.integer_i64(2)), pool);
   EXPECT_EQ(sq->rad_f64(), 1.0);
-  EXPECT_TRUE(std::isinf(ev.eval(pool.pow(x, pool.integer_i64(-1)), pool)->rad_f64()));
+  EXPECT_FALSE(ev.eval(pool.pow(x, pool.integer_i64(-1)), pool).has_value());
+  // x/x at a ball holding zero has no enclosure, not [0 ± 0].
+  EXPECT_FALSE(ev.eval(pool.mul({x, pool.pow(x, pool.integer_i64(-1))}), pool).has_value());
   BigInt huge = BigInt::from_u64(1);
   mpz_mul_2exp(huge.get_mutable(), huge.get(), 70);
   EXPECT_FALSE(ev.eval(pool.pow(x, pool.integer(huge)), pool).has_value());

@@ -51,16 +51,23 @@ TEST_F(PlainText, EveryKindPrintsItsFixedForm) {
       {"rational with denominator 1", [&] { return pool.rational_i32(4, 2); }, "2"},
       {"add", [&] { return pool.add({x, y}); }, "(x + y)"},
       {"add of one term", [&] { return pool.add({x}); }, "(x)"},
-      {"add of no terms", [&] { return pool.add({}); }, "()"},
+      {"add of no terms", [&] { return pool.add({}); }, "0"},
       {"negative number inside a sum", [&] { return pool.add({x, pool.integer_i64(-3)}); }, "(x + -3)"},
       {"mul, factors as stored", [&] { return pool.intern(MulNode{{pool.integer_i64(2), x}}); }, "(2 * x)"},
       {"mul of one factor", [&] { return pool.mul({x}); }, "(x)"},
-      {"mul of no factors", [&] { return pool.mul({}); }, "()"},
+      {"mul of no factors", [&] { return pool.mul({}); }, "1"},
       {"pow", [&] { return pool.pow(x, pool.integer_i64(2)); }, "x^2"},
       {"pow of a sum", [&] { return pool.pow(pool.add({x, pool.integer_i64(1)}), pool.integer_i64(2)); },
        "(x + 1)^2"},
-      {"pow of a pow", [&] { return pool.pow(pool.pow(a, b), c); }, "a^b^c"},
-      {"rational exponent", [&] { return pool.pow(x, pool.rational_i32(1, 2)); }, "x^1/2"},
+      {"pow of a pow", [&] { return pool.pow(pool.pow(a, b), c); }, "(a^b)^c"},
+      {"pow in the exponent", [&] { return pool.pow(a, pool.pow(b, c)); }, "a^(b^c)"},
+      {"rational exponent", [&] { return pool.pow(x, pool.rational_i32(1, 2)); }, "x^(1/2)"},
+      {"negative rational exponent", [&] { return pool.pow(x, pool.rational_i32(-1, 3)); }, "x^(-1/3)"},
+      {"negative integer exponent", [&] { return pool.pow(x, pool.integer_i64(-1)); }, "x^-1"},
+      {"negative base", [&] { return pool.pow(pool.integer_i64(-3), pool.integer_i64(2)); }, "(-3)^2"},
+      {"rational base", [&] { return pool.pow(pool.rational_i32(7, 4), pool.integer_i64(2)); }, "(7/4)^2"},
+      {"negative float base", [&] { return pool.pow(pool.float_(-2.5, 53), x); }, "(-2.5000000000000000)^x"},
+      {"quantifier base", [&] { return pool.pow(pool.forall(x, p), b); }, "(\xE2\x88\x80 x . p)^b"},
       {"func", [&] { return pool.func("f", {a, b}); }, "f(a, b)"},
       {"func without arguments", [&] { return pool.func("f", {}); }, "f()"},
       {"piecewise", [&] { return pool.piecewise({{p, a}, {q, b}}, d); }, "Piecewise((p, a), (q, b); default=d)"},
@@ -178,8 +185,10 @@ TEST_F(PlainText, DeepPowerChainAndDeepNegationPrint) {
     n = pool.pred_not(n);
   }
   const std::string pow_text = text(e);
-  EXPECT_EQ(pow_text.size(), 1 + 2 * size_t(kDepth));
-  EXPECT_EQ(pow_text.substr(0, 5), "x^y^y");
+  // Every base but the innermost is a power, so in parentheses.
+  EXPECT_EQ(pow_text.size(), 1 + 4 * size_t(kDepth) - 2);
+  EXPECT_EQ(pow_text.substr(0, 3), "(((");
+  EXPECT_EQ(pow_text.substr(pow_text.size() - 8), "^y)^y)^y");
   const std::string not_text = text(n);
   EXPECT_EQ(not_text.size(), 1 + size_t(kDepth) * (std::string("\xC2\xAC()").size()));
 }

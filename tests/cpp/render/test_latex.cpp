@@ -22,7 +22,7 @@ TEST_F(Latex, SumsSplitTheSignOffEachTerm) {
       {add({neg(x), y}), "-x + y"},
       {add({x, add({y, z})}), "x + y + z"},  // a nested sum prints bare
       {add({x, mul({num(-2), rat(1, 3), y})}), "x - \\frac{2}{3} y"},
-      {add({}), ""},
+      {add({}), "0"},
   };
   expect_renders(pool, t, latex);
 }
@@ -37,7 +37,7 @@ TEST_F(Latex, ProductsPullNumbersFrontAndNegativePowersDown) {
       {mul({pow(add({x, num(1)}), num(-1))}), "\\frac{1}{\\left(x + 1\\right)}"},
       {mul({num(3), rat(1, 3)}), "\\frac{3}{3}"},  // never reduced
       {mul({x, add({y, num(1)})}), "x \\left(y + 1\\right)"},
-      {mul({num(2), neg(x)}), "2 -x"},
+      {mul({num(2), neg(x)}), "2 \\left(-x\\right)"},
       {mul({big("1000000000000000000000000000000"), x}), "1000000000000000000000000000000 x"},
       {neg(x), "-x"},
       {mul({num(-1)}), "-1"},
@@ -63,12 +63,12 @@ TEST_F(Latex, PowersRootsAndExponentBraces) {
       {pow(x, num(-2)), "x^{-2}"},
       {pow(x, rat(2, 3)), "x^{\\frac{2}{3}}"},
       {pow(add({x, num(1)}), num(2)), "\\left(x + 1\\right)^2"},
-      {pow(pow(x, num(2)), num(3)), "x^2^3"},
-      {pow(num(-2), x), "-2^x"},
+      {pow(pow(x, num(2)), num(3)), "\\left(x^2\\right)^3"},
+      {pow(num(-2), x), "\\left(-2\\right)^x"},
       {pow(mul({x, y}), num(2)), "\\left(x y\\right)^2"},
       {pow(x, add({x, num(1)})), "x^{x + 1}"},
       {pow(x, add({y})), "x^y"},  // one-term sum: one byte, no braces
-      {pow(x, add({})), "x^{}"},
+      {pow(x, add({})), "x^0"},
       {pow(x, mul({})), "x^1"},
       {pow(x, flt(0.0)), "x^0"},
   };

@@ -22,7 +22,7 @@ TEST_F(Unicode, NumbersFractionsAndSums) {
       {pool.rational(*BigInt::from_string("100000000000000000000"), BigInt(3)), "100000000000000000000/3"},
       {mul({big("1000000000000000000000000000000"), x}), "1000000000000000000000000000000·x"},
       {add({neg(x), num(-5)}), "-x - 5"},
-      {add({}), ""},
+      {add({}), "0"},
   };
   expect_renders(pool, t, uni);
 }
@@ -44,7 +44,7 @@ TEST_F(Unicode, PowersSuperscriptsAndRoots) {
       {pow(x, sym("n")), "x^(n)"},
       {pow(x, add({y, num(1)})), "x^(y + 1)"},
       {pow(add({x, num(1)}), num(2)), "(x + 1)²"},
-      {pow(pow(x, num(2)), num(3)), "x²³"},
+      {pow(pow(x, num(2)), num(3)), "(x²)³"},
       {pow(mul({x, y}), num(2)), "(x·y)²"},
       {pow(x, big("100000000000000000000")), "x^(100000000000000000000)"},
   };
@@ -77,7 +77,7 @@ TEST_F(Unicode, FunctionsSymbolsPredicates) {
       {fn("exp", {num(2)}), "e²"},
       {fn("exp", {num(-1)}), "e⁻¹"},
       {fn("exp", {neg(num(2))}), "e⁻²"},
-      {fn("exp", {add({})}), "e"},
+      {fn("exp", {add({})}), "e⁰"},
       {fn("exp", {x}), "e^(x)"},
       {fn("exp", {fn("sin", {x})}), "e^(sin(x))"},
       {fn("exp", {fn("exp", {num(3)})}), "e^(e³)"},

@@ -1,0 +1,181 @@
+"""Texts that read as the expression they print, rules that keep values, and
+builders that refuse what they cannot represent.
+
+Each row of the rendering table is a text that used to read as another
+expression (-3^2 for (-3)^2, x^2^3 for (x^2)^3, "y -x" for y·(-x)); each
+text is also checked by value through SymPy where it is installed.
+"""
+import math
+from fractions import Fraction
+
+import pytest
+
+import quorvane as qv
+from quorvane import ArbBall
+
+
+@pytest.fixture
+def p():
+    return qv.ExprPool()
+
+
+def render_cases(p):
+    x, y = p.symbol("x"), p.symbol("y")
+    i, r, f = p.integer, p.rational, p.float
+    return [
+        # (expression, plain, LaTeX, Unicode)
+        (i(-3) ** 2, "(-3)^2", r"\left(-3\right)^2", "(-3)²"),
+        (r(-1, 2) ** 2, "(-1/2)^2", r"\left(-\frac{1}{2}\right)^2", "(-½)²"),
+        (r(7, 4) ** 2, "(7/4)^2", r"\left(\frac{7}{4}\right)^2", "(7/4)²"),
+        (r(2, 3) ** y, "(2/3)^y", r"\left(\frac{2}{3}\right)^y", "(⅔)^(y)"),
+        (f(-2.5) ** x, "(-2.5000000000000000)^x", r"\left(-2.5000000000000000\right)^x",
+         "(-2.5000000000000000)^(x)"),
+        ((x ** 2) ** 3, "(x^2)^3", r"\left(x^2\right)^3", "(x²)³"),
+        (x ** (i(2) ** 3), "x^(2^3)", "x^{2^3}", "x^(2³)"),
+        ((x ** -1) ** -1, "(x^-1)^-1", r"\frac{1}{\left(\frac{1}{x}\right)}", "(x⁻¹)⁻¹"),
+        (x ** r(1, 2), "x^(1/2)", r"\sqrt{x}", "√x"),
+        (x ** r(1, 3), "x^(1/3)", r"\sqrt[3]{x}", "∛x"),
+        (x ** r(-2, 3), "x^(-2/3)", r"x^{-\frac{2}{3}}", "x^(-⅔)"),
+        (qv.exp(x) ** 2, "exp(x)^2", r"\left(e^x\right)^2", "(e^(x))²"),
+        (qv.exp(i(2)) ** 3, "exp(2)^3", r"\left(e^2\right)^3", "(e²)³"),
+        (y * -x, "(y * (x * -1))", r"y \left(-x\right)", "y·-x"),
+        (x * f(-2.5), "(x * -2.5000000000000000)", r"x \left(-2.5000000000000000\right)",
+         "x·-2.5000000000000000"),
+        (p.mul([i(2), p.mul([i(-3), x])]), "(2 * (x * -3))", r"2 \left(-3 x\right)", "2·-3·x"),
+        (x + p.mul([i(2), -y]), "(x + (2 * (y * -1)))", r"x + 2 \left(-y\right)", "x + 2·-y"),
+        (p.mul([i(5), p.mul([i(5), x])]), "(5 * (x * 5))", r"5 \cdot 5 x", "5·5·x"),
+        (p.mul([i(5), f(5.0)]), "(5 * 5.0000000000000000)", r"5 \cdot 5.0000000000000000",
+         "5·5.0000000000000000"),
+        (-(-i(4)), "(-1 * (-1 * 4))", r"-\left(-4\right)", "-(-4)"),
+        (x - f(-4.0), "(x + (-1 * -4.0000000000000000))", r"x - \left(-4.0000000000000000\right)",
+         "x - (-4.0000000000000000)"),
+        (p.add([]), "0", "0", "0"),
+        (p.mul([]), "1", "1", "1"),
+        # Forms that were already faithful stay exactly as they were.
+        (x / y, "(x * y^-1)", r"\frac{x}{y}", "x/y¹"),
+        (x - y, "(x + (y * -1))", "x - y", "x - y"),
+        ((x + 1) ** 2, "(x + 1)^2", r"\left(x + 1\right)^2", "(x + 1)²"),
+        (x ** -2, "x^-2", "x^{-2}", "x⁻²"),
+        (x + f(-2.5), "(x + -2.5000000000000000)", "x + -2.5000000000000000", "x + -2.5000000000000000"),
+    ]
+
+
+def test_rendering_table(p):
+    for e, plain, latex, uni in render_cases(p):
+        assert (str(e), e.display_latex(), e.display_unicode()) == (plain, latex, uni), plain
+
+
+def _sympy():
+    try:
+        import sympy as sp
+        from sympy.parsing.sympy_parser import convert_xor, parse_expr, standard_transformations
+    except ImportError:
+        return None
+    return sp, parse_expr, standard_transformations + (convert_xor,)
+
+
+def test_rendering_table_texts_have_the_expression_value(p):
+    found = _sympy()
+    if found is None:
+        pytest.skip("sympy is not installed")
+    sp, parse_expr, transformations = found
+    point = {"x": Fraction(3, 7), "y": Fraction(5, 2)}
+    env = {"x": sp.Rational(3, 7), "y": sp.Rational(5, 2)}
+    for e, plain, *_ in render_cases(p):
+        want = qv.eval_expr(e, {p.symbol(k): float(v) for k, v in point.items()})
+        if not math.isfinite(want):
+            continue  # (-2.5)^x at x = 3/7 is not real
+        got = float(parse_expr(plain, local_dict={**{k: sp.Symbol(k) for k in env}, "exp": sp.exp},
+                               transformations=transformations).subs(env).evalf())
+        assert math.isclose(got, want, rel_tol=1e-12), plain
+
+
+# --- rules --------------------------------------------------------------------------------------
+
+
+def test_rule_with_a_false_side_condition_does_not_fire(p):
+    x = p.symbol("x")
+    e = qv.log(p.mul([p.integer(-2), p.integer(-3)]))
+    r = qv.simplify_log_exp(e)
+    assert r.value == e
+    assert all(s["rule"] != "log_of_product" for s in r.steps)
+    # A condition that is true, or unknown, still lets the rule fire.
+    assert [s["rule"] for s in qv.simplify_log_exp(qv.log(p.mul([p.integer(2), x]))).steps] == ["log_of_product"]
+    # log((-2)^2) would become 2·log(-2) under "-2 > 0": it stays.
+    assert qv.simplify_log_exp(qv.log(p.integer(-2) ** 2)).steps == []
+
+
+@pytest.mark.parametrize("build", [
+    lambda p: p.float(math.inf) - p.float(math.inf),
+    lambda p: p.float(math.nan) - p.float(math.nan),
+    lambda p: p.float(math.nan) * 0,
+    lambda p: p.float(math.inf) * 0,
+    lambda p: p.mul([p.integer(0), p.integer(2), p.float(math.inf)]),
+    lambda p: p.float(math.inf) * p.float(math.inf) ** -1,
+    lambda p: (p.symbol("x") + p.float(math.inf)) * 0,
+])
+def test_non_finite_floats_are_not_cancelled(p, build):
+    e = build(p)
+    at = {p.symbol("x"): 1.0}
+    assert math.isnan(qv.eval_expr(e, at))
+    r = qv.simplify(e)
+    assert math.isnan(qv.eval_expr(r.value, at)), str(r.value)
+
+
+def test_finite_floats_and_symbols_still_cancel(p):
+    x = p.symbol("x")
+    assert str(qv.simplify(x - x).value) == "0"
+    assert str(qv.simplify(x * 0).value) == "0"
+    assert str(qv.simplify(p.float(2.5) * 0).value) == "0"
+
+
+# --- builders and operators -------------------------------------------------------------------
+
+
+def test_quantifiers_bind_only_symbols(p):
+    x = p.symbol("x")
+    body = p.gt(x, p.integer(0))
+    assert p.forall(x, body).node()[0] == "forall"
+    for make in (p.forall, p.exists):
+        for var in (x + 1, p.integer(3), body):
+            with pytest.raises(TypeError, match="bound variable must be a Symbol"):
+                make(var, body)
+
+
+def test_negative_power_of_a_ball_holding_zero_has_no_enclosure(p):
+    x = p.symbol("x")
+    for ball in (ArbBall(0.0), ArbBall(0.0, 1.0), ArbBall(1.0, 2.0)):
+        for e in (x / x, x ** -1, x ** -2):
+            with pytest.raises(ValueError, match="could not be evaluated with ball arithmetic"):
+                qv.interval_eval(e, {x: ball})
+    assert qv.interval_eval(x / x, {x: ArbBall(2.0, 0.5)}).contains(1.0)
+    assert qv.interval_eval(x ** -2, {x: ArbBall(2.0)}).contains(0.25)
+
+
+def test_unipoly_arithmetic_across_pools_is_refused():
+    p, q = qv.ExprPool(), qv.ExprPool()
+    x, big_x = p.symbol("x"), q.symbol("X")  # both are id 0 of their pools
+    a, b = qv.UniPoly.from_symbolic(x + 1, x), qv.UniPoly.from_symbolic(big_x + 1, big_x)
+    for op in (lambda: a + b, lambda: a - b, lambda: a * b, lambda: a % b, lambda: a // b, lambda: a.gcd(b),
+               lambda: qv.RationalFunction(a, b)):
+        with pytest.raises(qv.PoolError):
+            op()
+    # Same pool, results and factors keep working together.
+    c = a * a
+    assert str(c + a) == str(qv.UniPoly.from_symbolic(x ** 2 + 3 * x + 2, x))
+    factor = c.factor_z().factor_list()[0][0]
+    assert str(factor * a) == str(c)
+    with pytest.raises(qv.PoolError):
+        factor + b
+
+
+def test_deep_negations_and_coefficients_frame_every_level(p):
+    x = p.symbol("x")
+    e, f = x, x
+    for _ in range(100000):
+        e, f = -e, 5 * f
+    latex = e.display_latex()
+    assert latex.count(r"\left(") == latex.count(r"\right)") == 99999
+    assert latex == r"-\left(" * 99999 + "-x" + r"\right)" * 99999
+    assert e.display_unicode().count("(") == 99999
+    assert f.display_latex().count(r"\cdot") == 99999
