@@ -259,15 +259,19 @@ TEST(Grad, EdgeCases) {
             t.simplified(p.pow(t.f(FunctionHead::Cos, x), t.n(-2))));
 }
 
+// P = B + x·C with B and C non-commutative, so dP = C does not commute with P.
+struct NonCommutativeFixture : Fixture {
+  ExprId b = pool.symbol("B", Domain::Real, false);
+  ExprId c = pool.symbol("C", Domain::Real, false);
+  ExprId pp = pool.add({b, pool.mul({x, c})});
+};
+
 // B·C gives dB·C + B·dC: the derivative of a factor stays at its position.
 TEST(NonCommutative, ProductRuleKeepsOrder) {
-  Fixture t;
+  NonCommutativeFixture t;
   ExprPool& p = t.pool;
-  const ExprId x = t.x;
-  const ExprId b = p.symbol("B", Domain::Real, false);
-  const ExprId c = p.symbol("C", Domain::Real, false);
-  // P = B + x·C, so dP = C, and d(P·P) = C·P + P·C, which is not 2·C·P.
-  const ExprId pp = p.add({b, p.mul({x, c})});
+  const ExprId x = t.x, b = t.b, c = t.c, pp = t.pp;
+  // d(P·P) = C·P + P·C, which is not 2·C·P.
   const ExprId square = p.mul({pp, pp});
   ASSERT_FALSE(p.is_commutative(square));
   const ExprId expected = t.simplified(p.add({p.mul({c, pp}), p.mul({pp, c})}));
@@ -286,12 +290,9 @@ TEST(NonCommutative, ProductRuleKeepsOrder) {
 // factors' order matters as in the product it stands for (d(P^2) = dP·P +
 // P·dP, d(P^-1) = −P^-1·dP·P^-1), and a fractional exponent has no rule.
 TEST(NonCommutative, PowerRuleKeepsOrder) {
-  Fixture t;
+  NonCommutativeFixture t;
   ExprPool& p = t.pool;
-  const ExprId x = t.x;
-  const ExprId b = p.symbol("B", Domain::Real, false);
-  const ExprId c = p.symbol("C", Domain::Real, false);
-  const ExprId pp = p.add({b, p.mul({x, c})});
+  const ExprId x = t.x, b = t.b, c = t.c, pp = t.pp;
   const ExprId inv = p.pow(pp, t.n(-1));
   struct Case {
     const char* what;
