@@ -197,9 +197,11 @@ class Deriver {
     const BigRat q = *numeric_rational_value(pool_, p.exponent);
     const ExprId db = f.d[0];
     if (q == int64_t{1}) return done(f, db, "power_rule_n1");
-    const ExprId n = rational_to_expr(pool_, q);
-    const ExprId m = rational_to_expr(pool_, q - BigRat::from_i64(1));
-    return done(f, pool_.mul({n, pool_.pow(p.base, m), db}), "power_rule");
+    // A non-commutative base whose derivative does not commute with it has
+    // no power rule for a fractional exponent.
+    const std::optional<ExprId> d = power_derivative(pool_, p.base, q, db);
+    if (!d) throw_non_integer_exponent();
+    return done(f, *d, "power_rule");
   }
 
   // Σ_i f_1 ⋯ df_i ⋯ f_n. A commutative product puts df_i first and the

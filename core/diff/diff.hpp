@@ -14,12 +14,14 @@
 //   nodes (a polynomial sub-expression in the variable alone is derived in
 //   one step through UniPoly).
 // - Products keep their factors' order: the derivative of factor i stands at
-//   position i when the product is not commutative.
+//   position i when the product is not commutative; so do powers of a
+//   non-commutative base (power_derivative).
 // - BigO(a) derives to BigO(da), so a truncated series never looks exact.
 // - Failures are DiffError: UnknownFunction (a function without a rule: abs,
 //   sign, floor, ceil, round, atan2, gamma, min, max, any user name),
 //   NonIntegerExponent (an exponent that is not an Integer or Rational
-//   node). The first in derivation order is reported.
+//   node, or a fractional one over a non-commutative base whose derivative
+//   does not commute with it). The first in derivation order is reported.
 // - The Budget, when given, is charged one unit per node and may stop the
 //   call (Interrupted, LimitExceeded); the pool stays usable.
 #pragma once

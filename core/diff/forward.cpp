@@ -112,13 +112,13 @@ class Forward {
 
   Dual power(const PowNode& p, const Dual& b) {
     const BigRat q = *numeric_rational_value(pool_, p.exponent);
-    const ExprId r = rational_to_expr(pool_, q);
-    const ExprId s = rational_to_expr(pool_, q - BigRat::from_i64(1));
     if (pool_.kind(p.exponent) == NodeKind::Integer) {
       if (q.is_zero()) return {one_, zero_};
       if (q == int64_t{1}) return b;
     }
-    return {pool_.pow(b.value, r), pool_.mul({r, pool_.pow(b.value, s), b.tangent})};
+    const std::optional<ExprId> tangent = power_derivative(pool_, b.value, q, b.tangent);
+    if (!tangent) throw_forward_non_integer_exponent();
+    return {pool_.pow(b.value, rational_to_expr(pool_, q)), *tangent};
   }
 
   Dual function(ExprId id, const FuncNode& fn, const Dual& u) {

@@ -13,7 +13,9 @@
 //   tangent 0.
 // - Failures are DiffError: ForwardUnknownFunction (any other function, or a
 //   function of no or several arguments), ForwardNonIntegerExponent (an
-//   exponent that is not an Integer or Rational node); the first in walk
+//   exponent that is not an Integer or Rational node, or a fractional one
+//   over a non-commutative base whose tangent does not commute with it, see
+//   power_derivative); the first in walk
 //   order is reported. A node it cannot differentiate is never taken as
 //   constant.
 // - Iterative and memoised by id: linear in the distinct nodes. The Budget,

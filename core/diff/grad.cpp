@@ -22,7 +22,10 @@ bool sweeps_through(const ExprPool& pool, ExprId id, const ExprNode& n) {
   switch (n.kind()) {
     case NodeKind::Add: return true;
     case NodeKind::Mul: return pool.is_commutative(id);
-    case NodeKind::Pow: return numeric_rational_value(pool, n.as<PowNode>().exponent).has_value();
+    // A non-commutative base: its adjoint would not be a scalar factor.
+    case NodeKind::Pow:
+      return pool.is_commutative(n.as<PowNode>().base) &&
+             numeric_rational_value(pool, n.as<PowNode>().exponent).has_value();
     case NodeKind::Func: return true;  // decided by its rule in the sweep
     default: return false;
   }

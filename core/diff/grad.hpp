@@ -11,7 +11,8 @@
 //   other built-in by its row).
 // - A node that depends on a requested variable and that the sweep cannot
 //   pass through (a Piecewise, RootSum, BigO or quantifier, a
-//   non-commutative product, a power with a non-numeric exponent, a call
+//   non-commutative product, a power of a non-commutative base or with a
+//   non-numeric exponent, a call
 //   without a reverse rule) is differentiated symbolically with respect to
 //   each requested variable it contains, and the contributions go to those
 //   variables: it is never taken as constant. What symbolic differentiation

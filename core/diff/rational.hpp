@@ -1,6 +1,6 @@
-// The exact value of a numeric exponent, for the power rules of the three
-// differentiations (rational_to_expr, its way back to a node, is the field
-// layer's: core/field/expr_qpoly.hpp).
+// The exact value of a numeric exponent and the power rule built on it, for
+// the three differentiations (rational_to_expr, its way back to a node, is the
+// field layer's: core/field/expr_qpoly.hpp).
 #pragma once
 
 #include <optional>
@@ -14,5 +14,13 @@ namespace quorvane {
 // The exact value of an Integer or Rational node; absent for every other node,
 // Float included.
 std::optional<BigRat> numeric_rational_value(const ExprPool& pool, ExprId id);
+
+// d(b^q) for a numeric exponent q, given db. When db commutes with b (either
+// is commutative) this is q·b^(q−1)·db. Otherwise it is the product rule over
+// the |q| copies of b: Σ_k b^k·db·b^(q−1−k) for q ≥ 2, and for q ≤ −1, with
+// d(b^−1) = −b^−1·db·b^−1, Σ_k −b^−(k+1)·db·b^−(|q|−k). Absent when no such
+// sum exists (q not an integer) or it would exceed kMaxExpandedPower terms.
+inline constexpr int64_t kMaxExpandedPower = 4096;
+std::optional<ExprId> power_derivative(ExprPool& pool, ExprId base, const BigRat& q, ExprId db);
 
 }  // namespace quorvane

@@ -261,3 +261,16 @@ def test_jacobian_failures(pool, x, y):
         qv.jacobian([x], [other])
     with pytest.raises(TypeError):
         qv.jacobian(x, [x])
+
+
+def test_non_commutative_powers_keep_order(pool, x):
+    b = pool.symbol("B", commutative=False)
+    c = pool.symbol("C", commutative=False)
+    p = b + x * c  # dp = C, which does not commute with p
+    want = qv.simplify(c * p + p * c).value
+    for run in (lambda e: qv.diff(e, x).value, lambda e: qv.diff_forward(e, x).value, lambda e: qv.grad(e, [x])[0]):
+        assert run(p**2) == want
+    for fn, code in ((qv.diff, "E-DIFF-002"), (qv.diff_forward, "E-DIFF-004")):
+        with pytest.raises(qv.DiffError) as info:
+            fn(p ** pool.rational(1, 2), x)
+        assert info.value.code == code

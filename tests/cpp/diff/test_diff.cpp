@@ -259,15 +259,19 @@ TEST(Grad, EdgeCases) {
             t.simplified(p.pow(t.f(FunctionHead::Cos, x), t.n(-2))));
 }
 
+// P = B + x·C with B and C non-commutative, so dP = C does not commute with P.
+struct NonCommutativeFixture : Fixture {
+  ExprId b = pool.symbol("B", Domain::Real, false);
+  ExprId c = pool.symbol("C", Domain::Real, false);
+  ExprId pp = pool.add({b, pool.mul({x, c})});
+};
+
 // B·C gives dB·C + B·dC: the derivative of a factor stays at its position.
 TEST(NonCommutative, ProductRuleKeepsOrder) {
-  Fixture t;
+  NonCommutativeFixture t;
   ExprPool& p = t.pool;
-  const ExprId x = t.x;
-  const ExprId b = p.symbol("B", Domain::Real, false);
-  const ExprId c = p.symbol("C", Domain::Real, false);
-  // P = B + x·C, so dP = C, and d(P·P) = C·P + P·C, which is not 2·C·P.
-  const ExprId pp = p.add({b, p.mul({x, c})});
+  const ExprId x = t.x, b = t.b, c = t.c, pp = t.pp;
+  // d(P·P) = C·P + P·C, which is not 2·C·P.
   const ExprId square = p.mul({pp, pp});
   ASSERT_FALSE(p.is_commutative(square));
   const ExprId expected = t.simplified(p.add({p.mul({c, pp}), p.mul({pp, c})}));
@@ -280,6 +284,47 @@ TEST(NonCommutative, ProductRuleKeepsOrder) {
   EXPECT_EQ(diff(triple, x, p).value, mid);
   EXPECT_EQ(diff_forward(triple, x, p).value, mid);
   EXPECT_EQ(grad(triple, {x}, p)[0], mid);
+}
+
+// A power of a non-commutative base P with dP not commuting with P: the
+// factors' order matters as in the product it stands for (d(P^2) = dP·P +
+// P·dP, d(P^-1) = −P^-1·dP·P^-1), and a fractional exponent has no rule.
+TEST(NonCommutative, PowerRuleKeepsOrder) {
+  NonCommutativeFixture t;
+  ExprPool& p = t.pool;
+  const ExprId x = t.x, b = t.b, c = t.c, pp = t.pp;
+  const ExprId inv = p.pow(pp, t.n(-1));
+  struct Case {
+    const char* what;
+    ExprId expr;
+    ExprId expected;
+  } cases[] = {
+      {"P^2", p.pow(pp, t.n(2)), p.add({p.mul({c, pp}), p.mul({pp, c})})},
+      {"P^3", p.pow(pp, t.n(3)),
+       p.add({p.mul({c, p.pow(pp, t.n(2))}), p.mul({pp, c, pp}), p.mul({p.pow(pp, t.n(2)), c})})},
+      {"P^-1", inv, p.mul({t.n(-1), inv, c, inv})},
+      // A commutative derivative keeps the plain rule: d((B + x)^2) = 2·(B + x).
+      {"(B+x)^2", p.pow(p.add({b, x}), t.n(2)), p.mul({t.n(2), p.add({b, x})})},
+  };
+  for (const Case& k : cases) {
+    const ExprId expected = t.simplified(k.expected);
+    EXPECT_EQ(diff(k.expr, x, p).value, expected) << k.what << ": " << t.text(diff(k.expr, x, p).value);
+    EXPECT_EQ(diff_forward(k.expr, x, p).value, expected) << k.what;
+    EXPECT_EQ(grad(k.expr, {x}, p)[0], expected) << k.what;
+  }
+  const ExprId root = p.pow(pp, p.rational_i32(1, 2));
+  auto kind_of = [](auto run) {
+    try {
+      run();
+    } catch (const DiffError& e) {
+      return e.kind();
+    }
+    ADD_FAILURE() << "P^(1/2): no error";
+    return DiffErrorKind::UnknownFunction;
+  };
+  EXPECT_EQ(kind_of([&] { diff(root, x, p); }), DiffErrorKind::NonIntegerExponent);
+  EXPECT_EQ(kind_of([&] { diff_forward(root, x, p); }), DiffErrorKind::ForwardNonIntegerExponent);
+  EXPECT_EQ(kind_of([&] { grad(root, {x}, p); }), DiffErrorKind::NonIntegerExponent);
 }
 
 // Shared sub-expressions are derived once (one step each), deep ones without
