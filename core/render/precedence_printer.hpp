@@ -139,7 +139,8 @@ class PrecedencePrinter : public TextStack<Printer> {
   // A factor must not read as a subtraction or merge with the number before
   // it: one whose text starts with a sign right after a space or a sign
   // ("y -x", "x - -4", "--4") goes in parentheses, and where factors are set
-  // side by side two digits that would meet ("5 5") get the digits separator.
+  // side by side a factor opening with a digit gets the digits separator
+  // ("5 5", "x 3").
   void opened(uint8_t code, ExprId f) {
     if (code != kFirstFactor && code != kLaterFactor) return;
     std::string& out = this->out_;
@@ -153,8 +154,9 @@ class PrecedencePrinter : public TextStack<Printer> {
       return;
     }
     const size_t separator = std::strlen(t.factor_separator);
-    if (code == kLaterFactor && lead == Lead::Digit && t.digits_separator != nullptr && out.size() > separator &&
-        is_digit(out[out.size() - separator - 1])) {
+    // TeX drops the space between factors, so any factor that opens with a
+    // digit after another factor needs the separator ("x 3" would read x3).
+    if (code == kLaterFactor && lead == Lead::Digit && t.digits_separator != nullptr && out.size() >= separator) {
       out.replace(out.size() - separator, separator, t.digits_separator);
     }
   }
