@@ -137,7 +137,7 @@ uint32_t ball_precision_arg(PyObject* value, const char* param) {
   return prec;
 }
 
-ClassSpec ArbBallClass::spec() {
+ClassDef ArbBallClass::definition() {
   using C = PyArbBall;
   return {
       .constructor = C::constructor<kNewSig, ball_new>(),

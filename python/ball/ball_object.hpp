@@ -11,7 +11,7 @@ namespace quorvane::py {
 struct ArbBallClass {
   static constexpr const char* name = "ArbBall";
   using Value = ArbBall;
-  static ClassSpec spec();
+  static ClassDef definition();
 };
 using PyArbBall = PyClass<ArbBallClass>;
 

@@ -63,35 +63,35 @@ PyGetSetDef* property_table(const std::vector<PropertyEntry>& entries) {
 }  // namespace
 
 PyTypeObject* create_class_type(ModuleState& st, const char* name, Py_ssize_t basicsize, destructor dealloc,
-                                const ClassSpec& spec) {
+                                const ClassDef& definition) {
   std::string doc;
-  if (spec.constructor.sig != nullptr) {
-    doc = std::string(name) + spec.constructor.sig->text_signature() + "\n--\n\n";
-    if (spec.doc != nullptr) doc += spec.doc;
-  } else if (spec.doc != nullptr) {
-    doc = spec.doc;
+  if (definition.constructor.sig != nullptr) {
+    doc = std::string(name) + definition.constructor.sig->text_signature() + "\n--\n\n";
+    if (definition.doc != nullptr) doc += definition.doc;
+  } else if (definition.doc != nullptr) {
+    doc = definition.doc;
   }
   if (doc.find('\0') != std::string::npos) {
     PyErr_SetString(PyExc_ValueError, "class doc cannot contain nul bytes");
     initialisation_failed(name);
   }
-  std::vector<PyType_Slot> slots = spec.slots;
+  std::vector<PyType_Slot> slots = definition.slots;
   slots.push_back(slot(Py_tp_dealloc, dealloc));
   slots.push_back(slot(Py_tp_free, instance_free));
-  slots.push_back(spec.constructor.fn != nullptr ? slot(Py_tp_new, spec.constructor.fn)
+  slots.push_back(definition.constructor.fn != nullptr ? slot(Py_tp_new, definition.constructor.fn)
                                                  : slot(Py_tp_new, no_constructor));
-  if (!spec.methods.empty()) slots.push_back(PyType_Slot{Py_tp_methods, method_table(spec.methods)});
-  if (!spec.properties.empty()) slots.push_back(PyType_Slot{Py_tp_getset, property_table(spec.properties)});
+  if (!definition.methods.empty()) slots.push_back(PyType_Slot{Py_tp_methods, method_table(definition.methods)});
+  if (!definition.properties.empty()) slots.push_back(PyType_Slot{Py_tp_getset, property_table(definition.properties)});
   if (!doc.empty()) slots.push_back(PyType_Slot{Py_tp_doc, const_cast<char*>(keep_text(doc))});
   slots.push_back(PyType_Slot{0, nullptr});
-  // Older interpreters keep pointing at the spec's name: it must stay.
+  // Older interpreters keep pointing at the description's name: it must stay.
   const char* qualified = keep_text(std::string("quorvane.") + name);
-  PyType_Spec type_spec = {qualified, static_cast<int>(basicsize), 0, Py_TPFLAGS_DEFAULT, slots.data()};
-  PyRef type = PyRef::steal(PyType_FromModuleAndSpec(st.module, &type_spec, nullptr));
+  PyType_Spec type_description = {qualified, static_cast<int>(basicsize), 0, Py_TPFLAGS_DEFAULT, slots.data()};
+  PyRef type = PyRef::steal(PyType_FromModuleAndSpec(st.module, &type_description, nullptr));
   if (!type) initialisation_failed(name);
   auto* made = reinterpret_cast<PyTypeObject*>(type.get());
   try {
-    for (const MethodEntry& e : spec.methods) {
+    for (const MethodEntry& e : definition.methods) {
       if (is_static(e)) add_static_method(made, e);
     }
   } catch (const PythonErrorSet&) {

@@ -6,7 +6,7 @@
 //   struct UniPolyClass {
 //     static constexpr const char* name = "UniPoly";
 //     using Value = UniPoly;
-//     static ClassSpec spec();  // the table, beside the bodies it names
+//     static ClassDef definition();  // the table, beside the bodies it names
 //   };
 //   using PyUniPoly = PyClass<UniPolyClass>;
 //
@@ -56,7 +56,7 @@ struct PropertyEntry {
 // Everything of a class but its name and layout. Slots hold any type slot
 // (str, repr, hash, comparison, number slots); dealloc, tp_new, the method and
 // property tables and the docstring are added from the other fields.
-struct ClassSpec {
+struct ClassDef {
   Constructor constructor{};
   const char* doc = nullptr;
   std::vector<MethodEntry> methods{};
@@ -69,7 +69,7 @@ struct ClassSpec {
 // constructor. Failures raise RuntimeError "An error occurred while
 // initializing class <name>" with the underlying error as cause.
 PyTypeObject* create_class_type(ModuleState& st, const char* name, Py_ssize_t basicsize, destructor dealloc,
-                                const ClassSpec& spec);
+                                const ClassDef& definition);
 // Runs a step of a class's initialisation (filling its attributes) with the
 // same RuntimeError on failure.
 void initialise_class_step(const char* name, void (*step)(ModuleState&, PyTypeObject*), ModuleState& st,
@@ -214,7 +214,7 @@ class PyClass {
   [[gnu::cold, gnu::noinline]] static PyObject* make_type(ModuleState& st) {
     if (cell == kMaxClasses) class_room_exhausted(T::name);
     PyRef made = PyRef::steal(reinterpret_cast<PyObject*>(create_class_type(st, T::name, sizeof(Object), dealloc,
-                                                                             T::spec())));
+                                                                             T::definition())));
     if constexpr (requires { T::fill_class(st, type_of(made)); }) {
       initialise_class_step(T::name, T::fill_class, st, type_of(made));
     }

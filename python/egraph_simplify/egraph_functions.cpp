@@ -69,7 +69,7 @@ PyRef py_simplify_egraph_with(ModuleState& st, const BoundArgs<2>& a) {
 
 void add_simplify_egraph_with(ModuleBuilder& m) { m.add_function(function<kWithSig, py_simplify_egraph_with>()); }
 
-ClassSpec EgraphConfigClass::spec() {
+ClassDef EgraphConfigClass::definition() {
   using C = PyEgraphConfig;
   return {
       .constructor = C::constructor<kConfigSig, config_new>(),

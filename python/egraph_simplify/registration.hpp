@@ -15,7 +15,7 @@ namespace quorvane::py {
 struct EgraphConfigClass {
   static constexpr const char* name = "EgraphConfig";
   using Value = EgraphConfig;
-  static ClassSpec spec();
+  static ClassDef definition();
 };
 using PyEgraphConfig = PyClass<EgraphConfigClass>;
 

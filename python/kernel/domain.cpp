@@ -40,7 +40,7 @@ PyObject* domain_richcompare(ModuleState& st, PyObject* a, PyObject* b, int op) 
 
 }  // namespace
 
-ClassSpec DomainClass::spec() {
+ClassDef DomainClass::definition() {
   using C = PyDomain;
   return {
       .doc = "Python-visible symbol domain (the kernel's `quorvane::Domain`, core/kernel/node.hpp).",

@@ -310,7 +310,7 @@ ExprId py_int_to_integer(ExprPool& pool, PyObject* value) {
   return pool.integer(std::move(*parsed));
 }
 
-ClassSpec ExprClass::spec() {
+ClassDef ExprClass::definition() {
   using C = PyExpr;
   return {
       .methods =

@@ -179,7 +179,7 @@ PyRef pool_new(ModuleState&, PyTypeObject* type, const BoundArgs<0>&) { return P
 
 }  // namespace
 
-ClassSpec ExprPoolClass::spec() {
+ClassDef ExprPoolClass::definition() {
   using C = PyExprPool;
   return {
       .constructor = C::constructor<kPoolNewSig, pool_new>(),

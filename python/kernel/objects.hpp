@@ -19,7 +19,7 @@ namespace quorvane::py {
 struct ExprPoolClass {
   static constexpr const char* name = "ExprPool";
   using Value = ExprPool;
-  static ClassSpec spec();
+  static ClassDef definition();
 };
 using PyExprPool = PyClass<ExprPoolClass>;
 
@@ -32,7 +32,7 @@ struct ExprRef {
 struct ExprClass {
   static constexpr const char* name = "Expr";
   using Value = ExprRef;
-  static ClassSpec spec();
+  static ClassDef definition();
 };
 using PyExpr = PyClass<ExprClass>;
 using ExprObject = PyExpr::Object;
@@ -40,7 +40,7 @@ using ExprObject = PyExpr::Object;
 struct DomainClass {
   static constexpr const char* name = "Domain";
   using Value = Domain;
-  static ClassSpec spec();
+  static ClassDef definition();
   // The six domains as class attributes, made once with the class.
   static void fill_class(ModuleState& st, PyTypeObject* type);
 };

@@ -173,7 +173,7 @@ PyRef matrix_binary(ModuleState& st, MatrixObject& left, MatrixObject& right) {
 
 }  // namespace
 
-ClassSpec MatrixClass::spec() {
+ClassDef MatrixClass::definition() {
   using C = PyMatrix;
   return {
       .constructor = C::constructor<kNewSig, matrix_new>(),

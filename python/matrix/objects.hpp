@@ -16,7 +16,7 @@ struct MatrixValue {
 struct MatrixClass {
   static constexpr const char* name = "Matrix";
   using Value = MatrixValue;
-  static ClassSpec spec();
+  static ClassDef definition();
 };
 using PyMatrix = PyClass<MatrixClass>;
 

@@ -32,7 +32,7 @@ PyObject* chi_eval(ModuleState&, ChiObject& self, const BoundArgs<1>& a) {
 
 }  // namespace
 
-ClassSpec DirichletChiClass::spec() {
+ClassDef DirichletChiClass::definition() {
   using C = PyDirichletChi;
   return {
       .constructor = C::constructor<kNewSig, chi_new>(),

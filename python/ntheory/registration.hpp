@@ -10,7 +10,7 @@ namespace quorvane::py {
 struct DirichletChiClass {
   static constexpr const char* name = "DirichletChi";
   using Value = DirichletChi;
-  static ClassSpec spec();
+  static ClassDef definition();
 };
 using PyDirichletChi = PyClass<DirichletChiClass>;
 

@@ -148,7 +148,7 @@ PyRef factorization_factor_list(ModuleState& st, FactorizationObject& f, const B
 
 }  // namespace
 
-ClassSpec MultiPolyClass::spec() {
+ClassDef MultiPolyClass::definition() {
   using C = PyMultiPoly;
   return {
       .methods =
@@ -175,7 +175,7 @@ ClassSpec MultiPolyClass::spec() {
   };
 }
 
-ClassSpec MultiPolyFactorizationClass::spec() {
+ClassDef MultiPolyFactorizationClass::definition() {
   using C = PyMultiPolyFactorization;
   return {
       .methods = {C::method<kFactorListSig, factorization_factor_list>()},

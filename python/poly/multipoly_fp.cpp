@@ -43,7 +43,7 @@ PyRef fp_repr(ModuleState&, FpObject& self) { return py_str("MultiPolyFp(" + sel
 
 }  // namespace
 
-ClassSpec MultiPolyFpClass::spec() {
+ClassDef MultiPolyFpClass::definition() {
   using C = PyMultiPolyFp;
   return {
       .methods = {C::method<kTotalDegreeSig, fp_total_degree>(), C::method<kIsZeroSig, fp_is_zero>()},

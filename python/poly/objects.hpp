@@ -34,21 +34,21 @@ struct Pooled {
 struct UniPolyClass {
   static constexpr const char* name = "UniPoly";
   using Value = Pooled<UniPoly>;
-  static ClassSpec spec();
+  static ClassDef definition();
 };
 using PyUniPoly = PyClass<UniPolyClass>;
 
 struct UniPolyFactorizationClass {
   static constexpr const char* name = "UniPolyFactorization";
   using Value = Pooled<UniPolyFactorization>;
-  static ClassSpec spec();
+  static ClassDef definition();
 };
 using PyUniPolyFactorization = PyClass<UniPolyFactorizationClass>;
 
 struct UniPolyFactorModPClass {
   static constexpr const char* name = "UniPolyFactorModP";
   using Value = UniPolyFactorModP;
-  static ClassSpec spec();
+  static ClassDef definition();
 };
 using PyUniPolyFactorModP = PyClass<UniPolyFactorModPClass>;
 
@@ -70,28 +70,28 @@ PyObject* shared_pool(const Pooled<T>& left, const Pooled<T>& right) {
 struct MultiPolyClass {
   static constexpr const char* name = "MultiPoly";
   using Value = Pooled<MultiPoly>;
-  static ClassSpec spec();
+  static ClassDef definition();
 };
 using PyMultiPoly = PyClass<MultiPolyClass>;
 
 struct MultiPolyFactorizationClass {
   static constexpr const char* name = "MultiPolyFactorization";
   using Value = MultiPolyFactorization;
-  static ClassSpec spec();
+  static ClassDef definition();
 };
 using PyMultiPolyFactorization = PyClass<MultiPolyFactorizationClass>;
 
 struct MultiPolyFpClass {
   static constexpr const char* name = "MultiPolyFp";
   using Value = Pooled<MultiPolyFp>;
-  static ClassSpec spec();
+  static ClassDef definition();
 };
 using PyMultiPolyFp = PyClass<MultiPolyFpClass>;
 
 struct RationalFunctionClass {
   static constexpr const char* name = "RationalFunction";
   using Value = Pooled<RationalFunction>;
-  static ClassSpec spec();
+  static ClassDef definition();
 };
 using PyRationalFunction = PyClass<RationalFunctionClass>;
 

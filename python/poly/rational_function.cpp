@@ -105,7 +105,7 @@ PyRef rational_neg(ModuleState& st, RationalObject& self) {
 
 }  // namespace
 
-ClassSpec RationalFunctionClass::spec() {
+ClassDef RationalFunctionClass::definition() {
   using C = PyRationalFunction;
   return {
       .constructor = C::constructor<kNewSig, rational_new>(),

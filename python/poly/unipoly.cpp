@@ -155,7 +155,7 @@ PyObject* unipoly_pow(ModuleState& st, PyObject* base, PyObject* exponent, PyObj
 
 }  // namespace
 
-ClassSpec UniPolyClass::spec() {
+ClassDef UniPolyClass::definition() {
   using C = PyUniPoly;
   return {
       .methods =

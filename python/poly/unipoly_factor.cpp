@@ -82,7 +82,7 @@ PyRef factor_univariate_mod_p_py(ModuleState& st, const BoundArgs<2>& a) {
 
 }  // namespace
 
-ClassSpec UniPolyFactorizationClass::spec() {
+ClassDef UniPolyFactorizationClass::definition() {
   using C = PyUniPolyFactorization;
   return {
       .methods = {C::method<kFactorListSig, factorization_factor_list>()},
@@ -90,7 +90,7 @@ ClassSpec UniPolyFactorizationClass::spec() {
   };
 }
 
-ClassSpec UniPolyFactorModPClass::spec() {
+ClassDef UniPolyFactorModPClass::definition() {
   using C = PyUniPolyFactorModP;
   return {
       .methods = {C::method<kModPFactorListSig, factor_mod_p_factor_list>()},

@@ -84,7 +84,7 @@ PyRef registry_markdown(ModuleState&, RegistryObject& self, const BoundArgs<0>&)
 
 }  // namespace
 
-ClassSpec PrimitiveRegistryClass::spec() {
+ClassDef PrimitiveRegistryClass::definition() {
   using C = PyPrimitiveRegistry;
   return {
       .constructor = C::constructor<kNewSig, registry_new>(),

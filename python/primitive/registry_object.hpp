@@ -10,7 +10,7 @@ namespace quorvane::py {
 struct PrimitiveRegistryClass {
   static constexpr const char* name = "PrimitiveRegistry";
   using Value = PrimitiveRegistry;
-  static ClassSpec spec();
+  static ClassDef definition();
 };
 using PyPrimitiveRegistry = PyClass<PrimitiveRegistryClass>;
 

@@ -89,7 +89,7 @@ PyRef refine_root_py(ModuleState& st, const BoundArgs<3>& a) {
 
 }  // namespace
 
-ClassSpec RootIntervalClass::spec() {
+ClassDef RootIntervalClass::definition() {
   using C = PyRootInterval;
   return {
       .doc = "An isolating interval of one real root: exact rational ends lo <= hi, lo == hi for a rational root.",

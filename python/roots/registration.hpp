@@ -11,7 +11,7 @@ namespace quorvane::py {
 struct RootIntervalClass {
   static constexpr const char* name = "RootInterval";
   using Value = RootInterval;
-  static ClassSpec spec();
+  static ClassDef definition();
 };
 using PyRootInterval = PyClass<RootIntervalClass>;
 

@@ -122,7 +122,7 @@ PyRef series_expr(ModuleState& st, SeriesObject& s) { return make_expr(st, s.val
 
 }  // namespace
 
-ClassSpec DerivedResultClass::spec() {
+ClassDef DerivedResultClass::definition() {
   using C = PyDerivedResult;
   return {
       .properties =
@@ -144,7 +144,7 @@ ClassSpec DerivedResultClass::spec() {
   };
 }
 
-ClassSpec SeriesClass::spec() {
+ClassDef SeriesClass::definition() {
   using C = PySeries;
   return {
       .properties = {C::property<series_expr>("expr")},

@@ -41,14 +41,14 @@ struct DerivedValue {
 struct DerivedResultClass {
   static constexpr const char* name = "DerivedResult";
   using Value = DerivedValue;
-  static ClassSpec spec();
+  static ClassDef definition();
 };
 using PyDerivedResult = PyClass<DerivedResultClass>;
 
 struct SeriesClass {
   static constexpr const char* name = "Series";
   using Value = ExprRef;
-  static ClassSpec spec();
+  static ClassDef definition();
 };
 using PySeries = PyClass<SeriesClass>;
 

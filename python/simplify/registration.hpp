@@ -23,7 +23,7 @@ struct RuleValue {
 struct RewriteRuleClass {
   static constexpr const char* name = "RewriteRule";
   using Value = RuleValue;
-  static ClassSpec spec();
+  static ClassDef definition();
 };
 using PyRewriteRule = PyClass<RewriteRuleClass>;
 

@@ -89,6 +89,6 @@ void add_pattern_function(ModuleBuilder& m, std::string_view name) {
   contract_fail("add_simplify_function: unknown function " + std::string(name));
 }
 
-ClassSpec RewriteRuleClass::spec() { return {}; }
+ClassDef RewriteRuleClass::definition() { return {}; }
 
 }  // namespace quorvane::py

@@ -25,7 +25,7 @@ PyObject* gb_poly_is_zero(ModuleState&, GbPolyObject& self, const BoundArgs<0>&)
 
 }  // namespace
 
-ClassSpec GbPolyClass::spec() {
+ClassDef GbPolyClass::definition() {
   using C = PyGbPoly;
   return {
       .doc = "A sparse polynomial with rational coefficients in a fixed number of variables, as Groebner bases "

@@ -156,7 +156,7 @@ PyRef basis_repr(ModuleState&, BasisObject& self) {
 
 }  // namespace
 
-ClassSpec GroebnerBasisClass::spec() {
+ClassDef GroebnerBasisClass::definition() {
   using C = PyGroebnerBasis;
   return {
       .doc = "A reduced Groebner basis of a polynomial ideal with rational coefficients, under lex, grlex or "

@@ -18,7 +18,7 @@ namespace quorvane::py {
 struct GbPolyClass {
   static constexpr const char* name = "GbPoly";
   using Value = GbPoly;
-  static ClassSpec spec();
+  static ClassDef definition();
 };
 using PyGbPoly = PyClass<GbPolyClass>;
 
@@ -32,7 +32,7 @@ struct BasisWithContext {
 struct GroebnerBasisClass {
   static constexpr const char* name = "GroebnerBasis";
   using Value = BasisWithContext;
-  static ClassSpec spec();
+  static ClassDef definition();
 };
 using PyGroebnerBasis = PyClass<GroebnerBasisClass>;
 
