@@ -6,6 +6,7 @@
 #include "core/diff/diff_error.hpp"
 #include "core/diff/rational.hpp"
 #include "core/kernel/contract.hpp"
+#include "core/kernel/queries.hpp"
 #include "core/kernel/walk.hpp"
 #include "core/poly/unipoly.hpp"
 #include "core/primitive/builtin_table.hpp"
@@ -131,7 +132,7 @@ class Deriver {
     if (std::optional<ExprId> d = polynomial_derivative(key.id)) return done(f, *d, "diff_univariate_poly");
     switch (n.kind()) {
       case NodeKind::Pow: {
-        const std::optional<BigRat> q = numeric_rational_value(pool_, n.as<PowNode>().exponent);
+        const std::optional<BigRat> q = rational_value(pool_, n.as<PowNode>().exponent);
         if (!q) throw_non_integer_exponent();
         if (q->is_zero()) return done(f, pool_.integer_i64(0), "power_rule_n0");
         return Step::visit(n.as<PowNode>().base);
@@ -194,7 +195,7 @@ class Deriver {
   }
 
   Step power(Frame& f, const PowNode& p) {
-    const BigRat q = *numeric_rational_value(pool_, p.exponent);
+    const BigRat q = *rational_value(pool_, p.exponent);
     const ExprId db = f.d[0];
     if (q == int64_t{1}) return done(f, db, "power_rule_n1");
     // A non-commutative base whose derivative does not commute with it has

@@ -7,6 +7,7 @@
 #include "core/diff/diff_error.hpp"
 #include "core/diff/rational.hpp"
 #include "core/kernel/contract.hpp"
+#include "core/kernel/queries.hpp"
 #include "core/kernel/walk.hpp"
 #include "core/simplify/engine.hpp"
 
@@ -48,7 +49,7 @@ class Forward {
         f.acc = {one_, zero_};
         return next_operand(f, n.as<MulNode>().factors);
       case NodeKind::Pow: {
-        if (!numeric_rational_value(pool_, n.as<PowNode>().exponent)) throw_forward_non_integer_exponent();
+        if (!rational_value(pool_, n.as<PowNode>().exponent)) throw_forward_non_integer_exponent();
         return Step::visit(n.as<PowNode>().base);
       }
       case NodeKind::Func: {
@@ -111,7 +112,7 @@ class Forward {
   }
 
   Dual power(const PowNode& p, const Dual& b) {
-    const BigRat q = *numeric_rational_value(pool_, p.exponent);
+    const BigRat q = *rational_value(pool_, p.exponent);
     if (pool_.kind(p.exponent) == NodeKind::Integer) {
       if (q.is_zero()) return {one_, zero_};
       if (q == int64_t{1}) return b;

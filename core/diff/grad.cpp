@@ -25,7 +25,7 @@ bool sweeps_through(const ExprPool& pool, ExprId id, const ExprNode& n) {
     // A non-commutative base: its adjoint would not be a scalar factor.
     case NodeKind::Pow:
       return pool.is_commutative(n.as<PowNode>().base) &&
-             numeric_rational_value(pool, n.as<PowNode>().exponent).has_value();
+             rational_value(pool, n.as<PowNode>().exponent).has_value();
     case NodeKind::Func: return true;  // decided by its rule in the sweep
     default: return false;
   }
@@ -132,7 +132,7 @@ class Sweep {
           return;
         }
         // a·q·b^(q − 1), with b^1 written b.
-        const BigRat q = *numeric_rational_value(pool_, p.exponent);
+        const BigRat q = *rational_value(pool_, p.exponent);
         const BigRat lower = q - BigRat::from_i64(1);
         const ExprId power = lower == int64_t{1} ? p.base : pool_.pow(p.base, rational_to_expr(pool_, lower));
         accumulate(p.base, times(a, pool_.mul({p.exponent, power})));

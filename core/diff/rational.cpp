@@ -4,13 +4,6 @@
 
 namespace quorvane {
 
-std::optional<BigRat> numeric_rational_value(const ExprPool& pool, ExprId id) {
-  const ExprNode& n = pool.node(id);
-  if (const auto* i = n.get_if<IntegerNode>()) return BigRat(i->value);
-  if (const auto* r = n.get_if<RationalNode>()) return r->value;
-  return std::nullopt;
-}
-
 std::optional<ExprId> power_derivative(ExprPool& pool, ExprId base, const BigRat& q, ExprId db) {
   if (pool.is_commutative(base) || pool.is_commutative(db)) {
     return pool.mul({rational_to_expr(pool, q), pool.pow(base, rational_to_expr(pool, q - BigRat::from_i64(1))), db});

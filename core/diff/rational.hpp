@@ -11,10 +11,6 @@
 
 namespace quorvane {
 
-// The exact value of an Integer or Rational node; absent for every other node,
-// Float included.
-std::optional<BigRat> numeric_rational_value(const ExprPool& pool, ExprId id);
-
 // d(b^q) for a numeric exponent q, given db. When db commutes with b (either
 // is commutative) this is q·b^(q−1)·db. Otherwise it is the product rule over
 // the |q| copies of b: Σ_k b^k·db·b^(q−1−k) for q ≥ 2, and for q ≤ −1, with

@@ -7,6 +7,7 @@
 #include "core/field/field_pow.hpp"
 #include "core/field/rational_field.hpp"
 #include "core/field/size_caps.hpp"
+#include "core/kernel/queries.hpp"
 
 namespace quorvane {
 
@@ -50,9 +51,8 @@ std::optional<BigRat> eval_rational_constant(const ExprPool& pool, ExprId e) {
   const RationalField q;
   using Value = std::optional<BigRat>;
   return dag_evaluate<Value>(e, children, [&](ExprId id, const std::vector<const Value*>& kids) -> Value {
+    if (auto value = rational_value(pool, id)) return value;
     const ExprNode& node = pool.node(id);
-    if (const auto* i = node.get_if<IntegerNode>()) return BigRat(i->value);
-    if (const auto* r = node.get_if<RationalNode>()) return r->value;
     for (const Value* k : kids) {
       if (!*k) return std::nullopt;
     }

@@ -75,6 +75,13 @@ std::optional<BigInt> integer_value(const ExprPool& pool, ExprId id) {
   return i->value;
 }
 
+std::optional<BigRat> rational_value(const ExprPool& pool, ExprId id) {
+  const ExprNode& n = pool.node(id);
+  if (const auto* i = n.get_if<IntegerNode>()) return BigRat(i->value);
+  if (const auto* r = n.get_if<RationalNode>()) return r->value;
+  return std::nullopt;
+}
+
 std::optional<int64_t> as_i64(const ExprPool& pool, ExprId id) {
   const IntegerNode* i = integer_node(pool, id);
   if (i == nullptr || !i->value.fits_i64()) return std::nullopt;

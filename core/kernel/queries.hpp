@@ -55,6 +55,9 @@ inline std::optional<ExprId> unary_call_arg(const ExprPool& pool, ExprId id, Fun
 bool same_function_name(const ExprPool& pool, ExprId a, ExprId b);
 
 std::optional<BigInt> integer_value(const ExprPool& pool, ExprId id);
+// The exact value of an Integer or Rational node; absent for every other
+// node, Float included.
+std::optional<BigRat> rational_value(const ExprPool& pool, ExprId id);
 // An Integer's value when it lies in the signed 64-bit range.
 std::optional<int64_t> as_i64(const ExprPool& pool, ExprId id);
 

@@ -1,15 +1,14 @@
 #include "core/matrix/rational_grid.hpp"
 
 #include "core/field/dag_eval.hpp"
+#include "core/kernel/queries.hpp"
 #include "core/matrix/matrix_error.hpp"
 #include "core/simplify/engine.hpp"
 
 namespace quorvane {
 
 std::optional<BigRat> entry_to_rational(ExprId id, const ExprPool& pool) {
-  const ExprNode& root = pool.node(id);
-  if (const auto* n = root.get_if<IntegerNode>()) return BigRat(n->value);
-  if (const auto* q = root.get_if<RationalNode>()) return q->value;
+  if (auto value = rational_value(pool, id)) return value;
   using Value = std::optional<BigRat>;
   auto children = [&](ExprId e, std::vector<ExprId>& out) {
     const ExprNode& n = pool.node(e);
