@@ -1,0 +1,234 @@
+// The Smith normal form by elementary unimodular steps, written once over a
+// Euclidean domain (the integers in smith_form_integer.cpp, Q[x] in
+// smith_form_poly.cpp), with the list-of-rows operations it is made of.
+//
+// Contract:
+// - A working matrix is a list of rows of equal length; the recursive core
+//   consumes its input and returns the min(m, n) diagonal entries with U
+//   (m×m) and V (n×n), U·A·V = the m×n matrix of that diagonal. Every step is
+//   unimodular, and every row step on A is made on U, every column step on V.
+// - The diagonal is a divisibility chain of normalised entries (the domain's
+//   unit choice: non-negative integers, monic polynomials), zeros last.
+// - The outputs are fixed step by step, transforms included: the pivot is the
+//   first nonzero entry of column 0, else of row 0 (no size is compared); the
+//   corner becomes the gcd of its row and column through exact steps and
+//   extended-gcd steps; the lower-right block is reduced recursively; one
+//   left-to-right pass then restores the chain. Recursion depth min(m, n) − 1.
+//
+// A domain D offers: Element, zero(), one(), is_zero(a), mul(a, b), add(a, b),
+// neg(a); quotient_if_divides(a, p) (a/p when p ≠ 0 divides a, else absent);
+// xgcd(a, b) → {g, s, t} with s·a + t·b = g normalised; exquo(a, g), exact;
+// corner_unit(a) for a nonzero a: the unit that normalises it, absent when a
+// is normalised already.
+#pragma once
+
+#include <algorithm>
+#include <cstddef>
+#include <optional>
+#include <utility>
+#include <vector>
+
+namespace quorvane {
+
+template <class D>
+using WorkingRows = std::vector<std::vector<typename D::Element>>;
+
+template <class D>
+struct SmithCore {
+  std::vector<typename D::Element> diagonal;
+  WorkingRows<D> u;
+  WorkingRows<D> v;
+};
+
+// Rows i and j become [[p, q], [r, s]] times (row i, row j), over the columns
+// of row 0.
+template <class D, class E = typename D::Element>
+void rows_row_op(const D& d, WorkingRows<D>& rows, size_t i, size_t j, const E& p, const E& q, const E& r,
+                 const E& s) {
+  const size_t width = rows.front().size();
+  for (size_t k = 0; k < width; ++k) {
+    E x = std::move(rows[i][k]);
+    E y = std::move(rows[j][k]);
+    rows[i][k] = d.add(d.mul(p, x), d.mul(q, y));
+    rows[j][k] = d.add(d.mul(r, x), d.mul(s, y));
+  }
+}
+
+// In every row, entry i becomes p·x + q·y and entry j becomes r·x + s·y, for
+// x, y its old entries i and j.
+template <class D, class E = typename D::Element>
+void rows_col_op(const D& d, WorkingRows<D>& rows, size_t i, size_t j, const E& p, const E& q, const E& r,
+                 const E& s) {
+  for (auto& row : rows) {
+    E x = std::move(row[i]);
+    E y = std::move(row[j]);
+    row[i] = d.add(d.mul(p, x), d.mul(q, y));
+    row[j] = d.add(d.mul(r, x), d.mul(s, y));
+  }
+}
+
+// A·B for n×n A and B, summed in increasing k; zero entries of A are skipped.
+template <class D>
+WorkingRows<D> rows_mat_mul(const D& d, const WorkingRows<D>& a, size_t n, const WorkingRows<D>& b) {
+  WorkingRows<D> c(n, std::vector<typename D::Element>(n, d.zero()));
+  for (size_t i = 0; i < n; ++i) {
+    for (size_t k = 0; k < n; ++k) {
+      if (d.is_zero(a[i][k])) continue;
+      for (size_t j = 0; j < n; ++j) c[i][j] = d.add(c[i][j], d.mul(a[i][k], b[k][j]));
+    }
+  }
+  return c;
+}
+
+template <class D>
+WorkingRows<D> rows_identity(const D& d, size_t n) {
+  WorkingRows<D> r(n, std::vector<typename D::Element>(n, d.zero()));
+  for (size_t i = 0; i < n; ++i) r[i][i] = d.one();
+  return r;
+}
+
+namespace smith_detail {
+
+// 1 ⊕ inner: the n×n matrix with 1 in the corner and inner below and right.
+template <class D>
+WorkingRows<D> embed(const D& d, WorkingRows<D> inner, size_t n) {
+  WorkingRows<D> big(n);
+  big[0].reserve(n);
+  big[0].push_back(d.one());
+  for (size_t j = 1; j < n; ++j) big[0].push_back(d.zero());
+  for (size_t i = 1; i < n; ++i) {
+    big[i].reserve(n);
+    big[i].push_back(d.zero());
+    for (auto& e : inner[i - 1]) big[i].push_back(std::move(e));
+  }
+  return big;
+}
+
+// One sweep step that clears entry i of the pivot line (a row step when
+// `rows`, else a column step), applied to a and then to the transform t.
+template <class D>
+void clear_against_pivot(const D& d, WorkingRows<D>& a, WorkingRows<D>& t, size_t i, bool rows) {
+  using E = typename D::Element;
+  const E& p = a[0][0];
+  const E& e = rows ? a[i][0] : a[0][i];
+  auto apply = [&](const E& w, const E& x, const E& y, const E& z) {
+    if (rows) {
+      rows_row_op(d, a, 0, i, w, x, y, z);
+      rows_row_op(d, t, 0, i, w, x, y, z);
+    } else {
+      rows_col_op(d, a, 0, i, w, x, y, z);
+      rows_col_op(d, t, 0, i, w, x, y, z);
+    }
+  };
+  if (std::optional<E> q = d.quotient_if_divides(e, p)) {
+    // Line i minus q times line 0.
+    apply(d.one(), d.zero(), d.neg(*q), d.one());
+    return;
+  }
+  // Line 0 becomes s·line 0 + t·line i, line i becomes α·line 0 − π·line i:
+  // the pivot becomes g and entry i zero, with determinant −(s·π + t·α) = −1.
+  auto x = d.xgcd(p, e);
+  E alpha = d.exquo(e, x.g);
+  E pi = d.exquo(p, x.g);
+  apply(x.s, x.t, alpha, d.neg(pi));
+}
+
+}  // namespace smith_detail
+
+template <class D>
+SmithCore<D> smith_form_rec(const D& d, WorkingRows<D> a, size_t m, size_t n) {
+  using E = typename D::Element;
+  if (m == 0 || n == 0) return SmithCore<D>{{}, rows_identity(d, m), rows_identity(d, n)};
+  WorkingRows<D> u = rows_identity(d, m);
+  WorkingRows<D> v = rows_identity(d, n);
+
+  // Pivot placement, once: the first nonzero of column 0, else of row 0.
+  size_t r = 0;
+  while (r < m && d.is_zero(a[r][0])) ++r;
+  if (r < m && r != 0) {
+    std::swap(a[0], a[r]);
+    std::swap(u[0], u[r]);
+  } else {
+    size_t c = 0;
+    while (c < n && d.is_zero(a[0][c])) ++c;
+    if (c < n && c != 0) {
+      for (auto& row : a) std::swap(row[0], row[c]);
+      for (auto& row : v) std::swap(row[0], row[c]);
+    }
+  }
+
+  // Clearing: a column sweep can refill column 0, so sweep until both lines
+  // are clear. Each extended-gcd step lowers the corner's size strictly.
+  for (;;) {
+    bool clear = true;
+    for (size_t j = 1; j < n && clear; ++j) clear = d.is_zero(a[0][j]);
+    for (size_t i = 1; i < m && clear; ++i) clear = d.is_zero(a[i][0]);
+    if (clear) break;
+    for (size_t i = 1; i < m; ++i) {
+      if (!d.is_zero(a[i][0])) smith_detail::clear_against_pivot(d, a, u, i, true);
+    }
+    for (size_t j = 1; j < n; ++j) {
+      if (!d.is_zero(a[0][j])) smith_detail::clear_against_pivot(d, a, v, j, false);
+    }
+  }
+
+  if (!d.is_zero(a[0][0])) {
+    if (std::optional<E> unit = d.corner_unit(a[0][0])) {
+      a[0][0] = d.mul(a[0][0], *unit);
+      for (auto& e : u[0]) e = d.mul(e, *unit);
+    }
+  }
+
+  std::vector<E> sub;
+  if (m >= 2 && n >= 2) {
+    WorkingRows<D> b(m - 1);
+    for (size_t i = 1; i < m; ++i) {
+      b[i - 1].reserve(n - 1);
+      for (size_t j = 1; j < n; ++j) b[i - 1].push_back(std::move(a[i][j]));
+    }
+    SmithCore<D> inner = smith_form_rec(d, std::move(b), m - 1, n - 1);
+    sub = std::move(inner.diagonal);
+    u = rows_mat_mul(d, smith_detail::embed(d, std::move(inner.u), m), m, u);
+    v = rows_mat_mul(d, v, n, smith_detail::embed(d, std::move(inner.v), n));
+  }
+
+  std::vector<E> diagonal;
+  diagonal.reserve(std::min(m, n));
+  if (d.is_zero(a[0][0])) {
+    // Row 0 and column 0 are zero: their place is at the end of the chain.
+    if (m >= 2) std::rotate(u.begin(), u.begin() + 1, u.end());
+    if (n >= 2) {
+      for (auto& row : v) std::rotate(row.begin(), row.begin() + 1, row.end());
+    }
+    for (auto& e : sub) diagonal.push_back(std::move(e));
+    diagonal.push_back(d.zero());
+    return SmithCore<D>{std::move(diagonal), std::move(u), std::move(v)};
+  }
+  diagonal.push_back(std::move(a[0][0]));
+  for (auto& e : sub) diagonal.push_back(std::move(e));
+
+  // One pass restores the chain: the tail is a chain already, so the first
+  // pair in order ends it.
+  for (size_t i = 0; i + 1 < diagonal.size(); ++i) {
+    const E& x = diagonal[i];
+    const E& y = diagonal[i + 1];
+    if (d.is_zero(y) || d.quotient_if_divides(y, x)) break;
+    auto g = d.xgcd(x, y);
+    E xi = d.exquo(x, g.g);
+    E eta = d.exquo(y, g.g);
+    const E one = d.one(), zero = d.zero();
+    // [[s, 1], [−(1 − ξ·s), ξ]] in three steps, then the columns
+    // [[1, −η], [t, 1 − t·η]] in two: diag(x, y) becomes diag(g, lcm).
+    rows_row_op(d, u, i, i + 1, one, zero, g.s, one);
+    rows_row_op(d, u, i, i + 1, one, d.neg(xi), zero, one);
+    rows_row_op(d, u, i, i + 1, zero, one, d.neg(one), zero);
+    rows_col_op(d, v, i, i + 1, one, g.t, zero, one);
+    rows_col_op(d, v, i, i + 1, one, zero, d.neg(eta), one);
+    E lcm = d.mul(y, xi);
+    diagonal[i] = std::move(g.g);
+    diagonal[i + 1] = std::move(lcm);
+  }
+  return SmithCore<D>{std::move(diagonal), std::move(u), std::move(v)};
+}
+
+}  // namespace quorvane
