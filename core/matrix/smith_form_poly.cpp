@@ -44,13 +44,15 @@ PolyRows poly_mat_mul(const PolyRows& a, size_t n, const PolyRows& b) { return r
 
 PolyRows poly_identity(size_t n) { return rows_identity(kDomain, n); }
 
+template <>
+PolySmithForm PolyMatrix::smith_form(const PolyMatrix& m) {
+  return smith_form_poly(m);
+}
+
 PolySmithForm smith_form_poly(const PolyMatrix& m) {
   const size_t rows = m.rows, cols = m.cols;
   if (rows == 0 || cols == 0) {
-    PolyMatrix d;
-    d.rows = rows;
-    d.cols = cols;
-    return PolySmithForm{std::move(d), PolyMatrix::from_rows(poly_identity(rows)),
+    return PolySmithForm{PolyMatrix::zeros(rows, cols), PolyMatrix::from_rows(poly_identity(rows)),
                          PolyMatrix::from_rows(poly_identity(cols))};
   }
   SmithCore<RatPolyDomain> core = smith_form_rec(kDomain, m.to_rows(), rows, cols);

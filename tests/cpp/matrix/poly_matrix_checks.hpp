@@ -1,7 +1,7 @@
-// Checks shared by the normal-form tests over Q[x]: polynomial matrices from
-// small integer coefficient lists, evaluation at a rational point,
-// determinants over Q, and "nonzero constant determinant" decided by
-// evaluating at more points than the determinant's degree.
+// Checks shared by the normal-form tests: the text of a matrix; over Q[x],
+// polynomial matrices from small integer coefficient lists, evaluation at a
+// rational point, determinants over Q, and "nonzero constant determinant"
+// decided by evaluating at more points than the determinant's degree.
 #pragma once
 
 #include <gtest/gtest.h>
@@ -33,15 +33,21 @@ inline PolyMatrix pm(const IntCoeffRows& rows) {
   return PolyMatrix::from_rows(out);
 }
 
-inline std::string pm_text(const PolyMatrix& m) {
+inline std::string entry_text(const RatUniPoly& p) { return p.to_string(); }
+inline std::string entry_text(const BigInt& n) { return n.to_string(); }
+
+// "[[a, b], [c, d]]".
+template <class T>
+std::string matrix_text(const DenseMatrix<T>& m) {
   std::string s = "[";
   for (size_t i = 0; i < m.rows; ++i) {
     s += i ? ", [" : "[";
-    for (size_t j = 0; j < m.cols; ++j) s += (j ? ", " : "") + m.at(i, j).to_string();
+    for (size_t j = 0; j < m.cols; ++j) s += (j ? ", " : "") + entry_text(m.at(i, j));
     s += "]";
   }
   return s + "]";
 }
+inline std::string pm_text(const PolyMatrix& m) { return matrix_text(m); }
 
 inline BigRat eval_at(const RatUniPoly& p, const BigRat& t) {
   BigRat v;
