@@ -11,6 +11,7 @@
 #include <flint/fmpq_poly.h>
 
 #include <cstdint>
+#include <optional>
 #include <random>
 #include <string>
 #include <vector>
@@ -102,6 +103,24 @@ inline bool has_constant_nonzero_det(const PolyMatrix& m) {
   }
   return true;
 }
+
+// Whether f and g agree up to a nonzero constant factor at these points: f(t)
+// is zero exactly where g(t) is, and f(t)/g(t) is one value elsewhere.
+template <class F, class G>
+bool proportional_at(F&& f, G&& g, const std::vector<BigRat>& points) {
+  std::optional<BigRat> ratio;
+  for (const BigRat& t : points) {
+    BigRat a = f(t), b = g(t);
+    if (a.is_zero() != b.is_zero()) return false;
+    if (b.is_zero()) continue;
+    BigRat r = a / b;
+    if (ratio && r != *ratio) return false;
+    ratio = r;
+  }
+  return true;
+}
+
+inline std::vector<BigRat> sample_points() { return {rq(-3), rq(-5, 3), rq(-1, 2), rq(0), rq(1, 3), rq(7, 4), rq(5)}; }
 
 inline bool divides(const RatUniPoly& a, const RatUniPoly& b) {
   if (a.is_zero()) return b.is_zero();

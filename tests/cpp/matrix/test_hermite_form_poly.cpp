@@ -73,21 +73,10 @@ TEST(HermiteFormPoly, RandomMatrices) {
     EXPECT_EQ(PolyMatrix::mul(a, f.v), f.h);
     EXPECT_TRUE(has_constant_nonzero_det(f.v)) << pm_text(f.v);
     expect_hermite_shape(f.h);
-    // Square: H is upper triangular and det H / det M is one constant.
+    // Square: det H is det M up to a constant.
     if (m == n) {
-      std::optional<BigRat> ratio;
-      for (int64_t t = -2; t <= 2; ++t) {
-        BigRat point = rq(3 * t + 1, 2);
-        BigRat dm = rational_det(eval_matrix(a, point));
-        BigRat dh = rational_det(eval_matrix(f.h, point));
-        EXPECT_EQ(dm.is_zero(), dh.is_zero());
-        if (dm.is_zero()) continue;
-        if (ratio) {
-          EXPECT_EQ(dh / dm, *ratio);
-        } else {
-          ratio = dh / dm;
-        }
-      }
+      EXPECT_TRUE(proportional_at([&](const BigRat& t) { return rational_det(eval_matrix(f.h, t)); },
+                                  [&](const BigRat& t) { return rational_det(eval_matrix(a, t)); }, sample_points()));
     }
   }
 }

@@ -180,24 +180,15 @@ TEST(SmithFormPoly, RandomMatricesAgainstMinors) {
     FlintRatPoly g;
     for (const auto& e : a.entries) g = FlintRatPoly::gcd(g, FlintRatPoly::from_rationals(e.coeffs()));
     EXPECT_EQ(s.d.at(0, 0).coeffs(), g.to_rationals());
-    // For a square M the product of the diagonal is det M up to a constant:
-    // their ratio at sample points is one constant.
+    // For a square M the product of the diagonal is det M up to a constant.
     if (m == n) {
-      std::optional<BigRat> ratio;
-      for (int64_t t = -3; t <= 3; ++t) {
-        BigRat point = rq(2 * t + 1, 3);
-        BigRat det = rational_det(eval_matrix(a, point));
+      auto diagonal_product = [&](const BigRat& t) {
         BigRat product = BigRat::from_i64(1);
-        for (size_t i = 0; i < n; ++i) product *= eval_at(s.d.at(i, i), point);
-        EXPECT_EQ(det.is_zero(), product.is_zero());
-        if (det.is_zero()) continue;
-        BigRat r = product / det;
-        if (ratio) {
-          EXPECT_EQ(r, *ratio);
-        } else {
-          ratio = r;
-        }
-      }
+        for (size_t i = 0; i < n; ++i) product *= eval_at(s.d.at(i, i), t);
+        return product;
+      };
+      EXPECT_TRUE(proportional_at(diagonal_product, [&](const BigRat& t) { return rational_det(eval_matrix(a, t)); },
+                                  sample_points()));
     }
   }
 }
