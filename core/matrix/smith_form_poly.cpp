@@ -40,8 +40,6 @@ void poly_col_op(PolyRows& rows, size_t i, size_t j, const RatUniPoly& p, const 
   rows_col_op(kDomain, rows, i, j, p, q, r, s);
 }
 
-PolyRows poly_mat_mul(const PolyRows& a, size_t n, const PolyRows& b) { return rows_mat_mul(kDomain, a, n, b); }
-
 PolyRows poly_identity(size_t n) { return rows_identity(kDomain, n); }
 
 template <>

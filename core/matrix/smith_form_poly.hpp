@@ -54,7 +54,6 @@ void poly_row_op(PolyRows& rows, size_t i, size_t j, const RatUniPoly& p, const 
 // Columns i and j become (column i, column j)·[[p, r], [q, s]].
 void poly_col_op(PolyRows& rows, size_t i, size_t j, const RatUniPoly& p, const RatUniPoly& q, const RatUniPoly& r,
                  const RatUniPoly& s);
-PolyRows poly_mat_mul(const PolyRows& a, size_t n, const PolyRows& b);
 // The n×n identity; n = 0 gives no rows.
 PolyRows poly_identity(size_t n);
 
