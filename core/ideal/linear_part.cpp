@@ -15,4 +15,24 @@ LinearPart split_linear_part(const std::vector<GbPoly>& lex) {
   return out;
 }
 
+GbPoly reverse_variables(const GbPoly& p) {
+  size_t n = p.n_vars();
+  std::vector<uint32_t> exps;
+  std::vector<BigRat> coeffs;
+  exps.reserve(n * p.term_count());
+  for (size_t k = 0; k < p.term_count(); ++k) {
+    ExponentView e = p.exponents(k);
+    exps.insert(exps.end(), e.rbegin(), e.rend());
+    coeffs.push_back(p.coefficient(k));
+  }
+  return GbPoly::from_terms(n, std::move(exps), std::move(coeffs));
+}
+
+std::vector<GbPoly> reverse_variables(const std::vector<GbPoly>& polys) {
+  std::vector<GbPoly> out;
+  out.reserve(polys.size());
+  for (const GbPoly& p : polys) out.push_back(reverse_variables(p));
+  return out;
+}
+
 }  // namespace quorvane

@@ -20,4 +20,8 @@ struct LinearPart {
 // `lex` must be a reduced Lex basis.
 LinearPart split_linear_part(const std::vector<GbPoly>& lex);
 
+// p with its variables in reverse order (variable i becomes n - 1 - i).
+GbPoly reverse_variables(const GbPoly& p);
+std::vector<GbPoly> reverse_variables(const std::vector<GbPoly>& polys);
+
 }  // namespace quorvane

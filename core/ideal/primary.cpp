@@ -35,7 +35,10 @@ bool splits_into(const GroebnerBasis& I, const GroebnerBasis& A, const GroebnerB
   return same_ideal(intersect_ideals(A.generators, B.generators, budget), I);
 }
 
-std::vector<PrimaryComponent> certify(const GroebnerBasis& I, MonomialOrder order, size_t depth, Budget* budget);
+std::vector<PrimaryComponent> split(const GroebnerBasis& I, MonomialOrder order, size_t depth, bool may_reverse,
+                                    Budget* budget);
+std::vector<PrimaryComponent> certify(const GroebnerBasis& I, MonomialOrder order, size_t depth, bool may_reverse,
+                                      Budget* budget);
 
 }  // namespace
 
@@ -59,6 +62,13 @@ std::vector<PrimaryComponent> primary_decomposition(std::vector<GbPoly> generato
 
 std::vector<PrimaryComponent> primary_split(const GroebnerBasis& I, MonomialOrder order, size_t depth,
                                             Budget* budget) {
+  return split(I, order, depth, true, budget);
+}
+
+namespace {
+
+std::vector<PrimaryComponent> split(const GroebnerBasis& I, MonomialOrder order, size_t depth, bool may_reverse,
+                                    Budget* budget) {
   if (depth > kMaxPrimarySplitDepth) throw IdealError::recursion_depth();
   if (is_unit_ideal(I.generators)) return {};
   // The zero ideal is prime: its own component and associated prime.
@@ -69,28 +79,27 @@ std::vector<PrimaryComponent> primary_split(const GroebnerBasis& I, MonomialOrde
     if (order != MonomialOrder::Lex) J = in_order(std::move(J.generators), order, budget);
     GroebnerBasis K = add_generators(I.generators, {GbPoly::variable(n, i)}, order, budget);
     if (!splits_into(I, J, K, budget)) continue;
-    std::vector<PrimaryComponent> out = primary_split(J, order, depth + 1, budget);
-    append(out, primary_split(K, order, depth + 1, budget));
+    std::vector<PrimaryComponent> out = split(J, order, depth + 1, may_reverse, budget);
+    append(out, split(K, order, depth + 1, may_reverse, budget));
     return out;
   }
   if (order == MonomialOrder::Lex) {
     if (auto lists = factor_univariate_gbpoly(I.generators, n)) {
       std::vector<PrimaryComponent> out;
       for (std::vector<GbPoly>& list : *lists) {
-        append(out, primary_split(in_order(std::move(list), MonomialOrder::Lex, budget), MonomialOrder::Lex,
-                                  depth + 1, budget));
+        append(out, split(in_order(std::move(list), MonomialOrder::Lex, budget), MonomialOrder::Lex, depth + 1,
+                          may_reverse, budget));
       }
       return out;
     }
   }
-  return certify(I, order, depth, budget);
+  return certify(I, order, depth, may_reverse, budget);
 }
-
-namespace {
 
 // I is split by no variable and no univariate factor: show its components
 // primary directly, or fail.
-std::vector<PrimaryComponent> certify(const GroebnerBasis& I, MonomialOrder order, size_t depth, Budget* budget) {
+std::vector<PrimaryComponent> certify(const GroebnerBasis& I, MonomialOrder order, size_t depth, bool may_reverse,
+                                      Budget* budget) {
   if (auto ring = QuotientRing::of(I.generators, budget)) {
     std::vector<PrimaryComponent> out;
     for (auto& [q, p] : zero_dimensional_primary(*ring, order, budget)) out.push_back({std::move(q), std::move(p)});
@@ -103,7 +112,8 @@ std::vector<PrimaryComponent> certify(const GroebnerBasis& I, MonomialOrder orde
     // Q[x]/I is Q[other variables]/(rest): decompose the rest and add the
     // linear elements back to every component and prime.
     std::vector<PrimaryComponent> out;
-    for (PrimaryComponent& c : primary_split({parts.rest, MonomialOrder::Lex}, MonomialOrder::Lex, depth + 1, budget)) {
+    for (PrimaryComponent& c :
+         split({parts.rest, MonomialOrder::Lex}, MonomialOrder::Lex, depth + 1, may_reverse, budget)) {
       std::vector<GbPoly> q = parts.linear;
       q.insert(q.end(), c.primary.generators.begin(), c.primary.generators.end());
       std::vector<GbPoly> p = parts.linear;
@@ -145,9 +155,21 @@ std::vector<PrimaryComponent> certify(const GroebnerBasis& I, MonomialOrder orde
     GroebnerBasis A = add_generators(G, {a}, MonomialOrder::Lex, budget);
     GroebnerBasis B = add_generators(G, {b}, MonomialOrder::Lex, budget);
     if (!splits_into(lex, A, B, budget)) continue;
-    std::vector<PrimaryComponent> out =
-        primary_split(in_order(std::move(A.generators), order, budget), order, depth + 1, budget);
-    append(out, primary_split(in_order(std::move(B.generators), order, budget), order, depth + 1, budget));
+    std::vector<PrimaryComponent> out = split(in_order(std::move(A.generators), order, budget), order, depth + 1,
+                                              may_reverse, budget);
+    append(out, split(in_order(std::move(B.generators), order, budget), order, depth + 1, may_reverse, budget));
+    return out;
+  }
+  if (may_reverse && G.front().n_vars() > 1) {
+    // The linear part depends on the variable order: the other extreme often
+    // has one (the twisted cubic with its parameter first). Components found
+    // there are mapped back.
+    std::vector<PrimaryComponent> out;
+    GroebnerBasis reversed = in_order(reverse_variables(G), MonomialOrder::Lex, budget);
+    for (PrimaryComponent& c : split(reversed, MonomialOrder::Lex, depth + 1, false, budget)) {
+      out.push_back(component(reverse_variables(c.primary.generators),
+                              reverse_variables(c.associated_prime.generators), order, budget));
+    }
     return out;
   }
   throw IdealError::not_certified(

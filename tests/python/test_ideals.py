@@ -59,14 +59,18 @@ def test_radical(pool, x, y):
 
 
 def test_results_not_certified_are_errors(pool, x, y, z):
-    # Prime, but no method at hand shows it in this variable order.
+    # The cone over the twisted cubic is prime, but no method at hand shows it.
+    w = pool.symbol("w")
+    minors = [x * z - y**2, x * w - y * z, y * w - z**2]
     with pytest.raises(ValueError, match="primary decomposition could not be certified"):
-        qv.primary_decomposition([y - x**2, z - x**3], [x, y, z])
+        qv.primary_decomposition(minors, [x, y, z, w])
     with pytest.raises(ValueError, match="radical could not be certified"):
-        qv.radical([y - x**2, z - x**3], [x, y, z])
-    # The same ideal with the parameter last is linear in its leading variables.
-    comps = qv.primary_decomposition([y - x**2, z - x**3], [y, z, x])
-    assert len(comps) == 1 and comps[0].associated_prime().contains(z - x * y)
+        qv.radical(minors, [x, y, z, w])
+    # The affine twisted cubic is certified prime in either variable order.
+    for vars in ([y, z, x], [x, y, z]):
+        comps = qv.primary_decomposition([y - x**2, z - x**3], vars)
+        assert len(comps) == 1 and comps[0].associated_prime().contains(z - x * y)
+        assert not comps[0].associated_prime().contains(y)
 
 
 def test_triangularize(pool, x, y):

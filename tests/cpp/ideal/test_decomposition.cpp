@@ -112,21 +112,26 @@ TEST(PrimaryDecomposition, EdgeIdealsAndErrors) {
   EXPECT_EQ(error_kind([] { primary_decomposition({}, MonomialOrder::Lex); }), IdealError::Kind::EmptyGenerators);
   EXPECT_EQ(error_kind([] { primary_decomposition({GbPoly(2), GbPoly(3)}, MonomialOrder::Lex); }),
             IdealError::Kind::InconsistentNVars);
-  // The twisted cubic in this variable order is prime, but none of the
-  // methods shows it: an error, never an uncertified component.
-  test::PolyText Q({"x", "y", "z"});
-  EXPECT_EQ(error_kind([&] { primary_decomposition(Q({"y - x^2", "z - x^3"}), MonomialOrder::Lex); }),
-            IdealError::Kind::NotCertified);
+  // The twisted cubic's cone, the 2x2 minors of [[x, y, z], [y, z, w]], is
+  // prime, but none of the methods shows it: an error, never an uncertified
+  // component.
+  test::PolyText Q({"x", "y", "z", "w"});
+  const std::vector<std::string> minors = {"x*z - y^2", "x*w - y*z", "y*w - z^2"};
+  EXPECT_EQ(error_kind([&] { primary_decomposition(Q(minors), MonomialOrder::Lex); }), IdealError::Kind::NotCertified);
   try {
-    primary_decomposition(Q({"y - x^2", "z - x^3"}), MonomialOrder::Lex);
+    primary_decomposition(Q(minors), MonomialOrder::Lex);
   } catch (const IdealError& e) {
     EXPECT_NE(e.message().find("primary decomposition could not be certified"), std::string::npos);
   }
-  // With the parameter last the same ideal is linear in its leading variables.
-  test::PolyText R({"y", "z", "x"});
-  auto cubic = primary_decomposition(R({"y - x^2", "z - x^3"}), MonomialOrder::Lex);
-  ASSERT_EQ(cubic.size(), 1u);
-  EXPECT_TRUE(same_ideal(cubic[0].primary, cubic[0].associated_prime));
+  // The affine twisted cubic is linear in its leading variables with the
+  // parameter last, and with it first once the variables are reversed.
+  for (std::vector<std::string> vars : {std::vector<std::string>{"y", "z", "x"}, {"x", "y", "z"}}) {
+    test::PolyText R(vars);
+    auto cubic = primary_decomposition(R({"y - x^2", "z - x^3"}), MonomialOrder::Lex);
+    ASSERT_EQ(cubic.size(), 1u);
+    EXPECT_TRUE(same_ideal(cubic[0].primary, cubic[0].associated_prime));
+    EXPECT_TRUE(same_ideal(cubic[0].primary, lex_basis(R({"y - x^2", "z - x^3"}))));
+  }
 }
 
 TEST(Radical, TableOfCases) {
@@ -139,7 +144,7 @@ TEST(Radical, TableOfCases) {
       {{"x"}, {"x^2"}, {"x"}},
       {{"x"}, {"2*x^2"}, {"x"}},
       {{"x"}, {"x^2 - 2*x + 1"}, {"x - 1"}},
-      {{"x"}, {"x^2 - x + 1/4"}, {"x - 1/2"}},
+      {{"x"}, {"4*x^2 - 4*x + 1"}, {"2*x - 1"}},
       {{"x", "y"}, {"x^2", "y^3"}, {"x", "y"}},
       {{"x"}, {"x^2 - 1"}, {"x^2 - 1"}},
       {{"x"}, {"1"}, {"1"}},
@@ -164,9 +169,9 @@ TEST(Radical, TableOfCases) {
   EXPECT_EQ(error_kind([] { radical({}, MonomialOrder::Lex); }), IdealError::Kind::EmptyGenerators);
   EXPECT_EQ(error_kind([] { radical({GbPoly(1), GbPoly(2)}, MonomialOrder::Lex); }),
             IdealError::Kind::InconsistentNVars);
-  test::PolyText Q({"x", "y", "z"});
+  test::PolyText Q({"x", "y", "z", "w"});
   try {
-    radical(Q({"y - x^2", "z - x^3"}), MonomialOrder::Lex);
+    radical(Q({"x*z - y^2", "x*w - y*z", "y*w - z^2"}), MonomialOrder::Lex);
     ADD_FAILURE() << "an uncertified radical came back";
   } catch (const IdealError& e) {
     EXPECT_EQ(e.kind(), IdealError::Kind::NotCertified);

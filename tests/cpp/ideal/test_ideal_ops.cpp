@@ -15,7 +15,7 @@ TEST(IdealOps, VariablesAndExtraVariableRoundTrip) {
   test::PolyText P({"x", "y", "z"});
   EXPECT_EQ(GbPoly::variable(3, 1), P("y"));
   EXPECT_THROW(GbPoly::variable(2, 2), ContractViolation);
-  GbPoly p = P("3*x^2*z - y/2 + 1");
+  GbPoly p = P("3*x^2*z - 5*y + 1");
   EXPECT_EQ(drop_extra_variable(lift_extra_variable(p)), p);
   // t*x0 + x0 in the lifted ring keeps only x0.
   GbPoly lifted = lift_extra_variable(P("x"));
@@ -61,16 +61,17 @@ TEST(IdealOps, SaturationAndIntersection) {
   }
   EXPECT_TRUE(same_ideal(intersect_ideals(P({"x"}), P({"y"})), lex_basis(P({"x*y"}))));
   EXPECT_TRUE(same_ideal(intersect_ideals(P({"x"}), P({"x^2", "y"})), lex_basis(P({"x^2", "x*y"}))));
-  // A grevlex basis in, the right ideal out.
+  // A grevlex basis in, the right ideal out: (1, 1) is a point of I, so
+  // I ∩ (x - 1, y - 1) = I.
   GroebnerBasis grevlex{buchberger(P({"x*y - 1", "x^2 - y"}), MonomialOrder::Grevlex), MonomialOrder::Grevlex};
-  EXPECT_TRUE(same_ideal(intersect_ideals(grevlex.generators, P({"x - 1"})),
-                         lex_basis(P({"x - 1", "y - 1"}))));
+  EXPECT_TRUE(same_ideal(intersect_ideals(grevlex.generators, P({"x - 1", "y - 1"})), grevlex));
+  EXPECT_FALSE(same_ideal(intersect_ideals(grevlex.generators, P({"x + 1", "y - 1"})), grevlex));
   EXPECT_TRUE(intersect_ideals({}, P({"x"})).generators.empty());
 }
 
 TEST(UnivariateModel, CoefficientsAndIntegerModels) {
   test::PolyText P({"x", "y"});
-  std::vector<BigRat> c = univariate_coefficients(P("3*y^2 + 1/2"), 1);
+  std::vector<BigRat> c = univariate_coefficients(test::gb(2, {{rat(3), {0, 2}}, {rat(1, 2), {0, 0}}}), 1);
   ASSERT_EQ(c.size(), 3u);
   EXPECT_EQ(c[0], rat(1, 2));
   EXPECT_TRUE(c[1].is_zero());

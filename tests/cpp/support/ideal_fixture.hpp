@@ -2,6 +2,7 @@
 // the decomposition tests check.
 #pragma once
 
+#include <initializer_list>
 #include <string>
 #include <vector>
 
@@ -18,6 +19,10 @@ class PolyText {
     for (const std::string& name : names) vars_.push_back(parse_expr(name, pool_, symbols_));
   }
   GbPoly operator()(const std::string& text) { return expr_to_gbpoly(pool_, parse_expr(text, pool_, symbols_), vars_); }
+  // A brace list of texts: exact for const char*, so never taken for one string.
+  std::vector<GbPoly> operator()(std::initializer_list<const char*> texts) {
+    return (*this)(std::vector<std::string>(texts.begin(), texts.end()));
+  }
   std::vector<GbPoly> operator()(const std::vector<std::string>& texts) {
     std::vector<GbPoly> out;
     for (const std::string& t : texts) out.push_back((*this)(t));
