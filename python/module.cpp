@@ -150,11 +150,17 @@ void register_module(ModuleBuilder& m) {
   //     CertifiedSolution, DiophantineSolution
   m.add_class<GbPolyClass>();
   m.add_class<GroebnerBasisClass>();
-  // RosenfeldGroebnerResult ... DiophantineSolution go here
+  // RosenfeldGroebnerResult, DaeIndexReduction go here
+  m.add_class<PrimaryComponentClass>();
+  m.add_class<RegularChainClass>();
+  // CertifiedSolution, DiophantineSolution go here
   // 21. solve_numerical, diophantine, solve, triangularize, primary_decomposition, radical,
   //     rosenfeld_groebner, dae_index_reduce, resultant, subresultant_prs, sparse_interp_univariate,
   //     sparse_interp, gcd_sparse
-  // solve_numerical ... dae_index_reduce go here
+  // solve_numerical, diophantine, solve go here
+  add_triangularize_function(m);
+  add_ideal_functions(m);
+  // rosenfeld_groebner, dae_index_reduce go here
   add_resultant_functions(m);
   add_sparse_functions(m);
   // 22. RootInterval

@@ -41,6 +41,8 @@ void add_lattice_functions(ModuleBuilder& m);   // lat_lll_reduce_rows
 void add_relation_functions(ModuleBuilder& m);  // guess_relation
 void add_poly_normal_function(ModuleBuilder& m);
 void add_resultant_functions(ModuleBuilder& m);
+void add_triangularize_function(ModuleBuilder& m);
+void add_ideal_functions(ModuleBuilder& m);  // primary_decomposition, radical
 
 // The registration body: the whole module surface, in order.
 void register_module(ModuleBuilder& m);

@@ -40,7 +40,8 @@ CORE_LAYERS = [
     "diff",          # symbolic, forward-mode and reverse-mode differentiation
     "matrix",        # matrices of expressions: arithmetic, determinants, row reduction, inverse, LU, QR, Cholesky
     "groebner",      # Groebner bases over Q: orders, division, Buchberger, the signature-based variant, FGLM
-    "solver",        # polynomial systems: expressions to GbPoly systems
+    "ideal",         # radicals and primary decomposition of polynomial ideals
+    "solver",        # polynomial systems: expressions to GbPoly systems, regular chains
 ]
 # Folders nested in another module's folder that are modules of their own
 # (the layout keeps Groebner bases under poly/; the layer order does not).

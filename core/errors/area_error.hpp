@@ -132,7 +132,8 @@ QUORVANE_AREA_ERROR(RealRootError, RealRoot, Conversion, ZeroPolynomial, WorkLim
 QUORVANE_AREA_ERROR(SparseInterpError, SparseInterp, InvalidPrime, PrimeTooSmall, RootsNotFound,
                     SingularVandermonde, PrimeBelowDegree)
 QUORVANE_AREA_ERROR(SparseGcdError, SparseGcd, IncompatibleVariables, Interp, Crt)
-QUORVANE_AREA_ERROR(SolverError, Solver, NotPolynomial, BackSubstitutionDegree, EquationCountMismatch)
+QUORVANE_AREA_ERROR(SolverError, Solver, NotPolynomial, BackSubstitutionDegree, EquationCountMismatch,
+                    TriangularDecomposition)
 QUORVANE_AREA_ERROR(HomotopyError, Homotopy, Solver, BezoutBudgetExceeded, SingularJacobian, PathTrackerFailed)
 QUORVANE_AREA_ERROR(CadError, Cad, Conversion, Diff, Resultant, RealRoot, Logic, Message)
 QUORVANE_AREA_ERROR(OdeError, Ode, CountMismatch, NotFirstOrder, Differentiation)

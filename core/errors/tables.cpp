@@ -153,6 +153,9 @@ const ErrorVariant kSolverErrorVariants[] = {
      "inspection"},
     {"SolverError::EquationCountMismatch", "E-SOLVE-003",
      "provide one equation per variable for zero-dimensional system solving"},
+    {"SolverError::TriangularDecomposition", "E-SOLVE-004",
+     "the system's lex Groebner basis could not be split into regular chains; compute the basis with "
+     "GroebnerBasis.compute and inspect it"},
 };
 
 // Variant 0 wraps a SolverError and is raised with that error's code; its row

@@ -42,6 +42,9 @@ SAMPLES = {
     "Matrix": lambda: qv.Matrix([[X, Y], [Y, X]]),
     "RootInterval": lambda: qv.real_roots(X**2 - 2, X)[0],
     "GroebnerBasis": lambda: qv.GroebnerBasis.compute([X * X - 2], [X]),
+    "RegularChain": lambda: qv.triangularize([X * X - 2], [X])[0],
+    "PrimaryComponent": lambda: qv.primary_decomposition([X * X - 2], [X])[0],
+    "GbPoly": lambda: qv.triangularize([X * X - 2], [X])[0].polys()[0],
 }
 CLASSES = [n for n in qv.__all__ if isinstance(getattr(qv, n), type) and not issubclass(getattr(qv, n), BaseException)]
 BINARY_SLOTS = [f"__{p}{op}__" for op in ("add", "sub", "mul", "truediv", "floordiv", "mod", "pow", "matmul")
@@ -53,10 +56,9 @@ class Foreign:
 
 
 def test_every_registered_class_has_a_sample():
-    # Series has no maker in the module yet, and a GbPoly comes only from
-    # GroebnerBasis.reduce of a GbPoly or from regular chains, which the module
-    # does not offer yet; every other class must be covered here.
-    assert set(CLASSES) - set(SAMPLES) <= {"Series", "GbPoly"}
+    # Series has no maker in the module yet; every other class must be
+    # covered here.
+    assert set(CLASSES) - set(SAMPLES) <= {"Series"}
     for name, make in SAMPLES.items():
         assert type(make()) is getattr(qv, name)
 

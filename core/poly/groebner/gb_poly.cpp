@@ -62,6 +62,56 @@ GbPoly GbPoly::from_terms(size_t n, std::vector<uint32_t> exponents, std::vector
   return out;
 }
 
+GbPoly GbPoly::variable(size_t n, size_t i) {
+  if (i >= n) contract_fail("GbPoly::variable: index past the variable count");
+  std::vector<uint32_t> e(n, 0);
+  e[i] = 1;
+  return monomial(e, BigRat(BigInt(1)));
+}
+
+uint32_t GbPoly::degree_in(size_t i) const noexcept {
+  if (i >= n_vars_) return 0;
+  uint32_t d = 0;
+  for (size_t k = 0; k < coeffs_.size(); ++k) d = std::max(d, exps_[k * n_vars_ + i]);
+  return d;
+}
+
+std::optional<size_t> GbPoly::main_variable() const noexcept {
+  std::optional<size_t> best;
+  for (size_t k = 0; k < coeffs_.size(); ++k) {
+    ExponentView e = exponents(k);
+    for (size_t i = 0; i < n_vars_ && (!best || i < *best); ++i) {
+      if (e[i] != 0) {
+        best = i;
+        break;
+      }
+    }
+  }
+  return best;
+}
+
+bool GbPoly::only_variables_from(size_t j) const noexcept {
+  if (is_zero()) return false;
+  for (size_t k = 0; k < coeffs_.size(); ++k) {
+    ExponentView e = exponents(k);
+    for (size_t i = 0; i < j && i < n_vars_; ++i) {
+      if (e[i] != 0) return false;
+    }
+  }
+  return true;
+}
+
+GbPoly GbPoly::mul_by_first_variable(const GbPoly& a) {
+  if (a.n_vars_ == 0) contract_fail("GbPoly::mul_by_first_variable: the polynomial has no variable");
+  GbPoly out = a;
+  // Raising one entry of every vector keeps their Lex order.
+  for (size_t k = 0; k < out.coeffs_.size(); ++k) {
+    uint32_t& e = out.exps_[k * out.n_vars_];
+    e = checked_exponent_sum(e, 1);
+  }
+  return out;
+}
+
 const BigRat* GbPoly::coefficient_of(ExponentView e) const {
   if (e.size() != n_vars_) return nullptr;
   size_t lo = 0;

@@ -39,6 +39,8 @@ class GbPoly {
   // From terms in any order, `exponents` holding n entries per coefficient;
   // like terms are added and zero sums dropped.
   static GbPoly from_terms(size_t n, std::vector<uint32_t> exponents, std::vector<BigRat> coefficients);
+  // x_i in n variables (i < n; ContractViolation otherwise).
+  static GbPoly variable(size_t n, size_t i);
 
   size_t n_vars() const noexcept { return n_vars_; }
   size_t term_count() const noexcept { return coeffs_.size(); }
@@ -52,6 +54,14 @@ class GbPoly {
   const BigRat* coefficient_of(ExponentView e) const;
   // Largest total degree of a term (64-bit); 0 for zero.
   uint64_t total_degree() const noexcept;
+  // Largest exponent of variable i over the terms; 0 for zero and for i >= n_vars.
+  uint32_t degree_in(size_t i) const noexcept;
+  // The variable that leads under Lex: the smallest index with a nonzero
+  // exponent in some term; absent for constants and zero.
+  std::optional<size_t> main_variable() const noexcept;
+  // True when the polynomial is nonzero and no term involves a variable of
+  // index below j.
+  bool only_variables_from(size_t j) const noexcept;
 
   // --- leading terms (a scan of every term; absent for zero) -----------------------
   struct LeadingTerm {
@@ -74,6 +84,8 @@ class GbPoly {
   static GbPoly mul(const GbPoly& a, const GbPoly& b);
   // c * x^e * a; e must have a's n_vars entries.
   static GbPoly mul_term(const GbPoly& a, ExponentView e, const BigRat& c);
+  // x_0 * a (LimitExceeded past 32-bit exponents); a must have a variable.
+  static GbPoly mul_by_first_variable(const GbPoly& a);
 
   // "GbPoly(n_vars=2, [x0^2*x1: 3/2, 1: -1])": terms from the greatest under Lex.
   std::string debug_string() const;

@@ -13,13 +13,24 @@
 
 namespace quorvane::py {
 
+PyRef wrap_basis(ModuleState& st, GroebnerBasis basis, std::vector<ExprId> vars, PyObject* pool) {
+  return PyGroebnerBasis::wrap(st, BasisWithContext{std::move(basis), std::move(vars), PyRef::borrow(pool)});
+}
+
+std::vector<GbPoly> exprs_to_gbpolys_py(PyObject* pool, const std::vector<ExprId>& ids,
+                                        const std::vector<ExprId>& vars) {
+  Budget budget = interrupt_budget();
+  try {
+    return exprs_to_gbpolys(core_pool(pool), ids, vars, &budget);
+  } catch (const SolverError& e) {
+    throw_value_error(e.message());
+  }
+}
+
 namespace {
 
 using BasisObject = PyGroebnerBasis::Object;
 
-PyRef new_basis(ModuleState& st, GroebnerBasis basis, std::vector<ExprId> vars, PyObject* pool) {
-  return PyGroebnerBasis::wrap(st, BasisWithContext{std::move(basis), std::move(vars), PyRef::borrow(pool)});
-}
 
 // The order argument: absent when not given or None (the caller picks its
 // default); a text that names no order is a ValueError, never a silent default.
@@ -29,17 +40,6 @@ std::optional<MonomialOrder> order_arg(PyObject* value, bool present) {
   auto order = MonomialOrder::parse(text);
   if (!order) throw_value_error("unknown monomial order '" + text + "': expected lex, grlex, grevlex or degrevlex");
   return order;
-}
-
-// The expressions over `vars` as GbPolys; a non-polynomial is a ValueError
-// with the solver's text and no error code. Ctrl-C stops the conversion.
-std::vector<GbPoly> convert_exprs(PyObject* pool, const std::vector<ExprId>& ids, const std::vector<ExprId>& vars) {
-  Budget budget = interrupt_budget();
-  try {
-    return exprs_to_gbpolys(core_pool(pool), ids, vars, &budget);
-  } catch (const SolverError& e) {
-    throw_value_error(e.message());
-  }
 }
 
 // Grlex and Grevlex run Buchberger in that order; Lex and no order give the
@@ -66,7 +66,7 @@ ExprSystem expr_system(ModuleState& st, const BoundArgs<3>& a, const char* empty
   if (a.present(2)) str_arg(a[2], "order");  // a non-str order is an argument error first
   if (ids.empty() || s.vars.empty()) throw_value_error(empty_message);
   s.order = order_arg(a[2], a.present(2));
-  s.polys = convert_exprs(s.pool, ids, s.vars);
+  s.polys = exprs_to_gbpolys_py(s.pool, ids, s.vars);
   return s;
 }
 
@@ -80,7 +80,7 @@ constexpr Signature kComputeSig{
 PyRef basis_compute(ModuleState& st, const BoundArgs<3>& a) {
   ExprSystem s = expr_system(st, a, "GroebnerBasis.compute requires at least one polynomial and one variable");
   GroebnerBasis basis = compute_by_order(std::move(s.polys), s.order);
-  return new_basis(st, std::move(basis), std::move(s.vars), s.pool);
+  return wrap_basis(st, std::move(basis), std::move(s.vars), s.pool);
 }
 
 constexpr Signature kComputeF5Sig{
@@ -93,7 +93,7 @@ PyRef basis_compute_f5(ModuleState& st, const BoundArgs<3>& a) {
   Budget budget = interrupt_budget();
   GroebnerBasis basis =
       GroebnerBasis::compute_f5(std::move(s.polys), s.order.value_or(MonomialOrder::Lex), nullptr, &budget);
-  return new_basis(st, std::move(basis), std::move(s.vars), s.pool);
+  return wrap_basis(st, std::move(basis), std::move(s.vars), s.pool);
 }
 
 constexpr Param kComputeRawParams[] = {{"gb_polys"}, {"order", "None"}};
@@ -115,7 +115,7 @@ PyRef basis_compute_raw(ModuleState& st, const BoundArgs<2>& a) {
                         std::to_string(polys.front().n_vars()) + " and " + std::to_string(p.n_vars()) + ")");
     }
   }
-  return new_basis(st, compute_by_order(std::move(polys), order), {}, nullptr);
+  return wrap_basis(st, compute_by_order(std::move(polys), order), {}, nullptr);
 }
 
 constexpr Param kPParam[] = {{"p"}};
@@ -140,7 +140,7 @@ PyObject* basis_contains(ModuleState& st, BasisObject& self, const BoundArgs<1>&
           "GroebnerBasis has no variable context; use GroebnerBasis.compute() to build one that accepts Expr");
     }
     ExprId id = expr_arg_in(st, p, "p", b.pool.get());
-    std::vector<GbPoly> converted = convert_exprs(b.pool.get(), {id}, b.vars);
+    std::vector<GbPoly> converted = exprs_to_gbpolys_py(b.pool.get(), {id}, b.vars);
     return PyBool_FromLong(b.basis.contains(converted.front()));
   }
   throw_type_error("contains() expects a GbPoly or an Expr");

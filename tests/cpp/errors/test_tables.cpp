@@ -115,7 +115,7 @@ TEST(ErrorTables, VariantCountsMatchTheEnumerations) {
   QV_CHECK_LAST(RealRootError, NotIsolating);
   QV_CHECK_LAST(SparseInterpError, PrimeBelowDegree);
   QV_CHECK_LAST(SparseGcdError, Crt);
-  QV_CHECK_LAST(SolverError, EquationCountMismatch);
+  QV_CHECK_LAST(SolverError, TriangularDecomposition);
   QV_CHECK_LAST(HomotopyError, PathTrackerFailed);
   QV_CHECK_LAST(CadError, Message);
   QV_CHECK_LAST(OdeError, Differentiation);

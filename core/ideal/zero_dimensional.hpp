@@ -1,0 +1,54 @@
+// Zero-dimensional ideals: minimal polynomials in the quotient ring, the
+// radical by Seidenberg's lemma and the primary decomposition by a generic
+// linear form.
+//
+// Contract:
+// - QuotientRing::of(I) is absent unless I (any generators, one n_vars) is
+//   zero-dimensional and its normal set is within normal_set's caps.
+// - minimal_polynomial(R, p) is the monic minimal polynomial of p in Q[x]/I,
+//   as a primitive integer polynomial (degree at most dim Q[x]/I).
+// - zero_dimensional_radical(R, order) adjoins the squarefree part of the
+//   eliminant of every variable: by Seidenberg's lemma the result is radical.
+// - zero_dimensional_primary(R, order) splits I by the irreducible factors of
+//   the minimal polynomial of a linear form t and certifies each part by
+//   degree: deg of the factor = dim Q[x]/P for P the part's radical shows P
+//   maximal (t generates the residue field), so the part is primary. A part
+//   the form does not separate is split again with the next form; after
+//   kLinearFormAttempts forms the call fails with IdealError::NotCertified.
+#pragma once
+
+#include <optional>
+#include <utility>
+#include <vector>
+
+#include "core/flint/poly.hpp"
+#include "core/kernel/budget.hpp"
+#include "core/poly/groebner/fglm.hpp"
+#include "core/poly/groebner/groebner_basis.hpp"
+
+namespace quorvane {
+
+inline constexpr size_t kLinearFormAttempts = 8;
+
+struct QuotientRing {
+  std::vector<GbPoly> grevlex;  // reduced Grevlex basis of I
+  PositionIndex index;          // standard monomials to coordinates
+  size_t dimension = 0;
+  size_t n_vars = 0;
+
+  static std::optional<QuotientRing> of(const std::vector<GbPoly>& I, Budget* budget = nullptr);
+};
+
+FlintPoly minimal_polynomial(const QuotientRing& R, const GbPoly& p);
+
+// f(p) for an integer polynomial f, in p's variables.
+GbPoly compose(const FlintPoly& f, const GbPoly& p);
+
+GroebnerBasis zero_dimensional_radical(const QuotientRing& R, MonomialOrder order, Budget* budget = nullptr);
+
+// (primary component, associated prime) pairs, both in `order`.
+std::vector<std::pair<GroebnerBasis, GroebnerBasis>> zero_dimensional_primary(const QuotientRing& R,
+                                                                             MonomialOrder order,
+                                                                             Budget* budget = nullptr);
+
+}  // namespace quorvane

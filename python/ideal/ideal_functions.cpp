@@ -1,0 +1,82 @@
+// quorvane.radical and quorvane.primary_decomposition: the radical and the
+// primary decomposition of the ideal of polynomial expressions, computed in
+// lex order over the given variables.
+#include "core/ideal/ideal_error.hpp"
+#include "core/ideal/primary.hpp"
+#include "core/ideal/radical.hpp"
+#include "python/binding/errors.hpp"
+#include "python/binding/interrupt.hpp"
+#include "python/kernel/objects.hpp"
+#include "python/module_builder.hpp"
+#include "python/poly/groebner/objects.hpp"
+
+namespace quorvane::py {
+
+namespace {
+
+struct IdealInput {
+  PyObject* pool = nullptr;
+  std::vector<ExprId> vars;
+  std::vector<GbPoly> polys;
+};
+
+IdealInput ideal_input(ModuleState& st, const BoundArgs<2>& a, const char* empty_message) {
+  IdealInput in;
+  std::vector<ExprId> ids = expr_list_arg_shared_pool(st, a[0], "polys", &in.pool);
+  in.vars = expr_list_arg_shared_pool(st, a[1], "vars", &in.pool);
+  if (ids.empty() || in.vars.empty()) throw_value_error(empty_message);
+  in.polys = exprs_to_gbpolys_py(in.pool, ids, in.vars);
+  return in;
+}
+
+// The ideal operations report IdealError as a plain ValueError with its text.
+template <class F>
+auto ideal_call(F&& f) {
+  try {
+    return f();
+  } catch (const IdealError& e) {
+    throw_value_error(e.message());
+  }
+}
+
+constexpr Param kIdealParams[] = {{"polys"}, {"vars"}};
+
+constexpr Signature kRadicalSig{
+    "radical", nullptr, SigKind::Function, kIdealParams,
+    "The radical of the ideal the expressions `polys` generate, as a lex GroebnerBasis over `vars`. It is "
+    "returned only when shown radical (zero-dimensional ideals by Seidenberg's lemma, principal and monomial "
+    "ideals, or through a certified primary decomposition); otherwise ValueError."};
+PyRef radical_py(ModuleState& st, const BoundArgs<2>& a) {
+  IdealInput in = ideal_input(st, a, "radical requires at least one polynomial and one variable");
+  Budget budget = interrupt_budget();
+  GroebnerBasis basis = ideal_call([&] { return radical(std::move(in.polys), MonomialOrder::Lex, &budget); });
+  return wrap_basis(st, std::move(basis), std::move(in.vars), in.pool);
+}
+
+constexpr Signature kPrimarySig{
+    "primary_decomposition", nullptr, SigKind::Function, kIdealParams,
+    "The primary components of the ideal the expressions `polys` generate, each with its associated prime "
+    "(lex bases over `vars`); their intersection is the ideal, and the unit ideal has none. ValueError when "
+    "a component cannot be certified primary, or for the recursion limit."};
+PyRef primary_decomposition_py(ModuleState& st, const BoundArgs<2>& a) {
+  IdealInput in = ideal_input(st, a, "primary_decomposition requires at least one polynomial and one variable");
+  Budget budget = interrupt_budget();
+  std::vector<PrimaryComponent> components =
+      ideal_call([&] { return primary_decomposition(std::move(in.polys), MonomialOrder::Lex, &budget); });
+  PyRef list = PyRef::checked(PyList_New(static_cast<Py_ssize_t>(components.size())));
+  for (size_t i = 0; i < components.size(); ++i) {
+    PyRef item = PyPrimaryComponent::wrap(
+        st, ComponentWithContext{std::move(components[i]), in.vars, PyRef::borrow(in.pool)});
+    PyList_SET_ITEM(list.get(), static_cast<Py_ssize_t>(i), item.release());
+  }
+  return list;
+}
+
+}  // namespace
+
+void add_ideal_functions(ModuleBuilder& m) {
+  m.add_function(function<kPrimarySig, primary_decomposition_py>());
+  m.add_function(function<kRadicalSig, radical_py>());
+}
+
+}  // namespace quorvane::py

@@ -1,0 +1,38 @@
+// quorvane.triangularize: the triangular decomposition of a polynomial system
+// into regular chains.
+#include "core/solver/regular_chains.hpp"
+#include "python/binding/errors.hpp"
+#include "python/binding/interrupt.hpp"
+#include "python/kernel/objects.hpp"
+#include "python/module_builder.hpp"
+#include "python/poly/groebner/objects.hpp"
+
+namespace quorvane::py {
+
+namespace {
+
+constexpr Param kTriangularizeParams[] = {{"equations"}, {"vars"}};
+constexpr Signature kTriangularizeSig{
+    "triangularize", nullptr, SigKind::Function, kTriangularizeParams,
+    "Regular chains whose zero sets make up that of the polynomial `equations` in `vars` (lex order, variable "
+    "0 most significant), split on the irreducible factors of the polynomial in the last variable alone; [] "
+    "for an inconsistent system. Raises SolverError."};
+PyRef triangularize_py(ModuleState& st, const BoundArgs<2>& a) {
+  PyObject* pool = nullptr;
+  std::vector<ExprId> equations = expr_list_arg_shared_pool(st, a[0], "equations", &pool);
+  std::vector<ExprId> vars = expr_list_arg_shared_pool(st, a[1], "vars", &pool);
+  if (equations.empty() || vars.empty()) throw_value_error("triangularize requires at least one equation and one variable");
+  Budget budget = interrupt_budget();
+  std::vector<RegularChain> chains = triangularize(core_pool(pool), equations, vars, &budget);
+  PyRef list = PyRef::checked(PyList_New(static_cast<Py_ssize_t>(chains.size())));
+  for (size_t i = 0; i < chains.size(); ++i) {
+    PyList_SET_ITEM(list.get(), static_cast<Py_ssize_t>(i), PyRegularChain::wrap(st, std::move(chains[i])).release());
+  }
+  return list;
+}
+
+}  // namespace
+
+void add_triangularize_function(ModuleBuilder& m) { m.add_function(function<kTriangularizeSig, triangularize_py>()); }
+
+}  // namespace quorvane::py
