@@ -5,7 +5,9 @@
 // invariant factor). Each run reports x_flint, its median time over the
 // median of fmpz_mat_snf on the same input in the same process, after
 // checking that the two diagonals agree. The transforms are part of our
-// answer and not of FLINT's, so the ratio prices them too.
+// answer and not of FLINT's, so the ratio prices them too. The elimination
+// does not reduce its entries, so from about 25 rows on the transforms grow
+// to hundreds of thousands of bits and their size sets the time.
 #include <benchmark/benchmark.h>
 
 #include <flint/fmpz.h>
@@ -84,14 +86,17 @@ void smith_against_flint(benchmark::State& state, bool singular) {
 
 void smith_full_rank(benchmark::State& state) { smith_against_flint(state, false); }
 void smith_rank_deficient(benchmark::State& state) { smith_against_flint(state, true); }
-void flint_full_rank(benchmark::State& state) {
-  const Rows rows = random_square(static_cast<size_t>(state.range(0)), false, 17 + state.range(0));
+void flint_alone(benchmark::State& state, bool singular) {
+  const Rows rows = random_square(static_cast<size_t>(state.range(0)), singular, 17 + state.range(0));
   for (auto _ : state) benchmark::DoNotOptimize(flint_snf_seconds(rows, nullptr));
 }
+void flint_full_rank(benchmark::State& state) { flint_alone(state, false); }
+void flint_rank_deficient(benchmark::State& state) { flint_alone(state, true); }
 
 BENCHMARK(smith_full_rank)->Arg(5)->Arg(10)->Arg(20)->Arg(30)->Unit(benchmark::kMillisecond);
 BENCHMARK(smith_rank_deficient)->Arg(5)->Arg(10)->Arg(20)->Unit(benchmark::kMillisecond);
 BENCHMARK(flint_full_rank)->Arg(5)->Arg(10)->Arg(20)->Arg(30)->Unit(benchmark::kMillisecond);
+BENCHMARK(flint_rank_deficient)->Arg(5)->Arg(10)->Arg(20)->Unit(benchmark::kMillisecond);
 
 }  // namespace
 }  // namespace quorvane
