@@ -19,12 +19,16 @@
 #include <random>
 #include <vector>
 
+#include "bench/cpp/peer_timing.hpp"
 #include "core/flint/mat.hpp"
 #include "core/kernel/contract.hpp"
 #include "core/lattice/lll.hpp"
 
 namespace quorvane {
 namespace {
+
+using bench::median;
+using bench::seconds_since;
 
 LatticeBasis knapsack(size_t dim, size_t bits, uint64_t seed) {
   std::mt19937_64 rng(seed);
@@ -73,15 +77,6 @@ LatticeBasis relation_lattice() {
     mpfr_mul(p.get_mutable(), p.get(), a.get(), MPFR_RNDN);
   }
   return rows;
-}
-
-double seconds_since(std::chrono::steady_clock::time_point start) {
-  return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
-}
-
-double median(std::vector<double> samples) {
-  std::sort(samples.begin(), samples.end());
-  return samples[samples.size() / 2];
 }
 
 // FLINT's own entry point, fmpz_lll (delta = 0.75, eta = 0.51), on a raw

@@ -154,6 +154,12 @@ BigInt BigInt::gcd(const BigInt& a, const BigInt& b) {
   return r;
 }
 
+BigInt::Gcdext BigInt::gcdext(const BigInt& a, const BigInt& b) {
+  Gcdext r;
+  mpz_gcdext(r.g.v_, r.s.v_, r.t.v_, a.v_, b.v_);
+  return r;
+}
+
 BigInt BigInt::divexact(const BigInt& a, const BigInt& b) {
   if (b.is_zero()) contract_fail("division by zero");
   BigInt r;

@@ -112,6 +112,10 @@ class BigInt {
   static BigInt lcm(const BigInt& a, const BigInt& b);
   // The greatest common divisor, non-negative (0 only for gcd(0, 0)).
   static BigInt gcd(const BigInt& a, const BigInt& b);
+  // g = gcd(a, b) ≥ 0 with s·a + t·b = g, the cofactors GMP picks (the least
+  // ones: |s| < |b|/(2g), |t| < |a|/(2g) unless one operand divides the other).
+  struct Gcdext;
+  static Gcdext gcdext(const BigInt& a, const BigInt& b);
   // a / b where b divides a; a zero b is a ContractViolation "division by zero".
   static BigInt divexact(const BigInt& a, const BigInt& b);
 
@@ -183,6 +187,12 @@ class BigInt {
   }
 
   mpz_t v_;
+};
+
+struct BigInt::Gcdext {
+  BigInt g;
+  BigInt s;
+  BigInt t;
 };
 
 class BigRat {

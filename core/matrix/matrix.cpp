@@ -4,6 +4,7 @@
 
 #include "core/kernel/contract.hpp"
 #include "core/matrix/matrix_error.hpp"
+#include "core/matrix/row_major.hpp"
 #include "core/render/display.hpp"
 #include "core/simplify/engine.hpp"
 
@@ -119,10 +120,7 @@ Matrix Matrix::transpose(const Matrix& a) {
   Matrix m;
   m.rows = a.cols;
   m.cols = a.rows;
-  m.entries.reserve(a.entries.size());
-  for (size_t j = 0; j < a.cols; ++j) {
-    for (size_t i = 0; i < a.rows; ++i) m.entries.push_back(a.entries[i * a.cols + j]);
-  }
+  m.entries = transposed_entries(a.entries, a.rows, a.cols);
   return m;
 }
 

@@ -2,6 +2,7 @@
 // and printing, the 64-bit boundaries, and the decimal text of floats.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <compare>
 #include <limits>
@@ -302,6 +303,14 @@ TEST(BigInt, ArithmeticIdentities) {
       EXPECT_EQ(BigInt::divexact(l, a.abs()) * a.abs(), l);
       EXPECT_EQ(BigInt::gcd(a, c), g);
     }
+    // Bezout with GMP's least cofactors: 2g·|s| ≤ max(|c|, 2g) and
+    // 2g·|t| ≤ max(|a|, 2g), the maxima for the cases where one divides.
+    const BigInt::Gcdext x = BigInt::gcdext(a, c);
+    EXPECT_EQ(x.g, BigInt::gcd(a, c));
+    EXPECT_EQ(x.s * a + x.t * c, x.g);
+    const BigInt twice_g = BigInt(2) * x.g;
+    EXPECT_LE(twice_g * x.s.abs(), std::max(c.abs(), twice_g));
+    EXPECT_LE(twice_g * x.t.abs(), std::max(a.abs(), twice_g));
     const uint64_t m = r.rng()() % 9, k = r.rng()() % 9;
     EXPECT_EQ(BigInt::pow(a, m + k), BigInt::pow(a, m) * BigInt::pow(a, k));
     EXPECT_EQ(a.is_even(), (a.to_string().back() - '0') % 2 == 0);

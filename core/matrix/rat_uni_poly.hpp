@@ -1,0 +1,91 @@
+// RatUniPoly: a dense univariate polynomial over Q, the value the polynomial
+// matrices, their normal forms and the summation code work on coefficient by
+// coefficient.
+//
+// Contract:
+// - The coefficients are canonical GMP rationals, lowest degree first, with no
+//   trailing zero: the zero polynomial has no coefficients and no degree
+//   (degree() is -1). Every operation returns such a value and leaves its
+//   operands unchanged (the rvalue product takes both over).
+// - The arithmetic is that of core/field/dense_poly.hpp over the rationals, so
+//   large operands go to FLINT there; results are the unique ones of exact
+//   arithmetic: divrem is division with remainder over Q (a zero remainder is
+//   the zero polynomial), gcd is monic, and xgcd returns the cofactors of the
+//   plain Euclidean remainder sequence, made to fit the monic gcd.
+// - A zero divisor ends divrem and exquo with the ContractViolation
+//   "assertion failed: !b.is_zero()"; a nonzero remainder in exquo ends it with
+//   "RatUniPoly::exquo: not divisible". Both are broken caller contracts.
+#pragma once
+
+#include <cstdint>
+#include <span>
+#include <string>
+#include <vector>
+
+#include "core/kernel/bignum.hpp"
+
+namespace quorvane {
+
+struct RatUniPolyDivRem;
+struct RatUniPolyXgcd;
+
+class RatUniPoly {
+ public:
+  RatUniPoly() = default;  // the zero polynomial
+
+  // The polynomial of these coefficients, trailing zeros removed.
+  static RatUniPoly normalize(std::vector<BigRat> coeffs);
+  static RatUniPoly from_slice(std::span<const BigRat> coeffs);
+  // [c], or zero when c = 0.
+  static RatUniPoly constant(const BigRat& c);
+  static RatUniPoly one();
+  static RatUniPoly x();
+
+  const std::vector<BigRat>& coeffs() const noexcept { return coeffs_; }
+  std::vector<BigRat> take_coeffs() && noexcept { return std::move(coeffs_); }
+  bool is_zero() const noexcept { return coeffs_.empty(); }
+  // -1 for the zero polynomial.
+  int64_t degree() const noexcept { return static_cast<int64_t>(coeffs_.size()) - 1; }
+  // The leading coefficient; 0 for the zero polynomial.
+  BigRat lc() const;
+
+  static RatUniPoly add(const RatUniPoly& p, const RatUniPoly& q);
+  static RatUniPoly sub(const RatUniPoly& p, const RatUniPoly& q);
+  static RatUniPoly mul(const RatUniPoly& p, const RatUniPoly& q);
+  static RatUniPoly mul(RatUniPoly&& p, RatUniPoly&& q);
+  // c·p for a rational c.
+  static RatUniPoly scale(const RatUniPoly& p, const BigRat& c);
+  static RatUniPoly neg(const RatUniPoly& p);
+
+  // (q, r) with a = q·b + r and deg r < deg b; b nonzero.
+  static RatUniPolyDivRem divrem(const RatUniPoly& a, const RatUniPoly& b);
+  // a / b where b divides a.
+  static RatUniPoly exquo(const RatUniPoly& a, const RatUniPoly& b);
+  // The monic gcd; zero when both are zero.
+  static RatUniPoly gcd(const RatUniPoly& a, const RatUniPoly& b);
+  // (s, t, g) with s·a + t·b = g, g the monic gcd; (0, 1, 0) for a = b = 0.
+  static RatUniPolyXgcd xgcd(const RatUniPoly& a, const RatUniPoly& b);
+
+  friend bool operator==(const RatUniPoly& a, const RatUniPoly& b) { return a.coeffs_ == b.coeffs_; }
+
+  // Plain text in x, highest degree first ("x^2 - 1/2*x + 3", "0"): test
+  // diagnostics and contract messages.
+  std::string to_string() const;
+
+ private:
+  explicit RatUniPoly(std::vector<BigRat> trimmed) noexcept : coeffs_(std::move(trimmed)) {}
+  std::vector<BigRat> coeffs_;
+};
+
+struct RatUniPolyDivRem {
+  RatUniPoly quotient;
+  RatUniPoly remainder;
+};
+
+struct RatUniPolyXgcd {
+  RatUniPoly s;
+  RatUniPoly t;
+  RatUniPoly g;
+};
+
+}  // namespace quorvane
