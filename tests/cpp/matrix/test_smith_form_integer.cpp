@@ -7,6 +7,7 @@
 #include <flint/fmpz.h>
 #include <flint/fmpz_mat.h>
 
+#include <new>
 #include <random>
 #include <string>
 
@@ -156,6 +157,19 @@ TEST(SmithFormInteger, EmptyShapes) {
   EXPECT_EQ(t.s.cols, 3u);
   EXPECT_EQ(t.u.rows, 0u);
   EXPECT_EQ(t.v, IntMatrix::identity(3));
+}
+
+// An r×0 matrix is valid for any r, but its r×r transform is not: r·r past
+// size_t must be refused before the identity is written, not wrapped to a
+// short entry list that the diagonal then overruns.
+TEST(IntMatrix, TransformsTooLargeToHoldAreRefused) {
+  const size_t huge = size_t(1) << 32;
+  IntMatrix tall;
+  tall.rows = huge;
+  EXPECT_THROW(hermite_form_integer(tall), std::bad_alloc);
+  EXPECT_THROW(smith_form_integer_matrix(tall), std::bad_alloc);
+  EXPECT_THROW(IntMatrix::identity(huge), std::bad_alloc);
+  EXPECT_THROW(PolyMatrix::zeros(huge, huge), std::bad_alloc);
 }
 
 TEST(SmithFormInteger, BrokenContracts) {
