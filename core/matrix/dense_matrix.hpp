@@ -47,12 +47,13 @@ struct DenseMatrix {
     m.entries = flattened_rows(std::move(rows), m.cols);
     return m;
   }
-  // rows×cols zeros (no entries when either is 0).
+  // rows×cols zeros (no entries when either is 0); std::bad_alloc when
+  // rows·cols does not fit a size_t.
   static DenseMatrix zeros(size_t rows, size_t cols) {
     DenseMatrix m;
     m.rows = rows;
     m.cols = cols;
-    m.entries.resize(rows * cols);
+    m.entries.resize(checked_entry_count(rows, cols));
     return m;
   }
   static DenseMatrix transpose(const DenseMatrix& m) {

@@ -70,7 +70,7 @@ Matrix Matrix::zeros(size_t rows, size_t cols, ExprPool& pool) {
   Matrix m;
   m.rows = rows;
   m.cols = cols;
-  m.entries.assign(rows * cols, pool.integer_i64(0));
+  m.entries.assign(checked_entry_count(rows, cols), pool.integer_i64(0));
   return m;
 }
 

@@ -4,6 +4,7 @@
 #pragma once
 
 #include <cstddef>
+#include <new>
 #include <utility>
 #include <vector>
 
@@ -21,6 +22,16 @@ size_t checked_row_width(const Rows& rows) {
     if (rows[i].size() != cols) throw PolyMatrixError::dimension_mismatch(i, cols, rows[i].size());
   }
   return cols;
+}
+
+// rows·cols, the size of a row-major entry list. A product past size_t
+// cannot be allocated: it throws std::bad_alloc rather than wrapping to a
+// short list that the row-major indexing would then overrun (an r×0 shape
+// is valid for any r, and its square transform is r×r).
+inline size_t checked_entry_count(size_t rows, size_t cols) {
+  size_t n = 0;
+  if (__builtin_mul_overflow(rows, cols, &n)) throw std::bad_alloc();
+  return n;
 }
 
 // The rows (each `cols` long) one after another; the rvalue form moves them.

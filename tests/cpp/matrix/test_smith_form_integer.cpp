@@ -7,12 +7,14 @@
 #include <flint/fmpz.h>
 #include <flint/fmpz_mat.h>
 
+#include <new>
 #include <random>
 #include <string>
 
 #include "core/matrix/int_matrix.hpp"
 #include "core/matrix/smith_form_integer.hpp"
 #include "tests/cpp/matrix/poly_matrix_checks.hpp"
+#include "tests/cpp/matrix/smith_reference.hpp"
 #include "tests/cpp/support/kernel_test_util.hpp"
 
 namespace quorvane::test {
@@ -158,6 +160,19 @@ TEST(SmithFormInteger, EmptyShapes) {
   EXPECT_EQ(t.v, IntMatrix::identity(3));
 }
 
+// An r×0 matrix is valid for any r, but its r×r transform is not: r·r past
+// size_t must be refused before the identity is written, not wrapped to a
+// short entry list that the diagonal then overruns.
+TEST(IntMatrix, TransformsTooLargeToHoldAreRefused) {
+  const size_t huge = size_t(1) << 32;
+  IntMatrix tall;
+  tall.rows = huge;
+  EXPECT_THROW(hermite_form_integer(tall), std::bad_alloc);
+  EXPECT_THROW(smith_form_integer_matrix(tall), std::bad_alloc);
+  EXPECT_THROW(IntMatrix::identity(huge), std::bad_alloc);
+  EXPECT_THROW(PolyMatrix::zeros(huge, huge), std::bad_alloc);
+}
+
 TEST(SmithFormInteger, BrokenContracts) {
   EXPECT_EQ(testing::contract_message([] { smith_exact_quotient(BigInt(3), BigInt(0)); }),
             "division by zero in Smith step");
@@ -194,6 +209,52 @@ TEST(SmithFormInteger, RandomMatricesAgainstFlint) {
     EXPECT_EQ(IntMatrix::mul(IntMatrix::mul(s.u, a), s.v), s.s);
     EXPECT_TRUE(unimodular(s.u)) << text(s.u);
     EXPECT_TRUE(unimodular(s.v)) << text(s.v);
+  }
+}
+
+// The transforms are fixed step by step, not only up to U·A·V = D: entry
+// for entry they are those of the elimination that multiplies each level's
+// block transforms in. Shapes from 0×0 to 6×6, single rows and columns,
+// dependent rows, and entries of every size up to three words, the 64-bit
+// extremes among them.
+TEST(SmithFormInteger, TransformsAreThoseOfThePerLevelElimination) {
+  std::mt19937_64 rng(1729);
+  auto entry = [&](int kind) {
+    if (rng() % 3 == 0) return BigInt();
+    switch (kind) {
+      case 0:
+        return BigInt(static_cast<int64_t>(rng() % 19) - 9);
+      case 1:
+        return BigInt(static_cast<int64_t>(rng()));
+      case 2: {
+        const int64_t edge[] = {INT64_MIN, INT64_MAX, INT64_MIN + 1, -1, 1};
+        return BigInt(edge[rng() % 5]);
+      }
+      default: {
+        BigInt b = BigInt::from_u64(rng()) * BigInt::from_u64(rng()) * BigInt::from_u64(rng());
+        return rng() % 2 ? b : b.negate();
+      }
+    }
+  };
+  for (int round = 0; round < 800; ++round) {
+    size_t m = rng() % 7, n = rng() % 7;
+    if (round % 10 == 0) m = 1;
+    if (round % 10 == 1) n = 1;
+    if (m == 0) n = 0;  // no rows: no width either
+    std::vector<std::vector<BigInt>> rows(m);
+    for (auto& row : rows) {
+      for (size_t j = 0; j < n; ++j) row.push_back(entry(round % 4));
+    }
+    if (m >= 3 && round % 3 == 0) {
+      for (size_t j = 0; j < n; ++j) rows[m - 1][j] = rows[0][j] * BigInt(5) - rows[1][j];
+    }
+    SCOPED_TRACE(text(IntMatrix::from_rows(rows)));
+    IntegerSmithRows got = smith_form_integer(rows);
+    RefSmith<RefIntegerRing> want = ref_smith(RefIntegerRing{}, rows, m, n);
+    ASSERT_EQ(want.diagonal.size(), std::min(m, n));
+    for (size_t i = 0; i < want.diagonal.size(); ++i) EXPECT_EQ(got.d[i][i], want.diagonal[i]);
+    EXPECT_EQ(got.u, want.u);
+    EXPECT_EQ(got.v, want.v);
   }
 }
 

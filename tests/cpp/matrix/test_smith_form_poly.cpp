@@ -10,6 +10,7 @@
 #include "core/matrix/poly_matrix.hpp"
 #include "core/matrix/smith_form_poly.hpp"
 #include "tests/cpp/matrix/poly_matrix_checks.hpp"
+#include "tests/cpp/matrix/smith_reference.hpp"
 
 namespace quorvane::test {
 namespace {
@@ -190,6 +191,23 @@ TEST(SmithFormPoly, RandomMatricesAgainstMinors) {
       EXPECT_TRUE(proportional_at(diagonal_product, [&](const BigRat& t) { return rational_det(eval_matrix(a, t)); },
                                   sample_points()));
     }
+  }
+}
+
+// The transforms entry for entry against the elimination that multiplies
+// each level's block transforms in, with the plain extended Euclid of the
+// reference for every cofactor.
+TEST(SmithFormPoly, TransformsAreThoseOfThePerLevelElimination) {
+  std::mt19937_64 rng(4104);
+  for (int round = 0; round < 150; ++round) {
+    const size_t m = 1 + rng() % 5, n = 1 + rng() % 5;
+    PolyMatrix a = random_poly_matrix(rng, m, n, 1 + round % 4, round % 3 == 0);
+    SCOPED_TRACE(pm_text(a));
+    PolySmithForm got = smith_form_poly(a);
+    RefSmith<RefRatPolyRing> want = ref_smith(RefRatPolyRing{}, a.to_rows(), m, n);
+    for (size_t i = 0; i < want.diagonal.size(); ++i) EXPECT_EQ(got.d.at(i, i), want.diagonal[i]);
+    EXPECT_EQ(got.u.to_rows(), want.u);
+    EXPECT_EQ(got.v.to_rows(), want.v);
   }
 }
 
