@@ -8,10 +8,12 @@
 // ContractViolation. The product needs, found by argument-dependent lookup,
 // entry_is_zero(const T&) and entry_add_product(T& acc, const T& a,
 // const T& b) (acc += a·b). The members past the generic ones exist for one
-// entry type each and are defined with it (poly_matrix.hpp, int_matrix.hpp).
+// entry type each, are constrained to it (a call on the other type does not
+// compile) and are defined with it (poly_matrix.hpp, int_matrix.hpp).
 #pragma once
 
 #include <cstddef>
+#include <concepts>
 #include <cstdint>
 #include <utility>
 #include <vector>
@@ -22,7 +24,9 @@
 
 namespace quorvane {
 
+class BigInt;
 class FlintMat;
+class RatUniPoly;
 struct PolySmithForm;
 
 template <class T>
@@ -85,12 +89,15 @@ struct DenseMatrix {
 
   friend bool operator==(const DenseMatrix& a, const DenseMatrix& b) = default;
 
-  // IntMatrix only.
-  static DenseMatrix from_i64_rows(const std::vector<std::vector<int64_t>>& rows);
-  static DenseMatrix identity(size_t n);
-  static DenseMatrix from_flint(const FlintMat& m);
-  // PolyMatrix only: smith_form_poly of the matrix.
-  static PolySmithForm smith_form(const DenseMatrix& m);
+  static DenseMatrix from_i64_rows(const std::vector<std::vector<int64_t>>& rows)
+    requires std::same_as<T, BigInt>;
+  static DenseMatrix identity(size_t n)
+    requires std::same_as<T, BigInt>;
+  static DenseMatrix from_flint(const FlintMat& m)
+    requires std::same_as<T, BigInt>;
+  // smith_form_poly of the matrix.
+  static PolySmithForm smith_form(const DenseMatrix& m)
+    requires std::same_as<T, RatUniPoly>;
 };
 
 }  // namespace quorvane
