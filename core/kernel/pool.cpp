@@ -66,8 +66,8 @@ struct ExprPool::Entry {
 
 // What the index compares before it reads a stored node. `shape` holds the
 // kind, a Predicate's kind, and kWhole when the header determines the node
-// completely (then equal headers mean equal nodes); kCommutative rides along
-// and is not compared.
+// completely (then equal headers mean equal nodes); kCommutative and
+// kNonFinite ride along and are not compared.
 struct ExprPool::Header {
   uint32_t shape;
   uint32_t size;     // child-list length, or 1 for an Integer beyond int64
@@ -78,6 +78,8 @@ namespace {
 
 constexpr uint32_t kWhole = 1u << 16;
 constexpr uint32_t kCommutative = 1u << 24;
+constexpr uint32_t kNonFinite = 1u << 25;
+constexpr uint32_t kFlags = kCommutative | kNonFinite;
 
 constexpr uint32_t shape_of(NodeKind kind, uint8_t tag = 0) {
   return static_cast<uint32_t>(kind) | (uint32_t(tag) << 8);
@@ -207,6 +209,8 @@ FunctionHead ExprPool::function_head(ExprId id) const {
 
 bool ExprPool::is_commutative(ExprId id) const { return (header(id).shape & kCommutative) != 0; }
 
+bool ExprPool::holds_non_finite_float(ExprId id) const { return (header(id).shape & kNonFinite) != 0; }
+
 void ExprPool::allocate_segment(int seg) {
   if (seg >= kSegmentCount) throw std::length_error("capacity overflow");
   const size_t size = size_t(1) << (seg + kFirstSegmentBits);
@@ -255,6 +259,18 @@ bool ExprPool::compute_commutative(const ExprNode& n) const {
   }
 }
 
+// Children come before their parents, so until the first non-finite Float
+// no node can hold one and no flag needs reading.
+bool ExprPool::compute_non_finite(const ExprNode& n) const {
+  if (const auto* f = n.get_if<FloatNode>()) return !f->value.is_finite();
+  if (!any_non_finite_.load(std::memory_order_relaxed)) return false;
+  bool any = false;
+  ChildList(n).for_each([&](ExprId c, ChildRole) {
+    if (!any && (stored_header(c).shape & kNonFinite) != 0) any = true;
+  });
+  return any;
+}
+
 void ExprPool::rebuild_index(size_t slots) {
   auto* fresh = static_cast<Slot*>(allocate_block(sizeof(Slot) * slots));
   std::fill_n(fresh, slots, Slot{0, kEmptySlot});
@@ -292,7 +308,7 @@ ExprId ExprPool::find_or_insert(uint64_t hash, const Header& key, Equal&& equal,
       if (index_[i].tag != tag) continue;
       const ExprId id = index_[i].id;
       const Header& h = stored_header(id);
-      if ((h.shape & ~kCommutative) != key.shape || h.size != key.size || h.payload != key.payload) continue;
+      if ((h.shape & ~kFlags) != key.shape || h.size != key.size || h.payload != key.payload) continue;
       if ((key.shape & kWhole) != 0 || equal(stored_entry(id).node)) return id;
     }
     const uint64_t position = count_.load(std::memory_order_relaxed);
@@ -306,6 +322,10 @@ ExprId ExprPool::find_or_insert(uint64_t hash, const Header& key, Equal&& equal,
       stored.shape |= kCommutative;
     } else if (n.kind() == NodeKind::Symbol) {
       any_noncommutative_.store(true, std::memory_order_relaxed);
+    }
+    if (compute_non_finite(n)) {
+      stored.shape |= kNonFinite;
+      any_non_finite_.store(true, std::memory_order_relaxed);
     }
     if ((index_used_ + 1) * 4 > index_size_ * 3) {
       rebuild_index(index_size_ * 2);
