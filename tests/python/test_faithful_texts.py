@@ -6,6 +6,7 @@ expression (-3^2 for (-3)^2, x^2^3 for (x^2)^3, "y -x" for y·(-x)); each
 text is also checked by value through SymPy where it is installed.
 """
 import math
+import re
 from fractions import Fraction
 
 import pytest
@@ -58,6 +59,34 @@ def render_cases(p):
         ((x + 1) ** 2, "(x + 1)^2", r"\left(x + 1\right)^2", "(x + 1)²"),
         (x ** -2, "x^-2", "x^{-2}", "x⁻²"),
         (x + f(-2.5), "(x + -2.5000000000000000)", "x + -2.5000000000000000", "x + -2.5000000000000000"),
+        # A float with a decimal exponent: 5.0e-1 would read as 5·e - 1, so it
+        # is a power of ten, kept whole wherever a product would be split.
+        (f(0.5), "5.0000000000000000e-1", r"5.0000000000000000 \cdot 10^{-1}", "5.0000000000000000·10⁻¹"),
+        (f(-2.5e20), "-2.5000000000000000e20", r"-2.5000000000000000 \cdot 10^{20}", "-2.5000000000000000·10²⁰"),
+        (f(0.5) ** 2, "5.0000000000000000e-1^2", r"\left(5.0000000000000000 \cdot 10^{-1}\right)^2",
+         "(5.0000000000000000·10⁻¹)²"),
+        (f(-0.5) ** 2, "(-5.0000000000000000e-1)^2", r"\left(-5.0000000000000000 \cdot 10^{-1}\right)^2",
+         "(-5.0000000000000000·10⁻¹)²"),
+        (p.mul([i(2), f(0.5)]), "(2 * 5.0000000000000000e-1)", r"2 \left(5.0000000000000000 \cdot 10^{-1}\right)",
+         "2·(5.0000000000000000·10⁻¹)"),
+        # (w is made after the float, so the product keeps the float first.)
+        (p.mul([f(0.5), p.symbol("w")]), "(5.0000000000000000e-1 * w)",
+         r"\left(5.0000000000000000 \cdot 10^{-1}\right) w", "(5.0000000000000000·10⁻¹)·w"),
+        (-f(0.5), "(-1 * 5.0000000000000000e-1)", r"-\left(5.0000000000000000 \cdot 10^{-1}\right)",
+         "-(5.0000000000000000·10⁻¹)"),
+        (x - f(-0.5), "(x + (-1 * -5.0000000000000000e-1))", r"x - \left(-5.0000000000000000 \cdot 10^{-1}\right)",
+         "x - (-5.0000000000000000·10⁻¹)"),
+        (x * f(0.5) ** -1, "(x * 5.0000000000000000e-1^-1)", r"\frac{x}{\left(5.0000000000000000 \cdot 10^{-1}\right)}",
+         "x/(5.0000000000000000·10⁻¹)¹"),
+        (f(0.5) ** r(1, 2), "5.0000000000000000e-1^(1/2)", r"\sqrt{\left(5.0000000000000000 \cdot 10^{-1}\right)}",
+         "√(5.0000000000000000·10⁻¹)"),
+        (x ** f(0.5), "x^5.0000000000000000e-1", r"x^{5.0000000000000000 \cdot 10^{-1}}", "x^(5.0000000000000000·10⁻¹)"),
+        (qv.exp(f(0.5)), "exp(5.0000000000000000e-1)", r"e^{5.0000000000000000 \cdot 10^{-1}}",
+         "e^(5.0000000000000000·10⁻¹)"),
+        # TeX would set inf and NaN as products of letters.
+        (f(math.inf), "inf", r"\infty", "inf"),
+        (f(-math.inf) ** 2, "(-inf)^2", r"\left(-\infty\right)^2", "(-inf)²"),
+        (x * f(math.nan), "(x * NaN)", r"x \mathrm{NaN}", "x·NaN"),
     ]
 
 
@@ -80,15 +109,25 @@ def test_rendering_table_texts_have_the_expression_value(p):
     if found is None:
         pytest.skip("sympy is not installed")
     sp, parse_expr, transformations = found
-    point = {"x": Fraction(3, 7), "y": Fraction(5, 2)}
-    env = {"x": sp.Rational(3, 7), "y": sp.Rational(5, 2)}
-    for e, plain, *_ in render_cases(p):
+    try:
+        from sympy.parsing.latex import parse_latex
+        parse_latex("x")
+    except Exception:  # the reader needs antlr4-python3-runtime of its own version
+        parse_latex = None
+    point = {"x": Fraction(3, 7), "y": Fraction(5, 2), "w": Fraction(4, 3)}
+    env = {sp.Symbol(k): sp.Rational(v.numerator, v.denominator) for k, v in point.items()}
+    for e, plain, latex, _ in render_cases(p):
         want = qv.eval_expr(e, {p.symbol(k): float(v) for k, v in point.items()})
         if not math.isfinite(want):
             continue  # (-2.5)^x at x = 3/7 is not real
-        got = float(parse_expr(plain, local_dict={**{k: sp.Symbol(k) for k in env}, "exp": sp.exp},
+        got = float(parse_expr(plain, local_dict={**{str(k): k for k in env}, "exp": sp.exp},
                                transformations=transformations).subs(env).evalf())
         assert math.isclose(got, want, rel_tol=1e-12), plain
+        if parse_latex is not None:
+            # SymPy's reader takes "y \left(" as a call of y; \cdot spells out the product.
+            read = parse_latex(re.sub(r"(?<=\b[xyw]) (?=\\left\()", r" \\cdot ", latex))
+            got = float(read.doit().subs(sp.Symbol("e"), sp.E).subs(env).evalf())
+            assert math.isclose(got, want, rel_tol=1e-12), latex
 
 
 # --- rules --------------------------------------------------------------------------------------
