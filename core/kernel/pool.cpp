@@ -239,36 +239,27 @@ void ExprPool::check_ids(const ExprId* ids, size_t n) const {
 }
 
 // Children are valid ids (checked before the node got this far), so the
-// flags read here are published ones and nothing can throw.
-bool ExprPool::compute_commutative(const ExprNode& n) const {
-  if (n.kind() == NodeKind::Symbol) return n.as<SymbolNode>().commutative;
-  if (!any_noncommutative_.load(std::memory_order_relaxed)) return true;
+// flags read here are published ones and nothing can throw. Children come
+// before their parents, so until the first non-commutative Symbol every node
+// is commutative, and until the first non-finite Float none holds one: most
+// pools never read a child's flags.
+uint32_t ExprPool::compute_flags(const ExprNode& n) const {
   switch (n.kind()) {
-    case NodeKind::RootSum: {
-      // The bound variable does not make the sum non-commutative.
-      const auto& r = n.as<RootSumNode>();
-      return (stored_header(r.poly).shape & stored_header(r.body).shape & kCommutative) != 0;
-    }
-    default: {
-      bool all = true;
-      ChildList(n).for_each([&](ExprId c, ChildRole) {
-        if (all && (stored_header(c).shape & kCommutative) == 0) all = false;
-      });
-      return all;
-    }
+    case NodeKind::Symbol: return n.as<SymbolNode>().commutative ? kCommutative : 0;
+    case NodeKind::Float: return kCommutative | (n.as<FloatNode>().value.is_finite() ? 0 : kNonFinite);
+    default: break;
   }
-}
-
-// Children come before their parents, so until the first non-finite Float
-// no node can hold one and no flag needs reading.
-bool ExprPool::compute_non_finite(const ExprNode& n) const {
-  if (const auto* f = n.get_if<FloatNode>()) return !f->value.is_finite();
-  if (!any_non_finite_.load(std::memory_order_relaxed)) return false;
-  bool any = false;
-  ChildList(n).for_each([&](ExprId c, ChildRole) {
-    if (!any && (stored_header(c).shape & kNonFinite) != 0) any = true;
+  const bool noncommutative = any_noncommutative_.load(std::memory_order_relaxed);
+  if (!noncommutative && !any_non_finite_.load(std::memory_order_relaxed)) return kCommutative;
+  uint32_t all = kCommutative;  // and-ed over the children
+  uint32_t any = 0;             // or-ed
+  ChildList(n).for_each([&](ExprId c, ChildRole role) {
+    const uint32_t shape = stored_header(c).shape;
+    // The bound variable of a RootSum does not make the sum non-commutative.
+    if (!(n.kind() == NodeKind::RootSum && role == ChildRole::Binder)) all &= shape;
+    any |= shape;
   });
-  return any;
+  return (noncommutative ? all & kCommutative : kCommutative) | (any & kNonFinite);
 }
 
 void ExprPool::rebuild_index(size_t slots) {
@@ -318,15 +309,12 @@ ExprId ExprPool::find_or_insert(uint64_t hash, const Header& key, Equal&& equal,
     Header stored = key;
     // Only a new node pays for the flag; its children are valid, so this
     // cannot throw and the pool stays unpoisoned.
-    if (compute_commutative(n)) {
-      stored.shape |= kCommutative;
-    } else if (n.kind() == NodeKind::Symbol) {
+    const uint32_t flags = compute_flags(n);
+    stored.shape |= flags;
+    if ((flags & kCommutative) == 0 && n.kind() == NodeKind::Symbol) {
       any_noncommutative_.store(true, std::memory_order_relaxed);
     }
-    if (compute_non_finite(n)) {
-      stored.shape |= kNonFinite;
-      any_non_finite_.store(true, std::memory_order_relaxed);
-    }
+    if ((flags & kNonFinite) != 0) any_non_finite_.store(true, std::memory_order_relaxed);
     if ((index_used_ + 1) * 4 > index_size_ * 3) {
       rebuild_index(index_size_ * 2);
       mask = index_size_ - 1;

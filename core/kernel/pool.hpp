@@ -129,8 +129,8 @@ class ExprPool {
   const Header& stored_header(ExprId id) const noexcept;  // id < len(), unchecked
   void allocate_segment(int seg);
   void rebuild_index(size_t slots);
-  bool compute_commutative(const ExprNode& node) const;
-  bool compute_non_finite(const ExprNode& node) const;
+  // The header flags of a new node (commutative, holds a non-finite Float).
+  uint32_t compute_flags(const ExprNode& node) const;
   void check_children(const ExprNode& node) const;
   void check_ids(const ExprId* ids, size_t n) const;
   ExprId intern_id_list(NodeKind kind, std::vector<ExprId>& ids);
