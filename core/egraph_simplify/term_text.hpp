@@ -5,8 +5,10 @@
 // k operands is left-nested ("(Add (Add a b) c)"), a single operand stands
 // alone. Symbols and the nodes the datatype cannot express (Rational, Float,
 // an Integer outside the signed 64-bit range, a call of another function or
-// arity, Piecewise, Predicate, quantifiers, BigO, RootSum) become
-// "(Var \"v{k}\")" under a generated name of `names`; no user text is written.
+// arity, Piecewise, Predicate, quantifiers, BigO, RootSum, and any node
+// holding a Float infinity or NaN, whose value the rewrites would not keep)
+// become "(Var \"v{k}\")" under a generated name of `names`; no user text is
+// written.
 // A node with several parents in the DAG is written once, as a binding
 // "(let __s{k} T)" in `bindings` (each before its first use), and referred to
 // by its name, so the text is linear in the distinct nodes, never in the

@@ -10,6 +10,10 @@ EgraphTermView egraph_term_view(const ExprPool& pool, ExprId id) {
   using Kind = EgraphTermView::Kind;
   const ExprNode& n = pool.node(id);
   EgraphTermView v;
+  // The rewrites cancel and annihilate terms (x·x^-1 = 1, x - x = 0,
+  // 0·x = 0), which is false where x is infinite or NaN: a node holding such
+  // a float travels whole, so no rewrite sees into it or matches at it.
+  if (holds_non_finite_float(pool, id)) return v;
   switch (n.kind()) {
     case NodeKind::Integer:
       if (auto value = as_i64(pool, id)) {

@@ -5,7 +5,8 @@
 // - egraph_term_view reads one node: Num for an Integer in the signed 64-bit
 //   range, Var for a Symbol, Add and Mul with their operands, Pow with base
 //   and exponent, Func for a call of exactly one argument, Unsupported for
-//   everything else (an Integer outside the range included). It copies what
+//   everything else (an Integer outside the range included, and every node
+//   that is or holds a Float infinity or NaN). It copies what
 //   it reports; an id the pool never issued is a ContractViolation.
 // - EgraphNames: no text of the user reaches a program. Each distinct Symbol
 //   and each opaque node (a node the term datatype cannot express, carried

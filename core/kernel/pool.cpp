@@ -66,8 +66,8 @@ struct ExprPool::Entry {
 
 // What the index compares before it reads a stored node. `shape` holds the
 // kind, a Predicate's kind, and kWhole when the header determines the node
-// completely (then equal headers mean equal nodes); kCommutative rides along
-// and is not compared.
+// completely (then equal headers mean equal nodes); kCommutative and
+// kNonFinite ride along and are not compared.
 struct ExprPool::Header {
   uint32_t shape;
   uint32_t size;     // child-list length, or 1 for an Integer beyond int64
@@ -78,6 +78,8 @@ namespace {
 
 constexpr uint32_t kWhole = 1u << 16;
 constexpr uint32_t kCommutative = 1u << 24;
+constexpr uint32_t kNonFinite = 1u << 25;
+constexpr uint32_t kFlags = kCommutative | kNonFinite;
 
 constexpr uint32_t shape_of(NodeKind kind, uint8_t tag = 0) {
   return static_cast<uint32_t>(kind) | (uint32_t(tag) << 8);
@@ -207,6 +209,8 @@ FunctionHead ExprPool::function_head(ExprId id) const {
 
 bool ExprPool::is_commutative(ExprId id) const { return (header(id).shape & kCommutative) != 0; }
 
+bool ExprPool::holds_non_finite_float(ExprId id) const { return (header(id).shape & kNonFinite) != 0; }
+
 void ExprPool::allocate_segment(int seg) {
   if (seg >= kSegmentCount) throw std::length_error("capacity overflow");
   const size_t size = size_t(1) << (seg + kFirstSegmentBits);
@@ -235,24 +239,27 @@ void ExprPool::check_ids(const ExprId* ids, size_t n) const {
 }
 
 // Children are valid ids (checked before the node got this far), so the
-// flags read here are published ones and nothing can throw.
-bool ExprPool::compute_commutative(const ExprNode& n) const {
-  if (n.kind() == NodeKind::Symbol) return n.as<SymbolNode>().commutative;
-  if (!any_noncommutative_.load(std::memory_order_relaxed)) return true;
+// flags read here are published ones and nothing can throw. Children come
+// before their parents, so until the first non-commutative Symbol every node
+// is commutative, and until the first non-finite Float none holds one: most
+// pools never read a child's flags.
+uint32_t ExprPool::compute_flags(const ExprNode& n) const {
   switch (n.kind()) {
-    case NodeKind::RootSum: {
-      // The bound variable does not make the sum non-commutative.
-      const auto& r = n.as<RootSumNode>();
-      return (stored_header(r.poly).shape & stored_header(r.body).shape & kCommutative) != 0;
-    }
-    default: {
-      bool all = true;
-      ChildList(n).for_each([&](ExprId c, ChildRole) {
-        if (all && (stored_header(c).shape & kCommutative) == 0) all = false;
-      });
-      return all;
-    }
+    case NodeKind::Symbol: return n.as<SymbolNode>().commutative ? kCommutative : 0;
+    case NodeKind::Float: return kCommutative | (n.as<FloatNode>().value.is_finite() ? 0 : kNonFinite);
+    default: break;
   }
+  const bool noncommutative = any_noncommutative_.load(std::memory_order_relaxed);
+  if (!noncommutative && !any_non_finite_.load(std::memory_order_relaxed)) return kCommutative;
+  uint32_t all = kCommutative;  // and-ed over the children
+  uint32_t any = 0;             // or-ed
+  ChildList(n).for_each([&](ExprId c, ChildRole role) {
+    const uint32_t shape = stored_header(c).shape;
+    // The bound variable of a RootSum does not make the sum non-commutative.
+    if (!(n.kind() == NodeKind::RootSum && role == ChildRole::Binder)) all &= shape;
+    any |= shape;
+  });
+  return (noncommutative ? all & kCommutative : kCommutative) | (any & kNonFinite);
 }
 
 void ExprPool::rebuild_index(size_t slots) {
@@ -292,7 +299,7 @@ ExprId ExprPool::find_or_insert(uint64_t hash, const Header& key, Equal&& equal,
       if (index_[i].tag != tag) continue;
       const ExprId id = index_[i].id;
       const Header& h = stored_header(id);
-      if ((h.shape & ~kCommutative) != key.shape || h.size != key.size || h.payload != key.payload) continue;
+      if ((h.shape & ~kFlags) != key.shape || h.size != key.size || h.payload != key.payload) continue;
       if ((key.shape & kWhole) != 0 || equal(stored_entry(id).node)) return id;
     }
     const uint64_t position = count_.load(std::memory_order_relaxed);
@@ -302,11 +309,12 @@ ExprId ExprPool::find_or_insert(uint64_t hash, const Header& key, Equal&& equal,
     Header stored = key;
     // Only a new node pays for the flag; its children are valid, so this
     // cannot throw and the pool stays unpoisoned.
-    if (compute_commutative(n)) {
-      stored.shape |= kCommutative;
-    } else if (n.kind() == NodeKind::Symbol) {
+    const uint32_t flags = compute_flags(n);
+    stored.shape |= flags;
+    if ((flags & kCommutative) == 0 && n.kind() == NodeKind::Symbol) {
       any_noncommutative_.store(true, std::memory_order_relaxed);
     }
+    if ((flags & kNonFinite) != 0) any_non_finite_.store(true, std::memory_order_relaxed);
     if ((index_used_ + 1) * 4 > index_size_ * 3) {
       rebuild_index(index_size_ * 2);
       mask = index_size_ - 1;

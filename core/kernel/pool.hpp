@@ -68,6 +68,9 @@ class ExprPool {
   // O(1): the flag is computed once when the node is interned. The
   // single-node queries live beside the pool (core/kernel/queries.hpp).
   bool is_commutative(ExprId id) const;
+  // O(1) the same way: whether the node is, or has below it, a Float
+  // infinity or NaN.
+  bool holds_non_finite_float(ExprId id) const;
 
   // --- constructors ---------------------------------------------------------
   ExprId symbol(std::string_view name, Domain domain);
@@ -126,7 +129,8 @@ class ExprPool {
   const Header& stored_header(ExprId id) const noexcept;  // id < len(), unchecked
   void allocate_segment(int seg);
   void rebuild_index(size_t slots);
-  bool compute_commutative(const ExprNode& node) const;
+  // The header flags of a new node (commutative, holds a non-finite Float).
+  uint32_t compute_flags(const ExprNode& node) const;
   void check_children(const ExprNode& node) const;
   void check_ids(const ExprId* ids, size_t n) const;
   ExprId intern_id_list(NodeKind kind, std::vector<ExprId>& ids);
@@ -149,6 +153,8 @@ class ExprPool {
   // non-commutative Symbol is interned; until then every node is commutative
   // and no flag needs reading.
   std::atomic<bool> any_noncommutative_{false};
+  // Set likewise when the first Float infinity or NaN is interned.
+  std::atomic<bool> any_non_finite_{false};
 };
 
 }  // namespace quorvane

@@ -108,6 +108,8 @@ std::string symbol_name_or_y_n(const ExprPool& pool, ExprId id, uint64_t n) {
 
 bool has_noncommutative_symbol(const ExprPool& pool, ExprId id) { return !pool.is_commutative(id); }
 
+bool holds_non_finite_float(const ExprPool& pool, ExprId id) { return pool.holds_non_finite_float(id); }
+
 namespace {
 
 // Every child of every node once; Symbols go into the set.

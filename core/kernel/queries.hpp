@@ -72,6 +72,10 @@ std::string symbol_name_or_y_n(const ExprPool& pool, ExprId id, uint64_t n);
 
 // True when some Symbol inside the expression has its commutative flag cleared.
 bool has_noncommutative_symbol(const ExprPool& pool, ExprId id);
+// True when the expression is, or has anywhere below it, a Float infinity or
+// NaN: x·0 and x - x are NaN when x is, so a rule that cancels or annihilates
+// a term asks this of it first. O(1): a flag of the pool.
+bool holds_non_finite_float(const ExprPool& pool, ExprId id);
 
 // Inserts every Symbol of the expression into `symbols`, bound variables
 // included; each distinct node is read once.

@@ -47,6 +47,14 @@ class LatexPrinter : public PrecedencePrinter<LatexPrinter> {
   static std::string magnitude_text(const BigRat& q) {
     return frac(abs_text(q.numerator()), q.denominator().to_string());
   }
+  static std::string scientific_text(std::string_view mantissa, std::string_view exponent) {
+    return std::string(mantissa) + " \\cdot 10^{" + std::string(exponent) + "}";
+  }
+  // TeX sets "inf" and "NaN" as products of italic letters.
+  static std::string non_finite_text(const BigFloat& v) {
+    if (v.is_nan()) return "\\mathrm{NaN}";
+    return v.sign_bit() ? "-\\infty" : "\\infty";
+  }
 
   void finish_region(uint8_t code, size_t start) {
     if (is_factor_region(code)) return finish_factor(code, start);

@@ -6,9 +6,14 @@
 // from a table of tokens. A call is written by the form its function's row in
 // the primitive table gives for the format (call_form.hpp), so no printer
 // names a function. A concrete printer supplies the tokens and what differs in
-// substance: symbol names, the magnitude of a rational, the body of a
-// product, powers, unknown function names, e raised to a power and the
-// finishing of its marked regions.
+// substance: symbol names, the magnitude of a rational, a float with a
+// decimal exponent, the body of a product, powers, unknown function names, e
+// raised to a power and the finishing of its marked regions.
+//
+// The plain text's float 5.0e-1 would read as 5·e − 1 here, so a float whose
+// decimal text has an exponent is written as its mantissa times a power of
+// ten. That text is a product, and it binds like one that must stay whole: it
+// takes parentheses as a factor, a power's base or a radicand.
 #pragma once
 
 #include <cstring>
@@ -16,6 +21,7 @@
 #include <span>
 #include <unordered_map>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "core/kernel/arity.hpp"
@@ -73,9 +79,22 @@ class PrecedencePrinter : public TextStack<Printer> {
         this->out_ += self().magnitude_text(q);
         return;
       }
-      case NodeKind::Float:
-        this->out_ += n.template as<FloatNode>().value.to_decimal_string();
+      case NodeKind::Float: {
+        const BigFloat& v = n.template as<FloatNode>().value;
+        if (!v.is_finite()) {
+          this->out_ += self().non_finite_text(v);
+          return;
+        }
+        const std::string text = v.to_decimal_string();
+        const std::string_view digits(text);
+        const size_t e = digits.find('e');
+        if (e == std::string_view::npos) {
+          this->out_ += text;
+          return;
+        }
+        this->out_ += self().scientific_text(digits.substr(0, e), digits.substr(e + 1));
         return;
+      }
       case NodeKind::Add: {
         const auto& terms = n.template as<AddNode>().terms;
         if (terms.empty()) this->out_ += '0';  // the empty sum, not an empty text
@@ -212,8 +231,8 @@ class PrecedencePrinter : public TextStack<Printer> {
 
   // A power's base, bare only when a superscript after it can attach to
   // nothing but the whole of it: in parentheses when it is itself a power, a
-  // product or sum, a number with a sign or fraction bar, a quantifier, or a
-  // call written as a power or radical (e^x, √x).
+  // product or sum, a number with a sign, fraction bar or power of ten, a
+  // quantifier, or a call written as a power or radical (e^x, √x).
   void pow_base(ExprId base) {
     if (bare_base(base)) {
       this->node(base);
@@ -226,7 +245,7 @@ class PrecedencePrinter : public TextStack<Printer> {
 
   // The child, in parentheses when its precedence is below `threshold`.
   void paren(ExprId id, int threshold) {
-    if (render_precedence(this->pool_.kind(id)) >= threshold) {
+    if (precedence(id) >= threshold) {
       this->node(id);
       return;
     }
@@ -255,6 +274,20 @@ class PrecedencePrinter : public TextStack<Printer> {
   static constexpr uint8_t kFactorClose = 252;
 
   static bool is_digit(char c) { return c >= '0' && c <= '9'; }
+
+  // Below a product's, so that it is framed wherever a product could
+  // absorb part of it, and above a sum's.
+  static constexpr int kScientificPrecedence = 15;
+
+  // Whether the node is a finite float written with a power of ten.
+  bool is_scientific(ExprId id) const {
+    const auto* f = this->pool_.node(id).template get_if<FloatNode>();
+    return f != nullptr && f->value.is_finite() && f->value.to_decimal_string().find('e') != std::string::npos;
+  }
+
+  int precedence(ExprId id) const {
+    return is_scientific(id) ? kScientificPrecedence : render_precedence(this->pool_.kind(id));
+  }
 
   // How a factor's text begins, known before it is written.
   enum class Lead : uint8_t { Sign, Digit, Other };
@@ -295,6 +328,8 @@ class PrecedencePrinter : public TextStack<Printer> {
       case NodeKind::Integer: return n.template as<IntegerNode>().value.sign() < 0 ? Lead::Sign : Lead::Digit;
       case NodeKind::Rational: return n.template as<RationalNode>().value.sign() < 0 ? Lead::Sign : Lead::Other;
       case NodeKind::Float: {
+        // A float with a power of ten is written in parentheses as a factor.
+        if (is_scientific(id)) return Lead::Other;
         const BigFloat& v = n.template as<FloatNode>().value;
         return v.sign_bit() ? Lead::Sign : v.is_finite() ? Lead::Digit : Lead::Other;
       }
@@ -319,7 +354,7 @@ class PrecedencePrinter : public TextStack<Printer> {
         std::optional<ExprId> first;
         if (!self().numerator_opens_product(rest, first)) return Lead::Other;
         if (!first) return Lead::Digit;  // "1"
-        if (render_precedence(this->pool_.kind(*first)) < 20) return Lead::Other;
+        if (precedence(*first) < 20) return Lead::Other;
         next = *first;
         return Lead::Other;
       }
@@ -334,7 +369,7 @@ class PrecedencePrinter : public TextStack<Printer> {
 
   bool bare_base(ExprId id) const {
     const NodeKind kind = this->pool_.kind(id);
-    if (render_precedence(kind) <= 30 || pow_base_needs_parens(this->pool_, id)) return false;
+    if (precedence(id) <= 30 || pow_base_needs_parens(this->pool_, id)) return false;
     if (kind != NodeKind::Func) return true;
     const PrimitiveRow* row = builtin_row(this->pool_.function_head(id));
     if (row == nullptr) return true;

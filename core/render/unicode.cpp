@@ -54,6 +54,10 @@ class UnicodePrinter : public PrecedencePrinter<UnicodePrinter> {
     return g ? *g : name;
   }
   static std::string magnitude_text(const BigRat& q) { return rational_text(q); }
+  static std::string scientific_text(std::string_view mantissa, std::string_view exponent) {
+    return std::string(mantissa) + kMiddleDot + "10" + *to_superscript(exponent);
+  }
+  static std::string non_finite_text(const BigFloat& v) { return v.to_decimal_string(); }
 
   // exp's argument: written after "e^(", it becomes a superscript when every
   // character has one (only digits and signs can), else the parenthesis closes.

@@ -62,30 +62,6 @@ std::optional<RuleFiring> FlattenAddRule::apply(ExprId expr, ExprPool& pool) con
   return make_firing(name(), expr, pool.add(std::move(*flat)));
 }
 
-namespace {
-
-bool is_non_finite_float(const ExprPool& pool, ExprId id) {
-  const auto* f = pool.node(id).get_if<FloatNode>();
-  return f != nullptr && !f->value.is_finite();
-}
-
-}  // namespace
-
-// The rules run children first, so an operand holding an infinity keeps it
-// near its top (x + inf, 2·inf); looking at the operands and their own
-// operands keeps each firing's check bounded by the node's width instead of
-// walking a deep subtree at every level of a chain.
-bool holds_non_finite_float(const ExprPool& pool, ExprId id) {
-  if (is_non_finite_float(pool, id)) return true;
-  for (ExprId operand : children(pool, id)) {
-    if (is_non_finite_float(pool, operand)) return true;
-    for (ExprId inner : children(pool, operand)) {
-      if (is_non_finite_float(pool, inner)) return true;
-    }
-  }
-  return false;
-}
-
 std::optional<RuleFiring> MulZeroRule::apply(ExprId expr, ExprPool& pool) const {
   const ExprNode& n = pool.node(expr);
   if (n.kind() != NodeKind::Mul) return std::nullopt;
@@ -191,7 +167,8 @@ std::optional<RuleFiring> ExpandMulRule::apply(ExprId expr, ExprPool& pool) cons
       break;
     }
   }
-  if (at == factors.size()) return std::nullopt;
+  // inf·(2 - x) is inf at x = 1, but inf·2 - inf·x is inf - inf there.
+  if (at == factors.size() || holds_non_finite_float(pool, expr)) return std::nullopt;
   const std::vector<ExprId> terms = pool.node(factors[at]).as<AddNode>().terms;
   std::vector<ExprId> products;
   products.reserve(terms.size());

@@ -4,7 +4,10 @@
 // Each rule is stateless; `apply` fires with one step named after the rule or
 // returns nothing. pow_zero records NonZero of the base. expand_mul puts each
 // term of the sum in the sum's place, so non-commuting factors keep their
-// order; collect_exp fires only on products of commuting factors.
+// order; collect_exp fires only on products of commuting factors. mul_zero
+// and expand_mul leave alone a product holding a Float infinity or NaN
+// (holds_non_finite_float, core/kernel/queries.hpp): 0·inf is NaN, and
+// distribution does not hold for infinities.
 #pragma once
 
 #include <cstdint>
@@ -12,12 +15,6 @@
 #include "core/simplify/rule.hpp"
 
 namespace quorvane {
-
-// Whether `id`, one of its operands or one of theirs is a Float infinity or
-// NaN. x·0 is NaN and x - x is NaN when x is, so the rules that cancel or
-// annihilate terms leave such an expression alone.
-bool holds_non_finite_float(const ExprPool& pool, ExprId id);
-
 
 #define QUORVANE_DECLARE_RULE(Class, rule_name)                                   \
   class Class final : public SimplifyRule {                                       \

@@ -4,7 +4,6 @@
 #include <unordered_map>
 
 #include "core/kernel/queries.hpp"
-#include "core/simplify/arithmetic_rules.hpp"
 
 namespace quorvane {
 

@@ -83,7 +83,8 @@ std::optional<RuleFiring> SinSqPlusCosSqRule::apply(ExprId expr, ExprPool& pool)
       break;
     }
   }
-  if (cos_at == terms.size()) return std::nullopt;
+  // sin(x)^2 + cos(x)^2 is NaN when x is infinite or NaN.
+  if (cos_at == terms.size() || holds_non_finite_float(pool, *x)) return std::nullopt;
   std::vector<ExprId> rest;
   for (size_t i = 0; i < terms.size(); ++i) {
     if (i != sin_at && i != cos_at) rest.push_back(terms[i]);

@@ -23,9 +23,11 @@ import quorvane as qv
 from conftest import fold_expr
 
 SYMBOLS = ("x", "y", "z")
-# Floats of magnitude at least 1 print positionally (2.5000000000000000),
-# which SymPy's LaTeX reader takes as a number; smaller ones print 5.0e-1.
-FLOATS = (2.5, -1.25, 3.0, -4.5)
+# Both decimal forms of a float: positional (2.5000000000000000) and with a
+# negative exponent, which LaTeX writes as a power of ten. (A positive one
+# needs a magnitude of 1e17, beyond these texts' 17 digits beside x and y;
+# test_faithful_texts reads one back.)
+FLOATS = (2.5, -1.25, 3.0, -4.5, 0.375, -6.25e-3, 1.5e-7)
 
 
 def random_expr(p, rng, depth, functions):

@@ -6,6 +6,7 @@
 #include <atomic>
 #include <cmath>
 #include <functional>
+#include <limits>
 #include <set>
 #include <thread>
 #include <vector>
@@ -290,6 +291,53 @@ TEST(ExprPool, Commutativity) {
   for (const Case& tc : cases) {
     EXPECT_EQ(pool.is_commutative(tc.id), tc.commutative) << tc.what;
     EXPECT_EQ(has_noncommutative_symbol(pool, tc.id), !tc.commutative) << tc.what;
+  }
+}
+
+TEST(ExprPool, NonFiniteFloatFlagReachesEveryAncestor) {
+  ExprPool pool;
+  ExprId x = pool.symbol("x", Domain::Real);
+  ExprId two = pool.integer_i64(2);
+  // Built before any non-finite float exists, and looked up again after.
+  ExprId early = pool.add({x, pool.float_(0.5, 53)});
+  ExprId inf = pool.float_(std::numeric_limits<double>::infinity(), 53);
+  ExprId minus_inf = pool.float_(-std::numeric_limits<double>::infinity(), 53);
+  ExprId nan = pool.float_(std::numeric_limits<double>::quiet_NaN(), 53);
+  // A chain 10^5 deep whose every level uses the one below twice.
+  ExprId shared = pool.add({x, nan});
+  for (int i = 0; i < 100000; ++i) shared = pool.func("sin", {pool.mul({shared, shared})});
+  ExprId clean = x;
+  for (int i = 0; i < 100000; ++i) clean = pool.func("sin", {pool.mul({clean, clean})});
+  struct Case {
+    const char* what;
+    ExprId id;
+    bool holds;
+  };
+  const std::vector<Case> cases = {
+      {"inf", inf, true},
+      {"-inf", minus_inf, true},
+      {"NaN", nan, true},
+      {"finite float", pool.float_(0.5, 53), false},
+      {"symbol", x, false},
+      {"sum built before any infinity", early, false},
+      {"the same sum interned again", pool.add({x, pool.float_(0.5, 53)}), false},
+      {"sum", pool.add({x, inf}), true},
+      {"pair product", pool.mul_pair(two, inf), true},
+      {"pair sum", pool.add_pair(x, minus_inf), true},
+      {"power base", pool.pow(inf, two), true},
+      {"power exponent", pool.pow(x, nan), true},
+      {"call", pool.func("cos", {pool.func("sin", {pool.add({x, inf})})}), true},
+      {"Piecewise condition", pool.piecewise({{pool.lt(x, inf), x}}, x), true},
+      {"Piecewise default", pool.piecewise({{pool.lt(x, two), x}}, nan), true},
+      {"BigO", pool.big_o(inf), true},
+      {"RootSum body", pool.root_sum(x, x, inf), true},
+      {"Forall body", pool.forall(x, pool.lt(x, inf)), true},
+      {"shared chain 10^5 deep", shared, true},
+      {"the same chain without NaN", clean, false},
+  };
+  for (const Case& tc : cases) {
+    EXPECT_EQ(pool.holds_non_finite_float(tc.id), tc.holds) << tc.what;
+    EXPECT_EQ(holds_non_finite_float(pool, tc.id), tc.holds) << tc.what;
   }
 }
 

@@ -124,6 +124,7 @@ TEST(PoolFile, RoundTripsEveryKind) {
   for (ExprId id = 0; id < p.len(); ++id) {
     EXPECT_TRUE(p.node(id) == q.node(id)) << "id " << id;
     EXPECT_EQ(p.is_commutative(id), q.is_commutative(id)) << "id " << id;
+    EXPECT_EQ(p.holds_non_finite_float(id), q.holds_non_finite_float(id)) << "id " << id;
   }
   // Signed zeros and NaN survive too (equality alone does not show the sign).
   for (ExprId id = 0; id < p.len(); ++id) {

@@ -8,6 +8,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <iterator>
 #include <map>
 #include <random>
 #include <string>
@@ -51,7 +52,8 @@ class RandomExpr {
 
   ExprId leaf() {
     static const char* const kSymbols[] = {"x", "y", "z"};
-    static const double kFloats[] = {2.5, -1.25, 0.375, -3.0, 1e-3};
+    // Both decimal forms: positional and with an exponent of either sign.
+    static const double kFloats[] = {2.5, -1.25, 0.375, -3.0, 1e-3, -6.25e-5, 2.5e20, -1.5e17};
     switch (pick(0, 4)) {
       case 0:
       case 1: return pool_.symbol(kSymbols[pick(0, 2)], Domain::Real);
@@ -62,7 +64,7 @@ class RandomExpr {
         if (num % den == 0) ++num;
         return pool_.rational_i32(num, den);
       }
-      default: return pool_.float_(kFloats[pick(0, 4)], 53);
+      default: return pool_.float_(kFloats[pick(0, static_cast<int>(std::size(kFloats)) - 1)], 53);
     }
   }
 
