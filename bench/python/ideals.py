@@ -5,7 +5,10 @@ Workloads: small standard ideals of the primary-decomposition literature:
   * four points, (x^2 - 1, y^2 - 1);
   * the coordinate axes in space, (xy, yz, zx);
   * a zero-dimensional ideal with a multiple point, (x^2 - yz, y^2 - 1, z^3 - z);
-  * cyclic-3, (x + y + z, xy + yz + zx, xyz - 1).
+  * cyclic-3, (x + y + z, xy + yz + zx, xyz - 1);
+  * 2000 points on a line, (x^2000 - 1, y): the radical only (already radical,
+    shown so by its squarefree univariate elements, with no work in the
+    quotient of dimension 2000).
 
 Every answer is checked before it is timed: the input lies in every primary
 component and in the radical, and each prime contains its component.
@@ -26,6 +29,7 @@ WORKLOADS = [
     ("coordinate axes", "x,y,z", ["x*y", "y*z", "z*x"]),
     ("multiple point", "x,y,z", ["x^2 - y*z", "y^2 - 1", "z^3 - z"]),
     ("cyclic-3", "x,y,z", ["x + y + z", "x*y + y*z + z*x", "x*y*z - 1"]),
+    ("2000 points", "x,y", ["x^2000 - 1", "y"], ("radical",)),
 ]
 SINGULAR = shutil.which("Singular")
 SINGULAR_REPEATS = 200
@@ -38,11 +42,12 @@ def ours(ring_vars, polys):
     return exprs, list(names.values())
 
 
-def check(exprs, vars):
-    comps = qv.primary_decomposition(exprs, vars)
-    assert comps, "no component"
-    for c in comps:
-        assert all(c.primary().contains(e) for e in exprs), "the input is not in a component"
+def check(exprs, vars, ops):
+    if "primary_decomposition" in ops:
+        comps = qv.primary_decomposition(exprs, vars)
+        assert comps, "no component"
+        for c in comps:
+            assert all(c.primary().contains(e) for e in exprs), "the input is not in a component"
     rad = qv.radical(exprs, vars)
     assert all(rad.contains(e) for e in exprs), "the input is not in the radical"
 
@@ -65,11 +70,13 @@ quit;
 
 def main():
     print(f"{'workload':26} {'operation':22} {'quorvane':>12} {'Singular':>12} {'ratio':>8}")
-    for name, ring_vars, polys in WORKLOADS:
+    for name, ring_vars, polys, *only in WORKLOADS:
         exprs, vars = ours(ring_vars, polys)
-        check(exprs, vars)
+        check(exprs, vars, only[0] if only else ("primary_decomposition", "radical"))
         for op, fn, peer in (("primary_decomposition", qv.primary_decomposition, "primdecGTZ"),
                              ("radical", qv.radical, "radical")):
+            if only and op not in only[0]:
+                continue
             t = median_time(lambda: fn(exprs, vars))
             if SINGULAR:
                 s = singular_seconds(ring_vars, polys, peer)

@@ -80,6 +80,21 @@ GroebnerBasis saturate_by_polynomial(const std::vector<GbPoly>& I, const GbPoly&
 
 GroebnerBasis saturate_by_variable(const std::vector<GbPoly>& I, size_t i, Budget* budget) {
   if (I.empty()) return {{}, MonomialOrder::Lex};
+  // For a monomial ideal I : x_i^∞ drops x_i from every generator; the route
+  // through 1 - t*x_i would take a reduction step per unit of x_i's degree.
+  bool monomial = true;
+  for (const GbPoly& g : I) monomial = monomial && g.term_count() == 1;
+  if (monomial) {
+    std::vector<GbPoly> out;
+    out.reserve(I.size());
+    for (const GbPoly& g : I) {
+      ExponentView e = g.exponents(0);
+      std::vector<uint32_t> v(e.begin(), e.end());
+      v[i] = 0;
+      out.push_back(GbPoly::monomial(v, BigRat(BigInt(1))));
+    }
+    return {buchberger(std::move(out), MonomialOrder::Lex, nullptr, budget), MonomialOrder::Lex};
+  }
   return saturate_by_polynomial(I, GbPoly::variable(I.front().n_vars(), i), budget);
 }
 

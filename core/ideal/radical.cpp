@@ -41,6 +41,23 @@ std::vector<GbPoly> adjoin_squarefree_parts(std::vector<GbPoly> G, size_t n, Mon
   return buchberger(std::move(G), order, nullptr, budget);
 }
 
+// Every variable has a squarefree element in it alone: by Seidenberg's lemma
+// the ideal is radical (and zero-dimensional), with no linear algebra in the
+// quotient, whose dimension is the product of those degrees.
+bool squarefree_in_every_variable(const std::vector<GbPoly>& G, size_t n) {
+  for (size_t i = 0; i < n; ++i) {
+    bool found = false;
+    for (const GbPoly& g : G) {
+      if (!is_univariate_in(g, i)) continue;
+      FlintPoly P = *to_flint_integer_poly(univariate_coefficients(g, i));
+      found = FlintPoly::gcd(P, P.derivative()).degree() <= 0;
+      break;
+    }
+    if (!found) return false;
+  }
+  return true;
+}
+
 GroebnerBasis in_order(std::vector<GbPoly> polys, MonomialOrder order, Budget* budget) {
   return {buchberger(std::move(polys), order, nullptr, budget), order};
 }
@@ -57,7 +74,7 @@ GroebnerBasis radical_of_basis(const std::vector<GbPoly>& B, MonomialOrder order
   if (B.empty()) return {{}, order};
   size_t n = B.front().n_vars();
   std::vector<GbPoly> G = adjoin_squarefree_parts(B, n, order, budget);
-  if (is_unit_ideal(G) || n == 0) return {std::move(G), order};
+  if (is_unit_ideal(G) || n == 0 || squarefree_in_every_variable(G, n)) return {std::move(G), order};
   if (auto ring = QuotientRing::of(G, budget)) return zero_dimensional_radical(*ring, order, budget);
   std::vector<GbPoly> lex = order == MonomialOrder::Lex ? G : buchberger(G, MonomialOrder::Lex, nullptr, budget);
   LinearPart parts = split_linear_part(lex);

@@ -7,6 +7,7 @@
 #include "core/ideal/univariate_model.hpp"
 #include "core/kernel/contract.hpp"
 #include "core/poly/groebner/buchberger.hpp"
+#include "core/poly/groebner/reduce.hpp"
 #include "core/solver/poly_system.hpp"
 
 namespace quorvane {
@@ -74,7 +75,12 @@ void split_on_last_variable(const RegularChain& C, std::vector<RegularChain>& ou
     return;
   }
   auto factored = s.factor();
-  if (!factored) incomplete("factorization: FLINT could not factor the univariate polynomial");
+  if (!factored) {
+    // The solver's text-carrying variant: the only failure the factor split
+    // itself can report.
+    throw SolverError(SolverErrorKind::NotPolynomial,
+                      "triangularize factorization: FLINT could not factor the univariate polynomial");
+  }
   size_t count = 0;
   for (const auto& f : factored->factors) count += f.first.degree() > 0 ? 1 : 0;
   if (count < 2) {
@@ -96,23 +102,39 @@ void decompose(const std::vector<GbPoly>& B, size_t n, size_t depth, Budget* bud
   GbPoly h = GbPoly::constant(BigRat(BigInt(1)), n);
   for (const GbPoly& p : C.polys) h = GbPoly::mul(h, initial_of(p));
   bool constant_initials = h.total_degree() == 0;
-  GroebnerBasis basis{B, MonomialOrder::Lex};
-  // The chain describes V(B) away from h exactly when (C) : h^∞ = B : h^∞.
-  GroebnerBasis saturated_chain = constant_initials
-                                      ? GroebnerBasis{buchberger(C.polys, MonomialOrder::Lex, nullptr, budget),
-                                                      MonomialOrder::Lex}
-                                      : saturate_by_polynomial(C.polys, h, budget);
-  GroebnerBasis saturated_basis = constant_initials ? basis : saturate_by_polynomial(B, h, budget);
-  if (!same_ideal(saturated_chain, saturated_basis)) {
-    incomplete("the chain read off the lex basis does not describe its zero set (a basis with " +
-               std::to_string(B.size()) + " elements of which the chain keeps " + std::to_string(C.polys.size()) +
-               ")");
+  GroebnerBasis saturated_basis =
+      constant_initials ? GroebnerBasis{B, MonomialOrder::Lex} : saturate_by_polynomial(B, h, budget);
+  // When B : h^∞ is the unit ideal every zero of B lies on h: the chain has
+  // nothing to describe and only the points on h follow.
+  if (!is_unit_ideal(saturated_basis.generators)) {
+    // The chain describes V(B) away from h exactly when (C) : h^∞ = B : h^∞.
+    GroebnerBasis saturated_chain = constant_initials
+                                        ? GroebnerBasis{buchberger(C.polys, MonomialOrder::Lex, nullptr, budget),
+                                                        MonomialOrder::Lex}
+                                        : saturate_by_polynomial(C.polys, h, budget);
+    if (!same_ideal(saturated_chain, saturated_basis)) {
+      incomplete("the chain read off the lex basis does not describe its zero set (a basis with " +
+                 std::to_string(B.size()) + " elements of which the chain keeps " + std::to_string(C.polys.size()) +
+                 ")");
+    }
+    split_on_last_variable(C, out);
   }
-  // A chain with no zero off h adds nothing; the points on h follow.
-  if (!is_unit_ideal(saturated_basis.generators)) split_on_last_variable(C, out);
-  if (!constant_initials) {
+  if (constant_initials) return;
+  if (!normal_form(h, B, MonomialOrder::Lex).is_zero()) {
     std::vector<GbPoly> more = B;
     more.push_back(h);
+    decompose(buchberger(std::move(more), MonomialOrder::Lex, nullptr, budget), n, depth + 1, budget, out);
+    return;
+  }
+  // h already lies in (B), so B + (h) would be B again and the splitting would
+  // never move on. No initial alone lies in (B) (its leading monomial properly
+  // divides that of a reduced basis element), so V(B) is covered by the
+  // strictly larger ideals B + (initial), one per nonconstant initial.
+  for (const GbPoly& p : C.polys) {
+    GbPoly initial = initial_of(p);
+    if (initial.total_degree() == 0) continue;
+    std::vector<GbPoly> more = B;
+    more.push_back(std::move(initial));
     decompose(buchberger(std::move(more), MonomialOrder::Lex, nullptr, budget), n, depth + 1, budget, out);
   }
 }
@@ -123,8 +145,15 @@ std::vector<RegularChain> triangularize_polys(std::vector<GbPoly> polys, size_t 
   if (n_vars == 0) return {};
   std::vector<GbPoly> B = buchberger(std::move(polys), MonomialOrder::Lex, nullptr, budget);
   if (B.empty()) return {RegularChain{{}, n_vars}};
+  std::vector<RegularChain> found;
+  decompose(B, n_vars, 0, budget, found);
+  // Different branches of the splitting on initials can reach the same chain.
   std::vector<RegularChain> out;
-  decompose(B, n_vars, 0, budget, out);
+  for (RegularChain& C : found) {
+    bool repeated = false;
+    for (const RegularChain& D : out) repeated = repeated || D.polys == C.polys;
+    if (!repeated) out.push_back(std::move(C));
+  }
   return out;
 }
 

@@ -21,7 +21,11 @@
 //   ideal gives []; no equation at all (or only zeros) gives one empty chain;
 //   no variable gives []. A basis whose chain does not describe its zero set,
 //   or a splitting deeper than kMaxTriangularDepth, is
-//   SolverError::TriangularDecomposition: nothing is dropped silently.
+//   SolverError::TriangularDecomposition: nothing is dropped silently. When
+//   the product of the initials already lies in the ideal, the points on the
+//   initials are split by each initial in turn; a chain reached twice is listed
+//   once. A failed factorisation is
+//   SolverError::NotPolynomial, "triangularize factorization: ...".
 // - Only reads the pool. A Budget, when given, is charged by the Groebner
 //   computations and may stop them.
 #pragma once

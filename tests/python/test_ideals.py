@@ -117,6 +117,42 @@ def test_argument_refusals(pool, x, y):
         qv.triangularize(None, [x])
 
 
+def test_zero_constant_and_unusual_generators(pool, x, y):
+    zero = pool.integer(0)
+    # The zero ideal is prime: one component of empty bases; its radical and
+    # its one chain are empty.
+    (comp,) = qv.primary_decomposition([zero, x - x], [x, y])
+    assert repr(comp) == "PrimaryComponent(primary_generators=0, associated_generators=0)"
+    assert len(qv.radical([zero], [x])) == 0
+    assert [len(c) for c in qv.triangularize([zero], [x, y])] == [0]
+    # A nonzero constant is the unit ideal.
+    assert qv.primary_decomposition([pool.integer(2)], [x]) == []
+    assert qv.triangularize([pool.integer(2)], [x]) == []
+    assert qv.radical([pool.integer(2)], [x]).contains(pool.integer(1))
+    # Rational coefficients: x^2 - 1/4 has the two points 1/2 and -1/2.
+    comps = qv.primary_decomposition([x**2 - pool.rational(1, 4)], [x])
+    assert sorted(c.primary().contains(2 * x - 1) for c in comps) == [False, True]
+    # A symbol outside the variables, and an exponent past 32 bits, are refused.
+    for fn in (qv.radical, qv.primary_decomposition):
+        with pytest.raises(ValueError, match="not in variable list"):
+            fn([x * pool.symbol("z")], [x, y])
+        with pytest.raises(ValueError, match="32-bit"):
+            fn([x**(2**32)], [x])
+    with pytest.raises(qv.SolverError, match="32-bit"):
+        qv.triangularize([x**(2**32)], [x])
+
+
+def test_monomial_ideals_with_huge_exponents_decompose(pool, x, y):
+    # Saturating x^N*y^N by x must not walk down the exponent one step at a time.
+    n = 2**20
+    comps = qv.primary_decomposition([x**n * y**n], [x, y])
+    assert len(comps) == 2
+    for c in comps:
+        assert c.primary().contains(x**n * y**n)
+        assert c.associated_prime().contains(x) != c.associated_prime().contains(y)
+    assert qv.radical([x**n * y**n], [x, y]).contains(x * y)
+
+
 def test_classes_have_no_constructor_and_signatures():
     for cls in (qv.RegularChain, qv.PrimaryComponent):
         with pytest.raises(TypeError):

@@ -34,6 +34,22 @@ void check_chains(const std::vector<GbPoly>& input, const std::vector<RegularCha
   }
 }
 
+// Together the chains reach every zero of the input: every product of one
+// element of each saturated ideal vanishes on V(input), so a power of it lies
+// in the input's ideal.
+bool chains_cover(const std::vector<GbPoly>& input, const std::vector<RegularChain>& chains, size_t n) {
+  GroebnerBasis I = lex_basis(input);
+  std::vector<GbPoly> products = {GbPoly::constant(BigRat(BigInt(1)), n)};
+  for (const RegularChain& C : chains) {
+    std::vector<GbPoly> next;
+    for (const GbPoly& p : products) {
+      for (const GbPoly& g : saturated_ideal(C).generators) next.push_back(GbPoly::mul(p, g));
+    }
+    products = std::move(next);
+  }
+  return test::powers_in(I, products);
+}
+
 struct ChainCase {
   std::vector<std::string> vars;
   std::vector<std::string> equations;
@@ -50,6 +66,10 @@ const ChainCase kChainCases[] = {
     {{"x", "y"}, {"x*y - 1", "x^2 - y"}, {{"x - y^2", "y - 1"}, {"x - y^2", "y^2 + y + 1"}}},
     // The points where the initial y vanishes form a chain of their own.
     {{"x", "y"}, {"x*y"}, {{"x*y"}, {"y"}}},
+    // The product of the initials, y^2, lies in the ideal of the points on it:
+    // the splitting goes on by each initial instead of stalling.
+    {{"x", "y", "z"}, {"(x*y + z)^2"}, {{"x^2*y^2 + 2*x*y*z + z^2"}, {"y^2", "z"}}},
+    {{"x", "y", "z"}, {"(x^2*y - y + 2*z)^2"}, {{"(x^2*y - y + 2*z)^2"}, {"y^2", "z"}}},
 };
 
 TEST(Triangularize, TableOfSystems) {
@@ -58,6 +78,7 @@ TEST(Triangularize, TableOfSystems) {
     SCOPED_TRACE(c.equations.front());
     std::vector<RegularChain> chains = triangularize_polys(P(c.equations), P.n());
     check_chains(P(c.equations), chains);
+    EXPECT_TRUE(chains_cover(P(c.equations), chains, P.n()));
     ASSERT_EQ(chains.size(), c.chains.size());
     for (size_t k = 0; k < chains.size(); ++k) {
       EXPECT_EQ(chains[k].n_vars, P.n());
