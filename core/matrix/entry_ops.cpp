@@ -118,6 +118,23 @@ std::vector<Matrix> gaussian_vectors_as_columns(const std::vector<std::vector<Ga
   return out;
 }
 
+Matrix block_diagonal(const std::vector<Matrix>& blocks, ExprPool& pool) {
+  size_t n = 0;
+  for (const Matrix& b : blocks) {
+    if (!b.is_square()) contract_fail("block_diagonal: a block is not square");
+    n += b.rows;
+  }
+  Matrix out = Matrix::zeros(n, n, pool);
+  size_t offset = 0;
+  for (const Matrix& b : blocks) {
+    for (size_t i = 0; i < b.rows; ++i) {
+      for (size_t j = 0; j < b.cols; ++j) out.entries[(offset + i) * n + offset + j] = b.at(i, j);
+    }
+    offset += b.rows;
+  }
+  return out;
+}
+
 std::optional<Matrix> unit_column(size_t n, size_t k, ExprPool& pool) {
   if (k >= n) return std::nullopt;
   std::vector<ExprId> ids(n, pool.integer_i64(0));

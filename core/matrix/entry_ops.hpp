@@ -16,15 +16,10 @@
 #include <vector>
 
 #include "core/kernel/bignum.hpp"
+#include "core/matrix/gaussian_field.hpp"
 #include "core/matrix/matrix.hpp"
 
 namespace quorvane {
-
-// A Gaussian rational a + b·i.
-struct GaussianRational {
-  BigRat re;
-  BigRat im;
-};
 
 std::vector<std::vector<ExprId>> matrix_rows(const Matrix& m);
 // "[a, b]" per row, entries in plain text.
@@ -44,6 +39,11 @@ std::vector<Matrix> gaussian_vectors_as_columns(const std::vector<std::vector<Ga
                                                 ExprId imaginary_unit, ExprPool& pool, Budget* budget = nullptr);
 // The n×1 column with Integer 1 at row k and Integer 0 elsewhere; absent when k ≥ n.
 std::optional<Matrix> unit_column(size_t n, size_t k, ExprPool& pool);
+
+// The square blocks along the diagonal in list order, the Integer 0 elsewhere;
+// no blocks give the 0×0 matrix. A block that is not square is a
+// ContractViolation.
+Matrix block_diagonal(const std::vector<Matrix>& blocks, ExprPool& pool);
 
 // a + b·i: the Rational node a alone when b = 0, else simplify(a + simplify(b·i)).
 ExprId gaussian_to_expr(const GaussianRational& z, ExprId imaginary_unit, ExprPool& pool,
