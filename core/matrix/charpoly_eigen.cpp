@@ -5,6 +5,7 @@
 #include <string>
 
 #include "core/errors/area_error.hpp"
+#include "core/matrix/equality_normal_form.hpp"
 #include "core/matrix/expr_arith.hpp"
 #include "core/matrix/matrix_error.hpp"
 #include "core/poly/unipoly.hpp"
@@ -84,7 +85,13 @@ CharacteristicFactors characteristic_factors(const Matrix& m, ExprPool& pool, Bu
   try {
     q = UniPoly::from_symbolic_rational(p.polynomial, p.lambda, pool, budget);
   } catch (const ConversionError& e) {
-    throw make_eigen_error(EigenErrorKind::CharPoly, e.message());
+    // Irrational entries can cancel only once the products are expanded:
+    // (λ − √2)·(λ + √2) − 1 is λ² − 3.
+    try {
+      q = UniPoly::from_symbolic_rational(equality_normal_form(p.polynomial, pool, budget), p.lambda, pool, budget);
+    } catch (const ConversionError&) {
+      throw make_eigen_error(EigenErrorKind::CharPoly, e.message());
+    }
   }
   try {
     return {p, factor_z(*q, budget)};

@@ -10,7 +10,8 @@
 // - Eigenvalues come from the factorisation of that polynomial over Z
 //   (rational coefficients scaled to integers): a Rational node −c0/c1 for a
 //   linear factor, the two closed forms with a square root for a quadratic
-//   one. A factor of degree 3 or more is EigenError::IrreducibleFactor; a
+//   one. A polynomial that converts only once expanded (irrational entries
+//   that cancel) is expanded first. A factor of degree 3 or more is EigenError::IrreducibleFactor; a
 //   polynomial that is not one in λ with rational coefficients is
 //   EigenError::CharPoly. The list is ordered by the plain text of the
 //   eigenvalues, byte by byte, a proper prefix first.

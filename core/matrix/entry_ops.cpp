@@ -97,22 +97,22 @@ std::vector<Matrix> expr_vectors_as_columns(const std::vector<std::vector<ExprId
   return out;
 }
 
-ExprId gaussian_to_expr(const GaussianRational& z, ExprId imaginary_unit, ExprPool& pool, Budget* budget) {
-  const ExprId h = rational_node(z.re, pool);
-  if (z.im.is_zero()) return h;
-  const ExprId t = rational_node(z.im, pool);
-  const ExprId w = simplified(pool.mul({t, imaginary_unit}), pool, budget);
+ExprId quadratic_to_expr(const QuadraticNumber& z, ExprId root, ExprPool& pool, Budget* budget) {
+  const ExprId h = rational_node(z.a, pool);
+  if (z.b.is_zero()) return h;
+  const ExprId t = rational_node(z.b, pool);
+  const ExprId w = simplified(pool.mul({t, root}), pool, budget);
   return simplified(sum2(h, w, pool), pool, budget);
 }
 
-std::vector<Matrix> gaussian_vectors_as_columns(const std::vector<std::vector<GaussianRational>>& vectors,
-                                                ExprId imaginary_unit, ExprPool& pool, Budget* budget) {
+std::vector<Matrix> quadratic_vectors_as_columns(const std::vector<std::vector<QuadraticNumber>>& vectors,
+                                                 ExprId root, ExprPool& pool, Budget* budget) {
   std::vector<Matrix> out;
   out.reserve(vectors.size());
   std::vector<ExprId> ids;
   for (const auto& v : vectors) {
     ids.clear();
-    for (const GaussianRational& z : v) ids.push_back(gaussian_to_expr(z, imaginary_unit, pool, budget));
+    for (const QuadraticNumber& z : v) ids.push_back(quadratic_to_expr(z, root, pool, budget));
     out.push_back(column_vector(ids, "qi col"));
   }
   return out;

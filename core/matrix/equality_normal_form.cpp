@@ -4,6 +4,7 @@
 
 #include "core/kernel/queries.hpp"
 #include "core/kernel/rebuild.hpp"
+#include "core/matrix/exact_reading.hpp"
 #include "core/matrix/rational_grid.hpp"
 #include "core/matrix/zero_test.hpp"
 #include "core/simplify/engine.hpp"
@@ -11,11 +12,6 @@
 namespace quorvane {
 
 namespace {
-
-bool is_sqrt_minus_one(const ExprPool& pool, ExprId id) {
-  std::optional<ExprId> arg = unary_call_arg(pool, id, FunctionHead::Sqrt);
-  return arg && is_neg_one(pool, *arg);
-}
 
 class SquareFolder : public RebuildVisitor<SquareFolder> {
  public:
@@ -27,9 +23,13 @@ class SquareFolder : public RebuildVisitor<SquareFolder> {
       return WalkStep<ExprId>::finish(key.id);
     }
     if (kind == NodeKind::Pow) {
+      // sqrt(x)^n = x^(n/2) for even n ≥ 2, x^((n−1)/2)·sqrt(x) for odd n ≥ 3.
       const auto& p = pool_.node(key.id).as<PowNode>();
-      if (is_two(pool_, p.exponent) && is_sqrt_minus_one(pool_, p.base)) {
-        return WalkStep<ExprId>::finish(pool_.integer_i64(-1));
+      const std::optional<int64_t> n = as_i64(pool_, p.exponent);
+      const std::optional<ExprId> x = unary_call_arg(pool_, p.base, FunctionHead::Sqrt);
+      if (n && x && *n >= 2) {
+        const ExprId half = *n / 2 == 1 ? *x : pool_.pow(*x, pool_.integer_i64(*n / 2));
+        return WalkStep<ExprId>::finish(*n % 2 == 0 ? half : pool_.mul({half, p.base}));
       }
     }
     f.start(pool_, key.id);
@@ -43,7 +43,7 @@ class SquareFolder : public RebuildVisitor<SquareFolder> {
 
 }  // namespace
 
-ExprId fold_sqrt_minus_one_squared(ExprId id, ExprPool& pool) {
+ExprId fold_square_root_powers(ExprId id, ExprPool& pool) {
   std::unordered_map<ExprId, ExprId> results;
   IdMemo<ExprId> memo(results);
   SquareFolder folder(pool);
@@ -51,17 +51,18 @@ ExprId fold_sqrt_minus_one_squared(ExprId id, ExprPool& pool) {
 }
 
 ExprId equality_normal_form(ExprId id, ExprPool& pool, Budget* budget) {
-  ExprId x = fold_sqrt_minus_one_squared(id, pool);
-  ExprId y = x;
+  // Expansion makes new powers of square roots: fold them in every round.
+  ExprId x = id;
   for (int i = 0; i < kEqualityNormalFormIterations; ++i) {
-    y = simplify(simplify_expanded(x, pool, budget).value, pool, budget).value;
+    const ExprId y = simplify(simplify_expanded(fold_square_root_powers(x, pool), pool, budget).value, pool, budget).value;
     if (y == x) break;
     x = y;
   }
-  return y;
+  return x;
 }
 
 bool judged_zero(ExprId id, ExprPool& pool, Budget* budget) {
+  if (std::optional<bool> exact = exactly_zero(id, pool)) return *exact;
   const ExprId s = simplify(id, pool, budget).value;
   return is_numeric_zero(pool, s) || is_numeric_zero(pool, equality_normal_form(s, pool, budget)) ||
          vanishes_numerically(s, pool);
