@@ -5,9 +5,11 @@
 #include <string>
 
 #include "core/errors/area_error.hpp"
+#include "core/flint/rat_mat.hpp"
 #include "core/matrix/equality_normal_form.hpp"
 #include "core/matrix/expr_arith.hpp"
 #include "core/matrix/matrix_error.hpp"
+#include "core/matrix/rational_grid.hpp"
 #include "core/poly/unipoly.hpp"
 #include "core/render/display.hpp"
 
@@ -80,6 +82,22 @@ LambdaPolynomial Matrix::characteristic_polynomial_lambda_minus_m(const Matrix& 
 }
 
 CharacteristicFactors characteristic_factors(const Matrix& m, ExprPool& pool, Budget* budget) {
+  if (!m.is_square()) throw make_eigen_error(EigenErrorKind::NotSquare);
+  if (std::optional<RationalGrid> grid = rational_grid(m, pool)) {
+    const ExprId lambda = fresh_eigen_lambda(pool);
+    // det(λ·I − M) over Q, its denominators cleared.
+    const std::vector<BigRat> c = m.rows == 0 ? std::vector<BigRat>{BigRat::from_i64(1)}
+                                              : FlintRatMat::from_square_rows(*grid).charpoly().to_rationals();
+    BigInt den(1);
+    for (const BigRat& q : c) den = BigInt::lcm(den, q.denominator());
+    std::vector<BigInt> integral;
+    for (const BigRat& q : c) integral.push_back(BigInt::divexact(q.numerator() * den, q.denominator()));
+    try {
+      return {lambda, factor_z(UniPoly(FlintPoly::from_integer_coeffs(integral), lambda), budget)};
+    } catch (const FactorError& e) {
+      throw make_eigen_error(EigenErrorKind::Factorization, e.message());
+    }
+  }
   LambdaPolynomial p = charpoly(m, pool, budget);
   std::optional<UniPoly> q;
   try {
@@ -94,7 +112,7 @@ CharacteristicFactors characteristic_factors(const Matrix& m, ExprPool& pool, Bu
     }
   }
   try {
-    return {p, factor_z(*q, budget)};
+    return {p.lambda, factor_z(*q, budget)};
   } catch (const FactorError& e) {
     throw make_eigen_error(EigenErrorKind::Factorization, e.message());
   }

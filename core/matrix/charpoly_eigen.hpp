@@ -27,11 +27,12 @@ namespace quorvane {
 
 LambdaPolynomial charpoly(const Matrix& m, ExprPool& pool, Budget* budget = nullptr);
 
-// The characteristic polynomial and its factorisation over Z, rational
-// coefficients scaled to integers; EigenError NotSquare, CharPoly or
-// Factorization.
+// The factorisation over Z of the characteristic polynomial (rational
+// coefficients scaled to integers) in its fresh λ; EigenError NotSquare,
+// CharPoly or Factorization. A rational matrix's polynomial is FLINT's, the
+// same polynomial without the determinant of expressions.
 struct CharacteristicFactors {
-  LambdaPolynomial charpoly;
+  ExprId lambda;
   UniPolyFactorization factors;
 };
 CharacteristicFactors characteristic_factors(const Matrix& m, ExprPool& pool, Budget* budget = nullptr);

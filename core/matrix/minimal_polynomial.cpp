@@ -84,7 +84,7 @@ std::vector<BigInt> minimal_polynomial_by_search(const Matrix& a, ExprPool& pool
   } catch (const EigenError& e) {
     throw linear_algebra_error_from_eigen(e);
   }
-  lambda = characteristic.charpoly.lambda;
+  lambda = characteristic.lambda;
   const UniPolyFactorization& f = characteristic.factors;
   if (f.factors.empty()) throw make_linear_algebra_error(LinearAlgebraErrorKind::NullspaceFailed);
   const ExprId var = f.factors[0].first.var();
