@@ -16,6 +16,7 @@
 #include "core/matrix/matrix.hpp"
 #include "core/matrix/matrix_error.hpp"
 #include "core/matrix/nullspace.hpp"
+#include "core/matrix/rational_grid.hpp"
 
 namespace quorvane {
 
@@ -51,8 +52,22 @@ EigenChains chains_for(const Matrix& m, ExprId lambda, uint64_t k, ExprPool& poo
   const Matrix a = Matrix::sub_scalar_identity(m, lambda, pool);
   // kernels[j]: a basis of the null space of A^j, j = 0 … k.
   std::vector<std::vector<Matrix>> kernels(k + 1);
+  // Beyond order 2 (where the null space has its closed form) the powers of
+  // a rational A are taken exactly.
+  std::optional<RationalGrid> exact = n > 2 ? rational_grid(a, pool) : std::nullopt;
+  RationalGrid exact_power;
   Matrix power = Matrix::identity(n, pool);
   for (uint64_t j = 1; j <= k; ++j) {
+    // The kernels grow strictly until they stop, at dimension k at the latest.
+    if (j > 1 && (kernels[j - 1].size() == kernels[j - 2].size() || kernels[j - 1].size() >= k)) {
+      kernels[j] = kernels[j - 1];
+      continue;
+    }
+    if (exact) {
+      exact_power = j == 1 ? *exact : grid_product(exact_power, *exact);
+      kernels[j] = rational_vectors_as_columns(rational_nullspace(exact_power, n, budget), pool);
+      continue;
+    }
     power = Matrix::simplify(Matrix::matmul(power, a, pool), pool, budget);
     kernels[j] = Matrix::nullspace(power, pool, budget);
   }

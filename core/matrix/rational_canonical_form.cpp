@@ -76,19 +76,6 @@ RationalVector grid_times_vector(const RationalGrid& a, const RationalVector& v)
   return out;
 }
 
-RationalGrid grid_product(const RationalGrid& a, const RationalGrid& b) {
-  const size_t n = a.size();
-  RationalGrid out(n, RationalVector(n));
-  BigRat scratch;
-  for (size_t i = 0; i < n; ++i) {
-    for (size_t k = 0; k < n; ++k) {
-      if (a[i][k].is_zero()) continue;
-      for (size_t j = 0; j < n; ++j) out[i][j].add_product(a[i][k], b[k][j], scratch);
-    }
-  }
-  return out;
-}
-
 // f(A) by Horner's rule, f of degree at least 0.
 RationalGrid evaluate_at(const RatUniPoly& f, const RationalGrid& a) {
   const size_t n = a.size();

@@ -1,6 +1,7 @@
 #include "core/matrix/rational_grid.hpp"
 
 #include "core/field/dag_eval.hpp"
+#include "core/kernel/contract.hpp"
 #include "core/kernel/queries.hpp"
 #include "core/matrix/matrix_error.hpp"
 #include "core/simplify/engine.hpp"
@@ -50,6 +51,21 @@ std::optional<RationalGrid> rational_grid(const Matrix& m, const ExprPool& pool)
     }
   }
   return grid;
+}
+
+RationalGrid grid_product(const RationalGrid& a, const RationalGrid& b) {
+  const size_t inner = b.size();
+  const size_t cols = inner == 0 ? 0 : b[0].size();
+  RationalGrid out(a.size(), std::vector<BigRat>(cols));
+  BigRat scratch;
+  for (size_t i = 0; i < a.size(); ++i) {
+    if (a[i].size() != inner) contract_fail("grid_product: shapes do not match");
+    for (size_t k = 0; k < inner; ++k) {
+      if (a[i][k].is_zero()) continue;
+      for (size_t j = 0; j < cols; ++j) out[i][j].add_product(a[i][k], b[k][j], scratch);
+    }
+  }
+  return out;
 }
 
 ExprId rational_node(const BigRat& q, ExprPool& pool) { return pool.intern(RationalNode{q}); }
