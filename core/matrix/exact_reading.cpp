@@ -23,11 +23,14 @@ std::optional<uint64_t> natural_exponent(const ExprPool& pool, const PowNode& p)
   return static_cast<uint64_t>(*k);
 }
 
-// The exact value of `id` in the field F: Integer and Rational nodes, sums,
+// The exact values of `ids` in the field F: Integer and Rational nodes, sums,
 // products and natural powers of such values, and the atoms `leaf` knows
-// (it answers absent for the others). Absent as soon as any part is.
+// (it answers absent for the others); a value is absent as soon as any part
+// is. Shared sub-expressions (the entries of a product of matrices) are
+// evaluated once.
 template <Field F, class Leaf>
-std::optional<FieldElement<F>> exact_value(ExprId id, const ExprPool& pool, const F& f, Leaf&& leaf) {
+std::vector<std::optional<FieldElement<F>>> exact_values(const std::vector<ExprId>& ids, const ExprPool& pool,
+                                                         const F& f, Leaf&& leaf) {
   using Value = std::optional<FieldElement<F>>;
   auto children = [&](ExprId e, std::vector<ExprId>& out) {
     const ExprNode& n = pool.node(e);
@@ -35,7 +38,7 @@ std::optional<FieldElement<F>> exact_value(ExprId id, const ExprPool& pool, cons
     if (const auto* m = n.get_if<MulNode>()) out.insert(out.end(), m->factors.begin(), m->factors.end());
     if (const auto* p = n.get_if<PowNode>(); p && natural_exponent(pool, *p)) out.push_back(p->base);
   };
-  return dag_evaluate<Value>(id, children, [&](ExprId e, const std::vector<const Value*>& kids) -> Value {
+  return dag_evaluate_all<Value>(ids, children, [&](ExprId e, const std::vector<const Value*>& kids) -> Value {
     const ExprNode& n = pool.node(e);
     for (const Value* k : kids) {
       if (!k->has_value()) return std::nullopt;
@@ -73,11 +76,12 @@ struct QuadraticReading : QuadraticField {
 template <class F, class Leaf>
 std::optional<std::vector<std::vector<FieldElement<F>>>> read_rows(const Matrix& m, const ExprPool& pool, const F& f,
                                                                    Leaf&& leaf) {
+  std::vector<std::optional<FieldElement<F>>> values = exact_values(m.entries, pool, f, leaf);
   std::vector<std::vector<FieldElement<F>>> rows(m.rows);
   for (size_t i = 0; i < m.rows; ++i) {
     rows[i].reserve(m.cols);
     for (size_t j = 0; j < m.cols; ++j) {
-      std::optional<FieldElement<F>> v = exact_value(m.at(i, j), pool, f, leaf);
+      std::optional<FieldElement<F>>& v = values[i * m.cols + j];
       if (!v) return std::nullopt;
       rows[i].push_back(std::move(*v));
     }
