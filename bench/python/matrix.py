@@ -8,6 +8,11 @@ Workloads:
     (a + b*x + c*y + d*x*y): det and inverse, against SymPy.
   * the symbolic determinant from order 3 to 8, which times the switch from
     the cofactor expansion to fraction-free elimination (kCofactorMaxOrder).
+  * eigen-structure of small integer matrices (orders 4 and 6, similar to
+    block triangular ones, so every characteristic factor has degree at most
+    2, with repeated eigenvalues and Jordan blocks): characteristic
+    polynomial, eigenvalues and Jordan form, against SymPy's charpoly,
+    eigenvals and jordan_form.
 
 Every answer is checked before it is timed: rational results equal
 fmpq_mat's (or SymPy's), symbolic determinants equal SymPy's after
@@ -147,6 +152,70 @@ def cutoff_workload():
         report(f"det {n}x{n} polynomial entries", median_time(m.det, repeats=3, long_call=2.0), [])
 
 
+def similar_to_block_triangular(seed, n):
+    """U*T*U^-1 with T block upper triangular (blocks of order 1 and 2) and U
+    unimodular: integer entries, characteristic factors of degree <= 2."""
+    rng = random.Random(seed)
+    t = [[0] * n for _ in range(n)]
+    i = 0
+    while i < n:
+        if i + 1 < n and rng.random() < 0.4:
+            for a in range(2):
+                for b in range(2):
+                    t[i + a][i + b] = rng.randint(-3, 3)
+            i += 2
+        else:
+            t[i][i] = rng.choice([-1, 2, 2])
+            i += 1
+    for i in range(n):
+        for j in range(i + 1, n):
+            if t[j][i] == 0 and t[i][j] == 0 and rng.random() < 0.5:
+                t[i][j] = rng.randint(-1, 1)
+    for _ in range(2 * n):
+        i, j, k = rng.randrange(n), rng.randrange(n), rng.choice([-1, 1])
+        if i == j:
+            continue
+        for c in range(n):
+            t[i][c] += k * t[j][c]
+        for r in range(n):
+            t[r][j] -= k * t[r][i]
+    return t
+
+
+def eigen_workload():
+    for n, seed in ((4, 11), (6, 12)):
+        rows = similar_to_block_triangular(seed, n)
+        pool = qv.ExprPool()
+        m = qv.Matrix([[pool.integer(v) for v in row] for row in rows])
+        poly, lam = m.characteristic_polynomial_lambda_minus_m()
+        values = m.eigenvals()
+        p, j = m.jordan_form()
+        peers_cp, peers_ev, peers_jf = [], [], []
+        if sympy is not None:
+            sm = sympy.Matrix(rows)
+            t = sympy.Symbol("t")
+            ours = sympy.sympify(str(poly).replace("^", "**")).subs(sympy.Symbol(str(lam)), t)
+            assert sympy.expand(ours - sm.charpoly(t).as_expr()) == 0, "characteristic polynomial differs from SymPy"
+            theirs = sm.eigenvals()
+            for value, count in values.items():
+                v = sympy.sympify(str(value).replace("^", "**"))
+                match = [k for k in theirs if abs(complex(sympy.N(k - v, 30))) < 1e-20]
+                assert len(match) == 1 and theirs[match[0]] == count, "eigenvalues differ from SymPy"
+            sp = sympy.Matrix([[sympy.sympify(str(e).replace("^", "**")) for e in row] for row in p.to_list()])
+            sj = sympy.Matrix([[sympy.sympify(str(e).replace("^", "**")) for e in row] for row in j.to_list()])
+            residual = sm * sp - sp * sj
+            assert all(abs(complex(sympy.N(r, 30))) < 1e-20 for r in residual), "A*P != P*J"
+            assert abs(complex(sympy.N(sp.det(), 30))) > 1e-10, "P is singular"
+            # A fresh SymPy matrix per call: a matrix keeps what it computed.
+            peers_cp.append(("SymPy", median_time(lambda: sympy.Matrix(rows).charpoly(t), repeats=3, long_call=2.0)))
+            peers_ev.append(("SymPy", median_time(lambda: sympy.Matrix(rows).eigenvals(), repeats=3, long_call=2.0)))
+            peers_jf.append(("SymPy", median_time(lambda: sympy.Matrix(rows).jordan_form(), repeats=3,
+                                                  long_call=2.0)))
+        report(f"charpoly {n}x{n} integer", median_time(m.characteristic_polynomial_lambda_minus_m), peers_cp)
+        report(f"eigenvals {n}x{n} integer", median_time(m.eigenvals), peers_ev)
+        report(f"jordan_form {n}x{n} integer", median_time(m.jordan_form, repeats=3, long_call=2.0), peers_jf)
+
+
 if __name__ == "__main__":
     if sys.argv[1:2] == ["--sympy-child"]:
         sympy_child(sys.argv[2])
@@ -154,3 +223,4 @@ if __name__ == "__main__":
     rational_workload()
     symbolic_workload()
     cutoff_workload()
+    eigen_workload()

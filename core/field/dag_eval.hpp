@@ -101,4 +101,27 @@ Value dag_evaluate(ExprId root, Children&& children, Combine&& combine) {
   return std::move(*walk(evaluator, memo, WalkKey{root}));
 }
 
+// The values of several roots, each distinct node evaluated once across all
+// of them (the roots share their sub-expressions: the entries of a matrix).
+template <class Value, class Children, class Combine>
+std::vector<Value> dag_evaluate_all(const std::vector<ExprId>& roots, Children&& children, Combine&& combine) {
+  std::unordered_map<ExprId, uint32_t> uses;
+  {
+    dag_eval_detail::Counter<std::remove_reference_t<Children>> counter{children, uses, {}};
+    NoMemo<Unit> memo;
+    // A root holds one use of its own, so its value outlives its parents.
+    for (ExprId r : roots) {
+      if (uses[r]++ == 0) walk(counter, memo, WalkKey{r});
+    }
+  }
+  std::unordered_map<ExprId, std::optional<Value>> values;
+  IdMemo<std::optional<Value>> memo(values);
+  dag_eval_detail::Evaluator<Value, std::remove_reference_t<Children>, std::remove_reference_t<Combine>> evaluator{
+      children, combine, uses};
+  std::vector<Value> out;
+  out.reserve(roots.size());
+  for (ExprId r : roots) out.push_back(*walk(evaluator, memo, WalkKey{r}));
+  return out;
+}
+
 }  // namespace quorvane

@@ -97,23 +97,40 @@ std::vector<Matrix> expr_vectors_as_columns(const std::vector<std::vector<ExprId
   return out;
 }
 
-ExprId gaussian_to_expr(const GaussianRational& z, ExprId imaginary_unit, ExprPool& pool, Budget* budget) {
-  const ExprId h = rational_node(z.re, pool);
-  if (z.im.is_zero()) return h;
-  const ExprId t = rational_node(z.im, pool);
-  const ExprId w = simplified(pool.mul({t, imaginary_unit}), pool, budget);
+ExprId quadratic_to_expr(const QuadraticNumber& z, ExprId root, ExprPool& pool, Budget* budget) {
+  const ExprId h = rational_node(z.a, pool);
+  if (z.b.is_zero()) return h;
+  const ExprId t = rational_node(z.b, pool);
+  const ExprId w = simplified(pool.mul({t, root}), pool, budget);
   return simplified(sum2(h, w, pool), pool, budget);
 }
 
-std::vector<Matrix> gaussian_vectors_as_columns(const std::vector<std::vector<GaussianRational>>& vectors,
-                                                ExprId imaginary_unit, ExprPool& pool, Budget* budget) {
+std::vector<Matrix> quadratic_vectors_as_columns(const std::vector<std::vector<QuadraticNumber>>& vectors,
+                                                 ExprId root, ExprPool& pool, Budget* budget) {
   std::vector<Matrix> out;
   out.reserve(vectors.size());
   std::vector<ExprId> ids;
   for (const auto& v : vectors) {
     ids.clear();
-    for (const GaussianRational& z : v) ids.push_back(gaussian_to_expr(z, imaginary_unit, pool, budget));
+    for (const QuadraticNumber& z : v) ids.push_back(quadratic_to_expr(z, root, pool, budget));
     out.push_back(column_vector(ids, "qi col"));
+  }
+  return out;
+}
+
+Matrix block_diagonal(const std::vector<Matrix>& blocks, ExprPool& pool) {
+  size_t n = 0;
+  for (const Matrix& b : blocks) {
+    if (!b.is_square()) contract_fail("block_diagonal: a block is not square");
+    n += b.rows;
+  }
+  Matrix out = Matrix::zeros(n, n, pool);
+  size_t offset = 0;
+  for (const Matrix& b : blocks) {
+    for (size_t i = 0; i < b.rows; ++i) {
+      for (size_t j = 0; j < b.cols; ++j) out.entries[(offset + i) * n + offset + j] = b.at(i, j);
+    }
+    offset += b.rows;
   }
   return out;
 }

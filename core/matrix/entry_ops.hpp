@@ -16,15 +16,10 @@
 #include <vector>
 
 #include "core/kernel/bignum.hpp"
+#include "core/matrix/quadratic_field.hpp"
 #include "core/matrix/matrix.hpp"
 
 namespace quorvane {
-
-// A Gaussian rational a + b·i.
-struct GaussianRational {
-  BigRat re;
-  BigRat im;
-};
 
 std::vector<std::vector<ExprId>> matrix_rows(const Matrix& m);
 // "[a, b]" per row, entries in plain text.
@@ -40,13 +35,18 @@ std::vector<Matrix> rows_as_row_vectors(const Matrix& m, const std::vector<uint8
 std::vector<Matrix> columns_as_column_vectors(const Matrix& m, const std::vector<size_t>& columns);
 std::vector<Matrix> rational_vectors_as_columns(const std::vector<std::vector<BigRat>>& vectors, ExprPool& pool);
 std::vector<Matrix> expr_vectors_as_columns(const std::vector<std::vector<ExprId>>& vectors);
-std::vector<Matrix> gaussian_vectors_as_columns(const std::vector<std::vector<GaussianRational>>& vectors,
-                                                ExprId imaginary_unit, ExprPool& pool, Budget* budget = nullptr);
+// Vectors of a + b·u, u the node of the field's square root (sqrt(−1) for Q(i)).
+std::vector<Matrix> quadratic_vectors_as_columns(const std::vector<std::vector<QuadraticNumber>>& vectors,
+                                                 ExprId root, ExprPool& pool, Budget* budget = nullptr);
 // The n×1 column with Integer 1 at row k and Integer 0 elsewhere; absent when k ≥ n.
 std::optional<Matrix> unit_column(size_t n, size_t k, ExprPool& pool);
 
-// a + b·i: the Rational node a alone when b = 0, else simplify(a + simplify(b·i)).
-ExprId gaussian_to_expr(const GaussianRational& z, ExprId imaginary_unit, ExprPool& pool,
-                        Budget* budget = nullptr);
+// The square blocks along the diagonal in list order, the Integer 0 elsewhere;
+// no blocks give the 0×0 matrix. A block that is not square is a
+// ContractViolation.
+Matrix block_diagonal(const std::vector<Matrix>& blocks, ExprPool& pool);
+
+// a + b·u: the Rational node a alone when b = 0, else simplify(a + simplify(b·u)).
+ExprId quadratic_to_expr(const QuadraticNumber& z, ExprId root, ExprPool& pool, Budget* budget = nullptr);
 
 }  // namespace quorvane

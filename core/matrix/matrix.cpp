@@ -59,6 +59,18 @@ Matrix Matrix::from_columns(const std::vector<std::vector<ExprId>>& columns, siz
   return m;
 }
 
+std::optional<Matrix> Matrix::from_columns(const std::vector<Matrix>& columns) {
+  if (columns.empty()) return std::nullopt;
+  const size_t rows = columns[0].rows;
+  std::vector<std::vector<ExprId>> entries;
+  entries.reserve(columns.size());
+  for (const Matrix& c : columns) {
+    if (c.cols != 1 || c.rows != rows) return std::nullopt;
+    entries.push_back(c.entries);
+  }
+  return from_columns(entries, rows);
+}
+
 Matrix Matrix::identity(size_t n, ExprPool& pool) {
   Matrix m = zeros(n, n, pool);
   const ExprId one = pool.integer_i64(1);
@@ -127,6 +139,14 @@ Matrix Matrix::transpose(const Matrix& a) {
 Matrix Matrix::scale(const Matrix& a, ExprId scalar, ExprPool& pool) {
   Matrix m = a;
   for (ExprId& e : m.entries) e = pool.mul({scalar, e});
+  return m;
+}
+
+Matrix Matrix::sub_scalar_identity(const Matrix& a, ExprId lambda, ExprPool& pool) {
+  if (!a.is_square()) contract_fail("Matrix::sub_scalar_identity: the matrix is not square");
+  Matrix m = a;
+  const ExprId minus_lambda = pool.mul({pool.integer_i64(-1), lambda});
+  for (size_t i = 0; i < a.rows; ++i) m.entries[i * a.cols + i] = pool.add_pair(a.at(i, i), minus_lambda);
   return m;
 }
 

@@ -24,6 +24,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <tuple>
 #include <vector>
@@ -42,6 +43,12 @@ inline constexpr size_t kNonCommutativeCofactorMaxOrder = 7;
 
 struct LuResult;
 struct QrResult;
+struct LambdaPolynomial;
+struct Eigenvalue;
+struct EigenTriple;
+struct Diagonalization;
+struct JordanDecomposition;
+struct RationalCanonicalForm;
 
 struct Matrix {
   std::vector<ExprId> entries;
@@ -53,6 +60,9 @@ struct Matrix {
   static Matrix from_rows(const std::vector<std::vector<ExprId>>& rows);
   // The columns side by side; each must have `rows` entries (ContractViolation otherwise).
   static Matrix from_columns(const std::vector<std::vector<ExprId>>& columns, size_t rows);
+  // Column vectors (n×1 each) side by side; absent when there are none or one
+  // is not a column of the first one's height.
+  static std::optional<Matrix> from_columns(const std::vector<Matrix>& columns);
   static Matrix identity(size_t n, ExprPool& pool);
   static Matrix zeros(size_t rows, size_t cols, ExprPool& pool);
 
@@ -62,6 +72,8 @@ struct Matrix {
   static Matrix matmul(const Matrix& a, const Matrix& b, ExprPool& pool);
   static Matrix transpose(const Matrix& a);
   static Matrix scale(const Matrix& a, ExprId scalar, ExprPool& pool);
+  // a − λ·I for a square a: the diagonal entries a(i, i) + (−1)·λ, the others as they are.
+  static Matrix sub_scalar_identity(const Matrix& a, ExprId lambda, ExprPool& pool);
 
   // --- accessors ------------------------------------------------------------------
   ExprId at(size_t i, size_t j) const;
@@ -85,6 +97,18 @@ struct Matrix {
   static Matrix cholesky(const Matrix& a, ExprPool& pool, Budget* budget = nullptr);
   static LuResult lu(const Matrix& a, ExprPool& pool, Budget* budget = nullptr);
   static QrResult qr(const Matrix& a, ExprPool& pool, Budget* budget = nullptr);
+  static std::vector<Matrix> nullspace(const Matrix& a, ExprPool& pool, Budget* budget = nullptr);
+
+  // --- eigen-structure and canonical forms (their own files) ----------------------------
+  static LambdaPolynomial characteristic_polynomial_lambda_minus_m(const Matrix& a, ExprPool& pool,
+                                                                   Budget* budget = nullptr);
+  static std::vector<Eigenvalue> eigenvals(const Matrix& a, ExprPool& pool, Budget* budget = nullptr);
+  static std::vector<EigenTriple> eigenvects(const Matrix& a, ExprPool& pool, Budget* budget = nullptr);
+  static Diagonalization diagonalize(const Matrix& a, ExprPool& pool, Budget* budget = nullptr);
+  static LambdaPolynomial minimal_polynomial(const Matrix& a, ExprPool& pool, Budget* budget = nullptr);
+  static RationalCanonicalForm rational_canonical_form(const Matrix& a, ExprPool& pool, Budget* budget = nullptr);
+  static JordanDecomposition jordan_form(const Matrix& a, ExprPool& pool, Budget* budget = nullptr);
+  static Matrix matrix_exp(const Matrix& a, ExprPool& pool, Budget* budget = nullptr);
 };
 
 // P·A = L·U, row i of P·A being row perm[i] of A.
@@ -98,6 +122,44 @@ struct LuResult {
 struct QrResult {
   Matrix q;
   Matrix r;
+};
+
+// A polynomial in a fresh symbol λ ("__eigen_lambda_{N}"), with that symbol.
+struct LambdaPolynomial {
+  ExprId polynomial;
+  ExprId lambda;
+};
+
+// An eigenvalue with its algebraic multiplicity.
+struct Eigenvalue {
+  ExprId value;
+  uint64_t multiplicity;
+};
+
+// An eigenvalue, its algebraic multiplicity and a basis of its eigenspace
+// (column matrices; fewer than the multiplicity for a defective eigenvalue).
+struct EigenTriple {
+  ExprId value;
+  uint64_t multiplicity;
+  std::vector<Matrix> vectors;
+};
+
+// M·P = P·D with D diagonal.
+struct Diagonalization {
+  Matrix p;
+  Matrix d;
+};
+
+// M = P·J·P⁻¹ with J block diagonal of Jordan blocks.
+struct JordanDecomposition {
+  Matrix p;
+  Matrix j;
+};
+
+// A·P = P·C with C block diagonal of companion blocks.
+struct RationalCanonicalForm {
+  Matrix p;
+  Matrix c;
 };
 
 // The products A(r, k)·B(k, c) for k in [begin, end), unsimplified, in order.

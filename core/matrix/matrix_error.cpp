@@ -1,6 +1,7 @@
 #include "core/matrix/matrix_error.hpp"
 
 #include <cstdio>
+#include <string_view>
 
 #include "core/kernel/contract.hpp"
 
@@ -54,6 +55,27 @@ EigenError make_eigen_error(EigenErrorKind kind, const std::string& detail) {
       "eigenvector matrix is singular \xE2\x80\x94 no diagonal decomposition",
   };
   return EigenError(kind, fill(kTexts[static_cast<size_t>(kind)], detail));
+}
+
+LinearAlgebraError linear_algebra_error_from_eigen(const EigenError& e) {
+  // The detail of a payload variant is its message after the template's prefix.
+  auto detail = [&](std::string_view prefix) {
+    std::string_view m = e.message();
+    if (m.starts_with(prefix)) m.remove_prefix(prefix.size());
+    return std::string(m);
+  };
+  switch (e.kind()) {
+    case EigenErrorKind::NotSquare: return make_linear_algebra_error(LinearAlgebraErrorKind::NotSquare);
+    case EigenErrorKind::CharPoly:
+      return make_linear_algebra_error(LinearAlgebraErrorKind::CharPoly, detail("characteristic polynomial: "));
+    case EigenErrorKind::Factorization:
+      return make_linear_algebra_error(LinearAlgebraErrorKind::Factorization, detail("factorization failed: "));
+    case EigenErrorKind::IrreducibleFactor: {
+      const std::string degree = detail("irreducible characteristic factor of degree ");
+      return make_linear_algebra_error(LinearAlgebraErrorKind::IrreducibleFactor, degree.substr(0, degree.find(';')));
+    }
+    default: return make_linear_algebra_error(LinearAlgebraErrorKind::NullspaceFailed);
+  }
 }
 
 std::string matrix_error_debug(const MatrixError& e) {

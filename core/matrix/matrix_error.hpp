@@ -19,6 +19,12 @@ MatrixError make_matrix_error(MatrixErrorKind kind, const std::string& msg = {})
 LinearAlgebraError make_linear_algebra_error(LinearAlgebraErrorKind kind, const std::string& detail = {});
 EigenError make_eigen_error(EigenErrorKind kind, const std::string& detail = {});
 
+// The LinearAlgebraError that an operation built on the eigenvalues reports
+// for their EigenError: NotSquare, CharPoly, Factorization and
+// IrreducibleFactor keep their variant and detail; the others become
+// NullspaceFailed.
+LinearAlgebraError linear_algebra_error_from_eigen(const EigenError& e);
+
 // "NotSquare", "SingularMatrix", or DimensionMismatch { msg: "..." } with the
 // message quoted and escaped.
 std::string matrix_error_debug(const MatrixError& e);

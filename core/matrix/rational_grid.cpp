@@ -1,21 +1,25 @@
 #include "core/matrix/rational_grid.hpp"
 
 #include "core/field/dag_eval.hpp"
+#include "core/kernel/contract.hpp"
 #include "core/kernel/queries.hpp"
 #include "core/matrix/matrix_error.hpp"
 #include "core/simplify/engine.hpp"
 
 namespace quorvane {
 
-std::optional<BigRat> entry_to_rational(ExprId id, const ExprPool& pool) {
-  if (auto value = rational_value(pool, id)) return value;
+namespace {
+
+// The rational values of `ids` (absent where one is not rational), each
+// distinct node once across all of them.
+std::vector<std::optional<BigRat>> rational_values(const std::vector<ExprId>& ids, const ExprPool& pool) {
   using Value = std::optional<BigRat>;
   auto children = [&](ExprId e, std::vector<ExprId>& out) {
     const ExprNode& n = pool.node(e);
     if (const auto* a = n.get_if<AddNode>()) out.insert(out.end(), a->terms.begin(), a->terms.end());
     if (const auto* m = n.get_if<MulNode>()) out.insert(out.end(), m->factors.begin(), m->factors.end());
   };
-  return dag_evaluate<Value>(id, children, [&](ExprId e, const std::vector<const Value*>& kids) -> Value {
+  return dag_evaluate_all<Value>(ids, children, [&](ExprId e, const std::vector<const Value*>& kids) -> Value {
     const ExprNode& n = pool.node(e);
     switch (n.kind()) {
       case NodeKind::Integer: return BigRat(n.as<IntegerNode>().value);
@@ -39,17 +43,45 @@ std::optional<BigRat> entry_to_rational(ExprId id, const ExprPool& pool) {
   });
 }
 
+}  // namespace
+
+std::optional<BigRat> entry_to_rational(ExprId id, const ExprPool& pool) {
+  if (auto value = rational_value(pool, id)) return value;
+  return std::move(rational_values({id}, pool)[0]);
+}
+
 std::optional<RationalGrid> rational_grid(const Matrix& m, const ExprPool& pool) {
+  // A matrix of numbers needs no walk.
+  bool numbers = true;
+  for (ExprId e : m.entries) numbers = numbers && (pool.kind(e) == NodeKind::Integer || pool.kind(e) == NodeKind::Rational);
+  std::vector<std::optional<BigRat>> values;
+  if (!numbers) values = rational_values(m.entries, pool);
   RationalGrid grid(m.rows);
   for (size_t i = 0; i < m.rows; ++i) {
     grid[i].reserve(m.cols);
     for (size_t j = 0; j < m.cols; ++j) {
-      std::optional<BigRat> q = entry_to_rational(m.entries[i * m.cols + j], pool);
+      const size_t k = i * m.cols + j;
+      std::optional<BigRat> q = numbers ? rational_value(pool, m.entries[k]) : std::move(values[k]);
       if (!q) return std::nullopt;
       grid[i].push_back(std::move(*q));
     }
   }
   return grid;
+}
+
+RationalGrid grid_product(const RationalGrid& a, const RationalGrid& b) {
+  const size_t inner = b.size();
+  const size_t cols = inner == 0 ? 0 : b[0].size();
+  RationalGrid out(a.size(), std::vector<BigRat>(cols));
+  BigRat scratch;
+  for (size_t i = 0; i < a.size(); ++i) {
+    if (a[i].size() != inner) contract_fail("grid_product: shapes do not match");
+    for (size_t k = 0; k < inner; ++k) {
+      if (a[i][k].is_zero()) continue;
+      for (size_t j = 0; j < cols; ++j) out[i][j].add_product(a[i][k], b[k][j], scratch);
+    }
+  }
+  return out;
 }
 
 ExprId rational_node(const BigRat& q, ExprPool& pool) { return pool.intern(RationalNode{q}); }

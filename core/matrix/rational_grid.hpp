@@ -25,6 +25,8 @@ std::optional<BigRat> entry_to_rational(ExprId id, const ExprPool& pool);
 std::optional<RationalGrid> rational_grid(const Matrix& m, const ExprPool& pool);
 // Rows of equal length; a ragged grid is a ContractViolation "rational grid: ...".
 Matrix grid_to_matrix(const RationalGrid& grid, ExprPool& pool);
+// a·b for grids whose shapes match (a's rows as long as b's row count).
+RationalGrid grid_product(const RationalGrid& a, const RationalGrid& b);
 // The canonical Rational node of q (also for whole numbers).
 ExprId rational_node(const BigRat& q, ExprPool& pool);
 // √m for a perfect square m ≥ 0, else absent.

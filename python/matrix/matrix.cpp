@@ -126,13 +126,93 @@ PyRef matrix_lu(ModuleState& st, MatrixObject& self, const BoundArgs<0>&) {
 
 constexpr Signature kQrSig{"qr", "Matrix", SigKind::Method, kNone,
                            "(Q, R) with M = Q*R, Q's columns orthonormal or zero, R upper triangular."};
-PyRef matrix_qr(ModuleState& st, MatrixObject& self, const BoundArgs<0>&) {
-  Budget budget = interrupt_budget();
-  QrResult qr = Matrix::qr(self.value.matrix, pool_of(self), &budget);
-  PyRef q = new_matrix(st, std::move(qr.q), self.value.pool.get());
-  PyRef r = new_matrix(st, std::move(qr.r), self.value.pool.get());
-  return PyRef::checked(PyTuple_Pack(2, q.get(), r.get()));
+
+// A pair of matrices as a Python tuple.
+PyRef matrix_pair(ModuleState& st, PyObject* pool, Matrix first, Matrix second) {
+  PyRef a = new_matrix(st, std::move(first), pool);
+  PyRef b = new_matrix(st, std::move(second), pool);
+  return PyRef::checked(PyTuple_Pack(2, a.get(), b.get()));
 }
+// A polynomial and its symbol as a Python tuple.
+PyRef lambda_polynomial_pair(ModuleState& st, PyObject* pool, const LambdaPolynomial& p) {
+  PyRef poly = make_expr(st, pool, p.polynomial);
+  PyRef lambda = make_expr(st, pool, p.lambda);
+  return PyRef::checked(PyTuple_Pack(2, poly.get(), lambda.get()));
+}
+
+// A method that gives a pair of matrices, the two members of its result.
+template <class R, R (*Op)(const Matrix&, ExprPool&, Budget*), Matrix R::*First, Matrix R::*Second>
+PyRef matrix_pair_result(ModuleState& st, MatrixObject& self, const BoundArgs<0>&) {
+  Budget budget = interrupt_budget();
+  R r = Op(self.value.matrix, pool_of(self), &budget);
+  return matrix_pair(st, self.value.pool.get(), std::move(r.*First), std::move(r.*Second));
+}
+
+constexpr Signature kNullspaceSig{"nullspace", "Matrix", SigKind::Method, kNone,
+                                  "A basis of the null space as column matrices (empty when it is {0})."};
+
+constexpr Signature kCharPolySig{"characteristic_polynomial_lambda_minus_m", "Matrix", SigKind::Method, kNone,
+                                 "(det(lambda*I - M), lambda) with lambda a fresh symbol; raises EigenError."};
+PyRef matrix_charpoly(ModuleState& st, MatrixObject& self, const BoundArgs<0>&) {
+  Budget budget = interrupt_budget();
+  return lambda_polynomial_pair(
+      st, self.value.pool.get(),
+      Matrix::characteristic_polynomial_lambda_minus_m(self.value.matrix, pool_of(self), &budget));
+}
+
+constexpr Signature kEigenvalsSig{"eigenvals", "Matrix", SigKind::Method, kNone,
+                                  "{eigenvalue: algebraic multiplicity}; raises EigenError when the "
+                                  "characteristic polynomial has an irreducible factor of degree 3 or more."};
+PyRef matrix_eigenvals(ModuleState& st, MatrixObject& self, const BoundArgs<0>&) {
+  Budget budget = interrupt_budget();
+  PyRef out = PyRef::checked(PyDict_New());
+  for (const Eigenvalue& e : Matrix::eigenvals(self.value.matrix, pool_of(self), &budget)) {
+    PyRef key = make_expr(st, self.value.pool.get(), e.value);
+    PyRef count = PyRef::checked(PyLong_FromUnsignedLongLong(e.multiplicity));
+    if (PyDict_SetItem(out.get(), key.get(), count.get()) != 0) throw PythonErrorSet();
+  }
+  return out;
+}
+
+constexpr Signature kEigenvectsSig{"eigenvects", "Matrix", SigKind::Method, kNone,
+                                   "[(eigenvalue, multiplicity, [column eigenvectors])]; raises EigenError."};
+PyRef matrix_eigenvects(ModuleState& st, MatrixObject& self, const BoundArgs<0>&) {
+  Budget budget = interrupt_budget();
+  PyObject* pool = self.value.pool.get();
+  std::vector<EigenTriple> triples = Matrix::eigenvects(self.value.matrix, pool_of(self), &budget);
+  PyRef out = PyRef::checked(PyList_New(static_cast<Py_ssize_t>(triples.size())));
+  for (size_t i = 0; i < triples.size(); ++i) {
+    PyRef value = make_expr(st, pool, triples[i].value);
+    PyRef count = PyRef::checked(PyLong_FromUnsignedLongLong(triples[i].multiplicity));
+    PyRef vectors = matrix_list(st, pool, std::move(triples[i].vectors));
+    PyList_SET_ITEM(out.get(), static_cast<Py_ssize_t>(i),
+                    PyRef::checked(PyTuple_Pack(3, value.get(), count.get(), vectors.get())).release());
+  }
+  return out;
+}
+
+constexpr Signature kDiagonalizeSig{"diagonalize", "Matrix", SigKind::Method, kNone,
+                                    "(P, D) with M*P = P*D and D diagonal; raises EigenError."};
+
+constexpr Signature kJordanSig{"jordan_form", "Matrix", SigKind::Method, kNone,
+                               "(P, J) with M = P*J*P^-1, J of Jordan blocks; raises LinearAlgebraError."};
+
+constexpr Signature kRationalFormSig{"rational_canonical_form", "Matrix", SigKind::Method, kNone,
+                                     "(P, C) with M*P = P*C, C of companion blocks of the invariant factors; "
+                                     "rational entries only; raises LinearAlgebraError."};
+
+constexpr Signature kMinimalPolySig{"minimal_polynomial", "Matrix", SigKind::Method, kNone,
+                                    "The minimal polynomial in a fresh symbol, integer coefficients; raises "
+                                    "LinearAlgebraError."};
+PyRef matrix_minimal_polynomial(ModuleState& st, MatrixObject& self, const BoundArgs<0>&) {
+  Budget budget = interrupt_budget();
+  return make_expr(st, self.value.pool.get(),
+                   Matrix::minimal_polynomial(self.value.matrix, pool_of(self), &budget).polynomial);
+}
+
+constexpr Signature kMatrixExpSig{"matrix_exp", "Matrix", SigKind::Method, kNone,
+                                  "exp(M) in closed form, P*exp(D)*P^-1 or P*exp(J)*P^-1; raises "
+                                  "LinearAlgebraError."};
 
 constexpr Signature kToListSig{"to_list", "Matrix", SigKind::Method, kNone, "The rows as lists of Exprs."};
 PyRef matrix_to_list(ModuleState& st, MatrixObject& self, const BoundArgs<0>&) {
@@ -189,7 +269,19 @@ ClassDef MatrixClass::definition() {
               C::method<kColumnSpaceSig, matrix_list_result<Matrix::column_space>>(),
               C::method<kRowSpaceSig, matrix_list_result<Matrix::row_space>>(),
               C::method<kLuSig, matrix_lu>(),
-              C::method<kQrSig, matrix_qr>(),
+              C::method<kQrSig, matrix_pair_result<QrResult, Matrix::qr, &QrResult::q, &QrResult::r>>(),
+              C::method<kNullspaceSig, matrix_list_result<Matrix::nullspace>>(),
+              C::method<kCharPolySig, matrix_charpoly>(),
+              C::method<kEigenvalsSig, matrix_eigenvals>(),
+              C::method<kEigenvectsSig, matrix_eigenvects>(),
+              C::method<kDiagonalizeSig, matrix_pair_result<Diagonalization, Matrix::diagonalize,
+                                                            &Diagonalization::p, &Diagonalization::d>>(),
+              C::method<kJordanSig, matrix_pair_result<JordanDecomposition, Matrix::jordan_form,
+                                                       &JordanDecomposition::p, &JordanDecomposition::j>>(),
+              C::method<kRationalFormSig, matrix_pair_result<RationalCanonicalForm, Matrix::rational_canonical_form,
+                                                             &RationalCanonicalForm::p, &RationalCanonicalForm::c>>(),
+              C::method<kMinimalPolySig, matrix_minimal_polynomial>(),
+              C::method<kMatrixExpSig, matrix_result<Matrix::matrix_exp>>(),
               C::method<kCholeskySig, matrix_result<Matrix::cholesky>>(),
               C::method<kInverseSig, matrix_result<Matrix::inverse>>(),
               C::method<kSimplifySig, matrix_result<Matrix::simplify>>(),

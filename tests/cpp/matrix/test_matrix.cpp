@@ -222,9 +222,9 @@ TEST_F(MatrixTest, EntryOperations) {
   EXPECT_FALSE(unit_column(3, 3, pool));
   EXPECT_TRUE(rows_as_row_vectors(m, {0, 0}).empty());
   ExprId i = pool.symbol("I", Domain::Complex);
-  EXPECT_EQ(gaussian_to_expr({BigRat(BigInt(1), BigInt(2)), BigRat()}, i, pool), q(1, 2));
-  EXPECT_NE(text(gaussian_to_expr({BigRat(), BigRat::from_i64(1)}, i, pool)).find('I'), std::string::npos);
-  EXPECT_EQ(text(gaussian_to_expr({BigRat::from_i64(1), BigRat::from_i64(-2)}, i, pool)), text(simplify(pool.add({n(1), pool.mul({n(-2), i})}), pool).value));
+  EXPECT_EQ(quadratic_to_expr({BigRat(BigInt(1), BigInt(2)), BigRat()}, i, pool), q(1, 2));
+  EXPECT_NE(text(quadratic_to_expr({BigRat(), BigRat::from_i64(1)}, i, pool)).find('I'), std::string::npos);
+  EXPECT_EQ(text(quadratic_to_expr({BigRat::from_i64(1), BigRat::from_i64(-2)}, i, pool)), text(simplify(pool.add({n(1), pool.mul({n(-2), i})}), pool).value));
   std::vector<Matrix> cols = rational_vectors_as_columns({{BigRat::from_i64(1), BigRat(BigInt(1), BigInt(3))}}, pool);
   ASSERT_EQ(cols.size(), 1u);
   EXPECT_EQ(cols[0].entries[0], pool.rational(BigInt(1), BigInt(1)));

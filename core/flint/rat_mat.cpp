@@ -1,0 +1,45 @@
+#include "core/flint/rat_mat.hpp"
+
+#include <limits>
+
+#include "core/kernel/contract.hpp"
+
+namespace quorvane {
+
+FlintRatMat::FlintRatMat(slong n) { fmpq_mat_init(v_, n, n); }
+
+FlintRatMat::FlintRatMat(FlintRatMat&& other) noexcept {
+  fmpq_mat_init(v_, 0, 0);
+  fmpq_mat_swap(v_, other.v_);
+}
+
+FlintRatMat FlintRatMat::from_square_rows(const std::vector<std::vector<BigRat>>& rows) {
+  const size_t n = rows.size();
+  if (n > static_cast<size_t>(std::numeric_limits<slong>::max())) {
+    contract_fail("FlintRatMat: dimension exceeds 2^63 - 1");
+  }
+  for (const auto& r : rows) {
+    if (r.size() != n) contract_fail("FlintRatMat: the rows do not make a square matrix");
+  }
+  FlintRatMat m(static_cast<slong>(n));
+  for (size_t i = 0; i < n; ++i) {
+    for (size_t j = 0; j < n; ++j) {
+      fmpq_set_mpq(fmpq_mat_entry(m.v_, static_cast<slong>(i), static_cast<slong>(j)), rows[i][j].get());
+    }
+  }
+  return m;
+}
+
+FlintRatPoly FlintRatMat::charpoly() const {
+  FlintRatPoly p;
+  fmpq_mat_charpoly(p.get_mutable(), v_);
+  return p;
+}
+
+FlintRatPoly FlintRatMat::minpoly() const {
+  FlintRatPoly p;
+  fmpq_mat_minpoly(p.get_mutable(), v_);
+  return p;
+}
+
+}  // namespace quorvane

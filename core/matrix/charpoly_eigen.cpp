@@ -1,0 +1,148 @@
+#include "core/matrix/charpoly_eigen.hpp"
+
+#include <algorithm>
+#include <atomic>
+#include <string>
+
+#include "core/errors/area_error.hpp"
+#include "core/flint/rat_mat.hpp"
+#include "core/matrix/equality_normal_form.hpp"
+#include "core/matrix/expr_arith.hpp"
+#include "core/matrix/matrix_error.hpp"
+#include "core/matrix/rational_grid.hpp"
+#include "core/poly/unipoly.hpp"
+#include "core/render/display.hpp"
+
+namespace quorvane {
+
+namespace {
+
+std::atomic<uint64_t> eigen_lambda_counter{0};
+
+// The two roots of a·x² + b·x + c (integers, a ≠ 0, irreducible), in closed form.
+std::pair<ExprId, ExprId> quadratic_roots(const BigInt& a, const BigInt& b, const BigInt& c, ExprPool& pool,
+                                          Budget* budget) {
+  const ExprId minus_one = pool.integer_i64(-1);
+  auto sqrt_of = [&](ExprId w) { return simplified(pool.func(FunctionHead::Sqrt, {w}), pool, budget); };
+  if (b.is_zero()) {
+    // ±sqrt(−c/a).
+    BigInt minus_c = c;
+    const BigRat q(minus_c.negate(), a);
+    const ExprId w = q.is_integer() ? pool.integer(q.numerator()) : pool.rational(q.numerator(), q.denominator());
+    const ExprId s = sqrt_of(w);
+    return {s, simplified(pool.mul({minus_one, s}), pool, budget)};
+  }
+  // (−b ± sqrt(b² − 4ac)) / (2a).
+  const BigInt disc = b * b - BigInt(int64_t{4}) * a * c;
+  const ExprId sd = sqrt_of(pool.integer(disc));
+  BigInt minus_b = b;
+  const ExprId nb = pool.integer(minus_b.negate());
+  const ExprId h = pool.rational(BigInt(int64_t{1}), BigInt(int64_t{2}) * a);
+  const ExprId plus = simplified(sum2(nb, sd, pool), pool, budget);
+  const ExprId minus = simplified(sum2(nb, simplified(pool.mul({minus_one, sd}), pool, budget), pool), pool, budget);
+  return {simplified(pool.mul({h, plus}), pool, budget), simplified(pool.mul({h, minus}), pool, budget)};
+}
+
+}  // namespace
+
+ExprId fresh_eigen_lambda(ExprPool& pool) {
+  const uint64_t n = eigen_lambda_counter.fetch_add(1);
+  return pool.symbol("__eigen_lambda_" + std::to_string(n), Domain::Complex, true);
+}
+
+std::pair<ExprId, ExprId> order_by_text(ExprId a, ExprId b, const ExprPool& pool) {
+  // std::string compares its chars as unsigned bytes, a proper prefix first.
+  if (to_plain(pool, b) < to_plain(pool, a)) return {b, a};
+  return {a, b};
+}
+
+LambdaPolynomial charpoly(const Matrix& m, ExprPool& pool, Budget* budget) {
+  if (!m.is_square()) throw make_eigen_error(EigenErrorKind::NotSquare);
+  const size_t n = m.rows;
+  const ExprId lambda = fresh_eigen_lambda(pool);
+  const ExprId minus_one = pool.integer_i64(-1);
+  Matrix shifted = m;
+  for (size_t i = 0; i < n; ++i) {
+    for (size_t j = 0; j < n; ++j) {
+      const ExprId neg = pool.mul({minus_one, m.at(i, j)});
+      shifted.entries[i * n + j] = i == j ? pool.add_pair(lambda, neg) : neg;
+    }
+  }
+  ExprId d;
+  try {
+    d = Matrix::det(shifted, pool, budget);
+  } catch (const MatrixError&) {
+    throw make_eigen_error(EigenErrorKind::NotSquare);
+  }
+  return {simplified(d, pool, budget), lambda};
+}
+
+LambdaPolynomial Matrix::characteristic_polynomial_lambda_minus_m(const Matrix& a, ExprPool& pool, Budget* budget) {
+  return charpoly(a, pool, budget);
+}
+
+CharacteristicFactors characteristic_factors(const Matrix& m, ExprPool& pool, Budget* budget) {
+  if (!m.is_square()) throw make_eigen_error(EigenErrorKind::NotSquare);
+  if (std::optional<RationalGrid> grid = rational_grid(m, pool)) {
+    const ExprId lambda = fresh_eigen_lambda(pool);
+    // det(λ·I − M) over Q, its denominators cleared.
+    const std::vector<BigRat> c = m.rows == 0 ? std::vector<BigRat>{BigRat::from_i64(1)}
+                                              : FlintRatMat::from_square_rows(*grid).charpoly().to_rationals();
+    BigInt den(1);
+    for (const BigRat& q : c) den = BigInt::lcm(den, q.denominator());
+    std::vector<BigInt> integral;
+    for (const BigRat& q : c) integral.push_back(BigInt::divexact(q.numerator() * den, q.denominator()));
+    try {
+      return {lambda, factor_z(UniPoly(FlintPoly::from_integer_coeffs(integral), lambda), budget)};
+    } catch (const FactorError& e) {
+      throw make_eigen_error(EigenErrorKind::Factorization, e.message());
+    }
+  }
+  LambdaPolynomial p = charpoly(m, pool, budget);
+  std::optional<UniPoly> q;
+  try {
+    q = UniPoly::from_symbolic_rational(p.polynomial, p.lambda, pool, budget);
+  } catch (const ConversionError& e) {
+    // Irrational entries can cancel only once the products are expanded:
+    // (λ − √2)·(λ + √2) − 1 is λ² − 3.
+    try {
+      q = UniPoly::from_symbolic_rational(equality_normal_form(p.polynomial, pool, budget), p.lambda, pool, budget);
+    } catch (const ConversionError&) {
+      throw make_eigen_error(EigenErrorKind::CharPoly, e.message());
+    }
+  }
+  try {
+    return {p.lambda, factor_z(*q, budget)};
+  } catch (const FactorError& e) {
+    throw make_eigen_error(EigenErrorKind::Factorization, e.message());
+  }
+}
+
+std::vector<Eigenvalue> Matrix::eigenvals(const Matrix& a, ExprPool& pool, Budget* budget) {
+  const UniPolyFactorization factors = characteristic_factors(a, pool, budget).factors;
+  std::vector<Eigenvalue> out;
+  for (const auto& [f, k] : factors.factors) {
+    const std::vector<BigInt> c = f.integer_coefficients();
+    switch (f.degree()) {
+      case 0: break;
+      case 1: out.push_back({pool.neg_rational(c[0], c[1]), k}); break;
+      case 2: {
+        const auto [r1, r2] = quadratic_roots(c[2], c[1], c[0], pool, budget);
+        const auto [first, second] = order_by_text(r1, r2, pool);
+        out.push_back({first, k});
+        out.push_back({second, k});
+        break;
+      }
+      default:
+        throw make_eigen_error(EigenErrorKind::IrreducibleFactor, std::to_string(f.degree()));
+    }
+  }
+  std::vector<std::pair<std::string, Eigenvalue>> keyed;
+  keyed.reserve(out.size());
+  for (const Eigenvalue& e : out) keyed.emplace_back(to_plain(pool, e.value), e);
+  std::stable_sort(keyed.begin(), keyed.end(), [](const auto& x, const auto& y) { return x.first < y.first; });
+  for (size_t i = 0; i < keyed.size(); ++i) out[i] = keyed[i].second;
+  return out;
+}
+
+}  // namespace quorvane

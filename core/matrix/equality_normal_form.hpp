@@ -1,0 +1,40 @@
+// The normal form in which the eigen code compares two expressions for
+// equality (the two sides of M·P = P·D, a determinant against zero): powers
+// of square roots folded (sqrt(x)² = x, which the default rules leave
+// standing, sqrt(−1)² = −1 among them), then expansion and simplification to
+// a fixpoint.
+//
+// Contract: both read and intern in the pool; neither fails. The iteration
+// count is capped, so the form is one the simplifier reaches, not a
+// canonical one: equal ids prove equality, different ids do not prove the
+// contrary.
+#pragma once
+
+#include "core/kernel/budget.hpp"
+#include "core/kernel/pool.hpp"
+
+namespace quorvane {
+
+// Iterations of expansion and simplification before the form is taken as it is.
+inline constexpr int kEqualityNormalFormIterations = 12;
+
+// Rebuilds sums, products and powers bottom-up with every sqrt(x)^n, n ≥ 2
+// an Integer, replaced by x^(n/2) (times sqrt(x) for odd n); other nodes
+// (calls included) stay as they are.
+ExprId fold_square_root_powers(ExprId id, ExprPool& pool);
+
+// Rounds of x ← simplify(simplify_expanded(fold_square_root_powers(x)))
+// until a round leaves x unchanged or the iterations run out.
+ExprId equality_normal_form(ExprId id, ExprPool& pool, Budget* budget = nullptr);
+
+// Whether a value is zero as far as the eigen code can tell: exactly when it
+// reads over Q or a quadratic field (exact_reading.hpp); otherwise the
+// Integer or Rational 0 after simplification, in the normal form above, or
+// numerically at the zero test's samples (zero_test.hpp).
+bool judged_zero(ExprId id, ExprPool& pool, Budget* budget = nullptr);
+
+// Whether a and b are equal in that sense: the same normal form, or a
+// difference judged zero.
+bool judged_equal(ExprId a, ExprId b, ExprPool& pool, Budget* budget = nullptr);
+
+}  // namespace quorvane

@@ -1,0 +1,111 @@
+#include "core/matrix/nullspace.hpp"
+
+#include <optional>
+#include <vector>
+
+#include "core/field/rational_field.hpp"
+#include "core/kernel/queries.hpp"
+#include "core/matrix/entry_ops.hpp"
+#include "core/matrix/equality_normal_form.hpp"
+#include "core/matrix/gauss_jordan.hpp"
+#include "core/matrix/exact_reading.hpp"
+
+namespace quorvane {
+
+namespace {
+
+// The basis of the null space of rows in reduced row echelon form: for each
+// free column f, 1 at f, −R[k][f] at the pivot column of each pivot row k.
+template <class E, class Neg>
+std::vector<std::vector<E>> basis_from_reduced(const std::vector<std::vector<E>>& rows, const RowReduction& red,
+                                               size_t n, const E& one, const E& zero, Neg&& neg) {
+  std::vector<bool> is_pivot(n, false);
+  for (size_t c : red.pivot_columns) is_pivot[c] = true;
+  std::vector<std::vector<E>> out;
+  for (size_t f = 0; f < n; ++f) {
+    if (is_pivot[f]) continue;
+    std::vector<E> v(n, zero);
+    v[f] = one;
+    for (size_t k = 0; k < red.pivot_columns.size(); ++k) v[red.pivot_columns[k]] = neg(rows[k][f]);
+    out.push_back(std::move(v));
+  }
+  return out;
+}
+
+template <Field F>
+std::vector<std::vector<FieldElement<F>>> field_nullspace(const F& f, std::vector<std::vector<FieldElement<F>>> rows,
+                                                          size_t n, Budget* budget) {
+  const RowReduction red = gauss_jordan(FieldRows<F>{f}, rows, budget);
+  return basis_from_reduced(rows, red, n, f.one(), f.zero(), [&](const FieldElement<F>& e) { return f.neg(e); });
+}
+
+std::vector<std::vector<ExprId>> symbolic_nullspace(const Matrix& m, ExprPool& pool, Budget* budget) {
+  std::vector<std::vector<ExprId>> rows = m.to_rows();
+  const RowReduction red = gauss_jordan(ExprRows{pool, budget}, rows, budget);
+  const ExprId minus_one = pool.integer_i64(-1);
+  return basis_from_reduced(rows, red, m.cols, pool.integer_i64(1), pool.integer_i64(0), [&](ExprId e) {
+    return simplified(pool.mul({minus_one, e}), pool, budget);
+  });
+}
+
+// Whether the simplified entry is zero for the closed form's choice of row:
+// structurally, or numerically where the value can be enclosed.
+bool entry_is_zero(ExprId s, const ExprPool& pool) { return is_zero_value(s, pool); }
+
+// The closed form of a singular 2×2 matrix that is not zero: [−q, p] for its
+// first nonzero row (p, q). Absent when the matrix is zero or not known to be
+// singular: its determinant must be zero as the simplifier writes it, in the
+// expanded normal form, or numerically.
+std::optional<std::vector<Matrix>> nullspace_2x2(const Matrix& m, ExprPool& pool, Budget* budget) {
+  const ExprId a = simplified(m.at(0, 0), pool, budget);
+  const ExprId b = simplified(m.at(0, 1), pool, budget);
+  const ExprId c = simplified(m.at(1, 0), pool, budget);
+  const ExprId d = simplified(m.at(1, 1), pool, budget);
+  const bool first_row_zero = entry_is_zero(a, pool) && entry_is_zero(b, pool);
+  if (first_row_zero && entry_is_zero(c, pool) && entry_is_zero(d, pool)) return std::nullopt;
+  const ExprId minus_one = pool.integer_i64(-1);
+  const ExprId det =
+      simplified(sum2(pool.mul({a, d}), pool.mul({minus_one, pool.mul({b, c})}), pool), pool, budget);
+  if (!judged_zero(det, pool, budget)) return std::nullopt;
+  const ExprId p = first_row_zero ? c : a;
+  const ExprId q = first_row_zero ? d : b;
+  return expr_vectors_as_columns({{simplified(pool.mul({minus_one, q}), pool, budget), p}});
+}
+
+}  // namespace
+
+std::vector<std::vector<BigRat>> rational_nullspace(RationalGrid rows, size_t cols, Budget* budget) {
+  return field_nullspace(RationalField{}, std::move(rows), cols, budget);
+}
+
+ExprId imaginary_unit(ExprPool& pool) { return pool.func(FunctionHead::Sqrt, {pool.integer_i64(-1)}); }
+
+std::vector<Matrix> Matrix::nullspace(const Matrix& a, ExprPool& pool, Budget* budget) {
+  if (a.rows == 2 && a.cols == 2) {
+    if (std::optional<std::vector<Matrix>> closed = nullspace_2x2(a, pool, budget)) return std::move(*closed);
+  }
+  if (auto rows = exact_rational_rows(a, pool)) {
+    return rational_vectors_as_columns(rational_nullspace(std::move(*rows), a.cols, budget), pool);
+  }
+  if (auto q = exact_quadratic_rows(a, pool)) {
+    const QuadraticField f{q->root.d};
+    return quadratic_vectors_as_columns(field_nullspace(f, std::move(q->rows), a.cols, budget), q->root.node, pool,
+                                        budget);
+  }
+  return expr_vectors_as_columns(symbolic_nullspace(a, pool, budget));
+}
+
+size_t staged_rank(const Matrix& m, ExprPool& pool, Budget* budget) {
+  if (auto rows = exact_rational_rows(m, pool)) {
+    const RationalField f;
+    return gauss_jordan(FieldRows<RationalField>{f}, *rows, budget).pivot_columns.size();
+  }
+  if (auto q = exact_quadratic_rows(m, pool)) {
+    const QuadraticField f{q->root.d};
+    return gauss_jordan(FieldRows<QuadraticField>{f}, q->rows, budget).pivot_columns.size();
+  }
+  std::vector<std::vector<ExprId>> rows = m.to_rows();
+  return gauss_jordan(ExprRows{pool, budget}, rows, budget).pivot_columns.size();
+}
+
+}  // namespace quorvane

@@ -1,0 +1,251 @@
+"""Matrix eigen-structure and canonical forms from Python: the result shapes
+and errors of the methods, and their values checked against SymPy (eigenvalues,
+characteristic polynomials, Jordan blocks), python-flint (minimal
+polynomials) and mpmath (the matrix exponential), and by the identities
+A*v = lambda*v, A*P = P*D, A*P = P*J and A*P = P*C with P invertible."""
+import random
+from fractions import Fraction
+
+import pytest
+
+import quorvane as qv
+
+sympy = pytest.importorskip("sympy")
+try:
+    import flint
+except ImportError:
+    flint = None
+try:
+    import mpmath
+except ImportError:
+    mpmath = None
+
+P = qv.ExprPool()
+
+
+def n(v):
+    return P.integer(v) if isinstance(v, int) else P.rational(v.numerator, v.denominator)
+
+
+def mat(rows):
+    return qv.Matrix([[e if isinstance(e, qv.Expr) else n(e) for e in row] for row in rows])
+
+
+def sym(e):
+    """A quorvane expression as a SymPy one (sqrt(-1) becomes I)."""
+    return sympy.sympify(str(e).replace("^", "**"))
+
+
+def sym_matrix(m):
+    return sympy.Matrix([[sym(e) for e in row] for row in m.to_list()])
+
+
+def random_rows(rng, size):
+    return [[rng.randint(-3, 3) for _ in range(size)] for _ in range(size)]
+
+
+def random_table():
+    rng = random.Random(20261214)
+    rows = [random_rows(rng, 2) for _ in range(4)] + [random_rows(rng, 3) for _ in range(6)]
+    # Repeated eigenvalues and Jordan blocks.
+    rows += [[[2, 1, 0], [0, 2, 0], [0, 0, 2]], [[1, 1, 0], [0, 1, 1], [0, 0, 1]], [[0, 1], [0, 0]],
+             [[3, 1, 0, 0], [0, 3, 0, 0], [0, 0, 3, 0], [0, 0, 0, -1]], [[5, 4], [-1, 1]]]
+    return rows
+
+
+def eigen_or_irreducible(rows):
+    """Our eigenvalues as a SymPy dict, or None when a factor of degree >= 3 was refused."""
+    try:
+        values = mat(rows).eigenvals()
+    except qv.EigenError as e:
+        assert e.code == "E-EIGEN-004", str(e)
+        return None
+    return {sym(k): v for k, v in values.items()}
+
+
+@pytest.mark.parametrize("rows", random_table())
+def test_eigenvalues_agree_with_sympy(rows):
+    ours = eigen_or_irreducible(rows)
+    t = sympy.Symbol("t")
+    factors = sympy.factor_list(sympy.Matrix(rows).charpoly(t).as_expr(), t)[1]
+    if ours is None:
+        assert max(sympy.degree(f, t) for f, _ in factors) >= 3
+        return
+    theirs = sympy.Matrix(rows).eigenvals()
+    assert sum(ours.values()) == len(rows)
+    for value, count in ours.items():
+        matches = [k for k in theirs if abs(complex(sympy.N(k - value, 40))) < 1e-30]
+        assert len(matches) == 1, (value, theirs)
+        assert theirs[matches[0]] == count
+
+
+@pytest.mark.parametrize("rows", random_table())
+def test_characteristic_polynomial_agrees_with_sympy(rows):
+    poly, lam = mat(rows).characteristic_polynomial_lambda_minus_m()
+    assert str(lam).startswith("__eigen_lambda_")
+    t = sympy.Symbol("t")
+    ours = sym(poly).subs(sympy.Symbol(str(lam)), t)
+    assert sympy.expand(ours - sympy.Matrix(rows).charpoly(t).as_expr()) == 0
+
+
+@pytest.mark.parametrize("rows", random_table())
+def test_eigenvectors_solve_their_equation(rows):
+    if eigen_or_irreducible(rows) is None:
+        return
+    a = sympy.Matrix(rows)
+    for value, count, vectors in mat(rows).eigenvects():
+        assert 1 <= len(vectors) <= count
+        lam = sym(value)
+        for v in vectors:
+            assert v.shape() == (len(rows), 1)
+            residual = a * sym_matrix(v) - lam * sym_matrix(v)
+            assert all(abs(complex(sympy.N(r, 40))) < 1e-30 for r in residual), (value, v)
+
+
+@pytest.mark.parametrize("rows", random_table())
+def test_diagonalize_when_diagonalisable(rows):
+    if eigen_or_irreducible(rows) is None:
+        return
+    a = sympy.Matrix(rows)
+    if not a.is_diagonalizable():
+        with pytest.raises(qv.EigenError) as info:
+            mat(rows).diagonalize()
+        assert info.value.code == "E-EIGEN-005"
+        return
+    p, d = mat(rows).diagonalize()
+    sp, sd = sym_matrix(p), sym_matrix(d)
+    assert all(abs(complex(sympy.N(r, 40))) < 1e-30 for r in a * sp - sp * sd)
+    assert abs(complex(sympy.N(sp.det(), 40))) > 1e-10
+
+
+@pytest.mark.parametrize("rows", random_table())
+def test_jordan_form_matches_sympys_blocks(rows):
+    if eigen_or_irreducible(rows) is None:
+        with pytest.raises(qv.LinearAlgebraError) as info:
+            mat(rows).jordan_form()
+        assert info.value.code == "E-LINALG-006"
+        return
+    a = sympy.Matrix(rows)
+    p, j = mat(rows).jordan_form()
+    sp, sj = sym_matrix(p), sym_matrix(j)
+    assert all(abs(complex(sympy.N(r, 40))) < 1e-30 for r in a * sp - sp * sj)
+    assert abs(complex(sympy.N(sp.det(), 40))) > 1e-10
+
+    def blocks(jm):
+        out, size, k = [], len(rows), 0
+        while k < size:
+            s = 1
+            while k + s < size and jm[k + s - 1, k + s] == 1:
+                s += 1
+            out.append((complex(sympy.N(jm[k, k], 30)), s))
+            k += s
+        return sorted((round(z.real, 12), round(z.imag, 12), s) for z, s in out)
+
+    assert blocks(sj) == blocks(a.jordan_form()[1])
+
+
+@pytest.mark.parametrize("rows", random_table())
+def test_rational_canonical_form_reassembles_with_an_invertible_transform(rows):
+    p, c = mat(rows).rational_canonical_form()
+    a, sp, sc = sympy.Matrix(rows), sym_matrix(p), sym_matrix(c)
+    assert a * sp == sp * sc
+    assert sp.det() != 0
+    t = sympy.Symbol("t")
+    assert sympy.expand(sc.charpoly(t).as_expr() - a.charpoly(t).as_expr()) == 0
+
+
+@pytest.mark.skipif(flint is None, reason="python-flint is not installed")
+@pytest.mark.parametrize("rows", random_table() + [[[Fraction(1, 2)]], [[0, 0, 2], [1, 0, 0], [0, 1, 0]]])
+def test_minimal_polynomial_agrees_with_flint(rows):
+    poly = mat(rows).minimal_polynomial()
+    (lam,) = [s for s in sym(poly).free_symbols]
+    ours = sympy.Poly(sym(poly), lam)
+    size = len(rows)
+    ref = flint.fmpq_mat(size, size, [flint.fmpq(v.numerator, v.denominator) if isinstance(v, Fraction) else v
+                                      for row in rows for v in row]).minpoly()
+    coeffs = [sympy.Rational(int(c.p), int(c.q)) for c in ref.coeffs()]
+    ours_coeffs = list(reversed(ours.all_coeffs()))
+    assert [c / ours_coeffs[-1] for c in ours_coeffs] == coeffs
+    assert sympy.gcd_list(ours_coeffs) == 1 and ours_coeffs[-1] > 0
+
+
+@pytest.mark.skipif(mpmath is None, reason="mpmath is not installed")
+@pytest.mark.parametrize("rows", [r for r in random_table() if len(r) <= 3])
+def test_matrix_exponential_agrees_with_mpmath(rows):
+    if eigen_or_irreducible(rows) is None:
+        return
+    ours = sym_matrix(mat(rows).matrix_exp())
+    mpmath.mp.dps = 40
+    ref = mpmath.expm(mpmath.matrix(rows))
+    for i in range(len(rows)):
+        for j in range(len(rows)):
+            got = complex(sympy.N(ours[i, j], 40))
+            want = complex(ref[i, j])
+            assert abs(got - want) <= 1e-20 * (1 + abs(want)), (i, j, got, want)
+
+
+def test_result_shapes_share_the_pool():
+    m = mat([[2, 0], [0, 3]])
+    values = m.eigenvals()
+    assert isinstance(values, dict) and list(values.values()) == [1, 1]
+    assert [str(k) for k in values] == ["2", "3"]
+    triples = m.eigenvects()
+    assert [(str(v), k, [str(b) for b in vs]) for v, k, vs in triples] == [("2", 1, ["[[-1], [0]]"]),
+                                                                           ("3", 1, ["[[0], [-1]]"])]
+    p, d = m.diagonalize()
+    assert (str(p), str(d)) == ("[[-1, 0], [0, -1]]", "[[2, 0], [0, 3]]")
+    poly, lam = m.characteristic_polynomial_lambda_minus_m()
+    assert isinstance(poly, qv.Expr) and isinstance(lam, qv.Expr)
+    for out in (p, d, m.jordan_form()[0], m.rational_canonical_form()[1], m.matrix_exp()):
+        assert isinstance(out, qv.Matrix)
+    # Results live in the matrix's pool: they combine with its expressions.
+    assert str(qv.simplify(poly - poly).value) == "0"
+    assert str(m.minimal_polynomial()).count("__eigen_lambda_") == 2
+
+
+def test_fresh_symbols_are_numbered_in_sequence():
+    m = mat([[1]])
+    first = int(str(m.characteristic_polynomial_lambda_minus_m()[1]).rsplit("_", 1)[1])
+    with pytest.raises(qv.EigenError):
+        mat([[1, 2]]).characteristic_polynomial_lambda_minus_m()
+    second = int(str(m.characteristic_polynomial_lambda_minus_m()[1]).rsplit("_", 1)[1])
+    assert second == first + 1
+
+
+@pytest.mark.parametrize("call, kind, code", [
+    (lambda: mat([[1, 2, 3]]).eigenvals(), qv.EigenError, "E-EIGEN-001"),
+    (lambda: mat([[1, 2, 3]]).eigenvects(), qv.EigenError, "E-EIGEN-001"),
+    (lambda: mat([[1, 2, 3]]).characteristic_polynomial_lambda_minus_m(), qv.EigenError, "E-EIGEN-001"),
+    (lambda: mat([[P.symbol("x"), 1], [0, 1]]).eigenvals(), qv.EigenError, "E-EIGEN-002"),
+    (lambda: mat([[0, 0, 2], [1, 0, 0], [0, 1, 0]]).eigenvals(), qv.EigenError, "E-EIGEN-004"),
+    (lambda: mat([[1, 1], [0, 1]]).diagonalize(), qv.EigenError, "E-EIGEN-005"),
+    (lambda: mat([[1, 2, 3]]).jordan_form(), qv.LinearAlgebraError, "E-LINALG-001"),
+    (lambda: mat([[1, 2, 3]]).matrix_exp(), qv.LinearAlgebraError, "E-LINALG-001"),
+    (lambda: mat([[1, 2, 3]]).minimal_polynomial(), qv.LinearAlgebraError, "E-LINALG-001"),
+    (lambda: mat([[1, 2, 3]]).rational_canonical_form(), qv.LinearAlgebraError, "E-LINALG-001"),
+    (lambda: mat([[P.symbol("x"), 1], [0, 1]]).minimal_polynomial(), qv.LinearAlgebraError, "E-LINALG-004"),
+    (lambda: mat([[0, 0, 2], [1, 0, 0], [0, 1, 0]]).jordan_form(), qv.LinearAlgebraError, "E-LINALG-006"),
+    (lambda: mat([[0, 0, 2], [1, 0, 0], [0, 1, 0]]).matrix_exp(), qv.LinearAlgebraError, "E-LINALG-006"),
+    (lambda: mat([[P.symbol("x"), 1], [0, 1]]).rational_canonical_form(), qv.LinearAlgebraError, "E-LINALG-009"),
+])
+def test_errors_carry_their_codes(call, kind, code):
+    with pytest.raises(kind) as info:
+        call()
+    assert info.value.code == code
+    assert isinstance(info.value, qv.MatrixError)
+    if code == "E-EIGEN-004":
+        assert str(info.value).startswith(
+            "irreducible characteristic factor of degree 3; only degrees 1\u20132 are supported\nRemediation: ")
+
+
+def test_repaired_faults():
+    # A nonsingular 2x2 matrix has no null vector.
+    assert mat([[1, 0], [0, 1]]).nullspace() == []
+    assert mat([[2, 1], [1, 1]]).nullspace() == []
+    # Repeated and nilpotent blocks give invertible transforms.
+    for rows in ([[0, 1], [0, 0]], [[1, 0], [0, 1]], [[1, 1, 0], [0, 1, 0], [0, 0, 1]], [[2, 1, 0], [0, 2, 0], [0, 0, 2]]):
+        for p, _ in (mat(rows).jordan_form(), mat(rows).rational_canonical_form()):
+            assert sym_matrix(p).det() != 0, rows
+    # i*i is -1 in the Gaussian reading of the null space.
+    i = qv.sqrt(P.integer(-1))
+    assert len(mat([[i * i, 1, 0], [1, -1, 0], [0, 0, 0]]).nullspace()) == 2
