@@ -156,6 +156,14 @@ class UnicodePrinter : public PrecedencePrinter<UnicodePrinter> {
         } else {
           text(*to_superscript(std::to_string(q)) + "√");
         }
+        // A root sign covers one glyph of a fraction: ∛9/5 reads as (∛9)/5.
+        const auto* base = pool_.node(p.base).get_if<RationalNode>();
+        if (base != nullptr && rational_text(base->value).find('/') != std::string::npos) {
+          lit("(");
+          node(p.base);
+          lit(")");
+          return;
+        }
         paren(p.base, 31);
         return;
       }

@@ -1,6 +1,7 @@
 #include "core/simplify/engine.hpp"
 
 #include <algorithm>
+#include <optional>
 #include <string>
 
 #include "core/kernel/children.hpp"
@@ -8,6 +9,7 @@
 #include "core/kernel/eval_const.hpp"
 #include "core/kernel/rebuild.hpp"
 #include "core/kernel/walk.hpp"
+#include "core/numeric_eval/ball_evaluator.hpp"
 #include "core/simplify/colored_egraph.hpp"
 #include "core/simplify/arithmetic_rules.hpp"
 #include "core/simplify/const_fold.hpp"
@@ -30,14 +32,26 @@ RuleFiring make_firing(const char* rule, ExprId before, ExprId after, std::vecto
 
 namespace {
 
-// A condition on a number decided exactly, as relations between numbers are;
-// a condition on anything else is never known to be false.
+constexpr uint32_t kConditionPrec = 128;
+
+// A condition on a number decided exactly, as relations between numbers are.
+// A condition on a constant written otherwise ((-2)^3 > 0, -2 + 1 > 0,
+// sin(5) > 0) is as false: it is settled when a ball enclosure of the
+// constant lies wholly where the condition fails. A condition with a symbol
+// below it has no enclosure and is never known to be false.
 bool decidably_false(ExprPool& pool, const SideCondition& c) {
   if (c.kind == SideConditionKind::InDomain) return false;
   const ExprId zero = pool.integer_i64(0);
   const ExprId args[] = {c.expr, zero};
   const PredicateKind kind = c.kind == SideConditionKind::Positive ? PredicateKind::Gt : PredicateKind::Ne;
-  return eval_predicate(pool, kind, args) == Truth::False;
+  if (eval_predicate(pool, kind, args) == Truth::False) return true;
+  const NodeKind k = pool.node(c.expr).kind();
+  if (k != NodeKind::Add && k != NodeKind::Mul && k != NodeKind::Pow && k != NodeKind::Func) return false;
+  const std::optional<ArbBall> v = BallEvaluator(kConditionPrec).eval(c.expr, pool);
+  if (!v || v->has_nan()) return false;
+  // hi is rounded upward: hi ≤ 0 holds every value ≤ 0.
+  if (c.kind == SideConditionKind::Positive) return v->hi_f64() <= 0.0;
+  return v->is_exact() && v->mid_f64() == 0.0;
 }
 
 }  // namespace

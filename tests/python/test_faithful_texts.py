@@ -35,6 +35,9 @@ def render_cases(p):
         (x ** (i(2) ** 3), "x^(2^3)", "x^{2^3}", "x^(2³)"),
         ((x ** -1) ** -1, "(x^-1)^-1", r"\frac{1}{\left(\frac{1}{x}\right)}", "(x⁻¹)⁻¹"),
         (x ** r(1, 2), "x^(1/2)", r"\sqrt{x}", "√x"),
+        # A root sign covers one glyph: ∛9/5 would read as (∛9)/5.
+        (r(9, 5) ** r(1, 3), "(9/5)^(1/3)", r"\sqrt[3]{\frac{9}{5}}", "∛(9/5)"),
+        (r(1, 2) ** r(1, 2), "(1/2)^(1/2)", r"\sqrt{\frac{1}{2}}", "√½"),
         (x ** r(1, 3), "x^(1/3)", r"\sqrt[3]{x}", "∛x"),
         (x ** r(-2, 3), "x^(-2/3)", r"x^{-\frac{2}{3}}", "x^(-⅔)"),
         (qv.exp(x) ** 2, "exp(x)^2", r"\left(e^x\right)^2", "(e^(x))²"),
@@ -143,6 +146,30 @@ def test_rule_with_a_false_side_condition_does_not_fire(p):
     assert [s["rule"] for s in qv.simplify_log_exp(qv.log(p.mul([p.integer(2), x]))).steps] == ["log_of_product"]
     # log((-2)^2) would become 2·log(-2) under "-2 > 0": it stays.
     assert qv.simplify_log_exp(qv.log(p.integer(-2) ** 2)).steps == []
+
+
+@pytest.mark.parametrize("base", [
+    lambda p: p.integer(-2) + 1,
+    lambda p: p.mul([p.integer(-2), p.integer(3)]),
+    lambda p: p.integer(-2) ** 3,
+    lambda p: p.float(-2.5) + 1,
+    lambda p: qv.sin(p.integer(5)),
+    lambda p: qv.exp(p.integer(1)) - 3,
+])
+def test_rule_with_a_false_condition_on_a_written_constant_does_not_fire(p, base):
+    # log(b^2) = 2·log(b) only for b > 0; b is a negative constant however it
+    # is written, so the rewrite would turn a finite value into NaN.
+    e = qv.log(base(p) ** 2)
+    r = qv.simplify_log_exp(e)
+    assert r.value == e, str(r.value)
+    assert math.isfinite(qv.eval_expr(e, {}))
+
+
+def test_rule_with_a_true_or_unknown_condition_on_a_constant_fires(p):
+    x = p.symbol("x")
+    for base in (qv.sin(p.integer(1)), qv.exp(p.integer(1)) - 2, x + 1, p.integer(-8) ** p.rational(1, 3)):
+        r = qv.simplify_log_exp(qv.log(base ** 2))
+        assert [s["rule"] for s in r.steps] == ["log_of_pow"], str(base)
 
 
 @pytest.mark.parametrize("build", [
