@@ -8,6 +8,10 @@
 // ca_t or qqbar_t belongs to one RAII owner in core/flint.
 #pragma once
 
+// FLINT 3 declares the MPFR conversions of balls (arb_set_interval_mpfr and
+// the like) only when mpfr.h came first.
+#include <mpfr.h>
+
 #include <flint/flint.h>
 
 #if __FLINT_RELEASE >= 30000

@@ -1,5 +1,7 @@
 #include "core/flint/rat_mat.hpp"
 
+#include <flint/fmpq.h>
+
 #include <limits>
 
 #include "core/kernel/contract.hpp"

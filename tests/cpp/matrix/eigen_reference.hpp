@@ -17,6 +17,7 @@
 #include "tests/cpp/support/algebraic_reference.hpp"
 
 #include <flint/fmpq_mat.h>
+#include <flint/fmpz_mat.h>
 #include <flint/fmpz_vec.h>
 
 namespace quorvane::test {
