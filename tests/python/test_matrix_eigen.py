@@ -155,7 +155,8 @@ def test_rational_canonical_form_reassembles_with_an_invertible_transform(rows):
 
 
 @pytest.mark.skipif(flint is None, reason="python-flint is not installed")
-@pytest.mark.parametrize("rows", random_table() + [[[Fraction(1, 2)]], [[0, 0, 2], [1, 0, 0], [0, 1, 0]]])
+@pytest.mark.parametrize("rows", random_table() + [[[Fraction(1, 2)]], [[0, 0, 2], [1, 0, 0], [0, 1, 0]],
+                                                    [[0, 0], [0, 0]], [[0] * 4 for _ in range(4)]])
 def test_minimal_polynomial_agrees_with_flint(rows):
     poly = mat(rows).minimal_polynomial()
     (lam,) = [s for s in sym(poly).free_symbols]

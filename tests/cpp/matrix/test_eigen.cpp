@@ -68,6 +68,8 @@ struct Eigen : MatrixFixture {
     std::vector<Grid> out;
     for (size_t n : {2, 2, 3, 3, 3, 4, 4, 4, 5}) out.push_back(random_similar(n));
     out.push_back({{BigRat(BigInt(1), BigInt(2)), BigRat::from_i64(3)}, {BigRat(BigInt(-2), BigInt(7)), BigRat()}});
+    // The zero matrix: its minimal polynomial is λ, whatever its order.
+    out.push_back(Grid(3, std::vector<BigRat>(3)));
     return out;
   }
 
