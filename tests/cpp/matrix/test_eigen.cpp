@@ -343,6 +343,9 @@ TEST_F(Eigen, NullSpacesOfTheTableCases) {
       {Matrix::from_rows({{n(1), i, n(0)}, {i, n(-1), n(0)}, {n(0), n(0), n(1)}}), {"[[(0 + (sqrt(-1) * -1))], [1], [0]]"}},
       // Over Q(√2): sqrt(2)·sqrt(2) − 2·1 = 0.
       {Matrix::from_rows({{sqrt2, n(2), n(0)}, {n(1), sqrt2, n(0)}, {n(0), n(0), n(1)}}), {"[[(0 + (sqrt(2) * -1))], [1], [0]]"}},
+      // sqrt(−4) is 2·sqrt(−1): rows (2, sqrt(−4), 0) and (i, −1, 0) are dependent.
+      {Matrix::from_rows({{n(2), pool.func(FunctionHead::Sqrt, {n(-4)}), n(0)}, {i, n(-1), n(0)}, {n(0), n(0), n(1)}}),
+       {"[[(0 + (sqrt(-1) * -1))], [1], [0]]"}},
       // Two square roots: over expressions, sqrt(6) − 1 ≠ 0.
       {Matrix::from_rows({{sqrt2, n(1), n(0)}, {n(1), sqrt3, n(0)}, {n(0), n(0), n(1)}}), {}},
   };
@@ -375,6 +378,30 @@ TEST_F(Eigen, GaussianReadingCountsTheImaginaryUnit) {
   const Matrix cube = Matrix::from_rows(
       {{pool.mul({i, i, i}), n(1), n(0)}, {n(1), pool.mul({n(-1), i}), n(0)}, {n(0), n(0), n(1)}});
   EXPECT_TRUE(Matrix::nullspace(cube, pool).empty());
+}
+
+TEST_F(Eigen, GaussianMatricesHaveEveryEigenvector) {
+  // [[1, i, 0], [i, 1, 0], [0, 0, 2]]: eigenvalues 1 ± i, written with
+  // sqrt(−4) by the quadratic formula, next to the entries' sqrt(−1).
+  const ExprId i = imaginary_unit(pool);
+  const Matrix a = Matrix::from_rows({{n(1), i, n(0)}, {i, n(1), n(0)}, {n(0), n(0), n(2)}});
+  const std::vector<EigenTriple> triples = Matrix::eigenvects(a, pool);
+  ASSERT_EQ(triples.size(), 3u);
+  for (const EigenTriple& t : triples) {
+    ASSERT_EQ(t.vectors.size(), 1u) << text(t.value);
+    const Matrix av = Matrix::matmul(a, t.vectors[0], pool);
+    std::optional<Acb> lambda = acb_value(pool, t.value);
+    ASSERT_TRUE(lambda);
+    for (size_t r = 0; r < 3; ++r) {
+      std::optional<Acb> left = acb_value(pool, av.entries[r]);
+      std::optional<Acb> right = acb_value(pool, t.vectors[0].entries[r]);
+      ASSERT_TRUE(left && right);
+      EXPECT_TRUE((*left - *lambda * *right).contains_zero()) << text(t.value) << " " << text(t.vectors[0]);
+    }
+  }
+  const Diagonalization d = Matrix::diagonalize(a, pool);
+  EXPECT_EQ(Matrix::jordan_form(a, pool).p.rows, 3u);
+  EXPECT_EQ(d.p.cols, 3u);
 }
 
 TEST_F(Eigen, SymbolicNullSpacesAreTakenOverExpressions) {
