@@ -236,7 +236,7 @@ RationalCanonicalForm Matrix::rational_canonical_form(const Matrix& a, ExprPool&
   } catch (const PolyMatrixError&) {
     throw make_linear_algebra_error(LinearAlgebraErrorKind::NonRationalEntries);
   }
-  const PolySmithForm smith = smith_form_poly(shifted);
+  const PolySmithForm smith = smith_form_poly(shifted, budget);
   std::vector<RatUniPoly> factors;
   for (size_t i = 0; i < std::min(smith.d.rows, smith.d.cols); ++i) {
     if (smith.d.at(i, i).degree() >= 1) factors.push_back(smith.d.at(i, i));

@@ -404,6 +404,18 @@ TEST_F(Eigen, GaussianMatricesHaveEveryEigenvector) {
   EXPECT_EQ(d.p.cols, 3u);
 }
 
+TEST_F(Eigen, RationalCanonicalFormChargesItsSmithElimination) {
+  // A budget too small for the elimination of x·I − A stops it (Ctrl-C in
+  // Python polls the same budget); the Krylov search alone costs far less.
+  const Matrix a = ints({{1, 2, 0, 1, 3, -1}, {0, 1, 4, 2, 0, 1}, {2, 0, 1, 3, 1, 0},
+                         {1, 1, 0, 2, 2, 3}, {3, 0, 2, 1, 0, 1}, {0, 2, 1, 0, 1, 2}});
+  Budget small(200);
+  EXPECT_THROW(Matrix::rational_canonical_form(a, pool, &small), LimitExceeded);
+  Budget ample(Budget::kUnlimited);
+  EXPECT_NO_THROW(Matrix::rational_canonical_form(a, pool, &ample));
+  EXPECT_GT(ample.used(), 200u);
+}
+
 TEST_F(Eigen, SymbolicNullSpacesAreTakenOverExpressions) {
   std::vector<Matrix> v = Matrix::nullspace(Matrix::from_rows({{x, x}, {x, x}}), pool);
   ASSERT_EQ(v.size(), 1u);
