@@ -23,7 +23,8 @@
 // corner_unit(a) for a nonzero a: the unit that normalises it, absent when a
 // is normalised already.
 // - A Budget, when given, is charged for every row or column step (its width
-//   in entries), so Ctrl-C stops an elimination whose entries have grown.
+//   in entries) and polled at every clearing step, so Ctrl-C stops an
+//   elimination whose entries have grown.
 #pragma once
 
 #include <algorithm>
@@ -109,7 +110,11 @@ template <class D>
 void clear_against_pivot(const D& d, WorkingRows<D>& a, WorkingRows<D>& t, size_t off, size_t i, bool rows,
                          Budget* budget) {
   using E = typename D::Element;
-  if (budget != nullptr) budget->charge(a.size() + a[0].size() + t.size());
+  if (budget != nullptr) {
+    // One step on grown polynomials can take long: poll at every step.
+    budget->charge(a.size() + a[0].size() + t.size());
+    budget->check();
+  }
   const E& p = a[0][0];
   const E& e = rows ? a[i][0] : a[0][i];
   auto apply = [&](const E& w, const E& x, const E& y, const E& z) {

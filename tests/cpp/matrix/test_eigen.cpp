@@ -15,6 +15,7 @@
 #include "core/matrix/minimal_polynomial.hpp"
 #include "core/matrix/nullspace.hpp"
 #include "core/matrix/rational_canonical_form.hpp"
+#include "core/matrix/smith_form_poly.hpp"
 #include "core/poly/unipoly.hpp"
 #include "tests/cpp/matrix/eigen_reference.hpp"
 #include "tests/cpp/matrix/matrix_fixture.hpp"
@@ -280,6 +281,20 @@ TEST_F(Eigen, RationalCanonicalFormReassemblesWithTheInvariantFactors) {
       }
     }
     EXPECT_EQ(product.to_rationals(), RatMatRef(g).charpoly()) << text(f.c);
+    // They are the non-constant diagonal of the Smith form of x·I − A.
+    std::vector<std::vector<RatUniPoly>> shifted(g.size());
+    for (size_t i = 0; i < g.size(); ++i) {
+      for (size_t j = 0; j < g.size(); ++j) {
+        const RatUniPoly p = RatUniPoly::constant(g[i][j]);
+        shifted[i].push_back(i == j ? RatUniPoly::sub(RatUniPoly::x(), p) : RatUniPoly::neg(p));
+      }
+    }
+    const PolySmithForm smith = smith_form_poly(PolyMatrix::from_rows(std::move(shifted)));
+    std::vector<std::vector<BigRat>> smith_factors;
+    for (size_t i = 0; i < g.size(); ++i) {
+      if (smith.d.at(i, i).degree() >= 1) smith_factors.push_back(smith.d.at(i, i).coeffs());
+    }
+    EXPECT_EQ(factors, smith_factors) << text(f.c);
     const LambdaPolynomial m = Matrix::minimal_polynomial(a, pool);
     EXPECT_EQ(factors.back(), coefficients(m.polynomial, m.lambda)) << text(f.c);
   }
@@ -404,16 +419,19 @@ TEST_F(Eigen, GaussianMatricesHaveEveryEigenvector) {
   EXPECT_EQ(d.p.cols, 3u);
 }
 
-TEST_F(Eigen, RationalCanonicalFormChargesItsSmithElimination) {
-  // A budget too small for the elimination of x·I − A stops it (Ctrl-C in
-  // Python polls the same budget); the Krylov search alone costs far less.
-  const Matrix a = ints({{1, 2, 0, 1, 3, -1}, {0, 1, 4, 2, 0, 1}, {2, 0, 1, 3, 1, 0},
-                         {1, 1, 0, 2, 2, 3}, {3, 0, 2, 1, 0, 1}, {0, 2, 1, 0, 1, 2}});
-  Budget small(200);
-  EXPECT_THROW(Matrix::rational_canonical_form(a, pool, &small), LimitExceeded);
-  Budget ample(Budget::kUnlimited);
-  EXPECT_NO_THROW(Matrix::rational_canonical_form(a, pool, &ample));
-  EXPECT_GT(ample.used(), 200u);
+TEST_F(Eigen, RationalCanonicalFormOfALargerMatrix) {
+  // Order 30, one invariant factor of degree 30 (with unit vectors, A·P =
+  // P·C and P invertible); an elimination of x·I − A over Q[x] would not
+  // finish here.
+  const size_t n = 30;
+  Grid g(n, std::vector<BigRat>(n));
+  for (auto& row : g) {
+    for (BigRat& e : row) e = BigRat::from_i64(draw(-9, 9));
+  }
+  const Matrix a = from_grid(g);
+  const RationalCanonicalForm f = Matrix::rational_canonical_form(a, pool);
+  EXPECT_EQ(values(Matrix::matmul(a, f.p, pool)), values(Matrix::matmul(f.p, f.c, pool)));
+  EXPECT_EQ(RatMatRef(values(f.p)).rank(), static_cast<slong>(n));
 }
 
 TEST_F(Eigen, SymbolicNullSpacesAreTakenOverExpressions) {
