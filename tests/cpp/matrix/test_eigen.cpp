@@ -434,6 +434,21 @@ TEST_F(Eigen, RationalCanonicalFormOfALargerMatrix) {
   EXPECT_EQ(RatMatRef(values(f.p)).rank(), static_cast<slong>(n));
 }
 
+TEST_F(Eigen, SymbolicCharacteristicPolynomialPollsAtEveryStep) {
+  // det(λ·I − M) of a symbolic M eliminates polynomials in λ and x whose
+  // steps grow long; Ctrl-C must be asked at every step, not every 1024 units.
+  const size_t order = 6;
+  Matrix m = Matrix::zeros(order, order, pool);
+  for (size_t i = 0; i < order; ++i) {
+    for (size_t j = 0; j < order; ++j) m.entries[i * order + j] = (i + 2 * j) % 5 == 0 ? x : n(int64_t(i * j % 7) - 3);
+  }
+  size_t polls = 0;
+  Budget counting(Budget::kUnlimited, [](void* c) { ++*static_cast<size_t*>(c); return false; }, &polls,
+                  uint64_t(1) << 40);
+  charpoly(m, pool, &counting);
+  EXPECT_GE(polls, order - 1);
+}
+
 TEST_F(Eigen, SymbolicNullSpacesAreTakenOverExpressions) {
   std::vector<Matrix> v = Matrix::nullspace(Matrix::from_rows({{x, x}, {x, x}}), pool);
   ASSERT_EQ(v.size(), 1u);
