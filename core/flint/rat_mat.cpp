@@ -40,6 +40,12 @@ FlintRatPoly FlintRatMat::charpoly() const {
 
 FlintRatPoly FlintRatMat::minpoly() const {
   FlintRatPoly p;
+  // FLINT 2.9 answers 1 for a zero matrix of size 2 or more; its minimal
+  // polynomial is x.
+  if (fmpq_mat_nrows(v_) > 0 && fmpq_mat_is_zero(v_)) {
+    fmpq_poly_set_coeff_si(p.get_mutable(), 1, 1);
+    return p;
+  }
   fmpq_mat_minpoly(p.get_mutable(), v_);
   return p;
 }

@@ -1,6 +1,8 @@
 #include "core/matrix/exact_reading.hpp"
 
+#include <algorithm>
 #include <unordered_set>
+#include <utility>
 
 #include "core/field/dag_eval.hpp"
 #include "core/field/field_pow.hpp"
@@ -98,13 +100,28 @@ std::optional<RationalGrid> exact_rational_rows(const Matrix& m, const ExprPool&
 std::optional<SquareRoot> single_square_root(const Matrix& m, const ExprPool& pool) {
   std::unordered_set<ExprId> seen;
   for (ExprId e : m.entries) add_reachable(e, pool, seen);
-  std::optional<SquareRoot> found;
+  std::vector<std::pair<ExprId, BigRat>> roots;
   for (ExprId e : seen) {
     std::optional<ExprId> arg = unary_call_arg(pool, e, FunctionHead::Sqrt);
     if (!arg) continue;
     std::optional<BigRat> d = rational_value(pool, *arg);
-    if (!d || exact_rational_sqrt(*d) || (found && found->node != e)) return std::nullopt;
-    found = SquareRoot{e, std::move(*d)};
+    if (!d || exact_rational_sqrt(*d)) return std::nullopt;
+    roots.emplace_back(e, std::move(*d));
+  }
+  if (roots.empty()) return std::nullopt;
+  // The base root: least |d|, then least id, so the choice does not hang on
+  // the order of the walk.
+  const auto base = std::min_element(roots.begin(), roots.end(), [](const auto& x, const auto& y) {
+    const BigRat ax = x.second.abs(), ay = y.second.abs();
+    return ax != ay ? ax < ay : x.first < y.first;
+  });
+  SquareRoot found{base->first, base->second, {}};
+  for (const auto& [node, d] : roots) {
+    // sqrt(d_k) = r·sqrt(d) for the principal roots when d_k/d = r² with r > 0.
+    const BigRat ratio = d / found.d;
+    std::optional<BigRat> r = ratio.sign() > 0 ? exact_rational_sqrt(ratio) : std::nullopt;
+    if (!r) return std::nullopt;
+    found.multiples.emplace(node, std::move(*r));
   }
   return found;
 }
@@ -114,8 +131,9 @@ std::optional<QuadraticRows> exact_quadratic_rows(const Matrix& m, const ExprPoo
   if (!root) return std::nullopt;
   const QuadraticReading f{QuadraticField{root->d}};
   auto rows = read_rows(m, pool, f, [&](ExprId e) -> std::optional<QuadraticNumber> {
-    if (e == root->node) return QuadraticNumber{BigRat(), BigRat::from_i64(1)};
-    return std::nullopt;
+    const auto it = root->multiples.find(e);
+    if (it == root->multiples.end()) return std::nullopt;
+    return QuadraticNumber{BigRat(), it->second};
   });
   if (!rows) return std::nullopt;
   return QuadraticRows{std::move(*root), std::move(*rows)};

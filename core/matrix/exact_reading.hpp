@@ -12,6 +12,7 @@
 #pragma once
 
 #include <optional>
+#include <unordered_map>
 #include <vector>
 
 #include "core/matrix/matrix.hpp"
@@ -20,10 +21,13 @@
 
 namespace quorvane {
 
-// The square root the entries hold: the node sqrt(d) and d.
+// The square root the entries hold: the node sqrt(d) and d, with every
+// square-root node among them as its rational multiple of sqrt(d) (sqrt(−4)
+// is 2·sqrt(−1)); the node itself is there with 1.
 struct SquareRoot {
   ExprId node;
   BigRat d;
+  std::unordered_map<ExprId, BigRat> multiples;
 };
 
 // The entries over Q(√d) for their one square root, with that root.
@@ -33,8 +37,10 @@ struct QuadraticRows {
 };
 
 std::optional<RationalGrid> exact_rational_rows(const Matrix& m, const ExprPool& pool);
-// The one square root of a rational non-square among the entries' nodes;
-// absent when there is none or more than one.
+// The one square root of a rational non-square among the entries' nodes, up
+// to rational factors: every sqrt(d_k) present must have d_k/d a rational
+// square. sqrt(d) is the one of least |d|. Absent when there is none, when
+// two are independent, or when a square root is of anything else.
 std::optional<SquareRoot> single_square_root(const Matrix& m, const ExprPool& pool);
 std::optional<QuadraticRows> exact_quadratic_rows(const Matrix& m, const ExprPool& pool);
 

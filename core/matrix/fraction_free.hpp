@@ -44,6 +44,8 @@ std::optional<size_t> bareiss_forward(const D& d, DomainRows<D>& m, size_t n, Bu
     for (size_t i = k + 1; i < n; ++i) {
       if (budget != nullptr) budget->charge(width - k);
       for (size_t j = k + 1; j < width; ++j) {
+        // One entry of grown polynomials can take a second: poll at every one.
+        if (budget != nullptr) budget->check();
         E t = d.sub(d.mul(m[k][k], m[i][j]), d.mul(m[i][k], m[k][j]));
         m[i][j] = d.divexact(t, prev);
       }

@@ -1,8 +1,14 @@
 // The rational canonical (Frobenius) form A·P = P·C of a rational matrix.
 //
-// The invariant factors f_1 | f_2 | … are the non-constant diagonal entries
-// of the Smith form of x·I − A over Q[x]; C holds their companion blocks in
-// that order. Column block i of P is a Krylov chain v, A·v, …, A^(d−1)·v with
+// The invariant factors f_1 | f_2 | … (the non-constant diagonal entries of
+// the Smith form of x·I − A over Q[x]) are assembled from the elementary
+// divisors p^e, read off exact ranks: for an irreducible factor p of the
+// characteristic polynomial, rank p(A)^(j−1) − rank p(A)^j is deg p times
+// the number of divisors p^e with e ≥ j. The largest invariant factor takes
+// the largest power of every p, the next one the next largest, and so on.
+// (Eliminating x·I − A itself grows its coefficients so fast that order 20
+// takes seconds and order 40 hours.) C holds their companion blocks in that
+// order. Column block i of P is a Krylov chain v, A·v, …, A^(d−1)·v with
 // f_i(A)·v = 0, so that A maps the chain as the companion block says. The
 // generators are chosen largest factor first, each one accepted only when its
 // chain is independent of every column taken so far: a vector whose chain is
@@ -20,12 +26,14 @@
 #include <utility>
 
 #include "core/errors/area_error.hpp"
+#include "core/flint/integer.hpp"
+#include "core/flint/poly.hpp"
+#include "core/flint/rat_mat.hpp"
 #include "core/matrix/entry_ops.hpp"
 #include "core/matrix/expr_arith.hpp"
 #include "core/matrix/matrix_error.hpp"
 #include "core/matrix/nullspace.hpp"
 #include "core/matrix/rational_grid.hpp"
-#include "core/matrix/smith_form_poly.hpp"
 
 namespace quorvane {
 
@@ -88,8 +96,79 @@ RationalGrid evaluate_at(const RatUniPoly& f, const RationalGrid& a) {
   return r;
 }
 
+LinearAlgebraError nullspace_failed() { return make_linear_algebra_error(LinearAlgebraErrorKind::NullspaceFailed); }
+
 bool is_zero_vector(const RationalVector& v) {
   return std::all_of(v.begin(), v.end(), [](const BigRat& e) { return e.is_zero(); });
+}
+
+size_t grid_rank(const RationalGrid& g, Budget* budget) {
+  return g.size() - rational_nullspace(g, g.size(), budget).size();
+}
+
+// The invariant factors of the n×n rational matrix a, n ≥ 1, monic, each
+// dividing the next.
+std::vector<RatUniPoly> invariant_factors(const RationalGrid& a, Budget* budget) {
+  const size_t n = a.size();
+  const std::vector<BigRat> charpoly = FlintRatMat::from_square_rows(a).charpoly().to_rationals();
+  BigInt den(1);
+  for (const BigRat& q : charpoly) den = BigInt::lcm(den, q.denominator());
+  std::vector<BigInt> integral;
+  for (const BigRat& q : charpoly) integral.push_back(BigInt::divexact(q.numerator() * den, q.denominator()));
+  if (budget != nullptr) budget->check();
+  std::optional<FlintPoly::Factored> factored = FlintPoly::from_integer_coeffs(integral).factor();
+  if (budget != nullptr) budget->check();
+  if (!factored) throw nullspace_failed();
+
+  // Per irreducible p: the exponents of its elementary divisors, largest first.
+  std::vector<std::pair<RatUniPoly, std::vector<uint32_t>>> divisors;
+  size_t count = 0;
+  for (const auto& [f, multiplicity] : factored->factors) {
+    std::vector<BigRat> c;
+    for (int64_t i = 0; i <= f.degree(); ++i) c.push_back(BigRat(integer_from_fmpz(f.coeff(static_cast<uint64_t>(i)))));
+    const BigRat lc = c.back();
+    for (BigRat& e : c) e /= lc;
+    RatUniPoly p = RatUniPoly::normalize(std::move(c));
+    const size_t deg = static_cast<size_t>(p.degree());
+    std::vector<uint32_t> exponents;
+    if (multiplicity == 1) {
+      exponents.push_back(1);
+    } else {
+      // at_least[j − 1]: the number of divisors p^e with e ≥ j.
+      const RationalGrid pa = evaluate_at(p, a);
+      RationalGrid power = pa;
+      std::vector<size_t> at_least;
+      size_t previous = n, covered = 0;
+      for (uint32_t j = 1; j <= multiplicity && covered < multiplicity; ++j) {
+        if (j > 1) {
+          if (budget != nullptr) budget->charge(n * n);
+          power = grid_product(power, pa);
+        }
+        const size_t rank = grid_rank(power, budget);
+        if (previous < rank || (previous - rank) % deg != 0) throw nullspace_failed();
+        at_least.push_back((previous - rank) / deg);
+        covered += at_least.back();
+        previous = rank;
+      }
+      for (size_t j = at_least.size(); j >= 1; --j) {
+        const size_t exactly = at_least[j - 1] - (j < at_least.size() ? at_least[j] : 0);
+        exponents.insert(exponents.end(), exactly, static_cast<uint32_t>(j));
+      }
+    }
+    count = std::max(count, exponents.size());
+    divisors.emplace_back(std::move(p), std::move(exponents));
+  }
+  std::vector<RatUniPoly> out(count, RatUniPoly::one());
+  for (const auto& [p, exponents] : divisors) {
+    for (size_t t = 0; t < exponents.size(); ++t) {
+      RatUniPoly& f = out[count - 1 - t];
+      for (uint32_t k = 0; k < exponents[t]; ++k) f = RatUniPoly::mul(f, p);
+    }
+  }
+  size_t total = 0;
+  for (const RatUniPoly& f : out) total += static_cast<size_t>(f.degree());
+  if (total != n) throw nullspace_failed();
+  return out;
 }
 
 // A generator candidate: its exact value and its column of pool nodes.
@@ -165,8 +244,6 @@ class CandidateStream {
   uint64_t state_ = 0x9E3779B97F4A7C15ull;
 };
 
-LinearAlgebraError nullspace_failed() { return make_linear_algebra_error(LinearAlgebraErrorKind::NullspaceFailed); }
-
 // The companion block of a monic f = x^d + a_(d−1)·x^(d−1) + … + a_0.
 Matrix companion_block(const RatUniPoly& f, ExprPool& pool, Budget* budget) {
   const size_t d = static_cast<size_t>(f.degree());
@@ -222,25 +299,13 @@ RationalCanonicalForm Matrix::rational_canonical_form(const Matrix& a, ExprPool&
   if (!a.is_square()) throw make_linear_algebra_error(LinearAlgebraErrorKind::NotSquare);
   const size_t n = a.rows;
   RationalGrid grid(n);
-  std::vector<std::vector<RatUniPoly>> rows(n);
   for (size_t i = 0; i < n; ++i) {
     for (size_t j = 0; j < n; ++j) {
       const RatUniPoly p = expr_to_constant_poly(a.at(i, j), pool);
       grid[i].push_back(p.is_zero() ? BigRat() : p.coeffs()[0]);
-      rows[i].push_back(i == j ? RatUniPoly::sub(RatUniPoly::x(), p) : RatUniPoly::neg(p));
     }
   }
-  PolyMatrix shifted;
-  try {
-    shifted = PolyMatrix::from_rows(std::move(rows));
-  } catch (const PolyMatrixError&) {
-    throw make_linear_algebra_error(LinearAlgebraErrorKind::NonRationalEntries);
-  }
-  const PolySmithForm smith = smith_form_poly(shifted);
-  std::vector<RatUniPoly> factors;
-  for (size_t i = 0; i < std::min(smith.d.rows, smith.d.cols); ++i) {
-    if (smith.d.at(i, i).degree() >= 1) factors.push_back(smith.d.at(i, i));
-  }
+  const std::vector<RatUniPoly> factors = n == 0 ? std::vector<RatUniPoly>{} : invariant_factors(grid, budget);
   std::vector<Matrix> blocks;
   for (const RatUniPoly& f : factors) blocks.push_back(companion_block(f, pool, budget));
 

@@ -22,6 +22,9 @@
 // xgcd(a, b) → {g, s, t} with s·a + t·b = g normalised; exquo(a, g), exact;
 // corner_unit(a) for a nonzero a: the unit that normalises it, absent when a
 // is normalised already.
+// - A Budget, when given, is charged for every row or column step (its width
+//   in entries) and polled at every clearing step, so Ctrl-C stops an
+//   elimination whose entries have grown.
 #pragma once
 
 #include <algorithm>
@@ -29,6 +32,8 @@
 #include <optional>
 #include <utility>
 #include <vector>
+
+#include "core/kernel/budget.hpp"
 
 namespace quorvane {
 
@@ -102,8 +107,14 @@ namespace smith_detail {
 // `rows`, else a column step), made on a and then on the transform t, whose
 // line `off + k` stands for line k of a.
 template <class D>
-void clear_against_pivot(const D& d, WorkingRows<D>& a, WorkingRows<D>& t, size_t off, size_t i, bool rows) {
+void clear_against_pivot(const D& d, WorkingRows<D>& a, WorkingRows<D>& t, size_t off, size_t i, bool rows,
+                         Budget* budget) {
   using E = typename D::Element;
+  if (budget != nullptr) {
+    // One step on grown polynomials can take long: poll at every step.
+    budget->charge(a.size() + a[0].size() + t.size());
+    budget->check();
+  }
   const E& p = a[0][0];
   const E& e = rows ? a[i][0] : a[0][i];
   auto apply = [&](const E& w, const E& x, const E& y, const E& z) {
@@ -137,7 +148,7 @@ void clear_against_pivot(const D& d, WorkingRows<D>& a, WorkingRows<D>& t, size_
 // product per level.
 template <class D>
 std::vector<typename D::Element> eliminate(const D& d, WorkingRows<D> a, size_t m, size_t n, WorkingRows<D>& u,
-                                           WorkingRows<D>& v, size_t off) {
+                                           WorkingRows<D>& v, size_t off, Budget* budget) {
   using E = typename D::Element;
 
   // Pivot placement, once: the first nonzero of column 0, else of row 0.
@@ -163,10 +174,10 @@ std::vector<typename D::Element> eliminate(const D& d, WorkingRows<D> a, size_t 
     for (size_t i = 1; i < m && clear; ++i) clear = d.is_zero(a[i][0]);
     if (clear) break;
     for (size_t i = 1; i < m; ++i) {
-      if (!d.is_zero(a[i][0])) clear_against_pivot(d, a, u, off, i, true);
+      if (!d.is_zero(a[i][0])) clear_against_pivot(d, a, u, off, i, true, budget);
     }
     for (size_t j = 1; j < n; ++j) {
-      if (!d.is_zero(a[0][j])) clear_against_pivot(d, a, v, off, j, false);
+      if (!d.is_zero(a[0][j])) clear_against_pivot(d, a, v, off, j, false, budget);
     }
   }
 
@@ -184,7 +195,7 @@ std::vector<typename D::Element> eliminate(const D& d, WorkingRows<D> a, size_t 
       b[i - 1].reserve(n - 1);
       for (size_t j = 1; j < n; ++j) b[i - 1].push_back(std::move(a[i][j]));
     }
-    sub = eliminate(d, std::move(b), m - 1, n - 1, u, v, off + 1);
+    sub = eliminate(d, std::move(b), m - 1, n - 1, u, v, off + 1, budget);
   }
 
   std::vector<E> diagonal;
@@ -208,6 +219,7 @@ std::vector<typename D::Element> eliminate(const D& d, WorkingRows<D> a, size_t 
     const E& x = diagonal[i];
     const E& y = diagonal[i + 1];
     if (d.is_zero(y) || d.quotient_if_divides(y, x)) break;
+    if (budget != nullptr) budget->charge(u.size() + v.size());
     auto g = d.xgcd(x, y);
     E xi = d.exquo(x, g.g);
     E eta = d.exquo(y, g.g);
@@ -231,10 +243,10 @@ std::vector<typename D::Element> eliminate(const D& d, WorkingRows<D> a, size_t 
 
 // The diagonal of a (consumed, m rows of n entries) with U and V.
 template <class D>
-SmithCore<D> smith_form_rec(const D& d, WorkingRows<D> a, size_t m, size_t n) {
+SmithCore<D> smith_form_rec(const D& d, WorkingRows<D> a, size_t m, size_t n, Budget* budget = nullptr) {
   SmithCore<D> out{{}, rows_identity(d, m), rows_identity(d, n)};
   if (m == 0 || n == 0) return out;
-  out.diagonal = smith_detail::eliminate(d, std::move(a), m, n, out.u, out.v, 0);
+  out.diagonal = smith_detail::eliminate(d, std::move(a), m, n, out.u, out.v, 0, budget);
   return out;
 }
 

@@ -47,13 +47,13 @@ PolySmithForm PolyMatrix::smith_form(const PolyMatrix& m) {
   return smith_form_poly(m);
 }
 
-PolySmithForm smith_form_poly(const PolyMatrix& m) {
+PolySmithForm smith_form_poly(const PolyMatrix& m, Budget* budget) {
   const size_t rows = m.rows, cols = m.cols;
   if (rows == 0 || cols == 0) {
     return PolySmithForm{PolyMatrix::zeros(rows, cols), PolyMatrix::from_rows(poly_identity(rows)),
                          PolyMatrix::from_rows(poly_identity(cols))};
   }
-  SmithCore<RatPolyDomain> core = smith_form_rec(kDomain, m.to_rows(), rows, cols);
+  SmithCore<RatPolyDomain> core = smith_form_rec(kDomain, m.to_rows(), rows, cols, budget);
   PolyRows d(rows, std::vector<RatUniPoly>(cols));
   for (size_t i = 0; i < core.diagonal.size(); ++i) d[i][i] = std::move(core.diagonal[i]);
   return PolySmithForm{PolyMatrix::from_rows(std::move(d)), PolyMatrix::from_rows(std::move(core.u)),

@@ -14,6 +14,7 @@
 #include <optional>
 #include <vector>
 
+#include "core/kernel/budget.hpp"
 #include "core/matrix/poly_matrix.hpp"
 #include "core/matrix/rat_uni_poly.hpp"
 
@@ -25,7 +26,8 @@ struct PolySmithForm {
   PolyMatrix v;
 };
 
-PolySmithForm smith_form_poly(const PolyMatrix& m);
+// A budget, when given, is charged for the elimination's steps.
+PolySmithForm smith_form_poly(const PolyMatrix& m, Budget* budget = nullptr);
 
 // Q[x] as the Euclidean domain of the elimination: units normalise to monic.
 struct RatPolyDomain {

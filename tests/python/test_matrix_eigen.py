@@ -155,7 +155,8 @@ def test_rational_canonical_form_reassembles_with_an_invertible_transform(rows):
 
 
 @pytest.mark.skipif(flint is None, reason="python-flint is not installed")
-@pytest.mark.parametrize("rows", random_table() + [[[Fraction(1, 2)]], [[0, 0, 2], [1, 0, 0], [0, 1, 0]]])
+@pytest.mark.parametrize("rows", random_table() + [[[Fraction(1, 2)]], [[0, 0, 2], [1, 0, 0], [0, 1, 0]],
+                                                    [[0, 0], [0, 0]], [[0] * 4 for _ in range(4)]])
 def test_minimal_polynomial_agrees_with_flint(rows):
     poly = mat(rows).minimal_polynomial()
     (lam,) = [s for s in sym(poly).free_symbols]
@@ -249,3 +250,19 @@ def test_repaired_faults():
     # i*i is -1 in the Gaussian reading of the null space.
     i = qv.sqrt(P.integer(-1))
     assert len(mat([[i * i, 1, 0], [1, -1, 0], [0, 0, 0]]).nullspace()) == 2
+
+
+def test_gaussian_matrix_has_every_eigenvector():
+    # Eigenvalues 1 +- i come as (2 +- sqrt(-4))/2 beside the entries' sqrt(-1).
+    i = qv.sqrt(P.integer(-1))
+    rows = [[1, i, 0], [i, 1, 0], [0, 0, 2]]
+    a = sym_matrix(mat(rows))
+    triples = mat(rows).eigenvects()
+    assert sorted(k for _, k, _ in triples) == [1, 1, 1]
+    for value, _, vectors in triples:
+        assert len(vectors) == 1, value
+        v = sym_matrix(vectors[0])
+        assert all(abs(complex(sympy.N(r, 40))) < 1e-30 for r in a * v - sym(value) * v)
+    p, d = mat(rows).diagonalize()
+    sp, sd = sym_matrix(p), sym_matrix(d)
+    assert all(abs(complex(sympy.N(r, 40))) < 1e-30 for r in a * sp - sp * sd)

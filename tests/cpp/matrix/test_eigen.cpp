@@ -15,6 +15,7 @@
 #include "core/matrix/minimal_polynomial.hpp"
 #include "core/matrix/nullspace.hpp"
 #include "core/matrix/rational_canonical_form.hpp"
+#include "core/matrix/smith_form_poly.hpp"
 #include "core/poly/unipoly.hpp"
 #include "tests/cpp/matrix/eigen_reference.hpp"
 #include "tests/cpp/matrix/matrix_fixture.hpp"
@@ -68,6 +69,8 @@ struct Eigen : MatrixFixture {
     std::vector<Grid> out;
     for (size_t n : {2, 2, 3, 3, 3, 4, 4, 4, 5}) out.push_back(random_similar(n));
     out.push_back({{BigRat(BigInt(1), BigInt(2)), BigRat::from_i64(3)}, {BigRat(BigInt(-2), BigInt(7)), BigRat()}});
+    // The zero matrix: its minimal polynomial is λ, whatever its order.
+    out.push_back(Grid(3, std::vector<BigRat>(3)));
     return out;
   }
 
@@ -278,6 +281,20 @@ TEST_F(Eigen, RationalCanonicalFormReassemblesWithTheInvariantFactors) {
       }
     }
     EXPECT_EQ(product.to_rationals(), RatMatRef(g).charpoly()) << text(f.c);
+    // They are the non-constant diagonal of the Smith form of x·I − A.
+    std::vector<std::vector<RatUniPoly>> shifted(g.size());
+    for (size_t i = 0; i < g.size(); ++i) {
+      for (size_t j = 0; j < g.size(); ++j) {
+        const RatUniPoly p = RatUniPoly::constant(g[i][j]);
+        shifted[i].push_back(i == j ? RatUniPoly::sub(RatUniPoly::x(), p) : RatUniPoly::neg(p));
+      }
+    }
+    const PolySmithForm smith = smith_form_poly(PolyMatrix::from_rows(std::move(shifted)));
+    std::vector<std::vector<BigRat>> smith_factors;
+    for (size_t i = 0; i < g.size(); ++i) {
+      if (smith.d.at(i, i).degree() >= 1) smith_factors.push_back(smith.d.at(i, i).coeffs());
+    }
+    EXPECT_EQ(factors, smith_factors) << text(f.c);
     const LambdaPolynomial m = Matrix::minimal_polynomial(a, pool);
     EXPECT_EQ(factors.back(), coefficients(m.polynomial, m.lambda)) << text(f.c);
   }
@@ -341,6 +358,9 @@ TEST_F(Eigen, NullSpacesOfTheTableCases) {
       {Matrix::from_rows({{n(1), i, n(0)}, {i, n(-1), n(0)}, {n(0), n(0), n(1)}}), {"[[(0 + (sqrt(-1) * -1))], [1], [0]]"}},
       // Over Q(√2): sqrt(2)·sqrt(2) − 2·1 = 0.
       {Matrix::from_rows({{sqrt2, n(2), n(0)}, {n(1), sqrt2, n(0)}, {n(0), n(0), n(1)}}), {"[[(0 + (sqrt(2) * -1))], [1], [0]]"}},
+      // sqrt(−4) is 2·sqrt(−1): rows (2, sqrt(−4), 0) and (i, −1, 0) are dependent.
+      {Matrix::from_rows({{n(2), pool.func(FunctionHead::Sqrt, {n(-4)}), n(0)}, {i, n(-1), n(0)}, {n(0), n(0), n(1)}}),
+       {"[[(0 + (sqrt(-1) * -1))], [1], [0]]"}},
       // Two square roots: over expressions, sqrt(6) − 1 ≠ 0.
       {Matrix::from_rows({{sqrt2, n(1), n(0)}, {n(1), sqrt3, n(0)}, {n(0), n(0), n(1)}}), {}},
   };
@@ -373,6 +393,60 @@ TEST_F(Eigen, GaussianReadingCountsTheImaginaryUnit) {
   const Matrix cube = Matrix::from_rows(
       {{pool.mul({i, i, i}), n(1), n(0)}, {n(1), pool.mul({n(-1), i}), n(0)}, {n(0), n(0), n(1)}});
   EXPECT_TRUE(Matrix::nullspace(cube, pool).empty());
+}
+
+TEST_F(Eigen, GaussianMatricesHaveEveryEigenvector) {
+  // [[1, i, 0], [i, 1, 0], [0, 0, 2]]: eigenvalues 1 ± i, written with
+  // sqrt(−4) by the quadratic formula, next to the entries' sqrt(−1).
+  const ExprId i = imaginary_unit(pool);
+  const Matrix a = Matrix::from_rows({{n(1), i, n(0)}, {i, n(1), n(0)}, {n(0), n(0), n(2)}});
+  const std::vector<EigenTriple> triples = Matrix::eigenvects(a, pool);
+  ASSERT_EQ(triples.size(), 3u);
+  for (const EigenTriple& t : triples) {
+    ASSERT_EQ(t.vectors.size(), 1u) << text(t.value);
+    const Matrix av = Matrix::matmul(a, t.vectors[0], pool);
+    std::optional<Acb> lambda = acb_value(pool, t.value);
+    ASSERT_TRUE(lambda);
+    for (size_t r = 0; r < 3; ++r) {
+      std::optional<Acb> left = acb_value(pool, av.entries[r]);
+      std::optional<Acb> right = acb_value(pool, t.vectors[0].entries[r]);
+      ASSERT_TRUE(left && right);
+      EXPECT_TRUE((*left - *lambda * *right).contains_zero()) << text(t.value) << " " << text(t.vectors[0]);
+    }
+  }
+  const Diagonalization d = Matrix::diagonalize(a, pool);
+  EXPECT_EQ(Matrix::jordan_form(a, pool).p.rows, 3u);
+  EXPECT_EQ(d.p.cols, 3u);
+}
+
+TEST_F(Eigen, RationalCanonicalFormOfALargerMatrix) {
+  // Order 30, one invariant factor of degree 30 (with unit vectors, A·P =
+  // P·C and P invertible); an elimination of x·I − A over Q[x] would not
+  // finish here.
+  const size_t n = 30;
+  Grid g(n, std::vector<BigRat>(n));
+  for (auto& row : g) {
+    for (BigRat& e : row) e = BigRat::from_i64(draw(-9, 9));
+  }
+  const Matrix a = from_grid(g);
+  const RationalCanonicalForm f = Matrix::rational_canonical_form(a, pool);
+  EXPECT_EQ(values(Matrix::matmul(a, f.p, pool)), values(Matrix::matmul(f.p, f.c, pool)));
+  EXPECT_EQ(RatMatRef(values(f.p)).rank(), static_cast<slong>(n));
+}
+
+TEST_F(Eigen, SymbolicCharacteristicPolynomialPollsAtEveryStep) {
+  // det(λ·I − M) of a symbolic M eliminates polynomials in λ and x whose
+  // steps grow long; Ctrl-C must be asked at every step, not every 1024 units.
+  const size_t order = 6;
+  Matrix m = Matrix::zeros(order, order, pool);
+  for (size_t i = 0; i < order; ++i) {
+    for (size_t j = 0; j < order; ++j) m.entries[i * order + j] = (i + 2 * j) % 5 == 0 ? x : n(int64_t(i * j % 7) - 3);
+  }
+  size_t polls = 0;
+  Budget counting(Budget::kUnlimited, [](void* c) { ++*static_cast<size_t*>(c); return false; }, &polls,
+                  uint64_t(1) << 40);
+  charpoly(m, pool, &counting);
+  EXPECT_GE(polls, order - 1);
 }
 
 TEST_F(Eigen, SymbolicNullSpacesAreTakenOverExpressions) {

@@ -7,6 +7,7 @@
 
 #include <random>
 
+#include "core/kernel/contract.hpp"
 #include "core/matrix/poly_matrix.hpp"
 #include "core/matrix/smith_form_poly.hpp"
 #include "tests/cpp/matrix/poly_matrix_checks.hpp"
@@ -276,6 +277,29 @@ TEST(SmithFormPoly, CharacteristicMatrixAgainstFlint) {
     EXPECT_EQ(product, reference.charpoly());
     EXPECT_EQ(s.d.at(n - 1, n - 1), reference.minpoly());
   }
+}
+
+
+TEST(SmithFormPoly, EliminationChargesTheBudget) {
+  // x·I − A of order 6: a budget too small for its steps stops it with
+  // LimitExceeded (Ctrl-C polls the same budget); an ample one counts them.
+  const int64_t a[6][6] = {{1, 2, 0, 1, 3, -1}, {0, 1, 4, 2, 0, 1}, {2, 0, 1, 3, 1, 0},
+                           {1, 1, 0, 2, 2, 3},  {3, 0, 2, 1, 0, 1}, {0, 2, 1, 0, 1, 2}};
+  std::vector<std::vector<RatUniPoly>> rows(6);
+  for (size_t i = 0; i < 6; ++i) {
+    for (size_t j = 0; j < 6; ++j) {
+      std::vector<BigRat> c{BigRat::from_i64(-a[i][j])};
+      if (i == j) c.push_back(BigRat::from_i64(1));
+      rows[i].push_back(RatUniPoly::normalize(c));
+    }
+  }
+  const PolyMatrix m = PolyMatrix::from_rows(std::move(rows));
+  Budget small(100);
+  EXPECT_THROW(smith_form_poly(m, &small), LimitExceeded);
+  Budget ample(Budget::kUnlimited);
+  const PolySmithForm counted = smith_form_poly(m, &ample);
+  EXPECT_GT(ample.used(), 100u);
+  EXPECT_TRUE(counted.d == smith_form_poly(m).d);
 }
 
 }  // namespace
