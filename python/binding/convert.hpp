@@ -71,6 +71,15 @@ std::vector<std::vector<int64_t>> i64_rows_arg(PyObject* value, const char* para
 // Texts to Python str.
 PyRef py_str(const std::string& text);
 
+// A new list of n items, item(i) giving item i as an owned reference; an
+// exception from item releases the list built so far.
+template <class F>
+PyRef py_list(size_t n, F&& item) {
+  PyRef list = PyRef::checked(PyList_New(static_cast<Py_ssize_t>(n)));
+  for (size_t i = 0; i < n; ++i) PyList_SET_ITEM(list.get(), static_cast<Py_ssize_t>(i), item(i).release());
+  return list;
+}
+
 template <class F>
 auto with_argument(const char* param, F&& convert) -> decltype(convert()) {
   try {

@@ -4,6 +4,7 @@
 #include "core/ideal/ideal_error.hpp"
 #include "core/ideal/primary.hpp"
 #include "core/ideal/radical.hpp"
+#include "python/binding/convert.hpp"
 #include "python/binding/errors.hpp"
 #include "python/binding/interrupt.hpp"
 #include "python/kernel/objects.hpp"
@@ -63,13 +64,9 @@ PyRef primary_decomposition_py(ModuleState& st, const BoundArgs<2>& a) {
   Budget budget = interrupt_budget();
   std::vector<PrimaryComponent> components =
       ideal_call([&] { return primary_decomposition(std::move(in.polys), MonomialOrder::Lex, &budget); });
-  PyRef list = PyRef::checked(PyList_New(static_cast<Py_ssize_t>(components.size())));
-  for (size_t i = 0; i < components.size(); ++i) {
-    PyRef item = PyPrimaryComponent::wrap(
-        st, ComponentWithContext{std::move(components[i]), in.vars, PyRef::borrow(in.pool)});
-    PyList_SET_ITEM(list.get(), static_cast<Py_ssize_t>(i), item.release());
-  }
-  return list;
+  return py_list(components.size(), [&](size_t i) {
+    return PyPrimaryComponent::wrap(st, ComponentWithContext{std::move(components[i]), in.vars, PyRef::borrow(in.pool)});
+  });
 }
 
 }  // namespace

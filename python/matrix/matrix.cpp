@@ -45,11 +45,7 @@ constexpr Signature kFromRowsSig{"from_rows", "Matrix", SigKind::StaticMethod, k
 PyRef matrix_from_rows(ModuleState& st, const BoundArgs<1>& a) { return matrix_from_rows_arg(st, a[0]); }
 
 PyRef matrix_list(ModuleState& st, PyObject* pool, std::vector<Matrix> ms) {
-  PyRef list = PyRef::checked(PyList_New(static_cast<Py_ssize_t>(ms.size())));
-  for (size_t i = 0; i < ms.size(); ++i) {
-    PyList_SET_ITEM(list.get(), static_cast<Py_ssize_t>(i), new_matrix(st, std::move(ms[i]), pool).release());
-  }
-  return list;
+  return py_list(ms.size(), [&](size_t i) { return new_matrix(st, std::move(ms[i]), pool); });
 }
 
 constexpr Signature kShapeSig{"shape", "Matrix", SigKind::Method, kNone, "(rows, cols)."};
@@ -180,15 +176,12 @@ PyRef matrix_eigenvects(ModuleState& st, MatrixObject& self, const BoundArgs<0>&
   Budget budget = interrupt_budget();
   PyObject* pool = self.value.pool.get();
   std::vector<EigenTriple> triples = Matrix::eigenvects(self.value.matrix, pool_of(self), &budget);
-  PyRef out = PyRef::checked(PyList_New(static_cast<Py_ssize_t>(triples.size())));
-  for (size_t i = 0; i < triples.size(); ++i) {
+  return py_list(triples.size(), [&](size_t i) {
     PyRef value = make_expr(st, pool, triples[i].value);
     PyRef count = PyRef::checked(PyLong_FromUnsignedLongLong(triples[i].multiplicity));
     PyRef vectors = matrix_list(st, pool, std::move(triples[i].vectors));
-    PyList_SET_ITEM(out.get(), static_cast<Py_ssize_t>(i),
-                    PyRef::checked(PyTuple_Pack(3, value.get(), count.get(), vectors.get())).release());
-  }
-  return out;
+    return PyRef::checked(PyTuple_Pack(3, value.get(), count.get(), vectors.get()));
+  });
 }
 
 constexpr Signature kDiagonalizeSig{"diagonalize", "Matrix", SigKind::Method, kNone,

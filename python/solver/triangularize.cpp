@@ -1,6 +1,7 @@
 // quorvane.triangularize: the triangular decomposition of a polynomial system
 // into regular chains.
 #include "core/solver/regular_chains.hpp"
+#include "python/binding/convert.hpp"
 #include "python/binding/errors.hpp"
 #include "python/binding/interrupt.hpp"
 #include "python/kernel/objects.hpp"
@@ -24,11 +25,7 @@ PyRef triangularize_py(ModuleState& st, const BoundArgs<2>& a) {
   if (equations.empty() || vars.empty()) throw_value_error("triangularize requires at least one equation and one variable");
   Budget budget = interrupt_budget();
   std::vector<RegularChain> chains = triangularize(core_pool(pool), equations, vars, &budget);
-  PyRef list = PyRef::checked(PyList_New(static_cast<Py_ssize_t>(chains.size())));
-  for (size_t i = 0; i < chains.size(); ++i) {
-    PyList_SET_ITEM(list.get(), static_cast<Py_ssize_t>(i), PyRegularChain::wrap(st, std::move(chains[i])).release());
-  }
-  return list;
+  return py_list(chains.size(), [&](size_t i) { return PyRegularChain::wrap(st, std::move(chains[i])); });
 }
 
 }  // namespace

@@ -14,11 +14,7 @@ constexpr Signature kPolysSig{"polys", "RegularChain", SigKind::Method, kNone,
                               "The chain polynomials as new GbPoly objects, ascending by main variable."};
 PyRef chain_polys(ModuleState& st, ChainObject& self, const BoundArgs<0>&) {
   const std::vector<GbPoly>& polys = self.value.polys;
-  PyRef list = PyRef::checked(PyList_New(static_cast<Py_ssize_t>(polys.size())));
-  for (size_t i = 0; i < polys.size(); ++i) {
-    PyList_SET_ITEM(list.get(), static_cast<Py_ssize_t>(i), PyGbPoly::wrap(st, polys[i]).release());
-  }
-  return list;
+  return py_list(polys.size(), [&](size_t i) { return PyGbPoly::wrap(st, polys[i]); });
 }
 
 PyObject* chain_n_vars(ModuleState&, ChainObject& self) { return PyLong_FromSize_t(self.value.n_vars); }
