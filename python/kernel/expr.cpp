@@ -229,11 +229,7 @@ PyRef make_expr(ModuleState& st, PyObject* pool_object, ExprId id) {
 }
 
 PyRef expr_list_to_py(ModuleState& st, PyObject* pool_object, const std::vector<ExprId>& ids) {
-  PyRef list = PyRef::checked(PyList_New(static_cast<Py_ssize_t>(ids.size())));
-  for (size_t i = 0; i < ids.size(); ++i) {
-    PyList_SET_ITEM(list.get(), static_cast<Py_ssize_t>(i), make_expr(st, pool_object, ids[i]).release());
-  }
-  return list;
+  return py_list(ids.size(), [&](size_t i) { return make_expr(st, pool_object, ids[i]); });
 }
 
 ExprObject& expr_arg(ModuleState& st, PyObject* value, const char* param) { return PyExpr::arg(st, value, param); }

@@ -111,10 +111,7 @@ constexpr Signature kLuSig{"lu", "Matrix", SigKind::Method, kNone,
 PyRef matrix_lu(ModuleState& st, MatrixObject& self, const BoundArgs<0>&) {
   Budget budget = interrupt_budget();
   LuResult lu = Matrix::lu(self.value.matrix, pool_of(self), &budget);
-  PyRef perm = PyRef::checked(PyList_New(static_cast<Py_ssize_t>(lu.perm.size())));
-  for (size_t i = 0; i < lu.perm.size(); ++i) {
-    PyList_SET_ITEM(perm.get(), static_cast<Py_ssize_t>(i), PyRef::checked(PyLong_FromSize_t(lu.perm[i])).release());
-  }
+  PyRef perm = py_list(lu.perm.size(), [&](size_t i) { return PyRef::checked(PyLong_FromSize_t(lu.perm[i])); });
   PyRef l = new_matrix(st, std::move(lu.l), self.value.pool.get());
   PyRef u = new_matrix(st, std::move(lu.u), self.value.pool.get());
   return PyRef::checked(PyTuple_Pack(3, l.get(), u.get(), perm.get()));
@@ -210,12 +207,7 @@ constexpr Signature kMatrixExpSig{"matrix_exp", "Matrix", SigKind::Method, kNone
 constexpr Signature kToListSig{"to_list", "Matrix", SigKind::Method, kNone, "The rows as lists of Exprs."};
 PyRef matrix_to_list(ModuleState& st, MatrixObject& self, const BoundArgs<0>&) {
   const Matrix& m = self.value.matrix;
-  PyRef rows = PyRef::checked(PyList_New(static_cast<Py_ssize_t>(m.rows)));
-  for (size_t i = 0; i < m.rows; ++i) {
-    PyList_SET_ITEM(rows.get(), static_cast<Py_ssize_t>(i),
-                    expr_list_to_py(st, self.value.pool.get(), m.row(i)).release());
-  }
-  return rows;
+  return py_list(m.rows, [&](size_t i) { return expr_list_to_py(st, self.value.pool.get(), m.row(i)); });
 }
 
 constexpr Param kGetParams[] = {{"r"}, {"c"}};

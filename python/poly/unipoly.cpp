@@ -64,11 +64,7 @@ constexpr Signature kCoefficientsSig{"coefficients", "UniPoly", SigKind::Method,
                                      "The coefficients as exact ints, constant term first; [] for zero."};
 PyRef unipoly_coefficients(ModuleState&, UniPolyObject& self, const BoundArgs<0>&) {
   std::vector<BigInt> coeffs = self.value.poly.integer_coefficients();
-  PyRef list = PyRef::checked(PyList_New(static_cast<Py_ssize_t>(coeffs.size())));
-  for (size_t i = 0; i < coeffs.size(); ++i) {
-    PyList_SET_ITEM(list.get(), static_cast<Py_ssize_t>(i), pylong_from_bigint(coeffs[i]).release());
-  }
-  return list;
+  return py_list(coeffs.size(), [&](size_t i) { return pylong_from_bigint(coeffs[i]); });
 }
 
 constexpr Signature kDegreeSig{"degree", "UniPoly", SigKind::Method, kNone, "The degree; -1 for zero."};

@@ -61,11 +61,7 @@ PyRef real_roots_py(ModuleState& st, const BoundArgs<2>& a) {
   ExprId var = expr_arg_in(st, a[1], "var", pool_of(poly));
   Budget budget = interrupt_budget();
   std::vector<RootInterval> roots = real_roots(poly.value.id, var, core_pool_of(poly), &budget);
-  PyRef list = PyRef::checked(PyList_New(static_cast<Py_ssize_t>(roots.size())));
-  for (size_t i = 0; i < roots.size(); ++i) {
-    PyList_SET_ITEM(list.get(), static_cast<Py_ssize_t>(i), PyRootInterval::wrap(st, std::move(roots[i])).release());
-  }
-  return list;
+  return py_list(roots.size(), [&](size_t i) { return PyRootInterval::wrap(st, std::move(roots[i])); });
 }
 
 constexpr Param kRefineParams[] = {{"poly"}, {"interval"}, {"var"}};

@@ -32,6 +32,27 @@ struct Fixture {
   std::string text(ExprId e) { return to_plain(pool, e); }
 };
 
+struct DiffErrorCase {
+  const char* what;
+  ExprId expr;
+  DiffErrorKind kind;
+  const char* message;
+};
+
+// Each case's expression makes `derive` fail with the case's kind and text.
+template <size_t N, class F>
+void expect_diff_errors(const DiffErrorCase (&cases)[N], F&& derive) {
+  for (const DiffErrorCase& c : cases) {
+    try {
+      derive(c.expr);
+      ADD_FAILURE() << c.what << ": no error";
+    } catch (const DiffError& e) {
+      EXPECT_EQ(e.kind(), c.kind) << c.what;
+      EXPECT_EQ(e.message(), c.message) << c.what;
+    }
+  }
+}
+
 // Whether a and b have the same value: BigO and RootSum nodes by their parts,
 // everything else at a few random points (x, y and the bound variable in
 // [0.3, 1.7]).
@@ -117,13 +138,7 @@ TEST(Diff, Failures) {
   Fixture t;
   ExprPool& p = t.pool;
   const ExprId x = t.x;
-  struct Case {
-    const char* what;
-    ExprId expr;
-    DiffErrorKind kind;
-    const char* message;
-  };
-  const Case cases[] = {
+  const DiffErrorCase cases[] = {
       {"x^y", p.pow(x, t.y), DiffErrorKind::NonIntegerExponent, "cannot differentiate power with non-integer exponent"},
       {"2^x", p.pow(t.n(2), x), DiffErrorKind::NonIntegerExponent,
        "cannot differentiate power with non-integer exponent"},
@@ -137,15 +152,7 @@ TEST(Diff, Failures) {
       {"EllipticPi(x, y, y)", p.func(FunctionHead::EllipticPi, {x, t.y, t.y}), DiffErrorKind::UnknownFunction,
        "cannot differentiate unknown function 'EllipticPi'"},
   };
-  for (const Case& c : cases) {
-    try {
-      diff(c.expr, x, p);
-      ADD_FAILURE() << c.what << ": no error";
-    } catch (const DiffError& e) {
-      EXPECT_EQ(e.kind(), c.kind) << c.what;
-      EXPECT_EQ(e.message(), c.message) << c.what;
-    }
-  }
+  expect_diff_errors(cases, [&](ExprId e) { diff(e, x, p); });
   // A unary built-in called with no argument reads a missing position.
   EXPECT_EQ(testing::contract_message([&] { diff(p.func(FunctionHead::Tan, {}), x, p); }),
             "index out of bounds: the len is 0 but the index is 0");
@@ -165,13 +172,7 @@ TEST(DiffForward, RulesAndFailures) {
   EXPECT_EQ(r.value, diff(p.mul({t.f(FunctionHead::Sin, x), x}), x, p).value);
   EXPECT_EQ(diff_forward(p.pow(x, p.rational_i32(1, 2)), x, p).value,
             diff(p.pow(x, p.rational_i32(1, 2)), x, p).value);
-  struct Case {
-    const char* what;
-    ExprId expr;
-    DiffErrorKind kind;
-    const char* message;
-  };
-  const Case cases[] = {
+  const DiffErrorCase cases[] = {
       {"tan(x)", t.f(FunctionHead::Tan, x), DiffErrorKind::ForwardUnknownFunction, "diff_forward: unknown function 'tan'"},
       {"sinh(x)", t.f(FunctionHead::Sinh, x), DiffErrorKind::ForwardUnknownFunction,
        "diff_forward: unknown function 'sinh'"},
@@ -184,15 +185,7 @@ TEST(DiffForward, RulesAndFailures) {
       {"f(x)^0", p.pow(p.func("f", {x}), t.n(0)), DiffErrorKind::ForwardUnknownFunction,
        "diff_forward: unknown function 'f'"},
   };
-  for (const Case& c : cases) {
-    try {
-      diff_forward(c.expr, x, p);
-      ADD_FAILURE() << c.what << ": no error";
-    } catch (const DiffError& e) {
-      EXPECT_EQ(e.kind(), c.kind) << c.what;
-      EXPECT_EQ(e.message(), c.message) << c.what;
-    }
-  }
+  expect_diff_errors(cases, [&](ExprId e) { diff_forward(e, x, p); });
 }
 
 // A node that holds the variable is never taken as constant: each mode
