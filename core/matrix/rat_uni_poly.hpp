@@ -42,7 +42,6 @@ class RatUniPoly {
   static RatUniPoly x();
 
   const std::vector<BigRat>& coeffs() const noexcept { return coeffs_; }
-  std::vector<BigRat> take_coeffs() && noexcept { return std::move(coeffs_); }
   bool is_zero() const noexcept { return coeffs_.empty(); }
   // -1 for the zero polynomial.
   int64_t degree() const noexcept { return static_cast<int64_t>(coeffs_.size()) - 1; }
