@@ -25,7 +25,7 @@
 #include "python/ntheory/registration.hpp"
 #include "python/numeric_eval/eval_expr.hpp"
 #include "python/numeric_eval/interval_eval.hpp"
-#include "python/poly/groebner/objects.hpp"
+#include "python/groebner/objects.hpp"
 #include "python/poly/objects.hpp"
 #include "python/primitive/registry_object.hpp"
 #include "python/render/plot.hpp"

@@ -15,10 +15,12 @@ import sys
 
 # Lowest first. Keep docs/architecture.md's layer list in step with this one.
 CORE_LAYERS = [
-    "errors",        # area errors and their tables: depends on nothing
-    "egraph",        # the e-graph engine and its program language: standard library only
-    "kernel",        # bignums, nodes, the pool, substitution, derivation logs, pool files
+    "base",          # contracts, budgets, big numbers, word arithmetic, integer text, UTF-8, atomic files
+    "errors",        # area errors and their tables
+    "egraph",        # the e-graph engine and its program language
+    "kernel",        # nodes, the pool, walks, substitution, derivation logs, pool files
     "flint",         # owners of FLINT objects
+    "algebra",       # ring and field concepts, dense polynomials, Q, number fields, Q(x), the expression-to-algebra walk
     "ball",          # midpoint-radius balls and function enclosures
     "lattice",       # exact LLL reduction of integer lattices
     "primitive",     # the table of built-in functions
@@ -27,7 +29,6 @@ CORE_LAYERS = [
     "parse",         # the infix parser
     "pattern",       # the matcher
     "poly",          # polynomials over Z and their conversions
-    "field",         # exact fields (Q, number fields, Q(x), algebraic function fields), dense polynomials over them
     "puiseux",       # Newton polygons and Puiseux expansions over Q and over number fields
     "risch",         # tower generators, tower fields and their derivations, Risch differential equations
     "numeric",       # integer relations among high-precision constants
@@ -43,9 +44,6 @@ CORE_LAYERS = [
     "ideal",         # radicals and primary decomposition of polynomial ideals
     "solver",        # polynomial systems: expressions to GbPoly systems, regular chains
 ]
-# Folders nested in another module's folder that are modules of their own
-# (the layout keeps Groebner bases under poly/; the layer order does not).
-NESTED_MODULES = {"core/poly/groebner": "groebner"}
 CORE_FILES = {"version.hpp", "version.cpp"}  # may be included from anywhere
 # Known exceptions, each to be removed by the change that mends it.
 ALLOWED = set()
@@ -54,9 +52,6 @@ INCLUDE = re.compile(r'^\s*#\s*include\s+"([^"]+)"', re.M)
 
 
 def module_of(path: str):
-    for folder, module in NESTED_MODULES.items():
-        if path.startswith(folder + "/"):
-            return module
     parts = path.split("/")
     if len(parts) >= 3 and parts[0] == "core":
         return parts[1]
@@ -109,19 +104,19 @@ def self_test() -> int:
             "core/kernel/a.hpp": '#include "core/simplify/b.hpp"\n',
             "core/simplify/b.hpp": '#include "core/kernel/c.hpp"\n',
             "core/kernel/c.hpp": "",
-            "core/poly/groebner/d.hpp": '#include "core/solver/e.hpp"\n',
-            "core/solver/e.hpp": '#include "core/poly/groebner/f.hpp"\n',
-            "core/poly/groebner/f.hpp": "",
+            "core/groebner/d.hpp": '#include "core/solver/e.hpp"\n',
+            "core/solver/e.hpp": '#include "core/groebner/f.hpp"\n',
+            "core/groebner/f.hpp": "",
             "python/x.cpp": '#include "core/simplify/b.hpp"\n',
         }.items():
             (root / rel).parent.mkdir(parents=True, exist_ok=True)
             (root / rel).write_text(text)
         problems = check(root)
     expected = [
+        'core/groebner/d.hpp: layer \'groebner\' includes "core/solver/e.hpp" from the higher layer \'solver\'',
         'core/kernel/a.hpp: layer \'kernel\' includes "core/simplify/b.hpp" from the higher layer \'simplify\'',
-        'core/poly/groebner/d.hpp: layer \'groebner\' includes "core/solver/e.hpp" from the higher layer \'solver\'',
     ]
-    if problems != expected:
+    if sorted(problems) != expected:
         print("self-test failed:", problems)
         return 1
     return 0

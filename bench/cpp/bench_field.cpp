@@ -3,7 +3,7 @@
 // called directly, and the generic Euclidean algorithm alone) and over
 // Q(sqrt 2) (the generic algorithm over the number field); then the
 // crossovers that set kFlintMulLength, kFlintDivisionLength and
-// kFlintGcdLength (core/field/rational_field.hpp): the generic algorithm
+// kFlintGcdLength (core/algebra/rational_field.hpp): the generic algorithm
 // against the FLINT kernel at growing lengths. Answers are compared before
 // anything is timed.
 #include <benchmark/benchmark.h>
@@ -13,10 +13,10 @@
 #include <random>
 #include <span>
 
-#include "core/field/number_field.hpp"
-#include "core/field/qpoly.hpp"
+#include "core/algebra/number_field.hpp"
+#include "core/algebra/qpoly.hpp"
 #include "core/flint/rat_poly.hpp"
-#include "core/kernel/contract.hpp"
+#include "core/base/contract.hpp"
 #include "tests/cpp/support/plain_rational_field.hpp"
 
 namespace quorvane {

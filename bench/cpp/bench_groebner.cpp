@@ -6,9 +6,9 @@
 // in bench/python/groebner.py.
 #include <benchmark/benchmark.h>
 
-#include "core/poly/groebner/buchberger.hpp"
-#include "core/poly/groebner/f5.hpp"
-#include "core/poly/groebner/groebner_basis.hpp"
+#include "core/groebner/buchberger.hpp"
+#include "core/groebner/f5.hpp"
+#include "core/groebner/groebner_basis.hpp"
 #include "tests/cpp/support/groebner_systems.hpp"
 
 namespace quorvane {

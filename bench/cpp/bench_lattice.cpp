@@ -21,7 +21,7 @@
 
 #include "bench/cpp/peer_timing.hpp"
 #include "core/flint/mat.hpp"
-#include "core/kernel/contract.hpp"
+#include "core/base/contract.hpp"
 #include "core/lattice/lll.hpp"
 
 namespace quorvane {

@@ -10,7 +10,7 @@
 
 #include <random>
 
-#include "core/kernel/contract.hpp"
+#include "core/base/contract.hpp"
 #include "core/poly/multipoly.hpp"
 
 namespace quorvane {

@@ -19,7 +19,7 @@
 #include <vector>
 
 #include "bench/cpp/peer_timing.hpp"
-#include "core/kernel/contract.hpp"
+#include "core/base/contract.hpp"
 #include "core/matrix/smith_form_integer.hpp"
 
 namespace quorvane {

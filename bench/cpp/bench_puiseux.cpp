@@ -8,7 +8,7 @@
 // expanded at a smooth point. Answers are checked before anything is timed.
 #include <benchmark/benchmark.h>
 
-#include "core/kernel/contract.hpp"
+#include "core/base/contract.hpp"
 #include "core/puiseux/algebraic_puiseux.hpp"
 #include "core/puiseux/rational_roots.hpp"
 

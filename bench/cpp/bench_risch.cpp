@@ -1,6 +1,6 @@
 // The Risch layer: polynomial gcds over Q(x) (the kernel of RatFnField, a
 // modular certificate then FLINT's bivariate gcd, against the Euclidean
-// algorithm over Q(x) alone, which core/field/ratfn.hpp replaced), the tower
+// algorithm over Q(x) alone, which core/algebra/ratfn.hpp replaced), the tower
 // Risch equation on fixed equations, the polynomial and rational Risch
 // equations at growing sizes up to the caps of core/risch/rde_caps.hpp (the
 // rational one at its 256 unknowns), and the generator walk over a shared
@@ -11,7 +11,7 @@
 #include <random>
 #include <string>
 
-#include "core/kernel/contract.hpp"
+#include "core/base/contract.hpp"
 #include "core/risch/poly_rde.hpp"
 #include "core/risch/rational_rde.hpp"
 #include "core/risch/tower.hpp"

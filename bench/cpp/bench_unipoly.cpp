@@ -9,7 +9,7 @@
 
 #include <random>
 
-#include "core/kernel/contract.hpp"
+#include "core/base/contract.hpp"
 #include "core/kernel/pool.hpp"
 #include "core/poly/unipoly.hpp"
 #include "core/poly/unipoly_factor.hpp"

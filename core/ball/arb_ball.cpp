@@ -6,7 +6,7 @@
 #include <cstdlib>
 
 #include "core/ball/rounding.hpp"
-#include "core/kernel/contract.hpp"
+#include "core/base/contract.hpp"
 #include "core/kernel/pool.hpp"
 
 namespace quorvane {

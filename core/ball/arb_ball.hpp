@@ -24,7 +24,7 @@
 #include <optional>
 #include <string>
 
-#include "core/kernel/bignum.hpp"
+#include "core/base/bignum.hpp"
 
 namespace quorvane {
 

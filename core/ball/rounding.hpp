@@ -7,7 +7,7 @@
 
 #include <cstdint>
 
-#include "core/kernel/bignum.hpp"
+#include "core/base/bignum.hpp"
 
 namespace quorvane::ball_detail {
 

@@ -5,7 +5,7 @@
 
 #include "core/diff/diff_error.hpp"
 #include "core/diff/rational.hpp"
-#include "core/kernel/contract.hpp"
+#include "core/base/contract.hpp"
 #include "core/kernel/queries.hpp"
 #include "core/kernel/walk.hpp"
 #include "core/poly/unipoly.hpp"

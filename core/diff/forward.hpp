@@ -23,7 +23,7 @@
 #pragma once
 
 #include "core/diff/diff_error.hpp"
-#include "core/kernel/budget.hpp"
+#include "core/base/budget.hpp"
 #include "core/kernel/derivation.hpp"
 
 namespace quorvane {

@@ -11,7 +11,7 @@
 #include <vector>
 
 #include "core/diff/diff_error.hpp"
-#include "core/kernel/budget.hpp"
+#include "core/base/budget.hpp"
 #include "core/kernel/pool.hpp"
 
 namespace quorvane {

@@ -1,12 +1,12 @@
 // The exact value of a numeric exponent and the power rule built on it, for
 // the three differentiations (rational_to_expr, its way back to a node, is the
-// field layer's: core/field/expr_qpoly.hpp).
+// field layer's: core/algebra/expr_qpoly.hpp).
 #pragma once
 
 #include <optional>
 
-#include "core/kernel/bignum.hpp"
-#include "core/field/expr_qpoly.hpp"
+#include "core/base/bignum.hpp"
+#include "core/algebra/expr_qpoly.hpp"
 #include "core/kernel/pool.hpp"
 
 namespace quorvane {

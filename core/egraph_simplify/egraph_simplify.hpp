@@ -26,7 +26,7 @@
 
 #include "core/egraph_simplify/cost.hpp"
 #include "core/egraph_simplify/egraph_config.hpp"
-#include "core/kernel/budget.hpp"
+#include "core/base/budget.hpp"
 #include "core/kernel/derivation.hpp"
 
 namespace quorvane {

@@ -13,7 +13,7 @@
 // nodes, each charged to the budget when one is given.
 #pragma once
 
-#include "core/kernel/budget.hpp"
+#include "core/base/budget.hpp"
 #include "core/kernel/pool.hpp"
 
 namespace quorvane {

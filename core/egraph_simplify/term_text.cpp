@@ -2,7 +2,7 @@
 
 #include <unordered_map>
 
-#include "core/kernel/contract.hpp"
+#include "core/base/contract.hpp"
 #include "core/kernel/walk.hpp"
 
 namespace quorvane {

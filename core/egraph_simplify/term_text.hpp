@@ -20,7 +20,7 @@
 #include <string>
 
 #include "core/egraph_simplify/term_view.hpp"
-#include "core/kernel/budget.hpp"
+#include "core/base/budget.hpp"
 
 namespace quorvane {
 

@@ -14,7 +14,7 @@
 #include <cstdint>
 #include <string>
 
-#include "core/kernel/bignum.hpp"
+#include "core/base/bignum.hpp"
 
 namespace quorvane {
 

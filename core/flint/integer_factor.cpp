@@ -7,7 +7,7 @@
 #include <optional>
 
 #include "core/flint/sieve_directory.hpp"
-#include "core/kernel/contract.hpp"
+#include "core/base/contract.hpp"
 
 namespace quorvane {
 

@@ -1,6 +1,6 @@
 #include "core/flint/integer_ntheory.hpp"
 
-#include "core/kernel/contract.hpp"
+#include "core/base/contract.hpp"
 
 namespace quorvane {
 

@@ -14,7 +14,7 @@
 #include <optional>
 
 #include "core/flint/integer.hpp"
-#include "core/kernel/bignum.hpp"
+#include "core/base/bignum.hpp"
 
 namespace quorvane {
 

@@ -6,7 +6,7 @@
 #include <cmath>
 #include <limits>
 
-#include "core/kernel/contract.hpp"
+#include "core/base/contract.hpp"
 
 namespace quorvane {
 

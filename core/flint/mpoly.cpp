@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "core/kernel/contract.hpp"
+#include "core/base/contract.hpp"
 
 namespace quorvane {
 

@@ -3,7 +3,7 @@
 #include <cmath>
 
 #include "core/flint/text.hpp"
-#include "core/kernel/contract.hpp"
+#include "core/base/contract.hpp"
 
 namespace quorvane {
 

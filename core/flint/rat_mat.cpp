@@ -4,7 +4,7 @@
 
 #include <limits>
 
-#include "core/kernel/contract.hpp"
+#include "core/base/contract.hpp"
 
 namespace quorvane {
 

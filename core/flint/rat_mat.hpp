@@ -12,7 +12,7 @@
 #include <vector>
 
 #include "core/flint/rat_poly.hpp"
-#include "core/kernel/bignum.hpp"
+#include "core/base/bignum.hpp"
 
 namespace quorvane {
 

@@ -2,7 +2,7 @@
 
 #include <flint/fmpz.h>
 
-#include "core/kernel/contract.hpp"
+#include "core/base/contract.hpp"
 
 namespace quorvane {
 

@@ -8,7 +8,7 @@
 #include <filesystem>
 #include <vector>
 
-#include "core/kernel/contract.hpp"
+#include "core/base/contract.hpp"
 
 namespace quorvane {
 

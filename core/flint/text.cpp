@@ -4,7 +4,7 @@
 
 #include <memory>
 
-#include "core/kernel/utf8.hpp"
+#include "core/base/utf8.hpp"
 
 namespace quorvane {
 

@@ -2,7 +2,7 @@
 
 #include <iterator>
 
-#include "core/kernel/word_mod.hpp"
+#include "core/base/word_mod.hpp"
 
 namespace quorvane {
 

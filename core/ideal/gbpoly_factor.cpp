@@ -1,6 +1,6 @@
 #include "core/ideal/gbpoly_factor.hpp"
 
-#include "core/kernel/contract.hpp"
+#include "core/base/contract.hpp"
 #include "core/poly/multipoly.hpp"
 
 namespace quorvane {

@@ -1,9 +1,9 @@
 #include "core/ideal/ideal_ops.hpp"
 
 #include "core/ideal/ideal_error.hpp"
-#include "core/kernel/contract.hpp"
-#include "core/poly/groebner/buchberger.hpp"
-#include "core/poly/groebner/reduce.hpp"
+#include "core/base/contract.hpp"
+#include "core/groebner/buchberger.hpp"
+#include "core/groebner/reduce.hpp"
 
 namespace quorvane {
 

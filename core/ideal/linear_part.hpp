@@ -8,7 +8,7 @@
 
 #include <vector>
 
-#include "core/poly/groebner/gb_poly.hpp"
+#include "core/groebner/gb_poly.hpp"
 
 namespace quorvane {
 

@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <set>
 
-#include "core/poly/groebner/buchberger.hpp"
+#include "core/groebner/buchberger.hpp"
 
 namespace quorvane {
 

@@ -10,7 +10,7 @@
 #include <utility>
 #include <vector>
 
-#include "core/poly/groebner/groebner_basis.hpp"
+#include "core/groebner/groebner_basis.hpp"
 
 namespace quorvane {
 

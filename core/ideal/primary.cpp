@@ -9,7 +9,7 @@
 #include "core/ideal/monomial_ideal.hpp"
 #include "core/ideal/univariate_model.hpp"
 #include "core/ideal/zero_dimensional.hpp"
-#include "core/poly/groebner/buchberger.hpp"
+#include "core/groebner/buchberger.hpp"
 
 namespace quorvane {
 

@@ -26,8 +26,8 @@
 
 #include <vector>
 
-#include "core/kernel/budget.hpp"
-#include "core/poly/groebner/groebner_basis.hpp"
+#include "core/base/budget.hpp"
+#include "core/groebner/groebner_basis.hpp"
 
 namespace quorvane {
 

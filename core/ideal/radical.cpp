@@ -8,7 +8,7 @@
 #include "core/ideal/primary.hpp"
 #include "core/ideal/univariate_model.hpp"
 #include "core/ideal/zero_dimensional.hpp"
-#include "core/poly/groebner/buchberger.hpp"
+#include "core/groebner/buchberger.hpp"
 
 namespace quorvane {
 

@@ -19,7 +19,7 @@
 #include <vector>
 
 #include "core/flint/poly.hpp"
-#include "core/poly/groebner/gb_poly.hpp"
+#include "core/groebner/gb_poly.hpp"
 
 namespace quorvane {
 

@@ -22,9 +22,9 @@
 #include <vector>
 
 #include "core/flint/poly.hpp"
-#include "core/kernel/budget.hpp"
-#include "core/poly/groebner/fglm.hpp"
-#include "core/poly/groebner/groebner_basis.hpp"
+#include "core/base/budget.hpp"
+#include "core/groebner/fglm.hpp"
+#include "core/groebner/groebner_basis.hpp"
 
 namespace quorvane {
 

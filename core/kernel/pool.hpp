@@ -26,7 +26,7 @@
 #include <string_view>
 #include <vector>
 
-#include "core/kernel/contract.hpp"
+#include "core/base/contract.hpp"
 #include "core/kernel/function_head.hpp"
 #include "core/kernel/node.hpp"
 

@@ -11,9 +11,9 @@
 #include <system_error>
 #include <vector>
 
-#include "core/kernel/atomic_file.hpp"
-#include "core/kernel/integer_text.hpp"
-#include "core/kernel/utf8.hpp"
+#include "core/base/atomic_file.hpp"
+#include "core/base/integer_text.hpp"
+#include "core/base/utf8.hpp"
 
 namespace quorvane {
 

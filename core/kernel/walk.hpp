@@ -38,7 +38,7 @@
 #include <unordered_map>
 #include <utility>
 
-#include "core/kernel/budget.hpp"
+#include "core/base/budget.hpp"
 #include "core/kernel/chunked_stack.hpp"
 #include "core/kernel/node.hpp"
 

@@ -6,7 +6,7 @@
 
 #include <vector>
 
-#include "core/kernel/bignum.hpp"
+#include "core/base/bignum.hpp"
 
 namespace quorvane {
 

@@ -1,6 +1,6 @@
 #include "core/lattice/gram_schmidt.hpp"
 
-#include "core/kernel/contract.hpp"
+#include "core/base/contract.hpp"
 
 namespace quorvane {
 

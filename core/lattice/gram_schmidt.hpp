@@ -15,7 +15,7 @@
 #include <cstddef>
 #include <vector>
 
-#include "core/kernel/bignum.hpp"
+#include "core/base/bignum.hpp"
 #include "core/lattice/basis.hpp"
 
 namespace quorvane {

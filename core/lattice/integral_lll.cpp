@@ -6,7 +6,7 @@
 #include <vector>
 
 #include "core/flint/mat.hpp"
-#include "core/kernel/contract.hpp"
+#include "core/base/contract.hpp"
 
 namespace quorvane {
 

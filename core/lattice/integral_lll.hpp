@@ -22,7 +22,7 @@
 
 #include "core/errors/area_error.hpp"
 #include "core/flint/integer.hpp"
-#include "core/kernel/bignum.hpp"
+#include "core/base/bignum.hpp"
 #include "core/lattice/basis.hpp"
 
 namespace quorvane {

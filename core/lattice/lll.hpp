@@ -23,7 +23,7 @@
 #include <optional>
 #include <string_view>
 
-#include "core/kernel/bignum.hpp"
+#include "core/base/bignum.hpp"
 #include "core/lattice/basis.hpp"
 
 namespace quorvane {

@@ -5,7 +5,7 @@
 // factor of simplified expressions, with no test.
 #include <optional>
 
-#include "core/field/expr_qpoly.hpp"
+#include "core/algebra/expr_qpoly.hpp"
 #include "core/matrix/expr_arith.hpp"
 #include "core/matrix/matrix.hpp"
 #include "core/matrix/matrix_error.hpp"

@@ -18,7 +18,7 @@
 #include <utility>
 #include <vector>
 
-#include "core/kernel/contract.hpp"
+#include "core/base/contract.hpp"
 #include "core/matrix/poly_matrix_error.hpp"
 #include "core/matrix/row_major.hpp"
 

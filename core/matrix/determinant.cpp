@@ -2,7 +2,7 @@
 // free elimination for rational ones and for larger symbolic ones.
 #include <algorithm>
 
-#include "core/kernel/contract.hpp"
+#include "core/base/contract.hpp"
 #include "core/matrix/expr_arith.hpp"
 #include "core/matrix/fraction_free.hpp"
 #include "core/matrix/generator_poly.hpp"

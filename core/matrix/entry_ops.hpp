@@ -15,7 +15,7 @@
 #include <utility>
 #include <vector>
 
-#include "core/kernel/bignum.hpp"
+#include "core/base/bignum.hpp"
 #include "core/matrix/quadratic_field.hpp"
 #include "core/matrix/matrix.hpp"
 

@@ -10,7 +10,7 @@
 // contrary.
 #pragma once
 
-#include "core/kernel/budget.hpp"
+#include "core/base/budget.hpp"
 #include "core/kernel/pool.hpp"
 
 namespace quorvane {

@@ -4,9 +4,9 @@
 #include <unordered_set>
 #include <utility>
 
-#include "core/field/dag_eval.hpp"
-#include "core/field/field_pow.hpp"
-#include "core/field/rational_field.hpp"
+#include "core/algebra/dag_eval.hpp"
+#include "core/algebra/field_pow.hpp"
+#include "core/algebra/rational_field.hpp"
 #include "core/kernel/queries.hpp"
 #include "core/kernel/reachable.hpp"
 

@@ -19,7 +19,7 @@
 #include <utility>
 #include <vector>
 
-#include "core/field/field.hpp"
+#include "core/algebra/field.hpp"
 #include "core/matrix/expr_arith.hpp"
 #include "core/matrix/rational_grid.hpp"
 #include "core/matrix/row_reduce.hpp"

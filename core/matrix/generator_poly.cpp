@@ -3,8 +3,8 @@
 #include <unordered_map>
 #include <unordered_set>
 
-#include "core/field/dag_eval.hpp"
-#include "core/kernel/contract.hpp"
+#include "core/algebra/dag_eval.hpp"
+#include "core/base/contract.hpp"
 #include "core/kernel/queries.hpp"
 
 namespace quorvane {

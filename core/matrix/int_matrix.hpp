@@ -9,7 +9,7 @@
 #include <vector>
 
 #include "core/flint/mat.hpp"
-#include "core/kernel/bignum.hpp"
+#include "core/base/bignum.hpp"
 #include "core/matrix/dense_matrix.hpp"
 
 namespace quorvane {

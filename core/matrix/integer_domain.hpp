@@ -4,7 +4,7 @@
 
 #include <vector>
 
-#include "core/kernel/bignum.hpp"
+#include "core/base/bignum.hpp"
 #include "core/matrix/fraction_free.hpp"
 #include "core/matrix/rational_grid.hpp"
 

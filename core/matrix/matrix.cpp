@@ -2,7 +2,7 @@
 
 #include <algorithm>
 
-#include "core/kernel/contract.hpp"
+#include "core/base/contract.hpp"
 #include "core/matrix/matrix_error.hpp"
 #include "core/matrix/row_major.hpp"
 #include "core/render/display.hpp"

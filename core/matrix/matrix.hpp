@@ -29,7 +29,7 @@
 #include <tuple>
 #include <vector>
 
-#include "core/kernel/budget.hpp"
+#include "core/base/budget.hpp"
 #include "core/kernel/pool.hpp"
 
 namespace quorvane {

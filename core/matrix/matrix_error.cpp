@@ -3,7 +3,7 @@
 #include <cstdio>
 #include <string_view>
 
-#include "core/kernel/contract.hpp"
+#include "core/base/contract.hpp"
 
 namespace quorvane {
 

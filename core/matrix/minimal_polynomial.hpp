@@ -12,7 +12,7 @@
 
 #include <vector>
 
-#include "core/kernel/bignum.hpp"
+#include "core/base/bignum.hpp"
 #include "core/matrix/matrix.hpp"
 
 namespace quorvane {

@@ -3,7 +3,7 @@
 #include <optional>
 #include <vector>
 
-#include "core/field/rational_field.hpp"
+#include "core/algebra/rational_field.hpp"
 #include "core/kernel/queries.hpp"
 #include "core/matrix/entry_ops.hpp"
 #include "core/matrix/equality_normal_form.hpp"

@@ -13,8 +13,8 @@
 #include <cstdint>
 #include <optional>
 
-#include "core/field/field.hpp"
-#include "core/kernel/bignum.hpp"
+#include "core/algebra/field.hpp"
+#include "core/base/bignum.hpp"
 
 namespace quorvane {
 

@@ -2,8 +2,8 @@
 
 #include <utility>
 
-#include "core/field/rational_field.hpp"
-#include "core/kernel/contract.hpp"
+#include "core/algebra/rational_field.hpp"
+#include "core/base/contract.hpp"
 
 namespace quorvane {
 

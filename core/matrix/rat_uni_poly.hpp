@@ -7,7 +7,7 @@
 //   trailing zero: the zero polynomial has no coefficients and no degree
 //   (degree() is -1). Every operation returns such a value and leaves its
 //   operands unchanged (the rvalue product takes both over).
-// - The arithmetic is that of core/field/dense_poly.hpp over the rationals, so
+// - The arithmetic is that of core/algebra/dense_poly.hpp over the rationals, so
 //   large operands go to FLINT there; results are the unique ones of exact
 //   arithmetic: divrem is division with remainder over Q (a zero remainder is
 //   the zero polynomial), gcd is monic, and xgcd returns the cofactors of the
@@ -22,7 +22,7 @@
 #include <string>
 #include <vector>
 
-#include "core/kernel/bignum.hpp"
+#include "core/base/bignum.hpp"
 
 namespace quorvane {
 

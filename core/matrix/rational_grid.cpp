@@ -1,7 +1,7 @@
 #include "core/matrix/rational_grid.hpp"
 
-#include "core/field/dag_eval.hpp"
-#include "core/kernel/contract.hpp"
+#include "core/algebra/dag_eval.hpp"
+#include "core/base/contract.hpp"
 #include "core/kernel/queries.hpp"
 #include "core/matrix/matrix_error.hpp"
 #include "core/simplify/engine.hpp"

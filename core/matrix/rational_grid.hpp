@@ -12,8 +12,8 @@
 #include <optional>
 #include <vector>
 
-#include "core/kernel/bignum.hpp"
-#include "core/kernel/budget.hpp"
+#include "core/base/bignum.hpp"
+#include "core/base/budget.hpp"
 #include "core/matrix/matrix.hpp"
 
 namespace quorvane {

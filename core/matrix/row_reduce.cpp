@@ -3,7 +3,7 @@
 #include <optional>
 #include <utility>
 
-#include "core/field/rational_field.hpp"
+#include "core/algebra/rational_field.hpp"
 #include "core/matrix/entry_ops.hpp"
 #include "core/matrix/gauss_jordan.hpp"
 

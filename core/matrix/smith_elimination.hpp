@@ -33,7 +33,7 @@
 #include <utility>
 #include <vector>
 
-#include "core/kernel/budget.hpp"
+#include "core/base/budget.hpp"
 
 namespace quorvane {
 

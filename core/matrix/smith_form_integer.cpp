@@ -3,7 +3,7 @@
 #include <optional>
 #include <utility>
 
-#include "core/kernel/contract.hpp"
+#include "core/base/contract.hpp"
 #include "core/matrix/smith_elimination.hpp"
 
 namespace quorvane {

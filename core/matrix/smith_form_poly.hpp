@@ -14,7 +14,7 @@
 #include <optional>
 #include <vector>
 
-#include "core/kernel/budget.hpp"
+#include "core/base/budget.hpp"
 #include "core/matrix/poly_matrix.hpp"
 #include "core/matrix/rat_uni_poly.hpp"
 

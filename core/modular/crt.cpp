@@ -2,7 +2,7 @@
 
 #include <numeric>
 
-#include "core/kernel/word_mod.hpp"
+#include "core/base/word_mod.hpp"
 #include "core/modular/modular_error.hpp"
 
 namespace quorvane {

@@ -3,7 +3,7 @@
 #include <algorithm>
 
 #include "core/flint/word_prime.hpp"
-#include "core/kernel/contract.hpp"
+#include "core/base/contract.hpp"
 
 namespace quorvane {
 

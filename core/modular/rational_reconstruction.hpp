@@ -4,7 +4,7 @@
 #include <optional>
 #include <utility>
 
-#include "core/kernel/bignum.hpp"
+#include "core/base/bignum.hpp"
 
 namespace quorvane {
 

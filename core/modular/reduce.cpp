@@ -3,9 +3,9 @@
 #include <string>
 
 #include "core/flint/word_prime.hpp"
-#include "core/kernel/contract.hpp"
+#include "core/base/contract.hpp"
 #include "core/modular/modular_error.hpp"
-#include "core/poly/size_caps.hpp"
+#include "core/algebra/size_caps.hpp"
 
 namespace quorvane {
 

@@ -4,7 +4,7 @@
 
 #include <cstdint>
 
-#include "core/kernel/bignum.hpp"
+#include "core/base/bignum.hpp"
 #include "core/poly/multipoly.hpp"
 #include "core/poly/multipoly_fp.hpp"
 

@@ -2,7 +2,7 @@
 
 #include <cstdint>
 
-#include "core/kernel/integer_text.hpp"
+#include "core/base/integer_text.hpp"
 
 namespace quorvane {
 

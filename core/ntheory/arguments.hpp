@@ -7,7 +7,7 @@
 
 #include "core/errors/area_error.hpp"
 #include "core/flint/integer_ntheory.hpp"
-#include "core/kernel/bignum.hpp"
+#include "core/base/bignum.hpp"
 
 namespace quorvane {
 

@@ -5,7 +5,7 @@
 #include <string>
 #include <string_view>
 
-#include "core/kernel/bignum.hpp"
+#include "core/base/bignum.hpp"
 
 namespace quorvane {
 

@@ -4,8 +4,8 @@
 #include <vector>
 
 #include "core/flint/integer_factor.hpp"
-#include "core/kernel/contract.hpp"
-#include "core/kernel/word_mod.hpp"
+#include "core/base/contract.hpp"
+#include "core/base/word_mod.hpp"
 #include "core/ntheory/arguments.hpp"
 #include "core/ntheory/group_log.hpp"
 #include "core/ntheory/integer_factor.hpp"

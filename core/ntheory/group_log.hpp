@@ -22,9 +22,9 @@
 #include <utility>
 #include <vector>
 
-#include "core/kernel/bignum.hpp"
-#include "core/kernel/contract.hpp"
-#include "core/kernel/word_mod.hpp"
+#include "core/base/bignum.hpp"
+#include "core/base/contract.hpp"
+#include "core/base/word_mod.hpp"
 
 namespace quorvane {
 

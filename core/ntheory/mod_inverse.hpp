@@ -3,7 +3,7 @@
 
 #include <optional>
 
-#include "core/kernel/bignum.hpp"
+#include "core/base/bignum.hpp"
 
 namespace quorvane {
 

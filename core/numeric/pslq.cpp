@@ -4,7 +4,7 @@
 #include <string>
 
 #include "core/errors/area_error.hpp"
-#include "core/kernel/contract.hpp"
+#include "core/base/contract.hpp"
 #include "core/lattice/integral_lll.hpp"
 #include "core/lattice/lll.hpp"
 

@@ -27,7 +27,7 @@
 #include <optional>
 #include <vector>
 
-#include "core/kernel/bignum.hpp"
+#include "core/base/bignum.hpp"
 
 namespace quorvane {
 

@@ -3,10 +3,10 @@
 #include <algorithm>
 
 #include "core/kernel/children.hpp"
-#include "core/kernel/contract.hpp"
+#include "core/base/contract.hpp"
 #include "core/kernel/queries.hpp"
 #include "core/kernel/rebuild.hpp"
-#include "core/kernel/utf8.hpp"
+#include "core/base/utf8.hpp"
 #include "core/kernel/walk.hpp"
 #include "core/pattern/lowercase.hpp"
 

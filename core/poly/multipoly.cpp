@@ -3,9 +3,9 @@
 #include <algorithm>
 #include <cmath>
 
-#include "core/kernel/contract.hpp"
+#include "core/base/contract.hpp"
 #include "core/kernel/pool.hpp"
-#include "core/poly/size_caps.hpp"
+#include "core/algebra/size_caps.hpp"
 
 namespace quorvane {
 

@@ -34,7 +34,7 @@
 
 #include "core/flint/mpoly.hpp"
 #include "core/flint/poly.hpp"
-#include "core/kernel/bignum.hpp"
+#include "core/base/bignum.hpp"
 #include "core/kernel/node.hpp"
 
 namespace quorvane {

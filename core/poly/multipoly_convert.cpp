@@ -5,7 +5,7 @@
 
 #include "core/kernel/pool.hpp"
 #include "core/poly/multipoly.hpp"
-#include "core/poly/poly_walk.hpp"
+#include "core/algebra/poly_walk.hpp"
 
 namespace quorvane {
 

@@ -4,9 +4,9 @@
 #include <string>
 
 #include "core/errors/area_error.hpp"
-#include "core/kernel/contract.hpp"
+#include "core/base/contract.hpp"
 #include "core/poly/multipoly.hpp"
-#include "core/poly/size_caps.hpp"
+#include "core/algebra/size_caps.hpp"
 
 namespace quorvane {
 

@@ -4,11 +4,11 @@
 #include <cmath>
 #include <string>
 
-#include "core/kernel/contract.hpp"
+#include "core/base/contract.hpp"
 #include "core/kernel/pool.hpp"
 #include "core/kernel/queries.hpp"
 #include "core/poly/multipoly.hpp"
-#include "core/poly/size_caps.hpp"
+#include "core/algebra/size_caps.hpp"
 #include "core/poly/unipoly.hpp"
 
 namespace quorvane {

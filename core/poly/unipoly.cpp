@@ -2,8 +2,8 @@
 
 #include <string>
 
-#include "core/kernel/contract.hpp"
-#include "core/poly/size_caps.hpp"
+#include "core/base/contract.hpp"
+#include "core/algebra/size_caps.hpp"
 
 namespace quorvane {
 

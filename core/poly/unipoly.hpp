@@ -25,8 +25,8 @@
 #include <vector>
 
 #include "core/flint/poly.hpp"
-#include "core/kernel/bignum.hpp"
-#include "core/kernel/budget.hpp"
+#include "core/base/bignum.hpp"
+#include "core/base/budget.hpp"
 #include "core/kernel/node.hpp"
 
 namespace quorvane {

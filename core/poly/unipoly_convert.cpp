@@ -6,8 +6,8 @@
 
 #include "core/errors/area_error.hpp"
 #include "core/kernel/pool.hpp"
-#include "core/poly/poly_walk.hpp"
-#include "core/poly/size_caps.hpp"
+#include "core/algebra/poly_walk.hpp"
+#include "core/algebra/size_caps.hpp"
 #include "core/poly/unipoly.hpp"
 
 namespace quorvane {

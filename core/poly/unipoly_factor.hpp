@@ -13,7 +13,7 @@
 #include <utility>
 #include <vector>
 
-#include "core/kernel/bignum.hpp"
+#include "core/base/bignum.hpp"
 #include "core/poly/unipoly.hpp"
 
 namespace quorvane {

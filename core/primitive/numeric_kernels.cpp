@@ -5,7 +5,7 @@
 #include <cstdint>
 #include <limits>
 
-#include "core/kernel/bignum.hpp"
+#include "core/base/bignum.hpp"
 
 namespace quorvane {
 

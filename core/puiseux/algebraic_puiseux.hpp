@@ -20,7 +20,7 @@
 #include <span>
 #include <vector>
 
-#include "core/field/number_field.hpp"
+#include "core/algebra/number_field.hpp"
 #include "core/puiseux/puiseux.hpp"
 
 namespace quorvane {

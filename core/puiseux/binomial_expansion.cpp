@@ -2,7 +2,7 @@
 
 #include <algorithm>
 
-#include "core/field/size_caps.hpp"
+#include "core/algebra/size_caps.hpp"
 
 namespace quorvane {
 

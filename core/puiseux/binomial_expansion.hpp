@@ -14,8 +14,8 @@
 #include <utility>
 #include <vector>
 
-#include "core/field/field.hpp"
-#include "core/kernel/bignum.hpp"
+#include "core/algebra/field.hpp"
+#include "core/base/bignum.hpp"
 
 namespace quorvane {
 

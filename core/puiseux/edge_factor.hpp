@@ -13,8 +13,8 @@
 #include <span>
 #include <vector>
 
-#include "core/field/qpoly.hpp"
-#include "core/kernel/bignum.hpp"
+#include "core/algebra/qpoly.hpp"
+#include "core/base/bignum.hpp"
 
 namespace quorvane {
 

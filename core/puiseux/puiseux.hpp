@@ -19,7 +19,7 @@
 #include <utility>
 #include <vector>
 
-#include "core/kernel/contract.hpp"
+#include "core/base/contract.hpp"
 #include "core/puiseux/newton_recursion.hpp"
 
 namespace quorvane {

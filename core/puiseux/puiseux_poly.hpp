@@ -21,9 +21,9 @@
 #include <utility>
 #include <vector>
 
-#include "core/field/qpoly.hpp"
-#include "core/field/size_caps.hpp"
-#include "core/kernel/contract.hpp"
+#include "core/algebra/qpoly.hpp"
+#include "core/algebra/size_caps.hpp"
+#include "core/base/contract.hpp"
 #include "core/puiseux/binomial_expansion.hpp"
 #include "core/puiseux/newton_polygon.hpp"
 

@@ -8,7 +8,7 @@
 #include "core/flint/integer.hpp"
 #include "core/flint/integer_factor.hpp"
 #include "core/flint/poly.hpp"
-#include "core/kernel/contract.hpp"
+#include "core/base/contract.hpp"
 #include "core/puiseux/edge_factor.hpp"
 
 namespace quorvane {

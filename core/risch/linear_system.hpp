@@ -19,10 +19,10 @@
 #include <utility>
 #include <vector>
 
-#include "core/field/field.hpp"
-#include "core/field/number_field.hpp"
-#include "core/field/rational_field.hpp"
-#include "core/kernel/contract.hpp"
+#include "core/algebra/field.hpp"
+#include "core/algebra/number_field.hpp"
+#include "core/algebra/rational_field.hpp"
+#include "core/base/contract.hpp"
 
 namespace quorvane {
 

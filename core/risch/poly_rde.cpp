@@ -2,8 +2,8 @@
 
 #include <algorithm>
 
-#include "core/field/dense_poly.hpp"
-#include "core/kernel/contract.hpp"
+#include "core/algebra/dense_poly.hpp"
+#include "core/base/contract.hpp"
 #include "core/risch/rde_caps.hpp"
 
 namespace quorvane {

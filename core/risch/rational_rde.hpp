@@ -17,8 +17,8 @@
 
 #include <optional>
 
-#include "core/field/number_field.hpp"
-#include "core/field/qpoly.hpp"
+#include "core/algebra/number_field.hpp"
+#include "core/algebra/qpoly.hpp"
 
 namespace quorvane {
 

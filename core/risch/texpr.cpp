@@ -2,9 +2,9 @@
 
 #include <utility>
 
-#include "core/field/dense_poly.hpp"
-#include "core/field/size_caps.hpp"
-#include "core/kernel/contract.hpp"
+#include "core/algebra/dense_poly.hpp"
+#include "core/algebra/size_caps.hpp"
+#include "core/base/contract.hpp"
 #include "core/risch/texpr_fraction.hpp"
 
 namespace quorvane {

@@ -16,7 +16,7 @@
 #include <utility>
 #include <vector>
 
-#include "core/field/ratfn.hpp"
+#include "core/algebra/ratfn.hpp"
 
 namespace quorvane {
 

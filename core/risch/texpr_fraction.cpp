@@ -3,7 +3,7 @@
 #include <utility>
 #include <vector>
 
-#include "core/kernel/contract.hpp"
+#include "core/base/contract.hpp"
 
 namespace quorvane {
 

@@ -5,12 +5,12 @@
 // polynomial.
 //
 // Contract: a TExprFraction is num/den with both in Z[t, x] on a context of
-// core/field/ratfn_bivariate.hpp (t variable 0, x variable 1), den nonzero.
+// core/algebra/ratfn_bivariate.hpp (t variable 0, x variable 1), den nonzero.
 // texpr_from_fraction returns the canonical TExpr of that value; a zero den
 // is a ContractViolation "TExpr: zero denominator".
 #pragma once
 
-#include "core/field/ratfn_bivariate.hpp"
+#include "core/algebra/ratfn_bivariate.hpp"
 #include "core/risch/texpr.hpp"
 #include "core/risch/tower.hpp"
 

@@ -3,9 +3,9 @@
 #include <algorithm>
 #include <utility>
 
-#include "core/field/dag_eval.hpp"
-#include "core/field/expr_queries.hpp"
-#include "core/field/size_caps.hpp"
+#include "core/algebra/dag_eval.hpp"
+#include "core/algebra/expr_queries.hpp"
+#include "core/algebra/size_caps.hpp"
 #include "core/kernel/children.hpp"
 
 namespace quorvane {

@@ -3,7 +3,7 @@
 #include <unordered_map>
 #include <unordered_set>
 
-#include "core/field/expr_queries.hpp"
+#include "core/algebra/expr_queries.hpp"
 #include "core/kernel/children.hpp"
 #include "core/kernel/walk.hpp"
 

@@ -1,6 +1,6 @@
 #include "core/risch/tower_field.hpp"
 
-#include "core/field/dense_poly.hpp"
+#include "core/algebra/dense_poly.hpp"
 #include "core/risch/texpr_fraction.hpp"
 
 namespace quorvane {

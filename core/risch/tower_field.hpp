@@ -15,8 +15,8 @@
 #include <optional>
 #include <utility>
 
-#include "core/field/field.hpp"
-#include "core/field/ratfn.hpp"
+#include "core/algebra/field.hpp"
+#include "core/algebra/ratfn.hpp"
 #include "core/risch/texpr.hpp"
 #include "core/risch/tower.hpp"
 

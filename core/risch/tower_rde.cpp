@@ -4,7 +4,7 @@
 #include <map>
 #include <utility>
 
-#include "core/field/dense_poly.hpp"
+#include "core/algebra/dense_poly.hpp"
 #include "core/risch/linear_system.hpp"
 #include "core/risch/rde_caps.hpp"
 #include "core/risch/texpr_fraction.hpp"

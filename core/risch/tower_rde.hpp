@@ -13,7 +13,7 @@
 #include <optional>
 #include <vector>
 
-#include "core/field/qpoly.hpp"
+#include "core/algebra/qpoly.hpp"
 #include "core/risch/texpr.hpp"
 #include "core/risch/tower_field.hpp"
 

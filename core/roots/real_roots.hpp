@@ -21,7 +21,7 @@
 
 #include "core/errors/area_error.hpp"
 #include "core/flint/poly.hpp"
-#include "core/kernel/budget.hpp"
+#include "core/base/budget.hpp"
 #include "core/kernel/node.hpp"
 #include "core/roots/root_interval.hpp"
 

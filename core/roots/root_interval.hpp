@@ -11,7 +11,7 @@
 #include <string>
 #include <utility>
 
-#include "core/kernel/bignum.hpp"
+#include "core/base/bignum.hpp"
 
 namespace quorvane {
 

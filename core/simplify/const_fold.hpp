@@ -14,7 +14,7 @@
 #include <cstddef>
 #include <utility>
 
-#include "core/kernel/bignum.hpp"
+#include "core/base/bignum.hpp"
 #include "core/simplify/arithmetic_rules.hpp"
 
 namespace quorvane {

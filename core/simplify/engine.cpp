@@ -5,7 +5,7 @@
 #include <string>
 
 #include "core/kernel/children.hpp"
-#include "core/kernel/contract.hpp"
+#include "core/base/contract.hpp"
 #include "core/kernel/eval_const.hpp"
 #include "core/kernel/rebuild.hpp"
 #include "core/kernel/walk.hpp"

@@ -21,7 +21,7 @@
 
 #include <unordered_map>
 
-#include "core/kernel/budget.hpp"
+#include "core/base/budget.hpp"
 #include "core/simplify/rule.hpp"
 
 namespace quorvane {

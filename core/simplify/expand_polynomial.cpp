@@ -6,8 +6,8 @@
 #include "core/kernel/children.hpp"
 #include "core/kernel/walk.hpp"
 #include "core/poly/multipoly.hpp"
-#include "core/poly/poly_walk.hpp"
-#include "core/poly/size_caps.hpp"
+#include "core/algebra/poly_walk.hpp"
+#include "core/algebra/size_caps.hpp"
 #include "core/simplify/const_fold.hpp"
 #include "core/simplify/expand_pow.hpp"
 

@@ -1,6 +1,6 @@
 #include "core/simplify/indexed_engine.hpp"
 
-#include "core/kernel/contract.hpp"
+#include "core/base/contract.hpp"
 #include "core/simplify/colored_egraph.hpp"
 
 namespace quorvane {

@@ -5,8 +5,8 @@
 #include <unordered_map>
 
 #include "core/errors/area_error.hpp"
-#include "core/poly/poly_walk.hpp"
-#include "core/poly/size_caps.hpp"
+#include "core/algebra/poly_walk.hpp"
+#include "core/algebra/size_caps.hpp"
 
 namespace quorvane {
 

@@ -28,9 +28,9 @@
 #include <string>
 #include <vector>
 
-#include "core/kernel/budget.hpp"
+#include "core/base/budget.hpp"
 #include "core/kernel/pool.hpp"
-#include "core/poly/groebner/gb_poly.hpp"
+#include "core/groebner/gb_poly.hpp"
 
 namespace quorvane {
 

@@ -5,9 +5,9 @@
 #include "core/errors/area_error.hpp"
 #include "core/ideal/ideal_ops.hpp"
 #include "core/ideal/univariate_model.hpp"
-#include "core/kernel/contract.hpp"
-#include "core/poly/groebner/buchberger.hpp"
-#include "core/poly/groebner/reduce.hpp"
+#include "core/base/contract.hpp"
+#include "core/groebner/buchberger.hpp"
+#include "core/groebner/reduce.hpp"
 #include "core/solver/poly_system.hpp"
 
 namespace quorvane {

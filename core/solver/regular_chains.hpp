@@ -33,9 +33,9 @@
 #include <optional>
 #include <vector>
 
-#include "core/kernel/budget.hpp"
+#include "core/base/budget.hpp"
 #include "core/kernel/pool.hpp"
-#include "core/poly/groebner/gb_poly.hpp"
+#include "core/groebner/gb_poly.hpp"
 
 namespace quorvane {
 

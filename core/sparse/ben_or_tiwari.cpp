@@ -4,7 +4,7 @@
 #include <string>
 
 #include "core/flint/word_prime.hpp"
-#include "core/kernel/contract.hpp"
+#include "core/base/contract.hpp"
 #include "core/sparse/fp_linear.hpp"
 #include "core/sparse/fp_poly.hpp"
 #include "core/sparse/interp_errors.hpp"

@@ -3,7 +3,7 @@
 #include <string>
 #include <utility>
 
-#include "core/kernel/contract.hpp"
+#include "core/base/contract.hpp"
 
 namespace quorvane {
 

@@ -2,7 +2,7 @@
 
 #include <string>
 
-#include "core/kernel/bignum.hpp"
+#include "core/base/bignum.hpp"
 
 namespace quorvane {
 

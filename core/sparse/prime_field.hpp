@@ -1,4 +1,4 @@
-// F_p for a prime p below 2^64 as a Field (core/field/field.hpp): residues in
+// F_p for a prime p below 2^64 as a Field (core/algebra/field.hpp): residues in
 // [0, p) with 128-bit products, so the dense polynomial algorithms written
 // once over a field (division, monic Euclid, derivative) serve F_p too.
 #pragma once
@@ -6,9 +6,9 @@
 #include <cstdint>
 #include <optional>
 
-#include "core/field/dense_poly.hpp"
-#include "core/field/field.hpp"
-#include "core/kernel/word_mod.hpp"
+#include "core/algebra/dense_poly.hpp"
+#include "core/algebra/field.hpp"
+#include "core/base/word_mod.hpp"
 
 namespace quorvane {
 

@@ -9,7 +9,7 @@
 
 #include "core/errors/area_error.hpp"
 #include "core/flint/word_prime.hpp"
-#include "core/kernel/contract.hpp"
+#include "core/base/contract.hpp"
 #include "core/modular/crt.hpp"
 #include "core/modular/reduce.hpp"
 #include "core/sparse/ben_or_tiwari.hpp"

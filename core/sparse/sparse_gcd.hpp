@@ -27,7 +27,7 @@
 #include <cstdint>
 #include <span>
 
-#include "core/kernel/budget.hpp"
+#include "core/base/budget.hpp"
 #include "core/poly/multipoly.hpp"
 #include "core/poly/multipoly_fp.hpp"
 #include "core/sparse/prime_field.hpp"

@@ -4,8 +4,8 @@
 
 #include "core/flint/integer_factor.hpp"
 #include "core/flint/word_prime.hpp"
-#include "core/kernel/contract.hpp"
-#include "core/kernel/word_mod.hpp"
+#include "core/base/contract.hpp"
+#include "core/base/word_mod.hpp"
 
 namespace quorvane {
 

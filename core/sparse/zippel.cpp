@@ -5,7 +5,7 @@
 #include <string>
 #include <utility>
 
-#include "core/kernel/contract.hpp"
+#include "core/base/contract.hpp"
 #include "core/sparse/ben_or_tiwari.hpp"
 #include "core/sparse/fp_linear.hpp"
 #include "core/sparse/unit_group.hpp"

@@ -1,6 +1,6 @@
 #include "python/binding/convert.hpp"
 
-#include "core/kernel/integer_text.hpp"
+#include "core/base/integer_text.hpp"
 
 #include <cstring>
 

@@ -13,7 +13,7 @@
 
 #include "python/binding/errors.hpp"
 #include "python/binding/ref.hpp"
-#include "core/kernel/bignum.hpp"
+#include "core/base/bignum.hpp"
 
 namespace quorvane::py {
 

@@ -2,8 +2,8 @@
 
 #include <new>
 
-#include "core/kernel/budget.hpp"
-#include "core/kernel/contract.hpp"
+#include "core/base/budget.hpp"
+#include "core/base/contract.hpp"
 
 namespace quorvane::py {
 

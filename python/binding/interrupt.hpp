@@ -1,6 +1,6 @@
 // Ctrl-C for long computations.
 //
-// interrupt_budget() gives a Budget (core/kernel/budget.hpp) whose poll runs
+// interrupt_budget() gives a Budget (core/base/budget.hpp) whose poll runs
 // the interpreter's pending signal handlers through PyErr_CheckSignals. When a
 // handler raises (SIGINT's raises KeyboardInterrupt), the computation stops
 // with Interrupted at its next poll and call_frame leaves the handler's
@@ -8,7 +8,7 @@
 // usable. Polls need the interpreter lock, which every binding holds.
 #pragma once
 
-#include "core/kernel/budget.hpp"
+#include "core/base/budget.hpp"
 
 namespace quorvane::py {
 

@@ -3,7 +3,7 @@
 #include "core/diff/diff.hpp"
 #include "core/diff/forward.hpp"
 #include "core/diff/grad.hpp"
-#include "core/kernel/contract.hpp"
+#include "core/base/contract.hpp"
 #include "python/binding/convert.hpp"
 #include "python/binding/entry.hpp"
 #include "python/binding/errors.hpp"

@@ -5,7 +5,7 @@
 #include <string_view>
 #include <vector>
 
-#include "core/kernel/contract.hpp"
+#include "core/base/contract.hpp"
 #include "core/numeric/pslq.hpp"
 #include "python/binding/convert.hpp"
 #include "python/binding/entry.hpp"

@@ -6,7 +6,7 @@
 #include "python/binding/interrupt.hpp"
 #include "python/kernel/objects.hpp"
 #include "python/module_builder.hpp"
-#include "python/poly/groebner/objects.hpp"
+#include "python/groebner/objects.hpp"
 
 namespace quorvane::py {
 

@@ -1,6 +1,6 @@
 // sparse_interp_univariate, sparse_interp (black boxes written in Python) and
 // gcd_sparse.
-#include "core/kernel/contract.hpp"
+#include "core/base/contract.hpp"
 #include "core/sparse/ben_or_tiwari.hpp"
 #include "core/sparse/sparse_gcd.hpp"
 #include "core/sparse/zippel.hpp"

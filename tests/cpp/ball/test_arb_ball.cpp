@@ -6,7 +6,7 @@
 #include "core/ball/arb_ball.hpp"
 #include "core/ball/complex_ball.hpp"
 #include "tests/cpp/support/ball_check.hpp"
-#include "core/kernel/contract.hpp"
+#include "core/base/contract.hpp"
 #include "core/kernel/pool.hpp"
 
 namespace quorvane {

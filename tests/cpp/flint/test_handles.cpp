@@ -10,7 +10,7 @@
 #include "core/flint/nmod_poly.hpp"
 #include "core/flint/poly.hpp"
 #include "core/flint/word_prime.hpp"
-#include "core/kernel/contract.hpp"
+#include "core/base/contract.hpp"
 
 namespace quorvane {
 namespace {

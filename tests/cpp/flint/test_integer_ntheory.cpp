@@ -7,7 +7,7 @@
 
 #include "core/flint/integer_factor.hpp"
 #include "core/flint/integer_ntheory.hpp"
-#include "core/kernel/contract.hpp"
+#include "core/base/contract.hpp"
 
 namespace quorvane {
 namespace {

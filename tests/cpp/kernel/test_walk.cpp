@@ -8,7 +8,7 @@
 #include <unordered_map>
 #include <vector>
 
-#include "core/kernel/budget.hpp"
+#include "core/base/budget.hpp"
 #include "core/kernel/children.hpp"
 #include "core/kernel/eval_const.hpp"
 #include "core/kernel/rebuild.hpp"

@@ -5,7 +5,7 @@
 
 #include "core/errors/area_error.hpp"
 #include "core/flint/mat.hpp"
-#include "core/kernel/contract.hpp"
+#include "core/base/contract.hpp"
 #include "core/lattice/gram_schmidt.hpp"
 #include "core/lattice/integral_lll.hpp"
 #include "core/lattice/lll.hpp"

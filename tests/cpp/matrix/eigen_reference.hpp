@@ -11,7 +11,7 @@
 #include <vector>
 
 #include "core/flint/companions.hpp"
-#include "core/kernel/bignum.hpp"
+#include "core/base/bignum.hpp"
 #include "core/kernel/queries.hpp"
 #include "core/matrix/rational_grid.hpp"
 #include "tests/cpp/support/algebraic_reference.hpp"

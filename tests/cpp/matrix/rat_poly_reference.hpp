@@ -10,7 +10,7 @@
 #include <utility>
 #include <vector>
 
-#include "core/kernel/bignum.hpp"
+#include "core/base/bignum.hpp"
 #include "core/matrix/rat_uni_poly.hpp"
 
 namespace quorvane::test {

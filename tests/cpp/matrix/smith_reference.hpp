@@ -13,7 +13,7 @@
 #include <utility>
 #include <vector>
 
-#include "core/kernel/bignum.hpp"
+#include "core/base/bignum.hpp"
 #include "core/matrix/rat_uni_poly.hpp"
 #include "core/matrix/smith_form_integer.hpp"
 #include "tests/cpp/matrix/rat_poly_reference.hpp"

@@ -7,7 +7,7 @@
 
 #include <random>
 
-#include "core/kernel/contract.hpp"
+#include "core/base/contract.hpp"
 #include "core/matrix/poly_matrix.hpp"
 #include "core/matrix/smith_form_poly.hpp"
 #include "tests/cpp/matrix/poly_matrix_checks.hpp"

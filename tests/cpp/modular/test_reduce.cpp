@@ -1,7 +1,7 @@
 #include <gtest/gtest.h>
 
-#include "core/kernel/contract.hpp"
-#include "core/kernel/word_mod.hpp"
+#include "core/base/contract.hpp"
+#include "core/base/word_mod.hpp"
 #include "core/modular/lucky_prime.hpp"
 #include "core/poly/multipoly_fp.hpp"
 #include "core/modular/reduce.hpp"

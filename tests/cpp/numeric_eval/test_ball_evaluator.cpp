@@ -6,7 +6,7 @@
 
 #include "core/numeric_eval/ball_evaluator.hpp"
 #include "tests/cpp/support/ball_check.hpp"
-#include "core/kernel/contract.hpp"
+#include "core/base/contract.hpp"
 
 namespace quorvane {
 namespace {

@@ -5,7 +5,7 @@
 #include <cmath>
 #include <random>
 
-#include "core/kernel/contract.hpp"
+#include "core/base/contract.hpp"
 #include "core/render/display.hpp"
 
 namespace quorvane {

@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-#include "core/kernel/contract.hpp"
+#include "core/base/contract.hpp"
 #include "core/pattern/matcher.hpp"
 #include "core/simplify/indexed_engine.hpp"
 

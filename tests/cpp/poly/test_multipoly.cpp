@@ -7,7 +7,7 @@
 #include "core/kernel/pool.hpp"
 #include "tests/cpp/support/poly_expr_fixture.hpp"
 #include "core/poly/multipoly.hpp"
-#include "core/poly/size_caps.hpp"
+#include "core/algebra/size_caps.hpp"
 #include "tests/cpp/support/kernel_test_util.hpp"
 #include "tests/cpp/support/multipoly_fixtures.hpp"
 

@@ -3,7 +3,7 @@
 #include <random>
 
 #include "core/errors/area_error.hpp"
-#include "core/kernel/contract.hpp"
+#include "core/base/contract.hpp"
 #include "core/poly/unipoly.hpp"
 #include "tests/cpp/support/unipoly_fixtures.hpp"
 

@@ -5,7 +5,7 @@
 #include <random>
 #include <string>
 
-#include "core/kernel/contract.hpp"
+#include "core/base/contract.hpp"
 #include "core/render/call_forms.hpp"
 #include "core/render/display.hpp"
 #include "core/primitive/numeric_kernels.hpp"

@@ -5,7 +5,7 @@
 
 #include <random>
 
-#include "core/kernel/contract.hpp"
+#include "core/base/contract.hpp"
 #include "core/puiseux/newton_recursion.hpp"
 #include "tests/cpp/puiseux/puiseux_fixture.hpp"
 

@@ -8,7 +8,7 @@
 #include <numeric>
 #include <random>
 
-#include "core/kernel/contract.hpp"
+#include "core/base/contract.hpp"
 #include "core/puiseux/puiseux.hpp"
 #include "tests/cpp/puiseux/puiseux_fixture.hpp"
 

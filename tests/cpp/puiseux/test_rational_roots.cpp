@@ -7,7 +7,7 @@
 #include <random>
 #include <set>
 
-#include "core/kernel/contract.hpp"
+#include "core/base/contract.hpp"
 #include "core/puiseux/binomial_expansion.hpp"
 #include "core/puiseux/edge_factor.hpp"
 #include "core/puiseux/rational_roots.hpp"

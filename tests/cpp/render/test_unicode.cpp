@@ -1,6 +1,6 @@
 #include "core/render/unicode.hpp"
 
-#include "core/kernel/contract.hpp"
+#include "core/base/contract.hpp"
 #include "tests/cpp/support/render_fixture.hpp"
 
 namespace quorvane::testing {

@@ -5,7 +5,7 @@
 
 #include <string>
 
-#include "core/kernel/contract.hpp"
+#include "core/base/contract.hpp"
 #include "core/risch/poly_rde.hpp"
 #include "tests/cpp/support/field_fixtures.hpp"
 #include "tests/cpp/support/kernel_test_util.hpp"

@@ -6,7 +6,7 @@
 
 #include <string>
 
-#include "core/kernel/contract.hpp"
+#include "core/base/contract.hpp"
 #include "core/risch/rational_rde.hpp"
 #include "tests/cpp/support/field_fixtures.hpp"
 

@@ -7,7 +7,7 @@
 #include <random>
 #include <vector>
 
-#include "core/kernel/contract.hpp"
+#include "core/base/contract.hpp"
 #include "core/risch/theta_terms.hpp"
 #include "tests/cpp/support/exact_eval.hpp"
 #include "tests/cpp/support/kernel_test_util.hpp"

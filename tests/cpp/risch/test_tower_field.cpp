@@ -5,7 +5,7 @@
 
 #include <string>
 
-#include "core/field/alg_ext.hpp"
+#include "core/algebra/alg_ext.hpp"
 #include "core/risch/tower_field.hpp"
 #include "tests/cpp/support/kernel_test_util.hpp"
 #include "tests/cpp/support/tower_fixtures.hpp"

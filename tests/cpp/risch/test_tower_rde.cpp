@@ -6,7 +6,7 @@
 
 #include <string>
 
-#include "core/kernel/contract.hpp"
+#include "core/base/contract.hpp"
 #include "core/risch/linear_system.hpp"
 #include "core/risch/tower_rde.hpp"
 #include "tests/cpp/support/kernel_test_util.hpp"

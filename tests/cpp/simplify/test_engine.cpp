@@ -12,7 +12,7 @@
 
 #include "tests/cpp/support/exact_eval.hpp"
 #include "tests/cpp/support/stop_poll.hpp"
-#include "core/kernel/contract.hpp"
+#include "core/base/contract.hpp"
 #include "core/render/display.hpp"
 #include "core/simplify/engine.hpp"
 #include "core/simplify/expand_pow.hpp"

@@ -8,8 +8,8 @@
 #include <vector>
 
 #include "core/errors/area_error.hpp"
-#include "core/kernel/contract.hpp"
-#include "core/kernel/word_mod.hpp"
+#include "core/base/contract.hpp"
+#include "core/base/word_mod.hpp"
 #include "core/sparse/ben_or_tiwari.hpp"
 #include "core/sparse/zippel.hpp"
 

@@ -7,8 +7,8 @@
 #include <random>
 #include <vector>
 
-#include "core/kernel/contract.hpp"
-#include "core/kernel/word_mod.hpp"
+#include "core/base/contract.hpp"
+#include "core/base/word_mod.hpp"
 #include "core/sparse/fp_linear.hpp"
 #include "core/sparse/fp_poly.hpp"
 #include "core/sparse/unit_group.hpp"

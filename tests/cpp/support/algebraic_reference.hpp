@@ -6,7 +6,7 @@
 #include <span>
 #include <vector>
 
-#include "core/field/qpoly.hpp"
+#include "core/algebra/qpoly.hpp"
 #include "core/flint/companions.hpp"
 #include "core/flint/rat_poly.hpp"
 

@@ -11,10 +11,10 @@
 #include <string>
 #include <vector>
 
-#include "core/field/alg_field.hpp"
-#include "core/field/number_field.hpp"
-#include "core/field/qpoly.hpp"
-#include "core/field/ratfn.hpp"
+#include "core/algebra/alg_field.hpp"
+#include "core/algebra/number_field.hpp"
+#include "core/algebra/qpoly.hpp"
+#include "core/algebra/ratfn.hpp"
 
 namespace quorvane {
 

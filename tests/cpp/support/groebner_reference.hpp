@@ -14,8 +14,8 @@
 #include <random>
 #include <vector>
 
-#include "core/poly/groebner/gb_poly.hpp"
-#include "core/poly/groebner/reduce.hpp"
+#include "core/groebner/gb_poly.hpp"
+#include "core/groebner/reduce.hpp"
 
 namespace quorvane {
 

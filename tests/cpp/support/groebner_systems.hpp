@@ -7,7 +7,7 @@
 #include <utility>
 #include <vector>
 
-#include "core/poly/groebner/gb_poly.hpp"
+#include "core/groebner/gb_poly.hpp"
 
 namespace quorvane::test {
 

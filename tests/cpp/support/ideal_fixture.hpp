@@ -8,7 +8,7 @@
 
 #include "core/ideal/ideal_ops.hpp"
 #include "core/parse/parser.hpp"
-#include "core/poly/groebner/buchberger.hpp"
+#include "core/groebner/buchberger.hpp"
 #include "core/solver/poly_system.hpp"
 
 namespace quorvane::test {

@@ -5,7 +5,7 @@
 #include <cstdint>
 #include <optional>
 
-#include "core/field/ratfn.hpp"
+#include "core/algebra/ratfn.hpp"
 
 namespace quorvane::test {
 

@@ -5,7 +5,7 @@
 #include <cstdint>
 #include <optional>
 
-#include "core/field/rational_field.hpp"
+#include "core/algebra/rational_field.hpp"
 
 namespace quorvane::test {
 

@@ -1,0 +1,29 @@
+// Exact rational values of numeric sub-expressions, and the split of a
+// product into its constant and variable-dependent factors.
+//
+// Contract: eval_rational_constant reads the pool only. It evaluates Integer
+// nodes of 64-bit size, Rational nodes, products of such values and their
+// powers to Integer exponents of 64-bit size; everything else (sums, floats,
+// symbols, functions, larger integers) is absent, as is 0 to a negative power.
+// Powers of 0, 1 and −1 are settled at once; a power or product beyond the
+// size caps is refused with LimitExceeded, but only after the whole
+// expression is known to be of that numeric shape. Each distinct node is
+// evaluated once, without recursion.
+#pragma once
+
+#include <optional>
+#include <utility>
+
+#include "core/base/bignum.hpp"
+#include "core/kernel/pool.hpp"
+
+namespace quorvane {
+
+std::optional<BigRat> eval_rational_constant(const ExprPool& pool, ExprId e);
+
+// (constant factor, dependent factor) with product e: a product's factors are
+// partitioned in order into those free of var and the others; a non-product
+// is all constant or all dependent. The Integer 1 stands for an empty side.
+std::pair<ExprId, ExprId> split_constant_factor(ExprPool& pool, ExprId e, ExprId var);
+
+}  // namespace quorvane

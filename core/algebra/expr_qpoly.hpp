@@ -1,0 +1,42 @@
+// Conversions between pool expressions and dense Q[x] polynomials and
+// rational-function pairs.
+//
+// Contract: the conversions into polynomials only read the pool and report
+// failure as an absent result (or false); they never return a partial one. A
+// polynomial is recognised in expanded form only: sums of terms, each a
+// product of rational constants (eval_rational_constant) and at most one
+// factor that is var, a power of var to an Integer exponent in 0 .. 2^32 − 1,
+// or a nested sum of that form; other nodes free of var count when they have
+// a rational value. expr_to_ratfn also takes products of several dependent
+// factors and Integer powers of either sign, and returns the pair
+// (numerator, denominator) unnormalised. Each distinct node is read once,
+// without recursion, so shared sub-expressions cost nothing extra. A degree
+// beyond kMaxFieldPolyDegree or a result beyond the size caps is refused with
+// LimitExceeded. The conversions back intern nodes in the pool.
+#pragma once
+
+#include <optional>
+#include <utility>
+
+#include "core/algebra/qpoly.hpp"
+#include "core/kernel/pool.hpp"
+
+namespace quorvane {
+
+std::optional<QPoly> expr_to_qpoly(const ExprPool& pool, ExprId e, ExprId var);
+// Adds the polynomial of e to acc (grown as needed, not trimmed); false, with
+// acc unchanged, when e is not such a polynomial.
+bool collect_qpoly_terms(const ExprPool& pool, ExprId e, ExprId var, QPoly& acc);
+// The polynomial as a sum (ExprPool::add) of terms c, c·var and c·var^i, a
+// coefficient 1 omitted; zero is the Integer 0.
+ExprId qpoly_to_expr(ExprPool& pool, const QPoly& p, ExprId var);
+// An Integer node when the denominator is 1, else a Rational node.
+ExprId rational_to_expr(ExprPool& pool, const BigRat& q);
+
+struct QRatFnPair {
+  QPoly numerator;
+  QPoly denominator;
+};
+std::optional<QRatFnPair> expr_to_ratfn(const ExprPool& pool, ExprId e, ExprId var);
+
+}  // namespace quorvane

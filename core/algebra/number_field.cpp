@@ -1,0 +1,118 @@
+#include "core/algebra/number_field.hpp"
+
+#include <utility>
+
+#include "core/algebra/coprime_certificate.hpp"
+#include "core/flint/poly.hpp"
+
+namespace quorvane {
+
+namespace {
+
+// Irreducibility over Q of a rational polynomial of degree at least 1, by
+// FLINT's factorisation of its primitive integer multiple.
+bool irreducible_over_q(const QPoly& m) {
+  if (m.size() < 2) return false;
+  BigInt den(1);
+  for (const BigRat& c : m) den = BigInt::lcm(den, c.denominator());
+  std::vector<BigInt> integral;
+  for (const BigRat& c : m) integral.push_back(BigInt::divexact(c.numerator() * den, c.denominator()));
+  std::optional<FlintPoly::Factored> f = FlintPoly::from_integer_coeffs(integral).factor();
+  return f && f->factors.size() == 1 && f->factors[0].second == 1 &&
+         f->factors[0].first.degree() == static_cast<int64_t>(m.size()) - 1;
+}
+
+}  // namespace
+
+NumberField::NumberField(QPoly modulus)
+    : AlgExt<RationalField>(RationalField{}, std::move(modulus)), is_field_(irreducible_over_q(this->modulus())) {}
+
+std::optional<NfPoly> NumberField::poly_gcd_kernel(const NfPoly& a, const NfPoly& b) const {
+  if (!is_field_ || !certify_coprime(*this, a, b)) return std::nullopt;
+  return NfPoly{one()};
+}
+
+std::vector<std::vector<BigRat>> NumberField::mul_matrix(const QPoly& a) const {
+  const QPoly reduced = reduce(a);
+  const int64_t n = degree();
+  if (n < 1) {
+    BigRat entry = reduced.empty() ? BigRat() : reduced[0];
+    return {{std::move(entry)}};
+  }
+  const size_t dim = static_cast<size_t>(n);
+  std::vector<std::vector<BigRat>> m(dim, std::vector<BigRat>(dim));
+  // a·y^(i+1) is y times a·y^i, reduced: one shift and one reduction a column.
+  QPoly column = reduced;
+  for (size_t i = 0; i < dim; ++i) {
+    for (size_t k = 0; k < dim && k < column.size(); ++k) m[k][i] = column[k];
+    if (i + 1 < dim) {
+      column.insert(column.begin(), BigRat());
+      column = reduce(std::move(column));
+    }
+  }
+  return m;
+}
+
+BigRat NumberField::trace(const QPoly& a) const {
+  std::vector<std::vector<BigRat>> m = mul_matrix(a);
+  BigRat t;
+  for (size_t i = 0; i < m.size(); ++i) t += m[i][i];
+  return t;
+}
+
+BigRat NumberField::norm(const QPoly& a) const {
+  std::vector<std::vector<BigRat>> m = mul_matrix(a);
+  const size_t n = m.size();
+  BigRat d = BigRat::from_i64(1);
+  BigRat factor, scratch;
+  for (size_t h = 0; h < n; ++h) {
+    size_t pivot = h;
+    while (pivot < n && m[pivot][h].is_zero()) ++pivot;
+    if (pivot == n) return BigRat();
+    if (pivot != h) {
+      std::swap(m[pivot], m[h]);
+      d.negate();
+    }
+    d *= m[h][h];
+    for (size_t r = h + 1; r < n; ++r) {
+      if (m[r][h].is_zero()) continue;
+      factor = m[r][h] / m[h][h];
+      for (size_t k = h; k < n; ++k) m[r][k].sub_product(factor, m[h][k], scratch);
+    }
+  }
+  return d;
+}
+
+bool nf_is_zero(const QPoly& element) { return qpoly_is_zero(element); }
+
+NfPoly nf_poly_trim(const NumberField& k, NfPoly p) { return poly_trim(k, std::move(p)); }
+int64_t nf_poly_degree(const NumberField& k, const NfPoly& p) { return poly_degree(k, p); }
+QPoly nf_poly_coeff(const NumberField& k, const NfPoly& p, int64_t i) { return poly_coeff(k, p, i); }
+bool nf_poly_eq(const NumberField& k, const NfPoly& a, const NfPoly& b) { return poly_eq(k, a, b); }
+NfPoly nf_poly_add(const NumberField& k, const NfPoly& a, const NfPoly& b) { return poly_add(k, a, b); }
+NfPoly nf_poly_sub(const NumberField& k, const NfPoly& a, const NfPoly& b) { return poly_sub(k, a, b); }
+NfPoly nf_poly_mul(const NumberField& k, const NfPoly& a, const NfPoly& b) { return poly_mul(k, a, b); }
+NfPoly nf_poly_scale(const NumberField& k, const NfPoly& p, const QPoly& c) { return poly_scale(k, p, c); }
+NfPoly nf_poly_pow(const NumberField& k, const NfPoly& p, uint32_t n) { return poly_pow(k, p, n); }
+
+std::optional<NfPolyDivRem> nf_poly_divrem(const NumberField& k, const NfPoly& a, const NfPoly& b) {
+  return poly_try_divrem(k, a, b);
+}
+
+std::optional<NfPoly> nf_poly_exquo(const NumberField& k, const NfPoly& a, const NfPoly& b) {
+  std::optional<NfPolyDivRem> d = poly_try_divrem(k, a, b);
+  if (!d || !d->remainder.empty()) return std::nullopt;
+  return std::move(d->quotient);
+}
+
+std::optional<NfPoly> nf_poly_gcd(const NumberField& k, const NfPoly& a, const NfPoly& b) {
+  std::optional<NfPoly> g = poly_try_gcd(k, a, b);
+  if (g && g->empty()) return std::nullopt;
+  return g;
+}
+
+std::optional<NfPoly> nf_poly_monic(const NumberField& k, const NfPoly& p) { return poly_try_monic(k, p); }
+NfPoly nf_poly_derivative(const NumberField& k, const NfPoly& p) { return poly_derivative(k, p); }
+NfPoly nf_poly_integrate(const NumberField& k, const NfPoly& p) { return poly_integrate(k, p); }
+
+}  // namespace quorvane

@@ -1,0 +1,76 @@
+// Number fields K = Q[y]/(m) and dense polynomials over them.
+//
+// Contract: NumberField is the algebraic extension of the rationals by m; an
+// element is its rational coordinates in the power basis 1, y, …, y^(n−1),
+// n = deg m, reduced and trimmed. A polynomial over K (NfPoly) is a dense
+// array of elements, lowest degree first, canonical without trailing zero
+// elements. The nf_poly_ operations accept arrays with trailing zeros and
+// never change their arguments. Where K is not a field (m reducible) a
+// division by a leading coefficient without inverse gives an absent result.
+#pragma once
+
+#include <cstdint>
+#include <optional>
+#include <vector>
+
+#include "core/algebra/alg_ext.hpp"
+#include "core/algebra/qpoly.hpp"
+#include "core/algebra/rational_field.hpp"
+
+namespace quorvane {
+
+class NumberField : public AlgExt<RationalField> {
+ public:
+  explicit NumberField(QPoly modulus);
+
+  // True when the modulus is irreducible over Q, so that K is a field.
+  bool is_field() const noexcept { return is_field_; }
+
+  // The n × n rational matrix of multiplication by a, row-major: column i
+  // holds the coordinates of a·y^i. A modulus of degree 0 gives [[a mod m]].
+  std::vector<std::vector<BigRat>> mul_matrix(const QPoly& a) const;
+  BigRat trace(const QPoly& a) const;
+  // The determinant of the multiplication matrix.
+  BigRat norm(const QPoly& a) const;
+
+  // The gcd kernel of the dense algorithms: [1] when a modular run proves a
+  // and b coprime (core/algebra/coprime_certificate.hpp), else absent and the
+  // Euclidean algorithm decides. Only over a field.
+  std::optional<std::vector<QPoly>> poly_gcd_kernel(const std::vector<QPoly>& a, const std::vector<QPoly>& b) const;
+
+ private:
+  bool is_field_ = false;
+};
+
+static_assert(Field<NumberField>);
+
+using NfPoly = std::vector<QPoly>;
+using NfPolyDivRem = PolyDivRem<NumberField>;
+
+// True when every coordinate is zero.
+bool nf_is_zero(const QPoly& element);
+
+NfPoly nf_poly_trim(const NumberField& k, NfPoly p);
+int64_t nf_poly_degree(const NumberField& k, const NfPoly& p);
+// A copy of p[i]; the zero element for i < 0 or beyond the array.
+QPoly nf_poly_coeff(const NumberField& k, const NfPoly& p, int64_t i);
+bool nf_poly_eq(const NumberField& k, const NfPoly& a, const NfPoly& b);
+NfPoly nf_poly_add(const NumberField& k, const NfPoly& a, const NfPoly& b);
+NfPoly nf_poly_sub(const NumberField& k, const NfPoly& a, const NfPoly& b);
+NfPoly nf_poly_mul(const NumberField& k, const NfPoly& a, const NfPoly& b);
+NfPoly nf_poly_scale(const NumberField& k, const NfPoly& p, const QPoly& c);
+// p^n; p^0 = [1]. Refuses results beyond the caps (LimitExceeded).
+NfPoly nf_poly_pow(const NumberField& k, const NfPoly& p, uint32_t n);
+// Absent for a zero divisor or a leading element without inverse.
+std::optional<NfPolyDivRem> nf_poly_divrem(const NumberField& k, const NfPoly& a, const NfPoly& b);
+// The quotient when b divides a exactly, else absent.
+std::optional<NfPoly> nf_poly_exquo(const NumberField& k, const NfPoly& a, const NfPoly& b);
+// The monic gcd; absent when both are zero or an inversion fails.
+std::optional<NfPoly> nf_poly_gcd(const NumberField& k, const NfPoly& a, const NfPoly& b);
+// p divided by its leading element (zero stays zero); absent without inverse.
+std::optional<NfPoly> nf_poly_monic(const NumberField& k, const NfPoly& p);
+NfPoly nf_poly_derivative(const NumberField& k, const NfPoly& p);
+// The antiderivative with constant term zero.
+NfPoly nf_poly_integrate(const NumberField& k, const NfPoly& p);
+
+}  // namespace quorvane

@@ -1,0 +1,118 @@
+#include "core/groebner/packed_poly.hpp"
+
+#include <algorithm>
+#include <numeric>
+
+#include "core/base/contract.hpp"
+
+namespace quorvane {
+
+PackedPoly::PackedPoly(const PackedPoly& other) : words_(other.words_), size_(other.size_) {
+  mons_.assign(other.mons_.begin(), other.mons_.begin() + static_cast<std::ptrdiff_t>(size_ * words_));
+  coeffs_.assign(other.coeffs_.begin(), other.coeffs_.begin() + static_cast<std::ptrdiff_t>(size_));
+}
+
+PackedPoly& PackedPoly::operator=(const PackedPoly& other) {
+  if (this != &other) *this = PackedPoly(other);
+  return *this;
+}
+
+void PackedPoly::reserve(size_t terms, size_t words) {
+  words_ = words;
+  if (coeffs_.size() < terms) coeffs_.resize(terms);
+  if (mons_.size() < terms * words) mons_.resize(terms * words);
+}
+
+void PackedPoly::grow(size_t words) {
+  const size_t terms = std::max<size_t>(2 * size_, 8);
+  if (coeffs_.size() < terms) coeffs_.resize(terms);
+  if (mons_.size() < terms * words) mons_.resize(terms * words);
+}
+
+void scale_coefficients(PackedPoly& p, const FlintInteger& f) {
+  if (f.is_one()) return;
+  for (FlintInteger* c = p.coeffs_begin(); c != p.coeffs_end(); ++c) c->mul_assign(f);
+}
+
+void make_primitive(PackedPoly& p) {
+  if (p.empty()) return;
+  FlintInteger g;
+  for (const FlintInteger* c = p.coeffs_begin(); c != p.coeffs_end(); ++c) {
+    g.set_gcd(g, *c);
+    if (g.is_one()) break;
+  }
+  if (p.leading_coeff().sign() < 0) g.neg_assign();
+  if (g.is_one()) return;
+  for (FlintInteger* c = p.coeffs_begin(); c != p.coeffs_end(); ++c) c->divexact_assign(g);
+}
+
+uint64_t max_term_degree(const PackedPoly& p, const MonomialLayout& layout) {
+  uint64_t best = 0;
+  const size_t w = layout.words();
+  for (size_t k = 0; k < p.size(); ++k) best = std::max(best, layout.degree(p.mon(k, w)));
+  return best;
+}
+
+PackedPoly pack_poly(const GbPoly& p, const MonomialLayout& layout, BigRat* factor) {
+  PackedPoly out;
+  const size_t n = p.term_count();
+  const size_t w = layout.words();
+  if (n == 0) {
+    if (factor != nullptr) *factor = BigRat(BigInt(1), BigInt(1));
+    return out;
+  }
+  // Clear denominators with their lcm, then divide by the content.
+  BigInt lcm(1);
+  for (size_t k = 0; k < n; ++k) {
+    lcm = BigInt::lcm(lcm, p.coefficient(k).denominator());
+  }
+  std::vector<uint64_t> packed(n * w);
+  std::vector<BigInt> numerators(n);
+  BigInt content;
+  for (size_t k = 0; k < n; ++k) {
+    if (!layout.pack(p.exponents(k), packed.data() + k * w)) throw PackedOverflow();
+    const BigRat& c = p.coefficient(k);
+    numerators[k] = BigInt::divexact(lcm, c.denominator());
+    numerators[k] *= c.numerator();
+    content = BigInt::gcd(content, numerators[k]);
+  }
+  std::vector<size_t> order(n);
+  std::iota(order.begin(), order.end(), size_t{0});
+  if (layout.order() == MonomialOrder::Lex) {
+    std::reverse(order.begin(), order.end());
+  } else {
+    std::sort(order.begin(), order.end(),
+              [&](size_t a, size_t b) { return layout.compare(packed.data() + a * w, packed.data() + b * w) > 0; });
+  }
+  if (numerators[order[0]].sign() < 0) content.negate();
+  out.reserve(n, w);
+  for (size_t k : order) {
+    numerators[k].divexact_by(content);
+    out.push(packed.data() + k * w, w, fmpz_from_integer(numerators[k]));
+  }
+  if (factor != nullptr) *factor = BigRat(lcm, content);
+  return out;
+}
+
+GbPoly unpack_poly(const PackedPoly& p, const MonomialLayout& layout, const BigRat& divisor) {
+  if (divisor.is_zero()) contract_fail("unpack_poly: division by zero");
+  const size_t n = layout.n_vars();
+  const size_t w = layout.words();
+  std::vector<uint32_t> exps(p.size() * n);
+  std::vector<BigRat> coeffs;
+  coeffs.reserve(p.size());
+  for (size_t k = 0; k < p.size(); ++k) {
+    layout.unpack(p.mon(k, w), exps.data() + k * n);
+    BigRat c(integer_from_fmpz(p.coeff(k)));
+    c /= divisor;
+    coeffs.push_back(std::move(c));
+  }
+  return GbPoly::from_terms(n, std::move(exps), std::move(coeffs));
+}
+
+GbPoly unpack_monic(const PackedPoly& p, const MonomialLayout& layout) {
+  if (p.empty()) return GbPoly(layout.n_vars());
+  return unpack_poly(p, layout, BigRat(integer_from_fmpz(p.leading_coeff()), BigInt(1)));
+}
+
+}  // namespace quorvane
