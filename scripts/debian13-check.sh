@@ -6,8 +6,9 @@
 #
 #   sudo scripts/debian13-check.sh [root folder]   (default /var/tmp/quorvane-debian13)
 #
-# Needs root, debootstrap and Debian's package mirror (DEBIAN_MIRROR to pick
-# another); pip inside the root reaches PyPI. Not part of CI: it takes a few
+# Needs root, debootstrap and a Debian package mirror: the one this machine's
+# apt already uses (its sources under /etc/apt, deb822 or one-line format), or
+# DEBIAN_MIRROR to pick another; pip inside the root reaches PyPI. Not part of CI: it takes a few
 # minutes for the root and then as long as `make test`. The root is kept for
 # the next run; delete it with the script's unmounts done (they are undone on
 # exit).
@@ -15,7 +16,41 @@ set -euo pipefail
 cd "$(dirname "$0")/.."
 src="$(pwd)"
 root="$(realpath -m "${1:-/var/tmp/quorvane-debian13}")"
-mirror="${DEBIAN_MIRROR:-http://deb.debian.org/debian}"
+
+# The Debian archive this machine's apt reads: the first enabled source whose
+# URI ends in /debian (not the security archive), in either source format.
+machine_mirror() {
+  local f
+  for f in /etc/apt/sources.list.d/*.sources; do
+    [ -f "$f" ] || continue
+    awk '
+      /^[[:space:]]*$/ { if (uri != "" && enabled) { print uri; uri = ""; exit } uri = ""; enabled = 1; next }
+      /^[[:space:]]*#/ { next }
+      tolower($1) == "enabled:" && tolower($2) == "no" { enabled = 0 }
+      tolower($1) == "uris:" { for (i = 2; i <= NF; i++) if ($i ~ /\/debian\/?$/) { uri = $i; break } }
+      END { if (uri != "" && enabled) print uri }
+    ' enabled=1 "$f"
+  done
+  for f in /etc/apt/sources.list /etc/apt/sources.list.d/*.list; do
+    [ -f "$f" ] || continue
+    awk '
+      $1 == "deb" {
+        for (i = 2; i <= NF; i++) {
+          if ($i ~ /^\[/) { while (i <= NF && $i !~ /\]$/) i++; continue }
+          if ($i ~ /\/debian\/?$/) print $i
+          break
+        }
+      }
+    ' "$f"
+  done
+}
+mirror="${DEBIAN_MIRROR:-$(machine_mirror | head -n 1)}"
+mirror="${mirror%/}"
+if [ -z "$mirror" ]; then
+  echo "debian13-check: no Debian archive found in /etc/apt/sources.list or /etc/apt/sources.list.d;" \
+    "set DEBIAN_MIRROR to one" >&2
+  exit 1
+fi
 
 if [ "$(id -u)" -ne 0 ]; then
   echo "debian13-check: run as root (debootstrap and chroot need it)" >&2
