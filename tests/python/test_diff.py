@@ -36,7 +36,8 @@ def test_results_and_step_names(pool, x, y):
         (lambda x, y: x**y, qv.diff, "E-DIFF-002", "cannot differentiate power with non-integer exponent"),
         (lambda x, y: qv.abs(x), qv.diff, "E-DIFF-001", "cannot differentiate unknown function 'abs'"),
         (lambda x, y: qv.gamma(x), qv.diff, "E-DIFF-001", "cannot differentiate unknown function 'gamma'"),
-        (lambda x, y: qv.tan(x), qv.diff_forward, "E-DIFF-003", "diff_forward: unknown function 'tan'"),
+        (lambda x, y: qv.abs(x), qv.diff_forward, "E-DIFF-003", "diff_forward: unknown function 'abs'"),
+        (lambda x, y: qv.tan(qv.gamma(x)), qv.diff_forward, "E-DIFF-003", "diff_forward: unknown function 'gamma'"),
         (lambda x, y: x**y, qv.diff_forward, "E-DIFF-004", "diff_forward: non-integer exponent"),
         (lambda x, y: x**y * y, lambda e, v: qv.grad(e, [v]), "E-DIFF-002",
          "cannot differentiate power with non-integer exponent"),
@@ -71,8 +72,7 @@ def test_registry_reports_the_derivative_columns():
     caps = {name: r.capabilities(name) for name in (row["name"] for row in r.coverage_report())}
     assert len(caps) == 27
     rows = {
-        ("EllipticE", "EllipticF", "EllipticK"): (True, True),
-        ("EllipticPi",): (True, False),
+        ("EllipticE", "EllipticF", "EllipticK", "EllipticPi"): (True, True),
         ("abs", "ceil", "floor", "atan2", "gamma", "max", "min", "round", "sign"): (False, False),
         ("acos", "asin", "erf", "erfc", "atan", "cos", "cosh", "exp", "log", "sin", "sinh", "sqrt", "tan",
          "tanh"): (True, True),
