@@ -214,9 +214,9 @@ class Deriver {
   Step chain_rule(Frame& f, const FuncNode& fn) {
     const PrimitiveRow* row = builtin_row(pool_.function_head(f.id));
     if (row == nullptr || row->partials == nullptr) throw_unknown_function(fn.name);
-    std::optional<std::vector<Partial>> parts = row->partials(fn.args, nonzero_arguments(f.d, pool_), pool_);
-    if (!parts) throw_unknown_function(fn.name);
-    return done(f, quorvane::chain_rule(std::move(*parts), f.d, pool_), row->diff_step);
+    const std::optional<ExprId> d = quorvane::chain_rule(row->partials, fn.args, f.d, pool_);
+    if (!d) throw_unknown_function(fn.name);
+    return done(f, *d, row->diff_step);
   }
 
   std::optional<ExprId> polynomial_derivative(ExprId id) {

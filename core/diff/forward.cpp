@@ -141,10 +141,9 @@ class Forward {
       values.push_back(d.value);
       tangents.push_back(d.tangent);
     }
-    std::optional<std::vector<Partial>> parts = row.partials(values, nonzero_arguments(tangents, pool_), pool_);
-    if (!parts) throw_forward_unknown_function(fn.name);
-    const ExprId tangent = chain_rule(std::move(*parts), tangents, pool_);
-    return Step::finish({pool_.func(row.head, std::move(values)), tangent});
+    const std::optional<ExprId> tangent = chain_rule(row.partials, values, tangents, pool_);
+    if (!tangent) throw_forward_unknown_function(fn.name);
+    return Step::finish({pool_.func(row.head, std::move(values)), *tangent});
   }
 
   ExprId var_;

@@ -158,7 +158,7 @@ class Sweep {
   // Each argument receives the adjoint times the row's partial in it.
   void call(ExprId id, const FuncNode& fn, ExprId a) {
     const PrimitiveRow* row = builtin_row(pool_.function_head(id));
-    std::optional<std::vector<Partial>> parts;
+    std::optional<PartialList> parts;
     if (row != nullptr && row->partials != nullptr) {
       NeededArguments needed;
       for (size_t i = 0; i < fn.args.size(); ++i) {
@@ -167,7 +167,7 @@ class Sweep {
       parts = row->partials(fn.args, needed, pool_);
     }
     if (!parts) return symbolic(id, a);
-    for (Partial& p : *parts) accumulate(fn.args[p.arg], times(a, partial_product(std::move(p.factors), pool_)));
+    for (const Partial& p : parts->items()) accumulate(fn.args[p.arg], times(a, partial_product(p, pool_)));
   }
 
   // A node the sweep cannot pass through: its derivative with respect to

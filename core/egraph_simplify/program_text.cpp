@@ -46,7 +46,13 @@ constexpr const char* kLogExp[] = {
 // table order.
 const std::string& datatype_text() {
   static const std::string text = [] {
-    std::string t = "(datatype Expr\n  (Num i64)\n  (Var String)\n  (Add Expr Expr)\n  (Mul Expr Expr)\n  (Pow Expr Expr)";
+    std::string t =
+        "(datatype Expr\n"
+        "  (Num i64)\n"
+        "  (Var String)\n"
+        "  (Add Expr Expr)\n"
+        "  (Mul Expr Expr)\n"
+        "  (Pow Expr Expr)";
     for (const PrimitiveRow& row : builtin_rows()) {
       if (row.egraph_name != nullptr) t += std::string("\n  (") + row.egraph_name + " Expr)";
     }

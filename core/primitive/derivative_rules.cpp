@@ -1,8 +1,11 @@
 #include "core/primitive/derivative_rules.hpp"
 
+#include <algorithm>
 #include <initializer_list>
 
+#include "core/base/contract.hpp"
 #include "core/kernel/arity.hpp"
+#include "core/kernel/queries.hpp"
 #include "core/primitive/numeric_kernels.hpp"
 
 namespace quorvane {
@@ -14,56 +17,86 @@ std::optional<ExprId> SymbolDerivatives::of(ExprId arg) {
   return std::nullopt;
 }
 
-ExprId partial_product(std::vector<ExprId> factors, ExprPool& pool) {
-  return factors.size() == 1 ? factors[0] : pool.mul(std::move(factors));
+void PartialList::push_back(const Partial& p) {
+  if (size_ == kCapacity) contract_fail("PartialList: a built-in reads at most three arguments");
+  items_[size_++] = p;
 }
 
-ExprId chain_rule(std::vector<Partial> partials, std::span<const ExprId> arg_derivatives, ExprPool& pool) {
-  const ExprId zero = pool.integer_i64(0);
-  std::vector<ExprId> terms;
-  terms.reserve(partials.size());
-  for (Partial& p : partials) {
-    const ExprId d = arg_derivatives[p.arg];
-    if (d == zero) continue;
-    p.factors.insert(p.factors.begin() + static_cast<std::ptrdiff_t>(p.at), d);
-    terms.push_back(pool.mul(std::move(p.factors)));
-  }
-  if (terms.empty()) return zero;
-  return terms.size() == 1 ? terms[0] : pool.add(std::move(terms));
+std::vector<ExprId> Partial::with(ExprId x, size_t position) const {
+  std::vector<ExprId> out;
+  out.reserve(count + 1);
+  out.insert(out.end(), factors.begin(), factors.begin() + static_cast<std::ptrdiff_t>(position));
+  out.push_back(x);
+  out.insert(out.end(), factors.begin() + static_cast<std::ptrdiff_t>(position),
+             factors.begin() + static_cast<std::ptrdiff_t>(count));
+  return out;
 }
 
-NeededArguments nonzero_arguments(std::span<const ExprId> arg_derivatives, ExprPool& pool) {
-  const ExprId zero = pool.integer_i64(0);
+ExprId partial_product(const Partial& partial, ExprPool& pool) {
+  const std::span<const ExprId> f = partial.factor_list();
+  return f.size() == 1 ? f[0] : pool.mul(std::vector<ExprId>(f.begin(), f.end()));
+}
+
+namespace {
+
+// The arguments whose derivative is not the Integer 0.
+NeededArguments nonzero(std::span<const ExprId> arg_derivatives, const ExprPool& pool) {
   NeededArguments needed;
   for (size_t i = 0; i < arg_derivatives.size(); ++i) {
-    if (arg_derivatives[i] != zero) needed.add(i);
+    if (!is_zero(pool, arg_derivatives[i])) needed.add(i);
   }
   return needed;
 }
 
+// Σ over the partials of the `nonzero` arguments of the factors with the
+// argument's derivative at `at`.
+ExprId sum_terms(const PartialList& parts, std::span<const ExprId> arg_derivatives, NeededArguments nonzero,
+                 ExprPool& pool) {
+  std::optional<ExprId> first;  // most calls have one term: no list for it
+  std::vector<ExprId> terms;
+  for (const Partial& p : parts.items()) {
+    if (!nonzero.has(p.arg)) continue;
+    const ExprId term = pool.mul(p.with(arg_derivatives[p.arg], p.at));
+    if (!first) {
+      first = term;
+      continue;
+    }
+    if (terms.empty()) terms.push_back(*first);
+    terms.push_back(term);
+  }
+  if (!terms.empty()) return pool.add(std::move(terms));
+  return first ? *first : pool.integer_i64(0);
+}
+
+}  // namespace
+
+std::optional<ExprId> chain_rule(Partials partials, std::span<const ExprId> args,
+                                 std::span<const ExprId> arg_derivatives, ExprPool& pool) {
+  const NeededArguments needed = nonzero(arg_derivatives, pool);
+  const std::optional<PartialList> parts = partials(args, needed, pool);
+  if (!parts) return std::nullopt;
+  return sum_terms(*parts, arg_derivatives, needed, pool);
+}
+
 std::optional<ExprId> forward_from_partials(std::span<const ExprId> args, ArgumentDerivatives& derivatives,
                                             ExprPool& pool, Partials partials) {
-  std::optional<std::vector<Partial>> parts = partials(args, NeededArguments::every(), pool);
+  const std::optional<PartialList> parts = partials(args, NeededArguments::every(), pool);
   if (!parts) return std::nullopt;
   std::vector<ExprId> d(args.size());
-  for (const Partial& p : *parts) {
+  for (const Partial& p : parts->items()) {
     const std::optional<ExprId> di = derivatives.of(args[p.arg]);
     if (!di) return std::nullopt;
     d[p.arg] = *di;
   }
-  return chain_rule(std::move(*parts), d, pool);
+  return sum_terms(*parts, d, nonzero(d, pool), pool);
 }
 
 std::optional<std::vector<ExprId>> reverse_from_partials(std::span<const ExprId> args, ExprId adjoint,
                                                          ExprPool& pool, Partials partials) {
-  std::optional<std::vector<Partial>> parts = partials(args, NeededArguments::every(), pool);
+  const std::optional<PartialList> parts = partials(args, NeededArguments::every(), pool);
   if (!parts) return std::nullopt;
   std::vector<ExprId> out;
-  out.reserve(parts->size());
-  for (Partial& p : *parts) {
-    p.factors.insert(p.factors.begin(), adjoint);
-    out.push_back(pool.mul(std::move(p.factors)));
-  }
+  for (const Partial& p : parts->items()) out.push_back(pool.mul(p.with(adjoint, 0)));
   return out;
 }
 
@@ -91,18 +124,27 @@ ExprId two_over_sqrt_pi(ExprPool& pool, bool negative) {
   return pool.float_(negative ? -kTwoOverSqrtPi : kTwoOverSqrtPi, 53);
 }
 
-using Parts = std::optional<std::vector<Partial>>;
+using Parts = std::optional<PartialList>;
 
-// A partial whose factors keep room for the argument's derivative.
 Partial partial(size_t arg, std::initializer_list<ExprId> factors, size_t at) {
-  Partial p{arg, {}, at};
-  p.factors.reserve(factors.size() + 1);
-  p.factors.assign(factors);
+  if (factors.size() > Partial::kMaxFactors || at > factors.size()) {
+    contract_fail("partial: more factors than a Partial holds");
+  }
+  Partial p;
+  p.arg = arg;
+  std::copy(factors.begin(), factors.end(), p.factors.begin());
+  p.count = factors.size();
+  p.at = at;
   return p;
 }
 // The one partial of a unary function, its argument's derivative first or last.
-Parts first(std::initializer_list<ExprId> factors) { return std::vector<Partial>{partial(0, factors, 0)}; }
-Parts last(std::initializer_list<ExprId> factors) { return std::vector<Partial>{partial(0, factors, factors.size())}; }
+Parts one(const Partial& p) {
+  PartialList out;
+  out.push_back(p);
+  return out;
+}
+Parts first(std::initializer_list<ExprId> factors) { return one(partial(0, factors, 0)); }
+Parts last(std::initializer_list<ExprId> factors) { return one(partial(0, factors, factors.size())); }
 
 // K′(m) = E(m)/(2m(1 − m)) − K(m)/(2m).
 ExprId k_prime(ExprPool& pool, ExprId m) {
@@ -116,12 +158,16 @@ ExprId k_prime(ExprPool& pool, ExprId m) {
 
 namespace partials {
 
-Parts sin(std::span<const ExprId> a, NeededArguments, ExprPool& p) { return last({call(p, FunctionHead::Cos, arg_at(a, 0))}); }
+Parts sin(std::span<const ExprId> a, NeededArguments, ExprPool& p) {
+  return last({call(p, FunctionHead::Cos, arg_at(a, 0))});
+}
 Parts cos(std::span<const ExprId> a, NeededArguments, ExprPool& p) {
   const ExprId u = arg_at(a, 0);
   return last({num(p, -1), call(p, FunctionHead::Sin, u)});
 }
-Parts exp(std::span<const ExprId> a, NeededArguments, ExprPool& p) { return last({call(p, FunctionHead::Exp, arg_at(a, 0))}); }
+Parts exp(std::span<const ExprId> a, NeededArguments, ExprPool& p) {
+  return last({call(p, FunctionHead::Exp, arg_at(a, 0))});
+}
 Parts log(std::span<const ExprId> a, NeededArguments, ExprPool& p) { return first({inverse(p, arg_at(a, 0))}); }
 Parts sqrt(std::span<const ExprId> a, NeededArguments, ExprPool& p) {
   const ExprId u = arg_at(a, 0);
@@ -131,17 +177,23 @@ Parts tan(std::span<const ExprId> a, NeededArguments, ExprPool& p) {
   const ExprId u = arg_at(a, 0);
   return last({p.add({num(p, 1), p.pow(call(p, FunctionHead::Tan, u), num(p, 2))})});
 }
-Parts sinh(std::span<const ExprId> a, NeededArguments, ExprPool& p) { return last({call(p, FunctionHead::Cosh, arg_at(a, 0))}); }
-Parts cosh(std::span<const ExprId> a, NeededArguments, ExprPool& p) { return last({call(p, FunctionHead::Sinh, arg_at(a, 0))}); }
+Parts sinh(std::span<const ExprId> a, NeededArguments, ExprPool& p) {
+  return last({call(p, FunctionHead::Cosh, arg_at(a, 0))});
+}
+Parts cosh(std::span<const ExprId> a, NeededArguments, ExprPool& p) {
+  return last({call(p, FunctionHead::Sinh, arg_at(a, 0))});
+}
 Parts tanh(std::span<const ExprId> a, NeededArguments, ExprPool& p) {
   const ExprId u = arg_at(a, 0);
   return last({one_minus(p, p.pow(call(p, FunctionHead::Tanh, u), num(p, 2)))});
 }
-Parts asin(std::span<const ExprId> a, NeededArguments, ExprPool& p) { return first({inverse(p, sqrt_one_minus_square(p, arg_at(a, 0)))}); }
+Parts asin(std::span<const ExprId> a, NeededArguments, ExprPool& p) {
+  return first({inverse(p, sqrt_one_minus_square(p, arg_at(a, 0)))});
+}
 Parts acos(std::span<const ExprId> a, NeededArguments, ExprPool& p) {
   const ExprId u = arg_at(a, 0);
   const ExprId minus_one = num(p, -1);
-  return std::vector<Partial>{partial(0, {minus_one, inverse(p, sqrt_one_minus_square(p, u))}, 1)};
+  return one(partial(0, {minus_one, inverse(p, sqrt_one_minus_square(p, u))}, 1));
 }
 Parts atan(std::span<const ExprId> a, NeededArguments, ExprPool& p) {
   const ExprId u = arg_at(a, 0);
@@ -167,7 +219,7 @@ Parts elliptic_e(std::span<const ExprId> a, NeededArguments needed, ExprPool& p)
   }
   const ExprId phi = arg_at(a, 0);
   const ExprId m = arg_at(a, 1);
-  std::vector<Partial> out;
+  PartialList out;
   // ∂E/∂φ = Δ(φ, m)
   if (needed.has(0)) out.push_back(partial(0, {elliptic_derivative(phi, m, p)}, 1));
   if (needed.has(1)) {
@@ -183,7 +235,7 @@ Parts elliptic_f(std::span<const ExprId> a, NeededArguments needed, ExprPool& p)
   const ExprId phi = a[0];
   const ExprId m = a[1];
   const ExprId delta = elliptic_derivative(phi, m, p);
-  std::vector<Partial> out;
+  PartialList out;
   // ∂F/∂φ = 1/Δ(φ, m)
   if (needed.has(0)) out.push_back(partial(0, {inverse(p, delta)}, 1));
   if (needed.has(1)) {
@@ -205,7 +257,7 @@ Parts elliptic_pi(std::span<const ExprId> a, NeededArguments needed, ExprPool& p
   // 1 − n·sin²φ and Δ(φ, m), which every partial holds.
   const ExprId one_minus_n_sin_sq = one_minus(p, p.mul({n, p.pow(call(p, FunctionHead::Sin, phi), num(p, 2))}));
   const ExprId delta = elliptic_derivative(phi, m, p);
-  std::vector<Partial> out;
+  PartialList out;
   if (needed.has(0)) {
     // ∂Π/∂n = (E + (m − n)F/n + (n² − m)Π/n − nΔ·sin(2φ)/(2(1 − n sin²φ))) / (2(m − n)(n − 1))
     const ExprId m_minus_n = p.add({m, negated(p, n)});

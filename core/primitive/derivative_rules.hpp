@@ -20,7 +20,7 @@
 // - chain_rule is the derivative of the call from its arguments'
 //   derivatives: the sum of the partials, each with its argument's
 //   derivative inserted at `at`; a term whose argument's derivative is the
-//   Integer 0 node is left out (so a partial singular where its argument is
+//   Integer 0 is left out (so a partial singular where its argument is
 //   constant, such as EllipticPi's in n at n = m, never enters), a single
 //   term stands alone, and no term at all is the Integer 0.
 // - The registry's rules are made from the same partials, so they cannot
@@ -29,6 +29,7 @@
 //   reverse rule multiplies the adjoint, as first factor, by each partial.
 #pragma once
 
+#include <array>
 #include <cstdint>
 #include <optional>
 #include <span>
@@ -55,21 +56,43 @@ class NeededArguments {
 };
 
 struct Partial {
-  size_t arg;
-  std::vector<ExprId> factors;
-  size_t at;
-};
-using Partials = std::optional<std::vector<Partial>> (*)(std::span<const ExprId> args, NeededArguments needed,
-                                                         ExprPool& pool);
+  static constexpr size_t kMaxFactors = 2;  // no built-in's partial has more
 
-// Σ ∂f/∂a_i · da_i; `arg_derivatives[i]` is the derivative of argument i, for
-// every argument a partial names.
-ExprId chain_rule(std::vector<Partial> partials, std::span<const ExprId> arg_derivatives, ExprPool& pool);
-// The arguments whose derivative is not the Integer 0 node: those the chain
-// rule needs partials for.
-NeededArguments nonzero_arguments(std::span<const ExprId> arg_derivatives, ExprPool& pool);
+  size_t arg = 0;
+  std::array<ExprId, kMaxFactors> factors{};
+  size_t count = 0;
+  size_t at = 0;
+
+  std::span<const ExprId> factor_list() const noexcept { return {factors.data(), count}; }
+  // The factors with `x` inserted at `position` (0 to count).
+  std::vector<ExprId> with(ExprId x, size_t position) const;
+};
+
+// The partials of one call, in argument order: at most three, as no built-in
+// reads more arguments (a fourth is a ContractViolation). Held in place,
+// factors included: differentiation asks for them once per call node.
+class PartialList {
+ public:
+  static constexpr size_t kCapacity = 3;
+  void push_back(const Partial& p);
+  std::span<const Partial> items() const noexcept { return {items_.data(), size_}; }
+
+ private:
+  std::array<Partial, kCapacity> items_{};
+  size_t size_ = 0;
+};
+
+using Partials = std::optional<PartialList> (*)(std::span<const ExprId> args, NeededArguments needed,
+                                                ExprPool& pool);
+
+// d(call)/d(var) from the arguments' derivatives (`arg_derivatives[i]` that of
+// args[i], one per argument): the partials the non-zero derivatives need,
+// summed as the contract says; absent when the function has no partials for
+// this argument count.
+std::optional<ExprId> chain_rule(Partials partials, std::span<const ExprId> args,
+                                 std::span<const ExprId> arg_derivatives, ExprPool& pool);
 // A partial as one expression: its single factor, or the product of its factors.
-ExprId partial_product(std::vector<ExprId> factors, ExprPool& pool);
+ExprId partial_product(const Partial& partial, ExprPool& pool);
 
 // The registry's rules of a row (primitive.hpp: Primitive::diff_forward, diff_reverse).
 std::optional<ExprId> forward_from_partials(std::span<const ExprId> args, ArgumentDerivatives& derivatives,
@@ -78,24 +101,24 @@ std::optional<std::vector<ExprId>> reverse_from_partials(std::span<const ExprId>
                                                          ExprPool& pool, Partials partials);
 
 namespace partials {
-std::optional<std::vector<Partial>> sin(std::span<const ExprId> args, NeededArguments needed, ExprPool& pool);
-std::optional<std::vector<Partial>> cos(std::span<const ExprId> args, NeededArguments needed, ExprPool& pool);
-std::optional<std::vector<Partial>> exp(std::span<const ExprId> args, NeededArguments needed, ExprPool& pool);
-std::optional<std::vector<Partial>> log(std::span<const ExprId> args, NeededArguments needed, ExprPool& pool);
-std::optional<std::vector<Partial>> sqrt(std::span<const ExprId> args, NeededArguments needed, ExprPool& pool);
-std::optional<std::vector<Partial>> tan(std::span<const ExprId> args, NeededArguments needed, ExprPool& pool);
-std::optional<std::vector<Partial>> sinh(std::span<const ExprId> args, NeededArguments needed, ExprPool& pool);
-std::optional<std::vector<Partial>> cosh(std::span<const ExprId> args, NeededArguments needed, ExprPool& pool);
-std::optional<std::vector<Partial>> tanh(std::span<const ExprId> args, NeededArguments needed, ExprPool& pool);
-std::optional<std::vector<Partial>> asin(std::span<const ExprId> args, NeededArguments needed, ExprPool& pool);
-std::optional<std::vector<Partial>> acos(std::span<const ExprId> args, NeededArguments needed, ExprPool& pool);
-std::optional<std::vector<Partial>> atan(std::span<const ExprId> args, NeededArguments needed, ExprPool& pool);
-std::optional<std::vector<Partial>> erf(std::span<const ExprId> args, NeededArguments needed, ExprPool& pool);
-std::optional<std::vector<Partial>> erfc(std::span<const ExprId> args, NeededArguments needed, ExprPool& pool);
-std::optional<std::vector<Partial>> elliptic_k(std::span<const ExprId> args, NeededArguments needed, ExprPool& pool);
-std::optional<std::vector<Partial>> elliptic_e(std::span<const ExprId> args, NeededArguments needed, ExprPool& pool);
-std::optional<std::vector<Partial>> elliptic_f(std::span<const ExprId> args, NeededArguments needed, ExprPool& pool);
-std::optional<std::vector<Partial>> elliptic_pi(std::span<const ExprId> args, NeededArguments needed, ExprPool& pool);
+std::optional<PartialList> sin(std::span<const ExprId> args, NeededArguments needed, ExprPool& pool);
+std::optional<PartialList> cos(std::span<const ExprId> args, NeededArguments needed, ExprPool& pool);
+std::optional<PartialList> exp(std::span<const ExprId> args, NeededArguments needed, ExprPool& pool);
+std::optional<PartialList> log(std::span<const ExprId> args, NeededArguments needed, ExprPool& pool);
+std::optional<PartialList> sqrt(std::span<const ExprId> args, NeededArguments needed, ExprPool& pool);
+std::optional<PartialList> tan(std::span<const ExprId> args, NeededArguments needed, ExprPool& pool);
+std::optional<PartialList> sinh(std::span<const ExprId> args, NeededArguments needed, ExprPool& pool);
+std::optional<PartialList> cosh(std::span<const ExprId> args, NeededArguments needed, ExprPool& pool);
+std::optional<PartialList> tanh(std::span<const ExprId> args, NeededArguments needed, ExprPool& pool);
+std::optional<PartialList> asin(std::span<const ExprId> args, NeededArguments needed, ExprPool& pool);
+std::optional<PartialList> acos(std::span<const ExprId> args, NeededArguments needed, ExprPool& pool);
+std::optional<PartialList> atan(std::span<const ExprId> args, NeededArguments needed, ExprPool& pool);
+std::optional<PartialList> erf(std::span<const ExprId> args, NeededArguments needed, ExprPool& pool);
+std::optional<PartialList> erfc(std::span<const ExprId> args, NeededArguments needed, ExprPool& pool);
+std::optional<PartialList> elliptic_k(std::span<const ExprId> args, NeededArguments needed, ExprPool& pool);
+std::optional<PartialList> elliptic_e(std::span<const ExprId> args, NeededArguments needed, ExprPool& pool);
+std::optional<PartialList> elliptic_f(std::span<const ExprId> args, NeededArguments needed, ExprPool& pool);
+std::optional<PartialList> elliptic_pi(std::span<const ExprId> args, NeededArguments needed, ExprPool& pool);
 }  // namespace partials
 
 }  // namespace quorvane

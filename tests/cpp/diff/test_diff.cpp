@@ -4,6 +4,7 @@
 // of the three modes at random points.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <random>
 #include <string>
@@ -176,7 +177,8 @@ TEST(DiffForward, RulesAndFailures) {
   EXPECT_EQ(diff_forward(p.pow(x, p.rational_i32(1, 2)), x, p).value,
             diff(p.pow(x, p.rational_i32(1, 2)), x, p).value);
   const DiffErrorCase cases[] = {
-      {"abs(x)", t.f(FunctionHead::Abs, x), DiffErrorKind::ForwardUnknownFunction, "diff_forward: unknown function 'abs'"},
+      {"abs(x)", t.f(FunctionHead::Abs, x), DiffErrorKind::ForwardUnknownFunction,
+       "diff_forward: unknown function 'abs'"},
       {"gamma(x)", t.f(FunctionHead::Gamma, x), DiffErrorKind::ForwardUnknownFunction,
        "diff_forward: unknown function 'gamma'"},
       // A call of an argument count its function does not take, refused before its arguments.
@@ -196,6 +198,33 @@ TEST(DiffForward, RulesAndFailures) {
        "diff_forward: unknown function 'f'"},
   };
   expect_diff_errors(cases, [&](ExprId e) { diff_forward(e, x, p); });
+}
+
+// Forward mode and the gradient read the same partials as diff: for every
+// row that has them, in each argument, the three give one simplified answer
+// (forward mode once refused every function but six, and the gradient had
+// its own tangent rule).
+TEST(DiffForward, EveryModeReadsTheRowsPartials) {
+  Fixture t;
+  ExprPool& p = t.pool;
+  const std::vector<ExprId> vars{t.x, t.y, p.symbol("z", Domain::Real)};
+  int compared = 0;
+  for (const PrimitiveRow& row : builtin_rows()) {
+    if (row.partials == nullptr) continue;
+    for (size_t arity = row.arity.min; arity <= std::min<size_t>(row.arity.max, 3); ++arity) {
+      const std::vector<ExprId> args(vars.begin(), vars.begin() + static_cast<std::ptrdiff_t>(arity));
+      const ExprId call = p.func(row.head, args);
+      const std::vector<ExprId> g = grad(call, args, p);
+      for (size_t i = 0; i < arity; ++i) {
+        const ExprId d = diff(call, args[i], p).value;
+        EXPECT_NE(d, t.n(0)) << row.name() << " in argument " << i;
+        EXPECT_EQ(diff_forward(call, args[i], p).value, d) << row.name() << " in argument " << i;
+        EXPECT_EQ(g[i], d) << row.name() << " in argument " << i;
+        ++compared;
+      }
+    }
+  }
+  EXPECT_EQ(compared, 15 + 1 + 2 + 2 + 3);  // the unary rows, EllipticE of one and two, EllipticF, EllipticPi
 }
 
 // A node that holds the variable is never taken as constant: each mode
