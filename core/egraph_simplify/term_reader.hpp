@@ -7,9 +7,9 @@
 // generated name, a chain of Add (Mul) terms as one Add (Mul) of all its
 // operands, flattened, through ExprPool::add (ExprPool::mul), a constructor
 // as a call of the built-in whose row names it (egraph_name: Sin, Cos, Exp,
-// Log, Sqrt read as sin, cos, exp, log, sqrt). Any malformed part, a name `names` does not
-// know, a number outside the signed 64-bit range or text after the term makes
-// the result absent. One left-to-right scan with an explicit stack: nesting
+// Log, Sqrt read as sin, cos, exp, log, sqrt). Any malformed part, a name
+// `names` does not know, a number outside the signed 64-bit range or text
+// after the term makes the result absent. One left-to-right scan with an explicit stack: nesting
 // depth costs memory, not native stack, and a chain of k additions interns
 // one node, not k.
 #pragma once

@@ -55,6 +55,8 @@ class NeededArguments {
   uint32_t bits_ = 0;
 };
 
+// ∂f/∂(argument `arg`) as the product of its `count` factors; the chain rule
+// puts the argument's derivative at position `at` among them.
 struct Partial {
   static constexpr size_t kMaxFactors = 2;  // no built-in's partial has more
 
