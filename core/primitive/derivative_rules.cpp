@@ -254,6 +254,9 @@ Parts elliptic_pi(std::span<const ExprId> a, NeededArguments needed, ExprPool& p
   const ExprId n = a[0];
   const ExprId phi = a[1];
   const ExprId m = a[2];
+  // Where n and m are one expression the closed forms in n and m are 0/0:
+  // no partials in them there.
+  if (n == m && (needed.has(0) || needed.has(2))) return std::nullopt;
   // 1 − n·sin²φ and Δ(φ, m), which every partial holds.
   const ExprId one_minus_n_sin_sq = one_minus(p, p.mul({n, p.pow(call(p, FunctionHead::Sin, phi), num(p, 2))}));
   const ExprId delta = elliptic_derivative(phi, m, p);

@@ -16,7 +16,9 @@
 // - Arguments are read by position: a missing one is the ContractViolation
 //   "index out of bounds: ..."; further ones are ignored. A function that
 //   needs an exact count (EllipticF two, EllipticPi three) answers absent for
-//   another count.
+//   another count. EllipticPi(n, φ, m) answers absent where a partial in n or
+//   m is needed and n and m are the same node: its closed forms are 0/0
+//   there.
 // - chain_rule is the derivative of the call from its arguments'
 //   derivatives: the sum of the partials, each with its argument's
 //   derivative inserted at `at`; a term whose argument's derivative is the

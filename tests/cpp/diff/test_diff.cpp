@@ -153,6 +153,9 @@ TEST(Diff, Failures) {
       // The partials of EllipticF are those of two arguments.
       {"EllipticF(x, y, y)", p.func(FunctionHead::EllipticF, {x, t.y, t.y}), DiffErrorKind::UnknownFunction,
        "cannot differentiate unknown function 'EllipticF'"},
+      // n = m, where EllipticPi's closed forms in n and m are 0/0, never a 0^-1 in the answer.
+      {"EllipticPi(x, y, x)", p.func(FunctionHead::EllipticPi, {x, t.y, x}), DiffErrorKind::UnknownFunction,
+       "cannot differentiate unknown function 'EllipticPi'"},
   };
   expect_diff_errors(cases, [&](ExprId e) { diff(e, x, p); });
   // A unary built-in called with no argument reads a missing position.
@@ -160,7 +163,8 @@ TEST(Diff, Failures) {
             "index out of bounds: the len is 0 but the index is 0");
   // EllipticPi has a derivative in each argument.
   for (const std::vector<ExprId>& args : {std::vector<ExprId>{t.y, x, p.add({t.y, t.n(1)})},
-                                          std::vector<ExprId>{x, t.y, t.y}, std::vector<ExprId>{t.y, t.y, x}}) {
+                                          std::vector<ExprId>{x, t.y, t.y}, std::vector<ExprId>{t.y, t.y, x},
+                                          std::vector<ExprId>{t.y, x, t.y}}) {
     EXPECT_NO_THROW(diff(p.func(FunctionHead::EllipticPi, args), x, p));
   }
 }
@@ -190,6 +194,8 @@ TEST(DiffForward, RulesAndFailures) {
        "diff_forward: unknown function 'EllipticPi'"},
       {"EllipticE(abs(x), y, x)", p.func(FunctionHead::EllipticE, {t.f(FunctionHead::Abs, x), t.y, x}),
        DiffErrorKind::ForwardUnknownFunction, "diff_forward: unknown function 'EllipticE'"},
+      {"EllipticPi(x, y, x)", p.func(FunctionHead::EllipticPi, {x, t.y, x}), DiffErrorKind::ForwardUnknownFunction,
+       "diff_forward: unknown function 'EllipticPi'"},
       {"x^y", p.pow(x, t.y), DiffErrorKind::ForwardNonIntegerExponent, "diff_forward: non-integer exponent"},
       {"x^1.5", p.pow(x, p.float_(1.5, 53)), DiffErrorKind::ForwardNonIntegerExponent,
        "diff_forward: non-integer exponent"},
