@@ -78,7 +78,7 @@ ExprId Matrix::det(const Matrix& a, ExprPool& pool, Budget* budget) {
   if (n == 1) return a.entries[0];
   if (std::optional<RationalGrid> grid = rational_grid(a, pool)) return rational_determinant(*grid, pool, budget);
   if (n > kCofactorMaxOrder) {
-    if (std::optional<GeneratorPolys> polys = entries_as_generator_polys(a.entries, pool)) {
+    if (std::optional<GeneratorPolys> polys = entries_as_generator_polys(a.entries, pool, budget)) {
       GeneratorPolyDomain ring{polys->generators};
       DomainRows<GeneratorPolyDomain> rows(n);
       for (size_t i = 0; i < n; ++i) {

@@ -33,7 +33,7 @@ Matrix rational_inverse(const RationalGrid& grid, ExprPool& pool, Budget* budget
 // matrix, never a divisor.
 Matrix symbolic_inverse(const Matrix& a, ExprPool& pool, Budget* budget) {
   const size_t n = a.rows;
-  std::optional<GeneratorPolys> polys = entries_as_generator_polys(a.entries, pool);
+  std::optional<GeneratorPolys> polys = entries_as_generator_polys(a.entries, pool, budget);
   // Entries that do not commute have no ring to invert in.
   if (!polys) throw make_linear_algebra_error(LinearAlgebraErrorKind::NonRationalEntry);
   GeneratorPolyDomain ring{polys->generators};

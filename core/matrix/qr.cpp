@@ -148,7 +148,7 @@ QrResult Matrix::qr(const Matrix& a, ExprPool& pool, Budget* budget) {
   const size_t n = a.cols;
   if (n == 0) return {Matrix{{}, m, 0}, Matrix{}};
   if (std::optional<RationalGrid> grid = rational_grid(a, pool)) return rational_qr(*grid, m, n, pool, budget);
-  if (std::optional<GeneratorPolys> polys = entries_as_generator_polys(a.entries, pool)) {
+  if (std::optional<GeneratorPolys> polys = entries_as_generator_polys(a.entries, pool, budget)) {
     return generator_qr(a, *polys, pool, budget);
   }
   // Entries that do not commute: modified Gram–Schmidt on the expressions.
