@@ -18,6 +18,7 @@
 #include "core/base/contract.hpp"
 #include "tests/cpp/support/exact_eval.hpp"
 #include "tests/cpp/support/field_fixtures.hpp"
+#include "tests/cpp/support/poly_expr_fixture.hpp"
 
 namespace quorvane {
 namespace {
@@ -26,24 +27,14 @@ using namespace test;
 
 constexpr ReadingRules kSignedRules{true, false, -64, 64};
 
-class FieldReadingTest : public ::testing::Test {
+class FieldReadingTest : public PolyExprFixture {
  protected:
-  ExprPool pool;
-  const ExprId x = pool.symbol("x", Domain::Real);
-  const ExprId y = pool.symbol("y", Domain::Real);
-  ExprId n(int64_t v) { return pool.integer_i64(v); }
   ExprId q(int64_t a, int64_t b) { return pool.rational(BigInt(a), BigInt(b)); }
 
   std::optional<BigRat> over_q(ExprId e, const ReadingRules& rules = kSignedRules) {
     return read_in_field(pool, e, RationalField{}, rules);
   }
 };
-
-BigRat eval_qpoly(const QPoly& p, const BigRat& at) {
-  BigRat v;
-  for (size_t k = p.size(); k-- > 0;) v = v * at + p[k];
-  return v;
-}
 
 // Over Q and over Q(x): random rational expressions, read and evaluated
 // exactly, agree wherever the expression has a value; Q(x) is read twice, as
@@ -76,9 +67,9 @@ TEST_F(FieldReadingTest, ReadingsAgreeWithExactEvaluation) {
     if (!qpoly_is_zero(pair->denominator)) EXPECT_EQ(*f, RatFn(pair->numerator, pair->denominator));
     const BigRat at = r.nonzero(6);
     std::optional<BigRat> want = testing::exact_eval(pool, e, {{x, at}});
-    const BigRat den = eval_qpoly(f->denominator(), at);
+    const BigRat den = qpoly_value(f->denominator(), at);
     if (!want || den.is_zero()) continue;
-    EXPECT_EQ(eval_qpoly(f->numerator(), at) / den, *want);
+    EXPECT_EQ(qpoly_value(f->numerator(), at) / den, *want);
     ++functions;
   }
   EXPECT_GT(constants, 100);

@@ -17,19 +17,13 @@ namespace {
 
 using namespace test;
 
-BigRat eval_qpoly(const QPoly& p, const BigRat& at) {
-  BigRat v;
-  for (size_t k = p.size(); k-- > 0;) v = v * at + p[k];
-  return v;
-}
-
 // Σ c_i(x)·t^i at (x, t), absent where a coefficient's denominator vanishes.
 std::optional<BigRat> eval_tpoly(const TPoly& p, const BigRat& x, const BigRat& t) {
   BigRat v;
   for (size_t k = p.size(); k-- > 0;) {
-    const BigRat den = eval_qpoly(p[k].denominator(), x);
+    const BigRat den = qpoly_value(p[k].denominator(), x);
     if (den.is_zero()) return std::nullopt;
-    v = v * t + eval_qpoly(p[k].numerator(), x) / den;
+    v = v * t + qpoly_value(p[k].numerator(), x) / den;
   }
   return v;
 }

@@ -11,6 +11,7 @@
 #include "core/base/bignum.hpp"
 #include "core/zero_test/zero_test.hpp"
 #include "tests/cpp/support/exact_eval.hpp"
+#include "tests/cpp/support/poly_expr_fixture.hpp"
 
 namespace quorvane {
 namespace {
@@ -19,12 +20,9 @@ constexpr Truth T = Truth::True;
 constexpr Truth F = Truth::False;
 constexpr Truth U = Truth::Unknown;
 
-class ZeroTest : public ::testing::Test {
+class ZeroTest : public test::PolyExprFixture {
  protected:
-  ExprPool pool;
-  const ExprId x = pool.symbol("x", Domain::Real);
   const ExprId a = pool.symbol("A", Domain::Real, false);
-  ExprId n(int64_t v) { return pool.integer_i64(v); }
   ExprId neg(ExprId e) { return pool.mul({n(-1), e}); }
   ExprId sqrt(ExprId e) { return pool.func("sqrt", {e}); }
 };
