@@ -183,11 +183,6 @@ std::optional<QPoly> expr_to_qpoly(const ExprPool& pool, ExprId e, ExprId var, B
   return qpoly_trim(std::move(acc));
 }
 
-ExprId rational_to_expr(ExprPool& pool, const BigRat& q) {
-  if (q.is_integer()) return pool.integer(q.numerator());
-  return pool.rational(q.numerator(), q.denominator());
-}
-
 ExprId qpoly_to_expr(ExprPool& pool, const QPoly& p, ExprId var) {
   const QPoly t = qpoly_trim(p);
   if (t.empty()) return pool.integer_i64(0);

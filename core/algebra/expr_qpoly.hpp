@@ -16,7 +16,8 @@
 // shared sub-expressions cost nothing extra, and a Budget, when given, is
 // charged per node. A degree beyond kMaxFieldPolyDegree or a result beyond
 // the size caps is refused with LimitExceeded. The conversions back intern
-// nodes in the pool; they are the one way back from Q and Q[x].
+// nodes in the pool; qpoly_to_expr is the one way back from Q[x] (the way
+// back from Q, rational_to_expr, is the kernel's, core/kernel/queries.hpp).
 #pragma once
 
 #include <optional>
@@ -25,6 +26,7 @@
 #include "core/algebra/qpoly.hpp"
 #include "core/base/budget.hpp"
 #include "core/kernel/pool.hpp"
+#include "core/kernel/queries.hpp"
 
 namespace quorvane {
 
@@ -35,8 +37,6 @@ bool collect_qpoly_terms(const ExprPool& pool, ExprId e, ExprId var, QPoly& acc,
 // The polynomial as a sum (ExprPool::add) of terms c, c·var and c·var^i, a
 // coefficient 1 omitted; zero is the Integer 0.
 ExprId qpoly_to_expr(ExprPool& pool, const QPoly& p, ExprId var);
-// An Integer node when the denominator is 1, else a Rational node.
-ExprId rational_to_expr(ExprPool& pool, const BigRat& q);
 
 struct QRatFnPair {
   QPoly numerator;

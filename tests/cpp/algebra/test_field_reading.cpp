@@ -64,7 +64,9 @@ TEST_F(FieldReadingTest, ReadingsAgreeWithExactEvaluation) {
     std::optional<QRatFnPair> pair = expr_to_ratfn(pool, e, x);
     ASSERT_EQ(f.has_value(), pair.has_value());
     if (!f) continue;
-    if (!qpoly_is_zero(pair->denominator)) EXPECT_EQ(*f, RatFn(pair->numerator, pair->denominator));
+    // Pair denominators are products of nonzero polynomials.
+    ASSERT_FALSE(qpoly_is_zero(pair->denominator));
+    EXPECT_EQ(*f, RatFn(pair->numerator, pair->denominator));
     const BigRat at = r.nonzero(6);
     std::optional<BigRat> want = testing::exact_eval(pool, e, {{x, at}});
     const BigRat den = qpoly_value(f->denominator(), at);

@@ -85,7 +85,9 @@ TEST_F(ZeroTest, AgreesWithExactEvaluation) {
       ++decided;
     }
     const Truth numeric = zero_test(e, pool, ZeroStrength::Numeric);
-    if (numeric != U) EXPECT_EQ(numeric, want);
+    if (numeric != U) {
+      EXPECT_EQ(numeric, want);
+    }
     zeros += value->is_zero();
   }
   EXPECT_GT(decided, 50);
