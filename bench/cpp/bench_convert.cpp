@@ -26,9 +26,11 @@ void require(bool ok, const char* what) {
   if (!ok) contract_fail(std::string("bench_convert: ") + what);
 }
 
+// p/q with 1 <= |p| <= 99, 1 <= q <= 9.
 ExprId small_rational(ExprPool& pool, std::mt19937_64& rng) {
-  std::uniform_int_distribution<int64_t> num(-99, 99), den(1, 9);
-  return pool.rational(BigInt(num(rng)), BigInt(den(rng)));
+  std::uniform_int_distribution<int64_t> num(1, 99), den(1, 9);
+  const int64_t p = rng() % 2 ? num(rng) : -num(rng);
+  return pool.rational(BigInt(p), BigInt(den(rng)));
 }
 
 // Σ c_i·x^i, i < 2000, one flat sum.

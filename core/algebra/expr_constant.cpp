@@ -15,8 +15,15 @@ namespace {
 // Q with every product checked against the size caps before it is formed.
 struct CappedRationalField : RationalField {
   BigRat mul(const BigRat& a, const BigRat& b) const {
-    check_result_bits(static_cast<double>(size_bits(a)) + static_cast<double>(size_bits(b)), "product");
+    check(a, b);
     return a * b;
+  }
+  void mul_to(BigRat& r, const BigRat& a) const {
+    check(r, a);
+    r *= a;
+  }
+  void check(const BigRat& a, const BigRat& b) const {
+    check_result_bits(static_cast<double>(size_bits(a)) + static_cast<double>(size_bits(b)), "product");
   }
 };
 

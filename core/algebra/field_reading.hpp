@@ -16,9 +16,10 @@
 // any arithmetic: an expression without a reading is refused before a power
 // or product reaches a size cap. Powers are the field's power(a, n) when it
 // offers one, else field_pow (0 and ±1 settled at once; caps as there);
-// products and sums are the field's own, so a field that caps its products
-// caps them here. The reading holds references to the pool, the field and the
-// atoms, which must outlive it.
+// products and sums are the field's own (in place where it offers
+// mul_to(r, a): r = r·a), so a field that caps its products caps them here.
+// The reading holds references to the pool, the field and the atoms, which
+// must outlive it.
 #pragma once
 
 #include <cstdint>
@@ -117,6 +118,13 @@ class FieldReading {
   void add_into(Value& acc, Value&& term) const { field_add_to(f_, acc, term); }
   void finish_add(Value&) const {}
   Value mul(const Value& a, const Value& b) const { return f_.mul(a, b); }
+  void mul_into(Value& acc, const Value& b) const {
+    if constexpr (requires { f_.mul_to(acc, b); }) {
+      f_.mul_to(acc, b);
+    } else {
+      acc = f_.mul(acc, b);
+    }
+  }
   Value pow(const Value& base, int64_t k) const {
     if (k >= 0) return power(base, static_cast<uint64_t>(k));
     std::optional<Value> inverse = f_.inv(base);

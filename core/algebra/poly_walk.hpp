@@ -15,6 +15,8 @@
 // and, optionally:
 //   bool is_one(const Value&);                  a product whose value so far is
 //                                               one takes the next factor as it is
+//   void mul_into(Value& acc, const Value& v);  acc = acc·v in place (a product
+//                                               built factor by factor)
 //   bool is_leaf(ExprId id, const ExprNode& n); an Add, Mul or Pow the algebra
 //                                               takes whole (a listed
 //                                               indeterminate, a generator, a
@@ -229,6 +231,8 @@ class PolyWalk {
       f.acc.emplace(std::move(v));  // the first factor
     } else if (is_one(*f.acc)) {
       *f.acc = std::move(v);
+    } else if constexpr (requires { alg_.mul_into(*f.acc, v); }) {
+      alg_.mul_into(*f.acc, v);
     } else {
       *f.acc = alg_.mul(*f.acc, v);
     }

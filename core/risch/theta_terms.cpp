@@ -130,11 +130,13 @@ class Decomposer {
   DependenceMap depends_;
 };
 
-// The shares of a sum decomposed so far, and the fuel it needs: 1 + that of
-// its deepest term, a term that is no sum needing 1.
+// The shares of a sum decomposed so far, or of one term (held in place, so a
+// term costs no list of its own), and the fuel it needs: 1 + that of its
+// deepest term, a term that is no sum needing 1.
 struct SumShares {
   uint32_t depth = 0;
   std::vector<SlotTerm> shares;
+  std::optional<SlotTerm> term;
 };
 
 // Folds shares of equal slots into one sum each, in their order.
@@ -168,13 +170,17 @@ class ThetaShares {
   Value leaf(ExprId id, const ExprNode&) const {
     std::optional<SlotTerm> t = d_.term(id);
     if (!t) refuse_theta("a term");
-    return {1, {*t}};
+    return {1, {}, *t};
   }
   Value zero() const { return {}; }
   Value one() const { unreachable(); }
   void add_into(Value& acc, Value&& term) const {
     acc.depth = std::max(acc.depth, term.depth + 1);
-    acc.shares.insert(acc.shares.end(), term.shares.begin(), term.shares.end());
+    if (term.term) {
+      acc.shares.push_back(*term.term);
+    } else {
+      acc.shares.insert(acc.shares.end(), term.shares.begin(), term.shares.end());
+    }
   }
   void finish_add(Value& acc) const {
     if (acc.depth > fuel_) refuse_theta("sums nested too deep");
@@ -220,7 +226,7 @@ std::optional<std::vector<SlotTerm>> decompose_shares(Decomposer& d, ExprId e, u
     }
     std::optional<SlotTerm> share = d.term(t);
     if (!share) return std::nullopt;
-    algebra.add_into(root, {1, {*share}});
+    algebra.add_into(root, {1, {}, *share});
   }
   if (root.depth > fuel) return std::nullopt;
   return std::move(root.shares);
