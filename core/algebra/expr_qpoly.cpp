@@ -120,7 +120,8 @@ class ExpandedQPoly {
   static constexpr ReadingRules kAnyExponent{true, true, std::numeric_limits<int64_t>::min(),
                                              std::numeric_limits<int64_t>::max()};
   [[noreturn]] static void refuse(const char* what) {
-    throw_conversion_error(ConversionErrorKind::UnsupportedFunction, std::string("not an expanded polynomial: ") + what);
+    throw_conversion_error(ConversionErrorKind::UnsupportedFunction,
+                           std::string("not an expanded polynomial: ") + what);
   }
 
   const ExprPool& pool_;

@@ -46,7 +46,9 @@ Matrix symbolic_inverse(const Matrix& a, ExprPool& pool, Budget* budget) {
   if (!inverse) throw make_matrix_error(MatrixErrorKind::SingularMatrix);
   const auto& [x, delta] = *inverse;
   const ExprId det = simplified(delta.to_expr(pool), pool, budget);
-  if (zero_test(det, pool, ZeroStrength::Numeric) == Truth::True) throw make_matrix_error(MatrixErrorKind::SingularMatrix);
+  if (zero_test(det, pool, ZeroStrength::Numeric) == Truth::True) {
+    throw make_matrix_error(MatrixErrorKind::SingularMatrix);
+  }
   const ExprId inv_det = pool.pow(det, pool.integer_i64(-1));
   Matrix out;
   out.rows = out.cols = n;

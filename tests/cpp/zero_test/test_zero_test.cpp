@@ -53,8 +53,8 @@ TEST_F(ZeroTest, EachStrengthOnItsCases) {
        pool.add({pool.pow(pool.func("sin", {x}), n(2)), pool.pow(pool.func("cos", {x}), n(2)), n(-1)}), U, U, T},
       // At 256 bits the balls of 10^80 + 1 and 10^80 overlap: only the exact
       // reading sees the difference 1. The strengths are the caller's choice.
-      {"(10^80 + 1) - 10^80", pool.add({pool.integer(ten80 + BigInt(int64_t{1})), pool.integer(BigInt(ten80).negate())}),
-       U, F, T},
+      {"(10^80 + 1) - 10^80",
+       pool.add({pool.integer(ten80 + BigInt(int64_t{1})), pool.integer(BigInt(ten80).negate())}), U, F, T},
       {"a function the balls do not know", pool.func("f", {x}), U, U, U},
       {"log(-1): no real enclosure", pool.func("log", {n(-1)}), U, U, U},
       {"A - A with A non-commutative", pool.add({a, neg(a)}), U, U, U},
