@@ -25,6 +25,7 @@ CORE_LAYERS = [
     "lattice",       # exact LLL reduction of integer lattices
     "primitive",     # the table of built-in functions
     "numeric_eval",  # double and ball evaluation of expressions
+    "zero_test",     # the zero test of expressions at a named strength: structural, exact, ball-based
     "render",        # plain, LaTeX, Unicode, DOT and SVG renderings
     "parse",         # the infix parser
     "pattern",       # the matcher
@@ -46,7 +47,10 @@ CORE_LAYERS = [
 ]
 CORE_FILES = {"version.hpp", "version.cpp"}  # may be included from anywhere
 # Known exceptions, each to be removed by the change that mends it.
-ALLOWED = set()
+ALLOWED = {
+    # The quadratic fields move into algebra/ beside the number fields.
+    ("core/algebra/expr_exact.hpp", "core/matrix/quadratic_field.hpp"),
+}
 
 INCLUDE = re.compile(r'^\s*#\s*include\s+"([^"]+)"', re.M)
 

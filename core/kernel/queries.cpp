@@ -82,6 +82,11 @@ std::optional<BigRat> rational_value(const ExprPool& pool, ExprId id) {
   return std::nullopt;
 }
 
+ExprId rational_to_expr(ExprPool& pool, const BigRat& q) {
+  if (q.is_integer()) return pool.integer(q.numerator());
+  return pool.rational(q.numerator(), q.denominator());
+}
+
 std::optional<int64_t> as_i64(const ExprPool& pool, ExprId id) {
   const IntegerNode* i = integer_node(pool, id);
   if (i == nullptr || !i->value.fits_i64()) return std::nullopt;

@@ -58,6 +58,9 @@ std::optional<BigInt> integer_value(const ExprPool& pool, ExprId id);
 // The exact value of an Integer or Rational node; absent for every other
 // node, Float included.
 std::optional<BigRat> rational_value(const ExprPool& pool, ExprId id);
+// The way back: the Integer node when the denominator is 1, else the
+// Rational node (interns in the pool).
+ExprId rational_to_expr(ExprPool& pool, const BigRat& q);
 // An Integer's value when it lies in the signed 64-bit range.
 std::optional<int64_t> as_i64(const ExprPool& pool, ExprId id);
 

@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "core/base/contract.hpp"
+#include "core/kernel/queries.hpp"
 #include "core/matrix/expr_arith.hpp"
 #include "core/matrix/fraction_free.hpp"
 #include "core/matrix/generator_poly.hpp"
@@ -30,17 +31,12 @@ ClearedRows clear_row_denominators(const RationalGrid& grid) {
 
 namespace {
 
-ExprId rational_value_node(const BigRat& q, ExprPool& pool) {
-  if (q.is_integer()) return pool.integer(q.numerator());
-  return pool.rational(q.numerator(), q.denominator());
-}
-
 ExprId rational_determinant(const RationalGrid& grid, ExprPool& pool, Budget* budget) {
   ClearedRows cleared = clear_row_denominators(grid);
   BigInt scale(int64_t{1});
   for (const BigInt& d : cleared.multipliers) scale *= d;
   const BigInt det = bareiss_determinant(IntegerDomain{}, std::move(cleared.rows), budget);
-  return rational_value_node(BigRat(det, scale), pool);
+  return rational_to_expr(pool, BigRat(det, scale));
 }
 
 // Cofactor expansion along row 0 over the columns `cols` of rows first_row ...
@@ -78,7 +74,7 @@ ExprId Matrix::det(const Matrix& a, ExprPool& pool, Budget* budget) {
   if (n == 1) return a.entries[0];
   if (std::optional<RationalGrid> grid = rational_grid(a, pool)) return rational_determinant(*grid, pool, budget);
   if (n > kCofactorMaxOrder) {
-    if (std::optional<GeneratorPolys> polys = entries_as_generator_polys(a.entries, pool)) {
+    if (std::optional<GeneratorPolys> polys = entries_as_generator_polys(a.entries, pool, budget)) {
       GeneratorPolyDomain ring{polys->generators};
       DomainRows<GeneratorPolyDomain> rows(n);
       for (size_t i = 0; i < n; ++i) {

@@ -9,7 +9,7 @@
 // offers pivot_value (absent for a zero), inverse, times, factor,
 // factor_is_zero and sub_product. Over a field every divisor is a pivot
 // already found nonzero. Over expressions a pivot is a candidate whose
-// simplified value is not zero, structurally or numerically (zero_test.hpp),
+// simplified value is not zero, structurally or numerically (core/zero_test),
 // so the reduction is the one the simplifier sees. The budget is charged one
 // unit per entry updated.
 #pragma once
@@ -23,7 +23,7 @@
 #include "core/matrix/expr_arith.hpp"
 #include "core/matrix/rational_grid.hpp"
 #include "core/matrix/row_reduce.hpp"
-#include "core/matrix/zero_test.hpp"
+#include "core/zero_test/zero_test.hpp"
 
 namespace quorvane {
 
@@ -52,13 +52,13 @@ struct ExprRows {
   Budget* budget;
   std::optional<ExprId> pivot_value(ExprId e) const {
     const ExprId s = simplified(e, pool, budget);
-    if (is_zero_value(s, pool)) return std::nullopt;
+    if (zero_test(s, pool, ZeroStrength::Numeric) == Truth::True) return std::nullopt;
     return s;
   }
   ExprId inverse(ExprId v) const { return simplified_inverse(v, pool, budget); }
   ExprId times(ExprId a, ExprId b) const { return simplified(pool.mul({a, b}), pool, budget); }
   ExprId factor(ExprId e) const { return simplified(e, pool, budget); }
-  bool factor_is_zero(ExprId f) const { return is_numeric_zero(pool, f); }
+  bool factor_is_zero(ExprId f) const { return zero_test(f, pool, ZeroStrength::Structural) == Truth::True; }
   void sub_product(ExprId& a, ExprId f, ExprId b, ExprId&) const { a = simplified_sub_product(a, f, b, pool, budget); }
 };
 

@@ -35,6 +35,7 @@
 #include "core/flint/mpoly.hpp"
 #include "core/flint/poly.hpp"
 #include "core/base/bignum.hpp"
+#include "core/base/budget.hpp"
 #include "core/kernel/node.hpp"
 
 namespace quorvane {
@@ -72,8 +73,12 @@ class MultiPoly {
   static MultiPoly from_terms(std::vector<ExprId> vars, const std::vector<std::pair<ExponentKey, BigInt>>& terms);
 
   // --- conversion -----------------------------------------------------------------
-  static MultiPoly from_symbolic(ExprId expr, std::vector<ExprId> vars, const ExprPool& pool);
-  static FlintMpoly terms_from_symbolic(ExprId expr, const std::vector<ExprId>& vars, const ExprPool& pool);
+  // The conversion walk (core/algebra/poly_walk.hpp), charged to `budget`
+  // per node when one is given.
+  static MultiPoly from_symbolic(ExprId expr, std::vector<ExprId> vars, const ExprPool& pool,
+                                 Budget* budget = nullptr);
+  static FlintMpoly terms_from_symbolic(ExprId expr, const std::vector<ExprId>& vars, const ExprPool& pool,
+                                        Budget* budget = nullptr);
   // Coefficient, then variable factors, term by term in map order; several
   // terms become one Add interned directly with its ids sorted.
   ExprId to_expr(ExprPool& pool) const;
