@@ -117,6 +117,10 @@ RosenfeldGroebnerResult rosenfeld_groebner_eliminate(const DAE& dae, ExprPool& p
 
 RosenfeldGroebnerResult rosenfeld_groebner_eliminate(const DAE& dae, ExprPool& pool, MonomialOrder order,
                                                      uint64_t max_rounds, Budget* budget) {
+  if (max_rounds > kMaxProlongRounds) {
+    throw LimitExceeded("rosenfeld_groebner: " + std::to_string(max_rounds) + " prolongation rounds exceed the limit of " +
+                        std::to_string(kMaxProlongRounds));
+  }
   if (dae.equations.empty()) {
     throw RosenfeldGroebnerError(RosenfeldGroebnerErrorKind::EmptySystem, "empty equation system");
   }
@@ -158,8 +162,11 @@ RosenfeldGroebnerResult rosenfeld_groebner_eliminate(const DAE& dae, ExprPool& p
       if (!normal_form(p, basis, order).is_zero()) kept.push_back(std::move(p));
     }
     if (kept.empty()) return finish(std::move(work), std::move(basis), order, round, false);
+    // The reduced basis of an ideal is unique: it is reached as well from the
+    // current basis and the new elements as from every generator again.
+    basis.insert(basis.end(), kept.begin(), kept.end());
     for (GbPoly& p : kept) polys.push_back(std::move(p));
-    basis = buchberger(polys, order, nullptr, budget);
+    basis = buchberger(std::move(basis), order, nullptr, budget);
     if (round + 1 == max_rounds) return finish(std::move(work), std::move(basis), order, max_rounds, true);
     current = prolonged;
   }

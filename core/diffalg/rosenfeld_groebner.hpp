@@ -28,7 +28,7 @@
 //   itself begins "not a polynomial: "), Differentiation "differentiation
 //   error: {diff's text}". A Budget, when given, reaches every derivative,
 //   simplification, conversion and Groebner run; the rounds are bounded by
-//   max_rounds.
+//   max_rounds, itself at most kMaxProlongRounds (LimitExceeded beyond).
 #pragma once
 
 #include <cstdint>
@@ -41,6 +41,9 @@
 namespace quorvane {
 
 inline constexpr uint64_t kDefaultProlongRounds = 8;
+// The most rounds a caller may ask for: each round differentiates every
+// equation again and grows the jet, so a limit past this is LimitExceeded.
+inline constexpr uint64_t kMaxProlongRounds = 64;
 
 struct RosenfeldGroebnerResult {
   DAE working_dae;
@@ -51,7 +54,7 @@ struct RosenfeldGroebnerResult {
   bool truncated = false;
 };
 
-// The jet of `equations` over the DAE's (paired) lists.
+// The jet of `equations` over the DAE's lists (their first min(len) pairs).
 std::vector<ExprId> collect_jet_variables(const DAE& dae, const std::vector<ExprId>& equations,
                                           const ExprPool& pool);
 // True when some element is a single nonzero constant term.

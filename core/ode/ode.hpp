@@ -39,7 +39,7 @@ bool depends_on(ExprId expr, ExprId var, const ExprPool& pool);
 
 // The largest order lower_to_first_order takes (one new state per order);
 // beyond it LimitExceeded, before any symbol is interned.
-inline constexpr uint64_t kMaxLoweredOrder = uint64_t{1} << 20;
+inline constexpr uint64_t kMaxLoweredOrder = uint64_t{1} << 16;
 
 struct ODE {
   std::vector<ExprId> state_vars;
