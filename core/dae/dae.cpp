@@ -80,14 +80,15 @@ ExprId total_time_derivative(ExprId equation, const std::vector<ExprId>& variabl
   const Occurrences occ(pool, equation);
   const ExprId zero = pool.integer_i64(0);
   std::vector<ExprId> terms;
-  // ∂F/∂s·ds when F holds s; an absent symbol contributes nothing.
+  // ∂F/∂s·ds when F holds s; an absent symbol contributes nothing. The
+  // partial derivatives are simplified with the sum, in one call.
   auto chain_term = [&](ExprId s, ExprId ds) {
     if (!occ.contains(s)) return;
-    const ExprId g = diff(equation, s, pool, budget).value;
+    const ExprId g = derive_unsimplified(equation, s, pool, budget);
     if (g != zero) terms.push_back(pool.mul({g, ds}));
   };
   if (occ.contains(time_var)) {
-    const ExprId g = diff(equation, time_var, pool, budget).value;
+    const ExprId g = derive_unsimplified(equation, time_var, pool, budget);
     if (g != zero) terms.push_back(g);
   }
   const size_t pairs = std::min(variables.size(), derivatives.size());

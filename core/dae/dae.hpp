@@ -12,8 +12,9 @@
 // - Occurrence ("involves", "contains") looks into every node kind.
 // - total_time_derivative is the chain rule over the listed pairs: ∂F/∂t,
 //   then for every pair (v, w) the terms ∂F/∂v·w and, when w is not itself a
-//   listed variable, ∂F/∂w·w' with w' the "d{}/dt" symbol of w; simplified by
-//   the default rules. A function diff cannot derive is DiffError.
+//   listed variable, ∂F/∂w·w' with w' the "d{}/dt" symbol of w; the sum
+//   simplified by the default rules once. A function diff cannot derive is
+//   DiffError.
 // - add_derivative_variables promotes every derivative symbol the new
 //   equation contains (and that is not yet a variable) to a variable, its
 //   "d{}/dt" symbol becoming its derivative: the chain rule then carries each

@@ -21,7 +21,7 @@ std::vector<ExprId> jacobian(std::span<const ExprId> functions, std::span<const 
 }
 
 SparseJacobian sparse_jacobian(std::span<const ExprId> functions, std::span<const ExprId> vars, ExprPool& pool,
-                               Budget* budget) {
+                               Budget* budget, JacobianEntries form) {
   // Symbol variables are found through each function's symbol set; any other
   // variable node by a search of its own.
   std::unordered_map<ExprId, std::vector<size_t>> symbol_columns;
@@ -54,7 +54,8 @@ SparseJacobian sparse_jacobian(std::span<const ExprId> functions, std::span<cons
     }
     std::sort(columns.begin(), columns.end());
     for (size_t j : columns) {
-      const ExprId d = diff(f, vars[j], pool, budget).value;
+      const ExprId d = form == JacobianEntries::Simplified ? diff(f, vars[j], pool, budget).value
+                                                           : derive_unsimplified(f, vars[j], pool, budget);
       if (d != zero) out.row_entries[i].emplace_back(j, d);
     }
   }

@@ -7,6 +7,7 @@
 // every entry's walk and simplification.
 #pragma once
 
+#include <cstdint>
 #include <span>
 #include <utility>
 #include <vector>
@@ -26,7 +27,11 @@ std::vector<ExprId> jacobian(std::span<const ExprId> functions, std::span<const 
 // Entries that are absent, or whose derivative is the Integer 0, are zero and
 // not listed. A function free of a variable is never derived by it, so a
 // function it cannot derive (abs(p) by x) fails only for the variables it
-// holds; the first DiffError in row-major order ends the call.
+// holds; the first DiffError in row-major order ends the call. Unsimplified
+// entries are the derivatives as the walk builds them (derive_unsimplified),
+// for a caller that simplifies what it makes of them once; every function
+// that holds a variable then has an entry for it.
+enum class JacobianEntries : uint8_t { Simplified, Unsimplified };
 struct SparseJacobian {
   size_t rows = 0;
   size_t cols = 0;
@@ -34,6 +39,6 @@ struct SparseJacobian {
   std::vector<std::vector<std::pair<size_t, ExprId>>> row_entries;
 };
 SparseJacobian sparse_jacobian(std::span<const ExprId> functions, std::span<const ExprId> vars, ExprPool& pool,
-                               Budget* budget = nullptr);
+                               Budget* budget = nullptr, JacobianEntries form = JacobianEntries::Simplified);
 
 }  // namespace quorvane

@@ -15,7 +15,8 @@ namespace {
 SparseJacobian ode_jacobian(const std::vector<ExprId>& rhs, const std::vector<ExprId>& vars, ExprPool& pool,
                             Budget* budget) {
   try {
-    return sparse_jacobian(rhs, vars, pool, budget);
+    // Each right-hand side built from the entries is simplified once, whole.
+    return sparse_jacobian(rhs, vars, pool, budget, JacobianEntries::Unsimplified);
   } catch (const DiffError& e) {
     throw OdeError(OdeErrorKind::Differentiation, "differentiation error: " + e.message());
   }
@@ -133,18 +134,22 @@ SensitivitySystem forward_sensitivity(const ODE& ode, const std::vector<ExprId>&
   const ExprId zero = pool.integer_i64(0);
   std::vector<ExprId> dfdp(n, zero);
   std::vector<ExprId> terms;
+  std::vector<ExprId> unsimplified;
+  unsimplified.reserve(n * m);
   for (size_t k = 0; k < m; ++k) {
     std::fill(dfdp.begin(), dfdp.end(), zero);
     for (const auto& [j, value] : jp_columns[k]) dfdp[j] = value;
     for (size_t j = 0; j < n; ++j) {
       terms.clear();
       for (const auto& [i, value] : jx.row_entries[j]) terms.push_back(pool.mul({value, sens[k][i]}));
-      const ExprId q = sum_of(terms, pool);
+      unsimplified.push_back(pool.add({sum_of(terms, pool), dfdp[j]}));
       ext.state_vars.push_back(sens[k][j]);
       ext.derivatives.push_back(sens_derivatives[k][j]);
-      ext.rhs.push_back(simplify(pool.add({q, dfdp[j]}), pool, budget).value);
     }
   }
+  // One joint simplification: the Jacobian's entries recur in every
+  // parameter's block and are simplified once per pass.
+  for (DerivedResult& r : simplify_system(unsimplified, pool, budget)) ext.rhs.push_back(r.value);
   out.params = params;
   out.sensitivity_vars = std::move(sens);
   out.original_dim = n;
@@ -170,11 +175,12 @@ AdjointSystem adjoint_ode(const ODE& ode, const std::vector<ExprId>& objective_g
     for (const auto& [c, value] : j.row_entries[i]) column_terms[c].push_back(pool.mul({value, lambdas[i]}));
   }
   const ExprId minus_one = pool.integer_i32(-1);
+  std::vector<ExprId> unsimplified;
+  unsimplified.reserve(n);
+  for (size_t c = 0; c < n; ++c) unsimplified.push_back(pool.mul({minus_one, sum_of(column_terms[c], pool)}));
   AdjointSystem out;
   out.ode.rhs.reserve(n);
-  for (size_t c = 0; c < n; ++c) {
-    out.ode.rhs.push_back(simplify(pool.mul({minus_one, sum_of(column_terms[c], pool)}), pool, budget).value);
-  }
+  for (DerivedResult& r : simplify_system(unsimplified, pool, budget)) out.ode.rhs.push_back(r.value);
   for (size_t i = 0; i < std::min(n, objective_grad.size()); ++i) {
     out.ode.initial_conditions.emplace_back(lambdas[i], objective_grad[i]);
   }

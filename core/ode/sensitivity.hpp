@@ -9,7 +9,9 @@
 //   for j below the shorter of the two lists. Both read the ODE unchanged.
 // - The Jacobians are sparse (diff/jacobian.hpp): a right-hand side is
 //   derived only by the variables it contains, so the work grows with the
-//   number of occurrences, not n²; J_x is derived before J_p.
+//   number of occurrences, not n²; J_x is derived before J_p. Their entries
+//   are simplified as part of the right-hand sides they enter, all of one
+//   system in one joint call of the default simplifier (simplify_system).
 // - Names (Symbols, Real, commutative): sensitivity "dS_{state}_{param}",
 //   adjoint "lambda_{state}", each with its "d{}/dt" derivative symbol. A
 //   state name that holds "_" or starts with "{" is written "{name}" (inner

@@ -9,18 +9,13 @@
 #include "core/groebner/groebner_basis.hpp"
 #include "core/solver/poly_system.hpp"
 #include "tests/cpp/support/model_fixture.hpp"
+#include "tests/cpp/support/rc_ladder.hpp"
 
 namespace quorvane {
 namespace {
 
 class AcausalTest : public test::ModelFixture {
  protected:
-  // One port whose potential is 0.
-  Component ground(const std::string& name) {
-    Port p = Port::make(name + ".p", pool);
-    const ExprId v = p.potential;
-    return Component::make(name).add_port(std::move(p)).add_equation(v);
-  }
   // The values of a linear system with one solution, read off its reduced
   // Lex basis (every element x_i − c_i); empty when it has no single solution.
   std::map<std::string, BigRat> solve_linear(const DAE& d) {
@@ -83,7 +78,7 @@ TEST_F(AcausalTest, VoltageSourceAndResistorSolve) {
   s.connect(*r.port("R.n"), *vs.port("V.n"));
   const DAE open = s.flatten(t, pool);
   EXPECT_EQ(open.equations.size(), open.variables.size());
-  s.add_component(ground("G"));
+  s.add_component(test::ground("G", pool));
   s.connect(*s.components[0].port("V.n"), *s.components[2].port("G.p"));
   const DAE d = s.flatten(t, pool);
   EXPECT_EQ(d.equations.size(), 10u);
@@ -111,34 +106,10 @@ TEST_F(AcausalTest, SharedPortsAndStates) {
 // An RC ladder driven by a source is index 1; a capacitor straight across
 // the source makes a loop of capacitor and source, index 2.
 TEST_F(AcausalTest, LadderIndex) {
-  auto ladder = [&](int stages, bool cap_across_source) {
-    AcausalSystem s;
-    s.add_component(Component::voltage_source("V", sym("U"), pool));
-    s.add_component(ground("G"));
-    s.connect(s.components[0].ports[1], s.components[1].ports[0]);
-    Port node = s.components[0].ports[0];
-    for (int i = 0; i < stages; ++i) {
-      Component r = Component::resistor("R" + std::to_string(i), sym("r"), pool);
-      Component c = Component::capacitor("C" + std::to_string(i), sym("c"), pool);
-      s.connect(node, r.ports[0]);
-      s.connect(r.ports[1], c.ports[0]);
-      s.connect(c.ports[1], s.components[1].ports[0]);
-      node = r.ports[1];
-      s.add_component(std::move(r));
-      s.add_component(std::move(c));
-    }
-    if (cap_across_source) {
-      Component c = Component::capacitor("CS", sym("c"), pool);
-      s.connect(s.components[0].ports[0], c.ports[0]);
-      s.connect(c.ports[1], s.components[1].ports[0]);
-      s.add_component(std::move(c));
-    }
-    return s.flatten(t, pool);
-  };
-  const DAE d = ladder(5, false);
+  const DAE d = test::rc_ladder(pool, 5).flatten(t, pool);
   EXPECT_EQ(d.equations.size(), d.variables.size());
   EXPECT_EQ(d.pantelides(pool).dae.pantelides_rounds, 0u);
-  EXPECT_EQ(ladder(5, true).pantelides(pool).dae.pantelides_rounds, 1u);
+  EXPECT_EQ(test::rc_ladder(pool, 5, true).flatten(t, pool).pantelides(pool).dae.pantelides_rounds, 1u);
 }
 
 }  // namespace
