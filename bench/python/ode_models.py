@@ -262,13 +262,13 @@ def dae_sympy(builder):
 def report(label, ours, theirs):
     ratio = f"{theirs / ours:8.1f}x" if theirs else "       -"
     peer = f"{theirs * 1e3:11.3f} ms" if theirs else "           -"
-    print(f"{label:34s} {ours * 1e3:11.3f} ms {peer} {ratio}")
+    print(f"{label:40s} {ours * 1e3:11.3f} ms {peer} {ratio}")
 
 
 def main():
     if sympy is None:
         print("SymPy is not installed: nothing to compare against", file=sys.stderr)
-    print(f"{'workload':34s} {'quorvane':>14s} {'SymPy':>14s} {'ratio':>9s}")
+    print(f"{'workload':40s} {'quorvane':>14s} {'SymPy':>14s} {'ratio':>9s}")
     for n in SIZES:
         if sympy is not None:
             check_chain(n)
