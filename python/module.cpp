@@ -10,9 +10,12 @@
 #include <cstring>
 
 #include "core/version.hpp"
+#include "python/acausal/objects.hpp"
 #include "python/ball/ball_object.hpp"
 #include "python/binding/errors.hpp"
 #include "python/binding/module_state.hpp"
+#include "python/dae/objects.hpp"
+#include "python/diffalg/objects.hpp"
 #include "python/egraph_simplify/registration.hpp"
 #include "python/diff/registration.hpp"
 #include "python/kernel/objects.hpp"
@@ -26,6 +29,8 @@
 #include "python/numeric_eval/eval_expr.hpp"
 #include "python/numeric_eval/interval_eval.hpp"
 #include "python/groebner/objects.hpp"
+#include "python/hybrid/objects.hpp"
+#include "python/ode/objects.hpp"
 #include "python/poly/objects.hpp"
 #include "python/primitive/registry_object.hpp"
 #include "python/render/plot.hpp"
@@ -126,9 +131,20 @@ void register_module(ModuleBuilder& m) {
   add_diff_function(m, "grad");
   add_jacobian(m);
   m.add_class<MatrixClass>();
+  m.add_class<ODEClass>();
+  add_lower_to_first_order(m);
   // 8. DAE                       9. pantelides                10. Port, AcausalSystem
   // 11. resistor                 12. SensitivitySystem        13. sensitivity_system, adjoint_system
   // 14. Event, HybridODE
+  m.add_class<DAEClass>();
+  add_pantelides(m);
+  m.add_class<PortClass>();
+  m.add_class<AcausalSystemClass>();
+  add_resistor(m);
+  m.add_class<SensitivitySystemClass>();
+  add_sensitivity_functions(m);
+  m.add_class<EventClass>();
+  m.add_class<HybridODEClass>();
   // 15. compile_expr, eval_expr, jit_is_available
   add_eval_functions(m);
   // 16. CompiledFn, CompileCache, ArbBall
@@ -150,7 +166,8 @@ void register_module(ModuleBuilder& m) {
   //     CertifiedSolution, DiophantineSolution
   m.add_class<GbPolyClass>();
   m.add_class<GroebnerBasisClass>();
-  // RosenfeldGroebnerResult, DaeIndexReduction go here
+  m.add_class<RosenfeldGroebnerResultClass>();
+  m.add_class<DaeIndexReductionClass>();
   m.add_class<PrimaryComponentClass>();
   m.add_class<RegularChainClass>();
   // CertifiedSolution, DiophantineSolution go here
@@ -160,7 +177,7 @@ void register_module(ModuleBuilder& m) {
   // solve_numerical, diophantine, solve go here
   add_triangularize_function(m);
   add_ideal_functions(m);
-  // rosenfeld_groebner, dae_index_reduce go here
+  add_differential_elimination_functions(m);
   add_resultant_functions(m);
   add_sparse_functions(m);
   // 22. RootInterval

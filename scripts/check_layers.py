@@ -44,6 +44,11 @@ CORE_LAYERS = [
     "groebner",      # Groebner bases over Q: orders, division, Buchberger, the signature-based variant, FGLM
     "ideal",         # radicals and primary decomposition of polynomial ideals
     "solver",        # polynomial systems: expressions to GbPoly systems, regular chains
+    "ode",           # first-order ODE models, lowering, forward sensitivities and adjoints
+    "dae",           # DAE models, total time derivatives, Pantelides index reduction
+    "diffalg",       # differential elimination of DAEs and index reduction with its fallback
+    "hybrid",        # ODEs with events: guards, reset maps, directions
+    "acausal",       # components, ports and connections flattened to a DAE
 ]
 CORE_FILES = {"version.hpp", "version.cpp"}  # may be included from anywhere
 # Known exceptions, each to be removed by the change that mends it.

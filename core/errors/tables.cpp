@@ -188,6 +188,26 @@ const ErrorVariant kOdeErrorVariants[] = {
      "use lower_to_first_order() to reduce higher-order ODEs to first-order form"},
     {"OdeError::Differentiation", "E-ODE-003",
      "check that all functions in the ODE are differentiable; unknown functions block lowering"},
+    {"OdeError::InvalidState", "E-ODE-004",
+     "state variables must be distinct symbols; give an expression state a symbol of its own and an equation for "
+     "it"},
+};
+
+const ErrorVariant kDaeErrorVariants[] = {
+    {"DaeError::Differentiation", "E-DAE-001",
+     "check that all functions in the DAE are differentiable; unknown functions block index reduction"},
+    {"DaeError::IndexTooHigh", "E-DAE-002",
+     "the structural index passes 10; dae_index_reduce falls back to differential elimination"},
+    {"DaeError::StructurallyInconsistent", "E-DAE-003", "give the DAE at least one equation"},
+};
+
+const ErrorVariant kRosenfeldGroebnerErrorVariants[] = {
+    {"RosenfeldGroebnerError::Differentiation", "E-DAE-004",
+     "check that all functions in the DAE are differentiable; unknown functions block prolongation"},
+    {"RosenfeldGroebnerError::NotPolynomial", "E-DAE-005",
+     "differential elimination needs equations polynomial in the time, the variables, their derivatives and the "
+     "parameters"},
+    {"RosenfeldGroebnerError::EmptySystem", "E-DAE-006", "give the DAE at least one equation"},
 };
 
 #define QUORVANE_SUM_REMEDIATION                                                                            \
@@ -330,6 +350,8 @@ std::span<const ErrorTable> all_error_tables() {
       {"HomotopyError", ErrorArea::Homotopy, rows(kHomotopyErrorVariants)},
       {"CadError", ErrorArea::Cad, rows(kCadErrorVariants)},
       {"OdeError", ErrorArea::Ode, rows(kOdeErrorVariants)},
+      {"DaeError", ErrorArea::Dae, rows(kDaeErrorVariants)},
+      {"RosenfeldGroebnerError", ErrorArea::Dae, rows(kRosenfeldGroebnerErrorVariants)},
       {"SumError", ErrorArea::Sum, rows(kSumErrorVariants)},
       {"ProductError", ErrorArea::Product, rows(kProductErrorVariants)},
       {"PoolFileError", ErrorArea::Io, rows(kPoolFileErrorVariants)},

@@ -66,6 +66,14 @@ def folding_chain(pool, n):
     return e
 
 
+def circle_dae(pool, circle):
+    """x^2 + y^2 = 1 with x' = x y: its prolongations make Groebner bases whose
+    coefficients grow past any patience from the seventh round on."""
+    x, y, t = pool.symbol("x"), pool.symbol("y"), pool.symbol("t")
+    dx, dy = pool.symbol("dx/dt"), pool.symbol("dy/dt")
+    return qv.DAE.new([circle, dx - x * y], [x, y], [dx, dy], t)
+
+
 # (name, build the input, the long call). Uninterrupted, each call runs for
 # a minute on a development machine (ten seconds on one six times faster);
 # building its input takes a tenth of a second.
@@ -78,6 +86,8 @@ LONG_CALLS = [
      lambda p, e: qv.GroebnerBasis.compute(*cyclic_equations(p, 7), "grevlex")),
     ("simplify_egraph_with", lambda p: folding_chain(p, 30_000),
      lambda p, e: qv.simplify_egraph_with(e, qv.EgraphConfig(const_fold_iters=2**64 - 1))),
+    ("rosenfeld_groebner", lambda p: p.symbol("x") ** 2 + p.symbol("y") ** 2 - 1,
+     lambda p, e: qv.rosenfeld_groebner(circle_dae(p, e), None, 8)),
 ]
 # An interrupted call ends this soon after it starts (the signal comes 0.1 s
 # in; polls follow each other within a tenth of a second).

@@ -118,7 +118,9 @@ TEST(ErrorTables, VariantCountsMatchTheEnumerations) {
   QV_CHECK_LAST(SolverError, TriangularDecomposition);
   QV_CHECK_LAST(HomotopyError, PathTrackerFailed);
   QV_CHECK_LAST(CadError, Message);
-  QV_CHECK_LAST(OdeError, Differentiation);
+  QV_CHECK_LAST(OdeError, InvalidState);
+  QV_CHECK_LAST(DaeError, StructurallyInconsistent);
+  QV_CHECK_LAST(RosenfeldGroebnerError, EmptySystem);
   QV_CHECK_LAST(SumError, BoundSubstitution);
   QV_CHECK_LAST(ProductError, BoundSubstitution);
   QV_CHECK_LAST(PoolFileError, MalformedRecord);
@@ -130,7 +132,7 @@ TEST(ErrorTables, VariantCountsMatchTheEnumerations) {
   QV_CHECK_LAST(DiophantineError, NoSolution);
   QV_CHECK_LAST(PslqError, Lattice);
   QV_CHECK_LAST(ParseError, UnknownFunction);
-  EXPECT_EQ(all_error_tables().size(), 28u);
+  EXPECT_EQ(all_error_tables().size(), 30u);
 }
 
 TEST(ErrorTables, PositionSelectsCodeAndRemediation) {
