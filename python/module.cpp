@@ -217,7 +217,7 @@ PyMODINIT_FUNC PyInit_quorvane() {
   PyRef module = PyRef::steal(PyModule_Create(&module_definition()));
   if (!module) return nullptr;
   ModuleState& st = state_of_module(module.get());
-  st.module = module.get();
+  if (!init_module_state(st, module.get())) return nullptr;
   PyObject* registered = call_frame(st, [&]() -> PyObject* {
     ModuleBuilder builder(module.get(), st);
     register_module(builder);

@@ -12,7 +12,6 @@
 #include "python/binding/convert.hpp"
 #include "python/binding/entry.hpp"
 #include "python/binding/errors.hpp"
-#include "python/binding/interrupt.hpp"
 #include "python/kernel/objects.hpp"
 #include "python/simplify/derived_result.hpp"
 #include "python/simplify/registration.hpp"
@@ -53,8 +52,7 @@ PyRef py_simplify_with(ModuleState& st, const BoundArgs<2>& a) {
   RuleList rules = rule_list_arg(st, a[1], pool_of(e));
   SimplifyConfig config;
   config.firing_limits = kUserRuleFiringLimits;
-  Budget budget = interrupt_budget();
-  DerivedResult r = simplify_with(e.value.id, core_pool_of(e), rules, std::move(config), &budget);
+  DerivedResult r = simplify_with(e.value.id, core_pool_of(e), rules, std::move(config), &st.interrupt);
   return make_derived_result(st, pool_of(e), std::move(r));
 }
 
