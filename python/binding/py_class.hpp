@@ -119,10 +119,14 @@ class PyClass {
   // An argument: an instance, else "argument '{param}': '{type}' object cannot
   // be converted to '{class}'".
   static Object& arg(ModuleState& st, PyObject* v, const char* param) {
-    return with_argument(param, [&]() -> Object& {
-      if (!check(st, v)) throw_conversion_error(v, T::name);
-      return object(v);
-    });
+    return with_argument(param, [&]() -> Object& { return item(st, v); });
+  }
+  // An item of a sequence argument: an instance, else "'{type}' object cannot
+  // be converted to '{class}'" (the walk of the sequence adds the argument's
+  // prefix once).
+  static Object& item(ModuleState& st, PyObject* v) {
+    if (!check(st, v)) throw_conversion_error(v, T::name);
+    return object(v);
   }
 
   // A new instance owning `v`: the constructor from a core value.

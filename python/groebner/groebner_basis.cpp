@@ -100,7 +100,7 @@ constexpr Signature kComputeRawSig{
 PyRef basis_compute_raw(ModuleState& st, const BoundArgs<2>& a) {
   std::vector<GbPoly> polys;
   for_each_sequence_item(a[0], "gb_polys", [&](PyObject* item) {
-    polys.push_back(PyGbPoly::arg(st, item, "gb_polys").value);
+    polys.push_back(PyGbPoly::item(st, item).value);
   });
   if (a.present(1)) str_arg(a[1], "order");
   if (polys.empty()) throw_value_error("GroebnerBasis.compute_raw requires at least one GbPoly");

@@ -41,8 +41,7 @@ constexpr Signature kLiftSig{"modular_lift_crt", nullptr, SigKind::Function, kLi
 PyRef modular_lift_crt_py(ModuleState& st, const BoundArgs<2>& a) {
   std::vector<const Pooled<MultiPolyFp>*> polys;
   for_each_sequence_item(a[0], "polys", [&](PyObject* item) {
-    if (!PyMultiPolyFp::check(st, item)) throw_conversion_error(item, "MultiPolyFp");
-    polys.push_back(&PyMultiPolyFp::value(item));
+    polys.push_back(&PyMultiPolyFp::item(st, item).value);
   });
   std::vector<uint64_t> primes = u64_list_arg(a[1], "primes");
   if (polys.size() != primes.size()) throw_value_error("polys and primes must have the same length");

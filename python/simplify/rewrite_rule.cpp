@@ -34,8 +34,7 @@ PyRef py_make_rule(ModuleState& st, const BoundArgs<2>& a) {
 RuleList rule_list_arg(ModuleState& st, PyObject* value, PyObject* pool_object) {
   RuleList rules;
   for_each_sequence_item(value, "rules", [&](PyObject* item) {
-    if (!PyRewriteRule::check(st, item)) throw_conversion_error(item, "RewriteRule");
-    const RuleValue& r = PyRewriteRule::value(item);
+    const RuleValue& r = PyRewriteRule::item(st, item).value;
     if (r.pool.get() != pool_object) throw_pool_mismatch();
     rules.push_back(std::make_unique<PatternRule>(r.lhs, r.rhs));
   });
