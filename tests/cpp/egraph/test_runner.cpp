@@ -10,6 +10,7 @@
 #include "core/egraph/egraph_error.hpp"
 #include "core/egraph/extract.hpp"
 #include "tests/cpp/egraph/engine_test_util.hpp"
+#include "tests/cpp/support/stop_poll.hpp"
 
 namespace quorvane {
 namespace {
@@ -113,11 +114,8 @@ TEST(EgraphRunner, LimitsEndRunsThatNeverSaturate) {
                  LimitExceeded);
     EXPECT_EQ(budget.used(), 1001u);
     // Its poll stops one too, at the first poll after the signal.
-    struct Poll {
-      int calls = 0;
-      static bool stop_on_third(void* context) { return ++static_cast<Poll*>(context)->calls == 3; }
-    } poll;
-    Budget polled(Budget::kUnlimited, Poll::stop_on_third, &poll, 100);
+    testing::StopAtPoll poll{0, 3};
+    Budget polled(Budget::kUnlimited, testing::StopAtPoll::poll, &poll, 100);
     EXPECT_THROW(run_text(with_rules(kGrowing, "(let e (Sin (Var \"x\")))\n(run grow 1000000)"), {}, &polled),
                  Interrupted);
     EXPECT_EQ(poll.calls, 3);
