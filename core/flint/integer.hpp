@@ -3,8 +3,9 @@
 //
 // Contract: a FlintInteger owns exactly one initialised fmpz (through the
 // owner template, core/flint/owner.hpp); the destructor clears it, a move is
-// init-plus-swap (noexcept, leaving the source zero), a copy is a deep copy. The raw fmpz is reachable only through get() and
-// get_mutable() for an immediate FLINT call. Integers cross between GMP and
+// init-plus-swap (noexcept, leaving the source zero), a copy is a deep copy.
+// The raw fmpz is reachable only through get() and get_mutable() for an
+// immediate FLINT call. Integers cross between GMP and
 // FLINT by limbs (fmpz_from_integer, integer_from_fmpz), never through text.
 // Division by zero is refused with a ContractViolation before FLINT sees it.
 #pragma once

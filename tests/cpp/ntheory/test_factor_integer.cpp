@@ -112,7 +112,8 @@ TEST(NumberTheoryBudget, EveryLoopPollsItsBudgetAndKeepsItsResult) {
          return d ? std::to_string(static_cast<uint64_t>(*d)) : "none";
        }},
       {"discrete_log", [&](Budget* b) { return discrete_log(bi(5), bi(2), modulus, b).to_string(10); }},
-      {"DirichletChi::make", [&](Budget* b) { return DirichletChi::make(bi(3 * 5 * 1009), b).conductor().to_string(10); }},
+      {"DirichletChi::make",
+       [&](Budget* b) { return DirichletChi::make(bi(3 * 5 * 1009), b).conductor().to_string(10); }},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.entry);
