@@ -34,7 +34,7 @@ CORE_LAYERS = [
     "risch",         # tower generators, tower fields and their derivations, Risch differential equations
     "numeric",       # integer relations among high-precision constants
     "modular",       # reduction mod p, CRT lifting, rational reconstruction
-    "ntheory",       # number-theoretic functions on decimal-text integers
+    "ntheory",       # number-theoretic functions on big integers
     "roots",         # real-root isolation and refinement of integer polynomials
     "sparse",        # prime-field toolkit, black-box sparse interpolation, sparse gcd
     "simplify",      # the rule engine and its rules

@@ -21,12 +21,18 @@ namespace quorvane {
 
 // The Python exception an area error is raised as; the order is the order in
 // which the module registers its exception types (after the root type).
+// PlainValue, last, is no type of the module: an area raised as it reaches
+// Python as the interpreter's own ValueError carrying the message alone, with
+// no code, remediation or span (the ideal operations report so, and the
+// e-graph engine, whose errors its caller handles).
 enum class ErrorArea : uint8_t {
   Conversion, Domain, Diff, Pool, Integration, Series, Limit, Matrix, Eigen, LinearAlgebra, Modular, Ode,
   Dae, Jit, Solver, Homotopy, Cuda, Io, Parse, Factor, Resultant, SparseInterp, SparseGcd, RealRoot,
-  Lattice, Pslq, Cad, Sum, Product, NumberTheory, LinearRecurrence, Rsolve, Diophantine
+  Lattice, Pslq, Cad, Sum, Product, NumberTheory, LinearRecurrence, Rsolve, Diophantine, PlainValue
 };
+// The areas with an exception type of the module: every one but PlainValue.
 inline constexpr int kErrorAreaCount = 33;
+static_assert(static_cast<int>(ErrorArea::PlainValue) == kErrorAreaCount);
 
 struct ErrorVariant {
   const char* name;         // "ConversionError::ExponentTooLarge"
@@ -105,10 +111,19 @@ struct ErrorTable {
 // Every table the system defines, in a fixed order.
 std::span<const ErrorTable> all_error_tables();
 
-#define QUORVANE_AREA_ERROR(Name, AreaEnum, ...)                                      \
+// The variant enumeration and the table of an area: Name##Kind and
+// k##Name##Variants, and Name##Base, the typed error over them.
+#define QUORVANE_AREA_ERROR_BASE(Name, AreaEnum, ...)                                 \
   enum class Name##Kind : uint16_t { __VA_ARGS__ };                                    \
   extern const ErrorVariant k##Name##Variants[];                                       \
-  using Name = TypedAreaError<Name##Kind, ErrorArea::AreaEnum, k##Name##Variants>;
+  using Name##Base = TypedAreaError<Name##Kind, ErrorArea::AreaEnum, k##Name##Variants>;
+
+// An area whose error type is the typed error itself. An area whose messages
+// are made by named constructors (IdealError) derives its class from
+// Name##Base beside the code that raises it.
+#define QUORVANE_AREA_ERROR(Name, AreaEnum, ...)     \
+  QUORVANE_AREA_ERROR_BASE(Name, AreaEnum, __VA_ARGS__) \
+  using Name = Name##Base;
 
 // --- the areas --------------------------------------------------------------------
 // Variant order is part of each area's interface: it selects code and remediation.
@@ -159,5 +174,12 @@ QUORVANE_AREA_ERROR(PslqError, Pslq, TooFewConstants, VanishedMagnitudes, Precis
 // The parser's errors carry a byte span; codes follow the kind (lexical,
 // syntax, unknown function).
 QUORVANE_AREA_ERROR(ParseError, Parse, Lexical, Syntax, UnknownFunction)
+// The e-graph engine's: a program text it does not accept (with the span of
+// the offending text), or one it cannot carry out. Its caller, the e-graph
+// simplifier, falls back to the input on either.
+QUORVANE_AREA_ERROR(EgraphError, PlainValue, Parse, Run)
+// The ideal operations' (core/ideal/ideal_error.hpp names the messages).
+QUORVANE_AREA_ERROR_BASE(IdealError, PlainValue, EmptyGenerators, InconsistentNVars, RecursionDepth,
+                         FactorizationFailed, NotCertified)
 
 }  // namespace quorvane

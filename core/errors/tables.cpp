@@ -324,6 +324,21 @@ const ErrorVariant kParseErrorVariants[] = {
     {"ParseError::UnknownFunction", "E-PARSE-003", nullptr},
 };
 
+// Raised as a plain ValueError (text only): the codes serve C++ callers and
+// logs, never Python.
+const ErrorVariant kEgraphErrorVariants[] = {
+    {"EgraphError::Parse", "E-EGRAPH-001", nullptr},
+    {"EgraphError::Run", "E-EGRAPH-002", nullptr},
+};
+
+const ErrorVariant kIdealErrorVariants[] = {
+    {"IdealError::EmptyGenerators", "E-IDEAL-001", nullptr},
+    {"IdealError::InconsistentNVars", "E-IDEAL-002", nullptr},
+    {"IdealError::RecursionDepth", "E-IDEAL-003", nullptr},
+    {"IdealError::FactorizationFailed", "E-IDEAL-004", nullptr},
+    {"IdealError::NotCertified", "E-IDEAL-005", nullptr},
+};
+
 namespace {
 template <size_t N>
 std::span<const ErrorVariant> rows(const ErrorVariant (&t)[N]) {
@@ -363,6 +378,8 @@ std::span<const ErrorTable> all_error_tables() {
       {"DiophantineError", ErrorArea::Diophantine, rows(kDiophantineErrorVariants)},
       {"PslqError", ErrorArea::Pslq, rows(kPslqErrorVariants)},
       {"ParseError", ErrorArea::Parse, rows(kParseErrorVariants)},
+      {"EgraphError", ErrorArea::PlainValue, rows(kEgraphErrorVariants)},
+      {"IdealError", ErrorArea::PlainValue, rows(kIdealErrorVariants)},
   };
   return std::span<const ErrorTable>(tables, std::size(tables));
 }

@@ -117,7 +117,9 @@ class MultiPoly {
   // preconditions as divides.
   static DivRem divrem(const MultiPoly& a, const MultiPoly& b);
   // FactorError::ZeroPolynomial for zero, FactorError::FlintFailure when FLINT fails.
-  MultiPolyFactorization factor_z() const;
+  // A budget, when given, is polled before and after FLINT's factorisation
+  // (which cannot be stopped inside).
+  MultiPolyFactorization factor_z(Budget* budget = nullptr) const;
   // The polynomial in variable 0 when no term involves another variable and
   // its degree is at most kMaxDenseDegree; absent otherwise.
   std::optional<FlintPoly> to_univariate_flint() const;
@@ -174,7 +176,8 @@ struct MultiPolyFactorization {
 // A new context for a variable list of `n` entries: max(1, n) variables.
 MpolyCtxRef context_for(size_t n);
 
-// The canonical expanded form of `expr` over `vars`: to MultiPoly and back.
-ExprId poly_normal(ExprId expr, std::vector<ExprId> vars, ExprPool& pool);
+// The canonical expanded form of `expr` over `vars`: to MultiPoly and back
+// (the conversion charged to the budget when one is given).
+ExprId poly_normal(ExprId expr, std::vector<ExprId> vars, ExprPool& pool, Budget* budget = nullptr);
 
 }  // namespace quorvane

@@ -88,8 +88,8 @@ ExprId MultiPoly::to_expr(ExprPool& pool) const {
   return pool.intern(AddNode{std::move(out)});
 }
 
-ExprId poly_normal(ExprId expr, std::vector<ExprId> vars, ExprPool& pool) {
-  return MultiPoly::from_symbolic(expr, std::move(vars), pool).to_expr(pool);
+ExprId poly_normal(ExprId expr, std::vector<ExprId> vars, ExprPool& pool, Budget* budget) {
+  return MultiPoly::from_symbolic(expr, std::move(vars), pool, budget).to_expr(pool);
 }
 
 }  // namespace quorvane

@@ -4,7 +4,6 @@
 #include "core/dae/pantelides.hpp"
 #include "python/binding/convert.hpp"
 #include "python/binding/entry.hpp"
-#include "python/binding/interrupt.hpp"
 #include "python/dae/objects.hpp"
 #include "python/kernel/objects.hpp"
 
@@ -56,8 +55,7 @@ constexpr Signature kPantelidesSig{
 PyRef py_pantelides(ModuleState& st, const BoundArgs<1>& a) {
   const PoolBound<DAE>& d = PyDAE::arg(st, a[0], "dae").value;
   PyObject* pool = d.pool.get();
-  Budget budget = interrupt_budget();
-  return wrap_dae(st, d.core.pantelides(core_pool(pool), &budget).dae, pool);
+  return wrap_dae(st, d.core.pantelides(core_pool(pool), &st.interrupt).dae, pool);
 }
 
 }  // namespace

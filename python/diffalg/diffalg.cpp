@@ -3,7 +3,6 @@
 // to 003 from the index reduction, E-DAE-004 to 006 from the elimination.
 #include "python/binding/convert.hpp"
 #include "python/binding/entry.hpp"
-#include "python/binding/interrupt.hpp"
 #include "python/dae/objects.hpp"
 #include "python/diffalg/objects.hpp"
 #include "python/groebner/objects.hpp"
@@ -101,8 +100,7 @@ PyRef py_rosenfeld_groebner(ModuleState& st, const BoundArgs<3>& a) {
   const MonomialOrder order = order_arg(a[1], a.present(1));
   const uint64_t rounds = a.present(2) ? u64_arg(a[2], "max_prolong_rounds") : kDefaultProlongRounds;
   PyObject* pool = d.pool.get();
-  Budget budget = interrupt_budget();
-  return wrap_rg(st, rosenfeld_groebner_eliminate(d.core, core_pool(pool), order, rounds, &budget), pool);
+  return wrap_rg(st, rosenfeld_groebner_eliminate(d.core, core_pool(pool), order, rounds, &st.interrupt), pool);
 }
 
 constexpr Param kReduceParams[] = {{"dae"}, {"order", "None"}};
@@ -115,8 +113,7 @@ PyRef py_dae_index_reduce(ModuleState& st, const BoundArgs<2>& a) {
   const PoolBound<DAE>& d = PyDAE::arg(st, a[0], "dae").value;
   const MonomialOrder order = order_arg(a[1], a.present(1));
   PyObject* pool = d.pool.get();
-  Budget budget = interrupt_budget();
-  return wrap_pool_bound<DaeIndexReductionClass>(st, reduce_dae_index(d.core, core_pool(pool), order, &budget), pool);
+  return wrap_pool_bound<DaeIndexReductionClass>(st, reduce_dae_index(d.core, core_pool(pool), order, &st.interrupt), pool);
 }
 
 }  // namespace

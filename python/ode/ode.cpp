@@ -3,7 +3,6 @@
 // methods, var's for lowering): PoolError otherwise.
 #include "python/binding/convert.hpp"
 #include "python/binding/entry.hpp"
-#include "python/binding/interrupt.hpp"
 #include "python/kernel/objects.hpp"
 #include "python/ode/objects.hpp"
 
@@ -56,9 +55,8 @@ PyObject* ode_is_autonomous(ModuleState&, OdeObject& self, const BoundArgs<0>&) 
 constexpr Signature kSimplifySig{"simplify_rhs", "ODE", SigKind::Method, kNone,
                                  "A new ODE whose right-hand sides are simplified by the default rules."};
 PyRef ode_simplify_rhs(ModuleState& st, OdeObject& self, const BoundArgs<0>&) {
-  Budget budget = interrupt_budget();
   PyObject* pool = self.value.pool.get();
-  return wrap_ode(st, self.value.core.simplify_rhs(core_pool(pool), &budget), pool);
+  return wrap_ode(st, self.value.core.simplify_rhs(core_pool(pool), &st.interrupt), pool);
 }
 
 constexpr Param kIcParams[] = {{"var"}, {"value"}};

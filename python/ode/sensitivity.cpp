@@ -3,7 +3,6 @@
 // otherwise); Ctrl-C stops the Jacobians and simplifications.
 #include "python/binding/convert.hpp"
 #include "python/binding/entry.hpp"
-#include "python/binding/interrupt.hpp"
 #include "python/kernel/objects.hpp"
 #include "python/ode/objects.hpp"
 
@@ -38,8 +37,7 @@ PyRef py_sensitivity_system(ModuleState& st, const BoundArgs<2>& a) {
   const PoolBound<ODE>& ode = PyODE::arg(st, a[0], "ode").value;
   PyObject* pool = ode.pool.get();
   const std::vector<ExprId> params = expr_list_arg(st, a[1], "params", pool);
-  Budget budget = interrupt_budget();
-  SensitivitySystem s = forward_sensitivity(ode.core, params, core_pool(pool), &budget);
+  SensitivitySystem s = forward_sensitivity(ode.core, params, core_pool(pool), &st.interrupt);
   return wrap_pool_bound<SensitivitySystemClass>(st, std::move(s), pool);
 }
 
@@ -53,8 +51,7 @@ PyRef py_adjoint_system(ModuleState& st, const BoundArgs<2>& a) {
   const PoolBound<ODE>& ode = PyODE::arg(st, a[0], "ode").value;
   PyObject* pool = ode.pool.get();
   const std::vector<ExprId> grad = expr_list_arg(st, a[1], "objective_grad", pool);
-  Budget budget = interrupt_budget();
-  return wrap_ode(st, adjoint_ode(ode.core, grad, core_pool(pool), &budget).ode, pool);
+  return wrap_ode(st, adjoint_ode(ode.core, grad, core_pool(pool), &st.interrupt).ode, pool);
 }
 
 }  // namespace
