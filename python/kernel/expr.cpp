@@ -289,21 +289,27 @@ std::optional<ExprId> expr_operand_to_id(ModuleState& st, PyObject* pool_object,
   return std::nullopt;
 }
 
-ExprId py_int_to_integer(ExprPool& pool, PyObject* value) {
+std::optional<ExprId> py_integer_or_text(ExprPool& pool, PyObject* value, std::string& text) {
   if (PyLong_Check(value)) return pool.integer(bigint_from_pylong(value));
   if (PyIndex_Check(value)) {
     PyRef index = PyRef::steal(PyNumber_Index(value));
     if (index) return pool.integer(bigint_from_pylong(index.get()));
     PyErr_Clear();
   }
-  PyRef text = PyRef::checked(PyObject_Str(value));
+  PyRef str = PyRef::checked(PyObject_Str(value));
   Py_ssize_t len = 0;
-  const char* utf8 = PyUnicode_AsUTF8AndSize(text.get(), &len);
+  const char* utf8 = PyUnicode_AsUTF8AndSize(str.get(), &len);
   if (utf8 == nullptr) throw PythonErrorSet{};
-  std::string_view sv(utf8, static_cast<size_t>(len));
-  auto parsed = parse_integer_text(sv);
-  if (!parsed) throw_overflow_error("integer literal out of range or invalid: " + std::string(sv));
+  text.assign(utf8, static_cast<size_t>(len));
+  auto parsed = parse_integer_text(text);
+  if (!parsed) return std::nullopt;
   return pool.integer(std::move(*parsed));
+}
+
+ExprId py_int_to_integer(ExprPool& pool, PyObject* value) {
+  std::string text;
+  if (std::optional<ExprId> id = py_integer_or_text(pool, value, text)) return *id;
+  throw_overflow_error("integer literal out of range or invalid: " + text);
 }
 
 ClassDef ExprClass::definition() {

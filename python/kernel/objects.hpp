@@ -76,6 +76,9 @@ std::optional<ExprId> expr_operand_to_id(ModuleState& st, PyObject* pool_object,
 // integer grammar. Failure: OverflowError "integer literal out of range or
 // invalid: {text}".
 ExprId py_int_to_integer(ExprPool& pool, PyObject* value);
+// The same reading, absent (nothing set) where the text is not an integer;
+// `text` receives the text read.
+std::optional<ExprId> py_integer_or_text(ExprPool& pool, PyObject* value, std::string& text);
 
 // A Domain object or one of the exact texts; anything else is the TypeError
 // "domain must be a str (e.g. 'real') or quorvane.Domain".
