@@ -66,6 +66,9 @@ std::vector<ExprId> expr_list_arg(ModuleState& st, PyObject* value, const char* 
 // becomes the pool of the first item, and every item must share it.
 std::vector<ExprId> expr_list_arg_shared_pool(ModuleState& st, PyObject* value, const char* param,
                                               PyObject** pool_object);
+// The same without the argument form, for an inner level of a nested sequence
+// argument (the outer walk adds the form once).
+std::vector<ExprId> expr_items_shared_pool(ModuleState& st, PyObject* value, PyObject** pool_object);
 
 // Operand conversion of the Expr operators: an Expr of the same pool, any int
 // (exactly), a float (53-bit Float), an object with __index__ (exact) or

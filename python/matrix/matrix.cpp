@@ -24,9 +24,7 @@ ExprPool& pool_of(MatrixObject& m) { return core_pool(m.value.pool.get()); }
 PyRef matrix_from_rows_arg(ModuleState& st, PyObject* value) {
   std::vector<std::vector<ExprId>> rows;
   PyObject* pool = nullptr;
-  for_each_sequence_item(value, "rows", [&](PyObject* row) {
-    rows.push_back(expr_list_arg_shared_pool(st, row, "rows", &pool));
-  });
+  for_each_sequence_item(value, "rows", [&](PyObject* row) { rows.push_back(expr_items_shared_pool(st, row, &pool)); });
   if (rows.empty()) throw_value_error("Matrix must have at least one row");
   // The pool is the first entry's; rows without entries make no matrix.
   if (pool == nullptr) {

@@ -70,8 +70,13 @@ def test_construction_refusals_and_texts():
         qv.Matrix([])
     with pytest.raises(TypeError, match="rows"):
         qv.Matrix("ab")
-    with pytest.raises(TypeError, match="rows"):
-        qv.Matrix([[X, 1]])
+    # The argument is named once (the walk of the rows once named it twice).
+    for bad, message in [([[X, 1]], "'int' object cannot be converted to 'Expr'"),
+                         ([X], "'Expr' object cannot be converted to 'Sequence'"),
+                         (["ab"], "Can't extract `str` to `Vec`")]:
+        with pytest.raises(TypeError) as info:
+            qv.Matrix(bad)
+        assert str(info.value) == "argument 'rows': " + message
     with pytest.raises(qv.MatrixError) as info:
         qv.Matrix([[X, Y], [Z]])
     assert info.value.code == "E-MAT-001"
