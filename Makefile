@@ -29,7 +29,7 @@ venv: deps $(PY)
 
 install: venv
 	@echo "== building and installing the module with pip (several minutes)"
-	$(PY) -m pip install --quiet .
+	CMAKE_BUILD_PARALLEL_LEVEL=$(JOBS) $(PY) -m pip install --quiet .
 
 install-test: venv
 	@echo "== installing the build tools and test extras"
