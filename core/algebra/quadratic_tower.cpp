@@ -21,6 +21,14 @@ void trim(QuadraticTower::Element& a) {
   a.resize(end == 0 ? 0 : std::bit_ceil(end));
 }
 
+// The view without the coordinates of levels it does not use (halves of a
+// canonical element need not be canonical themselves).
+View trim_view(View a) {
+  size_t end = a.size();
+  while (end > 0 && a[end - 1].is_zero()) --end;
+  return a.first(end == 0 ? 0 : std::bit_ceil(end));
+}
+
 // The least level that holds an element: log2 of its length.
 size_t level_of(View a) { return a.size() <= 1 ? 0 : static_cast<size_t>(std::countr_zero(a.size())); }
 
@@ -98,48 +106,51 @@ QuadraticTower::Element QuadraticTower::scale(const Element& a, const BigRat& q)
   return r;
 }
 
-QuadraticTower::Element QuadraticTower::mul(const Element& a, const Element& b) const {
-  return mul_at(a, b, std::max(level_of(a), level_of(b)));
-}
+QuadraticTower::Element QuadraticTower::mul(const Element& a, const Element& b) const { return mul_at(a, b); }
 
 // (a0 + a1·g)(b0 + b1·g) = a0·b0 + a1·b1·d + ((a0 + a1)(b0 + b1) − a0·b0 − a1·b1)·g:
-// three products a level down where the upper halves are both present.
-QuadraticTower::Element QuadraticTower::mul_at(View a, View b, size_t level) const {
+// three products a level down where the upper halves are both present, at
+// the least level that holds both operands.
+QuadraticTower::Element QuadraticTower::mul_at(View a, View b) const {
+  a = trim_view(a);
+  b = trim_view(b);
   if (a.empty() || b.empty()) return {};
+  const size_t level = std::max(level_of(a), level_of(b));
   if (level == 0) return {a[0] * b[0]};
   View a0 = lower_half(a, level), a1 = upper_half(a, level);
   View b0 = lower_half(b, level), b1 = upper_half(b, level);
-  const size_t down = level - 1;
-  if (a1.empty() && b1.empty()) return mul_at(a0, b0, down);
-  if (a1.empty()) return join(mul_at(a0, b0, down), mul_at(a0, b1, down), level);
-  if (b1.empty()) return join(mul_at(a0, b0, down), mul_at(a1, b0, down), level);
-  Element p0 = mul_at(a0, b0, down);
-  Element p1 = mul_at(a1, b1, down);
-  Element cross = mul_at(add_views(a0, a1, false), add_views(b0, b1, false), down);
+  if (a1.empty() && b1.empty()) return mul_at(a0, b0);
+  if (a1.empty()) return join(mul_at(a0, b0), mul_at(a0, b1), level);
+  if (b1.empty()) return join(mul_at(a0, b0), mul_at(a1, b0), level);
+  Element p0 = mul_at(a0, b0);
+  Element p1 = mul_at(a1, b1);
+  Element cross = mul_at(add_views(a0, a1, false), add_views(b0, b1, false));
   cross = sub(sub(cross, p0), p1);
-  Element lower = add(p0, mul_at(p1, radicands_[level - 1], down));
+  Element lower = add(p0, mul_at(p1, radicands_[level - 1]));
   return join(std::move(lower), cross, level);
 }
 
 std::optional<QuadraticTower::Element> QuadraticTower::inv(const Element& a) const {
   if (a.empty()) return std::nullopt;
-  return inv_at(a, level_of(a));
+  return inv_at(a);
 }
 
 // 1/(a0 + a1·g) = (a0 − a1·g)/(a0² − d·a1²); the norm is nonzero because d is
 // not a square a level down.
-QuadraticTower::Element QuadraticTower::inv_at(View a, size_t level) const {
+QuadraticTower::Element QuadraticTower::inv_at(View a) const {
+  a = trim_view(a);
+  if (a.empty()) contract_fail("quadratic tower: the inverse of zero");
+  const size_t level = level_of(a);
   if (level == 0) {
     BigRat r = a[0];
     return {std::move(r.invert())};
   }
+  // Trimmed, so the upper half is nonzero.
   View a0 = lower_half(a, level), a1 = upper_half(a, level);
-  const size_t down = level - 1;
-  if (a1.empty()) return inv_at(a0, level_of(a0));
-  Element norm = sub(mul_at(a0, a0, down), mul_at(mul_at(a1, a1, down), radicands_[level - 1], down));
+  Element norm = sub(mul_at(a0, a0), mul_at(mul_at(a1, a1), radicands_[level - 1]));
   if (norm.empty()) contract_fail("quadratic tower: a radicand that is a square a level down");
-  Element norm_inv = inv_at(norm, level_of(norm));
-  return join(mul_at(a0, norm_inv, down), neg(mul_at(a1, norm_inv, down)), level);
+  Element norm_inv = inv_at(norm);
+  return join(mul_at(a0, norm_inv), neg(mul_at(a1, norm_inv)), level);
 }
 
 std::optional<QuadraticTower::Element> QuadraticTower::sqrt(const Element& a) const {
@@ -154,6 +165,7 @@ std::optional<QuadraticTower::Element> QuadraticTower::sqrt(const Element& a) co
 // (the other is d·v², not a square); u ≠ 0 then gives v = a1/(2u). For a in
 // the level below, a root is a root there or √(a/d)·g.
 std::optional<QuadraticTower::Element> QuadraticTower::sqrt_at(View a, size_t level) const {
+  a = trim_view(a);
   if (a.empty()) return Element{};
   if (level == 0) {
     std::optional<BigRat> r = exact_rational_sqrt(a[0]);
@@ -165,11 +177,11 @@ std::optional<QuadraticTower::Element> QuadraticTower::sqrt_at(View a, size_t le
   View a0 = lower_half(a, level), a1 = upper_half(a, level);
   if (a1.empty()) {
     if (std::optional<Element> r = sqrt_at(a0, down)) return r;
-    Element quotient = mul_at(a0, inv_at(d, level_of(d)), down);
+    Element quotient = mul_at(a0, inv_at(d));
     if (std::optional<Element> t = sqrt_at(quotient, down)) return join({}, *t, level);
     return std::nullopt;
   }
-  Element norm = sub(mul_at(a0, a0, down), mul_at(mul_at(a1, a1, down), d, down));
+  Element norm = sub(mul_at(a0, a0), mul_at(mul_at(a1, a1), d));
   std::optional<Element> n = sqrt_at(norm, down);
   if (!n) return std::nullopt;
   const BigRat half(BigInt(1), BigInt(2));
@@ -177,7 +189,7 @@ std::optional<QuadraticTower::Element> QuadraticTower::sqrt_at(View a, size_t le
     Element c = scale(plus ? add_views(a0, *n, false) : add_views(a0, *n, true), half);
     std::optional<Element> u = sqrt_at(c, down);
     if (!u || u->empty()) continue;
-    Element v = mul_at(a1, inv_at(scale(*u, BigRat::from_i64(2)), level_of(*u)), down);
+    Element v = mul_at(a1, inv_at(scale(*u, BigRat::from_i64(2))));
     return join(std::move(*u), v, level);
   }
   return std::nullopt;

@@ -16,9 +16,11 @@
 // - sqrt(a) is a square root of a in the tower, absent when a is not a
 //   square there (decided exactly, denesting included: 3 + 2·√2 is
 //   (1 + √2)^2); the root of a rational square is its non-negative root.
-// - Past kMaxTowerLevels levels adjoin throws LimitExceeded: an element holds
-//   2^L rationals and a product costs 3^L rational products. Nothing else
-//   fails; a tower is an immutable value, cheap to copy for towers this short.
+// - Past kMaxTowerLevels levels adjoin throws LimitExceeded: an element of
+//   level L holds 2^L rationals and a product costs 3^L rational products,
+//   and back-substitution keeps one tower per branch (up to 2^L of them).
+//   Nothing else fails; a tower is an immutable value, cheap to copy for
+//   towers this short.
 #pragma once
 
 #include <cstdint>
@@ -31,7 +33,7 @@
 
 namespace quorvane {
 
-inline constexpr size_t kMaxTowerLevels = 12;
+inline constexpr size_t kMaxTowerLevels = 8;
 
 class QuadraticTower {
  public:
@@ -70,8 +72,8 @@ class QuadraticTower {
 
  private:
   using View = std::span<const BigRat>;
-  Element mul_at(View a, View b, size_t level) const;
-  Element inv_at(View a, size_t level) const;
+  Element mul_at(View a, View b) const;
+  Element inv_at(View a) const;
   std::optional<Element> sqrt_at(View a, size_t level) const;
 
   std::vector<Element> radicands_;

@@ -97,10 +97,10 @@ TEST(QuadraticTower, ImaginaryRadicands) {
 TEST(QuadraticTower, CapsAndContracts) {
   QuadraticTower t;
   // 2, 3, 5, 7, ... are independent square roots.
-  const int64_t primes[] = {2, 3, 5, 7, 11, 13, 17, 19, 23, 29, 31, 37, 41};
+  const int64_t primes[] = {2, 3, 5, 7, 11, 13, 17, 19, 23};
   for (size_t k = 0; k < kMaxTowerLevels; ++k) t = t.adjoin({q(primes[k])});
   EXPECT_EQ(t.levels(), kMaxTowerLevels);
-  EXPECT_THROW(t.adjoin({q(41)}), LimitExceeded);
+  EXPECT_THROW(t.adjoin({q(primes[kMaxTowerLevels])}), LimitExceeded);
   EXPECT_THROW(QuadraticTower().adjoin({}), ContractViolation);
   EXPECT_THROW(QuadraticTower().adjoin({q(1), q(1)}), ContractViolation);  // a radicand from another tower
 }
