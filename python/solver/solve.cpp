@@ -5,6 +5,7 @@
 #include <string_view>
 #include <vector>
 
+#include "core/base/quoted_literal.hpp"
 #include "core/numeric_eval/eval_expr.hpp"
 #include "core/simplify/engine.hpp"
 #include "core/solver/solve_groebner.hpp"
@@ -75,33 +76,6 @@ constexpr SolveMethodRow kSolveMethods[] = {
     {"homotopy", nullptr},
 };
 
-// The text as a quoted literal: double quotes, with quotes, backslashes and
-// control characters escaped.
-std::string quoted_literal(std::string_view text) {
-  static constexpr char kHex[] = "0123456789abcdef";
-  std::string out = "\"";
-  for (unsigned char c : text) {
-    switch (c) {
-      case '"': out += "\\\""; break;
-      case '\\': out += "\\\\"; break;
-      case '\n': out += "\\n"; break;
-      case '\r': out += "\\r"; break;
-      case '\t': out += "\\t"; break;
-      case '\0': out += "\\0"; break;
-      default:
-        if (c < 0x20 || c == 0x7f) {
-          out += "\\u{";
-          if (c >= 0x10) out += kHex[c >> 4];
-          out += kHex[c & 0xf];
-          out += '}';
-        } else {
-          out += static_cast<char>(c);
-        }
-    }
-  }
-  return out + "\"";
-}
-
 constexpr Param kSolveParams[] = {{"equations"}, {"vars"}, {"numeric", "False", true}, {"method", "\"groebner\"", true}};
 constexpr Signature kSolveSig{
     "solve", nullptr, SigKind::Function, kSolveParams,
@@ -111,14 +85,12 @@ constexpr Signature kSolveSig{
     "`method` is \"groebner\" (lex basis and back-substitution through univariate steps of degree at most "
     "2) or \"homotopy\". Raises SolverError."};
 PyRef solve_py(ModuleState& st, const BoundArgs<4>& a) {
-  PyObject* pool = nullptr;
-  std::vector<ExprId> equations = expr_list_arg_shared_pool(st, a[0], "equations", &pool);
-  std::vector<ExprId> vars = expr_list_arg_shared_pool(st, a[1], "vars", &pool);
+  PolySystemArgs in = poly_system_args(st, a[0], "equations", a[1]);
   const bool numeric = a[2] != nullptr && bool_arg(a[2], "numeric");
   const std::string method = a[3] != nullptr ? str_arg(a[3], "method") : std::string("groebner");
-  if (equations.empty() || vars.empty()) throw_value_error("solve requires at least one equation and one variable");
+  if (in.empty()) throw_value_error("solve requires at least one equation and one variable");
   for (const SolveMethodRow& row : kSolveMethods) {
-    if (row.name == method && row.run != nullptr) return row.run(st, pool, equations, vars, numeric);
+    if (row.name == method && row.run != nullptr) return row.run(st, in.pool, in.exprs, in.vars, numeric);
   }
   throw_value_error("unknown solve method: " + quoted_literal(method) + " (expected 'groebner' or 'homotopy')");
 }

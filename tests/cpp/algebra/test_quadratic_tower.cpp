@@ -32,7 +32,9 @@ double real_value(const Element& a) {
   return sum;
 }
 
-TEST(QuadraticTower, ArithmeticAgreesWithRealValues) {
+// On random elements: products and inverses agree with the real values, and
+// a square's root is the element or its negative.
+TEST(QuadraticTower, RandomElements) {
   QuadraticTowerInstance instance;
   const QuadraticTower& t = instance.field;
   RandomRationals r(29);
@@ -44,21 +46,14 @@ TEST(QuadraticTower, ArithmeticAgreesWithRealValues) {
     if (auto inv = t.inv(a)) {
       EXPECT_NEAR(real_value(*inv) * va, 1.0, 1e-6);
     }
+    std::optional<Element> root = t.sqrt(t.mul(a, a));
+    ASSERT_TRUE(root.has_value());
+    EXPECT_TRUE(*root == a || *root == t.neg(a));
   }
 }
 
 TEST(QuadraticTower, SquareRootsAreDecidedExactly) {
-  QuadraticTowerInstance instance;
-  const QuadraticTower& t = instance.field;
-  RandomRationals r(31);
-  for (int trial = 0; trial < 40; ++trial) {
-    SCOPED_TRACE("seed 31, trial " + std::to_string(trial));
-    Element a = instance.random(r);
-    Element square = t.mul(a, a);
-    std::optional<Element> root = t.sqrt(square);
-    ASSERT_TRUE(root.has_value());
-    EXPECT_TRUE(*root == a || *root == t.neg(a));
-  }
+  const QuadraticTower t = QuadraticTowerInstance().field;
   // Each radicand is a square only once its own root is adjoined.
   const QuadraticTower q2 = QuadraticTower().adjoin({q(2)});
   EXPECT_FALSE(QuadraticTower().sqrt({q(2)}).has_value());
