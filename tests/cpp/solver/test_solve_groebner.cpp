@@ -82,6 +82,21 @@ TEST_F(SolveTest, QuadraticValuesAreTheUnsimplifiedQuotients) {
   EXPECT_EQ(out.solutions[0][0], expr_div(pool, expr_neg(pool, n(-1)), n(1)));
 }
 
+TEST_F(SolveTest, SubstitutedCoefficients) {
+  // 3/2*x*y^2 + x + 2 over [x, y], as a polynomial in x.
+  GbPoly f = expr_to_gbpoly(pool, e("3/2*x*y^2 + x + 2"), {x, y});
+  const ExprId half3 = pool.rational_i32(3, 2);
+  std::vector<std::optional<ExprId>> open(2), assigned{std::nullopt, z};
+  // An unassigned variable stands for itself; a coefficient 1 is left out.
+  EXPECT_EQ(substituted_coefficient(pool, f, 0, 1, {x, y}, open), add({mul({half3, pw(y, n(2))}), n(1)}));
+  EXPECT_EQ(substituted_coefficient(pool, f, 0, 1, {x, y}, assigned), add({mul({half3, pw(z, n(2))}), n(1)}));
+  EXPECT_EQ(substituted_coefficient(pool, f, 0, 0, {x, y}, assigned), n(2));
+  EXPECT_EQ(substituted_coefficient(pool, f, 0, 2, {x, y}, assigned), n(0));
+  // As a polynomial in y: the value itself for an exponent 1.
+  EXPECT_EQ(substituted_coefficient(pool, f, 1, 2, {x, y}, std::vector<std::optional<ExprId>>{z, std::nullopt}),
+            mul({half3, z}));
+}
+
 TEST_F(SolveTest, OutcomesOfTheSmallCases) {
   EXPECT_EQ(solve_groebner(pool, es({"x - 1", "x - 2"}), {x}).kind, Kind::NoSolutions);
   // x*y alone: nothing to back-substitute; the Lex basis itself.
