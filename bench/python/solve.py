@@ -17,14 +17,13 @@ included. SymPy runs in a child process with a time limit; past it the row
 says so. Run with the module on the path:
     PYTHONPATH=build/dev/python python3 bench/python/solve.py
 """
-import multiprocessing
 import random
 import sys
 import time
 
 import quorvane as qv
-from groebner import cyclic, katsura
-from timing import median_time, optional_import
+from groebner import cyclic, katsura, sympy_exprs
+from timing import median_time, optional_import, run_in_child
 
 sympy = optional_import("sympy")
 SYMPY_LIMIT_S = 60.0
@@ -34,15 +33,10 @@ DIGITS = 30
 # --- systems as SymPy expressions with integer coefficients -------------------------------
 
 
-def from_terms(nv, eqs, gens):
-    return [sympy.Add(*[sympy.Rational(c.numerator, c.denominator) * sympy.Mul(*[g**k for g, k in zip(gens, e)])
-                        for e, c in p.items()]) for p in eqs]
-
-
 def standard(name, system):
     nv, eqs = system
     gens = sympy.symbols(f"u0:{nv}")
-    return name, from_terms(nv, eqs, gens), list(gens)
+    return name, sympy_exprs(eqs, gens), list(gens)
 
 
 def monomials(gens, degree):
@@ -125,27 +119,18 @@ def same_sets(a, b, tol=1e-20):
     return True
 
 
-def _sympy_child(eqs, gens, queue):
+def _sympy_solve(eqs, gens):
     start = time.perf_counter()
     sols = sympy.solve(eqs, gens, dict=True)
     seconds = time.perf_counter() - start
     parametric = any(len(s) < len(gens) or any(v.free_symbols for v in s.values()) for s in sols)
     points = [] if parametric else [numeric_point([s[g] for g in gens]) for s in sols]
-    queue.put((seconds, parametric, len(sols), points))
+    return seconds, parametric, len(sols), points
 
 
 def run_sympy(eqs, gens):
     """(seconds, parametric, count, points), or None past the time limit."""
-    ctx = multiprocessing.get_context("fork")
-    queue = ctx.Queue()
-    child = ctx.Process(target=_sympy_child, args=(eqs, gens, queue))
-    child.start()
-    child.join(SYMPY_LIMIT_S)
-    if child.is_alive():
-        child.kill()
-        child.join()
-        return None
-    return queue.get()
+    return run_in_child(_sympy_solve, (eqs, gens), SYMPY_LIMIT_S)
 
 
 def describe(answer):
