@@ -181,6 +181,7 @@ constexpr Registration kModuleSurface[] = {
     {"DaeIndexReduction", add_class_row<DaeIndexReductionClass>},
     {"PrimaryComponent", add_class_row<PrimaryComponentClass>},
     {"RegularChain", add_class_row<RegularChainClass>},
+    {"solve", add_batch<add_solve_function>},
     {"triangularize", add_batch<add_triangularize_function>},
     {"primary_decomposition radical", add_batch<add_ideal_functions>},
     {"rosenfeld_groebner dae_index_reduce", add_batch<add_differential_elimination_functions>},

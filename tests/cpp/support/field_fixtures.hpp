@@ -14,6 +14,7 @@
 #include "core/algebra/alg_field.hpp"
 #include "core/algebra/number_field.hpp"
 #include "core/algebra/qpoly.hpp"
+#include "core/algebra/quadratic_tower.hpp"
 #include "core/algebra/ratfn.hpp"
 
 namespace quorvane {
@@ -112,6 +113,20 @@ struct QuarticInstance {
   static constexpr const char* kName = "Q[y]/(3y^4 - 2y + 5)";
   NumberField field{qp_int({5, -2, 0, 0, 3})};
   QPoly random(RandomRationals& r) { return field.reduce(r.poly(static_cast<int>(r.rng()() % 6) - 1, 10)); }
+};
+
+// Q(√2)(√3)(√(1 + √2)): three levels, the last radicand irrational.
+struct QuadraticTowerInstance {
+  static constexpr const char* kName = "Q(sqrt 2, sqrt 3, sqrt(1 + sqrt 2))";
+  QuadraticTower field = QuadraticTower()
+                             .adjoin({BigRat::from_i64(2)})
+                             .adjoin({BigRat::from_i64(3)})
+                             .adjoin({BigRat::from_i64(1), BigRat::from_i64(1)});
+  QuadraticTower::Element random(RandomRationals& r) {
+    QuadraticTower::Element coordinates(size_t(1) << (r.rng()() % 4));
+    for (BigRat& c : coordinates) c = r.next(10);
+    return field.add(field.zero(), coordinates);  // canonical
+  }
 };
 
 inline RatFn random_ratfn(RandomRationals& r, int max_degree = 3, int bits = 8) {
