@@ -152,6 +152,11 @@ QUORVANE_AREA_ERROR(DiophantineError, Diophantine, Invalid, NonIntegerCoefficien
 // Variant Lattice wraps a LatticeError and reports its code and remediation,
 // still raised as PslqError.
 QUORVANE_AREA_ERROR(PslqError, Pslq, TooFewConstants, VanishedMagnitudes, PrecisionTooLow, Lattice)
+// The shape error of the polynomial and integer matrices, raised as
+// MatrixError. Its class, with the fields its texts are made of, is
+// core/algebra/poly_matrix_error.hpp's PolyMatrixError.
+enum class PolyMatrixErrorKind : uint16_t { DimensionMismatch, IncompatibleMultiply };
+extern const ErrorVariant kPolyMatrixErrorVariants[];
 // The parser's errors carry a byte span; codes follow the kind (lexical,
 // syntax, unknown function).
 QUORVANE_AREA_ERROR(ParseError, Parse, Lexical, Syntax, UnknownFunction)

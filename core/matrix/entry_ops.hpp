@@ -16,7 +16,7 @@
 #include <vector>
 
 #include "core/base/bignum.hpp"
-#include "core/matrix/quadratic_field.hpp"
+#include "core/algebra/quadratic_field.hpp"
 #include "core/matrix/matrix.hpp"
 
 namespace quorvane {

@@ -16,7 +16,7 @@
 #include <vector>
 
 #include "core/matrix/matrix.hpp"
-#include "core/matrix/quadratic_field.hpp"
+#include "core/algebra/quadratic_field.hpp"
 #include "core/matrix/rational_grid.hpp"
 
 namespace quorvane {

@@ -4,7 +4,7 @@
 
 #include "core/base/contract.hpp"
 #include "core/matrix/matrix_error.hpp"
-#include "core/matrix/row_major.hpp"
+#include "core/algebra/row_major.hpp"
 #include "core/render/display.hpp"
 #include "core/simplify/engine.hpp"
 

@@ -13,7 +13,7 @@
 #pragma once
 
 #include "core/matrix/matrix.hpp"
-#include "core/matrix/rat_uni_poly.hpp"
+#include "core/algebra/rat_uni_poly.hpp"
 
 namespace quorvane {
 

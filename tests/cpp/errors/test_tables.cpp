@@ -7,6 +7,7 @@
 #include <set>
 #include <string>
 
+#include "core/algebra/poly_matrix_error.hpp"
 #include "core/errors/area_error.hpp"
 
 namespace quorvane {
@@ -106,6 +107,7 @@ TEST(ErrorTables, VariantCountsMatchTheEnumerations) {
   QV_CHECK_LAST(FactorError, FlintFailure);
   QV_CHECK_LAST(DiffError, ForwardNonIntegerExponent);
   QV_CHECK_LAST(MatrixError, SingularMatrix);
+  QV_CHECK_LAST(PolyMatrixError, IncompatibleMultiply);
   QV_CHECK_LAST(EigenError, SingularEigenvectors);
   QV_CHECK_LAST(LinearAlgebraError, NonRationalEntry);
   QV_CHECK_LAST(LatticeError, Aborted);
@@ -130,7 +132,7 @@ TEST(ErrorTables, VariantCountsMatchTheEnumerations) {
   QV_CHECK_LAST(DiophantineError, NoSolution);
   QV_CHECK_LAST(PslqError, Lattice);
   QV_CHECK_LAST(ParseError, UnknownFunction);
-  EXPECT_EQ(all_error_tables().size(), 28u);
+  EXPECT_EQ(all_error_tables().size(), 29u);
 }
 
 TEST(ErrorTables, PositionSelectsCodeAndRemediation) {

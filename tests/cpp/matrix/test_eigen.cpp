@@ -15,7 +15,7 @@
 #include "core/matrix/minimal_polynomial.hpp"
 #include "core/matrix/nullspace.hpp"
 #include "core/matrix/rational_canonical_form.hpp"
-#include "core/matrix/smith_form_poly.hpp"
+#include "core/algebra/smith_form_poly.hpp"
 #include "core/poly/unipoly.hpp"
 #include "tests/cpp/matrix/eigen_reference.hpp"
 #include "tests/cpp/matrix/matrix_fixture.hpp"
