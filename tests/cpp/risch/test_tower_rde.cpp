@@ -10,6 +10,7 @@
 #include "core/base/contract.hpp"
 #include "core/risch/tower_rde.hpp"
 #include "tests/cpp/support/kernel_test_util.hpp"
+#include "tests/cpp/support/stop_poll.hpp"
 #include "tests/cpp/support/tower_fixtures.hpp"
 
 namespace quorvane {
@@ -113,6 +114,23 @@ TEST(TowerRde, ConstructedEquationsAreSolved) {
   check_constructed(ExpTowerField(rf(qp_int({-1}), qp_int({0, 0, 1}))), 45);
   check_constructed(ExpTowerField(RatFn::derivative(rf(qp_int({0, 0, 1}), qp_int({1, 1})))), 46);
   check_constructed(LogTowerField(rf(qp_int({-3}), qp_int({-2, -1, 1}))), 47);
+}
+
+// Every candidate denominator is charged and polled: a poll that asks to stop
+// ends the search with Interrupted, a small budget with LimitExceeded, and an
+// ample one finds the same y.
+TEST(TowerRde, BudgetStopsTheSearch) {
+  const ExpTowerField exp_x(RatFn::constant(1));
+  const TExpr inv_t = *TExpr::inv(kT);
+  const TExpr g = TExpr::neg(inv_t);
+  Budget counted;
+  EXPECT_EQ(solve_tower_rde(exp_x, TExpr(), g, &counted), solve_tower_rde(exp_x, TExpr(), g));
+  EXPECT_GT(counted.used(), 0u);
+  Budget small(1);
+  EXPECT_THROW(solve_tower_rde(exp_x, TExpr(), g, &small), LimitExceeded);
+  testing::StopAtPoll stop{0, 1};
+  Budget interrupted(Budget::kUnlimited, &testing::StopAtPoll::poll, &stop);
+  EXPECT_THROW(solve_tower_rde(LogTowerField(rf(qp_int({1}), qp_int({0, 1}))), TExpr(), kT, &interrupted), Interrupted);
 }
 
 TEST(TowerRde, InputsPastTheCapAreRefused) {
