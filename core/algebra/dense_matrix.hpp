@@ -18,9 +18,9 @@
 #include <utility>
 #include <vector>
 
-#include "core/base/contract.hpp"
 #include "core/algebra/poly_matrix_error.hpp"
 #include "core/algebra/row_major.hpp"
+#include "core/base/contract.hpp"
 
 namespace quorvane {
 

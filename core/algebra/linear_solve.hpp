@@ -12,8 +12,9 @@
 //   pivot 1, zeros above and below it) and returns the pivot columns and the
 //   input rows that supplied them. An elimination domain offers pivot_value
 //   (absent for a zero), inverse, times, factor, factor_is_zero and
-//   sub_product; `exact` says its entries are exact values, so entries left
-//   of the pivot, zero by then, need no update.
+//   sub_product; `exact` says its entries are exact values: a nonzero entry
+//   is its own pivot value (factor_is_zero decides), and entries left of the
+//   pivot, zero by then, need no update.
 // - solve_linear_system takes m rows of n field elements and m right-hand
 //   values; a row of another length, or a right-hand side of another length
 //   than the rows, is a ContractViolation "linear system: shape mismatch".
@@ -89,13 +90,15 @@ struct RowReduction {
 namespace linear_solve_detail {
 
 // The elimination both forms share, over the first `columns` columns of
-// `rows` (further columns ride along): each pivot row made monic, its column
-// cleared below it, and above it too when `reduce_above`. With a field's
+// `rows` (further columns ride along, and so does `rhs`, a right-hand side
+// value per row, when given): each pivot row made monic, its column cleared
+// below it, and above it too when `reduce_above`. With a field's
 // `try_inverse`, a pivot without inverse stops the elimination (absent);
 // otherwise the domain's inverse answers.
 template <EliminationDomain D, class Inverse>
 std::optional<RowReduction> eliminate(const D& d, std::vector<std::vector<typename D::Element>>& rows, size_t columns,
-                                      bool reduce_above, const Inverse& inverse, Budget* budget) {
+                                      bool reduce_above, const Inverse& inverse, Budget* budget,
+                                      std::vector<typename D::Element>* rhs = nullptr) {
   using E = typename D::Element;
   const size_t r = rows.size();
   const size_t width = r == 0 ? 0 : rows[0].size();
@@ -106,31 +109,43 @@ std::optional<RowReduction> eliminate(const D& d, std::vector<std::vector<typena
   E scratch{};
   size_t p = 0;
   for (size_t c = 0; c < columns && p < r; ++c) {
+    // An exact entry is its own pivot value: it is inverted in place, not
+    // copied out first.
     std::optional<E> v;
     size_t k = p;
     for (; k < r; ++k) {
-      if ((v = d.pivot_value(rows[k][c]))) break;
+      if constexpr (D::exact) {
+        if (!d.factor_is_zero(rows[k][c])) break;
+      } else {
+        if ((v = d.pivot_value(rows[k][c]))) break;
+      }
     }
-    if (!v) continue;
+    if (k == r) continue;
     if (k != p) {
       std::swap(rows[k], rows[p]);
       std::swap(origin[k], origin[p]);
+      if (rhs != nullptr) std::swap((*rhs)[k], (*rhs)[p]);
     }
     // Entries left of c are zero in the rows from p down: the columns before
     // are pivots eliminated from them or columns that were zero there.
     const size_t from = D::exact ? c : 0;
-    const std::optional<E> inv = inverse(*v);
+    const std::optional<E> inv = inverse(D::exact ? rows[p][c] : *v);
     if (!inv) return std::nullopt;
-    for (size_t j = from; j < width; ++j) {
-      if (D::exact && d.factor_is_zero(rows[p][j])) continue;
-      rows[p][j] = d.times(*inv, rows[p][j]);
-    }
+    auto scale = [&](E& e) {
+      if (D::exact && d.factor_is_zero(e)) return;
+      e = d.times(*inv, e);
+    };
+    for (size_t j = from; j < width; ++j) scale(rows[p][j]);
+    if (rhs != nullptr) scale((*rhs)[p]);
     for (size_t i = reduce_above ? 0 : p + 1; i < r; ++i) {
       if (i == p) continue;
+      // An exact zero needs no factor made of it.
+      if (D::exact && d.factor_is_zero(rows[i][c])) continue;
       const E f = d.factor(rows[i][c]);
-      if (d.factor_is_zero(f)) continue;
+      if (!D::exact && d.factor_is_zero(f)) continue;
       if (budget != nullptr) budget->charge(width - from);
       for (size_t j = from; j < width; ++j) d.sub_product(rows[i][j], f, rows[p][j], scratch);
+      if (rhs != nullptr) d.sub_product((*rhs)[i], f, (*rhs)[p], scratch);
     }
     out.pivot_columns.push_back(c);
     out.pivot_rows[origin[p]] = 1;
@@ -139,21 +154,22 @@ std::optional<RowReduction> eliminate(const D& d, std::vector<std::vector<typena
   return out;
 }
 
-// The solution of the echelon system `rows | rhs` (rhs the last entry of each
-// row) whose free unknowns are zero, or absent when a zero row keeps a
-// nonzero right-hand side.
+// The solution of the echelon system (rows, rhs) whose free unknowns are
+// zero, or absent when a zero row keeps a nonzero right-hand side.
 template <Field F>
-std::optional<std::vector<FieldElement<F>>> back_substitute(const F& f, std::vector<std::vector<FieldElement<F>>>& rows,
-                                                            const RowReduction& red, size_t n) {
+std::optional<std::vector<FieldElement<F>>> back_substitute(const F& f,
+                                                            const std::vector<std::vector<FieldElement<F>>>& rows,
+                                                            std::vector<FieldElement<F>>& rhs, const RowReduction& red,
+                                                            size_t n) {
   const size_t rank = red.pivot_columns.size();
   for (size_t q = rank; q < rows.size(); ++q) {
-    if (!f.is_zero(rows[q][n])) return std::nullopt;
+    if (!f.is_zero(rhs[q])) return std::nullopt;
   }
   std::vector<FieldElement<F>> x(n, f.zero());
   FieldElement<F> scratch = f.zero();
   for (size_t i = rank; i-- > 0;) {
     const size_t c = red.pivot_columns[i];
-    FieldElement<F> v = std::move(rows[i][n]);
+    FieldElement<F> v = std::move(rhs[i]);
     for (size_t j = c + 1; j < n; ++j) {
       if (!f.is_zero(rows[i][j]) && !f.is_zero(x[j])) field_sub_product(f, v, rows[i][j], x[j], scratch);
     }
@@ -168,15 +184,13 @@ std::optional<std::vector<FieldElement<F>>> solve(const F& f, std::vector<std::v
                                                   Budget* budget) {
   const size_t m = rows.size();
   if (rhs.size() != m) contract_fail("linear system: shape mismatch");
-  for (size_t i = 0; i < m; ++i) {
-    if (rows[i].size() != n) contract_fail("linear system: shape mismatch");
-    rows[i].reserve(n + 1);
-    rows[i].push_back(std::move(rhs[i]));
+  for (const auto& row : rows) {
+    if (row.size() != n) contract_fail("linear system: shape mismatch");
   }
   auto inverse = [&](const FieldElement<F>& v) { return f.inv(v); };
-  std::optional<RowReduction> red = eliminate(FieldRows<F>{f}, rows, n, false, inverse, budget);
+  std::optional<RowReduction> red = eliminate(FieldRows<F>{f}, rows, n, false, inverse, budget, &rhs);
   if (!red || (unique && red->pivot_columns.size() != n)) return std::nullopt;
-  return back_substitute(f, rows, *red, n);
+  return back_substitute(f, rows, rhs, *red, n);
 }
 
 }  // namespace linear_solve_detail

@@ -14,10 +14,10 @@
 #include <optional>
 #include <vector>
 
-#include "core/algebra/ring.hpp"
-#include "core/base/budget.hpp"
 #include "core/algebra/poly_matrix.hpp"
 #include "core/algebra/rat_uni_poly.hpp"
+#include "core/algebra/ring.hpp"
+#include "core/base/budget.hpp"
 
 namespace quorvane {
 

@@ -2,9 +2,9 @@
 // free elimination for rational ones and for larger symbolic ones.
 #include <algorithm>
 
+#include "core/algebra/fraction_free.hpp"
 #include "core/base/contract.hpp"
 #include "core/matrix/expr_arith.hpp"
-#include "core/algebra/fraction_free.hpp"
 #include "core/matrix/generator_poly.hpp"
 #include "core/matrix/matrix.hpp"
 #include "core/matrix/matrix_error.hpp"

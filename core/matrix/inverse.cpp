@@ -1,11 +1,11 @@
 // The inverse: exact over Q for rational matrices, over Z[generators] for
 // symbolic ones; both by fraction-free elimination, so entries grow like
 // minors and every division is exact.
-#include "core/matrix/expr_arith.hpp"
 #include "core/algebra/clear_denominators.hpp"
 #include "core/algebra/fraction_free.hpp"
-#include "core/matrix/generator_poly.hpp"
 #include "core/algebra/integer_ring.hpp"
+#include "core/matrix/expr_arith.hpp"
+#include "core/matrix/generator_poly.hpp"
 #include "core/matrix/matrix.hpp"
 #include "core/matrix/matrix_error.hpp"
 #include "core/matrix/rational_grid.hpp"

@@ -20,9 +20,9 @@
 #include <vector>
 
 #include "core/algebra/squarefree.hpp"
+#include "core/base/budget.hpp"
 #include "core/errors/area_error.hpp"
 #include "core/flint/poly.hpp"
-#include "core/base/budget.hpp"
 #include "core/kernel/node.hpp"
 #include "core/roots/root_interval.hpp"
 

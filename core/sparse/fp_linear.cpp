@@ -27,7 +27,6 @@ std::optional<std::vector<uint64_t>> solve_mod_p(const PrimeField& f, std::vecto
   // The first m columns (missing entries zero) and the right-hand side, as
   // residues.
   for (auto& row : rows) {
-    row.reserve(m + 1);  // room for the right-hand side the solver appends
     row.resize(m, 0);
     for (uint64_t& e : row) e %= f.p;
   }

@@ -7,9 +7,9 @@
 #include <utility>
 #include <vector>
 
-#include "core/errors/area_error.hpp"
 #include "core/algebra/prime_stream.hpp"
 #include "core/base/contract.hpp"
+#include "core/errors/area_error.hpp"
 #include "core/modular/crt.hpp"
 #include "core/modular/reduce.hpp"
 #include "core/sparse/ben_or_tiwari.hpp"

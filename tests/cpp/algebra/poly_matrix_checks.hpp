@@ -16,8 +16,8 @@
 #include <string>
 #include <vector>
 
-#include "core/flint/rat_poly.hpp"
 #include "core/algebra/poly_matrix.hpp"
+#include "core/flint/rat_poly.hpp"
 #include "tests/cpp/algebra/rat_poly_reference.hpp"
 
 namespace quorvane::test {

@@ -10,8 +10,8 @@
 #include <utility>
 #include <vector>
 
-#include "core/base/bignum.hpp"
 #include "core/algebra/rat_uni_poly.hpp"
+#include "core/base/bignum.hpp"
 
 namespace quorvane::test {
 

@@ -13,9 +13,9 @@
 #include <utility>
 #include <vector>
 
-#include "core/base/bignum.hpp"
 #include "core/algebra/rat_uni_poly.hpp"
 #include "core/algebra/smith_form_integer.hpp"
+#include "core/base/bignum.hpp"
 #include "tests/cpp/algebra/rat_poly_reference.hpp"
 
 namespace quorvane::test {

@@ -5,8 +5,8 @@
 
 #include <random>
 
-#include "core/base/contract.hpp"
 #include "core/algebra/poly_matrix.hpp"
+#include "core/base/contract.hpp"
 #include "tests/cpp/algebra/poly_matrix_checks.hpp"
 
 namespace quorvane::test {
