@@ -92,9 +92,10 @@ namespace linear_solve_detail {
 // The elimination both forms share, over the first `columns` columns of
 // `rows` (further columns ride along, and so does `rhs`, a right-hand side
 // value per row, when given): each pivot row made monic, its column cleared
-// below it, and above it too when `reduce_above`. With a field's
-// `try_inverse`, a pivot without inverse stops the elimination (absent);
-// otherwise the domain's inverse answers.
+// below it, and above it too when `reduce_above`. `inverse` answers absent
+// for a pivot without inverse (the solver passes the field's inv), which
+// stops the elimination; Gauss–Jordan passes the domain's, which always
+// answers.
 template <EliminationDomain D, class Inverse>
 std::optional<RowReduction> eliminate(const D& d, std::vector<std::vector<typename D::Element>>& rows, size_t columns,
                                       bool reduce_above, const Inverse& inverse, Budget* budget,
