@@ -6,19 +6,29 @@
 // exception types live in the module's state (binding/module_state.hpp).
 // Single-phase initialisation is what keeps that one object: a multi-phase
 // module (Py_mod_exec) is made anew, with new types, by every import.
+#include <algorithm>
 #include <atomic>
 #include <cstring>
+#include <string>
+#include <string_view>
+#include <vector>
 
+#include "core/base/contract.hpp"
 #include "core/version.hpp"
+#include "python/acausal/objects.hpp"
 #include "python/ball/ball_object.hpp"
 #include "python/binding/errors.hpp"
 #include "python/binding/module_state.hpp"
+#include "python/dae/objects.hpp"
+#include "python/diffalg/objects.hpp"
 #include "python/egraph_simplify/registration.hpp"
 #include "python/diff/registration.hpp"
+#include "python/hybrid/objects.hpp"
 #include "python/kernel/objects.hpp"
 #include "python/matrix/objects.hpp"
 #include "python/matrix/registration.hpp"
 #include "python/modular/registration.hpp"
+#include "python/ode/objects.hpp"
 #include "python/roots/registration.hpp"
 #include "python/sparse/registration.hpp"
 #include "python/module_builder.hpp"
@@ -52,6 +62,7 @@ void ModuleBuilder::add(const char* name, PyObject* value) {
     throw ContractViolation("could not append __name__ to __all__");
   }
   if (PyObject_SetAttrString(module_, name, value) < 0) throw PythonErrorSet{};
+  added_.emplace_back(name);
 }
 
 void ModuleBuilder::add_function(const FunctionEntry& entry) {
@@ -80,115 +91,148 @@ namespace {
 
 PyObject* version(PyObject*, PyObject*) { return PyUnicode_FromString(core_version()); }
 
-}  // namespace
+// One row of the module surface: the names it adds, in order and separated
+// by spaces, and the registration that adds them (called with the first
+// name). Registering checks that each row adds exactly its names, so the
+// table is the surface.
+struct Registration {
+  const char* names;
+  void (*add)(ModuleBuilder& m, std::string_view first_name);
+};
 
-// The fixed order of the module surface. Each group names, in order, what the
-// module registers; a name is added once the code behind it exists.
-void register_module(ModuleBuilder& m) {
-  // 1. version, _derived_result_context_simplify, simplify, simplify_egraph, simplify_egraph_with
+void add_version(ModuleBuilder& m, std::string_view) {
   m.add_noargs_function("version", version, "version()\n--\n\nReturns the quorvane-core version string.");
-  add_simplify_function(m, "_derived_result_context_simplify");
-  add_simplify_function(m, "simplify");
-  add_simplify_function(m, "simplify_egraph");
-  add_simplify_egraph_with(m);
-  // 2. EgraphConfig
-  m.add_class<EgraphConfigClass>();
-  // 3. simplify_with, simplify_expanded, simplify_trig, simplify_log_exp, diff, diff_forward, integrate,
-  //    series, limit, sum_indefinite, sum_definite, product_indefinite, product_definite,
-  //    solve_linear_recurrence_homogeneous, rsolve, verify_wz_pair, match_pattern, make_rule, subs,
-  //    then the 27 elementary-function constructors sin ... elliptic_pi
-  add_simplify_function(m, "simplify_with");
-  add_simplify_function(m, "simplify_expanded");
-  add_simplify_function(m, "simplify_trig");
-  add_simplify_function(m, "simplify_log_exp");
-  add_diff_function(m, "diff");
-  add_diff_function(m, "diff_forward");
-  // integrate ... verify_wz_pair go here
-  add_simplify_function(m, "match_pattern");
-  add_simplify_function(m, "make_rule");
-  add_subs_function(m);
-  add_elementary_functions(m);
-  // 4. Domain, ExprPool, Expr, DerivedResult, Series, UniPoly, MultiPoly, UniPolyFactorization,
-  //    MultiPolyFactorization, UniPolyFactorModP, RationalFunction, RewriteRule
-  m.add_class<DomainClass>();
-  m.add_class<ExprPoolClass>();
-  m.add_class<ExprClass>();
-  m.add_class<DerivedResultClass>();
-  m.add_class<SeriesClass>();
-  m.add_class<UniPolyClass>();
-  m.add_class<MultiPolyClass>();
-  m.add_class<UniPolyFactorizationClass>();
-  m.add_class<MultiPolyFactorizationClass>();
-  m.add_class<UniPolyFactorModPClass>();
-  m.add_class<RationalFunctionClass>();
-  m.add_class<RewriteRuleClass>();
-  // 5. grad, jacobian            6. Matrix, ODE               7. lower_to_first_order
-  add_diff_function(m, "grad");
-  add_jacobian(m);
-  m.add_class<MatrixClass>();
-  // 8. DAE                       9. pantelides                10. Port, AcausalSystem
-  // 11. resistor                 12. SensitivitySystem        13. sensitivity_system, adjoint_system
-  // 14. Event, HybridODE
-  // 15. compile_expr, eval_expr, jit_is_available
-  add_eval_functions(m);
-  // 16. CompiledFn, CompileCache, ArbBall
-  m.add_class<ArbBallClass>();
-  // 17. interval_eval, simplify_par, horner, emit_c, collect_like_terms, simplify_pauli,
-  //     simplify_clifford_orthogonal, poly_normal
-  add_interval_eval(m);
-  add_simplify_function(m, "simplify_par");
-  // horner, emit_c go here
-  add_simplify_function(m, "collect_like_terms");
-  add_simplify_function(m, "simplify_pauli");
-  add_simplify_function(m, "simplify_clifford_orthogonal");
-  add_poly_normal_function(m);
-  // 18. PrimitiveRegistry
-  m.add_class<PrimitiveRegistryClass>();
-  // 19. piecewise, satisfiable, And, Or, Not, Forall, Exists, decide, cad_project, cad_lift, to_lean,
-  //     to_stablehlo
-  // 20. GbPoly, GroebnerBasis, RosenfeldGroebnerResult, DaeIndexReduction, PrimaryComponent, RegularChain,
-  //     CertifiedSolution, DiophantineSolution
-  m.add_class<GbPolyClass>();
-  m.add_class<GroebnerBasisClass>();
-  // RosenfeldGroebnerResult, DaeIndexReduction go here
-  m.add_class<PrimaryComponentClass>();
-  m.add_class<RegularChainClass>();
-  // CertifiedSolution, DiophantineSolution go here
-  // 21. solve_numerical, diophantine, solve, triangularize, primary_decomposition, radical,
-  //     rosenfeld_groebner, dae_index_reduce, resultant, subresultant_prs, sparse_interp_univariate,
-  //     sparse_interp, gcd_sparse
-  // solve_numerical, diophantine, solve go here
-  add_triangularize_function(m);
-  add_ideal_functions(m);
-  // rosenfeld_groebner, dae_index_reduce go here
-  add_resultant_functions(m);
-  add_sparse_functions(m);
-  // 22. RootInterval
-  m.add_class<RootIntervalClass>();
-  // 23. real_roots, refine_root, factor_univariate_mod_p, lat_lll_reduce_rows, guess_relation
-  add_real_root_functions(m);
-  add_factor_mod_p_functions(m);
-  add_lattice_functions(m);
-  add_relation_functions(m);
-  // 24. MultiPolyFp
-  m.add_class<MultiPolyFpClass>();
-  // 25. modular_reduce, modular_lift_crt, modular_rational_reconstruction, modular_mignotte_bound,
-  //     modular_select_lucky_prime
-  add_modular_functions(m);
-  // 26. DirichletChi
-  m.add_class<DirichletChiClass>();
-  // 27. nt_isprime, nt_factorint, nt_nextprime, nt_totient, nt_jacobi, nt_nthroot_mod, nt_discrete_log,
-  //     plot_svg, plot_dot
-  add_number_theory_functions(m);
-  add_plot_functions(m);
-  // 28. the 34 exception types
+}
+template <class T>
+void add_class_row(ModuleBuilder& m, std::string_view) {
+  m.add_class<T>();
+}
+template <void (*Batch)(ModuleBuilder&)>
+void add_batch(ModuleBuilder& m, std::string_view) {
+  Batch(m);
+}
+void add_exception_types(ModuleBuilder& m, std::string_view) {
   m.add("QuorvaneError", quorvane_error_type(m.state()));
   for (int i = 0; i < kErrorAreaCount; ++i) {
     auto area = static_cast<ErrorArea>(i);
     m.add(area_exception_attribute(area), area_exception_type(m.state(), area));
   }
-  // 29.
-  m.add("HAS_EGRAPH", Py_True);
+}
+void add_has_egraph(ModuleBuilder& m, std::string_view) { m.add("HAS_EGRAPH", Py_True); }
+
+// The fixed order of the module surface (__all__ follows it).
+constexpr Registration kModuleSurface[] = {
+    {"version", add_version},
+    {"_derived_result_context_simplify", add_simplify_function},
+    {"simplify", add_simplify_function},
+    {"simplify_egraph", add_simplify_function},
+    {"simplify_egraph_with", add_batch<add_simplify_egraph_with>},
+    {"EgraphConfig", add_class_row<EgraphConfigClass>},
+    {"simplify_with", add_simplify_function},
+    {"simplify_expanded", add_simplify_function},
+    {"simplify_trig", add_simplify_function},
+    {"simplify_log_exp", add_simplify_function},
+    {"diff", add_diff_function},
+    {"diff_forward", add_diff_function},
+    {"match_pattern", add_simplify_function},
+    {"make_rule", add_simplify_function},
+    {"subs", add_batch<add_subs_function>},
+    {"sin cos exp log sqrt tan sinh cosh tanh asin acos atan erf erfc abs sign floor ceil round gamma atan2 min max "
+     "elliptic_k elliptic_e elliptic_f elliptic_pi",
+     add_batch<add_elementary_functions>},
+    {"Domain", add_class_row<DomainClass>},
+    {"ExprPool", add_class_row<ExprPoolClass>},
+    {"Expr", add_class_row<ExprClass>},
+    {"DerivedResult", add_class_row<DerivedResultClass>},
+    {"Series", add_class_row<SeriesClass>},
+    {"UniPoly", add_class_row<UniPolyClass>},
+    {"MultiPoly", add_class_row<MultiPolyClass>},
+    {"UniPolyFactorization", add_class_row<UniPolyFactorizationClass>},
+    {"MultiPolyFactorization", add_class_row<MultiPolyFactorizationClass>},
+    {"UniPolyFactorModP", add_class_row<UniPolyFactorModPClass>},
+    {"RationalFunction", add_class_row<RationalFunctionClass>},
+    {"RewriteRule", add_class_row<RewriteRuleClass>},
+    {"grad", add_diff_function},
+    {"jacobian", add_batch<add_jacobian>},
+    {"Matrix", add_class_row<MatrixClass>},
+    {"ODE", add_class_row<ODEClass>},
+    {"lower_to_first_order", add_batch<add_lower_to_first_order>},
+    {"DAE", add_class_row<DAEClass>},
+    {"pantelides", add_batch<add_pantelides>},
+    {"Port", add_class_row<PortClass>},
+    {"AcausalSystem", add_class_row<AcausalSystemClass>},
+    {"resistor", add_batch<add_resistor>},
+    {"SensitivitySystem", add_class_row<SensitivitySystemClass>},
+    {"sensitivity_system adjoint_system", add_batch<add_sensitivity_functions>},
+    {"Event", add_class_row<EventClass>},
+    {"HybridODE", add_class_row<HybridODEClass>},
+    {"eval_expr", add_batch<add_eval_functions>},
+    {"ArbBall", add_class_row<ArbBallClass>},
+    {"interval_eval", add_batch<add_interval_eval>},
+    {"simplify_par", add_simplify_function},
+    {"collect_like_terms", add_simplify_function},
+    {"simplify_pauli", add_simplify_function},
+    {"simplify_clifford_orthogonal", add_simplify_function},
+    {"poly_normal", add_batch<add_poly_normal_function>},
+    {"PrimitiveRegistry", add_class_row<PrimitiveRegistryClass>},
+    {"GbPoly", add_class_row<GbPolyClass>},
+    {"GroebnerBasis", add_class_row<GroebnerBasisClass>},
+    {"RosenfeldGroebnerResult", add_class_row<RosenfeldGroebnerResultClass>},
+    {"DaeIndexReduction", add_class_row<DaeIndexReductionClass>},
+    {"PrimaryComponent", add_class_row<PrimaryComponentClass>},
+    {"RegularChain", add_class_row<RegularChainClass>},
+    {"triangularize", add_batch<add_triangularize_function>},
+    {"primary_decomposition radical", add_batch<add_ideal_functions>},
+    {"rosenfeld_groebner dae_index_reduce", add_batch<add_differential_elimination_functions>},
+    {"resultant subresultant_prs", add_batch<add_resultant_functions>},
+    {"sparse_interp_univariate sparse_interp gcd_sparse", add_batch<add_sparse_functions>},
+    {"RootInterval", add_class_row<RootIntervalClass>},
+    {"real_roots refine_root", add_batch<add_real_root_functions>},
+    {"factor_univariate_mod_p", add_batch<add_factor_mod_p_functions>},
+    {"lat_lll_reduce_rows", add_batch<add_lattice_functions>},
+    {"guess_relation", add_batch<add_relation_functions>},
+    {"MultiPolyFp", add_class_row<MultiPolyFpClass>},
+    {"modular_reduce modular_lift_crt modular_rational_reconstruction modular_mignotte_bound "
+     "modular_select_lucky_prime",
+     add_batch<add_modular_functions>},
+    {"DirichletChi", add_class_row<DirichletChiClass>},
+    {"nt_isprime nt_factorint nt_nextprime nt_totient nt_jacobi nt_nthroot_mod nt_discrete_log",
+     add_batch<add_number_theory_functions>},
+    {"plot_svg plot_dot", add_batch<add_plot_functions>},
+    {"QuorvaneError ConversionError DomainError DiffError PoolError IntegrationError SeriesError LimitError "
+     "MatrixError EigenError LinearAlgebraError ModularError OdeError DaeError JitError SolverError HomotopyError "
+     "CudaError IoError ParseError FactorError ResultantError SparseInterpError SparseGcdError RealRootError "
+     "LatticeError PslqError CadError SumError ProductError NumberTheoryError LinearRecurrenceError RsolveError "
+     "DiophantineError",
+     add_exception_types},
+    {"HAS_EGRAPH", add_has_egraph},
+};
+
+// The names of a row, split at its spaces.
+std::vector<std::string_view> row_names(std::string_view names) {
+  std::vector<std::string_view> out;
+  while (!names.empty()) {
+    const size_t space = names.find(' ');
+    out.push_back(names.substr(0, space));
+    names = space == std::string_view::npos ? std::string_view() : names.substr(space + 1);
+  }
+  return out;
+}
+
+}  // namespace
+
+void register_module(ModuleBuilder& m) {
+  for (const Registration& row : kModuleSurface) {
+    const std::vector<std::string_view> expected = row_names(row.names);
+    const size_t before = m.added().size();
+    row.add(m, expected.front());
+    const std::vector<std::string>& added = m.added();
+    if (!std::equal(expected.begin(), expected.end(), added.begin() + static_cast<std::ptrdiff_t>(before),
+                    added.end())) {
+      throw ContractViolation(std::string("register_module: the row \"") + row.names +
+                              "\" did not add exactly its names");
+    }
+  }
 }
 
 }  // namespace quorvane::py
@@ -217,7 +261,7 @@ PyMODINIT_FUNC PyInit_quorvane() {
   PyRef module = PyRef::steal(PyModule_Create(&module_definition()));
   if (!module) return nullptr;
   ModuleState& st = state_of_module(module.get());
-  st.module = module.get();
+  if (!init_module_state(st, module.get())) return nullptr;
   PyObject* registered = call_frame(st, [&]() -> PyObject* {
     ModuleBuilder builder(module.get(), st);
     register_module(builder);

@@ -2,6 +2,9 @@
 // the attribute, in the one registration order of module.cpp.
 #pragma once
 
+#include <string>
+#include <vector>
+
 #include "python/binding/entry.hpp"
 #include "python/binding/module_state.hpp"
 #include "python/binding/py_class.hpp"
@@ -14,6 +17,8 @@ class ModuleBuilder {
   ModuleBuilder(PyObject* module, ModuleState& st) : module_(module), st_(st) {}
 
   ModuleState& state() noexcept { return st_; }
+  // The names added so far, in order (what __all__ holds).
+  const std::vector<std::string>& added() const noexcept { return added_; }
 
   // Appends `name` to __all__ (creating the list on first use) and sets it.
   void add(const char* name, PyObject* value);
@@ -31,6 +36,7 @@ class ModuleBuilder {
  private:
   PyObject* module_;
   ModuleState& st_;
+  std::vector<std::string> added_;
 };
 
 // Batches registered by their own files, each in its place of the order.
@@ -44,7 +50,8 @@ void add_resultant_functions(ModuleBuilder& m);
 void add_triangularize_function(ModuleBuilder& m);
 void add_ideal_functions(ModuleBuilder& m);  // primary_decomposition, radical
 
-// The registration body: the whole module surface, in order.
+// The registration body: the whole module surface, in the order of its table
+// (module.cpp).
 void register_module(ModuleBuilder& m);
 
 }  // namespace quorvane::py

@@ -25,6 +25,7 @@ CORE_LAYERS = [
     "lattice",       # exact LLL reduction of integer lattices
     "primitive",     # the table of built-in functions
     "numeric_eval",  # double and ball evaluation of expressions
+    "zero_test",     # the zero test of expressions at a named strength: structural, exact, ball-based
     "render",        # plain, LaTeX, Unicode, DOT and SVG renderings
     "parse",         # the infix parser
     "pattern",       # the matcher
@@ -33,7 +34,7 @@ CORE_LAYERS = [
     "risch",         # tower generators, tower fields and their derivations, Risch differential equations
     "numeric",       # integer relations among high-precision constants
     "modular",       # reduction mod p, CRT lifting, rational reconstruction
-    "ntheory",       # number-theoretic functions on decimal-text integers
+    "ntheory",       # number-theoretic functions on big integers
     "roots",         # real-root isolation and refinement of integer polynomials
     "sparse",        # prime-field toolkit, black-box sparse interpolation, sparse gcd
     "simplify",      # the rule engine and its rules
@@ -43,6 +44,11 @@ CORE_LAYERS = [
     "groebner",      # Groebner bases over Q: orders, division, Buchberger, the signature-based variant, FGLM
     "ideal",         # radicals and primary decomposition of polynomial ideals
     "solver",        # polynomial systems: expressions to GbPoly systems, regular chains
+    "ode",           # first-order ODE models, lowering, forward sensitivities and adjoints
+    "dae",           # DAE models, total time derivatives, Pantelides index reduction
+    "diffalg",       # differential elimination of DAEs and index reduction with its fallback
+    "hybrid",        # ODEs with events: guards, reset maps, directions
+    "acausal",       # components, ports and connections flattened to a DAE
 ]
 CORE_FILES = {"version.hpp", "version.cpp"}  # may be included from anywhere
 # Known exceptions, each to be removed by the change that mends it.

@@ -7,19 +7,21 @@
 // symbols, functions, larger integers) is absent, as is 0 to a negative power.
 // Powers of 0, 1 and −1 are settled at once; a power or product beyond the
 // size caps is refused with LimitExceeded, but only after the whole
-// expression is known to be of that numeric shape. Each distinct node is
-// evaluated once, without recursion.
+// expression is known to be of that numeric shape. It is the field reading
+// of Q (field_reading.hpp): each distinct node is evaluated once, without
+// recursion, and a Budget, when given, is charged per node.
 #pragma once
 
 #include <optional>
 #include <utility>
 
 #include "core/base/bignum.hpp"
+#include "core/base/budget.hpp"
 #include "core/kernel/pool.hpp"
 
 namespace quorvane {
 
-std::optional<BigRat> eval_rational_constant(const ExprPool& pool, ExprId e);
+std::optional<BigRat> eval_rational_constant(const ExprPool& pool, ExprId e, Budget* budget = nullptr);
 
 // (constant factor, dependent factor) with product e: a product's factors are
 // partitioned in order into those free of var and the others; a non-product

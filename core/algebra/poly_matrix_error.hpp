@@ -11,8 +11,7 @@
 
 namespace quorvane {
 
-class PolyMatrixError
-    : public TypedAreaError<PolyMatrixErrorKind, ErrorArea::Matrix, kPolyMatrixErrorVariants> {
+class PolyMatrixError : public PolyMatrixErrorBase {
  public:
   // A variant with its text and no fields (all 0).
   PolyMatrixError(Kind kind, std::string message) : PolyMatrixError(kind, std::move(message), 0, 0, 0) {}
@@ -35,7 +34,7 @@ class PolyMatrixError
 
  private:
   PolyMatrixError(Kind kind, std::string message, size_t a, size_t b, size_t c)
-      : TypedAreaError(kind, std::move(message)), a_(a), b_(b), c_(c) {}
+      : PolyMatrixErrorBase(kind, std::move(message)), a_(a), b_(b), c_(c) {}
   size_t a_, b_, c_;
 };
 

@@ -1,39 +1,65 @@
-// The walk that converts an expression into a polynomial of any kind.
+// The walk that converts an expression into an element of an algebra: the one
+// conversion from expressions to polynomials, rational functions, numbers
+// and field elements.
 //
-// One walk serves every conversion of the polynomial layer; what a
-// polynomial is comes from an Algebra:
-//   using Value = ...;                          the polynomial type
-//   Value leaf(ExprId id, const ExprNode& n);   any node but Add, Mul and Pow
-//   Value zero(); Value one(); bool is_one(const Value&);
+// One walk serves every conversion; what the target is comes from an Algebra:
+//   using Value = ...;                          the element type
+//   Value leaf(ExprId id, const ExprNode& n);   a node the walk does not take
+//                                               apart: every kind but Add, Mul
+//                                               and Pow, and those is_leaf names
+//   Value zero(); Value one();
 //   void add_into(Value& acc, Value&& term);    a sum, built term by term
 //   void finish_add(Value& acc);                after the last term of a sum
 //   Value mul(const Value&, const Value&);
-//   Value pow(const Value&, uint32_t e);
+//   Value pow(const Value& base, E exponent);   E is what exponent() returns
 // and, optionally:
-//   bool is_indeterminate(ExprId id);           a listed id of any kind: a leaf
-//   uint32_t exponent(ExprId exponent_id);      judges a Pow's exponent node
-//                                               (default: pow_node_exponent)
-// Failures are ConversionErrors thrown by the algebra or by the walk (an
-// algebra that throws its own error type gets it back unchanged).
+//   bool is_one(const Value&);                  a product whose value so far is
+//                                               one takes the next factor as it is
+//   void mul_into(Value& acc, const Value& v);  acc = acc·v in place (a product
+//                                               built factor by factor)
+//   bool is_leaf(ExprId id, const ExprNode& n); an Add, Mul or Pow the algebra
+//                                               takes whole (a listed
+//                                               indeterminate, a generator, a
+//                                               node its rules refuse)
+//   E exponent(ExprId exponent_id);             judges a Pow's exponent
+//                                               (default: pow_node_exponent,
+//                                               E = uint32_t); a field may take
+//                                               negative ones
+//   void check_leaf(ExprId id, const ExprNode& n);  refuses a leaf without
+//                                               converting it; an algebra that
+//                                               offers it has every leaf and
+//                                               exponent judged in the first
+//                                               pass, so a refusal of the
+//                                               expression's shape comes before
+//                                               any arithmetic (and any size cap)
+//
+// Failures: the one convention of every conversion. The walk and the algebra
+// refuse an expression by throwing ConversionError (throw_conversion_error
+// and the helpers below); an algebra that throws an error of its own gets it
+// back unchanged. try_run and try_run_all turn a ConversionError into an
+// absent result for the readers whose contract is "absent when the
+// expression has no such form"; size caps (LimitExceeded) and the budget's
+// stops (Interrupted, LimitExceeded) always propagate.
 //
 // The conversion is a walk of the kernel (core/kernel/walk.hpp), so a sum
 // nested 10^5 levels deep converts without deep recursion. Each Add, Mul and
 // Pow node is converted once; a result is kept only while some parent still
-// has to read it (a per-node count of parent edges), and the last reader
-// takes it by move, so a chain of nested sums is not copied level by level.
-// Operands are read in order and, in a Pow, the exponent is judged before
-// the base, so the first failure in operand order is the one reported. A
-// Budget, when given, is charged one unit per node converted and may stop
+// has to read it (a per-node count of parent edges, the first pass), and the
+// last reader takes it by move, so a chain of nested sums is not copied level
+// by level. Operands are read in order and, in a Pow, the exponent is judged
+// before the base, so the first failure in operand order is the one reported.
+// A Budget, when given, is charged one unit per node converted and may stop
 // the conversion (Interrupted, LimitExceeded).
 #pragma once
 
 #include <optional>
 #include <string>
 #include <unordered_map>
+#include <utility>
 #include <vector>
 
-#include "core/errors/area_error.hpp"
 #include "core/base/budget.hpp"
+#include "core/errors/area_error.hpp"
 #include "core/kernel/pool.hpp"
 #include "core/kernel/walk.hpp"
 
@@ -48,6 +74,17 @@ namespace quorvane {
 // error: NonConstantExponent, NegativeExponent or ExponentTooLarge.
 uint32_t pow_node_exponent(const ExprPool& pool, ExprId exponent);
 
+// What an algebra's pow takes: what its exponent() returns, else uint32_t.
+template <class Algebra>
+struct PolyWalkExponent {
+  using type = uint32_t;
+};
+template <class Algebra>
+  requires requires(Algebra& a, ExprId e) { a.exponent(e); }
+struct PolyWalkExponent<Algebra> {
+  using type = decltype(std::declval<Algebra&>().exponent(ExprId{}));
+};
+
 template <class Algebra>
 class PolyWalk {
  public:
@@ -58,14 +95,54 @@ class PolyWalk {
 
   Value run(ExprId root) {
     const ExprNode& node = pool_.node(root);
-    if (!is_composite(root, node.kind())) return alg_.leaf(root, node);
-    {
-      ParentCounter counter{pool_, uses_, *this};
-      NoMemo<Unit> memo;
-      walk(counter, memo, WalkKey{root}, budget_);
-    }
+    if (!is_composite(root, node)) return alg_.leaf(root, node);
+    count_parents(root);
     IdMemo<Value> memo(results_);
     return std::move(walk(*this, memo, WalkKey{root}, budget_));
+  }
+
+  // The values of several roots, each distinct node converted once across
+  // all of them (roots that share sub-expressions: the entries of a matrix).
+  // The first failure, in root order, ends the conversion.
+  std::vector<Value> run_all(const std::vector<ExprId>& roots) {
+    // A root holds one use of its own, so its value outlives its parents.
+    for (ExprId r : roots) {
+      const ExprNode& node = pool_.node(r);
+      if (is_composite(r, node)) {
+        if (uses_[r]++ == 0) count_parents(r);
+      } else if constexpr (kChecksShape) {
+        alg_.check_leaf(r, node);
+      }
+    }
+    std::vector<Value> out;
+    out.reserve(roots.size());
+    IdMemo<Value> memo(results_);
+    for (ExprId r : roots) {
+      const ExprNode& node = pool_.node(r);
+      if (!is_composite(r, node)) {
+        out.push_back(alg_.leaf(r, node));
+        continue;
+      }
+      Value& v = walk(*this, memo, WalkKey{r}, budget_);
+      out.push_back(--uses_[r] == 0 ? std::move(v) : Value(v));
+    }
+    return out;
+  }
+
+  // run and run_all, with a refusal (ConversionError) as an absent result.
+  std::optional<Value> try_run(ExprId root) {
+    try {
+      return run(root);
+    } catch (const ConversionError&) {
+      return std::nullopt;
+    }
+  }
+  std::optional<std::vector<Value>> try_run_all(const std::vector<ExprId>& roots) {
+    try {
+      return run_all(roots);
+    } catch (const ConversionError&) {
+      return std::nullopt;
+    }
   }
 
   // --- the walk's visitor: the value of every composite node, children first;
@@ -74,29 +151,30 @@ class PolyWalk {
   struct Frame {
     const ExprNode* node;
     size_t next;  // next operand to read
-    uint32_t exponent;
+    std::optional<typename PolyWalkExponent<Algebra>::type> exponent;
     std::optional<Value> acc;  // a Value need not be default-constructible
   };
 
   WalkStep<Value> enter(Frame& f, WalkKey key) {
     f.node = &pool_.node(key.id);
     f.next = 0;
+    f.acc.reset();
     if (const auto* p = f.node->template get_if<PowNode>()) {
-      f.exponent = exponent_of(p->exponent);
+      f.exponent.emplace(exponent_of(p->exponent));
       const ExprNode& base = pool_.node(p->base);
-      if (is_composite(p->base, base.kind())) return WalkStep<Value>::visit(p->base);
-      return WalkStep<Value>::finish(alg_.pow(alg_.leaf(p->base, base), f.exponent));
+      if (is_composite(p->base, base)) return WalkStep<Value>::visit(p->base);
+      return WalkStep<Value>::finish(alg_.pow(alg_.leaf(p->base, base), *f.exponent));
     }
-    f.acc = f.node->kind() == NodeKind::Mul ? alg_.one() : alg_.zero();
+    if (f.node->kind() == NodeKind::Add) f.acc.emplace(alg_.zero());
     return advance(f);
   }
 
   WalkStep<Value> resume(Frame& f, Value& child) {
     if (const auto* p = f.node->template get_if<PowNode>()) {
       --uses_[p->base];
-      return WalkStep<Value>::finish(alg_.pow(child, f.exponent));
+      return WalkStep<Value>::finish(alg_.pow(child, *f.exponent));
     }
-    const ExprId c = operands_of(f)[f.next++];
+    const ExprId c = operands_of(*f.node)[f.next++];
     if (--uses_[c] == 0) {
       combine(f, std::move(child));
     } else {
@@ -106,13 +184,17 @@ class PolyWalk {
   }
 
  private:
-  bool is_composite(ExprId id, NodeKind k) const {
+  static constexpr bool kChecksShape =
+      requires(Algebra& a, ExprId id, const ExprNode& n) { a.check_leaf(id, n); };
+
+  bool is_composite(ExprId id, const ExprNode& n) const {
+    const NodeKind k = n.kind();
     if (k != NodeKind::Add && k != NodeKind::Mul && k != NodeKind::Pow) return false;
-    if constexpr (requires { alg_.is_indeterminate(id); }) return !alg_.is_indeterminate(id);
+    if constexpr (requires { alg_.is_leaf(id, n); }) return !alg_.is_leaf(id, n);
     return true;
   }
 
-  uint32_t exponent_of(ExprId exponent) {
+  typename PolyWalkExponent<Algebra>::type exponent_of(ExprId exponent) {
     if constexpr (requires { alg_.exponent(exponent); }) {
       return alg_.exponent(exponent);
     } else {
@@ -120,67 +202,93 @@ class PolyWalk {
     }
   }
 
-  static const std::vector<ExprId>& operands_of(const Frame& f) {
-    return f.node->kind() == NodeKind::Add ? f.node->template as<AddNode>().terms
-                                           : f.node->template as<MulNode>().factors;
+  static const std::vector<ExprId>& operands_of(const ExprNode& n) {
+    return n.kind() == NodeKind::Add ? n.template as<AddNode>().terms : n.template as<MulNode>().factors;
   }
 
   // Folds the leaf operands in place up to the next composite one.
   WalkStep<Value> advance(Frame& f) {
-    const std::vector<ExprId>& ops = operands_of(f);
+    const std::vector<ExprId>& ops = operands_of(*f.node);
     while (f.next < ops.size()) {
       const ExprId c = ops[f.next];
       const ExprNode& n = pool_.node(c);
-      if (is_composite(c, n.kind())) return WalkStep<Value>::visit(c);
+      if (is_composite(c, n)) return WalkStep<Value>::visit(c);
       ++f.next;
       combine(f, alg_.leaf(c, n));
     }
-    if (f.node->kind() == NodeKind::Add) alg_.finish_add(*f.acc);
+    if (f.node->kind() == NodeKind::Add) {
+      alg_.finish_add(*f.acc);
+    } else if (!f.acc) {
+      f.acc.emplace(alg_.one());
+    }
     return WalkStep<Value>::finish(std::move(*f.acc));
   }
 
   void combine(Frame& f, Value&& v) {
-    if (f.node->kind() == NodeKind::Mul) {
-      f.acc = alg_.is_one(*f.acc) ? std::move(v) : alg_.mul(*f.acc, v);
-    } else {
+    if (f.node->kind() != NodeKind::Mul) {
       alg_.add_into(*f.acc, std::move(v));
+    } else if (!f.acc) {
+      f.acc.emplace(std::move(v));  // the first factor
+    } else if (is_one(*f.acc)) {
+      *f.acc = std::move(v);
+    } else if constexpr (requires { alg_.mul_into(*f.acc, v); }) {
+      alg_.mul_into(*f.acc, v);
+    } else {
+      *f.acc = alg_.mul(*f.acc, v);
     }
   }
 
-  // Counts, for every composite node below a root, the parent edges that
-  // will read its value. The count is also the memo: a node is entered when
-  // its first edge is seen.
+  bool is_one(const Value& v) const {
+    if constexpr (requires { alg_.is_one(v); }) {
+      return alg_.is_one(v);
+    } else {
+      return false;
+    }
+  }
+
+  // The first pass: counts, for every composite node below a root, the
+  // parent edges that will read its value (and, for an algebra that checks
+  // its shape, judges every leaf and exponent on the way). The count is also
+  // the memo: a node is entered when its first edge is seen.
   struct ParentCounter {
     using Result = Unit;
     struct Frame {
       const ExprNode* node;
       size_t next;
     };
-    const ExprPool& pool;
-    std::unordered_map<ExprId, uint32_t>& uses;
-    const PolyWalk& walk;
+    PolyWalk& walk;
 
     WalkStep<Unit> enter(Frame& f, WalkKey key) {
-      f.node = &pool.node(key.id);
+      f.node = &walk.pool_.node(key.id);
       f.next = 0;
+      if constexpr (kChecksShape) {
+        if (const auto* p = f.node->template get_if<PowNode>()) (void)walk.exponent_of(p->exponent);
+      }
       return advance(f);
     }
     WalkStep<Unit> resume(Frame& f, Unit&) { return advance(f); }
     WalkStep<Unit> advance(Frame& f) {
       const auto* p = f.node->template get_if<PowNode>();
-      const size_t count = p != nullptr ? 1 : operands_of_node(*f.node).size();
+      const size_t count = p != nullptr ? 1 : operands_of(*f.node).size();
       while (f.next < count) {
-        const ExprId c = p != nullptr ? p->base : operands_of_node(*f.node)[f.next];
+        const ExprId c = p != nullptr ? p->base : operands_of(*f.node)[f.next];
         ++f.next;
-        if (!walk.is_composite(c, pool.node(c).kind())) continue;
-        if (uses[c]++ == 0) return WalkStep<Unit>::visit(c);
+        const ExprNode& n = walk.pool_.node(c);
+        if (!walk.is_composite(c, n)) {
+          if constexpr (kChecksShape) walk.alg_.check_leaf(c, n);
+          continue;
+        }
+        if (walk.uses_[c]++ == 0) return WalkStep<Unit>::visit(c);
       }
       return WalkStep<Unit>::finish({});
     }
-    static const std::vector<ExprId>& operands_of_node(const ExprNode& n) {
-      return n.kind() == NodeKind::Add ? n.template as<AddNode>().terms : n.template as<MulNode>().factors;
-    }
   };
+
+  void count_parents(ExprId root) {
+    ParentCounter counter{*this};
+    NoMemo<Unit> memo;
+    walk(counter, memo, WalkKey{root}, budget_);
+  }
 
   const ExprPool& pool_;
   Algebra& alg_;

@@ -74,4 +74,11 @@ inline void charge(Budget* budget, uint64_t units = 1) {
   if (budget != nullptr) budget->charge(units);
 }
 
+// Polls `budget` now when there is one: around a call that cannot be stopped
+// inside (FLINT's), a stop asked for before it is honoured before it starts,
+// and one that comes during it when it returns.
+inline void poll(Budget* budget) {
+  if (budget != nullptr) budget->check();
+}
+
 }  // namespace quorvane

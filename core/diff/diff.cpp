@@ -72,30 +72,6 @@ class PolyShape {
 
 using Memo = std::unordered_map<ExprId, ExprId>;
 
-// The argument derivatives a registry rule asks for: every argument of the
-// call was derived before the rule runs, so they are read from the memo.
-class MemoDerivatives final : public ArgumentDerivatives {
- public:
-  MemoDerivatives(ExprId var, const Memo& memo, ExprPool& pool, Budget* budget)
-      : var_(var), memo_(memo), pool_(pool), budget_(budget) {}
-  ExprId var() const override { return var_; }
-  std::optional<ExprId> of(ExprId arg) override {
-    auto it = memo_.find(arg);
-    if (it == memo_.end()) return std::nullopt;
-    return it->second;
-  }
-  bool is_zero(ExprId arg) override {
-    const std::optional<ExprId> d = of(arg);
-    return d.has_value() && simplify(*d, pool_, budget_).value == pool_.integer_i64(0);
-  }
-
- private:
-  ExprId var_;
-  const Memo& memo_;
-  ExprPool& pool_;
-  Budget* budget_;
-};
-
 class Deriver {
  public:
   using Result = ExprId;
@@ -107,8 +83,8 @@ class Deriver {
   };
   using Step = WalkStep<ExprId>;
 
-  Deriver(ExprId var, ExprPool& pool, const Memo& memo, DerivationLog* log, Budget* budget)
-      : var_(var), pool_(pool), memo_(memo), log_(log), budget_(budget) {}
+  Deriver(ExprId var, ExprPool& pool, DerivationLog* log, Budget* budget)
+      : var_(var), pool_(pool), log_(log), budget_(budget) {}
 
   Step enter(Frame& f, WalkKey key) {
     const ExprNode& n = pool_.node(key.id);
@@ -233,31 +209,14 @@ class Deriver {
     return pool_.add(std::move(terms));
   }
 
+  // The row's partials with the arguments' derivatives (f.d, in argument
+  // order), recorded under the row's step name.
   Step chain_rule(Frame& f, const FuncNode& fn) {
-    const FunctionHead head = pool_.function_head(f.id);
-    if (fn.args.size() == 1) {
-      const ExprId u = fn.args[0];
-      const ExprId du = f.d[0];
-      switch (head) {
-        case FunctionHead::Sin:
-          return done(f, pool_.mul({pool_.func(FunctionHead::Cos, {u}), du}), "diff_sin");
-        case FunctionHead::Cos:
-          return done(f, pool_.mul({pool_.integer_i64(-1), pool_.func(FunctionHead::Sin, {u}), du}), "diff_cos");
-        case FunctionHead::Exp: return done(f, pool_.mul({pool_.func(FunctionHead::Exp, {u}), du}), "diff_exp");
-        case FunctionHead::Log: return done(f, pool_.mul({du, pool_.pow(u, pool_.integer_i64(-1))}), "diff_log");
-        case FunctionHead::Sqrt: {
-          const ExprId two_root = pool_.mul({pool_.integer_i64(2), pool_.func(FunctionHead::Sqrt, {u})});
-          return done(f, pool_.mul({du, pool_.pow(two_root, pool_.integer_i64(-1))}), "diff_sqrt");
-        }
-        default: break;
-      }
-    }
-    const PrimitiveRow* row = builtin_row(head);
-    if (row == nullptr || row->diff_forward == nullptr) throw_unknown_function(fn.name);
-    MemoDerivatives derivatives(var_, memo_, pool_, budget_);
-    const std::optional<ExprId> d = row->diff_forward(fn.args, derivatives, pool_);
+    const PrimitiveRow* row = builtin_row(pool_.function_head(f.id));
+    if (row == nullptr || row->partials == nullptr) throw_unknown_function(fn.name);
+    const std::optional<ExprId> d = quorvane::chain_rule(row->partials, fn.args, f.d, pool_);
     if (!d) throw_unknown_function(fn.name);
-    return done(f, *d, "diff_primitive_registry");
+    return done(f, *d, row->diff_step);
   }
 
   std::optional<ExprId> polynomial_derivative(ExprId id) {
@@ -279,7 +238,6 @@ class Deriver {
 
   ExprId var_;
   ExprPool& pool_;
-  const Memo& memo_;
   DerivationLog* log_;
   Budget* budget_;
   std::unordered_map<ExprId, bool> shapes_;
@@ -288,7 +246,7 @@ class Deriver {
 ExprId derive(ExprId expr, ExprId var, ExprPool& pool, DerivationLog* log, Budget* budget) {
   Memo memo;
   IdMemo<ExprId> by_id(memo);
-  Deriver deriver(var, pool, memo, log, budget);
+  Deriver deriver(var, pool, log, budget);
   return walk(deriver, by_id, WalkKey{expr}, budget);
 }
 

@@ -13,12 +13,21 @@
 //   derived once and their steps appear once; time is linear in the distinct
 //   nodes (a polynomial sub-expression in the variable alone is derived in
 //   one step through UniPoly).
+// - A call is derived by its row's partial derivatives
+//   (core/primitive/builtin_table.hpp), applied to the derivatives of its
+//   arguments, which are derived first; the step is the row's diff_step
+//   ("diff_sin", "diff_cos", "diff_exp", "diff_log", "diff_sqrt", otherwise
+//   "diff_primitive_registry"). A unary function reads its first argument
+//   only; one called without arguments is the ContractViolation "index out
+//   of bounds: ...".
 // - Products keep their factors' order: the derivative of factor i stands at
 //   position i when the product is not commutative; so do powers of a
 //   non-commutative base (power_derivative).
 // - BigO(a) derives to BigO(da), so a truncated series never looks exact.
-// - Failures are DiffError: UnknownFunction (a function without a rule: abs,
-//   sign, floor, ceil, round, atan2, gamma, min, max, any user name),
+// - Failures are DiffError: UnknownFunction (a function without partial
+//   derivatives: abs, sign, floor, ceil, round, atan2, gamma, min, max, any
+//   user name; EllipticF or EllipticPi with other than two or three
+//   arguments),
 //   NonIntegerExponent (an exponent that is not an Integer or Rational
 //   node, or a fractional one over a non-commutative base whose derivative
 //   does not commute with it). The first in derivation order is reported.

@@ -9,6 +9,7 @@
 #include "core/base/contract.hpp"
 #include "core/kernel/queries.hpp"
 #include "core/kernel/walk.hpp"
+#include "core/primitive/builtin_table.hpp"
 #include "core/simplify/engine.hpp"
 
 namespace quorvane {
@@ -28,7 +29,7 @@ class Forward {
     const ExprNode* node;
     size_t next;
     Dual acc;
-    std::vector<Dual> parts;  // Piecewise branches, in order
+    std::vector<Dual> parts;  // Piecewise branches or call arguments, in order
   };
   using Step = WalkStep<Dual>;
 
@@ -53,9 +54,13 @@ class Forward {
         return Step::visit(n.as<PowNode>().base);
       }
       case NodeKind::Func: {
+        // A call its row cannot derive is refused before its arguments.
         const auto& fn = n.as<FuncNode>();
-        if (fn.args.size() != 1) throw_forward_unknown_function(fn.name);
-        return Step::visit(fn.args[0]);
+        const PrimitiveRow* row = builtin_row(pool_.function_head(key.id));
+        if (row == nullptr || row->partials == nullptr || !row->arity.admits(fn.args.size())) {
+          throw_forward_unknown_function(fn.name);
+        }
+        return next_argument(f, *row);
       }
       case NodeKind::Piecewise: return next_branch(f);
       case NodeKind::BigO: return Step::visit(n.as<BigONode>().arg);
@@ -76,7 +81,9 @@ class Forward {
                  pool_.add_pair(pool_.mul({f.acc.value, c.tangent}), pool_.mul({f.acc.tangent, c.value}))};
         return next_operand(f, n.as<MulNode>().factors);
       case NodeKind::Pow: return Step::finish(power(n.as<PowNode>(), c));
-      case NodeKind::Func: return Step::finish(function(f.id, n.as<FuncNode>(), c));
+      case NodeKind::Func:
+        f.parts.push_back(c);
+        return next_argument(f, *builtin_row(pool_.function_head(f.id)));
       case NodeKind::Piecewise:
         f.parts.push_back(c);
         return next_branch(f);
@@ -122,27 +129,21 @@ class Forward {
     return {pool_.pow(b.value, rational_to_expr(pool_, q)), *tangent};
   }
 
-  Dual function(ExprId id, const FuncNode& fn, const Dual& u) {
-    const ExprId v = u.value;
-    const ExprId t = u.tangent;
-    auto call = [&](FunctionHead h, ExprId a) { return pool_.func(h, {a}); };
-    const ExprId minus_one = pool_.integer_i64(-1);
-    switch (pool_.function_head(id)) {
-      case FunctionHead::Sin: return {call(FunctionHead::Sin, v), pool_.mul({call(FunctionHead::Cos, v), t})};
-      case FunctionHead::Cos:
-        return {call(FunctionHead::Cos, v), pool_.mul({minus_one, call(FunctionHead::Sin, v), t})};
-      case FunctionHead::Exp: return {call(FunctionHead::Exp, v), pool_.mul({call(FunctionHead::Exp, v), t})};
-      case FunctionHead::Log: return {call(FunctionHead::Log, v), pool_.mul({t, pool_.pow(v, minus_one)})};
-      case FunctionHead::Sqrt: {
-        const ExprId two_root = pool_.mul({pool_.integer_i64(2), call(FunctionHead::Sqrt, v)});
-        return {call(FunctionHead::Sqrt, v), pool_.mul({t, pool_.pow(two_root, minus_one)})};
-      }
-      case FunctionHead::Atan: {
-        const ExprId denom = pool_.add_pair(one_, pool_.pow(v, pool_.integer_i64(2)));
-        return {call(FunctionHead::Atan, v), pool_.mul({t, pool_.pow(denom, minus_one)})};
-      }
-      default: throw_forward_unknown_function(fn.name);
+  // The arguments' duals in order, then the call's: its value over theirs,
+  // its tangent the row's partials (at the values) with their tangents.
+  Step next_argument(Frame& f, const PrimitiveRow& row) {
+    const auto& fn = f.node->as<FuncNode>();
+    if (f.next < fn.args.size()) return Step::visit(fn.args[f.next++]);
+    std::vector<ExprId> values, tangents;
+    values.reserve(f.parts.size());
+    tangents.reserve(f.parts.size());
+    for (const Dual& d : f.parts) {
+      values.push_back(d.value);
+      tangents.push_back(d.tangent);
     }
+    const std::optional<ExprId> tangent = chain_rule(row.partials, values, tangents, pool_);
+    if (!tangent) throw_forward_unknown_function(fn.name);
+    return Step::finish({pool_.func(row.head, std::move(values)), *tangent});
   }
 
   ExprId var_;

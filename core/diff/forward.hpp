@@ -6,17 +6,19 @@
 //   step "diff_forward" (before expr, after the answer) followed by the
 //   simplifier's steps.
 // - Known: sums, products (the tangent of factor i stays at position i),
-//   Integer and Rational powers, sin, cos, exp, log, sqrt and atan of one
-//   argument, Piecewise (the values' tangents under the same conditions),
-//   RootSum (the body's tangent), BigO (the argument's tangent inside BigO).
-//   Symbols other than the variable, numbers, predicates and quantifiers have
-//   tangent 0.
-// - Failures are DiffError: ForwardUnknownFunction (any other function, or a
-//   function of no or several arguments), ForwardNonIntegerExponent (an
-//   exponent that is not an Integer or Rational node, or a fractional one
-//   over a non-commutative base whose tangent does not commute with it, see
-//   power_derivative); the first in walk
-//   order is reported. A node it cannot differentiate is never taken as
+//   Integer and Rational powers, every call whose row has partial
+//   derivatives (core/primitive/builtin_table.hpp), applied at the
+//   arguments' values to their tangents, Piecewise (the values' tangents
+//   under the same conditions), RootSum (the body's tangent), BigO (the
+//   argument's tangent inside BigO). Symbols other than the variable,
+//   numbers, predicates and quantifiers have tangent 0.
+// - Failures are DiffError: ForwardUnknownFunction (a call of a function
+//   without partial derivatives, or of an argument count its function does
+//   not take, refused before its arguments are walked),
+//   ForwardNonIntegerExponent (an exponent that is not an Integer or
+//   Rational node, or a fractional one over a non-commutative base whose
+//   tangent does not commute with it, see power_derivative); the first in
+//   walk order is reported. A node it cannot differentiate is never taken as
 //   constant.
 // - Iterative and memoised by id: linear in the distinct nodes. The Budget,
 //   when given, is charged one unit per node.

@@ -155,34 +155,19 @@ class Sweep {
   // a·rest without the factor 1 that every adjoint of a top-level term is.
   ExprId times(ExprId a, ExprId rest) { return a == one_ ? rest : pool_.mul({a, rest}); }
 
+  // Each argument receives the adjoint times the row's partial in it.
   void call(ExprId id, const FuncNode& fn, ExprId a) {
-    const FunctionHead head = pool_.function_head(id);
-    if (fn.args.size() == 1) {
-      const ExprId u = fn.args[0];
-      if (std::optional<ExprId> local = own_rule(head, u)) return accumulate(u, times(a, *local));
+    const PrimitiveRow* row = builtin_row(pool_.function_head(id));
+    std::optional<PartialList> parts;
+    if (row != nullptr && row->partials != nullptr) {
+      NeededArguments needed;
+      for (size_t i = 0; i < fn.args.size(); ++i) {
+        if (depends(fn.args[i])) needed.add(i);
+      }
+      parts = row->partials(fn.args, needed, pool_);
     }
-    const PrimitiveRow* row = builtin_row(head);
-    std::optional<std::vector<ExprId>> parts;
-    if (row != nullptr && row->diff_reverse != nullptr) parts = row->diff_reverse(fn.args, a, pool_);
     if (!parts) return symbolic(id, a);
-    for (size_t i = 0; i < parts->size() && i < fn.args.size(); ++i) accumulate(fn.args[i], (*parts)[i]);
-  }
-
-  // The local derivatives the gradient knows without the registry.
-  std::optional<ExprId> own_rule(FunctionHead head, ExprId u) {
-    const ExprId minus_one = pool_.integer_i64(-1);
-    switch (head) {
-      case FunctionHead::Sin: return pool_.func(FunctionHead::Cos, {u});
-      case FunctionHead::Cos: return pool_.mul({minus_one, pool_.func(FunctionHead::Sin, {u})});
-      case FunctionHead::Exp: return pool_.func(FunctionHead::Exp, {u});
-      case FunctionHead::Log: return pool_.pow(u, minus_one);
-      case FunctionHead::Tan: return pool_.pow(pool_.func(FunctionHead::Cos, {u}), pool_.integer_i64(-2));
-      case FunctionHead::Sqrt:
-        return pool_.pow(pool_.mul({pool_.integer_i64(2), pool_.func(FunctionHead::Sqrt, {u})}), minus_one);
-      case FunctionHead::Atan:
-        return pool_.pow(pool_.add_pair(pool_.integer_i64(1), pool_.pow(u, pool_.integer_i64(2))), minus_one);
-      default: return std::nullopt;
-    }
+    for (const Partial& p : parts->items()) accumulate(fn.args[p.arg], times(a, partial_product(p, pool_)));
   }
 
   // A node the sweep cannot pass through: its derivative with respect to

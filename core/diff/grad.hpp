@@ -6,14 +6,13 @@
 //   order (0 for a variable that does not occur; a variable listed twice gets
 //   the same answer twice). Each node receives an adjoint, accumulated from
 //   its parents, and passes contributions to its children: sums, products,
-//   Integer and Rational powers, and calls with a reverse rule (sin, cos,
-//   exp, log, tan, sqrt and atan of one argument by their own rules, every
-//   other built-in by its row).
+//   Integer and Rational powers, and calls whose row has partial derivatives
+//   (core/primitive/builtin_table.hpp; each argument receives the adjoint
+//   times its partial).
 // - A node that depends on a requested variable and that the sweep cannot
 //   pass through (a Piecewise, RootSum, BigO or quantifier, a
 //   non-commutative product, a power of a non-commutative base or with a
-//   non-numeric exponent, a call
-//   without a reverse rule) is differentiated symbolically with respect to
+//   non-numeric exponent, a call without partial derivatives) is differentiated symbolically with respect to
 //   each requested variable it contains, and the contributions go to those
 //   variables: it is never taken as constant. What symbolic differentiation
 //   cannot derive fails with its DiffError (UnknownFunction,

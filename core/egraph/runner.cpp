@@ -45,8 +45,8 @@ std::vector<std::vector<bool>> class_slots_of(const EgraphProgram& program) {
 
 class ProgramRun {
  public:
-  ProgramRun(const EgraphProgram& program, const EgraphLimits& limits)
-      : program_(program), limits_(limits), graph_(class_slots_of(program)), eval_(program),
+  ProgramRun(const EgraphProgram& program, const EgraphLimits& limits, Budget* budget)
+      : program_(program), limits_(limits), budget_(budget), graph_(class_slots_of(program)), eval_(program),
         globals_(program.globals.size(), 0), matches_(program.rules.size()),
         weights_(program.constructors.size(), 1), iteration_limit_(limits.iteration_limit) {
     for (const EgraphRule& r : program.rules) {
@@ -154,10 +154,6 @@ class ProgramRun {
     return merged;
   }
 
-  void charge(uint64_t units) {
-    if (limits_.charge != nullptr) limits_.charge(limits_.charge_context, units);
-  }
-
   bool over_node_limit() const { return graph_.store_size() > limits_.node_limit; }
 
   // One iteration: match every rule on the graph as it stands, carry out the
@@ -176,7 +172,7 @@ class ProgramRun {
       };
       for (EGraph::Id node : graph_.nodes_with_op(pattern.root_op)) {
         if (!graph_.node_live(node)) continue;
-        charge(1);
+        charge(budget_);
         egraph_detail::for_each_match(graph_, pattern, node, scratch_, on_match);
         if (collected > limits_.node_limit) cut = EgraphStopReason::NodeLimit;
         if (scratch_.steps_left == 0) cut = EgraphStopReason::SearchLimit;
@@ -195,7 +191,7 @@ class ProgramRun {
           cut = EgraphStopReason::NodeLimit;
           break;
         }
-        charge(1);
+        charge(budget_);
         merged = apply(rule, std::span<const uint64_t>(found).subspan(at, stride)) || merged;
       }
     }
@@ -227,6 +223,7 @@ class ProgramRun {
 
   const EgraphProgram& program_;
   EgraphLimits limits_;
+  Budget* budget_;
   EGraph graph_;
   egraph_detail::TermEvaluator eval_;
   std::vector<EGraph::Id> globals_;
@@ -240,8 +237,8 @@ class ProgramRun {
 
 }  // namespace
 
-EgraphRunReport run_egraph_program(const EgraphProgram& program, const EgraphLimits& limits) {
-  return ProgramRun(program, limits).run();
+EgraphRunReport run_egraph_program(const EgraphProgram& program, const EgraphLimits& limits, Budget* budget) {
+  return ProgramRun(program, limits, budget).run();
 }
 
 }  // namespace quorvane

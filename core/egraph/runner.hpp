@@ -7,8 +7,11 @@
 //   reason saturation stopped. It throws EgraphError (kind Run) when a `let`
 //   or `extract` term needs a primitive that has no i64 result, and when an
 //   extracted term would exceed limits.term_size_limit constructor
-//   applications; a limit that stops a `run` is no error. What
-//   limits.charge throws passes through unchanged.
+//   applications; a limit that stops a `run` is no error.
+// - A budget, when given, is charged a unit per node a pattern is tried from
+//   and per match carried out, so a caller's stop signal (Ctrl-C) or work
+//   limit reaches a long run: its Interrupted or LimitExceeded abandons the
+//   run and reaches the caller of run_egraph_program.
 // - An iteration of `(run R N)` matches every rule of R declared before the
 //   run against the graph as it stands, then carries out all matches (the
 //   unions of a match whose primitives or conditions fail are skipped
@@ -38,6 +41,7 @@
 #include <string>
 #include <vector>
 
+#include "core/base/budget.hpp"
 #include "core/egraph/program.hpp"
 
 namespace quorvane {
@@ -47,12 +51,6 @@ struct EgraphLimits {
   uint64_t node_limit = 1'000'000;
   uint64_t search_step_limit = 100'000'000;  // about a second of matching
   uint64_t term_size_limit = 1'000'000;      // constructor applications in one extracted term
-  // When set, charged with the work of the runs as it goes (a unit per node
-  // a pattern is tried from and per match carried out), so a caller's stop
-  // signal reaches a long run: whatever it throws abandons the run and
-  // reaches the caller of run_egraph_program.
-  void (*charge)(void* context, uint64_t units) = nullptr;
-  void* charge_context = nullptr;
 };
 
 // Ordered by severity: a report's overall reason is the most severe of its runs.
@@ -89,6 +87,7 @@ struct EgraphRunReport {
   EgraphStopReason stop_reason = EgraphStopReason::Saturated;
 };
 
-EgraphRunReport run_egraph_program(const EgraphProgram& program, const EgraphLimits& limits = {});
+EgraphRunReport run_egraph_program(const EgraphProgram& program, const EgraphLimits& limits = {},
+                                   Budget* budget = nullptr);
 
 }  // namespace quorvane

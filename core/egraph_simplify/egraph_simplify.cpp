@@ -25,12 +25,7 @@ ExprId saturate(ExprId expr, ExprPool& pool, const EgraphConfig& config, Budget*
   const std::string program = egraph_program_text(config, text.term, text.bindings);
   EgraphRunReport report;
   try {
-    EgraphLimits limits;
-    if (budget != nullptr) {
-      limits.charge = [](void* b, uint64_t units) { static_cast<Budget*>(b)->charge(units); };
-      limits.charge_context = budget;
-    }
-    report = run_egraph_program(parse_egraph_program(program), limits);
+    report = run_egraph_program(parse_egraph_program(program), EgraphLimits{}, budget);
   } catch (const EgraphError&) {
     return expr;
   }

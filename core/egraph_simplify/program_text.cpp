@@ -1,5 +1,7 @@
 #include "core/egraph_simplify/program_text.hpp"
 
+#include "core/primitive/builtin_table.hpp"
+
 namespace quorvane {
 
 namespace {
@@ -39,18 +41,25 @@ constexpr const char* kLogExp[] = {
     "(rewrite (Log (Exp ?x)) ?x :ruleset ",
 };
 
-constexpr const char kDatatype[] =
-    "(datatype Expr\n"
-    "  (Num i64)\n"
-    "  (Var String)\n"
-    "  (Add Expr Expr)\n"
-    "  (Mul Expr Expr)\n"
-    "  (Pow Expr Expr)\n"
-    "  (Sin Expr)\n"
-    "  (Cos Expr)\n"
-    "  (Exp Expr)\n"
-    "  (Log Expr)\n"
-    "  (Sqrt Expr))\n";
+// The Expr datatype: numbers, leaves, the arithmetic constructors, and one
+// unary constructor per built-in whose row names one (egraph_name), in
+// table order.
+const std::string& datatype_text() {
+  static const std::string text = [] {
+    std::string t =
+        "(datatype Expr\n"
+        "  (Num i64)\n"
+        "  (Var String)\n"
+        "  (Add Expr Expr)\n"
+        "  (Mul Expr Expr)\n"
+        "  (Pow Expr Expr)";
+    for (const PrimitiveRow& row : builtin_rows()) {
+      if (row.egraph_name != nullptr) t += std::string("\n  (") + row.egraph_name + " Expr)";
+    }
+    return t + ")\n";
+  }();
+  return text;
+}
 
 constexpr const char kConstFold[] =
     "(ruleset const-fold)\n"
@@ -166,7 +175,7 @@ void disjoint_schedule(std::string& p, const EgraphConfig& c) {
 std::string egraph_program_text(const EgraphConfig& config, std::string_view term, std::string_view bindings) {
   std::string p = "\n";
   if (config.iter_limit) p += "(set-option iteration_limit " + std::to_string(*config.iter_limit) + ")\n";
-  p += kDatatype;
+  p += datatype_text();
   if (config.disjoint_schedule) {
     disjoint_rules(p, config);
   } else {

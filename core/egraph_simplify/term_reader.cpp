@@ -2,6 +2,8 @@
 
 #include <charconv>
 
+#include "core/primitive/builtin_table.hpp"
+
 namespace quorvane {
 
 namespace {
@@ -54,18 +56,25 @@ std::vector<ExprId> flatten_operands(ExprId id, const ExprPool& pool, NodeKind k
   return out;
 }
 
-enum class Head : uint8_t { Add, Mul, Pow, Sin, Cos, Exp, Log, Sqrt };
+// The heads a term may open with besides Num and Var: the three arithmetic
+// constructors, or a built-in's constructor (its row's egraph_name).
+enum class Shape : uint8_t { Add, Mul, Pow, Call };
 
-struct HeadRow {
-  std::string_view text;
-  Head head;
-  const char* function;  // the call a unary head reads as
+struct Head {
+  Shape shape;
+  FunctionHead function = FunctionHead::Other;  // Call: the function it reads as
+
+  size_t arity() const { return shape == Shape::Call ? 1 : 2; }
 };
-constexpr HeadRow kHeads[] = {
-    {"Add", Head::Add, nullptr}, {"Mul", Head::Mul, nullptr}, {"Pow", Head::Pow, nullptr},
-    {"Sin", Head::Sin, "sin"},   {"Cos", Head::Cos, "cos"},   {"Exp", Head::Exp, "exp"},
-    {"Log", Head::Log, "log"},   {"Sqrt", Head::Sqrt, "sqrt"},
-};
+
+std::optional<Head> head_of(std::string_view text) {
+  if (text == "Add") return Head{Shape::Add};
+  if (text == "Mul") return Head{Shape::Mul};
+  if (text == "Pow") return Head{Shape::Pow};
+  const FunctionHead f = builtin_head_of_egraph_name(text);
+  if (f == FunctionHead::Other) return std::nullopt;
+  return Head{Shape::Call, f};
+}
 
 // A term read so far. A sum (product) stays an operand list until a parent
 // other than a sum (product) needs its node, so a chain interns one node.
@@ -76,7 +85,7 @@ struct Value {
 };
 
 struct Frame {
-  const HeadRow* row;
+  Head head;
   std::vector<Value> args;
 };
 
@@ -143,38 +152,34 @@ class Reader {
       auto id = names_.node_of(name);
       return id && expect_close() && deliver(Value{*id});
     }
-    for (const HeadRow& row : kHeads) {
-      if (head == row.text) {
-        stack_.push_back(Frame{&row, {}});
-        return true;
-      }
-    }
-    return false;
+    const std::optional<Head> h = head_of(head);
+    if (!h) return false;
+    stack_.push_back(Frame{*h, {}});
+    return true;
   }
 
   bool close() {
     if (stack_.empty()) return false;
     Frame f = std::move(stack_.back());
     stack_.pop_back();
-    const size_t arity = f.row->function != nullptr ? 1 : 2;
-    if (f.args.size() != arity) return false;
-    switch (f.row->head) {
-      case Head::Add:
-      case Head::Mul: {
-        const NodeKind kind = f.row->head == Head::Add ? NodeKind::Add : NodeKind::Mul;
+    if (f.args.size() != f.head.arity()) return false;
+    switch (f.head.shape) {
+      case Shape::Add:
+      case Shape::Mul: {
+        const NodeKind kind = f.head.shape == Shape::Add ? NodeKind::Add : NodeKind::Mul;
         Value v;
         v.pending = kind;
         for (Value& a : f.args) append_flat(v.operands, std::move(a), kind);
         return deliver(std::move(v));
       }
-      case Head::Pow: {
+      case Shape::Pow: {
         ExprId base = materialise(std::move(f.args[0]));
         ExprId exponent = materialise(std::move(f.args[1]));
         return deliver(Value{pool_.pow(base, exponent)});
       }
-      default:
-        return deliver(Value{pool_.func(f.row->function, {materialise(std::move(f.args[0]))})});
+      case Shape::Call: break;
     }
+    return deliver(Value{pool_.func(f.head.function, {materialise(std::move(f.args[0]))})});
   }
 
   bool deliver(Value v) {
@@ -184,7 +189,7 @@ class Reader {
       return true;
     }
     Frame& f = stack_.back();
-    if (f.args.size() == (f.row->function != nullptr ? 1u : 2u)) return false;
+    if (f.args.size() == f.head.arity()) return false;
     f.args.push_back(std::move(v));
     return true;
   }

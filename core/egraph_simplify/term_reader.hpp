@@ -1,14 +1,15 @@
 // Reading the engine's extracted term back into the pool.
 //
 // Contract: parse_egraph_term reads one term of the Expr datatype ("(Num n)",
-// "(Var \"v{k}\")", "(Add a b)", "(Mul a b)", "(Pow a b)", "(Sin a)", "(Cos a)",
-// "(Exp a)", "(Log a)", "(Sqrt a)", or a bare signed 64-bit decimal) and interns
-// it: Num as an Integer, Var as the node `names` gives for the generated name,
-// a chain of Add (Mul) terms as one Add (Mul) of all its operands, flattened,
-// through ExprPool::add (ExprPool::mul), the calls as Func nodes of "sin",
-// "cos", "exp", "log" and "sqrt". Any malformed part, a name `names` does not
-// know, a number outside the signed 64-bit range or text after the term makes
-// the result absent. One left-to-right scan with an explicit stack: nesting
+// "(Var \"v{k}\")", "(Add a b)", "(Mul a b)", "(Pow a b)", a built-in's
+// constructor over one term, "(Sin a)", or a bare signed 64-bit decimal) and
+// interns it: Num as an Integer, Var as the node `names` gives for the
+// generated name, a chain of Add (Mul) terms as one Add (Mul) of all its
+// operands, flattened, through ExprPool::add (ExprPool::mul), a constructor
+// as a call of the built-in whose row names it (egraph_name: Sin, Cos, Exp,
+// Log, Sqrt read as sin, cos, exp, log, sqrt). Any malformed part, a name
+// `names` does not know, a number outside the signed 64-bit range or text
+// after the term makes the result absent. One left-to-right scan with an explicit stack: nesting
 // depth costs memory, not native stack, and a chain of k additions interns
 // one node, not k.
 #pragma once

@@ -4,6 +4,7 @@
 
 #include "core/base/contract.hpp"
 #include "core/kernel/walk.hpp"
+#include "core/primitive/builtin_table.hpp"
 
 namespace quorvane {
 
@@ -11,17 +12,12 @@ namespace {
 
 using Kind = EgraphTermView::Kind;
 
-// The datatype constructor of a one-argument call, or null for a function the
-// datatype does not know (such a call travels whole, under a generated name).
+// The datatype constructor of a one-argument call (its row's egraph_name), or
+// null for a function the datatype does not know (such a call travels whole,
+// under a generated name).
 const char* unary_constructor(const std::string& name) {
-  static const struct {
-    const char* function;
-    const char* constructor;
-  } kTable[] = {{"sqrt", "Sqrt"}, {"sin", "Sin"}, {"cos", "Cos"}, {"exp", "Exp"}, {"log", "Log"}};
-  for (const auto& row : kTable) {
-    if (name == row.function) return row.constructor;
-  }
-  return nullptr;
+  const PrimitiveRow* row = builtin_row(function_head(name));
+  return row != nullptr ? row->egraph_name : nullptr;
 }
 
 // The view of a node, with an Add or Mul without operands refused.

@@ -1,7 +1,8 @@
 // The term text of an expression in the e-graph program's datatype.
 //
 // Contract: to_egraph_term writes the expression as a term of the datatype
-// Expr (Num, Var, Add, Mul, Pow, Sin, Cos, Exp, Log, Sqrt). An Add or Mul of
+// Expr (Num, Var, Add, Mul, Pow, and the constructor of each built-in whose
+// row names one, egraph_name: Sin, Cos, Exp, Log, Sqrt). An Add or Mul of
 // k operands is left-nested ("(Add (Add a b) c)"), a single operand stands
 // alone. Symbols and the nodes the datatype cannot express (Rational, Float,
 // an Integer outside the signed 64-bit range, a call of another function or

@@ -21,12 +21,18 @@ namespace quorvane {
 
 // The Python exception an area error is raised as; the order is the order in
 // which the module registers its exception types (after the root type).
+// PlainValue, last, is no type of the module: an area raised as it reaches
+// Python as the interpreter's own ValueError carrying the message alone, with
+// no code, remediation or span (the ideal operations report so, and the
+// e-graph engine, whose errors its caller handles).
 enum class ErrorArea : uint8_t {
   Conversion, Domain, Diff, Pool, Integration, Series, Limit, Matrix, Eigen, LinearAlgebra, Modular, Ode,
   Dae, Jit, Solver, Homotopy, Cuda, Io, Parse, Factor, Resultant, SparseInterp, SparseGcd, RealRoot,
-  Lattice, Pslq, Cad, Sum, Product, NumberTheory, LinearRecurrence, Rsolve, Diophantine
+  Lattice, Pslq, Cad, Sum, Product, NumberTheory, LinearRecurrence, Rsolve, Diophantine, PlainValue
 };
+// The areas with an exception type of the module: every one but PlainValue.
 inline constexpr int kErrorAreaCount = 33;
+static_assert(static_cast<int>(ErrorArea::PlainValue) == kErrorAreaCount);
 
 struct ErrorVariant {
   const char* name;         // "ConversionError::ExponentTooLarge"
@@ -105,10 +111,19 @@ struct ErrorTable {
 // Every table the system defines, in a fixed order.
 std::span<const ErrorTable> all_error_tables();
 
-#define QUORVANE_AREA_ERROR(Name, AreaEnum, ...)                                      \
+// The variant enumeration and the table of an area: Name##Kind and
+// k##Name##Variants, and Name##Base, the typed error over them.
+#define QUORVANE_AREA_ERROR_BASE(Name, AreaEnum, ...)                                 \
   enum class Name##Kind : uint16_t { __VA_ARGS__ };                                    \
   extern const ErrorVariant k##Name##Variants[];                                       \
-  using Name = TypedAreaError<Name##Kind, ErrorArea::AreaEnum, k##Name##Variants>;
+  using Name##Base = TypedAreaError<Name##Kind, ErrorArea::AreaEnum, k##Name##Variants>;
+
+// An area whose error type is the typed error itself. An area whose messages
+// are made by named constructors (IdealError) derives its class from
+// Name##Base beside the code that raises it.
+#define QUORVANE_AREA_ERROR(Name, AreaEnum, ...)     \
+  QUORVANE_AREA_ERROR_BASE(Name, AreaEnum, __VA_ARGS__) \
+  using Name = Name##Base;
 
 // --- the areas --------------------------------------------------------------------
 // Variant order is part of each area's interface: it selects code and remediation.
@@ -136,7 +151,11 @@ QUORVANE_AREA_ERROR(SolverError, Solver, NotPolynomial, BackSubstitutionDegree, 
                     TriangularDecomposition)
 QUORVANE_AREA_ERROR(HomotopyError, Homotopy, Solver, BezoutBudgetExceeded, SingularJacobian, PathTrackerFailed)
 QUORVANE_AREA_ERROR(CadError, Cad, Conversion, Diff, Resultant, RealRoot, Logic, Message)
-QUORVANE_AREA_ERROR(OdeError, Ode, CountMismatch, NotFirstOrder, Differentiation)
+QUORVANE_AREA_ERROR(OdeError, Ode, CountMismatch, NotFirstOrder, Differentiation, InvalidState)
+QUORVANE_AREA_ERROR(DaeError, Dae, Differentiation, IndexTooHigh, StructurallyInconsistent)
+// Differential elimination reports through the DAE area: its failures are
+// raised as DaeError, with codes of their own.
+QUORVANE_AREA_ERROR(RosenfeldGroebnerError, Dae, Differentiation, NotPolynomial, EmptySystem)
 QUORVANE_AREA_ERROR(SumError, Sum, NotHypergeometric, NotGosperSummable, BoundSubstitution)
 QUORVANE_AREA_ERROR(ProductError, Product, UnsupportedShape, FactorisationFailed, NonLinearFactor,
                     BoundSubstitution)
@@ -153,12 +172,18 @@ QUORVANE_AREA_ERROR(DiophantineError, Diophantine, Invalid, NonIntegerCoefficien
 // still raised as PslqError.
 QUORVANE_AREA_ERROR(PslqError, Pslq, TooFewConstants, VanishedMagnitudes, PrecisionTooLow, Lattice)
 // The shape error of the polynomial and integer matrices, raised as
-// MatrixError. Its class, with the fields its texts are made of, is
-// core/algebra/poly_matrix_error.hpp's PolyMatrixError.
-enum class PolyMatrixErrorKind : uint16_t { DimensionMismatch, IncompatibleMultiply };
-extern const ErrorVariant kPolyMatrixErrorVariants[];
+// MatrixError (core/algebra/poly_matrix_error.hpp names the messages and
+// keeps the fields they are made of).
+QUORVANE_AREA_ERROR_BASE(PolyMatrixError, Matrix, DimensionMismatch, IncompatibleMultiply)
 // The parser's errors carry a byte span; codes follow the kind (lexical,
 // syntax, unknown function).
 QUORVANE_AREA_ERROR(ParseError, Parse, Lexical, Syntax, UnknownFunction)
+// The e-graph engine's: a program text it does not accept (with the span of
+// the offending text), or one it cannot carry out. Its caller, the e-graph
+// simplifier, falls back to the input on either.
+QUORVANE_AREA_ERROR(EgraphError, PlainValue, Parse, Run)
+// The ideal operations' (core/ideal/ideal_error.hpp names the messages).
+QUORVANE_AREA_ERROR_BASE(IdealError, PlainValue, EmptyGenerators, InconsistentNVars, RecursionDepth,
+                         FactorizationFailed, NotCertified)
 
 }  // namespace quorvane

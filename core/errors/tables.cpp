@@ -195,6 +195,26 @@ const ErrorVariant kOdeErrorVariants[] = {
      "use lower_to_first_order() to reduce higher-order ODEs to first-order form"},
     {"OdeError::Differentiation", "E-ODE-003",
      "check that all functions in the ODE are differentiable; unknown functions block lowering"},
+    {"OdeError::InvalidState", "E-ODE-004",
+     "state variables must be distinct symbols; give an expression state a symbol of its own and an equation for "
+     "it"},
+};
+
+const ErrorVariant kDaeErrorVariants[] = {
+    {"DaeError::Differentiation", "E-DAE-001",
+     "check that all functions in the DAE are differentiable; unknown functions block index reduction"},
+    {"DaeError::IndexTooHigh", "E-DAE-002",
+     "the structural index passes 10; dae_index_reduce falls back to differential elimination"},
+    {"DaeError::StructurallyInconsistent", "E-DAE-003", "give the DAE at least one equation"},
+};
+
+const ErrorVariant kRosenfeldGroebnerErrorVariants[] = {
+    {"RosenfeldGroebnerError::Differentiation", "E-DAE-004",
+     "check that all functions in the DAE are differentiable; unknown functions block prolongation"},
+    {"RosenfeldGroebnerError::NotPolynomial", "E-DAE-005",
+     "differential elimination needs equations polynomial in the time, the variables, their derivatives and the "
+     "parameters"},
+    {"RosenfeldGroebnerError::EmptySystem", "E-DAE-006", "give the DAE at least one equation"},
 };
 
 #define QUORVANE_SUM_REMEDIATION                                                                            \
@@ -311,6 +331,21 @@ const ErrorVariant kParseErrorVariants[] = {
     {"ParseError::UnknownFunction", "E-PARSE-003", nullptr},
 };
 
+// Raised as a plain ValueError (text only): the codes serve C++ callers and
+// logs, never Python.
+const ErrorVariant kEgraphErrorVariants[] = {
+    {"EgraphError::Parse", "E-EGRAPH-001", nullptr},
+    {"EgraphError::Run", "E-EGRAPH-002", nullptr},
+};
+
+const ErrorVariant kIdealErrorVariants[] = {
+    {"IdealError::EmptyGenerators", "E-IDEAL-001", nullptr},
+    {"IdealError::InconsistentNVars", "E-IDEAL-002", nullptr},
+    {"IdealError::RecursionDepth", "E-IDEAL-003", nullptr},
+    {"IdealError::FactorizationFailed", "E-IDEAL-004", nullptr},
+    {"IdealError::NotCertified", "E-IDEAL-005", nullptr},
+};
+
 namespace {
 template <size_t N>
 std::span<const ErrorVariant> rows(const ErrorVariant (&t)[N]) {
@@ -338,6 +373,8 @@ std::span<const ErrorTable> all_error_tables() {
       {"HomotopyError", ErrorArea::Homotopy, rows(kHomotopyErrorVariants)},
       {"CadError", ErrorArea::Cad, rows(kCadErrorVariants)},
       {"OdeError", ErrorArea::Ode, rows(kOdeErrorVariants)},
+      {"DaeError", ErrorArea::Dae, rows(kDaeErrorVariants)},
+      {"RosenfeldGroebnerError", ErrorArea::Dae, rows(kRosenfeldGroebnerErrorVariants)},
       {"SumError", ErrorArea::Sum, rows(kSumErrorVariants)},
       {"ProductError", ErrorArea::Product, rows(kProductErrorVariants)},
       {"PoolFileError", ErrorArea::Io, rows(kPoolFileErrorVariants)},
@@ -349,6 +386,8 @@ std::span<const ErrorTable> all_error_tables() {
       {"DiophantineError", ErrorArea::Diophantine, rows(kDiophantineErrorVariants)},
       {"PslqError", ErrorArea::Pslq, rows(kPslqErrorVariants)},
       {"ParseError", ErrorArea::Parse, rows(kParseErrorVariants)},
+      {"EgraphError", ErrorArea::PlainValue, rows(kEgraphErrorVariants)},
+      {"IdealError", ErrorArea::PlainValue, rows(kIdealErrorVariants)},
   };
   return std::span<const ErrorTable>(tables, std::size(tables));
 }

@@ -41,26 +41,6 @@ std::string FlintInteger::to_string() const {
 
 std::string FlintInteger::debug_string() const { return "FlintInteger(" + to_string() + ")"; }
 
-FlintInteger operator+(const FlintInteger& a, const FlintInteger& b) {
-  FlintInteger r;
-  fmpz_add(r.v_, a.v_, b.v_);
-  return r;
-}
-FlintInteger operator-(const FlintInteger& a, const FlintInteger& b) {
-  FlintInteger r;
-  fmpz_sub(r.v_, a.v_, b.v_);
-  return r;
-}
-FlintInteger operator*(const FlintInteger& a, const FlintInteger& b) {
-  FlintInteger r;
-  fmpz_mul(r.v_, a.v_, b.v_);
-  return r;
-}
-FlintInteger operator-(const FlintInteger& a) {
-  FlintInteger r;
-  fmpz_neg(r.v_, a.v_);
-  return r;
-}
 FlintInteger operator/(const FlintInteger& a, const FlintInteger& b) {
   if (b.is_zero()) contract_fail("FlintInteger: division by zero");
   FlintInteger r;
@@ -74,23 +54,6 @@ FlintInteger operator%(const FlintInteger& a, const FlintInteger& b) {
   fmpz_tdiv_qr(q.v_, r.v_, a.v_, b.v_);
   return r;
 }
-FlintInteger operator+(FlintInteger&& a, const FlintInteger& b) {
-  fmpz_add(a.v_, a.v_, b.v_);
-  return std::move(a);
-}
-FlintInteger operator-(FlintInteger&& a, const FlintInteger& b) {
-  fmpz_sub(a.v_, a.v_, b.v_);
-  return std::move(a);
-}
-FlintInteger operator*(FlintInteger&& a, const FlintInteger& b) {
-  fmpz_mul(a.v_, a.v_, b.v_);
-  return std::move(a);
-}
-FlintInteger operator-(FlintInteger&& a) {
-  fmpz_neg(a.v_, a.v_);
-  return std::move(a);
-}
-
 FlintInteger fmpz_from_integer(const BigInt& value) {
   FlintInteger r;
   fmpz_set_mpz(r.get_mutable(), value.get());

@@ -1,10 +1,11 @@
 // The owning handle of a FLINT integer, and the two crossings between the
 // system's BigInt and FLINT's fmpz.
 //
-// Contract: a FlintInteger owns exactly one initialised fmpz; the destructor
-// clears it, a move is init-plus-swap (noexcept, leaving the source zero), a
-// copy is a deep copy. The raw fmpz is reachable only through get() and
-// get_mutable() for an immediate FLINT call. Integers cross between GMP and
+// Contract: a FlintInteger owns exactly one initialised fmpz (through the
+// owner template, core/flint/owner.hpp); the destructor clears it, a move is
+// init-plus-swap (noexcept, leaving the source zero), a copy is a deep copy.
+// The raw fmpz is reachable only through get() and get_mutable() for an
+// immediate FLINT call. Integers cross between GMP and
 // FLINT by limbs (fmpz_from_integer, integer_from_fmpz), never through text.
 // Division by zero is refused with a ContractViolation before FLINT sees it.
 #pragma once
@@ -15,29 +16,25 @@
 #include <string>
 
 #include "core/base/bignum.hpp"
+#include "core/flint/owner.hpp"
 
 namespace quorvane {
 
-class FlintInteger {
+// FLINT's integer primitives, for the owner template.
+struct FmpzOps {
+  using Raw = fmpz;
+  QUORVANE_FLINT_VALUE(fmpz)
+  QUORVANE_FLINT_ARITHMETIC(fmpz, add)
+  QUORVANE_FLINT_ARITHMETIC(fmpz, sub)
+  QUORVANE_FLINT_ARITHMETIC(fmpz, mul)
+  static void neg(Raw* r, const Raw* a) noexcept { fmpz_neg(r, a); }
+};
+
+class FlintInteger : public FlintOwner<FlintInteger, FmpzOps> {
  public:
-  FlintInteger() noexcept { fmpz_init(v_); }
-  FlintInteger(const FlintInteger& other) {
-    fmpz_init(v_);
-    fmpz_set(v_, other.v_);
-  }
-  FlintInteger(FlintInteger&& other) noexcept {
-    fmpz_init(v_);
-    fmpz_swap(v_, other.v_);
-  }
-  FlintInteger& operator=(const FlintInteger& other) {
-    if (this != &other) fmpz_set(v_, other.v_);
-    return *this;
-  }
-  FlintInteger& operator=(FlintInteger&& other) noexcept {
-    fmpz_swap(v_, other.v_);
-    return *this;
-  }
-  ~FlintInteger() { fmpz_clear(v_); }
+  FlintInteger() noexcept = default;
+  using FlintOwner::get;
+  using FlintOwner::get_mutable;
 
   static FlintInteger from_i64(int64_t value);
   // Meaningful only when the value fits in 64 bits (fits_i64()).
@@ -76,27 +73,11 @@ class FlintInteger {
   // "FlintInteger(" + text + ")".
   std::string debug_string() const;
 
-  const fmpz* get() const noexcept { return v_; }
-  fmpz* get_mutable() noexcept { return v_; }
-
-  friend bool operator==(const FlintInteger& a, const FlintInteger& b) noexcept { return fmpz_equal(a.v_, b.v_) != 0; }
-
-  friend FlintInteger operator+(const FlintInteger& a, const FlintInteger& b);
-  friend FlintInteger operator-(const FlintInteger& a, const FlintInteger& b);
-  friend FlintInteger operator*(const FlintInteger& a, const FlintInteger& b);
-  friend FlintInteger operator-(const FlintInteger& a);
   // Truncating division and its remainder (sign of the dividend); a zero
-  // divisor is a ContractViolation "FlintInteger: division by zero".
+  // divisor is a ContractViolation "FlintInteger: division by zero". (+, -, *,
+  // unary - and == come with the owner, consuming forms included.)
   friend FlintInteger operator/(const FlintInteger& a, const FlintInteger& b);
   friend FlintInteger operator%(const FlintInteger& a, const FlintInteger& b);
-  // Consuming forms: the left operand's storage carries the result.
-  friend FlintInteger operator+(FlintInteger&& a, const FlintInteger& b);
-  friend FlintInteger operator-(FlintInteger&& a, const FlintInteger& b);
-  friend FlintInteger operator*(FlintInteger&& a, const FlintInteger& b);
-  friend FlintInteger operator-(FlintInteger&& a);
-
- private:
-  fmpz_t v_;
 };
 
 // A new FlintInteger with the value of `value`.

@@ -14,28 +14,31 @@ namespace quorvane {
 namespace {
 
 // FLINT's factor structure, for the length of one constructor.
-struct FactorGuard {
-  fmpz_factor_t f;
-  FactorGuard() { fmpz_factor_init(f); }
-  ~FactorGuard() { fmpz_factor_clear(f); }
-  FactorGuard(const FactorGuard&) = delete;
-  FactorGuard& operator=(const FactorGuard&) = delete;
-  size_t count() const { return f->num > 0 ? static_cast<size_t>(f->num) : 0; }
-  FlintInteger prime(size_t i) const {
-    FlintInteger r;
-    fmpz_set(r.get_mutable(), f->p + i);
-    return r;
-  }
-  uint64_t exponent(size_t i) const { return static_cast<uint64_t>(f->exp[i]); }
+struct FmpzFactorOps {
+  using Raw = fmpz_factor_struct;
+  QUORVANE_FLINT_LIFETIME(fmpz_factor)
 };
 
+class FactorGuard : public FlintOwner<FactorGuard, FmpzFactorOps> {
+ public:
+  FactorGuard() noexcept = default;
+  fmpz_factor_struct* f() noexcept { return v_; }
+  const fmpz_factor_struct* f() const noexcept { return v_; }
+  size_t count() const { return v_->num > 0 ? static_cast<size_t>(v_->num) : 0; }
+  FlintInteger prime(size_t i) const {
+    FlintInteger r;
+    fmpz_set(r.get_mutable(), v_->p + i);
+    return r;
+  }
+  uint64_t exponent(size_t i) const { return static_cast<uint64_t>(v_->exp[i]); }
+};
 
 // Appends the primes up to about `bits` bits of n (each exponent times
 // `multiplicity`) to `found`; what stays unsplit goes to `rest`.
 void smooth_into(const FlintInteger& n, int bits, uint64_t multiplicity, std::vector<PrimeAndExponent>& found,
                  std::optional<PrimeAndExponent>& rest) {
   FactorGuard g;
-  const bool complete = fmpz_factor_smooth(g.f, n.get(), bits, 0) != 0;
+  const bool complete = fmpz_factor_smooth(g.f(), n.get(), bits, 0) != 0;
   const size_t split = complete ? g.count() : g.count() - 1;
   for (size_t i = 0; i < split; ++i) found.push_back({g.prime(i), g.exponent(i) * multiplicity});
   if (complete) return;
@@ -59,9 +62,9 @@ FlintIntegerFactor::FlintIntegerFactor(const FlintInteger& value) {
   FactorGuard g;
   {
     SieveDirectory scratch(fmpz_bits(value.get()) > kSieveMinBits);
-    fmpz_factor(g.f, value.get());
+    fmpz_factor(g.f(), value.get());
   }
-  sign_ = g.f->sign;
+  sign_ = g.f()->sign;
   std::vector<PrimeAndExponent> found;
   for (size_t i = 0; i < g.count(); ++i) found.push_back({g.prime(i), g.exponent(i)});
   take_sorted(std::move(found));

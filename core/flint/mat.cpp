@@ -10,17 +10,29 @@
 
 namespace quorvane {
 
-FlintMat::FlintMat(uint64_t rows, uint64_t cols) {
+namespace {
+
+// FLINT's matrices modulo a word, for the rank test.
+struct NmodMatOps {
+  using Raw = nmod_mat_struct;
+  static void init(Raw* v, slong rows, slong cols, mp_limb_t modulus) noexcept {
+    nmod_mat_init(v, rows, cols, modulus);
+  }
+  static void clear(Raw* v) noexcept { nmod_mat_clear(v); }
+};
+
+class NmodMat : public FlintOwner<NmodMat, NmodMatOps> {
+ public:
+  NmodMat(slong rows, slong cols, mp_limb_t modulus) : FlintOwner(rows, cols, modulus) {}
+  using FlintOwner::get_mutable;
+};
+
+}  // namespace
+
+void FmpzMatOps::init(Raw* v, uint64_t rows, uint64_t cols) {
   constexpr uint64_t kMax = static_cast<uint64_t>(std::numeric_limits<int64_t>::max());
   if (rows > kMax || cols > kMax) contract_fail("FlintMat::new: dimension exceeds 2^63 - 1");
-  fmpz_mat_init(v_, static_cast<slong>(rows), static_cast<slong>(cols));
-}
-
-FlintMat::FlintMat(const FlintMat& other) { fmpz_mat_init_set(v_, other.v_); }
-
-FlintMat::FlintMat(FlintMat&& other) noexcept {
-  fmpz_mat_init(v_, 0, 0);
-  fmpz_mat_swap(v_, other.v_);
+  fmpz_mat_init(v, static_cast<slong>(rows), static_cast<slong>(cols));
 }
 
 FlintInteger FlintMat::entry(uint64_t i, uint64_t j) const {
@@ -60,11 +72,9 @@ bool FlintMat::rows_independent() const {
   if (rows() == 0) return true;
   // A rank modulo p never exceeds the rank over Q, so a full one settles it.
   constexpr mp_limb_t kPrime = (mp_limb_t(1) << 61) - 1;
-  nmod_mat_t reduced;
-  nmod_mat_init(reduced, fmpz_mat_nrows(v_), fmpz_mat_ncols(v_), kPrime);
-  fmpz_mat_get_nmod_mat(reduced, v_);
-  slong rank = nmod_mat_rank(reduced);
-  nmod_mat_clear(reduced);
+  NmodMat reduced(fmpz_mat_nrows(v_), fmpz_mat_ncols(v_), kPrime);
+  fmpz_mat_get_nmod_mat(reduced.get_mutable(), v_);
+  slong rank = nmod_mat_rank(reduced.get_mutable());
   if (static_cast<uint64_t>(rank) == rows()) return true;
   return static_cast<uint64_t>(fmpz_mat_rank(v_)) == rows();
 }
@@ -86,10 +96,6 @@ void FlintMat::hnf_transform(FlintMat& h, FlintMat& u) const {
   }
   if (&h == this || &u == this || &h == &u) contract_fail("FlintMat::hnf_transform: outputs may not alias");
   fmpz_mat_hnf_transform(h.v_, u.v_, v_);
-}
-
-bool operator==(const FlintMat& a, const FlintMat& b) noexcept {
-  return a.rows() == b.rows() && a.cols() == b.cols() && fmpz_mat_equal(a.v_, b.v_) != 0;
 }
 
 }  // namespace quorvane

@@ -1,7 +1,8 @@
 // Owning handle of a FLINT integer matrix.
 //
-// Contract: a FlintMat owns one initialised fmpz_mat of fixed shape; entries
-// are read and written by copy. Indices out of range, shapes that do not fit an
+// Contract: a FlintMat owns one initialised fmpz_mat of fixed shape, through
+// the owner template (core/flint/owner.hpp); entries are read and written by
+// copy. Indices out of range, shapes that do not fit an
 // operation and parameters FLINT would abort on are ContractViolations, checked
 // before FLINT is called.
 #pragma once
@@ -12,18 +13,32 @@
 #include <vector>
 
 #include "core/flint/integer.hpp"
+#include "core/flint/owner.hpp"
 
 namespace quorvane {
 
-class FlintMat {
+// FLINT's integer matrices, for the owner template: a copy or a move keeps
+// the shape; they are not assigned.
+struct FmpzMatOps {
+  using Raw = fmpz_mat_struct;
+  // rows and cols at most 2^63 - 1 (ContractViolation otherwise).
+  static void init(Raw* v, uint64_t rows, uint64_t cols);
+  static void clear(Raw* v) noexcept { fmpz_mat_clear(v); }
+  static void init_copy(Raw* v, const Raw* o) noexcept { fmpz_mat_init_set(v, o); }
+  static void init_moved(Raw* v, Raw* o) noexcept {
+    fmpz_mat_init(v, 0, 0);
+    fmpz_mat_swap(v, o);
+  }
+  static bool equal(const Raw* a, const Raw* b) noexcept {
+    return fmpz_mat_nrows(a) == fmpz_mat_nrows(b) && fmpz_mat_ncols(a) == fmpz_mat_ncols(b) &&
+           fmpz_mat_equal(a, b) != 0;
+  }
+};
+
+class FlintMat : public FlintOwner<FlintMat, FmpzMatOps> {
  public:
   // rows and cols at most 2^63 - 1 (ContractViolation otherwise).
-  FlintMat(uint64_t rows, uint64_t cols);
-  FlintMat(const FlintMat& other);
-  FlintMat(FlintMat&& other) noexcept;
-  FlintMat& operator=(const FlintMat&) = delete;
-  FlintMat& operator=(FlintMat&&) = delete;
-  ~FlintMat() { fmpz_mat_clear(v_); }
+  FlintMat(uint64_t rows, uint64_t cols) : FlintOwner(rows, cols) {}
 
   uint64_t rows() const noexcept { return static_cast<uint64_t>(fmpz_mat_nrows(v_)); }
   uint64_t cols() const noexcept { return static_cast<uint64_t>(fmpz_mat_ncols(v_)); }
@@ -50,10 +65,7 @@ class FlintMat {
   // H must be rows x cols and U rows x rows.
   void hnf_transform(FlintMat& h, FlintMat& u) const;
 
-  friend bool operator==(const FlintMat& a, const FlintMat& b) noexcept;
-
- private:
-  fmpz_mat_t v_;
+  // == (shape and entries) comes with the owner.
 };
 
 }  // namespace quorvane

@@ -30,60 +30,34 @@ BigInt get_bigint(const fmpz* c) {
 }
 
 // The factor list FLINT fills, cleared on every path.
-class FactorList {
- public:
-  explicit FactorList(const fmpz_mpoly_ctx_struct* ctx) : ctx_(ctx) { fmpz_mpoly_factor_init(f_, ctx_); }
-  FactorList(const FactorList&) = delete;
-  FactorList& operator=(const FactorList&) = delete;
-  ~FactorList() { fmpz_mpoly_factor_clear(f_, ctx_); }
-  fmpz_mpoly_factor_struct* get() noexcept { return f_; }
+struct FmpzMpolyFactorOps {
+  using Raw = fmpz_mpoly_factor_struct;
+  using Context = const fmpz_mpoly_ctx_struct*;
+  static void init(Raw* v, const fmpz_mpoly_ctx_struct* ctx) noexcept { fmpz_mpoly_factor_init(v, ctx); }
+  static void clear(Raw* v, const fmpz_mpoly_ctx_struct* ctx) noexcept { fmpz_mpoly_factor_clear(v, ctx); }
+};
 
- private:
-  fmpz_mpoly_factor_t f_;
-  const fmpz_mpoly_ctx_struct* ctx_;
+class FactorList : public FlintOwner<FactorList, FmpzMpolyFactorOps> {
+ public:
+  explicit FactorList(const fmpz_mpoly_ctx_struct* ctx) : FlintOwner(ctx) {}
+  using FlintOwner::get_mutable;
 };
 
 }  // namespace
 
-FlintMpolyCtx::FlintMpolyCtx(uint64_t nvars) {
+void FmpzMpolyCtxOps::init(Raw* v, uint64_t nvars) {
   if (nvars == 0) contract_fail("FlintMpolyCtx: a context needs at least one variable");
-  fmpz_mpoly_ctx_init(ctx_, static_cast<slong>(nvars), ORD_LEX);
+  fmpz_mpoly_ctx_init(v, static_cast<slong>(nvars), ORD_LEX);
 }
 
 std::shared_ptr<const FlintMpolyCtx> FlintMpolyCtx::create(uint64_t nvars) {
   return std::make_shared<const FlintMpolyCtx>(nvars);
 }
 
-FlintMpoly::FlintMpoly(MpolyCtxRef ctx) : ctx_(std::move(ctx)) {
-  if (!ctx_) contract_fail("FlintMpoly: no context");
-  fmpz_mpoly_init(v_, c());
+void FmpzMpolyOps::init(Raw* v, const MpolyCtxRef& ctx) {
+  if (!ctx) contract_fail("FlintMpoly: no context");
+  fmpz_mpoly_init(v, ctx->get());
 }
-
-FlintMpoly::FlintMpoly(const FlintMpoly& other) : ctx_(other.ctx_) {
-  fmpz_mpoly_init(v_, c());
-  fmpz_mpoly_set(v_, other.v_, c());
-}
-
-FlintMpoly::FlintMpoly(FlintMpoly&& other) noexcept : ctx_(other.ctx_) {
-  fmpz_mpoly_init(v_, c());
-  fmpz_mpoly_swap(v_, other.v_, c());
-}
-
-FlintMpoly& FlintMpoly::operator=(const FlintMpoly& other) {
-  if (this == &other) return *this;
-  FlintMpoly copy(other);
-  return *this = std::move(copy);
-}
-
-FlintMpoly& FlintMpoly::operator=(FlintMpoly&& other) noexcept {
-  // Swapping the contexts with the storage keeps each polynomial with the
-  // context its exponent layout was made for.
-  fmpz_mpoly_swap(v_, other.v_, c());
-  std::swap(ctx_, other.ctx_);
-  return *this;
-}
-
-FlintMpoly::~FlintMpoly() { fmpz_mpoly_clear(v_, c()); }
 
 FlintMpoly FlintMpoly::constant(MpolyCtxRef ctx, const BigInt& value) {
   FlintMpoly r(std::move(ctx));
@@ -326,15 +300,15 @@ std::optional<FlintMpoly> FlintMpoly::resultant(const FlintMpoly& a, const Flint
 std::optional<FlintMpoly::Factored> FlintMpoly::factor() const {
   if (is_zero()) contract_fail("FlintMpoly::factor: the zero polynomial has no factorisation");
   FactorList list(c());
-  if (fmpz_mpoly_factor(list.get(), v_, c()) == 0) return std::nullopt;
-  if (fmpz_cmp_ui(list.get()->constant_den, 1) != 0) return std::nullopt;
+  if (fmpz_mpoly_factor(list.get_mutable(), v_, c()) == 0) return std::nullopt;
+  if (fmpz_cmp_ui(list.get_mutable()->constant_den, 1) != 0) return std::nullopt;
   Factored out{FlintInteger(), {}};
-  fmpz_mpoly_factor_get_constant_fmpz(out.constant.get_mutable(), list.get(), c());
-  slong n = fmpz_mpoly_factor_length(list.get(), c());
+  fmpz_mpoly_factor_get_constant_fmpz(out.constant.get_mutable(), list.get_mutable(), c());
+  slong n = fmpz_mpoly_factor_length(list.get_mutable(), c());
   for (slong i = 0; i < n; ++i) {
     FlintMpoly base(ctx_);
-    fmpz_mpoly_factor_get_base(base.v_, list.get(), i, c());
-    int64_t e = fmpz_mpoly_factor_get_exp_si(list.get(), i, c());
+    fmpz_mpoly_factor_get_base(base.v_, list.get_mutable(), i, c());
+    int64_t e = fmpz_mpoly_factor_get_exp_si(list.get_mutable(), i, c());
     out.factors.emplace_back(std::move(base), e);
   }
   return out;

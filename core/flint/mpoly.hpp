@@ -10,8 +10,9 @@
 //   interchangeable: binary operations accept operands on different contexts
 //   of equal count, and a count mismatch is a ContractViolation.
 // - A FlintMpoly owns one initialised fmpz_mpoly and a reference to its
-//   context; destruction clears it; copies are deep; a move leaves the source
-//   the zero polynomial on the same context. Terms are kept sorted descending
+//   context (the owner template with a context, core/flint/owner.hpp);
+//   destruction clears it; copies are deep; a move leaves the source the zero
+//   polynomial on the same context. Terms are kept sorted descending
 //   in the order above with like terms combined, except between
 //   push_term()/append_terms() and finish_terms().
 // - Every precondition FLINT would abort on (a zero divisor, a factorisation
@@ -30,36 +31,47 @@
 #include <vector>
 
 #include "core/flint/integer.hpp"
+#include "core/flint/owner.hpp"
 
 namespace quorvane {
 
-class FlintMpolyCtx {
+// FLINT's multivariate contexts, for the owner template: neither copied nor
+// moved (they are shared by reference count).
+struct FmpzMpolyCtxOps {
+  using Raw = fmpz_mpoly_ctx_struct;
+  // nvars = 0 is a ContractViolation.
+  static void init(Raw* v, uint64_t nvars);
+  static void clear(Raw* v) noexcept { fmpz_mpoly_ctx_clear(v); }
+};
+
+class FlintMpolyCtx : public FlintOwner<FlintMpolyCtx, FmpzMpolyCtxOps> {
  public:
   // A new shared context of `nvars` >= 1 variables (ContractViolation for 0).
   static std::shared_ptr<const FlintMpolyCtx> create(uint64_t nvars);
-  explicit FlintMpolyCtx(uint64_t nvars);
-  FlintMpolyCtx(const FlintMpolyCtx&) = delete;
-  FlintMpolyCtx& operator=(const FlintMpolyCtx&) = delete;
-  ~FlintMpolyCtx() { fmpz_mpoly_ctx_clear(ctx_); }
+  explicit FlintMpolyCtx(uint64_t nvars) : FlintOwner(nvars) {}
 
-  uint64_t nvars() const noexcept { return static_cast<uint64_t>(ctx_->minfo->nvars); }
-  const fmpz_mpoly_ctx_struct* get() const noexcept { return ctx_; }
-
- private:
-  fmpz_mpoly_ctx_t ctx_;
+  uint64_t nvars() const noexcept { return static_cast<uint64_t>(v_->minfo->nvars); }
+  using FlintOwner::get;
 };
 
 using MpolyCtxRef = std::shared_ptr<const FlintMpolyCtx>;
 
-class FlintMpoly {
+// FLINT's multivariate polynomials, for the owner template: the context is
+// kept beside the value and taken by every primitive.
+struct FmpzMpolyOps {
+  using Raw = fmpz_mpoly_struct;
+  using Context = MpolyCtxRef;
+  // A null context is a ContractViolation.
+  static void init(Raw* v, const MpolyCtxRef& ctx);
+  static void clear(Raw* v, const MpolyCtxRef& ctx) noexcept { fmpz_mpoly_clear(v, ctx->get()); }
+  static void set(Raw* v, const Raw* o, const MpolyCtxRef& ctx) noexcept { fmpz_mpoly_set(v, o, ctx->get()); }
+  static void swap(Raw* v, Raw* o, const MpolyCtxRef& ctx) noexcept { fmpz_mpoly_swap(v, o, ctx->get()); }
+};
+
+class FlintMpoly : public FlintOwner<FlintMpoly, FmpzMpolyOps> {
  public:
   // The zero polynomial on `ctx` (a null ctx is a ContractViolation).
-  explicit FlintMpoly(MpolyCtxRef ctx);
-  FlintMpoly(const FlintMpoly& other);
-  FlintMpoly(FlintMpoly&& other) noexcept;
-  FlintMpoly& operator=(const FlintMpoly& other);
-  FlintMpoly& operator=(FlintMpoly&& other) noexcept;
-  ~FlintMpoly();
+  explicit FlintMpoly(MpolyCtxRef ctx) : FlintOwner(std::move(ctx)) {}
 
   static FlintMpoly constant(MpolyCtxRef ctx, const BigInt& c);
   // Variable `var` (< nvars) to the power 1.
@@ -134,9 +146,6 @@ class FlintMpoly {
  private:
   const fmpz_mpoly_ctx_struct* c() const noexcept { return ctx_->get(); }
   static void check_same_count(const FlintMpoly& a, const FlintMpoly& b, const char* op);
-
-  fmpz_mpoly_t v_;
-  MpolyCtxRef ctx_;
 };
 
 struct FlintMpoly::DivRem {

@@ -5,19 +5,9 @@
 
 namespace quorvane {
 
-NmodPoly::NmodPoly(uint64_t modulus) {
+void NmodPolyOps::init(Raw* v, uint64_t modulus) {
   if (modulus == 0) contract_fail("NmodPoly: modulus must be at least 1");
-  nmod_poly_init(v_, modulus);
-}
-
-NmodPoly::NmodPoly(const NmodPoly& other) {
-  nmod_poly_init_preinv(v_, other.v_->mod.n, other.v_->mod.ninv);
-  nmod_poly_set(v_, other.v_);
-}
-
-NmodPoly::NmodPoly(NmodPoly&& other) noexcept {
-  nmod_poly_init_preinv(v_, other.v_->mod.n, other.v_->mod.ninv);
-  nmod_poly_swap(v_, other.v_);
+  nmod_poly_init(v, modulus);
 }
 
 void NmodPoly::set_coeff(uint64_t i, uint64_t value) {
@@ -27,20 +17,20 @@ void NmodPoly::set_coeff(uint64_t i, uint64_t value) {
 uint64_t NmodPolyFactor::factor(const NmodPoly& a) {
   if (a.is_zero()) contract_fail("NmodPolyFactor::factor: the zero polynomial has no factorisation");
   if (!is_prime_u64(a.modulus())) contract_fail("NmodPolyFactor::factor: the modulus must be prime");
-  return nmod_poly_factor(f_, a.get());
+  return nmod_poly_factor(v_, a.get());
 }
 
 NmodPoly NmodPolyFactor::factor_poly(uint64_t modulus, size_t i) const {
   if (i >= count()) contract_fail("NmodPolyFactor: index out of range");
-  if (modulus != f_->p[i].mod.n) contract_fail("NmodPolyFactor: modulus differs from the factored polynomial's");
+  if (modulus != v_->p[i].mod.n) contract_fail("NmodPolyFactor: modulus differs from the factored polynomial's");
   NmodPoly p(modulus);
-  nmod_poly_factor_get_poly(p.get_mutable(), f_, static_cast<slong>(i));
+  nmod_poly_factor_get_poly(p.get_mutable(), v_, static_cast<slong>(i));
   return p;
 }
 
 int32_t NmodPolyFactor::exponent(size_t i) const {
   if (i >= count()) contract_fail("NmodPolyFactor: index out of range");
-  return static_cast<int32_t>(f_->exp[i]);
+  return static_cast<int32_t>(v_->exp[i]);
 }
 
 }  // namespace quorvane

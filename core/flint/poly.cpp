@@ -225,55 +225,27 @@ std::string FlintPoly::to_string() const {
 
 std::string FlintPoly::debug_string() const { return "FlintPoly(" + to_string() + ")"; }
 
-FlintPoly operator+(const FlintPoly& a, const FlintPoly& b) {
-  FlintPoly r;
-  fmpz_poly_add(r.v_, a.v_, b.v_);
-  return r;
-}
-FlintPoly operator-(const FlintPoly& a, const FlintPoly& b) {
-  FlintPoly r;
-  fmpz_poly_sub(r.v_, a.v_, b.v_);
-  return r;
-}
-FlintPoly operator*(const FlintPoly& a, const FlintPoly& b) {
-  FlintPoly r;
-  fmpz_poly_mul(r.v_, a.v_, b.v_);
-  return r;
-}
-FlintPoly operator+(FlintPoly&& a, const FlintPoly& b) {
-  fmpz_poly_add(a.v_, a.v_, b.v_);
-  return std::move(a);
-}
-FlintPoly operator-(FlintPoly&& a, const FlintPoly& b) {
-  fmpz_poly_sub(a.v_, a.v_, b.v_);
-  return std::move(a);
-}
-FlintPoly operator*(FlintPoly&& a, const FlintPoly& b) {
-  fmpz_poly_mul(a.v_, a.v_, b.v_);
-  return std::move(a);
-}
-
 void FlintPolyFactor::factor(const FlintPoly& a) {
   if (a.is_zero()) contract_fail("FlintPolyFactor::factor: the zero polynomial has no factorisation");
-  fmpz_poly_factor(f_, a.get());
+  fmpz_poly_factor(v_, a.get());
 }
 
 FlintInteger FlintPolyFactor::content() const {
   FlintInteger c;
-  fmpz_poly_factor_get_fmpz(c.get_mutable(), f_);
+  fmpz_poly_factor_get_fmpz(c.get_mutable(), v_);
   return c;
 }
 
 FlintPoly FlintPolyFactor::factor_poly(size_t i) const {
   if (i >= count()) contract_fail("FlintPolyFactor: index out of range");
   FlintPoly p;
-  fmpz_poly_factor_get_fmpz_poly(p.get_mutable(), f_, static_cast<slong>(i));
+  fmpz_poly_factor_get_fmpz_poly(p.get_mutable(), v_, static_cast<slong>(i));
   return p;
 }
 
 uint32_t FlintPolyFactor::exponent(size_t i) const {
   if (i >= count()) contract_fail("FlintPolyFactor: index out of range");
-  return static_cast<uint32_t>(f_->exp[i]);
+  return static_cast<uint32_t>(v_->exp[i]);
 }
 
 }  // namespace quorvane

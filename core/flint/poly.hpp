@@ -2,8 +2,9 @@
 //
 // Contract: a FlintPoly owns exactly one initialised fmpz_poly (coefficient i
 // belongs to x^i; FLINT keeps it normalised, so the zero polynomial has length
-// 0 and degree -1). Destruction clears it, a move is init-plus-swap (noexcept,
-// leaving the source zero), a copy is a deep copy. Every operation returns a
+// 0 and degree -1), through the owner template (core/flint/owner.hpp):
+// destruction clears it, a move is init-plus-swap (noexcept, leaving the
+// source zero), a copy is a deep copy. Every operation returns a
 // fresh handle and leaves borrowed operands untouched; the rvalue operator
 // forms reuse the left operand's storage. Preconditions FLINT would abort on
 // (a zero divisor, an inexact scalar division) are checked first and end the
@@ -24,26 +25,20 @@
 
 namespace quorvane {
 
-class FlintPoly {
+// FLINT's integer polynomial primitives, for the owner template.
+struct FmpzPolyOps {
+  using Raw = fmpz_poly_struct;
+  QUORVANE_FLINT_VALUE(fmpz_poly)
+  QUORVANE_FLINT_ARITHMETIC(fmpz_poly, add)
+  QUORVANE_FLINT_ARITHMETIC(fmpz_poly, sub)
+  QUORVANE_FLINT_ARITHMETIC(fmpz_poly, mul)
+};
+
+class FlintPoly : public FlintOwner<FlintPoly, FmpzPolyOps> {
  public:
-  FlintPoly() noexcept { fmpz_poly_init(v_); }
-  FlintPoly(const FlintPoly& other) {
-    fmpz_poly_init(v_);
-    fmpz_poly_set(v_, other.v_);
-  }
-  FlintPoly(FlintPoly&& other) noexcept {
-    fmpz_poly_init(v_);
-    fmpz_poly_swap(v_, other.v_);
-  }
-  FlintPoly& operator=(const FlintPoly& other) {
-    if (this != &other) fmpz_poly_set(v_, other.v_);
-    return *this;
-  }
-  FlintPoly& operator=(FlintPoly&& other) noexcept {
-    fmpz_poly_swap(v_, other.v_);
-    return *this;
-  }
-  ~FlintPoly() { fmpz_poly_clear(v_); }
+  FlintPoly() noexcept = default;
+  using FlintOwner::get;
+  using FlintOwner::get_mutable;
 
   static FlintPoly from_i64_coeffs(const std::vector<int64_t>& coeffs);
   static FlintPoly from_integer_coeffs(const std::vector<BigInt>& coeffs);
@@ -111,21 +106,7 @@ class FlintPoly {
   std::string to_string() const;
   std::string debug_string() const;
 
-  const fmpz_poly_struct* get() const noexcept { return v_; }
-  fmpz_poly_struct* get_mutable() noexcept { return v_; }
-
-  friend bool operator==(const FlintPoly& a, const FlintPoly& b) noexcept {
-    return fmpz_poly_equal(a.v_, b.v_) != 0;
-  }
-  friend FlintPoly operator+(const FlintPoly& a, const FlintPoly& b);
-  friend FlintPoly operator-(const FlintPoly& a, const FlintPoly& b);
-  friend FlintPoly operator*(const FlintPoly& a, const FlintPoly& b);
-  friend FlintPoly operator+(FlintPoly&& a, const FlintPoly& b);
-  friend FlintPoly operator-(FlintPoly&& a, const FlintPoly& b);
-  friend FlintPoly operator*(FlintPoly&& a, const FlintPoly& b);
-
- private:
-  fmpz_poly_t v_;
+  // + - * and ==, consuming forms included, come with the owner.
 };
 
 struct FlintPoly::PseudoDivRem {
@@ -141,23 +122,22 @@ struct FlintPoly::Factored {
 
 // The factor list FLINT fills: a signed constant and (polynomial, exponent)
 // pairs.
-class FlintPolyFactor {
+struct FmpzPolyFactorOps {
+  using Raw = fmpz_poly_factor_struct;
+  QUORVANE_FLINT_LIFETIME(fmpz_poly_factor)
+};
+
+class FlintPolyFactor : public FlintOwner<FlintPolyFactor, FmpzPolyFactorOps> {
  public:
-  FlintPolyFactor() noexcept { fmpz_poly_factor_init(f_); }
-  FlintPolyFactor(const FlintPolyFactor&) = delete;
-  FlintPolyFactor& operator=(const FlintPolyFactor&) = delete;
-  ~FlintPolyFactor() { fmpz_poly_factor_clear(f_); }
+  FlintPolyFactor() noexcept = default;
 
   // Factors a nonzero polynomial into this list (ContractViolation for zero).
   void factor(const FlintPoly& a);
-  size_t count() const noexcept { return f_->num > 0 ? static_cast<size_t>(f_->num) : 0; }
+  size_t count() const noexcept { return v_->num > 0 ? static_cast<size_t>(v_->num) : 0; }
   FlintInteger content() const;
   // Copy of factor i (ContractViolation beyond count()).
   FlintPoly factor_poly(size_t i) const;
   uint32_t exponent(size_t i) const;
-
- private:
-  fmpz_poly_factor_t f_;
 };
 
 }  // namespace quorvane

@@ -8,13 +8,6 @@
 
 namespace quorvane {
 
-FlintRatMat::FlintRatMat(slong n) { fmpq_mat_init(v_, n, n); }
-
-FlintRatMat::FlintRatMat(FlintRatMat&& other) noexcept {
-  fmpq_mat_init(v_, 0, 0);
-  fmpq_mat_swap(v_, other.v_);
-}
-
 FlintRatMat FlintRatMat::from_square_rows(const std::vector<std::vector<BigRat>>& rows) {
   const size_t n = rows.size();
   if (n > static_cast<size_t>(std::numeric_limits<slong>::max())) {

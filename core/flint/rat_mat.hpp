@@ -2,8 +2,8 @@
 // characteristic and minimal polynomials of rational matrices.
 //
 // Contract: a FlintRatMat owns one initialised fmpq_mat, released on
-// destruction; it is built from rows of BigRat and never handed out.
-// Non-square shapes and ragged rows are ContractViolations, checked before
+// destruction (the owner template, core/flint/owner.hpp); it is built from
+// rows of BigRat and never handed out. Non-square shapes and ragged rows are ContractViolations, checked before
 // FLINT is called (FLINT aborts on them).
 #pragma once
 
@@ -11,20 +11,27 @@
 
 #include <vector>
 
+#include "core/flint/owner.hpp"
 #include "core/flint/rat_poly.hpp"
 #include "core/base/bignum.hpp"
 
 namespace quorvane {
 
-class FlintRatMat {
+// FLINT's rational matrices, for the owner template: moved, never copied.
+struct FmpqMatOps {
+  using Raw = fmpq_mat_struct;
+  static void init(Raw* v, slong rows, slong cols) noexcept { fmpq_mat_init(v, rows, cols); }
+  static void clear(Raw* v) noexcept { fmpq_mat_clear(v); }
+  static void init_moved(Raw* v, Raw* o) noexcept {
+    fmpq_mat_init(v, 0, 0);
+    fmpq_mat_swap(v, o);
+  }
+};
+
+class FlintRatMat : public FlintOwner<FlintRatMat, FmpqMatOps> {
  public:
   // The n×n matrix of these rows (n = rows.size(); each row of length n).
   static FlintRatMat from_square_rows(const std::vector<std::vector<BigRat>>& rows);
-  FlintRatMat(const FlintRatMat&) = delete;
-  FlintRatMat& operator=(const FlintRatMat&) = delete;
-  FlintRatMat(FlintRatMat&& other) noexcept;
-  FlintRatMat& operator=(FlintRatMat&&) = delete;
-  ~FlintRatMat() { fmpq_mat_clear(v_); }
 
   // det(x·I − M), monic of degree n.
   FlintRatPoly charpoly() const;
@@ -32,8 +39,7 @@ class FlintRatMat {
   FlintRatPoly minpoly() const;
 
  private:
-  explicit FlintRatMat(slong n);
-  fmpq_mat_t v_;
+  explicit FlintRatMat(slong n) : FlintOwner(n, n) {}
 };
 
 }  // namespace quorvane

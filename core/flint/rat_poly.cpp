@@ -48,18 +48,6 @@ std::vector<BigRat> FlintRatPoly::to_rationals() const {
   return out;
 }
 
-FlintRatPoly operator*(const FlintRatPoly& a, const FlintRatPoly& b) {
-  FlintRatPoly r;
-  fmpq_poly_mul(r.v_, a.v_, b.v_);
-  return r;
-}
-
-FlintRatPoly operator-(const FlintRatPoly& a, const FlintRatPoly& b) {
-  FlintRatPoly r;
-  fmpq_poly_sub(r.v_, a.v_, b.v_);
-  return r;
-}
-
 FlintRatPoly::DivRem FlintRatPoly::divrem(const FlintRatPoly& a, const FlintRatPoly& b) {
   if (b.is_zero()) contract_fail("division by the zero polynomial");
   DivRem r;

@@ -3,8 +3,9 @@
 //
 // Contract: a FlintRatPoly owns exactly one initialised fmpq_poly (coefficient
 // i belongs to x^i; FLINT keeps it canonical, so the zero polynomial has
-// length 0). Destruction clears it, a move is init-plus-swap (noexcept, leaving
-// the source zero), a copy is a deep copy. Operations return fresh handles and
+// length 0), through the owner template (core/flint/owner.hpp): destruction
+// clears it, a move is init-plus-swap (noexcept, leaving the source zero), a
+// copy is a deep copy. Operations return fresh handles and
 // leave their operands untouched. A zero divisor is refused with a
 // ContractViolation "division by the zero polynomial" before FLINT sees it.
 // Sizes are the caller's concern.
@@ -17,29 +18,21 @@
 #include <vector>
 
 #include "core/base/bignum.hpp"
+#include "core/flint/owner.hpp"
 
 namespace quorvane {
 
-class FlintRatPoly {
+// FLINT's rational polynomial primitives, for the owner template.
+struct FmpqPolyOps {
+  using Raw = fmpq_poly_struct;
+  QUORVANE_FLINT_VALUE(fmpq_poly)
+  QUORVANE_FLINT_ARITHMETIC(fmpq_poly, sub)
+  QUORVANE_FLINT_ARITHMETIC(fmpq_poly, mul)
+};
+
+class FlintRatPoly : public FlintOwner<FlintRatPoly, FmpqPolyOps> {
  public:
-  FlintRatPoly() noexcept { fmpq_poly_init(v_); }
-  FlintRatPoly(const FlintRatPoly& other) {
-    fmpq_poly_init(v_);
-    fmpq_poly_set(v_, other.v_);
-  }
-  FlintRatPoly(FlintRatPoly&& other) noexcept {
-    fmpq_poly_init(v_);
-    fmpq_poly_swap(v_, other.v_);
-  }
-  FlintRatPoly& operator=(const FlintRatPoly& other) {
-    if (this != &other) fmpq_poly_set(v_, other.v_);
-    return *this;
-  }
-  FlintRatPoly& operator=(FlintRatPoly&& other) noexcept {
-    fmpq_poly_swap(v_, other.v_);
-    return *this;
-  }
-  ~FlintRatPoly() { fmpq_poly_clear(v_); }
+  FlintRatPoly() noexcept = default;
 
   // From coefficients, lowest degree first (trailing zeros allowed).
   static FlintRatPoly from_rationals(std::span<const BigRat> coeffs);
@@ -49,11 +42,7 @@ class FlintRatPoly {
   int64_t degree() const noexcept { return fmpq_poly_degree(v_); }
   bool is_zero() const noexcept { return fmpq_poly_length(v_) == 0; }
 
-  friend FlintRatPoly operator*(const FlintRatPoly& a, const FlintRatPoly& b);
-  friend FlintRatPoly operator-(const FlintRatPoly& a, const FlintRatPoly& b);
-  friend bool operator==(const FlintRatPoly& a, const FlintRatPoly& b) noexcept {
-    return fmpq_poly_equal(a.v_, b.v_) != 0;
-  }
+  // * - and == come with the owner.
 
   struct DivRem;
   // a = q·b + r with deg r < deg b; b nonzero.
@@ -65,11 +54,8 @@ class FlintRatPoly {
   static XGcd xgcd(const FlintRatPoly& a, const FlintRatPoly& b);
 
   // For an immediate FLINT call by another owner (or a reference check).
-  const fmpq_poly_struct* get() const noexcept { return v_; }
-  fmpq_poly_struct* get_mutable() noexcept { return v_; }
-
- private:
-  fmpq_poly_t v_;
+  using FlintOwner::get;
+  using FlintOwner::get_mutable;
 };
 
 struct FlintRatPoly::DivRem {

@@ -1,24 +1,25 @@
 // IdealError: how the radical and the primary decomposition fail.
 //
-// Contract: the binding layer raises it as a plain ValueError carrying
-// message() (no code, remediation or span), so it is not an area error. The
-// variant order is part of the interface. NotCertified is reported where no
-// method at hand can show a component primary or an ideal radical: a result is
-// never labelled primary or radical unless it was shown to be.
+// Contract: an area error (core/errors/area_error.hpp) raised as a plain
+// ValueError carrying message() alone (no code, remediation or span reach
+// Python). The variant order is part of the interface. NotCertified is
+// reported where no method at hand can show a component primary or an ideal
+// radical: a result is never labelled primary or radical unless it was shown
+// to be.
 #pragma once
 
-#include <cstdint>
-#include <exception>
 #include <string>
 #include <vector>
+
+#include "core/errors/area_error.hpp"
 
 namespace quorvane {
 
 class GbPoly;
 
-class IdealError : public std::exception {
+class IdealError : public IdealErrorBase {
  public:
-  enum class Kind : uint8_t { EmptyGenerators, InconsistentNVars, RecursionDepth, FactorizationFailed, NotCertified };
+  using IdealErrorBase::IdealErrorBase;
 
   static IdealError empty_generators() { return {Kind::EmptyGenerators, "ideal generators must be non-empty"}; }
   static IdealError inconsistent_n_vars() {
@@ -36,15 +37,6 @@ class IdealError : public std::exception {
   static IdealError not_certified(const std::string& what, const std::string& reason) {
     return {Kind::NotCertified, what + " could not be certified: " + reason};
   }
-
-  Kind kind() const noexcept { return kind_; }
-  const std::string& message() const noexcept { return message_; }
-  const char* what() const noexcept override { return message_.c_str(); }
-
- private:
-  IdealError(Kind kind, std::string message) : kind_(kind), message_(std::move(message)) {}
-  Kind kind_;
-  std::string message_;
 };
 
 // Throws EmptyGenerators for an empty list and InconsistentNVars when some

@@ -286,22 +286,39 @@ void ExprPool::reserve(uint64_t nodes) {
   if (slots > index_size_) rebuild_index(slots);
 }
 
+template <class Equal>
+size_t ExprPool::probe_locked(uint32_t tag, const Header& key, Equal&& equal, ExprId& found) const {
+  const size_t mask = index_size_ - 1;
+  size_t i = tag & mask;
+  for (; index_[i].id != kEmptySlot; i = (i + 1) & mask) {
+    if (index_[i].tag != tag) continue;
+    const ExprId id = index_[i].id;
+    const Header& h = stored_header(id);
+    if ((h.shape & ~kFlags) != key.shape || h.size != key.size || h.payload != key.payload) continue;
+    if ((key.shape & kWhole) != 0 || equal(stored_entry(id).node)) {
+      found = id;
+      return i;
+    }
+  }
+  found = kEmptySlot;
+  return i;
+}
+
 template <class Equal, class Make>
 ExprId ExprPool::find_or_insert(uint64_t hash, const Header& key, Equal&& equal, Make&& make) {
-  const uint32_t tag = fold_hash(hash);
   std::lock_guard<std::mutex> lock(mutex_);
+  return find_or_insert_locked(hash, key, equal, make);
+}
+
+template <class Equal, class Make>
+ExprId ExprPool::find_or_insert_locked(uint64_t hash, const Header& key, Equal&& equal, Make&& make) {
+  const uint32_t tag = fold_hash(hash);
   if (poisoned_) contract_fail("ExprPool index Mutex poisoned");
   try {
     if (index_ == nullptr) rebuild_index(1024);
-    size_t mask = index_size_ - 1;
-    size_t i = tag & mask;
-    for (; index_[i].id != kEmptySlot; i = (i + 1) & mask) {
-      if (index_[i].tag != tag) continue;
-      const ExprId id = index_[i].id;
-      const Header& h = stored_header(id);
-      if ((h.shape & ~kFlags) != key.shape || h.size != key.size || h.payload != key.payload) continue;
-      if ((key.shape & kWhole) != 0 || equal(stored_entry(id).node)) return id;
-    }
+    ExprId found;
+    size_t i = probe_locked(tag, key, equal, found);
+    if (found != kEmptySlot) return found;
     const uint64_t position = count_.load(std::memory_order_relaxed);
     if (position >= uint64_t(kEmptySlot)) throw LimitExceeded("ExprPool: every ExprId is taken");
     // Everything that can fail happens before the node becomes visible.
@@ -317,7 +334,7 @@ ExprId ExprPool::find_or_insert(uint64_t hash, const Header& key, Equal&& equal,
     if ((flags & kNonFinite) != 0) any_non_finite_.store(true, std::memory_order_relaxed);
     if ((index_used_ + 1) * 4 > index_size_ * 3) {
       rebuild_index(index_size_ * 2);
-      mask = index_size_ - 1;
+      const size_t mask = index_size_ - 1;
       for (i = tag & mask; index_[i].id != kEmptySlot; i = (i + 1) & mask) {
       }
     }
@@ -386,6 +403,34 @@ ExprId ExprPool::symbol(std::string_view name, Domain domain) { return symbol(na
 
 ExprId ExprPool::symbol(std::string_view name, Domain domain, bool commutative) {
   return intern(SymbolNode{std::string(name), domain, commutative});
+}
+
+bool ExprPool::symbol_name_taken_locked(const std::string& name) const {
+  if (index_ == nullptr) return false;
+  for (int d = 0; d < kDomainCount; ++d) {
+    for (bool commutative : {true, false}) {
+      const ExprNode n = SymbolNode{name, static_cast<Domain>(d), commutative};
+      ExprId found;
+      probe_locked(fold_hash(n.hash(seeds_)), header_of<Header>(n),
+                   [&](const ExprNode& stored) { return stored == n; }, found);
+      if (found != kEmptySlot) return true;
+    }
+  }
+  return false;
+}
+
+ExprId ExprPool::fresh_symbol(std::string_view prefix, Domain domain, bool commutative) {
+  std::lock_guard<std::mutex> lock(mutex_);
+  if (poisoned_) contract_fail("ExprPool index Mutex poisoned");
+  uint64_t& next = fresh_counters_[std::string(prefix)];
+  std::string name;
+  do {
+    name = std::string(prefix) + std::to_string(next++);
+  } while (symbol_name_taken_locked(name));
+  ExprNode n = SymbolNode{std::move(name), domain, commutative};
+  const Header key = header_of<Header>(n);
+  return find_or_insert_locked(
+      n.hash(seeds_), key, [&](const ExprNode& stored) { return stored == n; }, [&] { return std::move(n); });
 }
 
 ExprId ExprPool::pos_infinity() { return symbol(kInfinityName, Domain::Positive); }

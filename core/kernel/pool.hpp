@@ -17,6 +17,8 @@
 //   its header alone.
 // - Constructors normalise only Add order, commutative Mul order and rational
 //   canonical form; everything else is stored exactly as given.
+// - fresh_symbol is the one source of generated names: a Symbol whose name no
+//   Symbol of the pool has yet, chosen and interned under the same mutex.
 #pragma once
 
 #include <atomic>
@@ -24,6 +26,7 @@
 #include <mutex>
 #include <string>
 #include <string_view>
+#include <unordered_map>
 #include <vector>
 
 #include "core/base/contract.hpp"
@@ -75,6 +78,14 @@ class ExprPool {
   // --- constructors ---------------------------------------------------------
   ExprId symbol(std::string_view name, Domain domain);
   ExprId symbol(std::string_view name, Domain domain, bool commutative);
+  // A Symbol that no other name in the pool collides with: `prefix` and the
+  // next number of this pool's counter for that prefix (from 0), skipping
+  // every name some Symbol of the pool already has, in any domain
+  // (integration constants, summation indices, the eigen code's λ). The
+  // check and the intern happen under the interning mutex, so two threads
+  // never receive the same name. The counters are not saved in pool files: a
+  // loaded pool skips the names it holds.
+  ExprId fresh_symbol(std::string_view prefix, Domain domain, bool commutative = true);
   ExprId pos_infinity();
   ExprId integer_i64(int64_t value);
   ExprId integer_i32(int32_t value) { return integer_i64(value); }
@@ -139,6 +150,16 @@ class ExprPool {
   // or appends the node `make` builds.
   template <class Equal, class Make>
   ExprId find_or_insert(uint64_t hash, const Header& key, Equal&& equal, Make&& make);
+  // The same with the mutex held by the caller.
+  template <class Equal, class Make>
+  ExprId find_or_insert_locked(uint64_t hash, const Header& key, Equal&& equal, Make&& make);
+  // The index slot where the node `key` and `equal` describe is, or where it
+  // would go; `found` is its id, or kEmptySlot. The mutex is held and the
+  // index exists.
+  template <class Equal>
+  size_t probe_locked(uint32_t tag, const Header& key, Equal&& equal, ExprId& found) const;
+  // Whether a Symbol of this name exists, in any domain (mutex held).
+  bool symbol_name_taken_locked(const std::string& name) const;
 
   std::atomic<Entry*> segments_[kSegmentCount];
   std::atomic<Header*> header_segments_[kSegmentCount];
@@ -149,6 +170,8 @@ class ExprPool {
   HashSeeds seeds_;
   std::mutex mutex_;
   bool poisoned_ = false;
+  // The next number of each fresh-symbol prefix (under the mutex).
+  std::unordered_map<std::string, uint64_t> fresh_counters_;
   // Set (under the lock, before the node is published) when the first
   // non-commutative Symbol is interned; until then every node is commutative
   // and no flag needs reading.

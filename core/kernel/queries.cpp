@@ -1,5 +1,6 @@
 #include "core/kernel/queries.hpp"
 
+#include <type_traits>
 #include <unordered_map>
 
 #include "core/kernel/children.hpp"
@@ -82,6 +83,11 @@ std::optional<BigRat> rational_value(const ExprPool& pool, ExprId id) {
   return std::nullopt;
 }
 
+ExprId rational_to_expr(ExprPool& pool, const BigRat& q) {
+  if (q.is_integer()) return pool.integer(q.numerator());
+  return pool.rational(q.numerator(), q.denominator());
+}
+
 std::optional<int64_t> as_i64(const ExprPool& pool, ExprId id) {
   const IntegerNode* i = integer_node(pool, id);
   if (i == nullptr || !i->value.fits_i64()) return std::nullopt;
@@ -112,17 +118,19 @@ bool holds_non_finite_float(const ExprPool& pool, ExprId id) { return pool.holds
 
 namespace {
 
-// Every child of every node once; Symbols go into the set.
+// Every child of every node once, a node before its children; each Symbol
+// goes to the sink.
+template <class Sink>
 class SymbolCollector {
  public:
   using Result = Unit;
   using Frame = ChildCursor;
 
-  SymbolCollector(const ExprPool& pool, std::set<ExprId>& symbols) : pool_(pool), symbols_(symbols) {}
+  SymbolCollector(const ExprPool& pool, Sink& sink) : pool_(pool), sink_(sink) {}
 
   WalkStep<Unit> enter(Frame& f, WalkKey key) {
     const ExprNode& n = pool_.node(key.id);
-    if (n.kind() == NodeKind::Symbol) symbols_.insert(key.id);
+    if (n.kind() == NodeKind::Symbol) sink_(key.id);
     f.start(n);
     return advance(f);
   }
@@ -135,16 +143,28 @@ class SymbolCollector {
   }
 
   const ExprPool& pool_;
-  std::set<ExprId>& symbols_;
+  Sink& sink_;
 };
+
+template <class Sink>
+void walk_symbols(const ExprPool& pool, ExprId id, Sink&& sink) {
+  std::unordered_map<ExprId, Unit> seen;
+  IdMemo<Unit> memo(seen);
+  SymbolCollector<std::remove_reference_t<Sink>> collector(pool, sink);
+  walk(collector, memo, WalkKey{id});
+}
 
 }  // namespace
 
 void collect_symbols(const ExprPool& pool, ExprId id, std::set<ExprId>& symbols) {
-  std::unordered_map<ExprId, Unit> seen;
-  IdMemo<Unit> memo(seen);
-  SymbolCollector collector(pool, symbols);
-  walk(collector, memo, WalkKey{id});
+  walk_symbols(pool, id, [&](ExprId s) { symbols.insert(s); });
+}
+
+void collect_symbols_in_order(const ExprPool& pool, ExprId id, std::vector<ExprId>& symbols,
+                              std::unordered_set<ExprId>& seen) {
+  walk_symbols(pool, id, [&](ExprId s) {
+    if (seen.insert(s).second) symbols.push_back(s);
+  });
 }
 
 std::vector<ExprId> collect_free_symbols(const ExprPool& pool, ExprId id, std::set<ExprId>& symbols) {

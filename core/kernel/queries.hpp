@@ -11,6 +11,7 @@
 #include <set>
 #include <string>
 #include <string_view>
+#include <unordered_set>
 #include <vector>
 
 #include "core/kernel/pool.hpp"
@@ -58,6 +59,9 @@ std::optional<BigInt> integer_value(const ExprPool& pool, ExprId id);
 // The exact value of an Integer or Rational node; absent for every other
 // node, Float included.
 std::optional<BigRat> rational_value(const ExprPool& pool, ExprId id);
+// The way back: the Integer node when the denominator is 1, else the
+// Rational node (interns in the pool).
+ExprId rational_to_expr(ExprPool& pool, const BigRat& q);
 // An Integer's value when it lies in the signed 64-bit range.
 std::optional<int64_t> as_i64(const ExprPool& pool, ExprId id);
 
@@ -80,6 +84,12 @@ bool holds_non_finite_float(const ExprPool& pool, ExprId id);
 // Inserts every Symbol of the expression into `symbols`, bound variables
 // included; each distinct node is read once.
 void collect_symbols(const ExprPool& pool, ExprId id, std::set<ExprId>& symbols);
+
+// Appends every Symbol of the expression not yet in `seen` to `symbols`, in
+// first-seen order (a node before its children, children in order), and
+// records it in `seen`; bound variables included.
+void collect_symbols_in_order(const ExprPool& pool, ExprId id, std::vector<ExprId>& symbols,
+                              std::unordered_set<ExprId>& seen);
 
 // If `id` is a Symbol, inserts it into `symbols` and returns nothing; otherwise
 // returns the node's sub-expressions (bound variables included) for the caller

@@ -65,7 +65,7 @@ class Substituter : public RebuildVisitor<Substituter, SubstitutionFrame> {
  public:
   Substituter(ExprPool& pool, const SubstitutionMap& map) : pool_(pool) { maps_.push_back(map); }
 
-  ExprId run(ExprId root) { return walk(*this, memo_, WalkKey{root, 0}); }
+  ExprId run(ExprId root, Budget* budget) { return walk(*this, memo_, WalkKey{root, 0}, budget); }
 
   WalkStep<ExprId> enter(Frame& f, WalkKey key) {
     {
@@ -242,19 +242,19 @@ class Folder : public RebuildVisitor<Folder> {
 
 }  // namespace
 
-ExprId substitute(ExprPool& pool, ExprId id, const SubstitutionMap& map) {
+ExprId substitute(ExprPool& pool, ExprId id, const SubstitutionMap& map, Budget* budget) {
   if (map.empty()) {
     pool.node(id);  // an unknown id still fails
     return id;
   }
-  return Substituter(pool, map).run(id);
+  return Substituter(pool, map).run(id, budget);
 }
 
-ExprId fold_constant_conditions(ExprPool& pool, ExprId root) {
+ExprId fold_constant_conditions(ExprPool& pool, ExprId root, Budget* budget) {
   std::unordered_map<ExprId, ExprId> folded;
   IdMemo<ExprId> memo(folded);
   Folder folder(pool);
-  return walk(folder, memo, WalkKey{root});
+  return walk(folder, memo, WalkKey{root}, budget);
 }
 
 bool occurs_free(const ExprPool& pool, ExprId root, ExprId symbol) {

@@ -14,19 +14,23 @@
 //
 // fold_constant_conditions: decides Predicates whose arguments are numbers and
 // prunes Piecewise branches accordingly; an undecided branch is never dropped.
+//
+// A budget, when given, is charged a unit per node either walk finishes, so
+// its poll (Ctrl-C) stops a long walk; the pool keeps what was interned.
 #pragma once
 
 #include <unordered_map>
 
+#include "core/base/budget.hpp"
 #include "core/kernel/pool.hpp"
 
 namespace quorvane {
 
 using SubstitutionMap = std::unordered_map<ExprId, ExprId>;
 
-ExprId substitute(ExprPool& pool, ExprId id, const SubstitutionMap& map);
+ExprId substitute(ExprPool& pool, ExprId id, const SubstitutionMap& map, Budget* budget = nullptr);
 
-ExprId fold_constant_conditions(ExprPool& pool, ExprId id);
+ExprId fold_constant_conditions(ExprPool& pool, ExprId id, Budget* budget = nullptr);
 
 // True when the Symbol `symbol` occurs in `id` outside every binder of it.
 bool occurs_free(const ExprPool& pool, ExprId id, ExprId symbol);

@@ -116,13 +116,15 @@ class IntegralLll {
     return m.rows_independent();
   }
 
-  void run(uint64_t pass_limit) {
+  void run(uint64_t pass_limit, Budget* budget) {
     fmpz_one(d_[0].get_mutable());
     add_row_data(0);
     size_t k = 1, known = 0;  // rows 0 .. known have their data
     uint64_t passes = 0;
     while (true) {
       if (passes == pass_limit) throw lll_aborted(pass_limit + 1);
+      // A pass works on rows 0 .. k: charged by its row count.
+      charge(budget, k + 1);
       if (k > known) {
         known = k;
         add_row_data(k);
@@ -267,10 +269,10 @@ void nearest_integer_for_reduction(const FlintInteger& num, const FlintInteger& 
   out = fmpz_from_integer(BigFloat::from_rational(ratio, kRoundingPrecision).to_integer_round_half_away());
 }
 
-void reduce_integral_lll(LatticeBasis& rows, const BigRat& delta, uint64_t pass_limit) {
+void reduce_integral_lll(LatticeBasis& rows, const BigRat& delta, uint64_t pass_limit, Budget* budget) {
   IntegralLll lll(rows, delta);
   if (!lll.independent()) throw lll_aborted(0);
-  lll.run(pass_limit);
+  lll.run(pass_limit, budget);
   lll.write_back(rows);
 }
 

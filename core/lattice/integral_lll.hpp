@@ -12,6 +12,9 @@
 // reduction first reaches it, so every comparison is an exact integer
 // comparison.
 //
+// A budget, when given, is charged k + 1 units per pass at row k, so its poll
+// (Ctrl-C) or work limit stops a long reduction; `rows` are then unchanged.
+//
 // Failures: LatticeError::Aborted with the count pass_limit + 1 when
 // pass_limit passes do not finish, and LatticeError::Aborted with the count 0
 // for rows that are linearly dependent (detected before the first pass). The
@@ -23,11 +26,12 @@
 #include "core/errors/area_error.hpp"
 #include "core/flint/integer.hpp"
 #include "core/base/bignum.hpp"
+#include "core/base/budget.hpp"
 #include "core/lattice/basis.hpp"
 
 namespace quorvane {
 
-void reduce_integral_lll(LatticeBasis& rows, const BigRat& delta, uint64_t pass_limit);
+void reduce_integral_lll(LatticeBasis& rows, const BigRat& delta, uint64_t pass_limit, Budget* budget = nullptr);
 
 // LatticeError::Aborted reporting `passes`.
 LatticeError lll_aborted(uint64_t passes);

@@ -32,9 +32,11 @@ void check_lll_delta(const BigRat& delta) {
   }
 }
 
-LatticeBasis lll_reduce(const LatticeBasis& rows) { return lll_reduce_with_delta(rows, BigRat(BigInt(3), BigInt(4))); }
+LatticeBasis lll_reduce(const LatticeBasis& rows, Budget* budget) {
+  return lll_reduce_with_delta(rows, BigRat(BigInt(3), BigInt(4)), budget);
+}
 
-LatticeBasis lll_reduce_with_delta(const LatticeBasis& rows, const BigRat& delta) {
+LatticeBasis lll_reduce_with_delta(const LatticeBasis& rows, const BigRat& delta, Budget* budget) {
   if (rows.empty()) throw LatticeError(LatticeErrorKind::EmptyBasis, "LLL expects at least one basis row");
   if (auto bad = first_ragged_row(rows)) {
     throw LatticeError(LatticeErrorKind::RaggedRow, "row " + std::to_string(*bad) + " has length " +
@@ -46,7 +48,7 @@ LatticeBasis lll_reduce_with_delta(const LatticeBasis& rows, const BigRat& delta
   if (rows.size() == 1) return rows;
   if (rows.size() > kLllMaxRows) throw lll_aborted(0);
   LatticeBasis reduced = rows;
-  reduce_integral_lll(reduced, delta, kLllPassLimit);
+  reduce_integral_lll(reduced, delta, kLllPassLimit, budget);
   return reduced;
 }
 

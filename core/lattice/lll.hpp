@@ -24,6 +24,7 @@
 #include <string_view>
 
 #include "core/base/bignum.hpp"
+#include "core/base/budget.hpp"
 #include "core/lattice/basis.hpp"
 
 namespace quorvane {
@@ -38,9 +39,10 @@ inline constexpr uint64_t kLllPassLimit = 2'000'000;
 // take about two minutes (bench/python/lattice.py --caps).
 inline constexpr size_t kLllMaxRows = 256;
 
-// delta = 3/4.
-LatticeBasis lll_reduce(const LatticeBasis& rows);
-LatticeBasis lll_reduce_with_delta(const LatticeBasis& rows, const BigRat& delta);
+// delta = 3/4. A budget, when given, is charged by the passes of the exact
+// reduction (integral_lll.hpp), so Ctrl-C or a work limit stops it.
+LatticeBasis lll_reduce(const LatticeBasis& rows, Budget* budget = nullptr);
+LatticeBasis lll_reduce_with_delta(const LatticeBasis& rows, const BigRat& delta, Budget* budget = nullptr);
 
 // Nothing when 1/4 < delta < 1, else throws LatticeError::BadDelta.
 void check_lll_delta(const BigRat& delta);

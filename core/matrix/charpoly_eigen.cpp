@@ -1,12 +1,12 @@
 #include "core/matrix/charpoly_eigen.hpp"
 
 #include <algorithm>
-#include <atomic>
 #include <string>
 
 #include "core/algebra/clear_denominators.hpp"
 #include "core/errors/area_error.hpp"
 #include "core/flint/rat_mat.hpp"
+#include "core/kernel/queries.hpp"
 #include "core/matrix/equality_normal_form.hpp"
 #include "core/matrix/expr_arith.hpp"
 #include "core/matrix/matrix_error.hpp"
@@ -18,8 +18,6 @@ namespace quorvane {
 
 namespace {
 
-std::atomic<uint64_t> eigen_lambda_counter{0};
-
 // The two roots of a·x² + b·x + c (integers, a ≠ 0, irreducible), in closed form.
 std::pair<ExprId, ExprId> quadratic_roots(const BigInt& a, const BigInt& b, const BigInt& c, ExprPool& pool,
                                           Budget* budget) {
@@ -29,8 +27,7 @@ std::pair<ExprId, ExprId> quadratic_roots(const BigInt& a, const BigInt& b, cons
     // ±sqrt(−c/a).
     BigInt minus_c = c;
     const BigRat q(minus_c.negate(), a);
-    const ExprId w = q.is_integer() ? pool.integer(q.numerator()) : pool.rational(q.numerator(), q.denominator());
-    const ExprId s = sqrt_of(w);
+    const ExprId s = sqrt_of(rational_to_expr(pool, q));
     return {s, simplified(pool.mul({minus_one, s}), pool, budget)};
   }
   // (−b ± sqrt(b² − 4ac)) / (2a).
@@ -46,10 +43,7 @@ std::pair<ExprId, ExprId> quadratic_roots(const BigInt& a, const BigInt& b, cons
 
 }  // namespace
 
-ExprId fresh_eigen_lambda(ExprPool& pool) {
-  const uint64_t n = eigen_lambda_counter.fetch_add(1);
-  return pool.symbol("__eigen_lambda_" + std::to_string(n), Domain::Complex, true);
-}
+ExprId fresh_eigen_lambda(ExprPool& pool) { return pool.fresh_symbol("__eigen_lambda_", Domain::Complex); }
 
 std::pair<ExprId, ExprId> order_by_text(ExprId a, ExprId b, const ExprPool& pool) {
   // std::string compares its chars as unsigned bytes, a proper prefix first.

@@ -2,10 +2,11 @@
 // symbol λ, and its exact eigenvalues with their algebraic multiplicities.
 //
 // Contract:
-// - Every charpoly call on a square matrix takes the next number N of one
-//   process-wide atomic counter and names its λ "__eigen_lambda_{N}"
-//   (commutative, domain Complex), so no two calls share a symbol; a
-//   non-square matrix takes none. Nothing else outlives a call.
+// - Every charpoly call on a square matrix takes a fresh symbol of the pool
+//   (ExprPool::fresh_symbol) named "__eigen_lambda_{N}" (commutative, domain
+//   Complex), N the pool's next number for that prefix, so no two calls share
+//   a symbol and none collides with a name already in the pool; a non-square
+//   matrix takes none. Nothing else outlives a call.
 // - The polynomial is the simplified determinant of λ·I − M.
 // - Eigenvalues come from the factorisation of that polynomial over Z
 //   (rational coefficients scaled to integers): a Rational node −c0/c1 for a
@@ -37,7 +38,7 @@ struct CharacteristicFactors {
 };
 CharacteristicFactors characteristic_factors(const Matrix& m, ExprPool& pool, Budget* budget = nullptr);
 
-// A fresh "__eigen_lambda_{N}" symbol: the counter's next number.
+// A fresh "__eigen_lambda_{N}" symbol of the pool.
 ExprId fresh_eigen_lambda(ExprPool& pool);
 
 // (a, b) ordered by their plain texts, byte by byte; equal texts keep (a, b).

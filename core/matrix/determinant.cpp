@@ -4,6 +4,7 @@
 
 #include "core/algebra/fraction_free.hpp"
 #include "core/base/contract.hpp"
+#include "core/kernel/queries.hpp"
 #include "core/matrix/expr_arith.hpp"
 #include "core/matrix/generator_poly.hpp"
 #include "core/matrix/matrix.hpp"
@@ -14,13 +15,8 @@ namespace quorvane {
 
 namespace {
 
-ExprId rational_value_node(const BigRat& q, ExprPool& pool) {
-  if (q.is_integer()) return pool.integer(q.numerator());
-  return pool.rational(q.numerator(), q.denominator());
-}
-
 ExprId rational_determinant(const RationalGrid& grid, ExprPool& pool, Budget* budget) {
-  return rational_value_node(quorvane::rational_determinant(grid, budget), pool);
+  return rational_to_expr(pool, quorvane::rational_determinant(grid, budget));
 }
 
 // Cofactor expansion along row 0 over the columns `cols` of rows first_row ...
@@ -58,7 +54,7 @@ ExprId Matrix::det(const Matrix& a, ExprPool& pool, Budget* budget) {
   if (n == 1) return a.entries[0];
   if (std::optional<RationalGrid> grid = rational_grid(a, pool)) return rational_determinant(*grid, pool, budget);
   if (n > kCofactorMaxOrder) {
-    if (std::optional<GeneratorPolys> polys = entries_as_generator_polys(a.entries, pool)) {
+    if (std::optional<GeneratorPolys> polys = entries_as_generator_polys(a.entries, pool, budget)) {
       GeneratorPolyDomain ring{polys->generators};
       DomainRows<GeneratorPolyDomain> rows(n);
       for (size_t i = 0; i < n; ++i) {

@@ -4,10 +4,8 @@
 
 #include "core/kernel/queries.hpp"
 #include "core/kernel/rebuild.hpp"
-#include "core/matrix/exact_reading.hpp"
-#include "core/matrix/rational_grid.hpp"
-#include "core/matrix/zero_test.hpp"
 #include "core/simplify/engine.hpp"
+#include "core/zero_test/zero_test.hpp"
 
 namespace quorvane {
 
@@ -62,10 +60,13 @@ ExprId equality_normal_form(ExprId id, ExprPool& pool, Budget* budget) {
 }
 
 bool judged_zero(ExprId id, ExprPool& pool, Budget* budget) {
-  if (std::optional<bool> exact = exactly_zero(id, pool)) return *exact;
+  if (const Truth exact = zero_test(id, pool, ZeroStrength::Exact, budget); exact != Truth::Unknown) {
+    return exact == Truth::True;
+  }
   const ExprId s = simplify(id, pool, budget).value;
-  return is_numeric_zero(pool, s) || is_numeric_zero(pool, equality_normal_form(s, pool, budget)) ||
-         vanishes_numerically(s, pool);
+  auto structurally_zero = [&](ExprId e) { return zero_test(e, pool, ZeroStrength::Structural) == Truth::True; };
+  return structurally_zero(s) || structurally_zero(equality_normal_form(s, pool, budget)) ||
+         zero_test(s, pool, ZeroStrength::Numeric) == Truth::True;
 }
 
 bool judged_equal(ExprId a, ExprId b, ExprPool& pool, Budget* budget) {

@@ -27,10 +27,11 @@ ExprId fold_square_root_powers(ExprId id, ExprPool& pool);
 // until a round leaves x unchanged or the iterations run out.
 ExprId equality_normal_form(ExprId id, ExprPool& pool, Budget* budget = nullptr);
 
-// Whether a value is zero as far as the eigen code can tell: exactly when it
-// reads over Q or a quadratic field (exact_reading.hpp); otherwise the
-// Integer or Rational 0 after simplification, in the normal form above, or
-// numerically at the zero test's samples (zero_test.hpp).
+// Whether a value is zero as far as the eigen code can tell: the zero test
+// (core/zero_test) at its exact strength when it decides (a reading over Q or
+// a quadratic field); otherwise structurally zero after simplification or in
+// the normal form above, or zero at the numeric strength. The normal-form
+// part stays here, above the simplifier the zero test sits below.
 bool judged_zero(ExprId id, ExprPool& pool, Budget* budget = nullptr);
 
 // Whether a and b are equal in that sense: the same normal form, or a

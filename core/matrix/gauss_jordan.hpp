@@ -4,8 +4,8 @@
 // it; the null space also reads the reduced rows.
 //
 // Contract: a pivot is a candidate whose simplified value is not zero,
-// structurally or numerically (zero_test.hpp); a factor is zero when it is a
-// numeric zero. Entries are not exact values, so every entry of a row is
+// structurally or numerically (core/zero_test); a factor is zero when it is
+// structurally zero. Entries are not exact values, so every entry of a row is
 // updated (exact = false).
 #pragma once
 
@@ -14,7 +14,7 @@
 #include "core/algebra/linear_solve.hpp"
 #include "core/matrix/expr_arith.hpp"
 #include "core/matrix/rational_grid.hpp"
-#include "core/matrix/zero_test.hpp"
+#include "core/zero_test/zero_test.hpp"
 
 namespace quorvane {
 
@@ -25,13 +25,13 @@ struct ExprRows {
   Budget* budget;
   std::optional<ExprId> pivot_value(ExprId e) const {
     const ExprId s = simplified(e, pool, budget);
-    if (is_zero_value(s, pool)) return std::nullopt;
+    if (zero_test(s, pool, ZeroStrength::Numeric) == Truth::True) return std::nullopt;
     return s;
   }
   ExprId inverse(ExprId v) const { return simplified_inverse(v, pool, budget); }
   ExprId times(ExprId a, ExprId b) const { return simplified(pool.mul({a, b}), pool, budget); }
   ExprId factor(ExprId e) const { return simplified(e, pool, budget); }
-  bool factor_is_zero(ExprId f) const { return is_numeric_zero(pool, f); }
+  bool factor_is_zero(ExprId f) const { return zero_test(f, pool, ZeroStrength::Structural) == Truth::True; }
   void sub_product(ExprId& a, ExprId f, ExprId b, ExprId&) const { a = simplified_sub_product(a, f, b, pool, budget); }
 };
 

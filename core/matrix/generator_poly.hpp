@@ -10,8 +10,10 @@
 // taken as independent indeterminates, so a polynomial identity found here
 // holds for the entries whatever relations their generators satisfy; the
 // way back to expressions (MultiPoly::to_expr) puts each generator's own node
-// in place of its variable. Each distinct node is read once, without
-// recursion. The Rationals share one generator, the Rational node 1/D with D
+// in place of its variable. Both passes are walks of the kernel (the second
+// the conversion walk, core/algebra/poly_walk.hpp): each distinct node is
+// read once across all the entries, without recursion, and a Budget, when
+// given, is charged per node. The Rationals share one generator, the Rational node 1/D with D
 // their common denominator (interned in the pool): p/q is (p·D/q)·(1/D), so
 // rational coefficients add one variable, not one per value. Entries with a
 // non-commutative symbol are not converted
@@ -21,6 +23,7 @@
 #include <optional>
 #include <vector>
 
+#include "core/base/budget.hpp"
 #include "core/kernel/pool.hpp"
 #include "core/poly/multipoly.hpp"
 
@@ -33,7 +36,8 @@ struct GeneratorPolys {
   std::vector<MultiPoly> values;  // one per entry, over `generators`
 };
 
-std::optional<GeneratorPolys> entries_as_generator_polys(const std::vector<ExprId>& entries, ExprPool& pool);
+std::optional<GeneratorPolys> entries_as_generator_polys(const std::vector<ExprId>& entries, ExprPool& pool,
+                                                         Budget* budget = nullptr);
 
 // The integral domain Z[generators] for bareiss_* (fraction_free.hpp).
 struct GeneratorPolyDomain {

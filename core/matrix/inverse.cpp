@@ -9,7 +9,7 @@
 #include "core/matrix/matrix.hpp"
 #include "core/matrix/matrix_error.hpp"
 #include "core/matrix/rational_grid.hpp"
-#include "core/matrix/zero_test.hpp"
+#include "core/zero_test/zero_test.hpp"
 
 namespace quorvane {
 
@@ -35,7 +35,7 @@ Matrix rational_inverse(const RationalGrid& grid, ExprPool& pool, Budget* budget
 // matrix, never a divisor.
 Matrix symbolic_inverse(const Matrix& a, ExprPool& pool, Budget* budget) {
   const size_t n = a.rows;
-  std::optional<GeneratorPolys> polys = entries_as_generator_polys(a.entries, pool);
+  std::optional<GeneratorPolys> polys = entries_as_generator_polys(a.entries, pool, budget);
   // Entries that do not commute have no ring to invert in.
   if (!polys) throw make_linear_algebra_error(LinearAlgebraErrorKind::NonRationalEntry);
   GeneratorPolyDomain ring{polys->generators};
@@ -48,7 +48,9 @@ Matrix symbolic_inverse(const Matrix& a, ExprPool& pool, Budget* budget) {
   if (!inverse) throw make_matrix_error(MatrixErrorKind::SingularMatrix);
   const auto& [x, delta] = *inverse;
   const ExprId det = simplified(delta.to_expr(pool), pool, budget);
-  if (is_zero_value(det, pool)) throw make_matrix_error(MatrixErrorKind::SingularMatrix);
+  if (zero_test(det, pool, ZeroStrength::Numeric) == Truth::True) {
+    throw make_matrix_error(MatrixErrorKind::SingularMatrix);
+  }
   const ExprId inv_det = pool.pow(det, pool.integer_i64(-1));
   Matrix out;
   out.rows = out.cols = n;

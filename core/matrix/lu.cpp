@@ -8,7 +8,7 @@
 #include "core/matrix/expr_arith.hpp"
 #include "core/matrix/matrix.hpp"
 #include "core/matrix/rational_grid.hpp"
-#include "core/matrix/zero_test.hpp"
+#include "core/zero_test/zero_test.hpp"
 
 namespace quorvane {
 
@@ -57,7 +57,7 @@ LuResult symbolic_lu(const Matrix& a, std::vector<size_t> perm, ExprPool& pool, 
     size_t p = k;
     for (; p < m; ++p) {
       const ExprId s = simplified(rows[p][k], pool, budget);
-      if (!is_zero_value(s, pool)) {
+      if (zero_test(s, pool, ZeroStrength::Numeric) != Truth::True) {
         pivot = s;
         break;
       }

@@ -50,7 +50,7 @@ std::vector<std::vector<ExprId>> symbolic_nullspace(const Matrix& m, ExprPool& p
 
 // Whether the simplified entry is zero for the closed form's choice of row:
 // structurally, or numerically where the value can be enclosed.
-bool entry_is_zero(ExprId s, const ExprPool& pool) { return is_zero_value(s, pool); }
+bool entry_is_zero(ExprId s, const ExprPool& pool) { return zero_test(s, pool, ZeroStrength::Numeric) == Truth::True; }
 
 // The closed form of a singular 2×2 matrix that is not zero: [−q, p] for its
 // first nonzero row (p, q). Absent when the matrix is zero or not known to be

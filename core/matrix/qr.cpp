@@ -6,7 +6,7 @@
 #include "core/matrix/matrix.hpp"
 #include "core/matrix/matrix_error.hpp"
 #include "core/matrix/rational_grid.hpp"
-#include "core/matrix/zero_test.hpp"
+#include "core/zero_test/zero_test.hpp"
 
 namespace quorvane {
 
@@ -15,9 +15,9 @@ namespace {
 // Whether the squared norm s of a reduced symbolic column is zero, as far as
 // the simplifier decides: a zero missed here would put sqrt(0)^-1 into Q.
 bool squared_norm_is_zero(ExprId s, ExprPool& pool, Budget* budget) {
-  if (is_numeric_zero(pool, s)) return true;
+  if (zero_test(s, pool, ZeroStrength::Structural) == Truth::True) return true;
   if (std::optional<BigRat> q = entry_to_rational(s, pool)) return q->is_zero();
-  return is_zero_value(simplify_expanded(s, pool, budget).value, pool);
+  return zero_test(simplify_expanded(s, pool, budget).value, pool, ZeroStrength::Numeric) == Truth::True;
 }
 
 // Rational columns are orthogonalised over Q without normalising (u_j and
@@ -128,7 +128,7 @@ QrResult generator_qr(const Matrix& a, const GeneratorPolys& polys, ExprPool& po
     // generators (sqrt(2)·[sqrt(2), 1] against [2, sqrt(2)]) leaves a nonzero
     // fraction of zero value: it is a zero column, not a divisor.
     const ExprId s_value = s.num.is_zero() ? zero : s.to_expr(pool, budget);
-    if (!is_zero_value(s_value, pool)) {
+    if (zero_test(s_value, pool, ZeroStrength::Numeric) != Truth::True) {
       root = simplified(pool.func(FunctionHead::Sqrt, {s_value}), pool, budget);
       r.entries[j * n + j] = root;
       for (size_t t = 0; t < m; ++t) qj[t] = simplified(pool.mul({(v[t] / s).to_expr(pool, budget), root}), pool, budget);
@@ -148,7 +148,7 @@ QrResult Matrix::qr(const Matrix& a, ExprPool& pool, Budget* budget) {
   const size_t n = a.cols;
   if (n == 0) return {Matrix{{}, m, 0}, Matrix{}};
   if (std::optional<RationalGrid> grid = rational_grid(a, pool)) return rational_qr(*grid, m, n, pool, budget);
-  if (std::optional<GeneratorPolys> polys = entries_as_generator_polys(a.entries, pool)) {
+  if (std::optional<GeneratorPolys> polys = entries_as_generator_polys(a.entries, pool, budget)) {
     return generator_qr(a, *polys, pool, budget);
   }
   // Entries that do not commute: modified Gram–Schmidt on the expressions.

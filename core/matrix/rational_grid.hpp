@@ -6,12 +6,13 @@
 // node once, without recursion. Any other node kind (Symbol, Float, Pow, Func,
 // ...) makes the value absent, so Pow(3, −1) and every Float are not
 // rational here. grid_to_matrix interns every value as a Rational node, also
-// 0/1 and 1/1. is_numeric_zero is a structural test and never simplifies.
+// 0/1 and 1/1.
 #pragma once
 
 #include <optional>
 #include <vector>
 
+#include "core/algebra/expr_exact.hpp"
 #include "core/base/bignum.hpp"
 #include "core/base/budget.hpp"
 #include "core/matrix/matrix.hpp"
@@ -29,14 +30,8 @@ Matrix grid_to_matrix(const RationalGrid& grid, ExprPool& pool);
 RationalGrid grid_product(const RationalGrid& a, const RationalGrid& b);
 // The canonical Rational node of q (also for whole numbers).
 ExprId rational_node(const BigRat& q, ExprPool& pool);
-// √m for a perfect square m ≥ 0, else absent.
-std::optional<BigInt> exact_integer_sqrt(const BigInt& m);
-// √q when numerator and denominator are perfect squares, else absent.
-std::optional<BigRat> exact_rational_sqrt(const BigRat& q);
 // √q for q ≥ 0 as an expression: the Rational node of an exact root, else the
 // simplified Func node sqrt(q).
 ExprId rational_sqrt_expr(const BigRat& q, ExprPool& pool, Budget* budget = nullptr);
-// True for the Integer 0 and the Rational 0 only.
-bool is_numeric_zero(const ExprPool& pool, ExprId id);
 
 }  // namespace quorvane

@@ -4,7 +4,7 @@
 // row space and column space are read.
 //
 // Contract: never fails. The symbolic path decides a pivot by the default
-// simplification of the candidate and is_numeric_zero, so the rank of a
+// simplification of the candidate and the zero test (core/zero_test), so the rank of a
 // symbolic matrix is the rank as far as the simplifier recognises zeros.
 #pragma once
 

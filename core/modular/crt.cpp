@@ -44,7 +44,7 @@ void residues_at(const CrtImage& image, const std::vector<ExponentKey>& keys, st
 
 }  // namespace
 
-MultiPoly lift_crt(const std::vector<CrtImage>& images) {
+MultiPoly lift_crt(const std::vector<CrtImage>& images, Budget* budget) {
   if (images.empty()) throw no_images_error();
   const std::vector<ExprId>& vars = images.front().poly.vars;
   for (const CrtImage& image : images) {
@@ -62,6 +62,8 @@ MultiPoly lift_crt(const std::vector<CrtImage>& images) {
   BigInt m = BigInt::from_u64(images.front().modulus);  // product of the moduli so far
   // Images outer, terms inner: the product and its inverse are formed once per image.
   for (size_t i = 1; i < images.size(); ++i) {
+    // An image costs a residue and a product per term.
+    charge(budget, keys.size() + 1);
     const uint64_t p = images[i].modulus;
     const uint64_t v = m.mod_u64(p);
     if (std::gcd(v, p) != 1) throw incompatible_images_error();

@@ -13,6 +13,7 @@
 #include <utility>
 #include <vector>
 
+#include "core/base/budget.hpp"
 #include "core/poly/multipoly.hpp"
 #include "core/poly/multipoly_fp.hpp"
 
@@ -29,7 +30,8 @@ struct CrtImage {
 // IncompatibleImages when two moduli share a factor (a repeated prime
 // included). Work is linear in the number of images per step, quadratic in
 // all: about 1000 images of 64-bit primes lift in a millisecond per term.
-// The result is over the first image's variable list.
-MultiPoly lift_crt(const std::vector<CrtImage>& images);
+// The result is over the first image's variable list. A budget, when given, is
+// charged a unit per term of each image lifted (Ctrl-C stops a long lift).
+MultiPoly lift_crt(const std::vector<CrtImage>& images, Budget* budget = nullptr);
 
 }  // namespace quorvane

@@ -4,7 +4,7 @@
 
 namespace quorvane {
 
-std::optional<std::pair<BigInt, BigInt>> rational_reconstruction(const BigInt& n, const BigInt& m) {
+std::optional<std::pair<BigInt, BigInt>> rational_reconstruction(const BigInt& n, const BigInt& m, Budget* budget) {
   if (m <= int64_t{1}) return std::nullopt;
   BigInt u = n;
   u.reduce_mod(m);
@@ -13,6 +13,7 @@ std::optional<std::pair<BigInt, BigInt>> rational_reconstruction(const BigInt& n
   // Invariant: r_i = t_i * u (mod m).
   BigInt r0 = m, r1 = u, t0(0), t1(1);
   while (r1 > bound) {
+    charge(budget);
     const BigInt q = BigInt::tdiv(r0, r1);
     // (r0, r1) = (r1, r0 - q r1) and (t0, t1) = (t1, t0 - q t1), in place.
     r0.sub_mul(q, r1);

@@ -67,4 +67,9 @@ PrimeModulus require_prime(const BigInt& p) {
   return std::move(*prime);
 }
 
+PrimeModulus require_prime_modulus(const BigInt& p) {
+  require_positive(p);
+  return require_prime(p);
+}
+
 }  // namespace quorvane

@@ -1,6 +1,7 @@
-// Reading the arguments of the number-theoretic functions: decimal texts of
-// any size, and the range checks every function shares, each failing with the
-// NumberTheoryError the functions document.
+// The arguments of the number-theoretic functions: the grammar of the decimal
+// texts their bindings read into integers (the functions themselves take and
+// return BigInt values), and the range checks every function shares, each
+// failing with the NumberTheoryError the functions document.
 #pragma once
 
 #include <string_view>
@@ -27,5 +28,7 @@ void require_non_negative(const BigInt& n);
 void require_positive(const BigInt& n);
 // NumberTheoryError::NotPrime unless FLINT's primality test accepts p.
 PrimeModulus require_prime(const BigInt& p);
+// require_positive, then require_prime: the modulus of nthroot_mod.
+PrimeModulus require_prime_modulus(const BigInt& p);
 
 }  // namespace quorvane

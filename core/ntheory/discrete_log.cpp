@@ -37,7 +37,7 @@ struct OrderFactor {
   bool usable;
 };
 
-std::vector<OrderFactor> factor_group_order(const BigInt& n) {
+std::vector<OrderFactor> factor_group_order(const BigInt& n, Budget* budget) {
   // Below 2^128 p - 1 is split completely in well under a second; above it
   // only prime factors up to about the bound are searched for.
   constexpr size_t kCompleteBits = 128;
@@ -49,10 +49,12 @@ std::vector<OrderFactor> factor_group_order(const BigInt& n) {
     out.push_back({std::move(q), exponent, usable});
   };
   if (n.bit_length() <= kCompleteBits) {
-    for (PrimePowerFactor& f : factor_integer(n)) add(std::move(f.prime), f.exponent, true);
+    for (PrimePowerFactor& f : factor_integer(n, budget)) add(std::move(f.prime), f.exponent, true);
     return out;
   }
+  poll(budget);
   FlintIntegerFactor smooth(fmpz_from_integer(n), FlintIntegerFactor::SmoothBits{kSmoothBits});
+  poll(budget);
   for (size_t i = 0; i < smooth.count(); ++i) {
     const bool unsplit_rest = !smooth.complete() && i + 1 == smooth.count();
     add(integer_from_fmpz(smooth.prime(i)), smooth.exponent(i), !unsplit_rest);
@@ -62,7 +64,7 @@ std::vector<OrderFactor> factor_group_order(const BigInt& n) {
 
 template <class Group>
 std::optional<BigInt> solve(const Group& group, const typename Group::Elem& b, const typename Group::Elem& r,
-                            const BigInt& group_order, const std::vector<OrderFactor>& factors) {
+                            const BigInt& group_order, const std::vector<OrderFactor>& factors, Budget* budget) {
   // The order of b: strip each factor from p - 1 while b stays 1 at the quotient.
   BigInt order = group_order;
   std::vector<PrimePower> usable;
@@ -86,35 +88,38 @@ std::optional<BigInt> solve(const Group& group, const typename Group::Elem& b, c
   // With every factor usable, order is the exact order of b and this decides.
   if (!group.equal(group.pow(r, order), group.one())) throw_no_solution();
   if (beyond_bound) throw_number_theory_domain("discrete_log: the order of the base has a prime factor above 2^40");
-  return log_pohlig_hellman(group, b, r, usable);
+  return log_pohlig_hellman(group, b, r, usable, budget);
 }
 
 }  // namespace
 
-std::string discrete_log(std::string_view residue_text, std::string_view base_text, std::string_view modulus_text) {
-  BigInt p = parse_decimal_integer(modulus_text);
+PrimeModulus discrete_log_modulus(const BigInt& p) {
   require_positive(p);
   if (p == int64_t{1}) throw_number_theory_domain("modulus must be at least 2");
-  require_prime(p);
-  BigInt b = parse_decimal_integer(base_text);
-  BigInt r = parse_decimal_integer(residue_text);
+  return require_prime(p);
+}
+
+BigInt discrete_log(const BigInt& residue, const BigInt& base, const PrimeModulus& prime, Budget* budget) {
+  const BigInt& p = prime.value();
+  BigInt b = base;
+  BigInt r = residue;
   b.reduce_mod(p);
   r.reduce_mod(p);
   if (b.is_zero()) {
-    if (r.is_zero()) return "1";
+    if (r.is_zero()) return BigInt(1);
     throw_no_solution();
   }
   const BigInt group_order = p - BigInt(1);
-  const std::vector<OrderFactor> factors = factor_group_order(group_order);
+  const std::vector<OrderFactor> factors = factor_group_order(group_order, budget);
   std::optional<BigInt> e;
   if (p.fits_u64()) {
-    e = solve(WordUnitGroup(p.to_u64()), b.to_u64(), r.to_u64(), group_order, factors);
+    e = solve(WordUnitGroup(p.to_u64()), b.to_u64(), r.to_u64(), group_order, factors, budget);
   } else {
-    e = solve(BigUnits(p), b, r, group_order, factors);
+    e = solve(BigUnits(p), b, r, group_order, factors, budget);
   }
   // The units modulo a prime are cyclic, so a residue killed by the exact order is a power.
   if (!e) contract_fail("discrete_log: a residue in the subgroup of the base has no logarithm");
-  return e->to_string(10);
+  return std::move(*e);
 }
 
 }  // namespace quorvane

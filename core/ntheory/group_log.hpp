@@ -12,7 +12,9 @@
 //
 // Cost: a subgroup of prime order q takes about 2 sqrt(q) products and a table
 // of sqrt(q) entries; the caller bounds q (it must fit in 64 bits). Results are
-// exact: every answer is checked by exponentiation before it is returned.
+// exact: every answer is checked by exponentiation before it is returned. A
+// Budget, when given, is charged a unit per product of the steps, so Ctrl-C
+// stops a long search.
 #pragma once
 
 #include <algorithm>
@@ -23,6 +25,7 @@
 #include <vector>
 
 #include "core/base/bignum.hpp"
+#include "core/base/budget.hpp"
 #include "core/base/contract.hpp"
 #include "core/base/word_mod.hpp"
 
@@ -73,11 +76,12 @@ class BabySteps {
  public:
   using Elem = typename Group::Elem;
 
-  BabySteps(const Group& group, const Elem& gen, uint64_t q)
+  BabySteps(const Group& group, const Elem& gen, uint64_t q, Budget* budget = nullptr)
       : group_(group), gen_(gen), q_(q), m_(group_log_detail::ceil_sqrt(q)) {
     table_.reserve(m_);
     Elem step = group.one();
     for (uint64_t j = 0; j < m_; ++j) {
+      charge(budget);
       table_.emplace_back(group.key(step), j);
       group.mul_into(step, gen);
     }
@@ -87,9 +91,10 @@ class BabySteps {
   }
 
   // The x in [0, q) with gen^x = target; absent when target is not a power of gen.
-  std::optional<uint64_t> find(const Elem& target) const {
+  std::optional<uint64_t> find(const Elem& target, Budget* budget = nullptr) const {
     Elem y = target;
     for (uint64_t i = 0; i * m_ < q_; ++i) {
+      charge(budget);
       const uint64_t k = group_.key(y);
       auto it = std::lower_bound(table_.begin(), table_.end(), std::pair<uint64_t, uint64_t>{k, 0});
       for (; it != table_.end() && it->first == k; ++it) {
@@ -115,10 +120,11 @@ class BabySteps {
 // target is not a power of gen.
 template <class Group>
 std::optional<BigInt> log_prime_power(const Group& group, const typename Group::Elem& gen,
-                                      const typename Group::Elem& target, PrimePower f) {
+                                      const typename Group::Elem& target, PrimePower f, Budget* budget = nullptr) {
   using Elem = typename Group::Elem;
   using group_log_detail::pow_u64;
-  const BabySteps<Group> steps(group, group.pow(gen, pow_u64(f.prime, f.exponent - 1)), f.prime);  // order q
+  // A generator of order q.
+  const BabySteps<Group> steps(group, group.pow(gen, pow_u64(f.prime, f.exponent - 1)), f.prime, budget);
   const Elem gen_inverse = group.pow(gen, pow_u64(f.prime, f.exponent) - BigInt(1));
   BigInt x(0);
   BigInt digit_weight(1);  // q^k
@@ -127,7 +133,7 @@ std::optional<BigInt> log_prime_power(const Group& group, const typename Group::
     Elem shifted = group.pow(gen_inverse, x);
     group.mul_into(shifted, target);
     const Elem h = group.pow(shifted, pow_u64(f.prime, f.exponent - 1 - k));
-    auto digit = steps.find(h);
+    auto digit = steps.find(h, budget);
     if (!digit) return std::nullopt;
     x.add_mul(digit_weight, *digit);
     digit_weight *= f.prime;
@@ -139,7 +145,8 @@ std::optional<BigInt> log_prime_power(const Group& group, const typename Group::
 // n = prod q^e over `order`; absent when target is not a power of base.
 template <class Group>
 std::optional<BigInt> log_pohlig_hellman(const Group& group, const typename Group::Elem& base,
-                                         const typename Group::Elem& target, const std::vector<PrimePower>& order) {
+                                         const typename Group::Elem& target, const std::vector<PrimePower>& order,
+                                         Budget* budget = nullptr) {
   using group_log_detail::pow_u64;
   BigInt n(1);
   for (const PrimePower& f : order) n *= pow_u64(f.prime, f.exponent);
@@ -147,7 +154,7 @@ std::optional<BigInt> log_pohlig_hellman(const Group& group, const typename Grou
   for (const PrimePower& f : order) {
     const BigInt qe = pow_u64(f.prime, f.exponent);
     const BigInt cofactor = BigInt::divexact(n, qe);
-    auto xi = log_prime_power(group, group.pow(base, cofactor), group.pow(target, cofactor), f);
+    auto xi = log_prime_power(group, group.pow(base, cofactor), group.pow(target, cofactor), f, budget);
     if (!xi) return std::nullopt;
     // x += modulus * ((xi - x) * modulus^-1 mod q^e); the moduli are coprime.
     BigInt t = (*xi - x) * *BigInt::invert_mod(modulus, qe);

@@ -51,11 +51,12 @@ u128 to_u128(const BigInt& v) {
 
 }  // namespace
 
-std::vector<PrimePowerFactor> factor_integer(const BigInt& n) {
+std::vector<PrimePowerFactor> factor_integer(const BigInt& n, Budget* budget) {
   std::vector<PrimePowerFactor> found;
   BigInt m = n.abs();
   if (m <= int64_t{1}) return found;
   auto strip = [&](uint64_t p) {
+    charge(budget);
     uint64_t e = 0;
     const BigInt divisor = BigInt::from_u64(p);
     while (m.mod_u64(p) == 0) {
@@ -75,6 +76,7 @@ std::vector<PrimePowerFactor> factor_integer(const BigInt& n) {
   while (!pending.empty()) {
     PrimePowerFactor part = std::move(pending.back());
     pending.pop_back();
+    charge(budget);
     const BigInt& c = part.prime;
     if (c.fits_u64()) {
       for (const auto& [p, e] : factor_u64(c.to_u64())) found.push_back({BigInt::from_u64(p), e * part.exponent});
@@ -85,7 +87,7 @@ std::vector<PrimePowerFactor> factor_integer(const BigInt& n) {
       continue;
     }
     if (c.bit_length() <= 126) {
-      if (auto d = pollard_rho(to_u128(c), kRhoSteps)) {
+      if (auto d = pollard_rho(to_u128(c), kRhoSteps, budget)) {
         BigInt divisor = from_u128(*d);
         BigInt cofactor = BigInt::divexact(c, divisor);
         pending.push_back({std::move(divisor), part.exponent});
@@ -93,7 +95,9 @@ std::vector<PrimePowerFactor> factor_integer(const BigInt& n) {
         continue;
       }
     }
+    poll(budget);
     FlintIntegerFactor complete(fmpz_from_integer(c));
+    poll(budget);
     for (size_t i = 0; i < complete.count(); ++i) {
       found.push_back({integer_from_fmpz(complete.prime(i)), complete.exponent(i) * part.exponent});
     }
@@ -112,21 +116,19 @@ std::vector<PrimePowerFactor> factor_integer(const BigInt& n) {
   return merged;
 }
 
-IntegerFactorization factorint(std::string_view text) {
-  BigInt n = parse_decimal_integer(text);
+IntegerFactorization factorint(const BigInt& n, Budget* budget) {
   if (n.is_zero()) throw_number_theory_domain("factorint(0) is undefined");
-  IntegerFactorization out{n.sign() < 0 ? -1 : 1, {}};
-  for (const PrimePowerFactor& f : factor_integer(n)) out.factors.emplace_back(f.prime.to_string(10), f.exponent);
-  return out;
+  return {n.sign() < 0 ? -1 : 1, factor_integer(n, budget)};
 }
 
-std::string totient(std::string_view text) {
-  BigInt n = parse_decimal_integer(text);
+BigInt totient(const BigInt& n, Budget* budget) {
   require_positive(n);
   // phi(n) = prod p^(e-1) (p - 1).
   BigInt phi(1);
-  for (const PrimePowerFactor& f : factor_integer(n)) phi *= BigInt::pow(f.prime, f.exponent - 1) * (f.prime - BigInt(1));
-  return phi.to_string(10);
+  for (const PrimePowerFactor& f : factor_integer(n, budget)) {
+    phi *= BigInt::pow(f.prime, f.exponent - 1) * (f.prime - BigInt(1));
+  }
+  return phi;
 }
 
 }  // namespace quorvane

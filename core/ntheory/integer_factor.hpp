@@ -1,4 +1,4 @@
-// Integer factorisation and Euler's totient of decimal-text integers.
+// Integer factorisation and Euler's totient.
 //
 // Small primes go by trial division, machine words by FLINT's word
 // factoriser, cofactors below 2^126 first by Pollard-Brent rho; what rho does
@@ -6,15 +6,17 @@
 // quadratic sieve). The time grows with the second-largest prime factor: a
 // product of two 30-digit primes takes seconds. Primes above 2^64 are BPSW
 // probable primes (no composite is known to pass), as in FLINT and PARI.
+//
+// A Budget, when given, is charged by the trial divisions, the parts split and
+// the steps of rho, and polled around FLINT's factoriser (which cannot be
+// stopped inside), so Ctrl-C stops a long factorisation.
 #pragma once
 
 #include <cstdint>
-#include <string>
-#include <string_view>
-#include <utility>
 #include <vector>
 
 #include "core/base/bignum.hpp"
+#include "core/base/budget.hpp"
 
 namespace quorvane {
 
@@ -25,18 +27,19 @@ struct PrimePowerFactor {
 
 // The primes of |n| with their exponents, primes increasing; n = 0 and
 // n = +-1 give none.
-std::vector<PrimePowerFactor> factor_integer(const BigInt& n);
+std::vector<PrimePowerFactor> factor_integer(const BigInt& n, Budget* budget = nullptr);
 
 struct IntegerFactorization {
-  int sign;                                               // -1 or 1
-  std::vector<std::pair<std::string, uint64_t>> factors;  // (prime, exponent), increasing primes
+  int sign;                               // -1 or 1
+  std::vector<PrimePowerFactor> factors;  // increasing primes
 };
 
-// Checks: n parses; n = 0 is Domain "factorint(0) is undefined". Negative n
-// gives sign -1; n = 1 and n = -1 give no factors.
-IntegerFactorization factorint(std::string_view n);
+// n = 0 is Domain "factorint(0) is undefined". Negative n gives sign -1; n = 1
+// and n = -1 give no factors.
+IntegerFactorization factorint(const BigInt& n, Budget* budget = nullptr);
 
-// Decimal text of phi(n). Checks: n parses and is positive.
-std::string totient(std::string_view n);
+// phi(n). n must be positive ("expected a non-negative integer", "expected a
+// positive integer").
+BigInt totient(const BigInt& n, Budget* budget = nullptr);
 
 }  // namespace quorvane

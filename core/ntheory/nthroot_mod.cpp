@@ -5,17 +5,19 @@
 
 namespace quorvane {
 
-std::string nthroot_mod(std::string_view a_text, uint64_t k, std::string_view p_text) {
+void check_root_degree(uint64_t k) {
   if (k == 0) throw NumberTheoryError(NumberTheoryErrorKind::InvalidInput, "root degree must be \xE2\x89\xA5 1");
-  BigInt p = parse_decimal_integer(p_text);
-  require_positive(p);
-  PrimeModulus prime = require_prime(p);
-  BigInt a = parse_decimal_integer(a_text);
-  a.reduce_mod(p);
+}
+
+BigInt nthroot_mod(const BigInt& a, uint64_t k, const PrimeModulus& prime) {
+  check_root_degree(k);
+  const BigInt& p = prime.value();
+  BigInt residue = a;
+  residue.reduce_mod(p);
   if (k == 2) {
-    auto root = sqrt_mod(a, prime);
+    auto root = sqrt_mod(residue, prime);
     if (!root) throw_no_solution();
-    return root->to_string(10);
+    return std::move(*root);
   }
   const BigInt order = p - BigInt(1);
   auto e = mod_inverse(BigInt::from_u64(k), order);
@@ -25,7 +27,7 @@ std::string nthroot_mod(std::string_view a_text, uint64_t k, std::string_view p_
   }
   // Exponents are taken in 1 .. p - 1, so p = 2 (where k^-1 mod 1 is 0) keeps a.
   if (e->is_zero()) *e = order;
-  return BigInt::pow_mod(a, *e, p).to_string(10);
+  return BigInt::pow_mod(residue, *e, p);
 }
 
 }  // namespace quorvane

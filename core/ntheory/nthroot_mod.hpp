@@ -3,16 +3,21 @@
 #pragma once
 
 #include <cstdint>
-#include <string>
-#include <string_view>
+
+#include "core/base/bignum.hpp"
+#include "core/flint/integer_ntheory.hpp"
 
 namespace quorvane {
 
-// Decimal text of an x in [0, p) with x^k = a (mod p). Checks, in order:
-// k = 0 is InvalidInput "root degree must be ≥ 1"; p must parse, be positive
-// and be prime (NotPrime); a must parse. k = 2 takes FLINT's square root
-// (NoSolution for a non-residue); other k need gcd(k, p - 1) = 1
-// (UnsupportedRootDegree otherwise) and give a^e with e = k^-1 mod (p - 1).
-std::string nthroot_mod(std::string_view a, uint64_t k, std::string_view p);
+// k = 0 is InvalidInput "root degree must be ≥ 1": the first check of
+// nthroot_mod, which a caller reading its arguments one by one makes before
+// it reads the modulus (then require_prime_modulus, then the residue).
+void check_root_degree(uint64_t k);
+
+// An x in [0, p) with x^k = a (mod p); a may be any integer. k is checked as
+// above. k = 2 takes FLINT's square root (NoSolution for a non-residue); other
+// k need gcd(k, p - 1) = 1 (UnsupportedRootDegree otherwise) and give a^e with
+// e = k^-1 mod (p - 1).
+BigInt nthroot_mod(const BigInt& a, uint64_t k, const PrimeModulus& p);
 
 }  // namespace quorvane

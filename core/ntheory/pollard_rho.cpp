@@ -67,7 +67,7 @@ class Montgomery {
 
 }  // namespace
 
-std::optional<u128> pollard_rho(u128 n, uint64_t max_steps) {
+std::optional<u128> pollard_rho(u128 n, uint64_t max_steps, Budget* budget) {
   if (n < 4 || (n & 1) == 0 || n >= kRhoLimit) return std::nullopt;
   const Montgomery mont(n);
   constexpr uint64_t kBatch = 128;
@@ -87,6 +87,7 @@ std::optional<u128> pollard_rho(u128 n, uint64_t max_steps) {
           q = mont.mul(q, x > y ? x - y : y - x);
         }
         steps += batch;
+        charge(budget, batch);
         g = gcd128(q, n);
       }
     }

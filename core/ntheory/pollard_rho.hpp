@@ -7,6 +7,8 @@
 #include <cstdint>
 #include <optional>
 
+#include "core/base/budget.hpp"
+
 namespace quorvane {
 
 using u128 = unsigned __int128;
@@ -18,7 +20,7 @@ inline constexpr u128 kRhoLimit = u128{1} << 126;
 // `max_steps` iterations of x -> x^2 + c (several constants c are tried, each
 // from a fixed start, so the result is a function of the arguments). n must be
 // odd, composite and below kRhoLimit; a prime n or a prime power with a single
-// prime may exhaust the budget.
-std::optional<u128> pollard_rho(u128 n, uint64_t max_steps);
+// prime may exhaust the steps. A Budget, when given, is charged a unit per step.
+std::optional<u128> pollard_rho(u128 n, uint64_t max_steps, Budget* budget = nullptr);
 
 }  // namespace quorvane

@@ -4,14 +4,11 @@
 
 namespace quorvane {
 
-bool isprime(std::string_view text) {
-  BigInt n = parse_decimal_integer(text);
+bool isprime(const BigInt& n) {
   if (n.sign() <= 0) throw_number_theory_domain("isprime expects a positive integer");
   return prime_test(n) != 0;
 }
 
-std::string nextprime(std::string_view text, bool proved) {
-  return next_prime(parse_decimal_integer(text), proved).to_string(10);
-}
+BigInt nextprime(const BigInt& n, bool proved) { return next_prime(n, proved); }
 
 }  // namespace quorvane

@@ -1,19 +1,18 @@
-// Primality and the next prime, for decimal-text integers of any size, by
-// FLINT. Primality is proved, not guessed (BPSW first, then a proof); proving
-// takes about 2 s at 300 digits and minutes at 1000 digits.
+// Primality and the next prime, for integers of any size, by FLINT. Primality
+// is proved, not guessed (BPSW first, then a proof); proving takes about 2 s at
+// 300 digits and minutes at 1000 digits.
 #pragma once
 
-#include <string>
-#include <string_view>
+#include "core/base/bignum.hpp"
 
 namespace quorvane {
 
-// Checks: n parses; n <= 0 is Domain "isprime expects a positive integer".
-// 1 is not prime; otherwise true when FLINT's test does not find n composite.
-bool isprime(std::string_view n);
+// n <= 0 is Domain "isprime expects a positive integer". 1 is not prime;
+// otherwise true when FLINT's test does not find n composite.
+bool isprime(const BigInt& n);
 
-// Decimal text of the least prime above n (2 for every n below 2). With
-// `proved` the answer is proved prime, otherwise it is a BPSW probable prime.
-std::string nextprime(std::string_view n, bool proved);
+// The least prime above n (2 for every n below 2). With `proved` the answer is
+// proved prime, otherwise it is a BPSW probable prime.
+BigInt nextprime(const BigInt& n, bool proved);
 
 }  // namespace quorvane

@@ -28,7 +28,8 @@ bool exceeds_bound(const LatticeRow& row, size_t n, const std::optional<BigInt>&
 
 std::optional<std::vector<BigInt>> guess_integer_relation(const std::vector<BigFloat>& constants,
                                                           uint32_t precision_bits,
-                                                          const std::optional<BigInt>& max_abs_coeff) {
+                                                          const std::optional<BigInt>& max_abs_coeff,
+                                                          Budget* budget) {
   const size_t n = constants.size();
   if (n < 2) {
     throw PslqError(PslqErrorKind::TooFewConstants, "guess_integer_relation needs at least two floating scalars");
@@ -77,7 +78,7 @@ std::optional<std::vector<BigInt>> guess_integer_relation(const std::vector<BigF
 
   LatticeBasis reduced;
   try {
-    reduced = lll_reduce(rows);
+    reduced = lll_reduce(rows, budget);
   } catch (const LatticeError& e) {
     throw PslqError::wrapping(PslqErrorKind::Lattice, e, e.message());
   }

@@ -28,6 +28,7 @@
 #include <vector>
 
 #include "core/base/bignum.hpp"
+#include "core/base/budget.hpp"
 
 namespace quorvane {
 
@@ -38,8 +39,10 @@ inline constexpr long kRelationMaxScaleExponent = 1536;
 // (bench/python/lattice.py --caps); a thousand would run for hours.
 inline constexpr size_t kRelationMaxConstants = 128;
 
+// A budget, when given, is charged by the lattice reduction (Ctrl-C stops it).
 std::optional<std::vector<BigInt>> guess_integer_relation(const std::vector<BigFloat>& constants,
                                                           uint32_t precision_bits,
-                                                          const std::optional<BigInt>& max_abs_coeff);
+                                                          const std::optional<BigInt>& max_abs_coeff,
+                                                          Budget* budget = nullptr);
 
 }  // namespace quorvane

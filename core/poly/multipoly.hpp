@@ -35,6 +35,7 @@
 #include "core/flint/mpoly.hpp"
 #include "core/flint/poly.hpp"
 #include "core/base/bignum.hpp"
+#include "core/base/budget.hpp"
 #include "core/kernel/node.hpp"
 
 namespace quorvane {
@@ -72,8 +73,12 @@ class MultiPoly {
   static MultiPoly from_terms(std::vector<ExprId> vars, const std::vector<std::pair<ExponentKey, BigInt>>& terms);
 
   // --- conversion -----------------------------------------------------------------
-  static MultiPoly from_symbolic(ExprId expr, std::vector<ExprId> vars, const ExprPool& pool);
-  static FlintMpoly terms_from_symbolic(ExprId expr, const std::vector<ExprId>& vars, const ExprPool& pool);
+  // The conversion walk (core/algebra/poly_walk.hpp), charged to `budget`
+  // per node when one is given.
+  static MultiPoly from_symbolic(ExprId expr, std::vector<ExprId> vars, const ExprPool& pool,
+                                 Budget* budget = nullptr);
+  static FlintMpoly terms_from_symbolic(ExprId expr, const std::vector<ExprId>& vars, const ExprPool& pool,
+                                        Budget* budget = nullptr);
   // Coefficient, then variable factors, term by term in map order; several
   // terms become one Add interned directly with its ids sorted.
   ExprId to_expr(ExprPool& pool) const;
@@ -112,7 +117,9 @@ class MultiPoly {
   // preconditions as divides.
   static DivRem divrem(const MultiPoly& a, const MultiPoly& b);
   // FactorError::ZeroPolynomial for zero, FactorError::FlintFailure when FLINT fails.
-  MultiPolyFactorization factor_z() const;
+  // A budget, when given, is polled before and after FLINT's factorisation
+  // (which cannot be stopped inside).
+  MultiPolyFactorization factor_z(Budget* budget = nullptr) const;
   // The polynomial in variable 0 when no term involves another variable and
   // its degree is at most kMaxDenseDegree; absent otherwise.
   std::optional<FlintPoly> to_univariate_flint() const;
@@ -169,7 +176,8 @@ struct MultiPolyFactorization {
 // A new context for a variable list of `n` entries: max(1, n) variables.
 MpolyCtxRef context_for(size_t n);
 
-// The canonical expanded form of `expr` over `vars`: to MultiPoly and back.
-ExprId poly_normal(ExprId expr, std::vector<ExprId> vars, ExprPool& pool);
+// The canonical expanded form of `expr` over `vars`: to MultiPoly and back
+// (the conversion charged to the budget when one is given).
+ExprId poly_normal(ExprId expr, std::vector<ExprId> vars, ExprPool& pool, Budget* budget = nullptr);
 
 }  // namespace quorvane

@@ -57,13 +57,14 @@ class MultiAlgebra {
 
 }  // namespace
 
-FlintMpoly MultiPoly::terms_from_symbolic(ExprId expr, const std::vector<ExprId>& vars, const ExprPool& pool) {
+FlintMpoly MultiPoly::terms_from_symbolic(ExprId expr, const std::vector<ExprId>& vars, const ExprPool& pool,
+                                          Budget* budget) {
   MultiAlgebra algebra(vars);
-  return PolyWalk<MultiAlgebra>(pool, algebra).run(expr);
+  return PolyWalk<MultiAlgebra>(pool, algebra, budget).run(expr);
 }
 
-MultiPoly MultiPoly::from_symbolic(ExprId expr, std::vector<ExprId> vars, const ExprPool& pool) {
-  FlintMpoly terms = terms_from_symbolic(expr, vars, pool);
+MultiPoly MultiPoly::from_symbolic(ExprId expr, std::vector<ExprId> vars, const ExprPool& pool, Budget* budget) {
+  FlintMpoly terms = terms_from_symbolic(expr, vars, pool, budget);
   return MultiPoly(std::move(vars), std::move(terms));
 }
 
@@ -87,8 +88,8 @@ ExprId MultiPoly::to_expr(ExprPool& pool) const {
   return pool.intern(AddNode{std::move(out)});
 }
 
-ExprId poly_normal(ExprId expr, std::vector<ExprId> vars, ExprPool& pool) {
-  return MultiPoly::from_symbolic(expr, std::move(vars), pool).to_expr(pool);
+ExprId poly_normal(ExprId expr, std::vector<ExprId> vars, ExprPool& pool, Budget* budget) {
+  return MultiPoly::from_symbolic(expr, std::move(vars), pool, budget).to_expr(pool);
 }
 
 }  // namespace quorvane

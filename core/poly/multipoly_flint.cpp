@@ -79,12 +79,14 @@ MultiPoly::DivRem MultiPoly::divrem(const MultiPoly& a, const MultiPoly& b) {
   return DivRem{MultiPoly(a.vars_, std::move(qr.quotient)), MultiPoly(a.vars_, std::move(qr.remainder))};
 }
 
-MultiPolyFactorization MultiPoly::factor_z() const {
+MultiPolyFactorization MultiPoly::factor_z(Budget* budget) const {
   if (is_zero()) {
     throw FactorError(FactorErrorKind::ZeroPolynomial, "cannot factor the zero polynomial");
   }
   check_dense_degree_for(*this, "factor_z");
+  poll(budget);
   auto f = terms_.factor();
+  poll(budget);
   if (!f) throw FactorError(FactorErrorKind::FlintFailure, "FLINT failed to factor the multivariate polynomial");
   MultiPolyFactorization out{{}, integer_from_fmpz(f->constant)};
   out.factors.reserve(f->factors.size());

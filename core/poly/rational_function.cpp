@@ -52,9 +52,9 @@ RationalFunction RationalFunction::make(MultiPoly n, MultiPoly d) {
 }
 
 RationalFunction RationalFunction::from_symbolic(ExprId numerator, ExprId denominator, std::vector<ExprId> vars,
-                                                 const ExprPool& pool) {
-  MultiPoly n = MultiPoly::from_symbolic(numerator, vars, pool);
-  MultiPoly d = MultiPoly::from_symbolic(denominator, std::move(vars), pool);
+                                                 const ExprPool& pool, Budget* budget) {
+  MultiPoly n = MultiPoly::from_symbolic(numerator, vars, pool, budget);
+  MultiPoly d = MultiPoly::from_symbolic(denominator, std::move(vars), pool, budget);
   return make(std::move(n), std::move(d));
 }
 

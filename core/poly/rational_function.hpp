@@ -27,8 +27,9 @@ class RationalFunction {
   // The normalised numerator / denominator.
   static RationalFunction make(MultiPoly numerator, MultiPoly denominator);
   // Both expressions over one copy of `vars`; the numerator's failure first.
+  // The conversions are charged to the budget when one is given.
   static RationalFunction from_symbolic(ExprId numerator, ExprId denominator, std::vector<ExprId> vars,
-                                        const ExprPool& pool);
+                                        const ExprPool& pool, Budget* budget = nullptr);
 
   static RationalFunction add(const RationalFunction& a, const RationalFunction& b);
   static RationalFunction sub(const RationalFunction& a, const RationalFunction& b);

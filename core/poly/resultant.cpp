@@ -53,17 +53,17 @@ void check_resultant_size(const FlintMpoly& a, const FlintMpoly& b, size_t k) {
   }
 }
 
-MultiPoly convert(ExprPool& pool, ExprId e, const std::vector<ExprId>& vars) {
+MultiPoly convert(ExprPool& pool, ExprId e, const std::vector<ExprId>& vars, Budget* budget) {
   try {
-    return MultiPoly::from_symbolic(e, vars, pool);
+    return MultiPoly::from_symbolic(e, vars, pool, budget);
   } catch (const ConversionError& c) {
     throw ResultantConversionError(c);
   }
 }
 
-UniPoly convert_univariate(ExprPool& pool, ExprId e, ExprId var) {
+UniPoly convert_univariate(ExprPool& pool, ExprId e, ExprId var, Budget* budget) {
   try {
-    return UniPoly::from_symbolic(e, var, pool);
+    return UniPoly::from_symbolic(e, var, pool, budget);
   } catch (const ConversionError& c) {
     throw ResultantConversionError(c);
   }
@@ -77,16 +77,18 @@ std::vector<ExprId> sorted_symbols(const ExprPool& pool, ExprId expr) {
   return {symbols.begin(), symbols.end()};
 }
 
-DerivedResult resultant(ExprPool& pool, ExprId p, ExprId q, ExprId var) {
+DerivedResult resultant(ExprPool& pool, ExprId p, ExprId q, ExprId var, Budget* budget) {
   std::set<ExprId> symbols{var};
   collect_symbols(pool, p, symbols);
   collect_symbols(pool, q, symbols);
   std::vector<ExprId> vars(symbols.begin(), symbols.end());
   const size_t k = static_cast<size_t>(std::find(vars.begin(), vars.end(), var) - vars.begin());
-  MultiPoly a = convert(pool, p, vars);
-  MultiPoly b = convert(pool, q, vars);
+  MultiPoly a = convert(pool, p, vars, budget);
+  MultiPoly b = convert(pool, q, vars, budget);
   check_resultant_size(a.flint(), b.flint(), k);
+  poll(budget);
   auto r = FlintMpoly::resultant(a.flint(), b.flint(), k);
+  poll(budget);
   if (!r) throw ResultantError(ResultantErrorKind::FlintFailure, "FLINT resultant computation failed (E-RES-003)");
   MultiPoly full(vars, std::move(*r));
   // Drop the eliminated variable from every key.
@@ -101,9 +103,10 @@ DerivedResult resultant(ExprPool& pool, ExprId p, ExprId q, ExprId var) {
   return DerivedResult::with_step(value, DerivationStep{{}, "Resultant", p, value});
 }
 
-std::pair<std::vector<ExprId>, DerivationLog> subresultant_prs(ExprPool& pool, ExprId p, ExprId q, ExprId var) {
-  UniPoly a = convert_univariate(pool, p, var);
-  UniPoly b = convert_univariate(pool, q, var);
+std::pair<std::vector<ExprId>, DerivationLog> subresultant_prs(ExprPool& pool, ExprId p, ExprId q, ExprId var,
+                                                               Budget* budget) {
+  UniPoly a = convert_univariate(pool, p, var, budget);
+  UniPoly b = convert_univariate(pool, q, var, budget);
   if (a.degree() < b.degree()) std::swap(a, b);
   check_degree_sum(static_cast<uint64_t>(std::max<int64_t>(a.degree(), 0)),
                    static_cast<uint64_t>(std::max<int64_t>(b.degree(), 0)));
@@ -115,6 +118,8 @@ std::pair<std::vector<ExprId>, DerivationLog> subresultant_prs(ExprPool& pool, E
     FlintPoly prev = a.poly();
     FlintPoly cur = b.poly();
     while (true) {
+      // A step costs a pseudo-division: charged by the degree it works on.
+      charge(budget, static_cast<uint64_t>(prev.degree()) + 1);
       const int64_t d = prev.degree() - cur.degree();
       const FlintInteger c = cur.leading_coeff();
       FlintPoly::PseudoDivRem qr = FlintPoly::pseudo_divrem(prev, cur);

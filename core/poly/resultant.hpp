@@ -23,6 +23,7 @@
 #include <utility>
 #include <vector>
 
+#include "core/base/budget.hpp"
 #include "core/errors/area_error.hpp"
 #include "core/kernel/derivation.hpp"
 
@@ -47,7 +48,11 @@ class ResultantConversionError : public ResultantError {
 // The symbols of collect_symbols (core/kernel/queries.hpp) in ascending id order.
 std::vector<ExprId> sorted_symbols(const ExprPool& pool, ExprId expr);
 
-DerivedResult resultant(ExprPool& pool, ExprId p, ExprId q, ExprId var);
-std::pair<std::vector<ExprId>, DerivationLog> subresultant_prs(ExprPool& pool, ExprId p, ExprId q, ExprId var);
+// A budget, when given, is charged by the conversions (a unit per node) and
+// by each step of the remainder sequence (the degree it divides), and polled
+// around FLINT's resultant, which cannot be stopped inside.
+DerivedResult resultant(ExprPool& pool, ExprId p, ExprId q, ExprId var, Budget* budget = nullptr);
+std::pair<std::vector<ExprId>, DerivationLog> subresultant_prs(ExprPool& pool, ExprId p, ExprId q, ExprId var,
+                                                               Budget* budget = nullptr);
 
 }  // namespace quorvane

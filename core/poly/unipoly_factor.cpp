@@ -21,19 +21,13 @@ uint64_t residue(int64_t v, uint64_t p) {
   return static_cast<uint64_t>((r + m) % m);
 }
 
-// A stop asked for before a FLINT call is honoured before it starts; one that
-// comes during the call, when it returns (FLINT cannot be stopped inside).
-void poll_around_flint(Budget* budget) {
-  if (budget != nullptr) budget->check();
-}
-
 }  // namespace
 
 UniPolyFactorization factor_z(const UniPoly& a, Budget* budget) {
   if (a.is_zero()) zero_polynomial();
-  poll_around_flint(budget);
+  poll(budget);
   auto factored = a.poly().factor();
-  poll_around_flint(budget);
+  poll(budget);
   if (!factored) {
     throw FactorError(FactorErrorKind::FlintFailure, "polynomial factorization failed internally (FLINT)");
   }
@@ -63,9 +57,9 @@ UniPolyFactorModP factor_univariate_mod_p(const std::vector<int64_t>& coefficien
   UniPolyFactorModP out{{}, p};
   if (input.degree() < 1) return out;
   NmodPolyFactor list;
-  poll_around_flint(budget);
+  poll(budget);
   list.factor(input);
-  poll_around_flint(budget);
+  poll(budget);
   out.factors.reserve(list.count());
   for (size_t i = 0; i < list.count(); ++i) {
     NmodPoly f = list.factor_poly(p, i);

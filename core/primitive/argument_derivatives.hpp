@@ -1,14 +1,13 @@
-// The derivatives of a call's arguments, as a forward derivative rule asks
-// for them.
+// The derivatives of a call's arguments, as a primitive's forward rule
+// (Primitive::diff_forward) asks for them.
 //
 // A forward rule builds the chain rule of one call and needs the derivative of
-// each argument it reads with respect to the variable. Symbolic
-// differentiation sits far above this layer (it simplifies, converts to
-// polynomials), so the rule does not call it: whoever calls the rule supplies
-// the argument derivatives. The differentiation walk answers from its memo
-// (each argument was derived before its call, so nested calls cost one
-// derivation each, not one per enclosing call); the registry's probe answers
-// for its sample symbols (SymbolDerivatives).
+// each argument it reads with respect to the variable. Differentiation sits
+// far above this layer, so the rule does not call it: whoever calls the rule
+// supplies the argument derivatives (the registry's probe, for its sample
+// symbols: SymbolDerivatives). The differentiations themselves read the
+// built-in rows' partial derivatives and combine them with the derivatives
+// they already hold (derivative_rules.hpp: chain_rule).
 #pragma once
 
 #include <optional>
@@ -24,9 +23,6 @@ class ArgumentDerivatives {
   virtual ExprId var() const = 0;
   // d(arg)/d(var); absent when the argument cannot be differentiated.
   virtual std::optional<ExprId> of(ExprId arg) = 0;
-  // Whether d(arg)/d(var) is the Integer 0 once simplified: rules whose
-  // derivative exists only for arguments constant in the variable ask this.
-  virtual bool is_zero(ExprId arg) = 0;
 };
 
 // Derivatives of symbols and numbers only: 1 for the variable, 0 for any other
@@ -36,7 +32,6 @@ class SymbolDerivatives final : public ArgumentDerivatives {
   SymbolDerivatives(ExprId var, ExprPool& pool) : var_(var), pool_(pool) {}
   ExprId var() const override { return var_; }
   std::optional<ExprId> of(ExprId arg) override;
-  bool is_zero(ExprId arg) override;
 
  private:
   ExprId var_;

@@ -110,60 +110,65 @@ constexpr const char* kMiddleBar = "\\,\\middle|\\,";
 constexpr PrimitiveRow kRows[] = {
     {.head = H::Sin, .arity = kOne, .forms = latex_head("\\sin"), .numeric_f64 = unary<c_sin>, .eval_expr = c_sin,
      .numeric_ball = &ArbBall::sin, .interval_eval = true, .lean_theorem = "Real.sin_deriv",
-     .diff_forward = forward_rule<partials::sin>, .diff_reverse = reverse_rule<partials::sin>},
+     .partials = partials::sin, .diff_step = "diff_sin",
+     .egraph_name = "Sin"},
     {.head = H::Cos, .arity = kOne, .forms = latex_head("\\cos"), .numeric_f64 = unary<c_cos>, .eval_expr = c_cos,
      .numeric_ball = &ArbBall::cos, .interval_eval = true, .lean_theorem = "Real.cos_deriv",
-     .diff_forward = forward_rule<partials::cos>, .diff_reverse = reverse_rule<partials::cos>},
+     .partials = partials::cos, .diff_step = "diff_cos",
+     .egraph_name = "Cos"},
     {.head = H::Exp, .arity = kOne, .forms = {.latex = F::exponent(), .unicode = F::exponent()},
      .numeric_f64 = unary<c_exp>, .eval_expr = c_exp, .numeric_ball = &ArbBall::exp, .interval_eval = true,
      .lean_theorem = "Real.exp_deriv",
-     .diff_forward = forward_rule<partials::exp>, .diff_reverse = reverse_rule<partials::exp>},
+     .partials = partials::exp, .diff_step = "diff_exp",
+     .egraph_name = "Exp"},
     {.head = H::Log, .arity = kOne, .forms = heads("\\ln", "ln"), .numeric_f64 = unary<c_log>, .eval_expr = c_log,
      .numeric_ball = &ArbBall::log, .interval_eval = true, .lean_theorem = "Real.log_deriv",
-     .diff_forward = forward_rule<partials::log>, .diff_reverse = reverse_rule<partials::log>},
+     .partials = partials::log, .diff_step = "diff_log",
+     .egraph_name = "Log"},
     {.head = H::Sqrt, .arity = kOne, .forms = {.latex = F::enclose("\\sqrt{", "}"), .unicode = F::radical("√")},
      .numeric_f64 = unary<c_sqrt>, .eval_expr = c_sqrt, .numeric_ball = &ArbBall::sqrt, .interval_eval = true,
      .lean_theorem = "Real.sqrt_deriv",
-     .diff_forward = forward_rule<partials::sqrt>, .diff_reverse = reverse_rule<partials::sqrt>},
+     .partials = partials::sqrt, .diff_step = "diff_sqrt",
+     .egraph_name = "Sqrt"},
     {.head = H::Tan, .arity = kOne, .forms = latex_head("\\tan"), .numeric_f64 = unary<c_tan>, .eval_expr = c_tan,
      .numeric_ball = &ArbBall::tan, .lean_theorem = "Real.tan_deriv",
-     .diff_forward = forward_rule<partials::tan>, .diff_reverse = reverse_rule<partials::tan>},
+     .partials = partials::tan},
     {.head = H::Sinh, .arity = kOne, .forms = latex_head("\\sinh"), .numeric_f64 = unary<c_sinh>,
      .numeric_ball = &ArbBall::sinh, .lean_theorem = "Real.sinh_deriv",
-     .diff_forward = forward_rule<partials::sinh>, .diff_reverse = reverse_rule<partials::sinh>},
+     .partials = partials::sinh},
     {.head = H::Cosh, .arity = kOne, .forms = latex_head("\\cosh"), .numeric_f64 = unary<c_cosh>,
      .numeric_ball = &ArbBall::cosh, .lean_theorem = "Real.cosh_deriv",
-     .diff_forward = forward_rule<partials::cosh>, .diff_reverse = reverse_rule<partials::cosh>},
+     .partials = partials::cosh},
     {.head = H::Tanh, .arity = kOne, .forms = latex_head("\\tanh"), .numeric_f64 = unary<c_tanh>,
      .numeric_ball = &ArbBall::tanh, .lean_theorem = "Real.tanh_deriv",
-     .diff_forward = forward_rule<partials::tanh>, .diff_reverse = reverse_rule<partials::tanh>},
+     .partials = partials::tanh},
     {.head = H::Asin, .arity = kOne, .forms = heads("\\arcsin", "arcsin"), .numeric_f64 = unary<c_asin>,
      .numeric_ball = &ArbBall::asin,
-     .diff_forward = forward_rule<partials::asin>, .diff_reverse = reverse_rule<partials::asin>},
+     .partials = partials::asin},
     {.head = H::Acos, .arity = kOne, .forms = heads("\\arccos", "arccos"), .numeric_f64 = unary<c_acos>,
      .numeric_ball = &ArbBall::acos,
-     .diff_forward = forward_rule<partials::acos>, .diff_reverse = reverse_rule<partials::acos>},
+     .partials = partials::acos},
     {.head = H::Atan, .arity = kOne, .forms = heads("\\arctan", "arctan"), .numeric_f64 = unary<c_atan>,
      .numeric_ball = &ArbBall::atan, .lean_theorem = "Real.arctan_deriv",
-     .diff_forward = forward_rule<partials::atan>, .diff_reverse = reverse_rule<partials::atan>},
+     .partials = partials::atan},
     // The double value is the Abramowitz–Stegun approximation (|error| ≤ 1.5e-7);
     // the ball is MPFR's erf with a rigorous radius.
     {.head = H::Erf, .arity = kOne, .numeric_f64 = unary<erf_approximation>, .numeric_ball = &ArbBall::erf,
-     .diff_forward = forward_rule<partials::erf>, .diff_reverse = reverse_rule<partials::erf>},
+     .partials = partials::erf},
     {.head = H::Erfc, .arity = kOne, .numeric_f64 = unary<c_erfc>, .numeric_ball = &ArbBall::erfc,
-     .diff_forward = forward_rule<partials::erfc>, .diff_reverse = reverse_rule<partials::erfc>},
+     .partials = partials::erfc},
     {.head = H::EllipticK, .arity = kOne, .forms = {.latex = F::enclose("K\\!\\left(", "\\right)")},
      .numeric_f64 = f_elliptic_k,
-     .diff_forward = forward_rule<partials::elliptic_k>, .diff_reverse = reverse_rule<partials::elliptic_k>},
+     .partials = partials::elliptic_k},
     {.head = H::EllipticE, .arity = {1, 2}, .forms = {.latex = F::enclose("E\\!\\left(", "\\right)", kMiddleBar)},
      .numeric_f64 = f_elliptic_e,
-     .diff_forward = forward_rule<partials::elliptic_e>, .diff_reverse = reverse_rule<partials::elliptic_e>},
+     .partials = partials::elliptic_e},
     {.head = H::EllipticF, .arity = kTwo, .forms = {.latex = F::enclose("F\\!\\left(", "\\right)", kMiddleBar)},
      .numeric_f64 = f_elliptic_f,
-     .diff_forward = forward_rule<partials::elliptic_f>, .diff_reverse = reverse_rule<partials::elliptic_f>},
+     .partials = partials::elliptic_f},
     {.head = H::EllipticPi, .arity = {3, 3},
      .forms = {.latex = F::enclose("\\Pi\\!\\left(", "\\right)", ";", kMiddleBar)}, .numeric_f64 = f_elliptic_pi,
-     .diff_forward = elliptic_pi_forward},
+     .partials = partials::elliptic_pi},
     {.head = H::Abs, .arity = kOne,
      .forms = {.display = F::enclose("|", "|"), .latex = F::enclose("\\left|", "\\right|"),
                .unicode = F::enclose("|", "|")},
@@ -206,14 +211,14 @@ class Builtin final : public Primitive {
 
   std::optional<ExprId> diff_forward(std::span<const ExprId> args, ArgumentDerivatives& derivatives,
                                      ExprPool& pool) const override {
-    if (row_.diff_forward == nullptr) return std::nullopt;
-    return row_.diff_forward(args, derivatives, pool);
+    if (row_.partials == nullptr) return std::nullopt;
+    return forward_from_partials(args, derivatives, pool, row_.partials);
   }
 
   std::optional<std::vector<ExprId>> diff_reverse(std::span<const ExprId> args, ExprId adjoint,
                                                   ExprPool& pool) const override {
-    if (row_.diff_reverse == nullptr) return std::nullopt;
-    return row_.diff_reverse(args, adjoint, pool);
+    if (row_.partials == nullptr) return std::nullopt;
+    return reverse_from_partials(args, adjoint, pool, row_.partials);
   }
 
   std::optional<double> numeric_f64(std::span<const double> args) const override { return row_.numeric_f64(args); }
@@ -235,6 +240,13 @@ std::span<const PrimitiveRow> builtin_rows() noexcept { return kRows; }
 
 const PrimitiveRow* builtin_row(FunctionHead head) noexcept {
   return is_builtin_head(head) ? &kRows[static_cast<size_t>(head)] : nullptr;
+}
+
+FunctionHead builtin_head_of_egraph_name(std::string_view name) noexcept {
+  for (const PrimitiveRow& row : kRows) {
+    if (row.egraph_name != nullptr && name == row.egraph_name) return row.head;
+  }
+  return FunctionHead::Other;
 }
 
 std::vector<std::unique_ptr<Primitive>> builtin_primitives() {

@@ -1,6 +1,7 @@
 // The table of built-in functions: the one place that knows what a built-in
 // function is (its double value, ball enclosure, printed forms, parser name,
-// Lean lemma and derivative rules), one row per FunctionHead.
+// Lean lemma, partial derivatives and e-graph constructor), one row per
+// FunctionHead.
 //
 // Contract: the table is constant and needs no construction; a row is found
 // by the head the pool keeps for each Func node (ExprPool::function_head), so
@@ -10,6 +11,7 @@
 
 #include <memory>
 #include <span>
+#include <string_view>
 #include <vector>
 
 #include "core/primitive/primitive.hpp"
@@ -23,6 +25,9 @@ namespace quorvane {
 std::span<const PrimitiveRow> builtin_rows() noexcept;
 // The row of a built-in head; null for FunctionHead::Other.
 const PrimitiveRow* builtin_row(FunctionHead head) noexcept;
+// The head whose row's egraph_name is `name` ("Sin": sin); Other for any
+// other text.
+FunctionHead builtin_head_of_egraph_name(std::string_view name) noexcept;
 
 // The built-ins as Primitive objects, one per row, in registration order.
 std::vector<std::unique_ptr<Primitive>> builtin_primitives();

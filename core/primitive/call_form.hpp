@@ -31,6 +31,9 @@ struct Arity {
   uint8_t min;
   uint8_t max;
 
+  // Whether a call of `given` arguments supplies every position read and no
+  // position beyond them.
+  constexpr bool admits(size_t given) const noexcept { return given >= min && given <= max; }
   // How many of `given` arguments are shown: all up to max, at least min.
   constexpr size_t shown(size_t given) const noexcept {
     return std::max<size_t>(min, std::min<size_t>(given, max));

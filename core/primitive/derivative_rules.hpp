@@ -1,21 +1,37 @@
-// The derivative columns of the built-in rows: one forward rule (the chain
-// rule of a call, from its arguments' derivatives) and one reverse rule (one
-// contribution per argument for an adjoint) per differentiable function.
+// The derivative column of the built-in rows: each differentiable function's
+// partial derivatives, the one source every differentiation reads (diff,
+// diff_forward and grad, and the registry's forward and reverse rules).
 //
 // Contract:
-// - Both rules of a function are made from one list of partial derivatives,
-//   so they cannot disagree: the forward rule multiplies each partial by its
-//   argument's derivative (at the position the function's rule gives it) and
-//   sums the terms; the reverse rule multiplies the adjoint, as first factor,
-//   by each partial.
-// - A rule reads its arguments by position: a missing position is the
-//   ContractViolation "index out of bounds: ..."; a rule that needs an exact
-//   count answers absent for another count.
-// - The forward rule is absent when an argument's derivative is absent.
-//   EllipticPi has a forward rule only: its derivative exists only where the
-//   characteristic and the parameter are constant in the variable.
+// - A Partials function gives, for a call's arguments, one Partial per
+//   argument the function reads, in argument order: ∂f/∂(argument `arg`) as
+//   the factors of a product, and the position `at` among them where the
+//   chain rule puts that argument's derivative (so the product keeps the
+//   order the function's rule writes, which matters when a factor does not
+//   commute). Every such argument has its partial: a function whose
+//   derivative exists in some arguments only has no column. A function of
+//   several arguments builds only the partials `needed` asks for (the
+//   others would be multiplied by zero, and EllipticPi's in n and m are
+//   large); one of a single argument always gives its one.
+// - Arguments are read by position: a missing one is the ContractViolation
+//   "index out of bounds: ..."; further ones are ignored. A function that
+//   needs an exact count (EllipticF two, EllipticPi three) answers absent for
+//   another count. EllipticPi(n, φ, m) answers absent where a partial in n or
+//   m is needed and n and m are the same node: its closed forms are 0/0
+//   there.
+// - chain_rule is the derivative of the call from its arguments'
+//   derivatives: the sum of the partials, each with its argument's
+//   derivative inserted at `at`; a term whose argument's derivative is the
+//   Integer 0 is left out (so a partial singular where its argument is
+//   constant, such as EllipticPi's in n at n = m, never enters), a single
+//   term stands alone, and no term at all is the Integer 0.
+// - The registry's rules are made from the same partials, so they cannot
+//   disagree with the differentiations: the forward rule is chain_rule over
+//   the derivatives its caller supplies (absent when one of them is), the
+//   reverse rule multiplies the adjoint, as first factor, by each partial.
 #pragma once
 
+#include <array>
 #include <cstdint>
 #include <optional>
 #include <span>
@@ -25,56 +41,88 @@
 
 namespace quorvane {
 
-using ForwardRule = std::optional<ExprId> (*)(std::span<const ExprId> args, ArgumentDerivatives& derivatives,
-                                              ExprPool& pool);
-using ReverseRule = std::optional<std::vector<ExprId>> (*)(std::span<const ExprId> args, ExprId adjoint,
-                                                           ExprPool& pool);
+// The arguments whose partials a caller asks for.
+class NeededArguments {
+ public:
+  static constexpr NeededArguments every() noexcept { return NeededArguments(~uint32_t{0}); }
+  constexpr NeededArguments() noexcept = default;
+  // Past the 32nd argument nothing is recorded: no built-in reads that far.
+  constexpr void add(size_t arg) noexcept {
+    if (arg < 32) bits_ |= uint32_t{1} << arg;
+  }
+  constexpr bool has(size_t arg) const noexcept { return arg < 32 && ((bits_ >> arg) & 1u) != 0; }
 
-// ∂f/∂(argument `arg`) as the factors of a product; the argument's derivative
-// goes in at position `at` of the forward product.
-struct Partial {
-  size_t arg;
-  std::vector<ExprId> factors;
-  size_t at;
+ private:
+  explicit constexpr NeededArguments(uint32_t bits) noexcept : bits_(bits) {}
+  uint32_t bits_ = 0;
 };
-using Partials = std::optional<std::vector<Partial>> (*)(std::span<const ExprId> args, ExprPool& pool);
 
+// ∂f/∂(argument `arg`) as the product of its `count` factors; the chain rule
+// puts the argument's derivative at position `at` among them.
+struct Partial {
+  static constexpr size_t kMaxFactors = 2;  // no built-in's partial has more
+
+  size_t arg = 0;
+  std::array<ExprId, kMaxFactors> factors{};
+  size_t count = 0;
+  size_t at = 0;
+
+  std::span<const ExprId> factor_list() const noexcept { return {factors.data(), count}; }
+  // The factors with `x` inserted at `position` (0 to count).
+  std::vector<ExprId> with(ExprId x, size_t position) const;
+};
+
+// The partials of one call, in argument order: at most three, as no built-in
+// reads more arguments (a fourth is a ContractViolation). Held in place,
+// factors included: differentiation asks for them once per call node.
+class PartialList {
+ public:
+  static constexpr size_t kCapacity = 3;
+  void push_back(const Partial& p);
+  std::span<const Partial> items() const noexcept { return {items_.data(), size_}; }
+
+ private:
+  std::array<Partial, kCapacity> items_{};
+  size_t size_ = 0;
+};
+
+using Partials = std::optional<PartialList> (*)(std::span<const ExprId> args, NeededArguments needed,
+                                                ExprPool& pool);
+
+// d(call)/d(var) from the arguments' derivatives (`arg_derivatives[i]` that of
+// args[i], one per argument): the partials the non-zero derivatives need,
+// summed as the contract says; absent when the function has no partials for
+// this argument count.
+std::optional<ExprId> chain_rule(Partials partials, std::span<const ExprId> args,
+                                 std::span<const ExprId> arg_derivatives, ExprPool& pool);
+// A partial as one expression: its single factor, or the product of its factors.
+ExprId partial_product(const Partial& partial, ExprPool& pool);
+
+// The registry's rules of a row (primitive.hpp: Primitive::diff_forward, diff_reverse).
 std::optional<ExprId> forward_from_partials(std::span<const ExprId> args, ArgumentDerivatives& derivatives,
                                             ExprPool& pool, Partials partials);
 std::optional<std::vector<ExprId>> reverse_from_partials(std::span<const ExprId> args, ExprId adjoint,
                                                          ExprPool& pool, Partials partials);
 
-template <Partials P>
-std::optional<ExprId> forward_rule(std::span<const ExprId> args, ArgumentDerivatives& derivatives, ExprPool& pool) {
-  return forward_from_partials(args, derivatives, pool, P);
-}
-template <Partials P>
-std::optional<std::vector<ExprId>> reverse_rule(std::span<const ExprId> args, ExprId adjoint, ExprPool& pool) {
-  return reverse_from_partials(args, adjoint, pool, P);
-}
-
 namespace partials {
-std::optional<std::vector<Partial>> sin(std::span<const ExprId> args, ExprPool& pool);
-std::optional<std::vector<Partial>> cos(std::span<const ExprId> args, ExprPool& pool);
-std::optional<std::vector<Partial>> exp(std::span<const ExprId> args, ExprPool& pool);
-std::optional<std::vector<Partial>> log(std::span<const ExprId> args, ExprPool& pool);
-std::optional<std::vector<Partial>> sqrt(std::span<const ExprId> args, ExprPool& pool);
-std::optional<std::vector<Partial>> tan(std::span<const ExprId> args, ExprPool& pool);
-std::optional<std::vector<Partial>> sinh(std::span<const ExprId> args, ExprPool& pool);
-std::optional<std::vector<Partial>> cosh(std::span<const ExprId> args, ExprPool& pool);
-std::optional<std::vector<Partial>> tanh(std::span<const ExprId> args, ExprPool& pool);
-std::optional<std::vector<Partial>> asin(std::span<const ExprId> args, ExprPool& pool);
-std::optional<std::vector<Partial>> acos(std::span<const ExprId> args, ExprPool& pool);
-std::optional<std::vector<Partial>> atan(std::span<const ExprId> args, ExprPool& pool);
-std::optional<std::vector<Partial>> erf(std::span<const ExprId> args, ExprPool& pool);
-std::optional<std::vector<Partial>> erfc(std::span<const ExprId> args, ExprPool& pool);
-std::optional<std::vector<Partial>> elliptic_k(std::span<const ExprId> args, ExprPool& pool);
-std::optional<std::vector<Partial>> elliptic_e(std::span<const ExprId> args, ExprPool& pool);
-std::optional<std::vector<Partial>> elliptic_f(std::span<const ExprId> args, ExprPool& pool);
+std::optional<PartialList> sin(std::span<const ExprId> args, NeededArguments needed, ExprPool& pool);
+std::optional<PartialList> cos(std::span<const ExprId> args, NeededArguments needed, ExprPool& pool);
+std::optional<PartialList> exp(std::span<const ExprId> args, NeededArguments needed, ExprPool& pool);
+std::optional<PartialList> log(std::span<const ExprId> args, NeededArguments needed, ExprPool& pool);
+std::optional<PartialList> sqrt(std::span<const ExprId> args, NeededArguments needed, ExprPool& pool);
+std::optional<PartialList> tan(std::span<const ExprId> args, NeededArguments needed, ExprPool& pool);
+std::optional<PartialList> sinh(std::span<const ExprId> args, NeededArguments needed, ExprPool& pool);
+std::optional<PartialList> cosh(std::span<const ExprId> args, NeededArguments needed, ExprPool& pool);
+std::optional<PartialList> tanh(std::span<const ExprId> args, NeededArguments needed, ExprPool& pool);
+std::optional<PartialList> asin(std::span<const ExprId> args, NeededArguments needed, ExprPool& pool);
+std::optional<PartialList> acos(std::span<const ExprId> args, NeededArguments needed, ExprPool& pool);
+std::optional<PartialList> atan(std::span<const ExprId> args, NeededArguments needed, ExprPool& pool);
+std::optional<PartialList> erf(std::span<const ExprId> args, NeededArguments needed, ExprPool& pool);
+std::optional<PartialList> erfc(std::span<const ExprId> args, NeededArguments needed, ExprPool& pool);
+std::optional<PartialList> elliptic_k(std::span<const ExprId> args, NeededArguments needed, ExprPool& pool);
+std::optional<PartialList> elliptic_e(std::span<const ExprId> args, NeededArguments needed, ExprPool& pool);
+std::optional<PartialList> elliptic_f(std::span<const ExprId> args, NeededArguments needed, ExprPool& pool);
+std::optional<PartialList> elliptic_pi(std::span<const ExprId> args, NeededArguments needed, ExprPool& pool);
 }  // namespace partials
-
-// EllipticPi(n, φ, m): the φ term alone, absent unless n and m are constant.
-std::optional<ExprId> elliptic_pi_forward(std::span<const ExprId> args, ArgumentDerivatives& derivatives,
-                                          ExprPool& pool);
 
 }  // namespace quorvane

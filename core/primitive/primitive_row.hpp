@@ -6,17 +6,20 @@
 //   (builtin_table.hpp) holds one per FunctionHead, in head order.
 // - Each consumer reads its own column and nothing else: the registry's
 //   operations (numeric_f64, numeric_ball, lean_theorem, the derivative
-//   rules), the point evaluator (eval_expr), the interval evaluator
-//   (interval_eval with numeric_ball), the printers (forms), the infix parser
-//   (infix_name). A column that is empty (null, false) means "this consumer
-//   leaves the function alone", which each consumer documents.
+//   rules made from partials), the point evaluator (eval_expr), the interval
+//   evaluator (interval_eval with numeric_ball), the printers (forms), the
+//   infix parser (infix_name), the three differentiations (partials, and
+//   diff's step name diff_step), the e-graph simplifier's term text and
+//   reader (egraph_name). A column that is empty (null, false) means "this
+//   consumer leaves the function alone", which each consumer documents.
 // - Where a numeric formula is fixed for one path it lives in that path's
 //   column only: gamma's double value is the Lanczos formula in numeric_f64
 //   and MPFR's correctly rounded Gamma in eval_expr; erf's double value is
 //   the Abramowitz–Stegun approximation while its ball is MPFR's rigorous one.
 // - New columns (series, integration, code generation names) are new fields
 //   with an empty default: rows that lack them need no edit, and no evaluator
-//   or printer changes.
+//   or printer changes. A consumer never keeps a switch over functions of its
+//   own: what it needs to know per function is a column.
 #pragma once
 
 #include <optional>
@@ -55,12 +58,19 @@ struct PrimitiveRow {
   bool interval_eval = false;
   // The Lean lemma stating the derivative; null: none.
   const char* lean_theorem = nullptr;
-  // The chain rule of a call and the reverse contributions of its arguments
-  // (derivative_rules.hpp); null: no derivative.
-  ForwardRule diff_forward = nullptr;
-  ReverseRule diff_reverse = nullptr;
+  // The partial derivatives in every argument (derivative_rules.hpp), the
+  // one source of the function's derivative: diff, diff_forward and grad
+  // apply them, and the registry's forward and reverse rules are made from
+  // them; null: no derivative (every differentiation refuses the call).
+  Partials partials = nullptr;
+  // The step diff records for the chain rule of a call.
+  const char* diff_step = "diff_primitive_registry";
   // Whether the infix parser accepts calls written with this name.
   bool infix_name = true;
+  // The constructor of the e-graph program's term datatype for a call of one
+  // argument (egraph_simplify/: "Sin" in "(Sin (Var \"v0\"))"); null: a call
+  // travels into the e-graph whole, as an opaque leaf.
+  const char* egraph_name = nullptr;
 
   std::string_view name() const noexcept { return function_head_name(head); }
 };

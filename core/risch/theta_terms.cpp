@@ -3,10 +3,12 @@
 #include <algorithm>
 #include <utility>
 
-#include "core/algebra/dag_eval.hpp"
+#include <string>
+
 #include "core/algebra/expr_queries.hpp"
+#include "core/algebra/poly_walk.hpp"
 #include "core/algebra/size_caps.hpp"
-#include "core/kernel/children.hpp"
+#include "core/base/contract.hpp"
 
 namespace quorvane {
 
@@ -128,12 +130,13 @@ class Decomposer {
   DependenceMap depends_;
 };
 
-// The decomposition of a sum: its terms' shares in order (the root), or one
-// sum per slot, ascending by slot (a sum nested inside the root).
+// The shares of a sum decomposed so far, or of one term (held in place, so a
+// term costs no list of its own), and the fuel it needs: 1 + that of its
+// deepest term, a term that is no sum needing 1.
 struct SumShares {
-  bool ok = true;
-  uint32_t depth = 0;  // the fuel the sum needs: 1 + that of its deepest term
+  uint32_t depth = 0;
   std::vector<SlotTerm> shares;
+  std::optional<SlotTerm> term;
 };
 
 // Folds shares of equal slots into one sum each, in their order.
@@ -150,7 +153,52 @@ std::vector<SlotTerm> fold_by_slot(ExprPool& pool, std::vector<SlotTerm> shares)
   return folded;
 }
 
-// The shares of m·e, or absent when e is no polynomial in θ within `fuel`.
+[[noreturn]] void refuse_theta(const char* what) {
+  throw_conversion_error(ConversionErrorKind::UnsupportedFunction, std::string("not a polynomial in theta: ") + what);
+}
+
+// The conversion walk's algebra (core/algebra/poly_walk.hpp) of the
+// decomposition: only the sums that depend on θ are taken apart, every other
+// node is one term c·θ^k, and a sum's value is one share per slot (a sum
+// nested to more than `fuel` levels is refused).
+class ThetaShares {
+ public:
+  using Value = SumShares;
+  ThetaShares(Decomposer& d, uint32_t fuel) : d_(d), fuel_(fuel) {}
+
+  bool is_leaf(ExprId id, const ExprNode&) const { return !d_.is_split_sum(id); }
+  Value leaf(ExprId id, const ExprNode&) const {
+    std::optional<SlotTerm> t = d_.term(id);
+    if (!t) refuse_theta("a term");
+    return {1, {}, *t};
+  }
+  Value zero() const { return {}; }
+  Value one() const { unreachable(); }
+  void add_into(Value& acc, Value&& term) const {
+    acc.depth = std::max(acc.depth, term.depth + 1);
+    if (term.term) {
+      acc.shares.push_back(*term.term);
+    } else {
+      acc.shares.insert(acc.shares.end(), term.shares.begin(), term.shares.end());
+    }
+  }
+  void finish_add(Value& acc) const {
+    if (acc.depth > fuel_) refuse_theta("sums nested too deep");
+    acc.shares = fold_by_slot(d_.pool(), std::move(acc.shares));
+  }
+  Value mul(const Value&, const Value&) const { unreachable(); }
+  Value pow(const Value&, uint32_t) const { unreachable(); }
+
+ private:
+  // Products and powers are terms (is_leaf), never taken apart.
+  [[noreturn]] static void unreachable() { contract_fail("theta decomposition: a product reached the walk"); }
+
+  Decomposer& d_;
+  uint32_t fuel_;
+};
+
+// The shares of m·e, or absent when e is no polynomial in θ within `fuel`:
+// a sum's terms in stored order, the sums nested in it folded by slot.
 std::optional<std::vector<SlotTerm>> decompose_shares(Decomposer& d, ExprId e, uint32_t fuel) {
   if (fuel == 0) return std::nullopt;
   if (!d.is_split_sum(e)) {
@@ -159,39 +207,70 @@ std::optional<std::vector<SlotTerm>> decompose_shares(Decomposer& d, ExprId e, u
     return std::vector<SlotTerm>{*t};
   }
   ExprPool& pool = d.pool();
-  // Sums nested in e are decomposed once each, children before parents, so
-  // a sum that occurs many times (a repeated doubling) costs one visit.
-  auto children = [&](ExprId id, std::vector<ExprId>& out) {
-    for (ExprId t : pool.node(id).as<AddNode>().terms) {
-      if (d.is_split_sum(t)) out.push_back(t);
+  const std::vector<ExprId>& terms = pool.node(e).as<AddNode>().terms;
+  // Sums nested in e are decomposed once each, so a sum that occurs many
+  // times (a repeated doubling) costs one visit.
+  std::vector<ExprId> nested;
+  for (ExprId t : terms) {
+    if (d.is_split_sum(t)) nested.push_back(t);
+  }
+  ThetaShares algebra(d, fuel);
+  std::optional<std::vector<SumShares>> inner = PolyWalk<ThetaShares>(pool, algebra).try_run_all(nested);
+  if (!inner) return std::nullopt;
+  SumShares root;
+  size_t next = 0;
+  for (ExprId t : terms) {
+    if (d.is_split_sum(t)) {
+      algebra.add_into(root, std::move((*inner)[next++]));
+      continue;
     }
-  };
-  SumShares root = dag_evaluate<SumShares>(e, children, [&](ExprId id, const std::vector<const SumShares*>& kids) {
-    // A sum of leaves takes two levels of fuel: its own and its terms'.
-    SumShares s;
-    s.depth = 2;
-    for (const SumShares* k : kids) {
-      if (!k->ok) return SumShares{false, 0, {}};
-      s.depth = std::max<uint32_t>(s.depth, k->depth + 1);
-    }
-    if (s.depth > fuel) return SumShares{false, 0, {}};
-    size_t next_kid = 0;
-    for (ExprId t : pool.node(id).as<AddNode>().terms) {
-      if (d.is_split_sum(t)) {
-        const auto& inner = kids[next_kid++]->shares;
-        s.shares.insert(s.shares.end(), inner.begin(), inner.end());
-        continue;
-      }
-      std::optional<SlotTerm> share = d.term(t);
-      if (!share) return SumShares{false, 0, {}};
-      s.shares.push_back(*share);
-    }
-    if (id != e) s.shares = fold_by_slot(pool, std::move(s.shares));
-    return s;
-  });
-  if (!root.ok) return std::nullopt;
+    std::optional<SlotTerm> share = d.term(t);
+    if (!share) return std::nullopt;
+    algebra.add_into(root, {1, {}, *share});
+  }
+  if (root.depth > fuel) return std::nullopt;
   return std::move(root.shares);
 }
+
+// The conversion walk's algebra of the degree in var: a max-plus count, every
+// node but a dependent sum or product a leaf.
+class MonomialDegree {
+ public:
+  using Value = uint64_t;
+  MonomialDegree(const ExprPool& pool, ExprId var, const DependenceMap& depends)
+      : pool_(pool), var_(var), depends_(depends) {}
+
+  bool is_leaf(ExprId id, const ExprNode& n) const {
+    return n.kind() == NodeKind::Pow || id == var_ || depends_.free_of(id);
+  }
+  Value leaf(ExprId id, const ExprNode& n) const {
+    if (id == var_) return 1;
+    if (depends_.free_of(id)) return 0;
+    const auto* pow = n.get_if<PowNode>();
+    if (pow == nullptr) refuse_theta("a dependent node of another kind");
+    if (pow->base != var_) {
+      if (depends_.free_of(pow->base)) return 0;
+      refuse_theta("a power of a dependent base");
+    }
+    const auto* k = pool_.node(pow->exponent).get_if<IntegerNode>();
+    if (k == nullptr || !k->value.fits_u64() || k->value.to_u64() > kMaxExponent) refuse_theta("an exponent");
+    return k->value.to_u64();
+  }
+  Value zero() const { return 0; }
+  Value one() const { return 0; }
+  void add_into(Value& acc, Value&& term) const { acc = std::max(acc, term); }
+  void finish_add(Value&) const {}
+  Value mul(const Value& a, const Value& b) const {
+    if (a + b > kMaxExponent) refuse_theta("a degree past 2^32 - 1");
+    return a + b;
+  }
+  Value pow(const Value&, uint32_t) const { contract_fail("monomial degree: a power reached the walk"); }
+
+ private:
+  const ExprPool& pool_;
+  ExprId var_;
+  const DependenceMap& depends_;
+};
 
 }  // namespace
 
@@ -278,48 +357,10 @@ std::optional<std::vector<ExprId>> poly_in_theta(ExprPool& pool, ExprId e, ExprI
 std::optional<uint32_t> monomial_degree(const ExprPool& pool, ExprId e, ExprId var) {
   (void)pool.node(var);
   const DependenceMap depends(pool, e, var);
-  using Degree = std::optional<uint32_t>;
-  auto splits = [&](ExprId id) {
-    const NodeKind k = pool.kind(id);
-    return (k == NodeKind::Add || k == NodeKind::Mul) && id != var && depends.contains(id);
-  };
-  auto children = [&](ExprId id, std::vector<ExprId>& out) {
-    if (!splits(id)) return;
-    ChildList(pool.node(id)).for_each([&](ExprId c, ChildRole) { out.push_back(c); });
-  };
-  return dag_evaluate<Degree>(e, children, [&](ExprId id, const std::vector<const Degree*>& kids) -> Degree {
-    if (id == var) return 1;
-    if (depends.free_of(id)) return 0;
-    const ExprNode& node = pool.node(id);
-    switch (node.kind()) {
-      case NodeKind::Pow: {
-        const PowNode& pow = node.as<PowNode>();
-        if (pow.base != var) return depends.free_of(pow.base) ? Degree(0) : std::nullopt;
-        const auto* n = pool.node(pow.exponent).get_if<IntegerNode>();
-        if (n == nullptr || !n->value.fits_u64() || n->value.to_u64() > 0xFFFFFFFFull) return std::nullopt;
-        return static_cast<uint32_t>(n->value.to_u64());
-      }
-      case NodeKind::Mul: {
-        uint64_t total = 0;
-        for (const Degree* k : kids) {
-          if (!*k) return std::nullopt;
-          total += **k;
-          if (total > 0xFFFFFFFFull) return std::nullopt;
-        }
-        return static_cast<uint32_t>(total);
-      }
-      case NodeKind::Add: {
-        uint32_t top = 0;
-        for (const Degree* k : kids) {
-          if (!*k) return std::nullopt;
-          top = std::max(top, **k);
-        }
-        return top;
-      }
-      default:
-        return std::nullopt;
-    }
-  });
+  MonomialDegree algebra(pool, var, depends);
+  std::optional<uint64_t> degree = PolyWalk<MonomialDegree>(pool, algebra).try_run(e);
+  if (!degree) return std::nullopt;
+  return static_cast<uint32_t>(*degree);
 }
 
 }  // namespace quorvane

@@ -37,9 +37,9 @@ std::optional<RuleFiring> fold_sum(const char* rule, ExprId expr, ExprPool& pool
   }
   ExprId out;
   if (rest.empty()) {
-    out = number_node(pool, sum);
+    out = rational_to_expr(pool, sum);
   } else if (!sum.is_zero()) {
-    rest.insert(rest.begin(), number_node(pool, sum));
+    rest.insert(rest.begin(), rational_to_expr(pool, sum));
     out = pool.add(std::move(rest));
   } else {
     out = rest.size() == 1 ? rest[0] : pool.add(std::move(rest));
@@ -71,9 +71,9 @@ std::optional<RuleFiring> fold_product(const char* rule, ExprId expr, ExprPool& 
   if (product.is_zero() && !keeps_rest) {
     out = pool.integer_i64(0);
   } else if (rest.empty()) {
-    out = number_node(pool, product);
+    out = rational_to_expr(pool, product);
   } else if (!is_one) {
-    rest.insert(rest.begin(), number_node(pool, product));  // also a kept zero
+    rest.insert(rest.begin(), rational_to_expr(pool, product));  // also a kept zero
     out = pool.mul(std::move(rest));
   } else {
     out = rest.size() == 1 ? rest[0] : pool.mul(std::move(rest));
@@ -145,11 +145,6 @@ bool mul_factors_collectable(const ExprPool& pool, ExprId expr, const std::vecto
 }
 
 }  // namespace
-
-ExprId number_node(ExprPool& pool, const BigRat& q) {
-  if (q.is_integer()) return pool.integer(q.numerator());
-  return pool.rational(q.numerator(), q.denominator());
-}
 
 ExprId make_pow(const BigInt& exponent, ExprId base, ExprPool& pool) {
   if (exponent == 1) return base;

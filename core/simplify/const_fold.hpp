@@ -31,7 +31,4 @@ std::pair<BigInt, ExprId> split_integer_coefficient(ExprId id, ExprPool& pool);
 // base^exponent with an Integer exponent node, or the base when the exponent is 1.
 ExprId make_pow(const BigInt& exponent, ExprId base, ExprPool& pool);
 
-// The Integer node of q when its denominator is 1, else the Rational node.
-ExprId number_node(ExprPool& pool, const BigRat& q);
-
 }  // namespace quorvane

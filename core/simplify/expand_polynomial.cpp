@@ -4,11 +4,11 @@
 #include <unordered_map>
 
 #include "core/kernel/children.hpp"
+#include "core/kernel/queries.hpp"
 #include "core/kernel/walk.hpp"
 #include "core/poly/multipoly.hpp"
 #include "core/algebra/poly_walk.hpp"
 #include "core/algebra/size_caps.hpp"
-#include "core/simplify/const_fold.hpp"
 #include "core/simplify/expand_pow.hpp"
 
 namespace quorvane {
@@ -174,7 +174,7 @@ ExprId monomial_sum(const FlintMpoly& num, const BigInt& den, const std::vector<
     } else {
       BigRat q(std::move(c), den);
       unit = q.is_one();
-      if (!unit) coefficient = number_node(pool, q);
+      if (!unit) coefficient = rational_to_expr(pool, q);
     }
     if (factors.empty()) {
       terms.push_back(unit ? pool.integer_i64(1) : coefficient);

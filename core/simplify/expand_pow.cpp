@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <unordered_map>
 
+#include "core/kernel/queries.hpp"
 #include "core/simplify/const_fold.hpp"
 
 namespace quorvane {
@@ -196,13 +197,13 @@ std::optional<RuleFiring> ExpandPowRule::apply(ExprId expr, ExprPool& pool) cons
     const BigRat& c = *term.coefficient;
     std::vector<ExprId> factors;
     const bool unit = c == 1;
-    if (!unit) factors.push_back(number_node(pool, c));
+    if (!unit) factors.push_back(rational_to_expr(pool, c));
     for (size_t i = 0; i < e.size(); ++i) {
       if (e[i] == 0) continue;
       factors.push_back(e[i] == 1 ? bases[i] : pool.pow(bases[i], pool.integer_i64(e[i])));
     }
     if (factors.empty()) {
-      out_terms.push_back(number_node(pool, c));
+      out_terms.push_back(rational_to_expr(pool, c));
     } else if (factors.size() == 1) {
       out_terms.push_back(factors[0]);
     } else {

@@ -84,7 +84,7 @@ class GbAlgebra {
     for (size_t i = 0; i < vars.size(); ++i) position_.try_emplace(vars[i], i);
   }
 
-  bool is_indeterminate(ExprId id) const { return position_.count(id) != 0; }
+  bool is_leaf(ExprId id, const ExprNode&) const { return position_.count(id) != 0; }
 
   Value leaf(ExprId id, const ExprNode& node) const {
     if (auto it = position_.find(id); it != position_.end()) return variable(it->second);

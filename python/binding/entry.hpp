@@ -11,7 +11,9 @@
 // body inside call_frame. A body may return a new reference (PyObject*, null
 // with an exception set on failure) or a PyRef. The same body form serves
 // static methods (static_method<kSig, body>()); methods, properties and slots
-// of a class get their adapters from PyClass (py_class.hpp).
+// of a class get their adapters from PyClass (py_class.hpp). A body that runs
+// a long core computation hands it the state's interrupt budget
+// (&st.interrupt, module_state.hpp), so Ctrl-C stops it.
 #pragma once
 
 

@@ -130,6 +130,9 @@ PyObject* internal_error_type(ModuleState& st) {
 }
 
 PyRef area_error_instance(ModuleState& st, const AreaError& error) {
+  if (error.raised_as() == ErrorArea::PlainValue) {
+    contract_fail("area_error_instance: an error raised as a plain ValueError has no area type");
+  }
   PyObject* type = area_exception_type(st, error.raised_as());
   const std::string message = error.full_message();
   PyRef instance =
@@ -167,6 +170,10 @@ void set_python_error_from_current_exception(ModuleState& st) noexcept {
       set_internal_error(st, c.what());
     }
   } catch (const AreaError& e) {
+    if (e.raised_as() == ErrorArea::PlainValue) {
+      PyErr_SetString(PyExc_ValueError, e.message().c_str());
+      return;
+    }
     try {
       PyRef instance = area_error_instance(st, e);
       PyErr_SetObject(reinterpret_cast<PyObject*>(Py_TYPE(instance.get())), instance.get());

@@ -7,7 +7,9 @@
 //   PythonErrorSet     the pending Python exception, unchanged
 //   BuiltinError       TypeError, ValueError, OverflowError, ... with its text
 //   PoolMismatch       quorvane.PoolError with the fixed plain message
-//   AreaError          the area's exception with code, remediation and span
+//   AreaError          the area's exception with code, remediation and span;
+//                      ValueError with the message alone for an area raised
+//                      as ErrorArea::PlainValue
 //   Interrupted        the exception its budget's poll left (KeyboardInterrupt)
 //   LimitExceeded      ValueError with the limit's message
 //   ContractViolation  the internal-error exception (a BaseException)
@@ -56,7 +58,8 @@ PyObject* internal_error_type(ModuleState& st);
 // Name under which the module registers each area's exception ("IntegrationError").
 const char* area_exception_attribute(ErrorArea area);
 
-// Builds the exception instance for an area error: message, code, remediation, span.
+// Builds the exception instance for an area error: message, code, remediation,
+// span. An error raised as ErrorArea::PlainValue has none (ContractViolation).
 PyRef area_error_instance(ModuleState& st, const AreaError& error);
 
 // Sets the Python exception for the exception currently being handled; the

@@ -5,7 +5,9 @@
 // handler raises (SIGINT's raises KeyboardInterrupt), the computation stops
 // with Interrupted at its next poll and call_frame leaves the handler's
 // exception to the caller; the pool keeps the nodes interned so far and stays
-// usable. Polls need the interpreter lock, which every binding holds.
+// usable. Polls need the interpreter lock, which every binding holds. The
+// module state keeps one such budget (ModuleState::interrupt), made with the
+// state, and every binding hands it on.
 #pragma once
 
 #include "core/base/budget.hpp"

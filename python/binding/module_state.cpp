@@ -1,12 +1,20 @@
 #include "python/binding/module_state.hpp"
 
+#include <new>
+
+#include "python/binding/interrupt.hpp"
+
 namespace quorvane::py {
 
 namespace {
 
+size_t g_class_cells = 0;
+
 template <class F>
 void for_each_reference(ModuleState& st, F&& visit) {
-  for (PyObject*& t : st.class_types) visit(t);
+  if (st.class_types != nullptr) {
+    for (size_t i = 0; i < g_class_cells; ++i) visit(st.class_types[i]);
+  }
   visit(st.root_error);
   for (PyObject*& t : st.area_errors) visit(t);
   visit(st.internal_error);
@@ -29,7 +37,13 @@ int state_clear(PyObject* module) {
   return 0;
 }
 
-void state_free(void* module) { state_clear(static_cast<PyObject*>(module)); }
+void state_free(void* module) {
+  state_clear(static_cast<PyObject*>(module));
+  ModuleState* st = static_cast<ModuleState*>(PyModule_GetState(static_cast<PyObject*>(module)));
+  if (st == nullptr) return;
+  PyMem_Free(st->class_types);
+  st->class_types = nullptr;
+}
 
 PyModuleDef g_definition = {
     PyModuleDef_HEAD_INIT,
@@ -74,9 +88,20 @@ ModuleState* find_state_in_bases(PyTypeObject* type) noexcept {
 
 ModuleState& state_of_class(PyTypeObject* type) noexcept { return *state_of_type_module(type); }
 
-size_t allocate_class_cell() noexcept {
-  static size_t next = 0;
-  return next < kMaxClasses ? next++ : kMaxClasses;
+size_t allocate_class_cell() noexcept { return g_class_cells++; }
+
+size_t class_cell_count() noexcept { return g_class_cells; }
+
+bool init_module_state(ModuleState& st, PyObject* module) noexcept {
+  st.module = module;
+  // Calloc of zero cells may answer null: one more keeps a table to point at.
+  st.class_types = static_cast<PyObject**>(PyMem_Calloc(g_class_cells + 1, sizeof(PyObject*)));
+  if (st.class_types == nullptr) {
+    PyErr_NoMemory();
+    return false;
+  }
+  new (&st.interrupt) Budget(interrupt_budget());
+  return true;
 }
 
 }  // namespace quorvane::py

@@ -19,26 +19,31 @@
 #include <array>
 #include <cstddef>
 
-#include "python/binding/ref.hpp"
+#include "core/base/budget.hpp"
 #include "core/errors/area_error.hpp"
+#include "python/binding/ref.hpp"
 
 namespace quorvane::py {
 
-// Room for every class the module will register (36 today with their records).
-inline constexpr size_t kMaxClasses = 64;
-
 struct ModuleState {
   PyObject* module;  // borrowed: the module object that owns this state
-  // One cell per class; the last is the cell of classes past the room and
-  // stays empty.
-  std::array<PyObject*, kMaxClasses + 1> class_types;
+  // One cell per class of the module, class_cell_count() of them: every class
+  // took its cell as the library loaded, so the table is made at its final
+  // size with the state (init_module_state) and freed with it.
+  PyObject** class_types;
   PyObject* root_error;
   std::array<PyObject*, kErrorAreaCount> area_errors;
   PyObject* internal_error;
+  // The interrupt budget every call hands to the computations it runs: no work
+  // limit, and a poll that runs the interpreter's pending signal handlers
+  // (binding/interrupt.hpp), so Ctrl-C stops them. One for the module: the
+  // interpreter lock serialises the calls that charge it, and without a limit
+  // its count only decides when the next poll falls.
+  Budget interrupt;
 };
 
 // The module's definition: its name, empty docstring, state size and the
-// functions that visit, clear and free the state.
+// functions that visit, clear and free the state (the class table included).
 PyModuleDef& module_definition() noexcept;
 
 // The state of a module object made from module_definition().
@@ -62,9 +67,14 @@ inline ModuleState* find_state(PyTypeObject* type) noexcept {
 // The state of a class this module made.
 ModuleState& state_of_class(PyTypeObject* type) noexcept;
 
-// The cell index of a new class, given once per class as the library loads;
-// kMaxClasses (the empty last cell) when the room is used up, which making
-// the type then reports.
+// The cell index of a new class, given once per class as the library loads.
 size_t allocate_class_cell() noexcept;
+// The cells given so far: every class of the module once the library is loaded.
+size_t class_cell_count() noexcept;
+
+// Completes the zeroed state of a new module object: its module, the class
+// table and the interrupt budget. False with MemoryError set when the table
+// cannot be made.
+bool init_module_state(ModuleState& st, PyObject* module) noexcept;
 
 }  // namespace quorvane::py

@@ -109,12 +109,6 @@ void initialise_class_step(const char* name, void (*step)(ModuleState&, PyTypeOb
   }
 }
 
-void class_room_exhausted(const char* name) {
-  PyErr_SetString(PyExc_SystemError, ("the module state has room for " + std::to_string(kMaxClasses) +
-                                      " classes").c_str());
-  initialisation_failed(name);
-}
-
 PyObject* no_constructor(PyTypeObject*, PyObject*, PyObject*) {
   PyErr_SetString(PyExc_TypeError, "No constructor defined");
   return nullptr;

@@ -75,10 +75,6 @@ PyTypeObject* create_class_type(ModuleState& st, const char* name, Py_ssize_t ba
 void initialise_class_step(const char* name, void (*step)(ModuleState&, PyTypeObject*), ModuleState& st,
                            PyTypeObject* type);
 
-// A class past the module state's room: a broken contract, reported as the
-// class's initialisation error.
-[[noreturn]] void class_room_exhausted(const char* name);
-
 // tp_new of classes without a Python constructor.
 PyObject* no_constructor(PyTypeObject*, PyObject*, PyObject*);
 
@@ -123,10 +119,14 @@ class PyClass {
   // An argument: an instance, else "argument '{param}': '{type}' object cannot
   // be converted to '{class}'".
   static Object& arg(ModuleState& st, PyObject* v, const char* param) {
-    return with_argument(param, [&]() -> Object& {
-      if (!check(st, v)) throw_conversion_error(v, T::name);
-      return object(v);
-    });
+    return with_argument(param, [&]() -> Object& { return item(st, v); });
+  }
+  // An item of a sequence argument: an instance, else "'{type}' object cannot
+  // be converted to '{class}'" (the walk of the sequence adds the argument's
+  // prefix once).
+  static Object& item(ModuleState& st, PyObject* v) {
+    if (!check(st, v)) throw_conversion_error(v, T::name);
+    return object(v);
   }
 
   // A new instance owning `v`: the constructor from a core value.
@@ -212,7 +212,6 @@ class PyClass {
   // Once per class: kept out of line, so the hot paths that ask for the type
   // stay small.
   [[gnu::cold, gnu::noinline]] static PyObject* make_type(ModuleState& st) {
-    if (cell == kMaxClasses) class_room_exhausted(T::name);
     PyRef made = PyRef::steal(reinterpret_cast<PyObject*>(create_class_type(st, T::name, sizeof(Object), dealloc,
                                                                              T::definition())));
     if constexpr (requires { T::fill_class(st, type_of(made)); }) {

@@ -7,7 +7,6 @@
 #include "python/binding/convert.hpp"
 #include "python/binding/entry.hpp"
 #include "python/binding/errors.hpp"
-#include "python/binding/interrupt.hpp"
 #include "python/diff/registration.hpp"
 #include "python/kernel/objects.hpp"
 #include "python/simplify/derived_result.hpp"
@@ -41,16 +40,14 @@ template <Differentiation Run>
 PyRef differentiate(ModuleState& st, const BoundArgs<2>& a) {
   ExprObject& e = expr_arg(st, a[0], "expr");
   const ExprId var = expr_arg_in(st, a[1], "var", pool_of(e));
-  Budget budget = interrupt_budget();
-  DerivedResult r = Run(e.value.id, var, core_pool_of(e), &budget);
+  DerivedResult r = Run(e.value.id, var, core_pool_of(e), &st.interrupt);
   return make_derived_result(st, pool_of(e), std::move(r));
 }
 
 PyRef py_grad(ModuleState& st, const BoundArgs<2>& a) {
   ExprObject& e = expr_arg(st, a[0], "expr");
   const std::vector<ExprId> vars = expr_list_arg(st, a[1], "vars", pool_of(e));
-  Budget budget = interrupt_budget();
-  return expr_list_to_py(st, pool_of(e), grad(e.value.id, vars, core_pool_of(e), &budget));
+  return expr_list_to_py(st, pool_of(e), grad(e.value.id, vars, core_pool_of(e), &st.interrupt));
 }
 
 }  // namespace

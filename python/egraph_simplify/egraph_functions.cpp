@@ -4,7 +4,6 @@
 #include "python/binding/convert.hpp"
 #include "python/binding/entry.hpp"
 #include "python/binding/errors.hpp"
-#include "python/binding/interrupt.hpp"
 #include "python/egraph_simplify/registration.hpp"
 #include "python/kernel/objects.hpp"
 #include "python/simplify/derived_result.hpp"
@@ -60,8 +59,7 @@ constexpr Signature kWithSig{"simplify_egraph_with", nullptr, SigKind::Function,
 PyRef py_simplify_egraph_with(ModuleState& st, const BoundArgs<2>& a) {
   ExprObject& e = expr_arg(st, a[0], "expr");
   const EgraphConfig config = PyEgraphConfig::arg(st, a[1], "config").value;
-  Budget budget = interrupt_budget();
-  DerivedResult r = simplify_egraph_with(e.value.id, core_pool_of(e), config, ast_size_cost, &budget);
+  DerivedResult r = simplify_egraph_with(e.value.id, core_pool_of(e), config, ast_size_cost, &st.interrupt);
   return make_derived_result(st, pool_of(e), std::move(r));
 }
 

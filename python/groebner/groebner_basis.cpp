@@ -7,7 +7,6 @@
 #include "python/binding/convert.hpp"
 #include "python/binding/entry.hpp"
 #include "python/binding/errors.hpp"
-#include "python/binding/interrupt.hpp"
 #include "python/kernel/objects.hpp"
 #include "python/groebner/objects.hpp"
 
@@ -17,11 +16,10 @@ PyRef wrap_basis(ModuleState& st, GroebnerBasis basis, std::vector<ExprId> vars,
   return PyGroebnerBasis::wrap(st, BasisWithContext{std::move(basis), std::move(vars), PyRef::borrow(pool)});
 }
 
-std::vector<GbPoly> exprs_to_gbpolys_py(PyObject* pool, const std::vector<ExprId>& ids,
+std::vector<GbPoly> exprs_to_gbpolys_py(ModuleState& st, PyObject* pool, const std::vector<ExprId>& ids,
                                         const std::vector<ExprId>& vars) {
-  Budget budget = interrupt_budget();
   try {
-    return exprs_to_gbpolys(core_pool(pool), ids, vars, &budget);
+    return exprs_to_gbpolys(core_pool(pool), ids, vars, &st.interrupt);
   } catch (const SolverError& e) {
     throw_value_error(e.message());
   }
@@ -44,12 +42,11 @@ std::optional<MonomialOrder> order_arg(PyObject* value, bool present) {
 
 // Grlex and Grevlex run Buchberger in that order; Lex and no order give the
 // Lex basis (through FGLM where it serves). Ctrl-C stops the computation.
-GroebnerBasis compute_by_order(std::vector<GbPoly> polys, std::optional<MonomialOrder> order) {
-  Budget budget = interrupt_budget();
+GroebnerBasis compute_by_order(ModuleState& st, std::vector<GbPoly> polys, std::optional<MonomialOrder> order) {
   if (order && *order != MonomialOrder::Lex) {
-    return GroebnerBasis::compute(std::move(polys), *order, nullptr, &budget);
+    return GroebnerBasis::compute(std::move(polys), *order, nullptr, &st.interrupt);
   }
-  return GroebnerBasis::compute_lex(std::move(polys), nullptr, &budget);
+  return GroebnerBasis::compute_lex(std::move(polys), nullptr, &st.interrupt);
 }
 
 // compute and compute_f5 share their arguments and conversion.
@@ -66,7 +63,7 @@ ExprSystem expr_system(ModuleState& st, const BoundArgs<3>& a, const char* empty
   if (a.present(2)) str_arg(a[2], "order");  // a non-str order is an argument error first
   if (ids.empty() || s.vars.empty()) throw_value_error(empty_message);
   s.order = order_arg(a[2], a.present(2));
-  s.polys = exprs_to_gbpolys_py(s.pool, ids, s.vars);
+  s.polys = exprs_to_gbpolys_py(st, s.pool, ids, s.vars);
   return s;
 }
 
@@ -79,7 +76,7 @@ constexpr Signature kComputeSig{
     "for an unknown order name or an expression that is not a polynomial in `vars`."};
 PyRef basis_compute(ModuleState& st, const BoundArgs<3>& a) {
   ExprSystem s = expr_system(st, a, "GroebnerBasis.compute requires at least one polynomial and one variable");
-  GroebnerBasis basis = compute_by_order(std::move(s.polys), s.order);
+  GroebnerBasis basis = compute_by_order(st, std::move(s.polys), s.order);
   return wrap_basis(st, std::move(basis), std::move(s.vars), s.pool);
 }
 
@@ -90,9 +87,8 @@ constexpr Signature kComputeF5Sig{
     "algorithm, so the result is always the reduced basis."};
 PyRef basis_compute_f5(ModuleState& st, const BoundArgs<3>& a) {
   ExprSystem s = expr_system(st, a, "GroebnerBasis.compute_f5 requires at least one polynomial and one variable");
-  Budget budget = interrupt_budget();
   GroebnerBasis basis =
-      GroebnerBasis::compute_f5(std::move(s.polys), s.order.value_or(MonomialOrder::Lex), nullptr, &budget);
+      GroebnerBasis::compute_f5(std::move(s.polys), s.order.value_or(MonomialOrder::Lex), nullptr, &st.interrupt);
   return wrap_basis(st, std::move(basis), std::move(s.vars), s.pool);
 }
 
@@ -104,7 +100,7 @@ constexpr Signature kComputeRawSig{
 PyRef basis_compute_raw(ModuleState& st, const BoundArgs<2>& a) {
   std::vector<GbPoly> polys;
   for_each_sequence_item(a[0], "gb_polys", [&](PyObject* item) {
-    polys.push_back(PyGbPoly::arg(st, item, "gb_polys").value);
+    polys.push_back(PyGbPoly::item(st, item).value);
   });
   if (a.present(1)) str_arg(a[1], "order");
   if (polys.empty()) throw_value_error("GroebnerBasis.compute_raw requires at least one GbPoly");
@@ -115,7 +111,7 @@ PyRef basis_compute_raw(ModuleState& st, const BoundArgs<2>& a) {
                         std::to_string(polys.front().n_vars()) + " and " + std::to_string(p.n_vars()) + ")");
     }
   }
-  return wrap_basis(st, compute_by_order(std::move(polys), order), {}, nullptr);
+  return wrap_basis(st, compute_by_order(st, std::move(polys), order), {}, nullptr);
 }
 
 constexpr Param kPParam[] = {{"p"}};
@@ -140,7 +136,7 @@ PyObject* basis_contains(ModuleState& st, BasisObject& self, const BoundArgs<1>&
           "GroebnerBasis has no variable context; use GroebnerBasis.compute() to build one that accepts Expr");
     }
     ExprId id = expr_arg_in(st, p, "p", b.pool.get());
-    std::vector<GbPoly> converted = exprs_to_gbpolys_py(b.pool.get(), {id}, b.vars);
+    std::vector<GbPoly> converted = exprs_to_gbpolys_py(st, b.pool.get(), {id}, b.vars);
     return PyBool_FromLong(b.basis.contains(converted.front()));
   }
   throw_type_error("contains() expects a GbPoly or an Expr");

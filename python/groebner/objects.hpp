@@ -67,7 +67,7 @@ PyRef wrap_basis(ModuleState& st, GroebnerBasis basis, std::vector<ExprId> vars,
 // The expressions over `vars` as GbPolys; an expression that is not a
 // polynomial in them is a ValueError with the solver's text and no code.
 // Ctrl-C stops the conversion.
-std::vector<GbPoly> exprs_to_gbpolys_py(PyObject* pool, const std::vector<ExprId>& ids,
+std::vector<GbPoly> exprs_to_gbpolys_py(ModuleState& st, PyObject* pool, const std::vector<ExprId>& ids,
                                         const std::vector<ExprId>& vars);
 
 }  // namespace quorvane::py

@@ -1,12 +1,10 @@
 // quorvane.radical and quorvane.primary_decomposition: the radical and the
 // primary decomposition of the ideal of polynomial expressions, computed in
 // lex order over the given variables.
-#include "core/ideal/ideal_error.hpp"
 #include "core/ideal/primary.hpp"
 #include "core/ideal/radical.hpp"
 #include "python/binding/convert.hpp"
 #include "python/binding/errors.hpp"
-#include "python/binding/interrupt.hpp"
 #include "python/kernel/objects.hpp"
 #include "python/module_builder.hpp"
 #include "python/groebner/objects.hpp"
@@ -26,18 +24,8 @@ IdealInput ideal_input(ModuleState& st, const BoundArgs<2>& a, const char* empty
   std::vector<ExprId> ids = expr_list_arg_shared_pool(st, a[0], "polys", &in.pool);
   in.vars = expr_list_arg_shared_pool(st, a[1], "vars", &in.pool);
   if (ids.empty() || in.vars.empty()) throw_value_error(empty_message);
-  in.polys = exprs_to_gbpolys_py(in.pool, ids, in.vars);
+  in.polys = exprs_to_gbpolys_py(st, in.pool, ids, in.vars);
   return in;
-}
-
-// The ideal operations report IdealError as a plain ValueError with its text.
-template <class F>
-auto ideal_call(F&& f) {
-  try {
-    return f();
-  } catch (const IdealError& e) {
-    throw_value_error(e.message());
-  }
 }
 
 constexpr Param kIdealParams[] = {{"polys"}, {"vars"}};
@@ -49,8 +37,7 @@ constexpr Signature kRadicalSig{
     "ideals, or through a certified primary decomposition); otherwise ValueError."};
 PyRef radical_py(ModuleState& st, const BoundArgs<2>& a) {
   IdealInput in = ideal_input(st, a, "radical requires at least one polynomial and one variable");
-  Budget budget = interrupt_budget();
-  GroebnerBasis basis = ideal_call([&] { return radical(std::move(in.polys), MonomialOrder::Lex, &budget); });
+  GroebnerBasis basis = radical(std::move(in.polys), MonomialOrder::Lex, &st.interrupt);
   return wrap_basis(st, std::move(basis), std::move(in.vars), in.pool);
 }
 
@@ -61,9 +48,8 @@ constexpr Signature kPrimarySig{
     "a component cannot be certified primary, or for the recursion limit."};
 PyRef primary_decomposition_py(ModuleState& st, const BoundArgs<2>& a) {
   IdealInput in = ideal_input(st, a, "primary_decomposition requires at least one polynomial and one variable");
-  Budget budget = interrupt_budget();
   std::vector<PrimaryComponent> components =
-      ideal_call([&] { return primary_decomposition(std::move(in.polys), MonomialOrder::Lex, &budget); });
+      primary_decomposition(std::move(in.polys), MonomialOrder::Lex, &st.interrupt);
   return py_list(components.size(), [&](size_t i) {
     return PyPrimaryComponent::wrap(st, ComponentWithContext{std::move(components[i]), in.vars, PyRef::borrow(in.pool)});
   });

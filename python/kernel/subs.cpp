@@ -59,7 +59,8 @@ PyRef subs(ModuleState& st, const BoundArgs<2>& a) {
     map[key] = value;
   }
   ExprPool& pool = core_pool(pool_object);
-  ExprId result = fold_constant_conditions(pool, substitute(pool, expr.value.id, map));
+  ExprId result =
+      fold_constant_conditions(pool, substitute(pool, expr.value.id, map, &st.interrupt), &st.interrupt);
   return make_expr(st, pool_object, result);
 }
 

@@ -16,7 +16,7 @@ constexpr Signature kLllSig{"lat_lll_reduce_rows", nullptr, SigKind::Function, k
                             "delta_num/delta_den when both are given and delta_den is not 0, else 3/4. Returns "
                             "the reduced rows; raises LatticeError (code E-LAT-004 for more than 256 rows)."};
 
-PyRef lat_lll_reduce_rows(ModuleState&, const BoundArgs<3>& a) {
+PyRef lat_lll_reduce_rows(ModuleState& st, const BoundArgs<3>& a) {
   LatticeBasis rows;
   for (const auto& row : i64_rows_arg(a[0], "rows")) {
     LatticeRow& r = rows.emplace_back();
@@ -26,8 +26,9 @@ PyRef lat_lll_reduce_rows(ModuleState&, const BoundArgs<3>& a) {
   std::optional<int64_t> num, den;
   if (a.present(1)) num = i64_arg(a[1], "delta_num");
   if (a.present(2)) den = i64_arg(a[2], "delta_den");
-  LatticeBasis reduced = (num && den && *den != 0) ? lll_reduce_with_delta(rows, BigRat(BigInt(*num), BigInt(*den)))
-                                                   : lll_reduce(rows);
+  LatticeBasis reduced = (num && den && *den != 0)
+                             ? lll_reduce_with_delta(rows, BigRat(BigInt(*num), BigInt(*den)), &st.interrupt)
+                             : lll_reduce(rows, &st.interrupt);
   PyRef out = PyRef::checked(PyList_New(static_cast<Py_ssize_t>(reduced.size())));
   for (size_t i = 0; i < reduced.size(); ++i) {
     PyRef row = PyRef::checked(PyList_New(static_cast<Py_ssize_t>(reduced[i].size())));

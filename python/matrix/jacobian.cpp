@@ -3,7 +3,6 @@
 #include "core/diff/jacobian.hpp"
 #include "python/binding/entry.hpp"
 #include "python/binding/errors.hpp"
-#include "python/binding/interrupt.hpp"
 #include "python/kernel/objects.hpp"
 #include "python/matrix/objects.hpp"
 #include "python/matrix/registration.hpp"
@@ -24,10 +23,9 @@ PyRef py_jacobian(ModuleState& st, const BoundArgs<2>& a) {
   if (functions.empty()) throw_value_error("f_vec and x_vec must be non-empty");
   const std::vector<ExprId> vars = expr_list_arg(st, a[1], "x_vec", pool);
   if (vars.empty()) throw_value_error("f_vec and x_vec must be non-empty");
-  Budget budget = interrupt_budget();
   std::vector<ExprId> entries;
   try {
-    entries = jacobian(functions, vars, core_pool(pool), &budget);
+    entries = jacobian(functions, vars, core_pool(pool), &st.interrupt);
   } catch (const DiffError& e) {
     // This entry point reports differentiation failures as a plain ValueError.
     throw_value_error(e.what());

@@ -4,7 +4,6 @@
 
 #include "python/binding/convert.hpp"
 #include "python/binding/errors.hpp"
-#include "python/binding/interrupt.hpp"
 #include "python/kernel/objects.hpp"
 #include "python/matrix/objects.hpp"
 
@@ -68,14 +67,12 @@ PyRef matrix_trace(ModuleState& st, MatrixObject& self, const BoundArgs<0>&) {
 // A method that gives one matrix: Op(matrix, pool, budget); Ctrl-C stops it.
 template <Matrix (*Op)(const Matrix&, ExprPool&, Budget*)>
 PyRef matrix_result(ModuleState& st, MatrixObject& self, const BoundArgs<0>&) {
-  Budget budget = interrupt_budget();
-  return new_matrix(st, Op(self.value.matrix, pool_of(self), &budget), self.value.pool.get());
+  return new_matrix(st, Op(self.value.matrix, pool_of(self), &st.interrupt), self.value.pool.get());
 }
 // A method that gives a list of matrices.
 template <std::vector<Matrix> (*Op)(const Matrix&, ExprPool&, Budget*)>
 PyRef matrix_list_result(ModuleState& st, MatrixObject& self, const BoundArgs<0>&) {
-  Budget budget = interrupt_budget();
-  return matrix_list(st, self.value.pool.get(), Op(self.value.matrix, pool_of(self), &budget));
+  return matrix_list(st, self.value.pool.get(), Op(self.value.matrix, pool_of(self), &st.interrupt));
 }
 Matrix transpose_of(const Matrix& m, ExprPool&, Budget*) { return Matrix::transpose(m); }
 
@@ -96,21 +93,18 @@ constexpr Signature kDetSig{"det", "Matrix", SigKind::Method, kNone,
                             "The determinant; raises MatrixError for a non-square matrix. Rational matrices and "
                             "symbolic ones beyond order 3 are eliminated fraction-free, in O(n^3) ring operations."};
 PyRef matrix_det(ModuleState& st, MatrixObject& self, const BoundArgs<0>&) {
-  Budget budget = interrupt_budget();
-  return make_expr(st, self.value.pool.get(), Matrix::det(self.value.matrix, pool_of(self), &budget));
+  return make_expr(st, self.value.pool.get(), Matrix::det(self.value.matrix, pool_of(self), &st.interrupt));
 }
 
 constexpr Signature kRankSig{"rank", "Matrix", SigKind::Method, kNone, "The number of pivots of the row reduction."};
-PyObject* matrix_rank(ModuleState&, MatrixObject& self, const BoundArgs<0>&) {
-  Budget budget = interrupt_budget();
-  return PyLong_FromSize_t(Matrix::rank(self.value.matrix, pool_of(self), &budget));
+PyObject* matrix_rank(ModuleState& st, MatrixObject& self, const BoundArgs<0>&) {
+  return PyLong_FromSize_t(Matrix::rank(self.value.matrix, pool_of(self), &st.interrupt));
 }
 
 constexpr Signature kLuSig{"lu", "Matrix", SigKind::Method, kNone,
                            "(L, U, perm) with row i of P*M being row perm[i] of M and P*M = L*U."};
 PyRef matrix_lu(ModuleState& st, MatrixObject& self, const BoundArgs<0>&) {
-  Budget budget = interrupt_budget();
-  LuResult lu = Matrix::lu(self.value.matrix, pool_of(self), &budget);
+  LuResult lu = Matrix::lu(self.value.matrix, pool_of(self), &st.interrupt);
   PyRef perm = py_list(lu.perm.size(), [&](size_t i) { return PyRef::checked(PyLong_FromSize_t(lu.perm[i])); });
   PyRef l = new_matrix(st, std::move(lu.l), self.value.pool.get());
   PyRef u = new_matrix(st, std::move(lu.u), self.value.pool.get());
@@ -136,8 +130,7 @@ PyRef lambda_polynomial_pair(ModuleState& st, PyObject* pool, const LambdaPolyno
 // A method that gives a pair of matrices, the two members of its result.
 template <class R, R (*Op)(const Matrix&, ExprPool&, Budget*), Matrix R::*First, Matrix R::*Second>
 PyRef matrix_pair_result(ModuleState& st, MatrixObject& self, const BoundArgs<0>&) {
-  Budget budget = interrupt_budget();
-  R r = Op(self.value.matrix, pool_of(self), &budget);
+  R r = Op(self.value.matrix, pool_of(self), &st.interrupt);
   return matrix_pair(st, self.value.pool.get(), std::move(r.*First), std::move(r.*Second));
 }
 
@@ -147,19 +140,17 @@ constexpr Signature kNullspaceSig{"nullspace", "Matrix", SigKind::Method, kNone,
 constexpr Signature kCharPolySig{"characteristic_polynomial_lambda_minus_m", "Matrix", SigKind::Method, kNone,
                                  "(det(lambda*I - M), lambda) with lambda a fresh symbol; raises EigenError."};
 PyRef matrix_charpoly(ModuleState& st, MatrixObject& self, const BoundArgs<0>&) {
-  Budget budget = interrupt_budget();
   return lambda_polynomial_pair(
       st, self.value.pool.get(),
-      Matrix::characteristic_polynomial_lambda_minus_m(self.value.matrix, pool_of(self), &budget));
+      Matrix::characteristic_polynomial_lambda_minus_m(self.value.matrix, pool_of(self), &st.interrupt));
 }
 
 constexpr Signature kEigenvalsSig{"eigenvals", "Matrix", SigKind::Method, kNone,
                                   "{eigenvalue: algebraic multiplicity}; raises EigenError when the "
                                   "characteristic polynomial has an irreducible factor of degree 3 or more."};
 PyRef matrix_eigenvals(ModuleState& st, MatrixObject& self, const BoundArgs<0>&) {
-  Budget budget = interrupt_budget();
   PyRef out = PyRef::checked(PyDict_New());
-  for (const Eigenvalue& e : Matrix::eigenvals(self.value.matrix, pool_of(self), &budget)) {
+  for (const Eigenvalue& e : Matrix::eigenvals(self.value.matrix, pool_of(self), &st.interrupt)) {
     PyRef key = make_expr(st, self.value.pool.get(), e.value);
     PyRef count = PyRef::checked(PyLong_FromUnsignedLongLong(e.multiplicity));
     if (PyDict_SetItem(out.get(), key.get(), count.get()) != 0) throw PythonErrorSet();
@@ -170,9 +161,8 @@ PyRef matrix_eigenvals(ModuleState& st, MatrixObject& self, const BoundArgs<0>&)
 constexpr Signature kEigenvectsSig{"eigenvects", "Matrix", SigKind::Method, kNone,
                                    "[(eigenvalue, multiplicity, [column eigenvectors])]; raises EigenError."};
 PyRef matrix_eigenvects(ModuleState& st, MatrixObject& self, const BoundArgs<0>&) {
-  Budget budget = interrupt_budget();
   PyObject* pool = self.value.pool.get();
-  std::vector<EigenTriple> triples = Matrix::eigenvects(self.value.matrix, pool_of(self), &budget);
+  std::vector<EigenTriple> triples = Matrix::eigenvects(self.value.matrix, pool_of(self), &st.interrupt);
   return py_list(triples.size(), [&](size_t i) {
     PyRef value = make_expr(st, pool, triples[i].value);
     PyRef count = PyRef::checked(PyLong_FromUnsignedLongLong(triples[i].multiplicity));
@@ -195,9 +185,8 @@ constexpr Signature kMinimalPolySig{"minimal_polynomial", "Matrix", SigKind::Met
                                     "The minimal polynomial in a fresh symbol, integer coefficients; raises "
                                     "LinearAlgebraError."};
 PyRef matrix_minimal_polynomial(ModuleState& st, MatrixObject& self, const BoundArgs<0>&) {
-  Budget budget = interrupt_budget();
   return make_expr(st, self.value.pool.get(),
-                   Matrix::minimal_polynomial(self.value.matrix, pool_of(self), &budget).polynomial);
+                   Matrix::minimal_polynomial(self.value.matrix, pool_of(self), &st.interrupt).polynomial);
 }
 
 constexpr Signature kMatrixExpSig{"matrix_exp", "Matrix", SigKind::Method, kNone,

@@ -30,7 +30,7 @@ constexpr Signature kReduceSig{"modular_reduce", nullptr, SigKind::Function, kRe
 PyRef modular_reduce_py(ModuleState& st, const BoundArgs<2>& a) {
   const Pooled<MultiPoly>& poly = PyMultiPoly::arg(st, a[0], "poly").value;
   const uint64_t p = u64_arg(a[1], "p");
-  return wrap_pooled<MultiPolyFpClass>(st, modular_reduce(poly.poly, p), poly.pool.get());
+  return wrap_pooled<MultiPolyFpClass>(st, modular_reduce(poly.poly, p, &st.interrupt), poly.pool.get());
 }
 
 constexpr Param kLiftParams[] = {{"polys"}, {"primes"}};
@@ -41,15 +41,14 @@ constexpr Signature kLiftSig{"modular_lift_crt", nullptr, SigKind::Function, kLi
 PyRef modular_lift_crt_py(ModuleState& st, const BoundArgs<2>& a) {
   std::vector<const Pooled<MultiPolyFp>*> polys;
   for_each_sequence_item(a[0], "polys", [&](PyObject* item) {
-    if (!PyMultiPolyFp::check(st, item)) throw_conversion_error(item, "MultiPolyFp");
-    polys.push_back(&PyMultiPolyFp::value(item));
+    polys.push_back(&PyMultiPolyFp::item(st, item).value);
   });
   std::vector<uint64_t> primes = u64_list_arg(a[1], "primes");
   if (polys.size() != primes.size()) throw_value_error("polys and primes must have the same length");
   std::vector<CrtImage> images;
   images.reserve(polys.size());
   for (size_t i = 0; i < polys.size(); ++i) images.push_back({polys[i]->poly, primes[i]});
-  MultiPoly lifted = lift_crt(images);
+  MultiPoly lifted = lift_crt(images, &st.interrupt);
   return wrap_pooled<MultiPolyClass>(st, std::move(lifted), polys.front()->pool.get());
 }
 
@@ -58,7 +57,7 @@ constexpr Signature kMignotteSig{"modular_mignotte_bound", nullptr, SigKind::Fun
                                  "2^(total degree) times the sum of the absolute coefficient values, as decimal "
                                  "text; \"1\" for the zero polynomial."};
 PyRef modular_mignotte_bound_py(ModuleState& st, const BoundArgs<1>& a) {
-  return py_str(mignotte_bound(PyMultiPoly::arg(st, a[0], "poly").value.poly).to_string(10));
+  return py_str(mignotte_bound(PyMultiPoly::arg(st, a[0], "poly").value.poly, &st.interrupt).to_string(10));
 }
 
 constexpr Param kReconstructionParams[] = {{"n_str"}, {"m_str"}};
@@ -66,10 +65,10 @@ constexpr Signature kReconstructionSig{
     "modular_rational_reconstruction", nullptr, SigKind::Function, kReconstructionParams,
     "(a_str, b_str) with a/b = n (mod m), |a| and b at most floor(sqrt(m/2)), b > 0 and prime to m; None when no "
     "such fraction exists or m <= 1."};
-PyObject* modular_rational_reconstruction(ModuleState&, const BoundArgs<2>& a) {
+PyObject* modular_rational_reconstruction(ModuleState& st, const BoundArgs<2>& a) {
   BigInt n = integer_text_arg(a[0], "n_str", "n");
   BigInt m = integer_text_arg(a[1], "m_str", "m");
-  auto fraction = rational_reconstruction(n, m);
+  auto fraction = rational_reconstruction(n, m, &st.interrupt);
   if (!fraction) Py_RETURN_NONE;
   PyRef num = py_str(fraction->first.to_string(10));
   PyRef den = py_str(fraction->second.to_string(10));
@@ -80,10 +79,10 @@ constexpr Param kLuckyPrimeParams[] = {{"avoid_divisor_str"}, {"used"}};
 constexpr Signature kLuckyPrimeSig{"modular_select_lucky_prime", nullptr, SigKind::Function, kLuckyPrimeParams,
                                    "The smallest prime p <= 1,000,000 not in `used` that does not divide the integer "
                                    "text `avoid_divisor_str` (\"0\": no constraint)."};
-PyObject* modular_select_lucky_prime(ModuleState&, const BoundArgs<2>& a) {
+PyObject* modular_select_lucky_prime(ModuleState& st, const BoundArgs<2>& a) {
   BigInt avoid = integer_text_arg(a[0], "avoid_divisor_str", "avoid_divisor");
   std::vector<uint64_t> used = u64_list_arg(a[1], "used");
-  return PyLong_FromUnsignedLongLong(select_lucky_prime(avoid, used));
+  return PyLong_FromUnsignedLongLong(select_lucky_prime(avoid, used, &st.interrupt));
 }
 
 }  // namespace

@@ -1,4 +1,6 @@
-// The nt_* module functions: integers of any size cross as decimal text.
+// The nt_* module functions: integers of any size cross as decimal text, read
+// into BigInt here and written back from it.
+#include "core/ntheory/arguments.hpp"
 #include "core/ntheory/discrete_log.hpp"
 #include "core/ntheory/integer_factor.hpp"
 #include "core/ntheory/jacobi.hpp"
@@ -20,18 +22,18 @@ constexpr Signature kIsprimeSig{"nt_isprime", nullptr, SigKind::Function, kN,
                                 "Whether the integer n (an int or its decimal text) is prime; proved, not guessed "
                                 "(about 2 s at 300 digits, minutes at 1000). n must be positive."};
 PyObject* nt_isprime(ModuleState&, const BoundArgs<1>& a) {
-  return PyBool_FromLong(isprime(decimal_text(a[0])));
+  return PyBool_FromLong(isprime(parse_decimal_integer(decimal_text(a[0]))));
 }
 
 constexpr Signature kFactorintSig{"nt_factorint", nullptr, SigKind::Function, kN,
                                   "(sign, [(prime as str, exponent), ...]) for a nonzero integer n, the primes "
                                   "increasing."};
-PyObject* nt_factorint(ModuleState&, const BoundArgs<1>& a) {
-  IntegerFactorization f = factorint(decimal_text(a[0]));
+PyObject* nt_factorint(ModuleState& st, const BoundArgs<1>& a) {
+  IntegerFactorization f = factorint(parse_decimal_integer(decimal_text(a[0])), &st.interrupt);
   PyRef list = PyRef::checked(PyList_New(static_cast<Py_ssize_t>(f.factors.size())));
   for (size_t i = 0; i < f.factors.size(); ++i) {
-    PyRef prime = py_str(f.factors[i].first);
-    PyRef exponent = PyRef::checked(PyLong_FromUnsignedLongLong(f.factors[i].second));
+    PyRef prime = py_str(f.factors[i].prime.to_string(10));
+    PyRef exponent = PyRef::checked(PyLong_FromUnsignedLongLong(f.factors[i].exponent));
     PyRef item = PyRef::checked(PyTuple_Pack(2, prime.get(), exponent.get()));
     PyList_SET_ITEM(list.get(), static_cast<Py_ssize_t>(i), item.release());
   }
@@ -44,13 +46,13 @@ constexpr Signature kNextprimeSig{"nt_nextprime", nullptr, SigKind::Function, kN
                                   "The least prime above n as decimal text; with proved=False a BPSW probable prime."};
 PyObject* nt_nextprime(ModuleState&, const BoundArgs<2>& a) {
   const bool proved = a[1] != nullptr ? bool_arg(a[1], "proved") : true;
-  return py_str(nextprime(decimal_text(a[0]), proved)).release();
+  return py_str(nextprime(parse_decimal_integer(decimal_text(a[0])), proved).to_string(10)).release();
 }
 
 constexpr Signature kTotientSig{"nt_totient", nullptr, SigKind::Function, kN,
                                 "Euler's phi(n) as decimal text, for a positive integer n."};
-PyObject* nt_totient(ModuleState&, const BoundArgs<1>& a) {
-  return py_str(totient(decimal_text(a[0]))).release();
+PyObject* nt_totient(ModuleState& st, const BoundArgs<1>& a) {
+  return py_str(totient(parse_decimal_integer(decimal_text(a[0])), &st.interrupt).to_string(10)).release();
 }
 
 constexpr Param kJacobiParams[] = {{"a"}, {"n"}};
@@ -59,7 +61,8 @@ constexpr Signature kJacobiSig{"nt_jacobi", nullptr, SigKind::Function, kJacobiP
 PyObject* nt_jacobi(ModuleState&, const BoundArgs<2>& a) {
   std::string a_text = decimal_text(a[0]);
   std::string n_text = decimal_text(a[1]);
-  return PyLong_FromLong(jacobi(a_text, n_text));
+  BigInt top = parse_decimal_integer(a_text);
+  return PyLong_FromLong(jacobi(top, parse_decimal_integer(n_text)));
 }
 
 constexpr Param kNthrootParams[] = {{"a"}, {"k"}, {"p"}};
@@ -69,18 +72,25 @@ PyObject* nt_nthroot_mod(ModuleState&, const BoundArgs<3>& a) {
   const uint64_t k = u64_arg(a[1], "k");
   std::string a_text = decimal_text(a[0]);
   std::string p_text = decimal_text(a[2]);
-  return py_str(nthroot_mod(a_text, k, p_text)).release();
+  // The checks go in the order k, p, then a: a is read only once p is known prime.
+  check_root_degree(k);
+  const PrimeModulus p = require_prime_modulus(parse_decimal_integer(p_text));
+  return py_str(nthroot_mod(parse_decimal_integer(a_text), k, p).to_string(10)).release();
 }
 
 constexpr Param kDiscreteLogParams[] = {{"residue"}, {"base"}, {"modulus"}};
 constexpr Signature kDiscreteLogSig{"nt_discrete_log", nullptr, SigKind::Function, kDiscreteLogParams,
                                     "The least e >= 0 with base^e = residue modulo the prime `modulus`, as decimal "
                                     "text (Pohlig-Hellman; the base's order may have no prime factor above 2^40)."};
-PyObject* nt_discrete_log(ModuleState&, const BoundArgs<3>& a) {
+PyObject* nt_discrete_log(ModuleState& st, const BoundArgs<3>& a) {
   std::string residue = decimal_text(a[0]);
   std::string base = decimal_text(a[1]);
   std::string modulus = decimal_text(a[2]);
-  return py_str(discrete_log(residue, base, modulus)).release();
+  // The modulus is judged before base and residue are read.
+  const PrimeModulus p = discrete_log_modulus(parse_decimal_integer(modulus));
+  const BigInt b = parse_decimal_integer(base);
+  const BigInt r = parse_decimal_integer(residue);
+  return py_str(discrete_log(r, b, p, &st.interrupt).to_string(10)).release();
 }
 
 }  // namespace

@@ -81,7 +81,7 @@ constexpr Signature kRelationSig{"guess_relation", nullptr, SigKind::Function, k
                                  "max_abs_coeff when given. Returns the coefficients, or None when no relation is "
                                  "accepted; raises PslqError (code E-LAT-004 for more than 128 constants)."};
 
-PyRef guess_relation(ModuleState&, const BoundArgs<3>& a) {
+PyRef guess_relation(ModuleState& st, const BoundArgs<3>& a) {
   uint32_t precision_bits = a.present(1) ? u32_arg(a[1], "precision_bits") : 664;
   std::optional<BigInt> bound;
   if (a.present(2)) {
@@ -102,7 +102,7 @@ PyRef guess_relation(ModuleState&, const BoundArgs<3>& a) {
     PyRef item = PyRef::borrow(PyList_GET_ITEM(a[0], i));
     constants.push_back(constant_arg(item.get(), prec, overflows));
   }
-  std::optional<std::vector<BigInt>> relation = guess_integer_relation(constants, precision_bits, bound);
+  std::optional<std::vector<BigInt>> relation = guess_integer_relation(constants, precision_bits, bound, &st.interrupt);
   if (!relation) return PyRef::borrow(Py_None);
   PyRef out = PyRef::checked(PyList_New(static_cast<Py_ssize_t>(relation->size())));
   for (size_t i = 0; i < relation->size(); ++i) {

@@ -29,8 +29,8 @@ constexpr Signature kFromSymbolicSig{"from_symbolic", "MultiPoly", SigKind::Stat
 PyRef multipoly_from_symbolic(ModuleState& st, const BoundArgs<2>& a) {
   ExprObject& expr = expr_arg(st, a[0], "expr");
   std::vector<ExprId> vars = expr_list_arg(st, a[1], "vars", pool_of(expr));
-  return new_multipoly(st, MultiPoly::from_symbolic(expr.value.id, std::move(vars), core_pool_of(expr)),
-                       pool_of(expr));
+  MultiPoly poly = MultiPoly::from_symbolic(expr.value.id, std::move(vars), core_pool_of(expr), &st.interrupt);
+  return new_multipoly(st, std::move(poly), pool_of(expr));
 }
 
 constexpr Param kOtherParam[] = {{"other"}};
@@ -88,7 +88,7 @@ PyObject* multipoly_is_zero(ModuleState&, MultiPolyObject& self, const BoundArgs
 constexpr Signature kFactorZSig{"factor_z", "MultiPoly", SigKind::Method, kNone,
                                 "Irreducible factors over the integers with FLINT's constant as `unit`."};
 PyRef multipoly_factor_z(ModuleState& st, MultiPolyObject& self, const BoundArgs<0>&) {
-  return PyMultiPolyFactorization::wrap(st, self.value.poly.factor_z());
+  return PyMultiPolyFactorization::wrap(st, self.value.poly.factor_z(&st.interrupt));
 }
 
 // --- text ----------------------------------------------------------------------------------

@@ -31,7 +31,7 @@ constexpr Signature kResultantSig{"resultant", nullptr, SigKind::Function, kElim
                                   "symbols, with one \"Resultant\" step; raises ResultantError."};
 PyRef resultant_py(ModuleState& st, const BoundArgs<3>& a) {
   Elimination e = elimination_args(st, a);
-  return make_derived_result(st, pool_of(e.p), resultant(core_pool_of(e.p), e.p.value.id, e.q, e.var));
+  return make_derived_result(st, pool_of(e.p), resultant(core_pool_of(e.p), e.p.value.id, e.q, e.var, &st.interrupt));
 }
 
 constexpr Signature kPrsSig{"subresultant_prs", nullptr, SigKind::Function, kEliminationParams,
@@ -39,7 +39,8 @@ constexpr Signature kPrsSig{"subresultant_prs", nullptr, SigKind::Function, kEli
                             "of larger degree first; raises ResultantError."};
 PyRef subresultant_prs_py(ModuleState& st, const BoundArgs<3>& a) {
   Elimination e = elimination_args(st, a);
-  return expr_list_to_py(st, pool_of(e.p), subresultant_prs(core_pool_of(e.p), e.p.value.id, e.q, e.var).first);
+  return expr_list_to_py(st, pool_of(e.p),
+                         subresultant_prs(core_pool_of(e.p), e.p.value.id, e.q, e.var, &st.interrupt).first);
 }
 
 constexpr Param kNormalParams[] = {{"expr"}, {"vars"}};
@@ -49,7 +50,7 @@ constexpr Signature kNormalSig{"poly_normal", nullptr, SigKind::Function, kNorma
 PyRef poly_normal_py(ModuleState& st, const BoundArgs<2>& a) {
   ExprObject& e = expr_arg(st, a[0], "expr");
   std::vector<ExprId> vars = expr_list_arg(st, a[1], "vars", pool_of(e));
-  return make_expr(st, pool_of(e), poly_normal(e.value.id, std::move(vars), core_pool_of(e)));
+  return make_expr(st, pool_of(e), poly_normal(e.value.id, std::move(vars), core_pool_of(e), &st.interrupt));
 }
 
 }  // namespace

@@ -61,7 +61,8 @@ PyRef rational_from_symbolic(ModuleState& st, const BoundArgs<3>& a) {
   ExprObject& numer = expr_arg(st, a[0], "numer");
   ExprId denom = expr_arg_in(st, a[1], "denom", pool_of(numer));
   std::vector<ExprId> vars = expr_list_arg(st, a[2], "vars", pool_of(numer));
-  RationalFunction r = RationalFunction::from_symbolic(numer.value.id, denom, std::move(vars), core_pool_of(numer));
+  RationalFunction r = RationalFunction::from_symbolic(numer.value.id, denom, std::move(vars), core_pool_of(numer),
+                                                      &st.interrupt);
   return new_rational(st, std::move(r), pool_of(numer));
 }
 

@@ -4,7 +4,6 @@
 #include "python/binding/convert.hpp"
 #include "python/binding/entry.hpp"
 #include "python/binding/errors.hpp"
-#include "python/binding/interrupt.hpp"
 #include "python/binding/py_class.hpp"
 #include "python/kernel/objects.hpp"
 #include "python/poly/objects.hpp"
@@ -24,8 +23,7 @@ constexpr Signature kFromSymbolicSig{"from_symbolic", "UniPoly", SigKind::Static
 PyRef unipoly_from_symbolic(ModuleState& st, const BoundArgs<2>& a) {
   ExprObject& expr = expr_arg(st, a[0], "expr");
   ExprId var = expr_arg_in(st, a[1], "var", pool_of(expr));
-  Budget budget = interrupt_budget();
-  return wrap_pooled<UniPolyClass>(st, UniPoly::from_symbolic(expr.value.id, var, core_pool_of(expr), &budget),
+  return wrap_pooled<UniPolyClass>(st, UniPoly::from_symbolic(expr.value.id, var, core_pool_of(expr), &st.interrupt),
                                    pool_of(expr));
 }
 
@@ -91,8 +89,7 @@ PyRef unipoly_gcd(ModuleState& st, UniPolyObject& self, const BoundArgs<1>& a) {
 constexpr Signature kFactorZSig{"factor_z", "UniPoly", SigKind::Method, kNone,
                                 "Irreducible factors over the integers with the signed content as `unit`."};
 PyRef unipoly_factor_z(ModuleState& st, UniPolyObject& self, const BoundArgs<0>&) {
-  Budget budget = interrupt_budget();
-  return wrap_pooled<UniPolyFactorizationClass>(st, factor_z(self.value.poly, &budget), self.value.pool.get());
+  return wrap_pooled<UniPolyFactorizationClass>(st, factor_z(self.value.poly, &st.interrupt), self.value.pool.get());
 }
 
 // --- text ----------------------------------------------------------------------------------

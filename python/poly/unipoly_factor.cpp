@@ -3,7 +3,6 @@
 #include "python/binding/convert.hpp"
 #include "python/binding/entry.hpp"
 #include "python/binding/errors.hpp"
-#include "python/binding/interrupt.hpp"
 #include "python/binding/py_class.hpp"
 #include "python/module_builder.hpp"
 #include "python/poly/objects.hpp"
@@ -76,8 +75,7 @@ constexpr Signature kFactorModPSig{"factor_univariate_mod_p", nullptr, SigKind::
 PyRef factor_univariate_mod_p_py(ModuleState& st, const BoundArgs<2>& a) {
   std::vector<int64_t> coeffs = i64_list_arg(a[0], "coeffs");
   uint64_t p = u64_arg(a[1], "modulus");
-  Budget budget = interrupt_budget();
-  return PyUniPolyFactorModP::wrap(st, factor_univariate_mod_p(coeffs, p, &budget));
+  return PyUniPolyFactorModP::wrap(st, factor_univariate_mod_p(coeffs, p, &st.interrupt));
 }
 
 }  // namespace

@@ -8,7 +8,6 @@
 #include "python/binding/convert.hpp"
 #include "python/binding/entry.hpp"
 #include "python/binding/errors.hpp"
-#include "python/binding/interrupt.hpp"
 #include "python/kernel/objects.hpp"
 #include "python/roots/registration.hpp"
 
@@ -59,8 +58,7 @@ constexpr Signature kRealRootsSig{"real_roots", nullptr, SigKind::Function, kRea
 PyRef real_roots_py(ModuleState& st, const BoundArgs<2>& a) {
   ExprObject& poly = expr_arg(st, a[0], "poly");
   ExprId var = expr_arg_in(st, a[1], "var", pool_of(poly));
-  Budget budget = interrupt_budget();
-  std::vector<RootInterval> roots = real_roots(poly.value.id, var, core_pool_of(poly), &budget);
+  std::vector<RootInterval> roots = real_roots(poly.value.id, var, core_pool_of(poly), &st.interrupt);
   return py_list(roots.size(), [&](size_t i) { return PyRootInterval::wrap(st, std::move(roots[i])); });
 }
 
@@ -73,10 +71,9 @@ PyRef refine_root_py(ModuleState& st, const BoundArgs<3>& a) {
   ExprObject& poly = expr_arg(st, a[0], "poly");
   const RootInterval& interval = PyRootInterval::arg(st, a[1], "interval").value;
   ExprId var = expr_arg_in(st, a[2], "var", pool_of(poly));
-  Budget budget = interrupt_budget();
   FlintPoly p;
   try {
-    p = UniPoly::from_symbolic(poly.value.id, var, core_pool_of(poly), &budget).poly();
+    p = UniPoly::from_symbolic(poly.value.id, var, core_pool_of(poly), &st.interrupt).poly();
   } catch (const ConversionError& e) {
     throw RealRootConversionError(e);
   }

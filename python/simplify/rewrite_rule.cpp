@@ -12,7 +12,6 @@
 #include "python/binding/convert.hpp"
 #include "python/binding/entry.hpp"
 #include "python/binding/errors.hpp"
-#include "python/binding/interrupt.hpp"
 #include "python/kernel/objects.hpp"
 #include "python/simplify/derived_result.hpp"
 #include "python/simplify/registration.hpp"
@@ -35,8 +34,7 @@ PyRef py_make_rule(ModuleState& st, const BoundArgs<2>& a) {
 RuleList rule_list_arg(ModuleState& st, PyObject* value, PyObject* pool_object) {
   RuleList rules;
   for_each_sequence_item(value, "rules", [&](PyObject* item) {
-    if (!PyRewriteRule::check(st, item)) throw_conversion_error(item, "RewriteRule");
-    const RuleValue& r = PyRewriteRule::value(item);
+    const RuleValue& r = PyRewriteRule::item(st, item).value;
     if (r.pool.get() != pool_object) throw_pool_mismatch();
     rules.push_back(std::make_unique<PatternRule>(r.lhs, r.rhs));
   });
@@ -53,8 +51,7 @@ PyRef py_simplify_with(ModuleState& st, const BoundArgs<2>& a) {
   RuleList rules = rule_list_arg(st, a[1], pool_of(e));
   SimplifyConfig config;
   config.firing_limits = kUserRuleFiringLimits;
-  Budget budget = interrupt_budget();
-  DerivedResult r = simplify_with(e.value.id, core_pool_of(e), rules, std::move(config), &budget);
+  DerivedResult r = simplify_with(e.value.id, core_pool_of(e), rules, std::move(config), &st.interrupt);
   return make_derived_result(st, pool_of(e), std::move(r));
 }
 

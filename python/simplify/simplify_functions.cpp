@@ -9,7 +9,6 @@
 #include "python/binding/convert.hpp"
 #include "python/binding/entry.hpp"
 #include "python/binding/errors.hpp"
-#include "python/binding/interrupt.hpp"
 #include "python/kernel/objects.hpp"
 #include "python/simplify/derived_result.hpp"
 #include "python/simplify/registration.hpp"
@@ -29,8 +28,7 @@ constexpr Param kExprParam[] = {{"expr"}};
 template <Simplifier Run>
 PyRef run_simplifier(ModuleState& st, const BoundArgs<1>& a) {
   ExprObject& e = expr_arg(st, a[0], "expr");
-  Budget budget = interrupt_budget();
-  DerivedResult r = Run(e.value.id, core_pool_of(e), &budget);
+  DerivedResult r = Run(e.value.id, core_pool_of(e), &st.interrupt);
   return make_derived_result(st, pool_of(e), std::move(r));
 }
 
@@ -96,8 +94,7 @@ PyRef py_context_simplify(ModuleState& st, const BoundArgs<1>& a) {
   const DerivedValue& r = PyDerivedResult::arg(st, a[0], "dr").value;
   ExprPool& pool = core_pool(r.pool.get());
   const ExprId old_value = r.result.value;
-  Budget budget = interrupt_budget();
-  DerivedResult s = simplify(old_value, pool, &budget);
+  DerivedResult s = simplify(old_value, pool, &st.interrupt);
   DerivedResult out{r.result.log, old_value};
   if (s.value != old_value) {
     out.log.push(DerivationStep{{}, "context_simplify", old_value, s.value});

@@ -3,7 +3,6 @@
 #include "core/solver/regular_chains.hpp"
 #include "python/binding/convert.hpp"
 #include "python/binding/errors.hpp"
-#include "python/binding/interrupt.hpp"
 #include "python/kernel/objects.hpp"
 #include "python/module_builder.hpp"
 #include "python/groebner/objects.hpp"
@@ -23,8 +22,7 @@ PyRef triangularize_py(ModuleState& st, const BoundArgs<2>& a) {
   std::vector<ExprId> equations = expr_list_arg_shared_pool(st, a[0], "equations", &pool);
   std::vector<ExprId> vars = expr_list_arg_shared_pool(st, a[1], "vars", &pool);
   if (equations.empty() || vars.empty()) throw_value_error("triangularize requires at least one equation and one variable");
-  Budget budget = interrupt_budget();
-  std::vector<RegularChain> chains = triangularize(core_pool(pool), equations, vars, &budget);
+  std::vector<RegularChain> chains = triangularize(core_pool(pool), equations, vars, &st.interrupt);
   return py_list(chains.size(), [&](size_t i) { return PyRegularChain::wrap(st, std::move(chains[i])); });
 }
 

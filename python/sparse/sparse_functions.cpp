@@ -7,7 +7,6 @@
 #include "python/binding/convert.hpp"
 #include "python/binding/entry.hpp"
 #include "python/binding/errors.hpp"
-#include "python/binding/interrupt.hpp"
 #include "python/kernel/objects.hpp"
 #include "python/poly/objects.hpp"
 #include "python/sparse/registration.hpp"
@@ -106,8 +105,7 @@ PyRef gcd_sparse_py(ModuleState& st, const BoundArgs<5>& a) {
   const uint64_t t = u64_arg(a[2], "term_bound");
   const uint32_t d = u32_arg(a[3], "degree_bound");
   const uint64_t seed = a[4] != nullptr ? u64_arg(a[4], "seed") : 0;
-  Budget budget = interrupt_budget();
-  return wrap_pooled<MultiPolyClass>(st, gcd_sparse(f.poly, g.poly, t, d, seed, &budget), pool_of_either(f, g));
+  return wrap_pooled<MultiPolyClass>(st, gcd_sparse(f.poly, g.poly, t, d, seed, &st.interrupt), pool_of_either(f, g));
 }
 
 }  // namespace

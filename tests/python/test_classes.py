@@ -21,6 +21,17 @@ def multipoly():
     return qv.MultiPoly.from_symbolic(X * Y - 1, [X, Y])
 
 
+T = P.symbol("t")
+
+
+def ode():
+    return qv.ODE([X, Y], [Y, -X], T)
+
+
+def dae():
+    return qv.DAE.new([P.symbol("dx/dt") - Y, X - T], [X, Y], [P.symbol("dx/dt"), P.symbol("dy/dt")], T)
+
+
 # One instance of each class of the module, made the way users make them.
 SAMPLES = {
     "Domain": lambda: qv.Domain.Real,
@@ -45,6 +56,14 @@ SAMPLES = {
     "RegularChain": lambda: qv.triangularize([X * X - 2], [X])[0],
     "PrimaryComponent": lambda: qv.primary_decomposition([X * X - 2], [X])[0],
     "GbPoly": lambda: qv.triangularize([X * X - 2], [X])[0].polys()[0],
+    "ODE": ode,
+    "SensitivitySystem": lambda: qv.sensitivity_system(ode(), [X]),
+    "DAE": dae,
+    "DaeIndexReduction": lambda: qv.dae_index_reduce(dae()),
+    "RosenfeldGroebnerResult": lambda: qv.rosenfeld_groebner(dae(), max_prolong_rounds=1),
+    "Event": lambda: qv.Event.new("hit", X, [(Y, -Y)]),
+    "HybridODE": lambda: qv.HybridODE.new(ode()),
+    "AcausalSystem": lambda: qv.AcausalSystem(P),
 }
 CLASSES = [n for n in qv.__all__ if isinstance(getattr(qv, n), type) and not issubclass(getattr(qv, n), BaseException)]
 BINARY_SLOTS = [f"__{p}{op}__" for op in ("add", "sub", "mul", "truediv", "floordiv", "mod", "pow", "matmul")
@@ -56,9 +75,9 @@ class Foreign:
 
 
 def test_every_registered_class_has_a_sample():
-    # Series has no maker in the module yet; every other class must be
-    # covered here.
-    assert set(CLASSES) - set(SAMPLES) <= {"Series"}
+    # Series has no maker in the module yet and no call hands out a Port;
+    # every other class must be covered here.
+    assert set(CLASSES) - set(SAMPLES) <= {"Series", "Port"}
     for name, make in SAMPLES.items():
         assert type(make()) is getattr(qv, name)
 

@@ -36,7 +36,8 @@ def test_results_and_step_names(pool, x, y):
         (lambda x, y: x**y, qv.diff, "E-DIFF-002", "cannot differentiate power with non-integer exponent"),
         (lambda x, y: qv.abs(x), qv.diff, "E-DIFF-001", "cannot differentiate unknown function 'abs'"),
         (lambda x, y: qv.gamma(x), qv.diff, "E-DIFF-001", "cannot differentiate unknown function 'gamma'"),
-        (lambda x, y: qv.tan(x), qv.diff_forward, "E-DIFF-003", "diff_forward: unknown function 'tan'"),
+        (lambda x, y: qv.abs(x), qv.diff_forward, "E-DIFF-003", "diff_forward: unknown function 'abs'"),
+        (lambda x, y: qv.tan(qv.gamma(x)), qv.diff_forward, "E-DIFF-003", "diff_forward: unknown function 'gamma'"),
         (lambda x, y: x**y, qv.diff_forward, "E-DIFF-004", "diff_forward: non-integer exponent"),
         (lambda x, y: x**y * y, lambda e, v: qv.grad(e, [v]), "E-DIFF-002",
          "cannot differentiate power with non-integer exponent"),
@@ -71,8 +72,7 @@ def test_registry_reports_the_derivative_columns():
     caps = {name: r.capabilities(name) for name in (row["name"] for row in r.coverage_report())}
     assert len(caps) == 27
     rows = {
-        ("EllipticE", "EllipticF", "EllipticK"): (True, True),
-        ("EllipticPi",): (True, False),
+        ("EllipticE", "EllipticF", "EllipticK", "EllipticPi"): (True, True),
         ("abs", "ceil", "floor", "atan2", "gamma", "max", "min", "round", "sign"): (False, False),
         ("acos", "asin", "erf", "erfc", "atan", "cos", "cosh", "exp", "log", "sin", "sinh", "sqrt", "tan",
          "tanh"): (True, True),
@@ -158,8 +158,8 @@ def random_expr(rng, x, y, depth, pool):
     u = random_expr(rng, x, y, depth - 1, pool)
     small = 1 / (2 + u**2)  # in (0, 1/2]: asin, acos and elliptic parameters
     positive = 1 + u**2
-    pick = rng.randrange(22)
-    if pick < 18:
+    pick = rng.randrange(24)
+    if pick < 20:
         builders = [
             lambda: qv.sin(u), lambda: qv.cos(u), lambda: qv.exp(small), lambda: qv.log(positive),
             lambda: qv.sqrt(positive), lambda: qv.tan(small), lambda: qv.sinh(small), lambda: qv.cosh(small),
@@ -167,12 +167,14 @@ def random_expr(rng, x, y, depth, pool):
             lambda: qv.erf(small), lambda: qv.erfc(small), lambda: qv.elliptic_k(small),
             lambda: qv.elliptic_e(small) if rng.random() < 0.5 else qv.elliptic_e(u, small),
             lambda: qv.elliptic_f(small, small),
-            # EllipticPi has a derivative in its amplitude only.
             lambda: qv.elliptic_pi(pool.rational(rng.choice([1, 2]), 5), u, pool.rational(1, 3)),
+            # n in (0, 1/2] and m in [2/3, 1): never equal, where the partials in n and m are singular.
+            lambda: qv.elliptic_pi(small, u, pool.rational(2, 3)),
+            lambda: qv.elliptic_pi(pool.rational(-1, 2), small, 1 - small / 3),
         ]
         return builders[pick]()
     v = random_expr(rng, x, y, depth - 1, pool)
-    return [u + v, u * v, u**2 * v, u * v**3][pick - 18]
+    return [u + v, u * v, u**2 * v, u * v**3][pick - 20]
 
 
 def test_symbolic_derivatives_match_central_differences(pool, x, y):
@@ -207,23 +209,43 @@ def test_the_three_modes_agree(pool, x, y):
     mp = _mp()
     mp.mp.dps = 30
     rng = random.Random(7)
-    forward_checked = 0
     for trial in range(150):
         e = random_expr(rng, x, y, rng.randint(1, 3), pool)
         d = qv.diff(e, x).value
         g = qv.grad(e, [x])[0]
-        try:
-            f = qv.diff_forward(e, x).value
-        except qv.DiffError as err:
-            assert err.code == "E-DIFF-003"  # a function forward mode does not know
-            f = None
+        f = qv.diff_forward(e, x).value  # every built-in with partials, forward mode included
         at = {"x": mp.mpf(rng.uniform(0.2, 0.8)), "y": mp.mpf(rng.uniform(0.2, 0.8))}
         want = mp_value(d, at, mp)
         assert abs(mp_value(g, at, mp) - want) <= mp.mpf("1e-20") * (1 + abs(want)), str(e)
-        if f is not None:
-            assert abs(mp_value(f, at, mp) - want) <= mp.mpf("1e-20") * (1 + abs(want)), str(e)
-            forward_checked += 1
-    assert forward_checked > 10
+        assert abs(mp_value(f, at, mp) - want) <= mp.mpf("1e-20") * (1 + abs(want)), str(e)
+
+
+def test_elliptic_pi_partials_match_mpmath(pool, x):
+    """Each partial of EllipticPi(n, phi, m), the closed forms in n and m
+    included, against mpmath's numerical derivative of ellippi."""
+    mp = _mp()
+    mp.mp.dps = 40
+    rng = random.Random(31)
+    for _ in range(8):
+        # n, phi, m as exact rationals in thousandths.
+        point = [rng.randint(-2000, 800), rng.randint(-1400, 1400), rng.randint(-2000, 800)]
+        if abs(point[0] - point[2]) < 50:
+            continue  # n = m: the closed forms in n and m are singular there
+        exact = [mp.mpf(v) / 1000 for v in point]
+        for i in range(3):
+            args = [pool.rational(v, 1000) for v in point]
+            args[i] = x
+            for mode in (lambda e: qv.diff(e, x).value, lambda e: qv.diff_forward(e, x).value,
+                         lambda e: qv.grad(e, [x])[0]):
+                got = mp_value(mode(qv.elliptic_pi(*args)), {"x": exact[i]}, mp)
+
+                def along(t, i=i, exact=exact):
+                    a = list(exact)
+                    a[i] = t
+                    return mp.ellippi(*a)
+
+                want = mp.diff(along, exact[i])
+                assert abs(got - want) <= mp.mpf("1e-25") * (1 + abs(want)), (i, point, got, want)
 
 
 def test_big_o_and_sinh_are_never_zero(pool, x, y):

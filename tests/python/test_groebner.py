@@ -132,6 +132,22 @@ def test_empty_inputs_and_non_polynomials(pool, x, y):
         basis.contains(y)
 
 
+def test_sequence_item_conversion_errors_name_their_argument_once(pool, x):
+    # The walk of a sequence argument adds its prefix; an item's own check must
+    # not add it a second time.
+    cases = [
+        (lambda: GB.compute_raw([x]), "argument 'gb_polys': 'Expr' object cannot be converted to 'GbPoly'"),
+        (lambda: GB.compute_raw([qv.triangularize([x**2 - 2], [x])[0].polys()[0], 3]),
+         "argument 'gb_polys': 'int' object cannot be converted to 'GbPoly'"),
+        (lambda: qv.modular_lift_crt([x], [7]), "argument 'polys': 'Expr' object cannot be converted to 'MultiPolyFp'"),
+        (lambda: qv.simplify_with(x, [x]), "argument 'rules': 'Expr' object cannot be converted to 'RewriteRule'"),
+    ]
+    for call, message in cases:
+        with pytest.raises(TypeError) as info:
+            call()
+        assert str(info.value) == message
+
+
 def test_contains_and_reduce_arguments(pool, x):
     basis = GB.compute([x**2 - 1], [x])
     with pytest.raises(TypeError, match=r"contains\(\) expects a GbPoly or an Expr"):

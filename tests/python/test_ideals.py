@@ -62,10 +62,13 @@ def test_results_not_certified_are_errors(pool, x, y, z):
     # The cone over the twisted cubic is prime, but no method at hand shows it.
     w = pool.symbol("w")
     minors = [x * z - y**2, x * w - y * z, y * w - z**2]
-    with pytest.raises(ValueError, match="primary decomposition could not be certified"):
+    with pytest.raises(ValueError, match="primary decomposition could not be certified") as info:
         qv.primary_decomposition(minors, [x, y, z, w])
-    with pytest.raises(ValueError, match="radical could not be certified"):
+    # The ideal operations' errors are the interpreter's own ValueError, text alone.
+    assert type(info.value) is ValueError and not hasattr(info.value, "code")
+    with pytest.raises(ValueError, match="radical could not be certified") as info:
         qv.radical(minors, [x, y, z, w])
+    assert type(info.value) is ValueError and not hasattr(info.value, "code")
     # The affine twisted cubic is certified prime in either variable order.
     for vars in ([y, z, x], [x, y, z]):
         comps = qv.primary_decomposition([y - x**2, z - x**3], vars)

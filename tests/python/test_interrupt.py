@@ -7,6 +7,7 @@ The signal comes from another process, as a terminal's Ctrl-C does: a calling
 thread holds the interpreter lock for the whole call, so no Python thread of
 this process could run to send it before the call returned."""
 import os
+import random
 import signal
 import subprocess
 import sys
@@ -66,6 +67,34 @@ def folding_chain(pool, n):
     return e
 
 
+def circle_dae(pool, circle):
+    """x^2 + y^2 = 1 with x' = x y: its prolongations make Groebner bases whose
+    coefficients grow past any patience from the seventh round on."""
+    x, y, t = pool.symbol("x"), pool.symbol("y"), pool.symbol("t")
+    dx, dy = pool.symbol("dx/dt"), pool.symbol("dy/dt")
+    return qv.DAE.new([circle, dx - x * y], [x, y], [dx, dy], t)
+
+def random_rows(n, bits=62, seed=5):
+    """An n x n basis of random `bits`-bit entries: its exact LLL reduction
+    takes time growing like n^5 (bench/python/lattice.py)."""
+    rng = random.Random(seed)
+    return [[rng.getrandbits(bits) for _ in range(n)] for _ in range(n)]
+
+
+def random_constants(n, digits, seed=6):
+    """n unrelated decimal constants: the relation search reduces an n-row
+    lattice of entries near 2^(3 prec / 4)."""
+    rng = random.Random(seed)
+    return ["0." + "".join(f"{rng.randrange(10**18):018d}" for _ in range(digits // 18 + 1))[:digits]
+            for _ in range(n)]
+
+
+# Inputs made before any signal is on its way: a signal that arrived while
+# Python built them would pass for an interrupted call.
+LLL_ROWS = random_rows(200)
+RELATION_CONSTANTS = random_constants(100, 5000)
+
+
 # (name, build the input, the long call). Uninterrupted, each call runs for
 # a minute on a development machine (ten seconds on one six times faster);
 # building its input takes a tenth of a second.
@@ -78,6 +107,15 @@ LONG_CALLS = [
      lambda p, e: qv.GroebnerBasis.compute(*cyclic_equations(p, 7), "grevlex")),
     ("simplify_egraph_with", lambda p: folding_chain(p, 30_000),
      lambda p, e: qv.simplify_egraph_with(e, qv.EgraphConfig(const_fold_iters=2**64 - 1))),
+    ("rosenfeld_groebner", lambda p: p.symbol("x") ** 2 + p.symbol("y") ** 2 - 1,
+     lambda p, e: qv.rosenfeld_groebner(circle_dae(p, e), None, 8)),
+    # Calls whose loops took no budget before: the interrupt budget reaches
+    # every binding through the module state.
+    ("MultiPoly.from_symbolic", lambda p: horner_chain(p, 20_000),
+     lambda p, e: qv.MultiPoly.from_symbolic(e, [p.symbol("x")])),
+    ("resultant", lambda p: horner_chain(p, 20_000), lambda p, e: qv.resultant(e, p.symbol("x") + 1, p.symbol("x"))),
+    ("lat_lll_reduce_rows", lambda p: sum_of_new_symbols(p, 1), lambda p, e: qv.lat_lll_reduce_rows(LLL_ROWS)),
+    ("guess_relation", lambda p: sum_of_new_symbols(p, 1), lambda p, e: qv.guess_relation(RELATION_CONSTANTS, 16384)),
 ]
 # An interrupted call ends this soon after it starts (the signal comes 0.1 s
 # in; polls follow each other within a tenth of a second).

@@ -64,6 +64,13 @@ def test_fixed_values(call, expected):
     (lambda: qv.nt_discrete_log(1, 2, 1), ("E-NT-002", "modulus must be at least 2")),
     (lambda: qv.nt_discrete_log(1, 2, 8), NOT_PRIME),
     (lambda: qv.nt_discrete_log("x", "y", 1), ("E-NT-002", "modulus must be at least 2")),
+    # The texts are read into integers in the order the checks need them: the
+    # modulus first and judged, then the others.
+    (lambda: qv.nt_discrete_log("x", "y", 7), BAD_TEXT),
+    (lambda: qv.nt_nthroot_mod("x", 3, "y"), BAD_TEXT), (lambda: qv.nt_nthroot_mod("x", 3, 9), NOT_PRIME),
+    (lambda: qv.nt_nthroot_mod("x", 3, 7), BAD_TEXT), (lambda: qv.nt_nthroot_mod(1, 3, 1), NOT_PRIME),
+    (lambda: qv.nt_nthroot_mod(1, 3, 0), POSITIVE), (lambda: qv.nt_jacobi("q", 8), BAD_TEXT),
+    (lambda: qv.nt_jacobi(1, "q"), BAD_TEXT), (lambda: qv.DirichletChi(15).eval("2.0"), BAD_TEXT),
     (lambda: qv.DirichletChi(9), ("E-NT-002", "conductor must be square-free")),
     (lambda: qv.DirichletChi(4), ("E-NT-002", "quadratic Dirichlet conductor must be odd and \u2265 3")),
     (lambda: qv.DirichletChi(1), ("E-NT-002", "quadratic Dirichlet conductor must be odd and \u2265 3")),

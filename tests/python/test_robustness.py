@@ -370,8 +370,23 @@ DOMAINS = [qv.Domain.Real, qv.Domain.NonZero]
 BASES = [qv.GroebnerBasis.compute([X * Y - 1, X**2 - Y], [X, Y]), qv.GroebnerBasis.compute([Z**2 - 2], [Z], "grevlex"),
          qv.GroebnerBasis.compute_f5([X, X - 1], [X])]
 
+T = P.symbol("t")
+DX, DY = P.symbol("dx/dt"), P.symbol("dy/dt")
+ODES = [qv.ODE([X, Y], [Y, -X * A], T), qv.ODE([], [], T).with_ic(X, Y), qv.lower_to_first_order(X, DEEP, 3, T),
+        qv.ODE([Z], [Z * Z], Q.symbol("s"))]
+# Linear systems: their elimination stays cheap for every round limit.
+DAES = [qv.DAE.new([DX - Y, X - T], [X, Y], [DX, DY], T), qv.DAE.new([], [], [], T),
+        qv.DAE.new([DX - Y, A - 1, X], [X, Y, A], [DX], T)]
+EVENTS = [qv.Event.new("e", X, [(Y, -Y)]), qv.Event.new("", Z, [])]
+HYBRIDS = [qv.HybridODE.new(ODES[0]).add_event(EVENTS[0]), qv.HybridODE.new(ODES[3])]
+REDUCTIONS = [qv.dae_index_reduce(DAES[0]), qv.dae_index_reduce(DAES[2])]
+ELIMINATIONS = [qv.rosenfeld_groebner(DAES[0], max_prolong_rounds=2), qv.rosenfeld_groebner(DAES[2], "lex")]
+SENSITIVITIES = [qv.sensitivity_system(ODES[0], [A, X * 2])]
+ACAUSAL = [qv.AcausalSystem(P), qv.AcausalSystem(Q)]
+MODELS = ODES + DAES + EVENTS + HYBRIDS + REDUCTIONS + ELIMINATIONS + SENSITIVITIES + ACAUSAL
+
 MODULE_OBJECTS = ATOMS + Z_EXPRS + [DEEP, SHARED, P, Q] + UNIPOLYS + BALLS + RULES + RESULTS + FACTORS \
-    + REGISTRY + DOMAINS + CHARACTERS + MULTIPOLYS + FP_IMAGES + BASES
+    + REGISTRY + DOMAINS + CHARACTERS + MULTIPOLYS + FP_IMAGES + BASES + MODELS
 
 FIXED_HOSTILE = [
     None, True, False, 0, 1, -1, 3, 7, 53, 2**31, 2**32, 2**63, -(2**63) - 1, 2**64, 2**200, -(2**200),
@@ -426,6 +441,14 @@ INSTANCES = {
     "EgraphConfig": [qv.EgraphConfig(), qv.EgraphConfig(1, 1, 1, 50, 4, False, False, False)],
     "Matrix": MATRICES,
     "GroebnerBasis": BASES,
+    "ODE": ODES,
+    "DAE": DAES,
+    "Event": EVENTS,
+    "HybridODE": HYBRIDS,
+    "DaeIndexReduction": REDUCTIONS,
+    "RosenfeldGroebnerResult": ELIMINATIONS,
+    "SensitivitySystem": SENSITIVITIES,
+    "AcausalSystem": ACAUSAL,
 }
 
 # Methods that would touch the file system with whatever path they are given
@@ -586,6 +609,9 @@ FUNCTION_TEMPLATES = {
     "DirichletChi": (15,), "nt_isprime": (97,), "nt_factorint": (-360,), "nt_nextprime": (7, True),
     "nt_totient": (10,), "nt_jacobi": (2, 15), "nt_nthroot_mod": (4, 2, 7), "nt_discrete_log": (6, 3, 7),
     "simplify_egraph_with": (X + Y, qv.EgraphConfig()), "EgraphConfig": (5, 3, 3, None, None, True, True, True),
+    "ODE": ([X, Y], [Y, X], T), "lower_to_first_order": (X, Y, 3, T), "sensitivity_system": (ODES[0], [A, X]),
+    "adjoint_system": (ODES[0], [X, Y]), "pantelides": (DAES[0],), "dae_index_reduce": (DAES[2], "lex"),
+    "rosenfeld_groebner": (DAES[0], "grlex", 3), "resistor": ("R1", A), "AcausalSystem": (P,),
 }
 METHOD_TEMPLATES = {
     "ExprPool": {"symbol": ("s", True, "real"), "integer": (5,), "rational": (1, 3), "func": ("f", [X, Y]),
@@ -599,6 +625,11 @@ METHOD_TEMPLATES = {
     "PrimitiveRegistry": {"capabilities": ("sin",), "is_registered": ("sin",)},
     "DirichletChi": {"eval": (7,)},
     "Matrix": {"get": (0, 1), "from_rows": ([[X, Y]],)},
+    "ODE": {"new": ([X], [Y], T), "with_ic": (X, Y)},
+    "DAE": {"new": ([DX - Y], [X, Y], [DX, DY], T)},
+    "Event": {"new": ("bounce", X, [(Y, -Y), (X, A)])},
+    "HybridODE": {"new": (ODES[0],), "add_event": (EVENTS[0],)},
+    "AcausalSystem": {"flatten": (T,)},
 }
 SAME_CLASS_OPERAND = {"Matrix": MATRICES[0], "Expr": Y, "UniPoly": UP, "ArbBall": BALL, "DerivedResult": RESULTS[1], "Domain": 1}
 

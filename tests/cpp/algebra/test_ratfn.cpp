@@ -15,11 +15,7 @@ namespace {
 
 using namespace test;
 
-BigRat eval(const QPoly& p, const BigRat& x) {
-  BigRat v;
-  for (size_t i = p.size(); i-- > 0;) v = v * x + p[i];
-  return v;
-}
+BigRat eval(const QPoly& p, const BigRat& x) { return qpoly_value(p, x); }
 BigRat eval(const RatFn& f, const BigRat& x) { return eval(f.numerator(), x) / eval(f.denominator(), x); }
 
 TEST(RatFn, CanonicalForm) {

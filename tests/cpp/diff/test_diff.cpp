@@ -4,6 +4,7 @@
 // of the three modes at random points.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <random>
 #include <string>
@@ -149,16 +150,23 @@ TEST(Diff, Failures) {
        "cannot differentiate unknown function 'f'"},
       {"atan2(y, x)", p.func(FunctionHead::Atan2, {t.y, x}), DiffErrorKind::UnknownFunction,
        "cannot differentiate unknown function 'atan2'"},
-      {"EllipticPi(x, y, y)", p.func(FunctionHead::EllipticPi, {x, t.y, t.y}), DiffErrorKind::UnknownFunction,
+      // The partials of EllipticF are those of two arguments.
+      {"EllipticF(x, y, y)", p.func(FunctionHead::EllipticF, {x, t.y, t.y}), DiffErrorKind::UnknownFunction,
+       "cannot differentiate unknown function 'EllipticF'"},
+      // n = m, where EllipticPi's closed forms in n and m are 0/0, never a 0^-1 in the answer.
+      {"EllipticPi(x, y, x)", p.func(FunctionHead::EllipticPi, {x, t.y, x}), DiffErrorKind::UnknownFunction,
        "cannot differentiate unknown function 'EllipticPi'"},
   };
   expect_diff_errors(cases, [&](ExprId e) { diff(e, x, p); });
   // A unary built-in called with no argument reads a missing position.
   EXPECT_EQ(testing::contract_message([&] { diff(p.func(FunctionHead::Tan, {}), x, p); }),
             "index out of bounds: the len is 0 but the index is 0");
-  // EllipticPi has a derivative in its amplitude when n and m are constant.
-  const ExprId pi = p.func(FunctionHead::EllipticPi, {t.y, x, p.add({t.y, t.n(1)})});
-  EXPECT_NO_THROW(diff(pi, x, p));
+  // EllipticPi has a derivative in each argument.
+  for (const std::vector<ExprId>& args : {std::vector<ExprId>{t.y, x, p.add({t.y, t.n(1)})},
+                                          std::vector<ExprId>{x, t.y, t.y}, std::vector<ExprId>{t.y, t.y, x},
+                                          std::vector<ExprId>{t.y, x, t.y}}) {
+    EXPECT_NO_THROW(diff(p.func(FunctionHead::EllipticPi, args), x, p));
+  }
 }
 
 TEST(DiffForward, RulesAndFailures) {
@@ -173,11 +181,21 @@ TEST(DiffForward, RulesAndFailures) {
   EXPECT_EQ(diff_forward(p.pow(x, p.rational_i32(1, 2)), x, p).value,
             diff(p.pow(x, p.rational_i32(1, 2)), x, p).value);
   const DiffErrorCase cases[] = {
-      {"tan(x)", t.f(FunctionHead::Tan, x), DiffErrorKind::ForwardUnknownFunction, "diff_forward: unknown function 'tan'"},
-      {"sinh(x)", t.f(FunctionHead::Sinh, x), DiffErrorKind::ForwardUnknownFunction,
-       "diff_forward: unknown function 'sinh'"},
+      {"abs(x)", t.f(FunctionHead::Abs, x), DiffErrorKind::ForwardUnknownFunction,
+       "diff_forward: unknown function 'abs'"},
+      {"gamma(x)", t.f(FunctionHead::Gamma, x), DiffErrorKind::ForwardUnknownFunction,
+       "diff_forward: unknown function 'gamma'"},
+      // A call of an argument count its function does not take, refused before its arguments.
       {"sin(x, y)", p.func(FunctionHead::Sin, {x, t.y}), DiffErrorKind::ForwardUnknownFunction,
        "diff_forward: unknown function 'sin'"},
+      {"tan()", p.func(FunctionHead::Tan, {}), DiffErrorKind::ForwardUnknownFunction,
+       "diff_forward: unknown function 'tan'"},
+      {"EllipticPi(x, y)", p.func(FunctionHead::EllipticPi, {x, t.y}), DiffErrorKind::ForwardUnknownFunction,
+       "diff_forward: unknown function 'EllipticPi'"},
+      {"EllipticE(abs(x), y, x)", p.func(FunctionHead::EllipticE, {t.f(FunctionHead::Abs, x), t.y, x}),
+       DiffErrorKind::ForwardUnknownFunction, "diff_forward: unknown function 'EllipticE'"},
+      {"EllipticPi(x, y, x)", p.func(FunctionHead::EllipticPi, {x, t.y, x}), DiffErrorKind::ForwardUnknownFunction,
+       "diff_forward: unknown function 'EllipticPi'"},
       {"x^y", p.pow(x, t.y), DiffErrorKind::ForwardNonIntegerExponent, "diff_forward: non-integer exponent"},
       {"x^1.5", p.pow(x, p.float_(1.5, 53)), DiffErrorKind::ForwardNonIntegerExponent,
        "diff_forward: non-integer exponent"},
@@ -186,6 +204,33 @@ TEST(DiffForward, RulesAndFailures) {
        "diff_forward: unknown function 'f'"},
   };
   expect_diff_errors(cases, [&](ExprId e) { diff_forward(e, x, p); });
+}
+
+// Forward mode and the gradient read the same partials as diff: for every
+// row that has them, in each argument, the three give one simplified answer
+// (forward mode once refused every function but six, and the gradient had
+// its own tangent rule).
+TEST(DiffForward, EveryModeReadsTheRowsPartials) {
+  Fixture t;
+  ExprPool& p = t.pool;
+  const std::vector<ExprId> vars{t.x, t.y, p.symbol("z", Domain::Real)};
+  int compared = 0;
+  for (const PrimitiveRow& row : builtin_rows()) {
+    if (row.partials == nullptr) continue;
+    for (size_t arity = row.arity.min; arity <= std::min<size_t>(row.arity.max, 3); ++arity) {
+      const std::vector<ExprId> args(vars.begin(), vars.begin() + static_cast<std::ptrdiff_t>(arity));
+      const ExprId call = p.func(row.head, args);
+      const std::vector<ExprId> g = grad(call, args, p);
+      for (size_t i = 0; i < arity; ++i) {
+        const ExprId d = diff(call, args[i], p).value;
+        EXPECT_NE(d, t.n(0)) << row.name() << " in argument " << i;
+        EXPECT_EQ(diff_forward(call, args[i], p).value, d) << row.name() << " in argument " << i;
+        EXPECT_EQ(g[i], d) << row.name() << " in argument " << i;
+        ++compared;
+      }
+    }
+  }
+  EXPECT_EQ(compared, 15 + 1 + 2 + 2 + 3);  // the unary rows, EllipticE of one and two, EllipticF, EllipticPi
 }
 
 // A node that holds the variable is never taken as constant: each mode
@@ -248,8 +293,8 @@ TEST(Grad, EdgeCases) {
   EXPECT_EQ(grad(p.mul({x, y}), {z, x, x}, p), (std::vector<ExprId>{t.n(0), y, y}));
   EXPECT_TRUE(grad(x, {}, p).empty());
   EXPECT_EQ(grad(p.add({x, x}), {x}, p)[0], t.n(2));
-  EXPECT_EQ(grad(t.f(FunctionHead::Tan, x), {x}, p)[0],
-            t.simplified(p.pow(t.f(FunctionHead::Cos, x), t.n(-2))));
+  // The row's partial, as diff has it: 1 + tan(x)^2.
+  EXPECT_EQ(grad(t.f(FunctionHead::Tan, x), {x}, p)[0], diff(t.f(FunctionHead::Tan, x), x, p).value);
 }
 
 // P = B + x·C with B and C non-commutative, so dP = C does not commute with P.
@@ -350,21 +395,28 @@ TEST(Diff, DeepChain) {
   EXPECT_NO_THROW(diff_forward(deep, x, p));
 }
 
-// Both derivative rules of a row come from the same partial derivatives.
+// The registry's two derivative rules of a row come from the same partial
+// derivatives.
 TEST(DerivativeRules, ForwardAndReverseAgree) {
   Fixture t;
   ExprPool& p = t.pool;
-  for (const PrimitiveRow& row : builtin_rows()) {
-    if (row.diff_reverse == nullptr) continue;
-    for (size_t arity : {size_t{1}, size_t{2}}) {
-      std::vector<ExprId> args{t.x};
-      if (arity == 2) args.push_back(t.y);
-      SymbolDerivatives dx(t.x, p);
-      const auto fwd = row.diff_forward(args, dx, p);
-      const auto rev = row.diff_reverse(args, t.n(1), p);
-      ASSERT_EQ(fwd.has_value(), rev.has_value()) << row.name();
-      if (!fwd) continue;
-      EXPECT_EQ(t.simplified(*fwd), t.simplified((*rev)[0])) << row.name();
+  const ExprId z = p.symbol("z", Domain::Real);
+  for (const auto& primitive : builtin_primitives()) {
+    for (size_t arity : {size_t{1}, size_t{2}, size_t{3}}) {
+      const std::vector<ExprId> all{t.x, t.y, z};
+      const std::vector<ExprId> args(all.begin(), all.begin() + static_cast<std::ptrdiff_t>(arity));
+      const auto rev = primitive->diff_reverse(args, t.n(1), p);
+      for (size_t i = 0; i < arity; ++i) {
+        SymbolDerivatives d(args[i], p);
+        const auto fwd = primitive->diff_forward(args, d, p);
+        ASSERT_EQ(fwd.has_value(), rev.has_value()) << primitive->name() << " of " << arity;
+        if (!fwd) continue;
+        if (i < rev->size()) {
+          EXPECT_EQ(t.simplified(*fwd), t.simplified((*rev)[i])) << primitive->name() << " of " << arity;
+        } else {
+          EXPECT_EQ(*fwd, t.n(0)) << primitive->name() << ": argument " << i << " is past those it reads";
+        }
+      }
     }
   }
 }

@@ -9,8 +9,8 @@
 
 namespace quorvane::testing {
 
-inline EgraphRunReport run_text(const std::string& text, const EgraphLimits& limits = {}) {
-  return run_egraph_program(parse_egraph_program(text), limits);
+inline EgraphRunReport run_text(const std::string& text, const EgraphLimits& limits = {}, Budget* budget = nullptr) {
+  return run_egraph_program(parse_egraph_program(text), limits, budget);
 }
 
 // The datatype of the simplifier's programs, for hand-written programs.

@@ -6,9 +6,11 @@
 #include <string>
 #include <vector>
 
+#include "core/base/contract.hpp"
 #include "core/egraph/egraph_error.hpp"
 #include "core/egraph/extract.hpp"
 #include "tests/cpp/egraph/engine_test_util.hpp"
+#include "tests/cpp/support/stop_poll.hpp"
 
 namespace quorvane {
 namespace {
@@ -105,19 +107,19 @@ TEST(EgraphRunner, LimitsEndRunsThatNeverSaturate) {
     EXPECT_EQ(r.outputs[0], "(Mul (Var \"x\") (Add (Var \"y\") (Num 0)))");
   }
   {
-    // The caller's charge sees the work as it goes and may abandon the run
-    // by throwing: a never-ending run stops at the first charge past 1000.
-    struct Stop {};
-    uint64_t used = 0;
-    EgraphLimits limits;
-    limits.charge_context = &used;
-    limits.charge = [](void* context, uint64_t units) {
-      uint64_t& u = *static_cast<uint64_t*>(context);
-      u += units;
-      if (u > 1000) throw Stop{};
-    };
-    EXPECT_THROW(run_text(with_rules(kGrowing, "(let e (Sin (Var \"x\")))\n(run grow 1000000)"), limits), Stop);
-    EXPECT_EQ(used, 1001u);
+    // The caller's budget sees the work as it goes and abandons the run: a
+    // never-ending run stops at the first unit past the work limit of 1000.
+    Budget budget(1000);
+    EXPECT_THROW(run_text(with_rules(kGrowing, "(let e (Sin (Var \"x\")))\n(run grow 1000000)"), {}, &budget),
+                 LimitExceeded);
+    EXPECT_EQ(budget.used(), 1001u);
+    // Its poll stops one too, at the first poll after the signal.
+    testing::StopAtPoll poll{0, 3};
+    Budget polled(Budget::kUnlimited, testing::StopAtPoll::poll, &poll, 100);
+    EXPECT_THROW(run_text(with_rules(kGrowing, "(let e (Sin (Var \"x\")))\n(run grow 1000000)"), {}, &polled),
+                 Interrupted);
+    EXPECT_EQ(poll.calls, 3);
+    EXPECT_EQ(polled.used(), 300u);
   }
   {
     // A graph already over the node limit runs no iteration at all.

@@ -2,8 +2,10 @@
 // nodes carried whole, let-sharing of a DAG, and the reader's refusals.
 #include <gtest/gtest.h>
 
+#include "core/egraph_simplify/program_text.hpp"
 #include "core/egraph_simplify/term_reader.hpp"
 #include "core/egraph_simplify/term_text.hpp"
+#include "core/primitive/builtin_table.hpp"
 
 namespace quorvane {
 namespace {
@@ -70,6 +72,33 @@ TEST_F(TermTextTest, RoundTripsKeepTheNode) {
       I(-5),
   };
   for (ExprId e : cases) EXPECT_EQ(round_trip(e), e);
+}
+
+// The datatype constructor of a built-in is its row's egraph_name: a call of
+// a row with one is written, read back and declared under it; a call of any
+// other row travels whole.
+TEST_F(TermTextTest, EachRowsConstructorIsWrittenReadAndDeclared) {
+  const std::string program = egraph_program_text(EgraphConfig{}, "(Num 0)");
+  int named = 0;
+  for (const PrimitiveRow& row : builtin_rows()) {
+    const ExprId call = pool.func(row.head, {x});
+    EgraphTermText t = to_egraph_term(call, pool);
+    if (row.egraph_name == nullptr) {
+      EXPECT_EQ(t.term, "(Var \"v0\")") << row.name();
+      EXPECT_EQ(t.names.node_of("v0"), call) << row.name();
+      continue;
+    }
+    ++named;
+    const std::string constructor = row.egraph_name;
+    EXPECT_EQ(t.term, "(" + constructor + " (Var \"v0\"))") << row.name();
+    EXPECT_EQ(parse_egraph_term(t.term, pool, t.names), call) << row.name();
+    EXPECT_EQ(parse_egraph_term("(" + constructor + " (Num 2))", pool, t.names), pool.func(row.head, {I(2)}));
+    EXPECT_FALSE(parse_egraph_term("(" + constructor + " (Num 2) (Num 3))", pool, t.names)) << row.name();
+    // The reader knows constructors, not function names.
+    EXPECT_FALSE(parse_egraph_term("(" + std::string(row.name()) + " (Num 2))", pool, t.names)) << row.name();
+    EXPECT_NE(program.find("\n  (" + constructor + " Expr)"), std::string::npos) << row.name();
+  }
+  EXPECT_EQ(named, 5);  // sin, cos, exp, log, sqrt: the functions the rewrites name
 }
 
 TEST_F(TermTextTest, SharedSubtermsAreBoundOnceSoTheTextStaysLinear) {

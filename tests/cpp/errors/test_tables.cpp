@@ -9,6 +9,7 @@
 
 #include "core/algebra/poly_matrix_error.hpp"
 #include "core/errors/area_error.hpp"
+#include "core/ideal/ideal_error.hpp"
 
 namespace quorvane {
 namespace {
@@ -120,7 +121,9 @@ TEST(ErrorTables, VariantCountsMatchTheEnumerations) {
   QV_CHECK_LAST(SolverError, TriangularDecomposition);
   QV_CHECK_LAST(HomotopyError, PathTrackerFailed);
   QV_CHECK_LAST(CadError, Message);
-  QV_CHECK_LAST(OdeError, Differentiation);
+  QV_CHECK_LAST(OdeError, InvalidState);
+  QV_CHECK_LAST(DaeError, StructurallyInconsistent);
+  QV_CHECK_LAST(RosenfeldGroebnerError, EmptySystem);
   QV_CHECK_LAST(SumError, BoundSubstitution);
   QV_CHECK_LAST(ProductError, BoundSubstitution);
   QV_CHECK_LAST(PoolFileError, MalformedRecord);
@@ -132,7 +135,9 @@ TEST(ErrorTables, VariantCountsMatchTheEnumerations) {
   QV_CHECK_LAST(DiophantineError, NoSolution);
   QV_CHECK_LAST(PslqError, Lattice);
   QV_CHECK_LAST(ParseError, UnknownFunction);
-  EXPECT_EQ(all_error_tables().size(), 29u);
+  QV_CHECK_LAST(EgraphError, Run);
+  QV_CHECK_LAST(IdealError, NotCertified);
+  EXPECT_EQ(all_error_tables().size(), 33u);
 }
 
 TEST(ErrorTables, PositionSelectsCodeAndRemediation) {
@@ -223,6 +228,24 @@ TEST(ErrorTables, WrappingVariantsTakeTheWrappedCode) {
   EigenError eigen(EigenErrorKind::CharPoly, "not a polynomial: " + zero.message());
   EXPECT_STREQ(eigen.code(), "E-EIGEN-002");
   EXPECT_NE(eigen.remediation(), nullptr);
+}
+
+TEST(ErrorTables, PlainValueAreasAreNoTypeOfTheModule) {
+  // The e-graph engine's and the ideal operations' errors are area errors
+  // with codes, raised as the interpreter's own ValueError.
+  for (const char* area : {"EgraphError", "IdealError"}) {
+    const ErrorTable* t = find_table(area);
+    ASSERT_NE(t, nullptr) << area;
+    EXPECT_EQ(t->raised_as, ErrorArea::PlainValue) << area;
+  }
+  EXPECT_EQ(static_cast<int>(ErrorArea::PlainValue), kErrorAreaCount);
+  try {
+    throw EgraphError(EgraphErrorKind::Parse, "egraph program, line 1, column 2: x", ErrorSpan{1, 2});
+  } catch (const AreaError& e) {
+    EXPECT_STREQ(e.code(), "E-EGRAPH-001");
+    EXPECT_EQ(e.raised_as(), ErrorArea::PlainValue);
+    EXPECT_EQ(e.full_message(), "egraph program, line 1, column 2: x");
+  }
 }
 
 TEST(ErrorTables, AreaErrorsAreCaughtThroughTheBase) {

@@ -2,6 +2,7 @@
 
 #include "core/render/display.hpp"
 #include "core/kernel/subs.hpp"
+#include "tests/cpp/support/stop_poll.hpp"
 
 namespace quorvane {
 namespace {
@@ -169,6 +170,17 @@ TEST_F(Fold, SubstitutionThenFoldingDecidesConditions) {
   EXPECT_EQ(fold(sub(pw, {{x, i(3)}})), d);
   EXPECT_EQ(fold(sub(pw, {{x, pool.rational_i32(-1, 3)}})), a);
   EXPECT_EQ(fold(sub(pw, {{x, y}})), sub(pw, {{x, y}}));
+}
+
+TEST_F(Subs, BothWalksChargeTheirBudgetAndStopAtItsPoll) {
+  const ExprId e = pool.add({pool.mul({x, y}), pool.pow(z, i(2)), i(1)});
+  const SubstitutionMap m{{x, i(3)}, {z, a}};
+  EXPECT_TRUE(testing::stops_at_first_poll([&](Budget* budget) { substitute(pool, e, m, budget); }));
+  EXPECT_TRUE(testing::stops_at_first_poll([&](Budget* budget) { fold_constant_conditions(pool, e, budget); }));
+  ExprId counted = e;
+  EXPECT_GE(testing::units_charged([&](Budget* budget) { counted = substitute(pool, e, m, budget); }), 5u);
+  EXPECT_EQ(counted, sub(e, m));
+  EXPECT_GE(testing::units_charged([&](Budget* budget) { fold_constant_conditions(pool, e, budget); }), 5u);
 }
 
 }  // namespace

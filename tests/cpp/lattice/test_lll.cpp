@@ -9,6 +9,7 @@
 #include "core/lattice/gram_schmidt.hpp"
 #include "core/lattice/integral_lll.hpp"
 #include "core/lattice/lll.hpp"
+#include "tests/cpp/support/stop_poll.hpp"
 
 namespace quorvane {
 namespace {
@@ -588,6 +589,17 @@ TEST(LllReduce, FindsTheSubsetOfALowDensityKnapsack) {
     found = found || sum_plus == target || sum_minus == target;
   }
   EXPECT_TRUE(found) << text(reduced);
+}
+
+// Ctrl-C reaches the reduction: its budget is charged by the passes and its
+// poll stops them; a budget that never stops changes nothing.
+TEST(LllReduce, TheBudgetIsChargedByThePassesAndItsPollStopsThem) {
+  const LatticeBasis rows = basis({{1, 0, 0, 31416}, {0, 1, 0, 27183}, {0, 0, 1, 14142}});
+  EXPECT_TRUE(testing::stops_at_first_poll([&](Budget* b) { lll_reduce(rows, b); }));
+  EXPECT_TRUE(testing::stops_at_first_poll([&](Budget* b) { lll_reduce_with_delta(rows, rat(99, 100), b); }));
+  LatticeBasis counted;
+  EXPECT_GT(testing::units_charged([&](Budget* b) { counted = lll_reduce(rows, b); }), 3u);
+  EXPECT_EQ(text(counted), text(lll_reduce(rows)));
 }
 
 }  // namespace

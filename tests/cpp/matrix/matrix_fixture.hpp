@@ -15,6 +15,7 @@
 #include "core/numeric_eval/eval_expr.hpp"
 #include "core/render/display.hpp"
 #include "core/simplify/engine.hpp"
+#include "core/zero_test/zero_test.hpp"
 
 namespace quorvane::test {
 
@@ -50,7 +51,7 @@ struct MatrixFixture : ::testing::Test {
   bool equal_polynomially(ExprId a, ExprId b) {
     const ExprId diff = pool.add_pair(a, pool.mul({n(-1), b}));
     const ExprId s = simplify_expanded(diff, pool).value;
-    return is_numeric_zero(pool, s);
+    return zero_test(s, pool, ZeroStrength::Structural) == Truth::True;
   }
 
   // Entry-wise agreement of a and b at `points` random points of x, y, z in

@@ -123,7 +123,9 @@ TEST_F(Decompositions, LuReassemblesThePermutedMatrix) {
     LuResult lu = Matrix::lu(a, pool);
     EXPECT_EQ(values(Matrix::matmul(lu.l, lu.u, pool)), values(permuted(a, lu.perm))) << text(a);
     for (size_t i = 0; i < lu.l.rows; ++i) {
-      for (size_t j = i + 1; j < lu.l.cols; ++j) EXPECT_TRUE(is_numeric_zero(pool, lu.l.at(i, j)));
+      for (size_t j = i + 1; j < lu.l.cols; ++j) {
+        EXPECT_EQ(zero_test(lu.l.at(i, j), pool, ZeroStrength::Structural), Truth::True);
+      }
     }
   }
   for (const Matrix& a : symbolic_table()) {
@@ -160,7 +162,9 @@ TEST_F(Decompositions, QrReassemblesWithOrthonormalColumns) {
     Matrix gram = Matrix::matmul(Matrix::transpose(qr.q), qr.q, pool);
     Matrix expected = Matrix::zeros(a.cols, a.cols, pool);
     for (size_t j = 0; j < a.cols; ++j) {
-      if (!is_numeric_zero(pool, qr.r.at(j, j))) expected.entries[j * a.cols + j] = n(1);
+      if (zero_test(qr.r.at(j, j), pool, ZeroStrength::Structural) != Truth::True) {
+        expected.entries[j * a.cols + j] = n(1);
+      }
     }
     expect_numerically_equal(gram, expected, 1);
     for (size_t i = 0; i < a.cols; ++i) {
@@ -230,7 +234,9 @@ TEST_F(Decompositions, CholeskyReassemblesAndRefusesExactly) {
     Matrix l = Matrix::cholesky(a, pool);
     expect_numerically_equal(Matrix::matmul(l, Matrix::transpose(l), pool), a, 1);
     for (size_t i = 0; i < l.rows; ++i) {
-      for (size_t j = i + 1; j < l.cols; ++j) EXPECT_TRUE(is_numeric_zero(pool, l.at(i, j)));
+      for (size_t j = i + 1; j < l.cols; ++j) {
+        EXPECT_EQ(zero_test(l.at(i, j), pool, ZeroStrength::Structural), Truth::True);
+      }
     }
   }
   EXPECT_EQ(text(Matrix::cholesky(ints({{4, 2}, {2, 5}}), pool)), "[[2, 0], [1, 2]]");

@@ -571,6 +571,17 @@ TEST_F(Eigen, CharacteristicPolynomialsNumberTheirSymbolsFromOneCounter) {
   EXPECT_EQ(pool.node(first).as<SymbolNode>().domain, Domain::Complex);
 }
 
+// The fault mended: λ came from a process-wide counter, so a symbol of the
+// matrix could carry λ's very name (and domain) and be the same node. The
+// pool's fresh symbols skip every name it holds.
+TEST_F(Eigen, TheSymbolOfACharacteristicPolynomialIsNoSymbolOfTheMatrix) {
+  const ExprId taken = pool.symbol("__eigen_lambda_0", Domain::Complex);
+  const LambdaPolynomial p = charpoly(Matrix::from_rows({{taken}}), pool);
+  EXPECT_NE(p.lambda, taken);
+  EXPECT_NE(text(p.lambda), "__eigen_lambda_0");
+  EXPECT_TRUE(equal_polynomially(p.polynomial, pool.add({p.lambda, pool.mul({n(-1), taken})})));
+}
+
 TEST_F(Eigen, MinimalPolynomialsOfTheTableCases) {
   auto coeffs = [&](const Matrix& m) {
     const LambdaPolynomial p = Matrix::minimal_polynomial(m, pool);

@@ -1,18 +1,22 @@
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <algorithm>
 #include <random>
 
 #include "core/flint/word_prime.hpp"
 #include "core/modular/crt.hpp"
+#include "core/modular/lucky_prime.hpp"
 #include "core/modular/rational_reconstruction.hpp"
 #include "core/modular/reduce.hpp"
 #include "tests/cpp/modular/modular_test_util.hpp"
+#include "tests/cpp/support/stop_poll.hpp"
 
 namespace quorvane {
 namespace {
 
 using test::fp;
+using test::mpoly;
 using test::modular_error;
 using test::random_poly;
 
@@ -201,6 +205,29 @@ TEST(RationalReconstruction, InvertsReductionWithinTheBound) {
     }
     ASSERT_EQ(r->first, a);
     ASSERT_EQ(r->second, b);
+  }
+}
+
+// Every modular tool hands its budget on: Ctrl-C stops it, and a budget that
+// never stops changes no result.
+TEST(ModularBudget, EveryToolPollsItsBudgetAndKeepsItsResult) {
+  const std::vector<CrtImage> images = {{fp({kX}, 5, {{{}, 3}, {{1}, 1}}), 5}, {fp({kX}, 7, {{{}, 4}}), 7}};
+  const MultiPoly f = mpoly({kX, kY}, {{{}, 12}, {{1}, -7}, {{0, 2}, 5}});
+  struct Case {
+    const char* tool;
+    std::function<std::string(Budget*)> call;
+  };
+  const Case cases[] = {
+      {"lift_crt", [&](Budget* b) { return text(lift_crt(images, b)); }},
+      {"modular_reduce", [&](Budget* b) { return modular_reduce(f, 5, b).to_string(); }},
+      {"mignotte_bound", [&](Budget* b) { return mignotte_bound(f, b).to_string(10); }},
+      {"select_lucky_prime", [&](Budget* b) { return std::to_string(select_lucky_prime(BigInt(30), {}, b)); }},
+      {"rational_reconstruction",
+       [&](Budget* b) { return rational_reconstruction(BigInt(34), BigInt(101), b)->first.to_string(10); }},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.tool);
+    testing::expect_budget_handed_on(c.call);
   }
 }
 

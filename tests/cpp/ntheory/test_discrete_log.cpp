@@ -21,6 +21,12 @@ std::string s(int64_t v) { return std::to_string(v); }
 BigInt num(const std::string& text) { return parse_decimal_integer(text); }
 BigInt bi(int64_t v) { return BigInt(v); }
 
+// The logarithm as the binding asks for it: the modulus judged first.
+std::string dlog(const BigInt& r, const BigInt& b, const BigInt& p) {
+  return discrete_log(r, b, discrete_log_modulus(p)).to_string(10);
+}
+std::string dlog(int64_t r, int64_t b, int64_t p) { return dlog(bi(r), bi(b), bi(p)); }
+
 // The exhaustive search: the least e in 0 .. p - 2 with b^e = r, or -1.
 int64_t linear_log(int64_t r, int64_t b, int64_t p) {
   r = ((r % p) + p) % p;
@@ -35,24 +41,21 @@ int64_t linear_log(int64_t r, int64_t b, int64_t p) {
 }
 
 TEST(DiscreteLog, TableAndCheckOrder) {
-  EXPECT_EQ(discrete_log("4", "2", "7"), "2");
-  EXPECT_EQ(discrete_log("1", "2", "7"), "0");
-  EXPECT_EQ(discrete_log("-1", "2", "5"), "2");
-  EXPECT_EQ(discrete_log("6", "3", "7"), "3");
-  EXPECT_EQ(discrete_log("0", "0", "7"), "1");
-  EXPECT_EQ(discrete_log("14", "7", "7"), "1");
-  EXPECT_EQ(discrete_log("1", "1", "2"), "0");
-  EXPECT_EQ(nt_error([] { discrete_log("3", "2", "7"); }), kNoSolution);
-  EXPECT_EQ(nt_error([] { discrete_log("5", "0", "7"); }), kNoSolution);
-  EXPECT_EQ(nt_error([] { discrete_log("0", "3", "7"); }), kNoSolution);
-  EXPECT_EQ(nt_error([] { discrete_log("0", "1", "2"); }), kNoSolution);
-  EXPECT_EQ(nt_error([] { discrete_log("1", "2", "1"); }), "E-NT-002: modulus must be at least 2");
-  EXPECT_EQ(nt_error([] { discrete_log("1", "2", "0"); }), "E-NT-002: expected a positive integer");
-  EXPECT_EQ(nt_error([] { discrete_log("1", "2", "-7"); }), "E-NT-002: expected a non-negative integer");
-  EXPECT_EQ(nt_error([] { discrete_log("1", "2", "8"); }), "E-NT-004: operation requires a prime modulus");
-  // The modulus is judged before base and residue are read.
-  EXPECT_EQ(nt_error([] { discrete_log("x", "y", "1"); }), "E-NT-002: modulus must be at least 2");
-  EXPECT_EQ(nt_error([] { discrete_log("x", "y", "7"); }), "E-NT-001: invalid decimal integer string");
+  EXPECT_EQ(dlog(4, 2, 7), "2");
+  EXPECT_EQ(dlog(1, 2, 7), "0");
+  EXPECT_EQ(dlog(-1, 2, 5), "2");
+  EXPECT_EQ(dlog(6, 3, 7), "3");
+  EXPECT_EQ(dlog(0, 0, 7), "1");
+  EXPECT_EQ(dlog(14, 7, 7), "1");
+  EXPECT_EQ(dlog(1, 1, 2), "0");
+  EXPECT_EQ(nt_error([] { dlog(3, 2, 7); }), kNoSolution);
+  EXPECT_EQ(nt_error([] { dlog(5, 0, 7); }), kNoSolution);
+  EXPECT_EQ(nt_error([] { dlog(0, 3, 7); }), kNoSolution);
+  EXPECT_EQ(nt_error([] { dlog(0, 1, 2); }), kNoSolution);
+  EXPECT_EQ(nt_error([] { dlog(1, 2, 1); }), "E-NT-002: modulus must be at least 2");
+  EXPECT_EQ(nt_error([] { dlog(1, 2, 0); }), "E-NT-002: expected a positive integer");
+  EXPECT_EQ(nt_error([] { dlog(1, 2, -7); }), "E-NT-002: expected a non-negative integer");
+  EXPECT_EQ(nt_error([] { dlog(1, 2, 8); }), "E-NT-004: operation requires a prime modulus");
 }
 
 TEST(DiscreteLog, AgreesWithTheExhaustiveSearchOnEverySmallCase) {
@@ -62,7 +65,7 @@ TEST(DiscreteLog, AgreesWithTheExhaustiveSearchOnEverySmallCase) {
       for (int64_t r = -1; r <= p; ++r) {
         const int64_t expected = linear_log(r, b, p);
         std::string got;
-        const std::string error = nt_error([&] { got = discrete_log(s(r), s(b), s(p)); });
+        const std::string error = nt_error([&] { got = dlog(r, b, p); });
         ASSERT_EQ(error == "no error" ? got : error, expected < 0 ? kNoSolution : s(expected))
             << r << " = " << b << "^e mod " << p;
       }
@@ -80,7 +83,7 @@ TEST(DiscreteLog, AgreesWithTheExhaustiveSearchOnRandomWordPrimes) {
     }
     int64_t expected = linear_log(r, b, p);
     std::string got;
-    const std::string error = nt_error([&] { got = discrete_log(s(r), s(b), s(p)); });
+    const std::string error = nt_error([&] { got = dlog(r, b, p); });
     ASSERT_EQ(error == "no error" ? got : error, expected < 0 ? kNoSolution : s(expected))
         << r << " = " << b << "^e mod " << p;
   }
@@ -109,7 +112,7 @@ TEST(DiscreteLog, LargePrimesWithSmoothGroupOrderExponentiateBack) {
       BigInt e = BigInt::from_u64(rng()) * BigInt::from_u64(rng());
       e.reduce_mod(n);
       const BigInt r = BigInt::pow_mod(b, e, p);
-      std::string x = discrete_log(r.to_string(10), b.to_string(10), p.to_string(10));
+      std::string x = dlog(r, b, p);
       ASSERT_EQ(power(b, x, p), r) << r.to_string(10) << " = " << b.to_string(10) << "^e mod " << p.to_string(10);
       // The least exponent: not above the one used to build the residue.
       ASSERT_LE(num(x), e);
@@ -136,7 +139,7 @@ TEST(DiscreteLog, TheLargestPrimeFactorAcceptedIsTwoToTheForty) {
   const BigInt e = num("987654321987");
   // 3^((p-1)/(2k)) has order exactly q or 1; 3 itself has an order divisible by q, or 3 is a q-th power.
   const BigInt r = BigInt::pow_mod(bi(3), e, p);
-  std::string x = discrete_log(r.to_string(10), "3", p.to_string(10));
+  std::string x = dlog(r, bi(3), p);
   EXPECT_EQ(power(bi(3), x, p), r);
   const BigInt beyond = prime_with_factor(first_beyond);
   BigInt generator = bi(2);
@@ -149,7 +152,7 @@ TEST(DiscreteLog, TheLargestPrimeFactorAcceptedIsTwoToTheForty) {
   };
   while (!generates(generator)) generator += bi(1);
   const BigInt r2 = BigInt::pow_mod(generator, e, beyond);
-  EXPECT_EQ(nt_error([&] { discrete_log(r2.to_string(10), generator.to_string(10), beyond.to_string(10)); }), kBeyondBound);
+  EXPECT_EQ(nt_error([&] { dlog(r2, generator, beyond); }), kBeyondBound);
 }
 
 TEST(DiscreteLog, OrdersBeyondTheBoundAreRefusedButNonMembersStillHaveNoSolution) {
@@ -159,20 +162,17 @@ TEST(DiscreteLog, OrdersBeyondTheBoundAreRefusedButNonMembersStillHaveNoSolution
   BigInt q = next_prime(BigInt::pow(bi(2), 45), true);
   while (prime_test(q * bi(2) + bi(1)) != 1) q = next_prime(q, true);
   const BigInt p = q * bi(2) + bi(1);
-  const std::string ps = p.to_string(10);
-  EXPECT_EQ(nt_error([&] { discrete_log("5", "4", ps); }), jacobi_symbol(bi(5), p) == 1
-                                                                 ? kBeyondBound
-                                                                 : kNoSolution);
+  EXPECT_EQ(nt_error([&] { dlog(bi(5), bi(4), p); }), jacobi_symbol(bi(5), p) == 1 ? kBeyondBound : kNoSolution);
   BigInt non_square = bi(2);
   while (jacobi_symbol(non_square, p) != -1) non_square += bi(1);
-  EXPECT_EQ(nt_error([&] { discrete_log(non_square.to_string(10), "4", ps); }), kNoSolution);
+  EXPECT_EQ(nt_error([&] { dlog(non_square, bi(4), p); }), kNoSolution);
   // Elements of small order in the same group are still answered: -1 has order 2.
-  EXPECT_EQ(discrete_log("1", "-1", ps), "0");
-  EXPECT_EQ(discrete_log("-1", "-1", ps), "1");
+  EXPECT_EQ(dlog(bi(1), bi(-1), p), "0");
+  EXPECT_EQ(dlog(bi(-1), bi(-1), p), "1");
   // Above 2^128 p - 1 is only searched for small factors; the same holds there.
   const BigInt big = next_prime(BigInt::pow(bi(2), 200), true);
-  EXPECT_EQ(discrete_log((big - bi(1)).to_string(10), "-1", big.to_string(10)), "1");
-  EXPECT_EQ(nt_error([&] { discrete_log("3", "-1", big.to_string(10)); }), kNoSolution);
+  EXPECT_EQ(dlog(big - bi(1), bi(-1), big), "1");
+  EXPECT_EQ(nt_error([&] { dlog(bi(3), bi(-1), big); }), kNoSolution);
 }
 
 }  // namespace

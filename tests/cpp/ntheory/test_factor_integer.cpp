@@ -1,10 +1,15 @@
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <random>
+#include <string>
 
 #include "core/flint/integer_ntheory.hpp"
+#include "core/ntheory/dirichlet_chi.hpp"
+#include "core/ntheory/discrete_log.hpp"
 #include "core/ntheory/integer_factor.hpp"
 #include "core/ntheory/pollard_rho.hpp"
+#include "tests/cpp/support/stop_poll.hpp"
 
 namespace quorvane {
 namespace {
@@ -84,6 +89,35 @@ TEST(FactorInteger, RandomIntegersMultiplyBackIntoProbablePrimes) {
       ASSERT_TRUE(is_probable_prime(f[k].prime)) << f[k].prime.to_string(10);
       if (k > 0) ASSERT_LT(f[k - 1].prime, f[k].prime);
     }
+  }
+}
+
+// Ctrl-C reaches the factorisation and the searches built on it: each hands
+// its budget on, and one that never stops changes nothing.
+TEST(NumberTheoryBudget, EveryLoopPollsItsBudgetAndKeepsItsResult) {
+  // Trial division, rho and FLINT's factoriser all take part in factoring n.
+  const BigInt n = bi(2 * 3 * 3 * 1009) * next_prime(two_to(40), false) * next_prime(two_to(70), false);
+  const BigInt p = bi(1000003);  // p - 1 = 2 * 3 * 166667
+  const PrimeModulus modulus = *PrimeModulus::accept(p);
+  struct Case {
+    const char* entry;
+    std::function<std::string(Budget*)> call;
+  };
+  const Case cases[] = {
+      {"factor_integer", [&](Budget* b) { return multiply_back(factor_integer(n, b)).to_string(10); }},
+      {"totient", [&](Budget* b) { return totient(n, b).to_string(10); }},
+      {"pollard_rho",
+       [&](Budget* b) {
+         const auto d = pollard_rho(u128{1000003} * 1000033, 1 << 16, b);
+         return d ? std::to_string(static_cast<uint64_t>(*d)) : "none";
+       }},
+      {"discrete_log", [&](Budget* b) { return discrete_log(bi(5), bi(2), modulus, b).to_string(10); }},
+      {"DirichletChi::make",
+       [&](Budget* b) { return DirichletChi::make(bi(3 * 5 * 1009), b).conductor().to_string(10); }},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.entry);
+    testing::expect_budget_handed_on(c.call);
   }
 }
 

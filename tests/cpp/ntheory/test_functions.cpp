@@ -20,38 +20,43 @@ using test::nt_error;
 
 const std::string kNonNegative = "E-NT-002: expected a non-negative integer";
 const std::string kPositive = "E-NT-002: expected a positive integer";
-const std::string kBadText = "E-NT-001: invalid decimal integer string";
 
 std::string dec(const BigInt& v) { return v.to_string(10); }
 BigInt num(const std::string& text) { return parse_decimal_integer(text); }
 BigInt bi(int64_t v) { return BigInt(v); }
 
+// A root as the binding asks for it: degree, then modulus, then the root.
+std::string root(int64_t a, uint64_t k, int64_t p) {
+  check_root_degree(k);
+  return dec(nthroot_mod(bi(a), k, require_prime_modulus(bi(p))));
+}
+
 TEST(NthrootMod, ResultsAndCheckOrder) {
-  EXPECT_EQ(nthroot_mod("3", 5, "7"), "5");
-  EXPECT_EQ(nthroot_mod("0", 3, "2"), "0");
-  EXPECT_EQ(nthroot_mod("1", 7, "2"), "1");
-  EXPECT_EQ(nthroot_mod("-1", 2, "2"), "1");
+  EXPECT_EQ(root(3, 5, 7), "5");
+  EXPECT_EQ(root(0, 3, 2), "0");
+  EXPECT_EQ(root(1, 7, 2), "1");
+  EXPECT_EQ(root(-1, 2, 2), "1");
   struct Case {
-    const char* a;
+    int64_t a;
     uint64_t k;
-    const char* p;
+    int64_t p;
     std::string error;
   };
   for (const Case& c : {
-           Case{"3", 3, "7", "E-NT-005: nth root modulo p requires k=2 or gcd(k,p\xE2\x88\x92" "1)=1"},
-           Case{"5", 2, "7", "E-NT-003: no discrete logarithm or modular root exists"},
-           Case{"1", 0, "not a number", "E-NT-001: root degree must be \xE2\x89\xA5 1"},
-           Case{"1", 3, "9", "E-NT-004: operation requires a prime modulus"},
-           Case{"1", 3, "-7", kNonNegative},
-           Case{"1", 3, "0", kPositive},
-           Case{"1", 3, "1", "E-NT-004: operation requires a prime modulus"},
-           Case{"x", 3, "y", kBadText},  // p is read first, but both fail alike
-           Case{"x", 3, "9", "E-NT-004: operation requires a prime modulus"},
-           Case{"x", 3, "7", kBadText},
+           Case{3, 3, 7, "E-NT-005: nth root modulo p requires k=2 or gcd(k,p\xE2\x88\x92" "1)=1"},
+           Case{5, 2, 7, "E-NT-003: no discrete logarithm or modular root exists"},
+           Case{1, 0, 9, "E-NT-001: root degree must be \xE2\x89\xA5 1"},
+           Case{1, 3, 9, "E-NT-004: operation requires a prime modulus"},
+           Case{1, 3, -7, kNonNegative},
+           Case{1, 3, 0, kPositive},
+           Case{1, 3, 1, "E-NT-004: operation requires a prime modulus"},
        }) {
-    SCOPED_TRACE(std::string(c.a) + ", " + std::to_string(c.k) + ", " + c.p);
-    EXPECT_EQ(nt_error([&] { nthroot_mod(c.a, c.k, c.p); }), c.error);
+    SCOPED_TRACE(std::to_string(c.a) + ", " + std::to_string(c.k) + ", " + std::to_string(c.p));
+    EXPECT_EQ(nt_error([&] { root(c.a, c.k, c.p); }), c.error);
   }
+  // The root itself checks its degree too.
+  const PrimeModulus seven = require_prime_modulus(bi(7));
+  EXPECT_EQ(nt_error([&] { nthroot_mod(bi(1), 0, seven); }), "E-NT-001: root degree must be \xE2\x89\xA5 1");
 }
 
 TEST(NthrootMod, RootsRaisedToKGiveTheInput) {
@@ -64,9 +69,9 @@ TEST(NthrootMod, RootsRaisedToKGiveTheInput) {
       a.reduce_mod(p);
       uint64_t k = 2 + rng() % 40;
       SCOPED_TRACE(dec(a) + "^(1/" + std::to_string(k) + ") mod " + p_text);
-      std::string root;
+      BigInt x;
       try {
-        root = nthroot_mod(dec(a), k, p_text);
+        x = nthroot_mod(a, k, require_prime_modulus(p));
       } catch (const NumberTheoryError& e) {
         // Refused only where the degree is unsupported or a is no square.
         if (k == 2) {
@@ -76,7 +81,6 @@ TEST(NthrootMod, RootsRaisedToKGiveTheInput) {
         }
         continue;
       }
-      const BigInt x = num(root);
       EXPECT_TRUE(x >= int64_t{0} && x < p);
       EXPECT_EQ(BigInt::pow_mod(x, BigInt::from_u64(k), p), a);
     }
@@ -84,18 +88,17 @@ TEST(NthrootMod, RootsRaisedToKGiveTheInput) {
 }
 
 TEST(Jacobi, TableAndErrors) {
-  EXPECT_EQ(jacobi("2", "15"), 1);
-  EXPECT_EQ(jacobi("3", "15"), 0);
-  EXPECT_EQ(jacobi("5", "15"), 0);
-  EXPECT_EQ(jacobi("-1", "7"), -1);
-  EXPECT_EQ(jacobi("-1", "5"), 1);
-  EXPECT_EQ(jacobi("1001", "9907"), -1);
+  EXPECT_EQ(jacobi(bi(2), bi(15)), 1);
+  EXPECT_EQ(jacobi(bi(3), bi(15)), 0);
+  EXPECT_EQ(jacobi(bi(5), bi(15)), 0);
+  EXPECT_EQ(jacobi(bi(-1), bi(7)), -1);
+  EXPECT_EQ(jacobi(bi(-1), bi(5)), 1);
+  EXPECT_EQ(jacobi(bi(1001), bi(9907)), -1);
   const std::string kDenominator = "E-NT-002: Jacobi denominator must be odd and greater than 1";
-  EXPECT_EQ(nt_error([] { jacobi("2", "1"); }), kDenominator);
-  EXPECT_EQ(nt_error([] { jacobi("2", "8"); }), kDenominator);
-  EXPECT_EQ(nt_error([] { jacobi("1", "0"); }), kPositive);
-  EXPECT_EQ(nt_error([] { jacobi("1", "-3"); }), kNonNegative);
-  EXPECT_EQ(nt_error([] { jacobi("q", "8"); }), kBadText);
+  EXPECT_EQ(nt_error([] { jacobi(bi(2), bi(1)); }), kDenominator);
+  EXPECT_EQ(nt_error([] { jacobi(bi(2), bi(8)); }), kDenominator);
+  EXPECT_EQ(nt_error([] { jacobi(bi(1), bi(0)); }), kPositive);
+  EXPECT_EQ(nt_error([] { jacobi(bi(1), bi(-3)); }), kNonNegative);
 }
 
 TEST(Jacobi, MultiplicativeInBothArgumentsAndEulerForPrimes) {
@@ -103,81 +106,78 @@ TEST(Jacobi, MultiplicativeInBothArgumentsAndEulerForPrimes) {
   for (int i = 0; i < 1500; ++i) {
     int64_t a = static_cast<int64_t>(rng() % 20001) - 10000, b = static_cast<int64_t>(rng() % 20001) - 10000;
     int64_t m = static_cast<int64_t>(rng() % 500) * 2 + 3, n = static_cast<int64_t>(rng() % 500) * 2 + 3;
-    auto s = [](int64_t v) { return std::to_string(v); };
-    ASSERT_EQ(jacobi(s(a * b), s(n)), jacobi(s(a), s(n)) * jacobi(s(b), s(n))) << a << " " << b << " " << n;
-    ASSERT_EQ(jacobi(s(a), s(m * n)), jacobi(s(a), s(m)) * jacobi(s(a), s(n))) << a << " " << m << " " << n;
+    ASSERT_EQ(jacobi(bi(a * b), bi(n)), jacobi(bi(a), bi(n)) * jacobi(bi(b), bi(n))) << a << " " << b << " " << n;
+    ASSERT_EQ(jacobi(bi(a), bi(m * n)), jacobi(bi(a), bi(m)) * jacobi(bi(a), bi(n))) << a << " " << m << " " << n;
     if (is_prime_u64(static_cast<uint64_t>(n))) {
       // Euler's criterion: (a | p) = a^((p-1)/2) mod p.
       const BigInt e = BigInt::pow_mod(bi(a), bi((n - 1) / 2), bi(n));
       const int expected = e.is_zero() ? 0 : (e == int64_t{1} ? 1 : -1);
-      ASSERT_EQ(jacobi(s(a), s(n)), expected) << a << " | " << n;
+      ASSERT_EQ(jacobi(bi(a), bi(n)), expected) << a << " | " << n;
     }
   }
 }
 
 TEST(DirichletChiTest, ConductorChecksAndValues) {
-  DirichletChi chi = DirichletChi::make("15");
-  EXPECT_EQ(chi.conductor_string(), "15");
-  EXPECT_EQ(chi.eval("7"), -1);
-  EXPECT_EQ(chi.eval("2"), 1);
-  EXPECT_EQ(chi.eval("3"), 0);
-  EXPECT_EQ(chi.eval("-2"), -1);  // (-1 | 15)(2 | 15) = (-1 | 3)(-1 | 5) * 1 = -1
-  EXPECT_EQ(chi.eval("17"), chi.eval("2"));
-  EXPECT_EQ(nt_error([&] { chi.eval("2.0"); }), kBadText);
+  DirichletChi chi = DirichletChi::make(bi(15));
+  EXPECT_EQ(dec(chi.conductor()), "15");
+  EXPECT_EQ(chi.eval(bi(7)), -1);
+  EXPECT_EQ(chi.eval(bi(2)), 1);
+  EXPECT_EQ(chi.eval(bi(3)), 0);
+  EXPECT_EQ(chi.eval(bi(-2)), -1);  // (-1 | 15)(2 | 15) = (-1 | 3)(-1 | 5) * 1 = -1
+  EXPECT_EQ(chi.eval(bi(17)), chi.eval(bi(2)));
   const std::string kConductor = "E-NT-002: quadratic Dirichlet conductor must be odd and \xE2\x89\xA5 3";
-  EXPECT_EQ(nt_error([] { DirichletChi::make("9"); }), "E-NT-002: conductor must be square-free");
-  EXPECT_EQ(nt_error([] { DirichletChi::make("1125"); }), "E-NT-002: conductor must be square-free");
-  for (const char* n : {"1", "2", "4", "30"}) EXPECT_EQ(nt_error([&] { DirichletChi::make(n); }), kConductor) << n;
-  EXPECT_EQ(nt_error([] { DirichletChi::make("0"); }), kPositive);
-  EXPECT_EQ(nt_error([] { DirichletChi::make("-15"); }), kNonNegative);
+  EXPECT_EQ(nt_error([] { DirichletChi::make(bi(9)); }), "E-NT-002: conductor must be square-free");
+  EXPECT_EQ(nt_error([] { DirichletChi::make(bi(1125)); }), "E-NT-002: conductor must be square-free");
+  for (int64_t n : {1, 2, 4, 30}) EXPECT_EQ(nt_error([&] { DirichletChi::make(bi(n)); }), kConductor) << n;
+  EXPECT_EQ(nt_error([] { DirichletChi::make(bi(0)); }), kPositive);
+  EXPECT_EQ(nt_error([] { DirichletChi::make(bi(-15)); }), kNonNegative);
   // A character: completely multiplicative and periodic.
-  DirichletChi big = DirichletChi::make("1000000007");
+  DirichletChi big = DirichletChi::make(bi(1000000007));
   std::mt19937_64 rng(13);
   for (int i = 0; i < 200; ++i) {
     int64_t a = static_cast<int64_t>(rng() % 100000), b = static_cast<int64_t>(rng() % 100000);
-    ASSERT_EQ(big.eval(std::to_string(a * b)), big.eval(std::to_string(a)) * big.eval(std::to_string(b)));
-    ASSERT_EQ(big.eval(std::to_string(a + 1000000007)), big.eval(std::to_string(a)));
+    ASSERT_EQ(big.eval(bi(a * b)), big.eval(bi(a)) * big.eval(bi(b)));
+    ASSERT_EQ(big.eval(bi(a + 1000000007)), big.eval(bi(a)));
   }
 }
 
 TEST(Primes, IsprimeAgreesWithTheWordTestAndChecksDomain) {
-  EXPECT_FALSE(isprime("1"));
-  EXPECT_TRUE(isprime("2"));
-  EXPECT_TRUE(isprime("97"));
-  EXPECT_TRUE(isprime("170141183460469231731687303715884105727"));
-  EXPECT_FALSE(isprime("170141183460469231731687303715884105729"));
-  EXPECT_FALSE(isprime("3825123056546413051"));
-  for (const char* n : {"0", "-7"}) {
-    EXPECT_EQ(nt_error([&] { isprime(n); }), "E-NT-002: isprime expects a positive integer");
+  EXPECT_FALSE(isprime(bi(1)));
+  EXPECT_TRUE(isprime(bi(2)));
+  EXPECT_TRUE(isprime(bi(97)));
+  EXPECT_TRUE(isprime(num("170141183460469231731687303715884105727")));
+  EXPECT_FALSE(isprime(num("170141183460469231731687303715884105729")));
+  EXPECT_FALSE(isprime(num("3825123056546413051")));
+  for (int64_t n : {0, -7}) {
+    EXPECT_EQ(nt_error([&] { isprime(bi(n)); }), "E-NT-002: isprime expects a positive integer");
   }
-  EXPECT_EQ(nt_error([] { isprime("97.0"); }), kBadText);
   std::mt19937_64 rng(14);
   for (int i = 0; i < 3000; ++i) {
     uint64_t n = i < 1000 ? static_cast<uint64_t>(i + 1) : (rng() | 1);
-    ASSERT_EQ(isprime(std::to_string(n)), is_prime_u64(n)) << n;
+    ASSERT_EQ(isprime(BigInt::from_u64(n)), is_prime_u64(n)) << n;
   }
 }
 
 TEST(Primes, NextPrimeIsTheLeastPrimeAbove) {
-  EXPECT_EQ(nextprime("7", true), "11");
-  EXPECT_EQ(nextprime("-100", true), "2");
-  EXPECT_EQ(nextprime("18446744073709551557", false), "18446744073709551629");
+  EXPECT_EQ(dec(nextprime(bi(7), true)), "11");
+  EXPECT_EQ(dec(nextprime(bi(-100), true)), "2");
+  EXPECT_EQ(dec(nextprime(num("18446744073709551557"), false)), "18446744073709551629");
   for (uint64_t n = 0; n < 3000; n += 7) {
-    uint64_t q = std::stoull(nextprime(std::to_string(n), n % 2 == 0));
+    uint64_t q = nextprime(BigInt::from_u64(n), n % 2 == 0).to_u64();
     ASSERT_TRUE(is_prime_u64(q)) << n;
     for (uint64_t m = n + 1; m < q; ++m) ASSERT_FALSE(is_prime_u64(m)) << n;
   }
 }
 
 TEST(IntegerFactor, FactorsMultiplyBackInIncreasingOrder) {
-  IntegerFactorization f = factorint("-12");
+  IntegerFactorization f = factorint(bi(-12));
   EXPECT_EQ(f.sign, -1);
   ASSERT_EQ(f.factors.size(), 2u);
-  EXPECT_EQ(f.factors[0], std::make_pair(std::string("2"), uint64_t{2}));
-  EXPECT_EQ(f.factors[1], std::make_pair(std::string("3"), uint64_t{1}));
-  for (const char* unit : {"1", "-1"}) EXPECT_TRUE(factorint(unit).factors.empty()) << unit;
-  EXPECT_EQ(factorint("-1").sign, -1);
-  EXPECT_EQ(nt_error([] { factorint("0"); }), "E-NT-002: factorint(0) is undefined");
+  EXPECT_EQ(dec(f.factors[0].prime) + "^" + std::to_string(f.factors[0].exponent), "2^2");
+  EXPECT_EQ(dec(f.factors[1].prime) + "^" + std::to_string(f.factors[1].exponent), "3^1");
+  for (int64_t unit : {1, -1}) EXPECT_TRUE(factorint(bi(unit)).factors.empty()) << unit;
+  EXPECT_EQ(factorint(bi(-1)).sign, -1);
+  EXPECT_EQ(nt_error([] { factorint(bi(0)); }), "E-NT-002: factorint(0) is undefined");
   std::mt19937_64 rng(15);
   for (int i = 0; i < 60; ++i) {
     // A product of random primes of 1 to 40 bits, some repeated, with a sign.
@@ -187,33 +187,35 @@ TEST(IntegerFactor, FactorsMultiplyBackInIncreasingOrder) {
       const BigInt q = next_prime(BigInt::pow(bi(2), 1 + rng() % 40) + BigInt::from_u64(rng() % 1000), false);
       n *= BigInt::pow(q, 1 + rng() % 3);
     }
-    IntegerFactorization got = factorint(dec(n));
+    IntegerFactorization got = factorint(n);
     BigInt product = bi(got.sign);
     for (size_t k = 0; k < got.factors.size(); ++k) {
-      const BigInt q = num(got.factors[k].first);
-      ASSERT_NE(prime_test(q), 0) << got.factors[k].first;
-      if (k > 0) ASSERT_LT(num(got.factors[k - 1].first), q);
-      product *= BigInt::pow(q, got.factors[k].second);
+      const BigInt& q = got.factors[k].prime;
+      ASSERT_NE(prime_test(q), 0) << dec(q);
+      if (k > 0) {
+        ASSERT_LT(got.factors[k - 1].prime, q);
+      }
+      product *= BigInt::pow(q, got.factors[k].exponent);
     }
     ASSERT_EQ(product, n);
   }
 }
 
 TEST(IntegerFactor, TotientCountsUnitsAndIsMultiplicative) {
-  EXPECT_EQ(totient("1"), "1");
-  EXPECT_EQ(totient("10"), "4");
-  EXPECT_EQ(nt_error([] { totient("0"); }), kPositive);
-  EXPECT_EQ(nt_error([] { totient("-4"); }), kNonNegative);
+  EXPECT_EQ(dec(totient(bi(1))), "1");
+  EXPECT_EQ(dec(totient(bi(10))), "4");
+  EXPECT_EQ(nt_error([] { totient(bi(0)); }), kPositive);
+  EXPECT_EQ(nt_error([] { totient(bi(-4)); }), kNonNegative);
   for (int64_t n = 1; n <= 400; ++n) {
     int64_t count = 0;
     for (int64_t k = 1; k <= n; ++k) count += std::gcd(k, n) == 1;
-    ASSERT_EQ(totient(std::to_string(n)), std::to_string(count)) << n;
+    ASSERT_EQ(totient(bi(n)), count) << n;
   }
   // phi(m n) = phi(m) phi(n) for coprime m and n, beyond the word size.
   const BigInt m = num("1000000000000000000000") * bi(3) + bi(1);
   const BigInt n = next_prime(num("100000000000000000"), true);
   ASSERT_EQ(BigInt::gcd(m, n), int64_t{1});
-  EXPECT_EQ(num(totient(dec(m * n))), num(totient(dec(m))) * num(totient(dec(n))));
+  EXPECT_EQ(totient(m * n), totient(m) * totient(n));
 }
 
 }  // namespace

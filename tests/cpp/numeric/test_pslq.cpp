@@ -6,6 +6,7 @@
 
 #include "core/errors/area_error.hpp"
 #include "core/numeric/pslq.hpp"
+#include "tests/cpp/support/stop_poll.hpp"
 
 namespace quorvane {
 namespace {
@@ -235,6 +236,14 @@ TEST(GuessIntegerRelation, RecoversMinimalPolynomialsOfAlgebraicNumbers) {
     EXPECT_TRUE(equal_up_to_sign(r, c.minimal_polynomial)) << text(r);
     if (r) EXPECT_LT(residual_exponent(*r, powers(4000)), -3900);
   }
+}
+
+TEST(GuessIntegerRelation, TheBudgetReachesTheLatticeReduction) {
+  const std::vector<BigFloat> x = {num(1.0), num(std::sqrt(2.0)), num(1.0 + std::sqrt(2.0))};
+  EXPECT_TRUE(testing::stops_at_first_poll([&](Budget* b) { guess_integer_relation(x, 64, std::nullopt, b); }));
+  Relation counted;
+  EXPECT_GT(testing::units_charged([&](Budget* b) { counted = guess_integer_relation(x, 64, std::nullopt, b); }), 0u);
+  EXPECT_EQ(text(counted), text(guess_integer_relation(x, 64, std::nullopt)));
 }
 
 }  // namespace

@@ -104,6 +104,9 @@ TEST_F(MultiPolyTest, DeepNestingConvertsWithoutRecursion) {
   for (int i = 0; i < 100000; ++i) e = pool.add_pair(e, n(1));
   MultiPoly p = conv(e, {x});
   EXPECT_EQ(p.display_with_pool(pool), "100000 + x");
+  // The walk charges a budget per node: a small one stops it.
+  Budget small(1000);
+  EXPECT_THROW(MultiPoly::from_symbolic(e, {x}, pool, &small), LimitExceeded);
 }
 
 TEST_F(MultiPolyTest, TextForms) {

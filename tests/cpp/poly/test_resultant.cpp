@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <random>
 
 #include "core/kernel/pool.hpp"
@@ -9,6 +10,7 @@
 #include "core/poly/resultant.hpp"
 #include "core/poly/unipoly.hpp"
 #include "tests/cpp/support/unipoly_fixtures.hpp"
+#include "tests/cpp/support/stop_poll.hpp"
 
 namespace quorvane {
 namespace {
@@ -131,6 +133,37 @@ TEST_F(ResultantTest, SubresultantSequences) {
   auto log = subresultant_prs(pool, add({x, n(1)}), n(3), x).second;
   ASSERT_EQ(log.size(), 1u);
   EXPECT_EQ(log.steps()[0].rule, "SubresultantPRS");
+}
+
+// Ctrl-C reaches the eliminations, the multivariate conversion and the
+// factorisation: each hands its budget on, and one that never stops changes
+// nothing.
+TEST_F(ResultantTest, EveryEntryPointPollsItsBudgetAndKeepsItsResult) {
+  const ExprId p = add({pw(x, n(3)), mul({n(-2), x, y}), n(5)});
+  const ExprId q = add({pw(x, n(2)), mul({n(3), y}), n(-1)});
+  const ExprId p1 = uni({-6, 11, -6, 1}), q1 = uni({1, 0, 1});
+  struct Case {
+    const char* entry;
+    std::function<std::string(Budget*)> call;
+  };
+  const Case cases[] = {
+      {"resultant",
+       [&](Budget* b) {
+         return MultiPoly::from_symbolic(resultant(pool, p, q, x, b).value, {y}, pool).display_with_pool(pool);
+       }},
+      {"subresultant_prs", [&](Budget* b) { return in_x(subresultant_prs(pool, p1, q1, x, b).first.back()); }},
+      {"MultiPoly::from_symbolic",
+       [&](Budget* b) { return MultiPoly::from_symbolic(p, {x, y}, pool, b).display_with_pool(pool); }},
+      {"MultiPoly::factor_z",
+       [&](Budget* b) {
+         return std::to_string(MultiPoly::from_symbolic(p, {x, y}, pool).factor_z(b).factors.size());
+       }},
+      {"poly_normal", [&](Budget* b) { return in_x(poly_normal(q1, {x}, pool, b)); }},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.entry);
+    testing::expect_budget_handed_on(c.call);
+  }
 }
 
 }  // namespace

@@ -9,6 +9,13 @@
 //   ball, and each double value lies in it once widened by its error bound,
 // and a path a row leaves empty stays absent. A failure names the function,
 // the path, the point, the value, the reference and the bound.
+//
+// The derivative column the same way: every differentiation (diff,
+// diff_forward, grad) derives every row that has partial derivatives, in
+// each argument and through a chain of arguments, and its derivative,
+// evaluated in MPFR with the references standing for the functions, agrees
+// with a central difference of the 512-bit reference; every differentiation
+// refuses a row without partials.
 #include <gtest/gtest.h>
 
 #include <array>
@@ -20,6 +27,9 @@
 #include <string>
 #include <vector>
 
+#include "core/diff/diff.hpp"
+#include "core/diff/forward.hpp"
+#include "core/diff/grad.hpp"
 #include "core/numeric_eval/ball_evaluator.hpp"
 #include "core/numeric_eval/eval_expr.hpp"
 #include "core/primitive/builtin_table.hpp"
@@ -507,6 +517,237 @@ TEST(PrimitiveAgreement, EveryPathOfEveryRowAgreesWithTheReference) {
   // The worst error each double path showed, as a fraction of its bound.
   for (const auto& [path, fraction] : worst.fraction) {
     if (fraction > 0) std::printf("  %-22s %.3g of its documented error\n", path.c_str(), fraction);
+  }
+}
+
+// ---- the derivative column ------------------------------------------------------------
+
+// The reference of a call by its head and argument count.
+class References {
+ public:
+  explicit References(const std::vector<Case>& all) {
+    for (const Case& c : all) refs_.emplace(std::pair{c.head, c.domain.size()}, &c.ref);
+  }
+  const RefFn* find(FunctionHead head, size_t arity) const {
+    auto it = refs_.find({head, arity});
+    return it == refs_.end() ? nullptr : it->second;
+  }
+
+ private:
+  std::map<std::pair<FunctionHead, size_t>, const RefFn*> refs_;
+};
+
+// The value of an expression at kRef bits, symbols bound by `at` and every
+// call evaluated by its reference; false where a value is undefined or a node
+// has no reading here (which fails the check that asked).
+class RefEvaluator {
+ public:
+  RefEvaluator(const ExprPool& pool, const References& refs, const std::map<ExprId, BigFloat>& at)
+      : pool_(pool), refs_(refs), at_(at) {}
+
+  bool eval(ExprId id, BigFloat& out) {
+    if (auto it = memo_.find(id); it != memo_.end()) {
+      out = it->second;
+      return true;
+    }
+    BigFloat v(kRef);
+    if (!compute(id, v) || v.is_nan()) return false;
+    out = v;
+    memo_.emplace(id, std::move(v));
+    return true;
+  }
+
+ private:
+  bool compute(ExprId id, BigFloat& v) {
+    const ExprNode& n = pool_.node(id);
+    switch (n.kind()) {
+      case NodeKind::Integer:
+        mpfr_set_z(v.get_mutable(), n.as<IntegerNode>().value.get(), MPFR_RNDN);
+        return true;
+      case NodeKind::Rational:
+        mpfr_set_q(v.get_mutable(), n.as<RationalNode>().value.get(), MPFR_RNDN);
+        return true;
+      case NodeKind::Float:
+        mpfr_set(v.get_mutable(), n.as<FloatNode>().value.get(), MPFR_RNDN);
+        return true;
+      case NodeKind::Symbol: {
+        auto it = at_.find(id);
+        if (it == at_.end()) return false;
+        mpfr_set(v.get_mutable(), it->second.get(), MPFR_RNDN);
+        return true;
+      }
+      case NodeKind::Add:
+      case NodeKind::Mul: {
+        const bool add = n.kind() == NodeKind::Add;
+        mpfr_set_si(v.get_mutable(), add ? 0 : 1, MPFR_RNDN);
+        for (ExprId c : add ? n.as<AddNode>().terms : n.as<MulNode>().factors) {
+          BigFloat t(kRef);
+          if (!eval(c, t)) return false;
+          if (add) {
+            mpfr_add(v.get_mutable(), v.get(), t.get(), MPFR_RNDN);
+          } else {
+            mpfr_mul(v.get_mutable(), v.get(), t.get(), MPFR_RNDN);
+          }
+        }
+        return true;
+      }
+      case NodeKind::Pow: {
+        BigFloat b(kRef), e(kRef);
+        if (!eval(n.as<PowNode>().base, b) || !eval(n.as<PowNode>().exponent, e)) return false;
+        mpfr_pow(v.get_mutable(), b.get(), e.get(), MPFR_RNDN);
+        return true;
+      }
+      case NodeKind::Func: {
+        const auto& args = n.as<FuncNode>().args;
+        const RefFn* ref = refs_.find(pool_.function_head(id), args.size());
+        if (ref == nullptr) return false;
+        Args values;
+        for (ExprId a : args) {
+          values.emplace_back(kRef);
+          if (!eval(a, values.back())) return false;
+        }
+        return (*ref)(v, values);
+      }
+      default: return false;
+    }
+  }
+
+  const ExprPool& pool_;
+  const References& refs_;
+  const std::map<ExprId, BigFloat>& at_;
+  std::map<ExprId, BigFloat> memo_;
+};
+
+// ∂f/∂a_i at `a` by a central difference of the reference, step 2^-80: its
+// error, about 2^-160 times the third derivative plus the reference's
+// rounding over the step, lies far below what the check allows.
+bool central_difference(const RefFn& ref, const std::vector<double>& a, size_t i, BigFloat& out) {
+  BigFloat h(kRef);
+  mpfr_set_ui_2exp(h.get_mutable(), 1, -80, MPFR_RNDN);
+  BigFloat up(kRef), down(kRef);
+  for (int side : {1, -1}) {
+    Args big;
+    for (double v : a) big.emplace_back(v, kRef);
+    if (side > 0) {
+      mpfr_add(big[i].get_mutable(), big[i].get(), h.get(), MPFR_RNDN);
+    } else {
+      mpfr_sub(big[i].get_mutable(), big[i].get(), h.get(), MPFR_RNDN);
+    }
+    if (!ref(side > 0 ? up : down, big)) return false;
+  }
+  mpfr_sub(out.get_mutable(), up.get(), down.get(), MPFR_RNDN);
+  mpfr_div_2ui(out.get_mutable(), out.get(), 1, MPFR_RNDN);
+  mpfr_div(out.get_mutable(), out.get(), h.get(), MPFR_RNDN);
+  return !out.is_nan();
+}
+
+// The three differentiations, each giving d(expr)/d(var).
+struct Mode {
+  const char* name;
+  ExprId (*derive)(ExprId expr, ExprId var, ExprPool& pool);
+};
+const Mode kModes[] = {
+    {"diff", [](ExprId e, ExprId v, ExprPool& p) { return diff(e, v, p).value; }},
+    {"diff_forward", [](ExprId e, ExprId v, ExprPool& p) { return diff_forward(e, v, p).value; }},
+    {"grad", [](ExprId e, ExprId v, ExprPool& p) { return grad(e, {v}, p)[0]; }},
+};
+
+// The derivative agrees with the reference within 1e-12 relative: the
+// derivatives are exact formulas, except erf's and erfc's constant 2/√π,
+// which is a double.
+bool derivative_agrees(const BigFloat& got, const BigFloat& want) {
+  BigFloat d(kRef), bound(kRef);
+  mpfr_sub(d.get_mutable(), got.get(), want.get(), MPFR_RNDN);
+  mpfr_abs(d.get_mutable(), d.get(), MPFR_RNDN);
+  mpfr_abs(bound.get_mutable(), want.get(), MPFR_RNDN);
+  mpfr_add_ui(bound.get_mutable(), bound.get(), 1, MPFR_RNDN);
+  mpfr_mul_d(bound.get_mutable(), bound.get(), 1e-12, MPFR_RNDN);
+  return mpfr_lessequal_p(d.get(), bound.get()) != 0;
+}
+
+std::string text(const BigFloat& v) { return num(v.to_double()); }
+
+TEST(PrimitiveAgreement, EveryModeDerivesEveryRowWithPartials) {
+  const std::vector<Case> all = cases();
+  const References refs(all);
+  std::map<std::string, int> checked;  // "name/arity mode" -> points agreed on
+  std::mt19937_64 rng(20240612);
+  for (const Case& c : all) {
+    const PrimitiveRow& row = *builtin_row(c.head);
+    const size_t arity = c.domain.size();
+    ExprPool pool;
+    std::vector<ExprId> vars;
+    for (size_t i = 0; i < arity; ++i) vars.push_back(pool.symbol("x" + std::to_string(i), Domain::Real));
+    const std::string name(row.name());
+    const ExprId call = pool.func(name, vars);
+    if (row.partials == nullptr) {
+      for (const Mode& m : kModes) {
+        EXPECT_THROW(m.derive(call, vars[0], pool), DiffError)
+            << m.name << " derives " << name << ", which has no partials";
+      }
+      continue;
+    }
+    // The chain: argument i is x_i + s_i·t, derived in t at t = 0, so the
+    // derivative is Σ s_i ∂f/∂a_i at the point.
+    const ExprId t = pool.symbol("t", Domain::Real);
+    const int64_t slopes[] = {1, -2, 3};
+    std::vector<ExprId> chained;
+    for (size_t i = 0; i < arity; ++i) {
+      chained.push_back(pool.add({vars[i], pool.mul({pool.integer_i64(slopes[i]), t})}));
+    }
+    const ExprId chain = pool.func(name, chained);
+    for (const Mode& m : kModes) {
+      std::vector<ExprId> derivatives;
+      for (ExprId v : vars) derivatives.push_back(m.derive(call, v, pool));
+      const ExprId chain_derivative = m.derive(chain, t, pool);
+      const std::string what = name + "/" + std::to_string(arity) + " " + m.name;
+      for (int k = 0; k < 12; ++k) {
+        std::vector<double> a;
+        for (const Range& r : c.domain) a.push_back(std::uniform_real_distribution<double>(r.lo, r.hi)(rng));
+        std::map<ExprId, BigFloat> at;
+        for (size_t i = 0; i < arity; ++i) at.emplace(vars[i], BigFloat(a[i], kRef));
+        at.emplace(t, BigFloat(0.0, kRef));
+        RefEvaluator ev(pool, refs, at);
+        BigFloat sum(kRef);
+        mpfr_set_ui(sum.get_mutable(), 0, MPFR_RNDN);
+        bool all_defined = true;
+        for (size_t i = 0; i < arity; ++i) {
+          BigFloat want(kRef), got(kRef);
+          if (!central_difference(c.ref, a, i, want)) {
+            all_defined = false;
+            continue;
+          }
+          mpfr_mul_si(got.get_mutable(), want.get(), slopes[i], MPFR_RNDN);
+          mpfr_add(sum.get_mutable(), sum.get(), got.get(), MPFR_RNDN);
+          ASSERT_TRUE(ev.eval(derivatives[i], got)) << what << ": no value of the derivative in argument " << i
+                                                    << " at " << point_text(a);
+          EXPECT_TRUE(derivative_agrees(got, want)) << what << ": the derivative in argument " << i << " at "
+                                                    << point_text(a) << " is " << text(got) << ", the reference "
+                                                    << text(want);
+        }
+        if (!all_defined) continue;
+        BigFloat got(kRef);
+        ASSERT_TRUE(ev.eval(chain_derivative, got))
+            << what << ": no value of the chain's derivative at " << point_text(a);
+        EXPECT_TRUE(derivative_agrees(got, sum)) << what << ": the chain's derivative at " << point_text(a) << " is "
+                                                 << text(got) << ", the reference " << text(sum);
+        ++checked[what];
+      }
+    }
+  }
+  // Every row with partials, at each argument count it was given, in every mode.
+  for (const PrimitiveRow& row : builtin_rows()) {
+    if (row.partials == nullptr) continue;
+    for (const Mode& m : kModes) {
+      bool seen = false;
+      for (const auto& [what, n] : checked) {
+        if (what.rfind(std::string(row.name()) + "/", 0) == 0 && what.ends_with(std::string(" ") + m.name)) {
+          seen = true;
+          EXPECT_GE(n, 10) << what << ": too few points with a reference";
+        }
+      }
+      EXPECT_TRUE(seen) << row.name() << " is not derived by " << m.name;
+    }
   }
 }
 

@@ -49,14 +49,13 @@ TEST(Capabilities, TextForms) {
 TEST(Registry, DefaultCapabilities) {
   PrimitiveRegistry r = PrimitiveRegistry::default_registry();
   EXPECT_EQ(r.size(), 27u);
-  // Derivative columns stay clear until derivative rules are supplied.
+  // The derivative flags are set for the rows with partial derivatives.
   struct Row {
     const char* names;
     bool fwd, rev, ball, lean;
   };
   const Row rows[] = {
-      {"EllipticE EllipticF EllipticK", true, true, false, false},
-      {"EllipticPi", true, false, false, false},
+      {"EllipticE EllipticF EllipticK EllipticPi", true, true, false, false},
       {"abs ceil floor", false, false, true, false},
       {"acos asin erf erfc", true, true, true, false},
       {"atan cos cosh exp log sin sinh sqrt tan tanh", true, true, true, true},

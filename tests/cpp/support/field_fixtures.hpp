@@ -43,6 +43,13 @@ inline QPoly qp_int(std::vector<int64_t> coeffs) {
   return p;
 }
 
+// p(at), by Horner's rule.
+inline BigRat qpoly_value(const QPoly& p, const BigRat& at) {
+  BigRat v;
+  for (size_t i = p.size(); i-- > 0;) v = v * at + p[i];
+  return v;
+}
+
 inline std::string qpoly_text(const QPoly& p) {
   std::string s = "[";
   for (size_t i = 0; i < p.size(); ++i) {

@@ -1,0 +1,61 @@
+// Exact readings of expressions: over Q, and over a quadratic field Q(√d)
+// when the expressions hold one square root sqrt(d) of a rational non-square
+// d (sqrt(−1) gives the Gaussian rationals). Field arithmetic decides what a
+// simplifier may leave standing: sqrt(d)·sqrt(d) is d, i·i is −1.
+//
+// Contract: read the pool only. The readings are the field reading
+// (field_reading.hpp) under kExactReadingRules: Integer and Rational nodes,
+// sums, products and natural powers up to 2^31 − 1; absent as soon as an
+// expression holds anything else (a symbol, a float, a negative or
+// non-Integer exponent, a second square root). A power whose value would
+// exceed the size caps is refused with LimitExceeded, and only once every
+// expression is known to have a reading. Shared sub-expressions are read once
+// across all the expressions; a Budget, when given, is charged per node.
+#pragma once
+
+#include <cstdint>
+#include <optional>
+#include <unordered_map>
+#include <vector>
+
+#include "core/algebra/field_reading.hpp"
+#include "core/algebra/quadratic_field.hpp"
+#include "core/algebra/rational_field.hpp"
+#include "core/base/bignum.hpp"
+#include "core/base/budget.hpp"
+#include "core/kernel/pool.hpp"
+
+namespace quorvane {
+
+inline constexpr ReadingRules kExactReadingRules{true, false, 0, 0x7FFFFFFF};
+
+// √m for a perfect square m ≥ 0, else absent.
+std::optional<BigInt> exact_integer_sqrt(const BigInt& m);
+// √q when numerator and denominator are perfect squares, else absent.
+std::optional<BigRat> exact_rational_sqrt(const BigRat& q);
+
+// The values over Q, or absent when any expression has none.
+std::optional<std::vector<BigRat>> exact_rational_values(const ExprPool& pool, const std::vector<ExprId>& ids,
+                                                         Budget* budget = nullptr);
+
+// The square root the expressions hold: the node sqrt(d) and d, with every
+// square-root node among them as its rational multiple of sqrt(d) (sqrt(−4)
+// is 2·sqrt(−1)); the node itself is there with 1.
+struct SquareRoot {
+  ExprId node;
+  BigRat d;
+  std::unordered_map<ExprId, BigRat> multiples;
+};
+
+// The one square root of a rational non-square among the expressions' nodes,
+// up to rational factors: every sqrt(d_k) present must have d_k/d a rational
+// square. sqrt(d) is the one of least |d|, then least id. Absent when there is
+// none, when two are independent, or when a square root is of anything else.
+std::optional<SquareRoot> single_square_root(const ExprPool& pool, const std::vector<ExprId>& ids);
+
+// The values over Q(√d) for that root, or absent when any expression has none.
+std::optional<std::vector<QuadraticNumber>> exact_quadratic_values(const ExprPool& pool,
+                                                                   const std::vector<ExprId>& ids,
+                                                                   const SquareRoot& root, Budget* budget = nullptr);
+
+}  // namespace quorvane

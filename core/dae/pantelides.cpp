@@ -1,0 +1,224 @@
+#include "core/dae/pantelides.hpp"
+
+#include <algorithm>
+#include <limits>
+#include <set>
+#include <string>
+#include <unordered_map>
+#include <unordered_set>
+
+#include "core/algebra/expr_queries.hpp"
+#include "core/base/contract.hpp"
+#include "core/errors/area_error.hpp"
+#include "core/kernel/queries.hpp"
+#include "core/ode/ode.hpp"
+
+namespace quorvane {
+
+namespace {
+
+constexpr size_t kNone = std::numeric_limits<size_t>::max();
+
+// The bipartite graph of equations and chain members. A member whose
+// derivative is a member too is a state at this order ("deleted": no
+// equation is matched to it any more).
+class StructuralGraph {
+ public:
+  StructuralGraph(DAE& work, ExprPool& pool) : work_(work), pool_(pool) {
+    for (size_t k = 0; k < work_.variables.size(); ++k) {
+      variable_index_.emplace(work_.variables[k], k);
+      node(work_.variables[k]);
+    }
+    std::set<ExprId> present;
+    for (ExprId e : work_.equations) collect_symbols(pool_, e, present);
+    // Close the chains over what the equations hold: a member whose
+    // derivative is listed, or occurs, has that derivative as a member.
+    for (size_t j = 0; j < symbol_.size(); ++j) {
+      const ExprId ds = derivative_of(symbol_[j]);
+      if (ds == symbol_[j]) continue;
+      const bool occurs = pool_.kind(ds) == NodeKind::Symbol
+                              ? present.count(ds) > 0
+                              : std::any_of(work_.equations.begin(), work_.equations.end(),
+                                            [&](ExprId e) { return contains_subexpr(pool_, e, ds); });
+      if (node_of_.count(ds) > 0 || occurs) derivative_[j] = node(ds);
+    }
+    for (ExprId e : work_.equations) add_equation_edges(e);
+  }
+
+  size_t equation_count() const { return adjacency_.size(); }
+  bool is_state(size_t j) const { return derivative_[j] != kNone; }
+
+  // One augmenting-path search from equation `root`; on failure the
+  // equations and members it reached are left marked (colored_*).
+  bool augment(size_t root) {
+    ++stamp_;
+    eq_stamp_.resize(adjacency_.size(), 0);
+    var_stamp_.resize(symbol_.size(), 0);
+    frames_.clear();
+    frames_.push_back({root, 0, kNone, false});
+    eq_stamp_[root] = stamp_;
+    while (!frames_.empty()) {
+      Frame& f = frames_.back();
+      const std::vector<size_t>& adj = adjacency_[f.eq];
+      if (!f.free_checked) {
+        f.free_checked = true;
+        for (size_t j : adj) {
+          if (is_state(j) || assigned_[j] != kNone) continue;
+          assigned_[j] = f.eq;
+          for (size_t s = frames_.size() - 1; s-- > 0;) assigned_[frames_[s].via] = frames_[s].eq;
+          return true;
+        }
+      }
+      while (f.next < adj.size() && (is_state(adj[f.next]) || var_stamp_[adj[f.next]] == stamp_)) ++f.next;
+      if (f.next == adj.size()) {
+        frames_.pop_back();
+        continue;
+      }
+      const size_t j = adj[f.next++];
+      var_stamp_[j] = stamp_;
+      f.via = j;
+      const size_t next_eq = assigned_[j];
+      eq_stamp_[next_eq] = stamp_;
+      frames_.push_back({next_eq, 0, kNone, false});
+    }
+    return false;
+  }
+
+  std::vector<size_t> colored_members() const {
+    std::vector<size_t> out;
+    for (size_t j = 0; j < var_stamp_.size(); ++j) {
+      if (var_stamp_[j] == stamp_) out.push_back(j);
+    }
+    return out;
+  }
+  std::vector<size_t> colored_equations() const {
+    std::vector<size_t> out;
+    for (size_t e = 0; e < eq_stamp_.size(); ++e) {
+      if (eq_stamp_[e] == stamp_) out.push_back(e);
+    }
+    return out;
+  }
+
+  // Gives a reached member its derivative as a new member (or the one it has).
+  void promote(size_t j) {
+    if (derivative_[j] == kNone) derivative_[j] = node(derivative_of(symbol_[j]));
+  }
+  // The matching moves up one order: j's derivative takes the derivative of
+  // the equation j was matched to.
+  void move_assignment(size_t j, const std::vector<size_t>& equation_derivative) {
+    if (assigned_[j] == kNone) contract_fail("pantelides: a reached unknown without an equation");
+    assigned_[derivative_[j]] = equation_derivative[assigned_[j]];
+  }
+
+  // Registers a new equation and the members it contains; the variable list
+  // may have grown (promotions), so the index of listed variables follows.
+  void add_equation_edges(ExprId e) {
+    for (size_t k = variable_index_.size(); k < work_.variables.size(); ++k) {
+      variable_index_.emplace(work_.variables[k], k);
+    }
+    std::set<ExprId> symbols;
+    collect_symbols(pool_, e, symbols);
+    std::vector<size_t> adj;
+    for (ExprId s : symbols) {
+      auto it = node_of_.find(s);
+      if (it != node_of_.end()) adj.push_back(it->second);
+    }
+    for (size_t j : non_symbol_members_) {
+      if (contains_subexpr(pool_, e, symbol_[j])) adj.push_back(j);
+    }
+    std::sort(adj.begin(), adj.end());
+    adjacency_.push_back(std::move(adj));
+  }
+
+ private:
+  struct Frame {
+    size_t eq;
+    size_t next;
+    size_t via;  // the member through which the search left this equation
+    bool free_checked;
+  };
+
+  size_t node(ExprId s) {
+    auto [it, inserted] = node_of_.emplace(s, symbol_.size());
+    if (inserted) {
+      symbol_.push_back(s);
+      derivative_.push_back(kNone);
+      assigned_.push_back(kNone);
+      if (pool_.kind(s) != NodeKind::Symbol) non_symbol_members_.push_back(it->second);
+    }
+    return it->second;
+  }
+
+  // The symbol that stands for ds/dt: a listed variable's own derivative,
+  // else the "d{}/dt" symbol total_time_derivative uses.
+  ExprId derivative_of(ExprId s) {
+    auto it = variable_index_.find(s);
+    if (it != variable_index_.end()) return work_.derivatives[it->second];
+    return derivative_symbol(pool_, s);
+  }
+
+  DAE& work_;
+  ExprPool& pool_;
+  std::unordered_map<ExprId, size_t> variable_index_;  // first position of each listed variable
+  std::vector<ExprId> symbol_;
+  std::unordered_map<ExprId, size_t> node_of_;
+  std::vector<size_t> non_symbol_members_;
+  std::vector<size_t> derivative_;
+  std::vector<size_t> assigned_;
+  std::vector<std::vector<size_t>> adjacency_;
+  std::vector<Frame> frames_;
+  std::vector<uint64_t> eq_stamp_;
+  std::vector<uint64_t> var_stamp_;
+  uint64_t stamp_ = 0;
+};
+
+}  // namespace
+
+PantelidesResult DAE::pantelides(ExprPool& pool, Budget* budget) const {
+  PantelidesResult out;
+  out.dae = paired_variables(*this, pool);
+  DAE& work = out.dae;
+  StructuralGraph graph(work, pool);
+  std::vector<uint32_t>& counts = out.differentiation_counts;
+  counts.assign(work.equations.size(), 0);
+  std::vector<size_t> equation_derivative(work.equations.size(), kNone);
+  const size_t original = work.equations.size();
+  for (size_t k = 0; k < original; ++k) {
+    size_t i = k;
+    while (true) {
+      charge(budget);
+      if (graph.augment(i)) break;
+      const std::vector<size_t> members = graph.colored_members();
+      const std::vector<size_t> equations = graph.colored_equations();
+      for (size_t l : equations) {
+        if (counts[l] + 1 >= kPantelidesRoundLimit) {
+          throw DaeError(DaeErrorKind::IndexTooHigh, "DAE structural index too high (> 10)");
+        }
+      }
+      for (size_t j : members) graph.promote(j);
+      for (size_t l : equations) {
+        ExprId d;
+        try {
+          d = total_time_derivative(work.equations[l], work.variables, work.derivatives, work.time_var, pool, budget);
+        } catch (const DiffError& e) {
+          throw DaeError(DaeErrorKind::Differentiation, "differentiation error: " + e.message());
+        }
+        add_derivative_variables(work.variables, work.derivatives, d, pool);
+        equation_derivative[l] = work.equations.size();
+        work.equations.push_back(d);
+        counts.push_back(counts[l] + 1);
+        equation_derivative.push_back(kNone);
+        graph.add_equation_edges(d);
+        ++out.differentiation_steps;
+      }
+      for (size_t j : members) graph.move_assignment(j, equation_derivative);
+      i = equation_derivative[i];
+    }
+  }
+  uint32_t rounds = 0;
+  for (uint32_t c : counts) rounds = std::max(rounds, c);
+  work.pantelides_rounds = rounds;
+  return out;
+}
+
+}  // namespace quorvane

@@ -1,0 +1,112 @@
+// Pantelides' index reduction: rounds and counts of the classical examples,
+// and the index-1 property of what it returns: the Jacobian of the reduced
+// equations with respect to the highest derivatives (and algebraic
+// variables) has full column rank at a consistent point.
+#include <gtest/gtest.h>
+
+#include <map>
+
+#include "core/dae/pantelides.hpp"
+#include "core/diff/jacobian.hpp"
+#include "core/errors/area_error.hpp"
+#include "core/kernel/subs.hpp"
+#include "core/matrix/matrix.hpp"
+#include "tests/cpp/support/error_text.hpp"
+#include "tests/cpp/support/model_fixture.hpp"
+
+namespace quorvane {
+namespace {
+
+using test::error_text;
+
+class PantelidesTest : public test::ModelFixture {
+ protected:
+  // The rank of the Jacobian of every equation by `unknowns` at `point`.
+  size_t rank_at(const DAE& d, const std::vector<ExprId>& unknowns, const std::map<ExprId, int64_t>& point) {
+    const std::vector<ExprId> entries = jacobian(d.equations, unknowns, pool);
+    SubstitutionMap m;
+    for (const auto& [s, v] : point) m[s] = n(v);
+    std::vector<std::vector<ExprId>> rows;
+    for (size_t i = 0; i < d.equations.size(); ++i) {
+      std::vector<ExprId> row;
+      for (size_t j = 0; j < unknowns.size(); ++j) row.push_back(substitute(pool, entries[i * unknowns.size() + j], m));
+      rows.push_back(std::move(row));
+    }
+    return Matrix::rank(Matrix::from_rows(rows), pool);
+  }
+};
+
+// The semi-explicit index-1 system needs no differentiation.
+TEST_F(PantelidesTest, IndexOneSystemIsMatchedAtOnce) {
+  const DAE d = dae({sub(dx, y), add({x, y})}, {x, y}, {dx, dy});
+  const PantelidesResult r = d.pantelides(pool);
+  EXPECT_EQ(r.dae.pantelides_rounds, 0u);
+  EXPECT_EQ(r.differentiation_steps, 0u);
+  EXPECT_EQ(r.dae.equations, d.equations);
+  EXPECT_EQ(r.differentiation_counts, (std::vector<uint32_t>{0, 0}));
+  EXPECT_FALSE(d.pantelides_rounds.has_value());
+  EXPECT_EQ(DAE{}.pantelides(pool).dae.pantelides_rounds, 0u);
+}
+
+// Regression: matching an equation to a variable or to its derivative alike
+// found x − t = 0 matched to x and returned the index-2 system unreduced.
+TEST_F(PantelidesTest, IndexTwoSystemNeedsOneRound) {
+  const DAE d = dae({sub(dx, y), sub(x, t)}, {x, y}, {dx, dy});
+  const PantelidesResult r = d.pantelides(pool);
+  EXPECT_EQ(r.dae.pantelides_rounds, 1u);
+  EXPECT_EQ(r.differentiation_steps, 1u);
+  EXPECT_EQ(r.differentiation_counts, (std::vector<uint32_t>{0, 0, 1}));
+  ASSERT_EQ(r.dae.equations.size(), 3u);
+  EXPECT_EQ(text(r.dae.equations[2]), "(dx/dt + -1)");
+  // Before: the highest unknowns dx/dt, y are not determined; after: they are.
+  EXPECT_EQ(rank_at(d, {dx, y}, {{x, 0}, {t, 0}}), 1u);
+  EXPECT_EQ(rank_at(r.dae, {dx, y}, {{x, 0}, {t, 0}}), 2u);
+}
+
+// The pendulum x' = u, y' = v, u' = λx, v' = λy − g, x² + y² = L² has index 3.
+TEST_F(PantelidesTest, PendulumNeedsTwoRounds) {
+  const ExprId u = sym("u"), v = sym("v"), lam = sym("lambda"), g = sym("g"), len = sym("L");
+  const ExprId du = sym("du/dt"), dv = sym("dv/dt"), dlam = sym("dlambda/dt");
+  const DAE d = dae({sub(dx, u), sub(dy, v), sub(du, mul({lam, x})), add({sub(dv, mul({lam, y})), g}),
+                      sub(add({pw(x, 2), pw(y, 2)}), pw(len, 2))},
+                     {x, y, u, v, lam}, {dx, dy, du, dv, dlam});
+  const PantelidesResult r = d.pantelides(pool);
+  EXPECT_EQ(r.dae.pantelides_rounds, 2u);
+  EXPECT_EQ(r.differentiation_steps, 4u);
+  EXPECT_EQ(r.differentiation_counts, (std::vector<uint32_t>{0, 0, 0, 0, 0, 1, 1, 1, 2}));
+  // Every derivative symbol the new equations hold was promoted, with its own derivative.
+  EXPECT_EQ(texts({r.dae.variables.begin() + 5, r.dae.variables.end()}),
+            (std::vector<std::string>{"dx/dt", "dy/dt", "du/dt", "ddx/dt/dt", "dv/dt", "ddy/dt/dt"}));
+  EXPECT_EQ(texts({r.dae.derivatives.begin() + 5, r.dae.derivatives.end()}),
+            (std::vector<std::string>{"ddx/dt/dt", "ddy/dt/dt", "ddu/dt/dt", "dddx/dt/dt/dt", "ddv/dt/dt",
+                                      "dddy/dt/dt/dt"}));
+  // At rest at (L, 0): consistent with every hidden constraint.
+  const ExprId ddx = r.dae.derivatives[5], ddy = r.dae.derivatives[6];
+  const std::vector<ExprId> highest = {ddx, ddy, du, dv, lam};
+  const std::map<ExprId, int64_t> rest = {{x, 2}, {y, 0}, {len, 2}, {u, 0}, {v, 0}, {dx, 0}, {dy, 0}, {g, 10}};
+  EXPECT_EQ(rank_at(r.dae, highest, rest), 5u);
+  EXPECT_LT(rank_at(d, {dx, dy, du, dv, lam}, rest), 5u);
+}
+
+TEST_F(PantelidesTest, AnEquationWithoutUnknownsRunsOutOfRounds) {
+  const DAE d = dae({sub(dx, y), sub(sym("a"), n(1))}, {x, y}, {dx, dy});
+  EXPECT_EQ(error_text<DaeError>([&] { d.pantelides(pool); }), "E-DAE-002: DAE structural index too high (> 10)");
+}
+
+TEST_F(PantelidesTest, UndifferentiableEquationIsADaeError) {
+  const DAE d = dae({sub(dx, y), sub(x, pool.func("abs", {t}))}, {x, y}, {dx, dy});
+  EXPECT_EQ(error_text<DaeError>([&] { d.pantelides(pool); }),
+            "E-DAE-001: differentiation error: cannot differentiate unknown function 'abs'");
+}
+
+// Variables without derivative symbols get theirs: no out-of-range access.
+TEST_F(PantelidesTest, UnpairedListsArePaired) {
+  const DAE d = dae({sub(dx, y), sub(x, t)}, {x, y}, {});
+  const PantelidesResult r = d.pantelides(pool);
+  EXPECT_EQ(r.dae.pantelides_rounds, 1u);
+  EXPECT_EQ(r.dae.variables.size(), r.dae.derivatives.size());
+  EXPECT_EQ(r.dae.derivatives[0], dx);
+}
+
+}  // namespace
+}  // namespace quorvane
