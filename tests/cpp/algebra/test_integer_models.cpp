@@ -98,16 +98,9 @@ TEST(Squarefree, FixedCases) {
 // the monic factors over Q multiply back to the monic polynomial.
 TEST(FactorOverQ, ProductsComeBack) {
   std::mt19937_64 rng(5);
-  std::uniform_int_distribution<int64_t> c(-6, 6), degree(0, 2), count(1, 3), power(1, 3);
   for (int trial = 0; trial < 120; ++trial) {
     SCOPED_TRACE("seed 5, trial " + std::to_string(trial));
-    QPoly p = qp({"3/5"});
-    for (int64_t i = 0, n = count(rng); i < n; ++i) {
-      QPoly f;
-      for (int64_t k = 0, d = degree(rng); k <= d; ++k) f.push_back(BigRat::from_i64(c(rng)));
-      f.push_back(BigRat::from_i64(1 + static_cast<int64_t>(rng() % 3)));
-      for (int64_t e = power(rng); e > 0; --e) p = qpoly_mul(p, f);
-    }
+    const QPoly p = random_factor_product(rng, qp({"3/5"}), 6, 3, 3);
     QPoly product = qpoly_one();
     FlintPoly distinct = zpoly({1});
     for (const MonicFactor& f : monic_factors_over_q(p)) {

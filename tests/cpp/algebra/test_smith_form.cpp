@@ -41,7 +41,6 @@ struct FixedCase {
 
 struct OverZ {
   using Matrix = IntMatrix;
-  using Element = BigInt;
   using Ring = RefIntegerRing;
   static constexpr uint64_t kRandomSeed = 3141, kReferenceSeed = 1729;
   static constexpr int kRandomRounds = 120, kReferenceRounds = 800;
@@ -146,7 +145,6 @@ struct OverZ {
 
 struct OverQx {
   using Matrix = PolyMatrix;
-  using Element = RatUniPoly;
   using Ring = RefRatPolyRing;
   static constexpr uint64_t kRandomSeed = 7041, kReferenceSeed = 4104;
   static constexpr int kRandomRounds = 60, kReferenceRounds = 150;

@@ -66,16 +66,9 @@ TEST(FactorEdgePolynomial, FactorCoefficientsBeyond64Bits) {
 // Multiplied back, the factors give the monic squarefree part of p / y^k.
 TEST(FactorEdgePolynomial, FactorsMultiplyBackToTheSquarefreePart) {
   std::mt19937_64 rng(7);
-  std::uniform_int_distribution<int64_t> c(-9, 9), degree(0, 3), count(1, 3), power(1, 3);
   for (int trial = 0; trial < 150; ++trial) {
     SCOPED_TRACE("seed 7, trial " + std::to_string(trial));
-    QPoly p = qp({"5/7"});
-    for (int64_t i = 0, n = count(rng); i < n; ++i) {
-      QPoly f;
-      for (int64_t k = 0, d = degree(rng); k <= d; ++k) f.push_back(BigRat::from_i64(c(rng)));
-      f.push_back(BigRat::from_i64(1));
-      for (int64_t e = power(rng); e > 0; --e) p = qpoly_mul(p, f);
-    }
+    const QPoly p = random_factor_product(rng, qp({"5/7"}), 9, 4);
     QPoly product = qpoly_one();
     for (const EdgeFactor& f : factor_edge_polynomial(p)) product = qpoly_mul(product, f.coefficients);
     QPoly stripped = p;
