@@ -52,10 +52,7 @@ CORE_LAYERS = [
 ]
 CORE_FILES = {"version.hpp", "version.cpp"}  # may be included from anywhere
 # Known exceptions, each to be removed by the change that mends it.
-ALLOWED = {
-    # The quadratic fields move into algebra/ beside the number fields.
-    ("core/algebra/expr_exact.hpp", "core/matrix/quadratic_field.hpp"),
-}
+ALLOWED = set()
 
 INCLUDE = re.compile(r'^\s*#\s*include\s+"([^"]+)"', re.M)
 

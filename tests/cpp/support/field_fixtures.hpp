@@ -61,6 +61,23 @@ inline std::string qpoly_text(const QPoly& p) {
   return s + "]";
 }
 
+// scale·Π f_i^(e_i) with 1 to 3 factors f_i of degree 1 to max_degree, their
+// lower coefficients integers in [−bound, bound], their leading coefficient
+// 1 (lead = 1) or drawn from 1 … lead, each raised to a power 1 to 3: the
+// products the factorisation tests take apart again.
+inline QPoly random_factor_product(std::mt19937_64& rng, const QPoly& scale, int64_t bound, int64_t max_degree,
+                                   int64_t lead = 1) {
+  std::uniform_int_distribution<int64_t> c(-bound, bound), degree(0, max_degree - 1), count(1, 3), power(1, 3);
+  QPoly p = scale;
+  for (int64_t i = 0, n = count(rng); i < n; ++i) {
+    QPoly f;
+    for (int64_t k = 0, d = degree(rng); k <= d; ++k) f.push_back(BigRat::from_i64(c(rng)));
+    f.push_back(BigRat::from_i64(lead == 1 ? 1 : 1 + static_cast<int64_t>(rng() % static_cast<uint64_t>(lead))));
+    for (int64_t e = power(rng); e > 0; --e) p = qpoly_mul(p, f);
+  }
+  return p;
+}
+
 class RandomRationals {
  public:
   explicit RandomRationals(uint64_t seed) : rng_(seed) {}
