@@ -4,6 +4,7 @@
 
 #include "core/kernel/pool.hpp"
 #include "core/poly/unipoly.hpp"
+#include "core/render/display.hpp"
 #include "core/real/cad_error.hpp"
 #include "core/real/line_decomposition.hpp"
 
@@ -246,6 +247,13 @@ Decision decide_sentence(ExprPool& pool, ExprId id, Budget* budget) {
   FormulaReading reading = formula_from_expr(pool, id, budget);
   if (!reading.formula) throw cad_logic_error(reading.failure);
   return eliminate_outer_quantifier(*reading.formula, pool, budget);
+}
+
+std::string real_witness_text(ExprPool& pool, const RealWitness& witness) {
+  if (const auto* q = std::get_if<BigRat>(&witness.value)) return q->to_string();
+  const auto& a = std::get<AlgebraicPoint>(witness.value);
+  const ExprId p = UniPoly(a.polynomial, witness.var).to_expr(pool);
+  return "root of " + to_plain(pool, p) + " in " + a.interval.to_string();
 }
 
 }  // namespace quorvane

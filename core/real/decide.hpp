@@ -26,6 +26,7 @@
 #pragma once
 
 #include <optional>
+#include <string>
 #include <variant>
 #include <vector>
 
@@ -58,6 +59,9 @@ struct Decision {
 };
 
 Decision decide_sentence(ExprPool& pool, ExprId id, Budget* budget = nullptr);
+// A witness value as text: the rational "n" or "n/d", or "root of P in
+// [lo, hi]" with P in the plain printer's form in the witness's variable.
+std::string real_witness_text(ExprPool& pool, const RealWitness& witness);
 Decision eliminate_outer_quantifier(const Formula& formula, ExprPool& pool, Budget* budget = nullptr);
 // Decides Exists var. body for a quantifier-free body.
 Decision decide_exists_one_variable(ExprPool& pool, ExprId var, const Formula& body, Budget* budget = nullptr);

@@ -23,19 +23,12 @@ using test::RealAlgebraic;
 
 class DecideTest : public test::FormulaFixture {
  protected:
-  // "true", "false", "true x=-2" or "true x=root of <poly> in [lo, hi]".
+  // "true", "false", "true x=-2" or "true x=root of <poly> in [lo, hi]" (the
+  // polynomial in the plain printer's form).
   std::string decided(ExprId sentence) {
     const Decision d = decide_sentence(pool, sentence);
     std::string out = d.truth ? "true" : "false";
-    if (d.witness) {
-      out += " " + *symbol_name(pool, d.witness->var) + "=";
-      if (const auto* q = std::get_if<BigRat>(&d.witness->value)) {
-        out += q->to_string();
-      } else {
-        const auto& a = std::get<AlgebraicPoint>(d.witness->value);
-        out += "root of " + a.polynomial.to_string() + " in " + a.interval.to_string();
-      }
-    }
+    if (d.witness) out += " " + *symbol_name(pool, d.witness->var) + "=" + real_witness_text(pool, *d.witness);
     return out;
   }
   std::string error(ExprId sentence) {
@@ -51,7 +44,7 @@ TEST_F(DecideTest, FixedSentences) {
   };
   const Case cases[] = {
       // The lower root of x^2 - 2 holds the equation: returned exactly.
-      {"Exists x. x^2 - 2 = 0", some("x", eq("x^2 - 2", "0")), "true x=root of x^2-2 in [-2, -1]"},
+      {"Exists x. x^2 - 2 = 0", some("x", eq("x^2 - 2", "0")), "true x=root of (x^2 + -2) in [-2, -1]"},
       {"Exists x. x^2 - 4 = 0", some("x", eq("x^2 - 4", "0")), "true x=-2"},
       {"Forall x. x^2 + 1 > 0", all("x", gt("x^2 + 1", "0")), "true"},
       {"Forall x. x > 0", all("x", gt("x", "0")), "false"},
@@ -72,14 +65,14 @@ TEST_F(DecideTest, FixedSentences) {
 TEST_F(DecideTest, EverySectionIsTested) {
   // (x^2 - 2)^2 vanishes at +-sqrt 2 only: a sampler of sectors misses it.
   EXPECT_EQ(decided(all("x", gt("(x^2 - 2)^2", "0"))), "false");
-  EXPECT_EQ(decided(some("x", le("(x^2 - 2)^2", "0"))), "true x=root of x^2-2 in [-2, -1]");
+  EXPECT_EQ(decided(some("x", le("(x^2 - 2)^2", "0"))), "true x=root of (x^2 + -2) in [-2, -1]");
   // Two inequalities that meet only at the irrational roots.
-  EXPECT_EQ(decided(some("x", both(le("x^2 - 2", "0"), ge("x^2 - 2", "0")))), "true x=root of x^2-2 in [-2, -1]");
+  EXPECT_EQ(decided(some("x", both(le("x^2 - 2", "0"), ge("x^2 - 2", "0")))), "true x=root of (x^2 + -2) in [-2, -1]");
   // An equation and an inequality at the same root: the sign of x there.
-  EXPECT_EQ(decided(some("x", both(eq("x^2 - 2", "0"), gt("x", "0")))), "true x=root of x^2-2 in [1, 2]");
+  EXPECT_EQ(decided(some("x", both(eq("x^2 - 2", "0"), gt("x", "0")))), "true x=root of (x^2 + -2) in [1, 2]");
   EXPECT_EQ(decided(some("x", both(eq("x^2 - 2", "0"), gt("x", "2")))), "false");
   // The same root reached by two different polynomials.
-  EXPECT_EQ(decided(some("x", both(eq("x^2 - 2", "0"), eq("x^4 - 4", "0")))), "true x=root of x^2-2 in [-2, -1]");
+  EXPECT_EQ(decided(some("x", both(eq("x^2 - 2", "0"), eq("x^4 - 4", "0")))), "true x=root of (x^2 + -2) in [-2, -1]");
   EXPECT_EQ(decided(some("x", both(eq("x^2 - 2", "0"), eq("x^2 - 3", "0")))), "false");
   // A rational cell wins over an irrational root when both hold.
   EXPECT_EQ(decided(some("x", ge("x^2 - 2", "0"))), "true x=-3");
