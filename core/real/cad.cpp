@@ -26,9 +26,9 @@ bool reads_as_zero(ExprId p, ExprId x, const ExprPool& pool, Budget* budget) {
   }
 }
 
-ExprId resultant_in(ExprPool& pool, ExprId p, ExprId q, ExprId x) {
+ExprId resultant_in(ExprPool& pool, ExprId p, ExprId q, ExprId x, Budget* budget) {
   try {
-    return resultant(pool, p, q, x).value;
+    return resultant(pool, p, q, x, budget).value;
   } catch (const ResultantError& e) {
     throw cad_wrapping(CadErrorKind::Resultant, e);
   }
@@ -90,9 +90,9 @@ std::vector<ExprId> cad_projection(const std::vector<ExprId>& polys, ExprId var,
       throw cad_wrapping(CadErrorKind::Diff, e);
     }
     if (zero[i]) continue;
-    if (!reads_as_zero(d, var, pool, budget)) append_new(resultants, resultant_in(pool, polys[i], d, var));
+    if (!reads_as_zero(d, var, pool, budget)) append_new(resultants, resultant_in(pool, polys[i], d, var, budget));
     for (size_t j = i + 1; j < polys.size(); ++j) {
-      if (!zero[j]) append_new(resultants, resultant_in(pool, polys[i], polys[j], var));
+      if (!zero[j]) append_new(resultants, resultant_in(pool, polys[i], polys[j], var, budget));
     }
     if (auto lc = leading_coefficient(polys[i], var, others, pool, budget)) leading.push_back(*lc);
   }
@@ -105,7 +105,7 @@ std::vector<ExprId> cad_projection(const std::vector<ExprId>& polys, ExprId var,
       continue;
     }
     try {
-      out.push_back(poly_normal(r, others, pool));
+      out.push_back(poly_normal(r, others, pool, budget));
     } catch (const ConversionError& e) {
       throw cad_wrapping(CadErrorKind::Conversion, e);
     }
