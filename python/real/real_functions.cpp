@@ -18,7 +18,8 @@ constexpr Param kFormulaParam[] = {{"formula"}};
 constexpr Signature kDecideSig{
     "decide", nullptr, SigKind::Function, kFormulaParam,
     "Decides a closed real sentence: Exists(x, body) or Forall(x, body) over a quantifier-free body in x alone "
-    "whose relations compare integer polynomials, or a relation between integers. Returns (truth, witness): the "
+    "whose relations compare integer polynomials, or a sentence without symbols (relations between integers under "
+    "And, Or, Not). Returns (truth, witness): the "
     "witness is None unless an Exists sentence holds, then {name of x: value}, the value the text of a rational "
     "('-3/2', '4') where one satisfies the body, else 'root of P in [lo, hi]', the one root of the irreducible "
     "polynomial P between lo and hi. Raises CadError for anything else."};

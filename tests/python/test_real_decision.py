@@ -8,22 +8,11 @@ from fractions import Fraction
 import pytest
 
 import quorvane as qv
+from conftest import poly_expr
 
 sympy = pytest.importorskip("sympy")
 
 X = sympy.Symbol("x")
-
-
-def poly_expr(pool, x, coeffs):
-    e = pool.integer(0)
-    for k, c in enumerate(coeffs):
-        if c:
-            e = e + pool.integer(c) * x ** k
-    return e
-
-
-def check_sentence(pool, x, sentence, expected):
-    assert qv.decide(sentence) == expected
 
 
 def test_fixed_sentences(pool, x):
