@@ -63,6 +63,11 @@ def test_refusals_carry_codes(pool, x, y):
     assert info.value.code == "E-POLY-002" and info.value.remediation is not None
 
 
+def test_witness_of_a_variable_that_is_not_a_symbol(pool, x):
+    with pytest.raises(TypeError, match="^CAD witness uses non-symbol ExprId \\(internal error\\)$"):
+        qv.decide(qv.Exists(x + 1, pool.lt(pool.integer(1), pool.integer(2))))
+
+
 def test_cad_project_and_lift(pool, x, y):
     i = pool.integer
     assert qv.cad_project([], x) == [] and qv.cad_lift([], x) == []

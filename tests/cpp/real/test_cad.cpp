@@ -98,6 +98,25 @@ TEST_F(CadTest, ErrorsKeepTheWrappedCodes) {
   }
 }
 
+TEST_F(CadTest, WrappedErrorsKeepTheVariantOrder) {
+  // Conversion, Diff, Resultant, RealRoot, Logic, Message: the order of the
+  // interface, whatever order a list of services names them in.
+  auto variant = [&](auto&& call) -> int {
+    try {
+      call();
+    } catch (const CadError& err) {
+      return err.variant();
+    }
+    return -1;
+  };
+  EXPECT_EQ(variant([&] { lift({"x*y"}, "x"); }), 0);
+  EXPECT_EQ(variant([&] { project({"abs(x)"}, "x"); }), 1);
+  EXPECT_EQ(variant([&] { project({"sin(x)"}, "x"); }), 2);
+  EXPECT_EQ(static_cast<int>(CadErrorKind::RealRoot), 3);
+  EXPECT_EQ(static_cast<int>(CadErrorKind::Logic), 4);
+  EXPECT_EQ(static_cast<int>(CadErrorKind::Message), 5);
+}
+
 // A polynomial in x and y as coefficients c[i] of x^i, each a polynomial in
 // y (lowest degree first).
 using Bivariate = std::vector<std::vector<int64_t>>;
