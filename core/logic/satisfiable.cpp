@@ -27,14 +27,26 @@ void tighten(std::optional<Bound>& mine, const std::optional<Bound>& theirs, boo
 
 // Binding environments of the search: environment 0 binds nothing; each
 // other one adds one variable in a scope of its own (its own number) to its
-// parent.
+// parent. Lookups are remembered for every environment they pass, so a chain
+// of n nested binders costs O(n) over all its atoms, not O(n) per atom.
 class Scopes {
  public:
-  uint32_t scope_of(uint32_t env, ExprId symbol) const {
+  uint32_t scope_of(uint32_t env, ExprId symbol) {
+    std::vector<uint32_t> passed;
+    uint32_t found = 0;
     for (uint32_t e = env; e != 0; e = envs_[e].parent) {
-      if (envs_[e].var == symbol) return e;
+      if (envs_[e].var == symbol) {
+        found = e;
+        break;
+      }
+      if (auto it = known_.find({e, symbol}); it != known_.end()) {
+        found = it->second;
+        break;
+      }
+      passed.push_back(e);
     }
-    return 0;
+    for (uint32_t e : passed) known_.emplace(std::pair{e, symbol}, found);
+    return found;
   }
   // The environment inside Exists node `node` entered from `env`.
   uint32_t enter(uint32_t node, uint32_t env, ExprId var) {
@@ -53,11 +65,12 @@ class Scopes {
   };
   std::vector<Env> envs_{{0, 0}};
   std::map<std::pair<uint32_t, uint32_t>, uint32_t> inner_;
+  std::map<std::pair<uint32_t, ExprId>, uint32_t> known_;
 };
 
 // One relation between a Symbol and a rational number, as a constraint.
 SearchStatus atom_constraint(const ExprPool& pool, PredicateKind relation, std::span<const ExprId> args,
-                             const Scopes& scopes, uint32_t env) {
+                             Scopes& scopes, uint32_t env) {
   if (relation == PredicateKind::True) return SearchStatus::of({});
   if (relation == PredicateKind::False) return SearchStatus::unsat();
   if (!is_relation(relation) || args.size() != 2) return SearchStatus::unsupported();
@@ -132,9 +145,16 @@ SearchStatus conjunction(SearchStatus a, SearchStatus b, Budget* budget) {
         out.unsupported_rest = true;
         return out;
       }
-      // a's disjunct is not read after its last pair: move it then.
-      ConstraintMap base = j + 1 == b.alternatives.size() ? std::move(a.alternatives[i]) : a.alternatives[i];
-      std::optional<ConstraintMap> m = merge_constraints(std::move(base), b.alternatives[j]);
+      // The smaller map is merged into the larger (the intersection does not
+      // depend on the order), which is moved once no later pair reads it:
+      // a chain of conjunctions then costs what its atoms do, not the square.
+      ConstraintMap& ma = a.alternatives[i];
+      ConstraintMap& mb = b.alternatives[j];
+      const bool last_read_of_a = j + 1 == b.alternatives.size();
+      const bool last_read_of_b = i + 1 == a.alternatives.size();
+      std::optional<ConstraintMap> m =
+          mb.size() > ma.size() ? merge_constraints(last_read_of_b ? std::move(mb) : mb, ma)
+                                : merge_constraints(last_read_of_a ? std::move(ma) : ma, mb);
       if (m) out.alternatives.push_back(std::move(*m));
     }
   }

@@ -82,6 +82,25 @@ TEST_F(SatisfiableTest, QuantifiedVariablesKeepTheirScope) {
   EXPECT_EQ(answer(both(shared, shared)), "y=5/2");
 }
 
+TEST_F(SatisfiableTest, DeeplyNestedScopesStayLinear) {
+  // Exists v0. (v0 > 0 and Exists v1. (v1 > 0 and v0 < 5 and Exists v2. ...)):
+  // every level reads v0, bound at the top.
+  const int depth = 5000;
+  std::vector<ExprId> v;
+  for (int i = 0; i < depth; ++i) v.push_back(pool.symbol("v" + std::to_string(i), Domain::Real));
+  const ExprId zero = pool.integer_i64(0), five = pool.integer_i64(5);
+  ExprId body = pool.pred_true();
+  for (int i = depth; i-- > 0;) {
+    body = pool.exists(v[i], pool.pred_and({rel(PredicateKind::Gt, v[i], zero), rel(PredicateKind::Lt, v[0], five), body}));
+  }
+  const SatOutcome o = satisfiable_formula(pool, body);
+  ASSERT_EQ(o.kind, SatOutcome::Kind::Witness);
+  ASSERT_EQ(o.witness.size(), size_t(depth));
+  const auto v0 = std::find_if(o.witness.begin(), o.witness.end(), [](const auto& e) { return e.first == "v0"; });
+  ASSERT_NE(v0, o.witness.end());
+  EXPECT_EQ(v0->second, "5/2");
+}
+
 TEST_F(SatisfiableTest, DisjunctionsInsideConjunctionsKeepEveryBranch) {
   // The first branch of the Or contradicts x > 3; the second holds.
   EXPECT_EQ(answer(both(either(lt("x", "0"), gt("x", "5")), gt("x", "3"))), "x=50001/10000");
