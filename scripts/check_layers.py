@@ -44,6 +44,8 @@ CORE_LAYERS = [
     "groebner",      # Groebner bases over Q: orders, division, Buchberger, the signature-based variant, FGLM
     "ideal",         # radicals and primary decomposition of polynomial ideals
     "solver",        # polynomial systems: expressions to GbPoly systems, regular chains
+    "logic",         # Boolean formulas over relations, clause search, satisfiability of bounds
+    "real",          # CAD projection and lifting, deciding one-quantifier real sentences
     "ode",           # first-order ODE models, lowering, forward sensitivities and adjoints
     "dae",           # DAE models, total time derivatives, Pantelides index reduction
     "diffalg",       # differential elimination of DAEs and index reduction with its fallback
