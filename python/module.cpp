@@ -25,6 +25,7 @@
 #include "python/diff/registration.hpp"
 #include "python/hybrid/objects.hpp"
 #include "python/kernel/objects.hpp"
+#include "python/logic/registration.hpp"
 #include "python/matrix/objects.hpp"
 #include "python/matrix/registration.hpp"
 #include "python/modular/registration.hpp"
@@ -38,6 +39,7 @@
 #include "python/groebner/objects.hpp"
 #include "python/poly/objects.hpp"
 #include "python/primitive/registry_object.hpp"
+#include "python/real/registration.hpp"
 #include "python/render/plot.hpp"
 #include "python/simplify/derived_result.hpp"
 #include "python/simplify/registration.hpp"
@@ -176,12 +178,15 @@ constexpr Registration kModuleSurface[] = {
     {"simplify_clifford_orthogonal", add_simplify_function},
     {"poly_normal", add_batch<add_poly_normal_function>},
     {"PrimitiveRegistry", add_class_row<PrimitiveRegistryClass>},
+    {"piecewise satisfiable And Or Not Forall Exists", add_batch<add_logic_functions>},
+    {"decide cad_project cad_lift", add_batch<add_real_functions>},
     {"GbPoly", add_class_row<GbPolyClass>},
     {"GroebnerBasis", add_class_row<GroebnerBasisClass>},
     {"RosenfeldGroebnerResult", add_class_row<RosenfeldGroebnerResultClass>},
     {"DaeIndexReduction", add_class_row<DaeIndexReductionClass>},
     {"PrimaryComponent", add_class_row<PrimaryComponentClass>},
     {"RegularChain", add_class_row<RegularChainClass>},
+    {"solve", add_batch<add_solve_function>},
     {"triangularize", add_batch<add_triangularize_function>},
     {"primary_decomposition radical", add_batch<add_ideal_functions>},
     {"rosenfeld_groebner dae_index_reduce", add_batch<add_differential_elimination_functions>},

@@ -47,6 +47,7 @@ void add_lattice_functions(ModuleBuilder& m);   // lat_lll_reduce_rows
 void add_relation_functions(ModuleBuilder& m);  // guess_relation
 void add_poly_normal_function(ModuleBuilder& m);
 void add_resultant_functions(ModuleBuilder& m);
+void add_solve_function(ModuleBuilder& m);
 void add_triangularize_function(ModuleBuilder& m);
 void add_ideal_functions(ModuleBuilder& m);  // primary_decomposition, radical
 

@@ -44,6 +44,8 @@ CORE_LAYERS = [
     "groebner",      # Groebner bases over Q: orders, division, Buchberger, the signature-based variant, FGLM
     "ideal",         # radicals and primary decomposition of polynomial ideals
     "solver",        # polynomial systems: expressions to GbPoly systems, regular chains
+    "logic",         # Boolean formulas over relations, clause search, satisfiability of bounds
+    "real",          # CAD projection and lifting, deciding one-quantifier real sentences
     "ode",           # first-order ODE models, lowering, forward sensitivities and adjoints
     "dae",           # DAE models, total time derivatives, Pantelides index reduction
     "diffalg",       # differential elimination of DAEs and index reduction with its fallback
@@ -52,10 +54,7 @@ CORE_LAYERS = [
 ]
 CORE_FILES = {"version.hpp", "version.cpp"}  # may be included from anywhere
 # Known exceptions, each to be removed by the change that mends it.
-ALLOWED = {
-    # The quadratic fields move into algebra/ beside the number fields.
-    ("core/algebra/expr_exact.hpp", "core/matrix/quadratic_field.hpp"),
-}
+ALLOWED = set()
 
 INCLUDE = re.compile(r'^\s*#\s*include\s+"([^"]+)"', re.M)
 

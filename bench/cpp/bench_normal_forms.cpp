@@ -20,7 +20,7 @@
 
 #include "bench/cpp/peer_timing.hpp"
 #include "core/base/contract.hpp"
-#include "core/matrix/smith_form_integer.hpp"
+#include "core/algebra/smith_form_integer.hpp"
 
 namespace quorvane {
 namespace {

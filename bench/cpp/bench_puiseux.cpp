@@ -1,5 +1,5 @@
 // Puiseux expansions. First the crossover that sets kRationalRootScanBound
-// (core/puiseux/rational_roots.hpp): the candidate scan against FLINT's
+// (core/algebra/rational_roots.hpp): the candidate scan against FLINT's
 // factorisation on edge-sized polynomials (z − p)(q·z + 1)(z² + z + 1) whose
 // constant term and leading coefficient grow to about 2^k, highly composite
 // ones among them; then whole expansions of the standard singular curves:
@@ -10,7 +10,7 @@
 
 #include "core/base/contract.hpp"
 #include "core/puiseux/algebraic_puiseux.hpp"
-#include "core/puiseux/rational_roots.hpp"
+#include "core/algebra/rational_roots.hpp"
 
 namespace quorvane {
 namespace {

@@ -17,7 +17,6 @@ Run with the module on the path:
     PYTHONPATH=build/dev/python python3 bench/python/groebner.py
 """
 import math
-import multiprocessing
 import re
 import shutil
 import subprocess
@@ -26,7 +25,7 @@ import time
 from fractions import Fraction
 
 import quorvane as qv
-from timing import median_time, optional_import
+from timing import median_time, optional_import, run_in_child
 
 sympy = optional_import("sympy")
 SINGULAR = shutil.which("Singular")
@@ -162,27 +161,23 @@ def run_singular(nv, eqs, lex):
     return seconds, basis
 
 
-def _sympy_child(nv, eqs, order, queue):
+def sympy_exprs(eqs, gens):
+    """The term dicts as SymPy expressions in `gens`."""
+    return [sympy.Add(*[sympy.Rational(c.numerator, c.denominator) * sympy.Mul(*[g**k for g, k in zip(gens, e)])
+                        for e, c in p.items()]) for p in eqs]
+
+
+def _sympy_groebner(nv, eqs, order):
     gens = sympy.symbols(f"u0:{nv}")
-    exprs = [sympy.Add(*[sympy.Rational(c.numerator, c.denominator) * sympy.Mul(*[g**k for g, k in zip(gens, e)])
-                         for e, c in p.items()]) for p in eqs]
+    exprs = sympy_exprs(eqs, gens)
     start = time.perf_counter()
     g = sympy.groebner(exprs, *gens, order=order)
-    queue.put((time.perf_counter() - start, len(g.exprs)))
+    return time.perf_counter() - start, len(g.exprs)
 
 
 def run_sympy(nv, eqs, order):
     """(seconds, basis size), or None past the time limit."""
-    ctx = multiprocessing.get_context("fork")
-    queue = ctx.Queue()
-    child = ctx.Process(target=_sympy_child, args=(nv, eqs, order, queue))
-    child.start()
-    child.join(SYMPY_LIMIT_S)
-    if child.is_alive():
-        child.kill()
-        child.join()
-        return None
-    return queue.get()
+    return run_in_child(_sympy_groebner, (nv, eqs, order), SYMPY_LIMIT_S)
 
 
 # --- the run ------------------------------------------------------------------------------

@@ -1,5 +1,6 @@
 """What the benchmark scripts share: timing and optional peers."""
 import importlib
+import multiprocessing
 import statistics
 import time
 
@@ -29,3 +30,23 @@ def median_time(fn, repeats=5, min_total=0.2, long_call=None):
             fn()
         samples.append((time.perf_counter() - start) / batch)
     return statistics.median(samples)
+
+
+def _put_result(queue, fn, args):
+    queue.put(fn(*args))
+
+
+def run_in_child(fn, args, limit_s):
+    """fn(*args) in a forked child process: its (picklable) result, or None
+    when it runs past limit_s seconds (the child is then killed). For peers
+    that take minutes where we take milliseconds."""
+    ctx = multiprocessing.get_context("fork")
+    queue = ctx.Queue()
+    child = ctx.Process(target=_put_result, args=(queue, fn, args))
+    child.start()
+    child.join(limit_s)
+    if child.is_alive():
+        child.kill()
+        child.join()
+        return None
+    return queue.get()

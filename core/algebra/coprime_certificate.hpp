@@ -3,9 +3,10 @@
 //
 // Contract: certify_coprime(k, a, b) returns true only when gcd(a, b) = 1 over
 // K = Q[y]/(m); false means "not shown", never "not coprime". It reduces a, b
-// and m modulo a few word-size primes p at which every denominator, the
-// modulus' leading coefficient and both leading coefficients survive, and
-// runs the Euclidean algorithm over (Z/p)[y]/(m mod p). Where that run inverts
+// and m modulo a few word-size primes p (the first three below 2^62, from
+// core/algebra/prime_stream.hpp) at which every denominator, the modulus'
+// leading coefficient and both leading coefficients survive, and runs the
+// dense Euclidean algorithm over F_p[y]/(m mod p) (AlgExt<PrimeField>). Where that run inverts
 // every leading coefficient and ends in a nonzero constant, the resultant of
 // a and b is nonzero modulo p, hence nonzero in K, so the gcd over K is 1.
 // Over Q(x) the coefficients are evaluated at a point x = c modulo p (every

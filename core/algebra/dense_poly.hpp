@@ -24,6 +24,10 @@
 //   return. The rationals hand large operands to FLINT this way.
 // - Powers refuse results beyond the caps of core/algebra/size_caps.hpp with
 //   LimitExceeded before building them.
+// - The Euclidean algorithms (gcd, lcm, extended gcd, inverse modulo) and the
+//   powers take an optional Budget, charged for every remainder step (the
+//   length of the dividend) or product and polled on its interval, so Ctrl-C
+//   stops a long run; a kernel's call is charged once, before it starts.
 #pragma once
 
 #include <algorithm>
@@ -36,6 +40,7 @@
 #include "core/algebra/field.hpp"
 #include "core/algebra/field_pow.hpp"
 #include "core/algebra/size_caps.hpp"
+#include "core/base/budget.hpp"
 #include "core/base/contract.hpp"
 
 namespace quorvane {
@@ -154,7 +159,7 @@ double product_bits(const F& f, const DensePoly<F>& a, const DensePoly<F>& b) {
 }
 
 template <Field F>
-PolyXgcd<F> xgcd(const F& f, const DensePoly<F>& a, const DensePoly<F>& b, bool want_t);
+PolyXgcd<F> xgcd(const F& f, const DensePoly<F>& a, const DensePoly<F>& b, bool want_t, Budget* budget);
 
 }  // namespace dense_detail
 
@@ -294,15 +299,18 @@ std::optional<DensePoly<F>> poly_try_monic(const F& f, const DensePoly<F>& p) {
 
 // The monic gcd (zero when both are zero); absent when an inverse fails.
 template <Field F>
-std::optional<DensePoly<F>> poly_try_gcd(const F& f, const DensePoly<F>& a, const DensePoly<F>& b) {
+std::optional<DensePoly<F>> poly_try_gcd(const F& f, const DensePoly<F>& a, const DensePoly<F>& b,
+                                         Budget* budget = nullptr) {
   DensePoly<F> u = dense_detail::trimmed_copy(f, a);
   DensePoly<F> v = dense_detail::trimmed_copy(f, b);
   if constexpr (HasPolyGcdKernel<F>) {
     if (!u.empty() && !v.empty()) {
+      charge(budget);
       if (auto g = f.poly_gcd_kernel(u, v)) return g;
     }
   }
   while (!v.empty()) {
+    charge(budget, u.size());
     if (!dense_detail::make_monic(f, v, static_cast<FieldElement<F>*>(nullptr))) return std::nullopt;
     dense_detail::divide_in_place(f, u, v, std::nullopt, static_cast<DensePoly<F>*>(nullptr));
     std::swap(u, v);
@@ -315,10 +323,11 @@ std::optional<DensePoly<F>> poly_try_gcd(const F& f, const DensePoly<F>& a, cons
 // The lcm a·b / gcd(a, b): the other operand when one is zero (trimmed), so
 // monic when both operands are monic. Absent when an inverse fails.
 template <Field F>
-std::optional<DensePoly<F>> poly_try_lcm(const F& f, const DensePoly<F>& a, const DensePoly<F>& b) {
+std::optional<DensePoly<F>> poly_try_lcm(const F& f, const DensePoly<F>& a, const DensePoly<F>& b,
+                                         Budget* budget = nullptr) {
   if (poly_degree(f, a) < 0) return dense_detail::trimmed_copy(f, b);
   if (poly_degree(f, b) < 0) return dense_detail::trimmed_copy(f, a);
-  std::optional<DensePoly<F>> g = poly_try_gcd(f, a, b);
+  std::optional<DensePoly<F>> g = poly_try_gcd(f, a, b, budget);
   if (!g) return std::nullopt;
   std::optional<PolyDivRem<F>> q = poly_try_divrem(f, b, *g);
   if (!q) return std::nullopt;
@@ -327,15 +336,16 @@ std::optional<DensePoly<F>> poly_try_lcm(const F& f, const DensePoly<F>& a, cons
 
 // (g, s, t) with s·a + t·b = g, g monic or zero; (0, [1], 0) for a = b = 0.
 template <Field F>
-PolyXgcd<F> poly_xgcd(const F& f, const DensePoly<F>& a, const DensePoly<F>& b) {
-  return dense_detail::xgcd(f, a, b, true);
+PolyXgcd<F> poly_xgcd(const F& f, const DensePoly<F>& a, const DensePoly<F>& b, Budget* budget = nullptr) {
+  return dense_detail::xgcd(f, a, b, true, budget);
 }
 
 // u with u·a ≡ 1 modulo m and deg u < deg m, or absent when gcd(a, m) is not
 // a nonzero constant (a = 0 included when deg m ≥ 1). m must be nonzero.
 template <Field F>
-std::optional<DensePoly<F>> poly_inv_mod(const F& f, const DensePoly<F>& a, const DensePoly<F>& m) {
-  PolyXgcd<F> x = dense_detail::xgcd(f, a, m, false);
+std::optional<DensePoly<F>> poly_inv_mod(const F& f, const DensePoly<F>& a, const DensePoly<F>& m,
+                                         Budget* budget = nullptr) {
+  PolyXgcd<F> x = dense_detail::xgcd(f, a, m, false, budget);
   if (x.g.size() != 1) return std::nullopt;
   return poly_rem(f, x.s, m);
 }
@@ -373,7 +383,7 @@ DensePoly<F> poly_integrate(const F& f, const DensePoly<F>& p) {
 // term is powered directly. The degree n · deg p and the estimated size of
 // each product are checked against the caps before anything is built.
 template <Field F>
-DensePoly<F> poly_pow(const F& f, const DensePoly<F>& p, uint64_t n) {
+DensePoly<F> poly_pow(const F& f, const DensePoly<F>& p, uint64_t n, Budget* budget = nullptr) {
   DensePoly<F> base = dense_detail::trimmed_copy(f, p);
   if (n == 0) return {f.one()};
   if (base.empty()) return {};
@@ -392,6 +402,7 @@ DensePoly<F> poly_pow(const F& f, const DensePoly<F>& p, uint64_t n) {
   }
   auto checked_mul = [&](const DensePoly<F>& x, const DensePoly<F>& y) {
     check_result_bits(dense_detail::product_bits(f, x, y), "power");
+    charge(budget, x.size() + y.size());
     return poly_mul(f, x, y);
   };
   auto size = [&](const DensePoly<F>& x) {
@@ -407,11 +418,12 @@ DensePoly<F> poly_pow(const F& f, const DensePoly<F>& p, uint64_t n) {
 namespace dense_detail {
 
 template <Field F>
-PolyXgcd<F> xgcd(const F& f, const DensePoly<F>& a, const DensePoly<F>& b, bool want_t) {
+PolyXgcd<F> xgcd(const F& f, const DensePoly<F>& a, const DensePoly<F>& b, bool want_t, Budget* budget) {
   DensePoly<F> r0 = trimmed_copy(f, a);
   DensePoly<F> r1 = trimmed_copy(f, b);
   if constexpr (HasPolyXgcdKernel<F>) {
     if (!r0.empty() && !r1.empty()) {
+      charge(budget);
       if (auto x = f.poly_xgcd_kernel(r0, r1)) return std::move(*x);
     }
   }
@@ -419,6 +431,7 @@ PolyXgcd<F> xgcd(const F& f, const DensePoly<F>& a, const DensePoly<F>& b, bool 
   DensePoly<F> q;
   FieldElement<F> l = f.one();
   while (!r1.empty()) {
+    charge(budget, r0.size() + s1.size() + t1.size());
     if (!make_monic(f, r1, &l)) contract_fail("leading coefficient of a field element is invertible");
     if (!f.eq(l, f.one())) {
       scale_in_place(f, s1, l);

@@ -19,11 +19,11 @@
 #include <vector>
 
 #include "core/algebra/field_reading.hpp"
+#include "core/algebra/quadratic_field.hpp"
 #include "core/algebra/rational_field.hpp"
 #include "core/base/bignum.hpp"
 #include "core/base/budget.hpp"
 #include "core/kernel/pool.hpp"
-#include "core/matrix/quadratic_field.hpp"
 
 namespace quorvane {
 

@@ -1,5 +1,7 @@
 // The Field interface: what a coefficient field offers the dense polynomial
-// algorithms (core/algebra/dense_poly.hpp), which are written once over it.
+// algorithms (core/algebra/dense_poly.hpp) and the linear solver
+// (core/algebra/linear_solve.hpp), which are written once over it. A field
+// is a Ring (core/algebra/ring.hpp) with equality, inverses and the integers.
 //
 // Contract: a field is a context value (empty for Q; the modulus for an
 // algebraic extension) and an element type. Elements are plain values that
@@ -21,20 +23,15 @@
 #include <optional>
 #include <vector>
 
+#include "core/algebra/ring.hpp"
+
 namespace quorvane {
 
 template <class F>
-concept Field = std::copyable<typename F::Element> &&
+concept Field = Ring<F> &&
                 requires(const F& f, const typename F::Element& a, const typename F::Element& b, int64_t n) {
                   { f.eq(a, b) } -> std::same_as<bool>;
-                  { f.add(a, b) } -> std::same_as<typename F::Element>;
                   { f.inv(a) } -> std::same_as<std::optional<typename F::Element>>;
-                  { f.mul(a, b) } -> std::same_as<typename F::Element>;
-                  { f.neg(a) } -> std::same_as<typename F::Element>;
-                  { f.one() } -> std::same_as<typename F::Element>;
-                  { f.sub(a, b) } -> std::same_as<typename F::Element>;
-                  { f.zero() } -> std::same_as<typename F::Element>;
-                  { f.is_zero(a) } -> std::same_as<bool>;
                   { f.from_i64(n) } -> std::same_as<typename F::Element>;
                   { f.size_bits(a) } -> std::same_as<uint64_t>;
                 };

@@ -3,21 +3,18 @@
 #include <utility>
 
 #include "core/algebra/coprime_certificate.hpp"
-#include "core/flint/poly.hpp"
+#include "core/algebra/factor_q.hpp"
+#include "core/algebra/fraction_free.hpp"
 
 namespace quorvane {
 
 namespace {
 
 // Irreducibility over Q of a rational polynomial of degree at least 1, by
-// FLINT's factorisation of its primitive integer multiple.
+// its factorisation over Q.
 bool irreducible_over_q(const QPoly& m) {
   if (m.size() < 2) return false;
-  BigInt den(1);
-  for (const BigRat& c : m) den = BigInt::lcm(den, c.denominator());
-  std::vector<BigInt> integral;
-  for (const BigRat& c : m) integral.push_back(BigInt::divexact(c.numerator() * den, c.denominator()));
-  std::optional<FlintPoly::Factored> f = FlintPoly::from_integer_coeffs(integral).factor();
+  std::optional<FlintPoly::Factored> f = factor_over_q(m);
   return f && f->factors.size() == 1 && f->factors[0].second == 1 &&
          f->factors[0].first.degree() == static_cast<int64_t>(m.size()) - 1;
 }
@@ -60,28 +57,7 @@ BigRat NumberField::trace(const QPoly& a) const {
   return t;
 }
 
-BigRat NumberField::norm(const QPoly& a) const {
-  std::vector<std::vector<BigRat>> m = mul_matrix(a);
-  const size_t n = m.size();
-  BigRat d = BigRat::from_i64(1);
-  BigRat factor, scratch;
-  for (size_t h = 0; h < n; ++h) {
-    size_t pivot = h;
-    while (pivot < n && m[pivot][h].is_zero()) ++pivot;
-    if (pivot == n) return BigRat();
-    if (pivot != h) {
-      std::swap(m[pivot], m[h]);
-      d.negate();
-    }
-    d *= m[h][h];
-    for (size_t r = h + 1; r < n; ++r) {
-      if (m[r][h].is_zero()) continue;
-      factor = m[r][h] / m[h][h];
-      for (size_t k = h; k < n; ++k) m[r][k].sub_product(factor, m[h][k], scratch);
-    }
-  }
-  return d;
-}
+BigRat NumberField::norm(const QPoly& a) const { return rational_determinant(mul_matrix(a)); }
 
 bool nf_is_zero(const QPoly& element) { return qpoly_is_zero(element); }
 
@@ -93,7 +69,9 @@ NfPoly nf_poly_add(const NumberField& k, const NfPoly& a, const NfPoly& b) { ret
 NfPoly nf_poly_sub(const NumberField& k, const NfPoly& a, const NfPoly& b) { return poly_sub(k, a, b); }
 NfPoly nf_poly_mul(const NumberField& k, const NfPoly& a, const NfPoly& b) { return poly_mul(k, a, b); }
 NfPoly nf_poly_scale(const NumberField& k, const NfPoly& p, const QPoly& c) { return poly_scale(k, p, c); }
-NfPoly nf_poly_pow(const NumberField& k, const NfPoly& p, uint32_t n) { return poly_pow(k, p, n); }
+NfPoly nf_poly_pow(const NumberField& k, const NfPoly& p, uint32_t n, Budget* budget) {
+  return poly_pow(k, p, n, budget);
+}
 
 std::optional<NfPolyDivRem> nf_poly_divrem(const NumberField& k, const NfPoly& a, const NfPoly& b) {
   return poly_try_divrem(k, a, b);
@@ -105,8 +83,8 @@ std::optional<NfPoly> nf_poly_exquo(const NumberField& k, const NfPoly& a, const
   return std::move(d->quotient);
 }
 
-std::optional<NfPoly> nf_poly_gcd(const NumberField& k, const NfPoly& a, const NfPoly& b) {
-  std::optional<NfPoly> g = poly_try_gcd(k, a, b);
+std::optional<NfPoly> nf_poly_gcd(const NumberField& k, const NfPoly& a, const NfPoly& b, Budget* budget) {
+  std::optional<NfPoly> g = poly_try_gcd(k, a, b, budget);
   if (g && g->empty()) return std::nullopt;
   return g;
 }

@@ -60,13 +60,13 @@ NfPoly nf_poly_sub(const NumberField& k, const NfPoly& a, const NfPoly& b);
 NfPoly nf_poly_mul(const NumberField& k, const NfPoly& a, const NfPoly& b);
 NfPoly nf_poly_scale(const NumberField& k, const NfPoly& p, const QPoly& c);
 // p^n; p^0 = [1]. Refuses results beyond the caps (LimitExceeded).
-NfPoly nf_poly_pow(const NumberField& k, const NfPoly& p, uint32_t n);
+NfPoly nf_poly_pow(const NumberField& k, const NfPoly& p, uint32_t n, Budget* budget = nullptr);
 // Absent for a zero divisor or a leading element without inverse.
 std::optional<NfPolyDivRem> nf_poly_divrem(const NumberField& k, const NfPoly& a, const NfPoly& b);
 // The quotient when b divides a exactly, else absent.
 std::optional<NfPoly> nf_poly_exquo(const NumberField& k, const NfPoly& a, const NfPoly& b);
 // The monic gcd; absent when both are zero or an inversion fails.
-std::optional<NfPoly> nf_poly_gcd(const NumberField& k, const NfPoly& a, const NfPoly& b);
+std::optional<NfPoly> nf_poly_gcd(const NumberField& k, const NfPoly& a, const NfPoly& b, Budget* budget = nullptr);
 // p divided by its leading element (zero stays zero); absent without inverse.
 std::optional<NfPoly> nf_poly_monic(const NumberField& k, const NfPoly& p);
 NfPoly nf_poly_derivative(const NumberField& k, const NfPoly& p);

@@ -5,46 +5,7 @@
 
 namespace quorvane {
 
-namespace {
-
-// Σ_j m·q_j·x^j·t^i into `out` (unsorted); m·q_j must be integers.
-void push_row(FlintMpoly& out, const QPoly& q, const BigInt& m, uint64_t t_power) {
-  uint64_t exps[2] = {t_power, 0};
-  for (size_t j = 0; j < q.size(); ++j) {
-    if (q[j].is_zero()) continue;
-    exps[1] = j;
-    out.push_term(BigInt::divexact(q[j].numerator() * m, q[j].denominator()), exps);
-  }
-}
-
-}  // namespace
-
 MpolyCtxRef bivariate_context() { return FlintMpolyCtx::create(2); }
-
-ClearedPoly clear_denominators(const std::vector<RatFn>& p, const MpolyCtxRef& ctx) {
-  // p = Σ rows_i·t^i / l with l the lcm of the x-denominators, then both
-  // sides times m, the lcm of the rational denominators.
-  QPoly l = qpoly_one();
-  for (const RatFn& c : p) {
-    if (!c.is_polynomial()) l = qpoly_lcm(l, c.denominator());
-  }
-  const bool polynomial = l.size() == 1;
-  std::vector<QPoly> rows;
-  rows.reserve(p.size());
-  BigInt m(1);
-  for (const BigRat& q : l) m = BigInt::lcm(m, q.denominator());
-  for (const RatFn& c : p) {
-    rows.push_back(polynomial || c.denominator() == l ? c.numerator()
-                                                       : qpoly_mul(c.numerator(), qpoly_quo(l, c.denominator())));
-    for (const BigRat& q : rows.back()) m = BigInt::lcm(m, q.denominator());
-  }
-  ClearedPoly out{FlintMpoly(ctx), FlintMpoly(ctx)};
-  for (size_t i = 0; i < rows.size(); ++i) push_row(out.poly, rows[i], m, i);
-  out.poly.finish_terms();
-  push_row(out.scale, l, m, 0);
-  out.scale.finish_terms();
-  return out;
-}
 
 std::vector<QPoly> t_coefficients(const FlintMpoly& p) {
   if (p.is_zero()) return {};

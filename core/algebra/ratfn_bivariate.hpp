@@ -2,10 +2,9 @@
 // bivariate arithmetic and gcd.
 //
 // Contract: a polynomial p in t over Q(x) (an array of RatFn, lowest power of
-// t first) is cleared to p = poly / scale exactly, with poly in Z[t, x] and
-// scale a nonzero polynomial of Z[x]: both FlintMpolys on a two-variable
-// context, t variable 0 and x variable 1 (scale has degree 0 in t). The way
-// back reads the coefficient of each power of t as a dense Q[x] polynomial.
+// t first) is cleared to p = poly / scale by clear_denominators
+// (core/algebra/clear_denominators.hpp) on the context made here, t variable
+// 0 and x variable 1. The way back reads the coefficient of each power of t as a dense Q[x] polynomial.
 // ratfn_poly_gcd is the monic gcd over Q(x) of nonzero operands, the same
 // polynomial the Euclidean algorithm over Q(x) returns, or absent when FLINT
 // reports failure; the Euclidean algorithm compounds the degrees and sizes of
@@ -15,6 +14,7 @@
 #include <optional>
 #include <vector>
 
+#include "core/algebra/clear_denominators.hpp"
 #include "core/algebra/qpoly.hpp"
 #include "core/algebra/ratfn.hpp"
 #include "core/flint/mpoly.hpp"
@@ -23,12 +23,6 @@ namespace quorvane {
 
 // A fresh context of the two variables t (0) and x (1).
 MpolyCtxRef bivariate_context();
-
-struct ClearedPoly {
-  FlintMpoly poly;   // in Z[t, x]
-  FlintMpoly scale;  // in Z[x], nonzero
-};
-ClearedPoly clear_denominators(const std::vector<RatFn>& p, const MpolyCtxRef& ctx);
 
 // The coefficients of t^0 … t^deg as dense Q[x] polynomials; empty for zero.
 std::vector<QPoly> t_coefficients(const FlintMpoly& p);

@@ -232,6 +232,11 @@ uint64_t BigRat::denominator_mod_u64(uint64_t m) const {
   return mpz_fdiv_ui(mpq_denref(v_), m);
 }
 
+std::string BigRat::to_string() const {
+  if (is_integer()) return numerator().to_string(10);
+  return numerator().to_string(10) + "/" + denominator().to_string(10);
+}
+
 BigInt BigRat::numerator() const {
   BigInt r;
   mpz_set(r.get_mutable(), mpq_numref(v_));

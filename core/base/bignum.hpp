@@ -231,6 +231,8 @@ class BigRat {
   BigInt denominator() const;
   bool is_zero() const noexcept { return mpq_sgn(v_) == 0; }
   bool is_integer() const noexcept { return mpz_cmp_ui(mpq_denref(v_), 1) == 0; }
+  // "n" for an integer, else "n/d" (lowest terms, the sign on n), base 10.
+  std::string to_string() const;
   int sign() const noexcept { return mpq_sgn(v_); }
   double to_double() const noexcept { return mpq_get_d(v_); }
   // Numerator and denominator each truncated to a double, as BigInt::to_double.

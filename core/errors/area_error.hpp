@@ -171,6 +171,10 @@ QUORVANE_AREA_ERROR(DiophantineError, Diophantine, Invalid, NonIntegerCoefficien
 // Variant Lattice wraps a LatticeError and reports its code and remediation,
 // still raised as PslqError.
 QUORVANE_AREA_ERROR(PslqError, Pslq, TooFewConstants, VanishedMagnitudes, PrecisionTooLow, Lattice)
+// The shape error of the polynomial and integer matrices, raised as
+// MatrixError (core/algebra/poly_matrix_error.hpp names the messages and
+// keeps the fields they are made of).
+QUORVANE_AREA_ERROR_BASE(PolyMatrixError, Matrix, DimensionMismatch, IncompatibleMultiply)
 // The parser's errors carry a byte span; codes follow the kind (lexical,
 // syntax, unknown function).
 QUORVANE_AREA_ERROR(ParseError, Parse, Lexical, Syntax, UnknownFunction)

@@ -49,6 +49,13 @@ const ErrorVariant kMatrixErrorVariants[] = {
      "the matrix has a zero determinant; check your system of equations for linear dependence"},
 };
 
+const ErrorVariant kPolyMatrixErrorVariants[] = {
+    {"PolyMatrixError::DimensionMismatch", "E-MAT-004",
+     "ensure all rows have the same column count and operand dimensions match"},
+    {"PolyMatrixError::IncompatibleMultiply", "E-MAT-005",
+     "ensure all rows have the same column count and operand dimensions match"},
+};
+
 const ErrorVariant kEigenErrorVariants[] = {
     {"EigenError::NotSquare", "E-EIGEN-001", "pass a square n\xC3\x97n matrix"},
     {"EigenError::CharPoly", "E-EIGEN-002",
@@ -352,6 +359,7 @@ std::span<const ErrorTable> all_error_tables() {
       {"FactorError", ErrorArea::Factor, rows(kFactorErrorVariants)},
       {"DiffError", ErrorArea::Diff, rows(kDiffErrorVariants)},
       {"MatrixError", ErrorArea::Matrix, rows(kMatrixErrorVariants)},
+      {"PolyMatrixError", ErrorArea::Matrix, rows(kPolyMatrixErrorVariants)},
       {"EigenError", ErrorArea::Eigen, rows(kEigenErrorVariants)},
       {"LinearAlgebraError", ErrorArea::LinearAlgebra, rows(kLinearAlgebraErrorVariants)},
       {"LatticeError", ErrorArea::Lattice, rows(kLatticeErrorVariants)},

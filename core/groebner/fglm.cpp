@@ -4,6 +4,7 @@
 #include <queue>
 #include <unordered_set>
 
+#include "core/algebra/clear_denominators.hpp"
 #include "core/groebner/buchberger.hpp"
 #include "core/groebner/reducer.hpp"
 
@@ -232,16 +233,10 @@ std::vector<BigRat> fglm_coordinates(const GbPoly& p, const PositionIndex& index
 }
 
 ScaledVector ScaledVector::from_rationals(const std::vector<BigRat>& v) {
-  BigInt lcm(1);
-  for (const BigRat& x : v) lcm = BigInt::lcm(lcm, x.denominator());
+  const BigInt lcm = denominator_lcm(v);
   ScaledVector out;
   out.numerators.reserve(v.size());
-  BigInt scaled;
-  for (const BigRat& x : v) {
-    scaled = BigInt::divexact(lcm, x.denominator());
-    scaled *= x.numerator();
-    out.numerators.push_back(fmpz_from_integer(scaled));
-  }
+  for (const BigInt& scaled : scaled_numerators(v, lcm)) out.numerators.push_back(fmpz_from_integer(scaled));
   out.denominator = fmpz_from_integer(lcm);
   return out;
 }

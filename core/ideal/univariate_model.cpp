@@ -1,5 +1,6 @@
 #include "core/ideal/univariate_model.hpp"
 
+#include "core/algebra/factor_q.hpp"
 #include "core/flint/integer.hpp"
 #include "core/ideal/ideal_error.hpp"
 
@@ -26,24 +27,6 @@ std::vector<BigRat> univariate_coefficients(const GbPoly& p, size_t i) {
   return c;
 }
 
-std::optional<FlintPoly> to_flint_integer_poly(const std::vector<BigRat>& coefficients) {
-  size_t len = coefficients.size();
-  while (len > 0 && coefficients[len - 1].is_zero()) --len;
-  if (len == 0) return std::nullopt;
-  BigInt L(1);
-  for (size_t k = 0; k < len; ++k) L = BigInt::lcm(L, coefficients[k].denominator());
-  std::vector<BigInt> a(len);
-  BigInt g(0);
-  for (size_t k = 0; k < len; ++k) {
-    a[k] = BigInt::divexact(coefficients[k].numerator() * L, coefficients[k].denominator());
-    g = BigInt::gcd(g, a[k]);
-  }
-  if (!g.is_zero()) {
-    for (BigInt& x : a) x = BigInt::divexact(x, g);
-  }
-  return FlintPoly::from_integer_coeffs(a);
-}
-
 GbPoly gbpoly_from_univariate(const FlintPoly& f, size_t n, size_t i) {
   std::vector<uint32_t> exps;
   std::vector<BigRat> coeffs;
@@ -60,12 +43,6 @@ GbPoly gbpoly_from_univariate(const FlintPoly& f, size_t n, size_t i) {
   return GbPoly::from_terms(n, std::move(exps), std::move(coeffs));
 }
 
-FlintPoly squarefree_part(const FlintPoly& p) {
-  FlintPoly h = FlintPoly::gcd(p, p.derivative());
-  if (h.is_zero()) return p;  // p constant
-  return FlintPoly::div(p, h);
-}
-
 std::optional<std::vector<std::vector<GbPoly>>> factor_univariate_gbpoly(const std::vector<GbPoly>& B, size_t n) {
   const GbPoly* g = nullptr;
   for (const GbPoly& b : B) {
@@ -78,7 +55,7 @@ std::optional<std::vector<std::vector<GbPoly>>> factor_univariate_gbpoly(const s
   if (n == 0 || g->n_vars() != n) throw IdealError::factorization_failed("internal: expected univariate in var 0");
   std::optional<FlintPoly> P = to_flint_integer_poly(univariate_coefficients(*g, 0));
   if (!P) throw IdealError::factorization_failed("could not build integer model");
-  std::optional<FlintPoly::Factored> F = P->factor();
+  std::optional<FlintPoly::Factored> F = factor_integer_poly(*P);
   if (!F) throw IdealError::factorization_failed("FLINT factor_over_z");
   if (F->factors.size() < 2) return std::nullopt;
   std::vector<std::vector<GbPoly>> out;

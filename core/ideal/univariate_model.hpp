@@ -6,8 +6,9 @@
 // - univariate_coefficients(p, i) reads entry i of every exponent vector: the
 //   caller guarantees that no other entry is nonzero. The zero polynomial is
 //   [0].
-// - to_flint_integer_poly clears denominators and divides by the content (the
-//   sign is kept); absent for an empty or all-zero list.
+// - The integer models (to_flint_integer_poly) and squarefree parts
+//   (squarefree_part) are the algebra layer's: core/algebra/clear_denominators.hpp
+//   and core/algebra/squarefree.hpp.
 // - factor_univariate_gbpoly returns one generator list per irreducible factor
 //   over Z, in FLINT's order: B followed by factor^multiplicity. Absent when no
 //   element of B involves variable 0 alone or when it has fewer than two
@@ -18,17 +19,16 @@
 #include <optional>
 #include <vector>
 
+#include "core/algebra/clear_denominators.hpp"
+#include "core/algebra/squarefree.hpp"
 #include "core/flint/poly.hpp"
 #include "core/groebner/gb_poly.hpp"
 
 namespace quorvane {
 
 std::vector<BigRat> univariate_coefficients(const GbPoly& p, size_t i);
-std::optional<FlintPoly> to_flint_integer_poly(const std::vector<BigRat>& coefficients);
 // f(x_i) in n variables, divided by its leading coefficient (f nonzero).
 GbPoly gbpoly_from_univariate(const FlintPoly& f, size_t n, size_t i);
-// P / gcd(P, P'): the squarefree part over Z (P nonzero).
-FlintPoly squarefree_part(const FlintPoly& p);
 // True when p involves no variable other than i and has a term (a nonzero
 // constant qualifies).
 bool is_univariate_in(const GbPoly& p, size_t i);

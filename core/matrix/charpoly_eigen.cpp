@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <string>
 
+#include "core/algebra/clear_denominators.hpp"
 #include "core/errors/area_error.hpp"
 #include "core/flint/rat_mat.hpp"
 #include "core/kernel/queries.hpp"
@@ -82,12 +83,8 @@ CharacteristicFactors characteristic_factors(const Matrix& m, ExprPool& pool, Bu
     // det(λ·I − M) over Q, its denominators cleared.
     const std::vector<BigRat> c = m.rows == 0 ? std::vector<BigRat>{BigRat::from_i64(1)}
                                               : FlintRatMat::from_square_rows(*grid).charpoly().to_rationals();
-    BigInt den(1);
-    for (const BigRat& q : c) den = BigInt::lcm(den, q.denominator());
-    std::vector<BigInt> integral;
-    for (const BigRat& q : c) integral.push_back(BigInt::divexact(q.numerator() * den, q.denominator()));
     try {
-      return {lambda, factor_z(UniPoly(FlintPoly::from_integer_coeffs(integral), lambda), budget)};
+      return {lambda, factor_z(UniPoly(FlintPoly::from_integer_coeffs(integer_multiple(c)), lambda), budget)};
     } catch (const FactorError& e) {
       throw make_eigen_error(EigenErrorKind::Factorization, e.message());
     }

@@ -2,41 +2,21 @@
 // free elimination for rational ones and for larger symbolic ones.
 #include <algorithm>
 
+#include "core/algebra/fraction_free.hpp"
 #include "core/base/contract.hpp"
 #include "core/kernel/queries.hpp"
 #include "core/matrix/expr_arith.hpp"
-#include "core/matrix/fraction_free.hpp"
 #include "core/matrix/generator_poly.hpp"
-#include "core/matrix/integer_domain.hpp"
 #include "core/matrix/matrix.hpp"
 #include "core/matrix/matrix_error.hpp"
+#include "core/matrix/rational_grid.hpp"
 
 namespace quorvane {
-
-ClearedRows clear_row_denominators(const RationalGrid& grid) {
-  ClearedRows out;
-  out.rows.resize(grid.size());
-  out.multipliers.reserve(grid.size());
-  for (size_t i = 0; i < grid.size(); ++i) {
-    BigInt d(int64_t{1});
-    for (const BigRat& q : grid[i]) {
-      if (!q.is_integer()) d = BigInt::lcm(d, q.denominator());
-    }
-    out.rows[i].reserve(grid[i].size());
-    for (const BigRat& q : grid[i]) out.rows[i].push_back(BigInt::divexact(d, q.denominator()) * q.numerator());
-    out.multipliers.push_back(std::move(d));
-  }
-  return out;
-}
 
 namespace {
 
 ExprId rational_determinant(const RationalGrid& grid, ExprPool& pool, Budget* budget) {
-  ClearedRows cleared = clear_row_denominators(grid);
-  BigInt scale(int64_t{1});
-  for (const BigInt& d : cleared.multipliers) scale *= d;
-  const BigInt det = bareiss_determinant(IntegerDomain{}, std::move(cleared.rows), budget);
-  return rational_to_expr(pool, BigRat(det, scale));
+  return rational_to_expr(pool, quorvane::rational_determinant(grid, budget));
 }
 
 // Cofactor expansion along row 0 over the columns `cols` of rows first_row ...

@@ -15,8 +15,8 @@
 #include <utility>
 #include <vector>
 
+#include "core/algebra/quadratic_field.hpp"
 #include "core/base/bignum.hpp"
-#include "core/matrix/quadratic_field.hpp"
 #include "core/matrix/matrix.hpp"
 
 namespace quorvane {

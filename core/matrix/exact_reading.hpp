@@ -15,7 +15,7 @@
 
 #include "core/algebra/expr_exact.hpp"
 #include "core/matrix/matrix.hpp"
-#include "core/matrix/quadratic_field.hpp"
+#include "core/algebra/quadratic_field.hpp"
 #include "core/matrix/rational_grid.hpp"
 
 namespace quorvane {

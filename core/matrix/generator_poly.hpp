@@ -47,6 +47,7 @@ struct GeneratorPolyDomain {
   MultiPoly zero() const { return MultiPoly(vars); }
   MultiPoly one() const { return MultiPoly::constant(vars, 1); }
   static bool is_zero(const MultiPoly& a) { return a.is_zero(); }
+  static MultiPoly add(const MultiPoly& a, const MultiPoly& b) { return MultiPoly::add(a, b); }
   static MultiPoly mul(const MultiPoly& a, const MultiPoly& b) { return MultiPoly::mul(a, b); }
   static MultiPoly sub(const MultiPoly& a, const MultiPoly& b) { return MultiPoly::sub(a, b); }
   static MultiPoly neg(const MultiPoly& a) { return MultiPoly::neg(a); }

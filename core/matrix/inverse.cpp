@@ -1,12 +1,14 @@
 // The inverse: exact over Q for rational matrices, over Z[generators] for
 // symbolic ones; both by fraction-free elimination, so entries grow like
 // minors and every division is exact.
+#include "core/algebra/clear_denominators.hpp"
+#include "core/algebra/fraction_free.hpp"
+#include "core/algebra/integer_ring.hpp"
 #include "core/matrix/expr_arith.hpp"
-#include "core/matrix/fraction_free.hpp"
 #include "core/matrix/generator_poly.hpp"
-#include "core/matrix/integer_domain.hpp"
 #include "core/matrix/matrix.hpp"
 #include "core/matrix/matrix_error.hpp"
+#include "core/matrix/rational_grid.hpp"
 #include "core/zero_test/zero_test.hpp"
 
 namespace quorvane {
@@ -17,7 +19,7 @@ namespace {
 Matrix rational_inverse(const RationalGrid& grid, ExprPool& pool, Budget* budget) {
   const size_t n = grid.size();
   ClearedRows cleared = clear_row_denominators(grid);
-  auto inverse = bareiss_inverse(IntegerDomain{}, cleared.rows, budget);
+  auto inverse = bareiss_inverse(IntegerRing{}, cleared.rows, budget);
   if (!inverse) throw make_matrix_error(MatrixErrorKind::SingularMatrix);
   const auto& [x, delta] = *inverse;
   RationalGrid out(n);

@@ -1,9 +1,9 @@
 #include "core/matrix/matrix_error.hpp"
 
-#include <cstdio>
 #include <string_view>
 
 #include "core/base/contract.hpp"
+#include "core/base/quoted_literal.hpp"
 
 namespace quorvane {
 
@@ -86,26 +86,7 @@ std::string matrix_error_debug(const MatrixError& e) {
   }
   std::string msg = e.message();
   if (msg.starts_with(kDimensionPrefix)) msg.erase(0, std::char_traits<char>::length(kDimensionPrefix));
-  std::string out = "DimensionMismatch { msg: \"";
-  for (unsigned char c : msg) {
-    switch (c) {
-      case '"': out += "\\\""; break;
-      case '\\': out += "\\\\"; break;
-      case '\n': out += "\\n"; break;
-      case '\r': out += "\\r"; break;
-      case '\t': out += "\\t"; break;
-      default:
-        if (c < 0x20 || c == 0x7F) {
-          char buf[12];
-          std::snprintf(buf, sizeof buf, "\\u{%x}", c);
-          out += buf;
-        } else {
-          out += static_cast<char>(c);
-        }
-    }
-  }
-  out += "\" }";
-  return out;
+  return "DimensionMismatch { msg: " + quoted_literal(msg) + " }";
 }
 
 void matrix_contract_fail(const char* context, const MatrixError& e) {

@@ -13,6 +13,7 @@
 
 #include <string>
 
+#include "core/algebra/clear_denominators.hpp"
 #include "core/errors/area_error.hpp"
 #include "core/flint/rat_mat.hpp"
 #include "core/matrix/charpoly_eigen.hpp"
@@ -29,20 +30,7 @@ namespace {
 // The minimal polynomial of a rational matrix with integer coefficients:
 // FLINT's monic one times the lcm of its denominators, made primitive.
 std::vector<BigInt> rational_minimal_polynomial(const RationalGrid& grid) {
-  const std::vector<BigRat> monic = FlintRatMat::from_square_rows(grid).minpoly().to_rationals();
-  BigInt den(1);
-  for (const BigRat& c : monic) den = BigInt::lcm(den, c.denominator());
-  std::vector<BigInt> out;
-  out.reserve(monic.size());
-  BigInt content;
-  for (const BigRat& c : monic) {
-    out.push_back(BigInt::divexact(c.numerator() * den, c.denominator()));
-    content = BigInt::gcd(content, out.back());
-  }
-  if (content != 1) {
-    for (BigInt& c : out) c.divexact_by(content);
-  }
-  return out;
+  return *primitive_integer_multiple(FlintRatMat::from_square_rows(grid).minpoly().to_rationals());
 }
 
 // p(A) with p's integer coefficients, lowest first; powers of A simplified

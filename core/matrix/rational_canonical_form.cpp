@@ -25,9 +25,8 @@
 #include <numeric>
 #include <utility>
 
+#include "core/algebra/factor_q.hpp"
 #include "core/errors/area_error.hpp"
-#include "core/flint/integer.hpp"
-#include "core/flint/poly.hpp"
 #include "core/flint/rat_mat.hpp"
 #include "core/matrix/entry_ops.hpp"
 #include "core/matrix/expr_arith.hpp"
@@ -111,24 +110,14 @@ size_t grid_rank(const RationalGrid& g, Budget* budget) {
 std::vector<RatUniPoly> invariant_factors(const RationalGrid& a, Budget* budget) {
   const size_t n = a.size();
   const std::vector<BigRat> charpoly = FlintRatMat::from_square_rows(a).charpoly().to_rationals();
-  BigInt den(1);
-  for (const BigRat& q : charpoly) den = BigInt::lcm(den, q.denominator());
-  std::vector<BigInt> integral;
-  for (const BigRat& q : charpoly) integral.push_back(BigInt::divexact(q.numerator() * den, q.denominator()));
-  if (budget != nullptr) budget->check();
-  std::optional<FlintPoly::Factored> factored = FlintPoly::from_integer_coeffs(integral).factor();
-  if (budget != nullptr) budget->check();
+  std::optional<FlintPoly::Factored> factored = factor_over_q(charpoly, budget);
   if (!factored) throw nullspace_failed();
 
   // Per irreducible p: the exponents of its elementary divisors, largest first.
   std::vector<std::pair<RatUniPoly, std::vector<uint32_t>>> divisors;
   size_t count = 0;
   for (const auto& [f, multiplicity] : factored->factors) {
-    std::vector<BigRat> c;
-    for (int64_t i = 0; i <= f.degree(); ++i) c.push_back(BigRat(integer_from_fmpz(f.coeff(static_cast<uint64_t>(i)))));
-    const BigRat lc = c.back();
-    for (BigRat& e : c) e /= lc;
-    RatUniPoly p = RatUniPoly::normalize(std::move(c));
+    RatUniPoly p = RatUniPoly::normalize(monic_over_q(f));
     const size_t deg = static_cast<size_t>(p.degree());
     std::vector<uint32_t> exponents;
     if (multiplicity == 1) {

@@ -12,8 +12,8 @@
 // unsimplified products A·(previous column).
 #pragma once
 
+#include "core/algebra/rat_uni_poly.hpp"
 #include "core/matrix/matrix.hpp"
-#include "core/matrix/rat_uni_poly.hpp"
 
 namespace quorvane {
 

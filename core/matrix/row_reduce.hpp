@@ -11,14 +11,10 @@
 #include <cstdint>
 #include <vector>
 
+#include "core/algebra/linear_solve.hpp"
 #include "core/matrix/matrix.hpp"
 
 namespace quorvane {
-
-struct RowReduction {
-  std::vector<size_t> pivot_columns;  // strictly increasing
-  std::vector<uint8_t> pivot_rows;    // one flag per input row: 1 when it supplied a pivot
-};
 
 RowReduction row_reduce(const Matrix& m, ExprPool& pool, Budget* budget = nullptr);
 size_t rank_of(const Matrix& m, ExprPool& pool, Budget* budget = nullptr);

@@ -2,7 +2,7 @@
 
 #include <algorithm>
 
-#include "core/flint/word_prime.hpp"
+#include "core/algebra/prime_stream.hpp"
 #include "core/base/contract.hpp"
 
 namespace quorvane {
@@ -12,9 +12,10 @@ uint64_t select_lucky_prime(const BigInt& avoid, const std::vector<uint64_t>& us
   // A sorted copy: a long `used` list is searched in logarithmic time.
   std::vector<uint64_t> taken(used);
   std::sort(taken.begin(), taken.end());
-  for (uint64_t n = 2; n <= kLimit; ++n) {
+  PrimeStream primes = PrimeStream::upward(2);
+  for (uint64_t n = primes.next(); n <= kLimit; n = primes.next()) {
     charge(budget);
-    if (!is_prime_u64(n) || std::binary_search(taken.begin(), taken.end(), n)) continue;
+    if (std::binary_search(taken.begin(), taken.end(), n)) continue;
     if (avoid.is_zero() || avoid.mod_u64(n) != 0) return n;
   }
   contract_fail("select_lucky_prime: no suitable prime found below 1_000_000");

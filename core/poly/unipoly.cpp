@@ -2,8 +2,9 @@
 
 #include <string>
 
-#include "core/base/contract.hpp"
 #include "core/algebra/size_caps.hpp"
+#include "core/algebra/squarefree.hpp"
+#include "core/base/contract.hpp"
 
 namespace quorvane {
 
@@ -83,18 +84,7 @@ UniPoly UniPoly::pow(const UniPoly& a, uint32_t n) {
   return UniPoly(a.poly_.pow(n), a.var_);
 }
 
-UniPoly UniPoly::squarefree_part() const {
-  if (degree() < 1) return *this;
-  FlintPoly p = poly_;
-  for (;;) {
-    FlintPoly d = p.derivative();
-    if (d.is_zero()) break;
-    FlintPoly g = FlintPoly::gcd(p, d);
-    if (g.degree() < 1) break;
-    p = FlintPoly::div(p, g);
-  }
-  return UniPoly(std::move(p), var_);
-}
+UniPoly UniPoly::squarefree_part() const { return UniPoly(quorvane::squarefree_part(poly_), var_); }
 
 UniPoly UniPoly::derivative() const { return UniPoly(poly_.derivative(), var_); }
 

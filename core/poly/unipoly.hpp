@@ -61,6 +61,7 @@ class UniPoly {
   static std::optional<DivRem> pseudo_divrem(const UniPoly& a, const UniPoly& b);
   // ConversionError::ExponentTooLarge when the result exceeds the size caps.
   static UniPoly pow(const UniPoly& a, uint32_t n);
+  // core/algebra/squarefree.hpp's squarefree_part of the polynomial.
   UniPoly squarefree_part() const;
   UniPoly derivative() const;
 

@@ -27,9 +27,9 @@ AlgebraicPuiseuxExpansion field_record(std::vector<NfTerm> terms, bool exact, co
 // `head` (whose last term carries z): the branch's exponents follow head's.
 void append_field_records(const NumberField& k, const EdgeFactor& factor, const NfPuiseuxPoly& g,
                           const BigRat& remaining, const std::vector<NfTerm>& head, const BigRat& order,
-                          std::vector<AlgebraicPuiseuxExpansion>& out) {
+                          std::vector<AlgebraicPuiseuxExpansion>& out, Budget* budget) {
   const BigRat sigma = head.back().exponent;
-  for (NfBranch& branch : nf_newton_recursion(k, g, remaining, 0)) {
+  for (NfBranch& branch : nf_newton_recursion(k, g, remaining, 0, budget)) {
     std::vector<NfTerm> terms = head;
     terms.reserve(head.size() + branch.terms.size());
     for (NfTerm& t : branch.terms) terms.push_back({sigma + t.exponent, std::move(t.coefficient)});
@@ -38,7 +38,11 @@ void append_field_records(const NumberField& k, const EdgeFactor& factor, const 
 }
 
 void grow_factoring(PuiseuxPoly f, const BigRat& remaining, std::vector<PuiseuxTerm>& prefix, uint32_t depth,
-                    const BigRat& order, std::vector<AlgebraicPuiseuxExpansion>& out) {
+                    const BigRat& order, std::vector<AlgebraicPuiseuxExpansion>& out, Budget* budget) {
+  if (budget != nullptr) {
+    budget->charge(f.size() + 1);
+    budget->check();
+  }
   // Past the rational recursion's depth limit the branch is that recursion's
   // cut record; following it further would be unbounded for an infinite
   // rational series and a large order.
@@ -49,12 +53,12 @@ void grow_factoring(PuiseuxPoly f, const BigRat& remaining, std::vector<PuiseuxT
     if (edge.slope.sign() <= 0) continue;
     const BigRat rem = remaining - edge.slope;
     const BigRat exponent = t + edge.slope;
-    for (const EdgeFactor& factor : factor_edge_polynomial(rational_edge_polynomial(f, edge))) {
+    for (const EdgeFactor& factor : factor_edge_polynomial(rational_edge_polynomial(f, edge), budget)) {
       if (factor.degree == 1) {
         BigRat c = -factor.coefficients[0];
         if (c.is_zero() || rem.sign() <= 0) continue;
         prefix.push_back({exponent, c});
-        grow_factoring(puiseux_substitute(f, edge.slope, c), rem, prefix, depth + 1, order, out);
+        grow_factoring(puiseux_substitute(f, edge.slope, c), rem, prefix, depth + 1, order, out, budget);
         prefix.pop_back();
         continue;
       }
@@ -68,7 +72,7 @@ void grow_factoring(PuiseuxPoly f, const BigRat& remaining, std::vector<PuiseuxT
         out.push_back(field_record(std::move(head), false, order, factor));
       } else {
         append_field_records(k, factor, nf_puiseux_substitute(k, to_number_field(k, f), edge.slope, z), rem, head,
-                             order, out);
+                             order, out, budget);
       }
     }
   }
@@ -97,7 +101,7 @@ NfPuiseuxPoly nf_puiseux_substitute(const NumberField& k, const NfPuiseuxPoly& f
 }
 
 std::vector<NfBranch> nf_newton_recursion(const NumberField& k, const NfPuiseuxPoly& f, const BigRat& remaining,
-                                          uint32_t depth) {
+                                          uint32_t depth, Budget* budget) {
   auto linear_edge_root = [](const NumberField& field, const NfPuiseuxPoly& g, const NewtonEdge& edge) {
     std::vector<QPoly> roots;
     std::map<uint32_t, QPoly> e = edge_coefficients(field, g, edge);
@@ -110,38 +114,39 @@ std::vector<NfBranch> nf_newton_recursion(const NumberField& k, const NfPuiseuxP
     roots.push_back(field.neg(field.mul(low->second, *inverse)));
     return roots;
   };
-  return newton_branches(k, f, remaining, depth, kNumberFieldBranchDepthLimit, linear_edge_root);
+  return newton_branches(k, f, remaining, depth, kNumberFieldBranchDepthLimit, linear_edge_root, budget);
 }
 
 std::vector<AlgebraicPuiseuxExpansion> newton_recursion_factoring(const PuiseuxPoly& f, const BigRat& remaining,
                                                                   const std::vector<PuiseuxTerm>& prefix,
-                                                                  uint32_t order) {
+                                                                  uint32_t order, Budget* budget) {
   std::vector<AlgebraicPuiseuxExpansion> out;
   std::vector<PuiseuxTerm> path = prefix;
-  grow_factoring(f, remaining, path, 0, BigRat::from_i64(order), out);
+  grow_factoring(f, remaining, path, 0, BigRat::from_i64(order), out, budget);
   return out;
 }
 
-std::vector<AlgebraicPuiseuxExpansion> newton_puiseux_algebraic(std::span<const BivariateTerm> terms, uint32_t n) {
+std::vector<AlgebraicPuiseuxExpansion> newton_puiseux_algebraic(std::span<const BivariateTerm> terms, uint32_t n,
+                                                                Budget* budget) {
   std::optional<CurveAtOrigin> curve = curve_at_origin(terms);
   if (!curve) return {};
   std::vector<AlgebraicPuiseuxExpansion> out;
-  for (PuiseuxExpansion& e : newton_puiseux_of(*curve, n)) out.push_back(rational_record(std::move(e)));
+  for (PuiseuxExpansion& e : newton_puiseux_of(*curve, n, budget)) out.push_back(rational_record(std::move(e)));
   const BigRat order = BigRat::from_i64(n);
   auto append = [&out](std::vector<AlgebraicPuiseuxExpansion> more) {
     for (AlgebraicPuiseuxExpansion& r : more) out.push_back(std::move(r));
   };
-  if (curve->at_zero.front().is_zero()) append(newton_recursion_factoring(curve->f, order, {}, n));
-  for (const EdgeFactor& factor : factor_edge_polynomial(curve->at_zero)) {
+  if (curve->at_zero.front().is_zero()) append(newton_recursion_factoring(curve->f, order, {}, n, budget));
+  for (const EdgeFactor& factor : factor_edge_polynomial(curve->at_zero, budget)) {
     if (factor.degree == 1) {
       const BigRat c = -factor.coefficients[0];
-      append(newton_recursion_factoring(shift_y(curve->f, c), order, {PuiseuxTerm{BigRat(), c}}, n));
+      append(newton_recursion_factoring(shift_y(curve->f, c), order, {PuiseuxTerm{BigRat(), c}}, n, budget));
       continue;
     }
     const NumberField k = field_of(factor);
     const QPoly z = generator(k);
     append_field_records(k, factor, nf_puiseux_substitute(k, to_number_field(k, curve->f), BigRat(), z), order,
-                         {NfTerm{BigRat(), z}}, order, out);
+                         {NfTerm{BigRat(), z}}, order, out, budget);
   }
   return out;
 }

@@ -12,7 +12,9 @@
 // polynomial over K of higher degree ends the branch, unreported). The
 // rational stage stops after the depth limit of the rational recursion (its
 // branches beyond are the cut rational records); inside a field the limit is
-// kNumberFieldBranchDepthLimit. Size caps as in core/puiseux/puiseux.hpp.
+// kNumberFieldBranchDepthLimit. Size caps as in core/puiseux/puiseux.hpp; a
+// budget, when given, is charged and polled at every level of every stage
+// (core/puiseux/newton_recursion.hpp) and around each factorisation.
 #pragma once
 
 #include <cstdint>
@@ -40,7 +42,8 @@ struct AlgebraicPuiseuxExpansion {
   std::optional<BigRat> truncation;  // as in PuiseuxExpansion
 };
 
-std::vector<AlgebraicPuiseuxExpansion> newton_puiseux_algebraic(std::span<const BivariateTerm> terms, uint32_t n);
+std::vector<AlgebraicPuiseuxExpansion> newton_puiseux_algebraic(std::span<const BivariateTerm> terms, uint32_t n,
+                                                                Budget* budget = nullptr);
 
 // The records that enter a number field below the rational series `prefix`
 // (exponents measured in the expansion's x, the last one t): f is the curve
@@ -48,12 +51,12 @@ std::vector<AlgebraicPuiseuxExpansion> newton_puiseux_algebraic(std::span<const 
 // n of newton_puiseux_algebraic. Purely rational branches are not reported.
 std::vector<AlgebraicPuiseuxExpansion> newton_recursion_factoring(const PuiseuxPoly& f, const BigRat& remaining,
                                                                   const std::vector<PuiseuxTerm>& prefix,
-                                                                  uint32_t order);
+                                                                  uint32_t order, Budget* budget = nullptr);
 
 // The recursion inside K: each edge whose polynomial is a·z^j + b·z^(j+1) is
 // followed with its root −a/b.
 std::vector<NfBranch> nf_newton_recursion(const NumberField& k, const NfPuiseuxPoly& f, const BigRat& remaining,
-                                          uint32_t depth);
+                                          uint32_t depth, Budget* budget = nullptr);
 
 // f(x, x^s·(c + y)) over K, divided by the lowest power of x in it.
 NfPuiseuxPoly nf_puiseux_substitute(const NumberField& k, const NfPuiseuxPoly& f, const BigRat& s, const QPoly& c);

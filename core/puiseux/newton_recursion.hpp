@@ -10,12 +10,15 @@
 // and cut (not exact) when its exponent budget is spent or the depth limit is
 // passed. The recursion is at most depth_limit + 2 calls deep. Substitutions
 // past the size caps stop with LimitExceeded (core/puiseux/puiseux_poly.hpp).
+// A budget, when given, is charged at every level for the terms of its
+// polynomial and polled there, so Ctrl-C stops a deep or wide recursion.
 #pragma once
 
 #include <cstdint>
 #include <utility>
 #include <vector>
 
+#include "core/base/budget.hpp"
 #include "core/puiseux/newton_polygon.hpp"
 #include "core/puiseux/puiseux_poly.hpp"
 
@@ -45,8 +48,12 @@ namespace puiseux_detail {
 template <Field F, class EdgeRoots>
 void grow_branches(const F& field, PuiseuxPolyOver<F> f, const BigRat& remaining, uint32_t depth,
                    uint32_t depth_limit, const EdgeRoots& edge_roots, std::vector<SeriesTerm<FieldElement<F>>>& path,
-                   std::vector<SeriesBranch<FieldElement<F>>>& out) {
+                   std::vector<SeriesBranch<FieldElement<F>>>& out, Budget* budget) {
   auto emit = [&](bool exact) { out.push_back(SeriesBranch<FieldElement<F>>{path, exact}); };
+  if (budget != nullptr) {
+    budget->charge(f.size() + 1);
+    budget->check();
+  }
   if (f.empty()) return emit(true);
   if (depth > depth_limit) return emit(false);
   if (const uint32_t m = f.lowest_y_degree(); m > 0) {
@@ -63,7 +70,7 @@ void grow_branches(const F& field, PuiseuxPolyOver<F> f, const BigRat& remaining
         emit(false);
       } else {
         grow_branches(field, substitute_branch(field, f, edge.slope, c), rem, depth + 1, depth_limit, edge_roots,
-                      path, out);
+                      path, out, budget);
       }
       path.pop_back();
     }
@@ -77,16 +84,18 @@ void grow_branches(const F& field, PuiseuxPolyOver<F> f, const BigRat& remaining
 template <Field F, class EdgeRoots>
 std::vector<SeriesBranch<FieldElement<F>>> newton_branches(const F& field, const PuiseuxPolyOver<F>& f,
                                                            const BigRat& remaining, uint32_t depth,
-                                                           uint32_t depth_limit, const EdgeRoots& edge_roots) {
+                                                           uint32_t depth_limit, const EdgeRoots& edge_roots,
+                                                           Budget* budget = nullptr) {
   std::vector<SeriesTerm<FieldElement<F>>> path;
   std::vector<SeriesBranch<FieldElement<F>>> out;
-  puiseux_detail::grow_branches(field, f, remaining, depth, depth_limit, edge_roots, path, out);
+  puiseux_detail::grow_branches(field, f, remaining, depth, depth_limit, edge_roots, path, out, budget);
   return out;
 }
 
 // The branches over Q whose every coefficient is rational: each edge's
 // nonzero rational roots in rational_roots order; depth 0 on the first call.
-std::vector<PuiseuxBranch> newton_recursion(const PuiseuxPoly& f, const BigRat& remaining, uint32_t depth);
+std::vector<PuiseuxBranch> newton_recursion(const PuiseuxPoly& f, const BigRat& remaining, uint32_t depth,
+                                            Budget* budget = nullptr);
 
 // The polynomial of an edge over Q divided by the power of its variable at the
 // edge's left end, as a dense list.

@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <utility>
 
-#include "core/puiseux/rational_roots.hpp"
+#include "core/algebra/rational_roots.hpp"
 
 namespace quorvane {
 
@@ -54,11 +54,11 @@ std::optional<CurveAtOrigin> at_origin(PuiseuxPoly f) {
 
 }  // namespace
 
-std::vector<PuiseuxExpansion> newton_puiseux_of(const CurveAtOrigin& curve, uint32_t n) {
+std::vector<PuiseuxExpansion> newton_puiseux_of(const CurveAtOrigin& curve, uint32_t n, Budget* budget) {
   const BigRat order = BigRat::from_i64(n);
   std::vector<PuiseuxExpansion> out;
-  for (const BigRat& c : rational_roots(curve.at_zero)) {
-    for (PuiseuxBranch& branch : newton_recursion(shift_y(curve.f, c), order, 0)) {
+  for (const BigRat& c : rational_roots(curve.at_zero, budget)) {
+    for (PuiseuxBranch& branch : newton_recursion(shift_y(curve.f, c), order, 0, budget)) {
       std::vector<PuiseuxTerm> terms;
       terms.reserve(branch.terms.size() + 1);
       if (!c.is_zero()) terms.push_back({BigRat(), c});
@@ -77,15 +77,16 @@ std::optional<CurveAtOrigin> curve_at_origin(std::span<const BivariateTerm> term
   return at_origin(curve_polynomial(terms));
 }
 
-std::vector<PuiseuxExpansion> newton_puiseux(std::span<const BivariateTerm> terms, uint32_t n) {
+std::vector<PuiseuxExpansion> newton_puiseux(std::span<const BivariateTerm> terms, uint32_t n, Budget* budget) {
   std::optional<CurveAtOrigin> curve = curve_at_origin(terms);
-  return curve ? newton_puiseux_of(*curve, n) : std::vector<PuiseuxExpansion>{};
+  return curve ? newton_puiseux_of(*curve, n, budget) : std::vector<PuiseuxExpansion>{};
 }
 
-std::vector<PuiseuxExpansion> puiseux_expansions(std::span<const BivariateTerm> terms, const BigRat& a, uint32_t n) {
-  if (a.is_zero()) return newton_puiseux(terms, n);
+std::vector<PuiseuxExpansion> puiseux_expansions(std::span<const BivariateTerm> terms, const BigRat& a, uint32_t n,
+                                                Budget* budget) {
+  if (a.is_zero()) return newton_puiseux(terms, n, budget);
   std::optional<CurveAtOrigin> curve = at_origin(shifted_curve_polynomial(terms, a));
-  return curve ? newton_puiseux_of(*curve, n) : std::vector<PuiseuxExpansion>{};
+  return curve ? newton_puiseux_of(*curve, n, budget) : std::vector<PuiseuxExpansion>{};
 }
 
 void truncate_rational_terms(std::vector<PuiseuxTerm>& terms, bool exact, const BigRat& order) {

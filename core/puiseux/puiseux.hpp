@@ -40,9 +40,11 @@ struct PuiseuxExpansion {
   std::optional<BigRat> truncation;
 };
 
-std::vector<PuiseuxExpansion> puiseux_expansions(std::span<const BivariateTerm> terms, const BigRat& a, uint32_t n);
+std::vector<PuiseuxExpansion> puiseux_expansions(std::span<const BivariateTerm> terms, const BigRat& a, uint32_t n,
+                                                Budget* budget = nullptr);
 // The expansions at x = 0.
-std::vector<PuiseuxExpansion> newton_puiseux(std::span<const BivariateTerm> terms, uint32_t n);
+std::vector<PuiseuxExpansion> newton_puiseux(std::span<const BivariateTerm> terms, uint32_t n,
+                                            Budget* budget = nullptr);
 
 // Keeps, in place and in order, the terms of exponent below `order`; all of
 // them when `exact` is set.
@@ -82,6 +84,6 @@ struct CurveAtOrigin {
 };
 std::optional<CurveAtOrigin> curve_at_origin(std::span<const BivariateTerm> terms);
 // newton_puiseux of a curve already prepared.
-std::vector<PuiseuxExpansion> newton_puiseux_of(const CurveAtOrigin& curve, uint32_t n);
+std::vector<PuiseuxExpansion> newton_puiseux_of(const CurveAtOrigin& curve, uint32_t n, Budget* budget = nullptr);
 
 }  // namespace quorvane

@@ -15,7 +15,8 @@ namespace {
 // one equation each; the lower deg f equations are left to the check.
 template <Field F>
 std::optional<DensePoly<F>> solve_poly_rde_over(const F& field, int64_t k, const DensePoly<F>& f_in,
-                                                const DensePoly<F>& g_in, const char* k_zero_message) {
+                                                const DensePoly<F>& g_in, const char* k_zero_message,
+                                                Budget* budget) {
   const DensePoly<F> f = poly_trim(field, f_in);
   const DensePoly<F> g = poly_trim(field, g_in);
   if (g.empty()) return DensePoly<F>{};
@@ -34,6 +35,7 @@ std::optional<DensePoly<F>> solve_poly_rde_over(const F& field, int64_t k, const
   DensePoly<F> y(static_cast<size_t>(m + 1), field.zero());
   FieldElement<F> scratch = field.zero();
   for (int64_t i = m; i >= 0; --i) {
+    charge(budget, static_cast<uint64_t>(d) + 1);
     FieldElement<F> r = poly_coeff(field, g, i + d);
     if (i + d + 1 <= m) {
       field_sub_product(field, r, field.from_i64(i + d + 1), y[static_cast<size_t>(i + d + 1)], scratch);
@@ -52,12 +54,13 @@ std::optional<DensePoly<F>> solve_poly_rde_over(const F& field, int64_t k, const
 
 }  // namespace
 
-std::optional<QPoly> solve_poly_rde(int64_t k, const QPoly& f, const QPoly& g) {
-  return solve_poly_rde_over(RationalField{}, k, f, g, "solve_poly_rde called with k=0: caller bug");
+std::optional<QPoly> solve_poly_rde(int64_t k, const QPoly& f, const QPoly& g, Budget* budget) {
+  return solve_poly_rde_over(RationalField{}, k, f, g, "solve_poly_rde called with k=0: caller bug", budget);
 }
 
-std::optional<NfPoly> solve_poly_rde_k(const NumberField& field, int64_t k, const NfPoly& f, const NfPoly& g) {
-  return solve_poly_rde_over(field, k, f, g, "solve_poly_rde_k called with k=0: caller bug");
+std::optional<NfPoly> solve_poly_rde_k(const NumberField& field, int64_t k, const NfPoly& f, const NfPoly& g,
+                                       Budget* budget) {
+  return solve_poly_rde_over(field, k, f, g, "solve_poly_rde_k called with k=0: caller bug", budget);
 }
 
 }  // namespace quorvane

@@ -10,7 +10,8 @@
 // k=0: caller bug"). Absent: no polynomial solves the equation (deg f > deg g,
 // or the unique candidate fails the check), or over K the leading coefficient
 // k·lc(f) has no inverse. A degree of g beyond kMaxRdeDegree is refused with
-// LimitExceeded before the recurrence runs.
+// LimitExceeded before the recurrence runs. A budget, when given, is charged
+// for every step of the recurrence.
 #pragma once
 
 #include <cstdint>
@@ -18,10 +19,12 @@
 
 #include "core/algebra/number_field.hpp"
 #include "core/algebra/qpoly.hpp"
+#include "core/base/budget.hpp"
 
 namespace quorvane {
 
-std::optional<QPoly> solve_poly_rde(int64_t k, const QPoly& f, const QPoly& g);
-std::optional<NfPoly> solve_poly_rde_k(const NumberField& field, int64_t k, const NfPoly& f, const NfPoly& g);
+std::optional<QPoly> solve_poly_rde(int64_t k, const QPoly& f, const QPoly& g, Budget* budget = nullptr);
+std::optional<NfPoly> solve_poly_rde_k(const NumberField& field, int64_t k, const NfPoly& f, const NfPoly& g,
+                                       Budget* budget = nullptr);
 
 }  // namespace quorvane

@@ -5,7 +5,7 @@
 #include <vector>
 
 #include "core/algebra/dense_poly.hpp"
-#include "core/risch/linear_system.hpp"
+#include "core/algebra/linear_solve.hpp"
 #include "core/risch/rde_caps.hpp"
 
 namespace quorvane {
@@ -18,13 +18,14 @@ namespace {
 template <Field F>
 struct PolyOps {
   const F& field;
+  Budget* budget = nullptr;
 
   using Poly = DensePoly<F>;
   Poly trim(const Poly& p) const { return poly_trim(field, p); }
   int64_t deg(const Poly& p) const { return poly_degree(field, p); }
   Poly mul(const Poly& a, const Poly& b) const { return poly_mul(field, a, b); }
   Poly derivative(const Poly& p) const { return poly_derivative(field, p); }
-  std::optional<Poly> gcd(const Poly& a, const Poly& b) const { return poly_try_gcd(field, a, b); }
+  std::optional<Poly> gcd(const Poly& a, const Poly& b) const { return poly_try_gcd(field, a, b, budget); }
   // a / b when b divides a.
   std::optional<Poly> exquo(const Poly& a, const Poly& b) const {
     std::optional<PolyDivRem<F>> d = poly_try_divrem(field, a, b);
@@ -57,7 +58,7 @@ std::optional<DensePoly<F>> solve_numerator(const PolyOps<F>& ops, const DensePo
   e = std::max(e, ops.deg(r));
   const int64_t m = positive_part(e) + 1;
   const F& field = ops.field;
-  FieldMatrix<F> rows(static_cast<size_t>(m), std::vector<FieldElement<F>>(static_cast<size_t>(n), field.zero()));
+  std::vector<std::vector<FieldElement<F>>> rows(static_cast<size_t>(m), std::vector<FieldElement<F>>(static_cast<size_t>(n), field.zero()));
   std::vector<FieldElement<F>> rhs(static_cast<size_t>(m), field.zero());
   for (int64_t k = 0; k < m; ++k) {
     for (int64_t j = 0; j < n; ++j) {
@@ -68,7 +69,8 @@ std::optional<DensePoly<F>> solve_numerator(const PolyOps<F>& ops, const DensePo
     }
     rhs[static_cast<size_t>(k)] = poly_coeff(field, r, k);
   }
-  std::optional<std::vector<FieldElement<F>>> p = solve_linear_system(field, std::move(rows), std::move(rhs), size_t(n));
+  std::optional<std::vector<FieldElement<F>>> p =
+      solve_linear_system(field, std::move(rows), std::move(rhs), size_t(n), ops.budget);
   if (!p) return std::nullopt;
   return ops.trim(*p);
 }
@@ -91,8 +93,9 @@ std::optional<PolyFraction<DensePoly<F>>> reduce_solution(const PolyOps<F>& ops,
 // B·P′ + (B·f − H·D′)·P = A·D, H = B/D.
 template <Field F>
 std::optional<PolyFraction<DensePoly<F>>> solve_polynomial_f(const F& field, const DensePoly<F>& f_in,
-                                                             const DensePoly<F>& a_in, const DensePoly<F>& b_in) {
-  const PolyOps<F> ops{field};
+                                                             const DensePoly<F>& a_in, const DensePoly<F>& b_in,
+                                                             Budget* budget) {
+  const PolyOps<F> ops{field, budget};
   const DensePoly<F> a0 = ops.trim(a_in), b0 = ops.trim(b_in);
   if (ops.deg(a0) < 0) return ops.zero_solution();
   if (ops.deg(b0) < 0) return std::nullopt;
@@ -119,27 +122,27 @@ std::optional<PolyFraction<DensePoly<F>>> solve_polynomial_f(const F& field, con
 
 }  // namespace
 
-std::optional<PolyFraction<QPoly>> solve_rational_rde(const QPoly& f, const QPoly& a, const QPoly& b) {
-  return solve_polynomial_f(RationalField{}, f, a, b);
+std::optional<PolyFraction<QPoly>> solve_rational_rde(const QPoly& f, const QPoly& a, const QPoly& b, Budget* budget) {
+  return solve_polynomial_f(RationalField{}, f, a, b, budget);
 }
 
 std::optional<PolyFraction<NfPoly>> solve_rational_rde_k(const NumberField& field, const NfPoly& f, const NfPoly& a,
-                                                         const NfPoly& b) {
-  return solve_polynomial_f(field, f, a, b);
+                                                         const NfPoly& b, Budget* budget) {
+  return solve_polynomial_f(field, f, a, b, budget);
 }
 
 // y = P/D with D = gcd(GD, GD′): the equation times FD·GD·D is
 // FD·H·D·P′ + (FN·GD − FD·H·D′)·P = FD·GN·D, H = GD/D.
 std::optional<PolyFraction<QPoly>> solve_rational_rde_general(const QPoly& fn_in, const QPoly& fd_in,
-                                                              const QPoly& gn_in, const QPoly& gd_in) {
+                                                              const QPoly& gn_in, const QPoly& gd_in, Budget* budget) {
   const RationalField field;
-  const PolyOps<RationalField> ops{field};
+  const PolyOps<RationalField> ops{field, budget};
   const QPoly fd0 = ops.trim(fd_in), fn0 = ops.trim(fn_in);
   if (ops.deg(fd0) < 0) return std::nullopt;
   if (ops.deg(fd0) == 0) {
     BigRat s = fd0[0];
     s.invert();
-    return solve_rational_rde(qpoly_scale(fn0, s), gn_in, gd_in);
+    return solve_rational_rde(qpoly_scale(fn0, s), gn_in, gd_in, budget);
   }
   const QPoly gn0 = ops.trim(gn_in), gd0 = ops.trim(gd_in);
   if (ops.deg(gn0) < 0) return ops.zero_solution();

@@ -12,13 +12,16 @@
 // gcd, quotient or inverse that fails because the modulus is reducible.
 // g = 0 gives zero before anything else is looked at (except f's denominator
 // in the general variant). Input degrees beyond kMaxRdeDegree and systems of
-// more than kMaxRdeUnknowns unknowns are refused with LimitExceeded.
+// more than kMaxRdeUnknowns unknowns are refused with LimitExceeded. A
+// budget, when given, is charged by the gcds and the elimination (LimitExceeded
+// past its limit, Interrupted when its poll asks to stop).
 #pragma once
 
 #include <optional>
 
 #include "core/algebra/number_field.hpp"
 #include "core/algebra/qpoly.hpp"
+#include "core/base/budget.hpp"
 
 namespace quorvane {
 
@@ -29,12 +32,13 @@ struct PolyFraction {
 };
 
 // f a polynomial, g = a/b.
-std::optional<PolyFraction<QPoly>> solve_rational_rde(const QPoly& f, const QPoly& a, const QPoly& b);
+std::optional<PolyFraction<QPoly>> solve_rational_rde(const QPoly& f, const QPoly& a, const QPoly& b,
+                                                      Budget* budget = nullptr);
 // f = fn/fd, g = gn/gd.
 std::optional<PolyFraction<QPoly>> solve_rational_rde_general(const QPoly& fn, const QPoly& fd, const QPoly& gn,
-                                                              const QPoly& gd);
+                                                              const QPoly& gd, Budget* budget = nullptr);
 // solve_rational_rde over K.
 std::optional<PolyFraction<NfPoly>> solve_rational_rde_k(const NumberField& field, const NfPoly& f, const NfPoly& a,
-                                                         const NfPoly& b);
+                                                         const NfPoly& b, Budget* budget = nullptr);
 
 }  // namespace quorvane

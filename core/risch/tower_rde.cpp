@@ -4,8 +4,9 @@
 #include <map>
 #include <utility>
 
+#include "core/algebra/clear_denominators.hpp"
 #include "core/algebra/dense_poly.hpp"
-#include "core/risch/linear_system.hpp"
+#include "core/algebra/linear_solve.hpp"
 #include "core/risch/rde_caps.hpp"
 #include "core/risch/texpr_fraction.hpp"
 
@@ -80,7 +81,7 @@ TowerLinearEquations equations_of_monomials(const std::vector<FlintMpoly>& ps, c
 // with free unknowns zero picks the same one: the pivot columns are those
 // independent of the columns before them, a property of the solution space.
 template <class Level>
-std::optional<TExpr> solve_on_level(const Level& level, const TExpr& f, const TExpr& g) {
+std::optional<TExpr> solve_on_level(const Level& level, const TExpr& f, const TExpr& g, Budget* budget) {
   check_tower_rde_degree(std::max(tower_input_degree(f), tower_input_degree(g)));
   const TExpr dg = cleared_denominator(g), df = cleared_denominator(f);
   std::vector<TExpr> candidates;
@@ -98,6 +99,11 @@ std::optional<TExpr> solve_on_level(const Level& level, const TExpr& f, const TE
   }
   for (const TExpr& candidate : candidates) {
     if (candidate.is_zero()) continue;
+    // A candidate's products in Z[t, x] can take long: poll at every one.
+    if (budget != nullptr) {
+      budget->charge(box.size());
+      budget->check();
+    }
     // The candidate is a polynomial: h is it up to a constant factor, which
     // scales the basis and not its span.
     const FlintMpoly h = clear_denominators(candidate.numerator(), ctx).poly;
@@ -112,17 +118,18 @@ std::optional<TExpr> solve_on_level(const Level& level, const TExpr& f, const TE
     }
     const FlintMpoly rhs = FlintMpoly::mul(gf.num, FlintMpoly::mul(datum.scale, FlintMpoly::mul(h, h_fd)));
     TowerLinearEquations eq = equations_of_monomials(columns, rhs);
-    std::optional<std::vector<BigRat>> c = solve_linear_system_tower(std::move(eq.rows), std::move(eq.rhs), box.size());
+    std::optional<std::vector<BigRat>> c =
+        solve_linear_system_q(std::move(eq.rows), std::move(eq.rhs), box.size(), budget);
     if (!c) continue;
     // y = Σ c_k·m_k / h, brought to integers by the lcm of the c_k's
     // denominators.
-    BigInt scale(1);
-    for (const BigRat& ck : *c) scale = BigInt::lcm(scale, ck.denominator());
+    const BigInt scale = denominator_lcm(*c);
+    const std::vector<BigInt> integral = scaled_numerators(*c, scale);
     FlintMpoly numerator(ctx);
     for (size_t k = 0; k < box.size(); ++k) {
-      if ((*c)[k].is_zero()) continue;
+      if (integral[k].is_zero()) continue;
       const uint64_t exps[2] = {k / kBoxXPowers, k % kBoxXPowers};
-      numerator.push_term(BigInt::divexact((*c)[k].numerator() * scale, (*c)[k].denominator()), exps);
+      numerator.push_term(integral[k], exps);
     }
     numerator.finish_terms();
     const TExpr y = texpr_from_fraction({std::move(numerator), FlintMpoly::mul(h, FlintMpoly::constant(ctx, scale))});
@@ -184,12 +191,12 @@ TowerLinearEquations rde_linear_equations(const std::vector<TExpr>& ls, const TE
   return out;
 }
 
-std::optional<TExpr> solve_tower_rde(const ExpTowerField& level, const TExpr& f, const TExpr& g) {
-  return solve_on_level(level, f, g);
+std::optional<TExpr> solve_tower_rde(const ExpTowerField& level, const TExpr& f, const TExpr& g, Budget* budget) {
+  return solve_on_level(level, f, g, budget);
 }
 
-std::optional<TExpr> solve_tower_rde(const LogTowerField& level, const TExpr& f, const TExpr& g) {
-  return solve_on_level(level, f, g);
+std::optional<TExpr> solve_tower_rde(const LogTowerField& level, const TExpr& f, const TExpr& g, Budget* budget) {
+  return solve_on_level(level, f, g, budget);
 }
 
 }  // namespace quorvane

@@ -7,20 +7,24 @@
 // and a solution is returned only after D y + f·y = g has been checked on it.
 // Absent: the search found none, which does not prove that none exists. Input
 // degrees (in t, and in x of every coefficient) beyond kMaxTowerRdeDegree are
-// refused with LimitExceeded before the search.
+// refused with LimitExceeded before the search. A budget, when given, is
+// charged and polled for every candidate and by its elimination.
 #pragma once
 
 #include <optional>
 #include <vector>
 
 #include "core/algebra/qpoly.hpp"
+#include "core/base/budget.hpp"
 #include "core/risch/texpr.hpp"
 #include "core/risch/tower_field.hpp"
 
 namespace quorvane {
 
-std::optional<TExpr> solve_tower_rde(const ExpTowerField& level, const TExpr& f, const TExpr& g);
-std::optional<TExpr> solve_tower_rde(const LogTowerField& level, const TExpr& f, const TExpr& g);
+std::optional<TExpr> solve_tower_rde(const ExpTowerField& level, const TExpr& f, const TExpr& g,
+                                     Budget* budget = nullptr);
+std::optional<TExpr> solve_tower_rde(const LogTowerField& level, const TExpr& f, const TExpr& g,
+                                     Budget* budget = nullptr);
 
 // T's denominator times the lcm of the x-denominators of all of T's
 // coefficients: a polynomial in t and x, as a TExpr over 1.

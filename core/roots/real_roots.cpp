@@ -68,13 +68,6 @@ FlintPoly negate_variable(const FlintPoly& p) {
 
 }  // namespace
 
-FlintPoly squarefree_primitive_part(const FlintPoly& poly) {
-  if (poly.degree() < 1) return poly.primitive_part();
-  FlintPoly g = FlintPoly::gcd(poly, poly.derivative());
-  if (g.degree() >= 1) return FlintPoly::div(poly, g).primitive_part();
-  return poly.primitive_part();
-}
-
 std::vector<RootInterval> isolation_core(const FlintPoly& p, uint64_t work_limit, Budget* budget) {
   std::vector<RootInterval> found;
   if (p.is_zero()) return found;

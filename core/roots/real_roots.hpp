@@ -19,9 +19,10 @@
 #include <cstdint>
 #include <vector>
 
+#include "core/algebra/squarefree.hpp"
+#include "core/base/budget.hpp"
 #include "core/errors/area_error.hpp"
 #include "core/flint/poly.hpp"
-#include "core/base/budget.hpp"
 #include "core/kernel/node.hpp"
 #include "core/roots/root_interval.hpp"
 
@@ -47,10 +48,6 @@ std::vector<RootInterval> real_roots(ExprId expr, ExprId var, const ExprPool& po
 
 // RealRootError::ZeroPolynomial for zero; a nonzero constant has no roots.
 std::vector<RootInterval> isolate_real_roots(const FlintPoly& poly, Budget* budget = nullptr);
-
-// The squarefree primitive part with a positive leading coefficient (zero
-// stays zero).
-FlintPoly squarefree_primitive_part(const FlintPoly& poly);
 
 // Isolating intervals of the positive roots of p, in the order found;
 // RealRootError::WorkLimit once `work_limit` items have been processed and

@@ -25,37 +25,54 @@ ArbBall hull(const BigRat& lo, const BigRat& hi, uint32_t prec) {
 
 }  // namespace
 
+RootBisection::RootBisection(FlintPoly q, const RootInterval& interval)
+    : q_(std::move(q)), lo_(interval.lo), hi_(interval.hi) {
+  if (!(lo_ < hi_)) not_isolating(interval);
+  // q is squarefree, so at a root end the derivative is nonzero and gives the
+  // sign on the interval's side.
+  const FlintPoly dq = q_.derivative();
+  left_sign_ = sign_at(q_, lo_);
+  lo_is_root_ = left_sign_ == 0;
+  if (lo_is_root_) left_sign_ = sign_at(dq, lo_);
+  int right = sign_at(q_, hi_);
+  hi_is_root_ = right == 0;
+  if (hi_is_root_) right = -sign_at(dq, hi_);
+  if (left_sign_ == 0 || right == 0 || left_sign_ == right) not_isolating(interval);
+}
+
+bool RootBisection::halve() {
+  if (exact()) return true;
+  BigRat mid = lo_ + hi_;
+  mid *= BigRat(BigInt(1), BigInt(2));
+  const int s = sign_at(q_, mid);
+  if (s == 0) {
+    lo_ = mid;
+    hi_ = std::move(mid);
+    lo_is_root_ = hi_is_root_ = false;
+    return true;
+  }
+  if (s == left_sign_) {
+    lo_ = std::move(mid);
+    lo_is_root_ = false;
+  } else {
+    hi_ = std::move(mid);
+    hi_is_root_ = false;
+  }
+  return false;
+}
+
 ArbBall refine_root(const FlintPoly& poly, const RootInterval& interval, uint32_t prec) {
   const uint32_t w = std::max<uint32_t>(53, prec);
   check_ball_precision(w);
   if (interval.lo > interval.hi) not_isolating(interval);
   if (interval.is_exact()) return hull(interval.lo, interval.lo, w);
   if (poly.is_zero()) return hull(interval.lo, interval.hi, w);
-  const FlintPoly q = squarefree_primitive_part(poly);
-  const FlintPoly dq = q.derivative();
-  // The sign of q just right of lo and just left of hi. q is squarefree, so
-  // at a root endpoint the derivative is nonzero and gives the side's sign.
-  int left = sign_at(q, interval.lo);
-  if (left == 0) left = sign_at(dq, interval.lo);
-  int right = sign_at(q, interval.hi);
-  if (right == 0) right = -sign_at(dq, interval.hi);
-  if (left == 0 || right == 0 || left == right) not_isolating(interval);
-
-  BigRat l = interval.lo, h = interval.hi;
-  BigRat eps = BigRat::pow(BigRat(BigInt(1), BigInt(2)), prec);
-  const BigRat half(BigInt(1), BigInt(2));
-  while (h - l > eps) {
-    BigRat mid = l + h;
-    mid *= half;
-    const int s = sign_at(q, mid);
-    if (s == 0) return hull(mid, mid, w);
-    if (s == left) {
-      l = std::move(mid);
-    } else {
-      h = std::move(mid);
-    }
+  RootBisection b(squarefree_primitive_part(poly), interval);
+  const BigRat eps = BigRat::pow(BigRat(BigInt(1), BigInt(2)), prec);
+  while (b.hi() - b.lo() > eps) {
+    if (b.halve()) break;
   }
-  return hull(l, h, w);
+  return hull(b.lo(), b.hi(), w);
 }
 
 }  // namespace quorvane

@@ -25,4 +25,31 @@ namespace quorvane {
 
 ArbBall refine_root(const FlintPoly& poly, const RootInterval& interval, uint32_t prec);
 
+// Exact bisection of an isolating interval lo < hi of a squarefree
+// polynomial q, toward its root. Signs are taken strictly inside; an end that
+// is itself a root of q (a neighbour's exact root) has its side's sign read
+// from the derivative. An interval over which q does not change sign is
+// refused as RealRootError::NotIsolating.
+class RootBisection {
+ public:
+  RootBisection(FlintPoly q, const RootInterval& interval);
+
+  // Halves the interval, keeping the root; true when the midpoint is the root,
+  // which leaves the interval exact (lo == hi).
+  bool halve();
+  bool exact() const noexcept { return lo_ == hi_; }
+  // Whether an end of the current interval is a root of q.
+  bool end_is_root() const noexcept { return lo_is_root_ || hi_is_root_; }
+  const BigRat& lo() const noexcept { return lo_; }
+  const BigRat& hi() const noexcept { return hi_; }
+  RootInterval interval() const { return {lo_, hi_}; }
+
+ private:
+  FlintPoly q_;
+  BigRat lo_, hi_;
+  int left_sign_;  // the sign of q just right of lo
+  bool lo_is_root_ = false;
+  bool hi_is_root_ = false;
+};
+
 }  // namespace quorvane

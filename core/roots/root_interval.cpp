@@ -6,15 +6,6 @@ std::pair<std::string, std::string> RootInterval::exact_text(const BigRat& q) {
   return {q.numerator().to_string(10), q.denominator().to_string(10)};
 }
 
-namespace {
-
-std::string rational_text(const BigRat& q) {
-  if (q.is_integer()) return q.numerator().to_string(10);
-  return q.numerator().to_string(10) + "/" + q.denominator().to_string(10);
-}
-
-}  // namespace
-
-std::string RootInterval::to_string() const { return "[" + rational_text(lo) + ", " + rational_text(hi) + "]"; }
+std::string RootInterval::to_string() const { return "[" + lo.to_string() + ", " + hi.to_string() + "]"; }
 
 }  // namespace quorvane

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <optional>
 #include <unordered_map>
 
 #include "core/errors/area_error.hpp"
@@ -84,10 +85,15 @@ class GbAlgebra {
     for (size_t i = 0; i < vars.size(); ++i) position_.try_emplace(vars[i], i);
   }
 
-  bool is_leaf(ExprId id, const ExprNode&) const { return position_.count(id) != 0; }
+  // A listed id, or a negative power of a nonzero number (x/2 is x·2^-1):
+  // a constant the walk must not judge as a power of a polynomial.
+  bool is_leaf(ExprId id, const ExprNode& node) const {
+    return position_.count(id) != 0 || number_reciprocal_power(node) != nullptr;
+  }
 
   Value leaf(ExprId id, const ExprNode& node) const {
     if (auto it = position_.find(id); it != position_.end()) return variable(it->second);
+    if (const PowNode* p = number_reciprocal_power(node)) return constant(reciprocal_power(*p));
     switch (node.kind()) {
       case NodeKind::Symbol: fail("free symbol '" + node.as<SymbolNode>().name + "' not in variable list");
       case NodeKind::Integer: return constant(BigRat(node.as<IntegerNode>().value));
@@ -150,6 +156,45 @@ class GbAlgebra {
   }
 
  private:
+  // The exact value of a number node: an Integer, a Rational or a finite
+  // Float (its double's binary value); absent for anything else.
+  std::optional<BigRat> number_value(ExprId id) const {
+    const ExprNode& n = pool_.node(id);
+    switch (n.kind()) {
+      case NodeKind::Integer: return BigRat(n.as<IntegerNode>().value);
+      case NodeKind::Rational: return n.as<RationalNode>().value;
+      case NodeKind::Float: {
+        double d = n.as<FloatNode>().value.to_double();
+        if (!std::isfinite(d)) return std::nullopt;
+        return BigFloat(d, 53).to_rational();
+      }
+      default: return std::nullopt;
+    }
+  }
+
+  // The Pow node when `node` is b^e with b a nonzero number and e a negative
+  // Integer; 0^-e stays a refused negative exponent.
+  const PowNode* number_reciprocal_power(const ExprNode& node) const {
+    const auto* p = node.get_if<PowNode>();
+    if (p == nullptr) return nullptr;
+    const auto* e = pool_.node(p->exponent).get_if<IntegerNode>();
+    if (e == nullptr || e->value.sign() >= 0) return nullptr;
+    std::optional<BigRat> b = number_value(p->base);
+    return b && !b->is_zero() ? p : nullptr;
+  }
+
+  // b^e for b^e as number_reciprocal_power finds it, refused past the size
+  // caps before it is built.
+  BigRat reciprocal_power(const PowNode& p) const {
+    BigRat b = *number_value(p.base);
+    BigInt e = pool_.node(p.exponent).as<IntegerNode>().value.abs();
+    if (b.abs().is_one()) return e.is_even() ? b * b : b;  // (±1)^e without the power
+    const uint64_t n = e.fits_u64() ? e.to_u64() : UINT64_MAX;
+    check_power_size(0, 1, b.numerator_log2_abs() + b.denominator_log2(), n);
+    BigRat r = BigRat::pow(b, n);
+    return std::move(r.invert());
+  }
+
   Value variable(size_t k) const {
     std::vector<uint32_t> e(n_, 0);
     e[k] = 1;

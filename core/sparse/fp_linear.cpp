@@ -3,6 +3,7 @@
 #include <string>
 #include <utility>
 
+#include "core/algebra/linear_solve.hpp"
 #include "core/base/contract.hpp"
 
 namespace quorvane {
@@ -16,27 +17,6 @@ void check_system_size(uint64_t n) {
   }
 }
 
-// Gauss-Jordan on the row-major n x width matrix `a`: reduces its first n
-// columns to the identity, applying every row operation to all columns.
-bool gauss_jordan(const PrimeField& f, std::vector<uint64_t>& a, size_t n, size_t width) {
-  for (size_t d = 0; d < n; ++d) {
-    size_t pivot = d;
-    while (pivot < n && a[pivot * width + d] == 0) ++pivot;
-    if (pivot == n) return false;
-    if (pivot != d) {
-      for (size_t k = 0; k < width; ++k) std::swap(a[pivot * width + k], a[d * width + k]);
-    }
-    const uint64_t inv = *f.inv(a[d * width + d]);
-    for (size_t k = d; k < width; ++k) a[d * width + k] = f.mul(a[d * width + k], inv);
-    for (size_t j = 0; j < n; ++j) {
-      const uint64_t factor = a[j * width + d];
-      if (j == d || factor == 0) continue;
-      for (size_t k = d; k < width; ++k) a[j * width + k] = f.sub(a[j * width + k], f.mul(factor, a[d * width + k]));
-    }
-  }
-  return true;
-}
-
 }  // namespace
 
 std::optional<std::vector<uint64_t>> solve_mod_p(const PrimeField& f, std::vector<std::vector<uint64_t>> rows,
@@ -44,17 +24,14 @@ std::optional<std::vector<uint64_t>> solve_mod_p(const PrimeField& f, std::vecto
   const size_t m = rows.size();
   check_system_size(m);
   if (rhs.size() != m) contract_fail("solve_mod_p: right-hand side length differs from the row count");
-  // The first m columns and the right-hand side, as one block.
-  const size_t width = m + 1;
-  std::vector<uint64_t> a(m * width, 0);
-  for (size_t j = 0; j < m; ++j) {
-    for (size_t k = 0; k < m && k < rows[j].size(); ++k) a[j * width + k] = rows[j][k] % f.p;
-    a[j * width + m] = rhs[j] % f.p;
+  // The first m columns (missing entries zero) and the right-hand side, as
+  // residues.
+  for (auto& row : rows) {
+    row.resize(m, 0);
+    for (uint64_t& e : row) e %= f.p;
   }
-  if (!gauss_jordan(f, a, m, width)) return std::nullopt;
-  std::vector<uint64_t> out(m);
-  for (size_t j = 0; j < m; ++j) out[j] = a[j * width + m];
-  return out;
+  for (uint64_t& v : rhs) v %= f.p;
+  return solve_unique_linear_system(f, std::move(rows), std::move(rhs));
 }
 
 std::optional<std::vector<uint64_t>> solve_vandermonde_mod_p(const PrimeField& f, const std::vector<uint64_t>& x,

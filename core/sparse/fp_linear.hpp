@@ -1,8 +1,9 @@
 // Linear systems modulo a prime, among them the power-Vandermonde systems
 // that turn exponents found by interpolation into coefficients.
 //
-// Dense systems are solved by Gauss-Jordan and hold their matrix whole, so
-// their size is capped: kMaxFpSystem unknowns (a matrix of about 32 MB).
+// Dense systems are solved by the exact linear solver of the algebra layer
+// (core/algebra/linear_solve.hpp) and hold their matrix whole, so their size
+// is capped: kMaxFpSystem unknowns (a matrix of about 32 MB).
 // The two structured systems of interpolation are solved in O(n^2) time and
 // O(n) memory instead: the transposed Vandermonde system of Ben-Or/Tiwari and
 // the plain Vandermonde system of dense interpolation.
@@ -12,14 +13,15 @@
 #include <optional>
 #include <vector>
 
-#include "core/sparse/prime_field.hpp"
+#include "core/algebra/prime_field.hpp"
 
 namespace quorvane {
 
 inline constexpr uint64_t kMaxFpSystem = 2049;
 
-// Gauss-Jordan on rows (m rows, at least m columns each) and rhs; absent when
-// a pivot is missing in one of the first m columns. LimitExceeded past
+// The solution of the m×m system of the first m columns of rows (m rows;
+// missing entries zero) and rhs; absent when a pivot is missing in one of
+// those columns. LimitExceeded past
 // kMaxFpSystem rows.
 std::optional<std::vector<uint64_t>> solve_mod_p(const PrimeField& f, std::vector<std::vector<uint64_t>> rows,
                                                  std::vector<uint64_t> rhs);

@@ -10,7 +10,7 @@
 #include <optional>
 #include <vector>
 
-#include "core/sparse/prime_field.hpp"
+#include "core/algebra/prime_field.hpp"
 #include "core/sparse/random_state.hpp"
 
 namespace quorvane {

@@ -7,9 +7,9 @@
 #include <utility>
 #include <vector>
 
-#include "core/errors/area_error.hpp"
-#include "core/flint/word_prime.hpp"
+#include "core/algebra/prime_stream.hpp"
 #include "core/base/contract.hpp"
+#include "core/errors/area_error.hpp"
 #include "core/modular/crt.hpp"
 #include "core/modular/reduce.hpp"
 #include "core/sparse/ben_or_tiwari.hpp"
@@ -151,9 +151,8 @@ MultiPoly gcd_of_primitive(const MultiPoly& f, const MultiPoly& g, uint64_t t, u
 
   // Primes of at least 2^24 make a point at which a leading coefficient or
   // an unrelated factor vanishes rare, so few images are lost.
-  uint64_t p = std::max<uint64_t>({2 * ti + 2, uint64_t{di} + 2, kSparseGcdMinPrime});
+  PrimeStream primes = PrimeStream::upward(std::max<uint64_t>({2 * ti + 2, uint64_t{di} + 2, kSparseGcdMinPrime}));
   std::vector<CrtImage> images;
-  std::vector<uint64_t> used;
   BigInt modulus(1);
   int64_t least = -1;
   std::optional<MultiPoly> previous;
@@ -162,9 +161,8 @@ MultiPoly gcd_of_primitive(const MultiPoly& f, const MultiPoly& g, uint64_t t, u
   auto skip_unlucky = [&] {
     if (++unlucky > kSparseGcdUnlucky) give_up(last_error);
   };
-  for (;; ++p) {
-    if (!is_prime_u64(p) || std::find(used.begin(), used.end(), p) != used.end()) continue;
-    used.push_back(p);
+  for (uint64_t p = primes.next();; p = primes.next()) {
+    if (p == 0) give_up(last_error);  // past the last word prime
     const MultiPolyFp ff = modular_reduce(f, p), fg = modular_reduce(g, p), fgamma = modular_reduce(gamma, p);
     const PrimeField field{p};
     if (ff.is_zero() || fg.is_zero()) continue;

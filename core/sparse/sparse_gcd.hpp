@@ -27,10 +27,10 @@
 #include <cstdint>
 #include <span>
 
+#include "core/algebra/prime_field.hpp"
 #include "core/base/budget.hpp"
 #include "core/poly/multipoly.hpp"
 #include "core/poly/multipoly_fp.hpp"
-#include "core/sparse/prime_field.hpp"
 
 namespace quorvane {
 

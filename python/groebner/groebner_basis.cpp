@@ -16,6 +16,13 @@ PyRef wrap_basis(ModuleState& st, GroebnerBasis basis, std::vector<ExprId> vars,
   return PyGroebnerBasis::wrap(st, BasisWithContext{std::move(basis), std::move(vars), PyRef::borrow(pool)});
 }
 
+PolySystemArgs poly_system_args(ModuleState& st, PyObject* exprs, const char* exprs_param, PyObject* vars) {
+  PolySystemArgs s;
+  s.exprs = expr_list_arg_shared_pool(st, exprs, exprs_param, &s.pool);
+  s.vars = expr_list_arg_shared_pool(st, vars, "vars", &s.pool);
+  return s;
+}
+
 std::vector<GbPoly> exprs_to_gbpolys_py(ModuleState& st, PyObject* pool, const std::vector<ExprId>& ids,
                                         const std::vector<ExprId>& vars) {
   try {
@@ -57,13 +64,14 @@ struct ExprSystem {
   std::optional<MonomialOrder> order;
 };
 ExprSystem expr_system(ModuleState& st, const BoundArgs<3>& a, const char* empty_message) {
-  ExprSystem s;
-  std::vector<ExprId> ids = expr_list_arg_shared_pool(st, a[0], "polys", &s.pool);
-  s.vars = expr_list_arg_shared_pool(st, a[1], "vars", &s.pool);
+  PolySystemArgs in = poly_system_args(st, a[0], "polys", a[1]);
   if (a.present(2)) str_arg(a[2], "order");  // a non-str order is an argument error first
-  if (ids.empty() || s.vars.empty()) throw_value_error(empty_message);
+  if (in.empty()) throw_value_error(empty_message);
+  ExprSystem s;
+  s.pool = in.pool;
   s.order = order_arg(a[2], a.present(2));
-  s.polys = exprs_to_gbpolys_py(st, s.pool, ids, s.vars);
+  s.polys = exprs_to_gbpolys_py(st, s.pool, in.exprs, in.vars);
+  s.vars = std::move(in.vars);
   return s;
 }
 

@@ -61,6 +61,17 @@ struct PrimaryComponentClass {
 };
 using PyPrimaryComponent = PyClass<PrimaryComponentClass>;
 
+// A polynomial system given as two sequence arguments, the expressions
+// (parameter `exprs_param`) and the variables ("vars"): Exprs of one pool,
+// that of the first item (PoolError otherwise).
+struct PolySystemArgs {
+  PyObject* pool = nullptr;
+  std::vector<ExprId> exprs;
+  std::vector<ExprId> vars;
+  bool empty() const noexcept { return exprs.empty() || vars.empty(); }
+};
+PolySystemArgs poly_system_args(ModuleState& st, PyObject* exprs, const char* exprs_param, PyObject* vars);
+
 // A GroebnerBasis object over `vars` of `pool` (vars empty and pool null: no
 // variable context).
 PyRef wrap_basis(ModuleState& st, GroebnerBasis basis, std::vector<ExprId> vars, PyObject* pool);

@@ -27,15 +27,8 @@ PyRef event_new(ModuleState& st, const BoundArgs<3>& a) {
   std::string name = str_arg(a[0], "name");
   PyObject* pool = pool_of(expr_arg(st, a[1], "condition"));
   std::vector<std::pair<ExprId, ExprId>> resets;
-  for_each_sequence_item(a[2], "reset_map", [&](PyObject* item) {
-    if (!PyTuple_Check(item)) throw_conversion_error(item, "PyTuple");
-    if (PyTuple_GET_SIZE(item) != 2) {
-      throw_value_error("expected tuple of length 2, but got tuple of length " +
-                        std::to_string(PyTuple_GET_SIZE(item)));
-    }
-    resets.emplace_back(expr_arg_in(st, PyTuple_GET_ITEM(item, 0), "reset_map", pool),
-                        expr_arg_in(st, PyTuple_GET_ITEM(item, 1), "reset_map", pool));
-  });
+  for_each_sequence_item(a[2], "reset_map",
+                         [&](PyObject* item) { resets.push_back(expr_pair_item(st, item, "reset_map", pool)); });
   Event e = Event::make(std::move(name), PyExpr::value(a[1]).id, std::move(resets));
   return wrap_pool_bound<EventClass>(st, std::move(e), pool);
 }

@@ -20,11 +20,12 @@ struct IdealInput {
 };
 
 IdealInput ideal_input(ModuleState& st, const BoundArgs<2>& a, const char* empty_message) {
+  PolySystemArgs args = poly_system_args(st, a[0], "polys", a[1]);
+  if (args.empty()) throw_value_error(empty_message);
   IdealInput in;
-  std::vector<ExprId> ids = expr_list_arg_shared_pool(st, a[0], "polys", &in.pool);
-  in.vars = expr_list_arg_shared_pool(st, a[1], "vars", &in.pool);
-  if (ids.empty() || in.vars.empty()) throw_value_error(empty_message);
-  in.polys = exprs_to_gbpolys_py(st, in.pool, ids, in.vars);
+  in.pool = args.pool;
+  in.polys = exprs_to_gbpolys_py(st, in.pool, args.exprs, args.vars);
+  in.vars = std::move(args.vars);
   return in;
 }
 

@@ -268,6 +268,15 @@ std::vector<ExprId> expr_list_arg(ModuleState& st, PyObject* value, const char* 
   return expr_list_arg_shared_pool(st, value, param, &pool_object);
 }
 
+std::pair<ExprId, ExprId> expr_pair_item(ModuleState& st, PyObject* item, const char* param, PyObject* pool_object) {
+  if (!PyTuple_Check(item)) throw_conversion_error(item, "PyTuple");
+  if (PyTuple_GET_SIZE(item) != 2) {
+    throw_value_error("expected tuple of length 2, but got tuple of length " + std::to_string(PyTuple_GET_SIZE(item)));
+  }
+  const ExprId first = expr_arg_in(st, PyTuple_GET_ITEM(item, 0), param, pool_object);
+  return {first, expr_arg_in(st, PyTuple_GET_ITEM(item, 1), param, pool_object)};
+}
+
 std::optional<ExprId> expr_operand_to_id(ModuleState& st, PyObject* pool_object, PyObject* value) {
   ExprPool& pool = core_pool(pool_object);
   if (is_expr(st, value)) {

@@ -8,6 +8,7 @@
 #pragma once
 
 #include <optional>
+#include <utility>
 #include <vector>
 
 #include "python/binding/py_class.hpp"
@@ -69,6 +70,12 @@ std::vector<ExprId> expr_list_arg_shared_pool(ModuleState& st, PyObject* value, 
 // The same without the argument form, for an inner level of a nested sequence
 // argument (the outer walk adds the form once).
 std::vector<ExprId> expr_items_shared_pool(ModuleState& st, PyObject* value, PyObject** pool_object);
+
+// One item of a sequence of pairs: a tuple of exactly two Exprs of
+// `pool_object` (another type: the conversion TypeError for "PyTuple";
+// another length: ValueError "expected tuple of length 2, but got tuple of
+// length {n}"; an Expr of another pool: PoolError).
+std::pair<ExprId, ExprId> expr_pair_item(ModuleState& st, PyObject* item, const char* param, PyObject* pool_object);
 
 // Operand conversion of the Expr operators: an Expr of the same pool, any int
 // (exactly), a float (53-bit Float), an object with __index__ (exact) or

@@ -18,11 +18,9 @@ constexpr Signature kTriangularizeSig{
     "0 most significant), split on the irreducible factors of the polynomial in the last variable alone; [] "
     "for an inconsistent system. Raises SolverError."};
 PyRef triangularize_py(ModuleState& st, const BoundArgs<2>& a) {
-  PyObject* pool = nullptr;
-  std::vector<ExprId> equations = expr_list_arg_shared_pool(st, a[0], "equations", &pool);
-  std::vector<ExprId> vars = expr_list_arg_shared_pool(st, a[1], "vars", &pool);
-  if (equations.empty() || vars.empty()) throw_value_error("triangularize requires at least one equation and one variable");
-  std::vector<RegularChain> chains = triangularize(core_pool(pool), equations, vars, &st.interrupt);
+  PolySystemArgs in = poly_system_args(st, a[0], "equations", a[1]);
+  if (in.empty()) throw_value_error("triangularize requires at least one equation and one variable");
+  std::vector<RegularChain> chains = triangularize(core_pool(in.pool), in.exprs, in.vars, &st.interrupt);
   return py_list(chains.size(), [&](size_t i) { return PyRegularChain::wrap(st, std::move(chains[i])); });
 }
 

@@ -163,3 +163,12 @@ class IndexOnly:
 
     def __index__(self):
         return self.v
+
+
+def poly_expr(pool, x, coeffs):
+    """The polynomial with these integer coefficients (lowest degree first) in x."""
+    e = pool.integer(0)
+    for k, c in enumerate(coeffs):
+        if c:
+            e = e + pool.integer(c) * x ** k
+    return e

@@ -6,6 +6,7 @@ from fractions import Fraction
 import pytest
 
 import quorvane as qv
+from conftest import poly_expr
 
 try:
     import mpmath
@@ -16,14 +17,6 @@ try:
     import flint
 except ImportError:
     flint = None
-
-
-def poly_expr(pool, x, coeffs):
-    e = pool.integer(0)
-    for k, c in enumerate(coeffs):
-        if c:
-            e = e + pool.integer(c) * x ** k
-    return e
 
 
 def frac(pair):

@@ -188,5 +188,33 @@ TEST(DensePolyOverQ, FlintKernelsAgreeWithGenericAlgorithms) {
   }
 }
 
+// The Euclidean loops charge their budget per remainder step: a budget too
+// small for the generic Euclid (the plain rationals have no kernel) stops it
+// with LimitExceeded, an ample one counts and changes nothing.
+TEST(DensePoly, EuclidChargesTheBudget) {
+  const PlainRationalField plain;
+  RandomRationals r(77);
+  const QPoly a = r.poly(30, 8), b = r.poly(29, 8);
+  Budget counted;
+  const PolyXgcd<PlainRationalField> x = poly_xgcd(plain, a, b, &counted);
+  EXPECT_GE(counted.used(), 30u);
+  EXPECT_EQ(x.g, poly_xgcd(plain, a, b).g);
+  for (auto run : {+[](const PlainRationalField& f, const QPoly& u, const QPoly& v, Budget* bu) {
+                     (void)poly_xgcd(f, u, v, bu);
+                   },
+                   +[](const PlainRationalField& f, const QPoly& u, const QPoly& v, Budget* bu) {
+                     (void)poly_try_gcd(f, u, v, bu);
+                   },
+                   +[](const PlainRationalField& f, const QPoly& u, const QPoly& v, Budget* bu) {
+                     (void)poly_inv_mod(f, u, v, bu);
+                   },
+                   +[](const PlainRationalField& f, const QPoly& u, const QPoly&, Budget* bu) {
+                     (void)poly_pow(f, u, 40, bu);
+                   }}) {
+    Budget small(10);
+    EXPECT_THROW(run(plain, a, b, &small), LimitExceeded);
+  }
+}
+
 }  // namespace
 }  // namespace quorvane

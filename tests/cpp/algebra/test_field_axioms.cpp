@@ -18,7 +18,7 @@ template <class Instance>
 class FieldAxioms : public ::testing::Test {};
 
 using Instances = ::testing::Types<RationalInstance, QuadraticInstance, CubicInstance, QuarticInstance,
-                                   RatFnInstance, RadicalInstance, CurveInstance, ExpTowerInstance,
+                                   RatFnInstance, RadicalInstance, CurveInstance, ExpTowerInstance, QuadraticTowerInstance,
                                    LogTowerInstance>;
 TYPED_TEST_SUITE(FieldAxioms, Instances);
 

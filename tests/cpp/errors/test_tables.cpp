@@ -7,6 +7,7 @@
 #include <set>
 #include <string>
 
+#include "core/algebra/poly_matrix_error.hpp"
 #include "core/errors/area_error.hpp"
 #include "core/ideal/ideal_error.hpp"
 
@@ -107,6 +108,7 @@ TEST(ErrorTables, VariantCountsMatchTheEnumerations) {
   QV_CHECK_LAST(FactorError, FlintFailure);
   QV_CHECK_LAST(DiffError, ForwardNonIntegerExponent);
   QV_CHECK_LAST(MatrixError, SingularMatrix);
+  QV_CHECK_LAST(PolyMatrixError, IncompatibleMultiply);
   QV_CHECK_LAST(EigenError, SingularEigenvectors);
   QV_CHECK_LAST(LinearAlgebraError, NonRationalEntry);
   QV_CHECK_LAST(LatticeError, Aborted);
@@ -135,7 +137,7 @@ TEST(ErrorTables, VariantCountsMatchTheEnumerations) {
   QV_CHECK_LAST(ParseError, UnknownFunction);
   QV_CHECK_LAST(EgraphError, Run);
   QV_CHECK_LAST(IdealError, NotCertified);
-  EXPECT_EQ(all_error_tables().size(), 32u);
+  EXPECT_EQ(all_error_tables().size(), 33u);
 }
 
 TEST(ErrorTables, PositionSelectsCodeAndRemediation) {

@@ -8,6 +8,7 @@
 #include <algorithm>
 #include <random>
 
+#include "core/algebra/smith_form_poly.hpp"
 #include "core/flint/rat_poly.hpp"
 #include "core/matrix/charpoly_eigen.hpp"
 #include "core/matrix/entry_ops.hpp"
@@ -15,7 +16,6 @@
 #include "core/matrix/minimal_polynomial.hpp"
 #include "core/matrix/nullspace.hpp"
 #include "core/matrix/rational_canonical_form.hpp"
-#include "core/matrix/smith_form_poly.hpp"
 #include "core/poly/unipoly.hpp"
 #include "tests/cpp/matrix/eigen_reference.hpp"
 #include "tests/cpp/matrix/matrix_fixture.hpp"

@@ -11,6 +11,7 @@
 #include "core/base/contract.hpp"
 #include "core/puiseux/puiseux.hpp"
 #include "tests/cpp/puiseux/puiseux_fixture.hpp"
+#include "tests/cpp/support/stop_poll.hpp"
 
 namespace quorvane {
 namespace {
@@ -164,6 +165,25 @@ TEST(PuiseuxExpansions, OutsizedShiftIsRefused) {
   // A vanishing term is ignored, however large its degree.
   EXPECT_EQ(describe_all(puiseux_expansions(curve({{4000000000u, 0, "0"}, {0, 1, "1"}, {0, 0, "-2"}}), rat(3), 2)),
             (std::vector<std::string>{"[(0, 2)] e=1 exact"}));
+}
+
+// Every level of the recursion is charged and polled: y·(1 − x) − 1 at a
+// high order follows its series to the depth limit; a budget too small for
+// that stops it with LimitExceeded, a poll that asks to stop with Interrupted,
+// and an ample one gives the same records, rational and algebraic alike.
+TEST(PuiseuxExpansions, BudgetStopsTheRecursion) {
+  const std::vector<BivariateTerm> f = curve({{0, 1, "1"}, {1, 1, "-1"}, {0, 0, "-1"}});
+  Budget counted;
+  EXPECT_EQ(describe_all(newton_puiseux(f, 1000, &counted)), describe_all(newton_puiseux(f, 1000)));
+  EXPECT_GT(counted.used(), 64u);
+  Budget small(20);
+  EXPECT_THROW(newton_puiseux(f, 1000, &small), LimitExceeded);
+  testing::StopAtPoll stop{0, 3};
+  Budget interrupted(Budget::kUnlimited, &testing::StopAtPoll::poll, &stop);
+  EXPECT_THROW(puiseux_expansions(f, rat(2), 1000, &interrupted), Interrupted);
+  const std::vector<BivariateTerm> g = curve({{0, 2, "1"}, {0, 0, "-2"}, {1, 0, "-2"}});
+  Budget algebraic(30);
+  EXPECT_THROW(newton_puiseux_algebraic(g, 1000, &algebraic), LimitExceeded);
 }
 
 }  // namespace

@@ -105,5 +105,18 @@ TEST(PolyRde, DegreesPastTheCapAreRefused) {
   EXPECT_EQ(qpoly_degree(*solve_poly_rde(1, {}, g)), 5000);
 }
 
+// The recurrence charges the budget one step per coefficient of y.
+TEST(PolyRde, BudgetCountsTheRecurrence) {
+  QPoly y;
+  for (int64_t i = 0; i < 40; ++i) y.push_back(BigRat::from_i64(i % 7 - 3));
+  const QPoly f = qp_int({1, 2});
+  const QPoly g = qpoly_add(qpoly_derivative(y), qpoly_mul(f, y));
+  Budget counted;
+  EXPECT_EQ(solve_poly_rde(1, f, g, &counted), y);
+  EXPECT_GE(counted.used(), 40u);
+  Budget small(10);
+  EXPECT_THROW(solve_poly_rde(1, f, g, &small), LimitExceeded);
+}
+
 }  // namespace
 }  // namespace quorvane

@@ -9,6 +9,7 @@
 #include "core/base/contract.hpp"
 #include "core/risch/rational_rde.hpp"
 #include "tests/cpp/support/field_fixtures.hpp"
+#include "tests/cpp/support/stop_poll.hpp"
 
 namespace quorvane {
 namespace {
@@ -178,6 +179,25 @@ TEST(RationalRde, SizesPastTheCapsAreRefused) {
                LimitExceeded);
   // g = 0 is answered before any size is looked at.
   EXPECT_TRUE(solve_rational_rde(huge, {}, huge).has_value());
+}
+
+// The gcds and the elimination charge the budget: a small one stops the
+// solver with LimitExceeded, a poll that asks to stop ends it with
+// Interrupted, and an ample one changes nothing.
+TEST(RationalRde, BudgetStopsTheSolver) {
+  const QPoly den = qpoly_mul(qp_int({1, 3, 0, 1}), qp_int({-2, 0, 1}));
+  const RatFn y(qp_int({1, -2, 0, 5, 1}), qpoly_mul(den, den));
+  const QPoly fp = qp_int({2, 1, 1});
+  const RatFn g = RatFn::add(RatFn::derivative(y), RatFn::mul(RatFn::from_poly(fp), y));
+  Budget counted;
+  const Solution got = solve_rational_rde(fp, g.numerator(), g.denominator(), &counted);
+  EXPECT_EQ(RatFn(got->numerator, got->denominator), y);
+  EXPECT_GT(counted.used(), 100u);
+  Budget small(100);
+  EXPECT_THROW(solve_rational_rde(fp, g.numerator(), g.denominator(), &small), LimitExceeded);
+  testing::StopAtPoll stop{0, 1};
+  Budget interrupted(Budget::kUnlimited, &testing::StopAtPoll::poll, &stop, 1);
+  EXPECT_THROW(solve_rational_rde_general(fp, qp_int({1}), g.numerator(), g.denominator(), &interrupted), Interrupted);
 }
 
 }  // namespace

@@ -1,15 +1,16 @@
 // The Risch equation on a tower level: the fixed cases, solutions checked by
 // substitution on constructed equations that have one, "no solution" on
 // equations constructed to have none, and the pieces: denominators cleared,
-// the linear equations, the lcms and the elimination.
+// the linear equations and the lcms (the elimination is the algebra layer's,
+// tests/cpp/algebra/test_linear_solve.cpp).
 #include <gtest/gtest.h>
 
 #include <string>
 
 #include "core/base/contract.hpp"
-#include "core/risch/linear_system.hpp"
 #include "core/risch/tower_rde.hpp"
 #include "tests/cpp/support/kernel_test_util.hpp"
+#include "tests/cpp/support/stop_poll.hpp"
 #include "tests/cpp/support/tower_fixtures.hpp"
 
 namespace quorvane {
@@ -115,6 +116,23 @@ TEST(TowerRde, ConstructedEquationsAreSolved) {
   check_constructed(LogTowerField(rf(qp_int({-3}), qp_int({-2, -1, 1}))), 47);
 }
 
+// Every candidate denominator is charged and polled: a poll that asks to stop
+// ends the search with Interrupted, a small budget with LimitExceeded, and an
+// ample one finds the same y.
+TEST(TowerRde, BudgetStopsTheSearch) {
+  const ExpTowerField exp_x(RatFn::constant(1));
+  const TExpr inv_t = *TExpr::inv(kT);
+  const TExpr g = TExpr::neg(inv_t);
+  Budget counted;
+  EXPECT_EQ(solve_tower_rde(exp_x, TExpr(), g, &counted), solve_tower_rde(exp_x, TExpr(), g));
+  EXPECT_GT(counted.used(), 0u);
+  Budget small(1);
+  EXPECT_THROW(solve_tower_rde(exp_x, TExpr(), g, &small), LimitExceeded);
+  testing::StopAtPoll stop{0, 1};
+  Budget interrupted(Budget::kUnlimited, &testing::StopAtPoll::poll, &stop);
+  EXPECT_THROW(solve_tower_rde(LogTowerField(rf(qp_int({1}), qp_int({0, 1}))), TExpr(), kT, &interrupted), Interrupted);
+}
+
 TEST(TowerRde, InputsPastTheCapAreRefused) {
   const ExpTowerField exp_x(RatFn::constant(1));
   EXPECT_THROW(solve_tower_rde(exp_x, TExpr(), TExpr::monomial(33, 0, BigRat::from_i64(1))), LimitExceeded);
@@ -148,36 +166,6 @@ TEST(TowerRde, Pieces) {
   EXPECT_EQ(eq.rhs[0], rat(2));
   EXPECT_EQ(eq.rows[1], (std::vector<BigRat>{rat(0), rat(1)}));
   EXPECT_EQ(eq.rhs[1], rat(1, 2));
-}
-
-TEST(LinearSystem, Elimination) {
-  const std::vector<std::vector<BigRat>> rows{{rat(0), rat(1)}, {rat(0), rat(2)}};
-  EXPECT_EQ(*solve_linear_system_tower(rows, {rat(1), rat(2)}, 2), (std::vector<BigRat>{rat(0), rat(1)}));
-  EXPECT_FALSE(solve_linear_system_tower(rows, {rat(1), rat(3)}, 2).has_value());
-  EXPECT_EQ(*solve_linear_system_q({}, {}, 3), (std::vector<BigRat>{rat(0), rat(0), rat(0)}));
-  // A zero row with a nonzero right-hand side.
-  EXPECT_FALSE(solve_linear_system_q({{rat(1), rat(0)}, {rat(0), rat(0)}}, {rat(1), rat(1)}, 2).has_value());
-  // Underdetermined: the free unknown (column 1) is zero.
-  EXPECT_EQ(*solve_linear_system_q({{rat(1), rat(2), rat(3)}, {rat(0), rat(0), rat(1)}}, {rat(4), rat(5)}, 3),
-            (std::vector<BigRat>{rat(-11), rat(0), rat(5)}));
-  // Rows are swapped to bring a pivot up; a 3 × 3 system checked by product.
-  const std::vector<std::vector<BigRat>> a{{rat(0), rat(2), rat(1)}, {rat(3), rat(1), rat(0)}, {rat(1), rat(0), rat(5, 2)}};
-  const std::vector<BigRat> b{rat(1), rat(-2), rat(7)};
-  const std::vector<BigRat> x = *solve_linear_system_q(a, b, 3);
-  for (size_t i = 0; i < 3; ++i) {
-    BigRat s;
-    for (size_t j = 0; j < 3; ++j) s += a[i][j] * x[j];
-    EXPECT_EQ(s, b[i]);
-  }
-  // Over Q(sqrt 2): (1 + sqrt 2)·u = 1 gives u = sqrt 2 − 1; over the
-  // reducible y^2 − 1 the pivot 1 + y has no inverse.
-  const NumberField k(qp_int({-2, 0, 1}));
-  EXPECT_EQ(*solve_linear_system_k(k, {{qp_int({1, 1})}}, {qp_int({1})}, 1), (std::vector<QPoly>{qp_int({-1, 1})}));
-  const NumberField split(qp_int({-1, 0, 1}));
-  EXPECT_FALSE(solve_linear_system_k(split, {{qp_int({1, 1})}}, {qp_int({1})}, 1).has_value());
-  EXPECT_EQ(testing::contract_message([] { solve_linear_system_q({{rat(1)}}, {}, 1); }), "linear system: shape mismatch");
-  EXPECT_EQ(testing::contract_message([] { solve_linear_system_q({{rat(1)}}, {rat(1)}, 2); }),
-            "linear system: shape mismatch");
 }
 
 }  // namespace

@@ -79,6 +79,28 @@ TEST_F(PolySystemTest, FailureTexts) {
   for (const Case& c : cases) EXPECT_EQ(failure(c.expr, {x}), c.text);
 }
 
+// x/2 reaches the conversion as x·2^-1 (Python's division): a negative power
+// of a nonzero number is its rational value, never a refused exponent.
+TEST_F(PolySystemTest, NegativePowersOfNumbersAreRationalCoefficients) {
+  auto coeff = [](const GbPoly& p, std::vector<uint32_t> e) { return *p.coefficient_of(e); };
+  const BigRat half(BigInt(1), BigInt(2));
+  EXPECT_EQ(coeff(conv(mul({x, pw(n(2), n(-1))}), {x}), {1}), half);
+  EXPECT_EQ(coeff(conv(mul({x, pw(q(2, 3), n(-2))}), {x}), {1}), BigRat(BigInt(9), BigInt(4)));
+  EXPECT_EQ(coeff(conv(mul({x, pw(n(-1), big("-99999999999999999999"))}), {x}), {1}), BigRat::from_i64(-1));
+  EXPECT_EQ(coeff(conv(mul({x, pw(pool.float_(0.25, 53), n(-1))}), {x}), {1}), BigRat::from_i64(4));
+  EXPECT_EQ(coeff(conv(pw(big("100000000000000000000"), n(-1)), {x}), {0}),
+            BigRat(BigInt(1), *BigInt::from_string("100000000000000000000")));
+  // x/2 + y - 1 converts whole.
+  GbPoly p = conv(add({mul({x, pw(n(2), n(-1))}), y, n(-1)}), {x, y});
+  EXPECT_EQ(p.term_count(), 3u);
+  // A zero base, a variable and a function keep the negative-exponent refusal.
+  for (ExprId e : {pw(n(0), n(-1)), pw(x, n(-1)), pw(pool.func("sin", {x}), n(-3))}) {
+    EXPECT_NE(failure(e, {x}).find("negative exponent"), std::string::npos);
+  }
+  // A reciprocal too large to hold is refused before it is built.
+  EXPECT_NE(failure(pw(n(3), big("-4000000000")), {x}).find("not a polynomial: "), std::string::npos);
+}
+
 TEST_F(PolySystemTest, NonFiniteFloatIsAFailureNotZero) {
   const double values[] = {std::numeric_limits<double>::infinity(), -std::numeric_limits<double>::infinity(),
                            std::numeric_limits<double>::quiet_NaN()};

@@ -14,6 +14,7 @@
 #include "core/algebra/alg_field.hpp"
 #include "core/algebra/number_field.hpp"
 #include "core/algebra/qpoly.hpp"
+#include "core/algebra/quadratic_tower.hpp"
 #include "core/algebra/ratfn.hpp"
 
 namespace quorvane {
@@ -58,6 +59,23 @@ inline std::string qpoly_text(const QPoly& p) {
     if (!p[i].is_integer()) s += "/" + p[i].denominator().to_string();
   }
   return s + "]";
+}
+
+// scale·Π f_i^(e_i) with 1 to 3 factors f_i of degree 1 to max_degree, their
+// lower coefficients integers in [−bound, bound], their leading coefficient
+// 1 (lead = 1) or drawn from 1 … lead, each raised to a power 1 to 3: the
+// products the factorisation tests take apart again.
+inline QPoly random_factor_product(std::mt19937_64& rng, const QPoly& scale, int64_t bound, int64_t max_degree,
+                                   int64_t lead = 1) {
+  std::uniform_int_distribution<int64_t> c(-bound, bound), degree(0, max_degree - 1), count(1, 3), power(1, 3);
+  QPoly p = scale;
+  for (int64_t i = 0, n = count(rng); i < n; ++i) {
+    QPoly f;
+    for (int64_t k = 0, d = degree(rng); k <= d; ++k) f.push_back(BigRat::from_i64(c(rng)));
+    f.push_back(BigRat::from_i64(lead == 1 ? 1 : 1 + static_cast<int64_t>(rng() % static_cast<uint64_t>(lead))));
+    for (int64_t e = power(rng); e > 0; --e) p = qpoly_mul(p, f);
+  }
+  return p;
 }
 
 class RandomRationals {
@@ -112,6 +130,20 @@ struct QuarticInstance {
   static constexpr const char* kName = "Q[y]/(3y^4 - 2y + 5)";
   NumberField field{qp_int({5, -2, 0, 0, 3})};
   QPoly random(RandomRationals& r) { return field.reduce(r.poly(static_cast<int>(r.rng()() % 6) - 1, 10)); }
+};
+
+// Q(√2)(√3)(√(1 + √2)): three levels, the last radicand irrational.
+struct QuadraticTowerInstance {
+  static constexpr const char* kName = "Q(sqrt 2, sqrt 3, sqrt(1 + sqrt 2))";
+  QuadraticTower field = QuadraticTower()
+                             .adjoin({BigRat::from_i64(2)})
+                             .adjoin({BigRat::from_i64(3)})
+                             .adjoin({BigRat::from_i64(1), BigRat::from_i64(1)});
+  QuadraticTower::Element random(RandomRationals& r) {
+    QuadraticTower::Element coordinates(size_t(1) << (r.rng()() % 4));
+    for (BigRat& c : coordinates) c = r.next(10);
+    return field.add(field.zero(), coordinates);  // canonical
+  }
 };
 
 inline RatFn random_ratfn(RandomRationals& r, int max_degree = 3, int bits = 8) {

@@ -1,0 +1,104 @@
+#include "core/algebra/clear_denominators.hpp"
+
+#include <utility>
+
+#include "core/algebra/qpoly.hpp"
+
+namespace quorvane {
+
+BigInt denominator_lcm(std::span<const BigRat> q) {
+  BigInt l(int64_t{1});
+  for (const BigRat& c : q) {
+    if (!c.is_integer()) l = BigInt::lcm(l, c.denominator());
+  }
+  return l;
+}
+
+std::vector<BigInt> scaled_numerators(std::span<const BigRat> q, const BigInt& m) {
+  std::vector<BigInt> out;
+  out.reserve(q.size());
+  for (const BigRat& c : q) out.push_back(BigInt::divexact(m, c.denominator()) * c.numerator());
+  return out;
+}
+
+std::vector<BigInt> integer_multiple(std::span<const BigRat> q) { return scaled_numerators(q, denominator_lcm(q)); }
+
+std::optional<std::vector<BigInt>> primitive_integer_multiple(std::span<const BigRat> q) {
+  size_t len = q.size();
+  while (len > 0 && q[len - 1].is_zero()) --len;
+  if (len == 0) return std::nullopt;
+  std::vector<BigInt> a = integer_multiple(q.first(len));
+  BigInt g;
+  for (const BigInt& c : a) g = BigInt::gcd(g, c);
+  if (g != 1) {
+    for (BigInt& c : a) c.divexact_by(g);
+  }
+  return a;
+}
+
+std::optional<FlintPoly> to_flint_integer_poly(const std::vector<BigRat>& q) {
+  std::optional<std::vector<BigInt>> a = primitive_integer_multiple(q);
+  if (!a) return std::nullopt;
+  return FlintPoly::from_integer_coeffs(*a);
+}
+
+std::optional<ClearedPolynomial> clear_denominators(std::span<const BigRat> coeffs) {
+  size_t top = coeffs.size();
+  while (top > 0 && coeffs[top - 1].is_zero()) --top;
+  if (top == 0) return std::nullopt;
+  size_t low = 0;
+  while (coeffs[low].is_zero()) ++low;
+  return ClearedPolynomial{low, integer_multiple(coeffs.subspan(low, top - low))};
+}
+
+ClearedRows clear_row_denominators(const std::vector<std::vector<BigRat>>& rows) {
+  ClearedRows out;
+  out.rows.reserve(rows.size());
+  out.multipliers.reserve(rows.size());
+  for (const auto& row : rows) {
+    BigInt d = denominator_lcm(row);
+    out.rows.push_back(scaled_numerators(row, d));
+    out.multipliers.push_back(std::move(d));
+  }
+  return out;
+}
+
+namespace {
+
+// Σ_j m·q_j·x^j·t^i into `out` (unsorted); m·q_j must be integers.
+void push_row(FlintMpoly& out, const QPoly& q, const BigInt& m, uint64_t t_power) {
+  uint64_t exps[2] = {t_power, 0};
+  for (size_t j = 0; j < q.size(); ++j) {
+    if (q[j].is_zero()) continue;
+    exps[1] = j;
+    out.push_term(BigInt::divexact(q[j].numerator() * m, q[j].denominator()), exps);
+  }
+}
+
+}  // namespace
+
+ClearedPoly clear_denominators(const std::vector<RatFn>& p, const MpolyCtxRef& ctx) {
+  // p = Σ rows_i·t^i / l with l the lcm of the x-denominators, then both
+  // sides times m, the lcm of the rational denominators.
+  QPoly l = qpoly_one();
+  for (const RatFn& c : p) {
+    if (!c.is_polynomial()) l = qpoly_lcm(l, c.denominator());
+  }
+  const bool polynomial = l.size() == 1;
+  std::vector<QPoly> rows;
+  rows.reserve(p.size());
+  BigInt m = denominator_lcm(l);
+  for (const RatFn& c : p) {
+    rows.push_back(polynomial || c.denominator() == l ? c.numerator()
+                                                       : qpoly_mul(c.numerator(), qpoly_quo(l, c.denominator())));
+    m = BigInt::lcm(m, denominator_lcm(rows.back()));
+  }
+  ClearedPoly out{FlintMpoly(ctx), FlintMpoly(ctx)};
+  for (size_t i = 0; i < rows.size(); ++i) push_row(out.poly, rows[i], m, i);
+  out.poly.finish_terms();
+  push_row(out.scale, l, m, 0);
+  out.scale.finish_terms();
+  return out;
+}
+
+}  // namespace quorvane

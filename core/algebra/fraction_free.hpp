@@ -1,0 +1,106 @@
+// Fraction-free (Bareiss) elimination over an integral domain, written once
+// for every ring the matrix operations use (the integers, integer
+// polynomials in the generators of symbolic entries).
+//
+// Contract: the domain is an IntegralDomain (core/algebra/ring.hpp), whose
+// divexact(a, b) is the quotient of a by a nonzero b that divides it: Z
+// (IntegerRing), integer polynomials in generators (matrix/generator_poly).
+// Every division the elimination makes is exact (Sylvester's
+// identity), so entries stay in the ring and grow like minors, not like
+// products of them. Work is O(n³) ring operations for an n×n matrix; a
+// Budget, when given, is charged per row update and may stop the work.
+#pragma once
+
+#include <cstddef>
+#include <optional>
+#include <utility>
+#include <vector>
+
+#include "core/algebra/ring.hpp"
+#include "core/base/bignum.hpp"
+#include "core/base/budget.hpp"
+
+namespace quorvane {
+
+template <IntegralDomain D>
+using DomainRows = std::vector<std::vector<typename D::Element>>;
+
+// Forward elimination of the n×n left block of `m` (each row n + extra
+// entries; the extra columns ride along). Afterwards row k holds the k-th
+// leading minor pattern: m[k][k] is the (signed) leading principal minor of
+// order k + 1 of the row-exchanged matrix, m[n−1][n−1] ± the determinant.
+// Returns the number of row exchanges, or absent when the block is singular.
+template <IntegralDomain D>
+std::optional<size_t> bareiss_forward(const D& d, DomainRows<D>& m, size_t n, Budget* budget = nullptr) {
+  using E = typename D::Element;
+  const size_t width = n == 0 ? 0 : m[0].size();
+  size_t swaps = 0;
+  E prev = d.one();
+  for (size_t k = 0; k < n; ++k) {
+    size_t p = k;
+    while (p < n && d.is_zero(m[p][k])) ++p;
+    if (p == n) return std::nullopt;
+    if (p != k) {
+      std::swap(m[p], m[k]);
+      ++swaps;
+    }
+    for (size_t i = k + 1; i < n; ++i) {
+      if (budget != nullptr) budget->charge(width - k);
+      for (size_t j = k + 1; j < width; ++j) {
+        // One entry of grown polynomials can take a second: poll at every one.
+        if (budget != nullptr) budget->check();
+        E t = d.sub(d.mul(m[k][k], m[i][j]), d.mul(m[i][k], m[k][j]));
+        m[i][j] = d.divexact(t, prev);
+      }
+      m[i][k] = d.zero();
+    }
+    prev = m[k][k];
+  }
+  return swaps;
+}
+
+// The determinant of a square matrix.
+template <IntegralDomain D>
+typename D::Element bareiss_determinant(const D& d, DomainRows<D> m, Budget* budget = nullptr) {
+  const size_t n = m.size();
+  if (n == 0) return d.one();
+  std::optional<size_t> swaps = bareiss_forward(d, m, n, budget);
+  if (!swaps) return d.zero();
+  return *swaps % 2 == 0 ? m[n - 1][n - 1] : d.neg(m[n - 1][n - 1]);
+}
+
+// (X, δ) with X = δ·m⁻¹ and δ = ± det m, both in the ring; absent for a
+// singular m. X is found by fraction-free back substitution, whose divisions
+// are exact because δ·m⁻¹ is the adjugate up to sign.
+template <IntegralDomain D>
+std::optional<std::pair<DomainRows<D>, typename D::Element>> bareiss_inverse(const D& d, const DomainRows<D>& a,
+                                                                            Budget* budget = nullptr) {
+  using E = typename D::Element;
+  const size_t n = a.size();
+  DomainRows<D> m(n);
+  for (size_t i = 0; i < n; ++i) {
+    m[i].reserve(2 * n);
+    m[i].insert(m[i].end(), a[i].begin(), a[i].end());
+    for (size_t j = 0; j < n; ++j) m[i].push_back(i == j ? d.one() : d.zero());
+  }
+  if (n == 0) return std::make_pair(DomainRows<D>{}, d.one());
+  if (!bareiss_forward(d, m, n, budget)) return std::nullopt;
+  const E delta = m[n - 1][n - 1];
+  DomainRows<D> x(n, std::vector<E>(n, d.zero()));
+  for (size_t c = 0; c < n; ++c) {
+    for (size_t ii = n; ii-- > 0;) {
+      if (budget != nullptr) budget->charge(n - ii);
+      E acc = d.mul(delta, m[ii][n + c]);
+      for (size_t k = ii + 1; k < n; ++k) acc = d.sub(acc, d.mul(m[ii][k], x[k][c]));
+      x[ii][c] = d.divexact(acc, m[ii][ii]);
+    }
+  }
+  return std::make_pair(std::move(x), delta);
+}
+
+// The determinant of a square rational matrix: each row cleared of its
+// denominators, then the determinant over Z (IntegerRing) divided by the
+// multipliers.
+BigRat rational_determinant(const std::vector<std::vector<BigRat>>& rows, Budget* budget = nullptr);
+
+}  // namespace quorvane

@@ -1,0 +1,102 @@
+// quorvane.solve: the solutions of a polynomial system by a named method, as
+// one dict per solution.
+#include <cmath>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "core/base/quoted_literal.hpp"
+#include "core/numeric_eval/eval_expr.hpp"
+#include "core/simplify/engine.hpp"
+#include "core/solver/solve_groebner.hpp"
+#include "python/binding/convert.hpp"
+#include "python/binding/entry.hpp"
+#include "python/binding/errors.hpp"
+#include "python/groebner/objects.hpp"
+#include "python/kernel/objects.hpp"
+#include "python/module_builder.hpp"
+
+namespace quorvane::py {
+
+namespace {
+
+// A list of dicts, one per solution: variable i (a new Expr) to value(s, i).
+template <class Value>
+PyRef solution_dicts(ModuleState& st, PyObject* pool, const std::vector<ExprId>& vars, size_t count, Value&& value) {
+  return py_list(count, [&](size_t s) {
+    PyRef dict = PyRef::checked(PyDict_New());
+    for (size_t i = 0; i < vars.size(); ++i) {
+      PyRef key = make_expr(st, pool, vars[i]);
+      PyRef v = value(s, i);
+      if (PyDict_SetItem(dict.get(), key.get(), v.get()) < 0) throw PythonErrorSet{};
+    }
+    return dict;
+  });
+}
+
+// method="groebner": the exact points, their values simplified together in
+// one pass (or evaluated to floats, NaN where a value has none); [] for no
+// solution; the Lex basis, without variable context, when the points are not
+// reached.
+PyRef solve_by_groebner(ModuleState& st, PyObject* pool, const std::vector<ExprId>& equations,
+                        const std::vector<ExprId>& vars, bool numeric) {
+  ExprPool& p = core_pool(pool);
+  SolveOutcome out = solve_groebner(p, equations, vars, &st.interrupt);
+  if (out.kind == SolveOutcome::Kind::NoSolutions) return PyRef::checked(PyList_New(0));
+  if (out.kind == SolveOutcome::Kind::Basis) return wrap_basis(st, std::move(out.basis), {}, nullptr);
+  const std::vector<std::vector<ExprId>>& solutions = out.solutions;
+  if (numeric) {
+    return solution_dicts(st, pool, vars, solutions.size(), [&](size_t s, size_t i) {
+      std::optional<double> v = eval_expr(solutions[s][i], EvalBindings{}, p);
+      return PyRef::checked(PyFloat_FromDouble(v ? *v : std::nan("")));
+    });
+  }
+  std::vector<ExprId> values;
+  values.reserve(solutions.size() * vars.size());
+  for (const std::vector<ExprId>& s : solutions) values.insert(values.end(), s.begin(), s.end());
+  std::vector<DerivedResult> simplified = simplify_system(values, p, &st.interrupt);
+  return solution_dicts(st, pool, vars, solutions.size(), [&](size_t s, size_t i) {
+    return make_expr(st, pool, simplified[s * vars.size() + i].value);
+  });
+}
+
+using SolveMethod = PyRef (*)(ModuleState& st, PyObject* pool, const std::vector<ExprId>& equations,
+                              const std::vector<ExprId>& vars, bool numeric);
+
+// The methods solve dispatches to, by exact name. A row without a body is a
+// method not available in this build: it is answered as an unknown method
+// until its solver fills the row (homotopy continuation: a float per variable
+// for every endpoint, `numeric` without effect).
+struct SolveMethodRow {
+  std::string_view name;
+  SolveMethod run;
+};
+constexpr SolveMethodRow kSolveMethods[] = {
+    {"groebner", solve_by_groebner},
+    {"homotopy", nullptr},
+};
+
+constexpr Param kSolveParams[] = {{"equations"}, {"vars"}, {"numeric", "False", true}, {"method", "\"groebner\"", true}};
+constexpr Signature kSolveSig{
+    "solve", nullptr, SigKind::Function, kSolveParams,
+    "Solutions of the polynomial system `equations` (each p standing for p = 0) in `vars`: a list of dicts "
+    "mapping each variable to its value, simplified Exprs (floats with `numeric=True`); [] when there is no "
+    "solution; the lex GroebnerBasis when the solutions are out of reach (a positive-dimensional system). "
+    "`method` is \"groebner\" (lex basis and back-substitution through univariate steps of degree at most "
+    "2) or \"homotopy\". Raises SolverError."};
+PyRef solve_py(ModuleState& st, const BoundArgs<4>& a) {
+  PolySystemArgs in = poly_system_args(st, a[0], "equations", a[1]);
+  const bool numeric = a[2] != nullptr && bool_arg(a[2], "numeric");
+  const std::string method = a[3] != nullptr ? str_arg(a[3], "method") : std::string("groebner");
+  if (in.empty()) throw_value_error("solve requires at least one equation and one variable");
+  for (const SolveMethodRow& row : kSolveMethods) {
+    if (row.name == method && row.run != nullptr) return row.run(st, in.pool, in.exprs, in.vars, numeric);
+  }
+  throw_value_error("unknown solve method: " + quoted_literal(method) + " (expected 'groebner' or 'homotopy')");
+}
+
+}  // namespace
+
+void add_solve_function(ModuleBuilder& m) { m.add_function(function<kSolveSig, solve_py>()); }
+
+}  // namespace quorvane::py
