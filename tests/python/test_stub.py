@@ -202,6 +202,7 @@ with qv.ExprPool() as pool:
     width: float = ball.hi - ball.lo
     prime: str = qv.nt_nextprime(10 ** 20)
     sign, pairs = qv.nt_factorint("-360")
+    holds: bool = qv.decide(qv.Exists(x, pool.pred_eq(x * x, pool.integer(2))))[0]
     terms: list[tuple[int, int]] = qv.sparse_interp_univariate(lambda t: (t * t + 1) % 101, 2, 101)
     fp: dict[tuple[int, ...], int] = qv.sparse_interp(lambda pt: (pt[0] + 1) % 101, [x], 2, 2, 101).terms
     try:
