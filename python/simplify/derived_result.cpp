@@ -127,9 +127,10 @@ ClassDef DerivedResultClass::definition() {
   return {
       .properties =
           {
-              C::property<derived_value>("value"),
-              C::property<derived_derivation>("derivation"),
-              C::property<derived_steps>("steps"),
+              C::property<derived_value>("value", "The result expression."),
+              C::property<derived_derivation>("derivation", "The derivation log as text, one step a line."),
+              C::property<derived_steps>(
+                  "steps", "The derivation log as a list of dicts: rule, before, after, side_conditions."),
               C::property<derived_certificate>("certificate",
                                                "Lean 4 proof certificate (``.lean`` source), when the derivation "
                                                "log is certifiable."),
@@ -147,7 +148,7 @@ ClassDef DerivedResultClass::definition() {
 ClassDef SeriesClass::definition() {
   using C = PySeries;
   return {
-      .properties = {C::property<series_expr>("expr")},
+      .properties = {C::property<series_expr>("expr", "The truncated series as an Expr.")},
       .slots = {C::unary<Py_tp_str, series_str>(), C::unary<Py_tp_repr, series_repr>()},
   };
 }
