@@ -64,6 +64,12 @@ class SolveTest : public test::PolyExprFixture {
     }
     return points;
   }
+
+  static void expect_distinct(const std::vector<std::vector<test::Qqbar>>& points) {
+    for (size_t i = 0; i < points.size(); ++i) {
+      for (size_t j = 0; j < i; ++j) EXPECT_FALSE(points[i] == points[j]) << "a point listed twice";
+    }
+  }
 };
 
 TEST_F(SolveTest, QuadraticValuesAreTheUnsimplifiedQuotients) {
@@ -241,9 +247,7 @@ TEST_F(SolveTest, DoubleRootsGiveEachPointOnce) {
     ASSERT_EQ(out.kind, Kind::Solutions);
     auto points = checked_values(eqs, vars, out);
     EXPECT_EQ(points.size(), c.points);
-    for (size_t i = 0; i < points.size(); ++i) {
-      for (size_t j = 0; j < i; ++j) EXPECT_FALSE(points[i] == points[j]) << "a point listed twice";
-    }
+    expect_distinct(points);
   }
 }
 
@@ -289,9 +293,7 @@ TEST_F(SolveTest, SolutionsAreThePointsOfRadicalSystems) {
     std::optional<QuotientRing> ring = QuotientRing::of(exprs_to_gbpolys(pool, eqs, vars));
     ASSERT_TRUE(ring.has_value());
     EXPECT_EQ(points.size(), ring->dimension);
-    for (size_t i = 0; i < points.size(); ++i) {
-      for (size_t j = 0; j < i; ++j) EXPECT_FALSE(points[i] == points[j]) << "a point listed twice";
-    }
+    expect_distinct(points);
   }
 }
 
@@ -326,9 +328,7 @@ TEST_F(SolveTest, RandomTriangularQuadraticSystems) {
         QuotientRing::of(zero_dimensional_radical(*ring, MonomialOrder::Grevlex).generators);
     ASSERT_TRUE(radical.has_value());
     EXPECT_EQ(points.size(), radical->dimension);
-    for (size_t i = 0; i < points.size(); ++i) {
-      for (size_t j = 0; j < i; ++j) EXPECT_FALSE(points[i] == points[j]) << "a point listed twice";
-    }
+    expect_distinct(points);
   }
 }
 
