@@ -26,6 +26,7 @@ CORE_LAYERS = [
     "primitive",     # the table of built-in functions
     "numeric_eval",  # double and ball evaluation of expressions
     "zero_test",     # the zero test of expressions at a named strength: structural, exact, ball-based
+    "jit",           # compiled numeric functions and their cache
     "render",        # plain, LaTeX, Unicode, DOT and SVG renderings
     "parse",         # the infix parser
     "pattern",       # the matcher
