@@ -16,19 +16,14 @@
 #include "core/render/display.hpp"
 #include "tests/cpp/support/kernel_test_util.hpp"
 
+#include "tests/cpp/support/pool_fixture.hpp"
 namespace quorvane {
 namespace {
 
 constexpr double kNaN = std::numeric_limits<double>::quiet_NaN();
 
-class Compiled : public ::testing::Test {
+class Compiled : public testing::PoolTest {
  protected:
-  ExprPool pool;
-  ExprId x = pool.symbol("x", Domain::Real);
-  ExprId y = pool.symbol("y", Domain::Real);
-  ExprId num(int64_t v) { return pool.integer_i64(v); }
-  ExprId fn(const char* name, std::vector<ExprId> args) { return pool.func(name, std::move(args)); }
-  ExprId big(const std::string& digits) { return pool.integer(*BigInt::from_string(digits)); }
   double at(ExprId e, double xv) { return compile_expr(e, std::vector<ExprId>{x}, pool).call(std::vector<double>{xv}); }
 };
 
