@@ -7,6 +7,7 @@
 #include "python/binding/errors.hpp"
 #include "python/binding/py_class.hpp"
 #include "python/kernel/objects.hpp"
+#include "python/lean/registration.hpp"
 
 namespace quorvane::py {
 
@@ -80,8 +81,7 @@ PyRef derived_steps(ModuleState&, DerivedObject& r) {
 
 PyObject* derived_certificate(ModuleState&, DerivedObject& r) {
   if (r.value.result.log.empty()) Py_RETURN_NONE;
-  throw BuiltinError{PyExc_NotImplementedError,
-                     "certificate: Lean 4 certificate export is not available in this build", PyRef()};
+  return py_str(lean_certificate(r.value.result, core_pool(r.value.pool.get()))).release();
 }
 
 PyRef derived_repr(ModuleState&, DerivedObject& r) {
