@@ -139,9 +139,11 @@ class ProgramBuilder {
   Operand pow(const Operand& base, const Operand& exponent) {
     using enum Program::Op;
     if (base.kind == Operand::Constant && exponent.kind == Operand::Constant) {
-      return Operand::of(std::pow(base.constant, exponent.constant));
+      return Operand::of(quorvane::power(base.constant, exponent.constant));
     }
     if (exponent.kind == Operand::Constant) {
+      if (exponent.constant == 2.0) return emit({Square, 0, base.instruction, 0, 0.0, nullptr});
+      if (exponent.constant == -1.0) return emit({Reciprocal, 0, base.instruction, 0, 0.0, nullptr});
       return emit({PowConstExponent, 0, base.instruction, 0, exponent.constant, nullptr});
     }
     if (base.kind == Operand::Constant) return emit({PowConstBase, 0, exponent.instruction, 0, base.constant, nullptr});
@@ -249,13 +251,19 @@ void Program::run(const double* const* columns, size_t first, size_t count, doub
         for (size_t j = 0; j < count; ++j) d[j] = a[j] * c;
         break;
       case Op::Pow:
-        for (size_t j = 0; j < count; ++j) d[j] = std::pow(a[j], b[j]);
+        for (size_t j = 0; j < count; ++j) d[j] = power(a[j], b[j]);
+        break;
+      case Op::Square:
+        for (size_t j = 0; j < count; ++j) d[j] = a[j] * a[j];
+        break;
+      case Op::Reciprocal:
+        for (size_t j = 0; j < count; ++j) d[j] = 1.0 / a[j];
         break;
       case Op::PowConstExponent:
         for (size_t j = 0; j < count; ++j) d[j] = std::pow(a[j], c);
         break;
       case Op::PowConstBase:
-        for (size_t j = 0; j < count; ++j) d[j] = std::pow(c, a[j]);
+        for (size_t j = 0; j < count; ++j) d[j] = power(c, a[j]);
         break;
       case Op::Unary: {
         const UnaryF64 f = in.kernel;

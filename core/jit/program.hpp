@@ -6,9 +6,9 @@
 // Contract:
 // - build() reads the snapshot in the walk's order and gives, for its root,
 //   the same double as the walk: sums fold from 0.0 and products from 1.0 in
-//   node order, powers by pow, calls by the table's point kernel; a part
-//   that depends on no input is computed once, at build time, by the same
-//   operations; an absent value anywhere (an unbound symbol, a function
+//   node order, powers by value_rules.hpp's power, calls by the table's point
+//   kernel; a part that depends on no input is computed once, at build
+//   time, by the same operations; an absent value anywhere (an unbound symbol, a function
 //   without a kernel, a predicate used as a value) makes the whole function
 //   the constant NaN, as it does for the walk.
 // - Each distinct node is computed once per point (the snapshot is a DAG).
@@ -44,7 +44,9 @@ class Program {
            size_t stride) const;
 
   // One instruction: dst = op(a, b or constant), over registers.
-  enum class Op : uint8_t { Input, Add, AddConst, Mul, MulConst, Pow, PowConstExponent, PowConstBase, Unary };
+  enum class Op : uint8_t {
+    Input, Add, AddConst, Mul, MulConst, Pow, PowConstExponent, PowConstBase, Square, Reciprocal, Unary
+  };
   struct Instruction {
     Op op;
     uint32_t dst;

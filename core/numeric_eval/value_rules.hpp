@@ -14,6 +14,7 @@
 // - A Float converts to the nearest double.
 #pragma once
 
+#include <cmath>
 #include <optional>
 
 #include "core/base/bignum.hpp"
@@ -25,6 +26,16 @@ double integer_to_double(const BigInt& value) noexcept;
 double rational_to_double(const BigRat& value);
 // The value of an Integer, Rational or Float node; absent for any other kind.
 std::optional<double> number_node_value(const ExprNode& node);
+
+// b^e in double precision: b·b for e = 2 and 1/b for e = -1 (the correctly
+// rounded values, which the C library's pow also gives there, special values
+// included), the C library's pow otherwise. Every double evaluator of powers
+// calls this one, so they agree bit for bit.
+inline double power(double b, double e) noexcept {
+  if (e == 2.0) return b * b;
+  if (e == -1.0) return 1.0 / b;
+  return std::pow(b, e);
+}
 
 // The IEEE comparison a R b of a relation kind (Lt ... Ne): false with a NaN
 // operand, except Ne, which is true.

@@ -8,8 +8,8 @@
 //   condition) or Operand (an operand of a relation). A result is a double,
 //   absent, or a three-valued truth.
 // - Symbol: the rules' binding, absent when unbound; numbers by
-//   value_rules.hpp; Add from 0.0 and Mul from 1.0 in node order, Pow by the C
-//   library's pow, base first; each stops at the first absent child. A call
+//   value_rules.hpp; Add from 0.0 and Mul from 1.0 in node order, Pow by
+//   value_rules.hpp's power, base first; each stops at the first absent child. A call
 //   of exactly one argument evaluates the argument, then applies the rules'
 //   kernel for its head (absent when there is none); other argument counts
 //   are absent.
@@ -144,7 +144,7 @@ class ValueWalker {
           f.stage = 1;
           return Step::visit(n.as<PowNode>().exponent, child_tag(f));
         }
-        return Step::finish(ValueSlot::of(std::pow(f.acc, *v)));
+        return Step::finish(ValueSlot::of(power(f.acc, *v)));
       }
       case NodeKind::Func: {
         const std::optional<double> v = child.as_value();
