@@ -173,7 +173,8 @@ QUORVANE_AREA_ERROR(DiophantineError, Diophantine, Invalid, NonIntegerCoefficien
 QUORVANE_AREA_ERROR(JitError, Jit, UnsupportedNode, CompilationFailed, InitError, NotAvailable)
 // Refusals of the code exporters (C, StableHLO, Lean): a name that would
 // change what the emitted code means, an expression they cannot express.
-QUORVANE_AREA_ERROR(ExportError, Jit, InvalidName, MissingInput, UnsupportedFunction, UnsupportedNode, Conversion)
+// Raised as a plain ValueError.
+QUORVANE_AREA_ERROR(ExportError, PlainValue, InvalidName, MissingInput, UnsupportedFunction, UnsupportedNode)
 // Variant Lattice wraps a LatticeError and reports its code and remediation,
 // still raised as PslqError.
 QUORVANE_AREA_ERROR(PslqError, Pslq, TooFewConstants, VanishedMagnitudes, PrecisionTooLow, Lattice)

@@ -365,7 +365,6 @@ const ErrorVariant kExportErrorVariants[] = {
     {"ExportError::MissingInput", "E-EXPORT-002", nullptr},
     {"ExportError::UnsupportedFunction", "E-EXPORT-003", nullptr},
     {"ExportError::UnsupportedNode", "E-EXPORT-004", nullptr},
-    {"ExportError::Conversion", "E-EXPORT-005", nullptr},
 };
 
 std::span<const ErrorTable> all_error_tables() {
@@ -391,7 +390,7 @@ std::span<const ErrorTable> all_error_tables() {
       {"DaeError", ErrorArea::Dae, rows(kDaeErrorVariants)},
       {"RosenfeldGroebnerError", ErrorArea::Dae, rows(kRosenfeldGroebnerErrorVariants)},
       {"JitError", ErrorArea::Jit, rows(kJitErrorVariants)},
-      {"ExportError", ErrorArea::Jit, rows(kExportErrorVariants)},
+      {"ExportError", ErrorArea::PlainValue, rows(kExportErrorVariants)},
       {"SumError", ErrorArea::Sum, rows(kSumErrorVariants)},
       {"ProductError", ErrorArea::Product, rows(kProductErrorVariants)},
       {"PoolFileError", ErrorArea::Io, rows(kPoolFileErrorVariants)},

@@ -49,7 +49,8 @@ inline constexpr const char* kPoolMismatchMessage =
 
 // Runs `body`; an area error of one of the types E reaches Python as the
 // interpreter's own ValueError carrying its message alone (no code,
-// remediation or span), as the exporters report their refusals.
+// remediation or span): the entry points that report another area's
+// failures so (jacobian, the Groebner conversions, horner and emit_c).
 template <class... E, class F>
 auto plain_value_errors(F&& body) -> decltype(body()) {
   try {

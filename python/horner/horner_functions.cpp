@@ -5,7 +5,6 @@
 #include "python/binding/convert.hpp"
 #include "python/binding/entry.hpp"
 #include "python/binding/errors.hpp"
-#include "python/binding/interrupt.hpp"
 #include "python/horner/registration.hpp"
 #include "python/kernel/objects.hpp"
 
@@ -19,9 +18,9 @@ constexpr Signature kHornerSig{"horner", nullptr, SigKind::Function, kHornerPara
 PyRef horner_fn(ModuleState& st, const BoundArgs<2>& a) {
   ExprObject& e = expr_arg(st, a[0], "expr");
   ExprObject& var = expr_arg(st, a[1], "var");
-  Budget budget = interrupt_budget();
+  // A non-polynomial is reported as a plain ValueError here.
   const ExprId h = plain_value_errors<ConversionError>(
-      [&] { return horner(core_pool_of(e), e.value.id, var.value.id, &budget); });
+      [&] { return horner(core_pool_of(e), e.value.id, var.value.id, &st.interrupt); });
   return make_expr(st, pool_of(e), h);
 }
 
@@ -34,9 +33,8 @@ PyRef emit_c_fn(ModuleState& st, const BoundArgs<4>& a) {
   ExprObject& var = expr_arg(st, a[1], "var");
   const std::string var_name = a[2] != nullptr ? str_arg(a[2], "var_name") : "x";
   const std::string fn_name = a[3] != nullptr ? str_arg(a[3], "fn_name") : "eval_poly";
-  Budget budget = interrupt_budget();
-  return py_str(plain_value_errors<ConversionError, ExportError>(
-      [&] { return emit_c(core_pool_of(e), e.value.id, var.value.id, var_name, fn_name, &budget); }));
+  return py_str(plain_value_errors<ConversionError>(
+      [&] { return emit_c(core_pool_of(e), e.value.id, var.value.id, var_name, fn_name, &st.interrupt); }));
 }
 
 }  // namespace

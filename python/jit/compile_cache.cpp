@@ -1,7 +1,6 @@
 // quorvane.CompileCache.
 #include "python/binding/convert.hpp"
 #include "python/binding/errors.hpp"
-#include "python/binding/interrupt.hpp"
 #include "python/jit/objects.hpp"
 #include "python/kernel/objects.hpp"
 
@@ -21,8 +20,7 @@ constexpr Signature kCompileSig{"compile", "CompileCache", SigKind::Method, kKey
 PyRef cache_compile(ModuleState& st, CacheObject& self, const BoundArgs<2>& a) {
   ExprObject& e = expr_arg(st, a[0], "expr");
   const std::vector<ExprId> inputs = compile_inputs_arg(st, a[1], pool_of(e));
-  Budget budget = interrupt_budget();
-  return PyCompiledFn::wrap(st, {self.value.value.compile(e.value.id, inputs, core_pool_of(e), {}, &budget)});
+  return PyCompiledFn::wrap(st, {self.value.value.compile(e.value.id, inputs, core_pool_of(e), {}, &st.interrupt)});
 }
 
 constexpr Signature kContainsSig{"contains", "CompileCache", SigKind::Method, kKeyParams,

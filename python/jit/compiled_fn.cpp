@@ -5,7 +5,6 @@
 #include "python/binding/convert.hpp"
 #include "python/binding/entry.hpp"
 #include "python/binding/errors.hpp"
-#include "python/binding/interrupt.hpp"
 #include "python/jit/objects.hpp"
 #include "python/kernel/objects.hpp"
 
@@ -49,9 +48,8 @@ PyRef compile_expr_fn(ModuleState& st, const BoundArgs<2>& a) {
   if (!PyList_Check(a[1])) with_argument("inputs", [&] { throw_conversion_error(a[1], "PyList"); });
   warn_interpreted();
   const std::vector<ExprId> inputs = compile_inputs_arg(st, a[1], pool_of(e));
-  Budget budget = interrupt_budget();
   return PyCompiledFn::wrap(st, {std::make_shared<const CompiledFn>(
-                                    compile_expr(e.value.id, inputs, core_pool_of(e), &budget))});
+                                    compile_expr(e.value.id, inputs, core_pool_of(e), &st.interrupt))});
 }
 
 PyObject* jit_is_available_fn(PyObject*, PyObject*) { return PyBool_FromLong(jit_is_available()); }
@@ -71,7 +69,7 @@ constexpr Param kBatchParams[] = {{"inputs_flat"}, {"n_vars"}, {"n_points"}};
 constexpr Signature kBatchSig{"call_batch_raw", "CompiledFn", SigKind::Method, kBatchParams,
                               "Evaluate at n_points points given variable-major: the values of input k are "
                               "inputs_flat[k*n_points : (k+1)*n_points]. A list of n_points floats."};
-PyRef call_batch_raw(ModuleState&, FnObject& self, const BoundArgs<3>& a) {
+PyRef call_batch_raw(ModuleState& st, FnObject& self, const BoundArgs<3>& a) {
   const CompiledFn& f = *self.value.value;
   const std::vector<double> flat = f64_list_arg(a[0], "inputs_flat");
   const uint64_t n_vars = u64_arg(a[1], "n_vars");
@@ -88,8 +86,7 @@ PyRef call_batch_raw(ModuleState&, FnObject& self, const BoundArgs<3>& a) {
   // longer than the interpreter's limit cannot be made.
   if (n_points > uint64_t(std::numeric_limits<Py_ssize_t>::max()) / sizeof(PyObject*)) throw std::bad_alloc();
   std::vector<double> out(n_points, 0.0);
-  Budget budget = interrupt_budget();
-  f.call_batch_flat(flat, out, &budget);
+  f.call_batch_flat(flat, out, &st.interrupt);
   return py_list(out.size(), [&](size_t j) { return PyRef::checked(PyFloat_FromDouble(out[j])); });
 }
 

@@ -5,17 +5,11 @@
 #include "python/binding/convert.hpp"
 #include "python/binding/entry.hpp"
 #include "python/binding/errors.hpp"
-#include "python/binding/interrupt.hpp"
 #include "python/kernel/objects.hpp"
 #include "python/lean/registration.hpp"
 #include "python/simplify/derived_result.hpp"
 
 namespace quorvane::py {
-
-std::string lean_certificate(const DerivedResult& result, const ExprPool& pool) {
-  Budget budget = interrupt_budget();
-  return plain_value_errors<ExportError>([&] { return to_lean(result, pool, &budget); });
-}
 
 namespace {
 
@@ -27,13 +21,12 @@ PyRef to_lean_fn(ModuleState& st, const BoundArgs<1>& a) {
   PyObject* arg = a[0];
   if (PyDerivedResult::check(st, arg)) {
     const DerivedValue& r = PyDerivedResult::value(arg);
-    return py_str(lean_certificate(r.result, core_pool(r.pool.get())));
+    return py_str(to_lean(r.result, core_pool(r.pool.get()), &st.interrupt));
   }
   if (!is_expr(st, arg)) throw_type_error("to_lean() expects an Expr or DerivedResult");
   ExprObject& e = PyExpr::object(arg);
-  Budget budget = interrupt_budget();
-  const DerivedResult simplified = simplify(e.value.id, core_pool_of(e), &budget);
-  return py_str(lean_certificate(simplified, core_pool_of(e)));
+  const DerivedResult simplified = simplify(e.value.id, core_pool_of(e), &st.interrupt);
+  return py_str(to_lean(simplified, core_pool_of(e), &st.interrupt));
 }
 
 }  // namespace

@@ -4,7 +4,6 @@
 #include "python/binding/convert.hpp"
 #include "python/binding/entry.hpp"
 #include "python/binding/errors.hpp"
-#include "python/binding/interrupt.hpp"
 #include "python/kernel/objects.hpp"
 #include "python/stablehlo/registration.hpp"
 
@@ -20,9 +19,7 @@ PyRef to_stablehlo_fn(ModuleState& st, const BoundArgs<3>& a) {
   ExprObject& e = expr_arg(st, a[0], "expr");
   const std::vector<ExprId> inputs = expr_list_arg(st, a[1], "inputs", pool_of(e));
   const std::string name = a[2] != nullptr ? str_arg(a[2], "fn_name") : "quorvane_fn";
-  Budget budget = interrupt_budget();
-  return py_str(plain_value_errors<ExportError>(
-      [&] { return to_stablehlo(e.value.id, inputs, name, core_pool_of(e), &budget); }));
+  return py_str(to_stablehlo(e.value.id, inputs, name, core_pool_of(e), &st.interrupt));
 }
 
 }  // namespace

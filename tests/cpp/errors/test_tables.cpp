@@ -138,7 +138,7 @@ TEST(ErrorTables, VariantCountsMatchTheEnumerations) {
   QV_CHECK_LAST(EgraphError, Run);
   QV_CHECK_LAST(IdealError, NotCertified);
   QV_CHECK_LAST(JitError, NotAvailable);
-  QV_CHECK_LAST(ExportError, Conversion);
+  QV_CHECK_LAST(ExportError, UnsupportedNode);
   EXPECT_EQ(all_error_tables().size(), 35u);
 }
 
