@@ -82,7 +82,7 @@ fuzz-smoke: install-test
 	PATH=$(abspath $(VENV)/bin):$$PATH JOBS=$(JOBS) bash tests/fuzz/run.sh $(FUZZ_SECONDS)
 
 bench: install-test
-	$(PY) -m pip install --quiet sympy symengine python-flint
+	$(PY) -m pip install --quiet sympy symengine python-flint numpy
 	$(VENV_CMAKE) -S . -B build/bench -DCMAKE_BUILD_TYPE=Release -DQUORVANE_BUILD_PYTHON=OFF -DQUORVANE_BUILD_TESTS=OFF -DQUORVANE_BUILD_BENCH=ON
 	$(VENV)/bin/cmake --build build/bench -j $(JOBS)
 	for b in build/bench/bench/cpp/bench_*; do $$b; done

@@ -48,6 +48,20 @@ inline constexpr const char* kPoolMismatchMessage =
     "expressions belong to different ExprPool instances; combine only symbols and values created from the same "
     "pool";
 
+// Runs `body`; an area error of one of the types E reaches Python as the
+// interpreter's own ValueError carrying its message alone (no code,
+// remediation or span): the entry points that report another area's
+// failures so (jacobian, the Groebner conversions, horner and emit_c).
+template <class... E, class F>
+auto plain_value_errors(F&& body) -> decltype(body()) {
+  try {
+    return body();
+  } catch (const AreaError& e) {
+    if (((dynamic_cast<const E*>(&e) != nullptr) || ...)) throw_value_error(e.message());
+    throw;
+  }
+}
+
 // Exception types, kept in the module state and created on first request (a
 // base before its subtypes). The area accessor covers every registered area
 // type; the root type is separate. The internal-error type (a BaseException)

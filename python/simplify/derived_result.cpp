@@ -7,6 +7,7 @@
 #include "python/binding/errors.hpp"
 #include "python/binding/py_class.hpp"
 #include "python/kernel/objects.hpp"
+#include "core/lean/certificate.hpp"
 
 namespace quorvane::py {
 
@@ -78,10 +79,9 @@ PyRef derived_steps(ModuleState&, DerivedObject& r) {
   return list;
 }
 
-PyObject* derived_certificate(ModuleState&, DerivedObject& r) {
+PyObject* derived_certificate(ModuleState& st, DerivedObject& r) {
   if (r.value.result.log.empty()) Py_RETURN_NONE;
-  throw BuiltinError{PyExc_NotImplementedError,
-                     "certificate: Lean 4 certificate export is not available in this build", PyRef()};
+  return py_str(to_lean(r.value.result, core_pool(r.value.pool.get()), &st.interrupt)).release();
 }
 
 PyRef derived_repr(ModuleState&, DerivedObject& r) {

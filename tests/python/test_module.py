@@ -69,6 +69,19 @@ def test_all_lists_the_registered_names_in_registration_order():
         assert hasattr(qv, name)
 
 
+def test_the_whole_surface_is_registered_in_order():
+    # Whatever is registered stands in its place (above); once every name is
+    # in, __all__ is exactly the documented surface.
+    names = qv.__all__
+    missing = [n for n in FULL_ORDER if n not in names]
+    if missing:
+        pytest.skip(f"{len(missing)} names not registered yet: {' '.join(missing)}")
+    assert names == FULL_ORDER
+    assert len(names) == 184
+    assert (names[0], names[5], names[25], names[52], names[148], names[149], names[182], names[183]) == (
+        "version", "EgraphConfig", "sin", "Domain", "plot_dot", "QuorvaneError", "DiophantineError", "HAS_EGRAPH")
+
+
 def test_every_public_attribute_is_registered():
     # Nothing reaches the module except through the registration body.
     public = {n for n in dir(qv) if not n.startswith("__")}
