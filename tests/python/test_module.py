@@ -283,7 +283,7 @@ def test_class_signatures_and_docstrings(name, signature, doc):
 UNDOCUMENTED = set(ELEMENTARY[:23]) | {
     "ExprPool", "Expr", "DerivedResult", "Series", "UniPoly", "MultiPoly", "UniPolyFactorization",
     "MultiPolyFactorization", "UniPolyFactorModP", "RationalFunction", "RewriteRule", "Port", "SensitivitySystem",
-    "Event", "ArbBall", "DaeIndexReduction", "MultiPolyFp",
+    "Event", "CompiledFn", "ArbBall", "DaeIndexReduction", "MultiPolyFp",
 }
 
 
