@@ -47,13 +47,18 @@ std::unordered_set<std::string> model_symbol_names(const ODE& ode, const std::ve
   return names;
 }
 
-// The parameters' names: a Symbol's own, else "p{k}" kept apart from the model.
+// The parameters' names: a Symbol's own, else "p{k}" kept apart from the
+// model. A parameter named like an earlier one (listed twice, or a Symbol of
+// the same name in another domain) takes "p{k}" too, so no two parameters
+// share their sensitivity symbols.
 std::vector<std::string> parameter_names(const ODE& ode, const std::vector<ExprId>& params, const ExprPool& pool) {
   std::vector<std::string> names(params.size());
+  std::unordered_set<std::string> given;
   std::unordered_set<std::string> taken;
   bool model_read = false;
   for (size_t k = 0; k < params.size(); ++k) {
-    if (std::optional<std::string> own = symbol_name(pool, params[k])) {
+    std::optional<std::string> own = symbol_name(pool, params[k]);
+    if (own && given.insert(*own).second) {
       names[k] = std::move(*own);
       continue;
     }

@@ -120,10 +120,11 @@ TEST_F(RosenfeldGroebnerTest, IndexReductionFallsBackPastTheRoundLimit) {
   const RosenfeldGroebnerResult& rg = std::get<RosenfeldGroebnerResult>(r);
   EXPECT_TRUE(rg.consistent);
   EXPECT_EQ(rg.final_basis->order, MonomialOrder::Lex);
-  // The fallback's failures become DaeError::Differentiation.
+  // The fallback's failures become DaeError::Differentiation with the text
+  // they carry: the conversion's, which says "not a polynomial" once.
   const DAE bad = dae({sub(dx, y), pool.func("sin", {a})}, {x, y}, {dx, dy});
   EXPECT_EQ(error_text<DaeError>([&] { reduce_dae_index(bad, pool, MonomialOrder::Grevlex); }),
-            "E-DAE-001: differentiation error: not a polynomial: not a polynomial: function 'sin' is not a polynomial");
+            "E-DAE-001: differentiation error: not a polynomial: function 'sin' is not a polynomial");
   // Other Pantelides failures pass unchanged.
   const DAE abs_t = dae({sub(dx, y), sub(x, pool.func("abs", {t}))}, {x, y}, {dx, dy});
   EXPECT_EQ(error_text<DaeError>([&] { reduce_dae_index(abs_t, pool, MonomialOrder::Grevlex); }),
