@@ -183,4 +183,10 @@ void add_derivative_variables(std::vector<ExprId>& variables, std::vector<ExprId
   index.catch_up(variables, derivatives, pool);
 }
 
+void promote_derivatives(std::vector<ExprId>& variables, std::vector<ExprId>& derivatives, PairIndex& index,
+                         ExprId equation, ExprId derivative, ExprPool& pool) {
+  add_derivative_variables(variables, derivatives, index, derivative, pool);
+  add_derivative_variables(variables, derivatives, index, equation, pool);
+}
+
 }  // namespace quorvane

@@ -20,6 +20,9 @@
 //   equation contains (and that is not yet a variable) to a variable, its
 //   "d{}/dt" symbol becoming its derivative, in the order of their pairs:
 //   the chain rule then carries each symbol's term once.
+//   promote_derivatives does so for a derivative F' and then for F itself: a
+//   derivative w that F holds linearly is gone from F', which holds w' in
+//   its place, and w' is in a chain only once w is listed.
 // - Both look the symbols of the one equation up in a PairIndex, so their
 //   work follows the equation, not the length of the lists; the forms
 //   without an index build one.
@@ -99,5 +102,9 @@ void add_derivative_variables(std::vector<ExprId>& variables, std::vector<ExprId
                               ExprPool& pool);
 void add_derivative_variables(std::vector<ExprId>& variables, std::vector<ExprId>& derivatives, PairIndex& index,
                               ExprId new_equation, ExprPool& pool);
+// add_derivative_variables of `derivative` (the total time derivative of
+// `equation` over these lists), then of `equation`.
+void promote_derivatives(std::vector<ExprId>& variables, std::vector<ExprId>& derivatives, PairIndex& index,
+                         ExprId equation, ExprId derivative, ExprPool& pool);
 
 }  // namespace quorvane

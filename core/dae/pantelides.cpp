@@ -205,7 +205,7 @@ PantelidesResult DAE::pantelides(ExprPool& pool, Budget* budget) const {
         } catch (const DiffError& e) {
           throw DaeError(DaeErrorKind::Differentiation, "differentiation error: " + e.message());
         }
-        add_derivative_variables(work.variables, work.derivatives, pairs, d, pool);
+        promote_derivatives(work.variables, work.derivatives, pairs, work.equations[l], d, pool);
         equation_derivative[l] = work.equations.size();
         work.equations.push_back(d);
         counts.push_back(counts[l] + 1);

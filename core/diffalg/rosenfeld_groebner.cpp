@@ -148,7 +148,7 @@ RosenfeldGroebnerResult rosenfeld_groebner_eliminate(const DAE& dae, ExprPool& p
         throw RosenfeldGroebnerError(RosenfeldGroebnerErrorKind::Differentiation,
                                      "differentiation error: " + err.message());
       }
-      add_derivative_variables(work.variables, work.derivatives, pairs, d, pool);
+      promote_derivatives(work.variables, work.derivatives, pairs, e, d, pool);
       prolonged.push_back(d);
     }
     std::vector<ExprId> all = input;

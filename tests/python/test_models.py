@@ -231,6 +231,9 @@ def test_rosenfeld_groebner():
     assert (inconsistent.consistent, inconsistent.truncated, inconsistent.prolongation_rounds) == (False, False, 0)
     assert inconsistent.final_basis() is None
     assert repr(inconsistent) == "RosenfeldGroebnerResult(consistent=false, truncated=false)"
+    # x' + y = 0 with y = t^2 is consistent (x = -t^3/3): the prolongation
+    # x'' + y' keeps x' in its chain, so the next one is x''' + y'', not y''.
+    assert qv.rosenfeld_groebner(qv.DAE.new([DX + Y, Y - T**2], [X, Y], [DX, DY], T)).consistent
     saturated = qv.rosenfeld_groebner(qv.DAE.new([A**2 - 2], [X], [DX], T))
     assert (saturated.truncated, saturated.prolongation_rounds) == (False, 0)
     raises_code(qv.DaeError, "E-DAE-006", qv.rosenfeld_groebner, qv.DAE.new([], [], [], T))

@@ -94,6 +94,19 @@ TEST_F(RosenfeldGroebnerTest, AJetThatDoesNotGrowIsPaddedByNothing) {
   EXPECT_EQ(r.prolongation_rounds, 2u);
 }
 
+// Regression: prolonging x' + y = 0 gives x'' + y'; x' was not promoted
+// (the prolongation no longer holds it), so the next round missed x''' and
+// made y'' = 0 of x'' + y', and with y = t^2 (y'' = 2) the consistent system
+// was judged inconsistent.
+TEST_F(RosenfeldGroebnerTest, ADerivativeHeldLinearlyKeepsItsChain) {
+  const DAE d = dae({add({dx, y}), sub(y, pw(t, 2))}, {x, y}, {dx, dy});
+  for (uint64_t rounds : {2u, 3u, 8u}) EXPECT_TRUE(run(d, rounds).consistent) << rounds;
+  // x' is listed with its derivative x'', whose own derivative the chain rule finds.
+  const DAE& work = run(d, 1).working_dae;
+  EXPECT_EQ(texts(work.variables), (std::vector<std::string>{"x", "y", "dy/dt", "dx/dt"}));
+  EXPECT_EQ(text(total_time_derivative(sym("ddx/dt/dt"), work.variables, work.derivatives, t, pool)), "dddx/dt/dt/dt");
+}
+
 TEST_F(RosenfeldGroebnerTest, Failures) {
   EXPECT_EQ(error_text<RosenfeldGroebnerError>([&] { run(dae({}, {x}, {dx}), 8); }),
             "E-DAE-006: empty equation system");
