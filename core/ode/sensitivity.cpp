@@ -119,6 +119,8 @@ SensitivitySystem forward_sensitivity(const ODE& ode, const std::vector<ExprId>&
   std::vector<std::vector<ExprId>> sens(m);
   std::vector<std::vector<ExprId>> sens_derivatives(m);
   for (size_t k = 0; k < m; ++k) {
+    // Up to kMaxSensitivityStates symbols of each kind: Ctrl-C is heard here too.
+    charge(budget, n);
     sens[k].reserve(n);
     for (size_t j = 0; j < n; ++j) sens[k].push_back(real_symbol(pool, sensitivity_symbol_name(snames[j], pnames[k])));
     sens_derivatives[k].reserve(n);
@@ -142,6 +144,7 @@ SensitivitySystem forward_sensitivity(const ODE& ode, const std::vector<ExprId>&
   std::vector<ExprId> unsimplified;
   unsimplified.reserve(n * m);
   for (size_t k = 0; k < m; ++k) {
+    charge(budget, n);
     std::fill(dfdp.begin(), dfdp.end(), zero);
     for (const auto& [j, value] : jp_columns[k]) dfdp[j] = value;
     for (size_t j = 0; j < n; ++j) {
