@@ -12,7 +12,6 @@
 #include "core/integrate/nonelementary.hpp"
 #include "core/integrate/risch/rational_integrate.hpp"
 #include "core/integrate/risch/tower_integrate.hpp"
-#include "core/integrate/risch/tower_radical.hpp"
 #include "core/integrate/routing.hpp"
 #include "core/integrate/rules.hpp"
 #include "core/simplify/engine.hpp"
@@ -66,11 +65,15 @@ DerivedResult elementary_path(ExprPool& pool, ExprId f, ExprId x, Budget* budget
 }
 
 DerivedResult route(ExprPool& pool, ExprId f, ExprId x, Budget* budget) {
-  const bool tower = needs_exp_case(pool, f, x) || needs_log_case(pool, f, x) || find_tower_radical(pool, f, x);
-  if (tower) {
-    if (std::optional<DerivedResult> r = decided(risch_integrate_tower(pool, f, x, budget))) return std::move(*r);
-  } else if (has_variable_radical(pool, f, x) || has_cbrt_of_var(pool, f, x)) {
-    if (std::optional<DerivedResult> r = decided(integrate_algebraic(pool, f, x, budget))) return std::move(*r);
+  switch (integration_route(pool, f, x)) {
+    case IntegrationRoute::RischTower:
+      if (std::optional<DerivedResult> r = decided(risch_integrate_tower(pool, f, x, budget))) return std::move(*r);
+      break;
+    case IntegrationRoute::Algebraic:
+      if (std::optional<DerivedResult> r = decided(integrate_algebraic(pool, f, x, budget))) return std::move(*r);
+      break;
+    case IntegrationRoute::Elementary:
+      break;
   }
   return elementary_path(pool, f, x, budget);
 }

@@ -4,6 +4,7 @@
 #include <optional>
 
 #include "core/integrate/predicates.hpp"
+#include "core/integrate/risch/tower_radical.hpp"
 #include "core/kernel/queries.hpp"
 #include "core/kernel/search.hpp"
 #include "core/risch/theta_terms.hpp"
@@ -48,17 +49,21 @@ bool product_needs_exp_case(const ExprPool& pool, const MulNode& m, ExprId x, Fr
   uint32_t max_degree = 0;
   bool negative_power = false;
   bool radical = false;
+  bool linear_not_x = false;
   for (ExprId f : m.factors) {
     if (unary_call_arg(pool, f, FunctionHead::Exp)) continue;
     if (const std::optional<uint32_t> d = monomial_degree(pool, f, x)) {
       max_degree = std::max(max_degree, *d);
+      // The rules take exp(x) times x itself only: x + c is the Risch
+      // driver's, whatever the constant (sqrt(2) included).
+      linear_not_x = linear_not_x || (*d == 1 && f != x);
     } else if (const auto* p = pool.node(f).get_if<PowNode>()) {
       const std::optional<int64_t> k = integer_exponent(pool, p->exponent);
       if (k && *k < 0 && !free_of_var_memo(pool, p->base, x, memo)) negative_power = true;
     }
     radical = radical || has_radical_of_var(pool, f, x);
   }
-  return max_degree >= 2 || negative_power || radical;
+  return max_degree >= 2 || negative_power || radical || linear_not_x;
 }
 
 }  // namespace
@@ -160,6 +165,14 @@ bool has_cbrt_of_var(const ExprPool& pool, ExprId f, ExprId x) {
         return SearchAnswer::Absent;
     }
   });
+}
+
+IntegrationRoute integration_route(const ExprPool& pool, ExprId f, ExprId x) {
+  if (needs_exp_case(pool, f, x) || needs_log_case(pool, f, x) || find_tower_radical(pool, f, x)) {
+    return IntegrationRoute::RischTower;
+  }
+  if (has_variable_radical(pool, f, x) || has_cbrt_of_var(pool, f, x)) return IntegrationRoute::Algebraic;
+  return IntegrationRoute::Elementary;
 }
 
 }  // namespace quorvane

@@ -11,8 +11,10 @@
 //
 // - needs_exp_case: exp of an argument that is not a polynomial of degree at
 //   most 1, or a product of exp(a·x + b) with a factor of degree 2 or more, a
-//   negative power of an expression in x or a radical of x (through sums,
-//   powers and products; arguments of other calls are not searched).
+//   factor of degree 1 other than x itself (x + sqrt(2): the rule integrator
+//   takes x·exp(x) only), a negative power of an expression in x or a
+//   radical of x (through sums, powers and products; arguments of other
+//   calls are not searched).
 // - needs_log_case: log(u)^k with k ≥ 2, or a product of a log call and
 //   another factor that depends on x (through sums, powers and products).
 // - has_radical_of_var: a sqrt call or a power with a Rational exponent whose
@@ -25,9 +27,18 @@
 //   products, bases of powers and arguments of one-argument calls.
 #pragma once
 
+#include <cstdint>
+
 #include "core/kernel/pool.hpp"
 
 namespace quorvane {
+
+// Where the driver sends an integrand: the Risch tower driver when
+// needs_exp_case, needs_log_case or find_tower_radical (core/integrate/risch/
+// tower_radical.hpp) fires; else the algebraic dispatcher when
+// has_variable_radical or has_cbrt_of_var does; else the elementary path.
+enum class IntegrationRoute : uint8_t { RischTower, Algebraic, Elementary };
+IntegrationRoute integration_route(const ExprPool& pool, ExprId f, ExprId x);
 
 bool needs_exp_case(const ExprPool& pool, ExprId f, ExprId x);
 bool needs_log_case(const ExprPool& pool, ExprId f, ExprId x);
