@@ -125,14 +125,17 @@ class Tracker {
         t1 = std::min(t + h, 1.0);
         const double dt = t1 - t;
         for (size_t i = 0; i < derivative_.size(); ++i) values_[i] = -scale(dt, derivative_[i]);
-        delta = solve_complex_dense(jac_, values_);
+        ComplexMatrix scaled = jac_;
+        equilibrate_rows(scaled, values_);
+        delta = solve_complex_dense(std::move(scaled), values_);
         if (delta) break;
         h /= 2;
         if (h < opts_.dt_min) return homotopy_singular_jacobian();
       }
       ComplexPoint y = x;
       for (size_t i = 0; i < y.size(); ++i) y[i] = y[i] + (*delta)[i];
-      if (correct(y, t1)) {
+      const ComplexPoint predicted = y;
+      if (correct(y, t1) && stays_near(predicted, y, largest_modulus(*delta))) {
         x = std::move(y);
         t = t1;
         h = h * 1.15 < opts_.dt_initial ? h * 1.15 : opts_.dt_initial;
@@ -147,6 +150,18 @@ class Tracker {
   }
 
  private:
+  // The corrector moved the predicted point by less than half the
+  // predictor's step: a larger correction means the Euler step overshot a
+  // turn of the path and may have landed by another path.
+  static bool stays_near(const ComplexPoint& predicted, const ComplexPoint& corrected, double step) {
+    double moved = 0.0, size = 1.0;
+    for (size_t i = 0; i < predicted.size(); ++i) {
+      moved = std::max(moved, modulus(corrected[i] - predicted[i]));
+      size = std::max(size, modulus(corrected[i]));
+    }
+    return moved <= 0.5 * step + 1e-10 * size;
+  }
+
   double residual(const ComplexPoint& y, double t) {
     h_.value(y, t, residual_values_, &magnitudes_);
     return largest_scaled_modulus(residual_values_, magnitudes_);
@@ -157,13 +172,20 @@ class Tracker {
     const double tol = opts_.corrector_tol;
     const uint64_t iterations = std::min(opts_.max_newton_iters, kCorrectorIterations);
     double r = iterations > 0 ? residual(y, t) : 0.0;
+    double last_length = 0.0;
     for (uint64_t k = 0; k < iterations;) {
       if (r < tol) return true;
       charge(budget_, h_.cost());
       h_.jacobian(y, t, jac_);
       for (Complex& v : residual_values_) v = -v;  // H(y, t) from the residual just taken
+      equilibrate_rows(jac_, residual_values_);
       std::optional<std::vector<Complex>> delta = solve_complex_dense(jac_, residual_values_);
       if (!delta) return false;
+      // Newton contracts near its path: a step not below half the last one
+      // is heading for another path.
+      const double length = largest_modulus(*delta);
+      if (k > 0 && r >= 8 * tol && !(length <= 0.5 * last_length)) return false;
+      last_length = length;
       ComplexPoint next(y.size());
       for (double lambda = 1.0;;) {
         for (size_t i = 0; i < y.size(); ++i) next[i] = y[i] + scale(lambda, (*delta)[i]);

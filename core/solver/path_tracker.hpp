@@ -9,7 +9,16 @@
 // - track_path follows one start point with an Euler predictor, a damped
 //   Newton corrector at the predicted parameter and an adaptive step (halved
 //   on failure, grown by 1.15 up to dt_initial on success; the last step ends
-//   exactly at t = 1). It returns the last corrected point at t = 1, or the
+//   exactly at t = 1). The corrector converges when the scaled residual
+//   (largest |H_i| / max(1, magnitude_i), the size of its terms) is below
+//   corrector_tol; it takes at most kCorrectorIterations Newton steps (and
+//   max_newton_iters), after which a scaled residual up to 8·corrector_tol
+//   is accepted. It fails, and the step is halved, when a Newton step is not
+//   below half the one before or moves the predicted point by more than half
+//   the predictor's step: a corrector that wanders like that is leaving its
+//   path for a neighbouring one. Linear solves see the Jacobian with
+//   equilibrated rows, so tiny entries (high powers of small coordinates)
+//   are not a singular matrix. It returns the last corrected point at t = 1, or the
 //   failure: HomotopyError SingularJacobian (the predictor's matrix stayed
 //   singular down to dt_min), PathTrackerFailed "max_tracker_steps" (the
 //   step counter, accepted steps plus corrector failures, passed the cap) or

@@ -65,19 +65,22 @@ Complex gbpoly_eval_complex(const GbPoly& p, const ComplexPoint& x) {
 }
 
 GbPoly gbpoly_partial(const GbPoly& p, size_t k) {
-  GbPoly result(p.n_vars());
-  if (k >= p.n_vars()) return result;
-  std::vector<uint32_t> e(p.n_vars());
+  if (k >= p.n_vars()) return GbPoly(p.n_vars());
+  // Lowering exponent k maps distinct terms to distinct terms: one
+  // construction from the new terms is their exact sum.
+  std::vector<uint32_t> exps;
+  std::vector<BigRat> coeffs;
   for (size_t t = 0; t < p.term_count(); ++t) {
     ExponentView old = p.exponents(t);
     if (old[k] == 0) continue;
-    e.assign(old.begin(), old.end());
-    e[k] -= 1;
+    const size_t at = exps.size();
+    exps.insert(exps.end(), old.begin(), old.end());
+    exps[at + k] -= 1;
     BigRat c = p.coefficient(t);
     c *= BigInt(static_cast<int64_t>(old[k]));
-    result = GbPoly::add(result, GbPoly::monomial(ExponentView(e.data(), e.size()), c));
+    coeffs.push_back(std::move(c));
   }
-  return result;
+  return GbPoly::from_terms(p.n_vars(), std::move(exps), std::move(coeffs));
 }
 
 ComplexMatrix complex_jacobian(const std::vector<GbPoly>& system, size_t n, const ComplexPoint& x) {
@@ -177,6 +180,31 @@ std::optional<std::vector<double>> solve_real_dense(RealMatrix a, std::vector<do
   }
   return b;
 }
+
+namespace {
+
+double size_of(double v) noexcept { return std::fabs(v); }
+double size_of(const Complex& v) noexcept { return std::max(std::fabs(v.re), std::fabs(v.im)); }
+void scale_by_power_of_two(double& v, int e) noexcept { v = std::ldexp(v, e); }
+void scale_by_power_of_two(Complex& v, int e) noexcept { v = Complex{std::ldexp(v.re, e), std::ldexp(v.im, e)}; }
+
+template <class Entry>
+void equilibrate(std::vector<std::vector<Entry>>& a, std::vector<Entry>& b) noexcept {
+  for (size_t i = 0; i < a.size(); ++i) {
+    double largest = 0.0;
+    for (const Entry& v : a[i]) largest = std::max(largest, size_of(v));
+    if (!(largest > 0) || !std::isfinite(largest)) continue;
+    int e = 0;
+    std::frexp(largest, &e);
+    for (Entry& v : a[i]) scale_by_power_of_two(v, -e);
+    scale_by_power_of_two(b[i], -e);
+  }
+}
+
+}  // namespace
+
+void equilibrate_rows(ComplexMatrix& a, std::vector<Complex>& b) noexcept { equilibrate(a, b); }
+void equilibrate_rows(RealMatrix& a, std::vector<double>& b) noexcept { equilibrate(a, b); }
 
 // --- compiled evaluation ------------------------------------------------------------
 
@@ -291,7 +319,9 @@ std::optional<std::vector<double>> newton_refine(const CompiledSystem& system, s
     if (h < tol) return x;
     std::vector<double> r = system.real_residuals(x);
     for (double& v : r) v = -v;
-    std::optional<std::vector<double>> d = solve_real_dense(system.real_jacobian(x), std::move(r));
+    RealMatrix jac = system.real_jacobian(x);
+    equilibrate_rows(jac, r);
+    std::optional<std::vector<double>> d = solve_real_dense(std::move(jac), std::move(r));
     if (!d) return std::nullopt;
     ++iterations;
     std::vector<double> next(x.size());

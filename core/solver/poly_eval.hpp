@@ -88,6 +88,15 @@ RealMatrix real_jacobian(const std::vector<GbPoly>& system, size_t n, const std:
 std::optional<std::vector<Complex>> solve_complex_dense(ComplexMatrix a, std::vector<Complex> b);
 std::optional<std::vector<double>> solve_real_dense(RealMatrix a, std::vector<double> b);
 
+// Scales each row of A·y = b, with its entry of b, by the power of two that
+// brings the row's largest modulus into [1/2, 1) (exactly: nothing rounds);
+// a row of zeros, infinities or NaN stays as it is. The solution does not
+// change, and the solvers' fixed singularity thresholds then measure A
+// against the size of its rows: a Jacobian whose entries are all tiny
+// (high powers of small coordinates) is not taken for a singular one.
+void equilibrate_rows(ComplexMatrix& a, std::vector<Complex>& b) noexcept;
+void equilibrate_rows(RealMatrix& a, std::vector<double>& b) noexcept;
+
 // A list of polynomials prepared for repeated evaluation: coefficients as
 // doubles, each power x_k^e that some term uses listed once.
 class PolyBatch {
@@ -151,7 +160,7 @@ class CompiledSystem {
 };
 
 // Damped real Newton iteration from x until the scaled residual is below
-// tol: absent when the Jacobian is singular or no step length down to 2^-46
+// tol (the Jacobian's rows equilibrated): absent when it is singular or no step length down to 2^-46
 // lowers the scaled residual; cap 0 returns x as it is, and after `cap`
 // iterations the last accepted point is returned untested.
 std::optional<std::vector<double>> newton_refine(const CompiledSystem& system, std::vector<double> x, double tol,

@@ -18,19 +18,19 @@ namespace {
 using test::gb;
 using test::rat;
 
-// A one-variable homotopy given by functions of x (independent of t unless
+// A one-variable homotopy given by functions of x and t (∂H/∂t is 0 unless
 // `dt` says otherwise), counting the predictor's calls and recording their t.
 class ScriptedHomotopy final : public Homotopy {
  public:
-  std::function<Complex(Complex)> h;
+  std::function<Complex(Complex, double)> h;
   std::function<Complex(Complex)> dh;
   std::function<Complex(Complex, double)> dt = [](Complex, double) { return Complex{}; };
   mutable int predictions = 0;
   mutable std::vector<double> prediction_t;
 
   size_t size() const noexcept override { return 1; }
-  void value(const ComplexPoint& x, double, std::vector<Complex>& out, std::vector<double>* m) const override {
-    out = {h(x[0])};
+  void value(const ComplexPoint& x, double t, std::vector<Complex>& out, std::vector<double>* m) const override {
+    out = {h(x[0], t)};
     if (m != nullptr) *m = {0.0};
   }
   void jacobian(const ComplexPoint& x, double, ComplexMatrix& out) const override { out = {{dh(x[0])}}; }
@@ -49,7 +49,7 @@ const char* reason_of(const PathOutcome& outcome) {
 
 TEST(PathTracker, AStillPathTakesFiftyStepsOfTheInitialLength) {
   ScriptedHomotopy still;
-  still.h = [](Complex x) { return x - Complex{1, 0}; };
+  still.h = [](Complex x, double) { return x - Complex{1, 0}; };
   still.dh = [](Complex) { return Complex{1, 0}; };
   const PathOutcome out = track_path(still, {{1, 0}}, HomotopyOpts{});
   ASSERT_TRUE(std::holds_alternative<ComplexPoint>(out));
@@ -60,7 +60,7 @@ TEST(PathTracker, AStillPathTakesFiftyStepsOfTheInitialLength) {
 
 TEST(PathTracker, ACorrectorThatNeverConvergesFailsAtTheTwentyFirstHalving) {
   ScriptedHomotopy stuck;
-  stuck.h = [](Complex) { return Complex{1, 0}; };
+  stuck.h = [](Complex, double) { return Complex{1, 0}; };
   stuck.dh = [](Complex) { return Complex{1, 0}; };
   const PathOutcome out = track_path(stuck, {{0, 0}}, HomotopyOpts{});
   EXPECT_STREQ(reason_of(out), "path tracker failed: corrector");
@@ -70,7 +70,7 @@ TEST(PathTracker, ACorrectorThatNeverConvergesFailsAtTheTwentyFirstHalving) {
 
 TEST(PathTracker, AStepBudgetOfZeroAllowsOneStep) {
   ScriptedHomotopy still;
-  still.h = [](Complex x) { return x; };
+  still.h = [](Complex x, double) { return x; };
   still.dh = [](Complex) { return Complex{1, 0}; };
   HomotopyOpts opts;
   opts.max_tracker_steps = 0;
@@ -80,18 +80,21 @@ TEST(PathTracker, AStepBudgetOfZeroAllowsOneStep) {
 
 TEST(PathTracker, APredictorSingularAtEveryLengthIsASingularJacobian) {
   ScriptedHomotopy flat;
-  flat.h = [](Complex) { return Complex{0, 0}; };
+  flat.h = [](Complex, double) { return Complex{0, 0}; };
   flat.dh = [](Complex) { return Complex{0, 0}; };
   const PathOutcome out = track_path(flat, {{0, 0}}, HomotopyOpts{});
   EXPECT_STREQ(reason_of(out), "singular Jacobian");
 }
 
-// H = c + 1e-11/x with a Jacobian of −1: each Newton step creeps to larger
-// x, lowering the residual towards c but never below.
-ScriptedHomotopy slow_corrector(double c) {
+// H = x − 1 − a·t with a Jacobian of 1.5 instead of 1: each Newton step
+// leaves a third of the error. From the root at t = 0, the predicted point
+// at t = 0.02 is a·0.02/3 off, and after the corrector's three iterations
+// a·0.02/81.
+ScriptedHomotopy slow_corrector(double a) {
   ScriptedHomotopy s;
-  s.h = [c](Complex x) { return Complex{c + 1e-11 / x.re, 0}; };
-  s.dh = [](Complex) { return Complex{-1, 0}; };
+  s.h = [a](Complex x, double t) { return x - Complex{1 + a * t, 0}; };
+  s.dh = [](Complex) { return Complex{1.5, 0}; };
+  s.dt = [a](Complex, double) { return Complex{-a, 0}; };
   return s;
 }
 
@@ -100,21 +103,46 @@ TEST(PathTracker, AfterItsIterationsTheCorrectorAcceptsUpToEightTimesItsToleranc
   opts.max_tracker_steps = 1;
   // Residual 3·tol after the last iteration: the first step is accepted, the
   // second predicted from t = 0.02.
-  ScriptedHomotopy accepted = slow_corrector(3e-10);
+  ScriptedHomotopy accepted = slow_corrector(3e-10 * 81 / 0.02);
   track_path(accepted, {{1, 0}}, opts);
   ASSERT_EQ(accepted.predictions, 2);
   EXPECT_EQ(accepted.prediction_t[1], 0.02);
   // Residual 9·tol: a corrector failure, the second attempt from t = 0.
-  ScriptedHomotopy refused = slow_corrector(9e-10);
+  ScriptedHomotopy refused = slow_corrector(9e-10 * 81 / 0.02);
   track_path(refused, {{1, 0}}, opts);
   ASSERT_EQ(refused.predictions, 2);
   EXPECT_EQ(refused.prediction_t[1], 0.0);
 }
 
+TEST(PathTracker, ANewtonStepThatDoesNotContractIsACorrectorFailure) {
+  // A Jacobian of −1 for H = c + 1e-11/x: every step is as long as the last
+  // (about c): the corrector is not converging to its path.
+  ScriptedHomotopy wandering;
+  wandering.h = [](Complex x, double) { return Complex{3e-10 + 1e-11 / x.re, 0}; };
+  wandering.dh = [](Complex) { return Complex{-1, 0}; };
+  HomotopyOpts opts;
+  opts.max_tracker_steps = 1;
+  track_path(wandering, {{1, 0}}, opts);
+  ASSERT_EQ(wandering.predictions, 2);
+  EXPECT_EQ(wandering.prediction_t[1], 0.0);
+}
+
+TEST(PathTracker, AJacobianOfTinyEntriesIsNotSingular) {
+  // H = 1e-20·(x − 1 − t): every entry far below the solvers' thresholds,
+  // the path x = 1 + t as plain as any.
+  ScriptedHomotopy tiny;
+  tiny.h = [](Complex x, double t) { return scale(1e-20, x - Complex{1 + t, 0}); };
+  tiny.dh = [](Complex) { return Complex{1e-20, 0}; };
+  tiny.dt = [](Complex, double) { return Complex{-1e-20, 0}; };
+  const PathOutcome out = track_path(tiny, {{1, 0}}, HomotopyOpts{});
+  ASSERT_TRUE(std::holds_alternative<ComplexPoint>(out)) << reason_of(out);
+  EXPECT_NEAR(std::get<ComplexPoint>(out)[0].re, 2.0, 1e-12);
+}
+
 TEST(PathTracker, ACorrectorStartingBelowToleranceTakesNoNewtonStep) {
   int jacobians = 0;
   ScriptedHomotopy still;
-  still.h = [](Complex x) { return x; };
+  still.h = [](Complex x, double) { return x; };
   still.dh = [&](Complex) {
     ++jacobians;
     return Complex{1, 0};
@@ -125,7 +153,7 @@ TEST(PathTracker, ACorrectorStartingBelowToleranceTakesNoNewtonStep) {
 
 TEST(PathTracker, TheBudgetStopsAPath) {
   ScriptedHomotopy still;
-  still.h = [](Complex x) { return x; };
+  still.h = [](Complex x, double) { return x; };
   still.dh = [](Complex) { return Complex{1, 0}; };
   EXPECT_TRUE(testing::stops_at_first_poll([&](Budget* b) { track_path(still, {{0, 0}}, HomotopyOpts{}, b); }));
 }

@@ -168,6 +168,27 @@ TEST(PolyEval, RealSolverSwapsAZeroDiagonal) {
   EXPECT_FALSE(solve_real_dense({{1e-19}}, {1}));
 }
 
+TEST(PolyEval, EquilibratedRowsKeepTheSolutionAndLiftTinyRows) {
+  ComplexMatrix a = {{{3e-20, 0}, {1e-20, 1e-20}}, {{5, 0}, {0, -2}}};
+  std::vector<Complex> b = {{1e-20, 0}, {1, 1}};
+  EXPECT_FALSE(solve_complex_dense(a, b));  // the first row reads as zero
+  equilibrate_rows(a, b);
+  EXPECT_GE(std::max(std::fabs(a[0][0].re), std::fabs(a[0][1].re)), 0.5);
+  EXPECT_LT(std::max(std::fabs(a[0][0].re), std::fabs(a[0][1].re)), 1.0);
+  std::optional<std::vector<Complex>> y = solve_complex_dense(a, b);
+  ASSERT_TRUE(y);
+  // Check against the original rows.
+  const Complex r0 = Complex{3, 0} * (*y)[0] + Complex{1, 1} * (*y)[1] - Complex{1, 0};
+  const Complex r1 = Complex{5, 0} * (*y)[0] + Complex{0, -2} * (*y)[1] - Complex{1, 1};
+  EXPECT_LT(modulus(r0), 1e-14);
+  EXPECT_LT(modulus(r1), 1e-14);
+  RealMatrix z = {{0, 0}, {1, 2}};
+  std::vector<double> c = {0, 3};
+  equilibrate_rows(z, c);  // a zero row stays zero
+  EXPECT_EQ(z[0][0], 0.0);
+  EXPECT_EQ(c[1], 0.75);  // the row {1, 2} scaled by 1/4
+}
+
 TEST(PolyEval, NewtonRefinementContract) {
   const std::vector<GbPoly> f = {gb(1, {{rat(1), {2}}, {rat(-2), {0}}})};  // x² − 2
   // Cap 0: the point as it is, however large its residual.
