@@ -165,8 +165,7 @@ std::vector<CertifiedSolution> solve_homotopy_system(const std::vector<GbPoly>& 
   }
   std::vector<CertifiedSolution> solutions;
   for (const std::vector<double>& x : kept.points) {
-    charge(budget, compiled.cost() * (x.size() + 1));
-    solutions.push_back(certify_solution(system, x, opts.certify_prec_bits));
+    solutions.push_back(certify_solution(system, x, opts.certify_prec_bits, budget));
   }
   std::stable_sort(solutions.begin(), solutions.end(), precedes);
   return solutions;

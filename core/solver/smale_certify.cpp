@@ -35,7 +35,8 @@ double abs_upper(const ArbBall& b) {
 
 // A proven upper bound of ‖J(x)⁻¹·F(x)‖∞ from the approximate inverse y
 // (rows of Y), or +inf when ‖I − Y·J‖ is not below 1.
-double newton_step_bound(const std::vector<GbPoly>& system, const std::vector<double>& x, const RealMatrix& y) {
+double newton_step_bound(const std::vector<GbPoly>& system, const std::vector<double>& x, const RealMatrix& y,
+                         Budget* budget) {
   const size_t n = system.size();
   std::vector<ArbBall> point;
   for (double v : x) point.push_back(ArbBall::from_f64(v, kBoundPrecision));
@@ -43,7 +44,10 @@ double newton_step_bound(const std::vector<GbPoly>& system, const std::vector<do
   std::vector<std::vector<ArbBall>> jac(n);
   for (size_t i = 0; i < n; ++i) {
     f.push_back(eval_ball(system[i], point));
-    for (size_t j = 0; j < n; ++j) jac[i].push_back(eval_ball(gbpoly_partial(system[i], j), point));
+    for (size_t j = 0; j < n; ++j) {
+      charge(budget, system[i].term_count() + 1);
+      jac[i].push_back(eval_ball(gbpoly_partial(system[i], j), point));
+    }
   }
   double theta = 0.0, step = 0.0;
   for (size_t i = 0; i < n; ++i) {
@@ -78,7 +82,8 @@ double size_of(Complex v) {
 
 }  // namespace
 
-CertifiedSolution certify_solution(const std::vector<GbPoly>& system, const std::vector<double>& x, uint32_t prec) {
+CertifiedSolution certify_solution(const std::vector<GbPoly>& system, const std::vector<double>& x, uint32_t prec,
+                                   Budget* budget) {
   const size_t n = x.size();
   CertifiedSolution out;
   out.coordinates = x;
@@ -114,15 +119,18 @@ CertifiedSolution certify_solution(const std::vector<GbPoly>& system, const std:
       for (size_t i = 0; i < n; ++i) point[i] = Complex{x[i], 0.0};
       for (const GbPoly& f : system) {
         for (size_t k = 0; k < n; ++k) {
+          charge(budget, f.term_count() + 1);
           const GbPoly dk = gbpoly_partial(f, k);
+          if (dk.is_zero()) continue;  // its second derivatives vanish: size 0
           for (size_t l = 0; l < n; ++l) {
+            charge(budget, dk.term_count() + 1);
             const double size = size_of(gbpoly_eval_complex(gbpoly_partial(dk, l), point));
             if (size > m) m = size;
           }
         }
       }
       const double s = std::max(std::sqrt(static_cast<double>(n)), 1.0);
-      beta = newton_step_bound(system, x, inverse);
+      beta = newton_step_bound(system, x, inverse, budget);
       alpha = beta * (s * (norm * m));
     }
   }

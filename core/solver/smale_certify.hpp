@@ -17,16 +17,20 @@
 //   infinite radius, which claim nothing.
 // - smale_alpha is absent when J or one of the unit solves is singular.
 // - Enclosures have precision prec (a ContractViolation for 0; callers check
-//   it); the work grows with n³ second derivatives formed exactly.
+//   it); the work grows with the n³ second derivatives formed exactly (none
+//   of a vanishing first derivative). The Budget, when given, is charged
+//   per derivative and may stop the call.
 #pragma once
 
 #include <vector>
 
+#include "core/base/budget.hpp"
 #include "core/solver/homotopy_opts.hpp"
 #include "core/solver/poly_eval.hpp"
 
 namespace quorvane {
 
-CertifiedSolution certify_solution(const std::vector<GbPoly>& system, const std::vector<double>& x, uint32_t prec);
+CertifiedSolution certify_solution(const std::vector<GbPoly>& system, const std::vector<double>& x, uint32_t prec,
+                                   Budget* budget = nullptr);
 
 }  // namespace quorvane

@@ -12,6 +12,7 @@
 #include "tests/cpp/solver/homotopy_fixtures.hpp"
 #include "tests/cpp/support/ball_check.hpp"
 #include "tests/cpp/support/groebner_systems.hpp"
+#include "tests/cpp/support/stop_poll.hpp"
 
 namespace quorvane {
 namespace {
@@ -103,6 +104,11 @@ TEST(SmaleCertify, AFarPointIsNotCertified) {
   EXPECT_FALSE(s.smale_certified);
   EXPECT_TRUE(std::isinf(s.enclosures[0].rad_f64()));
   EXPECT_EQ(s.max_residual, 1.0);
+}
+
+TEST(SmaleCertify, TheBudgetStopsIt) {
+  const std::vector<GbPoly> f = test::dense_total_degree_system({3, 3, 3}, 6);
+  EXPECT_TRUE(testing::stops_at_first_poll([&](Budget* b) { certify_solution(f, {0.1, 0.2, 0.3}, 128, b); }));
 }
 
 }  // namespace
