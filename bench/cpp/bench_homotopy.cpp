@@ -5,12 +5,14 @@
 // polyhedral start (mixed volume 1800, Bézout number 3600). Before timing,
 // every path's endpoint is checked to solve the system. Counters: paths,
 // failed paths (cyclic-5's 50 diverging ones among them), distinct
-// endpoints (of 32, 70 and 1800 solutions), real solutions returned, and beside them
-// PHCpack's blackbox solver (`phc -b`, Debian's phcpack, a separate program
-// run in the same benchmark when it is installed) on the same system: its
-// paths (its root count, the stable mixed volume: it starts cyclic-5 from the
-// mixed volume), regular
-// solutions, failures, and x_phc, our median time over phc's.
+// endpoints (of 32, 70 and 1800 solutions), real solutions returned, and
+// beside them PHCpack's blackbox solver (`phc -b`, Debian's phcpack, a
+// separate program run in the same benchmark when it is installed) on the
+// same system: its paths (its root count, the stable mixed volume: it starts
+// cyclic-5 from the mixed volume), regular solutions, failures, and x_phc,
+// our median time over the median wall time of phc's runs (its root count,
+// start system, tracking and refinement; its seed, hence its failures, vary
+// from run to run).
 #include <benchmark/benchmark.h>
 
 #include <chrono>
