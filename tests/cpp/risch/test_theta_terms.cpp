@@ -11,20 +11,16 @@
 #include "core/risch/theta_terms.hpp"
 #include "tests/cpp/support/exact_eval.hpp"
 #include "tests/cpp/support/kernel_test_util.hpp"
+#include "tests/cpp/support/expr_fixture.hpp"
 
 namespace quorvane {
 namespace {
 
-class ThetaTerms : public ::testing::Test {
+class ThetaTerms : public test::ExprFixture {
  protected:
-  ExprPool pool;
-  ExprId x = pool.symbol("x", Domain::Real);
-  ExprId y = pool.symbol("y", Domain::Real);
   ExprId theta = pool.func("exp", {x});
   ExprId zero = pool.integer_i64(0);
   ExprId one = pool.integer_i64(1);
-  ExprId n(int64_t v) { return pool.integer_i64(v); }
-  ExprId big(const char* digits) { return pool.integer(*BigInt::from_string(digits)); }
   ExprId tp(ExprId k) { return pool.pow(theta, k); }
   ExprId sum0(ExprId c) { return pool.add({zero, c}); }
 };
