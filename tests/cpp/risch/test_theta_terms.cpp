@@ -256,5 +256,22 @@ TEST_F(ThetaTerms, SharedSumsDecomposedOnce) {
   EXPECT_EQ(monomial_degree(pool, p, x), std::nullopt);
 }
 
+// The walks charge the caller's budget: a limit below the nodes they visit
+// stops them (a stop is never taken for "no decomposition").
+TEST_F(ThetaTerms, WalksChargeTheBudget) {
+  ExprId s = pool.mul({x, y});
+  for (int level = 0; level < 10; ++level) s = pool.add({s, pool.mul({n(level + 2), pool.pow(x, n(2)), s})});
+  Budget ample;
+  ASSERT_TRUE(monomial_degree(pool, s, x, &ample).has_value());
+  Budget tight(3);
+  EXPECT_THROW(monomial_degree(pool, s, x, &tight), LimitExceeded);
+  ExprId sum = pool.add({pool.mul({x, theta}), y});
+  for (int level = 0; level < 10; ++level) sum = pool.add({sum, pool.mul({n(level + 2), tp(n(2))}), sum});
+  Budget tight_sum(2);
+  EXPECT_THROW(poly_in_theta(pool, sum, theta, &tight_sum), LimitExceeded);
+  Budget enough;
+  EXPECT_TRUE(poly_in_theta(pool, sum, theta, &enough).has_value());
+}
+
 }  // namespace
 }  // namespace quorvane
