@@ -13,7 +13,8 @@ import pathlib
 import re
 import sys
 
-# Lowest first. Keep docs/architecture.md's layer list in step with this one.
+# Lowest first. docs/architecture.md's layer table lists the same modules in the
+# same order (scripts/check_doc_names.py checks it).
 CORE_LAYERS = [
     "base",          # contracts, budgets, big numbers, word arithmetic, integer text, UTF-8, atomic files
     "errors",        # area errors and their tables
