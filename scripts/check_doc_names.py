@@ -21,6 +21,9 @@ import pathlib
 import re
 import sys
 
+sys.path.insert(0, str(pathlib.Path(__file__).resolve().parent))
+from check_layers import CORE_LAYERS, report, repository_root  # noqa: E402
+
 DOC = "docs/architecture.md"
 SOURCE_TREES = ("core", "python", "tests", "scripts", "bench", "cmake")
 SOURCE_SUFFIXES = {".hpp", ".cpp", ".h", ".py", ".pyi", ".sh", ".cmake", ".txt"}
@@ -76,8 +79,6 @@ def layer_table(text: str) -> list:
 def check(root: pathlib.Path) -> list:
     words = words_of_sources(root)
     problems = []
-    sys.path.insert(0, str(root / "scripts"))
-    from check_layers import CORE_LAYERS
     if layer_table((root / DOC).read_text(encoding="utf-8")) != CORE_LAYERS:
         problems.append(f"{DOC}: the layer table differs from CORE_LAYERS in scripts/check_layers.py")
     for name in sorted(set(backticked((root / DOC).read_text(encoding="utf-8")))):
@@ -95,11 +96,7 @@ def check(root: pathlib.Path) -> list:
 
 
 def main() -> int:
-    root = pathlib.Path(sys.argv[1] if len(sys.argv) > 1 else pathlib.Path(__file__).resolve().parent.parent)
-    problems = check(root)
-    for p in problems:
-        print(p)
-    return 1 if problems else 0
+    return report(check(repository_root()))
 
 
 if __name__ == "__main__":
