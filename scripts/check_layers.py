@@ -27,10 +27,14 @@ CORE_LAYERS = [
     "primitive",     # the table of built-in functions
     "numeric_eval",  # double and ball evaluation of expressions
     "zero_test",     # the zero test of expressions at a named strength: structural, exact, ball-based
+    "jit",           # compiled numeric functions and their cache
     "render",        # plain, LaTeX, Unicode, DOT and SVG renderings
+    "stablehlo",     # StableHLO text emission
+    "lean",          # Lean 4 terms and certificates of derivation logs
     "parse",         # the infix parser
     "pattern",       # the matcher
     "poly",          # polynomials over Z and their conversions
+    "horner",        # Horner forms of univariate polynomials, their C text and array evaluation
     "puiseux",       # Newton polygons and Puiseux expansions over Q and over number fields
     "risch",         # tower generators, tower fields and their derivations, Risch differential equations
     "numeric",       # integer relations among high-precision constants

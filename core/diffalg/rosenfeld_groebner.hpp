@@ -14,7 +14,7 @@
 //   zero exponents (a jet that does not grow is padded by nothing).
 // - A round differentiates every equation of the previous round (the input
 //   equations first), promotes the derivatives it meets
-//   (add_derivative_variables) and keeps the prolongations whose normal form
+//   (promote_derivatives) and keeps the prolongations whose normal form
 //   modulo the current basis is not zero (the polynomial itself is kept).
 //   No kept prolongation: saturated, truncated false, the rounds completed
 //   before this one. A kept round that reaches max_rounds: truncated true,

@@ -7,17 +7,13 @@
 
 #include "core/base/contract.hpp"
 #include "core/render/display.hpp"
+#include "tests/cpp/support/pool_fixture.hpp"
 
 namespace quorvane {
 namespace {
 
-class EvalExpr : public ::testing::Test {
+class EvalExpr : public testing::PoolTest {
  protected:
-  ExprPool pool;
-  ExprId x = pool.symbol("x", Domain::Real);
-  ExprId y = pool.symbol("y", Domain::Real);
-  ExprId num(int64_t v) { return pool.integer_i64(v); }
-  ExprId fn(const char* name, std::vector<ExprId> args) { return pool.func(name, std::move(args)); }
   std::optional<double> at(ExprId e, double xv) { return eval_expr(e, {{x, xv}}, pool); }
 };
 

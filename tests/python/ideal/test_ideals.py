@@ -1,12 +1,12 @@
 """radical, primary_decomposition and triangularize: results, the classes
 they return, argument refusals, the certification errors; cross-checked
 against Singular's primdecGTZ and radical where Singular is installed."""
-import shutil
 import subprocess
 
 import pytest
 
 import quorvane as qv
+from conftest import peer_program
 
 
 @pytest.fixture
@@ -173,8 +173,6 @@ def test_component_bases_keep_the_variable_context(pool, x, y):
 
 # --- Singular ------------------------------------------------------------------
 
-SINGULAR = shutil.which("Singular")
-
 SINGULAR_CASES = [
     ("x,y", ["x^2*y", "x*y^2"]),
     ("x,y", ["x^2", "x*y"]),
@@ -187,7 +185,7 @@ SINGULAR_CASES = [
 ]
 
 
-def singular_run(ring_vars, polys):
+def singular_run(singular, ring_vars, polys):
     script = f"""LIB "primdec.lib";
 ring r = 0,({ring_vars}),dp;
 short=0;
@@ -199,7 +197,7 @@ print("radical");
 print(string(radical(I)));
 quit;
 """
-    out = subprocess.run([SINGULAR, "-q"], input=script, capture_output=True, text=True, timeout=120).stdout
+    out = subprocess.run([singular, "-q"], input=script, capture_output=True, text=True, timeout=120).stdout
     lines = [line.strip() for line in out.strip().splitlines()]
     cut = lines.index("radical")
     comps = [(lines[k], lines[k + 1]) for k in range(0, cut, 2)]
@@ -211,14 +209,14 @@ def to_exprs(text, names):
     return [eval(part, {}, names) for part in text.split(",")]
 
 
-@pytest.mark.skipif(SINGULAR is None, reason="Singular is not installed")
 @pytest.mark.parametrize("ring_vars,polys", SINGULAR_CASES)
 def test_against_singular(pool, ring_vars, polys):
+    singular = peer_program("Singular")
     names = {n: pool.symbol(n) for n in ring_vars.split(",")}
     vars = list(names.values())
     exprs = [eval(p.replace("^", "**"), {}, names) for p in polys]
     ours = qv.primary_decomposition(exprs, vars)
-    theirs, radical_text = singular_run(ring_vars, polys)
+    theirs, radical_text = singular_run(singular, ring_vars, polys)
     # Every prime of Singular's lies in one of ours and each of ours contains
     # one of Singular's; the input lies in every component.
     their_primes = [to_exprs(p, names) for _, p in theirs]

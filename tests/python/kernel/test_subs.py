@@ -64,6 +64,25 @@ def test_refusals(pool):
         qv.subs(1, {})
 
 
+# A key that is no Expr, number or integer text is a TypeError naming the
+# argument (a str key was an OverflowError about integer literals).
+@pytest.mark.parametrize("key, shown", [
+    ("x", "'str' (x)"), ("1.5x", "'str' (1.5x)"), (None, "'NoneType' (None)"), ((1, 2), "'tuple' ((1, 2))"),
+    ("\u00e9" * 30, "'str' (" + "\u00e9" * 18 + "...)"),
+])
+def test_keys_that_are_not_expressions_are_type_errors(pool, key, shown):
+    p, x, y = pool
+    with pytest.raises(TypeError) as info:
+        qv.subs(x, {key: 1})
+    assert str(info.value) == ("argument 'mapping': a key must be an Expr, a number or an integer text, not " + shown)
+
+
+def test_integer_texts_and_numbers_stay_keys(pool):
+    p, x, y = pool
+    assert qv.subs(x + 2, {"2": y}) == x + y
+    assert qv.subs(x + 2, {2: y}) == x + y
+
+
 def test_deep_and_shared_expressions(pool):
     p, x, y = pool
     e = x

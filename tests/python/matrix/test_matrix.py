@@ -70,8 +70,13 @@ def test_construction_refusals_and_texts():
         qv.Matrix([])
     with pytest.raises(TypeError, match="rows"):
         qv.Matrix("ab")
-    with pytest.raises(TypeError, match="rows"):
-        qv.Matrix([[X, 1]])
+    # The argument is named once (the walk of the rows once named it twice).
+    for bad, message in [([[X, 1]], "'int' object cannot be converted to 'Expr'"),
+                         ([X], "'Expr' object cannot be converted to 'Sequence'"),
+                         (["ab"], "Can't extract `str` to `Vec`")]:
+        with pytest.raises(TypeError) as info:
+            qv.Matrix(bad)
+        assert str(info.value) == "argument 'rows': " + message
     with pytest.raises(qv.MatrixError) as info:
         qv.Matrix([[X, Y], [Z]])
     assert info.value.code == "E-MAT-001"
@@ -85,14 +90,34 @@ def test_construction_refusals_and_texts():
     assert (m.rows, m.cols) == (2, 2)
 
 
+@pytest.mark.parametrize("rows, r, c", [
+    ([[1, 2], [3, 4]], 2, 0),
+    # get(0, 2) once read entry (1, 0): the flat position was still inside the matrix.
+    ([[1, 2], [3, 4]], 0, 2),
+    ([[1, 2], [3, 4]], 5, 5),
+    ([[1]], 1, 0),
+    ([[1]], 0, 2 ** 64 - 1),
+])
+def test_get_outside_the_matrix_is_an_index_error(rows, r, c):
+    m = mat(rows)
+    with pytest.raises(IndexError, match=rf"^Matrix.get\(\): entry \({r}, {c}\) is outside a "
+                                         rf"{len(rows)}\u00d7{len(rows[0])} matrix$"):
+        m.get(r, c)
+
+
+@pytest.mark.parametrize("rows, count", [([[]], "1 empty row"), ([[], []], "2 empty rows"), (((), (), ()), "3 empty rows")])
+def test_rows_without_entries_are_a_matrix_error(rows, count):
+    with pytest.raises(qv.MatrixError) as info:
+        qv.Matrix(rows)
+    assert info.value.code == "E-MAT-001"
+    assert str(info.value).startswith("dimension mismatch: a matrix needs at least one column, got " + count + "\n")
+    with pytest.raises(qv.MatrixError):
+        qv.Matrix.from_rows(rows)
+
+
 def test_get_checks_row_and_column():
     m = mat([[1, 2], [3, 4]])
     assert str(m.get(1, 0)) == "3"
-    # get(0, 2) once read entry (1, 0): the flat position was still inside the matrix.
-    for r, c in [(2, 0), (0, 2), (5, 5)]:
-        with pytest.raises(BaseException, match="index out of bounds") as info:
-            m.get(r, c)
-        assert type(info.value).__name__ == "InternalError"
     with pytest.raises(OverflowError):
         m.get(-1, 0)
     with pytest.raises(TypeError, match="'c'"):

@@ -114,6 +114,9 @@ def test_sensitivity_names_stay_apart():
     p0 = P.symbol("p0")
     ode = qv.ODE([X], [p0 * X + A], T)
     assert strs(qv.sensitivity_system(ode, [2 * A, p0]).extended_ode.state_vars())[1:] == ["dS_x_p0_1", "dS_x_p0"]
+    # A parameter listed twice gets sensitivities of its own, not the first one's.
+    ode = qv.ODE([X], [A * X], T)
+    assert strs(qv.sensitivity_system(ode, [A, A]).extended_ode.state_vars())[1:] == ["dS_x_a", "dS_x_p1"]
 
 
 def test_adjoint_system():
@@ -168,6 +171,9 @@ def test_pantelides_reduces_the_index():
     # (the index-1 property of the result is checked by the C++ tests, which read the equations)
     assert reduced.n_equations() == 3 and repr(reduced).splitlines()[-2] in ("  (dx/dt + -1) = 0", "  (-1 + dx/dt) = 0")
     assert reduced.n_variables() == 3  # dx/dt promoted
+    # A variable listed twice contributes its chain-rule term once, not 2·dx/dt.
+    twice = qv.pantelides(qv.DAE.new([DX - Y, X - T], [X, X, Y], [DX, DX, DY], T))
+    assert repr(twice).splitlines()[-2] in ("  (dx/dt + -1) = 0", "  (-1 + dx/dt) = 0")
     # The index-3 pendulum: the constraint twice, x' = u and y' = v once.
     u, v, lam, g, length = (P.symbol(n) for n in ("u", "v", "lambda", "g", "L"))
     du, dv, dlam = (P.symbol(n) for n in ("du/dt", "dv/dt", "dlambda/dt"))
@@ -205,7 +211,7 @@ def test_dae_index_reduce():
     # The fallback's failures are DaeError too.
     not_poly = qv.DAE.new([DX - Y, qv.sin(A)], [X, Y], [DX, DY], T)
     err = raises_code(qv.DaeError, "E-DAE-001", qv.dae_index_reduce, not_poly)
-    assert str(err).startswith("differentiation error: not a polynomial: not a polynomial: function 'sin'")
+    assert str(err).startswith("differentiation error: not a polynomial: function 'sin' is not a polynomial\n")
     with pytest.raises(TypeError, match="argument 'order'"):
         qv.dae_index_reduce(stuck, order=3)
 
@@ -225,6 +231,9 @@ def test_rosenfeld_groebner():
     assert (inconsistent.consistent, inconsistent.truncated, inconsistent.prolongation_rounds) == (False, False, 0)
     assert inconsistent.final_basis() is None
     assert repr(inconsistent) == "RosenfeldGroebnerResult(consistent=false, truncated=false)"
+    # x' + y = 0 with y = t^2 is consistent (x = -t^3/3): the prolongation
+    # x'' + y' keeps x' in its chain, so the next one is x''' + y'', not y''.
+    assert qv.rosenfeld_groebner(qv.DAE.new([DX + Y, Y - T**2], [X, Y], [DX, DY], T)).consistent
     saturated = qv.rosenfeld_groebner(qv.DAE.new([A**2 - 2], [X], [DX], T))
     assert (saturated.truncated, saturated.prolongation_rounds) == (False, 0)
     raises_code(qv.DaeError, "E-DAE-006", qv.rosenfeld_groebner, qv.DAE.new([], [], [], T))

@@ -177,9 +177,9 @@ def test_two_step_log(pool, x):
     first[0]["rule"] = "changed"
     first.clear()
     assert r.steps[0]["rule"] == "mul_one"
-    # The Lean exporter is not part of this build.
-    with pytest.raises(NotImplementedError):
-        r.certificate
+    # The certificate restates both steps.
+    assert r.certificate == qv.to_lean(r)
+    assert "-- Step 1: mul_one\n" in r.certificate and "-- Step 2: add_zero\n" in r.certificate
 
 
 def test_repr_str_and_truth(pool, x):

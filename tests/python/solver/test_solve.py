@@ -62,6 +62,10 @@ def test_outcomes_of_the_small_cases(pool, x, y):
     assert [float(sympy.N(to_sympy(s[x], {"x": sympy.Symbol("x")}))) for s in two] == pytest.approx(
         [math.sqrt(2), -math.sqrt(2)])
     assert qv.solve([x - 1, x - 2], [x]) == []
+    # A double root is one point: tangent circles meet once, at (1, 0).
+    assert [{k: str(v) for k, v in s.items()} for s in qv.solve([(x - 1)**2], [x])] == [{x: "1"}]
+    assert [{k: str(v) for k, v in s.items()} for s in qv.solve(
+        [x**2 + y**2 - 1, (x - 2)**2 + y**2 - 1], [x, y])] == [{x: "1", y: "0"}]
     # y^2 = 1, x = y: the + root of y first; keys in the order of vars.
     sols = qv.solve([y**2 - 1, x - y], [x, y])
     assert [list(s) for s in sols] == [[x, y], [x, y]]
@@ -92,6 +96,9 @@ def test_failures_and_argument_refusals(pool, x, y):
         qv.solve([x**3 - 1], [x])
     assert info.value.code == "E-SOLVE-002"
     assert str(info.value).startswith("back-substitution requires solving a degree-3 univariate polynomial")
+    # The largest exponent is refused as quickly, with no slot per power.
+    with pytest.raises(qv.SolverError, match="degree-4294967295 univariate"):
+        qv.solve([x**(2**32 - 1) - 1], [x])
     with pytest.raises(qv.SolverError) as info:
         qv.solve([qv.sin(x)], [x])
     assert info.value.code == "E-SOLVE-001"
@@ -118,6 +125,7 @@ def test_failures_and_argument_refusals(pool, x, y):
 @pytest.mark.parametrize("method, shown", [
     ("Groebner", '"Groebner"'),
     ('a"b\\c\n\t\x01', '"a\\"b\\\\c\\n\\t\\u{1}"'),
+    ("\x85\xe9", '"\\u{85}\xe9"'),  # a C1 control is escaped, other text stands
     # Homotopy continuation is not in this build: its row has no solver yet.
     ("homotopy", '"homotopy"'),
 ])
@@ -138,13 +146,19 @@ SYSTEMS = [
     (["x**2 - x", "x*y - y", "y**2 - y"], ["x", "y"]),
     (["x**2 + y**2 - 1", "x - 2*y"], ["x", "y"]),
     (["x/2 + y/3 - 1", "x*y - 1"], ["x", "y"]),
+    # On z = (1 ± sqrt(-3))/2 the discriminant of y is -4 built from z: a
+    # value written with it sits on sqrt's branch cut at any precision.
+    (["z**2 - z + 1", "y**2*z + 2*y + 1", "x + y + 1"], ["x", "y", "z"]),
+    # 6 is a square over Q(sqrt(-2), sqrt(-3)) whose root there is -sqrt(6):
+    # z written as sqrt(6) is the other root, and w = 1 needs z = x*y.
+    (["x**2 + 2", "y**2 + 3", "z**2 - 6", "w*(z - x*y)", "w**2 - w"], ["w", "z", "y", "x"]),
 ]
 
 
 @pytest.mark.parametrize("equations, variables", SYSTEMS)
 def test_solutions_satisfy_the_equations_and_match_sympy(pool, equations, variables):
-    names = {n: pool.symbol(n) for n in "xyz"}
-    sym = {n: sympy.Symbol(n) for n in "xyz"}
+    names = {n: pool.symbol(n) for n in "wxyz"}
+    sym = {n: sympy.Symbol(n) for n in "wxyz"}
     eqs = [eval(e, {}, names) for e in equations]
     var_exprs = [names[v] for v in variables]
     sols = qv.solve(eqs, var_exprs)

@@ -45,17 +45,61 @@ def test_limits_are_value_errors_before_any_call():
         qv.sparse_interp_univariate(never, 3, 18446744073709551557)
 
 
-def test_bad_oracles_end_as_internal_errors(pool, x):
-    def raising(v):
-        raise KeyError("boom")
+class OracleError(Exception):
+    pass
 
-    for oracle, text in [(raising, "oracle call failed"), (lambda v: 1.5, "oracle must return int"),
-                         (lambda v: -1, "oracle must return int"), (lambda v: 2 ** 64, "oracle must return int")]:
-        with pytest.raises(BaseException, match=text) as e:
-            qv.sparse_interp_univariate(oracle, 2, 101)
-        assert type(e.value).__name__ == "InternalError"
-        with pytest.raises(BaseException, match="sparse_interp: " + text):
-            qv.sparse_interp(oracle, [x], 2, 2, 101)
+
+def raising(exception):
+    def oracle(v):
+        raise exception
+    return oracle
+
+
+class BadIndex:
+    """A result whose own __index__ raises: that exception is the oracle's."""
+
+    def __index__(self):
+        raise OracleError("from __index__")
+
+
+# Whatever the oracle raises reaches the caller unchanged, KeyboardInterrupt included.
+@pytest.mark.parametrize("oracle, exception", [
+    (raising(ZeroDivisionError("boom")), ZeroDivisionError),
+    (raising(KeyboardInterrupt()), KeyboardInterrupt),
+    (raising(OracleError("mine")), OracleError),
+    (lambda v: BadIndex(), OracleError),
+    (lambda: 0, TypeError),  # called with one argument it cannot take
+    (5, TypeError),  # not callable
+])
+def test_oracle_exceptions_propagate_unchanged(x, oracle, exception):
+    for call in (lambda: qv.sparse_interp_univariate(oracle, 2, 101), lambda: qv.sparse_interp(oracle, [x], 2, 2, 101)):
+        with pytest.raises(exception) as info:
+            call()
+        assert type(info.value) is exception
+
+
+# A value that is not an int in [0, 2**64) is a TypeError naming the oracle.
+@pytest.mark.parametrize("value, got", [
+    (None, "'NoneType'"), ("a", "'str'"), (1.5, "'float'"), (-1, "a negative int"), (-2 ** 70, "a negative int"),
+    (2 ** 64, "an int of 2\\*\\*64 or more"), (10 ** 400, "an int of 2\\*\\*64 or more"),
+], ids=["None", "str", "float", "-1", "-2**70", "2**64", "10**400"])
+def test_oracle_values_of_the_wrong_type_are_type_errors(x, value, got):
+    for name, call in [("sparse_interp_univariate", lambda: qv.sparse_interp_univariate(lambda v: value, 2, 101)),
+                       ("sparse_interp", lambda: qv.sparse_interp(lambda v: value, [x], 2, 2, 101))]:
+        with pytest.raises(TypeError, match=rf"^{name}\(\): the oracle 'eval' must return an int in "
+                                            rf"\[0, 2\*\*64\), got {got}$"):
+            call()
+
+
+def test_oracle_values_through_the_index_protocol(x):
+    class Residue:
+        def __init__(self, v):
+            self.v = v
+
+        def __index__(self):
+            return self.v
+
+    assert qv.sparse_interp_univariate(lambda v: Residue((v ** 3 + 2) % 101), 2, 101) == [(2, 0), (1, 3)]
 
 
 def test_multivariate_documented_case(pool, x, y):

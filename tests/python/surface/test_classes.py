@@ -64,6 +64,8 @@ SAMPLES = {
     "Event": lambda: qv.Event.new("hit", X, [(Y, -Y)]),
     "HybridODE": lambda: qv.HybridODE.new(ode()),
     "AcausalSystem": lambda: qv.AcausalSystem(P),
+    "CompiledFn": lambda: qv.CompileCache().compile(X * Y, [X, Y]),
+    "CompileCache": lambda: qv.CompileCache(),
 }
 CLASSES = [n for n in qv.__all__ if isinstance(getattr(qv, n), type) and not issubclass(getattr(qv, n), BaseException)]
 BINARY_SLOTS = [f"__{p}{op}__" for op in ("add", "sub", "mul", "truediv", "floordiv", "mod", "pow", "matmul")

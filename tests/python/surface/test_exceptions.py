@@ -1,4 +1,12 @@
-"""The 34 exception types: names, hierarchy and attributes."""
+"""The 34 exception types: names, hierarchy, attributes and pickling."""
+import concurrent.futures
+import copy
+import multiprocessing
+import os
+import pickle
+import subprocess
+import sys
+
 import pytest
 
 import quorvane as qv
@@ -85,3 +93,79 @@ def test_no_py_prefixed_names():
     assert not hasattr(qv, "PyIntegrationError")
     assert not hasattr(qv, "PyQuorvaneError")
     assert not [n for n in dir(qv) if n.startswith("Py")]
+
+
+def with_protocol_attributes(attribute, span=(3, 7)):
+    """An instance as the error conversion leaves it: message and the three attributes."""
+    e = getattr(qv, attribute)("bad input\nRemediation: try again")
+    e.code, e.remediation, e.span = "E-TEST-001", "try again", span
+    return e
+
+
+def assert_same_exception(got, sent):
+    assert type(got) is type(sent)
+    assert got.args == sent.args and str(got) == str(sent)
+    assert {a: getattr(got, a, "absent") for a in ("code", "remediation", "span")} == \
+        {a: getattr(sent, a, "absent") for a in ("code", "remediation", "span")}
+
+
+@pytest.mark.parametrize("attribute", [a for a, _ in TYPES])
+def test_every_type_pickles_with_its_attributes(attribute):
+    for e in (with_protocol_attributes(attribute), with_protocol_attributes(attribute, span=None),
+              getattr(qv, attribute)("made by Python"), getattr(qv, attribute)()):
+        for protocol in range(pickle.HIGHEST_PROTOCOL + 1):
+            assert_same_exception(pickle.loads(pickle.dumps(e, protocol)), e)
+        assert_same_exception(copy.copy(e), e)
+
+
+def test_a_raised_error_pickles(pool):
+    x = pool.symbol("x")
+    with pytest.raises(qv.MatrixError) as info:
+        qv.Matrix([[x, x]]).det()
+    e = info.value
+    assert (e.code, e.span) == ("E-MAT-002", None) and e.remediation
+    assert_same_exception(pickle.loads(pickle.dumps(e)), e)
+
+
+def test_python_subclasses_pickle_as_usual():
+    e = LocalMatrixError("sub", 2)
+    e.code = "E-X"
+    got = pickle.loads(pickle.dumps(e))
+    assert type(got) is LocalMatrixError and got.args == ("sub", 2) and got.code == "E-X"
+
+
+class LocalMatrixError(qv.MatrixError):
+    pass
+
+
+def test_pickles_read_the_type_back_from_the_module():
+    # The stream names the module attribute, not the type's own name.
+    data = pickle.dumps(with_protocol_attributes("EigenError"))
+    assert b"EigenError" in data and b"PyEigenError" not in data
+    assert not [n for n in dir(qv) if not n.startswith("__") and n not in qv.__all__]
+    # A fresh interpreter that has not imported quorvane yet reads it too.
+    script = ("import pickle, sys; e = pickle.loads(sys.stdin.buffer.read()); "
+              "print(type(e).__name__, e.code, e.remediation, e.span, e.args)")
+    out = subprocess.run([sys.executable, "-c", script], input=data, capture_output=True, timeout=60,
+                         env={**os.environ, "PYTHONPATH": os.pathsep.join(sys.path)})
+    assert out.stdout.decode() == "PyEigenError E-TEST-001 try again (3, 7) ('bad input\\nRemediation: try again',)\n"
+
+
+def raise_in_worker(attribute):
+    if attribute is None:  # a real failure of the module
+        p = qv.ExprPool()
+        x = p.symbol("x")
+        qv.Matrix([[x, x]]).inverse()
+    raise with_protocol_attributes(attribute)
+
+
+def test_errors_raised_in_a_worker_process_reach_the_parent():
+    context = multiprocessing.get_context("fork")
+    with concurrent.futures.ProcessPoolExecutor(max_workers=1, mp_context=context) as workers:
+        futures = {a: workers.submit(raise_in_worker, a) for a in [a for a, _ in TYPES] + [None]}
+        for attribute, future in futures.items():
+            got = future.exception(timeout=60)
+            if attribute is None:
+                assert type(got) is qv.MatrixError and got.code == "E-MAT-002" and got.span is None
+            else:
+                assert_same_exception(got, with_protocol_attributes(attribute))

@@ -116,6 +116,9 @@ LONG_CALLS = [
     ("resultant", lambda p: horner_chain(p, 20_000), lambda p, e: qv.resultant(e, p.symbol("x") + 1, p.symbol("x"))),
     ("lat_lll_reduce_rows", lambda p: sum_of_new_symbols(p, 1), lambda p, e: qv.lat_lll_reduce_rows(LLL_ROWS)),
     ("guess_relation", lambda p: sum_of_new_symbols(p, 1), lambda p, e: qv.guess_relation(RELATION_CONSTANTS, 16384)),
+    # 40,000 instructions at each of 10^6 points.
+    ("CompiledFn.call_batch_raw", lambda p: horner_chain(p, 20_000),
+     lambda p, e: qv.CompileCache().compile(e, [p.symbol("x")]).call_batch_raw([0.5] * 1_000_000, 1, 1_000_000)),
 ]
 # An interrupted call ends this soon after it starts (the signal comes 0.1 s
 # in; polls follow each other within a tenth of a second).

@@ -5,6 +5,7 @@ import re
 import subprocess
 import sys
 import textwrap
+import types
 
 import pytest
 
@@ -66,6 +67,19 @@ def test_all_lists_the_registered_names_in_registration_order():
         assert name in names
     for name in names:
         assert hasattr(qv, name)
+
+
+def test_the_whole_surface_is_registered_in_order():
+    # Whatever is registered stands in its place (above); once every name is
+    # in, __all__ is exactly the documented surface.
+    names = qv.__all__
+    missing = [n for n in FULL_ORDER if n not in names]
+    if missing:
+        pytest.skip(f"{len(missing)} names not registered yet: {' '.join(missing)}")
+    assert names == FULL_ORDER
+    assert len(names) == 184
+    assert (names[0], names[5], names[25], names[52], names[148], names[149], names[182], names[183]) == (
+        "version", "EgraphConfig", "sin", "Domain", "plot_dot", "QuorvaneError", "DiophantineError", "HAS_EGRAPH")
 
 
 def test_every_public_attribute_is_registered():
@@ -158,22 +172,24 @@ def test_function_docstrings():
 POOL_METHODS = [
     ("__enter__", "($self)", None),
     ("__exit__", "($self, _exc_type, _exc_val, _exc_tb)", None),
-    ("symbol", "($self, name, domain=None, commutative=None)", None),
-    ("integer", "($self, n)", None),
-    ("rational", "($self, p, q)", None),
+    ("symbol", "($self, name, domain=None, commutative=None)", "The symbol `name` of this pool"),
+    ("integer", "($self, n)", "The exact Integer `n`"),
+    ("rational", "($self, p, q)", "The exact Rational p/q"),
     ("func", "($self, name, args)",
      'Apply a named primitive or symbolic function: ``pool.func("sin", [x])``, ``pool.func("f", [n])``.'),
     ("add", "($self, args)",
      "Build an addition node: ``pool.add([x, y, z])`` \u2192 `x + y + z`.\n\n"
      "Children are sorted canonically so ``pool.add([b, a]) == pool.add([a, b])``."),
     ("mul", "($self, args)", "Build a multiplication node: ``pool.mul([x, y, z])`` \u2192 `x * y * z`."),
-    ("float", "($self, value, prec=None)", None),
+    ("float", "($self, value, prec=None)", "A binary Float of `prec` bits"),
     ("big_o", "($self, arg)", "`O(arg)` \u2014 Landau remainder bound"),
     ("pos_infinity", "($self)", "Canonical `+\u221e` for ``limit(..., oo)``"),
-    ("lt", "($self, a, b)", None), ("le", "($self, a, b)", None), ("gt", "($self, a, b)", None),
-    ("ge", "($self, a, b)", None), ("pred_eq", "($self, a, b)", None), ("pred_ne", "($self, a, b)", None),
-    ("pred_and", "($self, args)", None), ("pred_or", "($self, args)", None), ("pred_not", "($self, a)", None),
-    ("pred_true", "($self)", None), ("pred_false", "($self)", None),
+    ("lt", "($self, a, b)", "The predicate a < b."), ("le", "($self, a, b)", "The predicate a \u2264 b."),
+    ("gt", "($self, a, b)", "The predicate a > b."), ("ge", "($self, a, b)", "The predicate a \u2265 b."),
+    ("pred_eq", "($self, a, b)", "The predicate a = b."), ("pred_ne", "($self, a, b)", "The predicate a \u2260 b."),
+    ("pred_and", "($self, args)", "The conjunction And(args)"), ("pred_or", "($self, args)", "The disjunction Or(args)"),
+    ("pred_not", "($self, a)", "The negation Not(a) of a predicate."),
+    ("pred_true", "($self)", "The predicate True."), ("pred_false", "($self)", "The predicate False."),
     ("forall", "($self, var, body)", "Universal quantifier: ``\u2200 var . body`` (first-order logic)."),
     ("exists", "($self, var, body)", "Existential quantifier: ``\u2203 var . body``."),
 ]
@@ -188,6 +204,8 @@ def test_pool_method_signatures_and_docs(name, signature, doc):
     elif name in ("big_o", "pos_infinity"):
         # The parenthesised note that follows is free wording; the sentence ends with ".".
         assert method.__doc__.startswith(doc + " (") and method.__doc__.endswith(").")
+    elif not doc.endswith("."):
+        assert method.__doc__.startswith(doc)
     else:
         assert method.__doc__ == doc
 
@@ -206,7 +224,7 @@ def test_class_method_order():
 def test_expr_method_signatures(name, signature):
     method = qv.Expr.__dict__[name]
     assert method.__text_signature__ == signature
-    assert method.__doc__ is None
+    assert method.__doc__
 
 
 def test_classes():
@@ -257,3 +275,36 @@ def test_class_signatures_and_docstrings(name, signature, doc):
     if signature is None:
         with pytest.raises(TypeError, match="^No constructor defined$"):
             cls()
+
+
+# The functions and classes the registration order leaves without a docstring:
+# the elementary-function constructors from sin to max and the classes its
+# table lists without one. Everything else public says what it does.
+UNDOCUMENTED = set(ELEMENTARY[:23]) | {
+    "ExprPool", "Expr", "DerivedResult", "Series", "UniPoly", "MultiPoly", "UniPolyFactorization",
+    "MultiPolyFactorization", "UniPolyFactorModP", "RationalFunction", "RewriteRule", "Port", "SensitivitySystem",
+    "Event", "CompiledFn", "ArbBall", "DaeIndexReduction", "MultiPolyFp",
+}
+
+
+def public_surface():
+    """(name, object) of every public function, class, method, static method and property."""
+    for name in qv.__all__:
+        obj = getattr(qv, name)
+        if isinstance(obj, type) and issubclass(obj, BaseException):
+            continue  # the exception types have no docstring, by design
+        if isinstance(obj, type):
+            yield name, obj
+            for member, value in vars(obj).items():
+                attribute = getattr(obj, member)
+                if not member.startswith("_") and (callable(attribute) or isinstance(value, types.GetSetDescriptorType)):
+                    yield f"{name}.{member}", attribute
+        elif callable(obj):
+            yield name, obj
+
+
+def test_every_public_function_class_and_method_has_a_docstring():
+    missing = [name for name, obj in public_surface() if not obj.__doc__ and name not in UNDOCUMENTED]
+    assert missing == []
+    # The registration order keeps these without one.
+    assert [name for name in UNDOCUMENTED if getattr(qv, name).__doc__] == []

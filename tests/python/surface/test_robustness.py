@@ -29,6 +29,9 @@ settings.register_profile(
 settings.register_profile(
     "robustness-deep", max_examples=int(os.environ.get("QUORVANE_ROBUSTNESS_EXAMPLES", "400")), deadline=None,
     database=None, suppress_health_check=list(HealthCheck))
+# compile_expr says at every call that it interprets.
+pytestmark = pytest.mark.filterwarnings("ignore:JIT compilation \\(LLVM\\) is not available:RuntimeWarning")
+
 PROFILE = "robustness-deep" if os.environ.get("QUORVANE_ROBUSTNESS") == "deep" else "robustness-ci"
 
 # Inputs whose broken internal contract is the documented outcome: a
@@ -385,8 +388,12 @@ SENSITIVITIES = [qv.sensitivity_system(ODES[0], [A, X * 2])]
 ACAUSAL = [qv.AcausalSystem(P), qv.AcausalSystem(Q)]
 MODELS = ODES + DAES + EVENTS + HYBRIDS + REDUCTIONS + ELIMINATIONS + SENSITIVITIES + ACAUSAL
 
+CACHE = qv.CompileCache()
+COMPILED = [CACHE.compile(X * Y, [X, Y]), CACHE.compile(P.integer(1) / 3, []),
+            CACHE.compile(P.pred_and([]), [X])]
+
 MODULE_OBJECTS = ATOMS + Z_EXPRS + [DEEP, SHARED, P, Q] + UNIPOLYS + BALLS + RULES + RESULTS + FACTORS \
-    + REGISTRY + DOMAINS + CHARACTERS + MULTIPOLYS + FP_IMAGES + BASES + MODELS
+    + REGISTRY + DOMAINS + CHARACTERS + MULTIPOLYS + FP_IMAGES + BASES + MODELS + COMPILED + [CACHE]
 
 FIXED_HOSTILE = [
     None, True, False, 0, 1, -1, 3, 7, 53, 2**31, 2**32, 2**63, -(2**63) - 1, 2**64, 2**200, -(2**200),
@@ -449,6 +456,8 @@ INSTANCES = {
     "RosenfeldGroebnerResult": ELIMINATIONS,
     "SensitivitySystem": SENSITIVITIES,
     "AcausalSystem": ACAUSAL,
+    "CompiledFn": COMPILED,
+    "CompileCache": [CACHE],
 }
 
 # Methods that would touch the file system with whatever path they are given
@@ -608,7 +617,9 @@ FUNCTION_TEMPLATES = {
     "modular_rational_reconstruction": ("68", "101"), "modular_select_lucky_prime": ("30", [2, 3]),
     "DirichletChi": (15,), "nt_isprime": (97,), "nt_factorint": (-360,), "nt_nextprime": (7, True),
     "nt_totient": (10,), "nt_jacobi": (2, 15), "nt_nthroot_mod": (4, 2, 7), "nt_discrete_log": (6, 3, 7),
-    "simplify_egraph_with": (X + Y, qv.EgraphConfig()), "EgraphConfig": (5, 3, 3, None, None, True, True, True),
+    "simplify_egraph_with": (X + Y, qv.EgraphConfig()),
+    "compile_expr": (X * Y, [X, Y]), "to_stablehlo": (X + Y, [X, Y], "f"), "emit_c": (X**2 + 1, X, "x", "f"),
+    "horner": (X**2 + 1, X), "to_lean": (RESULTS[0],), "EgraphConfig": (5, 3, 3, None, None, True, True, True),
     "ODE": ([X, Y], [Y, X], T), "lower_to_first_order": (X, Y, 3, T), "sensitivity_system": (ODES[0], [A, X]),
     "adjoint_system": (ODES[0], [X, Y]), "pantelides": (DAES[0],), "dae_index_reduce": (DAES[2], "lex"),
     "rosenfeld_groebner": (DAES[0], "grlex", 3), "resistor": ("R1", A), "AcausalSystem": (P,),
@@ -630,6 +641,8 @@ METHOD_TEMPLATES = {
     "Event": {"new": ("bounce", X, [(Y, -Y), (X, A)])},
     "HybridODE": {"new": (ODES[0],), "add_event": (EVENTS[0],)},
     "AcausalSystem": {"flatten": (T,)},
+    "CompiledFn": {"call_batch_raw": ([1.0, 2.0], 2, 1), "__call__": ([1.0, 2.0],)},
+    "CompileCache": {"compile": (X * Y, [X, Y]), "contains": (X * Y, [X, Y])},
 }
 SAME_CLASS_OPERAND = {"Matrix": MATRICES[0], "Expr": Y, "UniPoly": UP, "ArbBall": BALL, "DerivedResult": RESULTS[1], "Domain": 1}
 
@@ -732,6 +745,9 @@ CONSUMERS = [
     lambda e: qv.match_pattern(qv.sin(A) + P.symbol("b"), e), lambda e: qv.simplify_with(e, RULES[:3]),
     lambda e: qv.simplify(e).steps, lambda e: str(qv.simplify_expanded(e)), qv.simplify_egraph,
     lambda e: qv.simplify_egraph_with(e, qv.EgraphConfig(2, 1, 1, None, 3, True, True, False)),
+    lambda e: CACHE.compile(e, [X, Y, A, N])([0.5, -2.0, 0.0, 3.0]),
+    lambda e: CACHE.compile(e, [X, Y]).call_batch_raw([0.5, 1.0, -2.0, 3.0], 2, 2),
+    lambda e: qv.to_stablehlo(e, [X, Y, A, N]), qv.to_lean, lambda e: qv.emit_c(e, X), lambda e: qv.horner(e, X),
 ]
 
 

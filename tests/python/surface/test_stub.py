@@ -2,11 +2,17 @@
 
 The stub must parse, name every entry of __all__ in registration order, and
 give every function, constructor, method, static method and property the
-parameters (names, kinds, defaults) the module itself reports.
+parameters (names, kinds, defaults) the module itself reports, with their
+types; mypy must find it and check scripts against it.
 """
 import ast
+import importlib.util
 import inspect
+import os
 import pathlib
+import site
+import subprocess
+import sys
 import types
 
 import pytest
@@ -133,3 +139,118 @@ def test_exceptions_keep_their_hierarchy(tree):
 def test_constants_are_annotated(tree):
     node = definitions(tree.body)["HAS_EGRAPH"]
     assert isinstance(node, ast.AnnAssign) and node.annotation.id == "bool"
+
+
+# --- types ------------------------------------------------------------------------
+
+def stub_script_module():
+    """scripts/generate_stub.py, which reads the types file."""
+    path = pathlib.Path(__file__).resolve().parents[2] / "scripts" / "generate_stub.py"
+    spec = importlib.util.spec_from_file_location("generate_stub", path)
+    module = importlib.util.module_from_spec(spec)
+    spec.loader.exec_module(module)
+    return module
+
+
+def test_types_name_only_what_the_module_has():
+    assert stub_script_module().stale_types(qv) == []
+
+
+def test_every_parameter_and_result_is_typed(tree):
+    untyped = []
+    for node in ast.walk(tree):
+        if not isinstance(node, ast.FunctionDef):
+            continue
+        a = node.args
+        params = a.posonlyargs + a.args + a.kwonlyargs
+        if params and params[0].arg in ("self", "cls"):
+            params = params[1:]
+        untyped += [f"{node.name}({p.arg})" for p in params if p.annotation is None]
+        if node.returns is None:
+            untyped.append(f"{node.name} -> ?")
+    assert untyped == []
+
+
+def test_the_stub_package_beside_the_module_is_the_stub():
+    # PEP 561: type checkers find the stub-only package quorvane-stubs.
+    here = pathlib.Path(qv.__file__).parent
+    assert (here / "quorvane-stubs" / "__init__.pyi").read_text() == STUB.read_text()
+
+
+TYPED = '''\
+from fractions import Fraction
+
+import quorvane as qv
+
+with qv.ExprPool() as pool:
+    x = pool.symbol("x")
+    y: qv.Expr = pool.symbol("y", domain="positive", commutative=True)
+    e: qv.Expr = qv.sin(x) ** 2 + 3 * x - Fraction(1, 2) / y + 0.5
+    d: qv.DerivedResult = qv.diff(e, x)
+    text: str = d.derivation + d.value.display_latex()
+    grads: list[qv.Expr] = qv.grad(e, [x, y])
+    s: qv.Expr = qv.subs(e, {x: 1, y: Fraction(1, 3)})
+    m = qv.Matrix([[x, pool.integer(1)], [pool.integer(0), y]])
+    size: int = m.rows * m.cols + m.rank()
+    lower, upper, perm = m.lu()
+    first: int = perm[0]
+    det: qv.Expr = (m @ m + lower).det()
+    p = qv.UniPoly.from_symbolic(x ** 2 - 1, x)
+    factors: list[tuple[qv.UniPoly, int]] = p.factor_z().factor_list()
+    roots: list[qv.RootInterval] = qv.real_roots(x ** 2 - 2, x)
+    ball: qv.ArbBall = qv.refine_root(x ** 2 - 2, roots[1], x)
+    width: float = ball.hi - ball.lo
+    prime: str = qv.nt_nextprime(10 ** 20)
+    sign, pairs = qv.nt_factorint("-360")
+    holds: bool = qv.decide(qv.Exists(x, pool.pred_eq(x * x, pool.integer(2))))[0]
+    terms: list[tuple[int, int]] = qv.sparse_interp_univariate(lambda t: (t * t + 1) % 101, 2, 101)
+    fp: dict[tuple[int, ...], int] = qv.sparse_interp(lambda pt: (pt[0] + 1) % 101, [x], 2, 2, 101).terms
+    try:
+        qv.Matrix([[x, y]]).inverse()
+    except qv.MatrixError as err:
+        code: str = err.code
+        remediation: str | None = err.remediation
+        span: tuple[int, int] | None = err.span
+'''
+
+# Each line marked "# error" is one mypy must refuse.
+MISTYPED = '''\
+import quorvane as qv
+
+pool = qv.ExprPool()
+x = pool.symbol("x")
+qv.diff(x, "x")  # error
+n: int = qv.nt_nextprime(7)  # error
+m = qv.Matrix([[x]])
+m.rows()  # error
+qv.sin(2)  # error
+pool.symbol(1)  # error
+y = 2 ** x  # error
+qv.subs(x, [(x, 1)])  # error
+qv.Matrix([[x]]) + 1  # error
+d: qv.Expr = qv.simplify(x)  # error
+'''
+
+
+def test_mypy_checks_scripts_against_the_stub(tmp_path):
+    if importlib.util.find_spec("mypy") is None:
+        if os.environ.get("QUORVANE_REQUIRE_PEERS"):
+            pytest.fail("mypy is not installed (it is one of the test extras)")
+        pytest.skip("mypy is not installed")
+    (tmp_path / "typed.py").write_text(TYPED)
+    (tmp_path / "mistyped.py").write_text(MISTYPED)
+    env = dict(os.environ)
+    here = pathlib.Path(qv.__file__).parent
+    if str(here) not in site.getsitepackages():
+        env["MYPYPATH"] = str(here)  # a build folder: its stub, by path
+    out = subprocess.run([sys.executable, "-m", "mypy", "--strict", "--no-error-summary", "--cache-dir",
+                          str(tmp_path / "cache"), "typed.py", "mistyped.py"],
+                         cwd=tmp_path, env=env, capture_output=True, text=True, timeout=300)
+    errors = [line for line in out.stdout.splitlines() if ": error:" in line]
+    assert [line for line in errors if line.startswith("typed.py")] == []
+    flagged = {int(line.split(":")[1]) for line in errors if line.startswith("mistyped.py")}
+    marked = {i for i, line in enumerate(MISTYPED.splitlines(), 1) if line.endswith("# error")}
+    assert flagged == marked, out.stdout
+    # What the stub promises holds when the typed script runs.
+    subprocess.run([sys.executable, "typed.py"], cwd=tmp_path, check=True, timeout=120,
+                   env={**os.environ, "PYTHONPATH": os.pathsep.join(sys.path)})
