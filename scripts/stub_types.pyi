@@ -2,7 +2,7 @@
 # scripts/generate_stub.py. The module's own tables give every parameter's
 # name, kind and default and every doc text; this file gives their types only.
 # Each definition names its parameters exactly as the module's text signature
-# does (self and cls included); tests/python/test_stub.py checks that every
+# does (self and cls included); tests/python/surface/test_stub.py checks that every
 # public callable is typed here and that nothing here is stale.
 #
 # The statements before the first definition are copied into the stub.
