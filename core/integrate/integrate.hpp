@@ -21,8 +21,10 @@
 // Dependence on x is free_of_var's (predicates.hpp): Piecewise, BigO,
 // RootSum, predicates and quantifiers that hold x free are not constants.
 // Caps: every cap reached on the integrand's size (conversions, resultants,
-// dense degrees, kMaxRationalIntegrandDegree) is the IntegrationError
-// NotImplemented "integrand beyond a size cap: {why}"; the budget's own
+// dense degrees) is the IntegrationError NotImplemented "integrand beyond a
+// size cap: {why}", and the degree caps of rational integration
+// (kMaxRationalIntegrandDegree, kMaxRootSumFactorDegree) are NotImplemented
+// with texts naming them; the budget's own
 // limit stays LimitExceeded and its stop Interrupted. A budget, when given,
 // reaches every walk, conversion, gcd and factorisation. An id the pool never
 // issued is a ContractViolation. Nothing is kept between calls; nodes

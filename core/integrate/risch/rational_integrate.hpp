@@ -19,7 +19,9 @@
 // kMaxRationalIntegrandDegree, as read, is refused with IntegrationError
 // NotImplemented naming the cap, before any gcd or factorisation (the
 // factorisations over Q, which cannot be interrupted inside FLINT, grow much
-// faster than the degree). The conversion's own caps (LimitExceeded) pass
+// faster than the degree); so is an irreducible factor above
+// kMaxRootSumFactorDegree with algebraic residues
+// (rothstein_trager_algebraic.hpp). The conversion's own caps (LimitExceeded) pass
 // through. A budget, when given, reaches the conversion, the gcds and the
 // factorisations, so Ctrl-C stops a long run.
 #pragma once

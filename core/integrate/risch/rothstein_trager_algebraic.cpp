@@ -1,11 +1,13 @@
 #include "core/integrate/risch/rothstein_trager_algebraic.hpp"
 
+#include <string>
 #include <utility>
 
 #include "core/algebra/expr_qpoly.hpp"
 #include "core/algebra/number_field.hpp"
 #include "core/algebra/partial_fractions.hpp"
 #include "core/flint/rat_mat.hpp"
+#include "core/integrate/integration_error.hpp"
 #include "core/integrate/risch/rothstein_trager.hpp"
 #include "core/kernel/queries.hpp"
 
@@ -73,6 +75,12 @@ bool general_terms(ExprPool& pool, const QPoly& a, const QPoly& f, ExprId x, std
   const QPoly fp = qpoly_derivative(f);
   std::optional<QPoly> rho = residue_modulo(a, fp, f, budget);
   if (!rho) return false;
+  // A constant residue needs no number field, whatever the degree.
+  if (qpoly_degree(*rho) >= 1 && qpoly_degree(f) > kMaxRootSumFactorDegree) {
+    throw integration_not_implemented("rational integrand whose denominator has an irreducible factor of degree " +
+                                      std::to_string(qpoly_degree(f)) + ", above the cap of " +
+                                      std::to_string(kMaxRootSumFactorDegree) + " for a sum over its roots");
+  }
   const QPoly r = minimal_polynomial(*rho, f);
   if (qpoly_degree(r) < 1) return false;
   if (qpoly_degree(r) == 1) {

@@ -23,8 +23,14 @@
 // degree); every term made is then dropped. Nodes are interned unsimplified;
 // a budget, when given, is charged by the gcds and polled around the
 // factorisations.
+//
+// Cap: a factor of degree above kMaxRootSumFactorDegree whose residue is not
+// rational (it needs the gcd over K) is refused with IntegrationError
+// NotImplemented naming the cap: the gcd's coefficients over K grow so fast
+// that degree 60 takes seconds and degree 80 minutes.
 #pragma once
 
+#include <cstdint>
 #include <optional>
 #include <vector>
 
@@ -35,6 +41,8 @@ namespace quorvane {
 
 // The name of the bound variable of the RootSum nodes.
 inline constexpr const char* kRootSymbolName = "$root$";
+
+inline constexpr int64_t kMaxRootSumFactorDegree = 48;
 
 std::optional<std::vector<ExprId>> rothstein_trager_algebraic(const QPoly& a, const QPoly& d, ExprId x,
                                                               ExprPool& pool, Budget* budget = nullptr);

@@ -203,5 +203,22 @@ TEST_F(RationalTest, DegreeCapIsAnIntegrationError) {
   EXPECT_TRUE(rational_integrate(pool, pool.mul({x, at_cap}), x));
 }
 
+// The gcd over the residue field grows so fast with the factor's degree that
+// a factor with algebraic residues above the cap is refused; one with a
+// rational residue costs no number field and is integrated at any degree.
+TEST_F(RationalTest, RootSumFactorCapIsAnIntegrationErrorOnlyForAlgebraicResidues) {
+  QPoly f(kMaxRootSumFactorDegree + 2);  // x^(cap + 1) + x + 1, irreducible (its degree is not 2 mod 3)
+  static_assert((kMaxRootSumFactorDegree + 1) % 3 != 2);
+  f[0] = f[1] = f.back() = BigRat::from_i64(1);
+  EXPECT_THROW(rational_integrate(pool, fraction(q({1}), f), x), IntegrationError);
+  // f′/f + 1/(x² + 1): the arctangent's residues ±i/2 send the whole to the
+  // algebraic residues, where f has the rational residue 1.
+  const QPoly q2 = q({1, 0, 1});
+  const ExprId g = fraction(qpoly_add(qpoly_mul(qpoly_derivative(f), q2), f), qpoly_mul(f, q2));
+  const std::optional<ExprId> G = rational_integrate(pool, g, x);
+  ASSERT_TRUE(G);
+  EXPECT_TRUE(is_antiderivative(g, *G));
+}
+
 }  // namespace
 }  // namespace quorvane

@@ -135,12 +135,20 @@ def test_errors_carry_code_text_and_remediation(pool, x, build, code, message):
     assert str(err) == f"{message}\nRemediation: {REMEDIATION[code]}"
 
 
-def test_the_degree_cap_is_an_integration_error(pool, x):
+@pytest.mark.parametrize(
+    "build, text",
+    [
+        (lambda x: 1 / (x**1001 + 1), "rational integrand whose denominator has degree 1001, above the cap of 1000"),
+        (lambda x: (x + 1) ** 1001, "rational integrand whose numerator has degree 1001, above the cap of 1000"),
+        (lambda x: 1 / (x**49 + x + 1), "rational integrand whose denominator has an irreducible factor of degree "
+         "49, above the cap of 48 for a sum over its roots"),
+    ],
+)
+def test_degree_caps_are_integration_errors(pool, x, build, text):
     with pytest.raises(qv.IntegrationError) as info:
-        qv.integrate(1 / (x**1001 + 1), x)
+        qv.integrate(build(x), x)
     assert info.value.code == "E-INT-001"
-    assert str(info.value).startswith("integrate: not implemented: rational integrand whose denominator has "
-                                      "degree 1001, above the cap of 1000\nRemediation: ")
+    assert str(info.value).startswith(f"integrate: not implemented: {text}\nRemediation: ")
 
 
 def test_argument_errors(pool, x):
