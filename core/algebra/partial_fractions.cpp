@@ -9,22 +9,37 @@ std::optional<std::vector<QPoly>> partial_fractions(const QPoly& a, const std::v
   const size_t n = factors.size();
   if (n == 0) return std::nullopt;
   if (n == 1) return std::vector<QPoly>{qpoly_rem(a, factors[0])};
-  // The products of the later factors, F_(i+1)·…·F_(n−1), from the back.
-  std::vector<QPoly> later(n);
-  later[n - 1] = qpoly_one();
-  for (size_t i = n - 1; i-- > 0;) later[i] = qpoly_mul(later[i + 1], factors[i + 1]);
+  // A/D = Q + R/D with D = ∏F_j, and R/D = Σ R_i/F_i where R_i is R times
+  // the inverse of D/F_i modulo F_i. D/F_i is reduced modulo F_i factor by
+  // factor, so every product stays below 2·deg F_i: the work is bounded by
+  // deg D times the number of factors, where dividing by the products of
+  // the other factors makes coefficients and degrees grow with every step.
+  QPoly d = qpoly_one();
+  for (const QPoly& f : factors) d = qpoly_mul(d, f);
+  QPolyDivRem split = qpoly_divrem(qpoly_trim(a), d);
   std::vector<QPoly> out;
   out.reserve(n);
-  QPoly rest = qpoly_trim(a);
-  for (size_t i = 0; i + 1 < n; ++i) {
-    // rest / (F_i·P_i) = A_i/F_i + rest'/P_i with t·P_i ≡ 1 modulo F_i.
-    const QPolyXgcd e = qpoly_xgcd(factors[i], later[i], budget);
-    if (qpoly_degree(e.g) != 0) return std::nullopt;
-    QPoly ai = qpoly_rem(qpoly_mul(rest, e.t), factors[i]);
-    rest = qpoly_quo(qpoly_sub(rest, qpoly_mul(ai, later[i])), factors[i]);
-    out.push_back(std::move(ai));
+  for (size_t i = 0; i < n; ++i) {
+    const QPoly& fi = factors[i];
+    if (qpoly_degree(fi) < 1) {
+      // Zero modulo a nonzero constant; a zero F_i is the division's contract.
+      out.push_back(qpoly_rem(split.remainder, fi));
+      continue;
+    }
+    QPoly cofactor = qpoly_one();
+    for (size_t j = 0; j < n; ++j) {
+      if (j == i) continue;
+      cofactor = qpoly_rem(qpoly_mul(cofactor, qpoly_rem(factors[j], fi)), fi);
+      charge(budget);
+    }
+    // Not invertible: F_i shares a root with another factor.
+    std::optional<QPoly> inverse = qpoly_inv_mod(cofactor, fi, budget);
+    if (!inverse) return std::nullopt;
+    out.push_back(qpoly_rem(qpoly_mul(qpoly_rem(split.remainder, fi), *inverse), fi));
   }
-  out.push_back(std::move(rest));
+  // The polynomial part joins the last numerator: Q + R_(n−1)/F_(n−1) =
+  // (Q·F_(n−1) + R_(n−1))/F_(n−1).
+  out.back() = qpoly_add(out.back(), qpoly_mul(split.quotient, factors.back()));
   return out;
 }
 

@@ -5,10 +5,12 @@
 // [A rem F_0]; for several, each A_i but the last is reduced modulo F_i and
 // the last is what remains (so when deg A < deg ∏F_i every A_i has degree
 // below deg F_i). Absent for an empty list and for factors that are not
-// pairwise coprime (found against the product of the later factors). A zero
-// F_i is a ContractViolation ("division by the zero polynomial"). Arguments
-// are read, never changed. A budget, when given, is charged by the extended
-// gcds (dense_poly.hpp).
+// pairwise coprime (the product of the others has no inverse modulo some
+// F_i). A zero F_i is a ContractViolation ("division by the zero
+// polynomial"). Arguments are read, never changed. The products of the other
+// factors are reduced modulo each F_i as they are formed, so the work grows
+// with deg ∏F_i times the number of factors. A budget, when given, is charged
+// a unit per such product step and by the inverses (dense_poly.hpp).
 #pragma once
 
 #include <optional>
