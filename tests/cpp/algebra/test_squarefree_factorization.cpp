@@ -88,6 +88,17 @@ TEST(PartialFractions, FixedCases) {
   EXPECT_TRUE(qpoly_eq((*got)[0], q({3, -1})));
   EXPECT_FALSE(partial_fractions(q({1}), {q({0, 1}), q({0, 1})}));
   EXPECT_FALSE(partial_fractions(q({1}), {}));
+  // A numerator above the denominator's degree: the polynomial part joins
+  // the last numerator, x³/(x·(x + 1)) = 0/x + x²/(x + 1).
+  got = partial_fractions(q({0, 0, 0, 1}), {q({0, 1}), q({1, 1})});
+  ASSERT_TRUE(got);
+  EXPECT_TRUE((*got)[0].empty());
+  EXPECT_TRUE(qpoly_eq((*got)[1], q({0, 0, 1})));
+  // A constant factor takes nothing: 1/(2·x) = 0/2 + (1/2)/x.
+  got = partial_fractions(q({1}), {q({2}), q({0, 1})});
+  ASSERT_TRUE(got);
+  EXPECT_TRUE((*got)[0].empty());
+  EXPECT_TRUE(qpoly_eq((*got)[1], QPoly{BigRat(BigInt(1), BigInt(2))}));
   // Factors sharing a root deep in the list.
   EXPECT_FALSE(partial_fractions(q({1}), {q({2, 1}), q({-1, 0, 1}), q({1, 1})}));
 }
@@ -106,14 +117,19 @@ TEST(PartialFractions, RandomSplitsSumBackToTheFraction) {
       factors.push_back(f);
       d = qpoly_mul(d, f);
     }
+    // Every third numerator is above the denominator's degree: the last of
+    // two or more numerators then holds the polynomial part (a single one is
+    // reduced).
+    const bool proper = round % 3 != 0 || factors.size() < 2;
     QPoly a;
-    for (int64_t i = 0; i < qpoly_degree(d); ++i) a.push_back(BigRat::from_i64(coeff(rng)));
+    for (int64_t i = 0; i < qpoly_degree(d) + (proper ? 0 : 3); ++i) a.push_back(BigRat::from_i64(coeff(rng)));
+    a = qpoly_trim(std::move(a));
     const auto got = partial_fractions(a, factors);
     ASSERT_TRUE(got);
     // Σ A_i·∏_{j≠i} F_j = A, and deg A_i < deg F_i.
     QPoly sum;
     for (size_t i = 0; i < factors.size(); ++i) {
-      EXPECT_LT(qpoly_degree((*got)[i]), qpoly_degree(factors[i]));
+      if (proper || i + 1 < factors.size()) EXPECT_LT(qpoly_degree((*got)[i]), qpoly_degree(factors[i]));
       sum = qpoly_add(sum, qpoly_mul((*got)[i], qpoly_quo(d, factors[i])));
     }
     EXPECT_TRUE(qpoly_eq(sum, a)) << "round " << round;
