@@ -34,6 +34,17 @@ QPoly squarefree_monic(RandomRationals& r, int degree, const QPoly& avoid) {
   }
 }
 
+// The table's answer: the solution exactly, or a proof that there is none.
+void expect_answer(const QAnswer& got, const std::optional<QFraction>& expected) {
+  ASSERT_EQ(got.is_solved(), expected.has_value()) << text(got);
+  if (!expected) {
+    EXPECT_TRUE(got.proves_no_solution());
+    return;
+  }
+  EXPECT_EQ(got.value().numerator, expected->numerator) << text(got);
+  EXPECT_EQ(got.value().denominator, expected->denominator) << text(got);
+}
+
 TEST(RationalRde, FixedCases) {
   const QPoly zero, one = qp_int({1});
   struct Case {
@@ -56,14 +67,7 @@ TEST(RationalRde, FixedCases) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
-    const QAnswer got = solve_rational_rde(c.f, c.a, c.b);
-    ASSERT_EQ(got.is_solved(), c.y.has_value()) << text(got);
-    if (!c.y) {
-      EXPECT_TRUE(got.proves_no_solution());
-      continue;
-    }
-    EXPECT_EQ(got.value().numerator, c.y->numerator) << text(got);
-    EXPECT_EQ(got.value().denominator, c.y->denominator) << text(got);
+    expect_answer(solve_rational_rde(c.f, c.a, c.b), c.y);
   }
 }
 
@@ -99,14 +103,8 @@ TEST(RationalRde, GeneralFixedCases) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
     const QAnswer got = solve_rational_rde_general(c.fn, c.fd, c.gn, c.gd);
-    ASSERT_EQ(got.is_solved(), c.y.has_value()) << text(got);
-    if (!c.y) {
-      EXPECT_TRUE(got.proves_no_solution());
-      continue;
-    }
-    EXPECT_EQ(got.value().numerator, c.y->numerator) << text(got);
-    EXPECT_EQ(got.value().denominator, c.y->denominator) << text(got);
-    if (qpoly_degree(qpoly_trim(c.fd)) >= 0 && !qpoly_is_zero(c.gd)) {
+    expect_answer(got, c.y);
+    if (got.is_solved() && qpoly_degree(qpoly_trim(c.fd)) >= 0 && !qpoly_is_zero(c.gd)) {
       expect_solves(got, rf(c.fn, c.fd), rf(c.gn, c.gd));
     }
   }
