@@ -34,62 +34,37 @@ void append_field_records(const NumberField& k, const NfPuiseuxPoly& g, const Bi
   }
 }
 
-// The recursion inside a number field: `field` is where the branch is now,
-// `path` its terms there (head included).
+// The walk inside a number field: every edge polynomial factored over the
+// field the branch is in; a factor of degree ≥ 2 moves the branch, its path
+// and its curve into K(β).
 struct FieldWalk {
   uint32_t depth_limit;
-  std::vector<NfBranch>& out;
   Budget* budget;
+  std::vector<NfBranch>& out;
 
-  void grow(const NumberField& field, NfPuiseuxPoly f, const BigRat& remaining, uint32_t depth,
-            std::vector<NfTerm>& path) const {
-    auto emit = [&](bool exact) { out.push_back(NfBranch{path, exact, field.modulus()}); };
-    if (budget != nullptr) {
-      budget->charge(f.size() + 1);
-      budget->check();
-    }
-    if (f.empty()) return emit(true);
-    if (depth > depth_limit) return emit(false);
-    if (const uint32_t m = f.lowest_y_degree(); m > 0) {
-      emit(true);
-      f.divide_by_y_power(m);
-    }
-    const BigRat sigma = path.empty() ? BigRat() : path.back().exponent;
-    for (const NewtonEdge& edge : newton_polygon_lower_hull(f.keys())) {
-      if (edge.slope.sign() <= 0) continue;
-      const BigRat rem = remaining - edge.slope;
-      const NfPoly e = dense_polynomial(field, edge_coefficients(field, f, edge));
-      for (const NfIrreducibleFactor& factor : nf_poly_factor(field, e, budget)) {
-        if (nf_poly_degree(field, factor.factor) == 1) {
-          follow(field, f, edge.slope, field.neg(factor.factor[0]), sigma, rem, depth, path);
-          continue;
-        }
-        // A root β of degree ≥ 2 over the field: the branch moves to K(β).
-        const NfExtension ext = nf_extension_by_root(field, factor, budget);
-        std::vector<NfTerm> moved;
-        moved.reserve(path.size() + 1);
-        for (const NfTerm& t : path) moved.push_back({t.exponent, nf_embed(ext.field, ext.alpha, t.coefficient)});
-        std::vector<NfPuiseuxPoly::Entry> entries;
-        entries.reserve(f.size());
-        for (size_t i = 0; i < f.size(); ++i) {
-          entries.push_back({f.keys()[i], nf_embed(ext.field, ext.alpha, f.coefficients()[i])});
-        }
-        follow(ext.field, NfPuiseuxPoly::collect(ext.field, std::move(entries)), edge.slope, ext.beta, sigma, rem,
-               depth, moved);
-      }
-    }
+  void emit(const NumberField& field, const std::vector<NfTerm>& path, bool exact) {
+    out.push_back(NfBranch{path, exact, field.modulus()});
   }
-
-  // The term c·x^(σ + s), then the rest of the branch below it.
-  void follow(const NumberField& field, const NfPuiseuxPoly& f, const BigRat& s, QPoly c, const BigRat& sigma,
-              const BigRat& rem, uint32_t depth, std::vector<NfTerm>& path) const {
-    path.push_back({sigma + s, c});
-    if (rem.sign() <= 0) {
-      out.push_back(NfBranch{path, false, field.modulus()});
-    } else {
-      grow(field, substitute_branch(field, f, s, c), rem, depth + 1, path);
+  void on_edge(const NumberField& field, const NfPuiseuxPoly& f, const NewtonEdge& edge, const BigRat& sigma,
+               const BigRat& rem, uint32_t depth, std::vector<NfTerm>& path) {
+    const NfPoly e = dense_polynomial(field, edge_coefficients(field, f, edge));
+    for (const NfIrreducibleFactor& factor : nf_poly_factor(field, e, budget)) {
+      if (nf_poly_degree(field, factor.factor) == 1) {
+        puiseux_detail::follow_root(field, f, edge.slope, field.neg(factor.factor[0]), sigma, rem, depth, path, *this);
+        continue;
+      }
+      const NfExtension ext = nf_extension_by_root(field, factor, budget);
+      std::vector<NfTerm> moved;
+      moved.reserve(path.size() + 1);
+      for (const NfTerm& t : path) moved.push_back({t.exponent, nf_embed(ext.field, ext.alpha, t.coefficient)});
+      std::vector<NfPuiseuxPoly::Entry> entries;
+      entries.reserve(f.size());
+      for (size_t i = 0; i < f.size(); ++i) {
+        entries.push_back({f.keys()[i], nf_embed(ext.field, ext.alpha, f.coefficients()[i])});
+      }
+      puiseux_detail::follow_root(ext.field, NfPuiseuxPoly::collect(ext.field, std::move(entries)), edge.slope,
+                                  ext.beta, sigma, rem, depth, moved, *this);
     }
-    path.pop_back();
   }
 };
 
@@ -160,7 +135,8 @@ std::vector<NfBranch> nf_newton_recursion(const NumberField& k, const NfPuiseuxP
                                           uint32_t depth, const std::vector<NfTerm>& head, Budget* budget) {
   std::vector<NfBranch> out;
   std::vector<NfTerm> path = head;
-  FieldWalk{kNumberFieldBranchDepthLimit, out, budget}.grow(k, f, remaining, depth, path);
+  FieldWalk walk{kNumberFieldBranchDepthLimit, budget, out};
+  puiseux_detail::grow_level(k, f, remaining, depth, path, walk);
   return out;
 }
 
