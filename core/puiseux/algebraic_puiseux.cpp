@@ -48,6 +48,11 @@ struct FieldWalk {
   void on_edge(const NumberField& field, const NfPuiseuxPoly& f, const NewtonEdge& edge, const BigRat& sigma,
                const BigRat& rem, uint32_t depth, std::vector<NfTerm>& path) {
     const NfPoly e = dense_polynomial(field, edge_coefficients(field, f, edge));
+    if (nf_poly_degree(field, e) == 1) {  // the usual edge: its root needs no factorisation
+      const QPoly root = field.neg(field.mul(e[0], *field.inv(e[1])));
+      puiseux_detail::follow_root(field, f, edge.slope, root, sigma, rem, depth, path, *this);
+      return;
+    }
     for (const NfIrreducibleFactor& factor : nf_poly_factor(field, e, budget)) {
       if (nf_poly_degree(field, factor.factor) == 1) {
         puiseux_detail::follow_root(field, f, edge.slope, field.neg(factor.factor[0]), sigma, rem, depth, path, *this);

@@ -17,8 +17,7 @@ namespace {
 // one equation each; the lower deg f equations are left to the check.
 template <Field F>
 RdeResult<DensePoly<F>> solve_poly_rde_over(const F& field, int64_t k, const DensePoly<F>& f_in,
-                                                const DensePoly<F>& g_in, const char* k_zero_message,
-                                                Budget* budget) {
+                                            const DensePoly<F>& g_in, const char* k_zero_message, Budget* budget) {
   const DensePoly<F> f = poly_trim(field, f_in);
   const DensePoly<F> g = poly_trim(field, g_in);
   using Answer = RdeResult<DensePoly<F>>;
