@@ -126,13 +126,34 @@ TEST(AlgebraicPuiseux, EveryEdgeIsFollowedInsideAField) {
   EXPECT_EQ(shifted, nf_poly(k, {{"0", 2, qp_int({1})}, {"0", 1, qp_int({0, 2})}}));
 }
 
+// The number of branches of f with y(0) finite, from its Newton polygon: with
+// v_j the lowest power of x beside y^j, the roots of valuation ≥ 0 are those
+// of the edges of slope ≤ 0, the largest j at which v_j is least. It is
+// deg_y f when the leading coefficient in y does not vanish at x = 0.
+uint64_t finite_branch_count(const std::vector<BivariateTerm>& f) {
+  std::map<std::pair<uint32_t, uint32_t>, BigRat> sum;  // (y-degree, x-degree), like terms added
+  for (const BivariateTerm& t : f) sum[{t.y_degree, t.x_degree}] += t.coefficient;
+  std::map<uint32_t, uint32_t> lowest;  // y-degree → v_j
+  for (const auto& [key, c] : sum) {
+    if (!c.is_zero()) lowest.try_emplace(key.first, key.second);  // x-degrees ascend within one y-degree
+  }
+  uint32_t least = UINT32_MAX, count = 0;
+  for (const auto& [j, v] : lowest) {
+    if (v <= least) least = v, count = j;
+  }
+  return count;
+}
+
 // Every record substituted into its curve leaves only terms at or above its
-// truncation, the records stand for as many branches as the degree in y (all
-// of them, the leading coefficient in y being constant), and no branch is
-// reported twice. Returns the sum of the field degrees.
+// truncation, the records stand for as many branches as f has with y(0)
+// finite (all deg_y f of them when the leading coefficient in y is
+// constant), read as places they have ramification indices adding up to that
+// number, and no branch is reported twice. Returns the sum of the field
+// degrees.
 uint64_t check_records(const std::vector<BivariateTerm>& f, uint32_t n) {
   const std::vector<AlgebraicPuiseuxExpansion> records = newton_puiseux_algebraic(f, n);
   uint64_t branches = 0;
+  std::map<uint64_t, uint64_t> per_index;  // ramification → series, each record counting its field degree
   for (const AlgebraicPuiseuxExpansion& r : records) {
     const std::string what = describe(r);
     const NumberField k(r.modulus ? *r.modulus : qp_int({0, 1}));
@@ -142,8 +163,13 @@ uint64_t check_records(const std::vector<BivariateTerm>& f, uint32_t n) {
     EXPECT_EQ(r.ramification, ramification_index(r.terms)) << what;
     for (const NfTerm& t : r.terms) EXPECT_FALSE(t.coefficient.empty()) << what;
     branches += r.field_degree;
+    per_index[r.ramification] += r.field_degree;
   }
-  EXPECT_EQ(branches, y_degree_of(f));
+  EXPECT_EQ(branches, finite_branch_count(f));
+  // x^(1/e) → ζ·x^(1/e) permutes the series of ramification e in orbits of
+  // e, one place each, so the places' indices add up to the branches only
+  // when every count is a multiple of its e.
+  for (const auto& [e, count] : per_index) EXPECT_EQ(count % e, 0u) << "series of ramification " << e;
   expect_distinct_series(records);
   return branches;
 }
@@ -249,6 +275,36 @@ TEST(AlgebraicPuiseux, RandomCurvesOverNumberFields) {
                                 static_cast<uint32_t>(k_dist(rng)) % degree, BigRat::from_i64(coeff(rng))});
     }
     EXPECT_EQ(check_records(f, max_k + 2), degree);
+  }
+}
+
+// Π (y^e − c·x^k) as above times factors x^a·y^e − c (a ≥ 1), whose branches
+// y = (c·x^(−a))^(1/e) leave every neighbourhood of x = 0: the leading
+// coefficient in y vanishes there, and exactly the branches of the first
+// factors are returned, places and all.
+TEST(AlgebraicPuiseux, BranchesThroughInfinityAreNotReturned) {
+  std::mt19937_64 rng(4406);
+  std::uniform_int_distribution<int> factors(1, 2), e_dist(1, 3), k_dist(0, 3), a_dist(1, 3), small(1, 3), sign(0, 1);
+  for (int trial = 0; trial < 20; ++trial) {
+    SCOPED_TRACE("seed 4406, trial " + std::to_string(trial));
+    std::vector<BivariateTerm> f = curve({{0, 0, "1"}});
+    std::set<BigRat> slopes;
+    uint64_t finite = 0;
+    uint32_t max_k = 0;
+    auto coefficient = [&] { return BigRat::from_i64(sign(rng) ? small(rng) : -small(rng)); };
+    for (int i = 0, n = factors(rng); i < n; ++i) {
+      const uint32_t e = static_cast<uint32_t>(e_dist(rng)), k = static_cast<uint32_t>(k_dist(rng));
+      if (!slopes.insert(BigRat(BigInt(k), BigInt(e))).second) continue;
+      f = curve_product(f, {{0, e, BigRat::from_i64(1)}, {k, 0, -coefficient()}});
+      finite += e;
+      max_k = std::max(max_k, k);
+    }
+    for (int i = 0, n = factors(rng); i < n; ++i) {
+      const uint32_t e = static_cast<uint32_t>(e_dist(rng)), a = static_cast<uint32_t>(a_dist(rng));
+      f = curve_product(f, {{a, e, BigRat::from_i64(1)}, {0, 0, -coefficient()}});
+    }
+    ASSERT_LT(finite, y_degree_of(f));
+    EXPECT_EQ(check_records(f, max_k + 2), finite);
   }
 }
 
