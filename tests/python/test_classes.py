@@ -56,6 +56,7 @@ SAMPLES = {
     "RegularChain": lambda: qv.triangularize([X * X - 2], [X])[0],
     "PrimaryComponent": lambda: qv.primary_decomposition([X * X - 2], [X])[0],
     "GbPoly": lambda: qv.triangularize([X * X - 2], [X])[0].polys()[0],
+    "DiophantineSolution": lambda: qv.diophantine(X * X + Y * Y - 5, [X, Y]),
     "ODE": ode,
     "SensitivitySystem": lambda: qv.sensitivity_system(ode(), [X]),
     "DAE": dae,
