@@ -83,6 +83,7 @@ std::optional<std::vector<PrimePowerFactor>> factor_parts(const BigInt& n, const
       for (const auto& [p, e] : factor_u64(c.to_u64())) found.push_back({BigInt::from_u64(p), e * part.exponent});
       continue;
     }
+    if (limits != nullptr && c.bit_length() > limits->prime_test_bits) return std::nullopt;
     if (is_probable_prime(c)) {
       found.push_back(std::move(part));
       continue;

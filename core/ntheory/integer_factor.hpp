@@ -35,11 +35,14 @@ std::vector<PrimePowerFactor> factor_integer(const BigInt& n, Budget* budget = n
 // quadratic sieve) when it has at most `sieve_bits` bits; a larger one first
 // has its prime factors of up to about `ecm_bits` bits taken out by ECM, which
 // is tried only on parts of at most `ecm_input_bits` bits, and what stays
-// composite must then fit `sieve_bits`.
+// composite must then fit `sieve_bits`. A part past `prime_test_bits` is not
+// even tested for primality (the test's time grows with the cube of the
+// size).
 struct FactorLimits {
   uint32_t sieve_bits;
   uint32_t ecm_bits;
   uint32_t ecm_input_bits;
+  uint32_t prime_test_bits;
 };
 
 // As factor_integer, or absent when a composite part beyond the limits

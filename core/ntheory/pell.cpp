@@ -1,6 +1,7 @@
 #include "core/ntheory/pell.hpp"
 
 #include <algorithm>
+#include <compare>
 
 #include "core/base/contract.hpp"
 #include "core/ntheory/quadratic_cf.hpp"
@@ -22,29 +23,100 @@ IntegerPair times(const IntegerPair& a, const IntegerPair& b, const BigInt& d) {
   return r;
 }
 
+// The work of one product or multiplication of numbers as long as the unit,
+// in continued-fraction steps: GMP multiplies such numbers in about a
+// sixteenth of the time the period's steps take, and in about the same time
+// at the largest periods allowed.
+uint64_t multiplication_cost(uint64_t period) { return period / 16 + 1; }
+
+// The work of one continued-fraction step: 1 for D below 2^256, more as the
+// states (about √D) outgrow words.
+uint64_t step_cost(const BigInt& d) { return 1 + d.bit_length() / 256; }
+
+// Takes `cost` from `steps_left`; false when it is not there.
+bool spend(uint64_t& steps_left, uint64_t cost) {
+  if (steps_left < cost) return false;
+  steps_left -= cost;
+  return true;
+}
+
+// The periodic part of every expansion that meets Q = 1 is the cycle of √D:
+// its reduced states (P_j, Q_j), j = 1 … ℓ, with (P_ℓ, Q_ℓ) = (⌊√D⌋, 1).
+// Another expansion that reaches a reduced state outside it never meets
+// Q = ±1; one that reaches (P_j, Q_j) meets Q = 1 after ℓ − j more steps,
+// whose partial quotients are a_j … a_{ℓ−1} of √D. Kept for D below 2^60,
+// where the states are words.
+class PrincipalCycle {
+ public:
+  PrincipalCycle(const BigInt& d, uint64_t period) : sqrt_d_(d, BigInt(0), BigInt(1)), period_(period) {
+    sqrt_d_.advance();
+    for (uint64_t j = 1; j <= period; ++j) {
+      int64_t p = 0, q = 0;
+      if (!sqrt_d_.word_state(p, q)) contract_fail("PrincipalCycle: D must be below 2^60");
+      states_.push_back({p, q, j});
+      if (j < period) sqrt_d_.advance();
+    }
+    std::sort(states_.begin(), states_.end());
+  }
+  uint64_t period() const noexcept { return period_; }
+  // j with (P_j, Q_j) = (p, q), absent when the state is not in the cycle.
+  std::optional<uint64_t> position(int64_t p, int64_t q) const {
+    auto it = std::lower_bound(states_.begin(), states_.end(), State{p, q, 0});
+    if (it == states_.end() || it->p != p || it->q != q) return std::nullopt;
+    return it->j;
+  }
+  // T_j … T_{ℓ−1} of √D.
+  IntMatrix2 to_end(uint64_t j) const { return sqrt_d_.convergent_matrix(j, period_); }
+
+ private:
+  struct State {
+    int64_t p, q;
+    uint64_t j;
+    friend auto operator<=>(const State& a, const State& b) {
+      if (a.p != b.p) return a.p <=> b.p;
+      return a.q <=> b.q;
+    }
+    friend bool operator==(const State& a, const State& b) { return a.p == b.p && a.q == b.q; }
+  };
+  QuadraticExpansion sqrt_d_;
+  uint64_t period_;
+  std::vector<State> states_;
+};
+
 // The solution the Lagrange–Matthews–Mollin step finds for the root z of D
 // modulo |m| (−|m|/2 < z ≤ |m|/2), or absent when its class is empty; false
-// when the steps run out first.
-bool lmm_class(const BigInt& d, const BigInt& m, const BigInt& z, const PellUnit& unit, uint64_t& steps_left,
-               Budget* budget, std::optional<IntegerPair>& found) {
+// when the steps run out first. With the cycle of √D at hand the expansion
+// stops at its first reduced state; without it, after a whole period.
+bool lmm_class(const BigInt& d, const BigInt& m, const BigInt& z, const PellUnit& unit,
+               const PrincipalCycle* cycle, uint64_t& steps_left, Budget* budget, std::optional<IntegerPair>& found) {
   const BigInt q0 = m.abs();
   QuadraticExpansion e(d, z, q0);
   bool marked = false;
+  IntMatrix2 rest = IntMatrix2::identity();  // the quotients after the expansion's own
   while (true) {
-    if (steps_left == 0) return false;
-    --steps_left;
+    if (!spend(steps_left, step_cost(d))) return false;
     charge(budget);
     e.advance();
     if (e.q_is_unit()) break;
+    if (!e.is_reduced()) continue;
+    if (cycle != nullptr) {
+      int64_t p = 0, q = 0;
+      const std::optional<uint64_t> j = e.word_state(p, q) ? cycle->position(p, q) : std::nullopt;
+      if (!j) return true;
+      if (!spend(steps_left, multiplication_cost(cycle->period()))) return false;
+      rest = cycle->to_end(*j);
+      break;
+    }
     if (e.at_mark()) return true;  // a whole period without Q = ±1
     // The first reduced state recurs after one period.
-    if (!marked && e.is_reduced()) {
+    if (!marked) {
       e.mark();
       marked = true;
     }
   }
+  if (!spend(steps_left, multiplication_cost(unit.period))) return false;
   // G_{i−1}² − D·B_{i−1}² = (−1)^i·Q_i·Q_0 with G = Q_0·A − P_0·B.
-  const IntMatrix2 c = e.convergent_matrix(0, e.index());
+  const IntMatrix2 c = e.convergent_matrix(0, e.index()) * rest;
   IntegerPair r{q0 * c.a - z * c.c, c.c};
   const BigInt norm = r.x * r.x - d * r.y * r.y;
   if (norm == m) {
@@ -67,26 +139,21 @@ IntegerPair signed_representative(IntegerPair p) {
 }
 
 // The element of least |y| in the class of s, signed as listed; each
-// multiplication by the unit costs `period` steps of `steps_left` (it is as
-// long as a period's product), and absent when they run out.
+// multiplication by the unit is charged to `steps_left`, and the answer is
+// absent when they run out.
 std::optional<IntegerPair> least_in_class(IntegerPair s, const BigInt& d, const PellUnit& unit,
                                           uint64_t& steps_left) {
   const IntegerPair inverse{unit.unit.x, -unit.unit.y};
-  const uint64_t cost = std::max<uint64_t>(unit.period, 1);
-  auto spend = [&]() {
-    if (steps_left < cost) return false;
-    steps_left -= cost;
-    return true;
-  };
+  const uint64_t cost = multiplication_cost(unit.period);
   // |y| along the orbit s·ε^k is unimodal in k: descend to its least value.
   while (true) {
-    if (!spend()) return std::nullopt;
+    if (!spend(steps_left, cost)) return std::nullopt;
     IntegerPair down = times(s, inverse, d);
     if (BigInt::compare_abs(down.y, s.y) < 0) {
       s = std::move(down);
       continue;
     }
-    if (!spend()) return std::nullopt;
+    if (!spend(steps_left, cost)) return std::nullopt;
     IntegerPair up = times(s, unit.unit, d);
     if (BigInt::compare_abs(up.y, s.y) < 0) {
       s = std::move(up);
@@ -113,7 +180,7 @@ std::optional<PellUnit> pell_unit(const BigInt& d, uint64_t max_steps, Budget* b
   // (ℓ = 2i + 1) or P_{i+1} = P_i (ℓ = 2i), and half the period suffices.
   uint64_t period = 0;
   while (period == 0) {
-    if (e.index() >= max_steps) return std::nullopt;
+    if (e.index() >= max_steps / step_cost(d)) return std::nullopt;
     charge(budget);
     e.advance();
     const uint64_t i = e.index() - 1;
@@ -154,6 +221,7 @@ std::optional<std::vector<IntegerPair>> pell_classes(const BigInt& d, const BigI
   std::vector<IntegerPair> found;
   uint64_t steps_left = limits.max_steps;
   size_t classes_left = limits.max_classes;
+  std::optional<PrincipalCycle> cycle;
   // f runs over the divisors with f² | N, as exponent vectors.
   std::vector<uint64_t> f_exponents(factors->size(), 0);
   while (true) {
@@ -177,12 +245,17 @@ std::optional<std::vector<IntegerPair>> pell_classes(const BigInt& d, const BigI
       std::optional<std::vector<BigInt>> roots = square_roots_mod(d, m_factors, classes_left, budget);
       if (!roots) return std::nullopt;
       classes_left -= roots->size();
+      if (!roots->empty() && !cycle && d.bit_length() < 60) {
+        if (!spend(steps_left, unit.period)) return std::nullopt;
+        charge(budget, unit.period);
+        cycle.emplace(d, unit.period);
+      }
       const BigInt modulus = m.abs();
       for (BigInt& z : *roots) {
         // −|m|/2 < z ≤ |m|/2.
         if (z * BigInt(2) > modulus) z -= modulus;
         std::optional<IntegerPair> solution;
-        if (!lmm_class(d, m, z, unit, steps_left, budget, solution)) return std::nullopt;
+        if (!lmm_class(d, m, z, unit, cycle ? &*cycle : nullptr, steps_left, budget, solution)) return std::nullopt;
         if (solution) found.push_back({f * solution->x, f * solution->y});
       }
     }

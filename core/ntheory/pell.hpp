@@ -15,12 +15,19 @@
 //   with f² | N and m = N/f², each square root z of D modulo |m| with
 //   −|m|/2 < z ≤ |m|/2 is tried by the continued fraction of (z + √D)/|m|,
 //   whose first Q_i = ±1 (i ≥ 1) within its first period gives the class's
-//   solution; no such Q_i means the class is empty.
-// - Work grows with the period of √D (up to about √D·log D steps) and with
-//   the number of square roots of D modulo the divisors of N; the limits
-//   bound both, and the factorisation of N. Past a limit the answer is
-//   absent: nothing is claimed. A Budget, when given, is charged a unit per
-//   continued-fraction step and reaches the factorisation, so Ctrl-C stops it.
+//   solution; no such Q_i means the class is empty. For D below 2^59 the
+//   expansion stops at its first reduced state, which lies on the cycle of
+//   √D (then Q = 1 comes after known steps) or not (then never): a few steps
+//   per root instead of a period.
+// - Work grows with the period ℓ of √D (up to about √D·log D steps) and
+//   with the number of square roots of D modulo the divisors of N; the
+//   limits bound both, and the factorisation of N. `max_steps` counts the
+//   continued-fraction steps (as pell_unit does), the cycle of √D (ℓ) and
+//   every product or
+//   multiplication of numbers as long as the unit (ℓ/16 + 1 each, about their
+//   cost). Past a limit the answer is absent: nothing is claimed. A Budget,
+//   when given, is charged a unit per continued-fraction step and reaches the
+//   factorisation, so Ctrl-C stops it.
 // - Numbers grow to the size of the unit (up to about 0.4·√D·log D digits);
 //   products of partial quotients go by binary splitting.
 #pragma once
@@ -44,7 +51,8 @@ struct PellUnit {
 };
 
 // D > 0 and not a perfect square (ContractViolation otherwise). Absent when
-// half the period of √D passes `max_steps` steps.
+// half the period of √D passes `max_steps` steps, each step counted as
+// 1 + bits(D)/256 (the states are about √D long).
 std::optional<PellUnit> pell_unit(const BigInt& d, uint64_t max_steps, Budget* budget = nullptr);
 
 struct PellLimits {

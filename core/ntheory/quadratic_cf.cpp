@@ -30,7 +30,7 @@ BigInt from_i128(__int128 v) {
 }
 
 // Ranges at most this long are multiplied term by term.
-constexpr uint64_t kLeafRange = 16;
+constexpr uint64_t kLeafRange = 48;
 
 }  // namespace
 
@@ -67,6 +67,13 @@ void QuadraticExpansion::to_words_if_small() {
 
 BigInt QuadraticExpansion::p() const { return word_ ? BigInt(static_cast<int64_t>(p_)) : big_p_; }
 BigInt QuadraticExpansion::q() const { return word_ ? BigInt(static_cast<int64_t>(q_)) : big_q_; }
+
+bool QuadraticExpansion::word_state(int64_t& p, int64_t& q) const noexcept {
+  if (!word_) return false;
+  p = static_cast<int64_t>(p_);
+  q = static_cast<int64_t>(q_);
+  return true;
+}
 
 bool QuadraticExpansion::q_is_unit() const noexcept {
   if (word_) return q_ == 1 || q_ == -1;
@@ -173,25 +180,21 @@ IntMatrix2 QuadraticExpansion::product(uint64_t first, uint64_t last) const {
     const uint64_t mid = first + (last - first) / 2;
     return product(first, mid) * product(mid, last);
   }
-  // [[a, b], [c, d]]·[[t, 1], [1, 0]] = [[a·t + b, a], [c·t + d, c]].
+  // [[a, b], [c, d]]·[[t, 1], [1, 0]] = [[a·t + b, a], [c·t + d, c]], in
+  // place: b += a·t, then a and b trade places (no allocation per term).
   IntMatrix2 m = IntMatrix2::identity();
   for (uint64_t i = first; i < last; ++i) {
     const uint64_t word = i == 0 ? 0 : terms_[i - 1];
-    BigInt na = m.a, nc = m.c;
     if (word != 0) {
-      na *= word;
-      nc *= word;
+      m.b.add_mul(m.a, word);
+      m.d.add_mul(m.c, word);
     } else {
       const BigInt t = term(i);
-      na *= t;
-      nc *= t;
+      m.b.add_mul(m.a, t);
+      m.d.add_mul(m.c, t);
     }
-    na += m.b;
-    nc += m.d;
-    m.b = std::move(m.a);
-    m.d = std::move(m.c);
-    m.a = std::move(na);
-    m.c = std::move(nc);
+    m.a.swap(m.b);
+    m.c.swap(m.d);
   }
   return m;
 }

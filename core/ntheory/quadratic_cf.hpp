@@ -47,6 +47,8 @@ class QuadraticExpansion {
   uint64_t index() const noexcept { return index_; }
   BigInt p() const;
   BigInt q() const;
+  // The state as words, when the expansion runs in words.
+  bool word_state(int64_t& p, int64_t& q) const noexcept;
   // Q_i = ±1.
   bool q_is_unit() const noexcept;
   // The current state is reduced (in the periodic part).

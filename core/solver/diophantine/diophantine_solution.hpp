@@ -74,7 +74,8 @@ inline constexpr const char* kSearchBoundExceeded = "search bound exceeded";
 // quadratic sieve takes composite parts of at most 180 bits (54 digits, about
 // a second); ECM looks for factors of up to 40 bits in composite parts of at
 // most 1024 bits (about a second at that size), and what it leaves composite
-// must fit the sieve.
-inline constexpr FactorLimits kDiophantineFactorLimits{180, 40, 1024};
+// must fit the sieve; parts past 8192 bits (after trial division) are not
+// tested for primality (a tenth of a second at that size).
+inline constexpr FactorLimits kDiophantineFactorLimits{180, 40, 1024, 8192};
 
 }  // namespace quorvane

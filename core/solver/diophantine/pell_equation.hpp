@@ -14,10 +14,10 @@
 //   every class (core/ntheory/pell.hpp), or the error NoSolution, proven,
 //   when there is none.
 // - Caps (Unsupported "search bound exceeded", nothing claimed): half the
-//   period of √D at most kPellMaxUnitSteps steps; at most kPellMaxClassSteps
-//   continued-fraction steps over all classes (each step of a class unit
-//   multiplication counted as one step of the period); at most
-//   kPellMaxClasses square roots tried; |N| factored within
+//   period of √D at most kPellMaxUnitSteps steps (D up to about 10^10 passes
+//   whatever its period); at most kPellMaxClassSteps steps of work over all
+//   classes, as core/ntheory/pell.hpp counts them (a fraction of a second);
+//   at most kPellMaxClasses square roots tried; |N| factored within
 //   kDiophantineFactorLimits.
 // - Pairs are (X, Y). Answer numbers are interned in `pool`; no error
 //   interns a node. A Budget, when given, is charged per step and reaches
@@ -34,7 +34,7 @@
 namespace quorvane {
 
 inline constexpr uint64_t kPellMaxUnitSteps = uint64_t{1} << 20;
-inline constexpr uint64_t kPellMaxClassSteps = uint64_t{1} << 22;
+inline constexpr uint64_t kPellMaxClassSteps = uint64_t{1} << 24;
 inline constexpr size_t kPellMaxClasses = size_t{1} << 14;
 
 DiophantineSolution solve_pell(ExprPool& pool, const BigInt& a, const BigInt& d, const BigInt& n,

@@ -22,7 +22,7 @@ BigInt big(const char* text) { return *BigInt::from_string(text); }
 std::string text(const IntegerPair& p) { return "(" + p.x.to_string() + ", " + p.y.to_string() + ")"; }
 BigInt norm(const IntegerPair& p, const BigInt& d) { return p.x * p.x - d * p.y * p.y; }
 
-constexpr FactorLimits kLimits{180, 40, 1024};
+constexpr FactorLimits kLimits{180, 40, 1024, 8192};
 const PellLimits kPellLimits{uint64_t{1} << 22, size_t{1} << 14, kLimits};
 
 // The first convergent h/k of √D with h² − D·k² = target, by the textbook
@@ -145,6 +145,28 @@ TEST(PellClasses, EveryClassOfSmallEquationsAgainstTheBoundedSearch) {
       for (const IntegerPair& s : *got) EXPECT_EQ(norm(s, d), n) << text(s);
       EXPECT_EQ(joined(*got), joined(classes_by_search(d, n, u)));
     }
+  }
+}
+
+TEST(PellClasses, LargeDWithShortPeriodsAgainstTheBoundedSearch) {
+  // Past 2^59 each root's expansion runs a whole period (no cycle table):
+  // D = a² + 1, a² + 2, a² − 1 and a² + a have periods 1 and 2 and small
+  // units relative to D, so the bounded search stays short.
+  const BigInt a = BigInt::pow(bi(2), 70) + bi(3);
+  for (const BigInt& d : {a * a + bi(1), a * a + bi(2), a * a - bi(1), a * a + a}) {
+    const PellUnit u = *pell_unit(d, 1 << 20);
+    for (int64_t nv = -40; nv <= 40; ++nv) {
+      if (nv == 0) continue;
+      SCOPED_TRACE(d.to_string() + " " + std::to_string(nv));
+      const std::optional<std::vector<IntegerPair>> got = pell_classes(d, bi(nv), u, kPellLimits);
+      ASSERT_TRUE(got.has_value());
+      EXPECT_EQ(joined(*got), joined(classes_by_search(d, bi(nv), u)));
+    }
+    // A planted solution with a large N.
+    const IntegerPair planted{a * bi(977) + bi(12345), bi(977)};
+    const BigInt n = norm(planted, d);
+    const std::vector<IntegerPair> got = *pell_classes(d, n, u, kPellLimits);
+    EXPECT_NE(std::find(got.begin(), got.end(), pell_class_representative(planted, d, u)), got.end());
   }
 }
 

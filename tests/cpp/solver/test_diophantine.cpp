@@ -280,6 +280,23 @@ TEST_F(DiophantineTest, LongPeriodsAreUnsupportedNotUnsolvable) {
             "E-DIOPH-003: diophantine: unsupported: search bound exceeded");
 }
 
+TEST_F(DiophantineTest, HugeNumbersMeetTheirCapsNotAHang) {
+  auto sq = [&](ExprId v) { return pw(v, n(2)); };
+  const BigInt ten = BigInt::pow(BigInt(10), 3000);
+  const std::string unsupported = "E-DIOPH-003: diophantine: unsupported: search bound exceeded";
+  // Steps on states of 5000 bits cost their size: the period's cap comes soon.
+  EXPECT_EQ(error(add({sq(x), mul({pool.integer(-(ten * BigInt(2))), sq(y)}), n(-1)})), unsupported);
+  // 13000 bits left after trial division: not even tested for primality.
+  EXPECT_EQ(error(add({sq(x), sq(y), pool.integer(-(ten * ten + BigInt(9)))})), unsupported);
+  // Short periods and easy factorisations pass at large sizes: 10^600 + 1 has
+  // period 1, and 10^600 = 2^600·5^600 has 601 representations and (0, √n).
+  const BigInt small_ten = BigInt::pow(BigInt(10), 300);
+  const ExprId d = pool.integer(-(small_ten * small_ten + BigInt(1)));
+  const auto unit = std::get<PellFundamental>(solve(add({sq(x), mul({d, sq(y)}), n(-1)})));
+  EXPECT_EQ(value(unit.fundamental[1]), small_ten * BigInt(2));
+  EXPECT_EQ(std::get<Finite>(solve(add({sq(x), sq(y), pool.integer(-(small_ten * small_ten))}))).points.size(), 602u);
+}
+
 TEST_F(DiophantineTest, BudgetReachesEverySearch) {
   auto sq = [&](ExprId v) { return pw(v, n(2)); };
   for (ExprId eq : {add({sq(x), mul({n(-991), sq(y)}), n(-999009)}), add({sq(x), sq(y), big("-65" + std::string(30, '0'))})}) {
