@@ -82,16 +82,6 @@ def val(e):
     return int(v)
 
 
-def evaluate(e, env):
-    kind, v = e.node()
-    if kind == "integer":
-        return int(v)
-    if kind == "symbol":
-        return env[v]
-    values = [evaluate(c, env) for c in v]
-    return sum(values) if kind == "add" else math.prod(values)
-
-
 def equation(kind, data):
     if kind == "linear":
         a, b, c = data
@@ -120,7 +110,8 @@ def check_ours(kind, data, s):
     if kind == "linear":
         a, b, c = data
         for t in (0, 1, -7):
-            x, y = (evaluate(e, {"_t": t}) for e in s.parametric)
+            # The family at t, by substitution and the simplifier's folding.
+            x, y = (val(qv.simplify(qv.subs(e, {s.parameter: t})).value) for e in s.parametric)
             assert a * x + b * y + c == 0
         return None
     if kind == "squares":

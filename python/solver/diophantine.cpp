@@ -26,55 +26,51 @@ PyRef pair_tuple(ModuleState& st, const Object& self, const ExprPair& p) {
   PyRef a = expr(st, self, p[0]), b = expr(st, self, p[1]);
   return PyRef::checked(PyTuple_Pack(2, a.get(), b.get()));
 }
-template <class Shape>
-const Shape* shape(const Object& self) {
-  return std::get_if<Shape>(&self.value.core);
+// f(the answer) when it has the shape, else None.
+template <class Shape, class F>
+PyRef when(const Object& self, F&& f) {
+  const Shape* s = std::get_if<Shape>(&self.value.core);
+  return s != nullptr ? f(*s) : none();
 }
 
 PyRef kind(ModuleState&, Object& self) { return py_str(diophantine_kind(self.value.core)); }
 PyRef parametric(ModuleState& st, Object& self) {
-  const auto* s = shape<ParametricLinear>(self);
-  return s != nullptr ? pair_list(st, self, s->families.front()) : none();
+  return when<ParametricLinear>(self, [&](const ParametricLinear& s) { return pair_list(st, self, s.families[0]); });
 }
 PyRef families(ModuleState& st, Object& self) {
-  const auto* s = shape<ParametricLinear>(self);
-  if (s == nullptr) return none();
-  return py_list(s->families.size(), [&](size_t i) { return pair_list(st, self, s->families[i]); });
+  return when<ParametricLinear>(self, [&](const ParametricLinear& s) {
+    return py_list(s.families.size(), [&](size_t i) { return pair_list(st, self, s.families[i]); });
+  });
 }
 PyRef points(ModuleState& st, Object& self) {
-  const auto* s = shape<Finite>(self);
-  if (s == nullptr) return none();
-  return py_list(s->points.size(), [&](size_t i) { return pair_list(st, self, s->points[i]); });
+  return when<Finite>(self, [&](const Finite& s) {
+    return py_list(s.points.size(), [&](size_t i) { return pair_list(st, self, s.points[i]); });
+  });
 }
 PyRef parameter(ModuleState& st, Object& self) {
-  const auto* s = shape<ParametricLinear>(self);
-  return s != nullptr ? expr(st, self, s->parameter) : none();
+  return when<ParametricLinear>(self, [&](const ParametricLinear& s) { return expr(st, self, s.parameter); });
 }
 PyRef pell_d(ModuleState& st, Object& self) {
-  if (const auto* s = shape<PellFundamental>(self)) return expr(st, self, s->d);
-  if (const auto* s = shape<PellGeneralized>(self)) return expr(st, self, s->d);
-  return none();
+  if (auto* s = std::get_if<PellFundamental>(&self.value.core)) return expr(st, self, s->d);
+  return when<PellGeneralized>(self, [&](const PellGeneralized& s) { return expr(st, self, s.d); });
 }
 PyRef fundamental(ModuleState& st, Object& self) {
-  const auto* s = shape<PellFundamental>(self);
-  return s != nullptr ? pair_tuple(st, self, s->fundamental) : none();
+  return when<PellFundamental>(self, [&](const PellFundamental& s) { return pair_tuple(st, self, s.fundamental); });
 }
 PyRef pell_n(ModuleState& st, Object& self) {
-  const auto* s = shape<PellGeneralized>(self);
-  return s != nullptr ? expr(st, self, s->n) : none();
+  return when<PellGeneralized>(self, [&](const PellGeneralized& s) { return expr(st, self, s.n); });
 }
 PyRef pell_particular(ModuleState& st, Object& self) {
-  const auto* s = shape<PellGeneralized>(self);
-  return s != nullptr ? pair_tuple(st, self, s->particulars.front()) : none();
+  return when<PellGeneralized>(self,
+                               [&](const PellGeneralized& s) { return pair_tuple(st, self, s.particulars[0]); });
 }
 PyRef pell_particulars(ModuleState& st, Object& self) {
-  const auto* s = shape<PellGeneralized>(self);
-  if (s == nullptr) return none();
-  return py_list(s->particulars.size(), [&](size_t i) { return pair_tuple(st, self, s->particulars[i]); });
+  return when<PellGeneralized>(self, [&](const PellGeneralized& s) {
+    return py_list(s.particulars.size(), [&](size_t i) { return pair_tuple(st, self, s.particulars[i]); });
+  });
 }
 PyRef pell_unit(ModuleState& st, Object& self) {
-  const auto* s = shape<PellGeneralized>(self);
-  return s != nullptr ? pair_tuple(st, self, s->unit) : none();
+  return when<PellGeneralized>(self, [&](const PellGeneralized& s) { return pair_tuple(st, self, s.unit); });
 }
 PyRef repr(ModuleState&, Object& self) {
   return py_str(std::string("DiophantineSolution(kind=\"") + diophantine_kind(self.value.core) + "\")");
