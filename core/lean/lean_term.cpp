@@ -58,14 +58,23 @@ class LeanWriter {
         return leaf("(" + q.numerator().to_string() + " / " + q.denominator().to_string() + kReal);
       }
       case NodeKind::Float: {
+        // An infinity or NaN prints as "inf" or "NaN", which Lean reads as a
+        // variable of that name: no real number stands for it.
+        if (!n.as<FloatNode>().value.is_finite()) return leaf(std::string("(sorry") + kReal);
         write("(");
         write_plain(pool_, key.id, out_, limit_);
         return leaf(kReal);
       }
       case NodeKind::Add:
-      case NodeKind::Mul:
+      case NodeKind::Mul: {
+        // "()" would be Lean's unit value: the empty sum is 0, the empty product 1.
+        const bool is_add = n.kind() == NodeKind::Add;
+        if ((is_add ? n.as<AddNode>().terms.empty() : n.as<MulNode>().factors.empty())) {
+          return leaf(std::string(is_add ? "(0" : "(1") + kReal);
+        }
         write("(");
         return advance_list(f);
+      }
       case NodeKind::Pow: {
         set_power_suffix(f, n.as<PowNode>().exponent);
         write("(");

@@ -3,6 +3,8 @@
 // runs here: the checks are structural.)
 #include <gtest/gtest.h>
 
+#include <limits>
+
 #include "core/base/contract.hpp"
 #include "core/errors/area_error.hpp"
 #include "core/lean/certificate.hpp"
@@ -47,6 +49,23 @@ TEST_F(Lean, Terms) {
       {pool.func("g", {}), "g"},
       {pool.piecewise({{pool.gt(x, num(0)), x}}, num(0)), "sorry"},
       {pool.gt(x, num(0)), "sorry"},
+  };
+  for (const auto& [e, text] : t) EXPECT_EQ(term(e), text);
+}
+
+// Texts Lean would read as something else: a Float infinity or NaN printed as
+// "inf" or "NaN" is an identifier (a free variable), and "()" is Unit.
+TEST_F(Lean, TermsWithoutARealReading) {
+  const double inf = std::numeric_limits<double>::infinity();
+  const std::vector<std::pair<ExprId, std::string>> t = {
+      {pool.float_(inf, 53), "(sorry : ℝ)"},
+      {pool.float_(-inf, 53), "(sorry : ℝ)"},
+      {pool.float_(std::numeric_limits<double>::quiet_NaN(), 53), "(sorry : ℝ)"},
+      {pool.float_(-0.0, 53), "(-0 : ℝ)"},
+      {pool.add({}), "(0 : ℝ)"},
+      {pool.mul({}), "(1 : ℝ)"},
+      {pool.func("sin", {pool.add({})}), "Real.sin (0 : ℝ)"},
+      {pool.pow(pool.mul({}), pool.float_(inf, 53)), "((1 : ℝ)) ^ (sorry : ℝ)"},
   };
   for (const auto& [e, text] : t) EXPECT_EQ(term(e), text);
 }
