@@ -61,6 +61,14 @@ def test_horner_forms(pool, x):
         qv.horner(x, 3)
 
 
+def test_a_variable_of_another_pool_is_refused(pool, x):
+    # Its id would name another node of this pool (here x itself).
+    w = qv.ExprPool().symbol("w")
+    for call in (lambda: qv.horner(x**2 + 1, w), lambda: qv.emit_c(x**2 + 1, w)):
+        with pytest.raises(qv.PoolError):
+            call()
+
+
 def test_horner_is_the_same_polynomial(pool, x):
     rng = random.Random(8)
     for _ in range(10):
