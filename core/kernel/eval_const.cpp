@@ -145,7 +145,7 @@ std::optional<double> numeric_value(const ExprPool& pool, ExprId id) {
       // exponent lets a value beyond the double range become an infinity.
       return BigFloat::from_integer(n.as<IntegerNode>().value, 53, Round::TowardZero).to_double();
     }
-    case NodeKind::Rational: return BigFloat::from_rational(n.as<RationalNode>().value, 53).to_double();
+    case NodeKind::Rational: return n.as<RationalNode>().value.to_nearest_double();
     case NodeKind::Float: return n.as<FloatNode>().value.to_double();
     default: return std::nullopt;
   }

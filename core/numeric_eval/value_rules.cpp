@@ -9,7 +9,7 @@ double integer_to_double(const BigInt& value) noexcept { return value.to_double(
 double rational_to_double(const BigRat& value) {
   const double num = value.numerator_to_double();
   const double den = value.denominator_to_double();
-  if (std::isinf(num) || std::isinf(den)) return BigFloat::from_rational(value, 53).to_double();
+  if (std::isinf(num) || std::isinf(den)) return value.to_nearest_double();
   return num / den;
 }
 
