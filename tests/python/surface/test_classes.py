@@ -55,6 +55,7 @@ SAMPLES = {
     "GroebnerBasis": lambda: qv.GroebnerBasis.compute([X * X - 2], [X]),
     "RegularChain": lambda: qv.triangularize([X * X - 2], [X])[0],
     "PrimaryComponent": lambda: qv.primary_decomposition([X * X - 2], [X])[0],
+    "CertifiedSolution": lambda: qv.solve_numerical([X * X - 2], [X])[0],
     "GbPoly": lambda: qv.triangularize([X * X - 2], [X])[0].polys()[0],
     "ODE": ode,
     "SensitivitySystem": lambda: qv.sensitivity_system(ode(), [X]),

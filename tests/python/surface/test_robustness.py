@@ -372,6 +372,7 @@ FP_IMAGES = [qv.modular_reduce(MULTIPOLYS[0], 7), qv.modular_reduce(MULTIPOLYS[0
 DOMAINS = [qv.Domain.Real, qv.Domain.NonZero]
 BASES = [qv.GroebnerBasis.compute([X * Y - 1, X**2 - Y], [X, Y]), qv.GroebnerBasis.compute([Z**2 - 2], [Z], "grevlex"),
          qv.GroebnerBasis.compute_f5([X, X - 1], [X])]
+SOLUTIONS = qv.solve_numerical([X * X - 2], [X]) + qv.solve_numerical([X * Y - 1, (X - 1) ** 3], [X, Y])
 
 T = P.symbol("t")
 DX, DY = P.symbol("dx/dt"), P.symbol("dy/dt")
@@ -393,7 +394,7 @@ COMPILED = [CACHE.compile(X * Y, [X, Y]), CACHE.compile(P.integer(1) / 3, []),
             CACHE.compile(P.pred_and([]), [X])]
 
 MODULE_OBJECTS = ATOMS + Z_EXPRS + [DEEP, SHARED, P, Q] + UNIPOLYS + BALLS + RULES + RESULTS + FACTORS \
-    + REGISTRY + DOMAINS + CHARACTERS + MULTIPOLYS + FP_IMAGES + BASES + MODELS + COMPILED + [CACHE]
+    + REGISTRY + DOMAINS + CHARACTERS + MULTIPOLYS + FP_IMAGES + BASES + SOLUTIONS + MODELS + COMPILED + [CACHE]
 
 FIXED_HOSTILE = [
     None, True, False, 0, 1, -1, 3, 7, 53, 2**31, 2**32, 2**63, -(2**63) - 1, 2**64, 2**200, -(2**200),
@@ -448,6 +449,7 @@ INSTANCES = {
     "EgraphConfig": [qv.EgraphConfig(), qv.EgraphConfig(1, 1, 1, 50, 4, False, False, False)],
     "Matrix": MATRICES,
     "GroebnerBasis": BASES,
+    "CertifiedSolution": SOLUTIONS,
     "ODE": ODES,
     "DAE": DAES,
     "Event": EVENTS,
