@@ -243,10 +243,6 @@ class BigRat {
   std::string to_string() const;
   int sign() const noexcept { return mpq_sgn(v_); }
   double to_double() const noexcept { return mpq_get_d(v_); }
-  // The nearest double, ties to even: one rounding on the double's own grid,
-  // subnormals included (a rounding to 53 bits first would round twice
-  // there); beyond the range an infinity of the sign.
-  double to_nearest_double() const;
   // Numerator and denominator each truncated to a double, as BigInt::to_double.
   // The numerator (denominator) modulo m, in [0, m); m = 0 is a
   // ContractViolation.
