@@ -99,6 +99,13 @@ class Emitter {
                             "to_stablehlo: the function '" + fn.name + "' has no StableHLO operation");
         }
         if (fn.args.empty()) fail_index_out_of_bounds(0, 0);
+        // Every operation of the table takes one operand; emitting the first
+        // of several would compute another function.
+        if (fn.args.size() > 1) {
+          throw ExportError(ExportErrorKind::UnsupportedFunction,
+                            "to_stablehlo: the function '" + fn.name + "' of " + std::to_string(fn.args.size()) +
+                                " arguments has no StableHLO operation");
+        }
         return Step::visit(fn.args[f.next++]);
       }
       default:
@@ -137,9 +144,7 @@ class Emitter {
         }
         return Step::visit(exponent);
       }
-      default: {  // a call
-        const auto& args = n.as<FuncNode>().args;
-        if (f.next < args.size()) return Step::visit(args[f.next++]);
+      default: {  // a call of one argument
         const std::string value = fresh();
         line(value + " = stablehlo." + builtin_row(pool_.function_head(f.id))->stablehlo_op + " " + f.names[0] +
              " : tensor<f64>");

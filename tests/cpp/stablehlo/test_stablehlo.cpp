@@ -72,9 +72,6 @@ TEST_F(StableHlo, NodeLines) {
       {pool.mul({pool.func("sin", {x}), pool.func("sin", {x})}),
        "%v0 = stablehlo.sine %arg0 : tensor<f64>\n%v1 = stablehlo.sine %arg0 : tensor<f64>\n"
        "%v2 = stablehlo.multiply %v0, %v1 : tensor<f64>"},
-      // A call's extra arguments are emitted; the first is used.
-      {pool.func("sin", {x, pool.func("cos", {x})}),
-       "%v0 = stablehlo.cosine %arg0 : tensor<f64>\n%v1 = stablehlo.sine %arg0 : tensor<f64>"},
   };
   for (const auto& [e, lines] : t) EXPECT_EQ(body(e), lines);
 }
@@ -96,6 +93,11 @@ TEST_F(StableHlo, RefusesWhatItCannotExpress) {
       {pool.piecewise({{pool.gt(x, n(0)), x}}, n(0)), {x}, ExportErrorKind::UnsupportedNode,
        "to_stablehlo: a Piecewise node has no StableHLO form"},
       {pool.big_o(x), {x}, ExportErrorKind::UnsupportedNode, "to_stablehlo: a BigO node has no StableHLO form"},
+      // Each operation takes one operand: the others would be dropped.
+      {pool.func("sin", {x, pool.func("cos", {x})}), {x}, ExportErrorKind::UnsupportedFunction,
+       "to_stablehlo: the function 'sin' of 2 arguments has no StableHLO operation"},
+      {pool.add({x, pool.func("exp", {x, y, x})}), {x, y}, ExportErrorKind::UnsupportedFunction,
+       "to_stablehlo: the function 'exp' of 3 arguments has no StableHLO operation"},
   };
   for (const Case& c : t) {
     try {
