@@ -27,6 +27,13 @@ bool is_enclosed(NodeKind k) {
   }
 }
 
+// Whether a call is stated as its row's Lean function (of one argument): a
+// call of several arguments is applied as written, never stated as the
+// function of its first (which would be another equation).
+bool states_lean_function(const PrimitiveRow* row, size_t n_args) {
+  return row != nullptr && row->lean_name != nullptr && n_args <= 1;
+}
+
 // A tree walk writing into one text: prefixes on entry, separators between
 // children, closing texts when the node is done.
 class LeanWriter {
@@ -83,7 +90,7 @@ class LeanWriter {
       case NodeKind::Func: {
         const auto& fn = n.as<FuncNode>();
         const PrimitiveRow* row = builtin_row(pool_.function_head(key.id));
-        if (row != nullptr && row->lean_name != nullptr) {
+        if (states_lean_function(row, fn.args.size())) {
           if (fn.args.empty()) fail_index_out_of_bounds(0, 0);
           write(row->lean_name);
           return argument(f, fn.args[f.next++]);
@@ -113,7 +120,7 @@ class LeanWriter {
       }
       default: {
         const PrimitiveRow* row = builtin_row(pool_.function_head(f.id));
-        if (row != nullptr && row->lean_name != nullptr) return Step::finish(Unit{});
+        if (states_lean_function(row, n.as<FuncNode>().args.size())) return Step::finish(Unit{});
         return advance_call(f);
       }
     }

@@ -43,7 +43,7 @@ TEST_F(Lean, Terms) {
        "((x : ℝ)) ^ (-9223372036854775809 : ℝ)"},
       {pool.func("sin", {x}), "Real.sin (x : ℝ)"},
       {pool.func("sqrt", {pool.add({x, n(1)})}), "Real.sqrt ((x : ℝ) + (1 : ℝ))"},
-      {pool.func("exp", {x, y}), "Real.exp (x : ℝ)"},
+      {pool.func("exp", {x, y}), "exp (x : ℝ) (y : ℝ)"},  // never the exponential of x alone
       {pool.func("f", {x, y}), "f (x : ℝ) (y : ℝ)"},
       {pool.func("tan", {x}), "tan (x : ℝ)"},
       {pool.func("g", {}), "g"},
@@ -79,6 +79,8 @@ TEST_F(Lean, ApplicationsParenthesiseTheirArguments) {
       {pool.func("cos", {pool.func("exp", {x})}), "Real.cos (Real.exp (x : ℝ))"},
       {pool.func("f", {pool.pow(x, n(2)), pool.func("g", {y})}), "f (((x : ℝ)) ^ (2 : ℕ)) (g (y : ℝ))"},
       {pool.pow(pool.func("sin", {x}), n(2)), "(Real.sin (x : ℝ)) ^ (2 : ℕ)"},
+      // Real.sqrt takes one argument: a call of two is applied as written.
+      {pool.func("sqrt", {pool.pow(x, n(2)), y}), "sqrt (((x : ℝ)) ^ (2 : ℕ)) (y : ℝ)"},
   };
   for (const auto& [e, text] : t) EXPECT_EQ(term(e), text);
 }
