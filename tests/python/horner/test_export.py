@@ -32,7 +32,7 @@ def test_emit_c_text(pool, x):
 
 
 @pytest.mark.parametrize("name", ["", "1x", "x y", "x)", "x; abort()", "double", "return", "_Bool", "int",
-                                  "x-1", "λ", "a\nb"])
+                                  "x-1", "λ", "a\nb", "_Pragma", "__attribute__", "asm"])
 def test_emit_c_refuses_names_that_are_no_c_identifiers(x, name):
     for kwargs, param in (({"var_name": name}, "var_name"), ({"fn_name": name}, "fn_name")):
         with pytest.raises(ValueError) as e:
@@ -119,6 +119,7 @@ def test_stablehlo_text(pool, x, y):
     (lambda p, x, y: x, "", "the symbol 'x' is not among the inputs"),
     (lambda p, x, y: p.func("f", [x]), "x", "the function 'f' has no StableHLO operation"),
     (lambda p, x, y: p.lt(x, y), "xy", "a Predicate node has no StableHLO form"),
+    (lambda p, x, y: p.func("sin", [x, y]), "xy", "the function 'sin' of 2 arguments has no StableHLO operation"),
 ])
 def test_stablehlo_refuses_instead_of_computing_zero(pool, x, y, build, inputs, message):
     names = {"x": x, "y": y}
