@@ -4,6 +4,7 @@
 #include <string>
 #include <utility>
 #include <variant>
+#include <vector>
 
 #include "core/base/contract.hpp"
 #include "core/integrate/algebraic/integrate_algebraic.hpp"
@@ -43,6 +44,45 @@ std::optional<DerivedResult> decided(IntegrationAttempt attempt) {
   return std::nullopt;
 }
 
+DerivedResult route(ExprPool& pool, ExprId f, ExprId x, Budget* budget);
+
+// The terms of a sum, nested sums opened; an explicit stack, so nesting
+// costs no call depth.
+std::vector<ExprId> sum_terms(const ExprPool& pool, ExprId f) {
+  std::vector<ExprId> out;
+  std::vector<ExprId> pending{f};
+  while (!pending.empty()) {
+    const ExprId t = pending.back();
+    pending.pop_back();
+    if (const auto* add = pool.node(t).get_if<AddNode>()) {
+      pending.insert(pending.end(), add->terms.rbegin(), add->terms.rend());
+    } else {
+      out.push_back(t);
+    }
+  }
+  return out;
+}
+
+// A sum that neither the rules nor rational integration take whole (x·exp(x)
+// beside 1/(x² + 1)) is integrated term by term, each term by the whole
+// driver, the answer the simplified sum with the terms' steps in order.
+// Absent when a term fails: the caller keeps its own refusal.
+std::optional<DerivedResult> term_by_term(ExprPool& pool, ExprId f, ExprId x, Budget* budget) {
+  if (pool.kind(f) != NodeKind::Add) return std::nullopt;
+  DerivationLog steps;
+  std::vector<ExprId> values;
+  for (ExprId t : sum_terms(pool, f)) {
+    try {
+      DerivedResult r = route(pool, t, x, budget);
+      steps.extend(std::move(r.log));
+      values.push_back(r.value);
+    } catch (const IntegrationError&) {
+      return std::nullopt;
+    }
+  }
+  return finish(pool, pool.add(std::move(values)), std::move(steps), budget);
+}
+
 DerivedResult elementary_path(ExprPool& pool, ExprId f, ExprId x, Budget* budget) {
   if (std::optional<ExprId> v = log_derivative_rule(pool, f, x, budget)) {
     return finish_with_step(pool, f, *v, "log_derivative_rule", budget);
@@ -61,6 +101,7 @@ DerivedResult elementary_path(ExprPool& pool, ExprId f, ExprId x, Budget* budget
   if (std::optional<ExprId> w = rational_integrate(pool, f, x, budget)) {
     return finish_with_step(pool, f, *w, "rothstein_trager", budget);
   }
+  if (std::optional<DerivedResult> r = term_by_term(pool, f, x, budget)) return std::move(*r);
   throw std::move(error);
 }
 

@@ -15,9 +15,11 @@
 //    the log-derivative rule (step "log_derivative_rule"), the logarithmic-
 //    integral and Ei/Si/Ci/Shi/Chi checks (NonElementary with the
 //    criterion), the rule integrator (its steps), then rational-function
-//    integration (step "rothstein_trager"; the rules' NotImplemented when it
-//    has no answer too). A Done or Failed outcome of an integrator is
-//    returned unchanged.
+//    integration (step "rothstein_trager"); when neither takes a sum whole,
+//    each of its terms (nested sums opened) through the whole driver, the
+//    simplified sum carrying the terms' steps in order; and when that fails
+//    too, the rules' NotImplemented. A Done or Failed outcome of an
+//    integrator is returned unchanged.
 // Dependence on x is free_of_var's (predicates.hpp): Piecewise, BigO,
 // RootSum, predicates and quantifiers that hold x free are not constants.
 // Caps: every cap reached on the integrand's size (conversions, resultants,

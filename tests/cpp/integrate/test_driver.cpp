@@ -49,6 +49,10 @@ TEST_F(DriverTest, AnswersAreAntiderivativesWithNamedSteps) {
       e("sin(x) + cos(x) + exp(x) + log(x)"),
       e("exp(3*x + 1)"),
       n(0),
+      // Neither the rules nor rational integration take these whole: term
+      // by term.
+      e("x*exp(x) + 1/(x^2 + 1)"),
+      pool.add({e("log(x)/x"), pool.add({s("1/(x^2 - 2)"), e("cos(x)")})}),
   };
   for (ExprId f : cases) {
     const DerivedResult r = run(f);
@@ -143,6 +147,11 @@ TEST_F(DriverTest, RefusalsComeFromTheRulesWhenNothingElseApplies) {
   EXPECT_EQ(failure(e("sin(2*x)")).message(),
             "integrate: not implemented: ∫ sin(non-trivial arg) — chain rule not implemented");
   EXPECT_EQ(failure(pool.mul({s("x^2 + 1"), e("sin(x)")})).kind(), IntegrationErrorKind::NotImplemented);
+  // A sum with a term nothing integrates keeps the rules' refusal of the
+  // whole (at its first term they cannot do), not the term's own failure
+  // (sin(x)/x alone is NonElementary).
+  EXPECT_EQ(failure(e("1/(x^2 + 1) + sin(x)/x")).message(),
+            "integrate: not implemented: ∫ (expr)^(exp) where base or exp is non-trivial");
 }
 
 TEST_F(DriverTest, SizeCapsAreIntegrationErrors) {

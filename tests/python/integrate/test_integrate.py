@@ -88,6 +88,17 @@ def test_answers_and_their_steps(pool, x, build, value, steps):
     assert qv.integrate(expr=f, var=x).value == r.value
 
 
+def test_a_sum_neither_method_takes_whole_is_integrated_term_by_term(pool, x):
+    f = x * qv.exp(x) + 1 / (x**2 + 1) + qv.log(x) / x
+    r = qv.integrate(f, x)
+    assert {"int_x_exp", "rothstein_trager", "log_derivative_rule"} <= set(names(r))
+    assert derivative_matches(to_sympy(r.value), to_sympy(f))
+    # A term nothing integrates leaves the refusal of the whole.
+    with pytest.raises(qv.IntegrationError) as info:
+        qv.integrate(1 / (x**2 + 1) + qv.sin(x) / x, x)
+    assert info.value.code == "E-INT-001"
+
+
 def test_a_root_sum_for_an_irreducible_cubic(pool, x):
     r = qv.integrate(1 / (x**3 - 2), x)
     assert names(r) == ["rothstein_trager"]
