@@ -53,7 +53,8 @@ class IntegrateTest : public ::testing::Test {
       BallEvaluator balls(kPrecision);
       int64_t k = 3;
       for (ExprId sym : symbols) {
-        const BigRat value = sym == x ? BigRat(BigInt(num), BigInt(den)) : BigRat(BigInt(k += 2), BigInt(k + 4));
+        if (sym != x) k += 2;
+        const BigRat value = sym == x ? BigRat(BigInt(num), BigInt(den)) : BigRat(BigInt(k), BigInt(k + 4));
         exact.emplace(sym, test::qqbar_of(value));
         balls.bind(sym, ArbBall::from_rational(value, kPrecision));
       }
