@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <limits>
 #include <map>
 
 #include "core/solver/mixed_volume.hpp"
@@ -72,6 +73,39 @@ struct KeptSolutions {
   }
 };
 
+// Newton on F from a path's endpoint while its steps contract and its
+// residual does not grow. The tracker's last corrector stops at a residual
+// scaled by the size of the terms; near an ill-conditioned root (close
+// roots, large coefficients) that leaves the endpoint 1e-5 or more off the
+// root, enough for a real root to look complex.
+void polish_endpoint(const CompiledSystem& f, ComplexPoint& x, uint64_t cap, Budget* budget) {
+  std::vector<Complex> values, next_values;
+  std::vector<double> magnitude, next_magnitude;
+  ComplexMatrix jacobian;
+  f.values(x, values, &magnitude);
+  double residual = largest_scaled_modulus(values, magnitude);
+  double last_length = std::numeric_limits<double>::infinity();
+  ComplexPoint next(x.size());
+  for (uint64_t k = 0; k < cap && residual > 0; ++k) {
+    charge(budget, f.cost());
+    f.jacobian(x, jacobian);
+    for (Complex& v : values) v = -v;
+    equilibrate_rows(jacobian, values);
+    const std::optional<std::vector<Complex>> delta = solve_complex_dense(std::move(jacobian), values);
+    if (!delta) return;
+    const double length = largest_modulus(*delta);
+    if (!(length <= 0.5 * last_length)) return;
+    for (size_t i = 0; i < x.size(); ++i) next[i] = x[i] + (*delta)[i];
+    f.values(next, next_values, &next_magnitude);
+    const double next_residual = largest_scaled_modulus(next_values, next_magnitude);
+    if (!(next_residual <= residual)) return;
+    x.swap(next);
+    values.swap(next_values);
+    residual = next_residual;
+    last_length = length;
+  }
+}
+
 bool precedes(const CertifiedSolution& a, const CertifiedSolution& b) {
   for (size_t j = 0; j < a.coordinates.size() && j < b.coordinates.size(); ++j) {
     if (a.coordinates[j] == b.coordinates[j]) continue;
@@ -140,7 +174,8 @@ std::vector<CertifiedSolution> solve_homotopy_system(const std::vector<GbPoly>& 
   const std::vector<ComplexPoint> endpoints = homotopy_endpoints(system, opts, budget, &counts);
   const CompiledSystem compiled(system);
   KeptSolutions kept;
-  for (const ComplexPoint& end : endpoints) {
+  for (ComplexPoint end : endpoints) {
+    polish_endpoint(compiled, end, opts.max_newton_iters, budget);
     std::vector<double> x;
     for (const Complex& c : end) {
       if (!(std::fabs(c.im) < 1e-6)) break;

@@ -272,3 +272,21 @@ def test_repr_residuals_follow_the_rule(pool, x, y):
                            f"certified={'true' if s.smale_certified else 'false'})"
             texts.add(rust_float(s.max_residual))
     assert any("e-" in t for t in texts)
+
+
+def test_ill_conditioned_real_roots_stay_real(pool, x):
+    # Close roots (-1.584 and -1.568) of a sextic with large rational
+    # coefficients: the tracker's endpoints were 1e-5 off, too far off the
+    # real line for real roots, until Newton polished them.
+    exact = sorted(Fraction(r) for r in ["-749601/477926", "-178317/414202", "-2175/199192", "-402675/225562",
+                                         "-495407/234963", "-884739/558475"])
+    eq = pool.integer(1)
+    for r in exact:
+        eq = eq * (x - pool.integer(r.numerator) / pool.integer(r.denominator))
+    sols = qv.solve_numerical([eq], [x])
+    assert len(sols) == len(exact)
+    for s, r in zip(sols, exact):
+        assert abs(s.coordinates[0] - float(r)) < 1e-9
+        assert s.smale_certified
+        ball = s.enclosures()[0]
+        assert Fraction(ball.lo) <= r <= Fraction(ball.hi)
