@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <new>
 
 #include "core/ball/arb_ball.hpp"
 #include "core/base/contract.hpp"
@@ -220,6 +221,9 @@ std::vector<ComplexPoint> binomial_start_points(const PolyhedralCell& cell) {
   const BigInt denominator = BigInt(int64_t{2}) * s1 * s2;
   const uint64_t n1 = s1.to_u64(), n2 = s2.to_u64();
   std::vector<ComplexPoint> points;
+  // |det| comes from the caller's exponents: a count no list can hold is a
+  // memory failure, not a broken length.
+  if (static_cast<unsigned __int128>(n1) * n2 > points.max_size()) throw std::bad_alloc();
   points.reserve(static_cast<size_t>(n1 * n2));
   for (uint64_t m1 = 0; m1 < n1; ++m1) {
     const BigInt wa = (ub[0] + BigInt(static_cast<int64_t>(2 * m1))) * s2;  // 2·s1·s2·w_1

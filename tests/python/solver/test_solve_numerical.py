@@ -290,3 +290,14 @@ def test_ill_conditioned_real_roots_stay_real(pool, x):
         assert s.smale_certified
         ball = s.enclosures()[0]
         assert Fraction(ball.lo) <= r <= Fraction(ball.hi)
+
+
+@pytest.mark.parametrize("exponent", [2**31 - 1, 4_000_000])
+def test_start_points_past_memory_are_a_memory_error(pool, x, y, exponent):
+    # The one cell's binomial system has exponent² − 1 solutions: more than
+    # a list can hold once the caller lifts the path budget.
+    eqs = [x**exponent * y + 1, x * y**exponent + 1]
+    with pytest.raises(MemoryError):
+        qv.solve_numerical(eqs, [x, y], max_bezout_paths=2**64 - 1)
+    with pytest.raises(qv.HomotopyError, match=f"^Bézout path budget {exponent**2 - 1} exceeds"):
+        qv.solve_numerical(eqs, [x, y])
