@@ -48,6 +48,31 @@ void for_each_total_degree_point(const std::vector<uint64_t>& degrees, Visit&& v
   }
 }
 
+// Each equation times the power of two that brings its largest coefficient
+// to within a factor of four of 1 (exactly: the doubles of the coefficients
+// only change exponent). The start systems have coefficients of size 1; an
+// equation 10^9 times larger or smaller would swamp or vanish beside them,
+// and its paths would all move within a sliver of t that no step resolves.
+std::vector<GbPoly> balanced_equations(const std::vector<GbPoly>& system) {
+  std::vector<GbPoly> out;
+  out.reserve(system.size());
+  for (const GbPoly& p : system) {
+    if (p.is_zero()) {
+      out.push_back(p);
+      continue;
+    }
+    int64_t largest = INT64_MIN;
+    for (size_t t = 0; t < p.term_count(); ++t) {
+      const BigRat& c = p.coefficient(t);
+      largest = std::max(largest, static_cast<int64_t>(c.numerator_bits()) - static_cast<int64_t>(c.denominator_bits()));
+    }
+    BigInt power(int64_t{1});
+    power.mul_2exp(static_cast<uint64_t>(largest < 0 ? -largest : largest));
+    out.push_back(GbPoly::scale(p, largest < 0 ? BigRat(power) : BigRat(BigInt(int64_t{1}), power)));
+  }
+  return out;
+}
+
 // The distinct solutions so far, indexed by first coordinate: only those
 // within the tolerance in that coordinate can be within it in distance.
 struct KeptSolutions {
@@ -129,8 +154,9 @@ std::vector<ComplexPoint> total_degree_start_points(const std::vector<uint64_t>&
   return points;
 }
 
-std::vector<ComplexPoint> homotopy_endpoints(const std::vector<GbPoly>& system, const HomotopyOpts& opts,
+std::vector<ComplexPoint> homotopy_endpoints(const std::vector<GbPoly>& target, const HomotopyOpts& opts,
                                              Budget* budget, HomotopyStats* stats) {
+  const std::vector<GbPoly> system = balanced_equations(target);
   HomotopyStats local;
   HomotopyStats& counts = stats != nullptr ? *stats : local;
   std::vector<uint64_t> degrees;
@@ -171,8 +197,12 @@ std::vector<CertifiedSolution> solve_homotopy_system(const std::vector<GbPoly>& 
                                                      Budget* budget, HomotopyStats* stats) {
   HomotopyStats local;
   HomotopyStats& counts = stats != nullptr ? *stats : local;
-  const std::vector<ComplexPoint> endpoints = homotopy_endpoints(system, opts, budget, &counts);
-  const CompiledSystem compiled(system);
+  // Tracking, refinement and the certificate see the balanced equations (the
+  // same solutions; thresholds and alpha's norms then measure the system,
+  // not the size of its coefficients); the residual is the caller's.
+  const std::vector<GbPoly> balanced = balanced_equations(system);
+  const std::vector<ComplexPoint> endpoints = homotopy_endpoints(balanced, opts, budget, &counts);
+  const CompiledSystem compiled(balanced);
   KeptSolutions kept;
   for (ComplexPoint end : endpoints) {
     polish_endpoint(compiled, end, opts.max_newton_iters, budget);
@@ -200,7 +230,9 @@ std::vector<CertifiedSolution> solve_homotopy_system(const std::vector<GbPoly>& 
   }
   std::vector<CertifiedSolution> solutions;
   for (const std::vector<double>& x : kept.points) {
-    solutions.push_back(certify_solution(system, x, opts.certify_prec_bits, budget));
+    CertifiedSolution solution = certify_solution(balanced, x, opts.certify_prec_bits, budget);
+    solution.max_residual = largest_abs(real_residuals(system, x));
+    solutions.push_back(std::move(solution));
   }
   std::stable_sort(solutions.begin(), solutions.end(), precedes);
   return solutions;

@@ -16,6 +16,9 @@
 //   modulus 1 drawn from gamma_angle_seed (homotopy_gamma). Either way, for a
 //   system whose isolated solutions are all nonsingular, every one of them is
 //   the end of some path.
+// - Each equation is first multiplied by the power of two that brings its
+//   largest coefficient near 1 (the same solutions); paths, refinement and
+//   certificates work on those, max_residual on the caller's equations.
 // - Every path is tracked (core/solver/path_tracker.hpp); its endpoint is
 //   polished by complex Newton on F while the steps contract (at most
 //   max_newton_iters); one whose coordinates all then have imaginary parts

@@ -301,3 +301,21 @@ def test_start_points_past_memory_are_a_memory_error(pool, x, y, exponent):
         qv.solve_numerical(eqs, [x, y], max_bezout_paths=2**64 - 1)
     with pytest.raises(qv.HomotopyError, match=f"^Bézout path budget {exponent**2 - 1} exceeds"):
         qv.solve_numerical(eqs, [x, y])
+
+
+@pytest.mark.parametrize("scale", [10**9, 10**40, Fraction(1, 10**40), Fraction(3**200, 7)])
+def test_an_equation_times_a_constant_has_the_same_solutions(pool, x, y, scale):
+    # The start system has unit coefficients: an equation a billion times
+    # larger took over every path at once and no path reached t = 1.
+    c = pool.integer(Fraction(scale).numerator) / pool.integer(Fraction(scale).denominator)
+    r2, r3 = mpmath.sqrt(2), mpmath.sqrt(3)
+    cases = [([c * (x**2 - 3)], [x], [[-r3], [r3]]),
+             ([c * (x**2 + y**2 - 4), x - y], [x, y], [[-r2, -r2], [r2, r2]]),
+             ([x**2 + y**2 - 4, c * (x - y)], [x, y], [[-r2, -r2], [r2, r2]])]
+    for eqs, variables, expected in cases:
+        sols = qv.solve_numerical(eqs, variables)
+        assert len(sols) == len(expected)
+        for s, e in zip(sols, expected):
+            assert close(s.coordinates, [float(v) for v in e]) and s.smale_certified
+            for ball, v in zip(s.enclosures(), e):
+                assert mpmath.mpf(ball.lo) <= v <= mpmath.mpf(ball.hi)
