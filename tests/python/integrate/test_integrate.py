@@ -261,3 +261,19 @@ def test_root_sums_of_repeated_factors_differentiate_to_the_integrand(pool, x, b
             assert abs(complex(got) - want) <= 1e-15 * (1 + abs(want))
     finally:
         mpmath.mp.dps = 15
+
+
+@pytest.mark.parametrize("build, code", [
+    # A denominator that is a polynomial only in form, equal to a constant,
+    # proves nothing: sin(x)/1 has the elementary antiderivative −cos(x).
+    (lambda p, x: qv.sin(x) / x**0, "E-INT-001"),
+    (lambda p, x: qv.exp(2 * x) / ((x + 1) ** 2 - x**2 - 2 * x), "E-INT-001"),
+    (lambda p, x: qv.cos(x) * (x + (-1) * x + 3) ** -2, "E-INT-001"),
+    # A polynomial of positive degree, symbolic coefficients included, does.
+    (lambda p, x: qv.sin(x) / (p.symbol("y") * x), "E-INT-004"),
+    (lambda p, x: qv.exp(x) / (x**2 + 1), "E-INT-004"),
+])
+def test_special_function_finding_needs_a_denominator_of_positive_degree(pool, x, build, code):
+    with pytest.raises(qv.IntegrationError) as info:
+        qv.integrate(build(pool, x), x)
+    assert info.value.code == code
