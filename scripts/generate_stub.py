@@ -12,7 +12,7 @@ quorvane-stubs (PEP 561), where mypy looks for it.
 
 The tables carry no types: stub_types.pyi beside this script gives the type of
 every parameter and result, by name. A callable it does not cover keeps
-untyped parameters (tests/python/test_stub.py names it), and the protocol
+untyped parameters (tests/python/surface/test_stub.py names it), and the protocol
 still fixes what it can: the results of str, repr, hash, bool, int and
 equality, the arithmetic slots (an instance of the class), the attributes of
 the exceptions the module raises, and the constants.

@@ -23,7 +23,8 @@
 // - consistent is false exactly when the final basis holds a nonzero
 //   constant; then there is no final basis and no component. working_dae has
 //   the input equations and the variable lists the promotions extended.
-// - Failures are RosenfeldGroebnerError: EmptySystem "empty equation system",
+// - Failures are RosenfeldGroebnerError (raised as DaeError, E-DAE-004 to
+//   E-DAE-006): EmptySystem "empty equation system",
 //   NotPolynomial "not a polynomial: {the conversion's own text}" (which
 //   itself begins "not a polynomial: "), Differentiation "differentiation
 //   error: {diff's text}". A Budget, when given, reaches every derivative,

@@ -3,6 +3,7 @@
 #include <optional>
 #include <string>
 
+#include "core/algebra/factor_q.hpp"
 #include "core/base/contract.hpp"
 #include "core/roots/real_roots.hpp"
 #include "core/roots/refine_root.hpp"
@@ -88,7 +89,7 @@ FlintPoly LineDecomposition::section_polynomial(size_t k) const {
     BigInt n = s.lo.numerator();
     return FlintPoly::from_integer_coeffs({std::move(n.negate()), s.lo.denominator()});
   }
-  std::optional<FlintPoly::Factored> f = product_.factor();
+  std::optional<FlintPoly::Factored> f = factor_integer_poly(product_);
   if (f) {
     for (const auto& [factor, exponent] : f->factors) {
       if (sign_at(factor, s.lo) * sign_at(factor, s.hi) < 0) return factor.primitive_part();

@@ -17,15 +17,15 @@
 #include "core/render/display.hpp"
 #include "tests/cpp/support/temp_dir.hpp"
 
-#include "tests/cpp/support/pool_fixture.hpp"
+#include "tests/cpp/support/expr_fixture.hpp"
 namespace quorvane {
 namespace {
 
-class Horner : public testing::PoolTest {
+class Horner : public test::ExprFixture {
  protected:
   // 3x^2 - 2x + 1
   ExprId quadratic() {
-    return pool.add({pool.mul({num(3), pool.pow(x, num(2))}), pool.mul({num(-2), x}), num(1)});
+    return pool.add({pool.mul({n(3), pool.pow(x, n(2))}), pool.mul({n(-2), x}), n(1)});
   }
   std::string c_body(ExprId e) {
     const std::string text = emit_c(pool, e, x, "x", "eval_poly");
@@ -39,9 +39,9 @@ TEST_F(Horner, CText) {
             "double eval_poly(double x) {\n    return 1.0 + x * (-2.0 + x * (3.0));\n}\n");
   EXPECT_EQ(emit_c(pool, quadratic(), x, "t", "p"),
             "double p(double t) {\n    return 1.0 + t * (-2.0 + t * (3.0));\n}\n");
-  EXPECT_EQ(c_body(pool.pow(x, num(3))), "0.0 + x * (0.0 + x * (0.0 + x * (1.0)))");
-  EXPECT_EQ(c_body(num(5)), "5.0");
-  EXPECT_EQ(c_body(num(0)), "0.0");
+  EXPECT_EQ(c_body(pool.pow(x, n(3))), "0.0 + x * (0.0 + x * (0.0 + x * (1.0)))");
+  EXPECT_EQ(c_body(n(5)), "5.0");
+  EXPECT_EQ(c_body(n(0)), "0.0");
   // Coefficients beyond 64 bits keep every digit.
   const std::string c70 = "1180591620717411303424";  // 2^70
   EXPECT_EQ(c_body(pool.add({pool.mul({big(c70), x}), big("-" + c70 + "7")})), "-" + c70 + "7.0 + x * (" + c70 + ".0)");
@@ -64,14 +64,14 @@ TEST_F(Horner, RefusesNamesThatAreNoCIdentifiers) {
 }
 
 TEST_F(Horner, Forms) {
-  EXPECT_EQ(horner(pool, num(7), x), num(7));
-  EXPECT_EQ(horner(pool, num(0), x), num(0));
+  EXPECT_EQ(horner(pool, n(7), x), n(7));
+  EXPECT_EQ(horner(pool, n(0), x), n(0));
   // x^2 is 0 + x·(0 + x·1), the pool ordering the operands.
-  const ExprId inner = pool.add({num(0), pool.mul({x, num(1)})});
-  EXPECT_EQ(horner(pool, pool.pow(x, num(2)), x), pool.add({num(0), pool.mul({x, inner})}));
+  const ExprId inner = pool.add({n(0), pool.mul({x, n(1)})});
+  EXPECT_EQ(horner(pool, pool.pow(x, n(2)), x), pool.add({n(0), pool.mul({x, inner})}));
   const std::string c70 = "1180591620717411303424";
-  const ExprId wide = horner(pool, pool.add({pool.mul({big(c70), x}), num(1)}), x);
-  EXPECT_EQ(wide, pool.add({num(1), pool.mul({x, big(c70)})}));
+  const ExprId wide = horner(pool, pool.add({pool.mul({big(c70), x}), n(1)}), x);
+  EXPECT_EQ(wide, pool.add({n(1), pool.mul({x, big(c70)})}));
   // Non-polynomials pass the conversion's error through.
   EXPECT_THROW(horner(pool, pool.func("sin", {x}), x), ConversionError);
   EXPECT_THROW(emit_c(pool, pool.add({x, y}), x, "x", "f"), ConversionError);
@@ -84,7 +84,7 @@ TEST_F(Horner, SamePolynomial) {
   std::uniform_int_distribution<int> coefficient(-20, 20);
   for (int round = 0; round < 20; ++round) {
     std::vector<ExprId> terms;
-    for (int k = 0; k < 7; ++k) terms.push_back(pool.mul({num(coefficient(rng)), pool.pow(x, num(k))}));
+    for (int k = 0; k < 7; ++k) terms.push_back(pool.mul({n(coefficient(rng)), pool.pow(x, n(k))}));
     const ExprId e = pool.add(terms);
     const ExprId h = horner(pool, e, x);
     EXPECT_EQ(UniPoly::from_symbolic(h, x, pool).integer_coefficients(),
@@ -127,7 +127,7 @@ TEST_F(Horner, EmittedCCompilesAndAgrees) {
   testing::TempDir dir;
   const std::vector<int64_t> c{7, -3, 0, 5, 2};
   std::vector<ExprId> terms;
-  for (size_t k = 0; k < c.size(); ++k) terms.push_back(pool.mul({num(c[k]), pool.pow(x, num(int64_t(k)))}));
+  for (size_t k = 0; k < c.size(); ++k) terms.push_back(pool.mul({n(c[k]), pool.pow(x, n(int64_t(k)))}));
   const std::string fn = emit_c(pool, pool.add(terms), x, "t", "poly_at");
   const std::string source = dir / "poly.c";
   std::ofstream(source) << "#include <stdio.h>\n" << fn

@@ -16,13 +16,13 @@
 #include "core/render/display.hpp"
 #include "tests/cpp/support/kernel_test_util.hpp"
 
-#include "tests/cpp/support/pool_fixture.hpp"
+#include "tests/cpp/support/expr_fixture.hpp"
 namespace quorvane {
 namespace {
 
 constexpr double kNaN = std::numeric_limits<double>::quiet_NaN();
 
-class Compiled : public testing::PoolTest {
+class Compiled : public test::ExprFixture {
  protected:
   double at(ExprId e, double xv) { return compile_expr(e, std::vector<ExprId>{x}, pool).call(std::vector<double>{xv}); }
 };
@@ -42,10 +42,10 @@ TEST_F(Compiled, ValueRules) {
   const ExprId huge = big(ten400);
   const std::vector<std::tuple<ExprId, double, double>> t = {
       {x, 2.0, 2.0},
-      {pool.add({x, num(1)}), 2.0, 3.0},
+      {pool.add({x, n(1)}), 2.0, 3.0},
       {y, 2.0, kNaN},  // not an input
       {pool.add({x, y}), 2.0, kNaN},
-      {pool.mul({y, num(0)}), 2.0, kNaN},
+      {pool.mul({y, n(0)}), 2.0, kNaN},
       {fn("sin", {y}), 2.0, kNaN},
       {big("9007199254740995"), 0.0, 9007199254740994.0},  // 2^53 + 3 truncated, not rounded
       {pool.rational(BigInt(1), BigInt(3)), 0.0, 1.0 / 3.0},
@@ -53,7 +53,7 @@ TEST_F(Compiled, ValueRules) {
       {pool.rational(BigInt(-1), *BigInt::from_string(ten400)), 0.0, -0.0},
       {huge, 0.0, INFINITY},
       {pool.float_(0.1, 53), 0.0, 0.1},
-      {pool.pow(x, num(3)), 2.0, 8.0},
+      {pool.pow(x, n(3)), 2.0, 8.0},
       {pool.pow(x, pool.rational(BigInt(1), BigInt(2))), 9.0, 3.0},
       {fn("sqrt", {x}), -1.0, kNaN},  // a result, not an absence
       {fn("log", {x}), 0.0, -INFINITY},
@@ -66,9 +66,9 @@ TEST_F(Compiled, ValueRules) {
       {fn("sin", {}), 1.0, kNaN},
       {pool.big_o(x), 1.0, kNaN},
       {pool.root_sum(x, x, x), 1.0, kNaN},
-      {pool.gt(x, num(1)), 2.0, kNaN},  // a predicate is no value here
-      {pool.add({x, pool.gt(x, num(1))}), 2.0, kNaN},
-      {fn("sin", {num(2)}), 7.0, std::sin(2.0)},
+      {pool.gt(x, n(1)), 2.0, kNaN},  // a predicate is no value here
+      {pool.add({x, pool.gt(x, n(1))}), 2.0, kNaN},
+      {fn("sin", {n(2)}), 7.0, std::sin(2.0)},
   };
   for (const auto& [e, xv, expected] : t) expect_same(at(e, xv), expected, to_plain(pool, e));
   // The sum starts at +0.0; the product at 1.0.
@@ -84,28 +84,28 @@ TEST_F(Compiled, InputsBindSymbolsByPosition) {
   EXPECT_EQ(twice.n_inputs(), 2u);
   EXPECT_EQ(twice.call(std::vector<double>{1.0, 2.0}), 2.0);
   // An input that is not a symbol, or a symbol the expression lacks, binds nothing.
-  const ExprId s = pool.add({x, num(1)});
+  const ExprId s = pool.add({x, n(1)});
   CompiledFn odd = compile_expr(pool.mul({s, x}), std::vector<ExprId>{s, y, x}, pool);
   EXPECT_EQ(odd.call(std::vector<double>{100.0, 5.0, 2.0}), 6.0);
   // A function of x compiled over y is NaN everywhere.
-  EXPECT_TRUE(std::isnan(compile_expr(pool.pow(x, num(2)), std::vector<ExprId>{y}, pool).call(std::vector<double>{3.0})));
+  EXPECT_TRUE(std::isnan(compile_expr(pool.pow(x, n(2)), std::vector<ExprId>{y}, pool).call(std::vector<double>{3.0})));
 }
 
 TEST_F(Compiled, PiecewiseAndConditions) {
   ExprId und = pool.gt(x, y);  // y is no input: undecided
-  ExprId pos = pool.gt(x, num(0));
-  ExprId neg = pool.lt(x, num(0));
-  auto pw = [&](ExprId c) { return pool.piecewise({{c, num(1)}}, num(2)); };
+  ExprId pos = pool.gt(x, n(0));
+  ExprId neg = pool.lt(x, n(0));
+  auto pw = [&](ExprId c) { return pool.piecewise({{c, n(1)}}, n(2)); };
   const std::vector<std::tuple<const char*, ExprId, double, double>> t = {
       {"true branch", pw(pos), 3.0, 1.0},
       {"default", pw(pos), -3.0, 2.0},
-      {"operand is a call", pw(pool.gt(fn("sin", {x}), num(0))), 1.0, kNaN},
-      {"operand is arithmetic", pw(pool.gt(pool.add({pool.pow(x, num(2)), num(-1)}), num(0))), 2.0, 1.0},
+      {"operand is a call", pw(pool.gt(fn("sin", {x}), n(0))), 1.0, kNaN},
+      {"operand is arithmetic", pw(pool.gt(pool.add({pool.pow(x, n(2)), n(-1)}), n(0))), 2.0, 1.0},
       {"undecided", pw(und), 1.0, kNaN},
       {"non-predicate condition", pw(y), 1.0, kNaN},
       {"numbers compare as doubles", pw(pool.gt(big("100000000000000000001"), big("100000000000000000000"))), 0.0, 2.0},
-      {"NaN operand: false", pw(pool.lt(fn("sqrt", {num(-1)}), num(0))), 0.0, kNaN},
-      {"NaN operand: Ne true", pw(pool.pred_ne(pool.pow(x, num(-1)), x)), 0.0, 1.0},
+      {"NaN operand: false", pw(pool.lt(fn("sqrt", {n(-1)}), n(0))), 0.0, kNaN},
+      {"NaN operand: Ne true", pw(pool.pred_ne(pool.pow(x, n(-1)), x)), 0.0, 1.0},
       {"empty And", pw(pool.pred_and({})), 0.0, 1.0},
       {"empty Or", pw(pool.pred_or({})), 0.0, 2.0},
       {"And stops at false", pw(pool.pred_and({neg, und})), 1.0, 2.0},
@@ -115,7 +115,7 @@ TEST_F(Compiled, PiecewiseAndConditions) {
       {"Not undecided", pw(pool.pred_not(und)), 1.0, kNaN},
       {"True", pw(pool.pred_true()), 0.0, 1.0},
       {"False", pw(pool.pred_false()), 0.0, 2.0},
-      {"second branch", pool.piecewise({{neg, num(1)}, {pos, num(5)}}, num(2)), 1.0, 5.0},
+      {"second branch", pool.piecewise({{neg, n(1)}, {pos, n(5)}}, n(2)), 1.0, 5.0},
   };
   for (const auto& [what, e, xv, expected] : t) {
     CompiledFn f = compile_expr(e, std::vector<ExprId>{x}, pool);
@@ -129,15 +129,15 @@ TEST_F(Compiled, PiecewiseAndConditions) {
 // branch is not kept under the Piecewise.
 TEST_F(Compiled, OperandsReadValuesComputedEarlier) {
   const ExprId s = fn("sin", {x});
-  const ExprId late = pool.piecewise({{pool.gt(s, num(0)), num(1)}}, num(2));
+  const ExprId late = pool.piecewise({{pool.gt(s, n(0)), n(1)}}, n(2));
   const ExprId sum = pool.add({s, late});  // sin(x) first: its id is older
   ASSERT_EQ(pool.node(sum).as<AddNode>().terms.front(), s);
   EXPECT_EQ(at(sum, 1.0), std::sin(1.0) + 1.0);
   EXPECT_EQ(at(sum, -1.0), std::sin(-1.0) + 2.0);
   EXPECT_TRUE(std::isnan(at(late, 1.0)));
 
-  const ExprId inner = pool.piecewise({{pool.gt(x, num(0)), num(5)}}, num(7));
-  const ExprId outer = pool.piecewise({{pool.gt(inner, num(0)), num(1)}}, num(2));
+  const ExprId inner = pool.piecewise({{pool.gt(x, n(0)), n(5)}}, n(7));
+  const ExprId outer = pool.piecewise({{pool.gt(inner, n(0)), n(1)}}, n(2));
   const ExprId both = pool.add({inner, outer});
   EXPECT_TRUE(std::isnan(at(both, 3.0)));  // inner took its true branch: not kept
   EXPECT_EQ(at(both, -3.0), 8.0);           // inner took its default: kept, 7 > 0
@@ -158,7 +158,7 @@ TEST_F(Compiled, BatchesFillEveryPoint) {
   EXPECT_EQ(out, (std::vector<double>{3.0, 8.0}));
 
   // Without inputs the function is evaluated once per point, by both forms.
-  CompiledFn constant = compile_expr(pool.add({num(1), pool.rational(BigInt(1), BigInt(2))}), {}, pool);
+  CompiledFn constant = compile_expr(pool.add({n(1), pool.rational(BigInt(1), BigInt(2))}), {}, pool);
   EXPECT_EQ(constant.call({}), 1.5);
   std::vector<double> three(3, 0.0);
   constant.call_batch_flat({}, three);
@@ -233,7 +233,7 @@ TEST_F(Compiled, CodeWalkAndPointEvaluatorAgree) {
   std::mt19937_64 rng(20241);
   const ExprId z = pool.symbol("z", Domain::Real);
   const std::vector<ExprId> inputs{x, y, z};
-  const std::vector<ExprId> leaves{x, y, z, num(2), num(-1), pool.float_(0.5, 53)};
+  const std::vector<ExprId> leaves{x, y, z, n(2), n(-1), pool.float_(0.5, 53)};
   std::uniform_real_distribution<double> value(-3.0, 3.0);
   int with_code = 0;
   for (int round = 0; round < 60; ++round) {

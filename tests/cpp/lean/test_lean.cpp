@@ -11,11 +11,11 @@
 #include "core/lean/limit_certificate.hpp"
 #include "core/simplify/engine.hpp"
 
-#include "tests/cpp/support/pool_fixture.hpp"
+#include "tests/cpp/support/expr_fixture.hpp"
 namespace quorvane {
 namespace {
 
-class Lean : public testing::PoolTest {
+class Lean : public test::ExprFixture {
  protected:
   std::string term(ExprId e) { return lean_term(pool, e); }
 };
@@ -25,28 +25,28 @@ TEST_F(Lean, Terms) {
   const ExprId big = pool.integer(*BigInt::from_string("1180591620717411303424"));  // 2^70
   const std::vector<std::pair<ExprId, std::string>> t = {
       {x, "(x : ℝ)"},
-      {num(-5), "(-5 : ℝ)"},
+      {n(-5), "(-5 : ℝ)"},
       {big, "(1180591620717411303424 : ℝ)"},
       {pool.rational(BigInt(-3), BigInt(7)), "(-3 / 7 : ℝ)"},
       {pool.float_(0.5, 53), "(5.0000000000000000e-1 : ℝ)"},  // the plain printer's text
       {pool.add({x, y}), "((x : ℝ) + (y : ℝ))"},
-      {pool.mul({x, y, num(2)}), "((x : ℝ) * (y : ℝ) * (2 : ℝ))"},
-      {pool.pow(x, num(-1)), "((x : ℝ))⁻¹"},
-      {pool.pow(x, num(-3)), "((x : ℝ))⁻¹ ^ (3 : ℕ)"},
-      {pool.pow(x, num(2)), "((x : ℝ)) ^ (2 : ℕ)"},
+      {pool.mul({x, y, n(2)}), "((x : ℝ) * (y : ℝ) * (2 : ℝ))"},
+      {pool.pow(x, n(-1)), "((x : ℝ))⁻¹"},
+      {pool.pow(x, n(-3)), "((x : ℝ))⁻¹ ^ (3 : ℕ)"},
+      {pool.pow(x, n(2)), "((x : ℝ)) ^ (2 : ℕ)"},
       {pool.pow(x, pool.rational(BigInt(1), BigInt(2))), "((x : ℝ)) ^ (1 / 2 : ℝ)"},
       {pool.pow(x, pool.integer(*BigInt::from_string("-9223372036854775808"))),
        "((x : ℝ))⁻¹ ^ (9223372036854775808 : ℕ)"},
       {pool.pow(x, pool.integer(*BigInt::from_string("-9223372036854775809"))),
        "((x : ℝ)) ^ (-9223372036854775809 : ℝ)"},
       {pool.func("sin", {x}), "Real.sin (x : ℝ)"},
-      {pool.func("sqrt", {pool.add({x, num(1)})}), "Real.sqrt ((x : ℝ) + (1 : ℝ))"},
+      {pool.func("sqrt", {pool.add({x, n(1)})}), "Real.sqrt ((x : ℝ) + (1 : ℝ))"},
       {pool.func("exp", {x, y}), "Real.exp (x : ℝ)"},
       {pool.func("f", {x, y}), "f (x : ℝ) (y : ℝ)"},
       {pool.func("tan", {x}), "tan (x : ℝ)"},
       {pool.func("g", {}), "g"},
-      {pool.piecewise({{pool.gt(x, num(0)), x}}, num(0)), "sorry"},
-      {pool.gt(x, num(0)), "sorry"},
+      {pool.piecewise({{pool.gt(x, n(0)), x}}, n(0)), "sorry"},
+      {pool.gt(x, n(0)), "sorry"},
   };
   for (const auto& [e, text] : t) EXPECT_EQ(term(e), text);
 }
@@ -55,11 +55,11 @@ TEST_F(Lean, Terms) {
 // takes the base alone: sin(x^2) is not (sin x)^2.
 TEST_F(Lean, ApplicationsParenthesiseTheirArguments) {
   const std::vector<std::pair<ExprId, std::string>> t = {
-      {pool.func("sin", {pool.pow(x, num(2))}), "Real.sin (((x : ℝ)) ^ (2 : ℕ))"},
-      {pool.func("log", {pool.pow(x, num(-1))}), "Real.log (((x : ℝ))⁻¹)"},
+      {pool.func("sin", {pool.pow(x, n(2))}), "Real.sin (((x : ℝ)) ^ (2 : ℕ))"},
+      {pool.func("log", {pool.pow(x, n(-1))}), "Real.log (((x : ℝ))⁻¹)"},
       {pool.func("cos", {pool.func("exp", {x})}), "Real.cos (Real.exp (x : ℝ))"},
-      {pool.func("f", {pool.pow(x, num(2)), pool.func("g", {y})}), "f (((x : ℝ)) ^ (2 : ℕ)) (g (y : ℝ))"},
-      {pool.pow(pool.func("sin", {x}), num(2)), "(Real.sin (x : ℝ)) ^ (2 : ℕ)"},
+      {pool.func("f", {pool.pow(x, n(2)), pool.func("g", {y})}), "f (((x : ℝ)) ^ (2 : ℕ)) (g (y : ℝ))"},
+      {pool.pow(pool.func("sin", {x}), n(2)), "(Real.sin (x : ℝ)) ^ (2 : ℕ)"},
   };
   for (const auto& [e, text] : t) EXPECT_EQ(term(e), text);
 }
@@ -120,12 +120,12 @@ TEST_F(Lean, Certificates) {
   DerivedResult none{DerivationLog(), x};
   EXPECT_EQ(to_lean(none, pool), header + "-- No rewrite steps recorded.\nexample : (x : ℝ) = (x : ℝ) :=\n  rfl\n");
 
-  const ExprId lhs = pool.add({pool.pow(pool.func("sin", {x}), num(2)), pool.pow(pool.func("cos", {x}), num(2))});
+  const ExprId lhs = pool.add({pool.pow(pool.func("sin", {x}), n(2)), pool.pow(pool.func("cos", {x}), n(2))});
   DerivationLog log;
-  log.push(DerivationStep{{}, "sin_sq_plus_cos_sq", lhs, num(1)});
-  log.push(DerivationStep{{SideCondition::nonzero(x), SideCondition::positive(pool.add({x, num(1)}))}, "my\nrule", x,
+  log.push(DerivationStep{{}, "sin_sq_plus_cos_sq", lhs, n(1)});
+  log.push(DerivationStep{{SideCondition::nonzero(x), SideCondition::positive(pool.add({x, n(1)}))}, "my\nrule", x,
                           y});
-  const std::string text = to_lean(DerivedResult{log, num(1)}, pool);
+  const std::string text = to_lean(DerivedResult{log, n(1)}, pool);
   EXPECT_EQ(text, header +
                       "-- Step 1: sin_sq_plus_cos_sq\n"
                       "example : ((Real.sin (x : ℝ)) ^ (2 : ℕ) + (Real.cos (x : ℝ)) ^ (2 : ℕ)) = (1 : ℝ) :=\n"
@@ -178,7 +178,7 @@ TEST_F(Lean, ContractsAndCap) {
 
 // The simplifier's own logs export: every step's rule gets its tactic line.
 TEST_F(Lean, SimplifierLogs) {
-  const ExprId e = pool.add({pool.mul({num(0), x}), pool.pow(y, num(1))});
+  const ExprId e = pool.add({pool.mul({n(0), x}), pool.pow(y, n(1))});
   const DerivedResult r = simplify(e, pool);
   ASSERT_FALSE(r.log.empty());
   const std::string text = to_lean(r, pool);
@@ -189,15 +189,15 @@ TEST_F(Lean, SimplifierLogs) {
 
 TEST_F(Lean, LimitCertificates) {
   const ExprId inf = pool.pos_infinity();
-  const ExprId neg_x = pool.mul({num(-1), x});
+  const ExprId neg_x = pool.mul({n(-1), x});
   const ExprId decay = pool.func("exp", {neg_x});
   EXPECT_TRUE(is_exp_neg_var(pool, decay, x));
   EXPECT_FALSE(is_exp_neg_var(pool, decay, y));
-  EXPECT_TRUE(is_var_power_times_exp(pool, pool.mul({pool.pow(x, num(3)), decay}), x));
+  EXPECT_TRUE(is_var_power_times_exp(pool, pool.mul({pool.pow(x, n(3)), decay}), x));
   EXPECT_TRUE(has_several_exp_factors(pool, pool.mul({pool.func("exp", {x}), decay})));
   EXPECT_FALSE(has_several_exp_factors(pool, decay));
-  EXPECT_EQ(lean_integer_sign(pool, num(-4)), 2);
-  EXPECT_EQ(lean_integer_sign(pool, num(0)), 0);
+  EXPECT_EQ(lean_integer_sign(pool, n(-4)), 2);
+  EXPECT_EQ(lean_integer_sign(pool, n(0)), 0);
   EXPECT_EQ(lean_integer_sign(pool, x), 3);
 
   const std::string header = lean_limit_header();
@@ -206,12 +206,12 @@ TEST_F(Lean, LimitCertificates) {
             header + "-- Filter.Tendsto certificate: lim_{x→+∞} f(x) = +∞\n"
                      "example : Filter.Tendsto (fun (x : ℝ) => Real.exp (x : ℝ)) Filter.atTop Filter.atTop :=\n"
                      "  tendsto_exp_atTop\n");
-  EXPECT_NE(lean_limit_certificate(decay, x, num(0), pool)
+  EXPECT_NE(lean_limit_certificate(decay, x, n(0), pool)
                 .find("Filter.atTop (nhds (0 : ℝ)) :=\n  tendsto_exp_neg_atTop_nhds_zero\n"),
             std::string::npos);
-  EXPECT_NE(lean_limit_certificate(x, x, num(2), pool).find("  by sorry\n"), std::string::npos);
+  EXPECT_NE(lean_limit_certificate(x, x, n(2), pool).find("  by sorry\n"), std::string::npos);
   // The variable's name is an identifier too.
-  EXPECT_NE(lean_limit_certificate(x, pool.add({x, y}), num(2), pool).find("fun (x : ℝ)"), std::string::npos);
+  EXPECT_NE(lean_limit_certificate(x, pool.add({x, y}), n(2), pool).find("fun (x : ℝ)"), std::string::npos);
 }
 
 }  // namespace

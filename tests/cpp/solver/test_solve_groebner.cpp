@@ -19,7 +19,7 @@
 #include "core/solver/back_substitution.hpp"
 #include "core/solver/poly_system.hpp"
 #include "core/solver/solve_groebner.hpp"
-#include "tests/cpp/support/poly_expr_fixture.hpp"
+#include "tests/cpp/support/expr_fixture.hpp"
 #include "tests/cpp/support/qqbar_eval.hpp"
 
 namespace quorvane {
@@ -27,7 +27,7 @@ namespace {
 
 using Kind = SolveOutcome::Kind;
 
-class SolveTest : public test::PolyExprFixture {
+class SolveTest : public test::ExprFixture {
  protected:
   SymbolTable symbols;
   ExprId e(const std::string& text) { return parse_expr(text, pool, symbols); }

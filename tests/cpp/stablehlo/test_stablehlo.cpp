@@ -12,11 +12,11 @@
 #include "core/base/contract.hpp"
 #include "core/errors/area_error.hpp"
 
-#include "tests/cpp/support/pool_fixture.hpp"
+#include "tests/cpp/support/expr_fixture.hpp"
 namespace quorvane {
 namespace {
 
-class StableHlo : public testing::PoolTest {
+class StableHlo : public test::ExprFixture {
  protected:
   std::string text(ExprId e, std::vector<ExprId> inputs = {}, std::string_view name = "f") {
     if (inputs.empty()) inputs = {x};
@@ -43,30 +43,30 @@ TEST_F(StableHlo, ModuleShape) {
   // Every input is a parameter, used or not; none gives ().
   EXPECT_NE(text(pool.add({x, y}), {x, y}).find("@f(%arg0: tensor<f64>, %arg1: tensor<f64>)"), std::string::npos);
   EXPECT_NE(text(x, {x, y}).find("(%arg0: tensor<f64>, %arg1: tensor<f64>)"), std::string::npos);
-  EXPECT_NE(to_stablehlo(num(3), {}, "f", pool).find("@f() -> tensor<f64>"), std::string::npos);
+  EXPECT_NE(to_stablehlo(n(3), {}, "f", pool).find("@f() -> tensor<f64>"), std::string::npos);
   // A repeated input keeps its last position; a sub-expression may be an input.
   EXPECT_NE(text(x, {x, x}).find("return %arg1"), std::string::npos);
-  const ExprId s = pool.add({x, num(1)});
+  const ExprId s = pool.add({x, n(1)});
   EXPECT_EQ(body(pool.func("exp", {s}), {s}), "%v0 = stablehlo.exponential %arg0 : tensor<f64>");
 }
 
 // Rows: expression, body lines.
 TEST_F(StableHlo, NodeLines) {
   const std::vector<std::pair<ExprId, std::string>> t = {
-      {pool.pow(x, num(2)), "%v0 = stablehlo.multiply %arg0, %arg0 : tensor<f64>"},
-      {pool.pow(x, num(-1)),
+      {pool.pow(x, n(2)), "%v0 = stablehlo.multiply %arg0, %arg0 : tensor<f64>"},
+      {pool.pow(x, n(-1)),
        "%v0 = stablehlo.constant dense<1.0> : tensor<f64>\n%v1 = stablehlo.divide %v0, %arg0 : tensor<f64>"},
-      {pool.pow(x, num(3)),
+      {pool.pow(x, n(3)),
        "%v0 = stablehlo.constant dense<3.0> : tensor<f64>\n%v1 = stablehlo.power %arg0, %v0 : tensor<f64>"},
-      {pool.pow(x, num(0)), "%v0 = stablehlo.constant dense<1.0> : tensor<f64>"},
-      {pool.pow(pool.func("cos", {x}), num(0)),
+      {pool.pow(x, n(0)), "%v0 = stablehlo.constant dense<1.0> : tensor<f64>"},
+      {pool.pow(pool.func("cos", {x}), n(0)),
        "%v0 = stablehlo.cosine %arg0 : tensor<f64>\n%v1 = stablehlo.constant dense<1.0> : tensor<f64>"},
       {pool.pow(x, pool.rational(BigInt(1), BigInt(2))),
        "%v0 = stablehlo.constant dense<0.5> : tensor<f64>\n%v1 = stablehlo.power %arg0, %v0 : tensor<f64>"},
       {pool.add({x, pool.func("log", {x}), pool.func("sqrt", {x})}),
        "%v0 = stablehlo.log %arg0 : tensor<f64>\n%v1 = stablehlo.sqrt %arg0 : tensor<f64>\n"
        "%v2 = stablehlo.add %arg0, %v0 : tensor<f64>\n%v3 = stablehlo.add %v2, %v1 : tensor<f64>"},
-      {pool.mul({num(-2), x}),  // factors in the pool's order: x is older
+      {pool.mul({n(-2), x}),  // factors in the pool's order: x is older
        "%v0 = stablehlo.constant dense<-2.0> : tensor<f64>\n%v1 = stablehlo.multiply %arg0, %v0 : tensor<f64>"},
       // Nothing is kept for computed nodes: sin(x) twice is emitted twice.
       {pool.mul({pool.func("sin", {x}), pool.func("sin", {x})}),
@@ -93,7 +93,7 @@ TEST_F(StableHlo, RefusesWhatItCannotExpress) {
        "to_stablehlo: the function 'my fn' has no StableHLO operation"},
       {pool.add({x, y}), {x}, ExportErrorKind::MissingInput, "to_stablehlo: the symbol 'y' is not among the inputs"},
       {x, {}, ExportErrorKind::MissingInput, "to_stablehlo: the symbol 'x' is not among the inputs"},
-      {pool.piecewise({{pool.gt(x, num(0)), x}}, num(0)), {x}, ExportErrorKind::UnsupportedNode,
+      {pool.piecewise({{pool.gt(x, n(0)), x}}, n(0)), {x}, ExportErrorKind::UnsupportedNode,
        "to_stablehlo: a Piecewise node has no StableHLO form"},
       {pool.big_o(x), {x}, ExportErrorKind::UnsupportedNode, "to_stablehlo: a BigO node has no StableHLO form"},
   };

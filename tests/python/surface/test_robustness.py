@@ -372,6 +372,7 @@ FP_IMAGES = [qv.modular_reduce(MULTIPOLYS[0], 7), qv.modular_reduce(MULTIPOLYS[0
 DOMAINS = [qv.Domain.Real, qv.Domain.NonZero]
 BASES = [qv.GroebnerBasis.compute([X * Y - 1, X**2 - Y], [X, Y]), qv.GroebnerBasis.compute([Z**2 - 2], [Z], "grevlex"),
          qv.GroebnerBasis.compute_f5([X, X - 1], [X])]
+SOLUTIONS = qv.solve_numerical([X * X - 2], [X]) + qv.solve_numerical([X * Y - 1, (X - 1) ** 3], [X, Y])
 
 T = P.symbol("t")
 DX, DY = P.symbol("dx/dt"), P.symbol("dy/dt")
@@ -386,14 +387,16 @@ REDUCTIONS = [qv.dae_index_reduce(DAES[0]), qv.dae_index_reduce(DAES[2])]
 ELIMINATIONS = [qv.rosenfeld_groebner(DAES[0], max_prolong_rounds=2), qv.rosenfeld_groebner(DAES[2], "lex")]
 SENSITIVITIES = [qv.sensitivity_system(ODES[0], [A, X * 2])]
 ACAUSAL = [qv.AcausalSystem(P), qv.AcausalSystem(Q)]
-MODELS = ODES + DAES + EVENTS + HYBRIDS + REDUCTIONS + ELIMINATIONS + SENSITIVITIES + ACAUSAL
+DIOPHANTINE = [qv.diophantine(e, [X, Y]) for e in (3 * X + 5 * Y - 7, X * X + Y * Y - 25, X * X - 4 * Y * Y,
+                                                    X * X - 10 * Y * Y - 9, X * X - 2 * Y * Y - 1, X + X - 1)]
+MODELS = ODES + DAES + EVENTS + HYBRIDS + REDUCTIONS + ELIMINATIONS + SENSITIVITIES + ACAUSAL + DIOPHANTINE
 
 CACHE = qv.CompileCache()
 COMPILED = [CACHE.compile(X * Y, [X, Y]), CACHE.compile(P.integer(1) / 3, []),
             CACHE.compile(P.pred_and([]), [X])]
 
 MODULE_OBJECTS = ATOMS + Z_EXPRS + [DEEP, SHARED, P, Q] + UNIPOLYS + BALLS + RULES + RESULTS + FACTORS \
-    + REGISTRY + DOMAINS + CHARACTERS + MULTIPOLYS + FP_IMAGES + BASES + MODELS + COMPILED + [CACHE]
+    + REGISTRY + DOMAINS + CHARACTERS + MULTIPOLYS + FP_IMAGES + BASES + SOLUTIONS + MODELS + COMPILED + [CACHE]
 
 FIXED_HOSTILE = [
     None, True, False, 0, 1, -1, 3, 7, 53, 2**31, 2**32, 2**63, -(2**63) - 1, 2**64, 2**200, -(2**200),
@@ -448,6 +451,7 @@ INSTANCES = {
     "EgraphConfig": [qv.EgraphConfig(), qv.EgraphConfig(1, 1, 1, 50, 4, False, False, False)],
     "Matrix": MATRICES,
     "GroebnerBasis": BASES,
+    "CertifiedSolution": SOLUTIONS,
     "ODE": ODES,
     "DAE": DAES,
     "Event": EVENTS,
@@ -458,6 +462,7 @@ INSTANCES = {
     "AcausalSystem": ACAUSAL,
     "CompiledFn": COMPILED,
     "CompileCache": [CACHE],
+    "DiophantineSolution": DIOPHANTINE,
 }
 
 # Methods that would touch the file system with whatever path they are given
@@ -623,6 +628,7 @@ FUNCTION_TEMPLATES = {
     "ODE": ([X, Y], [Y, X], T), "lower_to_first_order": (X, Y, 3, T), "sensitivity_system": (ODES[0], [A, X]),
     "adjoint_system": (ODES[0], [X, Y]), "pantelides": (DAES[0],), "dae_index_reduce": (DAES[2], "lex"),
     "rosenfeld_groebner": (DAES[0], "grlex", 3), "resistor": ("R1", A), "AcausalSystem": (P,),
+    "diophantine": (X * X - 2 * Y * Y - 7, [X, Y]),
 }
 METHOD_TEMPLATES = {
     "ExprPool": {"symbol": ("s", True, "real"), "integer": (5,), "rational": (1, 3), "func": ("f", [X, Y]),

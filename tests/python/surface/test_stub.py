@@ -145,7 +145,7 @@ def test_constants_are_annotated(tree):
 
 def stub_script_module():
     """scripts/generate_stub.py, which reads the types file."""
-    path = pathlib.Path(__file__).resolve().parents[2] / "scripts" / "generate_stub.py"
+    path = pathlib.Path(__file__).resolve().parents[3] / "scripts" / "generate_stub.py"
     spec = importlib.util.spec_from_file_location("generate_stub", path)
     module = importlib.util.module_from_spec(spec)
     spec.loader.exec_module(module)

@@ -74,6 +74,15 @@ def circle_dae(pool, circle):
     dx, dy = pool.symbol("dx/dt"), pool.symbol("dy/dt")
     return qv.DAE.new([circle, dx - x * y], [x, y], [dx, dy], t)
 
+def dense_bidegree(pool, d, seed):
+    """A polynomial with every monomial x^i y^j, i, j <= d: two of them make
+    a system of 2 d^2 solutions, which homotopy continuation tracks for many
+    seconds at d = 30."""
+    rng = random.Random(seed)
+    x, y = pool.symbol("x"), pool.symbol("y")
+    return pool.add([pool.integer(rng.randint(1, 999)) * x**i * y**j for i in range(d + 1) for j in range(d + 1)])
+
+
 def random_rows(n, bits=62, seed=5):
     """An n x n basis of random `bits`-bit entries: its exact LLL reduction
     takes time growing like n^5 (bench/python/lattice.py)."""
@@ -119,6 +128,8 @@ LONG_CALLS = [
     # 40,000 instructions at each of 10^6 points.
     ("CompiledFn.call_batch_raw", lambda p: horner_chain(p, 20_000),
      lambda p, e: qv.CompileCache().compile(e, [p.symbol("x")]).call_batch_raw([0.5] * 1_000_000, 1, 1_000_000)),
+    ("solve_numerical", lambda p: dense_bidegree(p, 30, 1),
+     lambda p, e: qv.solve_numerical([e, dense_bidegree(p, 30, 2)], [p.symbol("x"), p.symbol("y")])),
 ]
 # An interrupted call ends this soon after it starts (the signal comes 0.1 s
 # in; polls follow each other within a tenth of a second).

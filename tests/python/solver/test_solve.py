@@ -126,8 +126,7 @@ def test_failures_and_argument_refusals(pool, x, y):
     ("Groebner", '"Groebner"'),
     ('a"b\\c\n\t\x01', '"a\\"b\\\\c\\n\\t\\u{1}"'),
     ("\x85\xe9", '"\\u{85}\xe9"'),  # a C1 control is escaped, other text stands
-    # Homotopy continuation is not in this build: its row has no solver yet.
-    ("homotopy", '"homotopy"'),
+    ("Homotopy", '"Homotopy"'),
 ])
 def test_unknown_methods(pool, x, method, shown):
     with pytest.raises(ValueError) as info:
