@@ -268,6 +268,35 @@ bool vanishes_in_range(const Factored& numerator, const Factored& denominator, c
   return false;
 }
 
+// p(v) over Q by Horner's rule.
+BigRat evaluate(const RatUniPoly& p, const BigRat& v) {
+  BigRat acc;
+  const auto& c = p.coeffs();
+  for (size_t i = c.size(); i-- > 0;) acc = acc * v + c[i];
+  return acc;
+}
+
+// With Integer bounds and at most kMaxExactProductTerms factors the product
+// is a rational number: multiplied out factor by factor, so no Gamma quotient
+// is left for the simplifier (which keeps Γ(1/2)-style quotients and unfolded
+// powers standing). The range holds no pole of the term (checked before).
+std::optional<BigRat> exact_product(const RatFnK& f, const Bounds& b, Budget* budget) {
+  if (!b.lo_value || !b.hi_value) return std::nullopt;
+  const BigInt count = BigInt(*b.hi_value) - BigInt(*b.lo_value) + BigInt(int64_t{1});
+  if (count > BigInt(kMaxExactProductTerms)) return std::nullopt;
+  BigRat num = BigRat::from_i64(1);
+  BigRat den = BigRat::from_i64(1);
+  for (int64_t k = *b.lo_value;; ++k) {
+    charge(budget, 1 + f.num.coeffs().size() + f.den.coeffs().size());
+    const BigRat v = BigRat::from_i64(k);
+    num = num * evaluate(f.num, v);
+    den = den * evaluate(f.den, v);
+    if (k == *b.hi_value) break;
+  }
+  num /= den;
+  return num;
+}
+
 }  // namespace
 
 RatFnK term_to_ratfn_k(ExprPool& pool, ExprId term, ExprId k, Budget* budget) {
@@ -289,6 +318,9 @@ DerivedResult product_definite(ExprPool& pool, ExprId term, ExprId k, ExprId lo,
   const Factored denominator = factor_polynomial(f.den, budget);
   if (vanishes_in_range(numerator, denominator, b)) {
     return one_step(term, simplify_value(pool, pool.integer_i64(0), budget), "product_definite_zero");
+  }
+  if (std::optional<BigRat> exact = exact_product(f, b, budget)) {
+    return one_step(term, rational_to_expr(pool, *exact), "product_definite");
   }
   b.count = simplify_value(pool, pool.add({hi, pool.mul({lo, pool.integer_i64(-1)}), pool.integer_i64(1)}), budget);
   const ExprId pn = definite_gamma_closed_form(pool, numerator, b, budget);

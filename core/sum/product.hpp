@@ -23,7 +23,9 @@
 //   ("product_definite_zero") and a denominator factor that does is
 //   ProductError::BoundSubstitution (the term has a pole there); a factor
 //   negative over the whole range is written (−1)^n·Γ(1 − lo − b/a)/Γ(−hi −
-//   b/a), so no Gamma is formed at a pole. Γ at a positive integer up to
+//   b/a), so no Gamma is formed at a pole. Integer bounds spanning at most
+//   kMaxExactProductTerms factors give the product multiplied out as a
+//   rational number (the budget charged per factor). Γ at a positive integer up to
 //   kMaxExactGammaArgument is written as its factorial. The answer is
 //   simplified, unit factors dropped, with the one step "product_definite".
 // - product_indefinite(t, k): F with F(k+1)/F(k) = t(k): a·k + b
@@ -40,6 +42,10 @@
 #include "core/sum/ratfn_k.hpp"
 
 namespace quorvane {
+
+// Integer bounds spanning at most this many factors give the product as an
+// exact rational number, multiplied out.
+inline constexpr int64_t kMaxExactProductTerms = 10000;
 
 RatFnK term_to_ratfn_k(ExprPool& pool, ExprId term, ExprId k, Budget* budget = nullptr);
 DerivedResult product_definite(ExprPool& pool, ExprId term, ExprId k, ExprId lo, ExprId hi,
