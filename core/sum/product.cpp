@@ -316,6 +316,10 @@ DerivedResult product_definite(ExprPool& pool, ExprId term, ExprId k, ExprId lo,
   }
   const Factored numerator = factor_polynomial(f.num, budget);
   const Factored denominator = factor_polynomial(f.den, budget);
+  // Every factor must be linear whatever the bounds (NonLinearFactor).
+  for (const Factored* side : {&numerator, &denominator}) {
+    for (const auto& [factor, e] : side->factors) (void)linear_coefficients(factor);
+  }
   if (vanishes_in_range(numerator, denominator, b)) {
     return one_step(term, simplify_value(pool, pool.integer_i64(0), budget), "product_definite_zero");
   }
