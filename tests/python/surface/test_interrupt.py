@@ -128,6 +128,9 @@ LONG_CALLS = [
     # 40,000 instructions at each of 10^6 points.
     ("CompiledFn.call_batch_raw", lambda p: horner_chain(p, 20_000),
      lambda p, e: qv.CompileCache().compile(e, [p.symbol("x")]).call_batch_raw([0.5] * 1_000_000, 1, 1_000_000)),
+    # Coefficients of growing size, each a Cauchy product over all before it.
+    ("series", lambda p: qv.exp(qv.sin(p.symbol("x"))) + p.symbol("x"),
+     lambda p, e: qv.series(e, p.symbol("x"), p.integer(0), 5000)),
     ("solve_numerical", lambda p: dense_bidegree(p, 30, 1),
      lambda p, e: qv.solve_numerical([e, dense_bidegree(p, 30, 2)], [p.symbol("x"), p.symbol("y")])),
 ]
