@@ -15,16 +15,18 @@ SymPy's, S(k+1) - S(k) against the summand and products against the direct
 product at n = 1 .. 6, all in SymPy. quorvane starts from a fresh pool each
 run and SymPy from an empty cache. The table shows the median time per
 workload and the ratio; the summary the median ratio. Run with the module on
-the path:
+the path (a SymPy call past 30 s is stopped and counted as 30 s):
     PYTHONPATH=build/dev/python python3 bench/python/series_sums.py
 """
 import statistics
 import sys
+import time
 
 import quorvane as qv
-from timing import median_time, optional_import
+from timing import median_time, optional_import, run_in_child
 
 sympy = optional_import("sympy")
+SYMPY_LIMIT_S = 30  # a SymPy call still running then is stopped and shown as "> 30 s"
 
 SERIES_TABLE = [
     "exp(x)", "sin(x)", "cos(x)*exp(x)", "tan(x)", "1/sin(x)", "log(1 + x)", "sqrt(1 + x)", "atan(x)",
@@ -121,6 +123,22 @@ def theirs(fn):
     return run
 
 
+def _seconds(fn):
+    start = time.perf_counter()
+    fn()
+    return time.perf_counter() - start
+
+
+def peer_time(fn):
+    """SymPy's median time, or None past SYMPY_LIMIT_S (its first call runs in a child process)."""
+    once = run_in_child(_seconds, (fn,), SYMPY_LIMIT_S)
+    if once is None:
+        return None
+    if once > 1.0:
+        return once
+    return median_time(fn, repeats=3, min_total=0.05)
+
+
 def main():
     if sympy is None:
         print("SymPy is not installed: nothing to compare against")
@@ -145,9 +163,11 @@ def main():
     print(f"{'workload':58} {'quorvane':>12} {'SymPy':>12} {'ratio':>8}")
     for name, ours, peer in rows:
         a = median_time(ours, repeats=3, min_total=0.05)
-        b = median_time(peer, repeats=3, min_total=0.05, long_call=1.0)
+        b = peer_time(peer)
+        shown = f"{b * 1e3:10.1f}ms" if b is not None else f"> {SYMPY_LIMIT_S} s".rjust(12)
+        b = SYMPY_LIMIT_S if b is None else b  # a lower bound of the ratio
         ratios[name.split()[0]].append(b / a)
-        print(f"{name[:58]:58} {a * 1e3:10.3f}ms {b * 1e3:10.1f}ms {b / a:7.0f}x")
+        print(f"{name[:58]:58} {a * 1e3:10.3f}ms {shown} {b / a:7.0f}x")
         sys.stdout.flush()
     every = [r for v in ratios.values() for r in v]
     for what, v in ratios.items():
