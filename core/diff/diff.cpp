@@ -151,6 +151,7 @@ class Deriver {
       }
       case NodeKind::Func: {
         const auto& fn = n.as<FuncNode>();
+        if (f.next == 0) require_commutative_arguments(pool_, fn, var_);
         if (f.next < fn.args.size()) return Step::visit(fn.args[f.next++]);
         return chain_rule(f, fn);
       }
@@ -244,6 +245,7 @@ class Deriver {
 };
 
 ExprId derive(ExprId expr, ExprId var, ExprPool& pool, DerivationLog* log, Budget* budget) {
+  require_commutative_variable(pool, var);
   Memo memo;
   IdMemo<ExprId> by_id(memo);
   Deriver deriver(var, pool, log, budget);

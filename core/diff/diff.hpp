@@ -30,7 +30,9 @@
 //   arguments),
 //   NonIntegerExponent (an exponent that is not an Integer or Rational
 //   node, or a fractional one over a non-commutative base whose derivative
-//   does not commute with it). The first in derivation order is reported.
+//   does not commute with it), NonCommutative (a non-commutative variable,
+//   or a call whose non-commutative argument holds the variable). The first
+//   in derivation order is reported.
 // - The Budget, when given, is charged one unit per node and may stop the
 //   call (Interrupted, LimitExceeded); the pool stays usable.
 #pragma once

@@ -8,6 +8,7 @@
 #include "core/base/contract.hpp"
 #include "core/kernel/eval_const.hpp"
 #include "core/kernel/rebuild.hpp"
+#include "core/kernel/sign.hpp"
 #include "core/kernel/walk.hpp"
 #include "core/numeric_eval/ball_evaluator.hpp"
 #include "core/simplify/colored_egraph.hpp"
@@ -37,14 +38,20 @@ constexpr uint32_t kConditionPrec = 128;
 // A condition on a number decided exactly, as relations between numbers are.
 // A condition on a constant written otherwise ((-2)^3 > 0, -2 + 1 > 0,
 // sin(5) > 0) is as false: it is settled when a ball enclosure of the
-// constant lies wholly where the condition fails. A condition with a symbol
-// below it has no enclosure and is never known to be false.
+// constant lies wholly where the condition fails. A condition with symbols
+// is false when their domains exclude it (possible_signs).
 bool decidably_false(ExprPool& pool, const SideCondition& c) {
   if (c.kind == SideConditionKind::InDomain) return false;
   const ExprId zero = pool.integer_i64(0);
   const ExprId args[] = {c.expr, zero};
   const PredicateKind kind = c.kind == SideConditionKind::Positive ? PredicateKind::Gt : PredicateKind::Ne;
   if (eval_predicate(pool, kind, args) == Truth::False) return true;
+  // The symbols' domains decide it too: -w > 0 fails for a positive w.
+  const uint8_t signs = possible_signs(pool, c.expr);
+  if ((signs & kSignUnknown) == 0) {
+    if (c.kind == SideConditionKind::Positive && (signs & kSignPositive) == 0) return true;
+    if (c.kind == SideConditionKind::NonZero && signs == kSignZero) return true;
+  }
   const NodeKind k = pool.node(c.expr).kind();
   if (k != NodeKind::Add && k != NodeKind::Mul && k != NodeKind::Pow && k != NodeKind::Func) return false;
   const std::optional<ArbBall> v = BallEvaluator(kConditionPrec).eval(c.expr, pool);

@@ -53,6 +53,58 @@ def test_errors(pool, x, y, build, fn, code, message):
     assert info.value.remediation
 
 
+def test_non_commutative_questions_are_refused(pool, x):
+    # exp(B + x*A) was answered exp(B + x*A)*A and d(A**2)/dA as 2*A: the
+    # commutative rules do not hold there.
+    a = pool.symbol("A", commutative=False)
+    b = pool.symbol("B", commutative=False)
+    cases = [
+        (qv.exp(b + x * a), x, "cannot differentiate exp of a non-commutative argument"),
+        (qv.sin(x * a), x, "cannot differentiate sin of a non-commutative argument"),
+        (a**2, a, "cannot differentiate with respect to the non-commutative symbol 'A'"),
+        (a * b, a, "cannot differentiate with respect to the non-commutative symbol 'A'"),
+        (x, a, "cannot differentiate with respect to the non-commutative symbol 'A'"),
+    ]
+    runs = [lambda e, v: qv.diff(e, v), lambda e, v: qv.diff_forward(e, v), lambda e, v: qv.grad(e, [v]),
+            lambda e, v: qv.grad(e * x + 1, [x, v])]
+    for e, v, message in cases:
+        for run in runs:
+            if v != x and run is runs[3]:
+                continue
+            with pytest.raises(qv.DiffError) as info:
+                run(e, v)
+            assert info.value.code == "E-DIFF-005"
+            assert str(info.value).split("\nRemediation: ")[0] == message
+    # A function of a non-commutative argument free of the variable is constant.
+    for run in (lambda e: qv.diff(e, x).value, lambda e: qv.diff_forward(e, x).value, lambda e: qv.grad(e, [x])[0]):
+        assert str(run(qv.exp(a) * x)) == "exp(A)"
+
+
+@pytest.mark.parametrize("call", [
+    lambda x, y: qv.diff(x * y, x * y),
+    lambda x, y: qv.diff(x, qv.simplify(x - x + 2).value),
+    lambda x, y: qv.diff_forward(x, x + 1),
+    lambda x, y: qv.grad(x, [x**2]),
+    lambda x, y: qv.grad(x**2, [x, x**2]),
+    lambda x, y: qv.jacobian([x], [x + 1]),
+    lambda x, y: qv.resultant(x**2 - 1, x + 2, x + 1),
+    lambda x, y: qv.subresultant_prs(x**2 - 1, x + 2, x + 1),
+])
+def test_a_variable_that_is_not_a_symbol_is_a_value_error(pool, x, y, call):
+    # These answered 0 (or 1) as if the expression did not depend on it.
+    with pytest.raises(ValueError, match=r"argument '\w+' must be a Symbol, got "):
+        call(x, y)
+
+
+@pytest.mark.parametrize("call", [
+    lambda x: qv.diff(x, 2), lambda x: qv.grad(x, [2]), lambda x: qv.jacobian([x], ["x"]),
+    lambda x: qv.resultant(x, x, 1),
+])
+def test_a_variable_that_is_not_an_expression_is_a_type_error(x, call):
+    with pytest.raises(TypeError):
+        call(x)
+
+
 def test_argument_errors(pool, x):
     with pytest.raises(TypeError, match=r"diff\(\) missing 1 required positional argument: 'var'"):
         qv.diff(x)
