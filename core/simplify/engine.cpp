@@ -16,6 +16,7 @@
 #include "core/simplify/const_fold.hpp"
 #include "core/simplify/expand_polynomial.hpp"
 #include "core/simplify/expand_pow.hpp"
+#include "core/simplify/flatten_chains.hpp"
 
 namespace quorvane {
 
@@ -206,11 +207,28 @@ ExprId simplify_children(ExprId expr, ExprPool& pool, const RuleList& rules, Sim
   return f.rebuilt(pool);
 }
 
+namespace {
+
+// Whether the rule list flattens sums and products: then a chain of nested
+// ones is flattened in one linear walk first (flatten_chains.hpp), rather
+// than level by level, which is quadratic in the chain's length.
+bool flattens_chains(const RuleList& rules) {
+  bool mul = false, add = false;
+  for (const auto& r : rules) {
+    const std::string_view name = r->name();
+    mul = mul || name == FlattenMulRule().name();
+    add = add || name == FlattenAddRule().name();
+  }
+  return mul && add;
+}
+
+}  // namespace
+
 DerivedResult simplify_with(ExprId expr, ExprPool& pool, const RuleList& rules, SimplifyConfig config,
                             Budget* budget) {
   std::vector<DerivationStep> steps;
   FiringCounter counter(config.firing_limits, budget);
-  ExprId root = expr;
+  ExprId root = flattens_chains(rules) ? flatten_chains(expr, pool, steps, budget) : expr;
   for (uint64_t pass = 0; pass < config.max_iterations; ++pass) {
     SimplifyMemo memo;
     ExprId next = simplify_node(root, pool, rules, memo, steps, counter);
@@ -268,6 +286,7 @@ std::vector<DerivedResult> simplify_system(const std::vector<ExprId>& exprs, Exp
   FiringCounter counter(std::nullopt, budget);
   std::vector<ExprId> current = exprs;
   std::vector<std::vector<DerivationStep>> logs(exprs.size());
+  for (size_t i = 0; i < exprs.size(); ++i) current[i] = flatten_chains(current[i], pool, logs[i], budget);
   std::vector<bool> converged(exprs.size(), false);
   for (int pass = 0; pass < 100; ++pass) {
     SimplifyMemo memo;

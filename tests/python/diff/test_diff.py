@@ -348,3 +348,39 @@ def test_non_commutative_powers_keep_order(pool, x):
         with pytest.raises(qv.DiffError) as info:
             fn(p ** pool.rational(1, 2), x)
         assert info.value.code == code
+
+
+def test_long_chains_are_derived_in_linear_work(pool, x):
+    # d/dx of sin applied n times is a product of n nested factors, which the
+    # simplifier flattened level by level (quadratic: 6 s at n = 4,000); x
+    # squared n times did not finish at n = 16,000 (a dense conversion tried
+    # at every level). Checked by identity at a point.
+    import math
+    e = x
+    for _ in range(3000):
+        e = qv.sin(e)
+    d = qv.diff(e, x).value
+    want, s = 1.0, 0.3
+    for _ in range(3000):
+        want *= math.cos(s)
+        s = math.sin(s)
+    assert qv.eval_expr(d, {x: 0.3}) == pytest.approx(want, rel=1e-9)
+    assert d.node()[0] == "mul" and len(d.node()[1]) == 3000
+
+    e = x
+    for _ in range(16000):
+        e = e**2
+    d = qv.diff(e, x).value
+    e = x
+    for _ in range(1000):
+        e = e**2
+    # d/dx x^(2^1000) at 1 is 2^1000.
+    assert qv.eval_expr(qv.diff(e, x).value, {x: 1.0}) == pytest.approx(2.0**1000, rel=1e-12)
+
+
+def test_the_dense_shortcut_stops_at_degree_65536(pool, x):
+    # Past it, x^(2^k) is derived by the power rule, not expanded densely.
+    for k, first in ((16, "diff_univariate_poly"), (17, "power_rule")):
+        r = qv.diff(x ** (2**k) + 1, x)
+        assert first in steps(r)
+        assert r.value == qv.simplify(2**k * x ** (2**k - 1)).value
