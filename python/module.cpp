@@ -46,6 +46,7 @@
 #include "python/render/plot.hpp"
 #include "python/simplify/derived_result.hpp"
 #include "python/simplify/registration.hpp"
+#include "python/solver/diophantine.hpp"
 #include "python/solver/objects.hpp"
 #include "python/stablehlo/registration.hpp"
 
@@ -199,7 +200,9 @@ constexpr Registration kModuleSurface[] = {
     {"PrimaryComponent", add_class_row<PrimaryComponentClass>},
     {"RegularChain", add_class_row<RegularChainClass>},
     {"CertifiedSolution", add_class_row<CertifiedSolutionClass>},
+    {"DiophantineSolution", add_class_row<DiophantineSolutionClass>},
     {"solve_numerical", add_batch<add_solve_numerical_function>},
+    {"diophantine", add_batch<add_diophantine_function>},
     {"solve", add_batch<add_solve_function>},
     {"triangularize", add_batch<add_triangularize_function>},
     {"primary_decomposition radical", add_batch<add_ideal_functions>},

@@ -387,7 +387,9 @@ REDUCTIONS = [qv.dae_index_reduce(DAES[0]), qv.dae_index_reduce(DAES[2])]
 ELIMINATIONS = [qv.rosenfeld_groebner(DAES[0], max_prolong_rounds=2), qv.rosenfeld_groebner(DAES[2], "lex")]
 SENSITIVITIES = [qv.sensitivity_system(ODES[0], [A, X * 2])]
 ACAUSAL = [qv.AcausalSystem(P), qv.AcausalSystem(Q)]
-MODELS = ODES + DAES + EVENTS + HYBRIDS + REDUCTIONS + ELIMINATIONS + SENSITIVITIES + ACAUSAL
+DIOPHANTINE = [qv.diophantine(e, [X, Y]) for e in (3 * X + 5 * Y - 7, X * X + Y * Y - 25, X * X - 4 * Y * Y,
+                                                    X * X - 10 * Y * Y - 9, X * X - 2 * Y * Y - 1, X + X - 1)]
+MODELS = ODES + DAES + EVENTS + HYBRIDS + REDUCTIONS + ELIMINATIONS + SENSITIVITIES + ACAUSAL + DIOPHANTINE
 
 CACHE = qv.CompileCache()
 COMPILED = [CACHE.compile(X * Y, [X, Y]), CACHE.compile(P.integer(1) / 3, []),
@@ -460,6 +462,7 @@ INSTANCES = {
     "AcausalSystem": ACAUSAL,
     "CompiledFn": COMPILED,
     "CompileCache": [CACHE],
+    "DiophantineSolution": DIOPHANTINE,
 }
 
 # Methods that would touch the file system with whatever path they are given
@@ -625,6 +628,7 @@ FUNCTION_TEMPLATES = {
     "ODE": ([X, Y], [Y, X], T), "lower_to_first_order": (X, Y, 3, T), "sensitivity_system": (ODES[0], [A, X]),
     "adjoint_system": (ODES[0], [X, Y]), "pantelides": (DAES[0],), "dae_index_reduce": (DAES[2], "lex"),
     "rosenfeld_groebner": (DAES[0], "grlex", 3), "resistor": ("R1", A), "AcausalSystem": (P,),
+    "diophantine": (X * X - 2 * Y * Y - 7, [X, Y]),
 }
 METHOD_TEMPLATES = {
     "ExprPool": {"symbol": ("s", True, "real"), "integer": (5,), "rational": (1, 3), "func": ("f", [X, Y]),
