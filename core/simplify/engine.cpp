@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <optional>
 #include <string>
+#include <unordered_set>
 
 #include "core/kernel/children.hpp"
 #include "core/base/contract.hpp"
@@ -161,12 +162,19 @@ struct PassFrame : RebuildFrame {
   bool every_child;  // every child is simplified: no role to look at
 };
 
+// Ids a pass is known to leave as they are: a pass maps each id to one
+// result whatever the pass, so such an id needs no visit in a later pass of
+// the same call.
+using StableSet = std::unordered_set<ExprId>;
+
 class PassVisitor : public RebuildVisitor<PassVisitor, PassFrame> {
  public:
-  PassVisitor(ExprPool& pool, const RuleList& rules, std::vector<DerivationStep>& steps, FiringCounter& counter)
-      : pool_(pool), rules_(rules), steps_(steps), counter_(counter) {}
+  PassVisitor(ExprPool& pool, const RuleList& rules, std::vector<DerivationStep>& steps, FiringCounter& counter,
+              StableSet* stable)
+      : pool_(pool), rules_(rules), steps_(steps), counter_(counter), stable_(stable) {}
 
   WalkStep<ExprId> enter(Frame& f, WalkKey key) {
+    if (stable_ != nullptr && stable_->count(key.id) != 0) return WalkStep<ExprId>::finish(key.id);
     f.start(pool_, key.id);
     f.every_child = every_child_simplified(f.node->kind());
     return advance(f);
@@ -177,22 +185,39 @@ class PassVisitor : public RebuildVisitor<PassVisitor, PassFrame> {
     if (f.every_child || simplifies_child(f.node->kind(), f.kids.role(i))) return std::nullopt;
     return f.kids[i];
   }
-  ExprId finish_node(Frame& f) { return rewrite_at_node(f.rebuilt(pool_), pool_, rules_, steps_, counter_); }
+  // A node no rule rewrites, rebuilt from children a pass leaves as they
+  // are, is itself left as it is by every later pass.
+  ExprId finish_node(Frame& f) {
+    const ExprId rebuilt = f.rebuilt(pool_);
+    const size_t before = steps_.size();
+    const ExprId out = rewrite_at_node(rebuilt, pool_, rules_, steps_, counter_);
+    if (stable_ != nullptr && out == rebuilt && steps_.size() == before && f.every_child &&
+        std::all_of(f.new_kids.begin(), f.new_kids.end(), [&](ExprId c) { return stable_->count(c) != 0; })) {
+      stable_->insert(out);
+    }
+    return out;
+  }
 
  private:
   ExprPool& pool_;
   const RuleList& rules_;
   std::vector<DerivationStep>& steps_;
   FiringCounter& counter_;
+  StableSet* stable_;
 };
+
+ExprId simplify_pass(ExprId expr, ExprPool& pool, const RuleList& rules, SimplifyMemo& memo,
+                     std::vector<DerivationStep>& steps, FiringCounter& counter, StableSet* stable) {
+  PassVisitor visitor(pool, rules, steps, counter, stable);
+  IdMemo<ExprId> by_id(memo);
+  return walk(visitor, by_id, WalkKey{expr}, counter.budget());
+}
 
 }  // namespace
 
 ExprId simplify_node(ExprId expr, ExprPool& pool, const RuleList& rules, SimplifyMemo& memo,
                      std::vector<DerivationStep>& steps, FiringCounter& counter) {
-  PassVisitor visitor(pool, rules, steps, counter);
-  IdMemo<ExprId> by_id(memo);
-  return walk(visitor, by_id, WalkKey{expr}, counter.budget());
+  return simplify_pass(expr, pool, rules, memo, steps, counter, nullptr);
 }
 
 ExprId simplify_children(ExprId expr, ExprPool& pool, const RuleList& rules, SimplifyMemo& memo,
@@ -229,9 +254,10 @@ DerivedResult simplify_with(ExprId expr, ExprPool& pool, const RuleList& rules, 
   std::vector<DerivationStep> steps;
   FiringCounter counter(config.firing_limits, budget);
   ExprId root = flattens_chains(rules) ? flatten_chains(expr, pool, steps, budget) : expr;
+  StableSet stable;
   for (uint64_t pass = 0; pass < config.max_iterations; ++pass) {
     SimplifyMemo memo;
-    ExprId next = simplify_node(root, pool, rules, memo, steps, counter);
+    ExprId next = simplify_pass(root, pool, rules, memo, steps, counter, &stable);
     if (next == root) break;
     root = next;
   }
@@ -288,12 +314,13 @@ std::vector<DerivedResult> simplify_system(const std::vector<ExprId>& exprs, Exp
   std::vector<std::vector<DerivationStep>> logs(exprs.size());
   for (size_t i = 0; i < exprs.size(); ++i) current[i] = flatten_chains(current[i], pool, logs[i], budget);
   std::vector<bool> converged(exprs.size(), false);
+  StableSet stable;
   for (int pass = 0; pass < 100; ++pass) {
     SimplifyMemo memo;
     bool changed = false;
     for (size_t i = 0; i < exprs.size(); ++i) {
       if (converged[i]) continue;
-      ExprId next = simplify_node(current[i], pool, rules, memo, logs[i], counter);
+      ExprId next = simplify_pass(current[i], pool, rules, memo, logs[i], counter, &stable);
       if (next == current[i]) {
         converged[i] = true;
       } else {

@@ -384,3 +384,33 @@ def test_the_dense_shortcut_stops_at_degree_65536(pool, x):
         r = qv.diff(x ** (2**k) + 1, x)
         assert first in steps(r)
         assert r.value == qv.simplify(2**k * x ** (2**k - 1)).value
+
+
+def test_the_table_the_behaviour_and_the_messages_agree(pool, x):
+    # diff_forward refused tan, sinh, ... although the table reported a forward
+    # rule, and the E-DIFF-002 remediation sent users to diff_forward, which
+    # refuses the same power; diff of EllipticPi in its first argument was
+    # refused while the partial exists.
+    mp = _mp()
+    r = qv.PrimitiveRegistry()
+    a, b = pool.symbol("a"), pool.symbol("b")
+    point = {"x": mp.mpf("0.3"), "a": mp.mpf("0.2"), "b": mp.mpf("0.4")}
+    calls = {"EllipticE": (qv.elliptic_e, [x, b]), "EllipticF": (qv.elliptic_f, [x, b]),
+             "EllipticK": (qv.elliptic_k, [x]), "EllipticPi": (qv.elliptic_pi, [x, a, b])}
+    for row in r.coverage_report():
+        name = row["name"]
+        if not r.capabilities(name)["diff_forward"]:
+            continue
+        build, args = calls.get(name, (getattr(qv, name, None), [x]))
+        e = build(*args)
+        for v in args:
+            want = mp_value(qv.diff(e, v).value, point, mp)
+            for got in (qv.diff_forward(e, v).value, qv.grad(e, [v])[0]):
+                assert abs(mp_value(got, point, mp) - want) < 1e-12 * (1 + abs(want)), (name, str(v))
+    y = pool.symbol("y")
+    for fn in (qv.diff, qv.diff_forward):
+        with pytest.raises(qv.DiffError) as info:
+            fn(x**y, x)
+        assert "diff_forward" not in info.value.remediation
+    # The rewrite the remediation names is derived.
+    assert str(qv.diff(qv.exp(y * qv.log(x)), x).value) != "0"
