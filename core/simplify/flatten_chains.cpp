@@ -1,5 +1,6 @@
 #include "core/simplify/flatten_chains.hpp"
 
+#include <algorithm>
 #include <unordered_map>
 #include <utility>
 
@@ -126,6 +127,12 @@ ExprId flatten_chains(ExprId expr, ExprPool& pool, std::vector<DerivationStep>& 
     IdMemo<Unit> memo(seen);
     CountUses count(pool, uses);
     walk(count, memo, WalkKey{expr}, budget);
+  }
+  // Most expressions hold no chain: then nothing is rebuilt.
+  if (std::none_of(uses.begin(), uses.end(), [](const auto& u) {
+        return u.second.parents == 1 && u.second.same_kind_parent;
+      })) {
+    return expr;
   }
   std::unordered_map<ExprId, ExprId> done;
   IdMemo<ExprId> memo(done);
