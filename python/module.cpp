@@ -24,6 +24,7 @@
 #include "python/egraph_simplify/registration.hpp"
 #include "python/diff/registration.hpp"
 #include "python/hybrid/objects.hpp"
+#include "python/integrate/registration.hpp"
 #include "python/kernel/objects.hpp"
 #include "python/logic/registration.hpp"
 #include "python/matrix/objects.hpp"
@@ -145,6 +146,7 @@ constexpr Registration kModuleSurface[] = {
     {"simplify_log_exp", add_simplify_function},
     {"diff", add_diff_function},
     {"diff_forward", add_diff_function},
+    {"integrate", add_batch<add_integrate_function>},
     {"series", add_batch<add_series_function>},
     {"sum_indefinite sum_definite product_indefinite product_definite", add_batch<add_sum_product_functions>},
     {"verify_wz_pair", add_batch<add_verify_wz_pair_function>},

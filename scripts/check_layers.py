@@ -45,6 +45,7 @@ CORE_LAYERS = [
     "simplify",      # the rule engine and its rules
     "egraph_simplify",  # equality saturation of expressions in the e-graph engine
     "diff",          # symbolic, forward-mode and reverse-mode differentiation
+    "integrate",     # the integration driver, the rule integrator, rational functions; Risch and algebraic routes
     "series",        # truncated power and Laurent series of expressions
     "sum",           # rational functions of k, Gosper summation, WZ pairs, products of rational terms
     "matrix",        # matrices of expressions: arithmetic, determinants, row reduction, inverse, LU, QR, Cholesky

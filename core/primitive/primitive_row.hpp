@@ -11,9 +11,10 @@
 //   numeric_ball), the printers (forms), the infix parser (infix_name), the
 //   three differentiations (partials, and diff's step name diff_step), the
 //   e-graph simplifier's term text and reader (egraph_name), the StableHLO
-//   emitter (stablehlo_op), the Lean exporter (lean_name), and truncated
-//   series and the closed forms of products (exact_value, series_form). A
-//   column that
+//   emitter (stablehlo_op), the Lean exporter (lean_name), the rule
+//   integrator and the driver's non-elementarity check (integral), and
+//   truncated series and the closed forms of products (exact_value,
+//   series_form). A column that
 //   is empty (null, false) means "this consumer leaves the function alone",
 //   which each consumer documents.
 // - Where a numeric formula is fixed for one path it lives in that path's
@@ -34,6 +35,7 @@
 #include "core/ball/arb_ball.hpp"
 #include "core/kernel/function_head.hpp"
 #include "core/kernel/pool.hpp"
+#include "core/primitive/antiderivative_rules.hpp"
 #include "core/primitive/call_form.hpp"
 #include "core/primitive/derivative_rules.hpp"
 #include "core/primitive/series_rules.hpp"
@@ -83,6 +85,9 @@ struct PrimitiveRow {
   // applied to the first argument); null: the call is written under its own
   // name, applied to every argument.
   const char* lean_name = nullptr;
+  // The rule integrator's antiderivative and step names, and whether f over
+  // a polynomial is non-elementary (antiderivative_rules.hpp); empty: no rule.
+  IntegralColumn integral = {};
   // The value of a one-argument call at a rational argument where it is
   // rational (series_rules.hpp): series keep exact coefficients there, and
   // products write Γ at positive integers as factorials; null: the call is
