@@ -169,6 +169,11 @@ def test_argument_errors(pool, x):
         qv.integrate(3, x)
     with pytest.raises(qv.PoolError):
         qv.integrate(x, qv.ExprPool().symbol("x"))
+    # A variable that is not a symbol was read as a constant: x^2 by x + 1
+    # came back as x^2*(x + 1).
+    for var in (x + 1, x**2, pool.integer(2)):
+        with pytest.raises(ValueError, match=r"argument 'var' must be a Symbol, got "):
+            qv.integrate(x**2, var)
 
 
 def random_rational(pool, x, rng, degree):
