@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "core/flint/integer.hpp"
 #include "core/kernel/pool.hpp"
 #include "core/poly/unipoly.hpp"
 
@@ -64,6 +65,51 @@ FlintPoly negate_variable(const FlintPoly& p) {
   FlintPoly r = p;
   for (uint64_t i = 1; i < p.length(); i += 2) fmpz_neg(r.get_mutable()->coeffs + i, p.get()->coeffs + i);
   return r;
+}
+
+int sign_at(const FlintPoly& p, const BigRat& v) {
+  return p.sign_at(fmpz_from_integer(v.numerator()), fmpz_from_integer(v.denominator()));
+}
+
+// The sign of the squarefree p just inside [lo, hi] next to `end`, where p may
+// vanish at `end` itself (then its derivative decides; `from_right` says on
+// which side of `end` the interior lies).
+int sign_inside(const FlintPoly& p, const FlintPoly& dp, const BigRat& end, bool from_right) {
+  const int s = sign_at(p, end);
+  if (s != 0) return s;
+  const int d = sign_at(dp, end);
+  return from_right ? d : -d;
+}
+
+// An interval (lo, hi) of one simple root whose end is itself a rational root
+// is cut by bisection until neither end is a root, so the closed interval
+// holds one root. Every rational root at an end of an interval is reported by
+// its own exact interval (an end is the image of 0 or of 1 of some item, and
+// both are tested exactly), so the ends are looked up in the sorted exact
+// roots; p is evaluated only where an end must be cleared. The number of
+// halvings is bounded by the distance from the root to that end.
+void clear_root_ends(RootInterval& r, const std::vector<BigRat>& exact_roots, const FlintPoly& p,
+                     const FlintPoly& dp, Budget* budget) {
+  auto is_root = [&](const BigRat& v) { return std::binary_search(exact_roots.begin(), exact_roots.end(), v); };
+  if (r.is_exact() || (!is_root(r.lo) && !is_root(r.hi))) return;
+  const int s_lo = sign_inside(p, dp, r.lo, true);
+  const BigRat two = BigRat::from_i64(2);
+  while (is_root(r.lo) || is_root(r.hi)) {
+    charge(budget);
+    BigRat mid = r.lo;
+    mid += r.hi;
+    mid /= two;
+    const int s = sign_at(p, mid);
+    if (s == 0) {
+      r = {mid, mid};
+      return;
+    }
+    if (s == s_lo) {
+      r.lo = std::move(mid);
+    } else {
+      r.hi = std::move(mid);
+    }
+  }
 }
 
 }  // namespace
@@ -141,6 +187,7 @@ std::vector<RootInterval> isolate_real_roots(const FlintPoly& poly, Budget* budg
   std::vector<RootInterval> out;
   if (poly.degree() < 1) return out;
   FlintPoly q = squarefree_primitive_part(poly);
+  const FlintPoly squarefree = q;
   if (fmpz_is_zero(q.get()->coeffs)) {
     out.push_back({BigRat(), BigRat()});
     q = q.shift_right(1);
@@ -150,6 +197,15 @@ std::vector<RootInterval> isolate_real_roots(const FlintPoly& poly, Budget* budg
     for (RootInterval& r : isolation_core(negate_variable(q), kRealRootWorkLimit, budget)) {
       out.push_back({-std::move(r.hi), -std::move(r.lo)});
     }
+  }
+  std::vector<BigRat> exact_roots;
+  for (const RootInterval& r : out) {
+    if (r.is_exact()) exact_roots.push_back(r.lo);
+  }
+  std::sort(exact_roots.begin(), exact_roots.end());
+  if (!exact_roots.empty()) {
+    const FlintPoly derivative = squarefree.derivative();
+    for (RootInterval& r : out) clear_root_ends(r, exact_roots, squarefree, derivative, budget);
   }
   std::stable_sort(out.begin(), out.end(), [](const RootInterval& x, const RootInterval& y) { return x.lo < y.lo; });
   return out;

@@ -45,10 +45,11 @@ def mul(a, b):
 @pytest.mark.parametrize("coeffs, expected", [
     ([-2, 0, 1], [(-2, -1), (1, 2)]),
     ([0, -1, 0, 1], [(-1, -1), (0, 0), (1, 1)]),
-    ([0, -1, 0, 3], [(-1, 0), (0, 0), (0, 1)]),
+    # The exact root 0 is no end of its neighbours' intervals.
+    ([0, -1, 0, 3], [(-1, Fraction(-1, 2)), (0, 0), (Fraction(1, 2), 1)]),
     ([-1, 2], [(Fraction(1, 2), Fraction(1, 2))]),
     ([9, -45, 50], [(0, Fraction(1, 2)), (Fraction(1, 2), 1)]),
-    ([2, -2, -1, 1], [(-2, -1), (1, 1), (1, 2)]),  # (x - 1)(x^2 - 2)
+    ([2, -2, -1, 1], [(-2, -1), (1, 1), (Fraction(5, 4), Fraction(3, 2))]),  # (x - 1)(x^2 - 2)
     ([1, 0, 1], []),
     ([5], []),
     # (10x - 3)(5x - 3)(2x - 21): a shift from sign tests alone lost 3/10 and 3/5.
@@ -57,6 +58,28 @@ def mul(a, b):
 def test_isolation_cases(pool, x, coeffs, expected):
     got = [ends(iv) for iv in qv.real_roots(poly_expr(pool, x, coeffs), x)]
     assert got == [(Fraction(a), Fraction(b)) for a, b in expected]
+
+
+@pytest.mark.parametrize("factors", [
+    [[0, 1], [-1, 0, 1, 2]],            # x*(2x^3 + x^2 - 1)
+    [[0, 1], [-2, 0, 1], [1, 3]],       # x*(x^2 - 2)*(3x + 1)
+    [[-1, 1], [1, -1], [-2, 0, 1], [-3, 2], [1, 0, -3]],
+    [[0, 1], [0, 1], [-1, 1], [1, 1], [-1, 0, 0, 2], [-1, 2]],
+    [[-3, 1], [-1, 0, 3], [-9, 1], [-1, 0, 0, 0, 1], [-1, 0, 0, 0, 0, 1, 1]],
+])
+def test_each_closed_interval_holds_one_root(pool, x, factors):
+    sympy = pytest.importorskip("sympy")
+    coeffs = [1]
+    for f in factors:
+        coeffs = mul(coeffs, f)
+    t = sympy.Symbol("t")
+    peer = sympy.Poly(list(reversed(coeffs)), t)
+    ivs = qv.real_roots(poly_expr(pool, x, coeffs), x)
+    assert len(ivs) == len(set(sympy.real_roots(peer)))
+    for iv in ivs:
+        lo, hi = ends(iv)
+        assert peer.count_roots(sympy.Rational(lo.numerator, lo.denominator),
+                                sympy.Rational(hi.numerator, hi.denominator)) == 1
 
 
 def test_repeated_roots_once_and_text_forms(pool, x):
