@@ -2,9 +2,9 @@
 
 #include <algorithm>
 
-#include "core/flint/integer.hpp"
 #include "core/kernel/pool.hpp"
 #include "core/poly/unipoly.hpp"
+#include "core/roots/refine_root.hpp"
 
 namespace quorvane {
 
@@ -67,49 +67,21 @@ FlintPoly negate_variable(const FlintPoly& p) {
   return r;
 }
 
-int sign_at(const FlintPoly& p, const BigRat& v) {
-  return p.sign_at(fmpz_from_integer(v.numerator()), fmpz_from_integer(v.denominator()));
-}
-
-// The sign of the squarefree p just inside [lo, hi] next to `end`, where p may
-// vanish at `end` itself (then its derivative decides; `from_right` says on
-// which side of `end` the interior lies).
-int sign_inside(const FlintPoly& p, const FlintPoly& dp, const BigRat& end, bool from_right) {
-  const int s = sign_at(p, end);
-  if (s != 0) return s;
-  const int d = sign_at(dp, end);
-  return from_right ? d : -d;
-}
-
 // An interval (lo, hi) of one simple root whose end is itself a rational root
-// is cut by bisection until neither end is a root, so the closed interval
-// holds one root. Every rational root at an end of an interval is reported by
-// its own exact interval (an end is the image of 0 or of 1 of some item, and
-// both are tested exactly), so the ends are looked up in the sorted exact
-// roots; p is evaluated only where an end must be cleared. The number of
-// halvings is bounded by the distance from the root to that end.
-void clear_root_ends(RootInterval& r, const std::vector<BigRat>& exact_roots, const FlintPoly& p,
-                     const FlintPoly& dp, Budget* budget) {
+// is bisected until neither end is a root, so the closed interval holds one
+// root. Every rational root at an end of an interval is reported by its own
+// exact interval (an end is the image of 0 or of 1 of some item, and both are
+// tested exactly), so only those intervals are touched. The number of halvings
+// is bounded by the distance from the root to that end.
+void clear_root_ends(RootInterval& r, const std::vector<BigRat>& exact_roots, const FlintPoly& q, Budget* budget) {
   auto is_root = [&](const BigRat& v) { return std::binary_search(exact_roots.begin(), exact_roots.end(), v); };
   if (r.is_exact() || (!is_root(r.lo) && !is_root(r.hi))) return;
-  const int s_lo = sign_inside(p, dp, r.lo, true);
-  const BigRat two = BigRat::from_i64(2);
-  while (is_root(r.lo) || is_root(r.hi)) {
+  RootBisection b(q, r);
+  while (b.end_is_root()) {
     charge(budget);
-    BigRat mid = r.lo;
-    mid += r.hi;
-    mid /= two;
-    const int s = sign_at(p, mid);
-    if (s == 0) {
-      r = {mid, mid};
-      return;
-    }
-    if (s == s_lo) {
-      r.lo = std::move(mid);
-    } else {
-      r.hi = std::move(mid);
-    }
+    if (b.halve()) break;
   }
+  r = b.interval();
 }
 
 }  // namespace
@@ -204,8 +176,7 @@ std::vector<RootInterval> isolate_real_roots(const FlintPoly& poly, Budget* budg
   }
   std::sort(exact_roots.begin(), exact_roots.end());
   if (!exact_roots.empty()) {
-    const FlintPoly derivative = squarefree.derivative();
-    for (RootInterval& r : out) clear_root_ends(r, exact_roots, squarefree, derivative, budget);
+    for (RootInterval& r : out) clear_root_ends(r, exact_roots, squarefree, budget);
   }
   std::stable_sort(out.begin(), out.end(), [](const RootInterval& x, const RootInterval& y) { return x.lo < y.lo; });
   return out;
