@@ -1,6 +1,7 @@
 """real_roots, refine_root and RootInterval, cross-checked with mpmath at high
 precision and against python-flint's Arb-based root isolation where installed."""
 import random
+from decimal import Decimal
 from fractions import Fraction
 
 import pytest
@@ -170,3 +171,27 @@ def test_root_counts_agree_with_arb():
         squarefree = reference // reference.gcd(reference.derivative()) if reference.degree() > 0 else reference
         count = sum(1 for r in squarefree.complex_roots() if r[0].imag == 0)
         assert len(qv.real_roots(poly_expr(pool, x, coeffs), x)) == count
+
+
+def ball_ends(ball):
+    """The ball's ends as exact fractions, read from its text."""
+    body = repr(ball)[len("ArbBall("):-1]
+    mid, rad = body.split(" \u00b1 ")
+    mid, rad = Fraction(Decimal(mid)), Fraction(Decimal(rad))
+    return mid - rad, mid + rad
+
+
+@pytest.mark.parametrize("square", [2 ** 4000, 3 * 2 ** 4000, 2 ** 2101 + 1], ids=["exact", "irrational", "odd"])
+def test_roots_beyond_the_float_range_refine_to_finite_balls(pool, x, square):
+    f = x ** 2 - pool.integer(square)
+    ivs = qv.real_roots(f, x)
+    assert len(ivs) == 2
+    for iv, sign in zip(ivs, (-1, 1)):
+        ball = qv.refine_root(f, iv, x)
+        assert "inf" not in repr(ball)
+        lo, hi = ball_ends(ball)
+        assert lo <= hi and sign * lo > 0
+        # lo <= ±sqrt(square) <= hi, checked exactly.
+        assert (lo ** 2 >= square >= hi ** 2) if sign < 0 else (lo ** 2 <= square <= hi ** 2)
+        with pytest.raises(OverflowError):
+            ball.mid
