@@ -40,6 +40,9 @@ NOT_PRIME = ("E-NT-004", "operation requires a prime modulus")
     (lambda: qv.nt_nextprime(n=7, proved=False), "11"), (lambda: qv.nt_nextprime(-5), "2"),
     (lambda: qv.nt_discrete_log(1, 3, 7), "0"), (lambda: qv.nt_discrete_log(6, 3, 7), "3"),
     (lambda: qv.nt_discrete_log(-1, 3, 7), "3"), (lambda: qv.nt_discrete_log(0, 0, 7), "1"),
+    # 0^0 = 1: the least exponent is 0, for any residue congruent to 1.
+    (lambda: qv.nt_discrete_log(1, 0, 7), "0"), (lambda: qv.nt_discrete_log(8, 14, 7), "0"),
+    (lambda: qv.nt_discrete_log(1, 0, 2), "0"),
     (lambda: qv.nt_discrete_log(residue=4, base=2, modulus=7), "2"), (lambda: qv.nt_nthroot_mod(3, 5, 7), "5"),
     (lambda: qv.nt_nthroot_mod(0, 3, 2), "0"),
 ])
@@ -60,7 +63,7 @@ def test_fixed_values(call, expected):
     (lambda: qv.nt_nthroot_mod(2, 3, 7), ("E-NT-005", "nth root modulo p requires k=2 or gcd(k,p\u22121)=1")),
     (lambda: qv.nt_nthroot_mod(2, 0, "not a number"), ("E-NT-001", "root degree must be \u2265 1")),
     (lambda: qv.nt_nthroot_mod(2, 2, 9), NOT_PRIME), (lambda: qv.nt_nthroot_mod(1, 3, -7), NON_NEGATIVE),
-    (lambda: qv.nt_discrete_log(1, 0, 7), NO_SOLUTION), (lambda: qv.nt_discrete_log(3, 2, 7), NO_SOLUTION),
+    (lambda: qv.nt_discrete_log(5, 0, 7), NO_SOLUTION), (lambda: qv.nt_discrete_log(3, 2, 7), NO_SOLUTION),
     (lambda: qv.nt_discrete_log(1, 2, 1), ("E-NT-002", "modulus must be at least 2")),
     (lambda: qv.nt_discrete_log(1, 2, 8), NOT_PRIME),
     (lambda: qv.nt_discrete_log("x", "y", 1), ("E-NT-002", "modulus must be at least 2")),
