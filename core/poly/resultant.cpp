@@ -95,7 +95,7 @@ DerivedResult resultant(ExprPool& pool, ExprId p, ExprId q, ExprId var, Budget* 
   std::vector<std::pair<ExponentKey, BigInt>> terms = full.terms();
   for (auto& [key, c] : terms) {
     if (k < key.size()) key.erase(key.begin() + static_cast<std::ptrdiff_t>(k));
-    while (!key.empty() && key.back() == 0) key.pop_back();
+    key = trim_exponent_key(std::move(key));
   }
   std::vector<ExprId> rest = vars;
   rest.erase(rest.begin() + static_cast<std::ptrdiff_t>(k));
