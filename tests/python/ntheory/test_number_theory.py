@@ -245,3 +245,17 @@ def test_factorisation_survives_a_removed_working_directory(tmp_path):
     assert done.returncode == 0, done.stderr
     assert done.stdout.split() == ["(1,", "[('100000000000031',", "1),", "('1000000000000037',", "1)])",
                                    str((100000000000031 - 1) * (1000000000000037 - 1))]
+
+
+@pytest.mark.parametrize("a, k, p", [
+    (5, 2**64 + 1, 11), (3, 2**64 + 3, 101), (7, 5**200, 1000003), (2, 2**64 + 13, 2**127 - 1),
+])
+def test_root_degrees_of_any_size(a, k, p):
+    x = int(qv.nt_nthroot_mod(a, k, p))
+    assert 0 <= x < p and pow(x, k, p) == a % p
+
+
+def test_even_root_degree_beyond_64_bits_is_unsupported_not_an_overflow():
+    with pytest.raises(qv.NumberTheoryError) as info:
+        qv.nt_nthroot_mod(5, 2**64 + 2, 11)
+    assert info.value.code == "E-NT-005"
