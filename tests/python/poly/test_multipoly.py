@@ -308,8 +308,38 @@ def test_divisions_with_outsized_quotients_are_refused(pool, x, y):
             divide(b)
     # A monomial divisor maps terms one to one: never refused.
     assert str(mp(x**4294967295 * y, [x, y]).divides(mp(x * y, [x, y]))) == "x^4294967294"
-    with pytest.raises(ValueError, match="^resultant: "):
+    with pytest.raises(qv.ResultantError, match="^resultant: ") as info:
         qv.resultant(x**2 * y**4294967295 + 1, x - y, x)
+    assert info.value.code == "E-RES-002"
+
+
+def sparse_product_pair(pool):
+    """Two 3-term polynomials in four variables with 316-bit coefficients and
+    degrees up to 15: the dense size bound is about 10^11 bits, the resultant
+    has 26 terms."""
+    x, y, z, w = (pool.symbol(n) for n in "xyzw")
+    rng = random.Random(1)
+
+    def poly():
+        e = pool.integer(0)
+        for _ in range(3):
+            t = pool.integer(rng.getrandbits(316) + 1)
+            for v in (x, y, z, w):
+                t = t * v ** rng.randint(0, 15)
+            e = e + t
+        return e
+
+    return poly(), poly(), x
+
+
+def test_resultant_size_bound_follows_sparse_inputs(pool):
+    p, q, x = sparse_product_pair(pool)
+    r = qv.resultant(p, q, x).value
+    sympy = pytest.importorskip("sympy")
+    names = {s: sympy.Symbol(s) for s in "xyzw"}
+    sp, sq = (sympy.sympify(str(e).replace("^", "**"), locals=names) for e in (p, q))
+    expected = sympy.resultant(sp, sq, names["x"])
+    assert sympy.expand(sympy.sympify(str(r).replace("^", "**"), locals=names) - expected) == 0
 
 
 def test_simplify_expanded_goes_through_flint_for_polynomials(pool, x, y, z):
