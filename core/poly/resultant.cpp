@@ -122,6 +122,10 @@ DerivedResult resultant(ExprPool& pool, ExprId p, ExprId q, ExprId var, Budget* 
   collect_symbols(pool, q, symbols);
   std::vector<ExprId> vars(symbols.begin(), symbols.end());
   const size_t k = static_cast<size_t>(std::find(vars.begin(), vars.end(), var) - vars.begin());
+  if (vars.size() > kMaxPackedVariables) {
+    refuse("the inputs hold " + std::to_string(vars.size()) + " symbols, above the cap of " +
+           std::to_string(kMaxPackedVariables) + " variables of a packed term map");
+  }
   MultiPoly a = convert(pool, p, vars, budget);
   MultiPoly b = convert(pool, q, vars, budget);
   check_resultant_size(a.flint(), b.flint(), k);

@@ -357,3 +357,20 @@ def test_simplify_expanded_goes_through_flint_for_polynomials(pool, x, y, z):
     half = qv.simplify_expanded((x * pool.rational(1, 2) + 1) ** 2)
     env = {"x": Fraction(3, 7)}
     assert value_at(half.value, env) == (Fraction(3, 14) + 1) ** 2
+
+
+def test_many_symbols_route_around_the_packed_form(pool):
+    """Past 1024 symbols a packed term map costs memory quadratic in a plain
+    sum of them: simplify_expanded takes the rule path, resultant refuses."""
+    s = [pool.symbol(f"s{i}") for i in range(1500)]
+    rest = pool.add(s[2:])
+    e = (s[0] + s[1]) * (s[0] - s[1]) + rest
+    expanded = qv.simplify_expanded(e).value
+    # One flat sum: s0^2, -s1^2 and the 1498 others, equal to e everywhere.
+    assert expanded.node()[0] == "add" and len(expanded.node()[1]) == 1500
+    rng = random.Random(7)
+    env = {f"s{i}": Fraction(rng.randint(-9, 9), rng.randint(1, 4)) for i in range(1500)}
+    assert value_at(expanded, env) == value_at(e, env)
+    with pytest.raises(qv.ResultantError, match="1500 symbols") as info:
+        qv.resultant(pool.add(s), s[0] ** 2 - 2, s[0])
+    assert info.value.code == "E-RES-002"
