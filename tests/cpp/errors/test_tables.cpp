@@ -106,7 +106,7 @@ TEST(ErrorTables, CodesAreUniqueAcrossTheSystem) {
 TEST(ErrorTables, VariantCountsMatchTheEnumerations) {
   QV_CHECK_LAST(ConversionError, ZeroDenominator);
   QV_CHECK_LAST(FactorError, FlintFailure);
-  QV_CHECK_LAST(DiffError, ForwardNonIntegerExponent);
+  QV_CHECK_LAST(DiffError, NonCommutative);
   QV_CHECK_LAST(MatrixError, SingularMatrix);
   QV_CHECK_LAST(PolyMatrixError, IncompatibleMultiply);
   QV_CHECK_LAST(EigenError, SingularEigenvectors);
@@ -128,7 +128,7 @@ TEST(ErrorTables, VariantCountsMatchTheEnumerations) {
   QV_CHECK_LAST(ProductError, BoundSubstitution);
   QV_CHECK_LAST(PoolFileError, MalformedRecord);
   QV_CHECK_LAST(IntegrationError, NonElementary);
-  QV_CHECK_LAST(SeriesError, InvalidOrder);
+  QV_CHECK_LAST(SeriesError, NotExpandable);
   QV_CHECK_LAST(LimitError, NoRule);
   QV_CHECK_LAST(RsolveError, InitialValues);
   QV_CHECK_LAST(LinearRecurrenceError, InitialValueCount);
