@@ -70,7 +70,7 @@ TEST_F(CadTest, ProjectionCases) {
 }
 
 TEST_F(CadTest, LiftingCases) {
-  EXPECT_EQ(lift({"x^2 - 2", "x - 1"}, "x"), "[-2, -1] [1, 1] [1, 2]");
+  EXPECT_EQ(lift({"x^2 - 2", "x - 1"}, "x"), "[-2, -1] [1, 1] [5/4, 3/2]");
   EXPECT_EQ(lift({}, "x"), "");
   EXPECT_EQ(lift({"5"}, "x"), "");
   EXPECT_EQ(lift({"0", "x - 1"}, "x"), "[1, 1]");

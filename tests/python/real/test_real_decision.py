@@ -77,7 +77,7 @@ def test_cad_project_and_lift(pool, x, y):
     assert qv.cad_project([y - 1], x) == [qv.poly_normal(y - 1, [y])]
     roots = qv.cad_lift([x ** 2 - 2, x - 1], x)
     assert [(r.lo_exact(), r.hi_exact()) for r in roots] == [
-        (("-2", "1"), ("-1", "1")), (("1", "1"), ("1", "1")), (("1", "1"), ("2", "1"))]
+        (("-2", "1"), ("-1", "1")), (("1", "1"), ("1", "1")), (("5", "4"), ("3", "2"))]
     assert len(qv.cad_lift([x ** 2 - 2], x)) == 2 and qv.cad_lift([x ** 2 - 2], x)[0].hi < 0
     one = qv.cad_lift([i(0), x - 1], x)
     assert len(one) == 1 and one[0].lo_exact() == one[0].hi_exact() == ("1", "1")
