@@ -82,19 +82,59 @@ int LineDecomposition::sign_at_section(size_t j, size_t k) const {
   return sign_at(p, s.lo);
 }
 
-FlintPoly LineDecomposition::section_polynomial(size_t k) const {
+FlintPoly LineDecomposition::vanishing_factor(size_t k) const {
+  std::optional<FlintPoly> g;
+  for (size_t j = 0; j < polys_.size(); ++j) {
+    if (sign_at_section(j, k) != 0) continue;
+    g = g ? FlintPoly::gcd(*g, squarefree_[j]) : squarefree_[j];
+  }
+  // Every section is a root of the product, so of some polynomial.
+  if (!g || g->degree() < 1) {
+    contract_fail("LineDecomposition: no polynomial vanishes at section " + std::to_string(k));
+  }
+  return g->primitive_part();
+}
+
+std::optional<BigRat> LineDecomposition::section_rational_root(size_t k, Budget* budget) const {
+  const RootInterval& s = sections_.at(k);
+  if (s.is_exact()) return s.lo;
+  // A rational root of the primitive g has a denominator dividing its leading
+  // coefficient L, so it is c/L for an integer c; an interval narrower than
+  // 1/L holds at most one such point.
+  const FlintPoly g = vanishing_factor(k);
+  const BigInt lead = integer_from_fmpz(g.leading_coeff());
+  const BigRat spacing(BigInt(1), lead);
+  RootBisection b(g, s);
+  while (!b.exact() && b.hi() - b.lo() >= spacing) {
+    b.halve();
+    charge(budget);
+  }
+  if (b.exact()) return b.lo();
+  // c = ceil(lo·L), the only candidate.
+  const BigRat scaled = b.lo() * BigRat(lead);
+  BigInt c = BigInt::tdiv(scaled.numerator(), scaled.denominator());
+  if (BigRat(c) < scaled) c += BigInt(1);
+  BigRat candidate(c, lead);
+  if (candidate <= b.hi() && sign_at(g, candidate) == 0) return candidate;
+  return std::nullopt;
+}
+
+FlintPoly LineDecomposition::section_polynomial(size_t k, Budget* budget) const {
   const RootInterval& s = sections_.at(k);
   if (s.is_exact()) {
     BigInt n = s.lo.numerator();
     return FlintPoly::from_integer_coeffs({std::move(n.negate()), s.lo.denominator()});
   }
-  std::optional<FlintPoly::Factored> f = product_.factor();
+  const FlintPoly g = vanishing_factor(k);
+  poll(budget);
+  std::optional<FlintPoly::Factored> f = g.factor();
+  poll(budget);
   if (f) {
     for (const auto& [factor, exponent] : f->factors) {
       if (sign_at(factor, s.lo) * sign_at(factor, s.hi) < 0) return factor.primitive_part();
     }
   }
-  contract_fail("LineDecomposition: no factor of the product vanishes at section " + std::to_string(k));
+  contract_fail("LineDecomposition: no factor vanishes at section " + std::to_string(k));
 }
 
 }  // namespace quorvane

@@ -33,6 +33,10 @@ def test_fixed_sentences(pool, x):
          (True, {"x": "root of (x^2 + -2) in [-2, -1]"})),
         (qv.Exists(x, qv.And(pool.pred_eq(x ** 2 - 2, i(0)), pool.gt(x, i(0)))),
          (True, {"x": "root of (x^2 + -2) in [1, 2]"})),
+        # Rational roots that isolation leaves inside an interval are rational witnesses.
+        (qv.Exists(x, pool.pred_eq(3 * x - 1, i(0))), (True, {"x": "1/3"})),
+        (qv.Exists(x, qv.And(pool.pred_eq((99 * x - 70) * (x ** 2 - 2), i(0)), pool.gt(x, i(0)))),
+         (True, {"x": "70/99"})),
     ]
     for sentence, expected in cases:
         assert qv.decide(sentence) == expected, str(sentence)
@@ -166,7 +170,7 @@ RELATIONS = {"lt": lambda s: s < 0, "le": lambda s: s <= 0, "gt": lambda s: s > 
 
 def test_random_sentences_against_exact_roots(pool, x):
     rng = random.Random(1234)
-    factors = [[-2, 0, 1], [-1, 1], [1, 1], [0, 1], [-1, 2], [-3, 0, 1], [1, 0, 1], [-2, 0, 0, 1]]
+    factors = [[-2, 0, 1], [-1, 1], [1, 1], [0, 1], [-1, 2], [-3, 0, 1], [1, 0, 1], [-2, 0, 0, 1], [-1, 3]]
 
     def random_poly():
         p = sympy.Poly(rng.randint(1, 3), X)
@@ -218,6 +222,7 @@ def test_random_sentences_against_exact_roots(pool, x):
                 f = sympy.Poly(sympy.sympify(poly_text.replace("^", "**")), X)
                 lo, hi = sympy.Rational(lo), sympy.Rational(hi)
                 assert f.is_irreducible and roots_inside(f, lo, hi) == 1 and f.eval(lo) * f.eval(hi) < 0
+                assert f.degree() > 1, (trial, value)  # a rational root is written as a rational
                 assert holds([sign_at_root(p, f, (lo, hi)) for p in diffs])
             else:
                 t = sympy.Rational(value)
