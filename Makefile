@@ -15,31 +15,42 @@ VENV_CMAKE = $(VENV)/bin/cmake -G Ninja -DCMAKE_MAKE_PROGRAM=$(abspath $(VENV)/b
 
 .PHONY: demo test ci deps venv install install-test cpp-test py-test bench sanitize cpp-sanitize fuzz-smoke clean
 
+# Each stage says what it does: the quiet pip build runs for minutes.
 deps:
-	bash scripts/install-deps.sh
+	@echo "== installing system packages (scripts/install-deps.sh: only those missing)"
+	@bash scripts/install-deps.sh
 
 $(PY):
+	@echo "== making the virtual environment $(VENV)"
 	$(PYTHON) -m venv $(VENV)
 	$(PY) -m pip install --quiet --upgrade pip
 
 venv: deps $(PY)
 
 install: venv
-	$(PY) -m pip install --quiet .
+	@echo "== building and installing the module with pip (several minutes)"
+	CMAKE_BUILD_PARALLEL_LEVEL=$(JOBS) $(PY) -m pip install --quiet .
 
 install-test: venv
+	@echo "== installing the build tools and test extras"
 	$(PY) -m pip install --quiet cmake ninja
+	@echo "== building the module and the C++ tests in $(TEST_BUILD) (several minutes)"
 	CMAKE_BUILD_PARALLEL_LEVEL=$(JOBS) $(PY) -m pip install --quiet -C build-dir=$(TEST_BUILD) \
 	  -C cmake.define.QUORVANE_BUILD_TESTS=ON '.[test]'
 
 demo: install
+	@echo "== the tour (examples/tour.py)"
 	$(PY) examples/tour.py
 
+# In these runs a cross-check whose peer (Singular) is missing fails instead
+# of skipping: install-deps.sh installs it.
 cpp-test: install-test
-	$(VENV)/bin/ctest --test-dir $(TEST_BUILD) --output-on-failure -j $(JOBS)
+	@echo "== C++ tests (ctest)"
+	QUORVANE_REQUIRE_PEERS=1 $(VENV)/bin/ctest --test-dir $(TEST_BUILD) --output-on-failure -j $(JOBS)
 
 py-test: install-test
-	$(PY) -m pytest -q tests/python
+	@echo "== Python tests (pytest)"
+	QUORVANE_REQUIRE_PEERS=1 $(PY) -m pytest -q tests/python
 
 test: cpp-test py-test
 
@@ -59,16 +70,19 @@ sanitize: install-test
 	  $(PY) -m pytest -q tests/python
 
 cpp-sanitize: install-test
+	@echo "== C++ tests under ASan and UBSan in $(ASAN_BUILD) (a Debug build: several minutes)"
 	$(VENV_CMAKE) -S . -B $(ASAN_BUILD) -DCMAKE_BUILD_TYPE=Debug -DQUORVANE_SANITIZE=ON -DQUORVANE_BUILD_PYTHON=OFF
 	$(VENV)/bin/cmake --build $(ASAN_BUILD) -j $(JOBS)
 	$(VENV)/bin/ctest --test-dir $(ASAN_BUILD) --output-on-failure -j $(JOBS)
 
 # Each libFuzzer target for FUZZ_SECONDS from its seeds (tests/fuzz/run.sh).
 fuzz-smoke: install-test
+	@echo "== fuzz targets, $(FUZZ_SECONDS) s each (the clang build takes several minutes)"
+	@bash scripts/install-deps.sh fuzz
 	PATH=$(abspath $(VENV)/bin):$$PATH JOBS=$(JOBS) bash tests/fuzz/run.sh $(FUZZ_SECONDS)
 
 bench: install-test
-	$(PY) -m pip install --quiet sympy symengine python-flint
+	$(PY) -m pip install --quiet sympy symengine python-flint numpy
 	$(VENV_CMAKE) -S . -B build/bench -DCMAKE_BUILD_TYPE=Release -DQUORVANE_BUILD_PYTHON=OFF -DQUORVANE_BUILD_TESTS=OFF -DQUORVANE_BUILD_BENCH=ON
 	$(VENV)/bin/cmake --build build/bench -j $(JOBS)
 	for b in build/bench/bench/cpp/bench_*; do $$b; done

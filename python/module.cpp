@@ -37,12 +37,17 @@
 #include "python/numeric_eval/eval_expr.hpp"
 #include "python/numeric_eval/interval_eval.hpp"
 #include "python/groebner/objects.hpp"
+#include "python/horner/registration.hpp"
+#include "python/jit/objects.hpp"
+#include "python/lean/registration.hpp"
 #include "python/poly/objects.hpp"
 #include "python/primitive/registry_object.hpp"
 #include "python/real/registration.hpp"
 #include "python/render/plot.hpp"
 #include "python/simplify/derived_result.hpp"
 #include "python/simplify/registration.hpp"
+#include "python/solver/objects.hpp"
+#include "python/stablehlo/registration.hpp"
 
 namespace quorvane::py {
 
@@ -119,6 +124,7 @@ void add_exception_types(ModuleBuilder& m, std::string_view) {
     auto area = static_cast<ErrorArea>(i);
     m.add(area_exception_attribute(area), area_exception_type(m.state(), area));
   }
+  install_exception_pickling(m.state());
 }
 void add_has_egraph(ModuleBuilder& m, std::string_view) { m.add("HAS_EGRAPH", Py_True); }
 
@@ -168,10 +174,15 @@ constexpr Registration kModuleSurface[] = {
     {"sensitivity_system adjoint_system", add_batch<add_sensitivity_functions>},
     {"Event", add_class_row<EventClass>},
     {"HybridODE", add_class_row<HybridODEClass>},
+    {"compile_expr", add_batch<add_compile_expr_function>},
     {"eval_expr", add_batch<add_eval_functions>},
+    {"jit_is_available", add_batch<add_jit_is_available_function>},
+    {"CompiledFn", add_class_row<CompiledFnClass>},
+    {"CompileCache", add_class_row<CompileCacheClass>},
     {"ArbBall", add_class_row<ArbBallClass>},
     {"interval_eval", add_batch<add_interval_eval>},
     {"simplify_par", add_simplify_function},
+    {"horner emit_c", add_batch<add_horner_functions>},
     {"collect_like_terms", add_simplify_function},
     {"simplify_pauli", add_simplify_function},
     {"simplify_clifford_orthogonal", add_simplify_function},
@@ -179,12 +190,16 @@ constexpr Registration kModuleSurface[] = {
     {"PrimitiveRegistry", add_class_row<PrimitiveRegistryClass>},
     {"piecewise satisfiable And Or Not Forall Exists", add_batch<add_logic_functions>},
     {"decide cad_project cad_lift", add_batch<add_real_functions>},
+    {"to_lean", add_batch<add_to_lean_function>},
+    {"to_stablehlo", add_batch<add_to_stablehlo_function>},
     {"GbPoly", add_class_row<GbPolyClass>},
     {"GroebnerBasis", add_class_row<GroebnerBasisClass>},
     {"RosenfeldGroebnerResult", add_class_row<RosenfeldGroebnerResultClass>},
     {"DaeIndexReduction", add_class_row<DaeIndexReductionClass>},
     {"PrimaryComponent", add_class_row<PrimaryComponentClass>},
     {"RegularChain", add_class_row<RegularChainClass>},
+    {"CertifiedSolution", add_class_row<CertifiedSolutionClass>},
+    {"solve_numerical", add_batch<add_solve_numerical_function>},
     {"solve", add_batch<add_solve_function>},
     {"triangularize", add_batch<add_triangularize_function>},
     {"primary_decomposition radical", add_batch<add_ideal_functions>},

@@ -13,7 +13,8 @@ import pathlib
 import re
 import sys
 
-# Lowest first. Keep docs/architecture.md's layer list in step with this one.
+# Lowest first. docs/architecture.md's layer table lists the same modules in the
+# same order (scripts/check_doc_names.py checks it).
 CORE_LAYERS = [
     "base",          # contracts, budgets, big numbers, word arithmetic, integer text, UTF-8, atomic files
     "errors",        # area errors and their tables
@@ -26,10 +27,14 @@ CORE_LAYERS = [
     "primitive",     # the table of built-in functions
     "numeric_eval",  # double and ball evaluation of expressions
     "zero_test",     # the zero test of expressions at a named strength: structural, exact, ball-based
+    "jit",           # compiled numeric functions and their cache
     "render",        # plain, LaTeX, Unicode, DOT and SVG renderings
+    "stablehlo",     # StableHLO text emission
+    "lean",          # Lean 4 terms and certificates of derivation logs
     "parse",         # the infix parser
     "pattern",       # the matcher
     "poly",          # polynomials over Z and their conversions
+    "horner",        # Horner forms of univariate polynomials, their C text and array evaluation
     "puiseux",       # Newton polygons and Puiseux expansions over Q and over number fields
     "risch",         # tower generators, tower fields and their derivations, Risch differential equations
     "numeric",       # integer relations among high-precision constants
@@ -130,14 +135,22 @@ def self_test() -> int:
     return 0
 
 
-def main() -> int:
-    if sys.argv[1:] == ["--self-test"]:
-        return self_test()
-    root = pathlib.Path(sys.argv[1] if len(sys.argv) > 1 else pathlib.Path(__file__).resolve().parent.parent)
-    problems = check(root)
+def repository_root() -> pathlib.Path:
+    """The root named on the command line, else the one this script lives in."""
+    return pathlib.Path(sys.argv[1] if len(sys.argv) > 1 else pathlib.Path(__file__).resolve().parent.parent)
+
+
+def report(problems: list) -> int:
+    """Prints each problem; the exit status of a check."""
     for p in problems:
         print(p)
     return 1 if problems else 0
+
+
+def main() -> int:
+    if sys.argv[1:] == ["--self-test"]:
+        return self_test()
+    return report(check(repository_root()))
 
 
 if __name__ == "__main__":

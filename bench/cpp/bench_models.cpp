@@ -2,7 +2,8 @@
 // coupled oscillators with 10, 100 and 1,000 states, and the flattening and
 // Pantelides reduction of RC ladders built from acausal components (the
 // 50-component ladder of bench/python/ode_models.py, and larger ones to show
-// the growth). The SymPy side runs in bench/python/ode_models.py.
+// the growth), and the Pantelides reduction of many independent pendulums.
+// The SymPy side runs in bench/python/ode_models.py.
 #include <benchmark/benchmark.h>
 
 #include "core/dae/pantelides.hpp"
@@ -64,6 +65,36 @@ void BM_LadderFlattenPantelides(benchmark::State& state) {
   state.counters["rounds"] = static_cast<double>(rounds);
 }
 BENCHMARK(BM_LadderFlattenPantelides)->Arg(25)->Arg(250)->Arg(2500)->Unit(benchmark::kMillisecond);
+
+// Independent index-3 pendulums, each reduced by four differentiations: the
+// growth of the differentiating part of Pantelides with the system's size.
+void BM_PendulumsPantelides(benchmark::State& state) {
+  for (auto _ : state) {
+    ExprPool pool;
+    DAE d;
+    d.time_var = pool.symbol("t", Domain::Real);
+    const ExprId minus_one = pool.integer_i64(-1);
+    for (int64_t i = 0; i < state.range(0); ++i) {
+      ExprId v[5], dv[5];
+      for (int j = 0; j < 5; ++j) {
+        const std::string name = std::string(1, "xyuvl"[j]) + std::to_string(i);
+        v[j] = pool.symbol(name, Domain::Real);
+        dv[j] = pool.symbol("d" + name + "/dt", Domain::Real);
+        d.variables.push_back(v[j]);
+        d.derivatives.push_back(dv[j]);
+      }
+      auto minus = [&](ExprId a) { return pool.mul({minus_one, a}); };
+      d.equations.push_back(pool.add({dv[0], minus(v[2])}));
+      d.equations.push_back(pool.add({dv[1], minus(v[3])}));
+      d.equations.push_back(pool.add({dv[2], minus(pool.mul({v[4], v[0]}))}));
+      d.equations.push_back(pool.add({dv[3], minus(pool.mul({v[4], v[1]})), pool.integer_i64(10)}));
+      d.equations.push_back(
+          pool.add({pool.pow(v[0], pool.integer_i64(2)), pool.pow(v[1], pool.integer_i64(2)), minus_one}));
+    }
+    benchmark::DoNotOptimize(d.pantelides(pool).differentiation_steps);
+  }
+}
+BENCHMARK(BM_PendulumsPantelides)->Arg(10)->Arg(100)->Arg(1000)->Unit(benchmark::kMillisecond);
 
 }  // namespace
 }  // namespace quorvane

@@ -34,14 +34,9 @@ std::optional<std::vector<FpPoly>> reduce_poly(const PrimeField& f, const AlgExt
   std::vector<FpPoly> out;
   out.reserve(p.size());
   for (const QPoly& element : p) {
-    FpPoly e;
-    e.reserve(element.size());
-    for (const BigRat& c : element) {
-      std::optional<uint64_t> w = f.from_rational(c);
-      if (!w) return std::nullopt;
-      e.push_back(*w);
-    }
-    out.push_back(r.reduce(std::move(e)));
+    std::optional<FpPoly> e = reduce_rationals(f, element);
+    if (!e) return std::nullopt;
+    out.push_back(r.reduce(std::move(*e)));
   }
   return poly_trim(r, std::move(out));
 }
@@ -49,13 +44,9 @@ std::optional<std::vector<FpPoly>> reduce_poly(const PrimeField& f, const AlgExt
 // q(c) modulo p for a rational polynomial q; absent when p divides a
 // coefficient's denominator.
 std::optional<uint64_t> eval_mod_p(const PrimeField& f, const QPoly& q, uint64_t c) {
-  uint64_t v = 0;
-  for (size_t i = q.size(); i-- > 0;) {
-    std::optional<uint64_t> w = f.from_rational(q[i]);
-    if (!w) return std::nullopt;
-    v = f.add(f.mul(v, c), *w);
-  }
-  return v;
+  std::optional<FpPoly> residues = reduce_rationals(f, q);
+  if (!residues) return std::nullopt;
+  return poly_eval(f, *residues, c);
 }
 
 // The polynomial in t at x = c modulo p; absent when a denominator or the
@@ -96,18 +87,9 @@ bool certify_coprime(const NumberField& k, const NfPoly& a, const NfPoly& b) {
   PrimeStream primes = PrimeStream::downward(kCertificatePrimeBound);
   for (int tries = 0; tries < kCertificateTries; ++tries) {
     const PrimeField f{primes.next()};
-    FpPoly m;
-    bool ok = true;
-    for (const BigRat& c : k.modulus()) {
-      std::optional<uint64_t> w = f.from_rational(c);
-      if (!w) {
-        ok = false;
-        break;
-      }
-      m.push_back(*w);
-    }
-    if (!ok || m.back() == 0) continue;
-    const AlgExt<PrimeField> r(f, std::move(m));
+    std::optional<FpPoly> m = reduce_rationals(f, k.modulus());
+    if (!m || m->back() == 0) continue;
+    const AlgExt<PrimeField> r(f, std::move(*m));
     std::optional<std::vector<FpPoly>> ap = reduce_poly(f, r, at), bp = reduce_poly(f, r, bt);
     // Degrees must survive the reduction for the resultant to map over.
     if (!ap || !bp || ap->size() != at.size() || bp->size() != bt.size()) continue;

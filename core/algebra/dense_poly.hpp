@@ -379,6 +379,15 @@ DensePoly<F> poly_integrate(const F& f, const DensePoly<F>& p) {
   return r;
 }
 
+// p(x) by Horner's rule; zero for the zero polynomial (trailing zeros are
+// harmless).
+template <Field F>
+FieldElement<F> poly_eval(const F& f, const DensePoly<F>& p, const FieldElement<F>& x) {
+  FieldElement<F> acc = f.zero();
+  for (size_t i = p.size(); i-- > 0;) acc = f.add(f.mul(acc, x), p[i]);
+  return acc;
+}
+
 // p^n by repeated squaring; p^0 = [1] (zero included). A constant or a single
 // term is powered directly. The degree n · deg p and the estimated size of
 // each product are checked against the caps before anything is built.

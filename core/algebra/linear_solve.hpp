@@ -27,6 +27,8 @@
 //   a square system, absent unless every column has a pivot.
 // - A budget, when given, is charged one unit per entry of every row update
 //   (and polled on its interval), so Ctrl-C stops a large elimination.
+// - EchelonBasis: the same elimination one vector at a time, for a caller
+//   that asks whether each new vector is independent of those before.
 #pragma once
 
 #include <concepts>
@@ -220,6 +222,45 @@ std::optional<std::vector<FieldElement<F>>> solve_unique_linear_system(const F& 
   const size_t n = rows.size();
   return linear_solve_detail::solve(f, std::move(rows), std::move(rhs), n, true, budget);
 }
+
+// Vectors of F^n kept in echelon form, each monic at its pivot (its first
+// nonzero entry): the incremental test of linear independence, one vector at
+// a time (a Krylov chain's next vector against the columns taken so far). A
+// plain value, so a trial insertion works on a copy. insert reduces v (n
+// entries) by the vectors held and keeps what is left when it is nonzero;
+// true when v was independent of them.
+template <Field F>
+class EchelonBasis {
+ public:
+  using Element = FieldElement<F>;
+
+  EchelonBasis(F field, size_t n) : field_(std::move(field)), n_(n) {}
+  size_t size() const noexcept { return rows_.size(); }
+
+  bool insert(std::vector<Element> v) {
+    Element scratch = field_.zero();
+    for (size_t k = 0; k < rows_.size(); ++k) {
+      const Element f = v[pivots_[k]];
+      if (field_.is_zero(f)) continue;
+      for (size_t j = 0; j < n_; ++j) field_sub_product(field_, v[j], f, rows_[k][j], scratch);
+    }
+    size_t p = 0;
+    while (p < n_ && field_.is_zero(v[p])) ++p;
+    if (p == n_) return false;
+    const std::optional<Element> inv = field_.inv(v[p]);
+    if (!inv) contract_fail("pivot of a field element is invertible");
+    for (Element& e : v) e = field_.mul(e, *inv);
+    rows_.push_back(std::move(v));
+    pivots_.push_back(p);
+    return true;
+  }
+
+ private:
+  F field_;
+  size_t n_;
+  std::vector<std::vector<Element>> rows_;
+  std::vector<size_t> pivots_;
+};
 
 // Over Q.
 std::optional<std::vector<BigRat>> solve_linear_system_q(std::vector<std::vector<BigRat>> rows, std::vector<BigRat> rhs,

@@ -7,6 +7,7 @@
 
 #include <cstdint>
 #include <optional>
+#include <span>
 
 #include "core/algebra/dense_poly.hpp"
 #include "core/algebra/field.hpp"
@@ -52,5 +53,18 @@ static_assert(Field<PrimeField>);
 // A dense polynomial over F_p, constant term first; canonical without
 // trailing zeros (zero is the empty vector).
 using FpPoly = DensePoly<PrimeField>;
+
+// The residues of rational coefficients modulo p, in order and untrimmed;
+// absent when p divides a denominator.
+inline std::optional<FpPoly> reduce_rationals(const PrimeField& f, std::span<const BigRat> q) {
+  FpPoly out;
+  out.reserve(q.size());
+  for (const BigRat& c : q) {
+    std::optional<uint64_t> w = f.from_rational(c);
+    if (!w) return std::nullopt;
+    out.push_back(*w);
+  }
+  return out;
+}
 
 }  // namespace quorvane

@@ -64,12 +64,22 @@ std::vector<T> transposed_entries(const std::vector<T>& entries, size_t rows, si
   return out;
 }
 
+// The rows of a rows×cols entry list; the rvalue form moves the entries.
 template <class T>
 std::vector<std::vector<T>> entries_to_rows(const std::vector<T>& entries, size_t rows, size_t cols) {
   std::vector<std::vector<T>> out(rows);
   for (size_t i = 0; i < rows; ++i) {
     out[i].assign(entries.begin() + static_cast<std::ptrdiff_t>(i * cols),
                   entries.begin() + static_cast<std::ptrdiff_t>((i + 1) * cols));
+  }
+  return out;
+}
+template <class T>
+std::vector<std::vector<T>> entries_to_rows(std::vector<T>&& entries, size_t rows, size_t cols) {
+  std::vector<std::vector<T>> out(rows);
+  for (size_t i = 0; i < rows; ++i) {
+    out[i].reserve(cols);
+    for (size_t j = 0; j < cols; ++j) out[i].push_back(std::move(entries[i * cols + j]));
   }
   return out;
 }

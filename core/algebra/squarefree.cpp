@@ -11,4 +11,6 @@ FlintPoly squarefree_part(const FlintPoly& p) {
 
 FlintPoly squarefree_primitive_part(const FlintPoly& p) { return squarefree_part(p).primitive_part(); }
 
+bool is_squarefree(const FlintPoly& p) { return p.degree() < 1 || FlintPoly::gcd(p, p.derivative()).degree() < 1; }
+
 }  // namespace quorvane

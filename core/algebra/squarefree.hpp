@@ -6,7 +6,8 @@
 // else p itself, so a squarefree p comes back unchanged, content and sign
 // included; constants and zero come back unchanged. squarefree_primitive_part
 // is the primitive part of that (positive leading coefficient; zero stays
-// zero). Nothing fails.
+// zero). is_squarefree(p) says whether gcd(p, p′) is a constant (true for
+// constants and zero), the test squarefree_part makes. Nothing fails.
 #pragma once
 
 #include "core/flint/poly.hpp"
@@ -15,5 +16,6 @@ namespace quorvane {
 
 FlintPoly squarefree_part(const FlintPoly& p);
 FlintPoly squarefree_primitive_part(const FlintPoly& p);
+bool is_squarefree(const FlintPoly& p);
 
 }  // namespace quorvane

@@ -11,14 +11,21 @@
 //   they return has lists of one length.
 // - Occurrence ("involves", "contains") looks into every node kind.
 // - total_time_derivative is the chain rule over the listed pairs: ∂F/∂t,
-//   then for every pair (v, w) the terms ∂F/∂v·w and, when w is not itself a
-//   listed variable, ∂F/∂w·w' with w' the "d{}/dt" symbol of w; the sum
-//   simplified by the default rules once. A function diff cannot derive is
-//   DiffError.
+//   then for every variable v of F the term ∂F/∂v·w (w the derivative of
+//   v's first pair) and for every derivative w of F that is not itself a
+//   listed variable ∂F/∂w·w' with w' the "d{}/dt" symbol of w; each symbol
+//   contributes once, however many pairs name it. The sum is simplified by
+//   the default rules once. A function diff cannot derive is DiffError.
 // - add_derivative_variables promotes every derivative symbol the new
 //   equation contains (and that is not yet a variable) to a variable, its
-//   "d{}/dt" symbol becoming its derivative: the chain rule then carries each
-//   symbol's term once.
+//   "d{}/dt" symbol becoming its derivative, in the order of their pairs:
+//   the chain rule then carries each symbol's term once.
+//   promote_derivatives does so for a derivative F' and then for F itself: a
+//   derivative w that F holds linearly is gone from F', which holds w' in
+//   its place, and w' is in a chain only once w is listed.
+// - Both look the symbols of the one equation up in a PairIndex, so their
+//   work follows the equation, not the length of the lists; the forms
+//   without an index build one.
 // - Index reduction lives in pantelides.hpp; failures of this area are
 //   DaeError.
 #pragma once
@@ -26,6 +33,7 @@
 #include <cstdint>
 #include <optional>
 #include <string>
+#include <unordered_map>
 #include <vector>
 
 #include "core/base/budget.hpp"
@@ -59,11 +67,44 @@ bool equation_involves(ExprId equation, ExprId variable, ExprId derivative, cons
 // The DAE with its variable and derivative lists paired as the contract says.
 DAE paired_variables(const DAE& dae, ExprPool& pool);
 
+// The variable and derivative lists of a DAE looked up by id. The lists only
+// grow (promotions append to both): every call that takes the index first
+// takes in what was appended since.
+class PairIndex {
+ public:
+  void catch_up(const std::vector<ExprId>& variables, const std::vector<ExprId>& derivatives, const ExprPool& pool);
+  // The first position of `id` among the variables.
+  std::optional<size_t> variable(ExprId id) const;
+  // The first pair whose derivative is `id`.
+  std::optional<size_t> derivative(ExprId id) const;
+  // The first pairs of variables, and of derivatives, that are not Symbols:
+  // an equation is searched for each of them.
+  const std::vector<size_t>& other_variables() const { return other_variables_; }
+  const std::vector<size_t>& other_derivatives() const { return other_derivatives_; }
+
+ private:
+  size_t variables_indexed_ = 0;
+  size_t pairs_indexed_ = 0;
+  std::unordered_map<ExprId, size_t> variable_;
+  std::unordered_map<ExprId, size_t> derivative_;
+  std::vector<size_t> other_variables_;
+  std::vector<size_t> other_derivatives_;
+};
+
 ExprId total_time_derivative(ExprId equation, const std::vector<ExprId>& variables,
                              const std::vector<ExprId>& derivatives, ExprId time_var, ExprPool& pool,
                              Budget* budget = nullptr);
+ExprId total_time_derivative(ExprId equation, const std::vector<ExprId>& variables,
+                             const std::vector<ExprId>& derivatives, PairIndex& index, ExprId time_var,
+                             ExprPool& pool, Budget* budget = nullptr);
 // Extends both lists in place; they must have one length (ContractViolation otherwise).
 void add_derivative_variables(std::vector<ExprId>& variables, std::vector<ExprId>& derivatives, ExprId new_equation,
                               ExprPool& pool);
+void add_derivative_variables(std::vector<ExprId>& variables, std::vector<ExprId>& derivatives, PairIndex& index,
+                              ExprId new_equation, ExprPool& pool);
+// add_derivative_variables of `derivative` (the total time derivative of
+// `equation` over these lists), then of `equation`.
+void promote_derivatives(std::vector<ExprId>& variables, std::vector<ExprId>& derivatives, PairIndex& index,
+                         ExprId equation, ExprId derivative, ExprPool& pool);
 
 }  // namespace quorvane

@@ -25,9 +25,9 @@ constexpr size_t kNone = std::numeric_limits<size_t>::max();
 class StructuralGraph {
  public:
   StructuralGraph(DAE& work, ExprPool& pool) : work_(work), pool_(pool) {
-    for (size_t k = 0; k < work_.variables.size(); ++k) {
-      variable_index_.emplace(work_.variables[k], k);
-      node(work_.variables[k]);
+    for (; variables_indexed_ < work_.variables.size(); ++variables_indexed_) {
+      variable_index_.emplace(work_.variables[variables_indexed_], variables_indexed_);
+      node(work_.variables[variables_indexed_]);
     }
     std::set<ExprId> present;
     for (ExprId e : work_.equations) collect_symbols(pool_, e, present);
@@ -49,14 +49,15 @@ class StructuralGraph {
   bool is_state(size_t j) const { return derivative_[j] != kNone; }
 
   // One augmenting-path search from equation `root`; on failure the
-  // equations and members it reached are left marked (colored_*).
+  // equations and members it reached are left listed (colored_*).
   bool augment(size_t root) {
     ++stamp_;
-    eq_stamp_.resize(adjacency_.size(), 0);
     var_stamp_.resize(symbol_.size(), 0);
+    colored_equations_.clear();
+    colored_members_.clear();
     frames_.clear();
     frames_.push_back({root, 0, kNone, false});
-    eq_stamp_[root] = stamp_;
+    colored_equations_.push_back(root);
     while (!frames_.empty()) {
       Frame& f = frames_.back();
       const std::vector<size_t>& adj = adjacency_[f.eq];
@@ -76,28 +77,19 @@ class StructuralGraph {
       }
       const size_t j = adj[f.next++];
       var_stamp_[j] = stamp_;
+      colored_members_.push_back(j);
       f.via = j;
       const size_t next_eq = assigned_[j];
-      eq_stamp_[next_eq] = stamp_;
+      colored_equations_.push_back(next_eq);
       frames_.push_back({next_eq, 0, kNone, false});
     }
     return false;
   }
 
-  std::vector<size_t> colored_members() const {
-    std::vector<size_t> out;
-    for (size_t j = 0; j < var_stamp_.size(); ++j) {
-      if (var_stamp_[j] == stamp_) out.push_back(j);
-    }
-    return out;
-  }
-  std::vector<size_t> colored_equations() const {
-    std::vector<size_t> out;
-    for (size_t e = 0; e < eq_stamp_.size(); ++e) {
-      if (eq_stamp_[e] == stamp_) out.push_back(e);
-    }
-    return out;
-  }
+  // What the last failed search reached, ascending: the work follows the
+  // search, not the size of the graph.
+  std::vector<size_t> colored_members() const { return ascending(colored_members_); }
+  std::vector<size_t> colored_equations() const { return ascending(colored_equations_); }
 
   // Gives a reached member its derivative as a new member (or the one it has).
   void promote(size_t j) {
@@ -113,8 +105,8 @@ class StructuralGraph {
   // Registers a new equation and the members it contains; the variable list
   // may have grown (promotions), so the index of listed variables follows.
   void add_equation_edges(ExprId e) {
-    for (size_t k = variable_index_.size(); k < work_.variables.size(); ++k) {
-      variable_index_.emplace(work_.variables[k], k);
+    for (; variables_indexed_ < work_.variables.size(); ++variables_indexed_) {
+      variable_index_.emplace(work_.variables[variables_indexed_], variables_indexed_);
     }
     std::set<ExprId> symbols;
     collect_symbols(pool_, e, symbols);
@@ -138,6 +130,12 @@ class StructuralGraph {
     bool free_checked;
   };
 
+  static std::vector<size_t> ascending(std::vector<size_t> v) {
+    std::sort(v.begin(), v.end());
+    v.erase(std::unique(v.begin(), v.end()), v.end());
+    return v;
+  }
+
   size_t node(ExprId s) {
     auto [it, inserted] = node_of_.emplace(s, symbol_.size());
     if (inserted) {
@@ -160,6 +158,7 @@ class StructuralGraph {
   DAE& work_;
   ExprPool& pool_;
   std::unordered_map<ExprId, size_t> variable_index_;  // first position of each listed variable
+  size_t variables_indexed_ = 0;
   std::vector<ExprId> symbol_;
   std::unordered_map<ExprId, size_t> node_of_;
   std::vector<size_t> non_symbol_members_;
@@ -167,8 +166,9 @@ class StructuralGraph {
   std::vector<size_t> assigned_;
   std::vector<std::vector<size_t>> adjacency_;
   std::vector<Frame> frames_;
-  std::vector<uint64_t> eq_stamp_;
   std::vector<uint64_t> var_stamp_;
+  std::vector<size_t> colored_equations_;
+  std::vector<size_t> colored_members_;
   uint64_t stamp_ = 0;
 };
 
@@ -179,6 +179,7 @@ PantelidesResult DAE::pantelides(ExprPool& pool, Budget* budget) const {
   out.dae = paired_variables(*this, pool);
   DAE& work = out.dae;
   StructuralGraph graph(work, pool);
+  PairIndex pairs;
   std::vector<uint32_t>& counts = out.differentiation_counts;
   counts.assign(work.equations.size(), 0);
   std::vector<size_t> equation_derivative(work.equations.size(), kNone);
@@ -199,11 +200,12 @@ PantelidesResult DAE::pantelides(ExprPool& pool, Budget* budget) const {
       for (size_t l : equations) {
         ExprId d;
         try {
-          d = total_time_derivative(work.equations[l], work.variables, work.derivatives, work.time_var, pool, budget);
+          d = total_time_derivative(work.equations[l], work.variables, work.derivatives, pairs, work.time_var, pool,
+                                    budget);
         } catch (const DiffError& e) {
           throw DaeError(DaeErrorKind::Differentiation, "differentiation error: " + e.message());
         }
-        add_derivative_variables(work.variables, work.derivatives, d, pool);
+        promote_derivatives(work.variables, work.derivatives, pairs, work.equations[l], d, pool);
         equation_derivative[l] = work.equations.size();
         work.equations.push_back(d);
         counts.push_back(counts[l] + 1);

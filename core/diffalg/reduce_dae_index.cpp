@@ -6,15 +6,13 @@ namespace quorvane {
 
 namespace {
 
-// The text a failure of the fallback carries: Differentiation's after its
-// own "differentiation error: ", NotPolynomial's whole.
+// The text a failure of the fallback carries: its message after the
+// variant's own prefix ("differentiation error: " or "not a polynomial: ").
 std::string inner_text(const RosenfeldGroebnerError& e) {
-  static constexpr std::string_view kPrefix = "differentiation error: ";
+  const std::string_view prefix = e.kind() == RosenfeldGroebnerErrorKind::Differentiation ? "differentiation error: "
+                                                                                          : "not a polynomial: ";
   const std::string& m = e.message();
-  if (e.kind() == RosenfeldGroebnerErrorKind::Differentiation && m.rfind(kPrefix, 0) == 0) {
-    return m.substr(kPrefix.size());
-  }
-  return m;
+  return m.rfind(prefix, 0) == 0 ? m.substr(prefix.size()) : m;
 }
 
 }  // namespace

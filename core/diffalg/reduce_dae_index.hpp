@@ -8,10 +8,10 @@
 //   given order (the order matters for nothing else); its success is the
 //   RosenfeldGroebner variant.
 // - Failures are DaeError: the fallback's Differentiation and NotPolynomial
-//   become Differentiation with the same text after "differentiation error: "
-//   ("differentiation error: not a polynomial: ..."), its EmptySystem
-//   becomes StructurallyInconsistent; any other Pantelides failure is passed
-//   on unchanged.
+//   become Differentiation carrying the text they carry ("differentiation
+//   error: " and diff's text, or the conversion's own "not a polynomial:
+//   ..."), its EmptySystem becomes StructurallyInconsistent; any other
+//   Pantelides failure is passed on unchanged.
 #pragma once
 
 #include <variant>

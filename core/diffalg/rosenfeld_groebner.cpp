@@ -136,18 +136,19 @@ RosenfeldGroebnerResult rosenfeld_groebner_eliminate(const DAE& dae, ExprPool& p
 
   std::vector<ExprId> current = input;
   std::vector<ExprId> prolonged;
+  PairIndex pairs;
   for (uint64_t round = 0;; ++round) {
     if (basis_has_nonzero_constant(basis)) return finish(std::move(work), std::move(basis), order, round, false);
     prolonged.clear();
     for (ExprId e : current) {
       ExprId d;
       try {
-        d = total_time_derivative(e, work.variables, work.derivatives, work.time_var, pool, budget);
+        d = total_time_derivative(e, work.variables, work.derivatives, pairs, work.time_var, pool, budget);
       } catch (const DiffError& err) {
         throw RosenfeldGroebnerError(RosenfeldGroebnerErrorKind::Differentiation,
                                      "differentiation error: " + err.message());
       }
-      add_derivative_variables(work.variables, work.derivatives, d, pool);
+      promote_derivatives(work.variables, work.derivatives, pairs, e, d, pool);
       prolonged.push_back(d);
     }
     std::vector<ExprId> all = input;

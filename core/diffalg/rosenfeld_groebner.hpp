@@ -14,7 +14,7 @@
 //   zero exponents (a jet that does not grow is padded by nothing).
 // - A round differentiates every equation of the previous round (the input
 //   equations first), promotes the derivatives it meets
-//   (add_derivative_variables) and keeps the prolongations whose normal form
+//   (promote_derivatives) and keeps the prolongations whose normal form
 //   modulo the current basis is not zero (the polynomial itself is kept).
 //   No kept prolongation: saturated, truncated false, the rounds completed
 //   before this one. A kept round that reaches max_rounds: truncated true,
@@ -23,7 +23,8 @@
 // - consistent is false exactly when the final basis holds a nonzero
 //   constant; then there is no final basis and no component. working_dae has
 //   the input equations and the variable lists the promotions extended.
-// - Failures are RosenfeldGroebnerError: EmptySystem "empty equation system",
+// - Failures are RosenfeldGroebnerError (raised as DaeError, E-DAE-004 to
+//   E-DAE-006): EmptySystem "empty equation system",
 //   NotPolynomial "not a polynomial: {the conversion's own text}" (which
 //   itself begins "not a polynomial: "), Differentiation "differentiation
 //   error: {diff's text}". A Budget, when given, reaches every derivative,

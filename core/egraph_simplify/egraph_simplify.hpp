@@ -6,8 +6,10 @@
 //   the program of the configuration (program_text.hpp), runs it in a fresh
 //   engine with the engine's default limits, reads the extracted term back
 //   (term_reader.hpp) and passes it through the post-pass (normalize.hpp).
-//   It never fails: an engine error, an empty output or an unreadable term
-//   leaves the input as the candidate, and the post-pass still runs on it.
+//   It never fails: an engine error, an empty output, an unreadable term or a
+//   run whose rules proved two literals equal (x·x^-1 = 1 beside x·0 = 0 on
+//   an x that is 0 joins 0 and 1) leaves the input as the candidate, and the
+//   post-pass still runs on it.
 //   A changed result carries one step "egraph_simplify".
 // - An expression with a non-commutative symbol is not given to the engine:
 //   it gets what `simplify` gives, log included.
@@ -18,8 +20,8 @@
 // - An id the pool never issued is a ContractViolation. The engine's own
 //   limits bound the work (EgraphLimits{}); nothing outlives a call. The
 //   budget, when given, is charged and polled by the walks on the pool side
-//   (term text, post-pass, the rule simplifier of the fallback); the engine
-//   lies below the kernel and does not see it.
+//   (term text, post-pass, the rule simplifier of the fallback) and by the
+//   engine's run (run_egraph_program), so Ctrl-C stops a long saturation.
 #pragma once
 
 #include <unordered_set>

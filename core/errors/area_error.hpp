@@ -168,6 +168,13 @@ QUORVANE_AREA_ERROR(LimitError, Limit, Series, Diff, TwoSidedPole, RefinementDep
 QUORVANE_AREA_ERROR(RsolveError, Rsolve, Invalid, NonlinearTerm, NonPolynomialRhs, Unsupported, InitialValues)
 QUORVANE_AREA_ERROR(LinearRecurrenceError, LinearRecurrence, UnsupportedOrder, InitialValueCount)
 QUORVANE_AREA_ERROR(DiophantineError, Diophantine, Invalid, NonIntegerCoefficients, Unsupported, NoSolution)
+// The compiled functions' area: compilation never fails; only the native
+// code generator's entry, which this build does not have, reports NotAvailable.
+QUORVANE_AREA_ERROR(JitError, Jit, UnsupportedNode, CompilationFailed, InitError, NotAvailable)
+// Refusals of the code exporters (C, StableHLO, Lean): a name that would
+// change what the emitted code means, an expression they cannot express.
+// Raised as a plain ValueError.
+QUORVANE_AREA_ERROR(ExportError, PlainValue, InvalidName, MissingInput, UnsupportedFunction, UnsupportedNode)
 // Variant Lattice wraps a LatticeError and reports its code and remediation,
 // still raised as PslqError.
 QUORVANE_AREA_ERROR(PslqError, Pslq, TooFewConstants, VanishedMagnitudes, PrecisionTooLow, Lattice)

@@ -353,6 +353,20 @@ std::span<const ErrorVariant> rows(const ErrorVariant (&t)[N]) {
 }
 }  // namespace
 
+const ErrorVariant kJitErrorVariants[] = {
+    {"JitError::UnsupportedNode", "E-JIT-001", nullptr},
+    {"JitError::CompilationFailed", "E-JIT-002", nullptr},
+    {"JitError::InitError", "E-JIT-003", nullptr},
+    {"JitError::NotAvailable", "E-JIT-004", nullptr},
+};
+
+const ErrorVariant kExportErrorVariants[] = {
+    {"ExportError::InvalidName", "E-EXPORT-001", nullptr},
+    {"ExportError::MissingInput", "E-EXPORT-002", nullptr},
+    {"ExportError::UnsupportedFunction", "E-EXPORT-003", nullptr},
+    {"ExportError::UnsupportedNode", "E-EXPORT-004", nullptr},
+};
+
 std::span<const ErrorTable> all_error_tables() {
   static const ErrorTable tables[] = {
       {"ConversionError", ErrorArea::Conversion, rows(kConversionErrorVariants)},
@@ -375,6 +389,8 @@ std::span<const ErrorTable> all_error_tables() {
       {"OdeError", ErrorArea::Ode, rows(kOdeErrorVariants)},
       {"DaeError", ErrorArea::Dae, rows(kDaeErrorVariants)},
       {"RosenfeldGroebnerError", ErrorArea::Dae, rows(kRosenfeldGroebnerErrorVariants)},
+      {"JitError", ErrorArea::Jit, rows(kJitErrorVariants)},
+      {"ExportError", ErrorArea::PlainValue, rows(kExportErrorVariants)},
       {"SumError", ErrorArea::Sum, rows(kSumErrorVariants)},
       {"ProductError", ErrorArea::Product, rows(kProductErrorVariants)},
       {"PoolFileError", ErrorArea::Io, rows(kPoolFileErrorVariants)},

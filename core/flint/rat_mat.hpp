@@ -35,7 +35,8 @@ class FlintRatMat : public FlintOwner<FlintRatMat, FmpqMatOps> {
 
   // det(x·I − M), monic of degree n.
   FlintRatPoly charpoly() const;
-  // The monic minimal polynomial (1 for the 0×0 matrix).
+  // The monic minimal polynomial (1 for the 0×0 matrix; x for a zero matrix,
+  // where FLINT 2.9 answers 1).
   FlintRatPoly minpoly() const;
 
  private:

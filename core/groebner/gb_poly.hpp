@@ -19,6 +19,7 @@
 
 #include <cstdint>
 #include <optional>
+#include <span>
 #include <string>
 #include <vector>
 
@@ -50,6 +51,8 @@ class GbPoly {
     return ExponentView(exps_.data() + k * n_vars_, n_vars_);
   }
   const BigRat& coefficient(size_t k) const noexcept { return coeffs_[k]; }
+  // Every coefficient, term k at index k.
+  std::span<const BigRat> coefficients() const noexcept { return coeffs_; }
   // The coefficient of x^e, or nullptr when there is no such term.
   const BigRat* coefficient_of(ExponentView e) const;
   // Largest total degree of a term (64-bit); 0 for zero.

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <numeric>
 
+#include "core/algebra/clear_denominators.hpp"
 #include "core/base/contract.hpp"
 
 namespace quorvane {
@@ -62,18 +63,12 @@ PackedPoly pack_poly(const GbPoly& p, const MonomialLayout& layout, BigRat* fact
     return out;
   }
   // Clear denominators with their lcm, then divide by the content.
-  BigInt lcm(1);
-  for (size_t k = 0; k < n; ++k) {
-    lcm = BigInt::lcm(lcm, p.coefficient(k).denominator());
-  }
+  const BigInt lcm = denominator_lcm(p.coefficients());
+  std::vector<BigInt> numerators = scaled_numerators(p.coefficients(), lcm);
   std::vector<uint64_t> packed(n * w);
-  std::vector<BigInt> numerators(n);
   BigInt content;
   for (size_t k = 0; k < n; ++k) {
     if (!layout.pack(p.exponents(k), packed.data() + k * w)) throw PackedOverflow();
-    const BigRat& c = p.coefficient(k);
-    numerators[k] = BigInt::divexact(lcm, c.denominator());
-    numerators[k] *= c.numerator();
     content = BigInt::gcd(content, numerators[k]);
   }
   std::vector<size_t> order(n);

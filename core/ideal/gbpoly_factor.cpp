@@ -1,5 +1,6 @@
 #include "core/ideal/gbpoly_factor.hpp"
 
+#include "core/algebra/clear_denominators.hpp"
 #include "core/base/contract.hpp"
 #include "core/poly/multipoly.hpp"
 
@@ -16,16 +17,14 @@ std::vector<ExprId> model_variables(size_t n) {
 }
 
 MultiPoly integer_model(const GbPoly& p) {
-  BigInt L(1);
-  for (size_t k = 0; k < p.term_count(); ++k) L = BigInt::lcm(L, p.coefficient(k).denominator());
+  std::vector<BigInt> cleared = integer_multiple(p.coefficients());
   std::vector<std::pair<ExponentKey, BigInt>> terms;
   terms.reserve(p.term_count());
   for (size_t k = 0; k < p.term_count(); ++k) {
     ExponentView e = p.exponents(k);
     ExponentKey key(e.begin(), e.end());
     while (!key.empty() && key.back() == 0) key.pop_back();
-    const BigRat& c = p.coefficient(k);
-    terms.emplace_back(std::move(key), BigInt::divexact(c.numerator() * L, c.denominator()));
+    terms.emplace_back(std::move(key), std::move(cleared[k]));
   }
   return MultiPoly::from_terms(model_variables(p.n_vars()), terms);
 }

@@ -49,8 +49,7 @@ bool squarefree_in_every_variable(const std::vector<GbPoly>& G, size_t n) {
     bool found = false;
     for (const GbPoly& g : G) {
       if (!is_univariate_in(g, i)) continue;
-      FlintPoly P = *to_flint_integer_poly(univariate_coefficients(g, i));
-      found = FlintPoly::gcd(P, P.derivative()).degree() <= 0;
+      found = is_squarefree(*to_flint_integer_poly(univariate_coefficients(g, i)));
       break;
     }
     if (!found) return false;

@@ -1,5 +1,6 @@
 #include "core/ideal/zero_dimensional.hpp"
 
+#include "core/algebra/factor_q.hpp"
 #include "core/flint/integer.hpp"
 #include "core/ideal/ideal_error.hpp"
 #include "core/ideal/ideal_ops.hpp"
@@ -88,7 +89,7 @@ void split_by_forms(const QuotientRing& R, MonomialOrder order, size_t attempt, 
   }
   GbPoly t = linear_form(R.n_vars, attempt);
   FlintPoly mu = minimal_polynomial(R, t);
-  auto factored = mu.factor();
+  auto factored = factor_integer_poly(mu, budget);
   if (!factored) contract_fail("zero_dimensional_primary: a minimal polynomial is never zero");
   for (const auto& [f, e] : factored->factors) {
     std::vector<GbPoly> part = R.grevlex;

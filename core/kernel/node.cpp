@@ -18,6 +18,13 @@ const char* domain_name(Domain d) noexcept {
   return "Real";
 }
 
+const char* node_kind_name(NodeKind k) noexcept {
+  static constexpr const char* kNames[kNodeKindCount] = {"Symbol", "Integer", "Rational", "Float", "Add",
+                                                         "Mul",    "Pow",     "Func",     "Piecewise", "Predicate",
+                                                         "Forall", "Exists",  "BigO",     "RootSum"};
+  return kNames[static_cast<size_t>(k)];
+}
+
 const char* predicate_kind_symbol(PredicateKind k) noexcept {
   switch (k) {
     case PredicateKind::Lt: return "<";

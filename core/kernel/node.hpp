@@ -38,6 +38,8 @@ inline constexpr int kNodeKindCount = 14;
 
 // The name of a Domain as the texts of side conditions show it ("NonNegative").
 const char* domain_name(Domain d) noexcept;
+// The name of a node kind as diagnostics show it ("Piecewise", "BigO").
+const char* node_kind_name(NodeKind k) noexcept;
 // The relation or connective symbol of a predicate kind ("≤", "∧", "True").
 const char* predicate_kind_symbol(PredicateKind k) noexcept;
 

@@ -141,7 +141,11 @@ H header_of(const ExprNode& n) {
 
 }  // namespace
 
-ExprPool::ExprPool() : seeds_(draw_seeds()) {
+namespace {
+std::atomic<uint64_t> g_pool_serials{0};
+}  // namespace
+
+ExprPool::ExprPool() : seeds_(draw_seeds()), serial_(g_pool_serials.fetch_add(1, std::memory_order_relaxed) + 1) {
   static_assert(sizeof(Header) == 16, "four headers to a cache line");
   for (auto& s : segments_) s.store(nullptr, std::memory_order_relaxed);
   for (auto& s : header_segments_) s.store(nullptr, std::memory_order_relaxed);

@@ -58,6 +58,10 @@ class ExprPool {
   uint32_t len() const noexcept { return static_cast<uint32_t>(count_.load(std::memory_order_acquire)); }
   bool is_empty() const noexcept { return len() == 0; }
   bool contains(ExprId id) const noexcept { return id < len(); }
+  // A number no other pool of this process has had, so it tells pools apart
+  // where an address may be reused once a pool is gone (the compile cache's
+  // keys); drawn from one process-wide atomic counter.
+  uint64_t serial() const noexcept { return serial_; }
   NodeKind kind(ExprId id) const;
   // The built-in head of a Func node, read from its header without touching
   // the node; Other for a user function name and for every other kind.
@@ -168,6 +172,7 @@ class ExprPool {
   size_t index_size_ = 0;
   size_t index_used_ = 0;
   HashSeeds seeds_;
+  const uint64_t serial_;
   std::mutex mutex_;
   bool poisoned_ = false;
   // The next number of each fresh-symbol prefix (under the mutex).

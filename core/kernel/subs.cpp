@@ -41,9 +41,10 @@ void collect_symbol_names(const ExprPool& pool, const std::vector<ExprId>& roots
   for (ExprId s : symbols) names.insert(pool.node(s).as<SymbolNode>().name);
 }
 
-// A symbol like `var` (same domain and commutativity) whose name occurs
-// nowhere in `avoid`.
-ExprId fresh_symbol(ExprPool& pool, ExprId var, const std::vector<ExprId>& avoid) {
+// The binder's new name: a symbol like `var` (same domain and commutativity)
+// named var_k, k the least whose name occurs nowhere in `avoid`. Scoped on
+// purpose, so it is not the pool's fresh_symbol.
+ExprId renamed_binder(ExprPool& pool, ExprId var, const std::vector<ExprId>& avoid) {
   const auto& s = pool.node(var).as<SymbolNode>();
   std::unordered_set<std::string> names;
   collect_symbol_names(pool, avoid, names);
@@ -121,7 +122,7 @@ class Substituter : public RebuildVisitor<Substituter, SubstitutionFrame> {
           avoid.push_back(k);
           avoid.push_back(v);
         }
-        new_var = fresh_symbol(pool_, b.var, avoid);
+        new_var = renamed_binder(pool_, b.var, avoid);
         inner[b.var] = new_var;
       }
     }

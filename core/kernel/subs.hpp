@@ -9,8 +9,13 @@
 // id; a replacement is not searched further and chains are not followed. Bound
 // variables are never captured: under Forall, Exists and RootSum the keys that
 // mention the bound variable are dropped, and when a replacement would bring the
-// bound variable's symbol in free, the binder is renamed to a fresh symbol
-// first. RootSum's polynomial and body are both under its binder.
+// bound variable's symbol in free, the binder is renamed first: to x_k (x
+// its name) for the least k >= 1 such that no symbol of the binder's scope or
+// of the substitution's entries is named so, with the binder's domain and
+// commutativity. The name depends on what is in sight only, never on the rest
+// of the pool (ExprPool::fresh_symbol, which skips every name the pool holds,
+// serves generated names that must be new to the pool). RootSum's polynomial
+// and body are both under its binder.
 //
 // fold_constant_conditions: decides Predicates whose arguments are numbers and
 // prunes Piecewise branches accordingly; an undecided branch is never dropped.

@@ -23,8 +23,6 @@ Matrix column_vector(const std::vector<ExprId>& entries, const char* context) {
 
 }  // namespace
 
-std::vector<std::vector<ExprId>> matrix_rows(const Matrix& m) { return m.to_rows(); }
-
 std::vector<std::string> matrix_row_texts(const Matrix& m, const ExprPool& pool) {
   std::vector<std::string> out;
   out.reserve(m.rows);

@@ -21,7 +21,6 @@
 
 namespace quorvane {
 
-std::vector<std::vector<ExprId>> matrix_rows(const Matrix& m);
 // "[a, b]" per row, entries in plain text.
 std::vector<std::string> matrix_row_texts(const Matrix& m, const ExprPool& pool);
 // simplify(s · M(i, 0)) for every row of the column vector M.

@@ -42,8 +42,7 @@ Matrix Matrix::from_rows(const std::vector<std::vector<ExprId>>& rows) {
     }
   }
   m.rows = rows.size();
-  m.entries.reserve(m.rows * m.cols);
-  for (const auto& r : rows) m.entries.insert(m.entries.end(), r.begin(), r.end());
+  m.entries = flattened_rows(rows, m.cols);
   return m;
 }
 
@@ -168,12 +167,7 @@ std::vector<ExprId> Matrix::column(size_t j, size_t start, size_t end) const {
   return out;
 }
 
-std::vector<std::vector<ExprId>> Matrix::to_rows() const {
-  std::vector<std::vector<ExprId>> out;
-  out.reserve(rows);
-  for (size_t i = 0; i < rows; ++i) out.push_back(row(i));
-  return out;
-}
+std::vector<std::vector<ExprId>> Matrix::to_rows() const { return entries_to_rows(entries, rows, cols); }
 
 Matrix Matrix::simplify(const Matrix& a, ExprPool& pool, Budget* budget) {
   Matrix m = a;

@@ -26,6 +26,7 @@
 #include <utility>
 
 #include "core/algebra/factor_q.hpp"
+#include "core/algebra/linear_solve.hpp"
 #include "core/errors/area_error.hpp"
 #include "core/flint/rat_mat.hpp"
 #include "core/matrix/entry_ops.hpp"
@@ -40,36 +41,7 @@ namespace {
 
 using RationalVector = std::vector<BigRat>;
 
-// Vectors kept in echelon form, to test the independence of new ones.
-class EchelonBasis {
- public:
-  explicit EchelonBasis(size_t n) : n_(n) {}
-  size_t size() const { return rows_.size(); }
-
-  // Adds v when it is independent of the vectors held; says whether it was.
-  bool insert(RationalVector v) {
-    BigRat scratch;
-    for (size_t k = 0; k < rows_.size(); ++k) {
-      const BigRat f = v[pivots_[k]];
-      if (f.is_zero()) continue;
-      for (size_t j = 0; j < n_; ++j) v[j].sub_product(f, rows_[k][j], scratch);
-    }
-    size_t p = 0;
-    while (p < n_ && v[p].is_zero()) ++p;
-    if (p == n_) return false;
-    BigRat inv = v[p];
-    inv.invert();
-    for (BigRat& e : v) e *= inv;
-    rows_.push_back(std::move(v));
-    pivots_.push_back(p);
-    return true;
-  }
-
- private:
-  size_t n_;
-  std::vector<RationalVector> rows_;
-  std::vector<size_t> pivots_;
-};
+using RationalEchelon = EchelonBasis<RationalField>;
 
 RationalVector grid_times_vector(const RationalGrid& a, const RationalVector& v) {
   const size_t n = v.size();
@@ -252,7 +224,7 @@ struct Chain {
   std::vector<RationalVector> values;
 };
 
-Chain chain_for(const RatUniPoly& f, const Matrix& a, const RationalGrid& grid, EchelonBasis& taken, ExprPool& pool,
+Chain chain_for(const RatUniPoly& f, const Matrix& a, const RationalGrid& grid, RationalEchelon& taken, ExprPool& pool,
                 Budget* budget) {
   const size_t n = grid.size();
   const size_t d = static_cast<size_t>(f.degree());
@@ -262,7 +234,7 @@ Chain chain_for(const RatUniPoly& f, const Matrix& a, const RationalGrid& grid, 
     if (budget != nullptr) budget->charge(n * d);
     if (!is_zero_vector(grid_times_vector(f_of_a, c->value))) continue;
     Chain chain{{c->column}, {c->value}};
-    EchelonBasis trial = taken;
+    RationalEchelon trial = taken;
     bool independent = trial.insert(c->value);
     while (independent && chain.values.size() < d) {
       chain.values.push_back(grid_times_vector(grid, chain.values.back()));
@@ -305,7 +277,7 @@ RationalCanonicalForm Matrix::rational_canonical_form(const Matrix& a, ExprPool&
   std::stable_sort(order.begin(), order.end(),
                    [&](size_t x, size_t y) { return factors[x].degree() > factors[y].degree(); });
   std::vector<Chain> chains(factors.size());
-  EchelonBasis taken(n);
+  RationalEchelon taken(RationalField{}, n);
   for (size_t i : order) chains[i] = chain_for(factors[i], a, grid, taken, pool, budget);
 
   std::vector<Matrix> columns;

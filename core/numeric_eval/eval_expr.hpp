@@ -12,11 +12,13 @@
 // symbol, an unknown function, a quantifier, BigO, RootSum) makes the result
 // absent. NaN and infinities are results, not absences.
 //
-// Each call keeps one memo of its own, so every distinct node is evaluated at
-// most once (time linear in the DAG's distinct nodes); the walk is the
-// kernel's (core/kernel/walk.hpp), with no recursion on nesting depth. Reads the pool only; an id
-// the pool never issued, or a relation or Not with too few arguments, is a
-// ContractViolation.
+// The rules are value_walk.hpp's, which the compiled functions (core/jit)
+// share; numbers convert by value_rules.hpp (a rational as a quotient, so
+// 10^400/(10^400 + 1) is about 1). Each call keeps one memo of its own, so
+// every distinct node is evaluated at most once (time linear in the DAG's
+// distinct nodes), with no recursion on nesting depth. Reads the pool only;
+// an id the pool never issued, or a relation or Not with too few arguments,
+// is a ContractViolation.
 #pragma once
 
 #include <optional>

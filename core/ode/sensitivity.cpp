@@ -47,13 +47,18 @@ std::unordered_set<std::string> model_symbol_names(const ODE& ode, const std::ve
   return names;
 }
 
-// The parameters' names: a Symbol's own, else "p{k}" kept apart from the model.
+// The parameters' names: a Symbol's own, else "p{k}" kept apart from the
+// model. A parameter named like an earlier one (listed twice, or a Symbol of
+// the same name in another domain) takes "p{k}" too, so no two parameters
+// share their sensitivity symbols.
 std::vector<std::string> parameter_names(const ODE& ode, const std::vector<ExprId>& params, const ExprPool& pool) {
   std::vector<std::string> names(params.size());
+  std::unordered_set<std::string> given;
   std::unordered_set<std::string> taken;
   bool model_read = false;
   for (size_t k = 0; k < params.size(); ++k) {
-    if (std::optional<std::string> own = symbol_name(pool, params[k])) {
+    std::optional<std::string> own = symbol_name(pool, params[k]);
+    if (own && given.insert(*own).second) {
       names[k] = std::move(*own);
       continue;
     }
@@ -114,6 +119,8 @@ SensitivitySystem forward_sensitivity(const ODE& ode, const std::vector<ExprId>&
   std::vector<std::vector<ExprId>> sens(m);
   std::vector<std::vector<ExprId>> sens_derivatives(m);
   for (size_t k = 0; k < m; ++k) {
+    // Up to kMaxSensitivityStates symbols of each kind: Ctrl-C is heard here too.
+    charge(budget, n);
     sens[k].reserve(n);
     for (size_t j = 0; j < n; ++j) sens[k].push_back(real_symbol(pool, sensitivity_symbol_name(snames[j], pnames[k])));
     sens_derivatives[k].reserve(n);
@@ -137,6 +144,7 @@ SensitivitySystem forward_sensitivity(const ODE& ode, const std::vector<ExprId>&
   std::vector<ExprId> unsimplified;
   unsimplified.reserve(n * m);
   for (size_t k = 0; k < m; ++k) {
+    charge(budget, n);
     std::fill(dfdp.begin(), dfdp.end(), zero);
     for (const auto& [j, value] : jp_columns[k]) dfdp[j] = value;
     for (size_t j = 0; j < n; ++j) {

@@ -18,9 +18,9 @@
 //   braces doubled), so a sensitivity name always tells its state from its
 //   parameter (dS_{a_b}_c is state a_b, parameter c; dS_a_b_c is state a,
 //   parameter b_c). A state that is not a Symbol is named "y{j}"; a parameter
-//   that is not a Symbol "p{k}", or "p{k}_{m}" with the least m ≥ 1 that
-//   keeps it apart from every symbol name of the model and every other name
-//   chosen.
+//   that is not a Symbol, or is named like an earlier parameter, "p{k}", or
+//   "p{k}_{m}" with the least m ≥ 1 that keeps it apart from every symbol
+//   name of the model and every other name chosen.
 // - Failures: a right-hand side diff cannot derive is
 //   OdeError::Differentiation "differentiation error: {diff's text}"; more
 //   than kMaxSensitivityStates sensitivities is LimitExceeded before any

@@ -4,9 +4,10 @@
 #include <cmath>
 #include <map>
 
+#include "core/algebra/clear_denominators.hpp"
+#include "core/algebra/poly_walk.hpp"
 #include "core/errors/area_error.hpp"
 #include "core/kernel/pool.hpp"
-#include "core/algebra/poly_walk.hpp"
 #include "core/algebra/size_caps.hpp"
 #include "core/poly/unipoly.hpp"
 
@@ -238,12 +239,15 @@ UniPoly UniPoly::from_symbolic_rational(ExprId expr, ExprId var, const ExprPool&
     if (e.kind() != ConversionErrorKind::NonIntegerCoefficient) throw;
   }
   CoeffMap<RationalCoeffs> rational = convert<RationalCoeffs>(pool, expr, var, budget);
-  BigInt l(int64_t{1});
-  for (const auto& [e, c] : rational) l = BigInt::lcm(l, c.denominator());
+  std::vector<BigRat> values;
+  values.reserve(rational.size());
+  for (auto& [e, c] : rational) values.push_back(std::move(c));
+  std::vector<BigInt> cleared = integer_multiple(values);
   CoeffMap<IntegerCoeffs> scaled;
-  for (const auto& [e, c] : rational) {
-    BigInt q = BigInt::divexact(l, c.denominator()) * c.numerator();
-    if (!q.is_zero()) scaled.emplace_hint(scaled.end(), e, std::move(q));
+  size_t k = 0;
+  for (const auto& entry : rational) {
+    if (!cleared[k].is_zero()) scaled.emplace_hint(scaled.end(), entry.first, std::move(cleared[k]));
+    ++k;
   }
   return UniPoly(build_poly(scaled), var);
 }

@@ -2,6 +2,7 @@
 
 #include <string>
 
+#include "core/algebra/prime_field.hpp"
 #include "core/errors/area_error.hpp"
 #include "core/flint/nmod_poly.hpp"
 #include "core/flint/word_prime.hpp"
@@ -12,13 +13,6 @@ namespace {
 
 [[noreturn]] void zero_polynomial() {
   throw FactorError(FactorErrorKind::ZeroPolynomial, "cannot factor the zero polynomial");
-}
-
-// ((v rem p) + p) rem p in 128-bit arithmetic: exact for every 64-bit v and p.
-uint64_t residue(int64_t v, uint64_t p) {
-  __int128 m = static_cast<__int128>(p);
-  __int128 r = static_cast<__int128>(v) % m;
-  return static_cast<uint64_t>((r + m) % m);
 }
 
 }  // namespace
@@ -51,8 +45,9 @@ UniPolyFactorModP factor_univariate_mod_p(const std::vector<int64_t>& coefficien
   if (!is_prime_u64(p)) {
     throw FactorError(FactorErrorKind::InvalidModulus, "modulus " + std::to_string(p) + " is not prime");
   }
+  const PrimeField field{p};
   NmodPoly input(p);
-  for (size_t i = 0; i < coefficients.size(); ++i) input.set_coeff(i, residue(coefficients[i], p));
+  for (size_t i = 0; i < coefficients.size(); ++i) input.set_coeff(i, field.from_i64(coefficients[i]));
   if (input.is_zero()) zero_polynomial();
   UniPolyFactorModP out{{}, p};
   if (input.degree() < 1) return out;

@@ -6,12 +6,14 @@
 //   (builtin_table.hpp) holds one per FunctionHead, in head order.
 // - Each consumer reads its own column and nothing else: the registry's
 //   operations (numeric_f64, numeric_ball, lean_theorem, the derivative
-//   rules made from partials), the point evaluator (eval_expr), the interval
-//   evaluator (interval_eval with numeric_ball), the printers (forms), the
-//   infix parser (infix_name), the three differentiations (partials, and
-//   diff's step name diff_step), the e-graph simplifier's term text and
-//   reader (egraph_name). A column that is empty (null, false) means "this
-//   consumer leaves the function alone", which each consumer documents.
+//   rules made from partials), the point evaluator and the compiled
+//   functions (eval_expr), the interval evaluator (interval_eval with
+//   numeric_ball), the printers (forms), the infix parser (infix_name), the
+//   three differentiations (partials, and diff's step name diff_step), the
+//   e-graph simplifier's term text and reader (egraph_name), the StableHLO
+//   emitter (stablehlo_op) and the Lean exporter (lean_name). A column that
+//   is empty (null, false) means "this consumer leaves the function alone",
+//   which each consumer documents.
 // - Where a numeric formula is fixed for one path it lives in that path's
 //   column only: gamma's double value is the Lanczos formula in numeric_f64
 //   and MPFR's correctly rounded Gamma in eval_expr; erf's double value is
@@ -71,6 +73,13 @@ struct PrimitiveRow {
   // argument (egraph_simplify/: "Sin" in "(Sin (Var \"v0\"))"); null: a call
   // travels into the e-graph whole, as an opaque leaf.
   const char* egraph_name = nullptr;
+  // The StableHLO operation of a call of one argument ("sine" in
+  // "%v0 = stablehlo.sine %arg0"); null: emitted StableHLO refuses the call.
+  const char* stablehlo_op = nullptr;
+  // The Lean 4 function a call of one argument is stated with ("Real.sin",
+  // applied to the first argument); null: the call is written under its own
+  // name, applied to every argument.
+  const char* lean_name = nullptr;
 
   std::string_view name() const noexcept { return function_head_name(head); }
 };

@@ -240,7 +240,7 @@ Decision eliminate_outer_quantifier(const Formula& formula, ExprPool& pool, Budg
     return {!d.truth, std::nullopt};
   }
   if (!formula_symbols(g, pool).empty()) throw cad_message_error("closed formula unexpectedly contains free symbols");
-  const ExprId local = pool.symbol("__cad_iv_local", Domain::Real, true);
+  const ExprId local = pool.fresh_symbol("__cad_iv_local", Domain::Real);
   return {eval_quantifier_free(pool, local, g, BigRat(), budget), std::nullopt};
 }
 

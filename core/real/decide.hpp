@@ -22,7 +22,8 @@
 //   is not an integer polynomial in x (a rational coefficient included),
 //   RealRoot from isolation. The first failure ends the call.
 // - The pool gains the difference nodes of the atoms and, for a sentence
-//   without quantifier, the Symbol "__cad_iv_local". The Budget, when given,
+//   without quantifier, a fresh Symbol "__cad_iv_local<k>" (the pool's
+//   fresh_symbol), the variable it is evaluated in. The Budget, when given,
 //   reaches the conversions and the decomposition.
 #pragma once
 

@@ -3,6 +3,7 @@
 #include <optional>
 #include <string>
 
+#include "core/algebra/factor_q.hpp"
 #include "core/base/contract.hpp"
 #include "core/roots/real_roots.hpp"
 #include "core/roots/refine_root.hpp"
@@ -126,9 +127,7 @@ FlintPoly LineDecomposition::section_polynomial(size_t k, Budget* budget) const 
     return FlintPoly::from_integer_coeffs({std::move(n.negate()), s.lo.denominator()});
   }
   const FlintPoly g = vanishing_factor(k);
-  poll(budget);
-  std::optional<FlintPoly::Factored> f = g.factor();
-  poll(budget);
+  std::optional<FlintPoly::Factored> f = factor_integer_poly(g, budget);
   if (f) {
     for (const auto& [factor, exponent] : f->factors) {
       if (sign_at(factor, s.lo) * sign_at(factor, s.hi) < 0) return factor.primitive_part();

@@ -36,18 +36,10 @@ std::string label(const ExprNode& n) {
       return text;
     }
     case NodeKind::Float: return "float\\n" + n.as<FloatNode>().value.to_decimal_string();
-    case NodeKind::Add: return "Add";
-    case NodeKind::Mul: return "Mul";
-    case NodeKind::Pow: return "Pow";
     case NodeKind::Func: return "fn\\n" + escaped(n.as<FuncNode>().name);
-    case NodeKind::Piecewise: return "Piecewise";
     case NodeKind::Predicate: return std::string("pred\\n") + predicate_kind_symbol(n.as<PredicateNode>().kind);
-    case NodeKind::Forall: return "Forall";
-    case NodeKind::Exists: return "Exists";
-    case NodeKind::BigO: return "BigO";
-    case NodeKind::RootSum: return "RootSum";
+    default: return node_kind_name(n.kind());
   }
-  return {};
 }
 
 // One box per distinct node (the memo), its line before its subtree's; an

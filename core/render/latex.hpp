@@ -8,6 +8,15 @@
 // nesting depth is bounded only by memory; a text longer than `limit` bytes
 // ends with LimitExceeded. An unknown id, or a node with fewer arguments than
 // its form reads (Not, abs, exp, EllipticF, ...), is a ContractViolation.
+//
+// Every text reads back as its expression: a power's base or exponent that
+// would bind otherwise beside "^" is parenthesised (text_stack.hpp), a
+// product factor that starts with a sign after a space or sign is
+// parenthesised, two numbers side by side are joined by \cdot, an empty sum
+// or product prints 0 or 1, a float whose decimal text has an exponent is
+// written as a power of ten (5.0 \cdot 10^{-1}, parenthesised as a factor,
+// base or radicand: precedence_printer.hpp), and a float infinity or NaN is
+// \infty or \mathrm{NaN}.
 #pragma once
 
 #include <optional>

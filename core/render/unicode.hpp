@@ -9,6 +9,11 @@
 // An iterative walk, output capped at `limit` bytes (LimitExceeded); an unknown
 // id, or Not/abs/exp/floor/ceil/sqrt without an argument, is a
 // ContractViolation.
+//
+// Every text reads back as its expression, as the LaTeX printer's does
+// (latex.hpp): a float with an exponent is written 5.0·10⁻¹, and a root sign
+// over a fraction written n/d parenthesises it (∛(9/5)) while a vulgar
+// fraction glyph stays bare (√½).
 #pragma once
 
 #include <optional>

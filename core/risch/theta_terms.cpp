@@ -199,7 +199,7 @@ class ThetaShares {
 
 // The shares of m·e, or absent when e is no polynomial in θ within `fuel`:
 // a sum's terms in stored order, the sums nested in it folded by slot.
-std::optional<std::vector<SlotTerm>> decompose_shares(Decomposer& d, ExprId e, uint32_t fuel) {
+std::optional<std::vector<SlotTerm>> decompose_shares(Decomposer& d, ExprId e, uint32_t fuel, Budget* budget) {
   if (fuel == 0) return std::nullopt;
   if (!d.is_split_sum(e)) {
     std::optional<SlotTerm> t = d.term(e);
@@ -215,7 +215,7 @@ std::optional<std::vector<SlotTerm>> decompose_shares(Decomposer& d, ExprId e, u
     if (d.is_split_sum(t)) nested.push_back(t);
   }
   ThetaShares algebra(d, fuel);
-  std::optional<std::vector<SumShares>> inner = PolyWalk<ThetaShares>(pool, algebra).try_run_all(nested);
+  std::optional<std::vector<SumShares>> inner = PolyWalk<ThetaShares>(pool, algebra, budget).try_run_all(nested);
   if (!inner) return std::nullopt;
   SumShares root;
   size_t next = 0;
@@ -331,13 +331,13 @@ ExpTermSplit split_exp_terms(ExprPool& pool, ExprId e, ExprId theta) {
 }
 
 bool decompose_in_theta(ExprPool& pool, ExprId e, ExprId theta, std::vector<ExprId>& coefficients, ExprId m,
-                        uint32_t fuel) {
+                        uint32_t fuel, Budget* budget) {
   (void)pool.node(e);
   (void)pool.node(theta);
   (void)pool.node(m);
   if (fuel == 0) return false;
   Decomposer d(pool, e, theta, m);
-  std::optional<std::vector<SlotTerm>> shares = decompose_shares(d, e, fuel);
+  std::optional<std::vector<SlotTerm>> shares = decompose_shares(d, e, fuel, budget);
   if (!shares) return false;
   const ExprId zero = pool.integer_i64(0);
   if (coefficients.empty()) coefficients.push_back(zero);
@@ -348,17 +348,17 @@ bool decompose_in_theta(ExprPool& pool, ExprId e, ExprId theta, std::vector<Expr
   return true;
 }
 
-std::optional<std::vector<ExprId>> poly_in_theta(ExprPool& pool, ExprId e, ExprId theta) {
+std::optional<std::vector<ExprId>> poly_in_theta(ExprPool& pool, ExprId e, ExprId theta, Budget* budget) {
   std::vector<ExprId> coefficients{pool.integer_i64(0)};
-  if (!decompose_in_theta(pool, e, theta, coefficients, pool.integer_i64(1), 20)) return std::nullopt;
+  if (!decompose_in_theta(pool, e, theta, coefficients, pool.integer_i64(1), 20, budget)) return std::nullopt;
   return coefficients;
 }
 
-std::optional<uint32_t> monomial_degree(const ExprPool& pool, ExprId e, ExprId var) {
+std::optional<uint32_t> monomial_degree(const ExprPool& pool, ExprId e, ExprId var, Budget* budget) {
   (void)pool.node(var);
   const DependenceMap depends(pool, e, var);
   MonomialDegree algebra(pool, var, depends);
-  std::optional<uint64_t> degree = PolyWalk<MonomialDegree>(pool, algebra).try_run(e);
+  std::optional<uint64_t> degree = PolyWalk<MonomialDegree>(pool, algebra, budget).try_run(e);
   if (!degree) return std::nullopt;
   return static_cast<uint32_t>(*degree);
 }

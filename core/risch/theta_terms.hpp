@@ -10,13 +10,16 @@
 // with LimitExceeded before its coefficient array grows. Exponent sums never
 // wrap. The walks read each distinct node once, without recursion: a shared
 // DAG costs its distinct nodes, not its tree size. Dependence on θ or on the
-// variable is that of free_of (every node kind searched).
+// variable is that of free_of (every node kind searched). A Budget, when
+// given, is charged by the conversion walks of the decomposition and the
+// degree, and may stop them (Interrupted, LimitExceeded).
 #pragma once
 
 #include <cstdint>
 #include <optional>
 #include <vector>
 
+#include "core/base/budget.hpp"
 #include "core/kernel/pool.hpp"
 
 namespace quorvane {
@@ -47,7 +50,7 @@ ExpTermSplit split_exp_terms(ExprPool& pool, ExprId e, ExprId theta);
 // e as Σ coefficients[i]·θ^i, each coefficient free of θ; absent when e is
 // not a polynomial in θ or nests sums more than 20 deep. Untouched slots
 // hold the Integer 0; a slot that received terms holds unsimplified sums.
-std::optional<std::vector<ExprId>> poly_in_theta(ExprPool& pool, ExprId e, ExprId theta);
+std::optional<std::vector<ExprId>> poly_in_theta(ExprPool& pool, ExprId e, ExprId theta, Budget* budget = nullptr);
 
 // Adds m·e into `coefficients` (an empty array starts as [0]); false, with
 // the array unchanged, when e is not a polynomial in θ with coefficients free
@@ -56,14 +59,14 @@ std::optional<std::vector<ExprId>> poly_in_theta(ExprPool& pool, ExprId e, ExprI
 // value and the term's coefficient. A sum repeated inside e is decomposed
 // once and its per-slot sums reused.
 bool decompose_in_theta(ExprPool& pool, ExprId e, ExprId theta, std::vector<ExprId>& coefficients, ExprId m,
-                        uint32_t fuel);
+                        uint32_t fuel, Budget* budget = nullptr);
 
 // The degree in var of a monomial-like expression: var^n counts n, factors
 // free of var (2^x included) count 0, products add (absent above 2^32 − 1),
 // sums take the largest; absent for a negative, non-integer or too large
 // power of var, a power of another dependent base, and any other dependent
 // node.
-std::optional<uint32_t> monomial_degree(const ExprPool& pool, ExprId e, ExprId var);
+std::optional<uint32_t> monomial_degree(const ExprPool& pool, ExprId e, ExprId var, Budget* budget = nullptr);
 
 // True exactly for the Integer 1.
 bool is_one(const ExprPool& pool, ExprId id);

@@ -90,23 +90,25 @@ class PowerTable {
   std::vector<std::vector<Element>> table_;
 };
 
-// The coefficients of x_k^0 … x_k^d of f at the branch's values, or (k
-// absent) f's value there as the one entry; every other variable f involves
-// must be assigned.
+// The coefficients of x_k^0 … x_k^d of f at the branch's values (with
+// `leading_only`, that of x_k^d alone, as the one entry), or (k absent) f's
+// value there as the one entry; every other variable f involves must be
+// assigned.
 std::vector<Element> coefficients_at(const Branch& b, const GbPoly& f, std::optional<size_t> k, uint32_t d,
-                                     Budget* budget) {
+                                     bool leading_only, Budget* budget) {
   const QuadraticTower& field = b.tower->field;
   PowerTable power(b);
-  std::vector<Element> c(d + 1);
+  std::vector<Element> c(k && !leading_only ? size_t(d) + 1 : 1);
   for (size_t t = 0; t < f.term_count(); ++t) {
-    charge(budget);
     ExponentView e = f.exponents(t);
+    if (leading_only && e[*k] != d) continue;
+    charge(budget);
     Element term = field.from_rational(f.coefficient(t));
     for (size_t i = 0; i < e.size(); ++i) {
       if (e[i] == 0 || (k && i == *k)) continue;
       term = field.mul(term, power(i, e[i]));
     }
-    Element& slot = c[k ? e[*k] : 0];
+    Element& slot = c[k && !leading_only ? e[*k] : 0];
     slot = field.add(slot, term);
   }
   return c;
@@ -135,7 +137,8 @@ struct Root {
 };
 
 // The roots of the branch's polynomial c_0 + c_1·x + c_2·x² (c_d ≠ 0), with
-// the tower they live in (the branch's own, or it with √(b² − 4ac) adjoined).
+// the tower they live in (the branch's own, or it with √(b² − 4ac) adjoined);
+// one root, −b/(2a), where b² − 4ac = 0.
 std::vector<Root> roots_of(ExprPool& pool, const Branch& b, const GbPoly& f, size_t k, const std::vector<Element>& c,
                            const std::vector<ExprId>& vars, std::shared_ptr<const TowerState>& tower) {
   const QuadraticTower& field = tower->field;
@@ -145,17 +148,34 @@ std::vector<Root> roots_of(ExprPool& pool, const Branch& b, const GbPoly& f, siz
     return {Root{std::move(root), expr_div(pool, expr_neg(pool, coeff_expr(0)), coeff_expr(1))}};
   }
   const ExprId a_expr = coeff_expr(2), b_expr = coeff_expr(1), c_expr = coeff_expr(0);
-  const ExprId discriminant = pool.add(
-      {pool.pow(b_expr, pool.integer_i64(2)), expr_neg(pool, pool.mul({pool.integer_i64(4), a_expr, c_expr}))});
+  const ExprId q = pool.mul({pool.integer_i64(2), a_expr});
+  const ExprId minus_b_expr = expr_neg(pool, b_expr);
   const Element disc = field.sub(field.mul(c[1], c[1]), field.scale(field.mul(c[2], c[0]), BigRat::from_i64(4)));
+  if (field.is_zero(disc)) {
+    // A double root is one point: two equal roots would list every point
+    // below it twice.
+    Element root = field.mul(field.neg(c[1]), *field.inv(field.scale(c[2], BigRat::from_i64(2))));
+    return {Root{std::move(root), expr_div(pool, minus_b_expr, q)}};
+  }
+  // Over Q, b² − 4ac as built. Over a tower it is written as its value in
+  // the branch's field: built from values with radicals it may be a negative
+  // rational in disguise (−4 where the branch holds (1 + √−3)/2), which a
+  // floating-point evaluation puts on either side of sqrt's branch cut, so
+  // its principal root would not be the one decided on.
+  const ExprId discriminant =
+      field.levels() == 0
+          ? pool.add({pool.pow(b_expr, pool.integer_i64(2)),
+                      expr_neg(pool, pool.mul({pool.integer_i64(4), a_expr, c_expr}))})
+          : element_expr(pool, *tower, disc);
   Element s;
   ExprId s_expr;
   if (std::optional<Element> root = field.sqrt(disc)) {
     s = std::move(*root);
-    // sqrt of a non-negative rational is its non-negative root, the one sqrt
-    // gives; any other square is written as the root the tower found.
-    s_expr = QuadraticTower::rational_value(disc) ? pool.func(FunctionHead::Sqrt, {discriminant})
-                                                  : element_expr(pool, *tower, s);
+    // The root of a rational square is its non-negative root, the one sqrt
+    // gives; any other square (a rational one included: 6 is (√-2·√-3)^2, and
+    // the tower's root may be −√6) is written as the root the tower found.
+    s_expr = QuadraticTower::rational_value(s) ? pool.func(FunctionHead::Sqrt, {discriminant})
+                                               : element_expr(pool, *tower, s);
   } else {
     auto extended = std::make_shared<TowerState>(*tower);
     extended->field = field.adjoin(disc);
@@ -167,8 +187,6 @@ std::vector<Root> roots_of(ExprPool& pool, const Branch& b, const GbPoly& f, siz
   const QuadraticTower& k2 = tower->field;
   const Element minus_b = k2.neg(c[1]);
   const Element inv_2a = *k2.inv(k2.scale(c[2], BigRat::from_i64(2)));
-  const ExprId q = pool.mul({pool.integer_i64(2), a_expr});
-  const ExprId minus_b_expr = expr_neg(pool, b_expr);
   std::vector<Root> out;
   out.push_back(Root{k2.mul(k2.add(minus_b, s), inv_2a), expr_div(pool, pool.add({minus_b_expr, s_expr}), q)});
   out.push_back(Root{k2.mul(k2.sub(minus_b, s), inv_2a),
@@ -178,7 +196,8 @@ std::vector<Root> roots_of(ExprPool& pool, const Branch& b, const GbPoly& f, siz
 
 // The branch's next polynomial: the first that involves exactly one
 // unassigned variable and whose leading coefficient in it does not vanish
-// at the branch; with its variable and its coefficients there.
+// at the branch; with its variable and its coefficients there. That
+// polynomial of a degree above 2 is SolverError::BackSubstitutionDegree.
 struct Choice {
   size_t poly;
   size_t var;
@@ -200,7 +219,15 @@ std::optional<Choice> choose(const Branch& b, const std::vector<GbPoly>& polys, 
     }
     if (!open || !single) continue;
     const uint32_t d = shapes[p].degrees[*open];
-    std::vector<Element> c = coefficients_at(b, polys[p], *open, d, budget);
+    if (d > 2) {
+      // Only the leading coefficient decides: the others of a high degree
+      // are never built.
+      if (b.tower->field.is_zero(coefficients_at(b, polys[p], *open, d, true, budget)[0])) continue;
+      throw SolverError(SolverErrorKind::BackSubstitutionDegree,
+                        "back-substitution requires solving a degree-" + std::to_string(d) +
+                            " univariate polynomial (only degree \u2264 2 is currently supported)");
+    }
+    std::vector<Element> c = coefficients_at(b, polys[p], *open, d, false, budget);
     if (b.tower->field.is_zero(c[d])) continue;
     return Choice{p, *open, std::move(c)};
   }
@@ -209,7 +236,7 @@ std::optional<Choice> choose(const Branch& b, const std::vector<GbPoly>& polys, 
 
 bool satisfies(const Branch& b, const std::vector<GbPoly>& required, Budget* budget) {
   for (const GbPoly& g : required) {
-    if (!coefficients_at(b, g, std::nullopt, 0, budget)[0].empty()) return false;
+    if (!coefficients_at(b, g, std::nullopt, 0, false, budget)[0].empty()) return false;
   }
   return true;
 }
@@ -232,12 +259,6 @@ BackSubstitution walk(ExprPool& pool, const std::vector<GbPoly>& polys, const st
     for (Branch& b : branches) {
       std::optional<Choice> choice = choose(b, polys, shapes, budget);
       if (!choice) return BackSubstitution{BackSubstitution::Kind::Stuck, {}};
-      const size_t d = choice->coefficients.size() - 1;
-      if (d > 2) {
-        throw SolverError(SolverErrorKind::BackSubstitutionDegree,
-                          "back-substitution requires solving a degree-" + std::to_string(d) +
-                              " univariate polynomial (only degree \u2264 2 is currently supported)");
-      }
       std::shared_ptr<const TowerState> tower = b.tower;
       for (Root& r : roots_of(pool, b, polys[choice->poly], choice->var, choice->coefficients, vars, tower)) {
         Branch child = b;

@@ -10,19 +10,24 @@
 //   branch's values; a polynomial whose leading coefficient vanishes there is
 //   passed over, so nothing is ever divided by zero. Degree 1 gives one root,
 //   −c0/c1; degree 2 the roots (−b + s)/(2a) then (−b − s)/(2a) with s a
-//   square root of b² − 4ac; a branch splits into one branch per root.
+//   square root of b² − 4ac, or the one root −b/(2a) where b² − 4ac = 0 (so
+//   no point is listed twice); a branch splits into one branch per root.
 // - Decisions are exact: every value is an element of a tower of quadratic
 //   fields over Q (core/algebra/quadratic_tower.hpp), each branch its own,
 //   and every zero test is a decision in that tower. A branch is a solution
 //   only when every polynomial of `required` vanishes at it.
 // - Values are expressions built in the pool and not simplified: a linear
 //   root is expr_div(expr_neg(c0), c1), a quadratic one
-//   expr_div(Add(expr_neg(b), s), Mul(2, a)), the coefficients written by
+//   expr_div(Add(expr_neg(b), s), Mul(2, a)) (a double one
+//   expr_div(expr_neg(b), Mul(2, a))), the coefficients written by
 //   substituted_coefficient; s is Func sqrt of Add(Pow(b, 2),
-//   expr_neg(Mul(4, a, c))), except where b² − 4ac is a square in the branch's
-//   field without being a rational square, where s is that square root
-//   written out (so a value and the element it is decided on are one number:
-//   sqrt of such a square may be either root).
+//   expr_neg(Mul(4, a, c))) while the branch's values are rational, and of
+//   b² − 4ac written out in the branch's field once they hold square roots
+//   (a disguised negative rational would put a numeric evaluation on sqrt's
+//   branch cut); where b² − 4ac is a square in the branch's field without
+//   being a rational square, s is that square root written out (so a value
+//   and the element it is decided on are one number: sqrt of such a square
+//   may be either root).
 // - Outcomes: Solved with the solutions in the order built (each a value per
 //   variable); Stuck when some branch has no polynomial to take, when n > 0
 //   and `polys` is empty, or when the exact arithmetic passes its caps

@@ -2,6 +2,7 @@
 
 #include <string>
 
+#include "core/algebra/factor_q.hpp"
 #include "core/errors/area_error.hpp"
 #include "core/ideal/ideal_ops.hpp"
 #include "core/ideal/univariate_model.hpp"
@@ -54,7 +55,7 @@ namespace {
 
 // The chain, split on the irreducible factors of its polynomial in the last
 // variable alone.
-void split_on_last_variable(const RegularChain& C, std::vector<RegularChain>& out) {
+void split_on_last_variable(const RegularChain& C, std::vector<RegularChain>& out, Budget* budget) {
   size_t n = C.n_vars;
   const GbPoly* u = nullptr;
   size_t at = 0;
@@ -74,7 +75,7 @@ void split_on_last_variable(const RegularChain& C, std::vector<RegularChain>& ou
     out.push_back(C);
     return;
   }
-  auto factored = s.factor();
+  auto factored = factor_integer_poly(s, budget);
   if (!factored) {
     // The solver's text-carrying variant: the only failure the factor split
     // itself can report.
@@ -117,7 +118,7 @@ void decompose(const std::vector<GbPoly>& B, size_t n, size_t depth, Budget* bud
                  std::to_string(B.size()) + " elements of which the chain keeps " + std::to_string(C.polys.size()) +
                  ")");
     }
-    split_on_last_variable(C, out);
+    split_on_last_variable(C, out, budget);
   }
   if (constant_initials) return;
   if (!normal_form(h, B, MonomialOrder::Lex).is_zero()) {

@@ -37,12 +37,6 @@ FpPoly poly_powmod_mod_p(const PrimeField& f, const FpPoly& base, uint64_t e, co
 
 FpPoly poly_gcd_mod_p(const PrimeField& f, const FpPoly& a, const FpPoly& b) { return *poly_try_gcd(f, a, b); }
 
-uint64_t poly_eval_mod_p(const PrimeField& f, const FpPoly& a, uint64_t x) {
-  uint64_t acc = 0;
-  for (size_t i = a.size(); i-- > 0;) acc = f.add(f.mul(acc, x), a[i]);
-  return acc;
-}
-
 std::vector<uint64_t> random_poly_mod_p(RandomState& state, uint64_t p, uint64_t count) {
   std::vector<uint64_t> r;
   r.reserve(count);
@@ -100,7 +94,7 @@ void roots_mod_p(const PrimeField& f, const FpPoly& a, RandomState& state, std::
     const unsigned __int128 work = static_cast<unsigned __int128>(p) * static_cast<uint64_t>(n);
     if (work > 2500000) throw roots_not_found_error();
     for (uint64_t x = 0; x < p; ++x) {
-      if (poly_eval_mod_p(f, g, x) == 0) out.push_back(x);
+      if (poly_eval(f, g, x) == 0) out.push_back(x);
     }
   }
 }

@@ -1,6 +1,6 @@
 // Dense polynomials over F_p for the interpolation code: what the generic
 // field algorithms do not already give (modular powers, random splitting of
-// products of linear factors, evaluation).
+// products of linear factors); evaluation is dense_poly.hpp's poly_eval.
 //
 // Polynomials are FpPoly values (canonical: no trailing zeros, zero is
 // empty); every function reads its inputs and returns new values.
@@ -25,8 +25,6 @@ FpPoly poly_mulmod_mod_p(const PrimeField& f, const FpPoly& a, const FpPoly& b, 
 FpPoly poly_powmod_mod_p(const PrimeField& f, const FpPoly& base, uint64_t e, const FpPoly& m);
 // The monic gcd; zero when both are zero.
 FpPoly poly_gcd_mod_p(const PrimeField& f, const FpPoly& a, const FpPoly& b);
-// a(x) by Horner.
-uint64_t poly_eval_mod_p(const PrimeField& f, const FpPoly& a, uint64_t x);
 // `count` random residues, constant term first (not trimmed).
 std::vector<uint64_t> random_poly_mod_p(RandomState& state, uint64_t p, uint64_t count);
 

@@ -182,7 +182,7 @@ MultiPoly gcd_of_primitive(const MultiPoly& f, const MultiPoly& g, uint64_t t, u
     // UnluckyImage otherwise (gamma zero, or a degree other than `expect`).
     auto image_at = [&](std::span<const uint64_t> y, int64_t expect) {
       charge(budget);
-      const uint64_t scale = poly_eval_mod_p(field, eval_tail_mod_p(fgamma, y), 0);
+      const uint64_t scale = poly_eval(field, eval_tail_mod_p(fgamma, y), 0);
       if (scale == 0) throw UnluckyImage{};
       FpPoly h = poly_gcd_mod_p(field, eval_tail_mod_p(ff, y), eval_tail_mod_p(fg, y));
       if (expect >= 0 && poly_degree(field, h) != expect) throw UnluckyImage{};

@@ -21,6 +21,11 @@
 //   enclosure cannot be formed (an unsupported function, a domain violation)
 //   or the expression has a non-commutative symbol (a sample of commuting
 //   numbers says nothing of it).
+// The strengths disagree where they should: (10^80 + 1) − 10^80 is zero to
+// Numeric (no ball at this precision excludes zero from a 1 beside 10^80)
+// and not zero to Exact. A zero test that simplifies first (the eigen code's
+// judged_zero, core/matrix/equality_normal_form.hpp) builds on this one
+// above the simplifier; this module sits below it.
 // No recursion on depth; a Budget, when given, is charged by the exact
 // readings' walks.
 #pragma once

@@ -131,6 +131,16 @@ std::vector<uint64_t> u64_list_arg(PyObject* value, const char* param) {
   return out;
 }
 
+std::vector<double> f64_list_arg(PyObject* value, const char* param) {
+  std::vector<double> out;
+  for_each_sequence_item(value, param, [&](PyObject* item) {
+    const double v = PyFloat_AsDouble(item);
+    if (v == -1.0 && PyErr_Occurred()) throw PythonErrorSet{};
+    out.push_back(v);
+  });
+  return out;
+}
+
 std::vector<std::vector<int64_t>> i64_rows_arg(PyObject* value, const char* param) {
   std::vector<std::vector<int64_t>> out;
   for_each_sequence_item(value, param, [&](PyObject* row) {

@@ -67,6 +67,8 @@ std::vector<int64_t> i64_list_arg(PyObject* value, const char* param);
 // The same for ints in [0, 2^64).
 std::vector<uint64_t> u64_list_arg(PyObject* value, const char* param);
 std::vector<std::vector<int64_t>> i64_rows_arg(PyObject* value, const char* param);
+// A sequence (not a str) of numbers, each through the float protocol.
+std::vector<double> f64_list_arg(PyObject* value, const char* param);
 
 // Texts to Python str.
 PyRef py_str(const std::string& text);

@@ -91,7 +91,110 @@ PyObject* fill(PyObject*& cell, const char* dotted, PyObject* base) {
   return cell;
 }
 
+// The module attribute of one of the module's own exception types, or null
+// (a subclass made in Python, say).
+const char* exception_attribute_of(ModuleState& st, PyObject* type) {
+  if (type == st.root_error) return "QuorvaneError";
+  for (int i = 0; i < kErrorAreaCount; ++i) {
+    if (type == st.area_errors[i]) return kAreaTypes[i].attribute;
+  }
+  return nullptr;
+}
+
+// The stand-in that pickles one of the module's exception types in place of
+// the type itself: pickle saves a class by its module and qualified name, and
+// the types' own names ("PyMatrixError") are not module attributes. It
+// reduces to attrgetter("__self__.<attribute>") applied to quorvane.version,
+// a function bound to the module, so the unpickler reads the type back from
+// its module attribute; calling it calls the type.
+struct ExceptionTypeRef {
+  PyObject_HEAD
+  PyObject* type;       // the exception type
+  PyObject* attribute;  // str: its module attribute
+};
+
+void type_ref_dealloc(PyObject* self) {
+  auto* ref = reinterpret_cast<ExceptionTypeRef*>(self);
+  PyTypeObject* type = Py_TYPE(self);
+  Py_XDECREF(ref->type);
+  Py_XDECREF(ref->attribute);
+  type->tp_free(self);
+  Py_DECREF(type);
+}
+
+PyObject* type_ref_call(PyObject* self, PyObject* args, PyObject* kwargs) {
+  return PyObject_Call(reinterpret_cast<ExceptionTypeRef*>(self)->type, args, kwargs);
+}
+
+PyObject* type_ref_reduce(PyObject* self, PyObject*) {
+  auto* ref = reinterpret_cast<ExceptionTypeRef*>(self);
+  PyObject* module = PyType_GetModule(Py_TYPE(self));
+  if (module == nullptr) return nullptr;
+  PyRef anchor = PyRef::steal(PyObject_GetAttrString(module, "version"));
+  PyRef operator_module = PyRef::steal(PyImport_ImportModule("operator"));
+  if (!anchor || !operator_module) return nullptr;
+  PyRef path = PyRef::steal(PyUnicode_FromFormat("__self__.%U", ref->attribute));
+  if (!path) return nullptr;
+  PyRef getter = PyRef::steal(PyObject_CallMethod(operator_module.get(), "attrgetter", "O", path.get()));
+  if (!getter) return nullptr;
+  return Py_BuildValue("(O(O))", getter.get(), anchor.get());
+}
+
+PyMethodDef kTypeRefMethods[] = {
+    {"__reduce__", type_ref_reduce, METH_NOARGS, nullptr},
+    {nullptr, nullptr, 0, nullptr},
+};
+PyType_Slot kTypeRefSlots[] = {
+    {Py_tp_dealloc, reinterpret_cast<void*>(type_ref_dealloc)},
+    {Py_tp_call, reinterpret_cast<void*>(type_ref_call)},
+    {Py_tp_methods, kTypeRefMethods},
+    {0, nullptr},
+};
+PyType_Spec kTypeRefSpec{"quorvane.ExceptionTypeRef", sizeof(ExceptionTypeRef), 0,
+#ifdef Py_TPFLAGS_DISALLOW_INSTANTIATION
+                         Py_TPFLAGS_DEFAULT | Py_TPFLAGS_DISALLOW_INSTANTIATION,
+#else
+                         Py_TPFLAGS_DEFAULT,
+#endif
+                         kTypeRefSlots};
+
+// QuorvaneError.__reduce__, bound to the module (an instance method object
+// passes the exception as the argument): the type's stand-in, the args, and
+// the instance attributes (code, remediation, span) as the state that
+// BaseException.__setstate__ restores.
+PyObject* reduce_error(PyObject* module, PyObject* self) {
+  ModuleState& st = state_of_module(module);
+  const char* attribute = exception_attribute_of(st, reinterpret_cast<PyObject*>(Py_TYPE(self)));
+  if (attribute == nullptr) {
+    // A Python subclass pickles by reference, as any exception does.
+    return PyObject_CallMethod(PyExc_BaseException, "__reduce__", "O", self);
+  }
+  auto* ref = PyObject_New(ExceptionTypeRef, reinterpret_cast<PyTypeObject*>(st.exception_type_ref));
+  if (ref == nullptr) return nullptr;
+  ref->type = PyRef::borrow(reinterpret_cast<PyObject*>(Py_TYPE(self))).release();
+  ref->attribute = PyUnicode_FromString(attribute);
+  PyRef stand_in = PyRef::steal(reinterpret_cast<PyObject*>(ref));
+  PyRef args = PyRef::steal(PyObject_GetAttrString(self, "args"));
+  PyRef dict = PyRef::steal(PyObject_GetAttrString(self, "__dict__"));
+  if (ref->attribute == nullptr || !args || !dict) return nullptr;
+  PyObject* state = PyDict_Check(dict.get()) && PyDict_GET_SIZE(dict.get()) > 0 ? dict.get() : Py_None;
+  return Py_BuildValue("(OOO)", stand_in.get(), args.get(), state);
+}
+
+PyMethodDef kReduceErrorDef{"__reduce__", reinterpret_cast<PyCFunction>(reduce_error), METH_O,
+                            "Pickle support: the exception's type, args and attributes."};
+
 }  // namespace
+
+void install_exception_pickling(ModuleState& st) {
+  if (st.exception_type_ref == nullptr) {
+    st.exception_type_ref = PyRef::checked(PyType_FromModuleAndSpec(st.module, &kTypeRefSpec, nullptr)).release();
+  }
+  PyRef module_name = PyRef::checked(PyModule_GetNameObject(st.module));
+  PyRef reduce = PyRef::checked(PyCFunction_NewEx(&kReduceErrorDef, st.module, module_name.get()));
+  PyRef method = PyRef::checked(PyInstanceMethod_New(reduce.get()));
+  if (PyObject_SetAttrString(quorvane_error_type(st), "__reduce__", method.get()) < 0) throw PythonErrorSet{};
+}
 
 [[noreturn]] void throw_type_error(std::string message) { throw BuiltinError{PyExc_TypeError, std::move(message), {}}; }
 [[noreturn]] void throw_value_error(std::string message) {
@@ -99,6 +202,9 @@ PyObject* fill(PyObject*& cell, const char* dotted, PyObject* base) {
 }
 [[noreturn]] void throw_overflow_error(std::string message) {
   throw BuiltinError{PyExc_OverflowError, std::move(message), {}};
+}
+[[noreturn]] void throw_index_error(std::string message) {
+  throw BuiltinError{PyExc_IndexError, std::move(message), {}};
 }
 [[noreturn]] void throw_zero_division_error(std::string message) {
   throw BuiltinError{PyExc_ZeroDivisionError, std::move(message), {}};

@@ -37,6 +37,7 @@ struct BuiltinError {
 [[noreturn]] void throw_type_error(std::string message);
 [[noreturn]] void throw_value_error(std::string message);
 [[noreturn]] void throw_overflow_error(std::string message);
+[[noreturn]] void throw_index_error(std::string message);
 [[noreturn]] void throw_zero_division_error(std::string message);
 [[noreturn]] void throw_runtime_error(std::string message);
 
@@ -46,6 +47,20 @@ struct PoolMismatch {};
 inline constexpr const char* kPoolMismatchMessage =
     "expressions belong to different ExprPool instances; combine only symbols and values created from the same "
     "pool";
+
+// Runs `body`; an area error of one of the types E reaches Python as the
+// interpreter's own ValueError carrying its message alone (no code,
+// remediation or span): the entry points that report another area's
+// failures so (jacobian, the Groebner conversions, horner and emit_c).
+template <class... E, class F>
+auto plain_value_errors(F&& body) -> decltype(body()) {
+  try {
+    return body();
+  } catch (const AreaError& e) {
+    if (((dynamic_cast<const E*>(&e) != nullptr) || ...)) throw_value_error(e.message());
+    throw;
+  }
+}
 
 // Exception types, kept in the module state and created on first request (a
 // base before its subtypes). The area accessor covers every registered area
@@ -57,6 +72,13 @@ PyObject* internal_error_type(ModuleState& st);
 
 // Name under which the module registers each area's exception ("IntegrationError").
 const char* area_exception_attribute(ErrorArea area);
+
+// Makes the module's exceptions picklable (a ProcessPoolExecutor worker that
+// raises one reaches the parent as that exception, with its message, code,
+// remediation and span): QuorvaneError gets a __reduce__ that stands a
+// picklable reference in for the type, whose own name is not a module
+// attribute. Adds nothing to the module.
+void install_exception_pickling(ModuleState& st);
 
 // Builds the exception instance for an area error: message, code, remediation,
 // span. An error raised as ErrorArea::PlainValue has none (ContractViolation).

@@ -62,6 +62,15 @@ PyGetSetDef* property_table(const std::vector<PropertyEntry>& entries) {
 
 }  // namespace
 
+void report_dropped_on_other_thread(const char* unsendable) noexcept {
+  PyObject *type = nullptr, *value = nullptr, *traceback = nullptr;
+  PyErr_Fetch(&type, &value, &traceback);
+  const std::string message = std::string(unsendable) + " is unsendable, but is being dropped on another thread";
+  PyErr_SetString(PyExc_RuntimeError, message.c_str());
+  PyErr_WriteUnraisable(nullptr);
+  PyErr_Restore(type, value, traceback);
+}
+
 PyTypeObject* create_class_type(ModuleState& st, const char* name, Py_ssize_t basicsize, destructor dealloc,
                                 const ClassDef& definition) {
   std::string doc;

@@ -23,15 +23,26 @@
 // Optionally T::fill_class(ModuleState&, PyTypeObject*) adds class attributes
 // once the type exists (Domain's six members).
 //
+// A class bound to the thread that made its instances declares
+// T::unsendable, its native name ("quorvane::PyCompiledFn"), and a Value
+// that is a ThreadBound<...>: every method, property and slot called on
+// another thread ends with the internal error "{name} is unsendable, but sent
+// to another thread", and an instance released on another thread leaks its
+// value and reports RuntimeError "{name} is unsendable, but is being dropped
+// on another thread" through the unraisable hook.
+//
 // Instances are not tracked by the garbage collector: a Value holds core
 // values and at most strong references to pool objects, which hold nothing.
 #pragma once
 
 #include <new>
+#include <string>
+#include <thread>
 #include <type_traits>
 #include <utility>
 #include <vector>
 
+#include "core/base/contract.hpp"
 #include "python/binding/args.hpp"
 #include "python/binding/constructor_args.hpp"
 #include "python/binding/convert.hpp"
@@ -83,6 +94,21 @@ template <class F>
 PyType_Slot slot(int id, F* fn) noexcept {
   return PyType_Slot{id, reinterpret_cast<void*>(fn)};
 }
+
+// The value of a thread-bound class: the core value and the thread that
+// made it.
+template <class V>
+struct ThreadBound {
+  V value;
+  std::thread::id owner = std::this_thread::get_id();
+};
+
+// Reports "{name} is unsendable, but is being dropped on another thread" as
+// unraisable, keeping any exception already set.
+void report_dropped_on_other_thread(const char* unsendable) noexcept;
+
+template <class T>
+concept ThreadBoundClass = requires { T::unsendable; };
 
 template <class T>
 class PyClass {
@@ -202,6 +228,14 @@ class PyClass {
     return slot(Py_nb_power, power_adapter<Body>);
   }
 
+  // tp_call: Body(ModuleState&, Object& self, const BoundArgs<N>&) with a
+  // Method signature.
+  template <const auto& Sig, auto Body>
+  static PyType_Slot call() {
+    static_assert(Sig.kind == SigKind::Method, "a call needs a Method signature");
+    return slot(Py_tp_call, call_adapter<Sig, Body>);
+  }
+
   // tp_richcompare: Body(ModuleState&, PyObject* a, PyObject* b, int op).
   template <auto Body>
   static PyType_Slot compare() {
@@ -226,6 +260,14 @@ class PyClass {
   // The class is final and its tp_free is instance_free: free directly.
   static void dealloc(PyObject* self) {
     PyTypeObject* type = Py_TYPE(self);
+    if constexpr (ThreadBoundClass<T>) {
+      if (object(self).value.owner != std::this_thread::get_id()) {
+        report_dropped_on_other_thread(T::unsendable);  // the value is left as it is
+        PyObject_Free(self);
+        Py_DECREF(type);
+        return;
+      }
+    }
     object(self).value.~Value();
     PyObject_Free(self);
     Py_DECREF(type);
@@ -271,7 +313,23 @@ class PyClass {
         return static_cast<R>(-1);
       }
     }
-    return call_frame(*st, [&] { return body(*st); });
+    return call_frame(*st, [&] {
+      if constexpr (ThreadBoundClass<T>) {
+        if (object(self).value.owner != std::this_thread::get_id()) {
+          throw ContractViolation(std::string(T::unsendable) + " is unsendable, but sent to another thread");
+        }
+      }
+      return body(*st);
+    });
+  }
+
+  template <const auto& Sig, auto Body>
+  static PyObject* call_adapter(PyObject* self, PyObject* args, PyObject* kwargs) {
+    return with_receiver(self, [&](ModuleState& st) -> PyObject* {
+      ConstructorArgs call(args, kwargs);
+      BoundArgs a(Sig, call.data(), call.nargs(), call.kwnames());
+      return into_result(Body(st, object(self), a));
+    });
   }
 
   template <auto Body>

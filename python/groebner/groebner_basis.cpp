@@ -25,11 +25,7 @@ PolySystemArgs poly_system_args(ModuleState& st, PyObject* exprs, const char* ex
 
 std::vector<GbPoly> exprs_to_gbpolys_py(ModuleState& st, PyObject* pool, const std::vector<ExprId>& ids,
                                         const std::vector<ExprId>& vars) {
-  try {
-    return exprs_to_gbpolys(core_pool(pool), ids, vars, &st.interrupt);
-  } catch (const SolverError& e) {
-    throw_value_error(e.message());
-  }
+  return plain_value_errors<SolverError>([&] { return exprs_to_gbpolys(core_pool(pool), ids, vars, &st.interrupt); });
 }
 
 namespace {

@@ -128,24 +128,27 @@ PyObject* expr_pow(ModuleState& st, PyObject* base, PyObject* exponent, PyObject
   return make_expr(st, pool_of(b), pool.pow(b.value.id, e)).release();
 }
 
-constexpr Signature kDisplayLatexSig{"display_latex", "Expr", SigKind::Method, kNone};
+constexpr Signature kDisplayLatexSig{"display_latex", "Expr", SigKind::Method, kNone, "The expression as LaTeX text."};
 PyRef expr_display_latex(ModuleState&, ExprObject& e, const BoundArgs<0>&) {
   return py_str(to_latex(core_pool_of(e), e.value.id));
 }
 
-constexpr Signature kDisplayUnicodeSig{"display_unicode", "Expr", SigKind::Method, kNone};
+constexpr Signature kDisplayUnicodeSig{"display_unicode", "Expr", SigKind::Method, kNone,
+                                      "The expression as Unicode text."};
 PyRef expr_display_unicode(ModuleState&, ExprObject& e, const BoundArgs<0>&) {
   return py_str(to_unicode(core_pool_of(e), e.value.id));
 }
 
 constexpr Param kPowExprParams[] = {{"exp"}};
-constexpr Signature kPowExprSig{"pow_expr", "Expr", SigKind::Method, kPowExprParams};
+constexpr Signature kPowExprSig{"pow_expr", "Expr", SigKind::Method, kPowExprParams,
+                                "The power self**exp with an Expr exponent of the same pool, unsimplified."};
 PyRef expr_pow_expr(ModuleState& st, ExprObject& e, const BoundArgs<1>& a) {
   ExprId exponent = expr_arg_in(st, a[0], "exp", pool_of(e));
   return make_expr(st, pool_of(e), core_pool_of(e).pow(e.value.id, exponent));
 }
 
-constexpr Signature kNodeTagSig{"node_tag", "Expr", SigKind::Method, kNone};
+constexpr Signature kNodeTagSig{"node_tag", "Expr", SigKind::Method, kNone,
+                                "\"symbol\", \"integer\" or \"other\": the kind of the top node, in brief."};
 PyObject* expr_node_tag(ModuleState&, ExprObject& e, const BoundArgs<0>&) {
   switch (core_pool_of(e).kind(e.value.id)) {
     case NodeKind::Symbol: return PyUnicode_FromString("symbol");
@@ -168,7 +171,11 @@ PyRef build_list(std::initializer_list<PyRef> items) {
 
 PyRef tag(const char* text) { return PyRef::checked(PyUnicode_FromString(text)); }
 
-constexpr Signature kNodeSig{"node", "Expr", SigKind::Method, kNone};
+constexpr Signature kNodeSig{
+    "node", "Expr", SigKind::Method, kNone,
+    "The top node as a list: its kind (\"symbol\", \"integer\", \"rational\", \"float\", \"add\", \"mul\", "
+    "\"pow\", \"func\", \"piecewise\", \"predicate\", \"forall\", \"exists\", \"big_o\", \"root_sum\") "
+    "followed by its parts: names and numbers as str, operands as Exprs or lists of Exprs."};
 PyObject* expr_node(ModuleState& st, ExprObject& e, const BoundArgs<0>&) {
   PyObject* po = pool_of(e);
   const ExprNode& n = core_pool_of(e).node(e.value.id);
@@ -240,10 +247,9 @@ ExprId expr_arg_in(ModuleState& st, PyObject* value, const char* param, PyObject
   return e.value.id;
 }
 
-std::vector<ExprId> expr_list_arg_shared_pool(ModuleState& st, PyObject* value, const char* param,
-                                              PyObject** pool_object) {
+std::vector<ExprId> expr_items_shared_pool(ModuleState& st, PyObject* value, PyObject** pool_object) {
   std::vector<ExprId> ids;
-  for_each_sequence_item(value, param, [&](PyObject* item) {
+  for_each_item(value, [&](PyObject* item) {
     if (!is_expr(st, item)) throw_conversion_error(item, "Expr");
     const ExprRef& e = PyExpr::value(item);
     ids.push_back(e.id);
@@ -251,6 +257,11 @@ std::vector<ExprId> expr_list_arg_shared_pool(ModuleState& st, PyObject* value, 
     if (e.pool.get() != *pool_object) throw_pool_mismatch();
   });
   return ids;
+}
+
+std::vector<ExprId> expr_list_arg_shared_pool(ModuleState& st, PyObject* value, const char* param,
+                                              PyObject** pool_object) {
+  return with_argument(param, [&] { return expr_items_shared_pool(st, value, pool_object); });
 }
 
 std::vector<ExprId> expr_list_arg(ModuleState& st, PyObject* value, const char* param, PyObject* pool_object) {
@@ -298,21 +309,27 @@ std::optional<ExprId> expr_operand_to_id(ModuleState& st, PyObject* pool_object,
   return std::nullopt;
 }
 
-ExprId py_int_to_integer(ExprPool& pool, PyObject* value) {
+std::optional<ExprId> py_integer_or_text(ExprPool& pool, PyObject* value, std::string& text) {
   if (PyLong_Check(value)) return pool.integer(bigint_from_pylong(value));
   if (PyIndex_Check(value)) {
     PyRef index = PyRef::steal(PyNumber_Index(value));
     if (index) return pool.integer(bigint_from_pylong(index.get()));
     PyErr_Clear();
   }
-  PyRef text = PyRef::checked(PyObject_Str(value));
+  PyRef str = PyRef::checked(PyObject_Str(value));
   Py_ssize_t len = 0;
-  const char* utf8 = PyUnicode_AsUTF8AndSize(text.get(), &len);
+  const char* utf8 = PyUnicode_AsUTF8AndSize(str.get(), &len);
   if (utf8 == nullptr) throw PythonErrorSet{};
-  std::string_view sv(utf8, static_cast<size_t>(len));
-  auto parsed = parse_integer_text(sv);
-  if (!parsed) throw_overflow_error("integer literal out of range or invalid: " + std::string(sv));
+  text.assign(utf8, static_cast<size_t>(len));
+  auto parsed = parse_integer_text(text);
+  if (!parsed) return std::nullopt;
   return pool.integer(std::move(*parsed));
+}
+
+ExprId py_int_to_integer(ExprPool& pool, PyObject* value) {
+  std::string text;
+  if (std::optional<ExprId> id = py_integer_or_text(pool, value, text)) return *id;
+  throw_overflow_error("integer literal out of range or invalid: " + text);
 }
 
 ClassDef ExprClass::definition() {

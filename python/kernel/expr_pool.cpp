@@ -28,7 +28,10 @@ PyObject* pool_exit(ModuleState&, PoolObject&, const BoundArgs<3>&) { Py_RETURN_
 // --- symbol and numbers ---------------------------------------------------------------
 
 constexpr Param kSymbolParams[] = {{"name"}, {"domain", "None"}, {"commutative", "None"}};
-constexpr Signature kSymbolSig{"symbol", "ExprPool", SigKind::Method, kSymbolParams};
+constexpr Signature kSymbolSig{
+    "symbol", "ExprPool", SigKind::Method, kSymbolParams,
+    "The symbol `name` of this pool: one node per (name, domain, commutative). `domain` is a Domain or its "
+    "name (default Real); `commutative=False` makes a non-commutative symbol (default True)."};
 PyObject* pool_symbol(ModuleState& st, PoolObject& self, const BoundArgs<3>& a) {
   std::string name = str_arg(a[0], "name");
   bool commutative = a.present(2) ? bool_arg(a[2], "commutative") : true;
@@ -37,13 +40,16 @@ PyObject* pool_symbol(ModuleState& st, PoolObject& self, const BoundArgs<3>& a) 
 }
 
 constexpr Param kIntegerParams[] = {{"n"}};
-constexpr Signature kIntegerSig{"integer", "ExprPool", SigKind::Method, kIntegerParams};
+constexpr Signature kIntegerSig{"integer", "ExprPool", SigKind::Method, kIntegerParams,
+                                "The exact Integer `n`: any int, or an object whose str() is a base-10 integer."};
 PyObject* pool_integer(ModuleState& st, PoolObject& self, const BoundArgs<1>& a) {
   return built(st, self, py_int_to_integer(self.value, a[0]));
 }
 
 constexpr Param kRationalParams[] = {{"p"}, {"q"}};
-constexpr Signature kRationalSig{"rational", "ExprPool", SigKind::Method, kRationalParams};
+constexpr Signature kRationalSig{"rational", "ExprPool", SigKind::Method, kRationalParams,
+                                 "The exact Rational p/q in lowest terms (64-bit p and q; q = 0 raises "
+                                 "ZeroDivisionError)."};
 PyObject* pool_rational(ModuleState& st, PoolObject& self, const BoundArgs<2>& a) {
   int64_t p = i64_arg(a[0], "p");
   int64_t q = i64_arg(a[1], "q");
@@ -66,8 +72,10 @@ constexpr Signature kAddSig{"add", "ExprPool", SigKind::Method, kArgsParam,
                             "Children are sorted canonically so ``pool.add([b, a]) == pool.add([a, b])``."};
 constexpr Signature kMulSig{"mul", "ExprPool", SigKind::Method, kArgsParam,
                             "Build a multiplication node: ``pool.mul([x, y, z])`` \xE2\x86\x92 `x * y * z`."};
-constexpr Signature kPredAndSig{"pred_and", "ExprPool", SigKind::Method, kArgsParam};
-constexpr Signature kPredOrSig{"pred_or", "ExprPool", SigKind::Method, kArgsParam};
+constexpr Signature kPredAndSig{"pred_and", "ExprPool", SigKind::Method, kArgsParam,
+                                "The conjunction And(args) of a list of predicates (empty: true)."};
+constexpr Signature kPredOrSig{"pred_or", "ExprPool", SigKind::Method, kArgsParam,
+                               "The disjunction Or(args) of a list of predicates (empty: false)."};
 
 // The builders over a list of Exprs: add, mul, pred_and, pred_or.
 template <ExprId (ExprPool::*Build)(std::vector<ExprId>)>
@@ -76,7 +84,8 @@ PyObject* pool_list_builder(ModuleState& st, PoolObject& self, const BoundArgs<1
 }
 
 constexpr Param kFloatParams[] = {{"value"}, {"prec", "None"}};
-constexpr Signature kFloatSig{"float", "ExprPool", SigKind::Method, kFloatParams};
+constexpr Signature kFloatSig{"float", "ExprPool", SigKind::Method, kFloatParams,
+                              "A binary Float of `prec` bits (default 53, at most 16,777,216) holding `value`."};
 PyObject* pool_float(ModuleState& st, PoolObject& self, const BoundArgs<2>& a) {
   double value = f64_arg(a[0], "value");
   uint32_t prec = a.present(1) ? u32_arg(a[1], "prec") : 53;
@@ -99,8 +108,8 @@ PyObject* pool_big_o(ModuleState& st, PoolObject& self, const BoundArgs<1>& a) {
 constexpr Signature kPosInfinitySig{"pos_infinity", "ExprPool", SigKind::Method, kNone,
                                     "Canonical `+\xE2\x88\x9E` for ``limit(..., oo)`` (the symbol named by the "
                                     "Unicode sign \"\xE2\x88\x9E\", domain Positive)."};
-constexpr Signature kPredTrueSig{"pred_true", "ExprPool", SigKind::Method, kNone};
-constexpr Signature kPredFalseSig{"pred_false", "ExprPool", SigKind::Method, kNone};
+constexpr Signature kPredTrueSig{"pred_true", "ExprPool", SigKind::Method, kNone, "The predicate True."};
+constexpr Signature kPredFalseSig{"pred_false", "ExprPool", SigKind::Method, kNone, "The predicate False."};
 
 // The builders without arguments: pos_infinity, pred_true, pred_false.
 template <ExprId (ExprPool::*Build)()>
@@ -109,12 +118,12 @@ PyObject* pool_constant(ModuleState& st, PoolObject& self, const BoundArgs<0>&) 
 }
 
 constexpr Param kABParams[] = {{"a"}, {"b"}};
-constexpr Signature kLtSig{"lt", "ExprPool", SigKind::Method, kABParams};
-constexpr Signature kLeSig{"le", "ExprPool", SigKind::Method, kABParams};
-constexpr Signature kGtSig{"gt", "ExprPool", SigKind::Method, kABParams};
-constexpr Signature kGeSig{"ge", "ExprPool", SigKind::Method, kABParams};
-constexpr Signature kPredEqSig{"pred_eq", "ExprPool", SigKind::Method, kABParams};
-constexpr Signature kPredNeSig{"pred_ne", "ExprPool", SigKind::Method, kABParams};
+constexpr Signature kLtSig{"lt", "ExprPool", SigKind::Method, kABParams, "The predicate a < b."};
+constexpr Signature kLeSig{"le", "ExprPool", SigKind::Method, kABParams, "The predicate a \xE2\x89\xA4 b."};
+constexpr Signature kGtSig{"gt", "ExprPool", SigKind::Method, kABParams, "The predicate a > b."};
+constexpr Signature kGeSig{"ge", "ExprPool", SigKind::Method, kABParams, "The predicate a \xE2\x89\xA5 b."};
+constexpr Signature kPredEqSig{"pred_eq", "ExprPool", SigKind::Method, kABParams, "The predicate a = b."};
+constexpr Signature kPredNeSig{"pred_ne", "ExprPool", SigKind::Method, kABParams, "The predicate a \xE2\x89\xA0 b."};
 
 constexpr Param kVarBodyParams[] = {{"var"}, {"body"}};
 constexpr Signature kForallSig{"forall", "ExprPool", SigKind::Method, kVarBodyParams,
@@ -142,7 +151,7 @@ PyObject* pool_quantifier(ModuleState& st, PoolObject& self, const BoundArgs<2>&
 }
 
 constexpr Param kAParam[] = {{"a"}};
-constexpr Signature kPredNotSig{"pred_not", "ExprPool", SigKind::Method, kAParam};
+constexpr Signature kPredNotSig{"pred_not", "ExprPool", SigKind::Method, kAParam, "The negation Not(a) of a predicate."};
 PyObject* pool_pred_not(ModuleState& st, PoolObject& self, const BoundArgs<1>& a) {
   return built(st, self, self.value.pred_not(expr_arg_in(st, a[0], "a", self.py())));
 }

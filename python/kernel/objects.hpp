@@ -67,6 +67,9 @@ std::vector<ExprId> expr_list_arg(ModuleState& st, PyObject* value, const char* 
 // becomes the pool of the first item, and every item must share it.
 std::vector<ExprId> expr_list_arg_shared_pool(ModuleState& st, PyObject* value, const char* param,
                                               PyObject** pool_object);
+// The same without the argument form, for an inner level of a nested sequence
+// argument (the outer walk adds the form once).
+std::vector<ExprId> expr_items_shared_pool(ModuleState& st, PyObject* value, PyObject** pool_object);
 
 // One item of a sequence of pairs: a tuple of exactly two Exprs of
 // `pool_object` (another type: the conversion TypeError for "PyTuple";
@@ -83,6 +86,9 @@ std::optional<ExprId> expr_operand_to_id(ModuleState& st, PyObject* pool_object,
 // integer grammar. Failure: OverflowError "integer literal out of range or
 // invalid: {text}".
 ExprId py_int_to_integer(ExprPool& pool, PyObject* value);
+// The same reading, absent (nothing set) where the text is not an integer;
+// `text` receives the text read.
+std::optional<ExprId> py_integer_or_text(ExprPool& pool, PyObject* value, std::string& text);
 
 // A Domain object or one of the exact texts; anything else is the TypeError
 // "domain must be a str (e.g. 'real') or quorvane.Domain".

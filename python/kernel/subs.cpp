@@ -11,10 +11,14 @@ namespace quorvane::py {
 
 namespace {
 
+enum class MappingSide { Key, Value };
+
 // A key or value of the mapping as a node of the pool. Python ints are always
 // exact Integers, whatever their size; floats and objects with __float__
-// become 53-bit Floats; anything else goes through its decimal text.
-ExprId substitution_value(ModuleState& st, PyObject* value, PyObject* pool_object) {
+// become 53-bit Floats; anything else goes through its decimal text. A key
+// that is none of these (a str naming a symbol, most often) is a TypeError
+// naming the argument; a value keeps the integer reading's OverflowError.
+ExprId substitution_value(ModuleState& st, PyObject* value, PyObject* pool_object, MappingSide side) {
   ExprPool& pool = core_pool(pool_object);
   if (std::optional<PoolId> e = expr_or_result(st, value)) {
     if (e->pool != pool_object) throw_pool_mismatch();
@@ -31,7 +35,16 @@ ExprId substitution_value(ModuleState& st, PyObject* value, PyObject* pool_objec
     if (d == -1.0 && PyErr_Occurred()) throw PythonErrorSet{};
     return pool.float_(d, 53);
   }
-  return py_int_to_integer(pool, value);
+  if (side == MappingSide::Value) return py_int_to_integer(pool, value);
+  std::string text;
+  if (std::optional<ExprId> id = py_integer_or_text(pool, value, text)) return *id;
+  if (text.size() > 40) {
+    size_t cut = 37;  // on a character boundary of the UTF-8 text
+    while (cut > 0 && (static_cast<unsigned char>(text[cut]) & 0xC0) == 0x80) --cut;
+    text = text.substr(0, cut) + "...";
+  }
+  throw_type_error("argument 'mapping': a key must be an Expr, a number or an integer text, not '" +
+                   type_name(value) + "' (" + text + ")");
 }
 
 constexpr Param kSubsParams[] = {{"expr"}, {"mapping"}};
@@ -53,8 +66,8 @@ PyRef subs(ModuleState& st, const BoundArgs<2>& a) {
   SubstitutionMap map;
   for (Py_ssize_t i = 0; i < PyList_GET_SIZE(items.get()); ++i) {
     PyObject* item = PyList_GET_ITEM(items.get(), i);
-    ExprId key = substitution_value(st, PyTuple_GET_ITEM(item, 0), pool_object);
-    ExprId value = substitution_value(st, PyTuple_GET_ITEM(item, 1), pool_object);
+    ExprId key = substitution_value(st, PyTuple_GET_ITEM(item, 0), pool_object, MappingSide::Key);
+    ExprId value = substitution_value(st, PyTuple_GET_ITEM(item, 1), pool_object, MappingSide::Value);
     if (PyDict_GET_SIZE(mapping) != size) throw_runtime_error("dictionary changed size during iteration");
     map[key] = value;
   }

@@ -23,13 +23,9 @@ PyRef py_jacobian(ModuleState& st, const BoundArgs<2>& a) {
   if (functions.empty()) throw_value_error("f_vec and x_vec must be non-empty");
   const std::vector<ExprId> vars = expr_list_arg(st, a[1], "x_vec", pool);
   if (vars.empty()) throw_value_error("f_vec and x_vec must be non-empty");
-  std::vector<ExprId> entries;
-  try {
-    entries = jacobian(functions, vars, core_pool(pool), &st.interrupt);
-  } catch (const DiffError& e) {
-    // This entry point reports differentiation failures as a plain ValueError.
-    throw_value_error(e.what());
-  }
+  // This entry point reports differentiation failures as a plain ValueError.
+  std::vector<ExprId> entries =
+      plain_value_errors<DiffError>([&] { return jacobian(functions, vars, core_pool(pool), &st.interrupt); });
   Matrix m{std::move(entries), functions.size(), vars.size()};
   return PyMatrix::wrap(st, MatrixValue{std::move(m), PyRef::borrow(pool)});
 }

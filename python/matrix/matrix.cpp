@@ -2,6 +2,7 @@
 // and one method per linear-algebra operation of the core.
 #include <string>
 
+#include "core/matrix/matrix_error.hpp"
 #include "python/binding/convert.hpp"
 #include "python/binding/errors.hpp"
 #include "python/kernel/objects.hpp"
@@ -18,20 +19,19 @@ PyRef new_matrix(ModuleState& st, Matrix m, PyObject* pool) {
 }
 ExprPool& pool_of(MatrixObject& m) { return core_pool(m.value.pool.get()); }
 
-std::string out_of_bounds(uint64_t len, uint64_t index) {
-  return "index out of bounds: the len is " + std::to_string(len) + " but the index is " + std::to_string(index);
-}
 
 // The rows argument: a sequence of sequences of Exprs, all of one pool.
 PyRef matrix_from_rows_arg(ModuleState& st, PyObject* value) {
   std::vector<std::vector<ExprId>> rows;
   PyObject* pool = nullptr;
-  for_each_sequence_item(value, "rows", [&](PyObject* row) {
-    rows.push_back(expr_list_arg_shared_pool(st, row, "rows", &pool));
-  });
+  for_each_sequence_item(value, "rows", [&](PyObject* row) { rows.push_back(expr_items_shared_pool(st, row, &pool)); });
   if (rows.empty()) throw_value_error("Matrix must have at least one row");
-  // The pool is the first entry's: a first row without entries has none.
-  if (pool == nullptr) throw ContractViolation(out_of_bounds(0, 0));
+  // The pool is the first entry's; rows without entries make no matrix.
+  if (pool == nullptr) {
+    throw make_matrix_error(MatrixErrorKind::DimensionMismatch,
+                            "a matrix needs at least one column, got " + std::to_string(rows.size()) +
+                                (rows.size() == 1 ? " empty row" : " empty rows"));
+  }
   return new_matrix(st, Matrix::from_rows(rows), pool);
 }
 
@@ -206,8 +206,10 @@ PyRef matrix_get(ModuleState& st, MatrixObject& self, const BoundArgs<2>& a) {
   const uint64_t r = u64_arg(a[0], "r");
   const uint64_t c = u64_arg(a[1], "c");
   // Row and column are each checked: get(0, cols) is not entry (1, 0).
-  if (r >= m.rows) throw ContractViolation(out_of_bounds(m.rows, r));
-  if (c >= m.cols) throw ContractViolation(out_of_bounds(m.cols, c));
+  if (r >= m.rows || c >= m.cols) {
+    throw_index_error("Matrix.get(): entry (" + std::to_string(r) + ", " + std::to_string(c) +
+                      ") is outside a " + std::to_string(m.rows) + "×" + std::to_string(m.cols) + " matrix");
+  }
   return make_expr(st, self.value.pool.get(), m.at(r, c));
 }
 

@@ -7,6 +7,7 @@
 #include "python/binding/errors.hpp"
 #include "python/binding/py_class.hpp"
 #include "python/kernel/objects.hpp"
+#include "core/lean/certificate.hpp"
 
 namespace quorvane::py {
 
@@ -78,10 +79,9 @@ PyRef derived_steps(ModuleState&, DerivedObject& r) {
   return list;
 }
 
-PyObject* derived_certificate(ModuleState&, DerivedObject& r) {
+PyObject* derived_certificate(ModuleState& st, DerivedObject& r) {
   if (r.value.result.log.empty()) Py_RETURN_NONE;
-  throw BuiltinError{PyExc_NotImplementedError,
-                     "certificate: Lean 4 certificate export is not available in this build", PyRef()};
+  return py_str(to_lean(r.value.result, core_pool(r.value.pool.get()), &st.interrupt)).release();
 }
 
 PyRef derived_repr(ModuleState&, DerivedObject& r) {
@@ -127,9 +127,10 @@ ClassDef DerivedResultClass::definition() {
   return {
       .properties =
           {
-              C::property<derived_value>("value"),
-              C::property<derived_derivation>("derivation"),
-              C::property<derived_steps>("steps"),
+              C::property<derived_value>("value", "The result expression."),
+              C::property<derived_derivation>("derivation", "The derivation log as text, one step a line."),
+              C::property<derived_steps>(
+                  "steps", "The derivation log as a list of dicts: rule, before, after, side_conditions."),
               C::property<derived_certificate>("certificate",
                                                "Lean 4 proof certificate (``.lean`` source), when the derivation "
                                                "log is certifiable."),
@@ -147,7 +148,7 @@ ClassDef DerivedResultClass::definition() {
 ClassDef SeriesClass::definition() {
   using C = PySeries;
   return {
-      .properties = {C::property<series_expr>("expr")},
+      .properties = {C::property<series_expr>("expr", "The truncated series as an Expr.")},
       .slots = {C::unary<Py_tp_str, series_str>(), C::unary<Py_tp_repr, series_repr>()},
   };
 }

@@ -8,6 +8,7 @@
 #include "core/base/quoted_literal.hpp"
 #include "core/numeric_eval/eval_expr.hpp"
 #include "core/simplify/engine.hpp"
+#include "core/solver/homotopy.hpp"
 #include "core/solver/solve_groebner.hpp"
 #include "python/binding/convert.hpp"
 #include "python/binding/entry.hpp"
@@ -15,6 +16,7 @@
 #include "python/groebner/objects.hpp"
 #include "python/kernel/objects.hpp"
 #include "python/module_builder.hpp"
+#include "python/solver/objects.hpp"
 
 namespace quorvane::py {
 
@@ -23,15 +25,7 @@ namespace {
 // A list of dicts, one per solution: variable i (a new Expr) to value(s, i).
 template <class Value>
 PyRef solution_dicts(ModuleState& st, PyObject* pool, const std::vector<ExprId>& vars, size_t count, Value&& value) {
-  return py_list(count, [&](size_t s) {
-    PyRef dict = PyRef::checked(PyDict_New());
-    for (size_t i = 0; i < vars.size(); ++i) {
-      PyRef key = make_expr(st, pool, vars[i]);
-      PyRef v = value(s, i);
-      if (PyDict_SetItem(dict.get(), key.get(), v.get()) < 0) throw PythonErrorSet{};
-    }
-    return dict;
-  });
+  return py_list(count, [&](size_t s) { return solution_dict(st, pool, vars, [&](size_t i) { return value(s, i); }); });
 }
 
 // method="groebner": the exact points, their values simplified together in
@@ -60,20 +54,28 @@ PyRef solve_by_groebner(ModuleState& st, PyObject* pool, const std::vector<ExprI
   });
 }
 
+// method="homotopy": a float per variable for every real solution the
+// numerical solver keeps (its default options; `numeric` has no effect).
+PyRef solve_by_homotopy(ModuleState& st, PyObject* pool, const std::vector<ExprId>& equations,
+                        const std::vector<ExprId>& vars, bool) {
+  const std::vector<CertifiedSolution> solutions =
+      solve_homotopy(core_pool(pool), equations, vars, HomotopyOpts{}, &st.interrupt);
+  return solution_dicts(st, pool, vars, solutions.size(), [&](size_t s, size_t i) {
+    return PyRef::checked(PyFloat_FromDouble(solutions[s].coordinates[i]));
+  });
+}
+
 using SolveMethod = PyRef (*)(ModuleState& st, PyObject* pool, const std::vector<ExprId>& equations,
                               const std::vector<ExprId>& vars, bool numeric);
 
-// The methods solve dispatches to, by exact name. A row without a body is a
-// method not available in this build: it is answered as an unknown method
-// until its solver fills the row (homotopy continuation: a float per variable
-// for every endpoint, `numeric` without effect).
+// The methods solve dispatches to, by exact name.
 struct SolveMethodRow {
   std::string_view name;
   SolveMethod run;
 };
 constexpr SolveMethodRow kSolveMethods[] = {
     {"groebner", solve_by_groebner},
-    {"homotopy", nullptr},
+    {"homotopy", solve_by_homotopy},
 };
 
 constexpr Param kSolveParams[] = {{"equations"}, {"vars"}, {"numeric", "False", true}, {"method", "\"groebner\"", true}};
@@ -83,14 +85,15 @@ constexpr Signature kSolveSig{
     "mapping each variable to its value, simplified Exprs (floats with `numeric=True`); [] when there is no "
     "solution; the lex GroebnerBasis when the solutions are out of reach (a positive-dimensional system). "
     "`method` is \"groebner\" (lex basis and back-substitution through univariate steps of degree at most "
-    "2) or \"homotopy\". Raises SolverError."};
+    "2) or \"homotopy\" (numerical continuation: floats for the real solutions, see solve_numerical). Raises "
+    "SolverError, and HomotopyError for the numerical method."};
 PyRef solve_py(ModuleState& st, const BoundArgs<4>& a) {
   PolySystemArgs in = poly_system_args(st, a[0], "equations", a[1]);
   const bool numeric = a[2] != nullptr && bool_arg(a[2], "numeric");
   const std::string method = a[3] != nullptr ? str_arg(a[3], "method") : std::string("groebner");
   if (in.empty()) throw_value_error("solve requires at least one equation and one variable");
   for (const SolveMethodRow& row : kSolveMethods) {
-    if (row.name == method && row.run != nullptr) return row.run(st, in.pool, in.exprs, in.vars, numeric);
+    if (row.name == method) return row.run(st, in.pool, in.exprs, in.vars, numeric);
   }
   throw_value_error("unknown solve method: " + quoted_literal(method) + " (expected 'groebner' or 'homotopy')");
 }

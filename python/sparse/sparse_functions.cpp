@@ -1,6 +1,5 @@
 // sparse_interp_univariate, sparse_interp (black boxes written in Python) and
 // gcd_sparse.
-#include "core/base/contract.hpp"
 #include "core/sparse/ben_or_tiwari.hpp"
 #include "core/sparse/sparse_gcd.hpp"
 #include "core/sparse/zippel.hpp"
@@ -15,36 +14,31 @@ namespace quorvane::py {
 
 namespace {
 
-// The pending Python error as "Type: message", and cleared.
-std::string take_python_error() {
-  PyObject *type = nullptr, *value = nullptr, *traceback = nullptr;
-  PyErr_Fetch(&type, &value, &traceback);
-  PyErr_NormalizeException(&type, &value, &traceback);
-  PyRef t = PyRef::steal(type), v = PyRef::steal(value), tb = PyRef::steal(traceback);
-  std::string text = t ? reinterpret_cast<PyTypeObject*>(t.get())->tp_name : "error";
-  if (v) {
-    PyRef s = PyRef::steal(PyObject_Str(v.get()));
-    if (s) {
-      const char* utf8 = PyUnicode_AsUTF8(s.get());
-      if (utf8 != nullptr) text += std::string(": ") + utf8;
-    }
-    PyErr_Clear();
-  }
-  return text;
-}
-
 // One call of a Python black box: `eval(argument)` read as a 64-bit unsigned
-// int through the index protocol. A raised exception or an unusable result
-// ends the whole computation with the internal error `who: ...`.
+// int through the index protocol. The oracle's own exception (KeyboardInterrupt
+// included) ends the computation unchanged; a result that is not an int in
+// [0, 2^64) is a TypeError naming the oracle.
 uint64_t call_oracle(PyObject* eval, PyRef argument, const char* who) {
   PyRef result = PyRef::steal(PyObject_CallOneArg(eval, argument.get()));
-  if (!result) throw ContractViolation(std::string(who) + ": oracle call failed: " + take_python_error());
+  if (!result) throw PythonErrorSet{};
+  const std::string refusal = std::string(who) + "(): the oracle 'eval' must return an int in [0, 2**64), got ";
   PyRef index = PyRef::steal(PyNumber_Index(result.get()));
-  if (index) {
-    const unsigned long long v = PyLong_AsUnsignedLongLong(index.get());
-    if (!(v == static_cast<unsigned long long>(-1) && PyErr_Occurred())) return v;
+  if (!index) {
+    // Only the refusal of the index protocol is ours to word; an exception
+    // raised by the result's own __index__ is the oracle's and passes.
+    if (!PyErr_ExceptionMatches(PyExc_TypeError)) throw PythonErrorSet{};
+    PyErr_Clear();
+    throw_type_error(refusal + "'" + type_name(result.get()) + "'");
   }
-  throw ContractViolation(std::string(who) + ": oracle must return int: " + take_python_error());
+  const unsigned long long v = PyLong_AsUnsignedLongLong(index.get());
+  if (v == static_cast<unsigned long long>(-1) && PyErr_Occurred()) {
+    if (!PyErr_ExceptionMatches(PyExc_OverflowError)) throw PythonErrorSet{};
+    PyErr_Clear();
+    PyRef zero = PyRef::checked(PyLong_FromLong(0));
+    const bool negative = PyObject_RichCompareBool(index.get(), zero.get(), Py_LT) == 1;
+    throw_type_error(refusal + (negative ? "a negative int" : "an int of 2**64 or more"));
+  }
+  return v;
 }
 
 constexpr Param kUnivariateParams[] = {{"eval"}, {"term_bound"}, {"prime"}};

@@ -2,8 +2,10 @@
 # Builds the libFuzzer targets with clang and runs each for a while.
 #   tests/fuzz/run.sh [seconds per target, default 120] [target ...]
 # Corpora live in build/fuzz/corpus/<target>; crashes land in build/fuzz/.
-# The compiler is $CXX when it is clang, else clang++ or the newest
-# clang++-N on the PATH; JOBS sets the build's parallelism.
+# The compiler is $CXX when it is clang, else the newest clang++-N on the
+# PATH, else clang++ (Debian 12's default clang 14 does not compile the core:
+# scripts/install-deps.sh fuzz installs clang 19); JOBS sets the build's
+# parallelism.
 set -euo pipefail
 cd "$(dirname "$0")/../.."
 root="$(pwd)"
@@ -18,13 +20,13 @@ find_clang() {
     return
   fi
   local cxx
-  for cxx in clang++ $(compgen -c clang++- | grep -E '^clang\+\+-[0-9]+$' | sort -t- -k2 -n -r | uniq); do
+  for cxx in $(compgen -c clang++- | grep -E '^clang\+\+-[0-9]+$' | sort -t- -k2 -n -r | uniq) clang++; do
     if command -v "$cxx" >/dev/null 2>&1 && command -v "${cxx/clang++/clang}" >/dev/null 2>&1; then
       echo "${cxx/clang++/clang} $cxx"
       return
     fi
   done
-  echo "fuzz: no clang found (install clang and libclang-rt-dev: scripts/install-deps.sh)" >&2
+  echo "fuzz: no clang found (scripts/install-deps.sh fuzz installs clang 19)" >&2
   return 1
 }
 clang_pair="$(find_clang)"

@@ -1,4 +1,6 @@
 """Shared fixtures and reference helpers of the Python test suite."""
+import os
+import shutil
 from fractions import Fraction
 
 import pytest
@@ -9,6 +11,18 @@ import quorvane as qv
 @pytest.fixture
 def pool():
     return qv.ExprPool()
+
+
+def peer_program(name):
+    """The path of a peer program a cross-check runs. Where it is missing the
+    test is skipped, except in a run that requires its peers
+    (QUORVANE_REQUIRE_PEERS, set by make test), where it fails."""
+    path = shutil.which(name)
+    if path is None:
+        if os.environ.get("QUORVANE_REQUIRE_PEERS"):
+            pytest.fail(f"{name} is not installed (scripts/install-deps.sh installs it)")
+        pytest.skip(f"{name} is not installed")
+    return path
 
 
 @pytest.fixture

@@ -132,6 +132,11 @@ TYPED_TEST(DensePolyIdentities, DivisionGcdAndInverse) {
     PolyDivRem<decltype(instance.field)> d = poly_divrem(f, a, b);
     EXPECT_TRUE(poly_eq(f, poly_add(f, poly_mul(f, d.quotient, b), d.remainder), a));
     EXPECT_LT(poly_degree(f, d.remainder), poly_degree(f, b));
+    // Evaluation is a ring map: it keeps products and the division.
+    const auto c = f.from_i64(3 + trial);
+    const auto ac = poly_eval(f, a, c), bc = poly_eval(f, b, c);
+    EXPECT_TRUE(f.eq(poly_eval(f, poly_mul(f, a, b), c), f.mul(ac, bc)));
+    EXPECT_TRUE(f.eq(ac, f.add(f.mul(poly_eval(f, d.quotient, c), bc), poly_eval(f, d.remainder, c))));
     // Extended gcd: Bezout, monic, dividing both, least-degree cofactors.
     auto x = poly_xgcd(f, a, b);
     EXPECT_TRUE(poly_eq(f, poly_add(f, poly_mul(f, x.s, a), poly_mul(f, x.t, b)), x.g));

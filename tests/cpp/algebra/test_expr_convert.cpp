@@ -15,23 +15,14 @@
 #include "tests/cpp/support/exact_eval.hpp"
 #include "tests/cpp/support/field_fixtures.hpp"
 #include "tests/cpp/support/kernel_test_util.hpp"
+#include "tests/cpp/support/expr_fixture.hpp"
 
 namespace quorvane {
 namespace {
 
 using namespace test;
 
-class ExprConvert : public ::testing::Test {
- protected:
-  ExprPool pool;
-  const ExprId x = pool.symbol("x", Domain::Real);
-  const ExprId y = pool.symbol("y", Domain::Real);
-  ExprId i(int64_t v) { return pool.integer_i64(v); }
-  ExprId q(int64_t n, int64_t d) { return pool.rational(BigInt(n), BigInt(d)); }
-  ExprId add(std::vector<ExprId> t) { return pool.add(std::move(t)); }
-  ExprId mul(std::vector<ExprId> f) { return pool.mul(std::move(f)); }
-  ExprId pow(ExprId b, ExprId e) { return pool.pow(b, e); }
-};
+class ExprConvert : public ExprFixture {};
 
 TEST_F(ExprConvert, ExpandedPolynomials) {
   struct Case {
@@ -40,21 +31,21 @@ TEST_F(ExprConvert, ExpandedPolynomials) {
     std::optional<QPoly> want;
   };
   const Case cases[] = {
-      {"3x^2 + x/2 - 1", add({mul({i(3), pow(x, i(2))}), mul({q(1, 2), x}), i(-1)}), qp({"-1", "1/2", "3"})},
-      {"x - x", add({x, mul({i(-1), x})}), QPoly{}},
-      {"(x + 1)^2", pow(add({x, i(1)}), i(2)), std::nullopt},
+      {"3x^2 + x/2 - 1", add({mul({n(3), pw(x, n(2))}), mul({q(1, 2), x}), n(-1)}), qp({"-1", "1/2", "3"})},
+      {"x - x", add({x, mul({n(-1), x})}), QPoly{}},
+      {"(x + 1)^2", pw(add({x, n(1)}), n(2)), std::nullopt},
       {"x·x as one product", mul({x, x}), std::nullopt},
-      {"2^3·x", mul({pow(i(2), i(3)), x}), qp_int({0, 8})},
-      {"2^-2", pow(i(2), i(-2)), qp({"1/4"})},
-      {"x^0", pow(x, i(0)), qp_int({1})},
+      {"2^3·x", mul({pw(n(2), n(3)), x}), qp_int({0, 8})},
+      {"2^-2", pw(n(2), n(-2)), qp({"1/4"})},
+      {"x^0", pw(x, n(0)), qp_int({1})},
       {"y", y, std::nullopt},
       {"1.5 as a float", pool.float_(1.5, 53), std::nullopt},
       {"2^70", pool.integer(BigInt::pow(BigInt(2), 70)), std::nullopt},
       {"2^70/3", pool.rational(BigInt::pow(BigInt(2), 70), BigInt(3)), QPoly{rat("1180591620717411303424/3")}},
-      {"x + (x + 2·(x + 1))", add({x, add({x, mul({i(2), add({x, i(1)})})})}), qp_int({2, 4})},
+      {"x + (x + 2·(x + 1))", add({x, add({x, mul({n(2), add({x, n(1)})})})}), qp_int({2, 4})},
       {"y·x", mul({y, x}), std::nullopt},
-      {"x^-1", pow(x, i(-1)), std::nullopt},
-      {"sin(2)·x", mul({pool.func("sin", {i(2)}), x}), std::nullopt},
+      {"x^-1", pw(x, n(-1)), std::nullopt},
+      {"sin(2)·x", mul({pool.func("sin", {n(2)}), x}), std::nullopt},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -64,20 +55,20 @@ TEST_F(ExprConvert, ExpandedPolynomials) {
   }
   // The accumulator gains the polynomial; a failure leaves it as it was.
   QPoly acc = qp_int({1, 1});
-  EXPECT_TRUE(collect_qpoly_terms(pool, pow(x, i(3)), x, acc));
+  EXPECT_TRUE(collect_qpoly_terms(pool, pw(x, n(3)), x, acc));
   EXPECT_EQ(acc, qp_int({1, 1, 0, 1}));
   EXPECT_FALSE(collect_qpoly_terms(pool, add({x, y}), x, acc));
   EXPECT_EQ(acc, qp_int({1, 1, 0, 1}));
 }
 
 TEST_F(ExprConvert, PolynomialsBackToExpressions) {
-  EXPECT_EQ(qpoly_to_expr(pool, QPoly{}, x), i(0));
-  EXPECT_EQ(qpoly_to_expr(pool, qp_int({0, 0}), x), i(0));
+  EXPECT_EQ(qpoly_to_expr(pool, QPoly{}, x), n(0));
+  EXPECT_EQ(qpoly_to_expr(pool, qp_int({0, 0}), x), n(0));
   EXPECT_EQ(qpoly_to_expr(pool, qp_int({0, 1}), x), x);
-  EXPECT_EQ(qpoly_to_expr(pool, qp_int({5}), x), i(5));
+  EXPECT_EQ(qpoly_to_expr(pool, qp_int({5}), x), n(5));
   EXPECT_EQ(qpoly_to_expr(pool, qp({"1/2"}), x), q(1, 2));
-  EXPECT_EQ(qpoly_to_expr(pool, qp_int({1, -2, 3}), x), add({i(1), mul({i(-2), x}), mul({i(3), pow(x, i(2))})}));
-  EXPECT_EQ(rational_to_expr(pool, rat(6, 3)), i(2));
+  EXPECT_EQ(qpoly_to_expr(pool, qp_int({1, -2, 3}), x), add({n(1), mul({n(-2), x}), mul({n(3), pw(x, n(2))})}));
+  EXPECT_EQ(rational_to_expr(pool, rat(6, 3)), n(2));
   // expression → polynomial → expression is the identity on the canonical
   // forms, and polynomial → expression → polynomial on every polynomial.
   RandomRationals r(8);
@@ -91,20 +82,20 @@ TEST_F(ExprConvert, PolynomialsBackToExpressions) {
 }
 
 TEST_F(ExprConvert, RationalFunctionPairs) {
-  std::optional<QRatFnPair> f = expr_to_ratfn(pool, pow(add({x, i(-1)}), i(-1)), x);
+  std::optional<QRatFnPair> f = expr_to_ratfn(pool, pw(add({x, n(-1)}), n(-1)), x);
   ASSERT_TRUE(f.has_value());
   EXPECT_EQ(f->numerator, qp_int({1}));
   EXPECT_EQ(f->denominator, qp_int({-1, 1}));
-  f = expr_to_ratfn(pool, mul({pow(x, i(2)), pow(x, i(-1))}), x);
+  f = expr_to_ratfn(pool, mul({pw(x, n(2)), pw(x, n(-1))}), x);
   ASSERT_TRUE(f.has_value());
   EXPECT_EQ(f->numerator, qp_int({0, 0, 1}));
   EXPECT_EQ(f->denominator, qp_int({0, 1}));
-  f = expr_to_ratfn(pool, i(0), x);
+  f = expr_to_ratfn(pool, n(0), x);
   ASSERT_TRUE(f.has_value());
   EXPECT_EQ(f->numerator, qp_int({0}));
-  EXPECT_FALSE(expr_to_ratfn(pool, pow(i(0), i(-1)), x).has_value());
+  EXPECT_FALSE(expr_to_ratfn(pool, pw(n(0), n(-1)), x).has_value());
   EXPECT_FALSE(expr_to_ratfn(pool, pool.func("sqrt", {x}), x).has_value());
-  EXPECT_FALSE(expr_to_ratfn(pool, pow(i(2), q(1, 2)), x).has_value());
+  EXPECT_FALSE(expr_to_ratfn(pool, pw(n(2), q(1, 2)), x).has_value());
   EXPECT_FALSE(expr_to_ratfn(pool, add({x, y}), x).has_value());
   // Random rational expressions in x: the pair has the expression's value.
   std::mt19937_64 rng(12);
@@ -130,24 +121,24 @@ TEST_F(ExprConvert, RationalFunctionPairs) {
 // The fault mended: free_of looks into every node kind, so x inside a
 // Piecewise, Predicate, quantifier, BigO or RootSum is seen.
 TEST_F(ExprConvert, QueriesSeeEveryNodeKind) {
-  const ExprId cond = pool.lt(x, i(0));
+  const ExprId cond = pool.lt(x, n(0));
   const ExprId holders[] = {
-      pool.piecewise({{cond, i(1)}}, i(2)),
-      pool.piecewise({{pool.lt(y, i(0)), x}}, i(2)),
-      pool.piecewise({{pool.lt(y, i(0)), i(1)}}, x),
+      pool.piecewise({{cond, n(1)}}, n(2)),
+      pool.piecewise({{pool.lt(y, n(0)), x}}, n(2)),
+      pool.piecewise({{pool.lt(y, n(0)), n(1)}}, x),
       cond,
-      pool.forall(x, pool.gt(y, i(0))),
+      pool.forall(x, pool.gt(y, n(0))),
       pool.exists(y, pool.gt(x, y)),
-      pool.big_o(pow(x, i(3))),
-      pool.root_sum(add({pow(y, i(2)), x}), y, y),
-      mul({i(3), pool.func("f", {pool.big_o(x)})}),
+      pool.big_o(pw(x, n(3))),
+      pool.root_sum(add({pw(y, n(2)), x}), y, y),
+      mul({n(3), pool.func("f", {pool.big_o(x)})}),
   };
   for (ExprId h : holders) {
     EXPECT_FALSE(free_of(pool, h, x));
     EXPECT_TRUE(contains_subexpr(pool, h, x));
-    EXPECT_FALSE(expr_to_qpoly(pool, mul({h, i(2)}), x).has_value());
+    EXPECT_FALSE(expr_to_qpoly(pool, mul({h, n(2)}), x).has_value());
   }
-  const ExprId without = pool.piecewise({{pool.lt(y, i(0)), i(1)}}, pool.big_o(y));
+  const ExprId without = pool.piecewise({{pool.lt(y, n(0)), n(1)}}, pool.big_o(y));
   EXPECT_TRUE(free_of(pool, without, x));
   EXPECT_TRUE(contains_subexpr(pool, without, without));
   EXPECT_TRUE(contains_subexpr(pool, x, x));
@@ -171,25 +162,25 @@ TEST_F(ExprConvert, QueriesSeeEveryNodeKind) {
   EXPECT_EQ(testing::contract_message([&] { (void)depends.contains(outside); }),
             "DependenceMap: node outside the expression");
   // Splitting a product: a factor that hides x stays on the dependent side.
-  const ExprId pw = pool.piecewise({{cond, i(1)}}, i(2));
-  EXPECT_EQ(split_constant_factor(pool, mul({i(3), y, pw}), x), std::pair(mul({i(3), y}), pw));
+  const ExprId pw = pool.piecewise({{cond, n(1)}}, n(2));
+  EXPECT_EQ(split_constant_factor(pool, mul({n(3), y, pw}), x), std::pair(mul({n(3), y}), pw));
 }
 
 TEST_F(ExprConvert, ConstantsAndSplits) {
-  EXPECT_FALSE(eval_rational_constant(pool, add({i(2), i(3)})).has_value());
-  EXPECT_EQ(eval_rational_constant(pool, pow(i(0), i(0))), rat(1));
-  EXPECT_FALSE(eval_rational_constant(pool, pow(i(0), i(-1))).has_value());
-  EXPECT_EQ(eval_rational_constant(pool, pow(i(2), i(-3))), rat(1, 8));
-  EXPECT_EQ(eval_rational_constant(pool, mul({q(2, 3), i(-3), pow(q(1, 2), i(2))})), rat(-1, 2));
+  EXPECT_FALSE(eval_rational_constant(pool, add({n(2), n(3)})).has_value());
+  EXPECT_EQ(eval_rational_constant(pool, pw(n(0), n(0))), rat(1));
+  EXPECT_FALSE(eval_rational_constant(pool, pw(n(0), n(-1))).has_value());
+  EXPECT_EQ(eval_rational_constant(pool, pw(n(2), n(-3))), rat(1, 8));
+  EXPECT_EQ(eval_rational_constant(pool, mul({q(2, 3), n(-3), pw(q(1, 2), n(2))})), rat(-1, 2));
   EXPECT_FALSE(eval_rational_constant(pool, pool.float_(2.0, 53)).has_value());
-  EXPECT_EQ(split_constant_factor(pool, mul({i(3), y, x}), x), std::pair(mul({i(3), y}), x));
-  EXPECT_EQ(split_constant_factor(pool, x, x), std::pair(i(1), x));
-  EXPECT_EQ(split_constant_factor(pool, i(5), x), std::pair(i(5), i(1)));
+  EXPECT_EQ(split_constant_factor(pool, mul({n(3), y, x}), x), std::pair(mul({n(3), y}), x));
+  EXPECT_EQ(split_constant_factor(pool, x, x), std::pair(n(1), x));
+  EXPECT_EQ(split_constant_factor(pool, n(5), x), std::pair(n(5), n(1)));
   const ExprId z = pool.symbol("z", Domain::Real);
-  EXPECT_EQ(split_constant_factor(pool, mul({x, y}), z), std::pair(mul({x, y}), i(1)));
+  EXPECT_EQ(split_constant_factor(pool, mul({x, y}), z), std::pair(mul({x, y}), n(1)));
   const ExprId xy = mul({x, y});
   EXPECT_EQ(split_constant_factor(pool, xy, x), std::pair(y, x));
-  EXPECT_EQ(split_constant_factor(pool, mul({x, pool.func("sin", {x})}), x).first, i(1));
+  EXPECT_EQ(split_constant_factor(pool, mul({x, pool.func("sin", {x})}), x).first, n(1));
 }
 
 // The fault mended: large exponents are powered by squaring with shortcuts
@@ -197,27 +188,27 @@ TEST_F(ExprConvert, ConstantsAndSplits) {
 TEST_F(ExprConvert, LargeExponents) {
   const ExprId huge = pool.integer(*BigInt::from_string("1000000000000000000"));
   const ExprId most_negative = pool.integer_i64(INT64_MIN);
-  EXPECT_EQ(eval_rational_constant(pool, pow(i(1), huge)), rat(1));
-  EXPECT_EQ(eval_rational_constant(pool, pow(i(-1), huge)), rat(1));
-  EXPECT_EQ(eval_rational_constant(pool, pow(i(-1), most_negative)), rat(1));
-  EXPECT_EQ(eval_rational_constant(pool, pow(i(0), huge)), rat(0));
-  EXPECT_THROW(eval_rational_constant(pool, pow(i(2), huge)), LimitExceeded);
-  EXPECT_THROW(eval_rational_constant(pool, pow(q(1, 2), most_negative)), LimitExceeded);
+  EXPECT_EQ(eval_rational_constant(pool, pw(n(1), huge)), rat(1));
+  EXPECT_EQ(eval_rational_constant(pool, pw(n(-1), huge)), rat(1));
+  EXPECT_EQ(eval_rational_constant(pool, pw(n(-1), most_negative)), rat(1));
+  EXPECT_EQ(eval_rational_constant(pool, pw(n(0), huge)), rat(0));
+  EXPECT_THROW(eval_rational_constant(pool, pw(n(2), huge)), LimitExceeded);
+  EXPECT_THROW(eval_rational_constant(pool, pw(q(1, 2), most_negative)), LimitExceeded);
   // Absent when the expression has no rational value at all: nothing is tried.
-  EXPECT_FALSE(eval_rational_constant(pool, mul({y, pow(i(2), huge)})).has_value());
-  EXPECT_FALSE(expr_to_ratfn(pool, mul({y, pow(add({x, i(1)}), i(4000000000))}), x).has_value());
+  EXPECT_FALSE(eval_rational_constant(pool, mul({y, pw(n(2), huge)})).has_value());
+  EXPECT_FALSE(expr_to_ratfn(pool, mul({y, pw(add({x, n(1)}), n(4000000000))}), x).has_value());
   // Degrees beyond the cap are refused.
-  EXPECT_THROW(expr_to_qpoly(pool, pow(x, i(4000000000)), x), LimitExceeded);
-  EXPECT_THROW(expr_to_ratfn(pool, pow(add({x, i(1)}), i(4000000000)), x), LimitExceeded);
-  EXPECT_THROW(expr_to_ratfn(pool, pow(x, i(-4000000000)), x), LimitExceeded);
-  EXPECT_EQ(expr_to_qpoly(pool, mul({pow(i(1), huge), x}), x), qp_int({0, 1}));
+  EXPECT_THROW(expr_to_qpoly(pool, pw(x, n(4000000000)), x), LimitExceeded);
+  EXPECT_THROW(expr_to_ratfn(pool, pw(add({x, n(1)}), n(4000000000)), x), LimitExceeded);
+  EXPECT_THROW(expr_to_ratfn(pool, pw(x, n(-4000000000)), x), LimitExceeded);
+  EXPECT_EQ(expr_to_qpoly(pool, mul({pw(n(1), huge), x}), x), qp_int({0, 1}));
 }
 
 // Shared sub-expressions are read once: a sum doubled 200 times through
 // sharing (2^200 paths) and a chain of 100000 nested sums convert at once,
 // without recursion.
 TEST_F(ExprConvert, SharedAndDeepExpressions) {
-  ExprId doubled = add({x, i(1)});
+  ExprId doubled = add({x, n(1)});
   for (int k = 0; k < 200; ++k) doubled = add({doubled, doubled});
   const BigRat two_200(BigInt::pow(BigInt(2), 200));
   EXPECT_EQ(expr_to_qpoly(pool, doubled, x), (QPoly{two_200, two_200}));
@@ -226,17 +217,17 @@ TEST_F(ExprConvert, SharedAndDeepExpressions) {
   ASSERT_TRUE(f.has_value());
   EXPECT_EQ(f->numerator, (QPoly{two_200, two_200}));
   ExprId chain = x;
-  for (int k = 0; k < 100000; ++k) chain = add({chain, i(1)});
+  for (int k = 0; k < 100000; ++k) chain = add({chain, n(1)});
   EXPECT_EQ(expr_to_qpoly(pool, chain, x), qp_int({100000, 1}));
   EXPECT_FALSE(free_of(pool, chain, x));
   EXPECT_TRUE(free_of(pool, chain, y));
   EXPECT_FALSE(DependenceMap(pool, doubled, x).free_of(doubled));
   EXPECT_TRUE(DependenceMap(pool, chain, y).free_of(chain));
   ExprId product = q(1, 2);
-  for (int k = 0; k < 100000; ++k) product = mul({product, i(1)});
+  for (int k = 0; k < 100000; ++k) product = mul({product, n(1)});
   EXPECT_EQ(eval_rational_constant(pool, product), rat(1, 2));
   // A product squared level by level outgrows the cap: refused, not built.
-  ExprId square = add({x, i(3)});
+  ExprId square = add({x, n(3)});
   for (int k = 0; k < 64; ++k) square = mul({square, square});
   EXPECT_THROW(expr_to_ratfn(pool, square, x), LimitExceeded);
 }

@@ -18,7 +18,7 @@
 #include "core/base/contract.hpp"
 #include "tests/cpp/support/exact_eval.hpp"
 #include "tests/cpp/support/field_fixtures.hpp"
-#include "tests/cpp/support/poly_expr_fixture.hpp"
+#include "tests/cpp/support/expr_fixture.hpp"
 
 namespace quorvane {
 namespace {
@@ -27,7 +27,7 @@ using namespace test;
 
 constexpr ReadingRules kSignedRules{true, false, -64, 64};
 
-class FieldReadingTest : public PolyExprFixture {
+class FieldReadingTest : public ExprFixture {
  protected:
   ExprId q(int64_t a, int64_t b) { return pool.rational(BigInt(a), BigInt(b)); }
 

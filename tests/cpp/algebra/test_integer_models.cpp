@@ -87,6 +87,7 @@ TEST(Squarefree, FixedCases) {
   };
   for (const Case& c : cases) {
     EXPECT_EQ(squarefree_part(zpoly(c.p)), zpoly(c.part)) << zpoly(c.p).to_string();
+    EXPECT_EQ(is_squarefree(zpoly(c.p)), c.p == c.part) << zpoly(c.p).to_string();
   }
   EXPECT_EQ(squarefree_primitive_part(zpoly({2, 2})), zpoly({1, 1}));
   EXPECT_EQ(squarefree_primitive_part(zpoly({-4, 0, 4})), zpoly({-1, 0, 1}));

@@ -8,6 +8,7 @@
 #include <flint/fmpq_mat.h>
 
 #include <random>
+#include <string>
 #include <vector>
 
 #include "core/algebra/linear_solve.hpp"
@@ -160,6 +161,46 @@ TEST(LinearSolve, PrimeFieldSystems) {
       uint64_t s = 0;
       for (size_t j = 0; j < n; ++j) s = f.add(s, f.mul(a[i][j], (*x)[j]));
       EXPECT_EQ(s, b[i]);
+    }
+  }
+}
+
+// Vectors inserted one at a time are kept exactly when they raise the rank
+// Gauss–Jordan finds for all of them together; a rejected trial leaves the
+// basis as it was.
+TEST(LinearSolve, EchelonBasisCountsTheRank) {
+  RandomRationals r(29);
+  const PrimeField fp{101};
+  std::mt19937_64 rng(31);
+  for (int round = 0; round < 30; ++round) {
+    SCOPED_TRACE("seeds 29 and 31, round " + std::to_string(round));
+    const size_t n = 1 + static_cast<size_t>(rng() % 6);
+    Grid rows;
+    std::vector<std::vector<uint64_t>> rows_p;
+    EchelonBasis<RationalField> q_basis(RationalField{}, n);
+    EchelonBasis<PrimeField> p_basis(fp, n);
+    for (size_t k = 0; k < n + 2; ++k) {
+      std::vector<BigRat> v(n);
+      std::vector<uint64_t> w(n);
+      // Now and then a combination of two earlier vectors: dependent.
+      const bool combine = rows.size() >= 2 && rng() % 3 == 0;
+      for (size_t j = 0; j < n; ++j) {
+        v[j] = combine ? rows[0][j] - rat(3) * rows[1][j] : rng() % 3 == 0 ? BigRat() : r.nonzero(6);
+        w[j] = combine ? fp.sub(rows_p[0][j], fp.mul(3, rows_p[1][j])) : rng() % 3 == 0 ? 0 : 1 + rng() % 100;
+      }
+      Grid all = rows;
+      all.push_back(v);
+      std::vector<std::vector<uint64_t>> all_p = rows_p;
+      all_p.push_back(w);
+      const size_t rank_before = q_basis.size(), rank_p_before = p_basis.size();
+      EXPECT_EQ(q_basis.insert(v), gauss_jordan(FieldRows<RationalField>{RationalField{}}, all).pivot_columns.size() >
+                                       rank_before);
+      EXPECT_EQ(p_basis.insert(w),
+                gauss_jordan(FieldRows<PrimeField>{fp}, all_p).pivot_columns.size() > rank_p_before);
+      rows.push_back(std::move(v));
+      rows_p.push_back(std::move(w));
+      EXPECT_LE(q_basis.size(), n);
+      EXPECT_LE(p_basis.size(), n);
     }
   }
 }

@@ -56,6 +56,20 @@ TEST_F(DaeTest, TotalTimeDerivativeIsTheChainRule) {
   EXPECT_EQ(text(total_time_derivative(sym("p"), {x}, {dx}, t, pool)), "0");
 }
 
+// Regression: the chain rule ran over every pair, so a variable listed twice
+// gave its term twice (d/dt(x − t) came out 2·dx/dt − 1), and so did a
+// derivative symbol that two pairs share.
+TEST_F(DaeTest, EachSymbolContributesOnce) {
+  const ExprId w = sym("w");
+  EXPECT_EQ(text(total_time_derivative(sub(x, t), {x, x}, {dx, dx}, t, pool)), "(dx/dt + -1)");
+  const ExprId g = mul({dx, dx});
+  EXPECT_EQ(total_time_derivative(g, {x, w}, {dx, dx}, t, pool), total_time_derivative(g, {x}, {dx}, t, pool));
+  std::vector<ExprId> vars = {x, w, x};
+  std::vector<ExprId> ders = {dx, dx, dx};
+  add_derivative_variables(vars, ders, g, pool);
+  EXPECT_EQ(texts(vars), (std::vector<std::string>{"x", "w", "x", "dx/dt"}));
+}
+
 TEST_F(DaeTest, PromotionOfDerivativeSymbols) {
   std::vector<ExprId> vars = {x, y};
   std::vector<ExprId> ders = {dx, dy};

@@ -4,7 +4,11 @@
 // variables) has full column rank at a consistent point.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <functional>
 #include <map>
+#include <random>
+#include <set>
 
 #include "core/dae/pantelides.hpp"
 #include "core/diff/jacobian.hpp"
@@ -86,6 +90,98 @@ TEST_F(PantelidesTest, PendulumNeedsTwoRounds) {
   const std::map<ExprId, int64_t> rest = {{x, 2}, {y, 0}, {len, 2}, {u, 0}, {v, 0}, {dx, 0}, {dy, 0}, {g, 10}};
   EXPECT_EQ(rank_at(r.dae, highest, rest), 5u);
   EXPECT_LT(rank_at(d, {dx, dy, du, dv, lam}, rest), 5u);
+}
+
+// Random square systems: what Pantelides returns is structurally index 1. Its
+// equations not differentiated further match one to one onto the highest
+// member present of each variable's chain (Kuhn's matching, written here).
+TEST_F(PantelidesTest, RandomSquareSystemsReduceToStructuralIndexOne) {
+  std::mt19937_64 rng(2024);
+  int reduced = 0;
+  for (int trial = 0; trial < 300; ++trial) {
+    const size_t nv = 2 + rng() % 4;
+    std::vector<ExprId> vars, ders;
+    for (size_t i = 0; i < nv; ++i) {
+      vars.push_back(sym("v" + std::to_string(i)));
+      ders.push_back(sym("dv" + std::to_string(i) + "/dt"));
+    }
+    std::vector<ExprId> eqs;
+    for (size_t e = 0; e < nv; ++e) {
+      std::vector<ExprId> terms = {n(static_cast<int64_t>(e))};
+      for (size_t i = 0; i < nv; ++i) {
+        const uint64_t r = rng() % 6;
+        if (r == 0) terms.push_back(mul({n(static_cast<int64_t>(1 + e)), vars[i]}));
+        if (r == 1) terms.push_back(pw(vars[i], 2));
+        if (r == 2) terms.push_back(mul({vars[i], ders[i]}));
+        if (r == 3) terms.push_back(ders[i]);
+      }
+      eqs.push_back(add(terms));
+    }
+    const DAE d = dae(eqs, vars, ders);
+    PantelidesResult r;
+    try {
+      r = d.pantelides(pool);
+    } catch (const DaeError&) {
+      continue;
+    }
+    ++reduced;
+    const DAE& out = r.dae;
+    std::set<ExprId> all(out.equations.begin(), out.equations.end());
+    std::vector<ExprId> active;
+    for (ExprId e : out.equations) {
+      if (all.count(total_time_derivative(e, out.variables, out.derivatives, t, pool)) == 0) active.push_back(e);
+    }
+    // The highest member of each chain that the system holds.
+    std::set<ExprId> present;
+    for (ExprId e : out.equations) collect_symbols(pool, e, present);
+    std::vector<ExprId> highest;
+    for (size_t i = 0; i < nv; ++i) {
+      ExprId h = vars[i];
+      for (ExprId m = ders[i];; m = out.derivatives[std::find(out.variables.begin(), out.variables.end(), m) -
+                                                    out.variables.begin()]) {
+        if (present.count(m) > 0) h = m;
+        if (std::find(out.variables.begin(), out.variables.end(), m) == out.variables.end()) break;
+      }
+      highest.push_back(h);
+    }
+    ASSERT_EQ(active.size(), nv) << out.equations_text(pool);
+    std::vector<int> owner(nv, -1);
+    std::function<bool(size_t, std::vector<bool>&)> try_match = [&](size_t e, std::vector<bool>& seen) {
+      std::set<ExprId> syms;
+      collect_symbols(pool, active[e], syms);
+      for (size_t j = 0; j < nv; ++j) {
+        if (seen[j] || syms.count(highest[j]) == 0) continue;
+        seen[j] = true;
+        if (owner[j] < 0 || try_match(static_cast<size_t>(owner[j]), seen)) {
+          owner[j] = static_cast<int>(e);
+          return true;
+        }
+      }
+      return false;
+    };
+    for (size_t e = 0; e < nv; ++e) {
+      std::vector<bool> seen(nv, false);
+      EXPECT_TRUE(try_match(e, seen)) << "trial " << trial << "\n" << d.equations_text(pool) << "\nreduced:\n"
+                                      << out.equations_text(pool);
+    }
+  }
+  EXPECT_GT(reduced, 100);
+}
+
+// Regression: a derivative an equation holds linearly is gone from the
+// equation's derivative, which holds its own derivative instead; only the
+// derivative equation's symbols were promoted, so dy/dt was never listed and
+// ddy/dt/dt stood in the reduced system as a symbol of no chain.
+TEST_F(PantelidesTest, ADerivativeHeldLinearlyIsPromoted) {
+  const ExprId v = sym("v");
+  const ExprId dv = sym("dv/dt");
+  const DAE d = dae({add({dy, x}), add({dy, n(1)}), add({dv, mul({x, dx})})}, {v, x, y}, {dv, dx, dy});
+  const PantelidesResult r = d.pantelides(pool);
+  EXPECT_EQ(r.dae.pantelides_rounds, 1u);
+  EXPECT_EQ(texts({r.dae.variables.begin() + 3, r.dae.variables.end()}),
+            (std::vector<std::string>{"dx/dt", "dy/dt", "ddy/dt/dt"}));
+  EXPECT_EQ(texts({r.dae.derivatives.begin() + 3, r.dae.derivatives.end()}),
+            (std::vector<std::string>{"ddx/dt/dt", "ddy/dt/dt", "dddy/dt/dt/dt"}));
 }
 
 TEST_F(PantelidesTest, AnEquationWithoutUnknownsRunsOutOfRounds) {

@@ -19,18 +19,14 @@
 #include "core/simplify/engine.hpp"
 #include "tests/cpp/support/exact_eval.hpp"
 #include "tests/cpp/support/kernel_test_util.hpp"
+#include "tests/cpp/support/expr_fixture.hpp"
 
 namespace quorvane {
 namespace {
 
-struct Fixture {
-  ExprPool pool;
-  ExprId x = pool.symbol("x", Domain::Real);
-  ExprId y = pool.symbol("y", Domain::Real);
-  ExprId n(int64_t v) { return pool.integer_i64(v); }
+struct Fixture : test::ExprsXyz {
   ExprId f(FunctionHead h, ExprId a) { return pool.func(h, {a}); }
   ExprId simplified(ExprId e) { return simplify(e, pool).value; }
-  std::string text(ExprId e) { return to_plain(pool, e); }
 };
 
 struct DiffErrorCase {

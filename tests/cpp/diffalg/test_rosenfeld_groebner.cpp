@@ -94,6 +94,19 @@ TEST_F(RosenfeldGroebnerTest, AJetThatDoesNotGrowIsPaddedByNothing) {
   EXPECT_EQ(r.prolongation_rounds, 2u);
 }
 
+// Regression: prolonging x' + y = 0 gives x'' + y'; x' was not promoted
+// (the prolongation no longer holds it), so the next round missed x''' and
+// made y'' = 0 of x'' + y', and with y = t^2 (y'' = 2) the consistent system
+// was judged inconsistent.
+TEST_F(RosenfeldGroebnerTest, ADerivativeHeldLinearlyKeepsItsChain) {
+  const DAE d = dae({add({dx, y}), sub(y, pw(t, 2))}, {x, y}, {dx, dy});
+  for (uint64_t rounds : {2u, 3u, 8u}) EXPECT_TRUE(run(d, rounds).consistent) << rounds;
+  // x' is listed with its derivative x'', whose own derivative the chain rule finds.
+  const DAE& work = run(d, 1).working_dae;
+  EXPECT_EQ(texts(work.variables), (std::vector<std::string>{"x", "y", "dy/dt", "dx/dt"}));
+  EXPECT_EQ(text(total_time_derivative(sym("ddx/dt/dt"), work.variables, work.derivatives, t, pool)), "dddx/dt/dt/dt");
+}
+
 TEST_F(RosenfeldGroebnerTest, Failures) {
   EXPECT_EQ(error_text<RosenfeldGroebnerError>([&] { run(dae({}, {x}, {dx}), 8); }),
             "E-DAE-006: empty equation system");
@@ -120,10 +133,11 @@ TEST_F(RosenfeldGroebnerTest, IndexReductionFallsBackPastTheRoundLimit) {
   const RosenfeldGroebnerResult& rg = std::get<RosenfeldGroebnerResult>(r);
   EXPECT_TRUE(rg.consistent);
   EXPECT_EQ(rg.final_basis->order, MonomialOrder::Lex);
-  // The fallback's failures become DaeError::Differentiation.
+  // The fallback's failures become DaeError::Differentiation with the text
+  // they carry: the conversion's, which says "not a polynomial" once.
   const DAE bad = dae({sub(dx, y), pool.func("sin", {a})}, {x, y}, {dx, dy});
   EXPECT_EQ(error_text<DaeError>([&] { reduce_dae_index(bad, pool, MonomialOrder::Grevlex); }),
-            "E-DAE-001: differentiation error: not a polynomial: not a polynomial: function 'sin' is not a polynomial");
+            "E-DAE-001: differentiation error: not a polynomial: function 'sin' is not a polynomial");
   // Other Pantelides failures pass unchanged.
   const DAE abs_t = dae({sub(dx, y), sub(x, pool.func("abs", {t}))}, {x, y}, {dx, dy});
   EXPECT_EQ(error_text<DaeError>([&] { reduce_dae_index(abs_t, pool, MonomialOrder::Grevlex); }),

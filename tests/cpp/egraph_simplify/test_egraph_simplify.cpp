@@ -12,53 +12,43 @@
 #include "core/render/display.hpp"
 #include "core/simplify/engine.hpp"
 #include "tests/cpp/support/exact_eval.hpp"
+#include "tests/cpp/support/expr_fixture.hpp"
 
 namespace quorvane {
 namespace {
 
-class EgraphSimplifyTest : public ::testing::Test {
+class EgraphSimplifyTest : public test::ExprFixture {
  protected:
-  ExprPool pool;
-  ExprId x = pool.symbol("x", Domain::Real);
-  ExprId y = pool.symbol("y", Domain::Real);
-  ExprId z = pool.symbol("z", Domain::Real);
-  ExprId I(int64_t v) { return pool.integer_i64(v); }
   ExprId sin(ExprId a) { return pool.func("sin", {a}); }
   ExprId cos(ExprId a) { return pool.func("cos", {a}); }
   ExprId exp(ExprId a) { return pool.func("exp", {a}); }
   ExprId log(ExprId a) { return pool.func("log", {a}); }
-  ExprId neg(ExprId a) { return pool.mul({I(-1), a}); }
-  std::vector<std::string> rule_names(const DerivedResult& r) {
-    std::vector<std::string> out;
-    for (const auto& s : r.log.steps()) out.push_back(s.rule);
-    return out;
-  }
 };
 
 TEST_F(EgraphSimplifyTest, WhatTheRulesReach) {
   // The rules see operands in the pool's order (no commutativity): w comes
   // after -1, so -1·(-1·w) is written with -1 first, as the rewrite reads it.
-  const ExprId minus = I(-1);
+  const ExprId minus = n(-1);
   const ExprId w = pool.symbol("w", Domain::Real);
   const struct {
     ExprId in, want;
   } cases[] = {
-      {pool.add({x, I(0)}), x},
-      {pool.mul({x, I(1)}), x},
-      {pool.mul({pool.add({x, y}), I(0)}), I(0)},
-      {pool.pow(pool.add({x, y}), I(1)), pool.add({x, y})},
-      {pool.pow(x, I(0)), I(1)},
-      {pool.add({x, neg(x)}), I(0)},
-      {pool.mul({x, pool.pow(x, I(-1))}), I(1)},
-      {pool.add({pool.mul({sin(x), sin(x)}), pool.mul({cos(x), cos(x)})}), I(1)},
-      {pool.add({pool.pow(cos(y), I(2)), pool.pow(sin(y), I(2))}), I(1)},
+      {pool.add({x, n(0)}), x},
+      {pool.mul({x, n(1)}), x},
+      {pool.mul({pool.add({x, y}), n(0)}), n(0)},
+      {pool.pow(pool.add({x, y}), n(1)), pool.add({x, y})},
+      {pool.pow(x, n(0)), n(1)},
+      {pool.add({x, neg(x)}), n(0)},
+      {pool.mul({x, pool.pow(x, n(-1))}), n(1)},
+      {pool.add({pool.mul({sin(x), sin(x)}), pool.mul({cos(x), cos(x)})}), n(1)},
+      {pool.add({pool.pow(cos(y), n(2)), pool.pow(sin(y), n(2))}), n(1)},
       {exp(log(z)), z},
       {log(exp(pool.add({x, y}))), pool.add({x, y})},
       {pool.mul({minus, pool.mul({minus, w})}), w},
-      {pool.add({I(2), I(3)}), I(5)},
-      {pool.mul({I(6), I(7)}), I(42)},
-      {pool.pow(I(3), I(4)), I(81)},
-      {pool.add({pool.mul({I(2), x}), pool.mul({I(3), x})}), pool.mul({I(5), x})},  // the post-pass
+      {pool.add({n(2), n(3)}), n(5)},
+      {pool.mul({n(6), n(7)}), n(42)},
+      {pool.pow(n(3), n(4)), n(81)},
+      {pool.add({pool.mul({n(2), x}), pool.mul({n(3), x})}), pool.mul({n(5), x})},  // the post-pass
   };
   for (const auto& c : cases) {
     DerivedResult r = simplify_egraph(c.in, pool);
@@ -74,7 +64,7 @@ TEST_F(EgraphSimplifyTest, WhatTheRulesReach) {
 }
 
 TEST_F(EgraphSimplifyTest, ConfigurationSelectsTheRuleGroups) {
-  const ExprId pyth = pool.add({pool.pow(sin(x), I(2)), pool.pow(cos(x), I(2))});
+  const ExprId pyth = pool.add({pool.pow(sin(x), n(2)), pool.pow(cos(x), n(2))});
   const ExprId el = exp(log(y));
   EgraphConfig c;
   for (bool disjoint : {true, false}) {
@@ -84,23 +74,23 @@ TEST_F(EgraphSimplifyTest, ConfigurationSelectsTheRuleGroups) {
     EXPECT_EQ(egraph_simplify(el, pool, c).value, y);
     c.include_trig_rules = true;
     c.include_log_exp_rules = false;
-    EXPECT_EQ(egraph_simplify(pyth, pool, c).value, I(1));
+    EXPECT_EQ(egraph_simplify(pyth, pool, c).value, n(1));
     EXPECT_EQ(egraph_simplify(el, pool, c).value, el);
     c.include_log_exp_rules = true;
   }
   // An iteration limit of 0 stops every run before it starts.
   c = EgraphConfig{};
   c.iter_limit = 0;
-  EXPECT_EQ(egraph_simplify(pool.add({x, I(0)}), pool, c).value, pool.add({x, I(0)}));
+  EXPECT_EQ(egraph_simplify(pool.add({x, n(0)}), pool, c).value, pool.add({x, n(0)}));
   // The cost function is accepted and has no effect.
-  const ExprId e = pool.add({pool.mul({x, I(1)}), pool.pow(y, I(1))});
+  const ExprId e = pool.add({pool.mul({x, n(1)}), pool.pow(y, n(1))});
   EXPECT_EQ(simplify_egraph_with(e, pool, EgraphConfig{}, pow_penalty_cost).value, simplify_egraph(e, pool).value);
 }
 
 TEST_F(EgraphSimplifyTest, NonCommutativeInputGetsTheRuleSimplifier) {
   const ExprId a = pool.symbol("A", Domain::Complex, false);
   const ExprId b = pool.symbol("B", Domain::Complex, false);
-  const ExprId e = pool.add({pool.mul({a, b}), I(0), pool.mul({I(2), I(3)})});
+  const ExprId e = pool.add({pool.mul({a, b}), n(0), pool.mul({n(2), n(3)})});
   EgraphConfig c;
   c.node_limit = 0;
   DerivedResult want = simplify(e, pool);
@@ -111,8 +101,8 @@ TEST_F(EgraphSimplifyTest, NonCommutativeInputGetsTheRuleSimplifier) {
 }
 
 TEST_F(EgraphSimplifyTest, NodeLimitCountsDistinctNodes) {
-  const ExprId s = pool.add({x, I(0)});
-  const ExprId e = pool.mul({s, s, I(1)});  // x, 0, s, 1, e: five distinct nodes, s shared
+  const ExprId s = pool.add({x, n(0)});
+  const ExprId e = pool.mul({s, s, n(1)});  // x, 0, s, 1, e: five distinct nodes, s shared
   std::unordered_set<ExprId> seen;
   count_distinct_nodes(e, pool, seen);
   EXPECT_EQ(seen.size(), 5u);
@@ -133,26 +123,26 @@ TEST_F(EgraphSimplifyTest, SymbolNamesCannotReachTheProgram) {
   // A name with a double quote used to end the string early; it now travels
   // as a generated name, so the engine runs and the rules apply.
   const ExprId q = pool.symbol("q\") (Num 1", Domain::Positive);
-  DerivedResult r = simplify_egraph(pool.add({pool.mul({I(2), q}), pool.mul({I(3), q}), I(0)}), pool);
-  EXPECT_EQ(r.value, pool.mul({I(5), q}));
+  DerivedResult r = simplify_egraph(pool.add({pool.mul({n(2), q}), pool.mul({n(3), q}), n(0)}), pool);
+  EXPECT_EQ(r.value, pool.mul({n(5), q}));
   // x real and x positive share a name but are different symbols: no cancellation.
   const ExprId xpos = pool.symbol("x", Domain::Positive);
   const ExprId e = pool.add({x, neg(xpos)});
   EXPECT_EQ(simplify_egraph(e, pool).value, e);
-  EXPECT_EQ(simplify_egraph(pool.add({xpos, neg(xpos)}), pool).value, I(0));
+  EXPECT_EQ(simplify_egraph(pool.add({xpos, neg(xpos)}), pool).value, n(0));
 }
 
 TEST_F(EgraphSimplifyTest, OpaqueNodesKeepTheirOwnNodes) {
   const ExprId half = pool.rational(BigInt(1), BigInt(2));
-  const ExprId t = pool.func("tan", {pool.add({x, I(0)})});
-  const ExprId pw = pool.piecewise({{pool.lt(x, I(0)), y}}, z);
-  const ExprId e = pool.add({pool.mul({half, I(1)}), t, pool.mul({pw, I(1)}), I(0)});
+  const ExprId t = pool.func("tan", {pool.add({x, n(0)})});
+  const ExprId pw = pool.piecewise({{pool.lt(x, n(0)), y}}, z);
+  const ExprId e = pool.add({pool.mul({half, n(1)}), t, pool.mul({pw, n(1)}), n(0)});
   EXPECT_EQ(simplify_egraph(e, pool).value, pool.add({half, t, pw}));
 }
 
 TEST_F(EgraphSimplifyTest, CheckedConstantFoldingNeverWraps) {
   // 2^62 + 2^62 and 2^32 * 2^32 overflow i64: the checked primitives do not fold them.
-  const ExprId p62 = I(int64_t{1} << 62), p32 = I(int64_t{1} << 32);
+  const ExprId p62 = n(int64_t{1} << 62), p32 = n(int64_t{1} << 32);
   for (ExprId e : {pool.add({p62, pool.add({p62, x})}), pool.mul({p32, pool.mul({p32, x})})}) {
     DerivedResult r = simplify_egraph(e, pool);
     std::map<ExprId, BigRat> point{{x, BigRat(BigInt(3), BigInt(1))}};
@@ -163,15 +153,15 @@ TEST_F(EgraphSimplifyTest, CheckedConstantFoldingNeverWraps) {
 TEST_F(EgraphSimplifyTest, ExponentialTreeSizeDagStaysCheap) {
   // 2^40 tree leaves in 80 distinct nodes: the program shares them with lets,
   // and an extraction that would write the tree falls back to the input.
-  ExprId e = pool.add({x, I(0)});
+  ExprId e = pool.add({x, n(0)});
   for (int k = 0; k < 40; ++k) e = pool.add({pool.mul({e, e}), y});
   DerivedResult r = simplify_egraph(e, pool);
   EXPECT_EQ(r.value, e);
   EXPECT_TRUE(r.log.empty());
   // The fallback still runs the post-pass: the like terms beside it are collected.
-  const ExprId with_like_terms = pool.add({e, pool.mul({I(2), z}), pool.mul({I(3), z})});
+  const ExprId with_like_terms = pool.add({e, pool.mul({n(2), z}), pool.mul({n(3), z})});
   r = simplify_egraph(with_like_terms, pool);
-  EXPECT_EQ(r.value, pool.add({e, pool.mul({I(5), z})}));
+  EXPECT_EQ(r.value, pool.add({e, pool.mul({n(5), z})}));
   ASSERT_EQ(rule_names(r), std::vector<std::string>{"egraph_simplify"});
   EXPECT_EQ(r.log.steps()[0].before, with_like_terms);
 }
@@ -179,9 +169,9 @@ TEST_F(EgraphSimplifyTest, ExponentialTreeSizeDagStaysCheap) {
 // 0·0^-1 lets x·x^-1 = 1 and x·0 = 0 prove 0 = 1; the rest of the input,
 // which has a value (u^0 = 1 whatever u), must not collapse with it.
 TEST_F(EgraphSimplifyTest, ARuleContradictionFallsBackToTheInput) {
-  const ExprId undefined = pool.mul({I(0), pool.pow(I(0), I(-1))});
-  const ExprId one = pool.pow(undefined, I(0));
-  for (ExprId e : {pool.add({x, one}), pool.add({sin(x), I(2), one}), pool.mul({I(3), y, one})}) {
+  const ExprId undefined = pool.mul({n(0), pool.pow(n(0), n(-1))});
+  const ExprId one = pool.pow(undefined, n(0));
+  for (ExprId e : {pool.add({x, one}), pool.add({sin(x), n(2), one}), pool.mul({n(3), y, one})}) {
     const DerivedResult r = simplify_egraph(e, pool);
     EvalBindings at{{x, 0.7}, {y, 0.3}};
     ASSERT_TRUE(eval_expr(e, at, pool));

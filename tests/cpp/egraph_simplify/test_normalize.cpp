@@ -2,36 +2,32 @@
 #include <gtest/gtest.h>
 
 #include "core/egraph_simplify/normalize.hpp"
+#include "tests/cpp/support/expr_fixture.hpp"
 
 namespace quorvane {
 namespace {
 
-class NormalizeTest : public ::testing::Test {
+class NormalizeTest : public test::ExprFixture {
  protected:
-  ExprPool pool;
-  ExprId x = pool.symbol("x", Domain::Real);
-  ExprId y = pool.symbol("y", Domain::Real);
-  ExprId I(int64_t v) { return pool.integer_i64(v); }
-  ExprId big(const char* digits) { return pool.integer(*BigInt::from_string(digits)); }
   ExprId times(ExprId c, ExprId s) { return pool.mul({c, s}); }
 };
 
 TEST_F(NormalizeTest, CollectsLikeTerms) {
   const ExprId sin_y = pool.func("sin", {y});
-  const ExprId pw = pool.piecewise({{pool.lt(x, I(0)), pool.add({x, x})}}, y);
+  const ExprId pw = pool.piecewise({{pool.lt(x, n(0)), pool.add({x, x})}}, y);
   const struct {
     ExprId in, want;
   } cases[] = {
-      {pool.add({times(I(2), x), times(I(3), x)}), times(I(5), x)},
-      {pool.add({x, times(I(-1), x)}), I(0)},
-      {pool.add({x, x, y}), pool.add({times(I(2), x), y})},
-      {pool.add({pool.intern(MulNode{{x, I(2)}}), x}), times(I(3), x)},
-      {pool.add({times(I(2), x), sin_y}), pool.add({times(I(2), x), sin_y})},
-      {pool.func("sin", {pool.add({times(I(2), x), times(I(3), x)})}), pool.func("sin", {times(I(5), x)})},
-      {pool.add({times(I(2), x), times(I(-1), x)}), x},
-      {pool.add({pw, I(1)}), pool.add({pw, I(1)})},  // operands of a Piecewise are not visited
+      {pool.add({times(n(2), x), times(n(3), x)}), times(n(5), x)},
+      {pool.add({x, times(n(-1), x)}), n(0)},
+      {pool.add({x, x, y}), pool.add({times(n(2), x), y})},
+      {pool.add({pool.intern(MulNode{{x, n(2)}}), x}), times(n(3), x)},
+      {pool.add({times(n(2), x), sin_y}), pool.add({times(n(2), x), sin_y})},
+      {pool.func("sin", {pool.add({times(n(2), x), times(n(3), x)})}), pool.func("sin", {times(n(5), x)})},
+      {pool.add({times(n(2), x), times(n(-1), x)}), x},
+      {pool.add({pw, n(1)}), pool.add({pw, n(1)})},  // operands of a Piecewise are not visited
       {pw, pw},
-      {pool.add({sin_y, I(1)}), pool.add({sin_y, I(1)})},
+      {pool.add({sin_y, n(1)}), pool.add({sin_y, n(1)})},
   };
   for (const auto& c : cases) EXPECT_EQ(normalize_egraph_result(c.in, pool), c.want) << c.in;
 }
@@ -43,12 +39,12 @@ TEST_F(NormalizeTest, CoefficientSumsAreExactBeyondSixtyFourBits) {
             times(big("9223372036854775808"), x));
   // 2^63 - 1 plus 1 of y: no overflow into a negative coefficient, and a
   // coefficient beyond 64 bits is collected like any other.
-  EXPECT_EQ(normalize_egraph_result(pool.add({times(I(INT64_MAX), y), y}), pool),
+  EXPECT_EQ(normalize_egraph_result(pool.add({times(n(INT64_MAX), y), y}), pool),
             times(big("9223372036854775808"), y));
   const ExprId huge = big("100000000000000000000000000000");
   EXPECT_EQ(normalize_egraph_result(pool.add({times(huge, x), times(big("-100000000000000000000000000000"), x)}),
                                     pool),
-            I(0));
+            n(0));
 }
 
 TEST_F(NormalizeTest, ADeepSharedDagIsWalkedOnce) {
@@ -56,7 +52,7 @@ TEST_F(NormalizeTest, ADeepSharedDagIsWalkedOnce) {
   for (int k = 0; k < 100000; ++k) e = pool.func("sin", {pool.add({e, e})});
   const ExprId r = normalize_egraph_result(e, pool);
   ExprId want = x;
-  for (int k = 0; k < 100000; ++k) want = pool.func("sin", {k == 0 ? times(I(2), x) : pool.add({want, want})});
+  for (int k = 0; k < 100000; ++k) want = pool.func("sin", {k == 0 ? times(n(2), x) : pool.add({want, want})});
   EXPECT_EQ(r, want);
 }
 

@@ -6,17 +6,13 @@
 #include "core/egraph_simplify/term_reader.hpp"
 #include "core/egraph_simplify/term_text.hpp"
 #include "core/primitive/builtin_table.hpp"
+#include "tests/cpp/support/expr_fixture.hpp"
 
 namespace quorvane {
 namespace {
 
-class TermTextTest : public ::testing::Test {
+class TermTextTest : public test::ExprFixture {
  protected:
-  ExprPool pool;
-  ExprId x = pool.symbol("x", Domain::Real);
-  ExprId y = pool.symbol("y", Domain::Real);
-  ExprId z = pool.symbol("z", Domain::Real);
-  ExprId I(int64_t v) { return pool.integer_i64(v); }
   // Writes and reads back through one name table.
   std::optional<ExprId> round_trip(ExprId e) {
     EgraphTermText t = to_egraph_term(e, pool);
@@ -29,16 +25,16 @@ TEST_F(TermTextTest, TextsOfTheDatatype) {
   const ExprId sum = pool.add({x, y, z});  // sorted by id: x, y, z
   EXPECT_EQ(to_egraph_term(sum, pool).term, "(Add (Add (Var \"v0\") (Var \"v1\")) (Var \"v2\"))");
   EXPECT_EQ(to_egraph_term(pool.add({x}), pool).term, "(Var \"v0\")");
-  EXPECT_EQ(to_egraph_term(pool.mul({I(-3), pool.pow(x, I(2))}), pool).term,
+  EXPECT_EQ(to_egraph_term(pool.mul({n(-3), pool.pow(x, n(2))}), pool).term,
             "(Mul (Num -3) (Pow (Var \"v0\") (Num 2)))");
   EXPECT_EQ(to_egraph_term(pool.func("sqrt", {pool.func("log", {y})}), pool).term, "(Sqrt (Log (Var \"v0\")))");
-  EXPECT_EQ(to_egraph_term(I(INT64_MIN), pool).term, "(Num -9223372036854775808)");
+  EXPECT_EQ(to_egraph_term(n(INT64_MIN), pool).term, "(Num -9223372036854775808)");
 }
 
 TEST_F(TermTextTest, NoUserTextReachesTheProgram) {
   // A name that would close the string and inject commands travels as v0.
   const ExprId evil = pool.symbol("x\")) (run shrink 1000000) (extract (Var \"", Domain::Real);
-  EgraphTermText t = to_egraph_term(pool.add({evil, I(0)}), pool);
+  EgraphTermText t = to_egraph_term(pool.add({evil, n(0)}), pool);
   EXPECT_EQ(t.term, "(Add (Var \"v0\") (Num 0))");
   EXPECT_EQ(t.names.node_of("v0"), evil);
   // Two symbols of one name but different domains keep different names.
@@ -54,10 +50,10 @@ TEST_F(TermTextTest, OpaqueNodesTravelWholeAndComeBack) {
   const ExprId big = pool.integer(*BigInt::from_string("123456789012345678901234567890"));
   const ExprId opaque[] = {
       pool.rational(BigInt(1), BigInt(3)), pool.float_(0.25, 53), big, pool.func("tan", {x}),
-      pool.func("atan2", {x, y}), pool.piecewise({{pool.lt(x, I(0)), y}}, z), pool.big_o(x),
+      pool.func("atan2", {x, y}), pool.piecewise({{pool.lt(x, n(0)), y}}, z), pool.big_o(x),
   };
   for (ExprId o : opaque) {
-    const ExprId e = pool.add({pool.mul({I(2), o}), y});
+    const ExprId e = pool.add({pool.mul({n(2), o}), y});
     EgraphTermText t = to_egraph_term(e, pool);
     EXPECT_EQ(t.term.find("tan"), std::string::npos);
     EXPECT_EQ(parse_egraph_term(t.term, pool, t.names), e);
@@ -66,10 +62,10 @@ TEST_F(TermTextTest, OpaqueNodesTravelWholeAndComeBack) {
 
 TEST_F(TermTextTest, RoundTripsKeepTheNode) {
   const ExprId cases[] = {
-      pool.add({x, y, z, I(1)}),
-      pool.mul({x, pool.pow(y, I(-1)), pool.func("sin", {z})}),
-      pool.func("exp", {pool.func("cos", {pool.add({x, I(7)})})}),
-      I(-5),
+      pool.add({x, y, z, n(1)}),
+      pool.mul({x, pool.pow(y, n(-1)), pool.func("sin", {z})}),
+      pool.func("exp", {pool.func("cos", {pool.add({x, n(7)})})}),
+      n(-5),
   };
   for (ExprId e : cases) EXPECT_EQ(round_trip(e), e);
 }
@@ -92,7 +88,7 @@ TEST_F(TermTextTest, EachRowsConstructorIsWrittenReadAndDeclared) {
     const std::string constructor = row.egraph_name;
     EXPECT_EQ(t.term, "(" + constructor + " (Var \"v0\"))") << row.name();
     EXPECT_EQ(parse_egraph_term(t.term, pool, t.names), call) << row.name();
-    EXPECT_EQ(parse_egraph_term("(" + constructor + " (Num 2))", pool, t.names), pool.func(row.head, {I(2)}));
+    EXPECT_EQ(parse_egraph_term("(" + constructor + " (Num 2))", pool, t.names), pool.func(row.head, {n(2)}));
     EXPECT_FALSE(parse_egraph_term("(" + constructor + " (Num 2) (Num 3))", pool, t.names)) << row.name();
     // The reader knows constructors, not function names.
     EXPECT_FALSE(parse_egraph_term("(" + std::string(row.name()) + " (Num 2))", pool, t.names)) << row.name();
@@ -125,19 +121,19 @@ TEST_F(TermTextTest, ReaderCases) {
     std::optional<ExprId> want;
   };
   const Case cases[] = {
-      {"(Num 3)", I(3)},
-      {"  (Num   -3)  ", I(-3)},
-      {"(Add (Num 1) (Add (Var \"v0\") (Var \"v1\")))", pool.add({I(1), x, y})},
-      {"(Mul (Mul (Var \"v0\") (Num 2)) (Var \"v1\"))", pool.mul({x, I(2), y})},
-      {"(Pow (Var \"v0\") (Num 2))", pool.pow(x, I(2))},
-      {"(Sqrt (Num 4))", pool.func("sqrt", {I(4)})},
+      {"(Num 3)", n(3)},
+      {"  (Num   -3)  ", n(-3)},
+      {"(Add (Num 1) (Add (Var \"v0\") (Var \"v1\")))", pool.add({n(1), x, y})},
+      {"(Mul (Mul (Var \"v0\") (Num 2)) (Var \"v1\"))", pool.mul({x, n(2), y})},
+      {"(Pow (Var \"v0\") (Num 2))", pool.pow(x, n(2))},
+      {"(Sqrt (Num 4))", pool.func("sqrt", {n(4)})},
       {"(Cos (Exp (Log (Sin (Var \"v1\")))))",
        pool.func("cos", {pool.func("exp", {pool.func("log", {pool.func("sin", {y})})})})},
-      {"7", I(7)},
-      {"+7", I(7)},
-      {"(Add 1 (Var v0))", pool.add({I(1), x})},
-      {"(Num 9223372036854775807)", I(INT64_MAX)},
-      {"(Num -9223372036854775808)", I(INT64_MIN)},
+      {"7", n(7)},
+      {"+7", n(7)},
+      {"(Add 1 (Var v0))", pool.add({n(1), x})},
+      {"(Num 9223372036854775807)", n(INT64_MAX)},
+      {"(Num -9223372036854775808)", n(INT64_MIN)},
       {"-", std::nullopt},
       {"", std::nullopt},
       {"(Num)", std::nullopt},

@@ -137,7 +137,9 @@ TEST(ErrorTables, VariantCountsMatchTheEnumerations) {
   QV_CHECK_LAST(ParseError, UnknownFunction);
   QV_CHECK_LAST(EgraphError, Run);
   QV_CHECK_LAST(IdealError, NotCertified);
-  EXPECT_EQ(all_error_tables().size(), 33u);
+  QV_CHECK_LAST(JitError, NotAvailable);
+  QV_CHECK_LAST(ExportError, UnsupportedNode);
+  EXPECT_EQ(all_error_tables().size(), 35u);
 }
 
 TEST(ErrorTables, PositionSelectsCodeAndRemediation) {

@@ -17,7 +17,16 @@
 namespace quorvane {
 namespace {
 
-bool have_singular() { return std::system("command -v Singular > /dev/null 2>&1") == 0; }
+// Singular missing: the cross-checks are skipped, except in a run that
+// requires its peers (QUORVANE_REQUIRE_PEERS, set by make test), where the
+// failure recorded here outlasts the skip.
+bool have_singular() {
+  if (std::system("command -v Singular > /dev/null 2>&1") == 0) return true;
+  if (std::getenv("QUORVANE_REQUIRE_PEERS") != nullptr) {
+    ADD_FAILURE() << "Singular is not installed (scripts/install-deps.sh installs it)";
+  }
+  return false;
+}
 
 std::string text(const GbPoly& p, const std::vector<std::string>& names) {
   std::string out;

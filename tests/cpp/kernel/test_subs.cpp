@@ -3,37 +3,34 @@
 #include "core/render/display.hpp"
 #include "core/kernel/subs.hpp"
 #include "tests/cpp/support/stop_poll.hpp"
+#include "tests/cpp/support/expr_fixture.hpp"
 
 namespace quorvane {
 namespace {
 
-class Subs : public ::testing::Test {
+class Subs : public test::ExprFixture {
  protected:
-  ExprPool pool;
-  ExprId x = sym("x"), y = sym("y"), z = sym("z"), a = sym("a"), b = sym("b"), c = sym("c"), d = sym("d");
-  ExprId sym(const char* name) { return pool.symbol(name, Domain::Real); }
-  ExprId i(int64_t v) { return pool.integer_i64(v); }
+  ExprId a = sym("a"), b = sym("b"), c = sym("c"), d = sym("d");
   ExprId sub(ExprId e, SubstitutionMap m) { return substitute(pool, e, m); }
-  std::string text(ExprId e) { return to_plain(pool, e); }
 };
 
 TEST_F(Subs, ReplacesAndRebuilds) {
   const ExprId A = pool.symbol("A", Domain::Real, false);
   const ExprId sum = pool.add({x, y});
   EXPECT_EQ(sub(sum, {}), sum);
-  EXPECT_EQ(sub(sum, {{x, i(2)}}), pool.add({i(2), y}));
+  EXPECT_EQ(sub(sum, {{x, n(2)}}), pool.add({n(2), y}));
   // Non-commutative products keep their order.
-  EXPECT_EQ(sub(pool.mul({A, x}), {{x, i(2)}}), pool.mul({A, i(2)}));
-  EXPECT_NE(sub(pool.mul({A, x}), {{x, i(2)}}), pool.mul({i(2), A}));
+  EXPECT_EQ(sub(pool.mul({A, x}), {{x, n(2)}}), pool.mul({A, n(2)}));
+  EXPECT_NE(sub(pool.mul({A, x}), {{x, n(2)}}), pool.mul({n(2), A}));
   // No chaining: a replacement is not searched again.
   EXPECT_EQ(sub(a, {{a, b}, {b, c}}), b);
   EXPECT_EQ(sub(pool.add({a, b}), {{a, b}, {b, c}}), pool.add({b, c}));
   // A composite key is replaced wherever the node occurs.
-  const ExprId x1 = pool.add({x, i(1)});
+  const ExprId x1 = pool.add({x, n(1)});
   EXPECT_EQ(sub(pool.mul({pool.func("sin", {x1}), x1}), {{x1, z}}), pool.mul({pool.func("sin", {z}), z}));
   // Every kind that holds children is rebuilt.
-  const ExprId pw = pool.piecewise({{pool.lt(x, i(0)), pool.pow(x, i(2))}}, pool.big_o(x));
-  EXPECT_EQ(sub(pw, {{x, y}}), pool.piecewise({{pool.lt(y, i(0)), pool.pow(y, i(2))}}, pool.big_o(y)));
+  const ExprId pw = pool.piecewise({{pool.lt(x, n(0)), pool.pow(x, n(2))}}, pool.big_o(x));
+  EXPECT_EQ(sub(pw, {{x, y}}), pool.piecewise({{pool.lt(y, n(0)), pool.pow(y, n(2))}}, pool.big_o(y)));
 }
 
 TEST_F(Subs, BoundVariablesAreNeverCaptured) {
@@ -41,9 +38,9 @@ TEST_F(Subs, BoundVariablesAreNeverCaptured) {
   const ExprId all = pool.forall(x, body);
   // The bound variable itself is not replaced; free ones are.
   EXPECT_EQ(sub(all, {{x, y}}), all);
-  EXPECT_EQ(sub(all, {{z, i(1)}}), pool.forall(x, pool.add({x, i(1)})));
+  EXPECT_EQ(sub(all, {{z, n(1)}}), pool.forall(x, pool.add({x, n(1)})));
   // A key that mentions the bound variable means something else inside.
-  const ExprId x1 = pool.add({x, i(1)});
+  const ExprId x1 = pool.add({x, n(1)});
   const ExprId ex = pool.exists(x, pool.func("sin", {x1}));
   EXPECT_EQ(sub(ex, {{x1, y}}), ex);
 
@@ -63,8 +60,8 @@ TEST_F(Subs, BoundVariablesAreNeverCaptured) {
   // A would-be capturing entry whose key is absent from the scope renames
   // nothing: the node is unchanged, and the other entries still apply.
   EXPECT_EQ(sub(all, {{y, x}}), all);
-  EXPECT_EQ(sub(all, {{y, x}, {z, i(1)}}), pool.forall(x, pool.add({x, i(1)})));
-  const ExprId rs = pool.root_sum(pool.add({pool.pow(x, i(2)), z}), x, x);
+  EXPECT_EQ(sub(all, {{y, x}, {z, n(1)}}), pool.forall(x, pool.add({x, n(1)})));
+  const ExprId rs = pool.root_sum(pool.add({pool.pow(x, n(2)), z}), x, x);
   EXPECT_EQ(sub(rs, {{y, x}}), rs);
 }
 
@@ -83,21 +80,21 @@ TEST_F(Subs, FreshNameAvoidsEveryNameInSight) {
 }
 
 TEST_F(Subs, RootSumBindsItsVariableInPolynomialAndBody) {
-  const ExprId poly = pool.add({pool.pow(x, i(2)), z});
+  const ExprId poly = pool.add({pool.pow(x, n(2)), z});
   const ExprId rs = pool.root_sum(poly, x, pool.mul({z, x}));
-  EXPECT_EQ(sub(rs, {{x, i(1)}}), rs);
-  EXPECT_EQ(sub(rs, {{z, i(2)}}), pool.root_sum(pool.add({pool.pow(x, i(2)), i(2)}), x, pool.mul({i(2), x})));
-  const ExprId r = sub(rs, {{z, pool.add({x, i(1)})}});
-  const auto& n = pool.node(r).as<RootSumNode>();
-  ASSERT_NE(n.var, x);
-  const ExprId repl = pool.add({x, i(1)});
-  EXPECT_EQ(n.poly, pool.add({pool.pow(n.var, i(2)), repl}));
-  EXPECT_EQ(n.body, pool.mul({repl, n.var}));
+  EXPECT_EQ(sub(rs, {{x, n(1)}}), rs);
+  EXPECT_EQ(sub(rs, {{z, n(2)}}), pool.root_sum(pool.add({pool.pow(x, n(2)), n(2)}), x, pool.mul({n(2), x})));
+  const ExprId r = sub(rs, {{z, pool.add({x, n(1)})}});
+  const auto& node = pool.node(r).as<RootSumNode>();
+  ASSERT_NE(node.var, x);
+  const ExprId repl = pool.add({x, n(1)});
+  EXPECT_EQ(node.poly, pool.add({pool.pow(node.var, n(2)), repl}));
+  EXPECT_EQ(node.body, pool.mul({repl, node.var}));
 }
 
 TEST_F(Subs, SharedAndDeepExpressionsAreWalkedOnce) {
   // 60 squarings: 2^60 paths, 60 distinct nodes.
-  ExprId e = pool.add({x, i(1)}), want = pool.add({y, i(1)});
+  ExprId e = pool.add({x, n(1)}), want = pool.add({y, n(1)});
   for (int k = 0; k < 60; ++k) {
     e = pool.mul({e, e});
     want = pool.mul({want, want});
@@ -106,8 +103,8 @@ TEST_F(Subs, SharedAndDeepExpressionsAreWalkedOnce) {
   // A sum nested 10^5 levels deep.
   ExprId deep = x, deep_want = y;
   for (int k = 0; k < 100000; ++k) {
-    deep = pool.add({deep, i(k % 7)});
-    deep_want = pool.add({deep_want, i(k % 7)});
+    deep = pool.add({deep, n(k % 7)});
+    deep_want = pool.add({deep_want, n(k % 7)});
   }
   EXPECT_EQ(sub(deep, {{x, y}}), deep_want);
   EXPECT_EQ(fold_constant_conditions(pool, deep), deep);
@@ -116,9 +113,9 @@ TEST_F(Subs, SharedAndDeepExpressionsAreWalkedOnce) {
 
 class Fold : public Subs {
  protected:
-  ExprId t() { return pool.lt(i(1), i(2)); }   // decides true
-  ExprId f() { return pool.lt(i(2), i(1)); }   // decides false
-  ExprId u(ExprId s) { return pool.lt(s, i(0)); }  // undecided
+  ExprId t() { return pool.lt(n(1), n(2)); }   // decides true
+  ExprId f() { return pool.lt(n(2), n(1)); }   // decides false
+  ExprId u(ExprId s) { return pool.lt(s, n(0)); }  // undecided
   ExprId fold(ExprId e) { return fold_constant_conditions(pool, e); }
 };
 
@@ -164,17 +161,17 @@ TEST_F(Fold, DeepConnectivesFoldInLinearTime) {
 }
 
 TEST_F(Fold, SubstitutionThenFoldingDecidesConditions) {
-  const ExprId pw = pool.piecewise({{pool.lt(x, i(0)), a}, {pool.gt(x, i(5)), b}}, d);
-  EXPECT_EQ(fold(sub(pw, {{x, i(-1)}})), a);
-  EXPECT_EQ(fold(sub(pw, {{x, i(7)}})), b);
-  EXPECT_EQ(fold(sub(pw, {{x, i(3)}})), d);
+  const ExprId pw = pool.piecewise({{pool.lt(x, n(0)), a}, {pool.gt(x, n(5)), b}}, d);
+  EXPECT_EQ(fold(sub(pw, {{x, n(-1)}})), a);
+  EXPECT_EQ(fold(sub(pw, {{x, n(7)}})), b);
+  EXPECT_EQ(fold(sub(pw, {{x, n(3)}})), d);
   EXPECT_EQ(fold(sub(pw, {{x, pool.rational_i32(-1, 3)}})), a);
   EXPECT_EQ(fold(sub(pw, {{x, y}})), sub(pw, {{x, y}}));
 }
 
 TEST_F(Subs, BothWalksChargeTheirBudgetAndStopAtItsPoll) {
-  const ExprId e = pool.add({pool.mul({x, y}), pool.pow(z, i(2)), i(1)});
-  const SubstitutionMap m{{x, i(3)}, {z, a}};
+  const ExprId e = pool.add({pool.mul({x, y}), pool.pow(z, n(2)), n(1)});
+  const SubstitutionMap m{{x, n(3)}, {z, a}};
   EXPECT_TRUE(testing::stops_at_first_poll([&](Budget* budget) { substitute(pool, e, m, budget); }));
   EXPECT_TRUE(testing::stops_at_first_poll([&](Budget* budget) { fold_constant_conditions(pool, e, budget); }));
   ExprId counted = e;

@@ -15,16 +15,13 @@
 #include "core/kernel/walk.hpp"
 #include "tests/cpp/support/kernel_test_util.hpp"
 #include "tests/cpp/support/stop_poll.hpp"
+#include "tests/cpp/support/expr_fixture.hpp"
 
 namespace quorvane {
 namespace {
 
-class Walk : public ::testing::Test {
+class Walk : public test::ExprFixture {
  protected:
-  ExprPool pool;
-  ExprId x = sym("x"), y = sym("y"), z = sym("z");
-  ExprId sym(const char* name) { return pool.symbol(name, Domain::Real); }
-  ExprId i(int64_t v) { return pool.integer_i64(v); }
 
   std::vector<ExprId> ids(ExprId e) {
     std::vector<ExprId> out;
@@ -41,7 +38,7 @@ class Walk : public ::testing::Test {
 constexpr ChildRole V = ChildRole::Value, C = ChildRole::Condition, B = ChildRole::Binder;
 
 TEST_F(Walk, EveryKindListsItsChildrenInFieldOrderWithTheirRoles) {
-  const ExprId p = pool.lt(x, i(0)), q = pool.gt(y, i(1));
+  const ExprId p = pool.lt(x, n(0)), q = pool.gt(y, n(1));
   struct Case {
     const char* what;
     ExprId node;
@@ -50,13 +47,13 @@ TEST_F(Walk, EveryKindListsItsChildrenInFieldOrderWithTheirRoles) {
   };
   const Case cases[] = {
       {"symbol", x, {}, {}},
-      {"integer", i(7), {}, {}},
+      {"integer", n(7), {}, {}},
       {"add as stored", pool.intern(AddNode{{y, x}}), {y, x}, {V, V}},
       {"empty add", pool.intern(AddNode{{}}), {}, {}},
       {"mul", pool.mul({x, y, z}), {x, y, z}, {V, V, V}},
       {"pow", pool.pow(y, x), {y, x}, {V, V}},
       {"func", pool.func("f", {z, x}), {z, x}, {V, V}},
-      {"relation", p, {x, i(0)}, {V, V}},
+      {"relation", p, {x, n(0)}, {V, V}},
       {"and", pool.pred_and({p, q}), {p, q}, {C, C}},
       {"or", pool.pred_or({q}), {q}, {C}},
       {"not", pool.pred_not(p), {p}, {C}},
@@ -66,7 +63,7 @@ TEST_F(Walk, EveryKindListsItsChildrenInFieldOrderWithTheirRoles) {
       {"forall", pool.forall(x, pool.add({x, y})), {x, pool.add({x, y})}, {B, V}},
       {"exists", pool.exists(y, p), {y, p}, {B, V}},
       {"big O", pool.big_o(x), {x}, {V}},
-      {"root sum", pool.root_sum(pool.pow(z, i(2)), z, x), {pool.pow(z, i(2)), z, x}, {V, B, V}},
+      {"root sum", pool.root_sum(pool.pow(z, n(2)), z, x), {pool.pow(z, n(2)), z, x}, {V, B, V}},
   };
   for (const Case& c : cases) {
     EXPECT_EQ(ids(c.node), c.children) << c.what;
@@ -79,9 +76,9 @@ TEST_F(Walk, EveryKindListsItsChildrenInFieldOrderWithTheirRoles) {
 
 TEST_F(Walk, RebuildIsTheSameNodeWithNewChildren) {
   const ExprId A = pool.symbol("A", Domain::Real, false), Bn = pool.symbol("B", Domain::Real, false);
-  const ExprId p = pool.lt(x, i(0));
+  const ExprId p = pool.lt(x, n(0));
   // Every kind rebuilt from its own children is itself.
-  for (ExprId e : {x, i(3), pool.add({x, y}), pool.mul({Bn, A}), pool.pow(x, y), pool.func("f", {x}), p,
+  for (ExprId e : {x, n(3), pool.add({x, y}), pool.mul({Bn, A}), pool.pow(x, y), pool.func("f", {x}), p,
                    pool.pred_not(p), pool.piecewise({{p, x}}, y), pool.forall(x, p), pool.exists(x, p),
                    pool.big_o(x), pool.root_sum(x, y, z)}) {
     const std::vector<ExprId> same = ids(e);
@@ -103,7 +100,7 @@ TEST_F(Walk, RebuildIsTheSameNodeWithNewChildren) {
       {"predicate keeps its kind", pool.le(x, y), {y, z}, pool.le(y, z)},
       {"piecewise pairs conditions and values", pool.piecewise({{p, x}}, y), {pool.pred_true(), z, x},
        pool.piecewise({{pool.pred_true(), z}}, x)},
-      {"a quantifier takes its new variable", pool.forall(x, p), {y, pool.lt(y, i(0))}, pool.forall(y, pool.lt(y, i(0)))},
+      {"a quantifier takes its new variable", pool.forall(x, p), {y, pool.lt(y, n(0))}, pool.forall(y, pool.lt(y, n(0)))},
       {"root sum", pool.root_sum(x, y, z), {z, y, x}, pool.root_sum(z, y, x)},
       {"big O", pool.big_o(x), {y}, pool.big_o(y)},
   };
@@ -298,10 +295,10 @@ TEST_F(Walk, ABudgetStopsAWalkAndThePoolStaysUsable) {
 
 // And(p, p) nested: 2^60 occurrences of the relation, 61 distinct nodes.
 TEST_F(Walk, ConstantConditionsOfASharedDagAreDecidedOncePerNode) {
-  ExprId p = pool.lt(i(1), i(2));
+  ExprId p = pool.lt(n(1), n(2));
   for (int k = 0; k < 60; ++k) p = pool.pred_and({p, p});
   EXPECT_EQ(eval_const(pool, p), Truth::True);
-  ExprId q = pool.lt(x, i(2));
+  ExprId q = pool.lt(x, n(2));
   for (int k = 0; k < 60; ++k) q = pool.pred_or({pool.pred_false(), pool.pred_not(pool.pred_not(q)), q});
   EXPECT_EQ(eval_const(pool, q), Truth::Unknown);
 }

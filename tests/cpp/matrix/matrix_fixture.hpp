@@ -1,5 +1,6 @@
-// Shared helpers of the matrix tests: building matrices from small integers,
-// rationals and symbols, and checking identities exactly or at sample points.
+// The matrix tests' fixture, on the shared expression fixture: building
+// matrices from small integers, rationals and symbols, and checking
+// identities exactly or at sample points.
 #pragma once
 
 #include <gtest/gtest.h>
@@ -16,18 +17,11 @@
 #include "core/render/display.hpp"
 #include "core/simplify/engine.hpp"
 #include "core/zero_test/zero_test.hpp"
+#include "tests/cpp/support/expr_fixture.hpp"
 
 namespace quorvane::test {
 
-struct MatrixFixture : ::testing::Test {
-  ExprPool pool;
-  ExprId x = pool.symbol("x", Domain::Real);
-  ExprId y = pool.symbol("y", Domain::Real);
-  ExprId z = pool.symbol("z", Domain::Real);
-
-  ExprId n(int64_t v) { return pool.integer_i64(v); }
-  ExprId q(int64_t a, int64_t b) { return pool.rational(BigInt(a), BigInt(b)); }
-
+struct MatrixFixture : ExprFixture {
   Matrix ints(const std::vector<std::vector<int64_t>>& rows) {
     std::vector<std::vector<ExprId>> ids;
     for (const auto& r : rows) {
@@ -37,8 +31,8 @@ struct MatrixFixture : ::testing::Test {
     return Matrix::from_rows(ids);
   }
 
+  using ExprFixture::text;
   std::string text(const Matrix& m) { return Matrix::to_text(m, pool); }
-  std::string text(ExprId e) { return to_plain(pool, e); }
 
   // The rational value of every entry; fails the test when one is not rational.
   RationalGrid values(const Matrix& m) {

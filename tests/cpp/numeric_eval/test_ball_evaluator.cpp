@@ -7,6 +7,7 @@
 #include "core/numeric_eval/ball_evaluator.hpp"
 #include "tests/cpp/support/ball_check.hpp"
 #include "core/base/contract.hpp"
+#include "tests/cpp/support/expr_fixture.hpp"
 
 namespace quorvane {
 namespace {
@@ -15,11 +16,8 @@ using testing_ball::holds;
 using testing_ball::rat;
 using Truth = BallEvaluator::Truth;
 
-class EvaluatorTest : public ::testing::Test {
+class EvaluatorTest : public test::ExprFixture {
  protected:
-  ExprPool pool;
-  ExprId x = pool.symbol("x", Domain::Real);
-  ExprId y = pool.symbol("y", Domain::Real);
   ExprId one = pool.integer_i64(1);
   BallEvaluator ev{128};
 };

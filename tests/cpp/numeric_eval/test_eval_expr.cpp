@@ -7,17 +7,13 @@
 
 #include "core/base/contract.hpp"
 #include "core/render/display.hpp"
+#include "tests/cpp/support/expr_fixture.hpp"
 
 namespace quorvane {
 namespace {
 
-class EvalExpr : public ::testing::Test {
+class EvalExpr : public test::ExprFixture {
  protected:
-  ExprPool pool;
-  ExprId x = pool.symbol("x", Domain::Real);
-  ExprId y = pool.symbol("y", Domain::Real);
-  ExprId num(int64_t v) { return pool.integer_i64(v); }
-  ExprId fn(const char* name, std::vector<ExprId> args) { return pool.func(name, std::move(args)); }
   std::optional<double> at(ExprId e, double xv) { return eval_expr(e, {{x, xv}}, pool); }
 };
 
@@ -28,7 +24,7 @@ TEST_F(EvalExpr, ValueRules) {
   const ExprId big = pool.integer(*BigInt::from_string("9007199254740995"));  // 2^53 + 3
   const std::vector<std::tuple<ExprId, double, std::optional<double>>> t = {
       {x, 2.0, 2.0},
-      {pool.add({x, num(1)}), 2.0, 3.0},
+      {pool.add({x, n(1)}), 2.0, 3.0},
       {y, 2.0, std::nullopt},
       {pool.add({x, y}), 2.0, std::nullopt},
       {big, 0.0, 9007199254740994.0},  // truncation toward zero
@@ -38,7 +34,7 @@ TEST_F(EvalExpr, ValueRules) {
       {pool.rational(*BigInt::from_string("1" + std::string(310, '0')), *BigInt::from_string("1" + std::string(299, '0') + "1")), 0.0, 1e10},
       {pool.rational(BigInt(1), *BigInt::from_string("1" + std::string(400, '0'))), 0.0, 0.0},
       {pool.float_(0.1, 53), 0.0, 0.1},
-      {pool.pow(x, num(3)), 2.0, 8.0},
+      {pool.pow(x, n(3)), 2.0, 8.0},
       {pool.pow(x, pool.rational(BigInt(1), BigInt(2))), 9.0, 3.0},
       {fn("sqrt", {x}), -1.0, kNaN},  // a result, not an absence
       {fn("log", {x}), 0.0, -INFINITY},
@@ -51,10 +47,10 @@ TEST_F(EvalExpr, ValueRules) {
       {pool.big_o(x), 1.0, std::nullopt},
       {pool.forall(x, x), 1.0, std::nullopt},
       {pool.root_sum(x, x, x), 1.0, std::nullopt},
-      {pool.gt(x, num(1)), 2.0, 1.0},
-      {pool.gt(x, num(1)), 0.0, 0.0},
+      {pool.gt(x, n(1)), 2.0, 1.0},
+      {pool.gt(x, n(1)), 0.0, 0.0},
       {pool.gt(x, y), 2.0, std::nullopt},
-      {pool.lt(num(2), num(3)), kNaN, 1.0},  // decided without the bindings
+      {pool.lt(n(2), n(3)), kNaN, 1.0},  // decided without the bindings
       {pool.pred_ne(x, x), kNaN, 1.0},
       {pool.pred_eq(x, x), kNaN, 0.0},
   };
@@ -73,23 +69,23 @@ TEST_F(EvalExpr, ValueRules) {
   std::optional<double> z = eval_expr(pool.add({x, y}), {{x, -0.0}, {y, -0.0}}, pool);
   EXPECT_FALSE(std::signbit(*z));
   // A binding for a non-symbol has no effect.
-  ExprId s = pool.add({x, num(1)});
+  ExprId s = pool.add({x, n(1)});
   EXPECT_EQ(eval_expr(s, {{x, 1.0}, {s, 100.0}}, pool), 2.0);
 }
 
 TEST_F(EvalExpr, PiecewiseAndConditions) {
   ExprId p = pool.symbol("p", Domain::Real);
   ExprId und = pool.gt(x, y);  // y never bound: undecided
-  ExprId pos = pool.gt(x, num(0));
-  ExprId neg = pool.lt(x, num(0));
-  auto pw = [&](ExprId c) { return pool.piecewise({{c, num(1)}}, num(2)); };
+  ExprId pos = pool.gt(x, n(0));
+  ExprId neg = pool.lt(x, n(0));
+  auto pw = [&](ExprId c) { return pool.piecewise({{c, n(1)}}, n(2)); };
   const std::vector<std::tuple<const char*, ExprId, double, std::optional<double>>> t = {
       {"true branch", pw(pos), 3.0, 1.0},
       {"default", pw(pos), -3.0, 2.0},
-      {"condition on a call", pw(pool.gt(fn("sin", {x}), num(0))), 1.0, 1.0},
+      {"condition on a call", pw(pool.gt(fn("sin", {x}), n(0))), 1.0, 1.0},
       {"undecided", pw(und), 1.0, std::nullopt},
       {"non-predicate condition", pw(p), 1.0, std::nullopt},
-      {"constant condition", pw(pool.lt(num(2), num(3))), kNaN, 1.0},
+      {"constant condition", pw(pool.lt(n(2), n(3))), kNaN, 1.0},
       {"empty And", pw(pool.pred_and({})), 0.0, 1.0},
       {"empty Or", pw(pool.pred_or({})), 0.0, 2.0},
       {"And stops at false", pw(pool.pred_and({neg, und})), 1.0, 2.0},
@@ -100,13 +96,13 @@ TEST_F(EvalExpr, PiecewiseAndConditions) {
       {"Not undecided", pw(pool.pred_not(und)), 1.0, std::nullopt},
       {"True", pw(pool.pred_true()), 0.0, 1.0},
       {"False", pw(pool.pred_false()), 0.0, 2.0},
-      {"second branch", pool.piecewise({{neg, num(1)}, {pos, num(5)}}, num(2)), 1.0, 5.0},
+      {"second branch", pool.piecewise({{neg, n(1)}, {pos, n(5)}}, n(2)), 1.0, 5.0},
       {"predicate as value", pool.add({pos, pos}), 1.0, 2.0},
   };
   for (const auto& [what, e, xv, expected] : t) EXPECT_EQ(at(e, xv), expected) << what;
   // Later branches and arguments are not looked at once the answer is known.
   ExprId broken = pool.predicate(PredicateKind::Lt, {});
-  EXPECT_EQ(at(pool.piecewise({{pos, num(1)}}, pool.add({broken})), 1.0), 1.0);
+  EXPECT_EQ(at(pool.piecewise({{pos, n(1)}}, pool.add({broken})), 1.0), 1.0);
   EXPECT_EQ(at(pw(pool.pred_and({neg, broken})), 1.0), 2.0);
 }
 
@@ -117,13 +113,13 @@ TEST_F(EvalExpr, ConstantRelationsAreExact) {
   const ExprId big1 = pool.integer(*BigInt::from_string("100000000000000000001"));
   const ExprId huge = pool.integer(*BigInt::from_string("1" + std::string(400, '0')));
   const ExprId inf = pool.float_(std::numeric_limits<double>::infinity(), 53);
-  auto pw = [&](ExprId c) { return pool.piecewise({{c, num(1)}}, num(2)); };
+  auto pw = [&](ExprId c) { return pool.piecewise({{c, n(1)}}, n(2)); };
   const std::vector<std::tuple<const char*, ExprId, double>> t = {
       {"big integers", pw(pool.gt(big1, big)), 1.0},
       {"big integers equal", pw(pool.predicate(PredicateKind::Eq, {big1, big})), 2.0},
       {"infinity above a huge integer", pw(pool.gt(inf, huge)), 1.0},
       {"as a value", pool.predicate(PredicateKind::Ne, {big1, big}), 1.0},
-      {"inside And", pw(pool.pred_and({pool.lt(big, big1), pool.gt(x, num(0))})), 1.0},
+      {"inside And", pw(pool.pred_and({pool.lt(big, big1), pool.gt(x, n(0))})), 1.0},
   };
   for (const auto& [what, e, expected] : t) EXPECT_EQ(at(e, 1.0), expected) << what;
 }
@@ -131,7 +127,7 @@ TEST_F(EvalExpr, ConstantRelationsAreExact) {
 TEST_F(EvalExpr, MalformedPredicatesAreContractViolations) {
   const std::vector<std::pair<ExprId, std::string>> t = {
       {pool.predicate(PredicateKind::Lt, {}), "index out of bounds: the len is 0 but the index is 0"},
-      {pool.predicate(PredicateKind::Ge, {num(1)}), "index out of bounds: the len is 1 but the index is 1"},
+      {pool.predicate(PredicateKind::Ge, {n(1)}), "index out of bounds: the len is 1 but the index is 1"},
       {pool.predicate(PredicateKind::Not, {}), "index out of bounds: the len is 0 but the index is 0"},
   };
   for (const auto& [e, message] : t) {
@@ -150,9 +146,9 @@ TEST_F(EvalExpr, AgreesWithDirectArithmeticOnRandomPoints) {
   const unsigned seed = 20261214;
   std::mt19937_64 rng(seed);
   std::uniform_real_distribution<double> point(0.1, 3.0);
-  ExprId e = pool.add({pool.mul({pool.rational(BigInt(3), BigInt(4)), pool.pow(x, num(3))}),
-                       pool.mul({num(-2), fn("sin", {pool.mul({x, y})})}),
-                       fn("exp", {pool.mul({num(-1), y})}), fn("log", {pool.add({x, y})}),
+  ExprId e = pool.add({pool.mul({pool.rational(BigInt(3), BigInt(4)), pool.pow(x, n(3))}),
+                       pool.mul({n(-2), fn("sin", {pool.mul({x, y})})}),
+                       fn("exp", {pool.mul({n(-1), y})}), fn("log", {pool.add({x, y})}),
                        pool.pow(fn("sqrt", {x}), pool.float_(1.5, 53)), fn("cos", {fn("tan", {y})})});
   for (int i = 0; i < 200; ++i) {
     const double xv = point(rng), yv = point(rng);
@@ -167,8 +163,8 @@ TEST_F(EvalExpr, AgreesWithDirectArithmeticOnRandomPoints) {
 // 60 rounds of e = e * e: 2^60 paths but 62 distinct nodes; memoised by id,
 // also when the value is absent.
 TEST_F(EvalExpr, SharedSquaresEvaluateOncePerNode) {
-  ExprId e = pool.add({x, num(0)});
-  ExprId u = pool.add({y, num(0)});
+  ExprId e = pool.add({x, n(0)});
+  ExprId u = pool.add({y, n(0)});
   for (int i = 0; i < 60; ++i) {
     e = pool.mul({e, e});
     u = pool.mul({u, u});
@@ -177,11 +173,11 @@ TEST_F(EvalExpr, SharedSquaresEvaluateOncePerNode) {
   EXPECT_EQ(at(e, -1.0), 1.0);
   EXPECT_EQ(at(u, 1.0), std::nullopt);
   // Conditions and Piecewise values are shared the same way.
-  ExprId c = pool.gt(x, num(0));
+  ExprId c = pool.gt(x, n(0));
   ExprId v = x;
   for (int i = 0; i < 60; ++i) {
     c = pool.pred_and({c, c});
-    v = pool.piecewise({{c, pool.add({v, v})}}, num(-1));
+    v = pool.piecewise({{c, pool.add({v, v})}}, n(-1));
   }
   EXPECT_EQ(at(v, 1.0), std::ldexp(1.0, 60));
   EXPECT_EQ(at(v, -1.0), -1.0);
@@ -189,7 +185,7 @@ TEST_F(EvalExpr, SharedSquaresEvaluateOncePerNode) {
 
 TEST_F(EvalExpr, DeepSumIsIterative) {
   ExprId e = x;
-  for (int i = 0; i < 100000; ++i) e = pool.add({e, num(1)});
+  for (int i = 0; i < 100000; ++i) e = pool.add({e, n(1)});
   EXPECT_EQ(at(e, 0.5), 100000.5);
 }
 

@@ -106,6 +106,39 @@ TEST_F(SensitivityTest, FallbackParameterNamesAvoidTheModel) {
             (std::vector<std::string>{"dS_x_p0_2", "dS_x_p0", "dS_x_p2"}));
 }
 
+// Regression: two parameters of one name (one listed twice, or a Symbol of
+// that name in another domain) shared their sensitivity symbols, so the
+// second block's equations redefined the first block's states.
+TEST_F(SensitivityTest, ParametersOfOneNameKeepTheirSensitivitiesApart) {
+  const ExprId a_positive = pool.symbol("a", Domain::Positive);
+  const ODE ode = ODE::make({x}, {add({mul({a, x}), a_positive})}, t, pool);
+  struct Case {
+    std::vector<ExprId> params;
+    std::vector<std::string> names;
+    std::vector<BigRat> (*values)(const BigRat& a, const BigRat& x, const BigRat& s0, const BigRat& s1);
+  };
+  const Case cases[] = {
+      {{a, a}, {"dS_x_a", "dS_x_p1"},
+       [](const BigRat& a, const BigRat& x, const BigRat& s0, const BigRat& s1) {
+         return std::vector<BigRat>{a * s0 + x, a * s1 + x};
+       }},
+      {{a, a_positive}, {"dS_x_a", "dS_x_p1"},
+       [](const BigRat& a, const BigRat& x, const BigRat& s0, const BigRat& s1) {
+         return std::vector<BigRat>{a * s0 + x, a * s1 + BigRat(BigInt(1))};
+       }},
+  };
+  std::mt19937_64 rng(13);
+  for (const Case& cs : cases) {
+    const SensitivitySystem s = forward_sensitivity(ode, cs.params, pool);
+    const std::vector<ExprId>& st = s.extended_ode.state_vars;
+    EXPECT_EQ(texts({st.begin() + 1, st.end()}), cs.names);
+    const auto point = random_point({a, a_positive, x, st[1], st[2]}, rng);
+    const std::vector<BigRat> expected = cs.values(point.at(a), point.at(x), point.at(st[1]), point.at(st[2]));
+    EXPECT_EQ(value(s.extended_ode.rhs[1], point), expected[0]);
+    EXPECT_EQ(value(s.extended_ode.rhs[2], point), expected[1]);
+  }
+}
+
 TEST_F(SensitivityTest, UndifferentiableRhsIsAnOdeError) {
   const ODE ode = ODE::make({x}, {pool.func("abs", {x})}, t, pool);
   const std::string expected = "E-ODE-003: differentiation error: cannot differentiate unknown function 'abs'";

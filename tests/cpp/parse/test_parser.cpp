@@ -5,19 +5,16 @@
 #include "core/parse/parser.hpp"
 #include "core/primitive/builtin_table.hpp"
 #include "core/render/display.hpp"
+#include "tests/cpp/support/expr_fixture.hpp"
 
 namespace quorvane {
 namespace {
 
-class Parser : public ::testing::Test {
+class Parser : public test::ExprFixture {
  protected:
-  ExprPool pool;
-  SymbolTable table;
-  ExprId x = bind("x"), y = bind("y"), a = bind("a"), b = bind("b"), c = bind("c");
+  SymbolTable table{{"x", x}, {"y", y}};
+  ExprId a = bind("a"), b = bind("b"), c = bind("c");
   ExprId bind(const char* name) { return table[name] = pool.symbol(name, Domain::Real); }
-  ExprId i(int64_t v) { return pool.integer_i64(v); }
-  ExprId neg(ExprId e) { return pool.mul({i(-1), e}); }
-  ExprId fl(double v) { return pool.float_(v, 53); }
   ExprId parse(const std::string& s) { return parse_expr(s, pool, table); }
 };
 
@@ -26,32 +23,32 @@ TEST_F(Parser, BuildsTheDocumentedTrees) {
     const char* text;
     ExprId want;
   } cases[] = {
-      {"x + 1", pool.add({x, i(1)})},
-      {"1 + 2", pool.add({i(1), i(2)})},
-      {"-3", neg(i(3))},
+      {"x + 1", pool.add({x, n(1)})},
+      {"1 + 2", pool.add({n(1), n(2)})},
+      {"-3", neg(n(3))},
       {"a - b", pool.add({a, neg(b)})},
-      {"a / b", pool.mul({a, pool.pow(b, i(-1))})},
+      {"a / b", pool.mul({a, pool.pow(b, n(-1))})},
       {"a^b^c", pool.pow(a, pool.pow(b, c))},
       {"a**b", pool.pow(a, b)},
       {"a-b-c", pool.add({pool.add({a, neg(b)}), neg(c)})},
-      {"-2^2", neg(pool.pow(i(2), i(2)))},
+      {"-2^2", neg(pool.pow(n(2), n(2)))},
       {"-a*b", pool.mul({neg(a), b})},
-      {"2^-3", pool.pow(i(2), neg(i(3)))},
+      {"2^-3", pool.pow(n(2), neg(n(3)))},
       {"+x", x},
       {"(x)", x},
-      {"2 * (x + y)", pool.mul({i(2), pool.add({x, y})})},
+      {"2 * (x + y)", pool.mul({n(2), pool.add({x, y})})},
       {"sin(x, y)", pool.func("sin", {x, y})},
       {"gamma()", pool.func("gamma", {})},
       {"EllipticPi(a, b, c)", pool.func("EllipticPi", {a, b, c})},
-      {"9223372036854775807", i(INT64_MAX)},
-      {"25", i(25)},
-      {"2.5", fl(2.5)},
-      {".5", fl(0.5)},
-      {"1e3", fl(1000.0)},
-      {"1E+3", fl(1000.0)},
-      {"5.", fl(5.0)},
-      {"1e400", fl(INFINITY)},
-      {"1e-400", fl(0.0)},
+      {"9223372036854775807", n(INT64_MAX)},
+      {"25", n(25)},
+      {"2.5", flt(2.5)},
+      {".5", flt(0.5)},
+      {"1e3", flt(1000.0)},
+      {"1E+3", flt(1000.0)},
+      {"5.", flt(5.0)},
+      {"1e400", flt(INFINITY)},
+      {"1e-400", flt(0.0)},
       {" \t\r\nx\n", x},
   };
   for (const auto& cs : cases) {
@@ -62,7 +59,7 @@ TEST_F(Parser, BuildsTheDocumentedTrees) {
 TEST_F(Parser, ResolvesNamesThroughTheTable) {
   const ExprId other = pool.integer_i64(99);
   table["k"] = other;  // any id may stand behind a name
-  EXPECT_EQ(parse("k + 1"), pool.add({other, i(1)}));
+  EXPECT_EQ(parse("k + 1"), pool.add({other, n(1)}));
   ASSERT_EQ(table.count("fresh"), 0u);
   const ExprId fresh = parse("fresh");
   EXPECT_EQ(table.at("fresh"), fresh);
@@ -155,8 +152,8 @@ TEST_F(Parser, ParsesWhatThePrinterWrites) {
     const int pick = depth == 0 ? int(rng() % 3) : int(rng() % 7);
     switch (pick) {
       case 0: return std::vector<ExprId>{x, y, a, b}[rng() % 4];
-      case 1: return i(rng() % 1000);
-      case 2: return fl(double(rng() % 10000) / 64.0 + 1.0 / 3.0);
+      case 1: return n(rng() % 1000);
+      case 2: return flt(double(rng() % 10000) / 64.0 + 1.0 / 3.0);
       case 3: return pool.add({gen(depth - 1), gen(depth - 1)});
       case 4: return pool.mul({gen(depth - 1), gen(depth - 1)});
       case 5: {

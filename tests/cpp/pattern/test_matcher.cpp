@@ -11,22 +11,18 @@
 #include "core/base/contract.hpp"
 #include "core/pattern/matcher.hpp"
 #include "core/simplify/indexed_engine.hpp"
+#include "tests/cpp/support/expr_fixture.hpp"
 
 namespace quorvane {
 namespace {
 
-class MatcherTest : public ::testing::Test {
+class MatcherTest : public test::ExprFixture {
  protected:
-  ExprPool pool;
-  ExprId x = pool.symbol("x", Domain::Real);
-  ExprId y = pool.symbol("y", Domain::Real);
   ExprId u = pool.symbol("u", Domain::Real);
   ExprId a = pool.symbol("a", Domain::Real);
   ExprId b = pool.symbol("b", Domain::Real);
   ExprId c = pool.symbol("c", Domain::Real);
   ExprId X = pool.symbol("X", Domain::Real);
-  ExprId I(int64_t v) { return pool.integer_i64(v); }
-  ExprId f(const char* n, std::vector<ExprId> args) { return pool.func(n, std::move(args)); }
 };
 
 TEST(Wildcards, NameConvention) {
@@ -69,15 +65,15 @@ TEST_F(MatcherTest, StructuralMatchBindsConsistently) {
   // Integers match equal Integer values only, of any size.
   ExprId huge = pool.integer(*BigInt::from_string("123456789012345678901234567890"));
   EXPECT_TRUE(pattern_match(huge, pool.integer(*BigInt::from_string("123456789012345678901234567890")), {}, pool));
-  EXPECT_FALSE(pattern_match(I(2), pool.float_(2.0, 53), {}, pool));
-  EXPECT_FALSE(pattern_match(I(2), pool.rational(BigInt(4), BigInt(2)), {}, pool) &&
+  EXPECT_FALSE(pattern_match(n(2), pool.float_(2.0, 53), {}, pool));
+  EXPECT_FALSE(pattern_match(n(2), pool.rational(BigInt(4), BigInt(2)), {}, pool) &&
                pool.kind(pool.rational(BigInt(4), BigInt(2))) != NodeKind::Integer);
 }
 
 TEST_F(MatcherTest, InstantiateReplacesBoundWildcardsOnly) {
-  Bindings bnd{{"x", pool.add({X, I(1)})}};
-  ExprId rhs = pool.mul({x, f("sin", {y})});
-  EXPECT_EQ(instantiate(rhs, bnd, pool), pool.mul({pool.add({X, I(1)}), f("sin", {y})}));
+  Bindings bnd{{"x", pool.add({X, n(1)})}};
+  ExprId rhs = pool.mul({x, fn("sin", {y})});
+  EXPECT_EQ(instantiate(rhs, bnd, pool), pool.mul({pool.add({X, n(1)}), fn("sin", {y})}));
 }
 
 TEST_F(MatcherTest, AcMatchingUpToOrder) {
@@ -91,15 +87,15 @@ TEST_F(MatcherTest, AcMatchingUpToOrder) {
   EXPECT_FALSE(match_ac(pool.add({x, X}), pool.add({X, Y, Z}), {}, pool, 0, true));
   // f(x) + x with x last: x cannot be both a and the rest a + b.
   ExprId A = pool.symbol("A", Domain::Real), B = pool.symbol("B", Domain::Real);
-  ExprId p = pool.intern(AddNode{{f("f", {x}), x}});  // interned unsorted: x last
-  EXPECT_FALSE(match_ac(p, pool.add({f("f", {A}), A, B}), {}, pool, 0, true));
+  ExprId p = pool.intern(AddNode{{fn("f", {x}), x}});  // interned unsorted: x last
+  EXPECT_FALSE(match_ac(p, pool.add({fn("f", {A}), A, B}), {}, pool, 0, true));
   // Non-commutative factors match up to order too.
   ExprId P = pool.symbol("P", Domain::Real, false), Q = pool.symbol("Q", Domain::Real, false);
   EXPECT_TRUE(match_ac(pool.mul({P, Q}), pool.mul({Q, P}), {}, pool, 0, false));
 }
 
 TEST_F(MatcherTest, MatchPatternInPreOrder) {
-  ExprId e = pool.add({x, I(1)});
+  ExprId e = pool.add({x, n(1)});
   auto all = match_pattern(x, e, pool, true);
   ASSERT_EQ(all.size(), 3u);
   EXPECT_EQ(all[0].at("x"), e);
@@ -109,27 +105,27 @@ TEST_F(MatcherTest, MatchPatternInPreOrder) {
   ASSERT_EQ(literal.size(), 1u);
   EXPECT_TRUE(literal[0].empty());
   // Root and argument both match; the root comes first.
-  ExprId s = f("sin", {f("sin", {X})});
-  auto two = match_pattern(f("sin", {u}), s, pool, true);
+  ExprId s = fn("sin", {fn("sin", {X})});
+  auto two = match_pattern(fn("sin", {u}), s, pool, true);
   ASSERT_EQ(two.size(), 2u);
-  EXPECT_EQ(two[0].at("u"), f("sin", {X}));
+  EXPECT_EQ(two[0].at("u"), fn("sin", {X}));
   EXPECT_EQ(two[1].at("u"), X);
-  EXPECT_TRUE(match_pattern(f("cos", {u}), s, pool, true).empty());
+  EXPECT_TRUE(match_pattern(fn("cos", {u}), s, pool, true).empty());
 }
 
 // Regression: the walk used to visit the tree, 2^60 nodes for this DAG.
 TEST_F(MatcherTest, SharedDagIsWalkedByDistinctNodes) {
   ExprId e = X;
   for (int i = 0; i < 60; ++i) e = pool.mul({e, e});
-  EXPECT_TRUE(match_pattern(f("sin", {u}), e, pool, true).empty());
+  EXPECT_TRUE(match_pattern(fn("sin", {u}), e, pool, true).empty());
   auto hits = match_pattern(X, e, pool, false);
   EXPECT_EQ(hits.size(), kMaxPatternMatches);  // 2^60 occurrences, capped
 }
 
 TEST_F(MatcherTest, DeepExpressionAndDeepPattern) {
   ExprId e = X;
-  for (int i = 0; i < 100000; ++i) e = pool.add({e, I(1)});
-  EXPECT_EQ(match_pattern(f("sin", {u}), e, pool, true).size(), 0u);
+  for (int i = 0; i < 100000; ++i) e = pool.add({e, n(1)});
+  EXPECT_EQ(match_pattern(fn("sin", {u}), e, pool, true).size(), 0u);
   // Structural matching and instantiation keep their own stacks.
   EXPECT_TRUE(pattern_match(e, e, {}, pool));
   EXPECT_EQ(instantiate(e, {}, pool), e);
@@ -144,16 +140,16 @@ TEST_F(MatcherTest, CommutativeSearchIsCapped) {
   // placements of the others.
   std::vector<ExprId> ps, es;
   for (int i = 0; i < 11; ++i) {
-    ps.push_back(f("g", {pool.symbol("w" + std::to_string(i), Domain::Real)}));
-    es.push_back(f("g", {pool.symbol("S" + std::to_string(i), Domain::Real)}));
+    ps.push_back(fn("g", {pool.symbol("w" + std::to_string(i), Domain::Real)}));
+    es.push_back(fn("g", {pool.symbol("S" + std::to_string(i), Domain::Real)}));
   }
-  ps.push_back(f("h", {X}));
-  es.push_back(f("h", {pool.symbol("Y", Domain::Real)}));
+  ps.push_back(fn("h", {X}));
+  es.push_back(fn("h", {pool.symbol("Y", Domain::Real)}));
   ExprId pattern = pool.add(ps);
   ASSERT_EQ(pool.node(pattern).as<AddNode>().terms.back(), ps.back());
   EXPECT_THROW(match_ac(pattern, pool.add(es), {}, pool, 0, true), LimitExceeded);
   // The same shape with a matching last operand succeeds at once.
-  es.back() = f("h", {X});
+  es.back() = fn("h", {X});
   EXPECT_TRUE(match_ac(pattern, pool.add(es), {}, pool, 0, true));
 }
 
@@ -301,13 +297,13 @@ class ReferenceMatcher {
 TEST_F(MatcherTest, PrunedSearchFindsTheReferenceAnswer) {
   std::mt19937_64 rng(17);
   const ExprId wilds[] = {x, y, u, a};
-  const ExprId lits[] = {X, pool.symbol("Y", Domain::Real), pool.symbol("Z", Domain::Real), I(2), I(3)};
+  const ExprId lits[] = {X, pool.symbol("Y", Domain::Real), pool.symbol("Z", Domain::Real), n(2), n(3)};
   auto pick = [&](const auto& from) { return from[rng() % std::size(from)]; };
   // An operand: a wildcard, a literal, a Func or a small product of either.
   auto operand = [&](bool pattern) -> ExprId {
     auto leaf = [&] { return pattern && rng() % 2 ? pick(wilds) : pick(lits); };
     switch (rng() % 5) {
-      case 0: return f(rng() % 2 ? "f" : "g", {leaf()});
+      case 0: return fn(rng() % 2 ? "f" : "g", {leaf()});
       case 1: return pool.mul({leaf(), leaf()});
       default: return leaf();
     }
@@ -345,19 +341,19 @@ TEST_F(MatcherTest, PrunedSearchFindsTheReferenceAnswer) {
 }
 
 TEST_F(MatcherTest, PatternRuleFiresOnlyOnChange) {
-  PatternRule sin_u(f("sin", {u}), u);
-  auto fired = sin_u.apply(f("sin", {X}), pool);
+  PatternRule sin_u(fn("sin", {u}), u);
+  auto fired = sin_u.apply(fn("sin", {X}), pool);
   ASSERT_TRUE(fired);
   EXPECT_EQ(fired->result, X);
   EXPECT_EQ(fired->steps[0].rule, "pattern_rule");
   EXPECT_FALSE(PatternRule(x, x).apply(X, pool));
   // x + 0 -> x fires only where the 0 sits at the pattern's stored position.
-  ExprId zero = I(0);
+  ExprId zero = n(0);
   PatternRule add_zero(pool.add({x, zero}), x);
   EXPECT_EQ(add_zero.apply(pool.add({X, zero}), pool).has_value(), pool.add({X, zero}) == pool.intern(AddNode{{X, zero}}) &&
                                                                        (X < zero) == (x < zero));
   // An unbound replacement wildcard stays.
-  auto g = PatternRule(f("h", {u}), pool.add({u, y})).apply(f("h", {X}), pool);
+  auto g = PatternRule(fn("h", {u}), pool.add({u, y})).apply(fn("h", {X}), pool);
   ASSERT_TRUE(g);
   EXPECT_EQ(g->result, pool.add({X, y}));
 }

@@ -5,7 +5,7 @@
 
 #include "core/errors/area_error.hpp"
 #include "core/kernel/pool.hpp"
-#include "tests/cpp/support/poly_expr_fixture.hpp"
+#include "tests/cpp/support/expr_fixture.hpp"
 #include "core/poly/multipoly.hpp"
 #include "core/algebra/size_caps.hpp"
 #include "tests/cpp/support/kernel_test_util.hpp"
@@ -18,7 +18,7 @@ using test::eval_at;
 using test::random_multipoly;
 using test::random_point;
 
-class MultiPolyTest : public test::PolyExprFixture {
+class MultiPolyTest : public test::ExprFixture {
  protected:
 
   MultiPoly conv(ExprId e, std::vector<ExprId> vars) { return MultiPoly::from_symbolic(e, std::move(vars), pool); }

@@ -4,7 +4,7 @@
 
 #include "core/errors/area_error.hpp"
 #include "core/kernel/pool.hpp"
-#include "tests/cpp/support/poly_expr_fixture.hpp"
+#include "tests/cpp/support/expr_fixture.hpp"
 #include "core/poly/rational_function.hpp"
 #include "tests/cpp/support/kernel_test_util.hpp"
 #include "tests/cpp/support/multipoly_fixtures.hpp"
@@ -12,7 +12,7 @@
 namespace quorvane {
 namespace {
 
-class RationalFunctionTest : public test::PolyExprFixture {
+class RationalFunctionTest : public test::ExprFixture {
  protected:
   MultiPoly over(ExprId e, std::vector<ExprId> vars) { return MultiPoly::from_symbolic(e, std::move(vars), pool); }
 

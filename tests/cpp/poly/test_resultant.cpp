@@ -5,7 +5,7 @@
 
 #include "core/kernel/pool.hpp"
 #include "core/kernel/queries.hpp"
-#include "tests/cpp/support/poly_expr_fixture.hpp"
+#include "tests/cpp/support/expr_fixture.hpp"
 #include "core/poly/multipoly.hpp"
 #include "core/poly/resultant.hpp"
 #include "core/poly/unipoly.hpp"
@@ -15,7 +15,7 @@
 namespace quorvane {
 namespace {
 
-class ResultantTest : public test::PolyExprFixture {
+class ResultantTest : public test::ExprFixture {
  protected:
   ExprId uni(const std::vector<int64_t>& c) { return UniPoly(FlintPoly::from_i64_coeffs(c), x).to_expr(pool); }
   std::string in_x(ExprId e) { return MultiPoly::from_symbolic(e, {x}, pool).display_with_pool(pool); }

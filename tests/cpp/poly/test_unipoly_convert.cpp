@@ -7,22 +7,13 @@
 #include "core/kernel/pool.hpp"
 #include "core/algebra/size_caps.hpp"
 #include "core/poly/unipoly.hpp"
+#include "tests/cpp/support/expr_fixture.hpp"
 
 namespace quorvane {
 namespace {
 
-class Convert : public ::testing::Test {
+class Convert : public test::ExprFixture {
  protected:
-  ExprPool pool;
-  ExprId x = pool.symbol("x", Domain::Real);
-  ExprId y = pool.symbol("y", Domain::Real);
-
-  ExprId n(int64_t v) { return pool.integer_i64(v); }
-  ExprId big(const char* text) { return pool.integer(*BigInt::from_string(text)); }
-  ExprId pw(ExprId b, ExprId e) { return pool.pow(b, e); }
-  ExprId add(std::vector<ExprId> t) { return pool.add(std::move(t)); }
-  ExprId mul(std::vector<ExprId> f) { return pool.mul(std::move(f)); }
-
   std::vector<int64_t> coeffs(ExprId e) { return UniPoly::from_symbolic(e, x, pool).coefficients_i64(); }
 
   // The kind of the conversion error, or a failure when it converts.

@@ -12,6 +12,7 @@
 
 #include "core/render/display.hpp"
 #include "tests/cpp/support/kernel_test_util.hpp"
+#include "tests/cpp/support/expr_fixture.hpp"
 
 namespace quorvane {
 namespace {
@@ -19,11 +20,8 @@ namespace {
 using testing::contract_message;
 using testing::kOutOfRange;
 
-class PlainText : public ::testing::Test {
+class PlainText : public test::ExprFixture {
  protected:
-  ExprPool pool;
-  ExprId x = pool.symbol("x", Domain::Real);
-  ExprId y = pool.symbol("y", Domain::Real);
   ExprId a = pool.symbol("a", Domain::Real);
   ExprId b = pool.symbol("b", Domain::Real);
   ExprId c = pool.symbol("c", Domain::Real);
@@ -31,8 +29,6 @@ class PlainText : public ::testing::Test {
   ExprId q = pool.symbol("q", Domain::Real);
   ExprId r = pool.symbol("r", Domain::Real);
   ExprId d = pool.symbol("d", Domain::Real);
-
-  std::string text(ExprId id) { return to_plain(pool, id); }
 };
 
 TEST_F(PlainText, EveryKindPrintsItsFixedForm) {

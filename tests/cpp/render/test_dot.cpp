@@ -19,7 +19,7 @@ std::string edge_line(ExprId from, ExprId to) {
 TEST_F(Dot, HeaderIsSixtySixBytes) { EXPECT_EQ(kHeader.size(), 66u); }
 
 TEST_F(Dot, NodeLinesPrecedeSubtreesAndEdgesFollowThem) {
-  ExprId one = num(1);
+  ExprId one = n(1);
   ExprId sum = pool.add({x, one});
   EXPECT_EQ(expr_to_dot(pool, sum), kHeader + node_line(sum, "Add") + node_line(x, "sym\\nx") + edge_line(sum, x) +
                                         node_line(one, "int\\n1") + edge_line(sum, one) + "}\n");
@@ -44,7 +44,7 @@ TEST_F(Dot, LabelsByKind) {
   const std::vector<std::pair<ExprId, std::string>> t = {
       {sym("a\"b\\c"), "sym\\na\\\"b\\\\c"},
       {fn("f\"", {}), "fn\\nf\\\""},
-      {rat(-3, 4), "rat\\n-3/4"},
+      {q(-3, 4), "rat\\n-3/4"},
       {pool.intern(RationalNode{BigRat(BigInt(6), BigInt(3))}), "rat\\n2"},
       {flt(1.5), "float\\n1.5000000000000000"},
       {big("-123456789012345678901234567890"), "int\\n-123456789012345678901234567890"},
@@ -55,7 +55,7 @@ TEST_F(Dot, LabelsByKind) {
       {pool.big_o(x), "BigO"},
       {pool.forall(x, y), "Forall"},
       {pool.exists(x, y), "Exists"},
-      {pow(x, y), "Pow"},
+      {pw(x, y), "Pow"},
   };
   for (const auto& [id, label] : t) {
     const std::string dot = expr_to_dot(pool, id);
@@ -68,10 +68,10 @@ TEST_F(Dot, RootSumIsALeafAndPiecewiseReachesEveryPart) {
   EXPECT_EQ(expr_to_dot(pool, rs), kHeader + node_line(rs, "RootSum") + "}\n");
 
   ExprId c1 = pool.gt(x, z);
-  ExprId pw = pool.piecewise({{c1, y}, {x, z}}, num(0));
+  ExprId pw = pool.piecewise({{c1, y}, {x, z}}, n(0));
   const std::string dot = expr_to_dot(pool, pw);
   const std::vector<std::string> edges = {edge_line(pw, c1), edge_line(pw, y), edge_line(pw, x), edge_line(pw, z),
-                                          edge_line(pw, num(0))};
+                                          edge_line(pw, n(0))};
   size_t at = 0;
   for (const std::string& e : edges) {
     size_t found = dot.find(e, at);

@@ -51,7 +51,7 @@ TEST_F(Svg, DocumentTextAndDefaults) {
 
 // The polyline re-derived from the evaluator at the documented abscissae.
 TEST_F(Svg, PointsMatchTheEvaluatorAtEverySample) {
-  ExprId e = pool.add({fn("sin", {mul({num(3), x})}), mul({rat(1, 2), x})});
+  ExprId e = pool.add({fn("sin", {mul({n(3), x})}), mul({q(1, 2), x})});
   const double lo = -2.0, hi = 5.0;
   const uint64_t n = 57;
   const uint32_t w = 300, h = 200, pad = 7;
@@ -80,7 +80,7 @@ TEST_F(Svg, SampleCountsAndDroppedSamples) {
     EXPECT_EQ(points_of(expr_to_svg(pool, x, x, 0.0, 1.0, 640, 400, n, 10)), points) << n;
   }
   // 1/x at -1, 0, 1: the sample at 0 is infinite and left out.
-  ExprId inv = pool.mul({num(1), pow(x, num(-1))});
+  ExprId inv = pool.mul({n(1), pw(x, n(-1))});
   EXPECT_EQ(points_of(expr_to_svg(pool, inv, x, -1.0, 1.0, 640, 400, 3, 10)), "10.00,390.00 630.00,10.00");
   // sqrt(x) over [-1, 1]: NaN samples dropped, the rest joined directly.
   EXPECT_EQ(points_of(expr_to_svg(pool, fn("sqrt", {x}), x, -1.0, 1.0, 640, 400, 5, 10)),
@@ -90,14 +90,14 @@ TEST_F(Svg, SampleCountsAndDroppedSamples) {
 }
 
 TEST_F(Svg, FlatAndEmptyPlots) {
-  EXPECT_EQ(points_of(expr_to_svg(pool, num(4), x, 0.0, 1.0, 640, 400, 3, 10)), "10.00,10.00 320.00,10.00 630.00,10.00");
+  EXPECT_EQ(points_of(expr_to_svg(pool, n(4), x, 0.0, 1.0, 640, 400, 3, 10)), "10.00,10.00 320.00,10.00 630.00,10.00");
   const std::vector<std::pair<std::string, std::string>> empty = {
       {"unbound symbol", expr_to_svg(pool, pool.add({x, y}), x, 0.0, 1.0, 640, 400, 300, 10)},
       {"unsupported node", expr_to_svg(pool, pool.big_o(x), x, 0.0, 1.0, 640, 400, 300, 10)},
       {"lo == hi", expr_to_svg(pool, x, x, 2.0, 2.0, 640, 400, 300, 10)},
       {"NaN bound", expr_to_svg(pool, x, x, std::nan(""), 1.0, 640, 400, 300, 10)},
       {"infinite bound", expr_to_svg(pool, x, x, 0.0, INFINITY, 640, 400, 300, 10)},
-      {"overflowing width", expr_to_svg(pool, num(1), x, -1e308, 1e308, 640, 400, 300, 10)},
+      {"overflowing width", expr_to_svg(pool, n(1), x, -1e308, 1e308, 640, 400, 300, 10)},
   };
   for (const auto& [what, svg] : empty) EXPECT_EQ(svg, kEmpty) << what;
   // Odd canvas sizes: the text's position is rounded down.

@@ -12,16 +12,16 @@ std::string uni(const ExprPool& pool, ExprId id) { return to_unicode(pool, id); 
 
 TEST_F(Unicode, NumbersFractionsAndSums) {
   RenderTable t = {
-      {add({x, mul({num(-2), y})}), "x - 2·y"},
-      {add({x, rat(-1, 2)}), "x - ½"},
-      {add({x, rat(3, 7)}), "x + 3/7"},
-      {rat(1, 2), "½"},
-      {rat(-3, 4), "-¾"},
-      {rat(10, 3), "10/3"},
+      {add({x, mul({n(-2), y})}), "x - 2·y"},
+      {add({x, q(-1, 2)}), "x - ½"},
+      {add({x, q(3, 7)}), "x + 3/7"},
+      {q(1, 2), "½"},
+      {q(-3, 4), "-¾"},
+      {q(10, 3), "10/3"},
       {pool.intern(RationalNode{BigRat(BigInt(2), BigInt(1))}), "2/1"},
       {pool.rational(*BigInt::from_string("100000000000000000000"), BigInt(3)), "100000000000000000000/3"},
       {mul({big("1000000000000000000000000000000"), x}), "1000000000000000000000000000000·x"},
-      {add({neg(x), num(-5)}), "-x - 5"},
+      {add({neg(x), n(-5)}), "-x - 5"},
       {add({}), "0"},
   };
   expect_renders(pool, t, uni);
@@ -29,42 +29,42 @@ TEST_F(Unicode, NumbersFractionsAndSums) {
 
 TEST_F(Unicode, PowersSuperscriptsAndRoots) {
   RenderTable t = {
-      {pow(x, num(2)), "x²"},
-      {pow(x, num(-1)), "x⁻¹"},
-      {pow(x, num(1)), "x"},
-      {pow(x, num(0)), "x⁰"},
-      {pow(x, num(10)), "x¹⁰"},
-      {pow(x, num(-23)), "x⁻²³"},
-      {pow(x, rat(1, 2)), "√x"},
-      {pow(x, rat(1, 3)), "∛x"},
-      {pow(x, rat(1, 4)), "∜x"},
-      {pow(x, rat(1, 7)), "⁷√x"},
-      {pow(add({x, num(1)}), rat(1, 2)), "√(x + 1)"},
-      {pow(x, rat(2, 3)), "x^(⅔)"},
-      {pow(x, sym("n")), "x^(n)"},
-      {pow(x, add({y, num(1)})), "x^(y + 1)"},
-      {pow(add({x, num(1)}), num(2)), "(x + 1)²"},
-      {pow(pow(x, num(2)), num(3)), "(x²)³"},
-      {pow(mul({x, y}), num(2)), "(x·y)²"},
-      {pow(x, big("100000000000000000000")), "x^(100000000000000000000)"},
+      {pw(x, n(2)), "x²"},
+      {pw(x, n(-1)), "x⁻¹"},
+      {pw(x, n(1)), "x"},
+      {pw(x, n(0)), "x⁰"},
+      {pw(x, n(10)), "x¹⁰"},
+      {pw(x, n(-23)), "x⁻²³"},
+      {pw(x, q(1, 2)), "√x"},
+      {pw(x, q(1, 3)), "∛x"},
+      {pw(x, q(1, 4)), "∜x"},
+      {pw(x, q(1, 7)), "⁷√x"},
+      {pw(add({x, n(1)}), q(1, 2)), "√(x + 1)"},
+      {pw(x, q(2, 3)), "x^(⅔)"},
+      {pw(x, sym("n")), "x^(n)"},
+      {pw(x, add({y, n(1)})), "x^(y + 1)"},
+      {pw(add({x, n(1)}), n(2)), "(x + 1)²"},
+      {pw(pw(x, n(2)), n(3)), "(x²)³"},
+      {pw(mul({x, y}), n(2)), "(x·y)²"},
+      {pw(x, big("100000000000000000000")), "x^(100000000000000000000)"},
   };
   expect_renders(pool, t, uni);
 }
 
 TEST_F(Unicode, ProductsWithDenominators) {
   RenderTable t = {
-      {mul({num(2), x}), "2·x"},
+      {mul({n(2), x}), "2·x"},
       {mul({x, y}), "x·y"},
-      {mul({rat(1, 2), x}), "½·x"},
-      {mul({x, pow(y, num(-1))}), "x/y¹"},
-      {mul({x, pow(y, num(-2))}), "x/y²"},
-      {mul({pow(y, num(-1))}), "1/y¹"},
-      {mul({x, pow(y, num(-1)), pow(z, num(-1))}), "(x)/(y¹·z¹)"},
-      {mul({num(3), x, pow(add({y, num(1)}), num(-2))}), "3·x/(y + 1)²"},
-      {mul({add({x, num(1)}), pow(y, num(-1))}), "(x + 1)/y¹"},
+      {mul({q(1, 2), x}), "½·x"},
+      {mul({x, pw(y, n(-1))}), "x/y¹"},
+      {mul({x, pw(y, n(-2))}), "x/y²"},
+      {mul({pw(y, n(-1))}), "1/y¹"},
+      {mul({x, pw(y, n(-1)), pw(z, n(-1))}), "(x)/(y¹·z¹)"},
+      {mul({n(3), x, pw(add({y, n(1)}), n(-2))}), "3·x/(y + 1)²"},
+      {mul({add({x, n(1)}), pw(y, n(-1))}), "(x + 1)/y¹"},
       {neg(x), "-x"},
-      {mul({num(-1), rat(1, 2), x}), "-½·x"},
-      {mul({num(2), rat(1, 4)}), "2/4"},
+      {mul({n(-1), q(1, 2), x}), "-½·x"},
+      {mul({n(2), q(1, 4)}), "2/4"},
       {mul({}), "1"},
   };
   expect_renders(pool, t, uni);
@@ -74,16 +74,16 @@ TEST_F(Unicode, FunctionsSymbolsPredicates) {
   ExprId p = sym("p");
   ExprId t_ = sym("t");
   RenderTable t = {
-      {fn("exp", {num(2)}), "e²"},
-      {fn("exp", {num(-1)}), "e⁻¹"},
-      {fn("exp", {neg(num(2))}), "e⁻²"},
+      {fn("exp", {n(2)}), "e²"},
+      {fn("exp", {n(-1)}), "e⁻¹"},
+      {fn("exp", {neg(n(2))}), "e⁻²"},
       {fn("exp", {add({})}), "e⁰"},
       {fn("exp", {x}), "e^(x)"},
       {fn("exp", {fn("sin", {x})}), "e^(sin(x))"},
-      {fn("exp", {fn("exp", {num(3)})}), "e^(e³)"},
-      {fn("exp", {add({num(12), x})}), "e^(12 + x)"},
+      {fn("exp", {fn("exp", {n(3)})}), "e^(e³)"},
+      {fn("exp", {add({n(12), x})}), "e^(12 + x)"},
       {fn("sqrt", {x}), "√x"},
-      {fn("sqrt", {add({x, num(1)})}), "√(x + 1)"},
+      {fn("sqrt", {add({x, n(1)})}), "√(x + 1)"},
       {fn("log", {x}), "ln(x)"},
       {fn("gamma", {x}), "Γ(x)"},
       {fn("asin", {x}), "arcsin(x)"},
@@ -113,7 +113,7 @@ TEST_F(Unicode, FunctionsSymbolsPredicates) {
       {pool.pred_not(p), "¬p"},
       {pool.pred_true(), "⊤"},
       {pool.pred_false(), "⊥"},
-      {pool.piecewise({{pool.gt(x, num(0)), num(1)}}, num(0)), "{ 1  if x > 0\n  0  otherwise"},
+      {pool.piecewise({{pool.gt(x, n(0)), n(1)}}, n(0)), "{ 1  if x > 0\n  0  otherwise"},
       {pool.piecewise({}, x), "{ x  otherwise"},
   };
   expect_renders(pool, t, uni);
@@ -153,7 +153,7 @@ TEST_F(Unicode, MissingArgumentsAreContractViolations) {
 TEST_F(Unicode, DeepNestingAndTheTextCap) {
   constexpr int kDepth = 100000;
   ExprId sum = x;
-  ExprId tower = num(7);
+  ExprId tower = n(7);
   for (int i = 0; i < kDepth; ++i) {
     sum = pool.add({sum, y});
     tower = fn("exp", {add({tower})});  // each level's argument is one superscript candidate
@@ -165,7 +165,7 @@ TEST_F(Unicode, DeepNestingAndTheTextCap) {
   expected += "e⁷" + std::string(kDepth - 1, ')');
   EXPECT_EQ(t, expected);
 
-  ExprId e = add({x, num(1)});
+  ExprId e = add({x, n(1)});
   for (int i = 0; i < 60; ++i) e = mul({e, e});
   EXPECT_THROW(to_unicode(pool, e, size_t(1) << 20), LimitExceeded);
 }

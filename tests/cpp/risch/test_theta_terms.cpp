@@ -11,20 +11,16 @@
 #include "core/risch/theta_terms.hpp"
 #include "tests/cpp/support/exact_eval.hpp"
 #include "tests/cpp/support/kernel_test_util.hpp"
+#include "tests/cpp/support/expr_fixture.hpp"
 
 namespace quorvane {
 namespace {
 
-class ThetaTerms : public ::testing::Test {
+class ThetaTerms : public test::ExprFixture {
  protected:
-  ExprPool pool;
-  ExprId x = pool.symbol("x", Domain::Real);
-  ExprId y = pool.symbol("y", Domain::Real);
   ExprId theta = pool.func("exp", {x});
   ExprId zero = pool.integer_i64(0);
   ExprId one = pool.integer_i64(1);
-  ExprId n(int64_t v) { return pool.integer_i64(v); }
-  ExprId big(const char* digits) { return pool.integer(*BigInt::from_string(digits)); }
   ExprId tp(ExprId k) { return pool.pow(theta, k); }
   ExprId sum0(ExprId c) { return pool.add({zero, c}); }
 };
@@ -258,6 +254,23 @@ TEST_F(ThetaTerms, SharedSumsDecomposedOnce) {
   EXPECT_EQ(monomial_degree(pool, p, x), uint32_t(1) << 31);
   for (int level = 0; level < 200; ++level) p = pool.mul({p, p});
   EXPECT_EQ(monomial_degree(pool, p, x), std::nullopt);
+}
+
+// The walks charge the caller's budget: a limit below the nodes they visit
+// stops them (a stop is never taken for "no decomposition").
+TEST_F(ThetaTerms, WalksChargeTheBudget) {
+  ExprId s = pool.mul({x, y});
+  for (int level = 0; level < 10; ++level) s = pool.add({s, pool.mul({n(level + 2), pool.pow(x, n(2)), s})});
+  Budget ample;
+  ASSERT_TRUE(monomial_degree(pool, s, x, &ample).has_value());
+  Budget tight(3);
+  EXPECT_THROW(monomial_degree(pool, s, x, &tight), LimitExceeded);
+  ExprId sum = pool.add({pool.mul({x, theta}), y});
+  for (int level = 0; level < 10; ++level) sum = pool.add({sum, pool.mul({n(level + 2), tp(n(2))}), sum});
+  Budget tight_sum(2);
+  EXPECT_THROW(poly_in_theta(pool, sum, theta, &tight_sum), LimitExceeded);
+  Budget enough;
+  EXPECT_TRUE(poly_in_theta(pool, sum, theta, &enough).has_value());
 }
 
 }  // namespace

@@ -6,18 +6,15 @@
 
 #include "core/risch/tower.hpp"
 #include "tests/cpp/support/kernel_test_util.hpp"
+#include "tests/cpp/support/expr_fixture.hpp"
 
 namespace quorvane {
 namespace {
 
-class TowerLevels : public ::testing::Test {
+class TowerLevels : public test::ExprFixture {
  protected:
-  ExprPool pool;
-  ExprId x = pool.symbol("x", Domain::Real);
-  ExprId y = pool.symbol("y", Domain::Real);
   ExprId exp(ExprId a) { return pool.func("exp", {a}); }
   ExprId log(ExprId a) { return pool.func("log", {a}); }
-  ExprId n(int64_t v) { return pool.integer_i64(v); }
 };
 
 TEST_F(TowerLevels, FoundOutermostFirst) {

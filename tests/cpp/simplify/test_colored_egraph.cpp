@@ -7,25 +7,18 @@
 
 #include "core/numeric_eval/eval_expr.hpp"
 #include "core/simplify/colored_egraph.hpp"
+#include "tests/cpp/support/expr_fixture.hpp"
 
 namespace quorvane {
 namespace {
 
-class ColoredTest : public ::testing::Test {
+class ColoredTest : public test::ExprFixture {
  protected:
-  ExprPool pool;
-  ExprId x = pool.symbol("x", Domain::Real);
   ExprId a = pool.symbol("a", Domain::Real);
   ExprId b = pool.symbol("b", Domain::Real);
-  ExprId I(int64_t v) { return pool.integer_i64(v); }
   ExprId call(const char* f, ExprId arg) { return pool.func(f, {arg}); }
-  ExprId sqrt_sq(ExprId v) { return call("sqrt", pool.pow(v, I(2))); }
+  ExprId sqrt_sq(ExprId v) { return call("sqrt", pool.pow(v, n(2))); }
   static SideCondition pos(ExprId e) { return SideCondition::positive(e); }
-  std::vector<std::string> rule_names(const DerivedResult& r) {
-    std::vector<std::string> out;
-    for (const auto& s : r.log.steps()) out.push_back(s.rule);
-    return out;
-  }
 };
 
 TEST_F(ColoredTest, EmptyAssumptionsLeaveTheExpression) {
@@ -49,7 +42,7 @@ TEST_F(ColoredTest, SquareRootOfASquareNeedsPositive) {
     EXPECT_TRUE(n.log.empty());
   }
   // Only the Integer 2 is a square.
-  for (ExprId e : {call("sqrt", pool.pow(x, I(3))), call("sqrt", pool.pow(x, pool.rational(BigInt(4), BigInt(2)))),
+  for (ExprId e : {call("sqrt", pool.pow(x, n(3))), call("sqrt", pool.pow(x, pool.rational(BigInt(4), BigInt(2)))),
                    call("sqrt", pool.pow(x, pool.float_(2.0, 53)))}) {
     EXPECT_EQ(colored_pass(e, pool, {pos(x)}).value, e);
   }
@@ -65,9 +58,9 @@ TEST_F(ColoredTest, LogOfAProductNeedsEveryFactorPositive) {
 }
 
 TEST_F(ColoredTest, ExpOfLogUnderAnyAssumption) {
-  const ExprId e = pool.add({call("exp", call("log", x)), I(1)});
+  const ExprId e = pool.add({call("exp", call("log", x)), n(1)});
   DerivedResult r = colored_pass(e, pool, {pos(b)});
-  EXPECT_EQ(r.value, pool.add({x, I(1)}));
+  EXPECT_EQ(r.value, pool.add({x, n(1)}));
   ASSERT_EQ(rule_names(r), std::vector<std::string>{"exp_of_log"});
   EXPECT_TRUE(r.log.steps()[0].side_conditions.empty());
 }
@@ -100,9 +93,9 @@ TEST_F(ColoredTest, RebuildWithoutARuleIsOneColoredRebuildStep) {
 
 TEST_F(ColoredTest, RootSumOperandsAreNotEntered) {
   const ExprId t = pool.symbol("t", Domain::Real);
-  const ExprId rs = pool.root_sum(pool.add({pool.pow(t, I(2)), I(-2)}), t, sqrt_sq(x));
-  DerivedResult r = colored_pass(pool.add({rs, I(1)}), pool, {pos(x)});
-  EXPECT_EQ(r.value, pool.add({rs, I(1)}));
+  const ExprId rs = pool.root_sum(pool.add({pool.pow(t, n(2)), n(-2)}), t, sqrt_sq(x));
+  DerivedResult r = colored_pass(pool.add({rs, n(1)}), pool, {pos(x)});
+  EXPECT_EQ(r.value, pool.add({rs, n(1)}));
   EXPECT_TRUE(r.log.empty());
 }
 
@@ -176,8 +169,8 @@ TEST_F(ColoredTest, ResultsKeepTheirValueWhereTheAssumptionsHold) {
     for (int k = 0; k < 4; ++k) {
       switch (std::uniform_int_distribution<int>(0, 3)(rng)) {
         case 0: terms.push_back(sqrt_sq(pick())); break;
-        case 1: terms.push_back(call("log", pool.mul({pick(), pick(), I(3)}))); break;
-        case 2: terms.push_back(call("exp", call("log", pool.add({pick(), I(2)})))); break;
+        case 1: terms.push_back(call("log", pool.mul({pick(), pick(), n(3)}))); break;
+        case 2: terms.push_back(call("exp", call("log", pool.add({pick(), n(2)})))); break;
         default: terms.push_back(pool.mul({pick(), call("sin", pick())})); break;
       }
     }

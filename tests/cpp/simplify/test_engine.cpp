@@ -17,40 +17,29 @@
 #include "core/simplify/engine.hpp"
 #include "core/simplify/expand_pow.hpp"
 #include "core/simplify/pattern_rule.hpp"
+#include "tests/cpp/support/expr_fixture.hpp"
 
 namespace quorvane {
 namespace {
 
-class EngineTest : public ::testing::Test {
- protected:
-  ExprPool pool;
-  ExprId x = pool.symbol("x", Domain::Real);
-  ExprId y = pool.symbol("y", Domain::Real);
-  ExprId z = pool.symbol("z", Domain::Real);
-  ExprId I(int64_t v) { return pool.integer_i64(v); }
-  std::vector<std::string> rule_names(const DerivedResult& r) {
-    std::vector<std::string> out;
-    for (const auto& s : r.log.steps()) out.push_back(s.rule);
-    return out;
-  }
-};
+class EngineTest : public test::ExprFixture {};
 
 TEST_F(EngineTest, ChildrenFirstThenNodeWithRebuiltBefore) {
-  ExprId mul1x = pool.mul({I(1), x});
-  ExprId e = pool.add({mul1x, I(0)});
+  ExprId mul1x = pool.mul({n(1), x});
+  ExprId e = pool.add({mul1x, n(0)});
   DerivedResult r = simplify(e, pool);
   EXPECT_EQ(r.value, x);
   ASSERT_EQ(rule_names(r), (std::vector<std::string>{"mul_one", "add_zero"}));
   EXPECT_EQ(r.log.steps()[0].before, mul1x);
-  EXPECT_EQ(r.log.steps()[1].before, pool.add({x, I(0)}));  // the rebuilt Add, not the input
+  EXPECT_EQ(r.log.steps()[1].before, pool.add({x, n(0)}));  // the rebuilt Add, not the input
   EXPECT_NE(r.log.steps()[1].before, e);
 }
 
 TEST_F(EngineTest, NormalFormAndDegenerateSettingsLeaveTheInput) {
-  ExprId e = pool.add({x, pool.mul({I(2), y})});
+  ExprId e = pool.add({x, pool.mul({n(2), y})});
   EXPECT_EQ(simplify(e, pool).value, e);
   EXPECT_TRUE(simplify(e, pool).log.empty());
-  ExprId messy = pool.add({pool.mul({I(1), x}), I(0)});
+  ExprId messy = pool.add({pool.mul({n(1), x}), n(0)});
   SimplifyConfig none;
   none.max_iterations = 0;
   RuleList rules = default_rules();
@@ -64,25 +53,25 @@ TEST_F(EngineTest, NormalFormAndDegenerateSettingsLeaveTheInput) {
 }
 
 TEST_F(EngineTest, SharedSubtermRecordedOncePerPass) {
-  ExprId m = pool.mul({I(1), y});
-  ExprId e = pool.add({m, pool.pow(m, I(2))});
+  ExprId m = pool.mul({n(1), y});
+  ExprId e = pool.add({m, pool.pow(m, n(2))});
   DerivedResult r = simplify(e, pool);
-  EXPECT_EQ(r.value, pool.add({y, pool.pow(y, I(2))}));
+  EXPECT_EQ(r.value, pool.add({y, pool.pow(y, n(2))}));
   EXPECT_EQ(rule_names(r), (std::vector<std::string>{"mul_one"}));
 }
 
 TEST_F(EngineTest, PiecewiseConditionsAndRootSumAreLeftAlone) {
-  ExprId cond = pool.lt(pool.mul({I(1), x}), I(0));
-  ExprId pw = pool.piecewise({{cond, pool.add({y, I(0)})}}, pool.mul({I(1), z}));
+  ExprId cond = pool.lt(pool.mul({n(1), x}), n(0));
+  ExprId pw = pool.piecewise({{cond, pool.add({y, n(0)})}}, pool.mul({n(1), z}));
   DerivedResult r = simplify(pw, pool);
   EXPECT_EQ(r.value, pool.piecewise({{cond, y}}, z));
-  ExprId rs = pool.root_sum(pool.add({x, I(0)}), x, pool.mul({I(1), x}));
+  ExprId rs = pool.root_sum(pool.add({x, n(0)}), x, pool.mul({n(1), x}));
   EXPECT_EQ(simplify(rs, pool).value, rs);
 }
 
 TEST_F(EngineTest, SystemSharesTheMemoWithinAPass) {
   EXPECT_TRUE(simplify_system({}, pool).empty());
-  ExprId e = pool.add({pool.mul({I(1), x}), I(0)});
+  ExprId e = pool.add({pool.mul({n(1), x}), n(0)});
   auto rs = simplify_system({e, e}, pool);
   ASSERT_EQ(rs.size(), 2u);
   EXPECT_EQ(rs[0].value, x);
@@ -92,12 +81,12 @@ TEST_F(EngineTest, SystemSharesTheMemoWithinAPass) {
 }
 
 TEST_F(EngineTest, ExpandOnlyWhenAsked) {
-  ExprId e = pool.mul({I(2), pool.add({x, y})});
+  ExprId e = pool.mul({n(2), pool.add({x, y})});
   DerivedResult plain = simplify(e, pool);
   EXPECT_EQ(plain.value, e);
   EXPECT_TRUE(plain.log.empty());
   DerivedResult expanded = simplify_expanded(e, pool);
-  EXPECT_EQ(expanded.value, pool.add({pool.mul({x, I(2)}), pool.mul({y, I(2)})}));
+  EXPECT_EQ(expanded.value, pool.add({pool.mul({x, n(2)}), pool.mul({y, n(2)})}));
   EXPECT_EQ(rule_names(expanded), (std::vector<std::string>{"expand_mul"}));
 }
 
@@ -106,12 +95,12 @@ TEST_F(EngineTest, DeepNestingNeedsNoCallStack) {
   ExprId e = x;
   for (int i = 0; i < 100000; ++i) e = pool.add({e, y});
   DerivedResult r = simplify(e, pool);
-  EXPECT_EQ(r.value, pool.add({x, pool.mul({I(100000), y})}));
+  EXPECT_EQ(r.value, pool.add({x, pool.mul({n(100000), y})}));
 }
 
 TEST_F(EngineTest, SharedDagCostsItsDistinctNodes) {
   // (((x + 0)^2)^2)... sixty times: 2^60 leaves as a tree.
-  ExprId e = pool.add({x, I(0)});
+  ExprId e = pool.add({x, n(0)});
   for (int i = 0; i < 60; ++i) e = pool.mul({e, e});
   DerivedResult r = simplify(e, pool);
   // Each level collects the exponents: x^(2^60), in 61 steps.
@@ -125,7 +114,7 @@ TEST_F(EngineTest, DerivedResultSimplifiedExtendsTheLog) {
   DerivedResult a = std::move(unchanged).simplified(pool);
   EXPECT_EQ(a.value, x);
   EXPECT_EQ(a.log.size(), 1u);
-  DerivedResult changed = DerivedResult::with_step(pool.add({x, I(0)}), DerivationStep{{}, "power_rule", y, x});
+  DerivedResult changed = DerivedResult::with_step(pool.add({x, n(0)}), DerivationStep{{}, "power_rule", y, x});
   DerivedResult b = std::move(changed).simplified(pool);
   EXPECT_EQ(b.value, x);
   ASSERT_EQ(b.log.size(), 2u);
@@ -137,13 +126,13 @@ TEST_F(EngineTest, AssumptionsEndTheRunWithTheColoredPass) {
   SimplifyConfig c;
   c.assumptions.push_back(SideCondition::positive(x));
   RuleList rules = default_rules();
-  const ExprId e = pool.func("sqrt", {pool.pow(pool.add({x, I(0)}), I(2))});
+  const ExprId e = pool.func("sqrt", {pool.pow(pool.add({x, n(0)}), n(2))});
   DerivedResult r = simplify_with(e, pool, rules, c);
   EXPECT_EQ(r.value, x);
   ASSERT_EQ(rule_names(r), (std::vector<std::string>{"add_zero", "sqrt_of_square_positive"}));
   EXPECT_EQ(r.log.steps()[1].side_conditions, std::vector<SideCondition>{SideCondition::positive(x)});
   // Without the assumption the rules stop at sqrt(x^2).
-  EXPECT_EQ(simplify_with(e, pool, rules, SimplifyConfig{}).value, pool.func("sqrt", {pool.pow(x, I(2))}));
+  EXPECT_EQ(simplify_with(e, pool, rules, SimplifyConfig{}).value, pool.func("sqrt", {pool.pow(x, n(2))}));
 }
 
 // Regression: user rule lists that never converge used to spin forever.
@@ -155,7 +144,7 @@ TEST_F(EngineTest, LoopingUserRulesStopAtTheFiringLimit) {
     std::vector<std::pair<ExprId, ExprId>> rules;
   };
   const Case cases[] = {
-      {"x -> x*1 grows forever", {{x, pool.mul({x, I(1)})}}},
+      {"x -> x*1 grows forever", {{x, pool.mul({x, n(1)})}}},
       {"A -> B and B -> A undo each other", {{a, b}, {b, a}}},
   };
   for (const Case& c : cases) {
@@ -174,23 +163,23 @@ TEST_F(EngineTest, LoopingUserRulesStopAtTheFiringLimit) {
 }
 
 TEST_F(EngineTest, ExpandPowMultipliesOutByIdentity) {
-  ExprId sum = pool.add({x, y, z, I(1)});
+  ExprId sum = pool.add({x, y, z, n(1)});
   const std::map<ExprId, BigRat> point{{x, BigRat(BigInt(3), BigInt(7))},
                                        {y, BigRat(BigInt(-5), BigInt(2))},
                                        {z, BigRat(BigInt(11), BigInt(3))}};
-  for (int n : {2, 5, 20}) {
-    SCOPED_TRACE(n);
-    ExprId e = pool.pow(sum, I(n));
+  for (int k : {2, 5, 20}) {
+    SCOPED_TRACE(k);
+    ExprId e = pool.pow(sum, n(k));
     DerivedResult r = simplify_expanded(e, pool);
     ASSERT_EQ(r.log.size(), 1u);
     EXPECT_EQ(r.log.steps()[0].rule, "expand_pow");
-    EXPECT_EQ(pool.node(r.value).as<AddNode>().terms.size(), size_t((n + 1) * (n + 2) * (n + 3) / 6));
+    EXPECT_EQ(pool.node(r.value).as<AddNode>().terms.size(), size_t((k + 1) * (k + 2) * (k + 3) / 6));
     EXPECT_TRUE(*testing::exact_eval(pool, e, point) == *testing::exact_eval(pool, r.value, point));
     EXPECT_TRUE(simplify(r.value, pool).log.empty());  // already a fixpoint of the default rules
   }
   // Terms with coefficients, negative powers and rationals.
-  ExprId mixed = pool.add({pool.mul({I(2), pool.pow(x, I(-1))}), pool.rational(BigInt(1), BigInt(3)), pool.mul({x, y})});
-  ExprId e = pool.pow(mixed, I(7));
+  ExprId mixed = pool.add({pool.mul({n(2), pool.pow(x, n(-1))}), pool.rational(BigInt(1), BigInt(3)), pool.mul({x, y})});
+  ExprId e = pool.pow(mixed, n(7));
   DerivedResult r = simplify_expanded(e, pool);
   EXPECT_TRUE(*testing::exact_eval(pool, e, point) == *testing::exact_eval(pool, r.value, point));
 }
@@ -201,12 +190,12 @@ TEST_F(EngineTest, ExpandPowLeavesOutsizedPowersAlone) {
   ExprId xy = pool.add({x, y});
   const ExprId cases[] = {
       pool.pow(xy, pool.integer(BigInt::from_u64(uint64_t(1) << 40))),  // 2^40 + 1 terms
-      pool.pow(pool.add({x, y, z, I(1)}), I(200)),                      // 1373701 terms > cap
-      pool.pow(xy, I(-2)),
-      pool.pow(xy, I(1)),
-      pool.pow(pool.add({x, pool.float_(1.5, 53)}), I(2)),
-      pool.pow(pool.add({pool.symbol("A", Domain::Real, false), x}), I(2)),
-      pool.pow(pool.add({pool.pow(x, pool.integer(*BigInt::from_string("4611686018427387000"))), y}), I(4)),
+      pool.pow(pool.add({x, y, z, n(1)}), n(200)),                      // 1373701 terms > cap
+      pool.pow(xy, n(-2)),
+      pool.pow(xy, n(1)),
+      pool.pow(pool.add({x, pool.float_(1.5, 53)}), n(2)),
+      pool.pow(pool.add({pool.symbol("A", Domain::Real, false), x}), n(2)),
+      pool.pow(pool.add({pool.pow(x, pool.integer(*BigInt::from_string("4611686018427387000"))), y}), n(4)),
   };
   for (ExprId e : cases) EXPECT_FALSE(rule.apply(e, pool).has_value()) << e;
 }
@@ -313,15 +302,15 @@ TEST_F(EngineTest, FlintExpansionMatchesTheRulePath) {
 
 TEST_F(EngineTest, NonPolynomialsAndOutsizedPowersKeepTheRulePath) {
   // A function keeps the rule path, which still expands around it.
-  ExprId with_sin = pool.mul({pool.func("sin", {x}), pool.add({x, I(1)})});
+  ExprId with_sin = pool.mul({pool.func("sin", {x}), pool.add({x, n(1)})});
   EXPECT_EQ(rule_names(simplify_expanded(with_sin, pool)).front(), "expand_mul");
   EXPECT_EQ(pool.kind(simplify_expanded(with_sin, pool).value), NodeKind::Add);
   // x^0 keeps its side condition x != 0.
-  DerivedResult zero_power = simplify_expanded(pool.add({pool.pow(x, I(0)), y}), pool);
+  DerivedResult zero_power = simplify_expanded(pool.add({pool.pow(x, n(0)), y}), pool);
   ASSERT_FALSE(zero_power.log.empty());
   EXPECT_EQ(zero_power.log.steps()[0].side_conditions.size(), 1u);
   // Past the caps nothing is expanded, by either path.
-  ExprId huge = pool.pow(pool.add({x, y, z, I(1)}), I(200));
+  ExprId huge = pool.pow(pool.add({x, y, z, n(1)}), n(200));
   EXPECT_EQ(simplify_expanded(huge, pool).value, huge);
 }
 

@@ -8,12 +8,12 @@
 #include "core/solver/poly_system.hpp"
 #include "tests/cpp/support/exact_eval.hpp"
 #include "tests/cpp/support/groebner_reference.hpp"
-#include "tests/cpp/support/poly_expr_fixture.hpp"
+#include "tests/cpp/support/expr_fixture.hpp"
 
 namespace quorvane {
 namespace {
 
-class PolySystemTest : public test::PolyExprFixture {
+class PolySystemTest : public test::ExprFixture {
  protected:
   GbPoly conv(ExprId e, const std::vector<ExprId>& vars) { return expr_to_gbpoly(pool, e, vars); }
   ExprId q(int32_t num, int32_t den) { return pool.rational_i32(num, den); }

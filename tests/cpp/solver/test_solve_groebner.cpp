@@ -19,7 +19,7 @@
 #include "core/solver/back_substitution.hpp"
 #include "core/solver/poly_system.hpp"
 #include "core/solver/solve_groebner.hpp"
-#include "tests/cpp/support/poly_expr_fixture.hpp"
+#include "tests/cpp/support/expr_fixture.hpp"
 #include "tests/cpp/support/qqbar_eval.hpp"
 
 namespace quorvane {
@@ -27,7 +27,7 @@ namespace {
 
 using Kind = SolveOutcome::Kind;
 
-class SolveTest : public test::PolyExprFixture {
+class SolveTest : public test::ExprFixture {
  protected:
   SymbolTable symbols;
   ExprId e(const std::string& text) { return parse_expr(text, pool, symbols); }
@@ -63,6 +63,12 @@ class SolveTest : public test::PolyExprFixture {
       points.push_back(std::move(point));
     }
     return points;
+  }
+
+  static void expect_distinct(const std::vector<std::vector<test::Qqbar>>& points) {
+    for (size_t i = 0; i < points.size(); ++i) {
+      for (size_t j = 0; j < i; ++j) EXPECT_FALSE(points[i] == points[j]) << "a point listed twice";
+    }
   }
 };
 
@@ -133,6 +139,15 @@ TEST_F(SolveTest, Failures) {
               "back-substitution requires solving a degree-3 univariate polynomial (only degree \u2264 2 is "
               "currently supported)");
     EXPECT_STREQ(err.code(), "E-SOLVE-002");
+  }
+  // The largest exponent a polynomial holds: refused from its leading
+  // coefficient alone, never with a coefficient slot per power.
+  try {
+    solve_groebner(pool, es({"y - 1", "x^4294967295*y - 1"}), {x, y});
+    ADD_FAILURE() << "solved a polynomial of degree 2^32 - 1";
+  } catch (const SolverError& err) {
+    EXPECT_EQ(err.kind(), SolverErrorKind::BackSubstitutionDegree);
+    EXPECT_NE(err.message().find("degree-4294967295 "), std::string::npos) << err.message();
   }
   try {
     solve_groebner(pool, es({"x - 1", "sin(x)", "cos(x)"}), {x});
@@ -211,6 +226,31 @@ TEST_F(SolveTest, PastTheExactArithmeticCapsTheWalkIsStuck) {
   EXPECT_THROW(solve_groebner(pool, eqs, vars, &budget), LimitExceeded);
 }
 
+// A zero discriminant is one root: with multiplicities each point comes
+// once, whatever the quotient ring's dimension.
+TEST_F(SolveTest, DoubleRootsGiveEachPointOnce) {
+  struct Case {
+    std::vector<std::string> equations, vars;
+    size_t points;
+  };
+  const Case cases[] = {
+      {{"(x - 1)^2"}, {"x"}, 1},
+      {{"x^2", "y^2", "x*y"}, {"x", "y"}, 1},
+      {{"x^2 + y^2 - 1", "(x - 2)^2 + y^2 - 1"}, {"x", "y"}, 1},  // tangent circles
+      {{"(y - 1)^2", "x^2 - y"}, {"x", "y"}, 2},
+      {{"z^2 + 3", "(y - z)^2"}, {"y", "z"}, 2},  // a double root over Q(√-3)
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.equations[0]);
+    std::vector<ExprId> eqs = es(c.equations), vars = es(c.vars);
+    SolveOutcome out = solve_groebner(pool, eqs, vars);
+    ASSERT_EQ(out.kind, Kind::Solutions);
+    auto points = checked_values(eqs, vars, out);
+    EXPECT_EQ(points.size(), c.points);
+    expect_distinct(points);
+  }
+}
+
 struct SystemCase {
   std::vector<std::string> equations;
   std::vector<std::string> vars;
@@ -238,6 +278,11 @@ TEST_F(SolveTest, SolutionsAreThePointsOfRadicalSystems) {
       // The same over Q(√2): 3 - 2√2 = (√2 - 1)^2, whose denested root the
       // tower may find as 1 - √2, not the principal one.
       {{"x^2 - 2", "y^2 + 2*x - 3", "(y - x + 1)*(z - 1)", "(y + x - 1)*(z - 2)*(z - 3)"}, {"z", "y", "x"}},
+      // 24 is no rational square but is one over Q(√-8, √-12), where its
+      // root is ±(1/2)·√-8·√-12: -√24 under principal roots, so z must be
+      // written as that root, not as sqrt(24), or w's decision on z = xy is
+      // made on the other z.
+      {{"x^2 + 2", "y^2 + 3", "z^2 - 6", "w*(z - x*y)", "w^2 - w"}, {"w", "z", "y", "x"}},
   };
   for (const SystemCase& c : cases) {
     SCOPED_TRACE(c.equations[0] + ", " + c.equations[1]);
@@ -248,14 +293,13 @@ TEST_F(SolveTest, SolutionsAreThePointsOfRadicalSystems) {
     std::optional<QuotientRing> ring = QuotientRing::of(exprs_to_gbpolys(pool, eqs, vars));
     ASSERT_TRUE(ring.has_value());
     EXPECT_EQ(points.size(), ring->dimension);
-    for (size_t i = 0; i < points.size(); ++i) {
-      for (size_t j = 0; j < i; ++j) EXPECT_FALSE(points[i] == points[j]) << "a point listed twice";
-    }
+    expect_distinct(points);
   }
 }
 
 // Random systems x_i^2 + p_i·x_i + q_i with p_i, q_i random polynomials in
-// the later variables: 2^n points, each found and checked exactly.
+// the later variables: 2^n points counted with multiplicity, each distinct
+// point found once and checked exactly.
 TEST_F(SolveTest, RandomTriangularQuadraticSystems) {
   std::mt19937_64 rng(2029);
   auto small = [&] { return std::to_string(static_cast<int64_t>(rng() % 7) - 3); };
@@ -277,7 +321,14 @@ TEST_F(SolveTest, RandomTriangularQuadraticSystems) {
     SolveOutcome out = solve_groebner(pool, eqs, vars);
     ASSERT_EQ(out.kind, Kind::Solutions);
     auto points = checked_values(eqs, vars, out);
-    EXPECT_EQ(points.size(), size_t(1) << n);
+    std::optional<QuotientRing> ring = QuotientRing::of(exprs_to_gbpolys(pool, eqs, vars));
+    ASSERT_TRUE(ring.has_value());
+    EXPECT_EQ(ring->dimension, size_t(1) << n);
+    std::optional<QuotientRing> radical =
+        QuotientRing::of(zero_dimensional_radical(*ring, MonomialOrder::Grevlex).generators);
+    ASSERT_TRUE(radical.has_value());
+    EXPECT_EQ(points.size(), radical->dimension);
+    expect_distinct(points);
   }
 }
 

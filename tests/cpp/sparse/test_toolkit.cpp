@@ -82,7 +82,7 @@ TEST(FpPoly, LinearRootLeavesTheStateAlone) {
   roots_mod_p(f, FpPoly{5, 2}, state, got);  // 2x + 5
   EXPECT_EQ(state.x, 7u);
   ASSERT_EQ(got.size(), 1u);
-  EXPECT_EQ(poly_eval_mod_p(f, FpPoly{5, 2}, got[0]), 0u);
+  EXPECT_EQ(poly_eval(f, FpPoly{5, 2}, got[0]), 0u);
 }
 
 TEST(FpLinear, SolveChecksPivots) {

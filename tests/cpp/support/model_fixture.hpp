@@ -1,6 +1,7 @@
-// A pool with the symbols of small dynamical models and the checks the ODE,
-// DAE and acausal tests share: exact residuals at random rational points and
-// a fixed-step RK4 of an ODE's right-hand sides in doubles.
+// The shared expression builders with the symbols of small dynamical models,
+// and the checks the ODE, DAE and acausal tests share: exact residuals at
+// random rational points and a fixed-step RK4 of an ODE's right-hand sides in
+// doubles.
 #pragma once
 
 #include <gtest/gtest.h>
@@ -16,24 +17,20 @@
 #include "core/numeric_eval/eval_expr.hpp"
 #include "core/render/display.hpp"
 #include "tests/cpp/support/exact_eval.hpp"
+#include "tests/cpp/support/expr_fixture.hpp"
 
 namespace quorvane::test {
 
-class ModelFixture : public ::testing::Test {
+// Time first: the symbols' ids, and so the stored order of sums, put t
+// before the states.
+class ModelFixture : public ::testing::Test, public ExprBuilders {
  protected:
-  ExprPool pool;
   ExprId t = sym("t");
   ExprId x = sym("x");
   ExprId y = sym("y");
   ExprId dx = sym("dx/dt");
   ExprId dy = sym("dy/dt");
 
-  ExprId sym(const std::string& name) { return pool.symbol(name, Domain::Real); }
-  ExprId n(int64_t v) { return pool.integer_i64(v); }
-  ExprId q(int32_t num, int32_t den) { return pool.rational_i32(num, den); }
-  ExprId add(std::vector<ExprId> terms) { return pool.add(std::move(terms)); }
-  ExprId mul(std::vector<ExprId> factors) { return pool.mul(std::move(factors)); }
-  ExprId sub(ExprId a, ExprId b) { return add({a, mul({n(-1), b})}); }
   ExprId pw(ExprId b, int64_t e) { return pool.pow(b, n(e)); }
   DAE dae(std::vector<ExprId> equations, std::vector<ExprId> variables, std::vector<ExprId> derivatives) {
     DAE d;
@@ -43,7 +40,6 @@ class ModelFixture : public ::testing::Test {
     d.time_var = t;
     return d;
   }
-  std::string text(ExprId id) { return to_plain(pool, id); }
   std::vector<std::string> texts(const std::vector<ExprId>& ids) {
     std::vector<std::string> out;
     for (ExprId id : ids) out.push_back(text(id));

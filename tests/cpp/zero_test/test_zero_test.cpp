@@ -11,7 +11,7 @@
 #include "core/base/bignum.hpp"
 #include "core/zero_test/zero_test.hpp"
 #include "tests/cpp/support/exact_eval.hpp"
-#include "tests/cpp/support/poly_expr_fixture.hpp"
+#include "tests/cpp/support/expr_fixture.hpp"
 
 namespace quorvane {
 namespace {
@@ -20,7 +20,7 @@ constexpr Truth T = Truth::True;
 constexpr Truth F = Truth::False;
 constexpr Truth U = Truth::Unknown;
 
-class ZeroTest : public test::PolyExprFixture {
+class ZeroTest : public test::ExprFixture {
  protected:
   const ExprId a = pool.symbol("A", Domain::Real, false);
   ExprId neg(ExprId e) { return pool.mul({n(-1), e}); }

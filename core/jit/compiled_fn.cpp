@@ -1,0 +1,164 @@
+#include "core/jit/compiled_fn.hpp"
+
+#include <algorithm>
+#include <limits>
+#include <string>
+#include <vector>
+
+#include "core/base/contract.hpp"
+#include "core/numeric_eval/value_walk.hpp"
+#include "core/primitive/builtin_table.hpp"
+
+namespace quorvane {
+
+namespace {
+
+constexpr uint32_t kTruth = 1;
+constexpr uint32_t kOperand = 2;
+
+// Nodes read from the snapshot; relations compare doubles (nothing is decided
+// before the operands); a predicate is no value.
+class SnapshotRules {
+ public:
+  static constexpr uint32_t kTruthTag = kTruth;
+  static constexpr uint32_t kOperandTag = kOperand;
+  static constexpr bool kPredicateValues = false;
+
+  SnapshotRules(const Snapshot& snapshot, const double* values) : snapshot_(snapshot), values_(values) {}
+
+  const ExprNode& node(ExprId id) const { return snapshot_.node(id); }
+  UnaryF64 kernel(ExprId id) const {
+    const PrimitiveRow* row = builtin_row(snapshot_.head(id));
+    return row == nullptr ? nullptr : row->eval_expr;
+  }
+  std::optional<double> symbol_value(ExprId id) const {
+    const uint32_t input = snapshot_.input_of(id);
+    return input == Snapshot::kNoInput ? std::nullopt : std::optional<double>(values_[input]);
+  }
+  uint8_t decided_relation(PredicateKind, std::span<const ExprId>) const { return kTruthUndecided; }
+
+ private:
+  const Snapshot& snapshot_;
+  const double* values_;
+};
+
+// One memo of doubles by local id, shared by values and relation operands;
+// truths are never kept, nor a Piecewise's value taken from a true branch.
+class SnapshotMemo {
+ public:
+  explicit SnapshotMemo(size_t n) : slots_(n), kept_(n, 0) {}
+
+  ValueSlot* find(WalkKey key) {
+    if (key.tag == kTruth || kept_[key.id] == 0) return nullptr;
+    return &slots_[key.id];
+  }
+  ValueSlot& store(WalkKey key, ValueSlot&& r) {
+    if (key.tag != kTruth && !r.is_truth && r.has_value && r.memoise) {
+      kept_[key.id] = 1;
+      return slots_[key.id] = r;
+    }
+    last_ = r;
+    return last_;
+  }
+  void clear() { std::fill(kept_.begin(), kept_.end(), uint8_t{0}); }
+
+ private:
+  std::vector<ValueSlot> slots_;
+  std::vector<uint8_t> kept_;
+  ValueSlot last_;
+};
+
+double walk_value(const Snapshot& snapshot, SnapshotRules& rules, SnapshotMemo& memo, Budget* budget) {
+  ValueWalker<SnapshotRules> walker(rules);
+  const std::optional<double> v = walk(walker, memo, WalkKey{snapshot.root()}, budget).as_value();
+  return v.value_or(std::numeric_limits<double>::quiet_NaN());
+}
+
+}  // namespace
+
+double CompiledFn::call(std::span<const double> values) const {
+  if (values.size() != n_inputs_) {
+    contract_fail("expected " + std::to_string(n_inputs_) + " inputs, got " + std::to_string(values.size()));
+  }
+  if (!program_) return call_by_walk(values);
+  std::vector<const double*> columns(values.size());
+  for (size_t k = 0; k < values.size(); ++k) columns[k] = &values[k];
+  std::vector<double> registers(program_->register_count());
+  double out = 0.0;
+  program_->run(columns.data(), 0, 1, &out, registers.data(), 1);
+  return out;
+}
+
+double CompiledFn::call_by_walk(std::span<const double> values) const {
+  if (values.size() != n_inputs_) {
+    contract_fail("expected " + std::to_string(n_inputs_) + " inputs, got " + std::to_string(values.size()));
+  }
+  SnapshotRules rules(snapshot_, values.data());
+  SnapshotMemo memo(snapshot_.size());
+  return walk_value(snapshot_, rules, memo, nullptr);
+}
+
+void CompiledFn::call_batch(std::span<const std::span<const double>> columns, std::span<double> out,
+                            Budget* budget) const {
+  if (columns.size() != n_inputs_) {
+    contract_fail("expected " + std::to_string(n_inputs_) + " input arrays, got " + std::to_string(columns.size()));
+  }
+  std::vector<const double*> starts(columns.size());
+  for (size_t k = 0; k < columns.size(); ++k) {
+    if (columns[k].size() != out.size()) contract_fail("all input arrays must have the same length");
+    starts[k] = columns[k].data();
+  }
+  run_columns(starts.data(), out.size(), out.data(), budget);
+}
+
+void CompiledFn::call_batch_flat(std::span<const double> flat, std::span<double> out, Budget* budget) const {
+  const uint64_t n_points = out.size();
+  uint64_t expected = 0;
+  if (__builtin_mul_overflow(n_inputs_, n_points, &expected) || flat.size() != expected) {
+    contract_fail("inputs_flat length " + std::to_string(flat.size()) + " != n_inputs(" + std::to_string(n_inputs_) +
+                  ") * n_points(" + std::to_string(n_points) + ")");
+  }
+  std::vector<const double*> starts(n_inputs_);
+  for (size_t k = 0; k < n_inputs_; ++k) starts[k] = flat.data() + k * n_points;
+  run_columns(starts.data(), out.size(), out.data(), budget);
+}
+
+void CompiledFn::run_columns(const double* const* columns, size_t n_points, double* out, Budget* budget) const {
+  if (program_) {
+    constexpr size_t kBlock = Program::kBlock;
+    std::vector<double> registers(program_->register_count() * kBlock);
+    for (size_t first = 0; first < n_points; first += kBlock) {
+      const size_t count = std::min(kBlock, n_points - first);
+      program_->run(columns, first, count, out + first, registers.data(), kBlock);
+      charge(budget, count);
+    }
+    return;
+  }
+  std::vector<double> values(n_inputs_);
+  SnapshotRules rules(snapshot_, values.data());
+  SnapshotMemo memo(snapshot_.size());
+  for (size_t j = 0; j < n_points; ++j) {
+    for (size_t k = 0; k < n_inputs_; ++k) values[k] = columns[k][j];
+    memo.clear();
+    out[j] = walk_value(snapshot_, rules, memo, budget);
+  }
+}
+
+CompiledFn compile_with_options(ExprId root, std::span<const ExprId> inputs, const ExprPool& pool,
+                                const CompileOptions&, Budget* budget) {
+  Snapshot snapshot = Snapshot::take(root, inputs, pool, budget);
+  std::optional<Program> program = Program::build(snapshot);
+  return CompiledFn(std::move(snapshot), std::move(program), inputs.size());
+}
+
+CompiledFn compile_expr(ExprId root, std::span<const ExprId> inputs, const ExprPool& pool, Budget* budget) {
+  return compile_with_options(root, inputs, pool, CompileOptions{}, budget);
+}
+
+JitError compile_native() {
+  return JitError(JitErrorKind::NotAvailable,
+                  "JIT not available: this build contains no native code generator; compile_expr and eval_expr "
+                  "evaluate expressions by interpretation");
+}
+
+}  // namespace quorvane

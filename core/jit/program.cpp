@@ -1,0 +1,279 @@
+#include "core/jit/program.hpp"
+
+#include <cmath>
+#include <limits>
+#include <unordered_map>
+
+#include "core/kernel/walk.hpp"
+#include "core/numeric_eval/value_rules.hpp"
+#include "core/primitive/builtin_table.hpp"
+
+namespace quorvane {
+
+namespace {
+
+// What a node gives while the code is built: no value, a value known at build
+// time, the value an instruction computes (its index), or "decided while
+// running" (a Piecewise): no straight-line code then.
+struct Operand {
+  enum Kind : uint8_t { Absent, Constant, Computed, Dynamic };
+  Kind kind = Absent;
+  double constant = 0.0;
+  uint32_t instruction = 0;
+
+  static Operand absent() { return {Absent, 0.0, 0}; }
+  static Operand dynamic() { return {Dynamic, 0.0, 0}; }
+  static Operand of(double c) { return {Constant, c, 0}; }
+  static Operand computed(uint32_t i) { return {Computed, 0.0, i}; }
+  bool settles_parent() const { return kind == Absent || kind == Dynamic; }
+};
+
+}  // namespace
+
+// Emits instructions in the walk's order (terms and factors interleaved with
+// the folds that consume them, so few values are alive at once); operands
+// name instructions until allocate() turns them into registers.
+class ProgramBuilder {
+ public:
+  using Result = Operand;
+  struct Frame {
+    ExprId id;
+    const ExprNode* node;
+    size_t next;
+    Operand acc;
+  };
+  using Step = WalkStep<Operand>;
+
+  explicit ProgramBuilder(const Snapshot& snapshot) : snapshot_(snapshot) {}
+
+  Step enter(Frame& f, WalkKey key) {
+    const ExprNode& n = snapshot_.node(key.id);
+    f.id = key.id;
+    f.node = &n;
+    f.next = 0;
+    switch (n.kind()) {
+      case NodeKind::Symbol: {
+        const uint32_t input = snapshot_.input_of(key.id);
+        if (input == Snapshot::kNoInput) return Step::finish(Operand::absent());
+        return Step::finish(emit({Program::Op::Input, 0, input, 0, 0.0, nullptr}));
+      }
+      case NodeKind::Integer:
+      case NodeKind::Rational:
+      case NodeKind::Float: return Step::finish(Operand::of(*number_node_value(n)));
+      case NodeKind::Add:
+        f.acc = Operand::of(0.0);
+        return advance_fold(f);
+      case NodeKind::Mul:
+        f.acc = Operand::of(1.0);
+        return advance_fold(f);
+      case NodeKind::Pow: return Step::visit(n.as<PowNode>().base);
+      case NodeKind::Func: {
+        const auto& args = n.as<FuncNode>().args;
+        if (args.size() != 1) return Step::finish(Operand::absent());
+        return Step::visit(args[0]);
+      }
+      case NodeKind::Piecewise: return Step::finish(Operand::dynamic());
+      default: return Step::finish(Operand::absent());  // a predicate as a value, quantifiers, BigO, RootSum
+    }
+  }
+
+  Step resume(Frame& f, Operand& child) {
+    if (child.settles_parent()) return Step::finish(child);
+    switch (f.node->kind()) {
+      case NodeKind::Add:
+        f.acc = add(f.acc, child);
+        return advance_fold(f);
+      case NodeKind::Mul:
+        f.acc = mul(f.acc, child);
+        return advance_fold(f);
+      case NodeKind::Pow:
+        if (f.next == 0) {
+          f.next = 1;
+          f.acc = child;
+          return Step::visit(f.node->as<PowNode>().exponent);
+        }
+        return Step::finish(pow(f.acc, child));
+      default: {  // a call of one argument
+        const PrimitiveRow* row = builtin_row(snapshot_.head(f.id));
+        const UnaryF64 kernel = row == nullptr ? nullptr : row->eval_expr;
+        if (kernel == nullptr) return Step::finish(Operand::absent());
+        if (child.kind == Operand::Constant) return Step::finish(Operand::of(kernel(child.constant)));
+        return Step::finish(emit({Program::Op::Unary, 0, child.instruction, 0, 0.0, kernel}));
+      }
+    }
+  }
+
+  std::vector<Program::Instruction>& code() { return code_; }
+
+ private:
+  Step advance_fold(Frame& f) {
+    const auto& items = f.node->kind() == NodeKind::Add ? f.node->as<AddNode>().terms : f.node->as<MulNode>().factors;
+    if (f.next < items.size()) return Step::visit(items[f.next++]);
+    return Step::finish(f.acc);
+  }
+
+  Operand emit(Program::Instruction in) {
+    code_.push_back(in);
+    return Operand::computed(static_cast<uint32_t>(code_.size() - 1));
+  }
+
+  // IEEE addition and multiplication commute exactly, so a known operand may
+  // stand on either side of the instruction.
+  Operand add(const Operand& a, const Operand& b) {
+    using enum Program::Op;
+    if (a.kind == Operand::Constant && b.kind == Operand::Constant) return Operand::of(a.constant + b.constant);
+    if (a.kind == Operand::Constant) return emit({AddConst, 0, b.instruction, 0, a.constant, nullptr});
+    if (b.kind == Operand::Constant) return emit({AddConst, 0, a.instruction, 0, b.constant, nullptr});
+    return emit({Add, 0, a.instruction, b.instruction, 0.0, nullptr});
+  }
+
+  // 1.0 · v is v exactly (signed zeros and infinities included).
+  Operand mul(const Operand& a, const Operand& b) {
+    using enum Program::Op;
+    if (a.kind == Operand::Constant && b.kind == Operand::Constant) return Operand::of(a.constant * b.constant);
+    if (a.kind == Operand::Constant) return a.constant == 1.0 ? b : emit({MulConst, 0, b.instruction, 0, a.constant, nullptr});
+    if (b.kind == Operand::Constant) return b.constant == 1.0 ? a : emit({MulConst, 0, a.instruction, 0, b.constant, nullptr});
+    return emit({Mul, 0, a.instruction, b.instruction, 0.0, nullptr});
+  }
+
+  Operand pow(const Operand& base, const Operand& exponent) {
+    using enum Program::Op;
+    if (base.kind == Operand::Constant && exponent.kind == Operand::Constant) {
+      return Operand::of(quorvane::power(base.constant, exponent.constant));
+    }
+    if (exponent.kind == Operand::Constant) {
+      if (exponent.constant == 2.0) return emit({Square, 0, base.instruction, 0, 0.0, nullptr});
+      if (exponent.constant == -1.0) return emit({Reciprocal, 0, base.instruction, 0, 0.0, nullptr});
+      return emit({PowConstExponent, 0, base.instruction, 0, exponent.constant, nullptr});
+    }
+    if (base.kind == Operand::Constant) return emit({PowConstBase, 0, exponent.instruction, 0, base.constant, nullptr});
+    return emit({Pow, 0, base.instruction, exponent.instruction, 0.0, nullptr});
+  }
+
+  const Snapshot& snapshot_;
+  std::vector<Program::Instruction> code_;
+};
+
+namespace {
+
+bool reads_b(const Program::Instruction& in) {
+  using enum Program::Op;
+  return in.op == Add || in.op == Mul || in.op == Pow;
+}
+
+}  // namespace
+
+std::optional<Program> Program::build(const Snapshot& snapshot) {
+  ProgramBuilder builder(snapshot);
+  std::unordered_map<ExprId, Operand> results;
+  IdMemo<Operand> memo(results);
+  const Operand root = walk(builder, memo, WalkKey{snapshot.root()});
+  Program p;
+  switch (root.kind) {
+    case Operand::Dynamic: return std::nullopt;
+    case Operand::Absent: p.constant_ = std::numeric_limits<double>::quiet_NaN(); return p;
+    case Operand::Constant: p.constant_ = root.constant; return p;
+    case Operand::Computed: break;
+  }
+  // Every instruction feeds the root here: an absent value anywhere would
+  // have made the root absent. Registers are reused once their last reader
+  // has run; an instruction may write over its own operand.
+  std::vector<Instruction>& code = builder.code();
+  const size_t n = code.size();
+  std::vector<size_t> last_use(n, 0);
+  for (size_t i = 0; i < n; ++i) {
+    if (code[i].op != Op::Input) last_use[code[i].a] = i;
+    if (reads_b(code[i])) last_use[code[i].b] = i;
+  }
+  last_use[root.instruction] = n;
+  std::vector<uint32_t> register_of(n);
+  std::vector<uint32_t> free;
+  uint32_t registers = 0;
+  auto release = [&](uint32_t value, size_t i) {
+    if (last_use[value] == i) free.push_back(register_of[value]);
+  };
+  for (size_t i = 0; i < n; ++i) {
+    Instruction& in = code[i];
+    if (in.op != Op::Input) {
+      const uint32_t a = in.a;
+      in.a = register_of[a];
+      release(a, i);
+      if (reads_b(in) && in.b != a) {
+        const uint32_t b = in.b;
+        in.b = register_of[b];
+        release(b, i);
+      } else if (reads_b(in)) {
+        in.b = in.a;
+      }
+    }
+    if (free.empty()) {
+      register_of[i] = registers++;
+    } else {
+      register_of[i] = free.back();
+      free.pop_back();
+    }
+    in.dst = register_of[i];
+  }
+  p.code_ = std::move(code);
+  p.registers_ = registers;
+  p.constant_result_ = false;
+  p.result_ = register_of[root.instruction];
+  return p;
+}
+
+void Program::run(const double* const* columns, size_t first, size_t count, double* out, double* registers,
+                  size_t stride) const {
+  if (constant_result_) {
+    for (size_t j = 0; j < count; ++j) out[j] = constant_;
+    return;
+  }
+  for (const Instruction& in : code_) {
+    double* d = registers + in.dst * stride;
+    const double* a = registers + in.a * stride;
+    const double* b = registers + in.b * stride;
+    const double c = in.constant;
+    switch (in.op) {
+      case Op::Input: {
+        const double* column = columns[in.a] + first;
+        for (size_t j = 0; j < count; ++j) d[j] = column[j];
+        break;
+      }
+      case Op::Add:
+        for (size_t j = 0; j < count; ++j) d[j] = a[j] + b[j];
+        break;
+      case Op::AddConst:
+        for (size_t j = 0; j < count; ++j) d[j] = a[j] + c;
+        break;
+      case Op::Mul:
+        for (size_t j = 0; j < count; ++j) d[j] = a[j] * b[j];
+        break;
+      case Op::MulConst:
+        for (size_t j = 0; j < count; ++j) d[j] = a[j] * c;
+        break;
+      case Op::Pow:
+        for (size_t j = 0; j < count; ++j) d[j] = power(a[j], b[j]);
+        break;
+      case Op::Square:
+        for (size_t j = 0; j < count; ++j) d[j] = a[j] * a[j];
+        break;
+      case Op::Reciprocal:
+        for (size_t j = 0; j < count; ++j) d[j] = 1.0 / a[j];
+        break;
+      case Op::PowConstExponent:
+        for (size_t j = 0; j < count; ++j) d[j] = std::pow(a[j], c);
+        break;
+      case Op::PowConstBase:
+        for (size_t j = 0; j < count; ++j) d[j] = power(c, a[j]);
+        break;
+      case Op::Unary: {
+        const UnaryF64 f = in.kernel;
+        for (size_t j = 0; j < count; ++j) d[j] = f(a[j]);
+        break;
+      }
+    }
+  }
+  const double* r = registers + result_ * stride;
+  for (size_t j = 0; j < count; ++j) out[j] = r[j];
+}
+
+}  // namespace quorvane

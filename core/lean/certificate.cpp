@@ -1,0 +1,109 @@
+#include "core/lean/certificate.hpp"
+
+#include <iterator>
+
+#include "core/lean/lean_term.hpp"
+#include "core/lean/lean_text.hpp"
+#include "core/render/derivation_text.hpp"
+#include "core/render/display.hpp"
+
+namespace quorvane {
+
+namespace {
+
+struct RuleTactic {
+  std::string_view rule;
+  const char* tactic;
+};
+
+constexpr const char* kRing = "by ring";
+constexpr RuleTactic kTactics[] = {
+    {"add_zero", "by simp [add_zero]"},
+    {"mul_one", "by simp [mul_one]"},
+    {"mul_zero", "by simp [mul_zero]"},
+    {"pow_one", "by simp [pow_one]"},
+    {"pow_zero", "by simp [pow_zero]"},
+    {"sin_neg", "by simp [Real.sin_neg]"},
+    {"cos_neg", "by simp [Real.cos_neg]"},
+    {"log_of_exp", "by simp [Real.log_exp]"},
+    {"exp_of_log", "by simp [Real.exp_log (by positivity)]"},
+    {"log_of_product", "by rw [Real.log_mul (by positivity) (by positivity)]"},
+    {"log_of_pow", "by rw [Real.log_pow]"},
+    {"sin_sq_plus_cos_sq", "by rw [Real.sin_sq_add_cos_sq]"},
+    {"tan_expand", "by rw [Real.tan_eq_sin_div_cos]"},
+    {"int_sin", "by simp [MeasureTheory.integral_sin]"},
+    {"int_cos", "by simp [MeasureTheory.integral_cos]"},
+    {"int_exp", "by simp [MeasureTheory.integral_exp]"},
+    {"log_rule", "by simp [MeasureTheory.integral_inv_of_pos (by positivity)]"},
+    {"const_fold", "by norm_num"},
+    {"power_rule", kRing},
+    {"constant_rule", kRing},
+    {"sum_rule", kRing},
+    {"constant_multiple_rule", kRing},
+    {"collect_add_terms", kRing},
+    {"collect_mul_factors", kRing},
+    {"flatten_mul", kRing},
+    {"flatten_add", kRing},
+    {"canonical_order", kRing},
+    {"expand_mul", kRing},
+};
+
+void append(std::string& out, const std::string& text) {
+  out += text;
+  check_text_limit(out, kMaxTextBytes);
+}
+
+}  // namespace
+
+const char* lean_tactic(std::string_view rule) noexcept {
+  for (const RuleTactic& t : kTactics) {
+    if (t.rule == rule) return t.tactic;
+  }
+  return "by ring_nf; simp";
+}
+
+std::string lean_header() {
+  return "import Mathlib.Tactic\n"
+         "import Mathlib.Analysis.SpecialFunctions.Trigonometric.Basic\n"
+         "import Mathlib.Analysis.SpecialFunctions.Log.Basic\n"
+         "import Mathlib.MeasureTheory.Integral.IntervalIntegral\n"
+         "\n"
+         "open Real MeasureTheory\n"
+         "\n";
+}
+
+std::string lean_equation(ExprId before, ExprId after, const ExprPool& pool, Budget* budget) {
+  std::string out = "example : ";
+  write_lean_term(pool, before, out, budget);
+  out += " = ";
+  write_lean_term(pool, after, out, budget);
+  return out;
+}
+
+std::string lean_step_example(const DerivationStep& step, const ExprPool& pool, Budget* budget) {
+  std::string out = lean_equation(step.before, step.after, pool, budget);
+  out += " :=\n  ";
+  out += lean_tactic(step.rule);
+  for (size_t i = 0; i < step.side_conditions.size(); ++i) {
+    append(out, (i == 0 ? "\n  -- Side conditions: " : ", ") +
+                    lean_comment_text(side_condition_text(pool, step.side_conditions[i])));
+  }
+  return out;
+}
+
+std::string to_lean(const DerivedResult& result, const ExprPool& pool, Budget* budget) {
+  std::string out = lean_header();
+  const std::vector<DerivationStep>& steps = result.log.steps();
+  if (steps.empty()) {
+    const std::string value = lean_term(pool, result.value, budget);
+    append(out, "-- No rewrite steps recorded.\nexample : " + value + " = " + value + " :=\n  rfl\n");
+    return out;
+  }
+  for (size_t i = 0; i < steps.size(); ++i) {
+    append(out, "-- Step " + std::to_string(i + 1) + ": " + lean_comment_text(steps[i].rule) + "\n");
+    append(out, lean_step_example(steps[i], pool, budget) + "\n\n");
+  }
+  return out;
+}
+
+}  // namespace quorvane

@@ -1,0 +1,189 @@
+#include "core/lean/lean_term.hpp"
+
+#include "core/errors/area_error.hpp"
+#include "core/kernel/arity.hpp"
+#include "core/kernel/walk.hpp"
+#include "core/lean/lean_text.hpp"
+#include "core/primitive/builtin_table.hpp"
+
+namespace quorvane {
+
+namespace {
+
+constexpr const char* kReal = " : \xE2\x84\x9D)";     // " : ℝ)"
+constexpr const char* kNatural = " : \xE2\x84\x95)";  // " : ℕ)"
+constexpr const char* kInverse = "\xE2\x81\xBB\xC2\xB9";  // ⁻¹
+
+// Whether a node's term is one parenthesised group already.
+bool is_enclosed(NodeKind k) {
+  switch (k) {
+    case NodeKind::Symbol:
+    case NodeKind::Integer:
+    case NodeKind::Rational:
+    case NodeKind::Float:
+    case NodeKind::Add:
+    case NodeKind::Mul: return true;
+    default: return false;
+  }
+}
+
+// A tree walk writing into one text: prefixes on entry, separators between
+// children, closing texts when the node is done.
+class LeanWriter {
+ public:
+  using Result = Unit;
+  struct Frame {
+    const ExprNode* node;
+    ExprId id;
+    size_t next;
+    bool closes;           // the current child was opened with "("
+    std::string suffix;    // a power's text after its base, or its exponent's lead
+  };
+  using Step = WalkStep<Unit>;
+
+  LeanWriter(const ExprPool& pool, std::string& out, size_t limit) : pool_(pool), out_(out), limit_(limit) {}
+
+  Step enter(Frame& f, WalkKey key) {
+    const ExprNode& n = pool_.node(key.id);
+    f.node = &n;
+    f.id = key.id;
+    f.next = 0;
+    f.closes = false;
+    f.suffix.clear();
+    switch (n.kind()) {
+      case NodeKind::Symbol: return leaf("(" + lean_identifier(n.as<SymbolNode>().name) + kReal);
+      case NodeKind::Integer: return leaf("(" + n.as<IntegerNode>().value.to_string() + kReal);
+      case NodeKind::Rational: {
+        const BigRat& q = n.as<RationalNode>().value;
+        return leaf("(" + q.numerator().to_string() + " / " + q.denominator().to_string() + kReal);
+      }
+      case NodeKind::Float: {
+        write("(");
+        write_plain(pool_, key.id, out_, limit_);
+        return leaf(kReal);
+      }
+      case NodeKind::Add:
+      case NodeKind::Mul:
+        write("(");
+        return advance_list(f);
+      case NodeKind::Pow: {
+        set_power_suffix(f, n.as<PowNode>().exponent);
+        write("(");
+        return Step::visit(n.as<PowNode>().base);
+      }
+      case NodeKind::Func: {
+        const auto& fn = n.as<FuncNode>();
+        const PrimitiveRow* row = builtin_row(pool_.function_head(key.id));
+        if (row != nullptr && row->lean_name != nullptr) {
+          if (fn.args.empty()) fail_index_out_of_bounds(0, 0);
+          write(row->lean_name);
+          return argument(f, fn.args[f.next++]);
+        }
+        write(lean_identifier(fn.name));
+        return advance_call(f);
+      }
+      default: return leaf("sorry");
+    }
+  }
+
+  Step resume(Frame& f, Unit&) {
+    if (f.closes) {
+      write(")");
+      f.closes = false;
+    }
+    const ExprNode& n = *f.node;
+    switch (n.kind()) {
+      case NodeKind::Add:
+      case NodeKind::Mul: return advance_list(f);
+      case NodeKind::Pow: {
+        if (f.next++ > 0) return Step::finish(Unit{});  // the exponent's term is written
+        write(")");
+        write(f.suffix);
+        if (f.suffix != " ^ ") return Step::finish(Unit{});
+        return Step::visit(n.as<PowNode>().exponent);
+      }
+      default: {
+        const PrimitiveRow* row = builtin_row(pool_.function_head(f.id));
+        if (row != nullptr && row->lean_name != nullptr) return Step::finish(Unit{});
+        return advance_call(f);
+      }
+    }
+  }
+
+ private:
+  void write(const std::string& text) {
+    out_ += text;
+    check_text_limit(out_, limit_);
+  }
+  Step leaf(const std::string& text) {
+    write(text);
+    return Step::finish(Unit{});
+  }
+
+  Step advance_list(Frame& f) {
+    const auto& items = f.node->kind() == NodeKind::Add ? f.node->as<AddNode>().terms : f.node->as<MulNode>().factors;
+    if (f.next == items.size()) return leaf(")");
+    if (f.next > 0) write(f.node->kind() == NodeKind::Add ? " + " : " * ");
+    return Step::visit(items[f.next++]);
+  }
+
+  Step advance_call(Frame& f) {
+    const auto& args = f.node->as<FuncNode>().args;
+    if (f.next == args.size()) return Step::finish(Unit{});
+    return argument(f, args[f.next++]);
+  }
+
+  // " a" or " (a)": one application argument.
+  Step argument(Frame& f, ExprId arg) {
+    f.closes = !is_enclosed(pool_.kind(arg));
+    write(f.closes ? " (" : " ");
+    return Step::visit(arg);
+  }
+
+  // What follows "(base)": ⁻¹, ⁻¹ ^ (w : ℕ), ^ (n : ℕ), or " ^ " and the
+  // exponent's own term.
+  void set_power_suffix(Frame& f, ExprId exponent) {
+    const ExprNode& e = pool_.node(exponent);
+    f.suffix = " ^ ";
+    if (e.kind() != NodeKind::Integer) return;
+    const BigInt& k = e.as<IntegerNode>().value;
+    if (k.sign() >= 0) {
+      f.suffix = " ^ (" + k.to_string() + kNatural;
+      return;
+    }
+    if (!k.fits_i64()) return;  // below -2^63: the general form
+    BigInt w = k;
+    w.negate();
+    f.suffix = w == BigInt(1) ? std::string(kInverse) : std::string(kInverse) + " ^ (" + w.to_string() + kNatural;
+  }
+
+  const ExprPool& pool_;
+  std::string& out_;
+  size_t limit_;
+};
+
+}  // namespace
+
+void write_lean_term(const ExprPool& pool, ExprId id, std::string& out, Budget* budget, size_t limit) {
+  LeanWriter writer(pool, out, limit);
+  NoMemo<Unit> memo;
+  walk(writer, memo, WalkKey{id}, budget);
+}
+
+std::string lean_term(const ExprPool& pool, ExprId id, Budget* budget) {
+  std::string out;
+  write_lean_term(pool, id, out, budget);
+  return out;
+}
+
+std::string lean_real_literal(const ExprPool& pool, ExprId id) {
+  const ExprNode& n = pool.node(id);
+  if (n.kind() == NodeKind::Integer) {
+    const BigInt& v = n.as<IntegerNode>().value;
+    if (v.is_zero()) return "(0 : \xE2\x84\x9D)";
+    if (v == BigInt(1)) return "(1 : \xE2\x84\x9D)";
+  }
+  return lean_term(pool, id);
+}
+
+}  // namespace quorvane

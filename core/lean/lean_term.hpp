@@ -1,0 +1,36 @@
+// Expressions as Lean 4 real-number terms (against Mathlib).
+//
+// Contract:
+// - Symbol "(x : ℝ)" (the name through lean_identifier); Integer "(n : ℝ)" and
+//   Rational "(p / q : ℝ)" in full decimal; Float "(t : ℝ)" with the plain
+//   printer's text; Add "(a + b + ...)", Mul "(a * b * ...)"; Pow "(b)⁻¹" for
+//   the exponent -1, "(b)⁻¹ ^ (w : ℕ)" for -w with 2 ≤ w ≤ 2^63, "(b) ^ (n : ℕ)"
+//   for an Integer n ≥ 0, "(b) ^ e" otherwise; a call of a function whose
+//   table row has a lean_name is that name applied to the first argument
+//   ("Real.sin (x : ℝ)"), any other call its name (lean_identifier) applied
+//   to each argument in turn ("f (a) (b)"); Piecewise, Predicate, quantifiers,
+//   BigO and RootSum are "sorry".
+// - An argument is parenthesised unless its term already is one parenthesised
+//   group (symbols, numbers, sums, products), so a power or a call is never
+//   split by application: sin(x^2) is Real.sin (((x : ℝ)) ^ (2 : ℕ)).
+// - A call of a lean_name function without arguments is the index-out-of-range
+//   ContractViolation; a name no Lean identifier can carry is ExportError.
+// - The text is the tree's (a shared node is written where it occurs), capped
+//   at `limit` bytes (LimitExceeded); a budget is charged one unit per node.
+#pragma once
+
+#include <string>
+
+#include "core/base/budget.hpp"
+#include "core/kernel/pool.hpp"
+#include "core/render/display.hpp"
+
+namespace quorvane {
+
+void write_lean_term(const ExprPool& pool, ExprId id, std::string& out, Budget* budget = nullptr,
+                     size_t limit = kMaxTextBytes);
+std::string lean_term(const ExprPool& pool, ExprId id, Budget* budget = nullptr);
+// "(0 : ℝ)" and "(1 : ℝ)" for the Integers 0 and 1, else lean_term.
+std::string lean_real_literal(const ExprPool& pool, ExprId id);
+
+}  // namespace quorvane

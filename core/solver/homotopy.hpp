@@ -1,0 +1,72 @@
+// Numerical solving of square polynomial systems by homotopy continuation.
+//
+// Contract:
+// - solve_homotopy(pool, equations, vars, opts) reads each equation e as
+//   e = 0 over `vars` (n equations in n variables, else the wrapped
+//   SolverError EquationCountMismatch; the first equation that is not a
+//   polynomial in them, the wrapped NotPolynomial), counts the paths of its
+//   start system and refuses more than opts.max_bezout_paths before tracking
+//   any (BezoutBudgetExceeded; a product of degrees past 64 bits shows
+//   18446744073709551615). Each equation counts with its total degree, a
+//   constant with 1.
+// - Start system: for two equations in two variables whose supports hold the
+//   origin and whose mixed volume is below the Bézout number, the polyhedral
+//   start (core/solver/polyhedral.hpp, as many paths as the mixed volume);
+//   otherwise the total-degree start x_i^(d_i) − 1 with one complex γ of
+//   modulus 1 drawn from gamma_angle_seed (homotopy_gamma). Either way, for a
+//   system whose isolated solutions are all nonsingular, every one of them is
+//   the end of some path.
+// - Every path is tracked (core/solver/path_tracker.hpp); an endpoint whose
+//   coordinates all have imaginary parts below 1e-6 is refined by real
+//   Newton iteration (refine_tol, max_newton_iters); failed paths, non-real
+//   endpoints and failed refinements are dropped. Solutions closer than
+//   dedup_tol to one kept earlier are dropped; each survivor is certified
+//   (core/solver/smale_certify.hpp) and the list is sorted by coordinates,
+//   lexicographically and stably. No real solution is an empty list.
+// - Deterministic: the same inputs and options give the same result. The
+//   Budget, when given, is charged by the conversion and every path and may
+//   stop the call; HomotopyStats, when given, receives the counts of the run.
+#pragma once
+
+#include <cstdint>
+#include <optional>
+#include <vector>
+
+#include "core/base/budget.hpp"
+#include "core/kernel/pool.hpp"
+#include "core/solver/homotopy_opts.hpp"
+#include "core/solver/poly_eval.hpp"
+
+namespace quorvane {
+
+struct HomotopyStats {
+  bool polyhedral = false;     // which start system ran
+  uint64_t paths = 0;          // start points tracked
+  uint64_t endpoints = 0;      // paths that reached t = 1
+  uint64_t failed = 0;         // paths that did not
+  uint64_t nonreal = 0;        // endpoints with a coordinate off the real line
+  uint64_t refine_failed = 0;  // real endpoints whose refinement failed
+  uint64_t duplicates = 0;     // refined solutions dropped as seen before
+};
+
+std::vector<CertifiedSolution> solve_homotopy(const ExprPool& pool, const std::vector<ExprId>& equations,
+                                              const std::vector<ExprId>& vars, const HomotopyOpts& opts,
+                                              Budget* budget = nullptr, HomotopyStats* stats = nullptr);
+
+// The same from polynomials already converted (n polynomials in n variables).
+std::vector<CertifiedSolution> solve_homotopy_system(const std::vector<GbPoly>& system, const HomotopyOpts& opts,
+                                                     Budget* budget = nullptr, HomotopyStats* stats = nullptr);
+
+// The endpoint of every path that reaches t = 1, in tracking order (the
+// start system's choice and the budget check as above).
+std::vector<ComplexPoint> homotopy_endpoints(const std::vector<GbPoly>& system, const HomotopyOpts& opts,
+                                             Budget* budget = nullptr, HomotopyStats* stats = nullptr);
+
+// γ = (cos θ, sin θ), θ = 2π·U for the first draw U of the seed's stream
+// (the default seed when absent).
+Complex homotopy_gamma(std::optional<uint64_t> seed);
+// Every combination of one d_i-th root of unity per equation (θ_k = 2k/d·π),
+// the first equation's root varying slowest.
+std::vector<ComplexPoint> total_degree_start_points(const std::vector<uint64_t>& degrees);
+
+}  // namespace quorvane

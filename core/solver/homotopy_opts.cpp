@@ -1,0 +1,32 @@
+#include "core/solver/homotopy_opts.hpp"
+
+namespace quorvane {
+
+double next_seeded_unit(uint64_t& state) noexcept {
+  state += 1469580727u;
+  uint64_t x = state ^ (state >> 12);
+  x ^= x << 25;
+  x ^= x >> 27;
+  return static_cast<double>(x >> 11) * 0x1.0p-53;
+}
+
+HomotopyError homotopy_budget_exceeded(uint64_t count) {
+  return HomotopyError(HomotopyErrorKind::BezoutBudgetExceeded,
+                       "B\xC3\xA9zout path budget " + std::to_string(count) +
+                           " exceeds HomotopyOpts::max_bezout_paths \xE2\x80\x94 use mixed-volume starts for large "
+                           "sparse systems");
+}
+
+HomotopyError homotopy_singular_jacobian() {
+  return HomotopyError(HomotopyErrorKind::SingularJacobian, "singular Jacobian");
+}
+
+HomotopyError homotopy_path_failed(const char* reason) {
+  return HomotopyError(HomotopyErrorKind::PathTrackerFailed, std::string("path tracker failed: ") + reason);
+}
+
+HomotopyError homotopy_solver_error(const SolverError& inner) {
+  return HomotopyError::wrapping(HomotopyErrorKind::Solver, inner, inner.message(), ErrorArea::Solver);
+}
+
+}  // namespace quorvane

@@ -1,0 +1,218 @@
+// Lean 4 certificates: terms, tactics, the certificate's layout, and the
+// names and comments no outside text may break out of. (No Lean toolchain
+// runs here: the checks are structural.)
+#include <gtest/gtest.h>
+
+#include "core/base/contract.hpp"
+#include "core/errors/area_error.hpp"
+#include "core/lean/certificate.hpp"
+#include "core/lean/lean_term.hpp"
+#include "core/lean/lean_text.hpp"
+#include "core/lean/limit_certificate.hpp"
+#include "core/simplify/engine.hpp"
+
+#include "tests/cpp/support/expr_fixture.hpp"
+namespace quorvane {
+namespace {
+
+class Lean : public test::ExprFixture {
+ protected:
+  std::string term(ExprId e) { return lean_term(pool, e); }
+};
+
+// Rows: expression, term.
+TEST_F(Lean, Terms) {
+  const ExprId big = pool.integer(*BigInt::from_string("1180591620717411303424"));  // 2^70
+  const std::vector<std::pair<ExprId, std::string>> t = {
+      {x, "(x : ℝ)"},
+      {n(-5), "(-5 : ℝ)"},
+      {big, "(1180591620717411303424 : ℝ)"},
+      {pool.rational(BigInt(-3), BigInt(7)), "(-3 / 7 : ℝ)"},
+      {pool.float_(0.5, 53), "(5.0000000000000000e-1 : ℝ)"},  // the plain printer's text
+      {pool.add({x, y}), "((x : ℝ) + (y : ℝ))"},
+      {pool.mul({x, y, n(2)}), "((x : ℝ) * (y : ℝ) * (2 : ℝ))"},
+      {pool.pow(x, n(-1)), "((x : ℝ))⁻¹"},
+      {pool.pow(x, n(-3)), "((x : ℝ))⁻¹ ^ (3 : ℕ)"},
+      {pool.pow(x, n(2)), "((x : ℝ)) ^ (2 : ℕ)"},
+      {pool.pow(x, pool.rational(BigInt(1), BigInt(2))), "((x : ℝ)) ^ (1 / 2 : ℝ)"},
+      {pool.pow(x, pool.integer(*BigInt::from_string("-9223372036854775808"))),
+       "((x : ℝ))⁻¹ ^ (9223372036854775808 : ℕ)"},
+      {pool.pow(x, pool.integer(*BigInt::from_string("-9223372036854775809"))),
+       "((x : ℝ)) ^ (-9223372036854775809 : ℝ)"},
+      {pool.func("sin", {x}), "Real.sin (x : ℝ)"},
+      {pool.func("sqrt", {pool.add({x, n(1)})}), "Real.sqrt ((x : ℝ) + (1 : ℝ))"},
+      {pool.func("exp", {x, y}), "Real.exp (x : ℝ)"},
+      {pool.func("f", {x, y}), "f (x : ℝ) (y : ℝ)"},
+      {pool.func("tan", {x}), "tan (x : ℝ)"},
+      {pool.func("g", {}), "g"},
+      {pool.piecewise({{pool.gt(x, n(0)), x}}, n(0)), "sorry"},
+      {pool.gt(x, n(0)), "sorry"},
+  };
+  for (const auto& [e, text] : t) EXPECT_EQ(term(e), text);
+}
+
+// A power or a call as an argument is parenthesised, so application never
+// takes the base alone: sin(x^2) is not (sin x)^2.
+TEST_F(Lean, ApplicationsParenthesiseTheirArguments) {
+  const std::vector<std::pair<ExprId, std::string>> t = {
+      {pool.func("sin", {pool.pow(x, n(2))}), "Real.sin (((x : ℝ)) ^ (2 : ℕ))"},
+      {pool.func("log", {pool.pow(x, n(-1))}), "Real.log (((x : ℝ))⁻¹)"},
+      {pool.func("cos", {pool.func("exp", {x})}), "Real.cos (Real.exp (x : ℝ))"},
+      {pool.func("f", {pool.pow(x, n(2)), pool.func("g", {y})}), "f (((x : ℝ)) ^ (2 : ℕ)) (g (y : ℝ))"},
+      {pool.pow(pool.func("sin", {x}), n(2)), "(Real.sin (x : ℝ)) ^ (2 : ℕ)"},
+  };
+  for (const auto& [e, text] : t) EXPECT_EQ(term(e), text);
+}
+
+TEST(LeanText, Identifiers) {
+  const std::vector<std::pair<std::string, std::string>> t = {
+      {"x", "x"}, {"x_1'", "x_1'"}, {"_t", "_t"}, {"_", "«_»"}, {"1x", "«1x»"}, {"x y", "«x y»"},
+      {"a.b", "«a.b»"}, {"fun", "«fun»"}, {"sorry", "«sorry»"}, {"λ", "«λ»"}, {"∞", "«∞»"},
+      {"x : ℝ) = (0", "«x : ℝ) = (0»"}, {"«", "««»"},
+  };
+  for (const auto& [name, id] : t) EXPECT_EQ(lean_identifier(name), id);
+  for (const std::string& bad : {std::string(""), std::string("a»b"), std::string("a\nb"), std::string("a\rb"),
+                                std::string("a\0b", 3), std::string("a\xC2\x85" "b"), std::string("a\xE2\x80\xA8" "b"),
+                                std::string("\xFF")}) {
+    try {
+      lean_identifier(bad);
+      ADD_FAILURE() << bad;
+    } catch (const ExportError& e) {
+      EXPECT_EQ(e.kind(), ExportErrorKind::InvalidName);
+    }
+  }
+}
+
+TEST(LeanText, CommentsKeepToOneLine) {
+  EXPECT_EQ(lean_comment_text("plain ≠ text"), "plain ≠ text");
+  EXPECT_EQ(lean_comment_text("a\nimport Evil\r\x01"), "a\\u{A}import Evil\\u{D}\\u{1}");
+  EXPECT_EQ(lean_comment_text("a\xE2\x80\xA8" "b\xFF"), "a\\u{2028}b\\x{FF}");
+}
+
+TEST_F(Lean, NamesInTermsAreQuotedOrRefused) {
+  const ExprId odd = pool.symbol("x : ℝ) = (0 : ℝ) := by simp\nexample : (y", Domain::Real);
+  EXPECT_THROW(term(odd), ExportError);  // a newline cannot be quoted
+  const ExprId spaced = pool.symbol("my var", Domain::Real);
+  EXPECT_EQ(term(pool.func("my f", {spaced})), "«my f» («my var» : ℝ)");
+  EXPECT_THROW(term(pool.func("f»", {x})), ExportError);
+}
+
+TEST_F(Lean, Tactics) {
+  const std::vector<std::pair<std::string, std::string>> t = {
+      {"sin_sq_plus_cos_sq", "by rw [Real.sin_sq_add_cos_sq]"},
+      {"exp_of_log", "by simp [Real.exp_log (by positivity)]"},
+      {"const_fold", "by norm_num"},
+      {"expand_mul", "by ring"},
+      {"canonical_order", "by ring"},
+      {"canonical_orders", "by ring_nf; simp"},
+      {"canonical_orde", "by ring_nf; simp"},
+      {"Add_zero", "by ring_nf; simp"},
+      {"pattern_rule", "by ring_nf; simp"},
+  };
+  for (const auto& [rule, tactic] : t) EXPECT_EQ(lean_tactic(rule), tactic) << rule;
+}
+
+TEST_F(Lean, Certificates) {
+  const std::string header = lean_header();
+  EXPECT_EQ(header.size(), 215u);
+  EXPECT_EQ(header.substr(header.size() - 2), "\n\n");
+
+  DerivedResult none{DerivationLog(), x};
+  EXPECT_EQ(to_lean(none, pool), header + "-- No rewrite steps recorded.\nexample : (x : ℝ) = (x : ℝ) :=\n  rfl\n");
+
+  const ExprId lhs = pool.add({pool.pow(pool.func("sin", {x}), n(2)), pool.pow(pool.func("cos", {x}), n(2))});
+  DerivationLog log;
+  log.push(DerivationStep{{}, "sin_sq_plus_cos_sq", lhs, n(1)});
+  log.push(DerivationStep{{SideCondition::nonzero(x), SideCondition::positive(pool.add({x, n(1)}))}, "my\nrule", x,
+                          y});
+  const std::string text = to_lean(DerivedResult{log, n(1)}, pool);
+  EXPECT_EQ(text, header +
+                      "-- Step 1: sin_sq_plus_cos_sq\n"
+                      "example : ((Real.sin (x : ℝ)) ^ (2 : ℕ) + (Real.cos (x : ℝ)) ^ (2 : ℕ)) = (1 : ℝ) :=\n"
+                      "  by rw [Real.sin_sq_add_cos_sq]\n\n"
+                      "-- Step 2: my\\u{A}rule\n"
+                      "example : (x : ℝ) = (y : ℝ) :=\n"
+                      "  by ring_nf; simp\n"
+                      "  -- Side conditions: x ≠ 0, (x + 1) > 0\n\n");
+}
+
+// Every line of a certificate is a comment, an import or open line, an
+// example's statement, or an indented tactic or comment: no outside text
+// opens a line of its own.
+TEST_F(Lean, NoOutsideTextStartsALine) {
+  const ExprId evil = pool.symbol("e\u2028vil", Domain::Real);
+  EXPECT_THROW(to_lean(DerivedResult{DerivationLog(), evil}, pool), ExportError);
+  const ExprId quoted = pool.symbol("x) = (0", Domain::Real);
+  DerivationLog log;
+  log.push(DerivationStep{{SideCondition::nonzero(pool.func("f\nexample", {}))}, "r\n\nimport Evil", quoted, x});
+  std::string text;
+  try {
+    text = to_lean(DerivedResult{log, x}, pool);
+  } catch (const ExportError&) {
+    FAIL() << "a side condition is comment text, not a name";
+  }
+  size_t start = 0;
+  while (start < text.size()) {
+    const size_t end = text.find('\n', start);
+    const std::string line = text.substr(start, end - start);
+    start = end + 1;
+    const bool ok = line.empty() || line.rfind("import Mathlib.", 0) == 0 || line.rfind("open Real", 0) == 0 ||
+                    line.rfind("-- ", 0) == 0 || line.rfind("example : ", 0) == 0 || line.rfind("  ", 0) == 0;
+    EXPECT_TRUE(ok) << line;
+  }
+  EXPECT_NE(text.find("example : («x) = (0» : ℝ) = (x : ℝ) :=\n"), std::string::npos);
+}
+
+TEST_F(Lean, ContractsAndCap) {
+  try {
+    term(pool.func("sin", {}));
+    ADD_FAILURE();
+  } catch (const ContractViolation& e) {
+    EXPECT_EQ(std::string(e.what()), "index out of bounds: the len is 0 but the index is 0");
+  }
+  ExprId e = x;
+  for (int i = 0; i < 60; ++i) e = pool.mul({e, e});
+  std::string out;
+  EXPECT_THROW(write_lean_term(pool, e, out, nullptr, 1 << 20), LimitExceeded);
+}
+
+// The simplifier's own logs export: every step's rule gets its tactic line.
+TEST_F(Lean, SimplifierLogs) {
+  const ExprId e = pool.add({pool.mul({n(0), x}), pool.pow(y, n(1))});
+  const DerivedResult r = simplify(e, pool);
+  ASSERT_FALSE(r.log.empty());
+  const std::string text = to_lean(r, pool);
+  for (size_t i = 0; i < r.log.size(); ++i) {
+    EXPECT_NE(text.find("-- Step " + std::to_string(i + 1) + ": " + r.log.steps()[i].rule + "\n"), std::string::npos);
+  }
+}
+
+TEST_F(Lean, LimitCertificates) {
+  const ExprId inf = pool.pos_infinity();
+  const ExprId neg_x = pool.mul({n(-1), x});
+  const ExprId decay = pool.func("exp", {neg_x});
+  EXPECT_TRUE(is_exp_neg_var(pool, decay, x));
+  EXPECT_FALSE(is_exp_neg_var(pool, decay, y));
+  EXPECT_TRUE(is_var_power_times_exp(pool, pool.mul({pool.pow(x, n(3)), decay}), x));
+  EXPECT_TRUE(has_several_exp_factors(pool, pool.mul({pool.func("exp", {x}), decay})));
+  EXPECT_FALSE(has_several_exp_factors(pool, decay));
+  EXPECT_EQ(lean_integer_sign(pool, n(-4)), 2);
+  EXPECT_EQ(lean_integer_sign(pool, n(0)), 0);
+  EXPECT_EQ(lean_integer_sign(pool, x), 3);
+
+  const std::string header = lean_limit_header();
+  EXPECT_EQ(header.size(), 201u);
+  EXPECT_EQ(lean_limit_certificate(pool.func("exp", {x}), x, inf, pool),
+            header + "-- Filter.Tendsto certificate: lim_{x→+∞} f(x) = +∞\n"
+                     "example : Filter.Tendsto (fun (x : ℝ) => Real.exp (x : ℝ)) Filter.atTop Filter.atTop :=\n"
+                     "  tendsto_exp_atTop\n");
+  EXPECT_NE(lean_limit_certificate(decay, x, n(0), pool)
+                .find("Filter.atTop (nhds (0 : ℝ)) :=\n  tendsto_exp_neg_atTop_nhds_zero\n"),
+            std::string::npos);
+  EXPECT_NE(lean_limit_certificate(x, x, n(2), pool).find("  by sorry\n"), std::string::npos);
+  // The variable's name is an identifier too.
+  EXPECT_NE(lean_limit_certificate(x, pool.add({x, y}), n(2), pool).find("fun (x : ℝ)"), std::string::npos);
+}
+
+}  // namespace
+}  // namespace quorvane

@@ -1,0 +1,291 @@
+// The continuation driver: the worked cases, its errors and budget, and
+// counts against theory: on generic systems every path ends at a distinct
+// solution, as many as the Bézout number or the mixed volume (katsura-n,
+// cyclic-5, random dense systems, random sparse ones by the polyhedral
+// start); on products of lines every rational intersection point comes back
+// certified, its enclosure holding the exact point.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <random>
+#include <set>
+
+#include "core/parse/parser.hpp"
+#include "core/solver/homotopy.hpp"
+#include "core/solver/mixed_volume.hpp"
+#include "tests/cpp/solver/homotopy_fixtures.hpp"
+#include "tests/cpp/support/ball_check.hpp"
+#include "tests/cpp/support/groebner_systems.hpp"
+#include "tests/cpp/support/poly_expr_fixture.hpp"
+#include "tests/cpp/support/stop_poll.hpp"
+
+namespace quorvane {
+namespace {
+
+using test::gb;
+using test::rat;
+
+class HomotopyTest : public test::PolyExprFixture {
+ protected:
+  SymbolTable symbols;
+  ExprId e(const std::string& text) { return parse_expr(text, pool, symbols); }
+  std::vector<CertifiedSolution> solve(const std::vector<std::string>& eqs, std::vector<ExprId> vars,
+                                       const HomotopyOpts& opts = HomotopyOpts{}, HomotopyStats* stats = nullptr) {
+    std::vector<ExprId> ids;
+    for (const std::string& t : eqs) ids.push_back(e(t));
+    return solve_homotopy(pool, ids, vars, opts, nullptr, stats);
+  }
+  static std::vector<std::vector<double>> points(const std::vector<CertifiedSolution>& s) {
+    std::vector<std::vector<double>> out;
+    for (const CertifiedSolution& c : s) out.push_back(c.coordinates);
+    return out;
+  }
+};
+
+void expect_point(const CertifiedSolution& s, const std::vector<double>& expected, double tol = 1e-10) {
+  ASSERT_EQ(s.coordinates.size(), expected.size());
+  for (size_t i = 0; i < expected.size(); ++i) EXPECT_NEAR(s.coordinates[i], expected[i], tol) << i;
+  EXPECT_TRUE(s.smale_certified);
+}
+
+TEST_F(HomotopyTest, WorkedCases) {
+  std::vector<CertifiedSolution> two = solve({"x^2 - 4"}, {x});
+  ASSERT_EQ(two.size(), 2u);
+  expect_point(two[0], {-2});
+  expect_point(two[1], {2});
+  EXPECT_TRUE(solve({"x^2 + 1"}, {x}).empty());
+  std::vector<CertifiedSolution> circle = solve({"x^2 + y^2 - 1", "x - y"}, {x, y});
+  ASSERT_EQ(circle.size(), 2u);
+  expect_point(circle[0], {-std::sqrt(0.5), -std::sqrt(0.5)});
+  expect_point(circle[1], {std::sqrt(0.5), std::sqrt(0.5)});
+}
+
+TEST_F(HomotopyTest, SolutionsOnTheAxesAreFound) {
+  // The mixed volume (1) counts only the solution with nonzero coordinates;
+  // the total-degree start finds (0, 2) as well.
+  HomotopyStats stats;
+  std::vector<CertifiedSolution> s = solve({"x*y - x", "x + y - 2"}, {x, y}, HomotopyOpts{}, &stats);
+  EXPECT_FALSE(stats.polyhedral);
+  ASSERT_EQ(s.size(), 2u);
+  expect_point(s[0], {0, 2});
+  expect_point(s[1], {1, 1});
+}
+
+TEST_F(HomotopyTest, ShapeAndConversionFailuresWrapTheSolverError) {
+  try {
+    solve({"x + y", "x - y"}, {x, y, z});
+    FAIL() << "no error";
+  } catch (const HomotopyError& err) {
+    EXPECT_EQ(err.kind(), HomotopyErrorKind::Solver);
+    EXPECT_EQ(err.raised_as(), ErrorArea::Solver);
+    EXPECT_STREQ(err.code(), "E-SOLVE-003");
+    EXPECT_EQ(err.message(), "number of equations must equal number of variables for zero-dimensional solving");
+  }
+  try {
+    solve({"sin(x)"}, {x});
+    FAIL() << "no error";
+  } catch (const HomotopyError& err) {
+    EXPECT_EQ(err.kind(), HomotopyErrorKind::Solver);
+    EXPECT_STREQ(err.code(), "E-SOLVE-001");
+    EXPECT_EQ(err.message(), "not a polynomial: function 'sin' is not a polynomial");
+  }
+}
+
+TEST_F(HomotopyTest, ThePathBudgetIsCheckedBeforeAnyPath) {
+  // Bézout number 20001 = 3·59·113.
+  const std::vector<GbPoly> big = {gb(3, {{rat(1), {3, 0, 0}}, {rat(-1), {0, 0, 0}}}),
+                                   gb(3, {{rat(1), {0, 59, 0}}, {rat(-1), {0, 0, 0}}}),
+                                   gb(3, {{rat(1), {0, 0, 113}}, {rat(-1), {0, 0, 0}}})};
+  try {
+    solve_homotopy_system(big, HomotopyOpts{});
+    FAIL() << "no error";
+  } catch (const HomotopyError& err) {
+    EXPECT_EQ(err.kind(), HomotopyErrorKind::BezoutBudgetExceeded);
+    EXPECT_EQ(err.message(),
+              "B\xC3\xA9zout path budget 20001 exceeds HomotopyOpts::max_bezout_paths \xE2\x80\x94 use mixed-volume "
+              "starts for large sparse systems");
+    EXPECT_STREQ(err.code(), "E-HOMOTOPY-002");
+  }
+  // A budget equal to the count is allowed: tracking starts (and here the
+  // first poll stops it).
+  HomotopyOpts opts;
+  opts.max_bezout_paths = 20001;
+  EXPECT_TRUE(testing::stops_at_first_poll([&](Budget* b) { solve_homotopy_system(big, opts, b); }));
+  // A product of degrees past 64 bits.
+  const GbPoly huge = gb(3, {{rat(1), {0xFFFFFFFFu, 0xFFFFFFFFu, 0}}});
+  try {
+    solve_homotopy_system({huge, huge, huge}, HomotopyOpts{});
+    FAIL() << "no error";
+  } catch (const HomotopyError& err) {
+    EXPECT_NE(err.message().find(" 18446744073709551615 "), std::string::npos);
+  }
+}
+
+TEST_F(HomotopyTest, AConstantEquationCountsOneAndEndsNoPath) {
+  HomotopyStats stats;
+  EXPECT_TRUE(solve({"x - 1", "3"}, {x, y}, HomotopyOpts{}, &stats).empty());
+  EXPECT_EQ(stats.paths, 1u);
+  EXPECT_EQ(stats.endpoints, 0u);
+}
+
+TEST_F(HomotopyTest, SolutionsCloserThanTheToleranceAppearOnce) {
+  // Roots 1 and 1 + 5e-6: the second path's endpoint is either a duplicate
+  // or (ill-conditioned, without an end game) off the real line.
+  HomotopyStats stats;
+  std::vector<CertifiedSolution> s = solve({"(x - 1)*(x - 1 - 1/200000)"}, {x}, HomotopyOpts{}, &stats);
+  ASSERT_EQ(s.size(), 1u);
+  EXPECT_NEAR(s[0].coordinates[0], 1.0000025, 3e-6);
+  EXPECT_EQ(stats.duplicates + stats.nonreal, 1u);
+}
+
+TEST_F(HomotopyTest, TheSeedChoosesGammaAndAnAbsentSeedIsTheDefault) {
+  const Complex g = homotopy_gamma(std::nullopt);
+  EXPECT_EQ(g.re, homotopy_gamma(kDefaultGammaSeed).re);
+  EXPECT_EQ(g.im, homotopy_gamma(kDefaultGammaSeed).im);
+  EXPECT_NEAR(modulus(g), 1.0, 1e-15);
+  EXPECT_NE(homotopy_gamma(0).re, g.re);  // 0 is a seed like any other
+  HomotopyOpts absent, zero;
+  absent.gamma_angle_seed = std::nullopt;
+  zero.gamma_angle_seed = 0;
+  const std::vector<std::string> eqs = {"x^2 + y^2 - 4", "x*y - 1"};
+  EXPECT_EQ(points(solve(eqs, {x, y}, absent)), points(solve(eqs, {x, y})));
+  const std::vector<std::vector<double>> with_zero = points(solve(eqs, {x, y}, zero));
+  ASSERT_EQ(with_zero.size(), 4u);
+  for (size_t i = 0; i < 4; ++i) EXPECT_NEAR(with_zero[i][0], points(solve(eqs, {x, y}))[i][0], 1e-9);
+}
+
+TEST(TotalDegreeStart, RootsOfUnityFirstEquationSlowest) {
+  const std::vector<ComplexPoint> p = total_degree_start_points({2, 3});
+  ASSERT_EQ(p.size(), 6u);
+  EXPECT_NEAR(p[2][0].re, 1, 1e-15);            // (r0, s2)
+  EXPECT_NEAR(p[2][1].re, -0.5, 1e-15);
+  EXPECT_NEAR(p[3][0].re, -1, 1e-15);           // (r1, s0)
+  EXPECT_NEAR(p[3][1].re, 1, 1e-15);
+  EXPECT_NEAR(p[5][1].im, -std::sqrt(0.75), 1e-15);
+}
+
+// Every path ends, at a distinct solution of the system.
+void expect_complete(const std::vector<GbPoly>& f, uint64_t expected, bool polyhedral) {
+  HomotopyStats stats;
+  const std::vector<ComplexPoint> ends = homotopy_endpoints(f, HomotopyOpts{}, nullptr, &stats);
+  EXPECT_EQ(stats.polyhedral, polyhedral);
+  EXPECT_EQ(ends.size(), expected);
+  EXPECT_EQ(test::distinct_points(ends, 1e-7), expected);
+  const CompiledSystem compiled(f);
+  for (const ComplexPoint& p : ends) EXPECT_LT(test::scaled_residual(compiled, p), 1e-9);
+}
+
+TEST(HomotopyCounts, StandardSystems) {
+  expect_complete(test::katsura_system(4), 16, false);  // Bézout 2^4, every solution finite
+  HomotopyStats stats;
+  const std::vector<ComplexPoint> cyclic = homotopy_endpoints(test::cyclic_system(5), HomotopyOpts{}, nullptr, &stats);
+  // Bézout 120, 70 solutions: the other 50 paths diverge and fail.
+  EXPECT_EQ(stats.paths, 120u);
+  EXPECT_EQ(cyclic.size(), 70u);
+  EXPECT_EQ(test::distinct_points(cyclic, 1e-7), 70u);
+}
+
+TEST(HomotopyCounts, RandomDenseSystemsReachTheBezoutNumber) {
+  expect_complete(test::dense_total_degree_system({3, 4}, 1), 12, false);
+  expect_complete(test::dense_total_degree_system({2, 2, 3}, 2), 12, false);
+  expect_complete(test::dense_total_degree_system({5}, 3), 5, false);
+}
+
+TEST(HomotopyCounts, RandomSparseSystemsReachTheMixedVolume) {
+  // Every monomial x^i·y^j with i, j ≤ d: mixed volume 2d² < Bézout 4d².
+  for (uint32_t d : {2u, 4u}) {
+    const std::vector<GbPoly> f = test::dense_bidegree_system(d, 10 + d);
+    ASSERT_EQ(mixed_volume_2d(f), uint64_t{2 * d * d});
+    expect_complete(f, 2 * d * d, true);
+  }
+  // Sparser supports with the origin.
+  const std::vector<GbPoly> sparse = {
+      gb(2, {{rat(3), {0, 0}}, {rat(-2), {3, 1}}, {rat(5), {1, 4}}, {rat(1), {2, 2}}}),
+      gb(2, {{rat(-1), {0, 0}}, {rat(7), {4, 0}}, {rat(2), {0, 3}}, {rat(-3), {1, 1}}})};
+  const uint64_t mv = *mixed_volume_2d(sparse);
+  ASSERT_LT(mv, bezout_product(sparse));
+  expect_complete(sparse, mv, true);
+}
+
+// The intersection points of one line from each product, exactly.
+std::set<std::pair<BigRat, BigRat>> intersections(const std::vector<test::AffineForm>& l1,
+                                                   const std::vector<test::AffineForm>& l2) {
+  std::set<std::pair<BigRat, BigRat>> out;
+  for (const test::AffineForm& a : l1) {
+    for (const test::AffineForm& b : l2) {
+      const int64_t det = a.a[0] * b.a[1] - a.a[1] * b.a[0];
+      out.emplace(BigRat(BigInt(-a.c * b.a[1] + b.c * a.a[1]), BigInt(det)),
+                  BigRat(BigInt(-a.a[0] * b.c + b.a[0] * a.c), BigInt(det)));
+    }
+  }
+  return out;
+}
+
+// Lines in general position: none parallel (nor degenerate), so every pair
+// from the two products meets once, and no three through a point.
+bool general_position(const std::vector<test::AffineForm>& l1, const std::vector<test::AffineForm>& l2) {
+  std::vector<test::AffineForm> all = l1;
+  all.insert(all.end(), l2.begin(), l2.end());
+  for (size_t i = 0; i < all.size(); ++i) {
+    for (size_t j = i + 1; j < all.size(); ++j) {
+      if (all[i].a[0] * all[j].a[1] == all[i].a[1] * all[j].a[0]) return false;
+    }
+  }
+  return intersections(l1, l2).size() == l1.size() * l2.size();
+}
+
+TEST(HomotopySolutions, ProductsOfLinesGiveEveryIntersectionCertified) {
+  std::mt19937_64 rng(77);
+  int systems = 0;
+  while (systems < 6) {
+    const std::vector<test::AffineForm> l1 = test::random_forms(rng, 3, 2), l2 = test::random_forms(rng, 2, 2);
+    if (!general_position(l1, l2)) continue;
+    ++systems;
+    const std::set<std::pair<BigRat, BigRat>> points = intersections(l1, l2);
+    const std::vector<GbPoly> f = {test::product_of(l1), test::product_of(l2)};
+    const std::vector<CertifiedSolution> s = solve_homotopy_system(f, HomotopyOpts{});
+    ASSERT_EQ(s.size(), 6u) << "system " << systems;
+    for (const CertifiedSolution& c : s) {
+      EXPECT_TRUE(c.smale_certified);
+      bool held = false;
+      for (const auto& [px, py] : points) {
+        held = held || (testing_ball::holds(c.enclosures[0], px) && testing_ball::holds(c.enclosures[1], py));
+      }
+      EXPECT_TRUE(held) << c.coordinates[0] << ", " << c.coordinates[1];
+    }
+    // Sorted lexicographically.
+    for (size_t i = 1; i < s.size(); ++i) EXPECT_LE(s[i - 1].coordinates[0], s[i].coordinates[0]);
+  }
+}
+
+TEST(HomotopySolutions, PolyhedralStartFindsEveryRealSolutionOfAProductSystem) {
+  // p1(x)·q1(y) and p2(x)·q2(y): p1 = 0 with q2 = 0, or q1 = 0 with p2 = 0,
+  // 2·2 + 2·2 = 8 = the mixed volume, below the Bézout number 16.
+  const GbPoly p1q1 = GbPoly::mul(test::product_of({{{1, 0}, -1}, {{1, 0}, -2}}),
+                                  test::product_of({{{0, 1}, -3}, {{0, 1}, -4}}));
+  const GbPoly p2q2 = GbPoly::mul(test::product_of({{{1, 0}, 1}, {{1, 0}, 2}}),
+                                  test::product_of({{{0, 1}, 3}, {{0, 1}, 4}}));
+  HomotopyStats stats;
+  const std::vector<CertifiedSolution> s = solve_homotopy_system({p1q1, p2q2}, HomotopyOpts{}, nullptr, &stats);
+  EXPECT_TRUE(stats.polyhedral);
+  EXPECT_EQ(stats.paths, 8u);
+  ASSERT_EQ(s.size(), 8u);
+  // Each expected point is held by exactly one solution's enclosures.
+  const int64_t expected[8][2] = {{-2, 3}, {-2, 4}, {-1, 3}, {-1, 4}, {1, -4}, {1, -3}, {2, -4}, {2, -3}};
+  for (const auto& [px, py] : expected) {
+    int holders = 0;
+    for (const CertifiedSolution& c : s) {
+      EXPECT_TRUE(c.smale_certified);
+      holders += testing_ball::holds(c.enclosures[0], rat(px)) && testing_ball::holds(c.enclosures[1], rat(py));
+    }
+    EXPECT_EQ(holders, 1) << px << ", " << py;
+  }
+}
+
+TEST(HomotopySolutions, CtrlCStopsTheSolver) {
+  EXPECT_TRUE(testing::stops_at_first_poll(
+      [&](Budget* b) { solve_homotopy_system(test::katsura_system(3), HomotopyOpts{}, b); }));
+}
+
+}  // namespace
+}  // namespace quorvane

@@ -1,0 +1,307 @@
+"""The code exporters from Python: C Horner source (compiled and run where a C
+compiler is installed), Horner forms, StableHLO text (parsed by MLIR's
+mlir-opt where installed, and read back by a small evaluator), and Lean 4
+certificates (checked structurally: no Lean toolchain runs here)."""
+import ctypes
+import math
+import os
+import random
+import re
+import shutil
+import subprocess
+from fractions import Fraction
+
+import pytest
+
+import quorvane as qv
+
+# --- emit_c and horner ----------------------------------------------------------
+
+
+def test_emit_c_text(pool, x):
+    p = 3 * x**2 - 2 * x + 1
+    assert qv.emit_c(p, x) == "double eval_poly(double x) {\n    return 1.0 + x * (-2.0 + x * (3.0));\n}\n"
+    assert qv.emit_c(p, x, var_name="t", fn_name="p") == \
+        "double p(double t) {\n    return 1.0 + t * (-2.0 + t * (3.0));\n}\n"
+    assert "return 0.0 + x * (0.0 + x * (0.0 + x * (1.0)));" in qv.emit_c(x**3, x)
+    assert "return 5.0;" in qv.emit_c(pool.integer(5), x)
+    assert "return 0.0;" in qv.emit_c(pool.integer(0), x)
+    big = 2**70 + 3
+    assert f"return {-big}.0 + x * ({big}.0);" in qv.emit_c(big * x - big, x)
+    assert qv.emit_c.__text_signature__ == '(expr, var, var_name="x", fn_name="eval_poly")'
+
+
+@pytest.mark.parametrize("name", ["", "1x", "x y", "x)", "x; abort()", "double", "return", "_Bool", "int",
+                                  "x-1", "λ", "a\nb"])
+def test_emit_c_refuses_names_that_are_no_c_identifiers(x, name):
+    for kwargs, param in (({"var_name": name}, "var_name"), ({"fn_name": name}, "fn_name")):
+        with pytest.raises(ValueError) as e:
+            qv.emit_c(x**2, x, **kwargs)
+        assert type(e.value) is ValueError
+        assert param in str(e.value)
+
+
+def test_conversion_errors_are_plain_value_errors(pool, x, y):
+    for call in (lambda: qv.horner(qv.sin(x), x), lambda: qv.emit_c(x + y, x), lambda: qv.emit_c(x / 2, x)):
+        with pytest.raises(ValueError) as e:
+            call()
+        assert type(e.value) is ValueError
+        assert not hasattr(e.value, "code")
+
+
+def test_horner_forms(pool, x):
+    h = qv.horner(x**2, x)
+    zero, one = pool.integer(0), pool.integer(1)
+    assert h == zero + x * (zero + x * one)
+    assert qv.horner(pool.integer(7), x) == pool.integer(7)
+    assert qv.horner(pool.integer(0), x) == pool.integer(0)
+    big = 2**80 - 1
+    assert qv.horner(big * x**2 + 1, x) == pool.integer(1) + x * (zero + x * pool.integer(big))
+    with pytest.raises(TypeError, match="argument 'var'"):
+        qv.horner(x, 3)
+
+
+def test_horner_is_the_same_polynomial(pool, x):
+    rng = random.Random(8)
+    for _ in range(10):
+        coefficients = [rng.randint(-50, 50) for _ in range(6)]
+        p = sum((c * x**k for k, c in enumerate(coefficients)), pool.integer(0))
+        h = qv.horner(p, x)
+        assert qv.UniPoly.from_symbolic(h, x).coefficients() == qv.UniPoly.from_symbolic(p, x).coefficients()
+
+
+def c_compiler():
+    return shutil.which(os.environ.get("CC", "cc"))
+
+
+@pytest.mark.skipif(c_compiler() is None, reason="no C compiler")
+def test_emitted_c_compiles_and_agrees(pool, x, tmp_path):
+    rng = random.Random(77)
+    for round_ in range(3):
+        coefficients = [rng.randint(-10**25, 10**25) for _ in range(7)]
+        p = sum((c * x**k for k, c in enumerate(coefficients)), pool.integer(0))
+        name = f"poly_{round_}"
+        source = tmp_path / f"{name}.c"
+        source.write_text(qv.emit_c(p, x, var_name="t", fn_name=name))
+        library = tmp_path / f"{name}.so"
+        subprocess.run([c_compiler(), "-std=c99", "-Wall", "-Werror", "-shared", "-fPIC", "-o", str(library),
+                        str(source)], check=True)
+        fn = getattr(ctypes.CDLL(str(library)), name)
+        fn.restype, fn.argtypes = ctypes.c_double, [ctypes.c_double]
+        for t in (-1.5, -0.25, 0.0, 0.5, 2.0):
+            exact = sum(Fraction(c) * Fraction(t) ** k for k, c in enumerate(coefficients))
+            assert fn(t) == pytest.approx(float(exact), rel=1e-12), (round_, t)
+
+
+# --- StableHLO ------------------------------------------------------------------
+
+
+def test_stablehlo_text(pool, x, y):
+    assert qv.to_stablehlo(qv.sin(x), [x], "f") == (
+        "module {\n  func.func @f(%arg0: tensor<f64>) -> tensor<f64> {\n    %v0 = stablehlo.sine %arg0 : "
+        "tensor<f64>\n    return %v0 : tensor<f64>\n  }\n}")
+    assert "(%arg0: tensor<f64>, %arg1: tensor<f64>)" in qv.to_stablehlo(x + y, [x, y])
+    assert "@quorvane_fn(" in qv.to_stablehlo(x, [x])
+    assert "dense<0.5>" in qv.to_stablehlo(x ** pool.rational(1, 2), [x])
+
+
+@pytest.mark.parametrize("build,inputs,message", [
+    (lambda p, x, y: qv.tan(x), "x", "the function 'tan' has no StableHLO operation"),
+    (lambda p, x, y: x + y, "x", "the symbol 'y' is not among the inputs"),
+    (lambda p, x, y: x, "", "the symbol 'x' is not among the inputs"),
+    (lambda p, x, y: p.func("f", [x]), "x", "the function 'f' has no StableHLO operation"),
+    (lambda p, x, y: p.lt(x, y), "xy", "a Predicate node has no StableHLO form"),
+])
+def test_stablehlo_refuses_instead_of_computing_zero(pool, x, y, build, inputs, message):
+    names = {"x": x, "y": y}
+    with pytest.raises(ValueError) as e:
+        qv.to_stablehlo(build(pool, x, y), [names[n] for n in inputs])
+    assert type(e.value) is ValueError and message in str(e.value)
+
+
+def test_stablehlo_argument_errors(x):
+    with pytest.raises(TypeError, match="argument 'inputs'"):
+        qv.to_stablehlo(x, "x")
+    with pytest.raises(TypeError, match="argument 'fn_name'"):
+        qv.to_stablehlo(x, [x], 3)
+    with pytest.raises(qv.PoolError):
+        qv.to_stablehlo(x, [qv.ExprPool().symbol("x")])
+
+
+LINE = re.compile(r"^(%v\d+) = stablehlo\.(\w+) (.*) : tensor<f64>$")
+BINARY = {"add": lambda a, b: a + b, "multiply": lambda a, b: a * b, "divide": lambda a, b: a / b,
+          "power": lambda a, b: math.pow(a, b)}
+UNARY = {"sine": math.sin, "cosine": math.cos, "exponential": math.exp, "log": math.log, "sqrt": math.sqrt}
+
+
+def hex_or_decimal(literal):
+    if literal.startswith("0x"):
+        return {"0x7FF8000000000000": math.nan, "0x7FF0000000000000": math.inf,
+                "0xFFF0000000000000": -math.inf}[literal]
+    assert "e" not in literal.lower() and "." in literal, literal
+    return float(literal)
+
+
+def run_stablehlo(text, args):
+    """Evaluates the emitted module line by line (a reader of this emitter's
+    own forms only)."""
+    values = {f"%arg{i}": v for i, v in enumerate(args)}
+    lines = text.split("\n")
+    assert lines[0] == "module {" and lines[-1] == "}" and lines[-2] == "  }"
+    for line in lines[2:-3]:
+        line = line.strip()
+        if not line:
+            continue
+        name, op, rest = LINE.match(line).groups()
+        assert name not in values
+        if op == "constant":
+            values[name] = hex_or_decimal(re.fullmatch(r"dense<(.*)>", rest).group(1))
+        elif op in BINARY:
+            a, b = rest.split(", ")
+            try:
+                values[name] = BINARY[op](values[a], values[b])
+            except (ZeroDivisionError, ValueError, OverflowError):
+                values[name] = math.nan
+        else:
+            try:
+                values[name] = UNARY[op](values[rest])
+            except (ValueError, OverflowError):
+                values[name] = math.nan
+    result = re.fullmatch(r"    return (%\w+) : tensor<f64>", lines[-3]).group(1)
+    return values[result]
+
+
+def test_stablehlo_computes_what_the_expression_does(pool, x, y):
+    rng = random.Random(12)
+    leaves = [x, y, pool.integer(3), pool.rational(-2, 7), pool.float(0.125)]
+    unary = [qv.sin, qv.cos, qv.exp, qv.log, qv.sqrt]
+    for _ in range(40):
+        made = list(leaves)
+        for _ in range(8):
+            a, b = rng.choice(made), rng.choice(made)
+            k = rng.randrange(4)
+            made.append(a + b if k == 0 else a * b if k == 1 else a ** rng.choice([-1, 0, 2, 3])
+                        if k == 2 else rng.choice(unary)(a))
+        e = made[-1] * made[-2]
+        text = qv.to_stablehlo(e, [x, y])
+        for _ in range(3):
+            xv, yv = rng.uniform(0.1, 2), rng.uniform(0.1, 2)
+            want = qv.eval_expr(e, {x: xv, y: yv})
+            got = run_stablehlo(text, [xv, yv])
+            if math.isnan(want) or math.isinf(want):
+                continue
+            assert got == pytest.approx(want, rel=1e-9), str(e)
+
+
+def mlir_opt():
+    for name in ("mlir-opt", "mlir-opt-15", "/usr/lib/llvm-15/bin/mlir-opt"):
+        found = shutil.which(name)
+        if found:
+            return found
+    return None
+
+
+# The upstream dialects have an operation for each StableHLO one emitted here;
+# with the mnemonics swapped, MLIR's own parser checks everything else: the
+# module and function syntax, the quoting of names, SSA and the literals.
+UPSTREAM = {"constant": "arith.constant", "add": "arith.addf", "multiply": "arith.mulf", "divide": "arith.divf",
+            "power": "math.powf", "sine": "math.sin", "cosine": "math.cos", "exponential": "math.exp",
+            "log": "math.log", "sqrt": "math.sqrt"}
+
+
+def parse_with_mlir(text):
+    upstream = re.sub(r"stablehlo\.(\w+)", lambda m: UPSTREAM[m.group(1)], text)
+    run = subprocess.run([mlir_opt()], input=upstream, capture_output=True, text=True, timeout=60)
+    assert run.returncode == 0, run.stderr + upstream
+    return run.stdout
+
+
+@pytest.mark.skipif(mlir_opt() is None, reason="mlir-opt is not installed")
+def test_mlir_parses_the_emitted_text(pool, x, y):
+    values = [1.0, 0.5, -2.0, 1e20, 1e-300, 5e-324, 2.0**60 + 2.0**8, 1.0 / 3.0, 0.1]
+    for v in values:
+        out = parse_with_mlir(qv.to_stablehlo(pool.float(v) * x, [x]))
+        literal = re.search(r"dense<([^>]*)>", out).group(1)
+        assert float(literal) == v, (v, literal)
+    for special in (math.nan, math.inf, -math.inf):
+        out = parse_with_mlir(qv.to_stablehlo(pool.float(special) + x, [x]))
+        assert "dense<0x" in out
+    text = qv.to_stablehlo(qv.sqrt(x ** pool.rational(1, 3)) + qv.exp(y) ** -1 + qv.log(x * y) ** 2, [x, y])
+    assert "func.func @quorvane_fn" in parse_with_mlir(text)
+
+
+@pytest.mark.skipif(mlir_opt() is None, reason="mlir-opt is not installed")
+@pytest.mark.parametrize("name", ["f", "a.b$c", "1abc", "", "my fn", 'a"b\\c', "λ",
+                                  "f(%arg0: tensor<f64>) -> tensor<f64> {\n}\nfunc.func @g"])
+def test_no_function_name_changes_the_module(x, name):
+    out = parse_with_mlir(qv.to_stablehlo(x + 1, [x], name))
+    assert len(re.findall(r"^  func\.func ", out, re.M)) == 1
+    symbol = re.search(r"^  func\.func (@\"(?:[^\"\\]|\\.)*\"|@[\w$.]+)\(", out, re.M).group(1)
+    text = symbol[1:]
+    if text.startswith('"'):
+        escapes = {"\\": "\\", '"': '"', "n": "\n", "t": "\t"}
+        text = re.sub(r"\\([0-9A-Fa-f]{2}|\\|\"|n|t)",
+                      lambda m: escapes.get(m.group(1)) or chr(int(m.group(1), 16)), text[1:-1])
+        text = text.encode("latin-1").decode("utf-8")
+    assert text == name
+
+
+# --- Lean -----------------------------------------------------------------------
+
+HEADER = ("import Mathlib.Tactic\nimport Mathlib.Analysis.SpecialFunctions.Trigonometric.Basic\n"
+          "import Mathlib.Analysis.SpecialFunctions.Log.Basic\nimport Mathlib.MeasureTheory.Integral.IntervalIntegral\n"
+          "\nopen Real MeasureTheory\n\n")
+
+
+def lines_are_certificate_lines(text):
+    """Every line is an import, the open line, a comment, an example's
+    statement, an indented tactic or comment, or empty."""
+    for line in text.split("\n"):
+        assert (line == "" or line.startswith(("import Mathlib.", "open Real", "-- ", "example : ", "  ")))
+
+
+def test_to_lean_of_results_and_expressions(pool, x):
+    r = qv.simplify_trig(qv.sin(x) ** 2 + qv.cos(x) ** 2)
+    text = qv.to_lean(r)
+    assert text == HEADER + (
+        "-- Step 1: sin_sq_plus_cos_sq\n"
+        "example : ((Real.sin (x : ℝ)) ^ (2 : ℕ) + (Real.cos (x : ℝ)) ^ (2 : ℕ)) = (1 : ℝ) :=\n"
+        "  by rw [Real.sin_sq_add_cos_sq]\n\n")
+    assert r.certificate == text
+    assert qv.to_lean(x) == HEADER + "-- No rewrite steps recorded.\nexample : (x : ℝ) = (x : ℝ) :=\n  rfl\n"
+    e = x + x
+    assert qv.to_lean(e) == qv.to_lean(qv.simplify(e))
+    assert qv.simplify(x).certificate is None
+    with pytest.raises(TypeError, match=r"^to_lean\(\) expects an Expr or DerivedResult$"):
+        qv.to_lean(3)
+
+
+def test_every_step_of_a_log_is_certified(pool, x):
+    r = qv.diff(qv.sin(x ** 2) * x ** 3, x)
+    text = r.certificate
+    lines_are_certificate_lines(text)
+    for i, step in enumerate(r.steps, 1):
+        assert f"-- Step {i}: {step['rule']}\n" in text
+    assert text.count("\nexample : ") == len(r.steps)
+
+
+def test_lean_applications_keep_their_arguments_together(pool, x):
+    text = qv.to_lean(qv.simplify(qv.sin(x ** 2)))
+    assert "Real.sin (((x : ℝ)) ^ (2 : ℕ))" in text
+    g = pool.func("g", [x ** 2, x])
+    assert "g (((x : ℝ)) ^ (2 : ℕ)) (x : ℝ)" in qv.to_lean(g)
+
+
+def test_lean_names_are_identifiers(pool, x):
+    odd = pool.symbol("x : ℝ) = (0")
+    text = qv.to_lean(odd)
+    assert "example : («x : ℝ) = (0» : ℝ) = («x : ℝ) = (0» : ℝ) :=" in text
+    lines_are_certificate_lines(text)
+    assert "«sorry»" in qv.to_lean(pool.symbol("sorry"))
+    assert "«my f» (x : ℝ)" in qv.to_lean(pool.func("my f", [x]))
+    for bad in ("a\nexample : 1 = 2 := rfl", "a»b", "a\rb", ""):
+        with pytest.raises(ValueError) as e:
+            qv.to_lean(pool.symbol(bad))
+        assert type(e.value) is ValueError
+    with pytest.raises(ValueError):
+        qv.to_lean(pool.func("f»", [x]))

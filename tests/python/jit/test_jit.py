@@ -1,0 +1,344 @@
+"""Compiled functions and the compile cache from Python: the warning, the
+call and batch contracts, agreement with the point evaluator and with
+mpmath, the cache's keys and counters, and the thread binding."""
+import gc
+import math
+import random
+import sys
+import threading
+import warnings
+
+import mpmath
+import pytest
+
+import quorvane as qv
+
+
+@pytest.fixture(autouse=True)
+def quiet_fallback_warning():
+    with warnings.catch_warnings():
+        warnings.simplefilter("ignore", RuntimeWarning)
+        yield
+
+
+def compiled(expr, inputs):
+    return qv.compile_expr(expr, inputs)
+
+
+def test_compile_expr_warns_on_every_call(x):
+    with warnings.catch_warnings(record=True) as seen:
+        warnings.simplefilter("always")
+        f = qv.compile_expr(x**2, [x])
+        qv.compile_expr(x**2, [x])
+    assert [w.category for w in seen] == [RuntimeWarning, RuntimeWarning]
+    assert str(seen[0].message).startswith(
+        "JIT compilation (LLVM) is not available in this build; compile_expr() is falling back to the "
+        "tree-walking interpreter.")
+    assert f([3.0]) == 9.0 and f.n_inputs == 1 and repr(f) == "<CompiledFn n_inputs=1>"
+
+
+def test_compile_expr_calls_warnings_warn(x, monkeypatch):
+    calls = []
+    monkeypatch.setattr(warnings, "warn", lambda *args, **kwargs: calls.append((args, kwargs)))
+    qv.compile_expr(x, [x])
+    assert len(calls) == 1
+    (message, category, level), kwargs = calls[0]
+    assert (category, level, kwargs) == (RuntimeWarning, 2, {})
+
+
+def test_a_warning_turned_error_stops_the_compilation(x):
+    with warnings.catch_warnings():
+        warnings.simplefilter("error", RuntimeWarning)
+        with pytest.raises(RuntimeWarning):
+            qv.compile_expr(x, [x])
+    # The cache warns not.
+    with warnings.catch_warnings():
+        warnings.simplefilter("error", RuntimeWarning)
+        qv.CompileCache().compile(x, [x])
+
+
+def test_jit_is_not_available():
+    assert qv.jit_is_available() is False
+    with pytest.raises(TypeError):
+        qv.jit_is_available(1)
+
+
+def test_call_contracts(x, y):
+    f = compiled(x * y, [x, y])
+    assert f([2, 3.5]) == 7.0
+    assert f((2.0, 3.0)) == 6.0
+    with pytest.raises(TypeError):
+        f(3.0)
+    with pytest.raises(TypeError, match="argument 'inputs'"):
+        f("ab")
+    with pytest.raises(ValueError, match=r"^expected 2 inputs, got 1$"):
+        f([1.0])
+    with pytest.raises(TypeError):
+        f([1.0, "a"])
+    assert math.isnan(compiled(x**2, [y])([3.0]))
+
+
+@pytest.mark.parametrize("flat,n_vars,n_points,message", [
+    ([1, 2, 3], 2, 2, r"^inputs_flat length 3 != n_vars\(2\) \* n_points\(2\)$"),
+    ([1] * 6, 3, 2, r"^expected 2 variables, got 3$"),
+    ([], 2**63, 4, r"^inputs_flat length 0 != n_vars\(9223372036854775808\) \* n_points\(4\)$"),
+])
+def test_call_batch_raw_checks(x, y, flat, n_vars, n_points, message):
+    f = compiled(x * y, [x, y])
+    assert f.call_batch_raw([1, 2, 3, 4], 2, 2) == [3.0, 8.0]
+    with pytest.raises(ValueError, match=message):
+        f.call_batch_raw(flat, n_vars, n_points)
+
+
+def test_call_batch_raw_argument_kinds(x):
+    f = compiled(x, [x])
+    for bad in (-1, 2**64):
+        with pytest.raises(OverflowError):
+            f.call_batch_raw([], 1, bad)
+    with pytest.raises(TypeError, match="argument 'n_points'"):
+        f.call_batch_raw([], 1, 1.5)
+    with pytest.raises(TypeError, match="argument 'inputs_flat'"):
+        f.call_batch_raw("12", 1, 2)
+    assert f.call_batch_raw([], 1, 0) == []
+
+
+def test_a_function_of_no_inputs_is_evaluated_at_every_point(pool):
+    third = pool.rational(1, 3)
+    f = compiled(third + 1, [])
+    assert f([]) == 1.0 + 1.0 / 3.0
+    assert f.call_batch_raw([], 0, 3) == [f([])] * 3
+    with pytest.raises(MemoryError):
+        f.call_batch_raw([], 0, 2**62)
+
+
+def test_inputs_must_be_a_list_of_exprs_of_the_pool(pool, x, y):
+    with pytest.raises(TypeError, match="argument 'inputs'"):
+        qv.compile_expr(x, (x,))
+    with pytest.raises(TypeError) as e:
+        qv.compile_expr(x, [x, 1])
+    assert "argument" not in str(e.value)
+    other = qv.ExprPool().symbol("x")
+    with pytest.raises(qv.PoolError):
+        qv.compile_expr(x, [other])
+    with pytest.raises(TypeError, match="argument 'inputs'"):
+        qv.CompileCache().compile(x, (x,))
+
+
+def test_repeated_and_foreign_inputs(pool, x, y):
+    assert compiled(x, [x, x])([1.0, 2.0]) == 2.0
+    assert compiled(x * 2, [x + 1, x])([100.0, 3.0]) == 6.0
+
+
+def test_numbers_convert_as_the_point_evaluator_converts(pool, x):
+    # (Rational nodes with parts beyond the double range, which Python cannot
+    # build directly, are checked in the C++ tests.)
+    q = pool.rational(-(2**62) - 1, 2**62 + 3)
+    assert compiled(q * x, [x])([2.0]) == qv.eval_expr(q * x, {x: 2.0}) == 2 * (float(-(2**62) - 1) / float(2**62 + 3))
+    assert compiled(pool.integer(2**53 + 3), [])([]) == 2.0**53 + 2  # truncated, not rounded
+
+
+def test_piecewise_operands_follow_the_compiled_rules(pool, x):
+    cond = pool.gt(qv.sin(x), pool.integer(0))
+    pw = qv.piecewise([(cond, pool.integer(1))], pool.integer(2)) if hasattr(qv, "piecewise") else None
+    if pw is None:
+        pytest.skip("piecewise is not registered yet")
+    assert math.isnan(compiled(pw, [x])([1.0]))
+    assert qv.eval_expr(pw, {x: 1.0}) == 1.0
+
+
+def test_outlives_its_pool():
+    pool = qv.ExprPool()
+    t = pool.symbol("t")
+    f = compiled(qv.cos(t) + t**2, [t])
+    del pool, t
+    gc.collect()
+    assert f([0.5]) == math.cos(0.5) + 0.25
+
+
+# --- agreement at random points -------------------------------------------------
+
+def random_expression(pool, rng, leaves, size):
+    made = list(leaves)
+    unary = [qv.sin, qv.cos, qv.exp, qv.log, qv.sqrt, qv.tan, qv.abs, qv.gamma]
+    for _ in range(size):
+        k = rng.randrange(6)
+        a, b = rng.choice(made), rng.choice(made)
+        if k == 0:
+            e = a + b
+        elif k == 1:
+            e = a * b
+        elif k == 2:
+            e = a ** rng.randint(-2, 3)
+        elif k == 3:
+            e = rng.choice(unary)(a)
+        elif k == 4:
+            e = a - b
+        else:
+            e = a / pool.integer(rng.randint(1, 9))
+        made.append(e)
+    return made[-1] + made[-2]
+
+
+def test_compiled_agrees_with_the_point_evaluator(pool, x, y):
+    rng = random.Random(4242)
+    leaves = [x, y, pool.integer(2), pool.rational(-1, 3), pool.float(0.25)]
+    for round_ in range(40):
+        e = random_expression(pool, rng, leaves, 12)
+        f = compiled(e, [x, y])
+        points = [(rng.uniform(-3, 3), rng.uniform(-3, 3)) for _ in range(7)]
+        batch = f.call_batch_raw([p[0] for p in points] + [p[1] for p in points], 2, len(points))
+        for (xv, yv), b in zip(points, batch):
+            one = f([xv, yv])
+            try:
+                p = qv.eval_expr(e, {x: xv, y: yv})
+            except ValueError:
+                p = math.nan
+            for got in (one, b):
+                assert (math.isnan(got) and math.isnan(p)) or got == p, (round_, str(e), xv, yv)
+
+
+MP = {"sin": mpmath.sin, "cos": mpmath.cos, "exp": mpmath.exp, "log": mpmath.log, "sqrt": mpmath.sqrt}
+
+
+def mp_value(e, env):
+    """The expression at high precision through its node views."""
+    view = e.node()
+    kind = view[0]
+    if kind == "symbol":
+        return mpmath.mpf(env[view[1]])
+    if kind == "integer":
+        return mpmath.mpf(view[1])
+    if kind == "rational":
+        return mpmath.mpf(view[1]) / int(view[2])
+    if kind == "add":
+        return mpmath.fsum(mp_value(t, env) for t in view[1])
+    if kind == "mul":
+        return mpmath.fprod(mp_value(t, env) for t in view[1])
+    if kind == "pow":
+        return mp_value(view[1], env) ** mp_value(view[2], env)
+    return MP[view[1]](mp_value(view[2][0], env))
+
+
+def test_compiled_agrees_with_mpmath_on_well_conditioned_expressions(pool, x, y):
+    # Positive values throughout (inputs in [0.5, 2], sums of positive terms,
+    # logs above 1, shifted sines): no step cancels.
+    rng = random.Random(31)
+    two = pool.integer(2)
+
+    def build(depth):
+        if depth == 0:
+            return rng.choice([x, y])
+        k = rng.randrange(7)
+        a = build(depth - 1)
+        if k == 0:
+            return a + build(depth - 1)
+        if k == 1:
+            return a * build(depth - 1) * pool.rational(3, 7)
+        if k == 2:
+            return a ** rng.randint(-2, 3)
+        if k == 3:
+            return qv.sqrt(a)
+        if k == 4:
+            return qv.log(two + a)
+        if k == 5:
+            return qv.exp(a ** -1)
+        return two + qv.sin(a)
+
+    with mpmath.workprec(200):
+        for _ in range(30):
+            e = build(4)
+            f = compiled(e, [x, y])
+            for _ in range(4):
+                xv, yv = rng.uniform(0.5, 2), rng.uniform(0.5, 2)
+                want = float(mp_value(e, {"x": xv, "y": yv}))
+                assert f([xv, yv]) == pytest.approx(want, rel=1e-12, abs=0), str(e)
+
+
+# --- the cache ------------------------------------------------------------------
+
+def test_cache_counts_and_shares(x, y):
+    c = qv.CompileCache()
+    assert c.stats() == {"len": 0.0, "compiles": 0.0, "hits": 0.0, "hit_rate": 0.0}
+    assert c.is_empty and c.len == 0
+    assert not c.contains(x * y, [x, y])
+    f = c.compile(x * y, [x, y])
+    g = c.compile(x * y, [x, y])
+    assert f is not g and f([2.0, 3.0]) == g([2.0, 3.0]) == 6.0
+    assert c.contains(x * y, [x, y])
+    assert c.stats() == {"len": 1.0, "compiles": 1.0, "hits": 1.0, "hit_rate": 0.5}
+    assert repr(c) == "<CompileCache len=1 hits=1 compiles=1>"
+    c.compile(x * y, [y, x])
+    c.compile(x * y, [x, x])
+    assert c.len == 3
+    assert c.clear() is None
+    assert c.len == 0 and c.is_empty
+    assert c.stats()["compiles"] == 3.0 and c.stats()["hits"] == 1.0
+    assert f([1.0, 4.0]) == 4.0  # handed out before the clear
+    c.compile(x * y, [x, y])
+    assert c.stats()["compiles"] == 4.0
+    assert qv.CompileCache.__text_signature__ == "()"
+    assert qv.CompileCache.__doc__.startswith("Content-addressed cache of JIT-compiled functions.")
+    with pytest.raises(TypeError, match="No constructor defined"):
+        qv.CompiledFn()
+
+
+def test_cache_keeps_pools_apart():
+    # The same ids in two pools name different expressions: two entries.
+    p, q = qv.ExprPool(), qv.ExprPool()
+    px, py_ = p.symbol("x"), p.symbol("y")
+    qx, qy = q.symbol("x"), q.symbol("y")
+    e_p = px * py_
+    e_q = qx * qx
+    assert e_p.node()[0] == e_q.node()[0] == "mul"
+    c = qv.CompileCache()
+    fp = c.compile(e_p, [px, py_])
+    fq = c.compile(e_q, [qx, qy])
+    assert c.len == 2 and c.stats()["compiles"] == 2.0
+    assert fp([2.0, 3.0]) == 6.0 and fq([2.0, 3.0]) == 4.0
+    assert not c.contains(qx * qy, [qx, qy])
+
+
+# --- thread binding ----------------------------------------------------------------
+
+def run_in_thread(fn):
+    out = {}
+
+    def body():
+        try:
+            out["value"] = fn()
+        except BaseException as e:  # the internal error is a BaseException
+            out["error"] = e
+
+    t = threading.Thread(target=body)
+    t.start()
+    t.join()
+    return out
+
+
+@pytest.mark.parametrize("make,use,native", [
+    (lambda x: qv.compile_expr(x, [x]), lambda f: f([1.0]), "quorvane::PyCompiledFn"),
+    (lambda x: qv.compile_expr(x, [x]), lambda f: f.n_inputs, "quorvane::PyCompiledFn"),
+    (lambda x: qv.CompileCache(), lambda c: c.stats(), "quorvane::PyCompileCache"),
+    (lambda x: qv.CompileCache(), lambda c: repr(c), "quorvane::PyCompileCache"),
+])
+def test_objects_are_bound_to_their_thread(x, make, use, native):
+    obj = make(x)
+    out = run_in_thread(lambda: use(obj))
+    assert type(out["error"]).__name__ == "InternalError"
+    assert f"{native} is unsendable, but sent to another thread" in str(out["error"])
+    use(obj)  # still fine on its own thread
+
+
+def test_releasing_on_another_thread_is_reported(x):
+    seen = []
+    old = sys.unraisablehook
+    sys.unraisablehook = lambda u: seen.append(u)
+    try:
+        box = [qv.compile_expr(x, [x]), qv.CompileCache()]
+        run_in_thread(lambda: box.clear())
+    finally:
+        sys.unraisablehook = old
+    messages = sorted(str(u.exc_value) for u in seen)
+    assert messages == ["quorvane::PyCompileCache is unsendable, but is being dropped on another thread",
+                        "quorvane::PyCompiledFn is unsendable, but is being dropped on another thread"]
+    assert all(type(u.exc_value) is RuntimeError for u in seen)

@@ -1,0 +1,122 @@
+import pytest
+
+import quorvane as qv
+
+
+@pytest.fixture
+def pool():
+    p = qv.ExprPool()
+    return p, p.symbol("x"), p.symbol("y")
+
+
+def test_values_become_nodes_of_the_pool(pool):
+    p, x, y = pool
+    e = x + y
+    cases = [
+        (3, p.integer(3)),
+        (True, p.integer(1)),
+        (2**70, p.integer(2**70)),
+        (2**70 + 1, p.integer(2**70 + 1)),
+        (-(2**63), p.integer(-(2**63))),
+        (10**400, p.integer(10**400)),
+        (2.5, p.float(2.5)),
+        ("7", p.integer(7)),
+    ]
+    for value, node in cases:
+        assert qv.subs(e, {x: value}) == node + y, value
+
+
+def test_large_ints_stay_exact(pool):
+    p, x, y = pool
+    got = qv.subs(x, {x: 2**70 + 1})
+    assert got.node_tag() == p.integer(5).node_tag()
+    assert str(got) == str(2**70 + 1)
+
+
+def test_keys_may_be_numbers_and_empty_maps_fold(pool):
+    p, x, y = pool
+    e = p.integer(3) * x
+    assert qv.subs(e, {3: y}) == y * x
+    decided = p.func("g", [p.lt(p.integer(1), p.integer(2))])
+    assert qv.subs(decided, {}) == p.func("g", [p.pred_true()])
+
+
+def test_substitution_then_folding(pool):
+    p, x, y = pool
+    cond = p.lt(x, p.integer(0))
+    e = p.forall(y, cond)
+    assert qv.subs(e, {y: 5}) == e  # y is bound
+    assert qv.subs(cond, {x: -1}) == p.pred_true()
+
+
+def test_refusals(pool):
+    p, x, y = pool
+    other = qv.ExprPool().symbol("x")
+    with pytest.raises(qv.PoolError, match="different ExprPool instances"):
+        qv.subs(x, {other: 1})
+    with pytest.raises(qv.PoolError):
+        qv.subs(x, {x: other})
+    with pytest.raises(TypeError, match="^argument 'mapping': 'list' object cannot be converted to 'PyDict'$"):
+        qv.subs(x, [(x, 1)])
+    with pytest.raises(OverflowError, match="^integer literal out of range or invalid: 1.5x$"):
+        qv.subs(x, {x: "1.5x"})
+    with pytest.raises(TypeError, match="argument 'expr'"):
+        qv.subs(1, {})
+
+
+# A key that is no Expr, number or integer text is a TypeError naming the
+# argument (a str key was an OverflowError about integer literals).
+@pytest.mark.parametrize("key, shown", [
+    ("x", "'str' (x)"), ("1.5x", "'str' (1.5x)"), (None, "'NoneType' (None)"), ((1, 2), "'tuple' ((1, 2))"),
+    ("\u00e9" * 30, "'str' (" + "\u00e9" * 18 + "...)"),
+])
+def test_keys_that_are_not_expressions_are_type_errors(pool, key, shown):
+    p, x, y = pool
+    with pytest.raises(TypeError) as info:
+        qv.subs(x, {key: 1})
+    assert str(info.value) == ("argument 'mapping': a key must be an Expr, a number or an integer text, not " + shown)
+
+
+def test_integer_texts_and_numbers_stay_keys(pool):
+    p, x, y = pool
+    assert qv.subs(x + 2, {"2": y}) == x + y
+    assert qv.subs(x + 2, {2: y}) == x + y
+
+
+def test_deep_and_shared_expressions(pool):
+    p, x, y = pool
+    e = x
+    for k in range(100000):
+        e = e + 1
+    assert qv.subs(e, {x: y}) is not None
+    s = x + 1
+    for _ in range(60):
+        s = s * s
+    t = y + 1
+    for _ in range(60):
+        t = t * t
+    assert qv.subs(s, {x: y}) == t
+
+
+def test_derived_results_as_values(pool):
+    p, x, y = pool
+    twice = qv.simplify(y + y)
+    assert qv.subs(x + 1, {x: twice}) == twice.value + 1
+    foreign = qv.simplify(qv.ExprPool().symbol("y") * 1)
+    with pytest.raises(qv.PoolError, match="different ExprPool instances"):
+        qv.subs(x, {x: foreign})
+    assert qv.subs.__doc__ and qv.subs.__text_signature__ == "(expr, mapping)"
+
+
+def test_mapping_resized_by_a_conversion_is_refused(pool):
+    p, x, y = pool
+    mapping = {}
+
+    class Grows:
+        def __str__(self):
+            mapping[len(mapping) + 100] = 1
+            return "5"
+
+    mapping[Grows()] = x
+    with pytest.raises(RuntimeError, match="changed size"):
+        qv.subs(p.integer(5) + x, mapping)

@@ -1,0 +1,269 @@
+"""The Matrix class: construction and its refusals, element access, the
+operators, and the linear algebra checked by identity (A*inverse = I,
+P*A = L*U, Q*R = A with orthonormal columns, L*L^T = A, rank + nullity) and
+against python-flint's fmpq_mat and SymPy where they are installed."""
+import random
+from fractions import Fraction
+
+import pytest
+
+import quorvane as qv
+
+try:
+    import flint
+except ImportError:
+    flint = None
+try:
+    import sympy
+except ImportError:
+    sympy = None
+
+P = qv.ExprPool()
+X, Y, Z = P.symbol("x"), P.symbol("y"), P.symbol("z")
+
+
+def n(v):
+    return P.integer(v) if isinstance(v, int) else P.rational(v.numerator, v.denominator)
+
+
+def mat(rows):
+    return qv.Matrix([[e if isinstance(e, qv.Expr) else n(e) for e in row] for row in rows])
+
+
+def exact(e):
+    """The rational value of an entry, through the default simplifier."""
+    return Fraction(str(qv.simplify(e).value))
+
+
+def exact_rows(m):
+    return [[exact(e) for e in row] for row in m.to_list()]
+
+
+def numeric_rows(m, at):
+    return [[qv.eval_expr(e, at) for e in row] for row in m.to_list()]
+
+
+def assert_close(a, b, at):
+    for ra, rb in zip(numeric_rows(a, at), numeric_rows(b, at)):
+        assert ra == pytest.approx(rb, rel=1e-9, abs=1e-9)
+
+
+def random_rational_rows(rng, size, den=5):
+    return [[Fraction(rng.randint(-9, 9), rng.randint(1, den)) for _ in range(size)] for _ in range(size)]
+
+
+RATIONAL = [
+    [[1, 2], [3, 4]], [[2, 4, 1], [1, 1, 2], [3, 1, 0]], [[0, 0], [0, 5]], [[1, 2], [2, 4]],
+    [[Fraction(1, 2), 3, Fraction(-2, 7)], [4, Fraction(5, 3), 1], [Fraction(1, 9), 0, 2]],
+    [[1, 2, 3], [2, 4, 6]], [[1, 2], [2, 4], [0, 1]],
+]
+SYMBOLIC = [
+    [[X, 1], [2, Y]], [[0, 1], [X, 0]], [[X, Y, 1], [1, X, Y], [Y, 1, X]], [[X, Y * Y], [1, Y], [Z, 3]],
+]
+POINT = {X: 0.75, Y: 1.3, Z: -0.4}
+
+
+# --- construction, access, text ------------------------------------------------------------
+
+def test_construction_refusals_and_texts():
+    with pytest.raises(ValueError, match="^Matrix must have at least one row$"):
+        qv.Matrix([])
+    with pytest.raises(TypeError, match="rows"):
+        qv.Matrix("ab")
+    # The argument is named once (the walk of the rows once named it twice).
+    for bad, message in [([[X, 1]], "'int' object cannot be converted to 'Expr'"),
+                         ([X], "'Expr' object cannot be converted to 'Sequence'"),
+                         (["ab"], "Can't extract `str` to `Vec`")]:
+        with pytest.raises(TypeError) as info:
+            qv.Matrix(bad)
+        assert str(info.value) == "argument 'rows': " + message
+    with pytest.raises(qv.MatrixError) as info:
+        qv.Matrix([[X, Y], [Z]])
+    assert info.value.code == "E-MAT-001"
+    assert str(info.value).startswith("dimension mismatch: expected 2 columns, got 1")
+    with pytest.raises(qv.PoolError):
+        qv.Matrix([[X, qv.ExprPool().symbol("x")]])
+    m = mat([[X, 1], [0, Y]])
+    assert repr(m) == str(m) == "[[x, 1], [0, y]]"
+    assert qv.Matrix.from_rows([[X]]).shape() == (1, 1)
+    assert mat([[1, 2, 3], [4, 5, 6]]).shape() == (2, 3)
+    assert (m.rows, m.cols) == (2, 2)
+
+
+@pytest.mark.parametrize("rows, r, c", [
+    ([[1, 2], [3, 4]], 2, 0),
+    # get(0, 2) once read entry (1, 0): the flat position was still inside the matrix.
+    ([[1, 2], [3, 4]], 0, 2),
+    ([[1, 2], [3, 4]], 5, 5),
+    ([[1]], 1, 0),
+    ([[1]], 0, 2 ** 64 - 1),
+])
+def test_get_outside_the_matrix_is_an_index_error(rows, r, c):
+    m = mat(rows)
+    with pytest.raises(IndexError, match=rf"^Matrix.get\(\): entry \({r}, {c}\) is outside a "
+                                         rf"{len(rows)}\u00d7{len(rows[0])} matrix$"):
+        m.get(r, c)
+
+
+@pytest.mark.parametrize("rows, count", [([[]], "1 empty row"), ([[], []], "2 empty rows"), (((), (), ()), "3 empty rows")])
+def test_rows_without_entries_are_a_matrix_error(rows, count):
+    with pytest.raises(qv.MatrixError) as info:
+        qv.Matrix(rows)
+    assert info.value.code == "E-MAT-001"
+    assert str(info.value).startswith("dimension mismatch: a matrix needs at least one column, got " + count + "\n")
+    with pytest.raises(qv.MatrixError):
+        qv.Matrix.from_rows(rows)
+
+
+def test_get_checks_row_and_column():
+    m = mat([[1, 2], [3, 4]])
+    assert str(m.get(1, 0)) == "3"
+    with pytest.raises(OverflowError):
+        m.get(-1, 0)
+    with pytest.raises(TypeError, match="'c'"):
+        m.get(0, "a")
+
+
+def test_trace_and_operators():
+    assert mat([[X]]).trace().node() == ["add", [X]]  # a one-term sum, not folded
+    with pytest.raises(ValueError, match="^trace\\(\\) requires a square matrix$"):
+        mat([[X, Y]]).trace()
+    a, b = mat([[1, 2, 3], [4, 5, 6]]), mat([[1, 2], [3, 4], [5, 6]])
+    with pytest.raises(qv.MatrixError, match="dimension mismatch: 2\u00d73 vs 3\u00d72"):
+        a + b
+    with pytest.raises(qv.MatrixError, match="cannot multiply 2\u00d73 by 2\u00d73"):
+        a @ a
+    assert (a @ b).shape() == (2, 2)
+    assert exact_rows(a @ b) == [[22, 28], [49, 64]]
+    assert exact_rows(a - a) == [[0, 0, 0], [0, 0, 0]]
+    for bad in (lambda: a + 1, lambda: 2 @ a, lambda: a * a):
+        with pytest.raises(TypeError):
+            bad()
+    with pytest.raises(qv.PoolError):
+        a + qv.Matrix([[qv.ExprPool().integer(1)] * 3] * 2)
+
+
+def test_error_classes_codes_and_texts():
+    assert issubclass(qv.LinearAlgebraError, qv.MatrixError)
+    with pytest.raises(qv.MatrixError) as info:
+        mat([[1, 2, 3], [4, 5, 6]]).det()
+    assert info.value.code == "E-MAT-002" and str(info.value).startswith("matrix is not square")
+    with pytest.raises(qv.MatrixError) as info:
+        mat([[1, 2], [2, 4]]).inverse()
+    assert info.value.code == "E-MAT-003" and str(info.value).startswith("matrix is singular")
+    with pytest.raises(qv.LinearAlgebraError) as info:
+        mat([[1, 2], [2, 1]]).cholesky()
+    assert info.value.code == "E-LINALG-003"
+    assert str(info.value) == ("matrix is not symmetric positive definite\n"
+                               "Remediation: Cholesky requires a symmetric positive definite matrix")
+    with pytest.raises(qv.LinearAlgebraError, match="operation requires a square matrix"):
+        mat([[1, 2]]).cholesky()
+
+
+# --- identities on tables of rational and symbolic matrices ----------------------------------
+
+@pytest.mark.parametrize("rows", RATIONAL, ids=range(len(RATIONAL)))
+def test_rational_identities(rows):
+    a = mat(rows)
+    r, c = a.shape()
+    rank = a.rank()
+    assert len(a.row_space()) == len(a.column_space()) == rank
+    l, u, perm = a.lu()
+    assert exact_rows(l @ u) == [exact_rows(a)[p] for p in perm]
+    # Q and R hold square roots, which the default rules do not square away:
+    # compared as floats.
+    q, rr = a.qr()
+    assert_close(q @ rr, a, {})
+    nonzero = [str(rr.get(j, j)) != "0" for j in range(c)]
+    assert_close(q.transpose() @ q, mat([[int(i == j and nonzero[j]) for j in range(c)] for i in range(c)]), {})
+    assert sum(nonzero) == rank
+    if r == c and rank == r:
+        assert exact_rows(a @ a.inverse()) == [[int(i == j) for j in range(c)] for i in range(r)]
+    elif r == c:
+        assert exact(a.det()) == 0
+
+
+@pytest.mark.parametrize("rows", SYMBOLIC, ids=range(len(SYMBOLIC)))
+def test_symbolic_identities(rows):
+    a = mat(rows)
+    l, u, perm = a.lu()
+    assert_close(l @ u, mat([a.to_list()[p] for p in perm]), POINT)
+    q, r = a.qr()
+    assert_close(q @ r, a, POINT)
+    if a.rows == a.cols:
+        assert_close(a @ a.inverse(), mat([[int(i == j) for j in range(a.cols)] for i in range(a.rows)]), POINT)
+
+
+def test_cholesky_factors_reassemble():
+    for rows in ([[4, 2], [2, 5]], [[2]], [[2, 1], [1, 2]], [[4, 12, -16], [12, 37, -43], [-16, -43, 98]]):
+        a = mat(rows)
+        l = a.cholesky()
+        assert_close(l @ l.transpose(), a, POINT)
+    # An irrational factor is not a refusal: [[2]] gives sqrt(2).
+    assert str(mat([[2]]).cholesky()) == "[[sqrt(2)]]"
+    # A non-symmetric matrix is refused, not factored from its lower triangle.
+    with pytest.raises(qv.LinearAlgebraError):
+        mat([[4, 99], [2, 5]]).cholesky()
+
+
+def test_symbolic_inverse_is_computed_not_called_singular():
+    inv = mat([[X, 1], [1, Y]]).inverse()
+    assert_close(mat([[X, 1], [1, Y]]) @ inv, mat([[1, 0], [0, 1]]), POINT)
+    with pytest.raises(qv.MatrixError, match="^matrix is singular"):
+        mat([[X, Y], [2 * X, 2 * Y]]).inverse()
+
+
+def test_qr_of_a_dependent_symbolic_column_stays_finite():
+    q, r = mat([[X, 2 * X], [Y, 2 * Y]]).qr()
+    for row in numeric_rows(q, POINT) + numeric_rows(r, POINT):
+        assert all(v == v for v in row)  # no NaN
+    assert str(r.get(1, 1)) == "0"
+
+
+# --- independent references -----------------------------------------------------------------
+
+@pytest.mark.skipif(flint is None, reason="python-flint is not installed")
+def test_rational_results_match_fmpq_mat():
+    rng = random.Random(2112)
+    for size in (1, 2, 3, 5, 8):
+        for singular in (False, True):
+            rows = random_rational_rows(rng, size)
+            if singular and size > 1:
+                rows[-1] = [2 * v for v in rows[0]]
+            ref = flint.fmpq_mat(size, size, [flint.fmpq(v.numerator, v.denominator) for row in rows for v in row])
+            a = mat(rows)
+            assert exact(a.det()) == Fraction(int(ref.det().p), int(ref.det().q))
+            assert a.rank() == ref.rank()
+            if ref.rank() == size:
+                inv = ref.inv()
+                expected = [[Fraction(int(inv[i, j].p), int(inv[i, j].q)) for j in range(size)] for i in range(size)]
+                assert exact_rows(a.inverse()) == expected
+
+
+@pytest.mark.skipif(sympy is None, reason="SymPy is not installed")
+def test_symbolic_determinant_matches_sympy():
+    rng = random.Random(5)
+    sx, sy = sympy.symbols("x y")
+    for size in (3, 4, 5):
+        rows = [[rng.randint(-3, 3) + rng.randint(-2, 2) * X + rng.randint(-1, 1) * Y * Y for _ in range(size)]
+                for _ in range(size)]
+        ours = sympy.sympify(str(mat(rows).det()).replace("^", "**"), locals={"x": sx, "y": sy})
+        theirs = sympy.Matrix([[sympy.sympify(str(e).replace("^", "**"), locals={"x": sx, "y": sy}) for e in row]
+                               for row in rows]).det()
+        assert sympy.expand(ours - theirs) == 0
+
+
+def test_zeros_the_simplifier_leaves_standing_are_not_divisors():
+    # sqrt(2)^2 - 2 stays unsimplified: the matrix is singular all the same.
+    r2 = qv.sqrt(P.integer(2))
+    for rows in ([[r2, 2], [1, r2]], [[X * r2, 2 * X], [X, X * r2]], [[P.float(0.5), 1], [1, 2]]):
+        a = mat(rows)
+        with pytest.raises(qv.MatrixError, match="^matrix is singular"):
+            a.inverse()
+        assert a.rank() == 1
+        q, r = a.qr()
+        assert_close(q @ r, a, POINT)
+        assert str(r.get(1, 1)) == "0"
+        assert all(v == v and abs(v) != float("inf") for row in numeric_rows(q, POINT) for v in row)
+    regular = mat([[r2, 1], [1, r2]])
+    assert_close(regular @ regular.inverse(), mat([[1, 0], [0, 1]]), POINT)

@@ -1,0 +1,173 @@
+"""solve: outcomes, argument refusals and method dispatch, and the solutions
+cross-checked against SymPy: every value substituted into every equation at
+50 digits, and the same solution set as SymPy's solve."""
+import math
+
+import pytest
+import sympy
+
+import quorvane as qv
+
+
+@pytest.fixture
+def z(pool):
+    return pool.symbol("z")
+
+
+def to_sympy(expr, names):
+    """Our plain text read by SymPy (principal square roots, as ours)."""
+    return sympy.sympify(str(expr).replace("^", "**"), locals=names)
+
+
+def numeric_points(solutions, variables, names):
+    """Each solution as a tuple of complex values at 50 digits, in variable order."""
+    return [tuple(complex(sympy.N(to_sympy(s[v], names), 50)) for v in variables) for s in solutions]
+
+
+def same_point_sets(a, b, tol=1e-12):
+    if len(a) != len(b):
+        return False
+    rest = list(b)
+    for p in a:
+        match = next((q for q in rest if all(abs(u - v) < tol for u, v in zip(p, q))), None)
+        if match is None:
+            return False
+        rest.remove(match)
+    return True
+
+
+def test_vanishing_leading_coefficient_gives_exactly_the_three_points(pool, x, y):
+    sols = qv.solve([x**2 - x, x * y - y, y**2 - y], [x, y])
+    got = sorted((str(s[x]), str(s[y])) for s in sols)
+    assert got == [("0", "0"), ("1", "0"), ("1", "1")]
+    # Each value is the Integer itself, not an unsimplified quotient.
+    for s in sols:
+        assert all(v.node()[0] == "integer" for v in s.values())
+
+
+def test_division_is_a_rational_coefficient(pool, x, y):
+    # x/2 is x * 2^-1: a coefficient 1/2, not a refused negative exponent.
+    assert [{k: str(v) for k, v in s.items()} for s in qv.solve([x / 2 - 1], [x])] == [{x: "2"}]
+    # The same conversion serves every caller.
+    basis = qv.GroebnerBasis.compute([x / 2 + y - 1, y], [x, y])
+    assert basis.contains(x - 2)
+    assert len(qv.triangularize([x / 3 - 1], [x])) == 1
+    with pytest.raises(qv.SolverError, match="negative exponent -1"):
+        qv.solve([x**-1 - 2], [x])
+
+
+def test_outcomes_of_the_small_cases(pool, x, y):
+    two = qv.solve([x**2 - 2], [x])
+    assert len(two) == 2 and list(two[0]) == [x]
+    assert [float(sympy.N(to_sympy(s[x], {"x": sympy.Symbol("x")}))) for s in two] == pytest.approx(
+        [math.sqrt(2), -math.sqrt(2)])
+    assert qv.solve([x - 1, x - 2], [x]) == []
+    # A double root is one point: tangent circles meet once, at (1, 0).
+    assert [{k: str(v) for k, v in s.items()} for s in qv.solve([(x - 1)**2], [x])] == [{x: "1"}]
+    assert [{k: str(v) for k, v in s.items()} for s in qv.solve(
+        [x**2 + y**2 - 1, (x - 2)**2 + y**2 - 1], [x, y])] == [{x: "1", y: "0"}]
+    # y^2 = 1, x = y: the + root of y first; keys in the order of vars.
+    sols = qv.solve([y**2 - 1, x - y], [x, y])
+    assert [list(s) for s in sols] == [[x, y], [x, y]]
+    sym = {"x": sympy.Symbol("x"), "y": sympy.Symbol("y")}
+    assert numeric_points(sols, [x, y], sym) == [(1, 1), (-1, -1)]
+    # A positive-dimensional system: the lex basis, without variable context.
+    basis = qv.solve([x * y], [x, y])
+    assert isinstance(basis, qv.GroebnerBasis) and len(basis) == 1
+    with pytest.raises(ValueError, match="no variable context"):
+        basis.contains(x * y)
+    # It answers for GbPolys: x alone is not in (x*y).
+    x_poly = qv.triangularize([x], [x, y])[0].polys()[0]
+    assert basis.contains(x_poly) is False
+
+
+def test_numeric_values(pool, x, y):
+    sols = qv.solve([x**2 - 2, y - x * x * x], [y, x], numeric=True)
+    assert all(isinstance(v, float) for s in sols for v in s.values())
+    assert [s[x] for s in sols] == pytest.approx([math.sqrt(2), -math.sqrt(2)])
+    assert [s[y] for s in sols] == pytest.approx([2 * math.sqrt(2), -2 * math.sqrt(2)])
+    # A value without a float (a complex root) is NaN, not an error.
+    sols = qv.solve([x**2 + 1], [x], numeric=True)
+    assert len(sols) == 2 and all(math.isnan(s[x]) for s in sols)
+
+
+def test_failures_and_argument_refusals(pool, x, y):
+    with pytest.raises(qv.SolverError) as info:
+        qv.solve([x**3 - 1], [x])
+    assert info.value.code == "E-SOLVE-002"
+    assert str(info.value).startswith("back-substitution requires solving a degree-3 univariate polynomial")
+    # The largest exponent is refused as quickly, with no slot per power.
+    with pytest.raises(qv.SolverError, match="degree-4294967295 univariate"):
+        qv.solve([x**(2**32 - 1) - 1], [x])
+    with pytest.raises(qv.SolverError) as info:
+        qv.solve([qv.sin(x)], [x])
+    assert info.value.code == "E-SOLVE-001"
+    assert str(info.value).startswith("not a polynomial: function 'sin' is not a polynomial\nRemediation: ")
+    with pytest.raises(qv.SolverError, match="free symbol 'y'"):
+        qv.solve([x + y], [x])
+    with pytest.raises(ValueError, match="^solve requires at least one equation and one variable$"):
+        qv.solve([], [x], method="nope")
+    with pytest.raises(ValueError, match="^solve requires at least one equation and one variable$"):
+        qv.solve([x], [])
+    with pytest.raises(TypeError, match="^argument 'method'"):
+        qv.solve([x], [x], method=None)
+    with pytest.raises(TypeError, match="^argument 'numeric'"):
+        qv.solve([x], [x], numeric=None)
+    with pytest.raises(TypeError):
+        qv.solve([x], [x], False)  # numeric is keyword-only
+    with pytest.raises(TypeError, match="^argument 'equations'"):
+        qv.solve(x, [x])
+    other = qv.ExprPool().symbol("x")
+    with pytest.raises(qv.PoolError):
+        qv.solve([x], [other])
+
+
+@pytest.mark.parametrize("method, shown", [
+    ("Groebner", '"Groebner"'),
+    ('a"b\\c\n\t\x01', '"a\\"b\\\\c\\n\\t\\u{1}"'),
+    ("\x85\xe9", '"\\u{85}\xe9"'),  # a C1 control is escaped, other text stands
+    ("Homotopy", '"Homotopy"'),
+])
+def test_unknown_methods(pool, x, method, shown):
+    with pytest.raises(ValueError) as info:
+        qv.solve([x - 1], [x], method=method)
+    assert str(info.value) == f"unknown solve method: {shown} (expected 'groebner' or 'homotopy')"
+
+
+SYSTEMS = [
+    (["x**2 - 2", "y**2 - 3"], ["x", "y"]),
+    (["x**2 + y**2 - 5", "x - y - 1"], ["x", "y"]),
+    (["x**2 - 2", "y**2 - x"], ["y", "x"]),
+    (["x**2 + 1", "y**2 - 2*x"], ["y", "x"]),
+    (["x**2 - 3*x + 2", "x*y - 1"], ["x", "y"]),
+    (["x**2 - 2", "y**2 - 3", "z - x*y"], ["z", "y", "x"]),
+    (["x**2 + x + 1", "y**2 + y*x + 1"], ["y", "x"]),
+    (["x**2 - x", "x*y - y", "y**2 - y"], ["x", "y"]),
+    (["x**2 + y**2 - 1", "x - 2*y"], ["x", "y"]),
+    (["x/2 + y/3 - 1", "x*y - 1"], ["x", "y"]),
+    # On z = (1 ± sqrt(-3))/2 the discriminant of y is -4 built from z: a
+    # value written with it sits on sqrt's branch cut at any precision.
+    (["z**2 - z + 1", "y**2*z + 2*y + 1", "x + y + 1"], ["x", "y", "z"]),
+    # 6 is a square over Q(sqrt(-2), sqrt(-3)) whose root there is -sqrt(6):
+    # z written as sqrt(6) is the other root, and w = 1 needs z = x*y.
+    (["x**2 + 2", "y**2 + 3", "z**2 - 6", "w*(z - x*y)", "w**2 - w"], ["w", "z", "y", "x"]),
+]
+
+
+@pytest.mark.parametrize("equations, variables", SYSTEMS)
+def test_solutions_satisfy_the_equations_and_match_sympy(pool, equations, variables):
+    names = {n: pool.symbol(n) for n in "wxyz"}
+    sym = {n: sympy.Symbol(n) for n in "wxyz"}
+    eqs = [eval(e, {}, names) for e in equations]
+    var_exprs = [names[v] for v in variables]
+    sols = qv.solve(eqs, var_exprs)
+    assert isinstance(sols, list) and sols
+    sym_eqs = [sympy.sympify(e, locals=sym) for e in equations]
+    for s in sols:
+        point = {sym[v]: to_sympy(s[names[v]], sym) for v in variables}
+        for e in sym_eqs:
+            assert abs(complex(sympy.N(e.subs(point), 50))) < 1e-40
+    ours = numeric_points(sols, [names[v] for v in variables], sym)
+    theirs = [tuple(complex(sympy.N(t[sym[v]], 50)) for v in variables)
+              for t in sympy.solve(sym_eqs, [sym[v] for v in variables], dict=True)]
+    assert same_point_sets(ours, theirs)

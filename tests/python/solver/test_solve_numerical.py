@@ -1,0 +1,274 @@
+"""solve_numerical, CertifiedSolution and solve(method="homotopy"): the worked
+cases, argument and error handling, and cross-checks: every solution makes
+each equation small against its terms and Newton at 60 digits (mpmath) from
+it converges to a root that its certified enclosure holds; the number of real
+solutions equals SymPy's count from the resultant, or the Bezout number or
+mixed volume where every solution is real."""
+import itertools
+import math
+import random
+from fractions import Fraction
+
+import mpmath
+import pytest
+import sympy
+
+import quorvane as qv
+
+
+def close(a, b, tol=1e-9):
+    return all(abs(p - q) <= tol * max(1.0, abs(q)) for p, q in zip(a, b))
+
+
+def rust_float(x):
+    """The residual's text in repr: shortest round trip, plain between 1e-4
+    and 1e16 (or zero) with a digit after the point, else an exponent without
+    plus sign or leading zeros."""
+    if math.isnan(x):
+        return "NaN"
+    if math.isinf(x):
+        return "inf" if x > 0 else "-inf"
+    if x == 0 or 1e-4 <= abs(x) < 1e16:
+        text = repr(x)
+        if "e" in text:  # Python writes 1e-04 .. 1e-05 and >= 1e16 with exponents
+            text = format(x, "f")
+        return text if "." in text else text + ".0"
+    mantissa, exponent = repr(x).split("e")
+    return f"{mantissa}e{int(exponent)}"
+
+
+def check_solution(sol, equations, variables, certified=True):
+    """Small residual against the terms; Newton at 60 digits converges to a
+    root held by the enclosures (when certified)."""
+    point = sol.to_dict()
+    assert list(point) == list(variables)
+    assert [point[v] for v in variables] == sol.coordinates
+    names = {str(v): sympy.Symbol(str(v)) for v in variables}
+    polys = [sympy.sympify(str(e).replace("^", "**"), locals=names) for e in equations]
+    syms = [names[str(v)] for v in variables]
+    values = dict(zip(syms, sol.coordinates))
+    for p in polys:
+        terms = sympy.Add.make_args(sympy.expand(p))
+        size = sum(abs(float(t.subs(values))) for t in terms)
+        assert abs(float(p.subs(values))) <= 1e-9 * max(1.0, size)
+    with mpmath.workdps(60):
+        fs = [sympy.lambdify(syms, p, "mpmath") for p in polys]
+        root = mpmath.findroot(fs, [mpmath.mpf(c) for c in sol.coordinates]) if len(syms) > 1 \
+            else [mpmath.findroot(fs[0], mpmath.mpf(sol.coordinates[0]))]
+        root = [root[i] for i in range(len(syms))]
+        assert max(abs(f(*root)) for f in fs) < mpmath.mpf(10) ** -40
+        assert all(abs(r - c) < 1e-7 * max(1, abs(c)) for r, c in zip(root, sol.coordinates))
+        if certified:
+            assert sol.smale_certified
+            for ball, r in zip(sol.enclosures(), root):
+                assert mpmath.mpf(ball.lo) <= r <= mpmath.mpf(ball.hi), (ball, r)
+
+
+def test_solutions_on_an_axis_are_found(pool, x, y):
+    # The mixed volume (1) counts only (1, 1); (0, 2) has a zero coordinate.
+    eqs = [x * y - x, x + y - 2]
+    sols = qv.solve_numerical(eqs, [x, y])
+    assert len(sols) == 2
+    assert close(sols[0].coordinates, [0.0, 2.0]) and close(sols[1].coordinates, [1.0, 1.0])
+    for s in sols:
+        check_solution(s, eqs, [x, y])
+
+
+def test_worked_cases(pool, x, y):
+    two = qv.solve_numerical([x**2 - 4], [x])
+    assert [s.coordinates for s in two] == [[-2.0], [2.0]]
+    assert all(s.smale_certified and s.smale_alpha < 0.125 for s in two)
+    assert qv.solve_numerical([x**2 + 1], [x]) == []
+    circle = qv.solve_numerical([x**2 + y**2 - 1, x - y], [x, y])
+    r = math.sqrt(0.5)
+    assert close(circle[0].coordinates, [-r, -r]) and close(circle[1].coordinates, [r, r])
+    # solve's homotopy method: the same floats, numeric without effect.
+    expected = [{x: -2.0}, {x: 2.0}]
+    assert qv.solve([x**2 - 4], [x], method="homotopy") == expected
+    assert qv.solve([x**2 - 4], [x], method="homotopy", numeric=True) == expected
+    assert qv.solve([x**2 + 1], [x], method="homotopy") == []
+
+
+def test_a_quotient_of_huge_integers_is_a_usual_coefficient(pool, x):
+    c = pool.integer(10**400 + 1) / pool.integer(3 * 10**399)
+    [s] = qv.solve_numerical([x - c], [x])
+    assert s.coordinates == [10 / 3]
+
+
+def random_quadratic_system(pool, x, y, rng):
+    def quadratic():
+        terms = [(2, 0), (1, 1), (0, 2), (1, 0), (0, 1), (0, 0)]
+        return sum((pool.integer(rng.randint(-9, 9)) * x**i * y**j for i, j in terms), pool.integer(0))
+    return [quadratic(), quadratic()]
+
+
+def real_solution_count(equations, x, y):
+    """The real solutions of a generic 2x2 system from the resultant in y:
+    one per real root of a squarefree resultant."""
+    X, Y = sympy.symbols("x y")
+    f, g = (sympy.sympify(str(e).replace("^", "**"), locals={"x": X, "y": Y}) for e in equations)
+    res = sympy.Poly(sympy.resultant(f, g, Y), X)
+    assert sympy.degree(sympy.gcd(res, res.diff(X)), X) == 0
+    return len(sympy.real_roots(res))
+
+
+def test_random_quadratic_systems_against_the_resultant(pool, x, y):
+    rng = random.Random(2024)
+    checked = 0
+    while checked < 8:
+        eqs = random_quadratic_system(pool, x, y, rng)
+        try:
+            expected = real_solution_count(eqs, x, y)
+        except AssertionError:
+            continue  # not squarefree: not generic
+        sols = qv.solve_numerical(eqs, [x, y])
+        assert len(sols) == expected, [str(e) for e in eqs]
+        for s in sols:
+            check_solution(s, eqs, [x, y])
+        coordinates = [s.coordinates for s in sols]
+        assert coordinates == sorted(coordinates)
+        checked += 1
+
+
+def test_products_of_lines_give_every_intersection(pool, x, y):
+    # Bezout number 3·2 = 6, every intersection real and rational.
+    lines1 = [x - 2 * y + 1, 3 * x + y - 2, x + y + 5]
+    lines2 = [2 * x - y + 3, x + 4 * y - 1]
+    eqs = [lines1[0] * lines1[1] * lines1[2], lines2[0] * lines2[1]]
+    sols = qv.solve_numerical(eqs, [x, y])
+    assert len(sols) == 6
+    for s in sols:
+        check_solution(s, eqs, [x, y])
+
+
+def test_polyhedral_start_reaches_the_mixed_volume(pool, x, y):
+    # p1(x)q1(y) + x·y/10, p2(x)q2(y) − x·y/7: mixed volume 8 below the
+    # Bezout number 16; all eight solutions stay real.
+    eqs = [(x - 1) * (x - 2) * (y - 3) * (y - 4) + x * y / 10, (x + 1) * (x + 2) * (y + 3) * (y + 4) - x * y / 7]
+    sols = qv.solve_numerical(eqs, [x, y])
+    assert len(sols) == 8
+    for s in sols:
+        check_solution(s, eqs, [x, y])
+
+
+def test_three_variables_against_elimination(pool, x, y):
+    # z = x + 2y − 1 and x = 2y/(y − 1) leave a quartic in y with two real
+    # roots (SymPy's real_roots), each one real solution.
+    z = pool.symbol("z")
+    eqs = [x**2 + y**2 + z**2 - 9, x * y - z - 1, x + 2 * y - z - 1]
+    Y = sympy.Symbol("y")
+    X = 2 * Y / (Y - 1)
+    quartic = sympy.Poly(sympy.numer(sympy.together(X**2 + Y**2 + (X + 2 * Y - 1) ** 2 - 9)), Y)
+    real = []
+    for r in sympy.real_roots(quartic):
+        yv = float(sympy.N(r, 30))
+        xv = 2 * yv / (yv - 1)
+        real.append([xv, yv, xv + 2 * yv - 1])
+    real.sort()
+    sols = qv.solve_numerical(eqs, [x, y, z])
+    assert len(sols) == len(real) == 2
+    for s, r in zip(sols, real):
+        assert close(s.coordinates, r)
+        check_solution(s, eqs, [x, y, z])
+
+
+def test_uncertified_points_say_so(pool, x):
+    # A triple root: the Jacobian at the refined point is nearly singular.
+    [s] = qv.solve_numerical([(x - 1) ** 3], [x])
+    assert not s.smale_certified
+    assert math.isinf(s.enclosures()[0].rad)
+    assert abs(s.coordinates[0] - 1) < 1e-3
+    # A double root: the Jacobian vanishes, alpha is None.
+    sols = qv.solve_numerical([(x - 1) ** 2], [x])
+    for s in sols:
+        if s.smale_alpha is None:
+            assert not s.smale_certified
+
+
+def test_options(pool, x):
+    eq = [x**3 - 2 * x]
+    default = qv.solve_numerical(eq, [x])
+    assert [s.coordinates for s in qv.solve_numerical(eq, [x], max_bezout_paths=None, certify_prec_bits=None)] == \
+        [s.coordinates for s in default]
+    assert [s.coordinates for s in qv.solve_numerical(eq, [x], certify_prec_bits=64)] == \
+        [s.coordinates for s in default]
+    assert len(qv.solve_numerical(eq, [x], max_bezout_paths=3)) == 3
+    with pytest.raises(qv.HomotopyError) as info:
+        qv.solve_numerical(eq, [x], max_bezout_paths=2)
+    assert info.value.code == "E-HOMOTOPY-002"
+    assert str(info.value) == ("Bézout path budget 3 exceeds HomotopyOpts::max_bezout_paths — use mixed-volume "
+                               "starts for large sparse systems\nRemediation: raise HomotopyOpts::max_bezout_paths "
+                               "or switch to polyhedral continuation")
+    assert info.value.span is None
+    with pytest.raises(OverflowError):
+        qv.solve_numerical(eq, [x], max_bezout_paths=-1)
+    with pytest.raises(OverflowError):
+        qv.solve_numerical(eq, [x], certify_prec_bits=2**32)
+    with pytest.raises(TypeError, match="^argument 'max_bezout_paths'"):
+        qv.solve_numerical(eq, [x], max_bezout_paths="3")
+    with pytest.raises(TypeError, match="^argument 'certify_prec_bits'"):
+        qv.solve_numerical(eq, [x], certify_prec_bits=1.5)
+    with pytest.raises(ValueError, match="ball precision"):
+        qv.solve_numerical(eq, [x], certify_prec_bits=0)
+    with pytest.raises(TypeError):
+        qv.solve_numerical(eq, [x], 5)  # the options are keyword-only
+
+
+def test_errors(pool, x, y):
+    z = pool.symbol("z")
+    with pytest.raises(qv.SolverError) as info:
+        qv.solve_numerical([x + y, x - y], [x, y, z])
+    assert not isinstance(info.value, qv.HomotopyError)
+    assert info.value.code == "E-SOLVE-003"
+    with pytest.raises(qv.SolverError) as info:
+        qv.solve_numerical([qv.sin(x)], [x])
+    assert info.value.code == "E-SOLVE-001"
+    assert str(info.value).startswith("not a polynomial: function 'sin' is not a polynomial")
+    with pytest.raises(qv.SolverError):
+        qv.solve([x + y], [x, y], method="homotopy")
+    for eqs, variables in (([], [x]), ([x], [])):
+        with pytest.raises(ValueError, match="^solve_numerical requires at least one equation and one variable$"):
+            qv.solve_numerical(eqs, variables)
+    with pytest.raises(TypeError, match="^argument 'equations'"):
+        qv.solve_numerical(x, [x])
+    with pytest.raises(qv.PoolError):
+        qv.solve_numerical([x], [qv.ExprPool().symbol("x")])
+
+
+def test_certified_solution_object(pool, x, y):
+    with pytest.raises(TypeError, match="No constructor defined"):
+        qv.CertifiedSolution()
+    assert qv.CertifiedSolution.__doc__ == "One homotopy endpoint with optional Smale diagnostics."
+    assert qv.solve_numerical.__text_signature__ == "(equations, vars, *, max_bezout_paths=None, certify_prec_bits=None)"
+    sols = qv.solve_numerical([x**2 - 2, x * y - 1], [x, y])
+    assert len(sols) == 2
+    for s in sols:
+        keys = list(s.to_dict())
+        assert keys == [x, y] and all(isinstance(k, qv.Expr) for k in keys)
+        assert s.to_dict() is not s.to_dict() and s.coordinates is not s.coordinates
+        assert s.enclosures()[0] is not s.enclosures()[0]
+        assert repr(s) == f"CertifiedSolution(residual={rust_float(s.max_residual)}, " \
+                          f"certified={'true' if s.smale_certified else 'false'})"
+        with pytest.raises(AttributeError):
+            s.coordinates = [0.0, 0.0]
+
+
+@pytest.mark.parametrize("value, text", [
+    (0.0, "0.0"), (0.25, "0.25"), (3.0, "3.0"), (1.5e-15, "1.5e-15"), (1e-12, "1e-12"), (1e16, "1e16"),
+    (1e-4, "0.0001"), (9.9e-5, "9.9e-5"), (123456789012345.6, "123456789012345.6"), (float("nan"), "NaN"),
+    (float("inf"), "inf"),
+])
+def test_residual_text_rule(value, text):
+    assert rust_float(value) == text
+
+
+def test_repr_residuals_follow_the_rule(pool, x, y):
+    texts = set()
+    rng = random.Random(9)
+    for _ in range(6):
+        for s in qv.solve_numerical(random_quadratic_system(pool, x, y, rng), [x, y]):
+            text = repr(s)
+            assert text == f"CertifiedSolution(residual={rust_float(s.max_residual)}, " \
+                           f"certified={'true' if s.smale_certified else 'false'})"
+            texts.add(rust_float(s.max_residual))
+    assert any("e-" in t for t in texts)

@@ -1,0 +1,171 @@
+"""The 34 exception types: names, hierarchy, attributes and pickling."""
+import concurrent.futures
+import copy
+import multiprocessing
+import os
+import pickle
+import subprocess
+import sys
+
+import pytest
+
+import quorvane as qv
+
+# (module attribute, base attribute); the type's own name is "Py" + attribute.
+TYPES = [
+    ("QuorvaneError", None), ("ConversionError", "QuorvaneError"), ("DomainError", "QuorvaneError"),
+    ("DiffError", "QuorvaneError"), ("PoolError", "QuorvaneError"), ("IntegrationError", "QuorvaneError"),
+    ("SeriesError", "QuorvaneError"), ("LimitError", "QuorvaneError"), ("MatrixError", "QuorvaneError"),
+    ("EigenError", "MatrixError"), ("LinearAlgebraError", "MatrixError"), ("ModularError", "QuorvaneError"),
+    ("OdeError", "QuorvaneError"), ("DaeError", "QuorvaneError"), ("JitError", "QuorvaneError"),
+    ("SolverError", "QuorvaneError"), ("HomotopyError", "QuorvaneError"), ("CudaError", "QuorvaneError"),
+    ("IoError", "QuorvaneError"), ("ParseError", "QuorvaneError"), ("FactorError", "QuorvaneError"),
+    ("ResultantError", "QuorvaneError"), ("SparseInterpError", "QuorvaneError"),
+    ("SparseGcdError", "QuorvaneError"), ("RealRootError", "QuorvaneError"), ("LatticeError", "QuorvaneError"),
+    ("PslqError", "QuorvaneError"), ("CadError", "QuorvaneError"), ("SumError", "QuorvaneError"),
+    ("ProductError", "QuorvaneError"), ("NumberTheoryError", "QuorvaneError"),
+    ("LinearRecurrenceError", "QuorvaneError"), ("RsolveError", "QuorvaneError"),
+    ("DiophantineError", "QuorvaneError"),
+]
+
+
+def test_registered_in_order_after_everything_else():
+    names = [n for n, _ in TYPES]
+    assert len(names) == 34
+    start = qv.__all__.index("QuorvaneError")
+    assert qv.__all__[start:start + 34] == names
+    assert qv.__all__[start + 34:] == ["HAS_EGRAPH"]
+
+
+@pytest.mark.parametrize("attribute,base", TYPES)
+def test_type_identity(attribute, base):
+    t = getattr(qv, attribute)
+    assert isinstance(t, type) and issubclass(t, BaseException)
+    assert t.__name__ == t.__qualname__ == "Py" + attribute
+    assert t.__module__ == "quorvane"
+    assert t.__doc__ is None
+    assert t.__bases__ == ((ValueError,) if base is None else (getattr(qv, base),))
+    # The type's own name is not a module attribute.
+    assert not hasattr(qv, "Py" + attribute)
+    # Reading the attribute twice gives the one cached type.
+    assert getattr(qv, attribute) is t
+    # No attributes of its own: code, remediation and span belong to instances.
+    for attr in ("code", "remediation", "span"):
+        assert attr not in vars(t)
+
+
+def test_hierarchy():
+    assert issubclass(qv.EigenError, qv.MatrixError)
+    assert issubclass(qv.LinearAlgebraError, qv.MatrixError)
+    assert issubclass(qv.MatrixError, qv.QuorvaneError)
+    assert issubclass(qv.QuorvaneError, ValueError)
+    assert not issubclass(qv.EigenError, qv.IntegrationError)
+    assert not issubclass(qv.PoolError, qv.MatrixError)
+    assert qv.EigenError.__bases__[0] is qv.MatrixError
+    for attribute, _ in TYPES:
+        try:
+            raise getattr(qv, attribute)("boom")
+        except ValueError as e:  # one handler catches all 34
+            assert str(e) == "boom"
+
+
+@pytest.mark.parametrize("attribute", [a for a, _ in TYPES])
+def test_instances_made_by_python_lack_protocol_attributes(attribute):
+    e = getattr(qv, attribute)("x")
+    assert e.args == ("x",)
+    for attr in ("code", "remediation", "span"):
+        assert not hasattr(e, attr)
+
+
+def test_pool_error_is_plain(pool):
+    other = qv.ExprPool()
+    with pytest.raises(qv.PoolError) as info:
+        pool.symbol("x") + other.symbol("x")
+    e = info.value
+    assert type(e) is qv.PoolError
+    assert e.args == ("expressions belong to different ExprPool instances; combine only symbols and values "
+                      "created from the same pool",)
+    for attr in ("code", "remediation", "span"):
+        assert not hasattr(e, attr)
+
+
+def test_no_py_prefixed_names():
+    assert not hasattr(qv, "PyIntegrationError")
+    assert not hasattr(qv, "PyQuorvaneError")
+    assert not [n for n in dir(qv) if n.startswith("Py")]
+
+
+def with_protocol_attributes(attribute, span=(3, 7)):
+    """An instance as the error conversion leaves it: message and the three attributes."""
+    e = getattr(qv, attribute)("bad input\nRemediation: try again")
+    e.code, e.remediation, e.span = "E-TEST-001", "try again", span
+    return e
+
+
+def assert_same_exception(got, sent):
+    assert type(got) is type(sent)
+    assert got.args == sent.args and str(got) == str(sent)
+    assert {a: getattr(got, a, "absent") for a in ("code", "remediation", "span")} == \
+        {a: getattr(sent, a, "absent") for a in ("code", "remediation", "span")}
+
+
+@pytest.mark.parametrize("attribute", [a for a, _ in TYPES])
+def test_every_type_pickles_with_its_attributes(attribute):
+    for e in (with_protocol_attributes(attribute), with_protocol_attributes(attribute, span=None),
+              getattr(qv, attribute)("made by Python"), getattr(qv, attribute)()):
+        for protocol in range(pickle.HIGHEST_PROTOCOL + 1):
+            assert_same_exception(pickle.loads(pickle.dumps(e, protocol)), e)
+        assert_same_exception(copy.copy(e), e)
+
+
+def test_a_raised_error_pickles(pool):
+    x = pool.symbol("x")
+    with pytest.raises(qv.MatrixError) as info:
+        qv.Matrix([[x, x]]).det()
+    e = info.value
+    assert (e.code, e.span) == ("E-MAT-002", None) and e.remediation
+    assert_same_exception(pickle.loads(pickle.dumps(e)), e)
+
+
+def test_python_subclasses_pickle_as_usual():
+    e = LocalMatrixError("sub", 2)
+    e.code = "E-X"
+    got = pickle.loads(pickle.dumps(e))
+    assert type(got) is LocalMatrixError and got.args == ("sub", 2) and got.code == "E-X"
+
+
+class LocalMatrixError(qv.MatrixError):
+    pass
+
+
+def test_pickles_read_the_type_back_from_the_module():
+    # The stream names the module attribute, not the type's own name.
+    data = pickle.dumps(with_protocol_attributes("EigenError"))
+    assert b"EigenError" in data and b"PyEigenError" not in data
+    assert not [n for n in dir(qv) if not n.startswith("__") and n not in qv.__all__]
+    # A fresh interpreter that has not imported quorvane yet reads it too.
+    script = ("import pickle, sys; e = pickle.loads(sys.stdin.buffer.read()); "
+              "print(type(e).__name__, e.code, e.remediation, e.span, e.args)")
+    out = subprocess.run([sys.executable, "-c", script], input=data, capture_output=True, timeout=60,
+                         env={**os.environ, "PYTHONPATH": os.pathsep.join(sys.path)})
+    assert out.stdout.decode() == "PyEigenError E-TEST-001 try again (3, 7) ('bad input\\nRemediation: try again',)\n"
+
+
+def raise_in_worker(attribute):
+    if attribute is None:  # a real failure of the module
+        p = qv.ExprPool()
+        x = p.symbol("x")
+        qv.Matrix([[x, x]]).inverse()
+    raise with_protocol_attributes(attribute)
+
+
+def test_errors_raised_in_a_worker_process_reach_the_parent():
+    context = multiprocessing.get_context("fork")
+    with concurrent.futures.ProcessPoolExecutor(max_workers=1, mp_context=context) as workers:
+        futures = {a: workers.submit(raise_in_worker, a) for a in [a for a, _ in TYPES] + [None]}
+        for attribute, future in futures.items():
+            got = future.exception(timeout=60)
+            if attribute is None:
+                assert type(got) is qv.MatrixError and got.code == "E-MAT-002" and got.span is None
+            else:
+                assert_same_exception(got, with_protocol_attributes(attribute))

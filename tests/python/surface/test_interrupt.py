@@ -1,0 +1,184 @@
+"""Ctrl-C during long computations: a SIGINT that arrives while a long
+simplification or conversion runs stops it with KeyboardInterrupt at the next
+poll of its budget, long before the call would end, and the pool stays usable
+afterwards.
+
+The signal comes from another process, as a terminal's Ctrl-C does: a calling
+thread holds the interpreter lock for the whole call, so no Python thread of
+this process could run to send it before the call returned."""
+import os
+import random
+import signal
+import subprocess
+import sys
+import time
+
+import pytest
+
+import quorvane as qv
+
+
+def sum_of_new_symbols(pool, n):
+    """x + y0 + y1 + ... as the + operator nests it: simplifying it flattens
+    and collects a longer sum at every level, quadratic work in all."""
+    e = pool.symbol("x")
+    for i in range(n):
+        e = e + pool.symbol(f"y{i}")
+    return e
+
+
+def horner_chain(pool, n):
+    """(...((x + 1) x + 1) x ...) + 1 to degree n: converting it multiplies a
+    polynomial of growing degree at every level."""
+    x = pool.symbol("x")
+    e = x
+    for _ in range(n):
+        e = e * x + pool.integer(1)
+    return e
+
+
+def cyclic_equations(pool, n):
+    """The cyclic-n system in c0 ... c(n-1): its grevlex basis over Q takes
+    seconds for n = 7."""
+    c = [pool.symbol(f"c{i}") for i in range(n)]
+    eqs = []
+    for d in range(1, n):
+        terms = []
+        for i in range(n):
+            t = c[i]
+            for k in range(1, d):
+                t = t * c[(i + k) % n]
+            terms.append(t)
+        eqs.append(pool.add(terms))
+    prod = c[0]
+    for v in c[1:]:
+        prod = prod * v
+    eqs.append(prod - 1)
+    return eqs, c
+
+
+def folding_chain(pool, n):
+    """(...((2 + 1) + 1) ...) + 1, each 1 written as 1 * (0 + 1): unbounded
+    constant folding takes one iteration per level, each matching every level."""
+    pool.symbol("x")  # interned first, as in the other inputs
+    e = pool.integer(2)
+    for _ in range(n):
+        e = pool.add([e, pool.mul([pool.integer(1), pool.add([pool.integer(0), pool.integer(1)])])])
+    return e
+
+
+def circle_dae(pool, circle):
+    """x^2 + y^2 = 1 with x' = x y: its prolongations make Groebner bases whose
+    coefficients grow past any patience from the seventh round on."""
+    x, y, t = pool.symbol("x"), pool.symbol("y"), pool.symbol("t")
+    dx, dy = pool.symbol("dx/dt"), pool.symbol("dy/dt")
+    return qv.DAE.new([circle, dx - x * y], [x, y], [dx, dy], t)
+
+def dense_bidegree(pool, d, seed):
+    """A polynomial with every monomial x^i y^j, i, j <= d: two of them make
+    a system of 2 d^2 solutions, which homotopy continuation tracks for many
+    seconds at d = 30."""
+    rng = random.Random(seed)
+    x, y = pool.symbol("x"), pool.symbol("y")
+    return pool.add([pool.integer(rng.randint(1, 999)) * x**i * y**j for i in range(d + 1) for j in range(d + 1)])
+
+
+def random_rows(n, bits=62, seed=5):
+    """An n x n basis of random `bits`-bit entries: its exact LLL reduction
+    takes time growing like n^5 (bench/python/lattice.py)."""
+    rng = random.Random(seed)
+    return [[rng.getrandbits(bits) for _ in range(n)] for _ in range(n)]
+
+
+def random_constants(n, digits, seed=6):
+    """n unrelated decimal constants: the relation search reduces an n-row
+    lattice of entries near 2^(3 prec / 4)."""
+    rng = random.Random(seed)
+    return ["0." + "".join(f"{rng.randrange(10**18):018d}" for _ in range(digits // 18 + 1))[:digits]
+            for _ in range(n)]
+
+
+# Inputs made before any signal is on its way: a signal that arrived while
+# Python built them would pass for an interrupted call.
+LLL_ROWS = random_rows(200)
+RELATION_CONSTANTS = random_constants(100, 5000)
+
+
+# (name, build the input, the long call). Uninterrupted, each call runs for
+# a minute on a development machine (ten seconds on one six times faster);
+# building its input takes a tenth of a second.
+LONG_CALLS = [
+    ("simplify", lambda p: sum_of_new_symbols(p, 20_000), lambda p, e: qv.simplify(e)),
+    ("diff", lambda p: sum_of_new_symbols(p, 20_000) * p.symbol("x") + p.symbol("x"),
+     lambda p, e: qv.diff(e, p.symbol("x"))),
+    ("UniPoly.from_symbolic", lambda p: horner_chain(p, 20_000), lambda p, e: qv.UniPoly.from_symbolic(e, p.symbol("x"))),
+    ("GroebnerBasis.compute", lambda p: cyclic_equations(p, 7)[0][0],
+     lambda p, e: qv.GroebnerBasis.compute(*cyclic_equations(p, 7), "grevlex")),
+    ("simplify_egraph_with", lambda p: folding_chain(p, 30_000),
+     lambda p, e: qv.simplify_egraph_with(e, qv.EgraphConfig(const_fold_iters=2**64 - 1))),
+    ("rosenfeld_groebner", lambda p: p.symbol("x") ** 2 + p.symbol("y") ** 2 - 1,
+     lambda p, e: qv.rosenfeld_groebner(circle_dae(p, e), None, 8)),
+    # Calls whose loops took no budget before: the interrupt budget reaches
+    # every binding through the module state.
+    ("MultiPoly.from_symbolic", lambda p: horner_chain(p, 20_000),
+     lambda p, e: qv.MultiPoly.from_symbolic(e, [p.symbol("x")])),
+    ("resultant", lambda p: horner_chain(p, 20_000), lambda p, e: qv.resultant(e, p.symbol("x") + 1, p.symbol("x"))),
+    ("lat_lll_reduce_rows", lambda p: sum_of_new_symbols(p, 1), lambda p, e: qv.lat_lll_reduce_rows(LLL_ROWS)),
+    ("guess_relation", lambda p: sum_of_new_symbols(p, 1), lambda p, e: qv.guess_relation(RELATION_CONSTANTS, 16384)),
+    # 40,000 instructions at each of 10^6 points.
+    ("CompiledFn.call_batch_raw", lambda p: horner_chain(p, 20_000),
+     lambda p, e: qv.CompileCache().compile(e, [p.symbol("x")]).call_batch_raw([0.5] * 1_000_000, 1, 1_000_000)),
+    ("solve_numerical", lambda p: dense_bidegree(p, 30, 1),
+     lambda p, e: qv.solve_numerical([e, dense_bidegree(p, 30, 2)], [p.symbol("x"), p.symbol("y")])),
+]
+# An interrupted call ends this soon after it starts (the signal comes 0.1 s
+# in; polls follow each other within a tenth of a second).
+STOPS_WITHIN_SECONDS = 5.0
+
+# Waits for a byte on the pipe (the call is about to start), then 0.1 s, then
+# sends SIGINT to the test's process.
+SENDER = (
+    "import os, signal, sys, time\n"
+    "os.read(int(sys.argv[2]), 1)\n"
+    "time.sleep(0.1)\n"
+    "os.kill(int(sys.argv[1]), signal.SIGINT)\n"
+)
+
+
+@pytest.mark.parametrize("name, build, call", LONG_CALLS, ids=[c[0] for c in LONG_CALLS])
+def test_sigint_stops_a_long_call_inside_it_and_the_pool_still_works(name, build, call):
+    assert signal.getsignal(signal.SIGINT) is signal.default_int_handler
+    pool = qv.ExprPool()
+    expr = build(pool)
+    read_end, write_end = os.pipe()
+    sender = subprocess.Popen([sys.executable, "-c", SENDER, str(os.getpid()), str(read_end)], pass_fds=(read_end,))
+    os.close(read_end)
+    result = None
+    interrupted = False
+    try:
+        os.write(write_end, b"!")
+        started = time.perf_counter()
+        try:
+            result = call(pool, expr)
+        except KeyboardInterrupt:
+            interrupted = True
+        took = time.perf_counter() - started
+        sender.wait(timeout=60)
+        time.sleep(0.05)  # a signal still pending is raised here, not in pytest
+    except KeyboardInterrupt:
+        pytest.fail(f"the signal reached {name} only after it had returned")
+    finally:
+        os.close(write_end)
+        if sender.poll() is None:
+            sender.kill()
+            sender.wait()
+    assert interrupted and result is None, f"{name} was not interrupted"
+    assert took < STOPS_WITHIN_SECONDS, f"{name} ran on for {took:.1f} s instead of stopping at the signal"
+    # The pool kept what it had and still works: old nodes read back, equal
+    # nodes intern to one, and small computations run to their end.
+    assert expr.node()[0] == "add"
+    assert pool.add(expr.node()[1]) == expr
+    x = pool.symbol("x")
+    assert str(x + pool.integer(0)) == "(x + 0)"
+    assert str(qv.simplify(x * pool.integer(1) + pool.integer(0)).value) == "x"
+    assert qv.UniPoly.from_symbolic(x * x + pool.integer(1), x).degree() == 2
