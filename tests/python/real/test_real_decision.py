@@ -102,6 +102,36 @@ def test_cad_project_and_lift(pool, x, y):
         qv.cad_lift([1], x)
 
 
+def test_cad_project_marks_where_roots_meet_despite_common_factors(pool, x, y):
+    # res(p, dp/dx) of a p with a repeated factor, and res(p, q) of two
+    # polynomials sharing one, vanish identically; the projection still has to
+    # hold y = 0, where the roots y, -y (and -y/2, 0) meet.
+    X, Y = sympy.symbols("x y")
+
+    def zeros(polys):
+        return set().union(*[sympy.Poly(f, Y).real_roots() for f in polys if sympy.Poly(f, Y).degree() > 0])
+
+    def expected(polys):
+        """SymPy: discriminants of the squarefree parts, resultants of the
+        cofactors left by the gcd, leading coefficients in x."""
+        out, polys = [], [sympy.expand(p) for p in polys]
+        for k, p in enumerate(polys):
+            s = sympy.Poly(sympy.sqf_part(p), X, Y)
+            out.append(sympy.discriminant(s.as_expr(), X))
+            out.append(sympy.Poly(p, X).LC())
+            for q in polys[k + 1:]:
+                g = sympy.gcd(p, q)
+                out.append(sympy.resultant(sympy.cancel(p / g), sympy.cancel(q / g), X))
+        return zeros(out)
+
+    X, Y = sympy.symbols("x y")
+    for polys, sym in [([-x ** 2 * (2 * x + y)], [-X ** 2 * (2 * X + Y)]),
+                       ([(x - y) ** 2 * (x + y)], [(X - Y) ** 2 * (X + Y)]),
+                       ([(x - 1) * (x - y), (x - 1) * (x + y)], [(X - 1) * (X - Y), (X - 1) * (X + Y)])]:
+        got = zeros([sympy.sympify(str(e).replace("^", "**")) for e in qv.cad_project(polys, x)])
+        assert 0 in got and got == expected(sym), (polys, got)
+
+
 # --- the oracle -----------------------------------------------------------------------
 
 
