@@ -101,9 +101,16 @@ std::optional<BigRat> LineDecomposition::section_rational_root(size_t k, Budget*
   if (s.is_exact()) return s.lo;
   // A rational root of the primitive g has a denominator dividing its leading
   // coefficient L, so it is c/L for an integer c; an interval narrower than
-  // 1/L holds at most one such point.
+  // 1/L holds at most one such point. Bisection gets there in about log2 L
+  // halvings on numbers that grow with each: cheap for a small L, quadratic
+  // in its size for a large one, where a linear factor of g says it at once.
   const FlintPoly g = vanishing_factor(k);
   const BigInt lead = integer_from_fmpz(g.leading_coeff());
+  if (lead.bit_length() > kBisectionBits) {
+    const FlintPoly f = vanishing_irreducible(g, k, budget);
+    if (f.degree() != 1) return std::nullopt;
+    return -BigRat(integer_from_fmpz(f.coeff(0)), integer_from_fmpz(f.coeff(1)));
+  }
   const BigRat spacing(BigInt(1), lead);
   RootBisection b(g, s);
   while (!b.exact() && b.hi() - b.lo() >= spacing) {
@@ -120,13 +127,8 @@ std::optional<BigRat> LineDecomposition::section_rational_root(size_t k, Budget*
   return std::nullopt;
 }
 
-FlintPoly LineDecomposition::section_polynomial(size_t k, Budget* budget) const {
+FlintPoly LineDecomposition::vanishing_irreducible(const FlintPoly& g, size_t k, Budget* budget) const {
   const RootInterval& s = sections_.at(k);
-  if (s.is_exact()) {
-    BigInt n = s.lo.numerator();
-    return FlintPoly::from_integer_coeffs({std::move(n.negate()), s.lo.denominator()});
-  }
-  const FlintPoly g = vanishing_factor(k);
   std::optional<FlintPoly::Factored> f = factor_integer_poly(g, budget);
   if (f) {
     for (const auto& [factor, exponent] : f->factors) {
@@ -134,6 +136,15 @@ FlintPoly LineDecomposition::section_polynomial(size_t k, Budget* budget) const 
     }
   }
   contract_fail("LineDecomposition: no factor vanishes at section " + std::to_string(k));
+}
+
+FlintPoly LineDecomposition::section_polynomial(size_t k, Budget* budget) const {
+  const RootInterval& s = sections_.at(k);
+  if (s.is_exact()) {
+    BigInt n = s.lo.numerator();
+    return FlintPoly::from_integer_coeffs({std::move(n.negate()), s.lo.denominator()});
+  }
+  return vanishing_irreducible(vanishing_factor(k), k, budget);
 }
 
 }  // namespace quorvane

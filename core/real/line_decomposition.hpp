@@ -48,8 +48,9 @@ class LineDecomposition {
   int sign_at_section(size_t j, size_t k) const;
   // The root at section k when it is rational: an exact section, or a
   // rational root that isolation left inside an interval. Found by bisection
-  // of the section against the polynomials vanishing there, without
-  // factoring; one Budget unit per bisection step.
+  // of the section against the polynomials vanishing there (one Budget unit
+  // per step), or, when their common factor leads with a coefficient longer
+  // than kBisectionBits, from its linear factors.
   std::optional<BigRat> section_rational_root(size_t k, Budget* budget = nullptr) const;
   // The irreducible factor that vanishes at section k of the common factor of
   // the polynomials vanishing there (only that is factored, not the product):
@@ -64,6 +65,11 @@ class LineDecomposition {
   // (positive leading coefficient): its one root in the section is the
   // section's.
   FlintPoly vanishing_factor(size_t k) const;
+  // The irreducible factor of g (vanishing_factor(k)) whose root section k is.
+  FlintPoly vanishing_irreducible(const FlintPoly& g, size_t k, Budget* budget) const;
+  // Leading coefficients longer than this find a rational root by factoring,
+  // not bisection.
+  static constexpr size_t kBisectionBits = 512;
 
   std::vector<FlintPoly> polys_;
   std::vector<FlintPoly> squarefree_;  // primitive squarefree parts of polys_

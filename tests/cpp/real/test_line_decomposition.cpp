@@ -24,6 +24,12 @@ FlintPoly product(const std::vector<std::vector<int64_t>>& factors) {
   return p;
 }
 
+BigInt three_to_400() {
+  BigInt p(1);
+  for (int i = 0; i < 400; ++i) p *= BigInt(3);
+  return p;
+}
+
 void check_against_reference(const std::vector<FlintPoly>& polys, const std::string& label) {
   const LineDecomposition line(polys);
   const std::vector<RealAlgebraic> roots = RealAlgebraic::distinct_real_roots(polys);
@@ -90,6 +96,12 @@ TEST(LineDecomposition, SharedEndsRepeatedAndCommonRoots) {
       // Isolation leaves 1/3 and 70/99 inside intervals, not as exact roots.
       {"3x - 1", {from({-1, 3})}},
       {"(99x - 70)(x^2 - 2)", {product({{-70, 99}, {-2, 0, 1}})}},
+      // A leading coefficient of 634 bits: the rational root is read off a
+      // linear factor, not bisected down to 1/3^400.
+      {"3^400 x^3 - 2", {FlintPoly::from_integer_coeffs({BigInt(-2), BigInt(), BigInt(), three_to_400()})}},
+      {"(3^400 x - 2)(x^2 - 2) and 3^400 x + 5",
+       {FlintPoly::from_integer_coeffs({BigInt(-2), three_to_400()}) * from({-2, 0, 1}),
+        FlintPoly::from_integer_coeffs({BigInt(5), three_to_400()})}},
       {"sqrt 2 and sqrt 3 and their product", {from({-2, 0, 1}), from({-3, 0, 1}), from({-6, 0, 1})}},
       {"x^8 - 2 and x^4 - 4x^2 + 1", {from({-2, 0, 0, 0, 0, 0, 0, 0, 1}), from({1, 0, -4, 0, 1})}},
   };
