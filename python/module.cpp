@@ -24,6 +24,7 @@
 #include "python/egraph_simplify/registration.hpp"
 #include "python/diff/registration.hpp"
 #include "python/hybrid/objects.hpp"
+#include "python/integrate/registration.hpp"
 #include "python/kernel/objects.hpp"
 #include "python/logic/registration.hpp"
 #include "python/matrix/objects.hpp"
@@ -46,6 +47,7 @@
 #include "python/render/plot.hpp"
 #include "python/simplify/derived_result.hpp"
 #include "python/simplify/registration.hpp"
+#include "python/solver/diophantine.hpp"
 #include "python/solver/objects.hpp"
 #include "python/stablehlo/registration.hpp"
 
@@ -142,6 +144,7 @@ constexpr Registration kModuleSurface[] = {
     {"simplify_log_exp", add_simplify_function},
     {"diff", add_diff_function},
     {"diff_forward", add_diff_function},
+    {"integrate", add_batch<add_integrate_function>},
     {"match_pattern", add_simplify_function},
     {"make_rule", add_simplify_function},
     {"subs", add_batch<add_subs_function>},
@@ -199,7 +202,9 @@ constexpr Registration kModuleSurface[] = {
     {"PrimaryComponent", add_class_row<PrimaryComponentClass>},
     {"RegularChain", add_class_row<RegularChainClass>},
     {"CertifiedSolution", add_class_row<CertifiedSolutionClass>},
+    {"DiophantineSolution", add_class_row<DiophantineSolutionClass>},
     {"solve_numerical", add_batch<add_solve_numerical_function>},
+    {"diophantine", add_batch<add_diophantine_function>},
     {"solve", add_batch<add_solve_function>},
     {"triangularize", add_batch<add_triangularize_function>},
     {"primary_decomposition radical", add_batch<add_ideal_functions>},

@@ -18,12 +18,7 @@ struct QuadraticReading : QuadraticField {
 
 }  // namespace
 
-std::optional<BigInt> exact_integer_sqrt(const BigInt& m) {
-  if (m < 0) return std::nullopt;
-  BigInt s = BigInt::isqrt(m);
-  if (s * s != m) return std::nullopt;
-  return s;
-}
+std::optional<BigInt> exact_integer_sqrt(const BigInt& m) { return BigInt::exact_sqrt(m); }
 
 std::optional<BigRat> exact_rational_sqrt(const BigRat& q) {
   std::optional<BigInt> num = exact_integer_sqrt(q.numerator());

@@ -191,6 +191,20 @@ BigInt BigInt::tdiv(const BigInt& a, const BigInt& b) {
   return r;
 }
 
+BigInt BigInt::fdiv(const BigInt& a, const BigInt& b) {
+  if (b.is_zero()) contract_fail("division by zero");
+  BigInt r;
+  mpz_fdiv_q(r.v_, a.v_, b.v_);
+  return r;
+}
+
+std::optional<BigInt> BigInt::exact_sqrt(const BigInt& a) {
+  if (a.sign() < 0 || mpz_perfect_square_p(a.v_) == 0) return std::nullopt;
+  BigInt r;
+  mpz_sqrt(r.v_, a.v_);
+  return r;
+}
+
 BigInt BigInt::isqrt(const BigInt& a) {
   if (a.sign() < 0) contract_fail("isqrt of a negative integer");
   BigInt r;

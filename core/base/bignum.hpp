@@ -96,6 +96,7 @@ class BigInt {
   friend BigInt operator+(BigInt a, const BigInt& b) noexcept { return std::move(a += b); }
   friend BigInt operator-(BigInt a, const BigInt& b) noexcept { return std::move(a -= b); }
   friend BigInt operator*(BigInt a, const BigInt& b) noexcept { return std::move(a *= b); }
+  friend BigInt operator-(BigInt a) noexcept { return std::move(a.negate()); }
   BigInt abs() const;
   // base^exponent; the caller bounds the result's size first.
   static BigInt pow(const BigInt& base, uint64_t exponent);
@@ -165,8 +166,15 @@ class BigInt {
   BigInt& reduce_mod(const BigInt& m);
   // a / b rounded toward zero.
   static BigInt tdiv(const BigInt& a, const BigInt& b);
+  // a / b rounded toward minus infinity.
+  static BigInt fdiv(const BigInt& a, const BigInt& b);
+  // True when d divides this value (0 divides only 0).
+  bool divisible_by(const BigInt& d) const noexcept { return mpz_divisible_p(v_, d.v_) != 0; }
   // floor(sqrt(a)); a negative a is a ContractViolation.
   static BigInt isqrt(const BigInt& a);
+  // sqrt(a) when a is a perfect square (0 included), absent otherwise (and
+  // for a negative a). Most non-squares are refused by residues, unrooted.
+  static std::optional<BigInt> exact_sqrt(const BigInt& a);
   // The inverse of a modulo a positive m, in [0, m); absent when a and m share
   // a factor (0 when m = 1). m <= 0 is a ContractViolation.
   static std::optional<BigInt> invert_mod(const BigInt& a, const BigInt& m);

@@ -18,13 +18,15 @@ constexpr std::string_view kCKeywords[] = {
     "break", "case", "char", "const", "constexpr", "continue", "default", "do", "double", "else", "enum", "extern",
     "false", "float", "for", "goto", "if", "inline", "int", "long", "nullptr", "register", "restrict", "return",
     "short", "signed", "sizeof", "static", "static_assert", "struct", "switch", "thread_local", "true", "typedef",
-    "typeof", "typeof_unqual", "union", "unsigned", "void", "volatile", "while"};
+    "typeof", "typeof_unqual", "union", "unsigned", "void", "volatile", "while",
+    "asm"};  // a keyword of GNU C
 
 void require_c_identifier(std::string_view name, const char* parameter) {
   if (!is_c_identifier(name)) {
     throw ExportError(ExportErrorKind::InvalidName,
                       std::string("emit_c: ") + parameter + " '" + std::string(name) +
-                          "' is not a C identifier (letters, digits and '_', not starting with a digit, no keyword)");
+                          "' is not a C identifier (letters, digits and '_', not starting with a digit, no keyword, "
+                          "no reserved name)");
   }
 }
 
@@ -33,6 +35,9 @@ void require_c_identifier(std::string_view name, const char* parameter) {
 bool is_c_identifier(std::string_view name) noexcept {
   auto letter = [](char c) { return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || c == '_'; };
   if (name.empty() || !letter(name[0])) return false;
+  // Reserved to the implementation: its keywords and predefined macros
+  // (__attribute__, _Pragma, __DBL_MIN__) would be read instead of the name.
+  if (name.size() > 1 && name[0] == '_' && (name[1] == '_' || (name[1] >= 'A' && name[1] <= 'Z'))) return false;
   for (char c : name) {
     if (!letter(c) && !(c >= '0' && c <= '9')) return false;
   }

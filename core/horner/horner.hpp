@@ -13,7 +13,8 @@
 //   nothing simplified.
 // - emit_c: "double {fn}(double {var}) {\n    return {body};\n}\n" with the
 //   body "c_0.0 + var * (c_1.0 + var * (... (c_n.0)))" ("0.0" for zero).
-//   Both names must be C identifiers that are not C keywords, else
+//   Both names must be C identifiers that are neither keywords nor reserved
+//   to the implementation (is_c_identifier), else
 //   ExportError::InvalidName naming the parameter: no name changes what the
 //   function means. The text is capped at kMaxTextBytes (LimitExceeded).
 // - horner_eval_f64: out[j] = the polynomial at points[j], each step one
@@ -35,7 +36,8 @@ std::string emit_c(const ExprPool& pool, ExprId expr, ExprId var, std::string_vi
                    Budget* budget = nullptr);
 void horner_eval_f64(std::span<const double> coefficients, std::span<const double> points, std::span<double> out);
 
-// [A-Za-z_][A-Za-z0-9_]* and no keyword of C (C23's included).
+// [A-Za-z_][A-Za-z0-9_]*, no keyword of C (C23's and GNU C's asm included)
+// and none of the names reserved to the implementation ("__..." and "_X...").
 bool is_c_identifier(std::string_view name) noexcept;
 
 }  // namespace quorvane

@@ -2,6 +2,7 @@
 
 #include <unordered_map>
 
+#include "core/base/nearest_double.hpp"
 #include "core/kernel/arity.hpp"
 #include "core/kernel/walk.hpp"
 
@@ -145,7 +146,7 @@ std::optional<double> numeric_value(const ExprPool& pool, ExprId id) {
       // exponent lets a value beyond the double range become an infinity.
       return BigFloat::from_integer(n.as<IntegerNode>().value, 53, Round::TowardZero).to_double();
     }
-    case NodeKind::Rational: return BigFloat::from_rational(n.as<RationalNode>().value, 53).to_double();
+    case NodeKind::Rational: return nearest_double(n.as<RationalNode>().value);
     case NodeKind::Float: return n.as<FloatNode>().value.to_double();
     default: return std::nullopt;
   }

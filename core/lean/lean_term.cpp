@@ -27,6 +27,13 @@ bool is_enclosed(NodeKind k) {
   }
 }
 
+// Whether a call is stated as its row's Lean function (of one argument): a
+// call of several arguments is applied as written, never stated as the
+// function of its first (which would be another equation).
+bool states_lean_function(const PrimitiveRow* row, size_t n_args) {
+  return row != nullptr && row->lean_name != nullptr && n_args <= 1;
+}
+
 // A tree walk writing into one text: prefixes on entry, separators between
 // children, closing texts when the node is done.
 class LeanWriter {
@@ -58,14 +65,23 @@ class LeanWriter {
         return leaf("(" + q.numerator().to_string() + " / " + q.denominator().to_string() + kReal);
       }
       case NodeKind::Float: {
+        // An infinity or NaN prints as "inf" or "NaN", which Lean reads as a
+        // variable of that name: no real number stands for it.
+        if (!n.as<FloatNode>().value.is_finite()) return leaf(std::string("(sorry") + kReal);
         write("(");
         write_plain(pool_, key.id, out_, limit_);
         return leaf(kReal);
       }
       case NodeKind::Add:
-      case NodeKind::Mul:
+      case NodeKind::Mul: {
+        // "()" would be Lean's unit value: the empty sum is 0, the empty product 1.
+        const bool is_add = n.kind() == NodeKind::Add;
+        if ((is_add ? n.as<AddNode>().terms.empty() : n.as<MulNode>().factors.empty())) {
+          return leaf(std::string(is_add ? "(0" : "(1") + kReal);
+        }
         write("(");
         return advance_list(f);
+      }
       case NodeKind::Pow: {
         set_power_suffix(f, n.as<PowNode>().exponent);
         write("(");
@@ -74,7 +90,7 @@ class LeanWriter {
       case NodeKind::Func: {
         const auto& fn = n.as<FuncNode>();
         const PrimitiveRow* row = builtin_row(pool_.function_head(key.id));
-        if (row != nullptr && row->lean_name != nullptr) {
+        if (states_lean_function(row, fn.args.size())) {
           if (fn.args.empty()) fail_index_out_of_bounds(0, 0);
           write(row->lean_name);
           return argument(f, fn.args[f.next++]);
@@ -104,7 +120,7 @@ class LeanWriter {
       }
       default: {
         const PrimitiveRow* row = builtin_row(pool_.function_head(f.id));
-        if (row != nullptr && row->lean_name != nullptr) return Step::finish(Unit{});
+        if (states_lean_function(row, n.as<FuncNode>().args.size())) return Step::finish(Unit{});
         return advance_call(f);
       }
     }

@@ -3,12 +3,14 @@
 // Contract:
 // - Symbol "(x : ℝ)" (the name through lean_identifier); Integer "(n : ℝ)" and
 //   Rational "(p / q : ℝ)" in full decimal; Float "(t : ℝ)" with the plain
-//   printer's text; Add "(a + b + ...)", Mul "(a * b * ...)"; Pow "(b)⁻¹" for
+//   printer's text, "(sorry : ℝ)" for an infinity or NaN (no real stands for
+//   it, and its text would read as a variable); Add "(a + b + ...)", Mul
+//   "(a * b * ...)", the empty ones "(0 : ℝ)" and "(1 : ℝ)"; Pow "(b)⁻¹" for
 //   the exponent -1, "(b)⁻¹ ^ (w : ℕ)" for -w with 2 ≤ w ≤ 2^63, "(b) ^ (n : ℕ)"
-//   for an Integer n ≥ 0, "(b) ^ e" otherwise; a call of a function whose
-//   table row has a lean_name is that name applied to the first argument
+//   for an Integer n ≥ 0, "(b) ^ e" otherwise; a call of one argument of a
+//   function whose table row has a lean_name is that name applied to it
 //   ("Real.sin (x : ℝ)"), any other call its name (lean_identifier) applied
-//   to each argument in turn ("f (a) (b)"); Piecewise, Predicate, quantifiers,
+//   to each argument in turn ("f (a) (b)", "sin (a) (b)"); Piecewise, Predicate, quantifiers,
 //   BigO and RootSum are "sorry".
 // - An argument is parenthesised unless its term already is one parenthesised
 //   group (symbols, numbers, sums, products), so a power or a call is never

@@ -49,9 +49,10 @@ u128 to_u128(const BigInt& v) {
   return out;
 }
 
-}  // namespace
-
-std::vector<PrimePowerFactor> factor_integer(const BigInt& n, Budget* budget) {
+// The complete factorisation, or absent when `limits` are given and a
+// composite part beyond them remains.
+std::optional<std::vector<PrimePowerFactor>> factor_parts(const BigInt& n, const FactorLimits* limits,
+                                                          Budget* budget) {
   std::vector<PrimePowerFactor> found;
   BigInt m = n.abs();
   if (m <= int64_t{1}) return found;
@@ -82,6 +83,7 @@ std::vector<PrimePowerFactor> factor_integer(const BigInt& n, Budget* budget) {
       for (const auto& [p, e] : factor_u64(c.to_u64())) found.push_back({BigInt::from_u64(p), e * part.exponent});
       continue;
     }
+    if (limits != nullptr && c.bit_length() > limits->prime_test_bits) return std::nullopt;
     if (is_probable_prime(c)) {
       found.push_back(std::move(part));
       continue;
@@ -94,6 +96,23 @@ std::vector<PrimePowerFactor> factor_integer(const BigInt& n, Budget* budget) {
         pending.push_back({std::move(cofactor), part.exponent});
         continue;
       }
+    }
+    if (limits != nullptr && c.bit_length() > limits->sieve_bits) {
+      // ECM for the smaller primes; the rest goes round again (a prime, or a
+      // composite the sieve may take), unless it is as large as before.
+      if (c.bit_length() > limits->ecm_input_bits) return std::nullopt;
+      poll(budget);
+      FlintIntegerFactor smooth(fmpz_from_integer(c), FlintIntegerFactor::SmoothBits{static_cast<int>(limits->ecm_bits)});
+      poll(budget);
+      const size_t split = smooth.complete() ? smooth.count() : smooth.count() - 1;
+      for (size_t i = 0; i < split; ++i) {
+        found.push_back({integer_from_fmpz(smooth.prime(i)), smooth.exponent(i) * part.exponent});
+      }
+      if (split == smooth.count()) continue;
+      BigInt rest = integer_from_fmpz(smooth.prime(split));
+      if (rest == c || (!is_probable_prime(rest) && rest.bit_length() > limits->sieve_bits)) return std::nullopt;
+      pending.push_back({std::move(rest), smooth.exponent(split) * part.exponent});
+      continue;
     }
     poll(budget);
     FlintIntegerFactor complete(fmpz_from_integer(c));
@@ -114,6 +133,17 @@ std::vector<PrimePowerFactor> factor_integer(const BigInt& n, Budget* budget) {
     }
   }
   return merged;
+}
+
+}  // namespace
+
+std::vector<PrimePowerFactor> factor_integer(const BigInt& n, Budget* budget) {
+  return *factor_parts(n, nullptr, budget);
+}
+
+std::optional<std::vector<PrimePowerFactor>> factor_integer_within(const BigInt& n, const FactorLimits& limits,
+                                                                   Budget* budget) {
+  return factor_parts(n, &limits, budget);
 }
 
 IntegerFactorization factorint(const BigInt& n, Budget* budget) {

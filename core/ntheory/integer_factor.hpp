@@ -13,6 +13,7 @@
 #pragma once
 
 #include <cstdint>
+#include <optional>
 #include <vector>
 
 #include "core/base/bignum.hpp"
@@ -28,6 +29,28 @@ struct PrimePowerFactor {
 // The primes of |n| with their exponents, primes increasing; n = 0 and
 // n = +-1 give none.
 std::vector<PrimePowerFactor> factor_integer(const BigInt& n, Budget* budget = nullptr);
+
+// How far factor_integer_within may go. A composite part that trial
+// division and rho leave is handed to FLINT's complete factoriser (ECM and the
+// quadratic sieve) when it has at most `sieve_bits` bits; a larger one first
+// has its prime factors of up to about `ecm_bits` bits taken out by ECM, which
+// is tried only on parts of at most `ecm_input_bits` bits, and what stays
+// composite must then fit `sieve_bits`. A part past `prime_test_bits` is not
+// even tested for primality (the test's time grows with the cube of the
+// size).
+struct FactorLimits {
+  uint32_t sieve_bits;
+  uint32_t ecm_bits;
+  uint32_t ecm_input_bits;
+  uint32_t prime_test_bits;
+};
+
+// As factor_integer, or absent when a composite part beyond the limits
+// remains: the sieve's time grows steeply with the size of what it splits
+// (about a second at 60 digits), so a caller that must answer within a time
+// it documents bounds that size.
+std::optional<std::vector<PrimePowerFactor>> factor_integer_within(const BigInt& n, const FactorLimits& limits,
+                                                                   Budget* budget = nullptr);
 
 struct IntegerFactorization {
   int sign;                               // -1 or 1

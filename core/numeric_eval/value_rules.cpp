@@ -2,6 +2,8 @@
 
 #include <cmath>
 
+#include "core/base/nearest_double.hpp"
+
 namespace quorvane {
 
 double integer_to_double(const BigInt& value) noexcept { return value.to_double(); }
@@ -9,7 +11,7 @@ double integer_to_double(const BigInt& value) noexcept { return value.to_double(
 double rational_to_double(const BigRat& value) {
   const double num = value.numerator_to_double();
   const double den = value.denominator_to_double();
-  if (std::isinf(num) || std::isinf(den)) return BigFloat::from_rational(value, 53).to_double();
+  if (std::isinf(num) || std::isinf(den)) return nearest_double(value);
   return num / den;
 }
 

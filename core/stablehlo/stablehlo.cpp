@@ -76,7 +76,12 @@ class Emitter {
       case NodeKind::Symbol:
         throw ExportError(ExportErrorKind::MissingInput,
                           "to_stablehlo: the symbol '" + n.as<SymbolNode>().name + "' is not among the inputs");
-      case NodeKind::Integer:
+      case NodeKind::Integer: {
+        // A 64-bit integer converts to its nearest double; a larger one, like
+        // the parts of a rational, toward zero.
+        const BigInt& v = n.as<IntegerNode>().value;
+        return Step::finish(constant(v.fits_i64() ? static_cast<double>(v.to_i64()) : integer_to_double(v)));
+      }
       case NodeKind::Rational:
       case NodeKind::Float: return Step::finish(constant(*number_node_value(n)));
       case NodeKind::Add:
@@ -94,6 +99,13 @@ class Emitter {
                             "to_stablehlo: the function '" + fn.name + "' has no StableHLO operation");
         }
         if (fn.args.empty()) fail_index_out_of_bounds(0, 0);
+        // Every operation of the table takes one operand; emitting the first
+        // of several would compute another function.
+        if (fn.args.size() > 1) {
+          throw ExportError(ExportErrorKind::UnsupportedFunction,
+                            "to_stablehlo: the function '" + fn.name + "' of " + std::to_string(fn.args.size()) +
+                                " arguments has no StableHLO operation");
+        }
         return Step::visit(fn.args[f.next++]);
       }
       default:
@@ -132,9 +144,7 @@ class Emitter {
         }
         return Step::visit(exponent);
       }
-      default: {  // a call
-        const auto& args = n.as<FuncNode>().args;
-        if (f.next < args.size()) return Step::visit(args[f.next++]);
+      default: {  // a call of one argument
         const std::string value = fresh();
         line(value + " = stablehlo." + builtin_row(pool_.function_head(f.id))->stablehlo_op + " " + f.names[0] +
              " : tensor<f64>");

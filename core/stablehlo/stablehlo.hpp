@@ -7,15 +7,17 @@
 //   input may be any sub-expression, which then stands for its argument.
 //   Computed values are %v0, %v1, ... in creation order. Nothing is kept for
 //   computed nodes: a sub-expression met k times is emitted k times.
-// - Integer, Rational and Float nodes are constants (value_rules.hpp: a
-//   rational as a quotient); sums and products fold left to right with add
+// - Integer, Rational and Float nodes are constants: an Integer of 64 bits
+//   the nearest double, a larger one and a rational's parts by
+//   value_rules.hpp (toward zero, a rational as a quotient); a Float the
+//   nearest double. Sums and products fold left to right with add
 //   and multiply; x^-1 is a divide of the constant 1, x^0 the constant 1
 //   (after x's lines), x^2 a multiply of x by itself, any other power a
-//   power; a call is the operation of its table row's stablehlo_op, applied
-//   to its first argument (all its arguments are emitted).
+//   power; a call of one argument is the operation of its table row's
+//   stablehlo_op.
 // - Refused with ExportError, never emitted as a silent zero: a Symbol that
 //   is not an input (MissingInput), a function without a StableHLO operation
-//   (UnsupportedFunction), Piecewise, Predicate, quantifiers, BigO and
+//   or called with more than one argument (UnsupportedFunction), Piecewise, Predicate, quantifiers, BigO and
 //   RootSum (UnsupportedNode). An empty sum or product, or a supported call
 //   without arguments, is the index-out-of-range ContractViolation.
 // - Constants are the shortest decimal that reads back to the same double,

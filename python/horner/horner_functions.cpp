@@ -1,6 +1,6 @@
 // horner(expr, var) and emit_c(expr, var, var_name="x", fn_name="eval_poly").
 // A non-polynomial, or a name that is no C identifier, is a plain ValueError
-// with the core's text.
+// with the core's text; a var of another pool than expr's is PoolError.
 #include "core/horner/horner.hpp"
 #include "python/binding/convert.hpp"
 #include "python/binding/entry.hpp"
@@ -17,10 +17,10 @@ constexpr Signature kHornerSig{"horner", nullptr, SigKind::Function, kHornerPara
                                "The Horner form c0 + var*(c1 + var*(...)) of an integer polynomial in var."};
 PyRef horner_fn(ModuleState& st, const BoundArgs<2>& a) {
   ExprObject& e = expr_arg(st, a[0], "expr");
-  ExprObject& var = expr_arg(st, a[1], "var");
+  const ExprId var = expr_arg_in(st, a[1], "var", pool_of(e));
   // A non-polynomial is reported as a plain ValueError here.
-  const ExprId h = plain_value_errors<ConversionError>(
-      [&] { return horner(core_pool_of(e), e.value.id, var.value.id, &st.interrupt); });
+  const ExprId h =
+      plain_value_errors<ConversionError>([&] { return horner(core_pool_of(e), e.value.id, var, &st.interrupt); });
   return make_expr(st, pool_of(e), h);
 }
 
@@ -30,11 +30,11 @@ constexpr Signature kEmitSig{"emit_c", nullptr, SigKind::Function, kEmitParams,
                              "expr in var by Horner's rule; both names must be C identifiers."};
 PyRef emit_c_fn(ModuleState& st, const BoundArgs<4>& a) {
   ExprObject& e = expr_arg(st, a[0], "expr");
-  ExprObject& var = expr_arg(st, a[1], "var");
+  const ExprId var = expr_arg_in(st, a[1], "var", pool_of(e));
   const std::string var_name = a[2] != nullptr ? str_arg(a[2], "var_name") : "x";
   const std::string fn_name = a[3] != nullptr ? str_arg(a[3], "fn_name") : "eval_poly";
   return py_str(plain_value_errors<ConversionError>(
-      [&] { return emit_c(core_pool_of(e), e.value.id, var.value.id, var_name, fn_name, &st.interrupt); }));
+      [&] { return emit_c(core_pool_of(e), e.value.id, var, var_name, fn_name, &st.interrupt); }));
 }
 
 }  // namespace

@@ -48,8 +48,11 @@ TEST_F(Horner, CText) {
 }
 
 TEST_F(Horner, RefusesNamesThatAreNoCIdentifiers) {
+  // Names the implementation keeps for itself (a leading "__" or "_" and a
+  // capital: _Pragma, __attribute__, __inline, predefined macros) and GNU C's
+  // asm make text that no longer reads as the function.
   for (const char* bad : {"", "1x", "x y", "x)", "x; system(\"rm\")", "double", "return", "_Bool", "bool", "x-1",
-                          "\xCE\xBB"}) {
+                          "\xCE\xBB", "_Pragma", "__attribute__", "__inline", "__DBL_MIN__", "_X", "__x", "asm"}) {
     for (bool as_var : {true, false}) {
       try {
         emit_c(pool, quadratic(), x, as_var ? bad : "x", as_var ? "f" : bad);

@@ -3,6 +3,8 @@
 // runs here: the checks are structural.)
 #include <gtest/gtest.h>
 
+#include <limits>
+
 #include "core/base/contract.hpp"
 #include "core/errors/area_error.hpp"
 #include "core/lean/certificate.hpp"
@@ -41,12 +43,29 @@ TEST_F(Lean, Terms) {
        "((x : ℝ)) ^ (-9223372036854775809 : ℝ)"},
       {pool.func("sin", {x}), "Real.sin (x : ℝ)"},
       {pool.func("sqrt", {pool.add({x, n(1)})}), "Real.sqrt ((x : ℝ) + (1 : ℝ))"},
-      {pool.func("exp", {x, y}), "Real.exp (x : ℝ)"},
+      {pool.func("exp", {x, y}), "exp (x : ℝ) (y : ℝ)"},  // never the exponential of x alone
       {pool.func("f", {x, y}), "f (x : ℝ) (y : ℝ)"},
       {pool.func("tan", {x}), "tan (x : ℝ)"},
       {pool.func("g", {}), "g"},
       {pool.piecewise({{pool.gt(x, n(0)), x}}, n(0)), "sorry"},
       {pool.gt(x, n(0)), "sorry"},
+  };
+  for (const auto& [e, text] : t) EXPECT_EQ(term(e), text);
+}
+
+// Texts Lean would read as something else: a Float infinity or NaN printed as
+// "inf" or "NaN" is an identifier (a free variable), and "()" is Unit.
+TEST_F(Lean, TermsWithoutARealReading) {
+  const double inf = std::numeric_limits<double>::infinity();
+  const std::vector<std::pair<ExprId, std::string>> t = {
+      {pool.float_(inf, 53), "(sorry : ℝ)"},
+      {pool.float_(-inf, 53), "(sorry : ℝ)"},
+      {pool.float_(std::numeric_limits<double>::quiet_NaN(), 53), "(sorry : ℝ)"},
+      {pool.float_(-0.0, 53), "(-0 : ℝ)"},
+      {pool.add({}), "(0 : ℝ)"},
+      {pool.mul({}), "(1 : ℝ)"},
+      {pool.func("sin", {pool.add({})}), "Real.sin (0 : ℝ)"},
+      {pool.pow(pool.mul({}), pool.float_(inf, 53)), "((1 : ℝ)) ^ (sorry : ℝ)"},
   };
   for (const auto& [e, text] : t) EXPECT_EQ(term(e), text);
 }
@@ -60,6 +79,8 @@ TEST_F(Lean, ApplicationsParenthesiseTheirArguments) {
       {pool.func("cos", {pool.func("exp", {x})}), "Real.cos (Real.exp (x : ℝ))"},
       {pool.func("f", {pool.pow(x, n(2)), pool.func("g", {y})}), "f (((x : ℝ)) ^ (2 : ℕ)) (g (y : ℝ))"},
       {pool.pow(pool.func("sin", {x}), n(2)), "(Real.sin (x : ℝ)) ^ (2 : ℕ)"},
+      // Real.sqrt takes one argument: a call of two is applied as written.
+      {pool.func("sqrt", {pool.pow(x, n(2)), y}), "sqrt (((x : ℝ)) ^ (2 : ℕ)) (y : ℝ)"},
   };
   for (const auto& [e, text] : t) EXPECT_EQ(term(e), text);
 }

@@ -64,5 +64,39 @@ TEST(ValueRules, Numbers) {
   EXPECT_FALSE(number_node_value(ExprNode(SymbolNode{"x"})).has_value());
 }
 
+// A quotient of parts beyond the double range that lands among the
+// subnormals is rounded once, on their grid: rounding first to 53 bits would
+// land these just above a halfway point on it, which then rounds to even.
+TEST(ValueRules, SubnormalQuotientsRoundOnce) {
+  BigInt den(1);
+  den.mul_2exp(1200);
+  struct Case {
+    BigInt num;
+    double expected;
+  };
+  BigInt midpoint_plus(1);  // (2^40 + 1)·2^-1075 + 2^-1200
+  midpoint_plus.mul_2exp(40);
+  midpoint_plus += BigInt(1);
+  midpoint_plus.mul_2exp(125);
+  midpoint_plus += BigInt(1);
+  BigInt least_plus(1);  // 2^-1075 + 2^-1200
+  least_plus.mul_2exp(125);
+  least_plus += BigInt(1);
+  BigInt least(1);  // 2^-1075 exactly: halfway, to even (zero)
+  least.mul_2exp(125);
+  const double min_sub = std::numeric_limits<double>::denorm_min();
+  const std::vector<Case> t = {
+      {midpoint_plus, std::ldexp(double((uint64_t(1) << 39) + 1), -1074)},
+      {least_plus, min_sub},
+      {least, 0.0},
+  };
+  for (const Case& c : t) {
+    EXPECT_TRUE(same(rational_to_double(BigRat(c.num, den)), c.expected)) << c.num.to_string();
+    BigInt negative = c.num;
+    negative.negate();
+    EXPECT_TRUE(same(rational_to_double(BigRat(negative, den)), -c.expected)) << c.num.to_string();
+  }
+}
+
 }  // namespace
 }  // namespace quorvane

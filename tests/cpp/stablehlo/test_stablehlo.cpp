@@ -72,9 +72,6 @@ TEST_F(StableHlo, NodeLines) {
       {pool.mul({pool.func("sin", {x}), pool.func("sin", {x})}),
        "%v0 = stablehlo.sine %arg0 : tensor<f64>\n%v1 = stablehlo.sine %arg0 : tensor<f64>\n"
        "%v2 = stablehlo.multiply %v0, %v1 : tensor<f64>"},
-      // A call's extra arguments are emitted; the first is used.
-      {pool.func("sin", {x, pool.func("cos", {x})}),
-       "%v0 = stablehlo.cosine %arg0 : tensor<f64>\n%v1 = stablehlo.sine %arg0 : tensor<f64>"},
   };
   for (const auto& [e, lines] : t) EXPECT_EQ(body(e), lines);
 }
@@ -96,6 +93,11 @@ TEST_F(StableHlo, RefusesWhatItCannotExpress) {
       {pool.piecewise({{pool.gt(x, n(0)), x}}, n(0)), {x}, ExportErrorKind::UnsupportedNode,
        "to_stablehlo: a Piecewise node has no StableHLO form"},
       {pool.big_o(x), {x}, ExportErrorKind::UnsupportedNode, "to_stablehlo: a BigO node has no StableHLO form"},
+      // Each operation takes one operand: the others would be dropped.
+      {pool.func("sin", {x, pool.func("cos", {x})}), {x}, ExportErrorKind::UnsupportedFunction,
+       "to_stablehlo: the function 'sin' of 2 arguments has no StableHLO operation"},
+      {pool.add({x, pool.func("exp", {x, y, x})}), {x, y}, ExportErrorKind::UnsupportedFunction,
+       "to_stablehlo: the function 'exp' of 3 arguments has no StableHLO operation"},
   };
   for (const Case& c : t) {
     try {
@@ -144,6 +146,23 @@ TEST_F(StableHlo, ConstantsOfRationalsAreQuotients) {
   const ExprId q = pool.rational(*BigInt::from_string(ten400), *BigInt::from_string(ten400 + "1"));
   EXPECT_EQ(body(q), "%v0 = stablehlo.constant dense<0.1> : tensor<f64>");
   EXPECT_EQ(body(pool.rational(BigInt(1), BigInt(3))), "%v0 = stablehlo.constant dense<0.3333333333333333> : tensor<f64>");
+}
+
+// An Integer that fits 64 bits becomes the nearest double (2^53 + 3 lies
+// halfway: the even neighbour 2^53 + 4); a larger one is truncated, as the
+// parts of a rational are.
+TEST_F(StableHlo, IntegerConstants) {
+  const std::vector<std::pair<std::string, std::string>> t = {
+      {"9007199254740995", "9007199254740996.0"},
+      {"-9007199254740995", "-9007199254740996.0"},
+      {"9223372036854775807", "9223372036854775808.0"},
+      {"18446744073709553665", "18446744073709551616.0"},  // 2^64 + 2049: toward zero
+  };
+  for (const auto& [value, literal] : t) {
+    EXPECT_EQ(body(pool.integer(*BigInt::from_string(value))),
+              "%v0 = stablehlo.constant dense<" + literal + "> : tensor<f64>")
+        << value;
+  }
 }
 
 TEST(MlirSymbol, NamesCannotChangeTheModule) {

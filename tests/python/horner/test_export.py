@@ -32,7 +32,7 @@ def test_emit_c_text(pool, x):
 
 
 @pytest.mark.parametrize("name", ["", "1x", "x y", "x)", "x; abort()", "double", "return", "_Bool", "int",
-                                  "x-1", "λ", "a\nb"])
+                                  "x-1", "λ", "a\nb", "_Pragma", "__attribute__", "asm"])
 def test_emit_c_refuses_names_that_are_no_c_identifiers(x, name):
     for kwargs, param in (({"var_name": name}, "var_name"), ({"fn_name": name}, "fn_name")):
         with pytest.raises(ValueError) as e:
@@ -59,6 +59,14 @@ def test_horner_forms(pool, x):
     assert qv.horner(big * x**2 + 1, x) == pool.integer(1) + x * (zero + x * pool.integer(big))
     with pytest.raises(TypeError, match="argument 'var'"):
         qv.horner(x, 3)
+
+
+def test_a_variable_of_another_pool_is_refused(pool, x):
+    # Its id would name another node of this pool (here x itself).
+    w = qv.ExprPool().symbol("w")
+    for call in (lambda: qv.horner(x**2 + 1, w), lambda: qv.emit_c(x**2 + 1, w)):
+        with pytest.raises(qv.PoolError):
+            call()
 
 
 def test_horner_is_the_same_polynomial(pool, x):
@@ -111,6 +119,7 @@ def test_stablehlo_text(pool, x, y):
     (lambda p, x, y: x, "", "the symbol 'x' is not among the inputs"),
     (lambda p, x, y: p.func("f", [x]), "x", "the function 'f' has no StableHLO operation"),
     (lambda p, x, y: p.lt(x, y), "xy", "a Predicate node has no StableHLO form"),
+    (lambda p, x, y: p.func("sin", [x, y]), "xy", "the function 'sin' of 2 arguments has no StableHLO operation"),
 ])
 def test_stablehlo_refuses_instead_of_computing_zero(pool, x, y, build, inputs, message):
     names = {"x": x, "y": y}

@@ -57,6 +57,7 @@ SAMPLES = {
     "PrimaryComponent": lambda: qv.primary_decomposition([X * X - 2], [X])[0],
     "CertifiedSolution": lambda: qv.solve_numerical([X * X - 2], [X])[0],
     "GbPoly": lambda: qv.triangularize([X * X - 2], [X])[0].polys()[0],
+    "DiophantineSolution": lambda: qv.diophantine(X * X + Y * Y - 5, [X, Y]),
     "ODE": ode,
     "SensitivitySystem": lambda: qv.sensitivity_system(ode(), [X]),
     "DAE": dae,

@@ -128,6 +128,9 @@ LONG_CALLS = [
     # 40,000 instructions at each of 10^6 points.
     ("CompiledFn.call_batch_raw", lambda p: horner_chain(p, 20_000),
      lambda p, e: qv.CompileCache().compile(e, [p.symbol("x")]).call_batch_raw([0.5] * 1_000_000, 1, 1_000_000)),
+    # Twenty-four trinomials x^40 + x + k: a sum over the roots of each factor.
+    ("integrate", lambda p: p.add([1 / (p.symbol("x") ** 40 + p.symbol("x") + k) for k in range(1, 25)]),
+     lambda p, e: qv.integrate(e, p.symbol("x"))),
     ("solve_numerical", lambda p: dense_bidegree(p, 30, 1),
      lambda p, e: qv.solve_numerical([e, dense_bidegree(p, 30, 2)], [p.symbol("x"), p.symbol("y")])),
 ]

@@ -188,6 +188,7 @@ with qv.ExprPool() as pool:
     e: qv.Expr = qv.sin(x) ** 2 + 3 * x - Fraction(1, 2) / y + 0.5
     d: qv.DerivedResult = qv.diff(e, x)
     text: str = d.derivation + d.value.display_latex()
+    at: float = qv.eval_expr(d, {x: 1.0}) + qv.compile_expr(e, [x, y])([1.0, 2.0])
     grads: list[qv.Expr] = qv.grad(e, [x, y])
     s: qv.Expr = qv.subs(e, {x: 1, y: Fraction(1, 3)})
     m = qv.Matrix([[x, pool.integer(1)], [pool.integer(0), y]])
@@ -229,6 +230,8 @@ y = 2 ** x  # error
 qv.subs(x, [(x, 1)])  # error
 qv.Matrix([[x]]) + 1  # error
 d: qv.Expr = qv.simplify(x)  # error
+qv.compile_expr(x, (x,))  # error
+qv.CompileCache().contains(x, (x,))  # error
 '''
 
 
