@@ -19,12 +19,22 @@ import quorvane as qv
 
 
 def sum_of_new_symbols(pool, n):
-    """x + y0 + y1 + ... as the + operator nests it: simplifying it flattens
-    and collects a longer sum at every level, quadratic work in all."""
+    """x + y0 + y1 + ... as the + operator nests it."""
     e = pool.symbol("x")
     for i in range(n):
         e = e + pool.symbol(f"y{i}")
     return e
+
+
+def sum_of_partial_products(pool, n):
+    """x*y0 + x*y0*y1 + ...: each partial product is shared by the sum and the
+    next product, so its flat form has n*n/2 factors however it is reached."""
+    p = pool.symbol("x")
+    terms = []
+    for i in range(n):
+        p = p * pool.symbol(f"y{i}")
+        terms.append(p)
+    return pool.add(terms)
 
 
 def horner_chain(pool, n):
@@ -108,8 +118,8 @@ RELATION_CONSTANTS = random_constants(100, 5000)
 # a minute on a development machine (ten seconds on one six times faster);
 # building its input takes a tenth of a second.
 LONG_CALLS = [
-    ("simplify", lambda p: sum_of_new_symbols(p, 20_000), lambda p, e: qv.simplify(e)),
-    ("diff", lambda p: sum_of_new_symbols(p, 20_000) * p.symbol("x") + p.symbol("x"),
+    ("simplify", lambda p: sum_of_partial_products(p, 20_000), lambda p, e: qv.simplify(e)),
+    ("diff", lambda p: sum_of_partial_products(p, 20_000) * p.symbol("x") + p.symbol("x"),
      lambda p, e: qv.diff(e, p.symbol("x"))),
     ("UniPoly.from_symbolic", lambda p: horner_chain(p, 20_000), lambda p, e: qv.UniPoly.from_symbolic(e, p.symbol("x"))),
     ("GroebnerBasis.compute", lambda p: cyclic_equations(p, 7)[0][0],
