@@ -372,5 +372,69 @@ TEST(AlgebraicPuiseux, RandomCurvesWithRepeatedEdgeFactors) {
   }
 }
 
+
+// f with like terms added and zero ones dropped, so that powers stay small.
+std::vector<BivariateTerm> collected(const std::vector<BivariateTerm>& f) {
+  std::map<std::pair<uint32_t, uint32_t>, BigRat> sum;
+  for (const BivariateTerm& t : f) sum[{t.x_degree, t.y_degree}] += t.coefficient;
+  std::vector<BivariateTerm> out;
+  for (const auto& [key, c] : sum) {
+    if (!c.is_zero()) out.push_back(BivariateTerm{key.first, key.second, c});
+  }
+  return out;
+}
+
+// Π (((y − r·x)^q − d·x^q)^e − c·x^m) with m > e·q, every other factor
+// squared once more minus c₂·x^m₂ beyond: the edge at slope 1 is a power of
+// z^q − d over Q, so the branches y = r·x + d^(1/q)·x + … go on inside
+// Q(d^(1/q)) through edges that are powers of one factor or irreducible there,
+// often ramified, and into extensions of it. r and d come from small pools so
+// that factors share their first edge. (Curves of degree beyond 6 take
+// seconds to check and are skipped.)
+TEST(AlgebraicPuiseux, RandomNestedRadicalCurves) {
+  std::mt19937_64 rng(4433);
+  const int64_t ds[] = {2, 3};
+  std::uniform_int_distribution<int> count(1, 2), q_dist(2, 3), e_dist(1, 2), m_extra(1, 3), small(1, 3), sign(0, 1);
+  int checked = 0;
+  for (int trial = 0; trial < 40; ++trial) {
+    SCOPED_TRACE("seed 4433, trial " + std::to_string(trial));
+    std::vector<BivariateTerm> f = curve({{0, 0, "1"}});
+    uint32_t degree = 0, max_m = 0;
+    for (int i = 0, n = count(rng); i < n; ++i) {
+      const uint32_t q = uint32_t(q_dist(rng)), e = uint32_t(e_dist(rng));
+      const uint32_t m = e * q + uint32_t(m_extra(rng));
+      const BigRat r = rat(int(rng() % 2));
+      const int64_t d = ds[rng() % 2] * (trial % 3 == 0 ? -1 : 1);
+      // (y − r·x)^q − d·x^q
+      std::vector<BivariateTerm> inner;
+      BigRat power = BigRat::from_i64(1);
+      for (uint32_t j = q + 1; j-- > 0;) {
+        inner.push_back(BivariateTerm{q - j, j, BigRat(BigInt::binomial(q, j)) * power});
+        power *= -r;
+      }
+      inner.push_back(BivariateTerm{q, 0, BigRat::from_i64(-d)});
+      std::vector<BivariateTerm> factor = curve({{0, 0, "1"}});
+      for (uint32_t k = 0; k < e; ++k) factor = collected(curve_product(factor, inner));
+      factor.push_back(BivariateTerm{m, 0, BigRat::from_i64(sign(rng) ? -small(rng) : small(rng))});
+      uint32_t outer = 1;
+      if (trial % 2) {
+        // one more level: (factor)^2 − c2·x^m2 beyond the last slope
+        const uint32_t m2 = 2 * m + 1 + uint32_t(m_extra(rng));
+        factor = collected(curve_product(factor, factor));
+        factor.push_back(BivariateTerm{m2, 0, BigRat::from_i64(sign(rng) ? -small(rng) : small(rng))});
+        max_m = std::max(max_m, m2);
+        outer = 2;
+      }
+      f = collected(curve_product(f, factor));
+      degree += q * e * outer;
+      max_m = std::max(max_m, m);
+    }
+    if (degree > 6) continue;  // larger ones take seconds to check
+    ++checked;
+    EXPECT_EQ(check_records(f, max_m + 1), degree);
+  }
+  EXPECT_GE(checked, 12);
+}
+
 }  // namespace
 }  // namespace quorvane
