@@ -119,6 +119,10 @@ def test_wz_pairs(pool, k, n):
         (lambda k: k, 5, 2, "1", "product_definite_empty"),
         (lambda k: k * 0, 5, 2, "0", "product_definite_zero"),
         (lambda k: k**2 / (k + 1), 1, 6, "720/7", "product_definite"),
+        # Bounds past 64 bits are Integer bounds too.
+        (lambda k: k, -(10**30), -(10**30) + 2, str(-(10**90) + 3 * 10**60 - 2 * 10**30), "product_definite"),
+        (lambda k: k, -(10**30), 10**30, "0", "product_definite_zero"),
+        (lambda k: k, 10**30, 10**30 - 1, "1", "product_definite_empty"),
     ],
 )
 def test_products_with_integer_bounds(pool, k, term, lo, hi, value, rule):
@@ -173,6 +177,14 @@ def test_products_with_a_symbolic_bound_refuse_gamma_poles(pool, k, n, term, lo,
     with pytest.raises(qv.ProductError) as info:
         qv.product_definite(term(k), k, lo_e, hi_e)
     assert info.value.code == "E-PROD-004" and "gamma" not in str(info.value)
+
+
+def test_products_over_long_negative_ranges(pool, k):
+    # All factors negative, far too many to multiply out: the sign and a
+    # Gamma quotient, never Gamma at a pole.
+    r = qv.product_definite(k, k, pool.integer(-(10**30)), pool.integer(-1))
+    assert str(r.value) == f"gamma({10**30 + 1})"
+    assert str(qv.product_definite(k, k, pool.integer(-(10**5)), pool.integer(-1)).value) == f"gamma({10**5 + 1})"
 
 
 def test_products_with_a_symbolic_bound_near_zero(pool, k, n):
