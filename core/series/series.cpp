@@ -383,7 +383,9 @@ SeriesCoefficients expand_over(ExprPool& pool, const F& field, ExprId expr, Expr
 SeriesCoefficients series_coefficients(ExprPool& pool, ExprId expr, ExprId x, ExprId a, uint32_t order,
                                        Budget* budget) {
   if (order == 0) throw_invalid_series_order();
+  if (!is_symbol(pool, x)) throw_not_expandable("the expansion variable is not a symbol");
   if (contains_subexpr(pool, a, x)) throw_not_expandable("the expansion point depends on the variable");
+  if (contains_subexpr(pool, a, pool.pos_infinity())) throw_not_expandable("the expansion point is infinite");
   std::vector<ExprId> generators;
   for (;;) {
     try {
