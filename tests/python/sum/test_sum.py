@@ -223,3 +223,17 @@ def test_argument_errors(pool, k):
         qv.sum_indefinite(k, 1)
     with pytest.raises(qv.PoolError):
         qv.product_definite(k, qv.ExprPool().symbol("k"), pool.integer(1), pool.integer(2))
+
+
+@pytest.mark.parametrize("call", [
+    lambda k, n: qv.sum_indefinite(k, k + 1),
+    lambda k, n: qv.sum_definite(k, k**2, k, n),
+    lambda k, n: qv.product_indefinite(k, 2 * k),
+    lambda k, n: qv.product_definite(k, k + n, k, n),
+    lambda k, n: qv.verify_wz_pair(k, k, n + 1, k),
+    lambda k, n: qv.verify_wz_pair(k, k, n, k - 1),
+])
+def test_a_summation_variable_that_is_not_a_symbol_is_a_value_error(k, n, call):
+    # sum_indefinite(k, k + 1) answered k*(k + 1), the sum of a constant.
+    with pytest.raises(ValueError, match=r"argument '\w+' must be a Symbol, got "):
+        call(k, n)
