@@ -286,6 +286,9 @@ TEST_F(DiophantineTest, HugeNumbersMeetTheirCapsNotAHang) {
   const std::string unsupported = "E-DIOPH-003: diophantine: unsupported: search bound exceeded";
   // Steps on states of 5000 bits cost their size: the period's cap comes soon.
   EXPECT_EQ(error(add({sq(x), mul({pool.integer(-(ten * BigInt(2))), sq(y)}), n(-1)})), unsupported);
+  // 5^20000 factors at once, but its 20002 representations would fill
+  // gigabits: past the cap on the answer's size.
+  EXPECT_EQ(error(add({sq(x), sq(y), pool.integer(-BigInt::pow(BigInt(5), 20000))})), unsupported);
   // 13000 bits left after trial division: not even tested for primality.
   EXPECT_EQ(error(add({sq(x), sq(y), pool.integer(-(ten * ten + BigInt(9)))})), unsupported);
   // Short periods and easy factorisations pass at large sizes: 10^600 + 1 has
