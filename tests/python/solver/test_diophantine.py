@@ -268,6 +268,17 @@ def test_pell_with_x_second_and_zero_right_hand_sides():
     assert s.kind == "finite" and [[val(v) for v in p] for p in s.points] == [[0, 0]]
 
 
+@pytest.mark.parametrize("d, n", [
+    (2, 7**60001),  # 30001 divisors f with f² | N, each with two roots modulo a huge 7^k
+    (2, 2**200000),  # 100001 divisors f, none with a root
+], ids=["many roots of huge moduli", "many divisors"])
+def test_pell_right_hand_sides_of_many_squared_divisors_meet_the_cap(d, n):
+    with pytest.raises(qv.DiophantineError) as info:
+        solve(X * X - d * Y * Y - n)
+    assert info.value.code == "E-DIOPH-003"
+    assert "search bound exceeded" in str(info.value)
+
+
 def test_long_periods_are_unsupported():
     p = sympy.nextprime(10**15)
     with pytest.raises(qv.DiophantineError) as info:
