@@ -24,6 +24,7 @@
 #include "python/egraph_simplify/registration.hpp"
 #include "python/diff/registration.hpp"
 #include "python/hybrid/objects.hpp"
+#include "python/integrate/registration.hpp"
 #include "python/kernel/objects.hpp"
 #include "python/logic/registration.hpp"
 #include "python/matrix/objects.hpp"
@@ -143,6 +144,7 @@ constexpr Registration kModuleSurface[] = {
     {"simplify_log_exp", add_simplify_function},
     {"diff", add_diff_function},
     {"diff_forward", add_diff_function},
+    {"integrate", add_batch<add_integrate_function>},
     {"match_pattern", add_simplify_function},
     {"make_rule", add_simplify_function},
     {"subs", add_batch<add_subs_function>},

@@ -45,6 +45,7 @@ CORE_LAYERS = [
     "simplify",      # the rule engine and its rules
     "egraph_simplify",  # equality saturation of expressions in the e-graph engine
     "diff",          # symbolic, forward-mode and reverse-mode differentiation
+    "integrate",     # the integration driver, the rule integrator, rational functions; Risch and algebraic routes
     "matrix",        # matrices of expressions: arithmetic, determinants, row reduction, inverse, LU, QR, Cholesky
     "groebner",      # Groebner bases over Q: orders, division, Buchberger, the signature-based variant, FGLM
     "ideal",         # radicals and primary decomposition of polynomial ideals

@@ -1,7 +1,10 @@
 // Exact fields: gcd and extended gcd of random degree-200 polynomials over Q
 // (our dense algorithms, which hand such sizes to FLINT, against fmpq_poly
 // called directly, and the generic Euclidean algorithm alone) and over
-// Q(sqrt 2) (the generic algorithm over the number field); then the
+// Q(sqrt 2) (the generic algorithm over the number field); the norm in a
+// number field of degree n with 1000-bit coefficients (the resultant it is
+// computed as, against the determinant of the multiplication matrix it
+// replaced: 9.9 s at n = 40); then the
 // crossovers that set kFlintMulLength, kFlintDivisionLength and
 // kFlintGcdLength (core/algebra/rational_field.hpp): the generic algorithm
 // against the FLINT kernel at growing lengths. Answers are compared before
@@ -13,6 +16,7 @@
 #include <random>
 #include <span>
 
+#include "core/algebra/fraction_free.hpp"
 #include "core/algebra/number_field.hpp"
 #include "core/algebra/qpoly.hpp"
 #include "core/flint/rat_poly.hpp"
@@ -137,6 +141,34 @@ void BM_Sqrt2Xgcd(benchmark::State& state) {
 BENCHMARK(BM_Sqrt2GcdRandom)->Arg(200)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_Sqrt2GcdPlanted)->Arg(50)->Arg(100)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_Sqrt2Xgcd)->Arg(50)->Arg(100)->Unit(benchmark::kMillisecond);
+
+// --- norms ----------------------------------------------------------------------
+
+// A random monic modulus of degree n and an element, integer coefficients of
+// 1000 bits: irreducible (the constructor checks) and far from sparse.
+std::pair<NumberField, QPoly> norm_operands(int n) {
+  std::mt19937_64 rng(4040);
+  auto big = [&] {
+    BigInt v(0);
+    for (int i = 0; i < 16; ++i) v = v * BigInt::pow(BigInt(2), 62) + BigInt(static_cast<int64_t>(rng() >> 2));
+    return BigRat(rng() % 2 ? v : BigInt(0) - v);
+  };
+  QPoly m, a;
+  for (int i = 0; i < n; ++i) m.push_back(big()), a.push_back(big());
+  m.push_back(BigRat::from_i64(1));
+  return {NumberField(std::move(m)), std::move(a)};
+}
+void BM_NormResultant(benchmark::State& state) {
+  const auto [k, a] = norm_operands(static_cast<int>(state.range(0)));
+  if (state.range(0) <= 20) require(k.norm(a) == rational_determinant(k.mul_matrix(a)), "norm differs from det");
+  for (auto _ : state) benchmark::DoNotOptimize(k.norm(a));
+}
+void BM_NormDeterminant(benchmark::State& state) {
+  const auto [k, a] = norm_operands(static_cast<int>(state.range(0)));
+  for (auto _ : state) benchmark::DoNotOptimize(rational_determinant(k.mul_matrix(a)));
+}
+BENCHMARK(BM_NormResultant)->Arg(10)->Arg(20)->Arg(40)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_NormDeterminant)->Arg(10)->Arg(20)->Arg(40)->Iterations(1)->Unit(benchmark::kMillisecond);
 
 // --- crossovers (the FLINT side pays the conversions the kernels pay) ------------------------------------------------------------------
 

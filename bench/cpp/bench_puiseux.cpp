@@ -4,8 +4,9 @@
 // constant term and leading coefficient grow to about 2^k, highly composite
 // ones among them; then whole expansions of the standard singular curves:
 // the two-level ramified (y² − x³)² − 4x^5·y − x^7, whose place has the
-// branches y = ±x^(3/2) + c·x^(7/4) + … with c^4 = 1, and a cusp over Q(√2)
-// expanded at a smooth point. Answers are checked before anything is timed.
+// branches y = ±x^(3/2) + c·x^(7/4) + … with c^4 = 1, a cusp over Q(√2)
+// expanded at a smooth point, and branches that move from a cubic field to a
+// sextic one. Answers are checked before anything is timed.
 #include <benchmark/benchmark.h>
 
 #include "core/base/contract.hpp"
@@ -96,6 +97,20 @@ void BM_NewtonPuiseuxAlgebraic_Cusp(benchmark::State& state) {
   for (auto _ : state) benchmark::DoNotOptimize(newton_puiseux_algebraic(f, n));
 }
 BENCHMARK(BM_NewtonPuiseuxAlgebraic_Cusp)->Arg(8)->Arg(24);
+
+// The norm over Q(2^(1/3)) of (y − z·x)² − 3x³: inside Q(2^(1/3)) the edge
+// w² − 3 stays irreducible, and the branches move to a field of degree 6
+// (a factorisation over the cubic field and the extension by its root).
+void BM_NewtonPuiseuxAlgebraic_SexticExtension(benchmark::State& state) {
+  const std::vector<BivariateTerm> f =
+      terms({{9, 0, -27}, {6, 2, 27}, {6, 1, -36}, {6, 0, 4}, {3, 4, -9}, {3, 3, -4}, {0, 6, 1}});
+  const uint32_t n = static_cast<uint32_t>(state.range(0));
+  const std::vector<AlgebraicPuiseuxExpansion> records = newton_puiseux_algebraic(f, n);
+  require(records.size() == 1 && records[0].field_degree == 6 && records[0].ramification == 2,
+          "one record of degree 6, ramification 2");
+  for (auto _ : state) benchmark::DoNotOptimize(newton_puiseux_algebraic(f, n));
+}
+BENCHMARK(BM_NewtonPuiseuxAlgebraic_SexticExtension)->Arg(4)->Unit(benchmark::kMillisecond);
 
 }  // namespace
 }  // namespace quorvane

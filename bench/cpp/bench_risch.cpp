@@ -3,7 +3,8 @@
 // algorithm over Q(x) alone, which core/algebra/ratfn.hpp replaced), the tower
 // Risch equation on fixed equations, the polynomial and rational Risch
 // equations at growing sizes up to the caps of core/risch/rde_caps.hpp (the
-// rational one at its 256 unknowns), and the generator walk over a shared
+// rational one at its 256 unknowns, and with poles of order up to 48 hidden
+// behind integer residues of f), and the generator walk over a shared
 // chain whose tree is 2^300 nodes. Answers are checked before anything is
 // timed.
 #include <benchmark/benchmark.h>
@@ -74,8 +75,8 @@ RatFn rf(std::vector<int64_t> n, std::vector<int64_t> d = {1}) {
 void BM_TowerRde_IntegralOfLog(benchmark::State& state) {
   const LogTowerField level(rf({1}, {0, 1}));
   const TExpr g = TExpr::theta();
-  const std::optional<TExpr> y = solve_tower_rde(level, TExpr(), g);
-  require(y && level.derivative(*y) == g, "y' = log x unsolved");
+  const RdeResult<TExpr> y = solve_tower_rde(level, TExpr(), g);
+  require(y.is_solved() && level.derivative(y.value()) == g, "y' = log x unsolved");
   for (auto _ : state) benchmark::DoNotOptimize(solve_tower_rde(level, TExpr(), g));
 }
 // y′ + y/(x·t) = g on Q(x)(exp(x^2)) for a y over the denominator x·t.
@@ -85,19 +86,29 @@ void BM_TowerRde_ExpOverXt(benchmark::State& state) {
   const TExpr f = TExpr::add(TExpr::from_i64(1), *TExpr::inv(xt));
   const TExpr y = TExpr::mul(TExpr(TPoly{rf({1, 2}), rf({0, 0, 3}), rf({-1})}, TPoly{RatFn::constant(1)}), *TExpr::inv(xt));
   const TExpr g = TExpr::add(level.derivative(y), TExpr::mul(f, y));
-  const std::optional<TExpr> got = solve_tower_rde(level, f, g);
-  require(got && TExpr::add(level.derivative(*got), TExpr::mul(f, *got)) == g, "constructed equation unsolved");
+  const RdeResult<TExpr> got = solve_tower_rde(level, f, g);
+  require(got.is_solved() && TExpr::add(level.derivative(got.value()), TExpr::mul(f, got.value())) == g,
+          "constructed equation unsolved");
   for (auto _ : state) benchmark::DoNotOptimize(solve_tower_rde(level, f, g));
 }
-// y′ = exp(x^2): no solution, every candidate's system inconsistent.
+// y′ = exp(x^2): no solution, proved by the complete exponential case
+// (z′ + 2x·z = 1 over Q(x)).
 void BM_TowerRde_NoSolution(benchmark::State& state) {
   const ExpTowerField level(rf({0, 2}));
-  require(!solve_tower_rde(level, TExpr(), TExpr::theta()), "exp(x^2) integrated");
+  require(solve_tower_rde(level, TExpr(), TExpr::theta()).proves_no_solution(), "exp(x^2) integrated");
   for (auto _ : state) benchmark::DoNotOptimize(solve_tower_rde(level, TExpr(), TExpr::theta()));
+}
+// y′ = 1/log x: every candidate of the box searched, undecided.
+void BM_TowerRde_Undecided(benchmark::State& state) {
+  const LogTowerField level(rf({1}, {0, 1}));
+  const TExpr g = *TExpr::inv(TExpr::theta());
+  require(solve_tower_rde(level, TExpr(), g).is_undecided(), "1/log x decided");
+  for (auto _ : state) benchmark::DoNotOptimize(solve_tower_rde(level, TExpr(), g));
 }
 BENCHMARK(BM_TowerRde_IntegralOfLog)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_TowerRde_ExpOverXt)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_TowerRde_NoSolution)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_TowerRde_Undecided)->Unit(benchmark::kMillisecond);
 
 // --- the polynomial and rational Risch equations --------------------------------
 
@@ -107,24 +118,43 @@ void BM_PolyRde(benchmark::State& state) {
   const int half = static_cast<int>(state.range(0)) / 2;
   const QPoly f = random_qpoly(rng, half), y = random_qpoly(rng, half);
   const QPoly g = qpoly_add(qpoly_derivative(y), qpoly_scale(qpoly_mul(f, y), BigRat::from_i64(3)));
-  require(solve_poly_rde(3, f, g) == y, "polynomial solution differs");
+  require(solve_poly_rde(3, f, g).value() == y, "polynomial solution differs");
   for (auto _ : state) benchmark::DoNotOptimize(solve_poly_rde(3, f, g));
 }
 BENCHMARK(BM_PolyRde)->RangeMultiplier(4)->Range(16, 1024)->Unit(benchmark::kMillisecond);
 
-// y′ + f·y = g for y = P/(x^2 + 1)^2: n = deg f + deg P + 7 unknowns.
+// y′ + f·y = g for y = P/(x^2 + 1)^2, deg P = n − 1 and deg f = n/2: the
+// exact degree bound makes n unknowns (256 is the cap).
 void BM_RationalRde(benchmark::State& state) {
   std::mt19937_64 rng(12);
-  const int part = (static_cast<int>(state.range(0)) - 7) / 2;
-  const QPoly f = random_qpoly(rng, part);
-  const RatFn y(random_qpoly(rng, part), qpoly_mul(QPoly{BigRat::from_i64(1), BigRat(), BigRat::from_i64(1)},
-                                                    QPoly{BigRat::from_i64(1), BigRat(), BigRat::from_i64(1)}));
+  const int n = static_cast<int>(state.range(0));
+  const QPoly f = random_qpoly(rng, n / 2);
+  const RatFn y(random_qpoly(rng, n - 1), qpoly_mul(QPoly{BigRat::from_i64(1), BigRat(), BigRat::from_i64(1)},
+                                                     QPoly{BigRat::from_i64(1), BigRat(), BigRat::from_i64(1)}));
   const RatFn g = RatFn::add(RatFn::derivative(y), RatFn::mul(RatFn::from_poly(f), y));
   const auto got = solve_rational_rde(f, g.numerator(), g.denominator());
-  require(got && RatFn(got->numerator, got->denominator) == y, "rational solution differs");
+  require(got.is_solved() && RatFn(got.value().numerator, got.value().denominator) == y, "rational solution differs");
   for (auto _ : state) benchmark::DoNotOptimize(solve_rational_rde(f, g.numerator(), g.denominator()));
 }
 BENCHMARK(BM_RationalRde)->Arg(32)->Arg(64)->Arg(128)->Arg(256)->Unit(benchmark::kMillisecond);
+
+// y′ + (k·d′/d + 1)·y = g for y = P/d^k, d = x^2 − 2, deg P = n/2: the pole
+// of order k hidden behind f's residue k, found by the residue bound.
+void BM_RationalRdeHiddenPoles(benchmark::State& state) {
+  std::mt19937_64 rng(13);
+  const int64_t k = state.range(0);
+  const QPoly d{BigRat::from_i64(-2), BigRat(), BigRat::from_i64(1)};
+  const RatFn f = RatFn::add(RatFn(qpoly_scale(qpoly_derivative(d), BigRat::from_i64(k)), d), RatFn::constant(1));
+  const RatFn y(random_qpoly(rng, static_cast<int>(k)), qpoly_pow(d, static_cast<uint32_t>(k)));
+  const RatFn g = RatFn::add(RatFn::derivative(y), RatFn::mul(f, y));
+  const auto got = solve_rational_rde_general(f.numerator(), f.denominator(), g.numerator(), g.denominator());
+  require(got.is_solved() && RatFn(got.value().numerator, got.value().denominator) == y, "hidden pole missed");
+  for (auto _ : state) {
+    benchmark::DoNotOptimize(
+        solve_rational_rde_general(f.numerator(), f.denominator(), g.numerator(), g.denominator()));
+  }
+}
+BENCHMARK(BM_RationalRdeHiddenPoles)->Arg(4)->Arg(16)->Arg(48)->Unit(benchmark::kMillisecond);
 
 // --- generators --------------------------------------------------------------------
 

@@ -2,6 +2,8 @@
 
 Workloads:
   * the fourth derivative of sin(sin(sin(sin(x)))), by differentiating four times;
+  * one derivative of sin applied n = 1,000 and 4,000 times (a product of n
+    nested factors: what the default simplifier does with long products);
   * the gradient of a 1,000-term polynomial in 50 variables (SymPy and
     SymEngine take one derivative per variable, grad one reverse sweep);
   * grad over n = 10, 100, 1000 variables of an expression whose size grows
@@ -112,6 +114,40 @@ def nested_sin_fourth():
     return "d^4/dx^4 sin(sin(sin(sin(x))))", row
 
 
+def nested_sin_chain(n):
+    def build():
+        pool = qv.ExprPool()
+        x = pool.symbol("x")
+        e = x
+        for _ in range(n):
+            e = qv.sin(e)
+        return e, x
+
+    e, x = build()
+    d = qv.diff(e, x).value
+    row = {}
+    if mpmath is not None:
+        mp = mpmath.mp
+        mp.dps = 30
+        point = mp.mpf("0.7")
+        # d/dx sin^n(x) = prod_k cos(sin^k(x)) for k < n.
+        want, s = mp.mpf(1), point
+        for _ in range(n):
+            want *= mpmath.cos(s)
+            s = mpmath.sin(s)
+        got = qv_value(d, {"x": point}, mpmath)
+        assert abs(got - want) < mp.mpf("1e-20") * (1 + abs(want)), (got, want)
+    t_build = median_time(build, repeats=3)
+    row["quorvane"] = median_time(lambda: qv.diff(*build()), repeats=3) - t_build
+    if symengine is not None:
+        ex = symengine.Symbol("x")
+        ee = ex
+        for _ in range(n):
+            ee = symengine.sin(ee)
+        row["symengine"] = median_time(lambda: ee.diff(ex), repeats=3)
+    return f"d/dx of sin applied {n} times", row
+
+
 def random_polynomial(seed=50, terms=1000, nvars=50):
     rng = random.Random(seed)
     monomials = []
@@ -197,7 +233,7 @@ def main():
     peers = [name for name, mod in (("sympy", sympy), ("symengine", symengine)) if mod is not None]
     print("peers:", ", ".join(peers) if peers else "none installed", file=sys.stderr)
     print(f"{'workload':<52} {'quorvane s':>11} {'sympy s':>9} {'symengine s':>12} {'sympy/qv':>9} {'symengine/qv':>13}")
-    for title, row in (nested_sin_fourth(), polynomial_gradient()):
+    for title, row in (nested_sin_fourth(), polynomial_gradient(), nested_sin_chain(1000), nested_sin_chain(4000)):
         q = row["quorvane"]
         fmt = lambda v: f"{v:.5f}" if v is not None else "-"
         ratio = lambda v: f"{v / q:.1f}" if v is not None else "-"

@@ -6,8 +6,9 @@
 // a dense polynomial in y over F; every operation that makes an element
 // returns it reduced modulo m and trimmed, so elements are canonical and eq
 // and is_zero compare without reducing. The structure is a field when m is
-// irreducible; nothing checks that, and with a reducible m inv is absent for
-// the zero divisors. A modulus of degree 0 makes every element zero.
+// irreducible; nothing here checks that (NumberField does), and with a
+// reducible m inv is absent for the zero divisors. A modulus of degree 0
+// makes every element zero.
 #pragma once
 
 #include <cstdint>

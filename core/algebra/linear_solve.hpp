@@ -21,7 +21,7 @@
 //   The result is the solution whose free unknowns are zero (the answer of
 //   Gauss–Jordan with these pivots), or absent when the system is
 //   inconsistent or a pivot has no inverse (only a structure that is not a
-//   field, a number field over a reducible modulus, refuses one). With m = 0
+//   field, an AlgExt over a reducible modulus, refuses one). With m = 0
 //   it is n zeros. The work is forward elimination and back substitution, so
 //   a banded system stays banded. solve_unique_linear_system is the same for
 //   a square system, absent unless every column has a pivot.

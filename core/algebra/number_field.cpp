@@ -2,9 +2,12 @@
 
 #include <utility>
 
+#include "core/algebra/clear_denominators.hpp"
 #include "core/algebra/coprime_certificate.hpp"
 #include "core/algebra/factor_q.hpp"
-#include "core/algebra/fraction_free.hpp"
+#include "core/base/contract.hpp"
+#include "core/flint/integer.hpp"
+#include "core/flint/poly.hpp"
 
 namespace quorvane {
 
@@ -21,22 +24,18 @@ bool irreducible_over_q(const QPoly& m) {
 
 }  // namespace
 
-NumberField::NumberField(QPoly modulus)
-    : AlgExt<RationalField>(RationalField{}, std::move(modulus)), is_field_(irreducible_over_q(this->modulus())) {}
+NumberField::NumberField(QPoly modulus) : AlgExt<RationalField>(RationalField{}, std::move(modulus)) {
+  if (!irreducible_over_q(this->modulus())) contract_fail("number field modulus is irreducible over Q");
+}
 
 std::optional<NfPoly> NumberField::poly_gcd_kernel(const NfPoly& a, const NfPoly& b) const {
-  if (!is_field_ || !certify_coprime(*this, a, b)) return std::nullopt;
+  if (!certify_coprime(*this, a, b)) return std::nullopt;
   return NfPoly{one()};
 }
 
 std::vector<std::vector<BigRat>> NumberField::mul_matrix(const QPoly& a) const {
   const QPoly reduced = reduce(a);
-  const int64_t n = degree();
-  if (n < 1) {
-    BigRat entry = reduced.empty() ? BigRat() : reduced[0];
-    return {{std::move(entry)}};
-  }
-  const size_t dim = static_cast<size_t>(n);
+  const size_t dim = static_cast<size_t>(degree());
   std::vector<std::vector<BigRat>> m(dim, std::vector<BigRat>(dim));
   // a·y^(i+1) is y times a·y^i, reduced: one shift and one reduction a column.
   QPoly column = reduced;
@@ -57,7 +56,20 @@ BigRat NumberField::trace(const QPoly& a) const {
   return t;
 }
 
-BigRat NumberField::norm(const QPoly& a) const { return rational_determinant(mul_matrix(a)); }
+// With M = L_m·m and A = L_a·a integral, Res(m, a) = Res(M, A) / (L_m^deg a ·
+// L_a^deg m) and lc(m)^deg a = (lc M / L_m)^deg a, so the norm is
+// Res(M, A) / (L_a^deg m · (lc M)^deg a).
+BigRat NumberField::norm(const QPoly& a) const {
+  const QPoly reduced = reduce(a);
+  if (reduced.empty()) return BigRat();
+  const std::vector<BigInt> m_int = integer_multiple(modulus());
+  const BigInt l_a = denominator_lcm(reduced);
+  const BigInt res = integer_from_fmpz(FlintPoly::resultant(FlintPoly::from_integer_coeffs(m_int),
+                                                            FlintPoly::from_integer_coeffs(integer_multiple(reduced))));
+  const uint64_t deg_a = reduced.size() - 1;
+  const BigInt scale = BigInt::pow(l_a, static_cast<uint64_t>(degree())) * BigInt::pow(m_int.back(), deg_a);
+  return BigRat(res, scale);
+}
 
 bool nf_is_zero(const QPoly& element) { return qpoly_is_zero(element); }
 

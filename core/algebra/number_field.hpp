@@ -1,12 +1,18 @@
 // Number fields K = Q[y]/(m) and dense polynomials over them.
 //
-// Contract: NumberField is the algebraic extension of the rationals by m; an
+// Contract: NumberField is the algebraic extension of the rationals by m, a
+// field: the constructor refuses a modulus that is not irreducible over Q
+// (FLINT's factorisation, core/algebra/factor_q.hpp; a constant or zero one
+// included) with a ContractViolation "number field modulus is irreducible
+// over Q" (a zero modulus with "division by the zero polynomial"), so no
+// inverse of a nonzero element and no division by a nonzero polynomial fails
+// (the general AlgExt of core/algebra/alg_ext.hpp keeps reducible moduli). An
 // element is its rational coordinates in the power basis 1, y, …, y^(n−1),
 // n = deg m, reduced and trimmed. A polynomial over K (NfPoly) is a dense
 // array of elements, lowest degree first, canonical without trailing zero
 // elements. The nf_poly_ operations accept arrays with trailing zeros and
-// never change their arguments. Where K is not a field (m reducible) a
-// division by a leading coefficient without inverse gives an absent result.
+// never change their arguments. The norm is Res(m, a)/lc(m)^deg a through
+// FLINT's integer resultant, never an n × n determinant.
 #pragma once
 
 #include <cstdint>
@@ -21,25 +27,21 @@ namespace quorvane {
 
 class NumberField : public AlgExt<RationalField> {
  public:
+  // m irreducible over Q (ContractViolation otherwise).
   explicit NumberField(QPoly modulus);
 
-  // True when the modulus is irreducible over Q, so that K is a field.
-  bool is_field() const noexcept { return is_field_; }
-
   // The n × n rational matrix of multiplication by a, row-major: column i
-  // holds the coordinates of a·y^i. A modulus of degree 0 gives [[a mod m]].
+  // holds the coordinates of a·y^i.
   std::vector<std::vector<BigRat>> mul_matrix(const QPoly& a) const;
   BigRat trace(const QPoly& a) const;
-  // The determinant of the multiplication matrix.
+  // The product of a's conjugates: the determinant of the multiplication
+  // matrix, computed as the resultant Res(m, a)/lc(m)^deg a (a reduced).
   BigRat norm(const QPoly& a) const;
 
   // The gcd kernel of the dense algorithms: [1] when a modular run proves a
   // and b coprime (core/algebra/coprime_certificate.hpp), else absent and the
-  // Euclidean algorithm decides. Only over a field.
+  // Euclidean algorithm decides.
   std::optional<std::vector<QPoly>> poly_gcd_kernel(const std::vector<QPoly>& a, const std::vector<QPoly>& b) const;
-
- private:
-  bool is_field_ = false;
 };
 
 static_assert(Field<NumberField>);
@@ -61,13 +63,13 @@ NfPoly nf_poly_mul(const NumberField& k, const NfPoly& a, const NfPoly& b);
 NfPoly nf_poly_scale(const NumberField& k, const NfPoly& p, const QPoly& c);
 // p^n; p^0 = [1]. Refuses results beyond the caps (LimitExceeded).
 NfPoly nf_poly_pow(const NumberField& k, const NfPoly& p, uint32_t n, Budget* budget = nullptr);
-// Absent for a zero divisor or a leading element without inverse.
+// Absent for a zero divisor.
 std::optional<NfPolyDivRem> nf_poly_divrem(const NumberField& k, const NfPoly& a, const NfPoly& b);
 // The quotient when b divides a exactly, else absent.
 std::optional<NfPoly> nf_poly_exquo(const NumberField& k, const NfPoly& a, const NfPoly& b);
-// The monic gcd; absent when both are zero or an inversion fails.
+// The monic gcd; absent when both are zero.
 std::optional<NfPoly> nf_poly_gcd(const NumberField& k, const NfPoly& a, const NfPoly& b, Budget* budget = nullptr);
-// p divided by its leading element (zero stays zero); absent without inverse.
+// p divided by its leading element (zero stays zero); never absent.
 std::optional<NfPoly> nf_poly_monic(const NumberField& k, const NfPoly& p);
 NfPoly nf_poly_derivative(const NumberField& k, const NfPoly& p);
 // The antiderivative with constant term zero.

@@ -1,5 +1,6 @@
 #include "core/diff/diff.hpp"
 
+#include <algorithm>
 #include <unordered_map>
 #include <vector>
 
@@ -16,54 +17,75 @@ namespace quorvane {
 
 namespace {
 
+// The dense shortcut is taken up to this degree. Beyond it a compact input
+// (x^(2^k), a chain of squarings) would expand to a dense polynomial far
+// larger than itself; the rules derive it with an answer the input's size.
 constexpr uint32_t kMaxPolyExponent = 0xFFFFFFFFu;
+constexpr uint64_t kMaxShortcutDegree = uint64_t{1} << 16;
+constexpr uint64_t kNotPolynomial = ~uint64_t{0};
 
-// Whether a node is built from the variable and Integers by sums, products
-// and powers with Integer exponents in [0, 2^32 − 1]: the nodes UniPoly may
-// convert. Deciding it bottom-up once per node keeps the shortcut linear
-// (a failed conversion attempt at every level of a deep chain would not be).
+uint64_t saturating_add(uint64_t a, uint64_t b) { return a > kNotPolynomial - 1 - b ? kNotPolynomial - 1 : a + b; }
+uint64_t saturating_mul(uint64_t a, uint64_t b) {
+  if (a == 0 || b == 0) return 0;
+  return a > (kNotPolynomial - 1) / b ? kNotPolynomial - 1 : a * b;
+}
+
+// A degree bound of a node built from the variable and Integers by sums,
+// products and powers with non-negative Integer exponents (the nodes UniPoly
+// converts), kNotPolynomial for any other node. Deciding it bottom-up once
+// per node keeps the shortcut linear (a failed conversion attempt at every
+// level of a deep chain would not be).
 class PolyShape {
  public:
-  using Result = bool;
+  using Result = uint64_t;
   struct Frame {
     const ExprNode* node;
     size_t next;
+    uint64_t degree;
   };
 
   PolyShape(ExprId var, const ExprPool& pool) : var_(var), pool_(pool) {}
 
-  WalkStep<bool> enter(Frame& f, WalkKey key) {
+  WalkStep<uint64_t> enter(Frame& f, WalkKey key) {
     const ExprNode& n = pool_.node(key.id);
     f.node = &n;
     f.next = 0;
+    f.degree = 0;
     switch (n.kind()) {
-      case NodeKind::Symbol: return WalkStep<bool>::finish(key.id == var_);
-      case NodeKind::Integer: return WalkStep<bool>::finish(true);
+      case NodeKind::Symbol: return WalkStep<uint64_t>::finish(key.id == var_ ? 1 : kNotPolynomial);
+      case NodeKind::Integer: return WalkStep<uint64_t>::finish(0);
       case NodeKind::Add:
-      case NodeKind::Mul: return advance(f, true);
+      case NodeKind::Mul: return advance(f);
       case NodeKind::Pow: {
         const auto& p = n.as<PowNode>();
         const auto* e = pool_.node(p.exponent).get_if<IntegerNode>();
         if (e == nullptr || e->value.sign() < 0 || e->value > int64_t{kMaxPolyExponent}) {
-          return WalkStep<bool>::finish(false);
+          return WalkStep<uint64_t>::finish(kNotPolynomial);
         }
-        return WalkStep<bool>::visit(p.base);
+        return WalkStep<uint64_t>::visit(p.base);
       }
-      default: return WalkStep<bool>::finish(false);
+      default: return WalkStep<uint64_t>::finish(kNotPolynomial);
     }
   }
-  WalkStep<bool> resume(Frame& f, bool& child) {
-    if (f.node->kind() == NodeKind::Pow) return WalkStep<bool>::finish(child);
-    return advance(f, child);
+  WalkStep<uint64_t> resume(Frame& f, uint64_t& child) {
+    if (child == kNotPolynomial) return WalkStep<uint64_t>::finish(kNotPolynomial);
+    switch (f.node->kind()) {
+      case NodeKind::Pow: {
+        const uint64_t e = pool_.node(f.node->as<PowNode>().exponent).as<IntegerNode>().value.to_u64();
+        return WalkStep<uint64_t>::finish(saturating_mul(child, e));
+      }
+      case NodeKind::Add: f.degree = std::max(f.degree, child); break;
+      default: f.degree = saturating_add(f.degree, child); break;
+    }
+    return advance(f);
   }
 
  private:
-  static WalkStep<bool> advance(Frame& f, bool ok) {
-    if (!ok) return WalkStep<bool>::finish(false);
+  static WalkStep<uint64_t> advance(Frame& f) {
     const std::vector<ExprId>& list = f.node->kind() == NodeKind::Add ? f.node->as<AddNode>().terms
                                                                       : f.node->as<MulNode>().factors;
-    if (f.next == list.size()) return WalkStep<bool>::finish(true);
-    return WalkStep<bool>::visit(list[f.next++]);
+    if (f.next == list.size()) return WalkStep<uint64_t>::finish(f.degree);
+    return WalkStep<uint64_t>::visit(list[f.next++]);
   }
 
   ExprId var_;
@@ -151,6 +173,7 @@ class Deriver {
       }
       case NodeKind::Func: {
         const auto& fn = n.as<FuncNode>();
+        if (f.next == 0) require_commutative_arguments(pool_, fn, var_);
         if (f.next < fn.args.size()) return Step::visit(fn.args[f.next++]);
         return chain_rule(f, fn);
       }
@@ -220,9 +243,9 @@ class Deriver {
   }
 
   std::optional<ExprId> polynomial_derivative(ExprId id) {
-    IdMemo<bool> memo(shapes_);
+    IdMemo<uint64_t> memo(shapes_);
     PolyShape shape(var_, pool_);
-    if (!walk(shape, memo, WalkKey{id}, budget_)) return std::nullopt;
+    if (walk(shape, memo, WalkKey{id}, budget_) > kMaxShortcutDegree) return std::nullopt;
     try {
       const UniPoly p = UniPoly::from_symbolic(id, var_, pool_, budget_);
       return p.derivative().to_expr(pool_);
@@ -240,10 +263,11 @@ class Deriver {
   ExprPool& pool_;
   DerivationLog* log_;
   Budget* budget_;
-  std::unordered_map<ExprId, bool> shapes_;
+  std::unordered_map<ExprId, uint64_t> shapes_;
 };
 
 ExprId derive(ExprId expr, ExprId var, ExprPool& pool, DerivationLog* log, Budget* budget) {
+  require_commutative_variable(pool, var);
   Memo memo;
   IdMemo<ExprId> by_id(memo);
   Deriver deriver(var, pool, log, budget);

@@ -11,8 +11,9 @@
 //   "diff_big_o") followed by the simplifier's.
 // - The walk is iterative and memoised by id: shared sub-expressions are
 //   derived once and their steps appear once; time is linear in the distinct
-//   nodes (a polynomial sub-expression in the variable alone is derived in
-//   one step through UniPoly).
+//   nodes (a polynomial sub-expression in the variable alone, of degree at
+//   most 2^16, is derived in one step through UniPoly; a higher degree by
+//   the rules, so a compact x^(2^k) never expands densely).
 // - A call is derived by its row's partial derivatives
 //   (core/primitive/builtin_table.hpp), applied to the derivatives of its
 //   arguments, which are derived first; the step is the row's diff_step
@@ -30,7 +31,9 @@
 //   arguments),
 //   NonIntegerExponent (an exponent that is not an Integer or Rational
 //   node, or a fractional one over a non-commutative base whose derivative
-//   does not commute with it). The first in derivation order is reported.
+//   does not commute with it), NonCommutative (a non-commutative variable,
+//   or a call whose non-commutative argument holds the variable). The first
+//   in derivation order is reported.
 // - The Budget, when given, is charged one unit per node and may stop the
 //   call (Interrupted, LimitExceeded); the pool stays usable.
 #pragma once

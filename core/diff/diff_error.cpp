@@ -18,4 +18,13 @@ void throw_forward_non_integer_exponent() {
   throw DiffError(DiffErrorKind::ForwardNonIntegerExponent, "diff_forward: non-integer exponent");
 }
 
+void throw_non_commutative_variable(std::string_view name) {
+  throw DiffError(DiffErrorKind::NonCommutative,
+                  "cannot differentiate with respect to the non-commutative symbol '" + std::string(name) + "'");
+}
+void throw_non_commutative_argument(std::string_view name) {
+  throw DiffError(DiffErrorKind::NonCommutative,
+                  "cannot differentiate " + std::string(name) + " of a non-commutative argument");
+}
+
 }  // namespace quorvane

@@ -16,4 +16,9 @@ namespace quorvane {
 // "diff_forward: non-integer exponent"
 [[noreturn]] void throw_forward_non_integer_exponent();
 
+// "cannot differentiate with respect to the non-commutative symbol '{name}'"
+[[noreturn]] void throw_non_commutative_variable(std::string_view name);
+// "cannot differentiate {name} of a non-commutative argument"
+[[noreturn]] void throw_non_commutative_argument(std::string_view name);
+
 }  // namespace quorvane

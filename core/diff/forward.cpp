@@ -60,6 +60,7 @@ class Forward {
         if (row == nullptr || row->partials == nullptr || !row->arity.admits(fn.args.size())) {
           throw_forward_unknown_function(fn.name);
         }
+        require_commutative_arguments(pool_, fn, var_);
         return next_argument(f, *row);
       }
       case NodeKind::Piecewise: return next_branch(f);
@@ -155,6 +156,7 @@ class Forward {
 }  // namespace
 
 DerivedResult diff_forward(ExprId expr, ExprId var, ExprPool& pool, Budget* budget) {
+  require_commutative_variable(pool, var);
   std::unordered_map<ExprId, Dual> memo;
   IdMemo<Dual> by_id(memo);
   Forward forward(var, pool);

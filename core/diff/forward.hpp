@@ -17,7 +17,9 @@
 //   not take, refused before its arguments are walked),
 //   ForwardNonIntegerExponent (an exponent that is not an Integer or
 //   Rational node, or a fractional one over a non-commutative base whose
-//   tangent does not commute with it, see power_derivative); the first in
+//   tangent does not commute with it, see power_derivative),
+//   NonCommutative (a non-commutative variable, or a call whose
+//   non-commutative argument holds it); the first in
 //   walk order is reported. A node it cannot differentiate is never taken as
 //   constant.
 // - Iterative and memoised by id: linear in the distinct nodes. The Budget,

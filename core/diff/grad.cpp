@@ -1,5 +1,6 @@
 #include "core/diff/grad.hpp"
 
+#include <algorithm>
 #include <set>
 #include <unordered_map>
 #include <unordered_set>
@@ -26,7 +27,12 @@ bool sweeps_through(const ExprPool& pool, ExprId id, const ExprNode& n) {
     case NodeKind::Pow:
       return pool.is_commutative(n.as<PowNode>().base) &&
              rational_value(pool, n.as<PowNode>().exponent).has_value();
-    case NodeKind::Func: return true;  // decided by its rule in the sweep
+    // A call with a non-commutative argument is left to diff, which refuses
+    // it when the argument holds a variable.
+    case NodeKind::Func: {
+      const auto& args = n.as<FuncNode>().args;
+      return std::all_of(args.begin(), args.end(), [&](ExprId a) { return pool.is_commutative(a); });
+    }
     default: return false;
   }
 }
@@ -196,6 +202,7 @@ class Sweep {
 
 std::vector<ExprId> grad(ExprId expr, const std::vector<ExprId>& vars, ExprPool& pool, Budget* budget) {
   if (vars.empty()) return {};
+  for (ExprId v : vars) require_commutative_variable(pool, v);
   const std::unordered_set<ExprId> requested(vars.begin(), vars.end());
   std::vector<ExprId> order;
   std::unordered_map<ExprId, bool> depends;

@@ -12,11 +12,13 @@
 // - A node that depends on a requested variable and that the sweep cannot
 //   pass through (a Piecewise, RootSum, BigO or quantifier, a
 //   non-commutative product, a power of a non-commutative base or with a
-//   non-numeric exponent, a call without partial derivatives) is differentiated symbolically with respect to
+//   non-numeric exponent, a call without partial derivatives or with a
+//   non-commutative argument) is differentiated symbolically with respect to
 //   each requested variable it contains, and the contributions go to those
 //   variables: it is never taken as constant. What symbolic differentiation
 //   cannot derive fails with its DiffError (UnknownFunction,
-//   NonIntegerExponent).
+//   NonIntegerExponent, NonCommutative); a non-commutative variable is
+//   NonCommutative.
 // - No steps are recorded. Time is linear in the distinct nodes plus the
 //   contributions built; nodes that contain no requested variable receive
 //   nothing. The Budget, when given, is charged per node.

@@ -2,6 +2,9 @@
 
 #include <vector>
 
+#include "core/diff/diff_error.hpp"
+#include "core/kernel/search.hpp"
+
 namespace quorvane {
 
 std::optional<ExprId> power_derivative(ExprPool& pool, ExprId base, const BigRat& q, ExprId db) {
@@ -30,6 +33,21 @@ std::optional<ExprId> power_derivative(ExprPool& pool, ExprId base, const BigRat
     }
   }
   return terms.size() == 1 ? terms[0] : pool.add(std::move(terms));
+}
+
+void require_commutative_variable(const ExprPool& pool, ExprId var) {
+  const auto* s = pool.node(var).get_if<SymbolNode>();
+  if (s != nullptr && !pool.is_commutative(var)) throw_non_commutative_variable(s->name);
+}
+
+void require_commutative_arguments(const ExprPool& pool, const FuncNode& call, ExprId var) {
+  for (ExprId a : call.args) {
+    if (pool.is_commutative(a)) continue;
+    const bool holds = search_dag(pool, a, [&](ExprId id, const ExprNode&) {
+      return id == var ? SearchAnswer::Found : SearchAnswer::Look;
+    });
+    if (holds) throw_non_commutative_argument(call.name);
+  }
 }
 
 }  // namespace quorvane

@@ -19,4 +19,11 @@ namespace quorvane {
 inline constexpr int64_t kMaxExpandedPower = 4096;
 std::optional<ExprId> power_derivative(ExprPool& pool, ExprId base, const BigRat& q, ExprId db);
 
+// The commutative rules answer only commutative questions: a non-commutative
+// variable (d(A²)/dA is H ↦ AH + HA, no expression) and a function of a
+// non-commutative argument that holds the variable (d exp(B + xA)/dx is not
+// exp(B + xA)·A) are DiffError NonCommutative.
+void require_commutative_variable(const ExprPool& pool, ExprId var);
+void require_commutative_arguments(const ExprPool& pool, const FuncNode& call, ExprId var);
+
 }  // namespace quorvane

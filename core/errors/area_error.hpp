@@ -132,7 +132,7 @@ QUORVANE_AREA_ERROR(ConversionError, Conversion, UnexpectedSymbol, NonIntegerCoe
                     ExponentTooLarge, NonConstantExponent, UnsupportedFunction, ZeroDenominator)
 QUORVANE_AREA_ERROR(FactorError, Factor, ZeroPolynomial, InvalidModulus, FlintFailure)
 QUORVANE_AREA_ERROR(DiffError, Diff, UnknownFunction, NonIntegerExponent, ForwardUnknownFunction,
-                    ForwardNonIntegerExponent)
+                    ForwardNonIntegerExponent, NonCommutative)
 QUORVANE_AREA_ERROR(MatrixError, Matrix, DimensionMismatch, NotSquare, SingularMatrix)
 QUORVANE_AREA_ERROR(EigenError, Eigen, NotSquare, CharPoly, Factorization, IrreducibleFactor, NotDiagonalizable,
                     NullspaceFailed, SingularEigenvectors)

@@ -31,13 +31,18 @@ const ErrorVariant kFactorErrorVariants[] = {
 
 const ErrorVariant kDiffErrorVariants[] = {
     {"DiffError::UnknownFunction", "E-DIFF-001",
-     "register the function in PrimitiveRegistry, or use diff_forward with a custom rule"},
+     "only functions with partial derivatives in the function table are differentiated; replace the function "
+     "by a closed form, or by a symbol when it does not depend on the variable"},
     {"DiffError::NonIntegerExponent", "E-DIFF-002",
-     "symbolic exponents require the chain rule; use diff_forward for non-integer powers"},
+     "only Integer and Rational exponents are differentiated; write b^e as exp(e*log(b)) for any other exponent"},
     {"DiffError::ForwardUnknownFunction", "E-DIFF-003",
-     "register the function in PrimitiveRegistry with diff_forward implemented"},
+     "only functions with partial derivatives in the function table, called with an argument count they accept, "
+     "are differentiated"},
     {"DiffError::ForwardNonIntegerExponent", "E-DIFF-004",
-     "substitute concrete values first; diff_forward requires integer exponents"},
+     "only Integer and Rational exponents are differentiated; write b^e as exp(e*log(b)) for any other exponent"},
+    {"DiffError::NonCommutative", "E-DIFF-005",
+     "the commutative chain rule does not hold there; differentiate with respect to a commutative symbol, and "
+     "expand a function of a non-commutative argument (as a series or product) first"},
 };
 
 const ErrorVariant kMatrixErrorVariants[] = {

@@ -7,7 +7,11 @@
 //   Look         look among all its children
 //   LookInScope  look among its children but not at a bound variable
 //                (the variable of a Forall, Exists or RootSum)
-// An id the pool never issued is a ContractViolation.
+//   LookFirst    look at its first child only (the base of a power, the
+//                argument of a one-argument call)
+// An id the pool never issued is a ContractViolation. Answers are memoised by
+// id for one search, or across searches in a map the caller keeps (which
+// only a decide that answers each node the same way every time may share).
 #pragma once
 
 #include <cstdint>
@@ -20,7 +24,7 @@
 
 namespace quorvane {
 
-enum class SearchAnswer : uint8_t { Found, Absent, Look, LookInScope };
+enum class SearchAnswer : uint8_t { Found, Absent, Look, LookInScope, LookFirst };
 
 namespace search_detail {
 
@@ -31,17 +35,21 @@ class Search {
   struct Frame {
     ChildCursor children;
     bool skip_binder;
+    bool first_only;
   };
 
   Search(const ExprPool& pool, Decide& decide) : pool_(pool), decide_(decide) {}
 
   WalkStep<bool> enter(Frame& f, WalkKey key) {
     const ExprNode& n = pool_.node(key.id);
+    f.skip_binder = false;
+    f.first_only = false;
     switch (decide_(key.id, n)) {
       case SearchAnswer::Found: return WalkStep<bool>::finish(true);
       case SearchAnswer::Absent: return WalkStep<bool>::finish(false);
-      case SearchAnswer::Look: f.skip_binder = false; break;
+      case SearchAnswer::Look: break;
       case SearchAnswer::LookInScope: f.skip_binder = true; break;
+      case SearchAnswer::LookFirst: f.first_only = true; break;
     }
     f.children.start(n);
     return advance(f);
@@ -53,6 +61,7 @@ class Search {
 
  private:
   static WalkStep<bool> advance(Frame& f) {
+    if (f.first_only && f.children.next > 0) return WalkStep<bool>::finish(false);
     while (!f.children.done()) {
       const bool skipped = f.skip_binder && f.children.role() == ChildRole::Binder;
       const ExprId child = f.children.take();
@@ -68,11 +77,16 @@ class Search {
 }  // namespace search_detail
 
 template <class Decide>
-bool search_dag(const ExprPool& pool, ExprId root, Decide&& decide) {
-  std::unordered_map<ExprId, bool> answers;
+bool search_dag(const ExprPool& pool, ExprId root, Decide&& decide, std::unordered_map<ExprId, bool>& answers) {
   IdMemo<bool> memo(answers);
   search_detail::Search<std::remove_reference_t<Decide>> search(pool, decide);
   return walk(search, memo, WalkKey{root});
+}
+
+template <class Decide>
+bool search_dag(const ExprPool& pool, ExprId root, Decide&& decide) {
+  std::unordered_map<ExprId, bool> answers;
+  return search_dag(pool, root, decide, answers);
 }
 
 }  // namespace quorvane

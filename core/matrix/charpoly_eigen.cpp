@@ -116,7 +116,7 @@ std::vector<Eigenvalue> Matrix::eigenvals(const Matrix& a, ExprPool& pool, Budge
     const std::vector<BigInt> c = f.integer_coefficients();
     switch (f.degree()) {
       case 0: break;
-      case 1: out.push_back({pool.neg_rational(c[0], c[1]), k}); break;
+      case 1: out.push_back({rational_to_expr(pool, -BigRat(c[0], c[1])), k}); break;  // 0 is 0, not 0/1
       case 2: {
         const auto [r1, r2] = quadratic_roots(c[2], c[1], c[0], pool, budget);
         const auto [first, second] = order_by_text(r1, r2, pool);

@@ -60,7 +60,7 @@ RationalGrid grid_product(const RationalGrid& a, const RationalGrid& b) {
   return out;
 }
 
-ExprId rational_node(const BigRat& q, ExprPool& pool) { return pool.intern(RationalNode{q}); }
+ExprId rational_node(const BigRat& q, ExprPool& pool) { return rational_to_expr(pool, q); }
 
 Matrix grid_to_matrix(const RationalGrid& grid, ExprPool& pool) {
   std::vector<std::vector<ExprId>> rows(grid.size());

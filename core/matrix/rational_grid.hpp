@@ -28,7 +28,8 @@ std::optional<RationalGrid> rational_grid(const Matrix& m, const ExprPool& pool)
 Matrix grid_to_matrix(const RationalGrid& grid, ExprPool& pool);
 // a·b for grids whose shapes match (a's rows as long as b's row count).
 RationalGrid grid_product(const RationalGrid& a, const RationalGrid& b);
-// The canonical Rational node of q (also for whole numbers).
+// The node of q: an Integer for a whole number (what every rule that looks
+// for 0, 1 or an Integer coefficient expects), else a canonical Rational.
 ExprId rational_node(const BigRat& q, ExprPool& pool);
 // √q for q ≥ 0 as an expression: the Rational node of an exact root, else the
 // simplified Func node sqrt(q).

@@ -11,7 +11,8 @@
 //   numeric_ball), the printers (forms), the infix parser (infix_name), the
 //   three differentiations (partials, and diff's step name diff_step), the
 //   e-graph simplifier's term text and reader (egraph_name), the StableHLO
-//   emitter (stablehlo_op) and the Lean exporter (lean_name). A column that
+//   emitter (stablehlo_op), the Lean exporter (lean_name) and the rule
+//   integrator and the driver's non-elementarity check (integral). A column that
 //   is empty (null, false) means "this consumer leaves the function alone",
 //   which each consumer documents.
 // - Where a numeric formula is fixed for one path it lives in that path's
@@ -32,6 +33,7 @@
 #include "core/ball/arb_ball.hpp"
 #include "core/kernel/function_head.hpp"
 #include "core/kernel/pool.hpp"
+#include "core/primitive/antiderivative_rules.hpp"
 #include "core/primitive/call_form.hpp"
 #include "core/primitive/derivative_rules.hpp"
 
@@ -80,6 +82,9 @@ struct PrimitiveRow {
   // applied to the first argument); null: the call is written under its own
   // name, applied to every argument.
   const char* lean_name = nullptr;
+  // The rule integrator's antiderivative and step names, and whether f over
+  // a polynomial is non-elementary (antiderivative_rules.hpp); empty: no rule.
+  IntegralColumn integral = {};
 
   std::string_view name() const noexcept { return function_head_name(head); }
 };

@@ -3,6 +3,7 @@
 #include <iterator>
 #include <utility>
 
+#include "core/algebra/number_field_factor.hpp"
 #include "core/puiseux/edge_factor.hpp"
 
 namespace quorvane {
@@ -14,28 +15,63 @@ NumberField field_of(const EdgeFactor& factor) { return NumberField(factor.coeff
 // z, the class of the variable in K (deg m ≥ 2).
 QPoly generator(const NumberField& k) { return k.reduce(QPoly{BigRat(), BigRat::from_i64(1)}); }
 
-AlgebraicPuiseuxExpansion field_record(std::vector<NfTerm> terms, bool exact, const BigRat& order,
-                                       const EdgeFactor& factor) {
+AlgebraicPuiseuxExpansion field_record(std::vector<NfTerm> terms, bool exact, const BigRat& order, QPoly modulus) {
   truncate_terms(terms, exact, order);
   sort_by_exponent(terms);
   const uint64_t ramification = ramification_index(terms);
-  return AlgebraicPuiseuxExpansion{std::move(terms), factor.coefficients, factor.degree, ramification,
+  const uint64_t degree = modulus.size() - 1;
+  return AlgebraicPuiseuxExpansion{std::move(terms), std::move(modulus), degree, ramification,
                                    exact ? std::nullopt : std::optional<BigRat>(order)};
 }
 
 // One record per branch inside K of g, the curve after the substitutions of
 // `head` (whose last term carries z): the branch's exponents follow head's.
-void append_field_records(const NumberField& k, const EdgeFactor& factor, const NfPuiseuxPoly& g,
-                          const BigRat& remaining, const std::vector<NfTerm>& head, const BigRat& order,
+void append_field_records(const NumberField& k, const NfPuiseuxPoly& g, const BigRat& remaining,
+                          const std::vector<NfTerm>& head, const BigRat& order,
                           std::vector<AlgebraicPuiseuxExpansion>& out, Budget* budget) {
-  const BigRat sigma = head.back().exponent;
-  for (NfBranch& branch : nf_newton_recursion(k, g, remaining, 0, budget)) {
-    std::vector<NfTerm> terms = head;
-    terms.reserve(head.size() + branch.terms.size());
-    for (NfTerm& t : branch.terms) terms.push_back({sigma + t.exponent, std::move(t.coefficient)});
-    out.push_back(field_record(std::move(terms), branch.exact, order, factor));
+  for (NfBranch& branch : nf_newton_recursion(k, g, remaining, 0, head, budget)) {
+    out.push_back(field_record(std::move(branch.terms), branch.exact, order, std::move(branch.modulus)));
   }
 }
+
+// The walk inside a number field: every edge polynomial factored over the
+// field the branch is in; a factor of degree ≥ 2 moves the branch, its path
+// and its curve into K(β).
+struct FieldWalk {
+  uint32_t depth_limit;
+  Budget* budget;
+  std::vector<NfBranch>& out;
+
+  void emit(const NumberField& field, const std::vector<NfTerm>& path, bool exact) {
+    out.push_back(NfBranch{path, exact, field.modulus()});
+  }
+  void on_edge(const NumberField& field, const NfPuiseuxPoly& f, const NewtonEdge& edge, const BigRat& sigma,
+               const BigRat& rem, uint32_t depth, std::vector<NfTerm>& path) {
+    const NfPoly e = dense_polynomial(field, edge_coefficients(field, f, edge));
+    if (nf_poly_degree(field, e) == 1) {  // the usual edge: its root needs no factorisation
+      const QPoly root = field.neg(field.mul(e[0], *field.inv(e[1])));
+      puiseux_detail::follow_root(field, f, edge.slope, root, sigma, rem, depth, path, *this);
+      return;
+    }
+    for (const NfIrreducibleFactor& factor : nf_poly_factor(field, e, budget)) {
+      if (nf_poly_degree(field, factor.factor) == 1) {
+        puiseux_detail::follow_root(field, f, edge.slope, field.neg(factor.factor[0]), sigma, rem, depth, path, *this);
+        continue;
+      }
+      const NfExtension ext = nf_extension_by_root(field, factor, budget);
+      std::vector<NfTerm> moved;
+      moved.reserve(path.size() + 1);
+      for (const NfTerm& t : path) moved.push_back({t.exponent, nf_embed(ext.field, ext.alpha, t.coefficient)});
+      std::vector<NfPuiseuxPoly::Entry> entries;
+      entries.reserve(f.size());
+      for (size_t i = 0; i < f.size(); ++i) {
+        entries.push_back({f.keys()[i], nf_embed(ext.field, ext.alpha, f.coefficients()[i])});
+      }
+      puiseux_detail::follow_root(ext.field, NfPuiseuxPoly::collect(ext.field, std::move(entries)), edge.slope,
+                                  ext.beta, sigma, rem, depth, moved, *this);
+    }
+  }
+};
 
 void grow_factoring(PuiseuxPoly f, const BigRat& remaining, std::vector<PuiseuxTerm>& prefix, uint32_t depth,
                     const BigRat& order, std::vector<AlgebraicPuiseuxExpansion>& out, Budget* budget) {
@@ -69,10 +105,10 @@ void grow_factoring(PuiseuxPoly f, const BigRat& remaining, std::vector<PuiseuxT
       for (const PuiseuxTerm& p : prefix) head.push_back({p.exponent, k.from_base(p.coefficient)});
       head.push_back({exponent, z});
       if (rem.sign() <= 0) {
-        out.push_back(field_record(std::move(head), false, order, factor));
+        out.push_back(field_record(std::move(head), false, order, factor.coefficients));
       } else {
-        append_field_records(k, factor, nf_puiseux_substitute(k, to_number_field(k, f), edge.slope, z), rem, head,
-                             order, out, budget);
+        append_field_records(k, nf_puiseux_substitute(k, to_number_field(k, f), edge.slope, z), rem, head, order,
+                             out, budget);
       }
     }
   }
@@ -101,20 +137,12 @@ NfPuiseuxPoly nf_puiseux_substitute(const NumberField& k, const NfPuiseuxPoly& f
 }
 
 std::vector<NfBranch> nf_newton_recursion(const NumberField& k, const NfPuiseuxPoly& f, const BigRat& remaining,
-                                          uint32_t depth, Budget* budget) {
-  auto linear_edge_root = [](const NumberField& field, const NfPuiseuxPoly& g, const NewtonEdge& edge) {
-    std::vector<QPoly> roots;
-    std::map<uint32_t, QPoly> e = edge_coefficients(field, g, edge);
-    if (e.size() != 2) return roots;
-    auto low = e.begin();
-    auto high = std::next(low);
-    if (high->first != low->first + 1) return roots;
-    std::optional<QPoly> inverse = field.inv(high->second);
-    if (!inverse) return roots;
-    roots.push_back(field.neg(field.mul(low->second, *inverse)));
-    return roots;
-  };
-  return newton_branches(k, f, remaining, depth, kNumberFieldBranchDepthLimit, linear_edge_root, budget);
+                                          uint32_t depth, const std::vector<NfTerm>& head, Budget* budget) {
+  std::vector<NfBranch> out;
+  std::vector<NfTerm> path = head;
+  FieldWalk walk{kNumberFieldBranchDepthLimit, budget, out};
+  puiseux_detail::grow_level(k, f, remaining, depth, path, walk);
+  return out;
 }
 
 std::vector<AlgebraicPuiseuxExpansion> newton_recursion_factoring(const PuiseuxPoly& f, const BigRat& remaining,
@@ -145,7 +173,7 @@ std::vector<AlgebraicPuiseuxExpansion> newton_puiseux_algebraic(std::span<const 
     }
     const NumberField k = field_of(factor);
     const QPoly z = generator(k);
-    append_field_records(k, factor, nf_puiseux_substitute(k, to_number_field(k, curve->f), BigRat(), z), order,
+    append_field_records(k, nf_puiseux_substitute(k, to_number_field(k, curve->f), BigRat(), z), order,
                          {NfTerm{BigRat(), z}}, order, out, budget);
   }
   return out;

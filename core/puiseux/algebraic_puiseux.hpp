@@ -5,13 +5,20 @@
 // polynomial m of the one new algebraic number z. A record over K of degree d
 // stands for d conjugate branches, one for each root of m taken as z.
 //
-// Contract: inputs are read, never changed; no error value. While the
+// Completeness: every branch with y(0) finite is returned. While the
 // coefficients found are rational, every edge polynomial is factored over Q:
 // linear factors are followed over Q, and each factor of higher degree opens
-// its number field, inside which only linear edges are followed (an edge
-// polynomial over K of higher degree ends the branch, unreported). The
-// rational stage stops after the depth limit of the rational recursion (its
-// branches beyond are the cut rational records); inside a field the limit is
+// its number field K. Inside K every edge polynomial is factored over K
+// (core/algebra/number_field_factor.hpp): a linear factor is followed in K,
+// and a factor of higher degree opens K(β) = Q(γ) for its root β, as one
+// number field again, to which the branch so far is carried. So the records'
+// field degrees add up to the number of branches with y(0) finite, deg_y f
+// when the leading coefficient in y does not vanish at x = 0, and the
+// ramification indices over each place add up to it likewise.
+//
+// Contract: inputs are read, never changed; no error value. The rational
+// stage stops after the depth limit of the rational recursion (its branches
+// beyond are the cut rational records); inside a field the limit is
 // kNumberFieldBranchDepthLimit. Size caps as in core/puiseux/puiseux.hpp; a
 // budget, when given, is charged and polled at every level of every stage
 // (core/puiseux/newton_recursion.hpp) and around each factorisation.
@@ -28,8 +35,16 @@
 namespace quorvane {
 
 using NfTerm = SeriesTerm<QPoly>;
-using NfBranch = SeriesBranch<QPoly>;
 using NfPuiseuxPoly = PuiseuxPolyOver<NumberField>;
+
+// A branch found inside a number field, in the field where it ended (K, or
+// an extension a non-linear edge opened): its terms over Q[w]/(modulus) and
+// whether they are exact, as SeriesBranch.
+struct NfBranch {
+  std::vector<NfTerm> terms;
+  bool exact = false;
+  QPoly modulus;
+};
 
 // Calls at depths 0 … 48 of the recursion inside a number field proceed.
 inline constexpr uint32_t kNumberFieldBranchDepthLimit = 48;
@@ -53,10 +68,12 @@ std::vector<AlgebraicPuiseuxExpansion> newton_recursion_factoring(const PuiseuxP
                                                                   const std::vector<PuiseuxTerm>& prefix,
                                                                   uint32_t order, Budget* budget = nullptr);
 
-// The recursion inside K: each edge whose polynomial is a·z^j + b·z^(j+1) is
-// followed with its root −a/b.
+// The recursion inside K, each edge polynomial factored over K. The branches
+// start with `head` (terms over K found before, carried into any extension;
+// the new exponents follow its last one), exponents measured in f's x.
 std::vector<NfBranch> nf_newton_recursion(const NumberField& k, const NfPuiseuxPoly& f, const BigRat& remaining,
-                                          uint32_t depth, Budget* budget = nullptr);
+                                          uint32_t depth, const std::vector<NfTerm>& head = {},
+                                          Budget* budget = nullptr);
 
 // f(x, x^s·(c + y)) over K, divided by the lowest power of x in it.
 NfPuiseuxPoly nf_puiseux_substitute(const NumberField& k, const NfPuiseuxPoly& f, const BigRat& s, const QPoly& c);

@@ -2,8 +2,9 @@
 // x → 0+, found edge by edge of the Newton polygon, one series term per level
 // (y = x^s·(c + y') for an edge of slope s and a root c of its polynomial).
 // The walk is written once over any Field; which roots of an edge polynomial
-// it follows is the caller's: all rational roots over Q (newton_recursion),
-// the root of a linear edge over a number field (nf_newton_recursion).
+// it follows, and in which field, is the caller's: all rational roots over Q
+// (newton_recursion), every root over a number field, in an extension where
+// it lies outside (nf_newton_recursion).
 //
 // Contract: f is read, never changed. A branch ends exact when the remaining
 // polynomial vanishes or is divisible by y (then y = Σ terms solves f = 0),
@@ -45,37 +46,64 @@ inline constexpr uint32_t kRationalBranchDepthLimit = 64;
 
 namespace puiseux_detail {
 
-template <Field F, class EdgeRoots>
-void grow_branches(const F& field, PuiseuxPolyOver<F> f, const BigRat& remaining, uint32_t depth,
-                   uint32_t depth_limit, const EdgeRoots& edge_roots, std::vector<SeriesTerm<FieldElement<F>>>& path,
-                   std::vector<SeriesBranch<FieldElement<F>>>& out, Budget* budget) {
-  auto emit = [&](bool exact) { out.push_back(SeriesBranch<FieldElement<F>>{path, exact}); };
-  if (budget != nullptr) {
-    budget->charge(f.size() + 1);
-    budget->check();
+// One level of the recursion, written once: the exact and cut ends of a
+// branch, then every edge of positive slope handed to the walk, which
+// decides which roots to follow (follow_root) and in which field. A walk
+// offers depth_limit, budget, emit(field, path, exact) and
+// on_edge(field, f, edge, sigma, rem, depth, path).
+template <Field F, class Walk>
+void grow_level(const F& field, PuiseuxPolyOver<F> f, const BigRat& remaining, uint32_t depth,
+                std::vector<SeriesTerm<FieldElement<F>>>& path, Walk& walk) {
+  if (walk.budget != nullptr) {
+    walk.budget->charge(f.size() + 1);
+    walk.budget->check();
   }
-  if (f.empty()) return emit(true);
-  if (depth > depth_limit) return emit(false);
+  if (f.empty()) return walk.emit(field, path, true);
+  if (depth > walk.depth_limit) return walk.emit(field, path, false);
   if (const uint32_t m = f.lowest_y_degree(); m > 0) {
-    emit(true);
+    walk.emit(field, path, true);
     f.divide_by_y_power(m);
   }
   const BigRat sigma = path.empty() ? BigRat() : path.back().exponent;
   for (const NewtonEdge& edge : newton_polygon_lower_hull(f.keys())) {
     if (edge.slope.sign() <= 0) continue;
-    const BigRat rem = remaining - edge.slope;
-    for (FieldElement<F>& c : edge_roots(field, f, edge)) {
-      path.push_back({sigma + edge.slope, c});
-      if (rem.sign() <= 0) {
-        emit(false);
-      } else {
-        grow_branches(field, substitute_branch(field, f, edge.slope, c), rem, depth + 1, depth_limit, edge_roots,
-                      path, out, budget);
-      }
-      path.pop_back();
-    }
+    walk.on_edge(field, f, edge, sigma, remaining - edge.slope, depth, path);
   }
 }
+
+// The term c·x^(σ + s) on the path, then the branch below it (cut at once
+// when the budget of exponents rem is spent).
+template <Field F, class Walk>
+void follow_root(const F& field, const PuiseuxPolyOver<F>& f, const BigRat& s, const FieldElement<F>& c,
+                 const BigRat& sigma, const BigRat& rem, uint32_t depth,
+                 std::vector<SeriesTerm<FieldElement<F>>>& path, Walk& walk) {
+  path.push_back({sigma + s, c});
+  if (rem.sign() <= 0) {
+    walk.emit(field, path, false);
+  } else {
+    grow_level(field, substitute_branch(field, f, s, c), rem, depth + 1, path, walk);
+  }
+  path.pop_back();
+}
+
+// The walk of newton_branches: the roots edge_roots lists, in one field.
+template <Field F, class EdgeRoots>
+struct RootsWalk {
+  uint32_t depth_limit;
+  Budget* budget;
+  const EdgeRoots& edge_roots;
+  std::vector<SeriesBranch<FieldElement<F>>>& out;
+
+  void emit(const F&, const std::vector<SeriesTerm<FieldElement<F>>>& path, bool exact) {
+    out.push_back(SeriesBranch<FieldElement<F>>{path, exact});
+  }
+  void on_edge(const F& field, const PuiseuxPolyOver<F>& f, const NewtonEdge& edge, const BigRat& sigma,
+               const BigRat& rem, uint32_t depth, std::vector<SeriesTerm<FieldElement<F>>>& path) {
+    for (const FieldElement<F>& c : edge_roots(field, f, edge)) {
+      follow_root(field, f, edge.slope, c, sigma, rem, depth, path, *this);
+    }
+  }
+};
 
 }  // namespace puiseux_detail
 
@@ -88,7 +116,8 @@ std::vector<SeriesBranch<FieldElement<F>>> newton_branches(const F& field, const
                                                            Budget* budget = nullptr) {
   std::vector<SeriesTerm<FieldElement<F>>> path;
   std::vector<SeriesBranch<FieldElement<F>>> out;
-  puiseux_detail::grow_branches(field, f, remaining, depth, depth_limit, edge_roots, path, out, budget);
+  puiseux_detail::RootsWalk<F, EdgeRoots> walk{depth_limit, budget, edge_roots, out};
+  puiseux_detail::grow_level(field, f, remaining, depth, path, walk);
   return out;
 }
 

@@ -20,14 +20,7 @@ PuiseuxPoly strip_x_power(PuiseuxPoly f) {
   return f;
 }
 
-QPoly dense_coefficients(const std::map<uint32_t, BigRat>& coefficients) {
-  if (coefficients.empty()) return {};
-  const uint32_t top = coefficients.rbegin()->first;
-  check_field_poly_degree(top);
-  QPoly dense(static_cast<size_t>(top) + 1);
-  for (const auto& [j, a] : coefficients) dense[j] = a;
-  return dense;
-}
+QPoly dense_coefficients(const std::map<uint32_t, BigRat>& coefficients) { return dense_polynomial(kQ, coefficients); }
 
 QPoly y_polynomial_at_zero(const PuiseuxPoly& f) {
   std::map<uint32_t, BigRat> at_zero;

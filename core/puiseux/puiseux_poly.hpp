@@ -179,6 +179,19 @@ std::map<uint32_t, FieldElement<F>> edge_coefficients(const F& field, const Puis
   return out;
 }
 
+// The dense list of a map y-degree → coefficient: length largest key + 1,
+// zeros between; empty for the empty map. A largest key above the dense
+// degree cap is refused (LimitExceeded).
+template <Field F>
+DensePoly<F> dense_polynomial(const F& field, const std::map<uint32_t, FieldElement<F>>& coefficients) {
+  if (coefficients.empty()) return {};
+  const uint32_t top = coefficients.rbegin()->first;
+  check_field_poly_degree(top);
+  DensePoly<F> dense(static_cast<size_t>(top) + 1, field.zero());
+  for (const auto& [j, a] : coefficients) dense[j] = a;
+  return dense;
+}
+
 // --- the rational instance ------------------------------------------------------
 
 // f(x, y + c); c = 0 gives an equal copy.
@@ -187,9 +200,7 @@ PuiseuxPoly shift_y(const PuiseuxPoly& f, const BigRat& c);
 PuiseuxPoly puiseux_substitute(const PuiseuxPoly& f, const BigRat& s, const BigRat& c);
 // f divided by x^μ, μ its smallest x-exponent.
 PuiseuxPoly strip_x_power(PuiseuxPoly f);
-// The dense list of the map y-degree → coefficient: length largest key + 1,
-// zeros between; empty for the empty map. A largest key above the dense
-// degree cap is refused (LimitExceeded).
+// dense_polynomial over Q.
 QPoly dense_coefficients(const std::map<uint32_t, BigRat>& coefficients);
 // f(0, y) as a dense list: the terms of x-exponent 0.
 QPoly y_polynomial_at_zero(const PuiseuxPoly& f);

@@ -243,6 +243,10 @@ class PrecedencePrinter : public TextStack<Printer> {
     this->lit(Printer::tokens().close_paren);
   }
 
+  // What a root sign covers; a printer whose numbers can read as a quotient
+  // (9/5) brackets those too.
+  void radicand(ExprId id) { paren(id, 31); }
+
   // The child, in parentheses when its precedence is below `threshold`.
   void paren(ExprId id, int threshold) {
     if (precedence(id) >= threshold) {
@@ -428,7 +432,7 @@ class PrecedencePrinter : public TextStack<Printer> {
       case CallForm::Shape::Radical:
         need(1);
         this->lit(form.open);
-        paren(a[0], 31);
+        self().radicand(a[0]);
         return;
     }
   }

@@ -121,6 +121,19 @@ class UnicodePrinter : public PrecedencePrinter<UnicodePrinter> {
     if (grouped) lit(")");
   }
 
+  // A root sign covers one glyph of a fraction: ∛9/5 reads as (∛9)/5, so a
+  // fraction written with a slash is bracketed; √½ stays bare.
+  void radicand(ExprId id) {
+    const auto* q = pool_.node(id).get_if<RationalNode>();
+    if (q != nullptr && rational_text(q->value).find('/') != std::string::npos) {
+      lit("(");
+      node(id);
+      lit(")");
+      return;
+    }
+    paren(id, 31);
+  }
+
   // Whether a power is written as its base and exponent (not as a root).
   bool pow_writes_base_first(const PowNode& p) const {
     const auto* r = pool_.node(p.exponent).get_if<RationalNode>();
@@ -156,15 +169,7 @@ class UnicodePrinter : public PrecedencePrinter<UnicodePrinter> {
         } else {
           text(*to_superscript(std::to_string(q)) + "√");
         }
-        // A root sign covers one glyph of a fraction: ∛9/5 reads as (∛9)/5.
-        const auto* base = pool_.node(p.base).get_if<RationalNode>();
-        if (base != nullptr && rational_text(base->value).find('/') != std::string::npos) {
-          lit("(");
-          node(p.base);
-          lit(")");
-          return;
-        }
-        paren(p.base, 31);
+        radicand(p.base);
         return;
       }
     }

@@ -7,6 +7,8 @@
 #include "core/algebra/clear_denominators.hpp"
 #include "core/algebra/dense_poly.hpp"
 #include "core/algebra/linear_solve.hpp"
+#include "core/base/contract.hpp"
+#include "core/risch/rational_rde.hpp"
 #include "core/risch/rde_caps.hpp"
 #include "core/risch/texpr_fraction.hpp"
 
@@ -81,8 +83,7 @@ TowerLinearEquations equations_of_monomials(const std::vector<FlintMpoly>& ps, c
 // with free unknowns zero picks the same one: the pivot columns are those
 // independent of the columns before them, a property of the solution space.
 template <class Level>
-std::optional<TExpr> solve_on_level(const Level& level, const TExpr& f, const TExpr& g, Budget* budget) {
-  check_tower_rde_degree(std::max(tower_input_degree(f), tower_input_degree(g)));
+std::optional<TExpr> search_box(const Level& level, const TExpr& f, const TExpr& g, Budget* budget) {
   const TExpr dg = cleared_denominator(g), df = cleared_denominator(f);
   std::vector<TExpr> candidates;
   for (TExpr h : {TExpr::from_i64(1), dg, df, TExpr::mul(dg, df), TExpr::mul(dg, dg), TExpr::mul(TExpr::mul(dg, dg), df),
@@ -138,6 +139,61 @@ std::optional<TExpr> solve_on_level(const Level& level, const TExpr& f, const TE
   return std::nullopt;
 }
 
+bool is_free_of_t(const TExpr& a) { return a.numerator().size() <= 1 && a.denominator().size() == 1; }
+
+// k when a's denominator is t^k.
+std::optional<size_t> laurent_shift(const TExpr& a) {
+  const TPoly& den = a.denominator();
+  for (size_t i = 0; i + 1 < den.size(); ++i) {
+    if (!den[i].is_zero()) return std::nullopt;
+  }
+  return den.size() - 1;
+}
+
+// The exponential level with f free of t and g = Σ g_i·t^i, i ≥ −k: the
+// components y_i′ + (f + i·η′)·y_i = g_i, each decided over Q(x).
+RdeResult<TExpr> solve_laurent(const ExpTowerField& level, const TExpr& f, const TExpr& g, size_t k,
+                               Budget* budget) {
+  const RatFn f0 = f.is_zero() ? RatFn() : f.numerator()[0];
+  TPoly numerator;
+  numerator.reserve(g.numerator().size());
+  for (size_t power = 0; power < g.numerator().size(); ++power) {
+    const RatFn& gi = g.numerator()[power];
+    if (gi.is_zero()) {
+      numerator.emplace_back();
+      continue;
+    }
+    charge(budget);
+    const int64_t i = static_cast<int64_t>(power) - static_cast<int64_t>(k);
+    const RatFn fi = RatFn::add(f0, RatFn::mul(RatFn::constant(i), level.eta_prime()));
+    RdeResult<PolyFraction<QPoly>> yi = solve_rational_rde_general(fi.numerator(), fi.denominator(), gi.numerator(),
+                                                                   gi.denominator(), budget);
+    if (!yi.is_solved()) return RdeResult<TExpr>::no_solution();
+    const PolyFraction<QPoly>& y = yi.value();
+    numerator.emplace_back(y.numerator, y.denominator);
+  }
+  return RdeResult<TExpr>::solved(TExpr(std::move(numerator), g.denominator()));
+}
+
+template <class Level>
+RdeResult<TExpr> solve_on_level(const Level& level, const TExpr& f, const TExpr& g, Budget* budget) {
+  check_tower_rde_degree(std::max(tower_input_degree(f), tower_input_degree(g)));
+  if (g.is_zero()) return RdeResult<TExpr>::solved(TExpr());
+  if constexpr (Level::kKind == TowerLevelKind::Exp) {
+    if (is_free_of_t(f)) {
+      if (std::optional<size_t> k = laurent_shift(g)) {
+        RdeResult<TExpr> y = solve_laurent(level, f, g, *k, budget);
+        if (y.is_solved() && !(TExpr::add(level.derivative(y.value()), TExpr::mul(f, y.value())) == g)) {
+          contract_fail("solve_tower_rde: a solution of the Laurent components solves the equation");
+        }
+        return y;
+      }
+    }
+  }
+  std::optional<TExpr> y = search_box(level, f, g, budget);
+  return y ? RdeResult<TExpr>::solved(std::move(*y)) : RdeResult<TExpr>::undecided();
+}
+
 }  // namespace
 
 TPoly tower_poly_lcm(const TPoly& a, const TPoly& b) { return std::move(*poly_try_lcm(kQx, a, b)); }
@@ -191,11 +247,11 @@ TowerLinearEquations rde_linear_equations(const std::vector<TExpr>& ls, const TE
   return out;
 }
 
-std::optional<TExpr> solve_tower_rde(const ExpTowerField& level, const TExpr& f, const TExpr& g, Budget* budget) {
+RdeResult<TExpr> solve_tower_rde(const ExpTowerField& level, const TExpr& f, const TExpr& g, Budget* budget) {
   return solve_on_level(level, f, g, budget);
 }
 
-std::optional<TExpr> solve_tower_rde(const LogTowerField& level, const TExpr& f, const TExpr& g, Budget* budget) {
+RdeResult<TExpr> solve_tower_rde(const LogTowerField& level, const TExpr& f, const TExpr& g, Budget* budget) {
   return solve_on_level(level, f, g, budget);
 }
 

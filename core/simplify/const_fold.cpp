@@ -157,6 +157,13 @@ std::optional<RuleFiring> ConstFoldRule::apply(ExprId expr, ExprPool& pool) cons
     case NodeKind::Add: return fold_sum(name(), expr, pool, n.as<AddNode>().terms);
     case NodeKind::Mul: return fold_product(name(), expr, pool, n.as<MulNode>().factors);
     case NodeKind::Pow: return fold_power(name(), expr, pool, n.as<PowNode>());
+    case NodeKind::Rational: {
+      // The builder keeps 4/2 as a Rational; every rule that looks for an
+      // Integer (0·x, 2x − 2x) must see the Integer it is.
+      const BigRat& q = n.as<RationalNode>().value;
+      if (!q.is_integer()) return std::nullopt;
+      return make_firing(name(), expr, pool.integer(q.numerator()));
+    }
     default: return std::nullopt;
   }
 }

@@ -3,11 +3,13 @@
 #include <algorithm>
 #include <optional>
 #include <string>
+#include <unordered_set>
 
 #include "core/kernel/children.hpp"
 #include "core/base/contract.hpp"
 #include "core/kernel/eval_const.hpp"
 #include "core/kernel/rebuild.hpp"
+#include "core/kernel/sign.hpp"
 #include "core/kernel/walk.hpp"
 #include "core/numeric_eval/ball_evaluator.hpp"
 #include "core/simplify/colored_egraph.hpp"
@@ -15,6 +17,7 @@
 #include "core/simplify/const_fold.hpp"
 #include "core/simplify/expand_polynomial.hpp"
 #include "core/simplify/expand_pow.hpp"
+#include "core/simplify/flatten_chains.hpp"
 
 namespace quorvane {
 
@@ -37,14 +40,20 @@ constexpr uint32_t kConditionPrec = 128;
 // A condition on a number decided exactly, as relations between numbers are.
 // A condition on a constant written otherwise ((-2)^3 > 0, -2 + 1 > 0,
 // sin(5) > 0) is as false: it is settled when a ball enclosure of the
-// constant lies wholly where the condition fails. A condition with a symbol
-// below it has no enclosure and is never known to be false.
+// constant lies wholly where the condition fails. A condition with symbols
+// is false when their domains exclude it (possible_signs).
 bool decidably_false(ExprPool& pool, const SideCondition& c) {
   if (c.kind == SideConditionKind::InDomain) return false;
   const ExprId zero = pool.integer_i64(0);
   const ExprId args[] = {c.expr, zero};
   const PredicateKind kind = c.kind == SideConditionKind::Positive ? PredicateKind::Gt : PredicateKind::Ne;
   if (eval_predicate(pool, kind, args) == Truth::False) return true;
+  // The symbols' domains decide it too: -w > 0 fails for a positive w.
+  const uint8_t signs = possible_signs(pool, c.expr);
+  if ((signs & kSignUnknown) == 0) {
+    if (c.kind == SideConditionKind::Positive && (signs & kSignPositive) == 0) return true;
+    if (c.kind == SideConditionKind::NonZero && signs == kSignZero) return true;
+  }
   const NodeKind k = pool.node(c.expr).kind();
   if (k != NodeKind::Add && k != NodeKind::Mul && k != NodeKind::Pow && k != NodeKind::Func) return false;
   const std::optional<ArbBall> v = BallEvaluator(kConditionPrec).eval(c.expr, pool);
@@ -153,12 +162,19 @@ struct PassFrame : RebuildFrame {
   bool every_child;  // every child is simplified: no role to look at
 };
 
+// Ids a pass is known to leave as they are: a pass maps each id to one
+// result whatever the pass, so such an id needs no visit in a later pass of
+// the same call.
+using StableSet = std::unordered_set<ExprId>;
+
 class PassVisitor : public RebuildVisitor<PassVisitor, PassFrame> {
  public:
-  PassVisitor(ExprPool& pool, const RuleList& rules, std::vector<DerivationStep>& steps, FiringCounter& counter)
-      : pool_(pool), rules_(rules), steps_(steps), counter_(counter) {}
+  PassVisitor(ExprPool& pool, const RuleList& rules, std::vector<DerivationStep>& steps, FiringCounter& counter,
+              StableSet* stable)
+      : pool_(pool), rules_(rules), steps_(steps), counter_(counter), stable_(stable) {}
 
   WalkStep<ExprId> enter(Frame& f, WalkKey key) {
+    if (stable_ != nullptr && stable_->count(key.id) != 0) return WalkStep<ExprId>::finish(key.id);
     f.start(pool_, key.id);
     f.every_child = every_child_simplified(f.node->kind());
     return advance(f);
@@ -169,22 +185,39 @@ class PassVisitor : public RebuildVisitor<PassVisitor, PassFrame> {
     if (f.every_child || simplifies_child(f.node->kind(), f.kids.role(i))) return std::nullopt;
     return f.kids[i];
   }
-  ExprId finish_node(Frame& f) { return rewrite_at_node(f.rebuilt(pool_), pool_, rules_, steps_, counter_); }
+  // A node no rule rewrites, rebuilt from children a pass leaves as they
+  // are, is itself left as it is by every later pass.
+  ExprId finish_node(Frame& f) {
+    const ExprId rebuilt = f.rebuilt(pool_);
+    const size_t before = steps_.size();
+    const ExprId out = rewrite_at_node(rebuilt, pool_, rules_, steps_, counter_);
+    if (stable_ != nullptr && out == rebuilt && steps_.size() == before && f.every_child &&
+        std::all_of(f.new_kids.begin(), f.new_kids.end(), [&](ExprId c) { return stable_->count(c) != 0; })) {
+      stable_->insert(out);
+    }
+    return out;
+  }
 
  private:
   ExprPool& pool_;
   const RuleList& rules_;
   std::vector<DerivationStep>& steps_;
   FiringCounter& counter_;
+  StableSet* stable_;
 };
+
+ExprId simplify_pass(ExprId expr, ExprPool& pool, const RuleList& rules, SimplifyMemo& memo,
+                     std::vector<DerivationStep>& steps, FiringCounter& counter, StableSet* stable) {
+  PassVisitor visitor(pool, rules, steps, counter, stable);
+  IdMemo<ExprId> by_id(memo);
+  return walk(visitor, by_id, WalkKey{expr}, counter.budget());
+}
 
 }  // namespace
 
 ExprId simplify_node(ExprId expr, ExprPool& pool, const RuleList& rules, SimplifyMemo& memo,
                      std::vector<DerivationStep>& steps, FiringCounter& counter) {
-  PassVisitor visitor(pool, rules, steps, counter);
-  IdMemo<ExprId> by_id(memo);
-  return walk(visitor, by_id, WalkKey{expr}, counter.budget());
+  return simplify_pass(expr, pool, rules, memo, steps, counter, nullptr);
 }
 
 ExprId simplify_children(ExprId expr, ExprPool& pool, const RuleList& rules, SimplifyMemo& memo,
@@ -199,14 +232,32 @@ ExprId simplify_children(ExprId expr, ExprPool& pool, const RuleList& rules, Sim
   return f.rebuilt(pool);
 }
 
+namespace {
+
+// Whether the rule list flattens sums and products: then a chain of nested
+// ones is flattened in one linear walk first (flatten_chains.hpp), rather
+// than level by level, which is quadratic in the chain's length.
+bool flattens_chains(const RuleList& rules) {
+  bool mul = false, add = false;
+  for (const auto& r : rules) {
+    const std::string_view name = r->name();
+    mul = mul || name == FlattenMulRule().name();
+    add = add || name == FlattenAddRule().name();
+  }
+  return mul && add;
+}
+
+}  // namespace
+
 DerivedResult simplify_with(ExprId expr, ExprPool& pool, const RuleList& rules, SimplifyConfig config,
                             Budget* budget) {
   std::vector<DerivationStep> steps;
   FiringCounter counter(config.firing_limits, budget);
-  ExprId root = expr;
+  ExprId root = flattens_chains(rules) ? flatten_chains(expr, pool, steps, budget) : expr;
+  StableSet stable;
   for (uint64_t pass = 0; pass < config.max_iterations; ++pass) {
     SimplifyMemo memo;
-    ExprId next = simplify_node(root, pool, rules, memo, steps, counter);
+    ExprId next = simplify_pass(root, pool, rules, memo, steps, counter, &stable);
     if (next == root) break;
     root = next;
   }
@@ -261,13 +312,15 @@ std::vector<DerivedResult> simplify_system(const std::vector<ExprId>& exprs, Exp
   FiringCounter counter(std::nullopt, budget);
   std::vector<ExprId> current = exprs;
   std::vector<std::vector<DerivationStep>> logs(exprs.size());
+  for (size_t i = 0; i < exprs.size(); ++i) current[i] = flatten_chains(current[i], pool, logs[i], budget);
   std::vector<bool> converged(exprs.size(), false);
+  StableSet stable;
   for (int pass = 0; pass < 100; ++pass) {
     SimplifyMemo memo;
     bool changed = false;
     for (size_t i = 0; i < exprs.size(); ++i) {
       if (converged[i]) continue;
-      ExprId next = simplify_node(current[i], pool, rules, memo, logs[i], counter);
+      ExprId next = simplify_pass(current[i], pool, rules, memo, logs[i], counter, &stable);
       if (next == current[i]) {
         converged[i] = true;
       } else {

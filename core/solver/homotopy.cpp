@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <limits>
 #include <map>
 
 #include "core/solver/mixed_volume.hpp"
@@ -47,6 +48,31 @@ void for_each_total_degree_point(const std::vector<uint64_t>& degrees, Visit&& v
   }
 }
 
+// Each equation times the power of two that brings its largest coefficient
+// to within a factor of four of 1 (exactly: the doubles of the coefficients
+// only change exponent). The start systems have coefficients of size 1; an
+// equation 10^9 times larger or smaller would swamp or vanish beside them,
+// and its paths would all move within a sliver of t that no step resolves.
+std::vector<GbPoly> balanced_equations(const std::vector<GbPoly>& system) {
+  std::vector<GbPoly> out;
+  out.reserve(system.size());
+  for (const GbPoly& p : system) {
+    if (p.is_zero()) {
+      out.push_back(p);
+      continue;
+    }
+    int64_t largest = INT64_MIN;
+    for (size_t t = 0; t < p.term_count(); ++t) {
+      const BigRat& c = p.coefficient(t);
+      largest = std::max(largest, static_cast<int64_t>(c.numerator_bits()) - static_cast<int64_t>(c.denominator_bits()));
+    }
+    BigInt power(int64_t{1});
+    power.mul_2exp(static_cast<uint64_t>(largest < 0 ? -largest : largest));
+    out.push_back(GbPoly::scale(p, largest < 0 ? BigRat(power) : BigRat(BigInt(int64_t{1}), power)));
+  }
+  return out;
+}
+
 // The distinct solutions so far, indexed by first coordinate: only those
 // within the tolerance in that coordinate can be within it in distance.
 struct KeptSolutions {
@@ -72,6 +98,39 @@ struct KeptSolutions {
   }
 };
 
+// Newton on F from a path's endpoint while its steps contract and its
+// residual does not grow. The tracker's last corrector stops at a residual
+// scaled by the size of the terms; near an ill-conditioned root (close
+// roots, large coefficients) that leaves the endpoint 1e-5 or more off the
+// root, enough for a real root to look complex.
+void polish_endpoint(const CompiledSystem& f, ComplexPoint& x, uint64_t cap, Budget* budget) {
+  std::vector<Complex> values, next_values;
+  std::vector<double> magnitude, next_magnitude;
+  ComplexMatrix jacobian;
+  f.values(x, values, &magnitude);
+  double residual = largest_scaled_modulus(values, magnitude);
+  double last_length = std::numeric_limits<double>::infinity();
+  ComplexPoint next(x.size());
+  for (uint64_t k = 0; k < cap && residual > 0; ++k) {
+    charge(budget, f.cost());
+    f.jacobian(x, jacobian);
+    for (Complex& v : values) v = -v;
+    equilibrate_rows(jacobian, values);
+    const std::optional<std::vector<Complex>> delta = solve_complex_dense(std::move(jacobian), values);
+    if (!delta) return;
+    const double length = largest_modulus(*delta);
+    if (!(length <= 0.5 * last_length)) return;
+    for (size_t i = 0; i < x.size(); ++i) next[i] = x[i] + (*delta)[i];
+    f.values(next, next_values, &next_magnitude);
+    const double next_residual = largest_scaled_modulus(next_values, next_magnitude);
+    if (!(next_residual <= residual)) return;
+    x.swap(next);
+    values.swap(next_values);
+    residual = next_residual;
+    last_length = length;
+  }
+}
+
 bool precedes(const CertifiedSolution& a, const CertifiedSolution& b) {
   for (size_t j = 0; j < a.coordinates.size() && j < b.coordinates.size(); ++j) {
     if (a.coordinates[j] == b.coordinates[j]) continue;
@@ -95,8 +154,9 @@ std::vector<ComplexPoint> total_degree_start_points(const std::vector<uint64_t>&
   return points;
 }
 
-std::vector<ComplexPoint> homotopy_endpoints(const std::vector<GbPoly>& system, const HomotopyOpts& opts,
+std::vector<ComplexPoint> homotopy_endpoints(const std::vector<GbPoly>& target, const HomotopyOpts& opts,
                                              Budget* budget, HomotopyStats* stats) {
+  const std::vector<GbPoly> system = balanced_equations(target);
   HomotopyStats local;
   HomotopyStats& counts = stats != nullptr ? *stats : local;
   std::vector<uint64_t> degrees;
@@ -137,10 +197,15 @@ std::vector<CertifiedSolution> solve_homotopy_system(const std::vector<GbPoly>& 
                                                      Budget* budget, HomotopyStats* stats) {
   HomotopyStats local;
   HomotopyStats& counts = stats != nullptr ? *stats : local;
-  const std::vector<ComplexPoint> endpoints = homotopy_endpoints(system, opts, budget, &counts);
-  const CompiledSystem compiled(system);
+  // Tracking, refinement and the certificate see the balanced equations (the
+  // same solutions; thresholds and alpha's norms then measure the system,
+  // not the size of its coefficients); the residual is the caller's.
+  const std::vector<GbPoly> balanced = balanced_equations(system);
+  const std::vector<ComplexPoint> endpoints = homotopy_endpoints(balanced, opts, budget, &counts);
+  const CompiledSystem compiled(balanced);
   KeptSolutions kept;
-  for (const ComplexPoint& end : endpoints) {
+  for (ComplexPoint end : endpoints) {
+    polish_endpoint(compiled, end, opts.max_newton_iters, budget);
     std::vector<double> x;
     for (const Complex& c : end) {
       if (!(std::fabs(c.im) < 1e-6)) break;
@@ -165,7 +230,9 @@ std::vector<CertifiedSolution> solve_homotopy_system(const std::vector<GbPoly>& 
   }
   std::vector<CertifiedSolution> solutions;
   for (const std::vector<double>& x : kept.points) {
-    solutions.push_back(certify_solution(system, x, opts.certify_prec_bits, budget));
+    CertifiedSolution solution = certify_solution(balanced, x, opts.certify_prec_bits, budget);
+    solution.max_residual = largest_abs(real_residuals(system, x));
+    solutions.push_back(std::move(solution));
   }
   std::stable_sort(solutions.begin(), solutions.end(), precedes);
   return solutions;

@@ -16,8 +16,13 @@
 //   modulus 1 drawn from gamma_angle_seed (homotopy_gamma). Either way, for a
 //   system whose isolated solutions are all nonsingular, every one of them is
 //   the end of some path.
-// - Every path is tracked (core/solver/path_tracker.hpp); an endpoint whose
-//   coordinates all have imaginary parts below 1e-6 is refined by real
+// - Each equation is first multiplied by the power of two that brings its
+//   largest coefficient near 1 (the same solutions); paths, refinement and
+//   certificates work on those, max_residual on the caller's equations.
+// - Every path is tracked (core/solver/path_tracker.hpp); its endpoint is
+//   polished by complex Newton on F while the steps contract (at most
+//   max_newton_iters); one whose coordinates all then have imaginary parts
+//   below 1e-6 is refined by real
 //   Newton iteration (refine_tol, max_newton_iters); failed paths, non-real
 //   endpoints and failed refinements are dropped. Solutions closer than
 //   dedup_tol to one kept earlier are dropped; each survivor is certified

@@ -135,7 +135,12 @@ class Tracker {
       ComplexPoint y = x;
       for (size_t i = 0; i < y.size(); ++i) y[i] = y[i] + (*delta)[i];
       const ComplexPoint predicted = y;
-      if (correct(y, t1) && stays_near(predicted, y, largest_modulus(*delta))) {
+      // From t = 0 the tangent can vanish (a polyhedral path starts like
+      // τ^e, e ≥ 2), and a zero step leaves the corrector no room: the first
+      // step's correction is measured against its length in t as well
+      // (start points are far apart).
+      const double first_step = t == 0.0 ? t1 : 0.0;
+      if (correct(y, t1) && stays_near(predicted, y, largest_modulus(*delta), first_step)) {
         x = std::move(y);
         t = t1;
         h = h * 1.15 < opts_.dt_initial ? h * 1.15 : opts_.dt_initial;
@@ -151,15 +156,16 @@ class Tracker {
 
  private:
   // The corrector moved the predicted point by less than half the
-  // predictor's step: a larger correction means the Euler step overshot a
-  // turn of the path and may have landed by another path.
-  static bool stays_near(const ComplexPoint& predicted, const ComplexPoint& corrected, double step) {
+  // predictor's step (or, with `dt`, of dt times the point's size): a larger
+  // correction means the Euler step overshot a turn of the path and may
+  // have landed by another path.
+  static bool stays_near(const ComplexPoint& predicted, const ComplexPoint& corrected, double step, double dt) {
     double moved = 0.0, size = 1.0;
     for (size_t i = 0; i < predicted.size(); ++i) {
       moved = std::max(moved, modulus(corrected[i] - predicted[i]));
       size = std::max(size, modulus(corrected[i]));
     }
-    return moved <= 0.5 * step + 1e-10 * size;
+    return moved <= 0.5 * std::max(step, dt * size) + 1e-10 * size;
   }
 
   double residual(const ComplexPoint& y, double t) {

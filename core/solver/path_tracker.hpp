@@ -15,8 +15,10 @@
 //   max_newton_iters), after which a scaled residual up to 8·corrector_tol
 //   is accepted. It fails, and the step is halved, when a Newton step is not
 //   below half the one before or moves the predicted point by more than half
-//   the predictor's step: a corrector that wanders like that is leaving its
-//   path for a neighbouring one. Linear solves see the Jacobian with
+//   the predictor's step (on the first step from t = 0, whose tangent may
+//   vanish, half of the step in t times the point's size if that is more): a
+//   corrector that wanders like that is leaving its path for a neighbouring
+//   one. Linear solves see the Jacobian with
 //   equilibrated rows, so tiny entries (high powers of small coordinates)
 //   are not a singular matrix. It returns the last corrected point at t = 1, or the
 //   failure: HomotopyError SingularJacobian (the predictor's matrix stayed

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <new>
 
 #include "core/ball/arb_ball.hpp"
 #include "core/base/contract.hpp"
@@ -220,6 +221,9 @@ std::vector<ComplexPoint> binomial_start_points(const PolyhedralCell& cell) {
   const BigInt denominator = BigInt(int64_t{2}) * s1 * s2;
   const uint64_t n1 = s1.to_u64(), n2 = s2.to_u64();
   std::vector<ComplexPoint> points;
+  // |det| comes from the caller's exponents: a count no list can hold is a
+  // memory failure, not a broken length.
+  if (static_cast<unsigned __int128>(n1) * n2 > points.max_size()) throw std::bad_alloc();
   points.reserve(static_cast<size_t>(n1 * n2));
   for (uint64_t m1 = 0; m1 < n1; ++m1) {
     const BigInt wa = (ub[0] + BigInt(static_cast<int64_t>(2 * m1))) * s2;  // 2·s1·s2·w_1
@@ -264,12 +268,17 @@ PolyhedralHomotopy::PolyhedralHomotopy(const std::vector<GbPoly>& f, const Polyh
     twist_.insert(twist_.end(), twists.at(i).begin(), twists.at(i).end());
   }
   partials_ = PolyBatch({&partials[0], &partials[1], &partials[2], &partials[3]});
-  // In τ = t^(1/μ) the least positive power is 1; t's unit makes μ ≥ 1.
+  // In τ = t^(1/μ) the least positive power is 2; t's unit makes μ ≥ 2.
+  // The heights' ratios are not integers: with a least power of 1 a power
+  // such as τ^1.06 would give the path a slope that vanishes at τ = 0 and a
+  // curvature without bound there, which no Euler step from τ = 0 follows.
+  // With every positive power at least 2 the path's second derivative is
+  // bounded and its slope at τ = 0 is 0.
   exponent_of_term_ = cell_heights(f[0], f[1], cell, lifting);
   const double least = least_positive(exponent_of_term_);
   if (least > 0) {
-    for (double& e : exponent_of_term_) e /= least;
-    mu_ = std::max(1.0, lifting.unit / least);
+    for (double& e : exponent_of_term_) e = 2 * (e / least);
+    mu_ = 2 * std::max(1.0, lifting.unit / least);
   }
   exponents_ = exponent_of_term_;
   std::sort(exponents_.begin(), exponents_.end());

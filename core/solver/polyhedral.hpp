@@ -21,8 +21,8 @@
 //   reach every isolated solution with nonzero coordinates (with zero
 //   coordinates too when both supports hold the origin); the twists keep a
 //   system with real coefficients off the real folds of the family. The
-//   tracker's parameter is τ = t^(1/μ), μ ≥ 1, with the least positive power
-//   of τ exactly 1.
+//   tracker's parameter is τ = t^(1/μ), μ ≥ 2, with the least positive power
+//   of τ exactly 2 (so every path has a bounded second derivative in τ).
 // - binomial_start_points gives every solution of a cell's twisted binomial
 //   system (|det| points, none repeated): moduli from the exact logarithms of
 //   the coefficient ratios, the angles of the signs exactly as rational

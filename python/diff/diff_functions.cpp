@@ -1,5 +1,6 @@
 // quorvane.diff, diff_forward and grad: the expression's pool serves the
-// call; the variables must belong to it (PoolError otherwise).
+// call; the variables must belong to it (PoolError otherwise) and be Symbols
+// (ValueError).
 #include "core/diff/diff.hpp"
 #include "core/diff/forward.hpp"
 #include "core/diff/grad.hpp"
@@ -39,14 +40,14 @@ DerivedResult run_forward(ExprId expr, ExprId var, ExprPool& pool, Budget* budge
 template <Differentiation Run>
 PyRef differentiate(ModuleState& st, const BoundArgs<2>& a) {
   ExprObject& e = expr_arg(st, a[0], "expr");
-  const ExprId var = expr_arg_in(st, a[1], "var", pool_of(e));
+  const ExprId var = symbol_arg_in(st, a[1], "var", pool_of(e));
   DerivedResult r = Run(e.value.id, var, core_pool_of(e), &st.interrupt);
   return make_derived_result(st, pool_of(e), std::move(r));
 }
 
 PyRef py_grad(ModuleState& st, const BoundArgs<2>& a) {
   ExprObject& e = expr_arg(st, a[0], "expr");
-  const std::vector<ExprId> vars = expr_list_arg(st, a[1], "vars", pool_of(e));
+  const std::vector<ExprId> vars = symbol_list_arg(st, a[1], "vars", pool_of(e));
   return expr_list_to_py(st, pool_of(e), grad(e.value.id, vars, core_pool_of(e), &st.interrupt));
 }
 

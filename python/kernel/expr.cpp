@@ -1,6 +1,7 @@
 // quorvane.Expr: one expression of a pool, its operators, equality, hash and views.
 #include <cstring>
 
+#include "core/kernel/queries.hpp"
 #include "core/render/display.hpp"
 #include "core/render/latex.hpp"
 #include "core/render/unicode.hpp"
@@ -268,6 +269,29 @@ std::vector<ExprId> expr_list_arg(ModuleState& st, PyObject* value, const char* 
   return expr_list_arg_shared_pool(st, value, param, &pool_object);
 }
 
+namespace {
+
+// Differentiating or eliminating "with respect to" x*y or 2 has no meaning;
+// answering 0 would hide the mistake.
+ExprId require_symbol(ExprPool& pool, ExprId id, const char* param) {
+  if (pool.kind(id) != NodeKind::Symbol) {
+    throw_value_error(std::string("argument '") + param + "' must be a Symbol, got " + to_plain(pool, id));
+  }
+  return id;
+}
+
+}  // namespace
+
+ExprId symbol_arg_in(ModuleState& st, PyObject* value, const char* param, PyObject* pool_object) {
+  return require_symbol(core_pool(pool_object), expr_arg_in(st, value, param, pool_object), param);
+}
+
+std::vector<ExprId> symbol_list_arg(ModuleState& st, PyObject* value, const char* param, PyObject* pool_object) {
+  std::vector<ExprId> ids = expr_list_arg(st, value, param, pool_object);
+  for (ExprId id : ids) require_symbol(core_pool(pool_object), id, param);
+  return ids;
+}
+
 std::pair<ExprId, ExprId> expr_pair_item(ModuleState& st, PyObject* item, const char* param, PyObject* pool_object) {
   if (!PyTuple_Check(item)) throw_conversion_error(item, "PyTuple");
   if (PyTuple_GET_SIZE(item) != 2) {
@@ -276,6 +300,30 @@ std::pair<ExprId, ExprId> expr_pair_item(ModuleState& st, PyObject* item, const 
   const ExprId first = expr_arg_in(st, PyTuple_GET_ITEM(item, 0), param, pool_object);
   return {first, expr_arg_in(st, PyTuple_GET_ITEM(item, 1), param, pool_object)};
 }
+
+namespace {
+
+// A numbers.Rational (Fraction among them) is exact: its numerator and
+// denominator as ints, never its float. Absent for anything else; one that
+// claims to be Rational without int parts is a TypeError.
+std::optional<ExprId> exact_rational_operand(ExprPool& pool, PyObject* value) {
+  PyRef numbers = PyRef::checked(PyImport_ImportModule("numbers"));
+  PyRef rational = PyRef::checked(PyObject_GetAttrString(numbers.get(), "Rational"));
+  const int is_rational = PyObject_IsInstance(value, rational.get());
+  if (is_rational < 0) throw PythonErrorSet{};
+  if (is_rational == 0) return std::nullopt;
+  PyRef num = PyRef::checked(PyObject_GetAttrString(value, "numerator"));
+  PyRef den = PyRef::checked(PyObject_GetAttrString(value, "denominator"));
+  if (!PyLong_Check(num.get()) || !PyLong_Check(den.get())) {
+    throw_type_error(std::string("a numbers.Rational operand needs int numerator and denominator, got ") +
+                     Py_TYPE(value)->tp_name);
+  }
+  BigInt d = bigint_from_pylong(den.get());
+  if (d.is_zero()) throw_zero_division_error("division by zero");
+  return rational_to_expr(pool, BigRat(bigint_from_pylong(num.get()), std::move(d)));
+}
+
+}  // namespace
 
 std::optional<ExprId> expr_operand_to_id(ModuleState& st, PyObject* pool_object, PyObject* value) {
   ExprPool& pool = core_pool(pool_object);
@@ -298,6 +346,7 @@ std::optional<ExprId> expr_operand_to_id(ModuleState& st, PyObject* pool_object,
     // A failing __index__ is discarded; __float__ may still serve.
     PyErr_Clear();
   }
+  if (std::optional<ExprId> q = exact_rational_operand(pool, value)) return q;
   if (Py_TYPE(value)->tp_as_number != nullptr && Py_TYPE(value)->tp_as_number->nb_float != nullptr) {
     double d = PyFloat_AsDouble(value);
     if (d == -1.0 && PyErr_Occurred()) {

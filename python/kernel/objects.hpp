@@ -61,6 +61,12 @@ PyRef expr_list_to_py(ModuleState& st, PyObject* pool_object, const std::vector<
 ExprObject& expr_arg(ModuleState& st, PyObject* value, const char* param);
 // As expr_arg, and the Expr must belong to `pool_object` (else PoolError).
 ExprId expr_arg_in(ModuleState& st, PyObject* value, const char* param, PyObject* pool_object);
+// A variable argument: an Expr of `pool_object` that is a Symbol node. A
+// non-Expr is the conversion TypeError; any other Expr the ValueError
+// "argument '{param}' must be a Symbol, got {text}".
+ExprId symbol_arg_in(ModuleState& st, PyObject* value, const char* param, PyObject* pool_object);
+// A sequence of such variables, in order.
+std::vector<ExprId> symbol_list_arg(ModuleState& st, PyObject* value, const char* param, PyObject* pool_object);
 // A sequence (not a str) of Exprs of `pool_object`, in order.
 std::vector<ExprId> expr_list_arg(ModuleState& st, PyObject* value, const char* param, PyObject* pool_object);
 // The same where the pool is not known yet: *pool_object (nullptr on entry)

@@ -1,5 +1,6 @@
 // quorvane.jacobian: the pool of the first function serves the call; every
-// item of both lists must belong to it (PoolError otherwise).
+// item of both lists must belong to it (PoolError otherwise); x_vec holds
+// Symbols (ValueError otherwise).
 #include "core/diff/jacobian.hpp"
 #include "python/binding/entry.hpp"
 #include "python/binding/errors.hpp"
@@ -21,7 +22,7 @@ PyRef py_jacobian(ModuleState& st, const BoundArgs<2>& a) {
   PyObject* pool = nullptr;
   const std::vector<ExprId> functions = expr_list_arg_shared_pool(st, a[0], "f_vec", &pool);
   if (functions.empty()) throw_value_error("f_vec and x_vec must be non-empty");
-  const std::vector<ExprId> vars = expr_list_arg(st, a[1], "x_vec", pool);
+  const std::vector<ExprId> vars = symbol_list_arg(st, a[1], "x_vec", pool);
   if (vars.empty()) throw_value_error("f_vec and x_vec must be non-empty");
   // This entry point reports differentiation failures as a plain ValueError.
   std::vector<ExprId> entries =

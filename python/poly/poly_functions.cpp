@@ -23,7 +23,7 @@ struct Elimination {
 Elimination elimination_args(ModuleState& st, const BoundArgs<3>& a) {
   ExprObject& p = expr_arg(st, a[0], "p");
   ExprId q = expr_arg_in(st, a[1], "q", pool_of(p));
-  return {p, q, expr_arg_in(st, a[2], "var", pool_of(p))};
+  return {p, q, symbol_arg_in(st, a[2], "var", pool_of(p))};
 }
 
 constexpr Signature kResultantSig{"resultant", nullptr, SigKind::Function, kEliminationParams,

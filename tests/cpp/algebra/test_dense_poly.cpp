@@ -85,7 +85,7 @@ TEST(DensePolyOverQ, ZeroDivisorEndsWithFixedMessage) {
 // messages fire instead of a wrong quotient.
 TEST(DensePolyOverQ, NonInvertibleLeadingCoefficient) {
   // Q[y]/(y^2 − 1) is not a field: y − 1 is a zero divisor.
-  NumberField k(qp_int({-1, 0, 1}));
+  const AlgExt<RationalField> k(RationalField{}, qp_int({-1, 0, 1}));
   NfPoly b{qp_int({1}), qp_int({-1, 1})};  // (y − 1)·x + 1
   NfPoly a{qp_int({0}), qp_int({0}), qp_int({1})};
   EXPECT_EQ(contract_message([&] { poly_divrem(k, a, b); }), "leading coefficient of a field element is invertible");

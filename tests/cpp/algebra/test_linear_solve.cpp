@@ -45,8 +45,8 @@ TEST(LinearSystem, Elimination) {
   // reducible y^2 − 1 the pivot 1 + y has no inverse.
   const NumberField k(qp_int({-2, 0, 1}));
   EXPECT_EQ(*solve_linear_system_k(k, {{qp_int({1, 1})}}, {qp_int({1})}, 1), (std::vector<QPoly>{qp_int({-1, 1})}));
-  const NumberField split(qp_int({-1, 0, 1}));
-  EXPECT_FALSE(solve_linear_system_k(split, {{qp_int({1, 1})}}, {qp_int({1})}, 1).has_value());
+  const AlgExt<RationalField> split(RationalField{}, qp_int({-1, 0, 1}));
+  EXPECT_FALSE(solve_linear_system(split, {{qp_int({1, 1})}}, {qp_int({1})}, 1).has_value());
   EXPECT_EQ(testing::contract_message([] { solve_linear_system_q({{rat(1)}}, {}, 1); }), "linear system: shape mismatch");
   EXPECT_EQ(testing::contract_message([] { solve_linear_system_q({{rat(1)}}, {rat(1)}, 2); }),
             "linear system: shape mismatch");

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "core/algebra/coprime_certificate.hpp"
+#include "core/algebra/fraction_free.hpp"
 #include "tests/cpp/support/algebraic_reference.hpp"
 #include "tests/cpp/support/field_fixtures.hpp"
 #include "tests/cpp/support/kernel_test_util.hpp"
@@ -17,6 +18,11 @@ namespace {
 using namespace test;
 
 const QPoly kSqrt2 = qp_int({-2, 0, 1});
+
+struct Modulus {
+  const char* name;
+  QPoly m;
+};
 
 TEST(NumberField, SquareRootOfTwo) {
   NumberField k(kSqrt2);
@@ -37,16 +43,60 @@ TEST(NumberField, SquareRootOfTwo) {
   EXPECT_EQ(k.add(qp_int({0, 0, 1}), QPoly{}), qp_int({2}));
 }
 
-TEST(NumberField, ReducibleAndDegenerateModuli) {
-  NumberField k(qp_int({-1, 0, 1}));
-  EXPECT_FALSE(k.inv(qp_int({-1, 1})).has_value());
-  EXPECT_EQ(k.inv(qp_int({0, 1})), qp_int({0, 1}));
-  NumberField constant(qp_int({5}));
-  EXPECT_TRUE(constant.reduce(qp_int({1, 2, 3})).empty());
-  std::vector<std::vector<BigRat>> m = constant.mul_matrix(qp_int({7}));
-  ASSERT_EQ(m.size(), 1u);
-  EXPECT_EQ(m[0], std::vector<BigRat>{BigRat()});
+// A modulus that is not irreducible over Q would make zero divisors whose
+// inverses are "absent", which every caller reads as a failure of its own:
+// refused, whatever shape the factorisation has. The general extension keeps
+// such moduli, with the zero divisors absent.
+TEST(NumberField, ReducibleAndDegenerateModuliAreRefused) {
+  const char* refused = "number field modulus is irreducible over Q";
+  const std::vector<Modulus> reducible = {
+      {"y^2 - 4", qp_int({-4, 0, 1})},
+      {"y^2 - 1", qp_int({-1, 0, 1})},
+      {"(y^2 + 2)^2", qp_int({4, 0, 4, 0, 1})},
+      {"y^3 (a power of the variable)", qp_int({0, 0, 0, 1})},
+      {"(2y - 1)(3y^2 + 1), not monic", qp_int({-1, 2, -3, 6})},
+      {"(y^2 + 1)(y^2 + 2), no rational root", qp_int({2, 0, 3, 0, 1})},
+      {"the constant 5", qp_int({5})},
+      {"trailing zeros over the constant 5", qp_int({5, 0, 0})},
+  };
+  for (const Modulus& m : reducible) {
+    SCOPED_TRACE(m.name);
+    EXPECT_EQ(testing::contract_message([&] { NumberField k(m.m); }), refused);
+  }
   EXPECT_EQ(testing::contract_message([] { NumberField zero(qp_int({0, 0})); }), "division by the zero polynomial");
+  // Irreducible ones, a linear modulus and trailing zeros included, stand.
+  for (const QPoly& m : {qp_int({-2, 0, 1}), qp_int({3, 2}), qp_int({-2, 0, 1, 0}), qp_int({5, -2, 0, 0, 3})}) {
+    EXPECT_NO_THROW(NumberField k(m));
+  }
+  const AlgExt<RationalField> split(RationalField{}, qp_int({-1, 0, 1}));
+  EXPECT_FALSE(split.inv(qp_int({-1, 1})).has_value());
+  EXPECT_EQ(split.inv(qp_int({0, 1})), qp_int({0, 1}));
+}
+
+// The norm, taken as Res(m, a)/lc(m)^deg a, is the determinant of the
+// multiplication matrix: moduli with a negative or non-unit leading
+// coefficient and rational coefficients, elements with denominators, zero,
+// constants (c^n) and elements not yet reduced.
+TEST(NumberField, NormIsTheDeterminantOfTheMultiplicationMatrix) {
+  const std::vector<Modulus> moduli = {
+      {"-y^2 + 2", qp_int({2, 0, -1})},
+      {"y^2 - 1/2", qp({"-1/2", "0", "1"})},
+      {"(2/3)y^3 - 5y + 7/4", qp({"7/4", "-5", "0", "2/3"})},
+      {"-3y^5 + y - 9", qp_int({-9, 1, 0, 0, 0, -3})},
+  };
+  RandomRationals r(4242);
+  for (const Modulus& mod : moduli) {
+    SCOPED_TRACE(mod.name);
+    const NumberField k(mod.m);
+    const int64_t n = k.degree();
+    EXPECT_EQ(k.norm(QPoly{}), BigRat());
+    EXPECT_EQ(k.norm(qp({"-2/3"})), BigRat::pow(rat(-2, 3), static_cast<uint64_t>(n)));
+    for (int trial = 0; trial < 8; ++trial) {
+      const QPoly a = r.poly(static_cast<int>(r.rng()() % static_cast<uint64_t>(2 * n)), 12);
+      EXPECT_EQ(k.norm(a), rational_determinant(k.mul_matrix(a))) << qpoly_text(a);
+      EXPECT_EQ(k.norm(a), k.norm(k.reduce(a)));
+    }
+  }
 }
 
 TEST(NumberField, PolynomialsOverTheField) {
@@ -88,7 +138,6 @@ TEST(NumberField, PolynomialsOverTheField) {
 // a K that is not a field.
 TEST(NumberField, CoprimeCertificate) {
   const NumberField k(qp_int({-7, 3, 0, 2}));
-  ASSERT_TRUE(k.is_field());
   RandomRationals r(2718);
   auto random_nf = [&](int degree) {
     NfPoly p;
@@ -108,14 +157,7 @@ TEST(NumberField, CoprimeCertificate) {
   // Denominators divisible by the first primes tried do not fool it.
   const BigRat tiny(BigInt(1), BigInt::pow(BigInt(2), 200) * BigInt(4611686018427387847));
   EXPECT_TRUE(certify_coprime(k, NfPoly{QPoly{tiny}, qp_int({1})}, NfPoly{qp_int({1}), qp_int({0, 1}), qp_int({1})}));
-  EXPECT_FALSE(NumberField(qp_int({-1, 0, 1})).is_field());
-  EXPECT_FALSE(NumberField(qp_int({4, 0, 4, 0, 1})).is_field());  // (y^2 + 2)^2
 }
-
-struct Modulus {
-  const char* name;
-  QPoly m;
-};
 
 TEST(NumberField, RandomElementsAgainstAnticAndCalcium) {
   const std::vector<Modulus> moduli = {

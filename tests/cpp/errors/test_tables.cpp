@@ -106,7 +106,7 @@ TEST(ErrorTables, CodesAreUniqueAcrossTheSystem) {
 TEST(ErrorTables, VariantCountsMatchTheEnumerations) {
   QV_CHECK_LAST(ConversionError, ZeroDenominator);
   QV_CHECK_LAST(FactorError, FlintFailure);
-  QV_CHECK_LAST(DiffError, ForwardNonIntegerExponent);
+  QV_CHECK_LAST(DiffError, NonCommutative);
   QV_CHECK_LAST(MatrixError, SingularMatrix);
   QV_CHECK_LAST(PolyMatrixError, IncompatibleMultiply);
   QV_CHECK_LAST(EigenError, SingularEigenvectors);

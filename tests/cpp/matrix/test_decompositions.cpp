@@ -89,7 +89,11 @@ TEST_F(Decompositions, InverseTimesMatrixIsTheIdentity) {
       continue;
     }
     Matrix inv = Matrix::inverse(a, pool);
-    for (ExprId e : inv.entries) EXPECT_EQ(pool.kind(e), NodeKind::Rational);
+    for (ExprId e : inv.entries) {
+      // A whole entry is the Integer it is, never a Rational with denominator 1.
+      const NodeKind k = pool.kind(e);
+      EXPECT_TRUE(k == NodeKind::Integer || (k == NodeKind::Rational && !pool.node(e).as<RationalNode>().value.is_integer()));
+    }
     RationalGrid prod = values(Matrix::matmul(a, inv, pool));
     for (size_t i = 0; i < a.rows; ++i) {
       for (size_t j = 0; j < a.cols; ++j) EXPECT_EQ(prod[i][j], BigRat::from_i64(i == j)) << text(a);
@@ -101,7 +105,7 @@ TEST_F(Decompositions, InverseTimesMatrixIsTheIdentity) {
     expect_numerically_equal(Matrix::matmul(a, inv, pool), Matrix::identity(a.rows, pool));
   }
   EXPECT_EQ(text(Matrix::inverse(ints({{2}}), pool)), "[[1/2]]");
-  EXPECT_EQ(Matrix::inverse(ints({{1}}), pool).entries[0], q(1, 1));
+  EXPECT_EQ(Matrix::inverse(ints({{1}}), pool).entries[0], n(1));
   EXPECT_EQ(Matrix::inverse(Matrix{}, pool).rows, 0u);
   EXPECT_EQ(error_text<MatrixError>([&] { Matrix::inverse(ints({{1, 2, 3}, {4, 5, 6}}), pool); }),
             "E-MAT-002: matrix is not square");
@@ -240,7 +244,7 @@ TEST_F(Decompositions, CholeskyReassemblesAndRefusesExactly) {
     }
   }
   EXPECT_EQ(text(Matrix::cholesky(ints({{4, 2}, {2, 5}}), pool)), "[[2, 0], [1, 2]]");
-  EXPECT_EQ(Matrix::cholesky(ints({{4}}), pool).entries[0], q(2, 1));
+  EXPECT_EQ(Matrix::cholesky(ints({{4}}), pool).entries[0], n(2));
   EXPECT_EQ(text(Matrix::cholesky(ints({{2}}), pool)), "[[sqrt(2)]]");
   const char* refused = "E-LINALG-003: matrix is not symmetric positive definite";
   // [[4, 99], [2, 5]] is not symmetric: it was once factored from its lower triangle.

@@ -355,12 +355,12 @@ TEST_F(Eigen, NullSpacesOfTheTableCases) {
       {Matrix::from_rows({{pool.add({pool.pow(n(2), n(2)), n(-4)}), n(1), n(0)}, {n(0), n(0), n(1)}, {n(0), n(0), n(0)}}),
        {"[[1], [0], [0]]"}},
       // Over Q(i): rows (1, i, 0) and (i, −1, 0) are dependent.
-      {Matrix::from_rows({{n(1), i, n(0)}, {i, n(-1), n(0)}, {n(0), n(0), n(1)}}), {"[[(0 + (sqrt(-1) * -1))], [1], [0]]"}},
+      {Matrix::from_rows({{n(1), i, n(0)}, {i, n(-1), n(0)}, {n(0), n(0), n(1)}}), {"[[(-1 * sqrt(-1))], [1], [0]]"}},
       // Over Q(√2): sqrt(2)·sqrt(2) − 2·1 = 0.
-      {Matrix::from_rows({{sqrt2, n(2), n(0)}, {n(1), sqrt2, n(0)}, {n(0), n(0), n(1)}}), {"[[(0 + (sqrt(2) * -1))], [1], [0]]"}},
+      {Matrix::from_rows({{sqrt2, n(2), n(0)}, {n(1), sqrt2, n(0)}, {n(0), n(0), n(1)}}), {"[[(-1 * sqrt(2))], [1], [0]]"}},
       // sqrt(−4) is 2·sqrt(−1): rows (2, sqrt(−4), 0) and (i, −1, 0) are dependent.
       {Matrix::from_rows({{n(2), pool.func(FunctionHead::Sqrt, {n(-4)}), n(0)}, {i, n(-1), n(0)}, {n(0), n(0), n(1)}}),
-       {"[[(0 + (sqrt(-1) * -1))], [1], [0]]"}},
+       {"[[(-1 * sqrt(-1))], [1], [0]]"}},
       // Two square roots: over expressions, sqrt(6) − 1 ≠ 0.
       {Matrix::from_rows({{sqrt2, n(1), n(0)}, {n(1), sqrt3, n(0)}, {n(0), n(0), n(1)}}), {}},
   };
@@ -376,8 +376,8 @@ TEST_F(Eigen, NullSpacesOfTheTableCases) {
       }
     }
   }
-  // The zero 2×2 matrix's unit vectors are Rational nodes, not Integer ones.
-  EXPECT_EQ(pool.kind(Matrix::nullspace(ints({{0, 0}, {0, 0}}), pool)[0].entries[0]), NodeKind::Rational);
+  // Whole numbers come out as Integers (a 1/1 or 0/1 node never folded).
+  EXPECT_EQ(pool.kind(Matrix::nullspace(ints({{0, 0}, {0, 0}}), pool)[0].entries[0]), NodeKind::Integer);
 }
 
 TEST_F(Eigen, GaussianReadingCountsTheImaginaryUnit) {
@@ -549,7 +549,7 @@ TEST_F(Eigen, EigenvaluesOfTheTableCases) {
   EXPECT_EQ(texts(ints({{0, -1}, {1, 0}})), (std::vector<std::string>{"(-1 * sqrt(-1)) x1", "sqrt(-1) x1"}));
   EXPECT_EQ(texts(ints({{1, 1}, {1, 0}})),
             (std::vector<std::string>{"(1/2 * (1 + (-1 * sqrt(5)))) x1", "(1/2 * (1 + sqrt(5))) x1"}));
-  EXPECT_EQ(pool.kind(Matrix::eigenvals(ints({{2, 0}, {0, 3}}), pool)[0].value), NodeKind::Rational);
+  EXPECT_EQ(pool.kind(Matrix::eigenvals(ints({{2, 0}, {0, 3}}), pool)[0].value), NodeKind::Integer);
   EXPECT_TRUE(Matrix::eigenvals(Matrix{}, pool).empty());
   EXPECT_EQ(text(charpoly(Matrix{}, pool).polynomial), "1");
   // [[0, −1], [1, 0]] diagonalises over Q(i).

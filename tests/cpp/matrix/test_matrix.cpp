@@ -227,7 +227,7 @@ TEST_F(MatrixTest, EntryOperations) {
   EXPECT_EQ(text(quadratic_to_expr({BigRat::from_i64(1), BigRat::from_i64(-2)}, i, pool)), text(simplify(pool.add({n(1), pool.mul({n(-2), i})}), pool).value));
   std::vector<Matrix> cols = rational_vectors_as_columns({{BigRat::from_i64(1), BigRat(BigInt(1), BigInt(3))}}, pool);
   ASSERT_EQ(cols.size(), 1u);
-  EXPECT_EQ(cols[0].entries[0], pool.rational(BigInt(1), BigInt(1)));
+  EXPECT_EQ(cols[0].entries[0], n(1));
   EXPECT_EQ(text(scale_column_vector(n(2), ints({{3}, {4}}), pool)[1]), "8");
   EXPECT_EQ(testing::contract_message([&] { m.at(0, 2); }), "Matrix: index out of range");
   EXPECT_EQ(Matrix::transpose(Matrix::zeros(0, 3, pool)).rows, 3u);

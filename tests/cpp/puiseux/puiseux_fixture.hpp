@@ -2,7 +2,8 @@
 // a curve is written as (x-degree, y-degree, "coefficient") triples; records
 // are compared through one-line texts; curve_at_series substitutes a finite
 // series into a curve by plain series products, sharing no code with the
-// substitutions under test.
+// substitutions under test; conjugate_series spells out the series a record
+// stands for, one per root of its modulus, as Calcium algebraic numbers.
 #pragma once
 
 #include <gtest/gtest.h>
@@ -15,8 +16,10 @@
 #include <string>
 #include <vector>
 
+#include "core/algebra/clear_denominators.hpp"
 #include "core/puiseux/algebraic_puiseux.hpp"
 #include "tests/cpp/support/field_fixtures.hpp"
+#include "tests/cpp/support/qqbar_eval.hpp"
 
 namespace quorvane::test {
 
@@ -164,6 +167,57 @@ inline std::vector<BivariateTerm> curve_in_x(const std::vector<BivariateTerm>& f
     }
   }
   return out;
+}
+
+// A series with exact algebraic coefficients, by increasing exponent.
+using ExactSeries = std::vector<std::pair<BigRat, Qqbar>>;
+
+// The series a record stands for: for each root θ of its modulus (Calcium's
+// roots of the integer multiple), the terms with z = θ; the record itself
+// when it has no modulus.
+inline std::vector<ExactSeries> conjugate_series(const AlgebraicPuiseuxExpansion& r) {
+  std::vector<Qqbar> roots;
+  if (!r.modulus) {
+    roots.emplace_back(0);  // never read: every coefficient is a constant
+  } else {
+    const FlintPoly m = *to_flint_integer_poly(*r.modulus);
+    const slong n = static_cast<slong>(m.degree());
+    qqbar_ptr found = _qqbar_vec_init(n);
+    qqbar_roots_fmpz_poly(found, m.get(), QQBAR_ROOTS_IRREDUCIBLE);
+    for (slong i = 0; i < n; ++i) {
+      roots.emplace_back();
+      qqbar_set(roots.back().get(), found + i);
+    }
+    _qqbar_vec_clear(found, n);
+  }
+  std::vector<ExactSeries> out;
+  for (const Qqbar& theta : roots) {
+    ExactSeries series;
+    for (const NfTerm& t : r.terms) {
+      Qqbar c(0);
+      for (size_t i = t.coefficient.size(); i-- > 0;) {
+        qqbar_mul(c.get(), c.get(), theta.get());
+        qqbar_add(c.get(), c.get(), qqbar_of(t.coefficient[i]).get());
+      }
+      series.emplace_back(t.exponent, std::move(c));
+    }
+    out.push_back(std::move(series));
+  }
+  return out;
+}
+
+// No series is reported twice, within a record (its conjugates) or across.
+inline void expect_distinct_series(const std::vector<AlgebraicPuiseuxExpansion>& records) {
+  std::vector<std::pair<ExactSeries, std::string>> all;
+  for (const AlgebraicPuiseuxExpansion& r : records) {
+    for (ExactSeries& s : conjugate_series(r)) all.emplace_back(std::move(s), describe(r));
+  }
+  for (size_t i = 0; i < all.size(); ++i) {
+    for (size_t j = i + 1; j < all.size(); ++j) {
+      EXPECT_FALSE(all[i].first == all[j].first) << "the same series twice: " << all[i].second << " and "
+                                                 << all[j].second;
+    }
+  }
 }
 
 }  // namespace quorvane::test

@@ -7,6 +7,7 @@
 
 #include "core/base/contract.hpp"
 #include "core/risch/poly_rde.hpp"
+#include "tests/cpp/risch/rde_checks.hpp"
 #include "tests/cpp/support/field_fixtures.hpp"
 #include "tests/cpp/support/kernel_test_util.hpp"
 
@@ -35,7 +36,7 @@ TEST(PolyRde, FixedCases) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
-    EXPECT_EQ(solve_poly_rde(c.k, c.f, c.g), c.y);
+    EXPECT_EQ(decided(solve_poly_rde(c.k, c.f, c.g)), c.y);
   }
   EXPECT_EQ(testing::contract_message([] { solve_poly_rde(0, qp_int({1}), qp_int({1})); }),
             "solve_poly_rde called with k=0: caller bug");
@@ -56,11 +57,11 @@ TEST(PolyRde, ConstructedOverQ) {
     const QPoly y = r.poly(static_cast<int>(r.rng()() % 6) - 1);
     const QPoly f = r.poly(static_cast<int>(r.rng()() % 4));
     const QPoly g = qpoly_add(qpoly_derivative(y), qpoly_scale(qpoly_mul(f, y), BigRat::from_i64(k)));
-    EXPECT_EQ(solve_poly_rde(k, f, g), qpoly_trim(y));
+    EXPECT_EQ(decided(solve_poly_rde(k, f, g)), qpoly_trim(y));
     if (qpoly_degree(f) >= 1) {
       const QPoly delta = r.poly(static_cast<int>(r.rng()() % static_cast<uint64_t>(qpoly_degree(f))));
       if (!qpoly_is_zero(delta)) {
-        EXPECT_FALSE(solve_poly_rde(k, f, qpoly_add(g, delta)).has_value());
+        EXPECT_TRUE(solve_poly_rde(k, f, qpoly_add(g, delta)).proves_no_solution());
       }
     }
   }
@@ -81,19 +82,37 @@ TEST(PolyRde, ConstructedOverANumberField) {
     NfPoly f = random_nf(static_cast<int>(r.rng()() % 3));
     if (f.empty()) f = NfPoly{qp_int({0, 1})};
     const NfPoly g = nf_poly_add(k, nf_poly_derivative(k, y), nf_poly_scale(k, nf_poly_mul(k, f, y), k.from_i64(kk)));
-    std::optional<NfPoly> got = solve_poly_rde_k(k, kk, f, g);
-    ASSERT_TRUE(got.has_value());
-    EXPECT_TRUE(nf_poly_eq(k, *got, y));
+    const RdeResult<NfPoly> got = solve_poly_rde_k(k, kk, f, g);
+    ASSERT_TRUE(got.is_solved());
+    EXPECT_TRUE(nf_poly_eq(k, got.value(), y));
     if (nf_poly_degree(k, f) >= 1) {
-      EXPECT_FALSE(solve_poly_rde_k(k, kk, f, nf_poly_add(k, g, NfPoly{qp_int({0, 1})})).has_value());
+      EXPECT_TRUE(solve_poly_rde_k(k, kk, f, nf_poly_add(k, g, NfPoly{qp_int({0, 1})})).proves_no_solution());
     }
   }
   // f = 0 integrates; g = 0 gives zero.
-  EXPECT_EQ(*solve_poly_rde_k(k, 0, {}, NfPoly{qp_int({0, 2})}), (NfPoly{QPoly{}, qp_int({0, 2})}));
-  EXPECT_EQ(*solve_poly_rde_k(k, 0, NfPoly{qp_int({1})}, {}), NfPoly{});
-  // Over the reducible y^2 − 1 the leading coefficient 1 + y has no inverse.
-  const NumberField split(qp_int({-1, 0, 1}));
-  EXPECT_FALSE(solve_poly_rde_k(split, 1, NfPoly{qp_int({1, 1})}, NfPoly{qp_int({1})}).has_value());
+  EXPECT_EQ(solve_poly_rde_k(k, 0, {}, NfPoly{qp_int({0, 2})}).value(), (NfPoly{QPoly{}, qp_int({0, 2})}));
+  EXPECT_EQ(solve_poly_rde_k(k, 0, NfPoly{qp_int({1})}, {}).value(), NfPoly{});
+}
+
+// The scope's edges: the degree deg g − deg f is exact (a solution of degree
+// 300, the top coefficient fixed by the lowest equation the recurrence
+// reaches), f a nonzero constant keeps the degree of g, and deg f > deg g or a
+// failed check proves that no polynomial solves the equation.
+TEST(PolyRde, DegreeIsExact) {
+  RandomRationals r(1603);
+  const QPoly y = r.poly(300, 8);
+  for (const QPoly& f : {qp_int({3}), r.poly(1, 4), r.poly(4, 4)}) {
+    const QPoly g = qpoly_add(qpoly_derivative(y), qpoly_mul(f, y));
+    EXPECT_EQ(decided(solve_poly_rde(1, f, g)), y);
+    // x^(deg f − 1) more has no polynomial preimage: z′ + f·z has degree
+    // at least deg f for z ≠ 0.
+    if (qpoly_degree(f) >= 1) {
+      QPoly bump(static_cast<size_t>(qpoly_degree(f)));
+      bump.back() = BigRat::from_i64(1);
+      EXPECT_TRUE(solve_poly_rde(1, f, qpoly_add(g, bump)).proves_no_solution());
+    }
+  }
+  EXPECT_TRUE(solve_poly_rde(2, qp_int({0, 0, 1}), qp_int({1, 1})).proves_no_solution());
 }
 
 TEST(PolyRde, DegreesPastTheCapAreRefused) {
@@ -101,8 +120,8 @@ TEST(PolyRde, DegreesPastTheCapAreRefused) {
   g.back() = BigRat::from_i64(1);
   EXPECT_THROW(solve_poly_rde(1, qp_int({1}), g), LimitExceeded);
   // Past the cap but answered before the recurrence: deg f > deg g, f = 0.
-  EXPECT_FALSE(solve_poly_rde(1, g, qp_int({1})).has_value());
-  EXPECT_EQ(qpoly_degree(*solve_poly_rde(1, {}, g)), 5000);
+  EXPECT_TRUE(solve_poly_rde(1, g, qp_int({1})).proves_no_solution());
+  EXPECT_EQ(qpoly_degree(solve_poly_rde(1, {}, g).value()), 5000);
 }
 
 // The recurrence charges the budget one step per coefficient of y.
@@ -112,7 +131,7 @@ TEST(PolyRde, BudgetCountsTheRecurrence) {
   const QPoly f = qp_int({1, 2});
   const QPoly g = qpoly_add(qpoly_derivative(y), qpoly_mul(f, y));
   Budget counted;
-  EXPECT_EQ(solve_poly_rde(1, f, g, &counted), y);
+  EXPECT_EQ(solve_poly_rde(1, f, g, &counted).value(), y);
   EXPECT_GE(counted.used(), 40u);
   Budget small(10);
   EXPECT_THROW(solve_poly_rde(1, f, g, &small), LimitExceeded);

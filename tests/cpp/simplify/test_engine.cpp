@@ -324,6 +324,18 @@ ExprId nested_sum(ExprPool& pool, int n) {
   return e;
 }
 
+// x·y0, x·y0·y1, ...: every partial product is shared by the sum and the next
+// product, so the flat answer has n²/2 factors however it is reached.
+ExprId sum_of_partial_products(ExprPool& pool, int n) {
+  ExprId p = pool.symbol("x", Domain::Real);
+  std::vector<ExprId> terms;
+  for (int k = 0; k < n; ++k) {
+    p = pool.mul({p, pool.symbol("y" + std::to_string(k), Domain::Real)});
+    terms.push_back(p);
+  }
+  return pool.add(std::move(terms));
+}
+
 TEST(EngineBudget, AStopEndsTheCallAndTheSameSimplificationSucceedsAfterwards) {
   ExprPool pool;
   const ExprId e = nested_sum(pool, 400);
@@ -359,7 +371,7 @@ bool sigint_poll(void*) { return sigint_seen != 0; }
 
 TEST(EngineBudget, ASigintFromAnotherThreadStopsALongSimplification) {
   ExprPool pool;
-  const ExprId e = nested_sum(pool, 20000);  // quadratic: a minute uninterrupted
+  const ExprId e = sum_of_partial_products(pool, 20000);  // quadratic output: a minute uninterrupted
   sigint_seen = 0;
   void (*previous)(int) = std::signal(SIGINT, note_sigint);
   ASSERT_NE(previous, SIG_ERR);

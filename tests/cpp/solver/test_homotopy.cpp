@@ -207,6 +207,25 @@ TEST(HomotopyCounts, RandomSparseSystemsReachTheMixedVolume) {
   expect_complete(sparse, mv, true);
 }
 
+TEST(HomotopyCounts, PolyhedralPathsWithFractionalHeightsStartSmoothly) {
+  // Heights of terms off the cells' edges whose ratios to the least are
+  // between 1 and 2 (1.06, 1.17, 1.25...): every path must still leave
+  // t = 0 and reach t = 1, one per solution (the mixed volume).
+  const std::vector<std::vector<GbPoly>> systems = {
+      {gb(2, {{rat(-7), {0, 0}}, {rat(-9), {0, 1}}, {rat(-8), {1, 1}}, {rat(9), {2, 0}}}),
+       gb(2, {{rat(-8), {0, 0}}, {rat(1), {1, 3}}, {rat(9), {2, 2}}, {rat(-3), {4, 2}}})},
+      {gb(2, {{rat(-1), {0, 0}}, {rat(4), {3, 0}}, {rat(4), {4, 1}}, {rat(-7), {1, 1}}}),
+       gb(2, {{rat(-8), {0, 0}}, {rat(-1), {3, 3}}, {rat(8), {1, 2}}, {rat(9), {1, 4}}})},
+      {gb(2, {{rat(7), {0, 0}}, {rat(-5), {1, 0}}, {rat(-5), {2, 1}}, {rat(1), {0, 1}}}),
+       gb(2, {{rat(-1), {0, 0}}, {rat(-1), {2, 0}}, {rat(-1), {1, 2}}, {rat(-8), {3, 1}}})},
+  };
+  for (const std::vector<GbPoly>& f : systems) {
+    const uint64_t mv = *mixed_volume_2d(f);
+    ASSERT_LT(mv, bezout_product(f));
+    expect_complete(f, mv, true);
+  }
+}
+
 // The intersection points of one line from each product, exactly.
 std::set<std::pair<BigRat, BigRat>> intersections(const std::vector<test::AffineForm>& l1,
                                                    const std::vector<test::AffineForm>& l2) {

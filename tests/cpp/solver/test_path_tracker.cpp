@@ -118,7 +118,7 @@ TEST(PathTracker, ANewtonStepThatDoesNotContractIsACorrectorFailure) {
   // A Jacobian of −1 for H = c + 1e-11/x: every step is as long as the last
   // (about c): the corrector is not converging to its path.
   ScriptedHomotopy wandering;
-  wandering.h = [](Complex x, double) { return Complex{3e-10 + 1e-11 / x.re, 0}; };
+  wandering.h = [](Complex x, double) { return Complex{3e-9 + 1e-11 / x.re, 0}; };
   wandering.dh = [](Complex) { return Complex{-1, 0}; };
   HomotopyOpts opts;
   opts.max_tracker_steps = 1;

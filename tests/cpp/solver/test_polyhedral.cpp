@@ -159,7 +159,7 @@ TEST(PolyhedralHomotopy, EndsAreTheTwistedBinomialsAndF) {
   const ComplexPoint y = {{0.3, 0.9}, {-1.2, 0.2}};
   for (const PolyhedralCell& cell : cells) {
     const PolyhedralHomotopy h(f, cell, lifting, twists);
-    EXPECT_GE(h.mu(), 1.0);
+    EXPECT_GE(h.mu(), 2.0);
     std::vector<Complex> at_one, expected;
     h.value(y, 1.0, at_one);
     compiled.values(y, expected);
@@ -175,7 +175,7 @@ TEST(PolyhedralHomotopy, EndsAreTheTwistedBinomialsAndF) {
       h.value(start, 0.0, at_zero, &magnitude);
       EXPECT_LT(largest_scaled_modulus(at_zero, magnitude), 1e-12);
     }
-    // The exponents: 0 exactly at the four end terms, the least positive 1.
+    // The exponents: 0 exactly at the four end terms, the least positive 2.
     int zeros = 0;
     double least = 1e300;
     for (double e : h.term_exponents()) {
@@ -183,7 +183,7 @@ TEST(PolyhedralHomotopy, EndsAreTheTwistedBinomialsAndF) {
       else least = std::min(least, e);
     }
     EXPECT_EQ(zeros, 4);
-    EXPECT_DOUBLE_EQ(least, 1.0);
+    EXPECT_DOUBLE_EQ(least, 2.0);
   }
 }
 

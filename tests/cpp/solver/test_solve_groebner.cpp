@@ -5,6 +5,7 @@
 // solutions as the quotient ring has dimensions.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <map>
 #include <random>
 #include <string>

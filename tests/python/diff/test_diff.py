@@ -53,6 +53,58 @@ def test_errors(pool, x, y, build, fn, code, message):
     assert info.value.remediation
 
 
+def test_non_commutative_questions_are_refused(pool, x):
+    # exp(B + x*A) was answered exp(B + x*A)*A and d(A**2)/dA as 2*A: the
+    # commutative rules do not hold there.
+    a = pool.symbol("A", commutative=False)
+    b = pool.symbol("B", commutative=False)
+    cases = [
+        (qv.exp(b + x * a), x, "cannot differentiate exp of a non-commutative argument"),
+        (qv.sin(x * a), x, "cannot differentiate sin of a non-commutative argument"),
+        (a**2, a, "cannot differentiate with respect to the non-commutative symbol 'A'"),
+        (a * b, a, "cannot differentiate with respect to the non-commutative symbol 'A'"),
+        (x, a, "cannot differentiate with respect to the non-commutative symbol 'A'"),
+    ]
+    runs = [lambda e, v: qv.diff(e, v), lambda e, v: qv.diff_forward(e, v), lambda e, v: qv.grad(e, [v]),
+            lambda e, v: qv.grad(e * x + 1, [x, v])]
+    for e, v, message in cases:
+        for run in runs:
+            if v != x and run is runs[3]:
+                continue
+            with pytest.raises(qv.DiffError) as info:
+                run(e, v)
+            assert info.value.code == "E-DIFF-005"
+            assert str(info.value).split("\nRemediation: ")[0] == message
+    # A function of a non-commutative argument free of the variable is constant.
+    for run in (lambda e: qv.diff(e, x).value, lambda e: qv.diff_forward(e, x).value, lambda e: qv.grad(e, [x])[0]):
+        assert str(run(qv.exp(a) * x)) == "exp(A)"
+
+
+@pytest.mark.parametrize("call", [
+    lambda x, y: qv.diff(x * y, x * y),
+    lambda x, y: qv.diff(x, qv.simplify(x - x + 2).value),
+    lambda x, y: qv.diff_forward(x, x + 1),
+    lambda x, y: qv.grad(x, [x**2]),
+    lambda x, y: qv.grad(x**2, [x, x**2]),
+    lambda x, y: qv.jacobian([x], [x + 1]),
+    lambda x, y: qv.resultant(x**2 - 1, x + 2, x + 1),
+    lambda x, y: qv.subresultant_prs(x**2 - 1, x + 2, x + 1),
+])
+def test_a_variable_that_is_not_a_symbol_is_a_value_error(pool, x, y, call):
+    # These answered 0 (or 1) as if the expression did not depend on it.
+    with pytest.raises(ValueError, match=r"argument '\w+' must be a Symbol, got "):
+        call(x, y)
+
+
+@pytest.mark.parametrize("call", [
+    lambda x: qv.diff(x, 2), lambda x: qv.grad(x, [2]), lambda x: qv.jacobian([x], ["x"]),
+    lambda x: qv.resultant(x, x, 1),
+])
+def test_a_variable_that_is_not_an_expression_is_a_type_error(x, call):
+    with pytest.raises(TypeError):
+        call(x)
+
+
 def test_argument_errors(pool, x):
     with pytest.raises(TypeError, match=r"diff\(\) missing 1 required positional argument: 'var'"):
         qv.diff(x)
@@ -296,3 +348,69 @@ def test_non_commutative_powers_keep_order(pool, x):
         with pytest.raises(qv.DiffError) as info:
             fn(p ** pool.rational(1, 2), x)
         assert info.value.code == code
+
+
+def test_long_chains_are_derived_in_linear_work(pool, x):
+    # d/dx of sin applied n times is a product of n nested factors, which the
+    # simplifier flattened level by level (quadratic: 6 s at n = 4,000); x
+    # squared n times did not finish at n = 16,000 (a dense conversion tried
+    # at every level). Checked by identity at a point.
+    import math
+    e = x
+    for _ in range(3000):
+        e = qv.sin(e)
+    d = qv.diff(e, x).value
+    want, s = 1.0, 0.3
+    for _ in range(3000):
+        want *= math.cos(s)
+        s = math.sin(s)
+    assert qv.eval_expr(d, {x: 0.3}) == pytest.approx(want, rel=1e-9)
+    assert d.node()[0] == "mul" and len(d.node()[1]) == 3000
+
+    e = x
+    for _ in range(16000):
+        e = e**2
+    d = qv.diff(e, x).value
+    e = x
+    for _ in range(1000):
+        e = e**2
+    # d/dx x^(2^1000) at 1 is 2^1000.
+    assert qv.eval_expr(qv.diff(e, x).value, {x: 1.0}) == pytest.approx(2.0**1000, rel=1e-12)
+
+
+def test_the_dense_shortcut_stops_at_degree_65536(pool, x):
+    # Past it, x^(2^k) is derived by the power rule, not expanded densely.
+    for k, first in ((16, "diff_univariate_poly"), (17, "power_rule")):
+        r = qv.diff(x ** (2**k) + 1, x)
+        assert first in steps(r)
+        assert r.value == qv.simplify(2**k * x ** (2**k - 1)).value
+
+
+def test_the_table_the_behaviour_and_the_messages_agree(pool, x):
+    # diff_forward refused tan, sinh, ... although the table reported a forward
+    # rule, and the E-DIFF-002 remediation sent users to diff_forward, which
+    # refuses the same power; diff of EllipticPi in its first argument was
+    # refused while the partial exists.
+    mp = _mp()
+    r = qv.PrimitiveRegistry()
+    a, b = pool.symbol("a"), pool.symbol("b")
+    point = {"x": mp.mpf("0.3"), "a": mp.mpf("0.2"), "b": mp.mpf("0.4")}
+    calls = {"EllipticE": (qv.elliptic_e, [x, b]), "EllipticF": (qv.elliptic_f, [x, b]),
+             "EllipticK": (qv.elliptic_k, [x]), "EllipticPi": (qv.elliptic_pi, [x, a, b])}
+    for row in r.coverage_report():
+        name = row["name"]
+        if not r.capabilities(name)["diff_forward"]:
+            continue
+        build, args = calls.get(name, (getattr(qv, name, None), [x]))
+        e = build(*args)
+        for v in args:
+            want = mp_value(qv.diff(e, v).value, point, mp)
+            for got in (qv.diff_forward(e, v).value, qv.grad(e, [v])[0]):
+                assert abs(mp_value(got, point, mp) - want) < 1e-12 * (1 + abs(want)), (name, str(v))
+    y = pool.symbol("y")
+    for fn in (qv.diff, qv.diff_forward):
+        with pytest.raises(qv.DiffError) as info:
+            fn(x**y, x)
+        assert "diff_forward" not in info.value.remediation
+    # The rewrite the remediation names is derived.
+    assert str(qv.diff(qv.exp(y * qv.log(x)), x).value) != "0"

@@ -2,6 +2,7 @@
 import operator
 import random
 from decimal import Decimal
+import numbers
 from fractions import Fraction
 
 import pytest
@@ -168,12 +169,43 @@ class Raising:
     (FloatOnly(2.5), ["float", "2.5000000000000000"]),
     (BadIndexGoodFloat(), ["float", "7.5000000000000000e-1"]),
     (Decimal("1.5"), ["float", "1.5000000000000000"]),
-    (Fraction(1, 2), ["float", "5.0000000000000000e-1"]),
 ])
 def test_numeric_like_operands(x, operand, expected_node):
     for e in (x + operand, operand + x):
         (term,) = [t for t in e.node()[1] if t != x]
         assert term.node() == expected_node
+
+
+class HalfRational:
+    # A numbers.Rational that is not a Fraction, with int parts.
+    numerator, denominator = 1, 2
+
+
+numbers.Rational.register(HalfRational)
+
+
+class BrokenRational(HalfRational):
+    numerator = "1"
+
+
+@pytest.mark.parametrize("operand,expected", [
+    (Fraction(1, 2), ["rational", "1", "2"]),
+    (Fraction(-3, 4), ["rational", "-3", "4"]),
+    (Fraction(4, 2), ["integer", "2"]),
+    (Fraction(2**70 + 1, 2**65), ["rational", str(2**70 + 1), str(2**65)]),
+    (HalfRational(), ["rational", "1", "2"]),
+])
+def test_rational_operands_are_exact(x, pool, operand, expected):
+    # x + Fraction(1, 2) used to become the Float 0.5.
+    for e in (x + operand, operand + x, x * operand, operand * x):
+        (other,) = [t for t in e.node()[1] if t != x]
+        assert other.node() == expected
+    assert str(qv.simplify(x + Fraction(1, 2) - x - pool.rational(1, 2)).value) == "0"
+
+
+def test_rational_operand_without_int_parts_is_a_type_error(x):
+    with pytest.raises(TypeError, match="numbers.Rational"):
+        x + BrokenRational()
 
 
 @pytest.mark.parametrize("operand", ["a", None, [1], (1,), {}, Nothing(), Raising(), 1j, b"1"])

@@ -29,6 +29,10 @@ def test_renderings_of_operator_built_expressions(p):
         (-x, "-x", "-x"),
         (x + p.rational(-1, 2), r"x - \frac{1}{2}", "x - ½"),
         (x * 10**30, "1" + "0" * 30 + " x", "1" + "0" * 30 + "·x"),
+        # A root sign covers one glyph: √9/5 would read as (√9)/5.
+        (qv.sqrt(p.rational(9, 5)), r"\sqrt{\frac{9}{5}}", "√(9/5)"),
+        (p.rational(9, 5) ** p.rational(1, 3), r"\sqrt[3]{\frac{9}{5}}", "∛(9/5)"),
+        (qv.sqrt(p.rational(1, 2)), r"\sqrt{\frac{1}{2}}", "√½"),
     ]
     for e, latex, uni in cases:
         assert e.display_latex() == latex, str(e)

@@ -368,3 +368,64 @@ def test_registration_order():
     assert positions == sorted(positions)
     assert qv.__all__.index("DerivedResult") == qv.__all__.index("Expr") + 1
     assert qv.__all__.index("version") < positions[0] < qv.__all__.index("sin")
+
+
+@pytest.mark.parametrize("build, expected", [
+    # The builder keeps 4/2 as a Rational node; the simplifiers see the Integer.
+    (lambda p, x: p.rational(4, 2) * x - 2 * x, "0"),
+    (lambda p, x: p.rational(0, 1) * x, "0"),
+    (lambda p, x: p.rational(0, 7) + x, "x"),
+    (lambda p, x: p.rational(5, 1) * x ** p.rational(1, 1) - 4 * x, "x"),
+    (lambda p, x: x ** p.rational(0, 3), "1"),
+])
+@pytest.mark.parametrize("fn", [qv.simplify, qv.simplify_expanded])
+def test_rational_with_denominator_one_is_an_integer(pool, x, build, expected, fn):
+    assert str(fn(build(pool, x)).value) == expected
+
+
+def rationals_below(e, seen=None):
+    """Every Rational node of e, as (numerator, denominator) texts."""
+    seen = set() if seen is None else seen
+    view = e.node()
+    if view[0] == "rational":
+        seen.add((view[1], view[2]))
+    stack = list(view[1:])
+    while stack:
+        item = stack.pop()
+        if isinstance(item, qv.Expr):
+            rationals_below(item, seen)
+        elif isinstance(item, (list, tuple)):
+            stack.extend(item)
+    return seen
+
+
+def test_matrix_exponential_has_no_whole_rationals(pool):
+    # Its entries carried 0/1 and 1/1, which the rules looking for 0 and 1 never fold.
+    zero, one = pool.integer(0), pool.integer(1)
+    shift = qv.Matrix([[zero, one, zero], [zero, zero, one], [zero, zero, zero]])
+    result = shift.matrix_exp().to_list()
+    for row in result:
+        for e in row:
+            assert all(d != "1" for _, d in rationals_below(e)), str(e)
+    # exp(N) = I + N + N²/2 for the 3×3 shift N.
+    values = [[qv.eval_expr(qv.simplify(e).value, {}) for e in row] for row in result]
+    assert values == [[1, 1, 0.5], [0, 1, 1], [0, 0, 1]]
+
+
+@pytest.mark.parametrize("build, fires", [
+    # Conditions are judged with the symbols' domains: -w > 0 is false for w > 0.
+    (lambda w, n, x: qv.log((-w) ** 2), False),
+    (lambda w, n, x: qv.log((-w - 1) ** 2), False),
+    (lambda w, n, x: qv.log(x * (-w)), False),
+    (lambda w, n, x: qv.log(-(w ** 2) * qv.exp(x)), False),
+    (lambda w, n, x: qv.log(w ** 2), True),
+    (lambda w, n, x: qv.log((w + n) ** 3), True),
+    (lambda w, n, x: qv.log(x ** 2), True),  # x real: x > 0 may hold
+    (lambda w, n, x: qv.log((-n) ** 2), False),  # -n ≤ 0 for n ≥ 0
+])
+def test_side_conditions_are_judged_with_domains(pool, x, build, fires):
+    w = pool.symbol("w", domain="positive")
+    n = pool.symbol("n", domain="nonnegative")
+    e = build(w, n, x)
+    r = qv.simplify_log_exp(e)
+    assert bool(r.steps) == fires, (str(e), r.steps)

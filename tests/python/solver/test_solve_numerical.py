@@ -272,3 +272,50 @@ def test_repr_residuals_follow_the_rule(pool, x, y):
                            f"certified={'true' if s.smale_certified else 'false'})"
             texts.add(rust_float(s.max_residual))
     assert any("e-" in t for t in texts)
+
+
+def test_ill_conditioned_real_roots_stay_real(pool, x):
+    # Close roots (-1.584 and -1.568) of a sextic with large rational
+    # coefficients: the tracker's endpoints were 1e-5 off, too far off the
+    # real line for real roots, until Newton polished them.
+    exact = sorted(Fraction(r) for r in ["-749601/477926", "-178317/414202", "-2175/199192", "-402675/225562",
+                                         "-495407/234963", "-884739/558475"])
+    eq = pool.integer(1)
+    for r in exact:
+        eq = eq * (x - pool.integer(r.numerator) / pool.integer(r.denominator))
+    sols = qv.solve_numerical([eq], [x])
+    assert len(sols) == len(exact)
+    for s, r in zip(sols, exact):
+        assert abs(s.coordinates[0] - float(r)) < 1e-9
+        assert s.smale_certified
+        ball = s.enclosures()[0]
+        assert Fraction(ball.lo) <= r <= Fraction(ball.hi)
+
+
+@pytest.mark.parametrize("exponent", [2**31 - 1, 4_000_000])
+def test_start_points_past_memory_are_a_memory_error(pool, x, y, exponent):
+    # The one cell's binomial system has exponent² − 1 solutions: more than
+    # a list can hold once the caller lifts the path budget.
+    eqs = [x**exponent * y + 1, x * y**exponent + 1]
+    with pytest.raises(MemoryError):
+        qv.solve_numerical(eqs, [x, y], max_bezout_paths=2**64 - 1)
+    with pytest.raises(qv.HomotopyError, match=f"^Bézout path budget {exponent**2 - 1} exceeds"):
+        qv.solve_numerical(eqs, [x, y])
+
+
+@pytest.mark.parametrize("scale", [10**9, 10**40, Fraction(1, 10**40), Fraction(3**200, 7)])
+def test_an_equation_times_a_constant_has_the_same_solutions(pool, x, y, scale):
+    # The start system has unit coefficients: an equation a billion times
+    # larger took over every path at once and no path reached t = 1.
+    c = pool.integer(Fraction(scale).numerator) / pool.integer(Fraction(scale).denominator)
+    r2, r3 = mpmath.sqrt(2), mpmath.sqrt(3)
+    cases = [([c * (x**2 - 3)], [x], [[-r3], [r3]]),
+             ([c * (x**2 + y**2 - 4), x - y], [x, y], [[-r2, -r2], [r2, r2]]),
+             ([x**2 + y**2 - 4, c * (x - y)], [x, y], [[-r2, -r2], [r2, r2]])]
+    for eqs, variables, expected in cases:
+        sols = qv.solve_numerical(eqs, variables)
+        assert len(sols) == len(expected)
+        for s, e in zip(sols, expected):
+            assert close(s.coordinates, [float(v) for v in e]) and s.smale_certified
+            for ball, v in zip(s.enclosures(), e):
+                assert mpmath.mpf(ball.lo) <= v <= mpmath.mpf(ball.hi)

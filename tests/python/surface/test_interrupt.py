@@ -19,12 +19,22 @@ import quorvane as qv
 
 
 def sum_of_new_symbols(pool, n):
-    """x + y0 + y1 + ... as the + operator nests it: simplifying it flattens
-    and collects a longer sum at every level, quadratic work in all."""
+    """x + y0 + y1 + ... as the + operator nests it."""
     e = pool.symbol("x")
     for i in range(n):
         e = e + pool.symbol(f"y{i}")
     return e
+
+
+def sum_of_partial_products(pool, n):
+    """x*y0 + x*y0*y1 + ...: each partial product is shared by the sum and the
+    next product, so its flat form has n*n/2 factors however it is reached."""
+    p = pool.symbol("x")
+    terms = []
+    for i in range(n):
+        p = p * pool.symbol(f"y{i}")
+        terms.append(p)
+    return pool.add(terms)
 
 
 def horner_chain(pool, n):
@@ -108,8 +118,8 @@ RELATION_CONSTANTS = random_constants(100, 5000)
 # a minute on a development machine (ten seconds on one six times faster);
 # building its input takes a tenth of a second.
 LONG_CALLS = [
-    ("simplify", lambda p: sum_of_new_symbols(p, 20_000), lambda p, e: qv.simplify(e)),
-    ("diff", lambda p: sum_of_new_symbols(p, 20_000) * p.symbol("x") + p.symbol("x"),
+    ("simplify", lambda p: sum_of_partial_products(p, 20_000), lambda p, e: qv.simplify(e)),
+    ("diff", lambda p: sum_of_partial_products(p, 20_000) * p.symbol("x") + p.symbol("x"),
      lambda p, e: qv.diff(e, p.symbol("x"))),
     ("UniPoly.from_symbolic", lambda p: horner_chain(p, 20_000), lambda p, e: qv.UniPoly.from_symbolic(e, p.symbol("x"))),
     ("GroebnerBasis.compute", lambda p: cyclic_equations(p, 7)[0][0],
@@ -128,6 +138,9 @@ LONG_CALLS = [
     # 40,000 instructions at each of 10^6 points.
     ("CompiledFn.call_batch_raw", lambda p: horner_chain(p, 20_000),
      lambda p, e: qv.CompileCache().compile(e, [p.symbol("x")]).call_batch_raw([0.5] * 1_000_000, 1, 1_000_000)),
+    # Twenty-four trinomials x^40 + x + k: a sum over the roots of each factor.
+    ("integrate", lambda p: p.add([1 / (p.symbol("x") ** 40 + p.symbol("x") + k) for k in range(1, 25)]),
+     lambda p, e: qv.integrate(e, p.symbol("x"))),
     ("solve_numerical", lambda p: dense_bidegree(p, 30, 1),
      lambda p, e: qv.solve_numerical([e, dense_bidegree(p, 30, 2)], [p.symbol("x"), p.symbol("y")])),
 ]

@@ -613,6 +613,7 @@ PREDICATE = P.lt(X, Y)
 FUNCTION_TEMPLATES = {
     "version": (), "Matrix": ([[X, Y], [Y, X]],), "_derived_result_context_simplify": (RESULTS[0],), "simplify_with": (A + A, [RULES[0]]),
     "match_pattern": (A + Y, X + Y), "make_rule": (A + A, 2 * A), "subs": (X + Y, {X: 1, Y: X}),
+    "integrate": (X * qv.exp(X) + 1 / (X**2 + Y), X),
     "eval_expr": (X * Y, {X: 2.0, Y: 0.5}), "interval_eval": (X * X, {X: BALL}, 53),
     "factor_univariate_mod_p": ([1, 0, 1], 5), "plot_svg": (X * X, X, 0.0, 1.0, 50, 40, 7, 2),
     "lat_lll_reduce_rows": ([[3, 0], [0, 1]], 3, 4), "guess_relation": ([1.0, "2.5"], 128, 10),
@@ -744,7 +745,7 @@ CONSUMERS = [
     qv.simplify, qv.simplify_expanded, qv.simplify_trig, qv.simplify_log_exp, qv.simplify_par,
     qv.collect_like_terms, qv.simplify_pauli, qv.simplify_clifford_orthogonal, qv._derived_result_context_simplify,
     qv.plot_dot, str, repr, lambda e: e.display_latex(), lambda e: e.display_unicode(), lambda e: e.node(),
-    lambda e: qv.subs(e, {X: 2, Y: P.rational(1, 3), A: X}), lambda e: qv.subs(e, {X: 0.0, Y: float("nan")}),
+    lambda e: qv.integrate(e, X), lambda e: qv.subs(e, {X: 2, Y: P.rational(1, 3), A: X}), lambda e: qv.subs(e, {X: 0.0, Y: float("nan")}),
     lambda e: qv.eval_expr(e, {X: 0.5, Y: -2.0, A: 0.0, N: 3.0}),
     lambda e: qv.interval_eval(e, {X: BALLS[0], Y: BALLS[4], A: BALLS[2], N: BALLS[1]}, 64),
     lambda e: qv.plot_svg(e, X, -1.0, 1.0, n_pts=9), lambda e: qv.UniPoly.from_symbolic(e, X),

@@ -1,0 +1,135 @@
+#include "core/integrate/integrate.hpp"
+
+#include <optional>
+#include <string>
+#include <utility>
+#include <variant>
+#include <vector>
+
+#include "core/base/contract.hpp"
+#include "core/integrate/algebraic/integrate_algebraic.hpp"
+#include "core/integrate/integration_error.hpp"
+#include "core/integrate/log_derivative.hpp"
+#include "core/integrate/nonelementary.hpp"
+#include "core/integrate/risch/rational_integrate.hpp"
+#include "core/integrate/risch/tower_integrate.hpp"
+#include "core/integrate/routing.hpp"
+#include "core/integrate/rules.hpp"
+#include "core/simplify/engine.hpp"
+
+namespace quorvane {
+
+namespace {
+
+// value simplified, `steps` then the simplifier's steps.
+DerivedResult finish(ExprPool& pool, ExprId value, DerivationLog steps, Budget* budget) {
+  DerivedResult simplified = simplify(value, pool, budget);
+  DerivedResult out{std::move(steps), simplified.value};
+  out.log.extend(std::move(simplified.log));
+  return out;
+}
+
+// The same with one step of the method, from f to the simplified value.
+DerivedResult finish_with_step(ExprPool& pool, ExprId f, ExprId value, const char* step, Budget* budget) {
+  DerivedResult simplified = simplify(value, pool, budget);
+  DerivedResult out = DerivedResult::with_step(simplified.value, DerivationStep{{}, step, f, simplified.value});
+  out.log.extend(std::move(simplified.log));
+  return out;
+}
+
+// The outcome of an integrator that may decline: absent for NotApplicable.
+std::optional<DerivedResult> decided(IntegrationAttempt attempt) {
+  if (auto* done = std::get_if<IntegrationDone>(&attempt)) return std::move(done->result);
+  if (auto* failed = std::get_if<IntegrationFailed>(&attempt)) throw std::move(failed->error);
+  return std::nullopt;
+}
+
+DerivedResult route(ExprPool& pool, ExprId f, ExprId x, Budget* budget);
+
+// The terms of a sum, nested sums opened; an explicit stack, so nesting
+// costs no call depth.
+std::vector<ExprId> sum_terms(const ExprPool& pool, ExprId f) {
+  std::vector<ExprId> out;
+  std::vector<ExprId> pending{f};
+  while (!pending.empty()) {
+    const ExprId t = pending.back();
+    pending.pop_back();
+    if (const auto* add = pool.node(t).get_if<AddNode>()) {
+      pending.insert(pending.end(), add->terms.rbegin(), add->terms.rend());
+    } else {
+      out.push_back(t);
+    }
+  }
+  return out;
+}
+
+// A sum that neither the rules nor rational integration take whole (x·exp(x)
+// beside 1/(x² + 1)) is integrated term by term, each term by the whole
+// driver, the answer the simplified sum with the terms' steps in order.
+// Absent when a term fails: the caller keeps its own refusal.
+std::optional<DerivedResult> term_by_term(ExprPool& pool, ExprId f, ExprId x, Budget* budget) {
+  if (pool.kind(f) != NodeKind::Add) return std::nullopt;
+  DerivationLog steps;
+  std::vector<ExprId> values;
+  for (ExprId t : sum_terms(pool, f)) {
+    try {
+      DerivedResult r = route(pool, t, x, budget);
+      steps.extend(std::move(r.log));
+      values.push_back(r.value);
+    } catch (const IntegrationError&) {
+      return std::nullopt;
+    }
+  }
+  return finish(pool, pool.add(std::move(values)), std::move(steps), budget);
+}
+
+DerivedResult elementary_path(ExprPool& pool, ExprId f, ExprId x, Budget* budget) {
+  if (std::optional<ExprId> v = log_derivative_rule(pool, f, x, budget)) {
+    return finish_with_step(pool, f, *v, "log_derivative_rule", budget);
+  }
+  if (std::optional<std::string> text = logarithmic_integral_check(pool, f, x)) {
+    throw integration_non_elementary(*text);
+  }
+  if (std::optional<std::string> text = special_function_check(pool, f, x)) {
+    throw integration_non_elementary(*text);
+  }
+  DerivationLog steps;
+  RuleOutcome by_rules = integrate_by_rules(pool, f, x, steps, budget);
+  if (const ExprId* v = std::get_if<ExprId>(&by_rules)) return finish(pool, *v, std::move(steps), budget);
+  IntegrationError& error = std::get<IntegrationError>(by_rules);
+  if (error.kind() != IntegrationErrorKind::NotImplemented) throw std::move(error);
+  if (std::optional<ExprId> w = rational_integrate(pool, f, x, budget)) {
+    return finish_with_step(pool, f, *w, "rothstein_trager", budget);
+  }
+  if (std::optional<DerivedResult> r = term_by_term(pool, f, x, budget)) return std::move(*r);
+  throw std::move(error);
+}
+
+DerivedResult route(ExprPool& pool, ExprId f, ExprId x, Budget* budget) {
+  switch (integration_route(pool, f, x)) {
+    case IntegrationRoute::RischTower:
+      if (std::optional<DerivedResult> r = decided(risch_integrate_tower(pool, f, x, budget))) return std::move(*r);
+      break;
+    case IntegrationRoute::Algebraic:
+      if (std::optional<DerivedResult> r = decided(integrate_algebraic(pool, f, x, budget))) return std::move(*r);
+      break;
+    case IntegrationRoute::Elementary:
+      break;
+  }
+  return elementary_path(pool, f, x, budget);
+}
+
+}  // namespace
+
+DerivedResult integrate(ExprPool& pool, ExprId f, ExprId x, Budget* budget) {
+  (void)pool.node(f);
+  (void)pool.node(x);
+  try {
+    return route(pool, f, x, budget);
+  } catch (const LimitExceeded& e) {
+    if (budget != nullptr && budget->exhausted()) throw;
+    throw integration_not_implemented(std::string("integrand beyond a size cap: ") + e.what());
+  }
+}
+
+}  // namespace quorvane

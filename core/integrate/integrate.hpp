@@ -1,0 +1,43 @@
+// The integration driver: ∫ f dx with a derivation log.
+//
+// Contract: integrate(pool, f, x) is an antiderivative of f with respect to
+// x, passed once through the default simplifier, with the steps of the
+// method that found it followed by the simplifier's; or an IntegrationError
+// (integration_error.hpp), thrown. It routes f by structural tests
+// (routing.hpp), in this order:
+// 1. needs_exp_case, needs_log_case or a radical over an exp/log generator
+//    (find_tower_radical): the Risch tower driver;
+// 2. otherwise a radical whose radicand depends on x (a constant one such as
+//    sqrt(2) or 4^(1/4) is a number of the coefficient field) or a cube root
+//    of x: the algebraic dispatcher;
+// 3. otherwise, and whenever the chosen integrator answers NotApplicable
+//    (one that is not built yet does for everything), the elementary path:
+//    the log-derivative rule (step "log_derivative_rule"), the logarithmic-
+//    integral and Ei/Si/Ci/Shi/Chi checks (NonElementary with the
+//    criterion), the rule integrator (its steps), then rational-function
+//    integration (step "rothstein_trager"); when neither takes a sum whole,
+//    each of its terms (nested sums opened) through the whole driver, the
+//    simplified sum carrying the terms' steps in order; and when that fails
+//    too, the rules' NotImplemented. A Done or Failed outcome of an
+//    integrator is returned unchanged.
+// Dependence on x is free_of_var's (predicates.hpp): Piecewise, BigO,
+// RootSum, predicates and quantifiers that hold x free are not constants.
+// Caps: every cap reached on the integrand's size (conversions, resultants,
+// dense degrees) is the IntegrationError NotImplemented "integrand beyond a
+// size cap: {why}", and the degree caps of rational integration
+// (kMaxRationalIntegrandDegree, kMaxRootSumFactorDegree) are NotImplemented
+// with texts naming them; the budget's own
+// limit stays LimitExceeded and its stop Interrupted. A budget, when given,
+// reaches every walk, conversion, gcd and factorisation. An id the pool never
+// issued is a ContractViolation. Nothing is kept between calls; nodes
+// interned stay in the pool.
+#pragma once
+
+#include "core/base/budget.hpp"
+#include "core/kernel/derivation.hpp"
+
+namespace quorvane {
+
+DerivedResult integrate(ExprPool& pool, ExprId f, ExprId x, Budget* budget = nullptr);
+
+}  // namespace quorvane

@@ -1,0 +1,37 @@
+#include "core/integrate/integration_error.hpp"
+
+#include "core/base/contract.hpp"
+#include "core/render/display.hpp"
+
+namespace quorvane {
+
+IntegrationError integration_not_implemented(std::string_view text) {
+  return IntegrationError(IntegrationErrorKind::NotImplemented, "integrate: not implemented: " + std::string(text));
+}
+
+IntegrationError integration_division_by_zero() {
+  return IntegrationError(IntegrationErrorKind::DivisionByZero, "integrate: division by zero");
+}
+
+IntegrationError integration_unsupported_extension(uint32_t degree) {
+  return IntegrationError(IntegrationErrorKind::UnsupportedExtension,
+                          "integrate: algebraic extension of degree " + std::to_string(degree) +
+                              " is not supported (v1.1 supports only degree-2 / sqrt extensions)");
+}
+
+IntegrationError integration_non_elementary(std::string_view text) {
+  return IntegrationError(IntegrationErrorKind::NonElementary,
+                          "integrate: no elementary antiderivative exists: " + std::string(text));
+}
+
+std::string message_text(const ExprPool& pool, ExprId id) {
+  std::string out;
+  try {
+    write_plain(pool, id, out, kMessageExpressionBytes);
+  } catch (const LimitExceeded&) {
+    out += "…";
+  }
+  return out;
+}
+
+}  // namespace quorvane

@@ -1,0 +1,52 @@
+// The failures of integration and the outcome of a method that may decline.
+//
+// Contract: every integration operation fails with an IntegrationError
+// (core/errors/area_error.hpp: NotImplemented, DivisionByZero,
+// UnsupportedExtension, NonElementary, in that order, E-INT-001 to 004). The
+// builders below write the display texts; a NotImplemented text names the
+// missing case, a NonElementary text the criterion that proves it. A method
+// that does not handle a shape answers NotApplicable and its caller tries the
+// next method; Failed carries an error the caller returns unchanged.
+//
+// Expressions inside messages are their plain text, capped at
+// kMessageExpressionBytes (a longer one ends in "…"), so a huge integrand
+// cannot make a huge message.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <variant>
+
+#include "core/errors/area_error.hpp"
+#include "core/kernel/derivation.hpp"
+
+namespace quorvane {
+
+inline constexpr size_t kMessageExpressionBytes = size_t(1) << 16;
+
+// "integrate: not implemented: {text}"
+IntegrationError integration_not_implemented(std::string_view text);
+// "integrate: division by zero"
+IntegrationError integration_division_by_zero();
+// "integrate: algebraic extension of degree {degree} is not supported (...)"
+IntegrationError integration_unsupported_extension(uint32_t degree);
+// "integrate: no elementary antiderivative exists: {text}"
+IntegrationError integration_non_elementary(std::string_view text);
+
+// The plain text of an expression for a message, capped as above.
+std::string message_text(const ExprPool& pool, ExprId id);
+
+// The outcome of a specialised integrator.
+struct IntegrationDone {
+  DerivedResult result;
+};
+struct IntegrationFailed {
+  IntegrationError error;
+};
+struct IntegrationNotApplicable {};
+using IntegrationAttempt = std::variant<IntegrationDone, IntegrationFailed, IntegrationNotApplicable>;
+
+}  // namespace quorvane

@@ -1,0 +1,70 @@
+#include "core/integrate/nonelementary.hpp"
+
+#include "core/integrate/integration_error.hpp"
+#include "core/integrate/predicates.hpp"
+#include "core/kernel/queries.hpp"
+#include "core/primitive/builtin_table.hpp"
+
+namespace quorvane {
+
+namespace {
+
+// k of Pow(b, k) for a negative Integer k fitting 64 bits.
+bool is_negative_integer_power(const ExprPool& pool, const ExprNode& n) {
+  const auto* p = n.get_if<PowNode>();
+  if (p == nullptr) return false;
+  const std::optional<int64_t> k = integer_exponent(pool, p->exponent);
+  return k && *k < 0;
+}
+
+// A call of one argument whose row marks it non-elementary over a polynomial.
+bool is_special_call(const ExprPool& pool, ExprId id) {
+  const PrimitiveRow* row = builtin_row(pool.function_head(id));
+  return row != nullptr && row->integral.over_polynomial_nonelementary && pool.node(id).as<FuncNode>().args.size() == 1;
+}
+
+}  // namespace
+
+std::optional<std::string> logarithmic_integral_check(ExprPool& pool, ExprId g, ExprId x) {
+  const ExprNode& n = pool.node(g);
+  if (!is_negative_integer_power(pool, n)) return std::nullopt;
+  const ExprId b = n.as<PowNode>().base;
+  const std::optional<ExprId> u = unary_call_arg(pool, b, FunctionHead::Log);
+  if (!u || !linear_coefficients(pool, *u, x)) return std::nullopt;
+  return "1/" + message_text(pool, b) + " is the logarithmic integral li, which is not elementary (Liouville's theorem)";
+}
+
+std::optional<std::string> special_function_check(ExprPool& pool, ExprId f, ExprId x) {
+  const auto* m = pool.node(f).get_if<MulNode>();
+  if (m == nullptr) return std::nullopt;
+  FreeOfVarMemo memo;
+  std::optional<std::string> special;
+  std::optional<std::string> li;
+  bool polynomial_denominator = false;
+  for (ExprId factor : m->factors) {
+    if (free_of_var_memo(pool, factor, x, memo)) continue;
+    const ExprNode& n = pool.node(factor);
+    if (is_special_call(pool, factor) && linear_coefficients(pool, n.as<FuncNode>().args[0], x)) {
+      if (special) return std::nullopt;
+      special = message_text(pool, factor);
+      continue;
+    }
+    if (!is_negative_integer_power(pool, n)) return std::nullopt;
+    if (std::optional<std::string> text = logarithmic_integral_check(pool, factor, x)) {
+      if (li) return std::nullopt;
+      li = std::move(text);
+      continue;
+    }
+    const ExprId b = n.as<PowNode>().base;
+    if (free_of_var_memo(pool, b, x, memo) || !is_polynomial_in_memo(pool, b, x, memo)) return std::nullopt;
+    polynomial_denominator = true;
+  }
+  if (special && polynomial_denominator) {
+    return *special +
+           " divided by a polynomial gives a special-function integral (Ei/Si/Ci/Shi/Chi), which is not elementary "
+           "(Liouville's theorem)";
+  }
+  return li;
+}
+
+}  // namespace quorvane

@@ -1,0 +1,36 @@
+// Radicals over a transcendental tower: the radicals y = a^(1/n), n ≥ 2, whose
+// radicand a depends on x through an exp or log generator (sqrt(log(x)),
+// (exp(x) + 1)^(1/3), log(x)^(3/2)). The integration driver routes an
+// integrand holding one to the Risch tower driver.
+//
+// Contract: the walk enters sums and products and the bases of powers; a
+// power b^p with a Rational p of denominator d ≥ 2 (fitting 64 bits) over a
+// b with a tower level records (d, b) (the numerator plays no part), a call
+// cbrt(g) or sqrt(g) of one argument with a tower level records (3, g) or
+// (2, g); neither a recorded radicand nor the arguments of any call are
+// entered. Pairs come in the order met, each distinct node read once.
+// find_tower_radical is the pair when exactly one distinct pair (index and
+// radicand id) occurs, else absent. The pool is only read.
+#pragma once
+
+#include <cstdint>
+#include <optional>
+#include <utility>
+#include <vector>
+
+#include "core/kernel/pool.hpp"
+
+namespace quorvane {
+
+struct TowerRadical {
+  int64_t index;
+  ExprId radicand;
+  friend bool operator==(const TowerRadical&, const TowerRadical&) = default;
+};
+
+// e depends on x and holds an exp or log generator over x.
+bool has_tower_level(const ExprPool& pool, ExprId x, ExprId e);
+void collect_tower_radicals(const ExprPool& pool, ExprId e, ExprId x, std::vector<TowerRadical>& out);
+std::optional<TowerRadical> find_tower_radical(const ExprPool& pool, ExprId e, ExprId x);
+
+}  // namespace quorvane

@@ -1,0 +1,49 @@
+// The structural tests by which the integration driver routes an integrand:
+// to the Risch tower driver (an exponential or logarithmic case the rules
+// cannot do), to the algebraic dispatcher (a radical of the variable), or to
+// the elementary path.
+//
+// Contract: each reads the pool only and builds no node; each is a search of
+// the kernel (core/kernel/search.hpp), so a shared DAG costs its distinct
+// nodes and nesting costs no stack. Dependence on x is free_of_var's
+// (predicates.hpp). "A log call" is a call of log with one argument that
+// depends on x; an Integer exponent counts only when it fits 64 bits.
+//
+// - needs_exp_case: exp of an argument that is not a polynomial of degree at
+//   most 1, or a product of exp(a·x + b) with a factor of degree 2 or more, a
+//   factor of degree 1 other than x itself (x + sqrt(2): the rule integrator
+//   takes x·exp(x) only), a negative power of an expression in x or a
+//   radical of x (through sums, powers and products; arguments of other
+//   calls are not searched).
+// - needs_log_case: log(u)^k with k ≥ 2, or a product of a log call and
+//   another factor that depends on x (through sums, powers and products).
+// - has_radical_of_var: a sqrt call or a power with a Rational exponent whose
+//   radicand depends on x, through sums, products and bases of powers.
+// - has_variable_radical: the same anywhere (through the arguments of every
+//   call and the bases of powers): the test that sends an integrand to the
+//   algebraic dispatcher. A constant radical (sqrt(2), 4^(1/4)) is a number
+//   of the coefficient field and does not count.
+// - has_cbrt_of_var: a call cbrt(g) with g depending on x, through sums,
+//   products, bases of powers and arguments of one-argument calls.
+#pragma once
+
+#include <cstdint>
+
+#include "core/kernel/pool.hpp"
+
+namespace quorvane {
+
+// Where the driver sends an integrand: the Risch tower driver when
+// needs_exp_case, needs_log_case or find_tower_radical (core/integrate/risch/
+// tower_radical.hpp) fires; else the algebraic dispatcher when
+// has_variable_radical or has_cbrt_of_var does; else the elementary path.
+enum class IntegrationRoute : uint8_t { RischTower, Algebraic, Elementary };
+IntegrationRoute integration_route(const ExprPool& pool, ExprId f, ExprId x);
+
+bool needs_exp_case(const ExprPool& pool, ExprId f, ExprId x);
+bool needs_log_case(const ExprPool& pool, ExprId f, ExprId x);
+bool has_radical_of_var(const ExprPool& pool, ExprId f, ExprId x);
+bool has_variable_radical(const ExprPool& pool, ExprId f, ExprId x);
+bool has_cbrt_of_var(const ExprPool& pool, ExprId f, ExprId x);
+
+}  // namespace quorvane

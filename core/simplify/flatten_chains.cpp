@@ -1,0 +1,143 @@
+#include "core/simplify/flatten_chains.hpp"
+
+#include <algorithm>
+#include <unordered_map>
+#include <utility>
+
+#include "core/kernel/children.hpp"
+#include "core/kernel/rebuild.hpp"
+#include "core/kernel/walk.hpp"
+
+namespace quorvane {
+
+namespace {
+
+bool is_chain_kind(NodeKind k) { return k == NodeKind::Add || k == NodeKind::Mul; }
+// The kinds whose operands the walks enter (what the simplifier's passes
+// rewrite freely); everything else is kept whole.
+bool enters(NodeKind k) { return is_chain_kind(k) || k == NodeKind::Pow || k == NodeKind::Func; }
+
+struct Use {
+  uint32_t parents = 0;
+  bool same_kind_parent = false;
+};
+
+// How often each node is an operand, and whether a parent of its own kind
+// holds it.
+class CountUses {
+ public:
+  using Result = Unit;
+  struct Frame {
+    ChildList kids;
+    size_t next;
+  };
+
+  CountUses(const ExprPool& pool, std::unordered_map<ExprId, Use>& uses) : pool_(pool), uses_(uses) {}
+
+  WalkStep<Unit> enter(Frame& f, WalkKey key) {
+    const ExprNode& n = pool_.node(key.id);
+    f.next = 0;
+    if (!enters(n.kind())) return WalkStep<Unit>::finish(Unit{});
+    f.kids = ChildList(n);
+    for (size_t i = 0; i < f.kids.size(); ++i) {
+      Use& u = uses_[f.kids[i]];
+      ++u.parents;
+      u.same_kind_parent = u.same_kind_parent || pool_.kind(f.kids[i]) == n.kind();
+    }
+    return advance(f);
+  }
+  WalkStep<Unit> resume(Frame& f, Unit&) { return advance(f); }
+
+ private:
+  static WalkStep<Unit> advance(Frame& f) {
+    if (f.next < f.kids.size()) return WalkStep<Unit>::visit(f.kids[f.next++]);
+    return WalkStep<Unit>::finish(Unit{});
+  }
+
+  const ExprPool& pool_;
+  std::unordered_map<ExprId, Use>& uses_;
+};
+
+class Flatten : public RebuildVisitor<Flatten> {
+ public:
+  Flatten(ExprPool& pool, const std::unordered_map<ExprId, Use>& uses, std::vector<DerivationStep>& steps)
+      : pool_(pool), uses_(uses), steps_(steps) {}
+
+  WalkStep<ExprId> enter(Frame& f, WalkKey key) {
+    f.start(pool_, key.id);
+    return advance(f);
+  }
+  std::optional<ExprId> keep(const Frame& f, size_t i) const {
+    if (enters(f.node->kind())) return std::nullopt;
+    return f.kids[i];
+  }
+
+  // An absorbed node hands its operand list to its one parent uninterned
+  // (moved, not copied); the parent interns the whole chain once.
+  ExprId finish_node(Frame& f) {
+    const NodeKind k = f.node->kind();
+    if (!is_chain_kind(k)) return f.rebuilt(pool_);
+    std::vector<ExprId> operands;
+    bool spliced = false;
+    for (size_t i = 0; i < f.kids.size(); ++i) {
+      auto it = pending_.find(f.kids[i]);
+      if (it == pending_.end()) {
+        operands.push_back(f.new_kids[i]);
+        continue;
+      }
+      if (operands.empty()) {
+        operands = std::move(it->second);
+      } else {
+        operands.insert(operands.end(), it->second.begin(), it->second.end());
+      }
+      pending_.erase(it);
+      spliced = true;
+    }
+    // The node as the steps so far leave it (its rebuilt children in place,
+    // spliced ones not yet): what the step of the chain's top rewrites.
+    const ExprId before = f.rebuilt(pool_);
+    if (absorbed(f.id)) {
+      pending_.emplace(f.id, std::move(operands));
+      return before;  // the parent reads the list; the id is what its own rebuild holds
+    }
+    if (!spliced) return before;
+    const ExprId flat = k == NodeKind::Add ? pool_.add(std::move(operands)) : pool_.mul(std::move(operands));
+    steps_.push_back(DerivationStep{{}, k == NodeKind::Add ? "flatten_add" : "flatten_mul", before, flat});
+    return flat;
+  }
+
+ private:
+  bool absorbed(ExprId id) const {
+    auto it = uses_.find(id);
+    return it != uses_.end() && it->second.parents == 1 && it->second.same_kind_parent;
+  }
+
+  ExprPool& pool_;
+  const std::unordered_map<ExprId, Use>& uses_;
+  std::vector<DerivationStep>& steps_;
+  std::unordered_map<ExprId, std::vector<ExprId>> pending_;
+};
+
+}  // namespace
+
+ExprId flatten_chains(ExprId expr, ExprPool& pool, std::vector<DerivationStep>& steps, Budget* budget) {
+  std::unordered_map<ExprId, Use> uses;
+  {
+    std::unordered_map<ExprId, Unit> seen;
+    IdMemo<Unit> memo(seen);
+    CountUses count(pool, uses);
+    walk(count, memo, WalkKey{expr}, budget);
+  }
+  // Most expressions hold no chain: then nothing is rebuilt.
+  if (std::none_of(uses.begin(), uses.end(), [](const auto& u) {
+        return u.second.parents == 1 && u.second.same_kind_parent;
+      })) {
+    return expr;
+  }
+  std::unordered_map<ExprId, ExprId> done;
+  IdMemo<ExprId> memo(done);
+  Flatten flatten(pool, uses, steps);
+  return walk(flatten, memo, WalkKey{expr}, budget);
+}
+
+}  // namespace quorvane

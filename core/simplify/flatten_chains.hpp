@@ -1,0 +1,29 @@
+// Flattening of nested sums and products in one linear walk.
+//
+// Contract:
+// - flatten_chains(expr) splices every Add (Mul) that is the single use of
+//   its value inside an Add (Mul) of the same kind into that parent, in
+//   place (so a non-commutative product keeps its order), through sums,
+//   products, powers and calls; a node of any other kind is kept whole. This
+//   is the value flatten_add and flatten_mul reach level by level, but a
+//   chain of n nested products costs O(n) here where level-by-level
+//   flattening builds n products of growing length (O(n²)). A node that is
+//   used more than once is flattened on its own and kept as one operand.
+// - One step per interned node that changed ("flatten_mul" or
+//   "flatten_add": before the node read, after the flat node), appended to
+//   `steps` in walk order.
+// - The Budget, when given, is charged one unit per node of each of its two
+//   walks.
+#pragma once
+
+#include <vector>
+
+#include "core/base/budget.hpp"
+#include "core/kernel/derivation.hpp"
+#include "core/kernel/pool.hpp"
+
+namespace quorvane {
+
+ExprId flatten_chains(ExprId expr, ExprPool& pool, std::vector<DerivationStep>& steps, Budget* budget = nullptr);
+
+}  // namespace quorvane

@@ -1,0 +1,206 @@
+"""integrate from Python: answers and their derivation steps on each route,
+the error table (codes, texts, remediations), the faults that once went wrong
+(constants that hold x, constant radicals), the size cap, and cross-checks:
+every answer's derivative against its integrand, independently through
+SymPy, and against SymPy's own antiderivative."""
+import random
+
+import pytest
+
+import quorvane as qv
+
+sympy = pytest.importorskip("sympy")
+from sympy.parsing.sympy_parser import convert_xor, parse_expr, standard_transformations  # noqa: E402
+
+# The step names integration itself writes; the simplifier's follow them.
+INTEGRATION_STEPS = {
+    "log_derivative_rule", "rothstein_trager", "int_x_exp", "power_rule", "log_rule", "int_linear_inv",
+    "constant_rule", "sum_rule", "constant_multiple_rule", "int_sin", "int_cos", "int_exp", "int_log",
+    "int_exp_linear",
+}
+SX = sympy.Symbol("x")
+
+
+def names(r):
+    return [s["rule"] for s in r.steps]
+
+
+def integration_steps(r):
+    """The leading integration steps; fails when one follows a simplifier step."""
+    got = names(r)
+    lead = 0
+    while lead < len(got) and got[lead] in INTEGRATION_STEPS:
+        lead += 1
+    assert not INTEGRATION_STEPS & set(got[lead:]), got
+    return got[:lead]
+
+
+def to_sympy(e):
+    return parse_expr(str(e), local_dict={"x": SX}, transformations=standard_transformations + (convert_xor,))
+
+
+def derivative_matches(F, f, points=4, seed=7):
+    """d/dx F − f vanishes at random complex points (principal branches)."""
+    rng = random.Random(seed)
+    g = sympy.diff(F, SX) - f
+    for _ in range(points):
+        z = complex(rng.uniform(0.3, 2.5), rng.uniform(-1.5, 1.5))
+        v = complex(g.evalf(30, subs={SX: z}))
+        scale = 1 + abs(complex(f.evalf(30, subs={SX: z})))
+        if abs(v) > 1e-12 * scale:
+            return False
+    return True
+
+
+@pytest.mark.parametrize(
+    "build, value, steps",
+    [
+        (lambda p, x: x**2 + 3 * x, None, ["power_rule", "power_rule", "constant_multiple_rule", "sum_rule"]),
+        (lambda p, x: 1 / (x * qv.log(x)), "log(log(x))", ["log_derivative_rule"]),
+        (lambda p, x: qv.log(x) ** -2 / x, None, ["log_derivative_rule"]),
+        (lambda p, x: x * qv.exp(x), None, ["int_x_exp"]),
+        (lambda p, x: 3 * qv.exp(2 * x + 1), None, ["int_exp_linear", "constant_multiple_rule"]),
+        (lambda p, x: (2 * x + 3) ** -1, None, ["int_linear_inv"]),
+        (lambda p, x: qv.log(x), None, ["int_log"]),
+        (lambda p, x: 1 / (x**2 + 1), "atan(x)", ["rothstein_trager"]),
+        (lambda p, x: (x**3 + x + 1) / (x**2 + 1), None, ["rothstein_trager"]),
+        (lambda p, x: 1 / (x**2 * (x + 1)), None, ["rothstein_trager"]),
+        # A constant radical is a number of the coefficient field: the rules take it.
+        (lambda p, x: qv.sqrt(p.integer(2)) * x, None, ["power_rule", "constant_multiple_rule"]),
+        (lambda p, x: p.integer(4) ** p.rational(1, 4) * x**2, None, ["power_rule", "constant_multiple_rule"]),
+        (lambda p, x: qv.log(p.integer(2)) ** 2 * x, None, ["power_rule", "constant_multiple_rule"]),
+        # x held only under a bound variable is a constant.
+        (lambda p, x: 2 * p.big_o(p.symbol("y") ** 3), None, ["constant_rule"]),
+    ],
+)
+def test_answers_and_their_steps(pool, x, build, value, steps):
+    f = build(pool, x)
+    r = qv.integrate(f, x)
+    assert isinstance(r, qv.DerivedResult)
+    lead = integration_steps(r)
+    assert lead == steps
+    # Children first: the last integration step integrated f itself.
+    assert r.steps[len(lead) - 1]["before"] == str(f)
+    if value is not None:
+        assert str(r.value) == value
+    if "$root$" not in str(r.value) and "O(" not in str(r.value):
+        assert derivative_matches(to_sympy(r.value), to_sympy(f))
+    assert qv.integrate(expr=f, var=x).value == r.value
+
+
+def test_a_sum_neither_method_takes_whole_is_integrated_term_by_term(pool, x):
+    f = x * qv.exp(x) + 1 / (x**2 + 1) + qv.log(x) / x
+    r = qv.integrate(f, x)
+    assert {"int_x_exp", "rothstein_trager", "log_derivative_rule"} <= set(names(r))
+    assert derivative_matches(to_sympy(r.value), to_sympy(f))
+    # A term nothing integrates leaves the refusal of the whole.
+    with pytest.raises(qv.IntegrationError) as info:
+        qv.integrate(1 / (x**2 + 1) + qv.sin(x) / x, x)
+    assert info.value.code == "E-INT-001"
+
+
+def test_a_root_sum_for_an_irreducible_cubic(pool, x):
+    r = qv.integrate(1 / (x**3 - 2), x)
+    assert names(r) == ["rothstein_trager"]
+    view = r.value.node()
+    assert view[0] == "root_sum"
+
+
+REMEDIATION = {
+    "E-INT-001": "only power, linearity, sin/cos/exp rules and algebraic (sqrt) rules are implemented; use a numeric "
+                 "integrator for arbitrary functions",
+    "E-INT-004": "this integrand has no closed-form antiderivative in terms of elementary functions; use a numeric "
+                 "integrator or elliptic-integral library",
+}
+
+
+@pytest.mark.parametrize(
+    "build, code, message",
+    [
+        (lambda p, x: 1 / qv.log(x), "E-INT-004", "integrate: no elementary antiderivative exists: 1/log(x) is the "
+         "logarithmic integral li, which is not elementary (Liouville's theorem)"),
+        (lambda p, x: qv.log(2 * x + 1) ** -3, "E-INT-004", "integrate: no elementary antiderivative exists: "
+         "1/log(((x * 2) + 1)) is the logarithmic integral li, which is not elementary (Liouville's theorem)"),
+        (lambda p, x: qv.sin(x) / x, "E-INT-004", "integrate: no elementary antiderivative exists: sin(x) divided "
+         "by a polynomial gives a special-function integral (Ei/Si/Ci/Shi/Chi), which is not elementary "
+         "(Liouville's theorem)"),
+        (lambda p, x: qv.tan(x), "E-INT-001", "integrate: not implemented: ∫ tan(x)"),
+        (lambda p, x: qv.sin(2 * x), "E-INT-001",
+         "integrate: not implemented: ∫ sin(non-trivial arg) — chain rule not implemented"),
+        (lambda p, x: p.integer(2) ** x, "E-INT-001",
+         "integrate: not implemented: ∫ (expr)^(exp) where base or exp is non-trivial"),
+        # Constants that hold x are not constants: BigO of x is no integrand.
+        (lambda p, x: 2 * p.big_o(x**3), "E-INT-001", "integrate: not implemented: unsupported expression node"),
+        (lambda p, x: 3 * p.forall(p.symbol("t"), p.lt(p.symbol("t"), x)), "E-INT-001",
+         "integrate: not implemented: unsupported expression node"),
+    ],
+)
+def test_errors_carry_code_text_and_remediation(pool, x, build, code, message):
+    with pytest.raises(qv.IntegrationError) as info:
+        qv.integrate(build(pool, x), x)
+    err = info.value
+    assert isinstance(err, qv.QuorvaneError) and isinstance(err, ValueError)
+    assert err.code == code
+    assert err.remediation == REMEDIATION[code]
+    assert err.span is None
+    assert str(err) == f"{message}\nRemediation: {REMEDIATION[code]}"
+
+
+@pytest.mark.parametrize(
+    "build, text",
+    [
+        (lambda x: 1 / (x**1001 + 1), "rational integrand whose denominator has degree 1001, above the cap of 1000"),
+        (lambda x: (x + 1) ** 1001, "rational integrand whose numerator has degree 1001, above the cap of 1000"),
+        (lambda x: 1 / (x**49 + x + 1), "rational integrand whose denominator has an irreducible factor of degree "
+         "49, above the cap of 48 for a sum over its roots"),
+    ],
+)
+def test_degree_caps_are_integration_errors(pool, x, build, text):
+    with pytest.raises(qv.IntegrationError) as info:
+        qv.integrate(build(x), x)
+    assert info.value.code == "E-INT-001"
+    assert str(info.value).startswith(f"integrate: not implemented: {text}\nRemediation: ")
+
+
+def test_argument_errors(pool, x):
+    with pytest.raises(TypeError, match="argument 'var'"):
+        qv.integrate(x, 2)
+    with pytest.raises(TypeError, match="argument 'expr'"):
+        qv.integrate(3, x)
+    with pytest.raises(qv.PoolError):
+        qv.integrate(x, qv.ExprPool().symbol("x"))
+
+
+def random_rational(pool, x, rng, degree):
+    """A random numerator over linear factors and irreducible quadratics, one
+    of them repeated; also the same fraction in SymPy."""
+    den, sden, deg = pool.integer(1), sympy.Integer(1), 0
+    while deg < degree:
+        if rng.random() < 0.5:
+            a = rng.randint(-4, 4)
+            fac, sfac, d = x + a, SX + a, 1
+        else:
+            b, c = rng.randint(-3, 3), rng.randint(1, 4)
+            b = b if b * b < 4 * c else 0
+            fac, sfac, d = x**2 + b * x + c, SX**2 + b * SX + c, 2
+        k = 2 if deg == 0 and degree > 2 else 1
+        den, sden, deg = den * fac**k, sden * sfac**k, deg + k * d
+    coeffs = [rng.randint(-5, 5) for _ in range(deg)]
+    num, snum = pool.integer(coeffs[0]), sympy.Integer(coeffs[0])
+    for i, c in enumerate(coeffs[1:], 1):
+        num, snum = num + c * x**i, snum + c * SX**i
+    return num / den, snum / sden
+
+
+@pytest.mark.parametrize("seed", range(6))
+def test_random_rational_functions_against_sympy(pool, x, seed):
+    rng = random.Random(seed)
+    f, sf = random_rational(pool, x, rng, 3 + seed % 3)
+    r = qv.integrate(f, x)
+    assert "rothstein_trager" in names(r)
+    if "$root$" in str(r.value):
+        return
+    F = to_sympy(r.value)
+    assert derivative_matches(F, sf, seed=seed)
+    # Beside SymPy's antiderivative it differs by a constant.
+    assert derivative_matches(F - sympy.integrate(sf, SX), sympy.Integer(0), seed=seed)
