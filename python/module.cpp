@@ -32,7 +32,9 @@
 #include "python/modular/registration.hpp"
 #include "python/ode/objects.hpp"
 #include "python/roots/registration.hpp"
+#include "python/series/registration.hpp"
 #include "python/sparse/registration.hpp"
+#include "python/sum/registration.hpp"
 #include "python/module_builder.hpp"
 #include "python/ntheory/registration.hpp"
 #include "python/numeric_eval/eval_expr.hpp"
@@ -145,6 +147,9 @@ constexpr Registration kModuleSurface[] = {
     {"diff", add_diff_function},
     {"diff_forward", add_diff_function},
     {"integrate", add_batch<add_integrate_function>},
+    {"series", add_batch<add_series_function>},
+    {"sum_indefinite sum_definite product_indefinite product_definite", add_batch<add_sum_product_functions>},
+    {"verify_wz_pair", add_batch<add_verify_wz_pair_function>},
     {"match_pattern", add_simplify_function},
     {"make_rule", add_simplify_function},
     {"subs", add_batch<add_subs_function>},

@@ -46,6 +46,8 @@ CORE_LAYERS = [
     "egraph_simplify",  # equality saturation of expressions in the e-graph engine
     "diff",          # symbolic, forward-mode and reverse-mode differentiation
     "integrate",     # the integration driver, the rule integrator, rational functions; Risch and algebraic routes
+    "series",        # truncated power and Laurent series of expressions
+    "sum",           # rational functions of k, Gosper summation, WZ pairs, products of rational terms
     "matrix",        # matrices of expressions: arithmetic, determinants, row reduction, inverse, LU, QR, Cholesky
     "groebner",      # Groebner bases over Q: orders, division, Buchberger, the signature-based variant, FGLM
     "ideal",         # radicals and primary decomposition of polynomial ideals

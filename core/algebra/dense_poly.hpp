@@ -379,6 +379,24 @@ DensePoly<F> poly_integrate(const F& f, const DensePoly<F>& p) {
   return r;
 }
 
+// p(α·x + β) by Horner's rule from the top coefficient (shifts and scalings
+// of the variable); the zero polynomial stays zero, α = 0 gives the constant
+// p(β).
+template <Field F>
+DensePoly<F> poly_compose_linear(const F& f, const DensePoly<F>& p, const FieldElement<F>& alpha,
+                                 const FieldElement<F>& beta) {
+  const size_t n = dense_detail::trimmed_length(f, p);
+  DensePoly<F> acc;
+  const DensePoly<F> linear = poly_trim(f, DensePoly<F>{beta, alpha});
+  for (size_t i = n; i-- > 0;) {
+    acc = poly_mul(f, acc, linear);
+    if (acc.empty()) acc.push_back(f.zero());
+    field_add_to(f, acc[0], p[i]);
+    dense_detail::trim_in_place(f, acc);
+  }
+  return acc;
+}
+
 // p(x) by Horner's rule; zero for the zero polynomial (trailing zeros are
 // harmless).
 template <Field F>

@@ -1,5 +1,7 @@
 #include "core/algebra/field_reading.hpp"
 
+#include "core/kernel/search.hpp"
+
 namespace quorvane {
 
 void refuse_reading_leaf(const ExprNode& node) {
@@ -28,6 +30,35 @@ int64_t reading_exponent(const ExprPool& pool, ExprId exponent, const ReadingRul
   }
   if (sign < 0) throw_conversion_error(ConversionErrorKind::NegativeExponent, "exponent below the reading's range");
   throw_conversion_error(ConversionErrorKind::ExponentTooLarge, "exponent above the reading's range");
+}
+
+std::vector<ExprId> reading_atoms(const ExprPool& pool, ExprId e, const ReadingRules& rules) {
+  std::vector<ExprId> atoms;
+  search_dag(pool, e, [&](ExprId id, const ExprNode& n) {
+    switch (n.kind()) {
+      case NodeKind::Integer:
+      case NodeKind::Rational:
+        return SearchAnswer::Absent;
+      case NodeKind::Mul:
+        return SearchAnswer::Look;
+      case NodeKind::Add:
+        if (rules.sums) return SearchAnswer::Look;
+        break;
+      case NodeKind::Pow: {
+        const auto* k = pool.node(n.as<PowNode>().exponent).get_if<IntegerNode>();
+        if (k != nullptr && k->value.fits_i64() && k->value.to_i64() >= rules.min_exponent &&
+            k->value.to_i64() <= rules.max_exponent) {
+          return SearchAnswer::Look;
+        }
+        break;
+      }
+      default:
+        break;
+    }
+    atoms.push_back(id);
+    return SearchAnswer::Absent;
+  });
+  return atoms;
 }
 
 }  // namespace quorvane

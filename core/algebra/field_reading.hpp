@@ -26,6 +26,7 @@
 #include <limits>
 #include <optional>
 #include <unordered_map>
+#include <vector>
 
 #include "core/algebra/field.hpp"
 #include "core/algebra/field_pow.hpp"
@@ -81,6 +82,11 @@ FieldElement<F> field_from_rational(const F& f, const BigRat& q) {
 [[noreturn]] void refuse_zero_inverse();
 // The exponent of a Pow node as the rules take it.
 int64_t reading_exponent(const ExprPool& pool, ExprId exponent, const ReadingRules& rules);
+// The nodes of e a reading under these rules neither takes apart nor reads
+// as a number (symbols, calls, floats, powers whose exponent the rules
+// refuse, every other kind): the atoms it must be given to read e. Distinct,
+// in first-seen order; each node of e is looked at once.
+std::vector<ExprId> reading_atoms(const ExprPool& pool, ExprId e, const ReadingRules& rules);
 
 template <Field F>
 class FieldReading {

@@ -39,5 +39,8 @@ QPoly qpoly_monic(const QPoly& p) { return std::move(*poly_try_monic(kQ, p)); }
 
 QPoly qpoly_derivative(const QPoly& p) { return poly_derivative(kQ, p); }
 QPoly qpoly_integrate(const QPoly& p) { return poly_integrate(kQ, p); }
+QPoly qpoly_compose_linear(const QPoly& p, const BigRat& alpha, const BigRat& beta) {
+  return poly_compose_linear(kQ, p, alpha, beta);
+}
 
 }  // namespace quorvane

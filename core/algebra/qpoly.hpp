@@ -55,6 +55,8 @@ std::optional<QPoly> qpoly_inv_mod(const QPoly& a, const QPoly& m, Budget* budge
 QPoly qpoly_monic(const QPoly& p);
 
 QPoly qpoly_derivative(const QPoly& p);
+// p(α·x + β); zero stays zero.
+QPoly qpoly_compose_linear(const QPoly& p, const BigRat& alpha, const BigRat& beta);
 // The antiderivative with constant term zero.
 QPoly qpoly_integrate(const QPoly& p);
 

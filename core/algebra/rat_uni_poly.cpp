@@ -52,6 +52,10 @@ RatUniPolyDivRem RatUniPoly::divrem(const RatUniPoly& a, const RatUniPoly& b) {
   return RatUniPolyDivRem{RatUniPoly(std::move(d.quotient)), RatUniPoly(std::move(d.remainder))};
 }
 
+RatUniPoly RatUniPoly::compose_linear(const RatUniPoly& p, const BigRat& alpha, const BigRat& beta) {
+  return RatUniPoly(qpoly_compose_linear(p.coeffs_, alpha, beta));
+}
+
 RatUniPoly RatUniPoly::exquo(const RatUniPoly& a, const RatUniPoly& b) {
   RatUniPolyDivRem d = divrem(a, b);
   if (!d.remainder.is_zero()) contract_fail("RatUniPoly::exquo: not divisible");

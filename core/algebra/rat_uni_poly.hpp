@@ -69,6 +69,8 @@ class RatUniPoly {
   // g, s, t with s·a + t·b = g, g the monic gcd; s = 0, t = 1, g = 0 for
   // a = b = 0.
   static RatUniPolyXgcd xgcd(const RatUniPoly& a, const RatUniPoly& b);
+  // p(α·x + β): shifts p(x + j) and scalings of the variable.
+  static RatUniPoly compose_linear(const RatUniPoly& p, const BigRat& alpha, const BigRat& beta);
 
   friend bool operator==(const RatUniPoly& a, const RatUniPoly& b) { return a.coeffs_ == b.coeffs_; }
 

@@ -163,7 +163,9 @@ QUORVANE_AREA_ERROR(PoolFileError, Io, Io, BadMagic, UnsupportedVersion, Truncat
                     UnknownNodeTag, UnknownPredicateKind, InvalidNumeric, MalformedRecord)
 QUORVANE_AREA_ERROR(IntegrationError, Integration, NotImplemented, DivisionByZero, UnsupportedExtension,
                     NonElementary)
-QUORVANE_AREA_ERROR(SeriesError, Series, Diff, InvalidOrder)
+// NotExpandable: no Laurent expansion at the point (a logarithmic, branch or
+// essential singularity), refused rather than returned as a coefficient.
+QUORVANE_AREA_ERROR(SeriesError, Series, Diff, InvalidOrder, NotExpandable)
 QUORVANE_AREA_ERROR(LimitError, Limit, Series, Diff, TwoSidedPole, RefinementDepth, NoRule)
 QUORVANE_AREA_ERROR(RsolveError, Rsolve, Invalid, NonlinearTerm, NonPolynomialRhs, Unsupported, InitialValues)
 QUORVANE_AREA_ERROR(LinearRecurrenceError, LinearRecurrence, UnsupportedOrder, InitialValueCount)

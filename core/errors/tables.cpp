@@ -278,6 +278,9 @@ const ErrorVariant kSeriesErrorVariants[] = {
     {"SeriesError::Diff", "E-SERIES-001",
      "ensure all functions are registered primitives with differentiation rules"},
     {"SeriesError::InvalidOrder", "E-SERIES-002", "pass order >= 1 (exclusive truncation degree in x)"},
+    {"SeriesError::NotExpandable", "E-SERIES-003",
+     "the point is a logarithmic, branch or essential singularity of the expression; expand at another point or "
+     "rewrite the expression"},
 };
 
 const ErrorVariant kLimitErrorVariants[] = {

@@ -1,9 +1,11 @@
 #include "core/integrate/nonelementary.hpp"
 
+#include "core/diff/diff.hpp"
 #include "core/integrate/integration_error.hpp"
 #include "core/integrate/predicates.hpp"
 #include "core/kernel/queries.hpp"
 #include "core/primitive/builtin_table.hpp"
+#include "core/zero_test/zero_test.hpp"
 
 namespace quorvane {
 
@@ -21,6 +23,17 @@ bool is_negative_integer_power(const ExprPool& pool, const ExprNode& n) {
 bool is_special_call(const ExprPool& pool, ExprId id) {
   const PrimitiveRow* row = builtin_row(pool.function_head(id));
   return row != nullptr && row->integral.over_polynomial_nonelementary && pool.node(id).as<FuncNode>().args.size() == 1;
+}
+
+// A polynomial in form only, such as x^0 or (x + 1)² − x² − 2·x, is a
+// constant: a special function over it proves nothing. Only a derivative
+// proven zero counts; an undecided one keeps the polynomial.
+bool is_constant_in_fact(ExprPool& pool, ExprId b, ExprId x) {
+  try {
+    return zero_test(diff(b, x, pool).value, pool, ZeroStrength::Exact) == Truth::True;
+  } catch (const DiffError&) {
+    return false;
+  }
 }
 
 }  // namespace
@@ -56,7 +69,10 @@ std::optional<std::string> special_function_check(ExprPool& pool, ExprId f, Expr
       continue;
     }
     const ExprId b = n.as<PowNode>().base;
-    if (free_of_var_memo(pool, b, x, memo) || !is_polynomial_in_memo(pool, b, x, memo)) return std::nullopt;
+    if (free_of_var_memo(pool, b, x, memo) || !is_polynomial_in_memo(pool, b, x, memo) ||
+        is_constant_in_fact(pool, b, x)) {
+      return std::nullopt;
+    }
     polynomial_denominator = true;
   }
   if (special && polynomial_denominator) {

@@ -11,8 +11,10 @@
 //   numeric_ball), the printers (forms), the infix parser (infix_name), the
 //   three differentiations (partials, and diff's step name diff_step), the
 //   e-graph simplifier's term text and reader (egraph_name), the StableHLO
-//   emitter (stablehlo_op), the Lean exporter (lean_name) and the rule
-//   integrator and the driver's non-elementarity check (integral). A column that
+//   emitter (stablehlo_op), the Lean exporter (lean_name), the rule
+//   integrator and the driver's non-elementarity check (integral), and
+//   truncated series and the closed forms of products (exact_value,
+//   series_form). A column that
 //   is empty (null, false) means "this consumer leaves the function alone",
 //   which each consumer documents.
 // - Where a numeric formula is fixed for one path it lives in that path's
@@ -36,6 +38,7 @@
 #include "core/primitive/antiderivative_rules.hpp"
 #include "core/primitive/call_form.hpp"
 #include "core/primitive/derivative_rules.hpp"
+#include "core/primitive/series_rules.hpp"
 
 namespace quorvane {
 
@@ -85,6 +88,14 @@ struct PrimitiveRow {
   // The rule integrator's antiderivative and step names, and whether f over
   // a polynomial is non-elementary (antiderivative_rules.hpp); empty: no rule.
   IntegralColumn integral = {};
+  // The value of a one-argument call at a rational argument where it is
+  // rational (series_rules.hpp): series keep exact coefficients there, and
+  // products write Γ at positive integers as factorials; null: the call is
+  // left standing.
+  ExactValue exact_value = nullptr;
+  // The expression series expand in place of a call (series_rules.hpp);
+  // null: the call expands by its partial derivatives.
+  SeriesForm series_form = nullptr;
 
   std::string_view name() const noexcept { return function_head_name(head); }
 };

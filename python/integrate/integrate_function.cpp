@@ -21,7 +21,7 @@ constexpr Signature kIntegrateSig{
 
 PyRef py_integrate(ModuleState& st, const BoundArgs<2>& a) {
   ExprObject& e = expr_arg(st, a[0], "expr");
-  const ExprId var = expr_arg_in(st, a[1], "var", pool_of(e));
+  const ExprId var = symbol_arg_in(st, a[1], "var", pool_of(e));
   DerivedResult r = integrate(core_pool_of(e), e.value.id, var, &st.interrupt);
   return make_derived_result(st, pool_of(e), std::move(r));
 }

@@ -50,6 +50,42 @@ QPoly minimal_polynomial(const QPoly& element, const QPoly& f) {
   return FlintRatMat::from_square_rows(field.mul_matrix(element)).minpoly().to_rationals();
 }
 
+// When the residue ρ generates Q[x]/(f) (its minimal polynomial has f's
+// degree), the gcd over K = Q[α]/(minpoly ρ) of f and a − α·f′ is linear:
+// x − θ(α) with θ(ρ) ≡ x modulo f. θ comes from one linear system over Q;
+// Euclid over K would reach the same monic gcd through coefficients that
+// grow beyond reach (tens of seconds from degree 20, without a poll).
+std::optional<QPoly> x_in_powers_of(const QPoly& rho, const QPoly& f, Budget* budget) {
+  const size_t d = static_cast<size_t>(qpoly_degree(f));
+  // Column i holds ρ^i modulo f; the right-hand side is x.
+  std::vector<std::vector<BigRat>> m(d, std::vector<BigRat>(d + 1));
+  QPoly power = qpoly_one();
+  for (size_t i = 0; i < d; ++i) {
+    for (size_t j = 0; j < d; ++j) m[j][i] = qpoly_coeff(power, static_cast<int64_t>(j));
+    power = qpoly_rem(qpoly_mul(power, rho), f);
+    charge(budget, d);
+  }
+  m[1][d] = BigRat::from_i64(1);
+  for (size_t col = 0; col < d; ++col) {
+    size_t pivot = col;
+    while (pivot < d && m[pivot][col].is_zero()) ++pivot;
+    if (pivot == d) return std::nullopt;
+    std::swap(m[pivot], m[col]);
+    BigRat inv = m[col][col];
+    inv.invert();
+    for (size_t k = col; k <= d; ++k) m[col][k] *= inv;
+    for (size_t row = 0; row < d; ++row) {
+      if (row == col || m[row][col].is_zero()) continue;
+      const BigRat factor = m[row][col];
+      for (size_t k = col; k <= d; ++k) m[row][k] -= factor * m[col][k];
+    }
+    charge(budget, d * d);
+  }
+  QPoly theta(d);
+  for (size_t i = 0; i < d; ++i) theta[i] = m[i][d];
+  return qpoly_trim(std::move(theta));
+}
+
 // G as a polynomial in x whose coefficients are expressions in alpha.
 std::optional<ExprId> nf_poly_to_expr(ExprPool& pool, const NfPoly& g, ExprId alpha, ExprId x) {
   std::vector<ExprId> summands;
@@ -98,7 +134,14 @@ bool general_terms(ExprPool& pool, const QPoly& a, const QPoly& f, ExprId x, std
   NfPoly fk;
   fk.reserve(f.size());
   for (const BigRat& c : f) fk.push_back(k.from_base(c));
-  std::optional<NfPoly> g = nf_poly_gcd(k, fk, h, budget);
+  std::optional<NfPoly> g;
+  if (qpoly_degree(r) == qpoly_degree(f)) {
+    std::optional<QPoly> theta = x_in_powers_of(*rho, f, budget);
+    if (!theta) return false;
+    g = NfPoly{k.reduce(qpoly_neg(*theta)), k.from_base(BigRat::from_i64(1))};
+  } else {
+    g = nf_poly_gcd(k, fk, h, budget);
+  }
   if (!g || nf_poly_degree(k, *g) < 1) return false;
   const ExprId alpha = pool.symbol(kRootSymbolName, Domain::Complex);
   std::optional<ExprId> g_expr = nf_poly_to_expr(pool, *g, alpha, x);

@@ -128,7 +128,7 @@ TEST(ErrorTables, VariantCountsMatchTheEnumerations) {
   QV_CHECK_LAST(ProductError, BoundSubstitution);
   QV_CHECK_LAST(PoolFileError, MalformedRecord);
   QV_CHECK_LAST(IntegrationError, NonElementary);
-  QV_CHECK_LAST(SeriesError, InvalidOrder);
+  QV_CHECK_LAST(SeriesError, NotExpandable);
   QV_CHECK_LAST(LimitError, NoRule);
   QV_CHECK_LAST(RsolveError, InitialValues);
   QV_CHECK_LAST(LinearRecurrenceError, InitialValueCount);

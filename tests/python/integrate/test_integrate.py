@@ -169,6 +169,11 @@ def test_argument_errors(pool, x):
         qv.integrate(3, x)
     with pytest.raises(qv.PoolError):
         qv.integrate(x, qv.ExprPool().symbol("x"))
+    # A variable that is not a symbol was read as a constant: x^2 by x + 1
+    # came back as x^2*(x + 1).
+    for var in (x + 1, x**2, pool.integer(2)):
+        with pytest.raises(ValueError, match=r"argument 'var' must be a Symbol, got "):
+            qv.integrate(x**2, var)
 
 
 def random_rational(pool, x, rng, degree):
@@ -204,3 +209,76 @@ def test_random_rational_functions_against_sympy(pool, x, seed):
     assert derivative_matches(F, sf, seed=seed)
     # Beside SymPy's antiderivative it differs by a constant.
     assert derivative_matches(F - sympy.integrate(sf, SX), sympy.Integer(0), seed=seed)
+
+
+def numeric(e, env):
+    """The value of an answer at the numbers in env, RootSum nodes summed over
+    their polynomial's roots (mpmath)."""
+    mpmath = pytest.importorskip("mpmath")
+    n = e.node()
+    kind = n[0]
+    if kind == "symbol":
+        return env[n[1]]
+    if kind == "integer":
+        return mpmath.mpf(int(n[1]))
+    if kind == "rational":
+        return mpmath.mpf(int(n[1])) / int(n[2])
+    if kind == "add":
+        return mpmath.fsum(numeric(c, env) for c in n[1])
+    if kind == "mul":
+        return mpmath.fprod(numeric(c, env) for c in n[1])
+    if kind == "pow":
+        return numeric(n[1], env) ** numeric(n[2], env)
+    if kind == "func":
+        return {"log": mpmath.log, "atan": mpmath.atan, "sqrt": mpmath.sqrt}[n[1]](*(numeric(c, env) for c in n[2]))
+    assert kind == "root_sum"
+    name = n[2].node()[1]
+    poly = sympy.Poly(to_sympy_in(n[1], name), sympy.Symbol("alpha"))
+    roots = mpmath.polyroots([mpmath.mpf(sympy.Rational(c).p) / sympy.Rational(c).q for c in poly.all_coeffs()],
+                             maxsteps=400, extraprec=400)
+    return mpmath.fsum(numeric(n[3], {**env, name: r}) for r in roots)
+
+
+def to_sympy_in(e, name):
+    return parse_expr(str(e).replace(name, "alpha"), local_dict={"alpha": sympy.Symbol("alpha"), "x": SX},
+                      transformations=standard_transformations + (convert_xor,))
+
+
+@pytest.mark.parametrize("build", [
+    # A repeated irreducible factor leaves a numerator with large
+    # coefficients for the sum over the roots; the gcd over the residues'
+    # field once took tens of seconds here.
+    lambda x: 1 / (x**12 + x + 1) ** 2,
+    lambda x: (x**4 - 3 * x + 5) / (x**9 - 3 * x**2 + 7) ** 3,
+    lambda x: 1 / ((x**5 - x + 1) ** 2 * (x**2 + 1)),
+])
+def test_root_sums_of_repeated_factors_differentiate_to_the_integrand(pool, x, build):
+    mpmath = pytest.importorskip("mpmath")
+    f = build(x)
+    r = qv.integrate(f, x)
+    assert "RootSum" in str(r.value)
+    sf = to_sympy(f)
+    mpmath.mp.dps = 40
+    try:
+        for z in (mpmath.mpc(0.7, 0.4), mpmath.mpc(1.9, -1.1)):
+            got = mpmath.diff(lambda t: numeric(r.value, {"x": t}), z)
+            want = complex(sf.evalf(40, subs={SX: sympy.Float(z.real, 40) + sympy.I * sympy.Float(z.imag, 40)}))
+            assert abs(complex(got) - want) <= 1e-15 * (1 + abs(want))
+    finally:
+        mpmath.mp.dps = 15
+
+
+@pytest.mark.parametrize("build, code", [
+    # A denominator that is a polynomial only in form, equal to a constant,
+    # proves nothing: sin(x)/1 has the elementary antiderivative −cos(x).
+    (lambda p, x: qv.sin(x) / x**0, "E-INT-001"),
+    (lambda p, x: qv.exp(2 * x) / ((x + 1) ** 2 - x**2 - 2 * x), "E-INT-001"),
+    (lambda p, x: qv.cos(x) * (x + (-1) * x + 3) ** -2, "E-INT-001"),
+    # A polynomial of positive degree, symbolic coefficients included, does.
+    (lambda p, x: qv.sin(x) / (p.symbol("y") * x), "E-INT-004"),
+    (lambda p, x: qv.exp(x) / (x**2 + 1), "E-INT-004"),
+])
+def test_special_function_finding_needs_a_denominator_of_positive_degree(pool, x, build, code):
+    with pytest.raises(qv.IntegrationError) as info:
+        qv.integrate(build(pool, x), x)
+    assert info.value.code == code

@@ -141,6 +141,9 @@ LONG_CALLS = [
     # Twenty-four trinomials x^40 + x + k: a sum over the roots of each factor.
     ("integrate", lambda p: p.add([1 / (p.symbol("x") ** 40 + p.symbol("x") + k) for k in range(1, 25)]),
      lambda p, e: qv.integrate(e, p.symbol("x"))),
+    # Coefficients of growing size, each a Cauchy product over all before it.
+    ("series", lambda p: qv.exp(qv.sin(p.symbol("x"))) + p.symbol("x"),
+     lambda p, e: qv.series(e, p.symbol("x"), p.integer(0), 5000)),
     ("solve_numerical", lambda p: dense_bidegree(p, 30, 1),
      lambda p, e: qv.solve_numerical([e, dense_bidegree(p, 30, 2)], [p.symbol("x"), p.symbol("y")])),
 ]

@@ -1,0 +1,58 @@
+// Q(v_1, …, v_m), the field of rational functions over a fixed list of
+// variables, as a Field (core/algebra/field.hpp): RationalFunction values
+// (rational_function.hpp) in lowest terms, so equality is equality of
+// numerators and denominators. The variables may be any nodes (a symbol,
+// or a constant such as exp(1) taken as an indeterminate).
+//
+// Contract: every element handed to the field lives over its variable list
+// (ContractViolation otherwise, as RationalFunction's arithmetic says);
+// inv(0) is absent. Products and sums run through FLINT's multivariate
+// arithmetic with a gcd per result. to_expr writes n·d^(−1) (n alone when d
+// is 1) through MultiPoly::to_expr, unsimplified.
+#pragma once
+
+#include <cstdint>
+#include <optional>
+#include <vector>
+
+#include "core/algebra/field.hpp"
+#include "core/base/bignum.hpp"
+#include "core/kernel/pool.hpp"
+#include "core/poly/rational_function.hpp"
+
+namespace quorvane {
+
+class RationalFunctionField {
+ public:
+  using Element = RationalFunction;
+
+  explicit RationalFunctionField(std::vector<ExprId> vars);
+
+  bool eq(const Element& a, const Element& b) const;
+  Element add(const Element& a, const Element& b) const { return RationalFunction::add(a, b); }
+  Element sub(const Element& a, const Element& b) const { return RationalFunction::sub(a, b); }
+  Element mul(const Element& a, const Element& b) const { return RationalFunction::mul(a, b); }
+  Element neg(const Element& a) const { return RationalFunction::neg(a); }
+  std::optional<Element> inv(const Element& a) const;
+  Element zero() const { return from_i64(0); }
+  Element one() const { return from_i64(1); }
+  bool is_zero(const Element& a) const { return a.is_zero(); }
+  Element from_i64(int64_t n) const;
+  Element from_rational(const BigRat& q) const;
+  uint64_t size_bits(const Element& a) const;
+
+  // The variable at `index` of the list.
+  Element variable(size_t index) const;
+  // The rational value of a constant element; absent when it holds a variable.
+  std::optional<BigRat> as_rational(const Element& a) const;
+  ExprId to_expr(const Element& a, ExprPool& pool) const;
+
+  const std::vector<ExprId>& vars() const noexcept { return vars_; }
+
+ private:
+  std::vector<ExprId> vars_;
+};
+
+static_assert(Field<RationalFunctionField>);
+
+}  // namespace quorvane

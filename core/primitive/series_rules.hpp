@@ -1,0 +1,48 @@
+// The series columns of the built-in rows: what truncated series (and the
+// closed forms of products) need to know of a function beyond its partial
+// derivatives.
+//
+// Contract:
+// - An ExactValue gives a one-argument function's value at a rational
+//   argument where that value is rational (exp(0) = 1, log(1) = 0,
+//   sqrt(9/4) = 3/2, Γ(5) = 24), absent everywhere else: a series at such a
+//   point keeps rational coefficients, and any other value stays the call
+//   itself, a constant of the expansion. Nothing is approximated. Γ is
+//   evaluated at positive integers up to kMaxExactGammaArgument, beyond which
+//   it is absent (the factorial's size grows with the argument).
+// - A SeriesForm gives the expression a series expands in place of a call
+//   (sqrt(u) as u^(1/2), which the power rule expands at a zero of u, where
+//   the call's own derivative is singular); it interns in the pool and reads
+//   the arguments by position (a missing one is the ContractViolation "index
+//   out of bounds: ...").
+#pragma once
+
+#include <optional>
+#include <span>
+
+#include "core/base/bignum.hpp"
+#include "core/kernel/pool.hpp"
+
+namespace quorvane {
+
+using ExactValue = std::optional<BigRat> (*)(const BigRat& arg);
+using SeriesForm = ExprId (*)(std::span<const ExprId> args, ExprPool& pool);
+
+inline constexpr int64_t kMaxExactGammaArgument = 1024;
+
+namespace exact_values {
+std::optional<BigRat> one_at_zero(const BigRat& a);   // exp, cos, cosh, erfc
+std::optional<BigRat> zero_at_zero(const BigRat& a);  // sin, tan, sinh, tanh, asin, atan, erf
+std::optional<BigRat> zero_at_one(const BigRat& a);   // log, acos
+std::optional<BigRat> sqrt(const BigRat& a);
+std::optional<BigRat> abs(const BigRat& a);
+std::optional<BigRat> sign(const BigRat& a);
+std::optional<BigRat> gamma(const BigRat& a);
+}  // namespace exact_values
+
+namespace series_forms {
+// u^(1/2).
+ExprId sqrt(std::span<const ExprId> args, ExprPool& pool);
+}  // namespace series_forms
+
+}  // namespace quorvane

@@ -1,0 +1,66 @@
+// The coefficients of a series: Q when every constant the expansion meets is
+// rational, else Q(g_1, …, g_m) over generators g_i: the symbols and other
+// atoms of the expression's constants, and the values at the point that
+// are not rational (exp(1), sin(1/2), sqrt(2)), each an indeterminate.
+//
+// Contract:
+// - read(e) is the element of a constant expression e (free of the
+//   expansion variable), through the field reading with the generators as
+//   atoms; an expression with an atom that is no generator yet throws
+//   NeedGenerators with those atoms (the expansion then starts again over a
+//   field that has them); an inverse of zero is SeriesError::NotExpandable.
+// - to_expr is the element as an expression (unsimplified for Q(g)).
+// - is_zero judges a coefficient zero: exactly over Q; over Q(g) a nonzero
+//   rational function is also zero when the zero test (zero_test/, numeric
+//   strength) finds its expression zero, since generators such as sin(1) and
+//   cos(1) are not independent (sin(1)^2 + cos(1)^2 − 1 is zero).
+// - The domain holds references to the pool and the field, which must
+//   outlive it.
+#pragma once
+
+#include <optional>
+#include <unordered_map>
+#include <vector>
+
+#include "core/algebra/field_reading.hpp"
+#include "core/algebra/rational_field.hpp"
+#include "core/base/budget.hpp"
+#include "core/kernel/pool.hpp"
+#include "core/poly/rational_function_field.hpp"
+
+namespace quorvane {
+
+// The atoms a constant needs as generators.
+struct NeedGenerators {
+  std::vector<ExprId> atoms;
+};
+
+// The rules of the readings of constants: sums, any Integer, powers in the
+// signed 32-bit range.
+ReadingRules constant_reading_rules();
+
+template <Field F>
+class CoefficientDomain {
+ public:
+  using Element = FieldElement<F>;
+
+  CoefficientDomain(ExprPool& pool, const F& field, Budget* budget);
+
+  const F& field() const noexcept { return field_; }
+  ExprPool& pool() const noexcept { return pool_; }
+  Element read(ExprId constant) const;
+  ExprId to_expr(const Element& a) const;
+  std::optional<BigRat> as_rational(const Element& a) const;
+  bool is_zero(const Element& a) const;
+
+ private:
+  ExprPool& pool_;
+  const F& field_;
+  Budget* budget_;
+  typename FieldReading<F>::Atoms atoms_;
+};
+
+extern template class CoefficientDomain<RationalField>;
+extern template class CoefficientDomain<RationalFunctionField>;
+
+}  // namespace quorvane

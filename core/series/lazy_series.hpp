@@ -1,0 +1,320 @@
+// Lazy truncated Laurent series over a coefficient field: a graph of series
+// whose coefficients are computed on demand, each once, in increasing order.
+//
+// Contract:
+// - A node is a Laurent series Σ_i c_i·h^(v + i) with its valuation v (the
+//   exponent of index 0; its leading coefficients may be zero) and the
+//   coefficients computed so far. The kinds: a finite polynomial (constants,
+//   the variable), a sum (children aligned by their valuations), a product
+//   (the Cauchy product), a power B^q of a series whose index-0 coefficient
+//   is nonzero (J. C. P. Miller's recurrence, q any field element), a shift
+//   (the first s coefficients of a child dropped), an integral
+//   value + ∫ G dh of an integrand G set after the node is made (so a
+//   function's integrand f′(u)·u′ may hold the function itself: exp, sin and
+//   cos, tan), the derivative of a series, and an opaque function whose value
+//   is known and whose derivative is not (a coefficient past the first raises
+//   the DiffError given for it).
+// - Every coefficient of index j depends on coefficients of index ≤ j of its
+//   children (an integral's on index j − 1 of its integrand, a shift's and a
+//   derivative's on later ones of their child): coefficient() computes what
+//   it needs with an explicit stack, so neither the depth of the graph nor the
+//   order costs C++ stack. A coefficient that would need itself (an
+//   expansion that does not determine its own leading terms) is refused with
+//   SeriesError::NotExpandable; none of the built-in functions' integrands
+//   does that.
+// - Work per coefficient is linear in its index (products, powers), so n
+//   coefficients of a graph of m nodes cost O(m·n²) field operations; each
+//   coefficient charges the budget, when one is given, its index plus one.
+#pragma once
+
+#include <algorithm>
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "core/algebra/field.hpp"
+#include "core/base/budget.hpp"
+#include "core/base/contract.hpp"
+#include "core/diff/diff_error.hpp"
+#include "core/series/series_error.hpp"
+
+namespace quorvane {
+
+using SeriesNodeId = uint32_t;
+
+template <Field F>
+class LazySeries {
+ public:
+  using Element = FieldElement<F>;
+
+  LazySeries(const F& field, Budget* budget) : f_(field), budget_(budget) {}
+
+  // --- nodes ------------------------------------------------------------------
+  SeriesNodeId polynomial(int64_t valuation, std::vector<Element> coefficients) {
+    Node n = make(Kind::Polynomial, valuation);
+    n.coefs = std::move(coefficients);
+    return push(std::move(n));
+  }
+  SeriesNodeId constant(Element c) { return polynomial(0, {std::move(c)}); }
+  // Zero up to every order: a node whose coefficients are all zero.
+  SeriesNodeId zero(int64_t valuation = 0) { return polynomial(valuation, {}); }
+
+  SeriesNodeId sum(const std::vector<SeriesNodeId>& terms) {
+    if (terms.size() == 1) return terms[0];
+    int64_t v = terms.empty() ? 0 : nodes_[terms[0]].valuation;
+    for (SeriesNodeId t : terms) v = std::min(v, nodes_[t].valuation);
+    Node n = make(Kind::Sum, v);
+    n.children = terms;
+    for (SeriesNodeId t : terms) n.offsets.push_back(nodes_[t].valuation - v);
+    return push(std::move(n));
+  }
+
+  SeriesNodeId product(SeriesNodeId a, SeriesNodeId b) {
+    Node n = make(Kind::Product, nodes_[a].valuation + nodes_[b].valuation);
+    n.children = {a, b};
+    return push(std::move(n));
+  }
+
+  // base^q; the base's index-0 coefficient must be nonzero, `first` is
+  // its q-th power and `valuation` the result's.
+  SeriesNodeId power(SeriesNodeId base, Element q, Element first, int64_t valuation) {
+    std::optional<Element> inverse = f_.inv(coefficient(base, 0));
+    if (!inverse) contract_fail("LazySeries::power: the base's leading coefficient is zero");
+    Node n = make(Kind::Power, valuation);
+    n.children = {base};
+    n.q = std::move(q);
+    n.aux = std::move(*inverse);
+    n.coefs.push_back(std::move(first));
+    return push(std::move(n));
+  }
+
+  // The child with its first s coefficients dropped.
+  SeriesNodeId shift(SeriesNodeId child, int64_t s) {
+    if (s == 0) return child;
+    Node n = make(Kind::Shift, nodes_[child].valuation + s);
+    n.children = {child};
+    n.offsets = {s};
+    return push(std::move(n));
+  }
+
+  // value + ∫ G dh at valuation 0; the integrand is set later.
+  SeriesNodeId integral(Element value) {
+    Node n = make(Kind::Integral, 0);
+    n.coefs.push_back(std::move(value));
+    return push(std::move(n));
+  }
+  void set_integrand(SeriesNodeId integral, SeriesNodeId integrand) {
+    nodes_[integral].children = {integrand};
+  }
+
+  SeriesNodeId derivative(SeriesNodeId u) {
+    const int64_t v = nodes_[u].valuation;
+    const int64_t s = v == 0 ? 1 : 0;  // the constant term derives to nothing
+    Node n = make(Kind::Derivative, v - 1 + s);
+    n.children = {u};
+    n.offsets = {s};
+    return push(std::move(n));
+  }
+
+  // A function of known value and no derivative: `name` for the DiffError.
+  SeriesNodeId opaque(Element value, std::string name) {
+    Node n = make(Kind::Opaque, 0);
+    n.coefs.push_back(std::move(value));
+    n.name = std::move(name);
+    return push(std::move(n));
+  }
+
+  // --- reading ----------------------------------------------------------------
+  int64_t valuation(SeriesNodeId id) const { return nodes_[id].valuation; }
+  // True for a polynomial node all of whose coefficients are known.
+  bool is_polynomial(SeriesNodeId id) const { return nodes_[id].kind == Kind::Polynomial; }
+
+  // Coefficient `index` (of h^(valuation + index)).
+  const Element& coefficient(SeriesNodeId id, size_t index) {
+    if (const Element* c = known(id, index)) return *c;
+    evaluate(id, index);
+    return *known(id, index);
+  }
+  // The coefficient of h^e: zero below the valuation.
+  Element at_exponent(SeriesNodeId id, int64_t e) {
+    const int64_t i = e - nodes_[id].valuation;
+    if (i < 0) return f_.zero();
+    return coefficient(id, static_cast<size_t>(i));
+  }
+
+  const F& field() const noexcept { return f_; }
+
+ private:
+  enum class Kind : uint8_t { Polynomial, Sum, Product, Power, Shift, Integral, Derivative, Opaque };
+
+  struct Node {
+    Kind kind;
+    int64_t valuation;
+    std::vector<Element> coefs;
+    std::vector<SeriesNodeId> children;
+    std::vector<int64_t> offsets;
+    Element q;    // Power: the exponent
+    Element aux;  // Power: the inverse of the base's first coefficient
+    std::string name;  // Opaque: the function
+    int64_t in_progress = -1;  // the index being computed, while its inputs are
+  };
+
+  Node make(Kind kind, int64_t valuation) {
+    Node n{kind, valuation, {}, {}, {}, f_.zero(), f_.zero(), {}, -1};
+    return n;
+  }
+  SeriesNodeId push(Node n) {
+    nodes_.push_back(std::move(n));
+    return static_cast<SeriesNodeId>(nodes_.size() - 1);
+  }
+
+  const Element* known(SeriesNodeId id, size_t index) {
+    const Node& n = nodes_[id];
+    if (index < n.coefs.size()) return &n.coefs[index];
+    if (n.kind == Kind::Polynomial) return &zero_;
+    return nullptr;
+  }
+  bool has(SeriesNodeId id, size_t index) { return known(id, index) != nullptr; }
+
+  // The first input coefficient that index j of node id still needs.
+  std::optional<std::pair<SeriesNodeId, size_t>> missing_input(SeriesNodeId id, size_t j) {
+    const Node& n = nodes_[id];
+    switch (n.kind) {
+      case Kind::Polynomial:
+      case Kind::Opaque:
+        return std::nullopt;
+      case Kind::Sum:
+        for (size_t c = 0; c < n.children.size(); ++c) {
+          const int64_t i = static_cast<int64_t>(j) - n.offsets[c];
+          if (i >= 0 && !has(n.children[c], static_cast<size_t>(i))) return std::pair{n.children[c], size_t(i)};
+        }
+        return std::nullopt;
+      case Kind::Product:
+      case Kind::Power:
+        for (SeriesNodeId c : n.children) {
+          if (!has(c, j)) return std::pair{c, j};
+        }
+        return std::nullopt;
+      case Kind::Shift:
+      case Kind::Derivative: {
+        const size_t i = j + static_cast<size_t>(n.offsets[0]);
+        if (!has(n.children[0], i)) return std::pair{n.children[0], i};
+        return std::nullopt;
+      }
+      case Kind::Integral: {
+        if (j == 0) return std::nullopt;
+        if (n.children.empty()) contract_fail("LazySeries: an integral without its integrand");
+        const SeriesNodeId g = n.children[0];
+        const int64_t i = static_cast<int64_t>(j) - 1 - nodes_[g].valuation;
+        if (i >= 0 && !has(g, static_cast<size_t>(i))) return std::pair{g, size_t(i)};
+        return std::nullopt;
+      }
+    }
+    return std::nullopt;
+  }
+
+  Element compute(SeriesNodeId id, size_t j) {
+    Node& n = nodes_[id];
+    charge(budget_, j + 1);
+    switch (n.kind) {
+      case Kind::Polynomial:
+        return f_.zero();
+      case Kind::Sum: {
+        Element acc = f_.zero();
+        for (size_t c = 0; c < n.children.size(); ++c) {
+          const int64_t i = static_cast<int64_t>(j) - n.offsets[c];
+          if (i >= 0) field_add_to(f_, acc, *known(n.children[c], static_cast<size_t>(i)));
+        }
+        return acc;
+      }
+      case Kind::Product: {
+        const SeriesNodeId a = n.children[0], b = n.children[1];
+        // The indices i of a whose term a_i·b_(j−i) may be nonzero: a finite
+        // factor bounds them.
+        size_t lo = 0, hi = j;
+        if (nodes_[a].kind == Kind::Polynomial) {
+          const size_t len = nodes_[a].coefs.size();
+          if (len == 0) return f_.zero();
+          hi = std::min(hi, len - 1);
+        }
+        if (nodes_[b].kind == Kind::Polynomial) {
+          const size_t len = nodes_[b].coefs.size();
+          if (len == 0) return f_.zero();
+          if (j + 1 > len) lo = j + 1 - len;
+        }
+        if (lo > hi) return f_.zero();
+        Element acc = f_.zero(), scratch = f_.zero();
+        for (size_t i = lo; i <= hi; ++i) field_add_product(f_, acc, *known(a, i), *known(b, j - i), scratch);
+        return acc;
+      }
+      case Kind::Power: {
+        // P_j = (1/(j·B_0))·Σ_{i=1..j} (q·i − (j − i))·B_i·P_{j−i}.
+        const SeriesNodeId b = n.children[0];
+        Element acc = f_.zero(), scratch = f_.zero();
+        for (size_t i = 1; i <= j; ++i) {
+          const Element weight =
+              f_.sub(f_.mul(n.q, f_.from_i64(static_cast<int64_t>(i))), f_.from_i64(static_cast<int64_t>(j - i)));
+          if (f_.is_zero(weight)) continue;
+          field_add_product(f_, acc, f_.mul(weight, *known(b, i)), n.coefs[j - i], scratch);
+        }
+        return f_.mul(f_.mul(acc, n.aux), *f_.inv(f_.from_i64(static_cast<int64_t>(j))));
+      }
+      case Kind::Shift:
+        return *known(n.children[0], j + static_cast<size_t>(n.offsets[0]));
+      case Kind::Derivative: {
+        const size_t i = j + static_cast<size_t>(n.offsets[0]);
+        const int64_t e = nodes_[n.children[0]].valuation + static_cast<int64_t>(i);
+        return f_.mul(f_.from_i64(e), *known(n.children[0], i));
+      }
+      case Kind::Integral: {
+        const SeriesNodeId g = n.children[0];
+        const int64_t i = static_cast<int64_t>(j) - 1 - nodes_[g].valuation;
+        if (i < 0) return f_.zero();
+        return f_.mul(*known(g, static_cast<size_t>(i)), *f_.inv(f_.from_i64(static_cast<int64_t>(j))));
+      }
+      case Kind::Opaque:
+        try {
+          throw_unknown_function(n.name);
+        } catch (const DiffError& e) {
+          throw_series_diff(e);
+        }
+    }
+    return f_.zero();
+  }
+
+  // Computes coefficients of `id` up to `index`, inputs first.
+  void evaluate(SeriesNodeId id, size_t index) {
+    std::vector<std::pair<SeriesNodeId, size_t>> stack{{id, index}};
+    while (!stack.empty()) {
+      const auto [top, target] = stack.back();
+      Node& n = nodes_[top];
+      const size_t j = n.coefs.size();
+      if (j > target) {
+        stack.pop_back();
+        continue;
+      }
+      if (std::optional<std::pair<SeriesNodeId, size_t>> input = missing_input(top, j)) {
+        const Node& in = nodes_[input->first];
+        if (in.in_progress >= 0 && static_cast<size_t>(in.in_progress) <= input->second) {
+          throw_not_expandable("the expansion does not determine its own leading terms");
+        }
+        n.in_progress = static_cast<int64_t>(j);
+        stack.push_back(*input);
+        continue;
+      }
+      Element c = compute(top, j);
+      Node& done = nodes_[top];  // compute may not add nodes, but keep the reference fresh
+      done.coefs.push_back(std::move(c));
+      done.in_progress = -1;
+    }
+  }
+
+  const F& f_;
+  Budget* budget_;
+  std::vector<Node> nodes_;
+  Element zero_ = f_.zero();
+};
+
+}  // namespace quorvane

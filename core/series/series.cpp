@@ -1,0 +1,419 @@
+#include "core/series/series.hpp"
+
+#include <algorithm>
+#include <string>
+#include <unordered_map>
+#include <utility>
+
+#include "core/algebra/expr_queries.hpp"
+#include "core/algebra/field_pow.hpp"
+#include "core/algebra/size_caps.hpp"
+#include "core/kernel/children.hpp"
+#include "core/kernel/queries.hpp"
+#include "core/kernel/walk.hpp"
+#include "core/primitive/builtin_table.hpp"
+#include "core/series/coefficient_domain.hpp"
+#include "core/series/lazy_series.hpp"
+#include "core/series/series_error.hpp"
+#include "core/simplify/engine.hpp"
+
+namespace quorvane {
+
+namespace {
+
+// Valuations beyond this are clamped (a node of a higher one is zero to any
+// order a caller can ask for); a pole of a higher order is refused.
+constexpr int64_t kValuationCap = int64_t(1) << 40;
+// How far past the order a divisor's leading coefficient is looked for.
+constexpr int64_t kLeadingTermSearch = 64;
+
+// The r-th root of n ≥ 0 when n is an r-th power.
+std::optional<BigInt> exact_integer_root(const BigInt& n, uint64_t r) {
+  if (n.is_zero() || n == 1 || r == 1) return n;
+  // Newton's iteration from above: x ← ((r − 1)·x + n / x^(r−1)) / r.
+  const BigInt rr = BigInt::from_u64(r);
+  BigInt x(1);
+  x.mul_2exp((n.to_string(2).size() + r - 1) / r);
+  for (;;) {
+    BigInt next = BigInt::tdiv(x * BigInt::from_u64(r - 1) + BigInt::tdiv(n, BigInt::pow(x, r - 1)), rr);
+    if (next >= x) break;
+    x = std::move(next);
+  }
+  if (BigInt::pow(x, r) != n) return std::nullopt;
+  return x;
+}
+
+// b^(p/r) for a positive rational b when it is rational.
+std::optional<BigRat> exact_rational_power(const BigRat& b, const BigRat& q) {
+  if (b.sign() <= 0 || !q.denominator().fits_u64() || q.denominator() > 64) return std::nullopt;
+  const uint64_t r = q.denominator().to_u64();
+  std::optional<BigInt> n = exact_integer_root(b.numerator(), r);
+  std::optional<BigInt> d = exact_integer_root(b.denominator(), r);
+  if (!n || !d || !q.numerator().fits_i64()) return std::nullopt;
+  const int64_t p = q.numerator().to_i64();
+  BigRat root(*n, *d);
+  if (p < 0) root.invert();
+  const uint64_t e = p < 0 ? uint64_t(0) - static_cast<uint64_t>(p) : static_cast<uint64_t>(p);
+  return field_pow(RationalField{}, root, e);
+}
+
+// Whether nodes contain the variable: one pass per new node, each distinct
+// node once (the partial derivatives bring nodes that are not in the
+// expression, so the map grows with them).
+class Dependence {
+ public:
+  Dependence(const ExprPool& pool, ExprId var) : pool_(pool), var_(var) {}
+
+  bool operator()(ExprId root) {
+    if (auto it = memo_.find(root); it != memo_.end()) return it->second;
+    std::vector<ExprId> stack{root};
+    while (!stack.empty()) {
+      const ExprId id = stack.back();
+      if (memo_.contains(id)) {
+        stack.pop_back();
+        continue;
+      }
+      if (id == var_) {
+        memo_.emplace(id, true);
+        stack.pop_back();
+        continue;
+      }
+      const ChildList children(pool_.node(id));
+      bool pending = false, found = false;
+      for (size_t i = 0; i < children.size(); ++i) {
+        auto it = memo_.find(children[i]);
+        if (it == memo_.end()) {
+          stack.push_back(children[i]);
+          pending = true;
+        } else if (it->second) {
+          found = true;
+        }
+      }
+      if (pending && !found) continue;
+      memo_.emplace(id, found);
+      stack.pop_back();
+    }
+    return memo_.at(root);
+  }
+
+ private:
+  const ExprPool& pool_;
+  ExprId var_;
+  std::unordered_map<ExprId, bool> memo_;
+};
+
+struct BuildFrame {
+  ExprId id;
+  size_t next = 0;
+  std::vector<SeriesNodeId> kids;
+};
+
+template <Field F>
+class SeriesBuilder {
+ public:
+  using Element = FieldElement<F>;
+  using Result = SeriesNodeId;
+  using Frame = BuildFrame;
+
+  SeriesBuilder(const CoefficientDomain<F>& dom, LazySeries<F>& graph, ExprId var, Element point, bool point_is_zero,
+                int64_t search_limit, Budget* budget)
+      : dom_(dom), pool_(dom.pool()), g_(graph), f_(dom.field()), var_(var), depends_(dom.pool(), var),
+        search_limit_(search_limit), budget_(budget) {
+    variable_ = point_is_zero ? g_.polynomial(1, {f_.one()}) : g_.polynomial(0, {std::move(point), f_.one()});
+  }
+
+  SeriesNodeId build(ExprId e) {
+    IdMemo<SeriesNodeId> memo(memo_);
+    return walk(*this, memo, WalkKey{e}, budget_);
+  }
+
+  WalkStep<SeriesNodeId> enter(Frame& fr, WalkKey key) {
+    fr.id = key.id;
+    fr.next = 0;
+    fr.kids.clear();
+    if (key.id == var_) return WalkStep<SeriesNodeId>::finish(variable_);
+    if (!depends_(key.id)) return WalkStep<SeriesNodeId>::finish(g_.constant(dom_.read(key.id)));
+    const ExprNode& n = pool_.node(key.id);
+    switch (n.kind()) {
+      case NodeKind::Add:
+        return next_child(fr);
+      case NodeKind::Mul:
+        if (!pool_.is_commutative(key.id)) throw_not_expandable("a product of non-commuting factors");
+        return next_child(fr);
+      case NodeKind::Pow: {
+        if (!pool_.is_commutative(key.id)) throw_not_expandable("a power of a non-commuting base");
+        const auto& p = n.as<PowNode>();
+        if (depends_(p.exponent)) {
+          // b^e = exp(e·log(b)).
+          const ExprId rewritten =
+              pool_.func(FunctionHead::Exp, {pool_.mul({p.exponent, pool_.func(FunctionHead::Log, {p.base})})});
+          return WalkStep<SeriesNodeId>::finish(build(rewritten));
+        }
+        fr.next = 1;
+        return WalkStep<SeriesNodeId>::visit(p.base);
+      }
+      case NodeKind::Func: {
+        const PrimitiveRow* row = builtin_row(pool_.function_head(key.id));
+        if (row != nullptr && row->series_form != nullptr) {
+          const std::vector<ExprId> args = n.as<FuncNode>().args;
+          return WalkStep<SeriesNodeId>::finish(build(row->series_form(args, pool_)));
+        }
+        return next_child(fr);
+      }
+      default:
+        throw_not_expandable(std::string("a node of kind ") + node_kind_name(n.kind()) +
+                             " that depends on the variable has no expansion");
+    }
+  }
+
+  WalkStep<SeriesNodeId> resume(Frame& fr, SeriesNodeId& child) {
+    fr.kids.push_back(child);
+    const ExprNode& n = pool_.node(fr.id);
+    if (n.kind() == NodeKind::Pow) return WalkStep<SeriesNodeId>::finish(power(fr.kids[0], n.as<PowNode>().exponent));
+    if (fr.next < ChildList(n).size()) return next_child(fr);
+    switch (n.kind()) {
+      case NodeKind::Add:
+        return WalkStep<SeriesNodeId>::finish(g_.sum(fr.kids));
+      case NodeKind::Mul: {
+        SeriesNodeId acc = fr.kids[0];
+        for (size_t i = 1; i < fr.kids.size(); ++i) acc = product(acc, fr.kids[i]);
+        return WalkStep<SeriesNodeId>::finish(acc);
+      }
+      default:
+        return WalkStep<SeriesNodeId>::finish(call(fr.id, fr.kids));
+    }
+  }
+
+ private:
+  WalkStep<SeriesNodeId> next_child(Frame& fr) {
+    const ChildList children(pool_.node(fr.id));
+    return WalkStep<SeriesNodeId>::visit(children[fr.next++]);
+  }
+
+  SeriesNodeId product(SeriesNodeId a, SeriesNodeId b) {
+    const int64_t v = g_.valuation(a) + g_.valuation(b);
+    if (v > kValuationCap) return g_.zero(kValuationCap);
+    if (v < -kValuationCap) throw LimitExceeded("series: a pole of order above 2^40");
+    return g_.product(a, b);
+  }
+
+  // The series with its leading zero coefficients dropped, and its valuation.
+  std::pair<SeriesNodeId, int64_t> normalised(SeriesNodeId s) {
+    for (int64_t i = 0; i <= search_limit_; ++i) {
+      if (!dom_.is_zero(g_.coefficient(s, static_cast<size_t>(i)))) {
+        return {g_.shift(s, i), g_.valuation(s) + i};
+      }
+    }
+    throw_not_expandable("a divisor vanishes to every order up to " + std::to_string(search_limit_) +
+                         " at the expansion point");
+  }
+
+  // The coefficient of h^0 of an argument, which must have no pole.
+  Element constant_term(SeriesNodeId s, const std::string& name) {
+    for (int64_t e = g_.valuation(s); e < 0; ++e) {
+      if (-e > search_limit_) break;
+      if (!dom_.is_zero(g_.at_exponent(s, e))) {
+        throw_not_expandable(name + " of an argument with a pole at the expansion point (an essential singularity)");
+      }
+    }
+    return g_.at_exponent(s, 0);
+  }
+
+  SeriesNodeId power(SeriesNodeId base, ExprId exponent) {
+    if (std::optional<BigInt> e = integer_value(pool_, exponent)) {
+      if (e->is_zero()) return g_.constant(f_.one());
+      if (e->sign() > 0 && e->fits_i64()) return integer_power(base, static_cast<uint64_t>(e->to_i64()));
+    }
+    return general_power(base, dom_.read(exponent), exponent);
+  }
+
+  SeriesNodeId integer_power(SeriesNodeId base, uint64_t e) {
+    std::optional<SeriesNodeId> result;
+    for (;;) {
+      if (e & 1) result = result ? product(*result, base) : base;
+      e >>= 1;
+      if (e == 0) return *result;
+      base = product(base, base);
+    }
+  }
+
+  // base^q through Miller's recurrence on the normalised base.
+  SeriesNodeId general_power(SeriesNodeId base, const Element& q, ExprId exponent) {
+    const auto [b, vb] = normalised(base);
+    const std::optional<BigRat> qr = dom_.as_rational(q);
+    int64_t v = 0;
+    if (vb != 0) {
+      if (!qr) throw_not_expandable("a power with a symbolic exponent branches at the expansion point");
+      const BigRat product = BigRat(BigInt(vb)) * *qr;
+      if (!product.is_integer()) throw_not_expandable("a fractional power branches at the expansion point");
+      if (!product.numerator().fits_i64() || product.numerator().to_i64() > kValuationCap) {
+        return g_.zero(kValuationCap);
+      }
+      v = product.numerator().to_i64();
+      if (v < -kValuationCap) throw LimitExceeded("series: a pole of order above 2^40");
+    }
+    const Element& b0 = g_.coefficient(b, 0);
+    return g_.power(b, q, first_power(b0, q, qr, exponent), v);
+  }
+
+  Element first_power(const Element& b0, const Element& q, const std::optional<BigRat>& qr, ExprId exponent) {
+    if (qr && qr->is_integer() && qr->numerator().fits_i64()) {
+      const int64_t e = qr->numerator().to_i64();
+      const uint64_t magnitude = e < 0 ? uint64_t(0) - static_cast<uint64_t>(e) : static_cast<uint64_t>(e);
+      return field_pow(f_, e < 0 ? *f_.inv(b0) : b0, magnitude);
+    }
+    if (qr) {
+      if (std::optional<BigRat> r = dom_.as_rational(b0)) {
+        if (std::optional<BigRat> exact = exact_rational_power(*r, *qr)) return field_from_rational(f_, *exact);
+      }
+    }
+    (void)q;
+    return value_of(pool_.pow(dom_.to_expr(b0), exponent));
+  }
+
+  // A constant expression's element, simplified first (exp(0) stays exp(0)
+  // under the simplifier: exact values come from the table, not from here).
+  Element value_of(ExprId e) { return dom_.read(simplify(e, pool_, budget_).value); }
+
+  // f(args) at the point: the table's exact value, else the call of the
+  // arguments' constant terms as a constant of the expansion.
+  Element call_value(ExprId call_id, const PrimitiveRow* row, const std::vector<Element>& values) {
+    if (row != nullptr && row->exact_value != nullptr && values.size() == 1) {
+      if (std::optional<BigRat> r = dom_.as_rational(values[0])) {
+        if (std::optional<BigRat> exact = row->exact_value(*r)) return field_from_rational(f_, *exact);
+      }
+    }
+    const auto& node = pool_.node(call_id).as<FuncNode>();
+    std::vector<ExprId> args;
+    for (const Element& v : values) args.push_back(dom_.to_expr(v));
+    return value_of(pool_.func(node.name, std::move(args)));
+  }
+
+  SeriesNodeId call(ExprId call_id, const std::vector<SeriesNodeId>& args) {
+    const FuncNode node = pool_.node(call_id).as<FuncNode>();
+    const PrimitiveRow* row = builtin_row(pool_.function_head(call_id));
+    std::vector<Element> values;
+    for (SeriesNodeId a : args) values.push_back(constant_term(a, node.name));
+    NeededArguments needed;
+    for (size_t i = 0; i < node.args.size(); ++i) {
+      if (depends_(node.args[i])) needed.add(i);
+    }
+    std::optional<PartialList> parts;
+    if (row != nullptr && row->partials != nullptr) parts = row->partials(node.args, needed, pool_);
+    const Element value = call_value(call_id, row, values);
+    if (!parts) return g_.opaque(value, node.name);
+    // The placeholder first: the integrand may hold the call itself.
+    const SeriesNodeId fn = g_.integral(value);
+    memo_.insert_or_assign(call_id, fn);
+    std::vector<SeriesNodeId> terms;
+    for (const Partial& p : parts->items()) {
+      if (!needed.has(p.arg)) continue;
+      SeriesNodeId term = g_.derivative(args[p.arg]);
+      for (ExprId factor : p.factor_list()) term = product(build(factor), term);
+      terms.push_back(term);
+    }
+    const SeriesNodeId integrand = terms.empty() ? g_.zero() : g_.sum(terms);
+    g_.set_integrand(fn, integrand);
+    for (int64_t e = g_.valuation(integrand); e < 0; ++e) {
+      if (-e > search_limit_) break;
+      if (!dom_.is_zero(g_.at_exponent(integrand, e))) {
+        throw_not_expandable(node.name + " is singular at the expansion point");
+      }
+    }
+    return fn;
+  }
+
+  const CoefficientDomain<F>& dom_;
+  ExprPool& pool_;
+  LazySeries<F>& g_;
+  const F& f_;
+  ExprId var_;
+  Dependence depends_;
+  int64_t search_limit_;
+  Budget* budget_;
+  SeriesNodeId variable_ = 0;
+  std::unordered_map<ExprId, SeriesNodeId> memo_;
+};
+
+ExprId base_of(ExprPool& pool, ExprId x, ExprId a) {
+  if (is_zero(pool, a)) return x;
+  return pool.add({x, pool.mul({pool.integer_i64(-1), a})});
+}
+
+template <Field F>
+SeriesCoefficients expand_over(ExprPool& pool, const F& field, ExprId expr, ExprId x, ExprId a, uint32_t order,
+                               Budget* budget) {
+  const CoefficientDomain<F> dom(pool, field, budget);
+  LazySeries<F> graph(field, budget);
+  FieldElement<F> point = dom.read(a);
+  const bool point_is_zero = field.is_zero(point);
+  SeriesBuilder<F> builder(dom, graph, x, std::move(point), point_is_zero,
+                           static_cast<int64_t>(order) + kLeadingTermSearch, budget);
+  const SeriesNodeId root = builder.build(expr);
+  SeriesCoefficients out;
+  out.base = base_of(pool, x, a);
+  const int64_t v = graph.valuation(root);
+  const int64_t n = order;
+  out.start = static_cast<int32_t>(n);
+  if (v >= n) return out;
+  if (n - v > kMaxSeriesTerms) {
+    throw LimitExceeded("series: " + std::to_string(n - v) + " terms from the valuation to the order, above the cap " +
+                        std::to_string(kMaxSeriesTerms));
+  }
+  const auto count = static_cast<size_t>(n - v);
+  size_t first = 0;
+  while (first < count && dom.is_zero(graph.coefficient(root, first))) ++first;
+  if (first == count) return out;
+  out.start = static_cast<int32_t>(v + static_cast<int64_t>(first));
+  for (size_t i = first; i < count; ++i) {
+    const FieldElement<F>& c = graph.coefficient(root, i);
+    if (field.is_zero(c)) {
+      out.coefficients.push_back(pool.integer_i64(0));
+    } else if (std::optional<BigRat> r = dom.as_rational(c)) {
+      out.coefficients.push_back(rational_to_expr(pool, *r));
+    } else {
+      out.coefficients.push_back(simplify(dom.to_expr(c), pool, budget).value);
+    }
+  }
+  return out;
+}
+
+}  // namespace
+
+SeriesCoefficients series_coefficients(ExprPool& pool, ExprId expr, ExprId x, ExprId a, uint32_t order,
+                                       Budget* budget) {
+  if (order == 0) throw_invalid_series_order();
+  if (contains_subexpr(pool, a, x)) throw_not_expandable("the expansion point depends on the variable");
+  std::vector<ExprId> generators;
+  for (;;) {
+    try {
+      if (generators.empty()) return expand_over(pool, RationalField{}, expr, x, a, order, budget);
+      const RationalFunctionField field(generators);
+      return expand_over(pool, field, expr, x, a, order, budget);
+    } catch (const NeedGenerators& need) {
+      for (ExprId g : need.atoms) {
+        if (std::find(generators.begin(), generators.end(), g) == generators.end()) generators.push_back(g);
+      }
+      if (generators.size() > kMaxSeriesGenerators) {
+        throw LimitExceeded("series: more than " + std::to_string(kMaxSeriesGenerators) +
+                            " constants that are not rational");
+      }
+    }
+  }
+}
+
+ExprId series_expand(ExprPool& pool, ExprId expr, ExprId x, ExprId a, uint32_t order, Budget* budget) {
+  const SeriesCoefficients s = series_coefficients(pool, expr, x, a, order, budget);
+  std::vector<ExprId> terms;
+  for (size_t j = 0; j < s.coefficients.size(); ++j) {
+    const ExprId c = s.coefficients[j];
+    if (is_zero(pool, c)) continue;
+    const int64_t e = int64_t{s.start} + static_cast<int64_t>(j);
+    const ExprId power = e == 1 ? s.base : (e == 0 ? pool.integer_i64(1) : pool.pow(s.base, pool.integer_i64(e)));
+    terms.push_back(pool.mul({c, power}));
+  }
+  terms.push_back(pool.big_o(pool.pow(s.base, pool.integer_i64(order))));
+  return pool.add(std::move(terms));
+}
+
+}  // namespace quorvane

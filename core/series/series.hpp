@@ -1,0 +1,64 @@
+// Truncated series of expressions: the expansion of expr in powers of
+// (x − a) below an exclusive order n, as coefficients or as one expression
+// with its BigO remainder.
+//
+// Contract:
+// - series_coefficients(expr, x, a, n) gives coefficients c_0 … c_(L−1), the
+//   start exponent v and the base m (x itself when a is the Integer 0, else
+//   x + (−1)·a) with expr = Σ c_j·m^(v+j) + O(m^n): every exponent from v up
+//   to n − 1, v the exponent of the first nonzero coefficient (a pole gives
+//   a negative v, and the terms from v up to n − 1 are all there); L = 0, v =
+//   n when the expansion vanishes below n. Coefficients are simplified
+//   expressions free of x. x may be any node (each occurrence of that node
+//   is the variable); a must be free of it.
+// - series_expand is Σ c_j·m^(v+j) over the coefficients that are not the
+//   Integer 0 (the constant term c·1, the linear one c·m, the others
+//   c·m^e) plus BigO(m^n), one Add node with its ids sorted, unsimplified;
+//   the remainder's exponent is the order whatever the valuation, so the
+//   expansion is exact to the order it names.
+// - The expansion is computed, not differentiated: each node of the
+//   expression is a lazy series (lazy_series.hpp), sums and products term by
+//   term (Laurent terms included), powers by Miller's recurrence (integer
+//   powers by squaring), and a call of a built-in function f(u) as
+//   f(u(0)) + ∫ f′(u)·u′ with f′ from the function table's partial
+//   derivatives (a function's exact values and series forms are columns of
+//   that table too: series_rules.hpp). Coefficients are exact rationals while
+//   every constant is rational, else rational functions in the other atoms
+//   and values (coefficient_domain.hpp).
+// - Failures: n = 0 is SeriesError::InvalidOrder before anything is
+//   interned; a function without a derivative is SeriesError::Diff with the
+//   DiffError's text when a coefficient past its first is needed (so order 1
+//   gives its value); an expression without a Laurent expansion at the point
+//   (a log or branch point, an essential singularity, a pole met through a
+//   function's derivative, a divisor vanishing to every order looked at, a
+//   node kind with no expansion, a non-commutative product) is
+//   SeriesError::NotExpandable: a pole is never returned as a coefficient.
+// - Caps: at most kMaxSeriesTerms coefficients from the valuation to the
+//   order, at most kMaxSeriesGenerators generators, coefficients of at most
+//   kMaxPowerBits bits; past them LimitExceeded. The budget, when given, is
+//   charged per coefficient (its index plus one) and by the readings and
+//   simplifications, so Ctrl-C stops a long expansion.
+#pragma once
+
+#include <cstdint>
+#include <vector>
+
+#include "core/base/budget.hpp"
+#include "core/kernel/pool.hpp"
+
+namespace quorvane {
+
+inline constexpr int64_t kMaxSeriesTerms = 10000;
+inline constexpr size_t kMaxSeriesGenerators = 64;
+
+struct SeriesCoefficients {
+  std::vector<ExprId> coefficients;
+  int32_t start = 0;
+  ExprId base = 0;
+};
+
+SeriesCoefficients series_coefficients(ExprPool& pool, ExprId expr, ExprId x, ExprId a, uint32_t order,
+                                       Budget* budget = nullptr);
+ExprId series_expand(ExprPool& pool, ExprId expr, ExprId x, ExprId a, uint32_t order, Budget* budget = nullptr);
+
+}  // namespace quorvane

@@ -1,0 +1,25 @@
+// The failures of truncated series, with their texts.
+//
+// SeriesError has three variants: Diff (a differentiation failure: a
+// function without a derivative met past the first coefficient; the
+// DiffError's own message, "E-SERIES-001"), InvalidOrder ("series order must
+// be >= 1", "E-SERIES-002") and NotExpandable ("series: {reason}",
+// "E-SERIES-003"): the expression has no Laurent expansion at the point (a
+// logarithmic or branch singularity, an essential singularity, a pole of a
+// function met through its derivative, a divisor that vanishes to every order
+// the expansion looks at), which is refused rather than returned as a
+// coefficient.
+#pragma once
+
+#include <string>
+
+#include "core/errors/area_error.hpp"
+
+namespace quorvane {
+
+[[noreturn]] void throw_invalid_series_order();
+[[noreturn]] void throw_not_expandable(const std::string& reason);
+// The DiffError's message under SeriesError::Diff.
+[[noreturn]] void throw_series_diff(const DiffError& e);
+
+}  // namespace quorvane

@@ -1,0 +1,348 @@
+#include "core/sum/product.hpp"
+
+#include <limits>
+#include <optional>
+#include <string>
+#include <unordered_map>
+#include <utility>
+#include <vector>
+
+#include "core/algebra/clear_denominators.hpp"
+#include "core/algebra/expr_qpoly.hpp"
+#include "core/algebra/factor_q.hpp"
+#include "core/errors/area_error.hpp"
+#include "core/flint/integer.hpp"
+#include "core/kernel/queries.hpp"
+#include "core/kernel/walk.hpp"
+#include "core/poly/unipoly.hpp"
+#include "core/primitive/builtin_table.hpp"
+#include "core/simplify/engine.hpp"
+
+namespace quorvane {
+
+namespace {
+
+[[noreturn]] void unsupported(const std::string& text) {
+  throw ProductError(ProductErrorKind::UnsupportedShape, "product: unsupported term shape: " + text);
+}
+
+// A sum as a polynomial in k with rational coefficients and the same value.
+RatFnK sum_as_polynomial(const ExprPool& pool, ExprId sum, ExprId k, Budget* budget) {
+  std::optional<QRatFnPair> pair = expr_to_ratfn(pool, sum, k, budget);
+  if (pair && qpoly_degree(pair->denominator) == 0) {
+    BigRat inverse = pair->denominator[0];
+    inverse.invert();
+    return RatFnK::normalize(RatUniPoly::normalize(qpoly_scale(pair->numerator, inverse)), RatUniPoly::one());
+  }
+  // No polynomial: the polynomial conversion says why.
+  try {
+    (void)UniPoly::from_symbolic_rational(sum, k, pool, budget);
+  } catch (const ConversionError& e) {
+    unsupported("polynomial expected in k: " + e.message());
+  }
+  unsupported("polynomial expected in k: not a polynomial");
+}
+
+struct TermFrame {
+  ExprId id;
+  size_t next = 0;
+  RatFnK acc;
+};
+
+class TermWalk {
+ public:
+  using Result = RatFnK;
+  using Frame = TermFrame;
+
+  TermWalk(const ExprPool& pool, ExprId k, Budget* budget) : pool_(pool), k_(k), budget_(budget) {}
+
+  WalkStep<RatFnK> enter(Frame& f, WalkKey key) {
+    f.id = key.id;
+    f.next = 0;
+    if (key.id == k_) return WalkStep<RatFnK>::finish(RatFnK::normalize(RatUniPoly::x(), RatUniPoly::one()));
+    const ExprNode& n = pool_.node(key.id);
+    switch (n.kind()) {
+      case NodeKind::Symbol:
+        unsupported("free symbol `" + n.as<SymbolNode>().name + "` \xE2\x80\x94 term must be unary rational in k");
+      case NodeKind::Integer:
+        return WalkStep<RatFnK>::finish(RatFnK::from_constant(BigRat(n.as<IntegerNode>().value)));
+      case NodeKind::Rational:
+        return WalkStep<RatFnK>::finish(RatFnK::from_constant(n.as<RationalNode>().value));
+      case NodeKind::Add:
+        return WalkStep<RatFnK>::finish(sum_as_polynomial(pool_, key.id, k_, budget_));
+      case NodeKind::Mul: {
+        const auto& factors = n.as<MulNode>().factors;
+        f.acc = RatFnK::one();
+        if (factors.empty()) return WalkStep<RatFnK>::finish(RatFnK::one());
+        f.next = 1;
+        return WalkStep<RatFnK>::visit(factors[0]);
+      }
+      case NodeKind::Pow: {
+        const auto& p = n.as<PowNode>();
+        const std::optional<BigInt> e = integer_value(pool_, p.exponent);
+        if (!e) unsupported("non-constant exponent");
+        if (!e->fits_i64() || e->to_i64() < std::numeric_limits<int32_t>::min() ||
+            e->to_i64() > std::numeric_limits<int32_t>::max()) {
+          unsupported("exponent out of range");
+        }
+        return WalkStep<RatFnK>::visit(p.base);
+      }
+      default:
+        unsupported("expression is not a rational function of k with integer poly factors");
+    }
+  }
+
+  WalkStep<RatFnK> resume(Frame& f, RatFnK& child) {
+    const ExprNode& n = pool_.node(f.id);
+    if (n.kind() == NodeKind::Mul) {
+      const auto& factors = n.as<MulNode>().factors;
+      f.acc = RatFnK::mul(f.acc, child);
+      if (f.next < factors.size()) return WalkStep<RatFnK>::visit(factors[f.next++]);
+      return WalkStep<RatFnK>::finish(std::move(f.acc));
+    }
+    const int64_t e = *as_i64(pool_, n.as<PowNode>().exponent);
+    if (e >= 0) return WalkStep<RatFnK>::finish(RatFnK::pow(child, static_cast<uint64_t>(e), budget_));
+    std::optional<RatFnK> inverse = RatFnK::recip(child);
+    if (!inverse) unsupported("invert zero");
+    if (e == std::numeric_limits<int32_t>::min()) unsupported("exp");
+    return WalkStep<RatFnK>::finish(RatFnK::pow(*inverse, static_cast<uint64_t>(-e), budget_));
+  }
+
+ private:
+  const ExprPool& pool_;
+  ExprId k_;
+  Budget* budget_;
+};
+
+ExprId simplify_value(ExprPool& pool, ExprId e, Budget* budget) { return simplify(e, pool, budget).value; }
+
+std::optional<int64_t> integer_literal_i64(const ExprPool& pool, ExprId e) { return as_i64(pool, e); }
+
+bool is_one(const ExprPool& pool, ExprId e) { return is_integer_value(pool, e, 1); }
+
+// A Pow whose base is the Integer 1 becomes 1; a product drops its unit
+// factors.
+ExprId strip_unit_factors(ExprPool& pool, ExprId e) {
+  const ExprNode& n = pool.node(e);
+  if (const auto* p = n.get_if<PowNode>()) return is_one(pool, p->base) ? pool.integer_i64(1) : e;
+  const auto* m = n.get_if<MulNode>();
+  if (m == nullptr) return e;
+  std::vector<ExprId> kept;
+  for (ExprId f : std::vector<ExprId>(m->factors)) {
+    const ExprId g = strip_unit_factors(pool, f);
+    if (!is_one(pool, g)) kept.push_back(g);
+  }
+  if (kept.empty()) return pool.integer_i64(1);
+  if (kept.size() == 1) return kept[0];
+  return pool.mul(std::move(kept));
+}
+
+// Γ(arg), or its factorial where arg is a positive Integer the table
+// evaluates exactly.
+ExprId gamma_of(ExprPool& pool, ExprId arg) {
+  if (std::optional<BigRat> v = rational_value(pool, arg)) {
+    if (std::optional<BigRat> exact = builtin_row(FunctionHead::Gamma)->exact_value(*v)) {
+      return rational_to_expr(pool, *exact);
+    }
+  }
+  return pool.func(FunctionHead::Gamma, {arg});
+}
+
+// A nonzero polynomial over Q as γ·Π f^e, f primitive over Z with positive
+// leading coefficient.
+struct Factored {
+  BigRat constant;
+  std::vector<std::pair<FlintPoly, uint32_t>> factors;
+};
+
+Factored factor_polynomial(const RatUniPoly& p, Budget* budget) {
+  const BigInt l = denominator_lcm(p.coeffs());
+  const FlintPoly integer = FlintPoly::from_integer_coeffs(integer_multiple(p.coeffs()));
+  std::optional<FlintPoly::Factored> f = factor_integer_poly(integer, budget);
+  if (!f) throw ProductError(ProductErrorKind::FactorisationFailed, "product: polynomial factorisation failed");
+  return Factored{BigRat(integer_from_fmpz(f->content), l), std::move(f->factors)};
+}
+
+// The linear factor a·k + b as (a, b); NonLinearFactor for a higher degree.
+std::pair<BigInt, BigInt> linear_coefficients(const FlintPoly& f) {
+  if (f.degree() >= 2) {
+    throw ProductError(ProductErrorKind::NonLinearFactor,
+                       "product: term has a non-linear irreducible factor over \xE2\x84\xA4");
+  }
+  BigInt a = integer_from_fmpz(f.coeff(1));
+  if (a.is_zero()) unsupported("degenerate linear");
+  return {std::move(a), integer_from_fmpz(f.coeff(0))};
+}
+
+struct Bounds {
+  ExprId lo;
+  ExprId hi;
+  ExprId count;                      // hi − lo + 1, simplified
+  std::optional<int64_t> lo_value;   // both present: Integer bounds
+  std::optional<int64_t> hi_value;
+};
+
+// The integer k at which a·k + b vanishes, when there is one.
+std::optional<BigInt> integer_root(const BigInt& a, const BigInt& b) {
+  BigRat r(b, a);
+  r.negate();
+  if (!r.is_integer()) return std::nullopt;
+  return r.numerator();
+}
+
+bool in_range(const Bounds& bounds, const BigInt& v) {
+  return v >= *bounds.lo_value && v <= *bounds.hi_value;
+}
+
+// Π_{k=lo}^{hi} (k + r) as a Gamma quotient, never at a pole of Γ for
+// Integer bounds.
+ExprId shifted_factorial(ExprPool& pool, const Bounds& b, const BigRat& r, Budget* budget) {
+  if (b.lo_value && b.hi_value && r.is_integer() && BigRat(BigInt(*b.lo_value)) + r <= BigRat()) {
+    // Every factor negative: Π (k + r) = (−1)^n·Π_{j = −hi−r}^{−lo−r} j.
+    BigRat top = BigRat::from_i64(1) - BigRat(BigInt(*b.lo_value)) - r;
+    BigRat bottom = BigRat(BigInt(-*b.hi_value)) - r;
+    const ExprId sign = pool.pow(pool.integer_i64(-1), b.count);
+    return simplify_value(pool,
+                          pool.mul({sign, gamma_of(pool, rational_to_expr(pool, top)),
+                                    pool.pow(gamma_of(pool, rational_to_expr(pool, bottom)), pool.integer_i64(-1))}),
+                          budget);
+  }
+  const ExprId upper = simplify_value(pool, pool.add({b.hi, rational_to_expr(pool, BigRat::from_i64(1) + r)}), budget);
+  const ExprId lower = simplify_value(pool, pool.add({b.lo, rational_to_expr(pool, r)}), budget);
+  return simplify_value(pool,
+                        pool.mul({gamma_of(pool, upper), pool.pow(gamma_of(pool, lower), pool.integer_i64(-1))}),
+                        budget);
+}
+
+ExprId definite_gamma_closed_form(ExprPool& pool, const Factored& f, const Bounds& b, Budget* budget) {
+  std::vector<ExprId> parts;
+  if (!f.constant.is_one()) parts.push_back(pool.pow(rational_to_expr(pool, f.constant), b.count));
+  for (const auto& [factor, e] : f.factors) {
+    const auto [a, c] = linear_coefficients(factor);
+    const BigRat r(c, a);
+    const ExprId multiplicity = pool.integer_i64(e);
+    parts.push_back(pool.pow(pool.integer(a), simplify_value(pool, pool.mul({b.count, multiplicity}), budget)));
+    parts.push_back(pool.pow(shifted_factorial(pool, b, r, budget), multiplicity));
+  }
+  if (parts.empty()) return pool.integer_i64(1);
+  if (parts.size() == 1) return simplify_value(pool, parts[0], budget);
+  return simplify_value(pool, pool.mul(std::move(parts)), budget);
+}
+
+ExprId indefinite_gamma_closed_form(ExprPool& pool, const Factored& f, ExprId k, Budget* budget) {
+  std::vector<ExprId> parts;
+  if (!f.constant.is_one()) parts.push_back(pool.pow(rational_to_expr(pool, f.constant), k));
+  for (const auto& [factor, e] : f.factors) {
+    const auto [a, c] = linear_coefficients(factor);
+    const ExprId multiplicity = pool.integer_i64(e);
+    parts.push_back(pool.pow(pool.integer(a), simplify_value(pool, pool.mul({k, multiplicity}), budget)));
+    const ExprId arg = simplify_value(pool, pool.add({k, rational_to_expr(pool, BigRat(c, a))}), budget);
+    parts.push_back(pool.pow(gamma_of(pool, arg), multiplicity));
+  }
+  if (parts.empty()) return pool.integer_i64(1);
+  if (parts.size() == 1) return simplify_value(pool, parts[0], budget);
+  return simplify_value(pool, pool.mul(std::move(parts)), budget);
+}
+
+DerivedResult one_step(ExprId term, ExprId value, const char* rule) {
+  return DerivedResult::with_step(value, DerivationStep{{}, rule, term, value});
+}
+
+// With Integer bounds: whether a factor vanishes at an integer of the range
+// (numerator: the product is 0; denominator: a pole, refused).
+bool vanishes_in_range(const Factored& numerator, const Factored& denominator, const Bounds& b) {
+  if (!b.lo_value || !b.hi_value) return false;
+  for (const auto& [factor, e] : denominator.factors) {
+    if (factor.degree() != 1) continue;
+    const auto [a, c] = linear_coefficients(factor);
+    if (std::optional<BigInt> root = integer_root(a, c); root && in_range(b, *root)) {
+      throw ProductError(ProductErrorKind::BoundSubstitution,
+                         "product: bound substitution: the term has a pole at k = " + root->to_string());
+    }
+  }
+  for (const auto& [factor, e] : numerator.factors) {
+    if (factor.degree() != 1) continue;
+    const auto [a, c] = linear_coefficients(factor);
+    if (std::optional<BigInt> root = integer_root(a, c); root && in_range(b, *root)) return true;
+  }
+  return false;
+}
+
+// p(v) over Q by Horner's rule.
+BigRat evaluate(const RatUniPoly& p, const BigRat& v) {
+  BigRat acc;
+  const auto& c = p.coeffs();
+  for (size_t i = c.size(); i-- > 0;) acc = acc * v + c[i];
+  return acc;
+}
+
+// With Integer bounds and at most kMaxExactProductTerms factors the product
+// is a rational number: multiplied out factor by factor, so no Gamma quotient
+// is left for the simplifier (which keeps Γ(1/2)-style quotients and unfolded
+// powers standing). The range holds no pole of the term (checked before).
+std::optional<BigRat> exact_product(const RatFnK& f, const Bounds& b, Budget* budget) {
+  if (!b.lo_value || !b.hi_value) return std::nullopt;
+  const BigInt count = BigInt(*b.hi_value) - BigInt(*b.lo_value) + BigInt(int64_t{1});
+  if (count > BigInt(kMaxExactProductTerms)) return std::nullopt;
+  BigRat num = BigRat::from_i64(1);
+  BigRat den = BigRat::from_i64(1);
+  for (int64_t k = *b.lo_value;; ++k) {
+    charge(budget, 1 + f.num.coeffs().size() + f.den.coeffs().size());
+    const BigRat v = BigRat::from_i64(k);
+    num = num * evaluate(f.num, v);
+    den = den * evaluate(f.den, v);
+    if (k == *b.hi_value) break;
+  }
+  num /= den;
+  return num;
+}
+
+}  // namespace
+
+RatFnK term_to_ratfn_k(ExprPool& pool, ExprId term, ExprId k, Budget* budget) {
+  const ExprId e = simplify_value(pool, term, budget);
+  TermWalk visitor(pool, k, budget);
+  std::unordered_map<ExprId, RatFnK> results;
+  IdMemo<RatFnK> memo(results);
+  return std::move(walk(visitor, memo, WalkKey{e}, budget));
+}
+
+DerivedResult product_definite(ExprPool& pool, ExprId term, ExprId k, ExprId lo, ExprId hi, Budget* budget) {
+  const RatFnK f = term_to_ratfn_k(pool, term, k, budget);
+  if (f.is_zero()) return one_step(term, simplify_value(pool, pool.integer_i64(0), budget), "product_definite_zero");
+  Bounds b{lo, hi, ExprId{}, integer_literal_i64(pool, lo), integer_literal_i64(pool, hi)};
+  if (b.lo_value && b.hi_value && *b.hi_value < *b.lo_value) {
+    return one_step(term, simplify_value(pool, pool.integer_i64(1), budget), "product_definite_empty");
+  }
+  const Factored numerator = factor_polynomial(f.num, budget);
+  const Factored denominator = factor_polynomial(f.den, budget);
+  // Every factor must be linear whatever the bounds (NonLinearFactor).
+  for (const Factored* side : {&numerator, &denominator}) {
+    for (const auto& [factor, e] : side->factors) (void)linear_coefficients(factor);
+  }
+  if (vanishes_in_range(numerator, denominator, b)) {
+    return one_step(term, simplify_value(pool, pool.integer_i64(0), budget), "product_definite_zero");
+  }
+  if (std::optional<BigRat> exact = exact_product(f, b, budget)) {
+    return one_step(term, rational_to_expr(pool, *exact), "product_definite");
+  }
+  b.count = simplify_value(pool, pool.add({hi, pool.mul({lo, pool.integer_i64(-1)}), pool.integer_i64(1)}), budget);
+  const ExprId pn = definite_gamma_closed_form(pool, numerator, b, budget);
+  const ExprId pd = definite_gamma_closed_form(pool, denominator, b, budget);
+  const ExprId value =
+      strip_unit_factors(pool, simplify_value(pool, pool.mul({pn, pool.pow(pd, pool.integer_i64(-1))}), budget));
+  return one_step(term, value, "product_definite");
+}
+
+DerivedResult product_indefinite(ExprPool& pool, ExprId term, ExprId k, Budget* budget) {
+  const RatFnK f = term_to_ratfn_k(pool, term, k, budget);
+  if (f.is_zero()) unsupported("indefinite product of zero unsupported");
+  const Factored numerator = factor_polynomial(f.num, budget);
+  const Factored denominator = factor_polynomial(f.den, budget);
+  const ExprId pn = indefinite_gamma_closed_form(pool, numerator, k, budget);
+  const ExprId pd = indefinite_gamma_closed_form(pool, denominator, k, budget);
+  const ExprId value = simplify_value(pool, pool.mul({pn, pool.pow(pd, pool.integer_i64(-1))}), budget);
+  return one_step(term, value, "product_indefinite");
+}
+
+}  // namespace quorvane

@@ -1,0 +1,70 @@
+#include "core/sum/summation.hpp"
+
+#include <utility>
+
+#include "core/algebra/expr_qpoly.hpp"
+#include "core/errors/area_error.hpp"
+#include "core/kernel/subs.hpp"
+#include "core/simplify/engine.hpp"
+#include "core/sum/gosper.hpp"
+#include "core/sum/hypergeometric.hpp"
+#include "core/sum/shift_normal_form.hpp"
+
+namespace quorvane {
+
+namespace {
+
+ExprId simplified(ExprPool& pool, ExprId e, Budget* budget) { return simplify(e, pool, budget).value; }
+
+ExprId minus(ExprPool& pool, ExprId a, ExprId b) {
+  return pool.add({a, pool.mul({b, pool.integer_i64(-1)})});
+}
+
+// F with var replaced by value.
+ExprId substituted(ExprPool& pool, ExprId f, ExprId var, ExprId value, Budget* budget) {
+  return substitute(pool, f, SubstitutionMap{{var, value}}, budget);
+}
+
+ExprId antidifference(ExprPool& pool, ExprId term, ExprId k, Budget* budget) {
+  const RatFnK ratio = hypergeometric_ratio(pool, term, k, budget);
+  std::optional<RatFnK> certificate = gosper(ratio, budget);
+  if (!certificate) throw SumError(SumErrorKind::NotGosperSummable, "sum: term is not Gosper-summable");
+  const ExprId n = qpoly_to_expr(pool, certificate->num.coeffs(), k);
+  const ExprId d = qpoly_to_expr(pool, certificate->den.coeffs(), k);
+  const ExprId r = pool.mul({n, pool.pow(d, pool.integer_i64(-1))});
+  return simplified(pool, pool.mul({term, r}), budget);
+}
+
+}  // namespace
+
+DerivedResult gosper_indefinite(ExprPool& pool, ExprId term, ExprId k, Budget* budget) {
+  const ExprId f = antidifference(pool, term, k, budget);
+  return DerivedResult::with_step(f, DerivationStep{{}, "gosper_indefinite", term, f});
+}
+
+DerivedResult gosper_definite_telescope(ExprPool& pool, ExprId term, ExprId k, ExprId lo, ExprId hi,
+                                        Budget* budget) {
+  const ExprId f = antidifference(pool, term, k, budget);
+  const ExprId h = simplified(pool, pool.add({hi, pool.integer_i64(1)}), budget);
+  const ExprId f_hi = simplified(pool, substituted(pool, f, k, h, budget), budget);
+  const ExprId f_lo = simplified(pool, substituted(pool, f, k, lo, budget), budget);
+  const ExprId s = simplified(pool, minus(pool, f_hi, f_lo), budget);
+  return DerivedResult::with_step(s, DerivationStep{{}, "gosper_definite_telescope", term, s});
+}
+
+bool check_wz_pair(ExprPool& pool, ExprId f, ExprId g, ExprId n, ExprId k, Budget* budget) {
+  const ExprId k1 = simplified(pool, pool.add({k, pool.integer_i64(1)}), budget);
+  const ExprId n1 = simplified(pool, pool.add({n, pool.integer_i64(1)}), budget);
+  const ExprId f_shift = substituted(pool, f, n, n1, budget);
+  const ExprId g_shift = substituted(pool, g, k, k1, budget);
+  const ExprId left = minus(pool, f_shift, f);
+  const ExprId right = minus(pool, g_shift, g);
+  if (std::optional<bool> zero = is_zero_by_shift_normal_form(pool, minus(pool, left, right), budget); zero && *zero) {
+    return true;
+  }
+  // The simplifier's forms, for what the rational reading takes for
+  // independent atoms.
+  return simplified(pool, left, budget) == simplified(pool, right, budget);
+}
+
+}  // namespace quorvane

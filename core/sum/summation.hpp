@@ -1,0 +1,39 @@
+// Hypergeometric summation: indefinite sums by Gosper's algorithm, definite
+// sums by telescoping, and the check of Wilf-Zeilberger pairs.
+//
+// Contract:
+// - gosper_indefinite(t, k) is an antidifference F = R·t with
+//   F(k+1) − F(k) = t(k): the term ratio (hypergeometric.hpp), Gosper's
+//   certificate R (gosper.hpp), then t·N·D^(−1) through the default
+//   simplifier (value only). Its log is the one step "gosper_indefinite"
+//   (t → F). Failures: SumError::NotHypergeometric from the term analysis,
+//   SumError::NotGosperSummable ("sum: term is not Gosper-summable") when no
+//   rational certificate exists; the caps of the analysis and of Gosper's
+//   algorithm (LimitExceeded).
+// - gosper_definite_telescope(t, k, lo, hi) is F(hi + 1) − F(lo), each bound
+//   substituted and simplified (values only), the difference simplified; the
+//   bounds are any expressions, in any order. Its log is the one step
+//   "gosper_definite_telescope" (t → the sum). It fails where
+//   gosper_indefinite fails.
+// - check_wz_pair(F, G, n, k) is true when F(n+1, k) − F(n, k) equals
+//   G(n, k+1) − G(n, k): decided by exact rational normalisation
+//   (shift_normal_form.hpp: common denominator, expansion, cancellation, with
+//   Gamma calls and powers whose arguments differ by integers written over
+//   one base), or when both sides simplify to the same node. No failure.
+// - Every operation interns in the pool of its arguments; the budget, when
+//   given, is charged by the analysis, Gosper's search, the simplifications
+//   and the substitutions.
+#pragma once
+
+#include "core/base/budget.hpp"
+#include "core/kernel/derivation.hpp"
+#include "core/kernel/pool.hpp"
+
+namespace quorvane {
+
+DerivedResult gosper_indefinite(ExprPool& pool, ExprId term, ExprId k, Budget* budget = nullptr);
+DerivedResult gosper_definite_telescope(ExprPool& pool, ExprId term, ExprId k, ExprId lo, ExprId hi,
+                                        Budget* budget = nullptr);
+bool check_wz_pair(ExprPool& pool, ExprId f, ExprId g, ExprId n, ExprId k, Budget* budget = nullptr);
+
+}  // namespace quorvane

@@ -1,0 +1,137 @@
+// Rational functions of k and Gosper's algorithm on term ratios: the normal
+// forms, the certificates of the classic ratios, the shift horizon, the
+// degree cap, and the defining identities R(k+1)·r(k) − R(k) = 1 and
+// a/b = (P/Q)·C(k+1)/C(k) checked by exact arithmetic.
+#include <gtest/gtest.h>
+
+#include <optional>
+#include <vector>
+
+#include "core/base/budget.hpp"
+#include "core/sum/gosper.hpp"
+#include "core/sum/ratfn_k.hpp"
+
+namespace quorvane {
+namespace {
+
+RatUniPoly poly(std::vector<std::pair<int64_t, int64_t>> coeffs) {
+  std::vector<BigRat> c;
+  for (auto [n, d] : coeffs) c.emplace_back(BigInt(n), BigInt(d));
+  return RatUniPoly::normalize(std::move(c));
+}
+RatUniPoly ints(std::vector<int64_t> coeffs) {
+  std::vector<std::pair<int64_t, int64_t>> c;
+  for (int64_t v : coeffs) c.emplace_back(v, 1);
+  return poly(c);
+}
+RatFnK ratio(std::vector<int64_t> num, std::vector<int64_t> den) { return RatFnK::normalize(ints(num), ints(den)); }
+
+TEST(RatFnK, NormalFormsAndArithmetic) {
+  // (2k+2)/(4k) → (k/2 + 1/2)/k; (k² − 1)/(k − 1) → k + 1; 0/(k+5) → 0/1.
+  RatFnK a = ratio({2, 2}, {0, 4});
+  EXPECT_EQ(a.num, poly({{1, 2}, {1, 2}}));
+  EXPECT_EQ(a.den, ints({0, 1}));
+  EXPECT_EQ(ratio({-1, 0, 1}, {-1, 1}), RatFnK::normalize(ints({1, 1}), RatUniPoly::one()));
+  EXPECT_EQ(ratio({}, {5, 1}), RatFnK::zero());
+  EXPECT_FALSE(RatFnK::recip(RatFnK::zero()));
+  EXPECT_EQ(*RatFnK::recip(ratio({1, 1}, {0, 1})), ratio({0, 1}, {1, 1}));
+  EXPECT_EQ(RatFnK::mul(ratio({1, 1}, {0, 1}), ratio({0, 1}, {1, 1})), RatFnK::one());
+  EXPECT_EQ(RatFnK::compose_linear(ratio({0, 1}, {1}), BigRat::from_i64(1), BigRat::from_i64(1)),
+            ratio({1, 1}, {1}));
+  EXPECT_TRUE(scale_poly(ints({1, 2}), BigRat()).is_zero());
+  EXPECT_EQ(scale_poly(ints({1, 2}), BigRat::from_i64(1)), ints({1, 2}));
+  // 1/k + 1/(k+1) = (2k+1)/(k² + k)
+  EXPECT_EQ(RatFnK::add(ratio({1}, {0, 1}), ratio({1}, {1, 1})), ratio({1, 2}, {0, 1, 1}));
+  // Powers by squaring agree with repeated products, and the degree cap is
+  // refused before anything is built.
+  RatFnK r = ratio({1, 1}, {0, 1});
+  RatFnK slow = RatFnK::one();
+  for (int i = 0; i < 13; ++i) slow = RatFnK::mul(slow, r);
+  EXPECT_EQ(RatFnK::pow(r, 13), slow);
+  EXPECT_EQ(RatFnK::pow(RatFnK::zero(), 0), RatFnK::one());
+  EXPECT_THROW(RatFnK::pow(r, uint64_t{1} << 31), LimitExceeded);
+}
+
+// a/b == (P/Q)·(C(k+1)/C(k)) and the coprimality the form promises for
+// small shifts.
+void expect_gosper_form(const RatUniPoly& a, const RatUniPoly& b) {
+  const GosperForm g = gosper_normal_form(a, b);
+  const RatUniPoly c1 = RatUniPoly::compose_linear(g.c, BigRat::from_i64(1), BigRat::from_i64(1));
+  const RatUniPoly lhs = RatUniPoly::mul(RatUniPoly::mul(a, g.q), g.c);
+  const RatUniPoly rhs = RatUniPoly::mul(RatUniPoly::mul(b, g.p), c1);
+  EXPECT_EQ(lhs, rhs) << lhs.to_string() << " vs " << rhs.to_string();
+  for (int64_t j = 1; j <= 8; ++j) {
+    const RatUniPoly qj = RatUniPoly::compose_linear(g.q, BigRat::from_i64(1), BigRat::from_i64(j));
+    EXPECT_EQ(RatUniPoly::gcd(g.p, qj), RatUniPoly::one()) << "shift " << j;
+  }
+}
+
+TEST(Gosper, NormalForms) {
+  expect_gosper_form(ints({1, 1}), ints({0, 1}));                // (k+1)/k
+  expect_gosper_form(ints({6, 5, 1}), ints({0, 0, 2}));          // (k+2)(k+3)/(2k²)
+  expect_gosper_form(ints({-1, 0, 4}), ints({3, 4, 1}));         // (2k−1)(2k+1)/((k+1)(k+3))
+  const GosperForm zero = gosper_normal_form(RatUniPoly(), RatUniPoly());
+  EXPECT_TRUE(zero.p.is_zero());
+  EXPECT_EQ(zero.q, RatUniPoly::one());
+  EXPECT_EQ(zero.c, RatUniPoly::one());
+  // (k + 40)/k: the common factor lies beyond the horizon H = 34, so the
+  // form keeps it.
+  const GosperForm far = gosper_normal_form(ints({40, 1}), ints({0, 1}));
+  EXPECT_EQ(far.p, ints({40, 1}));
+  EXPECT_EQ(far.q, ints({0, 1}));
+  EXPECT_EQ(far.c, RatUniPoly::one());
+}
+
+TEST(Gosper, CertificatesOfClassicRatios) {
+  struct Case {
+    const char* term;
+    RatFnK ratio;
+    std::optional<RatFnK> certificate;
+  } cases[] = {
+      {"2^k", RatFnK::from_constant(BigRat::from_i64(2)), RatFnK::one()},
+      {"1", RatFnK::one(), ratio({0, 1}, {1})},
+      {"k", ratio({1, 1}, {0, 1}), RatFnK::normalize(poly({{-1, 2}, {1, 2}}), RatUniPoly::one())},
+      {"k!", ratio({1, 1}, {1}), std::nullopt},
+      {"1/k", ratio({0, 1}, {1, 1}), std::nullopt},
+      {"(k+40)/k: C has no shift", ratio({40, 1}, {0, 1}), RatFnK::normalize(poly({{-1, 41}, {1, 41}}), RatUniPoly::one())},
+      {"zero", RatFnK::zero(), RatFnK::zero()},
+  };
+  for (const Case& c : cases) {
+    const std::optional<RatFnK> r = gosper(c.ratio);
+    ASSERT_EQ(r.has_value(), c.certificate.has_value()) << c.term;
+    if (r) EXPECT_EQ(*r, *c.certificate) << c.term << ": " << r->to_string();
+  }
+}
+
+// R(k+1)·r(k) − R(k) = 1: s = R·t is an antidifference of t.
+TEST(Gosper, CertificatesSatisfyTheTelescopingIdentity) {
+  const RatFnK ratios[] = {
+      ratio({1, 1}, {0, 1}),                     // k
+      ratio({0, 1, 2, 1}, {0, 0, 1}),            // k·(k+1)²/k²: k³-like terms
+      ratio({2, 2}, {2, 1}),                     // k·2^k·…: (2k+2)/(k+2)
+      ratio({1, 1}, {3, 1}),                     // k!/(k+2)!
+      ratio({-1, 0, 4}, {0, 0, 4}),              // central binomial ratio (2k−1)(2k+1)/(4k²)·…
+      ratio({4, 6, 2}, {1, 1}),                  // (2k+4)(k+1)/(k+1)
+  };
+  for (const RatFnK& r : ratios) {
+    const std::optional<RatFnK> cert = gosper(r);
+    if (!cert) continue;
+    const RatFnK shifted = RatFnK::compose_linear(*cert, BigRat::from_i64(1), BigRat::from_i64(1));
+    const RatFnK lhs = RatFnK::add(RatFnK::mul(shifted, r), RatFnK::neg(*cert));
+    EXPECT_EQ(lhs, RatFnK::one()) << r.to_string() << " -> " << cert->to_string();
+  }
+  EXPECT_TRUE(gosper(ratio({1, 1}, {3, 1})).has_value());
+}
+
+TEST(Gosper, DegreeCapAndExactQuotients) {
+  // (k + 1)/(k + 300): the degree candidate 298 is refused before any solve.
+  EXPECT_THROW(gosper(ratio({1, 1}, {300, 1})), LimitExceeded);
+  // Below the cap the search runs: (k+1)/(k+3) is k!/(k+2)!-like and summable.
+  EXPECT_TRUE(gosper(ratio({1, 1}, {3, 1})).has_value());
+  EXPECT_FALSE(exact_quotient(ints({1, 1}), RatUniPoly()).has_value());
+  EXPECT_FALSE(exact_quotient(ints({1, 1}), ints({0, 1})).has_value());
+  EXPECT_EQ(*exact_quotient(ints({-1, 0, 1}), ints({1, 1})), ints({-1, 1}));
+}
+
+}  // namespace
+}  // namespace quorvane

@@ -1,0 +1,131 @@
+"""series from Python: the Series object, the remainder exact to the order,
+Laurent terms, the errors with their codes, and every coefficient against
+SymPy's series of the same expression."""
+import random
+
+import pytest
+
+import quorvane as qv
+
+sympy = pytest.importorskip("sympy")
+
+
+def to_sympy(text, names):
+    return sympy.sympify(text.replace("^", "**"), locals=names)
+
+
+def split(series, names):
+    """The expansion's body and the argument of its remainder, as SymPy expressions
+    (read term by term: SymPy's O() would take its own point 0)."""
+    kind, terms = series.expr.node()
+    assert kind == "add"
+    body, remainder = [], []
+    for t in terms:
+        view = t.node()
+        if view[0] == "big_o":
+            remainder.append(to_sympy(str(view[1]), names))
+        else:
+            body.append(to_sympy(str(t), names))
+    assert len(remainder) == 1, str(series)
+    return sympy.Add(*body), remainder[0]
+
+
+def coefficients(series, x, point, names):
+    """The expansion's terms as {exponent: SymPy coefficient}, and its remainder's power of x − point."""
+    body, remainder = split(series, names)
+    h = sympy.Symbol("h")
+    return laurent(sympy.expand(body.subs(names["x"], h + point)), h), sympy.simplify(
+        remainder.subs(names["x"], h + point))
+
+
+def laurent(body, h):
+    out = {}
+    for term in sympy.Add.make_args(body):
+        c, e = term.as_coeff_exponent(h)
+        out[int(e)] = sympy.simplify(out.get(int(e), 0) + c)
+    return {e: c for e, c in out.items() if c != 0}
+
+
+def test_series_object_and_remainder(pool, x):
+    s = qv.series(1 / (x**2 * (1 - x)), x, pool.integer(0), 2)
+    assert isinstance(s, qv.Series)
+    assert isinstance(s.expr, qv.Expr) and str(s.expr) == str(s)
+    assert repr(s) == f"Series({s})"
+    names = {"x": sympy.Symbol("x")}
+    terms, order = coefficients(s, x, 0, names)
+    # The constant and linear terms stay, and the remainder is O(x^2).
+    assert terms == {-2: 1, -1: 1, 0: 1, 1: 1}
+    assert order == sympy.Symbol("h") ** 2
+    assert str(qv.series(x**2, x, pool.integer(0), 2)) == "(O(x^2))"
+    assert str(qv.series(expr=qv.sin(x), var=x, point=pool.integer(0), order=4)) == str(
+        qv.series(qv.sin(x), x, pool.integer(0), 4))
+
+
+@pytest.mark.parametrize(
+    "build, code, text",
+    [
+        (lambda p, x: (x, 0), "E-SERIES-002", "series order must be >= 1"),
+        (lambda p, x: (qv.log(x), 3), "E-SERIES-003", None),
+        (lambda p, x: (qv.exp(1 / x), 3), "E-SERIES-003", None),
+        (lambda p, x: (qv.sqrt(x), 2), "E-SERIES-003", None),
+        (lambda p, x: (qv.floor(x + 1), 2), "E-SERIES-001", "cannot differentiate unknown function 'floor'"),
+    ],
+)
+def test_errors(pool, x, build, code, text):
+    expr, order = build(pool, x)
+    with pytest.raises(qv.SeriesError) as info:
+        qv.series(expr, x, pool.integer(0), order)
+    assert info.value.code == code and info.value.span is None and info.value.remediation
+    if text is not None:
+        assert str(info.value).split("\nRemediation: ")[0] == text
+
+
+def test_argument_errors(pool, x):
+    with pytest.raises(OverflowError):
+        qv.series(x, x, pool.integer(0), -1)
+    with pytest.raises(OverflowError):
+        qv.series(x, x, pool.integer(0), 2**32)
+    with pytest.raises(TypeError, match="point"):
+        qv.series(x, x, 0, 2)
+    with pytest.raises(qv.PoolError):
+        qv.series(x, qv.ExprPool().symbol("x"), pool.integer(0), 2)
+
+
+def build_table(p, x):
+    """Expressions with a Laurent or Taylor expansion at 0 (and the names SymPy reads them with)."""
+    a = p.symbol("a")
+    one = p.integer(1)
+    return [
+        qv.exp(x), qv.sin(x) / x, qv.cos(x) * qv.exp(2 * x), qv.tan(x), 1 / qv.sin(x), qv.log(1 + x),
+        qv.sqrt(1 + x), (1 + x) ** p.rational(1, 3), qv.atan(x) / x**3, 1 / (qv.exp(x) - one),
+        qv.sinh(x) * qv.cosh(x), qv.exp(qv.sin(x)), qv.log(qv.cos(x)), (x + 2) ** -3, a * x / (1 - a * x),
+        qv.exp(x) / x**2 + qv.cos(x) / x, qv.asin(x), qv.tanh(x) ** 2, qv.cosh(x) / (1 + x), qv.sqrt(4 + x) / (1 - x),
+    ]
+
+
+@pytest.mark.parametrize("order", [1, 6])
+def test_coefficients_agree_with_sympy(pool, x, order):
+    names = {"x": sympy.Symbol("x"), "a": sympy.Symbol("a"), "gamma": sympy.gamma, "ln": sympy.log}
+    for e in build_table(pool, x):
+        s = qv.series(e, x, pool.integer(0), order)
+        ours, remainder = coefficients(s, x, 0, names)
+        assert remainder == sympy.Symbol("h") ** order, (str(e), str(s))
+        theirs = laurent(sympy.expand(sympy.series(to_sympy(str(e), names), names["x"], 0, order).removeO()),
+                         names["x"])
+        assert ours == theirs, (str(e), str(s))
+
+
+def test_coefficients_at_a_point_are_derivatives_over_factorials(pool, x):
+    rng = random.Random(5)
+    names = {"x": sympy.Symbol("x")}
+    sx = names["x"]
+    for e in [qv.exp(x) * qv.sin(x), qv.log(x), qv.sqrt(x), 1 / (x * x + 1), qv.atan(x)]:
+        point = pool.rational(rng.randint(1, 5), rng.randint(1, 3))
+        s = qv.series(e, x, point, 5)
+        pv = to_sympy(str(point), names)
+        ours, remainder = coefficients(s, x, pv, names)
+        assert remainder == sympy.Symbol("h") ** 5
+        f = to_sympy(str(e), names)
+        for j in range(5):
+            want = sympy.diff(f, sx, j).subs(sx, pv) / sympy.factorial(j)
+            assert sympy.N(ours.get(j, 0) - want, 30) == pytest.approx(0, abs=1e-25), (str(e), j)

@@ -1,0 +1,169 @@
+"""Sums, WZ pairs and products from Python: results with their one step,
+S(k+1) − S(k) = t for every antidifference (SymPy), definite sums and
+products against the direct ones, the closed forms against SymPy's, and the
+errors with their codes."""
+import pytest
+
+import quorvane as qv
+
+sympy = pytest.importorskip("sympy")
+
+REMEDIATION_SUM = ("supported indefinite sums are hypergeometric terms built from polynomials in k, products, "
+                   "and gamma(linear(k)); Zeilberger automation is partial — use verify_wz_pair for certificates")
+REMEDIATION_PRODUCT = "supported: ∏ q(k) for q ∈ ℚ(k) factoring into ℤ-linear terms; no irreducible quadratics in k"
+
+
+@pytest.fixture
+def k(pool):
+    return pool.symbol("k")
+
+
+@pytest.fixture
+def n(pool):
+    return pool.symbol("n")
+
+
+NAMES = {"k": sympy.Symbol("k"), "n": sympy.Symbol("n"), "gamma": sympy.gamma}
+
+
+def sym(e):
+    return sympy.sympify(str(e).replace("^", "**"), locals=NAMES)
+
+
+def steps(r):
+    return [s["rule"] for s in r.steps]
+
+
+def binomial(a, b):
+    return qv.gamma(a + 1) / (qv.gamma(b + 1) * qv.gamma(a - b + 1))
+
+
+def terms(p, k, n):
+    g = qv.gamma
+    return [p.integer(3), k, k**3, n * k * (k + 2), k * g(k + 1), 1 / (k * (k + 1)), g(k + 1) / g(k + 3),
+            (k**2 + 1) * g(k + 1), k / g(k + 2), (2 * k + 1) / (k**2 * (k + 1) ** 2), k**4]
+
+
+def test_antidifferences_telescope(pool, k, n):
+    sk = NAMES["k"]
+    for t in terms(pool, k, n):
+        r = qv.sum_indefinite(t, k)
+        assert isinstance(r, qv.DerivedResult) and steps(r) == ["gosper_indefinite"]
+        s = sym(r.value)
+        assert sympy.simplify(sympy.gammasimp(s.subs(sk, sk + 1) - s - sym(t))) == 0, (str(t), str(r.value))
+
+
+def test_definite_sums(pool, k, n):
+    sk, sn = NAMES["k"], NAMES["n"]
+    for t in terms(pool, k, n):
+        for lo, hi in [(1, 1), (1, 7), (3, 2)]:
+            r = qv.sum_definite(t, k, pool.integer(lo), pool.integer(hi))
+            assert steps(r) == ["gosper_definite_telescope"]
+            direct = sum((sym(t).subs(sk, j) for j in range(lo, hi + 1)), sympy.Integer(0))
+            assert sympy.simplify(sym(r.value) - direct) == 0, (str(t), lo, hi)
+    # Symbolic bounds agree with SymPy's summation.
+    for t in (k, k**3, 1 / (k * (k + 1))):
+        r = qv.sum_definite(expr=t, k=k, lo=pool.integer(1), hi=n)
+        assert sympy.simplify(sym(r.value) - sympy.summation(sym(t), (sk, 1, sn))) == 0
+
+
+@pytest.mark.parametrize(
+    "build, code, text",
+    [
+        (lambda p, k: 1 / k, "E-SUM-002", "sum: term is not Gosper-summable"),
+        (lambda p, k: qv.gamma(k + 1), "E-SUM-002", "sum: term is not Gosper-summable"),
+        (lambda p, k: qv.sin(k), "E-SUM-001", "sum: not hypergeometric: unsupported hypergeometric factor `sin`"),
+        (lambda p, k: p.integer(2) ** k, "E-SUM-001", "sum: not hypergeometric: non-integer exponent"),
+        (lambda p, k: qv.gamma(-k), "E-SUM-001",
+         "sum: not hypergeometric: gamma linear argument with negative slope not supported"),
+    ],
+)
+def test_sum_errors(pool, k, build, code, text):
+    with pytest.raises(qv.SumError) as info:
+        qv.sum_indefinite(build(pool, k), k)
+    assert info.value.code == code and info.value.span is None
+    assert str(info.value) == f"{text}\nRemediation: {REMEDIATION_SUM}"
+
+
+def test_caps_are_typed_errors(pool, k):
+    # A ratio asking for a polynomial of degree about 10^6, and a power past
+    # the degree cap: refused at once.
+    with pytest.raises(ValueError, match="cap"):
+        qv.sum_indefinite(qv.gamma(k + 1) / qv.gamma(k + 10**6), k)
+    with pytest.raises(ValueError):
+        qv.sum_indefinite(k ** (2**30), k)
+    with pytest.raises(ValueError):
+        qv.product_definite(k ** (2**30), k, pool.integer(1), pool.integer(2))
+
+
+def test_wz_pairs(pool, k, n):
+    two = pool.integer(2)
+    f = binomial(n, k) / two**n
+    g = -binomial(n, k - 1) / two ** (n + 1)
+    assert qv.verify_wz_pair(f, g, n, k) is True
+    assert qv.verify_wz_pair(f, 2 * g, n, k) is False
+    c2n = binomial(2 * n, n)
+    f2 = binomial(n, k) ** 2 / c2n
+    g2 = -binomial(n, k - 1) ** 2 * (3 * n - 2 * k + 3) / (2 * (2 * n + 1) * c2n)
+    assert qv.verify_wz_pair(f=f2, g=g2, n=n, k=k) is True
+    assert qv.verify_wz_pair(f2, g, n, k) is False
+    assert qv.verify_wz_pair(pool.integer(0), pool.integer(0), n, k) is True
+
+
+@pytest.mark.parametrize(
+    "term, lo, hi, value, rule",
+    [
+        (lambda k: k, 0, 3, "0", "product_definite_zero"),
+        (lambda k: k, -5, -3, "-60", "product_definite"),
+        (lambda k: k + 3, -7, -1, "0", "product_definite_zero"),
+        (lambda k: k, 5, 2, "1", "product_definite_empty"),
+        (lambda k: k * 0, 5, 2, "0", "product_definite_zero"),
+        (lambda k: k**2 / (k + 1), 1, 6, "720/7", "product_definite"),
+    ],
+)
+def test_products_with_integer_bounds(pool, k, term, lo, hi, value, rule):
+    r = qv.product_definite(term(k), k, pool.integer(lo), pool.integer(hi))
+    assert str(r.value) == value and steps(r) == [rule]
+
+
+def test_products_agree_with_direct_products_and_sympy(pool, k, n):
+    sk, sn = NAMES["k"], NAMES["n"]
+    half = pool.rational(1, 2)
+    for t in [k, 2 * k, k * half, 2 * k + 1, k**2 / (k + 3), (k + 2) / (3 * k + 1) ** 2, (k - half) / (k + 5)]:
+        closed = sym(qv.product_definite(t, k, pool.integer(1), n).value)
+        for hi in range(1, 7):
+            direct = sympy.prod([sym(t).subs(sk, j) for j in range(1, hi + 1)])
+            assert sympy.simplify(sympy.gammasimp(closed.subs(sn, hi)) - direct) == 0, (str(t), hi)
+            exact = qv.product_definite(t, k, pool.integer(1), pool.integer(hi)).value
+            assert sympy.Rational(str(exact)) == direct
+        f = sym(qv.product_indefinite(t, k).value)
+        for kv in (sympy.Rational(13, 10), sympy.Rational(27, 10), 5):
+            ratio = (f.subs(sk, kv + 1) / f.subs(sk, kv)).evalf(30)
+            assert ratio == pytest.approx(float(sym(t).subs(sk, kv)), rel=1e-20), str(t)
+
+
+@pytest.mark.parametrize(
+    "build, code, text",
+    [
+        (lambda p, k: k**2 + 1, "E-PROD-003", "product: term has a non-linear irreducible factor over ℤ"),
+        (lambda p, k: qv.sin(k), "E-PROD-001",
+         "product: unsupported term shape: expression is not a rational function of k with integer poly factors"),
+        (lambda p, k: k * p.symbol("m"), "E-PROD-001",
+         "product: unsupported term shape: free symbol `m` — term must be unary rational in k"),
+        (lambda p, k: 1 / k, "E-PROD-004", "product: bound substitution: the term has a pole at k = 0"),
+    ],
+)
+def test_product_errors(pool, k, build, code, text):
+    with pytest.raises(qv.ProductError) as info:
+        qv.product_definite(build(pool, k), k, pool.integer(-2), pool.integer(2))
+    assert info.value.code == code and info.value.span is None
+    assert str(info.value) == f"{text}\nRemediation: {REMEDIATION_PRODUCT}"
+    with pytest.raises(qv.ProductError, match="indefinite product of zero unsupported"):
+        qv.product_indefinite(pool.integer(0), k)
+
+
+def test_argument_errors(pool, k):
+    with pytest.raises(TypeError, match="argument 'k'"):
+        qv.sum_indefinite(k, 1)
+    with pytest.raises(qv.PoolError):
+        qv.product_definite(k, qv.ExprPool().symbol("k"), pool.integer(1), pool.integer(2))
