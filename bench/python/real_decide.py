@@ -8,7 +8,9 @@ Workloads (each with its known truth):
   * the Chebyshev polynomial T8 with 10x > 9; the Wilkinson product of
     (x - k), k = 1..8, negative between 7 and 8; a Mignotte polynomial
     x^8 - 2(50x - 1)^2 negative only between its two roots about 1/50 apart;
-    the cyclotomic polynomial Phi15 positive everywhere;
+    the cyclotomic polynomial Phi15 positive everywhere; an irrational and a
+    rational root of polynomials with a huge leading coefficient (3^8000,
+    without Z3);
   * random sentences: three atoms of degree 8 with integer coefficients in
     [-20, 20] under And/Or, half of them universal (truth taken from Z3, and
     each side checked against the other).
@@ -89,6 +91,13 @@ FIXED = [
     ("W8 < 0 and x > 7", "exists", [(WILKINSON8, "lt"), ([-7, 1], "gt")], "and", True),
     ("Mignotte8 < 0", "exists", [(MIGNOTTE8, "lt")], "and", True),
     ("Phi15 > 0", "forall", [(PHI15, "gt")], "and", True),
+]
+
+# Roots of polynomials that lead with a 12680-bit coefficient; without Z3,
+# which takes minutes on them.
+HUGE = [
+    ("3^8000 x^3 = 2", "exists", [([-2, 0, 0, 3 ** 8000], "eq")], "and", True),
+    ("(3^8000 x - 2)(x^2 - 2) = 0", "exists", [(product([-2, 3 ** 8000], [-2, 0, 1]), "eq")], "and", True),
 ]
 
 
@@ -204,12 +213,12 @@ def z3_decide(quantifier, atoms, connective, repeats=100):
 def main():
     print(f"{'sentence':24} {'truth':>5} {'witness':>9} {'quorvane':>11} {'z3':>11} {'z3/quorvane':>12}")
     ratios = []
-    for name, quantifier, atoms, connective, known in FIXED + random_sentences(12):
+    for name, quantifier, atoms, connective, known in FIXED + random_sentences(12) + HUGE:
         pool = qv.ExprPool()
         x = pool.symbol("x")
         sentence = build(pool, x, quantifier, atoms, connective)
         truth, witness = qv.decide(sentence)
-        z3 = z3_decide(quantifier, atoms, connective) if Z3 else None
+        z3 = z3_decide(quantifier, atoms, connective) if Z3 and name not in [h[0] for h in HUGE] else None
         if known is not None:
             assert truth == known, name
         if z3 is not None:

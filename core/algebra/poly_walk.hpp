@@ -16,7 +16,9 @@
 //   bool is_one(const Value&);                  a product whose value so far is
 //                                               one takes the next factor as it is
 //   void mul_into(Value& acc, const Value& v);  acc = acc·v in place (a product
-//                                               built factor by factor)
+//                                               built factor by factor); an
+//                                               overload taking Value&& may
+//                                               take the factor whole
 //   bool is_leaf(ExprId id, const ExprNode& n); an Add, Mul or Pow the algebra
 //                                               takes whole (a listed
 //                                               indeterminate, a generator, a
@@ -224,6 +226,8 @@ class PolyWalk {
     return WalkStep<Value>::finish(std::move(*f.acc));
   }
 
+  // An operand's value is spent here: whatever the algebra does not take is
+  // released on return, so a chain keeps no level's value past its parent.
   void combine(Frame& f, Value&& v) {
     if (f.node->kind() != NodeKind::Mul) {
       alg_.add_into(*f.acc, std::move(v));
@@ -231,11 +235,13 @@ class PolyWalk {
       f.acc.emplace(std::move(v));  // the first factor
     } else if (is_one(*f.acc)) {
       *f.acc = std::move(v);
-    } else if constexpr (requires { alg_.mul_into(*f.acc, v); }) {
-      alg_.mul_into(*f.acc, v);
+    } else if constexpr (requires { alg_.mul_into(*f.acc, std::move(v)); }) {
+      // An algebra may take the factor whole (a large one times a monomial).
+      alg_.mul_into(*f.acc, std::move(v));
     } else {
       *f.acc = alg_.mul(*f.acc, v);
     }
+    Value spent(std::move(v));
   }
 
   bool is_one(const Value& v) const {

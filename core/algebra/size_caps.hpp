@@ -24,6 +24,10 @@ inline constexpr uint64_t kMaxPowerBits = uint64_t(1) << 30;
 
 // The largest exponent a Pow node may carry: 2^32 - 1.
 inline constexpr uint64_t kMaxExponent = 0xFFFFFFFFull;
+// FLINT's term maps store every exponent vector densely (at least 8 bits per
+// variable per term): a sum of 10^5 symbols would take 10^5 * 12.5 KB. Past
+// this many variables a caller routes around the packed form or refuses.
+inline constexpr uint64_t kMaxPackedVariables = 1024;
 
 // Refuses a degree above kMaxDenseDegree (the degree of a product, say).
 void check_dense_degree(uint64_t degree);

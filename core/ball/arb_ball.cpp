@@ -377,8 +377,40 @@ std::string format_exp2(double x) {
   return text.substr(0, e + 1) + std::to_string(exponent);
 }
 
-std::string ArbBall::to_string() const {
-  return "[" + format_fixed6(mid_f64()) + " \xC2\xB1 " + format_exp2(rad_f64()) + "]";
+namespace {
+
+// MPFR's own printf into a buffer we own (the library allocates nothing).
+std::string mpfr_text(const char* format, mpfr_srcptr x, mpfr_rnd_t round) {
+  const int n = mpfr_snprintf(nullptr, 0, format, round, x);
+  std::string out(static_cast<size_t>(n) + 1, '\0');
+  mpfr_snprintf(out.data(), out.size(), format, round, x);
+  out.resize(static_cast<size_t>(n));
+  return out;
 }
+
+bool beyond_float_range(const BigFloat& x, double as_float) { return x.is_finite() && std::isinf(as_float); }
+
+}  // namespace
+
+std::string format_fixed6(const BigFloat& x) {
+  const double d = mpfr_get_d(x.get(), MPFR_RNDN);
+  if (!beyond_float_range(x, d)) return format_fixed6(d);
+  return mpfr_text("%.6R*f", x.get(), MPFR_RNDN);
+}
+
+std::string format_exp2(const BigFloat& x) {
+  const double d = mpfr_get_d(x.get(), MPFR_RNDU);
+  if (!beyond_float_range(x, d)) return format_exp2(d);
+  std::string text = mpfr_text("%.2R*e", x.get(), MPFR_RNDU);
+  const size_t e = text.find('e');
+  const bool negative = text[e + 1] == '-';
+  size_t digits = e + 1 + (text[e + 1] == '-' || text[e + 1] == '+' ? 1 : 0);
+  while (digits + 1 < text.size() && text[digits] == '0') ++digits;
+  return text.substr(0, e + 1) + (negative ? "-" : "") + text.substr(digits);
+}
+
+std::string ArbBall::text_body() const { return format_fixed6(mid_) + " \xC2\xB1 " + format_exp2(rad_); }
+
+std::string ArbBall::to_string() const { return "[" + text_body() + "]"; }
 
 }  // namespace quorvane

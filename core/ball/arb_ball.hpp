@@ -62,6 +62,8 @@ class ArbBall {
   BigFloat hi() const;
   double mid_f64() const noexcept;  // to nearest
   double rad_f64() const noexcept;  // upward
+  // "mid ± rad" in the ball forms (format_fixed6, format_exp2 of BigFloat).
+  std::string text_body() const;
   double lo_f64() const noexcept;   // downward
   double hi_f64() const noexcept;   // upward
 
@@ -140,5 +142,10 @@ class ArbBall {
 // and exponent notation with 2 ("1.50e-7", "0.00e0"); "inf", "-inf", "NaN".
 std::string format_fixed6(double x);
 std::string format_exp2(double x);
+// The same forms of an MPFR value: the float's text where the value is a
+// float, the value's own digits where it is finite but beyond the float
+// range (a root near 2^2000 is no "inf").
+std::string format_fixed6(const BigFloat& x);
+std::string format_exp2(const BigFloat& x);
 
 }  // namespace quorvane

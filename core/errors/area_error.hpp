@@ -142,7 +142,7 @@ QUORVANE_AREA_ERROR(LatticeError, Lattice, EmptyBasis, RaggedRow, BadDelta, Abor
 QUORVANE_AREA_ERROR(ModularError, Modular, InvalidModulus, IncompatibleImages, NoImages, ReconstructionFailed)
 QUORVANE_AREA_ERROR(NumberTheoryError, NumberTheory, InvalidInput, Domain, NoSolution, NotPrime,
                     UnsupportedRootDegree)
-QUORVANE_AREA_ERROR(ResultantError, Resultant, Conversion, FlintFailure)
+QUORVANE_AREA_ERROR(ResultantError, Resultant, Conversion, FlintFailure, TooLarge)
 QUORVANE_AREA_ERROR(RealRootError, RealRoot, Conversion, ZeroPolynomial, WorkLimit, NotIsolating)
 QUORVANE_AREA_ERROR(SparseInterpError, SparseInterp, InvalidPrime, PrimeTooSmall, RootsNotFound,
                     SingularVandermonde, PrimeBelowDegree)

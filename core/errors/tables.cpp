@@ -128,6 +128,8 @@ const ErrorVariant kResultantErrorVariants[] = {
     {"ResultantError::Conversion", "E-RES-001",
      "ensure both arguments are polynomial expressions with integer coefficients in the given variable"},
     {"ResultantError::FlintFailure", "E-RES-003", nullptr},
+    {"ResultantError::TooLarge", "E-RES-002",
+     "eliminate between smaller inputs: fewer variables, lower degrees or smaller coefficients"},
 };
 
 const ErrorVariant kRealRootErrorVariants[] = {

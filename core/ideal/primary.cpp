@@ -35,6 +35,47 @@ bool splits_into(const GroebnerBasis& I, const GroebnerBasis& A, const GroebnerB
   return same_ideal(intersect_ideals(A.generators, B.generators, budget), I);
 }
 
+// The splits may leave components that share a prime or that the others
+// already cut out (a saturation side and a sum side can both carry the same
+// embedded prime). Components with one prime are intersected into one, which
+// is primary for that prime; then each component whose removal leaves the
+// intersection equal to I is dropped. What remains is irredundant with
+// distinct primes, so its primes are exactly the associated primes of I.
+std::vector<PrimaryComponent> irredundant(std::vector<PrimaryComponent> C, const GroebnerBasis& I,
+                                          MonomialOrder order, Budget* budget) {
+  std::vector<PrimaryComponent> merged;
+  for (PrimaryComponent& c : C) {
+    PrimaryComponent* same = nullptr;
+    for (PrimaryComponent& m : merged) {
+      if (same_ideal(m.associated_prime, c.associated_prime)) {
+        same = &m;
+        break;
+      }
+    }
+    if (same == nullptr) {
+      merged.push_back(std::move(c));
+    } else if (!same_ideal(same->primary, c.primary)) {
+      same->primary =
+          in_order(intersect_ideals(same->primary.generators, c.primary.generators, budget).generators, order, budget);
+    }
+  }
+  for (size_t i = 0; i < merged.size() && merged.size() > 1;) {
+    std::vector<GbPoly> rest;
+    bool first = true;
+    for (size_t j = 0; j < merged.size(); ++j) {
+      if (j == i) continue;
+      rest = first ? merged[j].primary.generators : intersect_ideals(rest, merged[j].primary.generators, budget).generators;
+      first = false;
+    }
+    if (same_ideal(in_order(std::move(rest), order, budget), I)) {
+      merged.erase(merged.begin() + static_cast<std::ptrdiff_t>(i));
+    } else {
+      ++i;
+    }
+  }
+  return merged;
+}
+
 std::vector<PrimaryComponent> split(const GroebnerBasis& I, MonomialOrder order, size_t depth, bool may_reverse,
                                     Budget* budget);
 std::vector<PrimaryComponent> certify(const GroebnerBasis& I, MonomialOrder order, size_t depth, bool may_reverse,
@@ -47,17 +88,7 @@ std::vector<PrimaryComponent> primary_decomposition(std::vector<GbPoly> generato
   check_generators(generators);
   GroebnerBasis B = in_order(std::move(generators), order, budget);
   if (is_unit_ideal(B.generators)) return {};
-  std::vector<PrimaryComponent> C = primary_split(B, order, 0, budget);
-  for (size_t i = 1; i < C.size();) {
-    bool repeated = false;
-    for (size_t j = 0; j < i && !repeated; ++j) repeated = same_ideal(C[i].primary, C[j].primary);
-    if (repeated) {
-      C.erase(C.begin() + static_cast<std::ptrdiff_t>(i));
-    } else {
-      ++i;
-    }
-  }
-  return C;
+  return irredundant(primary_split(B, order, 0, budget), B, order, budget);
 }
 
 std::vector<PrimaryComponent> primary_split(const GroebnerBasis& I, MonomialOrder order, size_t depth,

@@ -20,8 +20,10 @@
 // - Errors: EmptyGenerators and InconsistentNVars before any work, in that
 //   order; RecursionDepth when a split would run at depth 49; NotCertified;
 //   FactorizationFailed from the factor split. No partial result.
-// - Bases are reduced in `order`; repeated components (the same ideal) are
-//   kept once, at their first place.
+// - Bases are reduced in `order`. The decomposition is irredundant and its
+//   primes are distinct, hence exactly the associated primes of the ideal:
+//   components with one prime are intersected into the first of them, then
+//   every component the others already cut out is dropped.
 #pragma once
 
 #include <vector>

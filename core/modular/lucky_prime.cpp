@@ -3,11 +3,10 @@
 #include <algorithm>
 
 #include "core/algebra/prime_stream.hpp"
-#include "core/base/contract.hpp"
 
 namespace quorvane {
 
-uint64_t select_lucky_prime(const BigInt& avoid, const std::vector<uint64_t>& used, Budget* budget) {
+std::optional<uint64_t> select_lucky_prime(const BigInt& avoid, const std::vector<uint64_t>& used, Budget* budget) {
   constexpr uint64_t kLimit = 1'000'000;
   // A sorted copy: a long `used` list is searched in logarithmic time.
   std::vector<uint64_t> taken(used);
@@ -18,7 +17,7 @@ uint64_t select_lucky_prime(const BigInt& avoid, const std::vector<uint64_t>& us
     if (std::binary_search(taken.begin(), taken.end(), n)) continue;
     if (avoid.is_zero() || avoid.mod_u64(n) != 0) return n;
   }
-  contract_fail("select_lucky_prime: no suitable prime found below 1_000_000");
+  return std::nullopt;
 }
 
 }  // namespace quorvane

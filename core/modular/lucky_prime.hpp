@@ -2,6 +2,7 @@
 #pragma once
 
 #include <cstdint>
+#include <optional>
 #include <vector>
 
 #include "core/base/bignum.hpp"
@@ -10,9 +11,10 @@
 namespace quorvane {
 
 // The smallest prime p <= 1,000,000 that is not in `used` and does not divide
-// `avoid` (0 imposes no constraint). When none qualifies the call ends with
-// the ContractViolation "select_lucky_prime: no suitable prime found below
-// 1_000_000". A budget, when given, is charged a unit per candidate.
-uint64_t select_lucky_prime(const BigInt& avoid, const std::vector<uint64_t>& used, Budget* budget = nullptr);
+// `avoid` (0 imposes no constraint); absent when none qualifies (every prime
+// up to the bound used or dividing `avoid`: a caller's input, not a broken
+// invariant). A budget, when given, is charged a unit per candidate.
+inline constexpr const char* kNoLuckyPrimeMessage = "select_lucky_prime: no suitable prime found below 1_000_000";
+std::optional<uint64_t> select_lucky_prime(const BigInt& avoid, const std::vector<uint64_t>& used, Budget* budget = nullptr);
 
 }  // namespace quorvane

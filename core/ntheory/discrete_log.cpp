@@ -106,6 +106,8 @@ BigInt discrete_log(const BigInt& residue, const BigInt& base, const PrimeModulu
   b.reduce_mod(p);
   r.reduce_mod(p);
   if (b.is_zero()) {
+    // The powers of 0 are 0^0 = 1 and 0 from there on.
+    if (r == int64_t{1}) return BigInt(0);
     if (r.is_zero()) return BigInt(1);
     throw_no_solution();
   }

@@ -45,6 +45,13 @@ class ExprPool;
 // An exponent vector with its trailing zeros removed.
 using ExponentKey = std::vector<uint32_t>;
 
+// Brings a full exponent vector to the key form: its trailing zeros removed,
+// so one monomial has one key whatever the vector's length.
+inline ExponentKey trim_exponent_key(ExponentKey key) {
+  while (!key.empty() && key.back() == 0) key.pop_back();
+  return key;
+}
+
 // --- term maps -----------------------------------------------------------------
 // A term map is a FlintMpoly on a context with one variable per entry of the
 // variable list it belongs to (one variable for an empty list).

@@ -5,6 +5,7 @@
 
 #include "core/kernel/pool.hpp"
 #include "core/poly/multipoly.hpp"
+#include "core/poly/unipoly.hpp"
 #include "core/algebra/poly_walk.hpp"
 
 namespace quorvane {
@@ -59,6 +60,25 @@ class MultiAlgebra {
 
 FlintMpoly MultiPoly::terms_from_symbolic(ExprId expr, const std::vector<ExprId>& vars, const ExprPool& pool,
                                           Budget* budget) {
+  if (vars.size() == 1) {
+    // In one variable the univariate walk multiplies by a monomial without
+    // copying, so a Horner chain converts in linear time; FLINT's term map
+    // would rewrite every term at every level. What that walk refuses (its
+    // dense degree cap, a foreign node) is judged by the general walk, whose
+    // limits and messages are the conversion's own.
+    try {
+      std::vector<std::pair<uint32_t, BigInt>> terms = UniPoly::sparse_terms_from_symbolic(expr, vars[0], pool, budget);
+      FlintMpoly out(context_for(1));
+      for (auto it = terms.rbegin(); it != terms.rend(); ++it) {
+        const uint64_t e = it->first;
+        out.push_term(it->second, &e);
+      }
+      out.finish_terms();
+      return out;
+    } catch (const ConversionError&) {
+    } catch (const LimitExceeded&) {
+    }
+  }
   MultiAlgebra algebra(vars);
   return PolyWalk<MultiAlgebra>(pool, algebra, budget).run(expr);
 }

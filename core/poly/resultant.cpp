@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <set>
 #include <string>
 
 #include "core/base/contract.hpp"
@@ -15,7 +16,9 @@ namespace quorvane {
 
 namespace {
 
-[[noreturn]] void refuse(const std::string& why) { throw LimitExceeded("resultant: " + why); }
+[[noreturn]] void refuse(const std::string& why) {
+  throw ResultantError(ResultantErrorKind::TooLarge, "resultant: " + why + " (E-RES-002)");
+}
 
 void check_degree_sum(uint64_t m, uint64_t l) {
   if (m + l > kMaxResultantDegree) {
@@ -26,10 +29,43 @@ void check_degree_sum(uint64_t m, uint64_t l) {
 
 double log2_count(size_t n) { return n > 1 ? std::log2(static_cast<double>(n)) : 0.0; }
 
+// The number of distinct monomials of p once variable k is dropped: the
+// coefficients of p as a polynomial in x_k are built from these.
+uint64_t monomials_without(const FlintMpoly& p, size_t k) {
+  std::set<std::vector<uint64_t>> seen;
+  std::vector<uint64_t> e;
+  for (size_t i = 0; i < p.length(); ++i) {
+    p.term_exponents(i, e);
+    e[k] = 0;
+    seen.insert(e);
+  }
+  return seen.size();
+}
+
+// C(n + r - 1, r), the number of multisets of r elements from n, saturated
+// at UINT64_MAX.
+uint64_t multisets(uint64_t n, uint64_t r) {
+  if (n == 0) return r == 0 ? 1 : 0;
+  constexpr unsigned __int128 kSaturated = UINT64_MAX;
+  unsigned __int128 c = 1;
+  const uint64_t small = std::min(r, n - 1);
+  for (uint64_t i = 1; i <= small && c <= kSaturated; ++i) c = c * (n - 1 + r - small + i) / i;
+  return c > kSaturated ? UINT64_MAX : static_cast<uint64_t>(c);
+}
+
+uint64_t saturating_mul(uint64_t a, uint64_t b) {
+  const unsigned __int128 c = static_cast<unsigned __int128>(a) * b;
+  return c > UINT64_MAX ? UINT64_MAX : static_cast<uint64_t>(c);
+}
+
 // Bounds the resultant of a and b in variable k before FLINT computes it:
 // its degree in every other variable j is at most l*deg_j(a) + m*deg_j(b)
-// (m, l the degrees in k), and its coefficients have at most about
-// l*log2|a|_1 + m*log2|b|_1 + log2((m+l)!) bits.
+// (m, l the degrees in k), its total degree at most both l*tdeg(a) +
+// m*tdeg(b) and the Bezout bound tdeg(a)*tdeg(b), and its coefficients have at
+// most about l*log2|a|_1 + m*log2|b|_1 + log2((m+l)!) bits. Each term of the
+// Sylvester determinant multiplies l coefficients of a and m of b, so the
+// result's monomials are products of a multiset of l monomials of a and one
+// of m monomials of b (in the other variables): sparse inputs have few.
 void check_resultant_size(const FlintMpoly& a, const FlintMpoly& b, size_t k) {
   std::vector<uint64_t> da = a.degrees(), db = b.degrees();
   const uint64_t m = da[k], l = db[k];
@@ -41,8 +77,11 @@ void check_resultant_size(const FlintMpoly& a, const FlintMpoly& b, size_t k) {
     if (d > kMaxExponent) refuse("the result's degree in one variable would pass 2^32 - 1");
     bound.push_back(d);
   }
-  const uint64_t total = l * a.total_degree() + m * b.total_degree();
-  const uint64_t terms = monomial_count_bound(bound.data(), bound.size(), total);
+  const uint64_t total = std::min(saturating_mul(l, a.total_degree()) + saturating_mul(m, b.total_degree()),
+                                  saturating_mul(a.total_degree(), b.total_degree()));
+  const uint64_t terms =
+      std::min(monomial_count_bound(bound.data(), bound.size(), total),
+               saturating_mul(multisets(monomials_without(a, k), l), multisets(monomials_without(b, k), m)));
   const double bits = static_cast<double>(l) * (static_cast<double>(a.max_bits()) + log2_count(a.length())) +
                       static_cast<double>(m) * (static_cast<double>(b.max_bits()) + log2_count(b.length())) +
                       std::lgamma(static_cast<double>(m + l) + 1.0) / std::log(2.0);
@@ -83,6 +122,10 @@ DerivedResult resultant(ExprPool& pool, ExprId p, ExprId q, ExprId var, Budget* 
   collect_symbols(pool, q, symbols);
   std::vector<ExprId> vars(symbols.begin(), symbols.end());
   const size_t k = static_cast<size_t>(std::find(vars.begin(), vars.end(), var) - vars.begin());
+  if (vars.size() > kMaxPackedVariables) {
+    refuse("the inputs hold " + std::to_string(vars.size()) + " symbols, above the cap of " +
+           std::to_string(kMaxPackedVariables) + " variables of a packed term map");
+  }
   MultiPoly a = convert(pool, p, vars, budget);
   MultiPoly b = convert(pool, q, vars, budget);
   check_resultant_size(a.flint(), b.flint(), k);
@@ -95,7 +138,7 @@ DerivedResult resultant(ExprPool& pool, ExprId p, ExprId q, ExprId var, Budget* 
   std::vector<std::pair<ExponentKey, BigInt>> terms = full.terms();
   for (auto& [key, c] : terms) {
     if (k < key.size()) key.erase(key.begin() + static_cast<std::ptrdiff_t>(k));
-    while (!key.empty() && key.back() == 0) key.pop_back();
+    key = trim_exponent_key(std::move(key));
   }
   std::vector<ExprId> rest = vars;
   rest.erase(rest.begin() + static_cast<std::ptrdiff_t>(k));

@@ -42,6 +42,11 @@ class UniPoly {
 
   // --- conversion -------------------------------------------------------------
   static UniPoly from_symbolic(ExprId expr, ExprId var, const ExprPool& pool, Budget* budget = nullptr);
+  // The same walk, its nonzero terms as (exponent, coefficient) in ascending
+  // order, with no dense step (a sparse high power stays two terms).
+  static std::vector<std::pair<uint32_t, BigInt>> sparse_terms_from_symbolic(ExprId expr, ExprId var,
+                                                                             const ExprPool& pool,
+                                                                             Budget* budget = nullptr);
   // Accepts rational coefficients; returns L * expr for L the lcm of their
   // denominators (L itself is not reported).
   static UniPoly from_symbolic_rational(ExprId expr, ExprId var, const ExprPool& pool, Budget* budget = nullptr);

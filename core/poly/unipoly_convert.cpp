@@ -162,18 +162,44 @@ CoeffMap<C> pow_map(const CoeffMap<C>& base, uint32_t n) {
   return pow_map_binary<C>(base, n);
 }
 
+// A polynomial with a pending power of the variable: the value is
+// x^shift * sum c_k x^k, where a key k may be negative (k + shift >= 0).
+// Multiplying by a monomial moves the shift and adding a low term keys it
+// below zero, so a Horner chain ((x + 1) x + 1) x ... costs a map insertion
+// per level instead of a copy of the whole polynomial.
+template <class C>
+struct ShiftedMap {
+  std::map<int64_t, typename C::T> terms;
+  int64_t shift = 0;
+};
+
+// The keys brought to exponents: k + shift, as a plain coefficient map.
+template <class C>
+CoeffMap<C> settle(ShiftedMap<C>&& v) {
+  CoeffMap<C> out;
+  for (auto& [k, c] : v.terms) out.emplace_hint(out.end(), static_cast<uint32_t>(k + v.shift), std::move(c));
+  return out;
+}
+
+template <class C>
+ShiftedMap<C> unsettled(CoeffMap<C>&& m) {
+  ShiftedMap<C> out;
+  for (auto& [e, c] : m) out.terms.emplace_hint(out.terms.end(), int64_t{e}, std::move(c));
+  return out;
+}
+
 // The univariate algebra of the conversion walk: sparse coefficient maps in
 // the one variable `var`.
 template <class C>
 class UniAlgebra {
  public:
-  using Value = CoeffMap<C>;
+  using Value = ShiftedMap<C>;
   explicit UniAlgebra(ExprId var) : var_(var) {}
 
   Value leaf(ExprId id, const ExprNode& node) const {
     switch (node.kind()) {
       case NodeKind::Symbol: {
-        if (id == var_) return Value{{1u, C::one()}};
+        if (id == var_) return Value{{{0, C::one()}}, 1};
         throw_unexpected_symbol(node.as<SymbolNode>().name);
       }
       case NodeKind::Integer:
@@ -181,7 +207,7 @@ class UniAlgebra {
       case NodeKind::Float: {
         auto c = C::from_node(node);
         if (C::is_zero(*c)) return {};
-        return Value{{0u, std::move(*c)}};
+        return Value{{{0, std::move(*c)}}, 0};
       }
       case NodeKind::Func:
         throw_unsupported_function(node.as<FuncNode>().name);
@@ -202,12 +228,51 @@ class UniAlgebra {
     contract_fail("UniPoly conversion: composite node reached the leaf rule");
   }
   static Value zero() { return {}; }
-  static Value one() { return Value{{0u, C::one()}}; }
-  static bool is_one(const Value& m) { return m.size() == 1 && m.begin()->first == 0 && m.begin()->second == C::one(); }
-  static void add_into(Value& acc, Value&& term) { add_map<C>(acc, std::move(term)); }
+  static Value one() { return Value{{{0, C::one()}}, 0}; }
+  static bool is_one(const Value& m) {
+    return m.terms.size() == 1 && m.terms.begin()->first + m.shift == 0 && m.terms.begin()->second == C::one();
+  }
+  // The smaller map goes into the larger, its keys moved to the larger's shift.
+  static void add_into(Value& acc, Value&& term) {
+    if (term.terms.size() > acc.terms.size()) std::swap(acc, term);
+    const int64_t delta = term.shift - acc.shift;
+    for (auto& [k, c] : term.terms) {
+      auto [it, inserted] = acc.terms.try_emplace(k + delta, std::move(c));
+      if (inserted) continue;
+      C::add_to(it->second, c);
+      if (C::is_zero(it->second)) acc.terms.erase(it);
+    }
+  }
   static void finish_add(Value&) {}
-  static Value mul(const Value& a, const Value& b) { return mul_map<C>(a, b); }
-  static Value pow(const Value& a, uint32_t e) { return pow_map<C>(a, e); }
+  static Value mul(const Value& a, const Value& b) {
+    Value acc = a;
+    mul_into(acc, Value(b));
+    return acc;
+  }
+  // A monomial factor moves the other's shift (and scales it unless its
+  // coefficient is one); anything else multiplies the settled maps.
+  static void mul_into(Value& acc, Value&& v) {
+    if (acc.terms.empty() || v.terms.empty()) {
+      acc = {};
+      return;
+    }
+    if (acc.terms.size() == 1 && v.terms.size() > 1) std::swap(acc, v);
+    if (v.terms.size() == 1) {
+      auto& [k, c] = *v.terms.begin();
+      const int64_t exponent = k + v.shift;
+      check_dense_degree(uint64_t(acc.terms.rbegin()->first + acc.shift) + uint64_t(exponent));
+      acc.shift += exponent;
+      if (c == C::one()) return;
+      for (auto it = acc.terms.begin(); it != acc.terms.end();) {
+        it->second = C::mul(it->second, c);
+        it = C::is_zero(it->second) ? acc.terms.erase(it) : std::next(it);
+      }
+      return;
+    }
+    acc = unsettled<C>(mul_map<C>(settle<C>(std::move(acc)), settle<C>(std::move(v))));
+  }
+  static void mul_into(Value& acc, const Value& v) { mul_into(acc, Value(v)); }
+  static Value pow(const Value& a, uint32_t e) { return unsettled<C>(pow_map<C>(settle<C>(Value(a)), e)); }
 
  private:
   ExprId var_;
@@ -216,7 +281,7 @@ class UniAlgebra {
 template <class C>
 CoeffMap<C> convert(const ExprPool& pool, ExprId expr, ExprId var, Budget* budget) {
   UniAlgebra<C> algebra(var);
-  return PolyWalk<UniAlgebra<C>>(pool, algebra, budget).run(expr);
+  return settle<C>(PolyWalk<UniAlgebra<C>>(pool, algebra, budget).run(expr));
 }
 
 FlintPoly build_poly(const CoeffMap<IntegerCoeffs>& map) {
@@ -230,6 +295,13 @@ FlintPoly build_poly(const CoeffMap<IntegerCoeffs>& map) {
 
 UniPoly UniPoly::from_symbolic(ExprId expr, ExprId var, const ExprPool& pool, Budget* budget) {
   return UniPoly(build_poly(convert<IntegerCoeffs>(pool, expr, var, budget)), var);
+}
+
+std::vector<std::pair<uint32_t, BigInt>> UniPoly::sparse_terms_from_symbolic(ExprId expr, ExprId var,
+                                                                             const ExprPool& pool, Budget* budget) {
+  std::vector<std::pair<uint32_t, BigInt>> out;
+  for (auto& [e, c] : convert<IntegerCoeffs>(pool, expr, var, budget)) out.emplace_back(e, std::move(c));
+  return out;
 }
 
 UniPoly UniPoly::from_symbolic_rational(ExprId expr, ExprId var, const ExprPool& pool, Budget* budget) {

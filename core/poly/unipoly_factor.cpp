@@ -38,6 +38,14 @@ UniPoly UniPolyFactorization::expand(const UniPolyFactorization& f, ExprId var) 
   return UniPoly(std::move(product), var);
 }
 
+uint64_t word_modulus(const BigInt& p) {
+  if (!p.fits_u64()) {
+    throw FactorError(FactorErrorKind::InvalidModulus,
+                      "modulus " + p.to_string(10) + " is not below 2^64, the limit of word-size prime fields");
+  }
+  return p.to_u64();
+}
+
 UniPolyFactorModP factor_univariate_mod_p(const std::vector<int64_t>& coefficients, uint64_t p, Budget* budget) {
   if (p < 2) throw FactorError(FactorErrorKind::InvalidModulus, "modulus must be at least 2");
   // nmod_poly_factor assumes a field; a composite modulus would make it

@@ -42,6 +42,10 @@ inline UniPolyFactorization factor_over_integers(const UniPoly& a) { return fact
 
 // Factors the polynomial with these signed coefficients (constant term first)
 // modulo the prime p. The input's leading coefficient is not kept.
+// A modulus given as an integer of any size, as a word: one of 2^64 or more
+// is FactorError::InvalidModulus naming the 64-bit limit (nmod works in a
+// machine word).
+uint64_t word_modulus(const BigInt& p);
 UniPolyFactorModP factor_univariate_mod_p(const std::vector<int64_t>& coefficients, uint64_t p,
                                            Budget* budget = nullptr);
 

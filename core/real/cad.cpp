@@ -64,6 +64,50 @@ std::optional<ExprId> leading_coefficient(ExprId p, ExprId x, const std::vector<
   return l.to_expr(pool);
 }
 
+// p over x and the other variables; absent when it does not read as an
+// integer polynomial in them.
+std::optional<MultiPoly> over_all(ExprId p, ExprId x, const std::vector<ExprId>& others, const ExprPool& pool,
+                                  Budget* budget) {
+  std::vector<ExprId> vars{x};
+  vars.insert(vars.end(), others.begin(), others.end());
+  try {
+    return MultiPoly::from_symbolic(p, std::move(vars), pool, budget);
+  } catch (const ConversionError&) {
+    return std::nullopt;
+  }
+}
+
+// A resultant vanishes identically when its two polynomials share a factor of
+// positive degree in x (p and dp/dx do when p repeats one). Its zeros then no
+// longer mark where roots meet; the resultant of the cofactors left after
+// dividing out the gcd does. Absent when the inputs do not read as
+// polynomials or share no factor.
+std::optional<std::pair<ExprId, ExprId>> coprime_parts(ExprId p, ExprId q, ExprId x, const std::vector<ExprId>& others,
+                                                       ExprPool& pool, Budget* budget) {
+  std::optional<MultiPoly> a = over_all(p, x, others, pool, budget);
+  std::optional<MultiPoly> b = over_all(q, x, others, pool, budget);
+  if (!a || !b || a->is_zero() || b->is_zero()) return std::nullopt;
+  std::optional<MultiPoly> g = MultiPoly::gcd(*a, *b);
+  if (!g || g->is_constant_value(1)) return std::nullopt;
+  std::optional<MultiPoly> ca = MultiPoly::divides(*a, *g);
+  std::optional<MultiPoly> cb = MultiPoly::divides(*b, *g);
+  if (!ca || !cb) return std::nullopt;
+  return std::pair{ca->to_expr(pool), cb->to_expr(pool)};
+}
+
+bool is_zero_polynomial(ExprId r, ExprId x, const std::vector<ExprId>& others, const ExprPool& pool, Budget* budget) {
+  std::optional<MultiPoly> m = over_all(r, x, others, pool, budget);
+  return m && m->is_zero();
+}
+
+ExprId derivative(ExprId p, ExprId x, ExprPool& pool, Budget* budget) {
+  try {
+    return diff(p, x, pool, budget).value;
+  } catch (const DiffError& e) {
+    throw cad_wrapping(CadErrorKind::Diff, e);
+  }
+}
+
 void append_new(std::vector<ExprId>& list, ExprId id) {
   if (std::find(list.begin(), list.end(), id) == list.end()) list.push_back(id);
 }
@@ -83,16 +127,28 @@ std::vector<ExprId> cad_projection(const std::vector<ExprId>& polys, ExprId var,
   std::vector<ExprId> resultants;
   std::vector<ExprId> leading;
   for (size_t i = 0; i < polys.size(); ++i) {
-    ExprId d;
-    try {
-      d = diff(polys[i], var, pool, budget).value;
-    } catch (const DiffError& e) {
-      throw cad_wrapping(CadErrorKind::Diff, e);
-    }
+    const ExprId d = derivative(polys[i], var, pool, budget);
     if (zero[i]) continue;
-    if (!reads_as_zero(d, var, pool, budget)) append_new(resultants, resultant_in(pool, polys[i], d, var, budget));
+    if (!reads_as_zero(d, var, pool, budget)) {
+      ExprId r = resultant_in(pool, polys[i], d, var, budget);
+      if (is_zero_polynomial(r, var, others, pool, budget)) {
+        // A repeated factor: the discriminant of the squarefree part, p over
+        // gcd(p, dp/dx).
+        if (auto parts = coprime_parts(polys[i], d, var, others, pool, budget)) {
+          r = resultant_in(pool, parts->first, derivative(parts->first, var, pool, budget), var, budget);
+        }
+      }
+      append_new(resultants, r);
+    }
     for (size_t j = i + 1; j < polys.size(); ++j) {
-      if (!zero[j]) append_new(resultants, resultant_in(pool, polys[i], polys[j], var, budget));
+      if (zero[j]) continue;
+      ExprId r = resultant_in(pool, polys[i], polys[j], var, budget);
+      if (is_zero_polynomial(r, var, others, pool, budget)) {
+        if (auto parts = coprime_parts(polys[i], polys[j], var, others, pool, budget)) {
+          r = resultant_in(pool, parts->first, parts->second, var, budget);
+        }
+      }
+      append_new(resultants, r);
     }
     if (auto lc = leading_coefficient(polys[i], var, others, pool, budget)) leading.push_back(*lc);
   }

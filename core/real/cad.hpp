@@ -9,7 +9,10 @@
 //   coefficient of pi in x when it is not a constant (a point where it
 //   vanishes is one where a root of pi escapes to infinity, so the cells of
 //   the lower dimension must end there, or the polynomials are not
-//   delineable over them). With other variables than x every entry is
+//   delineable over them). A resultant that vanishes identically (p repeats
+//   a factor of positive degree in x, or p and q share one) is retaken on
+//   the coprime parts, p and dp/dx or p and q each divided by their gcd, so
+//   the set still vanishes where two distinct roots meet. With other variables than x every entry is
 //   brought to the canonical expanded form over them (poly_normal, variables
 //   ascending by id); the result is sorted by id without repeats. A
 //   polynomial counts as zero when it reads as the zero polynomial of one

@@ -208,18 +208,19 @@ Decision decide_exists_one_variable(ExprPool& pool, ExprId var, const Formula& b
     return holds();
   };
 
-  // Rational cells first, in ascending order, then the irrational sections.
+  // The first rational cell in ascending order, else the first irrational
+  // section. A section holding a rational root is a rational cell, whether
+  // or not isolation pinned the root down exactly.
   const size_t n = line->section_count();
+  std::optional<size_t> irrational;
   for (size_t k = 0; k <= n; ++k) {
     if (sector_holds(k)) return {true, RealWitness{var, line->sector_sample(k)}};
-    if (k < n && line->section(k).is_exact() && section_holds(k)) {
-      return {true, RealWitness{var, line->section(k).lo}};
-    }
+    if (k == n || !section_holds(k)) continue;
+    if (std::optional<BigRat> q = line->section_rational_root(k, budget)) return {true, RealWitness{var, *q}};
+    if (!irrational) irrational = k;
   }
-  for (size_t k = 0; k < n; ++k) {
-    if (!line->section(k).is_exact() && section_holds(k)) {
-      return {true, RealWitness{var, AlgebraicPoint{line->section_polynomial(k), line->section(k)}}};
-    }
+  if (irrational) {
+    return {true, RealWitness{var, AlgebraicPoint{line->section_polynomial(*irrational, budget), line->section(*irrational)}}};
   }
   return {false, std::nullopt};
 }

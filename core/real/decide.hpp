@@ -11,9 +11,10 @@
 //   polynomial lhs - rhs (line_decomposition.hpp): every sector at its
 //   rational sample and every section, rational or not, with every atom's
 //   sign there decided exactly. The witness is the first cell, in ascending
-//   order, among the sectors and the rational sections where B holds; when B
-//   holds only at irrational sections, the first of those, given exactly as
-//   an AlgebraicPoint. A witness always satisfies B.
+//   order, among the sectors and the sections at rational roots (exact or
+//   not after isolation) where B holds; when B holds only at irrational
+//   sections, the first of those, given exactly as an AlgebraicPoint. A
+//   witness always satisfies B.
 // - Failures are CadError with the texts listed in decide.cpp: Logic for an
 //   expression that is not a formula, Message for sentences outside the
 //   fragment (nested quantifiers, a quantifier below a connective, free

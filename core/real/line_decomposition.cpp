@@ -83,19 +83,68 @@ int LineDecomposition::sign_at_section(size_t j, size_t k) const {
   return sign_at(p, s.lo);
 }
 
-FlintPoly LineDecomposition::section_polynomial(size_t k) const {
-  const RootInterval& s = sections_.at(k);
-  if (s.is_exact()) {
-    BigInt n = s.lo.numerator();
-    return FlintPoly::from_integer_coeffs({std::move(n.negate()), s.lo.denominator()});
+FlintPoly LineDecomposition::vanishing_factor(size_t k) const {
+  std::optional<FlintPoly> g;
+  for (size_t j = 0; j < polys_.size(); ++j) {
+    if (sign_at_section(j, k) != 0) continue;
+    g = g ? FlintPoly::gcd(*g, squarefree_[j]) : squarefree_[j];
   }
-  std::optional<FlintPoly::Factored> f = factor_integer_poly(product_);
+  // Every section is a root of the product, so of some polynomial.
+  if (!g || g->degree() < 1) {
+    contract_fail("LineDecomposition: no polynomial vanishes at section " + std::to_string(k));
+  }
+  return g->primitive_part();
+}
+
+std::optional<BigRat> LineDecomposition::section_rational_root(size_t k, Budget* budget) const {
+  const RootInterval& s = sections_.at(k);
+  if (s.is_exact()) return s.lo;
+  // A rational root of the primitive g has a denominator dividing its leading
+  // coefficient L, so it is c/L for an integer c; an interval narrower than
+  // 1/L holds at most one such point. Bisection gets there in about log2 L
+  // halvings on numbers that grow with each: cheap for a small L, quadratic
+  // in its size for a large one, where a linear factor of g says it at once.
+  const FlintPoly g = vanishing_factor(k);
+  const BigInt lead = integer_from_fmpz(g.leading_coeff());
+  if (lead.bit_length() > kBisectionBits) {
+    const FlintPoly f = vanishing_irreducible(g, k, budget);
+    if (f.degree() != 1) return std::nullopt;
+    return -BigRat(integer_from_fmpz(f.coeff(0)), integer_from_fmpz(f.coeff(1)));
+  }
+  const BigRat spacing(BigInt(1), lead);
+  RootBisection b(g, s);
+  while (!b.exact() && b.hi() - b.lo() >= spacing) {
+    b.halve();
+    charge(budget);
+  }
+  if (b.exact()) return b.lo();
+  // c = ceil(lo·L), the only candidate.
+  const BigRat scaled = b.lo() * BigRat(lead);
+  BigInt c = BigInt::tdiv(scaled.numerator(), scaled.denominator());
+  if (BigRat(c) < scaled) c += BigInt(1);
+  BigRat candidate(c, lead);
+  if (candidate <= b.hi() && sign_at(g, candidate) == 0) return candidate;
+  return std::nullopt;
+}
+
+FlintPoly LineDecomposition::vanishing_irreducible(const FlintPoly& g, size_t k, Budget* budget) const {
+  const RootInterval& s = sections_.at(k);
+  std::optional<FlintPoly::Factored> f = factor_integer_poly(g, budget);
   if (f) {
     for (const auto& [factor, exponent] : f->factors) {
       if (sign_at(factor, s.lo) * sign_at(factor, s.hi) < 0) return factor.primitive_part();
     }
   }
-  contract_fail("LineDecomposition: no factor of the product vanishes at section " + std::to_string(k));
+  contract_fail("LineDecomposition: no factor vanishes at section " + std::to_string(k));
+}
+
+FlintPoly LineDecomposition::section_polynomial(size_t k, Budget* budget) const {
+  const RootInterval& s = sections_.at(k);
+  if (s.is_exact()) {
+    BigInt n = s.lo.numerator();
+    return FlintPoly::from_integer_coeffs({std::move(n.negate()), s.lo.denominator()});
+  }
+  return vanishing_irreducible(vanishing_factor(k), k, budget);
 }
 
 }  // namespace quorvane

@@ -23,6 +23,7 @@
 //   by the isolation and one unit per bisection step.
 #pragma once
 
+#include <optional>
 #include <vector>
 
 #include "core/base/bignum.hpp"
@@ -45,14 +46,31 @@ class LineDecomposition {
   // The sign of polynomial j on sector k and at section k.
   int sign_on_sector(size_t j, size_t k) const;
   int sign_at_section(size_t j, size_t k) const;
-  // The irreducible factor of the product that vanishes at section k:
+  // The root at section k when it is rational: an exact section, or a
+  // rational root that isolation left inside an interval. Found by bisection
+  // of the section against the polynomials vanishing there (one Budget unit
+  // per step), or, when their common factor leads with a coefficient longer
+  // than kBisectionBits, from its linear factors.
+  std::optional<BigRat> section_rational_root(size_t k, Budget* budget = nullptr) const;
+  // The irreducible factor that vanishes at section k of the common factor of
+  // the polynomials vanishing there (only that is factored, not the product):
   // primitive, with a positive leading coefficient (d·x - n at a rational root
-  // n/d).
-  FlintPoly section_polynomial(size_t k) const;
+  // n/d). The Budget is polled around the factorisation.
+  FlintPoly section_polynomial(size_t k, Budget* budget = nullptr) const;
   // The squarefree primitive product whose roots the sections are.
   const FlintPoly& product() const noexcept { return product_; }
 
  private:
+  // The gcd of the squarefree parts of the polynomials vanishing at section k
+  // (positive leading coefficient): its one root in the section is the
+  // section's.
+  FlintPoly vanishing_factor(size_t k) const;
+  // The irreducible factor of g (vanishing_factor(k)) whose root section k is.
+  FlintPoly vanishing_irreducible(const FlintPoly& g, size_t k, Budget* budget) const;
+  // Leading coefficients longer than this find a rational root by factoring,
+  // not bisection.
+  static constexpr size_t kBisectionBits = 512;
+
   std::vector<FlintPoly> polys_;
   std::vector<FlintPoly> squarefree_;  // primitive squarefree parts of polys_
   FlintPoly product_;

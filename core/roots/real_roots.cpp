@@ -4,6 +4,7 @@
 
 #include "core/kernel/pool.hpp"
 #include "core/poly/unipoly.hpp"
+#include "core/roots/refine_root.hpp"
 
 namespace quorvane {
 
@@ -64,6 +65,23 @@ FlintPoly negate_variable(const FlintPoly& p) {
   FlintPoly r = p;
   for (uint64_t i = 1; i < p.length(); i += 2) fmpz_neg(r.get_mutable()->coeffs + i, p.get()->coeffs + i);
   return r;
+}
+
+// An interval (lo, hi) of one simple root whose end is itself a rational root
+// is bisected until neither end is a root, so the closed interval holds one
+// root. Every rational root at an end of an interval is reported by its own
+// exact interval (an end is the image of 0 or of 1 of some item, and both are
+// tested exactly), so only those intervals are touched. The number of halvings
+// is bounded by the distance from the root to that end.
+void clear_root_ends(RootInterval& r, const std::vector<BigRat>& exact_roots, const FlintPoly& q, Budget* budget) {
+  auto is_root = [&](const BigRat& v) { return std::binary_search(exact_roots.begin(), exact_roots.end(), v); };
+  if (r.is_exact() || (!is_root(r.lo) && !is_root(r.hi))) return;
+  RootBisection b(q, r);
+  while (b.end_is_root()) {
+    charge(budget);
+    if (b.halve()) break;
+  }
+  r = b.interval();
 }
 
 }  // namespace
@@ -141,6 +159,7 @@ std::vector<RootInterval> isolate_real_roots(const FlintPoly& poly, Budget* budg
   std::vector<RootInterval> out;
   if (poly.degree() < 1) return out;
   FlintPoly q = squarefree_primitive_part(poly);
+  const FlintPoly squarefree = q;
   if (fmpz_is_zero(q.get()->coeffs)) {
     out.push_back({BigRat(), BigRat()});
     q = q.shift_right(1);
@@ -150,6 +169,14 @@ std::vector<RootInterval> isolate_real_roots(const FlintPoly& poly, Budget* budg
     for (RootInterval& r : isolation_core(negate_variable(q), kRealRootWorkLimit, budget)) {
       out.push_back({-std::move(r.hi), -std::move(r.lo)});
     }
+  }
+  std::vector<BigRat> exact_roots;
+  for (const RootInterval& r : out) {
+    if (r.is_exact()) exact_roots.push_back(r.lo);
+  }
+  std::sort(exact_roots.begin(), exact_roots.end());
+  if (!exact_roots.empty()) {
+    for (RootInterval& r : out) clear_root_ends(r, exact_roots, squarefree, budget);
   }
   std::stable_sort(out.begin(), out.end(), [](const RootInterval& x, const RootInterval& y) { return x.lo < y.lo; });
   return out;

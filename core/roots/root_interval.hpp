@@ -3,9 +3,9 @@
 //
 // Contract: lo <= hi; lo == hi exactly when the root is that rational; for
 // lo < hi the open interval (lo, hi) holds exactly one root of the polynomial's
-// squarefree part. Intervals of one isolation never share an interior point,
-// but neighbours may share an endpoint, and that endpoint may be a rational
-// root reported by its own exact interval.
+// squarefree part. Intervals of one isolation never share an interior point;
+// neighbours may share an endpoint, but an end of a non-exact interval is
+// never a root, so the closed interval [lo, hi] holds exactly one root.
 #pragma once
 
 #include <string>

@@ -190,7 +190,7 @@ ExprId monomial_sum(const FlintMpoly& num, const BigInt& den, const std::vector<
 
 std::optional<ExprId> expand_polynomial(ExprId expr, ExprPool& pool, Budget* budget) {
   auto symbols = polynomial_symbols(expr, pool);
-  if (!symbols) return std::nullopt;
+  if (!symbols || symbols->size() > kMaxPackedVariables) return std::nullopt;
   try {
     RationalAlgebra algebra(*symbols);
     Scaled s = PolyWalk<RationalAlgebra>(pool, algebra, budget).run(expr);

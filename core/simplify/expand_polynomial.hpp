@@ -6,7 +6,9 @@
 // exponents; everything else (functions, floats, negative or zero
 // exponents of a non-number, non-commutative symbols) is left to the rule
 // path, and so is an expansion that passes the polynomial caps or
-// kMaxExpandedTerms terms. The result is the rule path's fixpoint built
+// kMaxExpandedTerms terms, or one in more than kMaxPackedVariables symbols
+// (whose dense exponent vectors would cost memory quadratic in a plain sum
+// of them). The result is the rule path's fixpoint built
 // directly: a sum of monomials c*b1^e1*...*bk^ek, the coefficient a number
 // node left out when it is 1, products and sums in the pool's canonical order.
 #pragma once

@@ -66,8 +66,7 @@ std::vector<MultiPoly> coefficients_in_first(const MultiPoly& p) {
     const size_t e = key.empty() ? 0 : key[0];
     ExponentKey rest = key;
     if (!rest.empty()) rest[0] = 0;
-    while (!rest.empty() && rest.back() == 0) rest.pop_back();
-    parts[e].emplace_back(std::move(rest), std::move(c));
+    parts[e].emplace_back(trim_exponent_key(std::move(rest)), std::move(c));
   }
   std::vector<MultiPoly> out;
   for (auto& part : parts) out.push_back(MultiPoly::from_terms(p.vars(), part));
@@ -237,8 +236,7 @@ MultiPoly gcd_of_primitive(const MultiPoly& f, const MultiPoly& g, uint64_t t, u
             ExponentKey full;
             full.push_back(static_cast<uint32_t>(k));
             full.insert(full.end(), key.begin(), key.end());
-            while (!full.empty() && full.back() == 0) full.pop_back();
-            image.terms.emplace(std::move(full), c);
+            image.terms.emplace(trim_exponent_key(std::move(full)), c);
           }
         }
       }

@@ -199,7 +199,9 @@ MultiPolyFp sparse_interp(const PointOracle& box, std::vector<ExprId> vars, uint
   MultiPolyFp out;
   out.vars = std::move(vars);
   out.modulus = p;
-  out.terms = std::move(maps[0]);
+  // The oracle's monomials come with one exponent per variable; the value
+  // keeps keys in their trimmed form, as every other MultiPolyFp does.
+  for (auto& [key, c] : maps[0]) out.terms.emplace(trim_exponent_key(key), c);
   return out;
 }
 

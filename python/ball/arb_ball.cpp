@@ -1,5 +1,6 @@
 // quorvane.ArbBall: constructor, read-only number properties, membership,
 // five elementary functions and the arithmetic operators.
+#include <cmath>
 #include <new>
 #include <string>
 #include <vector>
@@ -51,7 +52,7 @@ PyRef ball_new(ModuleState&, PyTypeObject* type, const BoundArgs<3>& a) {
 
 PyRef ball_repr(ModuleState&, BallObject& self) {
   const ArbBall& b = self.value;
-  return py_str("ArbBall(" + format_fixed6(b.mid_f64()) + " \xC2\xB1 " + format_exp2(b.rad_f64()) + ")");
+  return py_str("ArbBall(" + b.text_body() + ")");
 }
 
 // --- properties ---------------------------------------------------------------------
@@ -59,6 +60,17 @@ PyRef ball_repr(ModuleState&, BallObject& self) {
 template <double (ArbBall::*Reader)() const noexcept>
 PyObject* float_property(ModuleState&, BallObject& self) {
   return PyFloat_FromDouble((self.value.*Reader)());
+}
+
+// The midpoint to the nearest float; a finite midpoint beyond the float range
+// is an OverflowError, as float() of such an int is, never a false inf.
+PyObject* mid_property(ModuleState&, BallObject& self) {
+  const double mid = self.value.mid_f64();
+  if (std::isinf(mid) && self.value.mid().is_finite()) {
+    PyErr_SetString(PyExc_OverflowError, "ArbBall midpoint is beyond the float range; its text shows its digits");
+    return nullptr;
+  }
+  return PyFloat_FromDouble(mid);
 }
 
 // --- methods --------------------------------------------------------------------------
@@ -153,7 +165,7 @@ ClassDef ArbBallClass::definition() {
           },
       .properties =
           {
-              C::property<float_property<&ArbBall::mid_f64>>("mid", "Midpoint, rounded to the nearest float."),
+              C::property<mid_property>("mid", "Midpoint, rounded to the nearest float."),
               C::property<float_property<&ArbBall::rad_f64>>("rad", "Radius, rounded up to a float."),
               C::property<float_property<&ArbBall::lo_f64>>("lo", "Lower end, rounded down to a float."),
               C::property<float_property<&ArbBall::hi_f64>>("hi", "Upper end, rounded up to a float."),

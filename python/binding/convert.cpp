@@ -95,6 +95,15 @@ uint64_t u64_arg(PyObject* value, const char* param) {
   return with_argument(param, [&] { return u64_item(value); });
 }
 
+BigInt nonnegative_bigint_arg(PyObject* value, const char* param) {
+  BigInt v = with_argument(param, [&] {
+    PyRef index = PyRef::checked(PyNumber_Index(value));
+    return bigint_from_pylong(index.get());
+  });
+  if (v.sign() < 0) throw_overflow_error("can't convert negative int to unsigned");
+  return v;
+}
+
 uint32_t u32_arg(PyObject* value, const char* param) {
   uint64_t v = u64_arg(value, param);
   if (v > UINT32_MAX) throw_overflow_error("out of range integral type conversion attempted");
@@ -141,11 +150,14 @@ std::vector<double> f64_list_arg(PyObject* value, const char* param) {
   return out;
 }
 
-std::vector<std::vector<int64_t>> i64_rows_arg(PyObject* value, const char* param) {
-  std::vector<std::vector<int64_t>> out;
+std::vector<std::vector<BigInt>> bigint_rows_arg(PyObject* value, const char* param) {
+  std::vector<std::vector<BigInt>> out;
   for_each_sequence_item(value, param, [&](PyObject* row) {
     out.emplace_back();
-    for_each_item(row, [&](PyObject* item) { out.back().push_back(i64_item(item)); });
+    for_each_item(row, [&](PyObject* item) {
+      PyRef index = PyRef::checked(PyNumber_Index(item));
+      out.back().push_back(bigint_from_pylong(index.get()));
+    });
   });
   return out;
 }

@@ -38,6 +38,9 @@ int64_t i64_arg(PyObject* value, const char* param);
 uint64_t u64_arg(PyObject* value, const char* param);
 uint32_t u32_arg(PyObject* value, const char* param);
 double f64_arg(PyObject* value, const char* param);
+// An int of any size through the integer protocol; a negative one is the
+// interpreter's OverflowError, as for an unsigned parameter.
+BigInt nonnegative_bigint_arg(PyObject* value, const char* param);
 
 // Exact conversion of a Python int (any size) to a GMP integer; linear time.
 BigInt bigint_from_pylong(PyObject* value);
@@ -66,7 +69,9 @@ void for_each_item(PyObject* value, F&& item);
 std::vector<int64_t> i64_list_arg(PyObject* value, const char* param);
 // The same for ints in [0, 2^64).
 std::vector<uint64_t> u64_list_arg(PyObject* value, const char* param);
-std::vector<std::vector<int64_t>> i64_rows_arg(PyObject* value, const char* param);
+// A sequence of sequences of ints of any size, each through the integer
+// protocol.
+std::vector<std::vector<BigInt>> bigint_rows_arg(PyObject* value, const char* param);
 // A sequence (not a str) of numbers, each through the float protocol.
 std::vector<double> f64_list_arg(PyObject* value, const char* param);
 

@@ -17,12 +17,8 @@ constexpr Signature kLllSig{"lat_lll_reduce_rows", nullptr, SigKind::Function, k
                             "the reduced rows; raises LatticeError (code E-LAT-004 for more than 256 rows)."};
 
 PyRef lat_lll_reduce_rows(ModuleState& st, const BoundArgs<3>& a) {
-  LatticeBasis rows;
-  for (const auto& row : i64_rows_arg(a[0], "rows")) {
-    LatticeRow& r = rows.emplace_back();
-    r.reserve(row.size());
-    for (int64_t v : row) r.emplace_back(v);
-  }
+  // Entries of any size in and out: the reduction is exact on big integers.
+  LatticeBasis rows = bigint_rows_arg(a[0], "rows");
   std::optional<int64_t> num, den;
   if (a.present(1)) num = i64_arg(a[1], "delta_num");
   if (a.present(2)) den = i64_arg(a[2], "delta_den");
@@ -33,9 +29,7 @@ PyRef lat_lll_reduce_rows(ModuleState& st, const BoundArgs<3>& a) {
   for (size_t i = 0; i < reduced.size(); ++i) {
     PyRef row = PyRef::checked(PyList_New(static_cast<Py_ssize_t>(reduced[i].size())));
     for (size_t j = 0; j < reduced[i].size(); ++j) {
-      if (!reduced[i][j].fits_i64()) throw_overflow_error("LLL matrix entry overflows i64");
-      PyList_SET_ITEM(row.get(), static_cast<Py_ssize_t>(j),
-                      PyRef::checked(PyLong_FromLongLong(reduced[i][j].to_i64())).release());
+      PyList_SET_ITEM(row.get(), static_cast<Py_ssize_t>(j), pylong_from_bigint(reduced[i][j]).release());
     }
     PyList_SET_ITEM(out.get(), static_cast<Py_ssize_t>(i), row.release());
   }

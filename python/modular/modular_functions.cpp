@@ -82,7 +82,9 @@ constexpr Signature kLuckyPrimeSig{"modular_select_lucky_prime", nullptr, SigKin
 PyObject* modular_select_lucky_prime(ModuleState& st, const BoundArgs<2>& a) {
   BigInt avoid = integer_text_arg(a[0], "avoid_divisor_str", "avoid_divisor");
   std::vector<uint64_t> used = u64_list_arg(a[1], "used");
-  return PyLong_FromUnsignedLongLong(select_lucky_prime(avoid, used, &st.interrupt));
+  const std::optional<uint64_t> prime = select_lucky_prime(avoid, used, &st.interrupt);
+  if (!prime) throw_value_error(kNoLuckyPrimeMessage);
+  return PyLong_FromUnsignedLongLong(*prime);
 }
 
 }  // namespace

@@ -69,7 +69,7 @@ constexpr Param kNthrootParams[] = {{"a"}, {"k"}, {"p"}};
 constexpr Signature kNthrootSig{"nt_nthroot_mod", nullptr, SigKind::Function, kNthrootParams,
                                 "A k-th root of a modulo the prime p as decimal text: k = 2, or k prime to p - 1."};
 PyObject* nt_nthroot_mod(ModuleState&, const BoundArgs<3>& a) {
-  const uint64_t k = u64_arg(a[1], "k");
+  const BigInt k = nonnegative_bigint_arg(a[1], "k");
   std::string a_text = decimal_text(a[0]);
   std::string p_text = decimal_text(a[2]);
   // The checks go in the order k, p, then a: a is read only once p is known prime.

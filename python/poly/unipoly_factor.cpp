@@ -74,7 +74,7 @@ constexpr Signature kFactorModPSig{"factor_univariate_mod_p", nullptr, SigKind::
                                    "and for the zero polynomial."};
 PyRef factor_univariate_mod_p_py(ModuleState& st, const BoundArgs<2>& a) {
   std::vector<int64_t> coeffs = i64_list_arg(a[0], "coeffs");
-  uint64_t p = u64_arg(a[1], "modulus");
+  const uint64_t p = word_modulus(nonnegative_bigint_arg(a[1], "modulus"));
   return PyUniPolyFactorModP::wrap(st, factor_univariate_mod_p(coeffs, p, &st.interrupt));
 }
 

@@ -114,7 +114,7 @@ TEST(ErrorTables, VariantCountsMatchTheEnumerations) {
   QV_CHECK_LAST(LatticeError, Aborted);
   QV_CHECK_LAST(ModularError, ReconstructionFailed);
   QV_CHECK_LAST(NumberTheoryError, UnsupportedRootDegree);
-  QV_CHECK_LAST(ResultantError, FlintFailure);
+  QV_CHECK_LAST(ResultantError, TooLarge);
   QV_CHECK_LAST(RealRootError, NotIsolating);
   QV_CHECK_LAST(SparseInterpError, PrimeBelowDegree);
   QV_CHECK_LAST(SparseGcdError, Crt);

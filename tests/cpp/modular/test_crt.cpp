@@ -221,7 +221,7 @@ TEST(ModularBudget, EveryToolPollsItsBudgetAndKeepsItsResult) {
       {"lift_crt", [&](Budget* b) { return text(lift_crt(images, b)); }},
       {"modular_reduce", [&](Budget* b) { return modular_reduce(f, 5, b).to_string(); }},
       {"mignotte_bound", [&](Budget* b) { return mignotte_bound(f, b).to_string(10); }},
-      {"select_lucky_prime", [&](Budget* b) { return std::to_string(select_lucky_prime(BigInt(30), {}, b)); }},
+      {"select_lucky_prime", [&](Budget* b) { return std::to_string(*select_lucky_prime(BigInt(30), {}, b)); }},
       {"rational_reconstruction",
        [&](Budget* b) { return rational_reconstruction(BigInt(34), BigInt(101), b)->first.to_string(10); }},
   };

@@ -78,15 +78,10 @@ TEST(LuckyPrime, SmallestUnusedPrimeNotDividingAvoid) {
   EXPECT_EQ(select_lucky_prime(BigInt(6), {5}), 7u);
   EXPECT_EQ(select_lucky_prime(BigInt(-30), {7, 2}), 11u);
   EXPECT_EQ(select_lucky_prime(BigInt(10), {}), 3u);
-  // Every prime below 10^6 used: the documented contract failure, quickly.
+  // Every prime below 10^6 used: no prime, quickly, and no contract failure.
   std::vector<uint64_t> all{2};
   for (uint64_t n = 1000001; n > 2; n -= 2) all.push_back(n);
-  try {
-    select_lucky_prime(BigInt(0), all);
-    FAIL() << "expected the contract failure";
-  } catch (const ContractViolation& e) {
-    EXPECT_STREQ(e.what(), "select_lucky_prime: no suitable prime found below 1_000_000");
-  }
+  EXPECT_EQ(select_lucky_prime(BigInt(0), all), std::nullopt);
 }
 
 }  // namespace

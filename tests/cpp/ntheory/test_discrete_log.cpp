@@ -31,9 +31,9 @@ std::string dlog(int64_t r, int64_t b, int64_t p) { return dlog(bi(r), bi(b), bi
 int64_t linear_log(int64_t r, int64_t b, int64_t p) {
   r = ((r % p) + p) % p;
   b = ((b % p) + p) % p;
-  if (b == 0) return r == 0 ? 1 : -1;
+  // The powers of every residue (0 included: 0^0 = 1) repeat within p steps.
   int64_t acc = 1 % p;
-  for (int64_t e = 0; e < p - 1; ++e) {
+  for (int64_t e = 0; e < p; ++e) {
     if (acc == r) return e;
     acc = acc * b % p;
   }
@@ -46,6 +46,7 @@ TEST(DiscreteLog, TableAndCheckOrder) {
   EXPECT_EQ(dlog(-1, 2, 5), "2");
   EXPECT_EQ(dlog(6, 3, 7), "3");
   EXPECT_EQ(dlog(0, 0, 7), "1");
+  EXPECT_EQ(dlog(1, 0, 7), "0");
   EXPECT_EQ(dlog(14, 7, 7), "1");
   EXPECT_EQ(dlog(1, 1, 2), "0");
   EXPECT_EQ(nt_error([] { dlog(3, 2, 7); }), kNoSolution);

@@ -27,8 +27,8 @@ BigInt bi(int64_t v) { return BigInt(v); }
 
 // A root as the binding asks for it: degree, then modulus, then the root.
 std::string root(int64_t a, uint64_t k, int64_t p) {
-  check_root_degree(k);
-  return dec(nthroot_mod(bi(a), k, require_prime_modulus(bi(p))));
+  check_root_degree(BigInt::from_u64(k));
+  return dec(nthroot_mod(bi(a), BigInt::from_u64(k), require_prime_modulus(bi(p))));
 }
 
 TEST(NthrootMod, ResultsAndCheckOrder) {
@@ -56,7 +56,7 @@ TEST(NthrootMod, ResultsAndCheckOrder) {
   }
   // The root itself checks its degree too.
   const PrimeModulus seven = require_prime_modulus(bi(7));
-  EXPECT_EQ(nt_error([&] { nthroot_mod(bi(1), 0, seven); }), "E-NT-001: root degree must be \xE2\x89\xA5 1");
+  EXPECT_EQ(nt_error([&] { nthroot_mod(bi(1), BigInt(0), seven); }), "E-NT-001: root degree must be \xE2\x89\xA5 1");
 }
 
 TEST(NthrootMod, RootsRaisedToKGiveTheInput) {
@@ -71,7 +71,7 @@ TEST(NthrootMod, RootsRaisedToKGiveTheInput) {
       SCOPED_TRACE(dec(a) + "^(1/" + std::to_string(k) + ") mod " + p_text);
       BigInt x;
       try {
-        x = nthroot_mod(a, k, require_prime_modulus(p));
+        x = nthroot_mod(a, BigInt::from_u64(k), require_prime_modulus(p));
       } catch (const NumberTheoryError& e) {
         // Refused only where the degree is unsupported or a is no square.
         if (k == 2) {

@@ -89,8 +89,16 @@ TEST_F(ResultantTest, ConversionFailuresCarryTheirCause) {
 
 TEST_F(ResultantTest, OutsizedEliminationsAreRefused) {
   ExprId big = add({pw(x, n(5000)), y});
-  EXPECT_THROW(resultant(pool, big, add({pw(x, n(3)), n(1)}), x), LimitExceeded);
-  EXPECT_THROW(subresultant_prs(pool, add({pw(x, n(5000)), n(1)}), add({x, n(1)}), x), LimitExceeded);
+  for (auto call : std::initializer_list<std::function<void()>>{
+           [&] { resultant(pool, big, add({pw(x, n(3)), n(1)}), x); },
+           [&] { subresultant_prs(pool, add({pw(x, n(5000)), n(1)}), add({x, n(1)}), x); }}) {
+    try {
+      call();
+      ADD_FAILURE() << "expected the refusal";
+    } catch (const ResultantError& e) {
+      EXPECT_EQ(e.kind(), ResultantErrorKind::TooLarge);
+    }
+  }
 }
 
 // The resultant vanishes exactly when the two polynomials share a root, and

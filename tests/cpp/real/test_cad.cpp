@@ -70,7 +70,7 @@ TEST_F(CadTest, ProjectionCases) {
 }
 
 TEST_F(CadTest, LiftingCases) {
-  EXPECT_EQ(lift({"x^2 - 2", "x - 1"}, "x"), "[-2, -1] [1, 1] [1, 2]");
+  EXPECT_EQ(lift({"x^2 - 2", "x - 1"}, "x"), "[-2, -1] [1, 1] [5/4, 3/2]");
   EXPECT_EQ(lift({}, "x"), "");
   EXPECT_EQ(lift({"5"}, "x"), "");
   EXPECT_EQ(lift({"0", "x - 1"}, "x"), "[1, 1]");
@@ -161,14 +161,11 @@ std::vector<std::vector<int>> cell_signs(const std::vector<FlintPoly>& polys) {
   return out;
 }
 
-TEST_F(CadTest, CylindersOverProjectionSectorsKeepTheirSigns) {
-  std::mt19937_64 rng(9001);
-  const ExprId x = e("x"), y = e("y");
-  // Coefficients in y that vanish at rational and irrational points.
-  const std::vector<std::vector<int64_t>> coefficient_pool = {
-      {0}, {1}, {-1}, {2}, {-1, 1}, {2, 1}, {-1, 2}, {0, 0, 1}, {-2, 0, 1}, {0, -1}, {3, -1, 1}};
-  const std::vector<BigRat> special = {BigRat::from_i64(1), BigRat::from_i64(-2), BigRat(BigInt(1), BigInt(2)),
-                                       BigRat::from_i64(0), BigRat::from_i64(3)};
+// Over every sector of the roots of the projection of `polys` along x, the
+// cells of the cylinder keep their signs: at the sector's sample, at random
+// points inside it and at the given special points that lie in it.
+void expect_sectors_keep_signs(ExprPool& pool, ExprId x, ExprId y, const std::vector<Bivariate>& polys,
+                               const std::vector<BigRat>& special, std::mt19937_64& rng, const std::string& label) {
   auto to_expr = [&](const Bivariate& p) {
     std::vector<ExprId> terms{pool.integer_i64(0)};
     for (size_t i = 0; i < p.size(); ++i) {
@@ -180,6 +177,49 @@ TEST_F(CadTest, CylindersOverProjectionSectorsKeepTheirSigns) {
     }
     return pool.add(std::move(terms));
   };
+  std::vector<ExprId> exprs;
+  for (const auto& p : polys) exprs.push_back(to_expr(p));
+  const std::vector<ExprId> projection = cad_projection(exprs, x, pool);
+  std::vector<FlintPoly> below;
+  for (ExprId r : projection) below.push_back(UniPoly::from_symbolic(r, y, pool).poly());
+  const LineDecomposition line(below);
+
+  for (size_t k = 0; k <= line.section_count(); ++k) {
+    const BigRat* left = k > 0 ? &line.section(k - 1).hi : nullptr;
+    const BigRat* right = k < line.section_count() ? &line.section(k).lo : nullptr;
+    auto inside = [&](const BigRat& v) { return (!left || *left < v) && (!right || v < *right); };
+    std::vector<BigRat> points{line.sector_sample(k)};
+    for (int r = 0; r < 3; ++r) {
+      const BigRat t(BigInt(int64_t(1 + rng() % 97)), BigInt(98));
+      const BigRat lo = left ? *left : line.sector_sample(k) - BigRat::from_i64(5);
+      const BigRat hi = right ? *right : line.sector_sample(k) + BigRat::from_i64(5);
+      const BigRat v = lo + (hi - lo) * t;
+      if (inside(v)) points.push_back(v);
+    }
+    for (const BigRat& v : special) {
+      if (inside(v)) points.push_back(v);
+    }
+    std::vector<std::vector<int>> first;
+    for (size_t pi = 0; pi < points.size(); ++pi) {
+      std::vector<FlintPoly> fibre;
+      for (const auto& p : polys) fibre.push_back(at_y(p, points[pi]));
+      const auto signs = cell_signs(fibre);
+      if (pi == 0) {
+        first = signs;
+      } else {
+        ASSERT_EQ(signs, first) << label << " sector " << k << " at y = " << points[pi].to_string();
+      }
+    }
+  }
+}
+
+TEST_F(CadTest, CylindersOverProjectionSectorsKeepTheirSigns) {
+  std::mt19937_64 rng(9001);
+  // Coefficients in y that vanish at rational and irrational points.
+  const std::vector<std::vector<int64_t>> coefficient_pool = {
+      {0}, {1}, {-1}, {2}, {-1, 1}, {2, 1}, {-1, 2}, {0, 0, 1}, {-2, 0, 1}, {0, -1}, {3, -1, 1}};
+  const std::vector<BigRat> special = {BigRat::from_i64(1), BigRat::from_i64(-2), BigRat(BigInt(1), BigInt(2)),
+                                       BigRat::from_i64(0), BigRat::from_i64(3)};
   for (int trial = 0; trial < 60; ++trial) {
     std::vector<Bivariate> polys(1 + rng() % 2);
     for (auto& p : polys) {
@@ -187,42 +227,22 @@ TEST_F(CadTest, CylindersOverProjectionSectorsKeepTheirSigns) {
       if (p.empty()) p.push_back({});
       for (auto& c : p) c = coefficient_pool[rng() % coefficient_pool.size()];
     }
-    std::vector<ExprId> exprs;
-    for (const auto& p : polys) exprs.push_back(to_expr(p));
-    const std::vector<ExprId> projection = cad_projection(exprs, x, pool);
-    std::vector<FlintPoly> below;
-    for (ExprId r : projection) below.push_back(UniPoly::from_symbolic(r, y, pool).poly());
-    const LineDecomposition line(below);
+    expect_sectors_keep_signs(pool, e("x"), e("y"), polys, special, rng, "trial " + std::to_string(trial));
+  }
+}
 
-    for (size_t k = 0; k <= line.section_count(); ++k) {
-      // Points of sector k: its sample, random points inside the gap between
-      // its bounding intervals, and the special points that lie there.
-      const BigRat* left = k > 0 ? &line.section(k - 1).hi : nullptr;
-      const BigRat* right = k < line.section_count() ? &line.section(k).lo : nullptr;
-      auto inside = [&](const BigRat& v) { return (!left || *left < v) && (!right || v < *right); };
-      std::vector<BigRat> points{line.sector_sample(k)};
-      for (int r = 0; r < 3; ++r) {
-        const BigRat t(BigInt(int64_t(1 + rng() % 97)), BigInt(98));
-        const BigRat lo = left ? *left : line.sector_sample(k) - BigRat::from_i64(5);
-        const BigRat hi = right ? *right : line.sector_sample(k) + BigRat::from_i64(5);
-        const BigRat v = lo + (hi - lo) * t;
-        if (inside(v)) points.push_back(v);
-      }
-      for (const BigRat& v : special) {
-        if (inside(v)) points.push_back(v);
-      }
-      std::vector<std::vector<int>> first;
-      for (size_t pi = 0; pi < points.size(); ++pi) {
-        std::vector<FlintPoly> fibre;
-        for (const auto& p : polys) fibre.push_back(at_y(p, points[pi]));
-        const auto signs = cell_signs(fibre);
-        if (pi == 0) {
-          first = signs;
-        } else {
-          ASSERT_EQ(signs, first) << "trial " << trial << " sector " << k << " at y = " << points[pi].to_string();
-        }
-      }
-    }
+TEST_F(CadTest, RepeatedAndSharedFactorsStillDelimitTheCells) {
+  // A repeated factor makes res(p, dp/dx) zero and a shared one res(p, q):
+  // the roots that meet at y = 0 must still end a sector there.
+  std::mt19937_64 rng(77);
+  const std::vector<std::pair<std::string, std::vector<Bivariate>>> cases = {
+      {"-x^2 (2x + y)", {{{}, {}, {0, -1}, {-2}}}},
+      {"(x - y)^2 (x + y)", {{{0, 0, 0, 1}, {0, 0, -1}, {0, -1}, {1}}}},
+      {"(x - 1)(x - y) and (x - 1)(x + y)", {{{0, 1}, {-1, -1}, {1}}, {{0, -1}, {-1, 1}, {1}}}},
+      {"(x - y)^2 and (x - y)(x + y)", {{{0, 0, 1}, {0, -2}, {1}}, {{0, 0, -1}, {}, {1}}}},
+  };
+  for (const auto& [label, polys] : cases) {
+    expect_sectors_keep_signs(pool, e("x"), e("y"), polys, {BigRat::from_i64(0)}, rng, label);
   }
 }
 

@@ -76,6 +76,10 @@ TEST_F(DecideTest, EverySectionIsTested) {
   EXPECT_EQ(decided(some("x", both(eq("x^2 - 2", "0"), eq("x^2 - 3", "0")))), "false");
   // A rational cell wins over an irrational root when both hold.
   EXPECT_EQ(decided(some("x", ge("x^2 - 2", "0"))), "true x=-3");
+  // A rational root that isolation leaves inside an interval is a rational
+  // witness, here before the irrational one below it.
+  EXPECT_EQ(decided(some("x", eq("3*x - 1", "0"))), "true x=1/3");
+  EXPECT_EQ(decided(some("x", eq("(99*x - 70)*(x^2 - 2)", "0"))), "true x=70/99");
 }
 
 TEST_F(DecideTest, RefusalsWithTheirCodes) {
@@ -123,8 +127,8 @@ TEST_F(DecideTest, AtomsAndDifferences) {
 TEST_F(DecideTest, RandomSentencesAgainstExactRootsAndSampling) {
   std::mt19937_64 rng(271828);
   const ExprId x = e("x");
-  const std::vector<std::vector<int64_t>> factors = {{-2, 0, 1}, {-1, 1}, {1, 1},   {0, 1},
-                                                     {-1, 2},    {-3, 0, 1}, {1, 0, 1}, {-2, 0, 0, 1}};
+  const std::vector<std::vector<int64_t>> factors = {{-2, 0, 1}, {-1, 1},    {1, 1},    {0, 1},        {-1, 2},
+                                                     {-3, 0, 1}, {1, 0, 1}, {-1, 3}, {-2, 0, 0, 1}};
   const PredicateKind relations[] = {PredicateKind::Lt, PredicateKind::Le, PredicateKind::Gt,
                                      PredicateKind::Ge, PredicateKind::Eq, PredicateKind::Ne};
   auto random_poly = [&]() {
@@ -215,6 +219,7 @@ TEST_F(DecideTest, RandomSentencesAgainstExactRootsAndSampling) {
         }
         ASSERT_EQ(inside.size(), 1u) << "trial " << trial;
         EXPECT_TRUE(holds_at(inside[0])) << "trial " << trial;
+        EXPECT_FALSE(inside[0].is_rational()) << "trial " << trial << ": a rational root is a rational witness";
       }
     }
     // Sampling: any rational point where the body holds proves Exists.

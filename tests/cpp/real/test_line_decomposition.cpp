@@ -4,6 +4,7 @@
 // sign, at a section above all, is the exact sign of the polynomial there.
 #include <gtest/gtest.h>
 
+#include <optional>
 #include <random>
 #include <vector>
 
@@ -20,6 +21,12 @@ FlintPoly from(std::vector<int64_t> c) { return FlintPoly::from_i64_coeffs(c); }
 FlintPoly product(const std::vector<std::vector<int64_t>>& factors) {
   FlintPoly p = from({1});
   for (const auto& f : factors) p = p * from(f);
+  return p;
+}
+
+BigInt three_to_400() {
+  BigInt p(1);
+  for (int i = 0; i < 400; ++i) p *= BigInt(3);
   return p;
 }
 
@@ -41,6 +48,12 @@ void check_against_reference(const std::vector<FlintPoly>& polys, const std::str
     }
     for (size_t j = 0; j < polys.size(); ++j) {
       EXPECT_EQ(line.sign_at_section(j, k), roots[k].sign_of(polys[j])) << label << " poly " << j << " section " << k;
+    }
+    // A rational root is found even where isolation left it inside an interval.
+    const std::optional<BigRat> rational = line.section_rational_root(k);
+    EXPECT_EQ(rational.has_value(), roots[k].is_rational()) << label << " section " << k;
+    if (rational) {
+      EXPECT_EQ(roots[k].compare(*rational), 0) << label << " section " << k;
     }
     const FlintPoly f = line.section_polynomial(k);
     EXPECT_EQ(roots[k].sign_of(f), 0) << label << " section polynomial " << k;
@@ -80,6 +93,15 @@ TEST(LineDecomposition, SharedEndsRepeatedAndCommonRoots) {
       {"constants and zero", {from({5}), FlintPoly(), from({-3})}},
       {"nothing", {}},
       {"close roots", {product({{-1000, 1001}, {-1001, 1002}}), from({-2, 0, 1})}},
+      // Isolation leaves 1/3 and 70/99 inside intervals, not as exact roots.
+      {"3x - 1", {from({-1, 3})}},
+      {"(99x - 70)(x^2 - 2)", {product({{-70, 99}, {-2, 0, 1}})}},
+      // A leading coefficient of 634 bits: the rational root is read off a
+      // linear factor, not bisected down to 1/3^400.
+      {"3^400 x^3 - 2", {FlintPoly::from_integer_coeffs({BigInt(-2), BigInt(), BigInt(), three_to_400()})}},
+      {"(3^400 x - 2)(x^2 - 2) and 3^400 x + 5",
+       {FlintPoly::from_integer_coeffs({BigInt(-2), three_to_400()}) * from({-2, 0, 1}),
+        FlintPoly::from_integer_coeffs({BigInt(5), three_to_400()})}},
       {"sqrt 2 and sqrt 3 and their product", {from({-2, 0, 1}), from({-3, 0, 1}), from({-6, 0, 1})}},
       {"x^8 - 2 and x^4 - 4x^2 + 1", {from({-2, 0, 0, 0, 0, 0, 0, 0, 1}), from({1, 0, -4, 0, 1})}},
   };
@@ -93,7 +115,7 @@ TEST(LineDecomposition, RandomProductsAgainstExactAlgebraicNumbers) {
     // Factors drawn from a small pool, so polynomials share roots, repeat
     // them and meet at rational and irrational points.
     const std::vector<std::vector<int64_t>> pool_of_factors = {
-        {-2, 0, 1}, {-1, 1}, {1, 1}, {0, 1}, {-1, 2}, {-3, 0, 1}, {-1, -1, 1}, {1, 0, 1}, {-2, 0, 0, 1}};
+        {-2, 0, 1}, {-1, 1}, {1, 1}, {0, 1}, {-1, 2}, {-3, 0, 1}, {-1, -1, 1}, {1, 0, 1}, {-2, 0, 0, 1}, {-1, 3}};
     std::vector<FlintPoly> polys;
     const int count = 1 + static_cast<int>(rng() % 3);
     for (int i = 0; i < count; ++i) {

@@ -40,7 +40,7 @@ TEST(RealRoots, DocumentedCases) {
   const Case cases[] = {
       {"x^2 - 2", from({-2, 0, 1}), "[-2, -1] [1, 2]"},
       {"x^3 - x", from({0, -1, 0, 1}), "[-1, -1] [0, 0] [1, 1]"},
-      {"x(3x^2 - 1)", from({0, -1, 0, 3}), "[-1, 0] [0, 0] [0, 1]"},
+      {"x(3x^2 - 1)", from({0, -1, 0, 3}), "[-1, -1/2] [0, 0] [1/2, 1]"},
       {"2x - 1", from({-1, 2}), "[1/2, 1/2]"},
       {"(x-1)(x-2)(x-3)", product({{-1, 1}, {-2, 1}, {-3, 1}}), "[1, 1] [2, 2] [3, 3]"},
       {"(x-1)^2(x+2)", product({{-1, 1}, {-1, 1}, {2, 1}}), "[-2, -2] [1, 1]"},
@@ -49,7 +49,7 @@ TEST(RealRoots, DocumentedCases) {
       {"5", from({5}), ""},
       {"-(x^2 - 2)", from({2, 0, -1}), "[-2, -1] [1, 2]"},
       {"50x^2 - 45x + 9", from({9, -45, 50}), "[0, 1/2] [1/2, 1]"},
-      {"(x-1)(x^2-2)", product({{-1, 1}, {-2, 0, 1}}), "[-2, -1] [1, 1] [1, 2]"},
+      {"(x-1)(x^2-2)", product({{-1, 1}, {-2, 0, 1}}), "[-2, -1] [1, 1] [5/4, 3/2]"},
   };
   for (const Case& c : cases) EXPECT_EQ(texts(isolate_real_roots(c.poly)), c.expected) << c.name;
 }
@@ -202,12 +202,13 @@ TEST(RefineRoot, BallContainsTheRootAndMeetsThePrecision) {
 }
 
 TEST(RefineRoot, EndpointRootOfTheSquarefreePartIsNotMistakenForTheRoot) {
-  // (x-1)(x^2-2): the interval [1, 2] has the root 1 at its end.
+  // (x-1)(x^2-2): isolation keeps the root 1 off the ends of sqrt(2)'s
+  // interval, but a caller's interval [1, 2] has it at its end.
   const FlintPoly p = product({{-1, 1}, {-2, 0, 1}});
-  auto roots = isolate_real_roots(p);
-  ASSERT_EQ(texts(roots), "[-2, -1] [1, 1] [1, 2]");
+  ASSERT_EQ(texts(isolate_real_roots(p)), "[-2, -1] [1, 1] [5/4, 3/2]");
+  const RootInterval one_two{BigRat(BigInt(1)), BigRat(BigInt(2))};
   for (const FlintPoly& q : {p, p * from({-1, 1})}) {  // a repeated factor does not hide the sign change
-    ArbBall b = refine_root(q, roots[2], 60);
+    ArbBall b = refine_root(q, one_two, 60);
     BigRat lo = b.lo().to_rational(), hi = b.hi().to_rational();
     EXPECT_LE(lo * lo, BigRat(BigInt(2)));
     EXPECT_GE(hi * hi, BigRat(BigInt(2)));

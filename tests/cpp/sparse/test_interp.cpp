@@ -119,7 +119,7 @@ TEST(SparseInterp, DocumentedDenseCase) {
     return (x[0] * x[1] + 3) % 1009;
   };
   MultiPolyFp r = sparse_interp(box, {10, 11}, 4, 3, 1009, 0);
-  EXPECT_EQ(r.terms, (Poly{{{0, 0}, 3}, {{1, 1}, 1}}));
+  EXPECT_EQ(r.terms, (Poly{{{}, 3}, {{1, 1}, 1}}));
   EXPECT_EQ(r.modulus, 1009u);
   EXPECT_EQ(r.vars, (std::vector<ExprId>{10, 11}));
   // The first univariate step is dense: x = 1 ... D + 1.
@@ -179,7 +179,7 @@ TEST(SparseInterp, RandomSparsePolynomialsAreReconstructed) {
       while (want.size() < s.terms) {
         ExponentKey key(s.vars);
         for (auto& e : key) e = static_cast<uint32_t>(rng() % (uint64_t{s.degree} + 1));
-        want[key] = 1 + rng() % (s.p - 1);
+        want[trim_exponent_key(key)] = 1 + rng() % (s.p - 1);
       }
       PointOracle box = [&](std::span<const uint64_t> x) { return eval(want, x, s.p); };
       std::vector<ExprId> vars(s.vars);

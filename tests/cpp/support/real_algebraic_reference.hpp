@@ -40,6 +40,7 @@ class RealAlgebraic {
     return out;
   }
 
+  bool is_rational() const { return qqbar_is_rational(v_.get()) != 0; }
   int compare(const RealAlgebraic& o) const { return qqbar_cmp_re(v_.get(), o.v_.get()); }
   int compare(const BigRat& q) const { return compare(RealAlgebraic(q)); }
   // The exact sign of p at this number.

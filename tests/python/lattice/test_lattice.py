@@ -134,7 +134,6 @@ def test_empty_basis_is_reported_before_a_bad_delta():
 
 
 def test_argument_conversion():
-    assert str(raised(OverflowError, lambda: qv.lat_lll_reduce_rows([[2**63, 0], [0, 1]])))
     assert str(raised(TypeError, lambda: qv.lat_lll_reduce_rows("rows"))) == \
         "argument 'rows': Can't extract `str` to `Vec`"
     assert str(raised(TypeError, lambda: qv.lat_lll_reduce_rows([[1, 0], "01"]))) == \
@@ -146,9 +145,27 @@ def test_argument_conversion():
     assert qv.lat_lll_reduce_rows(((3, 0), range(2))) == [[0, 1], [3, 0]]
 
 
-def test_an_output_entry_beyond_64_bits_raises_overflow_error():
-    rows = [[-10, -4310440433461959378], [9223372036854775807, -8753978733176101148]]
-    assert str(raised(OverflowError, lambda: qv.lat_lll_reduce_rows(rows))) == "LLL matrix entry overflows i64"
+@pytest.mark.parametrize("rows", [
+    [[2**64, 1], [1, 0]],
+    [[2**63, 0], [0, 1]],
+    [[-10, -4310440433461959378], [9223372036854775807, -8753978733176101148]],
+    # A knapsack-style basis with 300-bit entries.
+    [[1, 0, 0, 3**180 + 7], [0, 1, 0, 5**120 + 1], [0, 0, 1, -(2**300 + 11)], [0, 0, 0, 2**301 + 1]],
+])
+def test_entries_of_any_size_reduce_to_a_basis_of_the_same_lattice(rows):
+    sympy = pytest.importorskip("sympy")
+    out = qv.lat_lll_reduce_rows(rows)
+    a, b = sympy.Matrix(rows), sympy.Matrix(out)
+    # Same lattice: the change of basis is an integer matrix of determinant +-1.
+    u = b * a.inv()
+    assert all(e.is_integer for e in u) and abs(u.det()) == 1
+    # Size-reduced and Lovasz with 3/4, checked on the exact Gram-Schmidt basis.
+    gs = sympy.GramSchmidt([b.row(i) for i in range(b.rows)])
+    for i in range(1, b.rows):
+        for j in range(i):
+            assert abs(b.row(i).dot(gs[j]) / gs[j].dot(gs[j])) <= sympy.Rational(1, 2)
+        mu = b.row(i).dot(gs[i - 1]) / gs[i - 1].dot(gs[i - 1])
+        assert gs[i].dot(gs[i]) >= (sympy.Rational(3, 4) - mu**2) * gs[i - 1].dot(gs[i - 1])
 
 
 def test_bases_beyond_the_row_cap_are_refused():

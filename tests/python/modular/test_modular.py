@@ -66,12 +66,17 @@ def test_argument_errors(call, exc, text):
     assert str(info.value).startswith(text)
 
 
-def test_select_lucky_prime_with_every_prime_used_ends_with_the_documented_failure():
-    used = [2] + list(range(3, 1_000_001, 2))
-    with pytest.raises(BaseException) as info:
-        qv.modular_select_lucky_prime("0", used)
+@pytest.mark.parametrize("avoid, used", [
+    ("0", [2] + list(range(3, 1_000_001, 2))),
+    ("0", list(range(10**6))),
+    # The last prime left divides avoid.
+    ("-1999966", [2] + list(range(3, 999_983, 2))),
+])
+def test_select_lucky_prime_with_no_prime_left_is_a_value_error(avoid, used):
+    with pytest.raises(ValueError) as info:
+        qv.modular_select_lucky_prime(avoid, used)
     assert str(info.value) == "select_lucky_prime: no suitable prime found below 1_000_000"
-    assert not isinstance(info.value, Exception)
+    assert type(info.value) is ValueError
 
 
 # --- reduction, lifting and the coefficient bound ------------------------------------------

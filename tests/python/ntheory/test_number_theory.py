@@ -40,6 +40,9 @@ NOT_PRIME = ("E-NT-004", "operation requires a prime modulus")
     (lambda: qv.nt_nextprime(n=7, proved=False), "11"), (lambda: qv.nt_nextprime(-5), "2"),
     (lambda: qv.nt_discrete_log(1, 3, 7), "0"), (lambda: qv.nt_discrete_log(6, 3, 7), "3"),
     (lambda: qv.nt_discrete_log(-1, 3, 7), "3"), (lambda: qv.nt_discrete_log(0, 0, 7), "1"),
+    # 0^0 = 1: the least exponent is 0, for any residue congruent to 1.
+    (lambda: qv.nt_discrete_log(1, 0, 7), "0"), (lambda: qv.nt_discrete_log(8, 14, 7), "0"),
+    (lambda: qv.nt_discrete_log(1, 0, 2), "0"),
     (lambda: qv.nt_discrete_log(residue=4, base=2, modulus=7), "2"), (lambda: qv.nt_nthroot_mod(3, 5, 7), "5"),
     (lambda: qv.nt_nthroot_mod(0, 3, 2), "0"),
 ])
@@ -60,7 +63,7 @@ def test_fixed_values(call, expected):
     (lambda: qv.nt_nthroot_mod(2, 3, 7), ("E-NT-005", "nth root modulo p requires k=2 or gcd(k,p\u22121)=1")),
     (lambda: qv.nt_nthroot_mod(2, 0, "not a number"), ("E-NT-001", "root degree must be \u2265 1")),
     (lambda: qv.nt_nthroot_mod(2, 2, 9), NOT_PRIME), (lambda: qv.nt_nthroot_mod(1, 3, -7), NON_NEGATIVE),
-    (lambda: qv.nt_discrete_log(1, 0, 7), NO_SOLUTION), (lambda: qv.nt_discrete_log(3, 2, 7), NO_SOLUTION),
+    (lambda: qv.nt_discrete_log(5, 0, 7), NO_SOLUTION), (lambda: qv.nt_discrete_log(3, 2, 7), NO_SOLUTION),
     (lambda: qv.nt_discrete_log(1, 2, 1), ("E-NT-002", "modulus must be at least 2")),
     (lambda: qv.nt_discrete_log(1, 2, 8), NOT_PRIME),
     (lambda: qv.nt_discrete_log("x", "y", 1), ("E-NT-002", "modulus must be at least 2")),
@@ -242,3 +245,17 @@ def test_factorisation_survives_a_removed_working_directory(tmp_path):
     assert done.returncode == 0, done.stderr
     assert done.stdout.split() == ["(1,", "[('100000000000031',", "1),", "('1000000000000037',", "1)])",
                                    str((100000000000031 - 1) * (1000000000000037 - 1))]
+
+
+@pytest.mark.parametrize("a, k, p", [
+    (5, 2**64 + 1, 11), (3, 2**64 + 3, 101), (7, 5**200, 1000003), (2, 2**64 + 13, 2**127 - 1),
+])
+def test_root_degrees_of_any_size(a, k, p):
+    x = int(qv.nt_nthroot_mod(a, k, p))
+    assert 0 <= x < p and pow(x, k, p) == a % p
+
+
+def test_even_root_degree_beyond_64_bits_is_unsupported_not_an_overflow():
+    with pytest.raises(qv.NumberTheoryError) as info:
+        qv.nt_nthroot_mod(5, 2**64 + 2, 11)
+    assert info.value.code == "E-NT-005"

@@ -308,8 +308,38 @@ def test_divisions_with_outsized_quotients_are_refused(pool, x, y):
             divide(b)
     # A monomial divisor maps terms one to one: never refused.
     assert str(mp(x**4294967295 * y, [x, y]).divides(mp(x * y, [x, y]))) == "x^4294967294"
-    with pytest.raises(ValueError, match="^resultant: "):
+    with pytest.raises(qv.ResultantError, match="^resultant: ") as info:
         qv.resultant(x**2 * y**4294967295 + 1, x - y, x)
+    assert info.value.code == "E-RES-002"
+
+
+def sparse_product_pair(pool):
+    """Two 3-term polynomials in four variables with 316-bit coefficients and
+    degrees up to 15: the dense size bound is about 10^11 bits, the resultant
+    has 26 terms."""
+    x, y, z, w = (pool.symbol(n) for n in "xyzw")
+    rng = random.Random(1)
+
+    def poly():
+        e = pool.integer(0)
+        for _ in range(3):
+            t = pool.integer(rng.getrandbits(316) + 1)
+            for v in (x, y, z, w):
+                t = t * v ** rng.randint(0, 15)
+            e = e + t
+        return e
+
+    return poly(), poly(), x
+
+
+def test_resultant_size_bound_follows_sparse_inputs(pool):
+    p, q, x = sparse_product_pair(pool)
+    r = qv.resultant(p, q, x).value
+    sympy = pytest.importorskip("sympy")
+    names = {s: sympy.Symbol(s) for s in "xyzw"}
+    sp, sq = (sympy.sympify(str(e).replace("^", "**"), locals=names) for e in (p, q))
+    expected = sympy.resultant(sp, sq, names["x"])
+    assert sympy.expand(sympy.sympify(str(r).replace("^", "**"), locals=names) - expected) == 0
 
 
 def test_simplify_expanded_goes_through_flint_for_polynomials(pool, x, y, z):
@@ -327,3 +357,20 @@ def test_simplify_expanded_goes_through_flint_for_polynomials(pool, x, y, z):
     half = qv.simplify_expanded((x * pool.rational(1, 2) + 1) ** 2)
     env = {"x": Fraction(3, 7)}
     assert value_at(half.value, env) == (Fraction(3, 14) + 1) ** 2
+
+
+def test_many_symbols_route_around_the_packed_form(pool):
+    """Past 1024 symbols a packed term map costs memory quadratic in a plain
+    sum of them: simplify_expanded takes the rule path, resultant refuses."""
+    s = [pool.symbol(f"s{i}") for i in range(1500)]
+    rest = pool.add(s[2:])
+    e = (s[0] + s[1]) * (s[0] - s[1]) + rest
+    expanded = qv.simplify_expanded(e).value
+    # One flat sum: s0^2, -s1^2 and the 1498 others, equal to e everywhere.
+    assert expanded.node()[0] == "add" and len(expanded.node()[1]) == 1500
+    rng = random.Random(7)
+    env = {f"s{i}": Fraction(rng.randint(-9, 9), rng.randint(1, 4)) for i in range(1500)}
+    assert value_at(expanded, env) == value_at(e, env)
+    with pytest.raises(qv.ResultantError, match="1500 symbols") as info:
+        qv.resultant(pool.add(s), s[0] ** 2 - 2, s[0])
+    assert info.value.code == "E-RES-002"

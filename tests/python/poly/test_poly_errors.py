@@ -64,3 +64,10 @@ def test_factor_error_invalid_modulus_message():
     assert err.code == "E-POLY-009"
     assert err.remediation == "use a modulus \u2265 2 that fits in a machine word (FLINT `nmod`)"
     assert str(err) == "modulus must be at least 2\nRemediation: " + err.remediation
+
+
+@pytest.mark.parametrize("modulus", [2**64 + 13, 2**64, 2**200 + 235])
+def test_factor_modulus_beyond_a_word_is_a_factor_error_naming_the_limit(modulus):
+    err = raised(lambda: qv.factor_univariate_mod_p([1, 1], modulus))
+    assert type(err) is qv.FactorError and err.code == "E-POLY-009"
+    assert str(err).startswith(f"modulus {modulus} is not below 2^64")

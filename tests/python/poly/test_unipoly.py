@@ -381,3 +381,22 @@ def test_product_squared_beyond_the_size_cap_is_a_conversion_error(pool, x):
     # need terabytes, and used to exhaust memory instead of being refused.
     with pytest.raises(qv.ConversionError, match="product would need about"):
         qv.UniPoly.from_symbolic(_squaring_chain(x, 20), x)
+
+
+def test_horner_chains_convert_like_their_coefficients(pool, x):
+    """Chains e <- e*m + c for monomials m (x, -2x^3, 5) and constants c,
+    with repeated subterms: the pending power of x each level carries must
+    land every coefficient at its exponent."""
+    rng = random.Random(28)
+    for _ in range(20):
+        e, ref = pool.integer(1), [1]
+        for _ in range(rng.randint(1, 40)):
+            k, a, c = rng.choice([0, 1, 1, 3]), rng.choice([1, -2, 5]), rng.randint(-3, 3)
+            e = e * (a * x**k if k else pool.integer(a)) + c
+            ref = [0] * k + [a * v for v in ref]
+            ref[0] += c
+        while ref and ref[-1] == 0:
+            ref.pop()
+        assert qv.UniPoly.from_symbolic(e, x).coefficients() == ref
+        flat = sum((v * x**i for i, v in enumerate(ref)), pool.integer(0))
+        assert str(qv.MultiPoly.from_symbolic(e, [x])) == str(qv.MultiPoly.from_symbolic(flat, [x]))

@@ -33,6 +33,10 @@ def test_fixed_sentences(pool, x):
          (True, {"x": "root of (x^2 + -2) in [-2, -1]"})),
         (qv.Exists(x, qv.And(pool.pred_eq(x ** 2 - 2, i(0)), pool.gt(x, i(0)))),
          (True, {"x": "root of (x^2 + -2) in [1, 2]"})),
+        # Rational roots that isolation leaves inside an interval are rational witnesses.
+        (qv.Exists(x, pool.pred_eq(3 * x - 1, i(0))), (True, {"x": "1/3"})),
+        (qv.Exists(x, qv.And(pool.pred_eq((99 * x - 70) * (x ** 2 - 2), i(0)), pool.gt(x, i(0)))),
+         (True, {"x": "70/99"})),
     ]
     for sentence, expected in cases:
         assert qv.decide(sentence) == expected, str(sentence)
@@ -77,7 +81,7 @@ def test_cad_project_and_lift(pool, x, y):
     assert qv.cad_project([y - 1], x) == [qv.poly_normal(y - 1, [y])]
     roots = qv.cad_lift([x ** 2 - 2, x - 1], x)
     assert [(r.lo_exact(), r.hi_exact()) for r in roots] == [
-        (("-2", "1"), ("-1", "1")), (("1", "1"), ("1", "1")), (("1", "1"), ("2", "1"))]
+        (("-2", "1"), ("-1", "1")), (("1", "1"), ("1", "1")), (("5", "4"), ("3", "2"))]
     assert len(qv.cad_lift([x ** 2 - 2], x)) == 2 and qv.cad_lift([x ** 2 - 2], x)[0].hi < 0
     one = qv.cad_lift([i(0), x - 1], x)
     assert len(one) == 1 and one[0].lo_exact() == one[0].hi_exact() == ("1", "1")
@@ -96,6 +100,36 @@ def test_cad_project_and_lift(pool, x, y):
         qv.cad_lift([x, z], x)
     with pytest.raises(TypeError, match="argument 'polys'"):
         qv.cad_lift([1], x)
+
+
+def test_cad_project_marks_where_roots_meet_despite_common_factors(pool, x, y):
+    # res(p, dp/dx) of a p with a repeated factor, and res(p, q) of two
+    # polynomials sharing one, vanish identically; the projection still has to
+    # hold y = 0, where the roots y, -y (and -y/2, 0) meet.
+    X, Y = sympy.symbols("x y")
+
+    def zeros(polys):
+        return set().union(*[sympy.Poly(f, Y).real_roots() for f in polys if sympy.Poly(f, Y).degree() > 0])
+
+    def expected(polys):
+        """SymPy: discriminants of the squarefree parts, resultants of the
+        cofactors left by the gcd, leading coefficients in x."""
+        out, polys = [], [sympy.expand(p) for p in polys]
+        for k, p in enumerate(polys):
+            s = sympy.Poly(sympy.sqf_part(p), X, Y)
+            out.append(sympy.discriminant(s.as_expr(), X))
+            out.append(sympy.Poly(p, X).LC())
+            for q in polys[k + 1:]:
+                g = sympy.gcd(p, q)
+                out.append(sympy.resultant(sympy.cancel(p / g), sympy.cancel(q / g), X))
+        return zeros(out)
+
+    X, Y = sympy.symbols("x y")
+    for polys, sym in [([-x ** 2 * (2 * x + y)], [-X ** 2 * (2 * X + Y)]),
+                       ([(x - y) ** 2 * (x + y)], [(X - Y) ** 2 * (X + Y)]),
+                       ([(x - 1) * (x - y), (x - 1) * (x + y)], [(X - 1) * (X - Y), (X - 1) * (X + Y)])]:
+        got = zeros([sympy.sympify(str(e).replace("^", "**")) for e in qv.cad_project(polys, x)])
+        assert 0 in got and got == expected(sym), (polys, got)
 
 
 # --- the oracle -----------------------------------------------------------------------
@@ -166,7 +200,7 @@ RELATIONS = {"lt": lambda s: s < 0, "le": lambda s: s <= 0, "gt": lambda s: s > 
 
 def test_random_sentences_against_exact_roots(pool, x):
     rng = random.Random(1234)
-    factors = [[-2, 0, 1], [-1, 1], [1, 1], [0, 1], [-1, 2], [-3, 0, 1], [1, 0, 1], [-2, 0, 0, 1]]
+    factors = [[-2, 0, 1], [-1, 1], [1, 1], [0, 1], [-1, 2], [-3, 0, 1], [1, 0, 1], [-2, 0, 0, 1], [-1, 3]]
 
     def random_poly():
         p = sympy.Poly(rng.randint(1, 3), X)
@@ -218,6 +252,7 @@ def test_random_sentences_against_exact_roots(pool, x):
                 f = sympy.Poly(sympy.sympify(poly_text.replace("^", "**")), X)
                 lo, hi = sympy.Rational(lo), sympy.Rational(hi)
                 assert f.is_irreducible and roots_inside(f, lo, hi) == 1 and f.eval(lo) * f.eval(hi) < 0
+                assert f.degree() > 1, (trial, value)  # a rational root is written as a rational
                 assert holds([sign_at_root(p, f, (lo, hi)) for p in diffs])
             else:
                 t = sympy.Rational(value)

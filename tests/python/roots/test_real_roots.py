@@ -1,6 +1,7 @@
 """real_roots, refine_root and RootInterval, cross-checked with mpmath at high
 precision and against python-flint's Arb-based root isolation where installed."""
 import random
+from decimal import Decimal
 from fractions import Fraction
 
 import pytest
@@ -45,10 +46,11 @@ def mul(a, b):
 @pytest.mark.parametrize("coeffs, expected", [
     ([-2, 0, 1], [(-2, -1), (1, 2)]),
     ([0, -1, 0, 1], [(-1, -1), (0, 0), (1, 1)]),
-    ([0, -1, 0, 3], [(-1, 0), (0, 0), (0, 1)]),
+    # The exact root 0 is no end of its neighbours' intervals.
+    ([0, -1, 0, 3], [(-1, Fraction(-1, 2)), (0, 0), (Fraction(1, 2), 1)]),
     ([-1, 2], [(Fraction(1, 2), Fraction(1, 2))]),
     ([9, -45, 50], [(0, Fraction(1, 2)), (Fraction(1, 2), 1)]),
-    ([2, -2, -1, 1], [(-2, -1), (1, 1), (1, 2)]),  # (x - 1)(x^2 - 2)
+    ([2, -2, -1, 1], [(-2, -1), (1, 1), (Fraction(5, 4), Fraction(3, 2))]),  # (x - 1)(x^2 - 2)
     ([1, 0, 1], []),
     ([5], []),
     # (10x - 3)(5x - 3)(2x - 21): a shift from sign tests alone lost 3/10 and 3/5.
@@ -57,6 +59,28 @@ def mul(a, b):
 def test_isolation_cases(pool, x, coeffs, expected):
     got = [ends(iv) for iv in qv.real_roots(poly_expr(pool, x, coeffs), x)]
     assert got == [(Fraction(a), Fraction(b)) for a, b in expected]
+
+
+@pytest.mark.parametrize("factors", [
+    [[0, 1], [-1, 0, 1, 2]],            # x*(2x^3 + x^2 - 1)
+    [[0, 1], [-2, 0, 1], [1, 3]],       # x*(x^2 - 2)*(3x + 1)
+    [[-1, 1], [1, -1], [-2, 0, 1], [-3, 2], [1, 0, -3]],
+    [[0, 1], [0, 1], [-1, 1], [1, 1], [-1, 0, 0, 2], [-1, 2]],
+    [[-3, 1], [-1, 0, 3], [-9, 1], [-1, 0, 0, 0, 1], [-1, 0, 0, 0, 0, 1, 1]],
+])
+def test_each_closed_interval_holds_one_root(pool, x, factors):
+    sympy = pytest.importorskip("sympy")
+    coeffs = [1]
+    for f in factors:
+        coeffs = mul(coeffs, f)
+    t = sympy.Symbol("t")
+    peer = sympy.Poly(list(reversed(coeffs)), t)
+    ivs = qv.real_roots(poly_expr(pool, x, coeffs), x)
+    assert len(ivs) == len(set(sympy.real_roots(peer)))
+    for iv in ivs:
+        lo, hi = ends(iv)
+        assert peer.count_roots(sympy.Rational(lo.numerator, lo.denominator),
+                                sympy.Rational(hi.numerator, hi.denominator)) == 1
 
 
 def test_repeated_roots_once_and_text_forms(pool, x):
@@ -147,3 +171,27 @@ def test_root_counts_agree_with_arb():
         squarefree = reference // reference.gcd(reference.derivative()) if reference.degree() > 0 else reference
         count = sum(1 for r in squarefree.complex_roots() if r[0].imag == 0)
         assert len(qv.real_roots(poly_expr(pool, x, coeffs), x)) == count
+
+
+def ball_ends(ball):
+    """The ball's ends as exact fractions, read from its text."""
+    body = repr(ball)[len("ArbBall("):-1]
+    mid, rad = body.split(" \u00b1 ")
+    mid, rad = Fraction(Decimal(mid)), Fraction(Decimal(rad))
+    return mid - rad, mid + rad
+
+
+@pytest.mark.parametrize("square", [2 ** 4000, 3 * 2 ** 4000, 2 ** 2101 + 1], ids=["exact", "irrational", "odd"])
+def test_roots_beyond_the_float_range_refine_to_finite_balls(pool, x, square):
+    f = x ** 2 - pool.integer(square)
+    ivs = qv.real_roots(f, x)
+    assert len(ivs) == 2
+    for iv, sign in zip(ivs, (-1, 1)):
+        ball = qv.refine_root(f, iv, x)
+        assert "inf" not in repr(ball)
+        lo, hi = ball_ends(ball)
+        assert lo <= hi and sign * lo > 0
+        # lo <= ±sqrt(square) <= hi, checked exactly.
+        assert (lo ** 2 >= square >= hi ** 2) if sign < 0 else (lo ** 2 <= square <= hi ** 2)
+        with pytest.raises(OverflowError):
+            ball.mid

@@ -105,7 +105,7 @@ def test_oracle_values_through_the_index_protocol(x):
 def test_multivariate_documented_case(pool, x, y):
     r = qv.sparse_interp(lambda pt: (pt[0] * pt[1] + 3) % 1009, [x, y], 4, 3, 1009)
     assert r.modulus == 1009
-    assert r.terms == {(0, 0): 3, (1, 1): 1}
+    assert r.terms == {(): 3, (1, 1): 1}
     assert qv.sparse_interp(lambda pt: (pt[0] * pt[1] + 3) % 1009, [x, y], 4, 3, 1009, seed=0xdeadbeefcafebabe).terms == r.terms
 
 
@@ -135,7 +135,14 @@ def test_random_sparse_polynomials_are_reconstructed():
                 return total % p
 
             got = qv.sparse_interp(box, syms[:n], terms, degree, p, seed=rng.randint(0, 2 ** 64 - 1))
-            assert got.terms == {k: v for k, v in want.items()}
+            # Keys in the normal form: trailing zero exponents removed.
+            trimmed = {}
+            for k, v in want.items():
+                k = list(k)
+                while k and k[-1] == 0:
+                    k.pop()
+                trimmed[tuple(k)] = v
+            assert got.terms == trimmed
 
 
 # --- gcd_sparse ---------------------------------------------------------------------------
@@ -204,3 +211,11 @@ def test_gcd_agrees_with_the_dense_gcd(pool):
         dense = f1.gcd(f2).primitive_part()
         got = qv.gcd_sparse(f1, f2, 16, 8, seed=trial)
         assert str(got) == str(dense), (str(got), str(dense))
+
+
+def test_interpolated_terms_have_the_normal_form_of_a_reduced_polynomial(pool, x, y):
+    # 5 + 3x: the x^0 y^0 and x^1 y^0 keys carry no trailing zeros.
+    r = qv.sparse_interp(lambda pt: (5 + 3 * pt[0]) % 101, [x, y], 3, 3, 101)
+    reduced = qv.modular_reduce(qv.MultiPoly.from_symbolic(5 + 3 * x, [x, y]), 101)
+    assert r.terms == reduced.terms == {(): 5, (1,): 3}
+    assert str(r) == str(reduced)

@@ -37,13 +37,16 @@ def sum_of_partial_products(pool, n):
     return pool.add(terms)
 
 
-def horner_chain(pool, n):
-    """(...((x + 1) x + 1) x ...) + 1 to degree n: converting it multiplies a
-    polynomial of growing degree at every level."""
+def product_chain(pool, n):
+    """(...((x + 1)(x + 1) + 1)(x + 1) ...) + 1 to degree n: converting it
+    multiplies a polynomial of growing degree and coefficient size by x + 1
+    at every level (a Horner chain, multiplied by x alone, converts in
+    linear time)."""
     x = pool.symbol("x")
-    e = x
+    factor = x + pool.integer(1)
+    e = factor
     for _ in range(n):
-        e = e * x + pool.integer(1)
+        e = e * factor + pool.integer(1)
     return e
 
 
@@ -121,7 +124,7 @@ LONG_CALLS = [
     ("simplify", lambda p: sum_of_partial_products(p, 20_000), lambda p, e: qv.simplify(e)),
     ("diff", lambda p: sum_of_partial_products(p, 20_000) * p.symbol("x") + p.symbol("x"),
      lambda p, e: qv.diff(e, p.symbol("x"))),
-    ("UniPoly.from_symbolic", lambda p: horner_chain(p, 20_000), lambda p, e: qv.UniPoly.from_symbolic(e, p.symbol("x"))),
+    ("UniPoly.from_symbolic", lambda p: product_chain(p, 20_000), lambda p, e: qv.UniPoly.from_symbolic(e, p.symbol("x"))),
     ("GroebnerBasis.compute", lambda p: cyclic_equations(p, 7)[0][0],
      lambda p, e: qv.GroebnerBasis.compute(*cyclic_equations(p, 7), "grevlex")),
     ("simplify_egraph_with", lambda p: folding_chain(p, 30_000),
@@ -130,13 +133,13 @@ LONG_CALLS = [
      lambda p, e: qv.rosenfeld_groebner(circle_dae(p, e), None, 8)),
     # Calls whose loops took no budget before: the interrupt budget reaches
     # every binding through the module state.
-    ("MultiPoly.from_symbolic", lambda p: horner_chain(p, 20_000),
+    ("MultiPoly.from_symbolic", lambda p: product_chain(p, 20_000),
      lambda p, e: qv.MultiPoly.from_symbolic(e, [p.symbol("x")])),
-    ("resultant", lambda p: horner_chain(p, 20_000), lambda p, e: qv.resultant(e, p.symbol("x") + 1, p.symbol("x"))),
+    ("resultant", lambda p: product_chain(p, 20_000), lambda p, e: qv.resultant(e, p.symbol("x") + 1, p.symbol("x"))),
     ("lat_lll_reduce_rows", lambda p: sum_of_new_symbols(p, 1), lambda p, e: qv.lat_lll_reduce_rows(LLL_ROWS)),
     ("guess_relation", lambda p: sum_of_new_symbols(p, 1), lambda p, e: qv.guess_relation(RELATION_CONSTANTS, 16384)),
     # 40,000 instructions at each of 10^6 points.
-    ("CompiledFn.call_batch_raw", lambda p: horner_chain(p, 20_000),
+    ("CompiledFn.call_batch_raw", lambda p: product_chain(p, 20_000),
      lambda p, e: qv.CompileCache().compile(e, [p.symbol("x")]).call_batch_raw([0.5] * 1_000_000, 1, 1_000_000)),
     # Twenty-four trinomials x^40 + x + k: a sum over the roots of each factor.
     ("integrate", lambda p: p.add([1 / (p.symbol("x") ** 40 + p.symbol("x") + k) for k in range(1, 25)]),

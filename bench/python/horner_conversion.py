@@ -1,0 +1,69 @@
+"""Conversion of a Horner chain ((...(x + 1) x + 1) x ...) + 1 of depth n to
+UniPoly and to MultiPoly, against the conversion of the same polynomial
+written from its coefficients (1 + x + x^2 + ... + x^n, one flat sum) in the
+same run, and SymPy's Poly of the flat sum as a peer.
+
+The chain is the shape every Horner-form expression takes: each level
+multiplies the polynomial so far by x and adds a constant. Target: linear in
+n, within 2x of the conversion from coefficients. Every answer is checked
+(degree n, every coefficient 1) before it is timed; timings are medians.
+Run with the module on the path:
+    PYTHONPATH=build/bench/python python3 bench/python/horner_conversion.py [depths...]
+"""
+import statistics
+import sys
+import time
+
+import quorvane as qv
+
+try:
+    import sympy
+except ImportError:  # the peer is optional
+    sympy = None
+
+
+def median_time(fn, repeats=3):
+    samples = []
+    for _ in range(repeats):
+        start = time.perf_counter()
+        fn()
+        samples.append(time.perf_counter() - start)
+    return statistics.median(samples)
+
+
+def chain(pool, x, n):
+    e = x + 1
+    for _ in range(n - 1):
+        e = e * x + 1
+    return e
+
+
+def flat(pool, x, n):
+    return sum((x ** k for k in range(2, n + 1)), pool.integer(1) + x)
+
+
+def main():
+    depths = [int(a) for a in sys.argv[1:]] or [2000, 5000, 10000, 20000]
+    print(f"{'depth':>7} {'form':>9} {'chain s':>10} {'flat s':>10} {'chain/flat':>11} {'sympy flat s':>13}")
+    for n in depths:
+        pool = qv.ExprPool()
+        x = pool.symbol("x")
+        horner, written = chain(pool, x, n), flat(pool, x, n)
+        peer = None
+        if sympy is not None and n <= 10000:
+            sx = sympy.Symbol("x")
+            sflat = sympy.Add(*[sx ** k for k in range(n + 1)])
+            peer = median_time(lambda: sympy.Poly(sflat, sx), repeats=1)
+        for form, convert in (("UniPoly", lambda e: qv.UniPoly.from_symbolic(e, x)),
+                              ("MultiPoly", lambda e: qv.MultiPoly.from_symbolic(e, [x]))):
+            a, b = convert(horner), convert(written)
+            assert str(a) == str(b), "chain and flat sum disagree"
+            assert str(a).count("+") == n, "a coefficient is missing"
+            t_chain = median_time(lambda: convert(horner))
+            t_flat = median_time(lambda: convert(written))
+            ptxt = f"{peer:13.4f}" if peer is not None else f"{'-':>13}"
+            print(f"{n:>7} {form:>9} {t_chain:10.4f} {t_flat:10.4f} {t_chain / t_flat:11.2f} {ptxt}")
+
+
+if __name__ == "__main__":
+    main()
