@@ -257,7 +257,7 @@ std::optional<ExprId> gruntz_body(ExprPool& pool, ExprId expr, ExprId var, Budge
     }
   }
   if (!omega) {
-    log_omega = simplified(pool, pool.mul({pool.integer_i32(-1), mrv[0].argument}), budget);
+    log_omega = simplify_expanded(pool.mul({pool.integer_i32(-1), mrv[0].argument}), pool, budget).value;
     omega = simplified(pool, pool.func("exp", {*log_omega}), budget);
   }
   const ExprId w = *omega, s = *log_omega;
@@ -274,8 +274,9 @@ std::optional<ExprId> gruntz_body(ExprPool& pool, ExprId expr, ExprId var, Budge
       const std::optional<ExprId> c =
           try_limit_at_plus_infinity(pool, quotient_simplify(pool, entry.argument, s, budget), var, budget);
       if (!c) return std::nullopt;
+      // Expanded, so that x − (x + 1) is seen to be the constant −1.
       const ExprId rest =
-          simplified(pool, pool.add({entry.argument, pool.mul({pool.integer_i32(-1), *c, s})}), budget);
+          simplify_expanded(pool.add({entry.argument, pool.mul({pool.integer_i32(-1), *c, s})}), pool, budget).value;
       rewrite[entry.exp_node] =
           simplified(pool, pool.mul({pool.func("exp", {rest}), pool.pow(w, *c)}), budget);
     }
@@ -286,7 +287,7 @@ std::optional<ExprId> gruntz_body(ExprPool& pool, ExprId expr, ExprId var, Budge
   if (!lead) return std::nullopt;
   const auto& [x, q] = *lead;
   if (q.sign() > 0) return pool.integer_i32(0);
-  if (q.sign() == 0) return limit_at_plus_infinity(pool, x, var, budget);
+  if (q.sign() == 0) return limit_at_plus_infinity(pool, gruntz_simplify(pool, x, budget), var, budget);
   const std::optional<int8_t> sign = sign_at_infinity(pool, x, var, budget);
   if (!sign) return std::nullopt;
   return *sign < 0 ? make_neg_infinity(pool) : pool.pos_infinity();
