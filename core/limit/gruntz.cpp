@@ -75,8 +75,9 @@ ExprId gruntz_simplify(ExprPool& pool, ExprId e, Budget* budget) {
   return simplify_with(e, pool, rules, SimplifyConfig{}, budget).value;
 }
 
-// a^b with b depending on the variable is exp(b·log a): the exponential
-// then takes part in the comparison of growth like any other.
+// a^b with b depending on the variable is exp(b·log a), and so are roots
+// of expressions in the variable: the exponential then takes part in the
+// comparison of growth like any other.
 ExprId exp_log_powers(ExprPool& pool, ExprId e, ExprId var, std::unordered_map<ExprId, ExprId>& memo) {
   if (auto it = memo.find(e); it != memo.end()) return it->second;
   const ExprNode node = pool.node(e);
@@ -92,11 +93,19 @@ ExprId exp_log_powers(ExprPool& pool, ExprId e, ExprId var, std::unordered_map<E
   } else if (const auto* p = node.get_if<PowNode>()) {
     const ExprId b = exp_log_powers(pool, p->base, var, memo);
     const ExprId x = exp_log_powers(pool, p->exponent, var, memo);
-    out = contains_var(pool, x, var) ? pool.func("exp", {pool.mul({x, pool.func("log", {b})})}) : pool.pow(b, x);
+    const std::optional<BigRat> r = rational_value(pool, x);
+    const bool root_of_var = r && !r->is_integer() && contains_var(pool, b, var);
+    out = contains_var(pool, x, var) || root_of_var ? pool.func("exp", {pool.mul({x, pool.func("log", {b})})})
+                                                    : pool.pow(b, x);
   } else if (const auto* f = node.get_if<FuncNode>()) {
     std::vector<ExprId> args;
     for (ExprId a : f->args) args.push_back(exp_log_powers(pool, a, var, memo));
-    out = pool.func(f->name, std::move(args));
+    // A root of the variable is an exponential of its logarithm too.
+    if (f->name == "sqrt" && args.size() == 1 && contains_var(pool, args[0], var)) {
+      out = pool.func("exp", {pool.mul({pool.rational(BigInt(1), BigInt(2)), pool.func("log", {args[0]})})});
+    } else {
+      out = pool.func(f->name, std::move(args));
+    }
   }
   memo.emplace(e, out);
   return out;
@@ -211,7 +220,8 @@ std::optional<std::pair<ExprId, BigRat>> leading_term(ExprPool& pool, ExprId u, 
   SeriesCoefficients s;
   try {
     s = series_coefficients(pool, u, w, pool.integer_i32(0), kLeadingTermOrder, budget);
-  } catch (const SeriesError&) {
+  } catch (const AreaError&) {
+    // A SeriesError or a coefficient field's own failure: no leading term.
     return std::nullopt;
   }
   for (size_t i = 0; i < s.coefficients.size(); ++i) {
@@ -277,15 +287,17 @@ std::optional<ExprId> gruntz_body(ExprPool& pool, ExprId expr, ExprId var, Budge
       // Expanded, so that x − (x + 1) is seen to be the constant −1.
       const ExprId rest =
           simplify_expanded(pool.add({entry.argument, pool.mul({pool.integer_i32(-1), *c, s})}), pool, budget).value;
-      rewrite[entry.exp_node] =
-          simplified(pool, pool.mul({pool.func("exp", {rest}), pool.pow(w, *c)}), budget);
+      const ExprId power = pool.pow(w, *c);
+      rewrite[entry.exp_node] = simplified(
+          pool, is_exact_zero(pool, rest) ? power : pool.mul({pool.func("exp", {rest}), power}), budget);
     }
   }
   std::unordered_map<ExprId, ExprId> memo;
   const ExprId u = gruntz_substitute(pool, g, rewrite, memo, budget);
   const std::optional<std::pair<ExprId, BigRat>> lead = leading_term(pool, u, w, budget);
   if (!lead) return std::nullopt;
-  const auto& [x, q] = *lead;
+  const BigRat& q = lead->second;
+  const ExprId x = tidy_limit_value(pool, lead->first, budget);
   if (q.sign() > 0) return pool.integer_i32(0);
   if (q.sign() == 0) return limit_at_plus_infinity(pool, gruntz_simplify(pool, x, budget), var, budget);
   const std::optional<int8_t> sign = sign_at_infinity(pool, x, var, budget);

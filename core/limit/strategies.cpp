@@ -131,7 +131,9 @@ std::optional<ExprId> series_limit(ExprPool& pool, ExprId expr, ExprId var, Expr
   SeriesCoefficients s;
   try {
     s = series_coefficients(pool, expr, var, point, kSeriesLimitOrder, budget);
-  } catch (const SeriesError&) {
+  } catch (const AreaError&) {
+    // A SeriesError, or a coefficient field's own failure (a conversion
+    // whose exponent overflows): either way the series does not decide.
     return std::nullopt;
   }
   for (size_t i = 0; i < s.coefficients.size(); ++i) {
