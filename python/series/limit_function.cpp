@@ -25,7 +25,9 @@ constexpr Signature kLimitSig{
 LimitDirection direction_arg(PyObject* value) {
   if (value == nullptr || value == Py_None) return LimitDirection::TwoSided;
   if (!PyUnicode_Check(value)) (void)str_arg(value, "dir");  // raises the argument error for dir
-  const PyRef stripped = PyRef::steal(PyObject_CallMethod(value, "strip", nullptr));
+  // str.strip itself, not a subclass's override: the text is what counts.
+  const PyRef stripped =
+      PyRef::steal(PyObject_CallMethod(reinterpret_cast<PyObject*>(&PyUnicode_Type), "strip", "O", value));
   if (!stripped) throw PythonErrorSet{};
   if (PyUnicode_GetLength(stripped.get()) != 1) return LimitDirection::TwoSided;
   const Py_UCS4 c = PyUnicode_ReadChar(stripped.get(), 0);

@@ -119,6 +119,14 @@ def test_direction_texts(direction, expected):
         assert str(got) == str(INF if expected == "+" else NEG_INF)
 
 
+def test_a_str_subclass_is_read_as_its_text():
+    class Sly(str):
+        def strip(self, *args):
+            return 42
+
+    assert str(qv.limit(1 / X, X, P.integer(0), Sly(" + "))) == str(INF)
+
+
 def test_two_sided_pole_error_text_code_and_span():
     with pytest.raises(qv.LimitError) as info:
         qv.limit(1 / X, X, P.integer(0))
