@@ -6,6 +6,7 @@
 #include <unordered_set>
 
 #include "core/kernel/queries.hpp"
+#include "core/numeric_eval/ball_evaluator.hpp"
 #include "core/kernel/sign.hpp"
 #include "core/kernel/subs.hpp"
 #include "core/limit/gruntz.hpp"
@@ -17,6 +18,9 @@ namespace quorvane {
 namespace {
 
 constexpr std::string_view kInfinityName = "\xE2\x88\x9E";
+// Enough to separate from zero every constant a limit meets in practice; a
+// ball that still holds zero leaves the sign unknown, never guessed.
+constexpr uint32_t kSignBallPrecision = 128;
 
 [[noreturn]] void throw_no_rule() {
   throw LimitError(LimitErrorKind::NoRule, "limit could not be computed with current rules");
@@ -261,6 +265,14 @@ std::optional<int8_t> known_sign(ExprPool& pool, ExprId e) {
   const uint8_t signs = possible_signs(pool, e);
   if (signs == kSignPositive) return int8_t{1};
   if (signs == kSignNegative) return int8_t{-1};
+  // A closed constant (log 2, 1 − e): its value's sign, when a ball that
+  // encloses it excludes zero. Symbols are unbound, so any makes it absent.
+  const BallEvaluator evaluator(kSignBallPrecision);
+  const std::optional<ArbBall> ball = evaluator.eval(e, pool);
+  if (ball && !ball->contains_zero()) {
+    const std::optional<double> mid = evaluator.eval_midpoint(e, pool);
+    if (mid && *mid != 0) return static_cast<int8_t>(*mid > 0 ? 1 : -1);
+  }
   return std::nullopt;
 }
 

@@ -53,7 +53,8 @@ ExprId quotient_simplify(ExprPool& pool, ExprId a, ExprId b, Budget* budget);
 // (Positive +1); sums and calls give none.
 std::optional<int8_t> constant_sign(const ExprPool& pool, ExprId e);
 // constant_sign, else the sign the domains of the symbols fix for the whole
-// expression (exp(1), a^2 + 1 for a real a).
+// expression (exp(1), a^2 + 1 for a real a), else for a closed constant the
+// sign of a ball that encloses it and excludes zero (log 2).
 std::optional<int8_t> known_sign(ExprPool& pool, ExprId e);
 // Evaluates sin, tan, sinh at zero to 0 and cos, cosh, exp at zero and 1^e
 // to 1, bottom-up, and simplifies.

@@ -93,6 +93,11 @@ def test_the_sign_of_a_pole_needs_a_known_coefficient_sign():
     assert qv.limit(b / X**2, X, P.integer(0)) == INF
     assert str(qv.limit(-b / X**2, X, P.integer(0))) == str(NEG_INF)
     assert qv.limit(qv.exp(P.integer(1)) / X**2, X, P.integer(0)) == INF
+    # A closed constant's sign comes from its value: log 2 > 0, 1 - e < 0.
+    log2 = qv.log(P.integer(2))
+    assert str(qv.limit(-log2 / X**2, X, P.integer(0))) == str(NEG_INF)
+    assert qv.limit((1 - qv.exp(P.integer(1))) / X, X, P.integer(0), "-") == INF
+    assert qv.limit(X**3 * qv.exp(-X * log2), X, INF) == P.integer(0)
     # A positive parameter also fixes the sign of a leading term at infinity.
     assert qv.limit(b * qv.exp(X) / X, X, INF) == INF
     assert str(qv.limit(-b * X * qv.exp(X), X, INF)) == str(NEG_INF)
