@@ -11,9 +11,13 @@
 //   fresh compute_limit, two-sided, at the pool's "∞"; a per-thread nesting
 //   counter (at most 8 levels) bounds that recursion and returns to its
 //   earlier value on every way out, exceptions included.
-// - Powers a^b whose exponent depends on the variable are read exp(b·log a)
-//   first. When no exp qualifies but the variable is there, the variable is
-//   moved up a level (x → exp(x)) once, so log x and x itself take part.
+// - Powers a^b whose exponent depends on the variable, and roots of
+//   expressions in it, are read exp(b·log a) first. When no exp qualifies
+//   but an exp or log of the variable is there, the variable is moved up a
+//   level (x → exp(x), log(exp(x)) = x), so log x and x itself take part.
+// - The algorithm is reduced: only exp nodes enter the comparison, never x
+//   itself, so a limit whose answer needs x compared with an exp of a
+//   logarithmic argument may give no result.
 // - The sign of an infinite leading term is its coefficient's sign at
 //   infinity: a coefficient whose sign is unknown gives no result, never a
 //   guessed +∞.
