@@ -289,11 +289,17 @@ class SeriesBuilder {
     return value_of(pool_.func(node.name, std::move(args)));
   }
 
-  SeriesNodeId call(ExprId call_id, const std::vector<SeriesNodeId>& args) {
+  SeriesNodeId call(ExprId call_id, std::vector<SeriesNodeId> args) {
     const FuncNode node = pool_.node(call_id).as<FuncNode>();
     const PrimitiveRow* row = builtin_row(pool_.function_head(call_id));
     std::vector<Element> values;
-    for (SeriesNodeId a : args) values.push_back(constant_term(a, node.name));
+    for (SeriesNodeId& a : args) {
+      values.push_back(constant_term(a, node.name));
+      // An argument whose negative powers all cancel (log(1 + h)/h) starts
+      // at h^0: its derivative, and so the integrand of the call, must not
+      // reach back below the call's own first coefficient.
+      if (g_.valuation(a) < 0) a = g_.shift(a, -g_.valuation(a));
+    }
     NeededArguments needed;
     for (size_t i = 0; i < node.args.size(); ++i) {
       if (depends_(node.args[i])) needed.add(i);
