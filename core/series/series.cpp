@@ -389,7 +389,6 @@ SeriesCoefficients expand_over(ExprPool& pool, const F& field, ExprId expr, Expr
 SeriesCoefficients series_coefficients(ExprPool& pool, ExprId expr, ExprId x, ExprId a, uint32_t order,
                                        Budget* budget) {
   if (order == 0) throw_invalid_series_order();
-  if (!is_symbol(pool, x)) throw_not_expandable("the expansion variable is not a symbol");
   if (contains_subexpr(pool, a, x)) throw_not_expandable("the expansion point depends on the variable");
   if (contains_subexpr(pool, a, pool.pos_infinity())) throw_not_expandable("the expansion point is infinite");
   std::vector<ExprId> generators;
@@ -411,6 +410,11 @@ SeriesCoefficients series_coefficients(ExprPool& pool, ExprId expr, ExprId x, Ex
 }
 
 ExprId series_expand(ExprPool& pool, ExprId expr, ExprId x, ExprId a, uint32_t order, Budget* budget) {
+  // A caller's series is in a symbol: in x + 1, exp(x) would read as a
+  // constant. The limit code expands in an exponential node on purpose and
+  // calls series_coefficients.
+  if (order == 0) throw_invalid_series_order();
+  if (!is_symbol(pool, x)) throw_not_expandable("the expansion variable is not a symbol");
   const SeriesCoefficients s = series_coefficients(pool, expr, x, a, order, budget);
   std::vector<ExprId> terms;
   for (size_t j = 0; j < s.coefficients.size(); ++j) {
