@@ -4,6 +4,7 @@
 // never returned as a coefficient).
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <string>
 #include <vector>
