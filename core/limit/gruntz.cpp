@@ -111,18 +111,6 @@ ExprId exp_log_powers(ExprPool& pool, ExprId e, ExprId var, std::unordered_map<E
   return out;
 }
 
-bool gruntz_contains_var(const ExprPool& pool, ExprId e, ExprId x) {
-  std::unordered_set<ExprId> seen;
-  std::vector<ExprId> stack{e};
-  while (!stack.empty()) {
-    const ExprId id = stack.back();
-    stack.pop_back();
-    if (id == x) return true;
-    if (!seen.insert(id).second) continue;
-    for (ExprId c : children(pool, id)) stack.push_back(c);
-  }
-  return false;
-}
 
 void collect_exp_nodes(ExprPool& pool, ExprId e, ExprId var, std::vector<MrvEntry>& out,
                        std::unordered_set<ExprId>& seen, Budget* budget) {
@@ -131,7 +119,7 @@ void collect_exp_nodes(ExprPool& pool, ExprId e, ExprId var, std::vector<MrvEntr
   if (const auto* f = node.get_if<FuncNode>()) {
     if (f->name == "exp" && f->args.size() == 1) {
       const ExprId g = f->args[0];
-      if (gruntz_contains_var(pool, g, var)) {
+      if (contains_var(pool, g, var)) {
         const std::optional<ExprId> l = try_limit_at_plus_infinity(pool, g, var, budget);
         if (l && (is_any_infinity_symbol(pool, *l) || is_any_neg_infinity(pool, *l))) out.push_back({e, g});
       }
@@ -193,7 +181,7 @@ bool has_exp_or_log_of(const ExprPool& pool, ExprId e, ExprId var) {
     if (!seen.insert(id).second) continue;
     const auto* f = pool.node(id).get_if<FuncNode>();
     if (f != nullptr && f->args.size() == 1 && (f->name == "exp" || f->name == "log") &&
-        gruntz_contains_var(pool, f->args[0], var))
+        contains_var(pool, f->args[0], var))
       return true;
     for (ExprId c : children(pool, id)) stack.push_back(c);
   }

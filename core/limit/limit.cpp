@@ -3,7 +3,6 @@
 #include <algorithm>
 #include <string>
 #include <unordered_map>
-#include <unordered_set>
 
 #include "core/kernel/queries.hpp"
 #include "core/numeric_eval/ball_evaluator.hpp"
@@ -130,35 +129,7 @@ bool is_neg_infinity_point(const ExprPool& pool, ExprId e) {
 
 ExprId make_neg_infinity(ExprPool& pool) { return pool.mul({pool.integer_i32(-1), pool.pos_infinity()}); }
 
-bool contains_var(const ExprPool& pool, ExprId e, ExprId x) {
-  std::unordered_set<ExprId> seen;
-  std::vector<ExprId> stack{e};
-  while (!stack.empty()) {
-    const ExprId id = stack.back();
-    stack.pop_back();
-    if (id == x) return true;
-    if (!seen.insert(id).second) continue;
-    const ExprNode& node = pool.node(id);
-    if (const auto* pw = node.get_if<PiecewiseNode>()) {
-      for (const auto& [c, v] : pw->branches) stack.insert(stack.end(), {c, v});
-      stack.push_back(pw->default_value);
-    } else if (const auto* pr = node.get_if<PredicateNode>()) {
-      stack.insert(stack.end(), pr->args.begin(), pr->args.end());
-    } else if (const auto* fa = node.get_if<ForallNode>()) {
-      if (fa->var != x) stack.push_back(fa->body);
-    } else if (const auto* ex = node.get_if<ExistsNode>()) {
-      if (ex->var != x) stack.push_back(ex->body);
-    } else if (const auto* bo = node.get_if<BigONode>()) {
-      stack.push_back(bo->arg);
-    } else if (const auto* rs = node.get_if<RootSumNode>()) {
-      stack.push_back(rs->poly);
-      if (rs->var != x) stack.push_back(rs->body);
-    } else {
-      for (ExprId c : children(pool, id)) stack.push_back(c);
-    }
-  }
-  return false;
-}
+bool contains_var(const ExprPool& pool, ExprId e, ExprId x) { return occurs_free(pool, e, x); }
 
 std::vector<ExprId> flatten_factors(const ExprPool& pool, ExprId e) {
   std::vector<ExprId> out;
