@@ -101,11 +101,10 @@ class TermWalk {
       return WalkStep<RatFnK>::finish(std::move(f.acc));
     }
     const int64_t e = *as_i64(pool_, n.as<PowNode>().exponent);
-    if (e >= 0) return WalkStep<RatFnK>::finish(RatFnK::pow(child, static_cast<uint64_t>(e), budget_));
-    std::optional<RatFnK> inverse = RatFnK::recip(child);
-    if (!inverse) unsupported("invert zero");
-    if (e == std::numeric_limits<int32_t>::min()) unsupported("exp");
-    return WalkStep<RatFnK>::finish(RatFnK::pow(*inverse, static_cast<uint64_t>(-e), budget_));
+    if (e == std::numeric_limits<int32_t>::min() && !child.is_zero()) unsupported("exp");
+    std::optional<RatFnK> power = RatFnK::pow_integer(child, e, budget_);
+    if (!power) unsupported("invert zero");
+    return WalkStep<RatFnK>::finish(std::move(*power));
   }
 
  private:
