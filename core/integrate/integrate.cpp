@@ -107,9 +107,23 @@ DerivedResult elementary_path(ExprPool& pool, ExprId f, ExprId x, Budget* budget
 
 DerivedResult route(ExprPool& pool, ExprId f, ExprId x, Budget* budget) {
   switch (integration_route(pool, f, x)) {
-    case IntegrationRoute::RischTower:
-      if (std::optional<DerivedResult> r = decided(risch_integrate_tower(pool, f, x, budget))) return std::move(*r);
-      break;
+    case IntegrationRoute::RischTower: {
+      IntegrationAttempt attempt = risch_integrate_tower(pool, f, x, budget);
+      auto* failed = std::get_if<IntegrationFailed>(&attempt);
+      if (failed == nullptr || failed->error.kind() != IntegrationErrorKind::NotImplemented) {
+        if (std::optional<DerivedResult> r = decided(std::move(attempt))) return std::move(*r);
+        break;
+      }
+      // A case the tower does not cover may still be a shape of the
+      // elementary path (1/(x·log(x)) is a logarithmic derivative); when that
+      // path has no answer either, the tower's text names what is missing.
+      try {
+        return elementary_path(pool, f, x, budget);
+      } catch (const IntegrationError& e) {
+        if (e.kind() != IntegrationErrorKind::NotImplemented) throw;
+        throw std::move(failed->error);
+      }
+    }
     case IntegrationRoute::Algebraic:
       if (std::optional<DerivedResult> r = decided(integrate_algebraic(pool, f, x, budget))) return std::move(*r);
       break;
