@@ -11,6 +11,7 @@
 #include "core/integrate/integration_error.hpp"
 #include "core/integrate/log_derivative.hpp"
 #include "core/integrate/nonelementary.hpp"
+#include "core/integrate/predicates.hpp"
 #include "core/integrate/risch/rational_integrate.hpp"
 #include "core/integrate/risch/tower_integrate.hpp"
 #include "core/integrate/routing.hpp"
@@ -45,23 +46,6 @@ std::optional<DerivedResult> decided(IntegrationAttempt attempt) {
 }
 
 DerivedResult route(ExprPool& pool, ExprId f, ExprId x, Budget* budget);
-
-// The terms of a sum, nested sums opened; an explicit stack, so nesting
-// costs no call depth.
-std::vector<ExprId> sum_terms(const ExprPool& pool, ExprId f) {
-  std::vector<ExprId> out;
-  std::vector<ExprId> pending{f};
-  while (!pending.empty()) {
-    const ExprId t = pending.back();
-    pending.pop_back();
-    if (const auto* add = pool.node(t).get_if<AddNode>()) {
-      pending.insert(pending.end(), add->terms.rbegin(), add->terms.rend());
-    } else {
-      out.push_back(t);
-    }
-  }
-  return out;
-}
 
 // A sum that neither the rules nor rational integration take whole (x·exp(x)
 // beside 1/(x² + 1)) is integrated term by term, each term by the whole

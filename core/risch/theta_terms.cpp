@@ -283,7 +283,9 @@ class LaurentAlgebra {
       return {{static_cast<int64_t>(kn), is_one(pool_, c) ? c : pool_.pow(c, pool_.integer_i64(n))}};
     }
     if (n < 0 || base.empty()) refuse_theta("a negative power of a sum in the generator");
-    // Repeated products: the term cap bounds n·|base| long before n counts.
+    // Repeated products, each coefficient an unsimplified sum of products:
+    // a power of a sum is multiplied out only up to a small exponent.
+    if (n > static_cast<int64_t>(kMaxLaurentSumPower)) refuse_theta("a power of a sum above the cap");
     Value out = base;
     for (int64_t i = 1; i < n; ++i) out = mul(out, base);
     return out;

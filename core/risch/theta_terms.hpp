@@ -66,10 +66,12 @@ bool decompose_in_theta(ExprPool& pool, ExprId e, ExprId theta, std::vector<Expr
 // each c_k free of θ (unsimplified; the shares of equal k summed with
 // ExprPool::add, products of sums multiplied out, nested products read
 // through). Absent when θ occurs inside a function call, under an exponent
-// that is not an Integer, in a negative power of a sum that depends on θ, or
-// when multiplying out would pass kMaxLaurentTerms terms or an exponent
-// would leave the signed 64-bit range. Zero coefficients are dropped.
+// that is not an Integer, in a negative power of a sum that depends on θ or
+// a power above kMaxLaurentSumPower of one, or when multiplying out would
+// pass kMaxLaurentTerms terms or an exponent would leave the signed 64-bit
+// range. Zero coefficients are dropped.
 inline constexpr size_t kMaxLaurentTerms = 4096;
+inline constexpr size_t kMaxLaurentSumPower = 64;
 using LaurentTerms = std::map<int64_t, ExprId>;
 std::optional<LaurentTerms> laurent_in_theta(ExprPool& pool, ExprId e, ExprId theta, Budget* budget = nullptr);
 

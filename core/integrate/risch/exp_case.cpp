@@ -15,6 +15,7 @@
 #include "core/diff/diff.hpp"
 #include "core/integrate/integrate.hpp"
 #include "core/integrate/integration_error.hpp"
+#include "core/integrate/predicates.hpp"
 #include "core/integrate/risch/exp_rde.hpp"
 #include "core/integrate/rules.hpp"
 #include "core/kernel/queries.hpp"
@@ -59,9 +60,21 @@ std::optional<BigRat> constant_ratio(ExprPool& pool, ExprId du, ExprId deta, Exp
     return q;
   }
   const ExprId ratio = simplified(pool, pool.mul({du, pool.pow(deta, pool.integer_i64(-1))}), budget);
-  std::optional<BigRat> q = rational_value(pool, ratio);
+  std::optional<BigRat> q = eval_rational_constant(pool, ratio, budget);
   if (q && q->sign() == 0) return std::nullopt;
   return q;
+}
+
+// e as an expression free of x, when it is constant: exactly for a rational
+// function of x, else when the expanding simplifier frees it of x.
+std::optional<ExprId> constant_value(ExprPool& pool, ExprId e, ExprId x, Budget* budget) {
+  if (std::optional<RatFn> r = to_ratfn(pool, e, x, budget)) {
+    if (qpoly_degree(r->numerator()) > 0 || qpoly_degree(r->denominator()) > 0) return std::nullopt;
+    return rational_to_expr(pool, r->is_zero() ? BigRat() : r->numerator()[0] / r->denominator()[0]);
+  }
+  const ExprId c = simplify_expanded(e, pool, budget).value;
+  if (!free_of(pool, c, x)) return std::nullopt;
+  return c;
 }
 
 // A generator exp(η) with the expressions written over it.
@@ -91,10 +104,11 @@ ExpGenerator normalise_exp_generator(ExprPool& pool, std::vector<ExprId> exprs, 
     if (!du) continue;
     std::optional<BigRat> q = constant_ratio(pool, *du, deta, x, budget);
     if (!q) continue;
-    const ExprId c = simplified(pool, pool.add({l.argument, pool.mul({rational_to_expr(pool, -*q), eta})}), budget);
-    if (!free_of(pool, c, x)) continue;
+    const std::optional<ExprId> c =
+        constant_value(pool, pool.add({l.argument, pool.mul({rational_to_expr(pool, -*q), eta})}), x, budget);
+    if (!c) continue;
     d = BigInt::lcm(d, q->denominator());
-    found.push_back({l.theta, std::move(*q), c});
+    found.push_back({l.theta, std::move(*q), *c});
   }
   if (found.empty()) return {eta, theta, std::move(exprs)};
   ExpGenerator g{eta, theta, {}};
@@ -207,17 +221,65 @@ std::optional<LowerExp> lower_exponential(ExprPool& pool, ExprId deta, ExprId x,
   exprs.erase(exprs.begin());
   const std::optional<ExprId> dxi2 = derivative(pool, g.eta, x, budget);
   if (!dxi2) return std::nullopt;
-  std::optional<BigRat> lambda = rational_value(pool, *dxi2);
+  std::optional<BigRat> lambda = eval_rational_constant(pool, *dxi2, budget);
   std::optional<LaurentTerms> in_t = laurent_in_theta(pool, eta_in_t, g.theta, budget);
   if (!lambda || lambda->sign() == 0 || !in_t || in_t->size() != 1 || in_t->begin()->first != 1) return std::nullopt;
-  std::optional<BigRat> mu = rational_value(pool, simplified(pool, in_t->begin()->second, budget));
+  std::optional<BigRat> mu = eval_rational_constant(pool, simplified(pool, in_t->begin()->second, budget), budget);
   if (!mu || mu->sign() == 0) return std::nullopt;
   return LowerExp{g.theta, std::move(*lambda), std::move(*mu)};
+}
+
+// The equation is linear in a: a coefficient whose summands carry different
+// constant factors (x² + exp(3)) is solved one constant at a time, each
+// share a rational function of x. The shares' answers add up to the answer;
+// a share without solution proves nothing about the sum (the constants may
+// be dependent over Q), so it is NotImplemented. Absent when a needs no
+// split: a single constant factor, or a part that is no rational function.
+template <class Solve>
+std::optional<ExprId> solve_by_constants(ExprPool& pool, ExprId a, ExprId x, Budget* budget, Solve&& solve) {
+  if (pool.kind(a) != NodeKind::Add || expr_to_ratfn(pool, split_constant_factor(pool, a, x).second, x, budget)) {
+    return std::nullopt;
+  }
+  std::vector<std::pair<ExprId, std::vector<ExprId>>> shares;  // (constant, parts) in first-seen order
+  for (ExprId t : sum_terms(pool, a)) {
+    const auto [c, r] = split_constant_factor(pool, t, x);
+    if (!expr_to_ratfn(pool, r, x, budget)) return std::nullopt;
+    auto it = std::find_if(shares.begin(), shares.end(), [&](const auto& s) { return s.first == c; });
+    if (it == shares.end()) {
+      shares.push_back({c, {r}});
+    } else {
+      it->second.push_back(r);
+    }
+  }
+  if (shares.size() < 2) return std::nullopt;
+  std::vector<ExprId> answers;
+  for (auto& [c, parts] : shares) {
+    const ExprId r = parts.size() == 1 ? parts[0] : pool.add(std::move(parts));
+    try {
+      answers.push_back(solve(mul_unless_one(pool, c, r)));
+    } catch (const IntegrationError& e) {
+      if (e.kind() != IntegrationErrorKind::NonElementary) throw;
+      throw integration_not_implemented("coefficient " + message_text(pool, a) +
+                                        " mixes constants whose shares have no rational solution one by one");
+    }
+  }
+  return pool.add(std::move(answers));
 }
 
 ExprId t_power(ExprPool& pool, ExprId t, int64_t j) { return j == 1 ? t : pool.pow(t, pool.integer_i64(j)); }
 
 }  // namespace
+
+std::optional<BigRat> rational_multiple(ExprPool& pool, ExprId a, ExprId b, ExprId x, Budget* budget) {
+  return constant_ratio(pool, a, b, x, budget);
+}
+
+bool exp_arguments_commensurable(ExprPool& pool, ExprId u, ExprId v, ExprId x, Budget* budget) {
+  if (u == v) return true;
+  const std::optional<ExprId> du = derivative(pool, u, x, budget);
+  const std::optional<ExprId> dv = derivative(pool, v, x, budget);
+  return du && dv && constant_ratio(pool, *du, *dv, x, budget).has_value();
+}
 
 ExprId integrate_exp_tower(ExprPool& pool, ExprId f, const TowerLevel& level, ExprId x, DerivationLog& log,
                            Budget* budget) {
@@ -245,12 +307,18 @@ ExprId integrate_exp_tower(ExprPool& pool, ExprId f, const TowerLevel& level, Ex
   ExprId final_before = pool.integer_i64(0);
   if (std::optional<QPoly> p = expr_to_qpoly(pool, deta, x, budget)) {
     for (const auto& [k, a] : *terms) {
-      summands.push_back(solve_exp_rde(pool, a, k, *p, deta, eta, theta, x, log, budget));
+      const auto solve = [&](ExprId b) { return solve_exp_rde(pool, b, k, *p, deta, eta, theta, x, log, budget); };
+      const std::optional<ExprId> split = solve_by_constants(pool, a, x, budget, solve);
+      summands.push_back(split ? *split : solve(a));
     }
     final_step = "risch_exp";
     final_before = f;
   } else if (std::optional<QRatFnPair> q = expr_to_ratfn(pool, deta, x, budget)) {
-    for (const auto& [k, a] : *terms) summands.push_back(rational_eta_term(pool, a, k, *q, eta, theta, x, log, budget));
+    for (const auto& [k, a] : *terms) {
+      const auto solve = [&](ExprId b) { return rational_eta_term(pool, b, k, *q, eta, theta, x, log, budget); };
+      const std::optional<ExprId> split = solve_by_constants(pool, a, x, budget, solve);
+      summands.push_back(split ? *split : solve(a));
+    }
     final_step = "risch_exp_rational_eta";
   } else {
     std::vector<ExprId> coefficients;

@@ -21,6 +21,10 @@
 //   a coefficient that is a constant multiple of k·η′ gives
 //   "risch_exp_nested_v1" for any η′), final step
 //   "risch_exp_transcendental_eta" (before the Integer 0).
+// A coefficient whose summands carry different constant factors outside Q
+// (x² + exp(3)) is solved one constant at a time (the equation is linear);
+// a share without solution is then NotImplemented, since the constants may
+// be dependent over Q.
 // The answer is the simplified sum (the simplifier's steps, then the final
 // step), or the part free of θ as integrated when f has no power of θ.
 // NonElementary is thrown only where a complete solver over Q(x) (or over
@@ -31,11 +35,23 @@
 // reaches every walk, conversion, solver and simplification.
 #pragma once
 
+#include <optional>
+
+#include "core/base/bignum.hpp"
 #include "core/base/budget.hpp"
 #include "core/kernel/derivation.hpp"
 #include "core/risch/tower.hpp"
 
 namespace quorvane {
+
+// The nonzero rational q with a = q·b (exactly for rational functions of x,
+// else when the simplifier reduces a/b to a rational constant); absent when
+// there is none or it is not found.
+std::optional<BigRat> rational_multiple(ExprPool& pool, ExprId a, ExprId b, ExprId x, Budget* budget = nullptr);
+
+// True when u′ = q·v′ for a rational q: exp(u) and exp(v) are powers of
+// one generator up to constant factors (exp(2·x + 1) and exp(x/3)).
+bool exp_arguments_commensurable(ExprPool& pool, ExprId u, ExprId v, ExprId x, Budget* budget = nullptr);
 
 ExprId integrate_exp_tower(ExprPool& pool, ExprId f, const TowerLevel& level, ExprId x, DerivationLog& log,
                            Budget* budget = nullptr);

@@ -10,9 +10,11 @@
 #include "core/diff/diff.hpp"
 #include "core/integrate/integrate.hpp"
 #include "core/integrate/integration_error.hpp"
+#include "core/integrate/risch/exp_case.hpp"
 #include "core/integrate/risch/rational_integrate.hpp"
 #include "core/integrate/rules.hpp"
 #include "core/kernel/queries.hpp"
+#include "core/kernel/subs.hpp"
 #include "core/risch/theta_terms.hpp"
 #include "core/simplify/engine.hpp"
 
@@ -52,46 +54,101 @@ ExprId log_theta_derivative(ExprPool& pool, ExprId u, ExprId x, Budget* budget) 
   return simplified(pool, pool.mul({simplified(pool, du, budget), pool.pow(u, pool.integer_i64(-1))}), budget);
 }
 
-// integrate_base, its stages in order; with `theta`, an answer that holds θ
-// counts as a failure of its stage.
-ExprId integrate_base_stages(ExprPool& pool, ExprId a, std::optional<ExprId> theta, ExprId x, DerivationLog& log,
-                             Budget* budget) {
+// ∫ a dx as w0 + w1·θ, w1 a constant (the Integer 0 when θ is absent).
+struct BaseIntegral {
+  ExprId w0;
+  ExprId w1;
+};
+
+// w with every log(v), v = c·u for a rational c, written θ + log(c): the
+// logarithms rational integration makes (log(x + 3/2) beside θ =
+// log(2·x + 3)) then meet θ. The derivative is unchanged whatever the sign
+// of c.
+ExprId logs_over_theta(ExprPool& pool, ExprId w, ExprId theta, ExprId u, ExprId x, Budget* budget) {
+  SubstitutionMap map;
+  for (const TowerLevel& l : tower_levels(pool, w, x)) {
+    if (l.kind != TowerLevelKind::Log || l.theta == theta) continue;
+    const std::optional<BigRat> c = rational_multiple(pool, l.argument, u, x, budget);
+    if (!c) continue;
+    map.emplace(l.theta, *c == 1 ? theta : pool.add({theta, pool.func(FunctionHead::Log, {rational_to_expr(pool, *c)})}));
+  }
+  return map.empty() ? w : substitute(pool, w, map, budget);
+}
+
+// With θ given, an answer is read as w0 + w1·θ with w1 constant (after
+// logs_over_theta); one that holds θ otherwise counts as a failure of its
+// stage.
+std::optional<BaseIntegral> over_theta(ExprPool& pool, ExprId w, std::optional<ExprId> theta, ExprId u, ExprId x,
+                                       Budget* budget) {
+  const ExprId zero = pool.integer_i64(0);
+  if (!theta) return BaseIntegral{w, zero};
+  if (!contains_subexpr(pool, w, *theta)) {
+    const ExprId v = logs_over_theta(pool, w, *theta, u, x, budget);
+    if (v == w) return BaseIntegral{w, zero};
+    w = v;
+  }
+  const std::optional<LaurentTerms> terms = laurent_in_theta(pool, w, *theta, budget);
+  if (!terms || terms->empty() || terms->begin()->first < 0 || terms->rbegin()->first > 1) return std::nullopt;
+  const auto at = [&](int64_t k) { return terms->count(k) ? simplified(pool, terms->at(k), budget) : zero; };
+  const ExprId w1 = at(1);
+  if (!free_of(pool, w1, x)) return std::nullopt;
+  return BaseIntegral{at(0), w1};
+}
+
+// integrate_base, its stages in order; with `theta`, the answer as
+// over_theta reads it.
+BaseIntegral integrate_base_stages(ExprPool& pool, ExprId a, std::optional<ExprId> theta, ExprId u, ExprId x,
+                                   DerivationLog& log, Budget* budget) {
   const ExprId b = simplified(pool, a, budget);
-  if (is_zero(pool, b)) return b;
-  const auto clean = [&](ExprId v) { return !theta || !contains_subexpr(pool, v, *theta); };
+  if (is_zero(pool, b)) return {b, b};
+  const auto read = [&](ExprId v) { return over_theta(pool, simplified(pool, v, budget), theta, u, x, budget); };
   DerivationLog steps;
   RuleOutcome by_rules = integrate_by_rules(pool, b, x, steps, budget);
   if (const ExprId* v = std::get_if<ExprId>(&by_rules)) {
-    const ExprId w = simplified(pool, *v, budget);
-    if (clean(w)) {
+    if (std::optional<BaseIntegral> w = read(*v)) {
       log.extend(std::move(steps));
-      return w;
+      return *w;
     }
   } else {
     IntegrationError& error = std::get<IntegrationError>(by_rules);
     if (error.kind() != IntegrationErrorKind::NotImplemented) throw std::move(error);
   }
   if (std::optional<ExprId> v = rational_integrate(pool, b, x, budget)) {
-    const ExprId w = simplified(pool, *v, budget);
-    if (clean(w)) return w;
+    if (std::optional<BaseIntegral> w = read(*v)) return *w;
   }
   if (std::optional<ExprId> v = integrate_algebraic_rational(pool, b, x, budget)) {
-    const ExprId w = simplified(pool, *v, budget);
-    if (clean(w)) return w;
+    if (std::optional<BaseIntegral> w = read(*v)) return *w;
   }
-  ExprId w;
+  ExprId whole;
   try {
-    w = simplified(pool, integrate(pool, b, x, budget).value, budget);
+    whole = integrate(pool, b, x, budget).value;
   } catch (const IntegrationError& e) {
     if (e.kind() == IntegrationErrorKind::NonElementary) throw;
-    throw integration_not_implemented("integrate_base: " + message_text(pool, b) +
-                                      " is not integrable in the base field");
+    // A rational function times constants outside Q (the log(2) that
+    // rewriting over θ brings in) integrates once multiplied out, term by
+    // term.
+    const ExprId expanded = simplify_expanded(b, pool, budget).value;
+    try {
+      if (expanded == b) throw;
+      whole = integrate(pool, expanded, x, budget).value;
+    } catch (const IntegrationError& again) {
+      if (again.kind() == IntegrationErrorKind::NonElementary) throw;
+      throw integration_not_implemented("integrate_base: " + message_text(pool, b) +
+                                        " is not integrable in the base field");
+    }
   }
-  if (!clean(w)) {
-    throw integration_not_implemented("integrate_base: integral of " + message_text(pool, b) +
-                                      " introduces the current log generator");
-  }
-  return w;
+  if (std::optional<BaseIntegral> w = read(whole)) return *w;
+  throw integration_not_implemented("integrate_base: integral of " + message_text(pool, b) +
+                                    " introduces the current log generator");
+}
+
+// The share c·w1·θ^(n+1)/(n+1) of ∫ c·o·θ^n when ∫ o = w0 + w1·θ: since
+// o = w0′ + w1·θ′, its part w1·θ′·θ^n is a logarithmic derivative. The
+// Integer 0 when w1 is.
+ExprId raised(ExprPool& pool, ExprId c, ExprId w1, ExprId theta, int64_t n, Budget* budget) {
+  if (is_zero(pool, w1)) return w1;
+  const ExprId v = simplified(pool, pool.mul({c, w1, reciprocal(pool, n + 1)}), budget);
+  return pool.mul({v, pool.pow(theta, pool.integer_i64(n + 1))});
 }
 
 // a_(n−1) + (−n)·P·θ′, simplified: the correction of integration by parts.
@@ -108,7 +165,7 @@ std::vector<ExprId> corrected(ExprPool& pool, const std::vector<ExprId>& a, int6
 std::optional<ExprId> integrate_algebraic_rational(ExprPool&, ExprId, ExprId, Budget*) { return std::nullopt; }
 
 ExprId integrate_base(ExprPool& pool, ExprId a, ExprId x, DerivationLog& log, Budget* budget) {
-  return integrate_base_stages(pool, a, std::nullopt, x, log, budget);
+  return integrate_base_stages(pool, a, std::nullopt, x, x, log, budget).w0;
 }
 
 ExprId integrate_log_poly(ExprPool& pool, std::vector<ExprId> a, ExprId theta, ExprId u, ExprId x,
@@ -160,19 +217,21 @@ ExprId integrate_log_poly(ExprPool& pool, std::vector<ExprId> a, ExprId theta, E
         const ExprId K = others.size() == 1 ? others[0] : pool.add(std::move(others));
         const ExprId w = simplified(pool, pool.mul({c, I, reciprocal(pool, n + 1)}), budget);
         const ExprId M = is_one(pool, w) ? next_power : pool.mul({w, next_power});
-        const ExprId W = integrate_base_stages(pool, K, theta, x, log, budget);
-        const ExprId P = simplified(pool, mul_unless_one(pool, c, W), budget);
+        const BaseIntegral W = integrate_base_stages(pool, K, theta, u, x, log, budget);
+        const ExprId P = simplified(pool, mul_unless_one(pool, c, W.w0), budget);
         const ExprId O = is_one(pool, P) ? theta_power(pool, theta, n) : pool.mul({P, theta_power(pool, theta, n)});
         a = corrected(pool, a, n, P, log_theta_derivative(pool, u, x, budget), budget);
-        levels.push_back({pool.add({M, O}), false, false, X});
+        levels.push_back({pool.add({M, O, raised(pool, c, W.w1, theta, n, budget)}), false, false, X});
         continue;
       }
     }
-    const ExprId W = integrate_base_stages(pool, o, theta, x, log, budget);
-    const ExprId P = simplified(pool, mul_unless_one(pool, c, W), budget);
+    const BaseIntegral W = integrate_base_stages(pool, o, theta, u, x, log, budget);
+    const ExprId P = simplified(pool, mul_unless_one(pool, c, W.w0), budget);
     const ExprId power = theta_power(pool, theta, n);
     a = corrected(pool, a, n, P, log_theta_derivative(pool, u, x, budget), budget);
-    levels.push_back({is_one(pool, P) ? power : pool.mul({P, power}), false, true, X});
+    const ExprId head = is_one(pool, P) ? power : pool.mul({P, power});
+    const ExprId extra = raised(pool, c, W.w1, theta, n, budget);
+    levels.push_back({is_zero(pool, extra) ? head : pool.add({head, extra}), false, true, X});
   }
   // Back up: each level adds its part to the answer of the levels below it.
   ExprId answer = tail;

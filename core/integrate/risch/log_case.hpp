@@ -9,7 +9,10 @@
 // "risch_log_deriv_poly"); otherwise integration by parts moves
 // n·P·θ′ (P = ∫ a_n) onto a_(n−1) (step "risch_log_ibp"); a sum whose
 // summands are partly of either kind is split between the two (no step of its
-// own). An antiderivative P that holds θ itself is refused (NotImplemented
+// own). An antiderivative of a_n is first written over θ (a logarithm of a
+// rational multiple of u becomes θ plus a constant): w0 + w1·θ with w1
+// constant is split into the logarithmic derivative w1·θ′ and the part w0
+// taken by parts; any other dependence on θ is refused (NotImplemented
 // "... introduces the current log generator"), so the recursion only ever
 // lowers the degree. The constant coefficient is integrated in the base field
 // by integrate_base: the rule integrator, rational integration, a rational

@@ -65,11 +65,20 @@ IntegrationError generators_message(const ExprPool& pool, const std::vector<Towe
                                      " involve interactions not yet supported (Talvenor 2005, §5.8–5.9, §8)");
 }
 
-// The first Exp level whose theta lies in no other Exp level's argument.
-const TowerLevel* top_exp_level(const ExprPool& pool, const std::vector<const TowerLevel*>& exps) {
+// The first Exp level that lies in no other Exp level's argument, itself or
+// as a power of one generator with it (exp(2·x) beside exp(exp(x)) is
+// exp(x)^2, inside the other's argument).
+const TowerLevel* top_exp_level(ExprPool& pool, const std::vector<const TowerLevel*>& exps, ExprId x,
+                                Budget* budget) {
   for (const TowerLevel* e : exps) {
+    std::vector<ExprId> family;
+    for (const TowerLevel* o : exps) {
+      if (exp_arguments_commensurable(pool, o->argument, e->argument, x, budget)) family.push_back(o->theta);
+    }
     const bool inside = std::any_of(exps.begin(), exps.end(), [&](const TowerLevel* o) {
-      return o->theta != e->theta && contains_subexpr(pool, o->argument, e->theta);
+      return std::find(family.begin(), family.end(), o->theta) == family.end() &&
+             std::any_of(family.begin(), family.end(),
+                         [&](ExprId member) { return contains_subexpr(pool, o->argument, member); });
     });
     if (!inside) return e;
   }
@@ -127,7 +136,7 @@ IntegrationAttempt risch_integrate_tower(ExprPool& pool, ExprId f, ExprId x, Bud
   DerivationLog steps;
   try {
     const ExprId v = exps.empty() ? integrate_log_tower(pool, f, *logs.front(), x, steps, budget)
-                                  : integrate_exp_tower(pool, f, *top_exp_level(pool, exps), x, steps, budget);
+                                  : integrate_exp_tower(pool, f, *top_exp_level(pool, exps, x, budget), x, steps, budget);
     return IntegrationDone{simplified_with(pool, v, std::move(steps), budget)};
   } catch (IntegrationError& e) {
     if (exps.empty() || logs.empty() || e.kind() != IntegrationErrorKind::NotImplemented) {

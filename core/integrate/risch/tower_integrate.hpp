@@ -3,8 +3,9 @@
 //
 // Contract: risch_integrate_tower collects f's tower (tower_levels,
 // core/risch/tower.hpp) and hands f to the exponential case
-// (exp_case.hpp) with the top exponential level (the first whose theta lies
-// in no other exponential's argument) whenever there is one, else to the
+// (exp_case.hpp) with the top exponential level (the first whose theta, or
+// an exponential commensurable with it, lies in no other exponential's
+// argument) whenever there is one, else to the
 // logarithmic case (log_case.hpp) with the first logarithmic level. A
 // failure of the case is returned as it is, except a NotImplemented of the
 // exponential case in a tower that mixes both kinds: then a sum is
