@@ -15,6 +15,7 @@
 #include "core/integrate/risch/rational_integrate.hpp"
 #include "core/integrate/risch/tower_integrate.hpp"
 #include "core/integrate/routing.hpp"
+#include "core/risch/tower.hpp"
 #include "core/integrate/rules.hpp"
 #include "core/simplify/engine.hpp"
 
@@ -112,7 +113,20 @@ DerivedResult route(ExprPool& pool, ExprId f, ExprId x, Budget* budget) {
       if (std::optional<DerivedResult> r = decided(integrate_algebraic(pool, f, x, budget))) return std::move(*r);
       break;
     case IntegrationRoute::Elementary:
-      break;
+      try {
+        return elementary_path(pool, f, x, budget);
+      } catch (const IntegrationError& e) {
+        // Shapes the routing tests do not flag (x·(exp(x) + 1)²) may still
+        // be the tower's: its answer, or its proof, when it has one.
+        if (e.kind() != IntegrationErrorKind::NotImplemented || tower_levels(pool, f, x).empty()) throw;
+        IntegrationAttempt attempt = risch_integrate_tower(pool, f, x, budget);
+        if (auto* done = std::get_if<IntegrationDone>(&attempt)) return std::move(done->result);
+        auto* failed = std::get_if<IntegrationFailed>(&attempt);
+        if (failed != nullptr && failed->error.kind() == IntegrationErrorKind::NonElementary) {
+          throw std::move(failed->error);
+        }
+        throw;
+      }
   }
   return elementary_path(pool, f, x, budget);
 }
