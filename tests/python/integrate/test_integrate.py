@@ -11,6 +11,7 @@ import quorvane as qv
 
 sympy = pytest.importorskip("sympy")
 from sympy.parsing.sympy_parser import convert_xor, parse_expr, standard_transformations  # noqa: E402
+from sympy_reference import SX, derivative_matches, to_sympy  # noqa: E402
 
 # The step names integration itself writes; the simplifier's follow them.
 INTEGRATION_STEPS = {
@@ -20,7 +21,6 @@ INTEGRATION_STEPS = {
     "risch_exp_rde_rational_eta", "risch_exp_rde_rational_eta_rational_coeff", "risch_exp_nested_v1",
     "risch_exp_lower_tower", "risch_exp_transcendental_eta", "risch_log_deriv_poly", "risch_log_ibp",
 }
-SX = sympy.Symbol("x")
 
 
 def names(r):
@@ -35,23 +35,6 @@ def integration_steps(r):
         lead += 1
     assert not INTEGRATION_STEPS & set(got[lead:]), got
     return got[:lead]
-
-
-def to_sympy(e):
-    return parse_expr(str(e), local_dict={"x": SX}, transformations=standard_transformations + (convert_xor,))
-
-
-def derivative_matches(F, f, points=4, seed=7):
-    """d/dx F − f vanishes at random complex points (principal branches)."""
-    rng = random.Random(seed)
-    g = sympy.diff(F, SX) - f
-    for _ in range(points):
-        z = complex(rng.uniform(0.3, 2.5), rng.uniform(-1.5, 1.5))
-        v = complex(g.evalf(30, subs={SX: z}))
-        scale = 1 + abs(complex(f.evalf(30, subs={SX: z})))
-        if abs(v) > 1e-12 * scale:
-            return False
-    return True
 
 
 @pytest.mark.parametrize(

@@ -2,34 +2,13 @@
 complex points, non-elementary verdicts only on integrands known to be
 non-elementary, the same decisions as SymPy's risch_integrate, and the
 faults the exponential case must not make."""
-import random
-
 import pytest
 
 import quorvane as qv
 
 sympy = pytest.importorskip("sympy")
 from sympy.integrals.risch import NonElementaryIntegral, risch_integrate  # noqa: E402
-from sympy.parsing.sympy_parser import convert_xor, parse_expr, standard_transformations  # noqa: E402
-
-SX = sympy.Symbol("x")
-
-
-def to_sympy(e):
-    return parse_expr(str(e), local_dict={"x": SX}, transformations=standard_transformations + (convert_xor,))
-
-
-def derivative_matches(F, f, points=4, seed=11):
-    """d/dx F − f vanishes at random complex points, at 40 digits."""
-    rng = random.Random(seed)
-    g = sympy.diff(F, SX) - f
-    for _ in range(points):
-        z = sympy.Float(rng.uniform(0.2, 1.6), 40) + sympy.I * sympy.Float(rng.uniform(-1.0, 1.0), 40)
-        v = complex(g.evalf(40, subs={SX: z}))
-        scale = 1 + abs(complex(f.evalf(40, subs={SX: z})))
-        if abs(v) > 1e-25 * scale:
-            return False
-    return True
+from sympy_reference import SX, derivative_matches, to_sympy  # noqa: E402
 
 
 E, L = qv.exp, qv.log
@@ -63,7 +42,7 @@ ELEMENTARY = [
 def test_answers_differentiate_back(pool, x, build):
     f = build(x)
     r = qv.integrate(f, x)
-    assert derivative_matches(to_sympy(r.value), to_sympy(f)), (str(f), str(r.value))
+    assert derivative_matches(to_sympy(r.value), to_sympy(f), seed=11, digits=40, tolerance=1e-25), (str(f), str(r.value))
 
 
 # Known non-elementary: erf, Ei, li and their relatives.
