@@ -49,6 +49,9 @@ CASES = [
     ("log(x)/x", "oo", None), ("exp(x)/(exp(x) + x)", "oo", None), ("(exp(x) - exp(-x))/(exp(x) + exp(-x))", "oo", None),
     ("exp(x**2)/exp(x)", "oo", None), ("exp(x)*exp(-x**2)", "oo", None), ("x/exp(sqrt(x))", "oo", None),
     ("(1 + 2/x)**x", "oo", None), ("x*(exp(1/x) - 1)", "oo", None), ("exp(x) - x", "oo", None),
+    # the point's value is not the limit: the base or exponent divides by zero there
+    ("(1 + x)**(1/x)", 0, None), ("(1 + 2*x)**(1/x)", 0, "-"), ("1/log(x)", 1, "+"), ("1/log(x)", 1, "-"),
+    ("(x + 1)/(2*x)", "oo", None), ("(x**2 + x)/(3*x**2)", "-oo", None),
 ]
 
 
@@ -174,3 +177,24 @@ def test_arguments():
         qv.limit(X, X, 0)
     with pytest.raises(TypeError):
         qv.limit(X, X, P.integer(0), 1)
+
+
+# At a pole or a jump the value at the point is no limit: these must be
+# answered by a strategy or refused, never returned as log(0), sign(0)...
+@pytest.mark.parametrize("text, point, direction", [
+    ("log(x)/2", 0, "+"), ("log(x*x)", 0, None), ("log(abs(x))", 0, None), ("sign(x)", 0, "-"),
+    ("floor(x)", 0, "-"), ("ceil(x)", 2, "+"), ("gamma(x)", -1, "+"), ("1/sqrt(x)", 0, "+"), ("x/abs(x)", 0, "+"),
+])
+def test_no_value_is_read_off_a_singularity(text, point, direction):
+    names = dict(QV_NAMES, abs=qv.abs, sign=qv.sign, floor=qv.floor, ceil=qv.ceil, gamma=qv.gamma)
+    try:
+        got = qv.limit(eval(text, {}, names), X, qv_point(point), direction)
+    except qv.LimitError as err:
+        assert err.code in ("E-LIMIT-002", "E-LIMIT-003", "E-LIMIT-005")
+        return
+    assert str(got) in (str(INF), str(NEG_INF)), (text, got)
+
+
+def test_values_are_folded_numbers():
+    assert str(qv.limit((X + 1) / (2 * X), X, INF)) == "1/2"
+    assert qv.limit(qv.sqrt(X), X, P.integer(0), "+") == P.integer(0)
