@@ -148,6 +148,8 @@ bool zero_division_rec(ExprPool& pool, ExprId e, std::unordered_map<ExprId, bool
 // tan where cos vanishes), a jump (sign, floor, ceil, round at their steps,
 // atan2 on its cut), a branch we cannot read (a Piecewise), or an exponent
 // or base that itself divides by zero ((1 + x)^(1/x) at 0 is e, not 1).
+// Where base and exponent both vanish without a pole, their powers vanish
+// like powers of the distance and the value 1 is the limit (x^x).
 // Substitution is only sound where every such node is continuous.
 class SubstitutionGuard {
  public:
@@ -176,6 +178,8 @@ class SubstitutionGuard {
       const ExprId b = at_point(p->base), x = at_point(p->exponent);
       if (has_zero_division(pool_, b, budget_) || has_zero_division(pool_, x, budget_)) return false;
       if (!vanishes(b)) return true;
+      // 0^0 with both sides free of poles vanishing like powers: x^x → 1.
+      if (vanishes(x)) return true;
       const std::optional<BigRat> r = rational_value(pool_, x);
       return r && r->sign() > 0;
     }

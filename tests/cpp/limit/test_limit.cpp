@@ -163,6 +163,37 @@ TEST_F(LimitFixture, SubstitutionNeverReturnsAValueAtASingularity) {
   }
 }
 
+// Roots and logarithms grow like powers of x, so x itself must take part in
+// the comparison of growth (one level up, where x is exp(x)); powers of
+// exp(x) that are rational in ω are integers in a root of ω. Each answer is
+// also checked by evaluating the expression far out.
+TEST_F(LimitFixture, GrowthOfTheVariableItselfAndRationalPowersOfOmega) {
+  const auto sq = [&](ExprId a) { return fn("sqrt", {a}); };
+  const Case cases[] = {
+      {"sqrt(x+1) - sqrt(x)", add({sq(add({x, n(1)})), neg(sq(x))}), inf, LimitDirection::TwoSided, n(0), 1e8},
+      {"sqrt(x^2+x) - x", add({sq(add({pw(x, n(2)), x})), neg(x)}), inf, LimitDirection::TwoSided, q(1, 2), 1e6},
+      {"x/sqrt(x^2+1)", mul({x, inv(sq(add({pw(x, n(2)), n(1)})))}), inf, LimitDirection::TwoSided, n(1), 1e6},
+      {"(x - sqrt(x))/(x + sqrt(x))", mul({add({x, neg(sq(x))}), inv(add({x, sq(x)}))}), inf,
+       LimitDirection::TwoSided, n(1), 1e10},
+      {"sqrt(x)(exp(1/x) - 1)", mul({sq(x), add({e(inv(x)), n(-1)})}), inf, LimitDirection::TwoSided, n(0), 1e8},
+      {"log(x + exp(x)) - x", add({lg(add({x, e(x)})), neg(x)}), inf, LimitDirection::TwoSided, n(0), 30},
+      {"exp(x)(exp(exp(-2x)) - 1)", mul({e(x), add({e(e(mul({n(-2), x}))), n(-1)})}), inf, LimitDirection::TwoSided,
+       n(0), 20},
+      {"exp(x)sin(exp(-2x))", mul({e(x), fn("sin", {e(mul({n(-2), x}))})}), inf, LimitDirection::TwoSided, n(0), 20},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const ExprId got = lim(c.expr, c.point, c.dir);
+    const std::optional<double> value = eval_expr(got, {}, pool);
+    ASSERT_TRUE(value.has_value()) << text(got);
+    EXPECT_NEAR(*value, *eval_expr(c.expected, {}, pool), 1e-12) << text(got);
+    EXPECT_NEAR(at(c.expr, c.near), *value, 1e-3);
+  }
+  EXPECT_EQ(lim(add({x, neg(sq(x))}), inf), inf);
+  EXPECT_EQ(lim(mul({add({sq(x), neg(x)}), inv(sq(x))}), inf), ninf);
+  EXPECT_EQ(gruntz_nesting_depth(), 0u);
+}
+
 // A limit value is shown folded: 1/2, not 2^-1; 0, not sqrt(0).
 TEST_F(LimitFixture, ValuesAreFolded) {
   const auto two = LimitDirection::TwoSided;

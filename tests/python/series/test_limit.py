@@ -51,7 +51,12 @@ CASES = [
     ("(1 + 2/x)**x", "oo", None), ("x*(exp(1/x) - 1)", "oo", None), ("exp(x) - x", "oo", None),
     # the point's value is not the limit: the base or exponent divides by zero there
     ("(1 + x)**(1/x)", 0, None), ("(1 + 2*x)**(1/x)", 0, "-"), ("1/log(x)", 1, "+"), ("1/log(x)", 1, "-"),
-    ("(x + 1)/(2*x)", "oo", None), ("(x**2 + x)/(3*x**2)", "-oo", None),
+    ("(x + 1)/(2*x)", "oo", None), ("(x**2 + x)/(3*x**2)", "-oo", None), ("x**x", 0, "+"),
+    # x itself in the comparison of growth, and rational powers of the representative
+    ("sqrt(x + 1) - sqrt(x)", "oo", None), ("sqrt(x**2 + x) - x", "oo", None), ("x/(sqrt(x**2 + 1) + x)", "oo", None),
+    ("(x - sqrt(x))/(x + sqrt(x))", "oo", None), ("x - 2*sqrt(x)", "oo", None), ("(sqrt(x) - x)/sqrt(x)", "oo", None),
+    ("sqrt(x)*log(1 + 1/x)", "oo", None), ("log(x + exp(x)) - x", "oo", None), ("exp(-x)/exp(sqrt(x))", "oo", None),
+    ("exp(x)*(exp(exp(-2*x)) - 1)", "oo", None), ("exp(x + exp(-2*x)) - exp(x)", "oo", None),
 ]
 
 
@@ -72,6 +77,8 @@ NUMERIC = [
     ("(exp(x + 1) + 1)/(exp(x) + 1)", "oo", [20, 40, 80]),
     ("(1 - cos(x))/x**2", 0, [mpmath.mpf(10) ** -5, mpmath.mpf(10) ** -10, mpmath.mpf(10) ** -15]),
     ("x*(exp(1/x) - 1)", "oo", [10**6, 10**9, 10**12]),
+    ("sqrt(x**2 + x) - x", "oo", [10**6, 10**9, 10**12]),
+    ("x/(sqrt(x**2 + 1) + x)", "oo", [10**3, 10**6, 10**9]),
 ]
 
 
