@@ -205,3 +205,48 @@ def test_no_value_is_read_off_a_singularity(text, point, direction):
 def test_values_are_folded_numbers():
     assert str(qv.limit((X + 1) / (2 * X), X, INF)) == "1/2"
     assert qv.limit(qv.sqrt(X), X, P.integer(0), "+") == P.integer(0)
+
+
+def _generated_cases(seed=34):
+    """Random rational functions at points (each side, and poles put at the
+    point) and at both infinities, and random quotients, products and
+    differences of exp-log atoms at plus infinity."""
+    import random
+    rng = random.Random(seed)
+
+    def poly(degree):
+        coefficients = [rng.randint(-4, 4) for _ in range(degree + 1)]
+        coefficients[-1] = coefficients[-1] or 1
+        return "(" + " + ".join(f"({c})*x**{i}" for i, c in enumerate(coefficients)) + ")"
+
+    cases = []
+    for _ in range(12):
+        point = rng.choice([0, 1, -1, 2, "oo", "-oo"])
+        direction = rng.choice([None, "+", "-"]) if isinstance(point, int) else None
+        num, den = poly(rng.randint(0, 3)), poly(rng.randint(1, 3))
+        if isinstance(point, int) and rng.random() < 0.6:
+            den = f"(x - ({point}))**{rng.randint(1, 2)}*{den}"
+            num = f"(x - ({point}))**{rng.randint(0, 2)}*{num}"
+        cases.append((f"{num}/{den}", point, direction, True))
+    atoms = ["x", "log(x)", "exp(x)", "exp(-x)", "exp(x**2)", "x**2", "sqrt(x)", "exp(sqrt(x))", "exp(2*x)"]
+    for _ in range(12):
+        a, b, c = rng.sample(atoms, 3)
+        shape = rng.choice([f"{a}/{b}", f"{a}*{c}/{b}", f"({a} + {c})/({b} + 1)", f"{a} - {b}", f"({a} - {b})/{c}"])
+        cases.append((shape, "oo", None, False))
+    return cases
+
+
+# Every generated limit is either refused with LimitError or equal to
+# SymPy's; a quotient of polynomials is always answered.
+@pytest.mark.parametrize("text, point, direction, must_answer", _generated_cases())
+def test_generated_limits_agree_with_sympy_or_are_refused(text, point, direction, must_answer):
+    try:
+        got = qv.limit(qv_expr(text), X, qv_point(point), direction)
+    except qv.LimitError as err:
+        assert not must_answer or err.code == "E-LIMIT-003", (text, err.code)
+        if err.code == "E-LIMIT-003":  # only a true pole may refuse a two-sided limit
+            assert direction is None and sympy.limit(eval(text, {}, dict(SP_NAMES)), SX, point, "+").is_infinite
+        return
+    sp_point = {"oo": sympy.oo, "-oo": -sympy.oo}.get(point, point) if isinstance(point, str) else point
+    want = sympy.limit(eval(text, {}, dict(SP_NAMES)), SX, sp_point, direction or "+-")
+    assert sympy.simplify(to_sympy(got) - want) == 0 if want.is_finite else to_sympy(got) == want, (text, got, want)
