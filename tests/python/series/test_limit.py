@@ -250,3 +250,33 @@ def test_generated_limits_agree_with_sympy_or_are_refused(text, point, direction
     sp_point = {"oo": sympy.oo, "-oo": -sympy.oo}.get(point, point) if isinstance(point, str) else point
     want = sympy.limit(eval(text, {}, dict(SP_NAMES)), SX, sp_point, direction or "+-")
     assert sympy.simplify(to_sympy(got) - want) == 0 if want.is_finite else to_sympy(got) == want, (text, got, want)
+
+
+def _deep_lhopital():
+    # x^60/(exp(x) - its Taylor polynomial below 60): one L'Hôpital step per
+    # power, past the depth cap.
+    import math
+    t = qv.exp(X)
+    for k in range(60):
+        t = t - X**k / P.integer(math.factorial(k))
+    return X**60 / t
+
+
+# Each reachable error: its message is the variant's text, then its
+# remediation; the code is the variant's.
+@pytest.mark.parametrize("build, message, code, remediation", [
+    (lambda: (qv.abs(X) / X, "+"), "cannot differentiate unknown function 'abs'", "E-LIMIT-002",
+     "ensure primitives have differentiation rules, or simplify before taking the limit"),
+    (lambda: (_deep_lhopital(), None), "limit refinement depth exceeded", "E-LIMIT-004",
+     "try manual algebra (quotient form, cancellations) or split into simpler sub-expressions"),
+    (lambda: (qv.sin(X), "+"), "limit could not be computed with current rules", "E-LIMIT-005",
+     "limit could not be computed \u2014 try manual algebra, or the expression may involve oscillation or "
+     "non-comparable growth not yet handled"),
+])
+def test_error_variants(build, message, code, remediation):
+    expr, direction = build()
+    point = INF if code == "E-LIMIT-005" else P.integer(0)
+    with pytest.raises(qv.LimitError) as info:
+        qv.limit(expr, X, point, direction)
+    assert str(info.value) == f"{message}\nRemediation: {remediation}"
+    assert (info.value.code, info.value.remediation, info.value.span) == (code, remediation, None)
