@@ -100,8 +100,22 @@ ExprId exp_log_powers(ExprPool& pool, ExprId e, ExprId var, std::unordered_map<E
   } else if (const auto* f = node.get_if<FuncNode>()) {
     std::vector<ExprId> args;
     for (ExprId a : f->args) args.push_back(exp_log_powers(pool, a, var, memo));
-    // A root of the variable is an exponential of its logarithm too.
-    if (f->name == "sqrt" && args.size() == 1 && contains_var(pool, args[0], var)) {
+    const bool in_var = args.size() == 1 && contains_var(pool, args[0], var);
+    // The hyperbolic functions are sums of exponentials: sinh(x)·exp(−x)
+    // tends to 1/2, which it would not if sinh(x) were a coefficient.
+    if (in_var && (f->name == "sinh" || f->name == "cosh")) {
+      const ExprId up = pool.func("exp", {args[0]});
+      const ExprId down = pool.func("exp", {pool.mul({pool.integer_i32(-1), args[0]})});
+      const ExprId sign = pool.integer_i32(f->name == "sinh" ? -1 : 1);
+      out = pool.mul({pool.rational(BigInt(1), BigInt(2)), pool.add({up, pool.mul({sign, down})})});
+    } else if (in_var && f->name == "tanh") {
+      // tanh a = 1 − 2/(exp(2a) + 1)
+      const ExprId twice = pool.func("exp", {pool.mul({pool.integer_i32(2), args[0]})});
+      out = pool.add({pool.integer_i32(1),
+                      pool.mul({pool.integer_i32(-2), pool.pow(pool.add({twice, pool.integer_i32(1)}),
+                                                               pool.integer_i32(-1))})});
+    } else if (f->name == "sqrt" && in_var) {
+      // A root of the variable is an exponential of its logarithm too.
       out = pool.func("exp", {pool.mul({pool.rational(BigInt(1), BigInt(2)), pool.func("log", {args[0]})})});
     } else {
       out = pool.func(f->name, std::move(args));
@@ -112,21 +126,53 @@ ExprId exp_log_powers(ExprPool& pool, ExprId e, ExprId var, std::unordered_map<E
 }
 
 
+// Calls that stay bounded whatever their argument does.
+bool is_bounded_call(std::string_view name) {
+  return name == "sin" || name == "cos" || name == "atan" || name == "erf" || name == "erfc" || name == "sign";
+}
+
+bool tends_to_finite_value(ExprPool& pool, ExprId a, ExprId var, Budget* budget) {
+  const std::optional<ExprId> l = try_limit_at_plus_infinity(pool, a, var, budget);
+  return l && !is_any_infinity_symbol(pool, *l) && !is_any_neg_infinity(pool, *l);
+}
+
+// Appends the exp nodes whose arguments tend to ±∞. Sets `wild` when the
+// expression holds what the comparison of growth cannot place below ω: an
+// exp whose argument has no limit; a call other than exp, log and sqrt
+// whose argument does not tend to a finite value (gamma(x), tan(x),
+// floor(x) at infinity), except a bounded call (sin x) standing as a factor
+// or term of the whole expression, where it never changes which power of ω
+// leads (1/cos(x) or exp(x·sin(x)) it would); or a node such as a
+// Piecewise in x. `bounded_ok` says whether this node is such a factor or
+// term.
 void collect_exp_nodes(ExprPool& pool, ExprId e, ExprId var, std::vector<MrvEntry>& out,
-                       std::unordered_set<ExprId>& seen, Budget* budget) {
-  if (!seen.insert(e).second) return;
+                       std::unordered_set<uint64_t>& seen, bool bounded_ok, bool& wild, Budget* budget) {
+  if (!contains_var(pool, e, var)) return;
+  // A node met again as a factor needs no second look; met first as one
+  // and later elsewhere, it is looked at again under the stricter rule.
+  if (!seen.insert(uint64_t{e} * 2 + (bounded_ok ? 1 : 0)).second) return;
   const ExprNode node = pool.node(e);
   if (const auto* f = node.get_if<FuncNode>()) {
     if (f->name == "exp" && f->args.size() == 1) {
       const ExprId g = f->args[0];
-      if (contains_var(pool, g, var)) {
-        const std::optional<ExprId> l = try_limit_at_plus_infinity(pool, g, var, budget);
-        if (l && (is_any_infinity_symbol(pool, *l) || is_any_neg_infinity(pool, *l))) out.push_back({e, g});
+      const std::optional<ExprId> l = try_limit_at_plus_infinity(pool, g, var, budget);
+      const bool listed = std::any_of(out.begin(), out.end(), [&](const MrvEntry& m) { return m.exp_node == e; });
+      if (!listed && l && (is_any_infinity_symbol(pool, *l) || is_any_neg_infinity(pool, *l))) out.push_back({e, g});
+      if (!l) wild = true;
+    } else if (f->name != "log" && f->name != "sqrt" && !(bounded_ok && is_bounded_call(f->name))) {
+      for (ExprId a : f->args) {
+        if (contains_var(pool, a, var) && !tends_to_finite_value(pool, a, var, budget)) wild = true;
       }
     }
-    for (ExprId a : f->args) collect_exp_nodes(pool, a, var, out, seen, budget);
-  } else if (node.get_if<AddNode>() || node.get_if<MulNode>() || node.get_if<PowNode>()) {
-    for (ExprId c : children(pool, e)) collect_exp_nodes(pool, c, var, out, seen, budget);
+    for (ExprId a : f->args) collect_exp_nodes(pool, a, var, out, seen, false, wild, budget);
+  } else if (node.get_if<AddNode>() || node.get_if<MulNode>()) {
+    for (ExprId c : children(pool, e)) collect_exp_nodes(pool, c, var, out, seen, bounded_ok, wild, budget);
+  } else if (const auto* p = node.get_if<PowNode>()) {
+    const std::optional<BigRat> u = rational_value(pool, p->exponent);
+    collect_exp_nodes(pool, p->base, var, out, seen, bounded_ok && u && u->sign() > 0, wild, budget);
+    collect_exp_nodes(pool, p->exponent, var, out, seen, false, wild, budget);
+  } else if (e != var) {
+    wild = true;
   }
 }
 
@@ -136,6 +182,41 @@ std::vector<MrvEntry> mrv_retain_undominated(const std::vector<MrvEntry>& entrie
     if (!flags[i]) out.push_back(entries[i]);
   }
   return out;
+}
+
+// e expanded, with like terms collected over their rational coefficients:
+// the default rules collect only integer ones, and log(x)/2 − log(x)/2 in
+// a cofactor must be seen to vanish.
+ExprId expanded(ExprPool& pool, ExprId e, Budget* budget) {
+  const ExprId s = simplify_expanded(e, pool, budget).value;
+  const auto* sum = pool.node(s).get_if<AddNode>();
+  if (sum == nullptr) return s;
+  std::vector<ExprId> order;
+  std::unordered_map<ExprId, BigRat> coefficient;
+  for (ExprId t : sum->terms) {
+    BigRat c(BigInt(1));
+    std::vector<ExprId> rest;
+    for (ExprId f : flatten_factors(pool, t)) {
+      if (std::optional<BigRat> q = rational_value(pool, f)) {
+        c *= *q;
+      } else {
+        rest.push_back(f);
+      }
+    }
+    const ExprId key = rest.empty() ? pool.integer_i32(1) : rest.size() == 1 ? rest[0] : pool.mul(std::move(rest));
+    auto [it, fresh] = coefficient.try_emplace(key, BigRat(BigInt(0)));
+    if (fresh) order.push_back(key);
+    it->second += c;
+  }
+  if (order.size() == sum->terms.size()) return s;
+  std::vector<ExprId> terms;
+  for (ExprId key : order) {
+    const BigRat& c = coefficient.at(key);
+    if (c.is_zero()) continue;
+    terms.push_back(pool.mul({pool.rational(c.numerator(), c.denominator()), key}));
+  }
+  if (terms.empty()) return pool.integer_i32(0);
+  return simplified(pool, terms.size() == 1 ? terms[0] : pool.add(std::move(terms)), budget);
 }
 
 std::optional<std::pair<ExprId, BigRat>> leading_term(ExprPool& pool, ExprId u, ExprId w, Budget* budget);
@@ -158,11 +239,10 @@ std::optional<ExprId> split_log(ExprPool& pool, ExprId a, const Representative& 
   const ExprId c = lead->first;
   if (known_sign(pool, c) != int8_t{1}) return std::nullopt;
   const ExprId k = pool.integer(lead->second.numerator());
-  const ExprId rest = simplify_expanded(
-      pool.mul({a, pool.pow(r.w, pool.integer(-lead->second.numerator())), pool.pow(c, pool.integer_i32(-1))}),
-      pool, budget).value;
-  return simplify_expanded(pool.add({pool.func("log", {c}), pool.mul({k, r.s}), pool.func("log", {rest})}), pool,
-                           budget).value;
+  const ExprId rest = expanded(
+      pool, pool.mul({a, pool.pow(r.w, pool.integer(-lead->second.numerator())), pool.pow(c, pool.integer_i32(-1))}),
+      budget);
+  return expanded(pool, pool.add({pool.func("log", {c}), pool.mul({k, r.s}), pool.func("log", {rest})}), budget);
 }
 
 ExprId gruntz_substitute(ExprPool& pool, ExprId e, const std::unordered_map<ExprId, ExprId>& map,
@@ -230,6 +310,15 @@ ExprId move_up(ExprPool& pool, ExprId g, ExprId var, Budget* budget) {
   return simplify_with(up, pool, rules, SimplifyConfig{}, budget).value;
 }
 
+// The limit of g(exp(x)), by the whole driver: a polynomial or a rational
+// function of x that comes down from log x is the change of variable's
+// (3·log x is 3x one level up). No result when the nesting is used up or
+// that limit fails.
+std::optional<ExprId> limit_one_level_up(ExprPool& pool, ExprId g, ExprId var, Budget* budget) {
+  if (t_nesting >= kMaxGruntzNesting) return std::nullopt;
+  return try_limit_at_plus_infinity(pool, move_up(pool, g, var, budget), var, budget);
+}
+
 // The first coefficient of the expansion in w that is not zero, with its
 // exponent.
 std::optional<std::pair<ExprId, BigRat>> leading_term(ExprPool& pool, ExprId u, ExprId w, Budget* budget) {
@@ -278,7 +367,7 @@ std::optional<Representative> representative(ExprPool& pool, const std::vector<M
   }
   if (is_any_neg_infinity(pool, limit_at_plus_infinity(pool, chosen->argument, var, budget)))
     return Representative{chosen->exp_node, chosen->argument};
-  const ExprId s = simplify_expanded(pool.mul({pool.integer_i32(-1), chosen->argument}), pool, budget).value;
+  const ExprId s = expanded(pool, pool.mul({pool.integer_i32(-1), chosen->argument}), budget);
   return Representative{simplified(pool, pool.func("exp", {s}), budget), s};
 }
 
@@ -303,7 +392,7 @@ void refine_to_integer_powers(ExprPool& pool, Representative& rep, std::vector<M
   }
   if (l == BigInt(1)) return;
   const ExprId scale = pool.integer(l);
-  rep.s = simplify_expanded(pool.mul({rep.s, pool.pow(scale, pool.integer_i32(-1))}), pool, budget).value;
+  rep.s = expanded(pool, pool.mul({rep.s, pool.pow(scale, pool.integer_i32(-1))}), budget);
   rep.w = simplified(pool, pool.func("exp", {rep.s}), budget);
   for (MrvRewrite& rw : rewrites) rw.c = simplified(pool, pool.mul({rw.c, scale}), budget);
 }
@@ -334,7 +423,7 @@ std::optional<std::unordered_map<ExprId, ExprId>> resolve_rewrites(ExprPool& poo
       }
       std::unordered_map<ExprId, ExprId> memo;
       const ExprId rest =
-          simplify_expanded(gruntz_substitute(pool, *rw->rest, map, memo, rep, budget), pool, budget).value;
+          expanded(pool, gruntz_substitute(pool, *rw->rest, map, memo, rep, budget), budget);
       map[rw->exp_node] = simplified(pool, pool.mul({pool.func("exp", {rest}), power}), budget);
     }
     if (left.size() == pending.size()) return std::nullopt;
@@ -347,11 +436,13 @@ std::optional<ExprId> gruntz_body(ExprPool& pool, ExprId expr, ExprId var, Budge
   std::unordered_map<ExprId, ExprId> power_memo;
   const ExprId g = gruntz_simplify(pool, exp_log_powers(pool, expr, var, power_memo), budget);
   std::vector<MrvEntry> candidates;
-  std::unordered_set<ExprId> seen;
-  collect_exp_nodes(pool, g, var, candidates, seen, budget);
+  std::unordered_set<uint64_t> seen;
+  bool wild = false;
+  collect_exp_nodes(pool, g, var, candidates, seen, true, wild, budget);
+  if (wild) return std::nullopt;
   if (candidates.empty()) {
-    if (has_call_of(pool, g, var, true) && t_nesting < kMaxGruntzNesting) {
-      if (std::optional<ExprId> up = gruntz_limit(pool, move_up(pool, g, var, budget), var, budget)) return up;
+    if (has_call_of(pool, g, var, true)) {
+      if (std::optional<ExprId> up = limit_one_level_up(pool, g, var, budget)) return up;
     }
     if (g == expr) return std::nullopt;
     return limit_at_plus_infinity(pool, g, var, budget);
@@ -376,7 +467,7 @@ std::optional<ExprId> gruntz_body(ExprPool& pool, ExprId expr, ExprId var, Budge
   // take part in the comparison, which it does one level up, where it is
   // exp(x) and log x is x.
   if (t_nesting < kMaxGruntzNesting && in_class_of_variable(pool, rep->s, var, budget)) {
-    if (std::optional<ExprId> up = gruntz_limit(pool, move_up(pool, g, var, budget), var, budget)) return up;
+    if (std::optional<ExprId> up = limit_one_level_up(pool, g, var, budget)) return up;
   }
 
   // exp(Y) = exp(Y − c·S)·ω^c with c = lim Y/S: the cofactor is kept, so
@@ -391,8 +482,7 @@ std::optional<ExprId> gruntz_body(ExprPool& pool, ExprId expr, ExprId var, Budge
       rw.c = *c;
       // Expanded, so that x − (x + 1) is seen to be the constant −1.
       const ExprId rest =
-          simplify_expanded(pool.add({entry.argument, pool.mul({pool.integer_i32(-1), *c, rep->s})}), pool, budget)
-              .value;
+          expanded(pool, pool.add({entry.argument, pool.mul({pool.integer_i32(-1), *c, rep->s})}), budget);
       if (!is_exact_zero(pool, rest)) rw.rest = rest;
     }
     rewrites.push_back(rw);

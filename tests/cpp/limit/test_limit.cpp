@@ -194,6 +194,29 @@ TEST_F(LimitFixture, GrowthOfTheVariableItselfAndRationalPowersOfOmega) {
   EXPECT_EQ(gruntz_nesting_depth(), 0u);
 }
 
+// sinh and cosh are sums of exponentials, not coefficients of ω; a call
+// that is unbounded as x grows (gamma, tan, 1/cos, exp(x·sin x)) cannot be
+// ranked below ω, so the Gruntz path gives no result for it rather than 0;
+// a multiple of log x is its multiple of x one level up.
+TEST_F(LimitFixture, WhatTheComparisonOfGrowthCanRank) {
+  const ExprId emx = e(neg(x));
+  EXPECT_EQ(lim(mul({emx, fn("sinh", {x})}), inf), q(1, 2));
+  EXPECT_EQ(lim(mul({e(mul({n(-2), x})), pw(fn("cosh", {x}), n(2))}), inf), q(1, 4));
+  EXPECT_EQ(lim(add({fn("cosh", {x}), neg(fn("sinh", {x}))}), inf), n(0));
+  EXPECT_EQ(lim(mul({fn("sinh", {x}), inv(x)}), inf), inf);
+  EXPECT_EQ(lim(mul({emx, fn("tanh", {x})}), inf), n(0));
+  EXPECT_EQ(lim(mul({x, emx, fn("sin", {x})}), inf), n(0));
+  for (ExprId wild : {mul({emx, fn("gamma", {x})}), mul({emx, fn("tan", {x})}), mul({emx, inv(fn("cos", {x}))}),
+                      mul({emx, e(mul({x, fn("sin", {x})}))})}) {
+    SCOPED_TRACE(text(wild));
+    EXPECT_EQ(failure(wild, inf), LimitErrorKind::NoRule);
+  }
+  EXPECT_EQ(lim(mul({n(3), lg(x)}), inf), inf);
+  EXPECT_EQ(lim(neg(lg(x)), inf), ninf);
+  EXPECT_EQ(lim(pw(lg(x), n(2)), inf), inf);
+  EXPECT_EQ(lim(mul({e(x), fn("sqrt", {x}), inv(lg(lg(x)))}), inf), inf);
+}
+
 // A limit value is shown folded: 1/2, not 2^-1; 0, not sqrt(0).
 TEST_F(LimitFixture, ValuesAreFolded) {
   const auto two = LimitDirection::TwoSided;

@@ -57,6 +57,9 @@ CASES = [
     ("(x - sqrt(x))/(x + sqrt(x))", "oo", None), ("x - 2*sqrt(x)", "oo", None), ("(sqrt(x) - x)/sqrt(x)", "oo", None),
     ("sqrt(x)*log(1 + 1/x)", "oo", None), ("log(x + exp(x)) - x", "oo", None), ("exp(-x)/exp(sqrt(x))", "oo", None),
     ("exp(x)*(exp(exp(-2*x)) - 1)", "oo", None), ("exp(x + exp(-2*x)) - exp(x)", "oo", None),
+    # hyperbolic functions are exponentials; multiples of log x
+    ("exp(-x)*sinh(x)", "oo", None), ("exp(-2*x)*cosh(x)**2", "oo", None), ("cosh(x) - sinh(x)", "oo", None),
+    ("sinh(x)/x", "oo", None), ("3*log(x)", "oo", None), ("-log(x)", "oo", None), ("log(x)**2", "oo", None),
 ]
 
 
@@ -193,7 +196,27 @@ def test_arguments():
     ("floor(x)", 0, "-"), ("ceil(x)", 2, "+"), ("gamma(x)", -1, "+"), ("1/sqrt(x)", 0, "+"), ("x/abs(x)", 0, "+"),
 ])
 def test_no_value_is_read_off_a_singularity(text, point, direction):
-    names = dict(QV_NAMES, abs=qv.abs, sign=qv.sign, floor=qv.floor, ceil=qv.ceil, gamma=qv.gamma)
+    _answer_is_infinite_or_refused(text, point, direction)
+
+
+# Unbounded calls of x that the comparison of growth cannot rank: the limit
+# does not exist or needs more than exp-log reasoning; never 0.
+@pytest.mark.parametrize("text, allowed", [
+    ("exp(-x)*gamma(x)", {str(INF)}), ("exp(-x)*tan(x)", set()), ("exp(-x)/cos(x)", set()),
+    ("exp(-x)*exp(x*sin(x))", set()),
+])
+def test_unbounded_calls_at_infinity_are_not_read_as_coefficients(text, allowed):
+    names = dict(QV_NAMES, gamma=qv.gamma)
+    try:
+        got = qv.limit(eval(text, {}, names), X, INF)
+    except qv.LimitError as err:
+        assert err.code == "E-LIMIT-005"
+        return
+    assert str(got) in allowed, (text, got)
+
+
+def _answer_is_infinite_or_refused(text, point, direction):
+    names = dict(QV_NAMES, abs=qv.abs, sign=qv.sign, floor=qv.floor, ceil=qv.ceil, gamma=qv.gamma, tanh=qv.tanh)
     try:
         got = qv.limit(eval(text, {}, names), X, qv_point(point), direction)
     except qv.LimitError as err:
