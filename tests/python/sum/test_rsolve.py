@@ -1,0 +1,181 @@
+"""Linear recurrences from Python: rsolve's closed forms equal SymPy's
+rsolve term by term and reproduce the iterated recurrence,
+solve_linear_recurrence_homogeneous agrees with iteration, and the argument
+checks and errors keep their types, codes and remediations."""
+import fractions
+
+import pytest
+
+import quorvane as qv
+
+sympy = pytest.importorskip("sympy")
+
+REMEDIATION_RSOLVE = "use pool.func(name, [n + integer]) for shifts; keep coefficients rational and rhs polynomial in n"
+REMEDIATION_REC = "use order 1 or 2 with rational coefficients; initials must match order"
+SN = sympy.Symbol("n", integer=True)
+SF = sympy.Function("f")
+
+
+@pytest.fixture
+def n(pool):
+    return pool.symbol("n")
+
+
+def to_sympy(e):
+    return sympy.sympify(str(e).replace("^", "**"), locals={"n": SN, "sqrt": sympy.sqrt})
+
+
+def build(pool, n, coeffs, rhs):
+    """sum coeffs[s]*f(n+s) - rhs(n) in quorvane and in SymPy; rhs lowest power first (Fractions)."""
+    eq = pool.integer(0)
+    seq = 0
+    for s, c in enumerate(coeffs):
+        c = fractions.Fraction(c)
+        if c:
+            eq = eq + pool.rational(c.numerator, c.denominator) * pool.func("f", [n + s])
+            seq += sympy.Rational(c.numerator, c.denominator) * SF(SN + s)
+    r = 0
+    for i, c in enumerate(rhs):
+        c = fractions.Fraction(c)
+        if c:
+            eq = eq - pool.rational(c.numerator, c.denominator) * n ** i
+            r += sympy.Rational(c.numerator, c.denominator) * SN ** i
+    return eq, seq - r
+
+
+def iterate(coeffs, rhs, start, count=20):
+    coeffs = [fractions.Fraction(c) for c in coeffs]
+    rhs = [fractions.Fraction(c) for c in rhs]
+    values = [fractions.Fraction(v) for v in start]
+    k = len(coeffs) - 1
+    while len(values) < count:
+        m = len(values) - k
+        acc = sum(c * m ** i for i, c in enumerate(rhs)) - sum(coeffs[s] * values[m + s] for s in range(k))
+        values.append(acc / coeffs[k])
+    return values
+
+
+CASES = [
+    ("Fibonacci", [-1, -1, 1], [], [0, 1]),
+    ("double root 1", [1, -2, 1], [], [1, 2]),
+    ("roots 2 and 3", [6, -5, 1], [], [1, 4]),
+    ("2f(n) + 1", [-2, 1], [1], [5]),
+    ("sum of n", [-1, 1], [0, 1], [0]),
+    ("sum of n/2", [-1, 1], [0, fractions.Fraction(1, 2)], [3]),
+    ("order 2, quadratic rhs", [-1, -1, 1], [0, 0, 1], [1, 1]),
+    ("order 2, rational roots, cubic rhs", [6, -5, 1], [1, 0, 0, 2], [0, 1]),
+    ("order 1 rational coefficients", [fractions.Fraction(-2, 3), fractions.Fraction(5, 7)], [1, 1], [1]),
+]
+
+
+@pytest.mark.parametrize("what,coeffs,rhs,start", CASES, ids=[c[0] for c in CASES])
+def test_rsolve_agrees_with_sympy_and_iteration(pool, n, what, coeffs, rhs, start):
+    eq, sym_eq = build(pool, n, coeffs, rhs)
+    ours = qv.rsolve(eq, n, "f", {i: pool.integer(0) + pool.rational(fractions.Fraction(v).numerator,
+                                                                     fractions.Fraction(v).denominator)
+                                  for i, v in enumerate(start)})
+    assert isinstance(ours, qv.Expr)
+    theirs = sympy.rsolve(sym_eq, SF(SN), {SF(i): sympy.Rational(fractions.Fraction(v).numerator,
+                                                                  fractions.Fraction(v).denominator)
+                                          for i, v in enumerate(start)})
+    mine = to_sympy(ours)
+    terms = iterate(coeffs, rhs, start)
+    for i, want in enumerate(terms):
+        got = sympy.nsimplify(sympy.radsimp(sympy.expand(mine.subs(SN, i))))
+        assert got == sympy.Rational(want.numerator, want.denominator), (what, i, ours)
+        assert sympy.simplify(got - theirs.subs(SN, i)) == 0, (what, i)
+
+
+def test_general_solution_keeps_its_constants(pool, n):
+    eq, _ = build(pool, n, [-6, 11, -6, 1], [])
+    general = qv.rsolve(eq, n, "f")
+    assert general == qv.rsolve(eq, n, "f", None)
+    names = {str(s) for s in to_sympy(general).free_symbols}
+    assert names == {"n", "C0", "C1", "C2"}
+
+
+def test_rsolve_initials_must_be_a_dict_of_exprs(pool, n):
+    eq, _ = build(pool, n, [-2, 1], [])
+    with pytest.raises(TypeError, match=r"^initials must be dict\[int, Expr\] or None$"):
+        qv.rsolve(eq, n, "f", [1, 2])
+    with pytest.raises(TypeError):
+        qv.rsolve(eq, n, "f", {0: 1})
+    with pytest.raises(TypeError):
+        qv.rsolve(eq, n, "f", {"0": pool.integer(1)})
+    with pytest.raises(OverflowError):
+        qv.rsolve(eq, n, "f", {2**70: pool.integer(1)})
+    with pytest.raises(TypeError):
+        qv.rsolve(eq, n, 5)
+
+
+@pytest.mark.parametrize("coeffs,start,code,message", [
+    ([-2, 1], [0, 1], "E-RSOLVE-005", "rsolve: initial values: need 1 initial values for order 1, got 2"),
+    ([-4, 0, 1], [1, None, 4], "E-RSOLVE-005", "rsolve: initial values: the values do not determine the constants"),
+    ([1, 0, 1], None, "E-RSOLVE-004", "rsolve: unsupported: complex roots"),
+])
+def test_rsolve_errors_carry_code_and_remediation(pool, n, coeffs, start, code, message):
+    eq, _ = build(pool, n, coeffs, [])
+    initials = None if start is None else {i: pool.integer(v) for i, v in enumerate(start) if v is not None}
+    with pytest.raises(qv.RsolveError) as info:
+        qv.rsolve(eq, n, "f", initials)
+    assert info.value.code == code
+    assert info.value.remediation == REMEDIATION_RSOLVE
+    assert info.value.span is None
+    assert str(info.value) == f"{message}\nRemediation: {REMEDIATION_RSOLVE}"
+
+
+def test_rsolve_nonlinear_and_non_polynomial(pool, n):
+    f0, f1 = pool.func("f", [n]), pool.func("f", [n + 1])
+    with pytest.raises(qv.RsolveError) as info:
+        qv.rsolve(f0 * f1 - 1, n, "f")
+    assert info.value.code == "E-RSOLVE-002"
+    with pytest.raises(qv.RsolveError) as info:
+        qv.rsolve(f1 - f0 - qv.sin(n), n, "f")
+    assert info.value.code == "E-RSOLVE-003"
+
+
+@pytest.mark.parametrize("coeffs,start", [
+    ([(-2, 1), (1, 1)], [3]),
+    ([(-1, 1), (-1, 1), (1, 1)], [0, 1]),
+    ([(1, 1), (-2, 1), (1, 1)], [4, -1]),
+    ([(1, 4), (-1, 1), (1, 1)], [2, 3]),
+    ([(-3, 1), (2, 1), (5, 1)], [1, -1]),
+    ([(-4, 18), (-3, 9), (1, 1)], [1, 1]),
+])
+def test_homogeneous_solver_agrees_with_iteration(pool, n, coeffs, start):
+    answer = qv.solve_linear_recurrence_homogeneous(n, coeffs, [pool.integer(v) for v in start])
+    assert isinstance(answer, qv.Expr)
+    mine = to_sympy(answer)
+    terms = iterate([fractions.Fraction(a, b) for a, b in coeffs], [], start)
+    for i, want in enumerate(terms):
+        got = sympy.nsimplify(sympy.radsimp(sympy.expand(mine.subs(SN, i))))
+        assert got == sympy.Rational(want.numerator, want.denominator), (i, answer)
+
+
+@pytest.mark.parametrize("coeffs,count,code,message", [
+    ([(1, 1)], 0, "E-REC-001", "recurrence order 0 is not supported (max 2)"),
+    ([], 0, "E-REC-001", "recurrence order 0 is not supported (max 2)"),
+    ([(1, 1)] * 4, 2, "E-REC-001", "recurrence order 3 is not supported (max 2)"),
+    ([(1, 1), (0, 1)], 1, "E-REC-001", "recurrence order 1 is not supported (max 2)"),
+    ([(1, 1), (0, 1), (1, 1)], 2, "E-REC-001", "recurrence order 2 is not supported (max 2)"),
+    ([(-2, 1), (1, 1)], 2, "E-REC-002", "expected 1 initial value(s), got 2"),
+    ([(0, 1), (1, 1), (0, 1)], 1, "E-REC-002", "expected 2 initial value(s), got 1"),
+])
+def test_homogeneous_solver_errors(pool, n, coeffs, count, code, message):
+    with pytest.raises(qv.LinearRecurrenceError) as info:
+        qv.solve_linear_recurrence_homogeneous(n, coeffs, [pool.integer(1)] * count)
+    assert info.value.code == code
+    assert info.value.remediation == REMEDIATION_REC
+    assert str(info.value) == f"{message}\nRemediation: {REMEDIATION_REC}"
+
+
+def test_homogeneous_solver_argument_checks(pool, n):
+    one = [pool.integer(1)]
+    with pytest.raises(TypeError, match="coeffs"):
+        qv.solve_linear_recurrence_homogeneous(n, [[1, 1], [1, 1]], one)
+    with pytest.raises(ValueError):
+        qv.solve_linear_recurrence_homogeneous(n, [(1, 1, 1), (1, 1)], one)
+    with pytest.raises(ZeroDivisionError, match="^division by zero$"):
+        qv.solve_linear_recurrence_homogeneous(n, [(1, 0), (1, 1)], one)
+    with pytest.raises(TypeError):
+        qv.solve_linear_recurrence_homogeneous(n, "ab", one)
