@@ -14,7 +14,7 @@ namespace quorvane {
 namespace {
 
 constexpr int64_t kOrderOneTopPower = 40;
-constexpr int64_t kOrderTwoTopPower = 42;
+constexpr int64_t kOrderTwoTopPower = kMaxParticularSolutionDegree;
 constexpr int kAttempts = 24;
 
 QPoly monomial(uint32_t j) {

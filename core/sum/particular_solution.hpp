@@ -20,6 +20,9 @@
 
 namespace quorvane {
 
+// The largest degree of a right-hand side any route solves (order 2's).
+inline constexpr int64_t kMaxParticularSolutionDegree = 42;
+
 std::variant<ExprId, std::string> particular_solution(ExprPool& pool, std::span<const BigRat> a, const QPoly& g,
                                                       ExprId n, Budget* budget = nullptr);
 

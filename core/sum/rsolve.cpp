@@ -260,6 +260,15 @@ ExprId rsolve_equation(ExprPool& pool, ExprId equation, ExprId n, std::string_vi
   if (v[0].is_zero()) invalid("leading coefficient of f(n) vanishes after normalization");
 
   const QPoly r = right_hand_side(pool, std::move(eq.rhs_terms), n, name, budget);
+  if (!qpoly_is_zero(r)) {
+    if (order != 1 && order != 2) unsupported("non-homogeneous order > 2 is not implemented");
+    // Beyond this degree the particular solution fails anyway: refused before
+    // the shift of a long right-hand side by s_max, which costs its degree
+    // squared.
+    if (qpoly_degree(r) > kMaxParticularSolutionDegree) {
+      unsupported("particular solution (order " + std::to_string(order) + ") failed");
+    }
+  }
   std::vector<BigRat> a = v;
   for (BigRat& x : a) x /= v[0];
   BigRat inverse_lead = v[0];
@@ -268,7 +277,6 @@ ExprId rsolve_equation(ExprPool& pool, ExprId equation, ExprId n, std::string_vi
 
   ExprId p = pool.integer_i64(0);
   if (!qpoly_is_zero(g)) {
-    if (order != 1 && order != 2) unsupported("non-homogeneous order > 2 is not implemented");
     auto particular = particular_solution(pool, a, g, n, budget);
     if (auto* failure = std::get_if<std::string>(&particular)) unsupported(*failure);
     p = std::get<ExprId>(particular);

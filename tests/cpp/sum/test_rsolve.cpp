@@ -20,6 +20,7 @@
 #include "core/sum/linear_recurrence.hpp"
 #include "core/sum/particular_solution.hpp"
 #include "core/sum/rsolve.hpp"
+#include "core/sum/shift_normal_form.hpp"
 #include "tests/cpp/support/exact_eval.hpp"
 #include "tests/cpp/support/expr_fixture.hpp"
 
@@ -197,6 +198,39 @@ TEST_F(RecurrenceFixture, GeneralSolutionsSatisfyTheRecurrence) {
   }
 }
 
+// Σ c_s·G(n + s) − R(n) is zero as an identity of shifted powers, C_i and n
+// left symbolic: the general solution with its particular part solves the
+// recurrence, not only at sample points.
+TEST_F(RecurrenceFixture, GeneralSolutionsSatisfyTheRecurrenceSymbolically) {
+  QPoly six_roots{rat(1)};
+  for (int64_t r : {2, 2, -2, -2, 5}) six_roots = qpoly_mul(six_roots, QPoly{rat(-r), rat(1)});
+  six_roots = qpoly_mul(six_roots, QPoly{rat(-1, 2), rat(1)});
+  const Recurrence cases[] = {
+      {{rat(-2), rat(1)}, {rat(0), rat(0), rat(1)}},
+      {{rat(-1), rat(1)}, {rat(1), rat(0), rat(0), rat(1)}},
+      {{rat(-5), rat(3)}, {rat(0), rat(0), rat(0), rat(0), rat(1)}},
+      {{rat(6), rat(-5), rat(1)}, {rat(0), rat(0), rat(1)}},
+      {{rat(-2), rat(7), rat(4)}, {rat(1), rat(0), rat(0), rat(2)}},
+      {{rat(1), rat(-2), rat(1)}, {}},
+      {{rat(-6), rat(11), rat(-6), rat(1)}, {}},
+      {six_roots, {}},
+  };
+  for (const Recurrence& r : cases) {
+    const ExprId g = rsolve_equation(pool, equation(r), nn, "f", std::nullopt);
+    std::vector<ExprId> terms;
+    for (size_t s = 0; s < r.coeffs.size(); ++s) {
+      const ExprId shifted = substitute(pool, g, SubstitutionMap{{nn, add({nn, n(int64_t(s))})}});
+      terms.push_back(mul({rational_to_expr(pool, r.coeffs[s]), shifted}));
+    }
+    for (size_t i = 0; i < r.rhs.size(); ++i) {
+      BigRat c = r.rhs[i];
+      c.negate();
+      terms.push_back(mul({rational_to_expr(pool, c), pw(nn, n(int64_t(i)))}));
+    }
+    EXPECT_EQ(is_zero_by_shift_normal_form(pool, add(terms)), std::optional<bool>(true)) << text(g);
+  }
+}
+
 // A 40-digit rational root is read off FLINT's factorisation.
 TEST_F(RecurrenceFixture, RationalRootsWithLongCoefficientsComeFromTheFactorisation) {
   const BigInt big = *BigInt::from_string("1234567890123456789012345678901234567891");
@@ -239,6 +273,9 @@ TEST_F(RecurrenceFixture, RefusalsKeepTheirTexts) {
       {add({f_at(2), mul({n(-3), f1}), mul({n(2), f0}), n(-1)}),
        "rsolve: unsupported: particular solution (order 2) failed"},
       {sub(fn("f", {add({nn, big("100000")})}), f0), "rsolve: unsupported: order 100000 exceeds 1000"},
+      // A long right-hand side is refused before it is shifted.
+      {sub(sub(f1, f0), pw(nn, n(100000))), "rsolve: unsupported: particular solution (order 1) failed"},
+      {sub(sub(f_at(2), f0), pw(nn, n(43))), "rsolve: unsupported: particular solution (order 2) failed"},
   };
   for (const Case& c : cases) EXPECT_EQ(rsolve_failure(c.eq), c.text) << text(c.eq);
   const ExprId order1 = sub(f1, mul({n(2), f0}));
