@@ -160,9 +160,8 @@ QPoly right_hand_side(ExprPool& pool, std::vector<ExprId> terms, ExprId n, std::
     for (const BigInt& c : p.integer_coefficients()) out.push_back(BigRat(c));
     return qpoly_trim(std::move(out));
   } catch (const ConversionError& e) {
-    if (e.kind() != ConversionErrorKind::NonIntegerCoefficient) {
-      throw RsolveError(RsolveErrorKind::NonPolynomialRhs, std::string("rsolve: non-polynomial rhs: ") + e.what());
-    }
+    // Rational coefficients, written as Rationals or as integer powers of
+    // numbers (n·2^-1, which the simplifier keeps), are read over Q.
     std::optional<QPoly> q = expr_to_qpoly(pool, rhs, n, budget);
     if (!q) throw RsolveError(RsolveErrorKind::NonPolynomialRhs, std::string("rsolve: non-polynomial rhs: ") + e.what());
     return qpoly_trim(std::move(*q));

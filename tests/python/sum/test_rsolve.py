@@ -179,3 +179,22 @@ def test_homogeneous_solver_argument_checks(pool, n):
         qv.solve_linear_recurrence_homogeneous(n, [(1, 0), (1, 1)], one)
     with pytest.raises(TypeError):
         qv.solve_linear_recurrence_homogeneous(n, "ab", one)
+
+
+def test_rational_right_hand_sides_in_every_written_form(pool, n):
+    f0, f1 = pool.func("f", [n]), pool.func("f", [n + 1])
+    # n/2 is n·2^-1 in the pool; the spec's form, n·(1/2), is a Rational.
+    for rhs in (n / 2, pool.rational(1, 2) * n):
+        ours = qv.rsolve(f1 - f0 - rhs, n, "f", {0: pool.integer(0)})
+        assert [to_sympy(ours).subs(SN, i) for i in range(6)] == [sympy.Rational(i * (i - 1), 4) for i in range(6)]
+    for rhs, text in ((pool.float(0.5, 53) * n, "non-integer coefficient (rational or float) in polynomial"),
+                      (pool.integer(2) ** n, "exponent is not a constant integer"),
+                      (pool.symbol("a") * n, None)):
+        with pytest.raises(qv.RsolveError) as info:
+            qv.rsolve(f1 - f0 - rhs, n, "f")
+        assert info.value.code == "E-RSOLVE-003"
+        if text:
+            assert str(info.value).splitlines()[0] == f"rsolve: non-polynomial rhs: {text}"
+    with pytest.raises(qv.RsolveError) as info:
+        qv.rsolve(pool.float(0.5, 53) * f0 - f1, n, "f")
+    assert info.value.code == "E-RSOLVE-002"
