@@ -16,8 +16,11 @@ struct Root {
   uint32_t multiplicity;
 };
 
-// n^j · r^n for the root r, simplified; r^n alone for j = 0.
+// n^j · r^n for the root r, simplified; r^n alone for j = 0. The root 1
+// leaves n^j (the simplifier keeps 1^n).
 ExprId basis_term(ExprPool& pool, ExprId root, ExprId n, uint32_t j, Budget* budget) {
+  const ExprId one = pool.integer_i64(1);
+  if (root == one) return j == 0 ? one : simplified_value(pool, pool.pow(n, pool.integer_i64(j)), budget);
   const ExprId power = pool.pow(root, n);
   if (j == 0) return simplified_value(pool, power, budget);
   return simplified_value(pool, pool.mul({pool.pow(n, pool.integer_i64(j)), power}), budget);
@@ -138,7 +141,8 @@ std::optional<QuadraticRoots> quadratic_char_roots(ExprPool& pool, std::span<con
     BigRat r2 = minus_p;
     r2 -= s;
     r2 /= BigRat::from_i64(2);
-    return QuadraticRoots{rational_to_expr(pool, r1), rational_to_expr(pool, r2), disc.is_zero()};
+    return QuadraticRoots{rational_to_expr(pool, r1), rational_to_expr(pool, r2), rational_to_expr(pool, s),
+                          disc.is_zero()};
   }
   BigInt radicand = num;
   radicand *= den;
@@ -150,7 +154,8 @@ std::optional<QuadraticRoots> quadratic_char_roots(ExprPool& pool, std::span<con
   const ExprId s2 =
       simplified_value(pool, pool.add({p0, pool.mul({root_of_disc, pool.integer_i64(-1)})}), budget);
   return QuadraticRoots{simplified_value(pool, pool.mul({half, s1}), budget),
-                        simplified_value(pool, pool.mul({half, s2}), budget), disc.is_zero()};
+                        simplified_value(pool, pool.mul({half, s2}), budget),
+                        simplified_value(pool, root_of_disc, budget), disc.is_zero()};
 }
 
 std::variant<HomogeneousSolution, std::string> homogeneous_solution(ExprPool& pool, std::span<const BigRat> v,

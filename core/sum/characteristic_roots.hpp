@@ -45,6 +45,7 @@ std::variant<HomogeneousSolution, std::string> homogeneous_solution(ExprPool& po
 struct QuadraticRoots {
   ExprId r1;
   ExprId r2;
+  ExprId root_of_discriminant;  // r1 − r2
   bool double_root;
 };
 // The roots (−p ± √D)/2 of the monic x² + p·x + q made from v = (v0, v1, v2)

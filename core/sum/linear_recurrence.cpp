@@ -35,6 +35,7 @@ ExprId solve_homogeneous_recurrence(ExprPool& pool, ExprId n, std::span<const Bi
     BigRat r = c[0];
     r /= c[1];
     r.negate();
+    if (r.is_one()) return simplified_value(pool, initials[0], budget);
     return simplified_value(pool, pool.mul({initials[0], pool.pow(rational_to_expr(pool, r), n)}), budget);
   }
   if (c.size() > 3) unsupported_order(c.size() - 1);
@@ -54,12 +55,15 @@ ExprId solve_homogeneous_recurrence(ExprPool& pool, ExprId n, std::span<const Bi
     // B = (a(1) − a(0)·r)/r
     const ExprId b = expr_quotient(pool, simplified_value(pool, pool.add({a1, minus(pool, pool.mul({a0, root}))}), budget),
                                    root);
+    if (r.is_one()) return simplified_value(pool, pool.add({a0, pool.mul({b, n})}), budget);
     const ExprId power = pool.pow(root, n);
     return simplified_value(pool, pool.add({pool.mul({a0, power}), pool.mul({b, n, power})}), budget);
   }
   const ExprId r1 = roots->r1;
   const ExprId r2 = roots->r2;
-  const ExprId delta = simplified_value(pool, pool.add({r1, minus(pool, r2)}), budget);
+  // r1 − r2 is the square root of the discriminant, which the simplifier
+  // would not find from the difference of the two roots.
+  const ExprId delta = roots->root_of_discriminant;
   const ExprId a_coeff = expr_quotient(
       pool, simplified_value(pool, pool.add({a1, minus(pool, simplified_value(pool, pool.mul({a0, r2}), budget))}), budget), delta);
   const ExprId b_coeff = expr_quotient(

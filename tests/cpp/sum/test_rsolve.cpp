@@ -288,6 +288,24 @@ TEST_F(RecurrenceFixture, RefusalsKeepTheirTexts) {
             "rsolve: initial values: initial values for order > 2 not implemented");
 }
 
+// Rational roots come out as numbers and the root 1 as no power at all.
+TEST_F(RecurrenceFixture, BasisTermsOfRationalRootsAreWrittenPlainly) {
+  const ExprId f0 = f_at(0), f1 = f_at(1), f2 = f_at(2), f3 = f_at(3);
+  struct Case {
+    ExprId eq;
+    const char* text;
+  } cases[] = {
+      {add({f3, mul({n(-6), f2}), mul({n(11), f1}), mul({n(-6), f0})}), "(C0 + (C1 * 2^n) + (C2 * 3^n))"},
+      {add({f3, mul({n(-3), f2}), mul({n(3), f1}), neg(f0)}), "(C0 + (n * C1) + (C2 * n^2))"},
+      {add({mul({n(2), f2}), neg(f1), neg(f0)}), "(C0 + (C1 * (-1/2)^n))"},
+      {add({f2, mul({n(-2), f1}), f0}), "(C0 + (n * C1))"},
+      {sub(f1, f0), "C0"},
+      {add({f1, mul({n(3), f0})}), "(C0 * (-3)^n)"},
+  };
+  for (const Case& c : cases) EXPECT_EQ(text(rsolve_equation(pool, c.eq, nn, "f", std::nullopt)), c.text);
+  EXPECT_EQ(text(rsolve_equation(pool, cases[3].eq, nn, "f", RecurrenceInitials{{0, n(1)}, {1, n(2)}})), "(n + 1)");
+}
+
 TEST_F(RecurrenceFixture, OrderZeroIsZeroAndAConstantNamedC0IsShared) {
   EXPECT_EQ(rsolve_equation(pool, mul({n(3), f_at(0)}), nn, "f", std::nullopt), n(0));
   const ExprId c0 = pool.symbol("C0", Domain::Real);
