@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <string>
+#include <unordered_set>
 #include <utility>
 #include <variant>
 #include <vector>
@@ -54,12 +55,11 @@ bool is_sequence_call(const ExprPool& pool, ExprId id, std::string_view name) {
 // True when e is or holds a call of `name` below Add, Mul, Pow and other calls.
 bool mentions_function(const ExprPool& pool, ExprId e, std::string_view name) {
   std::vector<ExprId> stack{e};
-  std::vector<ExprId> seen;
+  std::unordered_set<ExprId> seen;
   while (!stack.empty()) {
     const ExprId id = stack.back();
     stack.pop_back();
-    if (std::find(seen.begin(), seen.end(), id) != seen.end()) continue;
-    seen.push_back(id);
+    if (!seen.insert(id).second) continue;
     const ExprNode& node = pool.node(id);
     switch (node.kind()) {
       case NodeKind::Add:
