@@ -10,7 +10,8 @@ solution otherwise.
 
 Every answer is checked before it is timed: with initial values, both closed
 forms give the terms of the iterated recurrence at n = 0 .. 19; general
-solutions satisfy the recurrence at those n with random constants. quorvane
+solutions, with random constants, satisfy the recurrence at those n and agree
+with SymPy's closed form through the same first terms. quorvane
 starts from a fresh pool each run and SymPy from an empty cache. The table
 shows the median time per recurrence and the ratio; the summary the median
 ratio. Run with the module on the path:
@@ -125,6 +126,14 @@ def check(name, coeffs, rhs, with_initials, ours, theirs):
     constants = {sympy.Symbol(f"C{i}"): sympy.Rational(rng.randint(-9, 9), rng.randint(1, 5)) for i in range(k)}
     terms = [F(str(value(mine, i, constants))) for i in range(N)]
     assert iterate(coeffs, rhs, terms[:k]) == terms, (name, ours)
+    # SymPy's closed form through the same first k terms gives the same 20.
+    n = sympy.Symbol("n", integer=True)
+    f = sympy.Function("f")
+    eq = sum(sympy.Rational(c.numerator, c.denominator) * f(n + s) for s, c in enumerate(coeffs))
+    eq -= sum(c * n ** i for i, c in enumerate(rhs))
+    pinned = sympy.rsolve(eq, f(n), {f(i): sympy.Rational(t.numerator, t.denominator) for i, t in enumerate(terms[:k])})
+    for i in range(N):
+        assert value(pinned, i, {}) == sympy.Rational(terms[i].numerator, terms[i].denominator), (name, i, "sympy")
 
 
 def main():
