@@ -1,6 +1,7 @@
 #include "core/sum/rsolve.hpp"
 
 #include <algorithm>
+#include <span>
 #include <string>
 #include <unordered_set>
 #include <utility>
@@ -91,10 +92,23 @@ ExprId difference(ExprPool& pool, ExprId a, ExprId b, Budget* budget) {
   return simplified_value(pool, pool.add({a, pool.mul({b, pool.integer_i64(-1)})}), budget);
 }
 
+[[noreturn]] void undetermined() { bad_initials("the values do not determine the constants"); }
+
 // A divisor of the constants must not vanish: the initial values would not
 // determine them.
 void require_nonzero(ExprPool& pool, ExprId divisor) {
-  if (divisor == pool.integer_i64(0)) bad_initials("the values do not determine the constants");
+  if (divisor == pool.integer_i64(0)) undetermined();
+}
+
+// At order 2 the determinant of the values at k0 and k0 + d is
+// (r1·r2)^k0·(r2^d − r1^d) for two roots and r^(2·k0 + d)·d for a double
+// root r. With real roots and r1·r2 ≠ 0 it vanishes exactly when r2 = −r1
+// (no middle coefficient) and d is even: decided here on the coefficients,
+// since the simplifier leaves such zeros standing ((−√2)² − (√2)²).
+void require_determined_order_two(std::span<const BigRat> v, int64_t k0, int64_t k1) {
+  const bool opposite_roots = v[1].is_zero() && !v[2].is_zero();
+  const uint64_t distance = static_cast<uint64_t>(k1) - static_cast<uint64_t>(k0);
+  if (opposite_roots && distance % 2 == 0) undetermined();
 }
 
 struct Equation {
@@ -169,7 +183,8 @@ QPoly right_hand_side(ExprPool& pool, std::vector<ExprId> terms, ExprId n, std::
 }
 
 ExprId fix_constants(ExprPool& pool, ExprId general, ExprId n, const HomogeneousSolution& hom, ExprId p,
-                     const RecurrenceInitials& initials, size_t order, Budget* budget) {
+                     const RecurrenceInitials& initials, std::span<const BigRat> v, Budget* budget) {
+  const size_t order = v.size() - 1;
   if (initials.size() != order) {
     bad_initials("need " + std::to_string(order) + " initial values for order " + std::to_string(order) + ", got " +
                  std::to_string(initials.size()));
@@ -185,6 +200,7 @@ ExprId fix_constants(ExprPool& pool, ExprId general, ExprId n, const Homogeneous
     auto it = initials.begin();
     const auto [k0, y0] = *it++;
     const auto [k1, y1] = *it;
+    require_determined_order_two(v, k0, k1);
     const ExprId w0 = difference(pool, y0, substitute_integer(pool, p, n, k0, budget), budget);
     const ExprId w1 = difference(pool, y1, substitute_integer(pool, p, n, k1, budget), budget);
     const ExprId b00 = substitute_integer(pool, hom.basis[0], n, k0, budget);
@@ -285,7 +301,7 @@ ExprId rsolve_equation(ExprPool& pool, ExprId equation, ExprId n, std::string_vi
   const HomogeneousSolution& hom = std::get<HomogeneousSolution>(homogeneous);
   const ExprId general = simplified_value(pool, pool.add({hom.h, p}), budget);
   if (!initials) return general;
-  return fix_constants(pool, general, n, hom, p, *initials, order, budget);
+  return fix_constants(pool, general, n, hom, p, *initials, v, budget);
 }
 
 }  // namespace quorvane

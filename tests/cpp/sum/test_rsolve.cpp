@@ -150,11 +150,31 @@ TEST_F(RecurrenceFixture, InitialValuesAtOtherIndicesFixTheConstantsThere) {
   EXPECT_EQ(exact_at(a2, 4), rat(2));  // f(5) = f(4) + 2 f(3)
 }
 
-// A vanishing divisor of the constants is a refusal, never a quotient by 0.
+// A vanishing divisor of the constants is a refusal, never a quotient by 0:
+// with roots ±r the values at indices an even distance apart are dependent,
+// also where the roots are square roots and the simplifier leaves the
+// determinant (−√2)² − (√2)² standing.
 TEST_F(RecurrenceFixture, InitialValuesThatDoNotFixTheConstantsAreRefused) {
-  const Recurrence r{{rat(-4), rat(0), rat(1)}, {}};  // roots ±2: the values at 0 and 2 are dependent
-  EXPECT_EQ(rsolve_failure(equation(r), RecurrenceInitials{{0, n(1)}, {2, n(4)}}),
-            "rsolve: initial values: the values do not determine the constants");
+  const Recurrence plus_minus_two{{rat(-4), rat(0), rat(1)}, {}};
+  const Recurrence plus_minus_root_two{{rat(-2), rat(0), rat(1)}, {}};
+  const Recurrence half_root_three{{rat(-3), rat(0), rat(4)}, {}};  // ±√3/2
+  struct Case {
+    const Recurrence& r;
+    int64_t k0, k1;
+  } refused[] = {
+      {plus_minus_two, 0, 2},         {plus_minus_root_two, 0, 2},    {plus_minus_root_two, 1, 3},
+      {plus_minus_root_two, -1, 5},   {plus_minus_root_two, 0, 1000}, {plus_minus_root_two, -8, int64_t{1} << 40},
+      {half_root_three, 2, 6},
+  };
+  for (const Case& c : refused) {
+    EXPECT_EQ(rsolve_failure(equation(c.r), RecurrenceInitials{{c.k0, n(1)}, {c.k1, n(3)}}),
+              "rsolve: initial values: the values do not determine the constants")
+        << c.k0 << ", " << c.k1;
+  }
+  // An odd distance fixes both constants: f(0) = 1 and f(3) = 4 give f(1) = 2, f(2) = 2.
+  const ExprId answer = rsolve_equation(pool, equation(plus_minus_root_two), nn, "f", RecurrenceInitials{{0, n(1)}, {3, n(4)}});
+  const double want[] = {1, 2, 2, 4, 4, 8};
+  for (int i = 0; i < 6; ++i) EXPECT_NEAR(approx_at(answer, i), want[i], 1e-9) << text(answer);
 }
 
 TEST_F(RecurrenceFixture, GeneralSolutionsSatisfyTheRecurrence) {

@@ -111,6 +111,7 @@ def test_rsolve_initials_must_be_a_dict_of_exprs(pool, n):
 @pytest.mark.parametrize("coeffs,start,code,message", [
     ([-2, 1], [0, 1], "E-RSOLVE-005", "rsolve: initial values: need 1 initial values for order 1, got 2"),
     ([-4, 0, 1], [1, None, 4], "E-RSOLVE-005", "rsolve: initial values: the values do not determine the constants"),
+    ([-2, 0, 1], [1, None, 2], "E-RSOLVE-005", "rsolve: initial values: the values do not determine the constants"),
     ([1, 0, 1], None, "E-RSOLVE-004", "rsolve: unsupported: complex roots"),
 ])
 def test_rsolve_errors_carry_code_and_remediation(pool, n, coeffs, start, code, message):
