@@ -199,3 +199,61 @@ def test_rational_right_hand_sides_in_every_written_form(pool, n):
     with pytest.raises(qv.RsolveError) as info:
         qv.rsolve(pool.float(0.5, 53) * f0 - f1, n, "f")
     assert info.value.code == "E-RSOLVE-002"
+
+
+def random_recurrence(rng, order, irrational):
+    """(coefficients lowest shift first, rhs lowest power first): a random recurrence whose
+    characteristic roots are real; orders 1 and 2 with a polynomial rhs, orders 3 to 5 homogeneous
+    with rational roots, one of them repeated."""
+    F = fractions.Fraction
+    if irrational:
+        p = F(rng.randint(-4, 4), rng.randint(1, 3))
+        q = F(rng.randint(-6, 0) - 1, rng.randint(1, 3))  # q < 0: real roots, mostly irrational
+        coeffs = [q, p, F(1)]
+    else:
+        roots = [F(rng.randint(-5, 5), rng.randint(1, 3)) for _ in range(order)]
+        if order >= 3:
+            roots[-1] = roots[0]
+        roots = [r if r else F(1) for r in roots]
+        coeffs = [F(1)]
+        for r in roots:
+            nxt = [F(0)] * (len(coeffs) + 1)
+            for i, c in enumerate(coeffs):
+                nxt[i + 1] += c
+                nxt[i] -= r * c
+            coeffs = nxt
+    lead = F(rng.randint(1, 4), rng.randint(1, 3))
+    coeffs = [c * lead for c in coeffs]
+    rhs = [F(rng.randint(-3, 3), rng.randint(1, 2)) for _ in range(rng.randint(0, 3))] if order <= 2 else []
+    return coeffs, rhs
+
+
+def test_random_recurrences_agree_with_sympy_by_value(pool, n):
+    """A fixed-seed random table: our closed form (constants fixed by initial values at orders 1 and 2,
+    random constants in the general solution otherwise) gives the iterated terms, and SymPy's rsolve
+    from the same first values gives the same 20 terms."""
+    import random
+    rng = random.Random(3601)
+    for case, (order, irrational) in enumerate([(1, False), (2, True), (2, False), (3, False), (4, False),
+                                                (5, False)]):
+        coeffs, rhs = random_recurrence(rng, order, irrational)
+        k = len(coeffs) - 1
+        eq, sym_eq = build(pool, n, coeffs, rhs)
+        if k <= 2:
+            start = [fractions.Fraction(rng.randint(-5, 5), rng.randint(1, 3)) for _ in range(k)]
+            ours = to_sympy(qv.rsolve(eq, n, "f", {i: pool.rational(v.numerator, v.denominator)
+                                                  for i, v in enumerate(start)}))
+        else:
+            general = to_sympy(qv.rsolve(eq, n, "f"))
+            constants = {s: sympy.Rational(rng.randint(-4, 4), rng.randint(1, 3))
+                         for s in general.free_symbols if s.name.startswith("C")}
+            assert len(constants) == k, (case, general)
+            ours = general.subs(constants)
+            start = [fractions.Fraction(str(sympy.nsimplify(ours.subs(SN, i)))) for i in range(k)]
+        terms = iterate(coeffs, rhs, start)
+        theirs = sympy.rsolve(sym_eq, SF(SN), {SF(i): sympy.Rational(v.numerator, v.denominator)
+                                              for i, v in enumerate(start)})
+        for i, want in enumerate(terms):
+            want = sympy.Rational(want.numerator, want.denominator)
+            assert sympy.radsimp(sympy.expand(ours.subs(SN, i))) == want, (case, coeffs, rhs, i)
+            assert sympy.radsimp(sympy.expand(theirs.subs(SN, i))) == want, (case, coeffs, rhs, i)
