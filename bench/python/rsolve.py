@@ -21,11 +21,13 @@ import fractions
 import random
 import statistics
 import sys
+import time
 
 import quorvane as qv
 from timing import median_time, optional_import
 
 sympy = optional_import("sympy")
+flint = optional_import("flint")
 F = fractions.Fraction
 
 
@@ -151,7 +153,31 @@ def main():
         ratios.append(t_theirs / t_ours)
         print(f"{name:34} {t_ours * 1e3:10.3f}ms {t_theirs * 1e3:10.3f}ms {ratios[-1]:7.1f}x")
     print(f"median ratio (SymPy / quorvane): {statistics.median(ratios):.1f}x")
+    if flint is not None:
+        order_cap()
     return 0
+
+
+def order_cap():
+    print(f"{'Swinnerton-Dyer characteristic polynomial':44} {'quorvane':>12}")
+    for k in (6, 7, 8, 9):
+        coeffs = [int(c) for c in flint.fmpz_poly.swinnerton_dyer(k).coeffs()]
+        pool = qv.ExprPool()
+        n = pool.symbol("n")
+        eq = pool.integer(0)
+        for s, c in enumerate(coeffs):
+            if c:
+                eq = eq + pool.integer(c) * pool.func("f", [n + s])
+        degree = len(coeffs) - 1
+        start = time.perf_counter()
+        try:
+            qv.rsolve(eq, n, "f")
+            raise AssertionError(f"degree {degree} solved")
+        except qv.RsolveError as e:
+            text = str(e).splitlines()[0]
+        elapsed = time.perf_counter() - start
+        assert text.endswith(f"characteristic leftover degree {degree}") or "exceeds" in text, text
+        print(f"degree {degree:<37} {elapsed * 1e3:10.1f}ms  {text}")
 
 
 if __name__ == "__main__":

@@ -32,9 +32,11 @@
 
 namespace quorvane {
 
-// The largest spread of shifts accepted: a characteristic polynomial of this
-// degree is still factored in well under a second.
-inline constexpr int64_t kMaxRecurrenceOrder = 1000;
+// The largest spread of shifts accepted. FLINT's factorisation of the
+// characteristic polynomial cannot be interrupted, and its hard inputs grow
+// fast with the degree: Swinnerton-Dyer's polynomial of degree 256 takes about
+// 2 s, that of degree 512 more than 5 minutes (bench/python/rsolve.py).
+inline constexpr int64_t kMaxRecurrenceOrder = 256;
 
 using RecurrenceInitials = std::map<int64_t, ExprId>;
 

@@ -292,7 +292,9 @@ TEST_F(RecurrenceFixture, RefusalsKeepTheirTexts) {
       {sub(f_at(3), mul({n(2), f0})), "rsolve: unsupported: characteristic leftover degree 3"},
       {add({f_at(2), mul({n(-3), f1}), mul({n(2), f0}), n(-1)}),
        "rsolve: unsupported: particular solution (order 2) failed"},
-      {sub(fn("f", {add({nn, big("100000")})}), f0), "rsolve: unsupported: order 100000 exceeds 1000"},
+      {sub(fn("f", {add({nn, big("100000")})}), f0), "rsolve: unsupported: order 100000 exceeds 256"},
+      {sub(f_at(257), f0), "rsolve: unsupported: order 257 exceeds 256"},
+      {sub(f_at(256), f0), "rsolve: unsupported: characteristic leftover degree 254"},
       // A long right-hand side is refused before it is shifted.
       {sub(sub(f1, f0), pw(nn, n(100000))), "rsolve: unsupported: particular solution (order 1) failed"},
       {sub(sub(f_at(2), f0), pw(nn, n(43))), "rsolve: unsupported: particular solution (order 2) failed"},
