@@ -257,3 +257,22 @@ def test_random_recurrences_agree_with_sympy_by_value(pool, n):
             want = sympy.Rational(want.numerator, want.denominator)
             assert sympy.radsimp(sympy.expand(ours.subs(SN, i))) == want, (case, coeffs, rhs, i)
             assert sympy.radsimp(sympy.expand(theirs.subs(SN, i))) == want, (case, coeffs, rhs, i)
+
+
+@pytest.mark.parametrize("coeffs,rhs,initials", [
+    ([-1, -1, 1], [0, 1], {-1: 2, 2: 5}),          # roots (1 ± √5)/2, values apart and below 0
+    ([-2, 0, 1], [1], {-2: 1, 1: -3}),              # roots ±√2, an odd distance apart
+    ([fractions.Fraction(-3, 2), 1], [0, 0, 1], {-4: 7}),
+])
+def test_initial_values_at_other_indices(pool, n, coeffs, rhs, initials):
+    """The constants are fixed at exactly the given indices, and the answer satisfies the recurrence
+    around them."""
+    eq, _ = build(pool, n, coeffs, rhs)
+    ours = to_sympy(qv.rsolve(eq, n, "f", {k: pool.integer(v) for k, v in initials.items()}))
+    at = lambda i: sympy.expand(sympy.radsimp(sympy.expand(ours.subs(SN, i))))
+    for k, v in initials.items():
+        assert at(k) == v
+    for m in range(-5, 8):
+        lhs = sum(sympy.Rational(fractions.Fraction(c).numerator, fractions.Fraction(c).denominator) * at(m + s)
+                  for s, c in enumerate(coeffs))
+        assert sympy.expand(sympy.radsimp(sympy.expand(lhs))) == sum(sympy.Integer(c) * m ** i for i, c in enumerate(rhs)), m
