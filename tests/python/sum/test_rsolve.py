@@ -25,15 +25,15 @@ def to_sympy(e):
     return sympy.sympify(str(e).replace("^", "**"), locals={"n": SN, "sqrt": sympy.sqrt})
 
 
-def build(pool, n, coeffs, rhs):
-    """sum coeffs[s]*f(n+s) - rhs(n) in quorvane and in SymPy; rhs lowest power first (Fractions)."""
+def build(pool, n, coeffs, rhs, offset=0):
+    """sum coeffs[s]*f(n+s+offset) - rhs(n) in quorvane and in SymPy; rhs lowest power first (Fractions)."""
     eq = pool.integer(0)
     seq = 0
     for s, c in enumerate(coeffs):
         c = fractions.Fraction(c)
         if c:
-            eq = eq + pool.rational(c.numerator, c.denominator) * pool.func("f", [n + s])
-            seq += sympy.Rational(c.numerator, c.denominator) * SF(SN + s)
+            eq = eq + pool.rational(c.numerator, c.denominator) * pool.func("f", [n + (s + offset)])
+            seq += sympy.Rational(c.numerator, c.denominator) * SF(SN + s + offset)
     r = 0
     for i, c in enumerate(rhs):
         c = fractions.Fraction(c)
@@ -259,20 +259,23 @@ def test_random_recurrences_agree_with_sympy_by_value(pool, n):
             assert sympy.radsimp(sympy.expand(theirs.subs(SN, i))) == want, (case, coeffs, rhs, i)
 
 
-@pytest.mark.parametrize("coeffs,rhs,initials", [
-    ([-1, -1, 1], [0, 1], {-1: 2, 2: 5}),          # roots (1 ± √5)/2, values apart and below 0
-    ([-2, 0, 1], [1], {-2: 1, 1: -3}),              # roots ±√2, an odd distance apart
-    ([fractions.Fraction(-3, 2), 1], [0, 0, 1], {-4: 7}),
+@pytest.mark.parametrize("coeffs,rhs,initials,offset", [
+    ([-1, -1, 1], [0, 1], {-1: 2, 2: 5}, 0),          # roots (1 ± √5)/2, values apart and below 0
+    ([-2, 0, 1], [1], {-2: 1, 1: -3}, 0),              # roots ±√2, an odd distance apart
+    ([fractions.Fraction(-3, 2), 1], [0, 0, 1], {-4: 7}, 0),
+    ([-2, 1], [0, 1], {0: 1}, -1),                     # f(n) - 2 f(n-1) = n
+    ([-1, -1, 1], [0, 0, 1], {0: 1, 1: 1}, 5),         # f(n+7) - f(n+6) - f(n+5) = n^2
+    ([6, -5, 1], [3], {3: 0, 4: 1}, -2),              # f(n) - 5 f(n-1) + 6 f(n-2) = 3
 ])
-def test_initial_values_at_other_indices(pool, n, coeffs, rhs, initials):
-    """The constants are fixed at exactly the given indices, and the answer satisfies the recurrence
-    around them."""
-    eq, _ = build(pool, n, coeffs, rhs)
+def test_initial_values_at_other_indices(pool, n, coeffs, rhs, initials, offset):
+    """The constants are fixed at exactly the given indices, and the answer satisfies the recurrence,
+    written with its shifts anywhere, around them."""
+    eq, _ = build(pool, n, coeffs, rhs, offset)
     ours = to_sympy(qv.rsolve(eq, n, "f", {k: pool.integer(v) for k, v in initials.items()}))
     at = lambda i: sympy.expand(sympy.radsimp(sympy.expand(ours.subs(SN, i))))
     for k, v in initials.items():
         assert at(k) == v
     for m in range(-5, 8):
-        lhs = sum(sympy.Rational(fractions.Fraction(c).numerator, fractions.Fraction(c).denominator) * at(m + s)
+        lhs = sum(sympy.Rational(fractions.Fraction(c).numerator, fractions.Fraction(c).denominator) * at(m + s + offset)
                   for s, c in enumerate(coeffs))
         assert sympy.expand(sympy.radsimp(sympy.expand(lhs))) == sum(sympy.Integer(c) * m ** i for i, c in enumerate(rhs)), m
