@@ -184,7 +184,7 @@ def test_homogeneous_solver_argument_checks(pool, n):
 
 def test_rational_right_hand_sides_in_every_written_form(pool, n):
     f0, f1 = pool.func("f", [n]), pool.func("f", [n + 1])
-    # n/2 is n·2^-1 in the pool; the spec's form, n·(1/2), is a Rational.
+    # n/2 is n·2^-1 in the pool; n·(1/2) holds a Rational.
     for rhs in (n / 2, pool.rational(1, 2) * n):
         ours = qv.rsolve(f1 - f0 - rhs, n, "f", {0: pool.integer(0)})
         assert [to_sympy(ours).subs(SN, i) for i in range(6)] == [sympy.Rational(i * (i - 1), 4) for i in range(6)]
