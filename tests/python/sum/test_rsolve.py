@@ -142,6 +142,8 @@ def test_rsolve_nonlinear_and_non_polynomial(pool, n):
     ([(1, 4), (-1, 1), (1, 1)], [2, 3]),
     ([(-3, 1), (2, 1), (5, 1)], [1, -1]),
     ([(-4, 18), (-3, 9), (1, 1)], [1, 1]),
+    ([(0, 1), (1, 1)], [5]),                  # the root 0: 5*0^n is 5 at n = 0 only
+    ([(0, 1), (1, 1), (1, 1)], [5, 3]),       # roots 0 and -1
 ])
 def test_homogeneous_solver_agrees_with_iteration(pool, n, coeffs, start):
     answer = qv.solve_linear_recurrence_homogeneous(n, coeffs, [pool.integer(v) for v in start])
