@@ -1,6 +1,7 @@
 #include "core/sum/characteristic_roots.hpp"
 
 #include <algorithm>
+#include <string>
 #include <utility>
 
 #include "core/algebra/factor_q.hpp"
@@ -60,7 +61,7 @@ HomogeneousSolution general_route(ExprPool& pool, ExprId n, std::vector<Root> ro
   for (const Root& root : roots) {
     const ExprId r = rational_to_expr(pool, root.value);
     for (uint32_t j = 0; j < root.multiplicity; ++j) {
-      const ExprId c = recurrence_constant(pool, out.constants.size());
+      const ExprId c = recurrence_constant(pool, out.constants.size(), n);
       const ExprId b = basis_term(pool, r, n, j, budget);
       out.constants.push_back(c);
       out.basis.push_back(b);
@@ -76,7 +77,7 @@ HomogeneousSolution order_one(ExprPool& pool, std::span<const BigRat> v, ExprId 
   BigRat r = v[1];
   r /= v[0];
   r.negate();
-  const ExprId c = recurrence_constant(pool, 0);
+  const ExprId c = recurrence_constant(pool, 0, n);
   if (r.is_one()) return {c, {c}, {pool.integer_i64(1)}};
   const ExprId b = pool.pow(rational_to_expr(pool, r), n);
   return {simplified_value(pool, pool.mul({c, b}), budget), {c}, {b}};
@@ -87,8 +88,8 @@ std::variant<HomogeneousSolution, std::string> order_two(ExprPool& pool, std::sp
   const std::optional<QuadraticRoots> roots = quadratic_char_roots(pool, v, budget);
   if (!roots) return std::string("complex roots");
   const ExprId one = pool.integer_i64(1);
-  const ExprId c0 = recurrence_constant(pool, 0);
-  const ExprId c1 = recurrence_constant(pool, 1);
+  const ExprId c0 = recurrence_constant(pool, 0, n);
+  const ExprId c1 = recurrence_constant(pool, 1, n);
   auto simple_basis = [&](ExprId root) { return root == one ? one : pool.pow(root, n); };
   const ExprId b0 = simple_basis(roots->r1);
   const ExprId b1 = roots->double_root ? basis_term(pool, roots->r1, n, 1, budget) : simple_basis(roots->r2);
@@ -101,8 +102,21 @@ std::variant<HomogeneousSolution, std::string> order_two(ExprPool& pool, std::sp
 
 ExprId simplified_value(ExprPool& pool, ExprId e, Budget* budget) { return simplify(e, pool, budget).value; }
 
-ExprId recurrence_constant(ExprPool& pool, size_t index) {
-  return pool.symbol("C" + std::to_string(index), Domain::Real, true);
+ExprId recurrence_constant(ExprPool& pool, size_t index, ExprId n) {
+  auto named = [&](size_t i) { return pool.symbol("C" + std::to_string(i), Domain::Real, true); };
+  // A recurrence variable that is itself one of the constants (the default
+  // symbol C1 is) is counted past: C0 + C1·2^C1 would tie a free constant to
+  // the variable, and fixing it would substitute into the variable too.
+  if (const auto* symbol = pool.node(n).get_if<SymbolNode>()) {
+    const std::string& name = symbol->name;
+    const bool decimal = name.size() >= 2 && name.size() <= 10 && name[0] == 'C' && (name.size() == 2 || name[1] != '0') &&
+                         std::all_of(name.begin() + 1, name.end(), [](char c) { return c >= '0' && c <= '9'; });
+    if (decimal) {
+      const size_t taken = std::stoul(name.substr(1));
+      if (index >= taken && named(taken) == n) return named(index + 1);
+    }
+  }
+  return named(index);
 }
 
 ExprId expr_quotient(ExprPool& pool, ExprId a, ExprId b) {

@@ -6,7 +6,8 @@
 // - v holds the coefficients highest shift first (v[0] multiplies the
 //   highest shift and is nonzero; the order is v.size() − 1). The constants
 //   are the Real commutative symbols "C0", "C1", ..., shared with any other
-//   symbol of that name, domain and flag.
+//   symbol of that name, domain and flag except the recurrence variable,
+//   whose name the count skips.
 // - Order 1 reads its root off; order 2 uses the quadratic formula with the
 //   square root kept symbolic; every other order takes its rational roots
 //   from FLINT's factorisation over Q, in ascending order with their
@@ -60,7 +61,8 @@ ExprId expr_quotient(ExprPool& pool, ExprId a, ExprId b);
 QPoly reverse_coefficients(std::span<const BigRat> list, size_t d);
 // The value of the default simplifier on e; its steps are dropped.
 ExprId simplified_value(ExprPool& pool, ExprId e, Budget* budget = nullptr);
-// The constant symbol "C{index}".
-ExprId recurrence_constant(ExprPool& pool, size_t index);
+// The constant symbol "C{index}" of a recurrence in n, the names counted past
+// n when n is itself one of them.
+ExprId recurrence_constant(ExprPool& pool, size_t index, ExprId n);
 
 }  // namespace quorvane

@@ -203,7 +203,7 @@ TEST_F(RecurrenceFixture, GeneralSolutionsSatisfyTheRecurrence) {
     const ExprId general = rsolve_equation(pool, equation(r), nn, "f", std::nullopt);
     std::map<ExprId, BigRat> constants;
     for (size_t i = 0; i < c.constants; ++i) {
-      constants[recurrence_constant(pool, i)] = rat(int64_t(rng() % 19) - 9, int64_t(rng() % 5) + 1);
+      constants[recurrence_constant(pool, i, nn)] = rat(int64_t(rng() % 19) - 9, int64_t(rng() % 5) + 1);
     }
     std::vector<BigRat> values;
     for (int i = 0; i < kTerms; ++i) {
@@ -331,7 +331,30 @@ TEST_F(RecurrenceFixture, BasisTermsOfRationalRootsAreWrittenPlainly) {
 TEST_F(RecurrenceFixture, OrderZeroIsZeroAndAConstantNamedC0IsShared) {
   EXPECT_EQ(rsolve_equation(pool, mul({n(3), f_at(0)}), nn, "f", std::nullopt), n(0));
   const ExprId c0 = pool.symbol("C0", Domain::Real);
-  EXPECT_EQ(recurrence_constant(pool, 0), c0);
+  EXPECT_EQ(recurrence_constant(pool, 0, nn), c0);
+}
+
+// The constants are counted past a variable that is itself one of them; a
+// symbol of that name in another domain, or a name that only looks alike, is
+// another node and changes nothing.
+TEST(RecurrenceConstants, SkipTheRecurrenceVariable) {
+  ExprPool pool;
+  auto c = [&](int i) { return pool.symbol("C" + std::to_string(i), Domain::Real, true); };
+  struct Case {
+    ExprId n;
+    std::vector<int> names;  // of the constants 0, 1, 2, 3
+  } cases[] = {
+      {c(0), {1, 2, 3, 4}},
+      {c(2), {0, 1, 3, 4}},
+      {c(7), {0, 1, 2, 3}},
+      {pool.symbol("C1", Domain::Complex, true), {0, 1, 2, 3}},
+      {pool.symbol("C01", Domain::Real, true), {0, 1, 2, 3}},
+      {pool.symbol("C99999999999999999999", Domain::Real, true), {0, 1, 2, 3}},
+      {pool.integer_i64(1), {0, 1, 2, 3}},
+  };
+  for (const Case& k : cases) {
+    for (size_t i = 0; i < 4; ++i) EXPECT_EQ(recurrence_constant(pool, i, k.n), c(k.names[i])) << i;
+  }
 }
 
 TEST(ParticularSolution, ShiftedPowersAndCaps) {

@@ -281,3 +281,22 @@ def test_initial_values_at_other_indices(pool, n, coeffs, rhs, initials, offset)
         lhs = sum(sympy.Rational(fractions.Fraction(c).numerator, fractions.Fraction(c).denominator) * at(m + s + offset)
                   for s, c in enumerate(coeffs))
         assert sympy.expand(sympy.radsimp(sympy.expand(lhs))) == sum(sympy.Integer(c) * m ** i for i, c in enumerate(rhs)), m
+
+
+@pytest.mark.parametrize("name", ["C0", "C1", "C2"])
+def test_a_recurrence_variable_named_like_a_constant(pool, name):
+    """The default symbol C1 is the constant C1's node: the constants skip it, so the general solution
+    keeps the variable and two free constants, and fixing them leaves the variable alone."""
+    v = pool.symbol(name)
+    sv = sympy.Symbol(name)
+    f = lambda e: pool.func("f", [e])
+    eq = f(v + 2) - 3 * f(v + 1) + 2 * f(v)      # roots 1 and 2
+    general = sympy.sympify(str(qv.rsolve(eq, v, "f")).replace("^", "**"))
+    constants = general.free_symbols - {sv}
+    assert sv in general.free_symbols and len(constants) == 2, general
+    values = dict(zip(sorted(constants, key=str), [sympy.Integer(-2), sympy.Integer(3)]))
+    terms = [general.subs(values).subs(sv, i) for i in range(8)]
+    assert terms == iterate([2, -3, 1], [], terms[:2], 8)
+    fixed = sympy.sympify(str(qv.rsolve(eq, v, "f", {0: pool.integer(1), 1: pool.integer(4)})).replace("^", "**"))
+    assert fixed.free_symbols == {sv}
+    assert [fixed.subs(sv, i) for i in range(8)] == iterate([2, -3, 1], [], [1, 4], 8)
