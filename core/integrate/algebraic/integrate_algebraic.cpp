@@ -182,8 +182,9 @@ std::optional<Pair> split_sqrt_part(ExprPool& pool, ExprId e, ExprId g, ExprId P
 namespace {
 
 // The generators of e: sqrt calls of one argument and powers with a Rational
-// exponent (not entered); other calls' arguments and powers' bases searched.
-std::vector<ExprId> algebraic_generators(const ExprPool& pool, ExprId e) {
+// exponent that depend on x (not entered); other calls' arguments and
+// powers' bases searched.
+std::vector<ExprId> algebraic_generators(const ExprPool& pool, ExprId e, ExprId x) {
   std::vector<ExprId> out;
   bottom_up<int>(
       e,
@@ -202,11 +203,12 @@ std::vector<ExprId> algebraic_generators(const ExprPool& pool, ExprId e) {
         return {};
       },
       [&](ExprId id, const std::vector<const int*>&) {
+        // A radical free of x (sqrt(2)) is a number of the coefficient field.
         const ExprNode& node = pool.node(id);
         if (const auto* f = node.get_if<FuncNode>()) {
-          if (f->name == "sqrt" && f->args.size() == 1) out.push_back(id);
+          if (f->name == "sqrt" && f->args.size() == 1 && !free_of(pool, id, x)) out.push_back(id);
         } else if (const auto* p = node.get_if<PowNode>()) {
-          if (pool.kind(p->exponent) == NodeKind::Rational) out.push_back(id);
+          if (pool.kind(p->exponent) == NodeKind::Rational && !free_of(pool, id, x)) out.push_back(id);
         }
         return 0;
       },
@@ -248,7 +250,7 @@ ClosedFormOutcome integrate_sqrt_high_degree(ExprPool& pool, ExprId B, ExprId P,
 }  // namespace
 
 IntegrationAttempt algebraic_risch(ExprPool& pool, ExprId f, ExprId x, Budget* budget) {
-  const std::vector<ExprId> gens = algebraic_generators(pool, f);
+  const std::vector<ExprId> gens = algebraic_generators(pool, f, x);
   if (gens.size() != 1) return failed(integration_not_implemented(kOneGenerator));
   const ExprId g = gens[0];
   ExprId P;

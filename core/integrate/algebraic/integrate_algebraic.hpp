@@ -15,8 +15,8 @@
 //
 // algebraic_risch accepts exactly one generator g, a sqrt(P) call or a power
 // P^(1/2) (generators: sqrt calls of one argument and powers with a Rational
-// exponent, not entered; other calls and bases of other powers are
-// searched), splits the integrand as A + B·g (split_sqrt_part, exact
+// exponent that depend on x, not entered; other calls and bases of other
+// powers are searched; sqrt(2) is a number), splits the integrand as A + B·g (split_sqrt_part, exact
 // rational arithmetic of pairs: (A1 + B1·g)(A2 + B2·g), powers by squaring,
 // inverses by the conjugate), integrates A by the driver and B·g by the
 // closed forms of sqrt_closed_forms.hpp for deg P ≤ 2, for deg P ≥ 3 by the

@@ -1,5 +1,6 @@
 #include "core/integrate/algebraic/sqrt_closed_forms.hpp"
 
+#include <algorithm>
 #include <optional>
 #include <string>
 #include <vector>
@@ -8,6 +9,7 @@
 #include "core/algebra/expr_queries.hpp"
 #include "core/integrate/algebraic/radical_queries.hpp"
 #include "core/integrate/integrate.hpp"
+#include "core/kernel/queries.hpp"
 
 namespace quorvane {
 
@@ -108,7 +110,13 @@ ExprId j0_quadratic(ExprPool& pool, ExprId g, ExprId x, ExprId a, ExprId b, Expr
     return pool.mul({n(pool, -1), inv(pool, r), pool.func("asin", {u})});
   }
   const ExprId r = pool.func("sqrt", {a});
-  return pool.mul({inv(pool, r), pool.func("log", {pool.add({pool.mul({n(pool, 2), r, g}), D})})});
+  const ExprId u = pool.add({pool.mul({n(pool, 2), r, g}), D});
+  if (av.sign() > 0 && disc.sign() > 0) {
+    // u·(2·sqrt(a)·sqrt(P) − D) = −disc: u < 0 on the branch where D < 0, so
+    // (1/(2·sqrt(a)))·log(u²) is the form real on both branches.
+    return pool.mul({inv(pool, pool.mul({n(pool, 2), r})), pool.func("log", {pool.pow(u, n(pool, 2))})});
+  }
+  return pool.mul({inv(pool, r), pool.func("log", {u})});
 }
 
 // 4ac − b².
@@ -143,6 +151,29 @@ std::optional<ExprId> quadratic_power_rule(ExprPool& pool, int64_t k, ExprId P, 
     default:
       return std::nullopt;
   }
+}
+
+// ∫ Q/sqrt(P) dx for a polynomial Q over Q: R·sqrt(P) + λ·J0 with
+// Q = R′·P + R·P′/2 + λ, deg R = deg Q − 1. Comparing the coefficients of
+// x^(j+1) gives Q_(j+1) = (j+1)·c2·r_j + (j + 3/2)·c1·r_(j+1) + (j+2)·c0·r_(j+2),
+// solved from the top (c2 ≠ 0), and λ = Q_0 − c1·r_0/2 − c0·r_1.
+ExprId poly_over_sqrt_quadratic(ExprPool& pool, const QPoly& Q, ExprId g, ExprId x, const QuadraticCoefficients& q) {
+  const BigRat c0(int_value(pool, q.c)), c1(int_value(pool, q.b)), c2(int_value(pool, q.a));
+  const int64_t d = qpoly_degree(Q);
+  QPoly R(size_t(std::max<int64_t>(d, 0)) + 2, BigRat(BigInt(0)));  // two zeros above the top
+  const BigRat half(BigInt(1), BigInt(2));
+  for (int64_t j = d - 1; j >= 0; --j) {
+    BigRat rest = qpoly_coeff(Q, j + 1);
+    rest -= (BigRat(BigInt(j)) + BigRat(BigInt(1)) + half) * c1 * R[size_t(j + 1)];
+    rest -= BigRat(BigInt(j + 2)) * c0 * R[size_t(j + 2)];
+    R[size_t(j)] = rest / (BigRat(BigInt(j + 1)) * c2);
+  }
+  const BigRat lambda = qpoly_coeff(Q, 0) - c1 * R[0] * half - c0 * R[1];
+  std::vector<ExprId> terms;
+  R = qpoly_trim(std::move(R));
+  if (!R.empty()) terms.push_back(pool.mul({qpoly_to_expr(pool, R, x), g}));
+  if (lambda.sign() != 0) terms.push_back(pool.mul({rational_to_expr(pool, lambda), j0_quadratic(pool, g, x, q.a, q.b, q.c)}));
+  return terms.empty() ? n(pool, 0) : terms.size() == 1 ? terms[0] : pool.add(terms);
 }
 
 }  // namespace
@@ -205,6 +236,17 @@ ClosedFormOutcome integrate_sqrt_quadratic(ExprPool& pool, ExprId B, ExprId P, E
   if (std::optional<ScaledPower> sp = scaled_power(pool, B, P, x, budget)) {
     if (std::optional<ExprId> r = quadratic_power_rule(pool, sp->k, P, g, x, *q, steps)) {
       return pool.kind(B) == NodeKind::Mul ? pool.mul({sp->constant, *r}) : *r;
+    }
+  }
+  // B·P a polynomial Q (B a polynomial, or Q/P): ∫ Q/sqrt(P).
+  if (std::optional<QRatFnPair> b = expr_to_ratfn(pool, B, x, budget)) {
+    std::optional<QPoly> p = polynomial_over_q(pool, P, x, budget);
+    const QPoly den = qpoly_trim(b->denominator);
+    if (p && !den.empty()) {
+      const QPolyDivRem qr = qpoly_divrem(qpoly_mul(b->numerator, *p), den);
+      if (qpoly_is_zero(qr.remainder)) {
+        return done(steps, "alg_poly_over_sqrt_quad", B, poly_over_sqrt_quadratic(pool, qr.quotient, g, x, *q));
+      }
     }
   }
   return integration_not_implemented("∫ B(x)·sqrt(quadratic): B = " + message_text(pool, B) + " not handled");

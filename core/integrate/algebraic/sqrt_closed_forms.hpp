@@ -16,11 +16,16 @@
 //   constant ("alg_const_sqrt_quad"), B linear with integer coefficients
 //   ("alg_linear_sqrt_quad"), B = C·P^k for k = −1, 0, 1 ("alg_j0_quad",
 //   "alg_sqrt_quad_base", "alg_p_3_2_quad", each step from P to the power's
-//   integral); "quadratic radicand extraction failed" otherwise.
+//   integral), and any B with B·P a polynomial Q over Q, so B a polynomial
+//   or Q/P ("alg_poly_over_sqrt_quad": R·sqrt(P) + λ·∫ dx/sqrt(P) with
+//   Q = R′·P + R·P′/2 + λ); "quadratic radicand extraction failed" when P
+//   has no integer coefficients.
 // A power of P is recognised by its base: the node P itself or any
 // expression with the same expanded polynomial.
 // The answers are real where the integrand is: ∫ dx/sqrt(P) is
-// (1/sqrt(a))·log(2·sqrt(a)·sqrt(P) + 2a·x + b) for a > 0,
+// (1/sqrt(a))·log(u), u = 2·sqrt(a)·sqrt(P) + 2a·x + b, for a > 0 and
+// b² < 4ac, (1/(2·sqrt(a)))·log(u²) for a > 0 and b² > 4ac (u < 0 where
+// 2a·x + b < 0),
 // −(1/sqrt(−a))·asin((2a·x + b)/sqrt(b² − 4ac)) for a < 0 < b² − 4ac (so
 // ∫ sqrt(1 − x²) dx is x·sqrt(1 − x²)/2 + asin(x)/2), and for a square
 // P = (2a·x + b)²/(4a), b² = 4ac, sqrt(P)·log((2a·x + b)²)/(2a·x + b).

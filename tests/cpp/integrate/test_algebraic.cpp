@@ -289,6 +289,8 @@ TEST_F(AlgebraicTest, ClosedFormsRecordTheirRules) {
       {pool.mul({x, sqrt_(P)}), {"alg_linear_sqrt_quad"}},
       {pool.mul({n(7), inv(sqrt_(P))}), {"alg_j0_quad"}},
       {pw(sqrt_(P), 3), {"alg_p_3_2_quad"}},
+      {pool.mul({e("x^3 - 2*x + 5"), inv(sqrt_(P))}), {"alg_poly_over_sqrt_quad"}},
+      {pool.mul({e("x^2"), sqrt_(e("4 - x^2"))}), {"alg_poly_over_sqrt_quad"}},
       {pool.mul({x, sqrt_(n(2))}), {}},  // a constant radical: not this integrator's
   };
   for (const Case& c : cases) {
