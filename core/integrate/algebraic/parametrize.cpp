@@ -6,6 +6,7 @@
 
 #include "core/algebra/expr_qpoly.hpp"
 #include "core/algebra/expr_queries.hpp"
+#include "core/algebra/rational_roots.hpp"
 #include "core/diff/diff.hpp"
 #include "core/integrate/algebraic/bottom_up.hpp"
 #include "core/integrate/algebraic/radical_queries.hpp"
@@ -238,14 +239,26 @@ IntegrationAttempt algebraic_genus0_euler(ExprPool& pool, ExprId f, ExprId x, Bu
                      pool.pow(pool.add({pool.mul({q(BigRat(BigInt(2)) * *root), t}), q(c1)}), n(pool, -1))});
     W = simplify(pool.add({t, pool.mul({q(-BigRat(*root)), x_of})}), pool, budget).value;
     back = pool.add({W0, pool.mul({q(*root), x})});
-  } else if (std::optional<BigRat> s0 = rational_sqrt(c0)) {
-    // sqrt(P) = x·t + s0.
-    x_of = pool.mul({pool.add({pool.mul({q(BigRat(BigInt(2)) * *s0), t}), q(-BigRat(c1))}),
-                     pool.pow(pool.add({q(c2), pool.mul({n(pool, -1), T2})}), n(pool, -1))});
-    W = simplify(pool.add({pool.mul({x_of, t}), q(*s0)}), pool, budget).value;
-    back = pool.mul({pool.add({W0, q(-BigRat(*s0))}), pool.pow(x, n(pool, -1))});
   } else {
-    return IntegrationNotApplicable{};
+    // sqrt(P) = (x − x0)·t + s0 through a rational point (x0, s0) of
+    // y² = P: x0 = 0 when c0 = s0², else a rational root of P (s0 = 0).
+    // With d1 = P′(x0), x − x0 = (2·s0·t − d1)/(c2 − t²).
+    BigRat x0(BigInt(0));
+    std::optional<BigRat> s0 = rational_sqrt(c0);
+    if (!s0) {
+      const std::vector<BigRat> roots = rational_roots(P, budget);
+      if (roots.empty()) return IntegrationNotApplicable{};
+      x0 = roots[0];
+      s0 = BigRat(BigInt(0));
+    }
+    const BigRat d1 = c1 + BigRat(BigInt(2)) * c2 * x0;
+    if (s0->sign() == 0 && d1.sign() == 0) return IntegrationNotApplicable{};  // a double root
+    const ExprId u = pool.mul({pool.add({pool.mul({q(BigRat(BigInt(2)) * *s0), t}), q(-BigRat(d1))}),
+                               pool.pow(pool.add({q(c2), pool.mul({n(pool, -1), T2})}), n(pool, -1))});
+    x_of = x0.sign() == 0 ? u : pool.add({q(x0), u});
+    W = simplify(pool.add({pool.mul({u, t}), q(*s0)}), pool, budget).value;
+    const ExprId shifted = x0.sign() == 0 ? x : pool.add({x, q(-BigRat(x0))});
+    back = pool.mul({pool.add({W0, q(-BigRat(*s0))}), pool.pow(shifted, n(pool, -1))});
   }
   const QPoly one = qpoly_one();
   const RadicalRule radical = [&](ExprId b, int64_t p, int64_t qd) -> std::optional<ExprId> {

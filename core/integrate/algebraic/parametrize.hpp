@@ -19,8 +19,9 @@
 // - Parametrisation: s = r^(1/n), x = (a0 − b0·s^n)/(b1·s^n − a1) for
 //   r = (a0 + a1·x)/(b0 + b1·x); back s ↦ r^(1/n).
 // - Euler: sqrt(P) = t − r·x when P's leading coefficient is r² (r
-//   rational), else sqrt(P) = x·t + s0 when its constant term is s0²; back
-//   t ↦ sqrt(P) + r·x, respectively (sqrt(P) − s0)/x.
+//   rational), else sqrt(P) = x·t + s0 when its constant term is s0², else
+//   sqrt(P) = (x − x0)·t for a rational root x0 of P (FLINT's linear
+//   factors); back t ↦ sqrt(P) + r·x, respectively (sqrt(P) − s0)/(x − x0).
 // - verify_genus0_by_sampling: F′ (simplified) against f in double precision
 //   at 0.3, 0.8, 1.6, 2.7, 3.9, 5.1; an abscissa where the radicand is at
 //   most 1e-6 (or has no finite value) is skipped; one where f has no finite

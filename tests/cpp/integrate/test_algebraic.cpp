@@ -11,6 +11,7 @@
 #include "core/integrate/algebraic/parametrize.hpp"
 #include "core/integrate/algebraic/radical_queries.hpp"
 #include "core/integrate/algebraic/simple_radical.hpp"
+#include "core/integrate/algebraic/sqrt_closed_forms.hpp"
 #include "core/integrate/integrate.hpp"
 #include "core/numeric_eval/ball_evaluator.hpp"
 #include "core/numeric_eval/eval_expr.hpp"
@@ -303,6 +304,43 @@ TEST_F(AlgebraicTest, ClosedFormsRecordTheirRules) {
     for (const std::string& s : rules(r.log)) found = found || s == c.steps[0];
     EXPECT_TRUE(found) << text(c.f);
     EXPECT_TRUE(is_antiderivative(c.f, r.value)) << text(c.f);
+  }
+}
+
+TEST_F(AlgebraicTest, ClosedFormsNameWhatTheyDoNotHandle) {
+  const ExprId P1 = e("x + 1"), g1 = sqrt_(P1);
+  const ExprId P2 = e("x^2 + 3"), g2 = sqrt_(P2);
+  struct Case {
+    bool quadratic;
+    ExprId B, P, g;
+    const char* text;  // nullptr: answered
+  };
+  const Case cases[] = {
+      {false, n(1), pool.add({pool.mul({r(1, 2), x}), n(1)}), sqrt_(pool.add({pool.mul({r(1, 2), x}), n(1)})),
+       "integrate: not implemented: linear radicand extraction failed"},
+      {false, r(1, 2), P1, g1, "integrate: not implemented: ∫ B(x)·sqrt(P(x)) with P linear: B = 1/2 not handled"},
+      {false, inv(x), P1, g1, "integrate: not implemented: ∫ B(x)·sqrt(P(x)) with P linear: B = x^-1 not handled"},
+      {true, n(1), e("x^2/2 + 1"), sqrt_(e("x^2/2 + 1")),
+       "integrate: not implemented: quadratic radicand extraction failed"},
+      {true, inv(x), P2, g2, "integrate: not implemented: ∫ B(x)·sqrt(quadratic): B = x^-1 not handled"},
+      {true, pool.mul({inv(e("x + 1")), pw(P2, -1)}), P2, g2,
+       "integrate: not implemented: ∫ B(x)·sqrt(quadratic): B = ((x + 1)^-1 * (x^2 + 3)^-1) not handled"},
+      // B·P a polynomial: x/2, x², (x³ + 1)/P.
+      {true, pool.mul({r(1, 2), x}), P2, g2, nullptr},
+      {true, pw(x, 2), P2, g2, nullptr},
+      {true, pool.mul({e("x^3 + 1"), pw(P2, -1)}), P2, g2, nullptr},
+  };
+  for (const Case& c : cases) {
+    DerivationLog steps;
+    const ClosedFormOutcome out = c.quadratic ? integrate_sqrt_quadratic(pool, c.B, c.P, c.g, x, steps)
+                                              : integrate_sqrt_linear(pool, c.B, c.P, c.g, x, steps);
+    if (c.text == nullptr) {
+      ASSERT_TRUE(std::holds_alternative<ExprId>(out)) << text(c.B);
+      EXPECT_TRUE(is_antiderivative(pool.mul({c.B, c.g}), std::get<ExprId>(out))) << text(c.B);
+      continue;
+    }
+    ASSERT_TRUE(std::holds_alternative<IntegrationError>(out)) << text(c.B);
+    EXPECT_EQ(std::get<IntegrationError>(out).message(), c.text);
   }
 }
 

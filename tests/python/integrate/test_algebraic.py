@@ -86,6 +86,9 @@ ROUTES = [
     (lambda p, x: qv.sqrt(x**2 + 1) / x, "algebraic_genus0_euler", REAL + [-2.0]),
     (lambda p, x: qv.sqrt(1 - x**2) / x**2, "algebraic_genus0_euler", REAL + [-0.5]),
     (lambda p, x: 1 / (x * qv.sqrt(x**2 + 4 * x + 9)), "algebraic_genus0_euler", REAL + [-3.0]),
+    # Neither 2 nor −3 is a square: through the rational root 1 of P.
+    (lambda p, x: 1 / (x * qv.sqrt(2 * x**2 + x - 3)), "algebraic_genus0_euler", [1.5, 3.0, -2.5]),
+    (lambda p, x: qv.sqrt((2 * x + 3) * (x - 1)) / (x + 5), "algebraic_genus0_euler", [1.5, 3.0, -2.5]),
 ]
 
 
