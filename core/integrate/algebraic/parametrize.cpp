@@ -2,6 +2,7 @@
 
 #include <cmath>
 #include <functional>
+#include <numeric>
 #include <vector>
 
 #include "core/algebra/expr_qpoly.hpp"
@@ -110,7 +111,14 @@ std::optional<ExprId> integrate_in_parameter(ExprPool& pool, ExprId g, ExprId x_
   try {
     const ExprId dx = simplify(diff(x_of, param, pool, budget).value, pool, budget).value;
     const ExprId h = simplify(pool.mul({g, dx}), pool, budget).value;
-    const ExprId I = integrate(pool, h, param, budget).value;
+    ExprId I;
+    try {
+      I = integrate(pool, h, param, budget).value;
+    } catch (const IntegrationError&) {
+      // Products of sums with coefficients outside Q ((sqrt(2)·s + 1)·s)
+      // are for neither the rules nor rational integration until expanded.
+      I = integrate(pool, simplify_expanded(h, pool, budget).value, param, budget).value;
+    }
     const SubstitutionMap map{{param, back}};
     return simplify(substitute(pool, I, map, budget), pool, budget).value;
   } catch (const AreaError&) {
@@ -188,8 +196,31 @@ bool verify_genus0_by_sampling(ExprPool& pool, ExprId F, ExprId f, ExprId radica
   return agree >= 2;
 }
 
+namespace {
+
+// The radicals of f over one radicand node, merged: x^(1/2) and x^(1/3) are
+// powers of s = x^(1/6). Absent for none, for two radicands, or an index
+// beyond 32 bits.
+std::optional<SingleRadical> common_radical(const ExprPool& pool, ExprId f, ExprId x) {
+  std::optional<SingleRadical> out;
+  for (ExprId id : radical_nodes(pool, f, [&](ExprId id) { return radical_at(pool, id, x).has_value(); }, nullptr)) {
+    const SingleRadical r = *radical_at(pool, id, x);
+    if (!out) {
+      out = r;
+      continue;
+    }
+    if (out->radicand != r.radicand) return std::nullopt;
+    const int64_t lcm = std::lcm(out->index, r.index);
+    if (lcm > INT32_MAX) return std::nullopt;
+    out->index = lcm;
+  }
+  return out;
+}
+
+}  // namespace
+
 IntegrationAttempt algebraic_genus0_parametrize(ExprPool& pool, ExprId f, ExprId x, Budget* budget) {
-  const std::optional<SingleRadical> rad = find_single_radical(pool, f, x);
+  const std::optional<SingleRadical> rad = common_radical(pool, f, x);
   if (!rad || rad->index > INT32_MAX) return IntegrationNotApplicable{};
   const std::optional<QRatFnPair> r = expr_to_ratfn(pool, rad->radicand, x, budget);
   if (!r) return IntegrationNotApplicable{};

@@ -17,7 +17,10 @@
 // - is_radicand(b, N, D): b reads as the rational function N/D of x
 //   (b·D = N·(b's denominator), b not constant).
 // - Parametrisation: s = r^(1/n), x = (a0 − b0·s^n)/(b1·s^n − a1) for
-//   r = (a0 + a1·x)/(b0 + b1·x); back s ↦ r^(1/n).
+//   r = (a0 + a1·x)/(b0 + b1·x); back s ↦ r^(1/n). Radicals of one radicand
+//   node with several indices share s, n their least common multiple
+//   (1/(x^(1/2) + x^(1/3)) in s = x^(1/6)). The integrand in s goes to the
+//   driver as simplified, and once more expanded when that fails.
 // - Euler: sqrt(P) = t − r·x when P's leading coefficient is r² (r
 //   rational), else sqrt(P) = x·t + s0 when its constant term is s0², else
 //   sqrt(P) = (x − x0)·t for a rational root x0 of P (FLINT's linear

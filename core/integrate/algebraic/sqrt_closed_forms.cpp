@@ -46,6 +46,7 @@ std::optional<ScaledPower> scaled_power(ExprPool& pool, ExprId B, ExprId P, Expr
     return integer_node_value(pool, p->exponent);
   };
   if (std::optional<int64_t> k = power_of_p(B)) return ScaledPower{n(pool, 1), *k};
+  if (free_of(pool, B, x)) return ScaledPower{B, 0};  // sqrt(2)·sqrt(P)
   // g³ splits to B = P^1, which the simplifier writes P.
   if (is_radicand_node(pool, B, P, x, budget)) return ScaledPower{n(pool, 1), 1};
   const auto* m = pool.node(B).get_if<MulNode>();
@@ -203,7 +204,7 @@ ClosedFormOutcome integrate_sqrt_linear(ExprPool& pool, ExprId B, ExprId P, Expr
   if (std::optional<ScaledPower> sp = scaled_power(pool, B, P, x, budget)) {
     if (sp->k > -(int64_t(1) << 30) && sp->k < (int64_t(1) << 30)) {
       const ExprId scale = inv(pool, pool.mul({ab->a, n(pool, 2 * sp->k + 3)}));
-      const bool bare = pool.kind(B) != NodeKind::Mul;
+      const bool bare = pool.kind(B) != NodeKind::Mul && !free_of(pool, B, x);
       std::vector<ExprId> factors{n(pool, 2)};
       if (!bare) factors.push_back(sp->constant);
       factors.insert(factors.end(), {scale, radicand_power(pool, P, sp->k + 1), g});
@@ -235,7 +236,7 @@ ClosedFormOutcome integrate_sqrt_quadratic(ExprPool& pool, ExprId B, ExprId P, E
   }
   if (std::optional<ScaledPower> sp = scaled_power(pool, B, P, x, budget)) {
     if (std::optional<ExprId> r = quadratic_power_rule(pool, sp->k, P, g, x, *q, steps)) {
-      return pool.kind(B) == NodeKind::Mul ? pool.mul({sp->constant, *r}) : *r;
+      return sp->constant == n(pool, 1) ? *r : pool.mul({sp->constant, *r});
     }
   }
   // B·P a polynomial Q (B a polynomial, or Q/P): ∫ Q/sqrt(P).

@@ -318,13 +318,15 @@ TEST_F(AlgebraicTest, ClosedFormsNameWhatTheyDoNotHandle) {
   const Case cases[] = {
       {false, n(1), pool.add({pool.mul({r(1, 2), x}), n(1)}), sqrt_(pool.add({pool.mul({r(1, 2), x}), n(1)})),
        "integrate: not implemented: linear radicand extraction failed"},
-      {false, r(1, 2), P1, g1, "integrate: not implemented: ∫ B(x)·sqrt(P(x)) with P linear: B = 1/2 not handled"},
       {false, inv(x), P1, g1, "integrate: not implemented: ∫ B(x)·sqrt(P(x)) with P linear: B = x^-1 not handled"},
       {true, n(1), e("x^2/2 + 1"), sqrt_(e("x^2/2 + 1")),
        "integrate: not implemented: quadratic radicand extraction failed"},
       {true, inv(x), P2, g2, "integrate: not implemented: ∫ B(x)·sqrt(quadratic): B = x^-1 not handled"},
       {true, pool.mul({inv(e("x + 1")), pw(P2, -1)}), P2, g2,
        "integrate: not implemented: ∫ B(x)·sqrt(quadratic): B = ((x + 1)^-1 * (x^2 + 3)^-1) not handled"},
+      // Any constant B over a linear radicand, sqrt(2) included.
+      {false, r(1, 2), P1, g1, nullptr},
+      {false, sqrt_(n(2)), P1, g1, nullptr},
       // B·P a polynomial: x/2, x², (x³ + 1)/P.
       {true, pool.mul({r(1, 2), x}), P2, g2, nullptr},
       {true, pw(x, 2), P2, g2, nullptr},

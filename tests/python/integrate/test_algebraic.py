@@ -67,6 +67,10 @@ ROUTES = [
     (lambda p, x: x * (2 * x + 3) ** r(p, 1, 3), "algebraic_genus0_parametrize", REAL),
     (lambda p, x: ((x + 1) / (x + 2)) ** r(p, 1, 2), "algebraic_genus0_parametrize", REAL),
     (lambda p, x: 1 / (2 * x + 3) ** r(p, 2, 5), "algebraic_genus0_parametrize", REAL),
+    # One radicand under two indices: s = x^(1/6).
+    (lambda p, x: 1 / (x ** r(p, 1, 2) + x ** r(p, 1, 3)), "algebraic_genus0_parametrize", REAL + [2.5]),
+    # Constant radicals beside: the integrand in s is expanded for the driver.
+    (lambda p, x: qv.sqrt(p.integer(2)) * qv.sqrt(x) + qv.sqrt(p.integer(3)), "algebraic_genus0_parametrize", REAL),
     (lambda p, x: x**2 * (x**3 + 1) ** r(p, 1, 3), "simple_radical_risch", REAL),
     (lambda p, x: (4 * x**3 + 1) / (x**4 + x) ** r(p, 3, 4) + x, "simple_radical_risch", REAL),
     (lambda p, x: ((x + 1) ** 2) ** r(p, 1, 3), "simple_radical_risch_general", REAL),
