@@ -184,7 +184,7 @@ namespace {
 // The generators of e: sqrt calls of one argument and powers with a Rational
 // exponent that depend on x (not entered); other calls' arguments and
 // powers' bases searched.
-std::vector<ExprId> algebraic_generators(const ExprPool& pool, ExprId e, ExprId x) {
+std::vector<ExprId> algebraic_generators(const ExprPool& pool, ExprId e, ExprId x, Budget* budget) {
   std::vector<ExprId> out;
   bottom_up<int>(
       e,
@@ -212,7 +212,7 @@ std::vector<ExprId> algebraic_generators(const ExprPool& pool, ExprId e, ExprId 
         }
         return 0;
       },
-      nullptr);
+      budget);
   std::sort(out.begin(), out.end());
   out.erase(std::unique(out.begin(), out.end()), out.end());
   return out;
@@ -250,7 +250,7 @@ ClosedFormOutcome integrate_sqrt_high_degree(ExprPool& pool, ExprId B, ExprId P,
 }  // namespace
 
 IntegrationAttempt algebraic_risch(ExprPool& pool, ExprId f, ExprId x, Budget* budget) {
-  const std::vector<ExprId> gens = algebraic_generators(pool, f, x);
+  const std::vector<ExprId> gens = algebraic_generators(pool, f, x, budget);
   if (gens.size() != 1) return failed(integration_not_implemented(kOneGenerator));
   const ExprId g = gens[0];
   ExprId P;

@@ -250,6 +250,32 @@ IntegrationAttempt algebraic_genus0_parametrize(ExprPool& pool, ExprId f, ExprId
   return done(f, *F, "algebraic_genus0_parametrize");
 }
 
+std::optional<double> eval_constant_f64(const ExprPool& pool, ExprId e) {
+  using R = std::optional<double>;
+  return bottom_up<R>(
+      e,
+      [&](ExprId id) -> std::vector<ExprId> {
+        const NodeKind k = pool.kind(id);
+        return k == NodeKind::Add || k == NodeKind::Mul || k == NodeKind::Pow ? children(pool, id)
+                                                                               : std::vector<ExprId>{};
+      },
+      [&](ExprId id, const std::vector<const R*>& parts) -> R {
+        const ExprNode& node = pool.node(id);
+        if (const auto* i = node.get_if<IntegerNode>()) return i->value.to_double();
+        if (const auto* q = node.get_if<RationalNode>()) return q->value.to_double();
+        const NodeKind k = node.kind();
+        if (k != NodeKind::Add && k != NodeKind::Mul && k != NodeKind::Pow) return std::nullopt;
+        for (const R* r : parts) {
+          if (!*r) return std::nullopt;
+        }
+        if (k == NodeKind::Pow) return std::pow(**parts[0], **parts[1]);
+        double acc = k == NodeKind::Add ? 0.0 : 1.0;
+        for (const R* r : parts) acc = k == NodeKind::Add ? acc + **r : acc * **r;
+        return acc;
+      },
+      nullptr);
+}
+
 IntegrationAttempt algebraic_genus0_euler(ExprPool& pool, ExprId f, ExprId x, Budget* budget) {
   const std::optional<SingleRadical> rad = find_single_radical(pool, f, x);
   if (!rad || rad->index != 2) return IntegrationNotApplicable{};

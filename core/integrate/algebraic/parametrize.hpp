@@ -55,5 +55,9 @@ IntegrationAttempt algebraic_genus0_euler(ExprPool& pool, ExprId f, ExprId x, Bu
 std::optional<BigRat> rational_sqrt(const BigRat& q);
 bool verify_genus0_by_sampling(ExprPool& pool, ExprId F, ExprId f, ExprId radicand, ExprId x,
                                Budget* budget = nullptr);
+// The double value of a constant built from Integer and Rational nodes by
+// Add, Mul and Pow (numbers as GMP's mpz_get_d and mpq_get_d convert them,
+// powers by pow); absent for anything else (a Float, a symbol, a call).
+std::optional<double> eval_constant_f64(const ExprPool& pool, ExprId e);
 
 }  // namespace quorvane

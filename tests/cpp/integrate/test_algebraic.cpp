@@ -16,6 +16,7 @@
 #include "core/numeric_eval/ball_evaluator.hpp"
 #include "core/numeric_eval/eval_expr.hpp"
 #include "tests/cpp/integrate/integrate_fixture.hpp"
+#include "tests/cpp/support/stop_poll.hpp"
 
 namespace quorvane {
 namespace {
@@ -150,6 +151,15 @@ TEST_F(AlgebraicTest, TheSamplingCheckReplacesPolesAndNeedsTwoAgreeingPoints) {
   EXPECT_FALSE(verify_genus0_by_sampling(pool, pw(x, 2), pool.mul({n(2), x}), narrow, x));
   // Positive at 0.3 and 0.8: two agreeing points suffice.
   EXPECT_TRUE(verify_genus0_by_sampling(pool, pw(x, 2), pool.mul({n(2), x}), e("1 - x"), x));
+}
+
+TEST_F(AlgebraicTest, ConstantsEvaluateInDoublePrecision) {
+  EXPECT_EQ(eval_constant_f64(pool, pool.pow(n(2), r(1, 2))), std::optional<double>(std::pow(2.0, 0.5)));
+  EXPECT_EQ(eval_constant_f64(pool, pool.add({n(3), r(1, 2)})), std::optional<double>(3.5));
+  EXPECT_EQ(eval_constant_f64(pool, pool.mul({n(-4), pool.pow(r(1, 3), n(2))})), std::optional<double>(-4.0 / 9.0));
+  EXPECT_FALSE(eval_constant_f64(pool, x));
+  EXPECT_FALSE(eval_constant_f64(pool, pool.mul({n(2), pool.float_(0.5, 53)})));
+  EXPECT_FALSE(eval_constant_f64(pool, sqrt_(n(2))));
 }
 
 // One integrand per method; each answer differentiates back to it.
@@ -343,6 +353,20 @@ TEST_F(AlgebraicTest, ClosedFormsNameWhatTheyDoNotHandle) {
     }
     ASSERT_TRUE(std::holds_alternative<IntegrationError>(out)) << text(c.B);
     EXPECT_EQ(std::get<IntegrationError>(out).message(), c.text);
+  }
+}
+
+TEST_F(AlgebraicTest, TheBudgetReachesEveryMethod) {
+  const ExprId cases[] = {
+      pool.mul({x, sqrt_(e("x + 1"))}),                         // genus 0
+      pool.mul({pw(x, 2), root(e("x^3 + 1"), 1, 3)}),           // simple radical
+      pool.mul({x, sqrt_(e("x^2 + x + 1"))}),                   // closed form
+      pool.mul({sqrt_(e("x^2 + 1")), inv(x)}),                  // Euler
+  };
+  for (ExprId f : cases) {
+    testing::expect_budget_handed_on([&](Budget* b) {
+      return text(std::get<IntegrationDone>(integrate_algebraic(pool, f, x, b)).result.value);
+    });
   }
 }
 
