@@ -112,7 +112,7 @@ QPoly product_of_powers(const std::vector<std::pair<const QPoly*, uint64_t>>& pa
 
 IntegrationAttempt simple_radical_risch(ExprPool& pool, ExprId f, ExprId x, Budget* budget) {
   std::optional<Radical> rad = collect_radical(pool, f, x, budget);
-  if (!rad || rad->index <= 2 || rad->index > std::numeric_limits<int32_t>::max()) return IntegrationNotApplicable{};
+  if (!rad || rad->index <= 2 || rad->index > kMaxSimpleRadicalIndex) return IntegrationNotApplicable{};
   const int64_t n = rad->index;
   const QPoly& p = rad->radicand;
   const QPoly dp = qpoly_derivative(p);

@@ -5,8 +5,10 @@
 // a_k in Q(x).
 //
 // Contract: simple_radical_risch answers NotApplicable when there is no
-// such single radical, n ≤ 2, p is not squarefree and not monic, or the
-// integrand is not an element of the field. Otherwise a_0 is integrated by
+// such single radical, n ≤ 2 or n > kMaxSimpleRadicalIndex (the field's
+// elements are dense in y: an index of 2^31 would ask for gigabytes), p is
+// not squarefree and not monic, or the integrand is not an element of the
+// field. Otherwise a_0 is integrated by
 // the driver (its failure returned unchanged) and each a_k·y^k, k ≥ 1, as
 // v·p^(k/n)/(A^k·E_k) where p = A^n·B, E_k collects the factors of B whose
 // multiplicity times k reaches n (A = E_k = 1 for a squarefree p), and v in
@@ -20,10 +22,14 @@
 // solution", never a verdict of non-elementarity.
 #pragma once
 
+#include <cstdint>
+
 #include "core/base/budget.hpp"
 #include "core/integrate/integration_error.hpp"
 
 namespace quorvane {
+
+inline constexpr int64_t kMaxSimpleRadicalIndex = 4096;
 
 IntegrationAttempt simple_radical_risch(ExprPool& pool, ExprId f, ExprId x, Budget* budget = nullptr);
 

@@ -251,6 +251,10 @@ TEST_F(AlgebraicTest, WithoutARationalSolutionTheSimpleRadicalMethodDoesNotDecid
   EXPECT_TRUE(std::holds_alternative<IntegrationNotApplicable>(simple_radical_risch(pool, sqrt_(e("x^3 + 1")), x)));
   EXPECT_TRUE(std::holds_alternative<IntegrationNotApplicable>(
       simple_radical_risch(pool, pool.mul({root(x, 1, 3), root(e("x + 1"), 1, 3)}), x)));
+  // An index past the cap is refused before a field of that degree is built.
+  EXPECT_TRUE(std::holds_alternative<IntegrationNotApplicable>(simple_radical_risch(
+      pool, pool.mul({pw(x, 2), pool.pow(e("x^3 + 1"), pool.rational(BigInt(1), BigInt(kMaxSimpleRadicalIndex + 1)))}),
+      x)));
   // A non-monic, non-squarefree radicand neither.
   EXPECT_TRUE(std::holds_alternative<IntegrationNotApplicable>(
       simple_radical_risch(pool, root(e("2*x^2 + 4*x + 2"), 1, 3), x)));

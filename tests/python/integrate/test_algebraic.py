@@ -179,3 +179,17 @@ def test_the_simple_radical_failure_names_the_integrand(pool, x):
 def test_a_constant_radical_is_a_coefficient(pool, x):
     res = qv.integrate(qv.sqrt(pool.integer(2)) * x + qv.sqrt(x), x)
     assert_antiderivative(res.value, qv.sqrt(pool.integer(2)) * x + qv.sqrt(x), REAL + COMPLEX)
+
+
+@pytest.mark.parametrize("build", [
+    lambda p, x: x**2 * (x**3 + 1) ** r(p, 1, 2**31 - 1),
+    lambda p, x: x ** r(p, 10**18 + 1, 2),
+    lambda p, x: (x**2 + x + 1) ** r(p, -(10**12) - 1, 2),
+    lambda p, x: qv.sqrt(x**2001 + 1),
+])
+def test_huge_indices_and_exponents_are_refused_quickly(pool, x, build):
+    # Each is an IntegrationError at once, never a field or a power of that
+    # size in memory.
+    with pytest.raises(qv.IntegrationError) as info:
+        qv.integrate(build(pool, x), x)
+    assert info.value.code == "E-INT-001"
