@@ -101,6 +101,10 @@ def test_each_method_answers_its_integrands(pool, x, build, step, reals):
     f = build(pool, x)
     res = qv.integrate(f, x)
     assert last_step(res) == step
+    if step.startswith("algebraic_genus0"):
+        # The substitution methods keep their own step only.
+        assert len(res.steps) == 1
+        assert res.steps[0]["after"] == str(res.value)
     assert_antiderivative(res.value, f, reals + COMPLEX)
 
 
