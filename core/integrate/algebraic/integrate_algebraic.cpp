@@ -220,6 +220,26 @@ std::vector<ExprId> algebraic_generators(const ExprPool& pool, ExprId e, ExprId 
 
 IntegrationAttempt failed(IntegrationError e) { return IntegrationFailed{std::move(e)}; }
 
+// B = C·rest with C the product of the factors of B free of x that are no
+// rational number, when there are such factors and others; C absent else.
+struct ConstantSplit {
+  std::optional<ExprId> constant;
+  ExprId rest;
+};
+ConstantSplit irrational_constant_factors(ExprPool& pool, ExprId B, ExprId x) {
+  const auto* m = pool.node(B).get_if<MulNode>();
+  if (m == nullptr) return {std::nullopt, B};
+  const std::vector<ExprId> factors = m->factors;
+  std::vector<ExprId> constant, rest;
+  for (ExprId f : factors) {
+    const NodeKind k = pool.kind(f);
+    const bool irrational = k != NodeKind::Integer && k != NodeKind::Rational && free_of(pool, f, x);
+    (irrational ? constant : rest).push_back(f);
+  }
+  if (constant.empty() || rest.empty()) return {std::nullopt, B};
+  return {constant.size() == 1 ? constant[0] : pool.mul(constant), rest.size() == 1 ? rest[0] : pool.mul(rest)};
+}
+
 // ∫ B·g for deg P ≥ 3: the algebraic part v·g, (v·g)′ = B·g.
 ClosedFormOutcome integrate_sqrt_high_degree(ExprPool& pool, ExprId B, ExprId P, ExprId g,
                                                                    ExprId x, DerivationLog& steps, Budget* budget) {
@@ -290,15 +310,20 @@ IntegrationAttempt algebraic_risch(ExprPool& pool, ExprId f, ExprId x, Budget* b
         d = c->empty() ? 0u : uint32_t(c->size() - 1);
       }
     }
+    // Constant factors outside Q (sqrt(2), π) ride outside the closed forms
+    // of degree 1 and 2, whose rules read rational coefficients.
+    const ConstantSplit weight = (d && (*d == 1 || *d == 2)) ? irrational_constant_factors(pool, B, x)
+                                                             : ConstantSplit{std::nullopt, B};
+    const ExprId Bw = weight.rest;
     auto b_part = [&]() -> ClosedFormOutcome {
-      if (d && *d == 0) return alg_sqrt_const(pool, B, g, x, steps, budget);
-      if (d && *d == 1) return integrate_sqrt_linear(pool, B, P, g, x, steps, budget);
-      if (d && *d == 2) return integrate_sqrt_quadratic(pool, B, P, g, x, steps, budget);
-      return integrate_sqrt_high_degree(pool, B, P, g, x, steps, budget);
+      if (d && *d == 0) return alg_sqrt_const(pool, Bw, g, x, steps, budget);
+      if (d && *d == 1) return integrate_sqrt_linear(pool, Bw, P, g, x, steps, budget);
+      if (d && *d == 2) return integrate_sqrt_quadratic(pool, Bw, P, g, x, steps, budget);
+      return integrate_sqrt_high_degree(pool, Bw, P, g, x, steps, budget);
     };
     ClosedFormOutcome part = b_part();
     if (auto* e = std::get_if<IntegrationError>(&part)) return failed(std::move(*e));
-    IB = std::get<ExprId>(part);
+    IB = weight.constant ? pool.mul({*weight.constant, std::get<ExprId>(part)}) : std::get<ExprId>(part);
   }
   const ExprId sum = is_zero_number(pool, IA) ? IB : is_zero_number(pool, IB) ? IA : pool.add({IA, IB});
   DerivedResult s = simplify(sum, pool, budget);

@@ -87,6 +87,9 @@ ROUTES = [
     # Integer powers of A + B·sqrt(P), negative ones through the conjugate.
     (lambda p, x: (x + qv.sqrt(x**2 + 1)) ** 5, "algebraic_risch", REAL + [-2.0]),
     (lambda p, x: (x + 2 * qv.sqrt(x**2 + 1)) ** -3 * (x**2 + 1), "algebraic_genus0_euler", REAL + [-2.0]),
+    # A constant outside Q rides outside the closed form.
+    (lambda p, x: qv.sqrt(p.integer(2)) * x * qv.sqrt(x**2 - x + 3), "algebraic_risch", REAL + [-2.0]),
+    (lambda p, x: qv.sqrt(p.integer(5)) / qv.sqrt(5 - x**2), "algebraic_risch", REAL + [-2.0]),
     (lambda p, x: qv.sqrt(x**2 + 1) / x, "algebraic_genus0_euler", REAL + [-2.0]),
     (lambda p, x: qv.sqrt(1 - x**2) / x**2, "algebraic_genus0_euler", REAL + [-0.5]),
     (lambda p, x: 1 / (x * qv.sqrt(x**2 + 4 * x + 9)), "algebraic_genus0_euler", REAL + [-3.0]),
