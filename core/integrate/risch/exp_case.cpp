@@ -268,6 +268,61 @@ std::optional<ExprId> solve_by_constants(ExprPool& pool, ExprId a, ExprId x, Bud
 
 ExprId t_power(ExprPool& pool, ExprId t, int64_t j) { return j == 1 ? t : pool.pow(t, pool.integer_i64(j)); }
 
+// The cascade of one term c·θ^k (c the coefficient as given, `a` the same
+// written over t): its antiderivative, NonElementary when the bottom
+// equation fails, NotImplemented when the term is not of the cascade's form.
+ExprId lower_tower_term(ExprPool& pool, ExprId c, ExprId a, int64_t k, ExprId deta, ExprId power,
+                        const std::optional<LowerExp>& lower, ExprId x, Budget* budget) {
+  const std::string not_applicable = "exponent derivative η'(x) = " + message_text(pool, deta) +
+                                     " is transcendental and the lower-tower polynomial cascade did not apply for " +
+                                     message_text(pool, c);
+  if (!lower) throw integration_not_implemented(not_applicable);
+  const auto [cst, rest] = split_constant_factor(pool, a, x);
+  std::optional<LaurentTerms> in_t = laurent_in_theta(pool, rest, lower->t, budget);
+  if (!in_t || in_t->empty()) throw integration_not_implemented(not_applicable);
+  std::map<int64_t, RatFn> p;
+  for (const auto& [j, pj] : *in_t) {
+    std::optional<RatFn> r = to_ratfn(pool, pj, x, budget);
+    if (!r) throw integration_not_implemented(not_applicable);
+    if (!r->is_zero()) p.emplace(j, std::move(*r));
+  }
+  if (p.empty()) throw integration_not_implemented(not_applicable);
+  const int64_t top = p.rbegin()->first;
+  const int64_t bottom = std::min<int64_t>(p.begin()->first, 0);
+  if (static_cast<__int128>(top) - bottom > kMaxCascadeSpan) throw integration_not_implemented(not_applicable);
+  BigRat kmu = lower->mu;
+  kmu *= BigRat::from_i64(k);
+  const RatFn inv_kmu = RatFn::from_poly(QPoly{BigRat(BigInt(1)) / kmu});
+  std::map<int64_t, RatFn> q;  // q_j for j from top − 1 down to bottom
+  RatFn qj;                    // q_j for the current j; q_top = 0
+  for (int64_t j = top; j >= bottom; --j) {
+    if (budget != nullptr) budget->charge();
+    BigRat jl = lower->lambda;
+    jl *= BigRat::from_i64(j);
+    RatFn rhs = p.count(j) ? p.at(j) : RatFn();
+    rhs = RatFn::sub(RatFn::sub(rhs, RatFn::derivative(qj)), RatFn::mul(RatFn::from_poly(QPoly{jl}), qj));
+    qj = RatFn::mul(rhs, inv_kmu);  // now q_(j−1)
+    if (j - 1 >= bottom && !qj.is_zero()) q.emplace(j - 1, qj);
+  }
+  if (!qj.is_zero()) {
+    const std::string ct = message_text(pool, c);
+    if (top <= 0) {
+      throw integration_non_elementary("∫ " + ct +
+                                       " · exp(kη) dx: coefficient has no inner-tower exp factor; non-elementary "
+                                       "by degree bound (Talvenor §5)");
+    }
+    throw integration_non_elementary("∫ " + ct +
+                                     " · exp(kη) dx: lower-tower cascade consistency check failed; non-elementary "
+                                     "by denominator bound (Talvenor §6.2)");
+  }
+  std::vector<ExprId> parts;
+  for (const auto& [j, qv] : q) {
+    const ExprId v = qfraction_to_expr(pool, qv.numerator(), qv.denominator(), x);
+    parts.push_back(j == 0 ? v : mul_unless_one(pool, v, t_power(pool, lower->t, j)));
+  }
+  return mul_unless_one(pool, cst, mul_unless_one(pool, sum_of(pool, std::move(parts)), power));
+}
+
 }  // namespace
 
 std::optional<BigRat> rational_multiple(ExprPool& pool, ExprId a, ExprId b, ExprId x, Budget* budget) {
@@ -338,57 +393,7 @@ ExprId integrate_exp_tower(ExprPool& pool, ExprId f, const TowerLevel& level, Ex
         ++index;
         continue;
       }
-      const std::string not_applicable = "exponent derivative η'(x) = " + message_text(pool, deta) +
-                                         " is transcendental and the lower-tower polynomial cascade did not apply for " +
-                                         message_text(pool, c);
-      if (!lower) throw integration_not_implemented(not_applicable);
-      const auto [cst, rest] = split_constant_factor(pool, coefficients[index++], x);
-      std::optional<LaurentTerms> in_t = laurent_in_theta(pool, rest, lower->t, budget);
-      if (!in_t || in_t->empty()) throw integration_not_implemented(not_applicable);
-      std::map<int64_t, RatFn> p;
-      for (const auto& [j, pj] : *in_t) {
-        std::optional<RatFn> r = to_ratfn(pool, pj, x, budget);
-        if (!r) throw integration_not_implemented(not_applicable);
-        if (!r->is_zero()) p.emplace(j, std::move(*r));
-      }
-      if (p.empty()) throw integration_not_implemented(not_applicable);
-      const int64_t top = p.rbegin()->first;
-      const int64_t bottom = std::min<int64_t>(p.begin()->first, 0);
-      if (static_cast<__int128>(top) - bottom > kMaxCascadeSpan) throw integration_not_implemented(not_applicable);
-      BigRat kmu = lower->mu;
-      kmu *= BigRat::from_i64(k);
-      const RatFn inv_kmu = RatFn::from_poly(QPoly{BigRat(BigInt(1)) / kmu});
-      std::map<int64_t, RatFn> q;  // q_j, j from top − 1 down
-      RatFn qj;                    // q_j for the current j, q_top = 0
-      for (int64_t j = top; j >= bottom; --j) {
-        if (budget != nullptr) budget->charge();
-        RatFn rhs = p.count(j) ? p.at(j) : RatFn();
-        rhs = RatFn::sub(rhs, RatFn::derivative(qj));
-        BigRat jl = lower->lambda;
-        jl *= BigRat::from_i64(j);
-        rhs = RatFn::sub(rhs, RatFn::mul(RatFn::from_poly(QPoly{jl}), qj));
-        qj = RatFn::mul(rhs, inv_kmu);
-        if (j - 1 >= bottom) {
-          if (!qj.is_zero()) q.emplace(j - 1, qj);
-        }
-      }
-      if (!qj.is_zero()) {
-        const std::string ct = message_text(pool, c);
-        if (top <= 0) {
-          throw integration_non_elementary("∫ " + ct +
-                                           " · exp(kη) dx: coefficient has no inner-tower exp factor; non-elementary "
-                                           "by degree bound (Talvenor §5)");
-        }
-        throw integration_non_elementary("∫ " + ct +
-                                         " · exp(kη) dx: lower-tower cascade consistency check failed; non-elementary "
-                                         "by denominator bound (Talvenor §6.2)");
-      }
-      std::vector<ExprId> parts;
-      for (const auto& [j, qv] : q) {
-        const ExprId v = qfraction_to_expr(pool, qv.numerator(), qv.denominator(), x);
-        parts.push_back(j == 0 ? v : mul_unless_one(pool, v, t_power(pool, lower->t, j)));
-      }
-      const ExprId out = mul_unless_one(pool, cst, mul_unless_one(pool, sum_of(pool, std::move(parts)), power));
+      const ExprId out = lower_tower_term(pool, c, coefficients[index++], k, deta, power, lower, x, budget);
       log.push(DerivationStep{{}, "risch_exp_lower_tower", c, out});
       summands.push_back(out);
     }
