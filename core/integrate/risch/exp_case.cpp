@@ -345,7 +345,9 @@ ExprId integrate_exp_tower(ExprPool& pool, ExprId f, const TowerLevel& level, Ex
   ExpGenerator g = normalise_exp_generator(pool, {f}, level.argument, level.theta, *deta0, x, budget);
   const ExprId eta = g.eta;
   const ExprId theta = g.theta;
-  const ExprId deta = eta == level.argument ? *deta0 : *derivative(pool, eta, x, budget);
+  const std::optional<ExprId> deta_or = eta == level.argument ? deta0 : derivative(pool, eta, x, budget, &why);
+  if (!deta_or) throw integration_not_implemented("could not differentiate exponent: " + why);
+  const ExprId deta = *deta_or;
   std::optional<LaurentTerms> terms = laurent_in_theta(pool, g.exprs[0], theta, budget);
   if (!terms) {
     throw integration_not_implemented(message_text(pool, f) + " is not a polynomial in " + message_text(pool, theta) +
