@@ -60,17 +60,28 @@ struct BaseIntegral {
   ExprId w1;
 };
 
-// w with every log(v), v = c·u for a rational c, written θ + log(c): the
-// logarithms rational integration makes (log(x + 3/2) beside θ =
-// log(2·x + 3)) then meet θ. The derivative is unchanged whatever the sign
-// of c.
+// w with every log(v) whose derivative is q·θ′ for a rational q written
+// q·θ: the logarithms rational integration makes (log(x + 3/2) beside θ =
+// log(2·x + 3), log(x) beside θ = log(x²)) then meet θ. The two differ by a
+// constant, so w stays an antiderivative of the same integrand.
 ExprId logs_over_theta(ExprPool& pool, ExprId w, ExprId theta, ExprId u, ExprId x, Budget* budget) {
+  const auto log_derivative = [&](ExprId v) -> std::optional<ExprId> {
+    try {
+      return pool.mul({diff(v, x, pool, budget).value, pool.pow(v, pool.integer_i64(-1))});
+    } catch (const DiffError&) {
+      return std::nullopt;
+    }
+  };
   SubstitutionMap map;
+  std::optional<ExprId> dtheta;
   for (const TowerLevel& l : tower_levels(pool, w, x)) {
     if (l.kind != TowerLevelKind::Log || l.theta == theta) continue;
-    const std::optional<BigRat> c = rational_multiple(pool, l.argument, u, x, budget);
-    if (!c) continue;
-    map.emplace(l.theta, *c == 1 ? theta : pool.add({theta, pool.func(FunctionHead::Log, {rational_to_expr(pool, *c)})}));
+    if (!dtheta && !(dtheta = log_derivative(u))) break;
+    const std::optional<ExprId> dl = log_derivative(l.argument);
+    if (!dl) continue;
+    const std::optional<BigRat> q = rational_multiple(pool, *dl, *dtheta, x, budget);
+    if (!q) continue;
+    map.emplace(l.theta, *q == 1 ? theta : pool.mul({rational_to_expr(pool, *q), theta}));
   }
   return map.empty() ? w : substitute(pool, w, map, budget);
 }
@@ -82,11 +93,8 @@ std::optional<BaseIntegral> over_theta(ExprPool& pool, ExprId w, std::optional<E
                                        Budget* budget) {
   const ExprId zero = pool.integer_i64(0);
   if (!theta) return BaseIntegral{w, zero};
-  if (!contains_subexpr(pool, w, *theta)) {
-    const ExprId v = logs_over_theta(pool, w, *theta, u, x, budget);
-    if (v == w) return BaseIntegral{w, zero};
-    w = v;
-  }
+  w = logs_over_theta(pool, w, *theta, u, x, budget);
+  if (!contains_subexpr(pool, w, *theta)) return BaseIntegral{w, zero};
   const std::optional<LaurentTerms> terms = laurent_in_theta(pool, w, *theta, budget);
   if (!terms || terms->empty() || terms->begin()->first < 0 || terms->rbegin()->first > 1) return std::nullopt;
   const auto at = [&](int64_t k) { return terms->count(k) ? simplified(pool, terms->at(k), budget) : zero; };

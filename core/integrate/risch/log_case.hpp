@@ -9,8 +9,9 @@
 // "risch_log_deriv_poly"); otherwise integration by parts moves
 // n·P·θ′ (P = ∫ a_n) onto a_(n−1) (step "risch_log_ibp"); a sum whose
 // summands are partly of either kind is split between the two (no step of its
-// own). An antiderivative of a_n is first written over θ (a logarithm of a
-// rational multiple of u becomes θ plus a constant): w0 + w1·θ with w1
+// own). An antiderivative of a_n is first written over θ (a logarithm whose
+// derivative is a rational multiple of θ′ becomes that multiple of θ, up to
+// a constant): w0 + w1·θ with w1
 // constant is split into the logarithmic derivative w1·θ′ and the part w0
 // taken by parts; any other dependence on θ is refused (NotImplemented
 // "... introduces the current log generator"), so the recursion only ever

@@ -83,6 +83,8 @@ TEST_F(RischTowerTest, AnswersAreAntiderivatives) {
       "log(x)*(x + 1)/x^2",  // ∫ (x + 1)/x² = log(x) − 1/x: θ′ split off
       "log(2*x + 3)^2/(2*x + 3)",
       "log(3*x)^2*x",        // rational integration's log(x) is log(3·x) − log(3)
+      "log(x^2)^2",          // ... and log(x) is log(x²)/2
+      "log(x^2)*log(x^2)/x",
   };
   for (const char* c : cases) {
     const ExprId f = e(c);
