@@ -187,18 +187,21 @@ ExprId rational_eta_term(ExprPool& pool, ExprId c, int64_t k, const QRatFnPair& 
   return out;
 }
 
-// η′ = μ·t with t = exp(ξ) and ξ′ = λ, both rational constants: the
-// equation v′ + k·η′·v = a in Q(x)[t, 1/t]. Its solution has no pole but at
-// t = 0 (k·μ·t·v would leave a normal pole of v′ uncancelled), its top power
-// is one below a's, and the coefficient of t^j gives
-//   q_j′ + j·λ·q_j + k·μ·q_(j−1) = p_j,
-// so the q follow from the top down; below a's lowest power and below t^0 a
-// nonzero q_(j−1) never vanishes again (q′ + j·λ·q = 0 has no rational
-// solution for j ≠ 0), so the last equation decides.
+// η′ = μ·t + ν with t = exp(ξ) and ξ′ = λ, all rational constants (μ, λ ≠
+// 0): the equation v′ + k·η′·v = a in Q(x)[t, 1/t]. Its solution has no pole
+// but at t = 0 (k·μ·t·v would leave a normal pole of v′ uncancelled), its
+// top power is one below a's, and the coefficient of t^j gives
+//   q_j′ + s_j·q_j + k·μ·q_(j−1) = p_j,   s_j = j·λ + k·ν,
+// so the q follow from the top down. Below a's lowest power a nonzero q_j
+// gives a nonzero q_(j−1) (q′ + s_j·q = 0 has no rational solution unless
+// s_j = 0, where q may be a constant), so the chain must stop at the lowest
+// power of a or at j0 = −k·ν/λ when that is an integer below it: the last
+// equation decides.
 struct LowerExp {
   ExprId t;
   BigRat lambda;
   BigRat mu;
+  BigRat nu;
 };
 
 std::optional<LowerExp> lower_exponential(ExprPool& pool, ExprId deta, ExprId x, Budget* budget,
@@ -223,10 +226,18 @@ std::optional<LowerExp> lower_exponential(ExprPool& pool, ExprId deta, ExprId x,
   if (!dxi2) return std::nullopt;
   std::optional<BigRat> lambda = eval_rational_constant(pool, *dxi2, budget);
   std::optional<LaurentTerms> in_t = laurent_in_theta(pool, eta_in_t, g.theta, budget);
-  if (!lambda || lambda->sign() == 0 || !in_t || in_t->size() != 1 || in_t->begin()->first != 1) return std::nullopt;
-  std::optional<BigRat> mu = eval_rational_constant(pool, simplified(pool, in_t->begin()->second, budget), budget);
-  if (!mu || mu->sign() == 0) return std::nullopt;
-  return LowerExp{g.theta, std::move(*lambda), std::move(*mu)};
+  if (!lambda || lambda->sign() == 0 || !in_t || in_t->empty() || in_t->begin()->first < 0 ||
+      in_t->rbegin()->first != 1) {
+    return std::nullopt;
+  }
+  const auto coefficient = [&](int64_t j) -> std::optional<BigRat> {
+    if (!in_t->count(j)) return BigRat();
+    return eval_rational_constant(pool, simplified(pool, in_t->at(j), budget), budget);
+  };
+  std::optional<BigRat> mu = coefficient(1);
+  std::optional<BigRat> nu = coefficient(0);
+  if (!mu || mu->sign() == 0 || !nu) return std::nullopt;
+  return LowerExp{g.theta, std::move(*lambda), std::move(*mu), std::move(*nu)};
 }
 
 // The equation is linear in a: a coefficient whose summands carry different
@@ -288,19 +299,30 @@ ExprId lower_tower_term(ExprPool& pool, ExprId c, ExprId a, int64_t k, ExprId de
   }
   if (p.empty()) throw integration_not_implemented(not_applicable);
   const int64_t top = p.rbegin()->first;
-  const int64_t bottom = std::min<int64_t>(p.begin()->first, 0);
-  if (static_cast<__int128>(top) - bottom > kMaxCascadeSpan) throw integration_not_implemented(not_applicable);
   BigRat kmu = lower->mu;
   kmu *= BigRat::from_i64(k);
+  BigRat knu = lower->nu;
+  knu *= BigRat::from_i64(k);
+  int64_t bottom = p.begin()->first;
+  BigRat j0 = -knu;
+  j0 /= lower->lambda;
+  if (j0.is_integer() && j0.numerator() < BigInt(bottom)) {
+    if (!j0.numerator().fits_i64() || static_cast<__int128>(top) - j0.numerator().to_i64() > kMaxCascadeSpan) {
+      throw integration_not_implemented(not_applicable);
+    }
+    bottom = j0.numerator().to_i64();
+  }
+  if (static_cast<__int128>(top) - bottom > kMaxCascadeSpan) throw integration_not_implemented(not_applicable);
   const RatFn inv_kmu = RatFn::from_poly(QPoly{BigRat(BigInt(1)) / kmu});
   std::map<int64_t, RatFn> q;  // q_j for j from top − 1 down to bottom
   RatFn qj;                    // q_j for the current j; q_top = 0
   for (int64_t j = top; j >= bottom; --j) {
     if (budget != nullptr) budget->charge();
-    BigRat jl = lower->lambda;
-    jl *= BigRat::from_i64(j);
+    BigRat sj = lower->lambda;
+    sj *= BigRat::from_i64(j);
+    sj += knu;
     RatFn rhs = p.count(j) ? p.at(j) : RatFn();
-    rhs = RatFn::sub(RatFn::sub(rhs, RatFn::derivative(qj)), RatFn::mul(RatFn::from_poly(QPoly{jl}), qj));
+    rhs = RatFn::sub(RatFn::sub(rhs, RatFn::derivative(qj)), RatFn::mul(RatFn::from_poly(QPoly{sj}), qj));
     qj = RatFn::mul(rhs, inv_kmu);  // now q_(j−1)
     if (j - 1 >= bottom && !qj.is_zero()) q.emplace(j - 1, qj);
   }

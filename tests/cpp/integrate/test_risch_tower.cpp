@@ -69,6 +69,8 @@ TEST_F(RischTowerTest, AnswersAreAntiderivatives) {
       "exp(exp(x))*exp(x)^3",    // the cascade, three levels of t
       "exp(-2*exp(x))*exp(x)*(1 + exp(x))",
       "exp(exp(2*x))*exp(4*x)",  // t = exp(2·x), λ = 2
+      "exp(exp(x) + x)",         // η′ = t + 1: the chain stops at t^(−1)
+      "exp(exp(x) + 2*x)*(exp(x) + 3)",
       "exp(x^2)*x + 1/(x^2 + 1)",  // the part free of θ through the driver
       "log(x)^2",
       "log(x)^3*x^2",
@@ -134,6 +136,7 @@ TEST_F(RischTowerTest, NonElementaryVerdictsOnKnownCases) {
       {"exp(exp(x))/exp(x)", "coefficient has no inner-tower exp factor"},
       {"exp(exp(x))*exp(x)^2*x", "consistency check failed"},
       {"exp(x^2) + exp(x)", "has no rational solution"},
+      {"exp(exp(x) + x)*x", "no inner-tower exp factor"},  // ∫ e^u·log(u) du
   };
   for (const Case& c : cases) {
     try {

@@ -26,6 +26,9 @@ ELEMENTARY = [
     lambda x: E(E(x)) * E(2 * x),
     lambda x: E(E(x)) * E(x) ** 3,
     lambda x: E(-E(x)) * E(x) * (1 + E(x)),
+    # exp(x)·exp(exp(x)) in one exponential: elementary, though SymPy 1.14's
+    # risch_integrate calls it non-elementary.
+    lambda x: E(E(x) + x),
     lambda x: (E(x) + 1) ** 2 * x,
     lambda x: L(x) ** 2,
     lambda x: L(x) ** 3 * x**2,
