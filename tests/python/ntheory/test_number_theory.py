@@ -259,3 +259,34 @@ def test_even_root_degree_beyond_64_bits_is_unsupported_not_an_overflow():
     with pytest.raises(qv.NumberTheoryError) as info:
         qv.nt_nthroot_mod(5, 2**64 + 2, 11)
     assert info.value.code == "E-NT-005"
+
+
+# --- sizes past what FLINT's primality tests can take ----------------------------------
+
+
+def test_primality_input_past_the_cap_is_refused_before_flint_sees_it():
+    # FLINT's tests keep a table of as many primes as their input has bits:
+    # a number of 10^9 bits asked it for 16 GB and aborted the process.
+    big = 2**66000 + 15
+    for call in (lambda: qv.nt_isprime(big), lambda: qv.nt_nextprime(big, proved=False),
+                 lambda: qv.nt_factorint(big), lambda: qv.nt_totient(big)):
+        code, message = nt_error(call)
+        assert code == "E-NT-002"
+        assert message.startswith("primality test input has ") and message.endswith(" above the cap of 65536 bits")
+    assert int(qv.nt_nextprime(2**1000, proved=False)) == sympy.nextprime(2**1000)
+
+
+@pytest.mark.parametrize("call", [
+    lambda: qv.nt_isprime(2**2203 - 1),       # a Mersenne prime
+    lambda: qv.nt_nextprime(2**4000),          # proved by default
+    lambda: qv.nt_nthroot_mod(4, 2, 2**2203 - 1),
+], ids=["isprime", "nextprime", "prime modulus"])
+def test_primality_proofs_past_the_cap_are_refused_at_once(call):
+    code, message = nt_error(call)
+    assert code == "E-NT-002"
+    assert message.startswith("proving primality is capped at 1536 bits (this number has ")
+
+
+def test_composites_past_the_proof_cap_are_still_recognised():
+    for n in (2**1607 - 1, 2**4000 + 1, 3 * (2**2203 - 1)):
+        assert qv.nt_isprime(n) is False

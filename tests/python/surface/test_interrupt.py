@@ -147,6 +147,8 @@ LONG_CALLS = [
     # Coefficients of growing size, each a Cauchy product over all before it.
     ("series", lambda p: qv.exp(qv.sin(p.symbol("x"))) + p.symbol("x"),
      lambda p, e: qv.series(e, p.symbol("x"), p.integer(0), 5000)),
+    # Hundreds of candidates of 20,000 bits, one BPSW test each.
+    ("nt_nextprime", lambda p: sum_of_new_symbols(p, 1), lambda p, e: qv.nt_nextprime(2**20_000 + 7, proved=False)),
     ("solve_numerical", lambda p: dense_bidegree(p, 30, 1),
      lambda p, e: qv.solve_numerical([e, dense_bidegree(p, 30, 2)], [p.symbol("x"), p.symbol("y")])),
 ]
