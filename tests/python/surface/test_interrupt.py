@@ -147,6 +147,10 @@ LONG_CALLS = [
     # Coefficients of growing size, each a Cauchy product over all before it.
     ("series", lambda p: qv.exp(qv.sin(p.symbol("x"))) + p.symbol("x"),
      lambda p, e: qv.series(e, p.symbol("x"), p.integer(0), 5000)),
+    # Taylor shifts of degree 20,000 near the roots ±2^(1/20000), a large
+    # FLINT call each.
+    ("real_roots", lambda p: sum_of_new_symbols(p, 1),
+     lambda p, e: qv.real_roots(p.symbol("x") ** p.integer(20_000) - 2, p.symbol("x"))),
     # Hundreds of candidates of 20,000 bits, one BPSW test each.
     ("nt_nextprime", lambda p: sum_of_new_symbols(p, 1), lambda p, e: qv.nt_nextprime(2**20_000 + 7, proved=False)),
     ("solve_numerical", lambda p: dense_bidegree(p, 30, 1),
