@@ -130,6 +130,16 @@ DerivedResult resultant(ExprPool& pool, ExprId p, ExprId q, ExprId var, Budget* 
   MultiPoly b = convert(pool, q, vars, budget);
   check_resultant_size(a.flint(), b.flint(), k);
   poll(budget);
+  if (vars.size() == 1) {
+    // In the variable alone: a univariate resultant modulo one prime at a
+    // time, under the budget (the multivariate one took 25 s at degree 500).
+    if (std::optional<FlintPoly> ua = a.to_univariate_flint()) {
+      if (std::optional<FlintPoly> ub = b.to_univariate_flint()) {
+        const ExprId value = pool.integer(integer_from_fmpz(FlintPoly::resultant(*ua, *ub, budget)));
+        return DerivedResult::with_step(value, DerivationStep{{}, "Resultant", p, value});
+      }
+    }
+  }
   auto r = FlintMpoly::resultant(a.flint(), b.flint(), k);
   poll(budget);
   if (!r) throw ResultantError(ResultantErrorKind::FlintFailure, "FLINT resultant computation failed (E-RES-003)");
