@@ -148,6 +148,7 @@ constexpr Registration kModuleSurface[] = {
     {"diff_forward", add_diff_function},
     {"integrate", add_batch<add_integrate_function>},
     {"series", add_batch<add_series_function>},
+    {"limit", add_batch<add_limit_function>},
     {"sum_indefinite sum_definite product_indefinite product_definite", add_batch<add_sum_product_functions>},
     {"verify_wz_pair", add_batch<add_verify_wz_pair_function>},
     {"match_pattern", add_simplify_function},

@@ -47,6 +47,7 @@ CORE_LAYERS = [
     "diff",          # symbolic, forward-mode and reverse-mode differentiation
     "integrate",     # the integration driver, the rule integrator, rational functions; Risch and algebraic routes
     "series",        # truncated power and Laurent series of expressions
+    "limit",         # limits: the recursive driver, its strategies, the Gruntz algorithm at infinity
     "sum",           # rational functions of k, Gosper summation, WZ pairs, products of rational terms
     "matrix",        # matrices of expressions: arithmetic, determinants, row reduction, inverse, LU, QR, Cholesky
     "groebner",      # Groebner bases over Q: orders, division, Buchberger, the signature-based variant, FGLM

@@ -173,6 +173,12 @@ BigInt& BigInt::divexact_by(const BigInt& d) {
   return *this;
 }
 
+uint64_t BigInt::remove_factor(const BigInt& p) {
+  if (mpz_cmp_ui(p.v_, 1) <= 0) contract_fail("remove_factor: the factor must exceed 1");
+  if (is_zero()) contract_fail("remove_factor: zero has every factor");
+  return mpz_remove(v_, v_, p.v_);
+}
+
 uint64_t BigInt::mod_u64(uint64_t m) const {
   if (m == 0) contract_fail("division by zero");
   return mpz_fdiv_ui(v_, m);

@@ -149,6 +149,10 @@ class BigInt {
   }
   // this /= d where d divides this; a zero d is a ContractViolation.
   BigInt& divexact_by(const BigInt& d);
+  // Divides out every factor p and returns their number: one pass of about
+  // the number's size, where dividing them out one at a time is quadratic.
+  // p ≤ 1 is a ContractViolation.
+  uint64_t remove_factor(const BigInt& p);
   // this *= 2^k.
   BigInt& mul_2exp(uint64_t k) noexcept {
     mpz_mul_2exp(v_, v_, static_cast<mp_bitcnt_t>(k));

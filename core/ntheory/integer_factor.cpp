@@ -58,13 +58,11 @@ std::optional<std::vector<PrimePowerFactor>> factor_parts(const BigInt& n, const
   if (m <= int64_t{1}) return found;
   auto strip = [&](uint64_t p) {
     charge(budget);
-    uint64_t e = 0;
+    if (m.mod_u64(p) != 0) return;
     const BigInt divisor = BigInt::from_u64(p);
-    while (m.mod_u64(p) == 0) {
-      m = BigInt::divexact(m, divisor);
-      ++e;
-    }
-    if (e > 0) found.push_back({divisor, e});
+    // 2^200000 divided by 2 at a time took seconds.
+    const uint64_t e = m.remove_factor(divisor);
+    found.push_back({divisor, e});
   };
   strip(2);
   for (uint64_t p : small_odd_primes()) {

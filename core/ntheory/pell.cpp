@@ -33,6 +33,23 @@ uint64_t multiplication_cost(uint64_t period) { return period / 16 + 1; }
 // states (about √D) outgrow words.
 uint64_t step_cost(const BigInt& d) { return 1 + d.bit_length() / 256; }
 
+// The work of a step that squares and divides numbers of `bits` bits, in
+// steps on words: linear up to a few thousand bits, then growing as the
+// products do (a step on 170,000 bits costs some 30,000 word steps).
+uint64_t size_cost(uint64_t bits) {
+  const uint64_t words = 1 + bits / 256;
+  return words * (1 + words / 16);
+}
+
+// The work of one step of the expansion of (z + √D)/|m|: its first states
+// are as long as m, which may be far longer than √D, and there are about as
+// many of them as m has digits.
+uint64_t step_cost(const BigInt& d, const BigInt& m) { return size_cost(std::max(d.bit_length(), m.bit_length())); }
+
+// The work of forming f and N/f² and the roots of D modulo N/f²: powers,
+// quotients and Newton steps on numbers as long as N.
+uint64_t divisor_cost(const BigInt& n) { return 4 * size_cost(n.bit_length()); }
+
 // Takes `cost` from `steps_left`; false when it is not there.
 bool spend(uint64_t& steps_left, uint64_t cost) {
   if (steps_left < cost) return false;
@@ -93,8 +110,9 @@ bool lmm_class(const BigInt& d, const BigInt& m, const BigInt& z, const PellUnit
   QuadraticExpansion e(d, z, q0);
   bool marked = false;
   IntMatrix2 rest = IntMatrix2::identity();  // the quotients after the expansion's own
+  const uint64_t cost = step_cost(d, m);
   while (true) {
-    if (!spend(steps_left, step_cost(d))) return false;
+    if (!spend(steps_left, cost)) return false;
     charge(budget);
     e.advance();
     if (e.q_is_unit()) break;
@@ -224,7 +242,10 @@ std::optional<std::vector<IntegerPair>> pell_classes(const BigInt& d, const BigI
   std::optional<PrincipalCycle> cycle;
   // f runs over the divisors with f² | N, as exponent vectors.
   std::vector<uint64_t> f_exponents(factors->size(), 0);
+  const uint64_t per_divisor = divisor_cost(n);
   while (true) {
+    if (!spend(steps_left, per_divisor)) return std::nullopt;
+    charge(budget);
     BigInt f(1);
     std::vector<PrimePowerFactor> m_factors;
     for (size_t i = 0; i < factors->size(); ++i) {

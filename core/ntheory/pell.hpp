@@ -22,10 +22,12 @@
 // - Work grows with the period ℓ of √D (up to about √D·log D steps) and
 //   with the number of square roots of D modulo the divisors of N; the
 //   limits bound both, and the factorisation of N. `max_steps` counts the
-//   continued-fraction steps (as pell_unit does), the cycle of √D (ℓ) and
-//   every product or
-//   multiplication of numbers as long as the unit (ℓ/16 + 1 each, about their
-//   cost). Past a limit the answer is absent: nothing is claimed. A Budget,
+//   continued-fraction steps (as pell_unit does below 4096 bits, but for
+//   numbers as long as the larger of D and the root's modulus, and growing
+//   as their products do above), every divisor f tried (four such steps on
+//   numbers as long as N: N may have very many), the cycle of
+//   √D (ℓ) and every product or multiplication of numbers as long as the unit
+//   (ℓ/16 + 1 each, about their cost). Past a limit the answer is absent: nothing is claimed. A Budget,
 //   when given, is charged a unit per continued-fraction step and reaches the
 //   factorisation, so Ctrl-C stops it.
 // - Numbers grow to the size of the unit (up to about 0.4·√D·log D digits);

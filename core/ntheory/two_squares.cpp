@@ -115,6 +115,7 @@ std::optional<std::vector<IntegerPair>> two_square_representations(const BigInt&
   }
   if (BigInt::exact_sqrt(n)) count += BigInt(1);  // (0, √n) besides (√n, 0)
   if (count > BigInt::from_u64(limits.max_representations)) return std::nullopt;
+  if (count * BigInt::from_u64(n.bit_length()) > BigInt::from_u64(limits.max_answer_bits)) return std::nullopt;
   // Every choice π^j·π̄^(e−j) per split prime, times the common part.
   std::vector<IntegerPair> values{common};
   for (const Split& s : splits) {

@@ -11,13 +11,16 @@
 //   the order `pair_both_orders` gives it, then the others ordered by their
 //   smaller coordinate, (a, b) before (b, a) for a < b. No pair repeats.
 // - The answer is absent, claiming nothing, when n cannot be factored within
-//   `limits.factor` or has more representations than
-//   `limits.max_representations`. An empty list proves n is no sum of two
+//   `limits.factor`, has more representations than
+//   `limits.max_representations`, or their count times the bits of n (the
+//   size of the answer: each coordinate has about half of them) passes
+//   `limits.max_answer_bits`; the check comes before any is built. An empty list proves n is no sum of two
 //   squares. A Budget, when given, reaches the factorisation and is charged a
 //   unit per representation built.
 #pragma once
 
 #include <cstddef>
+#include <cstdint>
 #include <optional>
 #include <vector>
 
@@ -31,6 +34,9 @@ namespace quorvane {
 struct TwoSquareLimits {
   size_t max_representations;
   FactorLimits factor;
+  // A few representations of a huge n, or many of a large one, cost time
+  // and memory in proportion to this.
+  uint64_t max_answer_bits = ~uint64_t{0};
 };
 
 // n < 0 gives the empty list, n = 0 the single pair (0, 0).

@@ -1,5 +1,6 @@
 #include "core/ode/sensitivity.hpp"
 
+#include <algorithm>
 #include <set>
 #include <unordered_set>
 

@@ -289,11 +289,17 @@ class SeriesBuilder {
     return value_of(pool_.func(node.name, std::move(args)));
   }
 
-  SeriesNodeId call(ExprId call_id, const std::vector<SeriesNodeId>& args) {
+  SeriesNodeId call(ExprId call_id, std::vector<SeriesNodeId> args) {
     const FuncNode node = pool_.node(call_id).as<FuncNode>();
     const PrimitiveRow* row = builtin_row(pool_.function_head(call_id));
     std::vector<Element> values;
-    for (SeriesNodeId a : args) values.push_back(constant_term(a, node.name));
+    for (SeriesNodeId& a : args) {
+      values.push_back(constant_term(a, node.name));
+      // An argument whose negative powers all cancel (log(1 + h)/h) starts
+      // at h^0: its derivative, and so the integrand of the call, must not
+      // reach back below the call's own first coefficient.
+      if (g_.valuation(a) < 0) a = g_.shift(a, -g_.valuation(a));
+    }
     NeededArguments needed;
     for (size_t i = 0; i < node.args.size(); ++i) {
       if (depends_(node.args[i])) needed.add(i);
@@ -384,6 +390,7 @@ SeriesCoefficients series_coefficients(ExprPool& pool, ExprId expr, ExprId x, Ex
                                        Budget* budget) {
   if (order == 0) throw_invalid_series_order();
   if (contains_subexpr(pool, a, x)) throw_not_expandable("the expansion point depends on the variable");
+  if (contains_subexpr(pool, a, pool.pos_infinity())) throw_not_expandable("the expansion point is infinite");
   std::vector<ExprId> generators;
   for (;;) {
     try {
@@ -403,6 +410,11 @@ SeriesCoefficients series_coefficients(ExprPool& pool, ExprId expr, ExprId x, Ex
 }
 
 ExprId series_expand(ExprPool& pool, ExprId expr, ExprId x, ExprId a, uint32_t order, Budget* budget) {
+  // A caller's series is in a symbol: in x + 1, exp(x) would read as a
+  // constant. The limit code expands in an exponential node on purpose and
+  // calls series_coefficients.
+  if (order == 0) throw_invalid_series_order();
+  if (!is_symbol(pool, x)) throw_not_expandable("the expansion variable is not a symbol");
   const SeriesCoefficients s = series_coefficients(pool, expr, x, a, order, budget);
   std::vector<ExprId> terms;
   for (size_t j = 0; j < s.coefficients.size(); ++j) {

@@ -10,8 +10,10 @@
 //   a negative v, and the terms from v up to n − 1 are all there); L = 0, v =
 //   n when the expansion vanishes below n. Coefficients are simplified
 //   expressions free of x. x may be any node (each occurrence of that node
-//   is the variable); a must be free of it.
-// - series_expand is Σ c_j·m^(v+j) over the coefficients that are not the
+//   is the variable; the limit code expands in an exponential); a must be
+//   free of it.
+// - series_expand takes x a Symbol (else SeriesError::NotExpandable) and is
+//   Σ c_j·m^(v+j) over the coefficients that are not the
 //   Integer 0 (the constant term c·1, the linear one c·m, the others
 //   c·m^e) plus BigO(m^n), one Add node with its ids sorted, unsimplified;
 //   the remainder's exponent is the order whatever the valuation, so the

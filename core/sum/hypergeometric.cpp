@@ -130,10 +130,9 @@ class RatioWalk {
       return WalkStep<RatFnK>::finish(std::move(f.acc));
     }
     // A power.
-    if (f.exponent > 0) return WalkStep<RatFnK>::finish(RatFnK::pow(child, static_cast<uint64_t>(f.exponent), budget_));
-    std::optional<RatFnK> inverse = RatFnK::recip(child);
-    if (!inverse) throw_not_hypergeometric("negative power of a vanishing factor");
-    return WalkStep<RatFnK>::finish(RatFnK::pow(*inverse, static_cast<uint64_t>(-f.exponent), budget_));
+    std::optional<RatFnK> power = RatFnK::pow_integer(child, f.exponent, budget_);
+    if (!power) throw_not_hypergeometric("negative power of a vanishing factor");
+    return WalkStep<RatFnK>::finish(std::move(*power));
   }
 
  private:

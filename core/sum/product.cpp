@@ -101,11 +101,10 @@ class TermWalk {
       return WalkStep<RatFnK>::finish(std::move(f.acc));
     }
     const int64_t e = *as_i64(pool_, n.as<PowNode>().exponent);
-    if (e >= 0) return WalkStep<RatFnK>::finish(RatFnK::pow(child, static_cast<uint64_t>(e), budget_));
-    std::optional<RatFnK> inverse = RatFnK::recip(child);
-    if (!inverse) unsupported("invert zero");
-    if (e == std::numeric_limits<int32_t>::min()) unsupported("exp");
-    return WalkStep<RatFnK>::finish(RatFnK::pow(*inverse, static_cast<uint64_t>(-e), budget_));
+    if (e == std::numeric_limits<int32_t>::min() && !child.is_zero()) unsupported("exp");
+    std::optional<RatFnK> power = RatFnK::pow_integer(child, e, budget_);
+    if (!power) unsupported("invert zero");
+    return WalkStep<RatFnK>::finish(std::move(*power));
   }
 
  private:
@@ -115,8 +114,6 @@ class TermWalk {
 };
 
 ExprId simplify_value(ExprPool& pool, ExprId e, Budget* budget) { return simplify(e, pool, budget).value; }
-
-std::optional<int64_t> integer_literal_i64(const ExprPool& pool, ExprId e) { return as_i64(pool, e); }
 
 bool is_one(const ExprPool& pool, ExprId e) { return is_integer_value(pool, e, 1); }
 
@@ -178,8 +175,8 @@ struct Bounds {
   ExprId lo;
   ExprId hi;
   ExprId count;                      // hi − lo + 1, simplified
-  std::optional<int64_t> lo_value;   // both present: Integer bounds
-  std::optional<int64_t> hi_value;
+  std::optional<BigInt> lo_value;   // both present: Integer bounds, of any size
+  std::optional<BigInt> hi_value;
 };
 
 // The integer k at which a·k + b vanishes, when there is one.
@@ -197,10 +194,10 @@ bool in_range(const Bounds& bounds, const BigInt& v) {
 // Π_{k=lo}^{hi} (k + r) as a Gamma quotient, never at a pole of Γ for
 // Integer bounds.
 ExprId shifted_factorial(ExprPool& pool, const Bounds& b, const BigRat& r, Budget* budget) {
-  if (b.lo_value && b.hi_value && r.is_integer() && BigRat(BigInt(*b.lo_value)) + r <= BigRat()) {
+  if (b.lo_value && b.hi_value && r.is_integer() && BigRat(*b.lo_value) + r <= BigRat()) {
     // Every factor negative: Π (k + r) = (−1)^n·Π_{j = −hi−r}^{−lo−r} j.
-    BigRat top = BigRat::from_i64(1) - BigRat(BigInt(*b.lo_value)) - r;
-    BigRat bottom = BigRat(BigInt(-*b.hi_value)) - r;
+    BigRat top = BigRat::from_i64(1) - BigRat(*b.lo_value) - r;
+    BigRat bottom = BigRat() - BigRat(*b.hi_value) - r;
     const ExprId sign = pool.pow(pool.integer_i64(-1), b.count);
     return simplify_value(pool,
                           pool.mul({sign, gamma_of(pool, rational_to_expr(pool, top)),
@@ -209,6 +206,18 @@ ExprId shifted_factorial(ExprPool& pool, const Bounds& b, const BigRat& r, Budge
   }
   const ExprId upper = simplify_value(pool, pool.add({b.hi, rational_to_expr(pool, BigRat::from_i64(1) + r)}), budget);
   const ExprId lower = simplify_value(pool, pool.add({b.lo, rational_to_expr(pool, r)}), budget);
+  // With one symbolic bound the factor's zero −r may lie inside or outside
+  // the range, so no single Gamma quotient (which would stand at a pole of Γ)
+  // holds for every value of that bound.
+  for (const ExprId arg : {upper, lower}) {
+    if (const std::optional<BigInt> v = integer_value(pool, arg); v && *v <= BigInt(int64_t{0})) {
+      BigRat root = r;
+      root.negate();
+      throw ProductError(ProductErrorKind::BoundSubstitution,
+                         "product: bound substitution: a factor of the term vanishes at k = " + root.to_string() +
+                             ", which the symbolic range may or may not hold");
+    }
+  }
   return simplify_value(pool,
                         pool.mul({gamma_of(pool, upper), pool.pow(gamma_of(pool, lower), pool.integer_i64(-1))}),
                         budget);
@@ -282,16 +291,16 @@ BigRat evaluate(const RatUniPoly& p, const BigRat& v) {
 // powers standing). The range holds no pole of the term (checked before).
 std::optional<BigRat> exact_product(const RatFnK& f, const Bounds& b, Budget* budget) {
   if (!b.lo_value || !b.hi_value) return std::nullopt;
-  const BigInt count = BigInt(*b.hi_value) - BigInt(*b.lo_value) + BigInt(int64_t{1});
+  const BigInt count = *b.hi_value - *b.lo_value + BigInt(int64_t{1});
   if (count > BigInt(kMaxExactProductTerms)) return std::nullopt;
   BigRat num = BigRat::from_i64(1);
   BigRat den = BigRat::from_i64(1);
-  for (int64_t k = *b.lo_value;; ++k) {
+  const BigInt one(int64_t{1});
+  for (BigRat v(*b.lo_value);; v += one) {
     charge(budget, 1 + f.num.coeffs().size() + f.den.coeffs().size());
-    const BigRat v = BigRat::from_i64(k);
     num = num * evaluate(f.num, v);
     den = den * evaluate(f.den, v);
-    if (k == *b.hi_value) break;
+    if (v == *b.hi_value) break;
   }
   num /= den;
   return num;
@@ -310,7 +319,7 @@ RatFnK term_to_ratfn_k(ExprPool& pool, ExprId term, ExprId k, Budget* budget) {
 DerivedResult product_definite(ExprPool& pool, ExprId term, ExprId k, ExprId lo, ExprId hi, Budget* budget) {
   const RatFnK f = term_to_ratfn_k(pool, term, k, budget);
   if (f.is_zero()) return one_step(term, simplify_value(pool, pool.integer_i64(0), budget), "product_definite_zero");
-  Bounds b{lo, hi, ExprId{}, integer_literal_i64(pool, lo), integer_literal_i64(pool, hi)};
+  Bounds b{lo, hi, ExprId{}, integer_value(pool, lo), integer_value(pool, hi)};
   if (b.lo_value && b.hi_value && *b.hi_value < *b.lo_value) {
     return one_step(term, simplify_value(pool, pool.integer_i64(1), budget), "product_definite_empty");
   }

@@ -70,6 +70,14 @@ RatFnK RatFnK::compose_linear(const RatFnK& a, const BigRat& alpha, const BigRat
   return normalize(RatUniPoly::compose_linear(a.num, alpha, beta), RatUniPoly::compose_linear(a.den, alpha, beta));
 }
 
+std::optional<RatFnK> RatFnK::pow_integer(const RatFnK& a, int64_t e, Budget* budget) {
+  if (e >= 0) return pow(a, static_cast<uint64_t>(e), budget);
+  std::optional<RatFnK> inverse = recip(a);
+  if (!inverse) return std::nullopt;
+  // -e as unsigned: the magnitude of INT64_MIN too.
+  return pow(*inverse, uint64_t{0} - static_cast<uint64_t>(e), budget);
+}
+
 RatFnK RatFnK::pow(const RatFnK& a, uint64_t n, Budget* budget) {
   if (n == 0) return one();
   const uint64_t degree = static_cast<uint64_t>(std::max(a.num.degree(), a.den.degree()));

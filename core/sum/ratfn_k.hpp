@@ -58,6 +58,9 @@ struct RatFnK {
   // a^n by squaring, n ≥ 0 (a^0 = 1, also for a zero a); LimitExceeded past
   // kMaxRatFnKDegree.
   static RatFnK pow(const RatFnK& a, uint64_t n, Budget* budget = nullptr);
+  // a^e for any integer e, a negative one through the reciprocal; absent when
+  // e < 0 and a is zero.
+  static std::optional<RatFnK> pow_integer(const RatFnK& a, int64_t e, Budget* budget = nullptr);
 
   bool is_zero() const noexcept { return num.is_zero(); }
   // "num / den" in k: diagnostics.

@@ -48,7 +48,10 @@ DerivedResult gosper_definite_telescope(ExprPool& pool, ExprId term, ExprId k, E
   const ExprId h = simplified(pool, pool.add({hi, pool.integer_i64(1)}), budget);
   const ExprId f_hi = simplified(pool, substituted(pool, f, k, h, budget), budget);
   const ExprId f_lo = simplified(pool, substituted(pool, f, k, lo, budget), budget);
-  const ExprId s = simplified(pool, minus(pool, f_hi, f_lo), budget);
+  // Equal values cancel even where the simplifier would keep both copies
+  // (an antidifference undefined at the bound, unfolded numeric powers).
+  const ExprId s =
+      f_hi == f_lo ? simplified(pool, pool.integer_i64(0), budget) : simplified(pool, minus(pool, f_hi, f_lo), budget);
   return DerivedResult::with_step(s, DerivationStep{{}, "gosper_definite_telescope", term, s});
 }
 

@@ -42,13 +42,13 @@ constexpr Signature kVerifyWzSig{
 
 PyRef py_sum_indefinite(ModuleState& st, const BoundArgs<2>& a) {
   ExprObject& e = expr_arg(st, a[0], "expr");
-  const ExprId k = expr_arg_in(st, a[1], "k", pool_of(e));
+  const ExprId k = symbol_arg_in(st, a[1], "k", pool_of(e));
   return make_derived_result(st, pool_of(e), gosper_indefinite(core_pool_of(e), e.value.id, k, &st.interrupt));
 }
 
 PyRef py_sum_definite(ModuleState& st, const BoundArgs<4>& a) {
   ExprObject& e = expr_arg(st, a[0], "expr");
-  const ExprId k = expr_arg_in(st, a[1], "k", pool_of(e));
+  const ExprId k = symbol_arg_in(st, a[1], "k", pool_of(e));
   const ExprId lo = expr_arg_in(st, a[2], "lo", pool_of(e));
   const ExprId hi = expr_arg_in(st, a[3], "hi", pool_of(e));
   return make_derived_result(st, pool_of(e),
@@ -57,13 +57,13 @@ PyRef py_sum_definite(ModuleState& st, const BoundArgs<4>& a) {
 
 PyRef py_product_indefinite(ModuleState& st, const BoundArgs<2>& a) {
   ExprObject& e = expr_arg(st, a[0], "expr");
-  const ExprId k = expr_arg_in(st, a[1], "k", pool_of(e));
+  const ExprId k = symbol_arg_in(st, a[1], "k", pool_of(e));
   return make_derived_result(st, pool_of(e), product_indefinite(core_pool_of(e), e.value.id, k, &st.interrupt));
 }
 
 PyRef py_product_definite(ModuleState& st, const BoundArgs<4>& a) {
   ExprObject& e = expr_arg(st, a[0], "expr");
-  const ExprId k = expr_arg_in(st, a[1], "k", pool_of(e));
+  const ExprId k = symbol_arg_in(st, a[1], "k", pool_of(e));
   const ExprId lo = expr_arg_in(st, a[2], "lo", pool_of(e));
   const ExprId hi = expr_arg_in(st, a[3], "hi", pool_of(e));
   return make_derived_result(st, pool_of(e),
@@ -73,8 +73,8 @@ PyRef py_product_definite(ModuleState& st, const BoundArgs<4>& a) {
 PyRef py_verify_wz_pair(ModuleState& st, const BoundArgs<4>& a) {
   ExprObject& f = expr_arg(st, a[0], "f");
   const ExprId g = expr_arg_in(st, a[1], "g", pool_of(f));
-  const ExprId n = expr_arg_in(st, a[2], "n", pool_of(f));
-  const ExprId k = expr_arg_in(st, a[3], "k", pool_of(f));
+  const ExprId n = symbol_arg_in(st, a[2], "n", pool_of(f));
+  const ExprId k = symbol_arg_in(st, a[3], "k", pool_of(f));
   return PyRef::steal(PyBool_FromLong(check_wz_pair(core_pool_of(f), f.value.id, g, n, k, &st.interrupt)));
 }
 

@@ -6,7 +6,7 @@
 namespace quorvane {
 
 DiophantineSolution sum_of_two_squares(ExprPool& pool, const BigInt& n, Budget* budget) {
-  const TwoSquareLimits limits{kMaxTwoSquareRepresentations, kDiophantineFactorLimits};
+  const TwoSquareLimits limits{kMaxTwoSquareRepresentations, kDiophantineFactorLimits, kMaxTwoSquareAnswerBits};
   const std::optional<std::vector<IntegerPair>> pairs = two_square_representations(n, limits, budget);
   if (!pairs) throw diophantine_error(DiophantineErrorKind::Unsupported, kSearchBoundExceeded);
   if (pairs->empty()) return NoSolution{};

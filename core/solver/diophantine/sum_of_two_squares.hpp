@@ -5,10 +5,13 @@
 //
 // Caps (Unsupported "search bound exceeded", nothing claimed): n factored
 // within kDiophantineFactorLimits; at most kMaxTwoSquareRepresentations
-// points.
+// points, holding at most kMaxTwoSquareAnswerBits (8 MB) of digits together
+// (5^5000 passes, in a tenth of a second; 5^20000, whose 20002 points would
+// take seconds and a gigabit of the pool, does not).
 #pragma once
 
 #include <cstddef>
+#include <cstdint>
 
 #include "core/base/bignum.hpp"
 #include "core/base/budget.hpp"
@@ -17,6 +20,7 @@
 namespace quorvane {
 
 inline constexpr size_t kMaxTwoSquareRepresentations = size_t{1} << 16;
+inline constexpr uint64_t kMaxTwoSquareAnswerBits = uint64_t{1} << 26;
 
 DiophantineSolution sum_of_two_squares(ExprPool& pool, const BigInt& n, Budget* budget = nullptr);
 

@@ -57,6 +57,9 @@ std::string run_singular(const std::vector<std::string>& names, const std::strin
                        "proc same(ideal A, ideal B) { A = std(A); B = std(B);"
                        " return(size(reduce(A, B, 1)) == 0 && size(reduce(B, A, 1)) == 0); }\n"
                        "proc inside(ideal A, ideal B) { B = std(B); return(size(reduce(A, B, 1)) == 0); }\n"
+                       // Singular 4.3 returns sat's ideal inside a list, later versions return it alone.
+                       "proc saturate(ideal A, poly h) { def s = sat(A, h); ideal t;"
+                       " if (typeof(s) == \"list\") { t = s[1]; } else { t = s; } return(t); }\n"
                        "ring r = 0,(" + vars + "),lp;\n" + body + "quit;\n";
   char path[] = "/tmp/quorvane_singular_XXXXXX";
   int fd = mkstemp(path);
@@ -154,8 +157,8 @@ TEST(AgainstSingular, RadicalsAndChains) {
       GbPoly h = GbPoly::constant(BigRat(BigInt(1)), P.n());
       for (const GbPoly& p : chains[k].polys) h = GbPoly::mul(h, initial_of(p));
       std::string s = "S" + std::to_string(k);
-      body += "ideal " + s + " = radical(sat(" + ideal_text(chains[k].polys, c.vars) + ", " + text(h, c.vars) +
-              ")[1]);\nprint(inside(I, " + s + "));\n";
+      body += "ideal " + s + " = radical(saturate(" + ideal_text(chains[k].polys, c.vars) + ", " + text(h, c.vars) +
+              "));\nprint(inside(I, " + s + "));\n";
       meet += (k == 0 ? "" : ",") + s;
     }
     ASSERT_FALSE(chains.empty());

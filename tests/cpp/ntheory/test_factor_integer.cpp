@@ -64,6 +64,10 @@ TEST(FactorInteger, ShapesThatTakeEachPath) {
   expect_factorisation(bi(1), {});
   expect_factorisation(bi(-1), {});
   expect_factorisation(two_to(300), {{bi(2), 300}});
+  // Small primes to huge powers come out in one pass each (dividing them out
+  // one at a time took seconds here).
+  expect_factorisation(two_to(400000) * BigInt::pow(bi(7), 60001) * bi(4099),
+                       {{bi(2), 400000}, {bi(7), 60001}, {bi(4099), 1}});
   expect_factorisation(bi(-360), {{bi(2), 3}, {bi(3), 2}, {bi(5), 1}});
   expect_factorisation(bi(4093) * bi(4093) * bi(4099), {{bi(4093), 2}, {bi(4099), 1}});  // around the trial bound
   // A square whose halves rho finds equal, and a cube past 2^126.

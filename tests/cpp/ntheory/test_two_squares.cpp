@@ -147,6 +147,15 @@ TEST(TwoSquares, LimitsGiveNoAnswerInsteadOfNone) {
   EXPECT_FALSE(two_square_representations(many, TwoSquareLimits{63, kLimits}).has_value());
   testing::expect_budget_handed_on(
       [&](Budget* b) { return joined(*two_square_representations(many, kTwoSquareLimits, b)); });
+  // 5^20000 has only 20002 representations, but they hold a gigabit of
+  // digits together: the answer's size is capped, not just its count.
+  const BigInt power = BigInt::pow(bi(5), 20000);
+  EXPECT_FALSE(two_square_representations(power, TwoSquareLimits{size_t{1} << 16, kLimits, uint64_t{1} << 26})
+                   .has_value());
+  EXPECT_EQ(two_square_representations(BigInt::pow(bi(5), 3000), TwoSquareLimits{size_t{1} << 16, kLimits,
+                                                                                 uint64_t{1} << 26})
+                ->size(),
+            3002u);
 }
 
 TEST(GaussianPrime, DescentFromTheSmallerRoot) {

@@ -5,6 +5,7 @@
 // ramified place come in groups of its ramification.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <numeric>
 #include <random>
 

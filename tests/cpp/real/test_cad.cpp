@@ -5,6 +5,7 @@
 // leading coefficient vanishes among them).
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <random>
 #include <string>
 #include <vector>

@@ -4,6 +4,7 @@
 // never returned as a coefficient).
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <string>
 #include <vector>
@@ -94,6 +95,20 @@ TEST_F(SeriesFixture, ExactRationalCoefficients) {
   s = series_coefficients(pool, pw(x, n(2)), x, n(1), 3);
   EXPECT_EQ(text(s.base), text(add({x, mul({n(-1), n(1)})})));
   EXPECT_EQ(texts(s), (std::vector<std::string>{"1", "2", "1"}));
+}
+
+// A call whose argument has negative powers that cancel: log(1 + x)/x starts
+// at x^0, so exp of it expands (it was refused as not determining its own
+// leading terms). exp(log(1 + x)/x) = e·(1 − x/2 + 11x²/24 − …).
+TEST_F(SeriesFixture, CallOfAnArgumentWhoseNegativePowersCancel) {
+  const ExprId u = mul({f(FunctionHead::Log, add({n(1), x})), pw(x, n(-1))});
+  const SeriesCoefficients s = series_coefficients(pool, f(FunctionHead::Exp, u), x, n(0), 3);
+  ASSERT_EQ(s.start, 0);
+  ASSERT_EQ(s.coefficients.size(), 3u);
+  const double e1 = std::exp(1.0);
+  EXPECT_NEAR(num(s.coefficients[0]), e1, 1e-12);
+  EXPECT_NEAR(num(s.coefficients[1]), -e1 / 2, 1e-12);
+  EXPECT_NEAR(num(s.coefficients[2]), 11 * e1 / 24, 1e-12);
 }
 
 TEST_F(SeriesFixture, RemainderIsExactToTheOrder) {

@@ -286,6 +286,12 @@ TEST_F(DiophantineTest, HugeNumbersMeetTheirCapsNotAHang) {
   const std::string unsupported = "E-DIOPH-003: diophantine: unsupported: search bound exceeded";
   // Steps on states of 5000 bits cost their size: the period's cap comes soon.
   EXPECT_EQ(error(add({sq(x), mul({pool.integer(-(ten * BigInt(2))), sq(y)}), n(-1)})), unsupported);
+  // 5^20000 factors at once, but its 20002 representations would fill
+  // gigabits: past the cap on the answer's size.
+  EXPECT_EQ(error(add({sq(x), sq(y), pool.integer(-BigInt::pow(BigInt(5), 20000))})), unsupported);
+  // x² − 2y² = 7^60001: each of the 30001 divisors f with f² | N has two
+  // roots modulo 7^(60001 − 2j), whose expansions run on numbers of that size.
+  EXPECT_EQ(error(add({sq(x), mul({n(-2), sq(y)}), pool.integer(-BigInt::pow(BigInt(7), 60001))})), unsupported);
   // 13000 bits left after trial division: not even tested for primality.
   EXPECT_EQ(error(add({sq(x), sq(y), pool.integer(-(ten * ten + BigInt(9)))})), unsupported);
   // Short periods and easy factorisations pass at large sizes: 10^600 + 1 has

@@ -255,6 +255,14 @@ TEST_F(SumFixture, DefiniteProductsWithIntegerBounds) {
   }
   // The conversion comes before the range: sin(k) over an empty range fails.
   EXPECT_THROW(product_definite(pool, fn("sin", {k}), k, n(5), n(2)), ProductError);
+  // Bounds past 64 bits are Integer bounds: the zero at k = 0 is found, and
+  // an all-negative range takes its sign rather than Γ at a pole.
+  const ExprId huge = big("1000000000000000000000000000000");
+  EXPECT_EQ(text(product_definite(pool, k, k, big("-1000000000000000000000000000000"), huge).value), "0");
+  EXPECT_EQ(text(product_definite(pool, k, k, big("-1000000000000000000000000000000"), n(-1)).value),
+            "gamma(1000000000000000000000000000001)");
+  // With a symbolic bound the zero of k at 0 may or may not be in the range.
+  EXPECT_THROW(product_definite(pool, k, k, n(-3), nn), ProductError);
 }
 
 // Symbolic bounds: the Gamma closed form, with the upper bound then set to

@@ -80,6 +80,24 @@ def test_errors(pool, x, build, code, text):
         assert str(info.value).split("\nRemediation: ")[0] == text
 
 
+@pytest.mark.parametrize(
+    "build, text",
+    [
+        # A Taylor expansion about an infinite point, or in something other
+        # than a symbol, would hold terms in x − ∞ or treat x as a constant.
+        (lambda p, x: (qv.exp(1 / x), x, p.pos_infinity()), "series: the expansion point is infinite"),
+        (lambda p, x: (1 / (1 + x), x, -1 * p.pos_infinity()), "series: the expansion point is infinite"),
+        (lambda p, x: (qv.exp(x), x + 1, p.integer(0)), "series: the expansion variable is not a symbol"),
+        (lambda p, x: (qv.exp(x), p.integer(2), p.integer(0)), "series: the expansion variable is not a symbol"),
+    ],
+)
+def test_points_and_variables_without_an_expansion(pool, x, build, text):
+    expr, var, point = build(pool, x)
+    with pytest.raises(qv.SeriesError) as info:
+        qv.series(expr, var, point, 3)
+    assert info.value.code == "E-SERIES-003" and str(info.value).split("\nRemediation: ")[0] == text
+
+
 def test_argument_errors(pool, x):
     with pytest.raises(OverflowError):
         qv.series(x, x, pool.integer(0), -1)

@@ -137,16 +137,36 @@ def test_sums_of_two_squares_listed_cases():
         assert s.kind == "no_solution" and filled(s) == set()
 
 
-def test_unfactorable_sums_are_unsupported_not_unsolvable():
-    p, q = sympy.nextprime(2**130), sympy.nextprime(2**131)
-    while p % 4 != 1:
+def primes_1_mod_4(start, count):
+    out, p = [], start
+    while len(out) < count:
         p = sympy.nextprime(p)
-    while q % 4 != 1:
-        q = sympy.nextprime(q)
+        if p % 4 == 1:
+            out.append(p)
+    return out
+
+
+@pytest.mark.parametrize("n", [
+    math.prod(primes_1_mod_4(2**130, 1) + primes_1_mod_4(2**131, 1)),  # beyond the factoriser's limits
+    math.prod(primes_1_mod_4(4, 17)),  # 2^17 representations
+    5**20000,  # 20002 representations, gigabits together
+    (2**4423 - 1) ** 2 * 5 * 2**9000,  # above 4000 bits, a square of a large part
+], ids=["unfactorable", "many", "large answer", "above 4000 bits"])
+def test_sums_past_their_caps_are_unsupported_not_unsolvable(n):
     with pytest.raises(qv.DiophantineError) as info:
-        solve(X * X + Y * Y - p * q)
+        solve(X * X + Y * Y - n)
     assert info.value.code == "E-DIOPH-003"
     assert str(info.value).startswith("diophantine: unsupported: search bound exceeded\n")
+
+
+def test_sums_above_4000_bits_are_complete_or_proven_empty():
+    # Complete where the factorisation is quick, empty only with a prime
+    # 3 (mod 4) to an odd power.
+    n = 2**4001 * 5**40 * 13**3
+    pairs = [tuple(val(v) for v in p) for p in solve(X * X + Y * Y - n).points]
+    assert len(set(pairs)) == len(pairs) == predicted_count(n) == 41 * 4
+    assert all(a * a + b * b == n for a, b in pairs)
+    assert solve(X * X + Y * Y - 3 * 2**4001 * 5**40).kind == "no_solution"
 
 
 # --- Pell-type equations -----------------------------------------------------------
@@ -246,6 +266,17 @@ def test_pell_with_x_second_and_zero_right_hand_sides():
     assert at(X * X - 4 * Y * Y, -2, 1) == 0
     s = solve(X * X - 2 * Y * Y)
     assert s.kind == "finite" and [[val(v) for v in p] for p in s.points] == [[0, 0]]
+
+
+@pytest.mark.parametrize("d, n", [
+    (2, 7**60001),  # 30001 divisors f with f² | N, each with two roots modulo a huge 7^k
+    (2, 2**200000),  # 100001 divisors f, none with a root
+], ids=["many roots of huge moduli", "many divisors"])
+def test_pell_right_hand_sides_of_many_squared_divisors_meet_the_cap(d, n):
+    with pytest.raises(qv.DiophantineError) as info:
+        solve(X * X - d * Y * Y - n)
+    assert info.value.code == "E-DIOPH-003"
+    assert "search bound exceeded" in str(info.value)
 
 
 def test_long_periods_are_unsupported():

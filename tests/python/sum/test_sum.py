@@ -119,6 +119,10 @@ def test_wz_pairs(pool, k, n):
         (lambda k: k, 5, 2, "1", "product_definite_empty"),
         (lambda k: k * 0, 5, 2, "0", "product_definite_zero"),
         (lambda k: k**2 / (k + 1), 1, 6, "720/7", "product_definite"),
+        # Bounds past 64 bits are Integer bounds too.
+        (lambda k: k, -(10**30), -(10**30) + 2, str(-(10**90) + 3 * 10**60 - 2 * 10**30), "product_definite"),
+        (lambda k: k, -(10**30), 10**30, "0", "product_definite_zero"),
+        (lambda k: k, 10**30, 10**30 - 1, "1", "product_definite_empty"),
     ],
 )
 def test_products_with_integer_bounds(pool, k, term, lo, hi, value, rule):
@@ -140,6 +144,58 @@ def test_products_agree_with_direct_products_and_sympy(pool, k, n):
         for kv in (sympy.Rational(13, 10), sympy.Rational(27, 10), 5):
             ratio = (f.subs(sk, kv + 1) / f.subs(sk, kv)).evalf(30)
             assert ratio == pytest.approx(float(sym(t).subs(sk, kv)), rel=1e-20), str(t)
+
+
+def test_empty_definite_sums_are_zero(pool, k):
+    # The antidifference is undefined at the lower bound (Γ at a pole), and
+    # the simplifier does not cancel its two equal copies.
+    g = qv.gamma
+    for t, lo in [((2 * k**3 - 2 * k**2 - 3 * k - 3) * g(k) / (4 * k**4 + 8 * k**3 + 8 * k**2 + 4 * k + 3), 0),
+                  ((3 * k + 1) * g(k) / g(k + 3), -1), (k * g(k + 1), 4)]:
+        r = qv.sum_definite(t, k, pool.integer(lo), pool.integer(lo - 1))
+        assert str(r.value) == "0" and steps(r) == ["gosper_definite_telescope"], str(t)
+
+
+@pytest.mark.parametrize(
+    "term, lo, hi",
+    [
+        # A factor vanishes (numerator) or has a pole (denominator) at an
+        # integer that a symbolic bound may or may not reach: no Gamma
+        # quotient holds on the whole range.
+        (lambda k: k, -3, "n"),
+        (lambda k: -9 * k, -3, "n"),
+        (lambda k: (k - 4) / (k + 2), 1, "n"),
+        (lambda k: 1 / (k + 2), -5, "n"),
+        (lambda k: k, "n", -1),
+        (lambda k: k + 1, "n", -4),
+    ],
+)
+def test_products_with_a_symbolic_bound_refuse_gamma_poles(pool, k, n, term, lo, hi):
+    bound = {"n": n}
+    lo_e = bound[lo] if isinstance(lo, str) else pool.integer(lo)
+    hi_e = bound[hi] if isinstance(hi, str) else pool.integer(hi)
+    with pytest.raises(qv.ProductError) as info:
+        qv.product_definite(term(k), k, lo_e, hi_e)
+    assert info.value.code == "E-PROD-004" and "gamma" not in str(info.value)
+
+
+def test_products_over_long_negative_ranges(pool, k):
+    # All factors negative, far too many to multiply out: the sign and a
+    # Gamma quotient, never Gamma at a pole.
+    r = qv.product_definite(k, k, pool.integer(-(10**30)), pool.integer(-1))
+    assert str(r.value) == f"gamma({10**30 + 1})"
+    assert str(qv.product_definite(k, k, pool.integer(-(10**5)), pool.integer(-1)).value) == f"gamma({10**5 + 1})"
+
+
+def test_products_with_a_symbolic_bound_near_zero(pool, k, n):
+    # Ranges that start on negative integers but keep away from the zeros
+    # and poles of the term still have their Gamma closed form.
+    sk, sn = NAMES["k"], NAMES["n"]
+    for t, lo in [(k + 3, -2), ((2 * k + 1) / (k + 5), -4), (k - pool.rational(1, 2), -3)]:
+        closed = sym(qv.product_definite(t, k, pool.integer(lo), n).value)
+        for hi in range(lo, lo + 6):
+            direct = sympy.prod([sym(t).subs(sk, j) for j in range(lo, hi + 1)])
+            assert sympy.simplify(sympy.gammasimp(closed.subs(sn, hi)) - direct) == 0, (str(t), hi)
 
 
 @pytest.mark.parametrize(
@@ -167,3 +223,17 @@ def test_argument_errors(pool, k):
         qv.sum_indefinite(k, 1)
     with pytest.raises(qv.PoolError):
         qv.product_definite(k, qv.ExprPool().symbol("k"), pool.integer(1), pool.integer(2))
+
+
+@pytest.mark.parametrize("call", [
+    lambda k, n: qv.sum_indefinite(k, k + 1),
+    lambda k, n: qv.sum_definite(k, k**2, k, n),
+    lambda k, n: qv.product_indefinite(k, 2 * k),
+    lambda k, n: qv.product_definite(k, k + n, k, n),
+    lambda k, n: qv.verify_wz_pair(k, k, n + 1, k),
+    lambda k, n: qv.verify_wz_pair(k, k, n, k - 1),
+])
+def test_a_summation_variable_that_is_not_a_symbol_is_a_value_error(k, n, call):
+    # sum_indefinite(k, k + 1) answered k*(k + 1), the sum of a constant.
+    with pytest.raises(ValueError, match=r"argument '\w+' must be a Symbol, got "):
+        call(k, n)

@@ -630,7 +630,8 @@ FUNCTION_TEMPLATES = {
     "adjoint_system": (ODES[0], [X, Y]), "pantelides": (DAES[0],), "dae_index_reduce": (DAES[2], "lex"),
     "rosenfeld_groebner": (DAES[0], "grlex", 3), "resistor": ("R1", A), "AcausalSystem": (P,),
     "diophantine": (X * X - 2 * Y * Y - 7, [X, Y]),
-    "series": (qv.sin(X) / X, X, P.integer(0), 4), "sum_indefinite": (X * P.integer(2) ** X, X),
+    "series": (qv.sin(X) / X, X, P.integer(0), 4), "limit": (qv.sin(X) / X, X, P.integer(0), "+"),
+    "sum_indefinite": (X * P.integer(2) ** X, X),
     "sum_definite": (X, X, P.integer(1), Y), "product_indefinite": (2 * X + 1, X),
     "product_definite": (X, X, P.integer(1), Y), "verify_wz_pair": (X, Y, A, X),
 }

@@ -6,10 +6,10 @@ parameters (names, kinds, defaults) the module itself reports, with their
 types; mypy must find it and check scripts against it.
 """
 import ast
-import importlib.util
 import inspect
 import os
 import pathlib
+import runpy
 import site
 import subprocess
 import sys
@@ -146,10 +146,7 @@ def test_constants_are_annotated(tree):
 def stub_script_module():
     """scripts/generate_stub.py, which reads the types file."""
     path = pathlib.Path(__file__).resolve().parents[3] / "scripts" / "generate_stub.py"
-    spec = importlib.util.spec_from_file_location("generate_stub", path)
-    module = importlib.util.module_from_spec(spec)
-    spec.loader.exec_module(module)
-    return module
+    return types.SimpleNamespace(**runpy.run_path(str(path)))
 
 
 def test_types_name_only_what_the_module_has():
@@ -236,7 +233,9 @@ qv.CompileCache().contains(x, (x,))  # error
 
 
 def test_mypy_checks_scripts_against_the_stub(tmp_path):
-    if importlib.util.find_spec("mypy") is None:
+    try:
+        import mypy  # noqa: F401
+    except ImportError:
         if os.environ.get("QUORVANE_REQUIRE_PEERS"):
             pytest.fail("mypy is not installed (it is one of the test extras)")
         pytest.skip("mypy is not installed")

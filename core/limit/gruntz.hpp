@@ -1,0 +1,48 @@
+// Limits at plus infinity of expressions governed by exponentials, by a
+// reduced Gruntz algorithm: the exp nodes whose arguments tend to ±∞, the
+// most rapidly varying of them (compared through limits of the ratios of
+// their arguments), a representative ω → 0 with log ω = S, each exp(Y) of
+// the set rewritten exp(Y − c·S)·ω^c with c = lim Y/S, and the limit read
+// off the leading term in ω.
+//
+// Contract:
+// - gruntz_limit gives a value, no result (nullopt: the driver goes on to
+//   its change of variable) or throws LimitError. Every limit it needs is a
+//   fresh compute_limit, two-sided, at the pool's "∞"; a per-thread nesting
+//   counter (at most 8 levels) bounds that recursion and returns to its
+//   earlier value on every way out, exceptions included.
+// - Powers a^b whose exponent depends on the variable, and roots of
+//   expressions in it, are read exp(b·log a) first. When no exp qualifies
+//   but an exp or log of the variable is there, the variable is moved up a
+//   level (x → exp(x), log(exp(x)) = x), so log x and x itself take part.
+// - The algorithm is reduced: only exp nodes enter the comparison, never x
+//   itself, so a limit whose answer needs x compared with an exp of a
+//   logarithmic argument may give no result.
+// - The sign of an infinite leading term is its coefficient's sign at
+//   infinity: a coefficient whose sign is unknown gives no result, never a
+//   guessed +∞.
+#pragma once
+
+#include <vector>
+
+#include "core/limit/limit.hpp"
+
+namespace quorvane {
+
+struct MrvEntry {
+  ExprId exp_node;
+  ExprId argument;
+};
+
+inline constexpr uint32_t kMaxGruntzNesting = 8;
+
+std::optional<ExprId> gruntz_limit(ExprPool& pool, ExprId expr, ExprId var, Budget* budget);
+uint32_t gruntz_nesting_depth() noexcept;
+
+// e written X·w^q for a rational q, when its structure allows; a factor that
+// contains w but is no monomial (a sum, a call) gives none.
+std::optional<std::pair<ExprId, BigRat>> monomial_in(ExprPool& pool, ExprId e, ExprId w, Budget* budget);
+// The sign of e as the variable tends to plus infinity, when it is known.
+std::optional<int8_t> sign_at_infinity(ExprPool& pool, ExprId e, ExprId var, Budget* budget);
+
+}  // namespace quorvane

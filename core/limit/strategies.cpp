@@ -1,0 +1,158 @@
+#include "core/limit/strategies.hpp"
+
+#include <algorithm>
+
+#include "core/diff/diff.hpp"
+#include "core/kernel/queries.hpp"
+#include "core/kernel/subs.hpp"
+#include "core/poly/multipoly.hpp"
+#include "core/poly/rational_function.hpp"
+#include "core/series/series.hpp"
+#include "core/simplify/engine.hpp"
+
+namespace quorvane {
+
+namespace {
+
+constexpr uint32_t kSeriesLimitOrder = 32;
+constexpr int32_t kMaxClearingPower = 40;
+
+ExprId diff_or_throw(ExprPool& pool, ExprId e, ExprId var, Budget* budget) {
+  try {
+    return diff(e, var, pool, budget).value;
+  } catch (const DiffError& err) {
+    throw LimitError(LimitErrorKind::Diff, err.message());
+  }
+}
+
+ExprId flatten_rec(ExprPool& pool, ExprId e, std::unordered_map<ExprId, ExprId>& memo) {
+  if (auto it = memo.find(e); it != memo.end()) return it->second;
+  const ExprNode node = pool.node(e);
+  ExprId out = e;
+  if (const auto* a = node.get_if<AddNode>()) {
+    std::vector<ExprId> terms;
+    for (ExprId t : a->terms) terms.push_back(flatten_rec(pool, t, memo));
+    std::stable_sort(terms.begin(), terms.end());
+    out = pool.intern(ExprNode{AddNode{std::move(terms)}});
+  } else if (const auto* m = node.get_if<MulNode>()) {
+    std::vector<ExprId> factors;
+    for (ExprId f : m->factors) factors.push_back(flatten_rec(pool, f, memo));
+    out = pool.mul(std::move(factors));
+  } else if (const auto* p = node.get_if<PowNode>()) {
+    const ExprId h = flatten_rec(pool, p->base, memo);
+    const ExprId i = flatten_rec(pool, p->exponent, memo);
+    const auto* inner = pool.node(h).get_if<PowNode>();
+    const std::optional<BigInt> outer_n = integer_value(pool, i);
+    const std::optional<BigInt> inner_m = inner ? integer_value(pool, inner->exponent) : std::nullopt;
+    if (inner_m && outer_n) {
+      out = pool.pow(flatten_rec(pool, inner->base, memo), pool.integer(*inner_m * *outer_n));
+    } else {
+      out = pool.pow(h, i);
+    }
+  } else if (const auto* f = node.get_if<FuncNode>()) {
+    std::vector<ExprId> args;
+    for (ExprId a : f->args) args.push_back(flatten_rec(pool, a, memo));
+    out = pool.func(f->name, std::move(args));
+  }
+  memo.emplace(e, out);
+  return out;
+}
+
+}  // namespace
+
+ExprId flatten_powers(ExprPool& pool, ExprId e) {
+  std::unordered_map<ExprId, ExprId> memo;
+  return flatten_rec(pool, e, memo);
+}
+
+ExprId normalize_rational_in(ExprPool& pool, ExprId e, ExprId t, Budget* budget) {
+  const auto [n, d] = split_fraction(pool, e);
+  for (int32_t k = d == pool.integer_i32(1) ? 1 : 0; k <= kMaxClearingPower; ++k) {
+    const ExprId p = pool.pow(t, pool.integer_i32(k));
+    const ExprId num = simplify_expanded(pool.mul({p, n}), pool, budget).value;
+    const ExprId den = simplify_expanded(pool.mul({p, d}), pool, budget).value;
+    try {
+      const ExprId pn = poly_normal(num, {t}, pool, budget);
+      const ExprId pd = poly_normal(den, {t}, pool, budget);
+      const RationalFunction r = RationalFunction::from_symbolic(pn, pd, {t}, pool, budget);
+      return simplified(pool,
+                        pool.mul({r.numerator().to_expr(pool),
+                                  pool.pow(r.denominator().to_expr(pool), pool.integer_i32(-1))}),
+                        budget);
+    } catch (const AreaError&) {
+      // Not a quotient of integer polynomials in t at this multiplier.
+    }
+  }
+  return e;
+}
+
+ExprId limit_at_infinity(ExprPool& pool, ExprId expr, ExprId var, bool minus_side, uint32_t depth, Budget* budget) {
+  const ExprId t = pool.symbol(minus_side ? "__lt_ninf" : "__lt_inf", Domain::Real, true);
+  const ExprId inv_t = pool.pow(t, pool.integer_i32(-1));
+  const ExprId replacement = minus_side ? pool.mul({pool.integer_i32(-1), inv_t}) : inv_t;
+  ExprId u = substitute(pool, expr, {{var, replacement}}, budget);
+  u = flatten_powers(pool, u);
+  u = normalize_rational_in(pool, u, t, budget);
+  u = simplified(pool, u, budget);
+  return limit_rec(pool, u, t, pool.integer_i32(0), LimitDirection::Plus, depth + 1, budget);
+}
+
+bool is_log_of(const ExprPool& pool, ExprId e, ExprId x) {
+  const auto* f = pool.node(e).get_if<FuncNode>();
+  return f != nullptr && f->name == "log" && f->args.size() == 1 && f->args[0] == x;
+}
+
+std::optional<ExprId> x_log_x_limit(ExprPool& pool, ExprId expr, ExprId var, ExprId point, LimitDirection dir,
+                                    uint32_t depth, Budget* budget) {
+  if (dir == LimitDirection::Minus || !is_zero(pool, point)) return std::nullopt;
+  const auto* m = pool.node(expr).get_if<MulNode>();
+  if (m == nullptr || m->factors.size() != 2) return std::nullopt;
+  const ExprId a = m->factors[0], b = m->factors[1];
+  if (!((a == var && is_log_of(pool, b, var)) || (b == var && is_log_of(pool, a, var)))) return std::nullopt;
+  const ExprId c = diff_or_throw(pool, pool.func("log", {var}), var, budget);
+  const ExprId f = diff_or_throw(pool, pool.pow(var, pool.integer_i32(-1)), var, budget);
+  return limit_rec(pool, quotient_simplify(pool, c, f, budget), var, point, LimitDirection::Plus, depth + 1, budget);
+}
+
+std::optional<ExprId> lhopital_limit(ExprPool& pool, ExprId expr, ExprId var, ExprId point, LimitDirection dir,
+                                     uint32_t depth, Budget* budget) {
+  const auto [n, d] = split_fraction(pool, expr);
+  if (simplified(pool, n, budget) == simplified(pool, d, budget)) return std::nullopt;
+  if (!is_zero_simplified(pool, substitute_simplify(pool, n, var, point, budget), budget)) return std::nullopt;
+  if (!is_zero_simplified(pool, substitute_simplify(pool, d, var, point, budget), budget)) return std::nullopt;
+  const ExprId dn = diff_or_throw(pool, n, var, budget);
+  const ExprId dd = diff_or_throw(pool, d, var, budget);
+  if (dn == n && dd == d) return std::nullopt;
+  return limit_rec(pool, quotient_simplify(pool, dn, dd, budget), var, point, dir, depth + 1, budget);
+}
+
+std::optional<ExprId> series_limit(ExprPool& pool, ExprId expr, ExprId var, ExprId point, LimitDirection dir,
+                                   Budget* budget) {
+  SeriesCoefficients s;
+  try {
+    s = series_coefficients(pool, expr, var, point, kSeriesLimitOrder, budget);
+  } catch (const AreaError&) {
+    // A SeriesError, or a coefficient field's own failure (a conversion
+    // whose exponent overflows): either way the series does not decide.
+    return std::nullopt;
+  }
+  for (size_t i = 0; i < s.coefficients.size(); ++i) {
+    const ExprId c = s.coefficients[i];
+    if (is_zero_simplified(pool, c, budget)) continue;
+    const int64_t k = int64_t{s.start} + static_cast<int64_t>(i);
+    if (k > 0) return pool.integer_i32(0);
+    if (k == 0) return c;
+    if (k % 2 != 0 && dir == LimitDirection::TwoSided)
+      throw LimitError(LimitErrorKind::TwoSidedPole,
+                       "two-sided limit undefined at this pole; pass direction Plus or Minus");
+    // A pole: its sign must be known; a coefficient such as a plain real
+    // symbol may be of either sign, and no infinity is guessed for it.
+    std::optional<int8_t> sign = known_sign(pool, c);
+    if (!sign) throw LimitError(LimitErrorKind::NoRule, "limit could not be computed with current rules");
+    if (k % 2 != 0 && dir == LimitDirection::Minus) sign = static_cast<int8_t>(-*sign);
+    return *sign < 0 ? make_neg_infinity(pool) : pool.pos_infinity();
+  }
+  return std::nullopt;
+}
+
+}  // namespace quorvane

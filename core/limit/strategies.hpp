@@ -1,0 +1,32 @@
+// The strategies of the limit driver: at infinity a change of variable into
+// a quotient of polynomials in t at t = 0 from above; at a finite point the
+// x·log x rule, one step of L'Hôpital's rule on a 0/0 quotient, and the
+// leading term of a truncated series.
+//
+// Contract: each finite strategy answers a value, no result (nullopt) or
+// throws LimitError; the recursive ones re-enter limit_rec one level deeper,
+// so repeated L'Hôpital steps are bounded by the driver's depth. A
+// differentiation failure is LimitError::Diff; a series, conversion or
+// rational-function failure is no result. limit_at_infinity always decides.
+#pragma once
+
+#include "core/limit/limit.hpp"
+
+namespace quorvane {
+
+ExprId limit_at_infinity(ExprPool& pool, ExprId expr, ExprId var, bool minus_side, uint32_t depth, Budget* budget);
+// (t^a)^b with integer a and b folds to t^(a·b), bottom-up, unsimplified.
+ExprId flatten_powers(ExprPool& pool, ExprId e);
+// e as a reduced quotient of integer polynomials in t after multiplying
+// numerator and denominator by t^k, k ≤ 40; e itself when none converts.
+ExprId normalize_rational_in(ExprPool& pool, ExprId e, ExprId t, Budget* budget);
+bool is_log_of(const ExprPool& pool, ExprId e, ExprId x);
+
+std::optional<ExprId> x_log_x_limit(ExprPool& pool, ExprId expr, ExprId var, ExprId point, LimitDirection dir,
+                                    uint32_t depth, Budget* budget);
+std::optional<ExprId> lhopital_limit(ExprPool& pool, ExprId expr, ExprId var, ExprId point, LimitDirection dir,
+                                     uint32_t depth, Budget* budget);
+std::optional<ExprId> series_limit(ExprPool& pool, ExprId expr, ExprId var, ExprId point, LimitDirection dir,
+                                   Budget* budget);
+
+}  // namespace quorvane
