@@ -30,8 +30,8 @@ void check_primality_bits(const BigInt& n) {
   throw NumberTheoryError(NumberTheoryErrorKind::Domain,
                           "proving primality is capped at " + std::to_string(kMaxPrimeProofBits) +
                               " bits (this number has " + std::to_string(bits) +
-                              " bits); a BPSW probable prime is available below " + std::to_string(kMaxPrimalityBits) +
-                              " bits");
+                              " bits); proved=False gives a BPSW probable prime up to " +
+                              std::to_string(kMaxPrimalityBits) + " bits");
 }
 
 }  // namespace
@@ -40,10 +40,8 @@ int prime_test(const BigInt& n) {
   if (n <= int64_t{1}) return 0;
   check_primality_bits(n);
   const FlintInteger value = fmpz_from_integer(n);
-  if (n.bit_length() > kMaxPrimeProofBits) {
-    if (fmpz_is_probabprime(value.get()) == 0) return 0;
-    refuse_prime_proof(n.bit_length());
-  }
+  // Past the proof cap FLINT's own "not decided" answer: BPSW passed.
+  if (n.bit_length() > kMaxPrimeProofBits) return fmpz_is_probabprime(value.get()) == 0 ? 0 : -1;
   return fmpz_is_prime(value.get());
 }
 

@@ -26,15 +26,16 @@ namespace quorvane {
 // above the cap of 65536 bits", before FLINT sees it.
 inline constexpr uint64_t kMaxPrimalityBits = 65536;
 // The largest number whose primality is proved: a proof takes about 6 s at
-// 1500 bits, 27 s at 2048 and a minute at 2600, and cannot be stopped. A
-// probable prime above it is NumberTheoryError::Domain "proving primality is
-// capped at 1536 bits …"; composites of any size up to kMaxPrimalityBits
-// are still recognised.
+// 1500 bits, 27 s at 2048 and a minute at 2600, and cannot be stopped.
+// Above it prime_test answers from BPSW alone (-1 for a probable prime), and
+// next_prime with `proved` is NumberTheoryError::Domain "proving primality is
+// capped at 1536 bits …".
 inline constexpr uint64_t kMaxPrimeProofBits = 1536;
 
 // FLINT's answer to "is n prime": 1 proved prime, 0 composite, -1 neither
-// decided (FLINT's fmpz_is_prime proves, so -1 is not expected). n <= 1 gives 0.
-// Refused past the caps above.
+// decided: a BPSW probable prime above kMaxPrimeProofBits (FLINT's
+// fmpz_is_prime proves, so below it -1 is not expected). n <= 1 gives 0.
+// Refused past kMaxPrimalityBits.
 int prime_test(const BigInt& n);
 
 // FLINT's BPSW test (no composite is known to pass it); false below 2.
