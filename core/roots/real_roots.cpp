@@ -87,14 +87,16 @@ void clear_root_ends(RootInterval& r, const std::vector<BigRat>& exact_roots, co
   r = b.interval();
 }
 
-// Refuses a Taylor shift of p by 2^k (k = 0: by 1) whose result could pass
-// the size cap: its coefficients grow by up to n·max(k, 1) + log2(n + 1)
-// bits. A shift is one FLINT call that Ctrl-C cannot stop, and at degree
-// 10^5 its result alone would take more than a gigabyte.
+// Refuses a Taylor shift of p by s = 2^k whose result could pass the size
+// cap: its coefficients are at most (n + 1)·max|p|·(1 + s)^n, so they grow by
+// up to n·log2(1 + 2^k) + log2(n + 1) bits. A shift is one FLINT call that
+// Ctrl-C cannot stop, and at degree 10^5 its result alone would take more
+// than a gigabyte.
 void check_shift_size(const FlintPoly& p, uint64_t k) {
   const double n = static_cast<double>(p.degree());
-  const double bits =
-      (n + 1.0) * (static_cast<double>(p.max_bits()) + std::log2(n + 1.0) + n * static_cast<double>(std::max<uint64_t>(k, 1)));
+  const double kd = static_cast<double>(k);
+  const double bits = (n + 1.0) * (static_cast<double>(p.max_bits()) + std::log2(n + 1.0) +
+                                   n * (kd + std::log2(1.0 + std::exp2(-kd))));
   if (bits > static_cast<double>(kMaxPowerBits)) {
     throw RealRootError(RealRootErrorKind::WorkLimit,
                         "real-root isolation: a Taylor shift of degree " + std::to_string(p.degree()) +
@@ -169,7 +171,7 @@ std::vector<RootInterval> isolation_core(const FlintPoly& p, uint64_t work_limit
       fmpz_addmul(item.b.get_mutable(), item.a.get(), s.get());
       fmpz_addmul(item.d.get_mutable(), item.c.get(), s.get());
     }
-    check_shift_size(item.p, 0);
+    check_shift_size(item.p, 0);  // by 1
     charge(budget, shift_work(item.p));
     FlintPoly beyond = item.p.taylor_shift(one).primitive_part();
     FlintPoly between = item.p.reverse().taylor_shift(one).primitive_part();
