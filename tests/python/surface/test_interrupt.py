@@ -158,6 +158,10 @@ LONG_CALLS = [
     # word primes, one resultant modulo each.
     ("resultant (univariate)", lambda p: random_univariate(p, 2000, 7),
      lambda p, e: qv.resultant(e, random_univariate(p, 1999, 8), p.symbol("x"))),
+    # A resultant in x of two dense polynomials of bidegree (26, 26) in x and
+    # y: some 16 s of subresultant steps over Z[y].
+    ("resultant (multivariate)", lambda p: dense_bidegree(p, 26, 1),
+     lambda p, e: qv.resultant(e, dense_bidegree(p, 26, 2), p.symbol("x"))),
     # Taylor shifts of degree 20,000 near the roots ±2^(1/20000), a large
     # FLINT call each.
     ("real_roots", lambda p: sum_of_new_symbols(p, 1),
