@@ -186,8 +186,13 @@ std::vector<RootInterval> isolate_real_roots(const FlintPoly& poly, Budget* budg
   if (poly.is_zero()) throw RealRootError(RealRootErrorKind::ZeroPolynomial, "zero polynomial has infinitely many roots (E-ROOT-002)");
   std::vector<RootInterval> out;
   if (poly.degree() < 1) return out;
-  // Before the squarefree part, itself one FLINT call at this degree.
-  check_shift_size(poly, 0);
+  // Before the squarefree part, itself one FLINT call at this degree; a
+  // power of x is only the root 0 and costs no shift (x^100000 answers).
+  slong zeros = 0;
+  while (fmpz_is_zero(poly.get()->coeffs + zeros)) ++zeros;
+  if (const FlintPoly rest = poly.shift_right(static_cast<uint64_t>(zeros)); rest.degree() >= 1) {
+    check_shift_size(rest, 0);
+  }
   FlintPoly q = squarefree_primitive_part(poly);
   const FlintPoly squarefree = q;
   if (fmpz_is_zero(q.get()->coeffs)) {

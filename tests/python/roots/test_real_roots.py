@@ -132,6 +132,13 @@ def test_degrees_whose_taylor_shifts_pass_the_size_cap_are_refused_at_once(pool,
     assert len(roots) == 2 and sorted(ends(r) for r in roots)[-1] == (1, 1)
 
 
+def test_a_high_power_of_x_is_the_root_zero_not_a_shift_past_the_cap(pool, x):
+    # x^100000 needs no Taylor shift at all: its only root is 0.
+    high = x ** pool.integer(100_000)
+    assert [ends(r) for r in qv.real_roots(high, x)] == [(0, 0)]
+    assert sorted(ends(r) for r in qv.real_roots(high * (x - 1), x)) == [(0, 0), (1, 1)]
+
+
 def test_refined_balls_contain_the_root(pool, x):
     ivs = qv.real_roots(x ** 2 - 2, x)
     b = qv.refine_root(x ** 2 - 2, ivs[1], x)
