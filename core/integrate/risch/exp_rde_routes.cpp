@@ -1,5 +1,6 @@
 #include "core/integrate/risch/exp_rde_routes.hpp"
 
+#include <algorithm>
 #include <optional>
 #include <string>
 #include <utility>
@@ -10,6 +11,7 @@
 #include "core/integrate/integration_error.hpp"
 #include "core/integrate/risch/coefficient_field.hpp"
 #include "core/integrate/risch/radical_coefficients.hpp"
+#include "core/risch/poly_rde.hpp"
 #include "core/risch/rational_rde.hpp"
 #include "core/risch/theta_terms.hpp"
 #include "core/risch/tower.hpp"
@@ -125,7 +127,74 @@ ExpRdeOutcome solve_sqrt_split(ExprPool& pool, const ExpRdeTerm& t, const SqrtEl
   return decided(split, step, std::move(no_solution), undecided_error(pool, t));
 }
 
+NfPoly over_field(const NumberField& k, const QPoly& p) {
+  NfPoly out;
+  for (const BigRat& c : p) out.push_back(k.from_base(c));
+  return nf_poly_trim(k, std::move(out));
+}
+
+// One number field: r as a polynomial, else as a fraction over K; not
+// applicable when neither reading exists.
+template <class ReadPoly, class ReadFraction, class PolyBack, class FractionBack>
+ExpRdeOutcome solve_over(ExprPool& pool, const ExpRdeTerm& t, const NumberField& k, ReadPoly read_poly,
+                         ReadFraction read_fraction, PolyBack poly_back, FractionBack fraction_back,
+                         const char* poly_step, const char* fraction_step, Budget* budget) {
+  const NfPoly eta = over_field(k, t.eta_prime);
+  if (std::optional<NfPoly> g = read_poly()) {
+    RdeResult<NfPoly> y = solve_poly_rde_k(k, t.k, eta, *g, budget);
+    if (y.is_solved()) return ExpRdeAnswer{poly_back(y.value()), poly_step};
+    return y.is_undecided() ? undecided_error(pool, t) : exp_rde_no_solution_error(pool, t);
+  }
+  if (std::optional<NfFraction> g = read_fraction()) {
+    RdeResult<NfFraction> y =
+        solve_rational_rde_k(k, nf_poly_scale(k, eta, k.from_i64(t.k)), g->numerator, g->denominator, budget);
+    if (y.is_solved()) return ExpRdeAnswer{fraction_back(y.value()), fraction_step};
+    return y.is_undecided() ? undecided_error(pool, t) : exp_rde_no_solution_error(pool, t);
+  }
+  return ExpRdeNotApplicable{};
+}
+
 }  // namespace
+
+IntegrationError exp_rde_no_solution_error(const ExprPool& pool, const ExpRdeTerm& t) {
+  const std::string k = std::to_string(t.k);
+  const std::string a = message_text(pool, t.a);
+  return integration_non_elementary("the Risch DE v'(x) + " + k + "·(" + message_text(pool, t.eta_prime_id) +
+                                    "(x))·v(x) = " + a + "(x) has no rational solution;\nthe integrand ∫ " + a +
+                                    " · exp(η)^" + k + " dx is not an elementary function\n(η = " +
+                                    message_text(pool, t.eta) + ")");
+}
+
+ExpRdeOutcome exp_rde_number_field(ExprPool& pool, const ExpRdeTerm& t, Budget* budget) {
+  // One integer square root: Q(√m) with its node as the generator.
+  std::vector<IntegerSqrt> sqrts;
+  collect_integer_sqrts(pool, t.r, sqrts);
+  const bool one_root =
+      !sqrts.empty() &&
+      std::all_of(sqrts.begin(), sqrts.end(), [&](const IntegerSqrt& s) { return s.m == sqrts[0].m; });
+  if (one_root) {
+    const NumberField k(QPoly{rat(-sqrts[0].m), rat(0), rat(1)});
+    const ExprId g = sqrts[0].node;
+    ExpRdeOutcome out = solve_over(
+        pool, t, k, [&] { return expr_to_nf_poly(pool, t.r, t.x, g, k, budget); },
+        [&] { return expr_to_nf_fraction(pool, t.r, t.x, g, k, budget); },
+        [&](const NfPoly& y) { return nf_poly_to_expr(pool, y, t.x, g); },
+        [&](const NfFraction& y) { return nf_ratfn_to_expr(pool, y, t.x, g); }, "risch_exp_rde_algebraic",
+        "risch_exp_rde_algebraic_rational", budget);
+    if (!std::holds_alternative<ExpRdeNotApplicable>(out)) return out;
+  }
+  // The field of every algebraic number r holds.
+  const std::optional<AlgFieldSpec> spec = find_alg_field_spec(pool, t.r);
+  if (!spec) return ExpRdeNotApplicable{};
+  const std::optional<CoefficientField> cf = alg_field_from_spec(*spec, budget);
+  if (!cf) return ExpRdeNotApplicable{};
+  return solve_over(
+      pool, t, cf->field, [&] { return expr_to_nf_poly_atoms(pool, t.r, t.x, cf->atoms, cf->field, budget); },
+      [&] { return expr_to_nf_fraction_atoms(pool, t.r, t.x, cf->atoms, cf->field, budget); },
+      [&](const NfPoly& y) { return alg_poly_to_expr(pool, y, t.x, *spec); },
+      [&](const NfFraction& y) { return alg_ratfn_to_expr(pool, y, t.x, *spec); }, "risch_exp_rde_algebraic_ext",
+      "risch_exp_rde_algebraic_rational_ext", budget);
+}
 
 ExpRdeOutcome exp_rde_poly_in_log(ExprPool& pool, const ExpRdeTerm& t, Budget* budget) {
   const std::vector<TowerLevel> levels = tower_levels(pool, t.r, t.x);
@@ -282,8 +351,8 @@ ExpRdeOutcome exp_rde_compositum(ExprPool& pool, const ExpRdeTerm& t, Budget* bu
                  "risch_exp_compositum_poly", std::move(no_solution), undecided_error(pool, t));
 }
 
-ExpRdeOutcome exp_rde_extended_routes(ExprPool& pool, const ExpRdeTerm& term, Budget* budget) {
-  for (auto route : {exp_rde_poly_in_log, exp_rde_sqrt, exp_rde_radical, exp_rde_compositum}) {
+ExpRdeOutcome exp_rde_coefficient_routes(ExprPool& pool, const ExpRdeTerm& term, Budget* budget) {
+  for (auto route : {exp_rde_number_field, exp_rde_poly_in_log, exp_rde_sqrt, exp_rde_radical, exp_rde_compositum}) {
     ExpRdeOutcome out = route(pool, term, budget);
     if (!std::holds_alternative<ExpRdeNotApplicable>(out)) return out;
   }

@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <map>
+#include <tuple>
 
 #include "core/algebra/expr_qpoly.hpp"
 #include "core/integrate/risch/coefficient_field.hpp"
@@ -258,6 +259,62 @@ TEST_F(CoefficientFieldTest, CompositumImagesAreTheSquareRoots) {
   EXPECT_TRUE(f.eq(f.mul(sp, sp), f.from_ratfn(RatFn::from_poly(p))));
   EXPECT_TRUE(f.eq(f.mul(sq, sq), f.from_ratfn(RatFn::from_poly(q))));
   EXPECT_TRUE(f.eq(f.add(sp, sq), f.reduce(AlgField::gen())));
+}
+
+}  // namespace
+}  // namespace quorvane
+
+namespace quorvane {
+namespace {
+
+TEST_F(CoefficientFieldTest, TheAlgebraicNumbersOfACoefficientNameItsField) {
+  const ExprId s2 = sqrt_(2), s3 = sqrt_(3), s5 = sqrt_(5), c2 = root(2, 3), cb = pool.func("cbrt", {n(6)});
+  struct Case {
+    ExprId expr;
+    std::optional<AlgFieldSpec> spec;
+  };
+  const Case cases[] = {
+      {pool.add({x, pool.mul({s2, s2})}), AlgFieldSqrt{s2, 2}},
+      {pool.add({s5, s3}), AlgFieldCompositum{s3, s5, 3, 5}},  // the smaller radicand first
+      {pool.add({x, c2}), AlgFieldRadical{3, c2, 2}},
+      {pool.func("sin", {cb}), AlgFieldRadical{3, cb, 6}},  // other calls are entered
+      {pool.add({s2, c2}), std::nullopt},
+      {pool.add({s2, s3, s5}), std::nullopt},
+      {pool.add({sqrt_(4), sqrt_(1), sqrt_(0), sqrt_(-3), pool.func("sqrt", {x}), root(8, 3), x}), std::nullopt},
+  };
+  for (const Case& c : cases) {
+    const std::optional<AlgFieldSpec> got = find_alg_field_spec(pool, c.expr);
+    ASSERT_EQ(got.has_value(), c.spec.has_value()) << text(c.expr);
+    if (!got) continue;
+    ASSERT_EQ(got->index(), c.spec->index()) << text(c.expr);
+    if (const auto* s = std::get_if<AlgFieldSqrt>(&*got)) {
+      EXPECT_EQ(s->node, std::get<AlgFieldSqrt>(*c.spec).node);
+      EXPECT_EQ(s->m, std::get<AlgFieldSqrt>(*c.spec).m);
+    } else if (const auto* s = std::get_if<AlgFieldCompositum>(&*got)) {
+      const auto& want = std::get<AlgFieldCompositum>(*c.spec);
+      EXPECT_EQ(std::tuple(s->node_a, s->node_b, s->a, s->b), std::tuple(want.node_a, want.node_b, want.a, want.b));
+    } else {
+      const auto& r = std::get<AlgFieldRadical>(*got);
+      const auto& want = std::get<AlgFieldRadical>(*c.spec);
+      EXPECT_EQ(std::tuple(r.n, r.node, r.c), std::tuple(want.n, want.node, want.c));
+    }
+  }
+  // The square roots alone: only sqrt calls, with other calls entered.
+  std::vector<IntegerSqrt> sqrts;
+  collect_integer_sqrts(pool, pool.add({c2, pool.func("exp", {s3}), s2, s2}), sqrts);
+  ASSERT_EQ(sqrts.size(), 2u);
+}
+
+TEST_F(CoefficientFieldTest, PerfectPowersAreDecidedExactly) {
+  const int64_t big_square = int64_t{3037000499} * int64_t{3037000499};  // near 2^63
+  EXPECT_TRUE(is_perfect_square(big_square));
+  EXPECT_FALSE(is_perfect_square(big_square - 1));
+  EXPECT_FALSE(is_perfect_square(-4));
+  EXPECT_TRUE(is_perfect_power(int64_t{1} << 62, 62));
+  EXPECT_FALSE(is_perfect_power((int64_t{1} << 62) + 1, 62));
+  EXPECT_TRUE(is_perfect_power(int64_t{2097151} * 2097151 * 2097151, 3));
+  EXPECT_FALSE(is_perfect_power(int64_t{2097151} * 2097151 * 2097151 - 1, 3));
+  EXPECT_FALSE(is_perfect_power(3, 4000000000u));
 }
 
 }  // namespace

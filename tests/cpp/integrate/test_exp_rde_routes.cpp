@@ -27,7 +27,8 @@ class ExpRdeRoutesTest : public IntegrateTest {
 
   ExpRdeTerm term(ExprId r, const char* eta = "x", int64_t k = 1) {
     const ExprId eta_id = e(eta);
-    return ExpRdeTerm{r, r, k, *expr_to_qpoly(pool, simplify(diff(eta_id, x, pool).value, pool).value, x), x};
+    const ExprId d = simplify(diff(eta_id, x, pool).value, pool).value;
+    return ExpRdeTerm{r, r, k, *expr_to_qpoly(pool, d, x), d, eta_id, x};
   }
   ExprId theta_k(const char* eta, int64_t k) { return pool.func("exp", {pool.mul({n(k), e(eta)})}); }
 
@@ -64,6 +65,45 @@ class ExpRdeRoutesTest : public IntegrateTest {
     return ::testing::AssertionSuccess();
   }
 };
+
+// --- number fields ------------------------------------------------------------
+
+TEST_F(ExpRdeRoutesTest, AlgebraicNumbersGiveANumberFieldOfCoefficients) {
+  const ExprId s2 = pool.func("sqrt", {n(2)});
+  const ExprId s3 = pool.func("sqrt", {n(3)});
+  const ExprId s8 = pool.func("sqrt", {n(8)});
+  const ExprId c2 = pool.pow(n(2), q(1, 3));
+  const ExprId f4 = pool.pow(n(4), q(1, 4));
+  struct Case {
+    ExprId r;
+    const char* step;
+  };
+  const Case cases[] = {
+      {pool.add({x, s2}), "risch_exp_rde_algebraic"},
+      {coefficient_of(pool.pow(pool.add({x, s2}), n(-1))), "risch_exp_rde_algebraic_rational"},
+      {pool.add({x, s2, s3}), "risch_exp_rde_algebraic_ext"},
+      {pool.add({x, c2}), "risch_exp_rde_algebraic_ext"},
+      {coefficient_of(pool.mul({pool.add({x, c2}), pool.pow(pool.add({x, pool.pow(c2, n(2))}), n(-1))})),
+       "risch_exp_rde_algebraic_rational_ext"},
+      // √8 = 2·√2 and 4^(1/4) = √2: fields of degree 2, not the reducible quartics.
+      {pool.add({pool.mul({x, s8}), s2}), "risch_exp_rde_algebraic_ext"},
+      {coefficient_of(pool.mul({pool.add({x, s8}), pool.pow(pool.add({x, s2}), n(-2))})),
+       "risch_exp_rde_algebraic_rational_ext"},
+      {pool.add({pool.mul({x, f4}), pool.pow(f4, n(3))}), "risch_exp_rde_algebraic_ext"},
+  };
+  for (const Case& c : cases) {
+    EXPECT_TRUE(solves(exp_rde_number_field(pool, term(c.r)), c.r, c.step)) << text(c.r);
+  }
+  const ExprId r = pool.pow(pool.add({x, s2}), n(-1));
+  EXPECT_TRUE(fails_with(exp_rde_number_field(pool, term(r)), IntegrationErrorKind::NonElementary,
+                         "the Risch DE v'(x) + 1·(1(x))·v(x) = " + text(r) +
+                             "(x) has no rational solution;\nthe integrand ∫ " + text(r) +
+                             " · exp(η)^1 dx is not an elementary function\n(η = x)"));
+  // No algebraic number, or numbers of no supported field.
+  for (ExprId other : {e("x + 1"), pool.add({x, s2, pool.pow(n(2), q(1, 3))}), e("x + sqrt(x)")}) {
+    EXPECT_TRUE(std::holds_alternative<ExpRdeNotApplicable>(exp_rde_number_field(pool, term(other)))) << text(other);
+  }
+}
 
 // --- a polynomial in one logarithm ----------------------------------------
 
@@ -179,13 +219,13 @@ TEST_F(ExpRdeRoutesTest, SquareRootsWhoseProductIsASquareAreOne) {
 
 TEST_F(ExpRdeRoutesTest, TheRoutesAreTriedInOrder) {
   // log(x) + sqrt(x) is read by the logarithm route, which decides.
-  EXPECT_TRUE(fails_with(exp_rde_extended_routes(pool, term(e("log(x) + sqrt(x)"))), IntegrationErrorKind::NotImplemented,
+  EXPECT_TRUE(fails_with(exp_rde_coefficient_routes(pool, term(e("log(x) + sqrt(x)"))), IntegrationErrorKind::NotImplemented,
                          "poly-in-log"));
   const ExprId r = coefficient_of(e("x*sqrt(x) + sqrt(x + 1)"));
-  EXPECT_TRUE(solves(exp_rde_extended_routes(pool, term(r)), r, "risch_exp_compositum_poly"));
+  EXPECT_TRUE(solves(exp_rde_coefficient_routes(pool, term(r)), r, "risch_exp_compositum_poly"));
   // cbrt(x²) fits no route.
   EXPECT_TRUE(std::holds_alternative<ExpRdeNotApplicable>(
-      exp_rde_extended_routes(pool, term(pool.func("cbrt", {e("x^2")})))));
+      exp_rde_coefficient_routes(pool, term(pool.func("cbrt", {e("x^2")})))));
 }
 
 }  // namespace
