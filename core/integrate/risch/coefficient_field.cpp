@@ -120,17 +120,13 @@ std::optional<int64_t> small_integer(const ExprPool& pool, ExprId id) {
 // The walk of both collections; roots are gathered only when asked.
 void collect_constants(const ExprPool& pool, ExprId e, std::vector<IntegerSqrt>& sqrts,
                        std::vector<IntegerRoot>* roots) {
-  (void)search_dag(pool, e, [&](ExprId id, const ExprNode& n) {
-    switch (n.kind()) {
-      case NodeKind::Add:
-      case NodeKind::Mul:
-        return SearchAnswer::Look;
-      case NodeKind::Pow: {
-        if (roots == nullptr) return SearchAnswer::Look;
-        const auto& pw = n.as<PowNode>();
+  visit_powers_and_calls(
+      pool, e,
+      [&](ExprId id, const PowNode& pw) {
         const auto* q = pool.node(pw.exponent).get_if<RationalNode>();
         const std::optional<int64_t> c = small_integer(pool, pw.base);
-        if (q != nullptr && c && q->value.numerator() == int64_t{1} && q->value.denominator().fits_u64()) {
+        if (roots != nullptr && q != nullptr && c && q->value.numerator() == int64_t{1} &&
+            q->value.denominator().fits_u64()) {
           const uint64_t den = q->value.denominator().to_u64();
           if (den >= 2 && den <= UINT32_MAX && *c >= 2 && !is_perfect_power(*c, static_cast<uint32_t>(den))) {
             roots->push_back({*c, static_cast<uint32_t>(den), id});
@@ -138,9 +134,8 @@ void collect_constants(const ExprPool& pool, ExprId e, std::vector<IntegerSqrt>&
           }
         }
         return SearchAnswer::Look;
-      }
-      case NodeKind::Func: {
-        const auto& call = n.as<FuncNode>();
+      },
+      [&](ExprId id, const FuncNode& call) {
         const bool is_sqrt = pool.function_head(id) == FunctionHead::Sqrt;
         const bool is_cbrt = roots != nullptr && call.name == "cbrt";
         if (call.args.size() != 1) return roots == nullptr ? SearchAnswer::Look : SearchAnswer::Absent;
@@ -152,11 +147,7 @@ void collect_constants(const ExprPool& pool, ExprId e, std::vector<IntegerSqrt>&
           if (is_cbrt && !is_perfect_power(*v, 3)) roots->push_back({*v, 3, id});
         }
         return SearchAnswer::Absent;
-      }
-      default:
-        return SearchAnswer::Absent;
-    }
-  });
+      });
 }
 
 }  // namespace

@@ -78,14 +78,9 @@ bool same_poly(const ExprPool& pool, ExprId u, const QPoly& p, ExprId x) {
 }  // namespace
 
 void collect_radical_occurrences(const ExprPool& pool, ExprId e, ExprId x, std::vector<RadicalOccurrence>& out) {
-  // A search that never finds: its decide records, in pre-order.
-  (void)search_dag(pool, e, [&](ExprId id, const ExprNode& n) {
-    switch (n.kind()) {
-      case NodeKind::Add:
-      case NodeKind::Mul:
-        return SearchAnswer::Look;
-      case NodeKind::Pow: {
-        const auto& pw = n.as<PowNode>();
+  visit_powers_and_calls(
+      pool, e,
+      [&](ExprId id, const PowNode& pw) {
         if (const auto mb = rational_exponent(pool, pw.exponent); mb && mb->second >= 2) {
           if (std::optional<QPoly> p = positive_degree_poly(pool, pw.base, x)) {
             out.push_back({static_cast<uint64_t>(mb->second), std::move(*p), id, pw.base});
@@ -93,18 +88,15 @@ void collect_radical_occurrences(const ExprPool& pool, ExprId e, ExprId x, std::
           }
         }
         return SearchAnswer::LookFirst;
-      }
-      case NodeKind::Func:
-        if (const auto call = root_call(pool, id, n)) {
+      },
+      [&](ExprId id, const FuncNode&) {
+        if (const auto call = root_call(pool, id, pool.node(id))) {
           if (std::optional<QPoly> p = positive_degree_poly(pool, call->second, x)) {
             out.push_back({static_cast<uint64_t>(call->first), std::move(*p), id, call->second});
           }
         }
         return SearchAnswer::Absent;
-      default:
-        return SearchAnswer::Absent;
-    }
-  });
+      });
 }
 
 void collect_radicand_polys(const ExprPool& pool, ExprId e, ExprId x, std::vector<QPoly>& out) {
