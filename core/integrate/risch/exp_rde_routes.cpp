@@ -21,8 +21,6 @@ namespace quorvane {
 
 namespace {
 
-constexpr ExprId kNoFactor = ExprId(~0u);
-
 BigRat rat(int64_t n) { return BigRat::from_i64(n); }
 
 QPoly f_of(const ExpRdeTerm& t) { return qpoly_scale(t.eta_prime, rat(t.k)); }
@@ -38,17 +36,17 @@ RdeResult<RatFn> solve_component(const QPoly& f, const QPoly& ln, const QPoly& l
   return RdeResult<RatFn>::solved(RatFn(std::move(y.numerator), std::move(y.denominator)));
 }
 
-// One part w·σ of the solution: ℓ = σ'/σ, σ the node multiplying w (or
-// kNoFactor for the part in Q(x)).
+// One part w·σ of the solution: ℓ = σ'/σ, σ the node multiplying w (none
+// for the part in Q(x)).
 struct Component {
   RatFn g;
   QPoly ln;
   QPoly ld;
-  ExprId sigma;
+  std::optional<ExprId> sigma;
 };
 
-// Σ w_j·σ_j, or the index of the first equation without a rational solution
-// (with undecided telling an equation that proves nothing).
+// Σ w_j·σ_j, or none when an equation has no rational solution (undecided:
+// when its solver proved nothing).
 struct Split {
   std::optional<ExprId> v;
   bool undecided = false;
@@ -63,7 +61,7 @@ Split solve_split(ExprPool& pool, const QPoly& f, const std::vector<Component>& 
     const RatFn& y = w.value();
     if (y.is_zero()) continue;
     const ExprId e = ratfn_to_expr(pool, y.numerator(), y.denominator(), x);
-    terms.push_back(c.sigma == kNoFactor ? e : pool.mul({e, c.sigma}));
+    terms.push_back(c.sigma ? pool.mul({e, *c.sigma}) : e);
   }
   if (terms.empty()) return Split{pool.integer_i64(0)};
   if (terms.size() == 1) return Split{terms[0]};
@@ -122,7 +120,7 @@ ExpRdeOutcome solve_sqrt_split(ExprPool& pool, const ExpRdeTerm& t, const SqrtEl
                                ExprId sigma, const char* step, IntegrationError no_solution, Budget* budget) {
   const auto [ln, ld] = radical_log_derivative(p, 1, 2);
   const Split split =
-      solve_split(pool, f_of(t), {{elem.a, {}, qpoly_one(), kNoFactor}, {elem.b, ln, ld, sigma}}, t.x, budget);
+      solve_split(pool, f_of(t), {{elem.a, {}, qpoly_one(), std::nullopt}, {elem.b, ln, ld, sigma}}, t.x, budget);
   if (!split.v && qpoly_square_root(p, budget)) return ExpRdeNotApplicable{};
   return decided(split, step, std::move(no_solution), undecided_error(pool, t));
 }
@@ -284,8 +282,8 @@ ExpRdeOutcome exp_rde_radical(ExprPool& pool, const ExpRdeTerm& t, Budget* budge
   for (size_t j = 0; j < elem->size(); ++j) {
     const int64_t jj = static_cast<int64_t>(j);
     auto [ln, ld] = radical_log_derivative(p, jj, static_cast<int64_t>(n));
-    const ExprId sigma =
-        j == 0 ? kNoFactor : pool.pow(r_expr, pool.rational_i32(static_cast<int32_t>(j), static_cast<int32_t>(n)));
+    std::optional<ExprId> sigma;
+    if (j > 0) sigma = pool.pow(r_expr, pool.rational_i32(static_cast<int32_t>(j), static_cast<int32_t>(n)));
     parts.push_back({(*elem)[j], j == 0 ? QPoly{} : std::move(ln), std::move(ld), sigma});
   }
   return decided(solve_split(pool, f_of(t), parts, t.x, budget), "risch_exp_radical_poly",
@@ -343,7 +341,7 @@ ExpRdeOutcome exp_rde_compositum(ExprPool& pool, const ExpRdeTerm& t, Budget* bu
   const QPoly pq = qpoly_mul(p, q);
   const auto [lpqn, lpqd] = radical_log_derivative(pq, 1, 2);
   return decided(solve_split(pool, f_of(t),
-                             {{b1, {}, qpoly_one(), kNoFactor},
+                             {{b1, {}, qpoly_one(), std::nullopt},
                               {bp, lpn, lpd, sp},
                               {bq, lqn, lqd, sq},
                               {bpq, lpqn, lpqd, pool.mul({sp, sq})}},
