@@ -11,12 +11,12 @@
 //   polynomials in y. For c^(1/n), y^n − c is factored over Q (FLINT) and the
 //   factor that vanishes at the real positive root is kept (4^(1/4) gives
 //   y² − 2), decided exactly by its sign change around ⌊c^(1/n)⌋.
-//   Absent for a spec outside its contract (a radicand below 2 or a perfect
+//   Absent for an AlgFieldSpec outside its contract (a radicand below 2 or a perfect
 //   square or power, a = b) and for an index above kMaxRadicalIndex.
 // - The read-back: a pair over Q[x] (ratfn_to_expr), an element or a
 //   polynomial or fraction over Q(√m) with one generator node
 //   (quad_elem_to_expr, nf_poly_to_expr, nf_ratfn_to_expr), or over the field
-//   of a spec (alg_poly_to_expr, alg_ratfn_to_expr, which read √a + √b as
+//   of an AlgFieldSpec (alg_poly_to_expr, alg_ratfn_to_expr, which read √a + √b as
 //   r + s·√a + t·√b + w·√a·√b, and the reduced fields as alg_field_from_spec
 //   built them). The expressions are built unsimplified through the pool's
 //   constructors: zero coefficients give no term, a coefficient 1 no factor,
@@ -102,7 +102,7 @@ ExprId ratfn_to_expr(ExprPool& pool, const QPoly& numerator, const QPoly& denomi
 ExprId quad_elem_to_expr(ExprPool& pool, const QPoly& element, ExprId generator);
 ExprId nf_poly_to_expr(ExprPool& pool, const NfPoly& p, ExprId x, ExprId generator);
 ExprId nf_ratfn_to_expr(ExprPool& pool, const NfFraction& f, ExprId x, ExprId generator);
-// An element of the field of a spec as an expression in its nodes.
+// An element of the field of an AlgFieldSpec as an expression in its nodes.
 ExprId alg_elem_to_expr(ExprPool& pool, const QPoly& element, const AlgFieldSpec& spec);
 ExprId alg_poly_to_expr(ExprPool& pool, const NfPoly& p, ExprId x, const AlgFieldSpec& spec);
 ExprId alg_ratfn_to_expr(ExprPool& pool, const NfFraction& f, ExprId x, const AlgFieldSpec& spec);

@@ -152,7 +152,7 @@ TEST_F(CoefficientFieldTest, TwoSquareRootsBuildTheQuarticOfTheirSum) {
             pool.add({n(5), pool.mul({n(2), pool.mul({s2, s3})})}));
 }
 
-// A spec's field is a field (NumberField refuses a reducible modulus), the
+// An AlgFieldSpec's field is a field (NumberField refuses a reducible modulus), the
 // atoms are roots of the intended numbers, and every reading of a coefficient
 // reads back to its value.
 TEST_F(CoefficientFieldTest, SpecsGiveFieldsWhoseAtomsAreTheirNumbers) {
