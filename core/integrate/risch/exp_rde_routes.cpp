@@ -307,8 +307,11 @@ ExpRdeOutcome exp_rde_compositum(ExprPool& pool, const ExpRdeTerm& t, Budget* bu
   IntegrationError no_solution =
       integration_non_elementary("the coupled Risch DE over ℚ(x)(√p+√q) " + in_exp(pool, t) +
                                  " has no rational solution");
-  if (const std::optional<QPoly> s = qpoly_square_root(qpoly_mul(p, q), budget)) {
-    // √q = (s/p)·√p: one square root.
+  if (std::optional<QPoly> s = qpoly_square_root(qpoly_mul(p, q), budget)) {
+    // √q = (s/p)·√p with s = √p·√q: for large x both roots are real
+    // positive, or (leading coefficients negative) both i times such a
+    // root, and then s is negative there.
+    if (p.back().sign() < 0) *s = qpoly_neg(*s);
     const AlgField field = AlgField::radical(2, p);
     const AlgField::Element e_p = AlgField::gen();
     const AlgField::Element e_q = field.mul(field.from_ratfn(RatFn(*s, p)), e_p);

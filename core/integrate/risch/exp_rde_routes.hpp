@@ -19,8 +19,8 @@
 // no square in Q(x), P^(1/n) with P squarefree, √p and √q with none of p, q,
 // p·q a square; a square P whose equations have no solution leaves the route
 // not applicable. Two square roots whose product is a square in Q(x) (√x and
-// √(4x), √x and √(x³)) are one: √q = (s/p)·√p, s² = p·q with s's leading
-// coefficient positive. The square root in an answer is always sqrt(P) (the
+// √(4x), √x and √(x³)) are one: √q = (s/p)·√p, s² = p·q, s = √p·√q for
+// large x (principal roots: s's leading coefficient has the sign of p's). The square root in an answer is always sqrt(P) (the
 // node of the coefficient when it holds one, else a new call), never a power
 // P^(m/2) read as √P. Expressions are built unsimplified; only the
 // coefficients of the logarithm route are simplified (for their value).

@@ -209,10 +209,14 @@ TEST_F(ExpRdeRoutesTest, TwoSquareRootsSplitAlongTheirProducts) {
       exp_rde_compositum(pool, term(e("sqrt(x) + sqrt(x + 1) + sqrt(x + 2)")))));
 }
 
-// √x and √(4x) are one square root: √(4x) = 2·√x.
+// √x and √(4x) are one square root: √(4x) = 2·√x, and √(12 − 4x) = 2·√(3 − x),
+// not −2·√(3 − x).
 TEST_F(ExpRdeRoutesTest, SquareRootsWhoseProductIsASquareAreOne) {
-  const ExprId r = coefficient_of(e("sqrt(4*x)*x + sqrt(x)/(x + 1)"));
-  EXPECT_TRUE(solves(exp_rde_compositum(pool, term(r)), r, "risch_exp_compositum_poly"));
+  for (const char* v : {"sqrt(4*x)*x + sqrt(x)/(x + 1)", "sqrt(12 - 4*x)*x + sqrt(3 - x)/(x + 1)",
+                        "sqrt(8 - 2*x^2)/(x + 3) + x*sqrt(2 - x^2/2)"}) {
+    const ExprId r = coefficient_of(e(v));
+    EXPECT_TRUE(solves(exp_rde_compositum(pool, term(r)), r, "risch_exp_compositum_poly")) << v;
+  }
   EXPECT_TRUE(fails_with(exp_rde_compositum(pool, term(e("sqrt(4*x) + sqrt(x)"))), IntegrationErrorKind::NonElementary,
                          "the coupled Risch DE"));
 }
