@@ -9,6 +9,7 @@
 
 #include "core/algebra/expr_qpoly.hpp"
 #include "core/algebra/factor_q.hpp"
+#include "core/risch/rational_rde.hpp"
 #include "core/kernel/queries.hpp"
 #include "core/kernel/search.hpp"
 
@@ -286,6 +287,19 @@ ExprId alg_poly_to_expr(ExprPool& pool, const NfPoly& p, ExprId x, const AlgFiel
 
 ExprId alg_ratfn_to_expr(ExprPool& pool, const NfFraction& f, ExprId x, const AlgFieldSpec& spec) {
   return fraction_to_expr(pool, f, [&](const NfPoly& p) { return alg_poly_to_expr(pool, p, x, spec); });
+}
+
+std::optional<ExprId> rational_antiderivative_over_number_field(ExprPool& pool, ExprId a, ExprId x,
+                                                                Budget* budget) {
+  const std::optional<AlgFieldSpec> spec = find_alg_field_spec(pool, a);
+  if (!spec) return std::nullopt;
+  const std::optional<CoefficientField> cf = alg_field_from_spec(*spec, budget);
+  if (!cf) return std::nullopt;
+  const std::optional<NfFraction> f = expr_to_nf_fraction_atoms(pool, a, x, cf->atoms, cf->field, budget);
+  if (!f) return std::nullopt;
+  RdeResult<NfFraction> y = solve_rational_rde_k(cf->field, NfPoly{}, f->numerator, f->denominator, budget);
+  if (!y.is_solved()) return std::nullopt;
+  return alg_ratfn_to_expr(pool, y.value(), x, *spec);
 }
 
 AlgField::Element compositum_sqrt_images(const QPoly& p, const QPoly& q) {

@@ -107,6 +107,14 @@ ExprId alg_elem_to_expr(ExprPool& pool, const QPoly& element, const AlgFieldSpec
 ExprId alg_poly_to_expr(ExprPool& pool, const NfPoly& p, ExprId x, const AlgFieldSpec& spec);
 ExprId alg_ratfn_to_expr(ExprPool& pool, const NfFraction& f, ExprId x, const AlgFieldSpec& spec);
 
+// The antiderivative of a rational function of x whose coefficients lie in
+// the field of its algebraic numbers (find_alg_field_spec), when it is
+// itself such a rational function: the equation y' = a solved over that
+// field by the complete rational solver. Absent when a holds no such numbers
+// or is no such function, and when the antiderivative is not rational.
+std::optional<ExprId> rational_antiderivative_over_number_field(ExprPool& pool, ExprId a, ExprId x,
+                                                                Budget* budget = nullptr);
+
 // √P as an element (0, c1, 0, c3) of Q(x)[g]/(g⁴ − 2(P+Q)·g² + (P−Q)²).
 AlgField::Element compositum_sqrt_images(const QPoly& p, const QPoly& q);
 

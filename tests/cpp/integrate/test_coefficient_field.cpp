@@ -319,3 +319,27 @@ TEST_F(CoefficientFieldTest, PerfectPowersAreDecidedExactly) {
 
 }  // namespace
 }  // namespace quorvane
+
+namespace quorvane {
+namespace {
+
+TEST_F(CoefficientFieldTest, RationalAntiderivativesOverTheFieldOfTheCoefficients) {
+  const ExprId s2 = sqrt_(2), s3 = sqrt_(3), c2 = root(2, 3);
+  const ExprId integrands[] = {
+      pool.pow(pool.add({x, s2}), n(-2)),
+      pool.add({pool.mul({s2, x}), s3, pool.pow(pool.add({x, s3}), n(-3))}),
+      // (x² + 2cx)/(x + c)² is the derivative of x²/(x + c).
+      pool.mul({c2, pool.add({pool.pow(x, n(2)), pool.mul({n(2), c2, x})}), pool.pow(pool.add({x, c2}), n(-2))}),
+  };
+  for (ExprId a : integrands) {
+    const std::optional<ExprId> F = rational_antiderivative_over_number_field(pool, a, x);
+    ASSERT_TRUE(F) << text(a);
+    EXPECT_TRUE(is_antiderivative(a, *F));
+  }
+  // A logarithm is no rational antiderivative; x alone holds no algebraic number.
+  EXPECT_FALSE(rational_antiderivative_over_number_field(pool, pool.pow(pool.add({x, s2}), n(-1)), x));
+  EXPECT_FALSE(rational_antiderivative_over_number_field(pool, e("x^2"), x));
+}
+
+}  // namespace
+}  // namespace quorvane
