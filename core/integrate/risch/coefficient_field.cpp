@@ -1,9 +1,5 @@
 #include "core/integrate/risch/coefficient_field.hpp"
 
-#include <algorithm>
-#include <climits>
-#include <cmath>
-#include <cstdint>
 #include <utility>
 #include <vector>
 
@@ -11,7 +7,6 @@
 #include "core/algebra/factor_q.hpp"
 #include "core/risch/rational_rde.hpp"
 #include "core/kernel/queries.hpp"
-#include "core/kernel/search.hpp"
 
 namespace quorvane {
 
@@ -31,34 +26,18 @@ BigRat eval_at(const QPoly& p, const BigRat& y) {
   return acc;
 }
 
-// ⌊c^(1/n)⌋ for c ≥ 1: the double estimate, corrected exactly.
-BigInt floor_root(int64_t c, uint32_t n) {
-  // c < 2^63 ≤ 2^n: the root lies in [1, 2), and 2^n is never formed.
-  if (n >= 63) return BigInt(int64_t{1});
-  BigInt r(static_cast<int64_t>(std::floor(std::pow(static_cast<double>(c), 1.0 / n))));
-  const BigInt target(c);
-  const BigInt one(int64_t{1});
-  while (BigInt::pow(r + one, n) <= target) r += one;
-  while (r > int64_t{0} && BigInt::pow(r, n) > target) r -= one;
-  return r;
-}
-
 // The irreducible factor of y^n − c that vanishes at c^(1/n) > 0. On
-// [r, r + 1], r = ⌊c^(1/n)⌋ ≥ 1, y^n − c has that root only, and it is
-// simple: the factor holding it is the one factor that changes sign there.
+// [1, c], c ≥ 2, y^n − c has that root only (its others are negative or not
+// real), and it is simple: the factor holding it is the one factor that
+// changes sign there.
 std::optional<QPoly> real_root_factor(uint32_t n, int64_t c, Budget* budget) {
   QPoly modulus(n + 1, BigRat());
   modulus[0] = rat(-c);
   modulus[n] = rat(1);
   const std::vector<MonicFactor> factors = monic_factors_over_q(modulus, budget);
   if (factors.size() == 1) return factors[0].coefficients;
-  const BigRat lo(floor_root(c, n));
-  const BigRat hi = lo + rat(1);
   for (const MonicFactor& f : factors) {
-    const int at_lo = eval_at(f.coefficients, lo).sign();
-    const int at_hi = eval_at(f.coefficients, hi).sign();
-    if (at_lo == 0) return std::nullopt;  // a rational root: c is an n-th power
-    if (at_lo != at_hi) return f.coefficients;
+    if (eval_at(f.coefficients, rat(1)).sign() != eval_at(f.coefficients, rat(c)).sign()) return f.coefficients;
   }
   return std::nullopt;
 }
@@ -111,89 +90,7 @@ ExprId fraction_to_expr(ExprPool& pool, const NfFraction& f, PolyExpr poly_expr)
   return pool.mul({n, pool.pow(poly_expr(f.denominator), pool.integer_i64(-1))});
 }
 
-// The Integer value of a node within 64 bits.
-std::optional<int64_t> small_integer(const ExprPool& pool, ExprId id) {
-  const auto* i = pool.node(id).get_if<IntegerNode>();
-  if (i == nullptr || !i->value.fits_i64()) return std::nullopt;
-  return i->value.to_i64();
-}
-
-// The walk of both collections; roots are gathered only when asked.
-void collect_constants(const ExprPool& pool, ExprId e, std::vector<IntegerSqrt>& sqrts,
-                       std::vector<IntegerRoot>* roots) {
-  visit_powers_and_calls(
-      pool, e,
-      [&](ExprId id, const PowNode& pw) {
-        const auto* q = pool.node(pw.exponent).get_if<RationalNode>();
-        const std::optional<int64_t> c = small_integer(pool, pw.base);
-        if (roots != nullptr && q != nullptr && c && q->value.numerator() == int64_t{1} &&
-            q->value.denominator().fits_u64()) {
-          const uint64_t den = q->value.denominator().to_u64();
-          if (den >= 2 && den <= UINT32_MAX && *c >= 2 && !is_perfect_power(*c, static_cast<uint32_t>(den))) {
-            roots->push_back({*c, static_cast<uint32_t>(den), id});
-            return SearchAnswer::Absent;
-          }
-        }
-        return SearchAnswer::Look;
-      },
-      [&](ExprId id, const FuncNode& call) {
-        const bool is_sqrt = pool.function_head(id) == FunctionHead::Sqrt;
-        const bool is_cbrt = roots != nullptr && call.name == "cbrt";
-        if (call.args.size() != 1) return roots == nullptr ? SearchAnswer::Look : SearchAnswer::Absent;
-        // Another call is entered; a square or cube root of anything but an
-        // Integer is not.
-        if (!is_sqrt && !is_cbrt) return SearchAnswer::Look;
-        if (const std::optional<int64_t> v = small_integer(pool, call.args[0]); v && *v >= 2) {
-          if (is_sqrt && !is_perfect_square(*v)) sqrts.push_back({*v, id});
-          if (is_cbrt && !is_perfect_power(*v, 3)) roots->push_back({*v, 3, id});
-        }
-        return SearchAnswer::Absent;
-      });
-}
-
 }  // namespace
-
-bool is_perfect_square(int64_t n) { return n >= 0 && BigInt::exact_sqrt(BigInt(n)).has_value(); }
-
-bool is_perfect_power(int64_t a, uint32_t n) {
-  // Callers ask about radicands of at least 2; 0 and 1 are every power.
-  if (n == 0 || a < 0) return false;
-  if (a < 2) return true;
-  return BigInt::pow(floor_root(a, n), n) == BigInt(a);
-}
-
-void collect_integer_sqrts(const ExprPool& pool, ExprId e, std::vector<IntegerSqrt>& sqrts) {
-  collect_constants(pool, e, sqrts, nullptr);
-}
-
-void collect_algebraic_constants(const ExprPool& pool, ExprId e, std::vector<IntegerSqrt>& sqrts,
-                                 std::vector<IntegerRoot>& roots) {
-  collect_constants(pool, e, sqrts, &roots);
-}
-
-std::optional<AlgFieldSpec> find_alg_field_spec(const ExprPool& pool, ExprId e) {
-  std::vector<IntegerSqrt> found_sqrts;
-  std::vector<IntegerRoot> found_roots;
-  collect_algebraic_constants(pool, e, found_sqrts, found_roots);
-  std::vector<IntegerSqrt> sqrts;
-  for (const IntegerSqrt& s : found_sqrts) {
-    if (std::none_of(sqrts.begin(), sqrts.end(), [&](const IntegerSqrt& t) { return t.m == s.m; })) sqrts.push_back(s);
-  }
-  std::vector<IntegerRoot> roots;
-  for (const IntegerRoot& r : found_roots) {
-    if (std::none_of(roots.begin(), roots.end(), [&](const IntegerRoot& t) { return t.c == r.c && t.n == r.n; })) {
-      roots.push_back(r);
-    }
-  }
-  if (sqrts.size() == 1 && roots.empty()) return AlgFieldSqrt{sqrts[0].node, sqrts[0].m};
-  if (sqrts.size() == 2 && roots.empty()) {
-    const IntegerSqrt& lo = sqrts[0].m < sqrts[1].m ? sqrts[0] : sqrts[1];
-    const IntegerSqrt& hi = sqrts[0].m < sqrts[1].m ? sqrts[1] : sqrts[0];
-    return AlgFieldCompositum{lo.node, hi.node, lo.m, hi.m};
-  }
-  if (sqrts.empty() && roots.size() == 1) return AlgFieldRadical{roots[0].n, roots[0].node, roots[0].c};
-  return std::nullopt;
-}
 
 std::optional<CoefficientField> alg_field_from_spec(const AlgFieldSpec& spec, Budget* budget) {
   if (const auto* s = std::get_if<AlgFieldSqrt>(&spec)) {

@@ -30,64 +30,15 @@
 
 #include <cstdint>
 #include <optional>
-#include <variant>
-#include <vector>
 
 #include "core/algebra/alg_field.hpp"
 #include "core/algebra/number_field.hpp"
 #include "core/base/budget.hpp"
+#include "core/integrate/risch/algebraic_constants.hpp"
 #include "core/integrate/risch/nf_convert.hpp"
 #include "core/kernel/pool.hpp"
 
 namespace quorvane {
-
-// The algebraic numbers of a coefficient, found in a pre-order walk of sums,
-// products, powers (base, then exponent) and the arguments of calls other
-// than sqrt and cbrt: sqrt(m) of an Integer m ≥ 2 that is no square, cbrt(c)
-// and the power c^(1/n) (numerator exactly 1, 2 ≤ n < 2^32) of an Integer
-// c ≥ 2 that is no n-th power; m and c within 64 bits. A sqrt or cbrt of
-// anything else is not entered. The perfect-power tests are exact.
-bool is_perfect_square(int64_t n);
-bool is_perfect_power(int64_t a, uint32_t n);
-struct IntegerSqrt {
-  int64_t m;
-  ExprId node;
-};
-struct IntegerRoot {
-  int64_t c;
-  uint32_t n;
-  ExprId node;
-};
-// Only the square roots, with sqrt's argument never entered and the
-// arguments of every other call entered.
-void collect_integer_sqrts(const ExprPool& pool, ExprId e, std::vector<IntegerSqrt>& sqrts);
-void collect_algebraic_constants(const ExprPool& pool, ExprId e, std::vector<IntegerSqrt>& sqrts,
-                                 std::vector<IntegerRoot>& roots);
-
-// √m, m ≥ 2 not a square; node is the call sqrt(m).
-struct AlgFieldSqrt {
-  ExprId node;
-  int64_t m;
-};
-// √a and √b, 2 ≤ a < b, neither a square; nodes are the calls sqrt(a), sqrt(b).
-struct AlgFieldCompositum {
-  ExprId node_a;
-  ExprId node_b;
-  int64_t a;
-  int64_t b;
-};
-// c^(1/n), c ≥ 2 not an n-th power, n ≥ 2; node is cbrt(c) or the power c^(1/n).
-struct AlgFieldRadical {
-  uint32_t n;
-  ExprId node;
-  int64_t c;
-};
-using AlgFieldSpec = std::variant<AlgFieldSqrt, AlgFieldCompositum, AlgFieldRadical>;
-
-// The field of the algebraic numbers of e, each distinct value once (its
-// first node kept): one square root, two (the smaller radicand first), or
-// one integer root; absent for none and for any other mixture.
-std::optional<AlgFieldSpec> find_alg_field_spec(const ExprPool& pool, ExprId e);
 
 inline constexpr uint32_t kMaxRadicalIndex = 256;
 

@@ -86,7 +86,9 @@ TEST_F(CoefficientFieldTest, ReadingsOverAQuadraticFieldReadBackToTheSameValue) 
     EXPECT_TRUE(same_values(c.expr, nf_ratfn_to_expr(pool, *f, x, s2)));
     const std::optional<NfPoly> p = expr_to_nf_poly(pool, c.expr, x, s2, k);
     ASSERT_EQ(p.has_value(), c.polynomial) << text(c.expr);
-    if (p) EXPECT_TRUE(same_values(c.expr, nf_poly_to_expr(pool, *p, x, s2)));
+    if (p) {
+      EXPECT_TRUE(same_values(c.expr, nf_poly_to_expr(pool, *p, x, s2)));
+    }
   }
 }
 

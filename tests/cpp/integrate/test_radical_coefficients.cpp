@@ -118,7 +118,9 @@ TEST_F(RadicalTest, PowersOfTheRadicalInTheFieldOfASixthRoot) {
   for (const Case& c : cases) {
     const std::optional<AlgField::Element> got = expr_to_radical_field(pool, c.expr, 6, p, f, x);
     ASSERT_EQ(got.has_value(), c.element.has_value()) << text(c.expr);
-    if (got) EXPECT_TRUE(f.eq(*got, *c.element)) << text(c.expr);
+    if (got) {
+      EXPECT_TRUE(f.eq(*got, *c.element)) << text(c.expr);
+    }
   }
   const AlgField f2 = AlgField::radical(2, p);
   const std::optional<AlgField::Element> square =
@@ -225,7 +227,9 @@ TEST_F(RadicalTest, SquareRootsOfPolynomialsInQx) {
   for (const Case& c : cases) {
     const std::optional<QPoly> got = qpoly_square_root(c.p);
     ASSERT_EQ(got.has_value(), c.root.has_value());
-    if (got) EXPECT_EQ(*got, *c.root);
+    if (got) {
+      EXPECT_EQ(*got, *c.root);
+    }
   }
 }
 
