@@ -168,6 +168,9 @@ LONG_CALLS = [
      lambda p, e: qv.real_roots(p.symbol("x") ** p.integer(20_000) - 2, p.symbol("x"))),
     # Hundreds of candidates of 20,000 bits, one BPSW test each.
     ("nt_nextprime", lambda p: sum_of_new_symbols(p, 1), lambda p, e: qv.nt_nextprime(2**20_000 + 7, proved=False)),
+    # The limit's first simplification flattens every partial product.
+    ("limit", lambda p: sum_of_partial_products(p, 20_000),
+     lambda p, e: qv.limit(e, p.symbol("x"), p.pos_infinity())),
     ("solve_numerical", lambda p: dense_bidegree(p, 30, 1),
      lambda p, e: qv.solve_numerical([e, dense_bidegree(p, 30, 2)], [p.symbol("x"), p.symbol("y")])),
 ]
