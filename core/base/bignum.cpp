@@ -211,14 +211,6 @@ std::optional<BigInt> BigInt::exact_sqrt(const BigInt& a) {
   return r;
 }
 
-std::optional<BigInt> BigInt::exact_root(const BigInt& a, uint32_t n) {
-  if (n == 0) contract_fail("exact_root of index 0");
-  if (a.sign() < 0 && n % 2 == 0) return std::nullopt;
-  BigInt r;
-  if (mpz_root(r.v_, a.v_, n) == 0) return std::nullopt;
-  return r;
-}
-
 BigInt BigInt::isqrt(const BigInt& a) {
   if (a.sign() < 0) contract_fail("isqrt of a negative integer");
   BigInt r;

@@ -179,9 +179,6 @@ class BigInt {
   // sqrt(a) when a is a perfect square (0 included), absent otherwise (and
   // for a negative a). Most non-squares are refused by residues, unrooted.
   static std::optional<BigInt> exact_sqrt(const BigInt& a);
-  // The n-th root of a when a is a perfect n-th power, absent otherwise (and
-  // for a negative a with n even); n = 0 is a ContractViolation.
-  static std::optional<BigInt> exact_root(const BigInt& a, uint32_t n);
   // The inverse of a modulo a positive m, in [0, m); absent when a and m share
   // a factor (0 when m = 1). m <= 0 is a ContractViolation.
   static std::optional<BigInt> invert_mod(const BigInt& a, const BigInt& m);

@@ -16,6 +16,7 @@
 #include "core/integrate/integrate.hpp"
 #include "core/integrate/integration_error.hpp"
 #include "core/integrate/predicates.hpp"
+#include "core/integrate/risch/coefficient_field.hpp"
 #include "core/integrate/risch/exp_rde.hpp"
 #include "core/integrate/rules.hpp"
 #include "core/kernel/queries.hpp"
@@ -181,7 +182,7 @@ ExprId rational_eta_term(ExprPool& pool, ExprId c, int64_t k, const QRatFnPair& 
   if (!v.is_solved()) {
     throw integration_not_implemented("the Risch DE of coefficient " + message_text(pool, c) + " is undecided");
   }
-  const ExprId vx = qfraction_to_expr(pool, v.value().numerator, v.value().denominator, x);
+  const ExprId vx = ratfn_to_expr(pool, v.value().numerator, v.value().denominator, x);
   const ExprId out = mul_unless_one(pool, cst, mul_unless_one(pool, vx, power));
   log.push(DerivationStep{{}, step, c, out});
   return out;
@@ -339,7 +340,7 @@ ExprId lower_tower_term(ExprPool& pool, ExprId c, ExprId a, int64_t k, ExprId de
   }
   std::vector<ExprId> parts;
   for (const auto& [j, qv] : q) {
-    const ExprId v = qfraction_to_expr(pool, qv.numerator(), qv.denominator(), x);
+    const ExprId v = ratfn_to_expr(pool, qv.numerator(), qv.denominator(), x);
     parts.push_back(j == 0 ? v : mul_unless_one(pool, v, t_power(pool, lower->t, j)));
   }
   return mul_unless_one(pool, cst, mul_unless_one(pool, sum_of(pool, std::move(parts)), power));

@@ -10,6 +10,7 @@
 #include "core/diff/diff.hpp"
 #include "core/integrate/integrate.hpp"
 #include "core/integrate/integration_error.hpp"
+#include "core/integrate/risch/coefficient_field.hpp"
 #include "core/integrate/risch/exp_case.hpp"
 #include "core/integrate/risch/rational_integrate.hpp"
 #include "core/integrate/rules.hpp"
@@ -124,7 +125,7 @@ BaseIntegral integrate_base_stages(ExprPool& pool, ExprId a, std::optional<ExprI
   if (std::optional<ExprId> v = rational_integrate(pool, b, x, budget)) {
     if (std::optional<BaseIntegral> w = read(*v)) return *w;
   }
-  if (std::optional<ExprId> v = integrate_algebraic_rational(pool, b, x, budget)) {
+  if (std::optional<ExprId> v = rational_antiderivative_over_number_field(pool, b, x, budget)) {
     if (std::optional<BaseIntegral> w = read(*v)) return *w;
   }
   ExprId whole;
@@ -169,8 +170,6 @@ std::vector<ExprId> corrected(ExprPool& pool, const std::vector<ExprId>& a, int6
 }
 
 }  // namespace
-
-std::optional<ExprId> integrate_algebraic_rational(ExprPool&, ExprId, ExprId, Budget*) { return std::nullopt; }
 
 ExprId integrate_base(ExprPool& pool, ExprId a, ExprId x, DerivationLog& log, Budget* budget) {
   return integrate_base_stages(pool, a, std::nullopt, x, x, log, budget).w0;

@@ -17,8 +17,8 @@
 // "... introduces the current log generator"), so the recursion only ever
 // lowers the degree. The constant coefficient is integrated in the base field
 // by integrate_base: the rule integrator, rational integration, a rational
-// antiderivative over a number field (integrate_algebraic_rational, the seam
-// of the coefficient-field layer), then the whole integration driver, whose
+// antiderivative over a number field (rational_antiderivative_over_number_field,
+// coefficient_field.hpp), then the whole integration driver, whose
 // NonElementary passes through unchanged. Each level of the recursion
 // simplifies its answer; the constant case returns its product unsimplified.
 // Failures are IntegrationErrors, thrown; steps pushed before a failure stay
@@ -26,7 +26,6 @@
 // simplification.
 #pragma once
 
-#include <optional>
 #include <vector>
 
 #include "core/base/budget.hpp"
@@ -44,11 +43,5 @@ ExprId integrate_log_poly(ExprPool& pool, std::vector<ExprId> coefficients, Expr
 
 // ∫ a dx for a free of the generator.
 ExprId integrate_base(ExprPool& pool, ExprId a, ExprId x, DerivationLog& log, Budget* budget = nullptr);
-
-// The seam of the coefficient-field layer: the rational antiderivative of a
-// rational function of x whose coefficients lie in one number field. Absent
-// while that layer is not built, and whenever the antiderivative is not
-// rational.
-std::optional<ExprId> integrate_algebraic_rational(ExprPool& pool, ExprId a, ExprId x, Budget* budget = nullptr);
 
 }  // namespace quorvane

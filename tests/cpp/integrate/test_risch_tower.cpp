@@ -137,6 +137,7 @@ TEST_F(RischTowerTest, NonElementaryVerdictsOnKnownCases) {
       {"exp(exp(x))*exp(x)^2*x", "consistency check failed"},
       {"exp(x^2) + exp(x)", "has no rational solution"},
       {"exp(exp(x) + x)*x", "no inner-tower exp factor"},  // ∫ e^u·log(u) du
+      {"exp(x)*log(x)", "no rational solution"},             // e^x·log(x) − Ei(x)
   };
   for (const Case& c : cases) {
     try {
@@ -164,7 +165,7 @@ TEST_F(RischTowerTest, UndecidedShapesAreNotImplemented) {
       "sin(exp(x))*exp(exp(x))",     // t inside another function
       "exp(exp(x))*sin(x)",          // a coefficient outside Q(x)(t)
       "exp(x)/(exp(x) + 1)",         // rational, not Laurent, in θ
-      "exp(x^2)*log(x)",             // mixed: a log coefficient
+      "exp(x^2)*sin(log(x))",        // mixed: a coefficient no route reads
       "exp(exp(x) + x^2)",           // η′ neither rational nor μ·t
       "log(x)/(x + 1)",              // a dilogarithm: the base field re-enters itself
   };
@@ -313,7 +314,7 @@ TEST_F(RischTowerTest, DriverChoosesTheTopLevelAndNamesTheGenerators) {
   // exp(x) lies inside exp(exp(x)): the top level is exp(exp(x)).
   EXPECT_EQ(tower(e("exp(x)*exp(exp(x))")).value, e("exp(exp(x))"));
   // A mixed tower whose exponential case declines, summed: term by term.
-  const ExprId mixed = e("exp(x)*log(x) + log(x)^2");
+  const ExprId mixed = e("exp(x)*sin(log(x)) + log(x)^2");
   const IntegrationError err = tower_error(mixed);
   EXPECT_EQ(err.message(),
             "integrate: not implemented: Risch: generators [\"exp(x)\", \"log(x)\"] involve interactions not yet "

@@ -73,7 +73,7 @@ def test_non_elementary_verdicts(pool, x, build):
     lambda x: qv.sin(E(x)) * E(E(x)),
     lambda x: E(x) / (E(x) + 1),
     lambda x: L(x) / (x + 1),
-    lambda x: E(x**2) * L(x),
+    lambda x: E(x**2) * qv.sin(L(x)),
 ])
 def test_undecided_shapes_are_not_implemented(pool, x, build):
     with pytest.raises(qv.IntegrationError) as info:
