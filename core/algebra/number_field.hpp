@@ -42,7 +42,16 @@ class NumberField : public AlgExt<RationalField> {
   // and b coprime (core/algebra/coprime_certificate.hpp), else absent and the
   // Euclidean algorithm decides.
   std::optional<std::vector<QPoly>> poly_gcd_kernel(const std::vector<QPoly>& a, const std::vector<QPoly>& b) const;
+  // The extended gcd kernel: from kNfModularXgcdLength coefficients on, the
+  // modular algorithm of core/algebra/number_field_xgcd.hpp (same answer),
+  // else absent and the Euclidean algorithm runs.
+  std::optional<PolyXgcd<NumberField>> poly_xgcd_kernel(const std::vector<QPoly>& a, const std::vector<QPoly>& b,
+                                                        Budget* budget) const;
 };
+
+// Below this many coefficients in either operand the Euclidean algorithm
+// beats the modular one (bench/cpp/bench_field.cpp, BM_Sqrt2Xgcd).
+inline constexpr size_t kNfModularXgcdLength = 8;
 
 static_assert(Field<NumberField>);
 
