@@ -69,8 +69,8 @@ uint64_t monomial_at(const PrimeField& f, const ExponentKey& key, const std::vec
 // x_(j-1) is known, each value of x_j costs max-shape-size evaluations at
 // the powers b^0, b^1, ... of one random anchor b, and the coefficients come
 // from a transposed Vandermonde system in the monomials' values at b.
-std::vector<ExponentMap> vector_interp(const VectorOracle& box, size_t n, size_t k, const Settings& s,
-                                       RandomState& state) {
+std::vector<ExponentMap> vector_interp(const VectorOracle& box, const RunOracle* run, size_t n, size_t k,
+                                       const Settings& s, RandomState& state) {
   std::vector<ExponentMap> maps(k);
   if (k == 0) return maps;
   auto component = [&](const std::vector<uint64_t>& w, size_t i) { return i < w.size() ? w[i] % s.f.p : 0; };
@@ -128,13 +128,20 @@ std::vector<ExponentMap> vector_interp(const VectorOracle& box, size_t n, size_t
     for (size_t i = 0; i < k; ++i) values[i].assign(shapes[i].size(), std::vector<uint64_t>(xs.size()));
     std::vector<std::vector<uint64_t>> column(k, std::vector<uint64_t>(widest));
     for (size_t q = 0; q < xs.size(); ++q) {
-      std::vector<uint64_t> power(j, 1);
-      for (size_t r = 0; r < widest; ++r) {
-        std::copy(power.begin(), power.end(), point.begin());
-        point[j] = xs[q];
-        std::vector<uint64_t> w = box(point);
-        for (size_t i = 0; i < k; ++i) column[i][r] = component(w, i);
-        for (size_t v = 0; v < j; ++v) power[v] = s.f.mul(power[v], b[v]);
+      point[j] = xs[q];
+      if (run != nullptr) {
+        const std::vector<std::vector<uint64_t>> ws = (*run)(point, b, widest);
+        for (size_t r = 0; r < widest; ++r) {
+          for (size_t i = 0; i < k; ++i) column[i][r] = r < ws.size() ? component(ws[r], i) : 0;
+        }
+      } else {
+        std::vector<uint64_t> power(j, 1);
+        for (size_t r = 0; r < widest; ++r) {
+          std::copy(power.begin(), power.end(), point.begin());
+          std::vector<uint64_t> w = box(point);
+          for (size_t i = 0; i < k; ++i) column[i][r] = component(w, i);
+          for (size_t v = 0; v < j; ++v) power[v] = s.f.mul(power[v], b[v]);
+        }
       }
       for (size_t i = 0; i < k; ++i) {
         if (shapes[i].empty()) continue;
@@ -186,8 +193,8 @@ void check_sparse_interp(uint64_t t, uint32_t d, uint64_t p) {
 }
 
 std::vector<ExponentMap> sparse_interp_vector(const VectorOracle& box, size_t n, size_t k, uint64_t t, uint32_t d,
-                                              uint64_t p, RandomState& state) {
-  return vector_interp(box, n, k, settings_for(t, d, p), state);
+                                              uint64_t p, RandomState& state, const RunOracle* run) {
+  return vector_interp(box, run, n, k, settings_for(t, d, p), state);
 }
 
 MultiPolyFp sparse_interp(const PointOracle& box, std::vector<ExprId> vars, uint64_t t, uint32_t d, uint64_t p,

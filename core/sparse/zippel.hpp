@@ -45,6 +45,13 @@ inline constexpr uint64_t kMaxSparseComponents = uint64_t{1} << 20;
 using PointOracle = std::function<uint64_t(std::span<const uint64_t>)>;
 // A black box of several polynomials at once (one value per component).
 using VectorOracle = std::function<std::vector<uint64_t>(std::span<const uint64_t>)>;
+// A black box of several polynomials along a geometric run of points: the
+// values at (a_0^r, …, a_(j−1)^r, y_j, …) for r = 0 … count − 1, where j =
+// anchor.size() and the first j entries of y are not read. A box that can
+// step from one point of the run to the next for less than a fresh
+// evaluation offers it beside its VectorOracle.
+using RunOracle = std::function<std::vector<std::vector<uint64_t>>(
+    std::span<const uint64_t> y, std::span<const uint64_t> anchor, size_t count)>;
 // Exponent vector (one entry per variable) to nonzero residue.
 using ExponentMap = std::map<ExponentKey, uint64_t>;
 
@@ -58,7 +65,9 @@ MultiPolyFp sparse_interp(const PointOracle& box, std::vector<ExprId> vars, uint
 void check_sparse_interp(uint64_t t, uint32_t d, uint64_t p);
 
 // k polynomials in n variables at once; the checks above must have passed.
+// The runs of points at the powers of an anchor go to `run` when given (the
+// same values as `box` at each point), else point by point to `box`.
 std::vector<ExponentMap> sparse_interp_vector(const VectorOracle& box, size_t n, size_t k, uint64_t t, uint32_t d,
-                                              uint64_t p, RandomState& state);
+                                              uint64_t p, RandomState& state, const RunOracle* run = nullptr);
 
 }  // namespace quorvane
