@@ -6,6 +6,7 @@
 #include "core/errors/area_error.hpp"
 #include "core/base/contract.hpp"
 #include "core/poly/multipoly.hpp"
+#include "core/poly/multipoly_divide_terms.hpp"
 #include "core/algebra/size_caps.hpp"
 
 namespace quorvane {
@@ -19,11 +20,30 @@ namespace {
 // computed before FLINT can tell the division is not exact: a division whose
 // quotient could pass the size caps is refused before it starts. A monomial
 // divisor maps terms one to one and is never refused.
-void check_divisor(const MultiPoly& a, const MultiPoly& b, const char* op) {
+void check_operands(const MultiPoly& a, const MultiPoly& b, const char* op) {
   if (!MultiPoly::vars_match(a, b)) {
     contract_fail(std::string("MultiPoly::") + op + ": operands over different variable lists");
   }
   if (b.is_zero()) contract_fail(std::string("MultiPoly::") + op + ": division by the zero polynomial");
+}
+
+// True when the quotient's degree box fits the size caps (or b is a single
+// term, or a is zero): FLINT may then divide.
+bool box_within_caps(const MultiPoly& a, const MultiPoly& b) {
+  if (b.term_count() == 1 || a.is_zero()) return true;
+  std::vector<uint64_t> da = a.flint().degrees(), db = b.flint().degrees();
+  for (size_t i = 0; i < da.size(); ++i) da[i] = da[i] > db[i] ? da[i] - db[i] : 0;
+  const uint64_t terms = monomial_count_bound(da.data(), da.size(), a.total_degree());
+  try {
+    check_product_size(terms, static_cast<double>(a.flint().max_bits()));
+  } catch (const ConversionError&) {
+    return false;
+  }
+  return true;
+}
+
+void check_divisor(const MultiPoly& a, const MultiPoly& b, const char* op) {
+  check_operands(a, b, op);
   if (b.term_count() == 1 || a.is_zero()) return;
   std::vector<uint64_t> da = a.flint().degrees(), db = b.flint().degrees();
   for (size_t i = 0; i < da.size(); ++i) da[i] = da[i] > db[i] ? da[i] - db[i] : 0;
@@ -67,7 +87,8 @@ std::optional<MultiPoly> MultiPoly::gcd(const MultiPoly& a, const MultiPoly& b) 
 }
 
 std::optional<MultiPoly> MultiPoly::divides(const MultiPoly& a, const MultiPoly& b) {
-  check_divisor(a, b, "divides");
+  check_operands(a, b, "divides");
+  if (!box_within_caps(a, b)) return divides_by_terms(a, b, kMaxTermDivisionWork, "divides");
   auto q = FlintMpoly::divides(a.terms_, b.terms_);
   if (!q) return std::nullopt;
   return MultiPoly(a.vars_, std::move(*q));

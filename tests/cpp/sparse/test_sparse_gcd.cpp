@@ -109,6 +109,22 @@ TEST(SparseGcd, AgreesWithFlintOnRandomProducts) {
   }
 }
 
+// Sparse inputs of high degree, the shape the method is for: the check by
+// exact division once refused them (the quotient's degree box passed the
+// size caps), so no answer came back at all.
+TEST(SparseGcd, SparseInputsOfHighDegree) {
+  std::mt19937_64 rng(200);
+  const std::vector<ExprId> vars{10, 11, 12, 13};
+  for (int trial = 0; trial < 2; ++trial) {
+    const MultiPoly g = test::random_multipoly(rng, vars, 4, 150, 30);
+    const MultiPoly a = test::random_multipoly(rng, vars, 4, 150, 30);
+    const MultiPoly b = test::random_multipoly(rng, vars, 4, 150, 30);
+    if (g.is_zero() || a.is_zero() || b.is_zero()) continue;
+    const MultiPoly f1 = MultiPoly::mul(g, a), f2 = MultiPoly::mul(g, b);
+    EXPECT_EQ(gcd_sparse(f1, f2, 6, 150, static_cast<uint64_t>(trial)), dense_gcd(f1, f2)) << "trial " << trial;
+  }
+}
+
 TEST(SparseGcd, ResultIsPrimitiveWithPositiveGreatestTerm) {
   const MultiPoly h = poly(kXY, {{{1}, -3}, {{0, 2}, 6}, {{}, 9}});  // -3x + 6y^2 + 9
   const MultiPoly f = MultiPoly::mul(h, poly(kXY, {{{1}, 1}, {{}, 2}}));
