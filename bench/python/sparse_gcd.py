@@ -35,10 +35,6 @@ def to_expr(pool, syms, terms):
     return e
 
 
-def to_flint(ctx, terms):
-    return ctx.from_dict({exps: c for exps, c in reversed(terms)}) if terms else ctx.from_dict({})
-
-
 def flint_sum(ctx, terms):
     p = ctx.from_dict({})
     for exps, c in terms:

@@ -82,10 +82,29 @@ MultiPoly checked_gcd(const MultiPoly& a, const MultiPoly& b) {
   return *g;
 }
 
-// The gcd of p's coefficients in x_0 (a polynomial free of x_0).
+// The coefficient of the highest power of x_0.
+MultiPoly leading_coefficient_in_first(const MultiPoly& p) {
+  const uint32_t top = degree_in_first(p);
+  std::vector<std::pair<ExponentKey, BigInt>> part;
+  for (size_t k = 0; k < p.term_count(); ++k) {
+    ExponentKey key = p.key(k);
+    if ((key.empty() ? 0 : key[0]) != top) continue;
+    if (!key.empty()) key[0] = 0;
+    part.emplace_back(trim_exponent_key(std::move(key)), p.coeff(k));
+  }
+  return MultiPoly::from_terms(p.vars(), part);
+}
+
+// The gcd of p's coefficients in x_0 (a polynomial free of x_0), the
+// coefficients with fewest terms first: the gcd usually reaches 1 at the
+// first, cheapest, pair.
 MultiPoly content_in_first(const MultiPoly& p) {
   MultiPoly c(p.vars());
-  for (const MultiPoly& part : coefficients_in_first(p)) {
+  std::vector<MultiPoly> parts = coefficients_in_first(p);
+  std::stable_sort(parts.begin(), parts.end(),
+                   [](const MultiPoly& a, const MultiPoly& b) { return a.term_count() < b.term_count(); });
+  for (const MultiPoly& part : parts) {
+    if (part.is_zero()) continue;
     c = checked_gcd(c, part);
     if (c.is_constant_value(1)) break;
   }
@@ -148,7 +167,7 @@ MultiPoly gcd_of_primitive(const MultiPoly& f, const MultiPoly& g, uint64_t t, u
                            Budget* budget) {
   const std::vector<ExprId>& vars = f.vars();
   const size_t n = vars.size();
-  const MultiPoly gamma = checked_gcd(coefficients_in_first(f).back(), coefficients_in_first(g).back());
+  const MultiPoly gamma = checked_gcd(leading_coefficient_in_first(f), leading_coefficient_in_first(g));
   // The images interpolate gamma / lc(G) * G: its coefficients carry gamma's
   // terms and degrees on top of the gcd's.
   const uint64_t ti = std::min<uint64_t>(saturating_mul(std::max<uint64_t>(t, 1), gamma.term_count()), kMaxSparseTerms);
@@ -249,7 +268,7 @@ MultiPoly gcd_of_primitive(const MultiPoly& f, const MultiPoly& g, uint64_t t, u
           return out;
         };
         std::vector<ExponentMap> coeffs =
-            sparse_interp_vector(box, n - 1, static_cast<size_t>(degree) + 1, ti, di, p, state, &run);
+            sparse_interp_vector(box, n - 1, static_cast<size_t>(degree) + 1, ti, di, p, state, {&run, true});
         for (size_t k = 0; k < coeffs.size(); ++k) {
           for (auto& [key, c] : coeffs[k]) {
             for (size_t i = 0; i < key.size() && i < scale.size(); ++i) {

@@ -87,28 +87,55 @@ std::vector<FpPoly> TailEvaluator::run(std::span<const uint64_t> y, std::span<co
   const size_t j = std::min(anchor.size(), tail_);
   const uint64_t p = f_.p;
   prepare(y, anchor);
-  // Powers of the one value that changes between the runs of a stage.
-  const std::vector<std::vector<uint64_t>> moving = power_tables(y, j, std::min(j + 1, tail_));
+  // Powers of the one value that changes between the runs of a stage, each
+  // prepared as a fixed multiplier.
+  std::vector<ShoupMultiplier> moving;
+  if (j < tail_) {
+    const std::vector<std::vector<uint64_t>> tables = power_tables(y, j, j + 1);
+    for (uint64_t v : tables[j]) moving.push_back(shoup_prepare(v, p));
+  }
+  // Each term's value at the first point of the run.
+  std::vector<uint64_t> start(coeffs_.size());
+  for (size_t t = 0; t < coeffs_.size(); ++t) {
+    start[t] = j < tail_ ? shoup_mul(partial_[t], moving[exponents_[t * tail_ + j]], p) : partial_[t];
+  }
   std::vector<uint64_t> flat(count * length_, 0);
   // Below 2^32 a sum of fewer than 2^32 residues fits a word: the sums are
   // reduced once at the end.
   const bool lazy = p <= 0xFFFFFFFFULL && coeffs_.size() < (size_t{1} << 32);
-  for (size_t t = 0; t < coeffs_.size(); ++t) {
-    uint64_t v = partial_[t];
-    if (j < tail_ && v != 0) v = f_.mul(v, moving[j][exponents_[t * tail_ + j]]);
-    if (v == 0) continue;
-    const ShoupMultiplier w = step_[t];
-    uint64_t* slot = flat.data() + first_[t];
+  auto accumulate = [&](uint64_t& slot, uint64_t v) {
     if (lazy) {
-      for (size_t r = 0; r < count; ++r, slot += length_) {
-        *slot += v;
-        v = shoup_mul(v, w, p);
-      }
+      slot += v;
     } else {
-      for (size_t r = 0; r < count; ++r, slot += length_) {
-        *slot = f_.add(*slot, v);
-        v = shoup_mul(v, w, p);
+      slot = f_.add(slot, v);
+    }
+  };
+  // Four terms at a time: their runs are independent chains of products,
+  // which the processor overlaps.
+  constexpr size_t kLanes = 4;
+  size_t t = 0;
+  for (; t + kLanes <= coeffs_.size(); t += kLanes) {
+    uint64_t v[kLanes];
+    ShoupMultiplier w[kLanes];
+    size_t slot[kLanes];
+    for (size_t l = 0; l < kLanes; ++l) {
+      v[l] = start[t + l];
+      w[l] = step_[t + l];
+      slot[l] = first_[t + l];
+    }
+    for (size_t r = 0; r < count; ++r) {
+      for (size_t l = 0; l < kLanes; ++l) {
+        accumulate(flat[slot[l]], v[l]);
+        v[l] = shoup_mul(v[l], w[l], p);
+        slot[l] += length_;
       }
+    }
+  }
+  for (; t < coeffs_.size(); ++t) {
+    uint64_t v = start[t];
+    for (size_t r = 0, slot = first_[t]; r < count; ++r, slot += length_) {
+      accumulate(flat[slot], v);
+      v = shoup_mul(v, step_[t], p);
     }
   }
   if (lazy) {

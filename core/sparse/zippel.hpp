@@ -64,10 +64,22 @@ MultiPolyFp sparse_interp(const PointOracle& box, std::vector<ExprId> vars, uint
 // The checks of sparse_interp, for callers that interpolate several boxes.
 void check_sparse_interp(uint64_t t, uint32_t d, uint64_t p);
 
+// How sparse_interp_vector may spend its calls.
+struct VectorInterpOptions {
+  // The runs of points at the powers of an anchor go to `run` when given (the
+  // same values as the box at each point), else point by point to the box.
+  const RunOracle* run = nullptr;
+  // On the dense path, a univariate step stops at the first point that every
+  // interpolant so far already predicts (its new divided difference is zero)
+  // instead of taking all D + 1 points: the degrees met, not the bound, set
+  // the cost. A coefficient that vanishes there by accident (about one chance
+  // in p per polynomial) cuts a degree short; only a caller that checks the
+  // answer (the sparse gcd divides) may ask for it.
+  bool stop_early = false;
+};
+
 // k polynomials in n variables at once; the checks above must have passed.
-// The runs of points at the powers of an anchor go to `run` when given (the
-// same values as `box` at each point), else point by point to `box`.
 std::vector<ExponentMap> sparse_interp_vector(const VectorOracle& box, size_t n, size_t k, uint64_t t, uint32_t d,
-                                              uint64_t p, RandomState& state, const RunOracle* run = nullptr);
+                                              uint64_t p, RandomState& state, const VectorInterpOptions& options = {});
 
 }  // namespace quorvane
