@@ -162,8 +162,8 @@ void BM_Sqrt2XgcdEuclid(benchmark::State& state) {
 }
 BENCHMARK(BM_Sqrt2GcdRandom)->Arg(200)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_Sqrt2GcdPlanted)->Arg(50)->Arg(100)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_Sqrt2Xgcd)->Arg(8)->Arg(16)->Arg(50)->Arg(100)->Arg(200)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_Sqrt2XgcdEuclid)->Arg(8)->Arg(16)->Arg(50)->Iterations(1)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_Sqrt2Xgcd)->Arg(4)->Arg(8)->Arg(16)->Arg(50)->Arg(100)->Arg(200)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_Sqrt2XgcdEuclid)->Arg(4)->Arg(8)->Arg(16)->Arg(50)->Arg(100)->Iterations(1)->Unit(benchmark::kMillisecond);
 
 // --- Q(sqrt 2) against PARI/GP ------------------------------------------------------
 
