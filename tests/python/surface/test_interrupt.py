@@ -147,6 +147,9 @@ LONG_CALLS = [
     # Coefficients of growing size, each a Cauchy product over all before it.
     ("series", lambda p: qv.exp(qv.sin(p.symbol("x"))) + p.symbol("x"),
      lambda p, e: qv.series(e, p.symbol("x"), p.integer(0), 5000)),
+    # The limit's first simplification flattens every partial product.
+    ("limit", lambda p: sum_of_partial_products(p, 20_000),
+     lambda p, e: qv.limit(e, p.symbol("x"), p.pos_infinity())),
     ("solve_numerical", lambda p: dense_bidegree(p, 30, 1),
      lambda p, e: qv.solve_numerical([e, dense_bidegree(p, 30, 2)], [p.symbol("x"), p.symbol("y")])),
 ]
