@@ -1,5 +1,6 @@
 #include "core/poly/multipoly_divide_terms.hpp"
 
+#include <algorithm>
 #include <map>
 #include <string>
 #include <utility>
@@ -27,6 +28,13 @@ std::optional<MultiPoly> divides_by_terms(const MultiPoly& a, const MultiPoly& b
   }
   const ExponentKey& lead_key = divisor[lead].first;
   const BigInt& lead_coeff = divisor[lead].second;
+  // An exact quotient's terms times b's stay within a's degrees (degrees add
+  // over Z): a product beyond them shows the division inexact, before an
+  // exponent could pass 32 bits.
+  std::vector<uint64_t> top_degree(n, 0);
+  for (const auto& [key, c] : rest) {
+    for (size_t i = 0; i < n; ++i) top_degree[i] = std::max<uint64_t>(top_degree[i], key[i]);
+  }
   std::vector<std::pair<ExponentKey, BigInt>> quotient;
   uint64_t work = 0;
   while (!rest.empty()) {
@@ -43,6 +51,11 @@ std::optional<MultiPoly> divides_by_terms(const MultiPoly& a, const MultiPoly& b
                           std::to_string(max_work) + " term products)");
     }
     const BigInt q = BigInt::divexact(top->second, lead_coeff);
+    for (const auto& [key, c] : divisor) {
+      for (size_t i = 0; i < n; ++i) {
+        if (uint64_t{key[i]} + shift[i] > top_degree[i]) return std::nullopt;
+      }
+    }
     for (const auto& [key, c] : divisor) {
       ExponentKey e = key;
       for (size_t i = 0; i < n; ++i) e[i] += shift[i];

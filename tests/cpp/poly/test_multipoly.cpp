@@ -204,6 +204,14 @@ TEST_F(MultiPolyTest, SparseDivisionsOfHighDegree) {
   const MultiPoly a = MultiPoly::from_terms(x, {{ExponentKey{4294967295u}, BigInt(1)}, {ExponentKey{}, BigInt(1)}});
   const MultiPoly b = MultiPoly::from_terms(x, {{ExponentKey{2}, BigInt(1)}, {ExponentKey{}, BigInt(1)}});
   EXPECT_THROW(MultiPoly::divides(a, b), LimitExceeded);
+  // (x^2 y^5 + x y^4) z^(2^31) / (x + y^(2^32 - 1)): the first quotient term
+  // times y^(2^32 - 1) passes a's degree in y; wrapped to 32 bits, it would
+  // cancel the second term and pass for an exact quotient.
+  const std::vector<ExprId> xyz{11, 12, 13};
+  const MultiPoly c = MultiPoly::from_terms(
+      xyz, {{ExponentKey{2, 5, 2147483648u}, BigInt(1)}, {ExponentKey{1, 4, 2147483648u}, BigInt(1)}});
+  const MultiPoly d = MultiPoly::from_terms(xyz, {{ExponentKey{1}, BigInt(1)}, {ExponentKey{0, 4294967295u}, BigInt(1)}});
+  EXPECT_FALSE(MultiPoly::divides(c, d).has_value());
 }
 
 TEST_F(MultiPolyTest, FactorCases) {
