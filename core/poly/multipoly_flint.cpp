@@ -1,6 +1,7 @@
 // The MultiPoly operations that are FLINT algorithms: gcd, exact division,
 // division with remainder, factorisation, and the crossings to one variable.
 #include <algorithm>
+#include <optional>
 #include <string>
 
 #include "core/errors/area_error.hpp"
@@ -27,32 +28,25 @@ void check_operands(const MultiPoly& a, const MultiPoly& b, const char* op) {
   if (b.is_zero()) contract_fail(std::string("MultiPoly::") + op + ": division by the zero polynomial");
 }
 
-// True when the quotient's degree box fits the size caps (or b is a single
-// term, or a is zero): FLINT may then divide.
-bool box_within_caps(const MultiPoly& a, const MultiPoly& b) {
-  if (b.term_count() == 1 || a.is_zero()) return true;
-  std::vector<uint64_t> da = a.flint().degrees(), db = b.flint().degrees();
-  for (size_t i = 0; i < da.size(); ++i) da[i] = da[i] > db[i] ? da[i] - db[i] : 0;
-  const uint64_t terms = monomial_count_bound(da.data(), da.size(), a.total_degree());
-  try {
-    check_product_size(terms, static_cast<double>(a.flint().max_bits()));
-  } catch (const ConversionError&) {
-    return false;
-  }
-  return true;
-}
-
-void check_divisor(const MultiPoly& a, const MultiPoly& b, const char* op) {
-  check_operands(a, b, op);
-  if (b.term_count() == 1 || a.is_zero()) return;
+// The size caps' refusal when the quotient's degree box could pass them;
+// absent when FLINT may divide (b a single term, or a zero, included).
+std::optional<std::string> box_refusal(const MultiPoly& a, const MultiPoly& b) {
+  if (b.term_count() == 1 || a.is_zero()) return std::nullopt;
   std::vector<uint64_t> da = a.flint().degrees(), db = b.flint().degrees();
   for (size_t i = 0; i < da.size(); ++i) da[i] = da[i] > db[i] ? da[i] - db[i] : 0;
   const uint64_t terms = monomial_count_bound(da.data(), da.size(), a.total_degree());
   try {
     check_product_size(terms, static_cast<double>(a.flint().max_bits()));
   } catch (const ConversionError& e) {
-    throw LimitExceeded(std::string("MultiPoly::") + op + ": the quotient could pass the size cap (" + e.message() +
-                        ")");
+    return e.message();
+  }
+  return std::nullopt;
+}
+
+void check_divisor(const MultiPoly& a, const MultiPoly& b, const char* op) {
+  check_operands(a, b, op);
+  if (std::optional<std::string> refusal = box_refusal(a, b)) {
+    throw LimitExceeded(std::string("MultiPoly::") + op + ": the quotient could pass the size cap (" + *refusal + ")");
   }
 }
 
@@ -88,7 +82,7 @@ std::optional<MultiPoly> MultiPoly::gcd(const MultiPoly& a, const MultiPoly& b) 
 
 std::optional<MultiPoly> MultiPoly::divides(const MultiPoly& a, const MultiPoly& b) {
   check_operands(a, b, "divides");
-  if (!box_within_caps(a, b)) return divides_by_terms(a, b, kMaxTermDivisionWork, "divides");
+  if (box_refusal(a, b)) return divides_by_terms(a, b, kMaxTermDivisionWork, "divides");
   auto q = FlintMpoly::divides(a.terms_, b.terms_);
   if (!q) return std::nullopt;
   return MultiPoly(a.vars_, std::move(*q));
