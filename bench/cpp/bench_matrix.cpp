@@ -94,33 +94,40 @@ void time_pair(benchmark::State& state, Ours ours, Theirs theirs) {
   state.counters["of_flint"] = median(flint) / median(samples);
 }
 
-void rational_det(benchmark::State& state) {
-  const size_t n = static_cast<size_t>(state.range(0));
-  const RationalGrid g = random_grid(n, 2026 + n);
+// The n×n input of a run as a Matrix of the pool and as FLINT's matrix.
+struct Input {
+  explicit Input(const benchmark::State& state)
+      : n(static_cast<size_t>(state.range(0))), grid(random_grid(n, 2026 + n)), m(grid_to_matrix(grid, pool)),
+        flint(grid) {}
+  size_t n;
+  RationalGrid grid;
   ExprPool pool;
-  const Matrix m = grid_to_matrix(g, pool);
-  FlintSide flint(g);
-  flint.det_seconds();
-  if (entry_to_rational(Matrix::det(m, pool), pool) != flint.det()) contract_fail("det differs from fmpq_mat_det");
-  time_pair(state, [&] { benchmark::DoNotOptimize(Matrix::det(m, pool)); }, [&] { return flint.det_seconds(); });
+  Matrix m;
+  FlintSide flint;
+};
+
+void rational_det(benchmark::State& state) {
+  Input in(state);
+  in.flint.det_seconds();
+  if (entry_to_rational(Matrix::det(in.m, in.pool), in.pool) != in.flint.det()) {
+    contract_fail("det differs from fmpq_mat_det");
+  }
+  time_pair(state, [&] { benchmark::DoNotOptimize(Matrix::det(in.m, in.pool)); }, [&] { return in.flint.det_seconds(); });
 }
 
 void rational_inverse(benchmark::State& state) {
-  const size_t n = static_cast<size_t>(state.range(0));
-  const RationalGrid g = random_grid(n, 2026 + n);
-  ExprPool pool;
-  const Matrix m = grid_to_matrix(g, pool);
-  FlintSide flint(g);
-  flint.inv_seconds();
-  const Matrix inv = Matrix::inverse(m, pool);
-  for (size_t i = 0; i < n; ++i) {
-    for (size_t j = 0; j < n; ++j) {
-      if (entry_to_rational(inv.at(i, j), pool) != flint.inv(static_cast<slong>(i), static_cast<slong>(j))) {
+  Input in(state);
+  in.flint.inv_seconds();
+  const Matrix inv = Matrix::inverse(in.m, in.pool);
+  for (size_t i = 0; i < in.n; ++i) {
+    for (size_t j = 0; j < in.n; ++j) {
+      if (entry_to_rational(inv.at(i, j), in.pool) != in.flint.inv(static_cast<slong>(i), static_cast<slong>(j))) {
         contract_fail("inverse differs from fmpq_mat_inv");
       }
     }
   }
-  time_pair(state, [&] { benchmark::DoNotOptimize(Matrix::inverse(m, pool)); }, [&] { return flint.inv_seconds(); });
+  time_pair(state, [&] { benchmark::DoNotOptimize(Matrix::inverse(in.m, in.pool)); },
+            [&] { return in.flint.inv_seconds(); });
 }
 
 BENCHMARK(rational_det)->Arg(10)->Arg(30)->Arg(60)->Unit(benchmark::kMillisecond);
