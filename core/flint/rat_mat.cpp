@@ -28,21 +28,33 @@ FlintRatMat FlintRatMat::from_square_rows(const std::vector<std::vector<BigRat>>
 
 namespace {
 
-void fmpq_to_rational(const fmpq_t value, BigRat& out) {
+void fmpq_to_rational(const fmpq* value, BigRat& out) {
   mpq_ptr q = out.get_mutable();
   fmpz_get_mpz(mpq_numref(q), fmpq_numref(value));
   fmpz_get_mpz(mpq_denref(q), fmpq_denref(value));  // an fmpq is canonical already
 }
 
+// One FLINT rational, for the determinant's value.
+struct FmpqOps {
+  using Raw = fmpq;
+  static void init(Raw* v) noexcept { fmpq_init(v); }
+  static void clear(Raw* v) noexcept { fmpq_clear(v); }
+};
+
+class FlintRational : public FlintOwner<FlintRational, FmpqOps> {
+ public:
+  FlintRational() : FlintOwner() {}
+  using FlintOwner::get;
+  using FlintOwner::get_mutable;
+};
+
 }  // namespace
 
 BigRat FlintRatMat::det() const {
-  fmpq_t d;
-  fmpq_init(d);
-  fmpq_mat_det(d, v_);
+  FlintRational d;
+  fmpq_mat_det(d.get_mutable(), v_);
   BigRat out;
-  fmpq_to_rational(d, out);
-  fmpq_clear(d);
+  fmpq_to_rational(d.get(), out);
   return out;
 }
 
