@@ -5,6 +5,7 @@
 
 #include "core/flint/integer_factor.hpp"
 #include "core/ntheory/arguments.hpp"
+#include "core/ntheory/ecm128.hpp"
 #include "core/ntheory/pollard_rho.hpp"
 
 namespace quorvane {
@@ -27,10 +28,13 @@ const std::vector<uint64_t>& small_odd_primes() {
   return primes;
 }
 
-// Rho's budget: about a third of the fixed cost of FLINT 2's sieve (some
-// 40 ms below 36 digits), enough for factors of up to about 10^10, which is
-// where rho beats the sieve (bench/python/number_theory.py).
-constexpr uint64_t kRhoSteps = uint64_t{1} << 17;
+// Rho's budget: enough for factors of up to about 10^7 in well under a
+// millisecond; larger ones are ECM's (bench/python/number_theory.py).
+constexpr uint64_t kRhoSteps = uint64_t{1} << 13;
+
+// Composites of up to this many bits go to ECM before FLINT's sieve: at 33
+// digits the two take about the same time on a balanced product.
+constexpr uint64_t kEcmSieveBits = 110;
 
 const BigInt& two_to_64() {
   static const BigInt value = BigInt::pow(BigInt(2), 64);
@@ -87,7 +91,15 @@ std::optional<std::vector<PrimePowerFactor>> factor_parts(const BigInt& n, const
       continue;
     }
     if (c.bit_length() <= 126) {
-      if (auto d = pollard_rho(to_u128(c), kRhoSteps, budget)) {
+      // Rho first for a small factor, then ECM tuned to a balanced product,
+      // which below kEcmSieveBits beats the sieve's fixed cost.
+      const u128 value = to_u128(c);
+      std::optional<u128> d = pollard_rho(value, kRhoSteps, budget);
+      if (!d && c.bit_length() <= kEcmSieveBits) {
+        const EcmPlan plan = ecm_plan(static_cast<unsigned>(c.bit_length()));
+        d = ecm_factor(value, plan.b1, plan.curves, budget);
+      }
+      if (d) {
         BigInt divisor = from_u128(*d);
         BigInt cofactor = BigInt::divexact(c, divisor);
         pending.push_back({std::move(divisor), part.exponent});
