@@ -159,13 +159,17 @@ u128 run_curve(const Montgomery128& m, uint64_t sigma, uint32_t b1, Budget* budg
   if (mm == 0) mm = 1;
   u128 acc = m.one();
   Point at = curve.times(giant, mm), next = curve.times(giant, mm + 1);
+  std::vector<u128> baby_xz(baby.size());
+  for (uint32_t j : js) baby_xz[j] = m.mul(baby[j].x, baby[j].z);
   for (uint32_t step = mm; uint64_t{step} * kStride <= b2 + kStride; ++step) {
     const uint64_t centre = uint64_t{step} * kStride;
+    const u128 at_xz = m.mul(at.x, at.z);
     for (uint32_t j : js) {
       const bool low = centre > j && centre - j > b1 && centre - j <= b2 && prime[centre - j];
       const bool high = centre + j > b1 && centre + j <= b2 && prime[centre + j];
       if (!low && !high) continue;
-      const u128 cross = m.sub(m.mul(at.x, baby[j].z), m.mul(baby[j].x, at.z));
+      // X Z_j - X_j Z = (X - X_j)(Z + Z_j) - X Z + X_j Z_j: one product.
+      const u128 cross = m.add(m.sub(m.mul(m.sub(at.x, baby[j].x), m.add(at.z, baby[j].z)), at_xz), baby_xz[j]);
       acc = m.mul(acc, cross);
     }
     charge(budget, js.size() / 4 + 1);

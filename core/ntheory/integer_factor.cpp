@@ -28,13 +28,17 @@ const std::vector<uint64_t>& small_odd_primes() {
   return primes;
 }
 
-// Rho's budget: enough for factors of up to about 10^7 in well under a
-// millisecond; larger ones are ECM's (bench/python/number_theory.py).
-constexpr uint64_t kRhoSteps = uint64_t{1} << 13;
+// Rho's budget: a few tens of microseconds, for factors of up to about 10^6;
+// larger ones are ECM's (bench/python/number_theory.py).
+constexpr uint64_t kRhoSteps = uint64_t{1} << 10;
+
+// Words of up to this many bits go to FLINT's word factoriser; above it rho
+// and ECM split a balanced word in about half its time.
+constexpr size_t kWordFactorBits = 52;
 
 // Composites of up to this many bits go to ECM before FLINT's sieve: at 33
 // digits the two take about the same time on a balanced product.
-constexpr uint64_t kEcmSieveBits = 110;
+constexpr size_t kEcmSieveBits = 110;
 
 const BigInt& two_to_64() {
   static const BigInt value = BigInt::pow(BigInt(2), 64);
@@ -81,7 +85,7 @@ std::optional<std::vector<PrimePowerFactor>> factor_parts(const BigInt& n, const
     pending.pop_back();
     charge(budget);
     const BigInt& c = part.prime;
-    if (c.fits_u64()) {
+    if (c.bit_length() <= kWordFactorBits) {
       for (const auto& [p, e] : factor_u64(c.to_u64())) found.push_back({BigInt::from_u64(p), e * part.exponent});
       continue;
     }

@@ -1,7 +1,7 @@
 // Integer factorisation and Euler's totient.
 //
-// Small primes go by trial division, machine words by FLINT's word
-// factoriser, cofactors below 2^126 first by a short Pollard-Brent rho and,
+// Small primes go by trial division, parts of up to 52 bits by FLINT's word
+// factoriser, larger ones below 2^126 first by a short Pollard-Brent rho and,
 // up to 110 bits, by ECM in word arithmetic (core/ntheory/ecm128.hpp); what
 // these do not split goes to FLINT's complete factoriser (ECM and the
 // quadratic sieve). The time grows with the second-largest prime factor: a
