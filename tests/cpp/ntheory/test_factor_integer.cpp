@@ -122,6 +122,12 @@ TEST(FactorInteger, ShapesThatTakeEachPath) {
                        {{bi(2), 400000}, {bi(7), 60001}, {bi(4099), 1}});
   expect_factorisation(bi(-360), {{bi(2), 3}, {bi(3), 2}, {bi(5), 1}});
   expect_factorisation(bi(4093) * bi(4093) * bi(4099), {{bi(4093), 2}, {bi(4099), 1}});  // around the trial bound
+  // Powers of one prime between the word factoriser and the sieve: rho, ECM
+  // or FLINT, whichever splits them, must count every copy.
+  const BigInt p28 = next_prime(two_to(28), false), p20 = next_prime(two_to(20), false);
+  expect_factorisation(p28 * p28, {{p28, 2}});
+  expect_factorisation(BigInt::pow(p20, 3), {{p20, 3}});
+  expect_factorisation(BigInt::pow(p20, 5) * p28, {{p20, 5}, {p28, 1}});
   // A square whose halves rho finds equal, and a cube past 2^126.
   expect_factorisation(p62 * p62, {{p62, 2}});
   expect_factorisation(BigInt::pow(p62, 3) * bi(9), {{bi(3), 2}, {p62, 3}});
