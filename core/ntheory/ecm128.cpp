@@ -1,5 +1,6 @@
 #include "core/ntheory/ecm128.hpp"
 
+#include <algorithm>
 #include <array>
 #include <vector>
 
@@ -206,7 +207,11 @@ std::optional<u128> ecm_factor(u128 n, uint32_t b1, uint32_t curves, Budget* bud
   if (n < 9 || (n & 1) == 0 || n >= kEcmLimit) return std::nullopt;
   const Montgomery128 m(n);
   for (uint32_t c = 0; c < curves; ++c) {
-    if (u128 f = run_curve(m, 6 + c, b1, budget)) return f;
+    // Two curves each at b1/8, b1/4 and b1/2 first: a factor well below the
+    // plan's size (a random n, not a balanced product) comes out at a fraction
+    // of a full curve's cost, a balanced one pays under two curves more.
+    const uint32_t bound = c < 6 ? std::max<uint32_t>(50, b1 >> (3 - c / 2)) : b1;
+    if (u128 f = run_curve(m, 6 + c, bound, budget)) return f;
   }
   return std::nullopt;
 }

@@ -27,7 +27,7 @@ EcmPlan ecm_plan(unsigned bits);
 
 // A factor d of n with 1 < d < n, or absent when none turned up on `curves`
 // curves (Suyama's family, parameters 6, 7, ..., so the result is a function
-// of the arguments). n must be odd and below kEcmLimit; a prime n gives
+// of the arguments; the first six curves use b1/8, b1/4 and b1/2, two each). n must be odd and below kEcmLimit; a prime n gives
 // nothing. 50 <= b1 <= 10^6. A Budget, when given, is charged about a unit
 // per hundred multiplications.
 std::optional<u128> ecm_factor(u128 n, uint32_t b1, uint32_t curves, Budget* budget = nullptr);

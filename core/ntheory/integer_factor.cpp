@@ -39,6 +39,7 @@ constexpr size_t kWordFactorBits = 52;
 // Composites of up to this many bits go to ECM before FLINT's sieve: at 33
 // digits the two take about the same time on a balanced product.
 constexpr size_t kEcmSieveBits = 110;
+constexpr EcmPlan kEcmBeforeSieve{600, 12};
 
 const BigInt& two_to_64() {
   static const BigInt value = BigInt::pow(BigInt(2), 64);
@@ -99,8 +100,11 @@ std::optional<std::vector<PrimePowerFactor>> factor_parts(const BigInt& n, const
       // which below kEcmSieveBits beats the sieve's fixed cost.
       const u128 value = to_u128(c);
       std::optional<u128> d = pollard_rho(value, kRhoSteps, budget);
-      if (!d && c.bit_length() <= kEcmSieveBits) {
-        const EcmPlan plan = ecm_plan(static_cast<unsigned>(c.bit_length()));
+      if (!d) {
+        // Past kEcmSieveBits a few short curves still catch a factor of up to
+        // about a dozen digits before the sieve (a random n's cofactor).
+        const EcmPlan plan = c.bit_length() <= kEcmSieveBits ? ecm_plan(static_cast<unsigned>(c.bit_length()))
+                                                             : kEcmBeforeSieve;
         d = ecm_factor(value, plan.b1, plan.curves, budget);
       }
       if (d) {
