@@ -29,8 +29,8 @@
 namespace quorvane {
 namespace {
 
-using bench::median;
 using bench::seconds_since;
+using bench::time_against_peer;
 
 LatticeBasis knapsack(size_t dim, size_t bits, uint64_t seed) {
   std::mt19937_64 rng(seed);
@@ -121,15 +121,8 @@ void exact_against_flint(benchmark::State& state, const LatticeBasis& rows) {
   fmpz_lll_seconds(rows, &theirs);
   if (is_lll_reduced(ours, three_quarters())) contract_fail("lll_reduce left the basis unreduced");
   if (!(hermite_form(ours) == hermite_form(theirs))) contract_fail("lll_reduce and fmpz_lll span other lattices");
-  std::vector<double> samples;
-  for (auto _ : state) {
-    const auto start = std::chrono::steady_clock::now();
-    benchmark::DoNotOptimize(lll_reduce(rows));
-    samples.push_back(seconds_since(start));
-  }
-  std::vector<double> flint;
-  for (size_t i = 0; i < std::clamp<size_t>(samples.size(), 3, 25); ++i) flint.push_back(fmpz_lll_seconds(rows, nullptr));
-  state.counters["x_flint"] = median(samples) / median(flint);
+  time_against_peer(state, "x_flint", [&] { return lll_reduce(rows); },
+                    [&] { return fmpz_lll_seconds(rows, nullptr); });
 }
 
 void flint_lll(benchmark::State& state, const LatticeBasis& rows) {
@@ -140,15 +133,8 @@ void flint_lll(benchmark::State& state, const LatticeBasis& rows) {
 // alone, the floor of any reduction that makes its decisions on exact data:
 // on square bases it is nearly all of lll_reduce's time.
 void exact_data_against_flint(benchmark::State& state, const LatticeBasis& rows) {
-  std::vector<double> samples;
-  for (auto _ : state) {
-    const auto start = std::chrono::steady_clock::now();
-    benchmark::DoNotOptimize(integral_gram_schmidt(rows));
-    samples.push_back(seconds_since(start));
-  }
-  std::vector<double> flint;
-  for (size_t i = 0; i < std::clamp<size_t>(samples.size(), 3, 25); ++i) flint.push_back(fmpz_lll_seconds(rows, nullptr));
-  state.counters["x_flint"] = median(samples) / median(flint);
+  time_against_peer(state, "x_flint", [&] { return integral_gram_schmidt(rows); },
+                    [&] { return fmpz_lll_seconds(rows, nullptr); });
 }
 
 void exact_data_square(benchmark::State& state) { exact_data_against_flint(state, square(state.range(0), 11)); }
