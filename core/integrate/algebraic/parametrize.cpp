@@ -286,6 +286,7 @@ IntegrationAttempt algebraic_genus0_euler(ExprPool& pool, ExprId f, ExprId x, Bu
   const ExprId t = pool.symbol("$euler_t$", Domain::Real);
   if (mentions(pool, f, t)) return IntegrationNotApplicable{};
   const BigRat c0 = qpoly_coeff(P, 0), c1 = qpoly_coeff(P, 1), c2 = qpoly_coeff(P, 2);
+  if ((c1 * c1 - BigRat(BigInt(4)) * c0 * c2).sign() == 0) return IntegrationNotApplicable{};
   const ExprId T2 = pool.pow(t, n(pool, 2));
   const ExprId W0 = pool.func("sqrt", {rad->radicand});
   auto q = [&](const BigRat& v) { return rational_to_expr(pool, v); };
@@ -309,7 +310,6 @@ IntegrationAttempt algebraic_genus0_euler(ExprPool& pool, ExprId f, ExprId x, Bu
       s0 = BigRat(BigInt(0));
     }
     const BigRat d1 = c1 + BigRat(BigInt(2)) * c2 * x0;
-    if (s0->sign() == 0 && d1.sign() == 0) return IntegrationNotApplicable{};  // a double root
     const ExprId u = pool.mul({pool.add({pool.mul({q(BigRat(BigInt(2)) * *s0), t}), q(-BigRat(d1))}),
                                pool.pow(pool.add({q(c2), pool.mul({n(pool, -1), T2})}), n(pool, -1))});
     x_of = x0.sign() == 0 ? u : pool.add({q(x0), u});

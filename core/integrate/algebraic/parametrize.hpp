@@ -25,6 +25,8 @@
 //   rational), else sqrt(P) = x·t + s0 when its constant term is s0², else
 //   sqrt(P) = (x − x0)·t for a rational root x0 of P (FLINT's linear
 //   factors); back t ↦ sqrt(P) + r·x, respectively (sqrt(P) − s0)/(x − x0).
+//   A square P (a double root) is NotApplicable: sqrt(P) = r·|x − x0| makes
+//   t constant on one side of x0, so no substitution covers both sides.
 // - verify_genus0_by_sampling: F′ (simplified) against f in double precision
 //   at 0.3, 0.8, 1.6, 2.7, 3.9, 5.1; an abscissa where the radicand is at
 //   most 1e-6 (or has no finite value) is skipped; one where f has no finite

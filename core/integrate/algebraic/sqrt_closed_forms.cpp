@@ -158,12 +158,15 @@ std::optional<ExprId> quadratic_power_rule(ExprPool& pool, int64_t k, ExprId P, 
 // Q = R′·P + R·P′/2 + λ, deg R = deg Q − 1. Comparing the coefficients of
 // x^(j+1) gives Q_(j+1) = (j+1)·c2·r_j + (j + 3/2)·c1·r_(j+1) + (j+2)·c0·r_(j+2),
 // solved from the top (c2 ≠ 0), and λ = Q_0 − c1·r_0/2 − c0·r_1.
-ExprId poly_over_sqrt_quadratic(ExprPool& pool, const QPoly& Q, ExprId g, ExprId x, const QuadraticCoefficients& q) {
+ExprId poly_over_sqrt_quadratic(ExprPool& pool, const QPoly& Q, ExprId g, ExprId x, const QuadraticCoefficients& q,
+                                 Budget* budget) {
   const BigRat c0(int_value(pool, q.c)), c1(int_value(pool, q.b)), c2(int_value(pool, q.a));
   const int64_t d = qpoly_degree(Q);
   QPoly R(size_t(std::max<int64_t>(d, 0)) + 2, BigRat(BigInt(0)));  // two zeros above the top
   const BigRat half(BigInt(1), BigInt(2));
   for (int64_t j = d - 1; j >= 0; --j) {
+    // The coefficients grow with j: one unit per j keeps Ctrl-C within reach.
+    if (budget != nullptr) budget->charge(1);
     BigRat rest = qpoly_coeff(Q, j + 1);
     rest -= (BigRat(BigInt(j)) + BigRat(BigInt(1)) + half) * c1 * R[size_t(j + 1)];
     rest -= BigRat(BigInt(j + 2)) * c0 * R[size_t(j + 2)];
@@ -246,7 +249,7 @@ ClosedFormOutcome integrate_sqrt_quadratic(ExprPool& pool, ExprId B, ExprId P, E
     if (p && !den.empty()) {
       const QPolyDivRem qr = qpoly_divrem(qpoly_mul(b->numerator, *p), den);
       if (qpoly_is_zero(qr.remainder)) {
-        return done(steps, "alg_poly_over_sqrt_quad", B, poly_over_sqrt_quadratic(pool, qr.quotient, g, x, *q));
+        return done(steps, "alg_poly_over_sqrt_quad", B, poly_over_sqrt_quadratic(pool, qr.quotient, g, x, *q, budget));
       }
     }
   }

@@ -360,6 +360,30 @@ TEST_F(AlgebraicTest, ClosedFormsNameWhatTheyDoNotHandle) {
   }
 }
 
+TEST_F(AlgebraicTest, EulersSubstitutionRefusesASquareRadicand) {
+  // sqrt(P) = r·|x − x0| for a square P: t = sqrt(P) + r·x is constant for
+  // x < x0, so an answer right for x > x0 (where the check samples) is
+  // wrong on the other side.
+  for (const char* t : {"1/(x*sqrt(4*x^2 + 4*x + 1))", "(4*x^2 + 4*x + 1)^(-3/2)", "sqrt(x^2)/(x + 1)",
+                        "1/((x + 2)*sqrt(9*x^2 - 6*x + 1))"}) {
+    EXPECT_TRUE(std::holds_alternative<IntegrationNotApplicable>(algebraic_genus0_euler(pool, e(t), x))) << t;
+  }
+}
+
+TEST_F(AlgebraicTest, APolynomialWeightOverAQuadraticChargesPerDegree) {
+  // ∫ x^N/sqrt(P) reduces N coefficients whose size grows with N: each step
+  // is charged, so Ctrl-C reaches a weight of high degree.
+  const ExprId P = e("x^2 + x + 1"), g = sqrt_(P);
+  auto units = [&](int degree) {
+    return testing::units_charged([&](Budget* b) {
+      DerivationLog steps;
+      const ClosedFormOutcome out = integrate_sqrt_quadratic(pool, pool.mul({pw(x, degree), inv(P)}), P, g, x, steps, b);
+      ASSERT_TRUE(std::holds_alternative<ExprId>(out));
+    });
+  };
+  EXPECT_GE(units(1200) - units(200), 1000u);
+}
+
 TEST_F(AlgebraicTest, TheBudgetReachesEveryMethod) {
   const ExprId cases[] = {
       pool.mul({x, sqrt_(e("x + 1"))}),                         // genus 0

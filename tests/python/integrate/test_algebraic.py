@@ -178,6 +178,25 @@ def test_undecided_integrands_are_not_implemented_never_non_elementary(pool, x, 
     assert "no elementary antiderivative" not in str(info.value)
 
 
+@pytest.mark.parametrize("build, points", [
+    (lambda p, x: 1 / (x * qv.sqrt(4 * x**2 + 4 * x + 1)), [-3.3, -1.2, 0.4, 2.0]),
+    (lambda p, x: (4 * x**2 + 4 * x + 1) ** r(p, -3, 2), [-3.3, -1.2, 0.4, 2.0]),
+    (lambda p, x: 1 / ((x**2 + 1) * qv.sqrt(4 * x**2 + 4 * x + 1)), [-3.3, -1.2, 0.4, 2.0]),
+    (lambda p, x: qv.sqrt(x**2) / (x + 1), [-3.3, -0.5, 0.4, 2.0]),
+    (lambda p, x: 1 / ((x + 2) * qv.sqrt(9 * x**2 - 6 * x + 1)), [-3.3, 0.1, 0.4, 2.0]),
+])
+def test_square_radicands_are_right_on_both_sides_of_their_root(pool, x, build, points):
+    # sqrt(P) = r·|x − x0|: a substitution fitted to one side (where the
+    # sampling check looks) is wrong on the other; refusing is right.
+    f = build(pool, x)
+    try:
+        F = qv.integrate(f, x).value
+    except qv.IntegrationError as e:
+        assert e.code == "E-INT-001"
+        return
+    assert_antiderivative(F, f, points)
+
+
 def test_the_simple_radical_failure_names_the_integrand(pool, x):
     with pytest.raises(qv.IntegrationError, match=r"for a simple-radical component has no rational solution"):
         qv.integrate(1 / (x * (x**3 + 1) ** r(pool, 1, 3)), x)
