@@ -365,6 +365,13 @@ ExprId integrate_exp_tower(ExprPool& pool, ExprId f, const TowerLevel& level, Ex
   std::string why;
   const std::optional<ExprId> deta0 = derivative(pool, level.argument, x, budget, &why);
   if (!deta0) throw integration_not_implemented("could not differentiate exponent: " + why);
+  // exp of a constant in disguise (x - x, x^0) is no transcendental generator: the
+  // equation v' = a decides nothing about logarithms, so no verdict may follow from it.
+  if (is_integer_value(pool, *deta0, 0)) {
+    throw integration_not_implemented("exponent " + message_text(pool, level.argument) +
+                                      " has derivative 0: " + message_text(pool, level.theta) +
+                                      " is a constant, not a generator");
+  }
   ExpGenerator g = normalise_exp_generator(pool, {f}, level.argument, level.theta, *deta0, x, budget);
   const ExprId eta = g.eta;
   const ExprId theta = g.theta;

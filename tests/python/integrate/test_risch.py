@@ -74,6 +74,11 @@ def test_non_elementary_verdicts(pool, x, build):
     lambda x: E(x) / (E(x) + 1),
     lambda x: L(x) / (x + 1),
     lambda x: E(x**2) * qv.sin(L(x)),
+    # exp of a constant in disguise: v' = a has no rational solution, yet the
+    # logarithm of ∫ (x + 1)/x makes it elementary.
+    lambda x: E(x**0) * (x + 1) / x,
+    lambda x: E(x - x) * (x + 1) / x,
+    lambda x: E(E(x) - E(x)) * E(x),
 ])
 def test_undecided_shapes_are_not_implemented(pool, x, build):
     with pytest.raises(qv.IntegrationError) as info:
