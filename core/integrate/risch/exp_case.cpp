@@ -10,6 +10,7 @@
 
 #include "core/algebra/expr_constant.hpp"
 #include "core/algebra/expr_qpoly.hpp"
+#include "core/algebra/qpoly.hpp"
 #include "core/algebra/expr_queries.hpp"
 #include "core/algebra/ratfn.hpp"
 #include "core/diff/diff.hpp"
@@ -150,6 +151,19 @@ ExprId integrate_free_part(ExprPool& pool, ExprId r, ExprId x, DerivationLog& lo
   return whole.value;
 }
 
+// η′ = N/D proper with only simple poles may be a rational multiple of a
+// logarithmic derivative (η = −log(x), exp(η) = 1/x): exp(η) is then algebraic
+// over Q(x), the equation's lack of a rational solution proves nothing, and the
+// answer may need a logarithm. A polynomial part or a multiple pole makes
+// exp(η) transcendental.
+bool exp_may_be_algebraic(const QRatFnPair& deta, Budget* budget) {
+  const QPoly g = qpoly_gcd(deta.numerator, deta.denominator, budget);
+  const QPoly n = qpoly_quo(deta.numerator, g);
+  const QPoly d = qpoly_quo(deta.denominator, g);
+  if (qpoly_is_zero(n) || qpoly_degree(n) >= qpoly_degree(d)) return false;
+  return qpoly_degree(qpoly_gcd(d, qpoly_derivative(d), budget)) == 0;
+}
+
 [[noreturn]] void throw_rational_route_verdict(ExprPool& pool, int64_t k, ExprId c, ExprId eta) {
   const std::string ks = std::to_string(k);
   const std::string ct = message_text(pool, c);
@@ -178,7 +192,15 @@ ExprId rational_eta_term(ExprPool& pool, ExprId c, int64_t k, const QRatFnPair& 
   }
   RdeResult<PolyFraction<QPoly>> v =
       solve_rational_rde_general(fn, deta.denominator, g.numerator, g.denominator, budget);
-  if (v.proves_no_solution()) throw_rational_route_verdict(pool, k, c, eta);
+  if (v.proves_no_solution()) {
+    if (exp_may_be_algebraic(deta, budget)) {
+      throw integration_not_implemented("exp(" + message_text(pool, eta) +
+                                        ") may be algebraic over Q(x): its exponent's derivative has only simple "
+                                        "poles, so the Risch DE of coefficient " + message_text(pool, c) +
+                                        " decides nothing");
+    }
+    throw_rational_route_verdict(pool, k, c, eta);
+  }
   if (!v.is_solved()) {
     throw integration_not_implemented("the Risch DE of coefficient " + message_text(pool, c) + " is undecided");
   }

@@ -58,6 +58,9 @@ NON_ELEMENTARY = [
     lambda x: x * E(E(x)),
     lambda x: E(E(x)) / E(x),
     lambda x: 1 / L(x),
+    # η′ with a polynomial part or a double pole: exp(η) stays transcendental.
+    lambda x: E(x + L(x)) / x**2,
+    lambda x: E(1 / x + L(x)),
 ]
 
 
@@ -79,6 +82,11 @@ def test_non_elementary_verdicts(pool, x, build):
     lambda x: E(x**0) * (x + 1) / x,
     lambda x: E(x - x) * (x + 1) / x,
     lambda x: E(E(x) - E(x)) * E(x),
+    # exp(η) algebraic over Q(x) (η′ a multiple of a logarithmic derivative):
+    # these are 1/x and 1/(x + 1), whose antiderivatives are logarithms.
+    lambda x: E(-L(x)),
+    lambda x: E(L(x)) / x**2,
+    lambda x: E(-L(x + 1)),
 ])
 def test_undecided_shapes_are_not_implemented(pool, x, build):
     with pytest.raises(qv.IntegrationError) as info:
