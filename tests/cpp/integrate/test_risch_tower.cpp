@@ -177,6 +177,8 @@ TEST_F(RischTowerTest, UndecidedShapesAreNotImplemented) {
       "exp(-log(x))",                // 1/x
       "exp(log(x))/x^2",             // 1/x
       "exp(-log(x + 1))",            // 1/(x + 1)
+      // √(x³) = x·√x only off a sector: no answer over √x alone.
+      "exp(x)*(sqrt(x) + sqrt(x^3) + 1/(2*sqrt(x)) + 3*x^2/(2*sqrt(x^3)))",
   };
   for (const char* c : cases) {
     try {

@@ -38,6 +38,9 @@ ELEMENTARY = [
     lambda x: L(2 * x + 3) ** 2,
     lambda x: L(x) * (x + 1) / x**2,
     lambda x: L(x) ** 2 / x + x * E(x**2),
+    # Two square roots with a constant square ratio: √(4x) = 2·√x on every branch.
+    lambda x: E(x) * (qv.sqrt(x) + qv.sqrt(4 * x) + 1 / (2 * qv.sqrt(x)) + 2 / qv.sqrt(4 * x)),
+    lambda x: E(x) * (qv.sqrt(-x) + qv.sqrt(-4 * x) - 1 / (2 * qv.sqrt(-x)) - 2 / qv.sqrt(-4 * x)),
 ]
 
 
@@ -87,6 +90,10 @@ def test_non_elementary_verdicts(pool, x, build):
     lambda x: E(-L(x)),
     lambda x: E(L(x)) / x**2,
     lambda x: E(-L(x + 1)),
+    # √(x³) is x·√x on no full neighbourhood of the negative axis: an answer
+    # over √x alone fails there (d/dx e^x·(√x + √(x³)) is the integrand).
+    lambda x: E(x) * (qv.sqrt(x) + qv.sqrt(x**3) + 1 / (2 * qv.sqrt(x)) + 3 * x**2 / (2 * qv.sqrt(x**3))),
+    lambda x: E(x) * (qv.sqrt(x) * x + qv.sqrt(x**3) + 3 * qv.sqrt(x) / 2 + 3 * x**2 / (2 * qv.sqrt(x**3))),
 ])
 def test_undecided_shapes_are_not_implemented(pool, x, build):
     with pytest.raises(qv.IntegrationError) as info:
