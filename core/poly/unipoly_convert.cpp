@@ -244,11 +244,6 @@ class UniAlgebra {
     }
   }
   static void finish_add(Value&) {}
-  static Value mul(const Value& a, const Value& b) {
-    Value acc = a;
-    mul_into(acc, Value(b));
-    return acc;
-  }
   // A monomial factor moves the other's shift (and scales it unless its
   // coefficient is one); anything else multiplies the settled maps.
   static void mul_into(Value& acc, Value&& v) {
@@ -271,7 +266,6 @@ class UniAlgebra {
     }
     acc = unsettled<C>(mul_map<C>(settle<C>(std::move(acc)), settle<C>(std::move(v))));
   }
-  static void mul_into(Value& acc, const Value& v) { mul_into(acc, Value(v)); }
   static Value pow(const Value& a, uint32_t e) { return unsettled<C>(pow_map<C>(settle<C>(Value(a)), e)); }
 
  private:
