@@ -144,67 +144,6 @@ bool mul_factors_collectable(const ExprPool& pool, ExprId expr, const std::vecto
   return false;
 }
 
-uint64_t mix_id(ExprId id) {
-  uint64_t z = uint64_t(id) + 0x9E3779B97F4A7C15ULL;
-  z = (z ^ (z >> 30)) * 0xBF58476D1CE4E5B9ULL;
-  z = (z ^ (z >> 27)) * 0x94D049BB133111EBULL;
-  return z ^ (z >> 31);
-}
-
-// A summary of the rest split_integer_coefficient finds for a term, read
-// without interning it: equal rests have equal signatures (the sum over the
-// non-Integer factors does not depend on their order); unequal ones rarely
-// do. `zero` is set when the integer coefficient is 0.
-uint64_t rest_signature(const ExprPool& pool, ExprId t, bool& zero) {
-  const ExprNode& n = pool.node(t);
-  zero = false;
-  if (n.kind() == NodeKind::Integer) {
-    zero = n.as<IntegerNode>().value.is_zero();
-    return 0;
-  }
-  if (n.kind() != NodeKind::Mul) return mix_id(t) + 1;
-  uint64_t sum = 0, count = 0;
-  for (ExprId f : n.as<MulNode>().factors) {
-    const ExprNode& fn = pool.node(f);
-    if (fn.kind() == NodeKind::Integer) {
-      zero = zero || fn.as<IntegerNode>().value.is_zero();
-      continue;
-    }
-    sum += mix_id(f);
-    ++count;
-  }
-  return sum + count;
-}
-
-// Whether collect_add_terms may fire: a term with a zero coefficient or two
-// terms whose rests may be equal. Decided without interning anything, so a
-// sum of unlike terms costs one read of each.
-bool add_terms_collectable(const ExprPool& pool, const std::vector<ExprId>& terms) {
-  constexpr size_t kShort = 16;
-  uint64_t short_buffer[kShort];
-  std::vector<uint64_t> long_buffer;
-  uint64_t* sigs = short_buffer;
-  if (terms.size() > kShort) {
-    long_buffer.resize(terms.size());
-    sigs = long_buffer.data();
-  }
-  for (size_t i = 0; i < terms.size(); ++i) {
-    bool zero = false;
-    sigs[i] = rest_signature(pool, terms[i], zero);
-    if (zero) return true;
-  }
-  if (terms.size() <= kShort) {
-    for (size_t i = 1; i < terms.size(); ++i) {
-      for (size_t j = 0; j < i; ++j) {
-        if (sigs[i] == sigs[j]) return true;
-      }
-    }
-    return false;
-  }
-  std::sort(long_buffer.begin(), long_buffer.end());
-  return std::adjacent_find(long_buffer.begin(), long_buffer.end()) != long_buffer.end();
-}
-
 }  // namespace
 
 ExprId make_pow(const BigInt& exponent, ExprId base, ExprPool& pool) {
@@ -254,7 +193,10 @@ std::optional<RuleFiring> CollectAddTermsRule::apply(ExprId expr, ExprPool& pool
   const ExprNode& n = pool.node(expr);
   if (n.kind() != NodeKind::Add) return std::nullopt;
   const auto& terms = n.as<AddNode>().terms;
-  if (terms.size() < 2 || !add_terms_collectable(pool, terms)) return std::nullopt;
+  if (terms.size() < 2) return std::nullopt;
+  // Every rest is interned, also when nothing fires: the ids rests take order
+  // the sums and products built later, so a cheaper test that interned
+  // nothing would change the printed forms of results.
   std::unordered_map<ExprId, size_t> slot;  // rest id -> position in first-appearance order
   std::vector<std::pair<ExprId, BigInt>> sums;
   slot.reserve(terms.size());
