@@ -2,6 +2,7 @@
 UniPoly, MultiPoly, poly_normal and simplify_expanded, against the conversion
 of the same polynomial written from its coefficients (1 + x + x^2 + ... + x^n,
 one flat sum) in the same run, and SymPy's Poly of the flat sum as a peer.
+integrate (depth 1000, its degree cap) reads the chain as a polynomial over Q.
 The chain in two variables multiplies by x and y in turn,
 ((...((x + 1) y + 1) x + 1) y ...) + 1, against its own flat sum.
 
@@ -66,7 +67,7 @@ def flat2(pool, x, y, n):
 
 
 def main():
-    depths = [int(a) for a in sys.argv[1:]] or [2000, 5000, 10000, 20000]
+    depths = [int(a) for a in sys.argv[1:]] or [1000, 5000, 10000, 20000]
     print(f"{'depth':>7} {'form':>12} {'chain s':>10} {'flat s':>10} {'chain/flat':>11} {'sympy flat s':>13}")
     for n in depths:
         pool = qv.ExprPool()
@@ -87,10 +88,18 @@ def main():
             ("expanded", horner, written, lambda e: qv.simplify_expanded(e).value),
             ("expanded2", horner2, written2, lambda e: qv.simplify_expanded(e).value),
         )
+        if n <= 1000:
+            # integrate reads the polynomial over Q; its degree cap is 1000
+            rows += (("integrate", horner, written, lambda e: qv.integrate(e, x).value),)
         for form, h, w, convert in rows:
             a, b = convert(h), convert(w)
-            assert str(a) == str(b), f"{form}: chain and flat sum disagree"
-            assert str(a).count("+") == n, f"{form}: a coefficient is missing"
+            if form == "integrate":
+                # the flat sum takes the rule route, the chain the rational one
+                back = qv.simplify_expanded(qv.diff(a, x).value).value
+                assert str(qv.UniPoly.from_symbolic(back, x)) == str(qv.UniPoly.from_symbolic(w, x))
+            else:
+                assert str(a) == str(b), f"{form}: chain and flat sum disagree"
+                assert str(a).count("+") == n, f"{form}: a coefficient is missing"
             t_chain = median_time(lambda: convert(h))
             t_flat = median_time(lambda: convert(w))
             ptxt = f"{peer:13.4f}" if peer is not None and form in ("UniPoly", "MultiPoly") else f"{'-':>13}"
