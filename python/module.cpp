@@ -150,6 +150,7 @@ constexpr Registration kModuleSurface[] = {
     {"series", add_batch<add_series_function>},
     {"limit", add_batch<add_limit_function>},
     {"sum_indefinite sum_definite product_indefinite product_definite", add_batch<add_sum_product_functions>},
+    {"solve_linear_recurrence_homogeneous rsolve", add_batch<add_recurrence_functions>},
     {"verify_wz_pair", add_batch<add_verify_wz_pair_function>},
     {"match_pattern", add_simplify_function},
     {"make_rule", add_simplify_function},

@@ -1,7 +1,9 @@
 // Exact fields: gcd and extended gcd of random degree-200 polynomials over Q
 // (our dense algorithms, which hand such sizes to FLINT, against fmpq_poly
 // called directly, and the generic Euclidean algorithm alone) and over
-// Q(sqrt 2) (the generic algorithm over the number field); the norm in a
+// Q(sqrt 2) (the modular extended gcd against the Euclidean algorithm it
+// replaced and against PARI/GP's gcdext, run as a subprocess on the same
+// operands after its answer is checked against ours); the norm in a
 // number field of degree n with 1000-bit coefficients (the resultant it is
 // computed as, against the determinant of the multiplication matrix it
 // replaced: 9.9 s at n = 40); then the
@@ -13,14 +15,22 @@
 
 #include <flint/fmpq_poly.h>
 
+#include <unistd.h>
+
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
 #include <random>
 #include <span>
+#include <string>
+#include <vector>
 
 #include "core/algebra/fraction_free.hpp"
 #include "core/algebra/number_field.hpp"
 #include "core/algebra/qpoly.hpp"
 #include "core/flint/rat_poly.hpp"
 #include "core/base/contract.hpp"
+#include "bench/cpp/peer_timing.hpp"
 #include "tests/cpp/support/plain_rational_field.hpp"
 
 namespace quorvane {
@@ -138,9 +148,87 @@ void BM_Sqrt2Xgcd(benchmark::State& state) {
   require(nf_poly_eq(k, nf_poly_add(k, nf_poly_mul(k, x.s, a), nf_poly_mul(k, x.t, b)), x.g), "Bezout fails");
   for (auto _ : state) benchmark::DoNotOptimize(poly_xgcd(k, a, b));
 }
+// The Euclidean algorithm alone (the base class offers no kernel): what the
+// extended gcd cost before the modular kernel, 22 s at degree 100.
+void BM_Sqrt2XgcdEuclid(benchmark::State& state) {
+  const NumberField k(QPoly{BigRat::from_i64(-2), BigRat(), BigRat::from_i64(1)});
+  const AlgExt<RationalField>& plain = k;
+  const int degree = static_cast<int>(state.range(0));
+  NfPoly a = random_nfpoly(5, degree), b = random_nfpoly(6, degree);
+  PolyXgcd<AlgExt<RationalField>> x = poly_xgcd(plain, a, b);
+  PolyXgcd<NumberField> y = poly_xgcd(k, a, b);
+  require(x.g == y.g && x.s == y.s && x.t == y.t, "modular xgcd differs from the Euclidean algorithm");
+  for (auto _ : state) benchmark::DoNotOptimize(poly_xgcd(plain, a, b));
+}
 BENCHMARK(BM_Sqrt2GcdRandom)->Arg(200)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_Sqrt2GcdPlanted)->Arg(50)->Arg(100)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_Sqrt2Xgcd)->Arg(50)->Arg(100)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_Sqrt2Xgcd)->Arg(4)->Arg(8)->Arg(16)->Arg(50)->Arg(100)->Arg(200)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_Sqrt2XgcdEuclid)->Arg(4)->Arg(8)->Arg(16)->Arg(50)->Arg(100)->Iterations(1)->Unit(benchmark::kMillisecond);
+
+// --- Q(sqrt 2) against PARI/GP ------------------------------------------------------
+
+// gp text of a polynomial over Q(sqrt 2) in x, with y^2 = 2.
+std::string gp_text(const NfPoly& p) {
+  std::string s = "Pol([";
+  for (size_t i = p.size(); i-- > 0;) {
+    const QPoly& e = p[i];
+    const std::string c0 = e.empty() ? "0" : e[0].to_string(), c1 = e.size() < 2 ? "0" : e[1].to_string();
+    s += "Mod(" + c0 + "+(" + c1 + ")*y,y^2-2)" + (i > 0 ? "," : "");
+  }
+  return s + "])";
+}
+
+// gp's gcdext on a and b, repeated, after checking that its cofactors,
+// divided by its gcd (a constant for coprime inputs), are ours: the median
+// seconds, or a negative value when gp is missing or disagrees.
+double pari_xgcd_seconds(const NfPoly& a, const NfPoly& b, const PolyXgcd<NumberField>& ours, int repeats) {
+  char path[] = "/tmp/quorvane_bench_gp_XXXXXX";
+  const int fd = mkstemp(path);
+  if (fd < 0) return -1;
+  std::string script = "default(parisize, \"2G\");\nA=" + gp_text(a) + ";\nB=" + gp_text(b) + ";\nS=" +
+                       gp_text(ours.s) + ";\nT=" + gp_text(ours.t) + ";\nG=" + gp_text(ours.g) + ";\n" +
+                       "r=gcdext(A,B); c=pollead(r[3]); print(r[1]/c==S && r[2]/c==T && r[3]/c==G);\n" +
+                       "ts=vector(" + std::to_string(repeats) +
+                       ",i,my(t0=getabstime()); gcdext(A,B); getabstime()-t0);\n" +
+                       "print(vecsort(ts)[#ts\\2+1]);\nquit\n";
+  const bool written = write(fd, script.data(), script.size()) == static_cast<ssize_t>(script.size());
+  close(fd);
+  double seconds = -1;
+  if (written) {
+    const std::string command = std::string("gp -q -f -D parisizemax=4G < ") + path + " 2>/dev/null";
+    if (FILE* out = popen(command.c_str(), "r")) {
+      int agrees = 0;
+      double ms = -1;
+      if (fscanf(out, "%d %lf", &agrees, &ms) == 2 && agrees == 1) seconds = ms / 1000.0;
+      pclose(out);
+    }
+  }
+  unlink(path);
+  return seconds;
+}
+
+// Ours and gp's in the same run; the counters hold gp's median and the ratio
+// ours / gp (target: at most 3 from degree 50 to 200).
+void BM_Sqrt2XgcdAgainstPari(benchmark::State& state) {
+  const NumberField k(QPoly{BigRat::from_i64(-2), BigRat(), BigRat::from_i64(1)});
+  const int degree = static_cast<int>(state.range(0));
+  NfPoly a = random_nfpoly(5, degree), b = random_nfpoly(6, degree);
+  const PolyXgcd<NumberField> x = poly_xgcd(k, a, b);
+  const double pari = pari_xgcd_seconds(a, b, x, degree >= 200 ? 1 : 3);
+  if (pari < 0) {
+    state.SkipWithError("gp missing, or its answer differs from ours");
+    return;
+  }
+  std::vector<double> ours;
+  for (auto _ : state) {
+    const auto start = std::chrono::steady_clock::now();
+    benchmark::DoNotOptimize(poly_xgcd(k, a, b));
+    ours.push_back(bench::seconds_since(start));
+  }
+  state.counters["pari_ms"] = pari * 1e3;
+  state.counters["ratio"] = bench::median(ours) / pari;
+}
+BENCHMARK(BM_Sqrt2XgcdAgainstPari)->Arg(50)->Arg(100)->Arg(200)->Unit(benchmark::kMillisecond);
 
 // --- norms ----------------------------------------------------------------------
 

@@ -9,7 +9,8 @@
 // FLINT's floating-point reduction settles another reduced basis, so the
 // ratio is what the textbook's decisions, made exactly, cost. lll_reduce's
 // result is checked LLL-reduced and the same lattice as FLINT's before it is
-// timed.
+// timed. exact_data_square times the exact Gram-Schmidt data of the input
+// alone, the part no bookkeeping of exact decisions avoids.
 #include <benchmark/benchmark.h>
 
 #include <flint/fmpz_lll.h>
@@ -22,13 +23,14 @@
 #include "bench/cpp/peer_timing.hpp"
 #include "core/flint/mat.hpp"
 #include "core/base/contract.hpp"
+#include "core/lattice/gram_schmidt.hpp"
 #include "core/lattice/lll.hpp"
 
 namespace quorvane {
 namespace {
 
-using bench::median;
 using bench::seconds_since;
+using bench::time_against_peer;
 
 LatticeBasis knapsack(size_t dim, size_t bits, uint64_t seed) {
   std::mt19937_64 rng(seed);
@@ -119,20 +121,23 @@ void exact_against_flint(benchmark::State& state, const LatticeBasis& rows) {
   fmpz_lll_seconds(rows, &theirs);
   if (is_lll_reduced(ours, three_quarters())) contract_fail("lll_reduce left the basis unreduced");
   if (!(hermite_form(ours) == hermite_form(theirs))) contract_fail("lll_reduce and fmpz_lll span other lattices");
-  std::vector<double> samples;
-  for (auto _ : state) {
-    const auto start = std::chrono::steady_clock::now();
-    benchmark::DoNotOptimize(lll_reduce(rows));
-    samples.push_back(seconds_since(start));
-  }
-  std::vector<double> flint;
-  for (size_t i = 0; i < std::clamp<size_t>(samples.size(), 3, 25); ++i) flint.push_back(fmpz_lll_seconds(rows, nullptr));
-  state.counters["x_flint"] = median(samples) / median(flint);
+  time_against_peer(state, "x_flint", [&] { return lll_reduce(rows); },
+                    [&] { return fmpz_lll_seconds(rows, nullptr); });
 }
 
 void flint_lll(benchmark::State& state, const LatticeBasis& rows) {
   for (auto _ : state) benchmark::DoNotOptimize(fmpz_lll_seconds(rows, nullptr));
 }
+
+// The exact Gram-Schmidt integers (d_i, lambda_ij) of the unreduced input
+// alone, the floor of any reduction that makes its decisions on exact data:
+// on square bases it is nearly all of lll_reduce's time.
+void exact_data_against_flint(benchmark::State& state, const LatticeBasis& rows) {
+  time_against_peer(state, "x_flint", [&] { return integral_gram_schmidt(rows); },
+                    [&] { return fmpz_lll_seconds(rows, nullptr); });
+}
+
+void exact_data_square(benchmark::State& state) { exact_data_against_flint(state, square(state.range(0), 11)); }
 
 void exact_knapsack(benchmark::State& state) {
   exact_against_flint(state, knapsack(state.range(0), state.range(1), 7));
@@ -163,6 +168,7 @@ BENCHMARK(exact_knapsack)->Apply(knapsack_sizes);
 BENCHMARK(flint_knapsack)->Apply(knapsack_sizes);
 BENCHMARK(exact_square)->Arg(32)->Arg(64)->Unit(benchmark::kMillisecond);
 BENCHMARK(flint_square)->Arg(32)->Arg(64)->Unit(benchmark::kMillisecond);
+BENCHMARK(exact_data_square)->Arg(32)->Arg(64)->Unit(benchmark::kMillisecond);
 
 }  // namespace
 }  // namespace quorvane

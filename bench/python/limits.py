@@ -1,4 +1,4 @@
-"""Limits against SymPy's limit: a table of 44 limits (rational functions,
+"""Limits against SymPy's limit: a table of 48 limits (rational functions,
 L'Hôpital and series cases at finite points, one- and two-sided, and Gruntz
 cases at plus and minus infinity).
 
@@ -43,6 +43,9 @@ TABLE = [
     ("log(x)/x", "oo", None), ("exp(x)/(exp(x) + x)", "oo", None), ("(exp(x) - exp(-x))/(exp(x) + exp(-x))", "oo", None),
     ("exp(x^2)/exp(x)", "oo", None), ("x/exp(sqrt(x))", "oo", None), ("(1 + 2/x)^x", "oo", None),
     ("exp(x)", "-oo", None),
+    # x itself in the comparison of growth, hyperbolic functions as exponentials, 1^∞ at a point
+    ("sqrt(x + 1) - sqrt(x)", "oo", None), ("sqrt(x^2 + x) - x", "oo", None), ("exp(-x)*sinh(x)", "oo", None),
+    ("(1 + x)^(1/x)", 0, None),
 ]
 
 NAMES = ("exp", "log", "sin", "cos", "tan", "sinh", "atan", "sqrt")

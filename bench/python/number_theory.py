@@ -5,6 +5,9 @@ Workloads, 20 to 60 decimal digits:
     factor (n = p*q, decided by the probable-prime test);
   * nt_factorint on balanced semiprimes p*q (the hard case: the second prime
     has half the digits) and on random integers of that size.
+  * nt_factorint on five balanced semiprimes at every even size from 20 to
+    50 digits, the total time beside PARI's in the same run: where the
+    methods below the sieve (rho, ECM) hand over to FLINT's quadratic sieve.
 Every answer is checked before it is timed (factors multiply back and agree
 with python-flint's). Each timing is the median of several batches. PARI runs
 in one gp process started by this script, which times its own loops with
@@ -12,7 +15,8 @@ getabstime(); SymPy's factor cache is emptied before each of its calls, and
 its semiprimes past 40 digits and random integers past 50 are skipped
 (minutes each). A peer that is not
 installed is skipped. Run with the module on the path:
-    PYTHONPATH=build/dev/python python3 bench/python/number_theory.py
+    PYTHONPATH=build/dev/python python3 bench/python/number_theory.py [--sizes]
+(--sizes: the semiprime table alone).
 """
 import random
 import shutil
@@ -147,5 +151,35 @@ def main():
             print(f"{name:34} {fmt(ours)} {fmt(par)} {fmt(theirs)} {fmt(sym)}   {ratio}  {sratio}")
 
 
+def balanced_semiprimes(seed=2025, per_size=5):
+    rng = random.Random(seed)
+    rows = []
+    for d in range(20, 51, 2):
+        values = []
+        for _ in range(per_size):
+            p = next_prime(rng.randrange(10 ** (d // 2 - 1), 10 ** (d // 2)))
+            q = next_prime(rng.randrange(10 ** (d - d // 2 - 1), 10 ** (d - d // 2)))
+            values.append(p * q)
+        rows.append((d, values))
+    return rows
+
+
+def semiprime_sizes():
+    """Five balanced semiprimes per size, all factored: ours and PARI's totals."""
+    rows = balanced_semiprimes()
+    pari = pari_times([("factor_all", values) for _, values in rows])
+    print(f"\nnt_factorint, 5 balanced semiprimes per size (total per size)")
+    print(f"{'digits':>6} {'quorvane':>12} {'PARI':>12}   ours/PARI")
+    for k, (d, values) in enumerate(rows):
+        for n in values:
+            check_factorisation(n, qv.nt_factorint(n))
+        ours = median_time(lambda v=values: [qv.nt_factorint(n) for n in v], long_call=2)
+        par = pari[k] if pari else None
+        ratio = f"{ours / par:9.2f}" if par else "        -"
+        print(f"{d:>6} {fmt(ours)} {fmt(par)}   {ratio}")
+
+
 if __name__ == "__main__":
-    main()
+    if "--sizes" not in sys.argv[1:]:
+        main()
+    semiprime_sizes()

@@ -7,6 +7,7 @@
 
 #include "core/algebra/alg_ext.hpp"
 #include "core/algebra/dense_poly.hpp"
+#include "core/algebra/number_field_mod_p.hpp"
 #include "core/algebra/prime_field.hpp"
 #include "core/algebra/prime_stream.hpp"
 
@@ -26,19 +27,6 @@ template <Field K>
 bool coprime_mod_p(const K& k, const DensePoly<K>& a, const DensePoly<K>& b) {
   std::optional<DensePoly<K>> g = poly_try_gcd(k, a, b);
   return g && g->size() == 1;
-}
-
-// The residues of a polynomial over K modulo p, each reduced modulo m mod p;
-// absent when p divides a denominator.
-std::optional<std::vector<FpPoly>> reduce_poly(const PrimeField& f, const AlgExt<PrimeField>& r, const NfPoly& p) {
-  std::vector<FpPoly> out;
-  out.reserve(p.size());
-  for (const QPoly& element : p) {
-    std::optional<FpPoly> e = reduce_rationals(f, element);
-    if (!e) return std::nullopt;
-    out.push_back(r.reduce(std::move(*e)));
-  }
-  return poly_trim(r, std::move(out));
 }
 
 // q(c) modulo p for a rational polynomial q; absent when p divides a
@@ -87,13 +75,12 @@ bool certify_coprime(const NumberField& k, const NfPoly& a, const NfPoly& b) {
   PrimeStream primes = PrimeStream::downward(kCertificatePrimeBound);
   for (int tries = 0; tries < kCertificateTries; ++tries) {
     const PrimeField f{primes.next()};
-    std::optional<FpPoly> m = reduce_rationals(f, k.modulus());
-    if (!m || m->back() == 0) continue;
-    const AlgExt<PrimeField> r(f, std::move(*m));
-    std::optional<std::vector<FpPoly>> ap = reduce_poly(f, r, at), bp = reduce_poly(f, r, bt);
+    const std::optional<AlgExt<PrimeField>> r = nf_ring_mod_p(k, f);
+    if (!r) continue;
     // Degrees must survive the reduction for the resultant to map over.
-    if (!ap || !bp || ap->size() != at.size() || bp->size() != bt.size()) continue;
-    if (coprime_mod_p(r, *ap, *bp)) return true;
+    std::optional<NfPolyModP> ap = nf_poly_mod_p(*r, at), bp = nf_poly_mod_p(*r, bt);
+    if (!ap || !bp) continue;
+    if (coprime_mod_p(*r, *ap, *bp)) return true;
   }
   return false;
 }

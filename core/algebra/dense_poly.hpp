@@ -76,6 +76,11 @@ template <class F>
 concept HasPolyXgcdKernel = requires(const F& f, const DensePoly<F>& a) {
   { f.poly_xgcd_kernel(a, a) } -> std::same_as<std::optional<PolyXgcd<F>>>;
 };
+// A kernel that runs long enough to poll the caller's Budget itself.
+template <class F>
+concept HasBudgetedPolyXgcdKernel = requires(const F& f, const DensePoly<F>& a, Budget* budget) {
+  { f.poly_xgcd_kernel(a, a, budget) } -> std::same_as<std::optional<PolyXgcd<F>>>;
+};
 
 namespace dense_detail {
 
@@ -158,8 +163,19 @@ double product_bits(const F& f, const DensePoly<F>& a, const DensePoly<F>& b) {
   return len * (static_cast<double>(ma) + static_cast<double>(mb) + 1.0);
 }
 
+// The extended Euclidean algorithm; absent when a leading coefficient has no
+// inverse, with the broken precondition's text in *failure.
 template <Field F>
-PolyXgcd<F> xgcd(const F& f, const DensePoly<F>& a, const DensePoly<F>& b, bool want_t, Budget* budget);
+std::optional<PolyXgcd<F>> try_xgcd(const F& f, const DensePoly<F>& a, const DensePoly<F>& b, bool want_t,
+                                    Budget* budget, const char** failure);
+
+template <Field F>
+PolyXgcd<F> xgcd(const F& f, const DensePoly<F>& a, const DensePoly<F>& b, bool want_t, Budget* budget) {
+  const char* failure = nullptr;
+  std::optional<PolyXgcd<F>> x = try_xgcd(f, a, b, want_t, budget, &failure);
+  if (!x) contract_fail(failure);
+  return std::move(*x);
+}
 
 }  // namespace dense_detail
 
@@ -340,6 +356,16 @@ PolyXgcd<F> poly_xgcd(const F& f, const DensePoly<F>& a, const DensePoly<F>& b, 
   return dense_detail::xgcd(f, a, b, true, budget);
 }
 
+// poly_xgcd, or absent when a leading coefficient has no inverse (only a
+// structure that is not a field, such as an extension by a reducible
+// modulus, meets one).
+template <Field F>
+std::optional<PolyXgcd<F>> poly_try_xgcd(const F& f, const DensePoly<F>& a, const DensePoly<F>& b,
+                                         Budget* budget = nullptr) {
+  const char* failure = nullptr;
+  return dense_detail::try_xgcd(f, a, b, true, budget, &failure);
+}
+
 // u with u·a ≡ 1 modulo m and deg u < deg m, or absent when gcd(a, m) is not
 // a nonzero constant (a = 0 included when deg m ≥ 1). m must be nonzero.
 template <Field F>
@@ -445,13 +471,19 @@ DensePoly<F> poly_pow(const F& f, const DensePoly<F>& p, uint64_t n, Budget* bud
 namespace dense_detail {
 
 template <Field F>
-PolyXgcd<F> xgcd(const F& f, const DensePoly<F>& a, const DensePoly<F>& b, bool want_t, Budget* budget) {
+std::optional<PolyXgcd<F>> try_xgcd(const F& f, const DensePoly<F>& a, const DensePoly<F>& b, bool want_t,
+                                    Budget* budget, const char** failure) {
   DensePoly<F> r0 = trimmed_copy(f, a);
   DensePoly<F> r1 = trimmed_copy(f, b);
-  if constexpr (HasPolyXgcdKernel<F>) {
+  if constexpr (HasBudgetedPolyXgcdKernel<F>) {
     if (!r0.empty() && !r1.empty()) {
       charge(budget);
-      if (auto x = f.poly_xgcd_kernel(r0, r1)) return std::move(*x);
+      if (auto x = f.poly_xgcd_kernel(r0, r1, budget)) return x;
+    }
+  } else if constexpr (HasPolyXgcdKernel<F>) {
+    if (!r0.empty() && !r1.empty()) {
+      charge(budget);
+      if (auto x = f.poly_xgcd_kernel(r0, r1)) return x;
     }
   }
   DensePoly<F> s0{f.one()}, s1, t0, t1{f.one()};
@@ -459,7 +491,10 @@ PolyXgcd<F> xgcd(const F& f, const DensePoly<F>& a, const DensePoly<F>& b, bool 
   FieldElement<F> l = f.one();
   while (!r1.empty()) {
     charge(budget, r0.size() + s1.size() + t1.size());
-    if (!make_monic(f, r1, &l)) contract_fail("leading coefficient of a field element is invertible");
+    if (!make_monic(f, r1, &l)) {
+      *failure = "leading coefficient of a field element is invertible";
+      return std::nullopt;
+    }
     if (!f.eq(l, f.one())) {
       scale_in_place(f, s1, l);
       if (want_t) scale_in_place(f, t1, l);
@@ -478,7 +513,10 @@ PolyXgcd<F> xgcd(const F& f, const DensePoly<F>& a, const DensePoly<F>& b, bool 
   }
   if (!want_t) t0.clear();
   if (r0.empty()) return PolyXgcd<F>{{}, std::move(s0), std::move(t0)};
-  if (!make_monic(f, r0, &l)) contract_fail("nonzero leading coefficient of a field element is invertible");
+  if (!make_monic(f, r0, &l)) {
+    *failure = "nonzero leading coefficient of a field element is invertible";
+    return std::nullopt;
+  }
   if (!f.eq(l, f.one())) {
     scale_in_place(f, s0, l);
     scale_in_place(f, t0, l);

@@ -98,9 +98,12 @@ std::optional<std::pair<DomainRows<D>, typename D::Element>> bareiss_inverse(con
   return std::make_pair(std::move(x), delta);
 }
 
-// The determinant of a square rational matrix: each row cleared of its
-// denominators, then the determinant over Z (IntegerRing) divided by the
-// multipliers.
+// The determinant and the inverse (absent when singular) of a square rational
+// matrix (ContractViolation otherwise). Each is one value whatever the
+// method: FLINT's multimodular routines compute them, far ahead of
+// elimination over Z at every size.
 BigRat rational_determinant(const std::vector<std::vector<BigRat>>& rows, Budget* budget = nullptr);
+std::optional<std::vector<std::vector<BigRat>>> rational_inverse(const std::vector<std::vector<BigRat>>& rows,
+                                                                  Budget* budget = nullptr);
 
 }  // namespace quorvane

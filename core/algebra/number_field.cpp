@@ -1,10 +1,12 @@
 #include "core/algebra/number_field.hpp"
 
+#include <algorithm>
 #include <utility>
 
 #include "core/algebra/clear_denominators.hpp"
 #include "core/algebra/coprime_certificate.hpp"
 #include "core/algebra/factor_q.hpp"
+#include "core/algebra/number_field_xgcd.hpp"
 #include "core/base/contract.hpp"
 #include "core/flint/integer.hpp"
 #include "core/flint/poly.hpp"
@@ -31,6 +33,12 @@ NumberField::NumberField(QPoly modulus) : AlgExt<RationalField>(RationalField{},
 std::optional<NfPoly> NumberField::poly_gcd_kernel(const NfPoly& a, const NfPoly& b) const {
   if (!certify_coprime(*this, a, b)) return std::nullopt;
   return NfPoly{one()};
+}
+
+std::optional<PolyXgcd<NumberField>> NumberField::poly_xgcd_kernel(const NfPoly& a, const NfPoly& b,
+                                                                  Budget* budget) const {
+  if (std::min(a.size(), b.size()) < kNfModularXgcdLength) return std::nullopt;
+  return nf_poly_xgcd_modular(*this, a, b, budget);
 }
 
 std::vector<std::vector<BigRat>> NumberField::mul_matrix(const QPoly& a) const {

@@ -42,7 +42,18 @@ class NumberField : public AlgExt<RationalField> {
   // and b coprime (core/algebra/coprime_certificate.hpp), else absent and the
   // Euclidean algorithm decides.
   std::optional<std::vector<QPoly>> poly_gcd_kernel(const std::vector<QPoly>& a, const std::vector<QPoly>& b) const;
+  // The extended gcd kernel: from kNfModularXgcdLength coefficients on, the
+  // modular algorithm of core/algebra/number_field_xgcd.hpp (same answer),
+  // else absent and the Euclidean algorithm runs.
+  std::optional<PolyXgcd<NumberField>> poly_xgcd_kernel(const std::vector<QPoly>& a, const std::vector<QPoly>& b,
+                                                        Budget* budget) const;
 };
+
+// From this many coefficients in both operands the modular algorithm takes
+// over: 4x faster than the Euclidean algorithm at degree 8 over Q(sqrt 2)
+// (bench/cpp/bench_field.cpp, BM_Sqrt2Xgcd against BM_Sqrt2XgcdEuclid);
+// smaller operands keep the Euclidean algorithm's few steps.
+inline constexpr size_t kNfModularXgcdLength = 8;
 
 static_assert(Field<NumberField>);
 

@@ -29,6 +29,11 @@ inline constexpr uint64_t kMaxExponent = 0xFFFFFFFFull;
 // this many variables a caller routes around the packed form or refuses.
 inline constexpr uint64_t kMaxPackedVariables = 1024;
 
+// Throws ConversionError::ExponentTooLarge with `message`, which names the cap
+// reached, and a remediation that fits a size cap (the table's speaks of
+// 32-bit exponents).
+[[noreturn]] void refuse_past_size_cap(std::string message);
+
 // Refuses a degree above kMaxDenseDegree (the degree of a product, say).
 void check_dense_degree(uint64_t degree);
 

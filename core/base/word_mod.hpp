@@ -12,6 +12,25 @@ inline uint64_t mul_mod_u64(uint64_t a, uint64_t b, uint64_t m) noexcept {
   return static_cast<uint64_t>((static_cast<unsigned __int128>(a) * b) % m);
 }
 
+// A multiplier w < m fixed for many products modulo m < 2^63, with its
+// scaled quotient floor(w·2^64 / m) (Shoup): each product then costs two word
+// multiplications and a correction instead of a division.
+struct ShoupMultiplier {
+  uint64_t w;
+  uint64_t quotient;
+};
+
+inline ShoupMultiplier shoup_prepare(uint64_t w, uint64_t m) noexcept {
+  return {w, static_cast<uint64_t>((static_cast<unsigned __int128>(w) << 64) / m)};
+}
+
+// t·w modulo m for t < m.
+inline uint64_t shoup_mul(uint64_t t, ShoupMultiplier w, uint64_t m) noexcept {
+  const uint64_t q = static_cast<uint64_t>((static_cast<unsigned __int128>(w.quotient) * t) >> 64);
+  const uint64_t r = w.w * t - q * m;
+  return r >= m ? r - m : r;
+}
+
 inline uint64_t add_mod_u64(uint64_t a, uint64_t b, uint64_t m) noexcept {
   return static_cast<uint64_t>((static_cast<unsigned __int128>(a % m) + (b % m)) % m);
 }

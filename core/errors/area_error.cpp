@@ -3,8 +3,9 @@
 namespace quorvane {
 
 std::string AreaError::full_message() const {
-  if (remediation_ == nullptr) return message_;
-  return message_ + "\nRemediation: " + remediation_;
+  const char* text = remediation();
+  if (text == nullptr) return message_;
+  return message_ + "\nRemediation: " + text;
 }
 
 }  // namespace quorvane

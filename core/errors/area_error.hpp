@@ -57,7 +57,17 @@ class AreaError : public std::exception {
   ErrorArea raised_as() const noexcept { return raised_as_; }
   uint16_t variant() const noexcept { return variant_; }
   const char* code() const noexcept { return code_; }
-  const char* remediation() const noexcept { return remediation_; }  // nullptr: none
+  // nullptr: none.
+  const char* remediation() const noexcept {
+    return remediation_ != nullptr || own_remediation_.empty() ? remediation_ : own_remediation_.c_str();
+  }
+  // Replaces the table's remediation for this error: a variant raised for a
+  // reason its general advice does not fit (a size cap reported as an
+  // exponent too large) says what does.
+  void set_remediation(std::string text) {
+    own_remediation_ = std::move(text);
+    remediation_ = nullptr;
+  }
   const std::string& message() const noexcept { return message_; }
   const std::optional<ErrorSpan>& span() const noexcept { return span_; }
 
@@ -75,6 +85,7 @@ class AreaError : public std::exception {
   uint16_t variant_;
   const char* code_;
   const char* remediation_;
+  std::string own_remediation_;
   std::string message_;
   std::optional<ErrorSpan> span_;
 };

@@ -1,5 +1,7 @@
 #include "core/flint/integer.hpp"
 
+#include <flint/fmpq.h>
+
 #include <memory>
 
 #include "core/flint/text.hpp"
@@ -23,6 +25,16 @@ FlintInteger FlintInteger::pow(const FlintInteger& base, uint64_t exponent) {
   FlintInteger r;
   fmpz_pow_ui(r.v_, base.v_, exponent);
   return r;
+}
+
+void FlintInteger::crt_assign(const FlintInteger& m, uint64_t r, uint64_t p) {
+  FlintInteger out;
+  fmpz_CRT_ui(out.v_, v_, m.v_, r, p, 0);
+  swap(out);
+}
+
+bool reconstruct_fraction(const FlintInteger& a, const FlintInteger& m, FlintInteger& num, FlintInteger& den) {
+  return _fmpq_reconstruct_fmpz(num.get_mutable(), den.get_mutable(), a.get(), m.get()) != 0;
 }
 
 void FlintInteger::divexact_assign(const FlintInteger& d) {

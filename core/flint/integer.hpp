@@ -64,6 +64,10 @@ class FlintInteger : public FlintOwner<FlintInteger, FmpzOps> {
   void set_divexact(const FlintInteger& a, const FlintInteger& d);
   bool is_one() const noexcept { return fmpz_is_one(v_) != 0; }
   bool is_pm1() const noexcept { return fmpz_is_pm1(v_) != 0; }
+  // this ← the residue modulo m·p that is this modulo m and r modulo p, in
+  // [0, m·p): one step of a Chinese remainder lift. m ≥ 1 and the prime p
+  // coprime to it; this in [0, m), r < p.
+  void crt_assign(const FlintInteger& m, uint64_t r, uint64_t p);
   // Bits of the absolute value (0 for zero).
   size_t bits() const noexcept { return fmpz_bits(v_); }
 
@@ -79,6 +83,11 @@ class FlintInteger : public FlintOwner<FlintInteger, FmpzOps> {
   friend FlintInteger operator/(const FlintInteger& a, const FlintInteger& b);
   friend FlintInteger operator%(const FlintInteger& a, const FlintInteger& b);
 };
+
+// The fraction num/den ≡ a modulo m with |num| and 0 < den at most
+// sqrt(m/2), when one exists (rational reconstruction; unique then); false
+// otherwise. a in [0, m).
+bool reconstruct_fraction(const FlintInteger& a, const FlintInteger& m, FlintInteger& num, FlintInteger& den);
 
 // A new FlintInteger with the value of `value`.
 FlintInteger fmpz_from_integer(const BigInt& value);

@@ -1,6 +1,9 @@
 #include "core/flint/integer_ntheory.hpp"
 
+#include <string>
+
 #include "core/base/contract.hpp"
+#include "core/errors/area_error.hpp"
 
 namespace quorvane {
 
@@ -14,15 +17,37 @@ FlintInteger reduced(const BigInt& a, const FlintInteger& m) {
   return r;
 }
 
+void check_primality_bits(const BigInt& n) {
+  const uint64_t bits = n.bit_length();
+  if (bits > kMaxPrimalityBits) {
+    throw NumberTheoryError(NumberTheoryErrorKind::Domain,
+                            "primality test input has " + std::to_string(bits) + " bits, above the cap of " +
+                                std::to_string(kMaxPrimalityBits) + " bits");
+  }
+}
+
+[[noreturn]] void refuse_prime_proof(uint64_t bits) {
+  throw NumberTheoryError(NumberTheoryErrorKind::Domain,
+                          "proving primality is capped at " + std::to_string(kMaxPrimeProofBits) +
+                              " bits (this number has " + std::to_string(bits) +
+                              " bits); proved=False gives a BPSW probable prime up to " +
+                              std::to_string(kMaxPrimalityBits) + " bits");
+}
+
 }  // namespace
 
 int prime_test(const BigInt& n) {
   if (n <= int64_t{1}) return 0;
-  return fmpz_is_prime(fmpz_from_integer(n).get());
+  check_primality_bits(n);
+  const FlintInteger value = fmpz_from_integer(n);
+  // Past the proof cap FLINT's own "not decided" answer: BPSW passed.
+  if (n.bit_length() > kMaxPrimeProofBits) return fmpz_is_probabprime(value.get()) == 0 ? 0 : -1;
+  return fmpz_is_prime(value.get());
 }
 
 bool is_probable_prime(const BigInt& n) {
   if (n < int64_t{2}) return false;
+  check_primality_bits(n);
   return fmpz_is_probabprime(fmpz_from_integer(n).get()) != 0;
 }
 
@@ -45,11 +70,24 @@ int jacobi_symbol(const BigInt& a, const BigInt& n) {
   return fmpz_jacobi(reduced(a, modulus).get(), modulus.get());
 }
 
-BigInt next_prime(const BigInt& n, bool proved) {
+BigInt next_prime(const BigInt& n, bool proved, Budget* budget) {
   if (n < int64_t{2}) return BigInt(2);
-  FlintInteger r;
-  fmpz_nextprime(r.get_mutable(), fmpz_from_integer(n).get(), proved ? 1 : 0);
-  return integer_from_fmpz(r);
+  BigInt start = n + BigInt(1);
+  check_primality_bits(start);
+  if (proved && start.bit_length() > kMaxPrimeProofBits) refuse_prime_proof(start.bit_length());
+  if (start.fits_u64()) {
+    // One word: FLINT's search is a sieve of microseconds.
+    FlintInteger r;
+    fmpz_nextprime(r.get_mutable(), fmpz_from_integer(n).get(), proved ? 1 : 0);
+    return integer_from_fmpz(r);
+  }
+  // Odd candidates, one test each: a gap at 4000 bits holds hundreds of them.
+  FlintInteger c = fmpz_from_integer(start.is_even() ? start + BigInt(1) : start);
+  for (;;) {
+    if (budget != nullptr) budget->check();
+    if (fmpz_is_probabprime(c.get()) != 0 && (!proved || fmpz_is_prime(c.get()) == 1)) return integer_from_fmpz(c);
+    fmpz_add_ui(c.get_mutable(), c.get(), 2);
+  }
 }
 
 }  // namespace quorvane

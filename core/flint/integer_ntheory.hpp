@@ -13,17 +13,33 @@
 
 #include <optional>
 
+#include "core/base/budget.hpp"
 #include "core/flint/integer.hpp"
 #include "core/base/bignum.hpp"
 
 namespace quorvane {
 
+// The largest input of a primality test: FLINT's tests keep a table of as
+// many primes as the input has bits (16 bytes each, never freed) and one BPSW
+// test at this size takes seconds, inside one uninterruptible call. Larger
+// input is NumberTheoryError::Domain "primality test input has {bits} bits,
+// above the cap of 65536 bits", before FLINT sees it.
+inline constexpr uint64_t kMaxPrimalityBits = 65536;
+// The largest number whose primality is proved: a proof takes about 6 s at
+// 1500 bits, 27 s at 2048 and a minute at 2600, and cannot be stopped.
+// Above it prime_test answers from BPSW alone (-1 for a probable prime), and
+// next_prime with `proved` is NumberTheoryError::Domain "proving primality is
+// capped at 1536 bits …".
+inline constexpr uint64_t kMaxPrimeProofBits = 1536;
+
 // FLINT's answer to "is n prime": 1 proved prime, 0 composite, -1 neither
-// decided (FLINT's fmpz_is_prime proves, so -1 is not expected). n <= 1 gives 0.
-// Proving costs grow steeply with size: about 2 s at 300 digits, minutes at 1000.
+// decided: a BPSW probable prime above kMaxPrimeProofBits (FLINT's
+// fmpz_is_prime proves, so below it -1 is not expected). n <= 1 gives 0.
+// Refused past kMaxPrimalityBits.
 int prime_test(const BigInt& n);
 
 // FLINT's BPSW test (no composite is known to pass it); false below 2.
+// Refused past kMaxPrimalityBits.
 bool is_probable_prime(const BigInt& n);
 
 // A modulus FLINT's primality test did not reject.
@@ -50,7 +66,9 @@ std::optional<BigInt> sqrt_mod(const BigInt& a, const PrimeModulus& p);
 int jacobi_symbol(const BigInt& a, const BigInt& n);
 
 // The least prime above n (2 for every n below 2); with `proved` false it is
-// a probable prime (BPSW), with `proved` true FLINT proves it.
-BigInt next_prime(const BigInt& n, bool proved);
+// a probable prime (BPSW), with `proved` true FLINT proves it. Candidates are
+// tested one FLINT call each, the budget polled between them, so Ctrl-C stops
+// a long search; the caps above hold for n + 1 before the search starts.
+BigInt next_prime(const BigInt& n, bool proved, Budget* budget = nullptr);
 
 }  // namespace quorvane

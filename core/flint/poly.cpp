@@ -2,6 +2,12 @@
 
 #include <cmath>
 
+#include <flint/nmod_poly.h>
+#include <flint/ulong_extras.h>
+
+#include <algorithm>
+
+#include "core/flint/nmod_poly.hpp"
 #include "core/flint/text.hpp"
 #include "core/base/contract.hpp"
 
@@ -139,6 +145,38 @@ FlintInteger FlintPoly::resultant(const FlintPoly& a, const FlintPoly& b) {
   FlintInteger r;
   if (a.is_zero() || b.is_zero()) return r;
   fmpz_poly_resultant(r.get_mutable(), a.v_, b.v_);
+  return r;
+}
+
+FlintInteger FlintPoly::resultant(const FlintPoly& a, const FlintPoly& b, Budget* budget) {
+  if (a.degree() < 1 || b.degree() < 1) return resultant(a, b);
+  // |res| <= |a|_2^deg b * |b|_2^deg a, and |f|_2 <= 2^max_bits * sqrt(len).
+  auto log2_norm2 = [](const FlintPoly& f) {
+    return static_cast<double>(f.max_bits()) + 0.5 * std::log2(static_cast<double>(f.length()));
+  };
+  const double bound_bits = static_cast<double>(b.degree()) * log2_norm2(a) +
+                            static_cast<double>(a.degree()) * log2_norm2(b) + 2.0;
+  FlintInteger r, modulus = FlintInteger::from_i64(1);
+  const fmpz* lead_a = a.v_->coeffs + a.degree();
+  const fmpz* lead_b = b.v_->coeffs + b.degree();
+  mp_limb_t p = UWORD(1) << 62;
+  while (static_cast<double>(fmpz_bits(modulus.get())) <= bound_bits) {
+    if (budget != nullptr) budget->charge(static_cast<uint64_t>(a.degree() + b.degree()));
+    p = n_nextprime(p, 1);
+    // A prime dividing a leading coefficient lowers a degree: its image is
+    // not the resultant's.
+    if (fmpz_fdiv_ui(lead_a, p) == 0 || fmpz_fdiv_ui(lead_b, p) == 0) continue;
+    NmodPoly am(p), bm(p);
+    fmpz_poly_get_nmod_poly(am.get_mutable(), a.v_);
+    fmpz_poly_get_nmod_poly(bm.get_mutable(), b.v_);
+    const mp_limb_t rp = nmod_poly_resultant(am.get(), bm.get());
+    // Residues in [0, modulus) while they are joined; the sign at the end.
+    fmpz_CRT_ui(r.get_mutable(), r.get(), modulus.get(), rp, p, 0);
+    fmpz_mul_ui(modulus.get_mutable(), modulus.get(), p);
+  }
+  FlintInteger twice;
+  fmpz_mul_2exp(twice.get_mutable(), r.get(), 1);
+  if (fmpz_cmp(twice.get(), modulus.get()) > 0) fmpz_sub(r.get_mutable(), r.get(), modulus.get());
   return r;
 }
 

@@ -21,6 +21,7 @@
 #include <utility>
 #include <vector>
 
+#include "core/base/budget.hpp"
 #include "core/flint/integer.hpp"
 
 namespace quorvane {
@@ -80,6 +81,11 @@ class FlintPoly : public FlintOwner<FlintPoly, FmpzPolyOps> {
   // c nonzero and dividing every coefficient (ContractViolation otherwise).
   FlintPoly scalar_divexact(const FlintInteger& c) const;
   static FlintInteger resultant(const FlintPoly& a, const FlintPoly& b);
+  // The same value, one word prime at a time (a resultant modulo each,
+  // joined by the Chinese remainder theorem up to Hadamard's bound), the
+  // budget polled between primes: at degree 2000 the single call above runs
+  // for half a minute without an end Ctrl-C could reach.
+  static FlintInteger resultant(const FlintPoly& a, const FlintPoly& b, Budget* budget);
   FlintPoly derivative() const;
 
   // --- real-root kernels --------------------------------------------------------

@@ -1,5 +1,7 @@
 // Owning handle of a FLINT square matrix of rationals (fmpq_mat), for the
-// characteristic and minimal polynomials of rational matrices.
+// determinant, the inverse and the characteristic and minimal polynomials of
+// rational matrices: each is one value whatever the method, so FLINT's
+// multimodular routines compute it.
 //
 // Contract: a FlintRatMat owns one initialised fmpq_mat, released on
 // destruction (the owner template, core/flint/owner.hpp); it is built from
@@ -9,6 +11,7 @@
 
 #include <flint/fmpq_mat.h>
 
+#include <optional>
 #include <vector>
 
 #include "core/flint/owner.hpp"
@@ -32,6 +35,11 @@ class FlintRatMat : public FlintOwner<FlintRatMat, FmpqMatOps> {
  public:
   // The n×n matrix of these rows (n = rows.size(); each row of length n).
   static FlintRatMat from_square_rows(const std::vector<std::vector<BigRat>>& rows);
+
+  // det M (1 for the 0×0 matrix).
+  BigRat det() const;
+  // M⁻¹ row by row, or absent when M is singular.
+  std::optional<std::vector<std::vector<BigRat>>> inverse() const;
 
   // det(x·I − M), monic of degree n.
   FlintRatPoly charpoly() const;

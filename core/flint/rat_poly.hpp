@@ -26,6 +26,7 @@ namespace quorvane {
 struct FmpqPolyOps {
   using Raw = fmpq_poly_struct;
   QUORVANE_FLINT_VALUE(fmpq_poly)
+  QUORVANE_FLINT_ARITHMETIC(fmpq_poly, add)
   QUORVANE_FLINT_ARITHMETIC(fmpq_poly, sub)
   QUORVANE_FLINT_ARITHMETIC(fmpq_poly, mul)
 };
@@ -42,7 +43,7 @@ class FlintRatPoly : public FlintOwner<FlintRatPoly, FmpqPolyOps> {
   int64_t degree() const noexcept { return fmpq_poly_degree(v_); }
   bool is_zero() const noexcept { return fmpq_poly_length(v_) == 0; }
 
-  // * - and == come with the owner.
+  // + * - and == come with the owner.
 
   struct DivRem;
   // a = q·b + r with deg r < deg b; b nonzero.

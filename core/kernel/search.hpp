@@ -89,4 +89,25 @@ bool search_dag(const ExprPool& pool, ExprId root, Decide&& decide) {
   return search_dag(pool, root, decide, answers);
 }
 
+// A pre-order visit of the powers and calls that e's sums and products hold
+// (the radicals of an expression, say): sums and products are entered, every
+// other kind is not, and a power or call is entered as its visitor answers
+// (LookFirst: a power's base, or a call's one argument; Absent: nothing).
+template <class OnPow, class OnCall>
+void visit_powers_and_calls(const ExprPool& pool, ExprId e, OnPow&& on_pow, OnCall&& on_call) {
+  (void)search_dag(pool, e, [&](ExprId id, const ExprNode& n) {
+    switch (n.kind()) {
+      case NodeKind::Add:
+      case NodeKind::Mul:
+        return SearchAnswer::Look;
+      case NodeKind::Pow:
+        return on_pow(id, n.as<PowNode>());
+      case NodeKind::Func:
+        return on_call(id, n.as<FuncNode>());
+      default:
+        return SearchAnswer::Absent;
+    }
+  });
+}
+
 }  // namespace quorvane

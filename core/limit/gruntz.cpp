@@ -100,8 +100,22 @@ ExprId exp_log_powers(ExprPool& pool, ExprId e, ExprId var, std::unordered_map<E
   } else if (const auto* f = node.get_if<FuncNode>()) {
     std::vector<ExprId> args;
     for (ExprId a : f->args) args.push_back(exp_log_powers(pool, a, var, memo));
-    // A root of the variable is an exponential of its logarithm too.
-    if (f->name == "sqrt" && args.size() == 1 && contains_var(pool, args[0], var)) {
+    const bool in_var = args.size() == 1 && contains_var(pool, args[0], var);
+    // The hyperbolic functions are sums of exponentials: sinh(x)·exp(−x)
+    // tends to 1/2, which it would not if sinh(x) were a coefficient.
+    if (in_var && (f->name == "sinh" || f->name == "cosh")) {
+      const ExprId up = pool.func("exp", {args[0]});
+      const ExprId down = pool.func("exp", {pool.mul({pool.integer_i32(-1), args[0]})});
+      const ExprId sign = pool.integer_i32(f->name == "sinh" ? -1 : 1);
+      out = pool.mul({pool.rational(BigInt(1), BigInt(2)), pool.add({up, pool.mul({sign, down})})});
+    } else if (in_var && f->name == "tanh") {
+      // tanh a = 1 − 2/(exp(2a) + 1)
+      const ExprId twice = pool.func("exp", {pool.mul({pool.integer_i32(2), args[0]})});
+      out = pool.add({pool.integer_i32(1),
+                      pool.mul({pool.integer_i32(-2), pool.pow(pool.add({twice, pool.integer_i32(1)}),
+                                                               pool.integer_i32(-1))})});
+    } else if (f->name == "sqrt" && in_var) {
+      // A root of the variable is an exponential of its logarithm too.
       out = pool.func("exp", {pool.mul({pool.rational(BigInt(1), BigInt(2)), pool.func("log", {args[0]})})});
     } else {
       out = pool.func(f->name, std::move(args));
@@ -112,21 +126,53 @@ ExprId exp_log_powers(ExprPool& pool, ExprId e, ExprId var, std::unordered_map<E
 }
 
 
+// Calls that stay bounded whatever their argument does.
+bool is_bounded_call(std::string_view name) {
+  return name == "sin" || name == "cos" || name == "atan" || name == "erf" || name == "erfc" || name == "sign";
+}
+
+bool tends_to_finite_value(ExprPool& pool, ExprId a, ExprId var, Budget* budget) {
+  const std::optional<ExprId> l = try_limit_at_plus_infinity(pool, a, var, budget);
+  return l && !is_any_infinity_symbol(pool, *l) && !is_any_neg_infinity(pool, *l);
+}
+
+// Appends the exp nodes whose arguments tend to ±∞. Sets `wild` when the
+// expression holds what the comparison of growth cannot place below ω: an
+// exp whose argument has no limit; a call other than exp, log and sqrt
+// whose argument does not tend to a finite value (gamma(x), tan(x),
+// floor(x) at infinity), except a bounded call (sin x) standing as a factor
+// or term of the whole expression, where it never changes which power of ω
+// leads (1/cos(x) or exp(x·sin(x)) it would); or a node such as a
+// Piecewise in x. `bounded_ok` says whether this node is such a factor or
+// term.
 void collect_exp_nodes(ExprPool& pool, ExprId e, ExprId var, std::vector<MrvEntry>& out,
-                       std::unordered_set<ExprId>& seen, Budget* budget) {
-  if (!seen.insert(e).second) return;
+                       std::unordered_set<uint64_t>& seen, bool bounded_ok, bool& wild, Budget* budget) {
+  if (!contains_var(pool, e, var)) return;
+  // A node met again as a factor needs no second look; met first as one
+  // and later elsewhere, it is looked at again under the stricter rule.
+  if (!seen.insert(uint64_t{e} * 2 + (bounded_ok ? 1 : 0)).second) return;
   const ExprNode node = pool.node(e);
   if (const auto* f = node.get_if<FuncNode>()) {
     if (f->name == "exp" && f->args.size() == 1) {
       const ExprId g = f->args[0];
-      if (contains_var(pool, g, var)) {
-        const std::optional<ExprId> l = try_limit_at_plus_infinity(pool, g, var, budget);
-        if (l && (is_any_infinity_symbol(pool, *l) || is_any_neg_infinity(pool, *l))) out.push_back({e, g});
+      const std::optional<ExprId> l = try_limit_at_plus_infinity(pool, g, var, budget);
+      const bool listed = std::any_of(out.begin(), out.end(), [&](const MrvEntry& m) { return m.exp_node == e; });
+      if (!listed && l && (is_any_infinity_symbol(pool, *l) || is_any_neg_infinity(pool, *l))) out.push_back({e, g});
+      if (!l) wild = true;
+    } else if (f->name != "log" && f->name != "sqrt" && !(bounded_ok && is_bounded_call(f->name))) {
+      for (ExprId a : f->args) {
+        if (contains_var(pool, a, var) && !tends_to_finite_value(pool, a, var, budget)) wild = true;
       }
     }
-    for (ExprId a : f->args) collect_exp_nodes(pool, a, var, out, seen, budget);
-  } else if (node.get_if<AddNode>() || node.get_if<MulNode>() || node.get_if<PowNode>()) {
-    for (ExprId c : children(pool, e)) collect_exp_nodes(pool, c, var, out, seen, budget);
+    for (ExprId a : f->args) collect_exp_nodes(pool, a, var, out, seen, false, wild, budget);
+  } else if (node.get_if<AddNode>() || node.get_if<MulNode>()) {
+    for (ExprId c : children(pool, e)) collect_exp_nodes(pool, c, var, out, seen, bounded_ok, wild, budget);
+  } else if (const auto* p = node.get_if<PowNode>()) {
+    const std::optional<BigRat> u = rational_value(pool, p->exponent);
+    collect_exp_nodes(pool, p->base, var, out, seen, bounded_ok && u && u->sign() > 0, wild, budget);
+    collect_exp_nodes(pool, p->exponent, var, out, seen, false, wild, budget);
+  } else if (e != var) {
+    wild = true;
   }
 }
 
@@ -138,24 +184,85 @@ std::vector<MrvEntry> mrv_retain_undominated(const std::vector<MrvEntry>& entrie
   return out;
 }
 
+// e expanded, with like terms collected over their rational coefficients:
+// the default rules collect only integer ones, and log(x)/2 − log(x)/2 in
+// a cofactor must be seen to vanish.
+ExprId expanded(ExprPool& pool, ExprId e, Budget* budget) {
+  const ExprId s = simplify_expanded(e, pool, budget).value;
+  const auto* sum = pool.node(s).get_if<AddNode>();
+  if (sum == nullptr) return s;
+  std::vector<ExprId> order;
+  std::unordered_map<ExprId, BigRat> coefficient;
+  for (ExprId t : sum->terms) {
+    BigRat c(BigInt(1));
+    std::vector<ExprId> rest;
+    for (ExprId f : flatten_factors(pool, t)) {
+      if (std::optional<BigRat> q = rational_value(pool, f)) {
+        c *= *q;
+      } else {
+        rest.push_back(f);
+      }
+    }
+    const ExprId key = rest.empty() ? pool.integer_i32(1) : rest.size() == 1 ? rest[0] : pool.mul(std::move(rest));
+    auto [it, fresh] = coefficient.try_emplace(key, BigRat(BigInt(0)));
+    if (fresh) order.push_back(key);
+    it->second += c;
+  }
+  if (order.size() == sum->terms.size()) return s;
+  std::vector<ExprId> terms;
+  for (ExprId key : order) {
+    const BigRat& c = coefficient.at(key);
+    if (c.is_zero()) continue;
+    terms.push_back(pool.mul({pool.rational(c.numerator(), c.denominator()), key}));
+  }
+  if (terms.empty()) return pool.integer_i32(0);
+  return simplified(pool, terms.size() == 1 ? terms[0] : pool.add(std::move(terms)), budget);
+}
+
+std::optional<std::pair<ExprId, BigRat>> leading_term(ExprPool& pool, ExprId u, ExprId w, Budget* budget);
+
+// The representative ω with log ω = S, in which the rewritten expression is
+// expanded.
+struct Representative {
+  ExprId w;
+  ExprId s;
+};
+
+// log A with A = c·ω^k·(1 + o(1)) is log c + k·S + log(A/(c·ω^k)): the
+// logarithm of a sum that holds ω^(-1) (log(ω^(-1) + 1) after x → exp(x))
+// has no expansion in ω, its split form has. Only for a coefficient known
+// to be positive; any other log stays as it is.
+std::optional<ExprId> split_log(ExprPool& pool, ExprId a, const Representative& r, Budget* budget) {
+  if (!contains_var(pool, a, r.w)) return std::nullopt;
+  const std::optional<std::pair<ExprId, BigRat>> lead = leading_term(pool, a, r.w, budget);
+  if (!lead || lead->second.is_zero() || !lead->second.is_integer()) return std::nullopt;
+  const ExprId c = lead->first;
+  if (known_sign(pool, c) != int8_t{1}) return std::nullopt;
+  const ExprId k = pool.integer(lead->second.numerator());
+  const ExprId rest = expanded(
+      pool, pool.mul({a, pool.pow(r.w, pool.integer(-lead->second.numerator())), pool.pow(c, pool.integer_i32(-1))}),
+      budget);
+  return expanded(pool, pool.add({pool.func("log", {c}), pool.mul({k, r.s}), pool.func("log", {rest})}), budget);
+}
+
 ExprId gruntz_substitute(ExprPool& pool, ExprId e, const std::unordered_map<ExprId, ExprId>& map,
-                         std::unordered_map<ExprId, ExprId>& memo, Budget* budget) {
+                         std::unordered_map<ExprId, ExprId>& memo, const Representative& r, Budget* budget) {
   if (auto it = map.find(e); it != map.end()) return it->second;
   if (auto it = memo.find(e); it != memo.end()) return it->second;
   const ExprNode node = pool.node(e);
   ExprId out = e;
   if (const auto* a = node.get_if<AddNode>()) {
     std::vector<ExprId> terms;
-    for (ExprId t : a->terms) terms.push_back(gruntz_substitute(pool, t, map, memo, budget));
+    for (ExprId t : a->terms) terms.push_back(gruntz_substitute(pool, t, map, memo, r, budget));
     std::stable_sort(terms.begin(), terms.end());
     out = simplified(pool, pool.intern(ExprNode{AddNode{std::move(terms)}}), budget);
   } else if (const auto* m = node.get_if<MulNode>()) {
     std::vector<ExprId> factors;
-    for (ExprId f : m->factors) factors.push_back(gruntz_substitute(pool, f, map, memo, budget));
+    for (ExprId f : m->factors) factors.push_back(gruntz_substitute(pool, f, map, memo, r, budget));
     out = simplified(pool, pool.mul(std::move(factors)), budget);
   } else if (const auto* p = node.get_if<PowNode>()) {
-    const ExprId b = gruntz_substitute(pool, p->base, map, memo, budget);
-    const ExprId t = gruntz_substitute(pool, p->exponent, map, memo, budget);
+    const ExprId b = gruntz_substitute(pool, p->base, map, memo, r, budget);
+    const ExprId t = gruntz_substitute(pool, p->exponent, map, memo, r, budget);
     if (const auto* inner = pool.node(b).get_if<PowNode>()) {
       const ExprId base = inner->base;
       const ExprId exponent = simplified(pool, pool.mul({inner->exponent, t}), budget);
@@ -165,14 +272,16 @@ ExprId gruntz_substitute(ExprPool& pool, ExprId e, const std::unordered_map<Expr
     }
   } else if (const auto* f = node.get_if<FuncNode>()) {
     std::vector<ExprId> args;
-    for (ExprId a : f->args) args.push_back(gruntz_substitute(pool, a, map, memo, budget));
-    out = simplified(pool, pool.func(f->name, std::move(args)), budget);
+    for (ExprId a : f->args) args.push_back(gruntz_substitute(pool, a, map, memo, r, budget));
+    std::optional<ExprId> split;
+    if (f->name == "log" && args.size() == 1) split = split_log(pool, args[0], r, budget);
+    out = split ? *split : simplified(pool, pool.func(f->name, std::move(args)), budget);
   }
   memo.emplace(e, out);
   return out;
 }
 
-bool has_exp_or_log_of(const ExprPool& pool, ExprId e, ExprId var) {
+bool has_call_of(const ExprPool& pool, ExprId e, ExprId var, bool exp_too) {
   std::unordered_set<ExprId> seen;
   std::vector<ExprId> stack{e};
   while (!stack.empty()) {
@@ -180,7 +289,7 @@ bool has_exp_or_log_of(const ExprPool& pool, ExprId e, ExprId var) {
     stack.pop_back();
     if (!seen.insert(id).second) continue;
     const auto* f = pool.node(id).get_if<FuncNode>();
-    if (f != nullptr && f->args.size() == 1 && (f->name == "exp" || f->name == "log") &&
+    if (f != nullptr && f->args.size() == 1 && ((exp_too && f->name == "exp") || f->name == "log") &&
         contains_var(pool, f->args[0], var))
       return true;
     for (ExprId c : children(pool, id)) stack.push_back(c);
@@ -199,6 +308,15 @@ ExprId move_up(ExprPool& pool, ExprId g, ExprId var, Budget* budget) {
   }();
   const ExprId up = substitute(pool, g, {{var, pool.func("exp", {var})}}, budget);
   return simplify_with(up, pool, rules, SimplifyConfig{}, budget).value;
+}
+
+// The limit of g(exp(x)), by the whole driver: a polynomial or a rational
+// function of x that comes down from log x is the change of variable's
+// (3·log x is 3x one level up). No result when the nesting is used up or
+// that limit fails.
+std::optional<ExprId> limit_one_level_up(ExprPool& pool, ExprId g, ExprId var, Budget* budget) {
+  if (t_nesting >= kMaxGruntzNesting) return std::nullopt;
+  return try_limit_at_plus_infinity(pool, move_up(pool, g, var, budget), var, budget);
 }
 
 // The first coefficient of the expansion in w that is not zero, with its
@@ -220,15 +338,111 @@ std::optional<std::pair<ExprId, BigRat>> leading_term(ExprPool& pool, ExprId u, 
   return std::nullopt;
 }
 
+// One exp(Y) of the most rapidly varying set as exp(rest)·ω^c.
+struct MrvRewrite {
+  ExprId exp_node;
+  ExprId c;
+  std::optional<ExprId> rest;
+};
+
+bool holds_other_entry(const ExprPool& pool, const MrvEntry& e, const std::vector<MrvEntry>& mrv) {
+  return std::any_of(mrv.begin(), mrv.end(), [&](const MrvEntry& o) {
+    return o.exp_node != e.exp_node && contains_var(pool, e.argument, o.exp_node);
+  });
+}
+
+// ω and S = log ω, taken from an innermost entry (one whose argument holds
+// no other entry of the set), so that every other entry's cofactor is
+// written in entries already rewritten; ω is that entry itself when its
+// argument tends to −∞, else exp(−argument). A set whose entries all hold
+// one another (no innermost) falls back to the first entry.
+std::optional<Representative> representative(ExprPool& pool, const std::vector<MrvEntry>& mrv, ExprId var,
+                                              Budget* budget) {
+  const MrvEntry* chosen = &mrv[0];
+  for (const MrvEntry& entry : mrv) {
+    if (!holds_other_entry(pool, entry, mrv)) {
+      chosen = &entry;
+      break;
+    }
+  }
+  if (is_any_neg_infinity(pool, limit_at_plus_infinity(pool, chosen->argument, var, budget)))
+    return Representative{chosen->exp_node, chosen->argument};
+  const ExprId s = expanded(pool, pool.mul({pool.integer_i32(-1), chosen->argument}), budget);
+  return Representative{simplified(pool, pool.func("exp", {s}), budget), s};
+}
+
+// Whether exp(S) grows like a power of the variable (S/log x has a finite
+// limit). Only an S holding a logarithm can.
+bool in_class_of_variable(ExprPool& pool, ExprId s, ExprId var, Budget* budget) {
+  if (!has_call_of(pool, s, var, false)) return false;
+  const std::optional<ExprId> q =
+      try_limit_at_plus_infinity(pool, quotient_simplify(pool, s, pool.func("log", {var}), budget), var, budget);
+  return q && !is_any_infinity_symbol(pool, *q) && !is_any_neg_infinity(pool, *q);
+}
+
+// Rational powers of ω (exp(x) as ω^(−1/2) when ω = exp(−2x)) have no
+// expansion in ω; with ω^(1/L), L the common denominator, all are integers.
+void refine_to_integer_powers(ExprPool& pool, Representative& rep, std::vector<MrvRewrite>& rewrites,
+                              Budget* budget) {
+  BigInt l(1);
+  for (const MrvRewrite& rw : rewrites) {
+    const std::optional<BigRat> c = rational_value(pool, rw.c);
+    if (!c) return;
+    l = BigInt::lcm(l, c->denominator());
+  }
+  if (l == BigInt(1)) return;
+  const ExprId scale = pool.integer(l);
+  rep.s = expanded(pool, pool.mul({rep.s, pool.pow(scale, pool.integer_i32(-1))}), budget);
+  rep.w = simplified(pool, pool.func("exp", {rep.s}), budget);
+  for (MrvRewrite& rw : rewrites) rw.c = simplified(pool, pool.mul({rw.c, scale}), budget);
+}
+
+// The map exp node → exp(rest)·ω^c, each cofactor itself rewritten: an
+// entry is resolved once the entries its cofactor holds are. None when a
+// cofactor holds an entry that never resolves.
+std::optional<std::unordered_map<ExprId, ExprId>> resolve_rewrites(ExprPool& pool, const Representative& rep,
+                                                                  const std::vector<MrvRewrite>& rewrites,
+                                                                  Budget* budget) {
+  std::unordered_map<ExprId, ExprId> map;
+  std::vector<const MrvRewrite*> pending;
+  for (const MrvRewrite& rw : rewrites) pending.push_back(&rw);
+  while (!pending.empty()) {
+    std::vector<const MrvRewrite*> left;
+    for (const MrvRewrite* rw : pending) {
+      const bool ready = !rw->rest || std::none_of(pending.begin(), pending.end(), [&](const MrvRewrite* o) {
+        return o != rw && contains_var(pool, *rw->rest, o->exp_node);
+      });
+      if (!ready) {
+        left.push_back(rw);
+        continue;
+      }
+      const ExprId power = simplified(pool, pool.pow(rep.w, rw->c), budget);
+      if (!rw->rest) {
+        map[rw->exp_node] = power;
+        continue;
+      }
+      std::unordered_map<ExprId, ExprId> memo;
+      const ExprId rest =
+          expanded(pool, gruntz_substitute(pool, *rw->rest, map, memo, rep, budget), budget);
+      map[rw->exp_node] = simplified(pool, pool.mul({pool.func("exp", {rest}), power}), budget);
+    }
+    if (left.size() == pending.size()) return std::nullopt;
+    pending = std::move(left);
+  }
+  return map;
+}
+
 std::optional<ExprId> gruntz_body(ExprPool& pool, ExprId expr, ExprId var, Budget* budget) {
   std::unordered_map<ExprId, ExprId> power_memo;
   const ExprId g = gruntz_simplify(pool, exp_log_powers(pool, expr, var, power_memo), budget);
   std::vector<MrvEntry> candidates;
-  std::unordered_set<ExprId> seen;
-  collect_exp_nodes(pool, g, var, candidates, seen, budget);
+  std::unordered_set<uint64_t> seen;
+  bool wild = false;
+  collect_exp_nodes(pool, g, var, candidates, seen, true, wild, budget);
+  if (wild) return std::nullopt;
   if (candidates.empty()) {
-    if (has_exp_or_log_of(pool, g, var) && t_nesting < kMaxGruntzNesting) {
-      if (std::optional<ExprId> up = gruntz_limit(pool, move_up(pool, g, var, budget), var, budget)) return up;
+    if (has_call_of(pool, g, var, true)) {
+      if (std::optional<ExprId> up = limit_one_level_up(pool, g, var, budget)) return up;
     }
     if (g == expr) return std::nullopt;
     return limit_at_plus_infinity(pool, g, var, budget);
@@ -246,42 +460,39 @@ std::optional<ExprId> gruntz_body(ExprPool& pool, ExprId expr, ExprId var, Budge
   const std::vector<MrvEntry> mrv = mrv_retain_undominated(candidates, dominated);
   if (mrv.empty()) return std::nullopt;
 
-  std::optional<ExprId> omega, log_omega;
-  for (const MrvEntry& entry : mrv) {
-    if (is_any_neg_infinity(pool, limit_at_plus_infinity(pool, entry.argument, var, budget))) {
-      omega = entry.exp_node;
-      log_omega = entry.argument;
-      break;
-    }
-  }
-  if (!omega) {
-    log_omega = simplify_expanded(pool.mul({pool.integer_i32(-1), mrv[0].argument}), pool, budget).value;
-    omega = simplified(pool, pool.func("exp", {*log_omega}), budget);
-  }
-  const ExprId w = *omega, s = *log_omega;
+  std::optional<Representative> rep = representative(pool, mrv, var, budget);
+  if (!rep) return std::nullopt;
 
-  // exp(Y) = exp(Y − c·S)·w^c with c = lim Y/S: the cofactor is kept, so
-  // exp(x + 1) becomes e·w^(−1), not w^(−1).
-  std::unordered_map<ExprId, ExprId> rewrite;
+  // The class of x itself (an exp of c·log x, as roots of x are): x must
+  // take part in the comparison, which it does one level up, where it is
+  // exp(x) and log x is x.
+  if (t_nesting < kMaxGruntzNesting && in_class_of_variable(pool, rep->s, var, budget)) {
+    if (std::optional<ExprId> up = limit_one_level_up(pool, g, var, budget)) return up;
+  }
+
+  // exp(Y) = exp(Y − c·S)·ω^c with c = lim Y/S: the cofactor is kept, so
+  // exp(x + 1) becomes e·ω^(−1), not ω^(−1).
+  std::vector<MrvRewrite> rewrites;
   for (const MrvEntry& entry : mrv) {
-    if (entry.exp_node == w) {
-      rewrite[entry.exp_node] = w;
-    } else if (entry.argument == s) {
-      rewrite[entry.exp_node] = simplified(pool, pool.pow(w, pool.integer_i32(1)), budget);
-    } else {
+    MrvRewrite rw{entry.exp_node, pool.integer_i32(1), std::nullopt};
+    if (entry.exp_node != rep->w && entry.argument != rep->s) {
       const std::optional<ExprId> c =
-          try_limit_at_plus_infinity(pool, quotient_simplify(pool, entry.argument, s, budget), var, budget);
+          try_limit_at_plus_infinity(pool, quotient_simplify(pool, entry.argument, rep->s, budget), var, budget);
       if (!c) return std::nullopt;
+      rw.c = *c;
       // Expanded, so that x − (x + 1) is seen to be the constant −1.
       const ExprId rest =
-          simplify_expanded(pool.add({entry.argument, pool.mul({pool.integer_i32(-1), *c, s})}), pool, budget).value;
-      const ExprId power = pool.pow(w, *c);
-      rewrite[entry.exp_node] = simplified(
-          pool, is_exact_zero(pool, rest) ? power : pool.mul({pool.func("exp", {rest}), power}), budget);
+          expanded(pool, pool.add({entry.argument, pool.mul({pool.integer_i32(-1), *c, rep->s})}), budget);
+      if (!is_exact_zero(pool, rest)) rw.rest = rest;
     }
+    rewrites.push_back(rw);
   }
+  refine_to_integer_powers(pool, *rep, rewrites, budget);
+  const std::optional<std::unordered_map<ExprId, ExprId>> rewrite = resolve_rewrites(pool, *rep, rewrites, budget);
+  if (!rewrite) return std::nullopt;
+  const ExprId w = rep->w;
   std::unordered_map<ExprId, ExprId> memo;
-  const ExprId u = gruntz_substitute(pool, g, rewrite, memo, budget);
+  const ExprId u = gruntz_substitute(pool, g, *rewrite, memo, *rep, budget);
   const std::optional<std::pair<ExprId, BigRat>> lead = leading_term(pool, u, w, budget);
   if (!lead) return std::nullopt;
   const BigRat& q = lead->second;

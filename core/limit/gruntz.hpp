@@ -13,11 +13,19 @@
 //   earlier value on every way out, exceptions included.
 // - Powers a^b whose exponent depends on the variable, and roots of
 //   expressions in it, are read exp(b·log a) first. When no exp qualifies
-//   but an exp or log of the variable is there, the variable is moved up a
-//   level (x → exp(x), log(exp(x)) = x), so log x and x itself take part.
-// - The algorithm is reduced: only exp nodes enter the comparison, never x
-//   itself, so a limit whose answer needs x compared with an exp of a
-//   logarithmic argument may give no result.
+//   but an exp or log of the variable is there, or when the most rapidly
+//   varying set grows like a power of x (S/log x has a finite limit), the
+//   variable is moved up a level (x → exp(x), log(exp(x)) = x), so log x
+//   and x itself take part in the comparison.
+// - Only what the comparison of growth can rank is read: sinh, cosh and
+//   tanh are rewritten as exponentials; a call other than exp, log and sqrt
+//   whose argument does not tend to a finite value (gamma(x), tan(x)), a
+//   bounded call (sin x) anywhere but as a factor or term of the whole, or
+//   an exp whose argument has no limit gives no result, never a guess.
+// - ω comes from an innermost entry (its argument holds no other entry), so
+//   each cofactor exp(Y − c·S) is itself rewritten in ω; rational c are made
+//   integers by taking ω^(1/L); log of a rewritten sum splits off its
+//   leading power (log(ω^(-1) + 1) = −S + log(1 + ω)).
 // - The sign of an infinite leading term is its coefficient's sign at
 //   infinity: a coefficient whose sign is unknown gives no result, never a
 //   guessed +∞.

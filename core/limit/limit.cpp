@@ -10,6 +10,7 @@
 #include "core/kernel/subs.hpp"
 #include "core/limit/gruntz.hpp"
 #include "core/limit/strategies.hpp"
+#include "core/simplify/const_fold.hpp"
 #include "core/simplify/engine.hpp"
 
 namespace quorvane {
@@ -55,6 +56,31 @@ ExprId interned_sorted_add(ExprPool& pool, std::vector<ExprId> terms) {
   return pool.intern(ExprNode{AddNode{std::move(terms)}});
 }
 
+// Further odd calls that vanish at zero; a limit value shows 0, not sqrt(0).
+bool is_zero_at_zero(std::string_view name) {
+  return name == "sqrt" || name == "abs" || name == "asin" || name == "atan" || name == "tanh" || name == "erf";
+}
+
+// An exact number to an integer power as the number it is (2^-1 is 1/2),
+// which the default simplifier leaves as a power; huge powers stay.
+std::optional<ExprId> folded_rational_power(ExprPool& pool, ExprId base, ExprId exponent) {
+  const std::optional<BigRat> q = rational_value(pool, base);
+  const std::optional<BigInt> k = integer_value(pool, exponent);
+  if (!q || !k || q->is_zero() || !k->fits_i64()) return std::nullopt;
+  const BigInt magnitude = k->sign() < 0 ? -*k : *k;
+  if (!magnitude.fits_u64()) return std::nullopt;
+  const uint64_t m = magnitude.to_u64();
+  const size_t bits = std::max(q->numerator().bit_length(), q->denominator().bit_length());
+  if (static_cast<unsigned __int128>(bits) * m > kMaxFoldedPowerBits) return std::nullopt;
+  BigInt num = BigInt::pow(q->numerator(), m), den = BigInt::pow(q->denominator(), m);
+  if (k->sign() < 0) std::swap(num, den);
+  if (den.sign() < 0) {
+    num = -num;
+    den = -den;
+  }
+  return pool.rational(std::move(num), std::move(den));
+}
+
 ExprId tidy_rec(ExprPool& pool, ExprId s, std::unordered_map<ExprId, ExprId>& memo, Budget* budget) {
   if (auto it = memo.find(s); it != memo.end()) return it->second;
   charge(budget);
@@ -71,16 +97,23 @@ ExprId tidy_rec(ExprPool& pool, ExprId s, std::unordered_map<ExprId, ExprId>& me
   } else if (const auto* p = node.get_if<PowNode>()) {
     const ExprId b = tidy_rec(pool, p->base, memo, budget);
     const ExprId e = tidy_rec(pool, p->exponent, memo, budget);
-    out = is_exact_one_number(pool, simplified(pool, b, budget)) ? pool.integer_i32(1)
-                                                                 : simplified(pool, pool.pow(b, e), budget);
+    if (is_exact_one_number(pool, simplified(pool, b, budget))) {
+      out = pool.integer_i32(1);
+    } else if (std::optional<ExprId> folded = folded_rational_power(pool, b, e)) {
+      out = *folded;
+    } else {
+      out = simplified(pool, pool.pow(b, e), budget);
+    }
   } else if (const auto* f = node.get_if<FuncNode>()) {
     std::vector<ExprId> args;
     for (ExprId a : f->args) args.push_back(tidy_rec(pool, a, memo, budget));
     if (args.size() == 1 && is_zero_simplified(pool, args[0], budget)) {
       const std::string& n = f->name;
-      if (n == "sin" || n == "tan" || n == "sinh") out = pool.integer_i32(0);
+      if (n == "sin" || n == "tan" || n == "sinh" || is_zero_at_zero(n)) out = pool.integer_i32(0);
       else if (n == "cos" || n == "cosh" || n == "exp") out = pool.integer_i32(1);
       else out = simplified(pool, pool.func(n, std::move(args)), budget);
+    } else if (args.size() == 1 && f->name == "log" && is_exact_one_number(pool, simplified(pool, args[0], budget))) {
+      out = pool.integer_i32(0);
     } else {
       out = simplified(pool, pool.func(f->name, std::move(args)), budget);
     }
@@ -109,6 +142,92 @@ bool zero_division_rec(ExprPool& pool, ExprId e, std::unordered_map<ExprId, bool
   memo.emplace(e, found);
   return found;
 }
+
+// Whether the value at the point of a call or power in the variable is not
+// its limit there: a pole (log 0, 0^-k, gamma at a non-positive integer,
+// tan where cos vanishes), a jump (sign, floor, ceil, round at their steps,
+// atan2 on its cut), a branch we cannot read (a Piecewise), or an exponent
+// or base that itself divides by zero ((1 + x)^(1/x) at 0 is e, not 1).
+// Where base and exponent both vanish without a pole, their powers vanish
+// like powers of the distance and the value 1 is the limit (x^x).
+// Substitution is only sound where every such node is continuous.
+class SubstitutionGuard {
+ public:
+  SubstitutionGuard(ExprPool& pool, ExprId var, ExprId point, Budget* budget)
+      : pool_(pool), var_(var), point_(point), budget_(budget) {}
+
+  bool continuous(ExprId e) {
+    if (!contains_var(pool_, e, var_)) return true;
+    if (auto it = memo_.find(e); it != memo_.end()) return it->second;
+    const bool ok = node_continuous(e);
+    memo_.emplace(e, ok);
+    return ok;
+  }
+
+ private:
+  ExprId at_point(ExprId e) { return substitute_simplify(pool_, e, var_, point_, budget_); }
+  bool vanishes(ExprId v) { return is_zero_simplified(pool_, v, budget_); }
+
+  bool node_continuous(ExprId e) {
+    const ExprNode node = pool_.node(e);
+    if (node.get_if<PiecewiseNode>()) return false;
+    for (ExprId c : children(pool_, e)) {
+      if (!continuous(c)) return false;
+    }
+    if (const auto* p = node.get_if<PowNode>()) {
+      const ExprId b = at_point(p->base), x = at_point(p->exponent);
+      if (has_zero_division(pool_, b, budget_) || has_zero_division(pool_, x, budget_)) return false;
+      if (!vanishes(b)) return true;
+      // 0^0 with both sides free of poles vanishing like powers: x^x → 1.
+      if (vanishes(x)) return true;
+      const std::optional<BigRat> r = rational_value(pool_, x);
+      return r && r->sign() > 0;
+    }
+    const auto* f = node.get_if<FuncNode>();
+    if (f == nullptr) return true;
+    std::vector<ExprId> args;
+    for (ExprId a : f->args) {
+      args.push_back(at_point(a));
+      if (has_zero_division(pool_, args.back(), budget_)) return false;
+    }
+    const std::string& name = f->name;
+    if (args.size() == 1) {
+      const ExprId a = args[0];
+      const std::optional<BigRat> q = rational_value(pool_, a);
+      if (name == "log") return !vanishes(a);
+      if (name == "sign") return known_sign(pool_, a).has_value();
+      if (name == "floor" || name == "ceil") return q && !q->is_integer();
+      if (name == "round") return q && !(*q + *q).is_integer();
+      if (name == "gamma") return !(q && q->is_integer() && q->sign() <= 0);
+      if (name == "tan") {
+        if (!occurs_any_symbol(a)) {
+          const std::optional<ArbBall> c = BallEvaluator(kSignBallPrecision).eval(pool_.func("cos", {a}), pool_);
+          return c && !c->contains_zero();
+        }
+        return true;
+      }
+      if (name == "elliptic_k") return !is_exact_one_number(pool_, a);
+    }
+    if (name == "atan2" && args.size() == 2) return !vanishes(args[0]) || known_sign(pool_, args[1]) == int8_t{1};
+    if (name.rfind("elliptic_", 0) == 0) {
+      return std::none_of(args.begin(), args.end(), [&](ExprId a) { return is_exact_one_number(pool_, a); });
+    }
+    return true;
+  }
+
+  bool occurs_any_symbol(ExprId e) {
+    if (pool_.kind(e) == NodeKind::Symbol) return true;
+    for (ExprId c : children(pool_, e)) {
+      if (occurs_any_symbol(c)) return true;
+    }
+    return false;
+  }
+
+  ExprPool& pool_;
+  ExprId var_, point_;
+  Budget* budget_;
+  std::unordered_map<ExprId, bool> memo_;
+};
 
 }  // namespace
 
@@ -291,7 +410,7 @@ ExprId limit_rec(ExprPool& pool, ExprId expr, ExprId var, ExprId point, LimitDir
     const bool zero_times_pole =
         std::any_of(factors.begin(), factors.end(), [&](ExprId f) { return is_zero_factor(pool, f); }) &&
         std::any_of(factors.begin(), factors.end(), [&](ExprId f) { return has_zero_division(pool, f, budget); });
-    if (!zero_times_pole) {
+    if (!zero_times_pole && SubstitutionGuard(pool, var, point, budget).continuous(expr)) {
       const ExprId w = tidy_limit_value(pool, simplified(pool, v, budget), budget);
       if (!contains_var(pool, w, var) && !has_zero_division(pool, w, budget)) return w;
     }

@@ -1,8 +1,11 @@
 // The determinant: cofactor expansion for small symbolic matrices, fraction-
 // free elimination for rational ones and for larger symbolic ones.
 #include <algorithm>
+#include <cmath>
+#include <string>
 
 #include "core/algebra/fraction_free.hpp"
+#include "core/algebra/size_caps.hpp"
 #include "core/base/contract.hpp"
 #include "core/kernel/queries.hpp"
 #include "core/matrix/expr_arith.hpp"
@@ -45,6 +48,60 @@ ExprId cofactor_determinant(const Matrix& a, size_t first_row, const std::vector
   return simplified(pool.add(std::move(terms)), pool, budget);
 }
 
+// log2(2^a + 2^b) without leaving the double range.
+double log2_add(double a, double b) {
+  if (a < b) std::swap(a, b);
+  return std::isinf(b) ? a : a + std::log2(1.0 + std::exp2(b - a));
+}
+
+// Refuses, before any elimination, a determinant whose coefficients could
+// pass the size cap (kMaxPowerBits). Its terms are bounded by the monomials
+// within the degree sums of the rows and by the product of the row (and of
+// the column) term counts; its coefficient 1-norm by the product of the row
+// 1-norms. Bareiss's intermediate entries are minors, bounded the same way,
+// so a determinant past this estimate would be refused at some step anyway,
+// after minutes of work: 16 rows in 13 symbols passes it, 24 rows in 3 does
+// not.
+void check_determinant_size(const std::vector<MultiPoly>& entries, size_t n) {
+  const size_t nvars = entries.front().flint().nvars();
+  std::vector<uint64_t> degrees(nvars, 0);
+  uint64_t total = 0;
+  double log2_row_terms = 0.0, log2_norm = 0.0;
+  std::vector<double> log2_col_terms(n, -INFINITY);
+  for (size_t i = 0; i < n; ++i) {
+    std::vector<uint64_t> row_degrees(nvars, 0);
+    uint64_t row_total = 0;
+    double row_terms = -INFINITY, row_norm = -INFINITY;
+    for (size_t j = 0; j < n; ++j) {
+      const FlintMpoly& e = entries[i * n + j].flint();
+      if (e.is_zero()) continue;
+      const std::vector<uint64_t> d = e.degrees();
+      for (size_t v = 0; v < nvars; ++v) row_degrees[v] = std::max(row_degrees[v], d[v]);
+      row_total = std::max(row_total, e.total_degree());
+      const double terms = std::log2(static_cast<double>(e.length()));
+      row_terms = log2_add(row_terms, terms);
+      log2_col_terms[j] = log2_add(log2_col_terms[j], terms);
+      row_norm = log2_add(row_norm, terms + static_cast<double>(e.max_bits()));
+    }
+    if (std::isinf(row_terms)) return;  // a zero row: the determinant is 0
+    for (size_t v = 0; v < nvars; ++v) degrees[v] += row_degrees[v];
+    total += row_total;
+    log2_row_terms += row_terms;
+    log2_norm += row_norm;
+  }
+  double log2_col_product = 0.0;
+  for (double c : log2_col_terms) log2_col_product += c;
+  const double log2_monomials = std::log2(static_cast<double>(monomial_count_bound(degrees.data(), nvars, total)));
+  const double log2_terms = std::min({log2_monomials, log2_row_terms, log2_col_product});
+  const double log2_bits = log2_terms + std::log2(log2_norm + 1.0);
+  if (log2_bits > std::log2(static_cast<double>(kMaxPowerBits))) {
+    throw LimitExceeded("determinant: its polynomial would need up to about " +
+                        bits_estimate_text(std::exp2(log2_bits)) + " bits of coefficients (up to " +
+                        bits_estimate_text(std::exp2(log2_terms)) + " terms), above the cap of " +
+                        std::to_string(kMaxPowerBits) + " bits");
+  }
+}
+
 }  // namespace
 
 ExprId Matrix::det(const Matrix& a, ExprPool& pool, Budget* budget) {
@@ -55,13 +112,23 @@ ExprId Matrix::det(const Matrix& a, ExprPool& pool, Budget* budget) {
   if (std::optional<RationalGrid> grid = rational_grid(a, pool)) return rational_determinant(*grid, pool, budget);
   if (n > kCofactorMaxOrder) {
     if (std::optional<GeneratorPolys> polys = entries_as_generator_polys(a.entries, pool, budget)) {
+      check_determinant_size(polys->values, n);
       GeneratorPolyDomain ring{polys->generators};
       DomainRows<GeneratorPolyDomain> rows(n);
       for (size_t i = 0; i < n; ++i) {
         rows[i].assign(polys->values.begin() + static_cast<ptrdiff_t>(i * n),
                        polys->values.begin() + static_cast<ptrdiff_t>((i + 1) * n));
       }
-      return simplified(bareiss_determinant(ring, std::move(rows), budget).to_expr(pool), pool, budget);
+      MultiPoly value = [&] {
+        try {
+          return bareiss_determinant(ring, std::move(rows), budget);
+        } catch (const ConversionError& e) {
+          // Entries of degree at most kMaxRingExponent keep every exponent
+          // far below 32 bits: the refusal is a product past the size cap.
+          throw LimitExceeded("determinant: an elimination step's " + e.message());
+        }
+      }();
+      return simplified(value.to_expr(pool), pool, budget);
     }
   }
   // Small matrices, and those whose entries do not commute: the expansion

@@ -175,10 +175,4 @@ std::optional<GeneratorPolys> entries_as_generator_polys(const std::vector<ExprI
   return out;
 }
 
-MultiPoly GeneratorPolyDomain::divexact(const MultiPoly& a, const MultiPoly& b) {
-  std::optional<MultiPoly> q = MultiPoly::divides(a, b);
-  if (!q) contract_fail("fraction-free elimination: inexact division");
-  return std::move(*q);
-}
-
 }  // namespace quorvane

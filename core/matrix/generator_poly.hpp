@@ -26,6 +26,7 @@
 #include "core/base/budget.hpp"
 #include "core/kernel/pool.hpp"
 #include "core/poly/multipoly.hpp"
+#include "core/poly/multipoly_domain.hpp"
 
 namespace quorvane {
 
@@ -40,19 +41,6 @@ std::optional<GeneratorPolys> entries_as_generator_polys(const std::vector<ExprI
                                                          Budget* budget = nullptr);
 
 // The integral domain Z[generators] for bareiss_* (fraction_free.hpp).
-struct GeneratorPolyDomain {
-  using Element = MultiPoly;
-  std::vector<ExprId> vars;
-
-  MultiPoly zero() const { return MultiPoly(vars); }
-  MultiPoly one() const { return MultiPoly::constant(vars, 1); }
-  static bool is_zero(const MultiPoly& a) { return a.is_zero(); }
-  static MultiPoly add(const MultiPoly& a, const MultiPoly& b) { return MultiPoly::add(a, b); }
-  static MultiPoly mul(const MultiPoly& a, const MultiPoly& b) { return MultiPoly::mul(a, b); }
-  static MultiPoly sub(const MultiPoly& a, const MultiPoly& b) { return MultiPoly::sub(a, b); }
-  static MultiPoly neg(const MultiPoly& a) { return MultiPoly::neg(a); }
-  // b divides a by the elimination's invariant; a failure is a broken contract.
-  static MultiPoly divexact(const MultiPoly& a, const MultiPoly& b);
-};
+using GeneratorPolyDomain = MultiPolyDomain;
 
 }  // namespace quorvane

@@ -1,9 +1,7 @@
-// The inverse: exact over Q for rational matrices, over Z[generators] for
-// symbolic ones; both by fraction-free elimination, so entries grow like
-// minors and every division is exact.
-#include "core/algebra/clear_denominators.hpp"
+// The inverse: exact over Q for rational matrices (FLINT's), over
+// Z[generators] for symbolic ones by fraction-free elimination, so entries
+// grow like minors and every division is exact.
 #include "core/algebra/fraction_free.hpp"
-#include "core/algebra/integer_ring.hpp"
 #include "core/matrix/expr_arith.hpp"
 #include "core/matrix/generator_poly.hpp"
 #include "core/matrix/matrix.hpp"
@@ -15,19 +13,10 @@ namespace quorvane {
 
 namespace {
 
-// A = diag(d)⁻¹·B with B integral, so A⁻¹ = B⁻¹·diag(d) = X·diag(d)/δ.
-Matrix rational_inverse(const RationalGrid& grid, ExprPool& pool, Budget* budget) {
-  const size_t n = grid.size();
-  ClearedRows cleared = clear_row_denominators(grid);
-  auto inverse = bareiss_inverse(IntegerRing{}, cleared.rows, budget);
+Matrix rational_inverse_matrix(const RationalGrid& grid, ExprPool& pool, Budget* budget) {
+  std::optional<RationalGrid> inverse = rational_inverse(grid, budget);
   if (!inverse) throw make_matrix_error(MatrixErrorKind::SingularMatrix);
-  const auto& [x, delta] = *inverse;
-  RationalGrid out(n);
-  for (size_t i = 0; i < n; ++i) {
-    out[i].reserve(n);
-    for (size_t j = 0; j < n; ++j) out[i].push_back(BigRat(x[i][j] * cleared.multipliers[j], delta));
-  }
-  return grid_to_matrix(out, pool);
+  return grid_to_matrix(*inverse, pool);
 }
 
 // X/δ entry by entry, simplified. A δ that is zero for its values though not
@@ -67,7 +56,7 @@ Matrix symbolic_inverse(const Matrix& a, ExprPool& pool, Budget* budget) {
 
 Matrix Matrix::inverse(const Matrix& a, ExprPool& pool, Budget* budget) {
   if (!a.is_square()) throw make_matrix_error(MatrixErrorKind::NotSquare);
-  if (std::optional<RationalGrid> grid = rational_grid(a, pool)) return rational_inverse(*grid, pool, budget);
+  if (std::optional<RationalGrid> grid = rational_grid(a, pool)) return rational_inverse_matrix(*grid, pool, budget);
   return symbolic_inverse(a, pool, budget);
 }
 

@@ -19,7 +19,11 @@
 //   kCofactorMaxOrder) is the cofactor expansion along row 0, simplified at
 //   every minor; a matrix of rational entries, and a larger symbolic one, is
 //   eliminated fraction-free (Bareiss) and costs O(n³) ring operations, never
-//   n! products. Both give the same value.
+//   n! products. Both give the same value. A symbolic determinant whose
+//   polynomial could pass the coefficient-size cap (kMaxPowerBits, from its
+//   degree, term and 1-norm bounds) is refused before the elimination, and an
+//   elimination step past that cap after it, both with LimitExceeded naming
+//   the cap.
 #pragma once
 
 #include <cstddef>

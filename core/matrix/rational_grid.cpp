@@ -60,7 +60,13 @@ RationalGrid grid_product(const RationalGrid& a, const RationalGrid& b) {
   return out;
 }
 
-ExprId rational_node(const BigRat& q, ExprPool& pool) { return rational_to_expr(pool, q); }
+ExprId rational_node(const BigRat& q, ExprPool& pool) {
+  if (q.is_integer()) return pool.integer(q.numerator());
+  // A BigRat is in lowest terms already: interned as it is, without the gcd
+  // a node built from numerator and denominator pays (most of the cost of
+  // an inverse's 900 entries of a hundred digits).
+  return pool.intern(RationalNode{q});
+}
 
 Matrix grid_to_matrix(const RationalGrid& grid, ExprPool& pool) {
   std::vector<std::vector<ExprId>> rows(grid.size());

@@ -5,6 +5,7 @@
 
 #include "core/flint/integer_factor.hpp"
 #include "core/ntheory/arguments.hpp"
+#include "core/ntheory/ecm128.hpp"
 #include "core/ntheory/pollard_rho.hpp"
 
 namespace quorvane {
@@ -27,10 +28,18 @@ const std::vector<uint64_t>& small_odd_primes() {
   return primes;
 }
 
-// Rho's budget: about a third of the fixed cost of FLINT 2's sieve (some
-// 40 ms below 36 digits), enough for factors of up to about 10^10, which is
-// where rho beats the sieve (bench/python/number_theory.py).
-constexpr uint64_t kRhoSteps = uint64_t{1} << 17;
+// Rho's budget: a few tens of microseconds, for factors of up to about 10^6;
+// larger ones are ECM's (bench/python/number_theory.py).
+constexpr uint64_t kRhoSteps = uint64_t{1} << 10;
+
+// Words of up to this many bits go to FLINT's word factoriser; above it rho
+// and ECM split a balanced word in about half its time.
+constexpr size_t kWordFactorBits = 52;
+
+// Composites of up to this many bits go to ECM before FLINT's sieve: at 33
+// digits the two take about the same time on a balanced product.
+constexpr size_t kEcmSieveBits = 110;
+constexpr EcmPlan kEcmBeforeSieve{600, 12};
 
 const BigInt& two_to_64() {
   static const BigInt value = BigInt::pow(BigInt(2), 64);
@@ -77,7 +86,7 @@ std::optional<std::vector<PrimePowerFactor>> factor_parts(const BigInt& n, const
     pending.pop_back();
     charge(budget);
     const BigInt& c = part.prime;
-    if (c.fits_u64()) {
+    if (c.bit_length() <= kWordFactorBits) {
       for (const auto& [p, e] : factor_u64(c.to_u64())) found.push_back({BigInt::from_u64(p), e * part.exponent});
       continue;
     }
@@ -87,7 +96,18 @@ std::optional<std::vector<PrimePowerFactor>> factor_parts(const BigInt& n, const
       continue;
     }
     if (c.bit_length() <= 126) {
-      if (auto d = pollard_rho(to_u128(c), kRhoSteps, budget)) {
+      // Rho first for a small factor, then ECM tuned to a balanced product,
+      // which below kEcmSieveBits beats the sieve's fixed cost.
+      const u128 value = to_u128(c);
+      std::optional<u128> d = pollard_rho(value, kRhoSteps, budget);
+      if (!d) {
+        // Past kEcmSieveBits a few short curves still catch a factor of up to
+        // about a dozen digits before the sieve (a random n's cofactor).
+        const EcmPlan plan = c.bit_length() <= kEcmSieveBits ? ecm_plan(static_cast<unsigned>(c.bit_length()))
+                                                             : kEcmBeforeSieve;
+        d = ecm_factor(value, plan.b1, plan.curves, budget);
+      }
+      if (d) {
         BigInt divisor = from_u128(*d);
         BigInt cofactor = BigInt::divexact(c, divisor);
         pending.push_back({std::move(divisor), part.exponent});

@@ -1,8 +1,9 @@
 // Integer factorisation and Euler's totient.
 //
-// Small primes go by trial division, machine words by FLINT's word
-// factoriser, cofactors below 2^126 first by Pollard-Brent rho; what rho does
-// not split within its budget goes to FLINT's complete factoriser (ECM and the
+// Small primes go by trial division, parts of up to 52 bits by FLINT's word
+// factoriser, larger ones below 2^126 first by a short Pollard-Brent rho and,
+// up to 110 bits, by ECM in word arithmetic (core/ntheory/ecm128.hpp); what
+// these do not split goes to FLINT's complete factoriser (ECM and the
 // quadratic sieve). The time grows with the second-largest prime factor: a
 // product of two 30-digit primes takes seconds. Primes above 2^64 are BPSW
 // probable primes (no composite is known to pass), as in FLINT and PARI.

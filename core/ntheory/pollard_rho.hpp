@@ -8,10 +8,9 @@
 #include <optional>
 
 #include "core/base/budget.hpp"
+#include "core/ntheory/montgomery128.hpp"
 
 namespace quorvane {
-
-using u128 = unsigned __int128;
 
 // Numbers below this bound are served (odd, composite, not a perfect power).
 inline constexpr u128 kRhoLimit = u128{1} << 126;

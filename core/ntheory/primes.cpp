@@ -9,6 +9,6 @@ bool isprime(const BigInt& n) {
   return prime_test(n) != 0;
 }
 
-BigInt nextprime(const BigInt& n, bool proved) { return next_prime(n, proved); }
+BigInt nextprime(const BigInt& n, bool proved, Budget* budget) { return next_prime(n, proved, budget); }
 
 }  // namespace quorvane

@@ -4,6 +4,7 @@
 #pragma once
 
 #include "core/base/bignum.hpp"
+#include "core/base/budget.hpp"
 
 namespace quorvane {
 
@@ -12,7 +13,8 @@ namespace quorvane {
 bool isprime(const BigInt& n);
 
 // The least prime above n (2 for every n below 2). With `proved` the answer is
-// proved prime, otherwise it is a BPSW probable prime.
-BigInt nextprime(const BigInt& n, bool proved);
+// proved prime, otherwise it is a BPSW probable prime. The budget is polled
+// between candidates.
+BigInt nextprime(const BigInt& n, bool proved, Budget* budget = nullptr);
 
 }  // namespace quorvane

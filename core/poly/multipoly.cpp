@@ -84,12 +84,13 @@ uint64_t terms_pow_bound(const FlintMpoly& a, uint32_t e) {
 
 FlintMpoly terms_mul(const FlintMpoly& a, const FlintMpoly& b) {
   if (a.is_zero() || b.is_zero()) return FlintMpoly(a.ctx());
-  const uint64_t total = a.total_degree() + b.total_degree();
-  if (total > kMaxExponent) {
-    // Only then can one variable's exponent pass 32 bits.
-    std::vector<uint64_t> da = a.degrees(), db = b.degrees();
-    for (size_t i = 0; i < da.size(); ++i) check_exponent(da[i] + db[i]);
-  }
+  // The degrees in each variable add up exactly (Z has no zero divisors).
+  // They are read from the packed exponents at a word operation a term,
+  // where FLINT's total degree sums every term's exponents in big integers
+  // (a fifth of the product's own time on (1+x+y+z+t)^10 times its
+  // successor).
+  std::vector<uint64_t> da = a.degrees(), db = b.degrees();
+  for (size_t i = 0; i < da.size(); ++i) check_exponent(da[i] + db[i]);
   const double bits = log2_coeff_bound(a) + log2_coeff_bound(b) + log2_count(std::min(a.length(), b.length()));
   if (static_cast<double>(saturating_mul(a.length(), b.length())) * (bits + 1.0) > static_cast<double>(kMaxPowerBits)) {
     check_product_size(terms_mul_bound(a, b), bits);

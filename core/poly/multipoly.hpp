@@ -45,6 +45,10 @@ class ExprPool;
 // An exponent vector with its trailing zeros removed.
 using ExponentKey = std::vector<uint32_t>;
 
+// The most term products (quotient terms times divisor terms) a division term
+// by term may spend: a fraction of a second.
+inline constexpr uint64_t kMaxTermDivisionWork = uint64_t(1) << 20;
+
 // Brings a full exponent vector to the key form: its trailing zeros removed,
 // so one monomial has one key whatever the vector's length.
 inline ExponentKey trim_exponent_key(ExponentKey key) {
@@ -114,10 +118,13 @@ class MultiPoly {
   // LimitExceeded (FLINT may take it dense).
   static std::optional<MultiPoly> gcd(const MultiPoly& a, const MultiPoly& b);
   // a / b when b divides a exactly, else absent. b must be nonzero and over a's
-  // list (ContractViolation otherwise). divides and divrem refuse, with
-  // LimitExceeded, a division by a divisor of several terms whose quotient
-  // could pass the size caps (one term per exponent vector below the degree
-  // differences).
+  // list (ContractViolation otherwise). Where the quotient's degree box (one
+  // term per exponent vector below the degree differences) could pass the
+  // size caps, divides divides term by term instead
+  // (core/poly/multipoly_divide_terms.hpp), stopping at the first term that
+  // shows the division inexact, and refuses with LimitExceeded past
+  // kMaxTermDivisionWork term products; divrem refuses such a division
+  // outright.
   static std::optional<MultiPoly> divides(const MultiPoly& a, const MultiPoly& b);
   struct DivRem;
   // Division with remainder by FLINT's multivariate algorithm; the same

@@ -1,11 +1,13 @@
 // The MultiPoly operations that are FLINT algorithms: gcd, exact division,
 // division with remainder, factorisation, and the crossings to one variable.
 #include <algorithm>
+#include <optional>
 #include <string>
 
 #include "core/errors/area_error.hpp"
 #include "core/base/contract.hpp"
 #include "core/poly/multipoly.hpp"
+#include "core/poly/multipoly_divide_terms.hpp"
 #include "core/algebra/size_caps.hpp"
 
 namespace quorvane {
@@ -19,20 +21,32 @@ namespace {
 // computed before FLINT can tell the division is not exact: a division whose
 // quotient could pass the size caps is refused before it starts. A monomial
 // divisor maps terms one to one and is never refused.
-void check_divisor(const MultiPoly& a, const MultiPoly& b, const char* op) {
+void check_operands(const MultiPoly& a, const MultiPoly& b, const char* op) {
   if (!MultiPoly::vars_match(a, b)) {
     contract_fail(std::string("MultiPoly::") + op + ": operands over different variable lists");
   }
   if (b.is_zero()) contract_fail(std::string("MultiPoly::") + op + ": division by the zero polynomial");
-  if (b.term_count() == 1 || a.is_zero()) return;
+}
+
+// The size caps' refusal when the quotient's degree box could pass them;
+// absent when FLINT may divide (b a single term, or a zero, included).
+std::optional<std::string> box_refusal(const MultiPoly& a, const MultiPoly& b) {
+  if (b.term_count() == 1 || a.is_zero()) return std::nullopt;
   std::vector<uint64_t> da = a.flint().degrees(), db = b.flint().degrees();
   for (size_t i = 0; i < da.size(); ++i) da[i] = da[i] > db[i] ? da[i] - db[i] : 0;
   const uint64_t terms = monomial_count_bound(da.data(), da.size(), a.total_degree());
   try {
     check_product_size(terms, static_cast<double>(a.flint().max_bits()));
   } catch (const ConversionError& e) {
-    throw LimitExceeded(std::string("MultiPoly::") + op + ": the quotient could pass the size cap (" + e.message() +
-                        ")");
+    return e.message();
+  }
+  return std::nullopt;
+}
+
+void check_divisor(const MultiPoly& a, const MultiPoly& b, const char* op) {
+  check_operands(a, b, op);
+  if (std::optional<std::string> refusal = box_refusal(a, b)) {
+    throw LimitExceeded(std::string("MultiPoly::") + op + ": the quotient could pass the size cap (" + *refusal + ")");
   }
 }
 
@@ -67,7 +81,8 @@ std::optional<MultiPoly> MultiPoly::gcd(const MultiPoly& a, const MultiPoly& b) 
 }
 
 std::optional<MultiPoly> MultiPoly::divides(const MultiPoly& a, const MultiPoly& b) {
-  check_divisor(a, b, "divides");
+  check_operands(a, b, "divides");
+  if (box_refusal(a, b)) return divides_by_terms(a, b, kMaxTermDivisionWork, "divides");
   auto q = FlintMpoly::divides(a.terms_, b.terms_);
   if (!q) return std::nullopt;
   return MultiPoly(a.vars_, std::move(*q));

@@ -2,13 +2,16 @@
 
 #include <algorithm>
 #include <cmath>
+#include <optional>
 #include <set>
 #include <string>
 
+#include "core/algebra/subresultant.hpp"
 #include "core/base/contract.hpp"
 #include "core/kernel/pool.hpp"
 #include "core/kernel/queries.hpp"
 #include "core/poly/multipoly.hpp"
+#include "core/poly/multipoly_domain.hpp"
 #include "core/algebra/size_caps.hpp"
 #include "core/poly/unipoly.hpp"
 
@@ -108,6 +111,24 @@ UniPoly convert_univariate(ExprPool& pool, ExprId e, ExprId var, Budget* budget)
   }
 }
 
+
+// p as a polynomial in variable k: its coefficients, index = degree, each in
+// the remaining variables.
+std::vector<MultiPoly> coefficients_in(const MultiPoly& p, size_t k, const std::vector<ExprId>& rest) {
+  std::vector<std::vector<std::pair<ExponentKey, BigInt>>> by_degree;
+  for (auto& [key, c] : p.terms()) {
+    const size_t degree = k < key.size() ? key[k] : 0;
+    ExponentKey without = key;
+    if (k < without.size()) without.erase(without.begin() + static_cast<std::ptrdiff_t>(k));
+    if (by_degree.size() <= degree) by_degree.resize(degree + 1);
+    by_degree[degree].emplace_back(trim_exponent_key(std::move(without)), c);
+  }
+  std::vector<MultiPoly> out;
+  out.reserve(by_degree.size());
+  for (const auto& terms : by_degree) out.push_back(MultiPoly::from_terms(rest, terms));
+  return out;
+}
+
 }  // namespace
 
 std::vector<ExprId> sorted_symbols(const ExprPool& pool, ExprId expr) {
@@ -130,19 +151,24 @@ DerivedResult resultant(ExprPool& pool, ExprId p, ExprId q, ExprId var, Budget* 
   MultiPoly b = convert(pool, q, vars, budget);
   check_resultant_size(a.flint(), b.flint(), k);
   poll(budget);
-  auto r = FlintMpoly::resultant(a.flint(), b.flint(), k);
-  poll(budget);
-  if (!r) throw ResultantError(ResultantErrorKind::FlintFailure, "FLINT resultant computation failed (E-RES-003)");
-  MultiPoly full(vars, std::move(*r));
-  // Drop the eliminated variable from every key.
-  std::vector<std::pair<ExponentKey, BigInt>> terms = full.terms();
-  for (auto& [key, c] : terms) {
-    if (k < key.size()) key.erase(key.begin() + static_cast<std::ptrdiff_t>(k));
-    key = trim_exponent_key(std::move(key));
+  if (vars.size() == 1) {
+    // In the variable alone: a univariate resultant modulo one prime at a
+    // time, under the budget (the multivariate one took 25 s at degree 500).
+    if (std::optional<FlintPoly> ua = a.to_univariate_flint()) {
+      if (std::optional<FlintPoly> ub = b.to_univariate_flint()) {
+        const ExprId value = pool.integer(integer_from_fmpz(FlintPoly::resultant(*ua, *ub, budget)));
+        return DerivedResult::with_step(value, DerivationStep{{}, "Resultant", p, value});
+      }
+    }
   }
+  // In the other symbols: the subresultant algorithm over their polynomials,
+  // one FLINT product or division at a time under the budget (FLINT's own
+  // multivariate resultant is one call that Ctrl-C cannot reach).
   std::vector<ExprId> rest = vars;
   rest.erase(rest.begin() + static_cast<std::ptrdiff_t>(k));
-  ExprId value = MultiPoly::from_terms(std::move(rest), terms).to_expr(pool);
+  const MultiPolyDomain ring{rest};
+  MultiPoly r = subresultant_resultant(ring, coefficients_in(a, k, rest), coefficients_in(b, k, rest), budget);
+  ExprId value = r.to_expr(pool);
   return DerivedResult::with_step(value, DerivationStep{{}, "Resultant", p, value});
 }
 

@@ -1,6 +1,7 @@
 // Elimination of a variable between two polynomial expressions: the resultant
-// (through FLINT's multivariate resultant) and the subresultant polynomial
-// remainder sequence of Collins and Brown-Traub.
+// (modulo word primes in the variable alone, by subresultants over the other
+// symbols' polynomials otherwise; both under the budget) and the subresultant
+// polynomial remainder sequence of Collins and Brown-Traub.
 //
 // Contract:
 // - `resultant` takes every symbol of p, q and var as a variable, so no
@@ -12,8 +13,8 @@
 //   from the first element to the last.
 // - Failures: ResultantConversionError (a ResultantError of variant
 //   Conversion carrying the ConversionError of the first input that is not a
-//   polynomial), ResultantError::FlintFailure. Inputs whose elimination would
-//   outgrow the caps below are refused with LimitExceeded before FLINT runs:
+//   polynomial). Inputs whose elimination would outgrow the caps below are
+//   refused with ResultantError::TooLarge before any elimination:
 //   the degrees in var of the two inputs may sum to at most
 //   kMaxResultantDegree, and the estimated size of the resultant must stay
 //   within the coefficient cap of size_caps.hpp.

@@ -1,7 +1,10 @@
 #include "core/roots/real_roots.hpp"
 
 #include <algorithm>
+#include <cmath>
+#include <string>
 
+#include "core/algebra/size_caps.hpp"
 #include "core/kernel/pool.hpp"
 #include "core/poly/unipoly.hpp"
 #include "core/roots/refine_root.hpp"
@@ -84,6 +87,28 @@ void clear_root_ends(RootInterval& r, const std::vector<BigRat>& exact_roots, co
   r = b.interval();
 }
 
+// Refuses a Taylor shift of p by s = 2^k whose result could pass the size
+// cap: its coefficients are at most (n + 1)·max|p|·(1 + s)^n, so they grow by
+// up to n·log2(1 + 2^k) + log2(n + 1) bits. A shift is one FLINT call that
+// Ctrl-C cannot stop, and at degree 10^5 its result alone would take more
+// than a gigabyte.
+void check_shift_size(const FlintPoly& p, uint64_t k) {
+  const double n = static_cast<double>(p.degree());
+  const double kd = static_cast<double>(k);
+  const double bits = (n + 1.0) * (static_cast<double>(p.max_bits()) + std::log2(n + 1.0) +
+                                   n * (kd + std::log2(1.0 + std::exp2(-kd))));
+  if (bits > static_cast<double>(kMaxPowerBits)) {
+    throw RealRootError(RealRootErrorKind::WorkLimit,
+                        "real-root isolation: a Taylor shift of degree " + std::to_string(p.degree()) +
+                            " would need about " + bits_estimate_text(bits) + " bits, above the cap of " +
+                            std::to_string(kMaxPowerBits) + " bits (E-ROOT-003)");
+  }
+}
+
+// The work of one subdivision in budget units: one per 2^16 bits of the
+// polynomial it shifts, so Ctrl-C is polled before every large shift.
+uint64_t shift_work(const FlintPoly& p) { return 1 + ((p.length() * (p.max_bits() + 1)) >> 16); }
+
 }  // namespace
 
 std::vector<RootInterval> isolation_core(const FlintPoly& p, uint64_t work_limit, Budget* budget) {
@@ -101,9 +126,9 @@ std::vector<RootInterval> isolation_core(const FlintPoly& p, uint64_t work_limit
                               " subdivisions (E-ROOT-003)");
     }
     ++processed;
-    charge(budget);
     WorkItem item = std::move(stack.back());
     stack.pop_back();
+    charge(budget, shift_work(item.p));
     if (item.p.is_zero()) continue;
     if (fmpz_is_zero(item.p.get()->coeffs)) {
       found.push_back({fraction(item.b, item.d), fraction(item.b, item.d)});
@@ -139,12 +164,15 @@ std::vector<RootInterval> isolation_core(const FlintPoly& p, uint64_t work_limit
     // Move over the proven root-free stretch (0, s] first: the roots far out
     // are then reached in a few steps instead of one unit at a time.
     if (const int64_t k = positive_root_lower_bound_log2(item.p); k >= 1) {
+      check_shift_size(item.p, static_cast<uint64_t>(k));
       FlintInteger s;
       fmpz_one_2exp(s.get_mutable(), static_cast<ulong>(k));
       item.p = item.p.taylor_shift(s).primitive_part();
       fmpz_addmul(item.b.get_mutable(), item.a.get(), s.get());
       fmpz_addmul(item.d.get_mutable(), item.c.get(), s.get());
     }
+    check_shift_size(item.p, 0);  // by 1
+    charge(budget, shift_work(item.p));
     FlintPoly beyond = item.p.taylor_shift(one).primitive_part();
     FlintPoly between = item.p.reverse().taylor_shift(one).primitive_part();
     FlintInteger ab = sum(item.a, item.b), cd = sum(item.c, item.d);
@@ -158,6 +186,13 @@ std::vector<RootInterval> isolate_real_roots(const FlintPoly& poly, Budget* budg
   if (poly.is_zero()) throw RealRootError(RealRootErrorKind::ZeroPolynomial, "zero polynomial has infinitely many roots (E-ROOT-002)");
   std::vector<RootInterval> out;
   if (poly.degree() < 1) return out;
+  // Before the squarefree part, itself one FLINT call at this degree; a
+  // power of x is only the root 0 and costs no shift (x^100000 answers).
+  slong zeros = 0;
+  while (fmpz_is_zero(poly.get()->coeffs + zeros)) ++zeros;
+  if (const FlintPoly rest = poly.shift_right(static_cast<uint64_t>(zeros)); rest.degree() >= 1) {
+    check_shift_size(rest, 0);
+  }
   FlintPoly q = squarefree_primitive_part(poly);
   const FlintPoly squarefree = q;
   if (fmpz_is_zero(q.get()->coeffs)) {

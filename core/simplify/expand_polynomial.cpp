@@ -1,6 +1,7 @@
 #include "core/simplify/expand_polynomial.hpp"
 
 #include <algorithm>
+#include <string>
 #include <unordered_map>
 
 #include "core/kernel/children.hpp"
@@ -145,7 +146,7 @@ class RationalAlgebra {
  private:
   static void check_terms(uint64_t bound) {
     if (bound > kMaxExpandedTerms) {
-      throw ConversionError(ConversionErrorKind::ExponentTooLarge, "expansion could pass the term cap");
+      refuse_past_size_cap("expansion could pass the term cap of " + std::to_string(kMaxExpandedTerms) + " terms");
     }
   }
 

@@ -60,9 +60,8 @@ void check_product(const GbPoly& a, const GbPoly& b) {
   const double bits_a = coeff_bits(a), bits_b = coeff_bits(b);
   const uint64_t words = static_cast<uint64_t>(bits_a / 64 + 1) * static_cast<uint64_t>(bits_b / 64 + 1);
   if (saturating_mul(pairs, words) > kMaxProductWork) {
-    throw ConversionError(ConversionErrorKind::ExponentTooLarge,
-                          "the product of " + std::to_string(a.term_count()) + " and " +
-                              std::to_string(b.term_count()) + " terms exceeds the conversion's size cap");
+    refuse_past_size_cap("the product of " + std::to_string(a.term_count()) + " and " +
+                         std::to_string(b.term_count()) + " terms exceeds the conversion's size cap");
   }
   uint64_t total = a.total_degree() + b.total_degree();
   uint64_t terms = std::min(pairs, monomial_count_bound(sum.data(), sum.size(), total));

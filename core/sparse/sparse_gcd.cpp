@@ -14,6 +14,7 @@
 #include "core/modular/reduce.hpp"
 #include "core/sparse/ben_or_tiwari.hpp"
 #include "core/sparse/fp_poly.hpp"
+#include "core/sparse/tail_evaluator.hpp"
 #include "core/sparse/zippel.hpp"
 
 namespace quorvane {
@@ -81,10 +82,29 @@ MultiPoly checked_gcd(const MultiPoly& a, const MultiPoly& b) {
   return *g;
 }
 
-// The gcd of p's coefficients in x_0 (a polynomial free of x_0).
+// The coefficient of the highest power of x_0.
+MultiPoly leading_coefficient_in_first(const MultiPoly& p) {
+  const uint32_t top = degree_in_first(p);
+  std::vector<std::pair<ExponentKey, BigInt>> part;
+  for (size_t k = 0; k < p.term_count(); ++k) {
+    ExponentKey key = p.key(k);
+    if ((key.empty() ? 0 : key[0]) != top) continue;
+    if (!key.empty()) key[0] = 0;
+    part.emplace_back(trim_exponent_key(std::move(key)), p.coeff(k));
+  }
+  return MultiPoly::from_terms(p.vars(), part);
+}
+
+// The gcd of p's coefficients in x_0 (a polynomial free of x_0), the
+// coefficients with fewest terms first: the gcd usually reaches 1 at the
+// first, cheapest, pair.
 MultiPoly content_in_first(const MultiPoly& p) {
   MultiPoly c(p.vars());
-  for (const MultiPoly& part : coefficients_in_first(p)) {
+  std::vector<MultiPoly> parts = coefficients_in_first(p);
+  std::stable_sort(parts.begin(), parts.end(),
+                   [](const MultiPoly& a, const MultiPoly& b) { return a.term_count() < b.term_count(); });
+  for (const MultiPoly& part : parts) {
+    if (part.is_zero()) continue;
     c = checked_gcd(c, part);
     if (c.is_constant_value(1)) break;
   }
@@ -115,6 +135,19 @@ MultiPoly candidate_from(const MultiPoly& lifted) {
   return normalised(std::move(q));
 }
 
+// True when every coefficient c of the lift has 2·|c| < sqrt(M): the lift of
+// images that still lack primes has coefficients spread over (−M/2, M/2],
+// so a lift this small is the answer but for a rare accident, which the
+// exact division catches. The answer is then tried after one prime, where
+// waiting for two equal lifts costs a second one.
+bool small_lift(const MultiPoly& lifted, const BigInt& modulus) {
+  const size_t room = modulus.bit_length() / 2;
+  for (size_t k = 0; k < lifted.term_count(); ++k) {
+    if (lifted.coeff(k).bit_length() + 1 >= room) return false;
+  }
+  return true;
+}
+
 bool divides_both(const MultiPoly& f, const MultiPoly& g, const MultiPoly& h) {
   if (h.is_zero()) return false;
   return MultiPoly::divides(f, h).has_value() && MultiPoly::divides(g, h).has_value();
@@ -134,7 +167,7 @@ MultiPoly gcd_of_primitive(const MultiPoly& f, const MultiPoly& g, uint64_t t, u
                            Budget* budget) {
   const std::vector<ExprId>& vars = f.vars();
   const size_t n = vars.size();
-  const MultiPoly gamma = checked_gcd(coefficients_in_first(f).back(), coefficients_in_first(g).back());
+  const MultiPoly gamma = checked_gcd(leading_coefficient_in_first(f), leading_coefficient_in_first(g));
   // The images interpolate gamma / lc(G) * G: its coefficients carry gamma's
   // terms and degrees on top of the gcd's.
   const uint64_t ti = std::min<uint64_t>(saturating_mul(std::max<uint64_t>(t, 1), gamma.term_count()), kMaxSparseTerms);
@@ -175,18 +208,24 @@ MultiPoly gcd_of_primitive(const MultiPoly& f, const MultiPoly& g, uint64_t t, u
     // random point per prime, and the coefficients are scaled back below.
     std::vector<uint64_t> scale(n - 1);
     for (uint64_t& v : scale) v = state.nonzero(p);
+    // The inputs at a point of the box are read at y_i * scale_i.
+    const TailEvaluator eval_f(ff, scale), eval_g(fg, scale), eval_gamma(fgamma, scale);
     // The monic gcd at a point, scaled by gamma there. Where gamma does not
     // vanish, neither does lc(G), so the gcd at the point has at least G's
     // degree, and exactly that degree only when it is G's image there:
     // UnluckyImage otherwise (gamma zero, or a degree other than `expect`).
-    auto image_at = [&](std::span<const uint64_t> y, int64_t expect) {
-      charge(budget);
-      const uint64_t scale = poly_eval(field, eval_tail_mod_p(fgamma, y), 0);
+    auto image_from = [&](const FpPoly& gamma_at, const FpPoly& f_at, const FpPoly& g_at, int64_t expect) {
+      const uint64_t scale = poly_eval(field, gamma_at, 0);
       if (scale == 0) throw UnluckyImage{};
-      FpPoly h = poly_gcd_mod_p(field, eval_tail_mod_p(ff, y), eval_tail_mod_p(fg, y));
+      FpPoly h = poly_gcd_mod_p(field, f_at, g_at);
       if (expect >= 0 && poly_degree(field, h) != expect) throw UnluckyImage{};
       for (uint64_t& c : h) c = field.mul(c, scale);
+      if (expect >= 0) h.resize(static_cast<size_t>(expect) + 1, 0);
       return h;
+    };
+    auto image_at = [&](std::span<const uint64_t> y, int64_t expect) {
+      charge(budget);
+      return image_from(eval_gamma.at(y), eval_f.at(y), eval_g.at(y), expect);
     };
     FpPoly h;
     try {
@@ -219,15 +258,17 @@ MultiPoly gcd_of_primitive(const MultiPoly& f, const MultiPoly& g, uint64_t t, u
         }
       } else {
         check_sparse_interp(ti, di, p);
-        std::vector<uint64_t> scaled(n - 1);
-        VectorOracle box = [&](std::span<const uint64_t> y) {
-          for (size_t i = 0; i < scaled.size(); ++i) scaled[i] = field.mul(i < y.size() ? y[i] : 0, scale[i]);
-          FpPoly at = image_at(scaled, degree);
-          at.resize(static_cast<size_t>(degree) + 1, 0);
-          return at;
+        VectorOracle box = [&](std::span<const uint64_t> y) { return image_at(y, degree); };
+        RunOracle run = [&](std::span<const uint64_t> y, std::span<const uint64_t> anchor, size_t count) {
+          charge(budget, count);
+          const std::vector<FpPoly> gammas = eval_gamma.run(y, anchor, count), fs = eval_f.run(y, anchor, count),
+                                    gs = eval_g.run(y, anchor, count);
+          std::vector<std::vector<uint64_t>> out(count);
+          for (size_t r = 0; r < count; ++r) out[r] = image_from(gammas[r], fs[r], gs[r], degree);
+          return out;
         };
         std::vector<ExponentMap> coeffs =
-            sparse_interp_vector(box, n - 1, static_cast<size_t>(degree) + 1, ti, di, p, state);
+            sparse_interp_vector(box, n - 1, static_cast<size_t>(degree) + 1, ti, di, p, state, {&run, true});
         for (size_t k = 0; k < coeffs.size(); ++k) {
           for (auto& [key, c] : coeffs[k]) {
             for (size_t i = 0; i < key.size() && i < scale.size(); ++i) {
@@ -259,7 +300,7 @@ MultiPoly gcd_of_primitive(const MultiPoly& f, const MultiPoly& g, uint64_t t, u
       throw SparseGcdError::wrapping(SparseGcdErrorKind::Crt, e, "CRT lifting failed: " + e.message());
     }
     const bool past_bound = modulus > threshold;
-    if (past_bound || (previous && *previous == lifted)) {
+    if (past_bound || (previous && *previous == lifted) || small_lift(lifted, modulus)) {
       MultiPoly candidate = candidate_from(lifted);
       if (divides_both(f, g, candidate)) return candidate;
       if (past_bound) {

@@ -15,7 +15,15 @@
 //   so a gamma that vanishes at a small integer cannot spoil every prime.
 //   Images of more than the least degree seen (unlucky primes and points)
 //   are dropped, and every answer is checked by exact division of both
-//   inputs before it is returned: a wrong lift only costs more primes.
+//   inputs before it is returned: a wrong lift only costs more primes. A lift
+//   whose coefficients are all far below the modulus is tried at once, else
+//   when two lifts agree or the primes pass the bound.
+// - Cost: the inputs are evaluated through TailEvaluator
+//   (core/sparse/tail_evaluator.hpp), one product per term and point along
+//   the interpolation's runs of anchor powers, and the dense univariate steps
+//   stop at the degrees met rather than the bounds
+//   (VectorInterpOptions::stop_early), which the exact division check makes
+//   safe (bench/python/sparse_gcd.py).
 // - term_bound bounds the terms of each coefficient of the gcd in the first
 //   variable, degree_bound its degree in each other variable; gamma's terms
 //   and degree are added internally. Interpolation failures on too many

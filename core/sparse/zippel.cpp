@@ -20,6 +20,41 @@ struct Settings {
   uint64_t t;
   uint32_t d;
   std::optional<UnitGroup> group;  // set on the Ben-Or/Tiwari path (d > t)
+  bool stop_early = false;         // on the dense path only
+};
+
+// Newton's divided differences of several series of values at the points
+// xs[0], xs[1], ..., taken one point at a time: says when a point adds
+// nothing to any series (its new divided difference is zero everywhere).
+class NewtonSeries {
+ public:
+  NewtonSeries(const PrimeField& f, const std::vector<uint64_t>& xs, size_t count)
+      : f_(f), xs_(xs), differences_(count) {}
+
+  // The values of every series at xs[q], q the number of points so far;
+  // true when every new divided difference is zero (q ≥ 1).
+  bool add(size_t q, const std::vector<uint64_t>& values) {
+    // 1 / Π_(k<q) (xs[q] − xs[k]), the same for every series.
+    uint64_t scale = f_.one();
+    for (size_t k = 0; k < q; ++k) scale = f_.mul(scale, f_.sub(xs_[q], xs_[k]));
+    const std::optional<uint64_t> inverse = f_.inv(scale);
+    bool nothing_new = q >= 1 && inverse.has_value();
+    for (size_t i = 0; i < differences_.size(); ++i) {
+      std::vector<uint64_t>& c = differences_[i];
+      // The interpolant so far at xs[q], in Newton form.
+      uint64_t at = 0;
+      for (size_t k = c.size(); k-- > 0;) at = f_.add(f_.mul(at, f_.sub(xs_[q], xs_[k])), c[k]);
+      const uint64_t next = inverse ? f_.mul(f_.sub(values[i], at), *inverse) : 0;
+      if (next != 0) nothing_new = false;
+      c.push_back(next);
+    }
+    return nothing_new;
+  }
+
+ private:
+  PrimeField f_;
+  const std::vector<uint64_t>& xs_;
+  std::vector<std::vector<uint64_t>> differences_;
 };
 
 using TermList = std::vector<SparseTerm>;
@@ -69,8 +104,8 @@ uint64_t monomial_at(const PrimeField& f, const ExponentKey& key, const std::vec
 // x_(j-1) is known, each value of x_j costs max-shape-size evaluations at
 // the powers b^0, b^1, ... of one random anchor b, and the coefficients come
 // from a transposed Vandermonde system in the monomials' values at b.
-std::vector<ExponentMap> vector_interp(const VectorOracle& box, size_t n, size_t k, const Settings& s,
-                                       RandomState& state) {
+std::vector<ExponentMap> vector_interp(const VectorOracle& box, const RunOracle* run, size_t n, size_t k,
+                                       const Settings& s, RandomState& state) {
   std::vector<ExponentMap> maps(k);
   if (k == 0) return maps;
   auto component = [&](const std::vector<uint64_t>& w, size_t i) { return i < w.size() ? w[i] % s.f.p : 0; };
@@ -91,13 +126,22 @@ std::vector<ExponentMap> vector_interp(const VectorOracle& box, size_t n, size_t
   std::vector<std::vector<Term>> shapes(k);
   {
     std::vector<std::vector<uint64_t>> values(k, std::vector<uint64_t>(xs.size()));
+    NewtonSeries newton(s.f, xs, k);
+    std::vector<uint64_t> latest(k);
+    size_t used = xs.size();
     for (size_t q = 0; q < xs.size(); ++q) {
       point[0] = xs[q];
       std::vector<uint64_t> w = box(point);
-      for (size_t i = 0; i < k; ++i) values[i][q] = component(w, i);
+      for (size_t i = 0; i < k; ++i) latest[i] = values[i][q] = component(w, i);
+      if (s.stop_early && newton.add(q, latest)) {
+        used = q + 1;
+        break;
+      }
     }
+    const std::vector<uint64_t> xs_used(xs.begin(), xs.begin() + static_cast<std::ptrdiff_t>(used));
     for (size_t i = 0; i < k; ++i) {
-      for (const SparseTerm& t : univariate_terms(xs, values[i], s, state)) {
+      values[i].resize(used);
+      for (const SparseTerm& t : univariate_terms(xs_used, values[i], s, state)) {
         shapes[i].push_back({ExponentKey{static_cast<uint32_t>(t.exponent)}, t.coeff});
       }
     }
@@ -127,14 +171,26 @@ std::vector<ExponentMap> vector_interp(const VectorOracle& box, size_t n, size_t
     std::vector<std::vector<std::vector<uint64_t>>> values(k);
     for (size_t i = 0; i < k; ++i) values[i].assign(shapes[i].size(), std::vector<uint64_t>(xs.size()));
     std::vector<std::vector<uint64_t>> column(k, std::vector<uint64_t>(widest));
+    size_t series = 0;
+    for (const auto& shape : shapes) series += shape.size();
+    NewtonSeries newton(s.f, xs, series);
+    std::vector<uint64_t> latest(series);
+    size_t used = xs.size();
     for (size_t q = 0; q < xs.size(); ++q) {
-      std::vector<uint64_t> power(j, 1);
-      for (size_t r = 0; r < widest; ++r) {
-        std::copy(power.begin(), power.end(), point.begin());
-        point[j] = xs[q];
-        std::vector<uint64_t> w = box(point);
-        for (size_t i = 0; i < k; ++i) column[i][r] = component(w, i);
-        for (size_t v = 0; v < j; ++v) power[v] = s.f.mul(power[v], b[v]);
+      point[j] = xs[q];
+      if (run != nullptr) {
+        const std::vector<std::vector<uint64_t>> ws = (*run)(point, b, widest);
+        for (size_t r = 0; r < widest; ++r) {
+          for (size_t i = 0; i < k; ++i) column[i][r] = r < ws.size() ? component(ws[r], i) : 0;
+        }
+      } else {
+        std::vector<uint64_t> power(j, 1);
+        for (size_t r = 0; r < widest; ++r) {
+          std::copy(power.begin(), power.end(), point.begin());
+          std::vector<uint64_t> w = box(point);
+          for (size_t i = 0; i < k; ++i) column[i][r] = component(w, i);
+          for (size_t v = 0; v < j; ++v) power[v] = s.f.mul(power[v], b[v]);
+        }
       }
       for (size_t i = 0; i < k; ++i) {
         if (shapes[i].empty()) continue;
@@ -143,11 +199,23 @@ std::vector<ExponentMap> vector_interp(const VectorOracle& box, size_t n, size_t
         if (!c) throw singular_vandermonde_error();
         for (size_t t = 0; t < shapes[i].size(); ++t) values[i][t][q] = (*c)[t];
       }
+      if (s.stop_early) {
+        size_t at = 0;
+        for (size_t i = 0; i < k; ++i) {
+          for (size_t t = 0; t < shapes[i].size(); ++t) latest[at++] = values[i][t][q];
+        }
+        if (newton.add(q, latest)) {
+          used = q + 1;
+          break;
+        }
+      }
     }
+    const std::vector<uint64_t> xs_used(xs.begin(), xs.begin() + static_cast<std::ptrdiff_t>(used));
     for (size_t i = 0; i < k; ++i) {
       std::vector<Term> next;
       for (size_t t = 0; t < shapes[i].size(); ++t) {
-        for (const SparseTerm& term : univariate_terms(xs, values[i][t], s, state)) {
+        values[i][t].resize(used);
+        for (const SparseTerm& term : univariate_terms(xs_used, values[i][t], s, state)) {
           ExponentKey key = shapes[i][t].key;
           key.push_back(static_cast<uint32_t>(term.exponent));
           next.push_back({std::move(key), term.coeff});
@@ -186,8 +254,10 @@ void check_sparse_interp(uint64_t t, uint32_t d, uint64_t p) {
 }
 
 std::vector<ExponentMap> sparse_interp_vector(const VectorOracle& box, size_t n, size_t k, uint64_t t, uint32_t d,
-                                              uint64_t p, RandomState& state) {
-  return vector_interp(box, n, k, settings_for(t, d, p), state);
+                                              uint64_t p, RandomState& state, const VectorInterpOptions& options) {
+  Settings s = settings_for(t, d, p);
+  s.stop_early = options.stop_early && !s.group;
+  return vector_interp(box, options.run, n, k, s, state);
 }
 
 MultiPolyFp sparse_interp(const PointOracle& box, std::vector<ExprId> vars, uint64_t t, uint32_t d, uint64_t p,

@@ -45,6 +45,13 @@ inline constexpr uint64_t kMaxSparseComponents = uint64_t{1} << 20;
 using PointOracle = std::function<uint64_t(std::span<const uint64_t>)>;
 // A black box of several polynomials at once (one value per component).
 using VectorOracle = std::function<std::vector<uint64_t>(std::span<const uint64_t>)>;
+// A black box of several polynomials along a geometric run of points: the
+// values at (a_0^r, …, a_(j−1)^r, y_j, …) for r = 0 … count − 1, where j =
+// anchor.size() and the first j entries of y are not read. A box that can
+// step from one point of the run to the next for less than a fresh
+// evaluation offers it beside its VectorOracle.
+using RunOracle = std::function<std::vector<std::vector<uint64_t>>(
+    std::span<const uint64_t> y, std::span<const uint64_t> anchor, size_t count)>;
 // Exponent vector (one entry per variable) to nonzero residue.
 using ExponentMap = std::map<ExponentKey, uint64_t>;
 
@@ -57,8 +64,22 @@ MultiPolyFp sparse_interp(const PointOracle& box, std::vector<ExprId> vars, uint
 // The checks of sparse_interp, for callers that interpolate several boxes.
 void check_sparse_interp(uint64_t t, uint32_t d, uint64_t p);
 
+// How sparse_interp_vector may spend its calls.
+struct VectorInterpOptions {
+  // The runs of points at the powers of an anchor go to `run` when given (the
+  // same values as the box at each point), else point by point to the box.
+  const RunOracle* run = nullptr;
+  // On the dense path, a univariate step stops at the first point that every
+  // interpolant so far already predicts (its new divided difference is zero)
+  // instead of taking all D + 1 points: the degrees met, not the bound, set
+  // the cost. A coefficient that vanishes there by accident (about one chance
+  // in p per polynomial) cuts a degree short; only a caller that checks the
+  // answer (the sparse gcd divides) may ask for it.
+  bool stop_early = false;
+};
+
 // k polynomials in n variables at once; the checks above must have passed.
 std::vector<ExponentMap> sparse_interp_vector(const VectorOracle& box, size_t n, size_t k, uint64_t t, uint32_t d,
-                                              uint64_t p, RandomState& state);
+                                              uint64_t p, RandomState& state, const VectorInterpOptions& options = {});
 
 }  // namespace quorvane

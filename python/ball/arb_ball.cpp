@@ -141,12 +141,7 @@ PyRef ball_neg(ModuleState& st, BallObject& a) { return PyArbBall::wrap(st, ArbB
 }  // namespace
 
 uint32_t ball_precision_arg(PyObject* value, const char* param) {
-  uint32_t prec = u32_arg(value, param);
-  if (prec == 0 || prec > kMaxUserPrecision) {
-    throw_value_error("ball precision must be between 1 and " + std::to_string(kMaxUserPrecision) +
-                      " bits, got " + std::to_string(prec));
-  }
-  return prec;
+  return precision_arg(value, param, "ball precision", 1, kMaxUserPrecision);
 }
 
 ClassDef ArbBallClass::definition() {

@@ -32,6 +32,8 @@ void set_conversion_error(PyObject* value, const char* expected) noexcept {
   }
 }
 
+std::string argument_prefix(const char* param) { return std::string("argument '") + param + "': "; }
+
 void rethrow_with_argument_prefix(const char* param) {
   // Take the pending TypeError out and re-raise it with the prefix, chained.
   PyObject *type = nullptr, *value = nullptr, *traceback = nullptr;
@@ -45,7 +47,14 @@ void rethrow_with_argument_prefix(const char* param) {
     PyErr_Clear();
     utf8 = "";
   }
-  throw BuiltinError{PyExc_TypeError, std::string("argument '") + param + "': " + utf8, v};
+  const std::string prefix = argument_prefix(param);
+  // A nested conversion of the same argument (an item of a sequence) has
+  // named it already.
+  if (std::string_view(utf8).starts_with(prefix)) {
+    PyErr_Restore(t.release(), v.release(), tb.release());
+    throw PythonErrorSet{};
+  }
+  throw BuiltinError{PyExc_TypeError, prefix + utf8, v};
 }
 
 std::string str_arg(PyObject* value, const char* param) {
@@ -102,6 +111,22 @@ BigInt nonnegative_bigint_arg(PyObject* value, const char* param) {
   });
   if (v.sign() < 0) throw_overflow_error("can't convert negative int to unsigned");
   return v;
+}
+
+uint32_t precision_arg(PyObject* value, const char* param, const char* what, uint32_t low, uint32_t high) {
+  const BigInt v = with_argument(param, [&] {
+    PyRef index = PyRef::checked(PyNumber_Index(value));
+    return bigint_from_pylong(index.get());
+  });
+  const std::string range = std::string(what) + " must be between " + std::to_string(low) + " and " +
+                            std::to_string(high) + " bits, got " + v.to_string(10);
+  // Outside 32 bits the interpreter's conversion error, but naming the range.
+  if (v.sign() < 0 || !v.fits_u64() || v.to_u64() > UINT32_MAX) {
+    throw_overflow_error("out of range integral type conversion attempted: " + range);
+  }
+  const uint64_t bits = v.to_u64();
+  if (bits < low || bits > high) throw_value_error(range);
+  return static_cast<uint32_t>(bits);
 }
 
 uint32_t u32_arg(PyObject* value, const char* param) {

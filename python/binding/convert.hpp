@@ -30,6 +30,8 @@ void set_conversion_error(PyObject* value, const char* expected) noexcept;
 // prefix, keeping the original as its cause.
 template <class F>
 auto with_argument(const char* param, F&& convert) -> decltype(convert());
+// "argument '{param}': ", the prefix a TypeError of a named argument gets once.
+std::string argument_prefix(const char* param);
 [[noreturn]] void rethrow_with_argument_prefix(const char* param);
 
 std::string str_arg(PyObject* value, const char* param);
@@ -37,6 +39,11 @@ bool bool_arg(PyObject* value, const char* param);
 int64_t i64_arg(PyObject* value, const char* param);
 uint64_t u64_arg(PyObject* value, const char* param);
 uint32_t u32_arg(PyObject* value, const char* param);
+// A precision in bits: an int in [low, high]. An int outside 32 bits is an
+// OverflowError, one inside them but outside the range a ValueError, both
+// "{what} must be between {low} and {high} bits, got {value}" (the
+// OverflowError after the interpreter's own text).
+uint32_t precision_arg(PyObject* value, const char* param, const char* what, uint32_t low, uint32_t high);
 double f64_arg(PyObject* value, const char* param);
 // An int of any size through the integer protocol; a negative one is the
 // interpreter's OverflowError, as for an unsigned parameter.
@@ -92,11 +99,11 @@ auto with_argument(const char* param, F&& convert) -> decltype(convert()) {
   try {
     return convert();
   } catch (const BuiltinError& e) {
-    if (e.type != PyExc_TypeError) throw;
+    if (e.type != PyExc_TypeError || e.message.starts_with(argument_prefix(param))) throw;
     PyRef inner = PyRef::steal(PyObject_CallFunction(PyExc_TypeError, "s#", e.message.data(),
                                                      Py_ssize_t(e.message.size())));
     if (!inner) throw PythonErrorSet{};
-    throw BuiltinError{PyExc_TypeError, std::string("argument '") + param + "': " + e.message, std::move(inner)};
+    throw BuiltinError{PyExc_TypeError, argument_prefix(param) + e.message, std::move(inner)};
   } catch (const PythonErrorSet&) {
     if (PyErr_ExceptionMatches(PyExc_TypeError)) rethrow_with_argument_prefix(param);
     throw;

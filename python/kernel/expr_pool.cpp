@@ -88,11 +88,7 @@ constexpr Signature kFloatSig{"float", "ExprPool", SigKind::Method, kFloatParams
                               "A binary Float of `prec` bits (default 53, at most 16,777,216) holding `value`."};
 PyObject* pool_float(ModuleState& st, PoolObject& self, const BoundArgs<2>& a) {
   double value = f64_arg(a[0], "value");
-  uint32_t prec = a.present(1) ? u32_arg(a[1], "prec") : 53;
-  if (prec == 0 || prec > kMaxUserPrecision) {
-    throw_value_error("float precision must be between 1 and " + std::to_string(kMaxUserPrecision) +
-                      " bits, got " + std::to_string(prec));
-  }
+  const uint32_t prec = a.present(1) ? precision_arg(a[1], "prec", "float precision", 1, kMaxUserPrecision) : 53;
   return built(st, self, self.value.float_(value, prec));
 }
 

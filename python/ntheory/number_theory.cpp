@@ -44,9 +44,9 @@ PyObject* nt_factorint(ModuleState& st, const BoundArgs<1>& a) {
 constexpr Param kNextprimeParams[] = {{"n"}, {"proved", "True"}};
 constexpr Signature kNextprimeSig{"nt_nextprime", nullptr, SigKind::Function, kNextprimeParams,
                                   "The least prime above n as decimal text; with proved=False a BPSW probable prime."};
-PyObject* nt_nextprime(ModuleState&, const BoundArgs<2>& a) {
+PyObject* nt_nextprime(ModuleState& st, const BoundArgs<2>& a) {
   const bool proved = a[1] != nullptr ? bool_arg(a[1], "proved") : true;
-  return py_str(nextprime(parse_decimal_integer(decimal_text(a[0])), proved).to_string(10)).release();
+  return py_str(nextprime(parse_decimal_integer(decimal_text(a[0])), proved, &st.interrupt).to_string(10)).release();
 }
 
 constexpr Signature kTotientSig{"nt_totient", nullptr, SigKind::Function, kN,

@@ -5,7 +5,6 @@
 #include <string_view>
 #include <vector>
 
-#include "core/base/contract.hpp"
 #include "core/numeric/pslq.hpp"
 #include "python/binding/convert.hpp"
 #include "python/binding/entry.hpp"
@@ -15,10 +14,6 @@
 namespace quorvane::py {
 
 namespace {
-
-// MPFR on this platform takes larger precisions, but the relation search
-// refuses them by contract: the constants would not fit its float format.
-constexpr uint64_t kPrecisionOverflow = uint64_t(1) << 31;
 
 bool all_digits(std::string_view s) {
   if (s.empty()) return false;
@@ -46,10 +41,9 @@ bool is_decimal_float(std::string_view s) {
 }
 
 // One constant as a float of `prec` bits, rounded to nearest.
-BigFloat constant_arg(PyObject* item, mpfr_prec_t prec, bool precision_overflows) {
+BigFloat constant_arg(PyObject* item, mpfr_prec_t prec) {
   double value = PyFloat_AsDouble(item);
   if (!(value == -1.0 && PyErr_Occurred())) {
-    if (precision_overflows) contract_fail("overflow");
     return BigFloat(value, prec);
   }
   PyErr_Clear();
@@ -64,7 +58,6 @@ BigFloat constant_arg(PyObject* item, mpfr_prec_t prec, bool precision_overflows
     if (!PyErr_ExceptionMatches(PyExc_UnicodeEncodeError)) throw PythonErrorSet{};
     PyErr_Clear();
   }
-  if (precision_overflows) contract_fail("overflow");
   if (!encodable) throw_value_error("could not parse decimal string as floating constant");
   std::string digits(text, static_cast<size_t>(len));
   if (!is_decimal_float(digits)) throw_value_error("could not parse decimal string as floating constant");
@@ -82,7 +75,8 @@ constexpr Signature kRelationSig{"guess_relation", nullptr, SigKind::Function, k
                                  "accepted; raises PslqError (code E-LAT-004 for more than 128 constants)."};
 
 PyRef guess_relation(ModuleState& st, const BoundArgs<3>& a) {
-  uint32_t precision_bits = a.present(1) ? u32_arg(a[1], "precision_bits") : 664;
+  const uint32_t precision_bits =
+      a.present(1) ? precision_arg(a[1], "precision_bits", "precision_bits", 0, UINT32_MAX) : 664;
   std::optional<BigInt> bound;
   if (a.present(2)) {
     bound = with_argument("max_abs_coeff", [&] {
@@ -96,11 +90,10 @@ PyRef guess_relation(ModuleState& st, const BoundArgs<3>& a) {
   // Precisions above the working cap only cost memory: the search rounds
   // every constant to the cap first.
   const mpfr_prec_t prec = std::clamp<mpfr_prec_t>(precision_bits, 64, kRelationMaxPrecision);
-  const bool overflows = precision_bits >= kPrecisionOverflow;
   std::vector<BigFloat> constants;
   for (Py_ssize_t i = 0; i < PyList_GET_SIZE(a[0]); ++i) {
     PyRef item = PyRef::borrow(PyList_GET_ITEM(a[0], i));
-    constants.push_back(constant_arg(item.get(), prec, overflows));
+    constants.push_back(constant_arg(item.get(), prec));
   }
   std::optional<std::vector<BigInt>> relation = guess_integer_relation(constants, precision_bits, bound, &st.interrupt);
   if (!relation) return PyRef::borrow(Py_None);

@@ -1,7 +1,349 @@
 #include "core/integrate/algebraic/integrate_algebraic.hpp"
 
+#include <algorithm>
+#include <string>
+#include <variant>
+#include <vector>
+
+#include "core/algebra/expr_qpoly.hpp"
+#include "core/algebra/expr_queries.hpp"
+#include "core/integrate/algebraic/bottom_up.hpp"
+#include "core/integrate/algebraic/parametrize.hpp"
+#include "core/integrate/algebraic/radical_queries.hpp"
+#include "core/integrate/algebraic/simple_radical.hpp"
+#include "core/integrate/algebraic/sqrt_closed_forms.hpp"
+#include "core/integrate/integrate.hpp"
+#include "core/kernel/queries.hpp"
+#include "core/kernel/subs.hpp"
+#include "core/risch/rational_rde.hpp"
+#include "core/simplify/engine.hpp"
+
 namespace quorvane {
 
-IntegrationAttempt integrate_algebraic(ExprPool&, ExprId, ExprId, Budget*) { return IntegrationNotApplicable{}; }
+namespace {
+
+constexpr const char* kOneGenerator =
+    "algebraic integrator requires exactly one sqrt(P(x)) generator; multiple or nested generators are not "
+    "supported in v1.1";
+
+ExprId n(ExprPool& pool, int64_t v) { return pool.integer_i64(v); }
+
+// The radicand of a radical node: the base of a power with a Rational
+// exponent, the argument of sqrt or cbrt with one argument.
+std::optional<ExprId> radicand_of(const ExprPool& pool, ExprId id) {
+  const ExprNode& node = pool.node(id);
+  if (const auto* p = node.get_if<PowNode>()) {
+    if (pool.kind(p->exponent) == NodeKind::Rational) return p->base;
+    return std::nullopt;
+  }
+  if (const auto* f = node.get_if<FuncNode>()) {
+    if ((f->name == "sqrt" || f->name == "cbrt") && f->args.size() == 1) return f->args[0];
+  }
+  return std::nullopt;
+}
+
+// The expanded polynomial of a radicand that is one over Q only after
+// expansion; absent when it is written out already or is no polynomial.
+std::optional<ExprId> expanded_radicand(ExprPool& pool, ExprId r, ExprId x, Budget* budget) {
+  if (free_of(pool, r, x) || expr_to_qpoly(pool, r, x, budget)) return std::nullopt;
+  std::optional<QPoly> p = polynomial_over_q(pool, r, x, budget);
+  if (!p) return std::nullopt;
+  return qpoly_to_expr(pool, *p, x);
+}
+
+}  // namespace
+
+ExprId normalize_radicals(ExprPool& pool, ExprId f, ExprId x, Budget* budget) {
+  std::vector<ExprId> radicals;
+  bottom_up<int>(
+      f,
+      [&](ExprId id) -> std::vector<ExprId> {
+        if (radicand_of(pool, id)) return {};
+        return children(pool, id);
+      },
+      [&](ExprId id, const std::vector<const int*>&) {
+        if (radicand_of(pool, id)) radicals.push_back(id);
+        return 0;
+      },
+      budget);
+  SubstitutionMap map;
+  for (ExprId id : radicals) {
+    const ExprId r = *radicand_of(pool, id);
+    const std::optional<ExprId> expanded = expanded_radicand(pool, r, x, budget);
+    const ExprId base = expanded.value_or(r);
+    ExprId out = id;
+    if (const auto* p = pool.node(id).get_if<PowNode>()) {
+      const BigRat q = pool.node(p->exponent).as<RationalNode>().value;
+      const BigInt num = q.numerator();
+      if (q.denominator() == BigInt(2) && !(num == BigInt(1)) && num.fits_i64() && !free_of(pool, base, x)) {
+        out = pool.pow(pool.pow(base, pool.rational_i32(1, 2)), pool.integer(num));
+      } else if (expanded) {
+        out = pool.pow(base, p->exponent);
+      }
+    } else if (expanded) {
+      out = pool.func(pool.node(id).as<FuncNode>().name, {base});
+    }
+    if (out != id) map.emplace(id, out);
+  }
+  return map.empty() ? f : substitute(pool, f, map, budget);
+}
+
+namespace {
+
+using Pair = std::pair<ExprId, ExprId>;
+
+struct PairArithmetic {
+  ExprPool& pool;
+  ExprId P;
+
+  Pair product(const Pair& u, const Pair& v) const {
+    const ExprId a = pool.add({pool.mul({u.first, v.first}), pool.mul({u.second, v.second, P})});
+    const ExprId b = pool.add({pool.mul({u.first, v.second}), pool.mul({u.second, v.first})});
+    return {a, b};
+  }
+  Pair power(const Pair& base, int64_t k) const {
+    if (k == 0) return {n(pool, 1), n(pool, 0)};
+    if (k < 0) {
+      Pair inverse;
+      if (is_zero_number(pool, base.first)) {
+        inverse = {n(pool, 0), pool.pow(pool.mul({base.second, P}), n(pool, -1))};
+      } else {
+        const ExprId q = pool.add({pool.pow(base.first, n(pool, 2)),
+                                   pool.mul({n(pool, -1), pool.mul({pool.pow(base.second, n(pool, 2)), P})})});
+        const ExprId q_inv = pool.pow(q, n(pool, -1));
+        inverse = {pool.mul({base.first, q_inv}), pool.mul({n(pool, -1), base.second, q_inv})};
+      }
+      // The magnitude of a negative 64-bit k is exact in unsigned arithmetic.
+      return power_u(inverse, uint64_t(0) - uint64_t(k));
+    }
+    return power_u(base, uint64_t(k));
+  }
+  Pair power_u(const Pair& base, uint64_t k) const {
+    if (k == 1) return base;
+    const Pair half = power_u(base, k / 2);  // depth log2(k) ≤ 64
+    Pair r = product(half, half);
+    if (k % 2 == 1) r = product(r, base);
+    return r;
+  }
+};
+
+}  // namespace
+
+std::optional<Pair> split_sqrt_part(ExprPool& pool, ExprId e, ExprId g, ExprId P) {
+  const PairArithmetic arith{pool, P};
+  using R = std::optional<Pair>;
+  const DependenceMap depends(pool, e, g);
+  return bottom_up<R>(
+      e,
+      [&](ExprId id) -> std::vector<ExprId> {
+        if (id == g || depends.free_of(id)) return {};
+        const ExprNode& node = pool.node(id);
+        if (const auto* a = node.get_if<AddNode>()) return a->terms;
+        if (const auto* m = node.get_if<MulNode>()) return m->factors;
+        if (const auto* p = node.get_if<PowNode>()) {
+          if (p->base != g && pool.kind(p->exponent) == NodeKind::Integer) return {p->base};
+        }
+        return {};
+      },
+      [&](ExprId id, const std::vector<const R*>& parts) -> R {
+        if (id == g) return Pair{n(pool, 0), n(pool, 1)};
+        if (depends.free_of(id)) return Pair{id, n(pool, 0)};
+        for (const R* r : parts) {
+          if (!*r) return std::nullopt;
+        }
+        const ExprNode& node = pool.node(id);
+        if (node.kind() == NodeKind::Add) {
+          Pair acc{n(pool, 0), n(pool, 0)};
+          for (const R* r : parts) acc = {pool.add({acc.first, (*r)->first}), pool.add({acc.second, (*r)->second})};
+          return acc;
+        }
+        if (node.kind() == NodeKind::Mul) {
+          Pair acc{n(pool, 1), n(pool, 0)};
+          for (const R* r : parts) acc = arith.product(acc, **r);
+          return acc;
+        }
+        if (const auto* p = node.get_if<PowNode>()) {
+          const std::optional<int64_t> k = integer_node_value(pool, p->exponent);
+          if (!k) return std::nullopt;
+          if (p->base == g) {
+            if (*k == 0) return Pair{n(pool, 1), n(pool, 0)};
+            if (*k < 0) return arith.power(Pair{n(pool, 0), n(pool, 1)}, *k);
+            if (*k % 2 == 1) return Pair{n(pool, 0), pool.pow(P, pool.integer_i64((*k - 1) / 2))};
+            return Pair{pool.pow(P, pool.integer_i64(*k / 2)), n(pool, 0)};
+          }
+          if (parts.size() != 1) return std::nullopt;
+          return arith.power(**parts[0], *k);
+        }
+        return std::nullopt;
+      },
+      nullptr);
+}
+
+namespace {
+
+// The generators of e: sqrt calls of one argument and powers with a Rational
+// exponent that depend on x (not entered); other calls' arguments and
+// powers' bases searched.
+std::vector<ExprId> algebraic_generators(const ExprPool& pool, ExprId e, ExprId x, Budget* budget) {
+  std::vector<ExprId> out;
+  bottom_up<int>(
+      e,
+      [&](ExprId id) -> std::vector<ExprId> {
+        const ExprNode& node = pool.node(id);
+        if (const auto* f = node.get_if<FuncNode>()) {
+          if (f->name == "sqrt" && f->args.size() == 1) return {};
+          return f->args;
+        }
+        if (const auto* p = node.get_if<PowNode>()) {
+          if (pool.kind(p->exponent) == NodeKind::Rational) return {};
+          return {p->base};
+        }
+        if (const auto* a = node.get_if<AddNode>()) return a->terms;
+        if (const auto* m = node.get_if<MulNode>()) return m->factors;
+        return {};
+      },
+      [&](ExprId id, const std::vector<const int*>&) {
+        // A radical free of x (sqrt(2)) is a number of the coefficient field.
+        const ExprNode& node = pool.node(id);
+        if (const auto* f = node.get_if<FuncNode>()) {
+          if (f->name == "sqrt" && f->args.size() == 1 && !free_of(pool, id, x)) out.push_back(id);
+        } else if (const auto* p = node.get_if<PowNode>()) {
+          if (pool.kind(p->exponent) == NodeKind::Rational && !free_of(pool, id, x)) out.push_back(id);
+        }
+        return 0;
+      },
+      budget);
+  std::sort(out.begin(), out.end());
+  out.erase(std::unique(out.begin(), out.end()), out.end());
+  return out;
+}
+
+IntegrationAttempt failed(IntegrationError e) { return IntegrationFailed{std::move(e)}; }
+
+// B = C·rest with C the product of the factors of B free of x that are no
+// rational number, when there are such factors and others; C absent else.
+struct ConstantSplit {
+  std::optional<ExprId> constant;
+  ExprId rest;
+};
+ConstantSplit irrational_constant_factors(ExprPool& pool, ExprId B, ExprId x) {
+  const auto* m = pool.node(B).get_if<MulNode>();
+  if (m == nullptr) return {std::nullopt, B};
+  const std::vector<ExprId> factors = m->factors;
+  std::vector<ExprId> constant, rest;
+  for (ExprId f : factors) {
+    const NodeKind k = pool.kind(f);
+    const bool irrational = k != NodeKind::Integer && k != NodeKind::Rational && free_of(pool, f, x);
+    (irrational ? constant : rest).push_back(f);
+  }
+  if (constant.empty() || rest.empty()) return {std::nullopt, B};
+  return {constant.size() == 1 ? constant[0] : pool.mul(constant), rest.size() == 1 ? rest[0] : pool.mul(rest)};
+}
+
+// ∫ B·g for deg P ≥ 3: the algebraic part v·g, (v·g)′ = B·g.
+ClosedFormOutcome integrate_sqrt_high_degree(ExprPool& pool, ExprId B, ExprId P, ExprId g,
+                                                                   ExprId x, DerivationLog& steps, Budget* budget) {
+  std::optional<QPoly> p = polynomial_over_q(pool, P, x, budget);
+  if (!p) return integration_not_implemented("radicand P is not a polynomial in the variable");
+  std::optional<QRatFnPair> b = expr_to_ratfn(pool, B, x, budget);
+  if (!b) return integration_not_implemented("weight B is not a rational function");
+  if (qpoly_degree(*p) <= 2) return integration_not_implemented("expected deg P ≥ 3 here");
+  const QPoly dp = qpoly_derivative(*p);
+  RdeResult<PolyFraction<QPoly>> v =
+      solve_rational_rde_general(dp, qpoly_scale(*p, BigRat(BigInt(2))), b->numerator, b->denominator, budget);
+  if (v.is_solved()) {
+    const PolyFraction<QPoly>& y = v.value();
+    ExprId V = qpoly_to_expr(pool, y.numerator, x);
+    if (!(y.denominator.size() == 1 && y.denominator[0] == BigRat(BigInt(1)))) {
+      V = pool.mul({V, pool.pow(qpoly_to_expr(pool, y.denominator, x), n(pool, -1))});
+    }
+    const ExprId T = pool.mul({V, g});
+    steps.push(DerivationStep{{}, "alg_integral_part_sqrt", B, T});
+    return T;
+  }
+  if (qpoly_degree(qpoly_gcd(*p, dp, budget)) >= 1) {
+    return integration_not_implemented("non-squarefree radicand at deg ≥ 3");
+  }
+  return integration_not_implemented("logarithmic part of ∫ B·sqrt(P) over a curve of genus ≥ 1 is not decided");
+}
+
+}  // namespace
+
+IntegrationAttempt algebraic_risch(ExprPool& pool, ExprId f, ExprId x, Budget* budget) {
+  const std::vector<ExprId> gens = algebraic_generators(pool, f, x, budget);
+  if (gens.size() != 1) return failed(integration_not_implemented(kOneGenerator));
+  const ExprId g = gens[0];
+  ExprId P;
+  const ExprNode& gn = pool.node(g);
+  if (const auto* fn = gn.get_if<FuncNode>()) {
+    P = fn->args[0];
+  } else {
+    const auto& pw = gn.as<PowNode>();
+    if (!(pool.node(pw.exponent).as<RationalNode>().value == BigRat(BigInt(1), BigInt(2)))) {
+      return failed(integration_not_implemented(kOneGenerator));
+    }
+    P = pw.base;
+  }
+  std::optional<Pair> split = split_sqrt_part(pool, f, g, P);
+  if (!split) {
+    return failed(integration_not_implemented(
+        "could not decompose integrand into A(x) + B(x)·sqrt(P(x)); expression structure is not supported"));
+  }
+  const ExprId A = simplify(split->first, pool, budget).value;
+  const ExprId B = simplify(split->second, pool, budget).value;
+  DerivationLog steps;
+  ExprId IA = n(pool, 0);
+  if (!is_zero_number(pool, A)) {
+    try {
+      DerivedResult r = integrate(pool, A, x, budget);
+      steps.extend(std::move(r.log));
+      IA = r.value;
+    } catch (IntegrationError& e) {
+      return failed(std::move(e));
+    }
+  }
+  ExprId IB = n(pool, 0);
+  if (!is_zero_number(pool, B)) {
+    std::optional<uint32_t> d = polynomial_degree_in(pool, P, x);
+    if (!d || *d > 2) {
+      if (std::optional<std::vector<BigInt>> c = integer_coefficients_in(pool, P, x, budget)) {
+        d = c->empty() ? 0u : uint32_t(c->size() - 1);
+      }
+    }
+    // Constant factors outside Q (sqrt(2), π) ride outside the closed forms
+    // of degree 1 and 2, whose rules read rational coefficients.
+    const ConstantSplit weight = (d && (*d == 1 || *d == 2)) ? irrational_constant_factors(pool, B, x)
+                                                             : ConstantSplit{std::nullopt, B};
+    const ExprId Bw = weight.rest;
+    auto b_part = [&]() -> ClosedFormOutcome {
+      if (d && *d == 0) return alg_sqrt_const(pool, Bw, g, x, steps, budget);
+      if (d && *d == 1) return integrate_sqrt_linear(pool, Bw, P, g, x, steps, budget);
+      if (d && *d == 2) return integrate_sqrt_quadratic(pool, Bw, P, g, x, steps, budget);
+      return integrate_sqrt_high_degree(pool, Bw, P, g, x, steps, budget);
+    };
+    ClosedFormOutcome part = b_part();
+    if (auto* e = std::get_if<IntegrationError>(&part)) return failed(std::move(*e));
+    IB = weight.constant ? pool.mul({*weight.constant, std::get<ExprId>(part)}) : std::get<ExprId>(part);
+  }
+  const ExprId sum = is_zero_number(pool, IA) ? IB : is_zero_number(pool, IB) ? IA : pool.add({IA, IB});
+  DerivedResult s = simplify(sum, pool, budget);
+  steps.extend(std::move(s.log));
+  steps.push(DerivationStep{{}, "algebraic_risch", f, s.value});
+  return IntegrationDone{DerivedResult{std::move(steps), s.value}};
+}
+
+IntegrationAttempt integrate_algebraic(ExprPool& pool, ExprId f, ExprId x, Budget* budget) {
+  const ExprId g = normalize_radicals(pool, f, x, budget);
+  IntegrationAttempt first = algebraic_genus0_parametrize(pool, g, x, budget);
+  if (!std::holds_alternative<IntegrationNotApplicable>(first)) return first;
+  IntegrationAttempt second = simple_radical_risch(pool, g, x, budget);
+  if (!std::holds_alternative<IntegrationNotApplicable>(second)) return second;
+  IntegrationAttempt third = algebraic_risch(pool, g, x, budget);
+  const auto* fail = std::get_if<IntegrationFailed>(&third);
+  if (fail == nullptr || fail->error.kind() != IntegrationErrorKind::NotImplemented) return third;
+  IntegrationAttempt fourth = algebraic_genus0_euler(pool, g, x, budget);
+  if (!std::holds_alternative<IntegrationNotApplicable>(fourth)) return fourth;
+  return third;
+}
 
 }  // namespace quorvane

@@ -14,14 +14,9 @@ bool has_tower_level(const ExprPool& pool, ExprId x, ExprId e) {
 }
 
 void collect_tower_radicals(const ExprPool& pool, ExprId e, ExprId x, std::vector<TowerRadical>& out) {
-  // A search that never finds: its decide records, in pre-order.
-  (void)search_dag(pool, e, [&](ExprId id, const ExprNode& n) {
-    switch (n.kind()) {
-      case NodeKind::Add:
-      case NodeKind::Mul:
-        return SearchAnswer::Look;
-      case NodeKind::Pow: {
-        const auto& p = n.as<PowNode>();
+  visit_powers_and_calls(
+      pool, e,
+      [&](ExprId, const PowNode& p) {
         if (const auto* q = pool.node(p.exponent).get_if<RationalNode>()) {
           const BigInt d = q->value.denominator();
           if (d.fits_i64() && d.to_i64() >= 2 && has_tower_level(pool, x, p.base)) {
@@ -30,18 +25,13 @@ void collect_tower_radicals(const ExprPool& pool, ExprId e, ExprId x, std::vecto
           }
         }
         return SearchAnswer::LookFirst;
-      }
-      case NodeKind::Func: {
-        const auto& call = n.as<FuncNode>();
+      },
+      [&](ExprId id, const FuncNode& call) {
         if (call.args.size() != 1) return SearchAnswer::Absent;
         const int64_t index = pool.function_head(id) == FunctionHead::Sqrt ? 2 : call.name == "cbrt" ? 3 : 0;
         if (index != 0 && has_tower_level(pool, x, call.args[0])) out.push_back({index, call.args[0]});
         return SearchAnswer::Absent;
-      }
-      default:
-        return SearchAnswer::Absent;
-    }
-  });
+      });
 }
 
 std::optional<TowerRadical> find_tower_radical(const ExprPool& pool, ExprId e, ExprId x) {

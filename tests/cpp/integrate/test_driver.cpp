@@ -6,6 +6,7 @@
 #include "core/integrate/integrate.hpp"
 #include "core/integrate/integration_error.hpp"
 #include "core/integrate/risch/rational_integrate.hpp"
+#include "core/integrate/rules.hpp"
 #include "tests/cpp/integrate/integrate_fixture.hpp"
 #include "tests/cpp/support/stop_poll.hpp"
 
@@ -143,7 +144,13 @@ TEST_F(DriverTest, NodesHoldingXAreNeverConstants) {
 
 TEST_F(DriverTest, RefusalsComeFromTheRulesWhenNothingElseApplies) {
   EXPECT_EQ(failure(e("tan(x)")).message(), "integrate: not implemented: ∫ tan(x)");
-  EXPECT_EQ(failure(e("sqrt(x)")).message(), "integrate: not implemented: ∫ sqrt(x) — not in the supported Risch subset");
+  // A radical of x goes to the algebraic dispatcher now; the rules' own
+  // refusal of it stands.
+  DerivationLog unused;
+  const RuleOutcome by_rules = integrate_by_rules(pool, e("sqrt(x)"), x, unused);
+  ASSERT_TRUE(std::holds_alternative<IntegrationError>(by_rules));
+  EXPECT_EQ(std::get<IntegrationError>(by_rules).message(),
+            "integrate: not implemented: ∫ sqrt(x) — not in the supported Risch subset");
   EXPECT_EQ(failure(e("sin(2*x)")).message(),
             "integrate: not implemented: ∫ sin(non-trivial arg) — chain rule not implemented");
   EXPECT_EQ(failure(pool.mul({s("x^2 + 1"), e("sin(x)")})).kind(), IntegrationErrorKind::NotImplemented);

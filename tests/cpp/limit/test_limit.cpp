@@ -102,6 +102,132 @@ TEST_F(LimitFixture, SignOfTheLeadingCoefficient) {
   EXPECT_EQ(lim(mul({b, e(x), inv(x)}), inf), inf);
 }
 
+// Substituting the point is only sound where the expression is continuous
+// there: a pole, a jump or a base or exponent that divides by zero must go
+// to the strategies, which answer or refuse, never the unevaluated value
+// (log(0)/2, sign(0), floor(0), 1^(1/0) read as 1).
+TEST_F(LimitFixture, SubstitutionNeverReturnsAValueAtASingularity) {
+  const auto plus = LimitDirection::Plus, minus = LimitDirection::Minus, two = LimitDirection::TwoSided;
+  struct Answered {
+    const char* name;
+    ExprId expr;
+    ExprId point;
+    LimitDirection dir;
+    ExprId expected;
+  };
+  const Answered answered[] = {
+      {"(1+x)^(1/x) at 0", pw(add({n(1), x}), inv(x)), n(0), two, e(n(1))},
+      {"(1+2x)^(1/x) at 0 from below", pw(add({n(1), mul({n(2), x})}), inv(x)), n(0), minus, e(n(2))},
+      {"1/log(x) at 1 from above", inv(lg(x)), n(1), plus, inf},
+      {"1/log(x) at 1 from below", inv(lg(x)), n(1), minus, ninf},
+      // Where they are continuous the calls keep their value at the point,
+      // which the simplifier leaves unevaluated.
+      {"floor(x) away from its steps", fn("floor", {add({x, q(1, 2)})}), n(0), two, fn("floor", {q(1, 2)})},
+      {"sign(x) where x is not 0", fn("sign", {x}), n(3), two, fn("sign", {n(3)})},
+      {"gamma(x) at 1", fn("gamma", {x}), n(1), two, fn("gamma", {n(1)})},
+  };
+  for (const Answered& c : answered) {
+    SCOPED_TRACE(c.name);
+    const ExprId got = lim(c.expr, c.point, c.dir);
+    EXPECT_EQ(got, simplified(pool, c.expected, nullptr)) << text(got);
+  }
+  struct Refused {
+    const char* name;
+    ExprId expr;
+    ExprId point;
+    LimitDirection dir;
+  };
+  const Refused refused[] = {
+      {"log(x)/2 at 0", mul({lg(x), q(1, 2)}), n(0), plus},
+      {"log(x^2) at 0", lg(pw(x, n(2))), n(0), two},
+      {"log(abs(x)) at 0", lg(fn("abs", {x})), n(0), two},
+      {"sign(x) at 0", fn("sign", {x}), n(0), minus},
+      {"floor(x) at 0", fn("floor", {x}), n(0), minus},
+      {"ceil(x) at 2", fn("ceil", {x}), n(2), plus},
+      {"round(x) at 1/2", fn("round", {x}), q(1, 2), plus},
+      {"gamma(x) at -1", fn("gamma", {x}), n(-1), plus},
+      {"x^(-1/2) at 0", pw(x, q(-1, 2)), n(0), plus},
+      {"1/sqrt(x) at 0", inv(fn("sqrt", {x})), n(0), plus},
+      {"x/abs(x) at 0", mul({x, inv(fn("abs", {x}))}), n(0), plus},
+  };
+  for (const Refused& c : refused) {
+    SCOPED_TRACE(c.name);
+    try {
+      const ExprId got = compute_limit(pool, c.expr, x, c.point, c.dir);
+      // An answer is acceptable only when it is a true one: here every
+      // expression tends to ±∞ or jumps, so no finite closed value is.
+      EXPECT_TRUE(got == inf || got == ninf) << text(got);
+    } catch (const LimitError& err) {
+      EXPECT_NE(err.kind(), LimitErrorKind::Series);
+    }
+  }
+}
+
+// Roots and logarithms grow like powers of x, so x itself must take part in
+// the comparison of growth (one level up, where x is exp(x)); powers of
+// exp(x) that are rational in ω are integers in a root of ω. Each answer is
+// also checked by evaluating the expression far out.
+TEST_F(LimitFixture, GrowthOfTheVariableItselfAndRationalPowersOfOmega) {
+  const auto sq = [&](ExprId a) { return fn("sqrt", {a}); };
+  const Case cases[] = {
+      {"sqrt(x+1) - sqrt(x)", add({sq(add({x, n(1)})), neg(sq(x))}), inf, LimitDirection::TwoSided, n(0), 1e8},
+      {"sqrt(x^2+x) - x", add({sq(add({pw(x, n(2)), x})), neg(x)}), inf, LimitDirection::TwoSided, q(1, 2), 1e6},
+      {"x/sqrt(x^2+1)", mul({x, inv(sq(add({pw(x, n(2)), n(1)})))}), inf, LimitDirection::TwoSided, n(1), 1e6},
+      {"(x - sqrt(x))/(x + sqrt(x))", mul({add({x, neg(sq(x))}), inv(add({x, sq(x)}))}), inf,
+       LimitDirection::TwoSided, n(1), 1e10},
+      {"sqrt(x)(exp(1/x) - 1)", mul({sq(x), add({e(inv(x)), n(-1)})}), inf, LimitDirection::TwoSided, n(0), 1e8},
+      {"log(x + exp(x)) - x", add({lg(add({x, e(x)})), neg(x)}), inf, LimitDirection::TwoSided, n(0), 30},
+      {"exp(x)(exp(exp(-2x)) - 1)", mul({e(x), add({e(e(mul({n(-2), x}))), n(-1)})}), inf, LimitDirection::TwoSided,
+       n(0), 20},
+      {"exp(x)sin(exp(-2x))", mul({e(x), fn("sin", {e(mul({n(-2), x}))})}), inf, LimitDirection::TwoSided, n(0), 20},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const ExprId got = lim(c.expr, c.point, c.dir);
+    const std::optional<double> value = eval_expr(got, {}, pool);
+    ASSERT_TRUE(value.has_value()) << text(got);
+    EXPECT_NEAR(*value, *eval_expr(c.expected, {}, pool), 1e-12) << text(got);
+    EXPECT_NEAR(at(c.expr, c.near), *value, 1e-3);
+  }
+  EXPECT_EQ(lim(add({x, neg(sq(x))}), inf), inf);
+  EXPECT_EQ(lim(mul({add({sq(x), neg(x)}), inv(sq(x))}), inf), ninf);
+  EXPECT_EQ(gruntz_nesting_depth(), 0u);
+}
+
+// sinh and cosh are sums of exponentials, not coefficients of ω; a call
+// that is unbounded as x grows (gamma, tan, 1/cos, exp(x·sin x)) cannot be
+// ranked below ω, so the Gruntz path gives no result for it rather than 0;
+// a multiple of log x is its multiple of x one level up.
+TEST_F(LimitFixture, WhatTheComparisonOfGrowthCanRank) {
+  const ExprId emx = e(neg(x));
+  EXPECT_EQ(lim(mul({emx, fn("sinh", {x})}), inf), q(1, 2));
+  EXPECT_EQ(lim(mul({e(mul({n(-2), x})), pw(fn("cosh", {x}), n(2))}), inf), q(1, 4));
+  EXPECT_EQ(lim(add({fn("cosh", {x}), neg(fn("sinh", {x}))}), inf), n(0));
+  EXPECT_EQ(lim(mul({fn("sinh", {x}), inv(x)}), inf), inf);
+  EXPECT_EQ(lim(mul({emx, fn("tanh", {x})}), inf), n(0));
+  EXPECT_EQ(lim(mul({x, emx, fn("sin", {x})}), inf), n(0));
+  for (ExprId wild : {mul({emx, fn("gamma", {x})}), mul({emx, fn("tan", {x})}), mul({emx, inv(fn("cos", {x}))}),
+                      mul({emx, e(mul({x, fn("sin", {x})}))})}) {
+    SCOPED_TRACE(text(wild));
+    EXPECT_EQ(failure(wild, inf), LimitErrorKind::NoRule);
+  }
+  EXPECT_EQ(lim(mul({n(3), lg(x)}), inf), inf);
+  EXPECT_EQ(lim(neg(lg(x)), inf), ninf);
+  EXPECT_EQ(lim(pw(lg(x), n(2)), inf), inf);
+  EXPECT_EQ(lim(mul({e(x), fn("sqrt", {x}), inv(lg(lg(x)))}), inf), inf);
+}
+
+// A limit value is shown folded: 1/2, not 2^-1; 0, not sqrt(0).
+TEST_F(LimitFixture, ValuesAreFolded) {
+  const auto two = LimitDirection::TwoSided;
+  EXPECT_EQ(lim(mul({add({x, n(1)}), inv(mul({n(2), x}))}), inf, two), q(1, 2));
+  EXPECT_EQ(lim(mul({add({pw(x, n(2)), x}), inv(mul({n(3), pw(x, n(2))}))}), ninf, two), q(1, 3));
+  EXPECT_EQ(lim(fn("sqrt", {x}), n(0), LimitDirection::Plus), n(0));
+  EXPECT_EQ(lim(mul({n(3), pw(n(2), n(-3))}), inf, two), q(3, 8));
+  EXPECT_EQ(tidy_limit_value(pool, pw(q(2, 3), n(-2)), nullptr), q(9, 4));
+  EXPECT_EQ(tidy_limit_value(pool, fn("log", {n(1)}), nullptr), n(0));
+}
+
 TEST_F(LimitFixture, ConstantSignReadsDomains) {
   EXPECT_EQ(constant_sign(pool, pool.symbol("p", Domain::Positive)), int8_t{1});
   EXPECT_EQ(constant_sign(pool, mul({n(-2), pool.symbol("p", Domain::Positive)})), int8_t{-1});

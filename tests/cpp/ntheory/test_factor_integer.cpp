@@ -5,8 +5,10 @@
 #include <string>
 
 #include "core/flint/integer_ntheory.hpp"
+#include "core/flint/integer_factor.hpp"
 #include "core/ntheory/dirichlet_chi.hpp"
 #include "core/ntheory/discrete_log.hpp"
+#include "core/ntheory/ecm128.hpp"
 #include "core/ntheory/integer_factor.hpp"
 #include "core/ntheory/pollard_rho.hpp"
 #include "tests/cpp/support/stop_poll.hpp"
@@ -57,6 +59,56 @@ TEST(PollardRho, SplitsProductsOfWordPrimesBelowTheLimit) {
   EXPECT_FALSE(pollard_rho(u128{3}, 1 << 16).has_value());
 }
 
+TEST(Ecm, SplitsBalancedProductsWithItsPlanAndNothingElse) {
+  std::mt19937_64 rng(63);
+  // Halves of 8 to 55 bits: products of 16 to 110 bits, the range ECM serves.
+  for (int bits = 8; bits <= 55; ++bits) {
+    const BigInt p = next_prime(two_to(bits) + BigInt::from_u64(rng() % 4096), false);
+    const BigInt q = next_prime(p + BigInt::from_u64(1 + rng() % (uint64_t{1} << (bits - 2))), false);
+    const BigInt n = p * q;
+    const u128 value = to_u128(n);
+    const EcmPlan plan = ecm_plan(static_cast<unsigned>(n.bit_length()));
+    auto d = ecm_factor(value, plan.b1, plan.curves);
+    ASSERT_TRUE(d.has_value()) << n.to_string(10);
+    EXPECT_TRUE(*d == to_u128(p) || *d == to_u128(q)) << n.to_string(10);
+  }
+  // A square and a product of three primes: a proper factor, whichever.
+  const BigInt p40 = next_prime(two_to(40), false);
+  for (const BigInt& n : {p40 * p40, p40 * bi(1000003) * bi(1000033)}) {
+    const u128 value = to_u128(n);
+    auto d = ecm_factor(value, 500, 100);
+    ASSERT_TRUE(d.has_value()) << n.to_string(10);
+    EXPECT_TRUE(*d > 1 && *d < value && value % *d == 0) << n.to_string(10);
+  }
+  // Nothing to find, or out of range: absent, not a wrong factor.
+  EXPECT_FALSE(ecm_factor(to_u128(next_prime(two_to(100), false)), 200, 5).has_value());
+  EXPECT_FALSE(ecm_factor(u128{1} << 100, 200, 5).has_value());
+  EXPECT_FALSE(ecm_factor(kEcmLimit + 1, 200, 5).has_value());
+  EXPECT_FALSE(ecm_factor(u128{7}, 200, 5).has_value());
+}
+
+// Every size where rho, ECM and the sieve take over from each other, against
+// FLINT's complete factoriser on the same number.
+TEST(FactorInteger, BalancedProductsAgreeWithFlint) {
+  std::mt19937_64 rng(64);
+  for (int digits = 18; digits <= 34; digits += 2) {
+    const BigInt p = next_prime(BigInt::pow(bi(10), digits / 2 - 1) * BigInt::from_u64(1 + rng() % 9), false);
+    const BigInt q = next_prime(BigInt::pow(bi(10), digits / 2 - 1) * BigInt::from_u64(1 + rng() % 9) +
+                                    BigInt::from_u64(rng() >> 40),
+                                false);
+    const BigInt n = p * q;
+    SCOPED_TRACE(n.to_string(10));
+    const std::vector<PrimePowerFactor> ours = factor_integer(n);
+    FlintIntegerFactor theirs(fmpz_from_integer(n));
+    ASSERT_EQ(ours.size(), theirs.count());
+    for (size_t i = 0; i < ours.size(); ++i) {
+      EXPECT_EQ(ours[i].prime, integer_from_fmpz(theirs.prime(i)));
+      EXPECT_EQ(ours[i].exponent, theirs.exponent(i));
+    }
+    EXPECT_EQ(multiply_back(ours), n);
+  }
+}
+
 TEST(FactorInteger, ShapesThatTakeEachPath) {
   const BigInt p62 = next_prime(two_to(62), true);   // a word prime
   const BigInt p70 = next_prime(two_to(70), true);   // beyond a word
@@ -70,6 +122,12 @@ TEST(FactorInteger, ShapesThatTakeEachPath) {
                        {{bi(2), 400000}, {bi(7), 60001}, {bi(4099), 1}});
   expect_factorisation(bi(-360), {{bi(2), 3}, {bi(3), 2}, {bi(5), 1}});
   expect_factorisation(bi(4093) * bi(4093) * bi(4099), {{bi(4093), 2}, {bi(4099), 1}});  // around the trial bound
+  // Powers of one prime between the word factoriser and the sieve: rho, ECM
+  // or FLINT, whichever splits them, must count every copy.
+  const BigInt p28 = next_prime(two_to(28), false), p20 = next_prime(two_to(20), false);
+  expect_factorisation(p28 * p28, {{p28, 2}});
+  expect_factorisation(BigInt::pow(p20, 3), {{p20, 3}});
+  expect_factorisation(BigInt::pow(p20, 5) * p28, {{p20, 5}, {p28, 1}});
   // A square whose halves rho finds equal, and a cube past 2^126.
   expect_factorisation(p62 * p62, {{p62, 2}});
   expect_factorisation(BigInt::pow(p62, 3) * bi(9), {{bi(3), 2}, {p62, 3}});
@@ -113,6 +171,11 @@ TEST(NumberTheoryBudget, EveryLoopPollsItsBudgetAndKeepsItsResult) {
       {"pollard_rho",
        [&](Budget* b) {
          const auto d = pollard_rho(u128{1000003} * 1000033, 1 << 16, b);
+         return d ? std::to_string(static_cast<uint64_t>(*d)) : "none";
+       }},
+      {"ecm_factor",
+       [&](Budget* b) {
+         const auto d = ecm_factor(u128{1000000007} * 1000000009, 200, 20, b);
          return d ? std::to_string(static_cast<uint64_t>(*d)) : "none";
        }},
       {"discrete_log", [&](Budget* b) { return discrete_log(bi(5), bi(2), modulus, b).to_string(10); }},

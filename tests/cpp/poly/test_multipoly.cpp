@@ -177,6 +177,43 @@ TEST_F(MultiPolyTest, GcdAndDivisionCases) {
             std::string::npos);
 }
 
+// Sparse operands of degree 200 in six variables: the quotient's degree box
+// (about 200^6 terms) passes the size caps, yet the divisions are small. They
+// are divided term by term: exact ones give the cofactor back, inexact ones
+// are absent, with a unit or a non-unit leading coefficient, and one whose
+// quotient would be huge is refused as before.
+TEST_F(MultiPolyTest, SparseDivisionsOfHighDegree) {
+  std::mt19937_64 rng(2000);
+  const std::vector<ExprId> vars{11, 12, 13, 14, 15, 16};
+  for (int trial = 0; trial < 8; ++trial) {
+    SCOPED_TRACE(trial);
+    const MultiPoly g = test::random_multipoly(rng, vars, 6, 200, 50);
+    const MultiPoly a = test::random_multipoly(rng, vars, 6, 200, 50);
+    if (g.term_count() < 2 || a.is_zero()) continue;
+    const MultiPoly ga = MultiPoly::mul(g, a);
+    ASSERT_EQ(MultiPoly::divides(ga, g), a);
+    ASSERT_EQ(MultiPoly::divides(ga, a), g);
+    // One term changed: no longer a multiple.
+    const MultiPoly off = MultiPoly::add(ga, MultiPoly::from_terms(vars, {{ExponentKey{1, 2, 3}, BigInt(1)}}));
+    EXPECT_FALSE(MultiPoly::divides(off, g).has_value());
+    // Off by a constant factor that the leading coefficient does not divide.
+    EXPECT_FALSE(MultiPoly::divides(ga, MultiPoly::mul(g, MultiPoly::constant(vars, 1009))).has_value());
+  }
+  // (x^(2^32 - 1) + 1) / (x^2 + 1) builds a quotient term per step.
+  const std::vector<ExprId> x{11};
+  const MultiPoly a = MultiPoly::from_terms(x, {{ExponentKey{4294967295u}, BigInt(1)}, {ExponentKey{}, BigInt(1)}});
+  const MultiPoly b = MultiPoly::from_terms(x, {{ExponentKey{2}, BigInt(1)}, {ExponentKey{}, BigInt(1)}});
+  EXPECT_THROW(MultiPoly::divides(a, b), LimitExceeded);
+  // (x^2 y^5 + x y^4) z^(2^31) / (x + y^(2^32 - 1)): the first quotient term
+  // times y^(2^32 - 1) passes a's degree in y; wrapped to 32 bits, it would
+  // cancel the second term and pass for an exact quotient.
+  const std::vector<ExprId> xyz{11, 12, 13};
+  const MultiPoly c = MultiPoly::from_terms(
+      xyz, {{ExponentKey{2, 5, 2147483648u}, BigInt(1)}, {ExponentKey{1, 4, 2147483648u}, BigInt(1)}});
+  const MultiPoly d = MultiPoly::from_terms(xyz, {{ExponentKey{1}, BigInt(1)}, {ExponentKey{0, 4294967295u}, BigInt(1)}});
+  EXPECT_FALSE(MultiPoly::divides(c, d).has_value());
+}
+
 TEST_F(MultiPolyTest, FactorCases) {
   EXPECT_THROW(conv(n(0), {x}).factor_z(), FactorError);
   MultiPolyFactorization f = conv(add({mul({n(2), pw(x, n(2))}), n(-2)}), {x}).factor_z();

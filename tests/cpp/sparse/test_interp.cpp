@@ -190,5 +190,59 @@ TEST(SparseInterp, RandomSparsePolynomialsAreReconstructed) {
   }
 }
 
+// Several polynomials at once on the dense path, with a degree bound far
+// above the degrees met: stopping early and the runs along the anchor's
+// powers give the same polynomials as the plain calls, for fewer points.
+TEST(SparseInterp, EarlyStopsAndRunsGiveThePlainAnswer) {
+  std::mt19937_64 rng(45);
+  const uint64_t p = 1000003;
+  const size_t n = 4;
+  for (int trial = 0; trial < 4; ++trial) {
+    SCOPED_TRACE(trial);
+    std::vector<Poly> want(3);
+    for (Poly& w : want) {
+      while (w.size() < 6) {
+        ExponentKey key(n);
+        for (auto& e : key) e = static_cast<uint32_t>(rng() % 4);
+        w[trim_exponent_key(key)] = 1 + rng() % (p - 1);
+      }
+    }
+    uint64_t calls = 0;
+    VectorOracle box = [&](std::span<const uint64_t> x) {
+      ++calls;
+      std::vector<uint64_t> out;
+      for (const Poly& w : want) out.push_back(eval(w, x, p));
+      return out;
+    };
+    RunOracle run = [&](std::span<const uint64_t> y, std::span<const uint64_t> anchor, size_t count) {
+      std::vector<std::vector<uint64_t>> out;
+      std::vector<uint64_t> point(y.begin(), y.end());
+      for (size_t i = 0; i < anchor.size(); ++i) point[i] = 1;
+      for (size_t r = 0; r < count; ++r) {
+        out.push_back(box(point));
+        for (size_t i = 0; i < anchor.size(); ++i) point[i] = mul_mod_u64(point[i], anchor[i], p);
+      }
+      return out;
+    };
+    auto solve = [&](const VectorInterpOptions& options) {
+      calls = 0;
+      RandomState state = seeded_state(7 + static_cast<uint64_t>(trial));
+      std::vector<ExponentMap> maps = sparse_interp_vector(box, n, want.size(), 30, 20, p, state, options);
+      std::vector<Poly> got;
+      for (const ExponentMap& m : maps) {
+        Poly g;
+        for (const auto& [key, c] : m) g[trim_exponent_key(key)] = c;
+        got.push_back(std::move(g));
+      }
+      return std::pair{got, calls};
+    };
+    const auto [plain, plain_calls] = solve({});
+    const auto [early, early_calls] = solve({&run, true});
+    EXPECT_EQ(plain, want);
+    EXPECT_EQ(early, want);
+    EXPECT_LT(early_calls * 2, plain_calls);
+  }
+}
+
 }  // namespace
 }  // namespace quorvane

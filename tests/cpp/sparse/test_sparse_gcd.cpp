@@ -7,7 +7,9 @@
 #include <vector>
 
 #include "core/errors/area_error.hpp"
+#include "core/algebra/prime_stream.hpp"
 #include "core/sparse/sparse_gcd.hpp"
+#include "core/sparse/tail_evaluator.hpp"
 #include "tests/cpp/support/multipoly_fixtures.hpp"
 
 namespace quorvane {
@@ -107,6 +109,22 @@ TEST(SparseGcd, AgreesWithFlintOnRandomProducts) {
   }
 }
 
+// Sparse inputs of high degree, the shape the method is for: the check by
+// exact division once refused them (the quotient's degree box passed the
+// size caps), so no answer came back at all.
+TEST(SparseGcd, SparseInputsOfHighDegree) {
+  std::mt19937_64 rng(200);
+  const std::vector<ExprId> vars{10, 11, 12, 13};
+  for (int trial = 0; trial < 2; ++trial) {
+    const MultiPoly g = test::random_multipoly(rng, vars, 4, 150, 30);
+    const MultiPoly a = test::random_multipoly(rng, vars, 4, 150, 30);
+    const MultiPoly b = test::random_multipoly(rng, vars, 4, 150, 30);
+    if (g.is_zero() || a.is_zero() || b.is_zero()) continue;
+    const MultiPoly f1 = MultiPoly::mul(g, a), f2 = MultiPoly::mul(g, b);
+    EXPECT_EQ(gcd_sparse(f1, f2, 6, 150, static_cast<uint64_t>(trial)), dense_gcd(f1, f2)) << "trial " << trial;
+  }
+}
+
 TEST(SparseGcd, ResultIsPrimitiveWithPositiveGreatestTerm) {
   const MultiPoly h = poly(kXY, {{{1}, -3}, {{0, 2}, 6}, {{}, 9}});  // -3x + 6y^2 + 9
   const MultiPoly f = MultiPoly::mul(h, poly(kXY, {{{1}, 1}, {{}, 2}}));
@@ -130,6 +148,57 @@ TEST(SparseGcd, TooSmallBoundsFailWithAnInterpolationError) {
     EXPECT_TRUE(MultiPoly::divides(f1, r).has_value());
   } catch (const SparseGcdError& e) {
     EXPECT_EQ(e.kind(), SparseGcdErrorKind::Interp);
+  }
+}
+
+// The runs along the powers of an anchor, and the part of each term kept
+// from one run to the next, against the point-by-point evaluation at the
+// scaled point: for a prime where sums are reduced lazily, one above 2^32
+// and one near 2^62, every anchor length, and runs that alternate between
+// two tails (the kept part must follow) or read a point too short.
+TEST(TailEvaluator, RunsAgreeWithPointEvaluation) {
+  const std::vector<uint64_t> primes = {PrimeStream::upward(uint64_t{1} << 24).next(),
+                                        PrimeStream::upward(uint64_t{1} << 32).next(),
+                                        PrimeStream::downward(uint64_t{1} << 62).next()};
+  const std::vector<ExprId> vars{1, 2, 3, 4, 5};
+  std::mt19937_64 rng(451);
+  for (const uint64_t p : primes) {
+    SCOPED_TRACE(p);
+    const PrimeField f{p};
+    MultiPolyFp poly;
+    poly.vars = vars;
+    poly.modulus = p;
+    for (int t = 0; t < 40; ++t) {
+      ExponentKey key;
+      for (size_t i = 0; i < vars.size(); ++i) key.push_back(static_cast<uint32_t>(rng() % 6));
+      poly.terms[trim_exponent_key(std::move(key))] = 1 + rng() % (p - 1);
+    }
+    const std::vector<uint64_t> scale = {1 + rng() % (p - 1), 1 + rng() % (p - 1), 1 + rng() % (p - 1)};
+    const TailEvaluator eval(poly, scale);
+    auto scaled = [&](std::vector<uint64_t> y) {
+      for (size_t i = 0; i < y.size() && i < scale.size(); ++i) y[i] = f.mul(y[i], scale[i]);
+      return eval_tail_mod_p(poly, y);
+    };
+    for (size_t j = 0; j <= 4; ++j) {
+      std::vector<uint64_t> anchor(j);
+      for (uint64_t& a : anchor) a = 1 + rng() % (p - 1);
+      for (int tail = 0; tail < 4; ++tail) {
+        std::vector<uint64_t> y(4);
+        for (uint64_t& v : y) v = rng() % p;
+        if (tail % 2 == 1) y[3] = 5;  // the tails alternate in their last value
+        const std::vector<FpPoly> values = eval.run(y, anchor, 5);
+        ASSERT_EQ(values.size(), 5u);
+        std::vector<uint64_t> point = y;
+        for (size_t i = 0; i < j; ++i) point[i] = 1;
+        for (size_t r = 0; r < values.size(); ++r) {
+          EXPECT_EQ(values[r], scaled(point)) << "anchor length " << j << ", step " << r;
+          for (size_t i = 0; i < j; ++i) point[i] = f.mul(point[i], anchor[i]);
+        }
+      }
+    }
+    const std::vector<uint64_t> short_point = {3, 4};
+    EXPECT_EQ(eval.at(short_point), scaled(short_point));
+    EXPECT_EQ(TailEvaluator(MultiPolyFp{vars, p, {}}, scale).at(short_point), eval_tail_mod_p(MultiPolyFp{vars, p, {}}, short_point));
   }
 }
 

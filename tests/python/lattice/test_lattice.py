@@ -301,13 +301,18 @@ def test_more_constants_than_the_cap_are_refused():
         "each constant must be a float or decimal string"
 
 
-def test_precision_the_float_library_cannot_take_is_an_internal_error():
-    with pytest.raises(BaseException) as info:
-        qv.guess_relation([1.0, 2.0], precision_bits=2**31)
-    assert not isinstance(info.value, Exception)
-    assert "overflow" in str(info.value)
-    # Nothing is converted for an empty list, so the core refuses it instead.
+def test_precision_past_31_bits_is_answered_at_the_working_cap():
+    # The search rounds its constants to 16384 bits whatever precision_bits
+    # says: 2^31 and the largest 32-bit value answer (they used to end in the
+    # internal-contract exception), decimal strings and floats alike.
+    for bits in (2**31, 2**32 - 1):
+        assert qv.guess_relation([1.0, 2.0], precision_bits=bits) == [-2, 1]
+        texts = ["1.25", "0.75", "1"]
+        relation = qv.guess_relation(texts, precision_bits=bits)
+        assert any(relation) and sum(c * Fraction(t) for c, t in zip(relation, texts)) == 0
     relation_error(lambda: qv.guess_relation([], precision_bits=2**31), "E-PSLQ-001")
+    with pytest.raises(OverflowError, match=r": precision_bits must be between 0 and 4294967295 bits, got 4294967296$"):
+        qv.guess_relation(["3.14159", "1"], precision_bits=2**32)
 
 
 @pytest.mark.parametrize("text, ok", [

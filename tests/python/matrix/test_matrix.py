@@ -253,6 +253,60 @@ def test_symbolic_determinant_matches_sympy():
         assert sympy.expand(ours - theirs) == 0
 
 
+def integer_rows_with_symbols(rng, size, symbols, dense):
+    """Integer entries; `dense` adds a random symbol to about half of them,
+    otherwise each symbol replaces one entry."""
+    rows = [[P.integer(rng.randint(-9, 9)) for _ in range(size)] for _ in range(size)]
+    if dense:
+        for row in rows:
+            for j in range(size):
+                if rng.random() < 0.5:
+                    row[j] = row[j] + rng.choice(symbols)
+    else:
+        cells = rng.sample([(i, j) for i in range(size) for j in range(size)], len(symbols))
+        for s, (i, j) in zip(symbols, cells):
+            rows[i][j] = s
+    return rows
+
+
+def fraction_det(rows):
+    rows = [row[:] for row in rows]
+    det = Fraction(1)
+    for k in range(len(rows)):
+        pivot = next((i for i in range(k, len(rows)) if rows[i][k] != 0), None)
+        if pivot is None:
+            return Fraction(0)
+        if pivot != k:
+            rows[k], rows[pivot] = rows[pivot], rows[k]
+            det = -det
+        det *= rows[k][k]
+        for i in range(k + 1, len(rows)):
+            f = rows[i][k] / rows[k][k]
+            rows[i] = [a - f * b for a, b in zip(rows[i], rows[k])]
+    return det
+
+
+def test_determinant_in_many_symbols_answers_or_names_the_size_cap():
+    rng = random.Random(28)
+    symbols = [P.symbol(f"s{i}") for i in range(13)]
+    # Each symbol in one entry: the determinant is affine in each, small.
+    rows = integer_rows_with_symbols(rng, 10, symbols, dense=False)
+    det = qv.Matrix(rows).det()
+    for _ in range(3):
+        at = {s: rng.randint(-5, 5) for s in symbols}
+        values = [[Fraction(str(qv.simplify(qv.subs(e, {s: P.integer(v) for s, v in at.items()})).value))
+                   for e in row] for row in rows]
+        assert Fraction(str(qv.simplify(qv.subs(det, {s: P.integer(v) for s, v in at.items()})).value)) == \
+            fraction_det(values)
+    # Symbols in half the entries of 16 rows: some 10^7 terms of 100-bit
+    # coefficients. Refused before any elimination, by the size cap itself,
+    # not by an exponent limit the entries never approach.
+    for size in (16, 24):
+        with pytest.raises(ValueError, match=r"^determinant: .* above the cap of 1073741824 bits$") as info:
+            qv.Matrix(integer_rows_with_symbols(rng, size, symbols, dense=True)).det()
+        assert "32-bit" not in str(info.value)
+
+
 def test_zeros_the_simplifier_leaves_standing_are_not_divisors():
     # sqrt(2)^2 - 2 stays unsimplified: the matrix is singular all the same.
     r2 = qv.sqrt(P.integer(2))

@@ -259,3 +259,43 @@ def test_even_root_degree_beyond_64_bits_is_unsupported_not_an_overflow():
     with pytest.raises(qv.NumberTheoryError) as info:
         qv.nt_nthroot_mod(5, 2**64 + 2, 11)
     assert info.value.code == "E-NT-005"
+
+
+# --- sizes past what FLINT's primality tests can take ----------------------------------
+
+
+def test_primality_input_past_the_cap_is_refused_before_flint_sees_it():
+    # FLINT's tests keep a table of as many primes as their input has bits:
+    # a number of 10^9 bits asked it for 16 GB and aborted the process.
+    big = 2**66000 + 15
+    for call in (lambda: qv.nt_isprime(big), lambda: qv.nt_nextprime(big, proved=False),
+                 lambda: qv.nt_factorint(big), lambda: qv.nt_totient(big)):
+        code, message = nt_error(call)
+        assert code == "E-NT-002"
+        assert message.startswith("primality test input has ") and message.endswith(" above the cap of 65536 bits")
+    assert int(qv.nt_nextprime(2**1000, proved=False)) == sympy.nextprime(2**1000)
+
+
+def test_primality_proofs_past_the_cap_are_refused_at_once():
+    # A proof past 1536 bits is one FLINT call of minutes that Ctrl-C cannot stop.
+    code, message = nt_error(lambda: qv.nt_nextprime(2**4000))  # proved by default
+    assert code == "E-NT-002"
+    assert message.startswith("proving primality is capped at 1536 bits (this number has 4001 bits); "
+                              "proved=False gives a BPSW probable prime")
+
+
+def test_primes_past_the_proof_cap_are_answered_as_probable_primes():
+    # Past the proof cap a BPSW probable prime counts as prime (as FLINT's own
+    # undecided answer does), so isprime and a prime modulus still answer.
+    mersenne = 2**2203 - 1
+    for n in (mersenne, 2**4423 - 1, sympy.nextprime(2**1536)):  # two Mersenne primes
+        assert qv.nt_isprime(n) is True
+    root = int(qv.nt_nthroot_mod(4, 2, mersenne))
+    assert root in (2, mersenne - 2)
+    # A root of a non-square residue: the modulus is accepted, the residue is not.
+    assert nt_error(lambda: qv.nt_nthroot_mod(-1, 2, mersenne))[0] == "E-NT-003"
+
+
+def test_composites_past_the_proof_cap_are_still_recognised():
+    for n in (2**1607 - 1, 2**4000 + 1, 3 * (2**2203 - 1)):
+        assert qv.nt_isprime(n) is False

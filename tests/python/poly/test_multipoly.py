@@ -267,6 +267,31 @@ def test_resultant_against_sympy(pool, x, y):
             assert value_at(ours, {"y": Fraction(v)}) == Fraction(int(theirs.subs(sy, v)))
 
 
+def test_univariate_resultant_modulo_primes_against_the_root_product(pool, x):
+    # Res(a, b) = lc(a)^deg b * prod b(r) over the roots r of a, checked by
+    # the product for a of degree 1 and 2, by SymPy when a is the longer, and
+    # by Res(a, b) = (-1)^(deg a deg b) Res(b, a) in the other order.
+    rng = random.Random(28)
+    sx = sympy.Symbol("x") if sympy is not None else None
+    def poly(coeffs):
+        return pool.add([pool.integer(c) * x ** pool.integer(i) for i, c in enumerate(coeffs)])
+    def res(ca, cb):
+        return int(str(qv.resultant(poly(ca), poly(cb), x).value))
+    assert res([-3, 2], [5, 0, 1]) == 2**2 * (Fraction(3, 2) ** 2 + 5)
+    assert res([5, 0, 1], [-1, 1]) == 6 and res([-1, 0, 1], [-1, 1]) == 0
+    for trial in range(30):
+        da, db = rng.randint(1, 25), rng.randint(1, 25)
+        ca = [rng.randint(-2**70, 2**70) for _ in range(da)] + [rng.choice([-1, 1]) * rng.randint(1, 2**70)]
+        cb = [rng.randint(-9, 9) for _ in range(db)] + [rng.choice([-9, 9])]
+        if trial % 6 == 0:
+            cb = [c * 3 for c in ca]  # a common factor
+        ours = res(ca, cb)
+        assert ours == (-1) ** (da * len(cb[1:])) * res(cb, ca)
+        if sympy is not None and da >= db:
+            assert ours == sympy.resultant(sum(c * sx**i for i, c in enumerate(ca)),
+                                           sum(c * sx**i for i, c in enumerate(cb)), sx)
+
+
 def test_subresultant_prs(pool, x, y):
     seq = qv.subresultant_prs(x - 1, x**2 - 1, x)
     assert [str(mp(s, [x])) for s in seq] == ["-1 + x^2", "-1 + x"]

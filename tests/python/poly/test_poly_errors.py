@@ -46,6 +46,24 @@ def test_conversion_error_variants(pool, build, code, display):
     assert str(err).split("\nRemediation: ") == [display, err.remediation]
 
 
+def test_size_cap_refusals_name_the_cap_not_the_32_bit_exponent(pool):
+    # The exponents are far below 2^32: the remediation of the exponent variant
+    # ("exceeds the largest unsigned 32-bit value") would be false here.
+    x = pool.symbol("x")
+    u = qv.UniPoly.from_symbolic(x + 1, x)
+    for call, display in [
+        (lambda: u ** 10**9, "power of degree 1000000000 exceeds the dense degree cap (16777216)"),
+        (lambda: qv.UniPoly.from_symbolic((x + 1) ** 10**9, x),
+         "power of degree 1000000000 exceeds the dense degree cap (16777216)"),
+        (lambda: u ** 16_000_000, "power would need about "),
+    ]:
+        err = raised(call)
+        assert (type(err), err.code) == (qv.ConversionError, "E-POLY-004")
+        assert str(err).startswith(display)
+        assert "32-bit" not in str(err) and "size cap" in err.remediation
+        assert str(err).endswith("\nRemediation: " + err.remediation)
+
+
 def test_factor_error_zero_polynomial(pool):
     x = pool.symbol("x")
     zero = qv.UniPoly.from_coefficients([], x)

@@ -118,6 +118,27 @@ def test_errors(pool, x, y):
     assert e.value.code == "E-ROOT-004"
 
 
+@pytest.mark.parametrize("degree, tail", [(100_000, "- 2*x + 1"), (10**6, "- 2")], ids=["1e5", "1e6"])
+def test_degrees_whose_taylor_shifts_pass_the_size_cap_are_refused_at_once(pool, x, degree, tail):
+    # One shift of x^100000 - 2x + 1 by 1 has coefficients of 10^5 bits: more
+    # than a gigabyte from a single FLINT call that Ctrl-C cannot stop.
+    e = x ** pool.integer(degree) - 2 * x + 1 if tail == "- 2*x + 1" else x ** pool.integer(degree) - 2
+    with pytest.raises(qv.RealRootError, match=r"^real-root isolation: a Taylor shift of degree "
+                       + str(degree) + r" would need about \d+ bits, above the cap of 1073741824 bits") as info:
+        qv.real_roots(e, x)
+    assert info.value.code == "E-ROOT-003"
+    # Below the cap the same family is answered.
+    roots = qv.real_roots(x ** pool.integer(500) - 2 * x + 1, x)
+    assert len(roots) == 2 and sorted(ends(r) for r in roots)[-1] == (1, 1)
+
+
+def test_a_high_power_of_x_is_the_root_zero_not_a_shift_past_the_cap(pool, x):
+    # x^100000 needs no Taylor shift at all: its only root is 0.
+    high = x ** pool.integer(100_000)
+    assert [ends(r) for r in qv.real_roots(high, x)] == [(0, 0)]
+    assert sorted(ends(r) for r in qv.real_roots(high * (x - 1), x)) == [(0, 0), (1, 1)]
+
+
 def test_refined_balls_contain_the_root(pool, x):
     ivs = qv.real_roots(x ** 2 - 2, x)
     b = qv.refine_root(x ** 2 - 2, ivs[1], x)

@@ -49,6 +49,17 @@ CASES = [
     ("log(x)/x", "oo", None), ("exp(x)/(exp(x) + x)", "oo", None), ("(exp(x) - exp(-x))/(exp(x) + exp(-x))", "oo", None),
     ("exp(x**2)/exp(x)", "oo", None), ("exp(x)*exp(-x**2)", "oo", None), ("x/exp(sqrt(x))", "oo", None),
     ("(1 + 2/x)**x", "oo", None), ("x*(exp(1/x) - 1)", "oo", None), ("exp(x) - x", "oo", None),
+    # the point's value is not the limit: the base or exponent divides by zero there
+    ("(1 + x)**(1/x)", 0, None), ("(1 + 2*x)**(1/x)", 0, "-"), ("1/log(x)", 1, "+"), ("1/log(x)", 1, "-"),
+    ("(x + 1)/(2*x)", "oo", None), ("(x**2 + x)/(3*x**2)", "-oo", None), ("x**x", 0, "+"),
+    # x itself in the comparison of growth, and rational powers of the representative
+    ("sqrt(x + 1) - sqrt(x)", "oo", None), ("sqrt(x**2 + x) - x", "oo", None), ("x/(sqrt(x**2 + 1) + x)", "oo", None),
+    ("(x - sqrt(x))/(x + sqrt(x))", "oo", None), ("x - 2*sqrt(x)", "oo", None), ("(sqrt(x) - x)/sqrt(x)", "oo", None),
+    ("sqrt(x)*log(1 + 1/x)", "oo", None), ("log(x + exp(x)) - x", "oo", None), ("exp(-x)/exp(sqrt(x))", "oo", None),
+    ("exp(x)*(exp(exp(-2*x)) - 1)", "oo", None), ("exp(x + exp(-2*x)) - exp(x)", "oo", None),
+    # hyperbolic functions are exponentials; multiples of log x
+    ("exp(-x)*sinh(x)", "oo", None), ("exp(-2*x)*cosh(x)**2", "oo", None), ("cosh(x) - sinh(x)", "oo", None),
+    ("sinh(x)/x", "oo", None), ("3*log(x)", "oo", None), ("-log(x)", "oo", None), ("log(x)**2", "oo", None),
 ]
 
 
@@ -69,6 +80,8 @@ NUMERIC = [
     ("(exp(x + 1) + 1)/(exp(x) + 1)", "oo", [20, 40, 80]),
     ("(1 - cos(x))/x**2", 0, [mpmath.mpf(10) ** -5, mpmath.mpf(10) ** -10, mpmath.mpf(10) ** -15]),
     ("x*(exp(1/x) - 1)", "oo", [10**6, 10**9, 10**12]),
+    ("sqrt(x**2 + x) - x", "oo", [10**6, 10**9, 10**12]),
+    ("x/(sqrt(x**2 + 1) + x)", "oo", [10**3, 10**6, 10**9]),
 ]
 
 
@@ -174,3 +187,119 @@ def test_arguments():
         qv.limit(X, X, 0)
     with pytest.raises(TypeError):
         qv.limit(X, X, P.integer(0), 1)
+
+
+# At a pole or a jump the value at the point is no limit: these must be
+# answered by a strategy or refused, never returned as log(0), sign(0)...
+@pytest.mark.parametrize("text, point, direction", [
+    ("log(x)/2", 0, "+"), ("log(x*x)", 0, None), ("log(abs(x))", 0, None), ("sign(x)", 0, "-"),
+    ("floor(x)", 0, "-"), ("ceil(x)", 2, "+"), ("gamma(x)", -1, "+"), ("1/sqrt(x)", 0, "+"), ("x/abs(x)", 0, "+"),
+])
+def test_no_value_is_read_off_a_singularity(text, point, direction):
+    _answer_is_infinite_or_refused(text, point, direction)
+
+
+# Unbounded calls of x that the comparison of growth cannot rank: the limit
+# does not exist or needs more than exp-log reasoning; never 0.
+@pytest.mark.parametrize("text, allowed", [
+    ("exp(-x)*gamma(x)", {str(INF)}), ("exp(-x)*tan(x)", set()), ("exp(-x)/cos(x)", set()),
+    ("exp(-x)*exp(x*sin(x))", set()),
+])
+def test_unbounded_calls_at_infinity_are_not_read_as_coefficients(text, allowed):
+    names = dict(QV_NAMES, gamma=qv.gamma)
+    try:
+        got = qv.limit(eval(text, {}, names), X, INF)
+    except qv.LimitError as err:
+        assert err.code == "E-LIMIT-005"
+        return
+    assert str(got) in allowed, (text, got)
+
+
+def _answer_is_infinite_or_refused(text, point, direction):
+    names = dict(QV_NAMES, abs=qv.abs, sign=qv.sign, floor=qv.floor, ceil=qv.ceil, gamma=qv.gamma, tanh=qv.tanh)
+    try:
+        got = qv.limit(eval(text, {}, names), X, qv_point(point), direction)
+    except qv.LimitError as err:
+        assert err.code in ("E-LIMIT-002", "E-LIMIT-003", "E-LIMIT-005")
+        return
+    assert str(got) in (str(INF), str(NEG_INF)), (text, got)
+
+
+def test_values_are_folded_numbers():
+    assert str(qv.limit((X + 1) / (2 * X), X, INF)) == "1/2"
+    assert qv.limit(qv.sqrt(X), X, P.integer(0), "+") == P.integer(0)
+
+
+def _generated_cases(seed=34):
+    """Random rational functions at points (each side, and poles put at the
+    point) and at both infinities, and random quotients, products and
+    differences of exp-log atoms at plus infinity."""
+    import random
+    rng = random.Random(seed)
+
+    def poly(degree):
+        coefficients = [rng.randint(-4, 4) for _ in range(degree + 1)]
+        coefficients[-1] = coefficients[-1] or 1
+        return "(" + " + ".join(f"({c})*x**{i}" for i, c in enumerate(coefficients)) + ")"
+
+    cases = []
+    for _ in range(12):
+        point = rng.choice([0, 1, -1, 2, "oo", "-oo"])
+        direction = rng.choice([None, "+", "-"]) if isinstance(point, int) else None
+        num, den = poly(rng.randint(0, 3)), poly(rng.randint(1, 3))
+        if isinstance(point, int) and rng.random() < 0.6:
+            den = f"(x - ({point}))**{rng.randint(1, 2)}*{den}"
+            num = f"(x - ({point}))**{rng.randint(0, 2)}*{num}"
+        cases.append((f"{num}/{den}", point, direction, True))
+    atoms = ["x", "log(x)", "exp(x)", "exp(-x)", "exp(x**2)", "x**2", "sqrt(x)", "exp(sqrt(x))", "exp(2*x)"]
+    for _ in range(12):
+        a, b, c = rng.sample(atoms, 3)
+        shape = rng.choice([f"{a}/{b}", f"{a}*{c}/{b}", f"({a} + {c})/({b} + 1)", f"{a} - {b}", f"({a} - {b})/{c}"])
+        cases.append((shape, "oo", None, False))
+    return cases
+
+
+# Every generated limit is either refused with LimitError or equal to
+# SymPy's; a quotient of polynomials is always answered.
+@pytest.mark.parametrize("text, point, direction, must_answer", _generated_cases())
+def test_generated_limits_agree_with_sympy_or_are_refused(text, point, direction, must_answer):
+    try:
+        got = qv.limit(qv_expr(text), X, qv_point(point), direction)
+    except qv.LimitError as err:
+        assert not must_answer or err.code == "E-LIMIT-003", (text, err.code)
+        if err.code == "E-LIMIT-003":  # only a true pole may refuse a two-sided limit
+            assert direction is None and sympy.limit(eval(text, {}, dict(SP_NAMES)), SX, point, "+").is_infinite
+        return
+    sp_point = {"oo": sympy.oo, "-oo": -sympy.oo}.get(point, point) if isinstance(point, str) else point
+    want = sympy.limit(eval(text, {}, dict(SP_NAMES)), SX, sp_point, direction or "+-")
+    assert sympy.simplify(to_sympy(got) - want) == 0 if want.is_finite else to_sympy(got) == want, (text, got, want)
+
+
+def _deep_lhopital():
+    # x^60/(exp(x) - its Taylor polynomial below 60): one L'Hôpital step per
+    # power, past the depth cap.
+    import math
+    t = qv.exp(X)
+    for k in range(60):
+        t = t - X**k / P.integer(math.factorial(k))
+    return X**60 / t
+
+
+# Each reachable error: its message is the variant's text, then its
+# remediation; the code is the variant's.
+@pytest.mark.parametrize("build, message, code, remediation", [
+    (lambda: (qv.abs(X) / X, "+"), "cannot differentiate unknown function 'abs'", "E-LIMIT-002",
+     "ensure primitives have differentiation rules, or simplify before taking the limit"),
+    (lambda: (_deep_lhopital(), None), "limit refinement depth exceeded", "E-LIMIT-004",
+     "try manual algebra (quotient form, cancellations) or split into simpler sub-expressions"),
+    (lambda: (qv.sin(X), "+"), "limit could not be computed with current rules", "E-LIMIT-005",
+     "limit could not be computed \u2014 try manual algebra, or the expression may involve oscillation or "
+     "non-comparable growth not yet handled"),
+])
+def test_error_variants(build, message, code, remediation):
+    expr, direction = build()
+    point = INF if code == "E-LIMIT-005" else P.integer(0)
+    with pytest.raises(qv.LimitError) as info:
+        qv.limit(expr, X, point, direction)
+    assert str(info.value) == f"{message}\nRemediation: {remediation}"
+    assert (info.value.code, info.value.remediation, info.value.span) == (code, remediation, None)

@@ -96,6 +96,13 @@ def dense_bidegree(pool, d, seed):
     return pool.add([pool.integer(rng.randint(1, 999)) * x**i * y**j for i in range(d + 1) for j in range(d + 1)])
 
 
+def random_univariate(pool, degree, seed):
+    """A polynomial in x of the given degree with 64-bit coefficients."""
+    rng = random.Random(seed)
+    x = pool.symbol("x")
+    return pool.add([pool.integer(rng.getrandbits(64) | 1) * x ** pool.integer(i) for i in range(degree + 1)])
+
+
 def random_rows(n, bits=62, seed=5):
     """An n x n basis of random `bits`-bit entries: its exact LLL reduction
     takes time growing like n^5 (bench/python/lattice.py)."""
@@ -147,6 +154,23 @@ LONG_CALLS = [
     # Coefficients of growing size, each a Cauchy product over all before it.
     ("series", lambda p: qv.exp(qv.sin(p.symbol("x"))) + p.symbol("x"),
      lambda p, e: qv.series(e, p.symbol("x"), p.integer(0), 5000)),
+    # A resultant of two univariate polynomials of degree 2,000: thousands of
+    # word primes, one resultant modulo each.
+    ("resultant (univariate)", lambda p: random_univariate(p, 2000, 7),
+     lambda p, e: qv.resultant(e, random_univariate(p, 1999, 8), p.symbol("x"))),
+    # A resultant in x of two dense polynomials of bidegree (26, 26) in x and
+    # y: some 16 s of subresultant steps over Z[y].
+    ("resultant (multivariate)", lambda p: dense_bidegree(p, 26, 1),
+     lambda p, e: qv.resultant(e, dense_bidegree(p, 26, 2), p.symbol("x"))),
+    # Taylor shifts of degree 20,000 near the roots ±2^(1/20000), a large
+    # FLINT call each.
+    ("real_roots", lambda p: sum_of_new_symbols(p, 1),
+     lambda p, e: qv.real_roots(p.symbol("x") ** p.integer(20_000) - 2, p.symbol("x"))),
+    # Hundreds of candidates of 20,000 bits, one BPSW test each.
+    ("nt_nextprime", lambda p: sum_of_new_symbols(p, 1), lambda p, e: qv.nt_nextprime(2**20_000 + 7, proved=False)),
+    # The limit's first simplification flattens every partial product.
+    ("limit", lambda p: sum_of_partial_products(p, 20_000),
+     lambda p, e: qv.limit(e, p.symbol("x"), p.pos_infinity())),
     ("solve_numerical", lambda p: dense_bidegree(p, 30, 1),
      lambda p, e: qv.solve_numerical([e, dense_bidegree(p, 30, 2)], [p.symbol("x"), p.symbol("y")])),
 ]

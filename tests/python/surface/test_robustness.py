@@ -634,6 +634,8 @@ FUNCTION_TEMPLATES = {
     "sum_indefinite": (X * P.integer(2) ** X, X),
     "sum_definite": (X, X, P.integer(1), Y), "product_indefinite": (2 * X + 1, X),
     "product_definite": (X, X, P.integer(1), Y), "verify_wz_pair": (X, Y, A, X),
+    "solve_linear_recurrence_homogeneous": (X, [(1, 1), (-1, 1), (-1, 1)], [P.integer(0), P.integer(1)]),
+    "rsolve": (P.func("f", [X + 1]) - 2 * P.func("f", [X]) - X, X, "f", {0: P.integer(1)}),
 }
 METHOD_TEMPLATES = {
     "ExprPool": {"symbol": ("s", True, "real"), "integer": (5,), "rational": (1, 3), "func": ("f", [X, Y]),

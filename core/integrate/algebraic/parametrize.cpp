@@ -1,0 +1,332 @@
+#include "core/integrate/algebraic/parametrize.hpp"
+
+#include <cmath>
+#include <functional>
+#include <numeric>
+#include <vector>
+
+#include "core/algebra/expr_qpoly.hpp"
+#include "core/algebra/expr_queries.hpp"
+#include "core/algebra/rational_roots.hpp"
+#include "core/diff/diff.hpp"
+#include "core/integrate/algebraic/bottom_up.hpp"
+#include "core/integrate/algebraic/radical_queries.hpp"
+#include "core/integrate/integrate.hpp"
+#include "core/kernel/queries.hpp"
+#include "core/kernel/subs.hpp"
+#include "core/numeric_eval/eval_expr.hpp"
+#include "core/simplify/engine.hpp"
+
+namespace quorvane {
+
+namespace {
+
+ExprId n(ExprPool& pool, int64_t v) { return pool.integer_i64(v); }
+
+// A radical node's (index, radicand) when the radicand depends on x.
+std::optional<SingleRadical> radical_at(const ExprPool& pool, ExprId id, ExprId x) {
+  const ExprNode& node = pool.node(id);
+  if (const auto* p = node.get_if<PowNode>()) {
+    const auto* q = pool.node(p->exponent).get_if<RationalNode>();
+    if (q == nullptr) return std::nullopt;
+    const BigInt d = q->value.denominator();
+    if (!d.fits_i64() || d < 2 || free_of(pool, p->base, x)) return std::nullopt;
+    return SingleRadical{d.to_i64(), p->base};
+  }
+  if (const auto* f = node.get_if<FuncNode>()) {
+    if (f->args.size() != 1 || free_of(pool, f->args[0], x)) return std::nullopt;
+    if (f->name == "sqrt") return SingleRadical{2, f->args[0]};
+    if (f->name == "cbrt") return SingleRadical{3, f->args[0]};
+  }
+  return std::nullopt;
+}
+
+QPoly trimmed(QPoly p) { return qpoly_trim(std::move(p)); }
+
+bool is_radicand(const ExprPool& pool, ExprId b, const QPoly& N, const QPoly& D, ExprId x, Budget* budget) {
+  std::optional<QRatFnPair> r = expr_to_ratfn(pool, b, x, budget);
+  if (!r) return false;
+  const QPoly bn = trimmed(r->numerator), bd = trimmed(r->denominator);
+  if (qpoly_degree(bn) < 1 && qpoly_degree(bd) < 1) return false;
+  return qpoly_eq(trimmed(qpoly_mul(bn, D)), trimmed(qpoly_mul(N, bd)));
+}
+
+// The integrand rewritten in a parameter: x ↦ x_of, a radical b^(p/q) (sqrt
+// as p/q = 1/2, cbrt as 1/3 when `cbrt` is allowed) ↦ radical(b, p, q).
+using RadicalRule = std::function<std::optional<ExprId>(ExprId base, int64_t p, int64_t q)>;
+
+std::optional<ExprId> rewrite(ExprPool& pool, ExprId e, ExprId x, ExprId x_of, bool cbrt, const RadicalRule& radical,
+                              Budget* budget) {
+  using R = std::optional<ExprId>;
+  const DependenceMap depends(pool, e, x);
+  return bottom_up<R>(
+      e,
+      [&](ExprId id) -> std::vector<ExprId> {
+        if (id == x || depends.free_of(id)) return {};
+        const ExprNode& node = pool.node(id);
+        if (const auto* a = node.get_if<AddNode>()) return a->terms;
+        if (const auto* m = node.get_if<MulNode>()) return m->factors;
+        if (const auto* p = node.get_if<PowNode>()) {
+          if (pool.kind(p->exponent) == NodeKind::Integer) return {p->base};
+        }
+        return {};
+      },
+      [&](ExprId id, const std::vector<const R*>& parts) -> R {
+        if (id == x) return x_of;
+        if (depends.free_of(id)) return id;
+        std::vector<ExprId> done;
+        for (const R* r : parts) {
+          if (!*r) return std::nullopt;
+          done.push_back(**r);
+        }
+        const ExprNode& node = pool.node(id);
+        if (node.kind() == NodeKind::Add) return pool.add(std::move(done));
+        if (node.kind() == NodeKind::Mul) return pool.mul(std::move(done));
+        if (const auto* p = node.get_if<PowNode>()) {
+          if (const auto* q = pool.node(p->exponent).get_if<RationalNode>()) {
+            const BigInt num = q->value.numerator(), den = q->value.denominator();
+            if (!num.fits_i64() || !den.fits_i64()) return std::nullopt;
+            return radical(p->base, num.to_i64(), den.to_i64());
+          }
+          const auto* k = pool.node(p->exponent).get_if<IntegerNode>();
+          if (k == nullptr || !k->value.fits_i64()) return std::nullopt;
+          const int64_t kv = k->value.to_i64();
+          if (kv < INT32_MIN || kv > INT32_MAX) return std::nullopt;
+          return pool.pow(done.at(0), pool.integer_i64(kv));
+        }
+        if (const auto* f = node.get_if<FuncNode>()) {
+          if (f->args.size() != 1) return std::nullopt;
+          if (f->name == "sqrt") return radical(f->args[0], 1, 2);
+          if (f->name == "cbrt" && cbrt) return radical(f->args[0], 1, 3);
+        }
+        return std::nullopt;
+      },
+      budget);
+}
+
+// The pole-free integrand in the parameter, integrated and carried back;
+// absent on any failure of the inner operations.
+std::optional<ExprId> integrate_in_parameter(ExprPool& pool, ExprId g, ExprId x_of, ExprId param, ExprId back,
+                                             Budget* budget) {
+  try {
+    const ExprId dx = simplify(diff(x_of, param, pool, budget).value, pool, budget).value;
+    const ExprId h = simplify(pool.mul({g, dx}), pool, budget).value;
+    ExprId I;
+    try {
+      I = integrate(pool, h, param, budget).value;
+    } catch (const IntegrationError&) {
+      // Products of sums with coefficients outside Q ((sqrt(2)·s + 1)·s)
+      // are for neither the rules nor rational integration until expanded.
+      I = integrate(pool, simplify_expanded(h, pool, budget).value, param, budget).value;
+    }
+    const SubstitutionMap map{{param, back}};
+    return simplify(substitute(pool, I, map, budget), pool, budget).value;
+  } catch (const AreaError&) {
+    return std::nullopt;
+  }
+}
+
+// b^(p/q) for the radicand b of a parameter w = b^(1/index): w^(p·index/q),
+// absent unless q divides p·index and the exponent fits 32 bits.
+std::optional<ExprId> power_of_parameter(ExprPool& pool, ExprId w, int64_t p, int64_t index, int64_t q) {
+  const __int128 m = __int128(p) * index;
+  if (m % q != 0) return std::nullopt;
+  const __int128 k = m / q;
+  if (k < INT32_MIN || k > INT32_MAX) return std::nullopt;
+  return pool.pow(w, pool.integer_i64(int64_t(k)));
+}
+
+bool mentions(const ExprPool& pool, ExprId e, ExprId symbol) { return !free_of(pool, e, symbol); }
+
+IntegrationAttempt done(ExprId f, ExprId F, const char* rule) {
+  return IntegrationDone{DerivedResult::with_step(F, DerivationStep{{}, rule, f, F})};
+}
+
+}  // namespace
+
+std::optional<SingleRadical> find_single_radical(const ExprPool& pool, ExprId e, ExprId x) {
+  std::vector<SingleRadical> found;
+  for (ExprId id : radical_nodes(pool, e, [&](ExprId id) { return radical_at(pool, id, x).has_value(); }, nullptr)) {
+    const SingleRadical r = *radical_at(pool, id, x);
+    bool seen = false;
+    for (const SingleRadical& s : found) seen = seen || (s.index == r.index && s.radicand == r.radicand);
+    if (!seen) found.push_back(r);
+  }
+  if (found.size() != 1) return std::nullopt;
+  return found[0];
+}
+
+std::optional<BigRat> rational_sqrt(const BigRat& q) {
+  if (q.sign() < 0) return std::nullopt;
+  if (q.sign() == 0) return BigRat(BigInt(0));
+  std::optional<BigInt> a = BigInt::exact_sqrt(q.numerator());
+  std::optional<BigInt> b = BigInt::exact_sqrt(q.denominator());
+  if (!a || !b) return std::nullopt;
+  return BigRat(*a, *b);
+}
+
+bool verify_genus0_by_sampling(ExprPool& pool, ExprId F, ExprId f, ExprId radicand, ExprId x, Budget* budget) {
+  ExprId G;
+  try {
+    G = simplify(diff(F, x, pool, budget).value, pool, budget).value;
+  } catch (const AreaError&) {
+    return false;
+  }
+  constexpr double kTolerance = 1e-6;
+  constexpr double kAbscissae[] = {0.3, 0.8, 1.6, 2.7, 3.9, 5.1};
+  // A pole of f moves the point by a step no abscissa of the list shares.
+  constexpr double kReplacementStep = 0.0371;
+  constexpr int kTries = 5;
+  auto at = [&](ExprId e, double a) { return eval_expr(e, EvalBindings{{x, a}}, pool); };
+  int agree = 0;
+  for (double a0 : kAbscissae) {
+    for (int k = 0; k < kTries; ++k) {
+      const double a = a0 + k * kReplacementStep;
+      const std::optional<double> u = at(radicand, a);
+      if (!u || !(*u > kTolerance) || !std::isfinite(*u)) break;
+      const std::optional<double> w = at(f, a);
+      if (!w || !std::isfinite(*w)) continue;  // a pole of the integrand
+      const std::optional<double> v = at(G, a);
+      if (!v || !std::isfinite(*v)) return false;
+      if (std::fabs(*v - *w) > (std::fabs(*w) + 1) * kTolerance) return false;
+      ++agree;
+      break;
+    }
+  }
+  return agree >= 2;
+}
+
+namespace {
+
+// The radicals of f over one radicand node, merged: x^(1/2) and x^(1/3) are
+// powers of s = x^(1/6). Absent for none, for two radicands, or an index
+// beyond 32 bits.
+std::optional<SingleRadical> common_radical(const ExprPool& pool, ExprId f, ExprId x) {
+  std::optional<SingleRadical> out;
+  for (ExprId id : radical_nodes(pool, f, [&](ExprId id) { return radical_at(pool, id, x).has_value(); }, nullptr)) {
+    const SingleRadical r = *radical_at(pool, id, x);
+    if (!out) {
+      out = r;
+      continue;
+    }
+    if (out->radicand != r.radicand) return std::nullopt;
+    const int64_t lcm = std::lcm(out->index, r.index);
+    if (lcm > INT32_MAX) return std::nullopt;
+    out->index = lcm;
+  }
+  return out;
+}
+
+}  // namespace
+
+IntegrationAttempt algebraic_genus0_parametrize(ExprPool& pool, ExprId f, ExprId x, Budget* budget) {
+  const std::optional<SingleRadical> rad = common_radical(pool, f, x);
+  if (!rad || rad->index > INT32_MAX) return IntegrationNotApplicable{};
+  const std::optional<QRatFnPair> r = expr_to_ratfn(pool, rad->radicand, x, budget);
+  if (!r) return IntegrationNotApplicable{};
+  const QPoly N = trimmed(r->numerator), D = trimmed(r->denominator);
+  const int64_t dn = qpoly_degree(N), dd = qpoly_degree(D);
+  if (dn >= 2 || dd >= 2 || (dn != 1 && dd != 1) || dd < 0) return IntegrationNotApplicable{};
+  const ExprId s = pool.symbol("$param_s$", Domain::Real);
+  if (mentions(pool, f, s)) return IntegrationNotApplicable{};
+  const int64_t index = rad->index;
+  const BigRat a0 = qpoly_coeff(N, 0), a1 = qpoly_coeff(N, 1), b0 = qpoly_coeff(D, 0), b1 = qpoly_coeff(D, 1);
+  const ExprId S = pool.pow(s, n(pool, index));
+  auto form = [&](const BigRat& c, const BigRat& d) {
+    return pool.add({pool.mul({rational_to_expr(pool, c), S}), rational_to_expr(pool, d)});
+  };
+  const ExprId P = form(-BigRat(b0), a0);  // a0 − b0·s^n
+  const ExprId R = form(b1, -BigRat(a1));  // b1·s^n − a1
+  const ExprId x_of = pool.mul({P, pool.pow(R, n(pool, -1))});
+  const RadicalRule radical = [&](ExprId b, int64_t p, int64_t q) -> std::optional<ExprId> {
+    if (!is_radicand(pool, b, N, D, x, budget)) return std::nullopt;
+    return power_of_parameter(pool, s, p, index, q);
+  };
+  const std::optional<ExprId> g = rewrite(pool, f, x, x_of, true, radical, budget);
+  if (!g) return IntegrationNotApplicable{};
+  const ExprId back = pool.pow(rad->radicand, pool.rational_i32(1, int32_t(index)));
+  const std::optional<ExprId> F = integrate_in_parameter(pool, *g, x_of, s, back, budget);
+  if (!F || !verify_genus0_by_sampling(pool, *F, f, rad->radicand, x, budget)) return IntegrationNotApplicable{};
+  return done(f, *F, "algebraic_genus0_parametrize");
+}
+
+std::optional<double> eval_constant_f64(const ExprPool& pool, ExprId e) {
+  using R = std::optional<double>;
+  return bottom_up<R>(
+      e,
+      [&](ExprId id) -> std::vector<ExprId> {
+        const NodeKind k = pool.kind(id);
+        return k == NodeKind::Add || k == NodeKind::Mul || k == NodeKind::Pow ? children(pool, id)
+                                                                               : std::vector<ExprId>{};
+      },
+      [&](ExprId id, const std::vector<const R*>& parts) -> R {
+        const ExprNode& node = pool.node(id);
+        if (const auto* i = node.get_if<IntegerNode>()) return i->value.to_double();
+        if (const auto* q = node.get_if<RationalNode>()) return q->value.to_double();
+        const NodeKind k = node.kind();
+        if (k != NodeKind::Add && k != NodeKind::Mul && k != NodeKind::Pow) return std::nullopt;
+        for (const R* r : parts) {
+          if (!*r) return std::nullopt;
+        }
+        if (k == NodeKind::Pow) return std::pow(**parts[0], **parts[1]);
+        double acc = k == NodeKind::Add ? 0.0 : 1.0;
+        for (const R* r : parts) acc = k == NodeKind::Add ? acc + **r : acc * **r;
+        return acc;
+      },
+      nullptr);
+}
+
+IntegrationAttempt algebraic_genus0_euler(ExprPool& pool, ExprId f, ExprId x, Budget* budget) {
+  const std::optional<SingleRadical> rad = find_single_radical(pool, f, x);
+  if (!rad || rad->index != 2) return IntegrationNotApplicable{};
+  const std::optional<QRatFnPair> r = expr_to_ratfn(pool, rad->radicand, x, budget);
+  if (!r) return IntegrationNotApplicable{};
+  const QPoly P = trimmed(r->numerator), D = trimmed(r->denominator);
+  if (qpoly_degree(D) != 0 || qpoly_degree(P) != 2) return IntegrationNotApplicable{};
+  const ExprId t = pool.symbol("$euler_t$", Domain::Real);
+  if (mentions(pool, f, t)) return IntegrationNotApplicable{};
+  const BigRat c0 = qpoly_coeff(P, 0), c1 = qpoly_coeff(P, 1), c2 = qpoly_coeff(P, 2);
+  if ((c1 * c1 - BigRat(BigInt(4)) * c0 * c2).sign() == 0) return IntegrationNotApplicable{};
+  const ExprId T2 = pool.pow(t, n(pool, 2));
+  const ExprId W0 = pool.func("sqrt", {rad->radicand});
+  auto q = [&](const BigRat& v) { return rational_to_expr(pool, v); };
+  ExprId x_of, W, back;
+  if (std::optional<BigRat> root = rational_sqrt(c2)) {
+    // sqrt(P) = t − r·x.
+    x_of = pool.mul({pool.add({T2, q(-BigRat(c0))}),
+                     pool.pow(pool.add({pool.mul({q(BigRat(BigInt(2)) * *root), t}), q(c1)}), n(pool, -1))});
+    W = simplify(pool.add({t, pool.mul({q(-BigRat(*root)), x_of})}), pool, budget).value;
+    back = pool.add({W0, pool.mul({q(*root), x})});
+  } else {
+    // sqrt(P) = (x − x0)·t + s0 through a rational point (x0, s0) of
+    // y² = P: x0 = 0 when c0 = s0², else a rational root of P (s0 = 0).
+    // With d1 = P′(x0), x − x0 = (2·s0·t − d1)/(c2 − t²).
+    BigRat x0(BigInt(0));
+    std::optional<BigRat> s0 = rational_sqrt(c0);
+    if (!s0) {
+      const std::vector<BigRat> roots = rational_roots(P, budget);
+      if (roots.empty()) return IntegrationNotApplicable{};
+      x0 = roots[0];
+      s0 = BigRat(BigInt(0));
+    }
+    const BigRat d1 = c1 + BigRat(BigInt(2)) * c2 * x0;
+    const ExprId u = pool.mul({pool.add({pool.mul({q(BigRat(BigInt(2)) * *s0), t}), q(-BigRat(d1))}),
+                               pool.pow(pool.add({q(c2), pool.mul({n(pool, -1), T2})}), n(pool, -1))});
+    x_of = x0.sign() == 0 ? u : pool.add({q(x0), u});
+    W = simplify(pool.add({pool.mul({u, t}), q(*s0)}), pool, budget).value;
+    const ExprId shifted = x0.sign() == 0 ? x : pool.add({x, q(-BigRat(x0))});
+    back = pool.mul({pool.add({W0, q(-BigRat(*s0))}), pool.pow(shifted, n(pool, -1))});
+  }
+  const QPoly one = qpoly_one();
+  const RadicalRule radical = [&](ExprId b, int64_t p, int64_t qd) -> std::optional<ExprId> {
+    if (!is_radicand(pool, b, P, one, x, budget)) return std::nullopt;
+    return power_of_parameter(pool, W, p, 2, qd);
+  };
+  const std::optional<ExprId> g = rewrite(pool, f, x, x_of, false, radical, budget);
+  if (!g) return IntegrationNotApplicable{};
+  const std::optional<ExprId> F = integrate_in_parameter(pool, *g, x_of, t, back, budget);
+  if (!F || !verify_genus0_by_sampling(pool, *F, f, rad->radicand, x, budget)) return IntegrationNotApplicable{};
+  return done(f, *F, "algebraic_genus0_euler");
+}
+
+}  // namespace quorvane

@@ -1,0 +1,65 @@
+// The substitution methods of the algebraic dispatcher and their numeric
+// check: the rational parametrisation of y^n = r(x) for a linear fractional
+// r (genus 0), Euler's substitution for the square root of a quadratic, and
+// the sampling check every answer of theirs must pass.
+//
+// Contract: both methods answer Done (one step, "algebraic_genus0_parametrize"
+// or "algebraic_genus0_euler", from the integrand to the simplified answer)
+// or NotApplicable, never Failed: every obstacle, the inner differentiation's
+// and integration's errors included, is NotApplicable. The parameter symbols
+// "$param_s$" and "$euler_t$" (Real) are interned once per pool and never
+// left in an answer; an integrand that already holds one is NotApplicable.
+// - find_single_radical: the one distinct radical (index, radicand id) of an
+//   expression, over sums, products and the bases of powers; a power with a
+//   Rational exponent of denominator d ≥ 2, sqrt (2) and cbrt (3) calls of
+//   one argument, each with a radicand that depends on x; absent for none or
+//   several.
+// - is_radicand(b, N, D): b reads as the rational function N/D of x
+//   (b·D = N·(b's denominator), b not constant).
+// - Parametrisation: s = r^(1/n), x = (a0 − b0·s^n)/(b1·s^n − a1) for
+//   r = (a0 + a1·x)/(b0 + b1·x); back s ↦ r^(1/n). Radicals of one radicand
+//   node with several indices share s, n their least common multiple
+//   (1/(x^(1/2) + x^(1/3)) in s = x^(1/6)). The integrand in s goes to the
+//   driver as simplified, and once more expanded when that fails.
+// - Euler: sqrt(P) = t − r·x when P's leading coefficient is r² (r
+//   rational), else sqrt(P) = x·t + s0 when its constant term is s0², else
+//   sqrt(P) = (x − x0)·t for a rational root x0 of P (FLINT's linear
+//   factors); back t ↦ sqrt(P) + r·x, respectively (sqrt(P) − s0)/(x − x0).
+//   A square P (a double root) is NotApplicable: sqrt(P) = r·|x − x0| makes
+//   t constant on one side of x0, so no substitution covers both sides.
+// - verify_genus0_by_sampling: F′ (simplified) against f in double precision
+//   at 0.3, 0.8, 1.6, 2.7, 3.9, 5.1; an abscissa where the radicand is at
+//   most 1e-6 (or has no finite value) is skipped; one where f has no finite
+//   value (a pole) is replaced by a nearby point, up to four tries; a
+//   derivative without a finite value where f has one, or a difference above
+//   (|f| + 1)·1e-6, rejects; at least two agreeing abscissae are needed.
+#pragma once
+
+#include <cstdint>
+#include <optional>
+
+#include "core/base/bignum.hpp"
+#include "core/base/budget.hpp"
+#include "core/integrate/integration_error.hpp"
+
+namespace quorvane {
+
+struct SingleRadical {
+  int64_t index;
+  ExprId radicand;
+};
+
+std::optional<SingleRadical> find_single_radical(const ExprPool& pool, ExprId e, ExprId x);
+IntegrationAttempt algebraic_genus0_parametrize(ExprPool& pool, ExprId f, ExprId x, Budget* budget = nullptr);
+IntegrationAttempt algebraic_genus0_euler(ExprPool& pool, ExprId f, ExprId x, Budget* budget = nullptr);
+// The non-negative exact square root of q, absent when q < 0 or q is no
+// square of a rational.
+std::optional<BigRat> rational_sqrt(const BigRat& q);
+bool verify_genus0_by_sampling(ExprPool& pool, ExprId F, ExprId f, ExprId radicand, ExprId x,
+                               Budget* budget = nullptr);
+// The double value of a constant built from Integer and Rational nodes by
+// Add, Mul and Pow (numbers as GMP's mpz_get_d and mpq_get_d convert them,
+// powers by pow); absent for anything else (a Float, a symbol, a call).
+std::optional<double> eval_constant_f64(const ExprPool& pool, ExprId e);
+
+}  // namespace quorvane

@@ -1,0 +1,185 @@
+#include "core/sum/characteristic_roots.hpp"
+
+#include <algorithm>
+#include <string>
+#include <utility>
+
+#include "core/algebra/factor_q.hpp"
+#include "core/kernel/queries.hpp"
+#include "core/simplify/engine.hpp"
+
+namespace quorvane {
+
+namespace {
+
+struct Root {
+  BigRat value;
+  uint32_t multiplicity;
+};
+
+// n^j · r^n for the root r, simplified; r^n alone for j = 0. The root 1
+// leaves n^j (the simplifier keeps 1^n).
+ExprId basis_term(ExprPool& pool, ExprId root, ExprId n, uint32_t j, Budget* budget) {
+  const ExprId one = pool.integer_i64(1);
+  if (root == one) return j == 0 ? one : simplified_value(pool, pool.pow(n, pool.integer_i64(j)), budget);
+  const ExprId power = pool.pow(root, n);
+  if (j == 0) return simplified_value(pool, power, budget);
+  return simplified_value(pool, pool.mul({pool.pow(n, pool.integer_i64(j)), power}), budget);
+}
+
+// The roots with their multiplicities in ascending order, or the failure.
+std::variant<std::vector<Root>, std::string> characteristic_roots(std::span<const BigRat> v, Budget* budget) {
+  const QPoly p = reverse_coefficients(v, v.size());
+  std::vector<Root> roots;
+  QPoly rest = qpoly_one();
+  for (MonicFactor& f : monic_factors_over_q(p, budget)) {
+    if (qpoly_degree(f.coefficients) == 1) {
+      BigRat r = f.coefficients[0];
+      roots.push_back({std::move(r.negate()), f.multiplicity});
+      continue;
+    }
+    for (uint32_t i = 0; i < f.multiplicity; ++i) rest = qpoly_mul(rest, f.coefficients);
+  }
+  std::sort(roots.begin(), roots.end(), [](const Root& a, const Root& b) { return a.value < b.value; });
+  const int64_t left = qpoly_degree(rest);
+  if (left >= 3) return "characteristic leftover degree " + std::to_string(left);
+  if (left == 2) {
+    // Monic and irreducible over Q: its discriminant is no rational square.
+    BigRat disc = BigRat::pow(rest[1], 2);
+    BigRat four_q = rest[0];
+    four_q *= BigRat::from_i64(4);
+    disc -= four_q;
+    if (disc.sign() < 0) return std::string("complex characteristic roots");
+    return std::string("order-3+ with irreducible quadratic characteristic tail");
+  }
+  return roots;
+}
+
+HomogeneousSolution general_route(ExprPool& pool, ExprId n, std::vector<Root> roots, Budget* budget) {
+  HomogeneousSolution out{pool.integer_i64(0), {}, {}};
+  std::vector<ExprId> terms;
+  for (const Root& root : roots) {
+    const ExprId r = rational_to_expr(pool, root.value);
+    for (uint32_t j = 0; j < root.multiplicity; ++j) {
+      const ExprId c = recurrence_constant(pool, out.constants.size(), n);
+      const ExprId b = basis_term(pool, r, n, j, budget);
+      out.constants.push_back(c);
+      out.basis.push_back(b);
+      terms.push_back(simplified_value(pool, pool.mul({c, b}), budget));
+    }
+  }
+  if (terms.size() == 1) out.h = terms[0];
+  if (terms.size() > 1) out.h = simplified_value(pool, pool.add(std::move(terms)), budget);
+  return out;
+}
+
+HomogeneousSolution order_one(ExprPool& pool, std::span<const BigRat> v, ExprId n, Budget* budget) {
+  BigRat r = v[1];
+  r /= v[0];
+  r.negate();
+  const ExprId c = recurrence_constant(pool, 0, n);
+  if (r.is_one()) return {c, {c}, {pool.integer_i64(1)}};
+  const ExprId b = pool.pow(rational_to_expr(pool, r), n);
+  return {simplified_value(pool, pool.mul({c, b}), budget), {c}, {b}};
+}
+
+std::variant<HomogeneousSolution, std::string> order_two(ExprPool& pool, std::span<const BigRat> v, ExprId n,
+                                                         Budget* budget) {
+  const std::optional<QuadraticRoots> roots = quadratic_char_roots(pool, v, budget);
+  if (!roots) return std::string("complex roots");
+  const ExprId one = pool.integer_i64(1);
+  const ExprId c0 = recurrence_constant(pool, 0, n);
+  const ExprId c1 = recurrence_constant(pool, 1, n);
+  auto simple_basis = [&](ExprId root) { return root == one ? one : pool.pow(root, n); };
+  const ExprId b0 = simple_basis(roots->r1);
+  const ExprId b1 = roots->double_root ? basis_term(pool, roots->r1, n, 1, budget) : simple_basis(roots->r2);
+  auto term = [&](ExprId c, ExprId b) { return b == one ? c : simplified_value(pool, pool.mul({c, b}), budget); };
+  const ExprId h = simplified_value(pool, pool.add({term(c0, b0), term(c1, b1)}), budget);
+  return HomogeneousSolution{h, {c0, c1}, {b0, b1}};
+}
+
+}  // namespace
+
+ExprId simplified_value(ExprPool& pool, ExprId e, Budget* budget) { return simplify(e, pool, budget).value; }
+
+ExprId recurrence_constant(ExprPool& pool, size_t index, ExprId n) {
+  auto named = [&](size_t i) { return pool.symbol("C" + std::to_string(i), Domain::Real, true); };
+  // A recurrence variable that is itself one of the constants (the default
+  // symbol C1 is) is counted past: C0 + C1·2^C1 would tie a free constant to
+  // the variable, and fixing it would substitute into the variable too.
+  if (const auto* symbol = pool.node(n).get_if<SymbolNode>()) {
+    const std::string& name = symbol->name;
+    const bool decimal = name.size() >= 2 && name.size() <= 10 && name[0] == 'C' && (name.size() == 2 || name[1] != '0') &&
+                         std::all_of(name.begin() + 1, name.end(), [](char c) { return c >= '0' && c <= '9'; });
+    if (decimal) {
+      const size_t taken = std::stoul(name.substr(1));
+      if (index >= taken && named(taken) == n) return named(index + 1);
+    }
+  }
+  return named(index);
+}
+
+ExprId expr_quotient(ExprPool& pool, ExprId a, ExprId b) {
+  return pool.mul({a, pool.pow(b, pool.integer_i64(-1))});
+}
+
+QPoly reverse_coefficients(std::span<const BigRat> list, size_t d) {
+  QPoly p;
+  p.reserve(d);
+  for (size_t i = 0; i < d; ++i) p.push_back(list[d - 1 - i]);
+  return qpoly_trim(std::move(p));
+}
+
+std::optional<QuadraticRoots> quadratic_char_roots(ExprPool& pool, std::span<const BigRat> v, Budget* budget) {
+  BigRat p = v[1];
+  p /= v[0];
+  BigRat q = v[2];
+  q /= v[0];
+  BigRat disc = BigRat::pow(p, 2);
+  q *= BigRat::from_i64(4);
+  disc -= q;
+  if (disc.sign() < 0) return std::nullopt;
+  const BigInt num = disc.numerator();
+  const BigInt den = disc.denominator();
+  BigRat minus_p = p;
+  minus_p.negate();
+  // A rational square root gives rational roots, written as numbers: the
+  // simplifier does not fold sqrt(36)/4.
+  const std::optional<BigInt> root_num = BigInt::exact_sqrt(num);
+  const std::optional<BigInt> root_den = BigInt::exact_sqrt(den);
+  if (root_num && root_den) {
+    const BigRat s(*root_num, *root_den);
+    BigRat r1 = minus_p;
+    r1 += s;
+    r1 /= BigRat::from_i64(2);
+    BigRat r2 = minus_p;
+    r2 -= s;
+    r2 /= BigRat::from_i64(2);
+    return QuadraticRoots{rational_to_expr(pool, r1), rational_to_expr(pool, r2), rational_to_expr(pool, s),
+                          disc.is_zero()};
+  }
+  BigInt radicand = num;
+  radicand *= den;
+  const ExprId root_of_disc =
+      expr_quotient(pool, pool.func("sqrt", {pool.integer(radicand)}), pool.integer(den));
+  const ExprId p0 = rational_to_expr(pool, minus_p);
+  const ExprId half = pool.rational_i32(1, 2);
+  const ExprId s1 = simplified_value(pool, pool.add({p0, root_of_disc}), budget);
+  const ExprId s2 =
+      simplified_value(pool, pool.add({p0, pool.mul({root_of_disc, pool.integer_i64(-1)})}), budget);
+  return QuadraticRoots{simplified_value(pool, pool.mul({half, s1}), budget),
+                        simplified_value(pool, pool.mul({half, s2}), budget),
+                        simplified_value(pool, root_of_disc, budget), disc.is_zero()};
+}
+
+std::variant<HomogeneousSolution, std::string> homogeneous_solution(ExprPool& pool, std::span<const BigRat> v,
+                                                                    ExprId n, Budget* budget) {
+  const size_t order = v.size() - 1;
+  if (order == 1) return order_one(pool, v, n, budget);
+  if (order == 2) return order_two(pool, v, n, budget);
+  auto roots = characteristic_roots(v, budget);
+  if (auto* failure = std::get_if<std::string>(&roots)) return std::move(*failure);
+  return general_route(pool, n, std::move(std::get<std::vector<Root>>(roots)), budget);
+}
+
+}  // namespace quorvane

@@ -1,0 +1,68 @@
+// The homogeneous solution of a linear recurrence with constant rational
+// coefficients: characteristic roots with their multiplicities and the sum
+// C0·b0(n) + C1·b1(n) + ... over the basis terms r^n and n^j·r^n.
+//
+// Contract:
+// - v holds the coefficients highest shift first (v[0] multiplies the
+//   highest shift and is nonzero; the order is v.size() − 1). The constants
+//   are the Real commutative symbols "C0", "C1", ..., shared with any other
+//   symbol of that name, domain and flag except the recurrence variable,
+//   whose name the count skips.
+// - Order 1 reads its root off; order 2 uses the quadratic formula with the
+//   square root kept symbolic; every other order takes its rational roots
+//   from FLINT's factorisation over Q, in ascending order with their
+//   multiplicities, and allows one irreducible quadratic factor with real
+//   roots only when nothing else is left.
+// - A recurrence whose roots cannot be written so is a failure text:
+//   "complex roots", "complex characteristic roots", "order-3+ with
+//   irreducible quadratic characteristic tail", "characteristic leftover
+//   degree {}". Every node made is interned in the pool; simplifications
+//   are used for their values only. A budget, when given, is charged by the
+//   simplifications and polled around the factorisation.
+#pragma once
+
+#include <optional>
+#include <span>
+#include <string>
+#include <variant>
+#include <vector>
+
+#include "core/algebra/qpoly.hpp"
+#include "core/base/bignum.hpp"
+#include "core/base/budget.hpp"
+#include "core/kernel/pool.hpp"
+
+namespace quorvane {
+
+struct HomogeneousSolution {
+  ExprId h;
+  std::vector<ExprId> constants;  // C0, C1, ... in index order
+  std::vector<ExprId> basis;      // what each constant multiplies in h
+};
+
+std::variant<HomogeneousSolution, std::string> homogeneous_solution(ExprPool& pool, std::span<const BigRat> v,
+                                                                    ExprId n, Budget* budget = nullptr);
+
+struct QuadraticRoots {
+  ExprId r1;
+  ExprId r2;
+  ExprId root_of_discriminant;  // r1 − r2
+  bool double_root;
+};
+// The roots (−p ± √D)/2 of the monic x² + p·x + q made from v = (v0, v1, v2)
+// (v0 nonzero): rational nodes when D is the square of a rational, else
+// simplified expressions in sqrt; absent when the discriminant is negative.
+std::optional<QuadraticRoots> quadratic_char_roots(ExprPool& pool, std::span<const BigRat> v,
+                                                   Budget* budget = nullptr);
+
+// a · b^(−1), unsimplified.
+ExprId expr_quotient(ExprPool& pool, ExprId a, ExprId b);
+// The polynomial with coefficient i = list[d − 1 − i], trimmed.
+QPoly reverse_coefficients(std::span<const BigRat> list, size_t d);
+// The value of the default simplifier on e; its steps are dropped.
+ExprId simplified_value(ExprPool& pool, ExprId e, Budget* budget = nullptr);
+// The constant symbol "C{index}" of a recurrence in n, the names counted past
+// n when n is itself one of them.
+ExprId recurrence_constant(ExprPool& pool, size_t index, ExprId n);
+
+}  // namespace quorvane

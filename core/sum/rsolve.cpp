@@ -1,0 +1,307 @@
+#include "core/sum/rsolve.hpp"
+
+#include <algorithm>
+#include <span>
+#include <string>
+#include <unordered_set>
+#include <utility>
+#include <variant>
+#include <vector>
+
+#include "core/algebra/expr_qpoly.hpp"
+#include "core/errors/area_error.hpp"
+#include "core/kernel/queries.hpp"
+#include "core/kernel/subs.hpp"
+#include "core/poly/unipoly.hpp"
+#include "core/sum/characteristic_roots.hpp"
+#include "core/sum/particular_solution.hpp"
+
+namespace quorvane {
+
+namespace {
+
+[[noreturn]] void invalid(const std::string& text) { throw RsolveError(RsolveErrorKind::Invalid, "rsolve: " + text); }
+[[noreturn]] void unsupported(const std::string& text) {
+  throw RsolveError(RsolveErrorKind::Unsupported, "rsolve: unsupported: " + text);
+}
+[[noreturn]] void bad_initials(const std::string& text) {
+  throw RsolveError(RsolveErrorKind::InitialValues, "rsolve: initial values: " + text);
+}
+[[noreturn]] void nonlinear() {
+  throw RsolveError(RsolveErrorKind::NonlinearTerm, "rsolve: nonlinear term in sequence variable");
+}
+
+// The children of nested nodes of one kind, flattened in stored order.
+void flatten(const ExprPool& pool, ExprId e, NodeKind kind, std::vector<ExprId>& out) {
+  std::vector<ExprId> stack{e};
+  while (!stack.empty()) {
+    const ExprId id = stack.back();
+    stack.pop_back();
+    const ExprNode& node = pool.node(id);
+    if (node.kind() != kind) {
+      out.push_back(id);
+      continue;
+    }
+    const std::vector<ExprId>& kids =
+        kind == NodeKind::Add ? node.as<AddNode>().terms : node.as<MulNode>().factors;
+    for (auto it = kids.rbegin(); it != kids.rend(); ++it) stack.push_back(*it);
+  }
+}
+
+bool is_sequence_call(const ExprPool& pool, ExprId id, std::string_view name) {
+  const auto* f = pool.node(id).get_if<FuncNode>();
+  return f != nullptr && f->name == name;
+}
+
+// True when e is or holds a call of `name` below Add, Mul, Pow and other calls.
+bool mentions_function(const ExprPool& pool, ExprId e, std::string_view name) {
+  std::vector<ExprId> stack{e};
+  std::unordered_set<ExprId> seen;
+  while (!stack.empty()) {
+    const ExprId id = stack.back();
+    stack.pop_back();
+    if (!seen.insert(id).second) continue;
+    const ExprNode& node = pool.node(id);
+    switch (node.kind()) {
+      case NodeKind::Add:
+        for (ExprId c : node.as<AddNode>().terms) stack.push_back(c);
+        break;
+      case NodeKind::Mul:
+        for (ExprId c : node.as<MulNode>().factors) stack.push_back(c);
+        break;
+      case NodeKind::Pow:
+        stack.push_back(node.as<PowNode>().base);
+        stack.push_back(node.as<PowNode>().exponent);
+        break;
+      case NodeKind::Func:
+        if (node.as<FuncNode>().name == name) return true;
+        for (ExprId c : node.as<FuncNode>().args) stack.push_back(c);
+        break;
+      default:
+        break;
+    }
+  }
+  return false;
+}
+
+ExprId substitute_integer(ExprPool& pool, ExprId e, ExprId x, int64_t k, Budget* budget) {
+  return simplified_value(pool, substitute(pool, e, SubstitutionMap{{x, pool.integer_i64(k)}}, budget), budget);
+}
+
+ExprId difference(ExprPool& pool, ExprId a, ExprId b, Budget* budget) {
+  return simplified_value(pool, pool.add({a, pool.mul({b, pool.integer_i64(-1)})}), budget);
+}
+
+[[noreturn]] void undetermined() { bad_initials("the values do not determine the constants"); }
+
+// A divisor of the constants must not vanish: the initial values would not
+// determine them.
+void require_nonzero(ExprPool& pool, ExprId divisor) {
+  if (divisor == pool.integer_i64(0)) undetermined();
+}
+
+// At order 2 the determinant of the values at k0 and k0 + d is
+// (r1·r2)^k0·(r2^d − r1^d) for two roots and r^(2·k0 + d)·d for a double
+// root r. With real roots and r1·r2 ≠ 0 it vanishes exactly when r2 = −r1
+// (no middle coefficient) and d is even: decided here on the coefficients,
+// since the simplifier leaves such zeros standing ((−√2)² − (√2)²).
+void require_determined_order_two(std::span<const BigRat> v, int64_t k0, int64_t k1) {
+  const bool opposite_roots = v[1].is_zero() && !v[2].is_zero();
+  const uint64_t distance = static_cast<uint64_t>(k1) - static_cast<uint64_t>(k0);
+  if (opposite_roots && distance % 2 == 0) undetermined();
+}
+
+struct Equation {
+  std::map<int64_t, BigRat> shifts;
+  std::vector<ExprId> rhs_terms;
+};
+
+Equation read_equation(ExprPool& pool, ExprId e, ExprId n, std::string_view name, Budget* budget) {
+  Equation eq;
+  std::vector<ExprId> terms;
+  flatten(pool, simplified_value(pool, e, budget), NodeKind::Add, terms);
+  for (ExprId term : terms) {
+    std::vector<ExprId> factors;
+    flatten(pool, term, NodeKind::Mul, factors);
+    BigRat c = BigRat::from_i64(1);
+    std::optional<int64_t> shift;
+    std::vector<ExprId> others;
+    for (ExprId f : factors) {
+      if (std::optional<BigRat> value = rational_value(pool, f)) {
+        c *= *value;
+      } else if (is_sequence_call(pool, f, name)) {
+        const std::vector<ExprId>& args = pool.node(f).as<FuncNode>().args;
+        if (args.size() != 1) invalid("sequence applications must have exactly one index argument");
+        if (shift) nonlinear();
+        std::optional<AffineIndex> index = affine_index(pool, args[0], n, budget);
+        if (!index) invalid("sequence index must be an affine integer shift of the recurrence variable");
+        if (!index->alpha.is_one()) invalid("recurrence variable must appear with coefficient 1 in each index");
+        const BigInt beta = index->beta.numerator();
+        if (!index->beta.is_integer() || !beta.fits_i64()) invalid("index shift must be an integer");
+        shift = beta.to_i64();
+      } else {
+        others.push_back(f);
+      }
+    }
+    if (shift) {
+      if (!others.empty()) nonlinear();
+      auto [it, fresh] = eq.shifts.try_emplace(*shift, c);
+      if (!fresh) it->second += c;
+      continue;
+    }
+    if (others.empty()) {
+      eq.rhs_terms.push_back(rational_to_expr(pool, c));
+    } else if (others.size() == 1 && c.is_one()) {
+      eq.rhs_terms.push_back(others[0]);
+    } else {
+      if (!c.is_one()) others.insert(others.begin(), rational_to_expr(pool, c));
+      eq.rhs_terms.push_back(simplified_value(pool, pool.mul(std::move(others)), budget));
+    }
+  }
+  return eq;
+}
+
+// The right-hand side R(n) = −(terms) as a polynomial over Q.
+QPoly right_hand_side(ExprPool& pool, std::vector<ExprId> terms, ExprId n, std::string_view name, Budget* budget) {
+  if (terms.empty()) return {};
+  std::sort(terms.begin(), terms.end());
+  const ExprId sum = simplified_value(pool, terms.size() == 1 ? terms[0] : pool.add(std::move(terms)), budget);
+  const ExprId rhs = simplified_value(pool, pool.mul({sum, pool.integer_i64(-1)}), budget);
+  if (mentions_function(pool, rhs, name)) invalid("right-hand side still references the sequence");
+  try {
+    UniPoly p = UniPoly::from_symbolic(rhs, n, pool, budget);
+    QPoly out;
+    for (const BigInt& c : p.integer_coefficients()) out.push_back(BigRat(c));
+    return qpoly_trim(std::move(out));
+  } catch (const ConversionError& e) {
+    // Rational coefficients, written as Rationals or as integer powers of
+    // numbers (n·2^-1, which the simplifier keeps), are read over Q.
+    std::optional<QPoly> q = expr_to_qpoly(pool, rhs, n, budget);
+    if (!q) throw RsolveError(RsolveErrorKind::NonPolynomialRhs, std::string("rsolve: non-polynomial rhs: ") + e.what());
+    return qpoly_trim(std::move(*q));
+  }
+}
+
+ExprId fix_constants(ExprPool& pool, ExprId general, ExprId n, const HomogeneousSolution& hom, ExprId p,
+                     const RecurrenceInitials& initials, std::span<const BigRat> v, Budget* budget) {
+  const size_t order = v.size() - 1;
+  if (initials.size() != order) {
+    bad_initials("need " + std::to_string(order) + " initial values for order " + std::to_string(order) + ", got " +
+                 std::to_string(initials.size()));
+  }
+  SubstitutionMap values;
+  if (order == 1) {
+    const auto& [k0, y0] = *initials.begin();
+    const ExprId b0 = substitute_integer(pool, hom.basis[0], n, k0, budget);
+    require_nonzero(pool, b0);
+    const ExprId w0 = difference(pool, y0, substitute_integer(pool, p, n, k0, budget), budget);
+    values.emplace(hom.constants[0], expr_quotient(pool, w0, b0));
+  } else if (order == 2) {
+    auto it = initials.begin();
+    const auto [k0, y0] = *it++;
+    const auto [k1, y1] = *it;
+    require_determined_order_two(v, k0, k1);
+    const ExprId w0 = difference(pool, y0, substitute_integer(pool, p, n, k0, budget), budget);
+    const ExprId w1 = difference(pool, y1, substitute_integer(pool, p, n, k1, budget), budget);
+    const ExprId b00 = substitute_integer(pool, hom.basis[0], n, k0, budget);
+    const ExprId b01 = substitute_integer(pool, hom.basis[0], n, k1, budget);
+    const ExprId b10 = substitute_integer(pool, hom.basis[1], n, k0, budget);
+    const ExprId b11 = substitute_integer(pool, hom.basis[1], n, k1, budget);
+    const ExprId minus_one = pool.integer_i64(-1);
+    auto cross = [&](ExprId a, ExprId b, ExprId c, ExprId d) {  // a·b − c·d
+      return simplified_value(pool, pool.add({pool.mul({a, b}), pool.mul({c, d, minus_one})}), budget);
+    };
+    const ExprId det = cross(b00, b11, b01, b10);
+    require_nonzero(pool, det);
+    values.emplace(hom.constants[0], expr_quotient(pool, cross(w0, b11, w1, b10), det));
+    values.emplace(hom.constants[1], expr_quotient(pool, cross(b00, w1, b01, w0), det));
+  } else {
+    bad_initials("initial values for order > 2 not implemented");
+  }
+  return simplified_value(pool, substitute(pool, general, values, budget), budget);
+}
+
+}  // namespace
+
+std::optional<AffineIndex> affine_index(ExprPool& pool, ExprId index, ExprId n, Budget* budget) {
+  const ExprId e = simplified_value(pool, index, budget);
+  if (e == n) return AffineIndex{BigRat::from_i64(1), BigRat()};
+  if (std::optional<BigRat> c = rational_value(pool, e)) return AffineIndex{BigRat(), std::move(*c)};
+  const ExprNode& node = pool.node(e);
+  if (node.kind() == NodeKind::Add) {
+    AffineIndex sum{BigRat(), BigRat()};
+    for (ExprId child : node.as<AddNode>().terms) {
+      if (child == n) {
+        sum.alpha += BigRat::from_i64(1);
+        continue;
+      }
+      std::optional<AffineIndex> part = affine_index(pool, child, n, budget);
+      if (!part) return std::nullopt;
+      sum.alpha += part->alpha;
+      sum.beta += part->beta;
+    }
+    return sum;
+  }
+  if (node.kind() == NodeKind::Mul) {
+    const std::vector<ExprId>& f = node.as<MulNode>().factors;
+    if (f.size() != 2) return std::nullopt;
+    for (int i = 0; i < 2; ++i) {
+      if (f[i] != n) continue;
+      if (std::optional<BigRat> c = rational_value(pool, f[1 - i])) return AffineIndex{std::move(*c), BigRat()};
+    }
+    return std::nullopt;
+  }
+  if (node.kind() == NodeKind::Pow) {
+    const PowNode& pw = node.as<PowNode>();
+    if (pw.base == n && pw.exponent == pool.integer_i64(1)) return AffineIndex{BigRat::from_i64(1), BigRat()};
+  }
+  return std::nullopt;
+}
+
+ExprId rsolve_equation(ExprPool& pool, ExprId equation, ExprId n, std::string_view name,
+                       const std::optional<RecurrenceInitials>& initials, Budget* budget) {
+  Equation eq = read_equation(pool, equation, n, name, budget);
+  if (eq.shifts.empty()) invalid("no sequence term in equation");
+  const int64_t s_min = eq.shifts.begin()->first;
+  const int64_t s_max = eq.shifts.rbegin()->first;
+  // The spread in unsigned arithmetic: shifts of both signs may overflow it.
+  const uint64_t spread = static_cast<uint64_t>(s_max) - static_cast<uint64_t>(s_min);
+  if (spread > static_cast<uint64_t>(kMaxRecurrenceOrder)) {
+    unsupported("order " + std::to_string(spread) + " exceeds " + std::to_string(kMaxRecurrenceOrder));
+  }
+  const size_t order = static_cast<size_t>(spread);
+  std::vector<BigRat> v(order + 1);
+  for (const auto& [s, c] : eq.shifts) v[static_cast<size_t>(s_max - s)] = c;
+  if (v[0].is_zero()) invalid("leading coefficient of f(n) vanishes after normalization");
+
+  const QPoly r = right_hand_side(pool, std::move(eq.rhs_terms), n, name, budget);
+  if (!qpoly_is_zero(r)) {
+    if (order != 1 && order != 2) unsupported("non-homogeneous order > 2 is not implemented");
+    // Beyond this degree the particular solution fails anyway: refused before
+    // the shift of a long right-hand side by s_max, which costs its degree
+    // squared.
+    if (qpoly_degree(r) > kMaxParticularSolutionDegree) {
+      unsupported("particular solution (order " + std::to_string(order) + ") failed");
+    }
+  }
+  std::vector<BigRat> a = v;
+  for (BigRat& x : a) x /= v[0];
+  BigRat inverse_lead = v[0];
+  inverse_lead.invert();
+  const QPoly g = qpoly_scale(qpoly_compose_linear(r, BigRat::from_i64(1), BigRat::from_i64(-s_max)), inverse_lead);
+
+  ExprId p = pool.integer_i64(0);
+  if (!qpoly_is_zero(g)) {
+    auto particular = particular_solution(pool, a, g, n, budget);
+    if (auto* failure = std::get_if<std::string>(&particular)) unsupported(*failure);
+    p = std::get<ExprId>(particular);
+  }
+  auto homogeneous = homogeneous_solution(pool, v, n, budget);
+  if (auto* failure = std::get_if<std::string>(&homogeneous)) unsupported(*failure);
+  const HomogeneousSolution& hom = std::get<HomogeneousSolution>(homogeneous);
+  const ExprId general = simplified_value(pool, pool.add({hom.h, p}), budget);
+  if (!initials) return general;
+  return fix_constants(pool, general, n, hom, p, *initials, v, budget);
+}
+
+}  // namespace quorvane

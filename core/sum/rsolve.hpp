@@ -1,0 +1,53 @@
+// rsolve: closed forms of linear recurrences with constant rational
+// coefficients and a polynomial right-hand side.
+//
+// Contract:
+// - The equation E (read as E = 0) holds the sequence as one-argument calls
+//   name(n + s) for integer shifts s, each times a rational coefficient, and
+//   terms free of the sequence that form a polynomial in n. The answer is
+//   the general solution in n with the free constants C0, C1, ...
+//   (characteristic_roots.hpp), or with initial values (an ordered map from
+//   index to value) the solution with its constants fixed.
+// - Solved: homogeneous equations whose characteristic roots
+//   characteristic_roots.hpp writes; polynomial right-hand sides for orders
+//   1 and 2 (particular_solution.hpp); initial values for orders 1 and 2.
+// - Failures are RsolveError: Invalid (malformed equation), NonlinearTerm,
+//   NonPolynomialRhs (the ConversionError text), Unsupported (what is not
+//   solved; also an order above kMaxRecurrenceOrder), InitialValues (a wrong
+//   count, an order above 2, or values that do not determine the constants,
+//   where a divisor of the constants vanishes).
+// - Every node made is interned in the pool; simplifications serve for their
+//   values only. A budget, when given, is charged by the simplifications,
+//   substitutions and eliminations.
+#pragma once
+
+#include <cstdint>
+#include <map>
+#include <optional>
+#include <string_view>
+
+#include "core/base/bignum.hpp"
+#include "core/base/budget.hpp"
+#include "core/kernel/pool.hpp"
+
+namespace quorvane {
+
+// The largest spread of shifts accepted. FLINT's factorisation of the
+// characteristic polynomial cannot be interrupted, and its hard inputs grow
+// fast with the degree: Swinnerton-Dyer's polynomial of degree 256 takes about
+// 2 s, that of degree 512 more than 5 minutes (bench/python/rsolve.py).
+inline constexpr int64_t kMaxRecurrenceOrder = 256;
+
+using RecurrenceInitials = std::map<int64_t, ExprId>;
+
+ExprId rsolve_equation(ExprPool& pool, ExprId equation, ExprId n, std::string_view name,
+                       const std::optional<RecurrenceInitials>& initials, Budget* budget = nullptr);
+
+// The pair (α, β) with index = α·n + β, or absent (see rsolve.cpp).
+struct AffineIndex {
+  BigRat alpha;
+  BigRat beta;
+};
+std::optional<AffineIndex> affine_index(ExprPool& pool, ExprId index, ExprId n, Budget* budget = nullptr);
+
+}  // namespace quorvane
