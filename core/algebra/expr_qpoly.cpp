@@ -210,7 +210,9 @@ namespace {
 std::optional<QPoly> sparse_polynomial(const ExprPool& pool, ExprId e, ExprId var, Budget* budget) {
   std::map<uint32_t, BigRat> terms;
   try {
-    terms = rational_terms_in(pool, e, var, budget);
+    // Sums and monomial products only: anything larger is the field reading's,
+    // under its own caps, so this path never costs more than a linear pass.
+    terms = rational_terms_in(pool, e, var, budget, SparseProducts::MonomialOnly);
   } catch (const ConversionError&) {
     return std::nullopt;
   } catch (const LimitExceeded&) {

@@ -192,7 +192,7 @@ template <class C>
 class UniAlgebra {
  public:
   using Value = ShiftedMap<C>;
-  explicit UniAlgebra(ExprId var) : var_(var) {}
+  UniAlgebra(ExprId var, SparseProducts products) : var_(var), products_(products) {}
 
   Value leaf(ExprId id, const ExprNode& node) const {
     switch (node.kind()) {
@@ -244,7 +244,7 @@ class UniAlgebra {
   static void finish_add(Value&) {}
   // A monomial factor moves the other's shift (and scales it unless its
   // coefficient is one); anything else multiplies the settled maps.
-  static void mul_into(Value& acc, Value&& v) {
+  void mul_into(Value& acc, Value&& v) const {
     if (acc.terms.empty() || v.terms.empty()) {
       acc = {};
       return;
@@ -262,17 +262,28 @@ class UniAlgebra {
       }
       return;
     }
+    if (products_ == SparseProducts::MonomialOnly) refuse_product();
     acc = unsettled<C>(mul_map<C>(settle<C>(std::move(acc)), settle<C>(std::move(v))));
   }
-  static Value pow(const Value& a, uint32_t e) { return unsettled<C>(pow_map<C>(settle<C>(Value(a)), e)); }
+  Value pow(const Value& a, uint32_t e) const {
+    const bool unit_monomial = a.terms.size() == 1 && a.terms.begin()->second == C::one();
+    if (products_ == SparseProducts::MonomialOnly && e > 1 && !unit_monomial && !a.terms.empty()) refuse_product();
+    return unsettled<C>(pow_map<C>(settle<C>(Value(a)), e));
+  }
 
  private:
+  [[noreturn]] static void refuse_product() {
+    throw_conversion_error(ConversionErrorKind::UnsupportedFunction, "a product of sums, outside monomial products");
+  }
+
   ExprId var_;
+  SparseProducts products_;
 };
 
 template <class C>
-CoeffMap<C> convert(const ExprPool& pool, ExprId expr, ExprId var, Budget* budget) {
-  UniAlgebra<C> algebra(var);
+CoeffMap<C> convert(const ExprPool& pool, ExprId expr, ExprId var, Budget* budget,
+                    SparseProducts products = SparseProducts::Any) {
+  UniAlgebra<C> algebra(var, products);
   return settle<C>(PolyWalk<UniAlgebra<C>>(pool, algebra, budget).run(expr));
 }
 
@@ -282,8 +293,9 @@ std::map<uint32_t, BigInt> integer_terms_in(const ExprPool& pool, ExprId expr, E
   return convert<IntegerCoeffs>(pool, expr, var, budget);
 }
 
-std::map<uint32_t, BigRat> rational_terms_in(const ExprPool& pool, ExprId expr, ExprId var, Budget* budget) {
-  return convert<RationalCoeffs>(pool, expr, var, budget);
+std::map<uint32_t, BigRat> rational_terms_in(const ExprPool& pool, ExprId expr, ExprId var, Budget* budget,
+                                             SparseProducts products) {
+  return convert<RationalCoeffs>(pool, expr, var, budget, products);
 }
 
 }  // namespace quorvane

@@ -24,7 +24,14 @@
 
 namespace quorvane {
 
+// Which products the reading forms: any, or (MonomialOnly) only those with a
+// single-term factor and powers of a single term with coefficient 1, refusing
+// the rest with ConversionError: a reading that costs linear work, for a
+// caller with a reading of its own that applies tighter caps.
+enum class SparseProducts : uint8_t { Any, MonomialOnly };
+
 std::map<uint32_t, BigInt> integer_terms_in(const ExprPool& pool, ExprId expr, ExprId var, Budget* budget = nullptr);
-std::map<uint32_t, BigRat> rational_terms_in(const ExprPool& pool, ExprId expr, ExprId var, Budget* budget = nullptr);
+std::map<uint32_t, BigRat> rational_terms_in(const ExprPool& pool, ExprId expr, ExprId var, Budget* budget = nullptr,
+                                             SparseProducts products = SparseProducts::Any);
 
 }  // namespace quorvane
