@@ -20,11 +20,13 @@
 #include "core/integrate/risch/coefficient_field.hpp"
 #include "core/integrate/risch/exp_rde.hpp"
 #include "core/integrate/rules.hpp"
+#include "core/kernel/eval_const.hpp"
 #include "core/kernel/queries.hpp"
 #include "core/kernel/subs.hpp"
 #include "core/risch/rational_rde.hpp"
 #include "core/risch/theta_terms.hpp"
 #include "core/simplify/engine.hpp"
+#include "core/zero_test/zero_test.hpp"
 
 namespace quorvane {
 
@@ -300,6 +302,23 @@ std::optional<ExprId> solve_by_constants(ExprPool& pool, ExprId a, ExprId x, Bud
   return pool.add(std::move(answers));
 }
 
+// A verdict on c·θ^k stands only for c ≠ 0: a constant zero in disguise
+// (√6 − √2·√3, log(4) − 2·log(2)) reads as a nonzero coefficient to the
+// solvers. An exact zero contributes nothing; an undecided one, no verdict.
+template <typename Solve>
+ExprId unless_zero_coefficient(ExprPool& pool, ExprId c, Budget* budget, Solve&& solve) {
+  try {
+    return solve();
+  } catch (const IntegrationError& e) {
+    if (e.kind() != IntegrationErrorKind::NonElementary) throw;
+    const Truth exact = zero_test(c, pool, ZeroStrength::Exact, budget);
+    if (exact == Truth::True) return pool.integer_i64(0);
+    if (exact == Truth::False || zero_test(c, pool, ZeroStrength::Numeric, budget) == Truth::False) throw;
+    throw integration_not_implemented("coefficient " + message_text(pool, c) +
+                                      " may be zero; its Risch DE decides nothing");
+  }
+}
+
 ExprId t_power(ExprPool& pool, ExprId t, int64_t j) { return j == 1 ? t : pool.pow(t, pool.integer_i64(j)); }
 
 // The cascade of one term c·θ^k (c the coefficient as given, `a` the same
@@ -417,16 +436,20 @@ ExprId integrate_exp_tower(ExprPool& pool, ExprId f, const TowerLevel& level, Ex
   if (std::optional<QPoly> p = expr_to_qpoly(pool, deta, x, budget)) {
     for (const auto& [k, a] : *terms) {
       const auto solve = [&](ExprId b) { return solve_exp_rde(pool, b, k, *p, deta, eta, theta, x, log, budget); };
-      const std::optional<ExprId> split = solve_by_constants(pool, a, x, budget, solve);
-      summands.push_back(split ? *split : solve(a));
+      summands.push_back(unless_zero_coefficient(pool, a, budget, [&] {
+        const std::optional<ExprId> split = solve_by_constants(pool, a, x, budget, solve);
+        return split ? *split : solve(a);
+      }));
     }
     final_step = "risch_exp";
     final_before = f;
   } else if (std::optional<QRatFnPair> q = expr_to_ratfn(pool, deta, x, budget)) {
     for (const auto& [k, a] : *terms) {
       const auto solve = [&](ExprId b) { return rational_eta_term(pool, b, k, *q, eta, theta, x, log, budget); };
-      const std::optional<ExprId> split = solve_by_constants(pool, a, x, budget, solve);
-      summands.push_back(split ? *split : solve(a));
+      summands.push_back(unless_zero_coefficient(pool, a, budget, [&] {
+        const std::optional<ExprId> split = solve_by_constants(pool, a, x, budget, solve);
+        return split ? *split : solve(a);
+      }));
     }
     final_step = "risch_exp_rational_eta";
   } else {
@@ -447,7 +470,10 @@ ExprId integrate_exp_tower(ExprPool& pool, ExprId f, const TowerLevel& level, Ex
         ++index;
         continue;
       }
-      const ExprId out = lower_tower_term(pool, c, coefficients[index++], k, deta, power, lower, x, budget);
+      const ExprId out = unless_zero_coefficient(pool, c, budget, [&] {
+        return lower_tower_term(pool, c, coefficients[index], k, deta, power, lower, x, budget);
+      });
+      ++index;
       log.push(DerivationStep{{}, "risch_exp_lower_tower", c, out});
       summands.push_back(out);
     }

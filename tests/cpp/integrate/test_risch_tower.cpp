@@ -179,6 +179,10 @@ TEST_F(RischTowerTest, UndecidedShapesAreNotImplemented) {
       "exp(-log(x + 1))",            // 1/(x + 1)
       // √(x³) = x·√x only off a sector: no answer over √x alone.
       "exp(x)*(sqrt(x) + sqrt(x^3) + 1/(2*sqrt(x)) + 3*x^2/(2*sqrt(x^3)))",
+      // A coefficient zero in disguise: the integrand is 0.
+      "(sqrt(6) - sqrt(2)*sqrt(3))*exp(x^2)",
+      "(log(4) - 2*log(2))*exp(x)/x",
+      "(log(4) - 2*log(2))*x*exp(exp(x))",
   };
   for (const char* c : cases) {
     try {

@@ -101,6 +101,24 @@ def test_undecided_shapes_are_not_implemented(pool, x, build):
     assert info.value.code == "E-INT-001"
 
 
+# A coefficient that is zero in disguise makes the integrand 0: no verdict
+# (undecided constants), or the answer 0 (an exact zero).
+@pytest.mark.parametrize("build, code", [
+    (lambda n, x: (qv.sqrt(n(6)) - qv.sqrt(n(2)) * qv.sqrt(n(3))) * E(x**2), "E-INT-001"),
+    (lambda n, x: (L(n(4)) - 2 * L(n(2))) * E(x) / x, "E-INT-001"),
+    (lambda n, x: (L(n(4)) - 2 * L(n(2))) * x * E(E(x)), "E-INT-001"),
+    (lambda n, x: (qv.sqrt(n(8)) - 2 * qv.sqrt(n(2))) * E(x**2), None),
+])
+def test_zero_coefficients_get_no_verdict(pool, x, build, code):
+    f = build(pool.integer, x)
+    if code is None:
+        assert sympy.simplify(to_sympy(qv.integrate(f, x).value)) == 0
+        return
+    with pytest.raises(qv.IntegrationError) as info:
+        qv.integrate(f, x)
+    assert info.value.code == code
+
+
 @pytest.mark.parametrize("build", [
     lambda x: x**2 * E(x),
     lambda x: (2 * x**2 + 1) * E(x**2),
