@@ -108,6 +108,7 @@ def test_undecided_shapes_are_not_implemented(pool, x, build):
     (lambda n, x: (L(n(4)) - 2 * L(n(2))) * E(x) / x, "E-INT-001"),
     (lambda n, x: (L(n(4)) - 2 * L(n(2))) * x * E(E(x)), "E-INT-001"),
     (lambda n, x: (qv.sqrt(n(8)) - 2 * qv.sqrt(n(2))) * E(x**2), None),
+    (lambda n, x: (qv.sqrt(n(6)) - qv.sqrt(n(2)) * qv.sqrt(n(3))) / L(x), "E-INT-001"),
 ])
 def test_zero_coefficients_get_no_verdict(pool, x, build, code):
     f = build(pool.integer, x)
