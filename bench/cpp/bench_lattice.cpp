@@ -137,6 +137,7 @@ void against_flint(benchmark::State& state, const LatticeBasis& rows, bool exact
   state.counters["passes"] =
       static_cast<double>(reduce_lll_ball_decisions(counted, three_quarters(), kLllPassLimit, nullptr, &stats));
   state.counters["handed_over"] = stats.handed_over ? 1 : 0;
+  state.counters["precision"] = stats.final_precision;
   if (exact) {
     time_against_peer(state, "x_flint", [&] { return exact_engine(rows); },
                       [&] { return fmpz_lll_seconds(rows, nullptr); });

@@ -22,6 +22,8 @@ constexpr slong kExactRoundingLog2 = 3990;
 // widths of the Gram entries.
 constexpr slong kExactWidthFactor = 4;
 
+constexpr slong kInitialPrecision = 64;
+
 // n Arb balls owned together.
 class BallArray {
  public:
@@ -72,11 +74,13 @@ class BallLll {
         bits = std::max(bits, static_cast<slong>(fmpz_bits(g)));
       }
     }
-    // The Gram–Schmidt data lose up to about the Gram entries' width to
-    // cancellation; a tie at a half-integer or at the Lovász bound is never
-    // settled, so the cap only bounds the work spent on one.
-    precision_ = bits + 64;
-    cap_ = 16 * precision_ + 4096;
+    // A word of precision settles the decisions on bases of word-sized
+    // entries, whatever their dimension; bases of nearly parallel rows lose
+    // up to the Gram entries' width to cancellation and double their way
+    // there. A tie at a half-integer or at the Lovász bound is never settled:
+    // the cap bounds the work spent on one.
+    precision_ = kInitialPrecision;
+    cap_ = 16 * (bits + 64) + 4096;
     delta_num_ = fmpz_from_integer(delta.numerator());
     delta_den_ = fmpz_from_integer(delta.denominator());
     set_delta();
