@@ -1,11 +1,14 @@
-// Exact LLL (lll_reduce, the exact engine alone) against FLINT's fmpz_lll on
+// LLL against FLINT's fmpz_lll: ball_* times lll_reduce (the exact engine
+// keeping narrow runs, decisions on Arb balls otherwise), exact_* the exact
+// engine alone, both with the same rows and pass count (checked here). On
 // the same lattices: knapsack-type rows (a_i, e_i) with a random b-bit a_i,
 // the standard hard family of lattice-reduction benchmarks; random square
 // bases of 62-bit entries, the family of the row cap's worst case; and the
 // lattice integer-relation finding builds for a degree-8 algebraic number at
-// 664 bits. Each exact run reports x_flint, its median time over the median
+// 664 bits. Each run reports x_flint, its median time over the median
 // of fmpz_lll (delta = 0.75, eta = 0.51) on the same input in the same
-// process; the goal on the knapsacks of 20 to 60 rows is a factor below 5.
+// process; the goal is a factor below 5. The counters: passes, whether the
+// balls handed the run back to the exact engine, their final precision.
 // FLINT's floating-point reduction settles another reduced basis, so the
 // ratio is what the textbook's decisions, made exactly, cost. lll_reduce's
 // result is checked LLL-reduced and the same lattice as FLINT's before it is

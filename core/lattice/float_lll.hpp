@@ -11,7 +11,9 @@
 // computed from the exact Gram matrix, row k afresh on each pass. An
 // uncertain decision recomputes its row, then doubles the working precision;
 // past a cap it hands the run to the exact reduction at the current rows, row
-// and pass count (continue_integral_lll), which then settles it and the rest.
+// and pass count (run_integral_lll), which then settles it and the rest.
+// The exact reduction also starts the run and keeps it while its data stay
+// narrow, where its incremental updates beat recomputing a row per pass.
 #pragma once
 
 #include <cstdint>
