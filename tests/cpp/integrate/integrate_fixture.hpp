@@ -88,7 +88,11 @@ class IntegrateTest : public ::testing::Test {
     static const std::set<std::string> known = [] {
       std::set<std::string> k{"log_derivative_rule", "rothstein_trager", "int_x_exp", "power_rule", "log_rule",
                               "int_linear_inv", "constant_rule", "sum_rule", "constant_multiple_rule", "int_sin",
-                              "int_cos", "int_exp", "int_log", "int_exp_linear"};
+                              "int_cos", "int_exp", "int_log", "int_exp_linear",
+                              "risch_exp_rde", "risch_exp_rde_rational", "risch_exp", "risch_exp_rational_eta",
+                              "risch_exp_rde_rational_eta", "risch_exp_rde_rational_eta_rational_coeff",
+                              "risch_exp_nested_v1", "risch_exp_lower_tower", "risch_exp_transcendental_eta",
+                              "risch_log_deriv_poly", "risch_log_ibp"};
       for (const auto& rule : default_rules()) k.insert(rule->name());
       return k;
     }();
