@@ -4,10 +4,12 @@ the error table (codes, texts, remediations), the faults that once went wrong
 every answer's derivative against its integrand, independently through
 SymPy, and against SymPy's own antiderivative."""
 import random
+from fractions import Fraction
 
 import pytest
 
 import quorvane as qv
+from conftest import value_at
 
 sympy = pytest.importorskip("sympy")
 from sympy.parsing.sympy_parser import convert_xor, parse_expr, standard_transformations  # noqa: E402
@@ -138,6 +140,8 @@ def test_errors_carry_code_text_and_remediation(pool, x, build, code, message):
     [
         (lambda x: 1 / (x**1001 + 1), "rational integrand whose denominator has degree 1001, above the cap of 1000"),
         (lambda x: (x + 1) ** 1001, "rational integrand whose numerator has degree 1001, above the cap of 1000"),
+        (lambda x: horner_chain(x, [1] * 1002), "rational integrand whose numerator has degree 1001, above the cap "
+         "of 1000"),
         (lambda x: 1 / (x**49 + x + 1), "rational integrand whose denominator has an irreducible factor of degree "
          "49, above the cap of 48 for a sum over its roots"),
     ],
@@ -147,6 +151,35 @@ def test_degree_caps_are_integration_errors(pool, x, build, text):
         qv.integrate(build(x), x)
     assert info.value.code == "E-INT-001"
     assert str(info.value).startswith(f"integrate: not implemented: {text}\nRemediation: ")
+
+
+def horner_chain(x, coeffs):
+    """((c0 x + c1) x + c2) x ... : the polynomial of coeffs, highest first."""
+    e = coeffs[0]
+    for c in coeffs[1:]:
+        e = e * x + c
+    return e
+
+
+def test_horner_chains_integrate_and_differentiate_back(pool, x):
+    """Polynomials written as Horner chains, with rational coefficients and
+    cancelling leading terms: the antiderivative differentiates back to the
+    chain at random points."""
+    rng = random.Random(45)
+    for degree in (1, 7, 60):
+        coeffs = [Fraction(rng.randint(-4, 4), rng.randint(1, 3)) for _ in range(degree + 1)]
+        coeffs[0] = coeffs[0] or Fraction(1)
+        chain = horner_chain(x, [pool.rational(c.numerator, c.denominator) for c in coeffs])
+        # a leading term that cancels: (x^2 - x^2 + chain) is the same polynomial
+        for f in (chain, x**2 - x**2 * pool.integer(1) + chain):
+            F = qv.integrate(f, x).value
+            dF = qv.diff(F, x).value
+            for _ in range(3):
+                t = Fraction(rng.randint(-9, 9), rng.randint(1, 5))
+                want = Fraction(0)
+                for c in coeffs:
+                    want = want * t + c
+                assert value_at(dF, {"x": t}) == want
 
 
 def test_argument_errors(pool, x):
