@@ -1,0 +1,197 @@
+// Radicals over one exponential or logarithmic level: the conversions into
+// the level and into K(t)[y]/(y^n − a), the numeric sampling check, and the
+// integration method with its routing through the tower driver.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <optional>
+#include <string>
+#include <variant>
+#include <vector>
+
+#include "core/integrate/integrate.hpp"
+#include "core/integrate/integration_error.hpp"
+#include "core/integrate/risch/radical_over_tower.hpp"
+#include "core/integrate/risch/sampling.hpp"
+#include "core/integrate/risch/tower_convert.hpp"
+#include "core/integrate/risch/tower_integrate.hpp"
+#include "core/kernel/subs.hpp"
+#include "tests/cpp/integrate/integrate_fixture.hpp"
+
+namespace quorvane {
+namespace {
+
+using testing::IntegrateTest;
+
+// Integrands real only for x > 1 (a root of log(x)) are checked there.
+constexpr std::pair<int64_t, int64_t> kAboveOne[] = {{3, 2}, {2, 1}, {7, 3}, {13, 4}, {9, 2}};
+
+class RadicalTowerTest : public IntegrateTest {
+ protected:
+  ExprId ex() { return pool.func("exp", {x}); }
+  ExprId lx() { return pool.func("log", {x}); }
+  ExprId root(ExprId b, int32_t p, int32_t q) { return pool.pow(b, pool.rational_i32(p, q)); }
+  TExpr tx() { return TExpr::from_ratfn(RatFn::from_poly(QPoly{BigRat(BigInt(0)), BigRat(BigInt(1))})); }
+  TExpr tq(int64_t p, int64_t q) { return TExpr::from_ratfn(ratfn_from_rational(BigRat(BigInt(p), BigInt(q)))); }
+  std::optional<TExpr> level(ExprId e, ExprId t) { return expr_to_texpr(pool, e, x, t); }
+
+  // cbrt(g) as g^(1/3), which the ball evaluator knows (equal for g > 0).
+  ExprId real_roots(ExprId e) {
+    const ExprId g = pool.add({ex(), n(1)});
+    return substitute(pool, e, SubstitutionMap{{pool.func("cbrt", {g}), root(g, 1, 3)}});
+  }
+  IntegrationAttempt method(ExprId f) { return risch_radical_over_transcendental(pool, f, x); }
+};
+
+// The level's elements: numbers, x, t, sums, products and integer powers,
+// and nothing else.
+TEST_F(RadicalTowerTest, LevelConversionKnowsItsShapes) {
+  const ExprId t = lx();
+  const TExpr T = TExpr::theta();
+  EXPECT_EQ(level(pw(t, -2), t), TExpr::inv(TExpr::mul(T, T)));
+  EXPECT_EQ(level(pool.add({x, pool.mul({n(3), t})}), t), TExpr::add(tx(), TExpr::mul(tq(3, 1), T)));
+  EXPECT_EQ(level(pool.rational_i32(-5, 7), t), tq(-5, 7));
+  // (x + t)/(x·t) is 1/t + 1/x: the quotient is canonical whatever the shape.
+  const ExprId q = pool.mul({pool.add({x, t}), pw(pool.mul({x, t}), -1)});
+  EXPECT_EQ(level(q, t), TExpr::add(*TExpr::inv(T), *TExpr::inv(tx())));
+  const ExprId absent[] = {
+      pw(n(0), -1),                                  // a negative power of zero
+      pool.mul({pool.float_(0.5, 53), t}),           // a Float
+      pool.add({x, pool.symbol("c", Domain::Real)}),  // another symbol
+      pool.func("exp", {x}),                         // another generator
+      pool.pow(t, pool.rational_i32(1, 2)),          // a root
+      pw(t, kMaxConversionPower + 1),                // beyond the power cap
+  };
+  for (ExprId e : absent) EXPECT_FALSE(level(e, t)) << text(e);
+}
+
+// The read-back is unsimplified and keeps t^1; a round trip through the
+// level returns the same value at sample points.
+TEST_F(RadicalTowerTest, ReadBackIsTheSameFunction) {
+  const ExprId t = ex();
+  const TExpr v = TExpr::add(tx(), TExpr::mul(tq(3, 1), TExpr::theta()));
+  EXPECT_EQ(theta_poly_to_expr(pool, v.numerator(), x, t), pool.add({x, pool.mul({n(3), pw(t, 1)})}));
+  EXPECT_EQ(theta_poly_to_expr(pool, {}, x, t), n(0));
+  const char* cases[] = {"(x^2 + 1)/(exp(x) - x)", "exp(x)^3/(2*x) - 1/exp(x)^2", "(exp(x) + x)^2*(exp(x) - 1)"};
+  for (const char* c : cases) {
+    const std::optional<TExpr> e = level(this->e(c), t);
+    ASSERT_TRUE(e) << c;
+    const ExprId back = texpr_to_expr(pool, *e, x, t);
+    for (double p : {0.3, 1.7, 2.9}) {
+      const double want = *numeric_eval_at(pool, this->e(c), x, p), got = *numeric_eval_at(pool, back, x, p);
+      EXPECT_NEAR(got, want, 1e-9 * (1 + std::fabs(want))) << c << " at " << p;
+    }
+  }
+}
+
+// Powers of the radicand node become powers of y reduced modulo y^n − a;
+// roots that are no power of y are absent.
+TEST_F(RadicalTowerTest, RadicalElementsReduceModuloTheModulus) {
+  const ExprId t = lx();
+  const ExprId r = pool.add({t, n(1)});  // a = log(x) + 1
+  const TExpr a = *level(r, t);
+  const LogTowerField L(RatFn(QPoly{BigRat(BigInt(1))}, QPoly{BigRat(BigInt(0)), BigRat(BigInt(1))}));
+  auto elem = [&](ExprId e, int64_t n_) {
+    const auto ext = tower_radical_extension(L, n_, a);
+    return expr_to_tower_radical_elem(pool, e, n_, r, ext, x, t);
+  };
+  using Elem = TowerRadicalElem<LogTowerField>;
+  EXPECT_EQ(elem(root(r, 3, 2), 2), (Elem{TExpr(), a}));                  // y^3 = a·y
+  EXPECT_EQ(elem(root(r, -1, 2), 2), (Elem{TExpr(), *TExpr::inv(a)}));    // 1/y = y/a
+  EXPECT_EQ(elem(pool.func("cbrt", {r}), 6), (Elem{TExpr(), TExpr(), TExpr::from_i64(1)}));
+  EXPECT_EQ(elem(pool.mul({pool.func("sqrt", {r}), pool.func("sqrt", {r})}), 2), (Elem{a}));
+  // x·y + t: the level's parts are constants in y.
+  EXPECT_EQ(elem(pool.add({pool.mul({x, root(r, 1, 2)}), t}), 2), (Elem{TExpr::theta(), tx()}));
+  const std::pair<ExprId, int64_t> absent[] = {
+      {pool.func("sqrt", {r}), 3},              // 2 does not divide 3
+      {root(r, 1, 4), 2},                       // 4 does not divide 2
+      {root(pool.add({t, n(2)}), 1, 2), 2},     // a root of another radicand
+      {pool.func("sqrt", {pool.add({t, n(2)})}), 2},
+      {pool.func("sin", {x}), 2},
+  };
+  for (const auto& [e, k] : absent) EXPECT_FALSE(elem(e, k)) << text(e) << " with n = " << k;
+}
+
+// The evaluator knows numbers, x, +, ·, ^ and exp, log, sqrt, cbrt; NaN and
+// infinities are values.
+TEST_F(RadicalTowerTest, NumericEvaluation) {
+  EXPECT_EQ(numeric_eval_at(pool, x, x, 1.3), 1.3);
+  EXPECT_EQ(numeric_eval_at(pool, n(7), x, 0.1), 7.0);
+  EXPECT_EQ(numeric_eval_at(pool, root(x, 1, 2), x, 2.1), std::pow(2.1, 0.5));
+  EXPECT_EQ(numeric_eval_at(pool, pool.func("cbrt", {n(-8)}), x, 0.0), -2.0);
+  EXPECT_TRUE(std::isnan(*numeric_eval_at(pool, pool.func("log", {n(-1)}), x, 0.0)));
+  EXPECT_TRUE(std::isinf(*numeric_eval_at(pool, pw(x, -1), x, 0.0)));
+  const ExprId absent[] = {pool.float_(0.5, 53), pool.symbol("c", Domain::Real), pool.func("sin", {x}),
+                           pool.func("atan2", {x, n(1)})};
+  for (ExprId e : absent) EXPECT_FALSE(numeric_eval_at(pool, pool.add({x, e}), x, 1.0)) << text(e);
+}
+
+// The check accepts only after two finite agreeing points; NaN points are no
+// evidence, and further points stand in for them.
+TEST_F(RadicalTowerTest, SamplingNeedsTwoFiniteAgreeingPoints) {
+  struct Case {
+    const char* F;
+    const char* f;
+    bool accepted;
+  };
+  const Case cases[] = {
+      {"x*log(x) - x", "log(x)", true},
+      {"x*log(x)", "log(x)", false},                      // off by 1 everywhere
+      {"(x - 1)*log(x - 1) - x", "log(x - 1)", true},     // NaN at 0.55 only
+      {"(x - 2)*log(x - 2) - x", "log(x - 2)", true},     // finite from 2.1 on
+      {"(x - 8)*log(x - 8) - x", "log(x - 8)", false},    // finite at one point only
+      {"x + (-x)^(1/2)", "1", false},                     // the derivative has no value anywhere
+      {"2*log(-x)^(1/2)", "1/(x*log(-x)^(1/2))", false},  // both NaN everywhere: no evidence
+      {"x*sin(x)", "sin(x)", false},                      // unknown to the evaluator
+      {"x*y", "y", false},
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(verify_by_sampling(pool, s(c.F), s(c.f), x), c.accepted) << c.F << " for " << c.f;
+  }
+}
+
+// Elementary integrands: Done with one step, the derivative of the answer is
+// the integrand, through the method and through integrate().
+TEST_F(RadicalTowerTest, ElementaryIntegrands) {
+  const ExprId L = lx(), E = ex();
+  const ExprId cases[] = {
+      pool.mul({pool.func("sqrt", {L}), pw(x, -1)}),                        // sqrt(log x)/x
+      pool.mul({root(L, 3, 2), pw(x, -1)}),                                 // log(x)^(3/2)/x
+      pw(pool.mul({x, pool.func("sqrt", {L})}), -1),                        // 1/(x·sqrt(log x))
+      pool.mul({E, pool.func("sqrt", {pool.add({E, n(1)})})}),              // e^x·sqrt(e^x + 1)
+      pool.mul({E, pool.func("cbrt", {pool.add({E, n(1)})})}),              // e^x·cbrt(e^x + 1)
+      pool.mul({E, root(pool.add({E, n(1)}), -1, 2)}),                      // e^x/sqrt(e^x + 1)
+      pool.mul({pool.add({pw(L, 2), n(1)}), pw(x, -1), root(pool.add({L, n(2)}), 1, 3)}),
+      pool.func("sqrt", {E}),                                               // sqrt(e^x)
+      pool.add({pool.mul({pool.func("sqrt", {L}), pw(x, -1)}), x}),         // a c_0 for the driver
+  };
+  for (ExprId f : cases) {
+    IntegrationAttempt a = method(f);
+    auto* done = std::get_if<IntegrationDone>(&a);
+    ASSERT_NE(done, nullptr) << text(f);
+    EXPECT_EQ(rules(done->result.log), std::vector<std::string>{"risch_radical_over_transcendental"}) << text(f);
+    EXPECT_TRUE(is_antiderivative(real_roots(f), real_roots(done->result.value), kAboveOne)) << text(f);
+    const DerivedResult viaDriver = integrate(pool, f, x);
+    EXPECT_TRUE(is_antiderivative(real_roots(f), real_roots(viaDriver.value), kAboveOne)) << text(f);
+  }
+}
+
+// Shapes the method does not handle are NotApplicable, never an error.
+TEST_F(RadicalTowerTest, ShapesOutsideTheMethodAreNotApplicable) {
+  const ExprId E = ex(), L = lx();
+  const ExprId e1 = pool.add({E, n(1)});
+  const ExprId cases[] = {
+      pool.add({pool.func("sqrt", {e1}), pool.func("cbrt", {e1})}),         // two radicals
+      pool.func("sqrt", {pool.add({E, L})}),                                 // two levels in the radicand
+      pool.func("sqrt", {pool.func("exp", {pw(x, -1)})}),                    // 1/x is no polynomial
+      pool.func("sqrt", {pool.add({x, n(1)})}),                              // no level
+      pool.func("exp", {pool.func("sqrt", {L})}),                            // the radical inside a call
+      pool.mul({pool.func("sin", {x}), pool.func("sqrt", {L})}),             // sin: no conversion
+      pool.func("sqrt", {e1}),                                                // needs a log of y: not found
+      root(e1, 1, 200),                                                       // index beyond the cap
+  };
+  for (ExprId f : cases) EXPECT_TRUE(std::holds_alternative<IntegrationNotApplicable>(method(f))) << text(f);
+}
+
+}  // namespace
+}  // namespace quorvane
