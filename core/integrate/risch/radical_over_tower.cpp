@@ -6,6 +6,7 @@
 #include "core/algebra/expr_qpoly.hpp"
 #include "core/errors/area_error.hpp"
 #include "core/integrate/integrate.hpp"
+#include "core/integrate/risch/residue_criterion.hpp"
 #include "core/integrate/risch/sampling.hpp"
 #include "core/integrate/risch/tower_convert.hpp"
 #include "core/integrate/risch/tower_radical.hpp"
@@ -18,6 +19,9 @@ namespace quorvane {
 namespace {
 
 constexpr const char* kRule = "risch_radical_over_transcendental";
+constexpr const char* kResidueText =
+    "radical-over-transcendental integrand fails the residue criterion (Talvenor eq 16): R ∤ κ(R) in K[z], so no "
+    "elementary antiderivative exists";
 
 template <class Level>
 IntegrationAttempt integrate_over_level(ExprPool& pool, const Level& level, ExprId f, const TowerRadical& rad,
@@ -28,7 +32,7 @@ IntegrationAttempt integrate_over_level(ExprPool& pool, const Level& level, Expr
   const TowerRadicalExt<Level> ext = tower_radical_extension(level, n, *a);
   const std::optional<TowerRadicalElem<Level>> c = expr_to_tower_radical_elem(pool, f, n, rad.radicand, ext, x, t, budget);
   if (!c) return IntegrationNotApplicable{};
-  // TODO residue criterion
+  if (residue_criterion_fails(pool, *c, *a, t, n, x, budget)) return IntegrationFailed{integration_non_elementary(kResidueText)};
   const std::optional<TExpr> a_inv = TExpr::inv(*a);
   if (!a_inv) return IntegrationNotApplicable{};
   const TExpr w = TExpr::mul(level.derivative(*a), *a_inv);

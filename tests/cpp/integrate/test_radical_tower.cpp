@@ -12,6 +12,7 @@
 #include "core/integrate/integrate.hpp"
 #include "core/integrate/integration_error.hpp"
 #include "core/integrate/risch/radical_over_tower.hpp"
+#include "core/integrate/risch/residue_criterion.hpp"
 #include "core/integrate/risch/sampling.hpp"
 #include "core/integrate/risch/tower_convert.hpp"
 #include "core/integrate/risch/tower_integrate.hpp"
@@ -191,6 +192,80 @@ TEST_F(RadicalTowerTest, ShapesOutsideTheMethodAreNotApplicable) {
       root(e1, 1, 200),                                                       // index beyond the cap
   };
   for (ExprId f : cases) EXPECT_TRUE(std::holds_alternative<IntegrationNotApplicable>(method(f))) << text(f);
+}
+
+}  // namespace
+}  // namespace quorvane
+
+namespace quorvane {
+namespace {
+
+class ResidueCriterionTest : public testing::IntegrateTest {
+ protected:
+  // The verdict of the whole method: Failed with NonElementary, or not.
+  bool proven_non_elementary(ExprId f) {
+    IntegrationAttempt a = risch_radical_over_transcendental(pool, f, x);
+    if (auto* failed = std::get_if<IntegrationFailed>(&a)) {
+      EXPECT_EQ(failed->error.kind(), IntegrationErrorKind::NonElementary) << text(f);
+      return failed->error.kind() == IntegrationErrorKind::NonElementary;
+    }
+    return false;
+  }
+};
+
+// Known non-elementary integrands (a residue that depends on x) are proven
+// so; known elementary ones, including those whose logarithmic part the
+// method cannot build, are never called non-elementary.
+TEST_F(ResidueCriterionTest, VerdictsOnKnownIntegrands) {
+  struct Case {
+    const char* f;
+    bool non_elementary;
+  };
+  const Case cases[] = {
+      {"sqrt(log(x) + 1)/log(x)", true},            // residue ±x at log(x) = 0
+      {"sqrt(log(x) + x)/log(x)", true},            // residue ±x^(3/2)
+      {"sqrt(exp(x) + x)/(exp(x) - 1)", true},      // residue ±sqrt(1 + x) at exp(x) = 1
+      {"x/(log(x)^2 - 4)*sqrt(log(x) + 5)", true},  // residues ±sqrt(7)·x²/4 and ±sqrt(3)·x²/4
+      // Elementary: 2·log((u − 1)/(u + 1))-type answers with u = sqrt(a).
+      {"sqrt(exp(x) + 1)/(exp(x) - 1)", false},
+      {"1/(x*log(x)*sqrt(log(x) + 1))", false},
+      {"sqrt(log(x))/x", false},
+      {"1/(x*sqrt(log(x)))", false},
+      {"exp(x)/sqrt(exp(x) + 1)", false},
+      // No pole in t, or t | L over exp: the criterion decides nothing.
+      {"sqrt(log(x))", false},
+      {"sqrt(exp(x) + 1)/exp(x)", false},
+      {"sqrt(log(x) + 1)/log(x)^2", false},  // L = t² is not squarefree
+  };
+  for (const Case& c : cases) EXPECT_EQ(proven_non_elementary(s(c.f)), c.non_elementary) << c.f;
+}
+
+// The verdict rests on balls: an expression that is zero but cancels
+// catastrophically in doubles proves nothing; a tiny nonzero one is proven.
+TEST_F(ResidueCriterionTest, NonzeroOnlyWhenTheBallExcludesZero) {
+  const ExprId big = pool.integer(BigInt::pow(BigInt(10), 20));
+  // (x + 10^20)² − x² − 2·10^20·x − 10^40, left unexpanded.
+  const ExprId zero = pool.add({pw(pool.add({x, big}), 2), pool.mul({n(-1), pw(x, 2)}),
+                                pool.mul({n(-2), big, x}), pool.mul({n(-1), pw(big, 2)})});
+  EXPECT_FALSE(proven_nonzero_somewhere(pool, zero, x));
+  EXPECT_TRUE(proven_nonzero_somewhere(pool, pool.mul({pw(big, -2), x}), x));
+  EXPECT_FALSE(proven_nonzero_somewhere(pool, pool.func("log", {pool.mul({n(-1), x})}), x));  // NaN everywhere
+  EXPECT_FALSE(proven_nonzero_somewhere(pool, pool.add({x, pool.symbol("c", Domain::Real)}), x));
+}
+
+TEST_F(ResidueCriterionTest, NumeratorDenominatorAndTaylorCoefficients) {
+  EXPECT_EQ(numerator_denominator(pool, pw(x, -2)), std::pair(pw(n(1), 2), pw(x, 2)));
+  EXPECT_EQ(numerator_denominator(pool, pool.rational_i32(1, 2)), std::pair(pool.rational_i32(1, 2), n(1)));
+  const ExprId z = pool.symbol("z", Domain::Complex);
+  // (z + x)³ = x³ + 3x²z + 3xz² + z³.
+  const std::vector<ExprId> r = taylor_coefficients(pool, pw(pool.add({z, x}), 3), z, 4);
+  ASSERT_EQ(r.size(), 5u);
+  const char* want[] = {"x^3", "3*x^2", "3*x", "1", "0"};
+  for (size_t k = 0; k < 5; ++k) {
+    for (double p : {0.5, 2.25}) {
+      EXPECT_DOUBLE_EQ(*numeric_eval_at(pool, r[k], x, p), *numeric_eval_at(pool, e(want[k]), x, p)) << text(r[k]);
+    }
+  }
 }
 
 }  // namespace
