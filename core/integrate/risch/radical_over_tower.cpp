@@ -37,29 +37,19 @@ IntegrationAttempt integrate_over_level(ExprPool& pool, const Level& level, Expr
   if (!a_inv) return IntegrationNotApplicable{};
   const TExpr w = TExpr::mul(level.derivative(*a), *a_inv);
   std::vector<ExprId> terms;
-  for (size_t i = 0; i < c->size(); ++i) {
-    const TExpr& ci = (*c)[i];
-    if (ci.is_zero()) continue;
-    if (i == 0) {
-      try {
-        terms.push_back(integrate(pool, texpr_to_expr(pool, ci, x, t), x, budget).value);
-      } catch (const AreaError&) {
-        return IntegrationNotApplicable{};
-      }
-      continue;
-    }
-    const TExpr fi = TExpr::mul(
-        TExpr::from_ratfn(ratfn_from_rational(BigRat(BigInt(static_cast<int64_t>(i)), BigInt(n)))), w);
-    RdeResult<TExpr> yi = RdeResult<TExpr>::undecided();
+  if (!c->empty() && !(*c)[0].is_zero()) {
     try {
-      yi = solve_tower_rde(level, fi, ci, budget);
+      terms.push_back(integrate(pool, texpr_to_expr(pool, (*c)[0], x, t), x, budget).value);
     } catch (const AreaError&) {
       return IntegrationNotApplicable{};
     }
-    if (!yi.is_solved()) return IntegrationNotApplicable{};
-    if (yi.value().is_zero()) continue;
+  }
+  const std::optional<std::vector<TExpr>> h = radical_ext_integrate(level, n, w, TExpr(), *c, 1, budget);
+  if (!h) return IntegrationNotApplicable{};
+  for (size_t i = 1; i < h->size(); ++i) {
+    if ((*h)[i].is_zero()) continue;
     const ExprId q = pool.rational_i32(static_cast<int32_t>(i), static_cast<int32_t>(n));
-    terms.push_back(pool.mul({texpr_to_expr(pool, yi.value(), x, t), pool.pow(rad.radicand, q)}));
+    terms.push_back(pool.mul({texpr_to_expr(pool, (*h)[i], x, t), pool.pow(rad.radicand, q)}));
   }
   const ExprId S = terms.empty() ? pool.integer_i64(0) : terms.size() == 1 ? terms[0] : pool.add(std::move(terms));
   const ExprId F = simplify(S, pool, budget).value;
@@ -68,6 +58,28 @@ IntegrationAttempt integrate_over_level(ExprPool& pool, const Level& level, Expr
 }
 
 }  // namespace
+
+template <class Level>
+std::optional<std::vector<TExpr>> radical_ext_integrate(const Level& level, int64_t n, const TExpr& w, const TExpr& f,
+                                                        const std::vector<TExpr>& g, size_t from, Budget* budget) {
+  std::vector<TExpr> h(g.size());
+  for (size_t i = from; i < g.size(); ++i) {
+    if (g[i].is_zero()) continue;
+    const TExpr i_over_n =
+        TExpr::from_ratfn(ratfn_from_rational(BigRat(BigInt(static_cast<int64_t>(i)), BigInt(n))));
+    RdeResult<TExpr> hi = solve_tower_rde(level, TExpr::add(f, TExpr::mul(i_over_n, w)), g[i], budget);
+    if (!hi.is_solved()) return std::nullopt;
+    h[i] = std::move(hi).take();
+  }
+  return h;
+}
+
+template std::optional<std::vector<TExpr>> radical_ext_integrate(const ExpTowerField&, int64_t, const TExpr&,
+                                                                 const TExpr&, const std::vector<TExpr>&, size_t,
+                                                                 Budget*);
+template std::optional<std::vector<TExpr>> radical_ext_integrate(const LogTowerField&, int64_t, const TExpr&,
+                                                                 const TExpr&, const std::vector<TExpr>&, size_t,
+                                                                 Budget*);
 
 IntegrationAttempt risch_radical_over_transcendental(ExprPool& pool, ExprId f, ExprId x, Budget* budget) {
   const std::optional<TowerRadical> rad = find_tower_radical(pool, f, x);

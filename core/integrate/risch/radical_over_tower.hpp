@@ -16,15 +16,27 @@
 #pragma once
 
 #include <cstdint>
+#include <optional>
+#include <vector>
 
 #include "core/base/budget.hpp"
 #include "core/integrate/integration_error.hpp"
+#include "core/risch/texpr.hpp"
 
 namespace quorvane {
 
 // The modulus and the elements hold n + 1 coefficients; beyond this index
 // the method declines.
 inline constexpr int64_t kMaxTowerRadicalIndex = 64;
+
+// D h + f·h = g in K(t)(y), y^n = a, for f in K(t) (degree 0 in y): since
+// D(h_i·y^i) = (D h_i + (i/n)·(D a/a)·h_i)·y^i, power by power
+// D h_i + (f + (i/n)·w)·h_i = g_i on the level, w = D a/a. The powers below
+// `from` are left zero. Absent when one power has no solution found.
+template <class Level>
+std::optional<std::vector<TExpr>> radical_ext_integrate(const Level& level, int64_t n, const TExpr& w, const TExpr& f,
+                                                        const std::vector<TExpr>& g, size_t from,
+                                                        Budget* budget = nullptr);
 
 IntegrationAttempt risch_radical_over_transcendental(ExprPool& pool, ExprId f, ExprId x, Budget* budget = nullptr);
 
