@@ -11,6 +11,7 @@
 
 #include "core/integrate/integrate.hpp"
 #include "core/integrate/integration_error.hpp"
+#include "core/integrate/risch/exp_times_radical.hpp"
 #include "core/integrate/risch/radical_over_tower.hpp"
 #include "core/integrate/risch/residue_criterion.hpp"
 #include "core/integrate/risch/sampling.hpp"
@@ -25,7 +26,7 @@ namespace {
 using testing::IntegrateTest;
 
 // Integrands real only for x > 1 (a root of log(x)) are checked there.
-constexpr std::pair<int64_t, int64_t> kAboveOne[] = {{3, 2}, {2, 1}, {7, 3}, {13, 4}, {9, 2}};
+inline constexpr std::pair<int64_t, int64_t> kAboveOne[] = {{3, 2}, {2, 1}, {7, 3}, {13, 4}, {9, 2}};
 
 class RadicalTowerTest : public IntegrateTest {
  protected:
@@ -265,6 +266,52 @@ TEST_F(ResidueCriterionTest, NumeratorDenominatorAndTaylorCoefficients) {
     for (double p : {0.5, 2.25}) {
       EXPECT_DOUBLE_EQ(*numeric_eval_at(pool, r[k], x, p), *numeric_eval_at(pool, e(want[k]), x, p)) << text(r[k]);
     }
+  }
+}
+
+}  // namespace
+}  // namespace quorvane
+
+namespace quorvane {
+namespace {
+
+class ExpTimesRadicalTest : public testing::IntegrateTest {};
+
+// exp(η)·g with g over another level: answers differentiate back (through
+// the method and through integrate()), and every shape outside the method is
+// NotApplicable.
+TEST_F(ExpTimesRadicalTest, AnswersAndShapes) {
+  // The parser leaves 1/3 as 3^-1, so rational powers are built as nodes.
+  const ExprId L = pool.func("log", {x});
+  const ExprId cube_root_case = pool.mul(
+      {pool.func("exp", {pool.mul({n(2), x})}),
+       pool.add({pool.mul({n(2), pool.pow(L, pool.rational_i32(1, 3))}),
+                 pw(pool.mul({n(3), x, pool.pow(L, pool.rational_i32(2, 3))}), -1)})});
+  const ExprId elementary[] = {
+      s("exp(x)*(sqrt(log(x)) + 1/(2*x*sqrt(log(x))))"),                   // (exp(x)·sqrt(log x))′
+      s("exp(x^2)*(2*x*sqrt(exp(x) + 1) + exp(x)/(2*sqrt(exp(x) + 1)))"),  // (exp(x²)·sqrt(eˣ + 1))′
+      cube_root_case,                                                      // (exp(2x)·log(x)^(1/3))′
+  };
+  for (ExprId f : elementary) {
+    const std::string c = text(f);
+    IntegrationAttempt a = risch_exp_times_radical_over_tower(pool, f, x);
+    auto* done = std::get_if<IntegrationDone>(&a);
+    ASSERT_NE(done, nullptr) << c;
+    EXPECT_EQ(rules(done->result.log), std::vector<std::string>{"risch_exp_times_radical_over_tower"});
+    EXPECT_TRUE(is_antiderivative(f, done->result.value, kAboveOne)) << c;
+    EXPECT_TRUE(is_antiderivative(f, integrate(pool, f, x).value, kAboveOne)) << c;
+  }
+  const char* not_applicable[] = {
+      "exp(x)*sqrt(exp(x) + 1)",          // the only exponential is the radicand's own level
+      "exp(x)*exp(x^2)*sqrt(log(x))",     // two outer exponentials
+      "exp(1/x)*sqrt(log(x))",            // the other exponential's argument is no polynomial
+      "exp(x)*sqrt(log(x))",              // non-elementary (erfi-like): no solution found
+      "exp(x)*sin(exp(x))*sqrt(log(x))",  // exp(x) left inside sin after dividing it out
+      "sqrt(log(x))/x",                   // no outer exponential at all
+  };
+  for (const char* c : not_applicable) {
+    EXPECT_TRUE(std::holds_alternative<IntegrationNotApplicable>(risch_exp_times_radical_over_tower(pool, s(c), x)))
+        << c;
   }
 }
 
