@@ -7,6 +7,7 @@
 
 #include "core/algebra/expr_qpoly.hpp"
 #include "core/algebra/expr_queries.hpp"
+#include "core/base/contract.hpp"
 #include "core/errors/area_error.hpp"
 #include "core/integrate/risch/radical_over_tower.hpp"
 #include "core/integrate/risch/sampling.hpp"
@@ -95,6 +96,11 @@ IntegrationAttempt risch_exp_times_radical_over_tower(ExprPool& pool, ExprId f, 
     return integrate_exp_times_radical(pool, ExpTowerField(RatFn::from_poly(dQ)), inner.theta, e, eta_prime, f, *rad,
                                        x, budget);
   } catch (const AreaError&) {
+    // A failed differentiation, resultant or inner integration.
+    return IntegrationNotApplicable{};
+  } catch (const LimitExceeded&) {
+    // A size cap of the field arithmetic declines; the caller's budget ends the call.
+    if (budget != nullptr && budget->exhausted()) throw;
     return IntegrationNotApplicable{};
   }
 }

@@ -4,6 +4,7 @@
 #include <vector>
 
 #include "core/algebra/expr_qpoly.hpp"
+#include "core/base/contract.hpp"
 #include "core/errors/area_error.hpp"
 #include "core/integrate/integrate.hpp"
 #include "core/integrate/risch/residue_criterion.hpp"
@@ -97,7 +98,11 @@ IntegrationAttempt risch_radical_over_transcendental(ExprPool& pool, ExprId f, E
     }
     return integrate_over_level(pool, ExpTowerField(RatFn::from_poly(dP)), f, *rad, x, level.theta, budget);
   } catch (const AreaError&) {
-    // A size cap of the field arithmetic: declined, like any other stage.
+    // A failed differentiation, resultant or inner integration.
+    return IntegrationNotApplicable{};
+  } catch (const LimitExceeded&) {
+    // A size cap of the field arithmetic declines; the caller's budget ends the call.
+    if (budget != nullptr && budget->exhausted()) throw;
     return IntegrationNotApplicable{};
   }
 }

@@ -7,6 +7,7 @@
 #include "core/algebra/ratfn.hpp"
 #include "core/ball/arb_ball.hpp"
 #include "core/diff/diff.hpp"
+#include "core/base/contract.hpp"
 #include "core/errors/area_error.hpp"
 #include "core/integrate/risch/tower_convert.hpp"
 #include "core/kernel/subs.hpp"
@@ -159,7 +160,11 @@ bool residue_criterion_fails(ExprPool& pool, const std::vector<TExpr>& c, const 
     }
     return false;
   } catch (const AreaError&) {
-    // A failed differentiation or resultant, or a size cap: no decision.
+    // A failed differentiation, resultant or inner integration.
+    return false;
+  } catch (const LimitExceeded&) {
+    // A size cap of the field arithmetic declines; the caller's budget ends the call.
+    if (budget != nullptr && budget->exhausted()) throw;
     return false;
   }
 }

@@ -19,6 +19,7 @@
 #include "core/integrate/risch/tower_integrate.hpp"
 #include "core/kernel/subs.hpp"
 #include "tests/cpp/integrate/integrate_fixture.hpp"
+#include "tests/cpp/support/stop_poll.hpp"
 
 namespace quorvane {
 namespace {
@@ -313,6 +314,46 @@ TEST_F(ExpTimesRadicalTest, AnswersAndShapes) {
     EXPECT_TRUE(std::holds_alternative<IntegrationNotApplicable>(risch_exp_times_radical_over_tower(pool, s(c), x)))
         << c;
   }
+}
+
+}  // namespace
+}  // namespace quorvane
+
+namespace quorvane {
+namespace {
+
+class RadicalTowerBudgetTest : public testing::IntegrateTest {};
+
+// The budget reaches the conversions, the equations and the criterion: a
+// poll stops the call, and an exhausted work limit ends it rather than being
+// read as "not applicable" (after which the elementary path would run on).
+TEST_F(RadicalTowerBudgetTest, BudgetEndsTheCallNotTheMethod) {
+  using Method = IntegrationAttempt (*)(ExprPool&, ExprId, ExprId, Budget*);
+  const std::pair<const char*, Method> cases[] = {
+      {"sqrt(log(x))/x", risch_radical_over_transcendental},
+      {"sqrt(log(x) + 1)/log(x)", risch_radical_over_transcendental},  // the residue criterion's work
+      {"exp(x)*(sqrt(log(x)) + 1/(2*x*sqrt(log(x))))", risch_exp_times_radical_over_tower},
+  };
+  for (const auto& [c, method] : cases) {
+    const ExprId f = s(c);
+    testing::expect_budget_handed_on([&](Budget* b) {
+      IntegrationAttempt a = method(pool, f, x, b);
+      return std::holds_alternative<IntegrationNotApplicable>(a) ? std::string("not applicable") : std::string("answered");
+    });
+    Budget tiny(1);
+    EXPECT_THROW(method(pool, f, x, &tiny), LimitExceeded) << c;
+  }
+}
+
+// y² reduces to a, leaving only c_0 for the driver; the single step remains.
+TEST_F(RadicalTowerBudgetTest, OnlyTheFreeCoefficientLeft) {
+  const ExprId L = pool.func("log", {x});
+  const ExprId f = pool.mul({pw(pool.func("sqrt", {L}), 2), pw(x, -1)});  // sqrt(log x)²/x, unsimplified
+  IntegrationAttempt a = risch_radical_over_transcendental(pool, f, x);
+  auto* done = std::get_if<IntegrationDone>(&a);
+  ASSERT_NE(done, nullptr);
+  EXPECT_EQ(rules(done->result.log), std::vector<std::string>{"risch_radical_over_transcendental"});
+  EXPECT_TRUE(is_antiderivative(f, done->result.value, kAboveOne));
 }
 
 }  // namespace
