@@ -57,17 +57,35 @@ def test_answers_differentiate_back(pool, x, name, build, rule):
     assert rule in [s["rule"] for s in r.steps]
 
 
-# A residue that depends on x: proven non-elementary by the residue criterion.
+T = sympy.Symbol("T")
+
+
+def residues_depend_on_x(f_of_T, dT):
+    """SymPy's own reading of the verdict: the residues A/D(L) at the roots
+    of the denominator L in T (t′ = dT), as functions of x; True when one of
+    them is not constant. Independent of the method's resultants."""
+    num, den = sympy.fraction(sympy.together(f_of_T))
+    DL = sympy.diff(den, T) * dT + sympy.diff(den, SX)
+    for T0 in sympy.solve(den, T):
+        rho = (num / DL).subs(T, T0)
+        if sympy.simplify(sympy.diff(rho, SX)) != 0:
+            return True
+    return False
+
+
+# Each integrand with its reading over T = log(x) (t′ = 1/x) or T = exp(x)
+# (t′ = T). A residue that depends on x: proven non-elementary.
 NON_ELEMENTARY = [
-    lambda p, x: S(L(x) + 1) / L(x),
-    lambda p, x: S(L(x) + x) / L(x),
-    lambda p, x: S(E(x) + x) / (E(x) - 1),
-    lambda p, x: root(p, L(x) + 3, 1, 3) / (L(x) - 1),
+    (lambda p, x: S(L(x) + 1) / L(x), sympy.sqrt(T + 1) / T, 1 / SX),
+    (lambda p, x: S(L(x) + x) / L(x), sympy.sqrt(T + SX) / T, 1 / SX),
+    (lambda p, x: S(E(x) + x) / (E(x) - 1), sympy.sqrt(T + SX) / (T - 1), T),
+    (lambda p, x: root(p, L(x) + 3, 1, 3) / (L(x) - 1), sympy.cbrt(T + 3) / (T - 1), 1 / SX),
 ]
 
 
-@pytest.mark.parametrize("build", NON_ELEMENTARY)
-def test_residue_criterion_proves_non_elementary(pool, x, build):
+@pytest.mark.parametrize("build,reading,dT", NON_ELEMENTARY)
+def test_residue_criterion_proves_non_elementary(pool, x, build, reading, dT):
+    assert residues_depend_on_x(reading, dT)
     with pytest.raises(qv.IntegrationError) as err:
         qv.integrate(build(pool, x), x)
     assert "residue criterion" in str(err.value)
@@ -75,16 +93,17 @@ def test_residue_criterion_proves_non_elementary(pool, x, build):
 
 
 # Elementary, though with logarithms of radicals the method does not build:
-# never called non-elementary.
+# constant residues, never called non-elementary.
 ELEMENTARY_OUT_OF_REACH = [
-    lambda p, x: S(E(x) + 1) / (E(x) - 1),
-    lambda p, x: 1 / (x * L(x) * S(L(x) + 1)),
-    lambda p, x: S(E(x) + 1),
+    (lambda p, x: S(E(x) + 1) / (E(x) - 1), sympy.sqrt(T + 1) / (T - 1), T),
+    (lambda p, x: 1 / (x * L(x) * S(L(x) + 1)), sympy.sqrt(T + 1) / (SX * T * (T + 1)), 1 / SX),
+    (lambda p, x: S(E(x) + 1), sympy.sqrt(T + 1), T),
 ]
 
 
-@pytest.mark.parametrize("build", ELEMENTARY_OUT_OF_REACH)
-def test_elementary_integrands_are_never_non_elementary(pool, x, build):
+@pytest.mark.parametrize("build,reading,dT", ELEMENTARY_OUT_OF_REACH)
+def test_elementary_integrands_are_never_non_elementary(pool, x, build, reading, dT):
+    assert not residues_depend_on_x(reading, dT)
     try:
         r = qv.integrate(build(pool, x), x)
     except qv.IntegrationError as err:
