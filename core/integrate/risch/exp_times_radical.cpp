@@ -43,7 +43,8 @@ IntegrationAttempt integrate_exp_times_radical(ExprPool& pool, const Level& leve
   const std::optional<TExpr> a = expr_to_texpr(pool, rad.radicand, x, s, budget);
   if (!a || a->is_zero()) return IntegrationNotApplicable{};
   const TowerRadicalExt<Level> ext = tower_radical_extension(level, n, *a);
-  const std::optional<TowerRadicalElem<Level>> G = expr_to_tower_radical_elem(pool, g, n, rad.radicand, ext, x, s, budget);
+  const std::optional<TowerRadicalElem<Level>> G =
+      expr_to_tower_radical_elem(pool, g, n, rad.radicand, ext, x, s, budget);
   if (!G) return IntegrationNotApplicable{};
   const TExpr w = TExpr::mul(level.derivative(*a), *TExpr::inv(*a));
   const std::optional<std::vector<TExpr>> H =

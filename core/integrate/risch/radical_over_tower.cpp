@@ -31,9 +31,12 @@ IntegrationAttempt integrate_over_level(ExprPool& pool, const Level& level, Expr
   const std::optional<TExpr> a = expr_to_texpr(pool, rad.radicand, x, t, budget);
   if (!a || a->is_zero()) return IntegrationNotApplicable{};
   const TowerRadicalExt<Level> ext = tower_radical_extension(level, n, *a);
-  const std::optional<TowerRadicalElem<Level>> c = expr_to_tower_radical_elem(pool, f, n, rad.radicand, ext, x, t, budget);
+  const std::optional<TowerRadicalElem<Level>> c =
+      expr_to_tower_radical_elem(pool, f, n, rad.radicand, ext, x, t, budget);
   if (!c) return IntegrationNotApplicable{};
-  if (residue_criterion_fails(pool, *c, *a, t, n, x, budget)) return IntegrationFailed{integration_non_elementary(kResidueText)};
+  if (residue_criterion_fails(pool, *c, *a, t, n, x, budget)) {
+    return IntegrationFailed{integration_non_elementary(kResidueText)};
+  }
   const std::optional<TExpr> a_inv = TExpr::inv(*a);
   if (!a_inv) return IntegrationNotApplicable{};
   const TExpr w = TExpr::mul(level.derivative(*a), *a_inv);

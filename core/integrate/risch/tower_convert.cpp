@@ -27,6 +27,16 @@ std::vector<ExprId> walked_operands(const ExprPool& pool, ExprId id) {
   return {};
 }
 
+// x, t and numbers; absent for every other node.
+std::optional<TExpr> level_leaf(const ExprPool& pool, ExprId id, ExprId x, ExprId t) {
+  if (id == x) return TExpr::from_ratfn(RatFn::from_poly(QPoly{BigRat(BigInt(0)), BigRat(BigInt(1))}));
+  if (id == t) return TExpr::theta();
+  const ExprNode& node = pool.node(id);
+  if (const auto* i = node.get_if<IntegerNode>()) return TExpr::from_ratfn(ratfn_from_rational(BigRat(i->value)));
+  if (const auto* q = node.get_if<RationalNode>()) return TExpr::from_ratfn(ratfn_from_rational(q->value));
+  return std::nullopt;
+}
+
 ExprId sum_sorted(ExprPool& pool, std::vector<ExprId> terms) {
   if (terms.empty()) return pool.integer_i64(0);
   if (terms.size() == 1) return terms[0];
@@ -55,11 +65,8 @@ std::optional<TExpr> expr_to_texpr(const ExprPool& pool, ExprId e, ExprId x, Exp
   return bottom_up<R>(
       e, [&](ExprId id) { return id == x || id == t ? std::vector<ExprId>{} : walked_operands(pool, id); },
       [&](ExprId id, const std::vector<const R*>& kids) -> R {
-        if (id == x) return TExpr::from_ratfn(RatFn::from_poly(QPoly{BigRat(BigInt(0)), BigRat(BigInt(1))}));
-        if (id == t) return TExpr::theta();
+        if (R v = level_leaf(pool, id, x, t)) return v;
         const ExprNode& node = pool.node(id);
-        if (const auto* i = node.get_if<IntegerNode>()) return TExpr::from_ratfn(ratfn_from_rational(BigRat(i->value)));
-        if (const auto* q = node.get_if<RationalNode>()) return TExpr::from_ratfn(ratfn_from_rational(q->value));
         const bool add = node.get_if<AddNode>() != nullptr;
         if (add || node.get_if<MulNode>() != nullptr) {
           TExpr acc = add ? TExpr() : TExpr::from_i64(1);
@@ -151,10 +158,8 @@ std::optional<TowerRadicalElem<Level>> expr_to_tower_radical_elem(const ExprPool
       [&](ExprId id, const std::vector<const R*>& kids) -> R {
         // Leaves of the level embed as constants in y; sums, products and
         // integer powers are then the same in the level and in E.
-        if (id == x || id == t) return ext.from_base(*expr_to_texpr(pool, id, x, t));
+        if (std::optional<TExpr> v = level_leaf(pool, id, x, t)) return ext.from_base(std::move(*v));
         const ExprNode& node = pool.node(id);
-        if (const auto* i = node.get_if<IntegerNode>()) return ext.from_base(TExpr::from_ratfn(ratfn_from_rational(BigRat(i->value))));
-        if (const auto* q = node.get_if<RationalNode>()) return ext.from_base(TExpr::from_ratfn(ratfn_from_rational(q->value)));
         const bool add = node.get_if<AddNode>() != nullptr;
         if (add || node.get_if<MulNode>() != nullptr) {
           Elem acc = add ? ext.zero() : ext.one();

@@ -338,7 +338,7 @@ TEST_F(RadicalTowerBudgetTest, BudgetEndsTheCallNotTheMethod) {
     const ExprId f = s(c);
     testing::expect_budget_handed_on([&](Budget* b) {
       IntegrationAttempt a = method(pool, f, x, b);
-      return std::holds_alternative<IntegrationNotApplicable>(a) ? std::string("not applicable") : std::string("answered");
+      return std::string(std::holds_alternative<IntegrationNotApplicable>(a) ? "not applicable" : "answered");
     });
     Budget tiny(1);
     EXPECT_THROW(method(pool, f, x, &tiny), LimitExceeded) << c;
