@@ -9,7 +9,9 @@
 
 #include "core/algebra/expr_queries.hpp"
 #include "core/integrate/risch/exp_case.hpp"
+#include "core/integrate/risch/exp_times_radical.hpp"
 #include "core/integrate/risch/log_case.hpp"
+#include "core/integrate/risch/radical_over_tower.hpp"
 #include "core/integrate/risch/tower_radical.hpp"
 #include "core/integrate/routing.hpp"
 #include "core/integrate/rules.hpp"
@@ -122,7 +124,11 @@ std::optional<DerivedResult> term_by_term(ExprPool& pool, ExprId f, ExprId x, De
 IntegrationAttempt risch_integrate_tower(ExprPool& pool, ExprId f, ExprId x, Budget* budget) {
   (void)pool.node(f);
   (void)pool.node(x);
-  if (find_tower_radical(pool, f, x)) return IntegrationNotApplicable{};
+  if (find_tower_radical(pool, f, x)) {
+    IntegrationAttempt a = risch_radical_over_transcendental(pool, f, x, budget);
+    if (!std::holds_alternative<IntegrationNotApplicable>(a)) return a;
+    return risch_exp_times_radical_over_tower(pool, f, x, budget);
+  }
   const std::vector<TowerLevel> levels = tower_levels(pool, f, x);
   const ActiveIntegrand me{&pool, f};
   if (active_integrands.size() >= kMaxTowerNesting ||

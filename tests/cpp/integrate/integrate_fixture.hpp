@@ -9,6 +9,7 @@
 #include <cmath>
 #include <map>
 #include <set>
+#include <span>
 #include <string>
 #include <vector>
 
@@ -41,14 +42,16 @@ class IntegrateTest : public ::testing::Test {
   // F′ = f at every sample point where f has a value (at least three of
   // them): exactly where both are algebraic, else as 512-bit balls whose
   // difference holds 0 within 2^-400. Symbols other than x take fixed
-  // rational values.
-  ::testing::AssertionResult is_antiderivative(ExprId f, ExprId F) {
+  // rational values. Integrands real only for x > 1 (sqrt(log(x))) name
+  // points of their own.
+  using Points = std::span<const std::pair<int64_t, int64_t>>;
+  ::testing::AssertionResult is_antiderivative(ExprId f, ExprId F, Points points = kPoints) {
     const ExprId dF = diff(F, x, pool).value;
     std::set<ExprId> symbols;
     collect_symbols(pool, f, symbols);
     collect_symbols(pool, dF, symbols);
     int checked = 0;
-    for (const auto& [num, den] : kPoints) {
+    for (const auto& [num, den] : points) {
       std::map<ExprId, test::Qqbar> exact;
       BallEvaluator balls(kPrecision);
       int64_t k = 3;
