@@ -1,0 +1,247 @@
+// Local series at places, residues of B·y dx on y^n = P and the decision on
+// the logarithmic part: the series' edge cases and the identity S·S⁻¹ = 1,
+// residues checked against values from an independent series expansion and
+// against the residue theorem (they sum to zero over a complete divisor), and
+// the verdicts, where an incomplete divisor must never read as non-elementary.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <initializer_list>
+#include <random>
+#include <string>
+#include <vector>
+
+#include "core/integrate/algebraic/local_series.hpp"
+#include "core/integrate/algebraic/log_part.hpp"
+#include "core/integrate/algebraic/residues.hpp"
+#include "core/integrate/integration_error.hpp"
+
+namespace quorvane {
+namespace {
+
+BigRat q(int64_t a, int64_t b = 1) { return BigRat(BigInt(a), BigInt(b)); }
+
+QPoly poly(std::initializer_list<int64_t> c) {
+  QPoly out;
+  for (int64_t v : c) out.push_back(q(v));
+  return out;
+}
+
+// x^k·c, lowest degree first.
+QPoly monomial(size_t k, int64_t c = 1) {
+  QPoly out(k + 1);
+  out[k] = q(c);
+  return out;
+}
+
+LocalSeries ls(std::initializer_list<std::pair<int64_t, BigRat>> entries) {
+  LocalSeries out;
+  for (const auto& [k, c] : entries) out[k] = c;
+  return out;
+}
+
+std::string show(const LocalSeries& s) {
+  std::string out = "{";
+  for (const auto& [k, c] : s) out += std::to_string(k) + ": " + c.to_string() + ", ";
+  return out + "}";
+}
+
+TEST(LocalSeries, ArithmeticEdgeCases) {
+  EXPECT_EQ(series_add(ls({{0, q(1)}, {1, q(2)}}), ls({{1, q(-2)}})), ls({{0, q(1)}}));
+  EXPECT_EQ(series_mul(ls({{-1, q(1)}}), ls({{0, q(1)}, {1, q(1)}, {2, q(1)}}), 1), ls({{-1, q(1)}, {0, q(1)}}));
+  EXPECT_EQ(series_mul(ls({}), ls({{0, q(1)}}), 5), ls({}));
+  EXPECT_EQ(*series_inverse(ls({{0, q(1)}, {1, q(1)}}), 4), ls({{0, q(1)}, {1, q(-1)}, {2, q(1)}, {3, q(-1)}}));
+  EXPECT_EQ(*series_inverse(ls({{2, q(2)}}), 0), ls({{-2, q(1, 2)}}));
+  const std::optional<LocalSeries> nothing_survives = series_inverse(ls({{2, q(2)}}), -2);
+  ASSERT_TRUE(nothing_survives.has_value());
+  EXPECT_TRUE(nothing_survives->empty());
+  EXPECT_FALSE(series_inverse(ls({}), 5).has_value());
+  EXPECT_EQ(series_pow(ls({{3, q(7)}}), 0, 0), ls({{0, q(1)}}));
+  EXPECT_EQ(series_pow(ls({{0, q(1)}, {1, q(1)}}), 3, 3), ls({{0, q(1)}, {1, q(3)}, {2, q(3)}}));
+}
+
+TEST(LocalSeries, PolynomialAndRationalFunctionAtAPlace) {
+  EXPECT_EQ(series_eval_poly(monomial(2), q(3), 2, 10), ls({{0, q(9)}, {2, q(6)}, {4, q(1)}}));
+  EXPECT_EQ(series_eval_poly(monomial(2), q(3), 2, 3), ls({{0, q(9)}, {2, q(6)}}));
+  // x^3 - 1 at x = 1 + t: the constant cancels and is not stored.
+  EXPECT_EQ(series_eval_poly(poly({-1, 0, 0, 1}), q(1), 1, 10), ls({{1, q(3)}, {2, q(3)}, {3, q(1)}}));
+  // [0, 1/x] at x = t with Y = 2: a skipped zero still counts its position,
+  // so the second entry is multiplied by Y^1.
+  const std::vector<RatFn> r{RatFn(), RatFn(poly({1}), poly({0, 1}))};
+  EXPECT_EQ(series_eval_ratfn(r, q(0), 1, 5, ls({{0, q(2)}})), ls({{-1, q(2)}}));
+  // A denominator that vanishes along the place drops the term.
+  const std::vector<RatFn> constant{RatFn(poly({5}), poly({1}))};
+  EXPECT_EQ(series_eval_ratfn(constant, q(0), 1, 5, ls({})), ls({{0, q(5)}}));
+}
+
+TEST(LocalSeries, FromExpansionKeepsTheLaterTermAndStoredZeros) {
+  PuiseuxExpansion ex;
+  ex.ramification = 2;
+  ex.terms = {{q(1, 2), q(3)}, {q(1), q(0)}, {q(2, 4), q(5)}};
+  EXPECT_EQ(series_from_expansion(ex), ls({{1, q(5)}, {2, q(0)}}));
+}
+
+// S·S⁻¹ = 1 below the precision, for series with poles and zeros.
+TEST(LocalSeries, InverseIsAnInverse) {
+  std::mt19937 rng(41);
+  std::uniform_int_distribution<int> coeff(-9, 9), valuation(-3, 3);
+  for (int round = 0; round < 30; ++round) {
+    const int64_t v = valuation(rng);
+    LocalSeries s{{v, q(coeff(rng) == 0 ? 1 : 3, 1 + round % 4)}};
+    for (int64_t k = v + 1; k < v + 6; ++k) {
+      if (const int c = coeff(rng); c != 0) s[k] = q(c);
+    }
+    const int64_t prec = 6;
+    const LocalSeries inv = *series_inverse(s, prec - v);  // S⁻¹ known below t^(prec − v)
+    EXPECT_EQ(series_mul(s, inv, prec), ls({{0, q(1)}})) << show(s);
+  }
+}
+
+struct ResidueCase {
+  const char* name;
+  uint64_t n;
+  QPoly p;
+  std::vector<RatFn> r;
+  std::vector<BigRat> finite;    // residues at finite places, as a sorted multiset
+  std::vector<BigRat> infinite;  // the same above infinity
+};
+
+std::vector<BigRat> sorted_residues(const std::vector<PlaceResidue>& places) {
+  std::vector<BigRat> out;
+  for (const PlaceResidue& p : places) out.push_back(p.residue);
+  std::sort(out.begin(), out.end());
+  return out;
+}
+
+RatFn rf(QPoly num, QPoly den) { return RatFn(std::move(num), std::move(den)); }
+
+// Expected values: the coefficient of (x − a)^(−1) of B·y on each branch (and
+// of t on the branches at infinity) from an independent series expansion.
+TEST(Residues, AgreeWithSeriesExpansionAndSumToZero) {
+  // (10x^6 − 7x^5 − 12)/(2x^7(x^5 + 1)): a pole of order 7 at x = 0.
+  const RatFn long_pole = rf(poly({-12, 0, 0, 0, 0, -7, 10}), qpoly_mul(monomial(7, 2), poly({1, 0, 0, 0, 0, 1})));
+  const std::vector<ResidueCase> cases = {
+      {"1/x on y^2 = x^3 + 1", 2, poly({1, 0, 0, 1}), {RatFn(), rf(poly({1}), poly({0, 1}))}, {q(-1), q(1)}, {}},
+      {"dx/x on y^2 = x^3 + x (ramified at 0 and at infinity)", 2, poly({0, 1, 0, 1}),
+       {rf(poly({1}), poly({0, 1})), RatFn()}, {q(2)}, {q(-2)}},
+      {"pole of order 7 on y^2 = x^5 + 1", 2, poly({1, 0, 0, 0, 0, 1}), {RatFn(), long_pole}, {q(-5), q(5)}, {}},
+      {"x^26 on y^2 = x^6 + 1 (numerator of high degree)", 2, poly({1, 0, 0, 0, 0, 0, 1}),
+       {RatFn(), RatFn::from_poly(monomial(26))}, {}, {q(-7, 256), q(7, 256)}},
+      {"x on y^3 = x^3 + 1 (three places at infinity)", 3, poly({1, 0, 0, 1}),
+       {RatFn(), RatFn(), RatFn::from_poly(monomial(1))}, {}, {}},
+      {"no coefficients", 2, poly({1, 0, 0, 1}), {}, {}, {}},
+  };
+  for (const ResidueCase& c : cases) {
+    SCOPED_TRACE(c.name);
+    const std::vector<PlaceResidue> finite = residues_at_places(c.n, c.p, c.r);
+    const std::vector<PlaceResidue> infinite = residues_at_infinity(c.n, c.p, c.r);
+    EXPECT_EQ(sorted_residues(finite), c.finite);
+    EXPECT_EQ(sorted_residues(infinite), c.infinite);
+    for (const PlaceResidue& p : finite) EXPECT_FALSE(p.at_infinity);
+    for (const PlaceResidue& p : infinite) EXPECT_TRUE(p.at_infinity);
+    EXPECT_EQ(residue_sum(c.n, c.p, c.r), q(0));
+    EXPECT_EQ(all_place_residues(c.n, c.p, c.r).size(), finite.size() + infinite.size());
+  }
+}
+
+TEST(Residues, PlaceRecords) {
+  // Two unramified places above 0, y = ±1, listed in the expansions' order.
+  const std::vector<RatFn> r{RatFn(), rf(poly({1}), poly({0, 1}))};
+  const std::vector<PlaceResidue> at_zero = residues_at_places(2, poly({1, 0, 0, 1}), r);
+  ASSERT_EQ(at_zero.size(), 2u);
+  for (size_t i = 0; i < 2; ++i) {
+    EXPECT_EQ(at_zero[i].branch, i);
+    EXPECT_EQ(at_zero[i].ramification, 1u);
+    EXPECT_EQ(at_zero[i].x0, q(0));
+    EXPECT_EQ(at_zero[i].residue, at_zero[i].y0);  // residue of y/x at (0, y0) is y0
+  }
+  // The ramified place of y^2 = x^3 + x above 0 is reported once.
+  const std::vector<RatFn> dx_over_x{rf(poly({1}), poly({0, 1}))};
+  const std::vector<PlaceResidue> ramified = residues_at_places(2, poly({0, 1, 0, 1}), dx_over_x);
+  ASSERT_EQ(ramified.size(), 1u);
+  EXPECT_EQ(ramified[0].ramification, 2u);
+  EXPECT_EQ(ramified[0].y0, q(0));
+  EXPECT_TRUE(residues_at_places(1, poly({1, 0, 0, 1}), r).empty());
+  EXPECT_TRUE(conjugate_pole_residues(1, poly({1, 0, 0, 1}), r).empty());
+  EXPECT_EQ(rational_roots(poly({0, -2, 1, 1})).size(), 3u);  // x(x − 1)(x + 2)
+  EXPECT_TRUE(rational_roots(QPoly{}).empty());
+}
+
+TEST(Residues, ConjugatePoles) {
+  const QPoly p = poly({1, 0, 0, 1});
+  // P(1) = 2 is no square: the places above 1 are conjugate, res = ±sqrt(2).
+  const std::vector<RatFn> at_one{RatFn(), rf(poly({1}), poly({-1, 1}))};
+  const std::vector<ConjugatePole> one = conjugate_pole_residues(2, p, at_one);
+  ASSERT_EQ(one.size(), 1u);
+  EXPECT_EQ(one[0].minpoly, poly({-1, 1}));
+  EXPECT_EQ(one[0].degree, 1u);
+  EXPECT_EQ(one[0].res0, QPoly{});
+  EXPECT_EQ(one[0].res1, poly({1}));
+  EXPECT_TRUE(residues_at_places(2, p, at_one).empty());
+  // A pole at 0 with P(0) = 2 is such a pole too (the factor x counts).
+  const std::vector<RatFn> at_zero{rf(poly({3}), poly({0, 1})), rf(poly({1}), poly({0, 1}))};
+  const std::vector<ConjugatePole> zero = conjugate_pole_residues(2, poly({2, 0, 0, 1}), at_zero);
+  ASSERT_EQ(zero.size(), 1u);
+  EXPECT_EQ(zero[0].minpoly, poly({0, 1}));
+  EXPECT_EQ(zero[0].res0, poly({3}));
+  // 2·res0 at 0 and −2·3 above infinity (x = t^(−2) on the odd-degree curve).
+  EXPECT_EQ(residue_sum(2, poly({2, 0, 0, 1}), at_zero), q(0));
+  // An irrational pole x^2 = 2 off the branch points: degree 2, residues in Q(z).
+  const std::vector<RatFn> irrational{RatFn(), rf(poly({1}), poly({-2, 0, 1}))};
+  const std::vector<ConjugatePole> quad = conjugate_pole_residues(2, p, irrational);
+  ASSERT_EQ(quad.size(), 1u);
+  EXPECT_EQ(quad[0].degree, 2u);
+  EXPECT_EQ(quad[0].res1, (QPoly{q(0), q(1, 4)}));  // 1/(2z) = z/4
+  // A double pole makes the common denominator non-squarefree: no record.
+  const std::vector<RatFn> double_pole{RatFn(), rf(poly({1}), poly({1, -2, 1}))};
+  EXPECT_TRUE(conjugate_pole_residues(2, p, double_pole).empty());
+}
+
+struct VerdictCase {
+  const char* name;
+  QPoly p;
+  RatFn b;
+  IntegrationErrorKind kind;
+  const char* message;
+};
+
+TEST(LogPartDecision, NeverNonElementaryOnAnIncompleteDivisor) {
+  const RatFn long_pole = rf(poly({-12, 0, 0, 0, 0, -7, 10}), qpoly_mul(monomial(7, 2), poly({1, 0, 0, 0, 0, 1})));
+  const std::vector<VerdictCase> cases = {
+      // Elementary (u = x^4 gives sqrt(2u^2 + 1)): irrational places above infinity.
+      {"x^3*sqrt(2x^8+1)", qpoly_add(monomial(8, 2), poly({1})), RatFn::from_poly(monomial(3)),
+       IntegrationErrorKind::NotImplemented, kResidueDivisorIncomplete},
+      // Residues ±5 above 0; poles at the irrational roots of x^4 − x^3 + x^2 − x + 1.
+      {"(10x^6-7x^5-12)/(2x^7(x^5+1))*sqrt(x^5+1)", poly({1, 0, 0, 0, 0, 1}), long_pole,
+       IntegrationErrorKind::NotImplemented, kResidueDivisorIncomplete},
+      // Elementary (u = x^3): residues ±7/256 above infinity.
+      {"x^26*sqrt(x^6+1)", poly({1, 0, 0, 0, 0, 0, 1}), RatFn::from_poly(monomial(26)),
+       IntegrationErrorKind::NotImplemented, kTorsionUndecided},
+      {"sqrt(x^3+1)/(x-1): residues ±sqrt(2)", poly({1, 0, 0, 1}), rf(poly({1}), poly({-1, 1})),
+       IntegrationErrorKind::NotImplemented, kAlgebraicResiduesUndecided},
+      {"sqrt(2x^4+1): irrational places above infinity", poly({1, 0, 0, 0, 2}), RatFn::from_poly(poly({1})),
+       IntegrationErrorKind::NotImplemented, kResidueDivisorIncomplete},
+      {"sqrt(x^3+1)/(x^2-x+1): poles at irrational branch points", poly({1, 0, 0, 1}),
+       rf(poly({1}), poly({1, -1, 1})), IntegrationErrorKind::NotImplemented, kResidueDivisorIncomplete},
+      // Chebyshev: x^m(a + b·x^n)^p with none of p, (m+1)/n, (m+1)/n + p an integer.
+      {"sqrt(x^3+1)", poly({1, 0, 0, 1}), RatFn::from_poly(poly({1})), IntegrationErrorKind::NonElementary,
+       kNoLogNoAlgebraicPart},
+      {"x*sqrt(x^5+1)", poly({1, 0, 0, 0, 0, 1}), RatFn::from_poly(monomial(1)), IntegrationErrorKind::NonElementary,
+       kNoLogNoAlgebraicPart},
+      {"sqrt(x^4+1)", poly({1, 0, 0, 0, 1}), RatFn::from_poly(poly({1})), IntegrationErrorKind::NonElementary,
+       kNoLogNoAlgebraicPart},
+      // Pole at the rational branch point −1 carries no residue.
+      {"sqrt(x^3+1)/(x+1)", poly({1, 0, 0, 1}), rf(poly({1}), poly({1, 1})), IntegrationErrorKind::NonElementary,
+       kNoLogNoAlgebraicPart},
+  };
+  for (const VerdictCase& c : cases) {
+    SCOPED_TRACE(c.name);
+    const IntegrationError err = decide_sqrt_log_part(c.p, c.b);
+    EXPECT_EQ(err.kind(), c.kind);
+    EXPECT_NE(err.message().find(c.message), std::string::npos) << err.message();
+    EXPECT_EQ(residue_divisor_complete(c.p, c.b), std::string(c.message) != kResidueDivisorIncomplete);
+  }
+}
+
+}  // namespace
+}  // namespace quorvane
