@@ -7,7 +7,9 @@
 #include "core/algebra/rational_field.hpp"
 #include "core/algebra/factor_q.hpp"
 #include "core/algebra/number_field.hpp"
-#include "core/integrate/algebraic/residues.hpp"
+#include "core/algebra/expr_exact.hpp"
+#include "core/flint/integer.hpp"
+#include "core/flint/integer_factor.hpp"
 
 namespace quorvane {
 
@@ -69,17 +71,92 @@ BigRat sum_of(const Divisor& d) {
   return s;
 }
 
+// dim zeros with the rational residue at index 0 (the basis element 1).
+std::vector<BigRat> rational_place_coordinates(const PlaceResidue& place, size_t dim) {
+  std::vector<BigRat> v(dim);
+  v[0] = place.residue;
+  return v;
+}
+
 }  // namespace
+
+BigInt squarefree_kernel(const BigRat& v) {
+  const BigInt m = v.numerator() * v.denominator();
+  const FlintIntegerFactor factors(fmpz_from_integer(m));
+  BigInt kernel(int64_t(factors.sign() < 0 ? -1 : 1));
+  for (size_t i = 0; i < factors.count(); ++i) {
+    if (factors.exponent(i) % 2 == 1) kernel *= integer_from_fmpz(factors.prime(i));
+  }
+  return kernel;
+}
+
+uint32_t trager_rational_poles(const QPoly& p, std::span<const RatFn> r, std::span<const ConjugatePole> records,
+                               const JacobianTorsionTest& torsion, Budget* budget) {
+  struct Pole {
+    BigRat alpha, s;
+    BigInt d;
+  };
+  std::vector<Pole> poles;
+  std::vector<BigInt> kernels;
+  for (const ConjugatePole& record : records) {
+    const QPoly f = qpoly_trim(record.minpoly);
+    if (record.degree != 1 || f.size() != 2) return 3;
+    const BigRat alpha = -f[0] / f[1];
+    const BigRat v = poly_eval(RationalField{}, p, alpha);
+    if (v.is_zero()) return 3;
+    const BigInt d = squarefree_kernel(v);
+    // sqrt(v) = s·sqrt(d)
+    const std::optional<BigRat> s = exact_rational_sqrt(v / BigRat(d));
+    if (!s || (v / BigRat(d)).sign() < 0) return 3;
+    if (std::find(kernels.begin(), kernels.end(), d) == kernels.end()) kernels.push_back(d);
+    poles.push_back({alpha, *s, d});
+  }
+  const size_t dim = kernels.size() + 1;
+  std::vector<PlaceResidue> rational = residues_at_places(2, p, r, budget);
+  for (PlaceResidue& place : residues_at_infinity(2, p, r, budget)) rational.push_back(std::move(place));
+  std::vector<std::vector<BigRat>> rational_vectors;
+  for (const PlaceResidue& place : rational) rational_vectors.push_back(rational_place_coordinates(place, dim));
+
+  std::vector<AlgebraicPlace> algebraic;
+  std::vector<std::vector<BigRat>> algebraic_vectors;
+  for (size_t k = 0; k < records.size(); ++k) {
+    const Pole& pole = poles[k];
+    const BigRat r0 = records[k].res0.empty() ? BigRat() : records[k].res0[0];
+    const BigRat r1 = records[k].res1.empty() ? BigRat() : records[k].res1[0];
+    const size_t j = 1 + static_cast<size_t>(std::find(kernels.begin(), kernels.end(), pole.d) - kernels.begin());
+    for (int sigma : {1, -1}) {
+      const BigRat sign{BigInt(int64_t(sigma))};
+      // The place (α, σ·s·θ), θ^2 = d, with residue r_0 + σ·r_1·s·θ.
+      algebraic.push_back({QPoly{BigRat(-pole.d), BigRat(), BigRat(BigInt(int64_t(1)))}, QPoly{pole.alpha},
+                           QPoly{BigRat(), sign * pole.s}, BigInt(int64_t(0)), false});
+      std::vector<BigRat> v(dim);
+      v[0] = r0;
+      v[j] = sign * r1 * pole.s;
+      algebraic_vectors.push_back(std::move(v));
+    }
+  }
+  return trager_log(2, p, rational, rational_vectors, algebraic, algebraic_vectors, dim, torsion, budget).code;
+}
 
 bool residue_divisor_complete(const QPoly& p, const RatFn& b, Budget* budget) {
   return complete(p, b, collect(p, b, budget), budget);
 }
 
-IntegrationError decide_sqrt_log_part(const QPoly& p, const RatFn& b, Budget* budget) {
+IntegrationError decide_sqrt_log_part(const QPoly& p, const RatFn& b, Budget* budget,
+                                      const JacobianTorsionTest& torsion) {
   const Divisor d = collect(p, b, budget);
   if (!sum_of(d).is_zero() || !complete(p, b, d, budget)) return integration_not_implemented(kResidueDivisorIncomplete);
-  // Algebraic residues need Trager's criterion over the residue field.
-  if (!d.conjugate.empty()) return integration_not_implemented(kAlgebraicResiduesUndecided);
+  if (!d.conjugate.empty()) {
+    // Residues in quadratic fields over one rational pole each; a pole of
+    // higher degree needs the tower of its residue field, not handled yet.
+    const bool rational_poles = std::all_of(d.conjugate.begin(), d.conjugate.end(),
+                                            [](const ConjugatePole& c) { return c.degree == 1; });
+    const std::vector<RatFn> r{RatFn(), b};
+    if (rational_poles && trager_rational_poles(p, r, d.conjugate, torsion, budget) == 1) {
+      return integration_non_elementary(kTragerNonTorsion);
+    }
+    return integration_not_implemented(kAlgebraicResiduesUndecided);
+  }
   if (d.places.empty()) return integration_non_elementary(kNoLogNoAlgebraicPart);
   // A nonempty rational divisor needs the torsion order of its class.
   return integration_not_implemented(kTorsionUndecided);

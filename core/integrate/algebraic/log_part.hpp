@@ -17,9 +17,14 @@
 // never NonElementary.
 #pragma once
 
+#include <cstdint>
+#include <span>
+
 #include "core/algebra/qpoly.hpp"
 #include "core/algebra/ratfn.hpp"
 #include "core/base/budget.hpp"
+#include "core/integrate/algebraic/residues.hpp"
+#include "core/integrate/algebraic/trager.hpp"
 #include "core/integrate/integration_error.hpp"
 
 namespace quorvane {
@@ -29,17 +34,33 @@ inline constexpr const char* kResidueDivisorIncomplete =
 inline constexpr const char* kAlgebraicResiduesUndecided =
     "genus ≥ 2 logarithmic part with algebraic residues: not decided (torsion log not yet emittable, or out of the "
     "handled scope — non-Galois tower / base degree ≥ 3)";
+inline constexpr const char* kTragerNonTorsion =
+    "Trager ℚ-basis criterion: a residue component is non-torsion ⇒ no elementary logarithmic part";
 inline constexpr const char* kNoLogNoAlgebraicPart =
     "∫ B·√P over a genus ≥ 1 curve with no logarithmic part and no algebraic primitive: non-elementary";
 inline constexpr const char* kTorsionUndecided =
     "genus ≥ 2 logarithmic part: torsion/undecided, log argument not yet constructible (Coates)";
 
+// The squarefree integer d with v = d·r^2 for a rational r, with the sign of
+// v; v nonzero.
+BigInt squarefree_kernel(const BigRat& v);
+
+// Trager's criterion when every conjugate pole lies at a rational x = α: the
+// residues r_0 ± r_1·sqrt(P(α)) lie in Q(sqrt(d)), d the squarefree kernel
+// of P(α), and 1 with the distinct sqrt(d) is a Q-basis of their span. The
+// code of trager_log, or 3 for records of another shape.
+uint32_t trager_rational_poles(const QPoly& p, std::span<const RatFn> r, std::span<const ConjugatePole> records,
+                               const JacobianTorsionTest& torsion, Budget* budget = nullptr);
+
 // True when every place of y^2 = P where B·y dx can have a residue is one
 // the residue lists cover (see above).
 bool residue_divisor_complete(const QPoly& p, const RatFn& b, Budget* budget = nullptr);
 
-// The verdict for ∫ B·sqrt(P) dx: NonElementary only for a complete, empty
-// residue divisor; NotImplemented otherwise.
-IntegrationError decide_sqrt_log_part(const QPoly& p, const RatFn& b, Budget* budget = nullptr);
+// The verdict for ∫ B·sqrt(P) dx: NonElementary for a complete, empty
+// residue divisor or a residue component shown non-torsion by `torsion`;
+// NotImplemented otherwise (always so for algebraic residues while no torsion
+// test is given).
+IntegrationError decide_sqrt_log_part(const QPoly& p, const RatFn& b, Budget* budget = nullptr,
+                                      const JacobianTorsionTest& torsion = {});
 
 }  // namespace quorvane

@@ -245,3 +245,123 @@ TEST(LogPartDecision, NeverNonElementaryOnAnIncompleteDivisor) {
 
 }  // namespace
 }  // namespace quorvane
+
+namespace quorvane {
+namespace {
+
+TEST(LogPartDecision, SquarefreeKernel) {
+  const BigInt big_prime(int64_t(2305843009213693951));  // 2^61 − 1
+  const std::vector<std::pair<BigRat, BigInt>> cases = {
+      {q(-12), BigInt(int64_t(-3))}, {q(8, 3), BigInt(int64_t(6))}, {q(1, 4), BigInt(int64_t(1))},
+      {q(18), BigInt(int64_t(2))},   {q(-1), BigInt(int64_t(-1))},
+      {BigRat(big_prime * big_prime * BigInt(int64_t(3))), BigInt(int64_t(3))},
+  };
+  for (const auto& [v, d] : cases) {
+    EXPECT_EQ(squarefree_kernel(v), d) << v.to_string();
+    // v/d is the square of a rational.
+    EXPECT_TRUE(rational_square(v / BigRat(d))) << v.to_string();
+  }
+}
+
+// A torsion test that records every divisor it is asked about and answers
+// from a script.
+struct RecordingTorsion {
+  std::vector<TorsionAnswer> script;
+  std::vector<std::vector<BigInt>> divisors;  // rational multiplicities, then algebraic ones
+  JacobianTorsionTest test() {
+    return [this](uint64_t, const QPoly&, const std::vector<PlaceResidue>& rational,
+                  const std::vector<AlgebraicPlace>& algebraic) {
+      std::vector<BigInt> row;
+      for (const PlaceResidue& p : rational) row.push_back(p.residue.numerator());
+      for (const AlgebraicPlace& p : algebraic) row.push_back(p.multiplicity);
+      divisors.push_back(row);
+      return script.at(divisors.size() - 1);
+    };
+  }
+};
+
+std::vector<BigInt> ints(std::initializer_list<int64_t> v) {
+  std::vector<BigInt> out;
+  for (int64_t x : v) out.emplace_back(x);
+  return out;
+}
+
+std::string show(const std::vector<std::vector<BigInt>>& rows) {
+  std::string out;
+  for (const auto& row : rows) {
+    out += "(";
+    for (const BigInt& v : row) out += v.to_string() + " ";
+    out += ") ";
+  }
+  return out;
+}
+
+PlaceResidue rational_place(BigRat residue) { return {BigRat(), BigRat(), std::move(residue), 0, 1, false}; }
+
+TEST(TragerLog, ComponentsOfTheResidueDivisor) {
+  const QPoly p = poly({1, 0, 0, 0, 0, 1});
+  {  // 1/2, 1, −1/6 in dimension 1: one divisor 3, 6, −1
+    const std::vector<PlaceResidue> places{rational_place(q(1, 2)), rational_place(q(1)), rational_place(q(-1, 6))};
+    const std::vector<std::vector<BigRat>> vectors{{q(1, 2)}, {q(1), q(99)}, {q(-1, 6)}};  // q(99) is beyond dim
+    RecordingTorsion t{{{0, 4}}};
+    const TorsionAnswer a = trager_log(2, p, places, vectors, {}, {}, 1, t.test());
+    EXPECT_EQ(a.code, 0u);
+    EXPECT_EQ(a.order, 4u);
+    EXPECT_EQ(t.divisors, std::vector<std::vector<BigInt>>{ints({3, 6, -1})});
+  }
+  {  // residues 1, √2, 1 − √2 in the basis 1, √2: rank 2, a zero coordinate keeps its place
+    const std::vector<PlaceResidue> places{rational_place(q(1))};
+    const std::vector<std::vector<BigRat>> rv{{q(1)}};
+    const std::vector<AlgebraicPlace> alg(2);
+    const std::vector<std::vector<BigRat>> av{{q(0), q(1)}, {q(1), q(-1)}};
+    RecordingTorsion t{{{0, 4}, {0, 6}}};
+    const TorsionAnswer a = trager_log(2, p, places, rv, alg, av, 2, t.test());
+    EXPECT_EQ(a.code, 0u);
+    EXPECT_EQ(a.order, 12u);
+    EXPECT_EQ(t.divisors, (std::vector<std::vector<BigInt>>{ints({1, 0, 1}), ints({0, 1, -1})}));
+    RecordingTorsion stop{{{1, 0}, {0, 6}}};
+    EXPECT_EQ(trager_log(2, p, places, rv, alg, av, 2, stop.test()).code, 1u);
+    EXPECT_EQ(stop.divisors.size(), 1u);  // the first non-torsion component ends the search
+    RecordingTorsion zero_order{{{0, 4}, {0, 0}}};
+    EXPECT_EQ(trager_log(2, p, places, rv, alg, av, 2, zero_order.test()).order, 0u);
+  }
+  const std::vector<PlaceResidue> one{rational_place(q(1))};
+  const std::vector<std::vector<BigRat>> zero_vector{{q(0)}};
+  RecordingTorsion never{{}};
+  EXPECT_EQ(trager_log(2, p, {}, {}, {}, {}, 1, never.test()).code, 2u);               // no places
+  EXPECT_EQ(trager_log(2, p, one, {}, {}, {}, 1, never.test()).code, 2u);              // mismatched lists
+  EXPECT_EQ(trager_log(2, p, one, zero_vector, {}, {}, 1, never.test()).code, 0u);     // rank 0
+  EXPECT_EQ(trager_log(2, p, one, zero_vector, {}, {}, 0, never.test()).code, 0u);     // dim 0
+  const std::vector<std::vector<BigRat>> unit{{q(1)}};
+  EXPECT_EQ(trager_log(2, p, one, unit, {}, {}, 1, JacobianTorsionTest{}).code, 2u);  // no test: undecided
+  EXPECT_TRUE(never.divisors.empty());
+}
+
+TEST(TragerLog, RationalPolesSplitByKernel) {
+  // sqrt(x^3 + 1)·(1/(x − 1) + 1/(x − 3)): P(1) = 2, P(3) = 28 = 2^2·7, so the
+  // residues are ±sqrt(2) and ±2·sqrt(7): dim 3, two components.
+  const QPoly p = poly({1, 0, 0, 1});
+  const RatFn b = RatFn::add(rf(poly({1}), poly({-1, 1})), rf(poly({1}), poly({-3, 1})));
+  const std::vector<RatFn> r{RatFn(), b};
+  const std::vector<ConjugatePole> records = conjugate_pole_residues(2, p, r);
+  ASSERT_EQ(records.size(), 2u);
+  RecordingTorsion t{{{0, 2}, {0, 3}}};
+  EXPECT_EQ(trager_rational_poles(p, r, records, t.test()), 0u);
+  // Places (1, ±sqrt 2), (3, ±2·sqrt 7) in the order of the records.
+  std::vector<std::vector<BigInt>> expected{ints({1, -1, 0, 0}), ints({0, 0, 2, -2})};
+  if (records[0].minpoly != poly({-1, 1})) expected = {ints({0, 0, 1, -1}), ints({2, -2, 0, 0})};
+  std::sort(t.divisors.begin(), t.divisors.end());
+  std::sort(expected.begin(), expected.end());
+  EXPECT_EQ(t.divisors, expected) << show(t.divisors);
+  // A record of degree 2 is not this shape.
+  const std::vector<RatFn> irrational{RatFn(), rf(poly({1}), poly({-2, 0, 1}))};
+  EXPECT_EQ(trager_rational_poles(p, irrational, conjugate_pole_residues(2, p, irrational), t.test()), 3u);
+  // With a torsion test that finds a component non-torsion the verdict is final.
+  RecordingTorsion non_torsion{{{1, 0}}};
+  const IntegrationError err = decide_sqrt_log_part(p, rf(poly({1}), poly({-1, 1})), nullptr, non_torsion.test());
+  EXPECT_EQ(err.kind(), IntegrationErrorKind::NonElementary);
+  EXPECT_NE(err.message().find(kTragerNonTorsion), std::string::npos);
+}
+
+}  // namespace
+}  // namespace quorvane
