@@ -365,3 +365,47 @@ TEST(TragerLog, RationalPolesSplitByKernel) {
 
 }  // namespace
 }  // namespace quorvane
+
+namespace quorvane {
+namespace {
+
+// Random curves y^2 = P and weights B with poles of order up to 4: whenever
+// the divisor is complete the residues sum to zero, and y → −y pairs every
+// place's residue with its negative at the conjugate place.
+TEST(Residues, ResidueTheoremOnRandomIntegrands) {
+  std::mt19937 rng(2026);
+  std::uniform_int_distribution<int> small(-3, 3), degree(3, 6), order(1, 4), poles(0, 2);
+  int complete_cases = 0, with_residues = 0;
+  for (int round = 0; round < 24; ++round) {
+    QPoly p(static_cast<size_t>(degree(rng)) + 1);
+    for (BigRat& c : p) c = q(small(rng));
+    p.back() = q(round % 3 == 0 ? 4 : 1);
+    if (qpoly_degree(qpoly_gcd(p, qpoly_derivative(p))) >= 1) continue;  // P squarefree
+    QPoly num(static_cast<size_t>(degree(rng)));
+    for (BigRat& c : num) c = q(small(rng));
+    if (qpoly_is_zero(num)) num = poly({1});
+    QPoly den = poly({1});
+    for (int k = poles(rng); k > 0; --k) den = qpoly_mul(den, qpoly_pow(poly({small(rng), 1}), order(rng)));
+    const RatFn b(num, den);
+    const std::vector<RatFn> r{RatFn(), b};
+    SCOPED_TRACE(round);
+    const std::vector<PlaceResidue> places = all_place_residues(2, p, r);
+    for (const PlaceResidue& place : places) {
+      const bool paired = std::any_of(places.begin(), places.end(), [&](const PlaceResidue& other) {
+        return other.at_infinity == place.at_infinity && other.x0 == place.x0 && other.y0 == -place.y0 &&
+               other.residue == -place.residue;
+      });
+      // A ramified place is its own conjugate: its residue is 0 and it is never listed.
+      EXPECT_TRUE(paired) << place.x0.to_string() << " " << place.residue.to_string();
+    }
+    if (!residue_divisor_complete(p, b)) continue;
+    ++complete_cases;
+    with_residues += places.empty() ? 0 : 1;
+    EXPECT_EQ(residue_sum(2, p, r), q(0));
+  }
+  EXPECT_GE(complete_cases, 5);
+  EXPECT_GE(with_residues, 2);
+}
+
+}  // namespace
+}  // namespace quorvane
