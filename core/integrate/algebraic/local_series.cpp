@@ -34,9 +34,10 @@ LocalSeries series_add(const LocalSeries& a, const LocalSeries& b) {
   return out;
 }
 
-LocalSeries series_mul(const LocalSeries& a, const LocalSeries& b, int64_t prec) {
+LocalSeries series_mul(const LocalSeries& a, const LocalSeries& b, int64_t prec, Budget* budget) {
   LocalSeries out;
   for (const auto& [k1, c1] : a) {
+    charge(budget, b.size());
     for (const auto& [k2, c2] : b) {
       int64_t k = 0;
       // Exponents beyond int64 lie far above any precision a caller asks for.
@@ -52,7 +53,7 @@ LocalSeries series_mul(const LocalSeries& a, const LocalSeries& b, int64_t prec)
   return out;
 }
 
-std::optional<LocalSeries> series_inverse(const LocalSeries& s, int64_t prec) {
+std::optional<LocalSeries> series_inverse(const LocalSeries& s, int64_t prec, Budget* budget) {
   if (s.empty()) return std::nullopt;
   const int64_t v = s.begin()->first;
   const BigRat inv_c0 = BigRat(BigInt(1)) / s.begin()->second;
@@ -69,6 +70,7 @@ std::optional<LocalSeries> series_inverse(const LocalSeries& s, int64_t prec) {
   }
   b[0] = BigRat(BigInt(1));
   for (size_t n = 1; n < count; ++n) {
+    charge(budget, n);
     BigRat acc;
     for (size_t j = 1; j <= n; ++j) {
       if (!a[j].is_zero() && !b[n - j].is_zero()) acc += a[j] * b[n - j];
@@ -83,9 +85,9 @@ std::optional<LocalSeries> series_inverse(const LocalSeries& s, int64_t prec) {
   return out;
 }
 
-LocalSeries series_pow(const LocalSeries& s, uint32_t n, int64_t prec) {
+LocalSeries series_pow(const LocalSeries& s, uint32_t n, int64_t prec, Budget* budget) {
   LocalSeries out{{0, BigRat(BigInt(1))}};
-  for (uint32_t i = 0; i < n; ++i) out = series_mul(out, s, prec);
+  for (uint32_t i = 0; i < n; ++i) out = series_mul(out, s, prec, budget);
   return out;
 }
 
@@ -106,15 +108,16 @@ LocalSeries series_eval_poly(const QPoly& p, const BigRat& a, int64_t e, int64_t
 }
 
 LocalSeries series_eval_ratfn(std::span<const RatFn> r, const BigRat& a, int64_t e, int64_t prec,
-                              const LocalSeries& y) {
+                              const LocalSeries& y, Budget* budget) {
   LocalSeries acc;
   for (size_t k = 0; k < r.size(); ++k) {
     if (r[k].is_zero()) continue;
     const LocalSeries num = series_eval_poly(r[k].numerator(), a, e, prec);
-    const std::optional<LocalSeries> inv = series_inverse(series_eval_poly(r[k].denominator(), a, e, prec), prec);
+    const std::optional<LocalSeries> inv =
+        series_inverse(series_eval_poly(r[k].denominator(), a, e, prec), prec, budget);
     if (!inv) continue;
-    const LocalSeries q = series_mul(num, *inv, prec);
-    acc = series_add(acc, series_mul(q, series_pow(y, static_cast<uint32_t>(k), prec), prec));
+    const LocalSeries q = series_mul(num, *inv, prec, budget);
+    acc = series_add(acc, series_mul(q, series_pow(y, static_cast<uint32_t>(k), prec, budget), prec, budget));
   }
   return acc;
 }

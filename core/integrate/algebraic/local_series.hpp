@@ -8,7 +8,9 @@
 // addition does not truncate. Every operation but series_from_expansion
 // stores no zero coefficient. Nothing raises except the inverse of a series
 // whose lowest stored coefficient is zero (only series_from_expansion builds
-// one), which ends with the rational arithmetic's division-by-zero failure.
+// one), which ends with the rational arithmetic's division-by-zero failure,
+// an inverse past 2^20 terms (LimitExceeded) and the budget's own stop: the
+// products and the inverse charge it one unit per coefficient product.
 #pragma once
 
 #include <cstdint>
@@ -18,6 +20,7 @@
 
 #include "core/algebra/qpoly.hpp"
 #include "core/algebra/ratfn.hpp"
+#include "core/base/budget.hpp"
 #include "core/puiseux/puiseux.hpp"
 
 namespace quorvane {
@@ -26,17 +29,17 @@ namespace quorvane {
 using LocalSeries = std::map<int64_t, BigRat>;
 
 LocalSeries series_add(const LocalSeries& a, const LocalSeries& b);
-LocalSeries series_mul(const LocalSeries& a, const LocalSeries& b, int64_t prec);
+LocalSeries series_mul(const LocalSeries& a, const LocalSeries& b, int64_t prec, Budget* budget = nullptr);
 // Absent for the zero series; present (possibly empty) otherwise.
-std::optional<LocalSeries> series_inverse(const LocalSeries& s, int64_t prec);
+std::optional<LocalSeries> series_inverse(const LocalSeries& s, int64_t prec, Budget* budget = nullptr);
 // S^n; {0: 1} for n = 0 whatever prec is.
-LocalSeries series_pow(const LocalSeries& s, uint32_t n, int64_t prec);
+LocalSeries series_pow(const LocalSeries& s, uint32_t n, int64_t prec, Budget* budget = nullptr);
 // P(a + t^e).
 LocalSeries series_eval_poly(const QPoly& p, const BigRat& a, int64_t e, int64_t prec);
 // Σ_k R_k(a + t^e)·Y^k; a zero R_k is skipped but keeps its position k, and a
 // denominator that vanishes identically along the place contributes nothing.
 LocalSeries series_eval_ratfn(std::span<const RatFn> r, const BigRat& a, int64_t e, int64_t prec,
-                              const LocalSeries& y);
+                              const LocalSeries& y, Budget* budget = nullptr);
 // The expansion y = Σ c·(x − a)^q as a series in t (x − a = t^e): exponent
 // q·e. A later term with the same key replaces an earlier one; zeros stay;
 // an exponent beyond 64 bits is stored at 0 (it cannot occur in a

@@ -38,7 +38,8 @@ bool has_gap(const std::vector<ExpansionGap>& gaps, const BigRat& x0, bool at_in
 
 bool complete(const QPoly& p, const RatFn& b, const Divisor& d, Budget* budget) {
   const QPoly pt = qpoly_trim(p);
-  if (pt.empty()) return false;
+  // Branch points carry no residue only where P has simple roots.
+  if (pt.empty() || qpoly_degree(qpoly_gcd(pt, qpoly_derivative(pt), budget)) >= 1) return false;
   const bool odd = (pt.size() - 1) % 2 == 1;
   if (!odd && (!rational_square(pt.back()) || has_gap(d.gaps, BigRat(), true))) return false;
   if (b.is_zero()) return true;

@@ -122,7 +122,7 @@ std::vector<PlaceResidue> residues_at_places(uint64_t n, const QPoly& p, std::sp
       // t^(−e·pole_bound).
       const int64_t prec = sat_add(sat_mul(e, sat_add(pole_bound, 2)), 4);
       const LocalSeries y = series_from_expansion(ex);
-      const LocalSeries f = series_eval_ratfn(r, a, e, prec, y);
+      const LocalSeries f = series_eval_ratfn(r, a, e, prec, y, budget);
       const BigRat residue = BigRat(BigInt(e)) * series_coeff(f, -e);
       if (residue.is_zero()) continue;
       out.push_back({y_at_place(ex), a, residue, i, ex.ramification, false});
@@ -190,15 +190,16 @@ std::vector<PlaceResidue> residues_at_infinity(uint64_t n, const QPoly& p, std::
     // degree or a high power of y brings large negative exponents in.
     const int64_t prec = std::max(sat_add(sat_mul(e, 2 * deg_p + 2), 8),
                                   sat_add(sat_add(sat_mul(e, deg_num + 2), sat_mul(sat_mul(top_j, e), y_pole)), 8));
-    const std::optional<LocalSeries> y = series_inverse(series_from_expansion(ex), prec);
+    const std::optional<LocalSeries> y = series_inverse(series_from_expansion(ex), prec, budget);
     if (!y) continue;
     LocalSeries f;
     for (size_t j = 0; j < r.size(); ++j) {
       if (r[j].is_zero()) continue;
-      const std::optional<LocalSeries> inv_den = series_inverse(poly_at_infinity(r[j].denominator(), e, prec), prec);
+      const std::optional<LocalSeries> inv_den =
+          series_inverse(poly_at_infinity(r[j].denominator(), e, prec), prec, budget);
       if (!inv_den) continue;
-      const LocalSeries rj = series_mul(poly_at_infinity(r[j].numerator(), e, prec), *inv_den, prec);
-      f = series_add(f, series_mul(rj, series_pow(*y, static_cast<uint32_t>(j), prec), prec));
+      const LocalSeries rj = series_mul(poly_at_infinity(r[j].numerator(), e, prec), *inv_den, prec, budget);
+      f = series_add(f, series_mul(rj, series_pow(*y, static_cast<uint32_t>(j), prec, budget), prec, budget));
     }
     const BigRat residue = -(BigRat(BigInt(e)) * series_coeff(f, e));
     if (residue.is_zero()) continue;

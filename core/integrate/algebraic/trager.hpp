@@ -39,8 +39,9 @@ struct TorsionAnswer {
 // The torsion test of a divisor on the Jacobian of y^n = P: the rational
 // places carry their integer multiplicity in `residue`, the algebraic ones in
 // `multiplicity`.
-using JacobianTorsionTest = std::function<TorsionAnswer(
-    uint64_t n, const QPoly& p, const std::vector<PlaceResidue>& rational, const std::vector<AlgebraicPlace>& algebraic)>;
+using JacobianTorsionTest =
+    std::function<TorsionAnswer(uint64_t n, const QPoly& p, const std::vector<PlaceResidue>& rational,
+                                const std::vector<AlgebraicPlace>& algebraic)>;
 
 // The vector lists are parallel to their place lists; a vector shorter than
 // dim counts as padded with zeros, entries beyond dim are ignored.

@@ -115,33 +115,45 @@ std::vector<BigRat> sorted_residues(const std::vector<PlaceResidue>& places) {
 
 RatFn rf(QPoly num, QPoly den) { return RatFn(std::move(num), std::move(den)); }
 
+void check_residues(const ResidueCase& c) {
+  SCOPED_TRACE(c.name);
+  const std::vector<PlaceResidue> finite = residues_at_places(c.n, c.p, c.r);
+  const std::vector<PlaceResidue> infinite = residues_at_infinity(c.n, c.p, c.r);
+  EXPECT_EQ(sorted_residues(finite), c.finite);
+  EXPECT_EQ(sorted_residues(infinite), c.infinite);
+  for (const PlaceResidue& p : finite) EXPECT_FALSE(p.at_infinity);
+  for (const PlaceResidue& p : infinite) EXPECT_TRUE(p.at_infinity);
+  EXPECT_EQ(residue_sum(c.n, c.p, c.r), q(0));
+  EXPECT_EQ(all_place_residues(c.n, c.p, c.r).size(), finite.size() + infinite.size());
+}
+
 // Expected values: the coefficient of (x − a)^(−1) of B·y on each branch (and
 // of t on the branches at infinity) from an independent series expansion.
 TEST(Residues, AgreeWithSeriesExpansionAndSumToZero) {
-  // (10x^6 − 7x^5 − 12)/(2x^7(x^5 + 1)): a pole of order 7 at x = 0.
-  const RatFn long_pole = rf(poly({-12, 0, 0, 0, 0, -7, 10}), qpoly_mul(monomial(7, 2), poly({1, 0, 0, 0, 0, 1})));
   const std::vector<ResidueCase> cases = {
       {"1/x on y^2 = x^3 + 1", 2, poly({1, 0, 0, 1}), {RatFn(), rf(poly({1}), poly({0, 1}))}, {q(-1), q(1)}, {}},
       {"dx/x on y^2 = x^3 + x (ramified at 0 and at infinity)", 2, poly({0, 1, 0, 1}),
        {rf(poly({1}), poly({0, 1})), RatFn()}, {q(2)}, {q(-2)}},
-      {"pole of order 7 on y^2 = x^5 + 1", 2, poly({1, 0, 0, 0, 0, 1}), {RatFn(), long_pole}, {q(-5), q(5)}, {}},
-      {"x^26 on y^2 = x^6 + 1 (numerator of high degree)", 2, poly({1, 0, 0, 0, 0, 0, 1}),
-       {RatFn(), RatFn::from_poly(monomial(26))}, {}, {q(-7, 256), q(7, 256)}},
       {"x on y^3 = x^3 + 1 (three places at infinity)", 3, poly({1, 0, 0, 1}),
        {RatFn(), RatFn(), RatFn::from_poly(monomial(1))}, {}, {}},
       {"no coefficients", 2, poly({1, 0, 0, 1}), {}, {}, {}},
   };
-  for (const ResidueCase& c : cases) {
-    SCOPED_TRACE(c.name);
-    const std::vector<PlaceResidue> finite = residues_at_places(c.n, c.p, c.r);
-    const std::vector<PlaceResidue> infinite = residues_at_infinity(c.n, c.p, c.r);
-    EXPECT_EQ(sorted_residues(finite), c.finite);
-    EXPECT_EQ(sorted_residues(infinite), c.infinite);
-    for (const PlaceResidue& p : finite) EXPECT_FALSE(p.at_infinity);
-    for (const PlaceResidue& p : infinite) EXPECT_TRUE(p.at_infinity);
-    EXPECT_EQ(residue_sum(c.n, c.p, c.r), q(0));
-    EXPECT_EQ(all_place_residues(c.n, c.p, c.r).size(), finite.size() + infinite.size());
-  }
+  for (const ResidueCase& c : cases) check_residues(c);
+}
+
+// Series cut at a fixed length (2e + 4 at finite places, e·(2·deg P + 2) + 8
+// above infinity) lose these residues and the divisor reads empty.
+TEST(Residues, SeriesLongEnoughForPoleOrderAndNumeratorDegree) {
+  // (10x^6 − 7x^5 − 12)/(2x^7(x^5 + 1)): a pole of order 7 at x = 0.
+  const RatFn long_pole = rf(poly({-12, 0, 0, 0, 0, -7, 10}), qpoly_mul(monomial(7, 2), poly({1, 0, 0, 0, 0, 1})));
+  const std::vector<ResidueCase> cases = {
+      {"pole of order 7 on y^2 = x^5 + 1", 2, poly({1, 0, 0, 0, 0, 1}), {RatFn(), long_pole}, {q(-5), q(5)}, {}},
+      {"x^26 on y^2 = x^6 + 1", 2, poly({1, 0, 0, 0, 0, 0, 1}), {RatFn(), RatFn::from_poly(monomial(26))}, {},
+       {q(-7, 256), q(7, 256)}},
+      {"x^14·y^3 on y^2 = x^6 + 1", 2, poly({1, 0, 0, 0, 0, 0, 1}),
+       {RatFn(), RatFn(), RatFn(), RatFn::from_poly(monomial(14))}, {}, {q(-3, 128), q(3, 128)}},
+  };
+  for (const ResidueCase& c : cases) check_residues(c);
 }
 
 TEST(Residues, PlaceRecords) {
