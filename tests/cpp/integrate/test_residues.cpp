@@ -250,6 +250,7 @@ TEST(LogPartDecision, NeverNonElementaryOnAnIncompleteDivisor) {
     SCOPED_TRACE(c.name);
     const IntegrationError err = decide_sqrt_log_part(c.p, c.b);
     EXPECT_EQ(err.kind(), c.kind);
+    EXPECT_STREQ(err.code(), c.kind == IntegrationErrorKind::NotImplemented ? "E-INT-001" : "E-INT-004");
     EXPECT_NE(err.message().find(c.message), std::string::npos) << err.message();
     EXPECT_EQ(residue_divisor_complete(c.p, c.b), std::string(c.message) != kResidueDivisorIncomplete);
   }
