@@ -156,6 +156,31 @@ TEST(Residues, SeriesLongEnoughForPoleOrderAndNumeratorDegree) {
   for (const ResidueCase& c : cases) check_residues(c);
 }
 
+// C(1/2, k), the coefficient of z^k in sqrt(1 + z).
+BigRat half_binomial(int64_t k) {
+  BigRat out = q(1);
+  for (int64_t i = 0; i < k; ++i) out = out * (q(1, 2) - q(i)) / q(i + 1);
+  return out;
+}
+
+// On y^2 = x^6 + 1, x^m·y dx has the residues ∓C(1/2, k) above infinity
+// when m = 6k − 4, and x^(−m)·y dx the residues ±C(1/2, k) above 0 when
+// m = 6k + 1: the series must reach exponents that grow with m.
+TEST(Residues, SeriesLengthGrowsWithTheData) {
+  const QPoly p = poly({1, 0, 0, 0, 0, 0, 1});
+  for (int64_t k : {1, 5, 17, 34}) {
+    SCOPED_TRACE(k);
+    const BigRat c = half_binomial(k);
+    const std::vector<BigRat> expected = c.sign() < 0 ? std::vector<BigRat>{c, -c} : std::vector<BigRat>{-c, c};
+    const std::vector<RatFn> high{RatFn(), RatFn::from_poly(monomial(static_cast<size_t>(6 * k - 4)))};
+    EXPECT_EQ(sorted_residues(residues_at_infinity(2, p, high)), expected);
+    EXPECT_TRUE(residues_at_places(2, p, high).empty());
+    const std::vector<RatFn> pole{RatFn(), rf(poly({1}), monomial(static_cast<size_t>(6 * k + 1)))};
+    EXPECT_EQ(sorted_residues(residues_at_places(2, p, pole)), expected);
+    EXPECT_EQ(residue_sum(2, p, pole), q(0));
+  }
+}
+
 TEST(Residues, PlaceRecords) {
   // Two unramified places above 0, y = ±1, listed in the expansions' order.
   const std::vector<RatFn> r{RatFn(), rf(poly({1}), poly({0, 1}))};
@@ -175,6 +200,10 @@ TEST(Residues, PlaceRecords) {
   EXPECT_EQ(ramified[0].y0, q(0));
   EXPECT_TRUE(residues_at_places(1, poly({1, 0, 0, 1}), r).empty());
   EXPECT_TRUE(conjugate_pole_residues(1, poly({1, 0, 0, 1}), r).empty());
+  // An exponent past 32 bits is no curve the expansions can take: nothing, quickly.
+  EXPECT_TRUE(residues_at_places(uint64_t(1) << 40, poly({1, 0, 0, 1}), r).empty());
+  EXPECT_TRUE(residues_at_infinity(uint64_t(1) << 40, poly({1, 0, 0, 1}), r).empty());
+  EXPECT_TRUE(residues_at_places(2, QPoly{q(0)}, r).empty());
   EXPECT_EQ(rational_roots(poly({0, -2, 1, 1})).size(), 3u);  // x(x − 1)(x + 2)
   EXPECT_TRUE(rational_roots(QPoly{}).empty());
 }
