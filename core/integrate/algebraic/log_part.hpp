@@ -52,6 +52,14 @@ BigInt squarefree_kernel(const BigRat& v);
 uint32_t trager_rational_poles(const QPoly& p, std::span<const RatFn> r, std::span<const ConjugatePole> records,
                                const JacobianTorsionTest& torsion, Budget* budget = nullptr);
 
+// Trager's criterion for one pair of conjugate poles at the roots of a
+// quadratic: the residues lie in Q(w, sqrt(u)), w^2 = Δ, written over the
+// power basis of a primitive element of that tower (or of its degree-8
+// closure). The code of trager_log, or 3 for records of another shape or a
+// tower that cannot be built.
+uint32_t trager_quadratic_pole(const QPoly& p, std::span<const RatFn> r, std::span<const ConjugatePole> records,
+                               const JacobianTorsionTest& torsion, Budget* budget = nullptr);
+
 // True when every place of y^2 = P where B·y dx can have a residue is one
 // the residue lists cover (see above).
 bool residue_divisor_complete(const QPoly& p, const RatFn& b, Budget* budget = nullptr);
