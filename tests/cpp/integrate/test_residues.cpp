@@ -451,3 +451,37 @@ TEST(Residues, ResidueTheoremOnRandomIntegrands) {
 
 }  // namespace
 }  // namespace quorvane
+
+namespace quorvane {
+namespace {
+
+// sqrt(x^3 + 1)/(x^2 − 2): residues ±(√2/4)·sqrt(1 + 2√2) and their
+// conjugates ±(√2/4)·sqrt(1 − 2√2), in the degree-8 closure. Each component
+// handed to the torsion test is a divisor of degree 0 (the residues sum to 0
+// and the coordinates are linear in them).
+TEST(TragerLog, QuadraticPoleOverItsTower) {
+  const QPoly p = poly({1, 0, 0, 1});
+  const std::vector<RatFn> r{RatFn(), rf(poly({1}), poly({-2, 0, 1}))};
+  const std::vector<ConjugatePole> records = conjugate_pole_residues(2, p, r);
+  ASSERT_EQ(records.size(), 1u);
+  RecordingTorsion t{{{0, 1}, {0, 1}, {0, 1}, {0, 1}, {0, 1}, {0, 1}, {0, 1}, {0, 1}}};
+  EXPECT_EQ(trager_quadratic_pole(p, r, records, t.test()), 0u);
+  EXPECT_EQ(t.divisors.size(), 2u);  // rank 2: two Q-independent residues up to sign
+  for (const std::vector<BigInt>& divisor : t.divisors) {
+    ASSERT_EQ(divisor.size(), 4u);
+    BigInt degree(int64_t(0));
+    for (const BigInt& m : divisor) degree += m;
+    EXPECT_EQ(degree, BigInt(int64_t(0))) << show(t.divisors);
+  }
+  // Shapes it does not handle.
+  EXPECT_EQ(trager_quadratic_pole(p, r, {}, t.test()), 3u);
+  const std::vector<RatFn> two_poles{RatFn(), rf(poly({1}), qpoly_mul(poly({-2, 0, 1}), poly({-3, 0, 1})))};
+  EXPECT_EQ(trager_quadratic_pole(p, two_poles, conjugate_pole_residues(2, p, two_poles), t.test()), 3u);
+  // Without a torsion test the verdict stays open.
+  const IntegrationError err = decide_sqrt_log_part(p, r[1]);
+  EXPECT_EQ(err.kind(), IntegrationErrorKind::NotImplemented);
+  EXPECT_NE(err.message().find(kAlgebraicResiduesUndecided), std::string::npos);
+}
+
+}  // namespace
+}  // namespace quorvane
