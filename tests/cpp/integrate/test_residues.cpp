@@ -473,6 +473,16 @@ TEST(TragerLog, QuadraticPoleOverItsTower) {
     for (const BigInt& m : divisor) degree += m;
     EXPECT_EQ(degree, BigInt(int64_t(0))) << show(t.divisors);
   }
+  // P = x^3 − 2x + 3 has P(±√2) = 3: the normal quartic Q(√2, √3), where
+  // every residue is ±√6/4 = ±(θ^2 − 5)/8 for θ = √2 + √3, and one component
+  // remains, read at its pivot coordinate −5/8 and scaled by 8.
+  const QPoly biquadratic = poly({3, -2, 0, 1});
+  RecordingTorsion one{{{0, 5}, {0, 5}}};
+  EXPECT_EQ(trager_quadratic_pole(biquadratic, r, conjugate_pole_residues(2, biquadratic, r), one.test()), 0u);
+  ASSERT_EQ(one.divisors.size(), 1u);
+  std::vector<BigInt> multiplicities = one.divisors[0];
+  std::sort(multiplicities.begin(), multiplicities.end());
+  EXPECT_EQ(multiplicities, ints({-5, -5, 5, 5})) << show(one.divisors);
   // Shapes it does not handle.
   EXPECT_EQ(trager_quadratic_pole(p, r, {}, t.test()), 3u);
   const std::vector<RatFn> two_poles{RatFn(), rf(poly({1}), qpoly_mul(poly({-2, 0, 1}), poly({-3, 0, 1})))};
