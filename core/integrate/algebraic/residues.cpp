@@ -7,8 +7,8 @@
 #include <utility>
 
 #include "core/algebra/dense_poly.hpp"
-#include "core/algebra/expr_exact.hpp"
 #include "core/algebra/rational_field.hpp"
+#include "core/integrate/algebraic/parametrize.hpp"
 #include "core/algebra/factor_q.hpp"
 #include "core/algebra/number_field.hpp"
 
@@ -72,7 +72,7 @@ bool cut_below(const PuiseuxExpansion& expansion, const BigRat& needed) {
 
 }  // namespace
 
-bool rational_square(const BigRat& v) { return v.sign() >= 0 && exact_rational_sqrt(v).has_value(); }
+bool rational_square(const BigRat& v) { return rational_sqrt(v).has_value(); }
 
 std::vector<BigRat> rational_roots(const QPoly& p) {
   const QPoly t = qpoly_trim(p);
