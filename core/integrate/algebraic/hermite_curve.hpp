@@ -11,8 +11,21 @@
 // squarefree denominator; absent for n < 2, a zero P (no basis), a repeated
 // factor of a denominator that shares a root with the twist's denominator
 // (no inverse modulo it), a coordinate left with a repeated factor, or an f
-// with coefficients beyond y^(n−1). Pure: no pool, no steps, no state; a
-// budget, when given, is charged once per reduction step.
+// with coefficients beyond y^(n−1).
+//
+// hermite_reduce_on_curve_general does the same for any curve q(x, y) = 0
+// (coefficients in y, squarefree in y, degree n ≥ 2) in its van Hoeij basis
+// (core/integrate/algebraic/van_hoeij.hpp), where the derivation is not
+// diagonal: a repeated factor V of the coordinates' common denominator that
+// is prime to the discriminant of the power basis is removed by one modular
+// inverse, one that shares a root with it by a linear system over Q for all n
+// numerators at once. G and R are elements of K = Q(x)[y]/(q); present only
+// when G′ + R = f exactly and every repeated factor left in R's coordinate
+// denominators divides the discriminant; absent for n < 2, no basis, a
+// singular basis matrix, or a first-kind step without its inverse.
+//
+// Pure: no pool, no steps, no state; a budget, when given, is charged once
+// per reduction step and by the eliminations.
 #pragma once
 
 #include <cstdint>
@@ -31,5 +44,9 @@ struct CurveHermiteReduction {
 
 std::optional<CurveHermiteReduction> hermite_reduce_on_curve(uint64_t n, const QPoly& p, const std::vector<RatFn>& f,
                                                              Budget* budget = nullptr);
+
+std::optional<CurveHermiteReduction> hermite_reduce_on_curve_general(const std::vector<QPoly>& q,
+                                                                     const std::vector<RatFn>& f,
+                                                                     Budget* budget = nullptr);
 
 }  // namespace quorvane

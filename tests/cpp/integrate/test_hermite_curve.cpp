@@ -8,6 +8,7 @@
 #include <random>
 
 #include "core/integrate/algebraic/hermite_curve.hpp"
+#include "core/integrate/algebraic/integral_basis.hpp"
 #include "tests/cpp/support/field_fixtures.hpp"
 
 namespace quorvane {
@@ -158,6 +159,112 @@ TEST(HermiteReduceOnCurve, PolesAtBranchPoints) {
     const auto out = hermite_reduce_on_curve(c.n, c.p, c.f);
     ASSERT_TRUE(out.has_value());
     expect_identity_at_points(c.n, c.p, c.f, *out, {0.0, -1.0, -2.0, 1.0});
+  }
+}
+
+// Curves (y + s(x))^n = P(x) given by their coefficients in y: radical
+// curves in disguise, so the real branch y = P^(1/n) − s is at hand for the
+// numeric check while the reduction runs in the van Hoeij basis.
+struct DisguisedCurve {
+  const char* name;
+  uint32_t n;
+  QPoly p, s;
+
+  std::vector<QPoly> coefficients() const {
+    std::vector<QPoly> q(n + 1);
+    for (uint32_t j = 0; j <= n; ++j) q[j] = qpoly_scale(qpoly_pow(s, n - j), BigRat(BigInt::binomial(n, j)));
+    q[0] = qpoly_sub(q[0], p);
+    return q;
+  }
+  double y_at(double x) const {
+    return std::pow(value_at(p, x), 1.0 / static_cast<double>(n)) - value_at(s, x);
+  }
+};
+
+double general_element_at(const std::vector<RatFn>& c, const DisguisedCurve& curve, double x) {
+  const double y = curve.y_at(x);
+  double v = 0;
+  for (size_t i = c.size(); i-- > 0;) v = v * y + value_at(c[i], x);
+  return v;
+}
+
+void expect_general_identity(const DisguisedCurve& curve, const std::vector<RatFn>& f, const CurveHermiteReduction& out) {
+  int checked = 0;
+  for (double x : {-2.7, -1.3, 0.4, 0.9, 1.6, 2.3, 3.1, 4.4}) {
+    if (value_at(curve.p, x) < 0.3 || std::abs(x) < 0.3 || std::abs(x - 2) < 0.3 || std::abs(x + 3) < 0.3) continue;
+    const double h = 1e-3;
+    const auto g = [&](double t) { return general_element_at(out.algebraic_part, curve, t); };
+    const double derivative = (-g(x + 2 * h) + 8 * g(x + h) - 8 * g(x - h) + g(x - 2 * h)) / (12 * h);
+    const double expected = general_element_at(f, curve, x) - general_element_at(out.remainder, curve, x);
+    EXPECT_NEAR(derivative, expected, 1e-6 * (std::abs(expected) + 1)) << "at x = " << x;
+    ++checked;
+  }
+  EXPECT_GE(checked, 3);
+}
+
+// Poles prime to the discriminant (first kind: x − 2, x + 3) and poles at its
+// roots (second kind: x on the cusps, x^3 + 1 on the smooth curve). Each
+// reduction must succeed: a first-kind step adds simple poles at the roots of
+// the discriminant through the basis' derivatives, which must not stop it.
+TEST(HermiteReduceOnCurveGeneral, DifferentiatesBackOnDisguisedRadicalCurves) {
+  const QPoly x = qp_int({0, 1});
+  const std::vector<DisguisedCurve> curves = {
+      {"(y + x)^2 = x^3 + 1", 2, qp_int({1, 0, 0, 1}), x},
+      {"(y + x)^2 = x^3", 2, qp_int({0, 0, 0, 1}), x},
+      {"(y + x)^3 = x^2 (x + 1)", 3, qp_int({0, 0, 1, 1}), x},
+  };
+  struct Integrand {
+    const char* name;
+    std::vector<RatFn> f;
+  };
+  const std::vector<Integrand> integrands = {
+      {"y/(x - 2)^3", {RatFn(), frac({1}, {-8, 12, -6, 1})}},
+      {"(1 + x y)/((x - 2)^2 (x + 3)^2)", {frac({1}, {36, -12, -11, 2, 1}), frac({0, 1}, {36, -12, -11, 2, 1})}},
+      {"y/x^3", {RatFn(), frac({1}, {0, 0, 0, 1})}},
+      {"(x + y)/x^4", {frac({0, 1}, {0, 0, 0, 0, 1}), frac({1}, {0, 0, 0, 0, 1})}},
+      {"y/(x^3 + 1)^2", {RatFn(), frac({1}, {1, 0, 0, 2, 0, 0, 1})}},
+  };
+  for (const DisguisedCurve& curve : curves) {
+    for (const Integrand& integrand : integrands) {
+      SCOPED_TRACE(std::string(curve.name) + ": " + integrand.name);
+      const auto out = hermite_reduce_on_curve_general(curve.coefficients(), integrand.f);
+      ASSERT_TRUE(out.has_value());
+      ASSERT_EQ(out->algebraic_part.size(), curve.n);
+      ASSERT_EQ(out->remainder.size(), curve.n);
+      expect_general_identity(curve, integrand.f, *out);
+    }
+  }
+}
+
+TEST(HermiteReduceOnCurveGeneral, NothingToReduceAndRefusals) {
+  const std::vector<QPoly> smooth = {qp_int({-1, 0, 1, -1}), qp_int({0, 2}), qp_int({1})};  // (y + x)^2 = x^3 + 1
+  // Coordinates with squarefree denominators: no step, G = 0, R = f padded.
+  const std::vector<RatFn> f = {frac({1}, {-2, 1})};
+  const auto out = hermite_reduce_on_curve_general(smooth, f);
+  ASSERT_TRUE(out.has_value());
+  EXPECT_EQ(out->algebraic_part, (std::vector<RatFn>{RatFn(), RatFn()}));
+  EXPECT_EQ(out->remainder, (std::vector<RatFn>{f[0], RatFn()}));
+  // Degree 1 in y, or constant in y.
+  EXPECT_FALSE(hermite_reduce_on_curve_general({qp_int({0, 1}), qp_int({1})}, f).has_value());
+  // A coefficient at y^2 is not an element the reduction gives back.
+  EXPECT_FALSE(hermite_reduce_on_curve_general(smooth, {RatFn(), RatFn(), frac({1}, {4, -4, 1})}).has_value());
+}
+
+// On y^2 = P with P squarefree both reductions run in the basis 1, y and
+// must agree.
+TEST(HermiteReduceOnCurveGeneral, AgreesWithTheRadicalReductionOnSquarefreeRadicands) {
+  const QPoly p = qp_int({1, 0, 0, 1});
+  const std::vector<std::vector<RatFn>> integrands = {
+      {RatFn(), frac({1}, {-8, 12, -6, 1})},
+      {frac({1}, {0, 0, 1}), frac({2, 1}, {0, 0, 0, 1})},
+  };
+  for (const auto& f : integrands) {
+    const auto radical = hermite_reduce_on_curve(2, p, f);
+    const auto general = hermite_reduce_on_curve_general(radical_modulus(2, p), f);
+    ASSERT_TRUE(radical.has_value());
+    ASSERT_TRUE(general.has_value());
+    EXPECT_EQ(general->algebraic_part, radical->algebraic_part);
+    EXPECT_EQ(general->remainder, radical->remainder);
   }
 }
 
