@@ -1,11 +1,14 @@
-// Exact LLL (lll_reduce, the exact engine alone) against FLINT's fmpz_lll on
+// LLL against FLINT's fmpz_lll: ball_* times lll_reduce (the exact engine
+// keeping narrow runs, decisions on Arb balls otherwise), exact_* the exact
+// engine alone, both with the same rows and pass count (checked here). On
 // the same lattices: knapsack-type rows (a_i, e_i) with a random b-bit a_i,
 // the standard hard family of lattice-reduction benchmarks; random square
 // bases of 62-bit entries, the family of the row cap's worst case; and the
 // lattice integer-relation finding builds for a degree-8 algebraic number at
-// 664 bits. Each exact run reports x_flint, its median time over the median
+// 664 bits. Each run reports x_flint, its median time over the median
 // of fmpz_lll (delta = 0.75, eta = 0.51) on the same input in the same
-// process; the goal on the knapsacks of 20 to 60 rows is a factor below 5.
+// process; the goal is a factor below 5. The counters: passes, whether the
+// balls handed the run back to the exact engine, their final precision.
 // FLINT's floating-point reduction settles another reduced basis, so the
 // ratio is what the textbook's decisions, made exactly, cost. lll_reduce's
 // result is checked LLL-reduced and the same lattice as FLINT's before it is
@@ -23,7 +26,9 @@
 #include "bench/cpp/peer_timing.hpp"
 #include "core/flint/mat.hpp"
 #include "core/base/contract.hpp"
+#include "core/lattice/float_lll.hpp"
 #include "core/lattice/gram_schmidt.hpp"
+#include "core/lattice/integral_lll.hpp"
 #include "core/lattice/lll.hpp"
 
 namespace quorvane {
@@ -116,14 +121,36 @@ const BigRat& three_quarters() {
   return delta;
 }
 
-void exact_against_flint(benchmark::State& state, const LatticeBasis& rows) {
+LatticeBasis exact_engine(const LatticeBasis& rows) {
+  LatticeBasis reduced = rows;
+  reduce_integral_lll(reduced, three_quarters(), kLllPassLimit);
+  return reduced;
+}
+
+// lll_reduce (ball decisions) or the exact engine alone against fmpz_lll. The
+// counters: passes, and whether the ball run handed over to the exact engine.
+void against_flint(benchmark::State& state, const LatticeBasis& rows, bool exact) {
   LatticeBasis ours = lll_reduce(rows), theirs;
   fmpz_lll_seconds(rows, &theirs);
   if (is_lll_reduced(ours, three_quarters())) contract_fail("lll_reduce left the basis unreduced");
   if (!(hermite_form(ours) == hermite_form(theirs))) contract_fail("lll_reduce and fmpz_lll span other lattices");
-  time_against_peer(state, "x_flint", [&] { return lll_reduce(rows); },
-                    [&] { return fmpz_lll_seconds(rows, nullptr); });
+  if (!(exact_engine(rows) == ours)) contract_fail("the ball decisions left other rows than the exact engine");
+  LatticeBasis counted = rows;
+  BallLllStats stats;
+  state.counters["passes"] =
+      static_cast<double>(reduce_lll_ball_decisions(counted, three_quarters(), kLllPassLimit, nullptr, &stats));
+  state.counters["handed_over"] = stats.handed_over ? 1 : 0;
+  state.counters["precision"] = stats.final_precision;
+  if (exact) {
+    time_against_peer(state, "x_flint", [&] { return exact_engine(rows); },
+                      [&] { return fmpz_lll_seconds(rows, nullptr); });
+  } else {
+    time_against_peer(state, "x_flint", [&] { return lll_reduce(rows); },
+                      [&] { return fmpz_lll_seconds(rows, nullptr); });
+  }
 }
+void exact_against_flint(benchmark::State& state, const LatticeBasis& rows) { against_flint(state, rows, true); }
+void ball_against_flint(benchmark::State& state, const LatticeBasis& rows) { against_flint(state, rows, false); }
 
 void flint_lll(benchmark::State& state, const LatticeBasis& rows) {
   for (auto _ : state) benchmark::DoNotOptimize(fmpz_lll_seconds(rows, nullptr));
@@ -143,6 +170,9 @@ void exact_knapsack(benchmark::State& state) {
   exact_against_flint(state, knapsack(state.range(0), state.range(1), 7));
 }
 void flint_knapsack(benchmark::State& state) { flint_lll(state, knapsack(state.range(0), state.range(1), 7)); }
+void ball_knapsack(benchmark::State& state) { ball_against_flint(state, knapsack(state.range(0), state.range(1), 7)); }
+void ball_square(benchmark::State& state) { ball_against_flint(state, square(state.range(0), 11)); }
+void ball_relation(benchmark::State& state) { ball_against_flint(state, relation_lattice()); }
 void exact_square(benchmark::State& state) { exact_against_flint(state, square(state.range(0), 11)); }
 void flint_square(benchmark::State& state) { flint_lll(state, square(state.range(0), 11)); }
 void exact_relation(benchmark::State& state) { exact_against_flint(state, relation_lattice()); }
@@ -162,6 +192,9 @@ void knapsack_sizes(benchmark::internal::Benchmark* b) {
   b->Unit(benchmark::kMillisecond);
 }
 
+BENCHMARK(ball_relation)->Unit(benchmark::kMillisecond);
+BENCHMARK(ball_knapsack)->Apply(knapsack_sizes);
+BENCHMARK(ball_square)->Arg(32)->Arg(64)->Unit(benchmark::kMillisecond);
 BENCHMARK(exact_relation)->Unit(benchmark::kMillisecond);
 BENCHMARK(flint_relation)->Unit(benchmark::kMillisecond);
 BENCHMARK(exact_knapsack)->Apply(knapsack_sizes);

@@ -1,6 +1,7 @@
 #include "core/algebra/expr_qpoly.hpp"
 
 #include <limits>
+#include <map>
 #include <string>
 #include <utility>
 #include <vector>
@@ -9,6 +10,7 @@
 #include "core/algebra/field_reading.hpp"
 #include "core/algebra/poly_walk.hpp"
 #include "core/algebra/size_caps.hpp"
+#include "core/algebra/sparse_uni_reading.hpp"
 
 namespace quorvane {
 
@@ -201,7 +203,38 @@ ExprId qpoly_to_expr(ExprPool& pool, const QPoly& p, ExprId var) {
   return pool.add(std::move(terms));
 }
 
+namespace {
+
+// The polynomial e as dense Q[x] through the sparse reading, or absent when e
+// is not a nonzero polynomial with rational coefficients (or passes its caps).
+std::optional<QPoly> sparse_polynomial(const ExprPool& pool, ExprId e, ExprId var, Budget* budget) {
+  std::map<uint32_t, BigRat> terms;
+  try {
+    // Sums and monomial products only: anything larger is the field reading's,
+    // under its own caps, so this path never costs more than a linear pass.
+    terms = rational_terms_in(pool, e, var, budget, SparseProducts::MonomialOnly);
+  } catch (const ConversionError&) {
+    return std::nullopt;
+  } catch (const LimitExceeded&) {
+    return std::nullopt;  // the field reading applies its own caps (and the budget's)
+  }
+  // Zero is left to the reading, whose zeros are not all trimmed (a bare 0
+  // reads as the polynomial [0]); every other value it gives trimmed.
+  if (terms.empty()) return std::nullopt;
+  QPoly out;
+  check_field_poly_degree(terms.rbegin()->first);
+  out.resize(size_t(terms.rbegin()->first) + 1);
+  for (auto& [k, c] : terms) out[k] = std::move(c);
+  return out;
+}
+
+}  // namespace
+
 std::optional<QRatFnPair> expr_to_ratfn(const ExprPool& pool, ExprId e, ExprId var, Budget* budget) {
+  // A polynomial is read sparsely, each level of a Horner chain one term; the
+  // field reading would build every level as a dense pair. The pair is the
+  // one the reading gives a nonzero polynomial: its trimmed value over 1.
+  if (std::optional<QPoly> p = sparse_polynomial(pool, e, var, budget)) return QRatFnPair{std::move(*p), qpoly_one()};
   constexpr int64_t kLargest = int64_t(kMaxExponent);
   constexpr ReadingRules kRules{true, true, -kLargest, kLargest};
   const QRatFnPairs field;

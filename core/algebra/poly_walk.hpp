@@ -10,15 +10,15 @@
 //   Value zero(); Value one();
 //   void add_into(Value& acc, Value&& term);    a sum, built term by term
 //   void finish_add(Value& acc);                after the last term of a sum
-//   Value mul(const Value&, const Value&);
+//   Value mul(const Value&, const Value&);      or, instead, mul_into below
 //   Value pow(const Value& base, E exponent);   E is what exponent() returns
 // and, optionally:
 //   bool is_one(const Value&);                  a product whose value so far is
 //                                               one takes the next factor as it is
-//   void mul_into(Value& acc, const Value& v);  acc = acc·v in place (a product
-//                                               built factor by factor); an
-//                                               overload taking Value&& may
-//                                               take the factor whole
+//   void mul_into(Value& acc, Value&& v);       acc = acc·v in place (a product
+//                                               built factor by factor); it may
+//                                               take the factor whole, or read
+//                                               it through a const Value&
 //   bool is_leaf(ExprId id, const ExprNode& n); an Add, Mul or Pow the algebra
 //                                               takes whole (a listed
 //                                               indeterminate, a generator, a

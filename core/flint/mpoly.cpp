@@ -4,6 +4,7 @@
 #include <flint/fmpz_vec.h>
 #include <flint/mpoly.h>
 
+#include <algorithm>
 #include <string>
 #include <vector>
 
@@ -127,6 +128,35 @@ void FlintMpoly::append_terms(const FlintMpoly& other) {
   for (size_t i = 0; i < other.length(); ++i) {
     other.term_exponents(i, exps);
     fmpz_mpoly_push_term_fmpz_ui(v_, other.v_->coeffs + i, reinterpret_cast<const ulong*>(exps.data()), c());
+  }
+}
+
+void FlintMpoly::append_shifted(const FlintMpoly& other, const int64_t* delta) {
+  check_same_count(*this, other, "append_shifted");
+  const size_t n = nvars();
+  std::vector<uint64_t> exps;
+  for (size_t i = 0; i < other.length(); ++i) {
+    other.term_exponents(i, exps);
+    for (size_t k = 0; k < n; ++k) {
+      const int64_t e = static_cast<int64_t>(exps[k]) + delta[k];
+      if (e < 0) contract_fail("FlintMpoly: a shifted exponent is negative");
+      exps[k] = static_cast<uint64_t>(e);
+    }
+    fmpz_mpoly_push_term_fmpz_ui(v_, other.v_->coeffs + i, reinterpret_cast<const ulong*>(exps.data()), c());
+  }
+}
+
+void FlintMpoly::exponent_range(std::vector<uint64_t>& lo, std::vector<uint64_t>& hi) const {
+  const size_t n = nvars();
+  lo.assign(n, 0);
+  hi.assign(n, 0);
+  std::vector<uint64_t> exps;
+  for (size_t i = 0; i < length(); ++i) {
+    term_exponents(i, exps);
+    for (size_t k = 0; k < n; ++k) {
+      lo[k] = i == 0 ? exps[k] : std::min(lo[k], exps[k]);
+      hi[k] = std::max(hi[k], exps[k]);
+    }
   }
 }
 

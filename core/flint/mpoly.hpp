@@ -95,8 +95,15 @@ class FlintMpoly : public FlintOwner<FlintMpoly, FmpzMpolyOps> {
   void push_term(const BigInt& c, const uint64_t* exps);
   // Appends every term of `other` (same variable count) without sorting.
   void append_terms(const FlintMpoly& other);
+  // Appends every term of `other` times x^delta (delta signed, nvars
+  // entries), without sorting; each shifted exponent must be at least 0
+  // (ContractViolation otherwise).
+  void append_shifted(const FlintMpoly& other, const int64_t* delta);
   // Sorts the pushed terms and combines like terms (dropping zero sums).
   void finish_terms();
+  // The least and the greatest exponent of each variable over the terms held,
+  // sorted or not (all 0 for no term).
+  void exponent_range(std::vector<uint64_t>& lo, std::vector<uint64_t>& hi) const;
 
   // --- sizes --------------------------------------------------------------------
   // Degree in each variable; all 0 for the zero polynomial.

@@ -11,9 +11,11 @@
 #include "core/integrate/integration_error.hpp"
 #include "core/integrate/log_derivative.hpp"
 #include "core/integrate/nonelementary.hpp"
+#include "core/integrate/predicates.hpp"
 #include "core/integrate/risch/rational_integrate.hpp"
 #include "core/integrate/risch/tower_integrate.hpp"
 #include "core/integrate/routing.hpp"
+#include "core/risch/tower.hpp"
 #include "core/integrate/rules.hpp"
 #include "core/simplify/engine.hpp"
 
@@ -45,23 +47,6 @@ std::optional<DerivedResult> decided(IntegrationAttempt attempt) {
 }
 
 DerivedResult route(ExprPool& pool, ExprId f, ExprId x, Budget* budget);
-
-// The terms of a sum, nested sums opened; an explicit stack, so nesting
-// costs no call depth.
-std::vector<ExprId> sum_terms(const ExprPool& pool, ExprId f) {
-  std::vector<ExprId> out;
-  std::vector<ExprId> pending{f};
-  while (!pending.empty()) {
-    const ExprId t = pending.back();
-    pending.pop_back();
-    if (const auto* add = pool.node(t).get_if<AddNode>()) {
-      pending.insert(pending.end(), add->terms.rbegin(), add->terms.rend());
-    } else {
-      out.push_back(t);
-    }
-  }
-  return out;
-}
 
 // A sum that neither the rules nor rational integration take whole (x·exp(x)
 // beside 1/(x² + 1)) is integrated term by term, each term by the whole
@@ -107,14 +92,41 @@ DerivedResult elementary_path(ExprPool& pool, ExprId f, ExprId x, Budget* budget
 
 DerivedResult route(ExprPool& pool, ExprId f, ExprId x, Budget* budget) {
   switch (integration_route(pool, f, x)) {
-    case IntegrationRoute::RischTower:
-      if (std::optional<DerivedResult> r = decided(risch_integrate_tower(pool, f, x, budget))) return std::move(*r);
-      break;
+    case IntegrationRoute::RischTower: {
+      IntegrationAttempt attempt = risch_integrate_tower(pool, f, x, budget);
+      auto* failed = std::get_if<IntegrationFailed>(&attempt);
+      if (failed == nullptr || failed->error.kind() != IntegrationErrorKind::NotImplemented) {
+        if (std::optional<DerivedResult> r = decided(std::move(attempt))) return std::move(*r);
+        break;
+      }
+      // A case the tower does not cover may still be a shape of the
+      // elementary path (1/(x·log(x)) is a logarithmic derivative); when that
+      // path has no answer either, the tower's text names what is missing.
+      try {
+        return elementary_path(pool, f, x, budget);
+      } catch (const IntegrationError& e) {
+        if (e.kind() != IntegrationErrorKind::NotImplemented) throw;
+        throw std::move(failed->error);
+      }
+    }
     case IntegrationRoute::Algebraic:
       if (std::optional<DerivedResult> r = decided(integrate_algebraic(pool, f, x, budget))) return std::move(*r);
       break;
     case IntegrationRoute::Elementary:
-      break;
+      try {
+        return elementary_path(pool, f, x, budget);
+      } catch (const IntegrationError& e) {
+        // Shapes the routing tests do not flag (x·(exp(x) + 1)²) may still
+        // be the tower's: its answer, or its proof, when it has one.
+        if (e.kind() != IntegrationErrorKind::NotImplemented || tower_levels(pool, f, x).empty()) throw;
+        IntegrationAttempt attempt = risch_integrate_tower(pool, f, x, budget);
+        if (auto* done = std::get_if<IntegrationDone>(&attempt)) return std::move(done->result);
+        auto* failed = std::get_if<IntegrationFailed>(&attempt);
+        if (failed != nullptr && failed->error.kind() == IntegrationErrorKind::NonElementary) {
+          throw std::move(failed->error);
+        }
+        throw;
+      }
   }
   return elementary_path(pool, f, x, budget);
 }

@@ -19,7 +19,10 @@
 //    each of its terms (nested sums opened) through the whole driver, the
 //    simplified sum carrying the terms' steps in order; and when that fails
 //    too, the rules' NotImplemented. A Done or Failed outcome of an
-//    integrator is returned unchanged.
+//    integrator is returned unchanged. An integrand routed to the elementary
+//    path that it cannot take and that has exp or log generators goes to the
+//    Risch tower driver after all: its answer or its NonElementary proof is
+//    the result, any other failure leaves the elementary path's error.
 // Dependence on x is free_of_var's (predicates.hpp): Piecewise, BigO,
 // RootSum, predicates and quantifiers that hold x free are not constants.
 // Caps: every cap reached on the integrand's size (conversions, resultants,

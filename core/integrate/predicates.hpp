@@ -55,4 +55,8 @@ FactorPartition partition_by_var(const ExprPool& pool, const std::vector<ExprId>
 // The integer value of an Integer node that fits 64 bits; absent otherwise.
 std::optional<int64_t> integer_exponent(const ExprPool& pool, ExprId id);
 
+// The terms of a sum, nested sums opened, in order (f itself when it is no
+// sum); an explicit stack, so nesting costs no call depth.
+std::vector<ExprId> sum_terms(const ExprPool& pool, ExprId f);
+
 }  // namespace quorvane

@@ -38,9 +38,16 @@ bool product_needs_exp_case(const ExprPool& pool, const MulNode& m, ExprId x, Fr
   bool exp_linear = false;
   bool exp_nonlinear = false;
   for (ExprId f : m.factors) {
+    // A power of an exponential (exp(x)^2): no rule takes it.
+    if (const auto* p = pool.node(f).get_if<PowNode>()) {
+      const std::optional<ExprId> inner = unary_call_arg(pool, p->base, FunctionHead::Exp);
+      if (inner && !free_of_var_memo(pool, *inner, x, memo)) return true;
+    }
     const std::optional<ExprId> eta = unary_call_arg(pool, f, FunctionHead::Exp);
     if (!eta || free_of_var_memo(pool, *eta, x, memo)) continue;
     const std::optional<uint32_t> d = monomial_degree(pool, *eta, x);
+    // Two exponentials in one product (exp(x)·exp(x/2)): no rule takes it.
+    if (d && *d < 2 && exp_linear) return true;
     (d && *d < 2 ? exp_linear : exp_nonlinear) = true;
   }
   if (exp_nonlinear) return true;
@@ -60,6 +67,10 @@ bool product_needs_exp_case(const ExprPool& pool, const MulNode& m, ExprId x, Fr
     } else if (const auto* p = pool.node(f).get_if<PowNode>()) {
       const std::optional<int64_t> k = integer_exponent(pool, p->exponent);
       if (k && *k < 0 && !free_of_var_memo(pool, p->base, x, memo)) negative_power = true;
+    } else if (pool.kind(f) == NodeKind::Mul && !free_of_var_memo(pool, f, x, memo)) {
+      // A nested product (the parser's (x − 1)/x²) that is no monomial: the
+      // rules take none.
+      negative_power = true;
     }
     radical = radical || has_radical_of_var(pool, f, x);
   }
@@ -100,9 +111,11 @@ bool needs_log_case(const ExprPool& pool, ExprId f, ExprId x) {
       }
       case NodeKind::Mul: {
         const auto& factors = n.as<MulNode>().factors;
-        const bool has_log = std::any_of(factors.begin(), factors.end(),
-                                         [&](ExprId g) { return is_log_call(pool, g, x, memo); });
-        if (has_log) {
+        const auto logs = std::count_if(factors.begin(), factors.end(),
+                                        [&](ExprId g) { return is_log_call(pool, g, x, memo); });
+        // log(x)·log(x) is log(x)² written as a product.
+        if (logs >= 2) return SearchAnswer::Found;
+        if (logs == 1) {
           for (ExprId g : factors) {
             if (!free_of_var_memo(pool, g, x, memo) && !is_log_call(pool, g, x, memo)) return SearchAnswer::Found;
           }

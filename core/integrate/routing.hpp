@@ -12,11 +12,14 @@
 // - needs_exp_case: exp of an argument that is not a polynomial of degree at
 //   most 1, or a product of exp(a·x + b) with a factor of degree 2 or more, a
 //   factor of degree 1 other than x itself (x + sqrt(2): the rule integrator
-//   takes x·exp(x) only), a negative power of an expression in x or a
-//   radical of x (through sums, powers and products; arguments of other
-//   calls are not searched).
+//   takes x·exp(x) only), a negative power of an expression in x, a nested
+//   product that depends on x and is no monomial ((x − 1)·x^(−2) as one
+//   factor), a power of an exponential (exp(x)^2), a second exponential
+//   or a radical of x (through sums, powers and products; arguments
+//   of other calls are not searched).
 // - needs_log_case: log(u)^k with k ≥ 2, or a product of a log call and
-//   another factor that depends on x (through sums, powers and products).
+//   another factor that depends on x, another log call included (through
+//   sums, powers and products).
 // - has_radical_of_var: a sqrt call or a power with a Rational exponent whose
 //   radicand depends on x, through sums, products and bases of powers.
 // - has_variable_radical: the same anywhere (through the arguments of every

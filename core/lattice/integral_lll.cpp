@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "core/flint/mat.hpp"
+#include "core/lattice/row_ops.hpp"
 #include "core/base/contract.hpp"
 
 namespace quorvane {
@@ -18,38 +19,6 @@ namespace {
 // the size reduction is the same, so the exact rounding is taken directly.
 constexpr slong kExactRoundingBits = 4000;
 constexpr mpfr_prec_t kRoundingPrecision = 4096;
-
-using FlintRow = std::vector<FlintInteger>;
-
-// A size-reduction multiple q, with its magnitude as a word when it has one.
-struct Multiple {
-  const fmpz* value;
-  bool word;  // |q| fits an unsigned word
-  bool negative;
-  ulong magnitude;
-
-  explicit Multiple(const FlintInteger& q)
-      : value(q.get()), word(fmpz_abs_fits_ui(q.get()) != 0), negative(fmpz_sgn(q.get()) < 0), magnitude(0) {
-    if (word) {
-      FlintInteger absolute;
-      fmpz_abs(absolute.get_mutable(), q.get());
-      magnitude = fmpz_get_ui(absolute.get());
-    }
-  }
-
-  // f -= q g, the common multiples +-1 as a plain subtraction or addition.
-  // The unsigned forms, since FLINT 2.9's fmpz_submul_si can leave a result
-  // that fits a word in the large form, which its comparisons misread.
-  void submul(fmpz* f, const fmpz* g) const {
-    if (!word) {
-      fmpz_submul(f, value, g);
-    } else if (magnitude == 1) {
-      negative ? fmpz_add(f, f, g) : fmpz_sub(f, f, g);
-    } else {
-      negative ? fmpz_addmul_ui(f, g, magnitude) : fmpz_submul_ui(f, g, magnitude);
-    }
-  }
-};
 
 // A non-negative integer as m 2^e with m in [1/2, 1) (or 0), within a
 // relative 2^-52 (FLINT converts within one unit in the last place). Products
@@ -94,40 +63,36 @@ struct Magnitude {
 
 class IntegralLll {
  public:
-  IntegralLll(const LatticeBasis& rows, const BigRat& delta)
-      : n_(rows.size()), m_(rows[0].size()), b_(n_), d_(n_ + 1), lambda_(n_ * (n_ - 1) / 2) {
-    for (size_t i = 0; i < n_; ++i) {
-      b_[i].reserve(m_);
-      for (const BigInt& v : rows[i]) b_[i].push_back(fmpz_from_integer(v));
-    }
+  IntegralLll(std::vector<FlintRow> rows, const BigRat& delta)
+      : n_(rows.size()), m_(rows[0].size()), b_(std::move(rows)), d_(n_ + 1), lambda_(n_ * (n_ - 1) / 2) {
     delta_num_ = fmpz_from_integer(delta.numerator());
     delta_den_ = fmpz_from_integer(delta.denominator());
     delta_num_magnitude_ = Magnitude::of(delta_num_.get());
     delta_den_magnitude_ = Magnitude::of(delta_den_.get());
   }
 
-  // Over Q, by the rank modulo a word prime when that settles it. Independent
-  // rows keep every d_i positive, so no division below is by zero.
-  bool independent() const {
-    FlintMat m(n_, m_);
-    for (size_t i = 0; i < n_; ++i) {
-      for (size_t c = 0; c < m_; ++c) m.set_entry(i, c, b_[i][c]);
-    }
-    return m.rows_independent();
-  }
-
-  void run(uint64_t pass_limit, Budget* budget) {
+  // Passes from `at` on; false when it stops at the start of a pass (charged)
+  // because the data of a newly reached row are wider than width_limit bits
+  // (0: no limit), `at` then where it stopped.
+  bool run(LllPosition& at, uint64_t pass_limit, Budget* budget, slong width_limit) {
+    size_t k = at.k;
+    uint64_t passes = at.passes;
+    bool charged = at.charged;
     fmpz_one(d_[0].get_mutable());
-    add_row_data(0);
-    size_t k = 1, known = 0;  // rows 0 .. known have their data
-    uint64_t passes = 0;
+    for (size_t i = 0; i < k; ++i) add_row_data(i);
+    size_t known = k - 1;  // rows 0 .. known have their data
     while (true) {
       if (passes == pass_limit) throw lll_aborted(pass_limit + 1);
       // A pass works on rows 0 .. k: charged by its row count.
-      charge(budget, k + 1);
+      if (!charged) charge(budget, k + 1);
+      charged = false;
       if (k > known) {
         known = k;
         add_row_data(k);
+        if (width_limit > 0 && static_cast<slong>(fmpz_bits(d(k + 1))) > width_limit) {
+          at = {k, passes, true};
+          return false;
+        }
       }
       size_reduce(k);
       if (lovasz_holds(k)) {
@@ -137,15 +102,14 @@ class IntegralLll {
         if (k > 1) --k;
       }
       ++passes;
-      if (k >= n_) return;
+      if (k >= n_) {
+        at = {k, passes, false};
+        return true;
+      }
     }
   }
 
-  void write_back(LatticeBasis& rows) const {
-    for (size_t i = 0; i < n_; ++i) {
-      for (size_t c = 0; c < m_; ++c) rows[i][c] = integer_from_fmpz(b_[i][c]);
-    }
-  }
+  std::vector<FlintRow>& rows() noexcept { return b_; }
 
  private:
   FlintInteger& lambda(size_t i, size_t j) noexcept { return lambda_[i * (i - 1) / 2 + j]; }
@@ -173,7 +137,7 @@ class IntegralLll {
       // |mu_kj| > 1/2, i.e. 2 |lambda_kj| > d_{j+1}.
       while (fmpz_cmp2abs(d(j + 1), lam(k, j)) < 0) {
         nearest_integer_for_reduction(lambda(k, j), d_[j + 1], q_);
-        const Multiple q(q_);
+        const ReductionMultiple q(q_);
         const FlintRow& bj = b_[j];
         for (size_t c = 0; c < m_; ++c) {
           if (!fmpz_is_zero(bj[c].get())) q.submul(bk[c].get_mutable(), bj[c].get());
@@ -269,11 +233,52 @@ void nearest_integer_for_reduction(const FlintInteger& num, const FlintInteger& 
   out = fmpz_from_integer(BigFloat::from_rational(ratio, kRoundingPrecision).to_integer_round_half_away());
 }
 
-void reduce_integral_lll(LatticeBasis& rows, const BigRat& delta, uint64_t pass_limit, Budget* budget) {
-  IntegralLll lll(rows, delta);
-  if (!lll.independent()) throw lll_aborted(0);
-  lll.run(pass_limit, budget);
-  lll.write_back(rows);
+std::vector<FlintRow> flint_rows(const LatticeBasis& rows) {
+  std::vector<FlintRow> out(rows.size());
+  for (size_t i = 0; i < rows.size(); ++i) {
+    out[i].reserve(rows[i].size());
+    for (const BigInt& v : rows[i]) out[i].push_back(fmpz_from_integer(v));
+  }
+  return out;
+}
+
+void write_flint_rows(const std::vector<FlintRow>& from, LatticeBasis& rows) {
+  for (size_t i = 0; i < rows.size(); ++i) {
+    for (size_t c = 0; c < rows[i].size(); ++c) rows[i][c] = integer_from_fmpz(from[i][c].get());
+  }
+}
+
+// Over Q, by the rank modulo a word prime when that settles it. Independent
+// rows keep every d_i positive, so no division in the reduction is by zero.
+bool flint_rows_independent(const std::vector<FlintRow>& rows) {
+  FlintMat m(rows.size(), rows[0].size());
+  for (size_t i = 0; i < rows.size(); ++i) {
+    for (size_t c = 0; c < rows[i].size(); ++c) m.set_entry(i, c, rows[i][c]);
+  }
+  return m.rows_independent();
+}
+
+bool run_integral_lll(std::vector<FlintRow>& rows, LllPosition& at, const BigRat& delta, uint64_t pass_limit,
+                      Budget* budget, slong width_limit) {
+  IntegralLll lll(std::move(rows), delta);
+  bool finished = false;
+  try {
+    finished = lll.run(at, pass_limit, budget, width_limit);
+  } catch (...) {
+    rows = std::move(lll.rows());
+    throw;
+  }
+  rows = std::move(lll.rows());
+  return finished;
+}
+
+uint64_t reduce_integral_lll(LatticeBasis& rows, const BigRat& delta, uint64_t pass_limit, Budget* budget) {
+  std::vector<FlintRow> b = flint_rows(rows);
+  if (!flint_rows_independent(b)) throw lll_aborted(0);
+  LllPosition at;
+  run_integral_lll(b, at, delta, pass_limit, budget, 0);
+  write_flint_rows(b, rows);
+  return at.passes;
 }
 
 }  // namespace quorvane

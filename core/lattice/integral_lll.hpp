@@ -28,10 +28,30 @@
 #include "core/base/bignum.hpp"
 #include "core/base/budget.hpp"
 #include "core/lattice/basis.hpp"
+#include "core/lattice/row_ops.hpp"
 
 namespace quorvane {
 
-void reduce_integral_lll(LatticeBasis& rows, const BigRat& delta, uint64_t pass_limit, Budget* budget = nullptr);
+// Returns the number of passes.
+uint64_t reduce_integral_lll(LatticeBasis& rows, const BigRat& delta, uint64_t pass_limit, Budget* budget = nullptr);
+
+// Where a run stands: the row k of the next pass, the passes done, and
+// whether the pass at k has been charged to the budget already (a run taken
+// over in the middle of a pass).
+struct LllPosition {
+  size_t k = 1;
+  uint64_t passes = 0;
+  bool charged = false;
+};
+
+// The same reduction on rows (independent) from `at`, so that another engine
+// can hand its run over or take it: true when it finished, false when it
+// stopped at the start of a pass because the data of a newly reached row grew
+// wider than width_limit bits (0: never); `at` is then where it stopped, and
+// the pass count in all when it finished. After a throw the rows are as the
+// failure left them.
+bool run_integral_lll(std::vector<FlintRow>& rows, LllPosition& at, const BigRat& delta, uint64_t pass_limit,
+                      Budget* budget, slong width_limit);
 
 // LatticeError::Aborted reporting `passes`.
 LatticeError lll_aborted(uint64_t passes);

@@ -3,6 +3,7 @@
 #include <string>
 
 #include "core/errors/area_error.hpp"
+#include "core/lattice/float_lll.hpp"
 #include "core/lattice/gram_schmidt.hpp"
 #include "core/lattice/integral_lll.hpp"
 
@@ -48,7 +49,7 @@ LatticeBasis lll_reduce_with_delta(const LatticeBasis& rows, const BigRat& delta
   if (rows.size() == 1) return rows;
   if (rows.size() > kLllMaxRows) throw lll_aborted(0);
   LatticeBasis reduced = rows;
-  reduce_integral_lll(reduced, delta, kLllPassLimit, budget);
+  reduce_lll_ball_decisions(reduced, delta, kLllPassLimit, budget);
   return reduced;
 }
 

@@ -5,10 +5,12 @@
 // result spans the same lattice, has n rows, and satisfies both LLL conditions
 // exactly for the Lovász factor delta: |mu_kj| <= 1/2 for j < k and
 // B_k >= (delta - mu_{k,k-1}^2) B_{k-1}. It is the basis textbook exact LLL
-// leaves, row for row and in its order, whatever the size of the basis: the
-// exact reduction of core/lattice/integral_lll.hpp makes every decision. No
-// floating-point reduction runs first, since another reduced basis of the same
-// lattice would in general come out. Nothing is kept between calls; any thread.
+// leaves, row for row and in its order, whatever the size of the basis: every
+// decision is the exact reduction's (core/lattice/integral_lll.hpp), taken
+// from it or from a ball that encloses its exact value and settles it
+// (core/lattice/float_lll.hpp). No floating-point reduction runs first, since
+// another reduced basis of the same lattice would in general come out.
+// Nothing is kept between calls; any thread.
 //
 // Failures are LatticeError values, checked in this order before arithmetic:
 // EmptyBasis, RaggedRow (the first row whose length differs from row 0's),
@@ -40,7 +42,7 @@ inline constexpr uint64_t kLllPassLimit = 2'000'000;
 inline constexpr size_t kLllMaxRows = 256;
 
 // delta = 3/4. A budget, when given, is charged by the passes of the exact
-// reduction (integral_lll.hpp), so Ctrl-C or a work limit stops it.
+// reduction (integral_lll.hpp), the same whichever engine takes them, so Ctrl-C or a work limit stops it.
 LatticeBasis lll_reduce(const LatticeBasis& rows, Budget* budget = nullptr);
 LatticeBasis lll_reduce_with_delta(const LatticeBasis& rows, const BigRat& delta, Budget* budget = nullptr);
 

@@ -5,6 +5,7 @@
 
 #include "core/kernel/pool.hpp"
 #include "core/poly/multipoly.hpp"
+#include "core/poly/shifted_mpoly.hpp"
 #include "core/poly/unipoly.hpp"
 #include "core/algebra/poly_walk.hpp"
 
@@ -12,9 +13,12 @@ namespace quorvane {
 
 namespace {
 
+// Values are held as x^shift · body (shifted_mpoly.hpp): a product with a
+// single term moves the shift and a sum appends terms unsorted, so a Horner
+// chain in several variables costs a few terms per level.
 class MultiAlgebra {
  public:
-  using Value = FlintMpoly;
+  using Value = ShiftedMpoly;
 
   MultiAlgebra(const std::vector<ExprId>& vars) : ctx_(context_for(vars.size())) {
     // A symbol listed twice is the variable of its first position.
@@ -26,30 +30,25 @@ class MultiAlgebra {
       case NodeKind::Symbol: {
         auto it = position_.find(id);
         if (it == position_.end()) throw_unexpected_symbol(node.as<SymbolNode>().name);
-        return FlintMpoly::gen(ctx_, it->second);
+        return Value(FlintMpoly::gen(ctx_, it->second));
       }
-      case NodeKind::Integer: return FlintMpoly::constant(ctx_, node.as<IntegerNode>().value);
+      case NodeKind::Integer: return Value(FlintMpoly::constant(ctx_, node.as<IntegerNode>().value));
       case NodeKind::Rational:
       case NodeKind::Float: throw_non_integer_coefficient();
       case NodeKind::Func: throw_unsupported_function(node.as<FuncNode>().name);
       default: throw_unsupported_function("piecewise_or_predicate");
     }
   }
-  Value zero() const { return FlintMpoly(ctx_); }
-  Value one() const { return FlintMpoly::constant(ctx_, BigInt(int64_t{1})); }
-  static bool is_one(const Value& v) { return v.length() == 1 && v.is_constant() && v.term_sign(0) > 0 && v.max_bits() == 1; }
-  // A sum takes its terms unsorted and sorts once at its end, so a sum of n
-  // terms costs n log n, not n^2.
-  static void add_into(Value& acc, Value&& term) {
-    if (acc.is_zero()) {
-      acc = std::move(term);
-    } else {
-      acc.append_terms(term);
-    }
+  Value zero() const { return Value(FlintMpoly(ctx_)); }
+  Value one() const { return Value(FlintMpoly::constant(ctx_, BigInt(int64_t{1}))); }
+  static bool is_one(const Value& v) { return v.is_one(); }
+  static void add_into(Value& acc, Value&& term) { acc.add(std::move(term)); }
+  static void finish_add(Value&) {}
+  static void mul_into(Value& acc, Value&& v) {
+    if (acc.mul_by_term(std::move(v))) return;
+    acc = Value(terms_mul(std::move(acc).settled(), std::move(v).settled()));
   }
-  static void finish_add(Value& acc) { acc.finish_terms(); }
-  static Value mul(const Value& a, const Value& b) { return terms_mul(a, b); }
-  static Value pow(const Value& a, uint32_t e) { return terms_pow(a, e); }
+  static Value pow(const Value& a, uint32_t e) { return Value(terms_pow(Value(a).settled(), e)); }
 
  private:
   MpolyCtxRef ctx_;
@@ -80,7 +79,7 @@ FlintMpoly MultiPoly::terms_from_symbolic(ExprId expr, const std::vector<ExprId>
     }
   }
   MultiAlgebra algebra(vars);
-  return PolyWalk<MultiAlgebra>(pool, algebra, budget).run(expr);
+  return PolyWalk<MultiAlgebra>(pool, algebra, budget).run(expr).settled();
 }
 
 MultiPoly MultiPoly::from_symbolic(ExprId expr, std::vector<ExprId> vars, const ExprPool& pool, Budget* budget) {

@@ -9,6 +9,7 @@
 #include "core/algebra/poly_walk.hpp"
 #include "core/algebra/size_caps.hpp"
 #include "core/base/contract.hpp"
+#include "core/kernel/queries.hpp"
 
 namespace quorvane {
 
@@ -232,6 +233,80 @@ std::optional<std::vector<SlotTerm>> decompose_shares(Decomposer& d, ExprId e, u
   return std::move(root.shares);
 }
 
+// The conversion walk's algebra of a Laurent polynomial in θ: a node free of
+// θ is one coefficient, θ the monomial θ^1, and sums, products and Integer
+// powers are multiplied out.
+class LaurentAlgebra {
+ public:
+  using Value = LaurentTerms;
+  LaurentAlgebra(ExprPool& pool, ExprId theta, const DependenceMap& depends)
+      : pool_(pool), theta_(theta), depends_(depends), one_(pool.integer_i64(1)) {}
+
+  bool is_leaf(ExprId id, const ExprNode&) const { return depends_.free_of(id); }
+  Value leaf(ExprId id, const ExprNode&) const {
+    if (id == theta_) return {{1, one_}};
+    if (depends_.contains(id)) refuse_theta("the generator inside a function");
+    if (is_zero(pool_, id)) return {};
+    return {{0, id}};
+  }
+  int64_t exponent(ExprId e) const {
+    const std::optional<int64_t> n = as_i64(pool_, e);
+    if (!n) refuse_theta("a power that is not an Integer");
+    return *n;
+  }
+  Value zero() const { return {}; }
+  Value one() const { return {{0, one_}}; }
+  void add_into(Value& acc, Value&& term) {
+    for (auto& [k, c] : term) add_share(acc, k, c);
+    check_size(acc);
+  }
+  void finish_add(Value&) {}
+  Value mul(const Value& a, const Value& b) {
+    Value out;
+    for (const auto& [i, ca] : a) {
+      for (const auto& [j, cb] : b) {
+        const __int128 k = static_cast<__int128>(i) + j;
+        if (k < INT64_MIN || k > INT64_MAX) refuse_theta("an exponent beyond 64 bits");
+        ExprId c = is_one(pool_, ca) ? cb : is_one(pool_, cb) ? ca : pool_.mul({ca, cb});
+        add_share(out, static_cast<int64_t>(k), c);
+      }
+      check_size(out);
+    }
+    return out;
+  }
+  Value pow(const Value& base, int64_t n) {
+    if (n == 0) return one();
+    if (base.size() == 1) {
+      const auto& [k, c] = *base.begin();
+      const __int128 kn = static_cast<__int128>(k) * n;
+      if (kn < INT64_MIN || kn > INT64_MAX) refuse_theta("an exponent beyond 64 bits");
+      return {{static_cast<int64_t>(kn), is_one(pool_, c) ? c : pool_.pow(c, pool_.integer_i64(n))}};
+    }
+    if (n < 0 || base.empty()) refuse_theta("a negative power of a sum in the generator");
+    // Repeated products, each coefficient an unsimplified sum of products:
+    // a power of a sum is multiplied out only up to a small exponent.
+    if (n > static_cast<int64_t>(kMaxLaurentSumPower)) refuse_theta("a power of a sum above the cap");
+    Value out = base;
+    for (int64_t i = 1; i < n; ++i) out = mul(out, base);
+    return out;
+  }
+
+ private:
+  void add_share(Value& acc, int64_t k, ExprId c) {
+    if (is_zero(pool_, c)) return;
+    auto [it, fresh] = acc.emplace(k, c);
+    if (!fresh) it->second = pool_.add_pair(it->second, c);
+  }
+  static void check_size(const Value& v) {
+    if (v.size() > kMaxLaurentTerms) refuse_theta("more terms than the cap");
+  }
+
+  ExprPool& pool_;
+  ExprId theta_;
+  const DependenceMap& depends_;
+  ExprId one_;
+};
+
 // The conversion walk's algebra of the degree in var: a max-plus count, every
 // node but a dependent sum or product a leaf.
 class MonomialDegree {
@@ -273,6 +348,12 @@ class MonomialDegree {
 };
 
 }  // namespace
+
+std::optional<LaurentTerms> laurent_in_theta(ExprPool& pool, ExprId e, ExprId theta, Budget* budget) {
+  const DependenceMap depends(pool, e, theta);
+  LaurentAlgebra algebra(pool, theta, depends);
+  return PolyWalk<LaurentAlgebra>(pool, algebra, budget).try_run(e);
+}
 
 bool is_one(const ExprPool& pool, ExprId id) {
   const auto* n = pool.node(id).get_if<IntegerNode>();

@@ -16,6 +16,7 @@
 #pragma once
 
 #include <cstdint>
+#include <map>
 #include <optional>
 #include <vector>
 
@@ -60,6 +61,19 @@ std::optional<std::vector<ExprId>> poly_in_theta(ExprPool& pool, ExprId e, ExprI
 // once and its per-slot sums reused.
 bool decompose_in_theta(ExprPool& pool, ExprId e, ExprId theta, std::vector<ExprId>& coefficients, ExprId m,
                         uint32_t fuel, Budget* budget = nullptr);
+
+// e as a Laurent polynomial in θ: Σ c_k·θ^k over finitely many integers k,
+// each c_k free of θ (unsimplified; the shares of equal k summed with
+// ExprPool::add, products of sums multiplied out, nested products read
+// through). Absent when θ occurs inside a function call, under an exponent
+// that is not an Integer, in a negative power of a sum that depends on θ or
+// a power above kMaxLaurentSumPower of one, or when multiplying out would
+// pass kMaxLaurentTerms terms or an exponent would leave the signed 64-bit
+// range. Zero coefficients are dropped.
+inline constexpr size_t kMaxLaurentTerms = 4096;
+inline constexpr size_t kMaxLaurentSumPower = 64;
+using LaurentTerms = std::map<int64_t, ExprId>;
+std::optional<LaurentTerms> laurent_in_theta(ExprPool& pool, ExprId e, ExprId theta, Budget* budget = nullptr);
 
 // The degree in var of a monomial-like expression: var^n counts n, factors
 // free of var (2^x included) count 0, products add (absent above 2^32 − 1),

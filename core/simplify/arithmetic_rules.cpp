@@ -28,6 +28,9 @@ namespace {
 // replaced by its own operands (one level); absent when none was.
 std::optional<std::vector<ExprId>> flatten_one_level(const ExprPool& pool, const std::vector<ExprId>& operands,
                                                      NodeKind kind) {
+  if (std::none_of(operands.begin(), operands.end(), [&](ExprId o) { return pool.kind(o) == kind; })) {
+    return std::nullopt;
+  }
   std::vector<ExprId> out;
   bool nested = false;
   for (ExprId o : operands) {

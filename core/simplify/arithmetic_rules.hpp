@@ -16,25 +16,34 @@
 
 namespace quorvane {
 
-#define QUORVANE_DECLARE_RULE(Class, rule_name)                                   \
+#define QUORVANE_DECLARE_RULE(Class, rule_name) QUORVANE_DECLARE_RULE_ON(Class, rule_name, SimplifyRule::kAnyNodeKind)
+
+// A rule that fires only on nodes of the kinds in `kinds` (node_kind_bit).
+#define QUORVANE_DECLARE_RULE_ON(Class, rule_name, kinds)                          \
   class Class final : public SimplifyRule {                                       \
    public:                                                                        \
     const char* name() const noexcept override { return rule_name; }              \
     std::optional<RuleFiring> apply(ExprId expr, ExprPool& pool) const override;  \
+    uint32_t node_kinds() const noexcept override { return kinds; }               \
   };
 
-QUORVANE_DECLARE_RULE(FlattenMulRule, "flatten_mul")
-QUORVANE_DECLARE_RULE(FlattenAddRule, "flatten_add")
-QUORVANE_DECLARE_RULE(MulZeroRule, "mul_zero")
-QUORVANE_DECLARE_RULE(AddZeroRule, "add_zero")
-QUORVANE_DECLARE_RULE(MulOneRule, "mul_one")
-QUORVANE_DECLARE_RULE(PowZeroRule, "pow_zero")
-QUORVANE_DECLARE_RULE(PowOneRule, "pow_one")
-QUORVANE_DECLARE_RULE(SqrtIntegerRule, "sqrt_integer")
-QUORVANE_DECLARE_RULE(CanonicalOrderRule, "canonical_order")
-QUORVANE_DECLARE_RULE(ExpandMulRule, "expand_mul")
-QUORVANE_DECLARE_RULE(ExpPowRule, "exp_pow")
-QUORVANE_DECLARE_RULE(CollectExpRule, "collect_exp")
+inline constexpr uint32_t kAddKind = node_kind_bit(NodeKind::Add);
+inline constexpr uint32_t kMulKind = node_kind_bit(NodeKind::Mul);
+inline constexpr uint32_t kPowKind = node_kind_bit(NodeKind::Pow);
+inline constexpr uint32_t kFuncKind = node_kind_bit(NodeKind::Func);
+
+QUORVANE_DECLARE_RULE_ON(FlattenMulRule, "flatten_mul", kMulKind)
+QUORVANE_DECLARE_RULE_ON(FlattenAddRule, "flatten_add", kAddKind)
+QUORVANE_DECLARE_RULE_ON(MulZeroRule, "mul_zero", kMulKind)
+QUORVANE_DECLARE_RULE_ON(AddZeroRule, "add_zero", kAddKind)
+QUORVANE_DECLARE_RULE_ON(MulOneRule, "mul_one", kMulKind)
+QUORVANE_DECLARE_RULE_ON(PowZeroRule, "pow_zero", kPowKind)
+QUORVANE_DECLARE_RULE_ON(PowOneRule, "pow_one", kPowKind)
+QUORVANE_DECLARE_RULE_ON(SqrtIntegerRule, "sqrt_integer", kFuncKind)
+QUORVANE_DECLARE_RULE_ON(CanonicalOrderRule, "canonical_order", kAddKind | kMulKind)
+QUORVANE_DECLARE_RULE_ON(ExpandMulRule, "expand_mul", kMulKind)
+QUORVANE_DECLARE_RULE_ON(ExpPowRule, "exp_pow", kPowKind)
+QUORVANE_DECLARE_RULE_ON(CollectExpRule, "collect_exp", kMulKind)
 
 // floor(sqrt(n)) by Newton's iteration in 64-bit arithmetic.
 uint64_t integer_sqrt(uint64_t n);

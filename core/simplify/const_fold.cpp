@@ -194,6 +194,9 @@ std::optional<RuleFiring> CollectAddTermsRule::apply(ExprId expr, ExprPool& pool
   if (n.kind() != NodeKind::Add) return std::nullopt;
   const auto& terms = n.as<AddNode>().terms;
   if (terms.size() < 2) return std::nullopt;
+  // Every rest is interned, also when nothing fires: the ids rests take order
+  // the sums and products built later, so a cheaper test that interned
+  // nothing would change the printed forms of results.
   std::unordered_map<ExprId, size_t> slot;  // rest id -> position in first-appearance order
   std::vector<std::pair<ExprId, BigInt>> sums;
   slot.reserve(terms.size());

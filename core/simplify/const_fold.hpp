@@ -21,9 +21,10 @@ namespace quorvane {
 
 inline constexpr size_t kMaxFoldedPowerBits = size_t(1) << 20;
 
-QUORVANE_DECLARE_RULE(ConstFoldRule, "const_fold")
-QUORVANE_DECLARE_RULE(CollectAddTermsRule, "collect_add_terms")
-QUORVANE_DECLARE_RULE(CollectMulFactorsRule, "collect_mul_factors")
+QUORVANE_DECLARE_RULE_ON(ConstFoldRule, "const_fold",
+                         kAddKind | kMulKind | kPowKind | node_kind_bit(NodeKind::Rational))
+QUORVANE_DECLARE_RULE_ON(CollectAddTermsRule, "collect_add_terms", kAddKind)
+QUORVANE_DECLARE_RULE_ON(CollectMulFactorsRule, "collect_mul_factors", kMulKind)
 
 // (integer coefficient, rest): 3*x*y -> (3, x*y), 5 -> (5, 1), x -> (1, x).
 std::pair<BigInt, ExprId> split_integer_coefficient(ExprId id, ExprPool& pool);

@@ -119,7 +119,12 @@ ExprId rewrite_at_node(ExprId expr, ExprPool& pool, const RuleList& rules, std::
   ExprId c = expr;
   uint64_t fired_here = 0;
   size_t i = 0;
+  uint32_t kind = node_kind_bit(pool.kind(c));
   while (i < rules.size()) {
+    if ((rules[i]->node_kinds() & kind) == 0) {
+      ++i;
+      continue;
+    }
     std::optional<RuleFiring> f = apply_rule(*rules[i], c, pool);
     if (!f) {
       ++i;
@@ -128,6 +133,7 @@ ExprId rewrite_at_node(ExprId expr, ExprPool& pool, const RuleList& rules, std::
     counter.record(++fired_here);
     for (auto& s : f->steps) steps.push_back(std::move(s));
     c = f->result;
+    kind = node_kind_bit(pool.kind(c));
     i = 0;
   }
   return c;

@@ -8,6 +8,7 @@
 #include "core/kernel/queries.hpp"
 #include "core/kernel/walk.hpp"
 #include "core/poly/multipoly.hpp"
+#include "core/poly/shifted_mpoly.hpp"
 #include "core/algebra/poly_walk.hpp"
 #include "core/algebra/size_caps.hpp"
 #include "core/simplify/expand_pow.hpp"
@@ -81,9 +82,11 @@ std::optional<std::vector<ExprId>> polynomial_symbols(ExprId root, const ExprPoo
   return symbols;
 }
 
-// A polynomial over Q as an integer polynomial over a positive denominator.
+// A polynomial over Q as an integer polynomial over a positive denominator;
+// the numerator is held shifted (shifted_mpoly.hpp), so a Horner chain
+// expands in time linear in its length.
 struct Scaled {
-  FlintMpoly num;
+  ShiftedMpoly num;
   BigInt den;
 };
 
@@ -100,44 +103,44 @@ class RationalAlgebra {
 
   Value leaf(ExprId id, const ExprNode& node) const {
     switch (node.kind()) {
-      case NodeKind::Symbol: return {FlintMpoly::gen(ctx_, position_.at(id)), BigInt(int64_t{1})};
-      case NodeKind::Integer: return {FlintMpoly::constant(ctx_, node.as<IntegerNode>().value), BigInt(int64_t{1})};
+      case NodeKind::Symbol: return {ShiftedMpoly(FlintMpoly::gen(ctx_, position_.at(id))), BigInt(int64_t{1})};
+      case NodeKind::Integer:
+        return {ShiftedMpoly(FlintMpoly::constant(ctx_, node.as<IntegerNode>().value)), BigInt(int64_t{1})};
       case NodeKind::Rational: {
         const BigRat& q = node.as<RationalNode>().value;
-        return {FlintMpoly::constant(ctx_, q.numerator()), q.denominator()};
+        return {ShiftedMpoly(FlintMpoly::constant(ctx_, q.numerator())), q.denominator()};
       }
       default: throw_unsupported_function("piecewise_or_predicate");
     }
   }
-  Value zero() const { return {FlintMpoly(ctx_), BigInt(int64_t{1})}; }
-  Value one() const { return {FlintMpoly::constant(ctx_, BigInt(int64_t{1})), BigInt(int64_t{1})}; }
-  static bool is_one(const Value& v) {
-    return v.den == 1 && v.num.length() == 1 && v.num.is_constant() &&
-           v.num.term_coeff(0) == BigInt(int64_t{1});
-  }
+  Value zero() const { return {ShiftedMpoly(FlintMpoly(ctx_)), BigInt(int64_t{1})}; }
+  Value one() const { return {ShiftedMpoly(FlintMpoly::constant(ctx_, BigInt(int64_t{1}))), BigInt(int64_t{1})}; }
+  static bool is_one(const Value& v) { return v.den == 1 && v.num.is_one(); }
   static void add_into(Value& acc, Value&& term) {
     if (acc.num.is_zero()) {
       acc = std::move(term);
       return;
     }
-    if (acc.den == term.den) {
-      acc.num.append_terms(term.num);
-      return;
+    if (acc.den != term.den) {
+      BigInt l = BigInt::lcm(acc.den, term.den);
+      acc.num.scale(fmpz_from_integer(BigInt::divexact(l, acc.den)));
+      term.num.scale(fmpz_from_integer(BigInt::divexact(l, term.den)));
+      acc.den = std::move(l);
     }
-    BigInt l = BigInt::lcm(acc.den, term.den);
-    // term by term: pending unsorted terms are fine
-    acc.num = acc.num.scalar_mul(fmpz_from_integer(BigInt::divexact(l, acc.den)));
-    acc.num.append_terms(term.num.scalar_mul(fmpz_from_integer(BigInt::divexact(l, term.den))));
-    acc.den = std::move(l);
+    acc.num.add(std::move(term.num));
   }
-  static void finish_add(Value& acc) { acc.num.finish_terms(); }
-  static Value mul(const Value& a, const Value& b) {
-    check_terms(terms_mul_bound(a.num, b.num));
-    return {terms_mul(a.num, b.num), a.den * b.den};
+  static void finish_add(Value&) {}
+  static void mul_into(Value& acc, Value&& v) {
+    acc.den *= v.den;
+    if (acc.num.mul_by_term(std::move(v.num))) return;
+    FlintMpoly a = std::move(acc.num).settled(), b = std::move(v.num).settled();
+    check_terms(terms_mul_bound(a, b));
+    acc.num = ShiftedMpoly(terms_mul(a, b));
   }
   static Value pow(const Value& a, uint32_t e) {
-    check_terms(terms_pow_bound(a.num, e));
-    return {terms_pow(a.num, e), BigInt::pow(a.den, e)};
+    FlintMpoly base = ShiftedMpoly(a.num).settled();
+    check_terms(terms_pow_bound(base, e));
+    return {ShiftedMpoly(terms_pow(base, e)), BigInt::pow(a.den, e)};
   }
 
  private:
@@ -195,8 +198,9 @@ std::optional<ExprId> expand_polynomial(ExprId expr, ExprPool& pool, Budget* bud
   try {
     RationalAlgebra algebra(*symbols);
     Scaled s = PolyWalk<RationalAlgebra>(pool, algebra, budget).run(expr);
-    if (s.num.length() > kMaxExpandedTerms) return std::nullopt;
-    return monomial_sum(s.num, s.den, *symbols, pool);
+    const FlintMpoly num = std::move(s.num).settled();
+    if (num.length() > kMaxExpandedTerms) return std::nullopt;
+    return monomial_sum(num, s.den, *symbols, pool);
   } catch (const ConversionError&) {
     // Past the polynomial caps: the rule path decides what to leave unexpanded.
     return std::nullopt;

@@ -22,6 +22,6 @@ namespace quorvane {
 inline constexpr size_t kMaxExpandedTerms = size_t(1) << 20;
 inline constexpr size_t kMaxExpandedBits = size_t(1) << 30;
 
-QUORVANE_DECLARE_RULE(ExpandPowRule, "expand_pow")
+QUORVANE_DECLARE_RULE_ON(ExpandPowRule, "expand_pow", kPowKind)
 
 }  // namespace quorvane

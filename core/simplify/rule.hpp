@@ -30,7 +30,14 @@ class SimplifyRule {
   // The fixed lower-case identifier the rule writes into its steps.
   virtual const char* name() const noexcept = 0;
   virtual std::optional<RuleFiring> apply(ExprId expr, ExprPool& pool) const = 0;
+  // The node kinds `apply` can fire on, one bit per kind (node_kind_bit): the
+  // engines skip the rule at a node of another kind without calling it.
+  virtual uint32_t node_kinds() const noexcept { return kAnyNodeKind; }
+
+  static constexpr uint32_t kAnyNodeKind = ~uint32_t{0};
 };
+
+constexpr uint32_t node_kind_bit(NodeKind k) noexcept { return uint32_t{1} << static_cast<unsigned>(k); }
 
 using RuleList = std::vector<std::unique_ptr<SimplifyRule>>;
 

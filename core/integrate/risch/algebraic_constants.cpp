@@ -70,6 +70,9 @@ bool is_perfect_square(int64_t n) { return n >= 0 && BigInt::exact_sqrt(BigInt(n
 
 bool is_perfect_power(int64_t a, uint32_t n) {
   if (n == 0 || a <= 0) return false;
+  // Every integer is its own first power; the double estimate of a^(1/1)
+  // may round past 2^63 and leave the 64-bit range.
+  if (n == 1) return true;
   return BigInt::pow(floor_root(a, n), n) == BigInt(a);
 }
 

@@ -1,7 +1,160 @@
 #include "core/integrate/risch/tower_integrate.hpp"
 
+#include <algorithm>
+#include <cstdio>
+#include <string>
+#include <utility>
+#include <variant>
+#include <vector>
+
+#include "core/algebra/expr_queries.hpp"
+#include "core/integrate/risch/exp_case.hpp"
+#include "core/integrate/risch/exp_times_radical.hpp"
+#include "core/integrate/risch/log_case.hpp"
+#include "core/integrate/risch/radical_over_tower.hpp"
+#include "core/integrate/risch/tower_radical.hpp"
+#include "core/integrate/routing.hpp"
+#include "core/integrate/rules.hpp"
+#include "core/risch/tower.hpp"
+#include "core/simplify/engine.hpp"
+
 namespace quorvane {
 
-IntegrationAttempt risch_integrate_tower(ExprPool&, ExprId, ExprId, Budget*) { return IntegrationNotApplicable{}; }
+namespace {
+
+// The integrands this thread's driver is working on, innermost last.
+struct ActiveIntegrand {
+  const ExprPool* pool;
+  ExprId f;
+  friend bool operator==(const ActiveIntegrand&, const ActiveIntegrand&) = default;
+};
+thread_local std::vector<ActiveIntegrand> active_integrands;
+
+class ActiveGuard {
+ public:
+  ActiveGuard(const ExprPool& pool, ExprId f) { active_integrands.push_back({&pool, f}); }
+  ~ActiveGuard() { active_integrands.pop_back(); }
+  ActiveGuard(const ActiveGuard&) = delete;
+  ActiveGuard& operator=(const ActiveGuard&) = delete;
+};
+
+std::string quoted(const std::string& text) {
+  std::string out = "\"";
+  for (const char ch : text) {
+    const auto u = static_cast<unsigned char>(ch);
+    if (ch == '"' || ch == '\\') {
+      out += '\\';
+      out += ch;
+    } else if (u < 0x20 || u == 0x7f) {
+      char buf[8];
+      std::snprintf(buf, sizeof buf, "\\x%02x", u);
+      out += buf;
+    } else {
+      out += ch;
+    }
+  }
+  return out + "\"";
+}
+
+IntegrationError generators_message(const ExprPool& pool, const std::vector<TowerLevel>& levels) {
+  std::string list = "[";
+  for (size_t i = 0; i < levels.size(); ++i) {
+    if (i > 0) list += ", ";
+    list += quoted(message_text(pool, levels[i].theta));
+  }
+  list += "]";
+  return integration_not_implemented("Risch: generators " + list +
+                                     " involve interactions not yet supported (Talvenor 2005, §5.8–5.9, §8)");
+}
+
+// The first Exp level that lies in no other Exp level's argument, itself or
+// as a power of one generator with it (exp(2·x) beside exp(exp(x)) is
+// exp(x)^2, inside the other's argument).
+const TowerLevel* top_exp_level(ExprPool& pool, const std::vector<const TowerLevel*>& exps, ExprId x,
+                                Budget* budget) {
+  for (const TowerLevel* e : exps) {
+    std::vector<ExprId> family;
+    for (const TowerLevel* o : exps) {
+      if (exp_arguments_commensurable(pool, o->argument, e->argument, x, budget)) family.push_back(o->theta);
+    }
+    const bool inside = std::any_of(exps.begin(), exps.end(), [&](const TowerLevel* o) {
+      return std::find(family.begin(), family.end(), o->theta) == family.end() &&
+             std::any_of(family.begin(), family.end(),
+                         [&](ExprId member) { return contains_subexpr(pool, o->argument, member); });
+    });
+    if (!inside) return e;
+  }
+  return exps.front();
+}
+
+DerivedResult simplified_with(ExprPool& pool, ExprId value, DerivationLog steps, Budget* budget) {
+  DerivedResult s = simplify(value, pool, budget);
+  DerivedResult out{std::move(steps), s.value};
+  out.log.extend(std::move(s.log));
+  return out;
+}
+
+// The terms of a sum, each by this driver or by the rules; absent at the
+// first term that fails.
+std::optional<DerivedResult> term_by_term(ExprPool& pool, ExprId f, ExprId x, DerivationLog steps, Budget* budget) {
+  std::vector<ExprId> values;
+  for (ExprId t : pool.node(f).as<AddNode>().terms) {
+    if (needs_exp_case(pool, t, x) || needs_log_case(pool, t, x) || find_tower_radical(pool, t, x)) {
+      IntegrationAttempt r = risch_integrate_tower(pool, t, x, budget);
+      auto* done = std::get_if<IntegrationDone>(&r);
+      if (done == nullptr) return std::nullopt;
+      steps.extend(std::move(done->result.log));
+      values.push_back(done->result.value);
+    } else {
+      DerivationLog rule_steps;
+      RuleOutcome v = integrate_by_rules(pool, t, x, rule_steps, budget);
+      const ExprId* value = std::get_if<ExprId>(&v);
+      if (value == nullptr) return std::nullopt;
+      steps.extend(std::move(rule_steps));
+      values.push_back(*value);
+    }
+  }
+  const ExprId sum =
+      values.empty() ? pool.integer_i64(0) : values.size() == 1 ? values[0] : pool.add(std::move(values));
+  return simplified_with(pool, sum, std::move(steps), budget);
+}
+
+}  // namespace
+
+IntegrationAttempt risch_integrate_tower(ExprPool& pool, ExprId f, ExprId x, Budget* budget) {
+  (void)pool.node(f);
+  (void)pool.node(x);
+  if (find_tower_radical(pool, f, x)) {
+    IntegrationAttempt a = risch_radical_over_transcendental(pool, f, x, budget);
+    if (!std::holds_alternative<IntegrationNotApplicable>(a)) return a;
+    return risch_exp_times_radical_over_tower(pool, f, x, budget);
+  }
+  const std::vector<TowerLevel> levels = tower_levels(pool, f, x);
+  const ActiveIntegrand me{&pool, f};
+  if (active_integrands.size() >= kMaxTowerNesting ||
+      std::find(active_integrands.begin(), active_integrands.end(), me) != active_integrands.end()) {
+    return IntegrationFailed{generators_message(pool, levels)};
+  }
+  ActiveGuard guard(pool, f);
+  std::vector<const TowerLevel*> exps, logs;
+  for (const TowerLevel& l : levels) (l.kind == TowerLevelKind::Exp ? exps : logs).push_back(&l);
+  if (exps.empty() && logs.empty()) return IntegrationFailed{generators_message(pool, levels)};
+  DerivationLog steps;
+  try {
+    const ExprId v = exps.empty() ? integrate_log_tower(pool, f, *logs.front(), x, steps, budget)
+                                  : integrate_exp_tower(pool, f, *top_exp_level(pool, exps, x, budget), x, steps, budget);
+    return IntegrationDone{simplified_with(pool, v, std::move(steps), budget)};
+  } catch (IntegrationError& e) {
+    if (exps.empty() || logs.empty() || e.kind() != IntegrationErrorKind::NotImplemented) {
+      return IntegrationFailed{std::move(e)};
+    }
+  }
+  if (pool.kind(f) == NodeKind::Add) {
+    if (std::optional<DerivedResult> r = term_by_term(pool, f, x, std::move(steps), budget)) {
+      return IntegrationDone{std::move(*r)};
+    }
+  }
+  return IntegrationFailed{generators_message(pool, levels)};
+}
 
 }  // namespace quorvane

@@ -1,17 +1,41 @@
 // The Risch tower driver: integrands that need the exponential or
-// logarithmic case of the Risch algorithm, or hold one radical over an exp
-// or log generator.
+// logarithmic case of the Risch algorithm.
 //
-// Contract: risch_integrate_tower answers NotApplicable for every integrand
-// until the exponential and logarithmic cases are built; the integration
-// driver (core/integrate/integrate.hpp) then takes its elementary path. The
-// pool is not touched.
+// Contract: risch_integrate_tower collects f's tower (tower_levels,
+// core/risch/tower.hpp) and hands f to the exponential case
+// (exp_case.hpp) with the top exponential level (the first whose theta, or
+// an exponential commensurable with it, lies in no other exponential's
+// argument) whenever there is one, else to the
+// logarithmic case (log_case.hpp) with the first logarithmic level. A
+// failure of the case is returned as it is, except a NotImplemented of the
+// exponential case in a tower that mixes both kinds: then a sum is
+// integrated term by term (a term that needs the Risch machinery by this
+// driver, any other by the rule integrator), and when that fails too, or f
+// is no sum, the answer is NotImplemented "Risch: generators [...] involve
+// interactions not yet supported (...)" listing every theta in tower order,
+// each in double quotes (a quote, a backslash or a control character
+// escaped with a backslash). The success is the case's value simplified, its
+// log the case's steps then the simplifier's. An integrand that holds a
+// radical over a generator (find_tower_radical) is NotApplicable: the radical
+// methods are not built, and the driver then takes its elementary path.
+//
+// Re-entry: the cases integrate sub-integrands with the whole driver. An
+// integrand that is already being integrated by this driver on the same
+// thread and pool (∫ log(x)/(x + 1) asks for ∫ log(x + 1)/x, which asks for
+// the first again), or a nesting deeper than kMaxTowerNesting, ends that
+// inner attempt with the generators message instead of recursing for ever.
+// A budget, when given, reaches every walk, solver and simplification, so
+// Ctrl-C stops a long run.
 #pragma once
+
+#include <cstddef>
 
 #include "core/base/budget.hpp"
 #include "core/integrate/integration_error.hpp"
 
 namespace quorvane {
+
+inline constexpr size_t kMaxTowerNesting = 32;
 
 IntegrationAttempt risch_integrate_tower(ExprPool& pool, ExprId f, ExprId x, Budget* budget = nullptr);
 

@@ -9,6 +9,7 @@
 #include <cmath>
 #include <map>
 #include <set>
+#include <span>
 #include <string>
 #include <vector>
 
@@ -41,14 +42,16 @@ class IntegrateTest : public ::testing::Test {
   // F′ = f at every sample point where f has a value (at least three of
   // them): exactly where both are algebraic, else as 512-bit balls whose
   // difference holds 0 within 2^-400. Symbols other than x take fixed
-  // rational values.
-  ::testing::AssertionResult is_antiderivative(ExprId f, ExprId F) {
+  // rational values. Integrands real only for x > 1 (sqrt(log(x))) name
+  // points of their own.
+  using Points = std::span<const std::pair<int64_t, int64_t>>;
+  ::testing::AssertionResult is_antiderivative(ExprId f, ExprId F, Points points = kPoints) {
     const ExprId dF = diff(F, x, pool).value;
     std::set<ExprId> symbols;
     collect_symbols(pool, f, symbols);
     collect_symbols(pool, dF, symbols);
     int checked = 0;
-    for (const auto& [num, den] : kPoints) {
+    for (const auto& [num, den] : points) {
       std::map<ExprId, test::Qqbar> exact;
       BallEvaluator balls(kPrecision);
       int64_t k = 3;
@@ -88,7 +91,11 @@ class IntegrateTest : public ::testing::Test {
     static const std::set<std::string> known = [] {
       std::set<std::string> k{"log_derivative_rule", "rothstein_trager", "int_x_exp", "power_rule", "log_rule",
                               "int_linear_inv", "constant_rule", "sum_rule", "constant_multiple_rule", "int_sin",
-                              "int_cos", "int_exp", "int_log", "int_exp_linear"};
+                              "int_cos", "int_exp", "int_log", "int_exp_linear",
+                              "risch_exp_rde", "risch_exp_rde_rational", "risch_exp", "risch_exp_rational_eta",
+                              "risch_exp_rde_rational_eta", "risch_exp_rde_rational_eta_rational_coeff",
+                              "risch_exp_nested_v1", "risch_exp_lower_tower", "risch_exp_transcendental_eta",
+                              "risch_log_deriv_poly", "risch_log_ibp"};
       for (const auto& rule : default_rules()) k.insert(rule->name());
       return k;
     }();

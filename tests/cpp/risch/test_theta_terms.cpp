@@ -16,6 +16,33 @@
 namespace quorvane {
 namespace {
 
+// Σ c_k·t^k against e with θ replaced by t, evaluated exactly at three
+// random points (x, y and t rational); the number of points where e has a
+// value.
+int agreements_at_random_points(ExprPool& pool, std::mt19937_64& rng, ExprId e, ExprId theta, ExprId t, ExprId x,
+                                ExprId y, const std::vector<std::pair<int64_t, ExprId>>& terms) {
+  std::vector<ExprId> parts{pool.integer_i64(0)};
+  for (const auto& [k, c] : terms) {
+    EXPECT_FALSE(testing::occurs_in(pool, c, theta));
+    parts.push_back(pool.mul({c, pool.pow(t, pool.integer_i64(k))}));
+  }
+  const ExprId rebuilt = pool.add(parts);
+  const ExprId original = testing::replace_all(pool, e, theta, t);
+  int checked = 0;
+  for (int point = 0; point < 3; ++point) {
+    std::map<ExprId, BigRat> at{{x, BigRat::from_i64(static_cast<int64_t>(rng() % 7) - 3)},
+                                {y, BigRat(BigInt(static_cast<int64_t>(rng() % 11) - 5), BigInt(3))},
+                                {t, BigRat(BigInt(static_cast<int64_t>(rng() % 9) + 1), BigInt(2))}};
+    std::optional<BigRat> want = testing::exact_eval(pool, original, at);
+    if (!want) continue;
+    std::optional<BigRat> got = testing::exact_eval(pool, rebuilt, at);
+    EXPECT_TRUE(got.has_value());
+    if (got) EXPECT_EQ(*got, *want);
+    ++checked;
+  }
+  return checked;
+}
+
 class ThetaTerms : public test::ExprFixture {
  protected:
   ExprId theta = pool.func("exp", {x});
@@ -209,24 +236,9 @@ TEST_F(ThetaTerms, DecompositionHoldsAtRandomPoints) {
     const ExprId e = testing::random_expr(pool, rng, {x, theta, y}, 4);
     std::optional<std::vector<ExprId>> coefficients = poly_in_theta(pool, e, theta);
     if (!coefficients) continue;
-    std::vector<ExprId> terms;
-    for (size_t i = 0; i < coefficients->size(); ++i) {
-      ASSERT_FALSE(testing::occurs_in(pool, (*coefficients)[i], theta));
-      terms.push_back(pool.mul({(*coefficients)[i], pool.pow(t, n(static_cast<int64_t>(i)))}));
-    }
-    const ExprId rebuilt = pool.add(terms);
-    const ExprId original = testing::replace_all(pool, e, theta, t);
-    for (int point = 0; point < 3; ++point) {
-      std::map<ExprId, BigRat> at{{x, BigRat::from_i64(static_cast<int64_t>(rng() % 7) - 3)},
-                                  {y, BigRat(BigInt(static_cast<int64_t>(rng() % 11) - 5), BigInt(3))},
-                                  {t, BigRat(BigInt(static_cast<int64_t>(rng() % 9) + 1), BigInt(2))}};
-      std::optional<BigRat> want = testing::exact_eval(pool, original, at);
-      if (!want) continue;
-      std::optional<BigRat> got = testing::exact_eval(pool, rebuilt, at);
-      ASSERT_TRUE(got.has_value());
-      EXPECT_EQ(*got, *want);
-      ++checked;
-    }
+    std::vector<std::pair<int64_t, ExprId>> terms;
+    for (size_t i = 0; i < coefficients->size(); ++i) terms.emplace_back(static_cast<int64_t>(i), (*coefficients)[i]);
+    checked += agreements_at_random_points(pool, rng, e, theta, t, x, y, terms);
   }
   EXPECT_GT(checked, 100);
 }
@@ -271,6 +283,76 @@ TEST_F(ThetaTerms, WalksChargeTheBudget) {
   EXPECT_THROW(poly_in_theta(pool, sum, theta, &tight_sum), LimitExceeded);
   Budget enough;
   EXPECT_TRUE(poly_in_theta(pool, sum, theta, &enough).has_value());
+}
+
+}  // namespace
+}  // namespace quorvane
+
+namespace quorvane {
+namespace {
+
+class LaurentTerms : public test::ExprFixture {
+ protected:
+  ExprId theta = pool.func("exp", {x});
+  ExprId tp(int64_t k) { return pool.pow(theta, n(k)); }
+  // The decomposition as (power, coefficient text).
+  std::map<int64_t, std::string> shape(ExprId e) {
+    std::map<int64_t, std::string> out;
+    const std::optional<quorvane::LaurentTerms> terms = laurent_in_theta(pool, e, theta);
+    if (!terms) return {{INT64_MIN, "absent"}};
+    for (const auto& [k, c] : *terms) out.emplace(k, text(c));
+    return out;
+  }
+};
+
+TEST_F(LaurentTerms, FixedShapes) {
+  using Shape = std::map<int64_t, std::string>;
+  const Shape absent{{INT64_MIN, "absent"}};
+  // Terms of one power are summed; products of sums are multiplied out.
+  EXPECT_EQ(shape(add({mul({n(2), pw(x, n(2)), theta}), theta})), (Shape{{1, "(1 + (2 * x^2))"}}));
+  EXPECT_EQ(shape(mul({add({x, theta}), add({n(1), pw(theta, n(-1))})})),
+            (Shape{{-1, "x"}, {0, "(x + 1)"}, {1, "1"}}));
+  // Nested products and powers of monomials, negative ones included.
+  EXPECT_EQ(shape(mul({x, mul({n(3), tp(2)})})), (Shape{{2, "(x * 3)"}}));
+  EXPECT_EQ(shape(pw(mul({x, theta}), n(-2))), (Shape{{-2, "x^-2"}}));
+  EXPECT_EQ(shape(pw(add({theta, n(1)}), n(2))).size(), 3u);
+  // Free of θ: one coefficient; zero: none.
+  EXPECT_EQ(shape(pool.func("sin", {x})), (Shape{{0, "sin(x)"}}));
+  EXPECT_EQ(shape(n(0)), Shape{});
+  EXPECT_EQ(shape(add({theta, neg(theta)})).count(1), 1u);  // not simplified: the sum stays
+  // θ inside a function, under a symbolic exponent, or a negative power of
+  // a sum: no Laurent polynomial.
+  EXPECT_EQ(shape(pool.func("sin", {theta})), absent);
+  EXPECT_EQ(shape(pw(theta, x)), absent);
+  EXPECT_EQ(shape(pw(theta, q(1, 2))), absent);
+  EXPECT_EQ(shape(pw(add({theta, n(1)}), n(-1))), absent);
+  // Exponents past 64 bits, powers of sums past their cap and expansions
+  // past the term cap are refused.
+  EXPECT_EQ(shape(pw(tp(INT64_MAX), n(2))), absent);
+  EXPECT_EQ(shape(pw(add({theta, x}), n(65))), absent);
+  EXPECT_EQ(laurent_in_theta(pool, pw(add({theta, x}), n(64)), theta)->size(), 65u);
+  ExprId wide = n(0);
+  for (int64_t k = 0; k < 80; ++k) wide = add({wide, tp(k * 80)});
+  ExprId other = n(0);
+  for (int64_t k = 0; k < 80; ++k) other = add({other, tp(k)});
+  EXPECT_EQ(shape(mul({wide, other})), absent);  // 6400 powers
+}
+
+// Σ c_k·θ^k equals e: θ is replaced by a symbol t and both are evaluated
+// exactly at random points.
+TEST_F(LaurentTerms, DecompositionHoldsAtRandomPoints) {
+  const ExprId t = pool.symbol("t", Domain::Real);
+  std::mt19937_64 rng(4242);
+  int checked = 0;
+  for (int trial = 0; trial < 200; ++trial) {
+    SCOPED_TRACE("seed 4242, trial " + std::to_string(trial));
+    ExprId e = testing::random_expr(pool, rng, {x, theta, y}, 4);
+    if (trial % 3 == 0) e = pool.mul({e, pool.pow(theta, n(-static_cast<int64_t>(trial % 4) - 1))});
+    std::optional<quorvane::LaurentTerms> terms = laurent_in_theta(pool, e, theta);
+    if (!terms) continue;
+    checked += agreements_at_random_points(pool, rng, e, theta, t, x, y, {terms->begin(), terms->end()});
+  }
+  EXPECT_GT(checked, 100);
 }
 
 }  // namespace

@@ -4,21 +4,25 @@ the error table (codes, texts, remediations), the faults that once went wrong
 every answer's derivative against its integrand, independently through
 SymPy, and against SymPy's own antiderivative."""
 import random
+from fractions import Fraction
 
 import pytest
 
 import quorvane as qv
+from conftest import value_at
 
 sympy = pytest.importorskip("sympy")
 from sympy.parsing.sympy_parser import convert_xor, parse_expr, standard_transformations  # noqa: E402
+from sympy_reference import SX, derivative_matches, to_sympy  # noqa: E402
 
 # The step names integration itself writes; the simplifier's follow them.
 INTEGRATION_STEPS = {
     "log_derivative_rule", "rothstein_trager", "int_x_exp", "power_rule", "log_rule", "int_linear_inv",
     "constant_rule", "sum_rule", "constant_multiple_rule", "int_sin", "int_cos", "int_exp", "int_log",
-    "int_exp_linear",
+    "int_exp_linear", "risch_exp_rde", "risch_exp_rde_rational", "risch_exp", "risch_exp_rational_eta",
+    "risch_exp_rde_rational_eta", "risch_exp_rde_rational_eta_rational_coeff", "risch_exp_nested_v1",
+    "risch_exp_lower_tower", "risch_exp_transcendental_eta", "risch_log_deriv_poly", "risch_log_ibp",
 }
-SX = sympy.Symbol("x")
 
 
 def names(r):
@@ -33,23 +37,6 @@ def integration_steps(r):
         lead += 1
     assert not INTEGRATION_STEPS & set(got[lead:]), got
     return got[:lead]
-
-
-def to_sympy(e):
-    return parse_expr(str(e), local_dict={"x": SX}, transformations=standard_transformations + (convert_xor,))
-
-
-def derivative_matches(F, f, points=4, seed=7):
-    """d/dx F − f vanishes at random complex points (principal branches)."""
-    rng = random.Random(seed)
-    g = sympy.diff(F, SX) - f
-    for _ in range(points):
-        z = complex(rng.uniform(0.3, 2.5), rng.uniform(-1.5, 1.5))
-        v = complex(g.evalf(30, subs={SX: z}))
-        scale = 1 + abs(complex(f.evalf(30, subs={SX: z})))
-        if abs(v) > 1e-12 * scale:
-            return False
-    return True
 
 
 @pytest.mark.parametrize(
@@ -91,7 +78,9 @@ def test_answers_and_their_steps(pool, x, build, value, steps):
 def test_a_sum_neither_method_takes_whole_is_integrated_term_by_term(pool, x):
     f = x * qv.exp(x) + 1 / (x**2 + 1) + qv.log(x) / x
     r = qv.integrate(f, x)
-    assert {"int_x_exp", "rothstein_trager", "log_derivative_rule"} <= set(names(r))
+    # The exponential case takes x·exp(x) and hands the part free of exp(x)
+    # to the whole driver (the logarithmic case).
+    assert {"risch_exp_rde", "risch_exp", "risch_log_deriv_poly"} <= set(names(r))
     assert derivative_matches(to_sympy(r.value), to_sympy(f))
     # A term nothing integrates leaves the refusal of the whole.
     with pytest.raises(qv.IntegrationError) as info:
@@ -151,6 +140,8 @@ def test_errors_carry_code_text_and_remediation(pool, x, build, code, message):
     [
         (lambda x: 1 / (x**1001 + 1), "rational integrand whose denominator has degree 1001, above the cap of 1000"),
         (lambda x: (x + 1) ** 1001, "rational integrand whose numerator has degree 1001, above the cap of 1000"),
+        (lambda x: horner_chain(x, [1] * 1002), "rational integrand whose numerator has degree 1001, above the cap "
+         "of 1000"),
         (lambda x: 1 / (x**49 + x + 1), "rational integrand whose denominator has an irreducible factor of degree "
          "49, above the cap of 48 for a sum over its roots"),
     ],
@@ -160,6 +151,35 @@ def test_degree_caps_are_integration_errors(pool, x, build, text):
         qv.integrate(build(x), x)
     assert info.value.code == "E-INT-001"
     assert str(info.value).startswith(f"integrate: not implemented: {text}\nRemediation: ")
+
+
+def horner_chain(x, coeffs):
+    """((c0 x + c1) x + c2) x ... : the polynomial of coeffs, highest first."""
+    e = coeffs[0]
+    for c in coeffs[1:]:
+        e = e * x + c
+    return e
+
+
+def test_horner_chains_integrate_and_differentiate_back(pool, x):
+    """Polynomials written as Horner chains, with rational coefficients and
+    cancelling leading terms: the antiderivative differentiates back to the
+    chain at random points."""
+    rng = random.Random(45)
+    for degree in (1, 7, 60):
+        coeffs = [Fraction(rng.randint(-4, 4), rng.randint(1, 3)) for _ in range(degree + 1)]
+        coeffs[0] = coeffs[0] or Fraction(1)
+        chain = horner_chain(x, [pool.rational(c.numerator, c.denominator) for c in coeffs])
+        # a leading term that cancels: (x^2 - x^2 + chain) is the same polynomial
+        for f in (chain, x**2 - x**2 * pool.integer(1) + chain):
+            F = qv.integrate(f, x).value
+            dF = qv.diff(F, x).value
+            for _ in range(3):
+                t = Fraction(rng.randint(-9, 9), rng.randint(1, 5))
+                want = Fraction(0)
+                for c in coeffs:
+                    want = want * t + c
+                assert value_at(dF, {"x": t}) == want
 
 
 def test_argument_errors(pool, x):
@@ -272,7 +292,6 @@ def test_root_sums_of_repeated_factors_differentiate_to_the_integrand(pool, x, b
     # A denominator that is a polynomial only in form, equal to a constant,
     # proves nothing: sin(x)/1 has the elementary antiderivative −cos(x).
     (lambda p, x: qv.sin(x) / x**0, "E-INT-001"),
-    (lambda p, x: qv.exp(2 * x) / ((x + 1) ** 2 - x**2 - 2 * x), "E-INT-001"),
     (lambda p, x: qv.cos(x) * (x + (-1) * x + 3) ** -2, "E-INT-001"),
     # A polynomial of positive degree, symbolic coefficients included, does.
     (lambda p, x: qv.sin(x) / (p.symbol("y") * x), "E-INT-004"),
@@ -282,3 +301,11 @@ def test_special_function_finding_needs_a_denominator_of_positive_degree(pool, x
     with pytest.raises(qv.IntegrationError) as info:
         qv.integrate(build(pool, x), x)
     assert info.value.code == code
+
+
+def test_a_denominator_constant_in_all_but_form_is_integrated(pool, x):
+    # exp(2x) over a polynomial that equals 1: the Risch equation over Q(x)
+    # has the solution 1/2, so no non-elementary verdict is possible.
+    f = qv.exp(2 * x) / ((x + 1) ** 2 - x**2 - 2 * x)
+    r = qv.integrate(f, x)
+    assert derivative_matches(to_sympy(r.value), to_sympy(f))

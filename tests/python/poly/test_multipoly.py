@@ -152,6 +152,76 @@ def sympy_of(p, vars):
     return out.replace("^", "**")
 
 
+def _poly_terms(expr, names):
+    """{exponent tuple: Fraction} of a sum of monomials, read through Expr.node()."""
+    out = {}
+    view = expr.node()
+    for term in (view[1] if view[0] == "add" else [expr]):
+        tv = term.node()
+        exps, coeff = [0] * len(names), Fraction(1)
+        for f in (tv[1] if tv[0] == "mul" else [term]):
+            fv = f.node()
+            if fv[0] == "symbol":
+                exps[names.index(fv[1])] += 1
+            elif fv[0] == "pow":
+                exps[names.index(fv[1].node()[1])] += int(fv[2].node()[1])
+            else:
+                coeff *= value_at(f, {})
+        key = tuple(exps)
+        out[key] = out.get(key, 0) + coeff
+    return {k: v for k, v in out.items() if v}
+
+
+def test_horner_chains_in_several_variables(pool, x, y, z):
+    """Chains e <- e*m + c and e <- c*v + e*m*w over three variables, with
+    subterms used twice, negative coefficients that cancel and rational
+    constants: each level's pending monomial must land every term where it
+    belongs. Every conversion that builds term maps sees the same chains and
+    must agree with a reference expanded here, term by term."""
+    names = ["x", "y", "z"]
+    syms = [x, y, z]
+    rng = random.Random(45)
+
+    def mono(exps, c):
+        return {tuple(exps): Fraction(c)}
+
+    def times(p, q):
+        out = {}
+        for a, ca in p.items():
+            for b, cb in q.items():
+                k = tuple(i + j for i, j in zip(a, b))
+                out[k] = out.get(k, 0) + ca * cb
+        return {k: v for k, v in out.items() if v}
+
+    def plus(p, q):
+        out = dict(p)
+        for k, v in q.items():
+            out[k] = out.get(k, 0) + v
+        return {k: v for k, v in out.items() if v}
+
+    for trial in range(25):
+        e, ref = x + 2, plus(mono([1, 0, 0], 1), mono([0, 0, 0], 2))
+        for _ in range(rng.randint(1, 16)):
+            i, k, a, c = rng.randrange(3), rng.choice([1, 1, 2, 5]), rng.choice([1, 1, -1, 3]), rng.randint(-2, 2)
+            exps = [0, 0, 0]
+            exps[i] = k
+            m, mref = a * syms[i] ** k, mono(exps, a)
+            if rng.random() < 0.3:
+                # the chain so far appears twice: once shifted, once as it is
+                e, ref = e * m + e - c, plus(plus(times(ref, mref), ref), mono([0, 0, 0], -c))
+            else:
+                e, ref = e * m + c, plus(times(ref, mref), mono([0, 0, 0], c))
+        assert _poly_terms(qv.poly_normal(e, syms), names) == ref
+        assert str(qv.MultiPoly.from_symbolic(e, syms)) == str(qv.MultiPoly.from_symbolic(qv.poly_normal(e, syms), syms))
+        half = e * pool.rational(1, 2) + pool.rational(1, 3) * y
+        want = plus({k: v / 2 for k, v in ref.items()}, mono([0, 1, 0], Fraction(1, 3)))
+        assert _poly_terms(qv.simplify_expanded(half).value, names) == want
+        if sympy is not None and trial < 3:
+            sx, sy, sz = sympy.symbols("x y z")
+            flat = sympy.Poly(sympy.sympify(str(e).replace("^", "**")), sx, sy, sz)
+            assert {k: Fraction(int(v)) for k, v in flat.terms()} == ref
+
+
 # --- poly_normal and resultants ------------------------------------------------------------------
 
 

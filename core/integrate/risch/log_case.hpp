@@ -1,0 +1,47 @@
+// The logarithmic case of the Risch algorithm: ∫ f dx where θ = log(u) is
+// the chosen generator of f's tower.
+//
+// Contract: integrate_log_tower reads f as a polynomial a_0 + … + a_n·θ^n
+// with coefficients free of θ (laurent_in_theta, core/risch/theta_terms.hpp;
+// a negative power of θ is refused)
+// and integrates it by recursion on the degree: a leading coefficient that is
+// a constant multiple of θ′ = u′/u gives c·θ^(n+1)/(n+1) (step
+// "risch_log_deriv_poly"); otherwise integration by parts moves
+// n·P·θ′ (P = ∫ a_n) onto a_(n−1) (step "risch_log_ibp"); a sum whose
+// summands are partly of either kind is split between the two (no step of its
+// own). An antiderivative of a_n is first written over θ (a logarithm whose
+// derivative is a rational multiple of θ′ becomes that multiple of θ, up to
+// a constant): w0 + w1·θ with w1
+// constant is split into the logarithmic derivative w1·θ′ and the part w0
+// taken by parts; any other dependence on θ is refused (NotImplemented
+// "... introduces the current log generator"), so the recursion only ever
+// lowers the degree. The constant coefficient is integrated in the base field
+// by integrate_base: the rule integrator, rational integration, a rational
+// antiderivative over a number field (rational_antiderivative_over_number_field,
+// coefficient_field.hpp), then the whole integration driver, whose
+// NonElementary passes through unchanged. Each level of the recursion
+// simplifies its answer; the constant case returns its product unsimplified.
+// Failures are IntegrationErrors, thrown; steps pushed before a failure stay
+// in the log. A budget, when given, reaches every walk, conversion and
+// simplification.
+#pragma once
+
+#include <vector>
+
+#include "core/base/budget.hpp"
+#include "core/kernel/derivation.hpp"
+#include "core/risch/tower.hpp"
+
+namespace quorvane {
+
+ExprId integrate_log_tower(ExprPool& pool, ExprId f, const TowerLevel& level, ExprId x, DerivationLog& log,
+                           Budget* budget = nullptr);
+
+// The polynomial Σ coefficients[i]·θ^i, θ = log(u).
+ExprId integrate_log_poly(ExprPool& pool, std::vector<ExprId> coefficients, ExprId theta, ExprId u, ExprId x,
+                          DerivationLog& log, Budget* budget = nullptr);
+
+// ∫ a dx for a free of the generator.
+ExprId integrate_base(ExprPool& pool, ExprId a, ExprId x, DerivationLog& log, Budget* budget = nullptr);
+
+}  // namespace quorvane

@@ -1,0 +1,203 @@
+#include "core/integrate/risch/tower_convert.hpp"
+
+#include <algorithm>
+#include <utility>
+#include <vector>
+
+#include "core/algebra/dense_poly.hpp"
+#include "core/integrate/algebraic/bottom_up.hpp"
+#include "core/integrate/risch/coefficient_field.hpp"
+#include "core/kernel/queries.hpp"
+
+namespace quorvane {
+
+namespace {
+
+std::optional<int64_t> small_integer(const ExprPool& pool, ExprId id) {
+  const auto* i = pool.node(id).get_if<IntegerNode>();
+  if (i == nullptr || !i->value.fits_i64()) return std::nullopt;
+  return i->value.to_i64();
+}
+
+std::vector<ExprId> walked_operands(const ExprPool& pool, ExprId id) {
+  const ExprNode& node = pool.node(id);
+  if (const auto* a = node.get_if<AddNode>()) return a->terms;
+  if (const auto* m = node.get_if<MulNode>()) return m->factors;
+  if (const auto* p = node.get_if<PowNode>()) return {p->base};
+  return {};
+}
+
+// x, t and numbers; absent for every other node.
+std::optional<TExpr> level_leaf(const ExprPool& pool, ExprId id, ExprId x, ExprId t) {
+  if (id == x) return TExpr::from_ratfn(RatFn::from_poly(QPoly{BigRat(BigInt(0)), BigRat(BigInt(1))}));
+  if (id == t) return TExpr::theta();
+  const ExprNode& node = pool.node(id);
+  if (const auto* i = node.get_if<IntegerNode>()) return TExpr::from_ratfn(ratfn_from_rational(BigRat(i->value)));
+  if (const auto* q = node.get_if<RationalNode>()) return TExpr::from_ratfn(ratfn_from_rational(q->value));
+  return std::nullopt;
+}
+
+ExprId sum_sorted(ExprPool& pool, std::vector<ExprId> terms) {
+  if (terms.empty()) return pool.integer_i64(0);
+  if (terms.size() == 1) return terms[0];
+  std::stable_sort(terms.begin(), terms.end());
+  return pool.add(std::move(terms));
+}
+
+}  // namespace
+
+RatFn ratfn_from_rational(const BigRat& q) { return RatFn::from_poly(QPoly{q}); }
+
+std::optional<TExpr> texpr_pow(const TExpr& t, int64_t k) {
+  if (k == 0) return TExpr::from_i64(1);
+  if (k < -kMaxConversionPower || k > kMaxConversionPower) return std::nullopt;
+  if (k < 0) {
+    if (t.is_zero()) return std::nullopt;
+    return texpr_pow(TExpr(t.denominator(), t.numerator()), -k);
+  }
+  TExpr out = TExpr::from_i64(1);
+  for (int64_t i = 0; i < k; ++i) out = TExpr::mul(out, t);
+  return out;
+}
+
+std::optional<TExpr> expr_to_texpr(const ExprPool& pool, ExprId e, ExprId x, ExprId t, Budget* budget) {
+  using R = std::optional<TExpr>;
+  return bottom_up<R>(
+      e, [&](ExprId id) { return id == x || id == t ? std::vector<ExprId>{} : walked_operands(pool, id); },
+      [&](ExprId id, const std::vector<const R*>& kids) -> R {
+        if (R v = level_leaf(pool, id, x, t)) return v;
+        const ExprNode& node = pool.node(id);
+        const bool add = node.get_if<AddNode>() != nullptr;
+        if (add || node.get_if<MulNode>() != nullptr) {
+          TExpr acc = add ? TExpr() : TExpr::from_i64(1);
+          for (const R* k : kids) {
+            if (!*k) return std::nullopt;
+            acc = add ? TExpr::add(acc, **k) : TExpr::mul(acc, **k);
+          }
+          return acc;
+        }
+        if (const auto* p = node.get_if<PowNode>()) {
+          const std::optional<int64_t> k = small_integer(pool, p->exponent);
+          if (!k || !*kids[0]) return std::nullopt;
+          return texpr_pow(**kids[0], *k);
+        }
+        return std::nullopt;
+      },
+      budget);
+}
+
+ExprId theta_poly_to_expr(ExprPool& pool, const TPoly& p, ExprId x, ExprId t) {
+  std::vector<ExprId> terms;
+  for (size_t i = 0; i < p.size(); ++i) {
+    if (p[i].is_zero()) continue;
+    const ExprId c = ratfn_to_expr(pool, p[i].numerator(), p[i].denominator(), x);
+    terms.push_back(i == 0 ? c : pool.mul({c, pool.pow(t, pool.integer_i64(static_cast<int64_t>(i)))}));
+  }
+  return sum_sorted(pool, std::move(terms));
+}
+
+ExprId texpr_to_expr(ExprPool& pool, const TExpr& v, ExprId x, ExprId t) {
+  const ExprId n = theta_poly_to_expr(pool, v.numerator(), x, t);
+  const TPoly& d = v.denominator();
+  if (d.size() == 1 && d[0] == RatFn::constant(1)) return n;
+  return pool.mul({n, pool.pow(theta_poly_to_expr(pool, d, x, t), pool.integer_i64(-1))});
+}
+
+template <class Level>
+TowerRadicalExt<Level> tower_radical_extension(const Level& level, int64_t n, const TExpr& a) {
+  DensePoly<Level> m(static_cast<size_t>(n) + 1, TExpr());
+  m[0] = TExpr::neg(a);
+  m[static_cast<size_t>(n)] = TExpr::from_i64(1);
+  return TowerRadicalExt<Level>(level, std::move(m));
+}
+
+template <class Level>
+TowerRadicalElem<Level> radical_generator() {
+  return TowerRadicalElem<Level>{TExpr(), TExpr::from_i64(1)};
+}
+
+template <class Level>
+std::optional<TowerRadicalElem<Level>> tower_radical_pow(const TowerRadicalExt<Level>& ext,
+                                                        const TowerRadicalElem<Level>& v, int64_t k) {
+  if (k == 0) return ext.from_i64(1);
+  if (k < -kMaxConversionPower || k > kMaxConversionPower) return std::nullopt;
+  if (k < 0) {
+    std::optional<TowerRadicalElem<Level>> w = ext.inv(v);
+    if (!w) return std::nullopt;
+    return tower_radical_pow(ext, *w, -k);
+  }
+  TowerRadicalElem<Level> out = ext.from_i64(1);
+  for (int64_t i = 0; i < k; ++i) out = ext.mul(out, v);
+  return out;
+}
+
+template <class Level>
+std::optional<TowerRadicalElem<Level>> expr_to_tower_radical_elem(const ExprPool& pool, ExprId e, int64_t n, ExprId r,
+                                                                 const TowerRadicalExt<Level>& ext, ExprId x, ExprId t,
+                                                                 Budget* budget) {
+  using Elem = TowerRadicalElem<Level>;
+  using R = std::optional<Elem>;
+  const Elem y = radical_generator<Level>();
+  auto power_of_y = [&](int64_t p, int64_t q) -> R {
+    // r^(p/q) = y^(p·n/q) when q divides n.
+    if (q < 1 || n % q != 0) return std::nullopt;
+    const int64_t m = n / q;
+    if (p > kMaxConversionPower || p < -kMaxConversionPower || m > kMaxConversionPower) return std::nullopt;
+    return tower_radical_pow(ext, y, p * m);
+  };
+  return bottom_up<R>(
+      e,
+      [&](ExprId id) -> std::vector<ExprId> {
+        if (id == x || id == t) return {};
+        const ExprNode& node = pool.node(id);
+        if (const auto* p = node.get_if<PowNode>()) {
+          if (p->base == r && pool.node(p->exponent).get_if<RationalNode>() != nullptr) return {};
+        }
+        return walked_operands(pool, id);
+      },
+      [&](ExprId id, const std::vector<const R*>& kids) -> R {
+        // Leaves of the level embed as constants in y; sums, products and
+        // integer powers are then the same in the level and in E.
+        if (std::optional<TExpr> v = level_leaf(pool, id, x, t)) return ext.from_base(std::move(*v));
+        const ExprNode& node = pool.node(id);
+        const bool add = node.get_if<AddNode>() != nullptr;
+        if (add || node.get_if<MulNode>() != nullptr) {
+          Elem acc = add ? ext.zero() : ext.one();
+          for (const R* k : kids) {
+            if (!*k) return std::nullopt;
+            acc = add ? ext.add(acc, **k) : ext.mul(acc, **k);
+          }
+          return acc;
+        }
+        if (const auto* p = node.get_if<PowNode>()) {
+          if (const std::optional<int64_t> k = small_integer(pool, p->exponent)) {
+            if (!*kids[0]) return std::nullopt;
+            return tower_radical_pow(ext, **kids[0], *k);
+          }
+          const auto* q = pool.node(p->exponent).get_if<RationalNode>();
+          if (q == nullptr || p->base != r) return std::nullopt;
+          if (!q->value.numerator().fits_i64() || !q->value.denominator().fits_i64()) return std::nullopt;
+          return power_of_y(q->value.numerator().to_i64(), q->value.denominator().to_i64());
+        }
+        if (const auto* f = node.get_if<FuncNode>()) {
+          if (f->args.size() != 1 || f->args[0] != r) return std::nullopt;
+          if (f->name == "sqrt" && n % 2 == 0) return power_of_y(1, 2);
+          if (f->name == "cbrt" && n % 3 == 0) return power_of_y(1, 3);
+        }
+        return std::nullopt;
+      },
+      budget);
+}
+
+#define QUORVANE_TOWER_RADICAL(Level)                                                                             \
+  template TowerRadicalExt<Level> tower_radical_extension<Level>(const Level&, int64_t, const TExpr&);          \
+  template TowerRadicalElem<Level> radical_generator<Level>();                                                   \
+  template std::optional<TowerRadicalElem<Level>> tower_radical_pow<Level>(const TowerRadicalExt<Level>&,       \
+                                                                           const TowerRadicalElem<Level>&, int64_t); \
+  template std::optional<TowerRadicalElem<Level>> expr_to_tower_radical_elem<Level>(                            \
+      const ExprPool&, ExprId, int64_t, ExprId, const TowerRadicalExt<Level>&, ExprId, ExprId, Budget*);
+QUORVANE_TOWER_RADICAL(ExpTowerField)
+QUORVANE_TOWER_RADICAL(LogTowerField)
+#undef QUORVANE_TOWER_RADICAL
+
+}  // namespace quorvane

@@ -1,0 +1,115 @@
+"""The Risch tower from Python: answers checked by differentiation at random
+complex points, non-elementary verdicts only on integrands known to be
+non-elementary, the same decisions as SymPy's risch_integrate, and the
+faults the exponential case must not make."""
+import pytest
+
+import quorvane as qv
+
+sympy = pytest.importorskip("sympy")
+from sympy.integrals.risch import NonElementaryIntegral, risch_integrate  # noqa: E402
+from sympy_reference import SX, derivative_matches, to_sympy  # noqa: E402
+
+
+E, L = qv.exp, qv.log
+
+ELEMENTARY = [
+    lambda x: x**2 * E(x),
+    lambda x: (x**3 - 2 * x + 5) * E(3 * x),
+    lambda x: x * E(x**2),
+    lambda x: (2 * x**2 + 1) * E(x**2),
+    lambda x: E(1 / x) / x**2,
+    lambda x: (x - 1) / x**2 * E(x),
+    lambda x: E(2 * x + 1) * x**2 + E(x) * x,
+    lambda x: E(x / 2) * E(x) * x,
+    lambda x: E(E(x)) * E(x),
+    lambda x: E(E(x)) * E(2 * x),
+    lambda x: E(E(x)) * E(x) ** 3,
+    lambda x: E(-E(x)) * E(x) * (1 + E(x)),
+    # exp(x)·exp(exp(x)) in one exponential: elementary, though SymPy 1.14's
+    # risch_integrate calls it non-elementary.
+    lambda x: E(E(x) + x),
+    lambda x: (E(x) + 1) ** 2 * x,
+    lambda x: L(x) ** 2,
+    lambda x: L(x) ** 3 * x**2,
+    lambda x: L(x) / x,
+    lambda x: (1 / x + 1) * L(x),
+    lambda x: L(x**2 + 1) * x,
+    lambda x: L(2 * x + 3) ** 2,
+    lambda x: L(x) * (x + 1) / x**2,
+    lambda x: L(x) ** 2 / x + x * E(x**2),
+]
+
+
+@pytest.mark.parametrize("build", ELEMENTARY)
+def test_answers_differentiate_back(pool, x, build):
+    f = build(x)
+    r = qv.integrate(f, x)
+    assert derivative_matches(to_sympy(r.value), to_sympy(f), seed=11, digits=40, tolerance=1e-25), (str(f), str(r.value))
+
+
+# Known non-elementary: erf, Ei, li and their relatives.
+NON_ELEMENTARY = [
+    lambda x: E(x**2),
+    lambda x: E(x) / x,
+    lambda x: E(-(x**2)) * x**2,
+    lambda x: E(x) / (x**2 + 1),
+    lambda x: E(1 / x),
+    lambda x: x * E(E(x)),
+    lambda x: E(E(x)) / E(x),
+    lambda x: 1 / L(x),
+]
+
+
+@pytest.mark.parametrize("build", NON_ELEMENTARY)
+def test_non_elementary_verdicts(pool, x, build):
+    with pytest.raises(qv.IntegrationError) as info:
+        qv.integrate(build(x), x)
+    assert info.value.code == "E-INT-004"
+
+
+# Shapes outside what the solvers decide: never a verdict.
+@pytest.mark.parametrize("build", [
+    lambda x: qv.sin(E(x)) * E(E(x)),
+    lambda x: E(x) / (E(x) + 1),
+    lambda x: L(x) / (x + 1),
+    lambda x: E(x**2) * qv.sin(L(x)),
+])
+def test_undecided_shapes_are_not_implemented(pool, x, build):
+    with pytest.raises(qv.IntegrationError) as info:
+        qv.integrate(build(x), x)
+    assert info.value.code == "E-INT-001"
+
+
+@pytest.mark.parametrize("build", [
+    lambda x: x**2 * E(x),
+    lambda x: (2 * x**2 + 1) * E(x**2),
+    lambda x: E(x**2),
+    lambda x: E(x) / x,
+    lambda x: L(x) ** 2,
+    lambda x: x * L(x),
+    lambda x: E(E(x)) * E(x),
+    lambda x: x * E(E(x)),
+])
+def test_same_decision_as_sympy(pool, x, build):
+    f = build(x)
+    theirs = risch_integrate(to_sympy(f), SX)
+    sympy_elementary = not isinstance(theirs, NonElementaryIntegral) and not theirs.has(NonElementaryIntegral)
+    try:
+        qv.integrate(f, x)
+        ours = True
+    except qv.IntegrationError as e:
+        assert e.code == "E-INT-004"
+        ours = False
+    assert ours == sympy_elementary
+
+
+def test_known_faults_stay_mended(pool, x):
+    # exp(n·x + c) is exp(c)·exp(x)^n before the split.
+    r = qv.integrate(E(E(x)) * E(2 * x), x)
+    assert sympy.simplify(to_sympy(r.value) - (sympy.exp(SX) - 1) * sympy.exp(sympy.exp(SX))) == 0
+    # Terms of one power are summed before the equation is solved.
+    r = qv.integrate((2 * x**2 + 1) * E(x**2), x)
+    assert sympy.simplify(to_sympy(r.value) - SX * sympy.exp(SX**2)) == 0
+    names = [s["rule"] for s in r.steps]
+    assert names[0] == "risch_exp_rde" and names[-1] == "risch_exp"
