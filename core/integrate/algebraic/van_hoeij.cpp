@@ -1,95 +1,16 @@
 #include "core/integrate/algebraic/van_hoeij.hpp"
 
 #include <algorithm>
-#include <map>
 #include <utility>
 
 #include "core/algebra/linear_solve.hpp"
 #include "core/algebra/rational_field.hpp"
 #include "core/base/contract.hpp"
+#include "core/integrate/algebraic/local_series.hpp"
 #include "core/puiseux/puiseux.hpp"
 
 namespace quorvane {
 namespace {
-
-// A truncated Laurent series in the local parameter t of a place, x = a + t^e:
-// exponent → nonzero coefficient, known below the precision it was made with.
-using PlaceSeries = std::map<int64_t, BigRat>;
-
-void drop_zeros(PlaceSeries& s) { std::erase_if(s, [](const auto& entry) { return entry.second.is_zero(); }); }
-
-PlaceSeries series_product(const PlaceSeries& a, const PlaceSeries& b, int64_t prec) {
-  PlaceSeries out;
-  for (const auto& [ka, ca] : a)
-    for (const auto& [kb, cb] : b)
-      if (ka + kb < prec) out[ka + kb] += ca * cb;
-  drop_zeros(out);
-  return out;
-}
-
-// 1/s below prec; absent for zero.
-std::optional<PlaceSeries> series_inverse(const PlaceSeries& s, int64_t prec) {
-  if (s.empty()) return std::nullopt;
-  const int64_t v = s.begin()->first;
-  const BigRat c0_inverse = BigRat::from_i64(1) / s.begin()->second;
-  const int64_t length = std::max<int64_t>(v + prec, 1);
-  std::vector<BigRat> a(length + 1), b(length + 1);
-  for (const auto& [k, c] : s)
-    if (k - v <= length) a[k - v] = c * c0_inverse;
-  b[0] = BigRat::from_i64(1);
-  for (int64_t i = 1; i <= length; ++i)
-    for (int64_t j = 1; j <= i; ++j) b[i] -= a[j] * b[i - j];
-  PlaceSeries out;
-  for (int64_t i = 0; i <= length; ++i)
-    if (i - v < prec && !b[i].is_zero()) out[i - v] = b[i] * c0_inverse;
-  return out;
-}
-
-// p(a + t^e) below prec.
-PlaceSeries series_of_poly(const QPoly& p, const BigRat& a, int64_t e, int64_t prec) {
-  const QPoly shifted = qpoly_compose_linear(p, BigRat::from_i64(1), a);
-  PlaceSeries out;
-  for (size_t s = 0; s < shifted.size(); ++s) {
-    const int64_t k = static_cast<int64_t>(s) * e;
-    if (k >= prec) break;
-    if (!shifted[s].is_zero()) out[k] = shifted[s];
-  }
-  return out;
-}
-
-// Σ_k R_k(a + t^e)·y^k below prec.
-PlaceSeries series_of_element(const FunctionFieldElement& r, const BigRat& a, int64_t e, int64_t prec,
-                              const PlaceSeries& y) {
-  PlaceSeries sum;
-  PlaceSeries y_power{{0, BigRat::from_i64(1)}};
-  for (size_t k = 0; k < r.size(); ++k) {
-    if (k > 0) y_power = series_product(y_power, y, prec);
-    if (r[k].is_zero()) continue;
-    const auto inverse = series_inverse(series_of_poly(r[k].denominator(), a, e, prec), prec);
-    if (!inverse) continue;
-    const PlaceSeries term =
-        series_product(series_product(series_of_poly(r[k].numerator(), a, e, prec), *inverse, prec), y_power, prec);
-    for (const auto& [exponent, c] : term) sum[exponent] += c;
-    drop_zeros(sum);
-  }
-  return sum;
-}
-
-// The branch y = Σ c·(x − a)^q as a series in t, x − a = t^e.
-PlaceSeries series_of_branch(const PuiseuxExpansion& branch) {
-  PlaceSeries out;
-  const BigRat e(BigInt::from_u64(branch.ramification));
-  for (const PuiseuxTerm& term : branch.terms) {
-    const BigInt key = (term.exponent * e).numerator();
-    out[key.fits_i64() ? key.to_i64() : 0] = term.coefficient;
-  }
-  return out;
-}
-
-BigRat coefficient_at(const PlaceSeries& s, int64_t k) {
-  const auto it = s.find(k);
-  return it == s.end() ? BigRat() : it->second;
-}
 
 std::vector<BivariateTerm> curve_terms(const CurveModulus& f) {
   std::vector<BivariateTerm> terms;
@@ -133,17 +54,17 @@ std::optional<FunctionFieldElement> improvement_at(const AlgField& field, const 
   std::vector<BigRat> rhs;
   for (const PuiseuxExpansion& branch : branches) {
     const int64_t e = static_cast<int64_t>(branch.ramification);
-    const PlaceSeries y = series_of_branch(branch);
-    std::vector<PlaceSeries> values;
-    for (const FunctionFieldElement& b : elements) values.push_back(series_of_element(b, a, e, prec2, y));
+    const LocalSeries y = series_from_expansion(branch);
+    std::vector<LocalSeries> values;
+    for (const FunctionFieldElement& b : elements) values.push_back(series_eval_ratfn(b, a, e, prec2, y, budget));
     std::optional<int64_t> lowest;
-    for (const PlaceSeries& s : values)
+    for (const LocalSeries& s : values)
       if (!s.empty()) lowest = std::min(lowest.value_or(s.begin()->first), s.begin()->first);
     for (int64_t m = lowest.value_or(0); m < e; ++m) {
       std::vector<BigRat> row;
-      for (size_t i = 0; i < k; ++i) row.push_back(coefficient_at(values[i], m));
+      for (size_t i = 0; i < k; ++i) row.push_back(series_coeff(values[i], m));
       rows.push_back(std::move(row));
-      rhs.push_back(-coefficient_at(values[k], m));
+      rhs.push_back(-series_coeff(values[k], m));
     }
   }
   const auto c = solve_linear_system(RationalField{}, std::move(rows), std::move(rhs), k, budget);
