@@ -8,6 +8,7 @@
 #include "core/algebra/expr_qpoly.hpp"
 #include "core/algebra/expr_queries.hpp"
 #include "core/integrate/algebraic/bottom_up.hpp"
+#include "core/integrate/algebraic/log_part.hpp"
 #include "core/integrate/algebraic/parametrize.hpp"
 #include "core/integrate/algebraic/radical_queries.hpp"
 #include "core/integrate/algebraic/simple_radical.hpp"
@@ -264,7 +265,13 @@ ClosedFormOutcome integrate_sqrt_high_degree(ExprPool& pool, ExprId B, ExprId P,
   if (qpoly_degree(qpoly_gcd(*p, dp, budget)) >= 1) {
     return integration_not_implemented("non-squarefree radicand at deg ≥ 3");
   }
-  return integration_not_implemented("logarithmic part of ∫ B·sqrt(P) over a curve of genus ≥ 1 is not decided");
+  // The log-part decision may call the integral non-elementary, which is only
+  // sound once no algebraic part v·sqrt(P) exists at all: an undecided
+  // equation proves nothing.
+  if (!v.proves_no_solution()) {
+    return integration_not_implemented("algebraic part of ∫ B·sqrt(P) over a curve of genus ≥ 1 is not decided");
+  }
+  return decide_sqrt_log_part(*p, RatFn(b->numerator, b->denominator), budget);
 }
 
 }  // namespace

@@ -271,8 +271,13 @@ TEST_F(AlgebraicTest, TheOneRadicalIntegratorFailsWithItsTexts) {
       {pw(x, 2), one},
       {pool.add({sqrt_(x), root(x, 1, 2)}), one},
       {root(x, 1, 3), one},
+      // Poles at the irrational branch points: places no residue list covers.
       {inv(sqrt_(e("x^3 + 1"))),
-       "integrate: not implemented: logarithmic part of ∫ B·sqrt(P) over a curve of genus ≥ 1 is not decided"},
+       "integrate: not implemented: residue divisor incomplete (missing places not yet supported)"},
+      // No algebraic part and a complete, empty residue divisor.
+      {sqrt_(e("x^3 + 1")),
+       "integrate: no elementary antiderivative exists: ∫ B·√P over a genus ≥ 1 curve with no logarithmic part and "
+       "no algebraic primitive: non-elementary"},
       {inv(sqrt_(e("x^3 - 3*x + 2"))), "integrate: not implemented: non-squarefree radicand at deg ≥ 3"},
       {sqrt_(e("sin(x)")), "integrate: not implemented: radicand P is not a polynomial in the variable"},
       {pool.mul({pw(x, 2), sqrt_(e("x + 1"))}), nullptr},  // answered: B = x² over a linear radicand

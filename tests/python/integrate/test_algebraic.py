@@ -166,10 +166,10 @@ def test_factored_radicands_take_the_route_of_their_expansion(pool, x, factored,
 @pytest.mark.parametrize("build", [
     # Elementary (logarithms), but no rational part solves its Risch equation.
     lambda p, x: 1 / (x * (x**3 + 1) ** r(p, 1, 3)),
-    # Genus 1 and higher: the logarithmic part is not decided here.
+    # Genus 1 and higher with places the residues do not reach (the proven
+    # verdicts on curves are in test_algebraic_curves.py).
+    # Poles at the irrational branch points of x^3 + 1.
     lambda p, x: 1 / qv.sqrt(x**3 + 1),
-    lambda p, x: qv.sqrt(x**5 + x + 1),
-    lambda p, x: 1 / qv.sqrt(x * (x - 1) * (x + 1)),
 ])
 def test_undecided_integrands_are_not_implemented_never_non_elementary(pool, x, build):
     with pytest.raises(qv.IntegrationError) as info:

@@ -1,0 +1,148 @@
+"""integrate on B·sqrt(P), P squarefree of degree ≥ 3: the verdict from the
+residue divisor. NonElementary (E-INT-004) only when no algebraic part
+v·sqrt(P) exists (cross-checked by SymPy's linear algebra on an ansatz) and
+every place that can carry a residue was examined; elementary integrands,
+made by differentiating known antiderivatives, are answered (the answer
+differentiated back at random points) or refused as NotImplemented
+(E-INT-001), never called non-elementary."""
+import random
+
+import pytest
+
+import quorvane as qv
+
+sympy = pytest.importorskip("sympy")
+
+from sympy_reference import SX as X, derivative_matches, to_sympy  # noqa: E402
+
+
+def to_qv(pool, x, e):
+    """A SymPy rational function times powers of sqrt(P) as a quorvane expression."""
+    e = sympy.sympify(e)
+    if e.is_Symbol:
+        return x
+    if e.is_Integer:
+        return pool.integer(int(e))
+    if e.is_Rational:
+        return pool.rational(int(e.p), int(e.q))
+    if e.is_Add:
+        out = pool.integer(0)
+        for a in e.args:
+            out = out + to_qv(pool, x, a)
+        return out
+    if e.is_Mul:
+        out = pool.integer(1)
+        for a in e.args:
+            out = out * to_qv(pool, x, a)
+        return out
+    if e.is_Pow:
+        b, k = e.args
+        if k == sympy.Rational(1, 2):
+            return qv.sqrt(to_qv(pool, x, b))
+        if k.is_Integer:
+            return to_qv(pool, x, b) ** int(k)
+        return to_qv(pool, x, b) ** pool.rational(int(k.p), int(k.q))
+    raise AssertionError(e)
+
+
+def no_polynomial_algebraic_part(P, B, degree):
+    """True when 2P·v' + P'·v = 2P·B has no polynomial v of the given degree."""
+    cs = sympy.symbols(f"c0:{degree + 1}")
+    v = sum(c * X**i for i, c in enumerate(cs))
+    eq = sympy.Poly(sympy.expand(2 * P * sympy.diff(v, X) + sympy.diff(P, X) * v - 2 * P * B), X)
+    return sympy.solve(eq.coeffs(), cs, dict=True) == []
+
+
+# (radicand, polynomial weight B): ∫ B·sqrt(P) is non-elementary and the
+# verdict is provable (deg P odd or a square leading coefficient, B without
+# poles off the rational branch points).
+NON_ELEMENTARY = [
+    (X**3 + 1, sympy.Integer(1)),
+    (X**5 + 1, X),
+    (X**5 + X + 1, sympy.Integer(1)),
+    (4 * X**3 - 7 * X + 2, X**2 - 3),
+    (X**6 + X + 1, sympy.Integer(1)),
+]
+
+
+@pytest.mark.parametrize("P, B", NON_ELEMENTARY)
+def test_provably_non_elementary_integrals_are_called_so(pool, x, P, B):
+    # The algebraic half of the proof, checked independently: no v of degree
+    # up to deg B + 2 (a polynomial weight forces a polynomial v).
+    assert no_polynomial_algebraic_part(P, B, sympy.degree(B, X) + 2)
+    with pytest.raises(qv.IntegrationError) as info:
+        qv.integrate(to_qv(pool, x, B * sympy.sqrt(P)), x)
+    assert info.value.code == "E-INT-004", str(info.value)
+
+
+def test_first_kind_differentials_at_rational_branch_points_are_non_elementary(pool, x):
+    # dx/sqrt(x^3 − x): every pole of B = 1/P sits at a rational branch point.
+    with pytest.raises(qv.IntegrationError) as info:
+        qv.integrate(1 / qv.sqrt(x * (x - 1) * (x + 1)), x)
+    assert info.value.code == "E-INT-004"
+
+
+@pytest.mark.parametrize("build, why", [
+    # Leading coefficient 2 is no rational square: the places above infinity
+    # are conjugate and unexamined.
+    (lambda p, x: x**3 * qv.sqrt(2 * x**8 + 1), "residue divisor incomplete"),
+    # A pole of order 7 at 0 and poles at the irrational branch points of
+    # x^5 + 1; residues need series longer than the pole order.
+    (lambda p, x: (10 * x**6 - 7 * x**5 - 12) / (2 * x**7 * (x**5 + 1)) * qv.sqrt(x**5 + 1),
+     "residue divisor incomplete"),
+    # Two rational places above infinity and a numerator of degree 26: a
+    # short series there would lose the residues.
+    (lambda p, x: x**26 * qv.sqrt(x**6 + 1), None),
+])
+def test_incomplete_or_undecided_divisors_are_not_implemented(pool, x, build, why):
+    with pytest.raises(qv.IntegrationError) as info:
+        qv.integrate(build(pool, x), x)
+    assert info.value.code == "E-INT-001", str(info.value)
+    if why:
+        assert why in str(info.value)
+
+
+def log_derivative_weight(P, a):
+    """B with (log((a + y)/(a − y)))' = B·y, y^2 = P."""
+    return sympy.cancel((a * sympy.diff(P, X) - 2 * sympy.diff(a, X) * P) / (P * (a**2 - P)))
+
+
+def elementary_integrands():
+    """(P, B) with ∫ B·sqrt(P) elementary: derivatives of v·sqrt(P) and of
+    logarithms over the curve, random v from a fixed seed."""
+    rng = random.Random(41)
+    out = []
+    # x^3 − x + 1 with a = 1: residues ±1 at the rational places over 0, ±1.
+    for P in (X**3 + 1, X**5 + 1, X**3 - X, X**3 - X + 1, X**4 + X + 1, 2 * X**5 - 3 * X**2 + 1):
+        for _ in range(2):
+            num = sum(rng.randint(-3, 3) * X**i for i in range(rng.randint(0, 3)))
+            num = num if num != 0 else sympy.Integer(1)
+            v = num / (X - rng.randint(2, 5)) ** rng.randint(0, 2)
+            out.append((P, sympy.cancel(sympy.diff(v * sympy.sqrt(P), X) / sympy.sqrt(P))))
+        out.append((P, log_derivative_weight(P, X)))
+        out.append((P, log_derivative_weight(P, sympy.Integer(1))))
+    return out
+
+
+@pytest.mark.parametrize("P, B", elementary_integrands())
+def test_elementary_integrands_are_answered_or_refused_never_non_elementary(pool, x, P, B):
+    f = to_qv(pool, x, B * sympy.sqrt(P))
+    try:
+        F = qv.integrate(f, x).value
+    except qv.IntegrationError as e:
+        assert e.code == "E-INT-001", (str(P), str(B), str(e))
+        return
+    assert derivative_matches(to_sympy(F), B * sympy.sqrt(P)), (str(F), str(B))
+
+
+@pytest.mark.parametrize("P, v", [
+    (X**3 + 1, sympy.Integer(1)),
+    (X**3 + 1, X**2 - 2),
+    (X**5 + X + 1, (X + 1) / (X - 2)),
+    (X**4 + 1, 1 / X**2),
+])
+def test_algebraic_parts_are_found(pool, x, P, v):
+    # The elementary case the decision must never reach: d/dx(v·sqrt(P)).
+    f = to_qv(pool, x, sympy.cancel(sympy.diff(v * sympy.sqrt(P), X) / sympy.sqrt(P)) * sympy.sqrt(P))
+    F = qv.integrate(f, x).value
+    assert derivative_matches(to_sympy(F), to_sympy(f)), str(F)
