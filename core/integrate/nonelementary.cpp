@@ -55,7 +55,12 @@ std::optional<std::string> special_function_check(ExprPool& pool, ExprId f, Expr
   std::optional<std::string> li;
   bool polynomial_denominator = false;
   for (ExprId factor : m->factors) {
-    if (free_of_var_memo(pool, factor, x, memo)) continue;
+    if (free_of_var_memo(pool, factor, x, memo)) {
+      // A constant factor zero in disguise (√6 − √2·√3) makes the integrand
+      // 0: only one proven nonzero lets the verdict stand.
+      if (zero_test(factor, pool, ZeroStrength::Numeric) != Truth::False) return std::nullopt;
+      continue;
+    }
     const ExprNode& n = pool.node(factor);
     if (is_special_call(pool, factor) && linear_coefficients(pool, n.as<FuncNode>().args[0], x)) {
       if (special) return std::nullopt;

@@ -10,6 +10,7 @@
 
 #include "core/algebra/expr_constant.hpp"
 #include "core/algebra/expr_qpoly.hpp"
+#include "core/algebra/qpoly.hpp"
 #include "core/algebra/expr_queries.hpp"
 #include "core/algebra/ratfn.hpp"
 #include "core/diff/diff.hpp"
@@ -19,11 +20,13 @@
 #include "core/integrate/risch/coefficient_field.hpp"
 #include "core/integrate/risch/exp_rde.hpp"
 #include "core/integrate/rules.hpp"
+#include "core/kernel/eval_const.hpp"
 #include "core/kernel/queries.hpp"
 #include "core/kernel/subs.hpp"
 #include "core/risch/rational_rde.hpp"
 #include "core/risch/theta_terms.hpp"
 #include "core/simplify/engine.hpp"
+#include "core/zero_test/zero_test.hpp"
 
 namespace quorvane {
 
@@ -150,6 +153,19 @@ ExprId integrate_free_part(ExprPool& pool, ExprId r, ExprId x, DerivationLog& lo
   return whole.value;
 }
 
+// η′ = N/D proper with only simple poles may be a rational multiple of a
+// logarithmic derivative (η = −log(x), exp(η) = 1/x): exp(η) is then algebraic
+// over Q(x), the equation's lack of a rational solution proves nothing, and the
+// answer may need a logarithm. A polynomial part or a multiple pole makes
+// exp(η) transcendental.
+bool exp_may_be_algebraic(const QRatFnPair& deta, Budget* budget) {
+  const QPoly g = qpoly_gcd(deta.numerator, deta.denominator, budget);
+  const QPoly n = qpoly_quo(deta.numerator, g);
+  const QPoly d = qpoly_quo(deta.denominator, g);
+  if (qpoly_is_zero(n) || qpoly_degree(n) >= qpoly_degree(d)) return false;
+  return qpoly_degree(qpoly_gcd(d, qpoly_derivative(d), budget)) == 0;
+}
+
 [[noreturn]] void throw_rational_route_verdict(ExprPool& pool, int64_t k, ExprId c, ExprId eta) {
   const std::string ks = std::to_string(k);
   const std::string ct = message_text(pool, c);
@@ -178,7 +194,15 @@ ExprId rational_eta_term(ExprPool& pool, ExprId c, int64_t k, const QRatFnPair& 
   }
   RdeResult<PolyFraction<QPoly>> v =
       solve_rational_rde_general(fn, deta.denominator, g.numerator, g.denominator, budget);
-  if (v.proves_no_solution()) throw_rational_route_verdict(pool, k, c, eta);
+  if (v.proves_no_solution()) {
+    if (exp_may_be_algebraic(deta, budget)) {
+      throw integration_not_implemented("exp(" + message_text(pool, eta) +
+                                        ") may be algebraic over Q(x): its exponent's derivative has only simple "
+                                        "poles, so the Risch DE of coefficient " + message_text(pool, c) +
+                                        " decides nothing");
+    }
+    throw_rational_route_verdict(pool, k, c, eta);
+  }
   if (!v.is_solved()) {
     throw integration_not_implemented("the Risch DE of coefficient " + message_text(pool, c) + " is undecided");
   }
@@ -278,6 +302,23 @@ std::optional<ExprId> solve_by_constants(ExprPool& pool, ExprId a, ExprId x, Bud
   return pool.add(std::move(answers));
 }
 
+// A verdict on c·θ^k stands only for c ≠ 0: a constant zero in disguise
+// (√6 − √2·√3, log(4) − 2·log(2)) reads as a nonzero coefficient to the
+// solvers. An exact zero contributes nothing; an undecided one, no verdict.
+template <typename Solve>
+ExprId unless_zero_coefficient(ExprPool& pool, ExprId c, Budget* budget, Solve&& solve) {
+  try {
+    return solve();
+  } catch (const IntegrationError& e) {
+    if (e.kind() != IntegrationErrorKind::NonElementary) throw;
+    const Truth exact = zero_test(c, pool, ZeroStrength::Exact, budget);
+    if (exact == Truth::True) return pool.integer_i64(0);
+    if (exact == Truth::False || zero_test(c, pool, ZeroStrength::Numeric, budget) == Truth::False) throw;
+    throw integration_not_implemented("coefficient " + message_text(pool, c) +
+                                      " may be zero; its Risch DE decides nothing");
+  }
+}
+
 ExprId t_power(ExprPool& pool, ExprId t, int64_t j) { return j == 1 ? t : pool.pow(t, pool.integer_i64(j)); }
 
 // The cascade of one term c·θ^k (c the coefficient as given, `a` the same
@@ -365,6 +406,13 @@ ExprId integrate_exp_tower(ExprPool& pool, ExprId f, const TowerLevel& level, Ex
   std::string why;
   const std::optional<ExprId> deta0 = derivative(pool, level.argument, x, budget, &why);
   if (!deta0) throw integration_not_implemented("could not differentiate exponent: " + why);
+  // exp of a constant in disguise (x - x, x^0) is no transcendental generator: the
+  // equation v' = a decides nothing about logarithms, so no verdict may follow from it.
+  if (is_integer_value(pool, *deta0, 0)) {
+    throw integration_not_implemented("exponent " + message_text(pool, level.argument) +
+                                      " has derivative 0: " + message_text(pool, level.theta) +
+                                      " is a constant, not a generator");
+  }
   ExpGenerator g = normalise_exp_generator(pool, {f}, level.argument, level.theta, *deta0, x, budget);
   const ExprId eta = g.eta;
   const ExprId theta = g.theta;
@@ -388,16 +436,20 @@ ExprId integrate_exp_tower(ExprPool& pool, ExprId f, const TowerLevel& level, Ex
   if (std::optional<QPoly> p = expr_to_qpoly(pool, deta, x, budget)) {
     for (const auto& [k, a] : *terms) {
       const auto solve = [&](ExprId b) { return solve_exp_rde(pool, b, k, *p, deta, eta, theta, x, log, budget); };
-      const std::optional<ExprId> split = solve_by_constants(pool, a, x, budget, solve);
-      summands.push_back(split ? *split : solve(a));
+      summands.push_back(unless_zero_coefficient(pool, a, budget, [&] {
+        const std::optional<ExprId> split = solve_by_constants(pool, a, x, budget, solve);
+        return split ? *split : solve(a);
+      }));
     }
     final_step = "risch_exp";
     final_before = f;
   } else if (std::optional<QRatFnPair> q = expr_to_ratfn(pool, deta, x, budget)) {
     for (const auto& [k, a] : *terms) {
       const auto solve = [&](ExprId b) { return rational_eta_term(pool, b, k, *q, eta, theta, x, log, budget); };
-      const std::optional<ExprId> split = solve_by_constants(pool, a, x, budget, solve);
-      summands.push_back(split ? *split : solve(a));
+      summands.push_back(unless_zero_coefficient(pool, a, budget, [&] {
+        const std::optional<ExprId> split = solve_by_constants(pool, a, x, budget, solve);
+        return split ? *split : solve(a);
+      }));
     }
     final_step = "risch_exp_rational_eta";
   } else {
@@ -418,7 +470,10 @@ ExprId integrate_exp_tower(ExprPool& pool, ExprId f, const TowerLevel& level, Ex
         ++index;
         continue;
       }
-      const ExprId out = lower_tower_term(pool, c, coefficients[index++], k, deta, power, lower, x, budget);
+      const ExprId out = unless_zero_coefficient(pool, c, budget, [&] {
+        return lower_tower_term(pool, c, coefficients[index], k, deta, power, lower, x, budget);
+      });
+      ++index;
       log.push(DerivationStep{{}, "risch_exp_lower_tower", c, out});
       summands.push_back(out);
     }

@@ -312,6 +312,10 @@ ExpRdeOutcome exp_rde_compositum(ExprPool& pool, const ExpRdeTerm& t, Budget* bu
     // positive, or (leading coefficients negative) both i times such a
     // root, and then s is negative there.
     if (p.back().sign() < 0) *s = qpoly_neg(*s);
+    // Only a constant s/p holds on every principal branch (√(4x) = 2·√x);
+    // √(x³) = x·√x fails where 3·arg x leaves (−π, π], so an answer read
+    // back over √p alone would not differentiate to the integrand there.
+    if (!qpoly_eq(qpoly_scale(p, s->back() / p.back()), *s)) return ExpRdeNotApplicable{};
     const AlgField field = AlgField::radical(2, p);
     const AlgField::Element e_p = AlgField::gen();
     const AlgField::Element e_q = field.mul(field.from_ratfn(RatFn(*s, p)), e_p);

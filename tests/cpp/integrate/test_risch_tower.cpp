@@ -138,6 +138,9 @@ TEST_F(RischTowerTest, NonElementaryVerdictsOnKnownCases) {
       {"exp(x^2) + exp(x)", "has no rational solution"},
       {"exp(exp(x) + x)*x", "no inner-tower exp factor"},  // ∫ e^u·log(u) du
       {"exp(x)*log(x)", "no rational solution"},             // e^x·log(x) − Ei(x)
+      // η′ with a polynomial part or a double pole: exp(η) is transcendental.
+      {"exp(x + log(x))/x^2", "has no rational solution"},  // e^x/x
+      {"exp(1/x + log(x))", "has no rational solution"},    // x·e^(1/x)
   };
   for (const Case& c : cases) {
     try {
@@ -168,6 +171,18 @@ TEST_F(RischTowerTest, UndecidedShapesAreNotImplemented) {
       "exp(x^2)*sin(log(x))",        // mixed: a coefficient no route reads
       "exp(exp(x) + x^2)",           // η′ neither rational nor μ·t
       "log(x)/(x + 1)",              // a dilogarithm: the base field re-enters itself
+      // exp of a constant, or exp(η) algebraic over Q(x): v′ + k·η′·v = a
+      // may lack a rational solution while a logarithm integrates it.
+      "exp(x - x)*(x + 1)/x",
+      "exp(-log(x))",                // 1/x
+      "exp(log(x))/x^2",             // 1/x
+      "exp(-log(x + 1))",            // 1/(x + 1)
+      // √(x³) = x·√x only off a sector: no answer over √x alone.
+      "exp(x)*(sqrt(x) + sqrt(x^3) + 1/(2*sqrt(x)) + 3*x^2/(2*sqrt(x^3)))",
+      // A coefficient zero in disguise: the integrand is 0.
+      "(sqrt(6) - sqrt(2)*sqrt(3))*exp(x^2)",
+      "(log(4) - 2*log(2))*exp(x)/x",
+      "(log(4) - 2*log(2))*x*exp(exp(x))",
   };
   for (const char* c : cases) {
     try {

@@ -38,6 +38,9 @@ ELEMENTARY = [
     lambda x: L(2 * x + 3) ** 2,
     lambda x: L(x) * (x + 1) / x**2,
     lambda x: L(x) ** 2 / x + x * E(x**2),
+    # Two square roots with a constant square ratio: √(4x) = 2·√x on every branch.
+    lambda x: E(x) * (qv.sqrt(x) + qv.sqrt(4 * x) + 1 / (2 * qv.sqrt(x)) + 2 / qv.sqrt(4 * x)),
+    lambda x: E(x) * (qv.sqrt(-x) + qv.sqrt(-4 * x) - 1 / (2 * qv.sqrt(-x)) - 2 / qv.sqrt(-4 * x)),
 ]
 
 
@@ -58,6 +61,9 @@ NON_ELEMENTARY = [
     lambda x: x * E(E(x)),
     lambda x: E(E(x)) / E(x),
     lambda x: 1 / L(x),
+    # η′ with a polynomial part or a double pole: exp(η) stays transcendental.
+    lambda x: E(x + L(x)) / x**2,
+    lambda x: E(1 / x + L(x)),
 ]
 
 
@@ -74,11 +80,44 @@ def test_non_elementary_verdicts(pool, x, build):
     lambda x: E(x) / (E(x) + 1),
     lambda x: L(x) / (x + 1),
     lambda x: E(x**2) * qv.sin(L(x)),
+    # exp of a constant in disguise: v' = a has no rational solution, yet the
+    # logarithm of ∫ (x + 1)/x makes it elementary.
+    lambda x: E(x**0) * (x + 1) / x,
+    lambda x: E(x - x) * (x + 1) / x,
+    lambda x: E(E(x) - E(x)) * E(x),
+    # exp(η) algebraic over Q(x) (η′ a multiple of a logarithmic derivative):
+    # these are 1/x and 1/(x + 1), whose antiderivatives are logarithms.
+    lambda x: E(-L(x)),
+    lambda x: E(L(x)) / x**2,
+    lambda x: E(-L(x + 1)),
+    # √(x³) is x·√x on no full neighbourhood of the negative axis: an answer
+    # over √x alone fails there (d/dx e^x·(√x + √(x³)) is the integrand).
+    lambda x: E(x) * (qv.sqrt(x) + qv.sqrt(x**3) + 1 / (2 * qv.sqrt(x)) + 3 * x**2 / (2 * qv.sqrt(x**3))),
+    lambda x: E(x) * (qv.sqrt(x) * x + qv.sqrt(x**3) + 3 * qv.sqrt(x) / 2 + 3 * x**2 / (2 * qv.sqrt(x**3))),
 ])
 def test_undecided_shapes_are_not_implemented(pool, x, build):
     with pytest.raises(qv.IntegrationError) as info:
         qv.integrate(build(x), x)
     assert info.value.code == "E-INT-001"
+
+
+# A coefficient that is zero in disguise makes the integrand 0: no verdict
+# (undecided constants), or the answer 0 (an exact zero).
+@pytest.mark.parametrize("build, code", [
+    (lambda n, x: (qv.sqrt(n(6)) - qv.sqrt(n(2)) * qv.sqrt(n(3))) * E(x**2), "E-INT-001"),
+    (lambda n, x: (L(n(4)) - 2 * L(n(2))) * E(x) / x, "E-INT-001"),
+    (lambda n, x: (L(n(4)) - 2 * L(n(2))) * x * E(E(x)), "E-INT-001"),
+    (lambda n, x: (qv.sqrt(n(8)) - 2 * qv.sqrt(n(2))) * E(x**2), None),
+    (lambda n, x: (qv.sqrt(n(6)) - qv.sqrt(n(2)) * qv.sqrt(n(3))) / L(x), "E-INT-001"),
+])
+def test_zero_coefficients_get_no_verdict(pool, x, build, code):
+    f = build(pool.integer, x)
+    if code is None:
+        assert sympy.simplify(to_sympy(qv.integrate(f, x).value)) == 0
+        return
+    with pytest.raises(qv.IntegrationError) as info:
+        qv.integrate(f, x)
+    assert info.value.code == code
 
 
 @pytest.mark.parametrize("build", [
