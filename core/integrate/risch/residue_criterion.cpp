@@ -1,6 +1,7 @@
 #include "core/integrate/risch/residue_criterion.hpp"
 
 #include <algorithm>
+#include <numeric>
 #include <optional>
 
 #include "core/algebra/dense_poly.hpp"
@@ -28,6 +29,24 @@ ExprId sum_of(ExprPool& pool, std::vector<ExprId> terms) {
   if (terms.size() == 1) return terms[0];
   std::sort(terms.begin(), terms.end());
   return pool.add(std::move(terms));
+}
+
+// Some irreducible factor of P divides it with a multiplicity prime to n
+// (Yun's square-free split). Then a with P as numerator or denominator is
+// neither a p-th power for a prime p | n nor −4·b⁴, so y^n − a is
+// irreducible and every root of it is a branch the integrand can take.
+bool has_multiplicity_prime_to(const TPoly& P, int64_t n, Budget* budget) {
+  const RatFnField Q;
+  if (poly_degree(Q, P) < 1) return false;
+  TPoly c = poly_xgcd(Q, P, poly_derivative(Q, P), budget).g;
+  TPoly w = poly_divrem(Q, P, c).quotient;
+  for (int64_t i = 1; poly_degree(Q, w) >= 1; ++i) {
+    TPoly g = poly_xgcd(Q, w, c, budget).g;
+    if (poly_degree(Q, poly_divrem(Q, w, g).quotient) >= 1 && std::gcd(i, n) == 1) return true;
+    c = poly_divrem(Q, c, g).quotient;
+    w = std::move(g);
+  }
+  return false;
 }
 
 }  // namespace
@@ -115,6 +134,12 @@ bool residue_criterion_fails(ExprPool& pool, const std::vector<TExpr>& c, const 
     if (poly_degree(Q, L) < 1) return false;
     if (poly_degree(Q, poly_xgcd(Q, L, poly_derivative(Q, L), budget).g) >= 1) return false;
     if (exponential && L[0].is_zero()) return false;
+    // With y^n − a reducible the resultant also runs over roots the
+    // integrand never takes, whose residues prove nothing.
+    if (!has_multiplicity_prime_to(a.numerator(), n, budget) &&
+        !has_multiplicity_prime_to(a.denominator(), n, budget)) {
+      return false;
+    }
 
     const ExprId T = pool.symbol("$p1_t$", Domain::Complex, true);
     const ExprId Y = pool.symbol("$p1_y$", Domain::Complex, true);

@@ -10,8 +10,9 @@
 // ball arithmetic at a rational point gives a ball that excludes zero. A
 // value near zero, a ball that holds zero, a NaN or no value proves nothing.
 // Every obstacle (L of degree 0 in t, L not squarefree in t, t | L over an
-// exponential level, a failed differentiation or resultant, no coefficient)
-// is "no decision", false. Only the first n + 1 coefficients of R in z are
+// exponential level, a failed differentiation or resultant, no coefficient,
+// a without a factor in t of multiplicity prime to n, so y^n − a possibly
+// reducible) is "no decision", false. Only the first n + 1 coefficients of R in z are
 // read. The resultants run on expressions in the auxiliary symbols
 // "$p1_t$", "$p1_y$", "$p1_z$" (Complex), interned in the caller's pool.
 // - numerator_denominator: e as N/D by cross multiplication, nothing

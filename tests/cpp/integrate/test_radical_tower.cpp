@@ -238,6 +238,13 @@ TEST_F(ResidueCriterionTest, VerdictsOnKnownIntegrands) {
       {"sqrt(log(x))", false},
       {"sqrt(exp(x) + 1)/exp(x)", false},
       {"sqrt(log(x) + 1)/log(x)^2", false},  // L = t² is not squarefree
+      // y^n − a reducible: the resultant also runs over the branch the
+      // integrand does not take. For x > 1 the first is 1/(x(log x − 2)) + x,
+      // whose residue 1 is constant; the spurious y = −x·log(x) gives 1 − 4x².
+      {"(1/x - 2*x + sqrt(x^2*log(x)^2))/(log(x) - 2)", false},
+      {"(1/x - 2*x + sqrt(x^2*(log(x)^2)))/(log(x) - 2)", false},
+      {"(1 - 3*x + x*((log(x) + 1)^3)^(1/3))/(x*(log(x) - 2))", false},
+      {"(1 - x + sqrt(x^2*exp(x)^2))/(exp(x) - 1)", false},
   };
   for (const Case& c : cases) EXPECT_EQ(proven_non_elementary(s(c.f)), c.non_elementary) << c.f;
 }

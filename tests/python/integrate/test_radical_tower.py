@@ -111,3 +111,32 @@ def test_elementary_integrands_are_never_non_elementary(pool, x, build, reading,
         assert "no elementary antiderivative" not in str(err)
     else:
         assert matches_at_real_points(r.value, build(pool, x), seed=3)
+
+
+# y^n − a reducible over Q(x)(t): on (1.2, 4) each integrand equals a
+# rational function of t with a constant residue (its plain form), so it is
+# elementary; the other branches of y^n = a would give residues that depend
+# on x and must not be read as a proof.
+def _same_on_real_points(f, plain):
+    g = sympy.lambdify(SX, to_sympy(f) - plain, "mpmath")
+    with mpmath.workdps(30):
+        return all(abs(g(mpmath.mpf(v))) < mpmath.mpf(10) ** -20 for v in (1.3, 2.1, 3.7))
+
+
+REDUCIBLE_RADICANDS = [
+    (lambda p, x: (1 / x - 2 * x + S(x**2 * L(x) ** 2)) / (L(x) - 2),
+     1 / (SX * (sympy.log(SX) - 2)) + SX),
+    (lambda p, x: (1 - x + S(x**2 * E(x) ** 2)) / (E(x) - 1), 1 / (sympy.exp(SX) - 1) + SX),
+]
+
+
+@pytest.mark.parametrize("build,plain", REDUCIBLE_RADICANDS)
+def test_reducible_radicands_are_never_non_elementary(pool, x, build, plain):
+    f = build(pool, x)
+    assert _same_on_real_points(f, plain)
+    try:
+        r = qv.integrate(f, x)
+    except qv.IntegrationError as err:
+        assert "no elementary antiderivative" not in str(err)
+    else:
+        assert matches_at_real_points(r.value, f, seed=5)
