@@ -124,7 +124,25 @@ def elementary_integrands():
     return out
 
 
-@pytest.mark.parametrize("P, B", elementary_integrands())
+def split_radicand_integrands():
+    """(P, B) with ∫ B·sqrt(P) elementary on radicands with rational roots
+    only: the poles sit at rational branch points or at rational and quadratic
+    points, where the decision reaches the torsion tests."""
+    rng = random.Random(4141)
+    out = []
+    while len(out) < 10:
+        P = rng.choice([1, 2, 4])
+        for r in rng.sample(range(-4, 5), rng.randint(3, 5)):
+            P = P * (X - r)
+        a = rng.randint(-3, 3) * X + rng.randint(-3, 3)
+        v = (rng.randint(1, 3) * X + rng.randint(-2, 2)) / (X - rng.randint(-3, 3)) ** 2
+        B = sympy.cancel(sympy.diff(v * sympy.sqrt(P), X) / sympy.sqrt(P) + log_derivative_weight(P, a))
+        if B != 0 and not B.has(sympy.zoo, sympy.nan):
+            out.append((sympy.expand(P), B))
+    return out
+
+
+@pytest.mark.parametrize("P, B", elementary_integrands() + split_radicand_integrands())
 def test_elementary_integrands_are_answered_or_refused_never_non_elementary(pool, x, P, B):
     f = to_qv(pool, x, B * sympy.sqrt(P))
     try:
@@ -146,3 +164,25 @@ def test_algebraic_parts_are_found(pool, x, P, v):
     f = to_qv(pool, x, sympy.cancel(sympy.diff(v * sympy.sqrt(P), X) / sympy.sqrt(P)) * sympy.sqrt(P))
     F = qv.integrate(f, x).value
     assert derivative_matches(to_sympy(F), to_sympy(f)), str(F)
+
+
+@pytest.mark.parametrize("n, c", [(3, 1), (4, 1), (5, 4), (6, 1)])
+def test_binomial_differentials_agree_with_chebyshev(pool, x, n, c):
+    # ∫ x^m·sqrt(x^n + c) is elementary exactly when 2(m + 1)/n is an integer
+    # (Chebyshev), a verdict independent of residues and integral bases. The
+    # divisor is complete here (the only finite pole sits over x = 0, where
+    # P(0) = c is a square), so each non-elementary case must be called so,
+    # and no elementary case ever is.
+    wrong = []
+    for m in range(-14, 15):
+        elementary = (2 * (m + 1)) % n == 0
+        f = x**m * qv.sqrt(x**n + c) if m >= 0 else qv.sqrt(x**n + c) / x**(-m)
+        try:
+            F = qv.integrate(f, x).value
+        except qv.IntegrationError as e:
+            if e.code != ("E-INT-001" if elementary else "E-INT-004"):
+                wrong.append((m, e.code, str(e)))
+            continue
+        if not (elementary and derivative_matches(to_sympy(F), X**m * sympy.sqrt(X**n + c))):
+            wrong.append((m, "answer", str(F)))
+    assert wrong == []
