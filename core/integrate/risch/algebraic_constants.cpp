@@ -85,7 +85,7 @@ void collect_algebraic_constants(const ExprPool& pool, ExprId e, std::vector<Int
   collect_constants(pool, e, sqrts, &roots);
 }
 
-std::optional<AlgFieldSpec> find_alg_field_spec(const ExprPool& pool, ExprId e) {
+std::optional<AlgFieldGenerators> find_alg_field_generators(const ExprPool& pool, ExprId e) {
   std::vector<IntegerSqrt> found_sqrts;
   std::vector<IntegerRoot> found_roots;
   collect_algebraic_constants(pool, e, found_sqrts, found_roots);

@@ -1,5 +1,5 @@
 // The algebraic numbers of a coefficient: integer square roots √m and integer
-// roots c^(1/n), and the number field they call for (an AlgFieldSpec, which
+// roots c^(1/n), and the number field they call for (AlgFieldGenerators, which
 // coefficient_field.hpp builds).
 //
 // Contract: the walks read the pool only, each distinct node once and
@@ -9,7 +9,7 @@
 // perfect square; a root is cbrt(c) or the power c^(1/n) (exponent the
 // Rational 1/n, 2 ≤ n < 2^32) with 2 ≤ c < 2^63 no perfect n-th power. The
 // argument of a sqrt or cbrt call is never searched. The perfect-power tests
-// are exact for every 64-bit value. find_alg_field_spec reduces the entries
+// are exact for every 64-bit value. find_alg_field_generators reduces the entries
 // to distinct values (the first node kept) and names the field: one square
 // root, two (the smaller radicand first), or one root; absent for anything
 // else.
@@ -60,11 +60,11 @@ struct AlgFieldRadical {
   ExprId node;
   int64_t c;
 };
-using AlgFieldSpec = std::variant<AlgFieldSqrt, AlgFieldCompositum, AlgFieldRadical>;
+using AlgFieldGenerators = std::variant<AlgFieldSqrt, AlgFieldCompositum, AlgFieldRadical>;
 
 // The field of the algebraic numbers of e, each distinct value once (its
 // first node kept): one square root, two (the smaller radicand first), or
 // one integer root; absent for none and for any other mixture.
-std::optional<AlgFieldSpec> find_alg_field_spec(const ExprPool& pool, ExprId e);
+std::optional<AlgFieldGenerators> find_alg_field_generators(const ExprPool& pool, ExprId e);
 
 }  // namespace quorvane

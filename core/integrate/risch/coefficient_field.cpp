@@ -92,12 +92,12 @@ ExprId fraction_to_expr(ExprPool& pool, const NfFraction& f, PolyExpr poly_expr)
 
 }  // namespace
 
-std::optional<CoefficientField> alg_field_from_spec(const AlgFieldSpec& spec, Budget* budget) {
-  if (const auto* s = std::get_if<AlgFieldSqrt>(&spec)) {
+std::optional<CoefficientField> alg_field_from_generators(const AlgFieldGenerators& gens, Budget* budget) {
+  if (const auto* s = std::get_if<AlgFieldSqrt>(&gens)) {
     if (s->m < 2 || is_perfect_square(s->m)) return std::nullopt;
     return CoefficientField{NumberField(QPoly{rat(-s->m), rat(0), rat(1)}), {{s->node, generator_element()}}};
   }
-  if (const auto* s = std::get_if<AlgFieldCompositum>(&spec)) {
+  if (const auto* s = std::get_if<AlgFieldCompositum>(&gens)) {
     const int64_t a = s->a;
     const int64_t b = s->b;
     if (a < 2 || b < 2 || a == b || is_perfect_square(a) || is_perfect_square(b)) return std::nullopt;
@@ -118,7 +118,7 @@ std::optional<CoefficientField> alg_field_from_spec(const AlgFieldSpec& spec, Bu
     return CoefficientField{NumberField(std::move(modulus)),
                             {{s->node_a, std::move(sqrt_a)}, {s->node_b, std::move(sqrt_b)}}};
   }
-  const auto& r = std::get<AlgFieldRadical>(spec);
+  const auto& r = std::get<AlgFieldRadical>(gens);
   if (r.n < 2 || r.n > kMaxRadicalIndex || r.c < 2) return std::nullopt;
   std::optional<QPoly> modulus = real_root_factor(r.n, r.c, budget);
   if (!modulus || qpoly_degree(*modulus) < 2) return std::nullopt;
@@ -147,11 +147,11 @@ ExprId nf_ratfn_to_expr(ExprPool& pool, const NfFraction& f, ExprId x, ExprId ge
   return fraction_to_expr(pool, f, [&](const NfPoly& p) { return nf_poly_to_expr(pool, p, x, generator); });
 }
 
-ExprId alg_elem_to_expr(ExprPool& pool, const QPoly& element, const AlgFieldSpec& spec) {
+ExprId alg_elem_to_expr(ExprPool& pool, const QPoly& element, const AlgFieldGenerators& gens) {
   const BigRat zero;
   auto coeff = [&](size_t i) -> const BigRat& { return i < element.size() ? element[i] : zero; };
-  if (const auto* s = std::get_if<AlgFieldSqrt>(&spec)) return quad_elem_to_expr(pool, element, s->node);
-  if (const auto* s = std::get_if<AlgFieldCompositum>(&spec)) {
+  if (const auto* s = std::get_if<AlgFieldSqrt>(&gens)) return quad_elem_to_expr(pool, element, s->node);
+  if (const auto* s = std::get_if<AlgFieldCompositum>(&gens)) {
     if (product_root(s->a, s->b)) return quad_elem_to_expr(pool, element, s->node_a);
     // e0 + e1·y + e2·y² + e3·y³ = r + s·√a + t·√b + w·√a·√b.
     const BigRat a = rat(s->a);
@@ -164,7 +164,7 @@ ExprId alg_elem_to_expr(ExprPool& pool, const QPoly& element, const AlgFieldSpec
     push_multiple(pool, terms, rat(2) * coeff(2), pool.mul({s->node_a, s->node_b}));
     return sum_of(pool, std::move(terms));
   }
-  const auto& r = std::get<AlgFieldRadical>(spec);
+  const auto& r = std::get<AlgFieldRadical>(gens);
   std::vector<ExprId> terms;
   for (size_t j = 0; j < element.size(); ++j) {
     if (element[j].sign() == 0) continue;
@@ -178,25 +178,25 @@ ExprId alg_elem_to_expr(ExprPool& pool, const QPoly& element, const AlgFieldSpec
   return sum_of(pool, std::move(terms));
 }
 
-ExprId alg_poly_to_expr(ExprPool& pool, const NfPoly& p, ExprId x, const AlgFieldSpec& spec) {
-  return poly_to_expr_with(pool, p, x, [&](const QPoly& e) { return alg_elem_to_expr(pool, e, spec); });
+ExprId alg_poly_to_expr(ExprPool& pool, const NfPoly& p, ExprId x, const AlgFieldGenerators& gens) {
+  return poly_to_expr_with(pool, p, x, [&](const QPoly& e) { return alg_elem_to_expr(pool, e, gens); });
 }
 
-ExprId alg_ratfn_to_expr(ExprPool& pool, const NfFraction& f, ExprId x, const AlgFieldSpec& spec) {
-  return fraction_to_expr(pool, f, [&](const NfPoly& p) { return alg_poly_to_expr(pool, p, x, spec); });
+ExprId alg_ratfn_to_expr(ExprPool& pool, const NfFraction& f, ExprId x, const AlgFieldGenerators& gens) {
+  return fraction_to_expr(pool, f, [&](const NfPoly& p) { return alg_poly_to_expr(pool, p, x, gens); });
 }
 
 std::optional<ExprId> rational_antiderivative_over_number_field(ExprPool& pool, ExprId a, ExprId x,
                                                                 Budget* budget) {
-  const std::optional<AlgFieldSpec> spec = find_alg_field_spec(pool, a);
-  if (!spec) return std::nullopt;
-  const std::optional<CoefficientField> cf = alg_field_from_spec(*spec, budget);
+  const std::optional<AlgFieldGenerators> gens = find_alg_field_generators(pool, a);
+  if (!gens) return std::nullopt;
+  const std::optional<CoefficientField> cf = alg_field_from_generators(*gens, budget);
   if (!cf) return std::nullopt;
   const std::optional<NfFraction> f = expr_to_nf_fraction_atoms(pool, a, x, cf->atoms, cf->field, budget);
   if (!f) return std::nullopt;
   RdeResult<NfFraction> y = solve_rational_rde_k(cf->field, NfPoly{}, f->numerator, f->denominator, budget);
   if (!y.is_solved()) return std::nullopt;
-  return alg_ratfn_to_expr(pool, y.value(), x, *spec);
+  return alg_ratfn_to_expr(pool, y.value(), x, *gens);
 }
 
 AlgField::Element compositum_sqrt_images(const QPoly& p, const QPoly& q) {

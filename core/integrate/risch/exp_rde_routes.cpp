@@ -182,15 +182,15 @@ ExpRdeOutcome exp_rde_number_field(ExprPool& pool, const ExpRdeTerm& t, Budget* 
     if (!std::holds_alternative<ExpRdeNotApplicable>(out)) return out;
   }
   // The field of every algebraic number r holds.
-  const std::optional<AlgFieldSpec> spec = find_alg_field_spec(pool, t.r);
-  if (!spec) return ExpRdeNotApplicable{};
-  const std::optional<CoefficientField> cf = alg_field_from_spec(*spec, budget);
+  const std::optional<AlgFieldGenerators> gens = find_alg_field_generators(pool, t.r);
+  if (!gens) return ExpRdeNotApplicable{};
+  const std::optional<CoefficientField> cf = alg_field_from_generators(*gens, budget);
   if (!cf) return ExpRdeNotApplicable{};
   return solve_over(
       pool, t, cf->field, [&] { return expr_to_nf_poly_atoms(pool, t.r, t.x, cf->atoms, cf->field, budget); },
       [&] { return expr_to_nf_fraction_atoms(pool, t.r, t.x, cf->atoms, cf->field, budget); },
-      [&](const NfPoly& y) { return alg_poly_to_expr(pool, y, t.x, *spec); },
-      [&](const NfFraction& y) { return alg_ratfn_to_expr(pool, y, t.x, *spec); }, "risch_exp_rde_algebraic_ext",
+      [&](const NfPoly& y) { return alg_poly_to_expr(pool, y, t.x, *gens); },
+      [&](const NfFraction& y) { return alg_ratfn_to_expr(pool, y, t.x, *gens); }, "risch_exp_rde_algebraic_ext",
       "risch_exp_rde_algebraic_rational_ext", budget);
 }
 

@@ -63,7 +63,7 @@ using ExpRdeOutcome = std::variant<ExpRdeNotApplicable, ExpRdeAnswer, Integratio
 IntegrationError exp_rde_no_solution_error(const ExprPool& pool, const ExpRdeTerm& term);
 
 // r over Q(√m) ("risch_exp_rde_algebraic", "..._algebraic_rational"), else
-// over the field of find_alg_field_spec ("risch_exp_rde_algebraic_ext",
+// over the field of find_alg_field_generators ("risch_exp_rde_algebraic_ext",
 // "risch_exp_rde_algebraic_rational_ext").
 ExpRdeOutcome exp_rde_number_field(ExprPool& pool, const ExpRdeTerm& term, Budget* budget = nullptr);
 // r = Σ c_i·log(u)^i with c_i in Q(x) ("risch_exp_poly_in_log").

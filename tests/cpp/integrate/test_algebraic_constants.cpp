@@ -65,26 +65,26 @@ TEST_F(AlgebraicConstants, WhatTheWalksCollect) {
   for (const IntegerRoot& r : roots) EXPECT_TRUE((r.c == 2 && r.n == 3) || (r.c == 5 && r.n == 3)) << r.c;
 }
 
-// The spec as (tag, node ids, values), for comparison.
-std::vector<int64_t> fields(const std::optional<AlgFieldSpec>& spec) {
-  if (!spec) return {};
-  if (const auto* s = std::get_if<AlgFieldSqrt>(&*spec)) return {0, s->node, s->m};
-  if (const auto* c = std::get_if<AlgFieldCompositum>(&*spec)) return {1, c->node_a, c->node_b, c->a, c->b};
-  const auto& r = std::get<AlgFieldRadical>(*spec);
+// The generators as (tag, node ids, values), for comparison.
+std::vector<int64_t> fields(const std::optional<AlgFieldGenerators>& gens) {
+  if (!gens) return {};
+  if (const auto* s = std::get_if<AlgFieldSqrt>(&*gens)) return {0, s->node, s->m};
+  if (const auto* c = std::get_if<AlgFieldCompositum>(&*gens)) return {1, c->node_a, c->node_b, c->a, c->b};
+  const auto& r = std::get<AlgFieldRadical>(*gens);
   return {2, r.n, r.node, r.c};
 }
 
 TEST_F(AlgebraicConstants, TheFieldNamed) {
-  const auto spec = [&](ExprId e) { return fields(find_alg_field_spec(pool, e)); };
+  const auto gens = [&](ExprId e) { return fields(find_alg_field_generators(pool, e)); };
   using V = std::vector<int64_t>;
-  EXPECT_EQ(spec(pool.add({x, sqrt_(2)})), (V{0, sqrt_(2), 2}));
-  EXPECT_EQ(spec(pool.add({x, sqrt_(2), pool.mul({x, sqrt_(2)})})), (V{0, sqrt_(2), 2}));
-  EXPECT_EQ(spec(pool.add({sqrt_(5), sqrt_(3)})), (V{1, sqrt_(3), sqrt_(5), 3, 5}));
-  EXPECT_EQ(spec(pool.add({x, root(2, 3)})), (V{2, 3, root(2, 3), 2}));
-  EXPECT_EQ(spec(x), V{});
-  EXPECT_EQ(spec(pool.add({sqrt_(2), root(2, 3)})), V{});
-  EXPECT_EQ(spec(pool.add({sqrt_(2), sqrt_(3), sqrt_(5)})), V{});
-  EXPECT_EQ(spec(pool.add({root(2, 3), root(3, 5)})), V{});
+  EXPECT_EQ(gens(pool.add({x, sqrt_(2)})), (V{0, sqrt_(2), 2}));
+  EXPECT_EQ(gens(pool.add({x, sqrt_(2), pool.mul({x, sqrt_(2)})})), (V{0, sqrt_(2), 2}));
+  EXPECT_EQ(gens(pool.add({sqrt_(5), sqrt_(3)})), (V{1, sqrt_(3), sqrt_(5), 3, 5}));
+  EXPECT_EQ(gens(pool.add({x, root(2, 3)})), (V{2, 3, root(2, 3), 2}));
+  EXPECT_EQ(gens(x), V{});
+  EXPECT_EQ(gens(pool.add({sqrt_(2), root(2, 3)})), V{});
+  EXPECT_EQ(gens(pool.add({sqrt_(2), sqrt_(3), sqrt_(5)})), V{});
+  EXPECT_EQ(gens(pool.add({root(2, 3), root(3, 5)})), V{});
 }
 
 }  // namespace

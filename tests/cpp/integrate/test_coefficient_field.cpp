@@ -141,25 +141,25 @@ TEST_F(CoefficientFieldTest, ATableTakesItsNodesWholeAndTheFirstEntryWins) {
 TEST_F(CoefficientFieldTest, TwoSquareRootsBuildTheQuarticOfTheirSum) {
   const ExprId s2 = sqrt_(2);
   const ExprId s3 = sqrt_(3);
-  const AlgFieldSpec spec = AlgFieldCompositum{s2, s3, 2, 3};
-  const std::optional<CoefficientField> cf = alg_field_from_spec(spec);
+  const AlgFieldGenerators gens = AlgFieldCompositum{s2, s3, 2, 3};
+  const std::optional<CoefficientField> cf = alg_field_from_generators(gens);
   ASSERT_TRUE(cf);
   EXPECT_EQ(cf->field.modulus(), qp({r(1), r(0), r(-10), r(0), r(1)}));
   ASSERT_EQ(cf->atoms.size(), 2u);
   EXPECT_EQ(cf->atoms[0].second, qp({r(0), r(-9, 2), r(0), r(1, 2)}));
   EXPECT_EQ(cf->atoms[1].second, qp({r(0), r(11, 2), r(0), r(-1, 2)}));
   // y reads back as √2 + √3, y² as 5 + 2·√2·√3.
-  EXPECT_EQ(alg_elem_to_expr(pool, qp({r(0), r(1)}), spec), pool.add({s2, s3}));
-  EXPECT_EQ(alg_elem_to_expr(pool, qp({r(0), r(0), r(1)}), spec),
+  EXPECT_EQ(alg_elem_to_expr(pool, qp({r(0), r(1)}), gens), pool.add({s2, s3}));
+  EXPECT_EQ(alg_elem_to_expr(pool, qp({r(0), r(0), r(1)}), gens),
             pool.add({n(5), pool.mul({n(2), pool.mul({s2, s3})})}));
 }
 
-// An AlgFieldSpec's field is a field (NumberField refuses a reducible modulus), the
+// The field of AlgFieldGenerators is a field (NumberField refuses a reducible modulus), the
 // atoms are roots of the intended numbers, and every reading of a coefficient
 // reads back to its value.
-TEST_F(CoefficientFieldTest, SpecsGiveFieldsWhoseAtomsAreTheirNumbers) {
+TEST_F(CoefficientFieldTest, GeneratorsGiveFieldsWhoseAtomsAreTheirNumbers) {
   struct Case {
-    AlgFieldSpec spec;
+    AlgFieldGenerators gens;
     int64_t degree;
   };
   const ExprId s2 = sqrt_(2), s3 = sqrt_(3), s8 = sqrt_(8), s18 = sqrt_(18), s5 = sqrt_(5);
@@ -181,12 +181,12 @@ TEST_F(CoefficientFieldTest, SpecsGiveFieldsWhoseAtomsAreTheirNumbers) {
                                            {r23, qqbar_root(2, 3)},   {r166, qqbar_root(16, 6)},
                                            {r94, qqbar_root(9, 4)},   {cb, qqbar_root(5, 3)}};
   for (const Case& c : cases) {
-    const std::optional<CoefficientField> cf = alg_field_from_spec(c.spec);
+    const std::optional<CoefficientField> cf = alg_field_from_generators(c.gens);
     ASSERT_TRUE(cf);
     EXPECT_EQ(cf->field.degree(), c.degree);
     // Each atom's element, read back, is its node's value.
     for (const auto& [node, element] : cf->atoms) {
-      EXPECT_TRUE(same_values(node, alg_elem_to_expr(pool, element, c.spec), roots)) << text(node);
+      EXPECT_TRUE(same_values(node, alg_elem_to_expr(pool, element, c.gens), roots)) << text(node);
     }
     // A coefficient with every atom, products, powers and an inverse.
     std::vector<ExprId> terms{x};
@@ -198,11 +198,11 @@ TEST_F(CoefficientFieldTest, SpecsGiveFieldsWhoseAtomsAreTheirNumbers) {
     const ExprId coefficient = pool.add({pool.pow(pool.add(terms), n(3)), product});
     const std::optional<NfPoly> p = expr_to_nf_poly_atoms(pool, coefficient, x, cf->atoms, cf->field);
     ASSERT_TRUE(p) << text(coefficient);
-    EXPECT_TRUE(same_values(coefficient, alg_poly_to_expr(pool, *p, x, c.spec), roots));
+    EXPECT_TRUE(same_values(coefficient, alg_poly_to_expr(pool, *p, x, c.gens), roots));
     const ExprId quotient = pool.mul({coefficient, pool.pow(pool.add(terms), n(-2))});
     const std::optional<NfFraction> f = expr_to_nf_fraction_atoms(pool, quotient, x, cf->atoms, cf->field);
     ASSERT_TRUE(f);
-    EXPECT_TRUE(same_values(quotient, alg_ratfn_to_expr(pool, *f, x, c.spec), roots));
+    EXPECT_TRUE(same_values(quotient, alg_ratfn_to_expr(pool, *f, x, c.gens), roots));
   }
 }
 
@@ -210,7 +210,7 @@ TEST_F(CoefficientFieldTest, TheRootFactorVanishesAtTheRealPositiveRoot) {
   // (c, n): y^n − c factors for each; the factor kept has the root c^(1/n).
   const std::pair<int64_t, uint32_t> cases[] = {{4, 4}, {8, 6}, {16, 6}, {9, 4}, {64, 4}, {32, 10}, {27, 6}};
   for (const auto& [c, k] : cases) {
-    const std::optional<CoefficientField> cf = alg_field_from_spec(AlgFieldRadical{k, root(c, int32_t(k)), c});
+    const std::optional<CoefficientField> cf = alg_field_from_generators(AlgFieldRadical{k, root(c, int32_t(k)), c});
     ASSERT_TRUE(cf) << c << "^(1/" << k << ")";
     test::Qqbar at = qqbar_root(c, k);
     const ExprId m = qpoly_to_expr(pool, cf->field.modulus(), x);
@@ -222,14 +222,14 @@ TEST_F(CoefficientFieldTest, TheRootFactorVanishesAtTheRealPositiveRoot) {
   }
 }
 
-TEST_F(CoefficientFieldTest, SpecsOutsideTheirContractBuildNoField) {
+TEST_F(CoefficientFieldTest, GeneratorsOutsideTheirContractBuildNoField) {
   const ExprId s = sqrt_(4);
-  for (const AlgFieldSpec& spec : {AlgFieldSpec{AlgFieldSqrt{s, 4}}, AlgFieldSpec{AlgFieldSqrt{s, 1}},
-                                   AlgFieldSpec{AlgFieldCompositum{s, s, 2, 2}},
-                                   AlgFieldSpec{AlgFieldCompositum{s, s, 2, 4}},
-                                   AlgFieldSpec{AlgFieldRadical{3, s, 8}},
-                                   AlgFieldSpec{AlgFieldRadical{kMaxRadicalIndex + 1, s, 3}}}) {
-    EXPECT_FALSE(alg_field_from_spec(spec));
+  for (const AlgFieldGenerators& gens : {AlgFieldGenerators{AlgFieldSqrt{s, 4}}, AlgFieldGenerators{AlgFieldSqrt{s, 1}},
+                                   AlgFieldGenerators{AlgFieldCompositum{s, s, 2, 2}},
+                                   AlgFieldGenerators{AlgFieldCompositum{s, s, 2, 4}},
+                                   AlgFieldGenerators{AlgFieldRadical{3, s, 8}},
+                                   AlgFieldGenerators{AlgFieldRadical{kMaxRadicalIndex + 1, s, 3}}}) {
+    EXPECT_FALSE(alg_field_from_generators(gens));
   }
 }
 
@@ -273,7 +273,7 @@ TEST_F(CoefficientFieldTest, TheAlgebraicNumbersOfACoefficientNameItsField) {
   const ExprId s2 = sqrt_(2), s3 = sqrt_(3), s5 = sqrt_(5), c2 = root(2, 3), cb = pool.func("cbrt", {n(6)});
   struct Case {
     ExprId expr;
-    std::optional<AlgFieldSpec> spec;
+    std::optional<AlgFieldGenerators> gens;
   };
   const Case cases[] = {
       {pool.add({x, pool.mul({s2, s2})}), AlgFieldSqrt{s2, 2}},
@@ -285,19 +285,19 @@ TEST_F(CoefficientFieldTest, TheAlgebraicNumbersOfACoefficientNameItsField) {
       {pool.add({sqrt_(4), sqrt_(1), sqrt_(0), sqrt_(-3), pool.func("sqrt", {x}), root(8, 3), x}), std::nullopt},
   };
   for (const Case& c : cases) {
-    const std::optional<AlgFieldSpec> got = find_alg_field_spec(pool, c.expr);
-    ASSERT_EQ(got.has_value(), c.spec.has_value()) << text(c.expr);
+    const std::optional<AlgFieldGenerators> got = find_alg_field_generators(pool, c.expr);
+    ASSERT_EQ(got.has_value(), c.gens.has_value()) << text(c.expr);
     if (!got) continue;
-    ASSERT_EQ(got->index(), c.spec->index()) << text(c.expr);
+    ASSERT_EQ(got->index(), c.gens->index()) << text(c.expr);
     if (const auto* s = std::get_if<AlgFieldSqrt>(&*got)) {
-      EXPECT_EQ(s->node, std::get<AlgFieldSqrt>(*c.spec).node);
-      EXPECT_EQ(s->m, std::get<AlgFieldSqrt>(*c.spec).m);
+      EXPECT_EQ(s->node, std::get<AlgFieldSqrt>(*c.gens).node);
+      EXPECT_EQ(s->m, std::get<AlgFieldSqrt>(*c.gens).m);
     } else if (const auto* s = std::get_if<AlgFieldCompositum>(&*got)) {
-      const auto& want = std::get<AlgFieldCompositum>(*c.spec);
+      const auto& want = std::get<AlgFieldCompositum>(*c.gens);
       EXPECT_EQ(std::tuple(s->node_a, s->node_b, s->a, s->b), std::tuple(want.node_a, want.node_b, want.a, want.b));
     } else {
       const auto& r = std::get<AlgFieldRadical>(*got);
-      const auto& want = std::get<AlgFieldRadical>(*c.spec);
+      const auto& want = std::get<AlgFieldRadical>(*c.gens);
       EXPECT_EQ(std::tuple(r.n, r.node, r.c), std::tuple(want.n, want.node, want.c));
     }
   }
