@@ -88,7 +88,7 @@ IntegrationAttempt risch_exp_times_radical_over_tower(ExprPool& pool, ExprId f, 
   const std::optional<QPoly> Q = expr_to_qpoly(pool, inner.argument, x, budget);
   if (!Q) return IntegrationNotApplicable{};
   const QPoly dQ = qpoly_derivative(*Q);
-  try {
+  return declining_on_failure(budget, [&]() -> IntegrationAttempt {
     if (inner.kind == TowerLevelKind::Log) {
       if (qpoly_is_zero(*Q)) return IntegrationNotApplicable{};
       return integrate_exp_times_radical(pool, LogTowerField(RatFn(dQ, *Q)), inner.theta, e, eta_prime, f, *rad, x,
@@ -96,14 +96,7 @@ IntegrationAttempt risch_exp_times_radical_over_tower(ExprPool& pool, ExprId f, 
     }
     return integrate_exp_times_radical(pool, ExpTowerField(RatFn::from_poly(dQ)), inner.theta, e, eta_prime, f, *rad,
                                        x, budget);
-  } catch (const AreaError&) {
-    // A failed differentiation, resultant or inner integration.
-    return IntegrationNotApplicable{};
-  } catch (const LimitExceeded&) {
-    // A size cap of the field arithmetic declines; the caller's budget ends the call.
-    if (budget != nullptr && budget->exhausted()) throw;
-    return IntegrationNotApplicable{};
-  }
+  });
 }
 
 }  // namespace quorvane

@@ -94,20 +94,13 @@ IntegrationAttempt risch_radical_over_transcendental(ExprPool& pool, ExprId f, E
   const std::optional<QPoly> P = expr_to_qpoly(pool, level.argument, x, budget);
   if (!P) return IntegrationNotApplicable{};
   const QPoly dP = qpoly_derivative(*P);
-  try {
+  return declining_on_failure(budget, [&]() -> IntegrationAttempt {
     if (level.kind == TowerLevelKind::Log) {
       if (qpoly_is_zero(*P)) return IntegrationNotApplicable{};
       return integrate_over_level(pool, LogTowerField(RatFn(dP, *P)), f, *rad, x, level.theta, budget);
     }
     return integrate_over_level(pool, ExpTowerField(RatFn::from_poly(dP)), f, *rad, x, level.theta, budget);
-  } catch (const AreaError&) {
-    // A failed differentiation, resultant or inner integration.
-    return IntegrationNotApplicable{};
-  } catch (const LimitExceeded&) {
-    // A size cap of the field arithmetic declines; the caller's budget ends the call.
-    if (budget != nullptr && budget->exhausted()) throw;
-    return IntegrationNotApplicable{};
-  }
+  });
 }
 
 }  // namespace quorvane

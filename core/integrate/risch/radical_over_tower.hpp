@@ -20,6 +20,8 @@
 #include <vector>
 
 #include "core/base/budget.hpp"
+#include "core/base/contract.hpp"
+#include "core/errors/area_error.hpp"
 #include "core/integrate/integration_error.hpp"
 #include "core/risch/texpr.hpp"
 
@@ -37,6 +39,21 @@ template <class Level>
 std::optional<std::vector<TExpr>> radical_ext_integrate(const Level& level, int64_t n, const TExpr& w, const TExpr& f,
                                                         const std::vector<TExpr>& g, size_t from,
                                                         Budget* budget = nullptr);
+
+// Runs one radical method over a level. A failed differentiation, resultant
+// or inner integration, or a size cap of the field arithmetic, declines the
+// method (another may still apply); an exhausted budget still ends the call.
+template <class Method>
+IntegrationAttempt declining_on_failure(Budget* budget, Method&& method) {
+  try {
+    return method();
+  } catch (const AreaError&) {
+    return IntegrationNotApplicable{};
+  } catch (const LimitExceeded&) {
+    if (budget != nullptr && budget->exhausted()) throw;
+    return IntegrationNotApplicable{};
+  }
+}
 
 IntegrationAttempt risch_radical_over_transcendental(ExprPool& pool, ExprId f, ExprId x, Budget* budget = nullptr);
 
