@@ -62,6 +62,9 @@ class FlintInteger : public FlintOwner<FlintInteger, FmpzOps> {
   // returns garbage otherwise); d = 0 is a ContractViolation.
   void divexact_assign(const FlintInteger& d);
   void set_divexact(const FlintInteger& a, const FlintInteger& d);
+  // this ← this / d truncated, rem ← the remainder (one division for a
+  // divisibility test that keeps the quotient); d = 0 is a ContractViolation.
+  void tdiv_qr_assign(const FlintInteger& d, FlintInteger& rem);
   bool is_one() const noexcept { return fmpz_is_one(v_) != 0; }
   bool is_pm1() const noexcept { return fmpz_is_pm1(v_) != 0; }
   // this ← the residue modulo m·p that is this modulo m and r modulo p, in
