@@ -39,23 +39,47 @@ void Geobucket::merge(PackedPoly& a, size_t a_head, PackedPoly& b, size_t b_head
   size_t i = a_head;
   size_t j = b_head;
   if (w == 1) {
-    // Most runs fit a monomial in one word: compare keys, no loop.
-    while (i < a.size() && j < b.size()) {
-      const uint64_t ka = L.key(*a.mon(i, 1));
-      const uint64_t kb = L.key(*b.mon(j, 1));
+    // Most runs fit a monomial in one word: compare keys, no loop; raw
+    // pointers, since the compiler cannot keep the vectors' data in registers
+    // across the coefficient calls.
+    const size_t na = a.size();
+    const size_t nb = b.size();
+    const uint64_t* ma = a.mon(0, 1);
+    const uint64_t* mb = b.mon(0, 1);
+    FlintInteger* ca = a.coeffs_begin();
+    FlintInteger* cb = b.coeffs_begin();
+    uint64_t* mo = out.mons_data();
+    FlintInteger* co = out.coeffs_begin();
+    size_t o = 0;
+    while (i < na && j < nb) {
+      const uint64_t ka = L.key(ma[i]);
+      const uint64_t kb = L.key(mb[j]);
       if (ka > kb) {
-        out.push_swap(a.mon(i, 1), 1, a.coeff(i));
-        ++i;
+        mo[o] = ma[i];
+        co[o++].swap(ca[i++]);
       } else if (ka < kb) {
-        out.push_swap(b.mon(j, 1), 1, b.coeff(j));
-        ++j;
+        mo[o] = mb[j];
+        co[o++].swap(cb[j++]);
       } else {
-        a.coeff(i).add_assign(b.coeff(j));
-        if (!a.coeff(i).is_zero()) out.push_swap(a.mon(i, 1), 1, a.coeff(i));
+        ca[i].add_assign(cb[j]);
+        if (!ca[i].is_zero()) {
+          mo[o] = ma[i];
+          co[o++].swap(ca[i]);
+        }
         ++i;
         ++j;
       }
     }
+    for (; i < na; ++i) {
+      mo[o] = ma[i];
+      co[o++].swap(ca[i]);
+    }
+    for (; j < nb; ++j) {
+      mo[o] = mb[j];
+      co[o++].swap(cb[j]);
+    }
+    out.set_size(o, 1);
+    return;
   }
   while (i < a.size() && j < b.size()) {
     const uint64_t* ma = a.mon(i, w);
