@@ -30,9 +30,20 @@ void Reducer::add_multiple(const PackedPoly& p, size_t skip_terms, const uint64_
   FlintInteger* slot = t.coeffs_begin();
   const FlintInteger* in = p.coeffs_begin() + skip_terms;
   const uint64_t* mons = p.mon(skip_terms, w);
-  for (size_t k = 0; k < n; ++k, out += w, mons += w) {
-    if (!layout_.mul(mons, shift, out)) throw PackedOverflow();
-    slot[k].set_mul(in[k], coeff);
+  if (w == 1) {
+    const uint64_t s = *shift;
+    uint64_t bad = 0;
+    for (size_t k = 0; k < n; ++k) {
+      out[k] = mons[k] + s;
+      bad |= out[k];
+      slot[k].set_mul(in[k], coeff);
+    }
+    if ((bad & layout_.guard(0)) != 0) throw PackedOverflow();
+  } else {
+    for (size_t k = 0; k < n; ++k, out += w, mons += w) {
+      if (!layout_.mul(mons, shift, out)) throw PackedOverflow();
+      slot[k].set_mul(in[k], coeff);
+    }
   }
   t.set_size(n, w);
   work_.add(std::move(t));
