@@ -36,6 +36,9 @@ std::optional<ExprId> fit_elliptic_answer(ExprPool& pool, const std::vector<Expr
                                           const std::vector<double>& N, const std::vector<double>& D, ExprId x,
                                           Budget* budget) {
   const size_t n = basis.size();
+  // Rows never outnumber the samples: a basis as long as them cannot fit,
+  // and differentiating its (user-sized) terms first would be wasted.
+  if (samples.size() <= n) return std::nullopt;
   std::vector<ExprId> derivatives;
   for (ExprId b : basis) {
     const std::optional<ExprId> d = simplified_derivative(pool, b, x, budget);
