@@ -208,7 +208,8 @@ TEST_F(EllipticTest, EveryReductionDifferentiatesToOneOverSqrtP) {
       "1 - x^4", "-(x - 2)*(x + 1)*(x^2 - x + 2)", "-3*(x - 1/2)*(x + 3)*(x^2 + 4*x + 5)",
       // Two pairs: both signs of ε occur among these.
       "x^4 + 5*x^2 + 4", "x^4 + 1", "(x^2 - 2*x + 2)*(x^2 + 2*x + 5)", "2*(x^2 + 1)*(x^2 - 6*x + 10)",
-      "(x^2 + x + 1)*(x^2 - 3*x + 4)/5"};
+      "(x^2 + x + 1)*(x^2 - 3*x + 4)/5", "(x^2 + 6*x + 10)*(x^2 + 2*x + 2)", "(x^2 + 6*x + 10)*(x^2 + 4*x + 8)*3"};
+  int decreasing = 0, increasing = 0;  // maps t(x) with ε = −e and ε = e
   for (const char* text_p : radicands) {
     SCOPED_TRACE(text_p);
     const ExprId P = simplify_expanded(e(text_p), pool).value;
@@ -222,7 +223,16 @@ TEST_F(EllipticTest, EveryReductionDifferentiatesToOneOverSqrtP) {
     const ExprId F = pool.mul({exact_number_from_f64(L.scale, pool),
                                pool.func("EllipticF", {L.phi, exact_number_from_f64(L.m, pool)})});
     EXPECT_TRUE(derivative_matches(F, pool.pow(pool.func("sqrt", {P}), n(-1)), 1e-9, 3));
+    const RootSplit split = split_roots(*durand_kerner_roots(p));
+    if (split.pairs.size() == 2) {
+      const auto& [a1, b1] = split.pairs[0];
+      const auto& [a2, b2] = split.pairs[1];
+      const QuarticPairMap map = quartic_pair_map(a1, b1, a2, b2, p.back());
+      (map.R * map.O - map.U * map.T < 0 ? decreasing : increasing)++;
+    }
   }
+  EXPECT_GT(decreasing, 0);
+  EXPECT_GT(increasing, 0);
 }
 
 TEST(QuarticPairMap, BothSignPatternsGiveTheRightDerivative) {
