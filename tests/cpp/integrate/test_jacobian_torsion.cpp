@@ -61,6 +61,10 @@ TEST(JacobianTorsion, VerdictsOnDivisorsOfKnownOrder) {
       {"(0, 1) on y² = x⁵ + 1", 2, kFermat, {place(0, 1, q(1))}, kTorsion, 5},
       {"a common factor of the multiplicities is divided out", 2, kFermat, {place(0, 1, q(5))}, kTorsion, 5},
       {"orders 5 and 2 together", 2, kFermat, {place(0, 1, q(-2)), place(-1, 0, q(2))}, kTorsion, 10},
+      // 5·2^40 + 1 times a point of order 5, plus twice a point of order 2.
+      {"a 43-bit multiplicity", 2, kFermat,
+       {{false, q(0), q(1), BigRat(BigInt(int64_t(5) << 40) + BigInt(int64_t(1)))}, place(-1, 0, q(2))}, kTorsion,
+       5},
       {"(0, 1) on y² = x⁵ − x + 1", 2, kQuintic, {place(0, 1, q(1))}, kNotTorsion, 0},
       {"(1, 1) − (−1, 1) on y² = x⁵ − x + 1", 2, kQuintic, {place(1, 1, q(1)), place(-1, 1, q(-1))}, kNotTorsion,
        0},
@@ -144,6 +148,11 @@ TEST(JacobianTorsion, ConjugateFamilies) {
                                            {theta2, poly({2}), poly({0, -1}), BigInt(int64_t(-1)), false}};
   EXPECT_EQ(residue_divisor_torsion(2, kQuintic, {}, places).code, kNotTorsion);
   EXPECT_EQ(jacobian_torsion_test()(2, kQuintic, {}, places).code, kNotTorsion);
+  // A family standing for the rational point (0, 1) of order 5 on
+  // y² = x⁵ + 1: without an exact check only order 1 or Weierstrass points
+  // are trusted.
+  const std::vector<ConjugatePoints> rational_root{{poly({0, 1}), poly({0}), poly({1}), BigInt(int64_t(1)), false}};
+  EXPECT_EQ(jacobian_torsion(2, kFermat, {}, rational_root).code, kUndecided);
   // A family off the curve (3, sqrt(31)) that lands on it modulo 3 and 5.
   const std::vector<ConjugatePoints> off{{theta2, poly({3}), poly({0, 1}), BigInt(int64_t(1)), false}};
   EXPECT_EQ(jacobian_torsion(2, kQuintic, {}, off).code, kUndecided);
@@ -168,6 +177,15 @@ TEST(JacobianTorsion, BadPrimesAreSkipped) {
   const TorsionVerdict v = jacobian_torsion_points(2, scaled, std::vector<DivisorPlace>{place(0, 1, q(1))});
   EXPECT_EQ(v.code, kTorsion);
   EXPECT_EQ(v.order, 5u);
+}
+
+TEST(JacobianTorsion, LargeMultiplicitiesOfAPointOfInfiniteOrder) {
+  // Each multiple is formed by double-and-add; over Q the heights grow with
+  // the square of the multiplicity, and the size cap ends the exact check.
+  for (int64_t m : {int64_t(1) << 40, (int64_t(1) << 62) + 3}) {
+    const std::vector<DivisorPlace> places{{false, q(0), q(1), BigRat(BigInt(m))}, place(1, 1, q(1))};
+    EXPECT_NE(jacobian_torsion_points(2, kQuintic, places).code, kTorsion) << m;
+  }
 }
 
 TEST(JacobianTorsion, OddModelCarriesThePointsAlong) {
