@@ -15,6 +15,7 @@ void Geobucket::clear() noexcept {
   for (Bucket& b : buckets_) {
     b.terms.clear();
     b.head = 0;
+    b.factor.set_si(1);
   }
 }
 
@@ -116,7 +117,9 @@ void Geobucket::add(PackedPoly&& p) {
       recycle(std::move(bucket.terms));
       bucket.terms = std::move(incoming);
       bucket.head = incoming_head;
+      bucket.factor.set_si(1);
     } else {
+      settle(bucket);
       PackedPoly out = take_scratch();
       merge(bucket.terms, bucket.head, incoming, incoming_head, out);
       recycle(std::move(incoming));
@@ -151,18 +154,23 @@ bool Geobucket::pop_leading(uint64_t* mon, FlintInteger& c) {
     const uint64_t* m = lead.terms.mon(lead.head, w);
     std::copy(m, m + w, mon);
     c.swap(lead.terms.coeff(lead.head));
+    if (!lead.factor.is_one()) c.mul_assign(lead.factor);
     ++lead.head;
     for (size_t i = static_cast<size_t>(best) + 1; i < buckets_.size(); ++i) {
       Bucket& b = buckets_[i];
       if (b.live() > 0 && L.equal(b.terms.mon(b.head, w), mon)) {
-        c.add_assign(b.terms.coeff(b.head));
+        FlintInteger& head = b.terms.coeff(b.head);
+        if (!b.factor.is_one()) head.mul_assign(b.factor);
+        c.add_assign(head);
         ++b.head;
       }
     }
     for (size_t i = 0; i < static_cast<size_t>(best); ++i) {
       Bucket& b = buckets_[i];
       if (b.live() > 0 && L.equal(b.terms.mon(b.head, w), mon)) {
-        c.add_assign(b.terms.coeff(b.head));
+        FlintInteger& head = b.terms.coeff(b.head);
+        if (!b.factor.is_one()) head.mul_assign(b.factor);
+        c.add_assign(head);
         ++b.head;
       }
     }
@@ -173,8 +181,14 @@ bool Geobucket::pop_leading(uint64_t* mon, FlintInteger& c) {
 void Geobucket::scale(const FlintInteger& f) {
   if (f.is_one()) return;
   for (Bucket& b : buckets_) {
-    for (size_t k = b.head; k < b.terms.size(); ++k) b.terms.coeff(k).mul_assign(f);
+    if (b.live() > 0) b.factor.mul_assign(f);
   }
+}
+
+void Geobucket::settle(Bucket& b) {
+  if (b.factor.is_one()) return;
+  for (size_t k = b.head; k < b.terms.size(); ++k) b.terms.coeff(k).mul_assign(b.factor);
+  b.factor.set_si(1);
 }
 
 }  // namespace quorvane
