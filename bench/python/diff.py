@@ -154,17 +154,32 @@ def nested_sin_chain(n):
 
 
 def _sympy_chain_diff(n):
-    sys.setrecursionlimit(max(10000, 20 * n))
-    x = sympy.Symbol("x")
-    e = x
-    for _ in range(n):
-        e = sympy.sin(e) / 3 + x
-    start = time.perf_counter()
-    sympy.diff(e, x)
-    return time.perf_counter() - start
+    """Seconds SymPy takes for d/dx of the chain, or None when its recursion
+    gives out (it recurses once per level)."""
+    import threading
+    out = [None]
+
+    def run():
+        x = sympy.Symbol("x")
+        e = x
+        for _ in range(n):
+            e = sympy.sin(e) / 3 + x
+        start = time.perf_counter()
+        try:
+            sympy.diff(e, x)
+        except RecursionError:
+            return
+        out[0] = time.perf_counter() - start
+
+    sys.setrecursionlimit(max(10000, 60 * n))
+    threading.stack_size(1 << 30)
+    t = threading.Thread(target=run)
+    t.start()
+    t.join()
+    return out[0]
 
 
-def sin_over_three_chain(n, sympy_limit_s=60.0):
+def sin_over_three_chain(n, sympy_limit_s=30.0):
     """grad of e <- sin(e)/3 + x at depth n; checked against the forward
     recurrence d <- cos(e)*d/3 + 1 in mpmath."""
     def build():

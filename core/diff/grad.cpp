@@ -113,6 +113,20 @@ bool merges_into(NodeKind parent, NodeKind child) {
 
 uint64_t saturating_add(uint64_t a, uint64_t b) { return a > UINT64_MAX - b ? UINT64_MAX : a + b; }
 
+struct FormSize {
+  uint64_t built = 0;
+  uint64_t flat = 0;
+
+  // Flattening multiplies the size by more than a fixed factor: the form
+  // with shared sub-products kept is the one to give. Small answers keep
+  // their form whatever the ratio.
+  bool blows_up() const {
+    constexpr uint64_t kFactor = 4;
+    constexpr uint64_t kFloor = 4096;
+    return flat > saturating_add(built > UINT64_MAX / kFactor ? UINT64_MAX : built * kFactor, kFloor);
+  }
+};
+
 class FlatWidth {
  public:
   using Result = uint64_t;
@@ -124,6 +138,10 @@ class FlatWidth {
   };
 
   explicit FlatWidth(const ExprPool& pool) : pool_(pool) {}
+
+  // Over every node walked so far: the DAG as built, and the flattened size
+  // as if every node survived (an upper bound of the true one).
+  const FormSize& walked() const { return walked_; }
 
   WalkStep<uint64_t> enter(Frame& f, WalkKey key) {
     const ExprNode& n = pool_.node(key.id);
@@ -142,29 +160,26 @@ class FlatWidth {
  private:
   WalkStep<uint64_t> advance(Frame& f) {
     if (f.next < f.children.size()) return WalkStep<uint64_t>::visit(f.children[f.next++]);
+    walked_.built = saturating_add(walked_.built, 1 + f.children.size());
+    walked_.flat = saturating_add(walked_.flat, 1 + f.width);
     return WalkStep<uint64_t>::finish(f.width);
   }
 
   const ExprPool& pool_;
+  FormSize walked_;
 };
 
-struct FormSize {
-  uint64_t built = 0;
-  uint64_t flat = 0;
-
-  // Flattening multiplies the size by more than a fixed factor: the form
-  // with shared sub-products kept is the one to give. Small answers keep
-  // their form whatever the ratio.
-  bool blows_up() const {
-    constexpr uint64_t kFactor = 4;
-    constexpr uint64_t kFloor = 4096;
-    return flat > saturating_add(built > UINT64_MAX / kFactor ? UINT64_MAX : built * kFactor, kFloor);
-  }
-};
 
 class FlatSizer {
  public:
   FlatSizer(const ExprPool& pool, Budget* budget) : pool_(pool), budget_(budget), memo_(widths_), visitor_(pool) {}
+
+  // A bound above the flattened size of everything below the roots, from
+  // one walk: when it does not blow up, neither does any root.
+  FormSize bound(const std::vector<ExprId>& roots) {
+    for (ExprId r : roots) width(r);
+    return visitor_.walked();
+  }
 
   FormSize measure(const std::vector<ExprId>& roots) {
     std::unordered_set<ExprId> seen;
@@ -206,12 +221,12 @@ class FlatSizer {
 // form where the adjoint would flatten to a size quadratic in the depth
 // (chains such as e ← sin(e)/3 + x: every level's adjoint is a product of
 // all the factors above it). Differentiation's form is taken only when it
-// is the smaller one flattened. One measure over all adjoints first, so
+// is the smaller one flattened. One walk bounds all adjoints first, so
 // gradients that do not blow up pay one linear pass.
 void keep_shared_products(ExprId expr, const std::vector<ExprId>& vars, std::vector<ExprId>& raw, ExprPool& pool,
                           Budget* budget) {
   FlatSizer sizer(pool, budget);
-  if (!sizer.measure(raw).blows_up()) return;
+  if (!sizer.bound(raw).blows_up()) return;
   std::unordered_map<ExprId, ExprId> nested;  // a variable listed twice is derived once
   for (size_t i = 0; i < vars.size(); ++i) {
     const FormSize swept = sizer.measure({raw[i]});

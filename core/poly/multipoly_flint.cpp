@@ -99,6 +99,13 @@ MultiPolyFactorization MultiPoly::factor_z(Budget* budget) const {
     throw FactorError(FactorErrorKind::ZeroPolynomial, "cannot factor the zero polynomial");
   }
   check_dense_degree_for(*this, "factor_z");
+  // FLINT factors an image in one variable and lifts it; the variable of
+  // least positive degree is the cheapest it can take.
+  uint64_t least = 0;
+  for (uint64_t d : terms_.degrees()) {
+    if (d > 0 && (least == 0 || d < least)) least = d;
+  }
+  check_factor_size("MultiPoly::factor_z", least, terms_.max_bits());
   poll(budget);
   auto f = terms_.factor();
   poll(budget);
