@@ -51,7 +51,7 @@ void check_factor_size(const char* op, uint64_t degree, uint64_t coefficient_bit
   const double d = static_cast<double>(degree);
   const double total = (d + 1.0) * (d + static_cast<double>(coefficient_bits) + 1.0);
   if (total > static_cast<double>(kMaxPowerBits)) {
-    throw LimitExceeded(std::string(op) + ": factoring degree " + std::to_string(degree) + " with " +
+    throw LimitExceeded(std::string(op) + ": degree " + std::to_string(degree) + " with " +
                         std::to_string(coefficient_bits) + "-bit coefficients would need about " +
                         bits_estimate_text(total) + " bits of lifted factors, above the cap of " +
                         std::to_string(kMaxPowerBits) + " bits");
