@@ -101,7 +101,7 @@ class Order {
 // a·c_k·c_(k+1)·… per level of a chain, small as a DAG, becomes one product
 // per level with all the factors above it: quadratic in the depth.
 //
-// `flat_width` of a node is its operand count after that merging (memo by
+// The flat width of a node (`FlatWidth`) is its operand count after that merging (memo by
 // id); a node survives the merging unless every parent it has in the DAG
 // is of its own kind. `FormSize` counts, over the distinct nodes reachable
 // from the roots, the DAG as built (`built`: 1 + children per node) and the
@@ -168,7 +168,6 @@ class FlatWidth {
   const ExprPool& pool_;
   FormSize walked_;
 };
-
 
 class FlatSizer {
  public:
