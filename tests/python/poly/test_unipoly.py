@@ -291,6 +291,9 @@ def test_factoring_past_the_size_cap_is_refused_before_flint(pool, x, y, factor,
     assert len(qv.UniPoly.from_symbolic(x**2 - 1, x).factor_z().factor_list()) == 2
     wide = qv.MultiPoly.from_symbolic((x**(10**5) * y + 1) * (y - 2), [x, y])
     assert len(wide.factor_z().factor_list()) == 2
+    # A power of x splits off before lifting: only the span above it counts.
+    shifted = qv.UniPoly.from_symbolic(x**(10**6) * (x**2 - 1), x).factor_z()
+    assert sorted((str(g), m) for g, m in shifted.factor_list()) == [("x", 10**6), ("x+1", 1), ("x-1", 1)]
 
 
 def mul_mod(a, b, p):
