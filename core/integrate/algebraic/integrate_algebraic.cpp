@@ -8,6 +8,7 @@
 #include "core/algebra/expr_qpoly.hpp"
 #include "core/algebra/expr_queries.hpp"
 #include "core/integrate/algebraic/bottom_up.hpp"
+#include "core/integrate/algebraic/genus1_log.hpp"
 #include "core/integrate/algebraic/log_part.hpp"
 #include "core/integrate/algebraic/parametrize.hpp"
 #include "core/integrate/algebraic/radical_queries.hpp"
@@ -274,6 +275,21 @@ ClosedFormOutcome integrate_sqrt_high_degree(ExprPool& pool, ExprId B, ExprId P,
   return decide_sqrt_log_part(*p, RatFn(b->numerator, b->denominator), budget);
 }
 
+// The genus-1 logarithmic answer of A + B·sqrt(P), when P, A and B are
+// rational in x.
+std::optional<ExprId> genus1_log_answer(ExprPool& pool, ExprId A, ExprId B, ExprId P, ExprId x, Budget* budget) {
+  const std::optional<QPoly> p = expr_to_qpoly(pool, P, x, budget);
+  const auto ratfn = [&](ExprId e) -> std::optional<RatFn> {
+    if (is_zero_number(pool, e)) return RatFn();
+    const std::optional<QRatFnPair> r = expr_to_ratfn(pool, e, x, budget);
+    if (!r) return std::nullopt;
+    return RatFn(r->numerator, r->denominator);
+  };
+  const std::optional<RatFn> a = ratfn(A), b = ratfn(B);
+  if (!p || !a || !b) return std::nullopt;
+  return genus1_elliptic_log(pool, *p, {*a, *b}, x, budget);
+}
+
 }  // namespace
 
 IntegrationAttempt algebraic_risch(ExprPool& pool, ExprId f, ExprId x, Budget* budget) {
@@ -299,6 +315,14 @@ IntegrationAttempt algebraic_risch(ExprPool& pool, ExprId f, ExprId x, Budget* b
   const ExprId A = simplify(split->first, pool, budget).value;
   const ExprId B = simplify(split->second, pool, budget).value;
   DerivationLog steps;
+  if (!is_zero_number(pool, B)) {
+    if (const std::optional<ExprId> F = genus1_log_answer(pool, A, B, P, x, budget)) {
+      DerivedResult s = simplify(*F, pool, budget);
+      steps.extend(std::move(s.log));
+      steps.push(DerivationStep{{}, "genus1_elliptic_log", f, s.value});
+      return IntegrationDone{DerivedResult{std::move(steps), s.value}};
+    }
+  }
   ExprId IA = n(pool, 0);
   if (!is_zero_number(pool, A)) {
     try {

@@ -10,6 +10,7 @@
 #include "core/flint/integer.hpp"
 #include "core/flint/integer_factor.hpp"
 #include "core/integrate/algebraic/alg_tower.hpp"
+#include "core/integrate/algebraic/find_order.hpp"
 #include "core/integrate/algebraic/parametrize.hpp"
 
 namespace quorvane {
@@ -242,6 +243,7 @@ IntegrationError decide_sqrt_log_part(const QPoly& p, const RatFn& b, Budget* bu
   }
   if (d.places.empty()) return integration_non_elementary(kNoLogNoAlgebraicPart);
   // A nonempty rational divisor needs the torsion order of its class.
+  if (find_order(p, d.places, budget, torsion) == 1) return integration_non_elementary(kFindOrderNonTorsion);
   return integration_not_implemented(kTorsionUndecided);
 }
 
