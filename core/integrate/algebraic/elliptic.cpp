@@ -295,7 +295,7 @@ std::optional<CurveFunction> function_with_divisor(const EllipticCurve& curve,
       // X − x(kP), whose divisor is (kP) + (−kP) − 2·(O), divided out this
       // is m·(P) − (mP) − (m − 1)·(O).
       std::swap(f->num, f->den);
-      if (!multiple->infinity) f->num.push_back({LineFactor::vertical(multiple->x), 1});
+      if (!multiple->infinity) f->den.push_back({LineFactor::vertical(multiple->x), 1});
       multiple = CurvePoint::neg(*multiple);
     }
     for (FactorPower& g : f->num) total.num.push_back(std::move(g));
