@@ -171,22 +171,11 @@ std::optional<uint32_t> torsion_order(const EllipticCurve& curve, const CurvePoi
   return std::nullopt;
 }
 
-LineStep tangent_step(const EllipticCurve& curve, const CurvePoint& r, Budget* budget) {
-  if (r.infinity) return {{}, {}, r};
-  if (r.y.is_zero()) return {{LineFactor::vertical(r.x)}, {}, CurvePoint::at_infinity()};
-  charge_operation(budget, r);
-  BigRat lambda = slope(curve, r, r);
-  BigRat nu = r.y - lambda * r.x;
-  CurvePoint s = third_point(lambda, r, r);
-  LineStep out{{LineFactor::line(std::move(lambda), std::move(nu))}, {}, std::move(s)};
-  out.bottom.push_back(LineFactor::vertical(out.sum.x));
-  return out;
-}
+namespace {
 
-LineStep line_step(const EllipticCurve& curve, const CurvePoint& r, const CurvePoint& p, Budget* budget) {
-  if (r.infinity || p.infinity) return {{}, {}, CurvePoint::add(curve, r, p, budget)};
-  if (opposite(r, p)) return {{LineFactor::vertical(r.x)}, {}, CurvePoint::at_infinity()};
-  if (r.x == p.x) return tangent_step(curve, r, budget);
+// The line through R and P (the tangent when they are equal), neither
+// vertical: numerator the line, denominator the vertical at R + P.
+LineStep chord_step(const EllipticCurve& curve, const CurvePoint& r, const CurvePoint& p, Budget* budget) {
   charge_operation(budget, r);
   BigRat lambda = slope(curve, r, p);
   BigRat nu = r.y - lambda * r.x;
@@ -194,6 +183,21 @@ LineStep line_step(const EllipticCurve& curve, const CurvePoint& r, const CurveP
   LineStep out{{LineFactor::line(std::move(lambda), std::move(nu))}, {}, std::move(s)};
   out.bottom.push_back(LineFactor::vertical(out.sum.x));
   return out;
+}
+
+}  // namespace
+
+LineStep tangent_step(const EllipticCurve& curve, const CurvePoint& r, Budget* budget) {
+  if (r.infinity) return {{}, {}, r};
+  if (r.y.is_zero()) return {{LineFactor::vertical(r.x)}, {}, CurvePoint::at_infinity()};
+  return chord_step(curve, r, r, budget);
+}
+
+LineStep line_step(const EllipticCurve& curve, const CurvePoint& r, const CurvePoint& p, Budget* budget) {
+  if (r.infinity || p.infinity) return {{}, {}, CurvePoint::add(curve, r, p, budget)};
+  if (opposite(r, p)) return {{LineFactor::vertical(r.x)}, {}, CurvePoint::at_infinity()};
+  if (r.x == p.x) return tangent_step(curve, r, budget);
+  return chord_step(curve, r, p, budget);
 }
 
 namespace {

@@ -118,38 +118,53 @@ uint32_t find_order(const QPoly& p, const std::vector<PlaceResidue>& divisor, Bu
   const std::optional<uint64_t> genus = superelliptic_genus(2, p, budget);
   if (!genus) return 2;
   if (*genus == 0) return 0;
-  // The class of D is torsion exactly when that of its primitive integer
-  // multiple (L/G)·D is: L the lcm of the denominators, G the gcd of the
-  // numerators that gives.
-  BigInt lcm(int64_t{1});
-  for (const PlaceResidue& e : divisor) lcm = BigInt::lcm(lcm, e.residue.denominator());
-  std::vector<BigInt> multiplicity;
-  BigInt gcd;
-  for (const PlaceResidue& e : divisor) {
-    multiplicity.push_back(e.residue.numerator() * BigInt::divexact(lcm, e.residue.denominator()));
-    gcd = BigInt::gcd(gcd, multiplicity.back());
-  }
-  for (BigInt& k : multiplicity) k = BigInt::divexact(k, gcd);
+  // The class of D is torsion exactly when that of (L/G)·D is.
+  const PrimitiveMultiple m = primitive_multiple(divisor);
   if (*genus >= 2) {
     if (!torsion) return 2;
     // The torsion test reads integer coefficients in the residue field.
     std::vector<PlaceResidue> integral = divisor;
-    for (size_t i = 0; i < integral.size(); ++i) integral[i].residue = BigRat(multiplicity[i]);
+    for (size_t i = 0; i < integral.size(); ++i) integral[i].residue = BigRat(m.multiplicity[i]);
     return torsion(2, qpoly_trim(p), integral, {}).code;
   }
   const std::optional<Genus1Model> model = genus1_model(p, divisor);
   if (!model) return 2;
-  CurvePoint sum = CurvePoint::at_infinity();
-  for (size_t i = 0; i < divisor.size(); ++i) {
-    const CurvePoint point = map_place(*model, divisor[i]);
-    if (point.is_infinity()) continue;
-    if (!model->curve.contains(point)) return 2;
-    if (!multiplicity[i].fits_i64()) return 2;
-    std::optional<CurvePoint> multiple = CurvePoint::mul_signed(model->curve, multiplicity[i].to_i64(), point, budget);
-    if (!multiple) return 2;
-    sum = CurvePoint::add(model->curve, sum, *multiple, budget);
+  const std::optional<MappedDivisor> mapped = map_divisor(*model, divisor, m.multiplicity, budget);
+  if (!mapped) return 2;
+  return torsion_order(model->curve, mapped->sum, budget) ? 0 : 1;
+}
+
+PrimitiveMultiple primitive_multiple(const std::vector<PlaceResidue>& divisor) {
+  PrimitiveMultiple out{{}, BigInt(int64_t{1}), BigInt()};
+  for (const PlaceResidue& e : divisor) out.lcm = BigInt::lcm(out.lcm, e.residue.denominator());
+  for (const PlaceResidue& e : divisor) {
+    out.multiplicity.push_back(e.residue.numerator() * BigInt::divexact(out.lcm, e.residue.denominator()));
+    out.gcd = BigInt::gcd(out.gcd, out.multiplicity.back());
   }
-  return torsion_order(model->curve, sum, budget) ? 0 : 1;
+  if (!out.gcd.is_zero()) {
+    for (BigInt& k : out.multiplicity) k = BigInt::divexact(k, out.gcd);
+  }
+  return out;
+}
+
+std::optional<MappedDivisor> map_divisor(const Genus1Model& model, const std::vector<PlaceResidue>& divisor,
+                                         const std::vector<BigInt>& multiplicity, Budget* budget) {
+  MappedDivisor out{{}, CurvePoint::at_infinity()};
+  for (size_t i = 0; i < divisor.size(); ++i) {
+    CurvePoint point = map_place(model, divisor[i]);
+    // O (a place above infinity, the model's base point) adds nothing.
+    if (point.is_infinity()) {
+      out.points.emplace_back(std::move(point), 0);
+      continue;
+    }
+    if (!model.curve.contains(point) || !multiplicity[i].fits_i64()) return std::nullopt;
+    const int64_t k = multiplicity[i].to_i64();
+    const std::optional<CurvePoint> multiple = CurvePoint::mul_signed(model.curve, k, point, budget);
+    if (!multiple) return std::nullopt;
+    out.sum = CurvePoint::add(model.curve, out.sum, *multiple, budget);
+    out.points.emplace_back(std::move(point), k);
+  }
+  return out;
 }
 
 BigRat sum_place_residues(const std::vector<std::pair<BigRat, BigRat>>& entries) {

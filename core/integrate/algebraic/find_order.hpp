@@ -61,6 +61,26 @@ std::optional<Genus1Model> genus1_model(const QPoly& p, const std::vector<PlaceR
 // O for a place above infinity and for the base point of a quartic model.
 CurvePoint map_place(const Genus1Model& model, const PlaceResidue& place);
 
+// The primitive integer multiple (L/G)·D of a residue divisor D: L the lcm
+// of the residues' denominators, G the gcd of the integers residue·L (0 when
+// every residue is 0, the multiplicities then all 0).
+struct PrimitiveMultiple {
+  std::vector<BigInt> multiplicity;
+  BigInt lcm;
+  BigInt gcd;
+};
+PrimitiveMultiple primitive_multiple(const std::vector<PlaceResidue>& divisor);
+
+// The places mapped onto the model with their multiplicities (0 for those
+// mapped to O), and the sum Σ k·p on the model; absent when a multiplicity passes 64 bits, a mapped
+// place is off the model, or a multiple passes the size cap.
+struct MappedDivisor {
+  std::vector<std::pair<CurvePoint, int64_t>> points;
+  CurvePoint sum;
+};
+std::optional<MappedDivisor> map_divisor(const Genus1Model& model, const std::vector<PlaceResidue>& divisor,
+                                         const std::vector<BigInt>& multiplicity, Budget* budget = nullptr);
+
 // 0, 1 or 2 as above; for genus ≥ 2 the code of `torsion` (2 when absent).
 uint32_t find_order(const QPoly& p, const std::vector<PlaceResidue>& divisor, Budget* budget = nullptr,
                     const JacobianTorsionTest& torsion = {});

@@ -70,8 +70,6 @@ FactorBuilder factor_builder(ExprPool& pool, const Genus1Model& model, ExprId x,
   return {pool, x1, pool.mul({c(m.lead), y1}), m.lead, m.c2 / q(3)};
 }
 
-bool fits_i64(const BigInt& v) { return v.fits_i64(); }
-
 double horner(const QPoly& p, double x) {
   double acc = 0.0;
   for (size_t i = p.size(); i-- > 0;) acc = acc * x + p[i].to_double();
@@ -146,26 +144,11 @@ std::optional<ExprId> genus1_elliptic_log(ExprPool& pool, const QPoly& poly, con
   const std::optional<Genus1Model> model = genus1_model(p, divisor);
   if (!model) return std::nullopt;
 
-  // The primitive integer multiple (L/G)·D of the residue divisor D.
-  BigInt lcm(int64_t{1});
-  for (const PlaceResidue& e : divisor) lcm = BigInt::lcm(lcm, e.residue.denominator());
-  std::vector<BigInt> multiplicity;
-  BigInt gcd;
-  for (const PlaceResidue& e : divisor) {
-    multiplicity.push_back(e.residue.numerator() * BigInt::divexact(lcm, e.residue.denominator()));
-    gcd = BigInt::gcd(gcd, multiplicity.back());
-  }
-  std::vector<std::pair<CurvePoint, int64_t>> points;
-  CurvePoint sum = CurvePoint::at_infinity();
-  for (size_t i = 0; i < divisor.size(); ++i) {
-    const BigInt k = gcd.is_zero() ? BigInt() : BigInt::divexact(multiplicity[i], gcd);
-    if (!fits_i64(k)) return std::nullopt;
-    CurvePoint point = map_place(*model, divisor[i]);
-    const std::optional<CurvePoint> multiple = CurvePoint::mul_signed(model->curve, k.to_i64(), point, budget);
-    if (!multiple) return std::nullopt;
-    sum = CurvePoint::add(model->curve, sum, *multiple, budget);
-    points.emplace_back(std::move(point), k.to_i64());
-  }
+  const PrimitiveMultiple m = primitive_multiple(divisor);
+  std::optional<MappedDivisor> mapped = map_divisor(*model, divisor, m.multiplicity, budget);
+  if (!mapped) return std::nullopt;
+  std::vector<std::pair<CurvePoint, int64_t>>& points = mapped->points;
+  const CurvePoint& sum = mapped->sum;
   const std::optional<uint32_t> order = torsion_order(model->curve, sum, budget);
   if (!order) return std::nullopt;
   for (auto& entry : points) {
@@ -179,7 +162,7 @@ std::optional<ExprId> genus1_elliptic_log(ExprPool& pool, const QPoly& poly, con
   ExprId u = builder.product(fn->num);
   if (!fn->den.empty()) u = pool.mul({u, pool.pow(builder.product(fn->den), pool.integer_i32(-1))});
   // div F = (n·L/G)·D, so the log part is G/(n·L)·log F.
-  const BigRat c = gcd.is_zero() ? q(1) : BigRat(gcd, lcm * BigInt(int64_t(*order)));
+  const BigRat c = m.gcd.is_zero() ? q(1) : BigRat(m.gcd, m.lcm * BigInt(int64_t(*order)));
   const ExprId h = algebraic_part_expr(pool, hr->algebraic_part, y, x);
   const ExprId sum_expr = pool.add({h, pool.mul({rational_to_expr(pool, c), pool.func("log", {u})})});
   const ExprId answer = simplify(sum_expr, pool, budget).value;

@@ -10,16 +10,13 @@
 
 #include "core/integrate/algebraic/find_order.hpp"
 #include "core/integrate/algebraic/log_part.hpp"
+#include "tests/cpp/support/field_fixtures.hpp"
 
 namespace quorvane {
 namespace {
 
-BigRat q(int64_t a, int64_t b = 1) { return BigRat(BigInt(a), BigInt(b)); }
-QPoly poly(std::initializer_list<int64_t> c) {
-  QPoly out;
-  for (int64_t v : c) out.push_back(q(v));
-  return out;
-}
+BigRat q(int64_t a, int64_t b = 1) { return test::rat(a, b); }
+QPoly poly(std::vector<int64_t> c) { return test::qp_int(std::move(c)); }
 PlaceResidue place(BigRat x0, BigRat y0, BigRat residue) { return {std::move(y0), std::move(x0), std::move(residue)}; }
 PlaceResidue at_infinity(BigRat residue) {
   PlaceResidue p{q(0), q(0), std::move(residue)};
