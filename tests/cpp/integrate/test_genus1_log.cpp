@@ -92,6 +92,10 @@ TEST_F(Genus1LogTest, NoAnswerWhereTheMethodDoesNotApply) {
       // candidate answer (1/3)·log((y − 1)/(y + 1)) fails the check.
       {"answer rejected by the check", "x^3 + 1", "1/x", "0"},
       {"first kind", "x^3 + 1", "1/(x^3 + 1)", "0"},
+      // Residues 10^12 at (2, ±3), points of order 6: the log argument would
+      // hold line factors to powers near 10^12, which no double-precision
+      // check can evaluate: no answer, and at once.
+      {"huge multiplicities", "x^3 + 1", "3/(2*x*(x^3 + 1))", "1000000000000/(x - 2)"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
