@@ -17,6 +17,7 @@
 #include <vector>
 
 #include "core/integrate/algebraic/elliptic.hpp"
+#include "tests/cpp/support/stop_poll.hpp"
 
 namespace quorvane {
 namespace {
@@ -372,6 +373,16 @@ TEST(FunctionWithDivisor, HugeMultiplicitiesStaySmallOrAreRefused) {
   EXPECT_FALSE(miller_function(c2, g, uint64_t(1) << 40).has_value());
 }
 
+TEST(FunctionWithDivisor, WorkGrowsWithTheLogarithmOfTheMultiplicity) {
+  const EllipticCurve c{q(0), q(9)};
+  const CurvePoint p = pt(q(0), q(3));
+  const auto units = [&](int64_t m) {
+    return testing::units_charged([&](Budget* b) { ASSERT_TRUE(function_with_divisor(c, {{p, m}}, b)); });
+  };
+  EXPECT_LE(units(int64_t(3) << 60), 4 * units(int64_t(3) << 10));
+  EXPECT_TRUE(testing::stops_at_first_poll([&](Budget* b) { function_with_divisor(c, {{p, 3000}}, b); }));
+}
+
 TEST(FunctionWithDivisor, SmallCases) {
   const EllipticCurve c{q(0), q(17)};
   const CurvePoint p = pt(q(-2), q(3)), r = pt(q(4), q(9));
@@ -406,7 +417,7 @@ TEST(EllipticPoints, TorsionOrdersAgreeWithPariGp) {
     script << "print(ellorder(ellinit([" << k.curve.a.to_string() << "," << k.curve.b.to_string() << "]),["
            << k.point.x.to_string() << "," << k.point.y.to_string() << "]))\n";
   }
-  const std::string path = testing::TempDir() + "elliptic_orders.gp";
+  const std::string path = ::testing::TempDir() + "elliptic_orders.gp";
   FILE* file = std::fopen(path.c_str(), "w");
   ASSERT_NE(file, nullptr);
   std::fputs(script.str().c_str(), file);
