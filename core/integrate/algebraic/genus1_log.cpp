@@ -4,6 +4,7 @@
 #include <iterator>
 
 #include "core/algebra/expr_qpoly.hpp"
+#include "core/base/contract.hpp"
 #include "core/diff/diff.hpp"
 #include "core/errors/area_error.hpp"
 #include "core/integrate/algebraic/find_order.hpp"
@@ -131,7 +132,9 @@ bool verify_genus1_log(ExprPool& pool, ExprId answer, const std::vector<RatFn>& 
   return agree >= 2;
 }
 
-std::optional<ExprId> genus1_elliptic_log(ExprPool& pool, const QPoly& poly, const std::vector<RatFn>& f, ExprId x,
+namespace {
+
+std::optional<ExprId> elliptic_log_answer(ExprPool& pool, const QPoly& poly, const std::vector<RatFn>& f, ExprId x,
                                           Budget* budget) {
   const QPoly p = qpoly_trim(poly);
   const std::optional<uint64_t> genus = superelliptic_genus(2, p, budget);
@@ -168,6 +171,20 @@ std::optional<ExprId> genus1_elliptic_log(ExprPool& pool, const QPoly& poly, con
   const ExprId answer = simplify(sum_expr, pool, budget).value;
   if (!verify_genus1_log(pool, answer, f, p, x, budget)) return std::nullopt;
   return answer;
+}
+
+}  // namespace
+
+std::optional<ExprId> genus1_elliptic_log(ExprPool& pool, const QPoly& p, const std::vector<RatFn>& f, ExprId x,
+                                          Budget* budget) {
+  try {
+    return elliptic_log_answer(pool, p, f, x, budget);
+  } catch (const LimitExceeded&) {
+    // A size cap of a step (a Puiseux expansion, a power) ends this method
+    // only; the caller's own budget running out ends the integration.
+    if (budget != nullptr && budget->exhausted()) throw;
+    return std::nullopt;
+  }
 }
 
 }  // namespace quorvane

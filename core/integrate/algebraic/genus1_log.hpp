@@ -10,8 +10,9 @@
 // verify_genus1_log; every obstacle (wrong genus, no reduction, a divisor not
 // torsion or undecided, no model, a multiplicity beyond 64 bits, a multiple
 // past the size cap of the point arithmetic, line factors with exponents
-// beyond kMaxLogFactorExponent, a failed check) gives no answer. A budget,
-// when given, is charged by every phase.
+// beyond kMaxLogFactorExponent, a size cap of a step, a failed check) gives
+// no answer. A budget, when given, is charged by every phase; its stop and
+// its own limit end the call with Interrupted or LimitExceeded.
 #pragma once
 
 #include <optional>

@@ -9,6 +9,7 @@
 #include <variant>
 
 #include "core/algebra/expr_qpoly.hpp"
+#include "core/base/contract.hpp"
 #include "core/integrate/algebraic/genus1_log.hpp"
 #include "core/integrate/algebraic/integrate_algebraic.hpp"
 #include "tests/cpp/integrate/integrate_fixture.hpp"
@@ -101,6 +102,13 @@ TEST_F(Genus1LogTest, NoAnswerWhereTheMethodDoesNotApply) {
     SCOPED_TRACE(c.name);
     EXPECT_FALSE(genus1_elliptic_log(pool, qpoly(c.p), {ratfn(c.a), ratfn(c.b)}, x).has_value());
   }
+}
+
+TEST_F(Genus1LogTest, TheCallersWorkLimitEndsTheIntegration) {
+  // Not read as "no answer": the caller's budget has run out.
+  Budget budget(20);
+  EXPECT_THROW(genus1_elliptic_log(pool, qpoly("x^3 + 1"), {RatFn(), ratfn("3/(2*x*(x^3 + 1))")}, x, &budget),
+               LimitExceeded);
 }
 
 TEST_F(Genus1LogTest, AnEmptyDivisorLeavesTheAlgebraicPart) {
