@@ -9,6 +9,7 @@
 #include "core/algebra/expr_queries.hpp"
 #include "core/integrate/algebraic/bottom_up.hpp"
 #include "core/integrate/algebraic/genus1_log.hpp"
+#include "core/integrate/algebraic/jacobian_torsion.hpp"
 #include "core/integrate/algebraic/log_part.hpp"
 #include "core/integrate/algebraic/parametrize.hpp"
 #include "core/integrate/algebraic/radical_queries.hpp"
@@ -272,7 +273,7 @@ ClosedFormOutcome integrate_sqrt_high_degree(ExprPool& pool, ExprId B, ExprId P,
   if (!v.proves_no_solution()) {
     return integration_not_implemented("algebraic part of ∫ B·sqrt(P) over a curve of genus ≥ 1 is not decided");
   }
-  return decide_sqrt_log_part(*p, RatFn(b->numerator, b->denominator), budget);
+  return decide_sqrt_log_part(*p, RatFn(b->numerator, b->denominator), budget, jacobian_torsion_test(budget));
 }
 
 // The genus-1 logarithmic answer of A + B·sqrt(P), when P, A and B are

@@ -242,7 +242,8 @@ IntegrationError decide_sqrt_log_part(const QPoly& p, const RatFn& b, Budget* bu
     return integration_not_implemented(kAlgebraicResiduesUndecided);
   }
   if (d.places.empty()) return integration_non_elementary(kNoLogNoAlgebraicPart);
-  // A nonempty rational divisor needs the torsion order of its class.
+  // A nonempty rational divisor needs the torsion order of its class: by
+  // point arithmetic in genus 1, by `torsion` in genus ≥ 2.
   if (find_order(p, d.places, budget, torsion) == 1) return integration_non_elementary(kFindOrderNonTorsion);
   return integration_not_implemented(kTorsionUndecided);
 }

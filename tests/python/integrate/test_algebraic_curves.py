@@ -186,3 +186,33 @@ def test_binomial_differentials_agree_with_chebyshev(pool, x, n, c):
         if not (elementary and derivative_matches(to_sympy(F), X**m * sympy.sqrt(X**n + c))):
             wrong.append((m, "answer", str(F)))
     assert wrong == []
+
+
+def matches_on_positive_reals(F, f, points=(0.4, 0.9, 1.7, 2.3)):
+    """d/dx F = f at real points where every root taken is real."""
+    g = sympy.diff(F, X) - f
+    return all(abs(complex(g.evalf(30, subs={X: sympy.Float(t, 30)}))) < 1e-12 for t in points)
+
+
+@pytest.mark.parametrize("P, B, elementary", [
+    # Residues ±1 at (0, ±1): the class of 2·(0, 1), of infinite order
+    # (its orders modulo 7, 11 and 13 disagree in their 2- or 3-parts).
+    (X**5 - X + 1, 1 / X, False),
+    # Residues at the two conjugate places (2, ±sqrt(31)).
+    (X**5 - X + 1, 1 / (X - 2), False),
+    # y − 1 has divisor 5·(0, 1) − 5·∞ on y² = x⁵ + 1: torsion, elementary
+    # (u = x⁵), though no logarithm is built yet.
+    (X**5 + 1, 1 / X, True),
+])
+def test_genus_two_verdicts_follow_the_torsion_of_the_residue_divisor(pool, x, P, B, elementary):
+    f = to_qv(pool, x, B * sympy.sqrt(P))
+    with pytest.raises(qv.IntegrationError) as e:
+        qv.integrate(f, x)
+    assert e.value.code == ("E-INT-001" if elementary else "E-INT-004"), str(e.value)
+    assert ("torsion" if elementary else "non-torsion") in str(e.value)
+    # SymPy, where it answers at all, must agree: an antiderivative it finds
+    # (checked by differentiation) proves the integral elementary.
+    F = sympy.integrate(B * sympy.sqrt(P), X)
+    if not F.has(sympy.Integral):
+        assert matches_on_positive_reals(F, B * sympy.sqrt(P)), str(F)
+        assert elementary, str(F)
