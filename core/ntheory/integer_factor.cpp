@@ -7,6 +7,7 @@
 #include "core/ntheory/arguments.hpp"
 #include "core/ntheory/ecm128.hpp"
 #include "core/ntheory/pollard_rho.hpp"
+#include "core/ntheory/quadratic_sieve.hpp"
 
 namespace quorvane {
 
@@ -39,6 +40,10 @@ constexpr size_t kWordFactorBits = 52;
 // Composites of up to this many bits go to ECM before FLINT's sieve: at 33
 // digits the two take about the same time on a balanced product.
 constexpr size_t kEcmSieveBits = 110;
+// Composites from kSieveBits to kSieveTopBits bits go to our quadratic sieve
+// before FLINT's.
+constexpr size_t kSieveBits = 90;
+constexpr size_t kSieveTopBits = 200;
 constexpr EcmPlan kEcmBeforeSieve{600, 12};
 
 const BigInt& two_to_64() {
@@ -103,7 +108,7 @@ std::optional<std::vector<PrimePowerFactor>> factor_parts(const BigInt& n, const
       if (!d) {
         // Past kEcmSieveBits a few short curves still catch a factor of up to
         // about a dozen digits before the sieve (a random n's cofactor).
-        const EcmPlan plan = c.bit_length() <= kEcmSieveBits ? ecm_plan(static_cast<unsigned>(c.bit_length()))
+        const EcmPlan plan = c.bit_length() <= kEcmSieveBits && c.bit_length() < kSieveBits ? ecm_plan(static_cast<unsigned>(c.bit_length()))
                                                              : kEcmBeforeSieve;
         d = ecm_factor(value, plan.b1, plan.curves, budget);
       }
@@ -131,6 +136,14 @@ std::optional<std::vector<PrimePowerFactor>> factor_parts(const BigInt& n, const
       if (rest == c || (!is_probable_prime(rest) && rest.bit_length() > limits->sieve_bits)) return std::nullopt;
       pending.push_back({std::move(rest), smooth.exponent(split) * part.exponent});
       continue;
+    }
+    if (c.bit_length() >= kSieveBits && c.bit_length() <= kSieveTopBits) {
+      if (std::optional<BigInt> d = quadratic_sieve_factor(c, budget)) {
+        BigInt cofactor = BigInt::divexact(c, *d);
+        pending.push_back({std::move(*d), part.exponent});
+        pending.push_back({std::move(cofactor), part.exponent});
+        continue;
+      }
     }
     poll(budget);
     FlintIntegerFactor complete(fmpz_from_integer(c));
