@@ -9,7 +9,6 @@
 #include <vector>
 
 #include "core/base/contract.hpp"
-#include "core/base/word_mod.hpp"
 
 namespace quorvane {
 
@@ -28,20 +27,22 @@ struct Params {
   uint32_t large_mult;  // large primes up to this multiple of the largest base prime
 };
 
-// Tuned on balanced products with bench/python/number_theory.py --sizes.
-constexpr std::array<Params, 12> kParams{{
-    {80, 100, 8192, 30},
-    {90, 120, 16384, 30},
-    {100, 160, 16384, 40},
-    {110, 220, 32768, 40},
-    {120, 300, 32768, 50},
-    {130, 420, 32768, 60},
-    {140, 560, 32768, 60},
-    {150, 760, 65536, 70},
-    {160, 1000, 65536, 80},
-    {170, 1300, 65536, 90},
-    {180, 1700, 65536, 100},
-    {200, 2400, 98304, 120},
+// Tuned on balanced products with bench/python/number_theory.py --sizes; a
+// sieve of 2M = 32K bytes stays in the first-level cache.
+constexpr std::array<Params, 13> kParams{{
+    {76, 60, 8192, 30},
+    {84, 80, 8192, 30},
+    {92, 110, 16384, 30},
+    {100, 150, 16384, 40},
+    {110, 220, 16384, 40},
+    {120, 300, 16384, 50},
+    {130, 420, 16384, 60},
+    {140, 560, 16384, 60},
+    {150, 760, 16384, 70},
+    {160, 1000, 16384, 80},
+    {170, 1300, 16384, 90},
+    {180, 1700, 32768, 100},
+    {200, 2400, 32768, 120},
 }};
 
 const Params& params_for(size_t bits) {
@@ -51,11 +52,52 @@ const Params& params_for(size_t bits) {
   return kParams.back();
 }
 
+// Residues modulo a prime p < 2^32: products fit a word.
+uint64_t mul_mod(uint64_t a, uint64_t b, uint64_t p) { return a * b % p; }
+
+uint64_t pow_mod(uint64_t base, uint64_t e, uint64_t p) {
+  uint64_t result = 1;
+  base %= p;
+  for (; e > 0; e >>= 1) {
+    if (e & 1) result = mul_mod(result, base, p);
+    base = mul_mod(base, base, p);
+  }
+  return result;
+}
+
+// 1/a mod p for a not divisible by p.
+uint64_t inv_mod(uint64_t a, uint64_t p) {
+  int64_t r0 = static_cast<int64_t>(p), r1 = static_cast<int64_t>(a % p), s0 = 0, s1 = 1;
+  while (r1 != 0) {
+    const int64_t q = r0 / r1, r2 = r0 - q * r1, s2 = s0 - q * s1;
+    r0 = r1;
+    r1 = r2;
+    s0 = s1;
+    s1 = s2;
+  }
+  return static_cast<uint64_t>(s0 < 0 ? s0 + static_cast<int64_t>(p) : s0);
+}
+
+// The Jacobi symbol (a / m) for odd m (binary algorithm).
+int jacobi(uint64_t a, uint64_t m) {
+  a %= m;
+  int sign = 1;
+  while (a != 0) {
+    const int twos = __builtin_ctzll(a);
+    a >>= twos;
+    if ((twos & 1) && (m % 8 == 3 || m % 8 == 5)) sign = -sign;
+    if (a % 4 == 3 && m % 4 == 3) sign = -sign;
+    std::swap(a, m);
+    a %= m;
+  }
+  return m == 1 ? sign : 0;
+}
+
 // A square root of a (a quadratic residue, or 0) modulo an odd prime p < 2^32.
 uint32_t sqrt_mod_prime(uint64_t a, uint64_t p) {
   a %= p;
   if (a == 0) return 0;
-  if (p % 4 == 3) return static_cast<uint32_t>(pow_mod_u64(a, (p + 1) / 4, p));
+  if (p % 4 == 3) return static_cast<uint32_t>(pow_mod(a, (p + 1) / 4, p));
   // Tonelli-Shanks: p - 1 = q 2^s.
   uint64_t q = p - 1;
   unsigned s = 0;
@@ -64,18 +106,18 @@ uint32_t sqrt_mod_prime(uint64_t a, uint64_t p) {
     ++s;
   }
   uint64_t z = 2;
-  while (pow_mod_u64(z, (p - 1) / 2, p) != p - 1) ++z;
-  uint64_t c = pow_mod_u64(z, q, p), r = pow_mod_u64(a, (q + 1) / 2, p), t = pow_mod_u64(a, q, p);
+  while (jacobi(z, p) != -1) ++z;
+  uint64_t c = pow_mod(z, q, p), r = pow_mod(a, (q + 1) / 2, p), t = pow_mod(a, q, p);
   unsigned m = s;
   while (t != 1) {
     unsigned i = 0;
-    for (uint64_t u = t; u != 1; u = mul_mod_u64(u, u, p)) ++i;
+    for (uint64_t u = t; u != 1; u = mul_mod(u, u, p)) ++i;
     uint64_t b = c;
-    for (unsigned j = 0; j + i + 1 < m; ++j) b = mul_mod_u64(b, b, p);
+    for (unsigned j = 0; j + i + 1 < m; ++j) b = mul_mod(b, b, p);
     m = i;
-    c = mul_mod_u64(b, b, p);
-    t = mul_mod_u64(t, c, p);
-    r = mul_mod_u64(r, b, p);
+    c = mul_mod(b, b, p);
+    t = mul_mod(t, c, p);
+    r = mul_mod(r, b, p);
   }
   return static_cast<uint32_t>(r);
 }
@@ -92,11 +134,6 @@ std::vector<uint32_t> odd_primes_below(uint32_t limit) {
   return out;
 }
 
-bool is_residue(uint64_t a, uint64_t p) {
-  a %= p;
-  return a == 0 || pow_mod_u64(a, (p - 1) / 2, p) == 1;
-}
-
 // Knuth-Schroeppel: the small odd squarefree k for which kN has the most
 // small primes as quadratic residues, weighed by how often each divides a
 // sieve value.
@@ -106,6 +143,8 @@ uint32_t choose_multiplier(const BigInt& n, const std::vector<uint32_t>& primes)
   uint32_t best = 1;
   double best_score = -1e300;
   const uint64_t n8 = mpz_fdiv_ui(n.get(), 8);
+  std::vector<int> n_symbols;
+  for (size_t i = 0; i < primes.size() && primes[i] < 1000; ++i) n_symbols.push_back(jacobi(mpz_fdiv_ui(n.get(), primes[i]), primes[i]));
   for (uint32_t k : kCandidates) {
     double score = -0.5 * std::log(static_cast<double>(k));
     switch ((n8 * k) % 8) {
@@ -113,12 +152,12 @@ uint32_t choose_multiplier(const BigInt& n, const std::vector<uint32_t>& primes)
       case 5: score += std::log(2.0); break;
       default: score += 0.5 * std::log(2.0); break;
     }
-    for (size_t i = 0; i < primes.size() && primes[i] < 1000; ++i) {
+    for (size_t i = 0; i < n_symbols.size(); ++i) {
       const uint32_t p = primes[i];
       const double lp = std::log(static_cast<double>(p));
       if (k % p == 0) {
         score += lp / p;
-      } else if (is_residue(mul_mod_u64(mpz_fdiv_ui(n.get(), p), k, p), p)) {
+      } else if (n_symbols[i] * jacobi(k, p) == 1) {
         score += 2 * lp / (p - 1);
       }
     }
@@ -166,7 +205,7 @@ class Sieve {
       const uint64_t np = mpz_fdiv_ui(n_.get(), p);
       if (np == 0) return BigInt::from_u64(p);
       const uint64_t knp = mpz_fdiv_ui(kn_.get(), p);
-      if (!is_residue(knp, p)) continue;
+      if (jacobi(knp, p) == -1) continue;
       base_.push_back(p);
       roots_.push_back(sqrt_mod_prime(knp, p));
     }
@@ -181,7 +220,7 @@ class Sieve {
     // Sieve values reach about M sqrt(kN / 2); a candidate may keep a large
     // prime and the unsieved small primes' share.
     const double top = std::log2(static_cast<double>(half_width_)) + 0.5 * (mpz_sizeinbase(kn_.get(), 2) - 1);
-    const double threshold = top - std::log2(static_cast<double>(large_bound_)) - 3.5;
+    const double threshold = top - std::log2(static_cast<double>(large_bound_)) - 8;
     threshold_ = static_cast<uint8_t>(std::clamp(threshold, 20.0, 120.0));
 
     const size_t wanted = base_.size() + 32;
@@ -266,8 +305,8 @@ class Sieve {
       const uint64_t q = base_[a_primes_[l]];
       BigInt cofactor;
       mpz_divexact_ui(cofactor.get_mutable(), a_.get(), q);
-      const uint64_t inverse = *inv_mod_u64(mpz_fdiv_ui(cofactor.get(), q), q);
-      uint64_t gamma = mul_mod_u64(roots_[a_primes_[l]], inverse, q);
+      const uint64_t inverse = inv_mod(mpz_fdiv_ui(cofactor.get(), q), q);
+      uint64_t gamma = mul_mod(roots_[a_primes_[l]], inverse, q);
       if (gamma > q / 2) gamma = q - gamma;
       mpz_mul_ui(b_parts_[l].get_mutable(), cofactor.get(), gamma);
       b_ += b_parts_[l];
@@ -283,12 +322,12 @@ class Sieve {
     for (size_t j = 2; j < size; ++j) {
       if (in_a_[j]) continue;
       const uint64_t p = base_[j];
-      const uint64_t ainv = *inv_mod_u64(mpz_fdiv_ui(a_.get(), p), p);
+      const uint64_t ainv = inv_mod(mpz_fdiv_ui(a_.get(), p), p);
       const uint64_t bp = mpz_fdiv_ui(b_.get(), p), t = roots_[j], shift = half_width_ % p;
-      root1_[j] = static_cast<uint32_t>((mul_mod_u64(ainv, (t + p - bp) % p, p) + shift) % p);
-      root2_[j] = static_cast<uint32_t>((mul_mod_u64(ainv, (2 * p - t - bp) % p, p) + shift) % p);
+      root1_[j] = static_cast<uint32_t>((mul_mod(ainv, (t + p - bp) % p, p) + shift) % p);
+      root2_[j] = static_cast<uint32_t>((mul_mod(ainv, (2 * p - t - bp) % p, p) + shift) % p);
       for (size_t l = 0; l < s; ++l) {
-        steps_[l][j] = static_cast<uint32_t>(mul_mod_u64(2 * ainv, mpz_fdiv_ui(b_parts_[l].get(), p), p));
+        steps_[l][j] = static_cast<uint32_t>(mul_mod(2 * ainv, mpz_fdiv_ui(b_parts_[l].get(), p), p));
       }
     }
   }
@@ -327,7 +366,7 @@ class Sieve {
   }
 
   void sieve_and_collect() {
-    const size_t width = sieve_.size();
+    const uint32_t width = static_cast<uint32_t>(sieve_.size());
     // Bytes start at 128 - threshold: a candidate's byte reaches 128.
     std::memset(sieve_.data(), 128 - threshold_, width);
     uint8_t* s = sieve_.data();
@@ -335,11 +374,17 @@ class Sieve {
       if (in_a_[j]) continue;
       const uint32_t p = base_[j];
       const uint8_t lg = logs_[j];
-      const uint32_t r1 = root1_[j], r2 = root2_[j];
-      for (size_t x = r1; x < width; x += p) s[x] += lg;
-      if (r2 != r1) {
-        for (size_t x = r2; x < width; x += p) s[x] += lg;
+      uint32_t lo = std::min(root1_[j], root2_[j]), hi = std::max(root1_[j], root2_[j]);
+      if (lo == hi) {
+        for (uint32_t x = lo; x < width; x += p) s[x] += lg;
+        continue;
       }
+      // Both roots in one loop: hi - lo stays fixed.
+      for (; hi < width; lo += p, hi += p) {
+        s[lo] += lg;
+        s[hi] += lg;
+      }
+      if (lo < width) s[lo] += lg;
     }
     charge(budget_, width / 1024 + 1);
     const uint64_t* words = reinterpret_cast<const uint64_t*>(s);
@@ -348,12 +393,12 @@ class Sieve {
       while (hits != 0) {
         const unsigned bit = static_cast<unsigned>(__builtin_ctzll(hits));
         hits &= hits - 1;
-        check_candidate(w * 8 + bit / 8);
+        check_candidate(static_cast<uint32_t>(w * 8 + bit / 8));
       }
     }
   }
 
-  void check_candidate(size_t index) {
+  void check_candidate(uint32_t index) {
     const int64_t x = static_cast<int64_t>(index) - half_width_;
     // g = (A x + 2B) x + C, Y = A x + B; Y^2 - kN = A g.
     mpz_mul_si(value_.get_mutable(), a_.get(), x);
@@ -377,7 +422,7 @@ class Sieve {
       if (in_a_[j]) {
         factors_.push_back(static_cast<uint32_t>(j));  // A's own factor
       } else {
-        const uint32_t r = static_cast<uint32_t>(index % p);
+        const uint32_t r = index % p;
         if (r != root1_[j] && r != root2_[j]) continue;
       }
       while (mpz_divisible_ui_p(value_.get(), p) != 0) {
