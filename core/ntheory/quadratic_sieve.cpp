@@ -212,6 +212,10 @@ class Sieve {
     const uint32_t largest = base_.back();
     large_bound_ = uint64_t{largest} * params.large_mult;
     logs_.resize(base_.size());
+    // floor(2^32 / p): for a position below 2^32, (index * this) >> 32 is
+    // index / p or one less.
+    reciprocals_.resize(base_.size());
+    for (size_t j = 1; j < base_.size(); ++j) reciprocals_[j] = static_cast<uint32_t>((uint64_t{1} << 32) / base_[j]);
     first_sieved_ = base_.size();
     for (size_t j = 0; j < base_.size(); ++j) {
       logs_[j] = static_cast<uint8_t>(std::lround(std::log2(static_cast<double>(base_[j]))));
@@ -314,8 +318,8 @@ class Sieve {
     negated_ = 0;
     set_c();
     const size_t size = base_.size();
-    in_a_.assign(size, false);
-    for (uint32_t j : a_primes_) in_a_[j] = true;
+    in_a_.assign(size, 0);
+    for (uint32_t j : a_primes_) in_a_[j] = 1;
     root1_.assign(size, 0);
     root2_.assign(size, 0);
     steps_.assign(s, std::vector<uint32_t>(size, 0));
@@ -417,18 +421,17 @@ class Sieve {
       mpz_tdiv_q_2exp(value_.get_mutable(), value_.get(), twos);
       factors_.insert(factors_.end(), twos, 1);
     }
+    // A's primes divide Q = A g once each; g's base primes are those whose
+    // roots match the position.
+    for (uint32_t j : a_primes_) {
+      factors_.push_back(j);
+      divide_out(j);
+    }
     for (size_t j = 2; j < base_.size(); ++j) {
       const uint32_t p = base_[j];
-      if (in_a_[j]) {
-        factors_.push_back(static_cast<uint32_t>(j));  // A's own factor
-      } else {
-        const uint32_t r = index % p;
-        if (r != root1_[j] && r != root2_[j]) continue;
-      }
-      while (mpz_divisible_ui_p(value_.get(), p) != 0) {
-        mpz_divexact_ui(value_.get_mutable(), value_.get(), p);
-        factors_.push_back(static_cast<uint32_t>(j));
-      }
+      uint32_t r = index - static_cast<uint32_t>((uint64_t{index} * reciprocals_[j]) >> 32) * p;
+      if (r >= p) r -= p;
+      if ((r == root1_[j] || r == root2_[j]) && in_a_[j] == 0) divide_out(j);
     }
     uint64_t large = 1;
     if (mpz_cmp_ui(value_.get(), 1) != 0) {
@@ -452,6 +455,14 @@ class Sieve {
       fulls_.push_back({it->second, relations_.size()});
     }
     relations_.push_back(std::move(relation));
+  }
+
+  void divide_out(size_t j) {
+    const uint32_t p = base_[j];
+    while (mpz_divisible_ui_p(value_.get(), p) != 0) {
+      mpz_divexact_ui(value_.get_mutable(), value_.get(), p);
+      factors_.push_back(static_cast<uint32_t>(j));
+    }
   }
 
   // Dependencies among the rows by Gaussian elimination over F_2 (each row
@@ -529,6 +540,7 @@ class Sieve {
   uint32_t half_width_ = 0;
   std::vector<uint32_t> base_, roots_;
   std::vector<uint8_t> logs_;
+  std::vector<uint32_t> reciprocals_;
   size_t first_sieved_ = 0;
   uint64_t large_bound_ = 0;
   uint8_t threshold_ = 0;
@@ -541,7 +553,7 @@ class Sieve {
   BigInt a_, b_, c_;
   std::vector<BigInt> b_parts_;
   uint32_t negated_ = 0;
-  std::vector<bool> in_a_;
+  std::vector<uint8_t> in_a_;
   std::vector<uint32_t> root1_, root2_;
   std::vector<std::vector<uint32_t>> steps_;
   // Scratch for candidates.
