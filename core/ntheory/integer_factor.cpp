@@ -39,11 +39,11 @@ constexpr size_t kWordFactorBits = 52;
 
 // Composites below kSieveBits bits go to ECM tuned to a balanced product;
 // from there to kSieveTopBits bits to our quadratic sieve, which splits a
-// balanced product of 22 digits as fast as ECM and larger ones faster (and
+// balanced product of 19 digits as fast as ECM and larger ones faster (and
 // beats FLINT 2's sieve up to 60 digits); past that to FLINT's. From
 // kEcmSieveBits a few short curves first catch a factor of up to about a
 // dozen digits (a random n's cofactor) at a small share of the sieve's time.
-constexpr size_t kSieveBits = 72;
+constexpr size_t kSieveBits = 62;
 constexpr size_t kEcmSieveBits = 110;
 constexpr size_t kSieveTopBits = 200;
 constexpr EcmPlan kEcmBeforeSieve{600, 4};

@@ -29,8 +29,9 @@ struct Params {
 
 // Tuned on balanced products with bench/python/number_theory.py --sizes; a
 // sieve of 2M = 32K bytes stays in the first-level cache.
-constexpr std::array<Params, 13> kParams{{
-    {76, 60, 8192, 30},
+constexpr std::array<Params, 14> kParams{{
+    {68, 45, 4096, 20},
+    {76, 55, 8192, 25},
     {84, 80, 8192, 30},
     {92, 110, 16384, 30},
     {100, 150, 16384, 40},

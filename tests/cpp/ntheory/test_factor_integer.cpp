@@ -91,9 +91,9 @@ TEST(Ecm, SplitsBalancedProductsWithItsPlanAndNothingElse) {
 
 TEST(QuadraticSieve, SplitsEveryShapeIntoAProperFactor) {
   std::mt19937_64 rng(65);
-  // Balanced products across the parameter table's rows (24 to 42 digits):
+  // Balanced products across the parameter table's rows (20 to 42 digits):
   // the factor is one of the two primes.
-  for (uint64_t bits : {72, 84, 96, 108, 120, 132, 140}) {
+  for (uint64_t bits : {64, 72, 84, 96, 108, 120, 132, 140}) {
     const BigInt p = next_prime(two_to(bits / 2) + BigInt::from_u64(rng() >> 20), false);
     const BigInt q = next_prime(two_to(bits - bits / 2) + BigInt::from_u64(rng() >> 8), false);
     const BigInt n = p * q;
