@@ -1,6 +1,6 @@
 // Lenstra's elliptic-curve method for integers below 2^126, in 128-bit
 // Montgomery arithmetic: after Pollard-Brent rho (factors of up to about ten
-// digits) it splits balanced products of up to 21 digits quickest, where the
+// digits) it splits balanced products of up to 19 digits quickest, where the
 // quadratic sieve (core/ntheory/quadratic_sieve) takes over, and a few short
 // curves catch a dozen-digit factor of a larger cofactor cheaply
 // (bench/python/number_theory.py).
