@@ -151,7 +151,7 @@ std::optional<std::vector<PrimePowerFactor>> factor_parts(const BigInt& n, const
         // Past our ECM's word size FLINT's ECM takes out the primes it finds
         // in a small share of the sieve's time (a random n's cofactor).
         std::optional<PrimePowerFactor> rest =
-            take_small_primes(c, part.exponent, static_cast<int>(c.bit_length() / 4 - 6), found, budget);
+            take_small_primes(c, part.exponent, static_cast<int>(c.bit_length() / 2 - 50), found, budget);
         if (!rest) continue;
         if (rest->prime != c) {
           pending.push_back(std::move(*rest));
