@@ -40,13 +40,15 @@ constexpr size_t kWordFactorBits = 52;
 // Composites below kSieveBits bits go to ECM tuned to a balanced product;
 // from there to kSieveTopBits bits to our quadratic sieve, which splits a
 // balanced product of 19 digits as fast as ECM and larger ones faster (and
-// beats FLINT 2's sieve up to 60 digits); past that to FLINT's. From
-// kEcmSieveBits a few short curves first catch a factor of up to about a
-// dozen digits (a random n's cofactor) at a small share of the sieve's time.
+// beats FLINT 2's sieve up to 60 digits); past that to FLINT's. Before the
+// sieve a few short curves (a few more from kEcmSieveBits) catch a factor of
+// up to about a dozen digits (a random n's cofactor) at a small share of the
+// sieve's time.
 constexpr size_t kSieveBits = 62;
 constexpr size_t kEcmSieveBits = 110;
 constexpr size_t kSieveTopBits = 200;
-constexpr EcmPlan kEcmBeforeSieve{600, 4};
+constexpr EcmPlan kEcmBeforeSmallSieve{400, 6};
+constexpr EcmPlan kEcmBeforeSieve{800, 8};
 
 const BigInt& two_to_64() {
   static const BigInt value = BigInt::pow(BigInt(2), 64);
@@ -121,8 +123,9 @@ std::optional<std::vector<PrimePowerFactor>> factor_parts(const BigInt& n, const
       const u128 value = to_u128(c);
       std::optional<u128> d = pollard_rho(value, kRhoSteps, budget);
       if (!d) {
-        const EcmPlan plan = c.bit_length() < kSieveBits ? ecm_plan(static_cast<unsigned>(c.bit_length()))
-                             : c.bit_length() < kEcmSieveBits ? EcmPlan{50, 0} : kEcmBeforeSieve;
+        const EcmPlan plan = c.bit_length() < kSieveBits      ? ecm_plan(static_cast<unsigned>(c.bit_length()))
+                             : c.bit_length() < kEcmSieveBits ? kEcmBeforeSmallSieve
+                                                              : kEcmBeforeSieve;
         d = ecm_factor(value, plan.b1, plan.curves, budget);
       }
       if (d) {
