@@ -392,9 +392,10 @@ class Sieve {
       if (lo < width) s[lo] += lg;
     }
     charge(budget_, width / 1024 + 1);
-    const uint64_t* words = reinterpret_cast<const uint64_t*>(s);
     for (size_t w = 0; w < width / 8; ++w) {
-      uint64_t hits = words[w] & 0x8080808080808080ULL;
+      uint64_t word;
+      std::memcpy(&word, s + 8 * w, sizeof word);
+      uint64_t hits = word & 0x8080808080808080ULL;
       while (hits != 0) {
         const unsigned bit = static_cast<unsigned>(__builtin_ctzll(hits));
         hits &= hits - 1;
