@@ -3,7 +3,6 @@
 #include <algorithm>
 #include <optional>
 #include <string>
-#include <unordered_set>
 
 #include "core/kernel/children.hpp"
 #include "core/base/contract.hpp"
@@ -171,7 +170,7 @@ struct PassFrame : RebuildFrame {
 // Ids a pass is known to leave as they are: a pass maps each id to one
 // result whatever the pass, so such an id needs no visit in a later pass of
 // the same call.
-using StableSet = std::unordered_set<ExprId>;
+using StableSet = IdMap<bool>;
 
 class PassVisitor : public RebuildVisitor<PassVisitor, PassFrame> {
  public:
@@ -180,7 +179,7 @@ class PassVisitor : public RebuildVisitor<PassVisitor, PassFrame> {
       : pool_(pool), rules_(rules), steps_(steps), counter_(counter), stable_(stable) {}
 
   WalkStep<ExprId> enter(Frame& f, WalkKey key) {
-    if (stable_ != nullptr && stable_->count(key.id) != 0) return WalkStep<ExprId>::finish(key.id);
+    if (stable_ != nullptr && stable_->contains(key.id)) return WalkStep<ExprId>::finish(key.id);
     f.start(pool_, key.id);
     f.every_child = every_child_simplified(f.node->kind());
     return advance(f);
@@ -198,8 +197,8 @@ class PassVisitor : public RebuildVisitor<PassVisitor, PassFrame> {
     const size_t before = steps_.size();
     const ExprId out = rewrite_at_node(rebuilt, pool_, rules_, steps_, counter_);
     if (stable_ != nullptr && out == rebuilt && steps_.size() == before && f.every_child &&
-        std::all_of(f.new_kids.begin(), f.new_kids.end(), [&](ExprId c) { return stable_->count(c) != 0; })) {
-      stable_->insert(out);
+        std::all_of(f.new_kids.begin(), f.new_kids.end(), [&](ExprId c) { return stable_->contains(c); })) {
+      stable_->try_emplace(out, true);
     }
     return out;
   }
@@ -215,7 +214,7 @@ class PassVisitor : public RebuildVisitor<PassVisitor, PassFrame> {
 ExprId simplify_pass(ExprId expr, ExprPool& pool, const RuleList& rules, SimplifyMemo& memo,
                      std::vector<DerivationStep>& steps, FiringCounter& counter, StableSet* stable) {
   PassVisitor visitor(pool, rules, steps, counter, stable);
-  IdMemo<ExprId> by_id(memo);
+  FlatIdMemo<ExprId> by_id(memo);
   return walk(visitor, by_id, WalkKey{expr}, counter.budget());
 }
 

@@ -32,7 +32,7 @@ class CountUses {
     size_t next;
   };
 
-  CountUses(const ExprPool& pool, std::unordered_map<ExprId, Use>& uses) : pool_(pool), uses_(uses) {}
+  CountUses(const ExprPool& pool, IdMap<Use>& uses) : pool_(pool), uses_(uses) {}
 
   WalkStep<Unit> enter(Frame& f, WalkKey key) {
     const ExprNode& n = pool_.node(key.id);
@@ -55,12 +55,12 @@ class CountUses {
   }
 
   const ExprPool& pool_;
-  std::unordered_map<ExprId, Use>& uses_;
+  IdMap<Use>& uses_;
 };
 
 class Flatten : public RebuildVisitor<Flatten> {
  public:
-  Flatten(ExprPool& pool, const std::unordered_map<ExprId, Use>& uses, std::vector<DerivationStep>& steps)
+  Flatten(ExprPool& pool, const IdMap<Use>& uses, std::vector<DerivationStep>& steps)
       : pool_(pool), uses_(uses), steps_(steps) {}
 
   WalkStep<ExprId> enter(Frame& f, WalkKey key) {
@@ -108,12 +108,12 @@ class Flatten : public RebuildVisitor<Flatten> {
 
  private:
   bool absorbed(ExprId id) const {
-    auto it = uses_.find(id);
-    return it != uses_.end() && it->second.parents == 1 && it->second.same_kind_parent;
+    const Use* u = uses_.find(id);
+    return u != nullptr && u->parents == 1 && u->same_kind_parent;
   }
 
   ExprPool& pool_;
-  const std::unordered_map<ExprId, Use>& uses_;
+  const IdMap<Use>& uses_;
   std::vector<DerivationStep>& steps_;
   std::unordered_map<ExprId, std::vector<ExprId>> pending_;
 };
@@ -121,21 +121,19 @@ class Flatten : public RebuildVisitor<Flatten> {
 }  // namespace
 
 ExprId flatten_chains(ExprId expr, ExprPool& pool, std::vector<DerivationStep>& steps, Budget* budget) {
-  std::unordered_map<ExprId, Use> uses;
+  IdMap<Use> uses;
   {
-    std::unordered_map<ExprId, Unit> seen;
-    IdMemo<Unit> memo(seen);
+    IdMap<Unit> seen;
+    FlatIdMemo<Unit> memo(seen);
     CountUses count(pool, uses);
     walk(count, memo, WalkKey{expr}, budget);
   }
   // Most expressions hold no chain: then nothing is rebuilt.
-  if (std::none_of(uses.begin(), uses.end(), [](const auto& u) {
-        return u.second.parents == 1 && u.second.same_kind_parent;
-      })) {
+  if (!uses.any_of([](ExprId, const Use& u) { return u.parents == 1 && u.same_kind_parent; })) {
     return expr;
   }
-  std::unordered_map<ExprId, ExprId> done;
-  IdMemo<ExprId> memo(done);
+  IdMap<ExprId> done;
+  FlatIdMemo<ExprId> memo(done);
   Flatten flatten(pool, uses, steps);
   return walk(flatten, memo, WalkKey{expr}, budget);
 }
