@@ -446,7 +446,12 @@ ExprId ExprPool::integer_i64(int64_t value) {
                         [&]() -> ExprNode { return IntegerNode{BigInt(value)}; });
 }
 
-ExprId ExprPool::integer(BigInt value) { return intern(IntegerNode{std::move(value)}); }
+// A word-sized value takes integer_i64's path: the same node, without
+// building one to look it up.
+ExprId ExprPool::integer(BigInt value) {
+  if (value.fits_i64()) return integer_i64(value.to_i64());
+  return intern(IntegerNode{std::move(value)});
+}
 
 ExprId ExprPool::rational(BigInt num, BigInt den) {
   if (den.is_zero()) contract_fail("division by zero");

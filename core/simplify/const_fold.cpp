@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <unordered_map>
 
+#include "core/kernel/id_map.hpp"
 #include "core/kernel/queries.hpp"
 
 namespace quorvane {
@@ -121,14 +122,24 @@ ExprId factor_base(const ExprPool& pool, ExprId f, bool& zero_exponent) {
   return f;
 }
 
-// Whether collect_mul_factors fires, decided without allocating for the
-// common short products: a repeated base (adjacent ones only when a factor
-// is non-commutative) or a zero exponent.
+// Whether collect_mul_factors fires: a repeated base (adjacent ones only
+// when a factor is non-commutative) or a zero exponent. Decided without
+// allocating for short products, by sorting the bases for long ones.
 bool mul_factors_collectable(const ExprPool& pool, ExprId expr, const std::vector<ExprId>& factors) {
   constexpr size_t kShort = 16;
-  if (factors.size() > kShort) return true;  // decided by the full pass
-  ExprId bases[kShort];
   const bool commutative = pool.is_commutative(expr);
+  if (factors.size() > kShort) {
+    std::vector<ExprId> bases(factors.size());
+    for (size_t i = 0; i < factors.size(); ++i) {
+      bool zero = false;
+      bases[i] = factor_base(pool, factors[i], zero);
+      if (zero || (!commutative && i > 0 && bases[i - 1] == bases[i])) return true;
+    }
+    if (!commutative) return false;
+    std::sort(bases.begin(), bases.end());
+    return std::adjacent_find(bases.begin(), bases.end()) != bases.end();
+  }
+  ExprId bases[kShort];
   for (size_t i = 0; i < factors.size(); ++i) {
     bool zero = false;
     bases[i] = factor_base(pool, factors[i], zero);
@@ -173,8 +184,12 @@ std::pair<BigInt, ExprId> split_integer_coefficient(ExprId id, ExprPool& pool) {
   if (n.kind() == NodeKind::Integer) return {n.as<IntegerNode>().value, pool.integer_i64(1)};
   if (n.kind() != NodeKind::Mul) return {BigInt(1), id};
   const auto& factors = n.as<MulNode>().factors;
+  const size_t integers = static_cast<size_t>(
+      std::count_if(factors.begin(), factors.end(), [&](ExprId f) { return pool.kind(f) == NodeKind::Integer; }));
+  if (integers == 0) return {BigInt(1), id};
   BigInt coefficient(1);
   std::vector<ExprId> rest;
+  rest.reserve(factors.size() - integers);
   for (ExprId f : factors) {
     const ExprNode& fn = pool.node(f);
     if (fn.kind() == NodeKind::Integer) {
@@ -236,52 +251,71 @@ std::optional<RuleFiring> CollectMulFactorsRule::apply(ExprId expr, ExprPool& po
   const auto& factors = n.as<MulNode>().factors;
   if (factors.size() < 2) return std::nullopt;
   if (!mul_factors_collectable(pool, expr, factors)) return std::nullopt;
-  // (exponent, base) per factor.
-  std::vector<std::pair<BigInt, ExprId>> entries;
-  entries.reserve(factors.size());
+  // One entry per base in first-appearance order. An entry that no other
+  // factor joined keeps its factor and reads the exponent from the pool; a
+  // joined one sums its exponents.
+  struct Collected {
+    ExprId base;
+    ExprId factor;            // the lone factor, while no other joined
+    const BigInt* exponent;   // its Integer exponent; null for a plain factor (1)
+    std::optional<BigInt> sum;  // set once another factor joined
+  };
+  auto exponent_of = [](const Collected& c) { return c.exponent == nullptr ? BigInt(1) : *c.exponent; };
+  std::vector<Collected> merged;
+  merged.reserve(factors.size());
+  bool fires = false;
+  const bool commutative = pool.is_commutative(expr);
+  IdMap<uint32_t> slot;  // base -> entry, for long commutative products
+  constexpr size_t kScan = 16;
   for (ExprId f : factors) {
     const ExprNode& fn = pool.node(f);
+    Collected c{f, f, nullptr, std::nullopt};
     if (fn.kind() == NodeKind::Pow && is_integer_node(pool, fn.as<PowNode>().exponent)) {
-      entries.emplace_back(pool.node(fn.as<PowNode>().exponent).as<IntegerNode>().value, fn.as<PowNode>().base);
+      c.base = fn.as<PowNode>().base;
+      c.exponent = &pool.node(fn.as<PowNode>().exponent).as<IntegerNode>().value;
+    }
+    Collected* into = nullptr;
+    if (!commutative) {
+      if (!merged.empty() && merged.back().base == c.base) into = &merged.back();
+    } else if (factors.size() <= kScan) {
+      for (Collected& m : merged) {
+        if (m.base == c.base) into = &m;
+      }
     } else {
-      entries.emplace_back(BigInt(1), f);
+      auto [at, inserted] = slot.try_emplace(c.base, static_cast<uint32_t>(merged.size()));
+      if (!inserted) into = &merged[*at];
     }
+    if (into == nullptr) {
+      merged.push_back(std::move(c));
+      continue;
+    }
+    if (!into->sum) into->sum = exponent_of(*into);
+    *into->sum += exponent_of(c);
+    fires = true;
   }
-  std::vector<std::pair<BigInt, ExprId>> merged;
-  bool fires = false;
-  if (pool.is_commutative(expr)) {
-    std::unordered_map<ExprId, size_t> slot;
-    for (auto& [e, b] : entries) {
-      auto [it, inserted] = slot.try_emplace(b, merged.size());
-      if (inserted) {
-        merged.emplace_back(std::move(e), b);
-      } else {
-        merged[it->second].first += e;
-      }
-    }
-    fires = merged.size() < factors.size();
-  } else {
-    for (auto& [e, b] : entries) {
-      if (!merged.empty() && merged.back().second == b) {
-        merged.back().first += e;
-        fires = true;
-      } else {
-        merged.emplace_back(std::move(e), b);
-      }
-    }
-  }
+  auto exponent_is = [](const Collected& c, int64_t v) {
+    if (c.sum) return *c.sum == v;
+    return c.exponent == nullptr ? v == 1 : *c.exponent == v;
+  };
   std::vector<SideCondition> conditions;
-  for (const auto& [e, b] : merged) {
-    if (e.is_zero()) {
+  for (const Collected& c : merged) {
+    if (exponent_is(c, 0)) {
       fires = true;
-      conditions.push_back(SideCondition::nonzero(b));
+      conditions.push_back(SideCondition::nonzero(c.base));
     }
   }
   if (!fires || holds_non_finite_float(pool, expr)) return std::nullopt;
   std::vector<ExprId> out;
-  for (const auto& [e, b] : merged) {
-    if (e.is_zero()) continue;
-    out.push_back(e == 1 ? b : pool.pow(b, pool.integer(e)));
+  out.reserve(merged.size());
+  for (const Collected& c : merged) {
+    if (exponent_is(c, 0)) continue;
+    if (exponent_is(c, 1)) {
+      out.push_back(c.base);
+    } else if (!c.sum) {
+      out.push_back(c.factor);  // base^e as it stands: the node pow(base, e) would find
+    } else {
+      out.push_back(pool.pow(c.base, pool.integer(*c.sum)));
+    }
   }
   ExprId result = out.empty() ? pool.integer_i64(1) : out.size() == 1 ? out[0] : pool.mul(std::move(out));
   if (result == expr) return std::nullopt;
