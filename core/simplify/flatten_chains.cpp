@@ -1,7 +1,6 @@
 #include "core/simplify/flatten_chains.hpp"
 
 #include <algorithm>
-#include <unordered_map>
 #include <utility>
 
 #include "core/kernel/children.hpp"
@@ -73,31 +72,33 @@ class Flatten : public RebuildVisitor<Flatten> {
   }
 
   // An absorbed node hands its operand list to its one parent uninterned
-  // (moved, not copied); the parent interns the whole chain once.
+  // (moved, not copied); the parent interns the whole chain once. A list is
+  // read by that one parent only, so it is never erased.
   ExprId finish_node(Frame& f) {
     const NodeKind k = f.node->kind();
     if (!is_chain_kind(k)) return f.rebuilt(pool_);
+    const bool absorbed_here = absorbed(f.id);
     std::vector<ExprId> operands;
     bool spliced = false;
     for (size_t i = 0; i < f.kids.size(); ++i) {
-      auto it = pending_.find(f.kids[i]);
-      if (it == pending_.end()) {
-        operands.push_back(f.new_kids[i]);
+      std::vector<ExprId>* inner = pending_.empty() ? nullptr : pending_.find(f.kids[i]);
+      if (inner == nullptr) {
+        if (spliced || absorbed_here) operands.push_back(f.new_kids[i]);
         continue;
       }
+      if (!spliced && !absorbed_here) operands.assign(f.new_kids.begin(), f.new_kids.begin() + i);
       if (operands.empty()) {
-        operands = std::move(it->second);
+        operands = std::move(*inner);
       } else {
-        operands.insert(operands.end(), it->second.begin(), it->second.end());
+        operands.insert(operands.end(), inner->begin(), inner->end());
       }
-      pending_.erase(it);
       spliced = true;
     }
     // The node as the steps so far leave it (its rebuilt children in place,
     // spliced ones not yet): what the step of the chain's top rewrites.
     const ExprId before = f.rebuilt(pool_);
-    if (absorbed(f.id)) {
-      pending_.emplace(f.id, std::move(operands));
+    if (absorbed_here) {
+      pending_.insert_or_assign(f.id, std::move(operands));
       return before;  // the parent reads the list; the id is what its own rebuild holds
     }
     if (!spliced) return before;
@@ -115,7 +116,7 @@ class Flatten : public RebuildVisitor<Flatten> {
   ExprPool& pool_;
   const IdMap<Use>& uses_;
   std::vector<DerivationStep>& steps_;
-  std::unordered_map<ExprId, std::vector<ExprId>> pending_;
+  IdMap<std::vector<ExprId>> pending_;
 };
 
 }  // namespace
