@@ -190,20 +190,30 @@ class PassVisitor : public RebuildVisitor<PassVisitor, PassFrame> {
     if (f.every_child || simplifies_child(f.node->kind(), f.kids.role(i))) return std::nullopt;
     return f.kids[i];
   }
-  // A node no rule rewrites, rebuilt from children a pass leaves as they
-  // are, is itself left as it is by every later pass.
+  // The rule loop stops at a node no rule rewrites; when a pass leaves its
+  // children as they are, every later pass leaves the node as it is too
+  // (rules read nothing but the node), so it needs no visit there. That
+  // holds for a node the rules just produced as well as for a rebuilt one.
   ExprId finish_node(Frame& f) {
     const ExprId rebuilt = f.rebuilt(pool_);
-    const size_t before = steps_.size();
     const ExprId out = rewrite_at_node(rebuilt, pool_, rules_, steps_, counter_);
-    if (stable_ != nullptr && out == rebuilt && steps_.size() == before && f.every_child &&
-        std::all_of(f.new_kids.begin(), f.new_kids.end(), [&](ExprId c) { return stable_->contains(c); })) {
-      stable_->try_emplace(out, true);
-    }
+    if (stable_ != nullptr && settled_children(f, rebuilt, out)) stable_->try_emplace(out, true);
     return out;
   }
 
  private:
+  bool settled_children(const Frame& f, ExprId rebuilt, ExprId out) const {
+    auto stable = [&](ExprId c) { return stable_->contains(c); };
+    if (out == rebuilt) return f.every_child && std::all_of(f.new_kids.begin(), f.new_kids.end(), stable);
+    const ExprNode& n = pool_.node(out);
+    if (!every_child_simplified(n.kind())) return false;
+    const ChildList kids(n);
+    for (size_t i = 0; i < kids.size(); ++i) {
+      if (!stable(kids[i])) return false;
+    }
+    return true;
+  }
+
   ExprPool& pool_;
   const RuleList& rules_;
   std::vector<DerivationStep>& steps_;
