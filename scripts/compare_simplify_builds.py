@@ -31,8 +31,10 @@ def random_expr(rng, pool, syms, depth):
         r = rng.random()
         if r < 0.55:
             return rng.choice(syms)
-        if r < 0.8:
+        if r < 0.78:
             return pool.integer(rng.choice([-3, -2, -1, 0, 1, 2, 3, 5]))
+        if r < 0.8:  # at and beyond the word range: the folds' wide paths
+            return pool.integer(rng.choice([2**62, -2**63, 2**63 - 1, 3**40, -(5**30)]))
         return pool.rational(rng.choice([-3, -1, 1, 2, 5]), rng.choice([2, 3, 4]))
     r = rng.random()
     sub = lambda: random_expr(rng, pool, syms, depth - 1)

@@ -23,24 +23,60 @@ bool is_exact(const ExprPool& pool, ExprId id) {
   return k == NodeKind::Integer || k == NodeKind::Rational;
 }
 
+// The sum (or product) of the Integer operands when none is a Rational and
+// every partial result fits in a word: the common case, without GMP.
+std::optional<int64_t> word_fold(const ExprPool& pool, const std::vector<ExprId>& ids, bool product) {
+  int64_t acc = product ? 1 : 0;
+  for (ExprId id : ids) {
+    const NodeKind k = pool.kind(id);
+    if (k == NodeKind::Rational) return std::nullopt;
+    if (k != NodeKind::Integer) continue;
+    const std::optional<int64_t> v = as_i64(pool, id);
+    if (!v) return std::nullopt;
+    if (product ? __builtin_mul_overflow(acc, *v, &acc) : __builtin_add_overflow(acc, *v, &acc)) return std::nullopt;
+  }
+  return acc;
+}
+
+// The exact numbers of a sum or product folded to one value.
+struct Folded {
+  std::optional<int64_t> word;  // the value, when word_fold found it
+  BigRat exact;                 // otherwise
+  bool is_zero() const { return word ? *word == 0 : exact.is_zero(); }
+  bool is_one() const { return word ? *word == 1 : exact == 1; }
+  ExprId intern(ExprPool& pool) const { return word ? pool.integer_i64(*word) : rational_to_expr(pool, exact); }
+};
+
+// The operands that are not exact numbers, and the numbers folded.
+Folded fold_numbers(const ExprPool& pool, const std::vector<ExprId>& ids, bool product, std::vector<ExprId>& rest) {
+  Folded f{word_fold(pool, ids, product), BigRat()};
+  if (!f.word && product) f.exact = BigRat::from_i64(1);
+  for (ExprId t : ids) {
+    if (!is_exact(pool, t)) {
+      rest.push_back(t);
+    } else if (!f.word) {
+      const BigRat v = *exact_value(pool, t);
+      if (product) {
+        f.exact *= v;
+      } else {
+        f.exact += v;
+      }
+    }
+  }
+  return f;
+}
+
 std::optional<RuleFiring> fold_sum(const char* rule, ExprId expr, ExprPool& pool, const std::vector<ExprId>& terms) {
   size_t numbers = 0;
   for (ExprId t : terms) numbers += is_exact(pool, t) ? 1 : 0;
   if (numbers < 2) return std::nullopt;
-  BigRat sum;
   std::vector<ExprId> rest;
-  for (ExprId t : terms) {
-    if (auto v = exact_value(pool, t)) {
-      sum += *v;
-    } else {
-      rest.push_back(t);
-    }
-  }
+  const Folded sum = fold_numbers(pool, terms, false, rest);
   ExprId out;
   if (rest.empty()) {
-    out = rational_to_expr(pool, sum);
+    out = sum.intern(pool);
   } else if (!sum.is_zero()) {
-    rest.insert(rest.begin(), rational_to_expr(pool, sum));
+    rest.insert(rest.begin(), sum.intern(pool));
     out = pool.add(std::move(rest));
   } else {
     out = rest.size() == 1 ? rest[0] : pool.add(std::move(rest));
@@ -54,16 +90,9 @@ std::optional<RuleFiring> fold_product(const char* rule, ExprId expr, ExprPool& 
   size_t numbers = 0;
   for (ExprId f : factors) numbers += is_exact(pool, f) ? 1 : 0;
   if (numbers < 2) return std::nullopt;
-  BigRat product(BigInt(1), BigInt(1));
   std::vector<ExprId> rest;
-  for (ExprId f : factors) {
-    if (auto v = exact_value(pool, f)) {
-      product *= *v;
-    } else {
-      rest.push_back(f);
-    }
-  }
-  const bool is_one = product == 1;
+  const Folded product = fold_numbers(pool, factors, true, rest);
+  const bool is_one = product.is_one();
   ExprId out;
   // 0·inf is NaN: the zero is folded but does not absorb the rest.
   const bool keeps_rest = product.is_zero() && std::any_of(rest.begin(), rest.end(), [&](ExprId f) {
@@ -72,9 +101,9 @@ std::optional<RuleFiring> fold_product(const char* rule, ExprId expr, ExprPool& 
   if (product.is_zero() && !keeps_rest) {
     out = pool.integer_i64(0);
   } else if (rest.empty()) {
-    out = rational_to_expr(pool, product);
+    out = product.intern(pool);
   } else if (!is_one) {
-    rest.insert(rest.begin(), rational_to_expr(pool, product));  // also a kept zero
+    rest.insert(rest.begin(), product.intern(pool));  // also a kept zero
     out = pool.mul(std::move(rest));
   } else {
     out = rest.size() == 1 ? rest[0] : pool.mul(std::move(rest));
