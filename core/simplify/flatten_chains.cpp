@@ -21,36 +21,51 @@ struct Use {
   bool same_kind_parent = false;
 };
 
-// How often each node is an operand, and whether a parent of its own kind
-// holds it.
+// How often each sum and product is an operand, and whether a parent of its
+// own kind holds it; and per node whether the flattening walk must enter it:
+// only where a chain nests, or where a rebuild would reorder an unsorted
+// list, can it change, and elsewhere it keeps the node without a visit.
 class CountUses {
  public:
-  using Result = Unit;
+  using Result = bool;  // the node must be entered
   struct Frame {
     ChildList kids;
     size_t next;
+    bool enter;
   };
 
   CountUses(const ExprPool& pool, IdMap<Use>& uses) : pool_(pool), uses_(uses) {}
 
-  WalkStep<Unit> enter(Frame& f, WalkKey key) {
+  WalkStep<bool> enter(Frame& f, WalkKey key) {
     const ExprNode& n = pool_.node(key.id);
     f.next = 0;
-    if (!enters(n.kind())) return WalkStep<Unit>::finish(Unit{});
+    if (!enters(n.kind())) return WalkStep<bool>::finish(false);
     f.kids = ChildList(n);
+    f.enter = false;
     for (size_t i = 0; i < f.kids.size(); ++i) {
+      const NodeKind k = pool_.kind(f.kids[i]);
+      if (!is_chain_kind(k)) continue;
       Use& u = uses_[f.kids[i]];
       ++u.parents;
-      u.same_kind_parent = u.same_kind_parent || pool_.kind(f.kids[i]) == n.kind();
+      u.same_kind_parent = u.same_kind_parent || k == n.kind();
+      f.enter = f.enter || k == n.kind();
+    }
+    if (is_chain_kind(n.kind()) && !f.enter) {
+      const ExprId* list = f.kids.stored_list();
+      const bool sorted = std::is_sorted(list, list + f.kids.size());
+      f.enter = !sorted && (n.kind() == NodeKind::Add || pool_.is_commutative(key.id));
     }
     return advance(f);
   }
-  WalkStep<Unit> resume(Frame& f, Unit&) { return advance(f); }
+  WalkStep<bool> resume(Frame& f, bool& child) {
+    f.enter = f.enter || child;
+    return advance(f);
+  }
 
  private:
-  static WalkStep<Unit> advance(Frame& f) {
-    if (f.next < f.kids.size()) return WalkStep<Unit>::visit(f.kids[f.next++]);
-    return WalkStep<Unit>::finish(Unit{});
+  static WalkStep<bool> advance(Frame& f) {
+    if (f.next < f.kids.size()) return WalkStep<bool>::visit(f.kids[f.next++]);
+    return WalkStep<bool>::finish(f.enter);
   }
 
   const ExprPool& pool_;
@@ -59,16 +74,17 @@ class CountUses {
 
 class Flatten : public RebuildVisitor<Flatten> {
  public:
-  Flatten(ExprPool& pool, const IdMap<Use>& uses, std::vector<DerivationStep>& steps)
-      : pool_(pool), uses_(uses), steps_(steps) {}
+  Flatten(ExprPool& pool, const IdMap<Use>& uses, const IdMap<bool>& must_enter, std::vector<DerivationStep>& steps)
+      : pool_(pool), uses_(uses), must_enter_(must_enter), steps_(steps) {}
 
   WalkStep<ExprId> enter(Frame& f, WalkKey key) {
     f.start(pool_, key.id);
     return advance(f);
   }
   std::optional<ExprId> keep(const Frame& f, size_t i) const {
-    if (enters(f.node->kind())) return std::nullopt;
-    return f.kids[i];
+    const ExprId kid = f.kids[i];
+    if (enters(f.node->kind()) && (*must_enter_.find(kid) || absorbed(kid))) return std::nullopt;
+    return kid;
   }
 
   // An absorbed node hands its operand list to its one parent uninterned
@@ -115,6 +131,7 @@ class Flatten : public RebuildVisitor<Flatten> {
 
   ExprPool& pool_;
   const IdMap<Use>& uses_;
+  const IdMap<bool>& must_enter_;
   std::vector<DerivationStep>& steps_;
   IdMap<std::vector<ExprId>> pending_;
 };
@@ -123,20 +140,18 @@ class Flatten : public RebuildVisitor<Flatten> {
 
 ExprId flatten_chains(ExprId expr, ExprPool& pool, std::vector<DerivationStep>& steps, Budget* budget) {
   IdMap<Use> uses;
-  {
-    IdMap<Unit> seen;
-    FlatIdMemo<Unit> memo(seen);
-    CountUses count(pool, uses);
-    walk(count, memo, WalkKey{expr}, budget);
-  }
+  IdMap<bool> must_enter;
+  FlatIdMemo<bool> memo(must_enter);
+  CountUses count(pool, uses);
   // Most expressions hold no chain: then nothing is rebuilt.
-  if (!uses.any_of([](ExprId, const Use& u) { return u.parents == 1 && u.same_kind_parent; })) {
+  if (!walk(count, memo, WalkKey{expr}, budget) ||
+      !uses.any_of([](ExprId, const Use& u) { return u.parents == 1 && u.same_kind_parent; })) {
     return expr;
   }
   IdMap<ExprId> done;
-  FlatIdMemo<ExprId> memo(done);
-  Flatten flatten(pool, uses, steps);
-  return walk(flatten, memo, WalkKey{expr}, budget);
+  FlatIdMemo<ExprId> flat_memo(done);
+  Flatten flatten(pool, uses, must_enter, steps);
+  return walk(flatten, flat_memo, WalkKey{expr}, budget);
 }
 
 }  // namespace quorvane
