@@ -276,8 +276,7 @@ DerivedResult simplify_with(ExprId expr, ExprPool& pool, const RuleList& rules, 
     if (next == root) break;
     root = next;
   }
-  DerivedResult r{DerivationLog{}, root};
-  for (auto& s : steps) r.log.push(std::move(s));
+  DerivedResult r{DerivationLog(std::move(steps)), root};
   finish_with_colored_pass(r, pool, config.assumptions);
   return r;
 }
@@ -348,9 +347,7 @@ std::vector<DerivedResult> simplify_system(const std::vector<ExprId>& exprs, Exp
   std::vector<DerivedResult> out;
   out.reserve(exprs.size());
   for (size_t i = 0; i < exprs.size(); ++i) {
-    DerivedResult r{DerivationLog{}, current[i]};
-    for (auto& s : logs[i]) r.log.push(std::move(s));
-    out.push_back(std::move(r));
+    out.push_back(DerivedResult{DerivationLog(std::move(logs[i])), current[i]});
   }
   return out;
 }

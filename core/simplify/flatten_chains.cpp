@@ -94,21 +94,23 @@ class Flatten : public RebuildVisitor<Flatten> {
     const NodeKind k = f.node->kind();
     if (!is_chain_kind(k)) return f.rebuilt(pool_);
     const bool absorbed_here = absorbed(f.id);
-    std::vector<ExprId> operands;
+    size_t length = 0;  // the flat list's, to allocate it once
     bool spliced = false;
     for (size_t i = 0; i < f.kids.size(); ++i) {
-      std::vector<ExprId>* inner = pending_.empty() ? nullptr : pending_.find(f.kids[i]);
+      const std::vector<ExprId>* inner = pending_.empty() ? nullptr : pending_.find(f.kids[i]);
+      length += inner == nullptr ? 1 : inner->size();
+      spliced = spliced || inner != nullptr;
+    }
+    if (!spliced && !absorbed_here) return f.rebuilt(pool_);
+    std::vector<ExprId> operands;
+    operands.reserve(length);
+    for (size_t i = 0; i < f.kids.size(); ++i) {
+      const std::vector<ExprId>* inner = spliced ? pending_.find(f.kids[i]) : nullptr;
       if (inner == nullptr) {
-        if (spliced || absorbed_here) operands.push_back(f.new_kids[i]);
-        continue;
-      }
-      if (!spliced && !absorbed_here) operands.assign(f.new_kids.begin(), f.new_kids.begin() + i);
-      if (operands.empty()) {
-        operands = std::move(*inner);
+        operands.push_back(f.new_kids[i]);
       } else {
         operands.insert(operands.end(), inner->begin(), inner->end());
       }
-      spliced = true;
     }
     // The node as the steps so far leave it (its rebuilt children in place,
     // spliced ones not yet): what the step of the chain's top rewrites.
