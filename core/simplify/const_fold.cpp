@@ -1,7 +1,6 @@
 #include "core/simplify/const_fold.hpp"
 
 #include <algorithm>
-#include <unordered_map>
 
 #include "core/kernel/id_map.hpp"
 #include "core/kernel/queries.hpp"
@@ -241,16 +240,17 @@ std::optional<RuleFiring> CollectAddTermsRule::apply(ExprId expr, ExprPool& pool
   // Every rest is interned, also when nothing fires: the ids rests take order
   // the sums and products built later, so a cheaper test that interned
   // nothing would change the printed forms of results.
-  std::unordered_map<ExprId, size_t> slot;  // rest id -> position in first-appearance order
+  IdMap<uint32_t> slot;  // rest id -> position in first-appearance order
   std::vector<std::pair<ExprId, BigInt>> sums;
   slot.reserve(terms.size());
+  sums.reserve(terms.size());
   for (ExprId t : terms) {
     auto [c, rest] = split_integer_coefficient(t, pool);
-    auto [it, inserted] = slot.try_emplace(rest, sums.size());
+    auto [at, inserted] = slot.try_emplace(rest, static_cast<uint32_t>(sums.size()));
     if (inserted) {
       sums.emplace_back(rest, std::move(c));
     } else {
-      sums[it->second].second += c;
+      sums[*at].second += c;
     }
   }
   bool any_zero = false;
