@@ -5,6 +5,7 @@
 #include <utility>
 #include <vector>
 
+#include "core/flint/arb.hpp"
 #include "core/flint/companions.hpp"
 #include "core/flint/integer.hpp"
 #include "core/lattice/integral_lll.hpp"
@@ -24,39 +25,12 @@ constexpr slong kExactWidthFactor = 4;
 
 constexpr slong kInitialPrecision = 64;
 
-// n Arb balls owned together.
-class BallArray {
- public:
-  explicit BallArray(size_t n) : n_(static_cast<slong>(n)), v_(_arb_vec_init(n_)) {}
-  ~BallArray() { _arb_vec_clear(v_, n_); }
-  BallArray(const BallArray&) = delete;
-  BallArray& operator=(const BallArray&) = delete;
-  arb_ptr at(size_t i) noexcept { return v_ + i; }
-
- private:
-  slong n_;
-  arb_ptr v_;
-};
-
-// One Arb float and one FLINT integer, scratch of the rounding test.
-class RoundingScratch {
- public:
-  RoundingScratch() {
-    arb_init(shifted_);
-    arf_init(lo_);
-    arf_init(hi_);
-  }
-  ~RoundingScratch() {
-    arb_clear(shifted_);
-    arf_clear(lo_);
-    arf_clear(hi_);
-  }
-  RoundingScratch(const RoundingScratch&) = delete;
-  RoundingScratch& operator=(const RoundingScratch&) = delete;
-
-  arb_t shifted_;
-  arf_t lo_, hi_;
-  FlintInteger upper_;
+// One Arb ball, two Arb floats and one FLINT integer, scratch of the rounding
+// test.
+struct RoundingScratch {
+  ArbValue shifted;
+  ArfValue lo, hi;
+  FlintInteger upper;
 };
 
 enum class Decision { Settled, Uncertain, OutOfRange };
@@ -165,14 +139,14 @@ class BallLll {
     if (arf_cmpabs_2exp_si(arb_midref(x), kExactRoundingLog2 - 1) >= 0) return Decision::OutOfRange;
     // Some half-integer h lies in the ball exactly when the integer h + 1/2
     // lies in the ball shifted by 1/2.
-    arb_set_d(s_.shifted_, 0.5);
-    arb_add(s_.shifted_, s_.shifted_, x, precision_);
-    arb_get_lbound_arf(s_.lo_, s_.shifted_, precision_);
-    arb_get_ubound_arf(s_.hi_, s_.shifted_, precision_);
-    if (arf_is_int(s_.lo_)) return Decision::Uncertain;
-    arf_get_fmpz(q_.get_mutable(), s_.lo_, ARF_RND_FLOOR);
-    arf_get_fmpz(s_.upper_.get_mutable(), s_.hi_, ARF_RND_FLOOR);
-    return fmpz_equal(q_.get(), s_.upper_.get()) ? Decision::Settled : Decision::Uncertain;
+    arb_set_d(s_.shifted.get_mutable(), 0.5);
+    arb_add(s_.shifted.get_mutable(), s_.shifted.get(), x, precision_);
+    arb_get_lbound_arf(s_.lo.get_mutable(), s_.shifted.get(), precision_);
+    arb_get_ubound_arf(s_.hi.get_mutable(), s_.shifted.get(), precision_);
+    if (arf_is_int(s_.lo.get())) return Decision::Uncertain;
+    arf_get_fmpz(q_.get_mutable(), s_.lo.get(), ARF_RND_FLOOR);
+    arf_get_fmpz(s_.upper.get_mutable(), s_.hi.get(), ARF_RND_FLOOR);
+    return fmpz_equal(q_.get(), s_.upper.get()) ? Decision::Settled : Decision::Uncertain;
   }
 
   // b_k -= q b_j, exactly in the rows and the Gram matrix, and in the balls
@@ -248,8 +222,8 @@ class BallLll {
   size_t n_, m_;
   std::vector<FlintRow> b_;
   std::vector<FlintInteger> gram_;  // the lower triangle with the diagonal, row by row
-  BallArray mu_, r_;                // n x n, row by row; rows below valid_ current
-  BallArray delta_, lovasz_;
+  ArbVector mu_, r_;                // n x n, row by row; rows below valid_ current
+  ArbVector delta_, lovasz_;
   size_t valid_ = 0;
   slong precision_ = 0, cap_ = 0;
   FlintInteger delta_num_, delta_den_;

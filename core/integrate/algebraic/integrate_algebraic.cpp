@@ -8,6 +8,8 @@
 #include "core/algebra/expr_qpoly.hpp"
 #include "core/algebra/expr_queries.hpp"
 #include "core/integrate/algebraic/bottom_up.hpp"
+#include "core/integrate/algebraic/elliptic_output.hpp"
+#include "core/integrate/algebraic/jacobian_torsion.hpp"
 #include "core/integrate/algebraic/log_part.hpp"
 #include "core/integrate/algebraic/parametrize.hpp"
 #include "core/integrate/algebraic/radical_queries.hpp"
@@ -241,6 +243,12 @@ ConstantSplit irrational_constant_factors(ExprPool& pool, ExprId B, ExprId x) {
   return {constant.size() == 1 ? constant[0] : pool.mul(constant), rest.size() == 1 ? rest[0] : pool.mul(rest)};
 }
 
+// v with (v·sqrt(P))′ = B·sqrt(P): v′ + P′/(2P)·v = B over Q(x).
+RdeResult<PolyFraction<QPoly>> algebraic_part_sqrt(const QPoly& p, const QRatFnPair& b, Budget* budget) {
+  return solve_rational_rde_general(qpoly_derivative(p), qpoly_scale(p, BigRat(BigInt(2))), b.numerator,
+                                    b.denominator, budget);
+}
+
 // ∫ B·g for deg P ≥ 3: the algebraic part v·g, (v·g)′ = B·g.
 ClosedFormOutcome integrate_sqrt_high_degree(ExprPool& pool, ExprId B, ExprId P, ExprId g,
                                                                    ExprId x, DerivationLog& steps, Budget* budget) {
@@ -250,8 +258,7 @@ ClosedFormOutcome integrate_sqrt_high_degree(ExprPool& pool, ExprId B, ExprId P,
   if (!b) return integration_not_implemented("weight B is not a rational function");
   if (qpoly_degree(*p) <= 2) return integration_not_implemented("expected deg P ≥ 3 here");
   const QPoly dp = qpoly_derivative(*p);
-  RdeResult<PolyFraction<QPoly>> v =
-      solve_rational_rde_general(dp, qpoly_scale(*p, BigRat(BigInt(2))), b->numerator, b->denominator, budget);
+  RdeResult<PolyFraction<QPoly>> v = algebraic_part_sqrt(*p, *b, budget);
   if (v.is_solved()) {
     const PolyFraction<QPoly>& y = v.value();
     ExprId V = qpoly_to_expr(pool, y.numerator, x);
@@ -271,7 +278,35 @@ ClosedFormOutcome integrate_sqrt_high_degree(ExprPool& pool, ExprId B, ExprId P,
   if (!v.proves_no_solution()) {
     return integration_not_implemented("algebraic part of ∫ B·sqrt(P) over a curve of genus ≥ 1 is not decided");
   }
-  return decide_sqrt_log_part(*p, RatFn(b->numerator, b->denominator), budget);
+  return decide_sqrt_log_part(*p, RatFn(b->numerator, b->denominator), budget, jacobian_torsion_test(budget));
+}
+
+// The answers in elliptic integrals, first kind before higher kinds, each
+// closed by a step named after its method. Their coefficients are fitted
+// doubles: where an exact algebraic part v·sqrt(P) exists (x^5·sqrt(x^3 + 1))
+// the route after them answers exactly, so they stand aside.
+std::optional<IntegrationAttempt> elliptic_answer(ExprPool& pool, ExprId f, ExprId A, ExprId B, ExprId P, ExprId x,
+                                                  Budget* budget) {
+  if (is_zero_number(pool, A)) {
+    const std::optional<QPoly> p = polynomial_over_q(pool, P, x, budget);
+    const std::optional<QRatFnPair> b = expr_to_ratfn(pool, B, x, budget);
+    const bool genus_one = p && (qpoly_degree(*p) == 3 || qpoly_degree(*p) == 4);
+    if (genus_one && b && algebraic_part_sqrt(*p, *b, budget).is_solved()) return std::nullopt;
+  }
+  using Method = std::optional<ExprId> (*)(ExprPool&, ExprId, ExprId, ExprId, ExprId, Budget*);
+  const std::pair<Method, const char*> methods[] = {
+      {genus1_elliptic_firstkind_output, "genus1_elliptic_firstkind_output"},
+      {genus1_elliptic_higherkind_output, "genus1_elliptic_higherkind_output"},
+  };
+  for (const auto& [method, name] : methods) {
+    const std::optional<ExprId> F = method(pool, A, B, P, x, budget);
+    if (!F) continue;
+    DerivedResult s = simplify(*F, pool, budget);
+    DerivationLog steps = std::move(s.log);
+    steps.push(DerivationStep{{}, name, f, s.value});
+    return IntegrationDone{DerivedResult{std::move(steps), s.value}};
+  }
+  return std::nullopt;
 }
 
 }  // namespace
@@ -299,6 +334,9 @@ IntegrationAttempt algebraic_risch(ExprPool& pool, ExprId f, ExprId x, Budget* b
   const ExprId A = simplify(split->first, pool, budget).value;
   const ExprId B = simplify(split->second, pool, budget).value;
   DerivationLog steps;
+  if (!is_zero_number(pool, B)) {
+    if (std::optional<IntegrationAttempt> elliptic = elliptic_answer(pool, f, A, B, P, x, budget)) return *elliptic;
+  }
   ExprId IA = n(pool, 0);
   if (!is_zero_number(pool, A)) {
     try {

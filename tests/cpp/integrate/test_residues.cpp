@@ -15,17 +15,13 @@
 #include "core/integrate/algebraic/log_part.hpp"
 #include "core/integrate/algebraic/residues.hpp"
 #include "core/integrate/integration_error.hpp"
+#include "tests/cpp/integrate/qpoly_literals.hpp"
 
 namespace quorvane {
 namespace {
 
-BigRat q(int64_t a, int64_t b = 1) { return BigRat(BigInt(a), BigInt(b)); }
-
-QPoly poly(std::initializer_list<int64_t> c) {
-  QPoly out;
-  for (int64_t v : c) out.push_back(q(v));
-  return out;
-}
+using testing::poly;
+using testing::q;
 
 // x^k·c, lowest degree first.
 QPoly monomial(size_t k, int64_t c = 1) {

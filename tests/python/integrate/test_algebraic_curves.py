@@ -13,7 +13,7 @@ import quorvane as qv
 
 sympy = pytest.importorskip("sympy")
 
-from sympy_reference import SX as X, derivative_matches, to_sympy  # noqa: E402
+from sympy_reference import SX as X, derivative_matches, real_derivative_matches, to_sympy  # noqa: E402
 
 
 def to_qv(pool, x, e):
@@ -55,14 +55,25 @@ def no_polynomial_algebraic_part(P, B, degree):
 
 # (radicand, polynomial weight B): ∫ B·sqrt(P) is non-elementary and the
 # verdict is provable (deg P odd or a square leading coefficient, B without
-# poles off the rational branch points).
+# poles off the rational branch points). On genus-1 curves (deg P 3 or 4)
+# the answer in elliptic integrals comes first.
 NON_ELEMENTARY = [
-    (X**3 + 1, sympy.Integer(1)),
     (X**5 + 1, X),
     (X**5 + X + 1, sympy.Integer(1)),
-    (4 * X**3 - 7 * X + 2, X**2 - 3),
     (X**6 + X + 1, sympy.Integer(1)),
 ]
+NON_ELEMENTARY_GENUS_ONE = [
+    (X**3 + 1, sympy.Integer(1)),
+    (4 * X**3 - 7 * X + 2, X**2 - 3),
+]
+
+
+@pytest.mark.parametrize("P, B", NON_ELEMENTARY_GENUS_ONE)
+def test_non_elementary_genus_one_integrals_are_answered_in_elliptic_integrals(pool, x, P, B):
+    assert no_polynomial_algebraic_part(P, B, sympy.degree(B, X) + 2)
+    F = qv.integrate(to_qv(pool, x, B * sympy.sqrt(P)), x).value
+    assert "Elliptic" in str(F)
+    assert real_derivative_matches(to_sympy(F), B * sympy.sqrt(P)), str(F)
 
 
 @pytest.mark.parametrize("P, B", NON_ELEMENTARY)
@@ -76,10 +87,13 @@ def test_provably_non_elementary_integrals_are_called_so(pool, x, P, B):
 
 
 def test_first_kind_differentials_at_rational_branch_points_are_non_elementary(pool, x):
-    # dx/sqrt(x^3 − x): every pole of B = 1/P sits at a rational branch point.
+    # dx/sqrt(x^5 − x): every pole of B = 1/P sits at a rational branch point
+    # (on the genus-1 curve y^2 = x^3 − x the answer is EllipticF instead).
     with pytest.raises(qv.IntegrationError) as info:
-        qv.integrate(1 / qv.sqrt(x * (x - 1) * (x + 1)), x)
+        qv.integrate(1 / qv.sqrt(x * (x - 1) * (x + 1) * (x - 2) * (x + 2)), x)
     assert info.value.code == "E-INT-004"
+    res = qv.integrate(1 / qv.sqrt(x * (x - 1) * (x + 1)), x)
+    assert res.steps[-1]["rule"] == "genus1_elliptic_firstkind_output"
 
 
 @pytest.mark.parametrize("build, why", [
@@ -183,6 +197,42 @@ def test_binomial_differentials_agree_with_chebyshev(pool, x, n, c):
             if e.code != ("E-INT-001" if elementary else "E-INT-004"):
                 wrong.append((m, e.code, str(e)))
             continue
-        if not (elementary and derivative_matches(to_sympy(F), X**m * sympy.sqrt(X**n + c))):
+        # On the genus-1 curves (n = 3, 4) a non-elementary integral may be
+        # answered in elliptic integrals instead, fitted to about 1e-8.
+        if "Elliptic" in str(F):
+            right = real_derivative_matches(to_sympy(F), X**m * sympy.sqrt(X**n + c))
+        else:
+            right = elementary and derivative_matches(to_sympy(F), X**m * sympy.sqrt(X**n + c))
+        if not right:
             wrong.append((m, "answer", str(F)))
     assert wrong == []
+
+
+def matches_on_positive_reals(F, f, points=(0.4, 0.9, 1.7, 2.3)):
+    """d/dx F = f at real points where every root taken is real."""
+    g = sympy.diff(F, X) - f
+    return all(abs(complex(g.evalf(30, subs={X: sympy.Float(t, 30)}))) < 1e-12 for t in points)
+
+
+@pytest.mark.parametrize("P, B, elementary", [
+    # Residues ±1 at (0, ±1): the class of 2·(0, 1), of infinite order
+    # (its orders modulo 7, 11 and 13 disagree in their 2- or 3-parts).
+    (X**5 - X + 1, 1 / X, False),
+    # Residues at the two conjugate places (2, ±sqrt(31)).
+    (X**5 - X + 1, 1 / (X - 2), False),
+    # y − 1 has divisor 5·(0, 1) − 5·∞ on y² = x⁵ + 1: torsion, elementary
+    # (u = x⁵), though no logarithm is built yet.
+    (X**5 + 1, 1 / X, True),
+])
+def test_genus_two_verdicts_follow_the_torsion_of_the_residue_divisor(pool, x, P, B, elementary):
+    f = to_qv(pool, x, B * sympy.sqrt(P))
+    with pytest.raises(qv.IntegrationError) as e:
+        qv.integrate(f, x)
+    assert e.value.code == ("E-INT-001" if elementary else "E-INT-004"), str(e.value)
+    assert ("torsion" if elementary else "non-torsion") in str(e.value)
+    # SymPy, where it answers at all, must agree: an antiderivative it finds
+    # (checked by differentiation) proves the integral elementary.
+    F = sympy.integrate(B * sympy.sqrt(P), X)
+    if not F.has(sympy.Integral):
+        assert matches_on_positive_reals(F, B * sympy.sqrt(P)), str(F)
+        assert elementary, str(F)

@@ -1,0 +1,121 @@
+#include "core/integrate/algebraic/elliptic_fit.hpp"
+
+#include <cmath>
+#include <cstdint>
+#include <utility>
+
+#include "core/errors/area_error.hpp"
+#include "core/integrate/algebraic/elliptic_legendre.hpp"
+#include "core/integrate/algebraic/elliptic_sampling.hpp"
+#include "core/kernel/queries.hpp"
+#include "core/simplify/engine.hpp"
+
+namespace quorvane {
+
+BigRat round_fit_coefficient(double o) {
+  const double q = std::fabs(o) + 1.0;
+  if (std::fabs(o) < 1e-9) {
+    // The rounded value 0 is taken only when it is close enough.
+    return std::fabs(o) < 1e-10 * q ? BigRat() : exact_rational_from_f64(o);
+  }
+  for (int64_t u = 1; u <= 60; ++u) {
+    const double k = std::round(o * double(u));
+    const double w = k / double(u);
+    if (std::fabs(w - o) < 1e-9 * q) {
+      if (!(std::fabs(w - o) < 1e-10 * q)) break;
+      // The fraction itself, not the double nearest it: the point of
+      // rounding is an exact coefficient.
+      return BigRat(BigInt(int64_t(k)), BigInt(u));
+    }
+  }
+  return exact_rational_from_f64(o);
+}
+
+std::optional<ExprId> fit_elliptic_answer(ExprPool& pool, const std::vector<ExprId>& basis,
+                                          const std::vector<double>& samples, const std::vector<double>& p,
+                                          const std::vector<double>& N, const std::vector<double>& D, ExprId x,
+                                          Budget* budget) {
+  const size_t n = basis.size();
+  // Rows never outnumber the samples: a basis as long as them cannot fit,
+  // and differentiating its (user-sized) terms first would be wasted.
+  if (samples.size() <= n) return std::nullopt;
+  std::vector<ExprId> derivatives;
+  for (ExprId b : basis) {
+    const std::optional<ExprId> d = simplified_derivative(pool, b, x, budget);
+    if (!d) return std::nullopt;
+    derivatives.push_back(*d);
+  }
+  if (samples.empty() || p.empty()) return std::nullopt;
+  std::vector<std::vector<double>> rows;
+  std::vector<double> targets;
+  for (double t : samples) {
+    const double P = horner_f64(p, t);
+    if (!(P > 1e-6)) continue;
+    const double d = horner_f64(D, t);
+    if (std::fabs(d) < 1e-12) continue;
+    const double L = horner_f64(N, t) / d * std::sqrt(P);
+    if (!std::isfinite(L)) continue;
+    std::vector<double> row;
+    for (ExprId g : derivatives) {
+      const std::optional<double> v = eval_at_f64(pool, g, x, t);
+      if (!v || !std::isfinite(*v)) break;
+      row.push_back(*v);
+    }
+    if (row.size() != n) continue;
+    rows.push_back(std::move(row));
+    targets.push_back(L);
+  }
+  if (rows.size() <= n) return std::nullopt;
+  std::vector<std::vector<double>> M(n, std::vector<double>(n, 0.0));
+  std::vector<double> r(n, 0.0);
+  for (size_t s = 0; s < rows.size(); ++s) {
+    for (size_t i = 0; i < n; ++i) {
+      r[i] += rows[s][i] * targets[s];
+      for (size_t j = 0; j < n; ++j) M[i][j] += rows[s][i] * rows[s][j];
+    }
+  }
+  for (size_t k = 0; k < n; ++k) {
+    size_t pivot = k;
+    for (size_t j = k + 1; j < n; ++j) {
+      if (std::fabs(M[j][k]) > std::fabs(M[pivot][k])) pivot = j;
+    }
+    if (!(std::fabs(M[pivot][k]) >= 1e-12)) return std::nullopt;
+    std::swap(M[pivot], M[k]);
+    std::swap(r[pivot], r[k]);
+    const std::vector<double> pivot_row = M[k];
+    for (size_t i = 0; i < n; ++i) {
+      if (i == k) continue;
+      const double f = M[i][k] / pivot_row[k];
+      if (f == 0.0) continue;
+      for (size_t j = k; j < n; ++j) M[i][j] -= f * pivot_row[j];
+      r[i] -= f * r[k];
+    }
+  }
+  std::vector<double> c(n);
+  for (size_t i = 0; i < n; ++i) {
+    c[i] = r[i] / M[i][i];
+    if (!std::isfinite(c[i])) return std::nullopt;
+  }
+  double residual = 0.0;
+  for (size_t s = 0; s < rows.size(); ++s) {
+    double sum = 0.0;
+    for (size_t i = 0; i < n; ++i) sum += rows[s][i] * c[i];
+    const double rel = std::fabs(sum - targets[s]) / (std::fabs(targets[s]) + 1.0);
+    if (rel > residual) residual = rel;
+  }
+  if (!(std::isfinite(residual) && residual <= 1e-7)) return std::nullopt;
+  std::vector<ExprId> terms;
+  for (size_t i = 0; i < n; ++i) {
+    const BigRat value = round_fit_coefficient(c[i]);
+    if (std::fabs(value.to_double()) < 1e-12) continue;
+    terms.push_back(pool.mul({rational_to_expr(pool, value), basis[i]}));
+  }
+  if (terms.empty()) return std::nullopt;
+  try {
+    return simplify(pool.add(terms), pool, budget).value;
+  } catch (const AreaError&) {
+    return std::nullopt;
+  }
+}
+
+}  // namespace quorvane

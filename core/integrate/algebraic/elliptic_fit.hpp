@@ -1,0 +1,38 @@
+// The numeric fit of an elliptic ansatz: coefficients c_i with
+// Σ c_i·b_i′ ≈ N/D·sqrt(P) at sample abscissae, rounded to exact numbers.
+//
+// Contract: every basis term is differentiated and simplified; a sample is
+// kept where P > 1e-6, |D| ≥ 1e-12, the target is finite and every
+// derivative has a finite value (eval_at_f64); more kept samples than terms
+// are needed. The least-squares problem is solved through its normal
+// equations by Gauss–Jordan elimination with partial pivoting (a pivot below
+// 1e-12 fails); the largest relative residual |Σ v_i·c_i − L|/(|L| + 1) must
+// be at most 1e-7. Every failure is the absent answer; an interrupt or an
+// exhausted Budget propagates.
+// - round_fit_coefficient: a coefficient within 1e-10·(|o| + 1) of
+//   round(o·u)/u for the first u ≤ 60 within 1e-9·(|o| + 1) becomes that
+//   fraction exactly (0.333333333333 becomes 1/3, not the double nearest
+//   it); one below 1e-9 in size rounds to 0 under the same test; any other
+//   keeps its exact binary value. Terms whose coefficient is below 1e-12 in
+//   size are dropped.
+#pragma once
+
+#include <optional>
+#include <vector>
+
+#include "core/base/bignum.hpp"
+#include "core/base/budget.hpp"
+#include "core/kernel/pool.hpp"
+
+namespace quorvane {
+
+// The exact coefficient of a fitted value o: a fraction with denominator at
+// most 60 or o's own binary value.
+BigRat round_fit_coefficient(double o);
+
+std::optional<ExprId> fit_elliptic_answer(ExprPool& pool, const std::vector<ExprId>& basis,
+                                          const std::vector<double>& samples, const std::vector<double>& p,
+                                          const std::vector<double>& N, const std::vector<double>& D, ExprId x,
+                                          Budget* budget = nullptr);
+
+}  // namespace quorvane

@@ -1,0 +1,230 @@
+#include "core/integrate/algebraic/elliptic_legendre.hpp"
+
+#include <algorithm>
+#include <cmath>
+#include <cstdint>
+#include <functional>
+
+#include "core/base/bignum.hpp"
+
+namespace quorvane {
+
+namespace {
+
+ComplexF64 mul(ComplexF64 a, ComplexF64 b) { return {a.re * b.re - a.im * b.im, a.re * b.im + a.im * b.re}; }
+ComplexF64 sub(ComplexF64 a, ComplexF64 b) { return {a.re - b.re, a.im - b.im}; }
+
+// The roots in the configuration legendre_reduce and amplitude_poles read:
+// real roots in decreasing order, pairs in the order of the split.
+std::optional<RootSplit> sorted_roots(const std::vector<double>& p) {
+  const std::optional<std::vector<ComplexF64>> z = durand_kerner_roots(p);
+  if (!z) return std::nullopt;
+  RootSplit s = split_roots(*z);
+  // A NaN root never comes out of a finite polynomial in practice; the
+  // order puts it last so the comparison stays a strict weak order.
+  std::stable_sort(s.reals.begin(), s.reals.end(), [](double a, double b) {
+    if (std::isnan(a) || std::isnan(b)) return !std::isnan(a) && std::isnan(b);
+    return a > b;
+  });
+  return s;
+}
+
+}  // namespace
+
+std::optional<std::vector<ComplexF64>> durand_kerner_roots(const std::vector<double>& p) {
+  if (p.empty()) return std::nullopt;
+  const size_t n = p.size() - 1;
+  std::vector<ComplexF64> z;
+  if (n == 0) return z;
+  std::vector<double> q(p.size());
+  for (size_t i = 0; i < p.size(); ++i) q[i] = p[i] / p[n];
+  const ComplexF64 w{0.4, 0.9};
+  z.push_back({1.0, 0.0});
+  for (size_t k = 1; k < n; ++k) z.push_back(mul(z.back(), w));
+  for (int sweep = 0; sweep < 500; ++sweep) {
+    double largest = 0.0;
+    for (size_t k = 0; k < n; ++k) {
+      ComplexF64 num{0.0, 0.0};
+      for (size_t i = q.size(); i-- > 0;) num = {mul(num, z[k]).re + q[i], mul(num, z[k]).im};
+      ComplexF64 den{1.0, 0.0};
+      for (size_t l = 0; l < n; ++l) {
+        if (l != k) den = mul(den, sub(z[k], z[l]));
+      }
+      const double den_abs2 = den.re * den.re + den.im * den.im;
+      const ComplexF64 prod = mul(num, {den.re, -den.im});
+      const ComplexF64 v{prod.re / den_abs2, prod.im / den_abs2};
+      z[k] = sub(z[k], v);
+      const double size = std::sqrt(v.re * v.re + v.im * v.im);
+      if (size > largest) largest = size;
+    }
+    if (largest < 1e-14) break;
+  }
+  return z;
+}
+
+RootSplit split_roots(const std::vector<ComplexF64>& z) {
+  RootSplit out;
+  std::vector<bool> taken(z.size(), false);
+  for (size_t j = 0; j < z.size(); ++j) {
+    if (taken[j]) continue;
+    if (std::fabs(z[j].im) < 1e-7) {
+      out.reals.push_back(z[j].re);
+      taken[j] = true;
+      continue;
+    }
+    std::optional<size_t> partner;
+    double best = 0.0;
+    for (size_t i = j + 1; i < z.size(); ++i) {
+      if (taken[i]) continue;
+      const double dist = std::fabs(z[j].re - z[i].re) + std::fabs(z[j].im + z[i].im);
+      if (!partner || dist < best) {
+        partner = i;
+        best = dist;
+      }
+    }
+    if (partner && best < 1e-5) {
+      out.pairs.emplace_back(z[j].re, std::fabs(z[j].im));
+      taken[j] = taken[*partner] = true;
+    }
+  }
+  return out;
+}
+
+QuarticPairMap quartic_pair_map(double alpha1, double beta1, double alpha2, double beta2, double lead) {
+  QuarticPairMap out;
+  if (beta1 == 0.0 || beta2 == 0.0 || std::isnan(beta1) || std::isnan(beta2) || lead == 0.0) return out;
+  const double e = std::fabs(beta1), f = std::fabs(beta2), g = e * f;
+  if (g < 1e-30) return out;
+  const double S = (alpha1 - alpha2) * (alpha1 - alpha2) + beta2 * beta2 + beta1 * beta1;
+  const double D = S * S - 4.0 * g * g;
+  if (D < 0.0) return out;
+  for (const double lambda : {(S + std::sqrt(D)) / (2.0 * g), (S - std::sqrt(D)) / (2.0 * g)}) {
+    const double l2 = lambda * lambda;
+    const double u = 1.0 - l2;
+    if (!(std::isfinite(lambda) && lambda > 0.0) || !(u > 0.0 && u < 1.0) || std::fabs(l2 - 1.0) < 1e-15) continue;
+    double mu = (lambda * e / f - 1.0) / (l2 - 1.0);
+    if (!std::isfinite(mu) || mu < -1e-9 || mu > 1.000000001) continue;
+    mu = std::clamp(mu, 0.0, 1.0);
+    const double C = std::sqrt(mu), Dp = std::sqrt(1.0 - mu);
+    const double I = l2 * C * C + Dp * Dp;
+    const double tol = (std::fabs(I) + 1.0) * 1e-7;
+    const double r = (Dp * Dp + C * C) * I / (lead * e * e);
+    const std::pair<double, double> patterns[] = {{e, Dp}, {-e, Dp}, {e, -Dp}, {-e, -Dp}};
+    for (const auto& [eps, delta] : patterns) {
+      const double T = -alpha1 * C - eps * delta;
+      const double O = eps * C - alpha1 * delta;
+      if (std::fabs(C * O - delta * T - eps) <= 1e-7 && std::fabs(delta * O + l2 * C * T + alpha2 * I) <= tol &&
+          std::isfinite(r) && r > 0.0) {
+        // t(x) decreases when ε < 0, and so does atan(t(x)): the scale
+        // takes the sign of ε to keep the derivative 1/sqrt(P).
+        const double scale = eps > 0.0 ? std::sqrt(r) : -std::sqrt(r);
+        return QuarticPairMap{true, C, T, delta, O, u, scale};
+      }
+    }
+  }
+  return out;
+}
+
+LegendreForm legendre_reduce(const std::vector<double>& p, int d, double lead, ExprId x, ExprPool& pool) {
+  LegendreForm out;
+  const std::optional<RootSplit> split = sorted_roots(p);
+  if (!split) return out;
+  const std::vector<double>& e = split->reals;
+  const auto& pairs = split->pairs;
+  const double J = 1.0 / std::sqrt(std::fabs(lead));
+  auto num = [&](double v) { return exact_number_from_f64(v, pool); };
+  const ExprId minus_one = pool.integer_i64(-1);
+  auto inv = [&](ExprId a) { return pool.pow(a, minus_one); };
+  auto neg = [&](ExprId a) { return pool.mul({minus_one, a}); };
+  auto shifted = [&](double root) { return pool.add({x, num(-root)}); };
+  if (d == 3 && e.size() == 3 && pairs.empty()) {
+    const double delta = e[0] - e[2];
+    if (!(delta > 0.0)) return out;
+    const ExprId inner = pool.mul({num(delta), inv(shifted(e[2]))});
+    return {true, J * (-2.0 / std::sqrt(delta)), (e[1] - e[2]) / delta,
+            pool.func("asin", {pool.func("sqrt", {inner})})};
+  }
+  if (d == 3 && e.size() == 1 && pairs.size() == 1) {
+    const auto [a, b] = pairs[0];
+    const double M = (e[0] - a) * (e[0] - a) + b * b;
+    if (M == 0.0) return out;
+    const double A = std::sqrt(M);
+    const ExprId t = shifted(e[0]);
+    const ExprId ratio = pool.mul({pool.add({num(A), neg(t)}), inv(pool.add({num(A), t}))});
+    return {true, J / std::sqrt(A), (a - e[0] + A) / (2.0 * A), pool.func("acos", {ratio})};
+  }
+  if (d == 4 && e.size() == 4 && pairs.empty()) {
+    const double d23 = e[1] - e[2], d13 = e[0] - e[2], d24 = e[1] - e[3];
+    if (!(d23 > 0.0 && d13 > 0.0 && d24 > 0.0)) return out;
+    const ExprId inner =
+        pool.mul({pool.mul({num(d24), shifted(e[2])}), inv(pool.mul({num(d23), shifted(e[3])}))});
+    return {true, J * 2.0 / std::sqrt(d13 * d24), d23 * (e[0] - e[3]) / (d13 * d24),
+            pool.func("asin", {pool.func("sqrt", {inner})})};
+  }
+  if (d == 4 && e.size() == 2 && pairs.size() == 1) {
+    const auto [a, b] = pairs[0];
+    const double A2 = b * b + (e[0] - a) * (e[0] - a), B2 = b * b + (e[1] - a) * (e[1] - a);
+    if (A2 == 0.0 || B2 == 0.0) return out;
+    const double A = std::sqrt(A2), B = std::sqrt(B2);
+    const ExprId u = pool.mul({pool.add({num(e[0]), neg(x)}), num(B)});
+    const ExprId v = pool.mul({shifted(e[1]), num(A)});
+    const ExprId ratio = pool.mul({pool.add({u, neg(v)}), inv(pool.add({u, v}))});
+    const double m = ((e[0] - e[1]) * (e[0] - e[1]) - (A - B) * (A - B)) / (4.0 * A * B);
+    return {true, J / std::sqrt(A * B), m, pool.func("acos", {ratio})};
+  }
+  if (d == 4 && e.empty() && pairs.size() == 2) {
+    const QuarticPairMap map = quartic_pair_map(pairs[0].first, pairs[0].second, pairs[1].first, pairs[1].second, lead);
+    if (!map.ok) return out;
+    const ExprId t = pool.mul({pool.add({pool.mul({num(map.R), x}), num(map.T)}),
+                               inv(pool.add({pool.mul({num(map.U), x}), num(map.O)}))});
+    return {true, map.scale, map.m, pool.func("atan", {t})};
+  }
+  return out;
+}
+
+std::vector<double> amplitude_poles(const std::vector<double>& p, int d) {
+  const std::optional<RootSplit> split = sorted_roots(p);
+  if (!split) return {};
+  const std::vector<double>& e = split->reals;
+  const auto& pairs = split->pairs;
+  std::optional<double> pole;
+  if (d == 3 && e.size() == 3 && pairs.empty()) {
+    pole = e[2];
+  } else if (d == 3 && e.size() == 1 && pairs.size() == 1) {
+    const auto [a, b] = pairs[0];
+    pole = e[0] - std::sqrt((e[0] - a) * (e[0] - a) + b * b);
+  } else if (d == 4 && e.size() == 4 && pairs.empty()) {
+    pole = e[3];
+  } else if (d == 4 && e.size() == 2 && pairs.size() == 1) {
+    const auto [a, b] = pairs[0];
+    const double A = std::sqrt(b * b + (e[0] - a) * (e[0] - a)), B = std::sqrt(b * b + (e[1] - a) * (e[1] - a));
+    if (std::fabs(A - B) > 1e-12) pole = (e[1] * A - e[0] * B) / (A - B);
+  } else if (d == 4 && e.empty() && pairs.size() == 2) {
+    const double lead = p.empty() ? 1.0 : p.back();
+    const QuarticPairMap map = quartic_pair_map(pairs[0].first, pairs[0].second, pairs[1].first, pairs[1].second, lead);
+    if (map.ok && std::fabs(map.U) > 1e-12) pole = -map.O / map.U;
+  }
+  if (!pole || !std::isfinite(*pole)) return {};
+  return {*pole};
+}
+
+BigRat exact_rational_from_f64(double v) {
+  // v = mantissa·2^(exponent − 53) with an integral 53-bit mantissa.
+  int exponent = 0;
+  const double fraction = std::frexp(v, &exponent);
+  BigInt mantissa(int64_t(std::ldexp(fraction, 53)));
+  const int shift = exponent - 53;
+  if (shift >= 0) return BigRat(mantissa.mul_2exp(uint64_t(shift)));
+  BigInt den(1);
+  den.mul_2exp(uint64_t(-shift));
+  return BigRat(mantissa, den);
+}
+
+ExprId exact_number_from_f64(double v, ExprPool& pool) {
+  if (std::fabs(v) <= 2147483647.0 && v == std::trunc(v)) return pool.integer_i64(int64_t(v));
+  if (!std::isfinite(v)) return pool.integer_i64(0);
+  const BigRat q = exact_rational_from_f64(v);
+  return pool.rational(q.numerator(), q.denominator());
+}
+
+}  // namespace quorvane

@@ -1,0 +1,290 @@
+#include "core/integrate/algebraic/elliptic_output.hpp"
+
+#include <algorithm>
+#include <cmath>
+#include <cstdint>
+
+#include "core/algebra/expr_qpoly.hpp"
+#include "core/algebra/expr_queries.hpp"
+#include "core/algebra/qpoly.hpp"
+#include "core/errors/area_error.hpp"
+#include "core/integrate/algebraic/elliptic_fit.hpp"
+#include "core/integrate/algebraic/elliptic_legendre.hpp"
+#include "core/integrate/algebraic/elliptic_sampling.hpp"
+#include "core/integrate/algebraic/parametrize.hpp"
+#include "core/integrate/algebraic/radical_queries.hpp"
+#include "core/simplify/engine.hpp"
+
+namespace quorvane {
+
+namespace {
+
+std::vector<double> to_doubles(const QPoly& p) {
+  std::vector<double> out;
+  out.reserve(p.size());
+  for (const BigRat& c : p) out.push_back(c.to_double());
+  return out;
+}
+
+// P's coefficients when P is a polynomial over Q of degree 3 or 4.
+std::optional<std::vector<double>> cubic_or_quartic(const ExprPool& pool, ExprId P, ExprId x, Budget* budget) {
+  const std::optional<QPoly> q = expr_to_qpoly(pool, P, x, budget);
+  if (!q) return std::nullopt;
+  std::vector<double> p = to_doubles(*q);
+  if ((p.size() != 4 && p.size() != 5) || p.back() == 0.0) return std::nullopt;
+  return p;
+}
+
+std::optional<ExprId> simplified(ExprPool& pool, ExprId e, Budget* budget) {
+  try {
+    return simplify(e, pool, budget).value;
+  } catch (const AreaError&) {
+    return std::nullopt;
+  }
+}
+
+ExprId over_linear(ExprPool& pool, ExprId x, ExprId sqrtP, double a, int64_t power) {
+  return pool.mul({sqrtP, pool.pow(pool.add({x, exact_number_from_f64(-a, pool)}), pool.integer_i64(-power))});
+}
+
+}  // namespace
+
+ExprId sqrt_times_power(ExprPool& pool, ExprId x, ExprId sqrtP, uint32_t k) {
+  if (k == 0) return pool.mul({pool.integer_i64(1), sqrtP});
+  if (k == 1) return pool.mul({x, sqrtP});
+  return pool.mul({pool.pow(x, pool.integer_i64(k)), sqrtP});
+}
+
+ExprId sqrt_over_linear(ExprPool& pool, ExprId x, ExprId sqrtP, double a) { return over_linear(pool, x, sqrtP, a, 1); }
+
+ExprId sqrt_over_linear_squared(ExprPool& pool, ExprId x, ExprId sqrtP, double a) {
+  return over_linear(pool, x, sqrtP, a, 2);
+}
+
+std::vector<double> real_poles(const std::vector<double>& N, const std::vector<double>& D) {
+  std::vector<double> out;
+  if (D.size() <= 1) return out;
+  const std::optional<std::vector<ComplexF64>> z = durand_kerner_roots(D);
+  if (!z) return out;
+  for (double d : split_roots(*z).reals) {
+    if (!(std::fabs(horner_f64(N, d)) > 1e-7)) continue;
+    const bool known = std::any_of(out.begin(), out.end(), [&](double o) { return std::fabs(o - d) <= 1e-6; });
+    if (!known) out.push_back(d);
+  }
+  return out;
+}
+
+std::vector<PiPair> pi_pairs(const ExprPool& pool, const std::vector<double>& poles,
+                             const std::vector<double>& roots, ExprId phi, ExprId x) {
+  std::vector<PiPair> out;
+  for (double a : poles) {
+    if (std::any_of(roots.begin(), roots.end(), [&](double r) { return std::fabs(a - r) <= 1e-7; })) continue;
+    const std::optional<double> v = eval_at_f64(pool, phi, x, a);
+    if (!v) continue;
+    const double s = std::sin(*v) * std::sin(*v);
+    if (std::fabs(s) < 1e-12) continue;
+    const double n = 1.0 / s;
+    if (std::isfinite(n) && std::fabs(n - 1.0) > 1e-9) out.push_back({a, n});
+  }
+  return out;
+}
+
+std::optional<double> partner_abscissa(const ExprPool& pool, double a, ExprId phi, ExprId x, Budget* budget) {
+  const std::optional<double> pa = eval_at_f64(pool, phi, x, a);
+  if (!pa) return std::nullopt;
+  const double target = std::sin(*pa) * std::sin(*pa);
+  auto h = [&](double t) -> std::optional<double> {
+    const std::optional<double> v = eval_at_f64(pool, phi, x, t);
+    if (!v) return std::nullopt;
+    return std::sin(*v) * std::sin(*v) - target;
+  };
+  double previous = -40.0;
+  std::optional<double> h_previous = h(previous);
+  for (double t = previous + 0.05; t <= 40.0; t += 0.05) {
+    if (budget != nullptr) budget->charge();
+    const std::optional<double> h_current = h(t);
+    if (h_previous && h_current && std::isfinite(*h_previous) && std::isfinite(*h_current) &&
+        *h_previous * *h_current <= 0.0 && std::fabs(t - a) > 0.001) {
+      double lo = previous, hi = t, h_lo = *h_previous;
+      std::optional<double> candidate;
+      for (int i = 0; i < 80; ++i) {
+        const double mid = (lo + hi) * 0.5;
+        const std::optional<double> h_mid = h(mid);
+        if (!h_mid || !std::isfinite(*h_mid)) {
+          candidate = mid;
+          break;
+        }
+        if (h_lo * *h_mid <= 0.0) {
+          hi = mid;
+        } else {
+          lo = mid;
+          h_lo = *h_mid;
+        }
+      }
+      if (!candidate) candidate = (lo + hi) * 0.5;
+      if (std::isfinite(*candidate) && std::fabs(*candidate - a) > 1e-4) return candidate;
+    }
+    previous = t;
+    h_previous = h_current;
+  }
+  return std::nullopt;
+}
+
+std::vector<ExprId> log_terms_at(ExprPool& pool, double b, ExprId sqrtP, ExprId x) {
+  std::vector<ExprId> out{pool.func("log", {pool.add({x, exact_number_from_f64(-b, pool)})})};
+  const std::optional<double> v = eval_at_f64(pool, sqrtP, x, b);
+  if (v && std::isfinite(*v) && *v > 0.0) {
+    out.push_back(pool.func("log", {pool.add({sqrtP, exact_number_from_f64(*v, pool)})}));
+  }
+  return out;
+}
+
+std::vector<double> fit_sample_points(const std::vector<double>& D) {
+  std::vector<double> out;
+  for (double t = -4.0; t <= 6.0; t += 0.137) {
+    if (std::fabs(horner_f64(D, t)) > 0.001) out.push_back(t);
+  }
+  return out;
+}
+
+std::optional<ExprId> genus1_elliptic_firstkind_output(ExprPool& pool, ExprId A, ExprId B, ExprId P, ExprId x,
+                                                       Budget* budget) {
+  if (!is_zero_number(pool, A)) return std::nullopt;
+  const std::optional<ExprId> c_expr = simplified(pool, pool.mul({B, P}), budget);
+  if (!c_expr || !free_of(pool, *c_expr, x)) return std::nullopt;
+  const std::optional<double> c = eval_constant_f64(pool, *c_expr);
+  if (!c || !std::isfinite(*c) || *c == 0.0) return std::nullopt;
+  const std::optional<std::vector<double>> p = cubic_or_quartic(pool, P, x, budget);
+  if (!p) return std::nullopt;
+  const LegendreForm L = legendre_reduce(*p, int(p->size()) - 1, p->back(), x, pool);
+  if (!L.ok) return std::nullopt;
+  const std::optional<ExprId> answer = simplified(
+      pool,
+      pool.mul({exact_number_from_f64(*c * L.scale, pool),
+                pool.func("EllipticF", {L.phi, exact_number_from_f64(L.m, pool)})}),
+      budget);
+  if (!answer || !verify_elliptic_first_kind(pool, *answer, *p, *c, x, budget)) return std::nullopt;
+  return answer;
+}
+
+std::optional<ExprId> genus1_elliptic_higherkind_output(ExprPool& pool, ExprId A, ExprId B, ExprId P, ExprId x,
+                                                        Budget* budget) {
+  if (!is_zero_number(pool, A) || is_zero_number(pool, B)) return std::nullopt;
+  const std::optional<std::vector<double>> p_opt = cubic_or_quartic(pool, P, x, budget);
+  if (!p_opt) return std::nullopt;
+  const std::vector<double>& p = *p_opt;
+  const int d = int(p.size()) - 1;
+  std::optional<QRatFnPair> b = expr_to_ratfn(pool, B, x, budget);
+  if (!b) return std::nullopt;
+  const QPoly g = qpoly_gcd(b->numerator, b->denominator, budget);
+  if (g.size() > 1) {
+    b->numerator = qpoly_quo(b->numerator, g);
+    b->denominator = qpoly_quo(b->denominator, g);
+  }
+  const std::vector<double> N = to_doubles(b->numerator), D = to_doubles(b->denominator);
+  if (std::none_of(D.begin(), D.end(), [](double v) { return v != 0.0; })) return std::nullopt;
+  const LegendreForm L = legendre_reduce(p, d, p.back(), x, pool);
+  if (!L.ok || !std::isfinite(L.scale) || !(std::isfinite(L.m) && L.m < 1.0)) return std::nullopt;
+  const ExprId mE = exact_number_from_f64(L.m, pool);
+  const ExprId sqrtP = pool.func("sqrt", {P});
+  const ExprId s = exact_number_from_f64(L.scale, pool);
+  const std::optional<ExprId> F = simplified(pool, pool.mul({s, pool.func("EllipticF", {L.phi, mE})}), budget);
+  const std::optional<ExprId> E = simplified(pool, pool.mul({s, pool.func("EllipticE", {L.phi, mE})}), budget);
+  if (!F || !E) return std::nullopt;
+  const int64_t deg_n = N.empty() ? 0 : int64_t(N.size()) - 1, deg_d = D.empty() ? 0 : int64_t(D.size()) - 1;
+  const uint32_t O = uint32_t(std::max<int64_t>(0, deg_n - deg_d));
+
+  std::vector<double> roots;
+  if (const std::optional<std::vector<ComplexF64>> z = durand_kerner_roots(p)) roots = split_roots(*z).reals;
+  std::stable_sort(roots.begin(), roots.end(), [](double u, double v) {
+    if (std::isnan(u) || std::isnan(v)) return !std::isnan(u) && std::isnan(v);
+    return u < v;
+  });
+  const std::vector<double> poles = real_poles(N, D);
+  const std::vector<double> sing = amplitude_poles(p, d);
+
+  auto S = [&](uint32_t k) { return sqrt_times_power(pool, x, sqrtP, k); };
+  auto Q1 = [&](double a) { return sqrt_over_linear(pool, x, sqrtP, a); };
+  auto Q2 = [&](double a) { return sqrt_over_linear_squared(pool, x, sqrtP, a); };
+  auto powers = [&](std::vector<ExprId>& basis) {
+    for (uint32_t k = 0; k <= O + 1; ++k) basis.push_back(S(k));
+  };
+  auto singular = [&](std::vector<ExprId>& basis) {
+    for (double a : sing) {
+      basis.push_back(Q1(a));
+      basis.push_back(Q2(a));
+    }
+  };
+
+  const std::vector<PiPair> pis = pi_pairs(pool, poles, roots, L.phi, x);
+  std::vector<ExprId> pi_terms;
+  for (const PiPair& pair : pis) {
+    const std::optional<ExprId> t = simplified(
+        pool, pool.func("EllipticPi", {exact_number_from_f64(pair.characteristic, pool), L.phi, mE}), budget);
+    if (!t) return std::nullopt;
+    pi_terms.push_back(*t);
+  }
+  std::vector<ExprId> extra;
+  for (const PiPair& pair : pis) {
+    if (const std::optional<double> partner = partner_abscissa(pool, pair.pole, L.phi, x, budget)) {
+      for (ExprId t : log_terms_at(pool, *partner, sqrtP, x)) extra.push_back(t);
+    }
+  }
+  auto append = [](std::vector<ExprId>& basis, const std::vector<ExprId>& more) {
+    basis.insert(basis.end(), more.begin(), more.end());
+  };
+
+  std::vector<std::vector<ExprId>> bases;
+  {
+    std::vector<ExprId> b1;
+    powers(b1);
+    append(b1, {*F, *E});
+    bases.push_back(std::move(b1));
+  }
+  if (!sing.empty()) {
+    std::vector<ExprId> b2;
+    powers(b2);
+    singular(b2);
+    append(b2, {*F, *E});
+    bases.push_back(std::move(b2));
+  }
+  if (!roots.empty()) bases.push_back({S(0), S(1), Q1(roots[0]), *F, *E});
+  if (roots.size() >= 2) {
+    std::vector<ExprId> b4{S(0), S(1)};
+    for (double r : roots) b4.push_back(Q1(r));
+    append(b4, {*F, *E});
+    bases.push_back(std::move(b4));
+  }
+  if (!pis.empty()) {
+    std::vector<ExprId> b5{S(0), S(1), *F};
+    append(b5, pi_terms);
+    bases.push_back(std::move(b5));
+    std::vector<ExprId> b6{S(0), S(1)};
+    if (!roots.empty()) b6.push_back(Q1(roots[0]));
+    singular(b6);
+    append(b6, {*F, *E});
+    append(b6, pi_terms);
+    for (const PiPair& pair : pis) b6.push_back(Q1(pair.pole));
+    bases.push_back(std::move(b6));
+  }
+  if (!pis.empty() && !extra.empty()) {
+    std::vector<ExprId> b7{S(0), S(1), *F};
+    append(b7, pi_terms);
+    append(b7, extra);
+    bases.push_back(std::move(b7));
+    std::vector<ExprId> b8{S(0), S(1)};
+    if (!roots.empty()) b8.push_back(Q1(roots[0]));
+    append(b8, {*F, *E});
+    append(b8, pi_terms);
+    append(b8, extra);
+    bases.push_back(std::move(b8));
+  }
+  const std::vector<double> samples = fit_sample_points(D);
+  for (const std::vector<ExprId>& basis : bases) {
+    const std::optional<ExprId> answer = fit_elliptic_answer(pool, basis, samples, p, N, D, x, budget);
+    if (answer && verify_elliptic_higher_kind(pool, *answer, p, N, D, x, budget)) return answer;
+  }
+  return std::nullopt;
+}
+
+}  // namespace quorvane

@@ -1,0 +1,54 @@
+// Answers in EllipticF, EllipticE and EllipticPi for ∫ B(x)·sqrt(P(x)) dx
+// with P of degree 3 or 4 over Q, tried by the one-radical integrator after
+// the genus-1 logarithmic part has found nothing.
+//
+// Contract: both integrators need A = 0 (the integrand is B·sqrt(P)) and
+// answer an id only for an answer that passed its sampling check
+// (elliptic_sampling.hpp); every other outcome, the simplifier's and diff's
+// failures included, is absent. An interrupt or exhausted Budget propagates.
+// Nodes built along the way stay in the pool.
+// - genus1_elliptic_firstkind_output: B·P simplifies to a nonzero constant c
+//   (its double value by eval_constant_f64): c·s·EllipticF(φ(x), m) from
+//   legendre_reduce.
+// - genus1_elliptic_higherkind_output: B = N/D over Q (common factors
+//   cancelled); up to eight ansatz bases of x^k·sqrt(P), sqrt(P)/(x − a)^j,
+//   the scaled EllipticF and EllipticE, EllipticPi at the real poles of B
+//   and logarithms at partner abscissae, each fitted (elliptic_fit.hpp) and
+//   the first fit that passes the check answered.
+// - The building blocks are exposed for their tests: sqrt_times_power,
+//   sqrt_over_linear(_squared), real_poles, pi_pairs, partner_abscissa,
+//   log_terms_at, fit_sample_points.
+#pragma once
+
+#include <optional>
+#include <utility>
+#include <vector>
+
+#include "core/base/budget.hpp"
+#include "core/kernel/pool.hpp"
+
+namespace quorvane {
+
+struct PiPair {
+  double pole;
+  // n = 1/sin²(φ(pole)) of EllipticPi(n, φ, m).
+  double characteristic;
+};
+
+std::optional<ExprId> genus1_elliptic_firstkind_output(ExprPool& pool, ExprId A, ExprId B, ExprId P, ExprId x,
+                                                       Budget* budget = nullptr);
+std::optional<ExprId> genus1_elliptic_higherkind_output(ExprPool& pool, ExprId A, ExprId B, ExprId P, ExprId x,
+                                                        Budget* budget = nullptr);
+
+ExprId sqrt_times_power(ExprPool& pool, ExprId x, ExprId sqrtP, uint32_t k);
+ExprId sqrt_over_linear(ExprPool& pool, ExprId x, ExprId sqrtP, double a);
+ExprId sqrt_over_linear_squared(ExprPool& pool, ExprId x, ExprId sqrtP, double a);
+std::vector<double> real_poles(const std::vector<double>& N, const std::vector<double>& D);
+std::vector<PiPair> pi_pairs(const ExprPool& pool, const std::vector<double>& poles,
+                             const std::vector<double>& roots, ExprId phi, ExprId x);
+std::optional<double> partner_abscissa(const ExprPool& pool, double a, ExprId phi, ExprId x,
+                                       Budget* budget = nullptr);
+std::vector<ExprId> log_terms_at(ExprPool& pool, double b, ExprId sqrtP, ExprId x);
+std::vector<double> fit_sample_points(const std::vector<double>& D);
+
+}  // namespace quorvane

@@ -1,0 +1,37 @@
+// The double-precision checks every elliptic answer must pass, and the
+// evaluator they and the numeric fit share.
+//
+// Contract: the answer F is differentiated (diff) and simplified, then
+// compared with the integrand at fixed abscissae: −3.5, −2.7, −1.6, −0.9,
+// −0.4, 0.15, 0.3, 0.55, 0.7, 0.9, 1.1, 1.4, 1.9, 2.6, 3.4, 4.7 (the higher
+// kind adds 5.3). An abscissa is skipped where P ≤ 1e-6, where the
+// denominator D is below 1e-12 in size, or where either side has no finite
+// value; a finite difference above (|expected| + 1)·1e-7 rejects at once;
+// at least three agreeing abscissae are needed. A failed differentiation or
+// simplification rejects; an interrupt or exhausted Budget propagates.
+// - eval_at_f64: x bound to t; Integer and Rational nodes as GMP converts
+//   them, Add, Mul, pow, and sin, cos, tan, exp, log, asin, acos, atan,
+//   sqrt, cbrt of one argument with the C library's value (NaN outside a
+//   real domain is a value); absent for everything else (Float nodes, other
+//   symbols, other calls, among them the elliptic integrals).
+// - horner_f64: a dense double list at t, the empty list as 0.
+#pragma once
+
+#include <optional>
+#include <vector>
+
+#include "core/base/budget.hpp"
+#include "core/kernel/pool.hpp"
+
+namespace quorvane {
+
+double horner_f64(const std::vector<double>& p, double t);
+std::optional<double> eval_at_f64(const ExprPool& pool, ExprId e, ExprId x, double t);
+bool verify_elliptic_first_kind(ExprPool& pool, ExprId F, const std::vector<double>& p, double c, ExprId x,
+                                Budget* budget = nullptr);
+bool verify_elliptic_higher_kind(ExprPool& pool, ExprId F, const std::vector<double>& p, const std::vector<double>& N,
+                                 const std::vector<double>& D, ExprId x, Budget* budget = nullptr);
+// diff then simplify, steps dropped; absent when either fails.
+std::optional<ExprId> simplified_derivative(ExprPool& pool, ExprId F, ExprId x, Budget* budget);
+
+}  // namespace quorvane

@@ -1,0 +1,454 @@
+// Answers in elliptic integrals: the root finder and its split, the Legendre
+// reduction in each root configuration (its derivative against 1/sqrt(P),
+// the two signs and parameters the formulas leave open included), the
+// sampling checks, the numeric fit and its rounding to exact fractions, and
+// the two integrators, every answer differentiated and compared with the
+// integrand in Arb's ball arithmetic (not by the checks' own evaluator).
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <limits>
+#include <string>
+#include <variant>
+#include <vector>
+
+#include "core/algebra/expr_qpoly.hpp"
+#include "core/integrate/algebraic/elliptic_fit.hpp"
+#include "core/integrate/algebraic/elliptic_legendre.hpp"
+#include "core/integrate/algebraic/elliptic_output.hpp"
+#include "core/integrate/algebraic/elliptic_sampling.hpp"
+#include "core/integrate/algebraic/integrate_algebraic.hpp"
+#include "core/ball/arb_ball.hpp"
+#include "tests/cpp/integrate/integrate_fixture.hpp"
+
+namespace quorvane {
+namespace {
+
+using testing::IntegrateTest;
+
+class EllipticTest : public IntegrateTest {
+ protected:
+  ExprId zero = n(0);
+
+  // e at x = t in Arb's balls at 128 bits, the inverse trigonometric
+  // functions included (the library's evaluator stops at sqrt); absent
+  // outside a real domain.
+  std::optional<ArbBall> ball_at(ExprId e, double t) {
+    constexpr uint32_t kPrec = 128;
+    if (e == x) return ArbBall::from_f64(t, kPrec);
+    const ExprNode& node = pool.node(e);
+    if (const auto* i = node.get_if<IntegerNode>()) return ArbBall::from_integer(i->value, kPrec);
+    if (const auto* q = node.get_if<RationalNode>()) return ArbBall::from_rational(q->value, kPrec);
+    if (const auto* a = node.get_if<AddNode>()) {
+      ArbBall acc = ArbBall::from_f64(0, kPrec);
+      for (ExprId c : a->terms) {
+        std::optional<ArbBall> v = ball_at(c, t);
+        if (!v) return std::nullopt;
+        acc = ArbBall::add(std::move(acc), std::move(*v));
+      }
+      return acc;
+    }
+    if (const auto* m = node.get_if<MulNode>()) {
+      ArbBall acc = ArbBall::from_f64(1, kPrec);
+      for (ExprId c : m->factors) {
+        std::optional<ArbBall> v = ball_at(c, t);
+        if (!v) return std::nullopt;
+        acc = ArbBall::mul(std::move(acc), std::move(*v));
+      }
+      return acc;
+    }
+    if (const auto* p = node.get_if<PowNode>()) {
+      const std::optional<ArbBall> b = ball_at(p->base, t);
+      if (!b) return std::nullopt;
+      if (const auto* k = pool.node(p->exponent).get_if<IntegerNode>()) return b->pow_int(k->value.to_i64());
+      const std::optional<ArbBall> k = ball_at(p->exponent, t);
+      return k ? b->pow(*k) : std::nullopt;
+    }
+    if (const auto* f = node.get_if<FuncNode>()) {
+      if (f->args.size() != 1) return std::nullopt;
+      const std::optional<ArbBall> a = ball_at(f->args[0], t);
+      if (!a) return std::nullopt;
+      if (f->name == "sin") return a->sin();
+      if (f->name == "cos") return a->cos();
+      if (f->name == "sqrt") return a->sqrt();
+      if (f->name == "asin") return a->asin();
+      if (f->name == "acos") return a->acos();
+      if (f->name == "atan") return a->atan();
+      if (f->name == "log") return a->log();
+    }
+    return std::nullopt;
+  }
+
+  // F′ = f within rel·(1 + |f|) at every point of [−6, 6] (step 0.17) where
+  // both have real values, at least `least` of them.
+  ::testing::AssertionResult derivative_matches(ExprId F, ExprId f, double rel, int least = 5) {
+    const ExprId dF = diff(F, x, pool).value;
+    int checked = 0;
+    for (double t = -6.0; t <= 6.0; t += 0.17) {
+      const std::optional<ArbBall> want_ball = ball_at(f, t), have_ball = ball_at(dF, t);
+      if (!want_ball || !have_ball || want_ball->has_nan() || have_ball->has_nan()) continue;
+      const std::optional<double> want = want_ball->mid_f64(), have = have_ball->mid_f64();
+      if (!want || !have || !std::isfinite(*want) || !std::isfinite(*have)) continue;
+      if (std::fabs(*have - *want) > rel * (1 + std::fabs(*want))) {
+        return ::testing::AssertionFailure() << "d/dx " << text(F) << " = " << *have << " but " << text(f) << " = "
+                                             << *want << " at " << t;
+      }
+      ++checked;
+    }
+    if (checked < least) return ::testing::AssertionFailure() << "only " << checked << " points for " << text(F);
+    return ::testing::AssertionSuccess();
+  }
+  bool mentions_call(ExprId e, const std::string& name) { return text(e).find(name + "(") != std::string::npos; }
+};
+
+std::vector<double> real_parts(const std::vector<ComplexF64>& z) {
+  std::vector<double> out;
+  for (const ComplexF64& c : z) out.push_back(c.re);
+  return out;
+}
+
+TEST(DurandKerner, EdgeCasesAndRootOrder) {
+  EXPECT_FALSE(durand_kerner_roots({}).has_value());
+  EXPECT_TRUE(durand_kerner_roots({5.0})->empty());
+  struct Case {
+    std::vector<double> p;
+    std::vector<double> roots;
+  };
+  for (const Case& c : {Case{{0, -1, 0, 1}, {1, 0, -1}}, Case{{-6, 11, -6, 1}, {1, 3, 2}}}) {
+    const std::vector<ComplexF64> z = *durand_kerner_roots(c.p);
+    ASSERT_EQ(z.size(), c.roots.size());
+    for (size_t i = 0; i < z.size(); ++i) {
+      EXPECT_NEAR(z[i].re, c.roots[i], 1e-12) << i;
+      EXPECT_NEAR(z[i].im, 0.0, 1e-12) << i;
+    }
+  }
+  // Complex roots of x^4 + 5x^2 + 4 in the iteration's order.
+  const std::vector<ComplexF64> z = *durand_kerner_roots({4, 0, 5, 0, 1});
+  const double im[] = {-2, 1, 2, -1};
+  for (size_t i = 0; i < 4; ++i) EXPECT_NEAR(z[i].im, im[i], 1e-12) << i;
+  EXPECT_EQ(real_parts(z).size(), 4u);
+}
+
+TEST(DurandKerner, SplitIntoRealsAndConjugatePairs) {
+  RootSplit s = split_roots({{2.0, 5e-8}, {1.0, 2.0}, {3.0, 0.5}, {1.0, -2.0}});
+  EXPECT_EQ(s.reals, std::vector<double>{2.0});
+  ASSERT_EQ(s.pairs.size(), 1u);  // 3 + 0.5i has no partner: dropped
+  EXPECT_EQ(s.pairs[0], (std::pair<double, double>{1.0, 2.0}));
+  // The visited root's own parts, not averaged with its partner's.
+  s = split_roots({{1.0, -2.0}, {1.000001, 2.000001}});
+  ASSERT_EQ(s.pairs.size(), 1u);
+  EXPECT_EQ(s.pairs[0], (std::pair<double, double>{1.0, 2.0}));
+}
+
+TEST_F(EllipticTest, ExactNumbersFromDoubles) {
+  struct Case {
+    double v;
+    const char* node;
+  };
+  const Case cases[] = {{3.0, "3"},
+                        {-0.0, "0"},
+                        {0.5, "1/2"},
+                        {0.1, "3602879701896397/36028797018963968"},
+                        {-2147483647.0, "-2147483647"},
+                        {std::nan(""), "0"},
+                        {std::numeric_limits<double>::infinity(), "0"}};
+  for (const Case& c : cases) EXPECT_EQ(text(exact_number_from_f64(c.v, pool)), c.node) << c.v;
+  // Integral values beyond 32 bits are Rational nodes with denominator 1.
+  const ExprId big = exact_number_from_f64(std::ldexp(1.0, 40), pool);
+  ASSERT_EQ(pool.kind(big), NodeKind::Rational);
+  EXPECT_EQ(pool.node(big).as<RationalNode>().value, BigRat(BigInt(int64_t(1) << 40)));
+  EXPECT_EQ(pool.kind(exact_number_from_f64(3.0, pool)), NodeKind::Integer);
+  // Exact: the node's value converts back to the very same double.
+  for (double v : {0.1, -1.0 / 3.0, 1e-300, 6.02e23, -std::ldexp(1.0, 31)}) {
+    const ExprId e = exact_number_from_f64(v, pool);
+    EXPECT_EQ(pool.node(e).as<RationalNode>().value.to_double(), v) << v;
+  }
+}
+
+TEST_F(EllipticTest, TheCubicWithThreeRealRootsReducesToTheKnownForm) {
+  const LegendreForm L = legendre_reduce({0, -1, 0, 1}, 3, 1.0, x, pool);
+  ASSERT_TRUE(L.ok);
+  EXPECT_EQ(L.scale, -2.0 / std::sqrt(2.0));
+  EXPECT_EQ(L.m, 0.5);
+  const ExprId phi =
+      pool.func("asin", {pool.func("sqrt", {pool.mul({n(2), pool.pow(pool.add({x, n(1)}), n(-1))})})});
+  EXPECT_EQ(L.phi, phi) << text(L.phi);
+  EXPECT_EQ(amplitude_poles({0, -1, 0, 1}, 3), std::vector<double>{-1.0});
+  // A triple root counts as three real roots with a tiny spread: a
+  // reduction comes back, for the checks to judge.
+  EXPECT_TRUE(legendre_reduce({-1, 3, -3, 1}, 3, 1.0, x, pool).ok);
+  EXPECT_FALSE(legendre_reduce({0, 1, 0, 0, 0, 1}, 5, 1.0, x, pool).ok);
+}
+
+TEST(QuarticPairMap, TheKnownMapAndItsRefusals) {
+  const QuarticPairMap q = quartic_pair_map(0, 2, 0, 1, 1);
+  ASSERT_TRUE(q.ok);
+  EXPECT_NEAR(q.R, 0, 1e-15);
+  EXPECT_NEAR(q.T, -2, 1e-15);
+  EXPECT_NEAR(q.U, 1, 1e-15);
+  EXPECT_NEAR(q.O, 0, 1e-15);
+  EXPECT_NEAR(q.m, 0.75, 1e-15);
+  EXPECT_NEAR(q.scale, 0.5, 1e-15);
+  EXPECT_FALSE(quartic_pair_map(0, 0, 0, 1, 1).ok);
+  EXPECT_FALSE(quartic_pair_map(0, 2, 0, 1, 0).ok);
+  EXPECT_FALSE(quartic_pair_map(0, 1e-16, 0, 1e-16, 1).ok);
+  EXPECT_FALSE(quartic_pair_map(0, std::nan(""), 0, 1, 1).ok);
+}
+
+// s·EllipticF(φ(x), m) differentiates to 1/sqrt(P) in every root
+// configuration; the rows with two real roots and one pair (lead < 0) and
+// the quartic maps whose accepted sign pattern has ε = −e pin the parameter
+// and the sign the formulas leave open.
+TEST_F(EllipticTest, EveryReductionDifferentiatesToOneOverSqrtP) {
+  const char* radicands[] = {
+      "x^3 - x", "2*x^3 - 3*x^2 - 3*x + 2", "x^3 + 1", "3*x^3 - x + 5",
+      "x^4 - 5*x^2 + 4", "(x - 1)*(x + 2)*(x - 3)*(x + 5)*2/3",
+      // Two real roots and a pair: real only between the real roots, where
+      // P > 0 for a negative leading coefficient.
+      "1 - x^4", "-(x - 2)*(x + 1)*(x^2 - x + 2)", "-3*(x - 1/2)*(x + 3)*(x^2 + 4*x + 5)",
+      // Two pairs: both signs of ε occur among these.
+      "x^4 + 5*x^2 + 4", "x^4 + 1", "(x^2 - 2*x + 2)*(x^2 + 2*x + 5)", "2*(x^2 + 1)*(x^2 - 6*x + 10)",
+      "(x^2 + x + 1)*(x^2 - 3*x + 4)/5", "(x^2 + 6*x + 10)*(x^2 + 2*x + 2)", "(x^2 + 6*x + 10)*(x^2 + 4*x + 8)*3"};
+  int decreasing = 0, increasing = 0;  // maps t(x) with ε = −e and ε = e
+  for (const char* text_p : radicands) {
+    SCOPED_TRACE(text_p);
+    const ExprId P = simplify_expanded(e(text_p), pool).value;
+    const std::optional<QPoly> q = expr_to_qpoly(pool, P, x);
+    ASSERT_TRUE(q);
+    std::vector<double> p;
+    for (const BigRat& c : *q) p.push_back(c.to_double());
+    const LegendreForm L = legendre_reduce(p, int(p.size()) - 1, p.back(), x, pool);
+    ASSERT_TRUE(L.ok);
+    EXPECT_LT(L.m, 1.0);
+    const ExprId F = pool.mul({exact_number_from_f64(L.scale, pool),
+                               pool.func("EllipticF", {L.phi, exact_number_from_f64(L.m, pool)})});
+    EXPECT_TRUE(derivative_matches(F, pool.pow(pool.func("sqrt", {P}), n(-1)), 1e-9, 3));
+    const RootSplit split = split_roots(*durand_kerner_roots(p));
+    if (split.pairs.size() == 2) {
+      const auto& [a1, b1] = split.pairs[0];
+      const auto& [a2, b2] = split.pairs[1];
+      const QuarticPairMap map = quartic_pair_map(a1, b1, a2, b2, p.back());
+      (map.R * map.O - map.U * map.T < 0 ? decreasing : increasing)++;
+    }
+  }
+  EXPECT_GT(decreasing, 0);
+  EXPECT_GT(increasing, 0);
+}
+
+TEST(QuarticPairMap, BothSignPatternsGiveTheRightDerivative) {
+  // d/dx scale·F(atan(t(x)), m) = 1/sqrt(P) by the chain rule:
+  // scale·t′/((1 + t²)·sqrt(1 − m·sin²)), sin² = t²/(1 + t²).
+  int negative = 0, positive = 0;
+  const double pairs[][4] = {{1, 1, -1, 2}, {-1, 2, 1, 1}, {0.5, 0.3, -2, 1.5}, {-2, 1.5, 0.5, 0.3}, {3, 1, 0, 2}};
+  for (const auto& c : pairs) {
+    const QuarticPairMap q = quartic_pair_map(c[0], c[1], c[2], c[3], 2.0);
+    ASSERT_TRUE(q.ok);
+    (q.R * q.O - q.U * q.T < 0 ? negative : positive)++;
+    for (double t : {-2.3, -0.4, 0.7, 1.9}) {
+      const double P = 2.0 * ((t - c[0]) * (t - c[0]) + c[1] * c[1]) * ((t - c[2]) * (t - c[2]) + c[3] * c[3]);
+      const double den = q.U * t + q.O, u = (q.R * t + q.T) / den;
+      const double du = (q.R * q.O - q.U * q.T) / (den * den);
+      const double s2 = u * u / (1 + u * u);
+      const double d = q.scale * du / ((1 + u * u) * std::sqrt(1 - q.m * s2));
+      EXPECT_NEAR(d, 1 / std::sqrt(P), 1e-9 / std::sqrt(P)) << c[0] << " " << t;
+    }
+  }
+  EXPECT_GT(negative, 0);
+  EXPECT_GT(positive, 0);
+}
+
+TEST_F(EllipticTest, EvaluationInDoublePrecision) {
+  EXPECT_EQ(eval_at_f64(pool, pool.pow(x, pool.rational_i32(1, 2)), x, 4.0), 2.0);
+  EXPECT_TRUE(std::isnan(*eval_at_f64(pool, pool.func("sqrt", {n(-1)}), x, 0.0)));
+  EXPECT_FALSE(eval_at_f64(pool, pool.float_(1.5, 53), x, 0.0));
+  EXPECT_FALSE(eval_at_f64(pool, pool.func("sin", {x, x}), x, 0.0));
+  EXPECT_FALSE(eval_at_f64(pool, pool.func("EllipticF", {x, pool.rational_i32(1, 2)}), x, 0.5));
+  EXPECT_FALSE(eval_at_f64(pool, e("x + y"), x, 0.5));
+  const ExprId mixed = pool.add({e("atan(x) + exp(x) - log(x)/3"), pool.func("cbrt", {x})});
+  EXPECT_NEAR(*eval_at_f64(pool, mixed, x, 2.0), std::atan(2.0) + std::cbrt(2.0) + std::exp(2.0) - std::log(2.0) / 3,
+              1e-14);
+}
+
+TEST_F(EllipticTest, SamplingChecksNeedThreeAgreeingAbscissae) {
+  // asin(4x − 3)′ = 1/sqrt(−x² + 1.5x − 0.5): P > 0 on (0.5, 1) holds the
+  // abscissae 0.55, 0.7 and 0.9; on (0.6, 1) (asin(5x − 4)) only two.
+  const ExprId three = e("asin(4*x - 3)"), two = e("asin(5*x - 4)");
+  const std::vector<double> p3{-0.5, 1.5, -1.0}, p2{-0.6, 1.6, -1.0};
+  EXPECT_TRUE(verify_elliptic_first_kind(pool, three, p3, 1.0, x));
+  EXPECT_FALSE(verify_elliptic_first_kind(pool, two, p2, 1.0, x));
+  // A relative error of 1e-6 fails (the tolerance is 1e-7), 1e-9 passes.
+  EXPECT_FALSE(verify_elliptic_first_kind(pool, pool.mul({e("1000001/1000000"), three}), p3, 1.0, x));
+  EXPECT_TRUE(verify_elliptic_first_kind(pool, pool.mul({e("1000000001/1000000000"), three}), p3, 1.0, x));
+  // A derivative the evaluator does not know has no value anywhere.
+  EXPECT_FALSE(verify_elliptic_first_kind(pool, e("sinh(x)"), p3, 1.0, x));
+  // Higher kind, N/D = 1/(x − 0.7): the abscissa 0.7 is skipped, not failed.
+  const std::vector<double> one{1.0}, D{-0.7, 1.0};
+  const ExprId F = e("log(x - 7/10)");
+  EXPECT_TRUE(verify_elliptic_higher_kind(pool, F, {1.0}, one, D, x));
+  EXPECT_FALSE(verify_elliptic_higher_kind(pool, F, {1.0}, one, {}, x));
+  // Only 5.3 among the higher kind's abscissae lies in (5, 6): one point.
+  EXPECT_FALSE(verify_elliptic_higher_kind(pool, e("x"), {-30, 11, -1}, {1}, {1}, x));
+}
+
+TEST(EllipticFit, RoundingGivesTheFractionItself) {
+  struct Case {
+    double o;
+    BigRat want;
+  };
+  const BigRat third(BigInt(1), BigInt(3));
+  const Case cases[] = {
+      // The fraction, not the double nearest it (6004799503160661/2^54).
+      {0.333333333333, third},
+      {-0.333333333333, -third},
+      {2.5, BigRat(BigInt(5), BigInt(2))},
+      {-2.5, BigRat(BigInt(-5), BigInt(2))},
+      {4.0, BigRat(BigInt(4))},
+      {1.0 / 59.0 + 1e-13, BigRat(BigInt(1), BigInt(59))},
+      {5e-11, BigRat()},
+      // Too far from every fraction: the double's own value.
+      {0.3333333, exact_rational_from_f64(0.3333333)},
+      {5e-10, exact_rational_from_f64(5e-10)},
+      {1.0 / 61.0, exact_rational_from_f64(1.0 / 61.0)},
+  };
+  for (const Case& c : cases) EXPECT_EQ(round_fit_coefficient(c.o), c.want) << c.o;
+}
+
+TEST_F(EllipticTest, TheFitRecoversExactCoefficientsAndRefusesDegenerateSystems) {
+  // ((x + 2)·sqrt(x³ + 1))′ = (5x³ + 6x² + 2)/(2·sqrt(x³ + 1)) = N/D·sqrt(P)
+  // with N = 5x³ + 6x² + 2, D = 2x³ + 2.
+  const ExprId sqrtP = e("sqrt(x^3 + 1)");
+  const std::vector<double> p{1, 0, 0, 1}, N{2, 0, 6, 5}, D{2, 0, 0, 2};
+  const std::vector<double> samples = fit_sample_points(D);
+  const std::vector<ExprId> basis{sqrt_times_power(pool, x, sqrtP, 0), sqrt_times_power(pool, x, sqrtP, 1),
+                                  sqrt_times_power(pool, x, sqrtP, 2)};
+  const std::optional<ExprId> F = fit_elliptic_answer(pool, basis, samples, p, N, D, x);
+  ASSERT_TRUE(F);
+  EXPECT_EQ(*F, s("2*sqrt(x^3 + 1) + x*sqrt(x^3 + 1)")) << text(*F);
+  // As many usable samples as terms: no fit.
+  EXPECT_FALSE(fit_elliptic_answer(pool, basis, {0.5, 1.0, 1.5}, p, N, D, x));
+  EXPECT_TRUE(fit_elliptic_answer(pool, basis, {0.5, 1.0, 1.5, 2.0}, p, N, D, x));
+  // Two equal terms: a singular system.
+  EXPECT_FALSE(fit_elliptic_answer(pool, {basis[0], basis[0], basis[1]}, samples, p, N, D, x));
+  // A basis that cannot fit leaves a residual.
+  EXPECT_FALSE(fit_elliptic_answer(pool, {basis[0], basis[2]}, samples, p, N, D, x));
+  EXPECT_FALSE(fit_elliptic_answer(pool, basis, {}, p, N, D, x));
+}
+
+TEST_F(EllipticTest, AnsatzBuildingBlocks) {
+  // D = x + 4 loses −4 only.
+  EXPECT_EQ(fit_sample_points({1}).size(), 73u);
+  EXPECT_EQ(fit_sample_points({4, 1}).size(), 72u);
+  EXPECT_EQ(fit_sample_points({4, 1}).front(), -4.0 + 0.137);
+  EXPECT_EQ(real_poles({1}, {-2, 1}), std::vector<double>{2.0});
+  // A pole where N vanishes too is no pole; a double root counts once.
+  EXPECT_EQ(real_poles({-1, 1}, {2, -3, 1}), std::vector<double>{2.0});
+  const std::vector<double> twice = real_poles({1}, {9, -6, 1});
+  EXPECT_EQ(twice.size(), 1u);
+  EXPECT_TRUE(real_poles({1}, {5}).empty());
+  // sin²(atan x) = x²/(1 + x²): the partner of 2 is −2.
+  const std::optional<double> b = partner_abscissa(pool, 2.0, pool.func("atan", {x}), x);
+  ASSERT_TRUE(b);
+  EXPECT_NEAR(*b, -2.0, 1e-9);
+  EXPECT_FALSE(partner_abscissa(pool, 2.0, e("asin(sqrt(2/(x + 1)))"), x));
+  const ExprId phi = e("asin(sqrt(2/(x + 1)))");
+  // No Pi term at a branch point of P, nor where n would be 1 (x = 1).
+  EXPECT_TRUE(pi_pairs(pool, {-1.0, 1.0, 0.0}, {-1.0, 0.0, 1.0}, phi, x).empty());
+  const std::vector<PiPair> pairs = pi_pairs(pool, {3.0}, {-1.0, 0.0, 1.0}, phi, x);
+  ASSERT_EQ(pairs.size(), 1u);
+  EXPECT_NEAR(pairs[0].characteristic, 2.0, 1e-12);
+  EXPECT_EQ(log_terms_at(pool, 2.0, e("sqrt(x^3 - x)"), x).size(), 2u);
+  EXPECT_EQ(log_terms_at(pool, 0.5, e("sqrt(x^3 - x)"), x).size(), 1u);
+}
+
+TEST_F(EllipticTest, FirstKindAnswers) {
+  struct Case {
+    const char* B;
+    const char* P;
+  };
+  // B·P a nonzero constant; the constant rides along.
+  const Case cases[] = {{"1/(x^3 - x)", "x^3 - x"}, {"3/(x^3 + 1)", "x^3 + 1"},
+                        {"1/(1 - x^4)", "1 - x^4"}, {"1/(x^4 + 5*x^2 + 4)", "x^4 + 5*x^2 + 4"},
+                        {"1/(x^4 + 1)", "x^4 + 1"}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.P);
+    const ExprId B = s(c.B), P = s(c.P);
+    const std::optional<ExprId> F = genus1_elliptic_firstkind_output(pool, zero, B, P, x);
+    ASSERT_TRUE(F);
+    EXPECT_TRUE(mentions_call(*F, "EllipticF"));
+    EXPECT_TRUE(derivative_matches(*F, pool.mul({B, pool.func("sqrt", {P})}), 1e-9, 3));
+  }
+  const ExprId P = s("x^3 - x"), B = s("1/(x^3 - x)");
+  EXPECT_EQ(text(*genus1_elliptic_firstkind_output(pool, zero, B, P, x)),
+            "(-1592262918131443/1125899906842624 * EllipticF(asin(sqrt((2 * (x + 1)^-1))), 1/2))");
+  // Not this method's: a nonzero A, B·P depending on x, a zero constant, a
+  // radicand of degree 2 or 5, leading coefficients making the amplitude
+  // complex wherever P > 0 (the check finds no point to agree at).
+  EXPECT_FALSE(genus1_elliptic_firstkind_output(pool, n(1), B, P, x));
+  EXPECT_FALSE(genus1_elliptic_firstkind_output(pool, zero, s("x/(x^3 - x)"), P, x));
+  EXPECT_FALSE(genus1_elliptic_firstkind_output(pool, zero, zero, P, x));
+  EXPECT_FALSE(genus1_elliptic_firstkind_output(pool, zero, s("1/(x^2 + 1)"), s("x^2 + 1"), x));
+  EXPECT_FALSE(genus1_elliptic_firstkind_output(pool, zero, s("1/(x^5 + 1)"), s("x^5 + 1"), x));
+  EXPECT_FALSE(genus1_elliptic_firstkind_output(pool, zero, s("1/(x^4 - 1)"), s("x^4 - 1"), x));
+  EXPECT_FALSE(genus1_elliptic_firstkind_output(pool, zero, s("1/(-x^3 + 2*x + 1)"), s("-x^3 + 2*x + 1"), x));
+}
+
+TEST_F(EllipticTest, HigherKindAnswers) {
+  struct Case {
+    const char* B;
+    const char* P;
+    const char* needs;  // a call the answer must hold
+  };
+  const Case cases[] = {
+      {"x/(x^3 - x)", "x^3 - x", "EllipticE"},
+      {"1", "x^3 - x", "EllipticE"},
+      {"1", "x^3 + 1", "EllipticF"},
+      {"x^2/(1 - x^4)", "1 - x^4", "EllipticE"},
+      {"1", "x^4 + 1", "EllipticF"},
+      // A real pole off the curve's branch points: EllipticPi.
+      {"1/((x - 3)*(x^3 - x))", "x^3 - x", "EllipticPi"},
+      // The common factor x − 2 cancels: no pole there.
+      {"(x - 2)/((x - 2)*(x^3 - x))*x", "x^3 - x", "EllipticE"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::string(c.B) + " on " + c.P);
+    const ExprId B = s(c.B), P = s(c.P);
+    const std::optional<ExprId> F = genus1_elliptic_higherkind_output(pool, zero, B, P, x);
+    ASSERT_TRUE(F);
+    EXPECT_TRUE(mentions_call(*F, c.needs)) << text(*F);
+    // The fit is accepted at a relative residual of 1e-7.
+    EXPECT_TRUE(derivative_matches(*F, pool.mul({B, pool.func("sqrt", {P})}), 1e-6, 3));
+  }
+  const ExprId P = s("x^3 - x");
+  EXPECT_FALSE(genus1_elliptic_higherkind_output(pool, zero, zero, P, x));
+  EXPECT_FALSE(genus1_elliptic_higherkind_output(pool, n(1), n(1), P, x));
+  EXPECT_FALSE(genus1_elliptic_higherkind_output(pool, zero, n(1), s("x^5 + 1"), x));
+  EXPECT_FALSE(genus1_elliptic_higherkind_output(pool, zero, e("sin(x)"), P, x));
+}
+
+TEST_F(EllipticTest, TheOneRadicalIntegratorClosesWithTheMethodsStep) {
+  struct Case {
+    const char* f;
+    const char* step;
+  };
+  const Case cases[] = {
+      {"1/sqrt(x^3 - x)", "genus1_elliptic_firstkind_output"},
+      {"sqrt(x^3 + 1)", "genus1_elliptic_higherkind_output"},
+      // An exact algebraic part exists: the exact route answers, not a fit.
+      {"x^5*sqrt(x^3 + 1)", "algebraic_risch"},
+      {"(3*x^2 - 1)/(2*sqrt(x^3 - x))", "algebraic_risch"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.f);
+    const IntegrationAttempt a = integrate_algebraic(pool, e(c.f), x);
+    const auto* done = std::get_if<IntegrationDone>(&a);
+    ASSERT_NE(done, nullptr);
+    const DerivationStep& last = done->result.log.steps().back();
+    EXPECT_EQ(last.rule, c.step);
+    EXPECT_EQ(last.after, done->result.value);
+    EXPECT_TRUE(derivative_matches(done->result.value, e(c.f), 1e-6, 3));
+    if (std::string(c.step) == "algebraic_risch") EXPECT_TRUE(is_antiderivative(e(c.f), done->result.value));
+  }
+}
+
+}  // namespace
+}  // namespace quorvane
