@@ -87,29 +87,32 @@ class Flatten : public RebuildVisitor<Flatten> {
     return kid;
   }
 
-  // An absorbed node hands its operand list to its one parent uninterned
-  // (moved, not copied); the parent interns the whole chain once. A list is
-  // read by that one parent only, so it is never erased.
+  // An absorbed node hands its operand list to its one parent uninterned;
+  // the parent interns the whole chain once. A list is read by that one
+  // parent only.
   ExprId finish_node(Frame& f) {
     const NodeKind k = f.node->kind();
     if (!is_chain_kind(k)) return f.rebuilt(pool_);
     const bool absorbed_here = absorbed(f.id);
-    size_t length = 0;  // the flat list's, to allocate it once
     bool spliced = false;
-    for (size_t i = 0; i < f.kids.size(); ++i) {
-      const std::vector<ExprId>* inner = pending_.empty() ? nullptr : pending_.find(f.kids[i]);
-      length += inner == nullptr ? 1 : inner->size();
-      spliced = spliced || inner != nullptr;
+    for (size_t i = 0; i < f.kids.size() && !spliced && !pending_.empty(); ++i) {
+      spliced = pending_.find(f.kids[i]) != nullptr;
     }
     if (!spliced && !absorbed_here) return f.rebuilt(pool_);
+    // A list handed up is moved when it comes first, so a chain nested
+    // through its first operands grows one list in place; otherwise it is
+    // copied and its buffer released at once, so the lists alive at any time
+    // hold each operand once.
     std::vector<ExprId> operands;
-    operands.reserve(length);
     for (size_t i = 0; i < f.kids.size(); ++i) {
-      const std::vector<ExprId>* inner = spliced ? pending_.find(f.kids[i]) : nullptr;
+      std::vector<ExprId>* inner = spliced ? pending_.find(f.kids[i]) : nullptr;
       if (inner == nullptr) {
         operands.push_back(f.new_kids[i]);
+      } else if (operands.empty()) {
+        operands = std::move(*inner);
       } else {
         operands.insert(operands.end(), inner->begin(), inner->end());
+        std::vector<ExprId>().swap(*inner);
       }
     }
     // The node as the steps so far leave it (its rebuilt children in place,
