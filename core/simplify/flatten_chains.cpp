@@ -1,6 +1,7 @@
 #include "core/simplify/flatten_chains.hpp"
 
 #include <algorithm>
+#include <unordered_map>
 #include <utility>
 
 #include "core/kernel/children.hpp"
@@ -88,38 +89,38 @@ class Flatten : public RebuildVisitor<Flatten> {
   }
 
   // An absorbed node hands its operand list to its one parent uninterned;
-  // the parent interns the whole chain once. A list is read by that one
-  // parent only.
+  // the parent interns the whole chain once and drops the list.
   ExprId finish_node(Frame& f) {
     const NodeKind k = f.node->kind();
     if (!is_chain_kind(k)) return f.rebuilt(pool_);
     const bool absorbed_here = absorbed(f.id);
     bool spliced = false;
     for (size_t i = 0; i < f.kids.size() && !spliced && !pending_.empty(); ++i) {
-      spliced = pending_.find(f.kids[i]) != nullptr;
+      spliced = pending_.count(f.kids[i]) != 0;
     }
     if (!spliced && !absorbed_here) return f.rebuilt(pool_);
     // A list handed up is moved when it comes first, so a chain nested
     // through its first operands grows one list in place; otherwise it is
-    // copied and its buffer released at once, so the lists alive at any time
-    // hold each operand once.
+    // copied and dropped at once, so the lists alive hold each operand once.
     std::vector<ExprId> operands;
     for (size_t i = 0; i < f.kids.size(); ++i) {
-      std::vector<ExprId>* inner = spliced ? pending_.find(f.kids[i]) : nullptr;
-      if (inner == nullptr) {
+      auto it = spliced ? pending_.find(f.kids[i]) : pending_.end();
+      if (it == pending_.end()) {
         operands.push_back(f.new_kids[i]);
-      } else if (operands.empty()) {
-        operands = std::move(*inner);
-      } else {
-        operands.insert(operands.end(), inner->begin(), inner->end());
-        std::vector<ExprId>().swap(*inner);
+        continue;
       }
+      if (operands.empty()) {
+        operands = std::move(it->second);
+      } else {
+        operands.insert(operands.end(), it->second.begin(), it->second.end());
+      }
+      pending_.erase(it);
     }
     // The node as the steps so far leave it (its rebuilt children in place,
     // spliced ones not yet): what the step of the chain's top rewrites.
     const ExprId before = f.rebuilt(pool_);
     if (absorbed_here) {
-      pending_.insert_or_assign(f.id, std::move(operands));
+      pending_.emplace(f.id, std::move(operands));
       return before;  // the parent reads the list; the id is what its own rebuild holds
     }
     if (!spliced) return before;
@@ -138,7 +139,7 @@ class Flatten : public RebuildVisitor<Flatten> {
   const IdMap<Use>& uses_;
   const IdMap<bool>& must_enter_;
   std::vector<DerivationStep>& steps_;
-  IdMap<std::vector<ExprId>> pending_;
+  std::unordered_map<ExprId, std::vector<ExprId>> pending_;
 };
 
 }  // namespace
