@@ -9,6 +9,7 @@
 #include "core/algebra/expr_queries.hpp"
 #include "core/integrate/algebraic/bottom_up.hpp"
 #include "core/integrate/algebraic/elliptic_output.hpp"
+#include "core/integrate/algebraic/genus1_log.hpp"
 #include "core/integrate/algebraic/jacobian_torsion.hpp"
 #include "core/integrate/algebraic/log_part.hpp"
 #include "core/integrate/algebraic/parametrize.hpp"
@@ -281,17 +282,36 @@ ClosedFormOutcome integrate_sqrt_high_degree(ExprPool& pool, ExprId B, ExprId P,
   return decide_sqrt_log_part(*p, RatFn(b->numerator, b->denominator), budget, jacobian_torsion_test(budget));
 }
 
+// The genus-1 logarithmic answer of A + B·sqrt(P), when P, A and B are
+// rational in x.
+std::optional<ExprId> genus1_log_answer(ExprPool& pool, ExprId A, ExprId B, ExprId P, ExprId x, Budget* budget) {
+  const std::optional<QPoly> p = expr_to_qpoly(pool, P, x, budget);
+  const auto ratfn = [&](ExprId e) -> std::optional<RatFn> {
+    if (is_zero_number(pool, e)) return RatFn();
+    const std::optional<QRatFnPair> r = expr_to_ratfn(pool, e, x, budget);
+    if (!r) return std::nullopt;
+    return RatFn(r->numerator, r->denominator);
+  };
+  const std::optional<RatFn> a = ratfn(A), b = ratfn(B);
+  if (!p || !a || !b) return std::nullopt;
+  return genus1_elliptic_log(pool, *p, {*a, *b}, x, budget);
+}
+
 // The answers in elliptic integrals, first kind before higher kinds, each
 // closed by a step named after its method. Their coefficients are fitted
 // doubles: where an exact algebraic part v·sqrt(P) exists (x^5·sqrt(x^3 + 1))
 // the route after them answers exactly, so they stand aside.
 std::optional<IntegrationAttempt> elliptic_answer(ExprPool& pool, ExprId f, ExprId A, ExprId B, ExprId P, ExprId x,
                                                   Budget* budget) {
-  if (is_zero_number(pool, A)) {
-    const std::optional<QPoly> p = polynomial_over_q(pool, P, x, budget);
-    const std::optional<QRatFnPair> b = expr_to_ratfn(pool, B, x, budget);
-    const bool genus_one = p && (qpoly_degree(*p) == 3 || qpoly_degree(*p) == 4);
-    if (genus_one && b && algebraic_part_sqrt(*p, *b, budget).is_solved()) return std::nullopt;
+  const std::optional<QPoly> p = polynomial_over_q(pool, P, x, budget);
+  if (p && (qpoly_degree(*p) == 3 || qpoly_degree(*p) == 4)) {
+    // A repeated root makes the curve rational: the integral is elementary,
+    // and a reduction would only approximate a parameter of exactly 1.
+    if (qpoly_degree(qpoly_gcd(*p, qpoly_derivative(*p), budget)) >= 1) return std::nullopt;
+    if (is_zero_number(pool, A)) {
+      const std::optional<QRatFnPair> b = expr_to_ratfn(pool, B, x, budget);
+      if (b && algebraic_part_sqrt(*p, *b, budget).is_solved()) return std::nullopt;
+    }
   }
   using Method = std::optional<ExprId> (*)(ExprPool&, ExprId, ExprId, ExprId, ExprId, Budget*);
   const std::pair<Method, const char*> methods[] = {
@@ -335,6 +355,12 @@ IntegrationAttempt algebraic_risch(ExprPool& pool, ExprId f, ExprId x, Budget* b
   const ExprId B = simplify(split->second, pool, budget).value;
   DerivationLog steps;
   if (!is_zero_number(pool, B)) {
+    if (const std::optional<ExprId> F = genus1_log_answer(pool, A, B, P, x, budget)) {
+      DerivedResult s = simplify(*F, pool, budget);
+      steps.extend(std::move(s.log));
+      steps.push(DerivationStep{{}, "genus1_elliptic_log", f, s.value});
+      return IntegrationDone{DerivedResult{std::move(steps), s.value}};
+    }
     if (std::optional<IntegrationAttempt> elliptic = elliptic_answer(pool, f, A, B, P, x, budget)) return *elliptic;
   }
   ExprId IA = n(pool, 0);

@@ -6,7 +6,7 @@
 #include "core/algebra/dense_poly.hpp"
 #include "core/algebra/prime_field.hpp"
 #include "core/algebra/rational_field.hpp"
-#include "core/algebra/rational_roots.hpp"
+#include "core/integrate/algebraic/find_order.hpp"
 #include "core/flint/word_prime.hpp"
 #include "core/integrate/algebraic/mumford.hpp"
 
@@ -249,13 +249,6 @@ bool divisor_on_curve(const QPoly& p, std::span<const WeightedPoint> points,
   return true;
 }
 
-// The first rational root in the order of the rational-root test.
-std::optional<BigRat> first_rational_root(const QPoly& w, Budget* budget) {
-  const std::vector<BigRat> roots = rational_roots(w, budget);
-  if (roots.empty()) return std::nullopt;
-  return roots.front();
-}
-
 }  // namespace
 
 BigRat rational_pow(const BigRat& r, int64_t k) {
@@ -382,7 +375,7 @@ TorsionVerdict jacobian_torsion(uint64_t n, const QPoly& p, std::span<const Divi
   }
   QPoly w = pt;
   for (;;) {
-    const std::optional<BigRat> r = first_rational_root(w, budget);
+    const std::optional<BigRat> r = rational_root(w, budget);
     if (!r) return undecided();
     if (std::none_of(points.begin(), points.end(), [&](const WeightedPoint& point) { return point.x == *r; })) {
       const std::optional<OddModel> model = odd_model_from_root(pt, *r, points);

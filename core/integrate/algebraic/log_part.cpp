@@ -10,6 +10,7 @@
 #include "core/flint/integer.hpp"
 #include "core/flint/integer_factor.hpp"
 #include "core/integrate/algebraic/alg_tower.hpp"
+#include "core/integrate/algebraic/find_order.hpp"
 #include "core/integrate/algebraic/parametrize.hpp"
 
 namespace quorvane {
@@ -241,16 +242,9 @@ IntegrationError decide_sqrt_log_part(const QPoly& p, const RatFn& b, Budget* bu
     return integration_not_implemented(kAlgebraicResiduesUndecided);
   }
   if (d.places.empty()) return integration_non_elementary(kNoLogNoAlgebraicPart);
-  // A nonempty rational divisor needs the torsion order of its class: its
-  // residues span Q, so it is one component, with the residues for
-  // multiplicities.
-  if (torsion) {
-    std::vector<std::vector<BigRat>> vectors;
-    for (const PlaceResidue& place : d.places) vectors.push_back(rational_place_coordinates(place, 1));
-    if (trager_log(2, p, d.places, vectors, {}, {}, 1, torsion, budget).code == 1) {
-      return integration_non_elementary(kTragerNonTorsion);
-    }
-  }
+  // A nonempty rational divisor needs the torsion order of its class: by
+  // point arithmetic in genus 1, by `torsion` in genus ≥ 2.
+  if (find_order(p, d.places, budget, torsion) == 1) return integration_non_elementary(kFindOrderNonTorsion);
   return integration_not_implemented(kTorsionUndecided);
 }
 

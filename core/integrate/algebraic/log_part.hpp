@@ -38,6 +38,8 @@ inline constexpr const char* kTragerNonTorsion =
     "Trager ℚ-basis criterion: a residue component is non-torsion ⇒ no elementary logarithmic part";
 inline constexpr const char* kNoLogNoAlgebraicPart =
     "∫ B·√P over a genus ≥ 1 curve with no logarithmic part and no algebraic primitive: non-elementary";
+inline constexpr const char* kFindOrderNonTorsion =
+    "residue divisor is non-torsion (FIND-ORDER): no elementary log part";
 inline constexpr const char* kTorsionUndecided =
     "genus ≥ 2 logarithmic part: torsion/undecided, log argument not yet constructible (Coates)";
 
@@ -65,7 +67,9 @@ uint32_t trager_quadratic_pole(const QPoly& p, std::span<const RatFn> r, std::sp
 bool residue_divisor_complete(const QPoly& p, const RatFn& b, Budget* budget = nullptr);
 
 // The verdict for ∫ B·sqrt(P) dx: NonElementary for a complete, empty
-// residue divisor or a residue component shown non-torsion by `torsion`;
+// residue divisor, a rational one that find_order shows non-torsion (by point
+// arithmetic in genus 1, by `torsion` in genus ≥ 2), or a residue component
+// shown non-torsion by `torsion`;
 // NotImplemented otherwise (always so for algebraic residues while no torsion
 // test is given).
 IntegrationError decide_sqrt_log_part(const QPoly& p, const RatFn& b, Budget* budget = nullptr,

@@ -402,6 +402,7 @@ TEST_F(AlgebraicTest, TheBudgetReachesEveryMethod) {
       pool.mul({pw(x, 2), root(e("x^3 + 1"), 1, 3)}),           // simple radical
       pool.mul({x, sqrt_(e("x^2 + x + 1"))}),                   // closed form
       pool.mul({sqrt_(e("x^2 + 1")), inv(x)}),                  // Euler
+      pool.mul({e("3/(2*x*(x^3 + 1))"), sqrt_(e("x^3 + 1"))}),  // genus-1 logarithm
   };
   for (ExprId f : cases) {
     testing::expect_budget_handed_on([&](Budget* b) {

@@ -263,7 +263,7 @@ TEST(JacobianTorsion, DecidesTheLogarithmicPartOfSqrtIntegrands) {
   const std::vector<Case> cases = {
       // Residues ±1 at (0, ±1): the class of 2·(0, 1), of infinite order.
       {"sqrt(x^5-x+1)/x", kQuintic, over(poly({1}), poly({0, 1})), IntegrationErrorKind::NonElementary,
-       kTragerNonTorsion},
+       kFindOrderNonTorsion},
       // Order 5 there: elementary (u = x⁵), a logarithm not built yet.
       {"sqrt(x^5+1)/x", kFermat, over(poly({1}), poly({0, 1})), IntegrationErrorKind::NotImplemented,
        kTorsionUndecided},

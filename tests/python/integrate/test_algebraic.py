@@ -84,7 +84,9 @@ ROUTES = [
     (lambda p, x: 7 / qv.sqrt(2 * x**2 + 3 * x + 2), "algebraic_risch", REAL + [-3.0]),
     (lambda p, x: qv.sqrt(x**2 - 4) * 5, "algebraic_risch", [2.5, 4.0, -3.0]),
     (lambda p, x: 5 * x**4 / (2 * qv.sqrt(x**5 + 1)), "algebraic_risch", REAL),
-    (lambda p, x: (2 - x**3) / (2 * qv.sqrt(x**3 + 1) ** 3), "algebraic_risch", REAL),
+    # Genus 1: the logarithmic part is tried first and finds the algebraic
+    # part x/sqrt(x^3 + 1) with an empty residue divisor.
+    (lambda p, x: (2 - x**3) / (2 * qv.sqrt(x**3 + 1) ** 3), "genus1_elliptic_log", REAL),
     (lambda p, x: (x**3 - 2 * x + 5) / qv.sqrt(x**2 + 2 * x + 5), "algebraic_risch", REAL + [-3.0]),
     (lambda p, x: x**2 * qv.sqrt(4 - x**2), "algebraic_risch", REAL + [-1.5]),
     # Integer powers of A + B·sqrt(P), negative ones through the conjugate.

@@ -1,0 +1,190 @@
+#include "core/integrate/algebraic/genus1_log.hpp"
+
+#include <cmath>
+#include <iterator>
+
+#include "core/algebra/expr_qpoly.hpp"
+#include "core/base/contract.hpp"
+#include "core/diff/diff.hpp"
+#include "core/errors/area_error.hpp"
+#include "core/integrate/algebraic/find_order.hpp"
+#include "core/integrate/algebraic/hermite_curve.hpp"
+#include "core/integrate/algebraic/residues.hpp"
+#include "core/integrate/risch/sampling.hpp"
+#include "core/kernel/queries.hpp"
+#include "core/simplify/engine.hpp"
+
+namespace quorvane {
+
+namespace {
+
+BigRat q(int64_t v) { return BigRat::from_i64(v); }
+
+// Writes line factors on the model back in x and y: the model's coordinates
+// are X = lead·Xc + c2/3 and Y = lead·Yc, with Xc and the term lead·Yc
+// expressions in x and y fixed by the model's kind.
+struct FactorBuilder {
+  ExprPool& pool;
+  ExprId xc;      // Xc
+  ExprId y_term;  // lead·Yc
+  BigRat lead;
+  BigRat c2_third;
+
+  ExprId constant(const BigRat& v) const { return rational_to_expr(pool, v); }
+
+  ExprId factor(const LineFactor& f) const {
+    if (f.kind == LineFactor::Kind::Vertical) {
+      return pool.add({pool.mul({constant(lead), xc}), constant(c2_third - f.x0)});
+    }
+    return pool.add({y_term, pool.mul({constant(-(f.lambda * lead)), xc}), constant(-(f.lambda * c2_third) - f.nu)});
+  }
+
+  // Π factor^exponent; Integer 1 for an empty list.
+  ExprId product(const std::vector<FactorPower>& list) const {
+    if (list.empty()) return pool.integer_i32(1);
+    std::vector<ExprId> out;
+    for (const FactorPower& p : list) {
+      const ExprId e = factor(p.factor);
+      out.push_back(p.exponent == 1 ? e : pool.pow(e, pool.integer(BigInt::from_u64(p.exponent))));
+    }
+    return pool.mul(std::move(out));
+  }
+};
+
+FactorBuilder factor_builder(ExprPool& pool, const Genus1Model& model, ExprId x, ExprId y) {
+  const auto c = [&](const BigRat& v) { return rational_to_expr(pool, v); };
+  const ExprId minus_two = pool.integer_i32(-2);
+  if (const auto* m = std::get_if<Genus1Model::Cubic>(&model.map)) {
+    return {pool, x, pool.mul({c(m->lead), y}), m->lead, m->c2 / q(3)};
+  }
+  if (const auto* m = std::get_if<Genus1Model::QuarticRoot>(&model.map)) {
+    const ExprId w = pool.add({x, c(-m->root)});
+    return {pool, pool.pow(w, pool.integer_i32(-1)), pool.mul({c(m->lead), y, pool.pow(w, minus_two)}), m->lead,
+            m->c2 / q(3)};
+  }
+  const auto& m = std::get<Genus1Model::QuarticPoint>(model.map);
+  const QuarticPointModel& qp = m.model;
+  const ExprId t = pool.add({x, c(-qp.x0)});
+  const ExprId x1 = pool.mul({pool.add({y, c(-qp.y0), pool.mul({c(-qp.slope), t})}), pool.pow(t, minus_two)});
+  const ExprId y1 = pool.add({pool.mul({pool.integer_i32(2), pool.add({pool.pow(x1, pool.integer_i32(2)), c(-qp.d4)}), t}),
+                              c(-qp.d3), pool.mul({c(q(2) * qp.slope), x1})});
+  return {pool, x1, pool.mul({c(m.lead), y1}), m.lead, m.c2 / q(3)};
+}
+
+double horner(const QPoly& p, double x) {
+  double acc = 0.0;
+  for (size_t i = p.size(); i-- > 0;) acc = acc * x + p[i].to_double();
+  return acc;
+}
+
+bool exponents_within_cap(const CurveFunction& f) {
+  for (const auto* list : {&f.num, &f.den}) {
+    for (const FactorPower& p : *list) {
+      if (p.exponent > kMaxLogFactorExponent) return false;
+    }
+  }
+  return true;
+}
+
+}  // namespace
+
+ExprId algebraic_part_expr(ExprPool& pool, const std::vector<RatFn>& g, ExprId y, ExprId x) {
+  std::vector<ExprId> terms;
+  for (size_t j = 0; j < g.size(); ++j) {
+    if (g[j].is_zero()) continue;
+    ExprId t = qpoly_to_expr(pool, g[j].numerator(), x);
+    if (!(g[j].denominator().size() == 1 && g[j].denominator()[0].is_one())) {
+      t = pool.mul({t, pool.pow(qpoly_to_expr(pool, g[j].denominator(), x), pool.integer_i32(-1))});
+    }
+    if (j >= 1) t = pool.mul({t, pool.pow(y, pool.integer_i64(int64_t(j)))});
+    terms.push_back(t);
+  }
+  if (terms.empty()) return pool.integer_i32(0);
+  if (terms.size() == 1) return terms[0];
+  return pool.add(std::move(terms));
+}
+
+bool verify_genus1_log(ExprPool& pool, ExprId answer, const std::vector<RatFn>& f, const QPoly& poly, ExprId x,
+                       Budget* budget) {
+  const QPoly p = qpoly_trim(poly);
+  if (p.empty()) return false;
+  ExprId derivative;
+  try {
+    derivative = simplify(diff(answer, x, pool, budget).value, pool, budget).value;
+  } catch (const AreaError&) {
+    return false;
+  }
+  constexpr double kPoints[] = {0.3, 1.4, 2.7, 3.6, 4.9};
+  constexpr double kTolerance = 1e-6;
+  int agree = 0;
+  for (double xk : kPoints) {
+    const double pk = horner(p, xk);
+    if (pk <= 1e-6) continue;
+    const std::optional<double> e = numeric_eval_at(pool, derivative, x, xk);
+    if (!e || !std::isfinite(*e)) return false;
+    double g = -0.0;
+    for (size_t j = 0; j < f.size(); ++j) {
+      g += horner(f[j].numerator(), xk) / horner(f[j].denominator(), xk) * std::pow(std::sqrt(pk), double(j));
+    }
+    if (!std::isfinite(g) || std::fabs(*e - g) > (std::fabs(g) + 1) * kTolerance) return false;
+    ++agree;
+  }
+  return agree >= 2;
+}
+
+namespace {
+
+std::optional<ExprId> elliptic_log_answer(ExprPool& pool, const QPoly& poly, const std::vector<RatFn>& f, ExprId x,
+                                          Budget* budget) {
+  const QPoly p = qpoly_trim(poly);
+  const std::optional<uint64_t> genus = superelliptic_genus(2, p, budget);
+  if (!genus || *genus != 1 || (p.size() != 4 && p.size() != 5)) return std::nullopt;
+  const std::optional<CurveHermiteReduction> hr = hermite_reduce_on_curve(2, p, f, budget);
+  if (!hr) return std::nullopt;
+  std::vector<PlaceResidue> divisor = residues_at_places(2, p, hr->remainder, budget);
+  for (PlaceResidue& e : residues_at_infinity(2, p, hr->remainder, budget)) divisor.push_back(std::move(e));
+  if (find_order(p, divisor, budget) != 0) return std::nullopt;
+  const std::optional<Genus1Model> model = genus1_model(p, divisor);
+  if (!model) return std::nullopt;
+
+  const PrimitiveMultiple m = primitive_multiple(divisor);
+  std::optional<MappedDivisor> mapped = map_divisor(*model, divisor, m.multiplicity, budget);
+  if (!mapped) return std::nullopt;
+  std::vector<std::pair<CurvePoint, int64_t>>& points = mapped->points;
+  const CurvePoint& sum = mapped->sum;
+  const std::optional<uint32_t> order = torsion_order(model->curve, sum, budget);
+  if (!order) return std::nullopt;
+  for (auto& entry : points) {
+    if (__builtin_mul_overflow(entry.second, int64_t(*order), &entry.second)) return std::nullopt;
+  }
+  const std::optional<CurveFunction> fn = function_with_divisor(model->curve, points, budget);
+  if (!fn || !exponents_within_cap(*fn)) return std::nullopt;
+
+  const ExprId y = pool.func("sqrt", {qpoly_to_expr(pool, p, x)});
+  const FactorBuilder builder = factor_builder(pool, *model, x, y);
+  ExprId u = builder.product(fn->num);
+  if (!fn->den.empty()) u = pool.mul({u, pool.pow(builder.product(fn->den), pool.integer_i32(-1))});
+  // div F = (n·L/G)·D, so the log part is G/(n·L)·log F.
+  const BigRat c = m.gcd.is_zero() ? q(1) : BigRat(m.gcd, m.lcm * BigInt(int64_t(*order)));
+  const ExprId h = algebraic_part_expr(pool, hr->algebraic_part, y, x);
+  const ExprId sum_expr = pool.add({h, pool.mul({rational_to_expr(pool, c), pool.func("log", {u})})});
+  const ExprId answer = simplify(sum_expr, pool, budget).value;
+  if (!verify_genus1_log(pool, answer, f, p, x, budget)) return std::nullopt;
+  return answer;
+}
+
+}  // namespace
+
+std::optional<ExprId> genus1_elliptic_log(ExprPool& pool, const QPoly& p, const std::vector<RatFn>& f, ExprId x,
+                                          Budget* budget) {
+  try {
+    return elliptic_log_answer(pool, p, f, x, budget);
+  } catch (const LimitExceeded&) {
+    // A size cap of a step (a Puiseux expansion, a power) ends this method
+    // only; the caller's own budget running out ends the integration.
+    if (budget != nullptr && budget->exhausted()) throw;
+    return std::nullopt;
+  }
+}
+
+}  // namespace quorvane

@@ -1,0 +1,48 @@
+// The elementary answer G + c·log(F) of ∫ A(x) + B(x)·sqrt(P(x)) dx on a
+// genus-1 curve y^2 = P(x) (P squarefree of degree 3 or 4): Hermite reduction
+// on the curve gives G and a remainder with simple poles; when the remainder's
+// residue divisor is torsion, a multiple of it is the divisor of a function F
+// built by point arithmetic on a short Weierstrass model and written back in
+// x and y.
+//
+// Contract: the pool gains nodes, nothing else changes; no derivation step is
+// recorded (the caller names the method). Every answer passed
+// verify_genus1_log; every obstacle (wrong genus, no reduction, a divisor not
+// torsion or undecided, no model, a multiplicity beyond 64 bits, a multiple
+// past the size cap of the point arithmetic, line factors with exponents
+// beyond kMaxLogFactorExponent, a size cap of a step, a failed check) gives
+// no answer. A budget, when given, is charged by every phase; its stop and
+// its own limit end the call with Interrupted or LimitExceeded.
+#pragma once
+
+#include <optional>
+#include <vector>
+
+#include "core/algebra/qpoly.hpp"
+#include "core/algebra/ratfn.hpp"
+#include "core/base/budget.hpp"
+#include "core/integrate/algebraic/elliptic.hpp"
+#include "core/kernel/pool.hpp"
+
+namespace quorvane {
+
+// A log argument with a larger power of a line factor cannot pass the check
+// in double precision (the power overflows at the sample points), so it is
+// not written out.
+inline constexpr uint64_t kMaxLogFactorExponent = 1024;
+
+// f holds the coefficients of y^0 and y^1 (the caller passes [A, B]).
+std::optional<ExprId> genus1_elliptic_log(ExprPool& pool, const QPoly& p, const std::vector<RatFn>& f, ExprId x,
+                                          Budget* budget = nullptr);
+
+// Σ_j G_j(x)·y^j as a pool expression (Integer 0 for no term).
+ExprId algebraic_part_expr(ExprPool& pool, const std::vector<RatFn>& g, ExprId y, ExprId x);
+
+// The derivative of `answer` against Σ_j f_j(x)·sqrt(P(x))^j at 0.3, 1.4,
+// 2.7, 3.6 and 4.9 (points with P ≤ 1e-6 skipped): true when at least two
+// points agree within (|expected| + 1)·1e-6 and none disagrees or fails to
+// evaluate. For an empty f the derivative must vanish.
+bool verify_genus1_log(ExprPool& pool, ExprId answer, const std::vector<RatFn>& f, const QPoly& p, ExprId x,
+                       Budget* budget = nullptr);
+
+}  // namespace quorvane

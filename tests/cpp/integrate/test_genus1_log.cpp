@@ -1,0 +1,148 @@
+// The genus-1 logarithmic part: integrands made by differentiating
+// G + c·log(F) for functions F on cubic and quartic curves (each model kind),
+// answered by the one-radical integrator under the step "genus1_elliptic_log"
+// and checked exactly (the answer's derivative equals the integrand at
+// rational points); the integrands it must leave to other methods; and the
+// sampling check's refusals.
+#include <gtest/gtest.h>
+
+#include <variant>
+
+#include "core/algebra/expr_qpoly.hpp"
+#include "core/base/contract.hpp"
+#include "core/integrate/algebraic/genus1_log.hpp"
+#include "core/integrate/algebraic/integrate_algebraic.hpp"
+#include "tests/cpp/integrate/integrate_fixture.hpp"
+
+namespace quorvane {
+namespace {
+
+using testing::IntegrateTest;
+
+class Genus1LogTest : public IntegrateTest {
+ protected:
+  QPoly qpoly(const char* text) { return *expr_to_qpoly(pool, e(text), x); }
+  RatFn ratfn(const char* text) {
+    const std::optional<QRatFnPair> r = expr_to_ratfn(pool, s(text), x);
+    EXPECT_TRUE(r.has_value()) << text;
+    return RatFn(r->numerator, r->denominator);
+  }
+  // B·sqrt(P) + A as an integrand.
+  ExprId integrand(const char* p, const char* b, const char* a = "0") {
+    return pool.add({e(a), pool.mul({e(b), pool.func("sqrt", {e(p)})})});
+  }
+};
+
+// B = P′/(P·(P − 1)) makes B·y the derivative of log((y − 1)/(y + 1)).
+constexpr const char* kQuarticRoot = "-x^4/24 + x^3/12 + x^2/24 - x/12 + 1";  // rational root 3
+constexpr const char* kQuarticPoint = "2*x^4 - 4*x^3 - 2*x^2 + 4*x + 1";       // point (−5, 41)
+
+TEST_F(Genus1LogTest, ElementaryIntegrandsAreAnsweredOnEveryModelKind) {
+  struct Case {
+    const char* name;
+    const char* p;
+    const char* b;
+    const char* a;
+  };
+  const Case cases[] = {
+      // (1/2)·log((y − 1)/(y + 1)): residues ±3/2, a point of order 3.
+      {"cubic, torsion of order 3", "x^3 + 1", "3/(2*x*(x^3 + 1))", "0"},
+      // y/x + (1/2)·log((y − 1)/(y + 1)): Hermite reduction finds y/x.
+      {"cubic with an algebraic part", "x^3 + 1", "(x^3 - 2)/(2*x^2*(x^3 + 1)) + 3/(2*x*(x^3 + 1))", "0"},
+      {"cubic with a rational part beside", "x^3 + 1", "3/(2*x*(x^3 + 1))", "1/(x - 2)"},
+      {"cubic, leading coefficient and x^2 term", "2*x^3 + 3*x^2 + 1",
+       "(6*x^2 + 6*x)/((2*x^3 + 3*x^2 + 1)*(2*x^3 + 3*x^2))", "0"},
+      {"quartic with a rational root", kQuarticRoot,
+       "(-x^3/6 + x^2/4 + x/12 - 1/12)/((-x^4/24 + x^3/12 + x^2/24 - x/12 + 1)*(-x^4/24 + x^3/12 + x^2/24 - x/12))",
+       "0"},
+      {"quartic with a rational point", kQuarticPoint,
+       "(8*x^3 - 12*x^2 - 4*x + 4)/((2*x^4 - 4*x^3 - 2*x^2 + 4*x + 1)*(2*x^4 - 4*x^3 - 2*x^2 + 4*x))", "0"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const ExprId f = integrand(c.p, c.b, c.a);
+    const IntegrationAttempt a = algebraic_risch(pool, f, x);
+    const auto* done = std::get_if<IntegrationDone>(&a);
+    ASSERT_NE(done, nullptr);
+    EXPECT_EQ(done->result.log.steps().back().rule, "genus1_elliptic_log");
+    EXPECT_EQ(done->result.log.steps().back().before, f);
+    EXPECT_TRUE(is_antiderivative(f, done->result.value)) << text(done->result.value);
+    // Through the dispatcher as well.
+    const IntegrationAttempt via = integrate_algebraic(pool, f, x);
+    ASSERT_TRUE(std::holds_alternative<IntegrationDone>(via));
+    EXPECT_TRUE(is_antiderivative(f, std::get<IntegrationDone>(via).result.value));
+  }
+}
+
+TEST_F(Genus1LogTest, NoAnswerWhereTheMethodDoesNotApply) {
+  struct Case {
+    const char* name;
+    const char* p;
+    const char* b;
+    const char* a;
+  };
+  const Case cases[] = {
+      {"non-torsion divisor", "x^3 - 2", "1/(x - 3)", "0"},
+      {"genus 2", "x^5 + 1", "5/(2*x*(x^5 + 1))", "0"},
+      {"repeated root", "x^3 - 3*x + 2", "1/x", "0"},
+      {"degree 2", "x^2 + 1", "1/x", "0"},
+      // log(y − x^2)′ on y^2 = x^4 + x + 1: residues above infinity.
+      {"quartic, residues above infinity", "x^4 + x + 1", "(-3*x^2 - 4*x)/(2*(x^4 + x + 1)*(x + 1))",
+       "1/(2*(x + 1))"},
+      // Torsion divisor, but the pole above infinity is not reduced: the
+      // candidate answer (1/3)·log((y − 1)/(y + 1)) fails the check.
+      {"answer rejected by the check", "x^3 + 1", "1/x", "0"},
+      {"first kind", "x^3 + 1", "1/(x^3 + 1)", "0"},
+      // Residues 10^12 at (2, ±3), points of order 6: the log argument would
+      // hold line factors to powers near 10^12, which no double-precision
+      // check can evaluate: no answer, and at once.
+      {"huge multiplicities", "x^3 + 1", "3/(2*x*(x^3 + 1))", "1000000000000/(x - 2)"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    EXPECT_FALSE(genus1_elliptic_log(pool, qpoly(c.p), {ratfn(c.a), ratfn(c.b)}, x).has_value());
+  }
+}
+
+TEST_F(Genus1LogTest, TheCallersWorkLimitEndsTheIntegration) {
+  // Not read as "no answer": the caller's budget has run out.
+  Budget budget(20);
+  EXPECT_THROW(genus1_elliptic_log(pool, qpoly("x^3 + 1"), {RatFn(), ratfn("3/(2*x*(x^3 + 1))")}, x, &budget),
+               LimitExceeded);
+}
+
+TEST_F(Genus1LogTest, AnEmptyDivisorLeavesTheAlgebraicPart) {
+  // (y/x)′ on y^2 = x^3 + 1: no residues, n = L = 1, F = 1.
+  const std::optional<ExprId> F =
+      genus1_elliptic_log(pool, qpoly("x^3 + 1"), {RatFn(), ratfn("(x^3 - 2)/(2*x^2*(x^3 + 1))")}, x);
+  ASSERT_TRUE(F.has_value());
+  EXPECT_TRUE(is_antiderivative(integrand("x^3 + 1", "(x^3 - 2)/(2*x^2*(x^3 + 1))"), *F)) << text(*F);
+}
+
+TEST_F(Genus1LogTest, TheSamplingCheckNeedsTwoPointsAndRejectsPoles) {
+  // F = sqrt(P), F′ = (P′/(2P))·y.
+  const auto check = [&](const char* p, const char* b, const char* answer) {
+    return verify_genus1_log(pool, s(answer), {RatFn(), ratfn(b)}, qpoly(p), x);
+  };
+  EXPECT_TRUE(check("x^2 + 1", "x/(x^2 + 1)", "sqrt(x^2 + 1)"));
+  EXPECT_FALSE(check("x^2 + 1", "2*x/(x^2 + 1)", "sqrt(x^2 + 1)"));
+  // 1 − x^2 is positive at 0.3 only: one agreeing point is not enough.
+  EXPECT_FALSE(check("1 - x^2", "-x/(1 - x^2)", "sqrt(1 - x^2)"));
+  // The expected integrand has a pole at the sample 1.4.
+  EXPECT_FALSE(check("x^2 + 1", "x/(x^2 + 1) + 1/(5*x - 7)", "sqrt(x^2 + 1) + log(5*x - 7)/5"));
+  // An empty f asks for a constant answer.
+  EXPECT_TRUE(verify_genus1_log(pool, s("log(2)"), {}, qpoly("x^2 + 1"), x));
+  EXPECT_FALSE(verify_genus1_log(pool, s("x"), {}, qpoly("x^2 + 1"), x));
+  EXPECT_FALSE(verify_genus1_log(pool, s("1"), {}, QPoly{}, x));
+}
+
+TEST_F(Genus1LogTest, AlgebraicPartExpression) {
+  const ExprId y = pool.func("sqrt", {e("x^3 + 1")});
+  EXPECT_EQ(algebraic_part_expr(pool, {}, y, x), n(0));
+  EXPECT_EQ(algebraic_part_expr(pool, {RatFn(), RatFn()}, y, x), n(0));
+  const ExprId g = algebraic_part_expr(pool, {ratfn("1/(x + 1)"), ratfn("x")}, y, x);
+  EXPECT_EQ(s(text(g).c_str()), s("1/(x + 1) + x*sqrt(x^3 + 1)"));
+}
+
+}  // namespace
+}  // namespace quorvane

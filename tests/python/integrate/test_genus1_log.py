@@ -1,0 +1,94 @@
+"""integrate on genus-1 integrands with an elementary answer: derivatives of
+v·y + c·log((y − a)/(y + a)) on y² = P(x) for random cubics and quartics
+(fixed seed) are answered by the genus-1 logarithmic part, and every answer
+is differentiated numerically by mpmath (40 digits) at real and complex
+points against the integrand. A residue divisor of infinite order on an
+elliptic curve is a final verdict of non-elementarity."""
+import random
+
+import pytest
+
+import quorvane as qv
+
+sympy = pytest.importorskip("sympy")
+mpmath = pytest.importorskip("mpmath")
+
+from sympy_reference import SX as X  # noqa: E402
+from test_algebraic import assert_antiderivative  # noqa: E402
+from test_algebraic_curves import to_qv  # noqa: E402
+
+# The abscissae of the method's own sampling check: the answer is only
+# returned when P is positive at two of them at least.
+SAMPLES = (0.3, 1.4, 2.7, 3.6, 4.9)
+
+
+Y = sympy.Symbol("Y")
+
+
+def split_on_curve(e, P):
+    """(A, B) with e = A + B·Y in Q(x)[Y]/(Y² − P)."""
+    num, den = sympy.fraction(sympy.together(e))
+    reduce = lambda u: sympy.Poly(sympy.expand(u), Y).rem(sympy.Poly(Y**2 - P, Y))  # noqa: E731
+    n, d = reduce(num), reduce(den)
+    d0, d1 = d.coeff_monomial(1), d.coeff_monomial(Y)
+    n = reduce((n.as_expr()) * (d0 - d1 * Y))
+    norm = sympy.expand(d0**2 - d1**2 * P)
+    return sympy.cancel(n.coeff_monomial(1) / norm), sympy.cancel(n.coeff_monomial(Y) / norm)
+
+
+def log_integrands(seed=4242, count=8):
+    """(P, A, B) with ∫ A + B·sqrt(P) = v·y + c·log(F), F = (y − a)/(y + a)
+    or, on a cubic, F = y + a. P − a² splits over Q, so the residues sit at
+    rational places; a quartic gets a rational root s (P(s) = 0) so that its
+    model needs no point search, and a constant a, whose log has no residue
+    above infinity."""
+    rng = random.Random(seed)
+    out = []
+    while len(out) < count:
+        deg = rng.choice((3, 4))
+        rs = rng.sample(range(-4, 5), deg)
+        if deg == 3:
+            a = rng.choice([sympy.Integer(rng.randint(1, 3)), X + rng.randint(-2, 2)])
+            # A square leading coefficient: the place above infinity, where
+            # log(y + a) has a residue, then has a rational expansion.
+            k = sympy.Rational(rng.randint(1, 3), rng.randint(1, 2)) ** 2
+        else:
+            a = sympy.Integer(rng.randint(1, 3))
+            s = rng.choice([t for t in range(-6, 7) if t not in rs])
+            k = -a**2 / sympy.prod([s - r for r in rs])
+        P = sympy.expand(a**2 + k * sympy.prod([X - r for r in rs]))
+        if sympy.gcd(P, sympy.diff(P, X)).has(X) or sum(1 for t in SAMPLES if P.subs(X, t) > 0) < 3:
+            continue
+        s = rng.randint(-3, 3)
+        if P.subs(X, s) == 0:
+            continue
+        v = rng.choice([sympy.Integer(0), sympy.Integer(rng.randint(1, 3)) / (X - s)])
+        c = sympy.Rational(rng.choice([1, -1, 2, 3]), rng.choice([1, 2, 3]))
+        F = Y + a if deg == 3 and rng.random() < 0.5 else (Y - a) / (Y + a)
+        G = v * Y + c * sympy.log(F)
+        # d/dx with Y′ = P′/(2Y).
+        dG = sympy.diff(G, X) + sympy.diff(P, X) / (2 * Y) * sympy.diff(G, Y)
+        out.append((P, *split_on_curve(dG, P)))
+    # A quartic without a rational root, whose model comes from the point
+    # (−5, 41) found by search: log((y − 1)/(y + 1)).
+    P = 2 * X**4 - 4 * X**3 - 2 * X**2 + 4 * X + 1
+    out.append((P, sympy.Integer(0), sympy.cancel(sympy.diff(P, X) / (P * (P - 1)))))
+    return out
+
+
+@pytest.mark.parametrize("P, A, B", log_integrands())
+def test_logarithmic_parts_on_elliptic_curves_are_answered(pool, x, P, A, B):
+    f = to_qv(pool, x, A + B * sympy.sqrt(P))
+    r = qv.integrate(f, x)
+    assert r.steps[-1]["rule"] == "genus1_elliptic_log", str(r.value)
+    real = [t for t in SAMPLES if P.subs(X, t) > 0][:2]
+    assert_antiderivative(r.value, f, real + [complex(0.6, 0.45), complex(1.9, -0.8)])
+
+
+def test_a_residue_divisor_of_infinite_order_is_non_elementary(pool, x):
+    # sqrt(x³ − 2)/(x − 3): residues ±5 at (3, ±5), whose difference 2·(3, 5)
+    # has infinite order on y² = x³ − 2.
+    with pytest.raises(qv.IntegrationError) as info:
+        qv.integrate(qv.sqrt(x**3 - 2) / (x - 3), x)
+    assert info.value.code == "E-INT-004"
+    assert "residue divisor is non-torsion (FIND-ORDER)" in str(info.value)
