@@ -1,6 +1,6 @@
 """Side-by-side check of two builds of the module on the default simplifier.
 
-Runs simplify, diff and integrate on the same random expressions (fixed seed)
+Runs simplify, diff, grad and integrate on the same random expressions (fixed seed)
 in each build and compares the printed values, the step lists (rule, before,
 after, side conditions), the error of a call that fails, and the bytes of the
 pool file after each batch: the pool file fixes which nodes were interned in
@@ -90,11 +90,12 @@ def run_child(count, seed, out_path):
             row = {"case": i, "expr": str(e)}
             for name, call in (("simplify", lambda: qv.simplify(e)), ("diff", lambda: qv.diff(e, x)),
                                ("diff2", lambda: qv.diff(qv.diff(e, x).value, syms[1])),
-                               ("integrate", lambda: qv.integrate(e, x))):
+                               ("grad", lambda: qv.grad(e, syms)), ("integrate", lambda: qv.integrate(e, x))):
                 if name == "integrate" and i % 3 != 0:
                     continue
                 try:
-                    row[name] = record(call())
+                    got = call()
+                    row[name] = [str(g) for g in got] if isinstance(got, list) else record(got)
                 except Exception as exc:  # the error itself is part of the output
                     row[name] = ["error", type(exc).__name__, str(exc)]
             if i % BATCH == BATCH - 1 or i == count - 1:
@@ -136,11 +137,12 @@ def main():
                 print("  new: ", json.dumps(b.get(key))[:2000])
                 return 1
             counts[key] = counts.get(key, 0) + 1
-    errors = {k: sum(1 for r in base if k in r and r[k][0] == "error") for k in ("simplify", "diff", "diff2", "integrate")}
+    errors = {k: sum(1 for r in base if k in r and r[k][0] == "error")
+              for k in ("simplify", "diff", "diff2", "grad", "integrate")}
     steps = sum(len(r[k][1]) for r in base for k in ("simplify", "diff", "diff2", "integrate")
                 if k in r and r[k][0] != "error")
     print(f"identical: {counts.get('simplify', 0)} simplify, {counts.get('diff', 0)} diff, "
-          f"{counts.get('diff2', 0)} second diff, {counts.get('integrate', 0)} integrate "
+          f"{counts.get('diff2', 0)} second diff, {counts.get('grad', 0)} grad, {counts.get('integrate', 0)} integrate "
           f"({errors} raised the same error), {steps} steps, {counts.get('pool', 0)} pool files")
     return 0
 
