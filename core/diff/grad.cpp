@@ -113,28 +113,40 @@ bool merges_into(NodeKind parent, NodeKind child) {
 
 uint64_t saturating_add(uint64_t a, uint64_t b) { return a > UINT64_MAX - b ? UINT64_MAX : a + b; }
 
+// Flattening multiplies the size by more than a fixed factor: the form with
+// shared sub-products kept is the one to give. Small answers keep their form
+// whatever the ratio.
+constexpr uint64_t kBlowUpFactor = 4;
+constexpr uint64_t kBlowUpFloor = 4096;
+
 struct FormSize {
   uint64_t built = 0;
   uint64_t flat = 0;
 
-  // Flattening multiplies the size by more than a fixed factor: the form
-  // with shared sub-products kept is the one to give. Small answers keep
-  // their form whatever the ratio.
   bool blows_up() const {
-    constexpr uint64_t kFactor = 4;
-    constexpr uint64_t kFloor = 4096;
-    return flat > saturating_add(built > UINT64_MAX / kFactor ? UINT64_MAX : built * kFactor, kFloor);
+    const uint64_t scaled = built > UINT64_MAX / kBlowUpFactor ? UINT64_MAX : built * kBlowUpFactor;
+    return flat > saturating_add(scaled, kBlowUpFloor);
   }
+};
+
+// Per node: its flat width, and the growth merging can bring below it, summed
+// as over a tree (shared nodes counted once per path, saturating). The flat
+// size of a root's DAG is at most its built size plus its growth, so a root
+// whose growth is under the floor cannot blow up and needs no walk of its
+// own: many partials sharing one large part then cost one walk, not one each.
+struct Widths {
+  uint64_t width = 0;
+  uint64_t growth = 0;
 };
 
 class FlatWidth {
  public:
-  using Result = uint64_t;
+  using Result = Widths;
   struct Frame {
     NodeKind kind;
     ChildList children;
     size_t next;
-    uint64_t width;
+    Widths w;
   };
 
   explicit FlatWidth(const ExprPool& pool) : pool_(pool) {}
@@ -143,26 +155,29 @@ class FlatWidth {
   // as if every node survived (an upper bound of the true one).
   const FormSize& walked() const { return walked_; }
 
-  WalkStep<uint64_t> enter(Frame& f, WalkKey key) {
+  WalkStep<Widths> enter(Frame& f, WalkKey key) {
     const ExprNode& n = pool_.node(key.id);
     f.kind = n.kind();
     f.children = ChildList(n);
     f.next = 0;
-    f.width = 0;
+    f.w = Widths{};
     return advance(f);
   }
-  WalkStep<uint64_t> resume(Frame& f, uint64_t& child) {
+  WalkStep<Widths> resume(Frame& f, Widths& child) {
     const NodeKind ck = pool_.node(f.children[f.next - 1]).kind();
-    f.width = saturating_add(f.width, merges_into(f.kind, ck) ? child : 1);
+    f.w.width = saturating_add(f.w.width, merges_into(f.kind, ck) ? child.width : 1);
+    f.w.growth = saturating_add(f.w.growth, child.growth);
     return advance(f);
   }
 
  private:
-  WalkStep<uint64_t> advance(Frame& f) {
-    if (f.next < f.children.size()) return WalkStep<uint64_t>::visit(f.children[f.next++]);
+  WalkStep<Widths> advance(Frame& f) {
+    if (f.next < f.children.size()) return WalkStep<Widths>::visit(f.children[f.next++]);
     walked_.built = saturating_add(walked_.built, 1 + f.children.size());
-    walked_.flat = saturating_add(walked_.flat, 1 + f.width);
-    return WalkStep<uint64_t>::finish(f.width);
+    walked_.flat = saturating_add(walked_.flat, 1 + f.w.width);
+    // A merged child brings its width in place of one operand.
+    if (f.w.width > f.children.size()) f.w.growth = saturating_add(f.w.growth, f.w.width - f.children.size());
+    return WalkStep<Widths>::finish(f.w);
   }
 
   const ExprPool& pool_;
@@ -176,9 +191,13 @@ class FlatSizer {
   // A bound above the flattened size of everything below the roots, from
   // one walk: when it does not blow up, neither does any root.
   FormSize bound(const std::vector<ExprId>& roots) {
-    for (ExprId r : roots) width(r);
+    for (ExprId r : roots) widths(r);
     return visitor_.walked();
   }
+
+  // Whether the root's flattened form may blow up: false is certain, at the
+  // cost of the memoised widths only.
+  bool may_blow_up(ExprId root) { return widths(root).growth > kBlowUpFloor; }
 
   FormSize measure(const std::vector<ExprId>& roots) {
     std::unordered_set<ExprId> seen;
@@ -189,6 +208,7 @@ class FlatSizer {
       const ExprId id = stack.back();
       stack.pop_back();
       if (!seen.insert(id).second) continue;
+      charge(budget_);
       reached.push_back(id);
       const ExprNode& n = pool_.node(id);
       const ChildList children(n);
@@ -201,18 +221,18 @@ class FlatSizer {
     FormSize size;
     for (ExprId id : reached) {
       size.built = saturating_add(size.built, 1 + ChildList(pool_.node(id)).size());
-      if (survivors.count(id) != 0) size.flat = saturating_add(size.flat, 1 + width(id));
+      if (survivors.count(id) != 0) size.flat = saturating_add(size.flat, 1 + widths(id).width);
     }
     return size;
   }
 
  private:
-  uint64_t width(ExprId id) { return walk(visitor_, memo_, WalkKey{id}, budget_); }
+  Widths widths(ExprId id) { return walk(visitor_, memo_, WalkKey{id}, budget_); }
 
   const ExprPool& pool_;
   Budget* budget_;
-  std::unordered_map<ExprId, uint64_t> widths_;
-  IdMemo<uint64_t> memo_;
+  std::unordered_map<ExprId, Widths> widths_;
+  IdMemo<Widths> memo_;
   FlatWidth visitor_;
 };
 
@@ -221,13 +241,15 @@ class FlatSizer {
 // (chains such as e ← sin(e)/3 + x: every level's adjoint is a product of
 // all the factors above it). Differentiation's form is taken only when it
 // is the smaller one flattened. One walk bounds all adjoints first, so
-// gradients that do not blow up pay one linear pass.
+// gradients that do not blow up pay one linear pass; after it only the
+// adjoints that may blow up are walked each.
 void keep_shared_products(ExprId expr, const std::vector<ExprId>& vars, std::vector<ExprId>& raw, ExprPool& pool,
                           Budget* budget) {
   FlatSizer sizer(pool, budget);
   if (!sizer.bound(raw).blows_up()) return;
   std::unordered_map<ExprId, ExprId> nested;  // a variable listed twice is derived once
   for (size_t i = 0; i < vars.size(); ++i) {
+    if (!sizer.may_blow_up(raw[i])) continue;
     const FormSize swept = sizer.measure({raw[i]});
     if (!swept.blows_up()) continue;
     auto it = nested.find(vars[i]);

@@ -326,7 +326,7 @@ std::vector<DerivedResult> simplify_system(const std::vector<ExprId>& exprs, Exp
   FiringCounter counter(std::nullopt, budget);
   std::vector<ExprId> current = exprs;
   std::vector<std::vector<DerivationStep>> logs(exprs.size());
-  for (size_t i = 0; i < exprs.size(); ++i) current[i] = flatten_chains(current[i], pool, logs[i], budget);
+  flatten_chains_each(current, pool, logs, budget);
   std::vector<bool> converged(exprs.size(), false);
   StableSet stable;
   for (int pass = 0; pass < 100; ++pass) {

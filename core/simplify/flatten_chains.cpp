@@ -35,7 +35,11 @@ class CountUses {
     bool enter;
   };
 
-  CountUses(const ExprPool& pool, IdMap<Use>& uses) : pool_(pool), uses_(uses) {}
+  // With `descend`, a walk counts the uses by every node it enters but
+  // enters only the children `descend` marks; its own results then say
+  // nothing (the caller reads must-enter from an unfiltered walk).
+  CountUses(const ExprPool& pool, IdMap<Use>& uses, const IdMap<bool>* descend = nullptr)
+      : pool_(pool), uses_(uses), descend_(descend) {}
 
   WalkStep<bool> enter(Frame& f, WalkKey key) {
     const ExprNode& n = pool_.node(key.id);
@@ -64,13 +68,57 @@ class CountUses {
   }
 
  private:
-  static WalkStep<bool> advance(Frame& f) {
+  WalkStep<bool> advance(Frame& f) const {
+    while (descend_ != nullptr && f.next < f.kids.size() && !*descend_->find(f.kids[f.next])) ++f.next;
     if (f.next < f.kids.size()) return WalkStep<bool>::visit(f.kids[f.next++]);
     return WalkStep<bool>::finish(f.enter);
   }
 
   const ExprPool& pool_;
   IdMap<Use>& uses_;
+  const IdMap<bool>* descend_;
+};
+
+// Per node, whether some node at or below it has an operand that a sum or
+// product of its own kind holds somewhere (in any of the expressions
+// walked, as `uses` records): only such nodes are parents of a node that
+// can be spliced, so only they need counting per expression.
+class HoldsSpliceCandidate {
+ public:
+  using Result = bool;
+  struct Frame {
+    ChildList kids;
+    size_t next;
+    bool holds;
+  };
+
+  explicit HoldsSpliceCandidate(const ExprPool& pool, const IdMap<Use>& uses) : pool_(pool), uses_(uses) {}
+
+  WalkStep<bool> enter(Frame& f, WalkKey key) {
+    const ExprNode& n = pool_.node(key.id);
+    f.next = 0;
+    if (!enters(n.kind())) return WalkStep<bool>::finish(false);
+    f.kids = ChildList(n);
+    f.holds = false;
+    for (size_t i = 0; i < f.kids.size() && !f.holds; ++i) {
+      const Use* u = uses_.find(f.kids[i]);
+      f.holds = u != nullptr && u->same_kind_parent;
+    }
+    return advance(f);
+  }
+  WalkStep<bool> resume(Frame& f, bool& child) {
+    f.holds = f.holds || child;
+    return advance(f);
+  }
+
+ private:
+  static WalkStep<bool> advance(Frame& f) {
+    if (f.next < f.kids.size()) return WalkStep<bool>::visit(f.kids[f.next++]);
+    return WalkStep<bool>::finish(f.holds);
+  }
+
+  const ExprPool& pool_;
+  const IdMap<Use>& uses_;
 };
 
 class Flatten : public RebuildVisitor<Flatten> {
@@ -142,6 +190,16 @@ class Flatten : public RebuildVisitor<Flatten> {
   std::unordered_map<ExprId, std::vector<ExprId>> pending_;
 };
 
+// The splicing walk, once the uses are counted and must-enter is known.
+ExprId flatten_marked(ExprId expr, ExprPool& pool, const IdMap<Use>& uses, const IdMap<bool>& must_enter,
+                      std::vector<DerivationStep>& steps, Budget* budget) {
+  if (!uses.any_of([](ExprId, const Use& u) { return u.parents == 1 && u.same_kind_parent; })) return expr;
+  IdMap<ExprId> done;
+  FlatIdMemo<ExprId> flat_memo(done);
+  Flatten flatten(pool, uses, must_enter, steps);
+  return walk(flatten, flat_memo, WalkKey{expr}, budget);
+}
+
 }  // namespace
 
 ExprId flatten_chains(ExprId expr, ExprPool& pool, std::vector<DerivationStep>& steps, Budget* budget) {
@@ -150,14 +208,37 @@ ExprId flatten_chains(ExprId expr, ExprPool& pool, std::vector<DerivationStep>& 
   FlatIdMemo<bool> memo(must_enter);
   CountUses count(pool, uses);
   // Most expressions hold no chain: then nothing is rebuilt.
-  if (!walk(count, memo, WalkKey{expr}, budget) ||
-      !uses.any_of([](ExprId, const Use& u) { return u.parents == 1 && u.same_kind_parent; })) {
-    return expr;
+  if (!walk(count, memo, WalkKey{expr}, budget)) return expr;
+  return flatten_marked(expr, pool, uses, must_enter, steps, budget);
+}
+
+void flatten_chains_each(std::vector<ExprId>& exprs, ExprPool& pool, std::vector<std::vector<DerivationStep>>& steps,
+                         Budget* budget) {
+  // Whether a node must be entered depends on the nodes below it only, and
+  // whether an operand has a parent of its own kind is decided over all the
+  // expressions at once: one walk with one memo serves every expression.
+  // Per expression, the uses are then counted only through nodes that hold
+  // a node that can be spliced (every parent such a node has in that
+  // expression is one of them), so expressions sharing a large part with
+  // nothing to splice pay for it once.
+  IdMap<Use> any_uses;
+  IdMap<bool> must_enter;
+  FlatIdMemo<bool> memo(must_enter);
+  CountUses count(pool, any_uses);
+  std::vector<bool> enter(exprs.size());
+  for (size_t i = 0; i < exprs.size(); ++i) enter[i] = walk(count, memo, WalkKey{exprs[i]}, budget);
+  IdMap<bool> holds;
+  FlatIdMemo<bool> holds_memo(holds);
+  HoldsSpliceCandidate holder(pool, any_uses);
+  for (size_t i = 0; i < exprs.size(); ++i) {
+    if (!enter[i] || !walk(holder, holds_memo, WalkKey{exprs[i]}, budget)) continue;
+    IdMap<Use> uses;
+    IdMap<bool> scratch;
+    FlatIdMemo<bool> scratch_memo(scratch);
+    CountUses count_here(pool, uses, &holds);
+    walk(count_here, scratch_memo, WalkKey{exprs[i]}, budget);
+    exprs[i] = flatten_marked(exprs[i], pool, uses, must_enter, steps[i], budget);
   }
-  IdMap<ExprId> done;
-  FlatIdMemo<ExprId> flat_memo(done);
-  Flatten flatten(pool, uses, must_enter, steps);
-  return walk(flatten, flat_memo, WalkKey{expr}, budget);
 }
 
 }  // namespace quorvane

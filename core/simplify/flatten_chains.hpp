@@ -27,4 +27,13 @@ namespace quorvane {
 
 ExprId flatten_chains(ExprId expr, ExprPool& pool, std::vector<DerivationStep>& steps, Budget* budget = nullptr);
 
+// flatten_chains of each expression in place, the same result and steps
+// (to steps[i]). The work is linear in the distinct nodes of all the
+// expressions plus, per expression, the nodes above a node it can splice:
+// expressions sharing a large part with nothing to splice pay for it once
+// (the partials of a gradient along one deep chain). The Budget is charged
+// per node each walk finishes.
+void flatten_chains_each(std::vector<ExprId>& exprs, ExprPool& pool, std::vector<std::vector<DerivationStep>>& steps,
+                         Budget* budget = nullptr);
+
 }  // namespace quorvane

@@ -391,6 +391,34 @@ TEST(Diff, DeepChain) {
   EXPECT_NO_THROW(diff_forward(deep, x, p));
 }
 
+// Many variables whose partials share a deep chain with one partial that
+// blows up when flattened (x's): each partial was sized, and flattened, by a
+// walk of its own over the shared chain, n walks of the chain's length. The
+// work, as the budget counts it, stays linear in the input.
+TEST(Diff, GradientsSharingADeepChainTakeLinearWork) {
+  Fixture t;
+  ExprPool& p = t.pool;
+  const ExprId x = t.x;
+  auto work = [&](int depth, int count) {
+    ExprId e = x;
+    for (int k = 0; k < depth; ++k) e = p.add({p.mul({p.rational(BigInt(1), BigInt(3)), t.f(FunctionHead::Sin, e)}), x});
+    std::vector<ExprId> vars{x};
+    std::vector<ExprId> squares;
+    for (int i = 0; i < count; ++i) {
+      vars.push_back(p.symbol("v" + std::to_string(i), Domain::Complex));
+      squares.push_back(p.pow(vars.back(), t.n(2)));
+    }
+    Budget counting;
+    const std::vector<ExprId> g = grad(p.mul({e, p.add(std::move(squares))}), vars, p, &counting);
+    EXPECT_EQ(g.size(), vars.size());
+    return counting.used();
+  };
+  const uint64_t small = work(400, 400);
+  const uint64_t large = work(1600, 1600);
+  // Linear work grows 4-fold from one to the other; a walk per variable, 16-fold.
+  EXPECT_LT(large, 6 * small) << small << " then " << large;
+}
+
 // The registry's two derivative rules of a row come from the same partial
 // derivatives.
 TEST(DerivativeRules, ForwardAndReverseAgree) {

@@ -77,5 +77,43 @@ TEST_F(FlattenChains, TheTopStepRewritesTheNodeAsEarlierStepsLeaveIt) {
   EXPECT_EQ(text(steps[1].before), text(mul({x, mul({fn("sin", {steps[0].after}), z})})));
 }
 
+// A system is flattened as each expression alone would be, although the
+// uses are counted once over all and then only above a node that can be
+// spliced: a node used once in one expression and twice in another, a use
+// under a call or inside a sum, an expression inside another.
+TEST_F(FlattenChains, ASystemGivesEachExpressionsOwnResultAndSteps) {
+  const ExprId m = mul({y, z});
+  const ExprId s = add({x, z});
+  const ExprId shared = mul({m, add({m, z})});  // m used twice: not spliced here
+  const std::vector<std::vector<ExprId>> systems = {
+      {mul({x, m}), add({m, z})},
+      {shared, mul({x, m})},
+      {mul({m, fn("sin", {add({m, x})})}), mul({y, m}), m},
+      {add({s, add({s, y})}), add({x, s}), mul({x, add({y, s})})},
+      {mul({x, shared}), shared, pw(mul({z, shared}), n(2))},
+      {x, add({x, y}), fn("cos", {add({y, add({z, x})})})},
+  };
+  for (size_t k = 0; k < systems.size(); ++k) {
+    std::vector<ExprId> each;
+    std::vector<std::vector<DerivationStep>> each_steps;
+    for (ExprId e : systems[k]) {
+      each.push_back(run(e));
+      each_steps.push_back(steps);
+    }
+    std::vector<ExprId> together = systems[k];
+    std::vector<std::vector<DerivationStep>> together_steps(together.size());
+    flatten_chains_each(together, pool, together_steps);
+    EXPECT_EQ(together, each) << "system " << k;
+    for (size_t i = 0; i < together.size(); ++i) {
+      ASSERT_EQ(together_steps[i].size(), each_steps[i].size()) << "system " << k << ", expression " << i;
+      for (size_t j = 0; j < each_steps[i].size(); ++j) {
+        EXPECT_EQ(together_steps[i][j].rule, each_steps[i][j].rule);
+        EXPECT_EQ(together_steps[i][j].before, each_steps[i][j].before);
+        EXPECT_EQ(together_steps[i][j].after, each_steps[i][j].after);
+      }
+    }
+  }
+}
+
 }  // namespace
 }  // namespace quorvane
