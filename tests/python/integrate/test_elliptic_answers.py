@@ -90,3 +90,25 @@ def test_radicands_without_an_elliptic_answer_fall_through(pool, x, build):
     with pytest.raises(qv.IntegrationError) as info:
         qv.integrate(build(x), x)
     assert "Elliptic" not in str(info.value)
+
+
+@pytest.mark.parametrize("build, points", [
+    # A repeated root makes the curve rational and the integral elementary;
+    # a reduction would only meet a parameter m within rounding of 1.
+    (lambda x: 1 / qv.sqrt((x - 1)**2 * (x + 2)), [1.5, 2.5]),
+    (lambda x: x / qv.sqrt((x - 1)**2 * (x + 2)), [1.5, 2.5]),
+    (lambda x: qv.sqrt((x - 1)**2 * (x + 2)), [1.5, 2.5]),
+    (lambda x: 1 / qv.sqrt((x + 1)**3), [0.5, 2.0]),
+    (lambda x: 1 / qv.sqrt((x**2 - 1)**2 * (x + 3)), [1.5, 2.5]),
+    (lambda x: 1 / qv.sqrt((x - 1)**2 * (x**2 + 1)), [1.5, 2.5]),
+    (lambda x: 1 / qv.sqrt(x**2 * (x**2 + 4)), [0.5, 1.5]),
+])
+def test_radicands_with_a_repeated_root_get_no_elliptic_answer(pool, x, build, points):
+    f = build(x)
+    try:
+        F = qv.integrate(f, x).value
+    except qv.IntegrationError as e:
+        assert e.code == "E-INT-001", str(e)
+        return
+    assert "Elliptic" not in str(F), str(F)
+    assert_antiderivative(F, f, points)
