@@ -4,6 +4,10 @@ Workloads:
   * the fourth derivative of sin(sin(sin(sin(x)))), by differentiating four times;
   * one derivative of sin applied n = 1,000 and 4,000 times (a product of n
     nested factors: what the default simplifier does with long products);
+  * grad of the chain e <- sin(e)/3 + x at depth n = 1,000, 4,000, 10,000
+    (the reverse adjoints nest one product per level: flattened, the answer
+    would be quadratic in n). SymPy runs in a child process with a time
+    limit ("-" when it does not finish) and at depth 1,000 only;
   * the gradient of a 1,000-term polynomial in 50 variables (SymPy and
     SymEngine take one derivative per variable, grad one reverse sweep);
   * grad over n = 10, 100, 1000 variables of an expression whose size grows
@@ -19,10 +23,11 @@ Run with the module on the path:
 """
 import random
 import sys
+import time
 from fractions import Fraction
 
 import quorvane as qv
-from timing import median_time, optional_import
+from timing import median_time, optional_import, run_in_child
 
 sympy = optional_import("sympy")
 symengine = optional_import("symengine")
@@ -148,6 +153,69 @@ def nested_sin_chain(n):
     return f"d/dx of sin applied {n} times", row
 
 
+def _sympy_chain_diff(n):
+    """Seconds SymPy takes for d/dx of the chain, or None when its recursion
+    gives out (it recurses once per level)."""
+    import threading
+    out = [None]
+
+    def run():
+        x = sympy.Symbol("x")
+        e = x
+        for _ in range(n):
+            e = sympy.sin(e) / 3 + x
+        start = time.perf_counter()
+        try:
+            sympy.diff(e, x)
+        except RecursionError:
+            return
+        out[0] = time.perf_counter() - start
+
+    sys.setrecursionlimit(max(10000, 60 * n))
+    threading.stack_size(1 << 30)
+    t = threading.Thread(target=run)
+    t.start()
+    t.join()
+    return out[0]
+
+
+def sin_over_three_chain(n, sympy_limit_s=30.0):
+    """grad of e <- sin(e)/3 + x at depth n; checked against the forward
+    recurrence d <- cos(e)*d/3 + 1 in mpmath."""
+    def build():
+        pool = qv.ExprPool()
+        x = pool.symbol("x")
+        e = x
+        for _ in range(n):
+            e = qv.sin(e) / 3 + x
+        return e, x
+
+    e, x = build()
+    g = qv.grad(e, [x])[0]
+    row = {}
+    if mpmath is not None:
+        mp = mpmath.mp
+        mp.dps = 30
+        point = mp.mpf("0.7")
+        s, want = point, mp.mpf(1)
+        for _ in range(n):
+            s, want = mpmath.sin(s) / 3 + point, mpmath.cos(s) * want / 3 + 1
+        got = qv_value(g, {"x": point}, mpmath)
+        assert abs(got - want) < mp.mpf("1e-20") * (1 + abs(want)), (got, want)
+    t_build = median_time(build, repeats=3)
+    row["quorvane"] = median_time(lambda: qv.grad(*(lambda ex: (ex[0], [ex[1]]))(build())), repeats=3,
+                                   long_call=5.0) - t_build
+    if sympy is not None and n <= 1000:
+        row["sympy"] = run_in_child(_sympy_chain_diff, (n,), sympy_limit_s)
+    if symengine is not None:
+        ex = symengine.Symbol("x")
+        ee = ex
+        for _ in range(n):
+            ee = symengine.sin(ee) / 3 + ex
+        row["symengine"] = median_time(lambda: ee.diff(ex), repeats=3, long_call=5.0)
+    return f"grad of e <- sin(e)/3 + x, depth {n}", row
+
+
 def random_polynomial(seed=50, terms=1000, nvars=50):
     rng = random.Random(seed)
     monomials = []
@@ -233,7 +301,8 @@ def main():
     peers = [name for name, mod in (("sympy", sympy), ("symengine", symengine)) if mod is not None]
     print("peers:", ", ".join(peers) if peers else "none installed", file=sys.stderr)
     print(f"{'workload':<52} {'quorvane s':>11} {'sympy s':>9} {'symengine s':>12} {'sympy/qv':>9} {'symengine/qv':>13}")
-    for title, row in (nested_sin_fourth(), polynomial_gradient(), nested_sin_chain(1000), nested_sin_chain(4000)):
+    for title, row in (nested_sin_fourth(), polynomial_gradient(), nested_sin_chain(1000), nested_sin_chain(4000),
+                       sin_over_three_chain(1000), sin_over_three_chain(4000), sin_over_three_chain(10000)):
         q = row["quorvane"]
         fmt = lambda v: f"{v:.5f}" if v is not None else "-"
         ratio = lambda v: f"{v / q:.1f}" if v is not None else "-"

@@ -6,8 +6,9 @@ Workloads, 20 to 60 decimal digits:
   * nt_factorint on balanced semiprimes p*q (the hard case: the second prime
     has half the digits) and on random integers of that size.
   * nt_factorint on five balanced semiprimes at every even size from 20 to
-    50 digits, the total time beside PARI's in the same run: where the
-    methods below the sieve (rho, ECM) hand over to FLINT's quadratic sieve.
+    50 digits, the total time beside PARI's in the same run: where ECM hands
+    over to our quadratic sieve (about 19 digits), and that sieve's
+    parameter table row by row.
 Every answer is checked before it is timed (factors multiply back and agree
 with python-flint's). Each timing is the median of several batches. PARI runs
 in one gp process started by this script, which times its own loops with

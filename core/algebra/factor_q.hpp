@@ -9,7 +9,10 @@
 // FLINT's order, with multiplicities, the content the sign; absent for the
 // zero polynomial. monic_factors_over_q gives the same factors divided by
 // their leading coefficients. A budget, when given, is polled before and
-// after the FLINT call (FLINT cannot be stopped inside it).
+// after the FLINT call (FLINT cannot be stopped inside it). Before it, a
+// polynomial whose lifting would pass the size cap is refused with
+// LimitExceeded (check_factor_size, core/algebra/size_caps.hpp): past it
+// FLINT's allocation would stop the process.
 #pragma once
 
 #include <cstdint>
@@ -25,7 +28,8 @@
 namespace quorvane {
 
 std::optional<FlintPoly::Factored> factor_over_q(std::span<const BigRat> p, Budget* budget = nullptr);
-// FLINT's factorisation of a nonzero integer polynomial, polled around.
+// FLINT's factorisation of a nonzero integer polynomial, size-checked and
+// polled around: every factorisation over Z or Q goes through here.
 std::optional<FlintPoly::Factored> factor_integer_poly(const FlintPoly& p, Budget* budget = nullptr);
 
 // f / lc(f) for a nonzero integer polynomial, as a rational one.

@@ -49,6 +49,14 @@ void check_power_size(uint64_t base_degree, uint64_t base_terms, double log2_nor
 // nodes reach any size, as a power does.
 void check_product_size(uint64_t terms, double log2_coeff);
 
+// Refuses factoring over Z a polynomial of this degree (in the variable the
+// factoriser lifts in) and largest coefficient size: lifting keeps about
+// degree factors' worth of coefficients of the factor bound's size (degree +
+// coefficient bits), and past kMaxPowerBits FLINT's allocation would stop
+// the process (x^(10^7) - 1 asked for 1.7 GB). LimitExceeded names `op`, the
+// estimate and the cap.
+void check_factor_size(const char* op, uint64_t degree, uint64_t coefficient_bits);
+
 // An estimated size in bits as refusal messages write it: decimal while it
 // fits 64 bits, else "2^64" (a cast of a larger double is undefined).
 std::string bits_estimate_text(double bits);

@@ -1,6 +1,7 @@
 #include "core/diff/grad.hpp"
 
 #include <algorithm>
+#include <cstdint>
 #include <set>
 #include <unordered_map>
 #include <unordered_set>
@@ -93,6 +94,147 @@ class Order {
   const std::unordered_set<ExprId>& requested_;
   std::vector<ExprId>& order_;
 };
+
+// The size an answer takes once the simplifier has flattened it. The
+// simplifier merges a sum inside a sum and a product inside a product into
+// one node, however often the inner one is shared; so an adjoint built as
+// a·c_k·c_(k+1)·… per level of a chain, small as a DAG, becomes one product
+// per level with all the factors above it: quadratic in the depth.
+//
+// The flat width of a node (`FlatWidth`) is its operand count after that merging (memo by
+// id); a node survives the merging unless every parent it has in the DAG
+// is of its own kind. `FormSize` counts, over the distinct nodes reachable
+// from the roots, the DAG as built (`built`: 1 + children per node) and the
+// flattened form (`flat`: 1 + flat width per surviving node). Both are
+// linear-time; counts saturate rather than wrap.
+bool merges_into(NodeKind parent, NodeKind child) {
+  return parent == child && (parent == NodeKind::Add || parent == NodeKind::Mul);
+}
+
+uint64_t saturating_add(uint64_t a, uint64_t b) { return a > UINT64_MAX - b ? UINT64_MAX : a + b; }
+
+struct FormSize {
+  uint64_t built = 0;
+  uint64_t flat = 0;
+
+  // Flattening multiplies the size by more than a fixed factor: the form
+  // with shared sub-products kept is the one to give. Small answers keep
+  // their form whatever the ratio.
+  bool blows_up() const {
+    constexpr uint64_t kFactor = 4;
+    constexpr uint64_t kFloor = 4096;
+    return flat > saturating_add(built > UINT64_MAX / kFactor ? UINT64_MAX : built * kFactor, kFloor);
+  }
+};
+
+class FlatWidth {
+ public:
+  using Result = uint64_t;
+  struct Frame {
+    NodeKind kind;
+    ChildList children;
+    size_t next;
+    uint64_t width;
+  };
+
+  explicit FlatWidth(const ExprPool& pool) : pool_(pool) {}
+
+  // Over every node walked so far: the DAG as built, and the flattened size
+  // as if every node survived (an upper bound of the true one).
+  const FormSize& walked() const { return walked_; }
+
+  WalkStep<uint64_t> enter(Frame& f, WalkKey key) {
+    const ExprNode& n = pool_.node(key.id);
+    f.kind = n.kind();
+    f.children = ChildList(n);
+    f.next = 0;
+    f.width = 0;
+    return advance(f);
+  }
+  WalkStep<uint64_t> resume(Frame& f, uint64_t& child) {
+    const NodeKind ck = pool_.node(f.children[f.next - 1]).kind();
+    f.width = saturating_add(f.width, merges_into(f.kind, ck) ? child : 1);
+    return advance(f);
+  }
+
+ private:
+  WalkStep<uint64_t> advance(Frame& f) {
+    if (f.next < f.children.size()) return WalkStep<uint64_t>::visit(f.children[f.next++]);
+    walked_.built = saturating_add(walked_.built, 1 + f.children.size());
+    walked_.flat = saturating_add(walked_.flat, 1 + f.width);
+    return WalkStep<uint64_t>::finish(f.width);
+  }
+
+  const ExprPool& pool_;
+  FormSize walked_;
+};
+
+class FlatSizer {
+ public:
+  FlatSizer(const ExprPool& pool, Budget* budget) : pool_(pool), budget_(budget), memo_(widths_), visitor_(pool) {}
+
+  // A bound above the flattened size of everything below the roots, from
+  // one walk: when it does not blow up, neither does any root.
+  FormSize bound(const std::vector<ExprId>& roots) {
+    for (ExprId r : roots) width(r);
+    return visitor_.walked();
+  }
+
+  FormSize measure(const std::vector<ExprId>& roots) {
+    std::unordered_set<ExprId> seen;
+    std::unordered_set<ExprId> survivors(roots.begin(), roots.end());
+    std::vector<ExprId> stack(roots.begin(), roots.end());
+    std::vector<ExprId> reached;
+    while (!stack.empty()) {
+      const ExprId id = stack.back();
+      stack.pop_back();
+      if (!seen.insert(id).second) continue;
+      reached.push_back(id);
+      const ExprNode& n = pool_.node(id);
+      const ChildList children(n);
+      for (size_t i = 0; i < children.size(); ++i) {
+        const ExprId c = children[i];
+        if (!merges_into(n.kind(), pool_.node(c).kind())) survivors.insert(c);
+        stack.push_back(c);
+      }
+    }
+    FormSize size;
+    for (ExprId id : reached) {
+      size.built = saturating_add(size.built, 1 + ChildList(pool_.node(id)).size());
+      if (survivors.count(id) != 0) size.flat = saturating_add(size.flat, 1 + width(id));
+    }
+    return size;
+  }
+
+ private:
+  uint64_t width(ExprId id) { return walk(visitor_, memo_, WalkKey{id}, budget_); }
+
+  const ExprPool& pool_;
+  Budget* budget_;
+  std::unordered_map<ExprId, uint64_t> widths_;
+  IdMemo<uint64_t> memo_;
+  FlatWidth visitor_;
+};
+
+// Per variable, the adjoint as swept, or symbolic differentiation's nested
+// form where the adjoint would flatten to a size quadratic in the depth
+// (chains such as e ← sin(e)/3 + x: every level's adjoint is a product of
+// all the factors above it). Differentiation's form is taken only when it
+// is the smaller one flattened. One walk bounds all adjoints first, so
+// gradients that do not blow up pay one linear pass.
+void keep_shared_products(ExprId expr, const std::vector<ExprId>& vars, std::vector<ExprId>& raw, ExprPool& pool,
+                          Budget* budget) {
+  FlatSizer sizer(pool, budget);
+  if (!sizer.bound(raw).blows_up()) return;
+  std::unordered_map<ExprId, ExprId> nested;  // a variable listed twice is derived once
+  for (size_t i = 0; i < vars.size(); ++i) {
+    const FormSize swept = sizer.measure({raw[i]});
+    if (!swept.blows_up()) continue;
+    auto it = nested.find(vars[i]);
+    if (it == nested.end()) it = nested.emplace(vars[i], derive_unsimplified(expr, vars[i], pool, budget)).first;
+    if (sizer.measure({it->second}).flat < swept.flat) raw[i] = it->second;
+  }
+}
 
 class Sweep {
  public:
@@ -222,6 +364,7 @@ std::vector<ExprId> grad(ExprId expr, const std::vector<ExprId>& vars, ExprPool&
   std::vector<ExprId> raw;
   raw.reserve(vars.size());
   for (ExprId v : vars) raw.push_back(sweep.adjoint(v).value_or(pool.integer_i64(0)));
+  keep_shared_products(expr, vars, raw, pool, budget);
   std::vector<DerivedResult> simplified = simplify_system(raw, pool, budget);
   std::vector<ExprId> out;
   out.reserve(vars.size());

@@ -19,6 +19,13 @@
 //   cannot derive fails with its DiffError (UnknownFunction,
 //   NonIntegerExponent, NonCommutative); a non-commutative variable is
 //   NonCommutative.
+// - The answer's size stays linear in the DAG: where the simplifier's
+//   flattening of nested products (or sums) would make a variable's adjoint
+//   more than 4 times its DAG size plus 4096 (a chain e <- sin(e)/3 + x
+//   gives every level the product of all the factors above it), that
+//   variable's partial is symbolic differentiation's nested form instead,
+//   when that one flattens smaller. Every other partial keeps the sweep's
+//   form.
 // - No steps are recorded. Time is linear in the distinct nodes plus the
 //   contributions built; nodes that contain no requested variable receive
 //   nothing. The Budget, when given, is charged per node.

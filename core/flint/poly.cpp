@@ -2,6 +2,7 @@
 
 #include <cmath>
 
+#include <flint/fmpz.h>
 #include <flint/nmod_poly.h>
 #include <flint/ulong_extras.h>
 
@@ -196,6 +197,13 @@ FlintPoly FlintPoly::reverse() const {
   FlintPoly r;
   if (!is_zero()) fmpz_poly_reverse(r.v_, v_, fmpz_poly_length(v_));
   return r;
+}
+
+uint64_t FlintPoly::valuation() const noexcept {
+  const slong n = fmpz_poly_length(v_);
+  slong i = 0;
+  while (i < n && fmpz_is_zero(v_->coeffs + i)) ++i;
+  return i < n ? static_cast<uint64_t>(i) : 0;
 }
 
 FlintPoly FlintPoly::shift_right(uint64_t k) const {

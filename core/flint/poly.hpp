@@ -93,6 +93,8 @@ class FlintPoly : public FlintOwner<FlintPoly, FmpzPolyOps> {
   FlintPoly taylor_shift(const FlintInteger& s) const;
   // x^deg * P(1/x): the coefficients reversed (zero stays zero).
   FlintPoly reverse() const;
+  // The exponent of the lowest nonzero term (0 for zero).
+  uint64_t valuation() const noexcept;
   // P divided by x^k (the k lowest coefficients dropped).
   FlintPoly shift_right(uint64_t k) const;
   // P divided by its content with a positive leading coefficient; zero stays zero.

@@ -39,6 +39,8 @@ struct DerivationStep {
 
 class DerivationLog {
  public:
+  DerivationLog() = default;
+  explicit DerivationLog(std::vector<DerivationStep> steps) noexcept : steps_(std::move(steps)) {}
   void push(DerivationStep step) { steps_.push_back(std::move(step)); }
   void extend(DerivationLog other);
   const std::vector<DerivationStep>& steps() const noexcept { return steps_; }

@@ -60,25 +60,12 @@ void free_block(void* p) { ::operator delete(p, std::align_val_t(64)); }
 
 }  // namespace
 
-struct ExprPool::Entry {
-  ExprNode node;
-};
-
-// What the index compares before it reads a stored node. `shape` holds the
-// kind, a Predicate's kind, and kWhole when the header determines the node
-// completely (then equal headers mean equal nodes); kCommutative and
-// kNonFinite ride along and are not compared.
-struct ExprPool::Header {
-  uint32_t shape;
-  uint32_t size;     // child-list length, or 1 for an Integer beyond int64
-  uint64_t payload;  // first two child ids, or an Integer's int64 value
-};
 
 namespace {
 
 constexpr uint32_t kWhole = 1u << 16;
-constexpr uint32_t kCommutative = 1u << 24;
-constexpr uint32_t kNonFinite = 1u << 25;
+constexpr uint32_t kCommutative = ExprPool::kCommutativeShape;
+constexpr uint32_t kNonFinite = ExprPool::kNonFiniteShape;
 constexpr uint32_t kFlags = kCommutative | kNonFinite;
 
 constexpr uint32_t shape_of(NodeKind kind, uint8_t tag = 0) {
@@ -166,54 +153,7 @@ ExprPool::~ExprPool() {
   }
 }
 
-namespace {
-
-struct SegmentPlace {
-  int seg;
-  uint64_t offset;
-};
-
-inline SegmentPlace place_of(uint64_t position, int first_bits) {
-  const uint64_t pos = position + (uint64_t(1) << first_bits);
-  const int seg = std::bit_width(pos) - 1 - first_bits;
-  return {seg, pos - (uint64_t(1) << (seg + first_bits))};
-}
-
-}  // namespace
-
-const ExprPool::Entry& ExprPool::stored_entry(ExprId id) const noexcept {
-  const SegmentPlace p = place_of(id, kFirstSegmentBits);
-  return segments_[p.seg].load(std::memory_order_acquire)[p.offset];
-}
-
-const ExprPool::Header& ExprPool::stored_header(ExprId id) const noexcept {
-  const SegmentPlace p = place_of(id, kFirstSegmentBits);
-  return header_segments_[p.seg].load(std::memory_order_acquire)[p.offset];
-}
-
-const ExprPool::Entry& ExprPool::entry(ExprId id) const {
-  if (uint64_t(id) >= count_.load(std::memory_order_acquire)) contract_fail(kOutOfRange);
-  return stored_entry(id);
-}
-
-const ExprPool::Header& ExprPool::header(ExprId id) const {
-  if (uint64_t(id) >= count_.load(std::memory_order_acquire)) contract_fail(kOutOfRange);
-  return stored_header(id);
-}
-
-const ExprNode& ExprPool::node(ExprId id) const { return entry(id).node; }
-
-NodeKind ExprPool::kind(ExprId id) const { return static_cast<NodeKind>(header(id).shape & 0xFF); }
-
-FunctionHead ExprPool::function_head(ExprId id) const {
-  const uint32_t shape = header(id).shape;
-  if ((shape & 0xFF) != static_cast<uint32_t>(NodeKind::Func)) return FunctionHead::Other;
-  return static_cast<FunctionHead>((shape >> 8) & 0xFF);
-}
-
-bool ExprPool::is_commutative(ExprId id) const { return (header(id).shape & kCommutative) != 0; }
-
-bool ExprPool::holds_non_finite_float(ExprId id) const { return (header(id).shape & kNonFinite) != 0; }
+void ExprPool::fail_out_of_range() { contract_fail(kOutOfRange); }
 
 void ExprPool::allocate_segment(int seg) {
   if (seg >= kSegmentCount) throw std::length_error("capacity overflow");
@@ -342,13 +282,15 @@ ExprId ExprPool::find_or_insert_locked(uint64_t hash, const Header& key, Equal&&
       for (i = tag & mask; index_[i].id != kEmptySlot; i = (i + 1) & mask) {
       }
     }
-    const SegmentPlace place = place_of(position, kFirstSegmentBits);
-    if (place.seg >= kSegmentCount || header_segments_[place.seg].load(std::memory_order_relaxed) == nullptr ||
-        segments_[place.seg].load(std::memory_order_relaxed) == nullptr) {
-      allocate_segment(place.seg);
+    const uint64_t pos = position + (uint64_t(1) << kFirstSegmentBits);
+    const int seg = segment_of(pos);
+    const uint64_t offset = pos - (uint64_t(1) << (seg + kFirstSegmentBits));
+    if (seg >= kSegmentCount || header_segments_[seg].load(std::memory_order_relaxed) == nullptr ||
+        segments_[seg].load(std::memory_order_relaxed) == nullptr) {
+      allocate_segment(seg);
     }
-    new (segments_[place.seg].load(std::memory_order_relaxed) + place.offset) Entry{std::move(n)};
-    header_segments_[place.seg].load(std::memory_order_relaxed)[place.offset] = stored;
+    new (segments_[seg].load(std::memory_order_relaxed) + offset) Entry{std::move(n)};
+    header_segments_[seg].load(std::memory_order_relaxed)[offset] = stored;
     count_.store(position + 1, std::memory_order_release);
     index_[i] = Slot{tag, static_cast<ExprId>(position)};
     ++index_used_;
@@ -446,7 +388,12 @@ ExprId ExprPool::integer_i64(int64_t value) {
                         [&]() -> ExprNode { return IntegerNode{BigInt(value)}; });
 }
 
-ExprId ExprPool::integer(BigInt value) { return intern(IntegerNode{std::move(value)}); }
+// A word-sized value takes integer_i64's path: the same node, without
+// building one to look it up.
+ExprId ExprPool::integer(BigInt value) {
+  if (value.fits_i64()) return integer_i64(value.to_i64());
+  return intern(IntegerNode{std::move(value)});
+}
 
 ExprId ExprPool::rational(BigInt num, BigInt den) {
   if (den.is_zero()) contract_fail("division by zero");

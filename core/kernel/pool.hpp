@@ -22,6 +22,7 @@
 #pragma once
 
 #include <atomic>
+#include <bit>
 #include <cstdint>
 #include <mutex>
 #include <string>
@@ -49,7 +50,7 @@ class ExprPool {
   // --- store and index -----------------------------------------------------
   ExprId intern(ExprNode node);
   // Lock-free read of a stored node; valid for the pool's life.
-  const ExprNode& node(ExprId id) const;
+  const ExprNode& node(ExprId id) const { return entry(id).node; }
   ExprNode get(ExprId id) const { return node(id); }
   template <class F>
   decltype(auto) with_node(ExprId id, F&& f) const {
@@ -62,10 +63,14 @@ class ExprPool {
   // where an address may be reused once a pool is gone (the compile cache's
   // keys); drawn from one process-wide atomic counter.
   uint64_t serial() const noexcept { return serial_; }
-  NodeKind kind(ExprId id) const;
+  NodeKind kind(ExprId id) const { return static_cast<NodeKind>(header(id).shape & 0xFF); }
   // The built-in head of a Func node, read from its header without touching
   // the node; Other for a user function name and for every other kind.
-  FunctionHead function_head(ExprId id) const;
+  FunctionHead function_head(ExprId id) const {
+    const uint32_t shape = header(id).shape;
+    if ((shape & 0xFF) != static_cast<uint32_t>(NodeKind::Func)) return FunctionHead::Other;
+    return static_cast<FunctionHead>((shape >> 8) & 0xFF);
+  }
   // Index room for `nodes` nodes in all, so that interning up to that many
   // never regrows the index. A hint: interning beyond it still works. The
   // room is taken at once (8 bytes a slot), so callers bound `nodes` by what
@@ -74,10 +79,10 @@ class ExprPool {
 
   // O(1): the flag is computed once when the node is interned. The
   // single-node queries live beside the pool (core/kernel/queries.hpp).
-  bool is_commutative(ExprId id) const;
+  bool is_commutative(ExprId id) const { return (header(id).shape & kCommutativeShape) != 0; }
   // O(1) the same way: whether the node is, or has below it, a Float
   // infinity or NaN.
-  bool holds_non_finite_float(ExprId id) const;
+  bool holds_non_finite_float(ExprId id) const { return (header(id).shape & kNonFiniteShape) != 0; }
 
   // --- constructors ---------------------------------------------------------
   ExprId symbol(std::string_view name, Domain domain);
@@ -127,9 +132,23 @@ class ExprPool {
   ExprId big_o(ExprId arg);
   ExprId root_sum(ExprId poly, ExprId var, ExprId body);
 
+  // Flags of a header's shape word.
+  static constexpr uint32_t kCommutativeShape = 1u << 24;
+  static constexpr uint32_t kNonFiniteShape = 1u << 25;
+
  private:
-  struct Entry;
-  struct Header;
+  struct Entry {
+    ExprNode node;
+  };
+  // What the index compares before it reads a stored node. `shape` holds the
+  // kind, a Predicate's kind, and a flag when the header determines the node
+  // completely (then equal headers mean equal nodes); the commutative and
+  // non-finite flags ride along and are not compared.
+  struct Header {
+    uint32_t shape;
+    uint32_t size;     // child-list length, or 1 for an Integer beyond int64
+    uint64_t payload;  // first two child ids, or an Integer's int64 value
+  };
   struct Slot {
     uint32_t tag;  // the node hash folded to 32 bits; its low bits are the home slot
     ExprId id;     // kEmptySlot when free
@@ -138,10 +157,29 @@ class ExprPool {
   static constexpr int kFirstSegmentBits = 6;
   static constexpr int kSegmentCount = 27;  // 64 * (2^27 - 1) entries > 2^32 ids
 
-  const Entry& entry(ExprId id) const;
-  const Header& header(ExprId id) const;
-  const Entry& stored_entry(ExprId id) const noexcept;    // id < len(), unchecked
-  const Header& stored_header(ExprId id) const noexcept;  // id < len(), unchecked
+  // Reads are inline: the rule engines read kinds and children of every node
+  // they visit, and a call per read was a tenth of a simplification.
+  [[noreturn]] static void fail_out_of_range();
+  // Segment s holds ids [64 (2^s - 1), 64 (2^(s+1) - 1)).
+  static int segment_of(uint64_t pos) noexcept { return std::bit_width(pos) - 1 - kFirstSegmentBits; }
+  const Entry& stored_entry(ExprId id) const noexcept {  // id < len(), unchecked
+    const uint64_t pos = uint64_t(id) + (uint64_t(1) << kFirstSegmentBits);
+    const int seg = segment_of(pos);
+    return segments_[seg].load(std::memory_order_acquire)[pos - (uint64_t(1) << (seg + kFirstSegmentBits))];
+  }
+  const Header& stored_header(ExprId id) const noexcept {  // id < len(), unchecked
+    const uint64_t pos = uint64_t(id) + (uint64_t(1) << kFirstSegmentBits);
+    const int seg = segment_of(pos);
+    return header_segments_[seg].load(std::memory_order_acquire)[pos - (uint64_t(1) << (seg + kFirstSegmentBits))];
+  }
+  const Entry& entry(ExprId id) const {
+    if (uint64_t(id) >= count_.load(std::memory_order_acquire)) [[unlikely]] fail_out_of_range();
+    return stored_entry(id);
+  }
+  const Header& header(ExprId id) const {
+    if (uint64_t(id) >= count_.load(std::memory_order_acquire)) [[unlikely]] fail_out_of_range();
+    return stored_header(id);
+  }
   void allocate_segment(int seg);
   void rebuild_index(size_t slots);
   // The header flags of a new node (commutative, holds a non-finite Float).

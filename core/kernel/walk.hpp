@@ -16,8 +16,8 @@
 //   A memo that keeps nothing makes a tree walk (every occurrence entered).
 // - The memo owns the results. With IdMemo and KeyMemo a result stays at its
 //   address for the memo's life, so a frame may keep pointers to its
-//   children's results; with NoMemo a result lives until the next node
-//   finishes.
+//   children's results; with FlatIdMemo and NoMemo it stays there only
+//   until the next node finishes.
 // - Nothing recurses: frames live in a stack of blocks (chunked_stack.hpp,
 //   never moved), reused from node to node so their buffers are allocated
 //   once per depth, and depth is bounded only by memory.
@@ -40,6 +40,7 @@
 
 #include "core/base/budget.hpp"
 #include "core/kernel/chunked_stack.hpp"
+#include "core/kernel/id_map.hpp"
 #include "core/kernel/node.hpp"
 
 namespace quorvane {
@@ -100,6 +101,22 @@ class IdMemo {
     return it == map_.end() ? nullptr : &it->second;
   }
   Result& store(WalkKey key, Result&& r) { return map_.insert_or_assign(key.id, std::move(r)).first->second; }
+
+ private:
+  Map& map_;
+};
+
+// Memo by node id over a flat map the caller owns (the tag must be unused):
+// no allocation per node, but a result moves when the map grows, so only for
+// visitors that copy a child's result in resume() and keep no pointer to it.
+template <class Result>
+class FlatIdMemo {
+ public:
+  using Map = IdMap<Result>;
+  explicit FlatIdMemo(Map& map) noexcept : map_(map) {}
+
+  Result* find(WalkKey key) noexcept { return map_.find(key.id); }
+  Result& store(WalkKey key, Result&& r) { return map_.insert_or_assign(key.id, std::move(r)); }
 
  private:
   Map& map_;

@@ -1,8 +1,9 @@
 // Lenstra's elliptic-curve method for integers below 2^126, in 128-bit
-// Montgomery arithmetic: between Pollard-Brent rho (factors of up to about ten
-// digits) and FLINT's quadratic sieve, whose fixed cost on FLINT 2 is tens of
-// milliseconds, it splits the balanced products of 21 to about 32 digits
-// quickest (bench/python/number_theory.py).
+// Montgomery arithmetic: after Pollard-Brent rho (factors of up to about ten
+// digits) it splits balanced products of up to 19 digits quickest, where the
+// quadratic sieve (core/ntheory/quadratic_sieve) takes over, and a few short
+// curves catch a dozen-digit factor of a larger cofactor cheaply
+// (bench/python/number_theory.py).
 #pragma once
 
 #include <cstdint>

@@ -7,6 +7,7 @@
 #include "core/ntheory/arguments.hpp"
 #include "core/ntheory/ecm128.hpp"
 #include "core/ntheory/pollard_rho.hpp"
+#include "core/ntheory/quadratic_sieve.hpp"
 
 namespace quorvane {
 
@@ -36,10 +37,18 @@ constexpr uint64_t kRhoSteps = uint64_t{1} << 10;
 // and ECM split a balanced word in about half its time.
 constexpr size_t kWordFactorBits = 52;
 
-// Composites of up to this many bits go to ECM before FLINT's sieve: at 33
-// digits the two take about the same time on a balanced product.
+// Composites below kSieveBits bits go to ECM tuned to a balanced product;
+// from there to kSieveTopBits bits to our quadratic sieve, which splits a
+// balanced product of 19 digits as fast as ECM and larger ones faster (and
+// beats FLINT 2's sieve up to 60 digits); past that to FLINT's. Before the
+// sieve a few short curves (a few more from kEcmSieveBits) catch a factor of
+// up to about a dozen digits (a random n's cofactor) at a small share of the
+// sieve's time.
+constexpr size_t kSieveBits = 62;
 constexpr size_t kEcmSieveBits = 110;
-constexpr EcmPlan kEcmBeforeSieve{600, 12};
+constexpr size_t kSieveTopBits = 200;
+constexpr EcmPlan kEcmBeforeSmallSieve{400, 6};
+constexpr EcmPlan kEcmBeforeSieve{800, 8};
 
 const BigInt& two_to_64() {
   static const BigInt value = BigInt::pow(BigInt(2), 64);
@@ -56,6 +65,20 @@ u128 to_u128(const BigInt& v) {
   u128 out = 0;
   for (size_t i = limbs.size(); i-- > 0;) out = (out << 64) | limbs[i];
   return out;
+}
+
+// Takes the primes of up to about `bits` bits out of c by FLINT's ECM into
+// `found` (each with `exponent` times its own); the unsplit rest, with its
+// exponent, or absent when nothing is left.
+std::optional<PrimePowerFactor> take_small_primes(const BigInt& c, uint64_t exponent, int bits,
+                                                  std::vector<PrimePowerFactor>& found, Budget* budget) {
+  poll(budget);
+  FlintIntegerFactor smooth(fmpz_from_integer(c), FlintIntegerFactor::SmoothBits{bits});
+  poll(budget);
+  const size_t split = smooth.complete() ? smooth.count() : smooth.count() - 1;
+  for (size_t i = 0; i < split; ++i) found.push_back({integer_from_fmpz(smooth.prime(i)), smooth.exponent(i) * exponent});
+  if (split == smooth.count()) return std::nullopt;
+  return PrimePowerFactor{integer_from_fmpz(smooth.prime(split)), smooth.exponent(split) * exponent};
 }
 
 // The complete factorisation, or absent when `limits` are given and a
@@ -96,15 +119,13 @@ std::optional<std::vector<PrimePowerFactor>> factor_parts(const BigInt& n, const
       continue;
     }
     if (c.bit_length() <= 126) {
-      // Rho first for a small factor, then ECM tuned to a balanced product,
-      // which below kEcmSieveBits beats the sieve's fixed cost.
+      // Rho first for a small factor, then ECM.
       const u128 value = to_u128(c);
       std::optional<u128> d = pollard_rho(value, kRhoSteps, budget);
       if (!d) {
-        // Past kEcmSieveBits a few short curves still catch a factor of up to
-        // about a dozen digits before the sieve (a random n's cofactor).
-        const EcmPlan plan = c.bit_length() <= kEcmSieveBits ? ecm_plan(static_cast<unsigned>(c.bit_length()))
-                                                             : kEcmBeforeSieve;
+        const EcmPlan plan = c.bit_length() < kSieveBits      ? ecm_plan(static_cast<unsigned>(c.bit_length()))
+                             : c.bit_length() < kEcmSieveBits ? kEcmBeforeSmallSieve
+                                                              : kEcmBeforeSieve;
         d = ecm_factor(value, plan.b1, plan.curves, budget);
       }
       if (d) {
@@ -119,18 +140,33 @@ std::optional<std::vector<PrimePowerFactor>> factor_parts(const BigInt& n, const
       // ECM for the smaller primes; the rest goes round again (a prime, or a
       // composite the sieve may take), unless it is as large as before.
       if (c.bit_length() > limits->ecm_input_bits) return std::nullopt;
-      poll(budget);
-      FlintIntegerFactor smooth(fmpz_from_integer(c), FlintIntegerFactor::SmoothBits{static_cast<int>(limits->ecm_bits)});
-      poll(budget);
-      const size_t split = smooth.complete() ? smooth.count() : smooth.count() - 1;
-      for (size_t i = 0; i < split; ++i) {
-        found.push_back({integer_from_fmpz(smooth.prime(i)), smooth.exponent(i) * part.exponent});
+      std::optional<PrimePowerFactor> rest =
+          take_small_primes(c, part.exponent, static_cast<int>(limits->ecm_bits), found, budget);
+      if (!rest) continue;
+      if (rest->prime == c || (!is_probable_prime(rest->prime) && rest->prime.bit_length() > limits->sieve_bits)) {
+        return std::nullopt;
       }
-      if (split == smooth.count()) continue;
-      BigInt rest = integer_from_fmpz(smooth.prime(split));
-      if (rest == c || (!is_probable_prime(rest) && rest.bit_length() > limits->sieve_bits)) return std::nullopt;
-      pending.push_back({std::move(rest), smooth.exponent(split) * part.exponent});
+      pending.push_back(std::move(*rest));
       continue;
+    }
+    if (c.bit_length() >= kSieveBits && c.bit_length() <= kSieveTopBits) {
+      if (c.bit_length() > 126) {
+        // Past our ECM's word size FLINT's ECM takes out the primes it finds
+        // in a small share of the sieve's time (a random n's cofactor).
+        std::optional<PrimePowerFactor> rest =
+            take_small_primes(c, part.exponent, static_cast<int>(c.bit_length() / 2 - 50), found, budget);
+        if (!rest) continue;
+        if (rest->prime != c) {
+          pending.push_back(std::move(*rest));
+          continue;
+        }
+      }
+      if (std::optional<BigInt> d = quadratic_sieve_factor(c, budget)) {
+        BigInt cofactor = BigInt::divexact(c, *d);
+        pending.push_back({std::move(*d), part.exponent});
+        pending.push_back({std::move(cofactor), part.exponent});
+        continue;
+      }
     }
     poll(budget);
     FlintIntegerFactor complete(fmpz_from_integer(c));

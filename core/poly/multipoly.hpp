@@ -130,7 +130,10 @@ class MultiPoly {
   // Division with remainder by FLINT's multivariate algorithm; the same
   // preconditions as divides.
   static DivRem divrem(const MultiPoly& a, const MultiPoly& b);
-  // FactorError::ZeroPolynomial for zero, FactorError::FlintFailure when FLINT fails.
+  // FactorError::ZeroPolynomial for zero, FactorError::FlintFailure when FLINT fails;
+  // LimitExceeded past the dense degree cap in one variable, or when lifting
+  // in the variable of least positive degree would pass the factor size cap
+  // (check_factor_size, core/algebra/size_caps.hpp).
   // A budget, when given, is polled before and after FLINT's factorisation
   // (which cannot be stopped inside).
   MultiPolyFactorization factor_z(Budget* budget = nullptr) const;

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <optional>
 #include <string>
+#include <vector>
 
 #include "core/errors/area_error.hpp"
 #include "core/base/contract.hpp"
@@ -99,6 +100,17 @@ MultiPolyFactorization MultiPoly::factor_z(Budget* budget) const {
     throw FactorError(FactorErrorKind::ZeroPolynomial, "cannot factor the zero polynomial");
   }
   check_dense_degree_for(*this, "factor_z");
+  // FLINT splits off the monomial content, then factors an image in one
+  // variable and lifts it; the variable whose exponents span least (above
+  // zero) is the cheapest it can take.
+  std::vector<uint64_t> lo, hi;
+  terms_.exponent_range(lo, hi);
+  uint64_t least = 0;
+  for (size_t i = 0; i < hi.size(); ++i) {
+    const uint64_t span = hi[i] - lo[i];
+    if (span > 0 && (least == 0 || span < least)) least = span;
+  }
+  check_factor_size("MultiPoly::factor_z", least, terms_.max_bits());
   poll(budget);
   auto f = terms_.factor();
   poll(budget);

@@ -3,6 +3,7 @@
 #include <string>
 
 #include "core/algebra/prime_field.hpp"
+#include "core/algebra/factor_q.hpp"
 #include "core/errors/area_error.hpp"
 #include "core/flint/nmod_poly.hpp"
 #include "core/flint/word_prime.hpp"
@@ -19,9 +20,7 @@ namespace {
 
 UniPolyFactorization factor_z(const UniPoly& a, Budget* budget) {
   if (a.is_zero()) zero_polynomial();
-  poll(budget);
-  auto factored = a.poly().factor();
-  poll(budget);
+  auto factored = factor_integer_poly(a.poly(), budget);
   if (!factored) {
     throw FactorError(FactorErrorKind::FlintFailure, "polynomial factorization failed internally (FLINT)");
   }

@@ -4,7 +4,9 @@
 // Contract: every FLINT object made here is released before return, on every
 // path. The zero polynomial is refused with FactorError::ZeroPolynomial (over
 // Z and modulo p alike) and a modulus that is below 2 or not prime with
-// FactorError::InvalidModulus, both before FLINT is called. A Budget, when
+// FactorError::InvalidModulus, both before FLINT is called; so is, with
+// LimitExceeded, a polynomial over Z whose lifting would pass the size cap
+// (core/algebra/factor_q.hpp: degree 10^7 stopped the process). A Budget, when
 // given, is polled before and after the FLINT factoriser (one call that cannot
 // be stopped inside): a stop ends the call with Interrupted and no result.
 #pragma once

@@ -1,8 +1,8 @@
 #include "core/simplify/const_fold.hpp"
 
 #include <algorithm>
-#include <unordered_map>
 
+#include "core/kernel/id_map.hpp"
 #include "core/kernel/queries.hpp"
 
 namespace quorvane {
@@ -22,24 +22,60 @@ bool is_exact(const ExprPool& pool, ExprId id) {
   return k == NodeKind::Integer || k == NodeKind::Rational;
 }
 
+// The sum (or product) of the Integer operands when none is a Rational and
+// every partial result fits in a word: the common case, without GMP.
+std::optional<int64_t> word_fold(const ExprPool& pool, const std::vector<ExprId>& ids, bool product) {
+  int64_t acc = product ? 1 : 0;
+  for (ExprId id : ids) {
+    const NodeKind k = pool.kind(id);
+    if (k == NodeKind::Rational) return std::nullopt;
+    if (k != NodeKind::Integer) continue;
+    const std::optional<int64_t> v = as_i64(pool, id);
+    if (!v) return std::nullopt;
+    if (product ? __builtin_mul_overflow(acc, *v, &acc) : __builtin_add_overflow(acc, *v, &acc)) return std::nullopt;
+  }
+  return acc;
+}
+
+// The exact numbers of a sum or product folded to one value.
+struct Folded {
+  std::optional<int64_t> word;  // the value, when word_fold found it
+  BigRat exact;                 // otherwise
+  bool is_zero() const { return word ? *word == 0 : exact.is_zero(); }
+  bool is_one() const { return word ? *word == 1 : exact == 1; }
+  ExprId intern(ExprPool& pool) const { return word ? pool.integer_i64(*word) : rational_to_expr(pool, exact); }
+};
+
+// The operands that are not exact numbers, and the numbers folded.
+Folded fold_numbers(const ExprPool& pool, const std::vector<ExprId>& ids, bool product, std::vector<ExprId>& rest) {
+  Folded f{word_fold(pool, ids, product), BigRat()};
+  if (!f.word && product) f.exact = BigRat::from_i64(1);
+  for (ExprId t : ids) {
+    if (!is_exact(pool, t)) {
+      rest.push_back(t);
+    } else if (!f.word) {
+      const BigRat v = *exact_value(pool, t);
+      if (product) {
+        f.exact *= v;
+      } else {
+        f.exact += v;
+      }
+    }
+  }
+  return f;
+}
+
 std::optional<RuleFiring> fold_sum(const char* rule, ExprId expr, ExprPool& pool, const std::vector<ExprId>& terms) {
   size_t numbers = 0;
   for (ExprId t : terms) numbers += is_exact(pool, t) ? 1 : 0;
   if (numbers < 2) return std::nullopt;
-  BigRat sum;
   std::vector<ExprId> rest;
-  for (ExprId t : terms) {
-    if (auto v = exact_value(pool, t)) {
-      sum += *v;
-    } else {
-      rest.push_back(t);
-    }
-  }
+  const Folded sum = fold_numbers(pool, terms, false, rest);
   ExprId out;
   if (rest.empty()) {
-    out = rational_to_expr(pool, sum);
+    out = sum.intern(pool);
   } else if (!sum.is_zero()) {
-    rest.insert(rest.begin(), rational_to_expr(pool, sum));
+    rest.insert(rest.begin(), sum.intern(pool));
     out = pool.add(std::move(rest));
   } else {
     out = rest.size() == 1 ? rest[0] : pool.add(std::move(rest));
@@ -53,16 +89,9 @@ std::optional<RuleFiring> fold_product(const char* rule, ExprId expr, ExprPool& 
   size_t numbers = 0;
   for (ExprId f : factors) numbers += is_exact(pool, f) ? 1 : 0;
   if (numbers < 2) return std::nullopt;
-  BigRat product(BigInt(1), BigInt(1));
   std::vector<ExprId> rest;
-  for (ExprId f : factors) {
-    if (auto v = exact_value(pool, f)) {
-      product *= *v;
-    } else {
-      rest.push_back(f);
-    }
-  }
-  const bool is_one = product == 1;
+  const Folded product = fold_numbers(pool, factors, true, rest);
+  const bool is_one = product.is_one();
   ExprId out;
   // 0·inf is NaN: the zero is folded but does not absorb the rest.
   const bool keeps_rest = product.is_zero() && std::any_of(rest.begin(), rest.end(), [&](ExprId f) {
@@ -71,9 +100,9 @@ std::optional<RuleFiring> fold_product(const char* rule, ExprId expr, ExprPool& 
   if (product.is_zero() && !keeps_rest) {
     out = pool.integer_i64(0);
   } else if (rest.empty()) {
-    out = rational_to_expr(pool, product);
+    out = product.intern(pool);
   } else if (!is_one) {
-    rest.insert(rest.begin(), rational_to_expr(pool, product));  // also a kept zero
+    rest.insert(rest.begin(), product.intern(pool));  // also a kept zero
     out = pool.mul(std::move(rest));
   } else {
     out = rest.size() == 1 ? rest[0] : pool.mul(std::move(rest));
@@ -121,14 +150,24 @@ ExprId factor_base(const ExprPool& pool, ExprId f, bool& zero_exponent) {
   return f;
 }
 
-// Whether collect_mul_factors fires, decided without allocating for the
-// common short products: a repeated base (adjacent ones only when a factor
-// is non-commutative) or a zero exponent.
+// Whether collect_mul_factors fires: a repeated base (adjacent ones only
+// when a factor is non-commutative) or a zero exponent. Decided without
+// allocating for short products, by sorting the bases for long ones.
 bool mul_factors_collectable(const ExprPool& pool, ExprId expr, const std::vector<ExprId>& factors) {
   constexpr size_t kShort = 16;
-  if (factors.size() > kShort) return true;  // decided by the full pass
-  ExprId bases[kShort];
   const bool commutative = pool.is_commutative(expr);
+  if (factors.size() > kShort) {
+    std::vector<ExprId> bases(factors.size());
+    for (size_t i = 0; i < factors.size(); ++i) {
+      bool zero = false;
+      bases[i] = factor_base(pool, factors[i], zero);
+      if (zero || (!commutative && i > 0 && bases[i - 1] == bases[i])) return true;
+    }
+    if (!commutative) return false;
+    std::sort(bases.begin(), bases.end());
+    return std::adjacent_find(bases.begin(), bases.end()) != bases.end();
+  }
+  ExprId bases[kShort];
   for (size_t i = 0; i < factors.size(); ++i) {
     bool zero = false;
     bases[i] = factor_base(pool, factors[i], zero);
@@ -173,8 +212,12 @@ std::pair<BigInt, ExprId> split_integer_coefficient(ExprId id, ExprPool& pool) {
   if (n.kind() == NodeKind::Integer) return {n.as<IntegerNode>().value, pool.integer_i64(1)};
   if (n.kind() != NodeKind::Mul) return {BigInt(1), id};
   const auto& factors = n.as<MulNode>().factors;
+  const size_t integers = static_cast<size_t>(
+      std::count_if(factors.begin(), factors.end(), [&](ExprId f) { return pool.kind(f) == NodeKind::Integer; }));
+  if (integers == 0) return {BigInt(1), id};
   BigInt coefficient(1);
   std::vector<ExprId> rest;
+  rest.reserve(factors.size() - integers);
   for (ExprId f : factors) {
     const ExprNode& fn = pool.node(f);
     if (fn.kind() == NodeKind::Integer) {
@@ -197,16 +240,17 @@ std::optional<RuleFiring> CollectAddTermsRule::apply(ExprId expr, ExprPool& pool
   // Every rest is interned, also when nothing fires: the ids rests take order
   // the sums and products built later, so a cheaper test that interned
   // nothing would change the printed forms of results.
-  std::unordered_map<ExprId, size_t> slot;  // rest id -> position in first-appearance order
+  IdMap<uint32_t> slot;  // rest id -> position in first-appearance order
   std::vector<std::pair<ExprId, BigInt>> sums;
   slot.reserve(terms.size());
+  sums.reserve(terms.size());
   for (ExprId t : terms) {
     auto [c, rest] = split_integer_coefficient(t, pool);
-    auto [it, inserted] = slot.try_emplace(rest, sums.size());
+    auto [at, inserted] = slot.try_emplace(rest, static_cast<uint32_t>(sums.size()));
     if (inserted) {
       sums.emplace_back(rest, std::move(c));
     } else {
-      sums[it->second].second += c;
+      sums[*at].second += c;
     }
   }
   bool any_zero = false;
@@ -236,52 +280,71 @@ std::optional<RuleFiring> CollectMulFactorsRule::apply(ExprId expr, ExprPool& po
   const auto& factors = n.as<MulNode>().factors;
   if (factors.size() < 2) return std::nullopt;
   if (!mul_factors_collectable(pool, expr, factors)) return std::nullopt;
-  // (exponent, base) per factor.
-  std::vector<std::pair<BigInt, ExprId>> entries;
-  entries.reserve(factors.size());
+  // One entry per base in first-appearance order. An entry that no other
+  // factor joined keeps its factor and reads the exponent from the pool; a
+  // joined one sums its exponents.
+  struct Collected {
+    ExprId base;
+    ExprId factor;            // the lone factor, while no other joined
+    const BigInt* exponent;   // its Integer exponent; null for a plain factor (1)
+    std::optional<BigInt> sum;  // set once another factor joined
+  };
+  auto exponent_of = [](const Collected& c) { return c.exponent == nullptr ? BigInt(1) : *c.exponent; };
+  std::vector<Collected> merged;
+  merged.reserve(factors.size());
+  bool fires = false;
+  const bool commutative = pool.is_commutative(expr);
+  IdMap<uint32_t> slot;  // base -> entry, for long commutative products
+  constexpr size_t kScan = 16;
   for (ExprId f : factors) {
     const ExprNode& fn = pool.node(f);
+    Collected c{f, f, nullptr, std::nullopt};
     if (fn.kind() == NodeKind::Pow && is_integer_node(pool, fn.as<PowNode>().exponent)) {
-      entries.emplace_back(pool.node(fn.as<PowNode>().exponent).as<IntegerNode>().value, fn.as<PowNode>().base);
+      c.base = fn.as<PowNode>().base;
+      c.exponent = &pool.node(fn.as<PowNode>().exponent).as<IntegerNode>().value;
+    }
+    Collected* into = nullptr;
+    if (!commutative) {
+      if (!merged.empty() && merged.back().base == c.base) into = &merged.back();
+    } else if (factors.size() <= kScan) {
+      for (Collected& m : merged) {
+        if (m.base == c.base) into = &m;
+      }
     } else {
-      entries.emplace_back(BigInt(1), f);
+      auto [at, inserted] = slot.try_emplace(c.base, static_cast<uint32_t>(merged.size()));
+      if (!inserted) into = &merged[*at];
     }
+    if (into == nullptr) {
+      merged.push_back(std::move(c));
+      continue;
+    }
+    if (!into->sum) into->sum = exponent_of(*into);
+    *into->sum += exponent_of(c);
+    fires = true;
   }
-  std::vector<std::pair<BigInt, ExprId>> merged;
-  bool fires = false;
-  if (pool.is_commutative(expr)) {
-    std::unordered_map<ExprId, size_t> slot;
-    for (auto& [e, b] : entries) {
-      auto [it, inserted] = slot.try_emplace(b, merged.size());
-      if (inserted) {
-        merged.emplace_back(std::move(e), b);
-      } else {
-        merged[it->second].first += e;
-      }
-    }
-    fires = merged.size() < factors.size();
-  } else {
-    for (auto& [e, b] : entries) {
-      if (!merged.empty() && merged.back().second == b) {
-        merged.back().first += e;
-        fires = true;
-      } else {
-        merged.emplace_back(std::move(e), b);
-      }
-    }
-  }
+  auto exponent_is = [](const Collected& c, int64_t v) {
+    if (c.sum) return *c.sum == v;
+    return c.exponent == nullptr ? v == 1 : *c.exponent == v;
+  };
   std::vector<SideCondition> conditions;
-  for (const auto& [e, b] : merged) {
-    if (e.is_zero()) {
+  for (const Collected& c : merged) {
+    if (exponent_is(c, 0)) {
       fires = true;
-      conditions.push_back(SideCondition::nonzero(b));
+      conditions.push_back(SideCondition::nonzero(c.base));
     }
   }
   if (!fires || holds_non_finite_float(pool, expr)) return std::nullopt;
   std::vector<ExprId> out;
-  for (const auto& [e, b] : merged) {
-    if (e.is_zero()) continue;
-    out.push_back(e == 1 ? b : pool.pow(b, pool.integer(e)));
+  out.reserve(merged.size());
+  for (const Collected& c : merged) {
+    if (exponent_is(c, 0)) continue;
+    if (exponent_is(c, 1)) {
+      out.push_back(c.base);
+    } else if (!c.sum) {
+      out.push_back(c.factor);  // base^e as it stands: the node pow(base, e) would find
+    } else {
+      out.push_back(pool.pow(c.base, pool.integer(*c.sum)));
+    }
   }
   ExprId result = out.empty() ? pool.integer_i64(1) : out.size() == 1 ? out[0] : pool.mul(std::move(out));
   if (result == expr) return std::nullopt;

@@ -3,7 +3,6 @@
 #include <algorithm>
 #include <optional>
 #include <string>
-#include <unordered_set>
 
 #include "core/kernel/children.hpp"
 #include "core/base/contract.hpp"
@@ -171,7 +170,7 @@ struct PassFrame : RebuildFrame {
 // Ids a pass is known to leave as they are: a pass maps each id to one
 // result whatever the pass, so such an id needs no visit in a later pass of
 // the same call.
-using StableSet = std::unordered_set<ExprId>;
+using StableSet = IdMap<bool>;
 
 class PassVisitor : public RebuildVisitor<PassVisitor, PassFrame> {
  public:
@@ -180,7 +179,7 @@ class PassVisitor : public RebuildVisitor<PassVisitor, PassFrame> {
       : pool_(pool), rules_(rules), steps_(steps), counter_(counter), stable_(stable) {}
 
   WalkStep<ExprId> enter(Frame& f, WalkKey key) {
-    if (stable_ != nullptr && stable_->count(key.id) != 0) return WalkStep<ExprId>::finish(key.id);
+    if (stable_ != nullptr && stable_->contains(key.id)) return WalkStep<ExprId>::finish(key.id);
     f.start(pool_, key.id);
     f.every_child = every_child_simplified(f.node->kind());
     return advance(f);
@@ -191,20 +190,30 @@ class PassVisitor : public RebuildVisitor<PassVisitor, PassFrame> {
     if (f.every_child || simplifies_child(f.node->kind(), f.kids.role(i))) return std::nullopt;
     return f.kids[i];
   }
-  // A node no rule rewrites, rebuilt from children a pass leaves as they
-  // are, is itself left as it is by every later pass.
+  // The rule loop stops at a node no rule rewrites; when a pass leaves its
+  // children as they are, every later pass leaves the node as it is too
+  // (rules read nothing but the node), so it needs no visit there. That
+  // holds for a node the rules just produced as well as for a rebuilt one.
   ExprId finish_node(Frame& f) {
     const ExprId rebuilt = f.rebuilt(pool_);
-    const size_t before = steps_.size();
     const ExprId out = rewrite_at_node(rebuilt, pool_, rules_, steps_, counter_);
-    if (stable_ != nullptr && out == rebuilt && steps_.size() == before && f.every_child &&
-        std::all_of(f.new_kids.begin(), f.new_kids.end(), [&](ExprId c) { return stable_->count(c) != 0; })) {
-      stable_->insert(out);
-    }
+    if (stable_ != nullptr && settled_children(f, rebuilt, out)) stable_->try_emplace(out, true);
     return out;
   }
 
  private:
+  bool settled_children(const Frame& f, ExprId rebuilt, ExprId out) const {
+    auto stable = [&](ExprId c) { return stable_->contains(c); };
+    if (out == rebuilt) return f.every_child && std::all_of(f.new_kids.begin(), f.new_kids.end(), stable);
+    const ExprNode& n = pool_.node(out);
+    if (!every_child_simplified(n.kind())) return false;
+    const ChildList kids(n);
+    for (size_t i = 0; i < kids.size(); ++i) {
+      if (!stable(kids[i])) return false;
+    }
+    return true;
+  }
+
   ExprPool& pool_;
   const RuleList& rules_;
   std::vector<DerivationStep>& steps_;
@@ -215,7 +224,7 @@ class PassVisitor : public RebuildVisitor<PassVisitor, PassFrame> {
 ExprId simplify_pass(ExprId expr, ExprPool& pool, const RuleList& rules, SimplifyMemo& memo,
                      std::vector<DerivationStep>& steps, FiringCounter& counter, StableSet* stable) {
   PassVisitor visitor(pool, rules, steps, counter, stable);
-  IdMemo<ExprId> by_id(memo);
+  FlatIdMemo<ExprId> by_id(memo);
   return walk(visitor, by_id, WalkKey{expr}, counter.budget());
 }
 
@@ -267,8 +276,7 @@ DerivedResult simplify_with(ExprId expr, ExprPool& pool, const RuleList& rules, 
     if (next == root) break;
     root = next;
   }
-  DerivedResult r{DerivationLog{}, root};
-  for (auto& s : steps) r.log.push(std::move(s));
+  DerivedResult r{DerivationLog(std::move(steps)), root};
   finish_with_colored_pass(r, pool, config.assumptions);
   return r;
 }
@@ -339,9 +347,7 @@ std::vector<DerivedResult> simplify_system(const std::vector<ExprId>& exprs, Exp
   std::vector<DerivedResult> out;
   out.reserve(exprs.size());
   for (size_t i = 0; i < exprs.size(); ++i) {
-    DerivedResult r{DerivationLog{}, current[i]};
-    for (auto& s : logs[i]) r.log.push(std::move(s));
-    out.push_back(std::move(r));
+    out.push_back(DerivedResult{DerivationLog(std::move(logs[i])), current[i]});
   }
   return out;
 }

@@ -19,14 +19,13 @@
 //   (colored_egraph.hpp) on the result; its steps come after the rule steps.
 #pragma once
 
-#include <unordered_map>
-
 #include "core/base/budget.hpp"
+#include "core/kernel/id_map.hpp"
 #include "core/simplify/rule.hpp"
 
 namespace quorvane {
 
-using SimplifyMemo = std::unordered_map<ExprId, ExprId>;
+using SimplifyMemo = IdMap<ExprId>;
 
 // Counts firings against the limits of one call (no limits: counts only), and
 // charges each to the call's budget when there is one.

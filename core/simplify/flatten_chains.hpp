@@ -12,8 +12,9 @@
 // - One step per interned node that changed ("flatten_mul" or
 //   "flatten_add": before the node read, after the flat node), appended to
 //   `steps` in walk order.
-// - The Budget, when given, is charged one unit per node of each of its two
-//   walks.
+// - The Budget, when given, is charged one unit per node each of its two
+//   walks finishes (the second enters only where a chain nests or a list
+//   is out of order, and keeps every other node whole).
 #pragma once
 
 #include <vector>

@@ -4,6 +4,7 @@
 #include <random>
 #include <string>
 
+#include "core/base/contract.hpp"
 #include "core/flint/integer_ntheory.hpp"
 #include "core/flint/integer_factor.hpp"
 #include "core/ntheory/dirichlet_chi.hpp"
@@ -11,6 +12,7 @@
 #include "core/ntheory/ecm128.hpp"
 #include "core/ntheory/integer_factor.hpp"
 #include "core/ntheory/pollard_rho.hpp"
+#include "core/ntheory/quadratic_sieve.hpp"
 #include "tests/cpp/support/stop_poll.hpp"
 
 namespace quorvane {
@@ -87,11 +89,45 @@ TEST(Ecm, SplitsBalancedProductsWithItsPlanAndNothingElse) {
   EXPECT_FALSE(ecm_factor(u128{7}, 200, 5).has_value());
 }
 
+TEST(QuadraticSieve, SplitsEveryShapeIntoAProperFactor) {
+  std::mt19937_64 rng(65);
+  // Balanced products across the parameter table's rows (20 to 42 digits):
+  // the factor is one of the two primes.
+  for (uint64_t bits : {64, 72, 84, 96, 108, 120, 132, 140}) {
+    const BigInt p = next_prime(two_to(bits / 2) + BigInt::from_u64(rng() >> 20), false);
+    const BigInt q = next_prime(two_to(bits - bits / 2) + BigInt::from_u64(rng() >> 8), false);
+    const BigInt n = p * q;
+    SCOPED_TRACE(n.to_string(10));
+    const std::optional<BigInt> d = quadratic_sieve_factor(n);
+    ASSERT_TRUE(d.has_value());
+    EXPECT_TRUE(*d == p || *d == q);
+    // The same number gives the same factor.
+    EXPECT_EQ(*quadratic_sieve_factor(n), *d);
+  }
+  const BigInt p40 = next_prime(two_to(40), false), p30 = next_prime(two_to(30), false);
+  const BigInt p50 = next_prime(two_to(50), false);
+  // Three primes; a prime square times a prime.
+  for (const BigInt& n : {p40 * p30 * next_prime(p30 + bi(1000), false), p40 * p40 * p30}) {
+    SCOPED_TRACE(n.to_string(10));
+    const std::optional<BigInt> d = quadratic_sieve_factor(n);
+    ASSERT_TRUE(d.has_value());
+    EXPECT_TRUE(*d > bi(1) && *d < n && n.divisible_by(*d));
+  }
+  // A prime above trial division but inside the factor base of a 148-bit n
+  // comes out while the base is built.
+  EXPECT_EQ(*quadratic_sieve_factor(bi(4099) * next_prime(two_to(70), false) * next_prime(two_to(66), false)), bi(4099));
+  // A square is split through its root; another perfect power is left to
+  // the caller (a sieve finds only trivial dependencies there).
+  EXPECT_EQ(*quadratic_sieve_factor(p50 * p50), p50);
+  EXPECT_FALSE(quadratic_sieve_factor(BigInt::pow(p30, 3)).has_value());
+  EXPECT_THROW(quadratic_sieve_factor(p50 * bi(2)), ContractViolation);
+}
+
 // Every size where rho, ECM and the sieve take over from each other, against
 // FLINT's complete factoriser on the same number.
 TEST(FactorInteger, BalancedProductsAgreeWithFlint) {
   std::mt19937_64 rng(64);
-  for (int digits = 18; digits <= 34; digits += 2) {
+  for (int digits = 18; digits <= 40; digits += 2) {
     const BigInt p = next_prime(BigInt::pow(bi(10), digits / 2 - 1) * BigInt::from_u64(1 + rng() % 9), false);
     const BigInt q = next_prime(BigInt::pow(bi(10), digits / 2 - 1) * BigInt::from_u64(1 + rng() % 9) +
                                     BigInt::from_u64(rng() >> 40),
@@ -178,6 +214,8 @@ TEST(NumberTheoryBudget, EveryLoopPollsItsBudgetAndKeepsItsResult) {
          const auto d = ecm_factor(u128{1000000007} * 1000000009, 200, 20, b);
          return d ? std::to_string(static_cast<uint64_t>(*d)) : "none";
        }},
+      {"quadratic_sieve_factor",
+       [&](Budget* b) { return quadratic_sieve_factor(next_prime(two_to(40), false) * next_prime(two_to(45), false), b)->to_string(10); }},
       {"discrete_log", [&](Budget* b) { return discrete_log(bi(5), bi(2), modulus, b).to_string(10); }},
       {"DirichletChi::make",
        [&](Budget* b) { return DirichletChi::make(bi(3 * 5 * 1009), b).conductor().to_string(10); }},

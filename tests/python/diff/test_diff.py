@@ -6,6 +6,7 @@ import random
 import pytest
 
 import quorvane as qv
+from conftest import fold_expr, node_children
 
 
 def steps(r):
@@ -155,38 +156,30 @@ def _mp():
 
 def mp_value(expr, env, mp):
     """The value of an expression at env (symbol name -> mpf), through Expr.node()."""
-    memo = {}
-
-    def ev(e):
-        if e in memo:
-            return memo[e]
-        view = e.node()
+    def combine(view, values):
         kind = view[0]
         if kind == "symbol":
-            v = env[view[1]]
-        elif kind == "integer":
-            v = mp.mpf(int(view[1]))
-        elif kind == "rational":
-            v = mp.mpf(int(view[1])) / int(view[2])
-        elif kind == "float":
-            v = mp.mpf(view[1])
-        elif kind == "add":
-            v = mp.fsum(ev(k) for k in view[1])
-        elif kind == "mul":
+            return env[view[1]]
+        if kind == "integer":
+            return mp.mpf(int(view[1]))
+        if kind == "rational":
+            return mp.mpf(int(view[1])) / int(view[2])
+        if kind == "float":
+            return mp.mpf(view[1])
+        if kind == "add":
+            return mp.fsum(values)
+        if kind == "mul":
             v = mp.mpf(1)
-            for k in view[1]:
-                v *= ev(k)
-        elif kind == "pow":
-            v = mp.power(ev(view[1]), ev(view[2]))
-        elif kind == "func":
-            a = [ev(k) for k in view[2]]
-            v = MP_FUNCS[view[1]](mp, *a)
-        else:
-            raise AssertionError(kind)
-        memo[e] = v
-        return v
+            for k in values:
+                v *= k
+            return v
+        if kind == "pow":
+            return mp.power(values[0], values[1])
+        if kind == "func":
+            return MP_FUNCS[view[1]](mp, *values)
+        raise AssertionError(kind)
 
-    return ev(expr)
+    return fold_expr(expr, combine)
 
 
 MP_FUNCS = {
@@ -376,6 +369,53 @@ def test_long_chains_are_derived_in_linear_work(pool, x):
         e = e**2
     # d/dx x^(2^1000) at 1 is 2^1000.
     assert qv.eval_expr(qv.diff(e, x).value, {x: 1.0}) == pytest.approx(2.0**1000, rel=1e-12)
+
+
+def dag_size(e):
+    """Distinct nodes plus edges: the size of an answer as the pool stores it."""
+    seen, stack, size = set(), [e], 0
+    while stack:
+        a = stack.pop()
+        if a in seen:
+            continue
+        seen.add(a)
+        kids = node_children(a.node())
+        size += 1 + len(kids)
+        stack.extend(kids)
+    return size
+
+
+def sin_chain(x, step, n):
+    e = x
+    for k in range(n):
+        e = qv.sin(e) / 3 + step(k)
+    return e
+
+
+@pytest.mark.parametrize("n, step, vars_of", [
+    # e <- sin(e)/3 + x: every level's adjoint is the product of the cos
+    # factors above it; flattened, grad's answer had about n^2/2 factors.
+    (600, lambda x, y, z: (lambda k: x), lambda x, y, z: [x, z]),
+    # Two variables along the chain, one listed twice, and one (z) only at
+    # the top, whose partial is small and keeps the sweep's form.
+    (400, lambda x, y, z: (lambda k: x * y if k % 2 else y), lambda x, y, z: [x, y, z, x]),
+])
+def test_grad_of_deep_chains_stays_linear(pool, x, y, n, step, vars_of):
+    mp = _mp()
+    mp.mp.dps = 30
+    z = pool.symbol("z")
+    e = sin_chain(x, step(x, y, z), n) + z * qv.exp(y)
+    vs = vars_of(x, y, z)
+    g = qv.grad(e, vs)
+    rng = random.Random(5)
+    for _ in range(3):
+        at = {"x": mp.mpf(rng.uniform(-1, 1)), "y": mp.mpf(rng.uniform(-1, 1)), "z": mp.mpf(rng.uniform(-1, 1))}
+        for v, gv in zip(vs, g):
+            want = mp_value(qv.diff(e, v).value, at, mp)
+            assert abs(mp_value(gv, at, mp) - want) <= mp.mpf("1e-20") * (1 + abs(want)), str(v)
+    for gv in g:
+        assert dag_size(gv) <= 4 * dag_size(e)
+    assert str(g[[str(v) for v in vs].index("z")]) == str(qv.exp(y))
 
 
 def test_the_dense_shortcut_stops_at_degree_65536(pool, x):

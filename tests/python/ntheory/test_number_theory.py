@@ -153,6 +153,33 @@ def test_factorint_multiplies_back_and_matches_sympy():
             assert {int(p): e for p, e in factors} == sympy.factorint(abs(n))
 
 
+def test_factorint_of_hard_shapes_matches_flint():
+    # Balanced products, prime squares and cubes, three balanced primes and
+    # p^2 q, 20 to 50 digits: every factoring path (ECM, our sieve, FLINT's
+    # ECM before it) against python-flint, factors proved prime by SymPy.
+    flint = pytest.importorskip("flint")
+    rng = random.Random(45)
+
+    def prime(digits):
+        return int(qv.nt_nextprime(rng.randrange(10 ** (digits - 1), 10**digits)))
+
+    cases = []
+    for digits in [20, 24, 28, 32, 36, 40, 44]:
+        cases.append(prime(digits // 2) * prime(digits - digits // 2))
+    cases += [prime(25) ** 2, prime(17) ** 3, prime(7) * prime(16) ** 2, prime(12) * prime(12) ** 2]
+    cases += [prime(10) * prime(10) * prime(10), prime(14) * prime(14) * prime(14), prime(16) * prime(16) * prime(16)]
+    cases += [prime(11) * prime(29), prime(16) * prime(24)]
+    for n in cases:
+        sign, factors = qv.nt_factorint(n)
+        product = sign
+        for p, e in factors:
+            assert sympy.isprime(int(p)), (n, p)
+            product *= int(p) ** e
+        assert product == n
+        assert [int(p) for p, _ in factors] == sorted(int(p) for p, _ in factors)
+        assert [(int(p), e) for p, e in factors] == sorted((int(p), e) for p, e in flint.fmpz(n).factor()), n
+
+
 def test_isprime_nextprime_totient_match_sympy():
     rng = random.Random(42)
     for _ in range(300):

@@ -272,6 +272,30 @@ def test_factor_z_multiplies_back_on_random_inputs(pool, x):
             assert len(factor.factor_z().factor_list()) == 1
 
 
+@pytest.mark.parametrize("factor, text", [
+    # Lifting keeps about degree * (degree + coefficient bits) bits: FLINT's
+    # allocation for x^(10^7) - 1 (1.7 GB) stopped the process.
+    (lambda pool, x, y: qv.UniPoly.from_symbolic(x**(10**7) - 1, x).factor_z(), "factor over Z: degree 10000000 "),
+    (lambda pool, x, y: qv.UniPoly.from_symbolic(x**40000 - 2, x).factor_z(), "factor over Z: degree 40000 "),
+    (lambda pool, x, y: qv.MultiPoly.from_symbolic(x**(10**7) - 1, [x, y]).factor_z(),
+     "MultiPoly::factor_z: degree 10000000 "),
+    # Products factor their term's numerator and denominator over Z.
+    (lambda pool, x, y: qv.product_indefinite(x**(10**6) + 1, x), "factor over Z: degree 1000000 "),
+])
+def test_factoring_past_the_size_cap_is_refused_before_flint(pool, x, y, factor, text):
+    with pytest.raises(ValueError) as err:
+        factor(pool, x, y)
+    assert str(err.value).startswith(text) and "above the cap of 1073741824 bits" in str(err.value)
+    # The pool and FLINT stay usable; the cap follows the least degree, so
+    # a polynomial of degree 2 in y factors whatever its degree in x.
+    assert len(qv.UniPoly.from_symbolic(x**2 - 1, x).factor_z().factor_list()) == 2
+    wide = qv.MultiPoly.from_symbolic((x**(10**5) * y + 1) * (y - 2), [x, y])
+    assert len(wide.factor_z().factor_list()) == 2
+    # A power of x splits off before lifting: only the span above it counts.
+    shifted = qv.UniPoly.from_symbolic(x**(10**6) * (x**2 - 1), x).factor_z()
+    assert sorted((str(g), m) for g, m in shifted.factor_list()) == [("x", 10**6), ("x+1", 1), ("x-1", 1)]
+
+
 def mul_mod(a, b, p):
     out = [0] * (len(a) + len(b) - 1)
     for i, u in enumerate(a):

@@ -162,10 +162,11 @@ LONG_CALLS = [
     # y: some 16 s of subresultant steps over Z[y].
     ("resultant (multivariate)", lambda p: dense_bidegree(p, 26, 1),
      lambda p, e: qv.resultant(e, dense_bidegree(p, 26, 2), p.symbol("x"))),
-    # Taylor shifts of degree 20,000 near the roots ±2^(1/20000), a large
-    # FLINT call each.
+    # Taylor shifts of degree 12,000 near the roots ±2^(1/12000), a large
+    # FLINT call each (under 1 s apiece, so a loaded machine still sees the
+    # stop well within the limit; the whole call takes several seconds).
     ("real_roots", lambda p: sum_of_new_symbols(p, 1),
-     lambda p, e: qv.real_roots(p.symbol("x") ** p.integer(20_000) - 2, p.symbol("x"))),
+     lambda p, e: qv.real_roots(p.symbol("x") ** p.integer(12_000) - 2, p.symbol("x"))),
     # Hundreds of candidates of 20,000 bits, one BPSW test each.
     ("nt_nextprime", lambda p: sum_of_new_symbols(p, 1), lambda p, e: qv.nt_nextprime(2**20_000 + 7, proved=False)),
     # The limit's first simplification flattens every partial product.
