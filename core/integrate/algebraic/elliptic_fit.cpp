@@ -72,19 +72,6 @@ std::optional<std::vector<double>> least_squares_householder(std::vector<std::ve
   return c;
 }
 
-// max |Σ v_i·c_i − L|/(|L| + 1) over the rows, NaN for a non-finite one.
-double largest_relative_residual(const std::vector<std::vector<double>>& rows, const std::vector<double>& targets,
-                                 const std::vector<double>& c) {
-  double residual = 0.0;
-  for (size_t s = 0; s < rows.size(); ++s) {
-    double sum = 0.0;
-    for (size_t i = 0; i < c.size(); ++i) sum += rows[s][i] * c[i];
-    const double rel = std::fabs(sum - targets[s]) / (std::fabs(targets[s]) + 1.0);
-    if (rel > residual) residual = rel;
-  }
-  return std::isfinite(residual) ? residual : std::nan("");
-}
-
 }  // namespace
 
 std::optional<ExprId> fit_elliptic_answer(ExprPool& pool, const std::vector<ExprId>& basis,
@@ -122,31 +109,16 @@ std::optional<ExprId> fit_elliptic_answer(ExprPool& pool, const std::vector<Expr
     targets.push_back(L);
   }
   if (rows.size() <= n) return std::nullopt;
-  std::optional<std::vector<double>> c = least_squares_householder(rows, targets);
-  if (!c || !(largest_relative_residual(rows, targets, *c) <= 1e-7)) return std::nullopt;
-  // A term the integrand does not need can come back with a coefficient of
-  // 1e-9 that no rounding removes, when the basis is nearly dependent over the
-  // samples (sqrt(P)/(x − e)² beside sqrt(P)/(x − e)); its derivative, large
-  // near e, then spoils the answer away from the samples. Such terms go, and
-  // the rest is fitted again, when that fit is as good.
-  std::vector<size_t> kept;
-  for (size_t i = 0; i < n; ++i) {
-    if (!(std::fabs((*c)[i]) < 1e-6) || round_fit_coefficient((*c)[i]).is_zero()) kept.push_back(i);
+  const std::optional<std::vector<double>> c = least_squares_householder(rows, targets);
+  if (!c) return std::nullopt;
+  double residual = 0.0;
+  for (size_t s = 0; s < rows.size(); ++s) {
+    double sum = 0.0;
+    for (size_t i = 0; i < n; ++i) sum += rows[s][i] * (*c)[i];
+    const double rel = std::fabs(sum - targets[s]) / (std::fabs(targets[s]) + 1.0);
+    if (rel > residual) residual = rel;
   }
-  if (kept.size() < n && !kept.empty()) {
-    std::vector<std::vector<double>> reduced;
-    for (const std::vector<double>& row : rows) {
-      std::vector<double> r;
-      for (size_t i : kept) r.push_back(row[i]);
-      reduced.push_back(std::move(r));
-    }
-    const std::optional<std::vector<double>> refit = least_squares_householder(reduced, targets);
-    if (refit && largest_relative_residual(reduced, targets, *refit) <= 1e-7) {
-      std::vector<double> full(n, 0.0);
-      for (size_t j = 0; j < kept.size(); ++j) full[kept[j]] = (*refit)[j];
-      c = std::move(full);
-    }
-  }
+  if (!(std::isfinite(residual) && residual <= 1e-7)) return std::nullopt;
   std::vector<ExprId> terms;
   for (size_t i = 0; i < n; ++i) {
     const BigRat value = round_fit_coefficient((*c)[i]);

@@ -7,10 +7,8 @@
 // are needed. The least-squares problem is solved by Householder
 // reflections on the sample rows (a diagonal entry r_kk with r_kk² below
 // 1e-12 fails); the largest relative residual |Σ v_i·c_i − L|/(|L| + 1) must
-// be at most 1e-7. Terms whose coefficient is below 1e-6 and not rounded to
-// 0 are dropped and the rest fitted again when that fit also holds to 1e-7.
-// Every failure is the absent answer; an interrupt or an exhausted Budget
-// propagates.
+// be at most 1e-7. Every failure is the absent answer; an interrupt or an
+// exhausted Budget propagates.
 // - round_fit_coefficient: a coefficient within 1e-10·(|o| + 1) of
 //   round(o·u)/u for the first u ≤ 60 within 1e-9·(|o| + 1) becomes that
 //   fraction exactly (0.333333333333 becomes 1/3, not the double nearest
