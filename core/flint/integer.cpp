@@ -47,6 +47,11 @@ void FlintInteger::set_divexact(const FlintInteger& a, const FlintInteger& d) {
   fmpz_divexact(v_, a.v_, d.v_);
 }
 
+void FlintInteger::tdiv_qr_assign(const FlintInteger& d, FlintInteger& rem) {
+  if (d.is_zero()) contract_fail("FlintInteger: division by zero");
+  fmpz_tdiv_qr(v_, rem.v_, v_, d.v_);
+}
+
 std::string FlintInteger::to_string() const {
   return flint_text_or(fmpz_get_str(nullptr, 10, v_), "<err>");
 }

@@ -51,9 +51,30 @@ class FlintInteger : public FlintOwner<FlintInteger, FmpzOps> {
   void swap(FlintInteger& other) noexcept { fmpz_swap(v_, other.v_); }
   void set_si(int64_t a) { fmpz_set_si(v_, a); }
   void neg_assign() { fmpz_neg(v_, v_); }
-  void add_assign(const FlintInteger& a) { fmpz_add(v_, v_, a.v_); }
-  void mul_assign(const FlintInteger& a) { fmpz_mul(v_, v_, a.v_); }
-  void set_mul(const FlintInteger& a, const FlintInteger& b) { fmpz_mul(v_, a.v_, b.v_); }
+  // add_assign, mul_assign and set_mul take one machine operation when the
+  // operands and the result are word-sized (the common case of a sparse
+  // reduction), FLINT's call otherwise.
+  void add_assign(const FlintInteger& a) {
+    if (!COEFF_IS_MPZ(*v_) && !COEFF_IS_MPZ(*a.v_)) {
+      const slong s = *v_ + *a.v_;  // |s| < 2^63: no overflow
+      if (s >= COEFF_MIN && s <= COEFF_MAX) {
+        *v_ = s;
+        return;
+      }
+    }
+    fmpz_add(v_, v_, a.v_);
+  }
+  void mul_assign(const FlintInteger& a) { set_mul(*this, a); }
+  void set_mul(const FlintInteger& a, const FlintInteger& b) {
+    if (!COEFF_IS_MPZ(*v_) && !COEFF_IS_MPZ(*a.v_) && !COEFF_IS_MPZ(*b.v_)) {
+      const __int128 product = static_cast<__int128>(*a.v_) * *b.v_;
+      if (product >= COEFF_MIN && product <= COEFF_MAX) {
+        *v_ = static_cast<slong>(product);
+        return;
+      }
+    }
+    fmpz_mul(v_, a.v_, b.v_);
+  }
   // this += a * b and this -= a * b.
   void add_mul(const FlintInteger& a, const FlintInteger& b) { fmpz_addmul(v_, a.v_, b.v_); }
   void sub_mul(const FlintInteger& a, const FlintInteger& b) { fmpz_submul(v_, a.v_, b.v_); }
@@ -62,6 +83,9 @@ class FlintInteger : public FlintOwner<FlintInteger, FmpzOps> {
   // returns garbage otherwise); d = 0 is a ContractViolation.
   void divexact_assign(const FlintInteger& d);
   void set_divexact(const FlintInteger& a, const FlintInteger& d);
+  // this ← this / d truncated, rem ← the remainder (one division for a
+  // divisibility test that keeps the quotient); d = 0 is a ContractViolation.
+  void tdiv_qr_assign(const FlintInteger& d, FlintInteger& rem);
   bool is_one() const noexcept { return fmpz_is_one(v_) != 0; }
   bool is_pm1() const noexcept { return fmpz_is_pm1(v_) != 0; }
   // this ← the residue modulo m·p that is this modulo m and r modulo p, in

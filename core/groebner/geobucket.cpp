@@ -15,6 +15,7 @@ void Geobucket::clear() noexcept {
   for (Bucket& b : buckets_) {
     b.terms.clear();
     b.head = 0;
+    b.factor.set_si(1);
   }
 }
 
@@ -39,23 +40,47 @@ void Geobucket::merge(PackedPoly& a, size_t a_head, PackedPoly& b, size_t b_head
   size_t i = a_head;
   size_t j = b_head;
   if (w == 1) {
-    // Most runs fit a monomial in one word: compare keys, no loop.
-    while (i < a.size() && j < b.size()) {
-      const uint64_t ka = L.key(*a.mon(i, 1));
-      const uint64_t kb = L.key(*b.mon(j, 1));
+    // Most runs fit a monomial in one word: compare keys, no loop; raw
+    // pointers, since the compiler cannot keep the vectors' data in registers
+    // across the coefficient calls.
+    const size_t na = a.size();
+    const size_t nb = b.size();
+    const uint64_t* ma = a.mon(0, 1);
+    const uint64_t* mb = b.mon(0, 1);
+    FlintInteger* ca = a.coeffs_begin();
+    FlintInteger* cb = b.coeffs_begin();
+    uint64_t* mo = out.mons_data();
+    FlintInteger* co = out.coeffs_begin();
+    size_t o = 0;
+    while (i < na && j < nb) {
+      const uint64_t ka = L.key(ma[i]);
+      const uint64_t kb = L.key(mb[j]);
       if (ka > kb) {
-        out.push_swap(a.mon(i, 1), 1, a.coeff(i));
-        ++i;
+        mo[o] = ma[i];
+        co[o++].swap(ca[i++]);
       } else if (ka < kb) {
-        out.push_swap(b.mon(j, 1), 1, b.coeff(j));
-        ++j;
+        mo[o] = mb[j];
+        co[o++].swap(cb[j++]);
       } else {
-        a.coeff(i).add_assign(b.coeff(j));
-        if (!a.coeff(i).is_zero()) out.push_swap(a.mon(i, 1), 1, a.coeff(i));
+        ca[i].add_assign(cb[j]);
+        if (!ca[i].is_zero()) {
+          mo[o] = ma[i];
+          co[o++].swap(ca[i]);
+        }
         ++i;
         ++j;
       }
     }
+    for (; i < na; ++i) {
+      mo[o] = ma[i];
+      co[o++].swap(ca[i]);
+    }
+    for (; j < nb; ++j) {
+      mo[o] = mb[j];
+      co[o++].swap(cb[j]);
+    }
+    out.set_size(o, 1);
+    return;
   }
   while (i < a.size() && j < b.size()) {
     const uint64_t* ma = a.mon(i, w);
@@ -92,7 +117,9 @@ void Geobucket::add(PackedPoly&& p) {
       recycle(std::move(bucket.terms));
       bucket.terms = std::move(incoming);
       bucket.head = incoming_head;
+      bucket.factor.set_si(1);
     } else {
+      settle(bucket);
       PackedPoly out = take_scratch();
       merge(bucket.terms, bucket.head, incoming, incoming_head, out);
       recycle(std::move(incoming));
@@ -127,18 +154,23 @@ bool Geobucket::pop_leading(uint64_t* mon, FlintInteger& c) {
     const uint64_t* m = lead.terms.mon(lead.head, w);
     std::copy(m, m + w, mon);
     c.swap(lead.terms.coeff(lead.head));
+    if (!lead.factor.is_one()) c.mul_assign(lead.factor);
     ++lead.head;
     for (size_t i = static_cast<size_t>(best) + 1; i < buckets_.size(); ++i) {
       Bucket& b = buckets_[i];
       if (b.live() > 0 && L.equal(b.terms.mon(b.head, w), mon)) {
-        c.add_assign(b.terms.coeff(b.head));
+        FlintInteger& head = b.terms.coeff(b.head);
+        if (!b.factor.is_one()) head.mul_assign(b.factor);
+        c.add_assign(head);
         ++b.head;
       }
     }
     for (size_t i = 0; i < static_cast<size_t>(best); ++i) {
       Bucket& b = buckets_[i];
       if (b.live() > 0 && L.equal(b.terms.mon(b.head, w), mon)) {
-        c.add_assign(b.terms.coeff(b.head));
+        FlintInteger& head = b.terms.coeff(b.head);
+        if (!b.factor.is_one()) head.mul_assign(b.factor);
+        c.add_assign(head);
         ++b.head;
       }
     }
@@ -149,8 +181,14 @@ bool Geobucket::pop_leading(uint64_t* mon, FlintInteger& c) {
 void Geobucket::scale(const FlintInteger& f) {
   if (f.is_one()) return;
   for (Bucket& b : buckets_) {
-    for (size_t k = b.head; k < b.terms.size(); ++k) b.terms.coeff(k).mul_assign(f);
+    if (b.live() > 0) b.factor.mul_assign(f);
   }
+}
+
+void Geobucket::settle(Bucket& b) {
+  if (b.factor.is_one()) return;
+  for (size_t k = b.head; k < b.terms.size(); ++k) b.terms.coeff(k).mul_assign(b.factor);
+  b.factor.set_si(1);
 }
 
 }  // namespace quorvane

@@ -30,12 +30,18 @@ class Geobucket {
   struct Bucket {
     PackedPoly terms;
     size_t head = 0;  // terms before head are consumed
+    // The live terms stand for factor times their stored coefficients: a
+    // scaling waits until the bucket is merged or its head is taken, so a
+    // term scaled many times is multiplied once, by the product.
+    FlintInteger factor = FlintInteger::from_i64(1);
     size_t live() const noexcept { return terms.size() - head; }
   };
   static size_t capacity(size_t i) noexcept { return size_t{4} << (2 * i); }
   // Merges the live terms of a and b into out (cleared first).
   void merge(PackedPoly& a, size_t a_head, PackedPoly& b, size_t b_head, PackedPoly& out);
   void recycle(PackedPoly&& p);
+  // Multiplies the live terms by the bucket's pending factor.
+  static void settle(Bucket& b);
 
   const MonomialLayout* layout_;
   std::vector<Bucket> buckets_;

@@ -86,6 +86,9 @@ class MonomialLayout {
     }
     return bad == 0;
   }
+  // The guard bits of word w: a divides b when (b[k] - a[k]) & guard(k) is 0
+  // for every word k.
+  uint64_t guard(size_t w) const noexcept { return guard_[w]; }
   // True when a divides b.
   bool divides(const uint64_t* a, const uint64_t* b) const noexcept {
     for (size_t w = 0; w < words_; ++w) {

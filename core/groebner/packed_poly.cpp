@@ -37,14 +37,32 @@ void scale_coefficients(PackedPoly& p, const FlintInteger& f) {
 
 void make_primitive(PackedPoly& p) {
   if (p.empty()) return;
+  // The contents here are often as wide as the coefficients (the factors a
+  // fraction-free reduction applied), and a gcd of wide integers costs many
+  // divisions. So the candidate g starts from two coefficients and each
+  // coefficient is divided by it once: c = q*g + r; when r is not zero, g
+  // shrinks to g' = gcd(g, r), c/g' = q*(g/g') + r/g', and the quotients
+  // already taken are multiplied by g/g'.
+  FlintInteger* const coeffs = p.coeffs_begin();
+  const size_t n = p.size();
   FlintInteger g;
-  for (const FlintInteger* c = p.coeffs_begin(); c != p.coeffs_end(); ++c) {
-    g.set_gcd(g, *c);
-    if (g.is_one()) break;
+  g.set_gcd(coeffs[0], coeffs[n - 1]);
+  FlintInteger r;
+  FlintInteger smaller;
+  FlintInteger shrink;
+  for (size_t k = 0; k < n && !g.is_one(); ++k) {
+    coeffs[k].tdiv_qr_assign(g, r);
+    if (r.is_zero()) continue;
+    smaller.set_gcd(g, r);
+    shrink.set_divexact(g, smaller);
+    g.swap(smaller);
+    for (size_t j = 0; j <= k; ++j) coeffs[j].mul_assign(shrink);
+    r.divexact_assign(g);
+    coeffs[k].add_assign(r);
   }
-  if (p.leading_coeff().sign() < 0) g.neg_assign();
-  if (g.is_one()) return;
-  for (FlintInteger* c = p.coeffs_begin(); c != p.coeffs_end(); ++c) c->divexact_assign(g);
+  if (coeffs[0].sign() < 0) {
+    for (FlintInteger* c = coeffs; c != p.coeffs_end(); ++c) c->neg_assign();
+  }
 }
 
 uint64_t max_term_degree(const PackedPoly& p, const MonomialLayout& layout) {

@@ -56,6 +56,14 @@ class PackedPoly {
   }
   void push_copy(const uint64_t* m, size_t words, const FlintInteger& c) { open_slot(m, words).set(c); }
   void push(const uint64_t* m, size_t words, FlintInteger&& c) { push_swap(m, words, c); }
+  // For loops that fill many terms: after reserve(size() + n, words), terms
+  // size() ... size() + n - 1 may be written through mons_data() and
+  // coeffs_begin() and then kept by set_size().
+  uint64_t* mons_data() noexcept { return mons_.data(); }
+  void set_size(size_t terms, size_t words) noexcept {
+    words_ = words;
+    size_ = terms;
+  }
   // Appends a term whose monomial the caller writes at the returned pointer
   // and whose coefficient it sets through `slot`.
   uint64_t* push_raw(size_t words, FlintInteger*& slot) {

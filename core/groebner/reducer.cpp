@@ -24,13 +24,28 @@ void DivisorSet::push_absent() {
 void Reducer::add_multiple(const PackedPoly& p, size_t skip_terms, const uint64_t* shift, const FlintInteger& coeff) {
   const size_t w = layout_.words();
   PackedPoly t = work_.take_scratch();
-  t.reserve(p.size(), w);
-  FlintInteger* slot;
-  for (size_t k = skip_terms; k < p.size(); ++k) {
-    uint64_t* out = t.push_raw(w, slot);
-    if (!layout_.mul(p.mon(k, w), shift, out)) throw PackedOverflow();
-    slot->set_mul(p.coeff(k), coeff);
+  const size_t n = p.size() > skip_terms ? p.size() - skip_terms : 0;
+  t.reserve(n, w);
+  uint64_t* out = t.mons_data();
+  FlintInteger* slot = t.coeffs_begin();
+  const FlintInteger* in = p.coeffs_begin() + skip_terms;
+  const uint64_t* mons = p.mon(skip_terms, w);
+  if (w == 1) {
+    const uint64_t s = *shift;
+    uint64_t bad = 0;
+    for (size_t k = 0; k < n; ++k) {
+      out[k] = mons[k] + s;
+      bad |= out[k];
+      slot[k].set_mul(in[k], coeff);
+    }
+    if ((bad & layout_.guard(0)) != 0) throw PackedOverflow();
+  } else {
+    for (size_t k = 0; k < n; ++k, out += w, mons += w) {
+      if (!layout_.mul(mons, shift, out)) throw PackedOverflow();
+      slot[k].set_mul(in[k], coeff);
+    }
   }
+  t.set_size(n, w);
   work_.add(std::move(t));
 }
 

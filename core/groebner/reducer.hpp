@@ -63,14 +63,35 @@ class DivisorSet {
   // `start`, skipping position `skip`; kNoDivisor when none divides m.
   size_t find(const uint64_t* m, size_t start, size_t skip = kNoDivisor) const noexcept {
     const size_t count = polys_.size();
-    const size_t w = layout_->words();
+    if (start > count) start = count;
     size_t best = kNoDivisor;
-    for (size_t step = 0; step < count; ++step) {
-      size_t k = start + step;
-      if (k >= count) k -= count;
-      if (k == skip || polys_[k] == nullptr || !layout_->divides(lms_.data() + k * w, m)) continue;
-      if (ecarts_[k] == 0) return k;
+    // Called on every divisor whose leading monomial divides m, in the
+    // contract's cyclic order; true when k is the answer.
+    auto take = [&](size_t k) {
+      if (k == skip || polys_[k] == nullptr) return false;
+      if (ecarts_[k] == 0) return true;
       if (best == kNoDivisor || ecarts_[k] < ecarts_[best]) best = k;
+      return false;
+    };
+    const uint64_t* lms = lms_.data();
+    if (layout_->words() == 1) {
+      // One word: the divisibility test is a subtraction and a mask.
+      const uint64_t word = *m;
+      const uint64_t guard = layout_->guard(0);
+      for (size_t k = start; k < count; ++k) {
+        if (((word - lms[k]) & guard) == 0 && take(k)) return k;
+      }
+      for (size_t k = 0; k < start; ++k) {
+        if (((word - lms[k]) & guard) == 0 && take(k)) return k;
+      }
+      return best;
+    }
+    const size_t w = layout_->words();
+    for (size_t k = start; k < count; ++k) {
+      if (layout_->divides(lms + k * w, m) && take(k)) return k;
+    }
+    for (size_t k = 0; k < start; ++k) {
+      if (layout_->divides(lms + k * w, m) && take(k)) return k;
     }
     return best;
   }

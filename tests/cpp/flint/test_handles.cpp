@@ -53,6 +53,44 @@ TEST(FlintInteger, DivisionByZeroIsRefusedBeforeFlint) {
   auto a = FlintInteger::from_i64(3), z = FlintInteger();
   EXPECT_THROW(a / z, ContractViolation);
   EXPECT_THROW(a % z, ContractViolation);
+  EXPECT_THROW(a.tdiv_qr_assign(z, z), ContractViolation);
+}
+
+// The in-place sum and products agree with GMP's across FLINT's word-sized
+// range (|v| < 2^62), at its edges, past it, and into a receiver that holds a
+// wide value; the in-place division keeps quotient and remainder.
+TEST(FlintInteger, InPlaceArithmeticAgreesWithGmpAcrossTheWordEdge) {
+  const int64_t edge = (int64_t{1} << 62) - 1;
+  const std::vector<BigInt> values = {BigInt(0),         BigInt(1),         BigInt(-1),
+                                      BigInt(edge),      BigInt(-edge),     BigInt(edge - 1),
+                                      BigInt(edge / 2 + 1), BigInt(-(edge / 2) - 1), BigInt(int64_t{3037000499}),
+                                      BigInt(int64_t{-2147483648}), big("4611686018427387904"),
+                                      big("-340282366920938463463374607431768211456")};
+  const BigInt wide = big("-123456789012345678901234567890123");
+  for (const BigInt& x : values) {
+    for (const BigInt& y : values) {
+      SCOPED_TRACE(x.to_string() + " , " + y.to_string());
+      const FlintInteger fx = fmpz_from_integer(x), fy = fmpz_from_integer(y);
+      FlintInteger sum = fx;
+      sum.add_assign(fy);
+      EXPECT_EQ(integer_from_fmpz(sum), x + y);
+      FlintInteger product = fx;
+      product.mul_assign(fy);
+      EXPECT_EQ(integer_from_fmpz(product), x * y);
+      FlintInteger into = fmpz_from_integer(wide);
+      into.set_mul(fx, fy);
+      EXPECT_EQ(integer_from_fmpz(into), x * y);
+      into = fmpz_from_integer(wide);
+      into.add_assign(fy);
+      EXPECT_EQ(integer_from_fmpz(into), wide + y);
+      if (!y.is_zero()) {
+        FlintInteger q = fx, r = fmpz_from_integer(wide);
+        q.tdiv_qr_assign(fy, r);
+        EXPECT_EQ(q, fx / fy);
+        EXPECT_EQ(r, fx % fy);
+      }
+    }
+  }
 }
 
 TEST(FlintInteger, MoveLeavesZeroAndCopyIsIndependent) {
