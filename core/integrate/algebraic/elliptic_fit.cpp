@@ -31,6 +31,49 @@ BigRat round_fit_coefficient(double o) {
   return exact_rational_from_f64(o);
 }
 
+namespace {
+
+// The least-squares solution of rows·c ≈ targets by Householder reflections,
+// which keep the conditioning of the rows; normal equations would square it,
+// and the bases with a term at an amplitude pole (κ ≈ 3e5 for x/sqrt(x³ − x))
+// would then come back with coefficients good to 1e-8 only, past the reach
+// of the rounding to fractions. A diagonal entry r_kk with r_kk² below 1e-12,
+// the pivot a singular normal matrix shows, refuses the basis.
+std::optional<std::vector<double>> least_squares_householder(std::vector<std::vector<double>> a,
+                                                             std::vector<double> b) {
+  const size_t m = a.size(), n = a.front().size();
+  std::vector<double> v(m);
+  for (size_t k = 0; k < n; ++k) {
+    double norm = 0.0;
+    for (size_t i = k; i < m; ++i) norm = std::hypot(norm, a[i][k]);
+    if (!(norm * norm >= 1e-12)) return std::nullopt;
+    const double alpha = a[k][k] > 0.0 ? -norm : norm;
+    for (size_t i = k; i < m; ++i) v[i] = a[i][k];
+    v[k] -= alpha;
+    double vv = 0.0;
+    for (size_t i = k; i < m; ++i) vv += v[i] * v[i];
+    if (!(vv > 0.0)) return std::nullopt;
+    const auto reflect = [&](auto&& at) {
+      double dot = 0.0;
+      for (size_t i = k; i < m; ++i) dot += v[i] * at(i);
+      const double f = 2.0 * dot / vv;
+      for (size_t i = k; i < m; ++i) at(i) -= f * v[i];
+    };
+    for (size_t j = k; j < n; ++j) reflect([&](size_t i) -> double& { return a[i][j]; });
+    reflect([&](size_t i) -> double& { return b[i]; });
+  }
+  std::vector<double> c(n);
+  for (size_t i = n; i-- > 0;) {
+    double sum = b[i];
+    for (size_t j = i + 1; j < n; ++j) sum -= a[i][j] * c[j];
+    c[i] = sum / a[i][i];
+    if (!std::isfinite(c[i])) return std::nullopt;
+  }
+  return c;
+}
+
+}  // namespace
+
 std::optional<ExprId> fit_elliptic_answer(ExprPool& pool, const std::vector<ExprId>& basis,
                                           const std::vector<double>& samples, const std::vector<double>& p,
                                           const std::vector<double>& N, const std::vector<double>& D, ExprId x,
@@ -66,47 +109,19 @@ std::optional<ExprId> fit_elliptic_answer(ExprPool& pool, const std::vector<Expr
     targets.push_back(L);
   }
   if (rows.size() <= n) return std::nullopt;
-  std::vector<std::vector<double>> M(n, std::vector<double>(n, 0.0));
-  std::vector<double> r(n, 0.0);
-  for (size_t s = 0; s < rows.size(); ++s) {
-    for (size_t i = 0; i < n; ++i) {
-      r[i] += rows[s][i] * targets[s];
-      for (size_t j = 0; j < n; ++j) M[i][j] += rows[s][i] * rows[s][j];
-    }
-  }
-  for (size_t k = 0; k < n; ++k) {
-    size_t pivot = k;
-    for (size_t j = k + 1; j < n; ++j) {
-      if (std::fabs(M[j][k]) > std::fabs(M[pivot][k])) pivot = j;
-    }
-    if (!(std::fabs(M[pivot][k]) >= 1e-12)) return std::nullopt;
-    std::swap(M[pivot], M[k]);
-    std::swap(r[pivot], r[k]);
-    const std::vector<double> pivot_row = M[k];
-    for (size_t i = 0; i < n; ++i) {
-      if (i == k) continue;
-      const double f = M[i][k] / pivot_row[k];
-      if (f == 0.0) continue;
-      for (size_t j = k; j < n; ++j) M[i][j] -= f * pivot_row[j];
-      r[i] -= f * r[k];
-    }
-  }
-  std::vector<double> c(n);
-  for (size_t i = 0; i < n; ++i) {
-    c[i] = r[i] / M[i][i];
-    if (!std::isfinite(c[i])) return std::nullopt;
-  }
+  const std::optional<std::vector<double>> c = least_squares_householder(rows, targets);
+  if (!c) return std::nullopt;
   double residual = 0.0;
   for (size_t s = 0; s < rows.size(); ++s) {
     double sum = 0.0;
-    for (size_t i = 0; i < n; ++i) sum += rows[s][i] * c[i];
+    for (size_t i = 0; i < n; ++i) sum += rows[s][i] * (*c)[i];
     const double rel = std::fabs(sum - targets[s]) / (std::fabs(targets[s]) + 1.0);
     if (rel > residual) residual = rel;
   }
   if (!(std::isfinite(residual) && residual <= 1e-7)) return std::nullopt;
   std::vector<ExprId> terms;
   for (size_t i = 0; i < n; ++i) {
-    const BigRat value = round_fit_coefficient(c[i]);
+    const BigRat value = round_fit_coefficient((*c)[i]);
     if (std::fabs(value.to_double()) < 1e-12) continue;
     terms.push_back(pool.mul({rational_to_expr(pool, value), basis[i]}));
   }

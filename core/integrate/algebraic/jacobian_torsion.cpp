@@ -4,6 +4,7 @@
 #include <cmath>
 
 #include "core/algebra/dense_poly.hpp"
+#include "core/algebra/factor_q.hpp"
 #include "core/algebra/prime_field.hpp"
 #include "core/algebra/rational_field.hpp"
 #include "core/integrate/algebraic/find_order.hpp"
@@ -249,6 +250,49 @@ bool divisor_on_curve(const QPoly& p, std::span<const WeightedPoint> points,
   return true;
 }
 
+// A family with all_roots clear is one point over the field Q[t]/(u),
+// reduced modulo p at the prime its smallest residue root picks. That is a
+// reduction of the divisor only when u is irreducible (a split u swaps its
+// rational roots from prime to prime) and, with several such fields, when
+// their picks come from one prime of the compositum, which holds for every
+// choice exactly when the fields are linearly disjoint. Otherwise some
+// primes reduce another divisor (points traded for conjugates), whose orders
+// can disagree with the true ones and fake an infinite order. Decided here:
+// one field, or quadratic fields Q(sqrt(Δ_i)) no nonempty product of whose
+// discriminants is a rational square.
+constexpr size_t kMaxQuadraticFields = 12;
+
+bool single_points_reduce_consistently(std::span<const ConjugatePoints> families, Budget* budget) {
+  std::vector<QPoly> fields;  // the distinct monic u of degree ≥ 2
+  for (const ConjugatePoints& family : families) {
+    const QPoly u = qpoly_trim(family.u);
+    if (family.all_roots || u.size() < 3) continue;
+    QPoly monic = qpoly_monic(u);
+    if (std::find(fields.begin(), fields.end(), monic) == fields.end()) fields.push_back(std::move(monic));
+  }
+  if (fields.empty()) return true;
+  if (fields.size() == 1 && fields[0].size() > 3) {
+    const std::vector<MonicFactor> factors = monic_factors_over_q(fields[0], budget);
+    return factors.size() == 1 && factors[0].multiplicity == 1;
+  }
+  if (fields.size() > kMaxQuadraticFields) return false;
+  std::vector<BigInt> discriminants;  // each in the square class of Δ
+  for (const QPoly& u : fields) {
+    if (u.size() != 3) return false;
+    const BigRat delta = u[1] * u[1] - BigRat::from_i64(4) * u[0];
+    discriminants.push_back(delta.numerator() * delta.denominator());
+  }
+  for (uint64_t subset = 1; subset < (uint64_t(1) << discriminants.size()); ++subset) {
+    charge(budget);
+    BigInt product(int64_t(1));
+    for (size_t i = 0; i < discriminants.size(); ++i) {
+      if ((subset >> i) & 1) product *= discriminants[i];
+    }
+    if (BigInt::exact_sqrt(product)) return false;
+  }
+  return true;
+}
+
 }  // namespace
 
 BigRat rational_pow(const BigRat& r, int64_t k) {
@@ -291,6 +335,7 @@ TorsionVerdict torsion_by_reduction(const QPoly& p, std::span<const WeightedPoin
   if (pt.size() < 6 || pt.size() % 2 == 1) return undecided();
   const uint64_t genus = (pt.size() - 2) / 2;
   if (!divisor_on_curve(pt, points, families)) return undecided();
+  if (!single_points_reduce_consistently(families, budget)) return undecided();
 
   std::vector<TorsionPrimeRecord> records;
   for (uint64_t prime = 3; prime <= kLargestCandidatePrime && records.size() < kMaxRecords; prime += 2) {

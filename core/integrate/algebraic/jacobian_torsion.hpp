@@ -46,7 +46,9 @@ struct DivisorPlace {
 // The points (a(α), b(α)) at the roots α of u, each with the multiplicity;
 // with all_roots clear, one root only (modulo p the smallest residue root, the
 // same for every family with the same u, so families written over one
-// primitive element reduce at one prime above p).
+// primitive element reduce at one prime above p). Single points are decided
+// only over one irreducible u or over linearly disjoint quadratic fields, where
+// those picks are one prime of the compositum; otherwise Undecided.
 struct ConjugatePoints {
   QPoly u;
   QPoly a;

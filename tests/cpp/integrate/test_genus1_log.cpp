@@ -33,18 +33,20 @@ class Genus1LogTest : public IntegrateTest {
   }
 };
 
+// An integrand A + B·sqrt(P) on a named curve.
+struct CurveCase {
+  const char* name;
+  const char* p;
+  const char* b;
+  const char* a;
+};
+
 // B = P′/(P·(P − 1)) makes B·y the derivative of log((y − 1)/(y + 1)).
 constexpr const char* kQuarticRoot = "-x^4/24 + x^3/12 + x^2/24 - x/12 + 1";  // rational root 3
 constexpr const char* kQuarticPoint = "2*x^4 - 4*x^3 - 2*x^2 + 4*x + 1";       // point (−5, 41)
 
 TEST_F(Genus1LogTest, ElementaryIntegrandsAreAnsweredOnEveryModelKind) {
-  struct Case {
-    const char* name;
-    const char* p;
-    const char* b;
-    const char* a;
-  };
-  const Case cases[] = {
+  const CurveCase cases[] = {
       // (1/2)·log((y − 1)/(y + 1)): residues ±3/2, a point of order 3.
       {"cubic, torsion of order 3", "x^3 + 1", "3/(2*x*(x^3 + 1))", "0"},
       // y/x + (1/2)·log((y − 1)/(y + 1)): Hermite reduction finds y/x.
@@ -58,7 +60,7 @@ TEST_F(Genus1LogTest, ElementaryIntegrandsAreAnsweredOnEveryModelKind) {
       {"quartic with a rational point", kQuarticPoint,
        "(8*x^3 - 12*x^2 - 4*x + 4)/((2*x^4 - 4*x^3 - 2*x^2 + 4*x + 1)*(2*x^4 - 4*x^3 - 2*x^2 + 4*x))", "0"},
   };
-  for (const Case& c : cases) {
+  for (const CurveCase& c : cases) {
     SCOPED_TRACE(c.name);
     const ExprId f = integrand(c.p, c.b, c.a);
     const IntegrationAttempt a = algebraic_risch(pool, f, x);
@@ -75,13 +77,7 @@ TEST_F(Genus1LogTest, ElementaryIntegrandsAreAnsweredOnEveryModelKind) {
 }
 
 TEST_F(Genus1LogTest, NoAnswerWhereTheMethodDoesNotApply) {
-  struct Case {
-    const char* name;
-    const char* p;
-    const char* b;
-    const char* a;
-  };
-  const Case cases[] = {
+  const CurveCase cases[] = {
       {"non-torsion divisor", "x^3 - 2", "1/(x - 3)", "0"},
       {"genus 2", "x^5 + 1", "5/(2*x*(x^5 + 1))", "0"},
       {"repeated root", "x^3 - 3*x + 2", "1/x", "0"},
@@ -98,7 +94,7 @@ TEST_F(Genus1LogTest, NoAnswerWhereTheMethodDoesNotApply) {
       // check can evaluate: no answer, and at once.
       {"huge multiplicities", "x^3 + 1", "3/(2*x*(x^3 + 1))", "1000000000000/(x - 2)"},
   };
-  for (const Case& c : cases) {
+  for (const CurveCase& c : cases) {
     SCOPED_TRACE(c.name);
     EXPECT_FALSE(genus1_elliptic_log(pool, qpoly(c.p), {ratfn(c.a), ratfn(c.b)}, x).has_value());
   }

@@ -158,6 +158,52 @@ TEST(JacobianTorsion, ConjugateFamilies) {
   EXPECT_EQ(jacobian_torsion(2, kQuintic, {}, off).code, kUndecided);
 }
 
+TEST(JacobianTorsion, SinglePointsAreDecidedOnlyWhereTheirReductionsAgree) {
+  // y² = x⁵ + 49 holds (0, ±7), where y − 7 has divisor 5·(0, 7) − 5·∞, and
+  // (1, ±5·sqrt(2)), (−1, ±4·sqrt(3)). A family with all_roots clear is one
+  // point; modulo p it becomes the point at the smallest root of its u, so
+  // the roots picked must come from one prime of one field.
+  const QPoly p = poly({49, 0, 0, 0, 0, 1});
+  const auto family = [](QPoly u, QPoly a, QPoly b, int64_t m) {
+    return ConjugatePoints{std::move(u), std::move(a), std::move(b), BigInt(m), false};
+  };
+  struct Case {
+    const char* name;
+    std::vector<DivisorPlace> places;
+    std::vector<ConjugatePoints> families;
+    uint32_t code;
+  };
+  const std::vector<Case> cases = {
+      // One point written over θ² = 2 and over θ² = 8 (θ/2 = sqrt(2)) with
+      // opposite multiplicities: the divisor 0. Picked independently, the
+      // roots disagree modulo some primes, which then reduce
+      // (1, 5·sqrt(2)) − (1, −5·sqrt(2)), of infinite order.
+      {"one field under two generators",
+       {},
+       {family(poly({-2, 0, 1}), poly({1}), poly({0, 5}), 1),
+        family(poly({-8, 0, 1}), poly({1}), QPoly{BigRat(), q(5, 2)}, -1)},
+       kUndecided},
+      // u = θ² − 1/9 splits: y = 21θ is 7 or −7. Its smallest residue root
+      // is 1/3 modulo 11 and 17 and −1/3 modulo 13 and 19, so the primes
+      // see 2·(0, 7) (order 5) and the zero class by turns.
+      {"a split u", {place(0, 7, q(1))}, {family(QPoly{q(-1, 9), q(0), q(1)}, poly({0}), poly({0, 21}), 1)},
+       kUndecided},
+      // Disjoint fields Q(sqrt(2)), Q(sqrt(3)): every pick of roots is one
+      // prime of Q(sqrt(2), sqrt(3)). Each point with its mirror image is
+      // principal, and so is the whole.
+      {"disjoint fields",
+       {},
+       {family(poly({-2, 0, 1}), poly({1}), poly({0, 5}), 1), family(poly({-2, 0, 1}), poly({1}), poly({0, -5}), 1),
+        family(poly({-3, 0, 1}), poly({-1}), poly({0, 4}), 1),
+        family(poly({-3, 0, 1}), poly({-1}), poly({0, -4}), 1)},
+       kTorsion},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    EXPECT_EQ(jacobian_torsion(2, p, c.places, c.families).code, c.code);
+  }
+}
+
 TEST(JacobianTorsion, BadPrimesAreSkipped) {
   // A leading coefficient divisible by every odd prime below 199 leaves one
   // usable prime, too few.

@@ -12,9 +12,12 @@ mpmath = pytest.importorskip("mpmath")
 from test_algebraic import assert_antiderivative, value  # noqa: E402
 
 # (integrand, closing step, a call the answer holds, interval where the
-# amplitude is real and continuous, digits the answer must hold). Fitted
-# answers carry coefficients good to about 1e-8; first-kind answers to the
-# double rounding of their scale and parameter.
+# amplitude is real and continuous, digits the answer must hold). Answers
+# hold to the double rounding of their scale, parameter and characteristic;
+# fitted coefficients come out as exact fractions, also from bases with a
+# term at the amplitude's pole (x/sqrt(x³ − x), whose rows have a condition
+# number near 3e5: normal equations would leave them good to 1e-8 only).
+# Fits that no exact term of the basis serves keep 7 digits.
 CASES = [
     (lambda x: 1 / qv.sqrt(x**3 - x), "genus1_elliptic_firstkind_output", "EllipticF", (1.5, 3.0), 13),
     (lambda x: 1 / qv.sqrt(x**3 + 1), "genus1_elliptic_firstkind_output", "EllipticF", (0.0, 2.0), 13),
@@ -25,12 +28,14 @@ CASES = [
      (-0.5, 0.5), 13),
     (lambda x: 5 / qv.sqrt(2 * x**3 - 3 * x**2 - 3 * x + 2), "genus1_elliptic_firstkind_output", "EllipticF",
      (2.5, 4.0), 13),
-    (lambda x: x / qv.sqrt(x**3 - x), "genus1_elliptic_higherkind_output", "EllipticE", (1.5, 3.0), 7),
-    (lambda x: qv.sqrt(x**3 - x), "genus1_elliptic_higherkind_output", "EllipticE", (1.5, 3.0), 7),
-    (lambda x: qv.sqrt(x**3 + 1), "genus1_elliptic_higherkind_output", "EllipticF", (0.0, 2.0), 7),
-    (lambda x: x**2 / qv.sqrt(1 - x**4), "genus1_elliptic_higherkind_output", "EllipticE", (-0.5, 0.6), 7),
+    (lambda x: x / qv.sqrt(x**3 - x), "genus1_elliptic_higherkind_output", "EllipticE", (1.5, 3.0), 13),
+    (lambda x: qv.sqrt(x**3 - x), "genus1_elliptic_higherkind_output", "EllipticE", (1.5, 3.0), 13),
+    (lambda x: qv.sqrt(x**3 + 1), "genus1_elliptic_higherkind_output", "EllipticF", (0.0, 2.0), 13),
+    (lambda x: x**2 / qv.sqrt(1 - x**4), "genus1_elliptic_higherkind_output", "EllipticE", (-0.5, 0.6), 13),
     (lambda x: 1 / ((x - 3) * qv.sqrt(x**3 - x)), "genus1_elliptic_higherkind_output", "EllipticPi",
-     (1.5, 2.5), 7),
+     (1.5, 2.5), 12),
+    (lambda x: qv.sqrt(x**3 + x**2 + 5) / (x + 2), "genus1_elliptic_higherkind_output", "EllipticPi",
+     (-1.5, 1.5), 7),
 ]
 
 
@@ -72,11 +77,19 @@ def test_integrands_with_an_algebraic_part_keep_their_exact_answer(pool, x, buil
     assert_antiderivative(res.value, build(x), [1.3, 2.1])
 
 
-def test_fitted_coefficients_are_exact_fractions(pool, x):
+@pytest.mark.parametrize("build, term", [
     # ∫ sqrt(x³ + 1) = (2/5)·x·sqrt(x³ + 1) + (3/5)·∫ 1/sqrt(x³ + 1): the
     # fitted 0.4 comes out as the fraction 2/5, not its binary neighbour.
-    F = str(qv.integrate(qv.sqrt(x**3 + 1), x).value)
-    assert "(x * sqrt((x^3 + 1)) * 2/5)" in F, F
+    (lambda x: qv.sqrt(x**3 + 1), "(x * sqrt((x^3 + 1)) * 2/5)"),
+    # x/sqrt(x³ − x) = (2·sqrt(P)/(x + 1))′ + F′ − 2·E′, fitted in the basis
+    # with sqrt(P)/(x + 1)² beside: the 2 and a coefficient 0 come out exact.
+    (lambda x: x / qv.sqrt(x**3 - x), "(sqrt((x^3 + (x * -1))) * 2 * (x + 1)^-1)"),
+    (lambda x: qv.sqrt(x**3 - x), "(sqrt((x^3 + (x * -1))) * (x + 1)^-1 * -4/5)"),
+])
+def test_fitted_coefficients_are_exact_fractions(pool, x, build, term):
+    F = str(qv.integrate(build(x), x).value)
+    assert term in F, F
+    assert "x + 1)^-2" not in F, F
 
 
 @pytest.mark.parametrize("build", [
@@ -90,3 +103,25 @@ def test_radicands_without_an_elliptic_answer_fall_through(pool, x, build):
     with pytest.raises(qv.IntegrationError) as info:
         qv.integrate(build(x), x)
     assert "Elliptic" not in str(info.value)
+
+
+@pytest.mark.parametrize("build, points", [
+    # A repeated root makes the curve rational and the integral elementary;
+    # a reduction would only meet a parameter m within rounding of 1.
+    (lambda x: 1 / qv.sqrt((x - 1)**2 * (x + 2)), [1.5, 2.5]),
+    (lambda x: x / qv.sqrt((x - 1)**2 * (x + 2)), [1.5, 2.5]),
+    (lambda x: qv.sqrt((x - 1)**2 * (x + 2)), [1.5, 2.5]),
+    (lambda x: 1 / qv.sqrt((x + 1)**3), [0.5, 2.0]),
+    (lambda x: 1 / qv.sqrt((x**2 - 1)**2 * (x + 3)), [1.5, 2.5]),
+    (lambda x: 1 / qv.sqrt((x - 1)**2 * (x**2 + 1)), [1.5, 2.5]),
+    (lambda x: 1 / qv.sqrt(x**2 * (x**2 + 4)), [0.5, 1.5]),
+])
+def test_radicands_with_a_repeated_root_get_no_elliptic_answer(pool, x, build, points):
+    f = build(x)
+    try:
+        F = qv.integrate(f, x).value
+    except qv.IntegrationError as e:
+        assert e.code == "E-INT-001", str(e)
+        return
+    assert "Elliptic" not in str(F), str(F)
+    assert_antiderivative(F, f, points)

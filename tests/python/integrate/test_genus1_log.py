@@ -14,7 +14,7 @@ sympy = pytest.importorskip("sympy")
 mpmath = pytest.importorskip("mpmath")
 
 from sympy_reference import SX as X  # noqa: E402
-from test_algebraic import assert_antiderivative  # noqa: E402
+from test_algebraic import assert_antiderivative, value  # noqa: E402
 from test_algebraic_curves import to_qv  # noqa: E402
 
 # The abscissae of the method's own sampling check: the answer is only
@@ -92,3 +92,66 @@ def test_a_residue_divisor_of_infinite_order_is_non_elementary(pool, x):
         qv.integrate(qv.sqrt(x**3 - 2) / (x - 3), x)
     assert info.value.code == "E-INT-004"
     assert "residue divisor is non-torsion (FIND-ORDER)" in str(info.value)
+
+
+def integral_points_with_pari_orders(seed=77, count=8):
+    """(c2, c1, c0, x1, y1, order) for random curves y² = x³ + c2·x² + c1·x + c0
+    with an integral point (x1, y1), y1 > 0, and its order by PARI/GP's
+    ellorder (0 for infinite order)."""
+    import math
+    import shutil
+    import subprocess
+    if shutil.which("gp") is None:
+        return []
+    rng = random.Random(seed)
+    curves = []
+    while len(curves) < count:
+        c2, c1, c0 = rng.randint(-4, 4), rng.randint(-8, 8), rng.randint(-9, 9)
+        P = X**3 + c2 * X**2 + c1 * X + c0
+        if sympy.discriminant(P, X) == 0:
+            continue
+        points = [(t, math.isqrt(int(P.subs(X, t)))) for t in range(-6, 12)
+                  if P.subs(X, t) > 0 and math.isqrt(int(P.subs(X, t)))**2 == P.subs(X, t)]
+        if points:
+            curves.append((c2, c1, c0, *rng.choice(points)))
+    # Curves with points of order 3 and 6 beside the random ones.
+    curves += [(0, 0, 1, 0, 1), (0, 0, 1, 2, 3)]
+    script = "\n".join(f"print(ellorder(ellinit([0,{c2},0,{c1},{c0}]),[{x1},{y1}]))" for c2, c1, c0, x1, y1 in curves)
+    out = subprocess.run(["gp", "-q", "-f"], input=script, capture_output=True, text=True, timeout=60).stdout
+    return [(*c, int(o)) for c, o in zip(curves, out.split())]
+
+
+@pytest.mark.skipif(not integral_points_with_pari_orders(count=0), reason="PARI/GP (gp) is not installed")
+@pytest.mark.parametrize("c2, c1, c0, x1, y1, order", integral_points_with_pari_orders())
+def test_verdicts_on_the_divisor_of_a_point_follow_its_order_by_pari(pool, x, c2, c1, c0, x1, y1, order):
+    # sqrt(P)/(x − x1) has residues ±y1 at (x1, ±y1): the class of 2·(x1, y1).
+    # Infinite order: non-elementary, or answered in elliptic integrals;
+    # finite order: never called non-elementary.
+    P = X**3 + c2 * X**2 + c1 * X + c0
+    f = qv.sqrt(x**3 + c2 * x**2 + c1 * x + c0) / (x - x1)
+    try:
+        F = qv.integrate(f, x).value
+    except qv.IntegrationError as e:
+        assert e.code == ("E-INT-004" if order == 0 else "E-INT-001"), str(e)
+        return
+    assert "Elliptic" in str(F) or order > 0, str(F)
+    if "Elliptic" not in str(F):
+        assert_antiderivative(F, f, [complex(0.6, 0.45), complex(1.9, -0.8)])
+        return
+    # Fitted answers, real up to a constant where the amplitude is real: the
+    # derivative at real points of P > 0 away from the pole, to 6 digits.
+    agree = 0
+    with mpmath.workdps(20):
+        for k in range(-20, 21):
+            if agree == 4:
+                break
+            t = mpmath.mpf(k) / 4 + mpmath.mpf("0.013")
+            if P.subs(X, sympy.Rational(k, 4) + sympy.Rational(13, 1000)) <= 0 or abs(t - x1) < 0.1:
+                continue
+            want = value(f, t)
+            got = mpmath.diff(lambda s: value(F, s), t)
+            if abs(mpmath.im(got)) > 1e-20:
+                continue
+            assert abs(got - want) <= 1e-6 * (1 + abs(want)), (str(F), t, got, want)
+            agree += 1
+    assert agree >= 3, str(F)
