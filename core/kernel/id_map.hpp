@@ -5,7 +5,8 @@
 //   power of two long and at most half full; no allocation per entry, so a
 //   memo of a walk costs a few regrowths, not a node per entry.
 // - The id 0xFFFFFFFF marks a free slot: the pool never issues it (ids are
-//   dense from 0 and fewer than 2^32). Passing it is a ContractViolation.
+//   dense from 0 and fewer than 2^32). Inserting it is a ContractViolation;
+//   find never finds it.
 // - A reference or pointer to a value is valid until the next insertion (a
 //   regrowth moves every value); a visitor whose frames keep pointers to
 //   their children's results needs IdMemo's node map instead.
@@ -44,7 +45,7 @@ class IdMap {
   }
 
   V* find(ExprId id) noexcept {
-    if (slots_.empty()) return nullptr;
+    if (slots_.empty() || id == kFree) return nullptr;
     for (size_t i = home(id);; i = (i + 1) & mask()) {
       Slot& s = slots_[i];
       if (s.id == id) return &s.value;

@@ -98,6 +98,10 @@ TEST(IdMap, RefusesTheFreeSlotId) {
   IdMap<int> map;
   EXPECT_THROW(map[0xFFFFFFFFu], ContractViolation);
   EXPECT_EQ(map.size(), 0u);
+  // Nor is it ever found: every free slot carries it.
+  map[3] = 7;
+  EXPECT_EQ(map.find(0xFFFFFFFFu), nullptr);
+  EXPECT_FALSE(map.contains(0xFFFFFFFFu));
 }
 
 // A walk memoised in a flat map gives the same results as one in a node
