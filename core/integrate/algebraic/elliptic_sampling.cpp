@@ -2,13 +2,7 @@
 
 #include <cmath>
 #include <functional>
-#include <string_view>
 
-#include "core/diff/diff.hpp"
-#include "core/errors/area_error.hpp"
-#include "core/integrate/algebraic/bottom_up.hpp"
-#include "core/kernel/queries.hpp"
-#include "core/simplify/engine.hpp"
 
 namespace quorvane {
 
@@ -19,20 +13,6 @@ constexpr double kAbscissae[] = {-3.5, -2.7, -1.6, -0.9, -0.4, 0.15, 0.3, 0.55,
 constexpr double kLastHigherKindAbscissa = 5.3;
 constexpr double kTolerance = 1e-7;
 constexpr int kLeastAgreement = 3;
-
-double (*unary_f64(std::string_view name))(double) {
-  static constexpr std::pair<std::string_view, double (*)(double)> kTable[] = {
-      {"sin", [](double v) { return std::sin(v); }},   {"cos", [](double v) { return std::cos(v); }},
-      {"tan", [](double v) { return std::tan(v); }},   {"exp", [](double v) { return std::exp(v); }},
-      {"log", [](double v) { return std::log(v); }},   {"asin", [](double v) { return std::asin(v); }},
-      {"acos", [](double v) { return std::acos(v); }}, {"atan", [](double v) { return std::atan(v); }},
-      {"sqrt", [](double v) { return std::sqrt(v); }}, {"cbrt", [](double v) { return std::cbrt(v); }},
-  };
-  for (const auto& [n, f] : kTable) {
-    if (n == name) return f;
-  }
-  return nullptr;
-}
 
 // G against the expected values at the abscissae; expected(a) is absent
 // where the abscissa is to be skipped before G is evaluated.
@@ -68,46 +48,7 @@ double horner_f64(const std::vector<double>& p, double t) {
 }
 
 std::optional<double> eval_at_f64(const ExprPool& pool, ExprId e, ExprId x, double t) {
-  using R = std::optional<double>;
-  return bottom_up<R>(
-      e,
-      [&](ExprId id) -> std::vector<ExprId> {
-        if (id == x) return {};
-        const ExprNode& node = pool.node(id);
-        if (const auto* f = node.get_if<FuncNode>()) {
-          return f->args.size() == 1 && unary_f64(f->name) ? f->args : std::vector<ExprId>{};
-        }
-        const NodeKind k = node.kind();
-        return k == NodeKind::Add || k == NodeKind::Mul || k == NodeKind::Pow ? children(pool, id)
-                                                                               : std::vector<ExprId>{};
-      },
-      [&](ExprId id, const std::vector<const R*>& parts) -> R {
-        if (id == x) return t;
-        const ExprNode& node = pool.node(id);
-        if (const auto* i = node.get_if<IntegerNode>()) return i->value.to_double();
-        if (const auto* q = node.get_if<RationalNode>()) return q->value.to_double();
-        const NodeKind k = node.kind();
-        const auto* f = node.get_if<FuncNode>();
-        double (*unary)(double) = f != nullptr && f->args.size() == 1 ? unary_f64(f->name) : nullptr;
-        if (k != NodeKind::Add && k != NodeKind::Mul && k != NodeKind::Pow && unary == nullptr) return std::nullopt;
-        for (const R* r : parts) {
-          if (!*r) return std::nullopt;
-        }
-        if (unary != nullptr) return unary(**parts[0]);
-        if (k == NodeKind::Pow) return std::pow(**parts[0], **parts[1]);
-        double acc = k == NodeKind::Add ? 0.0 : 1.0;
-        for (const R* r : parts) acc = k == NodeKind::Add ? acc + **r : acc * **r;
-        return acc;
-      },
-      nullptr);
-}
-
-std::optional<ExprId> simplified_derivative(ExprPool& pool, ExprId F, ExprId x, Budget* budget) {
-  try {
-    return simplify(diff(F, x, pool, budget).value, pool, budget).value;
-  } catch (const AreaError&) {
-    return std::nullopt;
-  }
+  return numeric_eval_at(pool, e, x, t, elementary_f64);
 }
 
 bool verify_elliptic_first_kind(ExprPool& pool, ExprId F, const std::vector<double>& p, double c, ExprId x,

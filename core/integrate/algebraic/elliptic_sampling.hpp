@@ -9,11 +9,11 @@
 // value; a finite difference above (|expected| + 1)·1e-7 rejects at once;
 // at least three agreeing abscissae are needed. A failed differentiation or
 // simplification rejects; an interrupt or exhausted Budget propagates.
-// - eval_at_f64: x bound to t; Integer and Rational nodes as GMP converts
-//   them, Add, Mul, pow, and sin, cos, tan, exp, log, asin, acos, atan,
-//   sqrt, cbrt of one argument with the C library's value (NaN outside a
-//   real domain is a value); absent for everything else (Float nodes, other
-//   symbols, other calls, among them the elliptic integrals).
+// - eval_at_f64: `numeric_eval_at` with the calls sin, cos, tan, exp, log,
+//   asin, acos, atan, sqrt, cbrt (NaN outside a real domain is a value);
+//   absent for everything else (Float nodes, other symbols, other calls,
+//   among them the elliptic integrals). The derivative the checks compare
+//   is `simplified_derivative`.
 // - horner_f64: a dense double list at t, the empty list as 0.
 #pragma once
 
@@ -21,6 +21,7 @@
 #include <vector>
 
 #include "core/base/budget.hpp"
+#include "core/integrate/risch/sampling.hpp"
 #include "core/kernel/pool.hpp"
 
 namespace quorvane {
@@ -31,7 +32,5 @@ bool verify_elliptic_first_kind(ExprPool& pool, ExprId F, const std::vector<doub
                                 Budget* budget = nullptr);
 bool verify_elliptic_higher_kind(ExprPool& pool, ExprId F, const std::vector<double>& p, const std::vector<double>& N,
                                  const std::vector<double>& D, ExprId x, Budget* budget = nullptr);
-// diff then simplify, steps dropped; absent when either fails.
-std::optional<ExprId> simplified_derivative(ExprPool& pool, ExprId F, ExprId x, Budget* budget);
 
 }  // namespace quorvane

@@ -5,8 +5,6 @@
 
 #include "core/algebra/expr_qpoly.hpp"
 #include "core/base/contract.hpp"
-#include "core/diff/diff.hpp"
-#include "core/errors/area_error.hpp"
 #include "core/integrate/algebraic/find_order.hpp"
 #include "core/integrate/algebraic/hermite_curve.hpp"
 #include "core/integrate/algebraic/residues.hpp"
@@ -108,12 +106,9 @@ bool verify_genus1_log(ExprPool& pool, ExprId answer, const std::vector<RatFn>& 
                        Budget* budget) {
   const QPoly p = qpoly_trim(poly);
   if (p.empty()) return false;
-  ExprId derivative;
-  try {
-    derivative = simplify(diff(answer, x, pool, budget).value, pool, budget).value;
-  } catch (const AreaError&) {
-    return false;
-  }
+  const std::optional<ExprId> simplified = simplified_derivative(pool, answer, x, budget);
+  if (!simplified) return false;
+  const ExprId derivative = *simplified;
   constexpr double kPoints[] = {0.3, 1.4, 2.7, 3.6, 4.9};
   constexpr double kTolerance = 1e-6;
   int agree = 0;

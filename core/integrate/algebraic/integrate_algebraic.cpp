@@ -244,22 +244,34 @@ ConstantSplit irrational_constant_factors(ExprPool& pool, ExprId B, ExprId x) {
   return {constant.size() == 1 ? constant[0] : pool.mul(constant), rest.size() == 1 ? rest[0] : pool.mul(rest)};
 }
 
-// v with (v·sqrt(P))′ = B·sqrt(P): v′ + P′/(2P)·v = B over Q(x).
-RdeResult<PolyFraction<QPoly>> algebraic_part_sqrt(const QPoly& p, const QRatFnPair& b, Budget* budget) {
-  return solve_rational_rde_general(qpoly_derivative(p), qpoly_scale(p, BigRat(BigInt(2))), b.numerator,
-                                    b.denominator, budget);
-}
+// v with (v·sqrt(P))′ = B·sqrt(P): v′ + P′/(2P)·v = B over Q(x), solved
+// once per integrand: the elliptic answers ask whether it exists, the
+// degree-3 route uses it.
+class AlgebraicPartSqrt {
+ public:
+  const RdeResult<PolyFraction<QPoly>>& of(const QPoly& p, const QRatFnPair& b, Budget* budget) {
+    if (!v_) {
+      v_.emplace(solve_rational_rde_general(qpoly_derivative(p), qpoly_scale(p, BigRat(BigInt(2))), b.numerator,
+                                            b.denominator, budget));
+    }
+    return *v_;
+  }
+
+ private:
+  std::optional<RdeResult<PolyFraction<QPoly>>> v_;
+};
 
 // ∫ B·g for deg P ≥ 3: the algebraic part v·g, (v·g)′ = B·g.
-ClosedFormOutcome integrate_sqrt_high_degree(ExprPool& pool, ExprId B, ExprId P, ExprId g,
-                                                                   ExprId x, DerivationLog& steps, Budget* budget) {
+ClosedFormOutcome integrate_sqrt_high_degree(ExprPool& pool, ExprId B, ExprId P, ExprId g, ExprId x,
+                                             AlgebraicPartSqrt& algebraic_part, DerivationLog& steps,
+                                             Budget* budget) {
   std::optional<QPoly> p = polynomial_over_q(pool, P, x, budget);
   if (!p) return integration_not_implemented("radicand P is not a polynomial in the variable");
   std::optional<QRatFnPair> b = expr_to_ratfn(pool, B, x, budget);
   if (!b) return integration_not_implemented("weight B is not a rational function");
   if (qpoly_degree(*p) <= 2) return integration_not_implemented("expected deg P ≥ 3 here");
   const QPoly dp = qpoly_derivative(*p);
-  RdeResult<PolyFraction<QPoly>> v = algebraic_part_sqrt(*p, *b, budget);
+  const RdeResult<PolyFraction<QPoly>>& v = algebraic_part.of(*p, *b, budget);
   if (v.is_solved()) {
     const PolyFraction<QPoly>& y = v.value();
     ExprId V = qpoly_to_expr(pool, y.numerator, x);
@@ -302,7 +314,7 @@ std::optional<ExprId> genus1_log_answer(ExprPool& pool, ExprId A, ExprId B, Expr
 // doubles: where an exact algebraic part v·sqrt(P) exists (x^5·sqrt(x^3 + 1))
 // the route after them answers exactly, so they stand aside.
 std::optional<IntegrationAttempt> elliptic_answer(ExprPool& pool, ExprId f, ExprId A, ExprId B, ExprId P, ExprId x,
-                                                  Budget* budget) {
+                                                  AlgebraicPartSqrt& algebraic_part, Budget* budget) {
   const std::optional<QPoly> p = polynomial_over_q(pool, P, x, budget);
   if (p && (qpoly_degree(*p) == 3 || qpoly_degree(*p) == 4)) {
     // A repeated root makes the curve rational: the integral is elementary,
@@ -310,7 +322,7 @@ std::optional<IntegrationAttempt> elliptic_answer(ExprPool& pool, ExprId f, Expr
     if (qpoly_degree(qpoly_gcd(*p, qpoly_derivative(*p), budget)) >= 1) return std::nullopt;
     if (is_zero_number(pool, A)) {
       const std::optional<QRatFnPair> b = expr_to_ratfn(pool, B, x, budget);
-      if (b && algebraic_part_sqrt(*p, *b, budget).is_solved()) return std::nullopt;
+      if (b && algebraic_part.of(*p, *b, budget).is_solved()) return std::nullopt;
     }
   }
   using Method = std::optional<ExprId> (*)(ExprPool&, ExprId, ExprId, ExprId, ExprId, Budget*);
@@ -354,6 +366,7 @@ IntegrationAttempt algebraic_risch(ExprPool& pool, ExprId f, ExprId x, Budget* b
   const ExprId A = simplify(split->first, pool, budget).value;
   const ExprId B = simplify(split->second, pool, budget).value;
   DerivationLog steps;
+  AlgebraicPartSqrt algebraic_part;
   if (!is_zero_number(pool, B)) {
     if (const std::optional<ExprId> F = genus1_log_answer(pool, A, B, P, x, budget)) {
       DerivedResult s = simplify(*F, pool, budget);
@@ -361,7 +374,9 @@ IntegrationAttempt algebraic_risch(ExprPool& pool, ExprId f, ExprId x, Budget* b
       steps.push(DerivationStep{{}, "genus1_elliptic_log", f, s.value});
       return IntegrationDone{DerivedResult{std::move(steps), s.value}};
     }
-    if (std::optional<IntegrationAttempt> elliptic = elliptic_answer(pool, f, A, B, P, x, budget)) return *elliptic;
+    if (std::optional<IntegrationAttempt> elliptic = elliptic_answer(pool, f, A, B, P, x, algebraic_part, budget)) {
+      return *elliptic;
+    }
   }
   ExprId IA = n(pool, 0);
   if (!is_zero_number(pool, A)) {
@@ -390,7 +405,7 @@ IntegrationAttempt algebraic_risch(ExprPool& pool, ExprId f, ExprId x, Budget* b
       if (d && *d == 0) return alg_sqrt_const(pool, Bw, g, x, steps, budget);
       if (d && *d == 1) return integrate_sqrt_linear(pool, Bw, P, g, x, steps, budget);
       if (d && *d == 2) return integrate_sqrt_quadratic(pool, Bw, P, g, x, steps, budget);
-      return integrate_sqrt_high_degree(pool, Bw, P, g, x, steps, budget);
+      return integrate_sqrt_high_degree(pool, Bw, P, g, x, algebraic_part, steps, budget);
     };
     ClosedFormOutcome part = b_part();
     if (auto* e = std::get_if<IntegrationError>(&part)) return failed(std::move(*e));

@@ -11,6 +11,7 @@
 #include "core/diff/diff.hpp"
 #include "core/integrate/algebraic/bottom_up.hpp"
 #include "core/integrate/algebraic/radical_queries.hpp"
+#include "core/integrate/risch/sampling.hpp"
 #include "core/integrate/integrate.hpp"
 #include "core/kernel/queries.hpp"
 #include "core/kernel/subs.hpp"
@@ -166,12 +167,9 @@ std::optional<BigRat> rational_sqrt(const BigRat& q) {
 }
 
 bool verify_genus0_by_sampling(ExprPool& pool, ExprId F, ExprId f, ExprId radicand, ExprId x, Budget* budget) {
-  ExprId G;
-  try {
-    G = simplify(diff(F, x, pool, budget).value, pool, budget).value;
-  } catch (const AreaError&) {
-    return false;
-  }
+  const std::optional<ExprId> derivative = simplified_derivative(pool, F, x, budget);
+  if (!derivative) return false;
+  const ExprId G = *derivative;
   constexpr double kTolerance = 1e-6;
   constexpr double kAbscissae[] = {0.3, 0.8, 1.6, 2.7, 3.9, 5.1};
   // A pole of f moves the point by a step no abscissa of the list shares.

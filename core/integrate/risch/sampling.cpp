@@ -1,6 +1,8 @@
 #include "core/integrate/risch/sampling.hpp"
 
 #include <cmath>
+#include <span>
+#include <utility>
 #include <vector>
 
 #include "core/diff/diff.hpp"
@@ -10,8 +12,40 @@
 
 namespace quorvane {
 
-std::optional<double> numeric_eval_at(const ExprPool& pool, ExprId e, ExprId x, double v) {
+namespace {
+
+UnaryF64 from_table(std::span<const std::pair<std::string_view, UnaryF64>> table, std::string_view name) {
+  for (const auto& [n, f] : table) {
+    if (n == name) return f;
+  }
+  return nullptr;
+}
+
+constexpr std::pair<std::string_view, UnaryF64> kElementary[] = {
+    {"exp", [](double v) { return std::exp(v); }},   {"log", [](double v) { return std::log(v); }},
+    {"sqrt", [](double v) { return std::sqrt(v); }}, {"cbrt", [](double v) { return std::cbrt(v); }},
+    {"sin", [](double v) { return std::sin(v); }},   {"cos", [](double v) { return std::cos(v); }},
+    {"tan", [](double v) { return std::tan(v); }},   {"asin", [](double v) { return std::asin(v); }},
+    {"acos", [](double v) { return std::acos(v); }}, {"atan", [](double v) { return std::atan(v); }},
+};
+// The first four rows.
+constexpr size_t kExpLogRoots = 4;
+
+}  // namespace
+
+UnaryF64 exp_log_root_f64(std::string_view name) {
+  return from_table(std::span(kElementary).first(kExpLogRoots), name);
+}
+
+UnaryF64 elementary_f64(std::string_view name) { return from_table(kElementary, name); }
+
+std::optional<double> numeric_eval_at(const ExprPool& pool, ExprId e, ExprId x, double v,
+                                      UnaryF64 (*calls)(std::string_view)) {
   using R = std::optional<double>;
+  auto call_of = [&](const ExprNode& node) -> UnaryF64 {
+    const auto* f = node.get_if<FuncNode>();
+    return f != nullptr && f->args.size() == 1 ? calls(f->name) : nullptr;
+  };
   return bottom_up<R>(
       e,
       [&](ExprId id) -> std::vector<ExprId> {
@@ -20,7 +54,8 @@ std::optional<double> numeric_eval_at(const ExprPool& pool, ExprId e, ExprId x, 
         if (const auto* a = node.get_if<AddNode>()) return a->terms;
         if (const auto* m = node.get_if<MulNode>()) return m->factors;
         if (const auto* p = node.get_if<PowNode>()) return {p->base, p->exponent};
-        if (const auto* f = node.get_if<FuncNode>()) return f->args.size() == 1 ? f->args : std::vector<ExprId>{};
+        // An unknown call's argument is not evaluated: the value is absent anyway.
+        if (call_of(node) != nullptr) return node.as<FuncNode>().args;
         return {};
       },
       [&](ExprId id, const std::vector<const R*>& kids) -> R {
@@ -28,40 +63,33 @@ std::optional<double> numeric_eval_at(const ExprPool& pool, ExprId e, ExprId x, 
         const ExprNode& node = pool.node(id);
         if (const auto* i = node.get_if<IntegerNode>()) return i->value.to_double();
         if (const auto* q = node.get_if<RationalNode>()) return q->value.to_double();
-        for (const R* k : kids) {
-          if (!*k) return std::nullopt;
+        const NodeKind k = node.kind();
+        const UnaryF64 unary = call_of(node);
+        if (k != NodeKind::Add && k != NodeKind::Mul && k != NodeKind::Pow && unary == nullptr) return std::nullopt;
+        for (const R* r : kids) {
+          if (!*r) return std::nullopt;
         }
-        if (node.get_if<AddNode>() != nullptr) {
-          double s = 0.0;
-          for (const R* k : kids) s += **k;
-          return s;
-        }
-        if (node.get_if<MulNode>() != nullptr) {
-          double p = 1.0;
-          for (const R* k : kids) p *= **k;
-          return p;
-        }
-        if (node.get_if<PowNode>() != nullptr) return std::pow(**kids[0], **kids[1]);
-        if (const auto* f = node.get_if<FuncNode>()) {
-          if (f->args.size() != 1) return std::nullopt;
-          const double a = **kids[0];
-          if (f->name == "exp") return std::exp(a);
-          if (f->name == "log") return std::log(a);
-          if (f->name == "sqrt") return std::sqrt(a);
-          if (f->name == "cbrt") return std::cbrt(a);
-        }
-        return std::nullopt;
+        if (unary != nullptr) return unary(**kids[0]);
+        if (k == NodeKind::Pow) return std::pow(**kids[0], **kids[1]);
+        double acc = k == NodeKind::Add ? 0.0 : 1.0;
+        for (const R* r : kids) acc = k == NodeKind::Add ? acc + **r : acc * **r;
+        return acc;
       },
       nullptr);
 }
 
-bool verify_by_sampling(ExprPool& pool, ExprId F, ExprId f, ExprId x, Budget* budget) {
-  ExprId D;
+std::optional<ExprId> simplified_derivative(ExprPool& pool, ExprId F, ExprId x, Budget* budget) {
   try {
-    D = simplify(diff(F, x, pool, budget).value, pool, budget).value;
+    return simplify(diff(F, x, pool, budget).value, pool, budget).value;
   } catch (const AreaError&) {
-    return false;
+    return std::nullopt;
   }
+}
+
+bool verify_by_sampling(ExprPool& pool, ExprId F, ExprId f, ExprId x, Budget* budget) {
+  const std::optional<ExprId> derivative = simplified_derivative(pool, F, x, budget);
+  if (!derivative) return false;
+  const ExprId D = *derivative;
   constexpr double kTolerance = 1e-6;
   // The first three decide when they are finite; the rest stand in for
   // points where a logarithm or a root has no real value.

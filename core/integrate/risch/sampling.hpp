@@ -4,10 +4,14 @@
 // Contract:
 // - numeric_eval_at: e at x = v in double precision. x is v; Integer and
 //   Rational nodes convert as GMP does (truncation toward zero); Add, Mul,
-//   Pow (C pow) and the one-argument calls exp, log, sqrt, cbrt evaluate;
-//   anything else (a Float, another symbol, another call, a call of several
-//   arguments, Piecewise and the rest) makes the value absent. NaN and
-//   infinities are values, not absences. Each distinct node once.
+//   Pow (C pow) and the one-argument calls the table `calls` names evaluate
+//   with the C library's function (by default exp, log, sqrt, cbrt;
+//   `elementary_f64` adds sin, cos, tan, asin, acos, atan); anything else (a
+//   Float, another symbol, another call, a call of several arguments,
+//   Piecewise and the rest) makes the value absent. NaN and infinities are
+//   values, not absences. Each distinct node once.
+// - simplified_derivative: diff then simplify, steps dropped; absent when
+//   either fails with the system's error (an interrupt propagates).
 // - verify_by_sampling: F′ (simplified) against f at 0.55, 1.3, 2.1, then
 //   at further abscissae while fewer than two points have agreed. A point
 //   where either value is NaN or infinite is no evidence; a finite pair that
@@ -18,13 +22,21 @@
 #pragma once
 
 #include <optional>
+#include <string_view>
 
 #include "core/base/budget.hpp"
 #include "core/kernel/pool.hpp"
 
 namespace quorvane {
 
-std::optional<double> numeric_eval_at(const ExprPool& pool, ExprId e, ExprId x, double v);
+using UnaryF64 = double (*)(double);
+// The C library's function of a one-argument call name, or null.
+UnaryF64 exp_log_root_f64(std::string_view name);
+UnaryF64 elementary_f64(std::string_view name);
+
+std::optional<double> numeric_eval_at(const ExprPool& pool, ExprId e, ExprId x, double v,
+                                      UnaryF64 (*calls)(std::string_view) = exp_log_root_f64);
+std::optional<ExprId> simplified_derivative(ExprPool& pool, ExprId F, ExprId x, Budget* budget);
 bool verify_by_sampling(ExprPool& pool, ExprId F, ExprId f, ExprId x, Budget* budget = nullptr);
 
 }  // namespace quorvane
