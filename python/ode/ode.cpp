@@ -78,7 +78,9 @@ constexpr Signature kLowerSig{
     "lower_to_first_order", nullptr, SigKind::Function, kLowerParams,
     "The scalar equation var^(order) = rhs as a first-order ODE: the states var, {var}_1, ..., "
     "{var}_{order-1}, each the derivative of the one before, the last with derivative rhs (written in those "
-    "states). var must be a symbol; order 0 is OdeError E-ODE-002."};
+    "states). The state names are fixed, not fresh: a symbol {var}_k in rhs (a commutative real symbol of that "
+    "name) is the k-th derivative of var, so write rhs with them and use no other symbol of such a name. var must "
+    "be a symbol; order 0 is OdeError E-ODE-002."};
 PyRef py_lower_to_first_order(ModuleState& st, const BoundArgs<4>& a) {
   PyObject* pool = pool_of(expr_arg(st, a[0], "var"));
   const ExprId var = PyExpr::value(a[0]).id;
