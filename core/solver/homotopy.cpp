@@ -183,28 +183,36 @@ struct ScaledSystem {
   double unscaled(double z, size_t k) const { return std::ldexp(z, static_cast<int>(scales[k])); }
 };
 
-// The distinct solutions so far, indexed by first coordinate: only those
-// within the tolerance in that coordinate can be within it in distance.
+// The distinct solutions so far, in the scaled variables z (x_k =
+// 2^(s_k)·z_k), indexed by first coordinate: only those within the
+// tolerance in that coordinate can be within it in distance.
 struct KeptSolutions {
   std::vector<std::vector<double>> points;
   std::multimap<double, size_t> by_first;
 
-  // Within `tol` (Euclidean, strictly) of a kept point; a NaN distance is
-  // never within.
-  bool seen(const std::vector<double>& x, double tol) const {
-    if (x.empty()) return !points.empty();
-    if (std::isnan(x[0])) return false;
-    for (auto it = by_first.lower_bound(x[0] - 2 * tol); it != by_first.end() && it->first <= x[0] + 2 * tol; ++it) {
+  // Within `tol` (Euclidean, strictly) of a kept point both in z and in x:
+  // the same solution met by two paths is close in both, while two roots
+  // 500 apart near 10^8 (close in z) or 2·10^-6 apart near 0 (close in x)
+  // stay two. A NaN distance is never within.
+  bool seen(const std::vector<double>& z, double tol, const std::vector<int64_t>& scales) const {
+    if (z.empty()) return !points.empty();
+    if (std::isnan(z[0])) return false;
+    for (auto it = by_first.lower_bound(z[0] - 2 * tol); it != by_first.end() && it->first <= z[0] + 2 * tol; ++it) {
       const std::vector<double>& k = points[it->second];
-      double sum = 0.0;
-      for (size_t j = 0; j < k.size(); ++j) sum += (k[j] - x[j]) * (k[j] - x[j]);
-      if (std::sqrt(sum) < tol) return true;
+      double in_z = 0.0, in_x = 0.0;
+      for (size_t j = 0; j < k.size(); ++j) {
+        const double d = k[j] - z[j];
+        const double dx = std::ldexp(d, static_cast<int>(scales[j]));
+        in_z += d * d;
+        in_x += dx * dx;
+      }
+      if (std::sqrt(in_z) < tol && std::sqrt(in_x) < tol) return true;
     }
     return false;
   }
-  void add(std::vector<double> x) {
-    if (!x.empty() && !std::isnan(x[0])) by_first.emplace(x[0], points.size());
-    points.push_back(std::move(x));
+  void add(std::vector<double> z) {
+    if (!z.empty() && !std::isnan(z[0])) by_first.emplace(z[0], points.size());
+    points.push_back(std::move(z));
   }
 };
 
@@ -412,7 +420,7 @@ std::vector<CertifiedSolution> solve_homotopy_system(const std::vector<GbPoly>& 
       ++counts.refine_failed;
       continue;
     }
-    if (kept.seen(*refined, opts.dedup_tol)) {
+    if (kept.seen(*refined, opts.dedup_tol, scaled.scales)) {
       ++counts.duplicates;
       continue;
     }

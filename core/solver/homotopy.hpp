@@ -38,8 +38,8 @@
 //   whose coordinates all have imaginary parts below 1e-6 of their size (of
 //   1 for sizes below 1) is refined by real Newton iteration (refine_tol,
 //   max_newton_iters); non-real endpoints and failed refinements are
-//   dropped. Solutions closer than dedup_tol (in z) to one kept earlier are
-//   dropped; each survivor is certified (core/solver/smale_certify.hpp) and
+//   dropped. Solutions closer than dedup_tol to one kept earlier, both in z
+//   and in the caller's variables, are dropped; each survivor is certified (core/solver/smale_certify.hpp) and
 //   the list is sorted by coordinates, lexicographically and stably. No real
 //   solution is an empty list; a multiple root or a point of a curve of
 //   solutions comes back uncertified.

@@ -468,3 +468,19 @@ def test_a_lost_path_is_tracked_again_or_fails_the_call(pool, x, y):
         assert e.code == "E-HOMOTOPY-004"
     else:
         assert len(sols) == 4
+
+
+def test_duplicates_are_close_both_in_the_scaled_and_in_the_callers_variables(pool, x):
+    # 500 apart near 10^8 (5e-6 relative) and 2e-6 apart near 0: two roots
+    # each; 1 and 1 + 5e-6 are one solution, as dedup_tol says.
+    for eq, expected in [((x - 10**8) * (x - 10**8 - 500), [Fraction(10**8), Fraction(10**8 + 500)]),
+                         (10**12 * x**2 - 1, [Fraction(-1, 10**6), Fraction(1, 10**6)]),
+                         ((x - 1) * (x - 1 - pool.integer(1) / pool.integer(200000)), [Fraction(2000005, 2 * 10**6)])]:
+        got = [s.coordinates[0] for s in qv.solve_numerical([eq], [x])]
+        assert len(got) == len(expected), (eq, got)
+        for g, e in zip(got, expected):
+            assert abs(g - float(e)) <= 3e-6 * max(1, abs(float(e)) * 1e-4), (eq, got)
+        for s, e in zip(qv.solve_numerical([eq], [x]), expected):
+            ball = s.enclosures()[0]
+            if len(expected) > 1:
+                assert Fraction(ball.lo) <= e <= Fraction(ball.hi)
