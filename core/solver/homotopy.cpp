@@ -27,7 +27,8 @@ constexpr double kPolishContraction = 0.9;
 // of 1 − t is going to infinity: |x| ~ (1 − t)^(−1/m) grows by 10^(1/m) a
 // decade (m up to about 50).
 constexpr double kDivergingGrowth = 1.05;
-// Runs of all paths, each with its own γ, before a lost path fails the call;
+// Runs of all paths, each with its own γ, before a lost path fails the call
+// (for each start system tried);
 // the seed of each next run is the last one's plus the step (wrapping).
 constexpr uint32_t kTrackingRuns = 3;
 constexpr uint64_t kNextRunSeedStep = 0x9E3779B97F4A7C15ull;
@@ -295,8 +296,10 @@ void refuse_dependent_equations(const std::vector<GbPoly>& system, const Homotop
 
 // The endpoints of every path of `system`'s start system, in its own
 // coordinates (the system as ScaledSystem leaves it).
+// With `total_degree`, the total-degree start even where the polyhedral one
+// would be preferred.
 TrackedPaths track_every_path(const std::vector<GbPoly>& system, const HomotopyOpts& opts, Budget* budget,
-                              HomotopyStats& counts) {
+                              HomotopyStats& counts, bool total_degree = false) {
   std::vector<uint64_t> degrees;
   uint64_t bezout = 1;
   for (const GbPoly& f : system) {
@@ -306,7 +309,7 @@ TrackedPaths track_every_path(const std::vector<GbPoly>& system, const HomotopyO
     bezout *= d;
   }
   TrackedPaths paths;
-  if (prefer_polyhedral_start(system)) {
+  if (!total_degree && prefer_polyhedral_start(system)) {
     const uint64_t count = mixed_volume_2d(system).value_or(bezout);
     if (count > opts.max_bezout_paths) throw homotopy_budget_exceeded(count);
     refuse_dependent_equations(system, opts);
@@ -387,13 +390,15 @@ std::vector<CertifiedSolution> solve_homotopy_system(const std::vector<GbPoly>& 
   TrackedPaths paths;
   HomotopyOpts run_opts = opts;
   uint64_t seed = opts.gamma_angle_seed.value_or(kDefaultGammaSeed);
+  bool total_degree = false;
   for (uint32_t run = 1;; ++run) {
     run_opts.gamma_angle_seed = seed;
-    TrackedPaths tracked = track_every_path(scaled.system, run_opts, budget, counts);
+    TrackedPaths tracked = track_every_path(scaled.system, run_opts, budget, counts, total_degree);
     std::optional<HomotopyError> lost;
     for (auto& [stop, error] : tracked.failures) {
       ComplexPoint x = std::move(stop.x);
-      if (polish_endpoint(compiled, x, opts.max_newton_iters, budget) <= opts.corrector_tol) {
+      // The tracker's own bound on its last step.
+      if (polish_endpoint(compiled, x, opts.max_newton_iters, budget) <= 8 * opts.corrector_tol) {
         ++counts.ended_by_newton;
         paths.endpoints.push_back(std::move(x));
       } else if (!(stop.growth >= kDivergingGrowth) && !lost) {
@@ -402,7 +407,15 @@ std::vector<CertifiedSolution> solve_homotopy_system(const std::vector<GbPoly>& 
     }
     for (ComplexPoint& end : tracked.endpoints) paths.endpoints.push_back(std::move(end));
     if (!lost) break;
-    if (run == kTrackingRuns) throw std::move(*lost);
+    if (run == kTrackingRuns) {
+      // The polyhedral start's paths can be lost right after t = 0 (steep
+      // starts of fractional powers of t); the total-degree start, when the
+      // path budget allows it, gets its own runs.
+      const bool polyhedral = !total_degree && prefer_polyhedral_start(scaled.system);
+      if (!polyhedral || bezout_product(scaled.system) > opts.max_bezout_paths) throw std::move(*lost);
+      total_degree = true;
+      run = 0;
+    }
     seed += kNextRunSeedStep;
   }
   KeptSolutions kept;

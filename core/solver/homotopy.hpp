@@ -31,10 +31,14 @@
 //   polished by complex Newton on F while the steps contract (at most
 //   max_newton_iters; by a fixed ratio is enough, as by a multiple root).
 //   A failed path is polished the same way from where it stopped: when that
-//   reaches a root of F (a multiple root, which the tracker's tests refuse
-//   near t = 1), that is its endpoint; else, unless it grew towards infinity
-//   (a solution at infinity of the start system, dropped), the call fails
-//   with the path's own error: no solution is lost silently. An endpoint
+//   reaches a root of F within 8·corrector_tol (a multiple root, which the
+//   tracker's tests refuse near t = 1), that is its endpoint; else, unless
+//   it grew towards infinity (a solution at infinity of the start system,
+//   dropped), the path is lost, and all paths are tracked again with
+//   another γ (the seed plus a fixed step), up to three runs, then three
+//   more from the total-degree start where the polyhedral one ran first
+//   (within max_bezout_paths). When every run loses a path, the call fails
+//   with the lost path's own error: no solution is dropped silently. An endpoint
 //   whose coordinates all have imaginary parts below 1e-6 of their size (of
 //   1 for sizes below 1) is refined by real Newton iteration (refine_tol,
 //   max_newton_iters); non-real endpoints and failed refinements are

@@ -448,26 +448,28 @@ def test_points_of_a_curve_of_solutions_are_flagged(pool, x, y):
         assert s.smale_alpha is None and not s.smale_certified
 
 
-def test_a_lost_path_is_tracked_again_or_fails_the_call(pool, x, y):
+def test_lost_paths_are_tracked_again_with_another_start(pool, x, y):
     r = lambda a, b: pool.integer(a) / pool.integer(b)  # noqa: E731
     # One path of the first run stops mid-way (t = 0.15); the run with the
     # next γ loses none. SymPy (resultant, then each real y): no real solution.
     no_real = [-9 * y**2 + r(2, 10) + 10 * y**3 + 50 * y**4 + r(8, 100000) * x**2 * y**2,
                9 * x**2 - 7 * y**3 + 4 * y**2 + 3 - 3 * y - 5 * x**2 * y]
     assert qv.solve_numerical(no_real, [x, y]) == []
-    # Real solutions from 3.5e-7 to 73 in one system: every one of them, or
-    # the error of the path that was lost, never a part of them.
+    # Real solutions from 3.5e-7 to 73 in one system (SymPy: the real roots
+    # y of the resultant in x, then the common real roots x): paths to the
+    # tiny ones are lost by the polyhedral start in every run, and the
+    # total-degree start finds them all.
     spread = [r(7, 10) - r(6, 100) * y + r(6, 100000) * y**2 + r(6, 100000) * y**3 - 2000000 * x + 400000 * x * y
               - r(9, 10**6) * x * y**2 + r(6, 10**6) * x**2 - 9000 * x**2 * y + r(7, 10**6) * x**3,
               r(6, 100) * y - 5000000 * y**4 + r(9, 100) * x + r(3, 100000) * x * y - 80000 * x * y**2
               - r(3, 100000) * x * y**3 - r(7, 1000) * x**2 + r(3, 10000) * x**2 * y + 700 * x**2 * y**2
               - r(4, 10000) * x**3 + 700 * x**4]
-    try:
-        sols = qv.solve_numerical(spread, [x, y])
-    except qv.HomotopyError as e:
-        assert e.code == "E-HOMOTOPY-004"
-    else:
-        assert len(sols) == 4
+    expected = [(-27.839257219623516, 3.0743060828155744), (3.499999790000095e-07, -5.249998254852368e-07),
+                (3.500915936068802e-07, 0.002288788073883349), (72.62297867515565, -7.886223412434311)]
+    sols = qv.solve_numerical(spread, [x, y])
+    assert len(sols) == len(expected)
+    for s, e in zip(sols, expected):
+        assert all(abs(c - v) <= 1e-9 * abs(v) for c, v in zip(s.coordinates, e)), [s.coordinates for s in sols]
 
 
 def test_duplicates_are_close_both_in_the_scaled_and_in_the_callers_variables(pool, x):
