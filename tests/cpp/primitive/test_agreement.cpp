@@ -4,8 +4,8 @@
 //   documented error of a 512-bit MPFR reference,
 // - the point evaluator's value (eval_expr) is its row's kernel and lies
 //   within that kernel's documented error of the reference,
-// - the ball enclosure (numeric_ball, and the interval evaluator where the
-//   row admits it) holds the reference, over a point ball and over a small
+// - the ball enclosure (numeric_ball, and the interval evaluator, which
+//   takes it for every row that has one) holds the reference, over a point ball and over a small
 //   ball, and each double value lies in it once widened by its error bound,
 // and a path a row leaves empty stays absent. A failure names the function,
 // the path, the point, the value, the reference and the bound.
@@ -465,8 +465,9 @@ class Agreement {
   }
 
  private:
-  // numeric_ball of the row, and the interval evaluator's ball where the row
-  // admits it (the two must be the same ball); absent when the row has none.
+  // numeric_ball of the row, and the interval evaluator's ball (the two must
+  // be the same ball: the evaluator takes every enclosure the table has);
+  // absent when the row has none.
   std::optional<ArbBall> enclosure(const std::vector<ArbBall>& balls, const std::string& at) {
     BallEvaluator ev(kBallPrec);
     for (size_t i = 0; i < balls.size(); ++i) ev.bind(vars_[i], balls[i].clone());
@@ -476,9 +477,11 @@ class Agreement {
       return std::nullopt;
     }
     std::optional<ArbBall> ball = (balls[0].*row_.numeric_ball)();
-    if (!row_.interval_eval || balls.size() != 1) {
-      EXPECT_FALSE(through_evaluator) << at << ": the interval evaluator encloses a call its row leaves alone";
-    } else if (ball) {
+    if (balls.size() != 1) {
+      EXPECT_FALSE(through_evaluator) << at << ": the interval evaluator encloses a call of several arguments";
+    } else if (!ball) {
+      EXPECT_FALSE(through_evaluator) << at << ": the interval evaluator encloses where numeric_ball does not";
+    } else {
       EXPECT_TRUE(through_evaluator && ArbBall::eq(*through_evaluator, *ball))
           << at << ": the interval evaluator's ball differs from numeric_ball";
     }
