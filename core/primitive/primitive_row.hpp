@@ -55,8 +55,9 @@ struct PrimitiveRow {
   CallForms forms = {};  // display (plain), LaTeX, Unicode
   // The registry's double value; every row has one.
   NumericF64 numeric_f64;
-  // The point evaluator's kernel for one argument; null: eval_expr leaves
-  // calls of this function absent.
+  // The point evaluators' kernel (eval_expr and the compiled functions) for
+  // a call of one argument, where it is a plain function of a double; null:
+  // they compute the call by numeric_f64 (point_kernel, builtin_table.hpp).
   UnaryF64 eval_expr = nullptr;
   // The rigorous enclosure over the first argument's ball, which the
   // registry and the interval evaluator both use; null: none (the interval
