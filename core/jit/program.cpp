@@ -148,6 +148,7 @@ class ProgramBuilder {
       values[i] = args[i].constant;
     }
     if (known) return Operand::of(kernel(std::span<const double>(values, args.size())));
+    if (kernel.unary != nullptr) return emit({Program::Op::Unary, 0, args[0].instruction, 0, 0.0, kernel});
     // A known argument becomes an instruction of its own, so every argument
     // of the call is a register.
     Program::Instruction in{Program::Op::Call, 0, 0, 0, 0.0, kernel};
@@ -265,7 +266,7 @@ void Program::run(const double* const* columns, size_t first, size_t count, doub
   }
   for (const Instruction& in : code_) {
     double* d = registers + in.dst * stride;
-    const double* a = registers + (in.op == Op::Call ? in.args[0] : in.a) * stride;
+    const double* a = registers + in.a * stride;
     const double* b = registers + in.b * stride;
     const double c = in.constant;
     switch (in.op) {
@@ -304,12 +305,12 @@ void Program::run(const double* const* columns, size_t first, size_t count, doub
       case Op::Constant:
         for (size_t j = 0; j < count; ++j) d[j] = c;
         break;
+      case Op::Unary: {
+        const UnaryF64 f = in.kernel.unary;
+        for (size_t j = 0; j < count; ++j) d[j] = f(a[j]);
+        break;
+      }
       case Op::Call: {
-        if (in.kernel.unary != nullptr) {
-          const UnaryF64 f = in.kernel.unary;
-          for (size_t j = 0; j < count; ++j) d[j] = f(a[j]);
-          break;
-        }
         const double* r[PointKernel::kMaxArgs];
         for (uint32_t k = 0; k < in.n_args; ++k) r[k] = registers + in.args[k] * stride;
         double values[PointKernel::kMaxArgs];

@@ -44,7 +44,7 @@ class Program {
 
   // One instruction: dst = op(a, b or constant), over registers.
   enum class Op : uint8_t {
-    Input, Add, AddConst, Mul, MulConst, Pow, PowConstExponent, PowConstBase, Square, Reciprocal, Call, Constant
+    Input, Add, AddConst, Mul, MulConst, Pow, PowConstExponent, PowConstBase, Square, Reciprocal, Unary, Call, Constant
   };
   struct Instruction {
     Op op;
@@ -52,7 +52,7 @@ class Program {
     uint32_t a;  // a register, or the input position of Input (Constant reads none)
     uint32_t b;
     double constant;
-    PointKernel kernel;                              // Call
+    PointKernel kernel;                              // Unary (its unary kernel) and Call
     uint32_t args[PointKernel::kMaxArgs] = {};       // Call: its arguments' registers
     uint32_t n_args = 0;
   };
