@@ -17,6 +17,9 @@ namespace {
 constexpr uint32_t kPrec = 640;
 constexpr int kPoints = 12;
 constexpr int kNeeded = 4;
+// Derivatives are tried in at most this many of a step's symbols (the first
+// seen), so a step of many symbols costs a bounded number of evaluations.
+constexpr size_t kMaxVariables = 16;
 constexpr int kStepExponent = -200;  // the central difference's step 2^-200
 // Sides evaluated at 640 bits agree to far better than these when they are
 // equal; the central difference's error is about 2^-400 of f'''.
@@ -110,7 +113,7 @@ class Reader {
   }
 
   bool differentiable_in(size_t i) const {
-    return pool_.node(symbols_[i]).as<SymbolNode>().domain != Domain::Integer;
+    return i < kMaxVariables && pool_.node(symbols_[i]).as<SymbolNode>().domain != Domain::Integer;
   }
 
   std::string name(ExprId symbol) const { return pool_.node(symbol).as<SymbolNode>().name; }

@@ -7,9 +7,10 @@
 // step is read from its two sides, never from its rule name alone:
 // - Equal: both sides agree at every sample point where both have a value.
 // - Derivative: after agrees with the derivative of before in one of the
-//   step's symbols (the first that does, in first-seen order), or after is
-//   0 (the Integer, or a side that agrees with 0 as an equality would) and
-//   the derivative is taken in a variable neither side has.
+//   step's first sixteen symbols (the first that does, in first-seen
+//   order), or after is 0 (the Integer, or a side that agrees with 0 as an
+//   equality would) and the derivative is taken in a variable neither side
+//   has.
 // - Antiderivative: before agrees with the derivative of after in a symbol.
 // - Unconfirmed: none of these could be confirmed.
 //
