@@ -157,6 +157,33 @@ TEST_F(Compiled, PiecewiseAndConditions) {
   }
 }
 
+// Calls of several arguments run as straight-line code, an operand read
+// twice by one instruction included, and give the walk's value.
+TEST_F(Compiled, CallsOfSeveralArgumentsRunAsCode) {
+  const ExprId s = fn("sin", {x});
+  const std::vector<ExprId> t = {
+      fn("atan2", {x, x}),
+      fn("min", {s, s}),
+      pool.add({fn("max", {s, pool.mul({x, y})}), fn("atan2", {y, n(3)})}),
+      fn("EllipticPi", {pool.mul({x, pool.rational(BigInt(1), BigInt(4))}), y, pool.mul({y, y, n(-1)})}),
+      pool.mul({fn("EllipticE", {y, x}), fn("EllipticE", {x})}),
+  };
+  for (ExprId e : t) {
+    CompiledFn f = compile_expr(e, std::vector<ExprId>{x, y}, pool);
+    EXPECT_TRUE(f.has_program()) << to_plain(pool, e);
+    std::vector<double> flat{0.3, -0.7, 0.2, 0.9, 1.1, -0.5};  // x then y at three points
+    std::vector<double> out(3);
+    f.call_batch_flat(flat, out);
+    for (size_t j = 0; j < 3; ++j) {
+      const std::vector<double> point{flat[j], flat[3 + j]};
+      const double by_walk = f.call_by_walk(point);
+      expect_same(out[j], by_walk, to_plain(pool, e));
+      expect_same(f.call(point), by_walk, to_plain(pool, e));
+      expect_same(eval_expr(e, {{x, point[0]}, {y, point[1]}}, pool).value_or(kNaN), by_walk, to_plain(pool, e));
+    }
+  }
+}
+
 TEST_F(Compiled, BatchesFillEveryPoint) {
   CompiledFn f = compile_expr(pool.mul({x, y}), std::vector<ExprId>{x, y}, pool);
   ASSERT_TRUE(f.has_program());
