@@ -246,10 +246,12 @@ ExprId random_dag(ExprPool& pool, std::mt19937_64& rng, const std::vector<ExprId
                   bool with_piecewise) {
   std::vector<ExprId> made = leaves;
   auto pick = [&] { return made[std::uniform_int_distribution<size_t>(0, made.size() - 1)(rng)]; };
-  const char* unary[] = {"sin",  "cos",  "exp",  "log",   "sqrt",  "tan",  "abs",       "gamma", "sinh",
-                         "cosh", "tanh", "asin", "acos",  "atan",  "erf",  "erfc",      "sign",  "floor",
-                         "ceil", "round", "EllipticK", "EllipticE"};
-  const char* binary[] = {"atan2", "min", "max", "EllipticE", "EllipticF"};
+  // (The incomplete elliptic integrals, computed by quadrature, are left to
+  // CallsOfSeveralArgumentsRunAsCode: at thousands of points they are slow.)
+  const char* unary[] = {"sin",  "cos",  "exp",  "log",  "sqrt", "tan",  "abs",   "gamma", "sinh",      "cosh",
+                         "tanh", "asin", "acos", "atan", "erf",  "erfc", "sign",  "floor", "ceil",      "round",
+                         "EllipticK"};
+  const char* binary[] = {"atan2", "min", "max"};
   for (int i = 0; i < size; ++i) {
     ExprId e;
     switch (std::uniform_int_distribution<int>(0, with_piecewise ? 8 : 7)(rng)) {
