@@ -2,6 +2,7 @@ import math
 import random
 from fractions import Fraction
 
+import mpmath
 import pytest
 
 import quorvane as qv
@@ -182,3 +183,44 @@ def test_primitive_registry():
 def test_registration_order():
     names = qv.__all__
     assert names.index("ArbBall") < names.index("interval_eval") < names.index("PrimitiveRegistry")
+
+
+# Each function the registry says has a ball enclosure, with its mpmath
+# reference and the range balls are drawn from (inside the domain).
+BALL_ROWS = {
+    "sin": (mpmath.sin, -10, 10), "cos": (mpmath.cos, -10, 10), "tan": (mpmath.tan, -1.4, 1.4),
+    "exp": (mpmath.exp, -20, 20), "log": (mpmath.log, 0.01, 100), "sqrt": (mpmath.sqrt, 0.01, 100),
+    "sinh": (mpmath.sinh, -10, 10), "cosh": (mpmath.cosh, -10, 10), "tanh": (mpmath.tanh, -5, 5),
+    "asin": (mpmath.asin, -0.9, 0.9), "acos": (mpmath.acos, -0.9, 0.9), "atan": (mpmath.atan, -40, 40),
+    "erf": (mpmath.erf, -5, 5), "erfc": (mpmath.erfc, -5, 5), "abs": (abs, -9, 9),
+    "floor": (mpmath.floor, -9, 9), "ceil": (mpmath.ceil, -9, 9),
+}
+
+
+def test_interval_eval_encloses_every_function_with_a_ball_kernel():
+    registry = qv.PrimitiveRegistry()
+    with_ball = {row["name"] for row in registry.coverage_report() if row["numeric_ball"]}
+    assert with_ball == set(BALL_ROWS)
+    p = qv.ExprPool()
+    x = p.symbol("x")
+    rng = random.Random(54)
+    with mpmath.workprec(300):
+        for name, (ref, lo, hi) in sorted(BALL_ROWS.items()):
+            e = p.func(name, [x])
+            for _ in range(30):
+                mid = rng.uniform(lo, hi)
+                rad = rng.choice([0.0, 1e-12, 1e-6, 1e-3]) * (1 + abs(mid))
+                ball = qv.interval_eval(e, {x: ArbBall(mid, rad)}, prec=rng.choice([53, 128, 300]))
+                blo, bhi = mpmath.mpf(ball.lo), mpmath.mpf(ball.hi)
+                for t in (-1, -0.5, 0, 0.25, 1):
+                    point = mpmath.mpf(mid) + mpmath.mpf(t) * mpmath.mpf(rad)
+                    v = ref(point)
+                    assert blo <= v <= bhi, (name, mid, rad, t, ball)
+
+
+def test_interval_eval_refuses_tan_over_a_pole():
+    p = qv.ExprPool()
+    x = p.symbol("x")
+    for ball in (ArbBall(1.5, 0.2), ArbBall(0.1, 3.3), ArbBall(-1.6, 0.05)):
+        with pytest.raises(ValueError, match="could not be evaluated"):
+            qv.interval_eval(qv.tan(x), {x: ball})
