@@ -1,5 +1,6 @@
 // quorvane.ExprPool: the Python owner of one expression pool, and its builders.
 #include "core/kernel/pool_file.hpp"
+#include "core/primitive/builtin_table.hpp"
 #include "python/binding/convert.hpp"
 #include "python/binding/errors.hpp"
 #include "python/binding/py_class.hpp"
@@ -61,9 +62,24 @@ constexpr Param kFuncParams[] = {{"name"}, {"args"}};
 constexpr Signature kFuncSig{
     "func", "ExprPool", SigKind::Method, kFuncParams,
     "Apply a named primitive or symbolic function: ``pool.func(\"sin\", [x])``, ``pool.func(\"f\", [n])``."};
+// A built-in called with an argument count it does not take is refused here,
+// where it enters: every consumer of the node reads the positions its row
+// promises.
+void check_builtin_arity(const std::string& name, size_t given) {
+  const PrimitiveRow* row = builtin_row(function_head(name));
+  if (row == nullptr || row->arity.admits(given)) return;
+  const Arity arity = row->arity;
+  std::string takes = std::to_string(arity.min);
+  if (arity.max != arity.min) takes += arity.max == kAnyArity ? " or more" : " to " + std::to_string(arity.max);
+  throw_value_error("ExprPool.func(): " + name + " takes " + takes + (arity.min == 1 && arity.max == 1 ? " argument" : " arguments") +
+                    " (" + std::to_string(given) + " given)");
+}
+
 PyObject* pool_func(ModuleState& st, PoolObject& self, const BoundArgs<2>& a) {
   std::string name = str_arg(a[0], "name");
-  return built(st, self, self.value.func(std::move(name), expr_list_arg(st, a[1], "args", self.py())));
+  std::vector<ExprId> args = expr_list_arg(st, a[1], "args", self.py());
+  check_builtin_arity(name, args.size());
+  return built(st, self, self.value.func(std::move(name), std::move(args)));
 }
 
 constexpr Param kArgsParam[] = {{"args"}};

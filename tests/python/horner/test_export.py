@@ -119,7 +119,6 @@ def test_stablehlo_text(pool, x, y):
     (lambda p, x, y: x, "", "the symbol 'x' is not among the inputs"),
     (lambda p, x, y: p.func("f", [x]), "x", "the function 'f' has no StableHLO operation"),
     (lambda p, x, y: p.lt(x, y), "xy", "a Predicate node has no StableHLO form"),
-    (lambda p, x, y: p.func("sin", [x, y]), "xy", "the function 'sin' of 2 arguments has no StableHLO operation"),
 ])
 def test_stablehlo_refuses_instead_of_computing_zero(pool, x, y, build, inputs, message):
     names = {"x": x, "y": y}
