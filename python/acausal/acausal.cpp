@@ -79,6 +79,7 @@ ClassDef AcausalSystemClass::definition() {
       .doc = "Acausal component-based modelling system.\n\nComponents with ports (a potential and a flow "
              "each) and connections between ports, flattened to a DAE under Kirchhoff's laws.",
       .methods = {C::method<kFlattenSig, system_flatten>()},
+      .subclassable = true,
   };
 }
 

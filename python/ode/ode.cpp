@@ -111,6 +111,7 @@ ClassDef ODEClass::definition() {
               C::method<kWithIcSig, ode_with_ic>(),
           },
       .slots = {C::unary<Py_tp_repr, ode_repr>()},
+      .subclassable = true,
   };
 }
 

@@ -23,8 +23,9 @@ def test_symbols_are_interned(pool):
     nc = pool.symbol("x", commutative=False)
     assert nc != x and nc != pool.symbol("x", "complex")
     assert pool.symbol("x", "nonneg") == pool.symbol("x", "nonnegative") == pool.symbol("x", qv.Domain.NonNegative)
+    assert pool.symbol("x", "Real") == x and pool.symbol("x", "Complex") == pool.symbol("x", "complex")
     with pytest.raises(ValueError):
-        pool.symbol("x", "Complex")  # texts are case-sensitive: an unknown one is refused
+        pool.symbol("x", "COMPLEX")  # texts are case-sensitive: an unknown one is refused
 
 
 @pytest.mark.parametrize("name", ["", "x y", "\u221e", "a\x00b", "\U0001d465", "x" * 10_000])

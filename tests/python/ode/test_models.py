@@ -292,3 +292,39 @@ def test_acausal_surface():
         qv.Port()
     with pytest.raises(TypeError, match="argument 'pool'"):
         qv.AcausalSystem(X)
+
+
+# --- subclasses of the model classes -----------------------------------------------
+
+
+def test_ode_and_acausal_system_constructors_honour_subclasses():
+    import gc
+    import weakref
+
+    class Model(qv.ODE):
+        def state_names(self):
+            return strs(self.state_vars())
+
+    m = Model([X, Y], [Y, -X], T)
+    assert type(m) is Model and isinstance(m, qv.ODE)
+    assert m.state_names() == ["x", "y"] and m.order() == 2
+    assert repr(m) == repr(qv.ODE([X, Y], [Y, -X], T))
+    m.label = "oscillator"  # a subclass instance has its own attributes
+    assert m.label == "oscillator"
+    # Transforms build plain ODEs, as the static new does.
+    assert type(m.with_ic(X, Z)) is qv.ODE and type(Model.new([X], [Y], T)) is qv.ODE
+
+    class Network(qv.AcausalSystem):
+        pass
+
+    n = Network(P)
+    assert type(n) is Network and n.flatten(T).n_equations() == 0
+
+    # Instances are freed, also in a reference cycle; a failing constructor leaves nothing.
+    m.me = m
+    gone = weakref.ref(m)
+    del m
+    gc.collect()
+    assert gone() is None
+    with pytest.raises(qv.OdeError):
+        Model([X], [], T)
