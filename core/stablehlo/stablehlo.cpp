@@ -184,6 +184,8 @@ class Emitter {
 
 std::string to_stablehlo(ExprId expr, std::span<const ExprId> inputs, std::string_view fn_name, const ExprPool& pool,
                          Budget* budget, size_t limit) {
+  // MLIR has no symbol of the empty name (@"" is refused where it is read).
+  if (fn_name.empty()) throw ExportError(ExportErrorKind::InvalidName, "to_stablehlo: fn_name must not be empty");
   std::unordered_map<ExprId, std::string> names;
   std::string parameters;
   for (size_t i = 0; i < inputs.size(); ++i) {

@@ -127,6 +127,13 @@ def test_stablehlo_refuses_instead_of_computing_zero(pool, x, y, build, inputs, 
     assert type(e.value) is ValueError and message in str(e.value)
 
 
+def test_stablehlo_refuses_the_empty_function_name(x):
+    # It used to emit the symbol @"", which MLIR does not read.
+    with pytest.raises(ValueError, match="^to_stablehlo: fn_name must not be empty$"):
+        qv.to_stablehlo(x, [x], "")
+    assert '@"x y"' in qv.to_stablehlo(x, [x], "x y")
+
+
 def test_stablehlo_argument_errors(x):
     with pytest.raises(TypeError, match="argument 'inputs'"):
         qv.to_stablehlo(x, "x")

@@ -157,8 +157,7 @@ def test_float_precision_conversion(pool, prec, exc):
     if exc is TypeError:
         assert str(info.value).startswith("argument 'prec': ")
     elif prec == 2**32:
-        assert str(info.value) == ("out of range integral type conversion attempted: "
-                                   "float precision must be between 1 and 16777216 bits, got 4294967296")
+        assert str(info.value) == "float precision must be between 1 and 16777216 bits, got 4294967296"
 
 
 # --- lists ---------------------------------------------------------------------------

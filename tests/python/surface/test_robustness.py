@@ -386,7 +386,7 @@ EVENTS = [qv.Event.new("e", X, [(Y, -Y)]), qv.Event.new("", Z, [])]
 HYBRIDS = [qv.HybridODE.new(ODES[0]).add_event(EVENTS[0]), qv.HybridODE.new(ODES[3])]
 REDUCTIONS = [qv.dae_index_reduce(DAES[0]), qv.dae_index_reduce(DAES[2])]
 ELIMINATIONS = [qv.rosenfeld_groebner(DAES[0], max_prolong_rounds=2), qv.rosenfeld_groebner(DAES[2], "lex")]
-SENSITIVITIES = [qv.sensitivity_system(ODES[0], [A, X * 2])]
+SENSITIVITIES = [qv.sensitivity_system(ODES[0], [A, N])]
 ACAUSAL = [qv.AcausalSystem(P), qv.AcausalSystem(Q)]
 DIOPHANTINE = [qv.diophantine(e, [X, Y]) for e in (3 * X + 5 * Y - 7, X * X + Y * Y - 25, X * X - 4 * Y * Y,
                                                     X * X - 10 * Y * Y - 9, X * X - 2 * Y * Y - 1, X + X - 1)]
