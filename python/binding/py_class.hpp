@@ -1,7 +1,8 @@
 // One template gives every Python class of the module its ceremony.
 //
 // A class is a traits struct: its bare name, the core value an instance owns,
-// and its table (constructor, doc text, methods, properties, slots):
+// and its table (constructor, doc text, methods, properties, slots, and
+// whether Python classes may derive from it; final by default):
 //
 //   struct UniPolyClass {
 //     static constexpr const char* name = "UniPoly";
