@@ -101,7 +101,9 @@ PyRef solve_numerical_py(ModuleState& st, const BoundArgs<4>& a) {
   PolySystemArgs in = poly_system_args(st, a[0], "equations", a[1]);
   HomotopyOpts opts;
   if (a[2] != nullptr && a[2] != Py_None) opts.max_bezout_paths = u64_arg(a[2], "max_bezout_paths");
-  if (a[3] != nullptr && a[3] != Py_None) opts.certify_prec_bits = ball_precision_arg(a[3], "certify_prec_bits");
+  if (a[3] != nullptr && a[3] != Py_None) {
+    opts.certify_prec_bits = precision_arg(a[3], "certify_prec_bits", "certify_prec_bits", 1, kMaxUserPrecision);
+  }
   if (in.empty()) throw_value_error("solve_numerical requires at least one equation and one variable");
   std::vector<CertifiedSolution> solutions =
       solve_homotopy(core_pool(in.pool), in.exprs, in.vars, opts, &st.interrupt);

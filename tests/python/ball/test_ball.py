@@ -15,7 +15,7 @@ def holds(ball, value):
 
 
 def test_constructor_and_properties():
-    b = ArbBall(2.0, -0.5)
+    b = ArbBall(2.0, 0.5)
     assert (b.mid, b.rad, b.lo, b.hi) == (2.0, 0.5, 1.5, 2.5)
     assert ArbBall(1.0).is_exact()
     assert not ArbBall(1.0, 1e-30).is_exact()
@@ -27,12 +27,20 @@ def test_constructor_and_properties():
     assert ArbBall.__text_signature__ == "(mid, rad=0.0, prec=128)"
 
 
+@pytest.mark.parametrize("rad", [-0.5, -1, -2**60, -1e-300, -math.inf])
+def test_a_negative_radius_is_refused(rad):
+    # It used to be taken as its magnitude, hiding swapped arguments.
+    with pytest.raises(ValueError, match="^ArbBall\\(\\): the radius rad must not be negative$"):
+        ArbBall(2.0, rad)
+    assert ArbBall(2.0, -0.0).is_exact() and math.isnan(ArbBall(2.0, math.nan).rad)
+
+
 @pytest.mark.parametrize("prec", [2, 53, 128, 2000])
 def test_int_arguments_past_a_float_stay_inside(prec):
     big = 2**60 + 1  # no float holds it
     assert holds(ArbBall(big, prec=prec), big)
     assert holds(ArbBall(-big, 3, prec=prec), -big - 3)
-    assert holds(ArbBall(0, big, prec=prec), big) and holds(ArbBall(0, -big, prec=prec), -big)
+    assert holds(ArbBall(0, big, prec=prec), big) and holds(ArbBall(0, big, prec=prec), -big)
     assert ArbBall(2**52 + 1, prec=prec).is_exact() == (prec >= 53)
     # Membership of an int is decided for the int itself, not the float it rounds to.
     assert ArbBall(2.0**60, prec=prec).contains(2**60)

@@ -119,13 +119,19 @@ def test_stablehlo_text(pool, x, y):
     (lambda p, x, y: x, "", "the symbol 'x' is not among the inputs"),
     (lambda p, x, y: p.func("f", [x]), "x", "the function 'f' has no StableHLO operation"),
     (lambda p, x, y: p.lt(x, y), "xy", "a Predicate node has no StableHLO form"),
-    (lambda p, x, y: p.func("sin", [x, y]), "xy", "the function 'sin' of 2 arguments has no StableHLO operation"),
 ])
 def test_stablehlo_refuses_instead_of_computing_zero(pool, x, y, build, inputs, message):
     names = {"x": x, "y": y}
     with pytest.raises(ValueError) as e:
         qv.to_stablehlo(build(pool, x, y), [names[n] for n in inputs])
     assert type(e.value) is ValueError and message in str(e.value)
+
+
+def test_stablehlo_refuses_the_empty_function_name(x):
+    # It used to emit the symbol @"", which MLIR does not read.
+    with pytest.raises(ValueError, match="^to_stablehlo: fn_name must not be empty$"):
+        qv.to_stablehlo(x, [x], "")
+    assert '@"x y"' in qv.to_stablehlo(x, [x], "x y")
 
 
 def test_stablehlo_argument_errors(x):

@@ -208,7 +208,7 @@ def test_options(pool, x):
         qv.solve_numerical(eq, [x], max_bezout_paths="3")
     with pytest.raises(TypeError, match="^argument 'certify_prec_bits'"):
         qv.solve_numerical(eq, [x], certify_prec_bits=1.5)
-    with pytest.raises(ValueError, match="ball precision"):
+    with pytest.raises(ValueError, match="^certify_prec_bits must be between 1 and 16777216 bits, got 0$"):
         qv.solve_numerical(eq, [x], certify_prec_bits=0)
     with pytest.raises(TypeError):
         qv.solve_numerical(eq, [x], 5)  # the options are keyword-only
