@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <optional>
 #include <string>
 #include <utility>
 #include <variant>
@@ -121,6 +122,17 @@ std::optional<DerivedResult> term_by_term(ExprPool& pool, ExprId f, ExprId x, De
 
 }  // namespace
 
+std::vector<TowerLevel> outermost_log_levels(const ExprPool& pool, const std::vector<TowerLevel>& levels) {
+  std::vector<TowerLevel> out = outermost_levels(pool, levels, TowerLevelKind::Log);
+  std::vector<std::pair<std::string, TowerLevel>> keyed;
+  for (const TowerLevel& l : out) keyed.emplace_back(message_text(pool, l.theta), l);
+  std::stable_sort(keyed.begin(), keyed.end(), [](const auto& a, const auto& b) {
+    return a.first.size() != b.first.size() ? a.first.size() < b.first.size() : a.first < b.first;
+  });
+  for (size_t i = 0; i < keyed.size(); ++i) out[i] = keyed[i].second;
+  return out;
+}
+
 IntegrationAttempt risch_integrate_tower(ExprPool& pool, ExprId f, ExprId x, Budget* budget) {
   (void)pool.node(f);
   (void)pool.node(x);
@@ -139,13 +151,29 @@ IntegrationAttempt risch_integrate_tower(ExprPool& pool, ExprId f, ExprId x, Bud
   std::vector<const TowerLevel*> exps, logs;
   for (const TowerLevel& l : levels) (l.kind == TowerLevelKind::Exp ? exps : logs).push_back(&l);
   if (exps.empty() && logs.empty()) return IntegrationFailed{generators_message(pool, levels)};
+  if (exps.empty()) {
+    // Each outermost level in turn: a sum of log(log(x)) and 1/log(x) is a
+    // polynomial in the first and not in the second, whichever the pool
+    // interned first.
+    std::optional<IntegrationError> first;
+    for (const TowerLevel& level : outermost_log_levels(pool, levels)) {
+      DerivationLog steps;
+      try {
+        const ExprId v = integrate_log_tower(pool, f, level, x, steps, budget);
+        return IntegrationDone{simplified_with(pool, v, std::move(steps), budget)};
+      } catch (IntegrationError& e) {
+        if (e.kind() != IntegrationErrorKind::NotImplemented) return IntegrationFailed{std::move(e)};
+        if (!first) first = std::move(e);
+      }
+    }
+    return IntegrationFailed{first ? std::move(*first) : generators_message(pool, levels)};
+  }
   DerivationLog steps;
   try {
-    const ExprId v = exps.empty() ? integrate_log_tower(pool, f, *logs.front(), x, steps, budget)
-                                  : integrate_exp_tower(pool, f, *top_exp_level(pool, exps, x, budget), x, steps, budget);
+    const ExprId v = integrate_exp_tower(pool, f, *top_exp_level(pool, exps, x, budget), x, steps, budget);
     return IntegrationDone{simplified_with(pool, v, std::move(steps), budget)};
   } catch (IntegrationError& e) {
-    if (exps.empty() || logs.empty() || e.kind() != IntegrationErrorKind::NotImplemented) {
+    if (logs.empty() || e.kind() != IntegrationErrorKind::NotImplemented) {
       return IntegrationFailed{std::move(e)};
     }
   }
