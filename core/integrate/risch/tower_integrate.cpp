@@ -4,6 +4,7 @@
 #include <cstdio>
 #include <optional>
 #include <string>
+#include <tuple>
 #include <utility>
 #include <variant>
 #include <vector>
@@ -124,13 +125,15 @@ std::optional<DerivedResult> term_by_term(ExprPool& pool, ExprId f, ExprId x, De
 
 std::vector<TowerLevel> outermost_log_levels(const ExprPool& pool, const std::vector<TowerLevel>& levels) {
   std::vector<TowerLevel> out = outermost_levels(pool, levels, TowerLevelKind::Log);
-  std::vector<std::pair<std::string, TowerLevel>> keyed;
-  for (const TowerLevel& l : out) keyed.emplace_back(message_text(pool, l.theta), l);
-  std::stable_sort(keyed.begin(), keyed.end(), [](const auto& a, const auto& b) {
-    return a.first.size() != b.first.size() ? a.first.size() < b.first.size() : a.first < b.first;
-  });
-  for (size_t i = 0; i < keyed.size(); ++i) out[i] = keyed[i].second;
-  return out;
+  std::vector<std::tuple<size_t, std::string, size_t>> keyed;  // (text length, text, position)
+  for (size_t i = 0; i < out.size(); ++i) {
+    std::string text = message_text(pool, out[i].theta);
+    keyed.emplace_back(text.size(), std::move(text), i);
+  }
+  std::sort(keyed.begin(), keyed.end());
+  std::vector<TowerLevel> sorted;
+  for (const auto& k : keyed) sorted.push_back(out[std::get<2>(k)]);
+  return sorted;
 }
 
 IntegrationAttempt risch_integrate_tower(ExprPool& pool, ExprId f, ExprId x, Budget* budget) {
