@@ -153,6 +153,26 @@ def test_degree_caps_are_integration_errors(pool, x, build, text):
     assert str(info.value).startswith(f"integrate: not implemented: {text}\nRemediation: ")
 
 
+@pytest.mark.parametrize(
+    "build, reference",
+    [
+        (lambda p, x: 1 / (x**2 + p.integer(2**63)), 1 / (SX**2 + 2**63)),
+        (lambda p, x: p.integer(2**63) / (x**2 + 1), 2**63 / (SX**2 + 1)),
+        (lambda p, x: (x + p.integer(2**70)) / (x**2 - 3), (SX + 2**70) / (SX**2 - 3)),
+        (lambda p, x: 1 / (x * (x + p.integer(2**64))) ** 2, 1 / (SX * (SX + 2**64)) ** 2),
+        (lambda p, x: 1 / (p.integer(2**65) * (x**3 + p.integer(-(2**63)))), sympy.Rational(1, 2**65) / (SX**3 - 2**63)),
+        (lambda p, x: 1 / x ** (10**9), SX ** -(10**9)),
+        (lambda p, x: (x**-3) ** -2, SX**6),
+        (lambda p, x: 1 / (x**2) ** 1, 1 / SX**2),
+    ],
+)
+def test_large_integers_and_powers_of_powers_are_integrated(pool, x, build, reference):
+    """Coefficients beyond 64 bits are numbers like any other, and (x^a)^b is
+    x^(a·b): none of them ends rational integration or meets a degree cap."""
+    F = to_sympy(qv.integrate(build(pool, x), x).value)
+    assert derivative_matches(F, reference)
+
+
 def horner_chain(x, coeffs):
     """((c0 x + c1) x + c2) x ... : the polynomial of coeffs, highest first."""
     e = coeffs[0]
