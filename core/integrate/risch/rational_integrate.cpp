@@ -20,7 +20,8 @@ void check_degree(const QPoly& p, const char* what) {
   if (d > kMaxRationalIntegrandDegree) {
     throw integration_not_implemented(std::string("rational integrand whose ") + what + " has degree " +
                                       std::to_string(d) + ", above the cap of " +
-                                      std::to_string(kMaxRationalIntegrandDegree));
+                                      std::to_string(kMaxRationalIntegrandDegree),
+                                      kSizeCapRemediation);
   }
 }
 

@@ -115,7 +115,8 @@ bool general_terms(ExprPool& pool, const QPoly& a, const QPoly& f, ExprId x, std
   if (qpoly_degree(*rho) >= 1 && qpoly_degree(f) > kMaxRootSumFactorDegree) {
     throw integration_not_implemented("rational integrand whose denominator has an irreducible factor of degree " +
                                       std::to_string(qpoly_degree(f)) + ", above the cap of " +
-                                      std::to_string(kMaxRootSumFactorDegree) + " for a sum over its roots");
+                                      std::to_string(kMaxRootSumFactorDegree) + " for a sum over its roots",
+                                      kSizeCapRemediation);
   }
   const QPoly r = minimal_polynomial(*rho, f);
   if (qpoly_degree(r) < 1) return false;

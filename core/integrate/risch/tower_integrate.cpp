@@ -101,7 +101,7 @@ DerivedResult simplified_with(ExprPool& pool, ExprId value, DerivationLog steps,
 std::optional<DerivedResult> term_by_term(ExprPool& pool, ExprId f, ExprId x, DerivationLog steps, Budget* budget) {
   std::vector<ExprId> values;
   for (ExprId t : pool.node(f).as<AddNode>().terms) {
-    if (needs_exp_case(pool, t, x) || needs_log_case(pool, t, x) || find_tower_radical(pool, t, x)) {
+    if (classify_integrand(pool, t, x, budget).route() == IntegrationRoute::RischTower) {
       IntegrationAttempt r = risch_integrate_tower(pool, t, x, budget);
       auto* done = std::get_if<IntegrationDone>(&r);
       if (done == nullptr) return std::nullopt;
