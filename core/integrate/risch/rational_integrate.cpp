@@ -43,7 +43,8 @@ std::optional<QPoly> hermite_reduce(ExprPool& pool, QPoly a, const QPoly& v, uin
     a = qpoly_quo(qpoly_sub(a, step), v);
     const ExprId power = pool.pow(v_expr, pool.integer_i64(-static_cast<int64_t>(j)));
     terms.push_back(pool.mul({qpoly_to_expr(pool, b, x), power}));
-    charge(budget);
+    // One step is an inverse and products modulo v, long for a large v.
+    poll(budget);
   }
   return a;
 }

@@ -176,8 +176,14 @@ TEST_F(DriverTest, SizeCapsAreIntegrationErrors) {
 
 TEST_F(DriverTest, TheBudgetReachesEveryStage) {
   for (const char* t : {"1/(x^3 - 2)", "(x^3 + x + 1)/(x^2 + 1)^3", "3*x^2 + sin(x)"}) {
-    const ExprId f = s(t);
-    testing::expect_budget_handed_on([&](Budget* b) { return text(integrate(pool, f, x, b).value); });
+    // Each call in a pool of its own: a RootSum binds a fresh symbol, so two
+    // answers in one pool differ in its name.
+    testing::expect_budget_handed_on([&](Budget* b) {
+      ExprPool own;
+      SymbolTable own_names;
+      const ExprId f = simplify(parse_expr(t, own, own_names), own).value;
+      return to_plain(own, integrate(own, f, parse_expr("x", own, own_names), b).value);
+    });
   }
 }
 

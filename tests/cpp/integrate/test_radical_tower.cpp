@@ -249,6 +249,28 @@ TEST_F(ResidueCriterionTest, VerdictsOnKnownIntegrands) {
   for (const Case& c : cases) EXPECT_EQ(proven_non_elementary(s(c.f)), c.non_elementary) << c.f;
 }
 
+// The fault this pins: the resultants ran on symbols of fixed names, so a
+// variable of one of those names was eliminated with the auxiliary symbol.
+// The verdicts do not depend on the variable's name.
+TEST_F(ResidueCriterionTest, AVariableNamedLikeTheAuxiliarySymbolsIsNotCaptured) {
+  const std::pair<const char*, bool> cases[] = {
+      {"sqrt(log(x) + 1)/log(x)", true},
+      {"sqrt(exp(x) + x)/(exp(x) - 1)", true},
+      {"1/(x*log(x)*sqrt(log(x) + 1))", false},
+      {"sqrt(exp(x) + 1)/(exp(x) - 1)", false},
+  };
+  for (const char* name : {"$p1_t$", "$p1_y$", "$p1_z$"}) {
+    const ExprId v = pool.symbol(name, Domain::Complex, true);
+    for (const auto& [f, verdict] : cases) {
+      const ExprId g = substitute(pool, s(f), SubstitutionMap{{x, v}});
+      IntegrationAttempt a = risch_radical_over_transcendental(pool, g, v);
+      const auto* failed = std::get_if<IntegrationFailed>(&a);
+      const bool proven = failed != nullptr && failed->error.kind() == IntegrationErrorKind::NonElementary;
+      EXPECT_EQ(proven, verdict) << f << " in " << name;
+    }
+  }
+}
+
 // The verdict rests on balls: an expression that is zero but cancels
 // catastrophically in doubles proves nothing; a tiny nonzero one is proven.
 TEST_F(ResidueCriterionTest, NonzeroOnlyWhenTheBallExcludesZero) {
