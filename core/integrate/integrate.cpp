@@ -16,6 +16,7 @@
 #include "core/integrate/risch/tower_integrate.hpp"
 #include "core/integrate/routing.hpp"
 #include "core/integrate/rules.hpp"
+#include "core/risch/rde_caps.hpp"
 #include "core/simplify/engine.hpp"
 
 namespace quorvane {
@@ -116,6 +117,15 @@ DerivedResult route(ExprPool& pool, ExprId f, ExprId x, const IntegrandClass& c,
       }
     }
     case IntegrationRoute::Algebraic:
+      // Every method there works on the radicand as a polynomial, under the
+      // Risch equation's degree cap: a larger one is refused before it is
+      // expanded.
+      if (c.radicand_degree > uint64_t(kMaxRdeDegree)) {
+        throw integration_not_implemented("integrand beyond a size cap: a radicand of degree " +
+                                              std::to_string(c.radicand_degree) + " as written exceeds the cap (" +
+                                              std::to_string(kMaxRdeDegree) + ")",
+                                          kSizeCapRemediation);
+      }
       if (std::optional<DerivedResult> r = decided(integrate_algebraic(pool, f, x, budget), kAlgebraicRemediation)) {
         return std::move(*r);
       }

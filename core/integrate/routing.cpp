@@ -65,6 +65,8 @@ bool product_needs_exp_case(const ExprPool& pool, const MulNode& m, ExprId x, Fr
 }
 
 
+constexpr uint64_t kSaturated = uint64_t(1) << 62;
+
 // The facts of one node, each by the rule of the test it serves (which
 // children that test enters).
 struct NodeFacts {
@@ -78,6 +80,11 @@ struct NodeFacts {
     kDivisionByZero = 64,
   };
   uint16_t bits = 0;
+  // The degree in x as written (x^a·x^b counts a + b, nothing cancelled),
+  // and the largest such degree of a radicand at or below the node; both
+  // saturate at kSaturated.
+  uint64_t degree = 0;
+  uint64_t radicand_degree = 0;
   // The radicals over a generator, as find_tower_radical meets them: none,
   // one (radical), or several distinct.
   uint8_t radicals = 0;
@@ -162,9 +169,64 @@ class Classifier {
     }
   }
 
+  static uint64_t saturating_mul(uint64_t a, const BigInt& k) {
+    if (a == 0 || k.sign() == 0) return 0;
+    BigInt p(a);
+    p *= k;
+    if (p.sign() < 0) p = -p;
+    return p.fits_i64() && p.to_i64() < int64_t(kSaturated) ? uint64_t(p.to_i64()) : kSaturated;
+  }
+
+  // Degrees as written: sums the largest, products the total, powers the
+  // multiple (a Rational power rounded up), calls their largest argument.
+  void degrees_of(ExprId id, const ExprNode& n, std::span<const ExprId> kids, NodeFacts& out) {
+    for (ExprId c : kids) out.radicand_degree = std::max(out.radicand_degree, of(c).radicand_degree);
+    if (id == x_) {
+      out.degree = 1;
+      return;
+    }
+    switch (n.kind()) {
+      case NodeKind::Mul:
+        for (ExprId c : kids) out.degree = std::min(kSaturated, out.degree + of(c).degree);
+        return;
+      case NodeKind::Pow: {
+        const auto& p = n.as<PowNode>();
+        const uint64_t base = of(p.base).degree;
+        const ExprNode& e = pool_.node(p.exponent);
+        if (const auto* i = e.get_if<IntegerNode>()) {
+          out.degree = saturating_mul(base, i->value);
+        } else if (const auto* q = e.get_if<RationalNode>()) {
+          BigInt numerator = q->value.numerator();
+          if (numerator.sign() < 0) numerator = -numerator;
+          const uint64_t whole = saturating_mul(base, numerator);
+          const BigInt& d = q->value.denominator();
+          out.degree = whole == kSaturated || !d.fits_i64() ? whole : (whole + uint64_t(d.to_i64()) - 1) / uint64_t(d.to_i64());
+          out.radicand_degree = std::max(out.radicand_degree, base);
+        } else {
+          out.degree = base;
+        }
+        return;
+      }
+      case NodeKind::Add:
+      case NodeKind::Func:
+        for (ExprId c : kids) out.degree = std::max(out.degree, of(c).degree);
+        if (kind_is_radical_call(id, n) && !kids.empty()) {
+          out.radicand_degree = std::max(out.radicand_degree, of(kids[0]).degree);
+        }
+        return;
+      default:
+        return;
+    }
+  }
+  bool kind_is_radical_call(ExprId id, const ExprNode& n) const {
+    return n.kind() == NodeKind::Func &&
+           (pool_.function_head(id) == FunctionHead::Sqrt || n.as<FuncNode>().name == "cbrt");
+  }
+
   NodeFacts facts_of(ExprId id, std::span<const ExprId> kids) {
     const ExprNode& n = pool_.node(id);
     NodeFacts out;
+    degrees_of(id, n, kids, out);
     if (any(kids, NodeFacts::kDivisionByZero)) out.bits |= NodeFacts::kDivisionByZero;
     const NodeKind kind = n.kind();
     // Where tower_levels looks: sums, products, powers and one-argument calls.
@@ -307,6 +369,7 @@ IntegrandClass classify_integrand(const ExprPool& pool, ExprId f, ExprId x, Budg
   c.cbrt_of_var = root.has(NodeFacts::kCbrtOfVar);
   c.has_generator = root.has(NodeFacts::kGenerator) && !free_of_var(pool, f, x);
   c.division_by_zero = root.has(NodeFacts::kDivisionByZero);
+  c.radicand_degree = root.radicand_degree;
   if (root.radicals == 1) c.tower_radical = root.radical;
   return c;
 }

@@ -35,6 +35,10 @@
 //   tower_radical.hpp).
 // - has_generator: f depends on x and holds an exp or log generator where
 //   tower_levels looks (core/risch/tower.hpp).
+// - radicand_degree: the largest degree in x, as written (nothing cancelled;
+//   saturating at 2^62), of a radicand (the argument of sqrt or cbrt, the
+//   base of a Rational power): the size that sets the cost of the algebraic
+//   integrators before any of their caps is met.
 // - division_by_zero: a negative power (Integer or Rational exponent) of a
 //   base free of x that the exact zero test proves zero (1·0^(−1)); the
 //   integrand has no value anywhere.
@@ -63,6 +67,7 @@ struct IntegrandClass {
   bool cbrt_of_var = false;
   bool has_generator = false;
   bool division_by_zero = false;
+  uint64_t radicand_degree = 0;
   std::optional<TowerRadical> tower_radical;
 
   IntegrationRoute route() const;

@@ -167,11 +167,24 @@ TEST_F(DriverTest, SizeCapsAreIntegrationErrors) {
   IntegrationError err = failure(wide);
   EXPECT_EQ(err.kind(), IntegrationErrorKind::NotImplemented);
   EXPECT_NE(err.message().find("above the cap of 1000"), std::string::npos) << err.message();
-  // A power past the dense degree cap, refused by the conversion.
+  // Powers past every cap are refused by their degree as written, before
+  // anything is expanded: (x + 1)^(2^31)/x, (x^2 + 1)^10000, and a radical
+  // of a polynomial of degree 10^6 (which once took 32 s to refuse).
   const ExprId huge = pool.pow(pool.add({x, n(1)}), pool.integer_i64(int64_t(1) << 31));
   err = failure(pool.mul({huge, pw(x, -1)}));
-  EXPECT_EQ(err.kind(), IntegrationErrorKind::NotImplemented);
-  EXPECT_NE(err.message().find("integrand beyond a size cap"), std::string::npos) << err.message();
+  EXPECT_EQ(err.message(), "integrate: not implemented: rational integrand whose numerator has degree 2147483648, "
+                           "above the cap of 1000");
+  err = failure(pool.pow(s("x^2 + 1"), n(10000)));
+  EXPECT_EQ(err.message(), "integrate: not implemented: rational integrand whose numerator has degree 20000, "
+                           "above the cap of 1000");
+  for (const ExprId radical : {pool.func("sqrt", {pool.add({pw(x, 1000000), n(1)})}),
+                               pool.pow(pool.add({pw(x, 3000), x}), pool.rational_i32(2, 3))}) {
+    err = failure(pool.mul({x, radical}));
+    EXPECT_EQ(err.kind(), IntegrationErrorKind::NotImplemented);
+    EXPECT_NE(err.message().find("integrand beyond a size cap: a radicand of degree"), std::string::npos)
+        << err.message();
+    EXPECT_NE(std::string(err.remediation()).find("size cap"), std::string::npos);
+  }
 }
 
 TEST_F(DriverTest, TheBudgetReachesEveryStage) {
