@@ -32,6 +32,7 @@
 //   uint8_t decided_relation(PredicateKind, std::span<const ExprId>)  // kUndecided: ask the operands
 //   static constexpr uint32_t kTruthTag, kOperandTag;  // the tags of those modes
 //   static constexpr bool kPredicateValues;  // a Predicate asked as a value is 1.0/0.0 (else absent)
+//   optionally static constexpr bool kFloatValues;  // false: a Float node is absent (default: a value)
 // With a distinct operand tag only Symbol, numbers, Add, Mul and Pow have
 // operand values (their children asked as operands too); every other kind is
 // absent unless the memo holds its value.
@@ -98,9 +99,13 @@ class ValueWalker {
     }
     switch (n.kind()) {
       case NodeKind::Symbol: return Step::finish(ValueSlot::of(rules_.symbol_value(key.id)));
+      case NodeKind::Float:
+        if constexpr (requires { Rules::kFloatValues; }) {
+          if (!Rules::kFloatValues) return Step::finish(ValueSlot::of(std::nullopt));
+        }
+        return Step::finish(ValueSlot::of(number_node_value(n)));
       case NodeKind::Integer:
-      case NodeKind::Rational:
-      case NodeKind::Float: return Step::finish(ValueSlot::of(number_node_value(n)));
+      case NodeKind::Rational: return Step::finish(ValueSlot::of(number_node_value(n)));
       case NodeKind::Add:
       case NodeKind::Mul: return advance_fold(f);
       case NodeKind::Pow: return Step::visit(n.as<PowNode>().base, child_tag(f));

@@ -127,6 +127,14 @@ TEST_F(RadicalTowerTest, NumericEvaluation) {
   const ExprId absent[] = {pool.float_(0.5, 53), pool.symbol("c", Domain::Real), pool.func("sin", {x}),
                            pool.func("atan2", {x, n(1)})};
   for (ExprId e : absent) EXPECT_FALSE(numeric_eval_at(pool, pool.add({x, e}), x, 1.0)) << text(e);
+  // The one double evaluation: a chain that uses each level twice, 10^5
+  // deep (a tree of 2^100000 leaves), is read node by node without
+  // recursion; the table of calls is the caller's.
+  ExprId g = x;
+  for (int i = 0; i < 100000; ++i) g = pool.mul({pool.add({g, g}), pool.rational_i32(1, 2)});
+  EXPECT_EQ(numeric_eval_at(pool, g, x, 0.75), 0.75);
+  EXPECT_EQ(numeric_eval_at(pool, pool.func("atan", {x}), x, 1.0, elementary_f64), std::atan(1.0));
+  EXPECT_FALSE(numeric_eval_at(pool, pool.func("atan", {x}), x, 1.0));
 }
 
 // The check accepts only after two finite agreeing points; NaN points are no
