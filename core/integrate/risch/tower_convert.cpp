@@ -31,7 +31,7 @@ std::optional<TExpr> level_leaf(const ExprPool& pool, ExprId id, ExprId x, ExprI
 ExprId sum_sorted(ExprPool& pool, std::vector<ExprId> terms) {
   if (terms.empty()) return pool.integer_i64(0);
   if (terms.size() == 1) return terms[0];
-  std::stable_sort(terms.begin(), terms.end());
+  std::sort(terms.begin(), terms.end());
   return pool.add(std::move(terms));
 }
 
