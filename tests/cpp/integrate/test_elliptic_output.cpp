@@ -6,6 +6,7 @@
 // integrand in Arb's ball arithmetic (not by the checks' own evaluator).
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <limits>
 #include <string>
@@ -288,6 +289,28 @@ TEST_F(EllipticTest, SamplingChecksNeedThreeAgreeingAbscissae) {
   EXPECT_FALSE(verify_elliptic_higher_kind(pool, F, {1.0}, one, {}, x));
   // Only 5.3 among the higher kind's abscissae lies in (5, 6): one point.
   EXPECT_FALSE(verify_elliptic_higher_kind(pool, e("x"), {-30, 11, -1}, {1}, {1}, x));
+}
+
+TEST_F(EllipticTest, SamplingChecksReachEveryIntervalOfPositiveP) {
+  // x³ − x > 0 on (−1, 0) and (1, ∞): points in both, far out included,
+  // none where P ≤ 0.
+  const std::vector<double> p{0.0, -1.0, 0.0, 1.0};
+  const std::vector<double> spread = spread_abscissae(p);
+  bool inner = false, far = false;
+  for (double t : spread) {
+    EXPECT_GT(horner_f64(p, t), 1e-6) << t;
+    inner = inner || (t > -1.0 && t < 0.0);
+    far = far || t > 300.0;
+  }
+  EXPECT_TRUE(inner);
+  EXPECT_TRUE(far);
+  // A P without real roots is sampled both ways from 0.
+  const std::vector<double> all = spread_abscissae({1.0, 0.0, 1.0});
+  EXPECT_TRUE(std::any_of(all.begin(), all.end(), [](double t) { return t < -300.0; }));
+  // Right within 2.5e-8 up to x = 5.3 and wrong by 60 at x = 400: a fit
+  // that drifts beyond the fixed abscissae is refused.
+  EXPECT_TRUE(verify_elliptic_first_kind(pool, e("x"), {1.0}, 1.0, x));
+  EXPECT_FALSE(verify_elliptic_first_kind(pool, e("x + x^6/1000000000000"), {1.0}, 1.0, x));
 }
 
 TEST(EllipticFit, RoundingGivesTheFractionItself) {
