@@ -5,7 +5,7 @@
 
 #include "core/algebra/expr_qpoly.hpp"
 #include "core/base/contract.hpp"
-#include "core/integrate/algebraic/find_order.hpp"
+#include "core/curves/find_order.hpp"
 #include "core/integrate/algebraic/hermite_curve.hpp"
 #include "core/integrate/algebraic/residues.hpp"
 #include "core/integrate/risch/sampling.hpp"

@@ -21,7 +21,7 @@
 #include "core/algebra/qpoly.hpp"
 #include "core/algebra/ratfn.hpp"
 #include "core/base/budget.hpp"
-#include "core/integrate/algebraic/elliptic.hpp"
+#include "core/curves/elliptic.hpp"
 #include "core/kernel/pool.hpp"
 
 namespace quorvane {

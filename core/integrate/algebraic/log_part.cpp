@@ -10,7 +10,7 @@
 #include "core/flint/integer.hpp"
 #include "core/flint/integer_factor.hpp"
 #include "core/integrate/algebraic/alg_tower.hpp"
-#include "core/integrate/algebraic/find_order.hpp"
+#include "core/curves/find_order.hpp"
 #include "core/integrate/algebraic/parametrize.hpp"
 
 namespace quorvane {

@@ -11,11 +11,11 @@
 #include <string>
 #include <vector>
 
-#include "core/integrate/algebraic/local_series.hpp"
+#include "core/curves/local_series.hpp"
 #include "core/integrate/algebraic/log_part.hpp"
 #include "core/integrate/algebraic/residues.hpp"
 #include "core/integrate/integration_error.hpp"
-#include "tests/cpp/integrate/qpoly_literals.hpp"
+#include "tests/cpp/curves/qpoly_literals.hpp"
 
 namespace quorvane {
 namespace {

@@ -1,4 +1,4 @@
-#include "core/integrate/algebraic/integral_basis.hpp"
+#include "core/curves/integral_basis.hpp"
 
 #include <utility>
 
