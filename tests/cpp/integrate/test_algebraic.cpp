@@ -282,8 +282,10 @@ TEST_F(AlgebraicTest, TheOneRadicalIntegratorFailsWithItsTexts) {
       {root(x, 1, 3), one},
       // Poles at the irrational branch points: places no residue list covers
       // (on the genus-1 curve y² = x³ + 1 the answer is EllipticF instead).
+      // Its poles at the branch points carry no residue: complete and empty.
       {inv(sqrt_(e("x^5 + 1"))),
-       "integrate: not implemented: residue divisor incomplete (missing places not yet supported)"},
+       "integrate: no elementary antiderivative exists: ∫ B·√P over a genus ≥ 1 curve with no logarithmic part and "
+       "no algebraic primitive: non-elementary"},
       // No algebraic part and a complete, empty residue divisor.
       {sqrt_(e("x^5 + 1")),
        "integrate: no elementary antiderivative exists: ∫ B·√P over a genus ≥ 1 curve with no logarithmic part and "

@@ -417,9 +417,10 @@ TEST_F(EllipticTest, TheOneRadicalIntegratorClosesWithTheMethodsStep) {
   const Case cases[] = {
       {"1/sqrt(x^3 - x)", "genus1_elliptic_firstkind_output"},
       {"sqrt(x^3 + 1)", "genus1_elliptic_higherkind_output"},
-      // An exact algebraic part exists: the exact route answers, not a fit.
-      {"x^5*sqrt(x^3 + 1)", "algebraic_risch"},
-      {"(3*x^2 - 1)/(2*sqrt(x^3 - x))", "algebraic_risch"},
+      // An exact algebraic part exists: an exact route answers, not a fit
+      // (the genus-1 method, tried first, with an empty residue divisor).
+      {"x^5*sqrt(x^3 + 1)", "genus1_elliptic_log"},
+      {"(3*x^2 - 1)/(2*sqrt(x^3 - x))", "genus1_elliptic_log"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.f);
@@ -430,7 +431,10 @@ TEST_F(EllipticTest, TheOneRadicalIntegratorClosesWithTheMethodsStep) {
     EXPECT_EQ(last.rule, c.step);
     EXPECT_EQ(last.after, done->result.value);
     EXPECT_TRUE(derivative_matches(done->result.value, e(c.f), 1e-6, 3));
-    if (std::string(c.step) == "algebraic_risch") EXPECT_TRUE(is_antiderivative(e(c.f), done->result.value));
+    if (std::string(c.step) == "genus1_elliptic_log") {
+      EXPECT_TRUE(is_antiderivative(e(c.f), done->result.value));
+      EXPECT_EQ(text(done->result.value).find("Elliptic"), std::string::npos);
+    }
   }
 }
 

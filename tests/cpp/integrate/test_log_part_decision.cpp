@@ -31,7 +31,8 @@ TEST(LogPartDecision, GenusOneByPointArithmetic) {
   // sqrt(x^3 + 1)/x: residues ±1 at (0, ±1), of order 3.
   const IntegrationError torsion = decide_sqrt_log_part(poly({1, 0, 0, 1}), RatFn(poly({1}), poly({0, 1})));
   EXPECT_EQ(torsion.kind(), IntegrationErrorKind::NotImplemented);
-  EXPECT_NE(torsion.message().find(kTorsionUndecided), std::string::npos);
+  EXPECT_NE(torsion.message().find(kGenus1TorsionUndecided), std::string::npos);
+  EXPECT_EQ(torsion.message().find("genus ≥ 2"), std::string::npos);
 }
 
 RatFn over(const QPoly& num, const QPoly& den) { return RatFn(num, den); }

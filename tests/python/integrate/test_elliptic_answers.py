@@ -67,7 +67,9 @@ def test_the_first_kind_answer_of_the_textbook_cubic(pool, x):
 ])
 def test_integrands_with_an_algebraic_part_keep_their_exact_answer(pool, x, build, want):
     res = qv.integrate(build(x), x)
-    assert res.steps[-1]["rule"] == "algebraic_risch"
+    # The genus-1 method comes first and answers an empty residue divisor
+    # with its exact algebraic part.
+    assert res.steps[-1]["rule"] == "genus1_elliptic_log"
     assert "Elliptic" not in str(res.value)
     if want:
         assert str(res.value) == want
