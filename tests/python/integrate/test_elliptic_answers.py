@@ -175,9 +175,11 @@ EVERY_INTERVAL = [
     # interval of P > 0 (at x = −1.5: 0.891 against 1.265).
     (lambda x, R: qv.sqrt(x**3 + x**2 + 5) / (x + 2), [5, 0, 1, 1], False),
     (lambda x, R: 1 / ((x + 2) * qv.sqrt(2 * x**3 + x**2 - 4 * x + 1)), [1, -4, 1, 2], False),
-    # (0, −3/2) has order 4: the integral is a logarithm, never a fit.
+    # Residues ±2/3 at (0, ±3/2), a point of order 4: the divisor is
+    # torsion, but (1/3)·log F leaves (1/6)·dx/sqrt(P), so the integral is
+    # not elementary; no fit may stand in for it.
     (lambda x, R: 1 / (x * qv.sqrt(x**3 - R(11, 4) * x**2 - R(3, 2) * x + R(9, 4))),
-     [2.25, -1.5, -2.75, 1], True),
+     [2.25, -1.5, -2.75, 1], False),
 ]
 
 
