@@ -48,9 +48,6 @@ struct ExpansionGap {
 // v is the square of a rational (0 included).
 bool rational_square(const BigRat& v);
 
-// The distinct rational roots of P, in no particular order.
-std::vector<BigRat> rational_roots(const QPoly& p);
-
 std::vector<PlaceResidue> residues_at_places(uint64_t n, const QPoly& p, std::span<const RatFn> r,
                                              Budget* budget = nullptr, std::vector<ExpansionGap>* gaps = nullptr);
 std::vector<PlaceResidue> residues_at_infinity(uint64_t n, const QPoly& p, std::span<const RatFn> r,

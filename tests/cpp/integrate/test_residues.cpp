@@ -11,6 +11,7 @@
 #include <string>
 #include <vector>
 
+#include "core/algebra/rational_roots.hpp"
 #include "core/curves/local_series.hpp"
 #include "core/integrate/algebraic/log_part.hpp"
 #include "core/integrate/algebraic/residues.hpp"
