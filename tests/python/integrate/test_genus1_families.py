@@ -17,6 +17,8 @@ mpmath = pytest.importorskip("mpmath")
 
 from test_algebraic import value  # noqa: E402
 
+X = sympy.Symbol("X")
+
 
 def poly_expr(p, x, coeffs):
     out = p.integer(0)
@@ -26,19 +28,17 @@ def poly_expr(p, x, coeffs):
             out = out + p.rational(c.numerator, c.denominator) * x**k
     return out
 
-def pmul(a, b):
-    r = [Fr(0)] * (len(a) + len(b) - 1)
-    for i, u in enumerate(a):
-        for j, v in enumerate(b):
-            r[i + j] += u * v
-    return r
+def coefficients(e):
+    """The coefficients, lowest first, of a polynomial in X with rational coefficients."""
+    c = sympy.Poly(e, X).all_coeffs()[::-1]
+    return [Fr(int(sympy.numer(v)), int(sympy.denom(v))) for v in c]
 
-def padd(a, b):
-    n = max(len(a), len(b))
-    return [(a[i] if i < len(a) else 0) + (b[i] if i < len(b) else 0) for i in range(n)]
+
+def as_poly(c):
+    return sum(sympy.Rational(v.numerator, v.denominator) * X**k for k, v in enumerate(c))
+
 
 def squarefree(c):
-    X = sympy.Symbol("X")
     f = sympy.Poly([sympy.Rational(v.numerator, v.denominator) for v in reversed(c)], X)
     return sympy.degree(sympy.gcd(f, f.diff(X))) == 0
 
@@ -46,15 +46,15 @@ def log_family(rng, degree):
     """P = A² − N·c with N's roots rational: log(A + y) has rational zeros."""
     while True:
         roots = [Fr(rng.randint(-4, 4), rng.choice([1, 1, 2])) for _ in range(degree if degree == 3 else 3)]
-        N = [Fr(1)]
+        N = sympy.Integer(1)
         for r in roots:
-            N = pmul(N, [-r, Fr(1)])
+            N *= X - sympy.Rational(r.numerator, r.denominator)
         if degree == 3:
             A = [Fr(rng.randint(-3, 3)), Fr(rng.randint(-2, 2))]
-            P = padd(pmul(A, A), N)          # monic cubic
+            P = coefficients(sympy.expand(as_poly(A)**2 + N))  # monic cubic
         else:
             A = [Fr(rng.randint(-3, 3)), Fr(rng.randint(-2, 2)), Fr(1)]
-            P = padd(pmul(A, A), [-c for c in N])
+            P = coefficients(sympy.expand(as_poly(A)**2 - N))
         if len(P) == degree + 1 and P[-1] != 0 and squarefree(P):
             return A, P
 
@@ -74,7 +74,7 @@ def tate(k, t):
         9: lambda: (t * t * (t - 1) * (t * t - t + 1), t * t * (t - 1)),
     }[k]()
     lin = [-b, 1 - c]  # (1 − c)x − b
-    P = padd([Fr(0), Fr(0), -b, Fr(1)], [v / 4 for v in pmul(lin, lin)])
+    P = coefficients(sympy.expand(X**3 - as_poly([b]) * X**2 + as_poly(lin)**2 / 4))
     return P, (Fr(0), -b / 2)
 
 def miller(P, pt, k):
