@@ -42,7 +42,6 @@ ALLOWED = {
 PENDING = {
     "core/limit/strategies.cpp",
     "core/sum/characteristic_roots.cpp",
-    "core/integrate/algebraic/parametrize.cpp",
 }
 
 CONSTRUCTION = re.compile(r"(?:\.|->)\s*symbol\s*\(|\bSymbolNode\s*[({]")
