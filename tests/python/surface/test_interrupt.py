@@ -87,6 +87,11 @@ def circle_dae(pool, circle):
     dx, dy = pool.symbol("dx/dt"), pool.symbol("dy/dt")
     return qv.DAE.new([circle, dx - x * y], [x, y], [dx, dy], t)
 
+def five_variable(pool, e, degree):
+    """e**degree as a MultiPoly in a, b, c, d, e: C(degree + 5, 5) terms."""
+    return qv.MultiPoly.from_symbolic(e ** pool.integer(degree), [pool.symbol(c) for c in "abcde"])
+
+
 def dense_bidegree(pool, d, seed):
     """A polynomial with every monomial x^i y^j, i, j <= d: two of them make
     a system of 2 d^2 solutions, which homotopy continuation tracks for many
@@ -172,6 +177,10 @@ LONG_CALLS = [
     # The limit's first simplification flattens every partial product.
     ("limit", lambda p: sum_of_partial_products(p, 20_000),
      lambda p, e: qv.limit(e, p.symbol("x"), p.pos_infinity())),
+    # Products of 33,649 terms by 33,649 (sixteen seconds whole): FLINT's
+    # product runs in slices with a poll between them.
+    ("MultiPoly product", lambda p: p.add([p.symbol(c) for c in "abcde"]) + 1,
+     lambda p, e: five_variable(p, e, 18) * five_variable(p, e + 1, 18)),
     ("solve_numerical", lambda p: dense_bidegree(p, 30, 1),
      lambda p, e: qv.solve_numerical([e, dense_bidegree(p, 30, 2)], [p.symbol("x"), p.symbol("y")])),
 ]
