@@ -79,7 +79,7 @@ constexpr Signature kComputeSig{
     "The reduced Groebner basis of the ideal the expressions `polys` generate, as polynomials in `vars` (in "
     "that order). `order` is \"lex\" (the default), \"grlex\" or \"grevlex\" (also \"degrevlex\"), in any "
     "letter case; a lex basis of a zero-dimensional ideal comes from the grevlex basis by FGLM. ValueError "
-    "for an unknown order name or an expression that is not a polynomial in `vars`."};
+    "for an unknown order name or an expression that is not a polynomial in `vars`.", CallCost::Long};
 PyRef basis_compute(ModuleState& st, const BoundArgs<3>& a) {
   ExprSystem s = expr_system(st, a, "GroebnerBasis.compute requires at least one polynomial and one variable");
   GroebnerBasis basis = compute_by_order(st, std::move(s.polys), s.order);

@@ -93,7 +93,7 @@ constexpr Signature kSolveNumericalSig{
     "for two equations in two variables a polyhedral one when the mixed volume is smaller; "
     "`max_bezout_paths` (default 20000) caps the number of paths, `certify_prec_bits` (default 128) is the "
     "precision of the enclosures. Raises SolverError (not a polynomial system of as many equations as "
-    "variables) and HomotopyError (more paths than the cap)."};
+    "variables) and HomotopyError (more paths than the cap).", CallCost::Long};
 PyRef solve_numerical_py(ModuleState& st, const BoundArgs<4>& a) {
   PolySystemArgs in = poly_system_args(st, a[0], "equations", a[1]);
   HomotopyOpts opts;
