@@ -112,6 +112,16 @@ def sin_chain(pool, depth):
     return e
 
 
+def pendulum_dae(pool):
+    """x' = u, y' = v, u' = l x, v' = l y - 9, x^2 + y^2 = 1, and its constraint."""
+    x, y, u, v, lam = (pool.symbol(c) for c in "xyuvl")
+    t = pool.symbol("t")
+    dx, dy, du, dv, dlam = (pool.symbol(f"d{c}/dt") for c in "xyuvl")
+    constraint = x**2 + y**2 - 1
+    equations = [dx - u, dy - v, du - lam * x, dv - lam * y + 9, constraint]
+    return qv.DAE.new(equations, [x, y, u, v, lam], [dx, dy, du, dv, dlam], t), constraint
+
+
 def dense_bidegree(pool, d, seed):
     """A polynomial with every monomial x^i y^j, i, j <= d: two of them make
     a system of 2 d^2 solutions, which homotopy continuation tracks for many
@@ -210,6 +220,13 @@ LONG_CALLS = [
      lambda p, e: five_variable(p, e, 18) * five_variable(p, e + 1, 18)),
     ("solve_numerical", "solve_numerical", lambda p: dense_bidegree(p, 30, 1),
      lambda p, e: qv.solve_numerical([e, dense_bidegree(p, 30, 2)], [p.symbol("x"), p.symbol("y")])),
+    # The lex phase (FGLM) of katsura-6, after a grevlex basis of a second.
+    ("GroebnerBasis.compute (lex)", "GroebnerBasis.compute", lambda p: katsura_equations(p, 6)[0][0],
+     lambda p, e: qv.GroebnerBasis.compute(*katsura_equations(p, 6), "lex")),
+    # The Cartesian pendulum: its third round reduces coefficients of
+    # millions of bits, each step charged by its size.
+    ("rosenfeld_groebner (pendulum)", "rosenfeld_groebner", lambda p: pendulum_dae(p)[1],
+     lambda p, e: qv.rosenfeld_groebner(pendulum_dae(p)[0])),
     # Katsura-6: its lex basis and the search for solutions run for seconds.
     ("solve", "solve", lambda p: katsura_equations(p, 6)[0][0], lambda p, e: qv.solve(*katsura_equations(p, 6))),
     ("triangularize", "triangularize", lambda p: katsura_equations(p, 5)[0][0],
