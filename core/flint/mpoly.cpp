@@ -250,9 +250,9 @@ namespace {
 // FLINT's product cannot be stopped inside, so a product of more term pairs
 // than this runs as products of the shorter operand by slices of the longer,
 // with a poll of the current budget between them. A slice takes a few tenths
-// of a second (bench/python/poly_mul.py: two 5-variable polynomials of total
-// degree 18, 33,649 terms each, multiply in 16 s whole and within 5% of that
-// sliced).
+// of a second, and slicing costs nothing measurable (bench/python/multipoly.py:
+// the Fateman product at n = 20 in 0.13 s either way; two 5-variable
+// polynomials of degree 18, 33,649 terms each, in 6.7 s sliced, 8.4 s whole).
 constexpr uint64_t kTermPairsPerSlice = uint64_t(1) << 26;
 
 // Terms [from, from + count) of p: a valid polynomial, since a run of sorted
