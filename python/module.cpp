@@ -77,6 +77,7 @@ void ModuleBuilder::add(const char* name, PyObject* value) {
 }
 
 void ModuleBuilder::add_function(const FunctionEntry& entry) {
+  note_cost(*entry.sig);
   // Method definitions must outlive the function objects: process lifetime.
   auto* def = new PyMethodDef{entry.sig->name, reinterpret_cast<PyCFunction>(reinterpret_cast<void (*)()>(entry.fn)),
                               METH_FASTCALL | METH_KEYWORDS, keep_text(entry.sig->docstring())};
@@ -89,6 +90,21 @@ void ModuleBuilder::add_function(const FunctionEntry& entry) {
     throw PythonErrorSet{};
   }
   add(text, function.get());
+}
+
+void ModuleBuilder::note_cost(const SignatureView& sig) {
+  if (sig.cost != CallCost::Long) return;
+  const bool bare = sig.owner == nullptr || sig.kind == SigKind::Constructor;
+  long_calls_.push_back(bare ? std::string(sig.name) : std::string(sig.owner) + "." + sig.name);
+}
+
+void ModuleBuilder::add_long_calls() {
+  PyRef names = PyRef::checked(PyTuple_New(static_cast<Py_ssize_t>(long_calls_.size())));
+  for (size_t i = 0; i < long_calls_.size(); ++i) {
+    PyRef name = PyRef::checked(PyUnicode_FromString(long_calls_[i].c_str()));
+    PyTuple_SET_ITEM(names.get(), static_cast<Py_ssize_t>(i), name.release());
+  }
+  if (PyObject_SetAttrString(module_, "__long_calls__", names.get()) < 0) throw PythonErrorSet{};
 }
 
 void ModuleBuilder::add_noargs_function(const char* name, PyCFunction fn, const char* doc) {
@@ -265,6 +281,7 @@ void register_module(ModuleBuilder& m) {
                               "\" did not add exactly its names");
     }
   }
+  m.add_long_calls();
 }
 
 }  // namespace quorvane::py

@@ -31,12 +31,21 @@ class ModuleBuilder {
   template <class T>
   void add_class() {
     add(T::name, reinterpret_cast<PyObject*>(PyClass<T>::type(st_)));
+    const ClassDef definition = T::definition();
+    if (definition.constructor.sig != nullptr) note_cost(*definition.constructor.sig);
+    for (const MethodEntry& e : definition.methods) note_cost(*e.sig);
   }
+  // Sets __long_calls__: the qualified names ("Matrix.det", "solve") of the
+  // bindings added so far whose signature says CallCost::Long.
+  void add_long_calls();
 
  private:
+  void note_cost(const SignatureView& sig);
+
   PyObject* module_;
   ModuleState& st_;
   std::vector<std::string> added_;
+  std::vector<std::string> long_calls_;
 };
 
 // Batches registered by their own files, each in its place of the order.

@@ -150,6 +150,29 @@ def factorisation():
     return "2 x 20 terms", row
 
 
+def five_variable_product():
+    """(1+a+b+c+d+e)^18 (2+a+b+c+d+e)^18: 33,649 terms by 33,649, past the
+    2^26 term pairs one FLINT product may take, so it runs in slices with a
+    poll of Ctrl-C between them (timed once: it takes seconds)."""
+    pool = qv.ExprPool()
+    syms = [pool.symbol(s) for s in "abcde"]
+    s = pool.add(syms)
+    p = qv.MultiPoly.from_symbolic((s + 1) ** 18, syms)
+    q = qv.MultiPoly.from_symbolic((s + 2) ** 18, syms)
+    start = time.perf_counter()
+    r = p * q
+    row = {"quorvane": time.perf_counter() - start}
+    if flint is not None:
+        ctx = flint.fmpz_mpoly_ctx.get(tuple("abcde"), "lex")
+        fs = sum(ctx.gens())
+        fp, fq = (fs + 1) ** 18, (fs + 2) ** 18
+        start = time.perf_counter()
+        fr = fp * fq
+        row["flint"] = time.perf_counter() - start
+        assert str(r.total_degree()) == "36" and len(fr) == repr(r).count(" + ") + 1
+    return "degree 18", row
+
+
 def chain_sum(gens):
     """The peers' sum of generators, one addition per generator."""
     acc = gens[0]
@@ -195,6 +218,7 @@ def main():
     peers = [name for name, mod in (("python-flint", flint), ("sympy", sympy)) if mod is not None]
     print("peers:", ", ".join(peers) if peers else "none installed", file=sys.stderr)
     report("Fateman product p*(p+1), p = (1+x+y+z+t)^n", [fateman(10, sympy_full), fateman(20, sympy_full)])
+    report("5-variable product, sliced", [five_variable_product()])
     report("factorisation of a product of two random 4-variable polynomials", [factorisation()])
     report("sum of n symbols nested one level per symbol, over n variables", [nested_sum(500), nested_sum(1500)])
 

@@ -11,9 +11,9 @@ namespace quorvane {
 std::optional<FlintPoly::Factored> factor_integer_poly(const FlintPoly& p, Budget* budget) {
   // A power of x splits off before any lifting: only the span above it counts.
   if (p.degree() > 0) check_factor_size("factor over Z", static_cast<uint64_t>(p.degree()) - p.valuation(), p.max_bits());
-  if (budget != nullptr) budget->check();
+  poll(budget);
   std::optional<FlintPoly::Factored> f = p.factor();
-  if (budget != nullptr) budget->check();
+  poll(budget);
   return f;
 }
 

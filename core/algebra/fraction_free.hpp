@@ -47,10 +47,10 @@ std::optional<size_t> bareiss_forward(const D& d, DomainRows<D>& m, size_t n, Bu
       ++swaps;
     }
     for (size_t i = k + 1; i < n; ++i) {
-      if (budget != nullptr) budget->charge(width - k);
+      charge(budget, width - k);
       for (size_t j = k + 1; j < width; ++j) {
         // One entry of grown polynomials can take a second: poll at every one.
-        if (budget != nullptr) budget->check();
+        poll(budget);
         E t = d.sub(d.mul(m[k][k], m[i][j]), d.mul(m[i][k], m[k][j]));
         m[i][j] = d.divexact(t, prev);
       }
@@ -120,7 +120,7 @@ std::optional<std::pair<DomainRows<D>, typename D::Element>> bareiss_inverse(con
   DomainRows<D> x(n, std::vector<E>(n, d.zero()));
   for (size_t c = 0; c < n; ++c) {
     for (size_t ii = n; ii-- > 0;) {
-      if (budget != nullptr) budget->charge(n - ii);
+      charge(budget, n - ii);
       E acc = d.mul(delta, m[ii][n + c]);
       for (size_t k = ii + 1; k < n; ++k) acc = d.sub(acc, d.mul(m[ii][k], x[k][c]));
       x[ii][c] = d.divexact(acc, m[ii][ii]);

@@ -146,7 +146,7 @@ std::optional<RowReduction> eliminate(const D& d, std::vector<std::vector<typena
       if (D::exact && d.factor_is_zero(rows[i][c])) continue;
       const E f = d.factor(rows[i][c]);
       if (!D::exact && d.factor_is_zero(f)) continue;
-      if (budget != nullptr) budget->charge(width - from);
+      charge(budget, width - from);
       for (size_t j = from; j < width; ++j) d.sub_product(rows[i][j], f, rows[p][j], scratch);
       if (rhs != nullptr) d.sub_product((*rhs)[i], f, (*rhs)[p], scratch);
     }

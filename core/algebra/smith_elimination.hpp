@@ -217,7 +217,7 @@ std::vector<typename D::Element> eliminate(const D& d, WorkingRows<D> a, size_t 
     const E& x = diagonal[i];
     const E& y = diagonal[i + 1];
     if (d.is_zero(y) || d.quotient_if_divides(y, x)) break;
-    if (budget != nullptr) budget->charge(u.size() + v.size());
+    charge(budget, u.size() + v.size());
     auto g = d.xgcd(x, y);
     E xi = d.exquo(x, g.g);
     E eta = d.exquo(y, g.g);

@@ -35,7 +35,7 @@ template <IntegralDomain D>
 typename D::Element power(const D& d, const typename D::Element& a, size_t n, Budget* budget) {
   typename D::Element r = d.one();
   for (size_t i = 0; i < n; ++i) {
-    if (budget != nullptr) budget->check();
+    poll(budget);
     r = d.mul(r, a);
   }
   return r;
@@ -48,11 +48,11 @@ Coeffs<D> pseudo_remainder(const D& d, Coeffs<D> r, const Coeffs<D>& b, Budget* 
   size_t unused = r.size() - b.size() + 1;  // factors lc(b) still owed
   const typename D::Element& lb = b.back();
   while (!r.empty() && r.size() - 1 >= db) {
-    if (budget != nullptr) budget->charge(r.size());
+    charge(budget, r.size());
     const typename D::Element lr = r.back();
     const size_t shift = r.size() - 1 - db;
     for (size_t i = 0; i + 1 < r.size(); ++i) {
-      if (budget != nullptr) budget->check();
+      poll(budget);
       typename D::Element v = d.mul(lb, r[i]);
       if (i >= shift) v = d.sub(v, d.mul(lr, b[i - shift]));
       r[i] = std::move(v);
@@ -93,7 +93,7 @@ typename D::Element subresultant_resultant(const D& d, std::vector<typename D::E
     // r / (g · h^delta), exact by the subresultant theorem.
     const E divisor = d.mul(g, power(d, h, delta, budget));
     for (auto& c : r) {
-      if (budget != nullptr) budget->check();
+      poll(budget);
       c = d.divexact(c, divisor);
     }
     a = std::move(b);

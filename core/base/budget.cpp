@@ -6,6 +6,10 @@
 
 namespace quorvane {
 
+namespace budget_detail {
+constinit thread_local Budget* current = nullptr;
+}  // namespace budget_detail
+
 Budget::Budget(uint64_t work_limit) noexcept : work_limit_(work_limit) { schedule(); }
 
 Budget::Budget(uint64_t work_limit, Poll poll, void* context, uint64_t poll_interval) noexcept

@@ -3,7 +3,12 @@
 // Contract:
 // - A Budget is an explicit argument of the computations that honour it (the
 //   walker, the simplifier's passes, the factorisation driver), owned by the
-//   caller for one call; nothing reads a global one.
+//   caller for one call.
+// - A caller that owns a whole call (the Python call frame) installs its
+//   budget as the thread's current budget for the call (CurrentBudgetScope);
+//   work that is passed no budget charges and polls that one, so a kernel
+//   reached without a budget still stops at Ctrl-C. Without an installed
+//   budget (C++ callers, tests) passing none means no limit and no poll.
 // - Work is counted in units: a node a walk finishes, a rule firing, a call
 //   into FLINT. Every `poll_interval` units (and at every check()) the poll,
 //   when there is one, is asked whether to stop.
@@ -69,16 +74,45 @@ class Budget {
   void* context_ = nullptr;
 };
 
-// Charges `budget` when there is one: the form the walks use.
-inline void charge(Budget* budget, uint64_t units = 1) {
-  if (budget != nullptr) budget->charge(units);
+namespace budget_detail {
+extern constinit thread_local Budget* current;
+}  // namespace budget_detail
+
+// The budget installed for the call running on this thread; nullptr when none is.
+inline Budget* current_budget() noexcept { return budget_detail::current; }
+
+// Installs `budget` as the thread's current budget for the scope and puts the
+// previous one back when the scope ends (a call made from inside another call
+// restores its caller's budget).
+class CurrentBudgetScope {
+ public:
+  explicit CurrentBudgetScope(Budget* budget) noexcept : previous_(budget_detail::current) {
+    budget_detail::current = budget;
+  }
+  ~CurrentBudgetScope() { budget_detail::current = previous_; }
+  CurrentBudgetScope(const CurrentBudgetScope&) = delete;
+  CurrentBudgetScope& operator=(const CurrentBudgetScope&) = delete;
+
+ private:
+  Budget* previous_;
+};
+
+// `budget`, or the thread's current budget when none is given.
+inline Budget* budget_or_current(Budget* budget) noexcept {
+  return budget != nullptr ? budget : current_budget();
 }
 
-// Polls `budget` now when there is one: around a call that cannot be stopped
-// inside (FLINT's), a stop asked for before it is honoured before it starts,
-// and one that comes during it when it returns.
+// Charges `budget`, or the current budget when none is given: the form the
+// walks and kernels use.
+inline void charge(Budget* budget, uint64_t units = 1) {
+  if (Budget* b = budget_or_current(budget)) b->charge(units);
+}
+
+// Polls `budget` (or the current budget) now: around a call that cannot be
+// stopped inside (FLINT's), a stop asked for before it is honoured before it
+// starts, and one that comes during it when it returns.
 inline void poll(Budget* budget) {
-  if (budget != nullptr) budget->check();
+  if (Budget* b = budget_or_current(budget)) b->check();
 }
 
 }  // namespace quorvane

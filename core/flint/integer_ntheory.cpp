@@ -84,7 +84,7 @@ BigInt next_prime(const BigInt& n, bool proved, Budget* budget) {
   // Odd candidates, one test each: a gap at 4000 bits holds hundreds of them.
   FlintInteger c = fmpz_from_integer(start.is_even() ? start + BigInt(1) : start);
   for (;;) {
-    if (budget != nullptr) budget->check();
+    poll(budget);
     if (fmpz_is_probabprime(c.get()) != 0 && (!proved || fmpz_is_prime(c.get()) == 1)) return integer_from_fmpz(c);
     fmpz_add_ui(c.get_mutable(), c.get(), 2);
   }

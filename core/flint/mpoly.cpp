@@ -5,9 +5,11 @@
 #include <flint/mpoly.h>
 
 #include <algorithm>
+#include <cstring>
 #include <string>
 #include <vector>
 
+#include "core/base/budget.hpp"
 #include "core/base/contract.hpp"
 
 namespace quorvane {
@@ -243,10 +245,67 @@ FlintMpoly FlintMpoly::sub(const FlintMpoly& a, const FlintMpoly& b) {
   return r;
 }
 
+namespace {
+
+// FLINT's product cannot be stopped inside, so a product of more term pairs
+// than this runs as products of the shorter operand by slices of the longer,
+// with a poll of the current budget between them. A slice takes a few tenths
+// of a second, and slicing costs nothing measurable (bench/python/multipoly.py:
+// the Fateman product at n = 20 in 0.13 s either way; two 5-variable
+// polynomials of degree 18, 33,649 terms each, in 6.7 s sliced, 8.4 s whole).
+constexpr uint64_t kTermPairsPerSlice = uint64_t(1) << 26;
+
+// Terms [from, from + count) of p: a valid polynomial, since a run of sorted
+// terms is sorted.
+void copy_term_slice(fmpz_mpoly_struct* out, const fmpz_mpoly_struct* p, slong from, slong count,
+                     const fmpz_mpoly_ctx_struct* ctx) {
+  const slong words = mpoly_words_per_exp(p->bits, ctx->minfo);
+  fmpz_mpoly_fit_length_reset_bits(out, count, p->bits, ctx);
+  for (slong i = 0; i < count; ++i) fmpz_set(out->coeffs + i, p->coeffs + from + i);
+  std::memcpy(out->exps, p->exps + words * from, sizeof(ulong) * static_cast<size_t>(words * count));
+  _fmpz_mpoly_set_length(out, count, ctx);
+}
+
+}  // namespace
+
 FlintMpoly FlintMpoly::mul(const FlintMpoly& a, const FlintMpoly& b) {
   check_same_count(a, b, "mul");
+  const FlintMpoly& shorter = a.length() <= b.length() ? a : b;
+  const FlintMpoly& longer = a.length() <= b.length() ? b : a;
+  const uint64_t pairs = static_cast<uint64_t>(shorter.length()) * longer.length();
   FlintMpoly r(a.ctx_);
-  fmpz_mpoly_mul(r.v_, a.v_, b.v_, r.c());
+  if (pairs <= kTermPairsPerSlice) {
+    fmpz_mpoly_mul(r.v_, a.v_, b.v_, r.c());
+    return r;
+  }
+  // The partial sums are merged like a binary counter (sums[k] holds 2^k
+  // slices' products), so each term is added O(log slices) times, not once
+  // per slice.
+  const slong slice = static_cast<slong>(std::max<uint64_t>(1, kTermPairsPerSlice / shorter.length()));
+  const slong n = static_cast<slong>(longer.length());
+  std::vector<FlintMpoly> sums;
+  std::vector<bool> filled;
+  FlintMpoly part(a.ctx_), product(a.ctx_);
+  for (slong from = 0; from < n; from += slice) {
+    poll(nullptr);
+    copy_term_slice(part.v_, longer.v_, from, std::min(slice, n - from), r.c());
+    fmpz_mpoly_mul(product.v_, shorter.v_, part.v_, r.c());
+    size_t level = 0;
+    for (; level < sums.size() && filled[level]; ++level) {
+      fmpz_mpoly_add(product.v_, product.v_, sums[level].v_, r.c());
+      filled[level] = false;
+    }
+    if (level == sums.size()) {
+      sums.emplace_back(a.ctx_);
+      filled.push_back(false);
+    }
+    fmpz_mpoly_swap(sums[level].v_, product.v_, r.c());
+    filled[level] = true;
+  }
+  poll(nullptr);
+  for (size_t level = 0; level < sums.size(); ++level) {
+    if (filled[level]) fmpz_mpoly_add(r.v_, r.v_, sums[level].v_, r.c());
+  }
   return r;
 }
 
@@ -270,9 +329,11 @@ FlintMpoly FlintMpoly::derivative(uint64_t var) const {
 
 FlintMpoly FlintMpoly::pow(uint64_t e) const {
   FlintMpoly r(ctx_);
+  poll(nullptr);
   if (fmpz_mpoly_pow_ui(r.v_, v_, static_cast<ulong>(e), c()) == 0) {
     contract_fail("FlintMpoly::pow: FLINT could not raise the polynomial to this power");
   }
+  poll(nullptr);
   return r;
 }
 
@@ -299,7 +360,9 @@ FlintMpoly FlintMpoly::scalar_divexact(const FlintInteger& k) const {
 std::optional<FlintMpoly> FlintMpoly::gcd(const FlintMpoly& a, const FlintMpoly& b) {
   check_same_count(a, b, "gcd");
   FlintMpoly g(a.ctx_);
+  poll(nullptr);
   if (fmpz_mpoly_gcd(g.v_, a.v_, b.v_, g.c()) == 0) return std::nullopt;
+  poll(nullptr);
   return g;
 }
 
@@ -307,7 +370,9 @@ std::optional<FlintMpoly> FlintMpoly::divides(const FlintMpoly& a, const FlintMp
   check_same_count(a, b, "divides");
   if (b.is_zero()) contract_fail("FlintMpoly::divides: division by the zero polynomial");
   FlintMpoly q(a.ctx_);
+  poll(nullptr);
   if (fmpz_mpoly_divides(q.v_, a.v_, b.v_, q.c()) == 0) return std::nullopt;
+  poll(nullptr);
   return q;
 }
 
@@ -315,7 +380,9 @@ FlintMpoly::DivRem FlintMpoly::divrem(const FlintMpoly& a, const FlintMpoly& b) 
   check_same_count(a, b, "divrem");
   if (b.is_zero()) contract_fail("FlintMpoly::divrem: division by the zero polynomial");
   DivRem out{FlintMpoly(a.ctx_), FlintMpoly(a.ctx_)};
+  poll(nullptr);
   fmpz_mpoly_divrem(out.quotient.v_, out.remainder.v_, a.v_, b.v_, a.c());
+  poll(nullptr);
   return out;
 }
 

@@ -162,7 +162,7 @@ FlintInteger FlintPoly::resultant(const FlintPoly& a, const FlintPoly& b, Budget
   const fmpz* lead_b = b.v_->coeffs + b.degree();
   mp_limb_t p = UWORD(1) << 62;
   while (static_cast<double>(fmpz_bits(modulus.get())) <= bound_bits) {
-    if (budget != nullptr) budget->charge(static_cast<uint64_t>(a.degree() + b.degree()));
+    charge(budget, static_cast<uint64_t>(a.degree() + b.degree()));
     p = n_nextprime(p, 1);
     // A prime dividing a leading coefficient lowers a degree: its image is
     // not the resultant's.

@@ -1,8 +1,10 @@
 #include "core/groebner/buchberger.hpp"
 
 #include <algorithm>
+#include <cstring>
 #include <deque>
 #include <iterator>
+#include <unordered_map>
 
 #include "core/groebner/reducer.hpp"
 
@@ -11,6 +13,27 @@ namespace quorvane {
 namespace {
 
 uint64_t saturating_sub(uint64_t a, uint64_t b) { return a > b ? a - b : 0; }
+
+bool packed_equal(const PackedPoly& a, const PackedPoly& b, size_t w) {
+  if (a.size() != b.size()) return false;
+  if (a.size() != 0 && std::memcmp(a.mon(0, w), b.mon(0, w), a.size() * w * sizeof(uint64_t)) != 0) return false;
+  for (size_t k = 0; k < a.size(); ++k) {
+    if (fmpz_equal(a.coeff(k).get(), b.coeff(k).get()) == 0) return false;
+  }
+  return true;
+}
+
+// Of the monomials and the coefficients' residues modulo a word prime.
+uint64_t packed_hash(const PackedPoly& p, size_t w) {
+  uint64_t h = 0x9e3779b97f4a7c15ull ^ p.size();
+  auto mix = [&h](uint64_t v) { h = (h ^ v) * 0x100000001b3ull; };
+  for (size_t k = 0; k < p.size(); ++k) {
+    const uint64_t* m = p.mon(k, w);
+    for (size_t i = 0; i < w; ++i) mix(m[i]);
+    mix(fmpz_fdiv_ui(p.coeff(k).get(), UWORD(4294967291)));
+  }
+  return h;
+}
 
 void require_common_n_vars(const std::vector<GbPoly>& polys, const char* who) {
   for (const GbPoly& p : polys) {
@@ -237,8 +260,19 @@ std::vector<GbPoly> buchberger(std::vector<GbPoly> polys, MonomialOrder order, G
   return run_widening(order, polys.front().n_vars(), max_input_degree(polys), [&](const MonomialLayout& layout) {
     if (stats != nullptr) *stats = GroebnerStats{};
     BuchbergerRun run(layout, stats, budget);
+    // A generator equal to an earlier one up to a rational factor (equal
+    // once packed: primitive, leading coefficient positive) adds nothing to
+    // the ideal but pairs with every element: each is taken once, so n
+    // copies cost one, not n^3 pair checks.
+    std::unordered_map<uint64_t, std::vector<PackedPoly>> seen;
     for (const GbPoly& p : polys) {
       PackedPoly packed = pack_poly(p, layout);
+      std::vector<PackedPoly>& alike = seen[packed_hash(packed, layout.words())];
+      if (std::any_of(alike.begin(), alike.end(),
+                      [&](const PackedPoly& q) { return packed_equal(q, packed, layout.words()); })) {
+        continue;
+      }
+      alike.push_back(packed);
       uint64_t sugar = max_term_degree(packed, layout);
       run.append(std::move(packed), sugar);
     }

@@ -395,7 +395,10 @@ std::optional<std::vector<GbPoly>> fglm(const std::vector<GbPoly>& G, size_t n, 
       queue.pop();
       std::vector<uint32_t> m = std::move(candidate.monomial);
       if (++count > cap) return std::nullopt;
-      charge(budget);
+      // A candidate costs a product of a coordinate vector by a D x D
+      // multiplication matrix and an elimination against D others: charged
+      // by that size and the vector's coefficient words, not one unit.
+      charge(budget, static_cast<uint64_t>(D) * D * (1 + forms[candidate.parent].denominator.bits() / 64));
       // Queued before a divisor of it entered S: its element would be
       // redundant (interreduction drops it) and it cannot be independent,
       // so neither its normal form nor its rational element is worth making.

@@ -30,9 +30,11 @@ GroebnerBasis GroebnerBasis::compute_f5(std::vector<GbPoly> polys, MonomialOrder
   return GroebnerBasis{f5_basis(std::move(polys), order, work, stats), order};
 }
 
-GbPoly GroebnerBasis::reduce(const GbPoly& p) const { return normal_form(p, generators, order); }
+GbPoly GroebnerBasis::reduce(const GbPoly& p, Budget* budget) const {
+  return normal_form(p, generators, order, budget);
+}
 
-bool GroebnerBasis::contains(const GbPoly& p) const { return reduce(p).is_zero(); }
+bool GroebnerBasis::contains(const GbPoly& p, Budget* budget) const { return reduce(p, budget).is_zero(); }
 
 GroebnerBasis GroebnerBasis::eliminate(const std::vector<size_t>& positions) const {
   GroebnerBasis out{{}, order};

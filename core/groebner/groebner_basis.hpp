@@ -12,7 +12,8 @@
 //   otherwise).
 // - reduce is the normal form by the generators in their list order and the
 //   basis order; contains tests it for zero. A polynomial with another n_vars
-//   is its own normal form (no generator divides it).
+//   is its own normal form (no generator divides it). Both charge the budget
+//   (the current one when none is given) per term step.
 // - eliminate keeps, in list order, the generators that involve none of the
 //   given variable positions.
 // - A Budget, when given, is charged by every algorithm a computation runs
@@ -42,8 +43,8 @@ struct GroebnerBasis {
   static GroebnerBasis compute_f5(std::vector<GbPoly> polys, MonomialOrder order, GroebnerStats* stats = nullptr,
                                   Budget* budget = nullptr);
 
-  GbPoly reduce(const GbPoly& p) const;
-  bool contains(const GbPoly& p) const;
+  GbPoly reduce(const GbPoly& p, Budget* budget = nullptr) const;
+  bool contains(const GbPoly& p, Budget* budget = nullptr) const;
   GroebnerBasis eliminate(const std::vector<size_t>& positions) const;
 };
 

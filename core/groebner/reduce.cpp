@@ -6,7 +6,7 @@
 
 namespace quorvane {
 
-GbPoly normal_form(const GbPoly& p, const std::vector<GbPoly>& divisors, MonomialOrder order) {
+GbPoly normal_form(const GbPoly& p, const std::vector<GbPoly>& divisors, MonomialOrder order, Budget* budget) {
   if (p.is_zero()) return GbPoly(p.n_vars());
   uint64_t max_degree = p.total_degree();
   for (const GbPoly& d : divisors) {
@@ -27,6 +27,7 @@ GbPoly normal_form(const GbPoly& p, const std::vector<GbPoly>& divisors, Monomia
     BigRat factor;
     PackedPoly work = pack_poly(p, layout, &factor);
     Reducer reducer(layout);
+    reducer.set_budget(budget);
     reducer.work().add(std::move(work));
     PackedPoly remainder;
     ScaleTracker scale;

@@ -18,11 +18,14 @@
 
 #include <vector>
 
+#include "core/base/budget.hpp"
 #include "core/groebner/gb_poly.hpp"
 
 namespace quorvane {
 
-GbPoly normal_form(const GbPoly& p, const std::vector<GbPoly>& divisors, MonomialOrder order);
+// The reduction charges `budget` (nullptr: the current one) per term step.
+GbPoly normal_form(const GbPoly& p, const std::vector<GbPoly>& divisors, MonomialOrder order,
+                   Budget* budget = nullptr);
 GbPoly s_polynomial(const GbPoly& f, const GbPoly& g, MonomialOrder order);
 
 }  // namespace quorvane

@@ -118,8 +118,9 @@ class Reducer {
 
   const MonomialLayout& layout() const noexcept { return layout_; }
   Geobucket& work() noexcept { return work_; }
-  // reduce_full charges `budget` (nullptr: none) one unit per term it takes
-  // from the work polynomial.
+  // reduce_full charges `budget` (nullptr: the current budget) per term it
+  // takes from the work polynomial and per term of the divisor a step adds,
+  // each weighted by the term's coefficient size in words.
   void set_budget(Budget* budget) noexcept { budget_ = budget; }
 
   // work += coeff * x^shift * (p without its first `skip_terms` terms).

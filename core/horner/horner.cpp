@@ -2,6 +2,8 @@
 
 #include <algorithm>
 #include <iterator>
+#include <utility>
+#include <vector>
 
 #include "core/base/contract.hpp"
 #include "core/errors/area_error.hpp"
@@ -11,6 +13,13 @@
 namespace quorvane {
 
 namespace {
+
+// Consecutive terms whose exponents differ by this much or more are one
+// power step c + x^g·(...) in horner, not g steps 0 + x·(...): the form's
+// size follows the terms, not the degree (x^(2^24) + 1 is 1 + x^16777216·1,
+// where the steps took 40 s and 5 GB), and polynomials without such gaps
+// keep the step form exactly (x^2 is 0 + x·(0 + x·1)).
+constexpr uint32_t kPowerStepGap = 16;
 
 constexpr std::string_view kCKeywords[] = {
     "_Alignas", "_Alignof", "_Atomic", "_BitInt", "_Bool", "_Complex", "_Decimal128", "_Decimal32", "_Decimal64",
@@ -45,11 +54,24 @@ bool is_c_identifier(std::string_view name) noexcept {
 }
 
 ExprId horner(ExprPool& pool, ExprId expr, ExprId var, Budget* budget) {
-  const std::vector<BigInt> c = UniPoly::from_symbolic(expr, var, pool, budget).integer_coefficients();
-  if (c.empty()) return pool.integer_i64(0);
-  ExprId acc = pool.integer(c.back());
-  for (size_t k = c.size() - 1; k-- > 0;) {
-    acc = pool.add({pool.integer(c[k]), pool.mul({var, acc})});
+  std::vector<std::pair<uint32_t, BigInt>> terms = UniPoly::sparse_terms_from_symbolic(expr, var, pool, budget);
+  if (terms.empty()) return pool.integer_i64(0);
+  // The constant term stands in the form even when it is zero.
+  if (terms.front().first != 0) terms.insert(terms.begin(), {0, BigInt()});
+  ExprId acc = pool.integer(terms.back().second);
+  for (size_t k = terms.size() - 1; k-- > 0;) {
+    const uint32_t gap = terms[k + 1].first - terms[k].first;
+    if (gap >= kPowerStepGap) {
+      acc = pool.add({pool.integer(terms[k].second), pool.mul({pool.pow(var, pool.integer_i64(gap)), acc})});
+      charge(budget);
+      continue;
+    }
+    const ExprId zero = pool.integer_i64(0);
+    for (uint32_t i = 1; i < gap; ++i) {
+      acc = pool.add({zero, pool.mul({var, acc})});
+      charge(budget);
+    }
+    acc = pool.add({pool.integer(terms[k].second), pool.mul({var, acc})});
     charge(budget);
   }
   return acc;
@@ -66,9 +88,15 @@ std::string emit_c(const ExprPool& pool, ExprId expr, ExprId var, std::string_vi
   } else {
     // c_0.0 + x * (c_1.0 + x * (... (c_n.0)...)), written left to right.
     const std::string step = std::string(" + ") + std::string(var_name) + " * (";
+    // Every step writes at least its digit, ".0", the step and its closing
+    // parenthesis: a text that must pass the cap is refused before it is written.
+    if (static_cast<double>(c.size() - 1) * static_cast<double>(step.size() + 4) > static_cast<double>(kMaxTextBytes)) {
+      text_limit_exceeded(kMaxTextBytes);
+    }
     for (size_t k = 0; k + 1 < c.size(); ++k) {
       out += c[k].to_string() + ".0" + step;
       check_text_limit(out, kMaxTextBytes);
+      charge(budget);
     }
     out += c.back().to_string() + ".0";
     out.append(c.size() - 1, ')');

@@ -35,7 +35,7 @@ LuResult rational_lu(RationalGrid g, size_t m, size_t n, std::vector<size_t> per
     }
     for (size_t j = k; j < n; ++j) u[k][j] = g[k][j];
     for (size_t i = k + 1; i < m; ++i) {
-      if (budget != nullptr) budget->charge(n - k);
+      charge(budget, n - k);
       BigRat f = g[i][k] / g[k][k];
       for (size_t j = k; j < n; ++j) g[i][j].sub_product(f, g[k][j], scratch);
       l[i][k] = std::move(f);

@@ -102,7 +102,7 @@ std::vector<RatUniPoly> invariant_factors(const RationalGrid& a, Budget* budget)
       size_t previous = n, covered = 0;
       for (uint32_t j = 1; j <= multiplicity && covered < multiplicity; ++j) {
         if (j > 1) {
-          if (budget != nullptr) budget->charge(n * n);
+          charge(budget, n * n);
           power = grid_product(power, pa);
         }
         const size_t rank = grid_rank(power, budget);
@@ -231,7 +231,7 @@ Chain chain_for(const RatUniPoly& f, const Matrix& a, const RationalGrid& grid, 
   const RationalGrid f_of_a = evaluate_at(f, grid);
   CandidateStream candidates(n, rational_nullspace(f_of_a, n, budget), pool);
   while (std::optional<Candidate> c = candidates.next()) {
-    if (budget != nullptr) budget->charge(n * d);
+    charge(budget, n * d);
     if (!is_zero_vector(grid_times_vector(f_of_a, c->value))) continue;
     Chain chain{{c->column}, {c->value}};
     RationalEchelon trial = taken;

@@ -2,6 +2,8 @@
 
 #include <algorithm>
 #include <array>
+#include <cstdint>
+#include <string>
 
 #include "core/flint/integer_factor.hpp"
 #include "core/ntheory/arguments.hpp"
@@ -47,6 +49,10 @@ constexpr size_t kWordFactorBits = 52;
 constexpr size_t kSieveBits = 62;
 constexpr size_t kEcmSieveBits = 110;
 constexpr size_t kSieveTopBits = 200;
+// The prime size ECM seeks in a composite above kSieveTopBits bits: one
+// uninterruptible FLINT call of about a second on a 100-digit number (32
+// bits: 0.05 s, 64 bits: 14 s).
+constexpr uint32_t kLargePartEcmBits = 48;
 constexpr EcmPlan kEcmBeforeSmallSieve{400, 6};
 constexpr EcmPlan kEcmBeforeSieve{800, 8};
 
@@ -192,7 +198,19 @@ std::optional<std::vector<PrimePowerFactor>> factor_parts(const BigInt& n, const
 }  // namespace
 
 std::vector<PrimePowerFactor> factor_integer(const BigInt& n, Budget* budget) {
-  return *factor_parts(n, nullptr, budget);
+  // What the sieve splits (up to kSieveTopBits) and, above it, the primes of
+  // up to 48 bits FLINT's ECM takes out within about a second; a larger
+  // composite part without such a prime is refused, where FLINT's complete
+  // factoriser would run for hours without answering Ctrl-C (a 100-digit
+  // semiprime). The primality test keeps its own cap.
+  constexpr FactorLimits kReach{static_cast<uint32_t>(kSieveTopBits), kLargePartEcmBits, UINT32_MAX, UINT32_MAX};
+  std::optional<std::vector<PrimePowerFactor>> factors = factor_parts(n, &kReach, budget);
+  if (!factors) {
+    const std::string text = "factorisation is capped: a composite part above " + std::to_string(kSieveTopBits) +
+                             " bits has no prime factor below 2^" + std::to_string(kLargePartEcmBits);
+    throw_number_theory_domain(text.c_str());
+  }
+  return std::move(*factors);
 }
 
 std::optional<std::vector<PrimePowerFactor>> factor_integer_within(const BigInt& n, const FactorLimits& limits,

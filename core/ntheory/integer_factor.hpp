@@ -3,8 +3,11 @@
 // Small primes go by trial division, parts of up to 52 bits by FLINT's word
 // factoriser, larger ones below 2^126 first by a short Pollard-Brent rho and,
 // up to 110 bits, by ECM in word arithmetic (core/ntheory/ecm128.hpp); what
-// these do not split goes to FLINT's complete factoriser (ECM and the
-// quadratic sieve). The time grows with the second-largest prime factor: a
+// these do not split goes to the quadratic sieve up to 200 bits. Above that
+// FLINT's ECM takes out primes of up to 48 bits; a composite part left past
+// 200 bits makes factor_integer refuse (NumberTheoryError Domain, "factorisation
+// is capped: ..."), since FLINT's complete factoriser would run for hours and
+// cannot be stopped. The time grows with the second-largest prime factor: a
 // product of two 30-digit primes takes seconds. Primes above 2^64 are BPSW
 // probable primes (no composite is known to pass), as in FLINT and PARI.
 //

@@ -4,6 +4,7 @@
 
 #include "core/algebra/size_caps.hpp"
 #include "core/algebra/squarefree.hpp"
+#include "core/base/budget.hpp"
 #include "core/base/contract.hpp"
 
 namespace quorvane {
@@ -12,6 +13,18 @@ namespace {
 
 void require_same_var(const UniPoly& a, const UniPoly& b) {
   if (a.var() != b.var()) contract_fail(variable_mismatch_message(a, b));
+}
+
+// FLINT's univariate kernels cannot be stopped inside: the current budget is
+// polled before one starts and after it returns, so a Ctrl-C that came
+// meanwhile ends the call then (the degree caps of size_caps.hpp keep one
+// kernel to seconds).
+template <class F>
+auto stoppable(F&& run) {
+  poll(nullptr);
+  auto out = run();
+  poll(nullptr);
+  return out;
 }
 
 }  // namespace
@@ -37,7 +50,7 @@ UniPoly UniPoly::sub(const UniPoly& a, const UniPoly& b) {
 }
 UniPoly UniPoly::mul(const UniPoly& a, const UniPoly& b) {
   require_same_var(a, b);
-  return UniPoly(a.poly_ * b.poly_, a.var_);
+  return UniPoly(stoppable([&] { return a.poly_ * b.poly_; }), a.var_);
 }
 UniPoly UniPoly::add(UniPoly&& a, UniPoly&& b) {
   require_same_var(a, b);
@@ -52,12 +65,12 @@ UniPoly UniPoly::sub(UniPoly&& a, UniPoly&& b) {
 UniPoly UniPoly::mul(UniPoly&& a, UniPoly&& b) {
   require_same_var(a, b);
   UniPoly dropped = std::move(b);
-  return UniPoly(std::move(a.poly_) * dropped.poly_, a.var_);
+  return UniPoly(stoppable([&] { return std::move(a.poly_) * dropped.poly_; }), a.var_);
 }
 
 std::optional<UniPoly> UniPoly::gcd(const UniPoly& a, const UniPoly& b) {
   if (a.var_ != b.var_) return std::nullopt;
-  return UniPoly(FlintPoly::gcd(a.poly_, b.poly_), a.var_);
+  return UniPoly(stoppable([&] { return FlintPoly::gcd(a.poly_, b.poly_); }), a.var_);
 }
 
 UniPoly UniPoly::lcm(const UniPoly& a, const UniPoly& b) {
@@ -65,15 +78,15 @@ UniPoly UniPoly::lcm(const UniPoly& a, const UniPoly& b) {
   // Either operand zero makes the product zero; with both zero the gcd is zero
   // too and the division below would be by zero.
   if (a.is_zero() || b.is_zero()) return zero(a.var_);
-  FlintPoly product = a.poly_ * b.poly_;
-  FlintPoly g = FlintPoly::gcd(a.poly_, b.poly_);
-  return UniPoly(FlintPoly::div(product, g), a.var_);
+  FlintPoly product = stoppable([&] { return a.poly_ * b.poly_; });
+  FlintPoly g = stoppable([&] { return FlintPoly::gcd(a.poly_, b.poly_); });
+  return UniPoly(stoppable([&] { return FlintPoly::div(product, g); }), a.var_);
 }
 
 std::optional<UniPoly::DivRem> UniPoly::pseudo_divrem(const UniPoly& a, const UniPoly& b) {
   if (a.var_ != b.var_) return std::nullopt;
   if (b.is_zero()) contract_fail("UniPoly::pseudo_divrem: division by the zero polynomial");
-  auto qr = FlintPoly::pseudo_divrem(a.poly_, b.poly_);
+  auto qr = stoppable([&] { return FlintPoly::pseudo_divrem(a.poly_, b.poly_); });
   return DivRem{UniPoly(std::move(qr.quotient), a.var_), UniPoly(std::move(qr.remainder), a.var_)};
 }
 
@@ -81,7 +94,7 @@ UniPoly UniPoly::pow(const UniPoly& a, uint32_t n) {
   if (!a.is_zero()) {
     check_power_size(static_cast<uint64_t>(a.degree()), a.poly_.term_count(), a.poly_.log2_norm1(), n);
   }
-  return UniPoly(a.poly_.pow(n), a.var_);
+  return UniPoly(stoppable([&] { return a.poly_.pow(n); }), a.var_);
 }
 
 UniPoly UniPoly::squarefree_part() const { return UniPoly(quorvane::squarefree_part(poly_), var_); }

@@ -31,6 +31,13 @@ struct Param {
 
 enum class SigKind : uint8_t { Function, Method, StaticMethod, Constructor };
 
+// What a binding's call may cost. A Long call runs work that can take
+// seconds or more on a reasonable input: the module lists it in
+// __long_calls__, and the interrupt test must stop a long workload of each one
+// with Ctrl-C (tests/python/surface/test_interrupt.py), so a binding that
+// starts long work declares it here and cannot be left out of that test.
+enum class CallCost : uint8_t { Quick, Long };
+
 // The parameter table of a signature without parameters.
 struct NoParams {};
 inline constexpr NoParams kNone{};
@@ -44,6 +51,7 @@ struct SignatureView {
   SigKind kind;
   std::span<const Param> params;
   const char* doc;
+  CallCost cost = CallCost::Quick;
 
   // The name errors show: "sin()", "ExprPool.rational()", "ExprPool.__new__()".
   std::string error_name() const;
@@ -58,20 +66,22 @@ struct Signature : SignatureView {
   static constexpr size_t arity = N;
 
   constexpr Signature(const char* name, const char* owner, SigKind kind, const Param (&params)[N],
-                      const char* doc = "")
+                      const char* doc = "", CallCost cost = CallCost::Quick)
     requires(N > 0)
-      : SignatureView{name, owner, kind, std::span<const Param>(params, N), doc} {}
+      : SignatureView{name, owner, kind, std::span<const Param>(params, N), doc, cost} {}
   // A parameter table held elsewhere, of exactly N entries (rows of a table).
   constexpr Signature(const char* name, const char* owner, SigKind kind, std::span<const Param, N> params,
-                      const char* doc = "")
+                      const char* doc = "", CallCost cost = CallCost::Quick)
     requires(N > 0)
-      : SignatureView{name, owner, kind, params, doc} {}
-  constexpr Signature(const char* name, const char* owner, SigKind kind, NoParams, const char* doc = "")
+      : SignatureView{name, owner, kind, params, doc, cost} {}
+  constexpr Signature(const char* name, const char* owner, SigKind kind, NoParams, const char* doc = "",
+                      CallCost cost = CallCost::Quick)
     requires(N == 0)
-      : SignatureView{name, owner, kind, {}, doc} {}
+      : SignatureView{name, owner, kind, {}, doc, cost} {}
 };
 Signature(const char*, const char*, SigKind, NoParams) -> Signature<0>;
 Signature(const char*, const char*, SigKind, NoParams, const char*) -> Signature<0>;
+Signature(const char*, const char*, SigKind, NoParams, const char*, CallCost) -> Signature<0>;
 
 // Binds a fast-call argument vector to the signature's parameters. `out` gets
 // one borrowed object per parameter, nullptr where none was given. Refuses

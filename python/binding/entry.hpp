@@ -11,9 +11,10 @@
 // body inside call_frame. A body may return a new reference (PyObject*, null
 // with an exception set on failure) or a PyRef. The same body form serves
 // static methods (static_method<kSig, body>()); methods, properties and slots
-// of a class get their adapters from PyClass (py_class.hpp). A body that runs
-// a long core computation hands it the state's interrupt budget
-// (&st.interrupt, module_state.hpp), so Ctrl-C stops it.
+// of a class get their adapters from PyClass (py_class.hpp). The call frame
+// installs the state's interrupt budget (&st.interrupt, module_state.hpp) as
+// the thread's current budget, so Ctrl-C stops every core computation a body
+// runs, handed the budget or not.
 #pragma once
 
 

@@ -88,11 +88,15 @@ PyRef area_error_instance(ModuleState& st, const AreaError& error);
 // module's own exception types come from `st`.
 void set_python_error_from_current_exception(ModuleState& st) noexcept;
 
-// Runs a binding body; on any failure sets the Python exception and returns
-// the interpreter's error value (nullptr, or -1 for int-returning slots).
+// Runs a binding body with the module's interrupt budget installed as the
+// thread's current budget (core/base/budget.hpp), so every computation the
+// body starts answers Ctrl-C whether or not it is handed the budget; on any
+// failure sets the Python exception and returns the interpreter's error value
+// (nullptr, or -1 for int-returning slots).
 template <class F>
 auto call_frame(ModuleState& st, F&& body) noexcept -> decltype(body()) {
   using R = decltype(body());
+  CurrentBudgetScope interruptible(&st.interrupt);
   try {
     return body();
   } catch (...) {

@@ -21,7 +21,7 @@ using Differentiation = DerivedResult (*)(ExprId, ExprId, ExprPool&, Budget*);
 constexpr Param kExprVarParams[] = {{"expr"}, {"var"}};
 constexpr Signature kDiffSig{"diff", nullptr, SigKind::Function, kExprVarParams,
                              "Differentiate expr with respect to the symbol var; returns a DerivedResult whose "
-                             "log names the rule applied at every node, then the simplifier's steps."};
+                             "log names the rule applied at every node, then the simplifier's steps.", CallCost::Long};
 constexpr Signature kDiffForwardSig{"diff_forward", nullptr, SigKind::Function, kExprVarParams,
                                     "Forward-mode derivative of expr with respect to var (dual numbers); returns "
                                     "a DerivedResult whose log starts with the step \"diff_forward\"."};

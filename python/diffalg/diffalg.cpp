@@ -94,7 +94,7 @@ constexpr Signature kRgSig{
     "default) until the prolongations reduce to zero modulo the Groebner basis or the system proves "
     "inconsistent. `order` is \"lex\", \"grlex\" or \"grevlex\"/\"degrevlex\" in any case; any other name "
     "or None selects grevlex. DaeError for no equations, an equation that is not polynomial or cannot be "
-    "differentiated."};
+    "differentiated.", CallCost::Long};
 PyRef py_rosenfeld_groebner(ModuleState& st, const BoundArgs<3>& a) {
   const PoolBound<DAE>& d = PyDAE::arg(st, a[0], "dae").value;
   const MonomialOrder order = order_arg(a[1], a.present(1));

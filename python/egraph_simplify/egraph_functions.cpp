@@ -55,7 +55,7 @@ PyRef get_disjoint(ModuleState&, ConfigObject& self) { return py_bool(self.value
 constexpr Param kWithParams[] = {{"expr"}, {"config"}};
 constexpr Signature kWithSig{"simplify_egraph_with", nullptr, SigKind::Function, kWithParams,
                              "Simplify by equality saturation with the given EgraphConfig; returns a "
-                             "DerivedResult with at most one step."};
+                             "DerivedResult with at most one step.", CallCost::Long};
 PyRef py_simplify_egraph_with(ModuleState& st, const BoundArgs<2>& a) {
   ExprObject& e = expr_arg(st, a[0], "expr");
   const EgraphConfig config = PyEgraphConfig::arg(st, a[1], "config").value;

@@ -1,7 +1,9 @@
 // quorvane.GroebnerBasis: reduced Groebner bases of ideals with rational
 // coefficients, normal forms and ideal membership.
 #include <optional>
+#include <string>
 
+#include "core/base/contract.hpp"
 #include "core/errors/area_error.hpp"
 #include "core/solver/poly_system.hpp"
 #include "python/binding/convert.hpp"
@@ -77,7 +79,7 @@ constexpr Signature kComputeSig{
     "The reduced Groebner basis of the ideal the expressions `polys` generate, as polynomials in `vars` (in "
     "that order). `order` is \"lex\" (the default), \"grlex\" or \"grevlex\" (also \"degrevlex\"), in any "
     "letter case; a lex basis of a zero-dimensional ideal comes from the grevlex basis by FGLM. ValueError "
-    "for an unknown order name or an expression that is not a polynomial in `vars`."};
+    "for an unknown order name or an expression that is not a polynomial in `vars`.", CallCost::Long};
 PyRef basis_compute(ModuleState& st, const BoundArgs<3>& a) {
   ExprSystem s = expr_system(st, a, "GroebnerBasis.compute requires at least one polynomial and one variable");
   GroebnerBasis basis = compute_by_order(st, std::move(s.polys), s.order);
@@ -118,12 +120,30 @@ PyRef basis_compute_raw(ModuleState& st, const BoundArgs<2>& a) {
   return wrap_basis(st, compute_by_order(st, std::move(polys), order), {}, nullptr);
 }
 
+// The reduction one reduce or contains may spend, in the reducer's units
+// (term steps weighted by coefficient words): x^(2·10^7) - 1 by x^2 - 1
+// takes some 3·10^7 units and half a second; past the cap (x^(10^9) - 1)
+// the call is refused within about a second and a half rather than run for
+// minutes.
+constexpr uint64_t kMaxReductionWork = uint64_t(1) << 26;
+
+GbPoly capped_reduce(ModuleState& st, const GroebnerBasis& basis, const GbPoly& p, const char* who) {
+  Budget work = st.interrupt.with_work_limit(kMaxReductionWork);
+  try {
+    return basis.reduce(p, &work);
+  } catch (const LimitExceeded&) {
+    if (!work.exhausted()) throw;
+    throw LimitExceeded(std::string(who) + ": the reduction passes the cap of " + std::to_string(kMaxReductionWork) +
+                        " units of work");
+  }
+}
+
 constexpr Param kPParam[] = {{"p"}};
 constexpr Signature kReduceSig{"reduce", "GroebnerBasis", SigKind::Method, kPParam,
                                "The normal form of the GbPoly `p` by the basis, in the basis's order."};
 PyRef basis_reduce(ModuleState& st, BasisObject& self, const BoundArgs<1>& a) {
   const GbPoly& p = PyGbPoly::arg(st, a[0], "p").value;
-  return PyGbPoly::wrap(st, self.value.basis.reduce(p));
+  return PyGbPoly::wrap(st, capped_reduce(st, self.value.basis, p, "GroebnerBasis.reduce"));
 }
 
 constexpr Signature kContainsSig{
@@ -133,7 +153,9 @@ constexpr Signature kContainsSig{
 PyObject* basis_contains(ModuleState& st, BasisObject& self, const BoundArgs<1>& a) {
   PyObject* p = a[0];
   const BasisWithContext& b = self.value;
-  if (PyGbPoly::check(st, p)) return PyBool_FromLong(b.basis.contains(PyGbPoly::value(p)));
+  if (PyGbPoly::check(st, p)) {
+    return PyBool_FromLong(capped_reduce(st, b.basis, PyGbPoly::value(p), "GroebnerBasis.contains").is_zero());
+  }
   if (is_expr(st, p)) {
     if (!b.pool) {
       throw_value_error(
@@ -141,7 +163,7 @@ PyObject* basis_contains(ModuleState& st, BasisObject& self, const BoundArgs<1>&
     }
     ExprId id = expr_arg_in(st, p, "p", b.pool.get());
     std::vector<GbPoly> converted = exprs_to_gbpolys_py(st, b.pool.get(), {id}, b.vars);
-    return PyBool_FromLong(b.basis.contains(converted.front()));
+    return PyBool_FromLong(capped_reduce(st, b.basis, converted.front(), "GroebnerBasis.contains").is_zero());
   }
   throw_type_error("contains() expects a GbPoly or an Expr");
 }

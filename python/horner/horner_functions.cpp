@@ -14,7 +14,8 @@ namespace {
 
 constexpr Param kHornerParams[] = {{"expr"}, {"var"}};
 constexpr Signature kHornerSig{"horner", nullptr, SigKind::Function, kHornerParams,
-                               "The Horner form c0 + var*(c1 + var*(...)) of an integer polynomial in var."};
+                               "The Horner form c0 + var*(c1 + var*(...)) of an integer polynomial in var; where consecutive "
+                               "exponents differ by g >= 16 the step is var**g*(...)."};
 PyRef horner_fn(ModuleState& st, const BoundArgs<2>& a) {
   ExprObject& e = expr_arg(st, a[0], "expr");
   const ExprId var = expr_arg_in(st, a[1], "var", pool_of(e));

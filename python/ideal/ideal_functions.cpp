@@ -46,7 +46,7 @@ constexpr Signature kPrimarySig{
     "primary_decomposition", nullptr, SigKind::Function, kIdealParams,
     "The primary components of the ideal the expressions `polys` generate, each with its associated prime "
     "(lex bases over `vars`); their intersection is the ideal, and the unit ideal has none. ValueError when "
-    "a component cannot be certified primary, or for the recursion limit."};
+    "a component cannot be certified primary, or for the recursion limit.", CallCost::Long};
 PyRef primary_decomposition_py(ModuleState& st, const BoundArgs<2>& a) {
   IdealInput in = ideal_input(st, a, "primary_decomposition requires at least one polynomial and one variable");
   std::vector<PrimaryComponent> components =

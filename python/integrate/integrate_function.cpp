@@ -17,7 +17,7 @@ constexpr Signature kIntegrateSig{
     "integrate", nullptr, SigKind::Function, kIntegrateParams,
     "Antiderivative of expr with respect to the symbol var, without a constant of integration; returns a "
     "DerivedResult whose log names every rule or method applied, then the simplifier's steps. Raises "
-    "IntegrationError when no method applies or the integrand is proven non-elementary."};
+    "IntegrationError when no method applies or the integrand is proven non-elementary.", CallCost::Long};
 
 PyRef py_integrate(ModuleState& st, const BoundArgs<2>& a) {
   ExprObject& e = expr_arg(st, a[0], "expr");

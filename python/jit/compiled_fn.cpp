@@ -71,7 +71,7 @@ PyObject* call(ModuleState&, FnObject& self, const BoundArgs<1>& a) {
 constexpr Param kBatchParams[] = {{"inputs_flat"}, {"n_vars"}, {"n_points"}};
 constexpr Signature kBatchSig{"call_batch_raw", "CompiledFn", SigKind::Method, kBatchParams,
                               "Evaluate at n_points points given variable-major: the values of input k are "
-                              "inputs_flat[k*n_points : (k+1)*n_points]. A list of n_points floats."};
+                              "inputs_flat[k*n_points : (k+1)*n_points]. A list of n_points floats.", CallCost::Long};
 PyRef call_batch_raw(ModuleState& st, FnObject& self, const BoundArgs<3>& a) {
   const CompiledFn& f = *self.value.value;
   const std::vector<double> flat = f64_list_arg(a[0], "inputs_flat");

@@ -14,7 +14,7 @@ constexpr Param kLllParams[] = {{"rows"}, {"delta_num", "None"}, {"delta_den", "
 constexpr Signature kLllSig{"lat_lll_reduce_rows", nullptr, SigKind::Function, kLllParams,
                             "LLL-reduce the lattice basis given as rows of ints, exactly. The Lovász factor is "
                             "delta_num/delta_den when both are given and delta_den is not 0, else 3/4. Returns "
-                            "the reduced rows; raises LatticeError (code E-LAT-004 for more than 256 rows)."};
+                            "the reduced rows; raises LatticeError (code E-LAT-004 for more than 256 rows).", CallCost::Long};
 
 PyRef lat_lll_reduce_rows(ModuleState& st, const BoundArgs<3>& a) {
   // Entries of any size in and out: the reduction is exact on big integers.

@@ -43,7 +43,7 @@ PyObject* nt_factorint(ModuleState& st, const BoundArgs<1>& a) {
 
 constexpr Param kNextprimeParams[] = {{"n"}, {"proved", "True"}};
 constexpr Signature kNextprimeSig{"nt_nextprime", nullptr, SigKind::Function, kNextprimeParams,
-                                  "The least prime above n as decimal text; with proved=False a BPSW probable prime."};
+                                  "The least prime above n as decimal text; with proved=False a BPSW probable prime.", CallCost::Long};
 PyObject* nt_nextprime(ModuleState& st, const BoundArgs<2>& a) {
   const bool proved = a[1] != nullptr ? bool_arg(a[1], "proved") : true;
   return py_str(nextprime(parse_decimal_integer(decimal_text(a[0])), proved, &st.interrupt).to_string(10)).release();

@@ -72,7 +72,7 @@ constexpr Signature kRelationSig{"guess_relation", nullptr, SigKind::Function, k
                                  "Find integers a_i, not all zero, with sum a_i*x_i ~ 0 for the constants x_i "
                                  "(floats or decimal strings) at precision_bits bits, each |a_i| at most "
                                  "max_abs_coeff when given. Returns the coefficients, or None when no relation is "
-                                 "accepted; raises PslqError (code E-LAT-004 for more than 128 constants)."};
+                                 "accepted; raises PslqError (code E-LAT-004 for more than 128 constants).", CallCost::Long};
 
 PyRef guess_relation(ModuleState& st, const BoundArgs<3>& a) {
   const uint32_t precision_bits =

@@ -25,7 +25,7 @@ PyRef new_multipoly(ModuleState& st, MultiPoly value, PyObject* pool) {
 constexpr Param kFromSymbolicParams[] = {{"expr"}, {"vars"}};
 constexpr Signature kFromSymbolicSig{"from_symbolic", "MultiPoly", SigKind::StaticMethod, kFromSymbolicParams,
                                      "The integer polynomial over the variables `vars` (in that order) equal to "
-                                     "`expr`; raises ConversionError when `expr` is not one."};
+                                     "`expr`; raises ConversionError when `expr` is not one.", CallCost::Long};
 PyRef multipoly_from_symbolic(ModuleState& st, const BoundArgs<2>& a) {
   ExprObject& expr = expr_arg(st, a[0], "expr");
   std::vector<ExprId> vars = expr_list_arg(st, a[1], "vars", pool_of(expr));

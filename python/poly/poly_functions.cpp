@@ -28,7 +28,7 @@ Elimination elimination_args(ModuleState& st, const BoundArgs<3>& a) {
 
 constexpr Signature kResultantSig{"resultant", nullptr, SigKind::Function, kEliminationParams,
                                   "The resultant of p and q with respect to `var`, an expression in the other "
-                                  "symbols, with one \"Resultant\" step; raises ResultantError."};
+                                  "symbols, with one \"Resultant\" step; raises ResultantError.", CallCost::Long};
 PyRef resultant_py(ModuleState& st, const BoundArgs<3>& a) {
   Elimination e = elimination_args(st, a);
   return make_derived_result(st, pool_of(e.p), resultant(core_pool_of(e.p), e.p.value.id, e.q, e.var, &st.interrupt));

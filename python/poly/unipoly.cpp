@@ -19,7 +19,7 @@ using UniPolyObject = PyUniPoly::Object;
 constexpr Param kFromSymbolicParams[] = {{"expr"}, {"var"}};
 constexpr Signature kFromSymbolicSig{"from_symbolic", "UniPoly", SigKind::StaticMethod, kFromSymbolicParams,
                                      "The integer polynomial in `var` equal to `expr`; raises ConversionError when "
-                                     "`expr` is not one."};
+                                     "`expr` is not one.", CallCost::Long};
 PyRef unipoly_from_symbolic(ModuleState& st, const BoundArgs<2>& a) {
   ExprObject& expr = expr_arg(st, a[0], "expr");
   ExprId var = expr_arg_in(st, a[1], "var", pool_of(expr));

@@ -22,7 +22,7 @@ constexpr Signature kDecideSig{
     "And, Or, Not). Returns (truth, witness): the "
     "witness is None unless an Exists sentence holds, then {name of x: value}, the value the text of a rational "
     "('-3/2', '4') where one satisfies the body, else 'root of P in [lo, hi]', the one root of the irreducible "
-    "polynomial P between lo and hi. Raises CadError for anything else."};
+    "polynomial P between lo and hi. Raises CadError for anything else.", CallCost::Long};
 PyRef decide_py(ModuleState& st, const BoundArgs<1>& a) {
   ExprObject& f = expr_arg(st, a[0], "formula");
   ExprPool& pool = core_pool_of(f);

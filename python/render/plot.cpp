@@ -18,7 +18,7 @@ namespace {
 constexpr Param kPlotSvgParams[] = {{"expr"},        {"var"},          {"lo"},          {"hi"},
                                     {"width", "640"}, {"height", "400"}, {"n_pts", "300"}, {"padding", "10"}};
 constexpr Signature kPlotSvgSig{"plot_svg", nullptr, SigKind::Function, kPlotSvgParams,
-                                "SVG plot of `expr` as a function of `var` over [lo, hi], sampled at `n_pts` points."};
+                                "SVG plot of `expr` as a function of `var` over [lo, hi], sampled at `n_pts` points.", CallCost::Long};
 
 PyRef plot_svg(ModuleState& st, const BoundArgs<8>& a) {
   ExprObject& expr = expr_arg(st, a[0], "expr");

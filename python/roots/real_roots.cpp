@@ -54,7 +54,7 @@ PyRef root_interval_repr(ModuleState&, RootIntervalObject& r) {
 constexpr Param kRealRootsParams[] = {{"poly"}, {"var"}};
 constexpr Signature kRealRootsSig{"real_roots", nullptr, SigKind::Function, kRealRootsParams,
                                   "Isolating intervals with exact rational ends of every distinct real root of an "
-                                  "integer polynomial in `var`, sorted by lower end; raises RealRootError."};
+                                  "integer polynomial in `var`, sorted by lower end; raises RealRootError.", CallCost::Long};
 PyRef real_roots_py(ModuleState& st, const BoundArgs<2>& a) {
   ExprObject& poly = expr_arg(st, a[0], "poly");
   ExprId var = expr_arg_in(st, a[1], "var", pool_of(poly));

@@ -18,7 +18,7 @@ constexpr Signature kLimitSig{
     "Limit of expr as var approaches point: from above with dir \"+\", from below with \"-\", from both sides "
     "with None or any other text (white space around it is ignored). An infinite point is "
     "ExprPool.pos_infinity() or its product with -1. Returns an Expr; LimitError when no rule decides or a "
-    "two-sided limit meets a pole of odd order."};
+    "two-sided limit meets a pole of odd order.", CallCost::Long};
 
 // "+" and "-" alone, after Python's own stripping of Unicode white space,
 // select a side; every other text is two-sided.

@@ -17,7 +17,7 @@ constexpr Signature kSeriesSig{
     "series", nullptr, SigKind::Function, kSeriesParams,
     "Truncated series of expr in powers of (var - point) below the exclusive order: the nonzero terms and a "
     "BigO remainder of that order, as a Series. A pole gives negative powers; SeriesError when the point has no "
-    "Laurent expansion or order is 0."};
+    "Laurent expansion or order is 0.", CallCost::Long};
 
 PyRef py_series(ModuleState& st, const BoundArgs<4>& a) {
   ExprObject& e = expr_arg(st, a[0], "expr");

@@ -59,7 +59,7 @@ DerivedResult run_clifford(ExprId id, ExprPool& pool, Budget* budget) {
 
 constexpr Signature kSimplifySig{
     "simplify", nullptr, SigKind::Function, kExprParam,
-    "Simplify with the default arithmetic rules; returns a DerivedResult whose log names every rewrite."};
+    "Simplify with the default arithmetic rules; returns a DerivedResult whose log names every rewrite.", CallCost::Long};
 constexpr Signature kSimplifyParSig{
     "simplify_par", nullptr, SigKind::Function, kExprParam,
     "Parallel variant of ``simplify``; runs the same computation and returns the same result."};

@@ -86,7 +86,7 @@ constexpr Signature kSolveSig{
     "solution; the lex GroebnerBasis when the solutions are out of reach (a positive-dimensional system). "
     "`method` is \"groebner\" (lex basis and back-substitution through univariate steps of degree at most "
     "2) or \"homotopy\" (numerical continuation: floats for the real solutions, see solve_numerical). Raises "
-    "SolverError, and HomotopyError for the numerical method."};
+    "SolverError, and HomotopyError for the numerical method.", CallCost::Long};
 PyRef solve_py(ModuleState& st, const BoundArgs<4>& a) {
   PolySystemArgs in = poly_system_args(st, a[0], "equations", a[1]);
   const bool numeric = a[2] != nullptr && bool_arg(a[2], "numeric");

@@ -96,7 +96,7 @@ constexpr Signature kSolveNumericalSig{
     "multiple root, or a point of a curve of solutions, comes back with smale_certified False. Raises "
     "SolverError (not a polynomial system of as many equations as variables) and HomotopyError (more paths "
     "than the cap; dependent equations, whose Jacobian is singular everywhere; a path that failed short of "
-    "both a solution and infinity)."};
+    "both a solution and infinity).", CallCost::Long};
 PyRef solve_numerical_py(ModuleState& st, const BoundArgs<4>& a) {
   PolySystemArgs in = poly_system_args(st, a[0], "equations", a[1]);
   HomotopyOpts opts;

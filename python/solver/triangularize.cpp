@@ -16,7 +16,7 @@ constexpr Signature kTriangularizeSig{
     "triangularize", nullptr, SigKind::Function, kTriangularizeParams,
     "Regular chains whose zero sets make up that of the polynomial `equations` in `vars` (lex order, variable "
     "0 most significant), split on the irreducible factors of the polynomial in the last variable alone; [] "
-    "for an inconsistent system. Raises SolverError."};
+    "for an inconsistent system. Raises SolverError.", CallCost::Long};
 PyRef triangularize_py(ModuleState& st, const BoundArgs<2>& a) {
   PolySystemArgs in = poly_system_args(st, a[0], "equations", a[1]);
   if (in.empty()) throw_value_error("triangularize requires at least one equation and one variable");

@@ -112,6 +112,29 @@ TEST(Buchberger, AgreesWithNaiveBuchbergerOnRandomSystems) {
   }
 }
 
+// A generator repeated, or repeated up to a rational factor, adds nothing:
+// the run over n copies does the work of the run over one (it was n^3 pair
+// checks).
+TEST(Buchberger, RepeatedGeneratorsCostNothing) {
+  const std::vector<GbPoly> system = test::katsura_system(3);
+  for (auto order : kOrders) {
+    GroebnerStats once, repeated;
+    const std::vector<GbPoly> g = buchberger(system, order, &once);
+    std::vector<GbPoly> copies;
+    for (int k = 0; k < 300; ++k) {
+      for (const GbPoly& f : system) copies.push_back(k % 2 == 0 ? f : GbPoly::scale(f, rat(-3, 7)));
+    }
+    EXPECT_EQ(buchberger(copies, order, &repeated), g) << order.name();
+    EXPECT_EQ(repeated.pairs_created, once.pairs_created) << order.name();
+    EXPECT_EQ(repeated.basis_size, once.basis_size) << order.name();
+  }
+  // Equal leading terms but other tails are different generators.
+  GbPoly x_minus_1 = gb(1, {{rat(1), {1}}, {rat(-1), {0}}});
+  GbPoly x_minus_2 = gb(1, {{rat(1), {1}}, {rat(-2), {0}}});
+  EXPECT_EQ(buchberger({x_minus_1, x_minus_1, x_minus_2}, MonomialOrder::Lex),
+            (std::vector<GbPoly>{GbPoly::constant(rat(1), 1)}));
+}
+
 // Exponents past 2^32 - 1 are refused, never wrapped: the S-polynomial of
 // x*y - z^(2^32 - 1) and x*z - 1 under Lex holds z^(2^32).
 TEST(Buchberger, ExponentOverflowIsLimitExceeded) {

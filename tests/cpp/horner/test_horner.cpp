@@ -96,6 +96,28 @@ TEST_F(Horner, SamePolynomial) {
   }
 }
 
+// Consecutive exponents 16 or more apart are one power step, so the form's
+// size follows the terms (x^(2^24) + 1 took 40 s and 5 GB as 2^24 steps);
+// shorter gaps keep a step per power. Each form is the same polynomial.
+TEST_F(Horner, LongGapsArePowerSteps) {
+  const ExprId one = n(1), zero = n(0);
+  auto xpow = [&](int64_t k) { return pool.pow(x, n(k)); };
+  EXPECT_EQ(horner(pool, pool.add({xpow(int64_t(1) << 24), one}), x),
+            pool.add({one, pool.mul({xpow(int64_t(1) << 24), one})}));
+  // x^16 + 3: a gap of 16 from the constant; x^15 + 3 keeps fifteen steps.
+  EXPECT_EQ(horner(pool, pool.add({xpow(16), n(3)}), x), pool.add({n(3), pool.mul({xpow(16), one})}));
+  ExprId dense = one;
+  for (int k = 0; k < 15; ++k) dense = pool.add({k == 14 ? n(3) : zero, pool.mul({x, dense})});
+  EXPECT_EQ(horner(pool, pool.add({xpow(15), n(3)}), x), dense);
+  // x^40 + 2 x^20 + 5 x: the missing constant still stands as 0.
+  const ExprId e = pool.add({xpow(40), pool.mul({n(2), xpow(20)}), pool.mul({n(5), x})});
+  const ExprId h = horner(pool, e, x);
+  EXPECT_EQ(h, pool.add({zero, pool.mul({x, pool.add({n(5), pool.mul({xpow(19), pool.add({n(2), pool.mul({xpow(20), one})})})})})}));
+  EXPECT_EQ(UniPoly::from_symbolic(h, x, pool).integer_coefficients(),
+            UniPoly::from_symbolic(e, x, pool).integer_coefficients());
+  for (double v : {-1.25, 0.5, 1.125}) EXPECT_DOUBLE_EQ(*eval_expr(h, {{x, v}}, pool), *eval_expr(e, {{x, v}}, pool));
+}
+
 TEST(HornerEval, Arrays) {
   const std::vector<double> points{0, 1, 2, 3, 4};
   std::vector<double> out(5);

@@ -293,6 +293,38 @@ TEST_F(Walk, ABudgetStopsAWalkAndThePoolStaysUsable) {
   EXPECT_EQ(run(nullptr), run(&again));
 }
 
+// Work handed no budget charges the one installed for the call, and a call
+// made inside another gives its caller's budget back when it ends.
+TEST_F(Walk, WorkHandedNoBudgetChargesTheInstalledOne) {
+  ExprId e = x;
+  for (int k = 0; k < 2000; ++k) e = pool.add_pair(e, pool.integer_i64(k));
+  auto run = [&] {
+    std::unordered_map<ExprId, std::string> results;
+    IdMemo<std::string> memo(results);
+    std::vector<std::string> events;
+    Recorder visitor(pool, events);
+    return walk(visitor, memo, WalkKey{e}, nullptr).size();
+  };
+  EXPECT_EQ(current_budget(), nullptr);
+  EXPECT_GT(run(), 0u);  // nothing installed: no limit
+  Budget outer, short_one(100);
+  {
+    CurrentBudgetScope call(&outer);
+    EXPECT_GT(run(), 0u);
+    EXPECT_EQ(outer.used(), 4001u);
+    {
+      CurrentBudgetScope inner(&short_one);
+      EXPECT_THROW(run(), LimitExceeded);
+    }
+    EXPECT_EQ(current_budget(), &outer);
+    StopAt first{0, 1};
+    Budget stopping(Budget::kUnlimited, StopAt::poll, &first, 1u << 20);
+    CurrentBudgetScope stopped(&stopping);
+    EXPECT_THROW(poll(nullptr), Interrupted);
+  }
+  EXPECT_EQ(current_budget(), nullptr);
+}
+
 // And(p, p) nested: 2^60 occurrences of the relation, 61 distinct nodes.
 TEST_F(Walk, ConstantConditionsOfASharedDagAreDecidedOncePerNode) {
   ExprId p = pool.lt(n(1), n(2));

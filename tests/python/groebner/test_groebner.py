@@ -165,6 +165,27 @@ def test_contains_and_reduce_arguments(pool, x):
         qv.GbPoly()
 
 
+def test_membership_of_a_huge_power_answers_or_names_the_reduction_cap(pool, x, y):
+    # x^N - 1 by x^2 - 1 takes N/2 steps: within the cap it answers (by
+    # parity), past it the call is refused, never run for minutes.
+    basis = GB.compute([x**2 - 1], [x])
+    assert basis.contains(x ** (2 * 10**6) - 1) and not basis.contains(x ** (2 * 10**6 + 1) - 1)
+    two = GB.compute([x**2 - y, y**2 - x], [x, y], "grevlex")
+    for b, p in ((basis, x ** (10**9) - 1), (two, x ** (10**9) - 1)):
+        with pytest.raises(ValueError, match=r"^GroebnerBasis.contains: the reduction passes the cap of 67108864 units "
+                                             r"of work$"):
+            b.contains(p)
+
+
+def test_repeated_generators_give_the_basis_of_one_copy(pool, x, y):
+    # They once cost n^3 pair checks (n = 3000: minutes).
+    basis = GB.compute([x] * 3000, [x, y])
+    assert len(basis) == 1 and basis.contains(x) and not basis.contains(y)
+    basis = GB.compute([x * y - 1, 2 * x * y - 2, x**2 - y] * 500, [x, y], "lex")
+    assert len(basis) == 2 and basis.contains(y**3 - 1) and basis.contains(x - y**2)
+    assert qv.solve([x - 1] * 1000, [x]) == [{x: pool.integer(1)}]
+
+
 def test_signatures():
     assert str(inspect.signature(GB.compute)) == "(polys, vars, order=None)"
     assert str(inspect.signature(GB.compute_f5)) == "(polys, vars, order=None)"

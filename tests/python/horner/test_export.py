@@ -59,6 +59,10 @@ def test_horner_forms(pool, x):
     assert qv.horner(big * x**2 + 1, x) == pool.integer(1) + x * (zero + x * pool.integer(big))
     with pytest.raises(TypeError, match="argument 'var'"):
         qv.horner(x, 3)
+    # Long runs of zero coefficients are one power step: the form follows the
+    # terms, not the degree (this took 40 s and 5 GB as 2^24 steps).
+    assert qv.horner(x ** (2**24) + 1, x) == one + x ** (2**24) * one
+    assert qv.horner(x**17 + 2 * x, x) == zero + x * (pool.integer(2) + x**16 * one)
 
 
 def test_a_variable_of_another_pool_is_refused(pool, x):

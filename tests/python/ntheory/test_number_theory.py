@@ -1,5 +1,6 @@
 """The nt_* functions and DirichletChi: fixed cases, identities, and SymPy as
 an independent reference."""
+import collections
 import math
 import os
 import random
@@ -178,6 +179,31 @@ def test_factorint_of_hard_shapes_matches_flint():
         assert product == n
         assert [int(p) for p, _ in factors] == sorted(int(p) for p, _ in factors)
         assert [(int(p), e) for p, e in factors] == sorted((int(p), e) for p, e in flint.fmpz(n).factor()), n
+
+
+def test_factorisation_beyond_its_reach_is_refused_at_once_and_the_rest_answers():
+    # What the sieve splits (up to 200 bits) and, above it, primes of up to 48
+    # bits answer; a larger composite part without one (a 100-digit
+    # semiprime) is refused, where FLINT's complete factoriser would run for
+    # hours without answering Ctrl-C. Every function that factors says so.
+    rng = random.Random(54)
+
+    def prime(digits):
+        return int(qv.nt_nextprime(rng.randrange(10 ** (digits - 1), 10**digits)))
+
+    semiprime = prime(50) * prime(50)
+    for call in (qv.nt_factorint, qv.nt_totient, qv.DirichletChi):
+        with pytest.raises(qv.NumberTheoryError, match="^factorisation is capped: a composite part above 200 bits "
+                                                       "has no prime factor below 2\\^48") as info:
+            call(semiprime)
+        assert info.value.code == "E-NT-002"
+    answered = [(prime(100),), (prime(60),) * 3, (prime(14), prime(14), prime(100)), (prime(25), prime(26)),
+                (2,) * 400 + (3,) * 50 + (prime(9), prime(80))]
+    for primes in answered:
+        n = math.prod(primes)
+        expected = sorted(collections.Counter(primes).items())
+        assert qv.nt_factorint(n) == (1, [(str(p), e) for p, e in expected])
+        assert int(qv.nt_totient(n)) == math.prod((p - 1) * p ** (e - 1) for p, e in expected)
 
 
 def test_isprime_nextprime_totient_match_sympy():

@@ -102,6 +102,27 @@ def test_division(pool, x, y):
     assert str(q * mp(x + 2 * y, [x, y]) + r) == str(a)
 
 
+def test_a_product_of_many_term_pairs_runs_in_slices_and_multiplies_back(pool, x, y):
+    # 10^4 by 4·10^4 terms: past the pairs one FLINT product may take, so the
+    # longer factor goes in slices whose products are summed. The reference
+    # sums products of a by pieces of b small enough to run whole.
+    rng = random.Random(54)
+
+    def dense_sum(v, n):
+        return [pool.integer(rng.randint(-9, 9) or 1) * v**i for i in range(n)]
+
+    a = mp(pool.add(dense_sum(x, 100)), [x, y]) * mp(pool.add(dense_sum(y, 100)), [x, y])
+    b_x, b_y = mp(pool.add(dense_sum(x, 200)), [x, y]), dense_sum(y, 200)
+    b = b_x * mp(pool.add(b_y), [x, y])
+    product = a * b
+    reference = mp(pool.integer(0), [x, y])
+    for k in range(0, 200, 25):
+        reference = reference + a * (b_x * mp(pool.add(b_y[k:k + 25]), [x, y]))
+    assert str(product) == str(reference)
+    assert str(b * a) == str(product)
+    assert product.total_degree() == a.total_degree() + b.total_degree() == 596
+
+
 def test_factor_list_multiplies_back_and_prints_without_pool(pool, x, y, z):
     rng = random.Random(4)
     for _ in range(6):

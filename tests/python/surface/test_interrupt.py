@@ -87,6 +87,41 @@ def circle_dae(pool, circle):
     dx, dy = pool.symbol("dx/dt"), pool.symbol("dy/dt")
     return qv.DAE.new([circle, dx - x * y], [x, y], [dx, dy], t)
 
+def five_variable(pool, e, degree):
+    """e**degree as a MultiPoly in a, b, c, d, e: C(degree + 5, 5) terms."""
+    return qv.MultiPoly.from_symbolic(e ** pool.integer(degree), [pool.symbol(c) for c in "abcde"])
+
+
+def katsura_equations(pool, n):
+    """The katsura-n system in u0 ... un and its variables."""
+    pool.symbol("x")  # interned first, as in the other inputs
+    u = [pool.symbol(f"u{i}") for i in range(n + 1)]
+    at = lambda i: u[abs(i)] if abs(i) <= n else pool.integer(0)  # noqa: E731
+    eqs = [pool.add([at(i) for i in range(-n, n + 1)]) - 1]
+    for m in range(n):
+        eqs.append(pool.add([at(i) * at(m - i) for i in range(-n, n + 1)]) - at(m))
+    return eqs, u
+
+
+def sin_chain(pool, depth):
+    """sin(... sin(sin(x) + x) ...) + x, `depth` levels."""
+    x = pool.symbol("x")
+    e = x
+    for _ in range(depth):
+        e = qv.sin(e) + x
+    return e
+
+
+def pendulum_dae(pool):
+    """x' = u, y' = v, u' = l x, v' = l y - 9, x^2 + y^2 = 1, and its constraint."""
+    x, y, u, v, lam = (pool.symbol(c) for c in "xyuvl")
+    t = pool.symbol("t")
+    dx, dy, du, dv, dlam = (pool.symbol(f"d{c}/dt") for c in "xyuvl")
+    constraint = x**2 + y**2 - 1
+    equations = [dx - u, dy - v, du - lam * x, dv - lam * y + 9, constraint]
+    return qv.DAE.new(equations, [x, y, u, v, lam], [dx, dy, du, dv, dlam], t), constraint
+
+
 def dense_bidegree(pool, d, seed):
     """A polynomial with every monomial x^i y^j, i, j <= d: two of them make
     a system of 2 d^2 solutions, which homotopy continuation tracks for many
@@ -124,56 +159,87 @@ LLL_ROWS = random_rows(200)
 RELATION_CONSTANTS = random_constants(100, 5000)
 
 
-# (name, build the input, the long call). Uninterrupted, each call runs for
-# a minute on a development machine (ten seconds on one six times faster);
-# building its input takes a tenth of a second.
+# (name, the binding it runs, build the input, the long call). Every binding
+# whose signature declares a long cost (the module's __long_calls__) has at
+# least one; operators, which have no signature, name None. Uninterrupted,
+# each call runs for many seconds on a development machine; building its
+# input takes a tenth of a second.
 LONG_CALLS = [
-    ("simplify", lambda p: sum_of_partial_products(p, 20_000), lambda p, e: qv.simplify(e)),
-    ("diff", lambda p: sum_of_partial_products(p, 20_000) * p.symbol("x") + p.symbol("x"),
+    ("simplify", "simplify", lambda p: sum_of_partial_products(p, 20_000), lambda p, e: qv.simplify(e)),
+    ("diff", "diff", lambda p: sum_of_partial_products(p, 20_000) * p.symbol("x") + p.symbol("x"),
      lambda p, e: qv.diff(e, p.symbol("x"))),
-    ("UniPoly.from_symbolic", lambda p: product_chain(p, 20_000), lambda p, e: qv.UniPoly.from_symbolic(e, p.symbol("x"))),
-    ("GroebnerBasis.compute", lambda p: cyclic_equations(p, 7)[0][0],
+    ("UniPoly.from_symbolic", "UniPoly.from_symbolic", lambda p: product_chain(p, 20_000),
+     lambda p, e: qv.UniPoly.from_symbolic(e, p.symbol("x"))),
+    ("GroebnerBasis.compute", "GroebnerBasis.compute", lambda p: cyclic_equations(p, 7)[0][0],
      lambda p, e: qv.GroebnerBasis.compute(*cyclic_equations(p, 7), "grevlex")),
-    ("simplify_egraph_with", lambda p: folding_chain(p, 30_000),
+    ("simplify_egraph_with", "simplify_egraph_with", lambda p: folding_chain(p, 30_000),
      lambda p, e: qv.simplify_egraph_with(e, qv.EgraphConfig(const_fold_iters=2**64 - 1))),
-    ("rosenfeld_groebner", lambda p: p.symbol("x") ** 2 + p.symbol("y") ** 2 - 1,
+    ("rosenfeld_groebner", "rosenfeld_groebner", lambda p: p.symbol("x") ** 2 + p.symbol("y") ** 2 - 1,
      lambda p, e: qv.rosenfeld_groebner(circle_dae(p, e), None, 8)),
     # Calls whose loops took no budget before: the interrupt budget reaches
     # every binding through the module state.
-    ("MultiPoly.from_symbolic", lambda p: product_chain(p, 20_000),
+    ("MultiPoly.from_symbolic", "MultiPoly.from_symbolic", lambda p: product_chain(p, 20_000),
      lambda p, e: qv.MultiPoly.from_symbolic(e, [p.symbol("x")])),
-    ("resultant", lambda p: product_chain(p, 20_000), lambda p, e: qv.resultant(e, p.symbol("x") + 1, p.symbol("x"))),
-    ("lat_lll_reduce_rows", lambda p: sum_of_new_symbols(p, 1), lambda p, e: qv.lat_lll_reduce_rows(LLL_ROWS)),
-    ("guess_relation", lambda p: sum_of_new_symbols(p, 1), lambda p, e: qv.guess_relation(RELATION_CONSTANTS, 16384)),
+    ("resultant", "resultant", lambda p: product_chain(p, 20_000),
+     lambda p, e: qv.resultant(e, p.symbol("x") + 1, p.symbol("x"))),
+    ("lat_lll_reduce_rows", "lat_lll_reduce_rows", lambda p: sum_of_new_symbols(p, 1),
+     lambda p, e: qv.lat_lll_reduce_rows(LLL_ROWS)),
+    ("guess_relation", "guess_relation", lambda p: sum_of_new_symbols(p, 1),
+     lambda p, e: qv.guess_relation(RELATION_CONSTANTS, 16384)),
     # 40,000 instructions at each of 10^6 points.
-    ("CompiledFn.call_batch_raw", lambda p: product_chain(p, 20_000),
+    ("CompiledFn.call_batch_raw", "CompiledFn.call_batch_raw", lambda p: product_chain(p, 20_000),
      lambda p, e: qv.CompileCache().compile(e, [p.symbol("x")]).call_batch_raw([0.5] * 1_000_000, 1, 1_000_000)),
     # Twenty-four trinomials x^40 + x + k: a sum over the roots of each factor.
-    ("integrate", lambda p: p.add([1 / (p.symbol("x") ** 40 + p.symbol("x") + k) for k in range(1, 25)]),
+    ("integrate", "integrate", lambda p: p.add([1 / (p.symbol("x") ** 40 + p.symbol("x") + k) for k in range(1, 25)]),
      lambda p, e: qv.integrate(e, p.symbol("x"))),
     # Coefficients of growing size, each a Cauchy product over all before it.
-    ("series", lambda p: qv.exp(qv.sin(p.symbol("x"))) + p.symbol("x"),
+    ("series", "series", lambda p: qv.exp(qv.sin(p.symbol("x"))) + p.symbol("x"),
      lambda p, e: qv.series(e, p.symbol("x"), p.integer(0), 5000)),
     # A resultant of two univariate polynomials of degree 2,000: thousands of
     # word primes, one resultant modulo each.
-    ("resultant (univariate)", lambda p: random_univariate(p, 2000, 7),
+    ("resultant (univariate)", "resultant", lambda p: random_univariate(p, 2000, 7),
      lambda p, e: qv.resultant(e, random_univariate(p, 1999, 8), p.symbol("x"))),
     # A resultant in x of two dense polynomials of bidegree (26, 26) in x and
     # y: some 16 s of subresultant steps over Z[y].
-    ("resultant (multivariate)", lambda p: dense_bidegree(p, 26, 1),
+    ("resultant (multivariate)", "resultant", lambda p: dense_bidegree(p, 26, 1),
      lambda p, e: qv.resultant(e, dense_bidegree(p, 26, 2), p.symbol("x"))),
     # Taylor shifts of degree 12,000 near the roots ±2^(1/12000), a large
     # FLINT call each (under 1 s apiece, so a loaded machine still sees the
     # stop well within the limit; the whole call takes several seconds).
-    ("real_roots", lambda p: sum_of_new_symbols(p, 1),
+    ("real_roots", "real_roots", lambda p: sum_of_new_symbols(p, 1),
      lambda p, e: qv.real_roots(p.symbol("x") ** p.integer(12_000) - 2, p.symbol("x"))),
     # Hundreds of candidates of 20,000 bits, one BPSW test each.
-    ("nt_nextprime", lambda p: sum_of_new_symbols(p, 1), lambda p, e: qv.nt_nextprime(2**20_000 + 7, proved=False)),
+    ("nt_nextprime", "nt_nextprime", lambda p: sum_of_new_symbols(p, 1),
+     lambda p, e: qv.nt_nextprime(2**20_000 + 7, proved=False)),
     # The limit's first simplification flattens every partial product.
-    ("limit", lambda p: sum_of_partial_products(p, 20_000),
+    ("limit", "limit", lambda p: sum_of_partial_products(p, 20_000),
      lambda p, e: qv.limit(e, p.symbol("x"), p.pos_infinity())),
-    ("solve_numerical", lambda p: dense_bidegree(p, 30, 1),
+    # Products of 33,649 terms by 33,649 (sixteen seconds whole): FLINT's
+    # product runs in slices with a poll between them.
+    ("MultiPoly product", None, lambda p: p.add([p.symbol(c) for c in "abcde"]) + 1,
+     lambda p, e: five_variable(p, e, 18) * five_variable(p, e + 1, 18)),
+    ("solve_numerical", "solve_numerical", lambda p: dense_bidegree(p, 30, 1),
      lambda p, e: qv.solve_numerical([e, dense_bidegree(p, 30, 2)], [p.symbol("x"), p.symbol("y")])),
+    # The lex phase (FGLM) of katsura-6, after a grevlex basis of a second.
+    ("GroebnerBasis.compute (lex)", "GroebnerBasis.compute", lambda p: katsura_equations(p, 6)[0][0],
+     lambda p, e: qv.GroebnerBasis.compute(*katsura_equations(p, 6), "lex")),
+    # The Cartesian pendulum: its third round reduces coefficients of
+    # millions of bits, each step charged by its size.
+    ("rosenfeld_groebner (pendulum)", "rosenfeld_groebner", lambda p: pendulum_dae(p)[1],
+     lambda p, e: qv.rosenfeld_groebner(pendulum_dae(p)[0])),
+    # Katsura-6: its lex basis and the search for solutions run for seconds.
+    ("solve", "solve", lambda p: katsura_equations(p, 6)[0][0], lambda p, e: qv.solve(*katsura_equations(p, 6))),
+    ("triangularize", "triangularize", lambda p: katsura_equations(p, 5)[0][0],
+     lambda p, e: qv.triangularize(*katsura_equations(p, 5))),
+    ("primary_decomposition", "primary_decomposition", lambda p: katsura_equations(p, 5)[0][0],
+     lambda p, e: qv.primary_decomposition(*katsura_equations(p, 5))),
+    # A 2000-deep chain at 10^6 points: one evaluation walk per point.
+    ("plot_svg", "plot_svg", lambda p: sin_chain(p, 2000),
+     lambda p, e: qv.plot_svg(e, p.symbol("x"), -1.0, 1.0, n_pts=1_000_000)),
+    # A square of degree 6,000 plus 1: its roots are isolated before the
+    # sentence is decided.
+    ("decide", "decide", lambda p: random_univariate(p, 3000, 9),
+     lambda p, e: qv.decide(qv.Forall(p.symbol("x"), p.gt(e * e + 1, p.integer(0))))),
 ]
 # An interrupted call ends this soon after it starts (the signal comes 0.1 s
 # in; polls follow each other within a tenth of a second).
@@ -187,6 +253,13 @@ SENDER = (
     "time.sleep(float(sys.argv[3]))\n"
     "os.kill(int(sys.argv[1]), signal.SIGINT)\n"
 )
+
+
+def test_every_binding_declared_long_has_a_long_call_here():
+    declared = set(qv.__long_calls__)
+    covered = {binding for _, binding, _, _ in LONG_CALLS if binding is not None}
+    assert declared - covered == set(), "declared long, with no Ctrl-C workload in LONG_CALLS"
+    assert covered - declared == set(), "a workload names a binding whose signature does not declare it long"
 
 
 def call_until_sigint(name, call, delay=0.1):
@@ -219,8 +292,8 @@ def call_until_sigint(name, call, delay=0.1):
     return result, interrupted, took
 
 
-@pytest.mark.parametrize("name, build, call", LONG_CALLS, ids=[c[0] for c in LONG_CALLS])
-def test_sigint_stops_a_long_call_inside_it_and_the_pool_still_works(name, build, call):
+@pytest.mark.parametrize("name, binding, build, call", LONG_CALLS, ids=[c[0] for c in LONG_CALLS])
+def test_sigint_stops_a_long_call_inside_it_and_the_pool_still_works(name, binding, build, call):
     pool = qv.ExprPool()
     expr = build(pool)
     result, interrupted, took = call_until_sigint(name, lambda: call(pool, expr))

@@ -13,6 +13,7 @@ broken internal contract (ALLOWED_CONTRACTS).
 The default profile is deterministic and small; QUORVANE_ROBUSTNESS=deep runs
 a random, longer search.
 """
+import functools
 import inspect
 import math
 import os
@@ -748,21 +749,62 @@ rich_exprs = st.recursive(
     max_leaves=8,
 )
 
-CONSUMERS = [
-    qv.simplify, qv.simplify_expanded, qv.simplify_trig, qv.simplify_log_exp, qv.simplify_par,
-    qv.collect_like_terms, qv.simplify_pauli, qv.simplify_clifford_orthogonal, qv._derived_result_context_simplify,
-    qv.plot_dot, str, repr, lambda e: e.display_latex(), lambda e: e.display_unicode(), lambda e: e.node(),
-    lambda e: qv.integrate(e, X), lambda e: qv.subs(e, {X: 2, Y: P.rational(1, 3), A: X}), lambda e: qv.subs(e, {X: 0.0, Y: float("nan")}),
-    lambda e: qv.eval_expr(e, {X: 0.5, Y: -2.0, A: 0.0, N: 3.0}),
-    lambda e: qv.interval_eval(e, {X: BALLS[0], Y: BALLS[4], A: BALLS[2], N: BALLS[1]}, 64),
-    lambda e: qv.plot_svg(e, X, -1.0, 1.0, n_pts=9), lambda e: qv.UniPoly.from_symbolic(e, X),
-    lambda e: qv.match_pattern(qv.sin(A) + P.symbol("b"), e), lambda e: qv.simplify_with(e, RULES[:3]),
-    lambda e: qv.simplify(e).steps, lambda e: str(qv.simplify_expanded(e)), qv.simplify_egraph,
-    lambda e: qv.simplify_egraph_with(e, qv.EgraphConfig(2, 1, 1, None, 3, True, True, False)),
-    lambda e: CACHE.compile(e, [X, Y, A, N])([0.5, -2.0, 0.0, 3.0]),
-    lambda e: CACHE.compile(e, [X, Y]).call_batch_raw([0.5, 1.0, -2.0, 3.0], 2, 2),
-    lambda e: qv.to_stablehlo(e, [X, Y, A, N]), qv.to_lean, lambda e: qv.emit_c(e, X), lambda e: qv.horner(e, X),
+# The arguments a generated consumer call passes beyond the expression, by
+# parameter name (and, where one name means different things, by function).
+CONSUMER_ARGUMENTS = {
+    "var": X, "vars": [X, Y], "k": N, "lo": 0, "hi": 3, "point": P.integer(0), "order": 3,
+    "mapping": {X: 2, Y: P.rational(1, 3), A: X}, "inputs": [X, Y, A, N],
+    "bindings": {X: 0.5, Y: -2.0, A: 0.0, N: 3.0}, "rules": RULES[:3],
+    "config": qv.EgraphConfig(2, 1, 1, None, 3, True, True, False),
+}
+CONSUMER_ARGUMENTS_OF = {
+    "interval_eval": {"bindings": {X: BALLS[0], Y: BALLS[4], A: BALLS[2], N: BALLS[1]}, "prec": 64},
+}
+
+
+def _generated_consumers():
+    """Every module function whose first parameter is an expression, read
+    from its signature, with its other required parameters filled in: a new
+    one joins the search without being listed. Calls declared long
+    (__long_calls__) are left to the interrupt test, beside the forms below
+    that bound their size."""
+    out, unfilled = [], []
+    for name in qv.__all__:
+        fn = getattr(qv, name)
+        if isinstance(fn, type) or not callable(fn) or name in qv.__long_calls__:
+            continue
+        try:
+            params = list(inspect.signature(fn).parameters.values())
+        except (TypeError, ValueError):
+            continue
+        if not params or params[0].name != "expr":
+            continue
+        given = {**CONSUMER_ARGUMENTS, **CONSUMER_ARGUMENTS_OF.get(name, {})}
+        needed = [p.name for p in params[1:] if p.default is inspect.Parameter.empty or p.name in given]
+        unfilled += [f"{name}({n})" for n in needed if n not in given]
+        out.append(functools.partial(lambda f, kw, e: f(e, **kw), fn, {n: given[n] for n in needed if n in given}))
+    return out, unfilled
+
+
+GENERATED_CONSUMERS, UNFILLED_CONSUMER_ARGUMENTS = _generated_consumers()
+
+# The consumers with no signature to read (methods, text forms) and the long
+# calls in a size they answer quickly.
+CONSUMERS = GENERATED_CONSUMERS + [
+    qv._derived_result_context_simplify, str, repr, lambda e: e.display_latex(), lambda e: e.display_unicode(),
+    lambda e: e.node(), lambda e: qv.integrate(e, X), lambda e: qv.subs(e, {X: 0.0, Y: float("nan")}),
+    lambda e: qv.plot_svg(e, X, -1.0, 1.0, n_pts=9), lambda e: qv.UniPoly.from_symbolic(e, X), qv.simplify,
+    lambda e: qv.match_pattern(qv.sin(A) + P.symbol("b"), e), lambda e: qv.simplify(e).steps,
+    lambda e: str(qv.simplify_expanded(e)), lambda e: CACHE.compile(e, [X, Y, A, N])([0.5, -2.0, 0.0, 3.0]),
+    lambda e: CACHE.compile(e, [X, Y]).call_batch_raw([0.5, 1.0, -2.0, 3.0], 2, 2), qv.to_lean,
+    lambda e: qv.simplify_egraph_with(e, CONSUMER_ARGUMENTS["config"]),
 ]
+
+
+def test_every_generated_consumer_has_its_arguments():
+    assert UNFILLED_CONSUMER_ARGUMENTS == [], "add the parameter to CONSUMER_ARGUMENTS"
+    names = {c.args[0].__name__ for c in GENERATED_CONSUMERS}
+    assert {"simplify_expanded", "eval_expr", "interval_eval", "horner", "emit_c", "to_stablehlo", "plot_dot"} <= names
 
 
 @settings(settings.get_profile(PROFILE), max_examples=settings.get_profile(PROFILE).max_examples * 4)
