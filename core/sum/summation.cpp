@@ -1,5 +1,6 @@
 #include "core/sum/summation.hpp"
 
+#include <optional>
 #include <utility>
 
 #include "core/algebra/expr_qpoly.hpp"
@@ -37,15 +38,25 @@ ExprId antidifference(ExprPool& pool, ExprId term, ExprId k, Budget* budget) {
   return simplified(pool, pool.mul({term, r}), budget);
 }
 
-// Whether e divides by an exact zero or holds an infinite or NaN float: such
-// a term has no value, and the simplifier cancels u − u to 0 for it, which
-// would verify any pair holding one.
+// The sign of an Integer, Rational or Float node's value (0 for a NaN);
+// absent for every other node.
+std::optional<int> number_sign(const ExprPool& pool, ExprId id) {
+  if (const std::optional<BigRat> q = rational_value(pool, id)) return q->sign();
+  if (const auto* f = pool.node(id).get_if<FloatNode>()) return f->value.sign();
+  return std::nullopt;
+}
+
+// Whether e divides by zero (an Integer or a Float one), holds an infinite
+// or NaN float, or holds ∞: such a term has no finite value, and the
+// simplifier cancels u − u to 0 for it, which would verify any pair holding
+// one.
 bool holds_undefined_value(const ExprPool& pool, ExprId e) {
   if (holds_non_finite_float(pool, e)) return true;
-  return search_dag(pool, e, [&](ExprId, const ExprNode& n) {
-    if (n.kind() != NodeKind::Pow || !is_zero(pool, n.as<PowNode>().base)) return SearchAnswer::Look;
-    const std::optional<BigRat> exponent = rational_value(pool, n.as<PowNode>().exponent);
-    return exponent && exponent->sign() < 0 ? SearchAnswer::Found : SearchAnswer::Look;
+  return search_dag(pool, e, [&](ExprId id, const ExprNode& n) {
+    if (is_pos_infinity(pool, id)) return SearchAnswer::Found;
+    if (n.kind() != NodeKind::Pow || number_sign(pool, n.as<PowNode>().base) != 0) return SearchAnswer::Look;
+    const std::optional<int> exponent = number_sign(pool, n.as<PowNode>().exponent);
+    return exponent && *exponent < 0 ? SearchAnswer::Found : SearchAnswer::Look;
   });
 }
 

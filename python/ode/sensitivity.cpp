@@ -1,6 +1,8 @@
 // quorvane.SensitivitySystem, sensitivity_system and adjoint_system. The
 // parameters and gradient entries must belong to the ODE's pool (PoolError
 // otherwise); Ctrl-C stops the Jacobians and simplifications.
+#include <algorithm>
+#include <string>
 #include <unordered_set>
 
 #include "core/render/display.hpp"
@@ -32,7 +34,8 @@ PyRef sensitivity_repr(ModuleState&, SensitivityObject& self) {
 constexpr Param kSensitivityParams[] = {{"ode"}, {"params"}};
 constexpr Signature kSensitivitySig{
     "sensitivity_system", nullptr, SigKind::Function, kSensitivityParams,
-    "The forward sensitivity system of `ode` for the parameters `params` (distinct symbols): the input states, "
+    "The forward sensitivity system of `ode` for the parameters `params` (distinct symbols, neither a state nor "
+    "the time): the input states, "
     "then per "
     "parameter p (in order) the sensitivities dS_{state}_{p} of every state with dS/dt = J\xC2\xB7S + "
     "\xE2\x88\x82" "f/\xE2\x88\x82p. A state name holding \"_\" is written in braces (dS_{a_b}_c). OdeError "
@@ -41,12 +44,17 @@ PyRef py_sensitivity_system(ModuleState& st, const BoundArgs<2>& a) {
   const PoolBound<ODE>& ode = PyODE::arg(st, a[0], "ode").value;
   PyObject* pool = ode.pool.get();
   // A sensitivity is a derivative with respect to one parameter: each must be
-  // a symbol of its own.
+  // a symbol of its own, neither a state nor the time (their partial
+  // derivatives would be taken for a parameter's).
   const std::vector<ExprId> params = symbol_list_arg(st, a[1], "params", pool);
-  std::unordered_set<ExprId> seen;
+  std::unordered_set<ExprId> seen(ode.core.state_vars.begin(), ode.core.state_vars.end());
   for (ExprId p : params) {
+    const std::string name = to_plain(core_pool(pool), p);
+    if (p == ode.core.time_var) throw_value_error("argument 'params' lists the time variable " + name);
     if (!seen.insert(p).second) {
-      throw_value_error("argument 'params' lists " + to_plain(core_pool(pool), p) + " more than once");
+      const bool state = std::find(ode.core.state_vars.begin(), ode.core.state_vars.end(), p) !=
+                         ode.core.state_vars.end();
+      throw_value_error("argument 'params' lists " + (state ? "the state variable " + name : name + " more than once"));
     }
   }
   SensitivitySystem s = forward_sensitivity(ode.core, params, core_pool(pool), &st.interrupt);

@@ -353,6 +353,12 @@ def test_ode_and_acausal_system_constructors_honour_subclasses():
      "argument 'params' must be a Symbol, got (a + 1)"),
     (lambda: qv.sensitivity_system(qv.ODE([X], [A * X], T), [A, B, A]), ValueError,
      "argument 'params' lists a more than once"),
+    # a state or the time is no parameter: its "sensitivity" would take the
+    # state's own partial derivative for a parameter's
+    (lambda: qv.sensitivity_system(qv.ODE([X, Y], [A * X, Y], T), [A, Y]), ValueError,
+     "argument 'params' lists the state variable y"),
+    (lambda: qv.sensitivity_system(qv.ODE([X], [A * X * T], T), [T]), ValueError,
+     "argument 'params' lists the time variable t"),
     (lambda: qv.Event.new("e", X, [(X + 1, Y)]), ValueError,
      "argument 'reset_map': a reset assigns a state variable (a Symbol), not (x + 1)"),
     (lambda: qv.Event.new("e", X, [(Y,)]), TypeError,

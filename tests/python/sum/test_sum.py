@@ -114,7 +114,11 @@ def test_wz_pair_with_an_undefined_term_is_not_verified(pool, k, n):
     # Both differences of 1/0 simplify to 0, which used to verify the pair.
     zero, one = pool.integer(0), pool.integer(1)
     for f, g in [(one / zero, one / zero), (zero, one / zero), (n / (k - k), zero), (one / zero + k, k),
-                 (pool.float(float("nan")), zero), (zero, pool.float(float("inf")) * k)]:
+                 (pool.float(float("nan")), zero), (zero, pool.float(float("inf")) * k),
+                 # a zero Float divides as the Integer 0 does; an infinite
+                 # term has no value either (the simplifier cancels oo - oo)
+                 (one / pool.float(0.0), zero), (zero, k / pool.float(-0.0)),
+                 (pool.pos_infinity(), zero), (pool.pos_infinity() * n, pool.pos_infinity() * k)]:
         assert qv.verify_wz_pair(f, g, n, k) is False, (f, g)
 
 

@@ -59,7 +59,7 @@ SAMPLES = {
     "GbPoly": lambda: qv.triangularize([X * X - 2], [X])[0].polys()[0],
     "DiophantineSolution": lambda: qv.diophantine(X * X + Y * Y - 5, [X, Y]),
     "ODE": ode,
-    "SensitivitySystem": lambda: qv.sensitivity_system(ode(), [X]),
+    "SensitivitySystem": lambda: qv.sensitivity_system(ode(), [P.symbol("a")]),
     "DAE": dae,
     "DaeIndexReduction": lambda: qv.dae_index_reduce(dae()),
     "RosenfeldGroebnerResult": lambda: qv.rosenfeld_groebner(dae(), max_prolong_rounds=1),

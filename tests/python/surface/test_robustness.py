@@ -628,7 +628,7 @@ FUNCTION_TEMPLATES = {
     "simplify_egraph_with": (X + Y, qv.EgraphConfig()),
     "compile_expr": (X * Y, [X, Y]), "to_stablehlo": (X + Y, [X, Y], "f"), "emit_c": (X**2 + 1, X, "x", "f"),
     "horner": (X**2 + 1, X), "to_lean": (RESULTS[0],), "EgraphConfig": (5, 3, 3, None, None, True, True, True),
-    "ODE": ([X, Y], [Y, X], T), "lower_to_first_order": (X, Y, 3, T), "sensitivity_system": (ODES[0], [A, X]),
+    "ODE": ([X, Y], [Y, X], T), "lower_to_first_order": (X, Y, 3, T), "sensitivity_system": (ODES[0], [A, N]),
     "adjoint_system": (ODES[0], [X, Y]), "pantelides": (DAES[0],), "dae_index_reduce": (DAES[2], "lex"),
     "rosenfeld_groebner": (DAES[0], "grlex", 3), "resistor": ("R1", A), "AcausalSystem": (P,),
     "diophantine": (X * X - 2 * Y * Y - 7, [X, Y]),
