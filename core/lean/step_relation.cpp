@@ -89,22 +89,21 @@ class Reader {
   }
 
  private:
-  // Even points: every symbol in its positive range; odd points: the same
-  // magnitudes with signs alternating by symbol and point, so each symbol is
-  // negative at some early point.
+  // Every symbol ranges over ℝ, as the statement binds it: the first points
+  // near 1, the later ones over wider ranges (so a rewrite true near 0 only,
+  // as asin(sin x) = x, is caught). Even points: every symbol positive; odd
+  // points: the same magnitudes with signs alternating by symbol and point,
+  // so each symbol is negative at some point. Symbols of domain Positive
+  // and NonNegative stay positive; an integer symbol takes real values too,
+  // since the statement reads it as a real.
   void sample_points() {
     std::mt19937_64 rng(0x5EEDull ^ (uint64_t(step_.before) << 32) ^ step_.after);
-    std::uniform_real_distribution<double> magnitude(0.3, 1.9);
-    std::uniform_int_distribution<int> small(1, 6);
+    std::uniform_real_distribution<double> near_one(0.3, 1.9), wide(1.9, 12.0), wider(12.0, 60.0);
     points_.assign(kPoints, std::vector<double>(symbols_.size()));
     for (int p = 0; p < kPoints; ++p) {
       for (size_t i = 0; i < symbols_.size(); ++i) {
         const Domain d = pool_.node(symbols_[i]).as<SymbolNode>().domain;
-        if (d == Domain::Integer) {
-          points_[p][i] = small(rng);
-          continue;
-        }
-        double v = magnitude(rng);
+        double v = p < kPoints / 3 ? near_one(rng) : (p < 2 * kPoints / 3 ? wide(rng) : wider(rng));
         const bool signed_domain = d != Domain::Positive && d != Domain::NonNegative;
         if (signed_domain && p % 2 == 1 && (size_t(p / 2) + i) % 2 == 0) v = -v;
         points_[p][i] = v;
@@ -130,15 +129,17 @@ class Reader {
     }
   }
 
+  // Every point is asked: agreement at the first few says nothing of the
+  // rest.
   template <class Check>
   bool confirmed(Check&& check) {
     int agree = 0;
     for (int p = 0; p < kPoints; ++p) {
       const Verdict v = check(p);
       if (v == Verdict::Disagree) return false;
-      if (v == Verdict::Agree && ++agree >= kNeeded) return true;
+      if (v == Verdict::Agree) ++agree;
     }
-    return false;
+    return agree >= kNeeded;
   }
 
   // The value of `e` at point p, the symbol `shifted` (an index, or none)
@@ -154,11 +155,13 @@ class Reader {
     return ev.eval(e, pool_);
   }
 
+  // One side with a value where the other has none is no equality over ℝ:
+  // sqrt(x)^2 = x has no value at x < 0 on the left, and Lean's real sqrt
+  // (0 there) makes the statement false.
   Verdict equal_at(int p) {
     const std::optional<ArbBall> a = eval(step_.before, p);
-    if (!a) return Verdict::Unknown;
     const std::optional<ArbBall> b = eval(step_.after, p);
-    if (!b) return Verdict::Unknown;
+    if (!a || !b) return a.has_value() == b.has_value() ? Verdict::Unknown : Verdict::Disagree;
     return compare(*a, *b, kEqualTolerance);
   }
 
