@@ -21,10 +21,13 @@ constexpr int kNeeded = 4;
 // seen), so a step of many symbols costs a bounded number of evaluations.
 constexpr size_t kMaxVariables = 16;
 constexpr int kStepExponent = -200;  // the central difference's step 2^-200
-// Sides evaluated at 640 bits agree to far better than these when they are
-// equal; the central difference's error is about 2^-400 of f'''.
+// Sides evaluated at 640 bits agree to far better than this when they are
+// equal. The central difference's error is about 2^-400 of the third
+// derivative, so a derivative agrees to 2^-150 of its size, plus an
+// absolute 2^-380 for a derivative that vanishes at the point.
 const double kEqualTolerance = std::ldexp(1.0, -200);
 const double kDerivativeTolerance = std::ldexp(1.0, -150);
+const double kDerivativeFloor = std::ldexp(1.0, -380);
 
 enum class Verdict : uint8_t { Agree, Disagree, Unknown };
 
@@ -37,14 +40,27 @@ double lower_abs(const ArbBall& b) {
   return std::min(std::fabs(b.lo_f64()), std::fabs(b.hi_f64()));
 }
 
-// Whether two balls agree to `tolerance` of their size, certainly differ by
-// more, or cannot tell.
-Verdict compare(const ArbBall& got, const ArbBall& want, double tolerance) {
+// Whether two sides are equal at a point: a difference ball without 0 says
+// certainly not, whatever its size (10^-300 is no 0); one holding 0 and
+// small next to the values (1 at the least) agrees.
+Verdict compare_equal(const ArbBall& got, const ArbBall& want) {
   if (got.has_nan() || want.has_nan()) return Verdict::Unknown;
   const double size = 1.0 + std::max(upper_abs(got), upper_abs(want));
   if (!std::isfinite(size)) return Verdict::Unknown;
   const ArbBall d = ArbBall::sub(got.clone(), want.clone());
-  const double bound = tolerance * size;
+  if (!d.contains_zero()) return Verdict::Disagree;
+  return upper_abs(d) <= kEqualTolerance * size ? Verdict::Agree : Verdict::Unknown;
+}
+
+// Whether a central difference agrees with a derivative's value to its
+// error, certainly differs by more, or cannot tell. The bound is relative,
+// so a derivative of 10^-100 is not taken for 0.
+Verdict compare_derivative(const ArbBall& slope, const ArbBall& want) {
+  if (slope.has_nan() || want.has_nan()) return Verdict::Unknown;
+  const double size = std::max(upper_abs(slope), upper_abs(want));
+  if (!std::isfinite(size)) return Verdict::Unknown;
+  const ArbBall d = ArbBall::sub(slope.clone(), want.clone());
+  const double bound = kDerivativeTolerance * size + kDerivativeFloor;
   if (upper_abs(d) <= bound) return Verdict::Agree;
   if (lower_abs(d) > bound) return Verdict::Disagree;
   return Verdict::Unknown;
@@ -162,13 +178,13 @@ class Reader {
     const std::optional<ArbBall> a = eval(step_.before, p);
     const std::optional<ArbBall> b = eval(step_.after, p);
     if (!a || !b) return a.has_value() == b.has_value() ? Verdict::Unknown : Verdict::Disagree;
-    return compare(*a, *b, kEqualTolerance);
+    return compare_equal(*a, *b);
   }
 
   Verdict zero_at(int p) {
     const std::optional<ArbBall> a = eval(step_.after, p);
     if (!a) return Verdict::Unknown;
-    return compare(*a, ArbBall::zero(kPrec), kEqualTolerance);
+    return compare_equal(*a, ArbBall::zero(kPrec));
   }
 
   // Whether df is the derivative of f in symbol i at point p.
@@ -181,7 +197,7 @@ class Reader {
     if (!down) return Verdict::Unknown;
     ArbBall slope = ArbBall::sub(up->clone(), down->clone());
     slope.mul_assign(ArbBall::from_f64(std::ldexp(1.0, -kStepExponent - 1), kPrec));
-    return compare(slope, *want, kDerivativeTolerance);
+    return compare_derivative(slope, *want);
   }
 
   const DerivationStep& step_;

@@ -23,10 +23,13 @@
 //   values too); derivatives are central differences of step 2^-200. A
 //   point where a side has no enclosure is skipped, except that an
 //   equality with a value on one side only fails there; a relation is
-//   confirmed when at least four points agree to 2^-200 of the values' size
-//   (2^-150 for a derivative) and no point of the twelve disagrees. A false
-//   relation would have to hold to some forty-five digits at every such
-//   point.
+//   confirmed when at least four points agree and no point of the twelve
+//   disagrees. Sides agree when their difference's ball holds 0 and lies
+//   within 2^-200 of the values' size (1 at the least), and certainly
+//   differ when it excludes 0, however small (10^-300 is not 0); a
+//   derivative agrees to 2^-150 of its size plus 2^-380. A false relation
+//   would have to hold to some forty-five digits at every such point; what
+//   640 bits cannot resolve stays out of reach (x + 10^-300 = x passes).
 // - Calls without a ball enclosure (gamma, the elliptic integrals, atan2,
 //   min, max, sign, round, unknown functions) leave a side without a value,
 //   so a step through them is Unconfirmed unless one side is the Integer 0.

@@ -250,6 +250,25 @@ TEST_F(Lean, EqualitiesThatFailSomewhereOnTheRealLineAreNotStated) {
             StepRelation::Equal);
 }
 
+// A difference below the old absolute tolerance (2^-200 for equalities,
+// 2^-150 for derivatives) used to count as none: 10^-300 = 0 was stated as
+// an equality and d/dx(x/10^100) = 0 as a derivative.
+TEST_F(Lean, TinyDifferencesAreNoAgreement) {
+  const ExprId tiny = pool.rational(BigInt(1), *BigInt::from_string("1" + std::string(300, '0')));
+  const ExprId small = pool.rational(BigInt(1), *BigInt::from_string("1" + std::string(100, '0')));
+  auto reading = [&](ExprId before, ExprId after) {
+    return read_step(DerivationStep{{}, "rule", before, after}, pool);
+  };
+  EXPECT_NE(reading(tiny, n(0)).relation, StepRelation::Equal);
+  EXPECT_NE(reading(pool.mul({tiny, fn("sin", {x})}), n(0)).relation, StepRelation::Equal);
+  const StepReading d = reading(pool.mul({small, x}), n(0));
+  EXPECT_FALSE(d.relation == StepRelation::Derivative && d.variable == "x");
+  // A derivative of that size is still read as one, and exact zeros agree.
+  EXPECT_EQ(reading(pool.mul({small, x, x}), pool.mul({n(2), small, x})).relation, StepRelation::Derivative);
+  EXPECT_EQ(reading(pool.add({pool.pow(fn("sin", {x}), n(2)), pool.pow(fn("cos", {x}), n(2)), n(-1)}), n(0)).relation,
+            StepRelation::Equal);
+}
+
 // Every line of a certificate is a comment, an import or open line, an
 // example's statement, or an indented tactic or comment: no outside text
 // opens a line of its own.
