@@ -21,10 +21,13 @@ constexpr int kNeeded = 4;
 // seen), so a step of many symbols costs a bounded number of evaluations.
 constexpr size_t kMaxVariables = 16;
 constexpr int kStepExponent = -200;  // the central difference's step 2^-200
-// Sides evaluated at 640 bits agree to far better than these when they are
-// equal; the central difference's error is about 2^-400 of f'''.
+// Sides evaluated at 640 bits agree to far better than this when they are
+// equal. The central difference's error is about 2^-400 of the third
+// derivative, so a derivative agrees to 2^-150 of its size, plus an
+// absolute 2^-380 for a derivative that vanishes at the point.
 const double kEqualTolerance = std::ldexp(1.0, -200);
 const double kDerivativeTolerance = std::ldexp(1.0, -150);
+const double kDerivativeFloor = std::ldexp(1.0, -380);
 
 enum class Verdict : uint8_t { Agree, Disagree, Unknown };
 
@@ -37,14 +40,27 @@ double lower_abs(const ArbBall& b) {
   return std::min(std::fabs(b.lo_f64()), std::fabs(b.hi_f64()));
 }
 
-// Whether two balls agree to `tolerance` of their size, certainly differ by
-// more, or cannot tell.
-Verdict compare(const ArbBall& got, const ArbBall& want, double tolerance) {
+// Whether two sides are equal at a point: a difference ball without 0 says
+// certainly not, whatever its size (10^-300 is no 0); one holding 0 and
+// small next to the values (1 at the least) agrees.
+Verdict compare_equal(const ArbBall& got, const ArbBall& want) {
   if (got.has_nan() || want.has_nan()) return Verdict::Unknown;
   const double size = 1.0 + std::max(upper_abs(got), upper_abs(want));
   if (!std::isfinite(size)) return Verdict::Unknown;
   const ArbBall d = ArbBall::sub(got.clone(), want.clone());
-  const double bound = tolerance * size;
+  if (!d.contains_zero()) return Verdict::Disagree;
+  return upper_abs(d) <= kEqualTolerance * size ? Verdict::Agree : Verdict::Unknown;
+}
+
+// Whether a central difference agrees with a derivative's value to its
+// error, certainly differs by more, or cannot tell. The bound is relative,
+// so a derivative of 10^-100 is not taken for 0.
+Verdict compare_derivative(const ArbBall& slope, const ArbBall& want) {
+  if (slope.has_nan() || want.has_nan()) return Verdict::Unknown;
+  const double size = std::max(upper_abs(slope), upper_abs(want));
+  if (!std::isfinite(size)) return Verdict::Unknown;
+  const ArbBall d = ArbBall::sub(slope.clone(), want.clone());
+  const double bound = kDerivativeTolerance * size + kDerivativeFloor;
   if (upper_abs(d) <= bound) return Verdict::Agree;
   if (lower_abs(d) > bound) return Verdict::Disagree;
   return Verdict::Unknown;
@@ -89,22 +105,21 @@ class Reader {
   }
 
  private:
-  // Even points: every symbol in its positive range; odd points: the same
-  // magnitudes with signs alternating by symbol and point, so each symbol is
-  // negative at some early point.
+  // Every symbol ranges over ℝ, as the statement binds it: the first points
+  // near 1, the later ones over wider ranges (so a rewrite true near 0 only,
+  // as asin(sin x) = x, is caught). Even points: every symbol positive; odd
+  // points: the same magnitudes with signs alternating by symbol and point,
+  // so each symbol is negative at some point. Symbols of domain Positive
+  // and NonNegative stay positive; an integer symbol takes real values too,
+  // since the statement reads it as a real.
   void sample_points() {
     std::mt19937_64 rng(0x5EEDull ^ (uint64_t(step_.before) << 32) ^ step_.after);
-    std::uniform_real_distribution<double> magnitude(0.3, 1.9);
-    std::uniform_int_distribution<int> small(1, 6);
+    std::uniform_real_distribution<double> near_one(0.3, 1.9), wide(1.9, 12.0), wider(12.0, 60.0);
     points_.assign(kPoints, std::vector<double>(symbols_.size()));
     for (int p = 0; p < kPoints; ++p) {
       for (size_t i = 0; i < symbols_.size(); ++i) {
         const Domain d = pool_.node(symbols_[i]).as<SymbolNode>().domain;
-        if (d == Domain::Integer) {
-          points_[p][i] = small(rng);
-          continue;
-        }
-        double v = magnitude(rng);
+        double v = p < kPoints / 3 ? near_one(rng) : (p < 2 * kPoints / 3 ? wide(rng) : wider(rng));
         const bool signed_domain = d != Domain::Positive && d != Domain::NonNegative;
         if (signed_domain && p % 2 == 1 && (size_t(p / 2) + i) % 2 == 0) v = -v;
         points_[p][i] = v;
@@ -130,15 +145,17 @@ class Reader {
     }
   }
 
+  // Every point is asked: agreement at the first few says nothing of the
+  // rest.
   template <class Check>
   bool confirmed(Check&& check) {
     int agree = 0;
     for (int p = 0; p < kPoints; ++p) {
       const Verdict v = check(p);
       if (v == Verdict::Disagree) return false;
-      if (v == Verdict::Agree && ++agree >= kNeeded) return true;
+      if (v == Verdict::Agree) ++agree;
     }
-    return false;
+    return agree >= kNeeded;
   }
 
   // The value of `e` at point p, the symbol `shifted` (an index, or none)
@@ -154,18 +171,20 @@ class Reader {
     return ev.eval(e, pool_);
   }
 
+  // One side with a value where the other has none is no equality over ℝ:
+  // sqrt(x)^2 = x has no value at x < 0 on the left, and Lean's real sqrt
+  // (0 there) makes the statement false.
   Verdict equal_at(int p) {
     const std::optional<ArbBall> a = eval(step_.before, p);
-    if (!a) return Verdict::Unknown;
     const std::optional<ArbBall> b = eval(step_.after, p);
-    if (!b) return Verdict::Unknown;
-    return compare(*a, *b, kEqualTolerance);
+    if (!a || !b) return a.has_value() == b.has_value() ? Verdict::Unknown : Verdict::Disagree;
+    return compare_equal(*a, *b);
   }
 
   Verdict zero_at(int p) {
     const std::optional<ArbBall> a = eval(step_.after, p);
     if (!a) return Verdict::Unknown;
-    return compare(*a, ArbBall::zero(kPrec), kEqualTolerance);
+    return compare_equal(*a, ArbBall::zero(kPrec));
   }
 
   // Whether df is the derivative of f in symbol i at point p.
@@ -178,7 +197,7 @@ class Reader {
     if (!down) return Verdict::Unknown;
     ArbBall slope = ArbBall::sub(up->clone(), down->clone());
     slope.mul_assign(ArbBall::from_f64(std::ldexp(1.0, -kStepExponent - 1), kPrec));
-    return compare(slope, *want, kDerivativeTolerance);
+    return compare_derivative(slope, *want);
   }
 
   const DerivationStep& step_;

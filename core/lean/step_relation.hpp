@@ -16,15 +16,20 @@
 //
 // Contract:
 // - The check is numeric and rigorous where it says no: the sides are
-//   evaluated as balls at 640 bits (BallEvaluator) at up to twelve exact
-//   sample points (symbols of domain Integer at small positive integers,
-//   Positive and NonNegative ones in (0.3, 1.9), others alternately there
-//   and at either sign, so a rewrite true for positive values only is
-//   caught); derivatives are central differences of step 2^-200. A point
-//   where a side has no enclosure is skipped; a relation is confirmed when
-//   at least four points agree to 2^-200 of the values' size (2^-150 for a
-//   derivative) and no point disagrees. A false relation would have to hold
-//   to some forty-five digits at every such point.
+//   evaluated as balls at 640 bits (BallEvaluator) at twelve exact sample
+//   points over ℝ, as the statement binds its symbols (the first four near
+//   1, the others out to 60; each symbol negative at some points, except
+//   those of domain Positive and NonNegative; integer symbols at real
+//   values too); derivatives are central differences of step 2^-200. A
+//   point where a side has no enclosure is skipped, except that an
+//   equality with a value on one side only fails there; a relation is
+//   confirmed when at least four points agree and no point of the twelve
+//   disagrees. Sides agree when their difference's ball holds 0 and lies
+//   within 2^-200 of the values' size (1 at the least), and certainly
+//   differ when it excludes 0, however small (10^-300 is not 0); a
+//   derivative agrees to 2^-150 of its size plus 2^-380. A false relation
+//   would have to hold to some forty-five digits at every such point; what
+//   640 bits cannot resolve stays out of reach (x + 10^-300 = x passes).
 // - Calls without a ball enclosure (gamma, the elliptic integrals, atan2,
 //   min, max, sign, round, unknown functions) leave a side without a value,
 //   so a step through them is Unconfirmed unless one side is the Integer 0.

@@ -53,6 +53,30 @@ bool path_inside_domain(double phi, double m) {
   return s * m < 1;
 }
 
+// The quadrature's whole cost: an integrand it cannot resolve to its
+// tolerance in double precision (m·sin²θ within rounding of 1, a pole of Π
+// beside the path) would otherwise split every interval down to the depth
+// limit, 2^50 samples; past this many intervals the value is refused.
+constexpr int64_t kMaxQuadratureIntervals = int64_t{1} << 20;
+
+std::optional<double> simpson(const std::function<double(double)>& g, double a, double b, double fa, double fb,
+                              double fm, double whole, double eps, int depth, int64_t& intervals_left) {
+  if (--intervals_left < 0) return std::nullopt;
+  double mid = (a + b) * 0.5;
+  double l = (a + mid) * 0.5, r = (b + mid) * 0.5;
+  double fl = g(l), fr = g(r);
+  if (!finite(fl) || !finite(fr)) return std::nullopt;
+  double left = ((4 * fl + fa) + fm) * ((mid - a) / 6);
+  double right = ((4 * fr + fm) + fb) * ((b - mid) / 6);
+  double delta = (left + right) - whole;
+  if (depth == 0 || 15 * eps >= std::fabs(delta)) return (left + right) + delta / 15;
+  auto lhs = simpson(g, a, mid, fa, fm, fl, left, eps * 0.5, depth - 1, intervals_left);
+  if (!lhs) return std::nullopt;
+  auto rhs = simpson(g, mid, b, fm, fb, fr, right, eps * 0.5, depth - 1, intervals_left);
+  if (!rhs) return std::nullopt;
+  return *lhs + *rhs;
+}
+
 std::optional<double> incomplete(double phi, double m, const std::function<double(double)>& g) {
   if (!path_inside_domain(phi, m)) return std::nullopt;
   if (phi == 0) return 0.0;
@@ -139,6 +163,9 @@ std::optional<double> elliptic_f(double phi, double m) {
 }
 
 std::optional<double> elliptic_pi(double n, double phi, double m) {
+  // 1 − n·sin²θ reaching 0 between 0 and φ is a pole the integral does not
+  // survive: no value, as for m·sin²θ reaching 1.
+  if (!path_inside_domain(phi, n)) return std::nullopt;
   return incomplete(phi, m, [n, m](double t) {
     double s = std::sin(t) * std::sin(t);
     double d = 1 - n * s;
@@ -149,19 +176,8 @@ std::optional<double> elliptic_pi(double n, double phi, double m) {
 
 std::optional<double> elliptic_quadrature(const std::function<double(double)>& g, double a, double b, double fa,
                                           double fb, double fm, double whole, double eps, int depth) {
-  double mid = (a + b) * 0.5;
-  double l = (a + mid) * 0.5, r = (b + mid) * 0.5;
-  double fl = g(l), fr = g(r);
-  if (!finite(fl) || !finite(fr)) return std::nullopt;
-  double left = ((4 * fl + fa) + fm) * ((mid - a) / 6);
-  double right = ((4 * fr + fm) + fb) * ((b - mid) / 6);
-  double delta = (left + right) - whole;
-  if (depth == 0 || 15 * eps >= std::fabs(delta)) return (left + right) + delta / 15;
-  auto lhs = elliptic_quadrature(g, a, mid, fa, fm, fl, left, eps * 0.5, depth - 1);
-  if (!lhs) return std::nullopt;
-  auto rhs = elliptic_quadrature(g, mid, b, fm, fb, fr, right, eps * 0.5, depth - 1);
-  if (!rhs) return std::nullopt;
-  return *lhs + *rhs;
+  int64_t intervals_left = kMaxQuadratureIntervals;
+  return simpson(g, a, b, fa, fb, fm, whole, eps, depth, intervals_left);
 }
 
 ExprId elliptic_derivative(ExprId phi, ExprId m, ExprPool& pool) {

@@ -4,7 +4,8 @@
 // All arithmetic is IEEE double with round-to-nearest, in the order written
 // in the .cpp; results may be NaN or infinite. Absent results mark the domain
 // checks of the elliptic integrals (m·sin²θ reaching 1 on the path of
-// integration, a non-finite sample, or the parameter m ≥ 1 for K and E).
+// integration, n·sin²θ reaching 1 for Π, a non-finite sample, a quadrature
+// past its interval cap, or the parameter m ≥ 1 for K and E).
 // Nothing here keeps state or reports errors.
 #pragma once
 
@@ -38,7 +39,8 @@ std::optional<double> elliptic_f(double phi, double m);
 std::optional<double> elliptic_pi(double n, double phi, double m);
 
 // Adaptive Simpson rule on [a, b] given the ends' and midpoint's samples and
-// the Simpson estimate `whole`; fails on a non-finite sample. Depth-bounded.
+// the Simpson estimate `whole`; fails on a non-finite sample and past 2^20
+// intervals (an integrand double precision cannot resolve). Depth-bounded.
 std::optional<double> elliptic_quadrature(const std::function<double(double)>& g, double a, double b, double fa,
                                           double fb, double fm, double whole, double eps, int depth);
 

@@ -217,6 +217,58 @@ TEST_F(Lean, StepsAreStatedOnlyAsWhatHolds) {
   }
 }
 
+// Equalities that hold at the points near 1 the check used to sample, or
+// wherever one side has a value, but not over ℝ, where the statement binds
+// its symbols: none may be stated. (Each was stated as an equality before:
+// the check stopped at the fourth agreeing point, sampled only |x| < 1.9,
+// read integer symbols at integers and skipped a point where one side had
+// no value.)
+TEST_F(Lean, EqualitiesThatFailSomewhereOnTheRealLineAreNotStated) {
+  const ExprId k = pool.symbol("k", Domain::Integer);
+  const ExprId sq = pool.pow(x, n(2));
+  struct Row {
+    const char* what;
+    ExprId before, after;
+  };
+  const std::vector<Row> t = {
+      {"asin(sin x) = x holds for |x| <= pi/2", fn("asin", {fn("sin", {x})}), x},
+      {"a branch taken for |x| < 2 only", pool.piecewise({{pool.lt(sq, n(4)), x}}, n(0)), x},
+      {"sqrt(x)^2 = x has no left side at x < 0", pool.pow(fn("sqrt", {x}), n(2)), x},
+      {"exp(log x) = x has no left side at x < 0", fn("exp", {fn("log", {x})}), x},
+      {"floor(k) = k holds at integers only", fn("floor", {k}), k},
+  };
+  for (const Row& r : t) {
+    const StepReading got = read_step(DerivationStep{{}, "rule", r.before, r.after}, pool);
+    EXPECT_NE(got.relation, StepRelation::Equal) << r.what;
+  }
+  // What holds everywhere still reads as equal.
+  EXPECT_EQ(read_step(DerivationStep{{}, "rule", fn("log", {fn("exp", {x})}), x}, pool).relation, StepRelation::Equal);
+  EXPECT_EQ(read_step(DerivationStep{{}, "rule", pool.pow(fn("sqrt", {pool.add({sq, n(1)})}), n(2)),
+                                     pool.add({sq, n(1)})},
+                      pool)
+                .relation,
+            StepRelation::Equal);
+}
+
+// A difference below the old absolute tolerance (2^-200 for equalities,
+// 2^-150 for derivatives) used to count as none: 10^-300 = 0 was stated as
+// an equality and d/dx(x/10^100) = 0 as a derivative.
+TEST_F(Lean, TinyDifferencesAreNoAgreement) {
+  const ExprId tiny = pool.rational(BigInt(1), *BigInt::from_string("1" + std::string(300, '0')));
+  const ExprId small = pool.rational(BigInt(1), *BigInt::from_string("1" + std::string(100, '0')));
+  auto reading = [&](ExprId before, ExprId after) {
+    return read_step(DerivationStep{{}, "rule", before, after}, pool);
+  };
+  EXPECT_NE(reading(tiny, n(0)).relation, StepRelation::Equal);
+  EXPECT_NE(reading(pool.mul({tiny, fn("sin", {x})}), n(0)).relation, StepRelation::Equal);
+  const StepReading d = reading(pool.mul({small, x}), n(0));
+  EXPECT_FALSE(d.relation == StepRelation::Derivative && d.variable == "x");
+  // A derivative of that size is still read as one, and exact zeros agree.
+  EXPECT_EQ(reading(pool.mul({small, x, x}), pool.mul({n(2), small, x})).relation, StepRelation::Derivative);
+  EXPECT_EQ(reading(pool.add({pool.pow(fn("sin", {x}), n(2)), pool.pow(fn("cos", {x}), n(2)), n(-1)}), n(0)).relation,
+            StepRelation::Equal);
+}
+
 // Every line of a certificate is a comment, an import or open line, an
 // example's statement, or an indented tactic or comment: no outside text
 // opens a line of its own.
