@@ -4,6 +4,7 @@
 
 #include "core/diff/diff.hpp"
 #include "core/kernel/queries.hpp"
+#include "core/kernel/sign.hpp"
 #include "core/kernel/subs.hpp"
 #include "core/poly/multipoly.hpp"
 #include "core/poly/rational_function.hpp"
@@ -87,7 +88,9 @@ ExprId normalize_rational_in(ExprPool& pool, ExprId e, ExprId t, Budget* budget)
 }
 
 ExprId limit_at_infinity(ExprPool& pool, ExprId expr, ExprId var, bool minus_side, uint32_t depth, Budget* budget) {
-  const ExprId t = pool.symbol(minus_side ? "__lt_ninf" : "__lt_inf", Domain::Real, true);
+  // A name of its own, so that no symbol of the expression is taken for it;
+  // positive, as t = 1/|x| is on the way to either infinity.
+  const ExprId t = pool.fresh_symbol(minus_side ? "__lt_ninf" : "__lt_inf", Domain::Positive);
   const ExprId inv_t = pool.pow(t, pool.integer_i32(-1));
   const ExprId replacement = minus_side ? pool.mul({pool.integer_i32(-1), inv_t}) : inv_t;
   ExprId u = substitute(pool, expr, {{var, replacement}}, budget);
@@ -126,33 +129,101 @@ std::optional<ExprId> lhopital_limit(ExprPool& pool, ExprId expr, ExprId var, Ex
   return limit_rec(pool, quotient_simplify(pool, dn, dd, budget), var, point, dir, depth + 1, budget);
 }
 
-std::optional<ExprId> series_limit(ExprPool& pool, ExprId expr, ExprId var, ExprId point, LimitDirection dir,
-                                   Budget* budget) {
+namespace {
+
+[[noreturn]] void throw_sides_differ() {
+  throw LimitError(LimitErrorKind::TwoSidedPole, "two-sided limit undefined at this pole; pass direction Plus or Minus");
+}
+
+// The first coefficient of the expansion of expr in var at point that is not
+// zero, with its exponent; none when the expansion fails or vanishes to the
+// order looked at.
+struct LeadingTerm {
+  ExprId coefficient;
+  int64_t exponent;
+};
+
+std::optional<LeadingTerm> leading_series_term(ExprPool& pool, ExprId expr, ExprId var, ExprId point, Budget* budget) {
   SeriesCoefficients s;
   try {
     s = series_coefficients(pool, expr, var, point, kSeriesLimitOrder, budget);
   } catch (const AreaError&) {
-    // A SeriesError, or a coefficient field's own failure (a conversion
-    // whose exponent overflows): either way the series does not decide.
+    // A SeriesError (a branch point among them), or a coefficient field's
+    // own failure (a conversion whose exponent overflows): either way the
+    // series does not decide.
     return std::nullopt;
   }
   for (size_t i = 0; i < s.coefficients.size(); ++i) {
     const ExprId c = s.coefficients[i];
     if (is_zero_simplified(pool, c, budget)) continue;
-    const int64_t k = int64_t{s.start} + static_cast<int64_t>(i);
-    if (k > 0) return pool.integer_i32(0);
-    if (k == 0) return c;
-    if (k % 2 != 0 && dir == LimitDirection::TwoSided)
-      throw LimitError(LimitErrorKind::TwoSidedPole,
-                       "two-sided limit undefined at this pole; pass direction Plus or Minus");
-    // A pole: its sign must be known; a coefficient such as a plain real
-    // symbol may be of either sign, and no infinity is guessed for it.
-    std::optional<int8_t> sign = known_sign(pool, c);
-    if (!sign) throw LimitError(LimitErrorKind::NoRule, "limit could not be computed with current rules");
-    if (k % 2 != 0 && dir == LimitDirection::Minus) sign = static_cast<int8_t>(-*sign);
-    return *sign < 0 ? make_neg_infinity(pool) : pool.pos_infinity();
+    return LeadingTerm{c, int64_t{s.start} + static_cast<int64_t>(i)};
   }
   return std::nullopt;
+}
+
+// The limit of c·h^k as h → 0 from above.
+ExprId value_from_above(ExprPool& pool, const LeadingTerm& lead) {
+  if (lead.exponent > 0) return pool.integer_i32(0);
+  if (lead.exponent == 0) return lead.coefficient;
+  // A pole: its sign must be known; a coefficient such as a plain real
+  // symbol may be of either sign, and no infinity is guessed for it.
+  const std::optional<int8_t> sign = known_sign(pool, lead.coefficient);
+  if (!sign) throw LimitError(LimitErrorKind::NoRule, "limit could not be computed with current rules");
+  return *sign < 0 ? make_neg_infinity(pool) : pool.pos_infinity();
+}
+
+// The limit from one side, read off the expansion in a positive variable t
+// with x = a + t or x = a − t, so that a power of an even-order zero is
+// expanded with the sign of that side (sqrt(x^2) is t from both sides, and
+// sqrt(x^2)/x tends to −1 from below).
+std::optional<ExprId> one_sided_series_limit(ExprPool& pool, ExprId expr, ExprId var, ExprId point, bool below,
+                                             Budget* budget) {
+  const ExprId zero = pool.integer_i32(0);
+  std::optional<LeadingTerm> lead;
+  if (!below && point == zero && possible_signs(pool, var) == kSignPositive) {
+    lead = leading_series_term(pool, expr, var, zero, budget);
+  } else {
+    const ExprId t = pool.fresh_symbol("__limit_side", Domain::Positive);
+    const ExprId step = below ? pool.mul({pool.integer_i32(-1), t}) : t;
+    const ExprId at = point == zero ? step : pool.add({point, step});
+    lead = leading_series_term(pool, substitute(pool, expr, {{var, at}}, budget), t, zero, budget);
+  }
+  if (!lead) return std::nullopt;
+  return value_from_above(pool, *lead);
+}
+
+bool same_limit_value(ExprPool& pool, ExprId a, ExprId b, Budget* budget) {
+  if (a == b) return true;
+  const bool a_infinite = is_pos_infinity_point(pool, a) || is_neg_infinity_point(pool, a);
+  const bool b_infinite = is_pos_infinity_point(pool, b) || is_neg_infinity_point(pool, b);
+  if (a_infinite || b_infinite) return false;
+  return is_zero_simplified(pool, pool.add({a, pool.mul({pool.integer_i32(-1), b})}), budget);
+}
+
+}  // namespace
+
+std::optional<ExprId> series_limit(ExprPool& pool, ExprId expr, ExprId var, ExprId point, LimitDirection dir,
+                                   Budget* budget) {
+  if (dir != LimitDirection::TwoSided) {
+    return one_sided_series_limit(pool, expr, var, point, dir == LimitDirection::Minus, budget);
+  }
+  if (const std::optional<LeadingTerm> lead = leading_series_term(pool, expr, var, point, budget)) {
+    if (lead->exponent < 0 && lead->exponent % 2 != 0) throw_sides_differ();
+    return value_from_above(pool, *lead);
+  }
+  // No expansion in x − a itself (a branch point such as sqrt(x^2) at 0):
+  // the limit exists when both sides have the same one, and a two-sided
+  // limit whose sides differ is refused.
+  std::optional<ExprId> above, below;
+  try {
+    above = one_sided_series_limit(pool, expr, var, point, false, budget);
+    if (above) below = one_sided_series_limit(pool, expr, var, point, true, budget);
+  } catch (const LimitError&) {
+    return std::nullopt;
+  }
+  if (!above || !below) return std::nullopt;
+  if (!same_limit_value(pool, *above, *below, budget)) throw_sides_differ();
+  return above;
 }
 
 }  // namespace quorvane
