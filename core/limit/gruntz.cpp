@@ -6,6 +6,7 @@
 
 #include "core/kernel/queries.hpp"
 #include "core/kernel/subs.hpp"
+#include "core/limit/limit.hpp"
 #include "core/series/series.hpp"
 #include "core/simplify/arithmetic_rules.hpp"
 #include "core/simplify/engine.hpp"
@@ -16,7 +17,6 @@ namespace quorvane {
 namespace {
 
 constexpr uint32_t kLeadingTermOrder = 8;
-constexpr std::string_view kInfinityName = "\xE2\x88\x9E";
 
 thread_local uint32_t t_nesting = 0;
 
@@ -31,24 +31,6 @@ class NestingGuard {
  private:
   uint32_t saved_;
 };
-
-bool is_any_infinity_symbol(const ExprPool& pool, ExprId e) {
-  const auto* s = pool.node(e).get_if<SymbolNode>();
-  return s != nullptr && s->name == kInfinityName;
-}
-
-bool is_any_neg_infinity(const ExprPool& pool, ExprId e) {
-  const auto* m = pool.node(e).get_if<MulNode>();
-  if (m == nullptr || m->factors.size() != 2) return false;
-  const ExprId a = m->factors[0], b = m->factors[1];
-  return (is_neg_one(pool, a) && is_any_infinity_symbol(pool, b)) ||
-         (is_neg_one(pool, b) && is_any_infinity_symbol(pool, a));
-}
-
-bool is_exact_zero(const ExprPool& pool, ExprId e) {
-  const std::optional<BigRat> q = rational_value(pool, e);
-  return q && q->is_zero();
-}
 
 // The inner limits: fresh, two-sided, at the pool's plus infinity.
 ExprId limit_at_plus_infinity(ExprPool& pool, ExprId e, ExprId var, Budget* budget) {
@@ -226,18 +208,20 @@ std::optional<std::pair<ExprId, BigRat>> leading_term(ExprPool& pool, ExprId u, 
 struct Representative {
   ExprId w;
   ExprId s;
+  ExprId var;
 };
 
 // log A with A = c·ω^k·(1 + o(1)) is log c + k·S + log(A/(c·ω^k)): the
 // logarithm of a sum that holds ω^(-1) (log(ω^(-1) + 1) after x → exp(x))
 // has no expansion in ω, its split form has. Only for a coefficient known
-// to be positive; any other log stays as it is.
+// to be positive as the variable tends to infinity (x itself is, one level
+// up); any other log stays as it is.
 std::optional<ExprId> split_log(ExprPool& pool, ExprId a, const Representative& r, Budget* budget) {
   if (!contains_var(pool, a, r.w)) return std::nullopt;
   const std::optional<std::pair<ExprId, BigRat>> lead = leading_term(pool, a, r.w, budget);
   if (!lead || lead->second.is_zero() || !lead->second.is_integer()) return std::nullopt;
   const ExprId c = lead->first;
-  if (known_sign(pool, c) != int8_t{1}) return std::nullopt;
+  if (sign_at_infinity(pool, c, r.var, budget) != int8_t{1}) return std::nullopt;
   const ExprId k = pool.integer(lead->second.numerator());
   const ExprId rest = expanded(
       pool, pool.mul({a, pool.pow(r.w, pool.integer(-lead->second.numerator())), pool.pow(c, pool.integer_i32(-1))}),
@@ -366,9 +350,9 @@ std::optional<Representative> representative(ExprPool& pool, const std::vector<M
     }
   }
   if (is_any_neg_infinity(pool, limit_at_plus_infinity(pool, chosen->argument, var, budget)))
-    return Representative{chosen->exp_node, chosen->argument};
+    return Representative{chosen->exp_node, chosen->argument, var};
   const ExprId s = expanded(pool, pool.mul({pool.integer_i32(-1), chosen->argument}), budget);
-  return Representative{simplified(pool, pool.func("exp", {s}), budget), s};
+  return Representative{simplified(pool, pool.func("exp", {s}), budget), s, var};
 }
 
 // Whether exp(S) grows like a power of the variable (S/log x has a finite
@@ -465,10 +449,9 @@ std::optional<ExprId> gruntz_body(ExprPool& pool, ExprId expr, ExprId var, Budge
 
   // The class of x itself (an exp of c·log x, as roots of x are): x must
   // take part in the comparison, which it does one level up, where it is
-  // exp(x) and log x is x.
-  if (t_nesting < kMaxGruntzNesting && in_class_of_variable(pool, rep->s, var, budget)) {
-    if (std::optional<ExprId> up = limit_one_level_up(pool, g, var, budget)) return up;
-  }
+  // exp(x) and log x is x. Read at this level, x would be a constant beside
+  // ω = x^(-c) (x·log x beside sqrt(x) would lose to it): no result.
+  if (in_class_of_variable(pool, rep->s, var, budget)) return limit_one_level_up(pool, g, var, budget);
 
   // exp(Y) = exp(Y − c·S)·ω^c with c = lim Y/S: the cofactor is kept, so
   // exp(x + 1) becomes e·ω^(−1), not ω^(−1).

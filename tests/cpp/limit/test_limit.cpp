@@ -120,11 +120,12 @@ TEST_F(LimitFixture, SubstitutionNeverReturnsAValueAtASingularity) {
       {"(1+2x)^(1/x) at 0 from below", pw(add({n(1), mul({n(2), x})}), inv(x)), n(0), minus, e(n(2))},
       {"1/log(x) at 1 from above", inv(lg(x)), n(1), plus, inf},
       {"1/log(x) at 1 from below", inv(lg(x)), n(1), minus, ninf},
-      // Where they are continuous the calls keep their value at the point,
-      // which the simplifier leaves unevaluated.
+      // Where they are continuous the calls keep their value at the point:
+      // the exact value the function table knows, else the call unevaluated.
       {"floor(x) away from its steps", fn("floor", {add({x, q(1, 2)})}), n(0), two, fn("floor", {q(1, 2)})},
-      {"sign(x) where x is not 0", fn("sign", {x}), n(3), two, fn("sign", {n(3)})},
-      {"gamma(x) at 1", fn("gamma", {x}), n(1), two, fn("gamma", {n(1)})},
+      {"sign(x) where x is not 0", fn("sign", {x}), n(3), two, n(1)},
+      {"gamma(x) at 1", fn("gamma", {x}), n(1), two, n(1)},
+      {"gamma(x) at 1/2", fn("gamma", {x}), q(1, 2), two, fn("gamma", {q(1, 2)})},
   };
   for (const Answered& c : answered) {
     SCOPED_TRACE(c.name);
