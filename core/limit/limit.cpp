@@ -2,7 +2,7 @@
 
 #include <algorithm>
 #include <string>
-#include <unordered_map>
+#include <unordered_set>
 
 #include "core/kernel/queries.hpp"
 #include "core/kernel/subs.hpp"
@@ -44,14 +44,21 @@ constexpr uint32_t kSignBallPrecision = 128;
 class SubstitutionGuard {
  public:
   SubstitutionGuard(ExprPool& pool, ExprId var, ExprId point, Budget* budget)
-      : pool_(pool), var_(var), point_(point), budget_(budget) {}
+      : pool_(pool), var_(var), point_(point), budget_(budget), depends_(pool, var) {}
 
-  bool continuous(ExprId e) {
-    if (!contains_var(pool_, e, var_)) return true;
-    if (auto it = memo_.find(e); it != memo_.end()) return it->second;
-    const bool ok = node_continuous(e);
-    memo_.emplace(e, ok);
-    return ok;
+  // Every node in the variable continuous at the point, each distinct node
+  // looked at once, without recursion.
+  bool continuous(ExprId root) {
+    std::unordered_set<ExprId> seen;
+    std::vector<ExprId> stack{root};
+    while (!stack.empty()) {
+      const ExprId id = stack.back();
+      stack.pop_back();
+      if (!depends_(id, budget_) || !seen.insert(id).second) continue;
+      if (!node_continuous(id)) return false;
+      for (ExprId c : children(pool_, id)) stack.push_back(c);
+    }
+    return true;
   }
 
  private:
@@ -60,12 +67,13 @@ class SubstitutionGuard {
   // ground for substituting.
   bool vanishes(ExprId v) { return zero_truth(pool_, v, budget_) != Truth::False; }
 
+  // The node's own condition; its children are looked at on their own. A
+  // call is continuous where its arguments are and its function has no
+  // singularity at their values: only the functions with poles, steps or
+  // cuts need the values at all.
   bool node_continuous(ExprId e) {
-    const ExprNode node = pool_.node(e);
+    const ExprNode& node = pool_.node(e);
     if (node.get_if<PiecewiseNode>()) return false;
-    for (ExprId c : children(pool_, e)) {
-      if (!continuous(c)) return false;
-    }
     if (const auto* p = node.get_if<PowNode>()) {
       const ExprId b = at_point(p->base), x = at_point(p->exponent);
       if (has_zero_division(pool_, b, budget_) || has_zero_division(pool_, x, budget_)) return false;
@@ -77,12 +85,16 @@ class SubstitutionGuard {
     }
     const auto* f = node.get_if<FuncNode>();
     if (f == nullptr) return true;
+    const std::string& name = f->name;
+    const bool singular_somewhere = name == "log" || name == "sign" || name == "floor" || name == "ceil" ||
+                                    name == "round" || name == "gamma" || name == "tan" || name == "atan2" ||
+                                    name.rfind("elliptic_", 0) == 0;
+    if (!singular_somewhere) return true;
     std::vector<ExprId> args;
     for (ExprId a : f->args) {
       args.push_back(at_point(a));
       if (has_zero_division(pool_, args.back(), budget_)) return false;
     }
-    const std::string& name = f->name;
     if (args.size() == 1) {
       const ExprId a = args[0];
       const std::optional<BigRat> q = rational_value(pool_, a);
@@ -107,10 +119,15 @@ class SubstitutionGuard {
     return true;
   }
 
-  bool occurs_any_symbol(ExprId e) {
-    if (pool_.kind(e) == NodeKind::Symbol) return true;
-    for (ExprId c : children(pool_, e)) {
-      if (occurs_any_symbol(c)) return true;
+  bool occurs_any_symbol(ExprId e) const {
+    std::unordered_set<ExprId> seen;
+    std::vector<ExprId> stack{e};
+    while (!stack.empty()) {
+      const ExprId id = stack.back();
+      stack.pop_back();
+      if (pool_.kind(id) == NodeKind::Symbol) return true;
+      if (!seen.insert(id).second) continue;
+      for (ExprId c : children(pool_, id)) stack.push_back(c);
     }
     return false;
   }
@@ -118,7 +135,7 @@ class SubstitutionGuard {
   ExprPool& pool_;
   ExprId var_, point_;
   Budget* budget_;
-  std::unordered_map<ExprId, bool> memo_;
+  VarDependence depends_;
 };
 
 }  // namespace

@@ -4,6 +4,7 @@
 #include <string_view>
 #include <unordered_set>
 
+#include "core/kernel/children.hpp"
 #include "core/kernel/queries.hpp"
 #include "core/kernel/rebuild.hpp"
 #include "core/kernel/sign.hpp"
@@ -98,6 +99,36 @@ bool is_exact_zero(const ExprPool& pool, ExprId e) {
 }
 
 bool contains_var(const ExprPool& pool, ExprId e, ExprId x) { return occurs_free(pool, e, x); }
+
+bool VarDependence::operator()(ExprId e, Budget* budget) {
+  struct DependenceFrame {
+    ChildList kids;
+    size_t next = 0;
+  };
+  struct Visitor {
+    using Result = bool;
+    using Frame = DependenceFrame;
+    const ExprPool& pool;
+    ExprId var;
+    WalkStep<bool> enter(Frame& f, WalkKey key) {
+      if (key.id == var) return WalkStep<bool>::finish(true);
+      f.kids = ChildList(pool.node(key.id));
+      f.next = 0;
+      return resume_next(f);
+    }
+    WalkStep<bool> resume(Frame& f, bool& child) {
+      if (child) return WalkStep<bool>::finish(true);
+      return resume_next(f);
+    }
+    static WalkStep<bool> resume_next(Frame& f) {
+      if (f.next == f.kids.size()) return WalkStep<bool>::finish(false);
+      return WalkStep<bool>::visit(f.kids[f.next++]);
+    }
+  };
+  Visitor visitor{pool_, var_};
+  IdMemo<bool> memo(memo_);
+  return walk(visitor, memo, WalkKey{e}, budget);
+}
 
 std::vector<ExprId> flatten_factors(const ExprPool& pool, ExprId e) {
   std::vector<ExprId> out;
@@ -198,9 +229,10 @@ std::optional<int8_t> constant_sign(const ExprPool& pool, ExprId e) {
     if (q->value.is_zero()) return std::nullopt;
     return static_cast<int8_t>(q->value.sign());
   }
-  if (const auto* m = node.get_if<MulNode>()) {
+  if (node.get_if<MulNode>()) {
+    // Nested products are read as one list: no recursion on their depth.
     int8_t s = 1;
-    for (ExprId f : m->factors) {
+    for (ExprId f : flatten_factors(pool, e)) {
       const std::optional<int8_t> fs = constant_sign(pool, f);
       if (!fs) return std::nullopt;
       s = static_cast<int8_t>(s * *fs);

@@ -16,6 +16,7 @@
 
 #include <cstdint>
 #include <optional>
+#include <unordered_map>
 #include <utility>
 #include <vector>
 
@@ -27,6 +28,19 @@
 namespace quorvane {
 
 bool contains_var(const ExprPool& pool, ExprId e, ExprId x);
+// Whether nodes contain the variable (any occurrence, bound or not), with
+// one memo over every question asked: a pass that asks it of every node of
+// an expression reads each distinct node once.
+class VarDependence {
+ public:
+  VarDependence(const ExprPool& pool, ExprId var) : pool_(pool), var_(var) {}
+  bool operator()(ExprId e, Budget* budget = nullptr);
+
+ private:
+  const ExprPool& pool_;
+  ExprId var_;
+  std::unordered_map<ExprId, bool> memo_;
+};
 std::vector<ExprId> flatten_factors(const ExprPool& pool, ExprId e);
 // (numerator, denominator): powers with a negative integer exponent go below.
 std::pair<ExprId, ExprId> split_fraction(ExprPool& pool, ExprId e);

@@ -1,9 +1,14 @@
 #include "core/limit/strategies.hpp"
 
 #include <algorithm>
+#include <cstdlib>
+#include <unordered_map>
 
 #include "core/diff/diff.hpp"
 #include "core/kernel/queries.hpp"
+#include "core/kernel/rebuild.hpp"
+#include "core/kernel/walk.hpp"
+#include "core/simplify/const_fold.hpp"
 #include "core/kernel/sign.hpp"
 #include "core/kernel/subs.hpp"
 #include "core/poly/multipoly.hpp"
@@ -26,44 +31,30 @@ ExprId diff_or_throw(ExprPool& pool, ExprId e, ExprId var, Budget* budget) {
   }
 }
 
-ExprId flatten_rec(ExprPool& pool, ExprId e, std::unordered_map<ExprId, ExprId>& memo) {
-  if (auto it = memo.find(e); it != memo.end()) return it->second;
-  const ExprNode node = pool.node(e);
-  ExprId out = e;
-  if (const auto* a = node.get_if<AddNode>()) {
-    std::vector<ExprId> terms;
-    for (ExprId t : a->terms) terms.push_back(flatten_rec(pool, t, memo));
-    std::stable_sort(terms.begin(), terms.end());
-    out = pool.intern(ExprNode{AddNode{std::move(terms)}});
-  } else if (const auto* m = node.get_if<MulNode>()) {
-    std::vector<ExprId> factors;
-    for (ExprId f : m->factors) factors.push_back(flatten_rec(pool, f, memo));
-    out = pool.mul(std::move(factors));
-  } else if (const auto* p = node.get_if<PowNode>()) {
-    const ExprId h = flatten_rec(pool, p->base, memo);
-    const ExprId i = flatten_rec(pool, p->exponent, memo);
+}  // namespace
+
+ExprId flatten_powers(ExprPool& pool, ExprId e, Budget* budget) {
+  auto whole = [&](ExprId id) -> std::optional<ExprId> {
+    switch (pool.kind(id)) {
+      case NodeKind::Add:
+      case NodeKind::Mul:
+      case NodeKind::Pow:
+      case NodeKind::Func:
+        return std::nullopt;
+      default:
+        return id;
+    }
+  };
+  auto finish = [&](RebuildFrame& f) -> ExprId {
+    if (f.node->kind() != NodeKind::Pow) return f.rebuilt(pool);
+    const ExprId h = f.new_kids[0], i = f.new_kids[1];
     const auto* inner = pool.node(h).get_if<PowNode>();
     const std::optional<BigInt> outer_n = integer_value(pool, i);
     const std::optional<BigInt> inner_m = inner ? integer_value(pool, inner->exponent) : std::nullopt;
-    if (inner_m && outer_n) {
-      out = pool.pow(flatten_rec(pool, inner->base, memo), pool.integer(*inner_m * *outer_n));
-    } else {
-      out = pool.pow(h, i);
-    }
-  } else if (const auto* f = node.get_if<FuncNode>()) {
-    std::vector<ExprId> args;
-    for (ExprId a : f->args) args.push_back(flatten_rec(pool, a, memo));
-    out = pool.func(f->name, std::move(args));
-  }
-  memo.emplace(e, out);
-  return out;
-}
-
-}  // namespace
-
-ExprId flatten_powers(ExprPool& pool, ExprId e) {
-  std::unordered_map<ExprId, ExprId> memo;
-  return flatten_rec(pool, e, memo);
+    if (inner_m && outer_n) return pool.pow(inner->base, pool.integer(*inner_m * *outer_n));
+    return pool.pow(h, i);
+  };
+  return rewrite_bottom_up(pool, e, whole, finish, budget);
 }
 
 ExprId normalize_rational_in(ExprPool& pool, ExprId e, ExprId t, Budget* budget) {
@@ -87,14 +78,129 @@ ExprId normalize_rational_in(ExprPool& pool, ExprId e, ExprId t, Budget* budget)
   return e;
 }
 
+namespace {
+
+// c·x^d: the term that leads a rational expression of x at infinity.
+struct LeadingPower {
+  BigRat coefficient;
+  int64_t degree;
+};
+using MaybeLeading = std::optional<LeadingPower>;
+
+// Degrees past this are left to the change of variable.
+constexpr int64_t kMaxLeadingDegree = int64_t(1) << 40;
+
+// The leading term at infinity of an expression built from x, nonzero
+// rational numbers, sums, products and integer powers, read in one walk
+// (a Horner chain of any depth in time linear in its size): none for
+// anything else, and for a sum whose leading coefficients cancel.
+class LeadingPowerReader {
+ public:
+  using Result = MaybeLeading;
+  struct Frame {
+    ExprId id = 0;
+    std::vector<ExprId> kids;
+    size_t next = 0;
+    MaybeLeading acc;
+  };
+
+  LeadingPowerReader(const ExprPool& pool, ExprId var) : pool_(pool), var_(var) {}
+
+  WalkStep<MaybeLeading> enter(Frame& f, WalkKey key) {
+    f.id = key.id;
+    f.acc.reset();
+    if (key.id == var_) return WalkStep<MaybeLeading>::finish(LeadingPower{BigRat(BigInt(1)), 1});
+    const ExprNode& node = pool_.node(key.id);
+    switch (node.kind()) {
+      case NodeKind::Integer:
+      case NodeKind::Rational: {
+        const std::optional<BigRat> q = rational_value(pool_, key.id);
+        if (!q || q->is_zero()) return WalkStep<MaybeLeading>::finish(std::nullopt);
+        return WalkStep<MaybeLeading>::finish(LeadingPower{*q, 0});
+      }
+      case NodeKind::Add:
+      case NodeKind::Mul:
+        f.kids = children(pool_, key.id);
+        f.next = 0;
+        if (f.kids.empty()) return WalkStep<MaybeLeading>::finish(std::nullopt);
+        return WalkStep<MaybeLeading>::visit(f.kids[f.next++]);
+      case NodeKind::Pow: {
+        const std::optional<BigInt> k = integer_value(pool_, node.as<PowNode>().exponent);
+        if (!k || !k->fits_i64()) return WalkStep<MaybeLeading>::finish(std::nullopt);
+        f.kids.clear();
+        return WalkStep<MaybeLeading>::visit(node.as<PowNode>().base);
+      }
+      default:
+        return WalkStep<MaybeLeading>::finish(std::nullopt);
+    }
+  }
+
+  WalkStep<MaybeLeading> resume(Frame& f, MaybeLeading& child) {
+    if (!child) return WalkStep<MaybeLeading>::finish(std::nullopt);
+    const ExprNode& node = pool_.node(f.id);
+    if (node.kind() == NodeKind::Pow) {
+      const int64_t k = integer_value(pool_, node.as<PowNode>().exponent)->to_i64();
+      const BigRat& c = child->coefficient;
+      const size_t bits = std::max(c.numerator().bit_length(), c.denominator().bit_length());
+      const unsigned __int128 magnitude = k < 0 ? -static_cast<__int128>(k) : k;
+      if (bits * magnitude > kMaxFoldedPowerBits ||
+          magnitude * static_cast<unsigned __int128>(std::abs(child->degree)) > kMaxLeadingDegree) {
+        return WalkStep<MaybeLeading>::finish(std::nullopt);
+      }
+      BigRat power(BigInt::pow(c.numerator(), static_cast<uint64_t>(magnitude)),
+                   BigInt::pow(c.denominator(), static_cast<uint64_t>(magnitude)));
+      if (k < 0) power.invert();
+      return WalkStep<MaybeLeading>::finish(LeadingPower{std::move(power), child->degree * k});
+    }
+    // The child's result stays in the memo for the other parents of a
+    // shared node: copied, never moved.
+    if (!f.acc) {
+      f.acc = child;
+    } else if (node.kind() == NodeKind::Mul) {
+      f.acc->coefficient *= child->coefficient;
+      f.acc->degree += child->degree;
+      if (std::abs(f.acc->degree) > kMaxLeadingDegree) return WalkStep<MaybeLeading>::finish(std::nullopt);
+    } else if (child->degree > f.acc->degree) {
+      f.acc = child;
+    } else if (child->degree == f.acc->degree) {
+      f.acc->coefficient += child->coefficient;
+    }
+    if (f.next < f.kids.size()) return WalkStep<MaybeLeading>::visit(f.kids[f.next++]);
+    if (f.acc->coefficient.is_zero()) return WalkStep<MaybeLeading>::finish(std::nullopt);
+    return WalkStep<MaybeLeading>::finish(std::move(f.acc));
+  }
+
+ private:
+  const ExprPool& pool_;
+  ExprId var_;
+};
+
+// The limit at ±∞ of a rational expression whose leading term is readable.
+std::optional<ExprId> rational_limit_at_infinity(ExprPool& pool, ExprId expr, ExprId var, bool minus_side,
+                                                 Budget* budget) {
+  LeadingPowerReader reader(pool, var);
+  std::unordered_map<ExprId, MaybeLeading> map;
+  IdMemo<MaybeLeading> memo(map);
+  const MaybeLeading lead = walk(reader, memo, WalkKey{expr}, budget);
+  if (!lead) return std::nullopt;
+  if (lead->degree < 0) return pool.integer_i32(0);
+  if (lead->degree == 0) return rational_to_expr(pool, lead->coefficient);
+  int sign = lead->coefficient.sign();
+  if (minus_side && lead->degree % 2 != 0) sign = -sign;
+  return sign < 0 ? make_neg_infinity(pool) : pool.pos_infinity();
+}
+
+}  // namespace
+
 ExprId limit_at_infinity(ExprPool& pool, ExprId expr, ExprId var, bool minus_side, uint32_t depth, Budget* budget) {
+  if (std::optional<ExprId> v = rational_limit_at_infinity(pool, expr, var, minus_side, budget)) return *v;
   // A name of its own, so that no symbol of the expression is taken for it;
   // positive, as t = 1/|x| is on the way to either infinity.
   const ExprId t = pool.fresh_symbol(minus_side ? "__lt_ninf" : "__lt_inf", Domain::Positive);
   const ExprId inv_t = pool.pow(t, pool.integer_i32(-1));
   const ExprId replacement = minus_side ? pool.mul({pool.integer_i32(-1), inv_t}) : inv_t;
   ExprId u = substitute(pool, expr, {{var, replacement}}, budget);
-  u = flatten_powers(pool, u);
+  u = flatten_powers(pool, u, budget);
   u = normalize_rational_in(pool, u, t, budget);
   u = simplified(pool, u, budget);
   return limit_rec(pool, u, t, pool.integer_i32(0), LimitDirection::Plus, depth + 1, budget);
