@@ -18,6 +18,7 @@ namespace quorvane {
 namespace {
 
 constexpr uint32_t kLeadingTermOrder = 8;
+constexpr uint32_t kFirstLeadingTermOrder = 3;
 
 thread_local uint32_t t_nesting = 0;
 
@@ -314,17 +315,21 @@ std::optional<ExprId> limit_one_level_up(ExprPool& pool, ExprId g, ExprId var, B
 // exponent.
 std::optional<std::pair<ExprId, BigRat>> leading_term(ExprPool& pool, ExprId u, ExprId w, Budget* budget) {
   if (auto m = monomial_in(pool, u, w, budget)) return m;
-  SeriesCoefficients s;
-  try {
-    s = series_coefficients(pool, u, w, pool.integer_i32(0), kLeadingTermOrder, budget);
-  } catch (const AreaError&) {
-    // A SeriesError or a coefficient field's own failure: no leading term.
-    return std::nullopt;
-  }
-  for (size_t i = 0; i < s.coefficients.size(); ++i) {
-    const ExprId c = simplified(pool, s.coefficients[i], budget);
-    if (is_exact_zero(pool, c)) continue;
-    return std::pair{c, BigRat(BigInt(int64_t{s.start} + static_cast<int64_t>(i)), BigInt(1))};
+  // A short expansion first: the longer one is asked for only when it
+  // vanishes (its coefficients may live in a field of constants).
+  for (uint32_t order : {kFirstLeadingTermOrder, kLeadingTermOrder}) {
+    SeriesCoefficients s;
+    try {
+      s = series_coefficients(pool, u, w, pool.integer_i32(0), order, budget);
+    } catch (const AreaError&) {
+      // A SeriesError or a coefficient field's own failure: no leading term.
+      return std::nullopt;
+    }
+    for (size_t i = 0; i < s.coefficients.size(); ++i) {
+      const ExprId c = simplified(pool, s.coefficients[i], budget);
+      if (is_exact_zero(pool, c)) continue;
+      return std::pair{c, BigRat(BigInt(int64_t{s.start} + static_cast<int64_t>(i)), BigInt(1))};
+    }
   }
   return std::nullopt;
 }

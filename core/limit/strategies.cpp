@@ -21,6 +21,7 @@ namespace quorvane {
 namespace {
 
 constexpr uint32_t kSeriesLimitOrder = 32;
+constexpr uint32_t kFirstSeriesLimitOrder = 4;
 constexpr int32_t kMaxClearingPower = 40;
 
 ExprId diff_or_throw(ExprPool& pool, ExprId e, ExprId var, Budget* budget) {
@@ -250,19 +251,26 @@ struct LeadingTerm {
 };
 
 std::optional<LeadingTerm> leading_series_term(ExprPool& pool, ExprId expr, ExprId var, ExprId point, Budget* budget) {
-  SeriesCoefficients s;
-  try {
-    s = series_coefficients(pool, expr, var, point, kSeriesLimitOrder, budget);
-  } catch (const AreaError&) {
-    // A SeriesError (a branch point among them), or a coefficient field's
-    // own failure (a conversion whose exponent overflows): either way the
-    // series does not decide.
-    return std::nullopt;
-  }
-  for (size_t i = 0; i < s.coefficients.size(); ++i) {
-    const ExprId c = s.coefficients[i];
-    if (is_zero_simplified(pool, c, budget)) continue;
-    return LeadingTerm{c, int64_t{s.start} + static_cast<int64_t>(i)};
+  // Most leading terms show at a low order: a longer expansion (whose
+  // coefficients may live in a field of constants such as Q(e)) is asked
+  // for only when the shorter one vanishes.
+  for (uint32_t order : {kFirstSeriesLimitOrder, kSeriesLimitOrder}) {
+    SeriesCoefficients s;
+    try {
+      s = series_coefficients(pool, expr, var, point, order, budget);
+    } catch (const AreaError&) {
+      // A SeriesError (a branch point among them), or a coefficient field's
+      // own failure (a conversion whose exponent overflows): either way the
+      // series does not decide.
+      return std::nullopt;
+    }
+    for (size_t i = 0; i < s.coefficients.size(); ++i) {
+      const Truth zero = zero_truth(pool, s.coefficients[i], budget);
+      if (zero == Truth::True) continue;
+      // A coefficient that may be zero cannot lead.
+      if (zero == Truth::Unknown) return std::nullopt;
+      return LeadingTerm{s.coefficients[i], int64_t{s.start} + static_cast<int64_t>(i)};
+    }
   }
   return std::nullopt;
 }
@@ -310,6 +318,8 @@ bool same_limit_value(ExprPool& pool, ExprId a, ExprId b, Budget* budget) {
 
 std::optional<ExprId> series_limit(ExprPool& pool, ExprId expr, ExprId var, ExprId point, LimitDirection dir,
                                    Budget* budget) {
+  // A point in the variable has no expansion (as series_coefficients says).
+  if (contains_var(pool, point, var)) return std::nullopt;
   if (dir != LimitDirection::TwoSided) {
     return one_sided_series_limit(pool, expr, var, point, dir == LimitDirection::Minus, budget);
   }

@@ -93,3 +93,13 @@ def test_series_of_a_positive_variable_expands_the_branch_as_that_side(text):
             have = complex(sympy.N(lead.subs(sympy.Symbol("p"), sympy.Rational(str(v))), 50))
             # The truncation error is O(p^6) relative to the value's own size.
             assert abs(have - complex(want)) < 1e-12, (text, s)
+
+
+@pytest.mark.parametrize("name, point", [("__lt_inf", "oo"), ("__lt_ninf", "-oo"), ("__limit_side0", 0)])
+def test_a_symbol_named_like_a_generated_variable_stays_a_parameter(name, point):
+    a = P.symbol(name, "positive")
+    b = P.symbol(name)
+    at = {"oo": INF, "-oo": P.integer(-1) * INF}.get(point, P.integer(0))
+    for s in (a, b):
+        e = s * X / (X + 1) if point != 0 else s * qv.sqrt(X**2) / X
+        assert qv.limit(e, X, at, "+") == s
