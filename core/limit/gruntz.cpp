@@ -8,6 +8,7 @@
 #include "core/kernel/rebuild.hpp"
 #include "core/kernel/subs.hpp"
 #include "core/limit/limit.hpp"
+#include "core/primitive/builtin_table.hpp"
 #include "core/series/series.hpp"
 #include "core/simplify/arithmetic_rules.hpp"
 #include "core/simplify/engine.hpp"
@@ -115,9 +116,10 @@ ExprId exp_log_powers(ExprPool& pool, ExprId e, ExprId var, Budget* budget) {
   return rewrite_bottom_up(pool, e, whole, finish, budget);
 }
 
-// Calls that stay bounded whatever their argument does.
-bool is_bounded_call(std::string_view name) {
-  return name == "sin" || name == "cos" || name == "atan" || name == "erf" || name == "erfc" || name == "sign";
+// Calls that stay bounded whatever their argument does (the table's column).
+bool is_bounded_call(const ExprPool& pool, ExprId call) {
+  const PrimitiveRow* row = builtin_row(pool.function_head(call));
+  return row != nullptr && row->bounded_on_reals;
 }
 
 bool tends_to_finite_value(ExprPool& pool, ExprId a, ExprId var, Budget* budget) {
@@ -158,7 +160,7 @@ void collect_exp_nodes(ExprPool& pool, ExprId root, ExprId var, std::vector<MrvE
         const bool listed = std::any_of(out.begin(), out.end(), [&](const MrvEntry& m) { return m.exp_node == e; });
         if (!listed && l && (is_any_infinity_symbol(pool, *l) || is_any_neg_infinity(pool, *l))) out.push_back({e, g});
         if (!l) wild = true;
-      } else if (f->name != "log" && f->name != "sqrt" && !(bounded_ok && is_bounded_call(f->name))) {
+      } else if (f->name != "log" && f->name != "sqrt" && !(bounded_ok && is_bounded_call(pool, e))) {
         for (ExprId a : f->args) {
           if (depends(a, budget) && !tends_to_finite_value(pool, a, var, budget)) wild = true;
         }

@@ -9,6 +9,7 @@
 #include "core/limit/gruntz.hpp"
 #include "core/limit/strategies.hpp"
 #include "core/numeric_eval/ball_evaluator.hpp"
+#include "core/primitive/builtin_table.hpp"
 #include "core/primitive/series_rules.hpp"
 
 namespace quorvane {
@@ -69,8 +70,8 @@ class SubstitutionGuard {
 
   // The node's own condition; its children are looked at on their own. A
   // call is continuous where its arguments are and its function has no
-  // singularity at their values: only the functions with poles, steps or
-  // cuts need the values at all.
+  // singularity at their values: only the functions whose row names poles,
+  // steps or cuts need the values at all.
   bool node_continuous(ExprId e) {
     const ExprNode& node = pool_.node(e);
     if (node.get_if<PiecewiseNode>()) return false;
@@ -85,38 +86,44 @@ class SubstitutionGuard {
     }
     const auto* f = node.get_if<FuncNode>();
     if (f == nullptr) return true;
-    const std::string& name = f->name;
-    const bool singular_somewhere = name == "log" || name == "sign" || name == "floor" || name == "ceil" ||
-                                    name == "round" || name == "gamma" || name == "tan" || name == "atan2" ||
-                                    name.rfind("elliptic_", 0) == 0;
-    if (!singular_somewhere) return true;
+    const PrimitiveRow* row = builtin_row(pool_.function_head(e));
+    const RealSingularities kind = row == nullptr ? RealSingularities::None : row->singularities;
+    if (kind == RealSingularities::None) return true;
     std::vector<ExprId> args;
     for (ExprId a : f->args) {
       args.push_back(at_point(a));
       if (has_zero_division(pool_, args.back(), budget_)) return false;
     }
-    if (args.size() == 1) {
-      const ExprId a = args[0];
-      const std::optional<BigRat> q = rational_value(pool_, a);
-      if (name == "log") return !vanishes(a);
-      if (name == "sign") return known_sign(pool_, a).has_value();
-      if (name == "floor" || name == "ceil") return q && !q->is_integer();
-      if (name == "round") return q && !(*q + *q).is_integer();
-      if (name == "gamma") return !(q && q->is_integer() && q->sign() <= 0);
-      if (name == "tan") {
-        if (!occurs_any_symbol(a)) {
-          const std::optional<ArbBall> c = BallEvaluator(kSignBallPrecision).eval(pool_.func("cos", {a}), pool_);
-          return c && !c->contains_zero();
-        }
-        return true;
-      }
-      if (name == "elliptic_k") return !is_exact_one_number(pool_, a);
-    }
-    if (name == "atan2" && args.size() == 2) return !vanishes(args[0]) || known_sign(pool_, args[1]) == int8_t{1};
-    if (name.rfind("elliptic_", 0) == 0) {
+    if (kind == RealSingularities::ArgumentOne) {
       return std::none_of(args.begin(), args.end(), [&](ExprId a) { return is_exact_one_number(pool_, a); });
     }
-    return true;
+    if (kind == RealSingularities::CutOnNegativeAxis) {
+      return args.size() == 2 && (!vanishes(args[0]) || known_sign(pool_, args[1]) == int8_t{1});
+    }
+    if (args.size() != 1) return false;
+    const ExprId a = args[0];
+    const std::optional<BigRat> q = rational_value(pool_, a);
+    switch (kind) {
+      case RealSingularities::ZeroOfArgument:
+        return !vanishes(a);
+      case RealSingularities::SignChange:
+        return known_sign(pool_, a).has_value();
+      case RealSingularities::Integers:
+        return q && !q->is_integer();
+      case RealSingularities::HalfIntegers:
+        return q && !(*q + *q).is_integer();
+      case RealSingularities::NonPositiveIntegers:
+        return !(q && q->is_integer() && q->sign() <= 0);
+      case RealSingularities::OddHalfPiMultiples: {
+        // cos at the argument: a ball that excludes zero; an argument with
+        // symbols is read as away from the poles.
+        if (occurs_any_symbol(a)) return true;
+        const std::optional<ArbBall> c = BallEvaluator(kSignBallPrecision).eval(pool_.func("cos", {a}), pool_);
+        return c && !c->contains_zero();
+      }
+      default:
+        return false;
+    }
   }
 
   bool occurs_any_symbol(ExprId e) const {
