@@ -6,6 +6,7 @@
 
 #include "core/kernel/queries.hpp"
 #include "core/kernel/rebuild.hpp"
+#include "core/kernel/search.hpp"
 #include "core/kernel/subs.hpp"
 #include "core/limit/limit.hpp"
 #include "core/primitive/builtin_table.hpp"
@@ -63,20 +64,6 @@ ExprId gruntz_simplify(ExprPool& pool, ExprId e, Budget* budget) {
 // a^b with b depending on the variable is exp(b·log a), and so are roots
 // of expressions in the variable: the exponential then takes part in the
 // comparison of growth like any other.
-// Only sums, products, powers and calls are rewritten: every other node
-// stays whole.
-std::optional<ExprId> kept_whole(const ExprPool& pool, ExprId id) {
-  switch (pool.kind(id)) {
-    case NodeKind::Add:
-    case NodeKind::Mul:
-    case NodeKind::Pow:
-    case NodeKind::Func:
-      return std::nullopt;
-    default:
-      return id;
-  }
-}
-
 ExprId exp_log_powers(ExprPool& pool, ExprId e, ExprId var, Budget* budget) {
   VarDependence depends(pool, var);
   auto whole = [&](ExprId id) { return depends(id, budget) ? kept_whole(pool, id) : std::optional<ExprId>(id); };
@@ -276,19 +263,12 @@ ExprId gruntz_substitute(ExprPool& pool, ExprId e, const std::unordered_map<Expr
 }
 
 bool has_call_of(const ExprPool& pool, ExprId e, ExprId var, bool exp_too) {
-  std::unordered_set<ExprId> seen;
-  std::vector<ExprId> stack{e};
-  while (!stack.empty()) {
-    const ExprId id = stack.back();
-    stack.pop_back();
-    if (!seen.insert(id).second) continue;
-    const auto* f = pool.node(id).get_if<FuncNode>();
-    if (f != nullptr && f->args.size() == 1 && ((exp_too && f->name == "exp") || f->name == "log") &&
-        contains_var(pool, f->args[0], var))
-      return true;
-    for (ExprId c : children(pool, id)) stack.push_back(c);
-  }
-  return false;
+  return search_dag(pool, e, [&](ExprId, const ExprNode& node) {
+    const auto* f = node.get_if<FuncNode>();
+    const bool sought = f != nullptr && f->args.size() == 1 && ((exp_too && f->name == "exp") || f->name == "log") &&
+                        contains_var(pool, f->args[0], var);
+    return sought ? SearchAnswer::Found : SearchAnswer::Look;
+  });
 }
 
 // The limit of g at infinity is the limit of g(exp(x)): logarithms of the

@@ -5,6 +5,7 @@
 #include <unordered_set>
 
 #include "core/kernel/queries.hpp"
+#include "core/kernel/search.hpp"
 #include "core/kernel/subs.hpp"
 #include "core/limit/gruntz.hpp"
 #include "core/limit/strategies.hpp"
@@ -127,16 +128,9 @@ class SubstitutionGuard {
   }
 
   bool occurs_any_symbol(ExprId e) const {
-    std::unordered_set<ExprId> seen;
-    std::vector<ExprId> stack{e};
-    while (!stack.empty()) {
-      const ExprId id = stack.back();
-      stack.pop_back();
-      if (pool_.kind(id) == NodeKind::Symbol) return true;
-      if (!seen.insert(id).second) continue;
-      for (ExprId c : children(pool_, id)) stack.push_back(c);
-    }
-    return false;
+    return search_dag(pool_, e, [](ExprId, const ExprNode& node) {
+      return node.kind() == NodeKind::Symbol ? SearchAnswer::Found : SearchAnswer::Look;
+    });
   }
 
   ExprPool& pool_;

@@ -2,11 +2,11 @@
 
 #include <algorithm>
 #include <string_view>
-#include <unordered_set>
 
 #include "core/kernel/children.hpp"
 #include "core/kernel/queries.hpp"
 #include "core/kernel/rebuild.hpp"
+#include "core/kernel/search.hpp"
 #include "core/kernel/sign.hpp"
 #include "core/kernel/subs.hpp"
 #include "core/numeric_eval/ball_evaluator.hpp"
@@ -62,6 +62,15 @@ std::optional<ExprId> exact_call_value(ExprPool& pool, ExprId call, ExprId argum
   return rational_to_expr(pool, *v);
 }
 
+// A Mul of exactly two factors, the Integer −1 and a node `what` accepts, in
+// either order.
+bool is_minus_one_times(const ExprPool& pool, ExprId e, bool (*what)(const ExprPool&, ExprId)) {
+  const auto* m = pool.node(e).get_if<MulNode>();
+  if (m == nullptr || m->factors.size() != 2) return false;
+  const ExprId a = m->factors[0], b = m->factors[1];
+  return (is_neg_one(pool, a) && what(pool, b)) || (is_neg_one(pool, b) && what(pool, a));
+}
+
 }  // namespace
 
 ExprId simplified(ExprPool& pool, ExprId e, Budget* budget) { return simplify(e, pool, budget).value; }
@@ -72,11 +81,7 @@ bool is_pos_infinity_point(const ExprPool& pool, ExprId e) {
 }
 
 bool is_neg_infinity_point(const ExprPool& pool, ExprId e) {
-  const auto* m = pool.node(e).get_if<MulNode>();
-  if (m == nullptr || m->factors.size() != 2) return false;
-  const ExprId a = m->factors[0], b = m->factors[1];
-  return (is_neg_one(pool, a) && is_pos_infinity_point(pool, b)) ||
-         (is_neg_one(pool, b) && is_pos_infinity_point(pool, a));
+  return is_minus_one_times(pool, e, is_pos_infinity_point);
 }
 
 ExprId make_neg_infinity(ExprPool& pool) { return pool.mul({pool.integer_i32(-1), pool.pos_infinity()}); }
@@ -87,11 +92,7 @@ bool is_any_infinity_symbol(const ExprPool& pool, ExprId e) {
 }
 
 bool is_any_neg_infinity(const ExprPool& pool, ExprId e) {
-  const auto* m = pool.node(e).get_if<MulNode>();
-  if (m == nullptr || m->factors.size() != 2) return false;
-  const ExprId a = m->factors[0], b = m->factors[1];
-  return (is_neg_one(pool, a) && is_any_infinity_symbol(pool, b)) ||
-         (is_neg_one(pool, b) && is_any_infinity_symbol(pool, a));
+  return is_minus_one_times(pool, e, is_any_infinity_symbol);
 }
 
 bool is_exact_zero(const ExprPool& pool, ExprId e) {
@@ -100,34 +101,22 @@ bool is_exact_zero(const ExprPool& pool, ExprId e) {
 
 bool contains_var(const ExprPool& pool, ExprId e, ExprId x) { return occurs_free(pool, e, x); }
 
-bool VarDependence::operator()(ExprId e, Budget* budget) {
-  struct DependenceFrame {
-    ChildList kids;
-    size_t next = 0;
-  };
-  struct Visitor {
-    using Result = bool;
-    using Frame = DependenceFrame;
-    const ExprPool& pool;
-    ExprId var;
-    WalkStep<bool> enter(Frame& f, WalkKey key) {
-      if (key.id == var) return WalkStep<bool>::finish(true);
-      f.kids = ChildList(pool.node(key.id));
-      f.next = 0;
-      return resume_next(f);
-    }
-    WalkStep<bool> resume(Frame& f, bool& child) {
-      if (child) return WalkStep<bool>::finish(true);
-      return resume_next(f);
-    }
-    static WalkStep<bool> resume_next(Frame& f) {
-      if (f.next == f.kids.size()) return WalkStep<bool>::finish(false);
-      return WalkStep<bool>::visit(f.kids[f.next++]);
-    }
-  };
-  Visitor visitor{pool_, var_};
-  IdMemo<bool> memo(memo_);
-  return walk(visitor, memo, WalkKey{e}, budget);
+bool VarDependence::operator()(ExprId e, Budget*) {
+  return search_dag(
+      pool_, e, [&](ExprId id, const ExprNode&) { return id == var_ ? SearchAnswer::Found : SearchAnswer::Look; },
+      memo_);
+}
+
+std::optional<ExprId> kept_whole(const ExprPool& pool, ExprId id) {
+  switch (pool.kind(id)) {
+    case NodeKind::Add:
+    case NodeKind::Mul:
+    case NodeKind::Pow:
+    case NodeKind::Func:
+      return std::nullopt;
+    default:
+      return id;
+  }
 }
 
 std::vector<ExprId> flatten_factors(const ExprPool& pool, ExprId e) {
@@ -191,24 +180,15 @@ bool is_zero_simplified(ExprPool& pool, ExprId e, Budget* budget) {
 }
 
 bool has_zero_division(ExprPool& pool, ExprId e, Budget* budget) {
-  std::unordered_set<ExprId> seen;
-  std::vector<ExprId> stack{e};
-  while (!stack.empty()) {
-    const ExprId id = stack.back();
-    stack.pop_back();
-    if (!seen.insert(id).second) continue;
-    charge(budget);
-    const ExprNode& node = pool.node(id);
+  return search_dag(pool, e, [&](ExprId, const ExprNode& node) {
     if (const auto* p = node.get_if<PowNode>()) {
       const std::optional<BigInt> n = integer_value(pool, p->exponent);
-      if (n && n->sign() < 0 && zero_truth(pool, p->base, budget) != Truth::False) return true;
-      stack.push_back(p->base);
-      stack.push_back(p->exponent);
-    } else if (node.get_if<AddNode>() || node.get_if<MulNode>() || node.get_if<FuncNode>()) {
-      for (ExprId c : children(pool, id)) stack.push_back(c);
+      if (n && n->sign() < 0 && zero_truth(pool, p->base, budget) != Truth::False) return SearchAnswer::Found;
+      return SearchAnswer::Look;
     }
-  }
-  return false;
+    const bool entered = node.get_if<AddNode>() || node.get_if<MulNode>() || node.get_if<FuncNode>();
+    return entered ? SearchAnswer::Look : SearchAnswer::Absent;
+  });
 }
 
 ExprId substitute_simplify(ExprPool& pool, ExprId e, ExprId x, ExprId v, Budget* budget) {
@@ -273,17 +253,7 @@ std::optional<int8_t> known_sign(ExprPool& pool, ExprId e) {
 ExprId tidy_limit_value(ExprPool& pool, ExprId e, Budget* budget) {
   // Only sums, products, powers and calls are rewritten; every other node
   // (a Piecewise, a quantifier) is kept whole.
-  auto whole = [&](ExprId id) -> std::optional<ExprId> {
-    switch (pool.kind(id)) {
-      case NodeKind::Add:
-      case NodeKind::Mul:
-      case NodeKind::Pow:
-      case NodeKind::Func:
-        return std::nullopt;
-      default:
-        return id;
-    }
-  };
+  auto whole = [&](ExprId id) { return kept_whole(pool, id); };
   auto finish = [&](RebuildFrame& f) -> ExprId {
     const std::vector<ExprId>& kids = f.new_kids;
     switch (f.node->kind()) {

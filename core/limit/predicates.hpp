@@ -42,6 +42,9 @@ class VarDependence {
   std::unordered_map<ExprId, bool> memo_;
 };
 std::vector<ExprId> flatten_factors(const ExprPool& pool, ExprId e);
+// The node itself when it is none of a sum, a product, a power or a call:
+// the rewrites of limits enter only those and keep every other node whole.
+std::optional<ExprId> kept_whole(const ExprPool& pool, ExprId id);
 // (numerator, denominator): powers with a negative integer exponent go below.
 std::pair<ExprId, ExprId> split_fraction(ExprPool& pool, ExprId e);
 // Whether e is zero: True and False are certain, except that the zero

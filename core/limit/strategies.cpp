@@ -35,17 +35,7 @@ ExprId diff_or_throw(ExprPool& pool, ExprId e, ExprId var, Budget* budget) {
 }  // namespace
 
 ExprId flatten_powers(ExprPool& pool, ExprId e, Budget* budget) {
-  auto whole = [&](ExprId id) -> std::optional<ExprId> {
-    switch (pool.kind(id)) {
-      case NodeKind::Add:
-      case NodeKind::Mul:
-      case NodeKind::Pow:
-      case NodeKind::Func:
-        return std::nullopt;
-      default:
-        return id;
-    }
-  };
+  auto whole = [&](ExprId id) { return kept_whole(pool, id); };
   auto finish = [&](RebuildFrame& f) -> ExprId {
     if (f.node->kind() != NodeKind::Pow) return f.rebuilt(pool);
     const ExprId h = f.new_kids[0], i = f.new_kids[1];
