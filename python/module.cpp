@@ -32,6 +32,7 @@
 #include "python/modular/registration.hpp"
 #include "python/ode/objects.hpp"
 #include "python/roots/registration.hpp"
+#include "python/limit/registration.hpp"
 #include "python/series/registration.hpp"
 #include "python/sparse/registration.hpp"
 #include "python/sum/registration.hpp"

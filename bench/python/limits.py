@@ -1,4 +1,4 @@
-"""Limits against SymPy's limit: a table of 48 limits (rational functions,
+"""Limits against SymPy's limit: a table of 49 limits (rational functions,
 L'Hôpital and series cases at finite points, one- and two-sided, and Gruntz
 cases at plus and minus infinity).
 
@@ -6,8 +6,8 @@ Every answer is checked before it is timed: it must equal SymPy's limit
 (finite answers by simplifying the difference, infinite ones exactly).
 quorvane starts from a fresh pool each run and SymPy from an empty cache.
 The table shows the median time per limit and the ratio; the summary the
-median ratio (target: at least 20x) and the slowest quorvane case (target:
-none over 1 s). Run with the module on the path (a SymPy call past 30 s is
+median ratio (target: at least 20x), the smallest ratio (target: at least
+5x on every limit) and the slowest quorvane case (target: none over 1 s). Run with the module on the path (a SymPy call past 30 s is
 stopped and counted as 30 s):
     PYTHONPATH=build/dev/python python3 bench/python/limits.py
 """
@@ -45,7 +45,7 @@ TABLE = [
     ("exp(x)", "-oo", None),
     # x itself in the comparison of growth, hyperbolic functions as exponentials, 1^∞ at a point
     ("sqrt(x + 1) - sqrt(x)", "oo", None), ("sqrt(x^2 + x) - x", "oo", None), ("exp(-x)*sinh(x)", "oo", None),
-    ("(1 + x)^(1/x)", 0, None),
+    ("(1 + x)^(1/x)", 0, None), ("(sin(x)/x)^(1/x^2)", 0, None),
 ]
 
 NAMES = ("exp", "log", "sin", "cos", "tan", "sinh", "atan", "sqrt")
@@ -120,6 +120,8 @@ def main():
         ratios.append(b / a)
         slowest = max(slowest, (a, name))
     print(f"median ratio: {statistics.median(ratios):.0f}x over {len(ratios)} limits (target: at least 20x)")
+    print(f"smallest ratio: {min(ratios):.1f}x, {sum(r < 5 for r in ratios)} limits below 5x "
+          "(target: at least 5x on every limit)")
     print(f"slowest quorvane limit: {slowest[0] * 1e3:.1f} ms, {slowest[1]} (target: under 1 s)")
     return 0
 

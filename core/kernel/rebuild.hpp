@@ -85,3 +85,35 @@ class RebuildVisitor {
 };
 
 }  // namespace quorvane
+
+namespace quorvane {
+
+// A bottom-up rewrite as two functions, on the one walk: `replace(id)` gives
+// the result of a node taken whole, without entering it (nothing: enter
+// it); `finish(frame)` gives a node's result from frame.id, *frame.node and
+// its children's results frame.new_kids (frame.rebuilt(pool) is the node
+// with them). Each distinct node is finished once; no recursion on depth.
+template <class Replace, class Finish>
+ExprId rewrite_bottom_up(ExprPool& pool, ExprId root, Replace&& replace, Finish&& finish, Budget* budget) {
+  class Visitor : public RebuildVisitor<Visitor> {
+   public:
+    Visitor(ExprPool& p, Replace& r, Finish& f) : pool_(p), replace_(r), finish_(f) {}
+    WalkStep<ExprId> enter(RebuildFrame& f, WalkKey key) {
+      if (std::optional<ExprId> whole = replace_(key.id)) return WalkStep<ExprId>::finish(*whole);
+      f.start(pool_, key.id);
+      return this->advance(f);
+    }
+    ExprId finish_node(RebuildFrame& f) { return finish_(f); }
+
+   private:
+    ExprPool& pool_;
+    Replace& replace_;
+    Finish& finish_;
+  };
+  Visitor visitor(pool, replace, finish);
+  std::unordered_map<ExprId, ExprId> map;
+  IdMemo<ExprId> memo(map);
+  return walk(visitor, memo, WalkKey{root}, budget);
+}
+
+}  // namespace quorvane

@@ -5,7 +5,11 @@
 #include <unordered_set>
 
 #include "core/kernel/queries.hpp"
+#include "core/kernel/rebuild.hpp"
+#include "core/kernel/search.hpp"
 #include "core/kernel/subs.hpp"
+#include "core/limit/limit.hpp"
+#include "core/primitive/builtin_table.hpp"
 #include "core/series/series.hpp"
 #include "core/simplify/arithmetic_rules.hpp"
 #include "core/simplify/engine.hpp"
@@ -16,7 +20,7 @@ namespace quorvane {
 namespace {
 
 constexpr uint32_t kLeadingTermOrder = 8;
-constexpr std::string_view kInfinityName = "\xE2\x88\x9E";
+constexpr uint32_t kFirstLeadingTermOrder = 3;
 
 thread_local uint32_t t_nesting = 0;
 
@@ -31,24 +35,6 @@ class NestingGuard {
  private:
   uint32_t saved_;
 };
-
-bool is_any_infinity_symbol(const ExprPool& pool, ExprId e) {
-  const auto* s = pool.node(e).get_if<SymbolNode>();
-  return s != nullptr && s->name == kInfinityName;
-}
-
-bool is_any_neg_infinity(const ExprPool& pool, ExprId e) {
-  const auto* m = pool.node(e).get_if<MulNode>();
-  if (m == nullptr || m->factors.size() != 2) return false;
-  const ExprId a = m->factors[0], b = m->factors[1];
-  return (is_neg_one(pool, a) && is_any_infinity_symbol(pool, b)) ||
-         (is_neg_one(pool, b) && is_any_infinity_symbol(pool, a));
-}
-
-bool is_exact_zero(const ExprPool& pool, ExprId e) {
-  const std::optional<BigRat> q = rational_value(pool, e);
-  return q && q->is_zero();
-}
 
 // The inner limits: fresh, two-sided, at the pool's plus infinity.
 ExprId limit_at_plus_infinity(ExprPool& pool, ExprId e, ExprId var, Budget* budget) {
@@ -78,57 +64,49 @@ ExprId gruntz_simplify(ExprPool& pool, ExprId e, Budget* budget) {
 // a^b with b depending on the variable is exp(b·log a), and so are roots
 // of expressions in the variable: the exponential then takes part in the
 // comparison of growth like any other.
-ExprId exp_log_powers(ExprPool& pool, ExprId e, ExprId var, std::unordered_map<ExprId, ExprId>& memo) {
-  if (auto it = memo.find(e); it != memo.end()) return it->second;
-  const ExprNode node = pool.node(e);
-  ExprId out = e;
-  if (const auto* a = node.get_if<AddNode>()) {
-    std::vector<ExprId> terms;
-    for (ExprId t : a->terms) terms.push_back(exp_log_powers(pool, t, var, memo));
-    out = pool.add(std::move(terms));
-  } else if (const auto* m = node.get_if<MulNode>()) {
-    std::vector<ExprId> factors;
-    for (ExprId f : m->factors) factors.push_back(exp_log_powers(pool, f, var, memo));
-    out = pool.mul(std::move(factors));
-  } else if (const auto* p = node.get_if<PowNode>()) {
-    const ExprId b = exp_log_powers(pool, p->base, var, memo);
-    const ExprId x = exp_log_powers(pool, p->exponent, var, memo);
-    const std::optional<BigRat> r = rational_value(pool, x);
-    const bool root_of_var = r && !r->is_integer() && contains_var(pool, b, var);
-    out = contains_var(pool, x, var) || root_of_var ? pool.func("exp", {pool.mul({x, pool.func("log", {b})})})
-                                                    : pool.pow(b, x);
-  } else if (const auto* f = node.get_if<FuncNode>()) {
-    std::vector<ExprId> args;
-    for (ExprId a : f->args) args.push_back(exp_log_powers(pool, a, var, memo));
-    const bool in_var = args.size() == 1 && contains_var(pool, args[0], var);
+ExprId exp_log_powers(ExprPool& pool, ExprId e, ExprId var, Budget* budget) {
+  VarDependence depends(pool, var);
+  auto whole = [&](ExprId id) { return depends(id, budget) ? kept_whole(pool, id) : std::optional<ExprId>(id); };
+  auto finish = [&](RebuildFrame& f) -> ExprId {
+    const std::vector<ExprId>& kids = f.new_kids;
+    if (f.node->kind() == NodeKind::Pow) {
+      const ExprId b = kids[0], x = kids[1];
+      const std::optional<BigRat> r = rational_value(pool, x);
+      const bool root_of_var = r && !r->is_integer() && depends(b, budget);
+      if (depends(x, budget) || root_of_var) return pool.func("exp", {pool.mul({x, pool.func("log", {b})})});
+      return pool.pow(b, x);
+    }
+    const auto* call = f.node->get_if<FuncNode>();
+    if (call == nullptr || kids.size() != 1 || !depends(kids[0], budget)) return f.rebuilt(pool);
+    const ExprId arg = kids[0];
     // The hyperbolic functions are sums of exponentials: sinh(x)·exp(−x)
     // tends to 1/2, which it would not if sinh(x) were a coefficient.
-    if (in_var && (f->name == "sinh" || f->name == "cosh")) {
-      const ExprId up = pool.func("exp", {args[0]});
-      const ExprId down = pool.func("exp", {pool.mul({pool.integer_i32(-1), args[0]})});
-      const ExprId sign = pool.integer_i32(f->name == "sinh" ? -1 : 1);
-      out = pool.mul({pool.rational(BigInt(1), BigInt(2)), pool.add({up, pool.mul({sign, down})})});
-    } else if (in_var && f->name == "tanh") {
-      // tanh a = 1 − 2/(exp(2a) + 1)
-      const ExprId twice = pool.func("exp", {pool.mul({pool.integer_i32(2), args[0]})});
-      out = pool.add({pool.integer_i32(1),
-                      pool.mul({pool.integer_i32(-2), pool.pow(pool.add({twice, pool.integer_i32(1)}),
-                                                               pool.integer_i32(-1))})});
-    } else if (f->name == "sqrt" && in_var) {
-      // A root of the variable is an exponential of its logarithm too.
-      out = pool.func("exp", {pool.mul({pool.rational(BigInt(1), BigInt(2)), pool.func("log", {args[0]})})});
-    } else {
-      out = pool.func(f->name, std::move(args));
+    if (call->name == "sinh" || call->name == "cosh") {
+      const ExprId up = pool.func("exp", {arg});
+      const ExprId down = pool.func("exp", {pool.mul({pool.integer_i32(-1), arg})});
+      const ExprId sign = pool.integer_i32(call->name == "sinh" ? -1 : 1);
+      return pool.mul({pool.rational(BigInt(1), BigInt(2)), pool.add({up, pool.mul({sign, down})})});
     }
-  }
-  memo.emplace(e, out);
-  return out;
+    if (call->name == "tanh") {
+      // tanh a = 1 − 2/(exp(2a) + 1)
+      const ExprId twice = pool.func("exp", {pool.mul({pool.integer_i32(2), arg})});
+      return pool.add({pool.integer_i32(1),
+                       pool.mul({pool.integer_i32(-2),
+                                 pool.pow(pool.add({twice, pool.integer_i32(1)}), pool.integer_i32(-1))})});
+    }
+    if (call->name == "sqrt") {
+      // A root of the variable is an exponential of its logarithm too.
+      return pool.func("exp", {pool.mul({pool.rational(BigInt(1), BigInt(2)), pool.func("log", {arg})})});
+    }
+    return f.rebuilt(pool);
+  };
+  return rewrite_bottom_up(pool, e, whole, finish, budget);
 }
 
-
-// Calls that stay bounded whatever their argument does.
-bool is_bounded_call(std::string_view name) {
-  return name == "sin" || name == "cos" || name == "atan" || name == "erf" || name == "erfc" || name == "sign";
+// Calls that stay bounded whatever their argument does (the table's column).
+bool is_bounded_call(const ExprPool& pool, ExprId call) {
+  const PrimitiveRow* row = builtin_row(pool.function_head(call));
+  return row != nullptr && row->bounded_on_reals;
 }
 
 bool tends_to_finite_value(ExprPool& pool, ExprId a, ExprId var, Budget* budget) {
@@ -143,36 +121,48 @@ bool tends_to_finite_value(ExprPool& pool, ExprId a, ExprId var, Budget* budget)
 // floor(x) at infinity), except a bounded call (sin x) standing as a factor
 // or term of the whole expression, where it never changes which power of ω
 // leads (1/cos(x) or exp(x·sin(x)) it would); or a node such as a
-// Piecewise in x. `bounded_ok` says whether this node is such a factor or
-// term.
-void collect_exp_nodes(ExprPool& pool, ExprId e, ExprId var, std::vector<MrvEntry>& out,
-                       std::unordered_set<uint64_t>& seen, bool bounded_ok, bool& wild, Budget* budget) {
-  if (!contains_var(pool, e, var)) return;
+// Piecewise in x.
+void collect_exp_nodes(ExprPool& pool, ExprId root, ExprId var, std::vector<MrvEntry>& out, bool& wild,
+                       Budget* budget) {
+  VarDependence depends(pool, var);
   // A node met again as a factor needs no second look; met first as one
   // and later elsewhere, it is looked at again under the stricter rule.
-  if (!seen.insert(uint64_t{e} * 2 + (bounded_ok ? 1 : 0)).second) return;
-  const ExprNode node = pool.node(e);
-  if (const auto* f = node.get_if<FuncNode>()) {
-    if (f->name == "exp" && f->args.size() == 1) {
-      const ExprId g = f->args[0];
-      const std::optional<ExprId> l = try_limit_at_plus_infinity(pool, g, var, budget);
-      const bool listed = std::any_of(out.begin(), out.end(), [&](const MrvEntry& m) { return m.exp_node == e; });
-      if (!listed && l && (is_any_infinity_symbol(pool, *l) || is_any_neg_infinity(pool, *l))) out.push_back({e, g});
-      if (!l) wild = true;
-    } else if (f->name != "log" && f->name != "sqrt" && !(bounded_ok && is_bounded_call(f->name))) {
-      for (ExprId a : f->args) {
-        if (contains_var(pool, a, var) && !tends_to_finite_value(pool, a, var, budget)) wild = true;
+  std::unordered_set<uint64_t> seen;
+  struct Visit {
+    ExprId id;
+    bool bounded_ok;
+  };
+  // Pre-order: children are pushed last first, so they are met in order.
+  std::vector<Visit> stack{{root, true}};
+  while (!stack.empty()) {
+    const auto [e, bounded_ok] = stack.back();
+    stack.pop_back();
+    if (!depends(e, budget)) continue;
+    if (!seen.insert(uint64_t{e} * 2 + (bounded_ok ? 1 : 0)).second) continue;
+    const ExprNode& node = pool.node(e);
+    if (const auto* f = node.get_if<FuncNode>()) {
+      if (f->name == "exp" && f->args.size() == 1) {
+        const ExprId g = f->args[0];
+        const std::optional<ExprId> l = try_limit_at_plus_infinity(pool, g, var, budget);
+        const bool listed = std::any_of(out.begin(), out.end(), [&](const MrvEntry& m) { return m.exp_node == e; });
+        if (!listed && l && (is_any_infinity_symbol(pool, *l) || is_any_neg_infinity(pool, *l))) out.push_back({e, g});
+        if (!l) wild = true;
+      } else if (f->name != "log" && f->name != "sqrt" && !(bounded_ok && is_bounded_call(pool, e))) {
+        for (ExprId a : f->args) {
+          if (depends(a, budget) && !tends_to_finite_value(pool, a, var, budget)) wild = true;
+        }
       }
+      for (auto it = f->args.rbegin(); it != f->args.rend(); ++it) stack.push_back({*it, false});
+    } else if (node.get_if<AddNode>() || node.get_if<MulNode>()) {
+      const std::vector<ExprId> kids = children(pool, e);
+      for (auto it = kids.rbegin(); it != kids.rend(); ++it) stack.push_back({*it, bounded_ok});
+    } else if (const auto* p = node.get_if<PowNode>()) {
+      const std::optional<BigRat> u = rational_value(pool, p->exponent);
+      stack.push_back({p->exponent, false});
+      stack.push_back({p->base, bounded_ok && u && u->sign() > 0});
+    } else if (e != var) {
+      wild = true;
     }
-    for (ExprId a : f->args) collect_exp_nodes(pool, a, var, out, seen, false, wild, budget);
-  } else if (node.get_if<AddNode>() || node.get_if<MulNode>()) {
-    for (ExprId c : children(pool, e)) collect_exp_nodes(pool, c, var, out, seen, bounded_ok, wild, budget);
-  } else if (const auto* p = node.get_if<PowNode>()) {
-    const std::optional<BigRat> u = rational_value(pool, p->exponent);
-    collect_exp_nodes(pool, p->base, var, out, seen, bounded_ok && u && u->sign() > 0, wild, budget);
-    collect_exp_nodes(pool, p->exponent, var, out, seen, false, wild, budget);
-  } else if (e != var) {
-    wild = true;
   }
 }
 
@@ -226,18 +216,20 @@ std::optional<std::pair<ExprId, BigRat>> leading_term(ExprPool& pool, ExprId u, 
 struct Representative {
   ExprId w;
   ExprId s;
+  ExprId var;
 };
 
 // log A with A = c·ω^k·(1 + o(1)) is log c + k·S + log(A/(c·ω^k)): the
 // logarithm of a sum that holds ω^(-1) (log(ω^(-1) + 1) after x → exp(x))
 // has no expansion in ω, its split form has. Only for a coefficient known
-// to be positive; any other log stays as it is.
+// to be positive as the variable tends to infinity (x itself is, one level
+// up); any other log stays as it is.
 std::optional<ExprId> split_log(ExprPool& pool, ExprId a, const Representative& r, Budget* budget) {
   if (!contains_var(pool, a, r.w)) return std::nullopt;
   const std::optional<std::pair<ExprId, BigRat>> lead = leading_term(pool, a, r.w, budget);
   if (!lead || lead->second.is_zero() || !lead->second.is_integer()) return std::nullopt;
   const ExprId c = lead->first;
-  if (known_sign(pool, c) != int8_t{1}) return std::nullopt;
+  if (sign_at_infinity(pool, c, r.var, budget) != int8_t{1}) return std::nullopt;
   const ExprId k = pool.integer(lead->second.numerator());
   const ExprId rest = expanded(
       pool, pool.mul({a, pool.pow(r.w, pool.integer(-lead->second.numerator())), pool.pow(c, pool.integer_i32(-1))}),
@@ -246,55 +238,37 @@ std::optional<ExprId> split_log(ExprPool& pool, ExprId a, const Representative& 
 }
 
 ExprId gruntz_substitute(ExprPool& pool, ExprId e, const std::unordered_map<ExprId, ExprId>& map,
-                         std::unordered_map<ExprId, ExprId>& memo, const Representative& r, Budget* budget) {
-  if (auto it = map.find(e); it != map.end()) return it->second;
-  if (auto it = memo.find(e); it != memo.end()) return it->second;
-  const ExprNode node = pool.node(e);
-  ExprId out = e;
-  if (const auto* a = node.get_if<AddNode>()) {
-    std::vector<ExprId> terms;
-    for (ExprId t : a->terms) terms.push_back(gruntz_substitute(pool, t, map, memo, r, budget));
-    std::stable_sort(terms.begin(), terms.end());
-    out = simplified(pool, pool.intern(ExprNode{AddNode{std::move(terms)}}), budget);
-  } else if (const auto* m = node.get_if<MulNode>()) {
-    std::vector<ExprId> factors;
-    for (ExprId f : m->factors) factors.push_back(gruntz_substitute(pool, f, map, memo, r, budget));
-    out = simplified(pool, pool.mul(std::move(factors)), budget);
-  } else if (const auto* p = node.get_if<PowNode>()) {
-    const ExprId b = gruntz_substitute(pool, p->base, map, memo, r, budget);
-    const ExprId t = gruntz_substitute(pool, p->exponent, map, memo, r, budget);
-    if (const auto* inner = pool.node(b).get_if<PowNode>()) {
-      const ExprId base = inner->base;
-      const ExprId exponent = simplified(pool, pool.mul({inner->exponent, t}), budget);
-      out = simplified(pool, pool.pow(base, exponent), budget);
-    } else {
-      out = simplified(pool, pool.pow(b, t), budget);
+                         const Representative& r, Budget* budget) {
+  auto whole = [&](ExprId id) -> std::optional<ExprId> {
+    if (auto it = map.find(id); it != map.end()) return it->second;
+    return kept_whole(pool, id);
+  };
+  auto finish = [&](RebuildFrame& f) -> ExprId {
+    const std::vector<ExprId>& kids = f.new_kids;
+    if (f.node->kind() == NodeKind::Pow) {
+      const ExprId b = kids[0], t = kids[1];
+      if (const auto* inner = pool.node(b).get_if<PowNode>()) {
+        const ExprId base = inner->base;
+        const ExprId exponent = simplified(pool, pool.mul({inner->exponent, t}), budget);
+        return simplified(pool, pool.pow(base, exponent), budget);
+      }
+      return simplified(pool, pool.pow(b, t), budget);
     }
-  } else if (const auto* f = node.get_if<FuncNode>()) {
-    std::vector<ExprId> args;
-    for (ExprId a : f->args) args.push_back(gruntz_substitute(pool, a, map, memo, r, budget));
-    std::optional<ExprId> split;
-    if (f->name == "log" && args.size() == 1) split = split_log(pool, args[0], r, budget);
-    out = split ? *split : simplified(pool, pool.func(f->name, std::move(args)), budget);
-  }
-  memo.emplace(e, out);
-  return out;
+    if (const auto* call = f.node->get_if<FuncNode>(); call && call->name == "log" && kids.size() == 1) {
+      if (std::optional<ExprId> split = split_log(pool, kids[0], r, budget)) return *split;
+    }
+    return simplified(pool, f.rebuilt(pool), budget);
+  };
+  return rewrite_bottom_up(pool, e, whole, finish, budget);
 }
 
 bool has_call_of(const ExprPool& pool, ExprId e, ExprId var, bool exp_too) {
-  std::unordered_set<ExprId> seen;
-  std::vector<ExprId> stack{e};
-  while (!stack.empty()) {
-    const ExprId id = stack.back();
-    stack.pop_back();
-    if (!seen.insert(id).second) continue;
-    const auto* f = pool.node(id).get_if<FuncNode>();
-    if (f != nullptr && f->args.size() == 1 && ((exp_too && f->name == "exp") || f->name == "log") &&
-        contains_var(pool, f->args[0], var))
-      return true;
-    for (ExprId c : children(pool, id)) stack.push_back(c);
-  }
-  return false;
+  return search_dag(pool, e, [&](ExprId, const ExprNode& node) {
+    const auto* f = node.get_if<FuncNode>();
+    const bool sought = f != nullptr && f->args.size() == 1 && ((exp_too && f->name == "exp") || f->name == "log") &&
+                        contains_var(pool, f->args[0], var);
+    return sought ? SearchAnswer::Found : SearchAnswer::Look;
+  });
 }
 
 // The limit of g at infinity is the limit of g(exp(x)): logarithms of the
@@ -323,17 +297,21 @@ std::optional<ExprId> limit_one_level_up(ExprPool& pool, ExprId g, ExprId var, B
 // exponent.
 std::optional<std::pair<ExprId, BigRat>> leading_term(ExprPool& pool, ExprId u, ExprId w, Budget* budget) {
   if (auto m = monomial_in(pool, u, w, budget)) return m;
-  SeriesCoefficients s;
-  try {
-    s = series_coefficients(pool, u, w, pool.integer_i32(0), kLeadingTermOrder, budget);
-  } catch (const AreaError&) {
-    // A SeriesError or a coefficient field's own failure: no leading term.
-    return std::nullopt;
-  }
-  for (size_t i = 0; i < s.coefficients.size(); ++i) {
-    const ExprId c = simplified(pool, s.coefficients[i], budget);
-    if (is_exact_zero(pool, c)) continue;
-    return std::pair{c, BigRat(BigInt(int64_t{s.start} + static_cast<int64_t>(i)), BigInt(1))};
+  // A short expansion first: the longer one is asked for only when it
+  // vanishes (its coefficients may live in a field of constants).
+  for (uint32_t order : {kFirstLeadingTermOrder, kLeadingTermOrder}) {
+    SeriesCoefficients s;
+    try {
+      s = series_coefficients(pool, u, w, pool.integer_i32(0), order, budget);
+    } catch (const AreaError&) {
+      // A SeriesError or a coefficient field's own failure: no leading term.
+      return std::nullopt;
+    }
+    for (size_t i = 0; i < s.coefficients.size(); ++i) {
+      const ExprId c = simplified(pool, s.coefficients[i], budget);
+      if (is_exact_zero(pool, c)) continue;
+      return std::pair{c, BigRat(BigInt(int64_t{s.start} + static_cast<int64_t>(i)), BigInt(1))};
+    }
   }
   return std::nullopt;
 }
@@ -366,9 +344,9 @@ std::optional<Representative> representative(ExprPool& pool, const std::vector<M
     }
   }
   if (is_any_neg_infinity(pool, limit_at_plus_infinity(pool, chosen->argument, var, budget)))
-    return Representative{chosen->exp_node, chosen->argument};
+    return Representative{chosen->exp_node, chosen->argument, var};
   const ExprId s = expanded(pool, pool.mul({pool.integer_i32(-1), chosen->argument}), budget);
-  return Representative{simplified(pool, pool.func("exp", {s}), budget), s};
+  return Representative{simplified(pool, pool.func("exp", {s}), budget), s, var};
 }
 
 // Whether exp(S) grows like a power of the variable (S/log x has a finite
@@ -421,9 +399,7 @@ std::optional<std::unordered_map<ExprId, ExprId>> resolve_rewrites(ExprPool& poo
         map[rw->exp_node] = power;
         continue;
       }
-      std::unordered_map<ExprId, ExprId> memo;
-      const ExprId rest =
-          expanded(pool, gruntz_substitute(pool, *rw->rest, map, memo, rep, budget), budget);
+      const ExprId rest = expanded(pool, gruntz_substitute(pool, *rw->rest, map, rep, budget), budget);
       map[rw->exp_node] = simplified(pool, pool.mul({pool.func("exp", {rest}), power}), budget);
     }
     if (left.size() == pending.size()) return std::nullopt;
@@ -433,12 +409,10 @@ std::optional<std::unordered_map<ExprId, ExprId>> resolve_rewrites(ExprPool& poo
 }
 
 std::optional<ExprId> gruntz_body(ExprPool& pool, ExprId expr, ExprId var, Budget* budget) {
-  std::unordered_map<ExprId, ExprId> power_memo;
-  const ExprId g = gruntz_simplify(pool, exp_log_powers(pool, expr, var, power_memo), budget);
+  const ExprId g = gruntz_simplify(pool, exp_log_powers(pool, expr, var, budget), budget);
   std::vector<MrvEntry> candidates;
-  std::unordered_set<uint64_t> seen;
   bool wild = false;
-  collect_exp_nodes(pool, g, var, candidates, seen, true, wild, budget);
+  collect_exp_nodes(pool, g, var, candidates, wild, budget);
   if (wild) return std::nullopt;
   if (candidates.empty()) {
     if (has_call_of(pool, g, var, true)) {
@@ -465,10 +439,9 @@ std::optional<ExprId> gruntz_body(ExprPool& pool, ExprId expr, ExprId var, Budge
 
   // The class of x itself (an exp of c·log x, as roots of x are): x must
   // take part in the comparison, which it does one level up, where it is
-  // exp(x) and log x is x.
-  if (t_nesting < kMaxGruntzNesting && in_class_of_variable(pool, rep->s, var, budget)) {
-    if (std::optional<ExprId> up = limit_one_level_up(pool, g, var, budget)) return up;
-  }
+  // exp(x) and log x is x. Read at this level, x would be a constant beside
+  // ω = x^(-c) (x·log x beside sqrt(x) would lose to it): no result.
+  if (in_class_of_variable(pool, rep->s, var, budget)) return limit_one_level_up(pool, g, var, budget);
 
   // exp(Y) = exp(Y − c·S)·ω^c with c = lim Y/S: the cofactor is kept, so
   // exp(x + 1) becomes e·ω^(−1), not ω^(−1).
@@ -491,8 +464,7 @@ std::optional<ExprId> gruntz_body(ExprPool& pool, ExprId expr, ExprId var, Budge
   const std::optional<std::unordered_map<ExprId, ExprId>> rewrite = resolve_rewrites(pool, *rep, rewrites, budget);
   if (!rewrite) return std::nullopt;
   const ExprId w = rep->w;
-  std::unordered_map<ExprId, ExprId> memo;
-  const ExprId u = gruntz_substitute(pool, g, *rewrite, memo, *rep, budget);
+  const ExprId u = gruntz_substitute(pool, g, *rewrite, *rep, budget);
   const std::optional<std::pair<ExprId, BigRat>> lead = leading_term(pool, u, w, budget);
   if (!lead) return std::nullopt;
   const BigRat& q = lead->second;
@@ -509,40 +481,76 @@ std::optional<ExprId> gruntz_body(ExprPool& pool, ExprId expr, ExprId var, Budge
 uint32_t gruntz_nesting_depth() noexcept { return t_nesting; }
 
 std::optional<std::pair<ExprId, BigRat>> monomial_in(ExprPool& pool, ExprId e, ExprId w, Budget* budget) {
-  const BigRat one(BigInt(1), BigInt(1));
-  if (e == w) return std::pair{pool.integer_i32(1), one};
-  const ExprNode node = pool.node(e);
-  if (const auto* m = node.get_if<MulNode>()) {
+  using Monomial = std::optional<std::pair<ExprId, BigRat>>;
+  struct MonomialFrame {
+    ExprId id = 0;
+    std::vector<ExprId> factors;  // of a Mul
+    size_t next = 0;
     BigRat exponent;
     bool matched = false;
     std::vector<ExprId> coefficient;
-    for (ExprId f : m->factors) {
-      if (auto h = monomial_in(pool, f, w, budget)) {
-        exponent += h->second;
-        matched = true;
-        if (!is_integer_value(pool, h->first, 1)) coefficient.push_back(h->first);
-      } else if (contains_var(pool, f, w)) {
-        // A sum or call in w is no coefficient: the series expands it.
-        return std::nullopt;
-      } else {
-        coefficient.push_back(f);
+  };
+  // Products and powers are entered; every other node but w is no monomial.
+  struct Visitor {
+    using Result = Monomial;
+    using Frame = MonomialFrame;
+    ExprPool& pool;
+    ExprId w;
+    Budget* budget;
+    VarDependence depends;
+
+    WalkStep<Monomial> enter(Frame& f, WalkKey key) {
+      f.id = key.id;
+      if (key.id == w) return WalkStep<Monomial>::finish(std::pair{pool.integer_i32(1), BigRat(BigInt(1))});
+      const ExprNode& node = pool.node(key.id);
+      if (const auto* m = node.get_if<MulNode>(); m && !m->factors.empty()) {
+        f.factors = m->factors;
+        f.next = 0;
+        f.exponent = BigRat();
+        f.matched = false;
+        f.coefficient.clear();
+        return WalkStep<Monomial>::visit(f.factors[f.next++]);
       }
+      if (const auto* p = node.get_if<PowNode>()) {
+        const std::optional<BigRat> u = rational_value(pool, p->exponent);
+        if (!u) return WalkStep<Monomial>::finish(std::nullopt);
+        if (p->base == w) return WalkStep<Monomial>::finish(std::pair{pool.integer_i32(1), *u});
+        return WalkStep<Monomial>::visit(p->base);
+      }
+      return WalkStep<Monomial>::finish(std::nullopt);
     }
-    if (!matched) return std::nullopt;
-    ExprId c = pool.integer_i32(1);
-    if (coefficient.size() == 1) c = coefficient[0];
-    if (coefficient.size() > 1) c = simplified(pool, pool.mul(std::move(coefficient)), budget);
-    return std::pair{c, exponent};
-  }
-  if (const auto* p = node.get_if<PowNode>()) {
-    const std::optional<BigRat> u = rational_value(pool, p->exponent);
-    if (!u) return std::nullopt;
-    if (p->base == w) return std::pair{pool.integer_i32(1), *u};
-    if (auto h = monomial_in(pool, p->base, w, budget)) {
-      return std::pair{simplified(pool, pool.pow(h->first, p->exponent), budget), h->second * *u};
+
+    WalkStep<Monomial> resume(Frame& f, Monomial& h) {
+      const ExprNode& node = pool.node(f.id);
+      if (const auto* p = node.get_if<PowNode>()) {
+        if (!h) return WalkStep<Monomial>::finish(std::nullopt);
+        const BigRat u = *rational_value(pool, p->exponent);
+        return WalkStep<Monomial>::finish(
+            std::pair{simplified(pool, pool.pow(h->first, p->exponent), budget), h->second * u});
+      }
+      const ExprId factor = f.factors[f.next - 1];
+      if (h) {
+        f.exponent += h->second;
+        f.matched = true;
+        if (!is_integer_value(pool, h->first, 1)) f.coefficient.push_back(h->first);
+      } else if (depends(factor, budget)) {
+        // A sum or call in w is no coefficient: the series expands it.
+        return WalkStep<Monomial>::finish(std::nullopt);
+      } else {
+        f.coefficient.push_back(factor);
+      }
+      if (f.next < f.factors.size()) return WalkStep<Monomial>::visit(f.factors[f.next++]);
+      if (!f.matched) return WalkStep<Monomial>::finish(std::nullopt);
+      ExprId c = pool.integer_i32(1);
+      if (f.coefficient.size() == 1) c = f.coefficient[0];
+      if (f.coefficient.size() > 1) c = simplified(pool, pool.mul(std::move(f.coefficient)), budget);
+      return WalkStep<Monomial>::finish(std::pair{c, f.exponent});
     }
-  }
-  return std::nullopt;
+  };
+  Visitor visitor{pool, w, budget, VarDependence(pool, w)};
+  std::unordered_map<ExprId, Monomial> map;
+  IdMemo<Monomial> memo(map);
+  return walk(visitor, memo, WalkKey{e}, budget);
 }
 
 std::optional<int8_t> sign_at_infinity(ExprPool& pool, ExprId e, ExprId var, Budget* budget) {

@@ -31,9 +31,11 @@
 //   guessed +∞.
 #pragma once
 
+#include <optional>
+#include <utility>
 #include <vector>
 
-#include "core/limit/limit.hpp"
+#include "core/limit/predicates.hpp"
 
 namespace quorvane {
 

@@ -1,9 +1,15 @@
 #include "core/limit/strategies.hpp"
 
 #include <algorithm>
+#include <cstdlib>
+#include <unordered_map>
 
 #include "core/diff/diff.hpp"
 #include "core/kernel/queries.hpp"
+#include "core/kernel/rebuild.hpp"
+#include "core/kernel/walk.hpp"
+#include "core/simplify/const_fold.hpp"
+#include "core/kernel/sign.hpp"
 #include "core/kernel/subs.hpp"
 #include "core/poly/multipoly.hpp"
 #include "core/poly/rational_function.hpp"
@@ -15,6 +21,7 @@ namespace quorvane {
 namespace {
 
 constexpr uint32_t kSeriesLimitOrder = 32;
+constexpr uint32_t kFirstSeriesLimitOrder = 4;
 constexpr int32_t kMaxClearingPower = 40;
 
 ExprId diff_or_throw(ExprPool& pool, ExprId e, ExprId var, Budget* budget) {
@@ -25,44 +32,20 @@ ExprId diff_or_throw(ExprPool& pool, ExprId e, ExprId var, Budget* budget) {
   }
 }
 
-ExprId flatten_rec(ExprPool& pool, ExprId e, std::unordered_map<ExprId, ExprId>& memo) {
-  if (auto it = memo.find(e); it != memo.end()) return it->second;
-  const ExprNode node = pool.node(e);
-  ExprId out = e;
-  if (const auto* a = node.get_if<AddNode>()) {
-    std::vector<ExprId> terms;
-    for (ExprId t : a->terms) terms.push_back(flatten_rec(pool, t, memo));
-    std::stable_sort(terms.begin(), terms.end());
-    out = pool.intern(ExprNode{AddNode{std::move(terms)}});
-  } else if (const auto* m = node.get_if<MulNode>()) {
-    std::vector<ExprId> factors;
-    for (ExprId f : m->factors) factors.push_back(flatten_rec(pool, f, memo));
-    out = pool.mul(std::move(factors));
-  } else if (const auto* p = node.get_if<PowNode>()) {
-    const ExprId h = flatten_rec(pool, p->base, memo);
-    const ExprId i = flatten_rec(pool, p->exponent, memo);
+}  // namespace
+
+ExprId flatten_powers(ExprPool& pool, ExprId e, Budget* budget) {
+  auto whole = [&](ExprId id) { return kept_whole(pool, id); };
+  auto finish = [&](RebuildFrame& f) -> ExprId {
+    if (f.node->kind() != NodeKind::Pow) return f.rebuilt(pool);
+    const ExprId h = f.new_kids[0], i = f.new_kids[1];
     const auto* inner = pool.node(h).get_if<PowNode>();
     const std::optional<BigInt> outer_n = integer_value(pool, i);
     const std::optional<BigInt> inner_m = inner ? integer_value(pool, inner->exponent) : std::nullopt;
-    if (inner_m && outer_n) {
-      out = pool.pow(flatten_rec(pool, inner->base, memo), pool.integer(*inner_m * *outer_n));
-    } else {
-      out = pool.pow(h, i);
-    }
-  } else if (const auto* f = node.get_if<FuncNode>()) {
-    std::vector<ExprId> args;
-    for (ExprId a : f->args) args.push_back(flatten_rec(pool, a, memo));
-    out = pool.func(f->name, std::move(args));
-  }
-  memo.emplace(e, out);
-  return out;
-}
-
-}  // namespace
-
-ExprId flatten_powers(ExprPool& pool, ExprId e) {
-  std::unordered_map<ExprId, ExprId> memo;
-  return flatten_rec(pool, e, memo);
+    if (inner_m && outer_n) return pool.pow(inner->base, pool.integer(*inner_m * *outer_n));
+    return pool.pow(h, i);
+  };
+  return rewrite_bottom_up(pool, e, whole, finish, budget);
 }
 
 ExprId normalize_rational_in(ExprPool& pool, ExprId e, ExprId t, Budget* budget) {
@@ -86,12 +69,129 @@ ExprId normalize_rational_in(ExprPool& pool, ExprId e, ExprId t, Budget* budget)
   return e;
 }
 
+namespace {
+
+// c·x^d: the term that leads a rational expression of x at infinity.
+struct LeadingPower {
+  BigRat coefficient;
+  int64_t degree;
+};
+using MaybeLeading = std::optional<LeadingPower>;
+
+// Degrees past this are left to the change of variable.
+constexpr int64_t kMaxLeadingDegree = int64_t(1) << 40;
+
+// The leading term at infinity of an expression built from x, nonzero
+// rational numbers, sums, products and integer powers, read in one walk
+// (a Horner chain of any depth in time linear in its size): none for
+// anything else, and for a sum whose leading coefficients cancel.
+class LeadingPowerReader {
+ public:
+  using Result = MaybeLeading;
+  struct Frame {
+    ExprId id = 0;
+    std::vector<ExprId> kids;
+    size_t next = 0;
+    MaybeLeading acc;
+  };
+
+  LeadingPowerReader(const ExprPool& pool, ExprId var) : pool_(pool), var_(var) {}
+
+  WalkStep<MaybeLeading> enter(Frame& f, WalkKey key) {
+    f.id = key.id;
+    f.acc.reset();
+    if (key.id == var_) return WalkStep<MaybeLeading>::finish(LeadingPower{BigRat(BigInt(1)), 1});
+    const ExprNode& node = pool_.node(key.id);
+    switch (node.kind()) {
+      case NodeKind::Integer:
+      case NodeKind::Rational: {
+        const std::optional<BigRat> q = rational_value(pool_, key.id);
+        if (!q || q->is_zero()) return WalkStep<MaybeLeading>::finish(std::nullopt);
+        return WalkStep<MaybeLeading>::finish(LeadingPower{*q, 0});
+      }
+      case NodeKind::Add:
+      case NodeKind::Mul:
+        f.kids = children(pool_, key.id);
+        f.next = 0;
+        if (f.kids.empty()) return WalkStep<MaybeLeading>::finish(std::nullopt);
+        return WalkStep<MaybeLeading>::visit(f.kids[f.next++]);
+      case NodeKind::Pow: {
+        const std::optional<BigInt> k = integer_value(pool_, node.as<PowNode>().exponent);
+        if (!k || !k->fits_i64()) return WalkStep<MaybeLeading>::finish(std::nullopt);
+        f.kids.clear();
+        return WalkStep<MaybeLeading>::visit(node.as<PowNode>().base);
+      }
+      default:
+        return WalkStep<MaybeLeading>::finish(std::nullopt);
+    }
+  }
+
+  WalkStep<MaybeLeading> resume(Frame& f, MaybeLeading& child) {
+    if (!child) return WalkStep<MaybeLeading>::finish(std::nullopt);
+    const ExprNode& node = pool_.node(f.id);
+    if (node.kind() == NodeKind::Pow) {
+      const int64_t k = integer_value(pool_, node.as<PowNode>().exponent)->to_i64();
+      const BigRat& c = child->coefficient;
+      const size_t bits = std::max(c.numerator().bit_length(), c.denominator().bit_length());
+      const unsigned __int128 magnitude = k < 0 ? -static_cast<__int128>(k) : k;
+      if (bits * magnitude > kMaxFoldedPowerBits ||
+          magnitude * static_cast<unsigned __int128>(std::abs(child->degree)) > kMaxLeadingDegree) {
+        return WalkStep<MaybeLeading>::finish(std::nullopt);
+      }
+      BigRat power(BigInt::pow(c.numerator(), static_cast<uint64_t>(magnitude)),
+                   BigInt::pow(c.denominator(), static_cast<uint64_t>(magnitude)));
+      if (k < 0) power.invert();
+      return WalkStep<MaybeLeading>::finish(LeadingPower{std::move(power), child->degree * k});
+    }
+    // The child's result stays in the memo for the other parents of a
+    // shared node: copied, never moved.
+    if (!f.acc) {
+      f.acc = child;
+    } else if (node.kind() == NodeKind::Mul) {
+      f.acc->coefficient *= child->coefficient;
+      f.acc->degree += child->degree;
+      if (std::abs(f.acc->degree) > kMaxLeadingDegree) return WalkStep<MaybeLeading>::finish(std::nullopt);
+    } else if (child->degree > f.acc->degree) {
+      f.acc = child;
+    } else if (child->degree == f.acc->degree) {
+      f.acc->coefficient += child->coefficient;
+    }
+    if (f.next < f.kids.size()) return WalkStep<MaybeLeading>::visit(f.kids[f.next++]);
+    if (f.acc->coefficient.is_zero()) return WalkStep<MaybeLeading>::finish(std::nullopt);
+    return WalkStep<MaybeLeading>::finish(std::move(f.acc));
+  }
+
+ private:
+  const ExprPool& pool_;
+  ExprId var_;
+};
+
+// The limit at ±∞ of a rational expression whose leading term is readable.
+std::optional<ExprId> rational_limit_at_infinity(ExprPool& pool, ExprId expr, ExprId var, bool minus_side,
+                                                 Budget* budget) {
+  LeadingPowerReader reader(pool, var);
+  std::unordered_map<ExprId, MaybeLeading> map;
+  IdMemo<MaybeLeading> memo(map);
+  const MaybeLeading lead = walk(reader, memo, WalkKey{expr}, budget);
+  if (!lead) return std::nullopt;
+  if (lead->degree < 0) return pool.integer_i32(0);
+  if (lead->degree == 0) return rational_to_expr(pool, lead->coefficient);
+  int sign = lead->coefficient.sign();
+  if (minus_side && lead->degree % 2 != 0) sign = -sign;
+  return sign < 0 ? make_neg_infinity(pool) : pool.pos_infinity();
+}
+
+}  // namespace
+
 ExprId limit_at_infinity(ExprPool& pool, ExprId expr, ExprId var, bool minus_side, uint32_t depth, Budget* budget) {
-  const ExprId t = pool.symbol(minus_side ? "__lt_ninf" : "__lt_inf", Domain::Real, true);
+  if (std::optional<ExprId> v = rational_limit_at_infinity(pool, expr, var, minus_side, budget)) return *v;
+  // A name of its own, so that no symbol of the expression is taken for it;
+  // positive, as t = 1/|x| is on the way to either infinity.
+  const ExprId t = pool.fresh_symbol(minus_side ? "__lt_ninf" : "__lt_inf", Domain::Positive);
   const ExprId inv_t = pool.pow(t, pool.integer_i32(-1));
   const ExprId replacement = minus_side ? pool.mul({pool.integer_i32(-1), inv_t}) : inv_t;
   ExprId u = substitute(pool, expr, {{var, replacement}}, budget);
-  u = flatten_powers(pool, u);
+  u = flatten_powers(pool, u, budget);
   u = normalize_rational_in(pool, u, t, budget);
   u = simplified(pool, u, budget);
   return limit_rec(pool, u, t, pool.integer_i32(0), LimitDirection::Plus, depth + 1, budget);
@@ -126,33 +226,110 @@ std::optional<ExprId> lhopital_limit(ExprPool& pool, ExprId expr, ExprId var, Ex
   return limit_rec(pool, quotient_simplify(pool, dn, dd, budget), var, point, dir, depth + 1, budget);
 }
 
-std::optional<ExprId> series_limit(ExprPool& pool, ExprId expr, ExprId var, ExprId point, LimitDirection dir,
-                                   Budget* budget) {
-  SeriesCoefficients s;
-  try {
-    s = series_coefficients(pool, expr, var, point, kSeriesLimitOrder, budget);
-  } catch (const AreaError&) {
-    // A SeriesError, or a coefficient field's own failure (a conversion
-    // whose exponent overflows): either way the series does not decide.
-    return std::nullopt;
-  }
-  for (size_t i = 0; i < s.coefficients.size(); ++i) {
-    const ExprId c = s.coefficients[i];
-    if (is_zero_simplified(pool, c, budget)) continue;
-    const int64_t k = int64_t{s.start} + static_cast<int64_t>(i);
-    if (k > 0) return pool.integer_i32(0);
-    if (k == 0) return c;
-    if (k % 2 != 0 && dir == LimitDirection::TwoSided)
-      throw LimitError(LimitErrorKind::TwoSidedPole,
-                       "two-sided limit undefined at this pole; pass direction Plus or Minus");
-    // A pole: its sign must be known; a coefficient such as a plain real
-    // symbol may be of either sign, and no infinity is guessed for it.
-    std::optional<int8_t> sign = known_sign(pool, c);
-    if (!sign) throw LimitError(LimitErrorKind::NoRule, "limit could not be computed with current rules");
-    if (k % 2 != 0 && dir == LimitDirection::Minus) sign = static_cast<int8_t>(-*sign);
-    return *sign < 0 ? make_neg_infinity(pool) : pool.pos_infinity();
+namespace {
+
+[[noreturn]] void throw_sides_differ() {
+  throw LimitError(LimitErrorKind::TwoSidedPole, "two-sided limit undefined at this pole; pass direction Plus or Minus");
+}
+
+// The first coefficient of the expansion of expr in var at point that is not
+// zero, with its exponent; none when the expansion fails or vanishes to the
+// order looked at.
+struct LeadingTerm {
+  ExprId coefficient;
+  int64_t exponent;
+};
+
+std::optional<LeadingTerm> leading_series_term(ExprPool& pool, ExprId expr, ExprId var, ExprId point, Budget* budget) {
+  // Most leading terms show at a low order: a longer expansion (whose
+  // coefficients may live in a field of constants such as Q(e)) is asked
+  // for only when the shorter one vanishes.
+  for (uint32_t order : {kFirstSeriesLimitOrder, kSeriesLimitOrder}) {
+    SeriesCoefficients s;
+    try {
+      s = series_coefficients(pool, expr, var, point, order, budget);
+    } catch (const AreaError&) {
+      // A SeriesError (a branch point among them), or a coefficient field's
+      // own failure (a conversion whose exponent overflows): either way the
+      // series does not decide.
+      return std::nullopt;
+    }
+    for (size_t i = 0; i < s.coefficients.size(); ++i) {
+      const Truth zero = zero_truth(pool, s.coefficients[i], budget);
+      if (zero == Truth::True) continue;
+      // A coefficient that may be zero cannot lead.
+      if (zero == Truth::Unknown) return std::nullopt;
+      return LeadingTerm{s.coefficients[i], int64_t{s.start} + static_cast<int64_t>(i)};
+    }
   }
   return std::nullopt;
+}
+
+// The limit of c·h^k as h → 0 from above.
+ExprId value_from_above(ExprPool& pool, const LeadingTerm& lead) {
+  if (lead.exponent > 0) return pool.integer_i32(0);
+  if (lead.exponent == 0) return lead.coefficient;
+  // A pole: its sign must be known; a coefficient such as a plain real
+  // symbol may be of either sign, and no infinity is guessed for it.
+  const std::optional<int8_t> sign = known_sign(pool, lead.coefficient);
+  if (!sign) throw LimitError(LimitErrorKind::NoRule, "limit could not be computed with current rules");
+  return *sign < 0 ? make_neg_infinity(pool) : pool.pos_infinity();
+}
+
+// The limit from one side, read off the expansion in a positive variable t
+// with x = a + t or x = a − t, so that a power of an even-order zero is
+// expanded with the sign of that side (sqrt(x^2) is t from both sides, and
+// sqrt(x^2)/x tends to −1 from below).
+std::optional<ExprId> one_sided_series_limit(ExprPool& pool, ExprId expr, ExprId var, ExprId point, bool below,
+                                             Budget* budget) {
+  const ExprId zero = pool.integer_i32(0);
+  std::optional<LeadingTerm> lead;
+  if (!below && point == zero && possible_signs(pool, var) == kSignPositive) {
+    lead = leading_series_term(pool, expr, var, zero, budget);
+  } else {
+    const ExprId t = pool.fresh_symbol("__limit_side", Domain::Positive);
+    const ExprId step = below ? pool.mul({pool.integer_i32(-1), t}) : t;
+    const ExprId at = point == zero ? step : pool.add({point, step});
+    lead = leading_series_term(pool, substitute(pool, expr, {{var, at}}, budget), t, zero, budget);
+  }
+  if (!lead) return std::nullopt;
+  return value_from_above(pool, *lead);
+}
+
+bool same_limit_value(ExprPool& pool, ExprId a, ExprId b, Budget* budget) {
+  if (a == b) return true;
+  const bool a_infinite = is_pos_infinity_point(pool, a) || is_neg_infinity_point(pool, a);
+  const bool b_infinite = is_pos_infinity_point(pool, b) || is_neg_infinity_point(pool, b);
+  if (a_infinite || b_infinite) return false;
+  return is_zero_simplified(pool, pool.add({a, pool.mul({pool.integer_i32(-1), b})}), budget);
+}
+
+}  // namespace
+
+std::optional<ExprId> series_limit(ExprPool& pool, ExprId expr, ExprId var, ExprId point, LimitDirection dir,
+                                   Budget* budget) {
+  // A point in the variable has no expansion (as series_coefficients says).
+  if (contains_var(pool, point, var)) return std::nullopt;
+  if (dir != LimitDirection::TwoSided) {
+    return one_sided_series_limit(pool, expr, var, point, dir == LimitDirection::Minus, budget);
+  }
+  if (const std::optional<LeadingTerm> lead = leading_series_term(pool, expr, var, point, budget)) {
+    if (lead->exponent < 0 && lead->exponent % 2 != 0) throw_sides_differ();
+    return value_from_above(pool, *lead);
+  }
+  // No expansion in x − a itself (a branch point such as sqrt(x^2) at 0):
+  // the limit exists when both sides have the same one, and a two-sided
+  // limit whose sides differ is refused.
+  std::optional<ExprId> above, below;
+  try {
+    above = one_sided_series_limit(pool, expr, var, point, false, budget);
+    if (above) below = one_sided_series_limit(pool, expr, var, point, true, budget);
+  } catch (const LimitError&) {
+    return std::nullopt;
+  }
+  if (!above || !below) return std::nullopt;
+  if (!same_limit_value(pool, *above, *below, budget)) throw_sides_differ();
+  return above;
 }
 
 }  // namespace quorvane

@@ -16,7 +16,7 @@ namespace quorvane {
 
 ExprId limit_at_infinity(ExprPool& pool, ExprId expr, ExprId var, bool minus_side, uint32_t depth, Budget* budget);
 // (t^a)^b with integer a and b folds to t^(a·b), bottom-up, unsimplified.
-ExprId flatten_powers(ExprPool& pool, ExprId e);
+ExprId flatten_powers(ExprPool& pool, ExprId e, Budget* budget = nullptr);
 // e as a reduced quotient of integer polynomials in t after multiplying
 // numerator and denominator by t^k, k ≤ 40; e itself when none converts.
 ExprId normalize_rational_in(ExprPool& pool, ExprId e, ExprId t, Budget* budget);

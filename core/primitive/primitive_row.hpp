@@ -13,7 +13,7 @@
 //   emitter (stablehlo_op), the Lean exporter (lean_name), the rule
 //   integrator and the driver's non-elementarity check (integral), and
 //   truncated series and the closed forms of products (exact_value,
-//   series_form). A column that
+//   series_form), and limits (singularities, bounded_on_reals). A column that
 //   is empty (null, false) means "this consumer leaves the function alone",
 //   which each consumer documents.
 // - Where a numeric formula is fixed for one path it lives in that path's
@@ -48,6 +48,20 @@ using NumericF64 = std::optional<double> (*)(std::span<const double> args);
 using UnaryF64 = double (*)(double);
 // The ball enclosure of the function over a ball (ArbBall's member), or absent.
 using BallEnclosure = std::optional<ArbBall> (ArbBall::*)() const;
+
+// The real points where a function is not continuous, by kind.
+enum class RealSingularities : uint8_t {
+  None,
+  ZeroOfArgument,        // log: at 0
+  Integers,              // floor, ceil: steps at every integer
+  HalfIntegers,          // round: steps at n + 1/2
+  NonPositiveIntegers,   // Γ: poles at 0, −1, −2, …
+  OddHalfPiMultiples,    // tan: poles where cos vanishes
+  SignChange,            // sign: a step at 0
+  ArgumentOne,           // the elliptic integrals: any argument equal to 1 (K's pole; held
+                         // singular for the others too, which only keeps a point unsubstituted)
+  CutOnNegativeAxis,     // atan2(y, x): a jump where y = 0 and x ≤ 0
+};
 
 struct PrimitiveRow {
   FunctionHead head;
@@ -96,6 +110,13 @@ struct PrimitiveRow {
   // The expression series expand in place of a call (series_rules.hpp);
   // null: the call expands by its partial derivatives.
   SeriesForm series_form = nullptr;
+  // Where a real call stops being continuous (limits substitute a point only
+  // away from there); None: continuous wherever its arguments are finite.
+  RealSingularities singularities = RealSingularities::None;
+  // Whether its real values stay in a bounded set whatever the argument
+  // (sin, atan): a limit at infinity may keep such a call as a bounded
+  // factor or term.
+  bool bounded_on_reals = false;
 
   std::string_view name() const noexcept { return function_head_name(head); }
 };

@@ -1,6 +1,9 @@
 #include "core/primitive/series_rules.hpp"
 
 #include "core/kernel/arity.hpp"
+#include "core/kernel/queries.hpp"
+#include "core/kernel/rebuild.hpp"
+#include "core/primitive/builtin_table.hpp"
 
 namespace quorvane {
 
@@ -42,6 +45,25 @@ std::optional<BigRat> gamma(const BigRat& a) {
 }
 
 }  // namespace exact_values
+
+ExprId fold_exact_values(ExprPool& pool, ExprId e, Budget* budget) {
+  auto whole = [&](ExprId id) -> std::optional<ExprId> {
+    // Atoms and numbers hold no call.
+    if (ChildList(pool.node(id)).size() == 0) return id;
+    return std::nullopt;
+  };
+  auto finish = [&](RebuildFrame& f) {
+    const ExprId r = f.rebuilt(pool);
+    if (f.node->kind() != NodeKind::Func || f.new_kids.size() != 1) return r;
+    const PrimitiveRow* row = builtin_row(pool.function_head(r));
+    if (row == nullptr || row->exact_value == nullptr) return r;
+    const std::optional<BigRat> a = rational_value(pool, f.new_kids[0]);
+    if (!a) return r;
+    const std::optional<BigRat> v = row->exact_value(*a);
+    return v ? rational_to_expr(pool, *v) : r;
+  };
+  return rewrite_bottom_up(pool, e, whole, finish, budget);
+}
 
 namespace series_forms {
 

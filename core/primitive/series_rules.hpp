@@ -20,6 +20,7 @@
 #include <optional>
 #include <span>
 
+#include "core/base/budget.hpp"
 #include "core/base/bignum.hpp"
 #include "core/kernel/pool.hpp"
 
@@ -39,6 +40,12 @@ std::optional<BigRat> abs(const BigRat& a);
 std::optional<BigRat> sign(const BigRat& a);
 std::optional<BigRat> gamma(const BigRat& a);
 }  // namespace exact_values
+
+// e with every call of a built-in function at a rational argument whose
+// exact value its row knows replaced by that value (sinh(0) is 0, cos(0) is
+// 1, log(1) is 0), bottom-up, so that a value found folds its callers too;
+// nothing else is rewritten or simplified. One walk over the DAG.
+ExprId fold_exact_values(ExprPool& pool, ExprId e, Budget* budget = nullptr);
 
 namespace series_forms {
 // u^(1/2).

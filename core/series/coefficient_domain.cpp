@@ -3,6 +3,7 @@
 #include <limits>
 
 #include "core/kernel/queries.hpp"
+#include "core/primitive/series_rules.hpp"
 #include "core/series/series_error.hpp"
 #include "core/zero_test/zero_test.hpp"
 
@@ -24,7 +25,9 @@ CoefficientDomain<F>::CoefficientDomain(ExprPool& pool, const F& field, Budget* 
 }
 
 template <Field F>
-typename CoefficientDomain<F>::Element CoefficientDomain<F>::read(ExprId constant) const {
+typename CoefficientDomain<F>::Element CoefficientDomain<F>::read(ExprId written) const {
+  // sinh(0) is the number 0, not a generator that only looks independent.
+  const ExprId constant = fold_exact_values(pool_, written, budget_);
   const ReadingRules rules = constant_reading_rules();
   std::vector<ExprId> missing;
   for (ExprId a : reading_atoms(pool_, constant, rules)) {

@@ -5,7 +5,8 @@
 //
 // Contract:
 // - read(e) is the element of a constant expression e (free of the
-//   expansion variable), through the field reading with the generators as
+//   expansion variable), its calls at rational arguments folded to the
+//   exact values the function table knows, through the field reading with the generators as
 //   atoms; an expression with an atom that is no generator yet throws
 //   NeedGenerators with those atoms (the expansion then starts again over a
 //   field that has them); an inverse of zero is SeriesError::NotExpandable.

@@ -10,6 +10,7 @@
 #include "core/algebra/size_caps.hpp"
 #include "core/kernel/children.hpp"
 #include "core/kernel/queries.hpp"
+#include "core/kernel/sign.hpp"
 #include "core/kernel/walk.hpp"
 #include "core/primitive/builtin_table.hpp"
 #include "core/series/coefficient_domain.hpp"
@@ -118,7 +119,8 @@ class SeriesBuilder {
   SeriesBuilder(const CoefficientDomain<F>& dom, LazySeries<F>& graph, ExprId var, Element point, bool point_is_zero,
                 int64_t search_limit, Budget* budget)
       : dom_(dom), pool_(dom.pool()), g_(graph), f_(dom.field()), var_(var), depends_(dom.pool(), var),
-        search_limit_(search_limit), budget_(budget) {
+        search_limit_(search_limit), budget_(budget),
+        variable_positive_(point_is_zero && (possible_signs(dom.pool(), var) & ~(kSignZero | kSignPositive)) == 0) {
     variable_ = point_is_zero ? g_.polynomial(1, {f_.one()}) : g_.polynomial(0, {std::move(point), f_.one()});
   }
 
@@ -244,6 +246,13 @@ class SeriesBuilder {
     int64_t v = 0;
     if (vb != 0) {
       if (!qr) throw_not_expandable("a power with a symbolic exponent branches at the expansion point");
+      // (h^k·b)^q is h^(k·q)·b^q only where h^k > 0: (x^2)^(1/2) is |x|, and
+      // (x^3)^(1/3) is not real for x < 0. Read as a power of h, a fractional
+      // q would give one side's expansion for both.
+      if (!qr->is_integer() && !variable_positive_) {
+        throw_not_expandable("a fractional power of a zero of order " + std::to_string(vb) +
+                             " branches at the expansion point");
+      }
       const BigRat product = BigRat(BigInt(vb)) * *qr;
       if (!product.is_integer()) throw_not_expandable("a fractional power branches at the expansion point");
       if (!product.numerator().fits_i64() || product.numerator().to_i64() > kValuationCap) {
@@ -337,6 +346,9 @@ class SeriesBuilder {
   Dependence depends_;
   int64_t search_limit_;
   Budget* budget_;
+  // h = x − a is known to be ≥ 0 (x of a positive domain, or an exponential,
+  // at 0): a power of a zero of h is then a power of h.
+  bool variable_positive_;
   SeriesNodeId variable_ = 0;
   std::unordered_map<ExprId, SeriesNodeId> memo_;
 };

@@ -31,7 +31,9 @@
 //   interned; a function without a derivative is SeriesError::Diff with the
 //   DiffError's text when a coefficient past its first is needed (so order 1
 //   gives its value); an expression without a Laurent expansion at the point
-//   (a log or branch point, an essential singularity, a pole met through a
+//   (a log or branch point, a fractional power of a zero of x − a unless
+//   x − a is known ≥ 0 (x of a positive domain, or an exponential, at 0),
+//   an essential singularity, a pole met through a
 //   function's derivative, a divisor vanishing to every order looked at, a
 //   node kind with no expansion, a non-commutative product) is
 //   SeriesError::NotExpandable: a pole is never returned as a coefficient.

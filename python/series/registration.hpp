@@ -1,4 +1,4 @@
-// quorvane.series and quorvane.limit, registered by module.cpp at its place of the fixed order.
+// quorvane.series, registered by module.cpp at its place of the fixed order.
 #pragma once
 
 #include "python/module_builder.hpp"
@@ -6,6 +6,5 @@
 namespace quorvane::py {
 
 void add_series_function(ModuleBuilder& m);
-void add_limit_function(ModuleBuilder& m);
 
 }  // namespace quorvane::py

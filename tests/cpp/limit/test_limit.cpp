@@ -120,11 +120,12 @@ TEST_F(LimitFixture, SubstitutionNeverReturnsAValueAtASingularity) {
       {"(1+2x)^(1/x) at 0 from below", pw(add({n(1), mul({n(2), x})}), inv(x)), n(0), minus, e(n(2))},
       {"1/log(x) at 1 from above", inv(lg(x)), n(1), plus, inf},
       {"1/log(x) at 1 from below", inv(lg(x)), n(1), minus, ninf},
-      // Where they are continuous the calls keep their value at the point,
-      // which the simplifier leaves unevaluated.
+      // Where they are continuous the calls keep their value at the point:
+      // the exact value the function table knows, else the call unevaluated.
       {"floor(x) away from its steps", fn("floor", {add({x, q(1, 2)})}), n(0), two, fn("floor", {q(1, 2)})},
-      {"sign(x) where x is not 0", fn("sign", {x}), n(3), two, fn("sign", {n(3)})},
-      {"gamma(x) at 1", fn("gamma", {x}), n(1), two, fn("gamma", {n(1)})},
+      {"sign(x) where x is not 0", fn("sign", {x}), n(3), two, n(1)},
+      {"gamma(x) at 1", fn("gamma", {x}), n(1), two, n(1)},
+      {"gamma(x) at 1/2", fn("gamma", {x}), q(1, 2), two, fn("gamma", {q(1, 2)})},
   };
   for (const Answered& c : answered) {
     SCOPED_TRACE(c.name);
@@ -293,6 +294,46 @@ TEST_F(LimitFixture, DepthAndNestingCaps) {
   EXPECT_EQ(gruntz_nesting_depth(), 0u);
   lim(mul({e(x), inv(e(pw(x, n(2))))}), inf);
   EXPECT_EQ(gruntz_nesting_depth(), 0u);
+}
+
+// Every pass walks the DAG without recursion: chains far deeper than the
+// stack allows a recursive walk answer (the Python suite goes to 10^5).
+TEST_F(LimitFixture, DeepChainsAnswerWithoutRecursion) {
+  constexpr int kDepth = 30000;
+  ExprId chain = x, horner = x;
+  for (int i = 0; i < kDepth; ++i) {
+    chain = mul({add({chain, n(1)}), x});
+    horner = add({mul({horner, x}), n(-(i % 5) - 1)});
+  }
+  EXPECT_EQ(lim(chain, n(0)), n(0));
+  EXPECT_EQ(lim(chain, inf), inf);
+  EXPECT_EQ(lim(horner, n(0)), n(-((kDepth - 1) % 5) - 1));
+  EXPECT_EQ(lim(horner, ninf), kDepth % 2 == 0 ? ninf : inf);
+  EXPECT_EQ(lim(e(neg(chain)), inf), n(0));
+  EXPECT_EQ(lim(mul({chain, inv(add({mul({n(-2), x, chain}), n(1)}))}), inf), n(0));
+  // A chain of products and powers in w: exponent ±1, read in one walk.
+  const ExprId w = sym("w");
+  ExprId tower = w;
+  for (int i = 0; i < kDepth; ++i) tower = pw(mul({n(3), tower}), n(-1));
+  const auto m = monomial_in(pool, tower, w, nullptr);
+  ASSERT_TRUE(m.has_value());
+  EXPECT_EQ(m->second, BigRat(BigInt(kDepth % 2 == 0 ? 1 : -1), BigInt(1)));
+}
+
+// The leading term of a rational expression at infinity, read in one walk,
+// and what it leaves to the change of variable (cancelling leading terms).
+TEST_F(LimitFixture, LeadingTermsOfRationalExpressionsAtInfinity) {
+  const ExprId cubic = add({mul({n(2), pw(x, n(3))}), x});
+  const ExprId other = add({mul({n(-4), pw(x, n(3))}), n(1)});
+  EXPECT_EQ(lim(mul({cubic, inv(other)}), inf), q(-1, 2));
+  EXPECT_EQ(lim(mul({cubic, inv(other)}), ninf), q(-1, 2));
+  EXPECT_EQ(lim(mul({x, inv(add({pw(x, n(2)), n(1)}))}), ninf), n(0));
+  EXPECT_EQ(lim(neg(cubic), ninf), inf);
+  // (x + 1)^2 − x^2 = 2x + 1: the leading terms cancel and the change of
+  // variable decides.
+  const ExprId cancelling = add({pw(add({x, n(1)}), n(2)), neg(pw(x, n(2)))});
+  EXPECT_EQ(lim(cancelling, inf), inf);
+  EXPECT_EQ(lim(cancelling, ninf), ninf);
 }
 
 }  // namespace

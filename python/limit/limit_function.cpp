@@ -6,7 +6,7 @@
 #include "python/binding/entry.hpp"
 #include "python/binding/ref.hpp"
 #include "python/kernel/objects.hpp"
-#include "python/series/registration.hpp"
+#include "python/limit/registration.hpp"
 
 namespace quorvane::py {
 

@@ -1,0 +1,279 @@
+#include "core/limit/predicates.hpp"
+
+#include <algorithm>
+#include <string_view>
+
+#include "core/kernel/children.hpp"
+#include "core/kernel/queries.hpp"
+#include "core/kernel/rebuild.hpp"
+#include "core/kernel/search.hpp"
+#include "core/kernel/sign.hpp"
+#include "core/kernel/subs.hpp"
+#include "core/numeric_eval/ball_evaluator.hpp"
+#include "core/primitive/builtin_table.hpp"
+#include "core/primitive/series_rules.hpp"
+#include "core/simplify/const_fold.hpp"
+#include "core/simplify/engine.hpp"
+#include "core/zero_test/zero_test.hpp"
+
+namespace quorvane {
+
+namespace {
+
+constexpr std::string_view kInfinityName = "\xE2\x88\x9E";
+// Enough to separate from zero every constant a limit meets in practice; a
+// ball that still holds zero leaves the sign unknown, never guessed.
+constexpr uint32_t kSignBallPrecision = 128;
+
+bool is_exact_one_number(const ExprPool& pool, ExprId e) {
+  const std::optional<BigRat> q = rational_value(pool, e);
+  return q && q->is_integer() && q->numerator() == BigInt(1);
+}
+
+// An exact number to an integer power as the number it is (2^-1 is 1/2),
+// which the default simplifier leaves as a power; huge powers stay.
+std::optional<ExprId> folded_rational_power(ExprPool& pool, ExprId base, ExprId exponent) {
+  const std::optional<BigRat> q = rational_value(pool, base);
+  const std::optional<BigInt> k = integer_value(pool, exponent);
+  if (!q || !k || q->is_zero() || !k->fits_i64()) return std::nullopt;
+  const BigInt magnitude = k->sign() < 0 ? -*k : *k;
+  if (!magnitude.fits_u64()) return std::nullopt;
+  const uint64_t m = magnitude.to_u64();
+  const size_t bits = std::max(q->numerator().bit_length(), q->denominator().bit_length());
+  if (static_cast<unsigned __int128>(bits) * m > kMaxFoldedPowerBits) return std::nullopt;
+  BigInt num = BigInt::pow(q->numerator(), m), den = BigInt::pow(q->denominator(), m);
+  if (k->sign() < 0) std::swap(num, den);
+  if (den.sign() < 0) {
+    num = -num;
+    den = -den;
+  }
+  return pool.rational(std::move(num), std::move(den));
+}
+
+// A call's exact value from the function table, at an argument that is a
+// number once simplified.
+std::optional<ExprId> exact_call_value(ExprPool& pool, ExprId call, ExprId argument) {
+  const PrimitiveRow* row = builtin_row(pool.function_head(call));
+  if (row == nullptr || row->exact_value == nullptr) return std::nullopt;
+  const std::optional<BigRat> a = rational_value(pool, argument);
+  if (!a) return std::nullopt;
+  const std::optional<BigRat> v = row->exact_value(*a);
+  if (!v) return std::nullopt;
+  return rational_to_expr(pool, *v);
+}
+
+// A Mul of exactly two factors, the Integer −1 and a node `what` accepts, in
+// either order.
+bool is_minus_one_times(const ExprPool& pool, ExprId e, bool (*what)(const ExprPool&, ExprId)) {
+  const auto* m = pool.node(e).get_if<MulNode>();
+  if (m == nullptr || m->factors.size() != 2) return false;
+  const ExprId a = m->factors[0], b = m->factors[1];
+  return (is_neg_one(pool, a) && what(pool, b)) || (is_neg_one(pool, b) && what(pool, a));
+}
+
+}  // namespace
+
+ExprId simplified(ExprPool& pool, ExprId e, Budget* budget) { return simplify(e, pool, budget).value; }
+
+bool is_pos_infinity_point(const ExprPool& pool, ExprId e) {
+  const auto* s = pool.node(e).get_if<SymbolNode>();
+  return s != nullptr && s->name == kInfinityName && (s->domain == Domain::Positive || s->domain == Domain::Real);
+}
+
+bool is_neg_infinity_point(const ExprPool& pool, ExprId e) {
+  return is_minus_one_times(pool, e, is_pos_infinity_point);
+}
+
+ExprId make_neg_infinity(ExprPool& pool) { return pool.mul({pool.integer_i32(-1), pool.pos_infinity()}); }
+
+bool is_any_infinity_symbol(const ExprPool& pool, ExprId e) {
+  const auto* s = pool.node(e).get_if<SymbolNode>();
+  return s != nullptr && s->name == kInfinityName;
+}
+
+bool is_any_neg_infinity(const ExprPool& pool, ExprId e) {
+  return is_minus_one_times(pool, e, is_any_infinity_symbol);
+}
+
+bool is_exact_zero(const ExprPool& pool, ExprId e) {
+  return zero_test(e, pool, ZeroStrength::Structural) == Truth::True;
+}
+
+bool contains_var(const ExprPool& pool, ExprId e, ExprId x) { return occurs_free(pool, e, x); }
+
+bool VarDependence::operator()(ExprId e, Budget*) {
+  return search_dag(
+      pool_, e, [&](ExprId id, const ExprNode&) { return id == var_ ? SearchAnswer::Found : SearchAnswer::Look; },
+      memo_);
+}
+
+std::optional<ExprId> kept_whole(const ExprPool& pool, ExprId id) {
+  switch (pool.kind(id)) {
+    case NodeKind::Add:
+    case NodeKind::Mul:
+    case NodeKind::Pow:
+    case NodeKind::Func:
+      return std::nullopt;
+    default:
+      return id;
+  }
+}
+
+std::vector<ExprId> flatten_factors(const ExprPool& pool, ExprId e) {
+  std::vector<ExprId> out;
+  std::vector<ExprId> stack{e};
+  while (!stack.empty()) {
+    const ExprId id = stack.back();
+    stack.pop_back();
+    if (const auto* m = pool.node(id).get_if<MulNode>()) {
+      stack.insert(stack.end(), m->factors.rbegin(), m->factors.rend());
+    } else {
+      out.push_back(id);
+    }
+  }
+  return out;
+}
+
+std::pair<ExprId, ExprId> split_fraction(ExprPool& pool, ExprId e) {
+  std::vector<ExprId> num, den;
+  static const BigInt kMaxExponent(int64_t{4294967295});
+  for (ExprId f : flatten_factors(pool, e)) {
+    if (const auto* p = pool.node(f).get_if<PowNode>()) {
+      const std::optional<BigInt> n = integer_value(pool, p->exponent);
+      if (n && n->is_zero()) {
+        num.push_back(pool.integer_i32(1));
+        continue;
+      }
+      if (n && n->sign() < 0 && -*n <= kMaxExponent) {
+        den.push_back(pool.pow(p->base, pool.integer(-*n)));
+        continue;
+      }
+    }
+    num.push_back(f);
+  }
+  auto one_id = [&](std::vector<ExprId>& list) {
+    if (list.empty()) return pool.integer_i32(1);
+    if (list.size() == 1) return list[0];
+    return pool.mul(std::move(list));
+  };
+  const ExprId n = one_id(num);
+  return {n, one_id(den)};
+}
+
+Truth zero_truth(ExprPool& pool, ExprId e, Budget* budget) {
+  const ExprId s = fold_exact_values(pool, simplified(pool, e, budget), budget);
+  const Truth structural = zero_test(s, pool, ZeroStrength::Structural, budget);
+  if (structural != Truth::Unknown) return structural;
+  // Exact over Q or Q(√d) proves a zero; its "not zero" reads the calls as
+  // independent atoms (cos(a)^2 + sin(a)^2 − 1 would be nonzero), so the
+  // numeric strength, whose nonzero is a ball that excludes zero, says that.
+  try {
+    if (zero_test(s, pool, ZeroStrength::Exact, budget) == Truth::True) return Truth::True;
+  } catch (const LimitExceeded&) {
+    // A power past the readings' caps: the numeric test still answers.
+  }
+  return zero_test(s, pool, ZeroStrength::Numeric, budget);
+}
+
+bool is_zero_simplified(ExprPool& pool, ExprId e, Budget* budget) {
+  return zero_truth(pool, e, budget) == Truth::True;
+}
+
+bool has_zero_division(ExprPool& pool, ExprId e, Budget* budget) {
+  return search_dag(pool, e, [&](ExprId, const ExprNode& node) {
+    if (const auto* p = node.get_if<PowNode>()) {
+      const std::optional<BigInt> n = integer_value(pool, p->exponent);
+      if (n && n->sign() < 0 && zero_truth(pool, p->base, budget) != Truth::False) return SearchAnswer::Found;
+      return SearchAnswer::Look;
+    }
+    const bool entered = node.get_if<AddNode>() || node.get_if<MulNode>() || node.get_if<FuncNode>();
+    return entered ? SearchAnswer::Look : SearchAnswer::Absent;
+  });
+}
+
+ExprId substitute_simplify(ExprPool& pool, ExprId e, ExprId x, ExprId v, Budget* budget) {
+  return tidy_limit_value(pool, simplified(pool, substitute(pool, e, {{x, v}}, budget), budget), budget);
+}
+
+ExprId quotient_simplify(ExprPool& pool, ExprId a, ExprId b, Budget* budget) {
+  return simplified(pool, pool.mul({a, pool.pow(b, pool.integer_i32(-1))}), budget);
+}
+
+std::optional<int8_t> constant_sign(const ExprPool& pool, ExprId e) {
+  const ExprNode& node = pool.node(e);
+  if (const auto* i = node.get_if<IntegerNode>()) {
+    if (i->value.is_zero()) return std::nullopt;
+    return static_cast<int8_t>(i->value.sign());
+  }
+  if (const auto* q = node.get_if<RationalNode>()) {
+    if (q->value.is_zero()) return std::nullopt;
+    return static_cast<int8_t>(q->value.sign());
+  }
+  if (node.get_if<MulNode>()) {
+    // Nested products are read as one list: no recursion on their depth.
+    int8_t s = 1;
+    for (ExprId f : flatten_factors(pool, e)) {
+      const std::optional<int8_t> fs = constant_sign(pool, f);
+      if (!fs) return std::nullopt;
+      s = static_cast<int8_t>(s * *fs);
+    }
+    return s;
+  }
+  if (const auto* p = node.get_if<PowNode>()) {
+    const std::optional<BigInt> n = integer_value(pool, p->exponent);
+    if (n && n->is_even()) return int8_t{1};
+    return std::nullopt;
+  }
+  // A symbol's domain fixes its sign where it excludes zero and one side;
+  // the infinity symbol is a point, not a number, and has none.
+  if (const auto* s = node.get_if<SymbolNode>()) {
+    if (s->domain == Domain::Positive && s->name != kInfinityName) return int8_t{1};
+    return std::nullopt;
+  }
+  return std::nullopt;
+}
+
+std::optional<int8_t> known_sign(ExprPool& pool, ExprId e) {
+  if (std::optional<int8_t> s = constant_sign(pool, e)) return s;
+  if (contains_var(pool, e, pool.pos_infinity())) return std::nullopt;
+  const uint8_t signs = possible_signs(pool, e);
+  if (signs == kSignPositive) return int8_t{1};
+  if (signs == kSignNegative) return int8_t{-1};
+  // A closed constant (log 2, 1 − e): its value's sign, when a ball that
+  // encloses it excludes zero. Symbols are unbound, so any makes it absent.
+  const BallEvaluator evaluator(kSignBallPrecision);
+  const std::optional<ArbBall> ball = evaluator.eval(e, pool);
+  if (ball && !ball->contains_zero()) {
+    const std::optional<double> mid = evaluator.eval_midpoint(e, pool);
+    if (mid && *mid != 0) return static_cast<int8_t>(*mid > 0 ? 1 : -1);
+  }
+  return std::nullopt;
+}
+
+ExprId tidy_limit_value(ExprPool& pool, ExprId e, Budget* budget) {
+  // Only sums, products, powers and calls are rewritten; every other node
+  // (a Piecewise, a quantifier) is kept whole.
+  auto whole = [&](ExprId id) { return kept_whole(pool, id); };
+  auto finish = [&](RebuildFrame& f) -> ExprId {
+    const std::vector<ExprId>& kids = f.new_kids;
+    switch (f.node->kind()) {
+      case NodeKind::Pow: {
+        if (is_exact_one_number(pool, simplified(pool, kids[0], budget))) return pool.integer_i32(1);
+        if (std::optional<ExprId> folded = folded_rational_power(pool, kids[0], kids[1])) return *folded;
+        return simplified(pool, pool.pow(kids[0], kids[1]), budget);
+      }
+      case NodeKind::Func: {
+        const ExprId call = f.rebuilt(pool);
+        if (kids.size() == 1) {
+          if (std::optional<ExprId> v = exact_call_value(pool, call, simplified(pool, kids[0], budget))) return *v;
+        }
+        return simplified(pool, call, budget);
+      }
+      default:
+        return simplified(pool, f.rebuilt(pool), budget);
+    }
+  };
+  return rewrite_bottom_up(pool, simplified(pool, e, budget), whole, finish, budget);
+}
+
+}  // namespace quorvane

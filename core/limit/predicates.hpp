@@ -1,0 +1,84 @@
+// The predicates and rewrites that the limit driver, its strategies and the
+// Gruntz algorithm share: variable dependence, factor lists, numerator and
+// denominator, zero questions, division by zero, signs, the infinity nodes
+// and the tidying of limit values.
+//
+// Contract:
+// - Every zero question goes to the one zero test (zero_test/) on the
+//   expression simplified, with the function table's exact values folded
+//   (sinh(0) is 0): zero_truth is three-valued, and a caller that cannot be
+//   sure takes the path that stays sound (substitution only where a value is
+//   certainly not zero, L'Hôpital only where both are certainly zero).
+// - Walks are the one walk (core/kernel/walk.hpp): iterative, memo by id,
+//   charged to the budget when one is given; no recursion on depth.
+// - All results are ids of the pool; new nodes stay in it.
+#pragma once
+
+#include <cstdint>
+#include <optional>
+#include <unordered_map>
+#include <utility>
+#include <vector>
+
+#include "core/base/budget.hpp"
+#include "core/errors/area_error.hpp"
+#include "core/kernel/eval_const.hpp"
+#include "core/kernel/pool.hpp"
+
+namespace quorvane {
+
+bool contains_var(const ExprPool& pool, ExprId e, ExprId x);
+// Whether nodes contain the variable (any occurrence, bound or not), with
+// one memo over every question asked: a pass that asks it of every node of
+// an expression reads each distinct node once.
+class VarDependence {
+ public:
+  VarDependence(const ExprPool& pool, ExprId var) : pool_(pool), var_(var) {}
+  bool operator()(ExprId e, Budget* budget = nullptr);
+
+ private:
+  const ExprPool& pool_;
+  ExprId var_;
+  std::unordered_map<ExprId, bool> memo_;
+};
+std::vector<ExprId> flatten_factors(const ExprPool& pool, ExprId e);
+// The node itself when it is none of a sum, a product, a power or a call:
+// the rewrites of limits enter only those and keep every other node whole.
+std::optional<ExprId> kept_whole(const ExprPool& pool, ExprId id);
+// (numerator, denominator): powers with a negative integer exponent go below.
+std::pair<ExprId, ExprId> split_fraction(ExprPool& pool, ExprId e);
+// Whether e is zero: True and False are certain, except that the zero
+// test's numeric strength takes a value that vanishes at its sample points
+// to 240 bits for zero; Unknown where no strength decides.
+Truth zero_truth(ExprPool& pool, ExprId e, Budget* budget);
+// zero_truth is True.
+bool is_zero_simplified(ExprPool& pool, ExprId e, Budget* budget);
+// A power with a negative integer exponent whose base is zero, or may be.
+bool has_zero_division(ExprPool& pool, ExprId e, Budget* budget);
+ExprId substitute_simplify(ExprPool& pool, ExprId e, ExprId x, ExprId v, Budget* budget);
+ExprId quotient_simplify(ExprPool& pool, ExprId a, ExprId b, Budget* budget);
+// +1, −1, or no sign. A symbol's domain gives its sign where it fixes one
+// (Positive +1); sums and calls give none.
+std::optional<int8_t> constant_sign(const ExprPool& pool, ExprId e);
+// constant_sign, else the sign the domains of the symbols fix for the whole
+// expression (exp(1), a^2 + 1 for a real a), else for a closed constant the
+// sign of a ball that encloses it and excludes zero (log 2).
+std::optional<int8_t> known_sign(ExprPool& pool, ExprId e);
+// Evaluates the calls whose argument is a number where the function table
+// knows their exact value (sin, tan, sinh at 0 to 0, cos, cosh, exp at 0 to
+// 1, log 1 to 0, …) and 1^e to 1, bottom-up, and simplifies.
+ExprId tidy_limit_value(ExprPool& pool, ExprId e, Budget* budget);
+// The limit points: the pool's "∞" of Domain Positive or Real, and the Mul
+// of −1 and it.
+bool is_pos_infinity_point(const ExprPool& pool, ExprId e);
+bool is_neg_infinity_point(const ExprPool& pool, ExprId e);
+ExprId make_neg_infinity(ExprPool& pool);
+// Limit values as the Gruntz algorithm reads them: a symbol "∞" of any
+// domain, and the Mul of −1 and one.
+bool is_any_infinity_symbol(const ExprPool& pool, ExprId e);
+bool is_any_neg_infinity(const ExprPool& pool, ExprId e);
+// The Integer or Rational 0, nothing simplified.
+bool is_exact_zero(const ExprPool& pool, ExprId e);
+ExprId simplified(ExprPool& pool, ExprId e, Budget* budget);
+
+}  // namespace quorvane

@@ -1,0 +1,89 @@
+// The limit columns of the function table against the functions' own double
+// values: a row marked bounded stays bounded at arguments far out on both
+// sides, a row's named singularity shows as a pole or a jump at a point of
+// that kind, and a one-argument row with none is continuous at sample points.
+#include <gtest/gtest.h>
+
+#include <array>
+#include <cmath>
+#include <numbers>
+#include <optional>
+#include <span>
+
+#include "core/primitive/builtin_table.hpp"
+
+namespace quorvane {
+namespace {
+
+std::optional<double> value(const PrimitiveRow& row, std::span<const double> args) { return row.numeric_f64(args); }
+
+std::optional<double> value1(const PrimitiveRow& row, double a) { return value(row, std::array{a}); }
+
+// Not continuous at p: absent or infinite there or beside it, or a jump.
+bool breaks_at(const PrimitiveRow& row, double p) {
+  constexpr double kStep = 1e-9;
+  const std::optional<double> below = value1(row, p - kStep), at = value1(row, p), above = value1(row, p + kStep);
+  if (!below || !at || !above) return true;
+  if (!std::isfinite(*below) || !std::isfinite(*at) || !std::isfinite(*above)) return true;
+  if (std::abs(*below) > 1e6 || std::abs(*above) > 1e6) return true;
+  return std::abs(*below - *above) > 1e-3 || std::abs(*at - *below) > 1e-3;
+}
+
+TEST(LimitColumns, BoundedRowsStayBounded) {
+  for (const PrimitiveRow& row : builtin_rows()) {
+    if (!row.bounded_on_reals) continue;
+    SCOPED_TRACE(std::string(row.name()));
+    for (double a : {-1e12, -1e6, -3.5, 0.25, 7.0, 1e6, 1e12}) {
+      const std::optional<double> v = value1(row, a);
+      ASSERT_TRUE(v.has_value());
+      EXPECT_LE(std::abs(*v), 2.0) << a;
+    }
+  }
+}
+
+TEST(LimitColumns, NamedSingularitiesBreakContinuity) {
+  for (const PrimitiveRow& row : builtin_rows()) {
+    SCOPED_TRACE(std::string(row.name()));
+    switch (row.singularities) {
+      case RealSingularities::None:
+        // One-argument rows without a named singularity are continuous at
+        // points inside their real domain.
+        if (row.arity.min == 1 && row.arity.max == 1) {
+          for (double p : {0.3, 0.7}) EXPECT_FALSE(breaks_at(row, p)) << p;
+        }
+        break;
+      case RealSingularities::ZeroOfArgument:
+      case RealSingularities::SignChange:
+        EXPECT_TRUE(breaks_at(row, 0.0));
+        break;
+      case RealSingularities::Integers:
+        EXPECT_TRUE(breaks_at(row, 2.0));
+        break;
+      case RealSingularities::HalfIntegers:
+        EXPECT_TRUE(breaks_at(row, 1.5));
+        break;
+      case RealSingularities::NonPositiveIntegers:
+        EXPECT_TRUE(breaks_at(row, -1.0));
+        break;
+      case RealSingularities::OddHalfPiMultiples:
+        EXPECT_TRUE(breaks_at(row, std::numbers::pi / 2));
+        break;
+      case RealSingularities::ArgumentOne:
+        // K has its pole at 1; the rows of two and three arguments are
+        // held singular there conservatively (F is finite at m = 1 for
+        // φ < π/2), which only keeps a limit from substituting.
+        if (row.arity.max == 1) EXPECT_TRUE(breaks_at(row, 1.0));
+        break;
+      case RealSingularities::CutOnNegativeAxis: {
+        const std::optional<double> above = value(row, std::array{1e-12, -1.0});
+        const std::optional<double> below = value(row, std::array{-1e-12, -1.0});
+        ASSERT_TRUE(above && below);
+        EXPECT_GT(std::abs(*above - *below), 6.0);
+        break;
+      }
+    }
+  }
+}
+
+}  // namespace
+}  // namespace quorvane

@@ -1,0 +1,31 @@
+"""Limits of expressions 10^5 deep: every pass walks the DAG without
+recursion, so a chain far deeper than the C stack answers (run in a
+subprocess, so that a regression shows as a failed test, not a crash)."""
+import subprocess
+import sys
+import textwrap
+
+SCRIPT = textwrap.dedent("""
+    import quorvane as qv
+    P = qv.ExprPool()
+    x = P.symbol("x")
+    inf = P.pos_infinity()
+    chain, horner = x, x
+    for i in range(100000):
+        chain = (chain + 1) * x
+        horner = horner * x + P.integer(i % 7 + 1)
+    sines = x
+    for i in range(2000):
+        sines = qv.sin(sines)
+    print(qv.limit(chain, x, P.integer(0)), qv.limit(chain, x, inf), qv.limit(horner, x, P.integer(0)),
+          qv.limit(horner, x, P.integer(-1) * inf),
+          qv.limit(sines, x, P.integer(0)), qv.limit(sines / x, x, P.integer(0)))
+""")
+
+
+def test_chains_10_to_the_5_deep_answer():
+    done = subprocess.run([sys.executable, "-c", SCRIPT], capture_output=True, text=True, timeout=300)
+    assert done.returncode == 0, done.stderr[-2000:]
+    # 99999 % 7 + 1 = 5 is the Horner chain's last constant; its degree
+    # 100001 is odd, so it falls to -oo at -oo.
+    assert done.stdout.split() == ["0", "\u221e", "5", "(\u221e", "*", "-1)", "0", "1"], done.stdout
