@@ -201,7 +201,11 @@ HypergeometricReading read_hypergeometric_term(const ExprPool& pool, ExprId term
   RatioWalk visitor(pool, k, budget);
   std::unordered_map<ExprId, Reading> results;
   IdMemo<Reading> memo(results);
-  return std::move(walk(visitor, memo, WalkKey{term}, budget));
+  try {
+    return std::move(walk(visitor, memo, WalkKey{term}, budget));
+  } catch (const RatFnKDegreeCap& e) {
+    throw SumError(SumErrorKind::TooLarge, std::string("sum: ") + e.what());
+  }
 }
 
 bool TermPoles::contains(const BigInt& j) const {

@@ -19,7 +19,8 @@
 //   a vanishing factor" (a factor that is the zero polynomial raised to a
 //   negative power). The first failure in operand order is the one reported.
 // - Caps: a power or a Gamma slope whose ratio would pass kMaxRatFnKDegree
-//   (ratfn_k.hpp) is refused with LimitExceeded before it is built.
+//   (ratfn_k.hpp) is refused with SumError::TooLarge (E-SUM-004) before it
+//   is built.
 // - read_hypergeometric_term gives the ratio together with the factors that
 //   make the term undefined at an integer k as written: the polynomial
 //   factors (k or a sum) standing in the denominator, and the Gamma factors

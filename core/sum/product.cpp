@@ -313,7 +313,11 @@ RatFnK term_to_ratfn_k(ExprPool& pool, ExprId term, ExprId k, Budget* budget) {
   TermWalk visitor(pool, k, budget);
   std::unordered_map<ExprId, RatFnK> results;
   IdMemo<RatFnK> memo(results);
-  return std::move(walk(visitor, memo, WalkKey{e}, budget));
+  try {
+    return std::move(walk(visitor, memo, WalkKey{e}, budget));
+  } catch (const RatFnKDegreeCap& e) {
+    throw ProductError(ProductErrorKind::TooLarge, std::string("product: ") + e.what());
+  }
 }
 
 DerivedResult product_definite(ExprPool& pool, ExprId term, ExprId k, ExprId lo, ExprId hi, Budget* budget) {

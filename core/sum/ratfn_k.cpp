@@ -14,7 +14,7 @@ RatUniPoly scale_poly(const RatUniPoly& p, const BigRat& c) {
 
 void check_ratfn_k_degree(uint64_t degree, const char* what) {
   if (degree > static_cast<uint64_t>(kMaxRatFnKDegree)) {
-    throw LimitExceeded(std::string(what) + ": degree " + std::to_string(degree) + " in k exceeds the cap " +
+    throw RatFnKDegreeCap(std::string(what) + ": degree " + std::to_string(degree) + " in k exceeds the cap " +
                         std::to_string(kMaxRatFnKDegree));
   }
 }

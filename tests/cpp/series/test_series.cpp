@@ -164,7 +164,13 @@ TEST_F(SeriesFixture, Refusals) {
   // Order 1 of a function without a derivative is its value.
   EXPECT_EQ(texts(series_coefficients(pool, f(FunctionHead::Floor, add({x, q(1, 2)})), x, n(0), 1)).size(), 1u);
   // The term cap is a typed refusal, not a long computation.
-  EXPECT_THROW(series_coefficients(pool, f(FunctionHead::Exp, x), x, n(0), 1u << 30), LimitExceeded);
+  try {
+    series_coefficients(pool, f(FunctionHead::Exp, x), x, n(0), 1u << 30);
+    ADD_FAILURE();
+  } catch (const SeriesError& e) {
+    EXPECT_EQ(e.kind(), SeriesErrorKind::TooLarge);
+    EXPECT_STREQ(e.code(), "E-SERIES-004");
+  }
 }
 
 }  // namespace

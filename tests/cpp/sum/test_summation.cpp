@@ -99,7 +99,13 @@ TEST_F(SumFixture, TermRatiosAndTheirRefusals) {
     EXPECT_EQ(e.message().rfind("sum: not hypergeometric: expected polynomial in k: ", 0), 0u) << e.message();
   }
   // A power past the degree cap is refused before it is built.
-  EXPECT_THROW(hypergeometric_ratio(pool, pw(k, n(1 << 20)), k), LimitExceeded);
+  try {
+    hypergeometric_ratio(pool, pw(k, n(1 << 20)), k);
+    ADD_FAILURE();
+  } catch (const SumError& e) {
+    EXPECT_STREQ(e.code(), "E-SUM-004");
+    EXPECT_EQ(e.message(), "sum: power of a term: degree 1048576 in k exceeds the cap 4096");
+  }
 }
 
 // S(k+1) − S(k) = t, exactly (rational normalisation over shifted Gamma
@@ -148,8 +154,13 @@ TEST_F(SumFixture, SumFailures) {
     EXPECT_EQ(e.kind(), SumErrorKind::NotHypergeometric);
   }
   // A ratio asking for a polynomial of huge degree is a typed cap, not a hang.
-  EXPECT_THROW(gosper_indefinite(pool, mul({gamma(add({k, n(1)})), pw(gamma(add({k, n(1000000)})), n(-1))}), k),
-               LimitExceeded);
+  try {
+    gosper_indefinite(pool, mul({gamma(add({k, n(1)})), pw(gamma(add({k, n(1000000)})), n(-1))}), k);
+    ADD_FAILURE();
+  } catch (const SumError& e) {
+    EXPECT_EQ(e.kind(), SumErrorKind::TooLarge);
+    EXPECT_STREQ(e.code(), "E-SUM-004");
+  }
 }
 
 TEST_F(SumFixture, DefiniteSumsEqualTheDirectSums) {
@@ -221,7 +232,13 @@ TEST_F(SumFixture, ProductTermsAndErrors) {
     EXPECT_EQ(e.message(), "product: unsupported term shape: indefinite product of zero unsupported");
   }
   // The exponent is raised by squaring under the degree cap.
-  EXPECT_THROW(product_definite(pool, pw(k, n(1 << 20)), k, n(1), n(2)), LimitExceeded);
+  try {
+    product_definite(pool, pw(k, n(1 << 20)), k, n(1), n(2));
+    ADD_FAILURE();
+  } catch (const ProductError& e) {
+    EXPECT_EQ(e.kind(), ProductErrorKind::TooLarge);
+    EXPECT_STREQ(e.code(), "E-PROD-005");
+  }
 }
 
 TEST_F(SumFixture, DefiniteProductsWithIntegerBounds) {

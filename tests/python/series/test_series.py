@@ -69,6 +69,11 @@ def test_series_object_and_remainder(pool, x):
         (lambda p, x: (qv.exp(1 / x), 3), "E-SERIES-003", None),
         (lambda p, x: (qv.sqrt(x), 2), "E-SERIES-003", None),
         (lambda p, x: (qv.floor(x + 1), 2), "E-SERIES-001", "cannot differentiate unknown function 'floor'"),
+        # The series cap: the area's error with its code, not a plain ValueError.
+        (lambda p, x: (qv.exp(x), 10001), "E-SERIES-004",
+         "series: 10001 terms from the valuation to the order, above the cap 10000"),
+        (lambda p, x: (1 / x**3, 9998), "E-SERIES-004",
+         "series: 10001 terms from the valuation to the order, above the cap 10000"),
     ],
 )
 def test_errors(pool, x, build, code, text):

@@ -85,15 +85,23 @@ def test_sum_errors(pool, k, build, code, text):
     assert str(info.value) == f"{text}\nRemediation: {REMEDIATION_SUM}"
 
 
-def test_caps_are_typed_errors(pool, k):
-    # A ratio asking for a polynomial of degree about 10^6, and a power past
-    # the degree cap: refused at once.
-    with pytest.raises(ValueError, match="cap"):
-        qv.sum_indefinite(qv.gamma(k + 1) / qv.gamma(k + 10**6), k)
-    with pytest.raises(ValueError):
-        qv.sum_indefinite(k ** (2**30), k)
-    with pytest.raises(ValueError):
-        qv.product_definite(k ** (2**30), k, pool.integer(1), pool.integer(2))
+@pytest.mark.parametrize(
+    "call, error, code, text",
+    [
+        # A ratio asking for a polynomial of degree about 10^6, and powers past
+        # the degree cap: refused at once, as the area's error with its code.
+        (lambda p, k: qv.sum_indefinite(qv.gamma(k + 1) / qv.gamma(k + 10**6), k), qv.SumError, "E-SUM-004",
+         "sum: Gosper's equation asks for a polynomial of degree 999998, above the cap 256"),
+        (lambda p, k: qv.sum_indefinite(k ** (2**30), k), qv.SumError, "E-SUM-004",
+         "sum: power of a term: degree 1073741824 in k exceeds the cap 4096"),
+        (lambda p, k: qv.product_definite(k ** (2**30), k, p.integer(1), p.integer(2)), qv.ProductError,
+         "E-PROD-005", "product: power of a term: degree 1073741824 in k exceeds the cap 4096"),
+    ],
+)
+def test_caps_are_typed_errors(pool, k, call, error, code, text):
+    with pytest.raises(error) as info:
+        call(pool, k)
+    assert info.value.code == code and str(info.value).split("\nRemediation: ")[0] == text
 
 
 def test_wz_pairs(pool, k, n):
