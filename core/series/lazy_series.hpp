@@ -36,6 +36,7 @@
 
 #include <algorithm>
 #include <cstdint>
+#include <cstdlib>
 #include <type_traits>
 #include <optional>
 #include <string>
@@ -222,14 +223,27 @@ class LazySeries {
     const Scaled& sp = scaled(id, j - 1);
     const BigInt qn = q.numerator();
     const BigInt qd = q.denominator();
-    BigInt acc, weight, term;
+    // Word-sized exponents (all but contrived ones) weigh the terms with
+    // machine integers: the positive and negative weights summed apart.
+    const bool small = qn.fits_i64() && qd.fits_i64() && std::abs(qn.to_i64()) < (int64_t{1} << 30) &&
+                       qd.to_i64() < (int64_t{1} << 30) && j < (size_t{1} << 30);
+    BigInt acc, negative, weight, term;
     for (size_t i = 1; i <= j; ++i) {
+      if (small) {
+        const int64_t w = qn.to_i64() * static_cast<int64_t>(i) - qd.to_i64() * static_cast<int64_t>(j - i);
+        if (w == 0) continue;
+        term.assign_product(sb.numerators[i], sp.numerators[j - i]);
+        if (w > 0) acc.add_mul(term, static_cast<uint64_t>(w));
+        else negative.add_mul(term, static_cast<uint64_t>(-w));
+        continue;
+      }
       weight.assign_product(qn, BigInt::from_u64(i));
       weight.sub_mul(qd, BigInt::from_u64(j - i));
       if (weight.is_zero()) continue;
       term.assign_product(sb.numerators[i], sp.numerators[j - i]);
       acc.add_mul(term, weight);
     }
+    acc -= negative;
     BigInt den = sb.denominator * sp.denominator * qd;
     den *= static_cast<uint64_t>(j);
     return BigRat(acc, den) * inverse_b0;
