@@ -3,17 +3,16 @@
 #include <algorithm>
 #include <limits>
 #include <string>
-#include <unordered_map>
 #include <utility>
 
 #include "core/algebra/clear_denominators.hpp"
 #include "core/algebra/expr_qpoly.hpp"
 #include "core/algebra/factor_q.hpp"
+#include "core/algebra/poly_walk.hpp"
 #include "core/base/contract.hpp"
 #include "core/flint/integer.hpp"
 #include "core/errors/area_error.hpp"
 #include "core/kernel/queries.hpp"
-#include "core/kernel/walk.hpp"
 #include "core/poly/unipoly.hpp"
 
 namespace quorvane {
@@ -103,78 +102,73 @@ Reading gamma_factor(const ExprPool& pool, ExprId arg, ExprId k, Budget* budget)
   return r;
 }
 
-struct RatioFrame {
-  ExprId id;
-  size_t next = 0;
-  int64_t exponent = 0;
-  HypergeometricReading acc;
-};
-
-class RatioWalk {
+// The term's reading as an algebra of the one conversion walk (PolyWalk):
+// a sum is read whole as a polynomial in k, a product multiplies its
+// factors' readings in stored order, a power raises its base's (the exponent
+// judged first; a zero exponent never looks at its base).
+class RatioAlgebra {
  public:
-  using Result = Reading;
-  using Frame = RatioFrame;
+  using Value = Reading;
 
-  RatioWalk(const ExprPool& pool, ExprId k, Budget* budget) : pool_(pool), k_(k), budget_(budget) {}
+  RatioAlgebra(const ExprPool& pool, ExprId k, Budget* budget) : pool_(pool), k_(k), budget_(budget) {}
 
-  WalkStep<Reading> enter(Frame& f, WalkKey key) {
-    f.id = key.id;
-    f.next = 0;
-    if (key.id == k_) return WalkStep<Reading>::finish(polynomial_factor(shift_ratio(RatUniPoly::x()), key.id));
-    const ExprNode& n = pool_.node(key.id);
+  bool is_leaf(ExprId id, const ExprNode& n) const {
+    if (id == k_ || n.kind() == NodeKind::Add) return true;
+    const auto* p = n.get_if<PowNode>();
+    return p != nullptr && exponent(p->exponent) == 0;
+  }
+
+  Value leaf(ExprId id, const ExprNode& n) const {
+    if (id == k_) return polynomial_factor(shift_ratio(RatUniPoly::x()), id);
     switch (n.kind()) {
       case NodeKind::Symbol:
       case NodeKind::Integer:
       case NodeKind::Rational:
       case NodeKind::Float:
-        return WalkStep<Reading>::finish(ratio_only(RatFnK::one()));
+      case NodeKind::Pow:  // a zero exponent
+        return ratio_only(RatFnK::one());
       case NodeKind::Add:
-        return WalkStep<Reading>::finish(polynomial_factor(sum_ratio(pool_, key.id, k_, budget_), key.id));
-      case NodeKind::Mul: {
-        const auto& factors = n.as<MulNode>().factors;
-        f.acc = ratio_only(RatFnK::one());
-        if (factors.empty()) return WalkStep<Reading>::finish(ratio_only(RatFnK::one()));
-        f.next = 1;
-        return WalkStep<Reading>::visit(factors[0]);
-      }
-      case NodeKind::Pow: {
-        const auto& p = n.as<PowNode>();
-        const std::optional<BigInt> e = integer_value(pool_, p.exponent);
-        if (!e) throw_not_hypergeometric("non-integer exponent");
-        if (!e->fits_i64() || e->to_i64() < std::numeric_limits<int32_t>::min() ||
-            e->to_i64() > std::numeric_limits<int32_t>::max()) {
-          throw_not_hypergeometric("exponent too large");
-        }
-        f.exponent = e->to_i64();
-        if (f.exponent == 0) return WalkStep<Reading>::finish(ratio_only(RatFnK::one()));
-        return WalkStep<Reading>::visit(p.base);
-      }
+        return polynomial_factor(sum_ratio(pool_, id, k_, budget_), id);
       case NodeKind::Func: {
         const auto& call = n.as<FuncNode>();
-        if (pool_.function_head(key.id) != FunctionHead::Gamma || call.args.size() != 1) {
+        if (pool_.function_head(id) != FunctionHead::Gamma || call.args.size() != 1) {
           throw_not_hypergeometric("unsupported hypergeometric factor `" + call.name + "`");
         }
-        return WalkStep<Reading>::finish(gamma_factor(pool_, call.args[0], k_, budget_));
+        return gamma_factor(pool_, call.args[0], k_, budget_);
       }
       default:
         throw_not_hypergeometric("unsupported expression shape");
     }
   }
 
-  WalkStep<Reading> resume(Frame& f, Reading& child) {
-    const ExprNode& n = pool_.node(f.id);
-    if (n.kind() == NodeKind::Mul) {
-      const auto& factors = n.as<MulNode>().factors;
-      multiply_into(f.acc, child);
-      if (f.next < factors.size()) return WalkStep<Reading>::visit(factors[f.next++]);
-      return WalkStep<Reading>::finish(std::move(f.acc));
+  int64_t exponent(ExprId e) const {
+    const std::optional<BigInt> v = integer_value(pool_, e);
+    if (!v) throw_not_hypergeometric("non-integer exponent");
+    if (!v->fits_i64() || v->to_i64() < std::numeric_limits<int32_t>::min() ||
+        v->to_i64() > std::numeric_limits<int32_t>::max()) {
+      throw_not_hypergeometric("exponent too large");
     }
-    // A power: a negative exponent moves the base's factors across the bar.
-    std::optional<RatFnK> power = RatFnK::pow_integer(child.ratio, f.exponent, budget_);
+    return v->to_i64();
+  }
+
+  Value zero() const { return ratio_only(RatFnK::zero()); }
+  Value one() const { return ratio_only(RatFnK::one()); }
+  void add_into(Value&, Value&&) const { contract_fail("RatioAlgebra: a sum is read whole"); }
+  void finish_add(Value&) const {}
+  Value mul(const Value& a, const Value& b) const {
+    Value r = a;
+    multiply_into(r, b);
+    return r;
+  }
+  void mul_into(Value& acc, const Value& b) const { multiply_into(acc, b); }
+
+  // A negative exponent moves the base's factors across the bar.
+  Value pow(const Value& base, int64_t e) const {
+    std::optional<RatFnK> power = RatFnK::pow_integer(base.ratio, e, budget_);
     if (!power) throw_not_hypergeometric("negative power of a vanishing factor");
-    Reading r{std::move(*power), child.upper, child.lower, child.gamma_poles_up_to};
-    if (f.exponent < 0) std::swap(r.upper, r.lower);
-    return WalkStep<Reading>::finish(std::move(r));
+    Value r{std::move(*power), base.upper, base.lower, base.gamma_poles_up_to};
+    if (e < 0) std::swap(r.upper, r.lower);
+    return r;
   }
 
  private:
@@ -198,11 +192,9 @@ RatFnK gamma_linear_ratio(int64_t slope, const BigRat& offset) {
 }
 
 HypergeometricReading read_hypergeometric_term(const ExprPool& pool, ExprId term, ExprId k, Budget* budget) {
-  RatioWalk visitor(pool, k, budget);
-  std::unordered_map<ExprId, Reading> results;
-  IdMemo<Reading> memo(results);
+  RatioAlgebra algebra(pool, k, budget);
   try {
-    return std::move(walk(visitor, memo, WalkKey{term}, budget));
+    return PolyWalk<RatioAlgebra>(pool, algebra, budget).run(term);
   } catch (const RatFnKDegreeCap& e) {
     throw SumError(SumErrorKind::TooLarge, std::string("sum: ") + e.what());
   }

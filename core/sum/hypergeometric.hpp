@@ -29,8 +29,10 @@
 //   the integer roots of those denominators (by factorisation over Z) and
 //   the bound of the Gamma poles. A factor cancelled by another one is still
 //   a pole: the term is read as written.
-// - The walk is the kernel's (iterative, each distinct node once); the
-//   budget, when given, is charged per node and by the polynomial work.
+// - The reading is an algebra of the one conversion walk (PolyWalk,
+//   core/algebra/poly_walk.hpp: iterative, each distinct node once), as the
+//   product terms' is (product.hpp); the budget, when given, is charged per
+//   node and by the polynomial work.
 #pragma once
 
 #include <cstdint>
