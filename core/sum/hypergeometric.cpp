@@ -142,13 +142,16 @@ class RatioAlgebra {
   }
 
   int64_t exponent(ExprId e) const {
-    const std::optional<BigInt> v = integer_value(pool_, e);
-    if (!v) throw_not_hypergeometric("non-integer exponent");
-    if (!v->fits_i64() || v->to_i64() < std::numeric_limits<int32_t>::min() ||
-        v->to_i64() > std::numeric_limits<int32_t>::max()) {
-      throw_not_hypergeometric("exponent too large");
+    int64_t v = 0;
+    switch (read_term_exponent(pool_, e, v)) {
+      case TermExponentFault::NotInteger:
+        throw_not_hypergeometric("non-integer exponent");
+      case TermExponentFault::OutOfRange:
+        throw_not_hypergeometric("exponent too large");
+      case TermExponentFault::None:
+        break;
     }
-    return v->to_i64();
+    return v;
   }
 
   Value zero() const { return ratio_only(RatFnK::zero()); }

@@ -72,13 +72,16 @@ class TermAlgebra {
   }
 
   int64_t exponent(ExprId e) const {
-    const std::optional<BigInt> v = integer_value(pool_, e);
-    if (!v) unsupported("non-constant exponent");
-    if (!v->fits_i64() || v->to_i64() < std::numeric_limits<int32_t>::min() ||
-        v->to_i64() > std::numeric_limits<int32_t>::max()) {
-      unsupported("exponent out of range");
+    int64_t v = 0;
+    switch (read_term_exponent(pool_, e, v)) {
+      case TermExponentFault::NotInteger:
+        unsupported("non-constant exponent");
+      case TermExponentFault::OutOfRange:
+        unsupported("exponent out of range");
+      case TermExponentFault::None:
+        break;
     }
-    return v->to_i64();
+    return v;
   }
 
   Value zero() const { return RatFnK::zero(); }

@@ -26,6 +26,7 @@
 #include "core/base/bignum.hpp"
 #include "core/base/budget.hpp"
 #include "core/base/contract.hpp"
+#include "core/kernel/pool.hpp"
 
 namespace quorvane {
 
@@ -76,6 +77,12 @@ class RatFnKDegreeCap : public LimitExceeded {
  public:
   using LimitExceeded::LimitExceeded;
 };
+
+// The exponent of a power in a sum or product term: an Integer node in the
+// signed 32-bit range, judged before its base; each reader words the two
+// refusals its own way.
+enum class TermExponentFault : uint8_t { None, NotInteger, OutOfRange };
+TermExponentFault read_term_exponent(const ExprPool& pool, ExprId exponent, int64_t& value);
 
 // Refuses a degree above kMaxRatFnKDegree (RatFnKDegreeCap naming `what`).
 void check_ratfn_k_degree(uint64_t degree, const char* what);
