@@ -325,3 +325,14 @@ def test_random_definite_sums_agree_with_exact_summation(pool, k):
         got = rational_value(qv.sum_definite(term, k, pool.integer(lo), pool.integer(hi)).value)
         assert got == sympy.Rational(expected.numerator, expected.denominator), (str(term), lo, hi)
         assert got == sympy.summation(sym(term), (sk, lo, hi)), (str(term), lo, hi)
+
+
+def test_definite_sums_whose_bounds_keep_clear_of_the_poles_answer(pool, k, n):
+    # Poles only below a lower bound, or two symbolic bounds (the range is
+    # unknown, the closed form holds wherever it avoids the poles).
+    sk, sn, sm = NAMES["k"], NAMES["n"], sympy.Symbol("m")
+    t = 1 / (k * (k + 1))
+    for lo, slo in [(pool.integer(1), 1), (pool.symbol("m"), sm)]:
+        r = qv.sum_definite(t, k, lo, n)
+        got = sympy.sympify(str(r.value).replace("^", "**"), locals={"n": sn, "m": sm})
+        assert sympy.simplify(got - sympy.summation(sym(t), (sk, slo, sn))) == 0
