@@ -42,7 +42,7 @@ demo: install
 	@echo "== the tour (examples/tour.py)"
 	$(PY) examples/tour.py
 
-# In these runs a cross-check whose peer (Singular) is missing fails instead
+# In these runs a cross-check whose peer (Singular, PARI/GP) is missing fails instead
 # of skipping: install-deps.sh installs it.
 cpp-test: install-test
 	@echo "== C++ tests (ctest)"

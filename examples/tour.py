@@ -1,6 +1,9 @@
-"""A first look at quorvane: pools, expressions, simplification with its
-derivation log, renderings, polynomials over FLINT, rigorous balls and
-lattices."""
+"""A first look at quorvane: pools, expressions, calculus (derivatives,
+integrals, limits, series) with derivation logs, solving, compiled
+functions, simplification, renderings, polynomials over FLINT, rigorous balls
+and lattices."""
+import warnings
+
 import quorvane as qv
 
 print("quorvane", qv.version())
@@ -22,6 +25,33 @@ with qv.ExprPool() as pool:
     print("2**100 + x =", x + 2**100)
     print("sin(0)     =", qv.sin(pool.integer(0)))
     print("A*B == B*A :", A * B == B * A)
+
+    # Calculus: every answer is checked against the rules it used, and
+    # derivatives and integrals carry their derivation.
+    d = qv.diff(qv.sin(x) * x**2, x)
+    print("d/dx       =", d.value)
+    i = qv.integrate(x * qv.exp(x), x)
+    print("integral   =", i.value)
+    print(i.derivation)
+    print("integral   =", qv.integrate(1 / (x**2 + 1), x).value)
+    zero, oo = pool.integer(0), pool.pos_infinity()
+    print("limit      =", qv.limit(qv.sin(x) / x, x, zero), "(sin(x)/x at 0)")
+    print("limit      =", qv.limit((1 + 1 / x) ** x, x, oo), "((1 + 1/x)^x at infinity)")
+    print("series     =", qv.series(qv.sin(x), x, zero, 6))
+
+    # Solving: exact solutions of a polynomial system, and numerical ones
+    # with a certificate (Smale's alpha test) and an enclosing ball each.
+    print("solve      :", qv.solve([x + y - 3, x - y - 1], [x, y]))
+    print("solve      :", qv.solve([x**2 - 2], [x], numeric=True))
+    for s in qv.solve_numerical([x**2 + y**2 - 4, x - y], [x, y]):
+        print("certified  :", s.smale_certified, [str(b) for b in s.enclosures()])
+
+    # A compiled function evaluates at doubles; this build interprets it and
+    # says so with a RuntimeWarning.
+    with warnings.catch_warnings():
+        warnings.simplefilter("ignore", RuntimeWarning)
+        f = qv.compile_expr(x**2 + qv.sin(y), [x, y])
+    print("compiled   :", f([3.0, 0.0]), f([1.5, 0.5]))
 
     # Every rewrite is a named step.
     r = qv.simplify(x * x * 2 + x**2 + 0 * y)

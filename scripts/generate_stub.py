@@ -51,8 +51,9 @@ ORDERING = {"__lt__", "__le__", "__gt__", "__ge__"}
 # class's own text signature).
 SKIPPED = {"__doc__", "__module__", "__new__", "__dict__", "__weakref__"}
 Py_TPFLAGS_BASETYPE = 1 << 10
-# Set on every instance the module raises (the error conversion protocol).
-EXCEPTION_ATTRIBUTES = ["code: str", "remediation: str | None", "span: tuple[int, int] | None"]
+# Set on every instance the error conversion raises; None on the others
+# (PoolError, an instance a caller makes).
+EXCEPTION_ATTRIBUTES = ["code: str | None", "remediation: str | None", "span: tuple[int, int] | None"]
 
 
 class Types:

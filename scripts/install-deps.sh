@@ -2,7 +2,7 @@
 # Installs the system packages quorvane builds and tests against, only those
 # missing.
 #   scripts/install-deps.sh          the build, the C++ and Python tests, and the
-#                                    peers the tests cross-check against (Singular)
+#                                    peers the tests cross-check against (Singular, PARI/GP)
 #   scripts/install-deps.sh fuzz     the same and the clang of the libFuzzer targets
 # The list depends on the Debian release: FLINT 2.9 (Debian 12) ships Arb,
 # Antic and Calcium as separate packages; FLINT 3 (Debian 13) contains them.
@@ -12,7 +12,8 @@ common=(g++ make libgmp-dev libmpfr-dev libflint-dev googletest libgtest-dev lib
         python3-venv python3-dev)
 # Independent implementations the tests compare with; installed without their
 # recommendations (Singular's would bring graphviz, normaliz, 4ti2 and more).
-peers=(singular)
+# pari-gp is the same package in Debian 12 and 13.
+peers=(singular pari-gp)
 # libFuzzer and the sanitizer runtimes. Debian 12's default clang (14) does not
 # compile the core; clang 19 is in both releases.
 fuzz=(clang-19 libclang-rt-19-dev)
@@ -26,7 +27,7 @@ elif [[ "$release" =~ ^[0-9]+$ ]] && [ "$release" -ge 13 ]; then
 else
   echo "install-deps: unsupported system (/etc/debian_version: '${release:-missing}');" \
        "Debian 12 or 13 is needed, or install GMP, MPFR, FLINT with Arb/Antic/Calcium, GoogleTest," \
-       "Google Benchmark, Singular, clang 19 and the Python headers by hand" >&2
+       "Google Benchmark, Singular, PARI/GP, clang 19 and the Python headers by hand" >&2
   exit 1
 fi
 if [ "${1:-}" = fuzz ]; then packages+=("${fuzz[@]}"); fi

@@ -1,5 +1,7 @@
 #include "core/algebra/poly_walk.hpp"
 
+#include <optional>
+
 #include "core/algebra/size_caps.hpp"
 
 namespace quorvane {
@@ -23,19 +25,45 @@ void throw_unsupported_function(const std::string& name) {
                          "function '" + name + "' cannot appear in a polynomial");
 }
 
-uint32_t pow_node_exponent(const ExprPool& pool, ExprId exponent) {
+namespace {
+
+// The sign of a number node's value (Integer, Rational, finite Float); absent
+// for any other node.
+std::optional<int> number_sign(const ExprPool& pool, ExprId id) {
+  const ExprNode& node = pool.node(id);
+  if (const auto* i = node.get_if<IntegerNode>()) return i->value.sign();
+  if (const auto* q = node.get_if<RationalNode>()) return q->value.sign();
+  if (const auto* f = node.get_if<FloatNode>()) {
+    if (f->value.is_finite()) return f->value.sign();
+  }
+  return std::nullopt;
+}
+
+}  // namespace
+
+uint32_t pow_node_exponent(const ExprPool& pool, ExprId base, ExprId exponent) {
   const ExprNode& node = pool.node(exponent);
   auto* n = node.get_if<IntegerNode>();
   if (n == nullptr) throw_conversion_error(ConversionErrorKind::NonConstantExponent, "exponent is not a constant integer");
-  if (n->value.sign() < 0) {
-    throw_conversion_error(ConversionErrorKind::NegativeExponent,
-                           "negative exponent yields a rational function, not a polynomial");
+  BigInt e = n->value;
+  if (e.sign() < 0) {
+    const ExprNode& b = pool.node(base);
+    const auto* integer_base = b.get_if<IntegerNode>();
+    if (integer_base != nullptr && integer_base->value.abs() == BigInt(1)) {
+      e = e.abs();  // (±1)^-n = (±1)^n
+    } else if (const std::optional<int> sign = number_sign(pool, base)) {
+      if (*sign == 0) throw_conversion_error(ConversionErrorKind::ZeroDenominator, "division by zero in polynomial");
+      throw_non_integer_coefficient();
+    } else {
+      throw_conversion_error(ConversionErrorKind::NegativeExponent,
+                             "negative exponent yields a rational function, not a polynomial");
+    }
   }
-  if (!n->value.fits_u64() || n->value.to_u64() > kMaxExponent) {
+  if (!e.fits_u64() || e.to_u64() > kMaxExponent) {
     throw_conversion_error(ConversionErrorKind::ExponentTooLarge,
                            "exponent exceeds the largest unsigned 32-bit value (4294967295)");
   }
-  return static_cast<uint32_t>(n->value.to_u64());
+  return static_cast<uint32_t>(e.to_u64());
 }
 
 }  // namespace quorvane

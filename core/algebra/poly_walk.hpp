@@ -73,8 +73,12 @@ namespace quorvane {
 [[noreturn]] void throw_unsupported_function(const std::string& name);
 
 // The exponent of a Pow node as an unsigned 32-bit value, or the conversion
-// error: NonConstantExponent, NegativeExponent or ExponentTooLarge.
-uint32_t pow_node_exponent(const ExprPool& pool, ExprId exponent);
+// error: NonConstantExponent, NegativeExponent or ExponentTooLarge. A
+// negative power of a number is a number: of 1 or -1 the same as the
+// positive power (its magnitude is returned), of 0 ZeroDenominator, of any
+// other number NonIntegerCoefficient (x/2 is x·2^-1: its coefficient 1/2 is
+// what no integer polynomial holds).
+uint32_t pow_node_exponent(const ExprPool& pool, ExprId base, ExprId exponent);
 
 // What an algebra's pow takes: what its exponent() returns, else uint32_t.
 template <class Algebra>
@@ -162,7 +166,7 @@ class PolyWalk {
     f.next = 0;
     f.acc.reset();
     if (const auto* p = f.node->template get_if<PowNode>()) {
-      f.exponent.emplace(exponent_of(p->exponent));
+      f.exponent.emplace(exponent_of(*p));
       const ExprNode& base = pool_.node(p->base);
       if (is_composite(p->base, base)) return WalkStep<Value>::visit(p->base);
       return WalkStep<Value>::finish(alg_.pow(alg_.leaf(p->base, base), *f.exponent));
@@ -196,11 +200,11 @@ class PolyWalk {
     return true;
   }
 
-  typename PolyWalkExponent<Algebra>::type exponent_of(ExprId exponent) {
-    if constexpr (requires { alg_.exponent(exponent); }) {
-      return alg_.exponent(exponent);
+  typename PolyWalkExponent<Algebra>::type exponent_of(const PowNode& p) {
+    if constexpr (requires { alg_.exponent(p.exponent); }) {
+      return alg_.exponent(p.exponent);
     } else {
-      return pow_node_exponent(pool_, exponent);
+      return pow_node_exponent(pool_, p.base, p.exponent);
     }
   }
 
@@ -268,7 +272,7 @@ class PolyWalk {
       f.node = &walk.pool_.node(key.id);
       f.next = 0;
       if constexpr (kChecksShape) {
-        if (const auto* p = f.node->template get_if<PowNode>()) (void)walk.exponent_of(p->exponent);
+        if (const auto* p = f.node->template get_if<PowNode>()) (void)walk.exponent_of(*p);
       }
       return advance(f);
     }

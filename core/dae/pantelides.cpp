@@ -172,6 +172,99 @@ class StructuralGraph {
   uint64_t stamp_ = 0;
 };
 
+// The unknowns of structural singularity: a listed variable together with
+// all its derivatives (a chain x, dx/dt, ...) is one. Each equation's chains,
+// by index.
+std::vector<std::vector<size_t>> equation_chains(const DAE& dae, const ExprPool& pool, size_t& chain_count) {
+  std::unordered_map<ExprId, size_t> slot;
+  std::vector<size_t> parent;
+  auto find = [&](size_t a) {
+    while (parent[a] != a) a = parent[a] = parent[parent[a]];
+    return a;
+  };
+  auto slot_of = [&](ExprId id) {
+    auto [it, fresh] = slot.emplace(id, parent.size());
+    if (fresh) parent.push_back(parent.size());
+    return it->second;
+  };
+  for (size_t k = 0; k < dae.variables.size(); ++k) {
+    const size_t a = find(slot_of(dae.variables[k])), b = find(slot_of(dae.derivatives[k]));
+    if (a != b) parent[a] = b;
+  }
+  std::unordered_map<size_t, size_t> chain_of_root;
+  std::unordered_map<ExprId, size_t> chain;
+  std::vector<ExprId> non_symbols;
+  for (const auto& [id, s] : slot) {
+    chain[id] = chain_of_root.emplace(find(s), chain_of_root.size()).first->second;
+    if (pool.kind(id) != NodeKind::Symbol) non_symbols.push_back(id);
+  }
+  chain_count = chain_of_root.size();
+  std::vector<std::vector<size_t>> adjacency;
+  for (ExprId e : dae.equations) {
+    std::set<ExprId> symbols;
+    collect_symbols(pool, e, symbols);
+    std::vector<size_t> adj;
+    for (ExprId s : symbols) {
+      if (auto it = chain.find(s); it != chain.end()) adj.push_back(it->second);
+    }
+    for (ExprId m : non_symbols) {
+      if (contains_subexpr(pool, e, m)) adj.push_back(chain[m]);
+    }
+    std::sort(adj.begin(), adj.end());
+    adj.erase(std::unique(adj.begin(), adj.end()), adj.end());
+    adjacency.push_back(std::move(adj));
+  }
+  return adjacency;
+}
+
+// The failure of a reduction that ran out of rounds. When some k equations
+// involve fewer than k chains, their derivatives involve the same chains at
+// every order, so no number of differentiations matches them: the system is
+// structurally singular, not of a high index. Found by a maximum matching of
+// equations to chains (augmenting paths, an explicit stack).
+DaeError out_of_rounds(const DAE& dae, ExprPool& pool) {
+  size_t chain_count = 0;
+  const DAE paired = paired_variables(dae, pool);
+  const std::vector<std::vector<size_t>> adjacency = equation_chains(paired, pool, chain_count);
+  std::vector<size_t> matched(chain_count, kNone);
+  std::vector<uint64_t> seen(chain_count, 0);
+  struct Frame {
+    size_t eq, next, via;
+  };
+  std::vector<Frame> stack;
+  for (size_t root = 0; root < adjacency.size(); ++root) {
+    const uint64_t stamp = root + 1;
+    size_t equations = 1, chains = 0;
+    stack.assign(1, Frame{root, 0, kNone});
+    bool found = false;
+    while (!stack.empty() && !found) {
+      Frame& f = stack.back();
+      if (f.next == adjacency[f.eq].size()) {
+        stack.pop_back();
+        continue;
+      }
+      const size_t c = adjacency[f.eq][f.next++];
+      if (seen[c] == stamp) continue;
+      seen[c] = stamp;
+      ++chains;
+      f.via = c;
+      if (matched[c] == kNone) {
+        for (const Frame& g : stack) matched[g.via] = g.eq;
+        found = true;
+      } else {
+        ++equations;
+        stack.push_back(Frame{matched[c], 0, kNone});
+      }
+    }
+    if (found) continue;
+    return DaeError(DaeErrorKind::StructurallySingular,
+                    "DAE is structurally singular: " + std::to_string(equations) +
+                        (equations == 1 ? " equation involves " : " equations involve ") + std::to_string(chains) +
+                        (chains == 1 ? " variable" : " variables") + " (with their derivatives)");
+  }
+  return DaeError(DaeErrorKind::IndexTooHigh, "DAE structural index too high (> 10)");
+}
+
 }  // namespace
 
 PantelidesResult DAE::pantelides(ExprPool& pool, Budget* budget) const {
@@ -192,9 +285,7 @@ PantelidesResult DAE::pantelides(ExprPool& pool, Budget* budget) const {
       const std::vector<size_t> members = graph.colored_members();
       const std::vector<size_t> equations = graph.colored_equations();
       for (size_t l : equations) {
-        if (counts[l] + 1 >= kPantelidesRoundLimit) {
-          throw DaeError(DaeErrorKind::IndexTooHigh, "DAE structural index too high (> 10)");
-        }
+        if (counts[l] + 1 >= kPantelidesRoundLimit) throw out_of_rounds(*this, pool);
       }
       for (size_t j : members) graph.promote(j);
       for (size_t l : equations) {

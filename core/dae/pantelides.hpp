@@ -22,8 +22,13 @@
 //   differentiated, differentiation_counts gives that number per equation
 //   and differentiation_steps is the count of differentiated equations.
 // - An equation that would need differentiating kPantelidesRoundLimit times
-//   ends the reduction with DaeError::IndexTooHigh "DAE structural index too
-//   high (> 10)"; a function diff cannot derive with DaeError::Differentiation
+//   ends the reduction with DaeError::StructurallySingular "DAE is
+//   structurally singular: ..." when the equations cannot each be matched to
+//   a variable of their own, a variable and all its derivatives counting as
+//   one (no differentiation can help: an equation in none of the variables,
+//   two equal equations), else with
+//   DaeError::IndexTooHigh "DAE structural index too high (> 10)"; a function
+//   diff cannot derive with DaeError::Differentiation
 //   "differentiation error: {diff's text}". The input is never changed; the
 //   work is bounded by the round limit (at most 10 derivatives per input
 //   equation), and a Budget reaches every derivative and simplification.

@@ -21,7 +21,7 @@ DaeIndexReduction reduce_dae_index(const DAE& dae, ExprPool& pool, MonomialOrder
   try {
     return dae.pantelides(pool, budget);
   } catch (const DaeError& e) {
-    if (e.kind() != DaeErrorKind::IndexTooHigh) throw;
+    if (e.kind() != DaeErrorKind::IndexTooHigh && e.kind() != DaeErrorKind::StructurallySingular) throw;
   }
   try {
     return rosenfeld_groebner_eliminate(dae, pool, order, kDefaultProlongRounds, budget);

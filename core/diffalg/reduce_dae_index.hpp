@@ -3,7 +3,8 @@
 //
 // Contract:
 // - reduce_dae_index runs DAE::pantelides; its success is the Pantelides
-//   variant. Only DaeError::IndexTooHigh turns to
+//   variant. Only DaeError::IndexTooHigh and StructurallySingular (the
+//   rounds ran out) turn to
 //   rosenfeld_groebner_eliminate with kDefaultProlongRounds rounds in the
 //   given order (the order matters for nothing else); its success is the
 //   RosenfeldGroebner variant.

@@ -2,7 +2,6 @@
 
 #include <unordered_map>
 
-#include "core/base/contract.hpp"
 #include "core/kernel/walk.hpp"
 #include "core/primitive/builtin_table.hpp"
 
@@ -18,16 +17,6 @@ using Kind = EgraphTermView::Kind;
 const char* unary_constructor(const std::string& name) {
   const PrimitiveRow* row = builtin_row(function_head(name));
   return row != nullptr ? row->egraph_name : nullptr;
-}
-
-// The view of a node, with an Add or Mul without operands refused.
-EgraphTermView checked_view(const ExprPool& pool, ExprId id) {
-  EgraphTermView v = egraph_term_view(pool, id);
-  if (v.operands.empty()) {
-    if (v.kind == Kind::Add) contract_fail("Add node must have at least one argument — ExprPool invariant violated");
-    if (v.kind == Kind::Mul) contract_fail("Mul node must have at least one argument — ExprPool invariant violated");
-  }
-  return v;
 }
 
 // Whether the node is written as a constructor over its operands.
@@ -67,7 +56,7 @@ class ReferenceCounter {
   explicit ReferenceCounter(const ExprPool& pool) : pool_(pool) {}
 
   WalkStep<Unit> enter(Frame& f, WalkKey key) {
-    EgraphTermView v = checked_view(pool_, key.id);
+    EgraphTermView v = egraph_term_view(pool_, key.id);
     f.operands.clear();
     f.next = 0;
     if (is_compound(v)) {
@@ -112,7 +101,7 @@ class TermWriter {
       buf += "__s" + std::to_string(it->second);
       return WalkStep<Unit>::finish(Unit{});
     }
-    EgraphTermView v = checked_view(pool_, key.id);
+    EgraphTermView v = egraph_term_view(pool_, key.id);
     if (v.kind == Kind::Num) {
       buf += "(Num " + std::to_string(v.value) + ")";
       return WalkStep<Unit>::finish(Unit{});

@@ -26,13 +26,18 @@ EgraphTermView egraph_term_view(const ExprPool& pool, ExprId id) {
       v.name = n.as<SymbolNode>().name;
       break;
     case NodeKind::Add:
-      v.kind = Kind::Add;
-      v.operands = n.as<AddNode>().terms;
+    case NodeKind::Mul: {
+      const bool sum = n.kind() == NodeKind::Add;
+      const std::vector<ExprId>& items = sum ? n.as<AddNode>().terms : n.as<MulNode>().factors;
+      if (items.empty()) {  // the empty sum and the empty product
+        v.kind = Kind::Num;
+        v.value = sum ? 0 : 1;
+      } else {
+        v.kind = sum ? Kind::Add : Kind::Mul;
+        v.operands = items;
+      }
       break;
-    case NodeKind::Mul:
-      v.kind = Kind::Mul;
-      v.operands = n.as<MulNode>().factors;
-      break;
+    }
     case NodeKind::Pow:
       v.kind = Kind::Pow;
       v.operands = {n.as<PowNode>().base, n.as<PowNode>().exponent};

@@ -3,7 +3,8 @@
 //
 // Contract:
 // - egraph_term_view reads one node: Num for an Integer in the signed 64-bit
-//   range, Var for a Symbol, Add and Mul with their operands, Pow with base
+//   range, Var for a Symbol, Add and Mul with their operands (Num 0 and
+//   Num 1 for an Add and a Mul without any), Pow with base
 //   and exponent, Func for a call of exactly one argument, Unsupported for
 //   everything else (an Integer outside the range included, and every node
 //   that is or holds a Float infinity or NaN). It copies what

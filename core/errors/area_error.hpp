@@ -163,7 +163,7 @@ QUORVANE_AREA_ERROR(SolverError, Solver, NotPolynomial, BackSubstitutionDegree, 
 QUORVANE_AREA_ERROR(HomotopyError, Homotopy, Solver, BezoutBudgetExceeded, SingularJacobian, PathTrackerFailed)
 QUORVANE_AREA_ERROR(CadError, Cad, Conversion, Diff, Resultant, RealRoot, Logic, Message)
 QUORVANE_AREA_ERROR(OdeError, Ode, CountMismatch, NotFirstOrder, Differentiation, InvalidState)
-QUORVANE_AREA_ERROR(DaeError, Dae, Differentiation, IndexTooHigh, StructurallyInconsistent)
+QUORVANE_AREA_ERROR(DaeError, Dae, Differentiation, IndexTooHigh, StructurallyInconsistent, StructurallySingular)
 // Differential elimination reports through the DAE area: its failures are
 // raised as DaeError, with codes of their own.
 QUORVANE_AREA_ERROR(RosenfeldGroebnerError, Dae, Differentiation, NotPolynomial, EmptySystem)

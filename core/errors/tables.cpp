@@ -213,6 +213,10 @@ const ErrorVariant kDaeErrorVariants[] = {
     {"DaeError::IndexTooHigh", "E-DAE-002",
      "the structural index passes 10; dae_index_reduce falls back to differential elimination"},
     {"DaeError::StructurallyInconsistent", "E-DAE-003", "give the DAE at least one equation"},
+    // E-DAE-004 to 006 are differential elimination's.
+    {"DaeError::StructurallySingular", "E-DAE-007",
+     "some equations hold fewer unknowns than there are of them: remove a redundant equation, or list every "
+     "unknown the equations hold among the variables"},
 };
 
 const ErrorVariant kRosenfeldGroebnerErrorVariants[] = {

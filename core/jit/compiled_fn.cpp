@@ -13,59 +13,46 @@ namespace quorvane {
 
 namespace {
 
-constexpr uint32_t kTruth = 1;
-constexpr uint32_t kOperand = 2;
-
-// Nodes read from the snapshot; relations compare doubles (nothing is decided
-// before the operands); a predicate is no value.
+// Nodes read from the snapshot, under the point evaluator's rules: relations
+// between numbers were decided exactly when the snapshot was taken.
 class SnapshotRules {
  public:
-  static constexpr uint32_t kTruthTag = kTruth;
-  static constexpr uint32_t kOperandTag = kOperand;
-  static constexpr bool kPredicateValues = false;
-
   SnapshotRules(const Snapshot& snapshot, const double* values) : snapshot_(snapshot), values_(values) {}
 
   const ExprNode& node(ExprId id) const { return snapshot_.node(id); }
-  UnaryF64 kernel(ExprId id) const {
-    const PrimitiveRow* row = builtin_row(snapshot_.head(id));
-    return row == nullptr ? nullptr : row->eval_expr;
-  }
+  PointKernel kernel(ExprId id, size_t n_args) const { return point_kernel(snapshot_.head(id), n_args); }
   std::optional<double> symbol_value(ExprId id) const {
     const uint32_t input = snapshot_.input_of(id);
     return input == Snapshot::kNoInput ? std::nullopt : std::optional<double>(values_[input]);
   }
-  uint8_t decided_relation(PredicateKind, std::span<const ExprId>) const { return kTruthUndecided; }
+  uint8_t decided_relation(ExprId id, PredicateKind, std::span<const ExprId>) const {
+    switch (snapshot_.decided(id)) {
+      case Truth::True: return kTruthTrue;
+      case Truth::False: return kTruthFalse;
+      default: return kTruthUndecided;
+    }
+  }
 
  private:
   const Snapshot& snapshot_;
   const double* values_;
 };
 
-// One memo of doubles by local id, shared by values and relation operands;
-// truths are never kept, nor a Piecewise's value taken from a true branch.
+// One memo of results by local id, cleared between points without freeing.
 class SnapshotMemo {
  public:
   explicit SnapshotMemo(size_t n) : slots_(n), kept_(n, 0) {}
 
-  ValueSlot* find(WalkKey key) {
-    if (key.tag == kTruth || kept_[key.id] == 0) return nullptr;
-    return &slots_[key.id];
-  }
+  ValueSlot* find(WalkKey key) { return kept_[key.id] == 0 ? nullptr : &slots_[key.id]; }
   ValueSlot& store(WalkKey key, ValueSlot&& r) {
-    if (key.tag != kTruth && !r.is_truth && r.has_value && r.memoise) {
-      kept_[key.id] = 1;
-      return slots_[key.id] = r;
-    }
-    last_ = r;
-    return last_;
+    kept_[key.id] = 1;
+    return slots_[key.id] = r;
   }
   void clear() { std::fill(kept_.begin(), kept_.end(), uint8_t{0}); }
 
  private:
   std::vector<ValueSlot> slots_;
   std::vector<uint8_t> kept_;
-  ValueSlot last_;
 };
 
 double walk_value(const Snapshot& snapshot, SnapshotRules& rules, SnapshotMemo& memo, Budget* budget) {
@@ -147,6 +134,13 @@ void CompiledFn::run_columns(const double* const* columns, size_t n_points, doub
 CompiledFn compile_with_options(ExprId root, std::span<const ExprId> inputs, const ExprPool& pool,
                                 const CompileOptions&, Budget* budget) {
   Snapshot snapshot = Snapshot::take(root, inputs, pool, budget);
+  // A symbol without a value would make every call NaN: refused here, where
+  // the mistake is made, instead.
+  if (const std::optional<ExprId> symbol = snapshot.unbound_symbol()) {
+    throw JitError(JitErrorKind::CompilationFailed,
+                   "JIT compilation failed: the symbol " + snapshot.node(*symbol).as<SymbolNode>().name +
+                       " is not among the inputs");
+  }
   std::optional<Program> program = Program::build(snapshot);
   return CompiledFn(std::move(snapshot), std::move(program), inputs.size());
 }

@@ -4,22 +4,23 @@
 //
 // Contract:
 // - compile_expr copies what evaluation may read into a Snapshot
-//   (snapshot.hpp) and, where the value does not depend on the order of
-//   evaluation, builds straight-line code for it (program.hpp). There is no
-//   native code generator: the code is interpreted, a block of points at a
-//   time. Compilation fails only on an id the pool never issued (its
-//   ContractViolation).
-// - Values: the walk of core/numeric_eval/value_walk.hpp over the snapshot,
-//   under these rules: only Symbol nodes read the inputs (input i binds the
-//   symbol of position i, a later position of the same symbol winning);
-//   numbers by value_rules.hpp (a rational as a quotient); calls of one
-//   argument by the table's point kernel (sin, cos, tan, exp, log, abs,
-//   sqrt, gamma); a Predicate used as a value is absent; relations compare
-//   their operands as doubles, an operand being a Symbol, number, sum,
-//   product or power of such (any other node only when its value was
-//   computed earlier in the same evaluation; a Piecewise's value taken from
-//   a true branch is not kept under the Piecewise for that). Every absent
-//   result is NaN at the root: a call never fails.
+//   (snapshot.hpp) and, where the value does not depend on conditions,
+//   builds straight-line code for it (program.hpp). There is no native code
+//   generator: the code is interpreted, a block of points at a time.
+//   Compilation refuses an expression with a symbol that no input binds
+//   (JitError CompilationFailed, "JIT compilation failed: the symbol y is not
+//   among the inputs"): its every value would be NaN. An id the pool never
+//   issued is its ContractViolation.
+// - Values: the point evaluator's (core/numeric_eval/value_walk.hpp, the
+//   same rules as eval_expr) over the snapshot: only Symbol nodes read the
+//   inputs (input i binds the symbol of position i, a later position of the
+//   same symbol winning); numbers by value_rules.hpp (a rational as a
+//   quotient); calls by the table's point kernel (builtin_table.hpp:
+//   every built-in, with the argument counts its row takes); a Predicate
+//   used as a value is 1.0 or 0.0; relations between numbers decided
+//   exactly, others compare their operands' values as doubles. So a
+//   compiled function and eval_expr give the same double wherever eval_expr
+//   has one; every absent result is NaN at the root: a call never fails.
 // - A CompiledFn is immutable; every call allocates its own scratch, so one
 //   function may be shared (std::shared_ptr, the compile cache) and called
 //   from several threads.

@@ -1,5 +1,6 @@
 #include "core/jit/program.hpp"
 
+#include <algorithm>
 #include <cmath>
 #include <limits>
 #include <unordered_map>
@@ -41,6 +42,8 @@ class ProgramBuilder {
     const ExprNode* node;
     size_t next;
     Operand acc;
+    PointKernel kernel;                           // a call's
+    Operand args[PointKernel::kMaxArgs];          // a call's arguments so far
   };
   using Step = WalkStep<Operand>;
 
@@ -55,7 +58,7 @@ class ProgramBuilder {
       case NodeKind::Symbol: {
         const uint32_t input = snapshot_.input_of(key.id);
         if (input == Snapshot::kNoInput) return Step::finish(Operand::absent());
-        return Step::finish(emit({Program::Op::Input, 0, input, 0, 0.0, nullptr}));
+        return Step::finish(emit({Program::Op::Input, 0, input, 0, 0.0}));
       }
       case NodeKind::Integer:
       case NodeKind::Rational:
@@ -69,11 +72,13 @@ class ProgramBuilder {
       case NodeKind::Pow: return Step::visit(n.as<PowNode>().base);
       case NodeKind::Func: {
         const auto& args = n.as<FuncNode>().args;
-        if (args.size() != 1) return Step::finish(Operand::absent());
+        f.kernel = point_kernel(snapshot_.head(key.id), args.size());
+        if (!f.kernel) return Step::finish(Operand::absent());
         return Step::visit(args[0]);
       }
-      case NodeKind::Piecewise: return Step::finish(Operand::dynamic());
-      default: return Step::finish(Operand::absent());  // a predicate as a value, quantifiers, BigO, RootSum
+      case NodeKind::Piecewise:
+      case NodeKind::Predicate: return Step::finish(Operand::dynamic());
+      default: return Step::finish(Operand::absent());  // quantifiers, BigO, RootSum
     }
   }
 
@@ -93,12 +98,11 @@ class ProgramBuilder {
           return Step::visit(f.node->as<PowNode>().exponent);
         }
         return Step::finish(pow(f.acc, child));
-      default: {  // a call of one argument
-        const PrimitiveRow* row = builtin_row(snapshot_.head(f.id));
-        const UnaryF64 kernel = row == nullptr ? nullptr : row->eval_expr;
-        if (kernel == nullptr) return Step::finish(Operand::absent());
-        if (child.kind == Operand::Constant) return Step::finish(Operand::of(kernel(child.constant)));
-        return Step::finish(emit({Program::Op::Unary, 0, child.instruction, 0, 0.0, kernel}));
+      default: {  // a call
+        const auto& args = f.node->as<FuncNode>().args;
+        f.args[f.next++] = child;
+        if (f.next < args.size()) return Step::visit(args[f.next]);
+        return Step::finish(call(f.kernel, std::span<const Operand>(f.args, args.size())));
       }
     }
   }
@@ -122,18 +126,42 @@ class ProgramBuilder {
   Operand add(const Operand& a, const Operand& b) {
     using enum Program::Op;
     if (a.kind == Operand::Constant && b.kind == Operand::Constant) return Operand::of(a.constant + b.constant);
-    if (a.kind == Operand::Constant) return emit({AddConst, 0, b.instruction, 0, a.constant, nullptr});
-    if (b.kind == Operand::Constant) return emit({AddConst, 0, a.instruction, 0, b.constant, nullptr});
-    return emit({Add, 0, a.instruction, b.instruction, 0.0, nullptr});
+    if (a.kind == Operand::Constant) return emit({AddConst, 0, b.instruction, 0, a.constant});
+    if (b.kind == Operand::Constant) return emit({AddConst, 0, a.instruction, 0, b.constant});
+    return emit({Add, 0, a.instruction, b.instruction, 0.0});
   }
 
   // 1.0 · v is v exactly (signed zeros and infinities included).
   Operand mul(const Operand& a, const Operand& b) {
     using enum Program::Op;
     if (a.kind == Operand::Constant && b.kind == Operand::Constant) return Operand::of(a.constant * b.constant);
-    if (a.kind == Operand::Constant) return a.constant == 1.0 ? b : emit({MulConst, 0, b.instruction, 0, a.constant, nullptr});
-    if (b.kind == Operand::Constant) return b.constant == 1.0 ? a : emit({MulConst, 0, a.instruction, 0, b.constant, nullptr});
-    return emit({Mul, 0, a.instruction, b.instruction, 0.0, nullptr});
+    if (a.kind == Operand::Constant) return a.constant == 1.0 ? b : emit({MulConst, 0, b.instruction, 0, a.constant});
+    if (b.kind == Operand::Constant) return b.constant == 1.0 ? a : emit({MulConst, 0, a.instruction, 0, b.constant});
+    return emit({Mul, 0, a.instruction, b.instruction, 0.0});
+  }
+
+  Operand call(const PointKernel& kernel, std::span<const Operand> args) {
+    double values[PointKernel::kMaxArgs];
+    bool known = true;
+    for (size_t i = 0; i < args.size(); ++i) {
+      known = known && args[i].kind == Operand::Constant;
+      values[i] = args[i].constant;
+    }
+    if (known) return Operand::of(kernel(std::span<const double>(values, args.size())));
+    if (kernel.unary != nullptr) return emit({Program::Op::Unary, 0, args[0].instruction, 0, 0.0, kernel});
+    // A known argument becomes an instruction of its own, so every argument
+    // of the call is a register.
+    Program::Instruction in{Program::Op::Call, 0, 0, 0, 0.0, kernel};
+    in.n_args = static_cast<uint32_t>(args.size());
+    for (size_t i = 0; i < args.size(); ++i) {
+      in.args[i] = args[i].kind == Operand::Constant ? emit_constant(args[i].constant) : args[i].instruction;
+    }
+    return emit(in);
+  }
+
+  // A register holding a known value: 0 + c over an input-free block is c.
+  uint32_t emit_constant(double c) {
+    return emit({Program::Op::Constant, 0, 0, 0, c}).instruction;
   }
 
   Operand pow(const Operand& base, const Operand& exponent) {
@@ -142,12 +170,12 @@ class ProgramBuilder {
       return Operand::of(quorvane::power(base.constant, exponent.constant));
     }
     if (exponent.kind == Operand::Constant) {
-      if (exponent.constant == 2.0) return emit({Square, 0, base.instruction, 0, 0.0, nullptr});
-      if (exponent.constant == -1.0) return emit({Reciprocal, 0, base.instruction, 0, 0.0, nullptr});
-      return emit({PowConstExponent, 0, base.instruction, 0, exponent.constant, nullptr});
+      if (exponent.constant == 2.0) return emit({Square, 0, base.instruction, 0, 0.0});
+      if (exponent.constant == -1.0) return emit({Reciprocal, 0, base.instruction, 0, 0.0});
+      return emit({PowConstExponent, 0, base.instruction, 0, exponent.constant});
     }
-    if (base.kind == Operand::Constant) return emit({PowConstBase, 0, exponent.instruction, 0, base.constant, nullptr});
-    return emit({Pow, 0, base.instruction, exponent.instruction, 0.0, nullptr});
+    if (base.kind == Operand::Constant) return emit({PowConstBase, 0, exponent.instruction, 0, base.constant});
+    return emit({Pow, 0, base.instruction, exponent.instruction, 0.0});
   }
 
   const Snapshot& snapshot_;
@@ -156,9 +184,25 @@ class ProgramBuilder {
 
 namespace {
 
-bool reads_b(const Program::Instruction& in) {
+// The registers an instruction reads, by reference, so allocation can
+// rewrite them.
+template <class Visit>
+void for_each_read(Program::Instruction& in, Visit&& visit) {
   using enum Program::Op;
-  return in.op == Add || in.op == Mul || in.op == Pow;
+  switch (in.op) {
+    case Input:
+    case Constant: return;
+    case Add:
+    case Mul:
+    case Pow:
+      visit(in.a);
+      visit(in.b);
+      return;
+    case Call:
+      for (uint32_t i = 0; i < in.n_args; ++i) visit(in.args[i]);
+      return;
+    default: visit(in.a);
+  }
 }
 
 }  // namespace
@@ -181,31 +225,24 @@ std::optional<Program> Program::build(const Snapshot& snapshot) {
   std::vector<Instruction>& code = builder.code();
   const size_t n = code.size();
   std::vector<size_t> last_use(n, 0);
-  for (size_t i = 0; i < n; ++i) {
-    if (code[i].op != Op::Input) last_use[code[i].a] = i;
-    if (reads_b(code[i])) last_use[code[i].b] = i;
-  }
+  for (size_t i = 0; i < n; ++i) for_each_read(code[i], [&](uint32_t value) { last_use[value] = i; });
   last_use[root.instruction] = n;
   std::vector<uint32_t> register_of(n);
   std::vector<uint32_t> free;
   uint32_t registers = 0;
-  auto release = [&](uint32_t value, size_t i) {
-    if (last_use[value] == i) free.push_back(register_of[value]);
-  };
   for (size_t i = 0; i < n; ++i) {
     Instruction& in = code[i];
-    if (in.op != Op::Input) {
-      const uint32_t a = in.a;
-      in.a = register_of[a];
-      release(a, i);
-      if (reads_b(in) && in.b != a) {
-        const uint32_t b = in.b;
-        in.b = register_of[b];
-        release(b, i);
-      } else if (reads_b(in)) {
-        in.b = in.a;
+    // Operands are renamed first and their registers released after, so an
+    // instruction that reads one value twice releases it once.
+    std::vector<uint32_t> released;
+    for_each_read(in, [&](uint32_t& operand) {
+      const uint32_t value = operand;
+      operand = register_of[value];
+      if (last_use[value] == i && std::find(released.begin(), released.end(), value) == released.end()) {
+        released.push_back(value);
       }
-    }
+    });
+    for (uint32_t value : released) free.push_back(register_of[value]);
     if (free.empty()) {
       register_of[i] = registers++;
     } else {
@@ -265,9 +302,22 @@ void Program::run(const double* const* columns, size_t first, size_t count, doub
       case Op::PowConstBase:
         for (size_t j = 0; j < count; ++j) d[j] = power(c, a[j]);
         break;
+      case Op::Constant:
+        for (size_t j = 0; j < count; ++j) d[j] = c;
+        break;
       case Op::Unary: {
-        const UnaryF64 f = in.kernel;
+        const UnaryF64 f = in.kernel.unary;
         for (size_t j = 0; j < count; ++j) d[j] = f(a[j]);
+        break;
+      }
+      case Op::Call: {
+        const double* r[PointKernel::kMaxArgs];
+        for (uint32_t k = 0; k < in.n_args; ++k) r[k] = registers + in.args[k] * stride;
+        double values[PointKernel::kMaxArgs];
+        for (size_t j = 0; j < count; ++j) {
+          for (uint32_t k = 0; k < in.n_args; ++k) values[k] = r[k][j];
+          d[j] = in.kernel(std::span<const double>(values, in.n_args));
+        }
         break;
       }
     }

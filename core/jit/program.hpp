@@ -1,16 +1,15 @@
 // Straight-line code for a compiled function whose value does not depend on
-// the order of evaluation: no Piecewise is reached as a value (a Piecewise
-// decides conditions whose operands read what was evaluated before them, so
-// those functions are evaluated by the snapshot walk, compiled_fn.cpp).
+// conditions: no Piecewise and no Predicate is reached (those are evaluated
+// by the snapshot walk, compiled_fn.cpp).
 //
 // Contract:
 // - build() reads the snapshot in the walk's order and gives, for its root,
 //   the same double as the walk: sums fold from 0.0 and products from 1.0 in
 //   node order, powers by value_rules.hpp's power, calls by the table's point
-//   kernel; a part that depends on no input is computed once, at build
-//   time, by the same operations; an absent value anywhere (an unbound symbol, a function
-//   without a kernel, a predicate used as a value) makes the whole function
-//   the constant NaN, as it does for the walk.
+//   kernel (builtin_table.hpp); a part that depends on no input is computed
+//   once, at build time, by the same operations; an absent value anywhere (a
+//   function without a kernel, a quantifier, BigO, RootSum) makes the whole
+//   function the constant NaN, as it does for the walk.
 // - Each distinct node is computed once per point (the snapshot is a DAG).
 // - run() evaluates a block of points at once, every instruction over all of
 //   them in turn, in registers the caller provides (register_count() ×
@@ -24,7 +23,7 @@
 #include <vector>
 
 #include "core/jit/snapshot.hpp"
-#include "core/primitive/primitive_row.hpp"
+#include "core/primitive/builtin_table.hpp"
 
 namespace quorvane {
 
@@ -32,8 +31,8 @@ class Program {
  public:
   static constexpr size_t kBlock = 128;
 
-  // The code of the snapshot's root; absent when a Piecewise is reached as
-  // a value.
+  // The code of the snapshot's root; absent when a Piecewise or a Predicate
+  // is reached.
   static std::optional<Program> build(const Snapshot& snapshot);
 
   size_t register_count() const noexcept { return registers_; }
@@ -45,15 +44,17 @@ class Program {
 
   // One instruction: dst = op(a, b or constant), over registers.
   enum class Op : uint8_t {
-    Input, Add, AddConst, Mul, MulConst, Pow, PowConstExponent, PowConstBase, Square, Reciprocal, Unary
+    Input, Add, AddConst, Mul, MulConst, Pow, PowConstExponent, PowConstBase, Square, Reciprocal, Unary, Call, Constant
   };
   struct Instruction {
     Op op;
     uint32_t dst;
-    uint32_t a;  // a register, or the input position of Input
+    uint32_t a;  // a register, or the input position of Input (Constant reads none)
     uint32_t b;
     double constant;
-    UnaryF64 kernel;
+    PointKernel kernel;                              // Unary (its unary kernel) and Call
+    uint32_t args[PointKernel::kMaxArgs] = {};       // Call: its arguments' registers
+    uint32_t n_args = 0;
   };
 
  private:

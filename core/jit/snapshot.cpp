@@ -5,6 +5,7 @@
 #include "core/base/contract.hpp"
 #include "core/kernel/children.hpp"
 #include "core/kernel/walk.hpp"
+#include "core/numeric_eval/value_rules.hpp"
 
 namespace quorvane {
 
@@ -47,8 +48,8 @@ class Copier {
   using Step = WalkStep<ExprId>;
 
   Copier(const ExprPool& pool, std::vector<ExprNode>& nodes, std::vector<FunctionHead>& heads,
-         std::unordered_map<ExprId, ExprId>& pool_id_of)
-      : pool_(pool), nodes_(nodes), heads_(heads), pool_id_of_(pool_id_of) {}
+         std::vector<Truth>& decided, std::unordered_map<ExprId, ExprId>& pool_id_of)
+      : pool_(pool), nodes_(nodes), heads_(heads), decided_(decided), pool_id_of_(pool_id_of) {}
 
   Step enter(Frame& f, WalkKey key) {
     const ExprNode& n = pool_.node(key.id);
@@ -69,14 +70,24 @@ class Copier {
     const ExprNode& n = pool_.node(f.id);
     nodes_.push_back(f.kids.empty() ? n : with_children(n, f.local));
     heads_.push_back(pool_.function_head(f.id));
+    decided_.push_back(decided_relation(n));
     const auto local = static_cast<ExprId>(nodes_.size() - 1);
     if (n.kind() == NodeKind::Symbol) pool_id_of_.emplace(f.id, local);
     return Step::finish(local);
   }
 
+  // A relation of two or more arguments between numbers; a shorter one is
+  // left to the evaluation, which reports it.
+  Truth decided_relation(const ExprNode& n) const {
+    const auto* p = n.get_if<PredicateNode>();
+    if (p == nullptr || !is_relation_kind(p->kind) || p->args.size() < 2) return Truth::Unknown;
+    return eval_predicate(pool_, p->kind, p->args);
+  }
+
   const ExprPool& pool_;
   std::vector<ExprNode>& nodes_;
   std::vector<FunctionHead>& heads_;
+  std::vector<Truth>& decided_;
   std::unordered_map<ExprId, ExprId>& pool_id_of_;  // copied symbols only
 };
 
@@ -88,7 +99,7 @@ Snapshot Snapshot::take(ExprId root, std::span<const ExprId> inputs, const ExprP
   std::unordered_map<ExprId, ExprId> symbols;  // pool id -> local id
   std::unordered_map<ExprId, ExprId> locals;
   IdMemo<ExprId> memo(locals);
-  Copier copier(pool, s.nodes_, s.heads_, symbols);
+  Copier copier(pool, s.nodes_, s.heads_, s.decided_, symbols);
   walk(copier, memo, WalkKey{root}, budget);
   s.input_of_.assign(s.nodes_.size(), kNoInput);
   for (size_t i = 0; i < inputs.size(); ++i) {
@@ -96,6 +107,13 @@ Snapshot Snapshot::take(ExprId root, std::span<const ExprId> inputs, const ExprP
     if (it != symbols.end()) s.input_of_[it->second] = static_cast<uint32_t>(i);
   }
   return s;
+}
+
+std::optional<ExprId> Snapshot::unbound_symbol() const {
+  for (size_t i = 0; i < nodes_.size(); ++i) {
+    if (nodes_[i].kind() == NodeKind::Symbol && input_of_[i] == kNoInput) return static_cast<ExprId>(i);
+  }
+  return std::nullopt;
 }
 
 }  // namespace quorvane

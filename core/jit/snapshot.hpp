@@ -13,15 +13,20 @@
 // - The inputs are matched to the copied Symbol nodes by pool id: a symbol
 //   bound to several positions takes the last; an input that is not a copied
 //   symbol (a sum, a symbol the expression lacks) binds nothing.
+// - A relation between two numbers is decided exactly when the snapshot is
+//   taken (eval_const, as the point evaluator decides it), so 10^20 < 10^20 + 1
+//   stays true where doubles would equate the two.
 // - Taking a snapshot reads the pool only; an id the pool never issued is its
 //   ContractViolation. A budget, when given, is charged one unit per node.
 #pragma once
 
 #include <cstdint>
+#include <optional>
 #include <span>
 #include <vector>
 
 #include "core/base/budget.hpp"
+#include "core/kernel/eval_const.hpp"
 #include "core/kernel/function_head.hpp"
 #include "core/kernel/pool.hpp"
 
@@ -39,6 +44,10 @@ class Snapshot {
   FunctionHead head(ExprId local) const { return heads_[local]; }
   // The input position bound to a copied Symbol, kNoInput for any other node.
   uint32_t input_of(ExprId local) const { return input_of_[local]; }
+  // The exact truth of a relation between numbers; Unknown for any other node.
+  Truth decided(ExprId local) const { return decided_[local]; }
+  // A copied Symbol that no input binds (the first in post-order), if any.
+  std::optional<ExprId> unbound_symbol() const;
 
  private:
   Snapshot() = default;
@@ -46,6 +55,7 @@ class Snapshot {
   std::vector<ExprNode> nodes_;
   std::vector<FunctionHead> heads_;
   std::vector<uint32_t> input_of_;
+  std::vector<Truth> decided_;
 };
 
 }  // namespace quorvane

@@ -1,8 +1,14 @@
 #include "core/lean/certificate.hpp"
 
+#include <algorithm>
 #include <iterator>
+#include <unordered_set>
+#include <vector>
 
+#include "core/kernel/children.hpp"
 #include "core/lean/lean_term.hpp"
+#include "core/lean/step_relation.hpp"
+#include "core/primitive/builtin_table.hpp"
 #include "core/lean/lean_text.hpp"
 #include "core/render/derivation_text.hpp"
 #include "core/render/display.hpp"
@@ -80,10 +86,63 @@ std::string lean_equation(ExprId before, ExprId after, const ExprPool& pool, Bud
   return out;
 }
 
+namespace {
+
+// "deriv (fun (v : ℝ) => f) (v : ℝ) = df": the statement of a derivative.
+std::string lean_derivative(ExprId f, ExprId df, const std::string& variable, const ExprPool& pool, Budget* budget) {
+  const std::string v = "(" + lean_identifier(variable) + " : ℝ)";
+  std::string out = "example : deriv (fun " + v + " => ";
+  write_lean_term(pool, f, out, budget);
+  out += ") " + v + " = ";
+  write_lean_term(pool, df, out, budget);
+  return out;
+}
+
+// "by simp [...]" with the derivative lemmas the function table names for
+// the functions of `f`, in first-seen order.
+std::string derivative_tactic(ExprId f, const ExprPool& pool) {
+  std::vector<const char*> lemmas;
+  std::unordered_set<ExprId> seen;
+  std::vector<ExprId> stack{f};
+  while (!stack.empty()) {
+    const ExprId id = stack.back();
+    stack.pop_back();
+    if (!seen.insert(id).second) continue;
+    const PrimitiveRow* row = builtin_row(pool.function_head(id));
+    if (row != nullptr && row->lean_theorem != nullptr &&
+        std::find(lemmas.begin(), lemmas.end(), std::string_view(row->lean_theorem)) == lemmas.end()) {
+      lemmas.push_back(row->lean_theorem);
+    }
+    const ChildList kids(pool.node(id));
+    for (size_t i = kids.size(); i-- > 0;) stack.push_back(kids[i]);
+  }
+  if (lemmas.empty()) return "by simp";
+  std::string out = "by simp [";
+  for (size_t i = 0; i < lemmas.size(); ++i) out += (i == 0 ? "" : ", ") + std::string(lemmas[i]);
+  return out + "]";
+}
+
+}  // namespace
+
 std::string lean_step_example(const DerivationStep& step, const ExprPool& pool, Budget* budget) {
-  std::string out = lean_equation(step.before, step.after, pool, budget);
-  out += " :=\n  ";
-  out += lean_tactic(step.rule);
+  const StepReading reading = read_step(step, pool, budget);
+  std::string out;
+  switch (reading.relation) {
+    case StepRelation::Equal:
+      out = lean_equation(step.before, step.after, pool, budget) + " :=\n  " + lean_tactic(step.rule);
+      break;
+    case StepRelation::Derivative:
+      out = lean_derivative(step.before, step.after, reading.variable, pool, budget) + " :=\n  " +
+            derivative_tactic(step.before, pool);
+      break;
+    case StepRelation::Antiderivative:
+      out = "-- The result is an antiderivative: its derivative is the integrand.\n" +
+            lean_derivative(step.after, step.before, reading.variable, pool, budget) + " :=\n  " +
+            derivative_tactic(step.after, pool);
+      break;
+    case StepRelation::Unconfirmed:
+      return "-- Not restated: the two sides could be confirmed neither equal nor one the derivative of the other.";
+  }
   for (size_t i = 0; i < step.side_conditions.size(); ++i) {
     append(out, (i == 0 ? "\n  -- Side conditions: " : ", ") +
                     lean_comment_text(side_condition_text(pool, step.side_conditions[i])));

@@ -1,6 +1,6 @@
-// Lean 4 certificates of derivation logs: each recorded rewrite step restated
-// as an `example` whose tactic is chosen by the step's rule name, so that a
-// Lean checker with Mathlib can confirm the work. Nothing here checks,
+// Lean 4 certificates of derivation logs: each recorded step restated as an
+// `example` (an equality whose tactic is chosen by the step's rule name, or a
+// derivative fact), so that a Lean checker with Mathlib can confirm the work. Nothing here checks,
 // simplifies or interns; the text is for an outside toolchain (this system
 // runs no Lean).
 //
@@ -8,7 +8,14 @@
 // - to_lean: the header (lean_header), then for an empty log
 //   "-- No rewrite steps recorded.\nexample : V = V :=\n  rfl\n" with the
 //   value's term, else per step "-- Step i: rule\n", its example and "\n\n".
-// - lean_step_example: "example : before = after :=\n  tactic", then
+// - lean_step_example states what the step's two sides are confirmed to be
+//   (step_relation.hpp), never more: an equality "example : before = after
+//   :=\n  tactic"; a derivative "example : deriv (fun (v : ℝ) => before)
+//   (v : ℝ) = after :=\n  by simp [lemmas]" with the derivative lemmas the
+//   function table's lean_theorem column names for the functions of the
+//   differentiated side; an antiderivative the same with the sides
+//   exchanged, after a comment line saying so; otherwise one comment line
+//   saying the step is not restated. A statement is followed by
 //   "\n  -- Side conditions: " and the side conditions' texts joined by ", "
 //   when there are any. Comment text goes through lean_comment_text, so no
 //   rule name or expression text ends a comment early.

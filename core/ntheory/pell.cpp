@@ -89,7 +89,9 @@ class PrincipalCycle {
   struct State {
     int64_t p, q;
     uint64_t j;
-    friend auto operator<=>(const State& a, const State& b) {
+    // The return type is spelled out: the constructor above sorts by it, and
+    // clang refuses a deduced one used there, before its definition.
+    friend std::strong_ordering operator<=>(const State& a, const State& b) {
       if (a.p != b.p) return a.p <=> b.p;
       return a.q <=> b.q;
     }

@@ -190,10 +190,9 @@ class BallRun {
       case NodeKind::Func: {
         const BallBox& a = child.value;
         if (!a) return value(nullptr);
-        // The argument first, then the head: the row's enclosure, if this
-        // evaluator takes it.
+        // The argument first, then the head: the row's enclosure.
         const PrimitiveRow* row = builtin_row(pool_.function_head(f.id));
-        if (row == nullptr || !row->interval_eval || row->numeric_ball == nullptr) return value(nullptr);
+        if (row == nullptr || row->numeric_ball == nullptr) return value(nullptr);
         return value(boxed_optional(((*a).*row->numeric_ball)()));
       }
       case NodeKind::Piecewise:

@@ -2,9 +2,10 @@
 //
 // Symbols take their values from `bindings` (only Symbol nodes consult it);
 // numbers convert (integers by truncation toward zero), but relations between
-// two numbers are decided exactly by eval_const; Add, Mul, Pow, one-argument
-// calls of the built-ins whose table row has a point kernel (sin, cos, tan,
-// exp, log, abs, sqrt, and gamma as MPFR's Gamma rounded once), and
+// two numbers are decided exactly by eval_const; Add, Mul, Pow, calls of
+// every built-in with the argument counts its table row takes (by the row's
+// point kernel, builtin_table.hpp: erf by the C library, gamma as MPFR's
+// Gamma rounded once, the elliptic integrals NaN outside their domain), and
 // Piecewise (first true branch, else the default) evaluate; a Predicate used
 // as a value is 1.0 or 0.0. Conditions are three-valued: comparisons of two
 // values use IEEE semantics, And/Or/Not combine left to right, and an

@@ -4,37 +4,30 @@
 // functions (core/jit: nodes read from a snapshot) instantiate.
 //
 // Contract of the walk, whatever the rules:
-// - A node is asked in a mode, the walk key's tag: Value, Truth (a
-//   condition) or Operand (an operand of a relation). A result is a double,
-//   absent, or a three-valued truth.
+// - A result is a double, absent, or a three-valued truth (a Predicate's).
 // - Symbol: the rules' binding, absent when unbound; numbers by
 //   value_rules.hpp; Add from 0.0 and Mul from 1.0 in node order, Pow by
-//   value_rules.hpp's power, base first; each stops at the first absent child. A call
-//   of exactly one argument evaluates the argument, then applies the rules'
-//   kernel for its head (absent when there is none); other argument counts
-//   are absent.
-// - Piecewise: the branches in order, each condition asked in Truth mode (a
-//   condition that is not a Predicate is undecided); false goes on, undecided
-//   makes the node absent, true gives the branch's value (a result the memo
-//   does not keep under the Piecewise itself: ValueSlot::memoise); no true
-//   branch gives the default's value.
+//   value_rules.hpp's power, base first; each stops at the first absent child.
+//   A call evaluates its arguments in order (the first absent one makes it
+//   absent), then applies the rules' point kernel for its head and argument
+//   count (builtin_table.hpp's point_kernel: absent when there is none).
+// - Piecewise: the branches in order, each condition's truth (a condition
+//   that is not a Predicate is undecided); false goes on, undecided makes
+//   the node absent, true gives the branch's value; no true branch gives the
+//   default's value.
 // - Relations (exactly two arguments read; fewer is the ContractViolation of
 //   core/kernel/arity.hpp): the rules may decide one before its operands are
-//   looked at; otherwise both operands are asked in the rules' operand mode
+//   looked at; otherwise both operands are evaluated by these same rules
 //   and compared by IEEE rules, an absent operand making it undecided. And,
 //   Or and Not combine left to right and stop at the first argument that
-//   decides; True and False are themselves.
+//   decides; True and False are themselves. A Predicate used as a value is
+//   1.0 or 0.0, undecided absent.
 // - Forall, Exists, BigO and RootSum are absent.
 //
 // Rules provide:
-//   const ExprNode& node(ExprId); UnaryF64 kernel(ExprId)  // a Func's kernel or null
+//   const ExprNode& node(ExprId); PointKernel kernel(ExprId, size_t n_args)
 //   std::optional<double> symbol_value(ExprId)
-//   uint8_t decided_relation(PredicateKind, std::span<const ExprId>)  // kUndecided: ask the operands
-//   static constexpr uint32_t kTruthTag, kOperandTag;  // the tags of those modes
-//   static constexpr bool kPredicateValues;  // a Predicate asked as a value is 1.0/0.0 (else absent)
-// With a distinct operand tag only Symbol, numbers, Add, Mul and Pow have
-// operand values (their children asked as operands too); every other kind is
-// absent unless the memo holds its value.
+//   uint8_t decided_relation(ExprId, PredicateKind, std::span<const ExprId>)  // kUndecided: ask the operands
 #pragma once
 
 #include <cmath>
@@ -45,24 +38,21 @@
 #include "core/kernel/arity.hpp"
 #include "core/kernel/walk.hpp"
 #include "core/numeric_eval/value_rules.hpp"
-#include "core/primitive/primitive_row.hpp"
+#include "core/primitive/builtin_table.hpp"
 
 namespace quorvane {
 
 enum : uint8_t { kTruthFalse = 0, kTruthTrue = 1, kTruthUndecided = 2 };
-enum : uint32_t { kValueTag = 0 };
 
-// One node's result: a truth (a Predicate in a mode that asks for one) or a
-// value, present or absent.
+// One node's result: a truth (a Predicate's) or a value, present or absent.
 struct ValueSlot {
   bool is_truth = false;
   bool has_value = false;
   uint8_t truth = kTruthUndecided;
-  bool memoise = true;  // false: a Piecewise's value taken from a true branch
   double value = 0.0;
 
-  static ValueSlot of(std::optional<double> v) { return ValueSlot{false, v.has_value(), kTruthUndecided, true, v.value_or(0.0)}; }
-  static ValueSlot of_truth(uint8_t t) { return ValueSlot{true, false, t, true, 0.0}; }
+  static ValueSlot of(std::optional<double> v) { return ValueSlot{false, v.has_value(), kTruthUndecided, v.value_or(0.0)}; }
+  static ValueSlot of_truth(uint8_t t) { return ValueSlot{true, false, t, 0.0}; }
   // A truth read as a value is 1.0 or 0.0, undecided absent.
   std::optional<double> as_value() const {
     if (is_truth) return truth == kTruthUndecided ? std::nullopt : std::optional<double>(truth == kTruthTrue ? 1.0 : 0.0);
@@ -77,9 +67,10 @@ class ValueWalker {
   struct Frame {
     ExprId id;
     const ExprNode* node;
-    uint32_t mode;
     uint32_t stage;
     double acc;
+    PointKernel kernel;                    // a call's
+    double args[PointKernel::kMaxArgs];    // a call's argument values so far
   };
   using Step = WalkStep<ValueSlot>;
 
@@ -89,13 +80,8 @@ class ValueWalker {
     const ExprNode& n = rules_.node(key.id);
     f.id = key.id;
     f.node = &n;
-    f.mode = key.tag;
     f.stage = 0;
     f.acc = n.kind() == NodeKind::Mul ? 1.0 : 0.0;
-    const bool operand_only = Rules::kOperandTag != kValueTag && key.tag == Rules::kOperandTag;
-    if (Rules::kTruthTag != kValueTag && key.tag == Rules::kTruthTag && n.kind() != NodeKind::Predicate) {
-      return Step::finish(ValueSlot::of_truth(kTruthUndecided));
-    }
     switch (n.kind()) {
       case NodeKind::Symbol: return Step::finish(ValueSlot::of(rules_.symbol_value(key.id)));
       case NodeKind::Integer:
@@ -103,20 +89,15 @@ class ValueWalker {
       case NodeKind::Float: return Step::finish(ValueSlot::of(number_node_value(n)));
       case NodeKind::Add:
       case NodeKind::Mul: return advance_fold(f);
-      case NodeKind::Pow: return Step::visit(n.as<PowNode>().base, child_tag(f));
+      case NodeKind::Pow: return Step::visit(n.as<PowNode>().base);
       case NodeKind::Func: {
-        if (operand_only) break;
         const auto& fn = n.as<FuncNode>();
-        if (fn.args.size() != 1) break;
-        return Step::visit(fn.args[0], kValueTag);
+        f.kernel = rules_.kernel(key.id, fn.args.size());
+        if (!f.kernel) break;
+        return Step::visit(fn.args[0]);
       }
-      case NodeKind::Piecewise:
-        if (operand_only) break;
-        return advance_piecewise(f);
-      case NodeKind::Predicate:
-        if (operand_only) break;
-        if (key.tag != Rules::kTruthTag && !Rules::kPredicateValues) break;
-        return start_predicate(f);
+      case NodeKind::Piecewise: return advance_piecewise(f);
+      case NodeKind::Predicate: return start_predicate(f);
       case NodeKind::Forall:
       case NodeKind::Exists:
       case NodeKind::BigO:
@@ -142,17 +123,17 @@ class ValueWalker {
         if (f.stage == 0) {
           f.acc = *v;
           f.stage = 1;
-          return Step::visit(n.as<PowNode>().exponent, child_tag(f));
+          return Step::visit(n.as<PowNode>().exponent);
         }
         return Step::finish(ValueSlot::of(power(f.acc, *v)));
       }
       case NodeKind::Func: {
         const std::optional<double> v = child.as_value();
         if (!v) return Step::finish(ValueSlot::of(std::nullopt));
-        // The argument first, then the head.
-        const UnaryF64 kernel = rules_.kernel(f.id);
-        if (kernel == nullptr) return Step::finish(ValueSlot::of(std::nullopt));
-        return Step::finish(ValueSlot::of(kernel(*v)));
+        const auto& args = n.as<FuncNode>().args;
+        f.args[f.stage++] = *v;
+        if (f.stage < args.size()) return Step::visit(args[f.stage]);
+        return Step::finish(ValueSlot::of(f.kernel(std::span<const double>(f.args, args.size()))));
       }
       case NodeKind::Piecewise: return resume_piecewise(f, child);
       default: return resume_predicate(f, child);
@@ -160,15 +141,9 @@ class ValueWalker {
   }
 
  private:
-  // Children of Add, Mul and Pow are asked as operands under an operand,
-  // as values otherwise.
-  static uint32_t child_tag(const Frame& f) {
-    return Rules::kOperandTag != kValueTag && f.mode == Rules::kOperandTag ? Rules::kOperandTag : kValueTag;
-  }
-
   Step advance_fold(Frame& f) {
     const auto& items = f.node->kind() == NodeKind::Add ? f.node->template as<AddNode>().terms : f.node->template as<MulNode>().factors;
-    if (f.stage < items.size()) return Step::visit(items[f.stage], child_tag(f));
+    if (f.stage < items.size()) return Step::visit(items[f.stage]);
     return Step::finish(ValueSlot::of(f.acc));
   }
 
@@ -178,21 +153,17 @@ class ValueWalker {
   // default.
   Step advance_piecewise(Frame& f) {
     const auto& pw = f.node->template as<PiecewiseNode>();
-    if (f.stage >= 2 * pw.branches.size()) return Step::visit(pw.default_value, kValueTag);
+    if (f.stage >= 2 * pw.branches.size()) return Step::visit(pw.default_value);
     const auto& [condition, branch_value] = pw.branches[f.stage / 2];
-    if (f.stage % 2 == 1) return Step::visit(branch_value, kValueTag);
+    if (f.stage % 2 == 1) return Step::visit(branch_value);
     if (!is_predicate(condition)) return Step::finish(ValueSlot::of(std::nullopt));
-    return Step::visit(condition, Rules::kTruthTag);
+    return Step::visit(condition);
   }
 
   Step resume_piecewise(Frame& f, const ValueSlot& child) {
     const auto& pw = f.node->template as<PiecewiseNode>();
     if (f.stage >= 2 * pw.branches.size()) return Step::finish(ValueSlot::of(child.as_value()));
-    if (f.stage % 2 == 1) {
-      ValueSlot taken = ValueSlot::of(child.as_value());
-      taken.memoise = false;
-      return Step::finish(taken);
-    }
+    if (f.stage % 2 == 1) return Step::finish(ValueSlot::of(child.as_value()));
     if (child.truth == kTruthUndecided) return Step::finish(ValueSlot::of(std::nullopt));
     f.stage += child.truth == kTruthTrue ? 1 : 2;
     return advance_piecewise(f);
@@ -202,9 +173,9 @@ class ValueWalker {
     const auto& p = f.node->template as<PredicateNode>();
     if (is_relation_kind(p.kind)) {
       if (p.args.size() < 2) fail_index_out_of_bounds(p.args.size(), p.args.size());
-      const uint8_t decided = rules_.decided_relation(p.kind, p.args);
+      const uint8_t decided = rules_.decided_relation(f.id, p.kind, p.args);
       if (decided != kTruthUndecided) return Step::finish(ValueSlot::of_truth(decided));
-      return Step::visit(p.args[0], Rules::kOperandTag);
+      return Step::visit(p.args[0]);
     }
     switch (p.kind) {
       case PredicateKind::And:
@@ -212,7 +183,7 @@ class ValueWalker {
       case PredicateKind::Not:
         if (p.args.empty()) fail_index_out_of_bounds(0, 0);
         if (!is_predicate(p.args[0])) return Step::finish(ValueSlot::of_truth(kTruthUndecided));
-        return Step::visit(p.args[0], Rules::kTruthTag);
+        return Step::visit(p.args[0]);
       case PredicateKind::True: return Step::finish(ValueSlot::of_truth(kTruthTrue));
       default: return Step::finish(ValueSlot::of_truth(kTruthFalse));
     }
@@ -225,7 +196,7 @@ class ValueWalker {
     const uint8_t neutral = p.kind == PredicateKind::And ? kTruthTrue : kTruthFalse;
     if (f.stage == p.args.size()) return Step::finish(ValueSlot::of_truth(neutral));
     if (!is_predicate(p.args[f.stage])) return Step::finish(ValueSlot::of_truth(kTruthUndecided));
-    return Step::visit(p.args[f.stage], Rules::kTruthTag);
+    return Step::visit(p.args[f.stage]);
   }
 
   Step resume_predicate(Frame& f, const ValueSlot& child) {
@@ -236,7 +207,7 @@ class ValueWalker {
       if (f.stage == 0) {
         f.acc = *v;
         f.stage = 1;
-        return Step::visit(p.args[1], Rules::kOperandTag);
+        return Step::visit(p.args[1]);
       }
       return Step::finish(ValueSlot::of_truth(ieee_relation(p.kind, f.acc, *v) ? kTruthTrue : kTruthFalse));
     }

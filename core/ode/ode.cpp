@@ -12,13 +12,18 @@ namespace quorvane {
 
 namespace {
 
-// Refuses a state list whose derivative symbols would not be one per state.
-void check_states(const std::vector<ExprId>& states, const ExprPool& pool) {
+// Refuses a state list whose derivative symbols would not be one per state,
+// and a state that is the time variable (its derivative would be 1).
+void check_states(const std::vector<ExprId>& states, ExprId time_var, const ExprPool& pool) {
   std::unordered_set<std::string> names;
   names.reserve(states.size());
   for (ExprId s : states) {
     std::optional<std::string> name = symbol_name(pool, s);
     if (!name) throw OdeError(OdeErrorKind::InvalidState, "state variable is not a symbol: " + to_plain(pool, s));
+    if (name->empty()) throw OdeError(OdeErrorKind::InvalidState, "a state variable has the empty name");
+    if (s == time_var) {
+      throw OdeError(OdeErrorKind::InvalidState, "the time variable '" + *name + "' is also a state variable");
+    }
     if (!names.insert(*name).second) {
       throw OdeError(OdeErrorKind::InvalidState, "two state variables are named '" + *name + "'");
     }
@@ -40,7 +45,7 @@ bool depends_on(ExprId expr, ExprId var, const ExprPool& pool) { return contains
 
 ODE ODE::make(std::vector<ExprId> state_vars, std::vector<ExprId> rhs, ExprId time_var, ExprPool& pool) {
   if (state_vars.size() != rhs.size()) throw OdeError(OdeErrorKind::CountMismatch, "variable and RHS count mismatch");
-  check_states(state_vars, pool);
+  check_states(state_vars, time_var, pool);
   ODE ode;
   ode.derivatives.reserve(state_vars.size());
   for (ExprId s : state_vars) ode.derivatives.push_back(derivative_symbol(pool, s));
@@ -52,7 +57,7 @@ ODE ODE::make(std::vector<ExprId> state_vars, std::vector<ExprId> rhs, ExprId ti
 
 ODE ODE::lower_to_first_order(ExprId var, ExprId rhs, uint64_t order, ExprId time_var, ExprPool& pool) {
   if (order == 0) throw OdeError(OdeErrorKind::NotFirstOrder, "ODE is not first-order");
-  check_states({var}, pool);
+  check_states({var}, time_var, pool);
   // One state per derivative below the order: a list the caller sizes.
   if (order > kMaxLoweredOrder) {
     throw LimitExceeded("lower_to_first_order: order " + std::to_string(order) + " exceeds the limit of " +

@@ -7,9 +7,10 @@
 //   new records and leave their input as it was.
 // - Every record made here has state_vars, derivatives and rhs of one length;
 //   derivatives[i] is the Symbol "d{name}/dt" (Real, commutative) of state i.
-// - States are distinct Symbols: a state that is not a Symbol, or two states
-//   of one name (their derivative symbols would be one node), are refused
-//   with OdeError::InvalidState, so no generated name stands for two things.
+// - States are distinct Symbols: a state that is not a Symbol, one named by
+//   the empty text, the time variable as a state, or two states of one name
+//   (their derivative symbols would be one node) are refused with
+//   OdeError::InvalidState, so no generated name stands for two things.
 //   Unequal list lengths are OdeError::CountMismatch; both are checked before
 //   anything is interned.
 // - depends_on, and so is_autonomous, looks into every node kind: a time

@@ -4,6 +4,7 @@
 
 #include <cmath>
 #include <iterator>
+#include <limits>
 
 #include "core/kernel/arity.hpp"
 #include "core/primitive/numeric_kernels.hpp"
@@ -49,6 +50,10 @@ double c_asin(double x) { return std::asin(x); }
 double c_acos(double x) { return std::acos(x); }
 double c_atan(double x) { return std::atan(x); }
 double c_erfc(double x) { return 1 - erf_approximation(x); }
+// The point evaluators' erf and erfc: the C library's, accurate to a few
+// units in the last place (erfc without the cancellation of 1 − erf).
+double c_erf(double x) { return std::erf(x); }
+double c_erfc_libm(double x) { return std::erfc(x); }
 double c_abs(double x) { return std::fabs(x); }
 double c_sign(double x) { return x < 0 ? -1.0 : (x > 0 ? 1.0 : 0.0); }
 double c_floor(double x) { return std::floor(x); }
@@ -109,21 +114,21 @@ constexpr const char* kMiddleBar = "\\,\\middle|\\,";
 // consumer does then.
 constexpr PrimitiveRow kRows[] = {
     {.head = H::Sin, .arity = kOne, .forms = latex_head("\\sin"), .numeric_f64 = unary<c_sin>, .eval_expr = c_sin,
-     .numeric_ball = &ArbBall::sin, .interval_eval = true, .lean_theorem = "Real.sin_deriv",
+     .numeric_ball = &ArbBall::sin, .lean_theorem = "Real.sin_deriv",
      .partials = partials::sin, .diff_step = "diff_sin",
      .egraph_name = "Sin", .stablehlo_op = "sine", .lean_name = "Real.sin",
      .integral = {.antiderivative = antiderivatives::sin, .step = "int_sin",
                   .over_polynomial_nonelementary = true},
      .exact_value = exact_values::zero_at_zero},
     {.head = H::Cos, .arity = kOne, .forms = latex_head("\\cos"), .numeric_f64 = unary<c_cos>, .eval_expr = c_cos,
-     .numeric_ball = &ArbBall::cos, .interval_eval = true, .lean_theorem = "Real.cos_deriv",
+     .numeric_ball = &ArbBall::cos, .lean_theorem = "Real.cos_deriv",
      .partials = partials::cos, .diff_step = "diff_cos",
      .egraph_name = "Cos", .stablehlo_op = "cosine", .lean_name = "Real.cos",
      .integral = {.antiderivative = antiderivatives::cos, .step = "int_cos",
                   .over_polynomial_nonelementary = true},
      .exact_value = exact_values::one_at_zero},
     {.head = H::Exp, .arity = kOne, .forms = {.latex = F::exponent(), .unicode = F::exponent()},
-     .numeric_f64 = unary<c_exp>, .eval_expr = c_exp, .numeric_ball = &ArbBall::exp, .interval_eval = true,
+     .numeric_f64 = unary<c_exp>, .eval_expr = c_exp, .numeric_ball = &ArbBall::exp,
      .lean_theorem = "Real.exp_deriv",
      .partials = partials::exp, .diff_step = "diff_exp",
      .egraph_name = "Exp", .stablehlo_op = "exponential", .lean_name = "Real.exp",
@@ -131,13 +136,13 @@ constexpr PrimitiveRow kRows[] = {
                   .over_polynomial_nonelementary = true},
      .exact_value = exact_values::one_at_zero},
     {.head = H::Log, .arity = kOne, .forms = heads("\\ln", "ln"), .numeric_f64 = unary<c_log>, .eval_expr = c_log,
-     .numeric_ball = &ArbBall::log, .interval_eval = true, .lean_theorem = "Real.log_deriv",
+     .numeric_ball = &ArbBall::log, .lean_theorem = "Real.log_deriv",
      .partials = partials::log, .diff_step = "diff_log",
      .egraph_name = "Log", .stablehlo_op = "log", .lean_name = "Real.log",
      .integral = {.antiderivative = antiderivatives::log, .step = "int_log"},
      .exact_value = exact_values::zero_at_one},
     {.head = H::Sqrt, .arity = kOne, .forms = {.latex = F::enclose("\\sqrt{", "}"), .unicode = F::radical("√")},
-     .numeric_f64 = unary<c_sqrt>, .eval_expr = c_sqrt, .numeric_ball = &ArbBall::sqrt, .interval_eval = true,
+     .numeric_f64 = unary<c_sqrt>, .eval_expr = c_sqrt, .numeric_ball = &ArbBall::sqrt,
      .lean_theorem = "Real.sqrt_deriv",
      .partials = partials::sqrt, .diff_step = "diff_sqrt",
      .egraph_name = "Sqrt", .stablehlo_op = "sqrt", .lean_name = "Real.sqrt",
@@ -146,31 +151,32 @@ constexpr PrimitiveRow kRows[] = {
     {.head = H::Tan, .arity = kOne, .forms = latex_head("\\tan"), .numeric_f64 = unary<c_tan>, .eval_expr = c_tan,
      .numeric_ball = &ArbBall::tan, .lean_theorem = "Real.tan_deriv",
      .partials = partials::tan, .exact_value = exact_values::zero_at_zero},
-    {.head = H::Sinh, .arity = kOne, .forms = latex_head("\\sinh"), .numeric_f64 = unary<c_sinh>,
+    {.head = H::Sinh, .arity = kOne, .forms = latex_head("\\sinh"), .numeric_f64 = unary<c_sinh>, .eval_expr = c_sinh,
      .numeric_ball = &ArbBall::sinh, .lean_theorem = "Real.sinh_deriv",
      .partials = partials::sinh, .integral = {.over_polynomial_nonelementary = true},
      .exact_value = exact_values::zero_at_zero},
-    {.head = H::Cosh, .arity = kOne, .forms = latex_head("\\cosh"), .numeric_f64 = unary<c_cosh>,
+    {.head = H::Cosh, .arity = kOne, .forms = latex_head("\\cosh"), .numeric_f64 = unary<c_cosh>, .eval_expr = c_cosh,
      .numeric_ball = &ArbBall::cosh, .lean_theorem = "Real.cosh_deriv",
      .partials = partials::cosh, .integral = {.over_polynomial_nonelementary = true},
      .exact_value = exact_values::one_at_zero},
-    {.head = H::Tanh, .arity = kOne, .forms = latex_head("\\tanh"), .numeric_f64 = unary<c_tanh>,
+    {.head = H::Tanh, .arity = kOne, .forms = latex_head("\\tanh"), .numeric_f64 = unary<c_tanh>, .eval_expr = c_tanh,
      .numeric_ball = &ArbBall::tanh, .lean_theorem = "Real.tanh_deriv",
      .partials = partials::tanh, .exact_value = exact_values::zero_at_zero},
-    {.head = H::Asin, .arity = kOne, .forms = heads("\\arcsin", "arcsin"), .numeric_f64 = unary<c_asin>,
+    {.head = H::Asin, .arity = kOne, .forms = heads("\\arcsin", "arcsin"), .numeric_f64 = unary<c_asin>, .eval_expr = c_asin,
      .numeric_ball = &ArbBall::asin,
      .partials = partials::asin, .exact_value = exact_values::zero_at_zero},
-    {.head = H::Acos, .arity = kOne, .forms = heads("\\arccos", "arccos"), .numeric_f64 = unary<c_acos>,
+    {.head = H::Acos, .arity = kOne, .forms = heads("\\arccos", "arccos"), .numeric_f64 = unary<c_acos>, .eval_expr = c_acos,
      .numeric_ball = &ArbBall::acos,
      .partials = partials::acos, .exact_value = exact_values::zero_at_one},
-    {.head = H::Atan, .arity = kOne, .forms = heads("\\arctan", "arctan"), .numeric_f64 = unary<c_atan>,
+    {.head = H::Atan, .arity = kOne, .forms = heads("\\arctan", "arctan"), .numeric_f64 = unary<c_atan>, .eval_expr = c_atan,
      .numeric_ball = &ArbBall::atan, .lean_theorem = "Real.arctan_deriv",
      .partials = partials::atan, .exact_value = exact_values::zero_at_zero},
-    // The double value is the Abramowitz–Stegun approximation (|error| ≤ 1.5e-7);
-    // the ball is MPFR's erf with a rigorous radius.
-    {.head = H::Erf, .arity = kOne, .numeric_f64 = unary<erf_approximation>, .numeric_ball = &ArbBall::erf,
+    // The registry's double value is the Abramowitz–Stegun approximation
+    // (|error| ≤ 1.5e-7); the point evaluators' is the C library's erf, the
+    // ball MPFR's erf with a rigorous radius.
+    {.head = H::Erf, .arity = kOne, .numeric_f64 = unary<erf_approximation>, .eval_expr = c_erf, .numeric_ball = &ArbBall::erf,
      .partials = partials::erf, .exact_value = exact_values::zero_at_zero},
-    {.head = H::Erfc, .arity = kOne, .numeric_f64 = unary<c_erfc>, .numeric_ball = &ArbBall::erfc,
+    {.head = H::Erfc, .arity = kOne, .numeric_f64 = unary<c_erfc>, .eval_expr = c_erfc_libm, .numeric_ball = &ArbBall::erfc,
      .partials = partials::erfc, .exact_value = exact_values::one_at_zero},
     {.head = H::EllipticK, .arity = kOne, .forms = {.latex = F::enclose("K\\!\\left(", "\\right)")},
      .numeric_f64 = f_elliptic_k,
@@ -188,14 +194,14 @@ constexpr PrimitiveRow kRows[] = {
      .forms = {.display = F::enclose("|", "|"), .latex = F::enclose("\\left|", "\\right|"),
                .unicode = F::enclose("|", "|")},
      .numeric_f64 = unary<c_abs>, .eval_expr = c_abs, .numeric_ball = &ArbBall::abs, .exact_value = exact_values::abs},
-    {.head = H::Sign, .arity = kOne, .numeric_f64 = unary<c_sign>, .exact_value = exact_values::sign},
+    {.head = H::Sign, .arity = kOne, .numeric_f64 = unary<c_sign>, .eval_expr = c_sign, .exact_value = exact_values::sign},
     {.head = H::Floor, .arity = kOne,
      .forms = {.latex = F::enclose("\\lfloor ", " \\rfloor"), .unicode = F::enclose("⌊", "⌋")},
-     .numeric_f64 = unary<c_floor>, .numeric_ball = &ArbBall::floor},
+     .numeric_f64 = unary<c_floor>, .eval_expr = c_floor, .numeric_ball = &ArbBall::floor},
     {.head = H::Ceil, .arity = kOne,
      .forms = {.latex = F::enclose("\\lceil ", " \\rceil"), .unicode = F::enclose("⌈", "⌉")},
-     .numeric_f64 = unary<c_ceil>, .numeric_ball = &ArbBall::ceil},
-    {.head = H::Round, .arity = kOne, .numeric_f64 = unary<c_round>},
+     .numeric_f64 = unary<c_ceil>, .eval_expr = c_ceil, .numeric_ball = &ArbBall::ceil},
+    {.head = H::Round, .arity = kOne, .numeric_f64 = unary<c_round>, .eval_expr = c_round},
     {.head = H::Atan2, .arity = kTwo, .numeric_f64 = f_atan2, .lean_theorem = "Real.arctan2"},
     // The double value is the Lanczos formula; the point evaluator's is MPFR's
     // Gamma rounded once.
@@ -216,6 +222,14 @@ constexpr bool rows_in_head_order() {
   return true;
 }
 static_assert(rows_in_head_order(), "builtin_row indexes the table by head");
+
+constexpr bool arities_fit_point_kernels() {
+  for (const PrimitiveRow& row : kRows) {
+    if (row.arity.max > PointKernel::kMaxArgs) return false;
+  }
+  return true;
+}
+static_assert(arities_fit_point_kernels(), "the point evaluators keep a call's arguments in a fixed array");
 
 class Builtin final : public Primitive {
  public:
@@ -256,6 +270,18 @@ std::span<const PrimitiveRow> builtin_rows() noexcept { return kRows; }
 
 const PrimitiveRow* builtin_row(FunctionHead head) noexcept {
   return is_builtin_head(head) ? &kRows[static_cast<size_t>(head)] : nullptr;
+}
+
+double PointKernel::operator()(std::span<const double> args) const {
+  if (unary != nullptr) return unary(args[0]);
+  return general(args).value_or(std::numeric_limits<double>::quiet_NaN());
+}
+
+PointKernel point_kernel(FunctionHead head, size_t n_args) noexcept {
+  const PrimitiveRow* row = builtin_row(head);
+  if (row == nullptr || !row->arity.admits(n_args)) return {};
+  if (n_args == 1 && row->eval_expr != nullptr) return {row->eval_expr, nullptr};
+  return {nullptr, row->numeric_f64};
 }
 
 FunctionHead builtin_head_of_egraph_name(std::string_view name) noexcept {

@@ -25,6 +25,24 @@ namespace quorvane {
 std::span<const PrimitiveRow> builtin_rows() noexcept;
 // The row of a built-in head; null for FunctionHead::Other.
 const PrimitiveRow* builtin_row(FunctionHead head) noexcept;
+// How the point evaluators (eval_expr and the compiled functions) compute a
+// call: one source for both, so they give the same doubles. A call the row
+// takes (its arity admits the argument count) is computed by the row's
+// eval_expr kernel when it has one argument and the row has that column,
+// else by numeric_f64 over all the arguments, whose absent value (the
+// elliptic integrals outside their domain) is NaN, as sqrt(-1) is. Any
+// other call, and a head without a row, has no kernel.
+struct PointKernel {
+  static constexpr size_t kMaxArgs = 3;  // the most arguments a row takes
+
+  UnaryF64 unary = nullptr;
+  NumericF64 general = nullptr;
+
+  explicit operator bool() const noexcept { return unary != nullptr || general != nullptr; }
+  double operator()(std::span<const double> args) const;
+};
+PointKernel point_kernel(FunctionHead head, size_t n_args) noexcept;
+
 // The head whose row's egraph_name is `name` ("Sin": sin); Other for any
 // other text.
 FunctionHead builtin_head_of_egraph_name(std::string_view name) noexcept;

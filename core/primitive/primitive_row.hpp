@@ -7,8 +7,7 @@
 // - Each consumer reads its own column and nothing else: the registry's
 //   operations (numeric_f64, numeric_ball, lean_theorem, the derivative
 //   rules made from partials), the point evaluator and the compiled
-//   functions (eval_expr), the interval evaluator (interval_eval with
-//   numeric_ball), the printers (forms), the infix parser (infix_name), the
+//   functions (eval_expr), the interval evaluator (numeric_ball), the printers (forms), the infix parser (infix_name), the
 //   three differentiations (partials, and diff's step name diff_step), the
 //   e-graph simplifier's term text and reader (egraph_name), the StableHLO
 //   emitter (stablehlo_op), the Lean exporter (lean_name), the rule
@@ -56,13 +55,14 @@ struct PrimitiveRow {
   CallForms forms = {};  // display (plain), LaTeX, Unicode
   // The registry's double value; every row has one.
   NumericF64 numeric_f64;
-  // The point evaluator's kernel for one argument; null: eval_expr leaves
-  // calls of this function absent.
+  // The point evaluators' kernel (eval_expr and the compiled functions) for
+  // a call of one argument, where it is a plain function of a double; null:
+  // they compute the call by numeric_f64 (point_kernel, builtin_table.hpp).
   UnaryF64 eval_expr = nullptr;
-  // The rigorous enclosure over the first argument's ball; null: none.
+  // The rigorous enclosure over the first argument's ball, which the
+  // registry and the interval evaluator both use; null: none (the interval
+  // evaluator leaves calls of this function without a ball).
   BallEnclosure numeric_ball = nullptr;
-  // Whether the interval evaluator encloses calls through numeric_ball.
-  bool interval_eval = false;
   // The Lean lemma stating the derivative; null: none.
   const char* lean_theorem = nullptr;
   // The partial derivatives in every argument (derivative_rules.hpp), the

@@ -4,7 +4,9 @@
 #include <cmath>
 #include <limits>
 #include <map>
+#include <utility>
 
+#include "core/solver/generic_jacobian.hpp"
 #include "core/solver/mixed_volume.hpp"
 #include "core/solver/path_tracker.hpp"
 #include "core/solver/poly_system.hpp"
@@ -16,19 +18,43 @@ namespace quorvane {
 namespace {
 
 constexpr double kPi = 3.141592653589793;
+// The weight of the pull of every scale towards 0, beside one unit per term.
+constexpr double kScalePull = 1e-3;
+// Newton steps towards a root of multiplicity m shrink by (m - 1)/m: polishing
+// goes on while they shrink at least by this ratio (m up to 10).
+constexpr double kPolishContraction = 0.9;
+// A failed path whose size grew by this factor over its last decade or more
+// of 1 − t is going to infinity: |x| ~ (1 − t)^(−1/m) grows by 10^(1/m) a
+// decade (m up to about 50).
+constexpr double kDivergingGrowth = 1.05;
+// Runs of all paths, each with its own γ, before a lost path fails the call
+// (for each start system tried);
+// the seed of each next run is the last one's plus the step (wrapping).
+constexpr uint32_t kTrackingRuns = 3;
+constexpr uint64_t kNextRunSeedStep = 0x9E3779B97F4A7C15ull;
+// Scales beyond 2^±1000 would leave the double range on the way back.
+constexpr double kMaxScaleExponent = 1000.0;
 
 Complex root_of_unity(uint64_t k, uint64_t d) {
   const double theta = (static_cast<double>(k) + static_cast<double>(k)) / static_cast<double>(d) * kPi;
   return Complex{std::cos(theta), std::sin(theta)};
 }
 
-void record(const PathOutcome& outcome, std::vector<ComplexPoint>& endpoints, HomotopyStats& stats) {
+// The paths of one run: endpoints at t = 1 in tracking order, and where
+// each failed path stopped with its failure.
+struct TrackedPaths {
+  std::vector<ComplexPoint> endpoints;
+  std::vector<std::pair<PathStop, HomotopyError>> failures;
+};
+
+void record(PathOutcome outcome, PathStop stop, TrackedPaths& paths, HomotopyStats& stats) {
   ++stats.paths;
-  if (const ComplexPoint* end = std::get_if<ComplexPoint>(&outcome)) {
+  if (ComplexPoint* end = std::get_if<ComplexPoint>(&outcome)) {
     ++stats.endpoints;
-    endpoints.push_back(*end);
+    paths.endpoints.push_back(std::move(*end));
   } else {
     ++stats.failed;
+    paths.failures.emplace_back(std::move(stop), std::move(std::get<HomotopyError>(outcome)));
   }
 }
 
@@ -48,6 +74,16 @@ void for_each_total_degree_point(const std::vector<uint64_t>& degrees, Visit&& v
   }
 }
 
+// 2^k as an exact rational.
+BigRat power_of_two(int64_t k) {
+  BigInt power(int64_t{1});
+  power.mul_2exp(static_cast<uint64_t>(k < 0 ? -k : k));
+  return k < 0 ? BigRat(BigInt(int64_t{1}), power) : BigRat(power);
+}
+
+// log2 |c| within a bit or two: all the scaling below needs.
+double log2_size(const BigRat& c) { return c.numerator_log2_abs() - c.denominator_log2(); }
+
 // Each equation times the power of two that brings its largest coefficient
 // to within a factor of four of 1 (exactly: the doubles of the coefficients
 // only change exponent). The start systems have coefficients of size 1; an
@@ -66,69 +102,156 @@ std::vector<GbPoly> balanced_equations(const std::vector<GbPoly>& system) {
       const BigRat& c = p.coefficient(t);
       largest = std::max(largest, static_cast<int64_t>(c.numerator_bits()) - static_cast<int64_t>(c.denominator_bits()));
     }
-    BigInt power(int64_t{1});
-    power.mul_2exp(static_cast<uint64_t>(largest < 0 ? -largest : largest));
-    out.push_back(GbPoly::scale(p, largest < 0 ? BigRat(power) : BigRat(BigInt(int64_t{1}), power)));
+    out.push_back(GbPoly::scale(p, power_of_two(-largest)));
   }
   return out;
 }
 
-// The distinct solutions so far, indexed by first coordinate: only those
-// within the tolerance in that coordinate can be within it in distance.
+// The powers of two s_k of the change of variables x_k = 2^(s_k)·z_k that,
+// with a power of two per equation, bring every term's coefficient as near 1
+// as they can together: least squares on log2 |coefficient| (the system's
+// own scale, found from its coefficients alone), with a small pull towards
+// 0 so that directions the terms leave free (a homogeneous equation) stay
+// unscaled. Tracking and refinement then see solutions of size about 1
+// wherever the caller's lie (10^8, 10^-5): fixed tolerances measure the
+// system, not its units.
+std::vector<int64_t> variable_scales(const std::vector<GbPoly>& system, size_t n) {
+  const size_t m = system.size(), unknowns = m + n;
+  RealMatrix normal(unknowns, std::vector<double>(unknowns, 0.0));
+  std::vector<double> rhs(unknowns, 0.0);
+  std::vector<std::pair<size_t, double>> row;
+  for (size_t i = 0; i < m; ++i) {
+    const GbPoly& p = system[i];
+    for (size_t t = 0; t < p.term_count(); ++t) {
+      row.assign(1, {i, 1.0});
+      const ExponentView e = p.exponents(t);
+      for (size_t k = 0; k < e.size() && k < n; ++k) {
+        if (e[k] != 0) row.emplace_back(m + k, static_cast<double>(e[k]));
+      }
+      const double target = -log2_size(p.coefficient(t));
+      for (const auto& [a, va] : row) {
+        rhs[a] += va * target;
+        for (const auto& [b, vb] : row) normal[a][b] += va * vb;
+      }
+    }
+  }
+  for (size_t a = 0; a < unknowns; ++a) normal[a][a] += kScalePull;
+  std::vector<int64_t> scales(n, 0);
+  const std::optional<std::vector<double>> u = solve_real_dense(std::move(normal), std::move(rhs));
+  if (!u) return scales;
+  for (size_t k = 0; k < n; ++k) {
+    const double s = std::round((*u)[m + k]);
+    scales[k] = std::isfinite(s) ? static_cast<int64_t>(std::clamp(s, -kMaxScaleExponent, kMaxScaleExponent)) : 0;
+  }
+  return scales;
+}
+
+// The system in z with x_k = 2^(s_k)·z_k, exactly.
+std::vector<GbPoly> scale_variables(const std::vector<GbPoly>& system, const std::vector<int64_t>& scales) {
+  std::vector<GbPoly> out;
+  out.reserve(system.size());
+  for (const GbPoly& p : system) {
+    const size_t n = p.n_vars();
+    std::vector<uint32_t> exponents;
+    std::vector<BigRat> coefficients;
+    exponents.reserve(p.term_count() * n);
+    coefficients.reserve(p.term_count());
+    for (size_t t = 0; t < p.term_count(); ++t) {
+      const ExponentView e = p.exponents(t);
+      int64_t shift = 0;
+      for (size_t k = 0; k < n; ++k) {
+        exponents.push_back(e[k]);
+        if (k < scales.size()) shift += static_cast<int64_t>(e[k]) * scales[k];
+      }
+      coefficients.push_back(p.coefficient(t) * power_of_two(shift));
+    }
+    out.push_back(GbPoly::from_terms(n, std::move(exponents), std::move(coefficients)));
+  }
+  return out;
+}
+
+// The system as the tracker sees it: variables scaled, then equations.
+struct ScaledSystem {
+  std::vector<int64_t> scales;
+  std::vector<GbPoly> system;
+
+  explicit ScaledSystem(const std::vector<GbPoly>& target) {
+    const std::vector<GbPoly> balanced = balanced_equations(target);
+    scales = variable_scales(balanced, balanced.size());
+    system = balanced_equations(scale_variables(balanced, scales));
+  }
+  // x_k = 2^(s_k)·z_k, exact in doubles short of overflow.
+  double unscaled(double z, size_t k) const { return std::ldexp(z, static_cast<int>(scales[k])); }
+};
+
+// The distinct solutions so far, in the scaled variables z (x_k =
+// 2^(s_k)·z_k), indexed by first coordinate: only those within the
+// tolerance in that coordinate can be within it in distance.
 struct KeptSolutions {
   std::vector<std::vector<double>> points;
   std::multimap<double, size_t> by_first;
 
-  // Within `tol` (Euclidean, strictly) of a kept point; a NaN distance is
-  // never within.
-  bool seen(const std::vector<double>& x, double tol) const {
-    if (x.empty()) return !points.empty();
-    if (std::isnan(x[0])) return false;
-    for (auto it = by_first.lower_bound(x[0] - 2 * tol); it != by_first.end() && it->first <= x[0] + 2 * tol; ++it) {
+  // Within `tol` (Euclidean, strictly) of a kept point both in z and in x:
+  // the same solution met by two paths is close in both, while two roots
+  // 500 apart near 10^8 (close in z) or 2·10^-6 apart near 0 (close in x)
+  // stay two. A NaN distance is never within.
+  bool seen(const std::vector<double>& z, double tol, const std::vector<int64_t>& scales) const {
+    if (z.empty()) return !points.empty();
+    if (std::isnan(z[0])) return false;
+    for (auto it = by_first.lower_bound(z[0] - 2 * tol); it != by_first.end() && it->first <= z[0] + 2 * tol; ++it) {
       const std::vector<double>& k = points[it->second];
-      double sum = 0.0;
-      for (size_t j = 0; j < k.size(); ++j) sum += (k[j] - x[j]) * (k[j] - x[j]);
-      if (std::sqrt(sum) < tol) return true;
+      double in_z = 0.0, in_x = 0.0;
+      for (size_t j = 0; j < k.size(); ++j) {
+        const double d = k[j] - z[j];
+        const double dx = std::ldexp(d, static_cast<int>(scales[j]));
+        in_z += d * d;
+        in_x += dx * dx;
+      }
+      if (std::sqrt(in_z) < tol && std::sqrt(in_x) < tol) return true;
     }
     return false;
   }
-  void add(std::vector<double> x) {
-    if (!x.empty() && !std::isnan(x[0])) by_first.emplace(x[0], points.size());
-    points.push_back(std::move(x));
+  void add(std::vector<double> z) {
+    if (!z.empty() && !std::isnan(z[0])) by_first.emplace(z[0], points.size());
+    points.push_back(std::move(z));
   }
 };
 
-// Newton on F from a path's endpoint while its steps contract and its
-// residual does not grow. The tracker's last corrector stops at a residual
-// scaled by the size of the terms; near an ill-conditioned root (close
-// roots, large coefficients) that leaves the endpoint 1e-5 or more off the
-// root, enough for a real root to look complex.
-void polish_endpoint(const CompiledSystem& f, ComplexPoint& x, uint64_t cap, Budget* budget) {
-  std::vector<Complex> values, next_values;
-  std::vector<double> magnitude, next_magnitude;
+// Newton on F from a path's endpoint while its steps contract (quadratically
+// by a simple root, by a fixed ratio by a multiple one); x becomes the point
+// of the smallest scaled residual on the way, which is returned. The
+// tracker's last corrector stops at a residual scaled by the size of the
+// terms; near an ill-conditioned root (close roots, large coefficients) that
+// leaves the endpoint 1e-5 or more off the root, enough for a real root to
+// look complex. By a multiple root the residual may rise for a step or two
+// (the other equations' curvature) while the steps still close in on it.
+double polish_endpoint(const CompiledSystem& f, ComplexPoint& x, uint64_t cap, Budget* budget) {
+  std::vector<Complex> values;
+  std::vector<double> magnitude;
   ComplexMatrix jacobian;
-  f.values(x, values, &magnitude);
-  double residual = largest_scaled_modulus(values, magnitude);
+  ComplexPoint y = x;
+  f.values(y, values, &magnitude);
+  double best = largest_scaled_modulus(values, magnitude);
   double last_length = std::numeric_limits<double>::infinity();
-  ComplexPoint next(x.size());
-  for (uint64_t k = 0; k < cap && residual > 0; ++k) {
+  for (uint64_t k = 0; k < cap && best > 0; ++k) {
     charge(budget, f.cost());
-    f.jacobian(x, jacobian);
+    f.jacobian(y, jacobian);
     for (Complex& v : values) v = -v;
     equilibrate_rows(jacobian, values);
     const std::optional<std::vector<Complex>> delta = solve_complex_dense(std::move(jacobian), values);
-    if (!delta) return;
+    if (!delta) break;
     const double length = largest_modulus(*delta);
-    if (!(length <= 0.5 * last_length)) return;
-    for (size_t i = 0; i < x.size(); ++i) next[i] = x[i] + (*delta)[i];
-    f.values(next, next_values, &next_magnitude);
-    const double next_residual = largest_scaled_modulus(next_values, next_magnitude);
-    if (!(next_residual <= residual)) return;
-    x.swap(next);
-    values.swap(next_values);
-    residual = next_residual;
+    if (!(length <= kPolishContraction * last_length)) break;
     last_length = length;
+    for (size_t i = 0; i < y.size(); ++i) y[i] = y[i] + (*delta)[i];
+    f.values(y, values, &magnitude);
+    const double residual = largest_scaled_modulus(values, magnitude);
+    if (residual < best) {
+      best = residual;
+      x = y;
+    }
   }
+  return best;
 }
 
 bool precedes(const CertifiedSolution& a, const CertifiedSolution& b) {
@@ -154,11 +277,29 @@ std::vector<ComplexPoint> total_degree_start_points(const std::vector<uint64_t>&
   return points;
 }
 
-std::vector<ComplexPoint> homotopy_endpoints(const std::vector<GbPoly>& target, const HomotopyOpts& opts,
-                                             Budget* budget, HomotopyStats* stats) {
-  const std::vector<GbPoly> system = balanced_equations(target);
-  HomotopyStats local;
-  HomotopyStats& counts = stats != nullptr ? *stats : local;
+namespace {
+
+// Dependent equations ([x·y, x·y], a zero equation) have no isolated
+// solution: every path would end on a curve of them, at a point that means
+// nothing, so they are refused (SingularJacobian: the Jacobian is singular
+// everywhere). A nonzero constant equation leaves no solution at all: the
+// empty answer, which its paths give.
+void refuse_dependent_equations(const std::vector<GbPoly>& system, const HomotopyOpts& opts) {
+  const bool no_solution = std::any_of(system.begin(), system.end(), [](const GbPoly& p) {
+    return !p.is_zero() && gbpoly_total_degree(p) == 0;
+  });
+  if (!no_solution && jacobian_singular_everywhere(system, system.size(),
+                                                   opts.gamma_angle_seed.value_or(kDefaultGammaSeed))) {
+    throw homotopy_singular_jacobian();
+  }
+}
+
+// The endpoints of every path of `system`'s start system, in its own
+// coordinates (the system as ScaledSystem leaves it).
+// With `total_degree`, the total-degree start even where the polyhedral one
+// would be preferred.
+TrackedPaths track_every_path(const std::vector<GbPoly>& system, const HomotopyOpts& opts, Budget* budget,
+                              HomotopyStats& counts, bool total_degree = false) {
   std::vector<uint64_t> degrees;
   uint64_t bezout = 1;
   for (const GbPoly& f : system) {
@@ -167,10 +308,11 @@ std::vector<ComplexPoint> homotopy_endpoints(const std::vector<GbPoly>& target, 
     if (bezout > UINT64_MAX / d) throw homotopy_budget_exceeded(UINT64_MAX);
     bezout *= d;
   }
-  std::vector<ComplexPoint> endpoints;
-  if (prefer_polyhedral_start(system)) {
+  TrackedPaths paths;
+  if (!total_degree && prefer_polyhedral_start(system)) {
     const uint64_t count = mixed_volume_2d(system).value_or(bezout);
     if (count > opts.max_bezout_paths) throw homotopy_budget_exceeded(count);
+    refuse_dependent_equations(system, opts);
     counts.polyhedral = true;
     PolyhedralLifting lifting;
     const std::vector<std::vector<Complex>> twists =
@@ -179,17 +321,49 @@ std::vector<ComplexPoint> homotopy_endpoints(const std::vector<GbPoly>& target, 
     for (const PolyhedralCell& cell : cells) {
       const PolyhedralHomotopy h(system, cell, lifting, twists);
       for (const ComplexPoint& start : binomial_start_points(cell)) {
-        record(track_path(h, start, opts, budget), endpoints, counts);
+        PathStop stop;
+        PathOutcome outcome = track_path(h, start, opts, budget, &stop);
+        record(std::move(outcome), std::move(stop), paths, counts);
       }
     }
-    return endpoints;
+    return paths;
   }
   if (bezout > opts.max_bezout_paths) throw homotopy_budget_exceeded(bezout);
+  refuse_dependent_equations(system, opts);
   const CompiledSystem compiled(system);
   const TotalDegreeHomotopy h(compiled, homotopy_gamma(opts.gamma_angle_seed), degrees);
   for_each_total_degree_point(degrees, [&](const ComplexPoint& start) {
-    record(track_path(h, start, opts, budget), endpoints, counts);
+    PathStop stop;
+    PathOutcome outcome = track_path(h, start, opts, budget, &stop);
+    record(std::move(outcome), std::move(stop), paths, counts);
   });
+  return paths;
+}
+
+// A coordinate of a polished endpoint is real when its imaginary part is
+// below 1e-6 of its size (of 1 for a coordinate below 1): the coordinates
+// are scaled, so that is relative to the solution's own scale.
+std::optional<std::vector<double>> real_point(const ComplexPoint& end) {
+  std::vector<double> x;
+  x.reserve(end.size());
+  for (const Complex& c : end) {
+    if (!(std::fabs(c.im) < 1e-6 * std::max(1.0, std::fabs(c.re)))) return std::nullopt;
+    x.push_back(c.re);
+  }
+  return x;
+}
+
+}  // namespace
+
+std::vector<ComplexPoint> homotopy_endpoints(const std::vector<GbPoly>& target, const HomotopyOpts& opts,
+                                             Budget* budget, HomotopyStats* stats) {
+  const ScaledSystem scaled(target);
+  HomotopyStats local;
+  std::vector<ComplexPoint> endpoints =
+      track_every_path(scaled.system, opts, budget, stats != nullptr ? *stats : local).endpoints;
+  for (ComplexPoint& end : endpoints) {
+    for (size_t k = 0; k < end.size(); ++k) end[k] = Complex{scaled.unscaled(end[k].re, k), scaled.unscaled(end[k].im, k)};
+  }
   return endpoints;
 }
 
@@ -197,39 +371,79 @@ std::vector<CertifiedSolution> solve_homotopy_system(const std::vector<GbPoly>& 
                                                      Budget* budget, HomotopyStats* stats) {
   HomotopyStats local;
   HomotopyStats& counts = stats != nullptr ? *stats : local;
-  // Tracking, refinement and the certificate see the balanced equations (the
-  // same solutions; thresholds and alpha's norms then measure the system,
-  // not the size of its coefficients); the residual is the caller's.
-  const std::vector<GbPoly> balanced = balanced_equations(system);
-  const std::vector<ComplexPoint> endpoints = homotopy_endpoints(balanced, opts, budget, &counts);
-  const CompiledSystem compiled(balanced);
-  KeptSolutions kept;
-  for (ComplexPoint end : endpoints) {
-    polish_endpoint(compiled, end, opts.max_newton_iters, budget);
-    std::vector<double> x;
-    for (const Complex& c : end) {
-      if (!(std::fabs(c.im) < 1e-6)) break;
-      x.push_back(c.re);
+  // Tracking, refinement and duplicates see the scaled system (solutions of
+  // size about 1); the certificate sees the balanced equations in the
+  // caller's variables (the same solutions; alpha's norms then measure the
+  // system, not the size of its coefficients); the residual is the caller's.
+  const ScaledSystem scaled(system);
+  const CompiledSystem compiled(scaled.system);
+  // A path that fails close to t = 1 may have stopped by a root of F that is
+  // not simple (a double root, a point of a curve of solutions), where the
+  // tracker's contraction tests refuse the last steps: Newton on F from
+  // where it stopped ends it there. A path that neither ends so nor grows
+  // towards infinity (a solution at infinity, which the total-degree start
+  // has whenever the Bézout number exceeds the count of finite solutions)
+  // may have been a solution: all paths are tracked again with another γ
+  // (another twist of the polyhedral start), whose paths are other paths
+  // with the same finite ends, and when every run leaves such a path the
+  // call fails with its error rather than answer without it.
+  TrackedPaths paths;
+  HomotopyOpts run_opts = opts;
+  uint64_t seed = opts.gamma_angle_seed.value_or(kDefaultGammaSeed);
+  bool total_degree = false;
+  for (uint32_t run = 1;; ++run) {
+    run_opts.gamma_angle_seed = seed;
+    TrackedPaths tracked = track_every_path(scaled.system, run_opts, budget, counts, total_degree);
+    std::optional<HomotopyError> lost;
+    for (auto& [stop, error] : tracked.failures) {
+      ComplexPoint x = std::move(stop.x);
+      // The tracker's own bound on its last step.
+      if (polish_endpoint(compiled, x, opts.max_newton_iters, budget) <= 8 * opts.corrector_tol) {
+        ++counts.ended_by_newton;
+        paths.endpoints.push_back(std::move(x));
+      } else if (!(stop.growth >= kDivergingGrowth) && !lost) {
+        lost = std::move(error);
+      }
     }
-    if (x.size() != end.size()) {
+    for (ComplexPoint& end : tracked.endpoints) paths.endpoints.push_back(std::move(end));
+    if (!lost) break;
+    if (run == kTrackingRuns) {
+      // The polyhedral start's paths can be lost right after t = 0 (steep
+      // starts of fractional powers of t); the total-degree start, when the
+      // path budget allows it, gets its own runs.
+      const bool polyhedral = !total_degree && prefer_polyhedral_start(scaled.system);
+      if (!polyhedral || bezout_product(scaled.system) > opts.max_bezout_paths) throw std::move(*lost);
+      total_degree = true;
+      run = 0;
+    }
+    seed += kNextRunSeedStep;
+  }
+  KeptSolutions kept;
+  for (ComplexPoint end : paths.endpoints) {
+    polish_endpoint(compiled, end, opts.max_newton_iters, budget);
+    std::optional<std::vector<double>> z = real_point(end);
+    if (!z) {
       ++counts.nonreal;
       continue;
     }
     charge(budget, compiled.cost());
-    std::optional<std::vector<double>> refined = newton_refine(compiled, std::move(x), opts.refine_tol,
+    std::optional<std::vector<double>> refined = newton_refine(compiled, std::move(*z), opts.refine_tol,
                                                                opts.max_newton_iters);
     if (!refined) {
       ++counts.refine_failed;
       continue;
     }
-    if (kept.seen(*refined, opts.dedup_tol)) {
+    if (kept.seen(*refined, opts.dedup_tol, scaled.scales)) {
       ++counts.duplicates;
       continue;
     }
     kept.add(std::move(*refined));
   }
+  const std::vector<GbPoly> balanced = balanced_equations(system);
   std::vector<CertifiedSolution> solutions;
-  for (const std::vector<double>& x : kept.points) {
+  for (const std::vector<double>& z : kept.points) {
+    std::vector<double> x(z.size());
+    for (size_t k = 0; k < z.size(); ++k) x[k] = scaled.unscaled(z[k], k);
     CertifiedSolution solution = certify_solution(balanced, x, opts.certify_prec_bits, budget);
     solution.max_residual = largest_abs(real_residuals(system, x));
     solutions.push_back(std::move(solution));

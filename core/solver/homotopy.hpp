@@ -16,18 +16,37 @@
 //   modulus 1 drawn from gamma_angle_seed (homotopy_gamma). Either way, for a
 //   system whose isolated solutions are all nonsingular, every one of them is
 //   the end of some path.
-// - Each equation is first multiplied by the power of two that brings its
-//   largest coefficient near 1 (the same solutions); paths, refinement and
-//   certificates work on those, max_residual on the caller's equations.
+// - Equations whose Jacobian is singular everywhere (dependent equations: a
+//   zero one, [x·y, x·y]) have no isolated solution and are refused with
+//   SingularJacobian after the path count is checked (generic_jacobian.hpp);
+//   a system with a nonzero constant equation is not (it has no solution).
+// - Scale: the variables are replaced by x_k = 2^(s_k)·z_k and each equation
+//   multiplied by a power of two, the powers chosen by least squares so that
+//   every coefficient is as near 1 as they can be together (exact: only
+//   exponents change). Paths, polishing, refinement and duplicates work on
+//   the z system, whose solutions are of size about 1 wherever the caller's
+//   lie (10^8 or 10^-5); certificates work on the caller's variables with
+//   the equations balanced, max_residual on the caller's equations.
 // - Every path is tracked (core/solver/path_tracker.hpp); its endpoint is
 //   polished by complex Newton on F while the steps contract (at most
-//   max_newton_iters); one whose coordinates all then have imaginary parts
-//   below 1e-6 is refined by real
-//   Newton iteration (refine_tol, max_newton_iters); failed paths, non-real
-//   endpoints and failed refinements are dropped. Solutions closer than
-//   dedup_tol to one kept earlier are dropped; each survivor is certified
-//   (core/solver/smale_certify.hpp) and the list is sorted by coordinates,
-//   lexicographically and stably. No real solution is an empty list.
+//   max_newton_iters; by a fixed ratio is enough, as by a multiple root).
+//   A failed path is polished the same way from where it stopped: when that
+//   reaches a root of F within 8·corrector_tol (a multiple root, which the
+//   tracker's tests refuse near t = 1), that is its endpoint; else, unless
+//   it grew towards infinity (a solution at infinity of the start system,
+//   dropped), the path is lost, and all paths are tracked again with
+//   another γ (the seed plus a fixed step), up to three runs, then three
+//   more from the total-degree start where the polyhedral one ran first
+//   (within max_bezout_paths). When every run loses a path, the call fails
+//   with the lost path's own error: no solution is dropped silently. An endpoint
+//   whose coordinates all have imaginary parts below 1e-6 of their size (of
+//   1 for sizes below 1) is refined by real Newton iteration (refine_tol,
+//   max_newton_iters); non-real endpoints and failed refinements are
+//   dropped. Solutions closer than dedup_tol to one kept earlier, both in z
+//   and in the caller's variables, are dropped; each survivor is certified (core/solver/smale_certify.hpp) and
+//   the list is sorted by coordinates, lexicographically and stably. No real
+//   solution is an empty list; a multiple root or a point of a curve of
+//   solutions comes back uncertified.
 // - Deterministic: the same inputs and options give the same result. The
 //   Budget, when given, is charged by the conversion and every path and may
 //   stop the call; HomotopyStats, when given, receives the counts of the run.
@@ -49,6 +68,7 @@ struct HomotopyStats {
   uint64_t paths = 0;          // start points tracked
   uint64_t endpoints = 0;      // paths that reached t = 1
   uint64_t failed = 0;         // paths that did not
+  uint64_t ended_by_newton = 0;  // failed paths that Newton on the target ended at a root
   uint64_t nonreal = 0;        // endpoints with a coordinate off the real line
   uint64_t refine_failed = 0;  // real endpoints whose refinement failed
   uint64_t duplicates = 0;     // refined solutions dropped as seen before
@@ -62,8 +82,9 @@ std::vector<CertifiedSolution> solve_homotopy(const ExprPool& pool, const std::v
 std::vector<CertifiedSolution> solve_homotopy_system(const std::vector<GbPoly>& system, const HomotopyOpts& opts,
                                                      Budget* budget = nullptr, HomotopyStats* stats = nullptr);
 
-// The endpoint of every path that reaches t = 1, in tracking order (the
-// start system's choice and the budget check as above).
+// The endpoint of every path that reaches t = 1, in tracking order and in
+// the caller's variables (the scaling, the start system's choice, the budget
+// check and the refusal of dependent equations as above).
 std::vector<ComplexPoint> homotopy_endpoints(const std::vector<GbPoly>& system, const HomotopyOpts& opts,
                                              Budget* budget = nullptr, HomotopyStats* stats = nullptr);
 

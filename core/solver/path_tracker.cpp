@@ -106,13 +106,30 @@ class Tracker {
  public:
   Tracker(const Homotopy& h, const HomotopyOpts& opts, Budget* budget) : h_(h), opts_(opts), budget_(budget) {}
 
-  PathOutcome run(ComplexPoint x) {
+  PathOutcome run(ComplexPoint x, PathStop* stop) {
     values_.resize(h_.size());
     double t = 0.0;
+    // The size of the path each time 1 − t first falls below a power of
+    // ten, with that gap.
+    std::vector<std::pair<double, double>> decades;
+    double next_gap = 0.1;
+    auto failed = [&](HomotopyError e) -> PathOutcome {
+      if (stop != nullptr) {
+        double growth = 0.0;
+        for (auto it = decades.rbegin(); it != decades.rend(); ++it) {
+          if (it->first >= 10 * (1.0 - t)) {
+            growth = it->second > 0 ? largest_modulus(x) / it->second : 0.0;
+            break;
+          }
+        }
+        *stop = PathStop{x, t, growth};
+      }
+      return e;
+    };
     double h = opts_.dt_initial;
     uint64_t counter = 0;
     for (;;) {
-      if (counter > opts_.max_tracker_steps) return homotopy_path_failed(kReasonMaxTrackerSteps);
+      if (counter > opts_.max_tracker_steps) return failed(homotopy_path_failed(kReasonMaxTrackerSteps));
       // Predictor: an Euler step. ∂H/∂x and ∂H/∂t do not depend on the step
       // length: a singular matrix halves the step (without moving the
       // counter) until dt_min.
@@ -130,7 +147,7 @@ class Tracker {
         delta = solve_complex_dense(std::move(scaled), values_);
         if (delta) break;
         h /= 2;
-        if (h < opts_.dt_min) return homotopy_singular_jacobian();
+        if (h < opts_.dt_min) return failed(homotopy_singular_jacobian());
       }
       ComplexPoint y = x;
       for (size_t i = 0; i < y.size(); ++i) y[i] = y[i] + (*delta)[i];
@@ -143,13 +160,17 @@ class Tracker {
       if (correct(y, t1) && stays_near(predicted, y, largest_modulus(*delta), first_step)) {
         x = std::move(y);
         t = t1;
+        if (1.0 - t <= next_gap) {
+          decades.emplace_back(1.0 - t, largest_modulus(x));
+          while (next_gap >= 1.0 - t && next_gap > 1e-300) next_gap /= 10;
+        }
         h = h * 1.15 < opts_.dt_initial ? h * 1.15 : opts_.dt_initial;
         ++counter;
         if (t < 0.999999999999999) continue;
         return x;
       }
       h /= 2;
-      if (h < opts_.dt_min) return homotopy_path_failed(kReasonCorrector);
+      if (h < opts_.dt_min) return failed(homotopy_path_failed(kReasonCorrector));
       ++counter;
     }
   }
@@ -223,8 +244,9 @@ class Tracker {
 
 }  // namespace
 
-PathOutcome track_path(const Homotopy& h, const ComplexPoint& start, const HomotopyOpts& opts, Budget* budget) {
-  return Tracker(h, opts, budget).run(start);
+PathOutcome track_path(const Homotopy& h, const ComplexPoint& start, const HomotopyOpts& opts, Budget* budget,
+                       PathStop* stop) {
+  return Tracker(h, opts, budget).run(start, stop);
 }
 
 }  // namespace quorvane

@@ -111,7 +111,18 @@ ComplexMatrix start_system_homotopy_jacobian(const std::vector<GbPoly>& f, const
 // The endpoint at t = 1 or the reason the path failed.
 using PathOutcome = std::variant<ComplexPoint, HomotopyError>;
 
+// Where a failed path stopped: its last corrected point and parameter, and
+// the growth of its size (largest modulus) since it was at least ten times
+// farther from t = 1 (0 when it never was): a path going to infinity grows
+// like (1 − t)^(−1/m), one stopping by a finite point does not.
+struct PathStop {
+  ComplexPoint x;
+  double t = 0.0;
+  double growth = 0.0;
+};
+
+// With `stop`, a failure also writes where the path stopped.
 PathOutcome track_path(const Homotopy& h, const ComplexPoint& start, const HomotopyOpts& opts,
-                       Budget* budget = nullptr);
+                       Budget* budget = nullptr, PathStop* stop = nullptr);
 
 }  // namespace quorvane

@@ -6,7 +6,6 @@
 #include <vector>
 
 #include "core/errors/area_error.hpp"
-#include "core/kernel/arity.hpp"
 #include "core/kernel/walk.hpp"
 #include "core/numeric_eval/value_rules.hpp"
 #include "core/primitive/builtin_table.hpp"
@@ -87,7 +86,8 @@ class Emitter {
       case NodeKind::Add:
       case NodeKind::Mul: {
         const auto& items = n.kind() == NodeKind::Add ? n.as<AddNode>().terms : n.as<MulNode>().factors;
-        if (items.empty()) fail_index_out_of_bounds(0, 0);
+        // The empty sum and the empty product, as the printers and evaluators read them.
+        if (items.empty()) return Step::finish(constant(n.kind() == NodeKind::Add ? 0.0 : 1.0));
         return Step::visit(items[f.next++]);
       }
       case NodeKind::Pow: return Step::visit(n.as<PowNode>().base);
@@ -98,10 +98,9 @@ class Emitter {
           throw ExportError(ExportErrorKind::UnsupportedFunction,
                             "to_stablehlo: the function '" + fn.name + "' has no StableHLO operation");
         }
-        if (fn.args.empty()) fail_index_out_of_bounds(0, 0);
         // Every operation of the table takes one operand; emitting the first
         // of several would compute another function.
-        if (fn.args.size() > 1) {
+        if (fn.args.size() != 1) {
           throw ExportError(ExportErrorKind::UnsupportedFunction,
                             "to_stablehlo: the function '" + fn.name + "' of " + std::to_string(fn.args.size()) +
                                 " arguments has no StableHLO operation");
@@ -185,6 +184,8 @@ class Emitter {
 
 std::string to_stablehlo(ExprId expr, std::span<const ExprId> inputs, std::string_view fn_name, const ExprPool& pool,
                          Budget* budget, size_t limit) {
+  // MLIR has no symbol of the empty name (@"" is refused where it is read).
+  if (fn_name.empty()) throw ExportError(ExportErrorKind::InvalidName, "to_stablehlo: fn_name must not be empty");
   std::unordered_map<ExprId, std::string> names;
   std::string parameters;
   for (size_t i = 0; i < inputs.size(); ++i) {

@@ -17,15 +17,16 @@
 //   stablehlo_op.
 // - Refused with ExportError, never emitted as a silent zero: a Symbol that
 //   is not an input (MissingInput), a function without a StableHLO operation
-//   or called with more than one argument (UnsupportedFunction), Piecewise, Predicate, quantifiers, BigO and
-//   RootSum (UnsupportedNode). An empty sum or product, or a supported call
-//   without arguments, is the index-out-of-range ContractViolation.
+//   or called with other than one argument (UnsupportedFunction), Piecewise,
+//   Predicate, quantifiers, BigO and RootSum (UnsupportedNode), and the empty
+//   function name (InvalidName). An empty sum is the constant 0, an empty
+//   product the constant 1.
 // - Constants are the shortest decimal that reads back to the same double,
 //   always with a fractional part (MLIR's parser takes no integer literal for
 //   a float tensor: "1.0", "0.5", "-2.0", 1e20 as "100000000000000000000.0");
 //   NaN and the infinities, which have no decimal form there, are their bit
 //   patterns (0x7FF8000000000000, 0x7FF0000000000000, 0xFFF0000000000000).
-// - The function name is written bare when it is an MLIR bare identifier
+// - The function name (not empty) is written bare when it is an MLIR bare identifier
 //   ([A-Za-z_][A-Za-z0-9_$.]*), otherwise as a quoted string with every byte
 //   outside printable ASCII, and '"' and '\', as \XX: no name changes the
 //   module's structure.

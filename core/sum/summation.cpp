@@ -8,6 +8,7 @@
 #include "core/algebra/expr_qpoly.hpp"
 #include "core/errors/area_error.hpp"
 #include "core/kernel/queries.hpp"
+#include "core/kernel/search.hpp"
 #include "core/kernel/subs.hpp"
 #include "core/simplify/engine.hpp"
 #include "core/sum/gosper.hpp"
@@ -95,6 +96,18 @@ ExprId direct_sum(ExprPool& pool, ExprId term, ExprId k, const BigInt& a, const 
   return simplified(pool, pool.add(std::move(values)), budget);
 }
 
+// Whether e divides by an exact zero or holds an infinite or NaN float: such
+// a term has no value, and the simplifier cancels u − u to 0 for it, which
+// would verify any pair holding one.
+bool holds_undefined_value(const ExprPool& pool, ExprId e) {
+  if (holds_non_finite_float(pool, e)) return true;
+  return search_dag(pool, e, [&](ExprId, const ExprNode& n) {
+    if (n.kind() != NodeKind::Pow || !is_zero(pool, n.as<PowNode>().base)) return SearchAnswer::Look;
+    const std::optional<BigRat> exponent = rational_value(pool, n.as<PowNode>().exponent);
+    return exponent && exponent->sign() < 0 ? SearchAnswer::Found : SearchAnswer::Look;
+  });
+}
+
 }  // namespace
 
 DerivedResult gosper_indefinite(ExprPool& pool, ExprId term, ExprId k, Budget* budget) {
@@ -163,6 +176,10 @@ DerivedResult gosper_definite_telescope(ExprPool& pool, ExprId term, ExprId k, E
 }
 
 bool check_wz_pair(ExprPool& pool, ExprId f, ExprId g, ExprId n, ExprId k, Budget* budget) {
+  if (holds_undefined_value(pool, simplified(pool, f, budget)) ||
+      holds_undefined_value(pool, simplified(pool, g, budget))) {
+    return false;
+  }
   const ExprId k1 = simplified(pool, pool.add({k, pool.integer_i64(1)}), budget);
   const ExprId n1 = simplified(pool, pool.add({n, pool.integer_i64(1)}), budget);
   const ExprId f_shift = substituted(pool, f, n, n1, budget);

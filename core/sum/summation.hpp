@@ -26,7 +26,9 @@
 //   G(n, k+1) − G(n, k): decided by exact rational normalisation
 //   (shift_normal_form.hpp: common denominator, expansion, cancellation, with
 //   Gamma calls and powers whose arguments differ by integers written over
-//   one base), or when both sides simplify to the same node. No failure.
+//   one base), or when both sides simplify to the same node; false when F
+//   or G, simplified, divides by an exact zero or holds an infinite or NaN
+//   float (it has no value to verify). No failure.
 // - Every operation interns in the pool of its arguments; the budget, when
 //   given, is charged by the analysis, Gosper's search, the simplifications
 //   and the substitutions.

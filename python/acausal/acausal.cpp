@@ -33,7 +33,7 @@ constexpr Signature kFlattenSig{
     "states, as variables. time_var must belong to the system's pool."};
 PyRef system_flatten(ModuleState& st, SystemObject& self, const BoundArgs<1>& a) {
   PyObject* pool = self.value.pool.get();
-  const ExprId time_var = expr_arg_in(st, a[0], "time_var", pool);
+  const ExprId time_var = symbol_arg_in(st, a[0], "time_var", pool);
   return wrap_dae(st, self.value.core.flatten(time_var, core_pool(pool)), pool);
 }
 
@@ -79,6 +79,7 @@ ClassDef AcausalSystemClass::definition() {
       .doc = "Acausal component-based modelling system.\n\nComponents with ports (a potential and a flow "
              "each) and connections between ports, flattened to a DAE under Kirchhoff's laws.",
       .methods = {C::method<kFlattenSig, system_flatten>()},
+      .subclassable = true,
   };
 }
 

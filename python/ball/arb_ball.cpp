@@ -45,6 +45,9 @@ constexpr Signature kNewSig{"ArbBall", "ArbBall", SigKind::Constructor, kNewPara
 PyRef ball_new(ModuleState&, PyTypeObject* type, const BoundArgs<3>& a) {
   double mid = f64_arg(a[0], "mid");
   double rad = a[1] != nullptr ? f64_arg(a[1], "rad") : 0.0;
+  // A negative radius is a mistake (arguments swapped, a difference taken the
+  // wrong way round), not a ball: taking its magnitude would hide it.
+  if (rad < 0.0) throw_value_error("ArbBall(): the radius rad must not be negative");
   uint32_t prec = a[2] != nullptr ? ball_precision_arg(a[2], "prec") : 128;
   ArbBall ball(mid, rad, prec);
   return PyArbBall::emplace_in(type, with_integer_error(std::move(ball), a[0], a[1]));

@@ -120,10 +120,9 @@ uint32_t precision_arg(PyObject* value, const char* param, const char* what, uin
   });
   const std::string range = std::string(what) + " must be between " + std::to_string(low) + " and " +
                             std::to_string(high) + " bits, got " + v.to_string(10);
-  // Outside 32 bits the interpreter's conversion error, but naming the range.
-  if (v.sign() < 0 || !v.fits_u64() || v.to_u64() > UINT32_MAX) {
-    throw_overflow_error("out of range integral type conversion attempted: " + range);
-  }
+  // Outside 32 bits the interpreter's type of conversion error, with the one
+  // message that names the range.
+  if (v.sign() < 0 || !v.fits_u64() || v.to_u64() > UINT32_MAX) throw_overflow_error(range);
   const uint64_t bits = v.to_u64();
   if (bits < low || bits > high) throw_value_error(range);
   return static_cast<uint32_t>(bits);

@@ -41,8 +41,7 @@ uint64_t u64_arg(PyObject* value, const char* param);
 uint32_t u32_arg(PyObject* value, const char* param);
 // A precision in bits: an int in [low, high]. An int outside 32 bits is an
 // OverflowError, one inside them but outside the range a ValueError, both
-// "{what} must be between {low} and {high} bits, got {value}" (the
-// OverflowError after the interpreter's own text).
+// "{what} must be between {low} and {high} bits, got {value}".
 uint32_t precision_arg(PyObject* value, const char* param, const char* what, uint32_t low, uint32_t high);
 double f64_arg(PyObject* value, const char* param);
 // An int of any size through the integer protocol; a negative one is the

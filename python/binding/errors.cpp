@@ -51,8 +51,8 @@ const AreaTypeName kAreaTypes[kErrorAreaCount] = {
     {"DiophantineError", "quorvane.PyDiophantineError"},
 };
 
-PyObject* new_exception_type(const char* dotted, PyObject* base) {
-  PyObject* t = PyErr_NewException(dotted, base, nullptr);
+PyObject* new_exception_type(const char* dotted, PyObject* base, PyObject* attributes = nullptr) {
+  PyObject* t = PyErr_NewException(dotted, base, attributes);
   if (t == nullptr) {
     PyErr_Clear();
     throw ContractViolation("Failed to initialize new exception type.");
@@ -79,9 +79,9 @@ void set_internal_error(ModuleState& st, const char* message) {
 
 // Fills an empty cell with a new exception type; a cell filled meanwhile keeps
 // its type.
-PyObject* fill(PyObject*& cell, const char* dotted, PyObject* base) {
+PyObject* fill(PyObject*& cell, const char* dotted, PyObject* base, PyObject* attributes = nullptr) {
   if (cell == nullptr) {
-    PyObject* t = new_exception_type(dotted, base);
+    PyObject* t = new_exception_type(dotted, base, attributes);
     if (cell == nullptr) {
       cell = t;
     } else {
@@ -216,7 +216,15 @@ void install_exception_pickling(ModuleState& st) {
 
 PyObject* quorvane_error_type(ModuleState& st) {
   if (st.root_error != nullptr) return st.root_error;
-  return fill(st.root_error, "quorvane.PyQuorvaneError", PyExc_ValueError);
+  // code, remediation and span are None on every instance the conversion did
+  // not fill (one a caller raises, PoolError), so a handler may read them.
+  PyRef attributes =
+      PyRef::steal(Py_BuildValue("{s:O,s:O,s:O}", "code", Py_None, "remediation", Py_None, "span", Py_None));
+  if (!attributes) {
+    PyErr_Clear();
+    throw ContractViolation("Failed to initialize new exception type.");
+  }
+  return fill(st.root_error, "quorvane.PyQuorvaneError", PyExc_ValueError, attributes.get());
 }
 
 PyObject* area_exception_type(ModuleState& st, ErrorArea area) {

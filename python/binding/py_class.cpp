@@ -95,7 +95,8 @@ PyTypeObject* create_class_type(ModuleState& st, const char* name, Py_ssize_t ba
   slots.push_back(PyType_Slot{0, nullptr});
   // Older interpreters keep pointing at the description's name: it must stay.
   const char* qualified = keep_text(std::string("quorvane.") + name);
-  PyType_Spec type_description = {qualified, static_cast<int>(basicsize), 0, Py_TPFLAGS_DEFAULT, slots.data()};
+  const unsigned flags = Py_TPFLAGS_DEFAULT | (definition.subclassable ? Py_TPFLAGS_BASETYPE : 0u);
+  PyType_Spec type_description = {qualified, static_cast<int>(basicsize), 0, flags, slots.data()};
   PyRef type = PyRef::steal(PyType_FromModuleAndSpec(st.module, &type_description, nullptr));
   if (!type) initialisation_failed(name);
   auto* made = reinterpret_cast<PyTypeObject*>(type.get());

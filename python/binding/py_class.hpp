@@ -1,7 +1,8 @@
 // One template gives every Python class of the module its ceremony.
 //
 // A class is a traits struct: its bare name, the core value an instance owns,
-// and its table (constructor, doc text, methods, properties, slots):
+// and its table (constructor, doc text, methods, properties, slots, and
+// whether Python classes may derive from it; final by default):
 //
 //   struct UniPolyClass {
 //     static constexpr const char* name = "UniPoly";
@@ -73,6 +74,9 @@ struct ClassDef {
   std::vector<MethodEntry> methods{};
   std::vector<PropertyEntry> properties{};
   std::vector<PyType_Slot> slots{};
+  // Whether Python classes may derive from it (its constructor then builds
+  // instances of the subclass it is called on).
+  bool subclassable = false;
 };
 
 // Makes a class's type in the module state's module. The docstring is
@@ -163,6 +167,7 @@ class PyClass {
   // exists, so a constructor that throws leaves nothing behind.
   template <class... A>
   static PyRef emplace_in(PyTypeObject* type, A&&... args) {
+    if (type->tp_base != &PyBaseObject_Type) return emplace_in_subclass(type, std::forward<A>(args)...);
     void* memory = PyObject_Malloc(static_cast<size_t>(type->tp_basicsize));
     if (memory == nullptr) {
       PyErr_NoMemory();
@@ -257,19 +262,38 @@ class PyClass {
   }
   static PyTypeObject* type_of(const PyRef& t) noexcept { return reinterpret_cast<PyTypeObject*>(t.get()); }
 
-  // The class is final and its tp_free is instance_free: free directly.
+  // An instance of a Python subclass: the interpreter lays it out (a
+  // dictionary, a garbage-collector header), so it allocates and frees it.
+  template <class... A>
+  [[gnu::noinline]] static PyRef emplace_in_subclass(PyTypeObject* type, A&&... args) {
+    PyRef made = PyRef::steal(type->tp_alloc(type, 0));
+    if (!made) throw PythonErrorSet{};
+    try {
+      new (&object(made.get()).value) Value(std::forward<A>(args)...);
+    } catch (...) {
+      PyObject* o = made.release();
+      if (PyType_IS_GC(type)) PyObject_GC_UnTrack(o);
+      type->tp_free(o);
+      Py_DECREF(type);
+      throw;
+    }
+    return made;
+  }
+
+  // Called for the class's own instances and, after the interpreter's part,
+  // for a subclass's; tp_free is the one of the instance's type.
   static void dealloc(PyObject* self) {
     PyTypeObject* type = Py_TYPE(self);
     if constexpr (ThreadBoundClass<T>) {
       if (object(self).value.owner != std::this_thread::get_id()) {
         report_dropped_on_other_thread(T::unsendable);  // the value is left as it is
-        PyObject_Free(self);
+        type->tp_free(self);
         Py_DECREF(type);
         return;
       }
     }
     object(self).value.~Value();
-    PyObject_Free(self);
+    type->tp_free(self);
     Py_DECREF(type);
   }
 

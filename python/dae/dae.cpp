@@ -50,8 +50,9 @@ constexpr Param kDaeParam[] = {{"dae"}};
 constexpr Signature kPantelidesSig{
     "pantelides", nullptr, SigKind::Function, kDaeParam,
     "The DAE reduced by Pantelides' algorithm: its equations followed by every differentiated one, the "
-    "promoted derivative symbols appended to its variables. DaeError E-DAE-002 past 10 rounds, E-DAE-001 for "
-    "an equation that cannot be differentiated."};
+    "promoted derivative symbols appended to its variables. DaeError E-DAE-002 past 10 rounds, E-DAE-007 "
+    "when the system is structurally singular (no differentiation determines it), E-DAE-001 for an equation "
+    "that cannot be differentiated."};
 PyRef py_pantelides(ModuleState& st, const BoundArgs<1>& a) {
   const PoolBound<DAE>& d = PyDAE::arg(st, a[0], "dae").value;
   PyObject* pool = d.pool.get();

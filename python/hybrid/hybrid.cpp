@@ -1,4 +1,5 @@
 // quorvane.Event and HybridODE: records and texts only, nothing simulates.
+#include "core/render/display.hpp"
 #include "python/binding/convert.hpp"
 #include "python/binding/entry.hpp"
 #include "python/hybrid/objects.hpp"
@@ -27,8 +28,20 @@ PyRef event_new(ModuleState& st, const BoundArgs<3>& a) {
   std::string name = str_arg(a[0], "name");
   PyObject* pool = pool_of(expr_arg(st, a[1], "condition"));
   std::vector<std::pair<ExprId, ExprId>> resets;
-  for_each_sequence_item(a[2], "reset_map",
-                         [&](PyObject* item) { resets.push_back(expr_pair_item(st, item, "reset_map", pool)); });
+  for_each_sequence_item(a[2], "reset_map", [&](PyObject* item) {
+    if (PyTuple_Check(item) && PyTuple_GET_SIZE(item) != 2) {
+      throw_type_error("a reset is a (variable, value) tuple, not a tuple of length " +
+                       std::to_string(PyTuple_GET_SIZE(item)));
+    }
+    resets.push_back(expr_pair_item(st, item, "reset_map", pool));
+  });
+  const ExprPool& core = core_pool(pool);
+  for (const auto& [variable, value] : resets) {
+    if (core.kind(variable) != NodeKind::Symbol) {
+      throw_value_error("argument 'reset_map': a reset assigns a state variable (a Symbol), not " +
+                        to_plain(core, variable));
+    }
+  }
   Event e = Event::make(std::move(name), PyExpr::value(a[1]).id, std::move(resets));
   return wrap_pool_bound<EventClass>(st, std::move(e), pool);
 }

@@ -20,7 +20,9 @@ constexpr Signature kCompileSig{"compile", "CompileCache", SigKind::Method, kKey
 PyRef cache_compile(ModuleState& st, CacheObject& self, const BoundArgs<2>& a) {
   ExprObject& e = expr_arg(st, a[0], "expr");
   const std::vector<ExprId> inputs = compile_inputs_arg(st, a[1], pool_of(e));
-  return PyCompiledFn::wrap(st, {self.value.value.compile(e.value.id, inputs, core_pool_of(e), {}, &st.interrupt)});
+  return PyCompiledFn::wrap(st, {compiled_or_raise([&] {
+                               return self.value.value.compile(e.value.id, inputs, core_pool_of(e), {}, &st.interrupt);
+                             })});
 }
 
 constexpr Signature kContainsSig{"contains", "CompileCache", SigKind::Method, kKeyParams,

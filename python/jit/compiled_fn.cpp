@@ -41,15 +41,18 @@ void warn_interpreted() {
 
 constexpr Param kCompileParams[] = {{"expr"}, {"inputs"}};
 constexpr Signature kCompileSig{"compile_expr", nullptr, SigKind::Function, kCompileParams,
-                                "Compile expr into a CompiledFn of the input symbols, in order (a list of Exprs). "
-                                "The function is interpreted: a RuntimeWarning says so at every call."};
+                                "Compile expr into a CompiledFn of the input symbols, in order (a list of Exprs); a "
+                                "symbol of expr missing from inputs raises RuntimeError. The function is "
+                                "interpreted: a RuntimeWarning says so at every call."};
 PyRef compile_expr_fn(ModuleState& st, const BoundArgs<2>& a) {
   ExprObject& e = expr_arg(st, a[0], "expr");
   if (!PyList_Check(a[1])) with_argument("inputs", [&] { throw_conversion_error(a[1], "PyList"); });
   warn_interpreted();
   const std::vector<ExprId> inputs = compile_inputs_arg(st, a[1], pool_of(e));
-  return PyCompiledFn::wrap(st, {std::make_shared<const CompiledFn>(
-                                    compile_expr(e.value.id, inputs, core_pool_of(e), &st.interrupt))});
+  return PyCompiledFn::wrap(st, {compiled_or_raise([&] {
+                               return std::make_shared<const CompiledFn>(
+                                   compile_expr(e.value.id, inputs, core_pool_of(e), &st.interrupt));
+                             })});
 }
 
 PyObject* jit_is_available_fn(PyObject*, PyObject*) { return PyBool_FromLong(jit_is_available()); }

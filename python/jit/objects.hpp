@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "core/jit/compile_cache.hpp"
+#include "python/binding/errors.hpp"
 #include "python/binding/py_class.hpp"
 #include "python/module_builder.hpp"
 
@@ -32,6 +33,18 @@ using PyCompileCache = PyClass<CompileCacheClass>;
 // (another object is the bare conversion TypeError, an Expr of another pool
 // PoolError).
 std::vector<ExprId> compile_inputs_arg(ModuleState& st, PyObject* value, PyObject* pool_object);
+
+// Runs a compilation (`compile` returns its CompiledFn, or what the cache
+// hands out); its JitError, a symbol no input binds, is raised as
+// RuntimeError with the error's text, as compile_expr's contract has it.
+template <class Compile>
+auto compiled_or_raise(Compile&& compile) -> decltype(compile()) {
+  try {
+    return compile();
+  } catch (const JitError& e) {
+    throw_runtime_error(e.message());
+  }
+}
 
 // compile_expr and jit_is_available, each at its place in the order (eval_expr
 // stands between them).

@@ -78,11 +78,15 @@ Domain parse_domain_arg(ModuleState& st, PyObject* value) {
   if (s == "nonneg" || s == "nonnegative") return Domain::NonNegative;
   if (s == "nonzero") return Domain::NonZero;
   if (s == "real") return Domain::Real;
+  // The names of the Domain members ("Real", "NonNegative") name them too.
+  for (int i = 0; i < kDomainCount; ++i) {
+    if (s == domain_name(static_cast<Domain>(i))) return static_cast<Domain>(i);
+  }
   // A misspelt domain must not quietly become Real: the symbol's assumptions
   // would silently be lost.
   throw_value_error("unknown domain '" + std::string(s) +
                     "': expected one of 'real', 'complex', 'integer', 'positive', 'nonneg', 'nonnegative', "
-                    "'nonzero' or a quorvane.Domain");
+                    "'nonzero', a Domain member's name ('Real', 'NonNegative', ...) or a quorvane.Domain");
 }
 
 }  // namespace quorvane::py

@@ -1,5 +1,10 @@
 // quorvane.ExprPool: the Python owner of one expression pool, and its builders.
+#include <optional>
+#include <string>
+#include <string_view>
+
 #include "core/kernel/pool_file.hpp"
+#include "core/primitive/builtin_table.hpp"
 #include "python/binding/convert.hpp"
 #include "python/binding/errors.hpp"
 #include "python/binding/py_class.hpp"
@@ -61,9 +66,27 @@ constexpr Param kFuncParams[] = {{"name"}, {"args"}};
 constexpr Signature kFuncSig{
     "func", "ExprPool", SigKind::Method, kFuncParams,
     "Apply a named primitive or symbolic function: ``pool.func(\"sin\", [x])``, ``pool.func(\"f\", [n])``."};
+// A built-in called with an argument count it does not take is refused where
+// it enters (func, load_from): every consumer of the node reads the positions
+// its row promises. "{name} takes {n} argument(s) ({given} given)", or
+// nothing for a call that is fine.
+std::optional<std::string> builtin_arity_fault(FunctionHead head, std::string_view name, size_t given) {
+  const PrimitiveRow* row = builtin_row(head);
+  if (row == nullptr || row->arity.admits(given)) return std::nullopt;
+  const Arity arity = row->arity;
+  std::string takes = std::to_string(arity.min);
+  if (arity.max != arity.min) takes += arity.max == kAnyArity ? " or more" : " to " + std::to_string(arity.max);
+  return std::string(name) + " takes " + takes + (arity.min == 1 && arity.max == 1 ? " argument" : " arguments") +
+         " (" + std::to_string(given) + " given)";
+}
+
 PyObject* pool_func(ModuleState& st, PoolObject& self, const BoundArgs<2>& a) {
   std::string name = str_arg(a[0], "name");
-  return built(st, self, self.value.func(std::move(name), expr_list_arg(st, a[1], "args", self.py())));
+  std::vector<ExprId> args = expr_list_arg(st, a[1], "args", self.py());
+  if (auto fault = builtin_arity_fault(function_head(name), name, args.size())) {
+    throw_value_error("ExprPool.func(): " + *fault);
+  }
+  return built(st, self, self.value.func(std::move(name), std::move(args)));
 }
 
 constexpr Param kArgsParam[] = {{"args"}};
@@ -173,6 +196,14 @@ PyObject* pool_load_from(ModuleState& st, const BoundArgs<1>& a) {
   PyRef pool_object = PyExprPool::emplace_in(PyExprPool::type(st));
   if (load_from(path, core_pool(pool_object.get())) == LoadStatus::NotFound) {
     throw BuiltinError{PyExc_FileNotFoundError, "pool file not found: " + path, {}};
+  }
+  const ExprPool& pool = core_pool(pool_object.get());
+  for (ExprId id = 0; id < pool.len(); ++id) {
+    if (pool.kind(id) != NodeKind::Func) continue;
+    const FuncNode& f = pool.node(id).as<FuncNode>();
+    if (auto fault = builtin_arity_fault(pool.function_head(id), f.name, f.args.size())) {
+      throw PoolFileError(PoolFileErrorKind::MalformedRecord, "pool file has a malformed record: " + *fault);
+    }
   }
   return pool_object.release();
 }

@@ -19,7 +19,7 @@ PyRef ode_from_lists(ModuleState& st, PyTypeObject* type, const BoundArgs<3>& a)
   PyObject* pool = pool_of(expr_arg(st, a[2], "time_var"));
   std::vector<ExprId> states = expr_list_arg(st, a[0], "state_vars", pool);
   std::vector<ExprId> rhs = expr_list_arg(st, a[1], "rhs", pool);
-  const ExprId time_var = PyExpr::value(a[2]).id;
+  const ExprId time_var = symbol_arg_in(st, a[2], "time_var", pool);
   ODE ode = ODE::make(std::move(states), std::move(rhs), time_var, core_pool(pool));
   return PyODE::emplace_in(type, PoolBound<ODE>{std::move(ode), PyRef::borrow(pool)});
 }
@@ -78,13 +78,15 @@ constexpr Signature kLowerSig{
     "lower_to_first_order", nullptr, SigKind::Function, kLowerParams,
     "The scalar equation var^(order) = rhs as a first-order ODE: the states var, {var}_1, ..., "
     "{var}_{order-1}, each the derivative of the one before, the last with derivative rhs (written in those "
-    "states). var must be a symbol; order 0 is OdeError E-ODE-002."};
+    "states). The state names are fixed, not fresh: a symbol {var}_k in rhs (a commutative real symbol of that "
+    "name) is the k-th derivative of var, so write rhs with them and use no other symbol of such a name. var must "
+    "be a symbol; order 0 is OdeError E-ODE-002."};
 PyRef py_lower_to_first_order(ModuleState& st, const BoundArgs<4>& a) {
   PyObject* pool = pool_of(expr_arg(st, a[0], "var"));
   const ExprId var = PyExpr::value(a[0]).id;
   const ExprId rhs = expr_arg_in(st, a[1], "rhs", pool);
   const uint64_t order = u64_arg(a[2], "order");
-  const ExprId time_var = expr_arg_in(st, a[3], "time_var", pool);
+  const ExprId time_var = symbol_arg_in(st, a[3], "time_var", pool);
   return wrap_ode(st, ODE::lower_to_first_order(var, rhs, order, time_var, core_pool(pool)), pool);
 }
 
@@ -111,6 +113,7 @@ ClassDef ODEClass::definition() {
               C::method<kWithIcSig, ode_with_ic>(),
           },
       .slots = {C::unary<Py_tp_repr, ode_repr>()},
+      .subclassable = true,
   };
 }
 

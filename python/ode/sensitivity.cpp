@@ -1,6 +1,9 @@
 // quorvane.SensitivitySystem, sensitivity_system and adjoint_system. The
 // parameters and gradient entries must belong to the ODE's pool (PoolError
 // otherwise); Ctrl-C stops the Jacobians and simplifications.
+#include <unordered_set>
+
+#include "core/render/display.hpp"
 #include "python/binding/convert.hpp"
 #include "python/binding/entry.hpp"
 #include "python/kernel/objects.hpp"
@@ -29,14 +32,23 @@ PyRef sensitivity_repr(ModuleState&, SensitivityObject& self) {
 constexpr Param kSensitivityParams[] = {{"ode"}, {"params"}};
 constexpr Signature kSensitivitySig{
     "sensitivity_system", nullptr, SigKind::Function, kSensitivityParams,
-    "The forward sensitivity system of `ode` for the parameters `params`: the input states, then per "
+    "The forward sensitivity system of `ode` for the parameters `params` (distinct symbols): the input states, "
+    "then per "
     "parameter p (in order) the sensitivities dS_{state}_{p} of every state with dS/dt = J\xC2\xB7S + "
     "\xE2\x88\x82" "f/\xE2\x88\x82p. A state name holding \"_\" is written in braces (dS_{a_b}_c). OdeError "
     "E-ODE-003 when a right-hand side cannot be differentiated."};
 PyRef py_sensitivity_system(ModuleState& st, const BoundArgs<2>& a) {
   const PoolBound<ODE>& ode = PyODE::arg(st, a[0], "ode").value;
   PyObject* pool = ode.pool.get();
-  const std::vector<ExprId> params = expr_list_arg(st, a[1], "params", pool);
+  // A sensitivity is a derivative with respect to one parameter: each must be
+  // a symbol of its own.
+  const std::vector<ExprId> params = symbol_list_arg(st, a[1], "params", pool);
+  std::unordered_set<ExprId> seen;
+  for (ExprId p : params) {
+    if (!seen.insert(p).second) {
+      throw_value_error("argument 'params' lists " + to_plain(core_pool(pool), p) + " more than once");
+    }
+  }
   SensitivitySystem s = forward_sensitivity(ode.core, params, core_pool(pool), &st.interrupt);
   return wrap_pool_bound<SensitivitySystemClass>(st, std::move(s), pool);
 }

@@ -92,13 +92,18 @@ constexpr Signature kSolveNumericalSig{
     "homotopy continuation, each a CertifiedSolution, sorted by coordinates. The total-degree start system, or "
     "for two equations in two variables a polyhedral one when the mixed volume is smaller; "
     "`max_bezout_paths` (default 20000) caps the number of paths, `certify_prec_bits` (default 128) is the "
-    "precision of the enclosures. Raises SolverError (not a polynomial system of as many equations as "
-    "variables) and HomotopyError (more paths than the cap)."};
+    "precision of the enclosures. Every nonsingular isolated real solution is found, whatever its scale; a "
+    "multiple root, or a point of a curve of solutions, comes back with smale_certified False. Raises "
+    "SolverError (not a polynomial system of as many equations as variables) and HomotopyError (more paths "
+    "than the cap; dependent equations, whose Jacobian is singular everywhere; a path that failed short of "
+    "both a solution and infinity)."};
 PyRef solve_numerical_py(ModuleState& st, const BoundArgs<4>& a) {
   PolySystemArgs in = poly_system_args(st, a[0], "equations", a[1]);
   HomotopyOpts opts;
   if (a[2] != nullptr && a[2] != Py_None) opts.max_bezout_paths = u64_arg(a[2], "max_bezout_paths");
-  if (a[3] != nullptr && a[3] != Py_None) opts.certify_prec_bits = ball_precision_arg(a[3], "certify_prec_bits");
+  if (a[3] != nullptr && a[3] != Py_None) {
+    opts.certify_prec_bits = precision_arg(a[3], "certify_prec_bits", "certify_prec_bits", 1, kMaxUserPrecision);
+  }
   if (in.empty()) throw_value_error("solve_numerical requires at least one equation and one variable");
   std::vector<CertifiedSolution> solutions =
       solve_homotopy(core_pool(in.pool), in.exprs, in.vars, opts, &st.interrupt);

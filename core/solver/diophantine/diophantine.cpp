@@ -20,7 +20,7 @@ BigInt coefficient(const GbPoly& p, uint32_t i, uint32_t j) {
 
 [[noreturn]] void unsupported(const char* text) { throw diophantine_error(DiophantineErrorKind::Unsupported, text); }
 
-DiophantineSolution solve_linear(ExprPool& pool, const GbPoly& p) {
+DiophantineSolution solve_linear(ExprPool& pool, const DiophantineInput& input, const GbPoly& p) {
   const BigInt a = coefficient(p, 1, 0), b = coefficient(p, 0, 1), c = coefficient(p, 0, 0);
   if (a.is_zero() && b.is_zero()) {
     if (c.is_zero()) unsupported("every integer pair is a solution");
@@ -33,13 +33,14 @@ DiophantineSolution solve_linear(ExprPool& pool, const GbPoly& p) {
   if (!minus_c.divisible_by(e.g)) return NoSolution{};
   const BigInt k = BigInt::divexact(minus_c, e.g);
   const BigInt a1 = BigInt::divexact(a, e.g), b1 = BigInt::divexact(b, e.g);
-  const ExprId t = diophantine_parameter(pool);
+  const ExprId t = diophantine_parameter(pool, input);
   const ExprId x = pool.add({pool.integer(e.s * k), pool.mul({pool.integer(b1), t})});
   const ExprId y = pool.add({pool.integer(e.t * k), pool.mul({pool.integer_i64(-1), pool.integer(a1), t})});
   return ParametricLinear{{{x, y}}, t};
 }
 
-DiophantineSolution solve_quadratic(ExprPool& pool, const GbPoly& p, Budget* budget) {
+DiophantineSolution solve_quadratic(ExprPool& pool, const DiophantineInput& input, const GbPoly& p,
+                                    Budget* budget) {
   if (!coefficient(p, 1, 1).is_zero() || !coefficient(p, 1, 0).is_zero() || !coefficient(p, 0, 1).is_zero()) {
     unsupported("quadratic with linear or xy terms is not implemented");
   }
@@ -56,7 +57,8 @@ DiophantineSolution solve_quadratic(ExprPool& pool, const GbPoly& p, Budget* bud
   }
   // a·X² − D·Y² = N with X the variable of the positive square.
   const bool x_is_first = a.sign() > 0;
-  DiophantineSolution s = x_is_first ? solve_pell(pool, a, -c, -f, budget) : solve_pell(pool, c, -a, -f, budget);
+  DiophantineSolution s = x_is_first ? solve_pell(pool, input, a, -c, -f, budget)
+                                   : solve_pell(pool, input, c, -a, -f, budget);
   if (auto* family = std::get_if<ParametricLinear>(&s); family != nullptr && !x_is_first) {
     // Families are given as (x(t), y(t)), whichever variable X is.
     for (ExprPair& pair : family->families) std::swap(pair[0], pair[1]);
@@ -80,7 +82,8 @@ DiophantineSolution solve_diophantine(ExprPool& pool, ExprId equation, const std
   }
   const uint64_t degree = p.total_degree();
   if (degree > 2) unsupported("degree > 2 is not supported");
-  return degree == 2 ? solve_quadratic(pool, p, budget) : solve_linear(pool, p);
+  const DiophantineInput input{equation, vars[0], vars[1]};
+  return degree == 2 ? solve_quadratic(pool, input, p, budget) : solve_linear(pool, input, p);
 }
 
 }  // namespace quorvane

@@ -1,5 +1,10 @@
 #include "core/solver/diophantine/diophantine_solution.hpp"
 
+#include <set>
+#include <string_view>
+
+#include "core/kernel/queries.hpp"
+
 namespace quorvane {
 
 const char* diophantine_kind(const DiophantineSolution& s) noexcept {
@@ -8,7 +13,15 @@ const char* diophantine_kind(const DiophantineSolution& s) noexcept {
   return kKinds[s.index()];
 }
 
-ExprId diophantine_parameter(ExprPool& pool) { return pool.symbol("_t", Domain::Integer); }
+ExprId diophantine_parameter(ExprPool& pool, const DiophantineInput& input) {
+  static constexpr std::string_view kName = "_t";
+  std::set<ExprId> symbols{input.x, input.y};
+  collect_symbols(pool, input.equation, symbols);
+  for (ExprId s : symbols) {
+    if (symbol_name(pool, s) == kName) return pool.fresh_symbol(kName, Domain::Integer);
+  }
+  return pool.symbol(kName, Domain::Integer);
+}
 
 DiophantineError diophantine_error(DiophantineErrorKind kind, const std::string& detail) {
   switch (kind) {

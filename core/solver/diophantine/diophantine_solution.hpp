@@ -10,7 +10,10 @@
 //   solver's X, Y: D, N, the fundamental unit and one particular solution
 //   from every class), NoSolution. Numbers are Integer nodes of the
 //   equation's pool; the parameter is the Symbol "_t" of Domain Integer,
-//   the same id for every answer in one pool.
+//   the same id for every answer in one pool, unless the equation or its
+//   variables hold a symbol of that name: then it is a fresh Integer symbol
+//   of the pool ("_t0", "_t1", ...), so a family never reads the user's
+//   symbol as its parameter.
 // - Pairs of ParametricLinear and Finite are in the caller's variable order
 //   (x, y); pairs of the Pell shapes are (X, Y) of the equation they state,
 //   X being the variable whose square has the positive coefficient.
@@ -58,8 +61,17 @@ using DiophantineSolution = std::variant<ParametricLinear, Finite, PellFundament
 // "no_solution".
 const char* diophantine_kind(const DiophantineSolution& s) noexcept;
 
-// The parameter of parametric answers: Symbol "_t", Domain Integer.
-ExprId diophantine_parameter(ExprPool& pool);
+// What the parameter's name must not capture: the equation and its two
+// variables.
+struct DiophantineInput {
+  ExprId equation;
+  ExprId x;
+  ExprId y;
+};
+
+// The parameter of parametric answers: Symbol "_t", Domain Integer, or a
+// fresh Integer symbol when `input` names a symbol "_t".
+ExprId diophantine_parameter(ExprPool& pool, const DiophantineInput& input);
 
 // The error of `kind` with its text ("diophantine: {detail}" for Invalid,
 // "diophantine: unsupported: {detail}" for Unsupported; detail is ignored

@@ -17,13 +17,14 @@ ExprPair interned(ExprPool& pool, const IntegerPair& p) { return {pool.integer(p
 }
 
 // a·X² = D·Y² (a, D > 0, gcd(a, D, 0) divided out).
-DiophantineSolution zero_right_hand_side(ExprPool& pool, const BigInt& a, const BigInt& d) {
+DiophantineSolution zero_right_hand_side(ExprPool& pool, const DiophantineInput& input, const BigInt& a,
+                                         const BigInt& d) {
   const BigInt g = BigInt::gcd(a, d);
   const std::optional<BigInt> u = BigInt::exact_sqrt(BigInt::divexact(a, g));
   const std::optional<BigInt> v = BigInt::exact_sqrt(BigInt::divexact(d, g));
   if (!u || !v) return Finite{{{pool.integer_i64(0), pool.integer_i64(0)}}};
   // u·X = ±v·Y with gcd(u, v) = 1: X = ±v·t, Y = u·t.
-  const ExprId t = diophantine_parameter(pool);
+  const ExprId t = diophantine_parameter(pool, input);
   auto scaled = [&](const BigInt& c) { return pool.mul({pool.integer(c), t}); };
   ParametricLinear out{{}, t};
   if (*u == int64_t{1}) {
@@ -38,10 +39,11 @@ DiophantineSolution zero_right_hand_side(ExprPool& pool, const BigInt& a, const 
 
 }  // namespace
 
-DiophantineSolution solve_pell(ExprPool& pool, const BigInt& a, const BigInt& d, const BigInt& n, Budget* budget) {
+DiophantineSolution solve_pell(ExprPool& pool, const DiophantineInput& input, const BigInt& a, const BigInt& d,
+                               const BigInt& n, Budget* budget) {
   const BigInt g = BigInt::gcd(BigInt::gcd(a, d), n);
   const BigInt a1 = BigInt::divexact(a, g), d1 = BigInt::divexact(d, g), n1 = BigInt::divexact(n, g);
-  if (n1.is_zero()) return zero_right_hand_side(pool, a1, d1);
+  if (n1.is_zero()) return zero_right_hand_side(pool, input, a1, d1);
   const BigInt m = BigInt::gcd(a1, d1);
   if (!n1.divisible_by(m)) return NoSolution{};
   const BigInt a2 = BigInt::divexact(a1, m), d2 = BigInt::divexact(d1, m), n2 = BigInt::divexact(n1, m);

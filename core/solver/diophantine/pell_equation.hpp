@@ -37,7 +37,9 @@ inline constexpr uint64_t kPellMaxUnitSteps = uint64_t{1} << 20;
 inline constexpr uint64_t kPellMaxClassSteps = uint64_t{1} << 24;
 inline constexpr size_t kPellMaxClasses = size_t{1} << 14;
 
-DiophantineSolution solve_pell(ExprPool& pool, const BigInt& a, const BigInt& d, const BigInt& n,
-                               Budget* budget = nullptr);
+// `input` names the symbols the parameter of a ParametricLinear answer must
+// differ from (diophantine_parameter).
+DiophantineSolution solve_pell(ExprPool& pool, const DiophantineInput& input, const BigInt& a, const BigInt& d,
+                               const BigInt& n, Budget* budget = nullptr);
 
 }  // namespace quorvane

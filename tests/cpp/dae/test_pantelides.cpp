@@ -184,9 +184,42 @@ TEST_F(PantelidesTest, ADerivativeHeldLinearlyIsPromoted) {
             (std::vector<std::string>{"ddx/dt/dt", "ddy/dt/dt", "dddy/dt/dt/dt"}));
 }
 
-TEST_F(PantelidesTest, AnEquationWithoutUnknownsRunsOutOfRounds) {
-  const DAE d = dae({sub(dx, y), sub(sym("a"), n(1))}, {x, y}, {dx, dy});
+// Equations that cannot each be matched to a variable of their own (with its
+// derivatives) are structurally singular: no number of differentiations
+// helps, and the failure says so instead of blaming the index.
+TEST_F(PantelidesTest, StructurallySingularSystemsSaySo) {
+  const struct {
+    DAE d;
+    const char* text;
+  } t[] = {
+      {dae({sub(dx, y), sub(sym("a"), n(1))}, {x, y}, {dx, dy}),
+       "E-DAE-007: DAE is structurally singular: 1 equation involves 0 variables (with their derivatives)"},
+      {dae({sub(x, y)}, {}, {}),
+       "E-DAE-007: DAE is structurally singular: 1 equation involves 0 variables (with their derivatives)"},
+      {dae({x, x}, {x}, {dx}),
+       "E-DAE-007: DAE is structurally singular: 2 equations involve 1 variable (with their derivatives)"},
+      {dae({sub(dx, y), add({x, y}), mul({n(2), add({x, y})})}, {x, y}, {dx, dy}),
+       "E-DAE-007: DAE is structurally singular: 3 equations involve 2 variables (with their derivatives)"},
+  };
+  for (const auto& c : t) EXPECT_EQ(error_text<DaeError>([&] { c.d.pantelides(pool); }), c.text);
+}
+
+// A determined system of index 12 (x1 = t and x_i' = x_{i+1}) needs its
+// constraint differentiated 11 times: past the round limit.
+TEST_F(PantelidesTest, AnIndexPastTheLimitRunsOutOfRounds) {
+  std::vector<ExprId> xs, dxs, equations;
+  for (int i = 1; i <= 12; ++i) {
+    xs.push_back(sym("x" + std::to_string(i)));
+    dxs.push_back(sym("dx" + std::to_string(i) + "/dt"));
+  }
+  equations.push_back(sub(xs[0], t));
+  for (size_t i = 0; i + 1 < xs.size(); ++i) equations.push_back(sub(dxs[i], xs[i + 1]));
+  const DAE d = dae(equations, xs, dxs);
   EXPECT_EQ(error_text<DaeError>([&] { d.pantelides(pool); }), "E-DAE-002: DAE structural index too high (> 10)");
+  // One index fewer is reduced.
+  std::vector<ExprId> fewer(equations.begin(), equations.end() - 2);
+  const DAE e = dae(fewer, {xs.begin(), xs.end() - 2}, {dxs.begin(), dxs.end() - 2});
+  EXPECT_EQ(e.pantelides(pool).dae.pantelides_rounds, 9u);
 }
 
 TEST_F(PantelidesTest, UndifferentiableEquationIsADaeError) {

@@ -122,7 +122,7 @@ TEST(ErrorTables, VariantCountsMatchTheEnumerations) {
   QV_CHECK_LAST(HomotopyError, PathTrackerFailed);
   QV_CHECK_LAST(CadError, Message);
   QV_CHECK_LAST(OdeError, InvalidState);
-  QV_CHECK_LAST(DaeError, StructurallyInconsistent);
+  QV_CHECK_LAST(DaeError, StructurallySingular);
   QV_CHECK_LAST(RosenfeldGroebnerError, EmptySystem);
   QV_CHECK_LAST(SumError, TooLarge);
   QV_CHECK_LAST(ProductError, TooLarge);

@@ -13,20 +13,10 @@
 #include "core/ideal/radical.hpp"
 #include "core/solver/regular_chains.hpp"
 #include "tests/cpp/support/ideal_fixture.hpp"
+#include "tests/cpp/support/peer_program.hpp"
 
 namespace quorvane {
 namespace {
-
-// Singular missing: the cross-checks are skipped, except in a run that
-// requires its peers (QUORVANE_REQUIRE_PEERS, set by make test), where the
-// failure recorded here outlasts the skip.
-bool have_singular() {
-  if (std::system("command -v Singular > /dev/null 2>&1") == 0) return true;
-  if (std::getenv("QUORVANE_REQUIRE_PEERS") != nullptr) {
-    ADD_FAILURE() << "Singular is not installed (scripts/install-deps.sh installs it)";
-  }
-  return false;
-}
 
 std::string text(const GbPoly& p, const std::vector<std::string>& names) {
   std::string out;
@@ -105,7 +95,7 @@ const IdealCase kIdeals[] = {
 };
 
 TEST(AgainstSingular, PrimaryComponentsAndPrimes) {
-  if (!have_singular()) GTEST_SKIP() << "Singular is not installed";
+  if (!testing::peer_program_installed("Singular")) GTEST_SKIP() << "Singular is not installed";
   for (const IdealCase& c : kIdeals) {
     SCOPED_TRACE(c.ideal.front());
     test::PolyText P(c.vars);
@@ -143,7 +133,7 @@ TEST(AgainstSingular, PrimaryComponentsAndPrimes) {
 }
 
 TEST(AgainstSingular, RadicalsAndChains) {
-  if (!have_singular()) GTEST_SKIP() << "Singular is not installed";
+  if (!testing::peer_program_installed("Singular")) GTEST_SKIP() << "Singular is not installed";
   for (const IdealCase& c : kIdeals) {
     SCOPED_TRACE(c.ideal.front());
     test::PolyText P(c.vars);

@@ -17,6 +17,7 @@
 #include <vector>
 
 #include "core/integrate/algebraic/elliptic.hpp"
+#include "tests/cpp/support/peer_program.hpp"
 #include "tests/cpp/support/stop_poll.hpp"
 
 namespace quorvane {
@@ -406,7 +407,7 @@ TEST(FunctionWithDivisor, SmallCases) {
 
 // PARI/GP's ellorder on the same table, when gp is installed.
 TEST(EllipticPoints, TorsionOrdersAgreeWithPariGp) {
-  if (std::system("gp --version-short > /dev/null 2>&1") != 0) GTEST_SKIP() << "gp is not installed";
+  if (!testing::peer_program_installed("gp")) GTEST_SKIP() << "gp is not installed";
   std::ostringstream script;
   const std::vector<KnownPoint> table = known_points();
   for (const KnownPoint& k : table) {

@@ -18,11 +18,12 @@ class Cache : public ::testing::Test {
 };
 
 TEST_F(Cache, RepeatedKeyIsOneEntry) {
-  EXPECT_FALSE(cache.contains(e, std::vector<ExprId>{x}, pool));
-  auto first = cache.compile(e, std::vector<ExprId>{x}, pool);
-  auto second = cache.compile(e, std::vector<ExprId>{x}, pool);
+  const std::vector<ExprId> xy{x, y};
+  EXPECT_FALSE(cache.contains(e, xy, pool));
+  auto first = cache.compile(e, xy, pool);
+  auto second = cache.compile(e, xy, pool);
   EXPECT_EQ(first, second);
-  EXPECT_TRUE(cache.contains(e, std::vector<ExprId>{x}, pool));
+  EXPECT_TRUE(cache.contains(e, xy, pool));
   EXPECT_EQ(cache.compiles(), 1u);
   EXPECT_EQ(cache.hits(), 1u);
   EXPECT_EQ(cache.size(), 1u);
@@ -31,10 +32,10 @@ TEST_F(Cache, RepeatedKeyIsOneEntry) {
 TEST_F(Cache, InputOrderAndRepeatsAndOptionsMakeKeys) {
   cache.compile(e, std::vector<ExprId>{x, y}, pool);
   cache.compile(e, std::vector<ExprId>{y, x}, pool);
-  cache.compile(e, std::vector<ExprId>{x}, pool);
-  cache.compile(e, std::vector<ExprId>{x, x}, pool);
-  cache.compile(e, std::vector<ExprId>{x}, pool, CompileOptions{3, false});
-  cache.compile(e, std::vector<ExprId>{x}, pool, CompileOptions{std::nullopt, true});
+  cache.compile(e, std::vector<ExprId>{x, y, y}, pool);
+  cache.compile(e, std::vector<ExprId>{x, x, y}, pool);
+  cache.compile(e, std::vector<ExprId>{x, y}, pool, CompileOptions{3, false});
+  cache.compile(e, std::vector<ExprId>{x, y}, pool, CompileOptions{std::nullopt, true});
   EXPECT_EQ(cache.size(), 6u);
   EXPECT_EQ(cache.compiles(), 6u);
   EXPECT_EQ(cache.hits(), 0u);
@@ -42,6 +43,14 @@ TEST_F(Cache, InputOrderAndRepeatsAndOptionsMakeKeys) {
   auto swapped = cache.compile(e, std::vector<ExprId>{y, x}, pool);
   EXPECT_EQ(swapped->call(std::vector<double>{2.0, 5.0}), 15.0);
   EXPECT_EQ(cache.hits(), 1u);
+}
+
+// A refused compilation counts as an attempt and stores nothing.
+TEST_F(Cache, ARefusedCompilationIsCountedAndNotKept) {
+  EXPECT_THROW(cache.compile(e, std::vector<ExprId>{x}, pool), JitError);
+  EXPECT_EQ(cache.compiles(), 1u);
+  EXPECT_EQ(cache.size(), 0u);
+  EXPECT_FALSE(cache.contains(e, std::vector<ExprId>{x}, pool));
 }
 
 TEST_F(Cache, ClearAndRemoveKeepCountersAndHandedOutFunctions) {

@@ -44,10 +44,6 @@ TEST_F(Compiled, ValueRules) {
   const std::vector<std::tuple<ExprId, double, double>> t = {
       {x, 2.0, 2.0},
       {pool.add({x, n(1)}), 2.0, 3.0},
-      {y, 2.0, kNaN},  // not an input
-      {pool.add({x, y}), 2.0, kNaN},
-      {pool.mul({y, n(0)}), 2.0, kNaN},
-      {fn("sin", {y}), 2.0, kNaN},
       {big("9007199254740995"), 0.0, 9007199254740994.0},  // 2^53 + 3 truncated, not rounded
       {pool.rational(BigInt(1), BigInt(3)), 0.0, 1.0 / 3.0},
       {pool.rational(*BigInt::from_string(ten400), *BigInt::from_string("1" + std::string(399, '0') + "1")), 0.0, 1.0},
@@ -61,14 +57,22 @@ TEST_F(Compiled, ValueRules) {
       {fn("gamma", {x}), 5.0, 24.0},
       {fn("tan", {x}), 1.0, std::tan(1.0)},
       {fn("abs", {x}), -0.0, 0.0},
-      {fn("sinh", {x}), 1.0, kNaN},  // no point kernel
+      {fn("sinh", {x}), 1.0, std::sinh(1.0)},
+      {fn("erf", {x}), 0.5, std::erf(0.5)},
+      {fn("sign", {x}), -0.0, 0.0},
+      {fn("round", {x}), -2.5, -3.0},
+      {fn("atan2", {x, n(-1)}), 1.0, std::atan2(1.0, -1.0)},
+      {fn("min", {x, fn("sqrt", {n(-1)})}), 2.0, 2.0},  // NaN gives way
+      {fn("EllipticK", {x}), 0.0, M_PI / 2},
+      {fn("EllipticK", {x}), 2.0, kNaN},  // outside the domain: NaN, as sqrt(-1)
+      {fn("atan2", {x}), 1.0, kNaN},      // a count the row does not take
       {fn("f", {x}), 1.0, kNaN},
       {fn("sin", {x, x}), 1.0, kNaN},
       {fn("sin", {}), 1.0, kNaN},
       {pool.big_o(x), 1.0, kNaN},
       {pool.root_sum(x, x, x), 1.0, kNaN},
-      {pool.gt(x, n(1)), 2.0, kNaN},  // a predicate is no value here
-      {pool.add({x, pool.gt(x, n(1))}), 2.0, kNaN},
+      {pool.gt(x, n(1)), 2.0, 1.0},  // a predicate as a value, as eval_expr has it
+      {pool.add({x, pool.lt(x, n(1))}), 0.5, 1.5},
       {fn("sin", {n(2)}), 7.0, std::sin(2.0)},
   };
   for (const auto& [e, xv, expected] : t) expect_same(at(e, xv), expected, to_plain(pool, e));
@@ -88,24 +92,50 @@ TEST_F(Compiled, InputsBindSymbolsByPosition) {
   const ExprId s = pool.add({x, n(1)});
   CompiledFn odd = compile_expr(pool.mul({s, x}), std::vector<ExprId>{s, y, x}, pool);
   EXPECT_EQ(odd.call(std::vector<double>{100.0, 5.0, 2.0}), 6.0);
-  // A function of x compiled over y is NaN everywhere.
-  EXPECT_TRUE(std::isnan(compile_expr(pool.pow(x, n(2)), std::vector<ExprId>{y}, pool).call(std::vector<double>{3.0})));
+}
+
+// A symbol that no input binds would make every value NaN: compilation
+// refuses it, wherever it stands (a condition, an untaken branch).
+TEST_F(Compiled, RefusesASymbolNoInputBinds) {
+  const std::vector<std::pair<ExprId, std::vector<ExprId>>> t = {
+      {y, {x}},
+      {pool.add({x, y}), {x}},
+      {pool.mul({y, n(0)}), {x}},
+      {fn("sin", {y}), {}},
+      {pool.pow(x, n(2)), {y}},
+      {pool.piecewise({{pool.gt(x, y), n(1)}}, n(2)), {x}},
+      {pool.piecewise({{pool.gt(x, n(0)), n(1)}}, y), {x}},
+  };
+  for (const auto& [e, inputs] : t) {
+    try {
+      compile_expr(e, inputs, pool);
+      ADD_FAILURE() << to_plain(pool, e) << " compiled";
+    } catch (const JitError& err) {
+      EXPECT_EQ(err.kind(), JitErrorKind::CompilationFailed);
+      const std::string missing = inputs == std::vector<ExprId>{y} ? "x" : "y";
+      EXPECT_EQ(err.message(), "JIT compilation failed: the symbol " + missing + " is not among the inputs");
+    }
+  }
+  // The variable of a quantifier is bound by it: nothing to refuse.
+  EXPECT_TRUE(std::isnan(compile_expr(pool.forall(y, pool.gt(y, x)), std::vector<ExprId>{x}, pool)
+                             .call(std::vector<double>{1.0})));
 }
 
 TEST_F(Compiled, PiecewiseAndConditions) {
-  ExprId und = pool.gt(x, y);  // y is no input: undecided
+  ExprId und = pool.gt(x, fn("f", {x}));  // an operand without a value: undecided
   ExprId pos = pool.gt(x, n(0));
   ExprId neg = pool.lt(x, n(0));
   auto pw = [&](ExprId c) { return pool.piecewise({{c, n(1)}}, n(2)); };
   const std::vector<std::tuple<const char*, ExprId, double, double>> t = {
       {"true branch", pw(pos), 3.0, 1.0},
       {"default", pw(pos), -3.0, 2.0},
-      {"operand is a call", pw(pool.gt(fn("sin", {x}), n(0))), 1.0, kNaN},
+      {"operand is a call", pw(pool.gt(fn("sin", {x}), n(0))), 1.0, 1.0},
       {"operand is arithmetic", pw(pool.gt(pool.add({pool.pow(x, n(2)), n(-1)}), n(0))), 2.0, 1.0},
+      {"operand is a Piecewise", pw(pool.gt(pw(pos), n(1))), 3.0, 2.0},
       {"undecided", pw(und), 1.0, kNaN},
-      {"non-predicate condition", pw(y), 1.0, kNaN},
-      {"numbers compare as doubles", pw(pool.gt(big("100000000000000000001"), big("100000000000000000000"))), 0.0, 2.0},
-      {"NaN operand: false", pw(pool.lt(fn("sqrt", {n(-1)}), n(0))), 0.0, kNaN},
+      {"non-predicate condition", pw(x), 1.0, kNaN},
+      {"numbers compare exactly", pw(pool.gt(big("100000000000000000001"), big("100000000000000000000"))), 0.0, 1.0},
+      {"NaN operand: false", pw(pool.lt(fn("sqrt", {n(-1)}), n(0))), 0.0, 2.0},
       {"NaN operand: Ne true", pw(pool.pred_ne(pool.pow(x, n(-1)), x)), 0.0, 1.0},
       {"empty And", pw(pool.pred_and({})), 0.0, 1.0},
       {"empty Or", pw(pool.pred_or({})), 0.0, 2.0},
@@ -122,28 +152,36 @@ TEST_F(Compiled, PiecewiseAndConditions) {
     CompiledFn f = compile_expr(e, std::vector<ExprId>{x}, pool);
     EXPECT_FALSE(f.has_program()) << what;
     expect_same(f.call(std::vector<double>{xv}), expected, what);
+    // The point evaluator gives the same value (absent where the compiled one is NaN).
+    expect_same(eval_expr(e, {{x, xv}}, pool).value_or(kNaN), expected, std::string(what) + " (eval_expr)");
   }
 }
 
-// A relation's operand that is a call or a Piecewise has a value only when
-// the same evaluation computed it before; a Piecewise's value from a true
-// branch is not kept under the Piecewise.
-TEST_F(Compiled, OperandsReadValuesComputedEarlier) {
+// Calls of several arguments run as straight-line code, an operand read
+// twice by one instruction included, and give the walk's value.
+TEST_F(Compiled, CallsOfSeveralArgumentsRunAsCode) {
   const ExprId s = fn("sin", {x});
-  const ExprId late = pool.piecewise({{pool.gt(s, n(0)), n(1)}}, n(2));
-  const ExprId sum = pool.add({s, late});  // sin(x) first: its id is older
-  ASSERT_EQ(pool.node(sum).as<AddNode>().terms.front(), s);
-  EXPECT_EQ(at(sum, 1.0), std::sin(1.0) + 1.0);
-  EXPECT_EQ(at(sum, -1.0), std::sin(-1.0) + 2.0);
-  EXPECT_TRUE(std::isnan(at(late, 1.0)));
-
-  const ExprId inner = pool.piecewise({{pool.gt(x, n(0)), n(5)}}, n(7));
-  const ExprId outer = pool.piecewise({{pool.gt(inner, n(0)), n(1)}}, n(2));
-  const ExprId both = pool.add({inner, outer});
-  EXPECT_TRUE(std::isnan(at(both, 3.0)));  // inner took its true branch: not kept
-  EXPECT_EQ(at(both, -3.0), 8.0);           // inner took its default: kept, 7 > 0
-  // The point evaluator asks every operand in full.
-  EXPECT_EQ(eval_expr(both, {{x, 3.0}}, pool), 6.0);
+  const std::vector<ExprId> t = {
+      fn("atan2", {x, x}),
+      fn("min", {s, s}),
+      pool.add({fn("max", {s, pool.mul({x, y})}), fn("atan2", {y, n(3)})}),
+      fn("EllipticPi", {pool.mul({x, pool.rational(BigInt(1), BigInt(4))}), y, pool.mul({y, y, n(-1)})}),
+      pool.mul({fn("EllipticE", {y, x}), fn("EllipticE", {x})}),
+  };
+  for (ExprId e : t) {
+    CompiledFn f = compile_expr(e, std::vector<ExprId>{x, y}, pool);
+    EXPECT_TRUE(f.has_program()) << to_plain(pool, e);
+    std::vector<double> flat{0.3, -0.7, 0.2, 0.9, 1.1, -0.5};  // x then y at three points
+    std::vector<double> out(3);
+    f.call_batch_flat(flat, out);
+    for (size_t j = 0; j < 3; ++j) {
+      const std::vector<double> point{flat[j], flat[3 + j]};
+      const double by_walk = f.call_by_walk(point);
+      expect_same(out[j], by_walk, to_plain(pool, e));
+      expect_same(f.call(point), by_walk, to_plain(pool, e));
+      expect_same(eval_expr(e, {{x, point[0]}, {y, point[1]}}, pool).value_or(kNaN), by_walk, to_plain(pool, e));
+    }
+  }
 }
 
 TEST_F(Compiled, BatchesFillEveryPoint) {
@@ -208,17 +246,23 @@ ExprId random_dag(ExprPool& pool, std::mt19937_64& rng, const std::vector<ExprId
                   bool with_piecewise) {
   std::vector<ExprId> made = leaves;
   auto pick = [&] { return made[std::uniform_int_distribution<size_t>(0, made.size() - 1)(rng)]; };
-  const char* unary[] = {"sin", "cos", "exp", "log", "sqrt", "tan", "abs", "gamma", "sinh"};
+  // (The incomplete elliptic integrals, computed by quadrature, are left to
+  // CallsOfSeveralArgumentsRunAsCode: at thousands of points they are slow.)
+  const char* unary[] = {"sin",  "cos",  "exp",  "log",  "sqrt", "tan",  "abs",   "gamma", "sinh",      "cosh",
+                         "tanh", "asin", "acos", "atan", "erf",  "erfc", "sign",  "floor", "ceil",      "round",
+                         "EllipticK"};
+  const char* binary[] = {"atan2", "min", "max"};
   for (int i = 0; i < size; ++i) {
     ExprId e;
-    switch (std::uniform_int_distribution<int>(0, with_piecewise ? 7 : 6)(rng)) {
+    switch (std::uniform_int_distribution<int>(0, with_piecewise ? 8 : 7)(rng)) {
       case 0: e = pool.add({pick(), pick()}); break;
       case 1: e = pool.add({pick(), pick(), pick()}); break;
       case 2: e = pool.mul({pick(), pick()}); break;
       case 3: e = pool.pow(pick(), pool.integer_i64(std::uniform_int_distribution<int>(-3, 3)(rng))); break;
       case 4: e = pool.pow(pick(), pick()); break;
-      case 5: e = pool.func(unary[std::uniform_int_distribution<int>(0, 8)(rng)], {pick()}); break;
-      case 6: e = pool.rational(BigInt(std::uniform_int_distribution<int>(-9, 9)(rng)), BigInt(7)); break;
+      case 5: e = pool.func(unary[std::uniform_int_distribution<size_t>(0, std::size(unary) - 1)(rng)], {pick()}); break;
+      case 6: e = pool.func(binary[std::uniform_int_distribution<size_t>(0, std::size(binary) - 1)(rng)], {pick(), pick()}); break;
+      case 7: e = pool.rational(BigInt(std::uniform_int_distribution<int>(-9, 9)(rng)), BigInt(7)); break;
       default: e = pool.piecewise({{pool.gt(pick(), pick()), pick()}}, pick()); break;
     }
     made.push_back(e);
@@ -228,8 +272,8 @@ ExprId random_dag(ExprPool& pool, std::mt19937_64& rng, const std::vector<ExprId
 }
 
 // The straight-line code, the snapshot walk and the point evaluator give the
-// same double, bit for bit, NaN for NaN (Piecewise-free expressions; with
-// Piecewise the walk serves and must still agree with the walk).
+// same double, bit for bit, NaN for NaN, for every function of the table
+// (with Piecewise the walk serves).
 TEST_F(Compiled, CodeWalkAndPointEvaluatorAgree) {
   std::mt19937_64 rng(20241);
   const ExprId z = pool.symbol("z", Domain::Real);
@@ -252,10 +296,8 @@ TEST_F(Compiled, CodeWalkAndPointEvaluatorAgree) {
       const double by_walk = f.call_by_walk(point);
       expect_same(f.call(point), by_walk, what);
       expect_same(batch[j], by_walk, what + " (batch)");
-      if (!piecewise) {
-        const std::optional<double> p = eval_expr(e, {{x, point[0]}, {y, point[1]}, {z, point[2]}}, pool);
-        expect_same(by_walk, p.value_or(kNaN), what + " (point evaluator)");
-      }
+      const std::optional<double> p = eval_expr(e, {{x, point[0]}, {y, point[1]}, {z, point[2]}}, pool);
+      expect_same(by_walk, p.value_or(kNaN), what + " (point evaluator)");
     }
   }
   EXPECT_GT(with_code, 30);

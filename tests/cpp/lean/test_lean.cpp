@@ -11,6 +11,7 @@
 #include "core/lean/lean_term.hpp"
 #include "core/lean/lean_text.hpp"
 #include "core/lean/limit_certificate.hpp"
+#include "core/lean/step_relation.hpp"
 #include "core/simplify/engine.hpp"
 
 #include "tests/cpp/support/expr_fixture.hpp"
@@ -144,17 +145,76 @@ TEST_F(Lean, Certificates) {
   const ExprId lhs = pool.add({pool.pow(pool.func("sin", {x}), n(2)), pool.pow(pool.func("cos", {x}), n(2))});
   DerivationLog log;
   log.push(DerivationStep{{}, "sin_sq_plus_cos_sq", lhs, n(1)});
-  log.push(DerivationStep{{SideCondition::nonzero(x), SideCondition::positive(pool.add({x, n(1)}))}, "my\nrule", x,
-                          y});
+  const ExprId x_times_one = pool.mul({x, n(1)});
+  log.push(DerivationStep{{SideCondition::nonzero(x), SideCondition::positive(pool.add({x, n(1)}))}, "my\nrule",
+                          x_times_one, x});
+  log.push(DerivationStep{{SideCondition::nonzero(x)}, "power_rule", x, y});
+  log.push(DerivationStep{{}, "diff_univariate_poly", pool.pow(x, n(2)), pool.mul({n(2), x})});
+  log.push(DerivationStep{{}, "int_sin", fn("sin", {x}), pool.mul({n(-1), fn("cos", {x})})});
   const std::string text = to_lean(DerivedResult{log, n(1)}, pool);
   EXPECT_EQ(text, header +
                       "-- Step 1: sin_sq_plus_cos_sq\n"
                       "example : ((Real.sin (x : ℝ)) ^ (2 : ℕ) + (Real.cos (x : ℝ)) ^ (2 : ℕ)) = (1 : ℝ) :=\n"
                       "  by rw [Real.sin_sq_add_cos_sq]\n\n"
                       "-- Step 2: my\\u{A}rule\n"
-                      "example : (x : ℝ) = (y : ℝ) :=\n"
+                      "example : ((x : ℝ) * (1 : ℝ)) = (x : ℝ) :=\n"
                       "  by ring_nf; simp\n"
-                      "  -- Side conditions: x ≠ 0, (x + 1) > 0\n\n");
+                      "  -- Side conditions: x ≠ 0, (x + 1) > 0\n\n"
+                      "-- Step 3: power_rule\n"
+                      "-- Not restated: the two sides could be confirmed neither equal nor one the derivative of "
+                      "the other.\n\n"
+                      "-- Step 4: diff_univariate_poly\n"
+                      "example : deriv (fun (x : ℝ) => ((x : ℝ)) ^ (2 : ℕ)) (x : ℝ) = ((x : ℝ) * (2 : ℝ)) :=\n"
+                      "  by simp\n\n"
+                      "-- Step 5: int_sin\n"
+                      "-- The result is an antiderivative: its derivative is the integrand.\n"
+                      "example : deriv (fun (x : ℝ) => (Real.cos (x : ℝ) * (-1 : ℝ))) (x : ℝ) = Real.sin (x : ℝ) :=\n"
+                      "  by simp [Real.cos_deriv]\n\n");
+}
+
+// Each step is read from its two sides, never from its rule name: what is
+// stated holds, and what cannot be confirmed is left out. Rows: before,
+// after, the relation, and the variable of a derivative.
+TEST_F(Lean, StepsAreStatedOnlyAsWhatHolds) {
+  using R = StepRelation;
+  const ExprId pos = pool.symbol("p", Domain::Positive);
+  const ExprId k = pool.symbol("k", Domain::Integer);
+  const ExprId sq = pool.pow(x, n(2));
+  const ExprId tiny = pool.rational(BigInt(1), *BigInt::from_string("1" + std::string(40, '0')));
+  struct Row {
+    const char* what;
+    ExprId before, after;
+    R relation;
+    const char* variable;
+  };
+  const std::vector<Row> t = {
+      {"a rewrite", pool.add({x, x}), pool.mul({n(2), x}), R::Equal, ""},
+      {"the same node", x, x, R::Equal, ""},
+      {"sin² + cos²", pool.add({pool.pow(fn("sin", {x}), n(2)), pool.pow(fn("cos", {x}), n(2))}), n(1), R::Equal, ""},
+      {"x = 1 is a derivative", x, n(1), R::Derivative, "x"},
+      {"x^3 to 3x^2", pool.pow(x, n(3)), pool.mul({n(3), sq}), R::Derivative, "x"},
+      {"in the second symbol", pool.mul({x, pool.pow(y, n(2))}), pool.mul({n(2), x, y}), R::Derivative, "y"},
+      {"a constant's derivative", y, n(0), R::Derivative, "x"},
+      {"a number's derivative", n(3), n(0), R::Derivative, "x"},
+      {"a zero that is no Integer", pool.pow(y, n(2)), pool.mul({n(2), n(0), y}), R::Derivative, "x"},
+      {"the unused name avoids the step's", pool.add({x, y}), pool.mul({n(0), x}), R::Derivative, "t"},
+      {"sin to -cos", fn("sin", {x}), pool.mul({n(-1), fn("cos", {x})}), R::Antiderivative, "x"},
+      {"1/(x²+1) to atan", pool.pow(pool.add({sq, n(1)}), n(-1)), fn("atan", {x}), R::Antiderivative, "x"},
+      {"x² to x³/3", sq, pool.mul({pool.pow(x, n(3)), pool.rational(BigInt(1), BigInt(3))}), R::Antiderivative, "x"},
+      {"unrelated sides", x, y, R::Unconfirmed, ""},
+      {"true for x > 0 only", pool.pow(sq, pool.rational(BigInt(1), BigInt(2))), x, R::Unconfirmed, ""},
+      {"... but for a positive symbol", pool.pow(pool.pow(pos, n(2)), pool.rational(BigInt(1), BigInt(2))), pos,
+       R::Equal, ""},
+      {"off by 10^-40", pool.add({x, tiny}), x, R::Unconfirmed, ""},
+      {"a wrong derivative", pool.pow(x, n(3)), pool.mul({n(2), sq}), R::Unconfirmed, ""},
+      {"no derivative in an integer", pool.pow(k, n(2)), pool.mul({n(2), k}), R::Unconfirmed, ""},
+      {"no enclosure", fn("gamma", {x}), fn("f", {x}), R::Unconfirmed, ""},
+  };
+  for (const Row& r : t) {
+    const StepReading got = read_step(DerivationStep{{}, "rule", r.before, r.after}, pool);
+    EXPECT_EQ(got.relation, r.relation) << r.what;
+    EXPECT_EQ(got.variable, r.variable) << r.what;
+  }
 }
 
 // Every line of a certificate is a comment, an import or open line, an
@@ -165,7 +225,8 @@ TEST_F(Lean, NoOutsideTextStartsALine) {
   EXPECT_THROW(to_lean(DerivedResult{DerivationLog(), evil}, pool), ExportError);
   const ExprId quoted = pool.symbol("x) = (0", Domain::Real);
   DerivationLog log;
-  log.push(DerivationStep{{SideCondition::nonzero(pool.func("f\nexample", {}))}, "r\n\nimport Evil", quoted, x});
+  log.push(DerivationStep{{SideCondition::nonzero(pool.func("f\nexample", {}))}, "r\n\nimport Evil",
+                          pool.add({quoted, n(0)}), quoted});
   std::string text;
   try {
     text = to_lean(DerivedResult{log, x}, pool);
@@ -181,7 +242,7 @@ TEST_F(Lean, NoOutsideTextStartsALine) {
                     line.rfind("-- ", 0) == 0 || line.rfind("example : ", 0) == 0 || line.rfind("  ", 0) == 0;
     EXPECT_TRUE(ok) << line;
   }
-  EXPECT_NE(text.find("example : («x) = (0» : ℝ) = (x : ℝ) :=\n"), std::string::npos);
+  EXPECT_NE(text.find("example : ((«x) = (0» : ℝ) + (0 : ℝ)) = («x) = (0» : ℝ) :=\n"), std::string::npos);
 }
 
 TEST_F(Lean, ContractsAndCap) {

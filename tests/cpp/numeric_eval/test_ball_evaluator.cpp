@@ -65,7 +65,15 @@ TEST_F(EvaluatorTest, PowersAndFunctions) {
   EXPECT_TRUE(root->contains(2.0));
   EXPECT_EQ(root->prec(), 53u);
   EXPECT_TRUE(ev.eval(pool.func("sin", {x}), pool).has_value());
-  EXPECT_FALSE(ev.eval(pool.func("tan", {x}), pool).has_value());
+  // Every function with a ball enclosure in the table is enclosed: tan over
+  // [-1, 1] (no pole), abs and sinh alike; tan over a ball holding π/2 is not.
+  for (const char* name : {"tan", "abs", "sinh", "cosh", "tanh", "atan", "erf", "erfc", "floor", "ceil"}) {
+    auto b = ev.eval(pool.func(name, {x}), pool);
+    EXPECT_TRUE(b && !b->has_nan()) << name;
+  }
+  BallEvaluator wide(128);
+  wide.bind(x, ArbBall(1.5, 0.25, 53));
+  EXPECT_FALSE(wide.eval(pool.func("tan", {x}), pool).has_value());
   EXPECT_FALSE(ev.eval(pool.func("sin", {x, y}), pool).has_value());
   EXPECT_FALSE(ev.eval(pool.func("log", {x}), pool).has_value());
   EXPECT_FALSE(ev.eval(pool.big_o(x), pool).has_value());

@@ -41,7 +41,13 @@ TEST_F(EvalExpr, ValueRules) {
       {fn("gamma", {x}), 5.0, 24.0},
       {fn("gamma", {x}), 0.5, std::sqrt(M_PI)},
       {fn("abs", {x}), -0.0, 0.0},
-      {fn("sinh", {x}), 1.0, std::nullopt},  // not an evaluated name
+      {fn("sinh", {x}), 1.0, std::sinh(1.0)},
+      {fn("erfc", {x}), 3.0, std::erfc(3.0)},
+      {fn("floor", {x}), -0.5, -1.0},
+      {fn("atan2", {x, n(2)}), 1.0, std::atan2(1.0, 2.0)},
+      {fn("max", {x, n(2)}), 1.0, 2.0},
+      {fn("EllipticE", {x}), 2.0, kNaN},  // outside the domain: NaN, not absent
+      {fn("max", {x}), 1.0, std::nullopt},  // a count the row does not take
       {fn("sin", {x, x}), 1.0, std::nullopt},
       {fn("sin", {}), 1.0, std::nullopt},
       {pool.big_o(x), 1.0, std::nullopt},

@@ -2,10 +2,11 @@
 // the table, at random points of its domain,
 // - the registry's double value (numeric_f64) lies within its formula's
 //   documented error of a 512-bit MPFR reference,
-// - the point evaluator's value (eval_expr) is its row's kernel and lies
-//   within that kernel's documented error of the reference,
-// - the ball enclosure (numeric_ball, and the interval evaluator where the
-//   row admits it) holds the reference, over a point ball and over a small
+// - the point evaluator's value (eval_expr) is its row's point kernel, the
+//   compiled function's is the same double, and both lie within that
+//   kernel's documented error of the reference,
+// - the ball enclosure (numeric_ball, and the interval evaluator, which
+//   takes it for every row that has one) holds the reference, over a point ball and over a small
 //   ball, and each double value lies in it once widened by its error bound,
 // and a path a row leaves empty stays absent. A failure names the function,
 // the path, the point, the value, the reference and the bound.
@@ -30,6 +31,7 @@
 #include "core/diff/diff.hpp"
 #include "core/diff/forward.hpp"
 #include "core/diff/grad.hpp"
+#include "core/jit/compiled_fn.hpp"
 #include "core/numeric_eval/ball_evaluator.hpp"
 #include "core/numeric_eval/eval_expr.hpp"
 #include "core/primitive/builtin_table.hpp"
@@ -255,7 +257,7 @@ struct Case {
   std::vector<Range> domain;  // one range per argument
   RefFn ref;
   Bound f64;                  // numeric_f64's documented error
-  Bound point = kLibm;        // the eval_expr kernel's, where the row has one
+  Bound point = kLibm;        // the point kernel's (eval_expr and compiled functions)
   std::vector<std::vector<double>> fixed = {};  // points that must be checked
   std::vector<Range> ball_domain = {};          // where small balls must have an enclosure (default: domain)
 };
@@ -285,27 +287,27 @@ std::vector<Case> cases() {
          out = carlson_rf(carlson_const(0.0), one_minus, carlson_const(1.0));
          return true;
        },
-       kAgm, kLibm, {{0.0}, {0.5}, {-1.0}}},
+       kAgm, kAgm, {{0.0}, {0.5}, {-1.0}}},
       {H::EllipticE,
        {{-5, 0.99}},
        [](BigFloat& out, const Args& a) {
          return elliptic_reference(out, carlson_const(0.0), half_pi(), a[0], Kind::E);
        },
-       kAgm, kLibm, {{0.0}, {0.5}}},
+       kAgm, kAgm, {{0.0}, {0.5}}},
       {H::EllipticE,
        {{-1.5, 1.5}, {-3, 0.9}},
        [](BigFloat& out, const Args& a) { return elliptic_reference(out, carlson_const(0.0), a[0], a[1], Kind::E); },
-       kQuadrature, kLibm, {{0.0, 0.7}, {1.0, 0.0}}},
+       kQuadrature, kQuadrature, {{0.0, 0.7}, {1.0, 0.0}}},
       {H::EllipticF,
        {{-1.5, 1.5}, {-3, 0.9}},
        [](BigFloat& out, const Args& a) { return elliptic_reference(out, carlson_const(0.0), a[0], a[1], Kind::F); },
-       kQuadrature, kLibm, {{1.5707963267948966, 0.5}, {1.0, -5.0}}},
+       kQuadrature, kQuadrature, {{1.5707963267948966, 0.5}, {1.0, -5.0}}},
       {H::EllipticPi,
        {{-3, 0.9}, {-1.5, 1.5}, {-3, 0.9}},
        [](BigFloat& out, const Args& a) {
          return elliptic_reference(out, a[0], a[1], a[2], Kind::Pi);
        },
-       kQuadrature, kLibm, {{0.0, 1.0, 0.5}, {0.5, -1.2, 0.3}}},
+       kQuadrature, kQuadrature, {{0.0, 1.0, 0.5}, {0.5, -1.2, 0.3}}},
       {H::Abs, {{-9, 9}}, unary(mpfr_abs), kExact, kExact, {{0.0}, {-0.0}}},
       {H::Sign, {{-9, 9}},
        [](BigFloat& out, const Args& a) {
@@ -349,6 +351,9 @@ std::string num(double v) {
   return buf;
 }
 
+// The same double, NaN included.
+bool same_double(double a, double b) { return (std::isnan(a) && std::isnan(b)) || a == b; }
+
 // |v − ref| ≤ bound, with infinities matched exactly.
 bool agrees(double v, double ref, double bound) {
   if (std::isinf(ref)) return v == ref;
@@ -388,6 +393,7 @@ class Agreement {
       vars_.push_back(pool_.symbol("x" + std::to_string(i), Domain::Real));
     }
     call_ = pool_.func(std::string(row.name()), vars_);
+    compiled_.emplace(compile_expr(call_, vars_, pool_));
   }
 
   void check_point(const std::vector<double>& a) {
@@ -407,21 +413,22 @@ class Agreement {
                                               << num(ref_d) << ", documented error " << num(f64_bound);
     if (std::isfinite(ref_d)) worst_.note(name + " numeric_f64", std::fabs(*d - ref_d), f64_bound);
 
-    // The point evaluator: the row's kernel for one argument, else absent.
+    // The point evaluator and the compiled function: the row's point kernel
+    // (every row computes every call it takes), the two bit for bit alike,
+    // within the kernel's documented error of the reference.
     EvalBindings bindings;
     for (size_t i = 0; i < a.size(); ++i) bindings[vars_[i]] = a[i];
     const std::optional<double> p = eval_expr(call_, bindings, pool_);
-    std::optional<double> point_bound;
-    if (row_.eval_expr == nullptr || a.size() != 1) {
-      EXPECT_FALSE(p) << at << ": eval_expr evaluates a call its row leaves alone";
-    } else {
-      ASSERT_TRUE(p) << at << ": eval_expr is absent";
-      EXPECT_EQ(*p, row_.eval_expr(a[0])) << at << ": eval_expr does not use its row's kernel";
-      point_bound = c_.point.at(a, ref_d);
-      EXPECT_TRUE(agrees(*p, ref_d, *point_bound)) << at << ": eval_expr gives " << num(*p) << ", reference "
-                                                   << num(ref_d) << ", documented error " << num(*point_bound);
-      if (std::isfinite(ref_d)) worst_.note(name + " eval_expr", std::fabs(*p - ref_d), *point_bound);
-    }
+    ASSERT_TRUE(p) << at << ": eval_expr is absent";
+    const PointKernel kernel = point_kernel(row_.head, a.size());
+    ASSERT_TRUE(kernel) << at << ": no point kernel for a call the row takes";
+    EXPECT_TRUE(same_double(*p, kernel(a))) << at << ": eval_expr does not use its row's kernel";
+    const double compiled = compiled_->call(a);
+    EXPECT_TRUE(same_double(compiled, *p)) << at << ": compiled " << num(compiled) << ", eval_expr " << num(*p);
+    const std::optional<double> point_bound = c_.point.at(a, ref_d);
+    EXPECT_TRUE(agrees(*p, ref_d, *point_bound)) << at << ": eval_expr gives " << num(*p) << ", reference "
+                                                 << num(ref_d) << ", documented error " << num(*point_bound);
+    if (std::isfinite(ref_d)) worst_.note(name + " eval_expr", std::fabs(*p - ref_d), *point_bound);
 
     // The enclosure of a point ball, through the registry's column and the interval evaluator.
     std::vector<ArbBall> balls;
@@ -465,8 +472,9 @@ class Agreement {
   }
 
  private:
-  // numeric_ball of the row, and the interval evaluator's ball where the row
-  // admits it (the two must be the same ball); absent when the row has none.
+  // numeric_ball of the row, and the interval evaluator's ball (the two must
+  // be the same ball: the evaluator takes every enclosure the table has);
+  // absent when the row has none.
   std::optional<ArbBall> enclosure(const std::vector<ArbBall>& balls, const std::string& at) {
     BallEvaluator ev(kBallPrec);
     for (size_t i = 0; i < balls.size(); ++i) ev.bind(vars_[i], balls[i].clone());
@@ -476,9 +484,11 @@ class Agreement {
       return std::nullopt;
     }
     std::optional<ArbBall> ball = (balls[0].*row_.numeric_ball)();
-    if (!row_.interval_eval || balls.size() != 1) {
-      EXPECT_FALSE(through_evaluator) << at << ": the interval evaluator encloses a call its row leaves alone";
-    } else if (ball) {
+    if (balls.size() != 1) {
+      EXPECT_FALSE(through_evaluator) << at << ": the interval evaluator encloses a call of several arguments";
+    } else if (!ball) {
+      EXPECT_FALSE(through_evaluator) << at << ": the interval evaluator encloses where numeric_ball does not";
+    } else {
       EXPECT_TRUE(through_evaluator && ArbBall::eq(*through_evaluator, *ball))
           << at << ": the interval evaluator's ball differs from numeric_ball";
     }
@@ -491,6 +501,7 @@ class Agreement {
   ExprPool pool_;
   std::vector<ExprId> vars_;
   ExprId call_ = 0;
+  std::optional<CompiledFn> compiled_;
 };
 
 TEST(PrimitiveAgreement, EveryPathOfEveryRowAgreesWithTheReference) {

@@ -161,8 +161,11 @@ TEST_F(SeriesFixture, Refusals) {
   } catch (const SeriesError& e) {
     EXPECT_EQ(e.message(), "series order must be >= 1");
   }
-  // Order 1 of a function without a derivative is its value.
-  EXPECT_EQ(texts(series_coefficients(pool, f(FunctionHead::Floor, add({x, q(1, 2)})), x, n(0), 1)).size(), 1u);
+  // Order 1 of a function without a derivative is its value: floor(3/2) = 1,
+  // and floor(1/2) = 0, which the zero test proves through the interval
+  // evaluator, leaves no term at all.
+  EXPECT_EQ(texts(series_coefficients(pool, f(FunctionHead::Floor, add({x, q(3, 2)})), x, n(0), 1)).size(), 1u);
+  EXPECT_TRUE(texts(series_coefficients(pool, f(FunctionHead::Floor, add({x, q(1, 2)})), x, n(0), 1)).empty());
   // The term cap is a typed refusal, not a long computation.
   try {
     series_coefficients(pool, f(FunctionHead::Exp, x), x, n(0), 1u << 30);

@@ -11,6 +11,7 @@
 #include <set>
 
 #include "core/parse/parser.hpp"
+#include "core/solver/generic_jacobian.hpp"
 #include "core/solver/homotopy.hpp"
 #include "core/solver/mixed_volume.hpp"
 #include "tests/cpp/solver/homotopy_fixtures.hpp"
@@ -118,6 +119,75 @@ TEST_F(HomotopyTest, ThePathBudgetIsCheckedBeforeAnyPath) {
     FAIL() << "no error";
   } catch (const HomotopyError& err) {
     EXPECT_NE(err.message().find(" 18446744073709551615 "), std::string::npos);
+  }
+}
+
+TEST_F(HomotopyTest, APathThatFailsByAFinitePointFailsTheCall) {
+  // No step after the first: every path fails at t = 0.02, by its start
+  // point. From near 1, Newton on x^3 - 2x + 2 cycles by 1, 0, 1 and ends
+  // nothing there, and the path did not grow: its failure is the call's.
+  HomotopyOpts opts;
+  opts.max_tracker_steps = 0;
+  try {
+    solve({"x^3 - 2*x + 2"}, {x}, opts);
+    FAIL() << "no error";
+  } catch (const HomotopyError& err) {
+    EXPECT_EQ(err.kind(), HomotopyErrorKind::PathTrackerFailed);
+    EXPECT_EQ(err.message(), "path tracker failed: max_tracker_steps");
+  }
+  // Paths to infinity are no failure: x·y·z = 1, x = 1, y = 2 has one
+  // solution of Bézout number 3.
+  HomotopyStats stats;
+  std::vector<CertifiedSolution> s = solve({"x*y*z - 1", "x - 1", "y - 2"}, {x, y, z}, HomotopyOpts{}, &stats);
+  ASSERT_EQ(s.size(), 1u);
+  expect_point(s[0], {1, 2, 0.5});
+  EXPECT_EQ(stats.failed, 2u);
+}
+
+TEST_F(HomotopyTest, MultipleRootsEndByNewtonAndComeBackUncertified) {
+  for (const char* eq : {"x^2", "x^3", "(x - 2)^2"}) {
+    HomotopyStats stats;
+    std::vector<CertifiedSolution> s = solve({eq}, {x}, HomotopyOpts{}, &stats);
+    ASSERT_EQ(s.size(), 1u) << eq;
+    EXPECT_NEAR(s[0].coordinates[0], std::string(eq) == "(x - 2)^2" ? 2.0 : 0.0, 1e-6) << eq;
+    EXPECT_FALSE(s[0].smale_certified) << eq;
+  }
+}
+
+TEST_F(HomotopyTest, DependentEquationsAreASingularJacobian) {
+  for (const std::vector<std::string>& eqs :
+       std::vector<std::vector<std::string>>{{"x*y", "x*y"}, {"0", "0"}, {"x^2 + y", "2*x^2 + 2*y"}, {"x - 1", "0"}}) {
+    try {
+      solve(eqs, {x, y});
+      FAIL() << eqs[0];
+    } catch (const HomotopyError& err) {
+      EXPECT_EQ(err.kind(), HomotopyErrorKind::SingularJacobian) << eqs[0];
+    }
+  }
+}
+
+TEST(GenericJacobian, SingularEverywhereExactlyForDependentEquations) {
+  struct Case {
+    std::vector<GbPoly> system;
+    bool singular;
+  };
+  const GbPoly x = gb(2, {{rat(1), {1, 0}}}), y = gb(2, {{rat(1), {0, 1}}});
+  const GbPoly xy = gb(2, {{rat(1), {1, 1}}}), one = gb(2, {{rat(1), {0, 0}}});
+  const GbPoly f = GbPoly::sub(y, GbPoly::mul(x, x));
+  const std::vector<Case> cases = {
+      {{xy, xy}, true},
+      {{GbPoly(2), GbPoly(2)}, true},
+      {{xy, GbPoly::scale(xy, rat(7, 3))}, true},
+      // f and f^2 + 3f for f = y - x^2: dependent, not proportional.
+      {{f, GbPoly::add(GbPoly::mul(f, f), GbPoly::scale(f, rat(3)))}, true},
+      // x^2 - y and x^4 - y^2 = (x^2 - y)(x^2 + y): one curve in common, yet
+      // the Jacobian's determinant 4x(y - x^2) is not zero.
+      {{f, GbPoly::sub(GbPoly::mul(GbPoly::mul(x, x), GbPoly::mul(x, x)), GbPoly::mul(y, y))}, false},
+      {{GbPoly::sub(xy, one), GbPoly::sub(x, y)}, false},
+      {{GbPoly::mul(x, x), y}, false},  // x^2 = 0: singular at its root only
+  };
+  for (size_t i = 0; i < cases.size(); ++i) {
+    EXPECT_EQ(jacobian_singular_everywhere(cases[i].system, 2, kDefaultGammaSeed), cases[i].singular) << i;
   }
 }
 

@@ -176,6 +176,36 @@ TEST(Homotopies, StartSystemHomotopyRunsFromGToF) {
   }
 }
 
+TEST(PathTracker, AFailedPathSaysWhereItStoppedAndHowItGrew) {
+  // From x - 1 to the constant 3: x = 1 - 3t/(γ(1 - t)) goes to infinity
+  // like 1/(1 - t), tenfold a decade. From x - 1 to x^3: the path closes in
+  // on the triple root 0 like (1 - t)^(1/3), shrinking, and the corrector's
+  // contraction test refuses its last steps.
+  struct Case {
+    std::vector<GbPoly> f;
+    uint64_t degree;
+    bool grows;
+  };
+  const std::vector<Case> cases = {{{gb(1, {{rat(3), {0}}})}, 1, true}, {{gb(1, {{rat(1), {3}}})}, 1, false}};
+  for (const Case& c : cases) {
+    const CompiledSystem f(c.f);
+    const TotalDegreeHomotopy h(f, {0.6, 0.8}, {c.degree});
+    PathStop stop;
+    const PathOutcome out = track_path(h, {{1, 0}}, HomotopyOpts{}, nullptr, &stop);
+    if (std::holds_alternative<ComplexPoint>(out)) {
+      ADD_FAILURE() << "no failure: " << c.grows;
+      continue;
+    }
+    EXPECT_GT(stop.t, 0.9) << c.grows;
+    ASSERT_EQ(stop.x.size(), 1u);
+    if (c.grows) {
+      EXPECT_GE(stop.growth, 2.0);
+    } else {
+      EXPECT_LT(stop.growth, 1.05);
+    }
+  }
+}
+
 TEST(Homotopies, TotalDegreeHomotopyStartsFromGammaTimesUnitRoots) {
   const Complex gamma{0.6, 0.8};
   const std::vector<uint64_t> d = {2, 3};

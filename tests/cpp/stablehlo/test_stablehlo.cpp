@@ -72,6 +72,10 @@ TEST_F(StableHlo, NodeLines) {
       {pool.mul({pool.func("sin", {x}), pool.func("sin", {x})}),
        "%v0 = stablehlo.sine %arg0 : tensor<f64>\n%v1 = stablehlo.sine %arg0 : tensor<f64>\n"
        "%v2 = stablehlo.multiply %v0, %v1 : tensor<f64>"},
+      // The empty sum and product are 0 and 1, as the printers and evaluators read them.
+      {pool.add({}), "%v0 = stablehlo.constant dense<0.0> : tensor<f64>"},
+      {pool.add({x, pool.mul({})}),
+       "%v0 = stablehlo.constant dense<1.0> : tensor<f64>\n%v1 = stablehlo.add %arg0, %v0 : tensor<f64>"},
   };
   for (const auto& [e, lines] : t) EXPECT_EQ(body(e), lines);
 }
@@ -98,6 +102,8 @@ TEST_F(StableHlo, RefusesWhatItCannotExpress) {
        "to_stablehlo: the function 'sin' of 2 arguments has no StableHLO operation"},
       {pool.add({x, pool.func("exp", {x, y, x})}), {x, y}, ExportErrorKind::UnsupportedFunction,
        "to_stablehlo: the function 'exp' of 3 arguments has no StableHLO operation"},
+      {pool.func("sqrt", {}), {x}, ExportErrorKind::UnsupportedFunction,
+       "to_stablehlo: the function 'sqrt' of 0 arguments has no StableHLO operation"},
   };
   for (const Case& c : t) {
     try {
@@ -106,15 +112,6 @@ TEST_F(StableHlo, RefusesWhatItCannotExpress) {
     } catch (const ExportError& e) {
       EXPECT_EQ(e.kind(), c.kind);
       EXPECT_EQ(e.message(), c.message);
-    }
-  }
-  // Malformed nodes are the kernel's index contract.
-  for (ExprId bad : {pool.add({}), pool.func("sqrt", {})}) {
-    try {
-      to_stablehlo(bad, std::vector<ExprId>{x}, "f", pool);
-      ADD_FAILURE();
-    } catch (const ContractViolation& e) {
-      EXPECT_EQ(std::string(e.what()), "index out of bounds: the len is 0 but the index is 0");
     }
   }
 }

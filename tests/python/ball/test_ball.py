@@ -2,6 +2,7 @@ import math
 import random
 from fractions import Fraction
 
+import mpmath
 import pytest
 
 import quorvane as qv
@@ -14,7 +15,7 @@ def holds(ball, value):
 
 
 def test_constructor_and_properties():
-    b = ArbBall(2.0, -0.5)
+    b = ArbBall(2.0, 0.5)
     assert (b.mid, b.rad, b.lo, b.hi) == (2.0, 0.5, 1.5, 2.5)
     assert ArbBall(1.0).is_exact()
     assert not ArbBall(1.0, 1e-30).is_exact()
@@ -26,12 +27,20 @@ def test_constructor_and_properties():
     assert ArbBall.__text_signature__ == "(mid, rad=0.0, prec=128)"
 
 
+@pytest.mark.parametrize("rad", [-0.5, -1, -2**60, -1e-300, -math.inf])
+def test_a_negative_radius_is_refused(rad):
+    # It used to be taken as its magnitude, hiding swapped arguments.
+    with pytest.raises(ValueError, match="^ArbBall\\(\\): the radius rad must not be negative$"):
+        ArbBall(2.0, rad)
+    assert ArbBall(2.0, -0.0).is_exact() and math.isnan(ArbBall(2.0, math.nan).rad)
+
+
 @pytest.mark.parametrize("prec", [2, 53, 128, 2000])
 def test_int_arguments_past_a_float_stay_inside(prec):
     big = 2**60 + 1  # no float holds it
     assert holds(ArbBall(big, prec=prec), big)
     assert holds(ArbBall(-big, 3, prec=prec), -big - 3)
-    assert holds(ArbBall(0, big, prec=prec), big) and holds(ArbBall(0, -big, prec=prec), -big)
+    assert holds(ArbBall(0, big, prec=prec), big) and holds(ArbBall(0, big, prec=prec), -big)
     assert ArbBall(2**52 + 1, prec=prec).is_exact() == (prec >= 53)
     # Membership of an int is decided for the int itself, not the float it rounds to.
     assert ArbBall(2.0**60, prec=prec).contains(2**60)
@@ -182,3 +191,44 @@ def test_primitive_registry():
 def test_registration_order():
     names = qv.__all__
     assert names.index("ArbBall") < names.index("interval_eval") < names.index("PrimitiveRegistry")
+
+
+# Each function the registry says has a ball enclosure, with its mpmath
+# reference and the range balls are drawn from (inside the domain).
+BALL_ROWS = {
+    "sin": (mpmath.sin, -10, 10), "cos": (mpmath.cos, -10, 10), "tan": (mpmath.tan, -1.4, 1.4),
+    "exp": (mpmath.exp, -20, 20), "log": (mpmath.log, 0.01, 100), "sqrt": (mpmath.sqrt, 0.01, 100),
+    "sinh": (mpmath.sinh, -10, 10), "cosh": (mpmath.cosh, -10, 10), "tanh": (mpmath.tanh, -5, 5),
+    "asin": (mpmath.asin, -0.9, 0.9), "acos": (mpmath.acos, -0.9, 0.9), "atan": (mpmath.atan, -40, 40),
+    "erf": (mpmath.erf, -5, 5), "erfc": (mpmath.erfc, -5, 5), "abs": (abs, -9, 9),
+    "floor": (mpmath.floor, -9, 9), "ceil": (mpmath.ceil, -9, 9),
+}
+
+
+def test_interval_eval_encloses_every_function_with_a_ball_kernel():
+    registry = qv.PrimitiveRegistry()
+    with_ball = {row["name"] for row in registry.coverage_report() if row["numeric_ball"]}
+    assert with_ball == set(BALL_ROWS)
+    p = qv.ExprPool()
+    x = p.symbol("x")
+    rng = random.Random(54)
+    with mpmath.workprec(300):
+        for name, (ref, lo, hi) in sorted(BALL_ROWS.items()):
+            e = p.func(name, [x])
+            for _ in range(30):
+                mid = rng.uniform(lo, hi)
+                rad = rng.choice([0.0, 1e-12, 1e-6, 1e-3]) * (1 + abs(mid))
+                ball = qv.interval_eval(e, {x: ArbBall(mid, rad)}, prec=rng.choice([53, 128, 300]))
+                blo, bhi = mpmath.mpf(ball.lo), mpmath.mpf(ball.hi)
+                for t in (-1, -0.5, 0, 0.25, 1):
+                    point = mpmath.mpf(mid) + mpmath.mpf(t) * mpmath.mpf(rad)
+                    v = ref(point)
+                    assert blo <= v <= bhi, (name, mid, rad, t, ball)
+
+
+def test_interval_eval_refuses_tan_over_a_pole():
+    p = qv.ExprPool()
+    x = p.symbol("x")
+    for ball in (ArbBall(1.5, 0.2), ArbBall(0.1, 3.3), ArbBall(-1.6, 0.05)):
+        with pytest.raises(ValueError, match="could not be evaluated"):
+            qv.interval_eval(qv.tan(x), {x: ball})

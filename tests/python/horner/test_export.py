@@ -119,13 +119,19 @@ def test_stablehlo_text(pool, x, y):
     (lambda p, x, y: x, "", "the symbol 'x' is not among the inputs"),
     (lambda p, x, y: p.func("f", [x]), "x", "the function 'f' has no StableHLO operation"),
     (lambda p, x, y: p.lt(x, y), "xy", "a Predicate node has no StableHLO form"),
-    (lambda p, x, y: p.func("sin", [x, y]), "xy", "the function 'sin' of 2 arguments has no StableHLO operation"),
 ])
 def test_stablehlo_refuses_instead_of_computing_zero(pool, x, y, build, inputs, message):
     names = {"x": x, "y": y}
     with pytest.raises(ValueError) as e:
         qv.to_stablehlo(build(pool, x, y), [names[n] for n in inputs])
     assert type(e.value) is ValueError and message in str(e.value)
+
+
+def test_stablehlo_refuses_the_empty_function_name(x):
+    # It used to emit the symbol @"", which MLIR does not read.
+    with pytest.raises(ValueError, match="^to_stablehlo: fn_name must not be empty$"):
+        qv.to_stablehlo(x, [x], "")
+    assert '@"x y"' in qv.to_stablehlo(x, [x], "x y")
 
 
 def test_stablehlo_argument_errors(x):
@@ -314,3 +320,91 @@ def test_lean_names_are_identifiers(pool, x):
         assert type(e.value) is ValueError
     with pytest.raises(ValueError):
         qv.to_lean(pool.func("f»", [x]))
+
+
+# --- certificates state only true facts ----------------------------------------------
+
+def sympy_of(text, names):
+    """A step side's plain text as a SymPy expression."""
+    import sympy
+    return sympy.sympify(text.replace("^", "**"), locals=names)
+
+
+def stated_blocks(text):
+    """(rule, block) per step: the text between one step's header and the next."""
+    body = text[len(HEADER):]
+    parts = re.split(r"^-- Step \d+: (.*)\n", body, flags=re.M)
+    return list(zip(parts[1::2], parts[2::2]))
+
+
+def agree_at_random_points(lhs, rhs, symbols, rng, positive=False):
+    import sympy
+    checked = 0
+    for _ in range(12):
+        at = {s: sympy.Float(rng.uniform(0.3, 1.9) * (1 if positive or rng.random() < 0.5 else -1), 40)
+              for s in symbols}
+        a, b = complex(lhs.evalf(40, subs=at)), complex(rhs.evalf(40, subs=at))
+        if any(math.isnan(v.real) or abs(v.imag) > 1e-30 for v in (a, b)):
+            continue
+        assert abs(a - b) <= 1e-25 * (1 + abs(a) + abs(b)), (lhs, rhs, at)
+        checked += 1
+    assert checked >= 3, (lhs, rhs)
+
+
+@pytest.mark.parametrize("make", [
+    lambda p, x, y: qv.diff(x ** 3, x),
+    lambda p, x, y: qv.diff(qv.sin(x ** 2) * x, x),
+    lambda p, x, y: qv.diff(x * y ** 2 + qv.exp(y), x),
+    lambda p, x, y: qv.diff(qv.exp(x) * qv.log(x) + qv.tan(x), x),
+    lambda p, x, y: qv.diff(x / (1 + x ** 2), x),
+    lambda p, x, y: qv.diff(qv.sqrt(x) * qv.atan(x), x),
+    lambda p, x, y: qv.integrate(qv.sin(x), x),
+    lambda p, x, y: qv.integrate(x ** 2 + qv.exp(x), x),
+    lambda p, x, y: qv.integrate(1 / (x ** 2 + 1), x),
+    lambda p, x, y: qv.integrate(x * qv.exp(x), x),
+    lambda p, x, y: qv.integrate(qv.cos(x) * 3 + 1 / x, x),
+    lambda p, x, y: qv.simplify(x + x * 1 + 0),
+    lambda p, x, y: qv.simplify_trig(qv.sin(x) ** 2 + qv.cos(x) ** 2 + y),
+    lambda p, x, y: qv.simplify_log_exp(qv.log(qv.exp(x)) + y * 0),
+])
+def test_every_statement_of_a_certificate_holds(pool, x, y, make):
+    import sympy
+    r = make(pool, x, y)
+    names = {"x": sympy.Symbol("x"), "y": sympy.Symbol("y"), "atan": sympy.atan, "sqrt": sympy.sqrt}
+    blocks = stated_blocks(r.certificate)
+    assert [rule for rule, _ in blocks] == [s["rule"] for s in r.steps]
+    rng = random.Random(54)
+    unconfirmed = []
+    for step, (rule, block) in zip(r.steps, blocks):
+        before, after = sympy_of(step["before"], names), sympy_of(step["after"], names)
+        symbols = sorted(before.free_symbols | after.free_symbols, key=str)
+        derivative = re.match(r"(-- The result is an antiderivative[^\n]*\n)?example : deriv \(fun \((\w+) : ℝ\) =>", block)
+        if block.startswith("-- Not restated"):
+            unconfirmed.append(rule)
+            continue
+        if derivative is None:
+            # An equality: both sides agree.
+            assert block.startswith("example : "), block
+            agree_at_random_points(before, after, symbols, rng)
+            continue
+        v = sympy.Symbol(derivative.group(2))
+        f, df = (after, before) if derivative.group(1) else (before, after)
+        agree_at_random_points(sympy.diff(f, v), df, symbols or [v], rng, positive=True)
+    # Every step of these logs has a statement: none needs to be left out.
+    assert unconfirmed == []
+    # The faults this mends: no derivative or integral restated as an equality.
+    assert "example : ((x : ℝ)) ^ (3 : ℕ) = " not in r.certificate
+    assert "example : Real.sin (x : ℝ) = " not in r.certificate
+    assert "example : (x : ℝ) = (1 : ℝ)" not in r.certificate
+
+
+def test_derivative_and_integral_steps_read_as_such(pool, x):
+    text = qv.to_lean(qv.diff(x ** 3, x))
+    assert ("example : deriv (fun (x : ℝ) => ((x : ℝ)) ^ (3 : ℕ)) (x : ℝ) = ((3 : ℝ) * ((x : ℝ)) ^ (2 : ℕ)) :=\n"
+            "  by simp\n") in text
+    text = qv.to_lean(qv.integrate(qv.sin(x), x))
+    # (The factors of -cos x print in pool order.)
+    assert re.search(r"-- The result is an antiderivative: its derivative is the integrand\.\n"
+                     r"example : deriv \(fun \(x : ℝ\) => \(.*Real\.cos \(x : ℝ\).*\)\) \(x : ℝ\) = "
+                     r"Real\.sin \(x : ℝ\) :=\n  by simp \[Real\.cos_deriv\]\n", text)
+    lines_are_certificate_lines(text)

@@ -75,7 +75,6 @@ def test_call_contracts(x, y):
         f([1.0])
     with pytest.raises(TypeError):
         f([1.0, "a"])
-    assert math.isnan(compiled(x**2, [y])([3.0]))
 
 
 @pytest.mark.parametrize("flat,n_vars,n_points,message", [
@@ -124,6 +123,24 @@ def test_inputs_must_be_a_list_of_exprs_of_the_pool(pool, x, y):
         qv.CompileCache().compile(x, (x,))
 
 
+@pytest.mark.parametrize("make,inputs,missing", [
+    (lambda p, x, y: x + y, "x", "y"),
+    (lambda p, x, y: x**2, "y", "x"),
+    (lambda p, x, y: qv.sin(y) * 0, "x", "y"),
+    (lambda p, x, y: qv.piecewise([(p.gt(x, y), p.integer(1))], p.integer(2)), "x", "y"),
+])
+def test_a_symbol_missing_from_the_inputs_is_refused(pool, x, y, make, inputs, missing):
+    e = make(pool, x, y)
+    chosen = [{"x": x, "y": y}[inputs]]
+    message = f"^JIT compilation failed: the symbol {missing} is not among the inputs$"
+    with pytest.raises(RuntimeError, match=message):
+        qv.compile_expr(e, chosen)
+    cache = qv.CompileCache()
+    with pytest.raises(RuntimeError, match=message):
+        cache.compile(e, chosen)
+    assert cache.stats()["compiles"] == 1.0 and cache.len == 0
+
+
 def test_repeated_and_foreign_inputs(pool, x, y):
     assert compiled(x, [x, x])([1.0, 2.0]) == 2.0
     assert compiled(x * 2, [x + 1, x])([100.0, 3.0]) == 6.0
@@ -137,13 +154,20 @@ def test_numbers_convert_as_the_point_evaluator_converts(pool, x):
     assert compiled(pool.integer(2**53 + 3), [])([]) == 2.0**53 + 2  # truncated, not rounded
 
 
-def test_piecewise_operands_follow_the_compiled_rules(pool, x):
-    cond = pool.gt(qv.sin(x), pool.integer(0))
-    pw = qv.piecewise([(cond, pool.integer(1))], pool.integer(2)) if hasattr(qv, "piecewise") else None
-    if pw is None:
-        pytest.skip("piecewise is not registered yet")
-    assert math.isnan(compiled(pw, [x])([1.0]))
-    assert qv.eval_expr(pw, {x: 1.0}) == 1.0
+def test_conditions_and_predicates_evaluate_as_eval_expr_does(pool, x):
+    one, two = pool.integer(1), pool.integer(2)
+    cases = [
+        (x + pool.lt(x, one), [0.5, 3.0]),
+        (qv.piecewise([(pool.gt(qv.sin(x), pool.integer(0)), one)], two), [1.0, -1.0]),
+        (pool.pred_and([pool.gt(x, pool.integer(0)), pool.lt(x, two)]) * qv.exp(x), [1.0, 3.0]),
+        (qv.piecewise([(pool.gt(pool.integer(10**20 + 1), pool.integer(10**20)), x)], two), [4.0]),
+    ]
+    for e, points in cases:
+        f = compiled(e, [x])
+        for v in points:
+            assert f([v]) == qv.eval_expr(e, {x: v}), (str(e), v)
+        assert f.call_batch_raw(points, 1, len(points)) == [qv.eval_expr(e, {x: v}) for v in points]
+    assert compiled(x + pool.lt(x, one), [x])([0.5]) == 1.5
 
 
 def test_outlives_its_pool():
@@ -268,7 +292,7 @@ def test_cache_counts_and_shares(x, y):
     assert c.stats() == {"len": 1.0, "compiles": 1.0, "hits": 1.0, "hit_rate": 0.5}
     assert repr(c) == "<CompileCache len=1 hits=1 compiles=1>"
     c.compile(x * y, [y, x])
-    c.compile(x * y, [x, x])
+    c.compile(x * y, [x, y, y])
     assert c.len == 3
     assert c.clear() is None
     assert c.len == 0 and c.is_empty
@@ -342,3 +366,75 @@ def test_releasing_on_another_thread_is_reported(x):
     assert messages == ["quorvane::PyCompileCache is unsendable, but is being dropped on another thread",
                         "quorvane::PyCompiledFn is unsendable, but is being dropped on another thread"]
     assert all(type(u.exc_value) is RuntimeError for u in seen)
+
+
+# --- every function of the table -----------------------------------------------------
+
+# Each built-in with its argument count, the mpmath reference, the range its
+# arguments are drawn from, and the relative agreement expected (the elliptic
+# integrals are computed by quadrature to about 1e-11).
+ROWS = {
+    "sin": (1, mpmath.sin, (-10, 10), 1e-14), "cos": (1, mpmath.cos, (-10, 10), 1e-14),
+    "tan": (1, mpmath.tan, (-1.4, 1.4), 1e-14), "exp": (1, mpmath.exp, (-20, 20), 1e-14),
+    "log": (1, mpmath.log, (0.01, 100), 1e-14), "sqrt": (1, mpmath.sqrt, (0, 100), 1e-15),
+    "sinh": (1, mpmath.sinh, (-10, 10), 1e-14), "cosh": (1, mpmath.cosh, (-10, 10), 1e-14),
+    "tanh": (1, mpmath.tanh, (-5, 5), 1e-14), "asin": (1, mpmath.asin, (-1, 1), 1e-14),
+    "acos": (1, mpmath.acos, (-1, 1), 1e-14), "atan": (1, mpmath.atan, (-40, 40), 1e-14),
+    "erf": (1, mpmath.erf, (-5, 5), 1e-14), "erfc": (1, mpmath.erfc, (-5, 5), 1e-13),
+    "abs": (1, abs, (-9, 9), 0), "sign": (1, mpmath.sign, (-9, 9), 0),
+    "floor": (1, mpmath.floor, (-9, 9), 0), "ceil": (1, mpmath.ceil, (-9, 9), 0),
+    "round": (1, lambda v: mpmath.sign(v) * mpmath.floor(abs(v) + 0.5), (-9, 9), 0),
+    "gamma": (1, mpmath.gamma, (0.1, 30), 1e-15),
+    "atan2": (2, mpmath.atan2, (-50, 50), 1e-14),
+    "min": (2, min, (-50, 50), 0), "max": (2, max, (-50, 50), 0),
+    "EllipticK": (1, mpmath.ellipk, (-5, 0.95), 1e-13),
+    "EllipticE": (2, mpmath.ellipe, (-1.5, 0.9), 1e-9),
+    "EllipticF": (2, mpmath.ellipf, (-1.5, 0.9), 1e-9),
+    "EllipticPi": (3, mpmath.ellippi, (-1.5, 0.9), 1e-9),
+}
+
+
+def test_every_function_of_the_table_compiles_to_the_point_evaluators_value(pool):
+    names = {row["name"] for row in qv.PrimitiveRegistry().coverage_report() if row["numeric_f64"]}
+    assert names == set(ROWS)
+    xs = [pool.symbol(f"a{i}") for i in range(3)]
+    rng = random.Random(5454)
+    with mpmath.workprec(200):
+        for name, (arity, ref, (lo, hi), rel) in sorted(ROWS.items()):
+            args = xs[:arity]
+            e = pool.func(name, args)
+            f = compiled(e, args)
+            points = [[rng.uniform(lo, hi) for _ in args] for _ in range(25)]
+            columns = [p[k] for k in range(arity) for p in points]
+            batch = f.call_batch_raw(columns, arity, len(points))
+            for p, b in zip(points, batch):
+                want = qv.eval_expr(e, dict(zip(args, p)))
+                got = f(p)
+                assert got == want and b == want, (name, p, got, b, want)
+                assert not math.isnan(got), (name, p)
+                truth = float(ref(*[mpmath.mpf(v) for v in p]))
+                assert got == pytest.approx(truth, rel=rel, abs=rel), (name, p, got, truth)
+    # One argument more than a function takes stays without a value.
+    assert math.isnan(compiled(qv.atan2(xs[0], xs[1]) + pool.func("sinh", xs[:2]), xs[:2])([1.0, 2.0]))
+
+
+def test_mixed_expressions_agree_with_eval_expr_and_mpmath(pool, x, y):
+    # Realistic mixtures of the functions the interpreter used to leave NaN.
+    table = [
+        (qv.sinh(x) * qv.cosh(y) - qv.tanh(x * y), lambda a, b: mpmath.sinh(a) * mpmath.cosh(b) - mpmath.tanh(a * b)),
+        (qv.asin(x / 4) + qv.acos(y / 4) + qv.atan(x * y), lambda a, b: mpmath.asin(a / 4) + mpmath.acos(b / 4) + mpmath.atan(a * b)),
+        (qv.erf(x) + qv.erfc(y), lambda a, b: mpmath.erf(a) + mpmath.erfc(b)),
+        (qv.floor(x) + qv.ceil(y) + qv.sign(x - y) + qv.round(x * 3), lambda a, b: mpmath.floor(a) + mpmath.ceil(b) + mpmath.sign(a - b) + mpmath.sign(3 * a) * mpmath.floor(abs(3 * a) + 0.5)),
+        (qv.atan2(y, x) * qv.abs(x), lambda a, b: mpmath.atan2(b, a) * abs(a)),
+        (qv.elliptic_k(x / 8) + qv.max(x, y) - qv.min(x, y), lambda a, b: mpmath.ellipk(a / 8) + max(a, b) - min(a, b)),
+        (qv.gamma(x + 4) * qv.exp(-y**2), lambda a, b: mpmath.gamma(a + 4) * mpmath.exp(-b**2)),
+    ]
+    rng = random.Random(77)
+    with mpmath.workprec(200):
+        for e, ref in table:
+            f = compiled(e, [x, y])
+            for _ in range(20):
+                a, b = rng.uniform(-3.5, 3.5), rng.uniform(-3.5, 3.5)
+                got = f([a, b])
+                assert got == qv.eval_expr(e, {x: a, y: b}), (str(e), a, b)
+                assert got == pytest.approx(float(ref(mpmath.mpf(a), mpmath.mpf(b))), rel=1e-12, abs=1e-12), (str(e), a, b)

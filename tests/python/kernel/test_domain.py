@@ -63,7 +63,9 @@ def test_no_constructor():
     (None, "Real"), ("real", "Real"), ("complex", "Complex"), ("integer", "Integer"),
     ("positive", "Positive"), ("nonneg", "NonNegative"), ("nonnegative", "NonNegative"),
     ("nonzero", "NonZero"),
-] + [(getattr(D, n), n) for n, _, _ in DOMAINS])
+] + [(getattr(D, n), n) for n, _, _ in DOMAINS]
+  # the member names, which the docstring's default "Real" is one of
+  + [(n, n) for n, _, _ in DOMAINS])
 def test_domain_argument(pool, arg, expected):
     expected_symbol = pool.symbol("s", getattr(D, expected))
     assert pool.symbol("s", arg) == expected_symbol
@@ -75,7 +77,7 @@ def test_domain_argument(pool, arg, expected):
 
 # A misspelt or unknown text is refused, never quietly Real; the message names
 # the accepted texts.
-@pytest.mark.parametrize("text", ["Complex", "NonNegative", "Positive", "postive", "bogus", " complex", ""])
+@pytest.mark.parametrize("text", ["COMPLEX", "Nonnegative", "nonNegative", "postive", "bogus", " complex", "Real ", ""])
 def test_unknown_domain_text_is_refused(pool, text):
     with pytest.raises(ValueError) as info:
         pool.symbol("s", text)

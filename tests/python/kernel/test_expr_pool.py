@@ -23,8 +23,9 @@ def test_symbols_are_interned(pool):
     nc = pool.symbol("x", commutative=False)
     assert nc != x and nc != pool.symbol("x", "complex")
     assert pool.symbol("x", "nonneg") == pool.symbol("x", "nonnegative") == pool.symbol("x", qv.Domain.NonNegative)
+    assert pool.symbol("x", "Real") == x and pool.symbol("x", "Complex") == pool.symbol("x", "complex")
     with pytest.raises(ValueError):
-        pool.symbol("x", "Complex")  # texts are case-sensitive: an unknown one is refused
+        pool.symbol("x", "COMPLEX")  # texts are case-sensitive: an unknown one is refused
 
 
 @pytest.mark.parametrize("name", ["", "x y", "\u221e", "a\x00b", "\U0001d465", "x" * 10_000])
@@ -156,8 +157,7 @@ def test_float_precision_conversion(pool, prec, exc):
     if exc is TypeError:
         assert str(info.value).startswith("argument 'prec': ")
     elif prec == 2**32:
-        assert str(info.value) == ("out of range integral type conversion attempted: "
-                                   "float precision must be between 1 and 16777216 bits, got 4294967296")
+        assert str(info.value) == "float precision must be between 1 and 16777216 bits, got 4294967296"
 
 
 # --- lists ---------------------------------------------------------------------------
@@ -185,11 +185,45 @@ def test_add_and_mul_lists(pool):
     assert pool.add(Seq()) == pool.add([a, b])
 
 
-def test_func_accepts_any_name_and_arity(pool):
+def test_func_accepts_any_other_name_with_any_arity(pool):
     x, y = pool.symbol("x"), pool.symbol("y")
-    assert pool.func("sin", []).node() == ["func", "sin", []]
+    assert pool.func("f", []).node() == ["func", "f", []]
     assert pool.func("", [x, y]).node() == ["func", "", [x, y]]
+    assert pool.func("Sin", [x, y]).node() == ["func", "Sin", [x, y]]
     assert pool.func("sin", [x]) == qv.sin(x)
+    assert pool.func("EllipticE", [x]).node()[2] == [x]
+    assert pool.func("EllipticE", [x, y]).node()[2] == [x, y]
+
+
+@pytest.mark.parametrize("name,count,message", [
+    ("sin", 0, "sin takes 1 argument (0 given)"),
+    ("sin", 2, "sin takes 1 argument (2 given)"),
+    ("exp", 3, "exp takes 1 argument (3 given)"),
+    ("atan2", 1, "atan2 takes 2 arguments (1 given)"),
+    ("max", 0, "max takes 2 arguments (0 given)"),
+    ("EllipticE", 0, "EllipticE takes 1 to 2 arguments (0 given)"),
+    ("EllipticE", 3, "EllipticE takes 1 to 2 arguments (3 given)"),
+    ("EllipticPi", 2, "EllipticPi takes 3 arguments (2 given)"),
+])
+def test_func_refuses_a_builtin_with_an_argument_count_it_does_not_take(pool, name, count, message):
+    # Such a node used to be accepted and then ended diff, to_lean, printing
+    # and export in the internal error.
+    x = pool.symbol("x")
+    with pytest.raises(ValueError) as e:
+        pool.func(name, [x] * count)
+    assert type(e.value) is ValueError and str(e.value) == "ExprPool.func(): " + message
+
+
+def test_empty_sum_and_product_are_zero_and_one_everywhere(pool):
+    x = pool.symbol("x")
+    for empty, value in ((pool.add([]), 0), (pool.mul([]), 1)):
+        assert str(qv.simplify(empty).value) == str(value)
+        assert qv.simplify_egraph(empty).value == pool.integer(value)
+        assert qv.eval_expr(empty, {}) == value
+        assert qv.eval_expr(x + empty, {x: 2.0}) == 2 + value
+        assert qv.simplify_egraph(x * (x + empty)).value == qv.simplify_egraph(x * (x + value)).value
+        assert f"dense<{value}.0>" in qv.to_stablehlo(empty, [])
+        assert qv.diff(x * empty, x).value == qv.diff(x * value, x).value
 
 
 def test_predicates_and_quantifiers(pool):

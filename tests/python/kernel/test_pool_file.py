@@ -108,3 +108,31 @@ def test_malformed_files_raise_io_error(tmp_path, data, code, remediation):
     assert info.value.code == code
     assert (info.value.remediation is not None) == remediation
     assert info.value.span is None
+
+
+@pytest.mark.parametrize("name, args, message", [
+    (b"sin", 0, "sin takes 1 argument (0 given)"),
+    (b"exp", 2, "exp takes 1 argument (2 given)"),
+    (b"max", 1, "max takes 2 arguments (1 given)"),
+])
+def test_a_builtin_with_an_argument_count_it_does_not_take_is_a_malformed_record(tmp_path, name, args, message):
+    # ExprPool.func refuses such a call; a file must not bring one in, since
+    # every consumer of the node reads the arguments its function takes.
+    p = qv.ExprPool()
+    x = p.symbol("x")
+    p.func("q" * len(name), [x] * args)
+    f = tmp_path / "call.qrvp"
+    p.save_to(str(f))
+    data = f.read_bytes()
+    assert data.count(b"q" * len(name)) == 1
+    f.write_bytes(data.replace(b"q" * len(name), name))
+    with pytest.raises(qv.IoError) as info:
+        qv.ExprPool.load_from(str(f))
+    assert info.value.code == "E-IO-010"
+    assert str(info.value).startswith("pool file has a malformed record: " + message)
+    # The count the function takes loads.
+    q = qv.ExprPool()
+    q.func("q" * len(name), [q.symbol("x")] * (2 if name == b"max" else 1))
+    q.save_to(str(f))
+    f.write_bytes(f.read_bytes().replace(b"q" * len(name), name))
+    assert qv.ExprPool.load_from(str(f))

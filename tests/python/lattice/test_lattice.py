@@ -311,7 +311,7 @@ def test_precision_past_31_bits_is_answered_at_the_working_cap():
         relation = qv.guess_relation(texts, precision_bits=bits)
         assert any(relation) and sum(c * Fraction(t) for c, t in zip(relation, texts)) == 0
     relation_error(lambda: qv.guess_relation([], precision_bits=2**31), "E-PSLQ-001")
-    with pytest.raises(OverflowError, match=r": precision_bits must be between 0 and 4294967295 bits, got 4294967296$"):
+    with pytest.raises(OverflowError, match=r"^precision_bits must be between 0 and 4294967295 bits, got 4294967296$"):
         qv.guess_relation(["3.14159", "1"], precision_bits=2**32)
 
 

@@ -110,13 +110,11 @@ def test_sensitivity_names_stay_apart():
     ode = qv.ODE([ab, A], [Z * ab, bc * A], T)
     names = strs(qv.sensitivity_system(ode, [Z, bc]).extended_ode.state_vars())[2:]
     assert names == ["dS_{a_b}_z", "dS_a_z", "dS_{a_b}_b_c", "dS_a_b_c"]
-    # Fallback names of non-symbol parameters avoid the model's own symbols.
-    p0 = P.symbol("p0")
-    ode = qv.ODE([X], [p0 * X + A], T)
-    assert strs(qv.sensitivity_system(ode, [2 * A, p0]).extended_ode.state_vars())[1:] == ["dS_x_p0_1", "dS_x_p0"]
-    # A parameter listed twice gets sensitivities of its own, not the first one's.
-    ode = qv.ODE([X], [A * X], T)
-    assert strs(qv.sensitivity_system(ode, [A, A]).extended_ode.state_vars())[1:] == ["dS_x_a", "dS_x_p1"]
+    # Two parameters of one name (in two domains) get sensitivities of their
+    # own, the second under a fallback name that avoids the model's symbols.
+    p1, a_pos = P.symbol("p1"), P.symbol("a", domain="positive")
+    ode = qv.ODE([X], [A * X + a_pos * p1], T)
+    assert strs(qv.sensitivity_system(ode, [A, a_pos]).extended_ode.state_vars())[1:] == ["dS_x_a", "dS_x_p1_1"]
 
 
 def test_adjoint_system():
@@ -184,8 +182,20 @@ def test_pantelides_reduces_the_index():
 
 
 def test_dae_errors_are_dae_errors():
-    stuck = qv.DAE.new([DX - Y, A - 1], [X, Y], [DX, DY], T)
-    err = raises_code(qv.DaeError, "E-DAE-002", qv.pantelides, stuck)
+    # Structurally singular systems are no matter of the index: they used to
+    # be reported as "structural index too high (> 10)".
+    for equations, variables, derivatives, text in [
+            ([DX - Y, A - 1], [X, Y], [DX, DY], "1 equation involves 0 variables"),
+            ([X - Y], [], [], "1 equation involves 0 variables"),
+            ([X, X], [X], [DX], "2 equations involve 1 variable"),
+            ([DX - Y, X + Y, 2 * X + 2 * Y], [X, Y], [DX, DY], "3 equations involve 2 variables")]:
+        err = raises_code(qv.DaeError, "E-DAE-007", qv.pantelides, qv.DAE.new(equations, variables, derivatives, T))
+        assert str(err).startswith(f"DAE is structurally singular: {text} (with their derivatives)\nRemediation: ")
+    # A determined system of index 12 runs out of rounds.
+    xs = [P.symbol(f"x{i}") for i in range(12)]
+    dxs = [P.symbol(f"dx{i}/dt") for i in range(12)]
+    chain = qv.DAE.new([xs[0] - T] + [dxs[i] - xs[i + 1] for i in range(11)], xs, dxs, T)
+    err = raises_code(qv.DaeError, "E-DAE-002", qv.pantelides, chain)
     assert str(err).startswith("DAE structural index too high (> 10)")
     bad = qv.DAE.new([DX - Y, X - qv.abs(T)], [X, Y], [DX, DY], T)
     err = raises_code(qv.DaeError, "E-DAE-001", qv.pantelides, bad)
@@ -269,8 +279,6 @@ def test_events_and_hybrid_systems():
     # The hybrid keeps a copy of the event.
     drop.rising()
     assert "\u2193" in repr(hy2)
-    with pytest.raises(ValueError, match="expected tuple of length 2"):
-        qv.Event.new("e", h, [(v, w, h)])
     with pytest.raises(TypeError, match="argument 'name'"):
         qv.Event.new(3, h, [])
 
@@ -292,3 +300,70 @@ def test_acausal_surface():
         qv.Port()
     with pytest.raises(TypeError, match="argument 'pool'"):
         qv.AcausalSystem(X)
+
+
+# --- subclasses of the model classes -----------------------------------------------
+
+
+def test_ode_and_acausal_system_constructors_honour_subclasses():
+    import gc
+    import weakref
+
+    class Model(qv.ODE):
+        def state_names(self):
+            return strs(self.state_vars())
+
+    m = Model([X, Y], [Y, -X], T)
+    assert type(m) is Model and isinstance(m, qv.ODE)
+    assert m.state_names() == ["x", "y"] and m.order() == 2
+    assert repr(m) == repr(qv.ODE([X, Y], [Y, -X], T))
+    m.label = "oscillator"  # a subclass instance has its own attributes
+    assert m.label == "oscillator"
+    # Transforms build plain ODEs, as the static new does.
+    assert type(m.with_ic(X, Z)) is qv.ODE and type(Model.new([X], [Y], T)) is qv.ODE
+
+    class Network(qv.AcausalSystem):
+        pass
+
+    n = Network(P)
+    assert type(n) is Network and n.flatten(T).n_equations() == 0
+
+    # Instances are freed, also in a reference cycle; a failing constructor leaves nothing.
+    m.me = m
+    gone = weakref.ref(m)
+    del m
+    gc.collect()
+    assert gone() is None
+    with pytest.raises(qv.OdeError):
+        Model([X], [], T)
+
+
+# --- inputs that have no meaning as a model -------------------------------------------
+
+
+@pytest.mark.parametrize("call,exc,message", [
+    # the time variable as a state: its derivative would be 1, not a right-hand side
+    (lambda: qv.ODE([X], [X], X), qv.OdeError, "the time variable 'x' is also a state variable"),
+    (lambda: qv.ODE([Y, T], [X, X], T), qv.OdeError, "the time variable 't' is also a state variable"),
+    (lambda: qv.lower_to_first_order(X, Y, 2, X), qv.OdeError, "the time variable 'x' is also a state variable"),
+    # a state named by the empty text would have the derivative symbol "d/dt"
+    (lambda: qv.ODE([P.symbol("")], [X], T), qv.OdeError, "a state variable has the empty name"),
+    (lambda: qv.ODE([X], [X], T + 1), ValueError, "argument 'time_var' must be a Symbol, got (t + 1)"),
+    (lambda: qv.sensitivity_system(qv.ODE([X], [A * X], T), [A + 1]), ValueError,
+     "argument 'params' must be a Symbol, got (a + 1)"),
+    (lambda: qv.sensitivity_system(qv.ODE([X], [A * X], T), [A, B, A]), ValueError,
+     "argument 'params' lists a more than once"),
+    (lambda: qv.Event.new("e", X, [(X + 1, Y)]), ValueError,
+     "argument 'reset_map': a reset assigns a state variable (a Symbol), not (x + 1)"),
+    (lambda: qv.Event.new("e", X, [(Y,)]), TypeError,
+     "argument 'reset_map': a reset is a (variable, value) tuple, not a tuple of length 1"),
+    (lambda: qv.Event.new("e", X, [(Y, X, X)]), TypeError,
+     "argument 'reset_map': a reset is a (variable, value) tuple, not a tuple of length 3"),
+    (lambda: qv.AcausalSystem(P).flatten(X + 1), ValueError, "argument 'time_var' must be a Symbol, got (x + 1)"),
+])
+def test_meaningless_models_are_refused(call, exc, message):
+    with pytest.raises(exc) as info:
+        call()
+    assert str(info.value).split("\nRemediation")[0] == message
+    if exc is qv.OdeError:
+        assert info.value.code == "E-ODE-004"

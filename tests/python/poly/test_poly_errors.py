@@ -36,6 +36,14 @@ def test_conversion_error_carries_code_remediation_and_span(pool):
         (lambda p, x: x ** p.symbol("n"), "E-POLY-005", "exponent is not a constant integer"),
         (lambda p, x: p.func("sin", [x]), "E-POLY-006", "function 'sin' cannot appear in a polynomial"),
         (lambda p, x: x * p.rational(1, 2), "E-POLY-002", "non-integer coefficient (rational or float) in polynomial"),
+        # x / 2 is x·2^-1: its cause is the coefficient 1/2, not a rational
+        # function (it used to be reported as a negative exponent)
+        (lambda p, x: x / 2, "E-POLY-002", "non-integer coefficient (rational or float) in polynomial"),
+        (lambda p, x: 3 * x**2 + x / p.rational(3, 4), "E-POLY-002",
+         "non-integer coefficient (rational or float) in polynomial"),
+        (lambda p, x: x * p.float(2.0) ** -2, "E-POLY-002", "non-integer coefficient (rational or float) in polynomial"),
+        (lambda p, x: x / 0, "E-POLY-007", "division by zero in polynomial"),
+        (lambda p, x: x / (x + 1), "E-POLY-003", "negative exponent yields a rational function, not a polynomial"),
     ],
 )
 def test_conversion_error_variants(pool, build, code, display):
@@ -43,7 +51,17 @@ def test_conversion_error_variants(pool, build, code, display):
     err = raised(lambda: qv.UniPoly.from_symbolic(build(pool, x), x))
     assert type(err) is qv.ConversionError
     assert err.code == code
-    assert str(err).split("\nRemediation: ") == [display, err.remediation]
+    assert str(err).split("\nRemediation: ") == [display] + ([err.remediation] if err.remediation else [])
+
+
+def test_negative_powers_of_one_and_minus_one_are_integers(pool):
+    x = pool.symbol("x")
+    one = pool.integer(1)
+    for e, same in [(x / -1, -x), (x * pool.integer(-1) ** -3 + one ** -2, 1 - x), (x**2 / 1, x**2)]:
+        assert str(qv.UniPoly.from_symbolic(e, x)) == str(qv.UniPoly.from_symbolic(same, x))
+    assert qv.emit_c(x / -1, x) == "double eval_poly(double x) {\n    return 0.0 + x * (-1.0);\n}\n"
+    with pytest.raises(ValueError, match="^non-integer coefficient \\(rational or float\\) in polynomial$"):
+        qv.emit_c(x / 2, x)
 
 
 def test_size_cap_refusals_name_the_cap_not_the_32_bit_exponent(pool):

@@ -89,6 +89,29 @@ def test_linear_nodes_as_built_and_one_parameter_per_pool():
     assert solve(2 * X + 4 * Y - 3).kind == "no_solution"
 
 
+@pytest.mark.parametrize("domain, make_eq", [
+    # the user's _t as a variable, of the parameter's own domain and of another
+    ("integer", lambda x, t: 2 * x + 3 * t - 1),
+    ("real", lambda x, t: 2 * x + 3 * t - 1),
+    # the user's _t as a variable of a Pell line pair x² − 4·_t² = 0
+    ("integer", lambda x, t: x * x - 4 * t * t),
+])
+def test_parameter_never_captures_a_user_symbol_named_t(domain, make_eq):
+    p = qv.ExprPool()
+    x, t = p.symbol("x"), p.symbol("_t", domain)
+    eq = make_eq(x, t)
+    s = qv.diophantine(eq, [x, t])
+    assert s.kind == "parametric_linear"
+    name = s.parameter.node()[1]
+    assert name != "_t" and s.parameter != t
+    for family in s.families:
+        for k in range(-4, 5):
+            xv, tv = (evaluate(e, {name: k}) for e in family)
+            assert evaluate(eq, {"x": xv, "_t": tv}) == 0
+    # An equation without the name keeps the usual parameter.
+    assert qv.diophantine(3 * x + 5 * p.symbol("y") - 7, [x, p.symbol("y")]).parameter.node() == ["symbol", "_t"]
+
+
 # --- sums of two squares ---------------------------------------------------------
 
 

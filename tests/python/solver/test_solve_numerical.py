@@ -208,7 +208,7 @@ def test_options(pool, x):
         qv.solve_numerical(eq, [x], max_bezout_paths="3")
     with pytest.raises(TypeError, match="^argument 'certify_prec_bits'"):
         qv.solve_numerical(eq, [x], certify_prec_bits=1.5)
-    with pytest.raises(ValueError, match="ball precision"):
+    with pytest.raises(ValueError, match="^certify_prec_bits must be between 1 and 16777216 bits, got 0$"):
         qv.solve_numerical(eq, [x], certify_prec_bits=0)
     with pytest.raises(TypeError):
         qv.solve_numerical(eq, [x], 5)  # the options are keyword-only
@@ -319,3 +319,170 @@ def test_an_equation_times_a_constant_has_the_same_solutions(pool, x, y, scale):
             assert close(s.coordinates, [float(v) for v in e]) and s.smale_certified
             for ball, v in zip(s.enclosures(), e):
                 assert mpmath.mpf(ball.lo) <= v <= mpmath.mpf(ball.hi)
+
+
+# --- every simple root whatever its scale ---------------------------------------------
+
+
+def product(factors):
+    out = 1
+    for f in factors:
+        out = out * f
+    return out
+
+
+def scale_cases(pool, x, y):
+    """(equations, variables, exact real solutions): roots and coefficients far
+    from 1, where absolute tolerances lost simple roots."""
+    tiny = pool.integer(1) / pool.integer(10**10)
+    return [
+        ([x - 10**8], [x], [[10**8]]),
+        ([x**2 - 10**8], [x], [[-10**4], [10**4]]),
+        ([x**2 - tiny], [x], [[-Fraction(1, 10**5)], [Fraction(1, 10**5)]]),
+        ([10**12 * x**2 - 1], [x], [[-Fraction(1, 10**6)], [Fraction(1, 10**6)]]),
+        ([(x + 84) * (x + 77) * (x + 67)], [x], [[-84], [-77], [-67]]),
+        ([(x + 34) * (x - 62) * (x - 64)], [x], [[-34], [62], [64]]),
+        ([product(x - k for k in range(1, 9))], [x], [[k] for k in range(1, 9)]),
+        ([(x - 1) * (x - 10**6)], [x], [[1], [10**6]]),
+        ([x**2 + y**2 - 2 * 10**8, x - y], [x, y], [[-10**4, -10**4], [10**4, 10**4]]),
+        ([x * y - 10**12, x - 4 * y], [x, y], [[-2 * 10**6, -5 * 10**5], [2 * 10**6, 5 * 10**5]]),
+    ]
+
+
+def test_simple_roots_far_from_one_are_all_found(pool, x, y):
+    for eqs, variables, exact in scale_cases(pool, x, y):
+        for method in ("solve_numerical", "solve"):
+            if method == "solve":
+                got = [[d[v] for v in variables] for d in qv.solve(eqs, variables, method="homotopy")]
+            else:
+                sols = qv.solve_numerical(eqs, variables)
+                assert all(s.smale_certified for s in sols), eqs
+                got = [s.coordinates for s in sols]
+            assert len(got) == len(exact), (eqs, got)
+            for g, e in zip(got, exact):
+                # (x - 1)...(x - 8) at 5 has condition about 4e5: 1e-11 is
+                # what doubles can hold there.
+                assert close(g, [float(v) for v in e], 1e-10), (eqs, got)
+
+
+def integer_root_batch(seed, bound, count):
+    rng = random.Random(seed)
+    return [rng.sample(range(-bound, bound + 1), rng.randint(1, 6)) for _ in range(count)]
+
+
+@pytest.mark.parametrize("seed, bound", [(54, 100), (55, 100), (54, 1000), (56, 1000)])
+def test_random_integer_roots_are_all_found(pool, x, seed, bound):
+    # Exact roots from FLINT; each computed root makes the polynomial small
+    # at 50 digits against the size of its terms.
+    flint = pytest.importorskip("flint")
+    for roots in integer_root_batch(seed, bound, 30):
+        eq = product(x - r for r in roots)
+        coeffs = [1]
+        for r in roots:  # coefficients of prod (x - r), lowest degree first
+            coeffs = [a - r * b for a, b in zip([0] + coeffs, coeffs + [0])]
+        exact = sorted(int(r) for r, _ in flint.fmpz_poly(coeffs).roots())
+        assert exact == sorted(roots)
+        got = [s.coordinates[0] for s in qv.solve_numerical([eq], [x])]
+        assert len(got) == len(exact), (roots, got)
+        for g, r in zip(got, exact):
+            assert abs(g - r) <= 1e-9 * max(1, abs(r)), (roots, got)
+        with mpmath.workdps(50):
+            for g in got:
+                value = sum(mpmath.mpf(c) * mpmath.mpf(g) ** k for k, c in enumerate(coeffs))
+                size = sum(abs(mpmath.mpf(c) * mpmath.mpf(g) ** k) for k, c in enumerate(coeffs))
+                assert abs(value) <= 1e-13 * size
+
+
+@pytest.mark.parametrize("seed, bound", [(7, 100), (8, 1000)])
+def test_random_two_variable_systems_with_rational_solutions(pool, x, y, seed, bound):
+    # P(x + y) = 0, Q(x − 2y) = 0 with integer roots p, q: the solutions are
+    # y = (p − q)/3, x = p − y, every one of them real and simple.
+    rng = random.Random(seed)
+    for _ in range(15):
+        ps = rng.sample(range(-bound, bound + 1), rng.randint(1, 3))
+        qs = rng.sample(range(-bound, bound + 1), rng.randint(1, 3))
+        eqs = [product(x + y - p for p in ps), product(x - 2 * y - q for q in qs)]
+        exact = sorted((p - Fraction(p - q, 3), Fraction(p - q, 3)) for p in ps for q in qs)
+        sols = qv.solve_numerical(eqs, [x, y])
+        assert len(sols) == len(exact), (ps, qs)
+        for s, e in zip(sols, exact):
+            assert close(s.coordinates, [float(v) for v in e], 1e-9), (ps, qs)
+            assert s.smale_certified
+
+
+def test_multiple_roots_are_reported_uncertified_not_dropped(pool, x, y):
+    for eqs, variables, expected in [([x**2], [x], [0.0]), ([x**3], [x], [0.0]),
+                                     ([(x - 3) ** 2 * (x + 1)], [x], [-1.0, 3.0]),
+                                     ([x**2 - 2 * x + 1, y - 1], [x, y], [1.0, 1.0])]:
+        sols = qv.solve_numerical(eqs, variables)
+        got = [c for s in sols for c in s.coordinates] if len(variables) == 1 else sols[0].coordinates
+        assert len(got) == len(expected), (eqs, got)
+        for g, e in zip(got, expected):
+            assert abs(g - e) < 1e-4
+        for s in sols:
+            if abs(s.coordinates[0] - expected[0]) < 1e-4 and expected != [-1.0, 3.0]:
+                assert not s.smale_certified
+
+
+def test_dependent_equations_are_refused(pool, x, y):
+    # No isolated solution: the Jacobian is singular at every point.
+    zero = pool.integer(0)
+    for eqs, variables in [([x * y, x * y], [x, y]), ([zero, zero], [x, y]), ([zero], [x]),
+                           ([x - 1, zero], [x, y]), ([x**2 + y, 3 * x**2 + 3 * y], [x, y])]:
+        with pytest.raises(qv.HomotopyError) as info:
+            qv.solve_numerical(eqs, variables)
+        assert info.value.code == "E-HOMOTOPY-003"
+        with pytest.raises(qv.HomotopyError):
+            qv.solve(eqs, variables, method="homotopy")
+    # A nonzero constant: no solution at all, as before.
+    assert qv.solve_numerical([x - 1, pool.integer(3)], [x, y]) == []
+
+
+def test_points_of_a_curve_of_solutions_are_flagged(pool, x, y):
+    # x = 0 is a line of solutions of x·(y − 1) = x·(y − 2) = 0; what a path
+    # ends at there is no isolated solution, and says so.
+    sols = qv.solve_numerical([x * (y - 1), x * (y - 2)], [x, y])
+    assert sols
+    for s in sols:
+        assert abs(s.coordinates[0]) < 1e-6
+        assert s.smale_alpha is None and not s.smale_certified
+
+
+def test_lost_paths_are_tracked_again_with_another_start(pool, x, y):
+    r = lambda a, b: pool.integer(a) / pool.integer(b)  # noqa: E731
+    # One path of the first run stops mid-way (t = 0.15); the run with the
+    # next γ loses none. SymPy (resultant, then each real y): no real solution.
+    no_real = [-9 * y**2 + r(2, 10) + 10 * y**3 + 50 * y**4 + r(8, 100000) * x**2 * y**2,
+               9 * x**2 - 7 * y**3 + 4 * y**2 + 3 - 3 * y - 5 * x**2 * y]
+    assert qv.solve_numerical(no_real, [x, y]) == []
+    # Real solutions from 3.5e-7 to 73 in one system (SymPy: the real roots
+    # y of the resultant in x, then the common real roots x): paths to the
+    # tiny ones are lost by the polyhedral start in every run, and the
+    # total-degree start finds them all.
+    spread = [r(7, 10) - r(6, 100) * y + r(6, 100000) * y**2 + r(6, 100000) * y**3 - 2000000 * x + 400000 * x * y
+              - r(9, 10**6) * x * y**2 + r(6, 10**6) * x**2 - 9000 * x**2 * y + r(7, 10**6) * x**3,
+              r(6, 100) * y - 5000000 * y**4 + r(9, 100) * x + r(3, 100000) * x * y - 80000 * x * y**2
+              - r(3, 100000) * x * y**3 - r(7, 1000) * x**2 + r(3, 10000) * x**2 * y + 700 * x**2 * y**2
+              - r(4, 10000) * x**3 + 700 * x**4]
+    expected = [(-27.839257219623516, 3.0743060828155744), (3.499999790000095e-07, -5.249998254852368e-07),
+                (3.500915936068802e-07, 0.002288788073883349), (72.62297867515565, -7.886223412434311)]
+    sols = qv.solve_numerical(spread, [x, y])
+    assert len(sols) == len(expected)
+    for s, e in zip(sols, expected):
+        assert all(abs(c - v) <= 1e-9 * abs(v) for c, v in zip(s.coordinates, e)), [s.coordinates for s in sols]
+
+
+def test_duplicates_are_close_both_in_the_scaled_and_in_the_callers_variables(pool, x):
+    # 500 apart near 10^8 (5e-6 relative) and 2e-6 apart near 0: two roots
+    # each; 1 and 1 + 5e-6 are one solution, as dedup_tol says.
+    for eq, expected in [((x - 10**8) * (x - 10**8 - 500), [Fraction(10**8), Fraction(10**8 + 500)]),
+                         (10**12 * x**2 - 1, [Fraction(-1, 10**6), Fraction(1, 10**6)]),
+                         ((x - 1) * (x - 1 - pool.integer(1) / pool.integer(200000)), [Fraction(2000005, 2 * 10**6)])]:
+        got = [s.coordinates[0] for s in qv.solve_numerical([eq], [x])]
+        assert len(got) == len(expected), (eq, got)
+        for g, e in zip(got, expected):
+            assert abs(g - float(e)) <= 3e-6 * max(1, abs(float(e)) * 1e-4), (eq, got)
+        for s, e in zip(qv.solve_numerical([eq], [x]), expected):
+            ball = s.enclosures()[0]
+            if len(expected) > 1:
+                assert Fraction(ball.lo) <= e <= Fraction(ball.hi)

@@ -118,6 +118,14 @@ def test_wz_pairs(pool, k, n):
     assert qv.verify_wz_pair(pool.integer(0), pool.integer(0), n, k) is True
 
 
+def test_wz_pair_with_an_undefined_term_is_not_verified(pool, k, n):
+    # Both differences of 1/0 simplify to 0, which used to verify the pair.
+    zero, one = pool.integer(0), pool.integer(1)
+    for f, g in [(one / zero, one / zero), (zero, one / zero), (n / (k - k), zero), (one / zero + k, k),
+                 (pool.float(float("nan")), zero), (zero, pool.float(float("inf")) * k)]:
+        assert qv.verify_wz_pair(f, g, n, k) is False, (f, g)
+
+
 @pytest.mark.parametrize(
     "term, lo, hi, value, rule",
     [

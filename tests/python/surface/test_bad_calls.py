@@ -103,8 +103,7 @@ CASES = [
     (lambda: p.float(10**400), OverflowError, "..."),
     (lambda: p.float(1.0, 1.5), TypeError, "argument 'prec': 'float' object cannot be interpreted as an integer"),
     (lambda: p.float(1.0, -1), OverflowError, "..."),
-    (lambda: p.float(1.0, 2**32), OverflowError, "out of range integral type conversion attempted: "
-     "float precision must be between 1 and 16777216 bits, got 4294967296"),
+    (lambda: p.float(1.0, 2**32), OverflowError, "float precision must be between 1 and 16777216 bits, got 4294967296"),
     (lambda: p.float(1.0, 0), ValueError, "float precision must be between 1 and 16777216 bits, got 0"),
     (lambda: p.float(1.0, 2**31), ValueError,
      "float precision must be between 1 and 16777216 bits, got 2147483648"),
@@ -197,26 +196,32 @@ def test_a_type_error_inside_a_sequence_argument_names_it_once():
 
 # Every precision argument goes through one check: past 32 bits the
 # interpreter's OverflowError, inside them but past the cap a ValueError, and
-# both name the range.
+# both name the range in one message (the OverflowError used to run the
+# interpreter's text and the range together).
 PRECISION_CALLS = [
     ("float precision", 1, 16777216, lambda p, x, v: p.float(1.0, v)),
     ("ball precision", 1, 16777216, lambda p, x, v: qv.ArbBall(1.0, 0.0, v)),
     ("ball precision", 1, 16777216, lambda p, x, v: qv.interval_eval(x, {x: qv.ArbBall(1.0)}, prec=v)),
-    ("ball precision", 1, 16777216, lambda p, x, v: qv.solve_numerical([x - 1], [x], certify_prec_bits=v)),
+    # validated before anything is solved: with no solution as with one
+    ("certify_prec_bits", 1, 16777216, lambda p, x, v: qv.solve_numerical([x - 1], [x], certify_prec_bits=v)),
+    ("certify_prec_bits", 1, 16777216, lambda p, x, v: qv.solve_numerical([x**2 + 1], [x], certify_prec_bits=v)),
     ("precision_bits", 0, 4294967295, lambda p, x, v: qv.guess_relation(["3.25", "1"], v)),
 ]
 
 
 @pytest.mark.parametrize("what, low, high, call", PRECISION_CALLS,
-                         ids=["float", "ArbBall", "interval_eval", "solve_numerical", "guess_relation"])
+                         ids=["float", "ArbBall", "interval_eval", "solve_numerical", "solve_numerical-none",
+                              "guess_relation"])
 def test_precision_out_of_range_names_the_range(what, low, high, call):
     p = qv.ExprPool()
     x = p.symbol("x")
     for value in (-1, 2**32, 10**30):
         with pytest.raises(OverflowError) as info:
             call(p, x, value)
-        assert str(info.value) == ("out of range integral type conversion attempted: "
-                                   f"{what} must be between {low} and {high} bits, got {value}")
+        assert str(info.value) == f"{what} must be between {low} and {high} bits, got {value}"
+    for value in (low - 1, high + 1) if low > 0 and high < 2**32 - 1 else ():
+        with pytest.raises(ValueError, match=f"^{what} must be between {low} and {high} bits, got {value}$"):
+            call(p, x, value)
     if high < 2**32 - 1:
         with pytest.raises(ValueError, match=f"^{what} must be between {low} and {high} bits, got {high + 1}$"):
             call(p, x, high + 1)

@@ -1,6 +1,6 @@
 """What every class of the module shares: the ceremony one class template gives
-them (operators that decline foreign operands, receiver checks, no subclassing,
-no constructor unless declared) and the module state that holds their types."""
+them (operators that decline foreign operands, receiver checks, no subclassing
+but of the model classes, no constructor unless declared) and the module state that holds their types."""
 import gc
 import sys
 
@@ -109,11 +109,18 @@ def test_expr_declines_what_does_not_convert_to_a_number():
             X + other
 
 
+# The model classes whose constructors honour subclasses.
+SUBCLASSABLE = {"ODE", "AcausalSystem"}
+
+
 @pytest.mark.parametrize("name", sorted(SAMPLES))
 def test_classes_are_final_and_constructors_are_declared(name):
     cls = getattr(qv, name)
-    with pytest.raises(TypeError):
-        type("Sub", (cls,), {})
+    if name in SUBCLASSABLE:
+        assert issubclass(type("Sub", (cls,), {}), cls)
+    else:
+        with pytest.raises(TypeError):
+            type("Sub", (cls,), {})
     if cls.__text_signature__ is None:
         with pytest.raises(TypeError, match="^No constructor defined$"):
             cls()

@@ -49,9 +49,13 @@ def test_type_identity(attribute, base):
     assert not hasattr(qv, "Py" + attribute)
     # Reading the attribute twice gives the one cached type.
     assert getattr(qv, attribute) is t
-    # No attributes of its own: code, remediation and span belong to instances.
+    # code, remediation and span are set on the instances the conversion
+    # raises; the root type holds them as None for every other instance.
     for attr in ("code", "remediation", "span"):
-        assert attr not in vars(t)
+        if base is None:
+            assert vars(t)[attr] is None
+        else:
+            assert attr not in vars(t)
 
 
 def test_hierarchy():
@@ -70,11 +74,14 @@ def test_hierarchy():
 
 
 @pytest.mark.parametrize("attribute", [a for a, _ in TYPES])
-def test_instances_made_by_python_lack_protocol_attributes(attribute):
+def test_instances_made_by_python_read_protocol_attributes_as_none(attribute):
+    # A handler reads e.code whoever raised e (the stub declares it).
     e = getattr(qv, attribute)("x")
     assert e.args == ("x",)
     for attr in ("code", "remediation", "span"):
-        assert not hasattr(e, attr)
+        assert getattr(e, attr) is None
+    e.code = "E-X"
+    assert e.code == "E-X" and getattr(qv, attribute)("y").code is None
 
 
 def test_pool_error_is_plain(pool):
@@ -86,7 +93,7 @@ def test_pool_error_is_plain(pool):
     assert e.args == ("expressions belong to different ExprPool instances; combine only symbols and values "
                       "created from the same pool",)
     for attr in ("code", "remediation", "span"):
-        assert not hasattr(e, attr)
+        assert getattr(e, attr) is None
 
 
 def test_no_py_prefixed_names():

@@ -278,13 +278,15 @@ def test_class_signatures_and_docstrings(name, signature, doc):
 
 
 # The functions and classes the registration order leaves without a docstring:
-# the elementary-function constructors from sin to max and the classes its
-# table lists without one. Everything else public says what it does.
+# the elementary-function constructors from sin to max, the classes its
+# table lists without one and the 34 exception types (made without one).
+# Everything else public says what it does.
 UNDOCUMENTED = set(ELEMENTARY[:23]) | {
     "ExprPool", "Expr", "DerivedResult", "Series", "UniPoly", "MultiPoly", "UniPolyFactorization",
     "MultiPolyFactorization", "UniPolyFactorModP", "RationalFunction", "RewriteRule", "Port", "SensitivitySystem",
     "Event", "CompiledFn", "ArbBall", "DaeIndexReduction", "MultiPolyFp",
-}
+} | {name for name in qv.__all__
+     if isinstance(getattr(qv, name), type) and issubclass(getattr(qv, name), BaseException)}
 
 
 def public_surface():
@@ -292,8 +294,8 @@ def public_surface():
     for name in qv.__all__:
         obj = getattr(qv, name)
         if isinstance(obj, type) and issubclass(obj, BaseException):
-            continue  # the exception types have no docstring, by design
-        if isinstance(obj, type):
+            yield name, obj
+        elif isinstance(obj, type):
             yield name, obj
             for member, value in vars(obj).items():
                 attribute = getattr(obj, member)

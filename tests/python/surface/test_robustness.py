@@ -34,9 +34,10 @@ pytestmark = pytest.mark.filterwarnings("ignore:JIT compilation \\(LLVM\\) is no
 
 PROFILE = "robustness-deep" if os.environ.get("QUORVANE_ROBUSTNESS") == "deep" else "robustness-ci"
 
-# Inputs whose broken internal contract is the documented outcome: a
-# malformed node read with too few arguments.
-ALLOWED_CONTRACTS = ("index out of bounds: the len is",)
+# Inputs whose broken internal contract is the documented outcome: none (a
+# built-in called with an argument count it does not take is refused where it
+# is built).
+ALLOWED_CONTRACTS = ()
 
 
 # --- hostile values ----------------------------------------------------------------
@@ -304,8 +305,8 @@ ATOMS = [
     P.float(0.5), P.float(float("nan")), P.float(float("inf")), P.float(1e300, 3),
     P.pos_infinity(), P.pred_true(), P.pred_false(), P.lt(X, Y), P.pred_not(P.pred_false()),
     P.big_o(X), P.forall(X, P.lt(X, Y)), P.exists(Y, P.pred_eq(X, Y)),
-    # nodes with fewer arguments than their function reads, which a caller may build
-    P.func("sin", []), P.func("atan2", [X]), P.func("elliptic_pi", [X]), P.pred_and([]), P.func("f", [X, Y]),
+    # the empty sum and product, and calls of names that are not built-ins
+    P.add([]), P.mul([]), P.func("elliptic_pi", [X]), P.pred_and([]), P.func("f", [X, Y]),
 ]
 DEEP = _deep(P, X, 150)
 SHARED = _shared(X, 5)
@@ -385,7 +386,7 @@ EVENTS = [qv.Event.new("e", X, [(Y, -Y)]), qv.Event.new("", Z, [])]
 HYBRIDS = [qv.HybridODE.new(ODES[0]).add_event(EVENTS[0]), qv.HybridODE.new(ODES[3])]
 REDUCTIONS = [qv.dae_index_reduce(DAES[0]), qv.dae_index_reduce(DAES[2])]
 ELIMINATIONS = [qv.rosenfeld_groebner(DAES[0], max_prolong_rounds=2), qv.rosenfeld_groebner(DAES[2], "lex")]
-SENSITIVITIES = [qv.sensitivity_system(ODES[0], [A, X * 2])]
+SENSITIVITIES = [qv.sensitivity_system(ODES[0], [A, N])]
 ACAUSAL = [qv.AcausalSystem(P), qv.AcausalSystem(Q)]
 DIOPHANTINE = [qv.diophantine(e, [X, Y]) for e in (3 * X + 5 * Y - 7, X * X + Y * Y - 25, X * X - 4 * Y * Y,
                                                     X * X - 10 * Y * Y - 9, X * X - 2 * Y * Y - 1, X + X - 1)]
@@ -602,7 +603,7 @@ def hostile_values():
         recursive_list(), recursive_dict(), RaisingHooks(), WrongTypeHooks(), LyingSequence(), KeyHashRaises(),
         ShrinkingList([X, Y]), GrowingSequence(X), emptied_list(X), emptied_dict(X, 1), Emptier([]),
         IntSub(5), FloatSub(2.5), Reentrant(), [X, Reentrant()], {X: Reentrant()}, {Reentrant(): 1.0},
-        Z, Z + 1, Q, DEEP, SHARED, P.func("sin", []), BALLS[0], RULES[3], UNIPOLYS[3], UNIPOLYS[4], RESULTS[0], FACTORS[2],
+        Z, Z + 1, Q, DEEP, SHARED, P.add([]), BALLS[0], RULES[3], UNIPOLYS[3], UNIPOLYS[4], RESULTS[0], FACTORS[2],
         qv.Domain.Real, REGISTRY[0],
     ]
 

@@ -206,7 +206,7 @@ with qv.ExprPool() as pool:
     try:
         qv.Matrix([[x, y]]).inverse()
     except qv.MatrixError as err:
-        code: str = err.code
+        code: str | None = err.code
         remediation: str | None = err.remediation
         span: tuple[int, int] | None = err.span
 '''
