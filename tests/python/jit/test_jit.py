@@ -414,8 +414,9 @@ def test_every_function_of_the_table_compiles_to_the_point_evaluators_value(pool
                 assert not math.isnan(got), (name, p)
                 truth = float(ref(*[mpmath.mpf(v) for v in p]))
                 assert got == pytest.approx(truth, rel=rel, abs=rel), (name, p, got, truth)
-    # One argument more than a function takes stays without a value.
-    assert math.isnan(compiled(qv.atan2(xs[0], xs[1]) + pool.func("sinh", xs[:2]), xs[:2])([1.0, 2.0]))
+    # A call with one argument more than its function takes never reaches the compiler.
+    with pytest.raises(ValueError, match="sinh takes 1 argument"):
+        pool.func("sinh", xs[:2])
 
 
 def test_mixed_expressions_agree_with_eval_expr_and_mpmath(pool, x, y):
