@@ -347,12 +347,22 @@ class LazySeries {
       case Kind::Derivative: {
         const size_t i = j + static_cast<size_t>(n.offsets[0]);
         const int64_t e = nodes_[n.children[0]].valuation + static_cast<int64_t>(i);
+        if constexpr (kRational) {
+          const BigRat& c = *known(n.children[0], i);
+          return BigRat(c.numerator() * BigInt(e), c.denominator());
+        }
         return f_.mul(f_.from_i64(e), *known(n.children[0], i));
       }
       case Kind::Integral: {
         const SeriesNodeId g = n.children[0];
         const int64_t i = static_cast<int64_t>(j) - 1 - nodes_[g].valuation;
         if (i < 0) return f_.zero();
+        if constexpr (kRational) {
+          const BigRat& c = *known(g, static_cast<size_t>(i));
+          BigInt den = c.denominator();
+          den *= static_cast<uint64_t>(j);
+          return BigRat(c.numerator(), den);
+        }
         return f_.mul(*known(g, static_cast<size_t>(i)), *f_.inv(f_.from_i64(static_cast<int64_t>(j))));
       }
       case Kind::Opaque:
