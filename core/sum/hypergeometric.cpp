@@ -114,8 +114,11 @@ class RatioAlgebra {
 
   bool is_leaf(ExprId id, const ExprNode& n) const {
     if (id == k_ || n.kind() == NodeKind::Add) return true;
+    // A zero exponent takes the power whole; a bad one is judged where the
+    // walk reads the power, in operand order.
     const auto* p = n.get_if<PowNode>();
-    return p != nullptr && exponent(p->exponent) == 0;
+    int64_t e = 0;
+    return p != nullptr && read_term_exponent(pool_, p->exponent, e) == TermExponentFault::None && e == 0;
   }
 
   Value leaf(ExprId id, const ExprNode& n) const {

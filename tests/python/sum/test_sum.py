@@ -74,6 +74,9 @@ def test_definite_sums(pool, k, n):
         (lambda p, k: qv.gamma(k + 1), "E-SUM-002", "sum: term is not Gosper-summable"),
         (lambda p, k: qv.sin(k), "E-SUM-001", "sum: not hypergeometric: unsupported hypergeometric factor `sin`"),
         (lambda p, k: p.integer(2) ** k, "E-SUM-001", "sum: not hypergeometric: non-integer exponent"),
+        # The first factor that fails, in stored order, is the one reported.
+        (lambda p, k: qv.sin(k) * p.integer(2) ** k, "E-SUM-001",
+         "sum: not hypergeometric: unsupported hypergeometric factor `sin`"),
         (lambda p, k: qv.gamma(-k), "E-SUM-001",
          "sum: not hypergeometric: gamma linear argument with negative slope not supported"),
     ],
