@@ -8,6 +8,7 @@
 
 #include "core/algebra/clear_denominators.hpp"
 #include "core/algebra/expr_qpoly.hpp"
+#include "core/algebra/qpoly.hpp"
 #include "core/algebra/factor_q.hpp"
 #include "core/algebra/poly_walk.hpp"
 #include "core/base/contract.hpp"
@@ -267,14 +268,6 @@ bool vanishes_in_range(const Factored& numerator, const Factored& denominator, c
   return false;
 }
 
-// p(v) over Q by Horner's rule.
-BigRat evaluate(const RatUniPoly& p, const BigRat& v) {
-  BigRat acc;
-  const auto& c = p.coeffs();
-  for (size_t i = c.size(); i-- > 0;) acc = acc * v + c[i];
-  return acc;
-}
-
 // With Integer bounds and at most kMaxExactProductTerms factors the product
 // is a rational number: multiplied out factor by factor, so no Gamma quotient
 // is left for the simplifier (which keeps Γ(1/2)-style quotients and unfolded
@@ -288,8 +281,8 @@ std::optional<BigRat> exact_product(const RatFnK& f, const Bounds& b, Budget* bu
   const BigInt one(int64_t{1});
   for (BigRat v(*b.lo_value);; v += one) {
     charge(budget, 1 + f.num.coeffs().size() + f.den.coeffs().size());
-    num = num * evaluate(f.num, v);
-    den = den * evaluate(f.den, v);
+    num = num * qpoly_eval(f.num.coeffs(), v);
+    den = den * qpoly_eval(f.den.coeffs(), v);
     if (v == *b.hi_value) break;
   }
   num /= den;

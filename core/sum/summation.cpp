@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "core/algebra/expr_qpoly.hpp"
+#include "core/algebra/qpoly.hpp"
 #include "core/errors/area_error.hpp"
 #include "core/kernel/queries.hpp"
 #include "core/kernel/search.hpp"
@@ -54,19 +55,11 @@ bool has_infinity(ExprPool& pool, ExprId e) {
   return symbols.contains(pool.pos_infinity());
 }
 
-// p(v) over Q by Horner's rule.
-BigRat evaluate(const RatUniPoly& p, const BigRat& v) {
-  BigRat acc;
-  const auto& c = p.coeffs();
-  for (size_t i = c.size(); i-- > 0;) acc = acc * v + c[i];
-  return acc;
-}
-
 // F(j) = R(j)·t(j) read off the simplified antidifference by substitution
 // holds where t is defined as written and R has no pole; elsewhere (a pole
 // of the term that R cancels) substituting gives a wrong value.
 bool substitution_holds(const TermPoles& poles, const RatFnK& certificate, const BigInt& j) {
-  return !poles.contains(j) && !evaluate(certificate.den, BigRat(j)).is_zero();
+  return !poles.contains(j) && !qpoly_eval(certificate.den.coeffs(), BigRat(j)).is_zero();
 }
 
 // Σ_{j=a}^{b} t(j); t is defined on the whole range (checked by the
@@ -75,15 +68,13 @@ bool substitution_holds(const TermPoles& poles, const RatFnK& certificate, const
 ExprId direct_sum(ExprPool& pool, ExprId term, ExprId k, const BigInt& a, const BigInt& b, Budget* budget) {
   const BigInt one(int64_t{1});
   if (const std::optional<QRatFnPair> f = expr_to_ratfn(pool, term, k, budget)) {
-    const RatUniPoly num = RatUniPoly::normalize(QPoly(f->numerator));
-    const RatUniPoly den = RatUniPoly::normalize(QPoly(f->denominator));
     BigRat total;
     bool defined = true;
     for (BigInt j = a; defined && j <= b; j += one) {
-      charge(budget, 1 + num.coeffs().size() + den.coeffs().size());
-      const BigRat d = evaluate(den, BigRat(j));
+      charge(budget, 1 + f->numerator.size() + f->denominator.size());
+      const BigRat d = qpoly_eval(f->denominator, BigRat(j));
       if (d.is_zero()) defined = false;
-      else total += evaluate(num, BigRat(j)) / d;
+      else total += qpoly_eval(f->numerator, BigRat(j)) / d;
     }
     if (defined) return rational_to_expr(pool, total);
   }
