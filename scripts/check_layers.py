@@ -37,7 +37,7 @@ CORE_LAYERS = [
     "horner",        # Horner forms of univariate polynomials, their C text and array evaluation
     "puiseux",       # Newton polygons and Puiseux expansions over Q and over number fields
     "risch",         # tower generators, tower fields and their derivations, Risch differential equations
-    "numeric",       # integer relations among high-precision constants
+    "numeric",       # integer relations among high-precision constants, double-precision roots and least squares
     "modular",       # reduction mod p, CRT lifting, rational reconstruction
     "ntheory",       # number-theoretic functions on big integers
     "roots",         # real-root isolation and refinement of integer polynomials
@@ -45,6 +45,7 @@ CORE_LAYERS = [
     "simplify",      # the rule engine and its rules
     "egraph_simplify",  # equality saturation of expressions in the e-graph engine
     "diff",          # symbolic, forward-mode and reverse-mode differentiation
+    "curves",        # algebraic functions and their curves: elliptic curves, Mumford divisors, Jacobian torsion, integral bases, local series at places
     "integrate",     # the integration driver, the rule integrator, rational functions; Risch and algebraic routes
     "series",        # truncated power and Laurent series of expressions
     "limit",         # limits: the recursive driver, its strategies, the Gruntz algorithm at infinity

@@ -42,9 +42,6 @@ ALLOWED = {
 PENDING = {
     "core/limit/strategies.cpp",
     "core/sum/characteristic_roots.cpp",
-    "core/integrate/algebraic/parametrize.cpp",
-    "core/integrate/risch/residue_criterion.cpp",
-    "core/integrate/risch/rothstein_trager_algebraic.cpp",
 }
 
 CONSTRUCTION = re.compile(r"(?:\.|->)\s*symbol\s*\(|\bSymbolNode\s*[({]")

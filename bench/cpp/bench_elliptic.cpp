@@ -9,7 +9,7 @@
 #include <string>
 
 #include "core/base/contract.hpp"
-#include "core/integrate/algebraic/elliptic.hpp"
+#include "core/curves/elliptic.hpp"
 
 namespace quorvane {
 namespace {

@@ -75,7 +75,6 @@ class ExpandedQPoly {
   Value leaf(ExprId id, const ExprNode& n) const {
     if (id == var_) return Piece::term(PieceShape::Var, 1, BigRat::from_i64(1));
     if (const auto* i = n.get_if<IntegerNode>()) {
-      if (!i->value.fits_i64()) refuse_large_integer();
       return Piece::term(PieceShape::Constant, 0, BigRat(i->value));
     }
     if (const auto* q = n.get_if<RationalNode>()) return Piece::term(PieceShape::Constant, 0, q->value);
@@ -236,7 +235,7 @@ std::optional<QRatFnPair> expr_to_ratfn(const ExprPool& pool, ExprId e, ExprId v
   // one the reading gives a nonzero polynomial: its trimmed value over 1.
   if (std::optional<QPoly> p = sparse_polynomial(pool, e, var, budget)) return QRatFnPair{std::move(*p), qpoly_one()};
   constexpr int64_t kLargest = int64_t(kMaxExponent);
-  constexpr ReadingRules kRules{true, true, -kLargest, kLargest};
+  constexpr ReadingRules kRules{true, false, -kLargest, kLargest};
   const QRatFnPairs field;
   const FieldReading<QRatFnPairs>::Atoms atoms{{var, QRatFnPair{QPoly{BigRat(), BigRat::from_i64(1)}, qpoly_one()}}};
   return read_in_field(pool, e, field, kRules, &atoms, budget);

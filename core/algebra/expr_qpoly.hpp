@@ -4,7 +4,8 @@
 // Contract: the conversions into polynomials only read the pool and report
 // failure as an absent result (or false); they never return a partial one. A
 // polynomial is recognised in expanded form only: sums of terms, each a
-// product of rational constants (eval_rational_constant) and at most one
+// product of rational constants (Integer and Rational nodes of any size, and
+// what eval_rational_constant reads) and at most one
 // factor that is var, a power of var to an Integer exponent in 0 .. 2^32 − 1,
 // or a nested sum of that form; other nodes free of var count when they have
 // a rational value. expr_to_ratfn also takes products of several dependent

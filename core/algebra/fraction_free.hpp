@@ -16,9 +16,11 @@
 #include <utility>
 #include <vector>
 
+#include "core/algebra/field.hpp"
 #include "core/algebra/ring.hpp"
 #include "core/base/bignum.hpp"
 #include "core/base/budget.hpp"
+#include "core/base/contract.hpp"
 
 namespace quorvane {
 
@@ -67,6 +69,35 @@ typename D::Element bareiss_determinant(const D& d, DomainRows<D> m, Budget* bud
   std::optional<size_t> swaps = bareiss_forward(d, m, n, budget);
   if (!swaps) return d.zero();
   return *swaps % 2 == 0 ? m[n - 1][n - 1] : d.neg(m[n - 1][n - 1]);
+}
+
+// A field read as an integral domain: every nonzero element divides, and
+// divexact multiplies by the inverse. Bareiss over a field keeps its entries
+// minors of the matrix, so over Q(x) they grow like determinants, not like
+// products of them.
+template <Field F>
+struct FieldAsDomain {
+  using Element = FieldElement<F>;
+  const F& field;
+
+  Element zero() const { return field.zero(); }
+  Element one() const { return field.one(); }
+  bool is_zero(const Element& a) const { return field.is_zero(a); }
+  Element add(const Element& a, const Element& b) const { return field.add(a, b); }
+  Element sub(const Element& a, const Element& b) const { return field.sub(a, b); }
+  Element mul(const Element& a, const Element& b) const { return field.mul(a, b); }
+  Element neg(const Element& a) const { return field.neg(a); }
+  Element divexact(const Element& a, const Element& b) const {
+    const std::optional<Element> inverse = field.inv(b);
+    if (!inverse) contract_fail("fraction-free elimination divides by a nonzero field element");
+    return field.mul(a, *inverse);
+  }
+};
+
+// The determinant of a square matrix over any field.
+template <Field F>
+FieldElement<F> field_determinant(const F& f, std::vector<std::vector<FieldElement<F>>> m, Budget* budget = nullptr) {
+  return bareiss_determinant(FieldAsDomain<F>{f}, std::move(m), budget);
 }
 
 // (X, δ) with X = δ·m⁻¹ and δ = ± det m, both in the ring; absent for a

@@ -272,8 +272,8 @@ const ErrorVariant kPoolFileErrorVariants[] = {
 
 const ErrorVariant kIntegrationErrorVariants[] = {
     {"IntegrationError::NotImplemented", "E-INT-001",
-     "only power, linearity, sin/cos/exp rules and algebraic (sqrt) rules are implemented; use a numeric "
-     "integrator for arbitrary functions"},
+     "no implemented method takes this integrand (the rule table, rational functions, the Risch exponential and "
+     "logarithmic cases, radicals of one polynomial); split it into simpler terms or use a numeric integrator"},
     {"IntegrationError::DivisionByZero", "E-INT-002", nullptr},
     {"IntegrationError::UnsupportedExtension", "E-INT-003",
      "v1.1 supports sqrt(P(x)) only; higher-degree radicals (cbrt, nth-root) are planned for v2.0"},

@@ -15,8 +15,8 @@
 #include "core/integrate/risch/rational_integrate.hpp"
 #include "core/integrate/risch/tower_integrate.hpp"
 #include "core/integrate/routing.hpp"
-#include "core/risch/tower.hpp"
 #include "core/integrate/rules.hpp"
+#include "core/risch/rde_caps.hpp"
 #include "core/simplify/engine.hpp"
 
 namespace quorvane {
@@ -39,14 +39,21 @@ DerivedResult finish_with_step(ExprPool& pool, ExprId f, ExprId value, const cha
   return out;
 }
 
-// The outcome of an integrator that may decline: absent for NotApplicable.
-std::optional<DerivedResult> decided(IntegrationAttempt attempt) {
+// e, its remediation the refusing method's own unless the method gave one.
+IntegrationError refusal_of(IntegrationError e, const char* remediation) {
+  if (e.kind() == IntegrationErrorKind::NotImplemented && keeps_table_remediation(e)) e.set_remediation(remediation);
+  return e;
+}
+
+// The outcome of an integrator that may decline: absent for NotApplicable; a
+// refusal says what the method needs.
+std::optional<DerivedResult> decided(IntegrationAttempt attempt, const char* remediation) {
   if (auto* done = std::get_if<IntegrationDone>(&attempt)) return std::move(done->result);
-  if (auto* failed = std::get_if<IntegrationFailed>(&attempt)) throw std::move(failed->error);
+  if (auto* failed = std::get_if<IntegrationFailed>(&attempt)) throw refusal_of(std::move(failed->error), remediation);
   return std::nullopt;
 }
 
-DerivedResult route(ExprPool& pool, ExprId f, ExprId x, Budget* budget);
+DerivedResult route(ExprPool& pool, ExprId f, ExprId x, const IntegrandClass& c, Budget* budget);
 
 // A sum that neither the rules nor rational integration take whole (x·exp(x)
 // beside 1/(x² + 1)) is integrated term by term, each term by the whole
@@ -58,7 +65,7 @@ std::optional<DerivedResult> term_by_term(ExprPool& pool, ExprId f, ExprId x, Bu
   std::vector<ExprId> values;
   for (ExprId t : sum_terms(pool, f)) {
     try {
-      DerivedResult r = route(pool, t, x, budget);
+      DerivedResult r = route(pool, t, x, classify_integrand(pool, t, x, budget), budget);
       steps.extend(std::move(r.log));
       values.push_back(r.value);
     } catch (const IntegrationError&) {
@@ -87,16 +94,16 @@ DerivedResult elementary_path(ExprPool& pool, ExprId f, ExprId x, Budget* budget
     return finish_with_step(pool, f, *w, "rothstein_trager", budget);
   }
   if (std::optional<DerivedResult> r = term_by_term(pool, f, x, budget)) return std::move(*r);
-  throw std::move(error);
+  throw refusal_of(std::move(error), kRulesRemediation);
 }
 
-DerivedResult route(ExprPool& pool, ExprId f, ExprId x, Budget* budget) {
-  switch (integration_route(pool, f, x)) {
+DerivedResult route(ExprPool& pool, ExprId f, ExprId x, const IntegrandClass& c, Budget* budget) {
+  switch (c.route()) {
     case IntegrationRoute::RischTower: {
       IntegrationAttempt attempt = risch_integrate_tower(pool, f, x, budget);
       auto* failed = std::get_if<IntegrationFailed>(&attempt);
       if (failed == nullptr || failed->error.kind() != IntegrationErrorKind::NotImplemented) {
-        if (std::optional<DerivedResult> r = decided(std::move(attempt))) return std::move(*r);
+        if (std::optional<DerivedResult> r = decided(std::move(attempt), kRischRemediation)) return std::move(*r);
         break;
       }
       // A case the tower does not cover may still be a shape of the
@@ -106,11 +113,22 @@ DerivedResult route(ExprPool& pool, ExprId f, ExprId x, Budget* budget) {
         return elementary_path(pool, f, x, budget);
       } catch (const IntegrationError& e) {
         if (e.kind() != IntegrationErrorKind::NotImplemented) throw;
-        throw std::move(failed->error);
+        throw refusal_of(std::move(failed->error), kRischRemediation);
       }
     }
     case IntegrationRoute::Algebraic:
-      if (std::optional<DerivedResult> r = decided(integrate_algebraic(pool, f, x, budget))) return std::move(*r);
+      // Every method there works on the radicand as a polynomial, under the
+      // Risch equation's degree cap: a larger one is refused before it is
+      // expanded.
+      if (c.radicand_degree > uint64_t(kMaxRdeDegree)) {
+        throw integration_not_implemented("integrand beyond a size cap: a radicand of degree " +
+                                              std::to_string(c.radicand_degree) + " as written exceeds the cap (" +
+                                              std::to_string(kMaxRdeDegree) + ")",
+                                          kSizeCapRemediation);
+      }
+      if (std::optional<DerivedResult> r = decided(integrate_algebraic(pool, f, x, budget), kAlgebraicRemediation)) {
+        return std::move(*r);
+      }
       break;
     case IntegrationRoute::Elementary:
       try {
@@ -118,7 +136,7 @@ DerivedResult route(ExprPool& pool, ExprId f, ExprId x, Budget* budget) {
       } catch (const IntegrationError& e) {
         // Shapes the routing tests do not flag (x·(exp(x) + 1)²) may still
         // be the tower's: its answer, or its proof, when it has one.
-        if (e.kind() != IntegrationErrorKind::NotImplemented || tower_levels(pool, f, x).empty()) throw;
+        if (e.kind() != IntegrationErrorKind::NotImplemented || !c.has_generator) throw;
         IntegrationAttempt attempt = risch_integrate_tower(pool, f, x, budget);
         if (auto* done = std::get_if<IntegrationDone>(&attempt)) return std::move(done->result);
         auto* failed = std::get_if<IntegrationFailed>(&attempt);
@@ -137,10 +155,12 @@ DerivedResult integrate(ExprPool& pool, ExprId f, ExprId x, Budget* budget) {
   (void)pool.node(f);
   (void)pool.node(x);
   try {
-    return route(pool, f, x, budget);
+    const IntegrandClass c = classify_integrand(pool, f, x, budget);
+    if (c.division_by_zero) throw integration_division_by_zero();
+    return route(pool, f, x, c, budget);
   } catch (const LimitExceeded& e) {
     if (budget != nullptr && budget->exhausted()) throw;
-    throw integration_not_implemented(std::string("integrand beyond a size cap: ") + e.what());
+    throw integration_not_implemented(std::string("integrand beyond a size cap: ") + e.what(), kSizeCapRemediation);
   }
 }
 

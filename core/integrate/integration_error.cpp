@@ -5,8 +5,14 @@
 
 namespace quorvane {
 
-IntegrationError integration_not_implemented(std::string_view text) {
-  return IntegrationError(IntegrationErrorKind::NotImplemented, "integrate: not implemented: " + std::string(text));
+IntegrationError integration_not_implemented(std::string_view text, const char* remediation) {
+  IntegrationError e(IntegrationErrorKind::NotImplemented, "integrate: not implemented: " + std::string(text));
+  if (remediation != nullptr) e.set_remediation(remediation);
+  return e;
+}
+
+bool keeps_table_remediation(const IntegrationError& e) {
+  return e.remediation() == IntegrationError::info(e.kind()).remediation;
 }
 
 IntegrationError integration_division_by_zero() {

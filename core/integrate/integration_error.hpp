@@ -27,8 +27,29 @@ namespace quorvane {
 
 inline constexpr size_t kMessageExpressionBytes = size_t(1) << 16;
 
-// "integrate: not implemented: {text}"
-IntegrationError integration_not_implemented(std::string_view text);
+// "integrate: not implemented: {text}"; with a remediation, that text in
+// place of the table's.
+IntegrationError integration_not_implemented(std::string_view text, const char* remediation = nullptr);
+
+// What each refusing method needs: the remediation of its NotImplemented.
+// The driver gives a refusal its method's text when the method left the
+// table's general one (keeps_table_remediation).
+inline constexpr const char* kRulesRemediation =
+    "the rule table takes sums, constant multiples, powers of x, 1/(a·x + b), x·exp(x), sin(x), cos(x), log(x) "
+    "and exp(a·x + b), and rational integration rational functions of x with rational coefficients; rewrite the "
+    "integrand in these forms or use a numeric integrator";
+inline constexpr const char* kRischRemediation =
+    "the Risch method needs the integrand polynomial in one logarithm log(u), or a Laurent polynomial in one "
+    "exponential exp(η), with coefficients rational in x (or in one lower generator, one square root or one "
+    "radical) whose own integrals it can decide; split the integrand into such terms or use a numeric integrator";
+inline constexpr const char* kAlgebraicRemediation =
+    "the algebraic integrators need the integrand rational in x and in one radical P(x)^(1/n) of a polynomial "
+    "with rational coefficients; rewrite it so, or use a numeric integrator";
+inline constexpr const char* kSizeCapRemediation =
+    "the integrand passes the size cap the message names; integrate smaller pieces (a lower degree, fewer terms) "
+    "or use a numeric integrator";
+// True when e still carries its variant's remediation from the code table.
+bool keeps_table_remediation(const IntegrationError& e);
 // "integrate: division by zero"
 IntegrationError integration_division_by_zero();
 // "integrate: algebraic extension of degree {degree} is not supported (...)"

@@ -80,12 +80,16 @@ std::optional<std::string> special_function_check(ExprPool& pool, ExprId f, Expr
     }
     polynomial_denominator = true;
   }
-  if (special && polynomial_denominator) {
+  // Each verdict is proven for its own shape only: a logarithm beside the
+  // special call (exp(x)/log(x)), or a polynomial denominator beside the
+  // logarithm (2/(x·log(x)) is 2·log(log(x))′), leaves the check silent.
+  if (special && polynomial_denominator && !li) {
     return *special +
            " divided by a polynomial gives a special-function integral (Ei/Si/Ci/Shi/Chi), which is not elementary "
            "(Liouville's theorem)";
   }
-  return li;
+  if (li && !special && !polynomial_denominator) return li;
+  return std::nullopt;
 }
 
 }  // namespace quorvane

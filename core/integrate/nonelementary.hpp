@@ -15,10 +15,11 @@
 //   zero, x^0 say, is a constant and makes the check absent): "{} divided by a polynomial gives a
 //   special-function integral (Ei/Si/Ci/Shi/Chi), which is not elementary
 //   (Liouville's theorem)" with the plain text of that call. A product of
-//   such powers and exactly one logarithmic-integral power, without a
-//   special call, gives the logarithmic-integral text. Anything else in the
-//   product, or a second special call or logarithmic-integral power, makes
-//   the check absent.
+//   constants proven nonzero and exactly one logarithmic-integral power gives
+//   the logarithmic-integral text. Anything else in the product (a
+//   logarithmic-integral power beside a special call or a polynomial
+//   denominator included: 1/(x·log(x)) is elementary), or a second special
+//   call or logarithmic-integral power, makes the check absent.
 #pragma once
 
 #include <optional>

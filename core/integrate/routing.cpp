@@ -1,40 +1,27 @@
 #include "core/integrate/routing.hpp"
 
 #include <algorithm>
+#include <array>
 #include <optional>
+#include <span>
+#include <unordered_map>
 
+#include "core/base/contract.hpp"
 #include "core/integrate/predicates.hpp"
-#include "core/integrate/risch/tower_radical.hpp"
 #include "core/kernel/queries.hpp"
-#include "core/kernel/search.hpp"
+#include "core/kernel/walk.hpp"
 #include "core/risch/theta_terms.hpp"
+#include "core/zero_test/zero_test.hpp"
 
 namespace quorvane {
 
 namespace {
 
-// Runs one search whose finds all depend on x: a node free of x is settled
-// at once.
-template <class Decide>
-bool search_dependent(const ExprPool& pool, ExprId f, ExprId x, Decide&& decide) {
-  (void)pool.node(x);
-  FreeOfVarMemo memo;
-  return search_dag(pool, f, [&](ExprId id, const ExprNode& n) {
-    if (free_of_var_memo(pool, id, x, memo)) return SearchAnswer::Absent;
-    return decide(id, n, memo);
-  });
-}
-
-bool is_rational_node(const ExprPool& pool, ExprId id) { return pool.kind(id) == NodeKind::Rational; }
-
-// log(u) with u depending on x.
-bool is_log_call(const ExprPool& pool, ExprId id, ExprId x, FreeOfVarMemo& memo) {
-  const std::optional<ExprId> u = unary_call_arg(pool, id, FunctionHead::Log);
-  return u && !free_of_var_memo(pool, *u, x, memo);
-}
-
-// The Mul rule of needs_exp_case on one product's factors.
-bool product_needs_exp_case(const ExprPool& pool, const MulNode& m, ExprId x, FreeOfVarMemo& memo) {
+// The Mul rule of needs_exp_case on one product's factors; radical_of_var
+// answers has_radical_of_var of a factor.
+template <class RadicalOfVar>
+bool product_needs_exp_case(const ExprPool& pool, const MulNode& m, ExprId x, FreeOfVarMemo& memo,
+                            RadicalOfVar&& radical_of_var) {
   bool exp_linear = false;
   bool exp_nonlinear = false;
   for (ExprId f : m.factors) {
@@ -72,120 +59,338 @@ bool product_needs_exp_case(const ExprPool& pool, const MulNode& m, ExprId x, Fr
       // rules take none.
       negative_power = true;
     }
-    radical = radical || has_radical_of_var(pool, f, x);
+    radical = radical || radical_of_var(f);
   }
   return max_degree >= 2 || negative_power || radical || linear_not_x;
 }
 
-}  // namespace
 
-bool needs_exp_case(const ExprPool& pool, ExprId f, ExprId x) {
-  return search_dependent(pool, f, x, [&](ExprId id, const ExprNode& n, FreeOfVarMemo& memo) {
-    switch (n.kind()) {
-      case NodeKind::Add:
-      case NodeKind::Pow:
-        return SearchAnswer::Look;
-      case NodeKind::Func: {
-        const std::optional<ExprId> eta = unary_call_arg(pool, id, FunctionHead::Exp);
-        if (!eta || free_of_var_memo(pool, *eta, x, memo)) return SearchAnswer::Absent;
-        const std::optional<uint32_t> d = monomial_degree(pool, *eta, x);
-        return d && *d <= 1 ? SearchAnswer::Absent : SearchAnswer::Found;
-      }
-      case NodeKind::Mul:
-        return product_needs_exp_case(pool, n.as<MulNode>(), x, memo) ? SearchAnswer::Found : SearchAnswer::Look;
-      default:
-        return SearchAnswer::Absent;
+constexpr uint64_t kSaturated = uint64_t(1) << 62;
+
+// The facts of one node, each by the rule of the test it serves (which
+// children that test enters).
+struct NodeFacts {
+  enum : uint16_t {
+    kExpCase = 1,
+    kLogCase = 2,
+    kRadicalOfVar = 4,
+    kVariableRadical = 8,
+    kCbrtOfVar = 16,
+    kGenerator = 32,  // an exp or log of a dependent argument, where tower_levels looks
+    kDivisionByZero = 64,
+  };
+  uint16_t bits = 0;
+  // The degree in x as written (x^a·x^b counts a + b, nothing cancelled),
+  // and the largest such degree of a radicand at or below the node; both
+  // saturate at kSaturated.
+  uint64_t degree = 0;
+  uint64_t radicand_degree = 0;
+  // The radicals over a generator, as find_tower_radical meets them: none,
+  // one (radical), or several distinct.
+  uint8_t radicals = 0;
+  TowerRadical radical{0, 0};
+
+  bool has(uint16_t b) const { return (bits & b) != 0; }
+  void add_radical(const TowerRadical& r) {
+    if (radicals == 0) {
+      radicals = 1;
+      radical = r;
+    } else if (radicals == 1 && !(radical == r)) {
+      radicals = 2;
     }
-  });
+  }
+  void add_radicals(const NodeFacts& o) {
+    if (o.radicals == 2) radicals = 2;
+    if (o.radicals == 1) add_radical(o.radical);
+  }
+};
+
+// The children a test may enter: the terms, factors, base and exponent, and
+// call arguments; other kinds are leaves of every test.
+std::span<const ExprId> routing_children(const ExprNode& n, std::array<ExprId, 2>& pair) {
+  if (const auto* a = n.get_if<AddNode>()) return a->terms;
+  if (const auto* m = n.get_if<MulNode>()) return m->factors;
+  if (const auto* p = n.get_if<PowNode>()) {
+    pair = {p->base, p->exponent};
+    return pair;
+  }
+  if (const auto* f = n.get_if<FuncNode>()) return f->args;
+  return {};
 }
 
-bool needs_log_case(const ExprPool& pool, ExprId f, ExprId x) {
-  return search_dependent(pool, f, x, [&](ExprId, const ExprNode& n, FreeOfVarMemo& memo) {
+class Classifier {
+ public:
+  using Result = NodeFacts;
+  struct Frame {
+    ExprId id;
+    std::array<ExprId, 2> pair;
+    std::span<const ExprId> children;
+    size_t next;
+  };
+
+  Classifier(const ExprPool& pool, ExprId x, std::unordered_map<ExprId, NodeFacts>& facts)
+      : pool_(pool), x_(x), facts_(facts) {}
+
+  WalkStep<NodeFacts> enter(Frame& f, WalkKey key) {
+    f.id = key.id;
+    f.children = routing_children(pool_.node(key.id), f.pair);
+    f.next = 0;
+    return advance(f);
+  }
+  WalkStep<NodeFacts> resume(Frame& f, NodeFacts&) { return advance(f); }
+
+ private:
+  WalkStep<NodeFacts> advance(Frame& f) {
+    if (f.next < f.children.size()) return WalkStep<NodeFacts>::visit(f.children[f.next++]);
+    return WalkStep<NodeFacts>::finish(facts_of(f.id, f.children));
+  }
+
+  const NodeFacts& of(ExprId id) const { return facts_.at(id); }
+  bool depends(ExprId id) { return !free_of_var_memo(pool_, id, x_, memo_); }
+  bool any(std::span<const ExprId> ids, uint16_t bit) const {
+    return std::any_of(ids.begin(), ids.end(), [&](ExprId c) { return of(c).has(bit); });
+  }
+  bool is_log_call(ExprId id) {
+    const std::optional<ExprId> u = unary_call_arg(pool_, id, FunctionHead::Log);
+    return u && depends(*u);
+  }
+  // has_tower_level: depends on x and holds a generator.
+  bool over_generator(ExprId id) { return depends(id) && of(id).has(NodeFacts::kGenerator); }
+  // A negative power of a base that is zero: the integrand is undefined.
+  bool divides_by_zero(const PowNode& p) {
+    const ExprNode& e = pool_.node(p.exponent);
+    const bool negative = (e.kind() == NodeKind::Integer && e.as<IntegerNode>().value.sign() < 0) ||
+                          (e.kind() == NodeKind::Rational && e.as<RationalNode>().value.sign() < 0);
+    if (!negative || depends(p.base)) return false;
+    try {
+      return zero_test(p.base, pool_, ZeroStrength::Exact) == Truth::True;
+    } catch (const LimitExceeded&) {
+      return false;  // a number too large to read exactly is no proven zero
+    }
+  }
+
+  static uint64_t saturating_mul(uint64_t a, const BigInt& k) {
+    if (a == 0 || k.sign() == 0) return 0;
+    BigInt p(a);
+    p *= k;
+    if (p.sign() < 0) p = -p;
+    return p.fits_i64() && p.to_i64() < int64_t(kSaturated) ? uint64_t(p.to_i64()) : kSaturated;
+  }
+
+  // Degrees as written: sums the largest, products the total, powers the
+  // multiple (a Rational power rounded up), calls their largest argument.
+  void degrees_of(ExprId id, const ExprNode& n, std::span<const ExprId> kids, NodeFacts& out) {
+    for (ExprId c : kids) out.radicand_degree = std::max(out.radicand_degree, of(c).radicand_degree);
+    if (id == x_) {
+      out.degree = 1;
+      return;
+    }
     switch (n.kind()) {
-      case NodeKind::Add:
-        return SearchAnswer::Look;
+      case NodeKind::Mul:
+        for (ExprId c : kids) out.degree = std::min(kSaturated, out.degree + of(c).degree);
+        return;
       case NodeKind::Pow: {
         const auto& p = n.as<PowNode>();
-        const std::optional<int64_t> k = integer_exponent(pool, p.exponent);
-        return is_log_call(pool, p.base, x, memo) && k && *k >= 2 ? SearchAnswer::Found : SearchAnswer::Look;
-      }
-      case NodeKind::Mul: {
-        const auto& factors = n.as<MulNode>().factors;
-        const auto logs = std::count_if(factors.begin(), factors.end(),
-                                        [&](ExprId g) { return is_log_call(pool, g, x, memo); });
-        // log(x)·log(x) is log(x)² written as a product.
-        if (logs >= 2) return SearchAnswer::Found;
-        if (logs == 1) {
-          for (ExprId g : factors) {
-            if (!free_of_var_memo(pool, g, x, memo) && !is_log_call(pool, g, x, memo)) return SearchAnswer::Found;
-          }
+        const uint64_t base = of(p.base).degree;
+        const ExprNode& e = pool_.node(p.exponent);
+        if (const auto* i = e.get_if<IntegerNode>()) {
+          out.degree = saturating_mul(base, i->value);
+        } else if (const auto* q = e.get_if<RationalNode>()) {
+          BigInt numerator = q->value.numerator();
+          if (numerator.sign() < 0) numerator = -numerator;
+          const uint64_t whole = saturating_mul(base, numerator);
+          const BigInt& d = q->value.denominator();
+          out.degree = whole == kSaturated || !d.fits_i64() ? whole : (whole + uint64_t(d.to_i64()) - 1) / uint64_t(d.to_i64());
+          out.radicand_degree = std::max(out.radicand_degree, base);
+        } else {
+          out.degree = base;
         }
-        return SearchAnswer::Look;
+        return;
+      }
+      case NodeKind::Add:
+      case NodeKind::Func:
+        for (ExprId c : kids) out.degree = std::max(out.degree, of(c).degree);
+        if (kind_is_radical_call(id, n) && !kids.empty()) {
+          out.radicand_degree = std::max(out.radicand_degree, of(kids[0]).degree);
+        }
+        return;
+      default:
+        return;
+    }
+  }
+  bool kind_is_radical_call(ExprId id, const ExprNode& n) const {
+    return n.kind() == NodeKind::Func &&
+           (pool_.function_head(id) == FunctionHead::Sqrt || n.as<FuncNode>().name == "cbrt");
+  }
+
+  NodeFacts facts_of(ExprId id, std::span<const ExprId> kids) {
+    const ExprNode& n = pool_.node(id);
+    NodeFacts out;
+    degrees_of(id, n, kids, out);
+    if (any(kids, NodeFacts::kDivisionByZero)) out.bits |= NodeFacts::kDivisionByZero;
+    const NodeKind kind = n.kind();
+    // Where tower_levels looks: sums, products, powers and one-argument calls.
+    if (kind == NodeKind::Add || kind == NodeKind::Mul || kind == NodeKind::Pow ||
+        (kind == NodeKind::Func && kids.size() == 1)) {
+      if (any(kids, NodeFacts::kGenerator)) out.bits |= NodeFacts::kGenerator;
+    }
+    if (kind == NodeKind::Func && kids.size() == 1) {
+      const FunctionHead head = pool_.function_head(id);
+      if ((head == FunctionHead::Exp || head == FunctionHead::Log) && depends(kids[0])) {
+        out.bits |= NodeFacts::kGenerator;
+      }
+    }
+    if (kind == NodeKind::Pow && divides_by_zero(n.as<PowNode>())) out.bits |= NodeFacts::kDivisionByZero;
+    radicals_of(id, n, kids, out);
+    if (!depends(id)) return out;
+    switch (kind) {
+      case NodeKind::Add:
+        for (uint16_t b : {NodeFacts::kExpCase, NodeFacts::kLogCase, NodeFacts::kRadicalOfVar,
+                           NodeFacts::kVariableRadical, NodeFacts::kCbrtOfVar}) {
+          if (any(kids, b)) out.bits |= b;
+        }
+        break;
+      case NodeKind::Mul: {
+        const auto& m = n.as<MulNode>();
+        for (uint16_t b : {NodeFacts::kRadicalOfVar, NodeFacts::kVariableRadical, NodeFacts::kCbrtOfVar}) {
+          if (any(kids, b)) out.bits |= b;
+        }
+        const bool exp_case =
+            product_needs_exp_case(pool_, m, x_, memo_, [&](ExprId g) { return of(g).has(NodeFacts::kRadicalOfVar); });
+        if (exp_case || any(kids, NodeFacts::kExpCase)) out.bits |= NodeFacts::kExpCase;
+        if (product_needs_log_case(m) || any(kids, NodeFacts::kLogCase)) out.bits |= NodeFacts::kLogCase;
+        break;
+      }
+      case NodeKind::Pow: {
+        const auto& p = n.as<PowNode>();
+        if (any(kids, NodeFacts::kExpCase)) out.bits |= NodeFacts::kExpCase;
+        const std::optional<int64_t> k = integer_exponent(pool_, p.exponent);
+        if ((is_log_call(p.base) && k && *k >= 2) || any(kids, NodeFacts::kLogCase)) out.bits |= NodeFacts::kLogCase;
+        // A Rational exponent is constant, so the base is what depends on x;
+        // another exponent is not searched.
+        if (pool_.kind(p.exponent) == NodeKind::Rational) {
+          out.bits |= NodeFacts::kRadicalOfVar | NodeFacts::kVariableRadical;
+        } else {
+          out.bits |= of(p.base).bits & (NodeFacts::kRadicalOfVar | NodeFacts::kVariableRadical);
+        }
+        out.bits |= of(p.base).bits & NodeFacts::kCbrtOfVar;
+        break;
+      }
+      case NodeKind::Func: {
+        const FunctionHead head = pool_.function_head(id);
+        if (const std::optional<ExprId> eta = unary_call_arg(pool_, id, FunctionHead::Exp)) {
+          const std::optional<uint32_t> d = monomial_degree(pool_, *eta, x_);
+          if (!d || *d > 1) out.bits |= NodeFacts::kExpCase;
+        }
+        // The node depends on x, so its arguments do.
+        if (head == FunctionHead::Sqrt) {
+          out.bits |= NodeFacts::kVariableRadical;
+          if (kids.size() == 1) out.bits |= NodeFacts::kRadicalOfVar;
+        } else if (any(kids, NodeFacts::kVariableRadical)) {
+          out.bits |= NodeFacts::kVariableRadical;
+        }
+        if (kids.size() == 1 && (n.as<FuncNode>().name == "cbrt" || of(kids[0]).has(NodeFacts::kCbrtOfVar))) {
+          out.bits |= NodeFacts::kCbrtOfVar;
+        }
+        break;
       }
       default:
-        return SearchAnswer::Absent;
+        break;
     }
-  });
-}
+    return out;
+  }
 
-namespace {
+  // The Mul rule of needs_log_case: two log calls, or one beside another
+  // factor that depends on x.
+  bool product_needs_log_case(const MulNode& m) {
+    size_t logs = 0;
+    bool other = false;
+    for (ExprId g : m.factors) {
+      if (is_log_call(g)) {
+        ++logs;
+      } else if (depends(g)) {
+        other = true;
+      }
+    }
+    return logs >= 2 || (logs == 1 && other);
+  }
 
-// A sqrt call or a Rational power whose radicand depends on x, through sums,
-// products and bases of powers and, with `through_calls`, the arguments of
-// every call (a sqrt call of any arity counting then).
-bool has_radical(const ExprPool& pool, ExprId f, ExprId x, bool through_calls) {
-  return search_dependent(pool, f, x, [&](ExprId id, const ExprNode& n, FreeOfVarMemo&) {
+  // find_tower_radical's rules: sums and products entered, powers through
+  // their base, no call's arguments.
+  void radicals_of(ExprId id, const ExprNode& n, std::span<const ExprId> kids, NodeFacts& out) {
     switch (n.kind()) {
       case NodeKind::Add:
       case NodeKind::Mul:
-        return SearchAnswer::Look;
-      case NodeKind::Func:
-        // The node depends on x, so its arguments do.
-        if (through_calls) {
-          return pool.function_head(id) == FunctionHead::Sqrt ? SearchAnswer::Found : SearchAnswer::Look;
+        for (ExprId c : kids) out.add_radicals(of(c));
+        return;
+      case NodeKind::Pow: {
+        const auto& p = n.as<PowNode>();
+        if (const auto* q = pool_.node(p.exponent).get_if<RationalNode>()) {
+          const BigInt d = q->value.denominator();
+          if (d.fits_i64() && d.to_i64() >= 2 && over_generator(p.base)) {
+            out.add_radical({d.to_i64(), p.base});
+            return;
+          }
         }
-        return unary_call_arg(pool, id, FunctionHead::Sqrt) ? SearchAnswer::Found : SearchAnswer::Absent;
-      case NodeKind::Pow:
-        // A Rational exponent is constant, so the base is what depends on x;
-        // another exponent is not searched.
-        return is_rational_node(pool, n.as<PowNode>().exponent) ? SearchAnswer::Found : SearchAnswer::LookFirst;
+        out.add_radicals(of(p.base));
+        return;
+      }
+      case NodeKind::Func: {
+        if (kids.size() != 1) return;
+        const int64_t index =
+            pool_.function_head(id) == FunctionHead::Sqrt ? 2 : n.as<FuncNode>().name == "cbrt" ? 3 : 0;
+        if (index != 0 && over_generator(kids[0])) out.add_radical({index, kids[0]});
+        return;
+      }
       default:
-        return SearchAnswer::Absent;
+        return;
     }
-  });
-}
+  }
+
+  const ExprPool& pool_;
+  ExprId x_;
+  std::unordered_map<ExprId, NodeFacts>& facts_;
+  FreeOfVarMemo memo_;
+};
 
 }  // namespace
 
-bool has_radical_of_var(const ExprPool& pool, ExprId f, ExprId x) { return has_radical(pool, f, x, false); }
-
-bool has_variable_radical(const ExprPool& pool, ExprId f, ExprId x) { return has_radical(pool, f, x, true); }
-
-bool has_cbrt_of_var(const ExprPool& pool, ExprId f, ExprId x) {
-  return search_dependent(pool, f, x, [&](ExprId, const ExprNode& n, FreeOfVarMemo&) {
-    switch (n.kind()) {
-      case NodeKind::Add:
-      case NodeKind::Mul:
-        return SearchAnswer::Look;
-      case NodeKind::Pow:
-        return SearchAnswer::LookFirst;
-      case NodeKind::Func: {
-        const auto& call = n.as<FuncNode>();
-        if (call.args.size() != 1) return SearchAnswer::Absent;
-        return call.name == "cbrt" ? SearchAnswer::Found : SearchAnswer::LookFirst;
-      }
-      default:
-        return SearchAnswer::Absent;
-    }
-  });
+IntegrandClass classify_integrand(const ExprPool& pool, ExprId f, ExprId x, Budget* budget) {
+  (void)pool.node(x);
+  std::unordered_map<ExprId, NodeFacts> facts;
+  Classifier classifier(pool, x, facts);
+  IdMemo<NodeFacts> memo(facts);
+  const NodeFacts root = walk(classifier, memo, WalkKey{f}, budget);
+  IntegrandClass c;
+  c.needs_exp_case = root.has(NodeFacts::kExpCase);
+  c.needs_log_case = root.has(NodeFacts::kLogCase);
+  c.radical_of_var = root.has(NodeFacts::kRadicalOfVar);
+  c.variable_radical = root.has(NodeFacts::kVariableRadical);
+  c.cbrt_of_var = root.has(NodeFacts::kCbrtOfVar);
+  c.has_generator = root.has(NodeFacts::kGenerator) && !free_of_var(pool, f, x);
+  c.division_by_zero = root.has(NodeFacts::kDivisionByZero);
+  c.radicand_degree = root.radicand_degree;
+  if (root.radicals == 1) c.tower_radical = root.radical;
+  return c;
 }
 
-IntegrationRoute integration_route(const ExprPool& pool, ExprId f, ExprId x) {
-  if (needs_exp_case(pool, f, x) || needs_log_case(pool, f, x) || find_tower_radical(pool, f, x)) {
-    return IntegrationRoute::RischTower;
-  }
-  if (has_variable_radical(pool, f, x) || has_cbrt_of_var(pool, f, x)) return IntegrationRoute::Algebraic;
+IntegrationRoute IntegrandClass::route() const {
+  if (needs_exp_case || needs_log_case || tower_radical) return IntegrationRoute::RischTower;
+  if (variable_radical || cbrt_of_var) return IntegrationRoute::Algebraic;
   return IntegrationRoute::Elementary;
+}
+
+bool needs_exp_case(const ExprPool& pool, ExprId f, ExprId x) { return classify_integrand(pool, f, x).needs_exp_case; }
+bool needs_log_case(const ExprPool& pool, ExprId f, ExprId x) { return classify_integrand(pool, f, x).needs_log_case; }
+bool has_radical_of_var(const ExprPool& pool, ExprId f, ExprId x) {
+  return classify_integrand(pool, f, x).radical_of_var;
+}
+bool has_variable_radical(const ExprPool& pool, ExprId f, ExprId x) {
+  return classify_integrand(pool, f, x).variable_radical;
+}
+bool has_cbrt_of_var(const ExprPool& pool, ExprId f, ExprId x) { return classify_integrand(pool, f, x).cbrt_of_var; }
+IntegrationRoute integration_route(const ExprPool& pool, ExprId f, ExprId x) {
+  return classify_integrand(pool, f, x).route();
 }
 
 }  // namespace quorvane

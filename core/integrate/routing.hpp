@@ -3,11 +3,14 @@
 // cannot do), to the algebraic dispatcher (a radical of the variable), or to
 // the elementary path.
 //
-// Contract: each reads the pool only and builds no node; each is a search of
-// the kernel (core/kernel/search.hpp), so a shared DAG costs its distinct
-// nodes and nesting costs no stack. Dependence on x is free_of_var's
-// (predicates.hpp). "A log call" is a call of log with one argument that
-// depends on x; an Integer exponent counts only when it fits 64 bits.
+// Contract: classify_integrand answers every test at once from one walk of
+// the kernel (core/kernel/walk.hpp): each distinct node read once, a shared
+// DAG costing its distinct nodes, nesting no stack; a Budget, when given, is
+// charged per node. It reads the pool only and builds no node. Each test
+// keeps its own rule of which children it enters (below); dependence on x is
+// free_of_var's (predicates.hpp). "A log call" is a call of log with one
+// argument that depends on x; an Integer exponent counts only when it fits
+// 64 bits. The single tests are the classification's fields.
 //
 // - needs_exp_case: exp of an argument that is not a polynomial of degree at
 //   most 1, or a product of exp(a·x + b) with a factor of degree 2 or more, a
@@ -28,19 +31,49 @@
 //   of the coefficient field and does not count.
 // - has_cbrt_of_var: a call cbrt(g) with g depending on x, through sums,
 //   products, bases of powers and arguments of one-argument calls.
+// - tower_radical: find_tower_radical's answer (core/integrate/risch/
+//   tower_radical.hpp).
+// - has_generator: f depends on x and holds an exp or log generator where
+//   tower_levels looks (core/risch/tower.hpp).
+// - radicand_degree: the largest degree in x, as written (nothing cancelled;
+//   saturating at 2^62), of a radicand (the argument of sqrt or cbrt, the
+//   base of a Rational power): the size that sets the cost of the algebraic
+//   integrators before any of their caps is met.
+// - division_by_zero: a negative power (Integer or Rational exponent) of a
+//   base free of x that the exact zero test proves zero (1·0^(−1)); the
+//   integrand has no value anywhere.
 #pragma once
 
 #include <cstdint>
+#include <optional>
 
+#include "core/base/budget.hpp"
+#include "core/integrate/risch/tower_radical.hpp"
 #include "core/kernel/pool.hpp"
 
 namespace quorvane {
 
 // Where the driver sends an integrand: the Risch tower driver when
-// needs_exp_case, needs_log_case or find_tower_radical (core/integrate/risch/
-// tower_radical.hpp) fires; else the algebraic dispatcher when
-// has_variable_radical or has_cbrt_of_var does; else the elementary path.
+// needs_exp_case, needs_log_case or tower_radical fires; else the algebraic
+// dispatcher when has_variable_radical or has_cbrt_of_var does; else the
+// elementary path.
 enum class IntegrationRoute : uint8_t { RischTower, Algebraic, Elementary };
+
+struct IntegrandClass {
+  bool needs_exp_case = false;
+  bool needs_log_case = false;
+  bool radical_of_var = false;
+  bool variable_radical = false;
+  bool cbrt_of_var = false;
+  bool has_generator = false;
+  bool division_by_zero = false;
+  uint64_t radicand_degree = 0;
+  std::optional<TowerRadical> tower_radical;
+
+  IntegrationRoute route() const;
+};
+IntegrandClass classify_integrand(const ExprPool& pool, ExprId f, ExprId x, Budget* budget = nullptr);
+
 IntegrationRoute integration_route(const ExprPool& pool, ExprId f, ExprId x);
 
 bool needs_exp_case(const ExprPool& pool, ExprId f, ExprId x);

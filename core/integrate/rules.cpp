@@ -39,7 +39,7 @@ class RuleWalk {
     const ExprNode& n = pool_.node(f);
     switch (n.kind()) {
       case NodeKind::Symbol:
-        if (f == x_) return power_of_x(f, 1);
+        if (f == x_) return power_of_x(f, BigInt(1));
         return constant(f);
       case NodeKind::Integer:
       case NodeKind::Rational:
@@ -86,8 +86,8 @@ class RuleWalk {
   WalkStep<Result> constant(ExprId f) { return rule(f, pool_.mul({f, x_}), "constant_rule"); }
 
   // x^n for n ≠ −1: Mul[x^(n+1), (n+1)^(−1)], n + 1 exact.
-  WalkStep<Result> power_of_x(ExprId f, int64_t n) {
-    BigInt m(n);
+  WalkStep<Result> power_of_x(ExprId f, BigInt n) {
+    BigInt m = std::move(n);
     m += BigInt(1);
     const ExprId next = pool_.integer(std::move(m));
     return rule(f, pool_.mul({pool_.pow(x_, next), pool_.pow(next, pool_.integer_i64(-1))}), "power_rule");
@@ -140,7 +140,16 @@ class RuleWalk {
     if (!n) return fail(kNonTrivialPower);
     if (p.base == x_) {
       if (*n == -1) return rule(f, pool_.func(FunctionHead::Log, {x_}), "log_rule");
-      return power_of_x(f, *n);
+      return power_of_x(f, BigInt(*n));
+    }
+    // (x^a)^b with Integer a and b is x^(a·b): 1/x^(10^9) as Python writes it.
+    if (const auto* inner = pool_.node(p.base).get_if<PowNode>(); inner != nullptr && inner->base == x_) {
+      if (const std::optional<int64_t> a = integer_exponent(pool_, inner->exponent)) {
+        BigInt ab(*a);
+        ab *= BigInt(*n);
+        if (ab == BigInt(-1)) return rule(f, pool_.func(FunctionHead::Log, {x_}), "log_rule");
+        return power_of_x(f, std::move(ab));
+      }
     }
     if (*n == -1) {
       if (std::optional<std::pair<ExprId, ExprId>> ab = linear_coefficients(pool_, p.base, x_)) {

@@ -28,6 +28,7 @@
 //   const ExprNode& node(ExprId); PointKernel kernel(ExprId, size_t n_args)
 //   std::optional<double> symbol_value(ExprId)
 //   uint8_t decided_relation(ExprId, PredicateKind, std::span<const ExprId>)  // kUndecided: ask the operands
+//   optionally static constexpr bool kFloatValues;  // false: a Float node is absent (default: a value)
 #pragma once
 
 #include <cmath>
@@ -84,9 +85,13 @@ class ValueWalker {
     f.acc = n.kind() == NodeKind::Mul ? 1.0 : 0.0;
     switch (n.kind()) {
       case NodeKind::Symbol: return Step::finish(ValueSlot::of(rules_.symbol_value(key.id)));
+      case NodeKind::Float:
+        if constexpr (requires { Rules::kFloatValues; }) {
+          if (!Rules::kFloatValues) return Step::finish(ValueSlot::of(std::nullopt));
+        }
+        return Step::finish(ValueSlot::of(number_node_value(n)));
       case NodeKind::Integer:
-      case NodeKind::Rational:
-      case NodeKind::Float: return Step::finish(ValueSlot::of(number_node_value(n)));
+      case NodeKind::Rational: return Step::finish(ValueSlot::of(number_node_value(n)));
       case NodeKind::Add:
       case NodeKind::Mul: return advance_fold(f);
       case NodeKind::Pow: return Step::visit(n.as<PowNode>().base);

@@ -1,5 +1,6 @@
 #include "core/risch/tower.hpp"
 
+#include <algorithm>
 #include <unordered_map>
 #include <unordered_set>
 
@@ -72,6 +73,19 @@ void collect_tower_levels(const ExprPool& pool, ExprId e, ExprId var, std::vecto
   std::unordered_map<ExprId, Unit> walked;
   IdMemo<Unit> memo(walked);
   walk(scan, memo, WalkKey{e});
+}
+
+std::vector<TowerLevel> outermost_levels(const ExprPool& pool, const std::vector<TowerLevel>& levels,
+                                         TowerLevelKind kind) {
+  std::vector<TowerLevel> out;
+  for (const TowerLevel& l : levels) {
+    if (l.kind != kind) continue;
+    const bool inside = std::any_of(levels.begin(), levels.end(), [&](const TowerLevel& o) {
+      return o.theta != l.theta && contains_subexpr(pool, o.argument, l.theta);
+    });
+    if (!inside) out.push_back(l);
+  }
+  return out;
 }
 
 std::vector<TowerLevel> tower_levels(const ExprPool& pool, ExprId e, ExprId var) {

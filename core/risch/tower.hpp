@@ -34,5 +34,11 @@ struct TowerLevel {
 std::vector<TowerLevel> tower_levels(const ExprPool& pool, ExprId e, ExprId var);
 // Appends the generators of e that `levels` does not hold yet.
 void collect_tower_levels(const ExprPool& pool, ExprId e, ExprId var, std::vector<TowerLevel>& levels);
+// The levels of `kind` whose theta lies in no other level's argument (log(log(x))
+// beside log(x)), in the given order: the generators an integrand is read over
+// first. Which of them comes first in `levels` depends on interning order, so
+// a caller that needs an order of its own imposes it.
+std::vector<TowerLevel> outermost_levels(const ExprPool& pool, const std::vector<TowerLevel>& levels,
+                                         TowerLevelKind kind);
 
 }  // namespace quorvane

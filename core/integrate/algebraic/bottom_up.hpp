@@ -1,57 +1,65 @@
-// One bottom-up pass over an expression DAG for the algebraic integrators:
-// each distinct node's result computed once from its children's, on an
-// explicit stack (nesting costs no call depth), a budget unit per node.
+// A bottom-up pass over an expression DAG in the children/combine form the
+// algebraic integrators use, run by the kernel's walk (core/kernel/walk.hpp):
+// each distinct node's result computed once from its children's, no call
+// depth per level of nesting, a budget unit per node.
 //
 // children(id) names the nodes whose results id needs (empty for a leaf);
 // combine(id, results) gets them in that order and gives id's result. The
 // results are kept for the whole pass.
 #pragma once
 
+#include <cstddef>
+#include <type_traits>
 #include <unordered_map>
 #include <utility>
 #include <vector>
 
 #include "core/base/budget.hpp"
 #include "core/kernel/pool.hpp"
+#include "core/kernel/walk.hpp"
 
 namespace quorvane {
 
+namespace bottom_up_detail {
+
+template <class R, class Children, class Combine>
+struct Visitor {
+  using Result = R;
+  struct Frame {
+    ExprId id{};
+    std::vector<ExprId> kids;
+    std::vector<const R*> results;  // IdMemo keeps every result at its address
+    size_t next = 0;
+  };
+  Children& children;
+  Combine& combine;
+
+  WalkStep<R> enter(Frame& f, WalkKey key) {
+    f.id = key.id;
+    f.kids = children(key.id);
+    f.results.clear();
+    f.next = 0;
+    return step(f);
+  }
+  WalkStep<R> resume(Frame& f, R& child) {
+    f.results.push_back(&child);
+    return step(f);
+  }
+  WalkStep<R> step(Frame& f) {
+    if (f.next < f.kids.size()) return WalkStep<R>::visit(f.kids[f.next++]);
+    return WalkStep<R>::finish(combine(f.id, f.results));
+  }
+};
+
+}  // namespace bottom_up_detail
+
 template <class R, class Children, class Combine>
 R bottom_up(ExprId root, Children&& children, Combine&& combine, Budget* budget) {
-  std::unordered_map<ExprId, R> memo;
-  struct Frame {
-    ExprId id;
-    std::vector<ExprId> kids;
-    bool expanded;
-  };
-  std::vector<Frame> stack;
-  stack.push_back(Frame{root, {}, false});
-  while (!stack.empty()) {
-    Frame& top = stack.back();
-    if (memo.count(top.id) != 0) {
-      stack.pop_back();
-      continue;
-    }
-    if (!top.expanded) {
-      top.kids = children(top.id);
-      top.expanded = true;
-      std::vector<ExprId> pending;
-      for (ExprId c : top.kids) {
-        if (memo.count(c) == 0) pending.push_back(c);
-      }
-      for (auto it = pending.rbegin(); it != pending.rend(); ++it) stack.push_back(Frame{*it, {}, false});
-      continue;
-    }
-    charge(budget);
-    std::vector<const R*> results;
-    results.reserve(top.kids.size());
-    for (ExprId c : top.kids) results.push_back(&memo.at(c));
-    const ExprId id = top.id;
-    R r = combine(id, results);
-    stack.pop_back();
-    memo.emplace(id, std::move(r));
-  }
-  return std::move(memo.at(root));
+  using V = bottom_up_detail::Visitor<R, std::remove_reference_t<Children>, std::remove_reference_t<Combine>>;
+  V visitor{children, combine};
+  typename IdMemo<R>::Map map;
+  IdMemo<R> memo(map);
+  return std::move(walk(visitor, memo, WalkKey(root), budget));
 }
 
 // The radical nodes of e, each distinct node once, in the order the pass

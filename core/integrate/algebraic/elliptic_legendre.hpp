@@ -6,11 +6,6 @@
 // polynomials are dense double lists, lowest degree first. Nothing here is
 // trusted: the callers (elliptic_output.hpp) differentiate every answer and
 // sample it (elliptic_sampling.hpp). No operation reports an error.
-// - durand_kerner_roots: simultaneous iteration in place from z_k = w^k,
-//   w = 0.4 + 0.9i, until a sweep's largest correction is below 1e-14 or 500
-//   sweeps; absent only for an empty list.
-// - split_roots: |im| < 1e-7 is real; a complex root pairs with the later
-//   untaken root nearest its conjugate (below 1e-5), else it is dropped.
 // - legendre_reduce: real roots sorted decreasing (e1 ≥ e2 ≥ …), one of five
 //   formulas by (degree, reals, pairs); ok = false for any other shape. With
 //   two real roots and a pair a ± bi (A = |e1 − a − bi|, B = |e2 − a − bi|)
@@ -28,19 +23,9 @@
 
 #include "core/base/bignum.hpp"
 #include "core/kernel/pool.hpp"
+#include "core/numeric/polynomial_roots.hpp"
 
 namespace quorvane {
-
-struct ComplexF64 {
-  double re = 0.0;
-  double im = 0.0;
-};
-
-struct RootSplit {
-  std::vector<double> reals;
-  // (re, b) with b ≥ 0 stands for the roots re ± b·i.
-  std::vector<std::pair<double, double>> pairs;
-};
 
 struct LegendreForm {
   bool ok = false;
@@ -56,8 +41,6 @@ struct QuarticPairMap {
   double scale = 0.0;
 };
 
-std::optional<std::vector<ComplexF64>> durand_kerner_roots(const std::vector<double>& p);
-RootSplit split_roots(const std::vector<ComplexF64>& z);
 LegendreForm legendre_reduce(const std::vector<double>& p, int d, double lead, ExprId x, ExprPool& pool);
 QuarticPairMap quartic_pair_map(double alpha1, double beta1, double alpha2, double beta2, double lead);
 std::vector<double> amplitude_poles(const std::vector<double>& p, int d);

@@ -1,7 +1,10 @@
 #include "core/integrate/algebraic/elliptic_sampling.hpp"
 
+#include <algorithm>
 #include <cmath>
 #include <functional>
+
+#include "core/integrate/algebraic/elliptic_legendre.hpp"
 
 
 namespace quorvane {
@@ -13,10 +16,16 @@ constexpr double kAbscissae[] = {-3.5, -2.7, -1.6, -0.9, -0.4, 0.15, 0.3, 0.55,
 constexpr double kLastHigherKindAbscissa = 5.3;
 constexpr double kTolerance = 1e-7;
 constexpr int kLeastAgreement = 3;
+// The spread abscissae sit near branch points and far out, where double
+// evaluation of the derivative loses a few more digits than at the fixed
+// ones; a false answer misses there by far more.
+constexpr double kSpreadTolerance = 1e-6;
+constexpr double kInteriorFractions[] = {0.02, 0.1, 0.3, 0.5, 0.7, 0.9, 0.98};
+constexpr double kOuterOffsets[] = {0.05, 0.3, 1.0, 2.5, 6.0, 10.0, 20.0, 50.0, 120.0, 400.0};
 
 // G against the expected values at the abscissae; expected(a) is absent
 // where the abscissa is to be skipped before G is evaluated.
-bool agrees_at_abscissae(const ExprPool& pool, ExprId G, ExprId x, bool higher_kind,
+bool agrees_at_abscissae(const ExprPool& pool, ExprId G, ExprId x, bool higher_kind, const std::vector<double>& spread,
                          const std::function<std::optional<double>(double)>& expected) {
   int agree = 0;
   auto one = [&](double a) -> std::optional<bool> {
@@ -36,10 +45,46 @@ bool agrees_at_abscissae(const ExprPool& pool, ExprId G, ExprId x, bool higher_k
     if (r && !*r) return false;
     if (r) ++agree;
   }
-  return agree >= kLeastAgreement;
+  if (agree < kLeastAgreement) return false;
+  // A fit can match the fixed abscissae and still drift away from them, or
+  // hold on one real interval of P > 0 and not on another: every interval
+  // where the answer has a real value is sampled, far out included.
+  for (double a : spread) {
+    const std::optional<double> w = expected(a);
+    if (!w || !std::isfinite(*w)) continue;
+    const std::optional<double> v = eval_at_f64(pool, G, x, a);
+    if (!v || !std::isfinite(*v)) continue;
+    if (std::fabs(*v - *w) > (std::fabs(*w) + 1.0) * kSpreadTolerance) return false;
+  }
+  return true;
 }
 
 }  // namespace
+
+std::vector<double> spread_abscissae(const std::vector<double>& p) {
+  std::vector<double> roots;
+  if (const std::optional<std::vector<ComplexF64>> z = durand_kerner_roots(p)) roots = split_roots(*z).reals;
+  roots.erase(std::remove_if(roots.begin(), roots.end(), [](double r) { return !std::isfinite(r); }), roots.end());
+  std::sort(roots.begin(), roots.end());
+  std::vector<double> out;
+  auto keep = [&](double t) {
+    if (horner_f64(p, t) > 1e-6) out.push_back(t);
+  };
+  if (roots.empty()) {
+    keep(0.0);
+    for (double o : kOuterOffsets) {
+      keep(o);
+      keep(-o);
+    }
+    return out;
+  }
+  for (double o : kOuterOffsets) keep(roots.front() - o);
+  for (size_t i = 0; i + 1 < roots.size(); ++i) {
+    for (double f : kInteriorFractions) keep(roots[i] + (roots[i + 1] - roots[i]) * f);
+  }
+  for (double o : kOuterOffsets) keep(roots.back() + o);
+  return out;
+}
 
 double horner_f64(const std::vector<double>& p, double t) {
   double acc = 0.0;
@@ -55,7 +100,7 @@ bool verify_elliptic_first_kind(ExprPool& pool, ExprId F, const std::vector<doub
                                 Budget* budget) {
   const std::optional<ExprId> G = simplified_derivative(pool, F, x, budget);
   if (!G) return false;
-  return agrees_at_abscissae(pool, *G, x, false, [&](double a) -> std::optional<double> {
+  return agrees_at_abscissae(pool, *G, x, false, spread_abscissae(p), [&](double a) -> std::optional<double> {
     const double P = horner_f64(p, a);
     if (!(P > 1e-6)) return std::nullopt;
     return c / std::sqrt(P);
@@ -66,7 +111,7 @@ bool verify_elliptic_higher_kind(ExprPool& pool, ExprId F, const std::vector<dou
                                  const std::vector<double>& D, ExprId x, Budget* budget) {
   const std::optional<ExprId> G = simplified_derivative(pool, F, x, budget);
   if (!G || p.empty() || D.empty()) return false;
-  return agrees_at_abscissae(pool, *G, x, true, [&](double a) -> std::optional<double> {
+  return agrees_at_abscissae(pool, *G, x, true, spread_abscissae(p), [&](double a) -> std::optional<double> {
     const double P = horner_f64(p, a);
     const double d = horner_f64(D, a);
     if (!(P > 1e-6) || std::fabs(d) < 1e-12) return std::nullopt;

@@ -7,7 +7,12 @@
 // kind adds 5.3). An abscissa is skipped where P ≤ 1e-6, where the
 // denominator D is below 1e-12 in size, or where either side has no finite
 // value; a finite difference above (|expected| + 1)·1e-7 rejects at once;
-// at least three agreeing abscissae are needed. A failed differentiation or
+// at least three agreeing abscissae are needed. Then every real interval
+// where P > 0 is sampled (spread_abscissae: seven points inside each bounded
+// one, ten out to 400 past the outer real roots, both ways from 0 when P has
+// none); where both sides have finite values they must agree within
+// (|expected| + 1)·1e-6, so an answer is accepted only where it holds on
+// every interval on which it has a real value. A failed differentiation or
 // simplification rejects; an interrupt or exhausted Budget propagates.
 // - eval_at_f64: `numeric_eval_at` with the calls sin, cos, tan, exp, log,
 //   asin, acos, atan, sqrt, cbrt (NaN outside a real domain is a value);
@@ -27,6 +32,8 @@
 namespace quorvane {
 
 double horner_f64(const std::vector<double>& p, double t);
+// Abscissae spread over every real interval where P (doubles) is above 1e-6.
+std::vector<double> spread_abscissae(const std::vector<double>& p);
 std::optional<double> eval_at_f64(const ExprPool& pool, ExprId e, ExprId x, double t);
 bool verify_elliptic_first_kind(ExprPool& pool, ExprId F, const std::vector<double>& p, double c, ExprId x,
                                 Budget* budget = nullptr);

@@ -1,11 +1,13 @@
 #include "core/integrate/algebraic/genus1_log.hpp"
 
+#include <algorithm>
 #include <cmath>
 #include <iterator>
 
 #include "core/algebra/expr_qpoly.hpp"
 #include "core/base/contract.hpp"
-#include "core/integrate/algebraic/find_order.hpp"
+#include "core/curves/find_order.hpp"
+#include "core/integrate/algebraic/elliptic_sampling.hpp"
 #include "core/integrate/algebraic/hermite_curve.hpp"
 #include "core/integrate/algebraic/residues.hpp"
 #include "core/integrate/risch/sampling.hpp"
@@ -86,6 +88,31 @@ bool exponents_within_cap(const CurveFunction& f) {
 
 }  // namespace
 
+QPoly algebraic_part_at_infinity(const QPoly& poly, const RatFn& b, Budget* budget) {
+  const QPoly p = qpoly_trim(poly);
+  const int64_t n = qpoly_degree(p);
+  if (b.is_zero() || n < 1) return {};
+  // B·y = W/y with W = B·P; (v·y)′ = (2P·v′ + P′·v)/(2y). Only W's
+  // polynomial part Q can have poles of order ≥ 2 at infinity that some v
+  // takes away: x^k·y contributes (2k + n)·lc(P)·x^(k+n−1) on top, and every
+  // degree ≥ n − 1 of 2Q is cleared from the top down.
+  QPoly rest = qpoly_trim(qpoly_scale(qpoly_divrem(qpoly_mul(b.numerator(), p), b.denominator()).quotient,
+                                      BigRat(BigInt(int64_t(2)))));
+  const QPoly dp = qpoly_derivative(p);
+  QPoly v;
+  while (qpoly_degree(rest) >= n - 1) {
+    if (budget != nullptr) budget->charge();
+    const int64_t k = qpoly_degree(rest) - (n - 1);
+    QPoly term(size_t(k + 1));
+    term[size_t(k)] = rest.back() / (BigRat(BigInt(2 * k + n)) * p.back());
+    v = qpoly_add(v, term);
+    rest = qpoly_trim(qpoly_sub(
+        rest, qpoly_add(qpoly_scale(qpoly_mul(p, qpoly_derivative(term)), BigRat(BigInt(int64_t(2)))),
+                        qpoly_mul(dp, term))));
+  }
+  return qpoly_trim(v);
+}
+
 ExprId algebraic_part_expr(ExprPool& pool, const std::vector<RatFn>& g, ExprId y, ExprId x) {
   std::vector<ExprId> terms;
   for (size_t j = 0; j < g.size(); ++j) {
@@ -112,9 +139,10 @@ bool verify_genus1_log(ExprPool& pool, ExprId answer, const std::vector<RatFn>& 
   constexpr double kPoints[] = {0.3, 1.4, 2.7, 3.6, 4.9};
   constexpr double kTolerance = 1e-6;
   int agree = 0;
-  for (double xk : kPoints) {
+  // false: a disagreement or a derivative without a value, which rejects.
+  auto check = [&](double xk) -> bool {
     const double pk = horner(p, xk);
-    if (pk <= 1e-6) continue;
+    if (pk <= 1e-6) return true;
     const std::optional<double> e = numeric_eval_at(pool, derivative, x, xk);
     if (!e || !std::isfinite(*e)) return false;
     double g = -0.0;
@@ -123,8 +151,26 @@ bool verify_genus1_log(ExprPool& pool, ExprId answer, const std::vector<RatFn>& 
     }
     if (!std::isfinite(g) || std::fabs(*e - g) > (std::fabs(g) + 1) * kTolerance) return false;
     ++agree;
+    return true;
+  };
+  for (double xk : kPoints) {
+    if (!check(xk)) return false;
   }
-  return agree >= 2;
+  if (agree >= 2) return true;
+  // P > 0 at fewer than two of them (x^3 − 255/4·x + … is negative on
+  // (1, 5)): the check goes on where P is positive until three agree.
+  std::vector<double> pd;
+  for (const BigRat& c : p) pd.push_back(c.to_double());
+  for (double xk : spread_abscissae(pd)) {
+    if (budget != nullptr) budget->charge();
+    const bool pole = std::any_of(f.begin(), f.end(), [&](const RatFn& c) {
+      return !c.is_zero() && std::fabs(horner(c.denominator(), xk)) < 1e-9;
+    });
+    if (pole) continue;
+    if (!check(xk)) return false;
+    if (agree >= 3) return true;
+  }
+  return false;
 }
 
 namespace {
@@ -134,8 +180,19 @@ std::optional<ExprId> elliptic_log_answer(ExprPool& pool, const QPoly& poly, con
   const QPoly p = qpoly_trim(poly);
   const std::optional<uint64_t> genus = superelliptic_genus(2, p, budget);
   if (!genus || *genus != 1 || (p.size() != 4 && p.size() != 5)) return std::nullopt;
-  const std::optional<CurveHermiteReduction> hr = hermite_reduce_on_curve(2, p, f, budget);
+  std::optional<CurveHermiteReduction> hr = hermite_reduce_on_curve(2, p, f, budget);
   if (!hr) return std::nullopt;
+  // The reduction clears the finite poles of order ≥ 2; those above infinity
+  // (sqrt(x³ + 1)/x = (2/3)·sqrt(x³ + 1)′ + 1/(x·sqrt(x³ + 1))) leave a
+  // polynomial multiple of y in the algebraic part. Its differential has no
+  // residue, so the divisor below is the remainder's either way.
+  if (hr->remainder.size() >= 2) {
+    const QPoly v = algebraic_part_at_infinity(p, hr->remainder[1], budget);
+    if (!v.empty()) {
+      hr->algebraic_part.resize(std::max<size_t>(hr->algebraic_part.size(), 2));
+      hr->algebraic_part[1] = RatFn::add(hr->algebraic_part[1], RatFn::from_poly(v));
+    }
+  }
   std::vector<PlaceResidue> divisor = residues_at_places(2, p, hr->remainder, budget);
   for (PlaceResidue& e : residues_at_infinity(2, p, hr->remainder, budget)) divisor.push_back(std::move(e));
   if (find_order(p, divisor, budget) != 0) return std::nullopt;
@@ -162,7 +219,8 @@ std::optional<ExprId> elliptic_log_answer(ExprPool& pool, const QPoly& poly, con
   // div F = (n·L/G)·D, so the log part is G/(n·L)·log F.
   const BigRat c = m.gcd.is_zero() ? q(1) : BigRat(m.gcd, m.lcm * BigInt(int64_t(*order)));
   const ExprId h = algebraic_part_expr(pool, hr->algebraic_part, y, x);
-  const ExprId sum_expr = pool.add({h, pool.mul({rational_to_expr(pool, c), pool.func("log", {u})})});
+  // An empty divisor leaves F = 1, whose log(1) the simplifier keeps.
+  const ExprId sum_expr = divisor.empty() ? h : pool.add({h, pool.mul({rational_to_expr(pool, c), pool.func("log", {u})})});
   const ExprId answer = simplify(sum_expr, pool, budget).value;
   if (!verify_genus1_log(pool, answer, f, p, x, budget)) return std::nullopt;
   return answer;

@@ -21,7 +21,7 @@
 #include "core/algebra/qpoly.hpp"
 #include "core/algebra/ratfn.hpp"
 #include "core/base/budget.hpp"
-#include "core/integrate/algebraic/elliptic.hpp"
+#include "core/curves/elliptic.hpp"
 #include "core/kernel/pool.hpp"
 
 namespace quorvane {
@@ -35,13 +35,20 @@ inline constexpr uint64_t kMaxLogFactorExponent = 1024;
 std::optional<ExprId> genus1_elliptic_log(ExprPool& pool, const QPoly& p, const std::vector<RatFn>& f, ExprId x,
                                           Budget* budget = nullptr);
 
+// The polynomial v for which B·y − (v·y)′ has, above infinity, no pole that
+// a multiple of y could take away (W = B·P: every degree ≥ deg P − 1 of
+// 2·(W's polynomial part) is cleared); 0 for B = 0.
+QPoly algebraic_part_at_infinity(const QPoly& p, const RatFn& b, Budget* budget = nullptr);
+
 // Σ_j G_j(x)·y^j as a pool expression (Integer 0 for no term).
 ExprId algebraic_part_expr(ExprPool& pool, const std::vector<RatFn>& g, ExprId y, ExprId x);
 
 // The derivative of `answer` against Σ_j f_j(x)·sqrt(P(x))^j at 0.3, 1.4,
 // 2.7, 3.6 and 4.9 (points with P ≤ 1e-6 skipped): true when at least two
 // points agree within (|expected| + 1)·1e-6 and none disagrees or fails to
-// evaluate. For an empty f the derivative must vanish.
+// evaluate; with fewer than two such points it goes on at spread_abscissae
+// (every real interval where P > 0, poles of the integrand skipped) until
+// three agree.
 bool verify_genus1_log(ExprPool& pool, ExprId answer, const std::vector<RatFn>& f, const QPoly& p, ExprId x,
                        Budget* budget = nullptr);
 

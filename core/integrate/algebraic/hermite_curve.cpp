@@ -6,8 +6,8 @@
 #include "core/algebra/alg_field.hpp"
 #include "core/algebra/linear_solve.hpp"
 #include "core/algebra/rational_field.hpp"
-#include "core/integrate/algebraic/integral_basis.hpp"
-#include "core/integrate/algebraic/van_hoeij.hpp"
+#include "core/curves/integral_basis.hpp"
+#include "core/curves/van_hoeij.hpp"
 
 namespace quorvane {
 namespace {

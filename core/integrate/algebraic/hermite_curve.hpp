@@ -3,7 +3,7 @@
 // (only simple poles in x), G the algebraic part of ∫ f dx.
 //
 // Contract: hermite_reduce_on_curve works in the integral basis y^i/δ_i of
-// core/integrate/algebraic/integral_basis.hpp, where the derivation is
+// core/curves/integral_basis.hpp, where the derivation is
 // diagonal, (y^i/δ_i)′ = e_i·y^i/δ_i, so each coordinate is reduced on its
 // own as a rational function twisted by e_i. G and R are returned in the
 // power basis 1, y, …, y^(n−1), n entries each, zero where f is. The result
@@ -15,7 +15,7 @@
 //
 // hermite_reduce_on_curve_general does the same for any curve q(x, y) = 0
 // (coefficients in y, squarefree in y, degree n ≥ 2) in its van Hoeij basis
-// (core/integrate/algebraic/van_hoeij.hpp), where the derivation is not
+// (core/curves/van_hoeij.hpp), where the derivation is not
 // diagonal: a repeated factor V of the coordinates' common denominator that
 // is prime to the discriminant of the power basis is removed by one modular
 // inverse, one that shares a root with it by a linear system over Q for all n

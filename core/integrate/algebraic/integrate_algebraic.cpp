@@ -10,7 +10,7 @@
 #include "core/integrate/algebraic/bottom_up.hpp"
 #include "core/integrate/algebraic/elliptic_output.hpp"
 #include "core/integrate/algebraic/genus1_log.hpp"
-#include "core/integrate/algebraic/jacobian_torsion.hpp"
+#include "core/curves/jacobian_torsion.hpp"
 #include "core/integrate/algebraic/log_part.hpp"
 #include "core/integrate/algebraic/parametrize.hpp"
 #include "core/integrate/algebraic/radical_queries.hpp"

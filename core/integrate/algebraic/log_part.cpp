@@ -10,7 +10,7 @@
 #include "core/flint/integer.hpp"
 #include "core/flint/integer_factor.hpp"
 #include "core/integrate/algebraic/alg_tower.hpp"
-#include "core/integrate/algebraic/find_order.hpp"
+#include "core/curves/find_order.hpp"
 #include "core/integrate/algebraic/parametrize.hpp"
 
 namespace quorvane {
@@ -56,7 +56,10 @@ bool complete(const QPoly& p, const RatFn& b, const Divisor& d, Budget* budget) 
         continue;
       }
     } else if (on_branch_point) {
-      return false;
+      // Every root of f is a simple root r of P: with x = r + t², y is odd
+      // in t, so B(r + t²)·y·2t dt is even in t and has no residue there,
+      // whatever the order of the pole, rational r or not.
+      continue;
     }
     const bool covered = std::any_of(d.conjugate.begin(), d.conjugate.end(),
                                       [&](const ConjugatePole& c) { return qpoly_eq(qpoly_trim(c.minpoly), f); });
@@ -230,6 +233,8 @@ IntegrationError decide_sqrt_log_part(const QPoly& p, const RatFn& b, Budget* bu
                                       const JacobianTorsionTest& torsion) {
   const Divisor d = collect(p, b, budget);
   if (!sum_of(d).is_zero() || !complete(p, b, d, budget)) return integration_not_implemented(kResidueDivisorIncomplete);
+  const std::optional<uint64_t> genus = superelliptic_genus(2, p, budget);
+  const bool genus_one = genus && *genus == 1;
   if (!d.conjugate.empty()) {
     // Residues in quadratic fields over rational poles, or in the tower
     // over one quadratic pole; other shapes stay undecided.
@@ -239,13 +244,13 @@ IntegrationError decide_sqrt_log_part(const QPoly& p, const RatFn& b, Budget* bu
     const uint32_t code = rational_poles ? trager_rational_poles(p, r, d.conjugate, torsion, budget)
                                          : trager_quadratic_pole(p, r, d.conjugate, torsion, budget);
     if (code == 1) return integration_non_elementary(kTragerNonTorsion);
-    return integration_not_implemented(kAlgebraicResiduesUndecided);
+    return integration_not_implemented(genus_one ? kGenus1AlgebraicResiduesUndecided : kAlgebraicResiduesUndecided);
   }
   if (d.places.empty()) return integration_non_elementary(kNoLogNoAlgebraicPart);
   // A nonempty rational divisor needs the torsion order of its class: by
   // point arithmetic in genus 1, by `torsion` in genus ≥ 2.
   if (find_order(p, d.places, budget, torsion) == 1) return integration_non_elementary(kFindOrderNonTorsion);
-  return integration_not_implemented(kTorsionUndecided);
+  return integration_not_implemented(genus_one ? kGenus1TorsionUndecided : kTorsionUndecided);
 }
 
 }  // namespace quorvane

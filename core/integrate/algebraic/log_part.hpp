@@ -42,6 +42,13 @@ inline constexpr const char* kFindOrderNonTorsion =
     "residue divisor is non-torsion (FIND-ORDER): no elementary log part";
 inline constexpr const char* kTorsionUndecided =
     "genus ≥ 2 logarithmic part: torsion/undecided, log argument not yet constructible (Coates)";
+// The same two refusals on a curve of genus 1, where the genus-1 method
+// (point arithmetic on the model) was tried and found no logarithm.
+inline constexpr const char* kGenus1TorsionUndecided =
+    "genus 1 logarithmic part: torsion/undecided, no logarithm found on the Weierstrass model";
+inline constexpr const char* kGenus1AlgebraicResiduesUndecided =
+    "genus 1 logarithmic part with algebraic residues: not decided (torsion log not yet emittable, or out of the "
+    "handled scope — non-Galois tower / base degree ≥ 3)";
 
 // The squarefree integer d with v = d·r^2 for a rational r, with the sign of
 // v; v nonzero.

@@ -137,8 +137,6 @@ std::optional<ExprId> power_of_parameter(ExprPool& pool, ExprId w, int64_t p, in
   return pool.pow(w, pool.integer_i64(int64_t(k)));
 }
 
-bool mentions(const ExprPool& pool, ExprId e, ExprId symbol) { return !free_of(pool, e, symbol); }
-
 IntegrationAttempt done(ExprId f, ExprId F, const char* rule) {
   return IntegrationDone{DerivedResult::with_step(F, DerivationStep{{}, rule, f, F})};
 }
@@ -172,26 +170,49 @@ bool verify_genus0_by_sampling(ExprPool& pool, ExprId F, ExprId f, ExprId radica
   const ExprId G = *derivative;
   constexpr double kTolerance = 1e-6;
   constexpr double kAbscissae[] = {0.3, 0.8, 1.6, 2.7, 3.9, 5.1};
+  // A radicand positive at fewer than two of them (sqrt(1 − 2x), sqrt(−x))
+  // is sampled where it is positive: the mirrored points, then a grid out
+  // to ±60 whose step no abscissa above shares.
+  constexpr double kMirrored[] = {-0.3, -0.8, -1.6, -2.7, -3.9, -5.1};
+  constexpr double kGridStep = 0.2113;
+  constexpr double kGridReach = 60.0;
+  constexpr int kLeastAgreement = 2;
+  constexpr int kAgreementAwayFromTheList = 3;
   // A pole of f moves the point by a step no abscissa of the list shares.
   constexpr double kReplacementStep = 0.0371;
   constexpr int kTries = 5;
   auto at = [&](ExprId e, double a) { return eval_expr(e, EvalBindings{{x, a}}, pool); };
   int agree = 0;
-  for (double a0 : kAbscissae) {
+  // false: a mismatch, which rejects the answer.
+  auto check = [&](double a0) -> bool {
     for (int k = 0; k < kTries; ++k) {
       const double a = a0 + k * kReplacementStep;
       const std::optional<double> u = at(radicand, a);
-      if (!u || !(*u > kTolerance) || !std::isfinite(*u)) break;
+      if (!u || !(*u > kTolerance) || !std::isfinite(*u)) return true;
       const std::optional<double> w = at(f, a);
       if (!w || !std::isfinite(*w)) continue;  // a pole of the integrand
       const std::optional<double> v = at(G, a);
       if (!v || !std::isfinite(*v)) return false;
       if (std::fabs(*v - *w) > (std::fabs(*w) + 1) * kTolerance) return false;
       ++agree;
-      break;
+      return true;
     }
+    return true;
+  };
+  for (double a : kAbscissae) {
+    if (!check(a)) return false;
   }
-  return agree >= 2;
+  if (agree >= kLeastAgreement) return true;
+  for (double a : kMirrored) {
+    if (!check(a)) return false;
+    if (agree >= kAgreementAwayFromTheList) return true;
+  }
+  for (double a = kGridStep; a <= kGridReach; a += kGridStep) {
+    if (budget != nullptr) budget->charge();
+    if (!check(a) || !check(-a)) return false;
+    if (agree >= kAgreementAwayFromTheList) return true;
+  }
+  return false;
 }
 
 namespace {
@@ -225,8 +246,7 @@ IntegrationAttempt algebraic_genus0_parametrize(ExprPool& pool, ExprId f, ExprId
   const QPoly N = trimmed(r->numerator), D = trimmed(r->denominator);
   const int64_t dn = qpoly_degree(N), dd = qpoly_degree(D);
   if (dn >= 2 || dd >= 2 || (dn != 1 && dd != 1) || dd < 0) return IntegrationNotApplicable{};
-  const ExprId s = pool.symbol("$param_s$", Domain::Real);
-  if (mentions(pool, f, s)) return IntegrationNotApplicable{};
+  const ExprId s = pool.fresh_symbol("$param_s", Domain::Real);
   const int64_t index = rad->index;
   const BigRat a0 = qpoly_coeff(N, 0), a1 = qpoly_coeff(N, 1), b0 = qpoly_coeff(D, 0), b1 = qpoly_coeff(D, 1);
   const ExprId S = pool.pow(s, n(pool, index));
@@ -281,8 +301,7 @@ IntegrationAttempt algebraic_genus0_euler(ExprPool& pool, ExprId f, ExprId x, Bu
   if (!r) return IntegrationNotApplicable{};
   const QPoly P = trimmed(r->numerator), D = trimmed(r->denominator);
   if (qpoly_degree(D) != 0 || qpoly_degree(P) != 2) return IntegrationNotApplicable{};
-  const ExprId t = pool.symbol("$euler_t$", Domain::Real);
-  if (mentions(pool, f, t)) return IntegrationNotApplicable{};
+  const ExprId t = pool.fresh_symbol("$euler_t", Domain::Real);
   const BigRat c0 = qpoly_coeff(P, 0), c1 = qpoly_coeff(P, 1), c2 = qpoly_coeff(P, 2);
   if ((c1 * c1 - BigRat(BigInt(4)) * c0 * c2).sign() == 0) return IntegrationNotApplicable{};
   const ExprId T2 = pool.pow(t, n(pool, 2));

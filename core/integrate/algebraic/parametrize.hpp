@@ -7,8 +7,9 @@
 // or "algebraic_genus0_euler", from the integrand to the simplified answer)
 // or NotApplicable, never Failed: every obstacle, the inner differentiation's
 // and integration's errors included, is NotApplicable. The parameter symbols
-// "$param_s$" and "$euler_t$" (Real) are interned once per pool and never
-// left in an answer; an integrand that already holds one is NotApplicable.
+// are fresh (ExprPool::fresh_symbol, prefixes "$param_s" and "$euler_t",
+// Real), so a user symbol of any name is never captured, and never left in
+// an answer.
 // - find_single_radical: the one distinct radical (index, radicand id) of an
 //   expression, over sums, products and the bases of powers; a power with a
 //   Rational exponent of denominator d ≥ 2, sqrt (2) and cbrt (3) calls of
@@ -33,6 +34,9 @@
 //   value (a pole) is replaced by a nearby point, up to four tries; a
 //   derivative without a finite value where f has one, or a difference above
 //   (|f| + 1)·1e-6, rejects; at least two agreeing abscissae are needed.
+//   When fewer than two of those have a positive radicand the check goes on
+//   at −0.3 … −5.1 and then on a grid of step 0.2113 out to ±60 (both signs)
+//   until three abscissae agree.
 #pragma once
 
 #include <cstdint>

@@ -8,6 +8,7 @@
 
 #include "core/algebra/dense_poly.hpp"
 #include "core/algebra/rational_field.hpp"
+#include "core/algebra/rational_roots.hpp"
 #include "core/integrate/algebraic/parametrize.hpp"
 #include "core/algebra/factor_q.hpp"
 #include "core/algebra/number_field.hpp"
@@ -74,16 +75,6 @@ bool cut_below(const PuiseuxExpansion& expansion, const BigRat& needed) {
 
 bool rational_square(const BigRat& v) { return rational_sqrt(v).has_value(); }
 
-std::vector<BigRat> rational_roots(const QPoly& p) {
-  const QPoly t = qpoly_trim(p);
-  std::vector<BigRat> out;
-  if (t.empty()) return out;
-  for (const MonicFactor& f : monic_factors_over_q(t)) {
-    if (f.coefficients.size() == 2) out.push_back(-f.coefficients[0]);
-  }
-  return out;
-}
-
 std::vector<PlaceResidue> residues_at_places(uint64_t n, const QPoly& p, std::span<const RatFn> r, Budget* budget,
                                              std::vector<ExpansionGap>* gaps) {
   std::vector<PlaceResidue> out;
@@ -92,10 +83,10 @@ std::vector<PlaceResidue> residues_at_places(uint64_t n, const QPoly& p, std::sp
   if (pt.empty()) return out;
   const std::vector<BivariateTerm> curve = curve_terms(static_cast<uint32_t>(n), pt);
 
-  std::vector<BigRat> candidates = rational_roots(pt);
+  std::vector<BigRat> candidates = rational_roots(pt, budget);
   int64_t pole_bound = 0;  // the largest pole order any R_j can have
   for (const RatFn& rj : r) {
-    for (BigRat& a : rational_roots(rj.denominator())) candidates.push_back(std::move(a));
+    for (BigRat& a : rational_roots(qpoly_trim(rj.denominator()), budget)) candidates.push_back(std::move(a));
     if (!rj.is_zero()) pole_bound = std::max(pole_bound, degree_at_least_zero(rj.denominator()));
   }
   std::sort(candidates.begin(), candidates.end());

@@ -22,20 +22,11 @@
 #include "core/algebra/qpoly.hpp"
 #include "core/algebra/ratfn.hpp"
 #include "core/base/budget.hpp"
-#include "core/integrate/algebraic/local_series.hpp"
+#include "core/curves/local_series.hpp"
+#include "core/curves/places.hpp"
 #include "core/puiseux/puiseux.hpp"
 
 namespace quorvane {
-
-// One place of y^n = P with a nonzero rational residue.
-struct PlaceResidue {
-  BigRat y0;             // y at the place (0 above infinity)
-  BigRat x0;             // 0 above infinity
-  BigRat residue;        // never 0
-  uint64_t branch = 0;   // position of the representing expansion in its list
-  uint64_t ramification = 1;
-  bool at_infinity = false;
-};
 
 // A pole of R_0 + R_1·y (n = 2) at the roots z of the monic irreducible
 // `minpoly` whose places are not rational; the residues at the two places
@@ -56,9 +47,6 @@ struct ExpansionGap {
 
 // v is the square of a rational (0 included).
 bool rational_square(const BigRat& v);
-
-// The distinct rational roots of P, in no particular order.
-std::vector<BigRat> rational_roots(const QPoly& p);
 
 std::vector<PlaceResidue> residues_at_places(uint64_t n, const QPoly& p, std::span<const RatFn> r,
                                              Budget* budget = nullptr, std::vector<ExpansionGap>* gaps = nullptr);

@@ -11,37 +11,16 @@
 #pragma once
 
 #include <cstdint>
-#include <functional>
 #include <span>
 #include <vector>
 
 #include "core/algebra/qpoly.hpp"
 #include "core/base/bignum.hpp"
 #include "core/base/budget.hpp"
+#include "core/curves/places.hpp"
 #include "core/integrate/algebraic/residues.hpp"
 
 namespace quorvane {
-
-// A place with coordinates in the number field Q[θ]/(minpoly).
-struct AlgebraicPlace {
-  QPoly minpoly;        // monic
-  QPoly x;              // x-coordinate, a polynomial in θ of degree below deg minpoly
-  QPoly y;              // y-coordinate, likewise
-  BigInt multiplicity;  // its coefficient in a divisor (0 until a component fills it)
-  bool at_infinity = false;
-};
-
-struct TorsionAnswer {
-  uint32_t code = 2;  // 0 torsion, 1 not torsion, 2 undecided
-  uint32_t order = 1;
-};
-
-// The torsion test of a divisor on the Jacobian of y^n = P: the rational
-// places carry their integer multiplicity in `residue`, the algebraic ones in
-// `multiplicity`.
-using JacobianTorsionTest =
-    std::function<TorsionAnswer(uint64_t n, const QPoly& p, const std::vector<PlaceResidue>& rational,
-                                const std::vector<AlgebraicPlace>& algebraic)>;
 
 // The vector lists are parallel to their place lists; a vector shorter than
 // dim counts as padded with zeros, entries beyond dim are ignored.

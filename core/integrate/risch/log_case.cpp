@@ -31,7 +31,8 @@ ExprId theta_power(ExprPool& pool, ExprId theta, int64_t n) {
   return n == 1 ? theta : pool.pow(theta, pool.integer_i64(n));
 }
 
-// (flag, m): a = m·u′/u with m free of x exactly when the flag is set.
+}  // namespace
+
 std::pair<bool, ExprId> log_derivative_multiple(ExprPool& pool, ExprId a, ExprId u, ExprId x, Budget* budget) {
   ExprId d;
   try {
@@ -40,9 +41,18 @@ std::pair<bool, ExprId> log_derivative_multiple(ExprPool& pool, ExprId a, ExprId
     return {false, a};
   }
   if (is_zero(pool, d)) return {false, a};
+  // Exactly, over Q(x), when both are rational functions (2 + (−2·x − 3)/x
+  // is −3/x, which the simplifier leaves as a sum).
+  const auto [c, o] = split_constant_factor(pool, a, x);
+  if (const std::optional<BigRat> q =
+          rational_multiple(pool, o, pool.mul({d, pool.pow(u, pool.integer_i64(-1))}), x, budget)) {
+    return {true, mul_unless_one(pool, rational_to_expr(pool, *q), c)};
+  }
   const ExprId m = simplified(pool, pool.mul({a, u, pool.pow(d, pool.integer_i64(-1))}), budget);
   return {free_of(pool, m, x), m};
 }
+
+namespace {
 
 // θ′ = u′/u, simplified.
 ExprId log_theta_derivative(ExprPool& pool, ExprId u, ExprId x, Budget* budget) {

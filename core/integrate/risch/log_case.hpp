@@ -26,6 +26,7 @@
 // simplification.
 #pragma once
 
+#include <utility>
 #include <vector>
 
 #include "core/base/budget.hpp"
@@ -40,6 +41,13 @@ ExprId integrate_log_tower(ExprPool& pool, ExprId f, const TowerLevel& level, Ex
 // The polynomial Σ coefficients[i]·θ^i, θ = log(u).
 ExprId integrate_log_poly(ExprPool& pool, std::vector<ExprId> coefficients, ExprId theta, ExprId u, ExprId x,
                           DerivationLog& log, Budget* budget = nullptr);
+
+// (flag, m): a = m·u′/u with m free of x exactly when the flag is set: over
+// Q(x) when a's non-constant factors and u′/u are rational functions, else
+// when the simplifier frees a·u/u′ of x. m is simplified in the second case
+// only.
+std::pair<bool, ExprId> log_derivative_multiple(ExprPool& pool, ExprId a, ExprId u, ExprId x,
+                                                Budget* budget = nullptr);
 
 // ∫ a dx for a free of the generator.
 ExprId integrate_base(ExprPool& pool, ExprId a, ExprId x, DerivationLog& log, Budget* budget = nullptr);

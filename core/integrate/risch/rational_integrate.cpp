@@ -1,6 +1,10 @@
 #include "core/integrate/risch/rational_integrate.hpp"
 
+#include <algorithm>
+#include <array>
+#include <span>
 #include <string>
+#include <unordered_map>
 #include <utility>
 #include <vector>
 
@@ -10,18 +14,122 @@
 #include "core/integrate/integration_error.hpp"
 #include "core/integrate/risch/rothstein_trager.hpp"
 #include "core/integrate/risch/rothstein_trager_algebraic.hpp"
+#include "core/kernel/walk.hpp"
 
 namespace quorvane {
 
 namespace {
 
-void check_degree(const QPoly& p, const char* what) {
-  const int64_t d = qpoly_degree(p);
-  if (d > kMaxRationalIntegrandDegree) {
+void check_degree(uint64_t d, const char* what) {
+  if (d > uint64_t(kMaxRationalIntegrandDegree)) {
     throw integration_not_implemented(std::string("rational integrand whose ") + what + " has degree " +
                                       std::to_string(d) + ", above the cap of " +
-                                      std::to_string(kMaxRationalIntegrandDegree));
+                                      std::to_string(kMaxRationalIntegrandDegree),
+                                      kSizeCapRemediation);
   }
+}
+
+void check_degree(const QPoly& p, const char* what) {
+  if (!p.empty()) check_degree(static_cast<uint64_t>(qpoly_degree(p)), what);
+}
+
+constexpr uint64_t kSaturated = uint64_t(1) << 62;
+
+uint64_t saturating_add(uint64_t a, uint64_t b) { return std::min(kSaturated, a + b); }
+
+uint64_t saturating_mul(uint64_t a, const BigInt& k) {
+  if (a == 0 || k.sign() == 0) return 0;
+  BigInt p(a);
+  p *= k;
+  if (p.sign() < 0) p = -p;
+  return p.fits_i64() && p.to_i64() < int64_t(kSaturated) ? uint64_t(p.to_i64()) : kSaturated;
+}
+
+// The degrees of the numerator and denominator of f as written, the pair
+// expr_to_ratfn's reading forms before anything cancels: a sum's denominator
+// is the product of its terms', a power multiplies both (a negative one
+// swaps them). Absent for any node that reading refuses as well.
+struct WrittenDegrees {
+  uint64_t numerator = 0;
+  uint64_t denominator = 0;
+};
+
+class WrittenDegreeWalk {
+ public:
+  using Result = std::optional<WrittenDegrees>;
+  struct Frame {
+    const ExprNode* node;
+    std::span<const ExprId> kids;
+    std::array<ExprId, 1> base;
+    size_t next;
+    WrittenDegrees acc;
+    bool failed;
+  };
+  WrittenDegreeWalk(const ExprPool& pool, ExprId x) : pool_(pool), x_(x) {}
+
+  WalkStep<Result> enter(Frame& f, WalkKey key) {
+    const ExprNode& n = pool_.node(key.id);
+    if (key.id == x_) return WalkStep<Result>::finish(WrittenDegrees{1, 0});
+    f.node = &n;
+    f.next = 0;
+    f.acc = {};
+    switch (n.kind()) {
+      case NodeKind::Integer:
+      case NodeKind::Rational:
+        return WalkStep<Result>::finish(WrittenDegrees{});
+      case NodeKind::Add:
+        f.kids = n.as<AddNode>().terms;
+        break;
+      case NodeKind::Mul:
+        f.kids = n.as<MulNode>().factors;
+        break;
+      case NodeKind::Pow:
+        if (pool_.kind(n.as<PowNode>().exponent) != NodeKind::Integer) return WalkStep<Result>::finish(std::nullopt);
+        f.base = {n.as<PowNode>().base};
+        f.kids = f.base;
+        break;
+      default:
+        return WalkStep<Result>::finish(std::nullopt);
+    }
+    if (f.kids.empty()) return WalkStep<Result>::finish(WrittenDegrees{});
+    return WalkStep<Result>::visit(f.kids[f.next++]);
+  }
+
+  WalkStep<Result> resume(Frame& f, Result& child) {
+    if (!child) return WalkStep<Result>::finish(std::nullopt);
+    const NodeKind kind = f.node->kind();
+    if (kind == NodeKind::Pow) {
+      const BigInt& k = exponent_of(*f.node);
+      const WrittenDegrees d{saturating_mul(child->numerator, k), saturating_mul(child->denominator, k)};
+      return WalkStep<Result>::finish(k.sign() < 0 ? WrittenDegrees{d.denominator, d.numerator} : d);
+    }
+    if (kind == NodeKind::Mul || f.next == 1) {
+      f.acc.numerator = saturating_add(f.acc.numerator, child->numerator);
+      f.acc.denominator = saturating_add(f.acc.denominator, child->denominator);
+    } else {
+      // N/D + n/d = (N·d + n·D)/(D·d): the numerator's degree is the largest
+      // of each term's numerator plus the other denominators.
+      f.acc.numerator = std::max(saturating_add(f.acc.numerator, child->denominator),
+                                 saturating_add(child->numerator, f.acc.denominator));
+      f.acc.denominator = saturating_add(f.acc.denominator, child->denominator);
+    }
+    if (f.next < f.kids.size()) return WalkStep<Result>::visit(f.kids[f.next++]);
+    return WalkStep<Result>::finish(f.acc);
+  }
+
+ private:
+  const BigInt& exponent_of(const ExprNode& n) const {
+    return pool_.node(n.as<PowNode>().exponent).as<IntegerNode>().value;
+  }
+  const ExprPool& pool_;
+  ExprId x_;
+};
+
+std::optional<WrittenDegrees> written_degrees(const ExprPool& pool, ExprId f, ExprId x, Budget* budget) {
+  WrittenDegreeWalk visitor(pool, x);
+  std::unordered_map<ExprId, std::optional<WrittenDegrees>> memo_map;
+  IdMemo<std::optional<WrittenDegrees>> memo(memo_map);
+  return walk(visitor, memo, WalkKey{f}, budget);
 }
 
 // Hermite reduction of a/v^m (v squarefree, a reduced modulo v^m): appends
@@ -42,7 +150,8 @@ std::optional<QPoly> hermite_reduce(ExprPool& pool, QPoly a, const QPoly& v, uin
     a = qpoly_quo(qpoly_sub(a, step), v);
     const ExprId power = pool.pow(v_expr, pool.integer_i64(-static_cast<int64_t>(j)));
     terms.push_back(pool.mul({qpoly_to_expr(pool, b, x), power}));
-    charge(budget);
+    // One step is an inverse and products modulo v, long for a large v.
+    poll(budget);
   }
   return a;
 }
@@ -50,6 +159,12 @@ std::optional<QPoly> hermite_reduce(ExprPool& pool, QPoly a, const QPoly& v, uin
 }  // namespace
 
 std::optional<ExprId> rational_integrate(ExprPool& pool, ExprId f, ExprId x, Budget* budget) {
+  // The size as written says at once what expanding it would find after
+  // seconds: (x² + 1)^10000 has degree 20000.
+  const std::optional<WrittenDegrees> written = written_degrees(pool, f, x, budget);
+  if (!written) return std::nullopt;
+  check_degree(written->numerator, "numerator");
+  check_degree(written->denominator, "denominator");
   std::optional<QRatFnPair> fraction = expr_to_ratfn(pool, f, x, budget);
   if (!fraction) return std::nullopt;
   QPoly n = qpoly_trim(std::move(fraction->numerator));

@@ -141,9 +141,11 @@ bool residue_criterion_fails(ExprPool& pool, const std::vector<TExpr>& c, const 
       return false;
     }
 
-    const ExprId T = pool.symbol("$p1_t$", Domain::Complex, true);
-    const ExprId Y = pool.symbol("$p1_y$", Domain::Complex, true);
-    const ExprId Z = pool.symbol("$p1_z$", Domain::Complex, true);
+    // Names no symbol of the pool has: a parameter of the integrand named
+    // like one of them would be eliminated with it.
+    const ExprId T = pool.fresh_symbol("$p1_t$", Domain::Complex);
+    const ExprId Y = pool.fresh_symbol("$p1_y$", Domain::Complex);
+    const ExprId Z = pool.fresh_symbol("$p1_z$", Domain::Complex);
     const SubstitutionMap sigma{{t, T}};
     auto in_T = [&](ExprId e) { return substitute(pool, e, sigma, budget); };
     const ExprId Le = in_T(theta_poly_to_expr(pool, L, x, t));

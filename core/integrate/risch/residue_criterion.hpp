@@ -13,8 +13,9 @@
 // exponential level, a failed differentiation or resultant, no coefficient,
 // a without a factor in t of multiplicity prime to n, so y^n − a possibly
 // reducible) is "no decision", false. Only the first n + 1 coefficients of R in z are
-// read. The resultants run on expressions in the auxiliary symbols
-// "$p1_t$", "$p1_y$", "$p1_z$" (Complex), interned in the caller's pool.
+// read. The resultants run on expressions in three auxiliary symbols
+// (Complex) from ExprPool::fresh_symbol, named "$p1_t$", "$p1_y$", "$p1_z$"
+// followed by a number, so no symbol of the integrand is taken for one.
 // - numerator_denominator: e as N/D by cross multiplication, nothing
 //   cancelled or simplified; (e, 1) for a non-integer power and any leaf.
 // - taylor_coefficients: R^(k)(0)/k! for k = 0 … d (fewer when a

@@ -4,9 +4,9 @@
 #include <utility>
 
 #include "core/algebra/expr_qpoly.hpp"
+#include "core/algebra/linear_solve.hpp"
 #include "core/algebra/number_field.hpp"
 #include "core/algebra/partial_fractions.hpp"
-#include "core/flint/rat_mat.hpp"
 #include "core/integrate/integration_error.hpp"
 #include "core/integrate/risch/rothstein_trager.hpp"
 #include "core/kernel/queries.hpp"
@@ -44,46 +44,73 @@ void quadratic_terms(ExprPool& pool, const QPoly& a, const QPoly& f, ExprId x, s
   terms.push_back(pool.mul({pool.mul({rational_to_expr(pool, k / two), t}), logs}));
 }
 
-// The minimal polynomial over Q of an element of Q[x]/(f).
-QPoly minimal_polynomial(const QPoly& element, const QPoly& f) {
-  const NumberField field(f);
-  return FlintRatMat::from_square_rows(field.mul_matrix(element)).minpoly().to_rationals();
+// ρ^0, …, ρ^d modulo f, d = deg f; each product grows the coefficients, so
+// each step is polled.
+std::vector<QPoly> powers_modulo(const QPoly& rho, const QPoly& f, Budget* budget) {
+  const size_t d = static_cast<size_t>(qpoly_degree(f));
+  std::vector<QPoly> powers{qpoly_one()};
+  for (size_t i = 1; i <= d; ++i) {
+    poll(budget);
+    powers.push_back(qpoly_rem(qpoly_mul(powers.back(), rho), f));
+  }
+  return powers;
 }
 
-// When the residue ρ generates Q[x]/(f) (its minimal polynomial has f's
-// degree), the gcd over K = Q[α]/(minpoly ρ) of f and a − α·f′ is linear:
-// x − θ(α) with θ(ρ) ≡ x modulo f. θ comes from one linear system over Q;
-// Euclid over K would reach the same monic gcd through coefficients that
-// grow beyond reach (tens of seconds from degree 20, without a poll).
-std::optional<QPoly> x_in_powers_of(const QPoly& rho, const QPoly& f, Budget* budget) {
-  const size_t d = static_cast<size_t>(qpoly_degree(f));
-  // Column i holds ρ^i modulo f; the right-hand side is x.
-  std::vector<std::vector<BigRat>> m(d, std::vector<BigRat>(d + 1));
-  QPoly power = qpoly_one();
-  for (size_t i = 0; i < d; ++i) {
-    for (size_t j = 0; j < d; ++j) m[j][i] = qpoly_coeff(power, static_cast<int64_t>(j));
-    power = qpoly_rem(qpoly_mul(power, rho), f);
-    charge(budget, d);
+// The minimal polynomial r of ρ in Q[x]/(f) and, when r has f's degree d
+// (ρ generates Q[x]/(f)), θ with θ(ρ) ≡ x modulo f.
+struct ResidueGenerator {
+  QPoly minimal;
+  std::optional<QPoly> x_in_powers;
+};
+
+// c with Σ c_i·powers[i] = target over i < k (coefficients of x^0 … x^(d−1)),
+// by the algebra layer's solver; absent when there is none.
+std::optional<std::vector<BigRat>> combination_of_powers(const std::vector<QPoly>& powers, size_t k,
+                                                         const QPoly& target, size_t d, Budget* budget) {
+  std::vector<std::vector<BigRat>> rows(d, std::vector<BigRat>(k));
+  std::vector<BigRat> rhs(d);
+  for (size_t j = 0; j < d; ++j) {
+    for (size_t i = 0; i < k; ++i) rows[j][i] = qpoly_coeff(powers[i], static_cast<int64_t>(j));
+    rhs[j] = qpoly_coeff(target, static_cast<int64_t>(j));
   }
-  m[1][d] = BigRat::from_i64(1);
-  for (size_t col = 0; col < d; ++col) {
-    size_t pivot = col;
-    while (pivot < d && m[pivot][col].is_zero()) ++pivot;
-    if (pivot == d) return std::nullopt;
-    std::swap(m[pivot], m[col]);
-    BigRat inv = m[col][col];
-    inv.invert();
-    for (size_t k = col; k <= d; ++k) m[col][k] *= inv;
-    for (size_t row = 0; row < d; ++row) {
-      if (row == col || m[row][col].is_zero()) continue;
-      const BigRat factor = m[row][col];
-      for (size_t k = col; k <= d; ++k) m[row][k] -= factor * m[col][k];
+  return solve_linear_system(RationalField{}, std::move(rows), std::move(rhs), k, budget);
+}
+
+// The degree of r divides d, and r is z^k minus the combination of the lower
+// powers that gives ρ^k for the first such k. The usual case, k = d, is one
+// elimination of [ρ^0 … ρ^(d−1) | ρ^d | x], which also gives θ (when ρ
+// generates, the gcd over K = Q[α]/(r) of f and a − α·f′ is x − θ(α); Euclid
+// over K would reach it through coefficients that grow beyond reach). All of
+// it runs on the algebra layer's budgeted elimination: FLINT's minimal
+// polynomial on these coefficients runs for seconds without a poll.
+ResidueGenerator residue_generator(const std::vector<QPoly>& powers, size_t d, Budget* budget) {
+  const RationalField q;
+  std::vector<std::vector<BigRat>> rows(d, std::vector<BigRat>(d + 2));
+  for (size_t j = 0; j < d; ++j) {
+    for (size_t i = 0; i <= d; ++i) rows[j][i] = qpoly_coeff(powers[i], static_cast<int64_t>(j));
+  }
+  rows[1][d + 1] = BigRat::from_i64(1);
+  const RowReduction red = gauss_jordan(FieldRows<RationalField>{q}, rows, budget);
+  if (red.pivot_columns.size() >= d && red.pivot_columns[d - 1] == d - 1) {
+    ResidueGenerator out{QPoly(d + 1), QPoly(d)};
+    for (size_t i = 0; i < d; ++i) {
+      out.minimal[i] = -rows[i][d];
+      (*out.x_in_powers)[i] = rows[i][d + 1];
     }
-    charge(budget, d * d);
+    out.minimal[d] = BigRat::from_i64(1);
+    out.x_in_powers = qpoly_trim(std::move(*out.x_in_powers));
+    return out;
   }
-  QPoly theta(d);
-  for (size_t i = 0; i < d; ++i) theta[i] = m[i][d];
-  return qpoly_trim(std::move(theta));
+  for (size_t k = 1; k < d; ++k) {
+    if (d % k != 0) continue;
+    std::optional<std::vector<BigRat>> c = combination_of_powers(powers, k, powers[k], d, budget);
+    if (!c) continue;
+    QPoly r(k + 1);
+    for (size_t i = 0; i < k; ++i) r[i] = -(*c)[i];
+    r[k] = BigRat::from_i64(1);
+    return {std::move(r), std::nullopt};
+  }
+  return {};
 }
 
 // G as a polynomial in x whose coefficients are expressions in alpha.
@@ -115,9 +142,12 @@ bool general_terms(ExprPool& pool, const QPoly& a, const QPoly& f, ExprId x, std
   if (qpoly_degree(*rho) >= 1 && qpoly_degree(f) > kMaxRootSumFactorDegree) {
     throw integration_not_implemented("rational integrand whose denominator has an irreducible factor of degree " +
                                       std::to_string(qpoly_degree(f)) + ", above the cap of " +
-                                      std::to_string(kMaxRootSumFactorDegree) + " for a sum over its roots");
+                                      std::to_string(kMaxRootSumFactorDegree) + " for a sum over its roots",
+                                      kSizeCapRemediation);
   }
-  const QPoly r = minimal_polynomial(*rho, f);
+  const size_t d = static_cast<size_t>(qpoly_degree(f));
+  ResidueGenerator generator = residue_generator(powers_modulo(*rho, f, budget), d, budget);
+  const QPoly& r = generator.minimal;
   if (qpoly_degree(r) < 1) return false;
   if (qpoly_degree(r) == 1) {
     const BigRat c = -qpoly_coeff(r, 0);
@@ -135,15 +165,13 @@ bool general_terms(ExprPool& pool, const QPoly& a, const QPoly& f, ExprId x, std
   fk.reserve(f.size());
   for (const BigRat& c : f) fk.push_back(k.from_base(c));
   std::optional<NfPoly> g;
-  if (qpoly_degree(r) == qpoly_degree(f)) {
-    std::optional<QPoly> theta = x_in_powers_of(*rho, f, budget);
-    if (!theta) return false;
-    g = NfPoly{k.reduce(qpoly_neg(*theta)), k.from_base(BigRat::from_i64(1))};
+  if (generator.x_in_powers) {
+    g = NfPoly{k.reduce(qpoly_neg(*generator.x_in_powers)), k.from_base(BigRat::from_i64(1))};
   } else {
     g = nf_poly_gcd(k, fk, h, budget);
   }
   if (!g || nf_poly_degree(k, *g) < 1) return false;
-  const ExprId alpha = pool.symbol(kRootSymbolName, Domain::Complex);
+  const ExprId alpha = pool.fresh_symbol(kRootSymbolName, Domain::Complex);
   std::optional<ExprId> g_expr = nf_poly_to_expr(pool, *g, alpha, x);
   if (!g_expr) return false;
   const ExprId body = pool.mul({alpha, pool.func(FunctionHead::Log, {*g_expr})});
@@ -164,6 +192,7 @@ std::optional<std::vector<ExprId>> rothstein_trager_algebraic_over(const QPoly& 
     const QPoly ai = qpoly_trim((*numerators)[i]);
     if (ai.empty()) continue;
     const QPoly& f = factors[i];
+    poll(budget);
     switch (qpoly_degree(f)) {
       case 1:
         terms.push_back(scaled_term(pool, qpoly_coeff(ai, 0), log_of(pool, f, x)));

@@ -39,7 +39,9 @@
 
 namespace quorvane {
 
-// The name of the bound variable of the RootSum nodes.
+// The prefix of the bound variable of the RootSum nodes: each RootSum binds a
+// fresh symbol (ExprPool::fresh_symbol), "$root$" and a number, so neither x
+// nor a parameter of the integrand is captured by it.
 inline constexpr const char* kRootSymbolName = "$root$";
 
 inline constexpr int64_t kMaxRootSumFactorDegree = 48;

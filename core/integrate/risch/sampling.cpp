@@ -2,12 +2,13 @@
 
 #include <cmath>
 #include <span>
+#include <unordered_map>
 #include <utility>
 #include <vector>
 
 #include "core/diff/diff.hpp"
 #include "core/errors/area_error.hpp"
-#include "core/integrate/algebraic/bottom_up.hpp"
+#include "core/numeric_eval/value_walk.hpp"
 #include "core/simplify/engine.hpp"
 
 namespace quorvane {
@@ -39,43 +40,46 @@ UnaryF64 exp_log_root_f64(std::string_view name) {
 
 UnaryF64 elementary_f64(std::string_view name) { return from_table(kElementary, name); }
 
+namespace {
+
+// The one double evaluation (core/numeric_eval/value_walk.hpp) with the
+// sampling checks' rules: x is the point, every other symbol and every Float
+// is absent, the calls are those of `calls`, a relation compares its
+// operands' values at the point.
+class SamplingRules {
+ public:
+  static constexpr bool kFloatValues = false;
+
+  SamplingRules(const ExprPool& pool, ExprId x, double v, UnaryF64 (*calls)(std::string_view))
+      : pool_(pool), x_(x), v_(v), calls_(calls) {}
+
+  const ExprNode& node(ExprId id) const { return pool_.node(id); }
+  PointKernel kernel(ExprId id, size_t n_args) const {
+    if (n_args != 1) return {};
+    return PointKernel{calls_(pool_.node(id).as<FuncNode>().name), nullptr};
+  }
+  std::optional<double> symbol_value(ExprId id) const {
+    return id == x_ ? std::optional<double>(v_) : std::nullopt;
+  }
+  uint8_t decided_relation(ExprId, PredicateKind, std::span<const ExprId>) const { return kTruthUndecided; }
+
+ private:
+  const ExprPool& pool_;
+  ExprId x_;
+  double v_;
+  UnaryF64 (*calls_)(std::string_view);
+};
+
+}  // namespace
+
 std::optional<double> numeric_eval_at(const ExprPool& pool, ExprId e, ExprId x, double v,
                                       UnaryF64 (*calls)(std::string_view)) {
-  using R = std::optional<double>;
-  auto call_of = [&](const ExprNode& node) -> UnaryF64 {
-    const auto* f = node.get_if<FuncNode>();
-    return f != nullptr && f->args.size() == 1 ? calls(f->name) : nullptr;
-  };
-  return bottom_up<R>(
-      e,
-      [&](ExprId id) -> std::vector<ExprId> {
-        if (id == x) return {};
-        const ExprNode& node = pool.node(id);
-        if (const auto* a = node.get_if<AddNode>()) return a->terms;
-        if (const auto* m = node.get_if<MulNode>()) return m->factors;
-        if (const auto* p = node.get_if<PowNode>()) return {p->base, p->exponent};
-        // An unknown call's argument is not evaluated: the value is absent anyway.
-        if (call_of(node) != nullptr) return node.as<FuncNode>().args;
-        return {};
-      },
-      [&](ExprId id, const std::vector<const R*>& kids) -> R {
-        if (id == x) return v;
-        const ExprNode& node = pool.node(id);
-        if (const auto* i = node.get_if<IntegerNode>()) return i->value.to_double();
-        if (const auto* q = node.get_if<RationalNode>()) return q->value.to_double();
-        const NodeKind k = node.kind();
-        const UnaryF64 unary = call_of(node);
-        if (k != NodeKind::Add && k != NodeKind::Mul && k != NodeKind::Pow && unary == nullptr) return std::nullopt;
-        for (const R* r : kids) {
-          if (!*r) return std::nullopt;
-        }
-        if (unary != nullptr) return unary(**kids[0]);
-        if (k == NodeKind::Pow) return std::pow(**kids[0], **kids[1]);
-        double acc = k == NodeKind::Add ? 0.0 : 1.0;
-        for (const R* r : kids) acc = k == NodeKind::Add ? acc + **r : acc * **r;
-        return acc;
-      },
-      nullptr);
+  (void)pool.node(x);
+  std::unordered_map<ExprId, ValueSlot> slots;
+  IdMemo<ValueSlot> memo(slots);
+  const SamplingRules rules(pool, x, v, calls);
+  ValueWalker<SamplingRules> walker(rules);
+  return walk(walker, memo, WalkKey{e}).as_value();
 }
 
 std::optional<ExprId> simplified_derivative(ExprPool& pool, ExprId F, ExprId x, Budget* budget) {

@@ -1,15 +1,19 @@
-// The numeric checks of the radical methods over a tower: a small double
-// evaluator and the sampling check every answer of theirs must pass.
+// The numeric checks of the radical methods over a tower: the double
+// evaluation they share and the sampling check every answer of theirs must
+// pass.
 //
 // Contract:
-// - numeric_eval_at: e at x = v in double precision. x is v; Integer and
-//   Rational nodes convert as GMP does (truncation toward zero); Add, Mul,
-//   Pow (C pow) and the one-argument calls the table `calls` names evaluate
-//   with the C library's function (by default exp, log, sqrt, cbrt;
-//   `elementary_f64` adds sin, cos, tan, asin, acos, atan); anything else (a
-//   Float, another symbol, another call, a call of several arguments,
-//   Piecewise and the rest) makes the value absent. NaN and infinities are
-//   values, not absences. Each distinct node once.
+// - numeric_eval_at: e at x = v in double precision, by the one double
+//   evaluation of the system (ValueWalker, core/numeric_eval/value_walk.hpp:
+//   each distinct node once, no recursion) under these rules: x is v;
+//   Integer and Rational nodes are numbers (value_rules.hpp); Add, Mul, Pow
+//   and the one-argument calls the table `calls` names evaluate with the C
+//   library's function (by default exp, log, sqrt, cbrt; `elementary_f64`
+//   adds sin, cos, tan, asin, acos, atan); a Piecewise takes its first branch
+//   whose condition compares values that decide it; anything else (a Float,
+//   another symbol, another call, a call of several arguments, a RootSum, an
+//   undecided condition) makes the value absent. NaN and infinities are
+//   values, not absences.
 // - simplified_derivative: diff then simplify, steps dropped; absent when
 //   either fails with the system's error (an interrupt propagates).
 // - verify_by_sampling: F′ (simplified) against f at 0.55, 1.3, 2.1, then
@@ -26,10 +30,10 @@
 
 #include "core/base/budget.hpp"
 #include "core/kernel/pool.hpp"
+#include "core/primitive/primitive_row.hpp"
 
 namespace quorvane {
 
-using UnaryF64 = double (*)(double);
 // The C library's function of a one-argument call name, or null.
 UnaryF64 exp_log_root_f64(std::string_view name);
 UnaryF64 elementary_f64(std::string_view name);

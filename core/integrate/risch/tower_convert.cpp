@@ -5,7 +5,8 @@
 #include <vector>
 
 #include "core/algebra/dense_poly.hpp"
-#include "core/integrate/algebraic/bottom_up.hpp"
+#include "core/algebra/field_pow.hpp"
+#include "core/algebra/field_reading.hpp"
 #include "core/integrate/risch/coefficient_field.hpp"
 #include "core/kernel/queries.hpp"
 
@@ -13,19 +14,9 @@ namespace quorvane {
 
 namespace {
 
-std::optional<int64_t> small_integer(const ExprPool& pool, ExprId id) {
-  const auto* i = pool.node(id).get_if<IntegerNode>();
-  if (i == nullptr || !i->value.fits_i64()) return std::nullopt;
-  return i->value.to_i64();
-}
-
-std::vector<ExprId> walked_operands(const ExprPool& pool, ExprId id) {
-  const ExprNode& node = pool.node(id);
-  if (const auto* a = node.get_if<AddNode>()) return a->terms;
-  if (const auto* m = node.get_if<MulNode>()) return m->factors;
-  if (const auto* p = node.get_if<PowNode>()) return {p->base};
-  return {};
-}
+// Sums, products and Integer powers within the conversion cap, integers of
+// any size: what the conversions take apart themselves.
+constexpr ReadingRules kConversionRules{true, false, -kMaxConversionPower, kMaxConversionPower};
 
 // x, t and numbers; absent for every other node.
 std::optional<TExpr> level_leaf(const ExprPool& pool, ExprId id, ExprId x, ExprId t) {
@@ -40,7 +31,7 @@ std::optional<TExpr> level_leaf(const ExprPool& pool, ExprId id, ExprId x, ExprI
 ExprId sum_sorted(ExprPool& pool, std::vector<ExprId> terms) {
   if (terms.empty()) return pool.integer_i64(0);
   if (terms.size() == 1) return terms[0];
-  std::stable_sort(terms.begin(), terms.end());
+  std::sort(terms.begin(), terms.end());
   return pool.add(std::move(terms));
 }
 
@@ -55,35 +46,14 @@ std::optional<TExpr> texpr_pow(const TExpr& t, int64_t k) {
     if (t.is_zero()) return std::nullopt;
     return texpr_pow(TExpr(t.denominator(), t.numerator()), -k);
   }
-  TExpr out = TExpr::from_i64(1);
-  for (int64_t i = 0; i < k; ++i) out = TExpr::mul(out, t);
-  return out;
+  return field_pow(TowerField(RatFn()), t, static_cast<uint64_t>(k));
 }
 
 std::optional<TExpr> expr_to_texpr(const ExprPool& pool, ExprId e, ExprId x, ExprId t, Budget* budget) {
-  using R = std::optional<TExpr>;
-  return bottom_up<R>(
-      e, [&](ExprId id) { return id == x || id == t ? std::vector<ExprId>{} : walked_operands(pool, id); },
-      [&](ExprId id, const std::vector<const R*>& kids) -> R {
-        if (R v = level_leaf(pool, id, x, t)) return v;
-        const ExprNode& node = pool.node(id);
-        const bool add = node.get_if<AddNode>() != nullptr;
-        if (add || node.get_if<MulNode>() != nullptr) {
-          TExpr acc = add ? TExpr() : TExpr::from_i64(1);
-          for (const R* k : kids) {
-            if (!*k) return std::nullopt;
-            acc = add ? TExpr::add(acc, **k) : TExpr::mul(acc, **k);
-          }
-          return acc;
-        }
-        if (const auto* p = node.get_if<PowNode>()) {
-          const std::optional<int64_t> k = small_integer(pool, p->exponent);
-          if (!k || !*kids[0]) return std::nullopt;
-          return texpr_pow(**kids[0], *k);
-        }
-        return std::nullopt;
-      },
-      budget);
+  // The arithmetic of the level needs no derivation: any datum serves.
+  const TowerField level{RatFn()};
+  const FieldReading<TowerField>::Atoms atoms{{x, *level_leaf(pool, x, x, t)}, {t, TExpr::theta()}};
+  return read_in_field(pool, e, level, kConversionRules, &atoms, budget);
 }
 
 ExprId theta_poly_to_expr(ExprPool& pool, const TPoly& p, ExprId x, ExprId t) {
@@ -126,9 +96,7 @@ std::optional<TowerRadicalElem<Level>> tower_radical_pow(const TowerRadicalExt<L
     if (!w) return std::nullopt;
     return tower_radical_pow(ext, *w, -k);
   }
-  TowerRadicalElem<Level> out = ext.from_i64(1);
-  for (int64_t i = 0; i < k; ++i) out = ext.mul(out, v);
-  return out;
+  return field_pow(ext, v, static_cast<uint64_t>(k));
 }
 
 template <class Level>
@@ -136,57 +104,35 @@ std::optional<TowerRadicalElem<Level>> expr_to_tower_radical_elem(const ExprPool
                                                                  const TowerRadicalExt<Level>& ext, ExprId x, ExprId t,
                                                                  Budget* budget) {
   using Elem = TowerRadicalElem<Level>;
-  using R = std::optional<Elem>;
   const Elem y = radical_generator<Level>();
-  auto power_of_y = [&](int64_t p, int64_t q) -> R {
+  auto power_of_y = [&](int64_t p, int64_t q) -> std::optional<Elem> {
     // r^(p/q) = y^(p·n/q) when q divides n.
     if (q < 1 || n % q != 0) return std::nullopt;
     const int64_t m = n / q;
     if (p > kMaxConversionPower || p < -kMaxConversionPower || m > kMaxConversionPower) return std::nullopt;
     return tower_radical_pow(ext, y, p * m);
   };
-  return bottom_up<R>(
-      e,
-      [&](ExprId id) -> std::vector<ExprId> {
-        if (id == x || id == t) return {};
-        const ExprNode& node = pool.node(id);
-        if (const auto* p = node.get_if<PowNode>()) {
-          if (p->base == r && pool.node(p->exponent).get_if<RationalNode>() != nullptr) return {};
-        }
-        return walked_operands(pool, id);
-      },
-      [&](ExprId id, const std::vector<const R*>& kids) -> R {
-        // Leaves of the level embed as constants in y; sums, products and
-        // integer powers are then the same in the level and in E.
-        if (std::optional<TExpr> v = level_leaf(pool, id, x, t)) return ext.from_base(std::move(*v));
-        const ExprNode& node = pool.node(id);
-        const bool add = node.get_if<AddNode>() != nullptr;
-        if (add || node.get_if<MulNode>() != nullptr) {
-          Elem acc = add ? ext.zero() : ext.one();
-          for (const R* k : kids) {
-            if (!*k) return std::nullopt;
-            acc = add ? ext.add(acc, **k) : ext.mul(acc, **k);
-          }
-          return acc;
-        }
-        if (const auto* p = node.get_if<PowNode>()) {
-          if (const std::optional<int64_t> k = small_integer(pool, p->exponent)) {
-            if (!*kids[0]) return std::nullopt;
-            return tower_radical_pow(ext, **kids[0], *k);
-          }
-          const auto* q = pool.node(p->exponent).get_if<RationalNode>();
-          if (q == nullptr || p->base != r) return std::nullopt;
-          if (!q->value.numerator().fits_i64() || !q->value.denominator().fits_i64()) return std::nullopt;
-          return power_of_y(q->value.numerator().to_i64(), q->value.denominator().to_i64());
-        }
-        if (const auto* f = node.get_if<FuncNode>()) {
-          if (f->args.size() != 1 || f->args[0] != r) return std::nullopt;
-          if (f->name == "sqrt" && n % 2 == 0) return power_of_y(1, 2);
-          if (f->name == "cbrt" && n % 3 == 0) return power_of_y(1, 3);
-        }
-        return std::nullopt;
-      },
-      budget);
+  // The nodes the reading cannot take apart are x, t and the radicals of r;
+  // each is an element of E given to the reading, any other one makes e
+  // unreadable.
+  typename FieldReading<TowerRadicalExt<Level>>::Atoms atoms;
+  for (ExprId id : reading_atoms(pool, e, kConversionRules)) {
+    std::optional<Elem> v;
+    if (std::optional<TExpr> leaf = level_leaf(pool, id, x, t)) {
+      v = ext.from_base(std::move(*leaf));
+    } else if (const auto* p = pool.node(id).get_if<PowNode>(); p != nullptr && p->base == r) {
+      const auto* q = pool.node(p->exponent).get_if<RationalNode>();
+      if (q != nullptr && q->value.numerator().fits_i64() && q->value.denominator().fits_i64()) {
+        v = power_of_y(q->value.numerator().to_i64(), q->value.denominator().to_i64());
+      }
+    } else if (const auto* f = pool.node(id).get_if<FuncNode>(); f != nullptr && f->args.size() == 1 && f->args[0] == r) {
+      if (f->name == "sqrt" && n % 2 == 0) v = power_of_y(1, 2);
+      if (f->name == "cbrt" && n % 3 == 0) v = power_of_y(1, 3);
+    }
+    if (!v) return std::nullopt;
+    atoms.emplace(id, std::move(*v));
+  }
+  return read_in_field(pool, e, ext, kConversionRules, &atoms, budget);
 }
 
 #define QUORVANE_TOWER_RADICAL(Level)                                                                             \

@@ -17,8 +17,11 @@
 //   nonzero coefficient in increasing degree, c_i·t^i (also for i = 1), the
 //   terms of a sum interned in ascending id order; N·D^(−1) for a quotient
 //   whose denominator is not 1.
-// Each distinct node is converted once (a memo over the DAG, no recursion on
-// nesting depth), a budget unit per node.
+// Both conversions into elements are the field reading of the algebra layer
+// (read_in_field, core/algebra/field_reading.hpp) over the level's field or
+// over E, x, t and the radicals of r given as atoms: each distinct node
+// converted once, no recursion on nesting depth, a budget unit per node.
+// Powers are formed by repeated squaring (field_pow), under the size caps.
 #pragma once
 
 #include <cstdint>
@@ -33,7 +36,7 @@
 
 namespace quorvane {
 
-// Powers formed by successive multiplication stop here (absent beyond).
+// Integer powers beyond this exponent are not converted (absent).
 inline constexpr int64_t kMaxConversionPower = 512;
 
 template <class Level>

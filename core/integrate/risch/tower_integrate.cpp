@@ -2,7 +2,9 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <optional>
 #include <string>
+#include <tuple>
 #include <utility>
 #include <variant>
 #include <vector>
@@ -99,7 +101,7 @@ DerivedResult simplified_with(ExprPool& pool, ExprId value, DerivationLog steps,
 std::optional<DerivedResult> term_by_term(ExprPool& pool, ExprId f, ExprId x, DerivationLog steps, Budget* budget) {
   std::vector<ExprId> values;
   for (ExprId t : pool.node(f).as<AddNode>().terms) {
-    if (needs_exp_case(pool, t, x) || needs_log_case(pool, t, x) || find_tower_radical(pool, t, x)) {
+    if (classify_integrand(pool, t, x, budget).route() == IntegrationRoute::RischTower) {
       IntegrationAttempt r = risch_integrate_tower(pool, t, x, budget);
       auto* done = std::get_if<IntegrationDone>(&r);
       if (done == nullptr) return std::nullopt;
@@ -121,6 +123,19 @@ std::optional<DerivedResult> term_by_term(ExprPool& pool, ExprId f, ExprId x, De
 
 }  // namespace
 
+std::vector<TowerLevel> outermost_log_levels(const ExprPool& pool, const std::vector<TowerLevel>& levels) {
+  std::vector<TowerLevel> out = outermost_levels(pool, levels, TowerLevelKind::Log);
+  std::vector<std::tuple<size_t, std::string, size_t>> keyed;  // (text length, text, position)
+  for (size_t i = 0; i < out.size(); ++i) {
+    std::string text = message_text(pool, out[i].theta);
+    keyed.emplace_back(text.size(), std::move(text), i);
+  }
+  std::sort(keyed.begin(), keyed.end());
+  std::vector<TowerLevel> sorted;
+  for (const auto& k : keyed) sorted.push_back(out[std::get<2>(k)]);
+  return sorted;
+}
+
 IntegrationAttempt risch_integrate_tower(ExprPool& pool, ExprId f, ExprId x, Budget* budget) {
   (void)pool.node(f);
   (void)pool.node(x);
@@ -139,13 +154,29 @@ IntegrationAttempt risch_integrate_tower(ExprPool& pool, ExprId f, ExprId x, Bud
   std::vector<const TowerLevel*> exps, logs;
   for (const TowerLevel& l : levels) (l.kind == TowerLevelKind::Exp ? exps : logs).push_back(&l);
   if (exps.empty() && logs.empty()) return IntegrationFailed{generators_message(pool, levels)};
+  if (exps.empty()) {
+    // Each outermost level in turn: a sum of log(log(x)) and 1/log(x) is a
+    // polynomial in the first and not in the second, whichever the pool
+    // interned first.
+    std::optional<IntegrationError> first;
+    for (const TowerLevel& level : outermost_log_levels(pool, levels)) {
+      DerivationLog steps;
+      try {
+        const ExprId v = integrate_log_tower(pool, f, level, x, steps, budget);
+        return IntegrationDone{simplified_with(pool, v, std::move(steps), budget)};
+      } catch (IntegrationError& e) {
+        if (e.kind() != IntegrationErrorKind::NotImplemented) return IntegrationFailed{std::move(e)};
+        if (!first) first = std::move(e);
+      }
+    }
+    return IntegrationFailed{first ? std::move(*first) : generators_message(pool, levels)};
+  }
   DerivationLog steps;
   try {
-    const ExprId v = exps.empty() ? integrate_log_tower(pool, f, *logs.front(), x, steps, budget)
-                                  : integrate_exp_tower(pool, f, *top_exp_level(pool, exps, x, budget), x, steps, budget);
+    const ExprId v = integrate_exp_tower(pool, f, *top_exp_level(pool, exps, x, budget), x, steps, budget);
     return IntegrationDone{simplified_with(pool, v, std::move(steps), budget)};
   } catch (IntegrationError& e) {
-    if (exps.empty() || logs.empty() || e.kind() != IntegrationErrorKind::NotImplemented) {
+    if (logs.empty() || e.kind() != IntegrationErrorKind::NotImplemented) {
       return IntegrationFailed{std::move(e)};
     }
   }

@@ -6,7 +6,10 @@
 // (exp_case.hpp) with the top exponential level (the first whose theta, or
 // an exponential commensurable with it, lies in no other exponential's
 // argument) whenever there is one, else to the
-// logarithmic case (log_case.hpp) with the first logarithmic level. A
+// logarithmic case (log_case.hpp) with each outermost logarithmic level in
+// turn (outermost_log_levels), up to the first answer or NonElementary proof
+// (else the first level's failure), so the answer does not depend on which
+// generator the pool interned first. A
 // failure of the case is returned as it is, except a NotImplemented of the
 // exponential case in a tower that mixes both kinds: then a sum is
 // integrated term by term (a term that needs the Risch machinery by this
@@ -29,13 +32,19 @@
 #pragma once
 
 #include <cstddef>
+#include <vector>
 
 #include "core/base/budget.hpp"
 #include "core/integrate/integration_error.hpp"
+#include "core/risch/tower.hpp"
 
 namespace quorvane {
 
 inline constexpr size_t kMaxTowerNesting = 32;
+
+// The Log levels of `levels` that lie in no other level's argument, ordered
+// by the length, then the bytes, of their plain text: never by id.
+std::vector<TowerLevel> outermost_log_levels(const ExprPool& pool, const std::vector<TowerLevel>& levels);
 
 IntegrationAttempt risch_integrate_tower(ExprPool& pool, ExprId f, ExprId x, Budget* budget = nullptr);
 

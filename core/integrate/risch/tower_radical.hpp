@@ -8,15 +8,13 @@
 // b with a tower level records (d, b) (the numerator plays no part), a call
 // cbrt(g) or sqrt(g) of one argument with a tower level records (3, g) or
 // (2, g); neither a recorded radicand nor the arguments of any call are
-// entered. Pairs come in the order met, each distinct node read once.
-// find_tower_radical is the pair when exactly one distinct pair (index and
-// radicand id) occurs, else absent. The pool is only read.
+// entered. find_tower_radical is the pair when exactly one distinct pair
+// (index and radicand id) occurs, else absent: a field of the integrand's
+// one classification (core/integrate/routing.hpp). The pool is only read.
 #pragma once
 
 #include <cstdint>
 #include <optional>
-#include <utility>
-#include <vector>
 
 #include "core/kernel/pool.hpp"
 
@@ -28,9 +26,6 @@ struct TowerRadical {
   friend bool operator==(const TowerRadical&, const TowerRadical&) = default;
 };
 
-// e depends on x and holds an exp or log generator over x.
-bool has_tower_level(const ExprPool& pool, ExprId x, ExprId e);
-void collect_tower_radicals(const ExprPool& pool, ExprId e, ExprId x, std::vector<TowerRadical>& out);
 std::optional<TowerRadical> find_tower_radical(const ExprPool& pool, ExprId e, ExprId x);
 
 }  // namespace quorvane

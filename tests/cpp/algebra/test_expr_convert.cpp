@@ -40,7 +40,9 @@ TEST_F(ExprConvert, ExpandedPolynomials) {
       {"x^0", pw(x, n(0)), qp_int({1})},
       {"y", y, std::nullopt},
       {"1.5 as a float", pool.float_(1.5, 53), std::nullopt},
-      {"2^70", pool.integer(BigInt::pow(BigInt(2), 70)), std::nullopt},
+      // An integer past 64 bits is a number like 2^70/3 (it once ended
+      // rational integration of 1/(x^2 + 2^63)).
+      {"2^70", pool.integer(BigInt::pow(BigInt(2), 70)), QPoly{rat("1180591620717411303424")}},
       {"2^70/3", pool.rational(BigInt::pow(BigInt(2), 70), BigInt(3)), QPoly{rat("1180591620717411303424/3")}},
       {"x + (x + 2·(x + 1))", add({x, add({x, mul({n(2), add({x, n(1)})})})}), qp_int({2, 4})},
       {"y·x", mul({y, x}), std::nullopt},

@@ -9,6 +9,8 @@
 #include "core/algebra/clear_denominators.hpp"
 #include "core/algebra/fraction_free.hpp"
 #include "core/algebra/integer_ring.hpp"
+#include "core/algebra/ratfn.hpp"
+#include "core/algebra/rational_field.hpp"
 #include "core/base/contract.hpp"
 #include "tests/cpp/support/field_fixtures.hpp"
 
@@ -60,6 +62,29 @@ TEST(RationalMatrix, DeterminantAndInverseAgreeWithEliminationOverZ) {
       }
     }
   }
+}
+
+TEST(RationalMatrix, TheFieldDeterminantAgreesOverQAndQx) {
+  // Over Q against FLINT's determinant (rational_determinant), a singular
+  // grid included.
+  RandomRationals r(46);
+  for (size_t order = 0; order <= 7; ++order) {
+    Grid g(order);
+    for (auto& row : g) {
+      for (size_t j = 0; j < order; ++j) row.push_back(r.next());
+    }
+    if (order >= 2 && order % 3 == 0) g[order - 1] = g[0];
+    EXPECT_EQ(field_determinant(RationalField{}, g), rational_determinant(g)) << order;
+  }
+  // Over Q(x): det [[x, 1/x], [1, x + 1]] = x² + x − 1/x, a zero first pivot
+  // swapped away (det [[0, 1], [x, 1]] = −x), and a singular matrix.
+  const RatFn X = RatFn::from_poly(test::qp_int({0, 1})), one = RatFn::constant(1);
+  const RatFn inv_x(test::qp_int({1}), test::qp_int({0, 1}));
+  const RatFnField qx;
+  EXPECT_EQ(field_determinant(qx, {{X, inv_x}, {one, RatFn::add(X, one)}}),
+            RatFn(test::qp_int({-1, 0, 1, 1}), test::qp_int({0, 1})));
+  EXPECT_EQ(field_determinant(qx, {{RatFn(), one}, {X, one}}), RatFn::neg(X));
+  EXPECT_TRUE(field_determinant(qx, {{X, one}, {RatFn::mul(X, X), X}}).is_zero());
 }
 
 // FLINT's call cannot be stopped inside: a budget already spent stops the

@@ -11,6 +11,7 @@
 #include "core/integrate/algebraic/parametrize.hpp"
 #include "core/integrate/algebraic/radical_queries.hpp"
 #include "core/integrate/algebraic/simple_radical.hpp"
+#include "core/algebra/expr_queries.hpp"
 #include "core/integrate/algebraic/sqrt_closed_forms.hpp"
 #include "core/integrate/integrate.hpp"
 #include "core/numeric_eval/ball_evaluator.hpp"
@@ -146,9 +147,14 @@ TEST_F(AlgebraicTest, TheSamplingCheckReplacesPolesAndNeedsTwoAgreeingPoints) {
   EXPECT_TRUE(verify_genus0_by_sampling(pool, pool.func("log", {pole}), f, x, x));
   // A wrong answer fails.
   EXPECT_FALSE(verify_genus0_by_sampling(pool, pool.func("log", {x}), f, x, x));
-  // A radicand positive at one abscissa only (0.3) leaves too few points.
-  const ExprId narrow = e("1/2 - x");
-  EXPECT_FALSE(verify_genus0_by_sampling(pool, pw(x, 2), pool.mul({n(2), x}), narrow, x));
+  // A radicand positive at one abscissa of the list only (0.3), or at none
+  // (x < −10), is sampled where it is positive: a right answer passes, a
+  // wrong one fails; a radicand positive nowhere leaves no point.
+  for (const char* narrow : {"1/2 - x", "-x - 10"}) {
+    EXPECT_TRUE(verify_genus0_by_sampling(pool, pw(x, 2), pool.mul({n(2), x}), e(narrow), x)) << narrow;
+    EXPECT_FALSE(verify_genus0_by_sampling(pool, pw(x, 3), pool.mul({n(2), x}), e(narrow), x)) << narrow;
+  }
+  EXPECT_FALSE(verify_genus0_by_sampling(pool, pw(x, 2), pool.mul({n(2), x}), e("-1 - x^2"), x));
   // Positive at 0.3 and 0.8: two agreeing points suffice.
   EXPECT_TRUE(verify_genus0_by_sampling(pool, pw(x, 2), pool.mul({n(2), x}), e("1 - x"), x));
 }
@@ -276,8 +282,10 @@ TEST_F(AlgebraicTest, TheOneRadicalIntegratorFailsWithItsTexts) {
       {root(x, 1, 3), one},
       // Poles at the irrational branch points: places no residue list covers
       // (on the genus-1 curve y² = x³ + 1 the answer is EllipticF instead).
+      // Its poles at the branch points carry no residue: complete and empty.
       {inv(sqrt_(e("x^5 + 1"))),
-       "integrate: not implemented: residue divisor incomplete (missing places not yet supported)"},
+       "integrate: no elementary antiderivative exists: ∫ B·√P over a genus ≥ 1 curve with no logarithmic part and "
+       "no algebraic primitive: non-elementary"},
       // No algebraic part and a complete, empty residue divisor.
       {sqrt_(e("x^5 + 1")),
        "integrate: no elementary antiderivative exists: ∫ B·√P over a genus ≥ 1 curve with no logarithmic part and "
@@ -379,6 +387,35 @@ TEST_F(AlgebraicTest, EulersSubstitutionRefusesASquareRadicand) {
   for (const char* t : {"1/(x*sqrt(4*x^2 + 4*x + 1))", "(4*x^2 + 4*x + 1)^(-3/2)", "sqrt(x^2)/(x + 1)",
                         "1/((x + 2)*sqrt(9*x^2 - 6*x + 1))"}) {
     EXPECT_TRUE(std::holds_alternative<IntegrationNotApplicable>(algebraic_genus0_euler(pool, e(t), x))) << t;
+  }
+}
+
+TEST_F(AlgebraicTest, TheParameterSymbolsAreFreshAndNeverLeftInAnAnswer) {
+  // User symbols named like the substitutions' parameters (and like their
+  // first fresh names) are never taken for a parameter: the answers hold
+  // x and the integrand's own symbols only. (The sampling check evaluates
+  // no symbol but x, so an integrand holding one is refused, not captured.)
+  for (const char* name : {"$param_s$", "$euler_t$", "$param_s0", "$euler_t0"}) {
+    const ExprId T = pool.symbol(name, Domain::Real);
+    struct Case {
+      ExprId f;
+      bool euler;
+    };
+    for (const Case& c : {Case{e("sqrt(x)/(x + 1)"), false}, Case{e("1/(x*sqrt(x + 1))"), false},
+                          Case{e("1/(x*sqrt(x^2 + 4*x + 9))"), true}, Case{pool.mul({T, sqrt_(x)}), false},
+                          Case{pool.mul({T, e("1/(x*sqrt(x^2 + 4*x + 9))")}), true}}) {
+      const IntegrationAttempt out =
+          c.euler ? algebraic_genus0_euler(pool, c.f, x) : algebraic_genus0_parametrize(pool, c.f, x);
+      const auto* done = std::get_if<IntegrationDone>(&out);
+      if (free_of(pool, c.f, T)) {
+        ASSERT_NE(done, nullptr) << name << " " << text(c.f);
+        EXPECT_TRUE(is_antiderivative(c.f, done->result.value)) << text(done->result.value);
+      }
+      if (done == nullptr) continue;
+      std::set<ExprId> symbols;
+      collect_symbols(pool, done->result.value, symbols);
+      for (ExprId sym : symbols) EXPECT_TRUE(sym == x || sym == T) << name << " " << text(done->result.value);
+    }
   }
 }
 

@@ -167,17 +167,36 @@ TEST_F(DriverTest, SizeCapsAreIntegrationErrors) {
   IntegrationError err = failure(wide);
   EXPECT_EQ(err.kind(), IntegrationErrorKind::NotImplemented);
   EXPECT_NE(err.message().find("above the cap of 1000"), std::string::npos) << err.message();
-  // A power past the dense degree cap, refused by the conversion.
+  // Powers past every cap are refused by their degree as written, before
+  // anything is expanded: (x + 1)^(2^31)/x, (x^2 + 1)^10000, and a radical
+  // of a polynomial of degree 10^6 (which once took 32 s to refuse).
   const ExprId huge = pool.pow(pool.add({x, n(1)}), pool.integer_i64(int64_t(1) << 31));
   err = failure(pool.mul({huge, pw(x, -1)}));
-  EXPECT_EQ(err.kind(), IntegrationErrorKind::NotImplemented);
-  EXPECT_NE(err.message().find("integrand beyond a size cap"), std::string::npos) << err.message();
+  EXPECT_EQ(err.message(), "integrate: not implemented: rational integrand whose numerator has degree 2147483648, "
+                           "above the cap of 1000");
+  err = failure(pool.pow(s("x^2 + 1"), n(10000)));
+  EXPECT_EQ(err.message(), "integrate: not implemented: rational integrand whose numerator has degree 20000, "
+                           "above the cap of 1000");
+  for (const ExprId radical : {pool.func("sqrt", {pool.add({pw(x, 1000000), n(1)})}),
+                               pool.pow(pool.add({pw(x, 3000), x}), pool.rational_i32(2, 3))}) {
+    err = failure(pool.mul({x, radical}));
+    EXPECT_EQ(err.kind(), IntegrationErrorKind::NotImplemented);
+    EXPECT_NE(err.message().find("integrand beyond a size cap: a radicand of degree"), std::string::npos)
+        << err.message();
+    EXPECT_NE(std::string(err.remediation()).find("size cap"), std::string::npos);
+  }
 }
 
 TEST_F(DriverTest, TheBudgetReachesEveryStage) {
   for (const char* t : {"1/(x^3 - 2)", "(x^3 + x + 1)/(x^2 + 1)^3", "3*x^2 + sin(x)"}) {
-    const ExprId f = s(t);
-    testing::expect_budget_handed_on([&](Budget* b) { return text(integrate(pool, f, x, b).value); });
+    // Each call in a pool of its own: a RootSum binds a fresh symbol, so two
+    // answers in one pool differ in its name.
+    testing::expect_budget_handed_on([&](Budget* b) {
+      ExprPool own;
+      SymbolTable own_names;
+      const ExprId f = simplify(parse_expr(t, own, own_names), own).value;
+      return to_plain(own, integrate(own, f, parse_expr("x", own, own_names), b).value);
+    });
   }
 }
 

@@ -6,6 +6,7 @@
 // integrand in Arb's ball arithmetic (not by the checks' own evaluator).
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <limits>
 #include <string>
@@ -100,45 +101,6 @@ class EllipticTest : public IntegrateTest {
   }
   bool mentions_call(ExprId e, const std::string& name) { return text(e).find(name + "(") != std::string::npos; }
 };
-
-std::vector<double> real_parts(const std::vector<ComplexF64>& z) {
-  std::vector<double> out;
-  for (const ComplexF64& c : z) out.push_back(c.re);
-  return out;
-}
-
-TEST(DurandKerner, EdgeCasesAndRootOrder) {
-  EXPECT_FALSE(durand_kerner_roots({}).has_value());
-  EXPECT_TRUE(durand_kerner_roots({5.0})->empty());
-  struct Case {
-    std::vector<double> p;
-    std::vector<double> roots;
-  };
-  for (const Case& c : {Case{{0, -1, 0, 1}, {1, 0, -1}}, Case{{-6, 11, -6, 1}, {1, 3, 2}}}) {
-    const std::vector<ComplexF64> z = *durand_kerner_roots(c.p);
-    ASSERT_EQ(z.size(), c.roots.size());
-    for (size_t i = 0; i < z.size(); ++i) {
-      EXPECT_NEAR(z[i].re, c.roots[i], 1e-12) << i;
-      EXPECT_NEAR(z[i].im, 0.0, 1e-12) << i;
-    }
-  }
-  // Complex roots of x^4 + 5x^2 + 4 in the iteration's order.
-  const std::vector<ComplexF64> z = *durand_kerner_roots({4, 0, 5, 0, 1});
-  const double im[] = {-2, 1, 2, -1};
-  for (size_t i = 0; i < 4; ++i) EXPECT_NEAR(z[i].im, im[i], 1e-12) << i;
-  EXPECT_EQ(real_parts(z).size(), 4u);
-}
-
-TEST(DurandKerner, SplitIntoRealsAndConjugatePairs) {
-  RootSplit s = split_roots({{2.0, 5e-8}, {1.0, 2.0}, {3.0, 0.5}, {1.0, -2.0}});
-  EXPECT_EQ(s.reals, std::vector<double>{2.0});
-  ASSERT_EQ(s.pairs.size(), 1u);  // 3 + 0.5i has no partner: dropped
-  EXPECT_EQ(s.pairs[0], (std::pair<double, double>{1.0, 2.0}));
-  // The visited root's own parts, not averaged with its partner's.
-  s = split_roots({{1.0, -2.0}, {1.000001, 2.000001}});
-  ASSERT_EQ(s.pairs.size(), 1u);
-  EXPECT_EQ(s.pairs[0], (std::pair<double, double>{1.0, 2.0}));
-}
 
 TEST_F(EllipticTest, ExactNumbersFromDoubles) {
   struct Case {
@@ -290,6 +252,28 @@ TEST_F(EllipticTest, SamplingChecksNeedThreeAgreeingAbscissae) {
   EXPECT_FALSE(verify_elliptic_higher_kind(pool, e("x"), {-30, 11, -1}, {1}, {1}, x));
 }
 
+TEST_F(EllipticTest, SamplingChecksReachEveryIntervalOfPositiveP) {
+  // x³ − x > 0 on (−1, 0) and (1, ∞): points in both, far out included,
+  // none where P ≤ 0.
+  const std::vector<double> p{0.0, -1.0, 0.0, 1.0};
+  const std::vector<double> spread = spread_abscissae(p);
+  bool inner = false, far = false;
+  for (double t : spread) {
+    EXPECT_GT(horner_f64(p, t), 1e-6) << t;
+    inner = inner || (t > -1.0 && t < 0.0);
+    far = far || t > 300.0;
+  }
+  EXPECT_TRUE(inner);
+  EXPECT_TRUE(far);
+  // A P without real roots is sampled both ways from 0.
+  const std::vector<double> all = spread_abscissae({1.0, 0.0, 1.0});
+  EXPECT_TRUE(std::any_of(all.begin(), all.end(), [](double t) { return t < -300.0; }));
+  // Right within 2.5e-8 up to x = 5.3 and wrong by 60 at x = 400: a fit
+  // that drifts beyond the fixed abscissae is refused.
+  EXPECT_TRUE(verify_elliptic_first_kind(pool, e("x"), {1.0}, 1.0, x));
+  EXPECT_FALSE(verify_elliptic_first_kind(pool, e("x + x^6/1000000000000"), {1.0}, 1.0, x));
+}
+
 TEST(EllipticFit, RoundingGivesTheFractionItself) {
   struct Case {
     double o;
@@ -433,9 +417,10 @@ TEST_F(EllipticTest, TheOneRadicalIntegratorClosesWithTheMethodsStep) {
   const Case cases[] = {
       {"1/sqrt(x^3 - x)", "genus1_elliptic_firstkind_output"},
       {"sqrt(x^3 + 1)", "genus1_elliptic_higherkind_output"},
-      // An exact algebraic part exists: the exact route answers, not a fit.
-      {"x^5*sqrt(x^3 + 1)", "algebraic_risch"},
-      {"(3*x^2 - 1)/(2*sqrt(x^3 - x))", "algebraic_risch"},
+      // An exact algebraic part exists: an exact route answers, not a fit
+      // (the genus-1 method, tried first, with an empty residue divisor).
+      {"x^5*sqrt(x^3 + 1)", "genus1_elliptic_log"},
+      {"(3*x^2 - 1)/(2*sqrt(x^3 - x))", "genus1_elliptic_log"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.f);
@@ -446,7 +431,10 @@ TEST_F(EllipticTest, TheOneRadicalIntegratorClosesWithTheMethodsStep) {
     EXPECT_EQ(last.rule, c.step);
     EXPECT_EQ(last.after, done->result.value);
     EXPECT_TRUE(derivative_matches(done->result.value, e(c.f), 1e-6, 3));
-    if (std::string(c.step) == "algebraic_risch") EXPECT_TRUE(is_antiderivative(e(c.f), done->result.value));
+    if (std::string(c.step) == "genus1_elliptic_log") {
+      EXPECT_TRUE(is_antiderivative(e(c.f), done->result.value));
+      EXPECT_EQ(text(done->result.value).find("Elliptic"), std::string::npos);
+    }
   }
 }
 

@@ -52,6 +52,10 @@ TEST_F(Genus1LogTest, ElementaryIntegrandsAreAnsweredOnEveryModelKind) {
       // y/x + (1/2)·log((y − 1)/(y + 1)): Hermite reduction finds y/x.
       {"cubic with an algebraic part", "x^3 + 1", "(x^3 - 2)/(2*x^2*(x^3 + 1)) + 3/(2*x*(x^3 + 1))", "0"},
       {"cubic with a rational part beside", "x^3 + 1", "3/(2*x*(x^3 + 1))", "1/(x - 2)"},
+      // (2/3)·y + (1/3)·log((y − 1)/(y + 1)): the algebraic part sits above
+      // infinity, where Hermite reduction does not look.
+      {"cubic, algebraic part above infinity", "x^3 + 1", "1/x", "0"},
+      {"cubic, algebraic part of degree 4 above infinity", "x^3 + 1", "(x^3 + 1)/x", "0"},
       {"cubic, leading coefficient and x^2 term", "2*x^3 + 3*x^2 + 1",
        "(6*x^2 + 6*x)/((2*x^3 + 3*x^2 + 1)*(2*x^3 + 3*x^2))", "0"},
       {"quartic with a rational root", kQuarticRoot,
@@ -85,9 +89,14 @@ TEST_F(Genus1LogTest, NoAnswerWhereTheMethodDoesNotApply) {
       // log(y − x^2)′ on y^2 = x^4 + x + 1: residues above infinity.
       {"quartic, residues above infinity", "x^4 + x + 1", "(-3*x^2 - 4*x)/(2*(x^4 + x + 1)*(x + 1))",
        "1/(2*(x + 1))"},
-      // Torsion divisor, but the pole above infinity is not reduced: the
-      // candidate answer (1/3)·log((y − 1)/(y + 1)) fails the check.
-      {"answer rejected by the check", "x^3 + 1", "1/x", "0"},
+      // Residues ±2/3 at (0, ±3/2), a point of order 4, so the divisor is
+      // torsion; but (1/3)·log F leaves (1/6)·dx/y, a differential of the
+      // first kind: the candidate fails the check (the integral is not
+      // elementary).
+      {"answer rejected by the check", "x^3 - 11/4*x^2 - 3/2*x + 9/4", "1/x", "0"},
+      // x^4·y: a pole above infinity that no multiple of y takes away (the
+      // second kind is left), so no answer.
+      {"second kind above infinity", "x^3 + 1", "x^4", "0"},
       {"first kind", "x^3 + 1", "1/(x^3 + 1)", "0"},
       // Residues 10^12 at (2, ±3), points of order 6: the log argument would
       // hold line factors to powers near 10^12, which no double-precision
@@ -122,8 +131,14 @@ TEST_F(Genus1LogTest, TheSamplingCheckNeedsTwoPointsAndRejectsPoles) {
   };
   EXPECT_TRUE(check("x^2 + 1", "x/(x^2 + 1)", "sqrt(x^2 + 1)"));
   EXPECT_FALSE(check("x^2 + 1", "2*x/(x^2 + 1)", "sqrt(x^2 + 1)"));
-  // 1 − x^2 is positive at 0.3 only: one agreeing point is not enough.
-  EXPECT_FALSE(check("1 - x^2", "-x/(1 - x^2)", "sqrt(1 - x^2)"));
+  // 1 − x^2 is positive at 0.3 only: the check goes on where it is
+  // positive, and a wrong answer fails there.
+  EXPECT_TRUE(check("1 - x^2", "-x/(1 - x^2)", "sqrt(1 - x^2)"));
+  EXPECT_FALSE(check("1 - x^2", "-x/(1 - x^2)", "sqrt(1 - x^2) + x^3/1000"));
+  // Positive at none of them: only the spread points decide.
+  EXPECT_TRUE(check("-x - 10", "-1/(2*(-x - 10))", "sqrt(-x - 10)"));
+  EXPECT_FALSE(check("-x - 10", "-1/(2*(-x - 10))", "2*sqrt(-x - 10)"));
+  EXPECT_FALSE(check("-x^2 - 1", "x/(x^2 + 1)", "sqrt(-x^2 - 1)"));
   // The expected integrand has a pole at the sample 1.4.
   EXPECT_FALSE(check("x^2 + 1", "x/(x^2 + 1) + 1/(5*x - 7)", "sqrt(x^2 + 1) + log(5*x - 7)/5"));
   // An empty f asks for a constant answer.

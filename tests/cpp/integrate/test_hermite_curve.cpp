@@ -8,7 +8,7 @@
 #include <random>
 
 #include "core/integrate/algebraic/hermite_curve.hpp"
-#include "core/integrate/algebraic/integral_basis.hpp"
+#include "core/curves/integral_basis.hpp"
 #include "tests/cpp/support/field_fixtures.hpp"
 
 namespace quorvane {

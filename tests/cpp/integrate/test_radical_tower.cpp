@@ -66,6 +66,17 @@ TEST_F(RadicalTowerTest, LevelConversionKnowsItsShapes) {
       pw(t, kMaxConversionPower + 1),                // beyond the power cap
   };
   for (ExprId e : absent) EXPECT_FALSE(level(e, t)) << text(e);
+  // Powers by squaring: (1 + t/x)^40 is its 20th power squared; an integer past 64 bits is a number like any other; a chain
+  // that uses each level twice (a tree of 2^200 leaves) is read node by node.
+  const ExprId base = pool.add({n(1), pool.mul({t, pw(x, -1)})});
+  const std::optional<TExpr> half = level(pw(base, 20), t);
+  ASSERT_TRUE(half);
+  EXPECT_EQ(level(pw(base, 40), t), TExpr::mul(*half, *half));
+  EXPECT_EQ(level(pool.integer(BigInt::pow(BigInt(2), 70)), t),
+            TExpr::from_ratfn(ratfn_from_rational(BigRat(BigInt::pow(BigInt(2), 70)))));
+  ExprId chain = t;
+  for (int i = 0; i < 200; ++i) chain = pool.mul({pool.add({chain, chain}), pool.rational_i32(1, 2)});
+  EXPECT_EQ(level(chain, t), T);
 }
 
 // The read-back is unsimplified and keeps t^1; a round trip through the
@@ -127,6 +138,14 @@ TEST_F(RadicalTowerTest, NumericEvaluation) {
   const ExprId absent[] = {pool.float_(0.5, 53), pool.symbol("c", Domain::Real), pool.func("sin", {x}),
                            pool.func("atan2", {x, n(1)})};
   for (ExprId e : absent) EXPECT_FALSE(numeric_eval_at(pool, pool.add({x, e}), x, 1.0)) << text(e);
+  // The one double evaluation: a chain that uses each level twice, 10^5
+  // deep (a tree of 2^100000 leaves), is read node by node without
+  // recursion; the table of calls is the caller's.
+  ExprId g = x;
+  for (int i = 0; i < 100000; ++i) g = pool.mul({pool.add({g, g}), pool.rational_i32(1, 2)});
+  EXPECT_EQ(numeric_eval_at(pool, g, x, 0.75), 0.75);
+  EXPECT_EQ(numeric_eval_at(pool, pool.func("atan", {x}), x, 1.0, elementary_f64), std::atan(1.0));
+  EXPECT_FALSE(numeric_eval_at(pool, pool.func("atan", {x}), x, 1.0));
 }
 
 // The check accepts only after two finite agreeing points; NaN points are no
@@ -247,6 +266,28 @@ TEST_F(ResidueCriterionTest, VerdictsOnKnownIntegrands) {
       {"(1 - x + sqrt(x^2*exp(x)^2))/(exp(x) - 1)", false},
   };
   for (const Case& c : cases) EXPECT_EQ(proven_non_elementary(s(c.f)), c.non_elementary) << c.f;
+}
+
+// The fault this pins: the resultants ran on symbols of fixed names, so a
+// variable of one of those names was eliminated with the auxiliary symbol.
+// The verdicts do not depend on the variable's name.
+TEST_F(ResidueCriterionTest, AVariableNamedLikeTheAuxiliarySymbolsIsNotCaptured) {
+  const std::pair<const char*, bool> cases[] = {
+      {"sqrt(log(x) + 1)/log(x)", true},
+      {"sqrt(exp(x) + x)/(exp(x) - 1)", true},
+      {"1/(x*log(x)*sqrt(log(x) + 1))", false},
+      {"sqrt(exp(x) + 1)/(exp(x) - 1)", false},
+  };
+  for (const char* name : {"$p1_t$", "$p1_y$", "$p1_z$"}) {
+    const ExprId v = pool.symbol(name, Domain::Complex, true);
+    for (const auto& [f, verdict] : cases) {
+      const ExprId g = substitute(pool, s(f), SubstitutionMap{{x, v}});
+      IntegrationAttempt a = risch_radical_over_transcendental(pool, g, v);
+      const auto* failed = std::get_if<IntegrationFailed>(&a);
+      const bool proven = failed != nullptr && failed->error.kind() == IntegrationErrorKind::NonElementary;
+      EXPECT_EQ(proven, verdict) << f << " in " << name;
+    }
+  }
 }
 
 // The verdict rests on balls: an expression that is zero but cancels

@@ -7,6 +7,9 @@
 #include <random>
 
 #include "core/algebra/expr_qpoly.hpp"
+#include "core/algebra/expr_queries.hpp"
+#include "core/integrate/integrate.hpp"
+#include "core/kernel/subs.hpp"
 #include "core/integrate/risch/rational_integrate.hpp"
 #include "core/integrate/risch/rothstein_trager.hpp"
 #include "core/integrate/risch/rothstein_trager_algebraic.hpp"
@@ -138,9 +141,23 @@ TEST_F(RationalTest, AlgebraicResiduesGiveArctangentsLogarithmsAndRootSums) {
     ASSERT_EQ(got->size(), 1u);
     const auto* rs = pool.node((*got)[0]).get_if<RootSumNode>();
     ASSERT_NE(rs, nullptr);
-    EXPECT_EQ(rs->var, pool.symbol("$root$", Domain::Complex));
+    EXPECT_EQ(pool.node(rs->var).as<SymbolNode>().name.rfind("$root$", 0), 0u);
     EXPECT_EQ(*expr_to_qpoly(pool, rs->poly, rs->var), (QPoly{BigRat(BigInt(-1), BigInt(108)), {}, {}, BigRat::from_i64(1)}));
     EXPECT_TRUE(is_antiderivative(fraction(q({1}), q({-2, 0, 0, 1})), (*got)[0]));
+  }
+  // The fault this pins: the bound variable was the symbol "$root$" itself,
+  // so integrating in a variable of that name bound the variable too and
+  // the answer lost x. A generated name never meets a symbol of the pool.
+  {
+    const ExprId t = pool.symbol("$root$", Domain::Complex);
+    const ExprId f = pool.pow(pool.add({pool.pow(t, n(3)), n(-2)}), n(-1));
+    const DerivedResult r = integrate(pool, f, t);
+    const auto* rs = pool.node(r.value).get_if<RootSumNode>();
+    ASSERT_NE(rs, nullptr) << text(r.value);
+    EXPECT_NE(rs->var, t);
+    EXPECT_FALSE(free_of(pool, rs->body, t)) << text(r.value);
+    const ExprId back = substitute(pool, r.value, SubstitutionMap{{t, x}});
+    EXPECT_TRUE(is_antiderivative(fraction(q({1}), q({-2, 0, 0, 1})), back)) << text(back);
   }
   // A factor whose numerator is zero gives nothing; a repeated factor makes
   // the partial fractions, and so the whole, absent.

@@ -11,11 +11,12 @@
 #include <string>
 #include <vector>
 
-#include "core/integrate/algebraic/local_series.hpp"
+#include "core/algebra/rational_roots.hpp"
+#include "core/curves/local_series.hpp"
 #include "core/integrate/algebraic/log_part.hpp"
 #include "core/integrate/algebraic/residues.hpp"
 #include "core/integrate/integration_error.hpp"
-#include "tests/cpp/integrate/qpoly_literals.hpp"
+#include "tests/cpp/curves/qpoly_literals.hpp"
 
 namespace quorvane {
 namespace {
@@ -248,18 +249,28 @@ TEST(LogPartDecision, NeverNonElementaryOnAnIncompleteDivisor) {
       // Elementary (u = x^4 gives sqrt(2u^2 + 1)): irrational places above infinity.
       {"x^3*sqrt(2x^8+1)", qpoly_add(monomial(8, 2), poly({1})), RatFn::from_poly(monomial(3)),
        IntegrationErrorKind::NotImplemented, kResidueDivisorIncomplete},
-      // Residues ±5 above 0; poles at the irrational roots of x^4 − x^3 + x^2 − x + 1.
+      // Residues ±5 above 0; poles at the irrational roots of x^4 − x^3 +
+      // x^2 − x + 1, branch points, where ω is even in the local parameter
+      // and has no residue: the divisor is complete, its torsion undecided.
       {"(10x^6-7x^5-12)/(2x^7(x^5+1))*sqrt(x^5+1)", poly({1, 0, 0, 0, 0, 1}), long_pole,
-       IntegrationErrorKind::NotImplemented, kResidueDivisorIncomplete},
+       IntegrationErrorKind::NotImplemented, kTorsionUndecided},
       // Elementary (u = x^3): residues ±7/256 above infinity.
       {"x^26*sqrt(x^6+1)", poly({1, 0, 0, 0, 0, 0, 1}), RatFn::from_poly(monomial(26)),
        IntegrationErrorKind::NotImplemented, kTorsionUndecided},
       {"sqrt(x^3+1)/(x-1): residues ±sqrt(2)", poly({1, 0, 0, 1}), rf(poly({1}), poly({-1, 1})),
-       IntegrationErrorKind::NotImplemented, kAlgebraicResiduesUndecided},
+       IntegrationErrorKind::NotImplemented, kGenus1AlgebraicResiduesUndecided},
       {"sqrt(2x^4+1): irrational places above infinity", poly({1, 0, 0, 0, 2}), RatFn::from_poly(poly({1})),
        IntegrationErrorKind::NotImplemented, kResidueDivisorIncomplete},
+      // Poles at the irrational branch points carry no residue: the divisor
+      // is complete and empty ((x + 1)/sqrt(x^3 + 1), first and second kind).
       {"sqrt(x^3+1)/(x^2-x+1): poles at irrational branch points", poly({1, 0, 0, 1}),
-       rf(poly({1}), poly({1, -1, 1})), IntegrationErrorKind::NotImplemented, kResidueDivisorIncomplete},
+       rf(poly({1}), poly({1, -1, 1})), IntegrationErrorKind::NonElementary, kNoLogNoAlgebraicPart},
+      {"sqrt(x^3+1)/(x^2-x+1)^2: a double pole there", poly({1, 0, 0, 1}),
+       rf(poly({1}), qpoly_mul(poly({1, -1, 1}), poly({1, -1, 1}))), IntegrationErrorKind::NonElementary,
+       kNoLogNoAlgebraicPart},
+      // Genus 1 refusals name genus 1.
+      {"sqrt(x^3+1)/x with its algebraic part taken away", poly({1, 0, 0, 1}),
+       rf(poly({1}), poly({0, 1, 0, 0, 1})), IntegrationErrorKind::NotImplemented, kGenus1TorsionUndecided},
       // Chebyshev: x^m(a + b·x^n)^p with none of p, (m+1)/n, (m+1)/n + p an integer.
       {"sqrt(x^3+1)", poly({1, 0, 0, 1}), RatFn::from_poly(poly({1})), IntegrationErrorKind::NonElementary,
        kNoLogNoAlgebraicPart},
@@ -486,7 +497,7 @@ TEST(TragerLog, QuadraticPoleOverItsTower) {
   // Without a torsion test the verdict stays open.
   const IntegrationError err = decide_sqrt_log_part(p, r[1]);
   EXPECT_EQ(err.kind(), IntegrationErrorKind::NotImplemented);
-  EXPECT_NE(err.message().find(kAlgebraicResiduesUndecided), std::string::npos);
+  EXPECT_NE(err.message().find(kGenus1AlgebraicResiduesUndecided), std::string::npos);
 }
 
 }  // namespace

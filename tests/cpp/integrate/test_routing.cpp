@@ -118,5 +118,26 @@ TEST_F(IntegrateTest, FindTowerRadicalWantsExactlyOneRadicalOverAGenerator) {
   EXPECT_TRUE(found(e("sqrt(exp(x) + log(x))")));
 }
 
+// Every route reads one classification: a chain of sums and products each
+// used twice (a DAG of tree size 2^100000) is read node by node, without
+// recursion, and a generator at its bottom reaches the top.
+TEST_F(IntegrateTest, OneClassificationReadsASharedChainOnce) {
+  ExprId g = e("log(x)^2");
+  for (int i = 0; i < 100000; ++i) g = pool.add({pool.mul({g, g}), x});
+  const IntegrandClass c = classify_integrand(pool, g, x);
+  EXPECT_TRUE(c.needs_log_case);
+  EXPECT_TRUE(c.has_generator);
+  EXPECT_FALSE(c.division_by_zero);
+  EXPECT_EQ(c.route(), IntegrationRoute::RischTower);
+
+  // A negative power of a proven zero, anywhere: the integrand has no value.
+  const ExprId zero_base = pool.add({pool.pow(e("sqrt(2)"), n(2)), n(-2)});
+  EXPECT_TRUE(classify_integrand(pool, pool.mul({x, pool.pow(n(0), n(-1))}), x).division_by_zero);
+  EXPECT_TRUE(classify_integrand(pool, pool.add({x, pool.pow(zero_base, n(-3))}), x).division_by_zero);
+  EXPECT_FALSE(classify_integrand(pool, pool.pow(n(0), n(2)), x).division_by_zero);
+  EXPECT_FALSE(classify_integrand(pool, pool.pow(x, n(-1)), x).division_by_zero);
+  EXPECT_FALSE(classify_integrand(pool, e("1/(x - x)"), x).division_by_zero);  // x − x depends on x in form
+}
+
 }  // namespace
 }  // namespace quorvane

@@ -101,6 +101,12 @@ ROUTES = [
     # Neither 2 nor −3 is a square: through the rational root 1 of P.
     (lambda p, x: 1 / (x * qv.sqrt(2 * x**2 + x - 3)), "algebraic_genus0_euler", [1.5, 3.0, -2.5]),
     (lambda p, x: qv.sqrt((2 * x + 3) * (x - 1)) / (x + 5), "algebraic_genus0_euler", [1.5, 3.0, -2.5]),
+    # Radicands positive at fewer than two of the check's first abscissae
+    # (0.3 … 5.1): sampled where they are positive.
+    (lambda p, x: qv.sqrt(1 - 2 * x) / (x + 4), "algebraic_genus0_parametrize", [-3.0, -0.5, 0.2]),
+    (lambda p, x: 1 / (x * qv.sqrt(1 - 2 * x)), "algebraic_genus0_parametrize", [-3.0, -0.5, 0.2]),
+    (lambda p, x: qv.sqrt(-x) / (x - 1), "algebraic_genus0_parametrize", [-7.0, -2.0, -0.4]),
+    (lambda p, x: qv.sqrt(-x - 10) / (x + 3), "algebraic_genus0_parametrize", [-40.0, -12.0]),
 ]
 
 

@@ -100,10 +100,12 @@ def test_first_kind_differentials_at_rational_branch_points_are_non_elementary(p
     # Leading coefficient 2 is no rational square: the places above infinity
     # are conjugate and unexamined.
     (lambda p, x: x**3 * qv.sqrt(2 * x**8 + 1), "residue divisor incomplete"),
-    # A pole of order 7 at 0 and poles at the irrational branch points of
-    # x^5 + 1; residues need series longer than the pole order.
+    # A pole of order 7 at 0 (residues need series longer than the pole
+    # order) and poles at the irrational branch points of x^5 + 1, which
+    # carry no residue: the divisor is complete, its torsion on the genus-2
+    # Jacobian undecided.
     (lambda p, x: (10 * x**6 - 7 * x**5 - 12) / (2 * x**7 * (x**5 + 1)) * qv.sqrt(x**5 + 1),
-     "residue divisor incomplete"),
+     "genus ≥ 2 logarithmic part: torsion/undecided"),
     # Two rational places above infinity and a numerator of degree 26: a
     # short series there would lose the residues.
     (lambda p, x: x**26 * qv.sqrt(x**6 + 1), None),

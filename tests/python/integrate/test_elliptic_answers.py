@@ -17,7 +17,6 @@ from test_algebraic import assert_antiderivative, value  # noqa: E402
 # fitted coefficients come out as exact fractions, also from bases with a
 # term at the amplitude's pole (x/sqrt(x³ − x), whose rows have a condition
 # number near 3e5: normal equations would leave them good to 1e-8 only).
-# Fits that no exact term of the basis serves keep 7 digits.
 CASES = [
     (lambda x: 1 / qv.sqrt(x**3 - x), "genus1_elliptic_firstkind_output", "EllipticF", (1.5, 3.0), 13),
     (lambda x: 1 / qv.sqrt(x**3 + 1), "genus1_elliptic_firstkind_output", "EllipticF", (0.0, 2.0), 13),
@@ -34,8 +33,6 @@ CASES = [
     (lambda x: x**2 / qv.sqrt(1 - x**4), "genus1_elliptic_higherkind_output", "EllipticE", (-0.5, 0.6), 13),
     (lambda x: 1 / ((x - 3) * qv.sqrt(x**3 - x)), "genus1_elliptic_higherkind_output", "EllipticPi",
      (1.5, 2.5), 12),
-    (lambda x: qv.sqrt(x**3 + x**2 + 5) / (x + 2), "genus1_elliptic_higherkind_output", "EllipticPi",
-     (-1.5, 1.5), 7),
 ]
 
 
@@ -70,7 +67,9 @@ def test_the_first_kind_answer_of_the_textbook_cubic(pool, x):
 ])
 def test_integrands_with_an_algebraic_part_keep_their_exact_answer(pool, x, build, want):
     res = qv.integrate(build(x), x)
-    assert res.steps[-1]["rule"] == "algebraic_risch"
+    # The genus-1 method comes first and answers an empty residue divisor
+    # with its exact algebraic part.
+    assert res.steps[-1]["rule"] == "genus1_elliptic_log"
     assert "Elliptic" not in str(res.value)
     if want:
         assert str(res.value) == want
@@ -125,3 +124,72 @@ def test_radicands_with_a_repeated_root_get_no_elliptic_answer(pool, x, build, p
         return
     assert "Elliptic" not in str(F), str(F)
     assert_antiderivative(F, f, points)
+
+
+def positive_intervals(coefficients):
+    """The real intervals where the polynomial (coefficients lowest first) is
+    positive, with unbounded ends cut at ±400."""
+    with mpmath.workdps(30):
+        roots = sorted(float(mpmath.re(r)) for r in mpmath.polyroots(coefficients[::-1], maxsteps=200, extraprec=60)
+                       if abs(mpmath.im(r)) < 1e-12)
+    ends = [-400.0] + roots + [400.0]
+    P = lambda t: sum(c * t**k for k, c in enumerate(coefficients))
+    return [(a, b) for a, b in zip(ends, ends[1:]) if P((a + b) / 2) > 0]
+
+
+def check_on_every_interval(F, f, coefficients):
+    """F′ = f wherever F is real on an interval where P > 0, far out
+    included; at least one interval must be served."""
+    served = 0
+    for a, b in positive_intervals(coefficients):
+        width = b - a
+        points = [a + width * k for k in (0.003, 0.02, 0.1, 0.3, 0.5, 0.7, 0.9, 0.98, 0.997)]
+        points += [t for t in (-50, -20, -10, 10, 20, 50, 120) if a < t < b]
+        with mpmath.workdps(30):
+            for z in points:
+                z = mpmath.mpf(z)
+                try:
+                    got = mpmath.diff(lambda t: value(F, t), z)
+                except (ZeroDivisionError, ValueError):
+                    continue
+                if abs(mpmath.im(got)) > 1e-20 * (1 + abs(got)):
+                    continue  # the answer has no real value here
+                want = value(f, z)
+                assert abs(got - want) <= mpmath.mpf(10) ** -6 * (1 + abs(want)), (str(F), float(z), got, want)
+                served += 1
+    assert served, str(F)
+
+
+# (integrand, P's coefficients lowest first, whether its integral is elementary)
+EVERY_INTERVAL = [
+    (lambda x, R: 1 / qv.sqrt(x**3 - x), [0, -1, 0, 1], False),
+    (lambda x, R: x / qv.sqrt(x**3 - x), [0, -1, 0, 1], False),
+    (lambda x, R: qv.sqrt(x**3 - x), [0, -1, 0, 1], False),
+    (lambda x, R: qv.sqrt(x**3 + 1), [1, 0, 0, 1], False),
+    (lambda x, R: 1 / qv.sqrt((x**2 - 1) * (x**2 - 4)), [4, 0, -5, 0, 1], False),
+    (lambda x, R: x**2 / qv.sqrt(1 - x**4), [1, 0, 0, 0, -1], False),
+    (lambda x, R: 1 / ((x - 3) * qv.sqrt(x**3 - x)), [0, -1, 0, 1], False),
+    (lambda x, R: 5 / qv.sqrt(2 * x**3 - 3 * x**2 - 3 * x + 2), [2, -3, -3, 2], False),
+    # Fitted answers that matched the fixed abscissae and drifted beyond
+    # them (at x = 50 one missed by a factor of 600) or on the other
+    # interval of P > 0 (at x = −1.5: 0.891 against 1.265).
+    (lambda x, R: qv.sqrt(x**3 + x**2 + 5) / (x + 2), [5, 0, 1, 1], False),
+    (lambda x, R: 1 / ((x + 2) * qv.sqrt(2 * x**3 + x**2 - 4 * x + 1)), [1, -4, 1, 2], False),
+    # Residues ±2/3 at (0, ±3/2), a point of order 4: the divisor is
+    # torsion, but (1/3)·log F leaves (1/6)·dx/sqrt(P), so the integral is
+    # not elementary; no fit may stand in for it.
+    (lambda x, R: 1 / (x * qv.sqrt(x**3 - R(11, 4) * x**2 - R(3, 2) * x + R(9, 4))),
+     [2.25, -1.5, -2.75, 1], False),
+]
+
+
+@pytest.mark.parametrize("build, coefficients, elementary", EVERY_INTERVAL)
+def test_elliptic_answers_hold_on_every_real_interval(pool, x, build, coefficients, elementary):
+    f = build(x, pool.rational)
+    try:
+        F = qv.integrate(f, x).value
+    except qv.IntegrationError as e:
+        # A refusal is allowed; a false verdict of non-elementarity is not.
+        assert not elementary or e.code != "E-INT-004", str(e)
+        return
+    check_on_every_interval(F, f, coefficients)

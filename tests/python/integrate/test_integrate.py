@@ -95,9 +95,12 @@ def test_a_root_sum_for_an_irreducible_cubic(pool, x):
     assert view[0] == "root_sum"
 
 
+# A refusal's remediation says what the refusing method needs: these are the
+# rule table's (with rational integration after it).
 REMEDIATION = {
-    "E-INT-001": "only power, linearity, sin/cos/exp rules and algebraic (sqrt) rules are implemented; use a numeric "
-                 "integrator for arbitrary functions",
+    "E-INT-001": "the rule table takes sums, constant multiples, powers of x, 1/(a·x + b), x·exp(x), sin(x), cos(x), "
+                 "log(x) and exp(a·x + b), and rational integration rational functions of x with rational "
+                 "coefficients; rewrite the integrand in these forms or use a numeric integrator",
     "E-INT-004": "this integrand has no closed-form antiderivative in terms of elementary functions; use a numeric "
                  "integrator or elliptic-integral library",
 }
@@ -136,6 +139,48 @@ def test_errors_carry_code_text_and_remediation(pool, x, build, code, message):
 
 
 @pytest.mark.parametrize(
+    "build, needs",
+    [
+        (lambda p, x: qv.exp(x) / qv.log(x), "the Risch method needs the integrand polynomial in one logarithm"),
+        (lambda p, x: 1 / (x**1001 + 1), "the integrand passes the size cap the message names"),
+        (lambda p, x: qv.sin(x) ** 2 * qv.tan(x), "the rule table takes sums"),
+    ],
+)
+def test_each_refusal_says_what_its_method_needs(pool, x, build, needs):
+    with pytest.raises(qv.IntegrationError) as info:
+        qv.integrate(build(pool, x), x)
+    err = info.value
+    assert err.code == "E-INT-001"
+    assert err.remediation.startswith(needs), err.remediation
+    assert str(err).endswith(f"\nRemediation: {err.remediation}")
+    assert "only power, linearity" not in str(err)
+
+
+@pytest.mark.parametrize(
+    "build",
+    [
+        lambda p, x: p.integer(1) * p.integer(0) ** -1,
+        lambda p, x: x * p.integer(0) ** -2 + 1,
+        lambda p, x: qv.exp(x) * (qv.sqrt(p.integer(2)) ** 2 - 2) ** -1,
+        lambda p, x: x**2 * p.integer(0) ** p.rational(-1, 2),
+    ],
+)
+def test_an_integrand_that_divides_by_zero_is_the_division_error(pool, x, build):
+    with pytest.raises(qv.IntegrationError) as info:
+        qv.integrate(build(pool, x), x)
+    err = info.value
+    assert (err.code, err.remediation, err.span, str(err)) == ("E-INT-002", None, None, "integrate: division by zero")
+
+
+def test_a_constant_power_that_is_no_zero_is_integrated(pool, x):
+    """Only a base proven zero is a division by zero: 2^(-70)·x and
+    (sqrt(2) - 1)^(-1)·x are integrands like any other."""
+    for c in (pool.integer(2) ** -70, (qv.sqrt(pool.integer(2)) - 1) ** -1):
+        F = to_sympy(qv.integrate(c * x, x).value)
+        assert derivative_matches(F, to_sympy(c) * SX)
+
+
+@pytest.mark.parametrize(
     "build, text",
     [
         (lambda x: 1 / (x**1001 + 1), "rational integrand whose denominator has degree 1001, above the cap of 1000"),
@@ -151,6 +196,26 @@ def test_degree_caps_are_integration_errors(pool, x, build, text):
         qv.integrate(build(x), x)
     assert info.value.code == "E-INT-001"
     assert str(info.value).startswith(f"integrate: not implemented: {text}\nRemediation: ")
+
+
+@pytest.mark.parametrize(
+    "build, reference",
+    [
+        (lambda p, x: 1 / (x**2 + p.integer(2**63)), 1 / (SX**2 + 2**63)),
+        (lambda p, x: p.integer(2**63) / (x**2 + 1), 2**63 / (SX**2 + 1)),
+        (lambda p, x: (x + p.integer(2**70)) / (x**2 - 3), (SX + 2**70) / (SX**2 - 3)),
+        (lambda p, x: 1 / (x * (x + p.integer(2**64))) ** 2, 1 / (SX * (SX + 2**64)) ** 2),
+        (lambda p, x: 1 / (p.integer(2**65) * (x**3 + p.integer(-(2**63)))), sympy.Rational(1, 2**65) / (SX**3 - 2**63)),
+        (lambda p, x: 1 / x ** (10**9), SX ** -(10**9)),
+        (lambda p, x: (x**-3) ** -2, SX**6),
+        (lambda p, x: 1 / (x**2) ** 1, 1 / SX**2),
+    ],
+)
+def test_large_integers_and_powers_of_powers_are_integrated(pool, x, build, reference):
+    """Coefficients beyond 64 bits are numbers like any other, and (x^a)^b is
+    x^(a·b): none of them ends rational integration or meets a degree cap."""
+    F = to_sympy(qv.integrate(build(pool, x), x).value)
+    assert derivative_matches(F, reference)
 
 
 def horner_chain(x, coeffs):

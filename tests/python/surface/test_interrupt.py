@@ -179,23 +179,23 @@ LONG_CALLS = [
 # in; polls follow each other within a tenth of a second).
 STOPS_WITHIN_SECONDS = 5.0
 
-# Waits for a byte on the pipe (the call is about to start), then 0.1 s, then
-# sends SIGINT to the test's process.
+# Waits for a byte on the pipe (the call is about to start), then the delay
+# it is given, then sends SIGINT to the test's process.
 SENDER = (
     "import os, signal, sys, time\n"
     "os.read(int(sys.argv[2]), 1)\n"
-    "time.sleep(0.1)\n"
+    "time.sleep(float(sys.argv[3]))\n"
     "os.kill(int(sys.argv[1]), signal.SIGINT)\n"
 )
 
 
-@pytest.mark.parametrize("name, build, call", LONG_CALLS, ids=[c[0] for c in LONG_CALLS])
-def test_sigint_stops_a_long_call_inside_it_and_the_pool_still_works(name, build, call):
+def call_until_sigint(name, call, delay=0.1):
+    """Runs call() while another process sends SIGINT `delay` seconds after
+    it starts: (its result, whether it was interrupted, seconds it took)."""
     assert signal.getsignal(signal.SIGINT) is signal.default_int_handler
-    pool = qv.ExprPool()
-    expr = build(pool)
     read_end, write_end = os.pipe()
-    sender = subprocess.Popen([sys.executable, "-c", SENDER, str(os.getpid()), str(read_end)], pass_fds=(read_end,))
+    sender = subprocess.Popen([sys.executable, "-c", SENDER, str(os.getpid()), str(read_end), str(delay)],
+                              pass_fds=(read_end,))
     os.close(read_end)
     result = None
     interrupted = False
@@ -203,7 +203,7 @@ def test_sigint_stops_a_long_call_inside_it_and_the_pool_still_works(name, build
         os.write(write_end, b"!")
         started = time.perf_counter()
         try:
-            result = call(pool, expr)
+            result = call()
         except KeyboardInterrupt:
             interrupted = True
         took = time.perf_counter() - started
@@ -216,6 +216,14 @@ def test_sigint_stops_a_long_call_inside_it_and_the_pool_still_works(name, build
         if sender.poll() is None:
             sender.kill()
             sender.wait()
+    return result, interrupted, took
+
+
+@pytest.mark.parametrize("name, build, call", LONG_CALLS, ids=[c[0] for c in LONG_CALLS])
+def test_sigint_stops_a_long_call_inside_it_and_the_pool_still_works(name, build, call):
+    pool = qv.ExprPool()
+    expr = build(pool)
+    result, interrupted, took = call_until_sigint(name, lambda: call(pool, expr))
     assert interrupted and result is None, f"{name} was not interrupted"
     assert took < STOPS_WITHIN_SECONDS, f"{name} ran on for {took:.1f} s instead of stopping at the signal"
     # The pool kept what it had and still works: old nodes read back, equal
@@ -226,3 +234,28 @@ def test_sigint_stops_a_long_call_inside_it_and_the_pool_still_works(name, build
     assert str(x + pool.integer(0)) == "(x + 0)"
     assert str(qv.simplify(x * pool.integer(1) + pool.integer(0)).value) == "x"
     assert qv.UniPoly.from_symbolic(x * x + pool.integer(1), x).degree() == 2
+
+
+# Rational integration polls between its steps: a sum over the roots of each
+# of many trinomials, and Hermite reduction of a high power whose logarithmic
+# part is a sum over the roots of a degree-40 factor. The signal comes at
+# several moments of each, and the call stops soon after it at every one,
+# not at the end of a long step that does not poll (the target is a tenth of
+# the limit; the margin is for a loaded machine).
+RATIONAL_INTEGRANDS = {
+    "roots of 24 trinomials": lambda p, x: p.add([1 / (x**30 + x + k) for k in range(1, 25)]),
+    "hermite then roots": lambda p, x: 1 / (x**40 + x + 1) ** 12,
+}
+INTEGRATION_STOPS_WITHIN_SECONDS = 1.5
+
+
+@pytest.mark.parametrize("delay", [0.2, 0.7, 1.5])
+@pytest.mark.parametrize("name", list(RATIONAL_INTEGRANDS))
+def test_sigint_stops_rational_integration_soon_after_it_comes(name, delay):
+    pool = qv.ExprPool()
+    x = pool.symbol("x")
+    f = RATIONAL_INTEGRANDS[name](pool, x)
+    _, interrupted, took = call_until_sigint(name, lambda: qv.integrate(f, x), delay)
+    assert interrupted, f"{name} finished before the signal at {delay} s"
+    assert took - delay < INTEGRATION_STOPS_WITHIN_SECONDS, f"{name} ran on for {took - delay:.1f} s after the signal"
+    assert str(qv.integrate(x, x).value) == "(x^2 * 2^-1)"

@@ -23,7 +23,7 @@
 #include <optional>
 #include <vector>
 
-#include "core/integrate/algebraic/integral_basis.hpp"
+#include "core/curves/integral_basis.hpp"
 
 namespace quorvane {
 

@@ -1,4 +1,4 @@
-#include "core/integrate/algebraic/find_order.hpp"
+#include "core/curves/find_order.hpp"
 
 #include <algorithm>
 #include <numeric>

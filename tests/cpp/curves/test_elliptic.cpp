@@ -16,7 +16,7 @@
 #include <string>
 #include <vector>
 
-#include "core/integrate/algebraic/elliptic.hpp"
+#include "core/curves/elliptic.hpp"
 #include "tests/cpp/support/peer_program.hpp"
 #include "tests/cpp/support/stop_poll.hpp"
 

@@ -23,7 +23,7 @@
 #include "core/algebra/qpoly.hpp"
 #include "core/base/bignum.hpp"
 #include "core/base/budget.hpp"
-#include "core/integrate/algebraic/trager.hpp"
+#include "core/curves/places.hpp"
 
 namespace quorvane {
 

@@ -1,4 +1,4 @@
-#include "core/integrate/algebraic/mumford.hpp"
+#include "core/curves/mumford.hpp"
 
 namespace quorvane {
 

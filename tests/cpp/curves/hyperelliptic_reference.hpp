@@ -9,7 +9,7 @@
 #include <utility>
 #include <vector>
 
-#include "core/integrate/algebraic/mumford.hpp"
+#include "core/curves/mumford.hpp"
 
 namespace quorvane::testing {
 

@@ -1,6 +1,6 @@
 // Whether the residue divisor of ∫ B·sqrt(P) dx is a torsion class of the
 // Jacobian of y^2 = P(x): genus 0 at once, genus 1 by exact point arithmetic
-// on a short Weierstrass model (core/integrate/algebraic/elliptic.hpp), genus
+// on a short Weierstrass model (core/curves/elliptic.hpp), genus
 // ≥ 2 by a Jacobian torsion test that the caller passes in. Also the choice of
 // that model for a genus-1 curve and the map of places onto it, shared with
 // the genus-1 logarithmic part.
@@ -21,9 +21,8 @@
 
 #include "core/algebra/qpoly.hpp"
 #include "core/base/budget.hpp"
-#include "core/integrate/algebraic/elliptic.hpp"
-#include "core/integrate/algebraic/residues.hpp"
-#include "core/integrate/algebraic/trager.hpp"
+#include "core/curves/elliptic.hpp"
+#include "core/curves/places.hpp"
 
 namespace quorvane {
 

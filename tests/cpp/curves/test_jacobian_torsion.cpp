@@ -12,12 +12,10 @@
 #include <vector>
 
 #include "core/algebra/qpoly.hpp"
-#include "core/integrate/algebraic/jacobian_torsion.hpp"
-#include "core/integrate/algebraic/log_part.hpp"
-#include "core/integrate/algebraic/mumford.hpp"
-#include "core/integrate/integration_error.hpp"
-#include "tests/cpp/integrate/hyperelliptic_reference.hpp"
-#include "tests/cpp/integrate/qpoly_literals.hpp"
+#include "core/curves/jacobian_torsion.hpp"
+#include "core/curves/mumford.hpp"
+#include "tests/cpp/curves/hyperelliptic_reference.hpp"
+#include "tests/cpp/curves/qpoly_literals.hpp"
 #include "tests/cpp/support/stop_poll.hpp"
 
 namespace quorvane {
@@ -294,35 +292,6 @@ TEST(JacobianTorsion, TheSearchIsBoundedAndInterruptible) {
   EXPECT_TRUE(testing::stops_at_first_poll([&](Budget* budget) {
     jacobian_torsion_points(2, kQuintic, std::vector<DivisorPlace>{place(0, 1, q(1))}, budget);
   }));
-}
-
-RatFn over(const QPoly& num, const QPoly& den) { return RatFn(num, den); }
-
-TEST(JacobianTorsion, DecidesTheLogarithmicPartOfSqrtIntegrands) {
-  struct Case {
-    const char* name;
-    QPoly p;
-    RatFn b;
-    IntegrationErrorKind kind;
-    const char* message;
-  };
-  const std::vector<Case> cases = {
-      // Residues ±1 at (0, ±1): the class of 2·(0, 1), of infinite order.
-      {"sqrt(x^5-x+1)/x", kQuintic, over(poly({1}), poly({0, 1})), IntegrationErrorKind::NonElementary,
-       kFindOrderNonTorsion},
-      // Order 5 there: elementary (u = x⁵), a logarithm not built yet.
-      {"sqrt(x^5+1)/x", kFermat, over(poly({1}), poly({0, 1})), IntegrationErrorKind::NotImplemented,
-       kTorsionUndecided},
-      // Residues ±sqrt(31)/... at x = 2: the conjugate places of the families above.
-      {"sqrt(x^5-x+1)/(x-2)", kQuintic, over(poly({1}), poly({-2, 1})), IntegrationErrorKind::NonElementary,
-       kTragerNonTorsion},
-  };
-  for (const Case& c : cases) {
-    SCOPED_TRACE(c.name);
-    const IntegrationError err = decide_sqrt_log_part(c.p, c.b, nullptr, jacobian_torsion_test());
-    EXPECT_EQ(err.kind(), c.kind);
-    EXPECT_NE(err.message().find(c.message), std::string::npos) << err.message();
-  }
 }
 
 }  // namespace

@@ -1,4 +1,4 @@
-#include "core/integrate/algebraic/jacobian_torsion.hpp"
+#include "core/curves/jacobian_torsion.hpp"
 
 #include <algorithm>
 #include <cmath>
@@ -7,9 +7,9 @@
 #include "core/algebra/factor_q.hpp"
 #include "core/algebra/prime_field.hpp"
 #include "core/algebra/rational_field.hpp"
-#include "core/integrate/algebraic/find_order.hpp"
+#include "core/curves/find_order.hpp"
 #include "core/flint/word_prime.hpp"
-#include "core/integrate/algebraic/mumford.hpp"
+#include "core/curves/mumford.hpp"
 
 namespace quorvane {
 

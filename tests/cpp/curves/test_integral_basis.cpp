@@ -11,7 +11,7 @@
 #include <random>
 
 #include "core/algebra/squarefree_factorization.hpp"
-#include "core/integrate/algebraic/integral_basis.hpp"
+#include "core/curves/integral_basis.hpp"
 #include "core/puiseux/algebraic_puiseux.hpp"
 #include "tests/cpp/support/field_fixtures.hpp"
 

@@ -1,4 +1,4 @@
-#include "core/integrate/algebraic/van_hoeij.hpp"
+#include "core/curves/van_hoeij.hpp"
 
 #include <algorithm>
 #include <utility>
@@ -6,7 +6,7 @@
 #include "core/algebra/linear_solve.hpp"
 #include "core/algebra/rational_field.hpp"
 #include "core/base/contract.hpp"
-#include "core/integrate/algebraic/local_series.hpp"
+#include "core/curves/local_series.hpp"
 #include "core/puiseux/puiseux.hpp"
 
 namespace quorvane {

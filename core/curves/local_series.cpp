@@ -1,4 +1,4 @@
-#include "core/integrate/algebraic/local_series.hpp"
+#include "core/curves/local_series.hpp"
 
 #include <algorithm>
 #include <utility>

@@ -1,7 +1,8 @@
-#include "core/integrate/algebraic/integral_basis.hpp"
+#include "core/curves/integral_basis.hpp"
 
 #include <utility>
 
+#include "core/algebra/fraction_free.hpp"
 #include "core/algebra/rational_roots.hpp"
 #include "core/algebra/size_caps.hpp"
 #include "core/algebra/squarefree_factorization.hpp"
@@ -94,26 +95,7 @@ QPoly row_echelon_qx(const CurveModulus& modulus, Budget* budget) {
   }
   std::vector<std::vector<RatFn>> m(n);
   for (int64_t r = 0; r < n; ++r) m[r].assign(traces.begin() + r, traces.begin() + r + n);
-  const RatFnField qx;
-  RatFn det = RatFn::constant(1);
-  for (int64_t c = 0; c < n; ++c) {
-    int64_t pivot = c;
-    while (pivot < n && m[pivot][c].is_zero()) ++pivot;
-    if (pivot == n) return {};
-    if (pivot != c) {
-      std::swap(m[pivot], m[c]);
-      det = RatFn::neg(det);
-    }
-    det = RatFn::mul(det, m[c][c]);
-    const auto inverse = qx.inv(m[c][c]);
-    if (!inverse) contract_fail("nonzero pivot invertible");
-    for (int64_t k = c + 1; k < n; ++k) {
-      if (m[k][c].is_zero()) continue;
-      const RatFn f = RatFn::mul(m[k][c], *inverse);
-      for (int64_t i = c; i < n; ++i) m[k][i] = RatFn::sub(m[k][i], RatFn::mul(f, m[c][i]));
-      charge(budget);
-    }
-  }
+  const RatFn det = field_determinant(RatFnField{}, std::move(m), budget);
   return qpoly_trim(det.numerator());
 }
 

@@ -10,8 +10,8 @@
 
 #include "core/algebra/qpoly.hpp"
 #include "core/flint/nmod_poly.hpp"
-#include "core/integrate/algebraic/mumford.hpp"
-#include "tests/cpp/integrate/hyperelliptic_reference.hpp"
+#include "core/curves/mumford.hpp"
+#include "tests/cpp/curves/hyperelliptic_reference.hpp"
 
 namespace quorvane {
 namespace {

@@ -5,7 +5,7 @@
 // model's basis, the minimal one, with every element integral.
 #include <gtest/gtest.h>
 
-#include "core/integrate/algebraic/van_hoeij.hpp"
+#include "core/curves/van_hoeij.hpp"
 #include "tests/cpp/support/field_fixtures.hpp"
 
 namespace quorvane {

@@ -8,8 +8,7 @@
 #include <string>
 #include <vector>
 
-#include "core/integrate/algebraic/find_order.hpp"
-#include "core/integrate/algebraic/log_part.hpp"
+#include "core/curves/find_order.hpp"
 #include "tests/cpp/support/field_fixtures.hpp"
 
 namespace quorvane {
@@ -198,19 +197,6 @@ TEST(FindOrder, GenusZeroEntries) {
   EXPECT_EQ(find_order_genus0(2, poly({1, 0, 0, 1}), {{q(0), q(0)}}), 0u);
   EXPECT_EQ(find_order_genus0(2, poly({1, 0, 1}), {{q(0), q(1)}}), 2u);
   EXPECT_EQ(sum_place_residues({{q(0), q(1, 2)}, {q(1), q(1, 3)}}), q(5, 6));
-}
-
-// The verdict of the log-part decision on genus-1 curves with a rational
-// residue divisor: non-torsion is final, torsion stays not implemented.
-TEST(FindOrder, LogPartDecisionOnGenusOne) {
-  // sqrt(x^3 − 2)/(x − 3): residues ±5 at (3, ±5), 2G of infinite order.
-  const IntegrationError non_torsion = decide_sqrt_log_part(poly({-2, 0, 0, 1}), RatFn(poly({1}), poly({-3, 1})));
-  EXPECT_EQ(non_torsion.kind(), IntegrationErrorKind::NonElementary);
-  EXPECT_NE(non_torsion.message().find(kFindOrderNonTorsion), std::string::npos);
-  // sqrt(x^3 + 1)/x: residues ±1 at (0, ±1), of order 3.
-  const IntegrationError torsion = decide_sqrt_log_part(poly({1, 0, 0, 1}), RatFn(poly({1}), poly({0, 1})));
-  EXPECT_EQ(torsion.kind(), IntegrationErrorKind::NotImplemented);
-  EXPECT_NE(torsion.message().find(kTorsionUndecided), std::string::npos);
 }
 
 }  // namespace

@@ -1,4 +1,4 @@
-#include "core/integrate/algebraic/elliptic.hpp"
+#include "core/curves/elliptic.hpp"
 
 #include <algorithm>
 
