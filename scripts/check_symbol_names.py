@@ -40,7 +40,6 @@ ALLOWED = {
 
 # Being mended to take fresh symbols; each leaves this list with its mend.
 PENDING = {
-    "core/limit/strategies.cpp",
     "core/sum/characteristic_roots.cpp",
 }
 
@@ -117,7 +116,8 @@ def self_test() -> int:
             "core/parse/c.cpp": 'ExprId id = pool_.symbol(key, Domain::Real);\n'
                                 'ExprId f = pool.fresh_symbol("__x", Domain::Real);\n',
             "core/kernel/d.cpp": 'ExprId i = symbol("\\u221e", Domain::Positive);\n',
-            "core/limit/strategies.cpp": 'ExprId t = pool.symbol("__lt_inf", Domain::Real, true);\n',
+            # A file still waiting for its mend is passed over.
+            **({min(PENDING): 'ExprId t = pool.symbol("__lt_inf", Domain::Real, true);\n'} if PENDING else {}),
         }.items():
             (root / rel).parent.mkdir(parents=True, exist_ok=True)
             (root / rel).write_text(text)

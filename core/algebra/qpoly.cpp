@@ -43,4 +43,10 @@ QPoly qpoly_compose_linear(const QPoly& p, const BigRat& alpha, const BigRat& be
   return poly_compose_linear(kQ, p, alpha, beta);
 }
 
+BigRat qpoly_eval(const QPoly& p, const BigRat& v) {
+  BigRat acc;
+  for (size_t i = p.size(); i-- > 0;) acc = acc * v + p[i];
+  return acc;
+}
+
 }  // namespace quorvane

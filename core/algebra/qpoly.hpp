@@ -59,5 +59,7 @@ QPoly qpoly_derivative(const QPoly& p);
 QPoly qpoly_compose_linear(const QPoly& p, const BigRat& alpha, const BigRat& beta);
 // The antiderivative with constant term zero.
 QPoly qpoly_integrate(const QPoly& p);
+// p(v) by Horner's rule; the zero polynomial gives 0.
+BigRat qpoly_eval(const QPoly& p, const BigRat& v);
 
 }  // namespace quorvane

@@ -167,16 +167,16 @@ QUORVANE_AREA_ERROR(DaeError, Dae, Differentiation, IndexTooHigh, StructurallyIn
 // Differential elimination reports through the DAE area: its failures are
 // raised as DaeError, with codes of their own.
 QUORVANE_AREA_ERROR(RosenfeldGroebnerError, Dae, Differentiation, NotPolynomial, EmptySystem)
-QUORVANE_AREA_ERROR(SumError, Sum, NotHypergeometric, NotGosperSummable, BoundSubstitution)
+QUORVANE_AREA_ERROR(SumError, Sum, NotHypergeometric, NotGosperSummable, BoundSubstitution, TooLarge)
 QUORVANE_AREA_ERROR(ProductError, Product, UnsupportedShape, FactorisationFailed, NonLinearFactor,
-                    BoundSubstitution)
+                    BoundSubstitution, TooLarge)
 QUORVANE_AREA_ERROR(PoolFileError, Io, Io, BadMagic, UnsupportedVersion, Truncated, InvalidUtf8, UnknownDomainTag,
                     UnknownNodeTag, UnknownPredicateKind, InvalidNumeric, MalformedRecord)
 QUORVANE_AREA_ERROR(IntegrationError, Integration, NotImplemented, DivisionByZero, UnsupportedExtension,
                     NonElementary)
 // NotExpandable: no Laurent expansion at the point (a logarithmic, branch or
 // essential singularity), refused rather than returned as a coefficient.
-QUORVANE_AREA_ERROR(SeriesError, Series, Diff, InvalidOrder, NotExpandable)
+QUORVANE_AREA_ERROR(SeriesError, Series, Diff, InvalidOrder, NotExpandable, TooLarge)
 QUORVANE_AREA_ERROR(LimitError, Limit, Series, Diff, TwoSidedPole, RefinementDepth, NoRule)
 QUORVANE_AREA_ERROR(RsolveError, Rsolve, Invalid, NonlinearTerm, NonPolynomialRhs, Unsupported, InitialValues)
 QUORVANE_AREA_ERROR(LinearRecurrenceError, LinearRecurrence, UnsupportedOrder, InitialValueCount)

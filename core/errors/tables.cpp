@@ -235,6 +235,7 @@ const ErrorVariant kSumErrorVariants[] = {
     {"SumError::NotHypergeometric", "E-SUM-001", QUORVANE_SUM_REMEDIATION},
     {"SumError::NotGosperSummable", "E-SUM-002", QUORVANE_SUM_REMEDIATION},
     {"SumError::BoundSubstitution", "E-SUM-003", QUORVANE_SUM_REMEDIATION},
+    {"SumError::TooLarge", "E-SUM-004", QUORVANE_SUM_REMEDIATION},
 };
 
 #define QUORVANE_PRODUCT_REMEDIATION \
@@ -244,6 +245,7 @@ const ErrorVariant kProductErrorVariants[] = {
     {"ProductError::FactorisationFailed", "E-PROD-002", QUORVANE_PRODUCT_REMEDIATION},
     {"ProductError::NonLinearFactor", "E-PROD-003", QUORVANE_PRODUCT_REMEDIATION},
     {"ProductError::BoundSubstitution", "E-PROD-004", QUORVANE_PRODUCT_REMEDIATION},
+    {"ProductError::TooLarge", "E-PROD-005", QUORVANE_PRODUCT_REMEDIATION},
 };
 
 const ErrorVariant kPoolFileErrorVariants[] = {
@@ -287,6 +289,8 @@ const ErrorVariant kSeriesErrorVariants[] = {
     {"SeriesError::NotExpandable", "E-SERIES-003",
      "the point is a logarithmic, branch or essential singularity of the expression; expand at another point or "
      "rewrite the expression"},
+    {"SeriesError::TooLarge", "E-SERIES-004",
+     "at most 10000 coefficients from the leading power to the order are computed; lower the order"},
 };
 
 const ErrorVariant kLimitErrorVariants[] = {

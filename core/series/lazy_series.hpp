@@ -25,16 +25,26 @@
 // - Work per coefficient is linear in its index (products, powers), so n
 //   coefficients of a graph of m nodes cost O(m·n²) field operations; each
 //   coefficient charges the budget, when one is given, its index plus one.
+// - Over Q the products and powers take their sums of products on integers:
+//   each node keeps its known coefficients as numerators over one common
+//   denominator (kept up to date as coefficients arrive, one lcm each), so a
+//   coefficient costs one dot product of integers and one reduction to
+//   lowest terms, where rational arithmetic would reduce every term (the
+//   gcds of ever longer denominators made expansions cost order³). The
+//   coefficients are the same exact rationals either way.
 #pragma once
 
 #include <algorithm>
 #include <cstdint>
+#include <cstdlib>
+#include <type_traits>
 #include <optional>
 #include <string>
 #include <utility>
 #include <vector>
 
 #include "core/algebra/field.hpp"
+#include "core/algebra/rational_field.hpp"
 #include "core/base/budget.hpp"
 #include "core/base/contract.hpp"
 #include "core/diff/diff_error.hpp"
@@ -167,7 +177,76 @@ class LazySeries {
   }
   SeriesNodeId push(Node n) {
     nodes_.push_back(std::move(n));
+    if constexpr (kRational) scaled_.emplace_back();
     return static_cast<SeriesNodeId>(nodes_.size() - 1);
+  }
+
+  static constexpr bool kRational = std::is_same_v<F, RationalField>;
+
+  // A node's known coefficients c_i = numerators[i] / denominator (Q only).
+  struct Scaled {
+    BigInt denominator{int64_t{1}};
+    std::vector<BigInt> numerators;
+  };
+
+  // The integer view of coefficients 0..last of `id` (all known).
+  const Scaled& scaled(SeriesNodeId id, size_t last) {
+    Scaled& s = scaled_[id];
+    while (s.numerators.size() <= last) {
+      const BigRat& c = *known(id, s.numerators.size());
+      const BigInt q = c.denominator();
+      if (!s.denominator.divisible_by(q)) {
+        const BigInt common = BigInt::lcm(s.denominator, q);
+        const BigInt factor = BigInt::divexact(common, s.denominator);
+        for (BigInt& a : s.numerators) a *= factor;
+        s.denominator = common;
+      }
+      s.numerators.push_back(c.numerator() * BigInt::divexact(s.denominator, q));
+    }
+    return s;
+  }
+
+  // Σ_{i=lo..hi} a_i·b_(j−i) over Q by integers.
+  BigRat rational_convolution(SeriesNodeId a, SeriesNodeId b, size_t lo, size_t hi, size_t j) {
+    const Scaled& sa = scaled(a, hi);
+    const Scaled& sb = scaled(b, j - lo);
+    BigInt acc;
+    for (size_t i = lo; i <= hi; ++i) acc.add_mul(sa.numerators[i], sb.numerators[j - i]);
+    return BigRat(acc, sa.denominator * sb.denominator);
+  }
+
+  // Miller's P_j over Q: (1/(j·B_0))·Σ_{i=1..j} (q·i − (j − i))·B_i·P_{j−i}
+  // with q = qn/qd, as (Σ (qn·i − qd·(j − i))·B_i·P_{j−i}) / (qd·j·B_0).
+  BigRat rational_power_step(SeriesNodeId id, SeriesNodeId base, const BigRat& q, const BigRat& inverse_b0,
+                             size_t j) {
+    const Scaled& sb = scaled(base, j);
+    const Scaled& sp = scaled(id, j - 1);
+    const BigInt qn = q.numerator();
+    const BigInt qd = q.denominator();
+    // Word-sized exponents (all but contrived ones) weigh the terms with
+    // machine integers: the positive and negative weights summed apart.
+    const bool small = qn.fits_i64() && qd.fits_i64() && std::abs(qn.to_i64()) < (int64_t{1} << 30) &&
+                       qd.to_i64() < (int64_t{1} << 30) && j < (size_t{1} << 30);
+    BigInt acc, negative, weight, term;
+    for (size_t i = 1; i <= j; ++i) {
+      if (small) {
+        const int64_t w = qn.to_i64() * static_cast<int64_t>(i) - qd.to_i64() * static_cast<int64_t>(j - i);
+        if (w == 0) continue;
+        term.assign_product(sb.numerators[i], sp.numerators[j - i]);
+        if (w > 0) acc.add_mul(term, static_cast<uint64_t>(w));
+        else negative.add_mul(term, static_cast<uint64_t>(-w));
+        continue;
+      }
+      weight.assign_product(qn, BigInt::from_u64(i));
+      weight.sub_mul(qd, BigInt::from_u64(j - i));
+      if (weight.is_zero()) continue;
+      term.assign_product(sb.numerators[i], sp.numerators[j - i]);
+      acc.add_mul(term, weight);
+    }
+    acc -= negative;
+    BigInt den = sb.denominator * sp.denominator * qd;
+    den *= static_cast<uint64_t>(j);
+    return BigRat(acc, den) * inverse_b0;
   }
 
   const Element* known(SeriesNodeId id, size_t index) {
@@ -245,6 +324,7 @@ class LazySeries {
           if (j + 1 > len) lo = j + 1 - len;
         }
         if (lo > hi) return f_.zero();
+        if constexpr (kRational) return rational_convolution(a, b, lo, hi, j);
         Element acc = f_.zero(), scratch = f_.zero();
         for (size_t i = lo; i <= hi; ++i) field_add_product(f_, acc, *known(a, i), *known(b, j - i), scratch);
         return acc;
@@ -252,6 +332,7 @@ class LazySeries {
       case Kind::Power: {
         // P_j = (1/(j·B_0))·Σ_{i=1..j} (q·i − (j − i))·B_i·P_{j−i}.
         const SeriesNodeId b = n.children[0];
+        if constexpr (kRational) return rational_power_step(id, b, n.q, n.aux, j);
         Element acc = f_.zero(), scratch = f_.zero();
         for (size_t i = 1; i <= j; ++i) {
           const Element weight =
@@ -266,12 +347,22 @@ class LazySeries {
       case Kind::Derivative: {
         const size_t i = j + static_cast<size_t>(n.offsets[0]);
         const int64_t e = nodes_[n.children[0]].valuation + static_cast<int64_t>(i);
+        if constexpr (kRational) {
+          const BigRat& c = *known(n.children[0], i);
+          return BigRat(c.numerator() * BigInt(e), c.denominator());
+        }
         return f_.mul(f_.from_i64(e), *known(n.children[0], i));
       }
       case Kind::Integral: {
         const SeriesNodeId g = n.children[0];
         const int64_t i = static_cast<int64_t>(j) - 1 - nodes_[g].valuation;
         if (i < 0) return f_.zero();
+        if constexpr (kRational) {
+          const BigRat& c = *known(g, static_cast<size_t>(i));
+          BigInt den = c.denominator();
+          den *= static_cast<uint64_t>(j);
+          return BigRat(c.numerator(), den);
+        }
         return f_.mul(*known(g, static_cast<size_t>(i)), *f_.inv(f_.from_i64(static_cast<int64_t>(j))));
       }
       case Kind::Opaque:
@@ -314,6 +405,7 @@ class LazySeries {
   const F& f_;
   Budget* budget_;
   std::vector<Node> nodes_;
+  std::vector<Scaled> scaled_;  // Q only: one per node
   Element zero_ = f_.zero();
 };
 

@@ -375,8 +375,9 @@ SeriesCoefficients expand_over(ExprPool& pool, const F& field, ExprId expr, Expr
   out.start = static_cast<int32_t>(n);
   if (v >= n) return out;
   if (n - v > kMaxSeriesTerms) {
-    throw LimitExceeded("series: " + std::to_string(n - v) + " terms from the valuation to the order, above the cap " +
-                        std::to_string(kMaxSeriesTerms));
+    throw SeriesError(SeriesErrorKind::TooLarge, "series: " + std::to_string(n - v) +
+                                                     " terms from the valuation to the order, above the cap " +
+                                                     std::to_string(kMaxSeriesTerms));
   }
   const auto count = static_cast<size_t>(n - v);
   size_t first = 0;

@@ -38,8 +38,9 @@
 //   node kind with no expansion, a non-commutative product) is
 //   SeriesError::NotExpandable: a pole is never returned as a coefficient.
 // - Caps: at most kMaxSeriesTerms coefficients from the valuation to the
-//   order, at most kMaxSeriesGenerators generators, coefficients of at most
-//   kMaxPowerBits bits; past them LimitExceeded. The budget, when given, is
+//   order (past it SeriesError::TooLarge, "E-SERIES-004"), at most
+//   kMaxSeriesGenerators generators, coefficients of at most kMaxPowerBits
+//   bits (past them LimitExceeded). The budget, when given, is
 //   charged per coefficient (its index plus one) and by the readings and
 //   simplifications, so Ctrl-C stops a long expansion.
 #pragma once

@@ -1,6 +1,6 @@
 // The failures of truncated series, with their texts.
 //
-// SeriesError has three variants: Diff (a differentiation failure: a
+// SeriesError has four variants: Diff (a differentiation failure: a
 // function without a derivative met past the first coefficient; the
 // DiffError's own message, "E-SERIES-001"), InvalidOrder ("series order must
 // be >= 1", "E-SERIES-002") and NotExpandable ("series: {reason}",
@@ -8,7 +8,8 @@
 // logarithmic or branch singularity, an essential singularity, a pole of a
 // function met through its derivative, a divisor that vanishes to every order
 // the expansion looks at), which is refused rather than returned as a
-// coefficient.
+// coefficient; TooLarge ("series: {n} terms ... above the cap 10000",
+// "E-SERIES-004"): more coefficients than the series cap.
 #pragma once
 
 #include <string>

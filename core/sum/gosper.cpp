@@ -8,6 +8,7 @@
 #include "core/algebra/factor_q.hpp"
 #include "core/algebra/linear_solve.hpp"
 #include "core/base/contract.hpp"
+#include "core/errors/area_error.hpp"
 
 namespace quorvane {
 
@@ -150,7 +151,7 @@ std::optional<RatFnK> gosper(const RatFnK& ratio, Budget* budget) {
   const RatUniPoly qm = shifted(form.q, -1);
   const std::vector<int64_t> degrees = degree_candidates(form.p, qm, form.c);
   if (!degrees.empty() && degrees.back() > kMaxGosperDegree) {
-    throw LimitExceeded("sum: Gosper's equation asks for a polynomial of degree " + std::to_string(degrees.back()) +
+    throw SumError(SumErrorKind::TooLarge, "sum: Gosper's equation asks for a polynomial of degree " + std::to_string(degrees.back()) +
                         ", above the cap " + std::to_string(kMaxGosperDegree));
   }
   for (int64_t d : degrees) {

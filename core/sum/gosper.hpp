@@ -24,7 +24,7 @@
 //   coefficients' difference); the equation is solved by exact elimination
 //   (free unknowns zero) at each candidate in increasing order, so the
 //   answer is that of trying every degree from 0 up. A candidate above
-//   kMaxGosperDegree is refused with LimitExceeded before any solve: a ratio
+//   kMaxGosperDegree is refused with SumError::TooLarge (E-SUM-004) before any solve: a ratio
 //   such as (k + 1)/(k + 10^9) would otherwise ask for a polynomial of degree
 //   10^9.
 // - The budget, when given, is charged by the factorisations, the gcds and

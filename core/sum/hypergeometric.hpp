@@ -19,12 +19,25 @@
 //   a vanishing factor" (a factor that is the zero polynomial raised to a
 //   negative power). The first failure in operand order is the one reported.
 // - Caps: a power or a Gamma slope whose ratio would pass kMaxRatFnKDegree
-//   (ratfn_k.hpp) is refused with LimitExceeded before it is built.
-// - The walk is the kernel's (iterative, each distinct node once); the
-//   budget, when given, is charged per node and by the polynomial work.
+//   (ratfn_k.hpp) is refused with SumError::TooLarge (E-SUM-004) before it
+//   is built.
+// - read_hypergeometric_term gives the ratio together with the factors that
+//   make the term undefined at an integer k as written: the polynomial
+//   factors (k or a sum) standing in the denominator, and the Gamma factors
+//   of an integer argument a·k + b (a pole of Γ at every k ≤ −b/a, whichever
+//   side of the bar the factor stands). term_poles turns them into integers:
+//   the integer roots of those denominators (by factorisation over Z) and
+//   the bound of the Gamma poles. A factor cancelled by another one is still
+//   a pole: the term is read as written.
+// - The reading is an algebra of the one conversion walk (PolyWalk,
+//   core/algebra/poly_walk.hpp: iterative, each distinct node once), as the
+//   product terms' is (product.hpp); the budget, when given, is charged per
+//   node and by the polynomial work.
 #pragma once
 
 #include <cstdint>
+#include <optional>
+#include <vector>
 
 #include "core/base/budget.hpp"
 #include "core/kernel/pool.hpp"
@@ -32,7 +45,29 @@
 
 namespace quorvane {
 
+struct HypergeometricReading {
+  RatFnK ratio;
+  std::vector<ExprId> upper;  // polynomial factors (k or a sum) over the bar, sorted ids
+  std::vector<ExprId> lower;  // and under it
+  std::optional<BigInt> gamma_poles_up_to;  // Γ factors have a pole at every integer k up to this
+};
+
+HypergeometricReading read_hypergeometric_term(const ExprPool& pool, ExprId term, ExprId k,
+                                               Budget* budget = nullptr);
 RatFnK hypergeometric_ratio(const ExprPool& pool, ExprId term, ExprId k, Budget* budget = nullptr);
+
+// The integers at which a term is undefined as written.
+struct TermPoles {
+  std::vector<BigInt> points;                  // ascending
+  std::optional<BigInt> every_integer_up_to;   // and every integer up to this one
+
+  bool contains(const BigInt& j) const;
+  // A pole j with lo ≤ j ≤ hi (an absent bound is unbounded): the least one
+  // when lo is given, else the greatest.
+  std::optional<BigInt> first_in(const std::optional<BigInt>& lo, const std::optional<BigInt>& hi) const;
+};
+
+TermPoles term_poles(const ExprPool& pool, const HypergeometricReading& reading, ExprId k, Budget* budget = nullptr);
 
 // Γ(a(k+1) + b)/Γ(a·k + b) as a RatFnK; a < 0 is refused (SumError).
 RatFnK gamma_linear_ratio(int64_t slope, const BigRat& offset);

@@ -16,6 +16,14 @@ namespace {
                               "recurrence order " + std::to_string(order) + " is not supported (max 2)");
 }
 
+// An order within the maximum that is refused for another reason says that
+// reason ("(max 2)" would send the caller looking for an order it did not
+// pass).
+[[noreturn]] void unsupported_order(size_t order, const char* cause) {
+  throw LinearRecurrenceError(LinearRecurrenceErrorKind::UnsupportedOrder,
+                              "recurrence order " + std::to_string(order) + " is not supported: " + cause);
+}
+
 void require_count(size_t expected, size_t got) {
   if (expected == got) return;
   throw LinearRecurrenceError(LinearRecurrenceErrorKind::InitialValueCount,
@@ -31,7 +39,7 @@ ExprId solve_homogeneous_recurrence(ExprPool& pool, ExprId n, std::span<const Bi
   if (c.size() < 2) unsupported_order(0);
   if (c.size() == 2) {
     require_count(1, initials.size());
-    if (c[1].is_zero()) unsupported_order(1);
+    if (c[1].is_zero()) unsupported_order(1, "its leading coefficient is 0");
     BigRat r = c[0];
     r /= c[1];
     r.negate();
@@ -40,17 +48,17 @@ ExprId solve_homogeneous_recurrence(ExprPool& pool, ExprId n, std::span<const Bi
   }
   if (c.size() > 3) unsupported_order(c.size() - 1);
   require_count(2, initials.size());
-  if (c[2].is_zero()) unsupported_order(2);
+  if (c[2].is_zero()) unsupported_order(2, "its leading coefficient is 0");
   const std::vector<BigRat> highest_first{c[2], c[1], c[0]};
   const std::optional<QuadraticRoots> roots = quadratic_char_roots(pool, highest_first, budget);
-  if (!roots) unsupported_order(2);
+  if (!roots) unsupported_order(2, "its characteristic roots are complex");
   const ExprId a0 = initials[0];
   const ExprId a1 = initials[1];
   if (roots->double_root) {
     BigRat r = c[1];
     r /= c[2];
     r /= BigRat::from_i64(-2);
-    if (r.is_zero()) unsupported_order(2);
+    if (r.is_zero()) unsupported_order(2, "its characteristic polynomial has the double root 0");
     const ExprId root = rational_to_expr(pool, r);
     // B = (a(1) − a(0)·r)/r
     const ExprId b = expr_quotient(pool, simplified_value(pool, pool.add({a1, minus(pool, pool.mul({a0, root}))}), budget),

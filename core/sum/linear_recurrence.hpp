@@ -5,9 +5,11 @@
 // initial values are a(0) and a(1). The answer is a(n) in closed form,
 // simplified: a(0)·r^n at order 1; A·r1^n + B·r2^n over the quadratic
 // formula's roots at order 2, or a(0)·r^n + B·n·r^n for a double root r.
-// Failures are LinearRecurrenceError: UnsupportedOrder (an order other than
-// 1 or 2, a vanishing leading coefficient, complex roots, the double root 0,
-// whose basis n·0^n would divide by zero) and InitialValueCount. Every node
+// Failures are LinearRecurrenceError: UnsupportedOrder ("recurrence order {}
+// is not supported (max 2)" for an order other than 1 or 2; "... is not
+// supported: {cause}" naming a vanishing leading coefficient, complex roots
+// or the double root 0, whose basis n·0^n would divide by zero) and
+// InitialValueCount. Every node
 // made is interned in the pool; a budget, when given, is charged by the
 // simplifications.
 #pragma once

@@ -3,17 +3,18 @@
 #include <limits>
 #include <optional>
 #include <string>
-#include <unordered_map>
 #include <utility>
 #include <vector>
 
 #include "core/algebra/clear_denominators.hpp"
 #include "core/algebra/expr_qpoly.hpp"
+#include "core/algebra/qpoly.hpp"
 #include "core/algebra/factor_q.hpp"
+#include "core/algebra/poly_walk.hpp"
+#include "core/base/contract.hpp"
 #include "core/errors/area_error.hpp"
 #include "core/flint/integer.hpp"
 #include "core/kernel/queries.hpp"
-#include "core/kernel/walk.hpp"
 #include "core/poly/unipoly.hpp"
 #include "core/primitive/builtin_table.hpp"
 #include "core/simplify/engine.hpp"
@@ -43,68 +44,58 @@ RatFnK sum_as_polynomial(const ExprPool& pool, ExprId sum, ExprId k, Budget* bud
   unsupported("polynomial expected in k: not a polynomial");
 }
 
-struct TermFrame {
-  ExprId id;
-  size_t next = 0;
-  RatFnK acc;
-};
-
-class TermWalk {
+// The term's value as an algebra of the one conversion walk (PolyWalk): a
+// sum is read whole as a polynomial in k, a product multiplies its factors'
+// values in stored order, a power raises its base's (the exponent judged
+// first).
+class TermAlgebra {
  public:
-  using Result = RatFnK;
-  using Frame = TermFrame;
+  using Value = RatFnK;
 
-  TermWalk(const ExprPool& pool, ExprId k, Budget* budget) : pool_(pool), k_(k), budget_(budget) {}
+  TermAlgebra(const ExprPool& pool, ExprId k, Budget* budget) : pool_(pool), k_(k), budget_(budget) {}
 
-  WalkStep<RatFnK> enter(Frame& f, WalkKey key) {
-    f.id = key.id;
-    f.next = 0;
-    if (key.id == k_) return WalkStep<RatFnK>::finish(RatFnK::normalize(RatUniPoly::x(), RatUniPoly::one()));
-    const ExprNode& n = pool_.node(key.id);
+  bool is_leaf(ExprId id, const ExprNode& n) const { return id == k_ || n.kind() == NodeKind::Add; }
+
+  Value leaf(ExprId id, const ExprNode& n) const {
+    if (id == k_) return RatFnK::normalize(RatUniPoly::x(), RatUniPoly::one());
     switch (n.kind()) {
       case NodeKind::Symbol:
         unsupported("free symbol `" + n.as<SymbolNode>().name + "` \xE2\x80\x94 term must be unary rational in k");
       case NodeKind::Integer:
-        return WalkStep<RatFnK>::finish(RatFnK::from_constant(BigRat(n.as<IntegerNode>().value)));
+        return RatFnK::from_constant(BigRat(n.as<IntegerNode>().value));
       case NodeKind::Rational:
-        return WalkStep<RatFnK>::finish(RatFnK::from_constant(n.as<RationalNode>().value));
+        return RatFnK::from_constant(n.as<RationalNode>().value);
       case NodeKind::Add:
-        return WalkStep<RatFnK>::finish(sum_as_polynomial(pool_, key.id, k_, budget_));
-      case NodeKind::Mul: {
-        const auto& factors = n.as<MulNode>().factors;
-        f.acc = RatFnK::one();
-        if (factors.empty()) return WalkStep<RatFnK>::finish(RatFnK::one());
-        f.next = 1;
-        return WalkStep<RatFnK>::visit(factors[0]);
-      }
-      case NodeKind::Pow: {
-        const auto& p = n.as<PowNode>();
-        const std::optional<BigInt> e = integer_value(pool_, p.exponent);
-        if (!e) unsupported("non-constant exponent");
-        if (!e->fits_i64() || e->to_i64() < std::numeric_limits<int32_t>::min() ||
-            e->to_i64() > std::numeric_limits<int32_t>::max()) {
-          unsupported("exponent out of range");
-        }
-        return WalkStep<RatFnK>::visit(p.base);
-      }
+        return sum_as_polynomial(pool_, id, k_, budget_);
       default:
         unsupported("expression is not a rational function of k with integer poly factors");
     }
   }
 
-  WalkStep<RatFnK> resume(Frame& f, RatFnK& child) {
-    const ExprNode& n = pool_.node(f.id);
-    if (n.kind() == NodeKind::Mul) {
-      const auto& factors = n.as<MulNode>().factors;
-      f.acc = RatFnK::mul(f.acc, child);
-      if (f.next < factors.size()) return WalkStep<RatFnK>::visit(factors[f.next++]);
-      return WalkStep<RatFnK>::finish(std::move(f.acc));
+  int64_t exponent(ExprId e) const {
+    int64_t v = 0;
+    switch (read_term_exponent(pool_, e, v)) {
+      case TermExponentFault::NotInteger:
+        unsupported("non-constant exponent");
+      case TermExponentFault::OutOfRange:
+        unsupported("exponent out of range");
+      case TermExponentFault::None:
+        break;
     }
-    const int64_t e = *as_i64(pool_, n.as<PowNode>().exponent);
-    if (e == std::numeric_limits<int32_t>::min() && !child.is_zero()) unsupported("exp");
-    std::optional<RatFnK> power = RatFnK::pow_integer(child, e, budget_);
+    return v;
+  }
+
+  Value zero() const { return RatFnK::zero(); }
+  Value one() const { return RatFnK::one(); }
+  void add_into(Value&, Value&&) const { contract_fail("TermAlgebra: a sum is read whole"); }
+  void finish_add(Value&) const {}
+  Value mul(const Value& a, const Value& b) const { return RatFnK::mul(a, b); }
+
+  Value pow(const Value& base, int64_t e) const {
+    if (e == std::numeric_limits<int32_t>::min() && !base.is_zero()) unsupported("exp");
+    std::optional<RatFnK> power = RatFnK::pow_integer(base, e, budget_);
     if (!power) unsupported("invert zero");
-    return WalkStep<RatFnK>::finish(std::move(*power));
+    return std::move(*power);
   }
 
  private:
@@ -277,14 +268,6 @@ bool vanishes_in_range(const Factored& numerator, const Factored& denominator, c
   return false;
 }
 
-// p(v) over Q by Horner's rule.
-BigRat evaluate(const RatUniPoly& p, const BigRat& v) {
-  BigRat acc;
-  const auto& c = p.coeffs();
-  for (size_t i = c.size(); i-- > 0;) acc = acc * v + c[i];
-  return acc;
-}
-
 // With Integer bounds and at most kMaxExactProductTerms factors the product
 // is a rational number: multiplied out factor by factor, so no Gamma quotient
 // is left for the simplifier (which keeps Γ(1/2)-style quotients and unfolded
@@ -298,8 +281,8 @@ std::optional<BigRat> exact_product(const RatFnK& f, const Bounds& b, Budget* bu
   const BigInt one(int64_t{1});
   for (BigRat v(*b.lo_value);; v += one) {
     charge(budget, 1 + f.num.coeffs().size() + f.den.coeffs().size());
-    num = num * evaluate(f.num, v);
-    den = den * evaluate(f.den, v);
+    num = num * qpoly_eval(f.num.coeffs(), v);
+    den = den * qpoly_eval(f.den.coeffs(), v);
     if (v == *b.hi_value) break;
   }
   num /= den;
@@ -310,10 +293,12 @@ std::optional<BigRat> exact_product(const RatFnK& f, const Bounds& b, Budget* bu
 
 RatFnK term_to_ratfn_k(ExprPool& pool, ExprId term, ExprId k, Budget* budget) {
   const ExprId e = simplify_value(pool, term, budget);
-  TermWalk visitor(pool, k, budget);
-  std::unordered_map<ExprId, RatFnK> results;
-  IdMemo<RatFnK> memo(results);
-  return std::move(walk(visitor, memo, WalkKey{e}, budget));
+  TermAlgebra algebra(pool, k, budget);
+  try {
+    return PolyWalk<TermAlgebra>(pool, algebra, budget).run(e);
+  } catch (const RatFnKDegreeCap& e) {
+    throw ProductError(ProductErrorKind::TooLarge, std::string("product: ") + e.what());
+  }
 }
 
 DerivedResult product_definite(ExprPool& pool, ExprId term, ExprId k, ExprId lo, ExprId hi, Budget* budget) {

@@ -5,7 +5,9 @@
 //   as a rational function of k over Q: k itself, Integer and Rational
 //   constants, sums that are polynomials in k with rational coefficients,
 //   products, and powers with an Integer exponent in the signed 32-bit range
-//   (raised by squaring; a result past kMaxRatFnKDegree is LimitExceeded).
+//   (raised by squaring; a result past kMaxRatFnKDegree is
+//   ProductError::TooLarge, E-PROD-005), read by an algebra of the one
+//   conversion walk (PolyWalk).
 //   Every other shape is ProductError::UnsupportedShape with the texts
 //   "free symbol `{name}` — term must be unary rational in k", "expression is
 //   not a rational function of k with integer poly factors", "non-constant

@@ -1,9 +1,11 @@
 #include "core/sum/ratfn_k.hpp"
 
+#include <limits>
 #include <utility>
 
 #include "core/algebra/field_pow.hpp"
 #include "core/base/contract.hpp"
+#include "core/kernel/queries.hpp"
 
 namespace quorvane {
 
@@ -12,9 +14,20 @@ RatUniPoly scale_poly(const RatUniPoly& p, const BigRat& c) {
   return RatUniPoly::scale(p, c);
 }
 
+TermExponentFault read_term_exponent(const ExprPool& pool, ExprId exponent, int64_t& value) {
+  const std::optional<BigInt> v = integer_value(pool, exponent);
+  if (!v) return TermExponentFault::NotInteger;
+  if (!v->fits_i64() || v->to_i64() < std::numeric_limits<int32_t>::min() ||
+      v->to_i64() > std::numeric_limits<int32_t>::max()) {
+    return TermExponentFault::OutOfRange;
+  }
+  value = v->to_i64();
+  return TermExponentFault::None;
+}
+
 void check_ratfn_k_degree(uint64_t degree, const char* what) {
   if (degree > static_cast<uint64_t>(kMaxRatFnKDegree)) {
-    throw LimitExceeded(std::string(what) + ": degree " + std::to_string(degree) + " in k exceeds the cap " +
+    throw RatFnKDegreeCap(std::string(what) + ": degree " + std::to_string(degree) + " in k exceeds the cap " +
                         std::to_string(kMaxRatFnKDegree));
   }
 }

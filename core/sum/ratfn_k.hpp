@@ -13,7 +13,7 @@
 //   denominator is a caller error that `normalize` leaves as it is.
 // - Values are plain: each owns its coefficient lists.
 // - `pow` raises by squaring; a result whose degree would pass
-//   kMaxRatFnKDegree is refused with LimitExceeded before it is built (a
+//   kMaxRatFnKDegree is refused with RatFnKDegreeCap before it is built (a
 //   user exponent such as k^(2^31 − 1) cannot make the work grow without
 //   bound). The budget, when given, is charged for the products.
 #pragma once
@@ -25,6 +25,8 @@
 #include "core/algebra/rat_uni_poly.hpp"
 #include "core/base/bignum.hpp"
 #include "core/base/budget.hpp"
+#include "core/base/contract.hpp"
+#include "core/kernel/pool.hpp"
 
 namespace quorvane {
 
@@ -55,7 +57,7 @@ struct RatFnK {
   static RatFnK neg(RatFnK a);
   // num(α·k + β)/den(α·k + β).
   static RatFnK compose_linear(const RatFnK& a, const BigRat& alpha, const BigRat& beta);
-  // a^n by squaring, n ≥ 0 (a^0 = 1, also for a zero a); LimitExceeded past
+  // a^n by squaring, n ≥ 0 (a^0 = 1, also for a zero a); RatFnKDegreeCap past
   // kMaxRatFnKDegree.
   static RatFnK pow(const RatFnK& a, uint64_t n, Budget* budget = nullptr);
   // a^e for any integer e, a negative one through the reciprocal; absent when
@@ -69,7 +71,20 @@ struct RatFnK {
   friend bool operator==(const RatFnK& a, const RatFnK& b) { return a.num == b.num && a.den == b.den; }
 };
 
-// Refuses a degree above kMaxRatFnKDegree (LimitExceeded naming `what`).
+// The degree cap, which the sum and product readers report as their area's
+// TooLarge.
+class RatFnKDegreeCap : public LimitExceeded {
+ public:
+  using LimitExceeded::LimitExceeded;
+};
+
+// The exponent of a power in a sum or product term: an Integer node in the
+// signed 32-bit range, judged before its base; each reader words the two
+// refusals its own way.
+enum class TermExponentFault : uint8_t { None, NotInteger, OutOfRange };
+TermExponentFault read_term_exponent(const ExprPool& pool, ExprId exponent, int64_t& value);
+
+// Refuses a degree above kMaxRatFnKDegree (RatFnKDegreeCap naming `what`).
 void check_ratfn_k_degree(uint64_t degree, const char* what);
 
 }  // namespace quorvane

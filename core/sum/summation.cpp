@@ -1,9 +1,13 @@
 #include "core/sum/summation.hpp"
 
 #include <optional>
+#include <set>
+#include <string>
 #include <utility>
+#include <vector>
 
 #include "core/algebra/expr_qpoly.hpp"
+#include "core/algebra/qpoly.hpp"
 #include "core/errors/area_error.hpp"
 #include "core/kernel/queries.hpp"
 #include "core/kernel/search.hpp"
@@ -28,14 +32,60 @@ ExprId substituted(ExprPool& pool, ExprId f, ExprId var, ExprId value, Budget* b
   return substitute(pool, f, SubstitutionMap{{var, value}}, budget);
 }
 
-ExprId antidifference(ExprPool& pool, ExprId term, ExprId k, Budget* budget) {
-  const RatFnK ratio = hypergeometric_ratio(pool, term, k, budget);
+struct Antidifference {
+  ExprId value;
+  RatFnK certificate;
+};
+
+Antidifference antidifference(ExprPool& pool, ExprId term, ExprId k, const RatFnK& ratio, Budget* budget) {
   std::optional<RatFnK> certificate = gosper(ratio, budget);
   if (!certificate) throw SumError(SumErrorKind::NotGosperSummable, "sum: term is not Gosper-summable");
   const ExprId n = qpoly_to_expr(pool, certificate->num.coeffs(), k);
   const ExprId d = qpoly_to_expr(pool, certificate->den.coeffs(), k);
   const ExprId r = pool.mul({n, pool.pow(d, pool.integer_i64(-1))});
-  return simplified(pool, pool.mul({term, r}), budget);
+  return Antidifference{simplified(pool, pool.mul({term, r}), budget), std::move(*certificate)};
+}
+
+[[noreturn]] void bound_substitution(const std::string& text) {
+  throw SumError(SumErrorKind::BoundSubstitution, "sum: bound substitution: " + text);
+}
+
+bool has_infinity(ExprPool& pool, ExprId e) {
+  std::set<ExprId> symbols;
+  collect_symbols(pool, e, symbols);
+  return symbols.contains(pool.pos_infinity());
+}
+
+// F(j) = R(j)·t(j) read off the simplified antidifference by substitution
+// holds where t is defined as written and R has no pole; elsewhere (a pole
+// of the term that R cancels) substituting gives a wrong value.
+bool substitution_holds(const TermPoles& poles, const RatFnK& certificate, const BigInt& j) {
+  return !poles.contains(j) && !qpoly_eval(certificate.den.coeffs(), BigRat(j)).is_zero();
+}
+
+// Σ_{j=a}^{b} t(j); t is defined on the whole range (checked by the
+// caller). A rational function of k over Q is summed in exact arithmetic,
+// any other term substituted and simplified term by term.
+ExprId direct_sum(ExprPool& pool, ExprId term, ExprId k, const BigInt& a, const BigInt& b, Budget* budget) {
+  const BigInt one(int64_t{1});
+  if (const std::optional<QRatFnPair> f = expr_to_ratfn(pool, term, k, budget)) {
+    BigRat total;
+    bool defined = true;
+    for (BigInt j = a; defined && j <= b; j += one) {
+      charge(budget, 1 + f->numerator.size() + f->denominator.size());
+      const BigRat d = qpoly_eval(f->denominator, BigRat(j));
+      if (d.is_zero()) defined = false;
+      else total += qpoly_eval(f->numerator, BigRat(j)) / d;
+    }
+    if (defined) return rational_to_expr(pool, total);
+  }
+  std::vector<ExprId> values;
+  for (BigInt j = a; j <= b; j += one) {
+    values.push_back(simplified(pool, substituted(pool, term, k, pool.integer(j), budget), budget));
+  }
+  if (values.empty()) return simplified(pool, pool.integer_i64(0), budget);
+  if (values.size() == 1) return values[0];
+  return simplified(pool, pool.add(std::move(values)), budget);
 }
 
 // The sign of an Integer, Rational or Float node's value (0 for a NaN);
@@ -63,21 +113,68 @@ bool holds_undefined_value(const ExprPool& pool, ExprId e) {
 }  // namespace
 
 DerivedResult gosper_indefinite(ExprPool& pool, ExprId term, ExprId k, Budget* budget) {
-  const ExprId f = antidifference(pool, term, k, budget);
+  const ExprId f = antidifference(pool, term, k, hypergeometric_ratio(pool, term, k, budget), budget).value;
   return DerivedResult::with_step(f, DerivationStep{{}, "gosper_indefinite", term, f});
 }
 
 DerivedResult gosper_definite_telescope(ExprPool& pool, ExprId term, ExprId k, ExprId lo, ExprId hi,
                                         Budget* budget) {
-  const ExprId f = antidifference(pool, term, k, budget);
+  const HypergeometricReading reading = read_hypergeometric_term(pool, term, k, budget);
+  const Antidifference f = antidifference(pool, term, k, reading.ratio, budget);
+  const auto done = [&](ExprId s) {
+    return DerivedResult::with_step(s, DerivationStep{{}, "gosper_definite_telescope", term, s});
+  };
+  if (has_infinity(pool, lo) || has_infinity(pool, hi)) {
+    bound_substitution("an infinite bound needs the limit of the antidifference, which is not taken here");
+  }
+  const std::optional<BigInt> lo_value = integer_value(pool, lo);
+  std::optional<BigInt> next = integer_value(pool, hi);  // hi + 1
+  if (next) *next += BigInt(int64_t{1});
+  // The empty range: nothing is summed, whatever the term.
+  if (lo_value && next && *lo_value == *next) return done(simplified(pool, pool.integer_i64(0), budget));
+
+  // The integers summed: [lo, hi], or [hi + 1, lo − 1] (taken with a minus
+  // sign) when hi < lo − 1; with a symbolic bound, every integer that bound
+  // may reach.
+  const bool reversed = lo_value && next && *next < *lo_value;
+  std::optional<BigInt> first = reversed ? next : lo_value;
+  std::optional<BigInt> last = reversed ? lo_value : next;
+  if (last) *last -= BigInt(int64_t{1});
+  if (!lo_value && !next) first.reset(), last.reset();
+  const TermPoles poles = term_poles(pool, reading, k, budget);
+  if (lo_value || next) {
+    if (const std::optional<BigInt> pole = poles.first_in(first, last)) {
+      bound_substitution("the term has a pole at k = " + pole->to_string() +
+                         (lo_value && next ? std::string() : ", which the symbolic range may or may not hold"));
+    }
+  }
+
+  bool holds = true;
+  for (const std::optional<BigInt>& at : {lo_value, next}) {
+    if (at && !substitution_holds(poles, f.certificate, *at)) holds = false;
+  }
+  if (!holds) {
+    // The antidifference stands at a pole the term does not have there:
+    // sum the terms themselves when there are few enough.
+    if (!lo_value || !next) {
+      bound_substitution("the antidifference is undefined at a bound, which the symbolic range leaves open");
+    }
+    if (*last - *first >= BigInt(kMaxDirectSumTerms)) {
+      bound_substitution("the antidifference is undefined at a bound and the range holds more than " +
+                         std::to_string(kMaxDirectSumTerms) + " terms");
+    }
+    const ExprId s = direct_sum(pool, term, k, *first, *last, budget);
+    return done(reversed ? simplified(pool, pool.mul({s, pool.integer_i64(-1)}), budget) : s);
+  }
+
   const ExprId h = simplified(pool, pool.add({hi, pool.integer_i64(1)}), budget);
-  const ExprId f_hi = simplified(pool, substituted(pool, f, k, h, budget), budget);
-  const ExprId f_lo = simplified(pool, substituted(pool, f, k, lo, budget), budget);
+  const ExprId f_hi = simplified(pool, substituted(pool, f.value, k, h, budget), budget);
+  const ExprId f_lo = simplified(pool, substituted(pool, f.value, k, lo, budget), budget);
   // Equal values cancel even where the simplifier would keep both copies
-  // (an antidifference undefined at the bound, unfolded numeric powers).
+  // (unfolded numeric powers).
   const ExprId s =
       f_hi == f_lo ? simplified(pool, pool.integer_i64(0), budget) : simplified(pool, minus(pool, f_hi, f_lo), budget);
-  return DerivedResult::with_step(s, DerivationStep{{}, "gosper_definite_telescope", term, s});
+  return done(s);
 }
 
 bool check_wz_pair(ExprPool& pool, ExprId f, ExprId g, ExprId n, ExprId k, Budget* budget) {

@@ -12,9 +12,16 @@
 //   algorithm (LimitExceeded).
 // - gosper_definite_telescope(t, k, lo, hi) is F(hi + 1) − F(lo), each bound
 //   substituted and simplified (values only), the difference simplified; the
-//   bounds are any expressions, in any order. Its log is the one step
-//   "gosper_definite_telescope" (t → the sum). It fails where
-//   gosper_indefinite fails.
+//   bounds are any expressions, in any order (hi < lo − 1 gives minus the sum
+//   over hi + 1..lo − 1; hi = lo − 1 gives 0). Its log is the one step
+//   "gosper_definite_telescope" (t → the sum). Beyond the failures of
+//   gosper_indefinite it refuses with SumError::BoundSubstitution: a bound
+//   holding ∞ (no limit is taken); a pole of the term (term_poles,
+//   hypergeometric.hpp) among the integers summed, or, with one symbolic
+//   bound, among those that bound may reach ("the term has a pole at k =
+//   j"). Where F = R·t cannot be read at an Integer bound by substitution (t
+//   undefined there as written, or R has a pole there) the terms are added
+//   one by one, for at most kMaxDirectSumTerms of them, else refused.
 // - check_wz_pair(F, G, n, k) is true when F(n+1, k) − F(n, k) equals
 //   G(n, k+1) − G(n, k): decided by exact rational normalisation
 //   (shift_normal_form.hpp: common denominator, expansion, cancellation, with
@@ -27,11 +34,17 @@
 //   and the substitutions.
 #pragma once
 
+#include <cstdint>
+
 #include "core/base/budget.hpp"
 #include "core/kernel/derivation.hpp"
 #include "core/kernel/pool.hpp"
 
 namespace quorvane {
+
+// Most terms a definite sum adds one by one where its antidifference cannot
+// be evaluated at a bound.
+inline constexpr int64_t kMaxDirectSumTerms = 10000;
 
 DerivedResult gosper_indefinite(ExprPool& pool, ExprId term, ExprId k, Budget* budget = nullptr);
 DerivedResult gosper_definite_telescope(ExprPool& pool, ExprId term, ExprId k, ExprId lo, ExprId hi,

@@ -71,6 +71,21 @@ TEST(DensePolyOverQ, FixedCases) {
   EXPECT_TRUE(poly_eq(kQ, qp_int({1, 2, 0}), qp_int({1, 2})));
 }
 
+// p(v) agrees with the value of p's factors at v: (x − 1/2)(x + 3)^2 at a
+// root, at 0 and at a rational; the zero polynomial is 0 everywhere.
+TEST(DensePolyOverQ, EvaluationAgreesWithTheFactors) {
+  const QPoly half = {BigRat(BigInt(int64_t{-1}), BigInt(int64_t{2})), BigRat::from_i64(1)};
+  const QPoly three = qp_int({3, 1});
+  const QPoly p = qpoly_mul(half, qpoly_mul(three, three));
+  for (const BigRat& v : {BigRat(BigInt(int64_t{1}), BigInt(int64_t{2})), BigRat::from_i64(-3), BigRat::from_i64(0),
+                          BigRat(BigInt(int64_t{-7}), BigRat::from_i64(5).numerator())}) {
+    const BigRat f = qpoly_eval(half, v) * qpoly_eval(three, v) * qpoly_eval(three, v);
+    EXPECT_EQ(qpoly_eval(p, v), f) << v.to_string();
+  }
+  EXPECT_TRUE(qpoly_eval(QPoly{}, BigRat::from_i64(9)).is_zero());
+  EXPECT_EQ(qpoly_eval(qp_int({4}), BigRat::from_i64(9)), BigRat::from_i64(4));
+}
+
 TEST(DensePolyOverQ, ZeroDivisorEndsWithFixedMessage) {
   const std::string message = "division by the zero polynomial";
   EXPECT_EQ(contract_message([] { poly_divrem(kQ, qp_int({1, 1}), QPoly{}); }), message);

@@ -124,11 +124,11 @@ TEST(ErrorTables, VariantCountsMatchTheEnumerations) {
   QV_CHECK_LAST(OdeError, InvalidState);
   QV_CHECK_LAST(DaeError, StructurallySingular);
   QV_CHECK_LAST(RosenfeldGroebnerError, EmptySystem);
-  QV_CHECK_LAST(SumError, BoundSubstitution);
-  QV_CHECK_LAST(ProductError, BoundSubstitution);
+  QV_CHECK_LAST(SumError, TooLarge);
+  QV_CHECK_LAST(ProductError, TooLarge);
   QV_CHECK_LAST(PoolFileError, MalformedRecord);
   QV_CHECK_LAST(IntegrationError, NonElementary);
-  QV_CHECK_LAST(SeriesError, NotExpandable);
+  QV_CHECK_LAST(SeriesError, TooLarge);
   QV_CHECK_LAST(LimitError, NoRule);
   QV_CHECK_LAST(RsolveError, InitialValues);
   QV_CHECK_LAST(LinearRecurrenceError, InitialValueCount);

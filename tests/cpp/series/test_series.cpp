@@ -167,7 +167,13 @@ TEST_F(SeriesFixture, Refusals) {
   EXPECT_EQ(texts(series_coefficients(pool, f(FunctionHead::Floor, add({x, q(3, 2)})), x, n(0), 1)).size(), 1u);
   EXPECT_TRUE(texts(series_coefficients(pool, f(FunctionHead::Floor, add({x, q(1, 2)})), x, n(0), 1)).empty());
   // The term cap is a typed refusal, not a long computation.
-  EXPECT_THROW(series_coefficients(pool, f(FunctionHead::Exp, x), x, n(0), 1u << 30), LimitExceeded);
+  try {
+    series_coefficients(pool, f(FunctionHead::Exp, x), x, n(0), 1u << 30);
+    ADD_FAILURE();
+  } catch (const SeriesError& e) {
+    EXPECT_EQ(e.kind(), SeriesErrorKind::TooLarge);
+    EXPECT_STREQ(e.code(), "E-SERIES-004");
+  }
 }
 
 }  // namespace

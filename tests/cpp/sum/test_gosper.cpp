@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "core/base/budget.hpp"
+#include "core/errors/area_error.hpp"
 #include "core/sum/gosper.hpp"
 #include "core/sum/ratfn_k.hpp"
 
@@ -125,7 +126,7 @@ TEST(Gosper, CertificatesSatisfyTheTelescopingIdentity) {
 
 TEST(Gosper, DegreeCapAndExactQuotients) {
   // (k + 1)/(k + 300): the degree candidate 298 is refused before any solve.
-  EXPECT_THROW(gosper(ratio({1, 1}, {300, 1})), LimitExceeded);
+  EXPECT_THROW(gosper(ratio({1, 1}, {300, 1})), SumError);
   // Below the cap the search runs: (k+1)/(k+3) is k!/(k+2)!-like and summable.
   EXPECT_TRUE(gosper(ratio({1, 1}, {3, 1})).has_value());
   EXPECT_FALSE(exact_quotient(ints({1, 1}), RatUniPoly()).has_value());

@@ -417,10 +417,13 @@ TEST_F(HomogeneousFixture, RefusalsKeepTheirCodesAndTexts) {
       {{rat(1)}, {}, "E-REC-001 recurrence order 0 is not supported (max 2)"},
       {{rat(1), rat(1), rat(1), rat(1)}, {a, b}, "E-REC-001 recurrence order 3 is not supported (max 2)"},
       // The leading coefficient 0 of an order-1 list: the area's refusal, not a division by zero.
-      {{rat(1), rat(0)}, {a}, "E-REC-001 recurrence order 1 is not supported (max 2)"},
-      {{rat(1), rat(0), rat(1)}, {a, b}, "E-REC-001 recurrence order 2 is not supported (max 2)"},
-      {{rat(0), rat(1), rat(0)}, {a, b}, "E-REC-001 recurrence order 2 is not supported (max 2)"},
-      {{rat(0), rat(0), rat(1)}, {a, b}, "E-REC-001 recurrence order 2 is not supported (max 2)"},
+      // An order within the maximum says why it is refused.
+      {{rat(1), rat(0)}, {a}, "E-REC-001 recurrence order 1 is not supported: its leading coefficient is 0"},
+      {{rat(1), rat(0), rat(1)}, {a, b}, "E-REC-001 recurrence order 2 is not supported: its characteristic roots are complex"},
+      {{rat(1), rat(1), rat(1)}, {a, b}, "E-REC-001 recurrence order 2 is not supported: its characteristic roots are complex"},
+      {{rat(0), rat(1), rat(0)}, {a, b}, "E-REC-001 recurrence order 2 is not supported: its leading coefficient is 0"},
+      {{rat(0), rat(0), rat(1)}, {a, b},
+       "E-REC-001 recurrence order 2 is not supported: its characteristic polynomial has the double root 0"},
       {{rat(0), rat(1), rat(0)}, {a}, "E-REC-002 expected 2 initial value(s), got 1"},
       {{rat(-2), rat(1)}, {a, b}, "E-REC-002 expected 1 initial value(s), got 2"},
   };

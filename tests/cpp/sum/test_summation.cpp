@@ -99,7 +99,13 @@ TEST_F(SumFixture, TermRatiosAndTheirRefusals) {
     EXPECT_EQ(e.message().rfind("sum: not hypergeometric: expected polynomial in k: ", 0), 0u) << e.message();
   }
   // A power past the degree cap is refused before it is built.
-  EXPECT_THROW(hypergeometric_ratio(pool, pw(k, n(1 << 20)), k), LimitExceeded);
+  try {
+    hypergeometric_ratio(pool, pw(k, n(1 << 20)), k);
+    ADD_FAILURE();
+  } catch (const SumError& e) {
+    EXPECT_STREQ(e.code(), "E-SUM-004");
+    EXPECT_EQ(e.message(), "sum: power of a term: degree 1048576 in k exceeds the cap 4096");
+  }
 }
 
 // S(k+1) − S(k) = t, exactly (rational normalisation over shifted Gamma
@@ -148,8 +154,13 @@ TEST_F(SumFixture, SumFailures) {
     EXPECT_EQ(e.kind(), SumErrorKind::NotHypergeometric);
   }
   // A ratio asking for a polynomial of huge degree is a typed cap, not a hang.
-  EXPECT_THROW(gosper_indefinite(pool, mul({gamma(add({k, n(1)})), pw(gamma(add({k, n(1000000)})), n(-1))}), k),
-               LimitExceeded);
+  try {
+    gosper_indefinite(pool, mul({gamma(add({k, n(1)})), pw(gamma(add({k, n(1000000)})), n(-1))}), k);
+    ADD_FAILURE();
+  } catch (const SumError& e) {
+    EXPECT_EQ(e.kind(), SumErrorKind::TooLarge);
+    EXPECT_STREQ(e.code(), "E-SUM-004");
+  }
 }
 
 TEST_F(SumFixture, DefiniteSumsEqualTheDirectSums) {
@@ -221,7 +232,13 @@ TEST_F(SumFixture, ProductTermsAndErrors) {
     EXPECT_EQ(e.message(), "product: unsupported term shape: indefinite product of zero unsupported");
   }
   // The exponent is raised by squaring under the degree cap.
-  EXPECT_THROW(product_definite(pool, pw(k, n(1 << 20)), k, n(1), n(2)), LimitExceeded);
+  try {
+    product_definite(pool, pw(k, n(1 << 20)), k, n(1), n(2));
+    ADD_FAILURE();
+  } catch (const ProductError& e) {
+    EXPECT_EQ(e.kind(), ProductErrorKind::TooLarge);
+    EXPECT_STREQ(e.code(), "E-PROD-005");
+  }
 }
 
 TEST_F(SumFixture, DefiniteProductsWithIntegerBounds) {
@@ -284,6 +301,62 @@ TEST_F(SumFixture, ProductClosedFormsAgreeWithDirectProducts) {
       EXPECT_NEAR(ratio, value(t, {{k, kv}}), 1e-9 * (1 + std::fabs(ratio))) << text(t) << " -> " << text(f);
     }
   }
+}
+
+}  // namespace
+}  // namespace quorvane
+
+namespace quorvane {
+namespace {
+
+// The integers where a term is undefined as written: the integer roots of
+// its denominators (a factor cancelled by the numerator still counts), and
+// every integer up to the last pole of a Gamma factor of integer offset.
+TEST_F(SumFixture, TermPolesAreTheIntegersWhereTheTermIsUndefined) {
+  struct Case {
+    const char* what;
+    ExprId term;
+    std::vector<int64_t> points;
+    std::optional<int64_t> up_to;
+  } cases[] = {
+      {"1/(k^2 - 7k + 12)", pw(add({pw(k, n(2)), mul({n(-7), k}), n(12)}), n(-1)), {3, 4}, std::nullopt},
+      {"(k - 3)/((k - 3)(2k + 1)(k + 5))",
+       mul({add({k, n(-3)}), pw(mul({add({k, n(-3)}), add({mul({n(2), k}), n(1)}), add({k, n(5)})}), n(-1))}),
+       {-5, 3},
+       std::nullopt},
+      {"k^-2 (a power of k itself)", pw(k, n(-2)), {0}, std::nullopt},
+      {"((k + 1)^-1)^-1 (back over the bar)", pw(pw(add({k, n(1)}), n(-1)), n(-1)), {}, std::nullopt},
+      {"gamma(2k + 5)", gamma(add({mul({n(2), k}), n(5)})), {}, -3},
+      {"k/gamma(k + 2)", mul({k, pw(gamma(add({k, n(2)})), n(-1))}), {}, -2},
+      {"gamma(k + 1/2)", gamma(add({k, q(1, 2)})), {}, std::nullopt},
+      {"n·k^3", mul({nn, pw(k, n(3))}), {}, std::nullopt},
+  };
+  for (const Case& c : cases) {
+    const TermPoles poles = term_poles(pool, read_hypergeometric_term(pool, c.term, k), k);
+    std::vector<int64_t> points;
+    for (const BigInt& p : poles.points) points.push_back(p.to_i64());
+    EXPECT_EQ(points, c.points) << c.what;
+    EXPECT_EQ(poles.every_integer_up_to.has_value(), c.up_to.has_value()) << c.what;
+    if (c.up_to && poles.every_integer_up_to) EXPECT_EQ(poles.every_integer_up_to->to_i64(), *c.up_to) << c.what;
+  }
+  // The first pole of a range: the least one from a lower bound, the nearest
+  // one below an upper bound alone.
+  const TermPoles poles{{BigInt(int64_t{-5}), BigInt(int64_t{3})}, BigInt(int64_t{-8})};
+  const auto first = [&](std::optional<int64_t> lo, std::optional<int64_t> hi) -> std::optional<int64_t> {
+    auto big = [](std::optional<int64_t> v) { return v ? std::optional<BigInt>(BigInt(*v)) : std::nullopt; };
+    const std::optional<BigInt> p = poles.first_in(big(lo), big(hi));
+    return p ? std::optional<int64_t>(p->to_i64()) : std::nullopt;
+  };
+  EXPECT_EQ(first(-4, 2), std::nullopt);
+  EXPECT_EQ(first(-4, 3), 3);
+  EXPECT_EQ(first(-10, 10), -10);
+  EXPECT_EQ(first(-6, std::nullopt), -5);
+  EXPECT_EQ(first(std::nullopt, 2), -5);
+  EXPECT_EQ(first(std::nullopt, -6), -8);
+  EXPECT_EQ(first(4, std::nullopt), std::nullopt);
+  EXPECT_EQ(first(2, 1), std::nullopt);
+  EXPECT_TRUE(poles.contains(BigInt(int64_t{-100})) && poles.contains(BigInt(int64_t{3})));
+  EXPECT_FALSE(poles.contains(BigInt(int64_t{-7})));
 }
 
 }  // namespace

@@ -69,6 +69,11 @@ def test_series_object_and_remainder(pool, x):
         (lambda p, x: (qv.exp(1 / x), 3), "E-SERIES-003", None),
         (lambda p, x: (qv.sqrt(x), 2), "E-SERIES-003", None),
         (lambda p, x: (qv.floor(x + 1), 2), "E-SERIES-001", "cannot differentiate unknown function 'floor'"),
+        # The series cap: the area's error with its code, not a plain ValueError.
+        (lambda p, x: (qv.exp(x), 10001), "E-SERIES-004",
+         "series: 10001 terms from the valuation to the order, above the cap 10000"),
+        (lambda p, x: (1 / x**3, 9998), "E-SERIES-004",
+         "series: 10001 terms from the valuation to the order, above the cap 10000"),
     ],
 )
 def test_errors(pool, x, build, code, text):
@@ -147,3 +152,30 @@ def test_coefficients_at_a_point_are_derivatives_over_factorials(pool, x):
         for j in range(5):
             want = sympy.diff(f, sx, j).subs(sx, pv) / sympy.factorial(j)
             assert sympy.N(ours.get(j, 0) - want, 30) == pytest.approx(0, abs=1e-25), (str(e), j)
+
+
+def test_rational_coefficients_equal_those_over_a_symbolic_field(pool, x):
+    # Over Q the products and powers take a common-denominator integer path;
+    # a symbolic factor a sends the same expansion through the field Q(a).
+    # Both must give the same coefficients (a·c against c), and SymPy's.
+    a = pool.symbol("a")
+    sx, sa = sympy.Symbol("x"), sympy.Symbol("a")
+    names = {"x": sx, "a": sa}
+    one = pool.integer(1)
+    exprs = [
+        (qv.sin(x) / qv.cos(x), sympy.tan(sx)),
+        (qv.exp(qv.sin(x)) / qv.cos(x), sympy.exp(sympy.sin(sx)) / sympy.cos(sx)),
+        ((one + x + 3 * x**2) ** pool.rational(-5, 3), (1 + sx + 3 * sx**2) ** sympy.Rational(-5, 3)),
+        (qv.sqrt(one + 2 * x) * qv.log(one + x) ** 2, sympy.sqrt(1 + 2 * sx) * sympy.log(1 + sx) ** 2),
+        ((qv.exp(x) - 1) ** 3 / (x**2 * qv.cos(x) ** 2), (sympy.exp(sx) - 1) ** 3 / (sx**2 * sympy.cos(sx) ** 2)),
+    ]
+    order = 24
+    for e, reference in exprs:
+        plain, _ = coefficients(qv.series(e, x, pool.integer(0), order), x, 0, names)
+        scaled, _ = coefficients(qv.series(a * e, x, pool.integer(0), order), x, 0, names)
+        assert set(plain) == set(scaled), str(e)
+        for k, c in plain.items():
+            assert sympy.simplify(scaled[k] - sa * c) == 0, (str(e), k)
+        low = 10
+        expected = sympy.series(reference, sx, 0, low).removeO()
+        assert sympy.expand(sum(c * sx**k for k, c in plain.items() if k < low) - expected) == 0, str(e)

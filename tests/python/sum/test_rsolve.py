@@ -159,8 +159,10 @@ def test_homogeneous_solver_agrees_with_iteration(pool, n, coeffs, start):
     ([(1, 1)], 0, "E-REC-001", "recurrence order 0 is not supported (max 2)"),
     ([], 0, "E-REC-001", "recurrence order 0 is not supported (max 2)"),
     ([(1, 1)] * 4, 2, "E-REC-001", "recurrence order 3 is not supported (max 2)"),
-    ([(1, 1), (0, 1)], 1, "E-REC-001", "recurrence order 1 is not supported (max 2)"),
-    ([(1, 1), (0, 1), (1, 1)], 2, "E-REC-001", "recurrence order 2 is not supported (max 2)"),
+    # An order within the maximum says why it is refused.
+    ([(1, 1), (0, 1)], 1, "E-REC-001", "recurrence order 1 is not supported: its leading coefficient is 0"),
+    ([(1, 1), (0, 1), (1, 1)], 2, "E-REC-001", "recurrence order 2 is not supported: its characteristic roots are complex"),
+    ([(1, 1), (1, 1), (1, 1)], 2, "E-REC-001", "recurrence order 2 is not supported: its characteristic roots are complex"),
     ([(-2, 1), (1, 1)], 2, "E-REC-002", "expected 1 initial value(s), got 2"),
     ([(0, 1), (1, 1), (0, 1)], 1, "E-REC-002", "expected 2 initial value(s), got 1"),
 ])

@@ -74,6 +74,9 @@ def test_definite_sums(pool, k, n):
         (lambda p, k: qv.gamma(k + 1), "E-SUM-002", "sum: term is not Gosper-summable"),
         (lambda p, k: qv.sin(k), "E-SUM-001", "sum: not hypergeometric: unsupported hypergeometric factor `sin`"),
         (lambda p, k: p.integer(2) ** k, "E-SUM-001", "sum: not hypergeometric: non-integer exponent"),
+        # The first factor that fails, in stored order, is the one reported.
+        (lambda p, k: qv.sin(k) * p.integer(2) ** k, "E-SUM-001",
+         "sum: not hypergeometric: unsupported hypergeometric factor `sin`"),
         (lambda p, k: qv.gamma(-k), "E-SUM-001",
          "sum: not hypergeometric: gamma linear argument with negative slope not supported"),
     ],
@@ -85,15 +88,23 @@ def test_sum_errors(pool, k, build, code, text):
     assert str(info.value) == f"{text}\nRemediation: {REMEDIATION_SUM}"
 
 
-def test_caps_are_typed_errors(pool, k):
-    # A ratio asking for a polynomial of degree about 10^6, and a power past
-    # the degree cap: refused at once.
-    with pytest.raises(ValueError, match="cap"):
-        qv.sum_indefinite(qv.gamma(k + 1) / qv.gamma(k + 10**6), k)
-    with pytest.raises(ValueError):
-        qv.sum_indefinite(k ** (2**30), k)
-    with pytest.raises(ValueError):
-        qv.product_definite(k ** (2**30), k, pool.integer(1), pool.integer(2))
+@pytest.mark.parametrize(
+    "call, error, code, text",
+    [
+        # A ratio asking for a polynomial of degree about 10^6, and powers past
+        # the degree cap: refused at once, as the area's error with its code.
+        (lambda p, k: qv.sum_indefinite(qv.gamma(k + 1) / qv.gamma(k + 10**6), k), qv.SumError, "E-SUM-004",
+         "sum: Gosper's equation asks for a polynomial of degree 999998, above the cap 256"),
+        (lambda p, k: qv.sum_indefinite(k ** (2**30), k), qv.SumError, "E-SUM-004",
+         "sum: power of a term: degree 1073741824 in k exceeds the cap 4096"),
+        (lambda p, k: qv.product_definite(k ** (2**30), k, p.integer(1), p.integer(2)), qv.ProductError,
+         "E-PROD-005", "product: power of a term: degree 1073741824 in k exceeds the cap 4096"),
+    ],
+)
+def test_caps_are_typed_errors(pool, k, call, error, code, text):
+    with pytest.raises(error) as info:
+        call(pool, k)
+    assert info.value.code == code and str(info.value).split("\nRemediation: ")[0] == text
 
 
 def test_wz_pairs(pool, k, n):
@@ -249,3 +260,94 @@ def test_a_summation_variable_that_is_not_a_symbol_is_a_value_error(k, n, call):
     # sum_indefinite(k, k + 1) answered k*(k + 1), the sum of a constant.
     with pytest.raises(ValueError, match=r"argument '\w+' must be a Symbol, got "):
         call(k, n)
+
+
+def rational_value(e):
+    return sympy.Rational(sympy.sympify(str(e).replace("^", "**")))
+
+
+@pytest.mark.parametrize(
+    "build, lo, hi, value",
+    [
+        # The antidifference has a pole at hi + 1 that the term's zero of R cancels:
+        # substituting there gave -1/4, -1/3, -9/40, 1/16.
+        (lambda k: 1 / (k**2 - 7 * k + 12), 0, 2, "3/4"),
+        (lambda k: 1 / ((k - 2) * (k - 3)), 0, 1, "2/3"),
+        (lambda k: 1 / ((k - 3) * (k - 5)), 0, 2, "21/40"),
+        (lambda k: (2 * k - 7) / ((k - 3) ** 2 * (k - 4) ** 2), 0, 2, "-15/16"),
+        # The same terms summed backwards (hi < lo - 1) and past their poles.
+        (lambda k: 1 / ((k - 2) * (k - 3)), 1, -2, "-1/4"),
+        (lambda k: 1 / (k**2 - 7 * k + 12), 5, 7, "3/4"),
+    ],
+)
+def test_definite_sums_next_to_a_cancelled_pole(pool, k, build, lo, hi, value):
+    r = qv.sum_definite(build(k), k, pool.integer(lo), pool.integer(hi))
+    assert rational_value(r.value) == sympy.Rational(value) and steps(r) == ["gosper_definite_telescope"]
+    sk = NAMES["k"]
+    assert sympy.summation(sym(build(k)), (sk, lo, hi)) == sympy.Rational(value)
+
+
+@pytest.mark.parametrize(
+    "build, lo, hi, text",
+    [
+        (lambda k: 1 / ((k - 1) * (k - 2)), 0, 5, "the term has a pole at k = 1"),
+        (lambda k: 1 / (k * (k + 1)), 0, "n", "the term has a pole at k = 0, which the symbolic range may or may not hold"),
+        (lambda k: 1 / (k * (k + 1)), "n", 3, "the term has a pole at k = 0, which the symbolic range may or may not hold"),
+        (lambda k: k * qv.gamma(k + 1), -3, 2, "the term has a pole at k = -3"),
+        (lambda k: 2 * k + 1, 0, "oo", "an infinite bound needs the limit of the antidifference, which is not taken here"),
+        (lambda k: qv.gamma(2 * k + 2) / qv.gamma(2 * k + 1), 0, "oo",
+         "an infinite bound needs the limit of the antidifference, which is not taken here"),
+        (lambda k: 1 / (k * (k + 1)), 1, "oo",
+         "an infinite bound needs the limit of the antidifference, which is not taken here"),
+    ],
+)
+def test_definite_sums_over_a_pole_or_to_infinity_refuse(pool, k, n, build, lo, hi, text):
+    bound = {"n": n, "oo": pool.pos_infinity()}
+    lo_e = bound[lo] if isinstance(lo, str) else pool.integer(lo)
+    hi_e = bound[hi] if isinstance(hi, str) else pool.integer(hi)
+    with pytest.raises(qv.SumError) as info:
+        qv.sum_definite(build(k), k, lo_e, hi_e)
+    assert info.value.code == "E-SUM-003"
+    assert str(info.value) == f"sum: bound substitution: {text}\nRemediation: {REMEDIATION_SUM}"
+
+
+def test_random_definite_sums_agree_with_exact_summation(pool, k):
+    # Gosper-summable rational terms with integer poles, over ranges that
+    # often end just before a pole: the exact sum, or a refusal exactly when
+    # a term of the range is undefined.
+    import random
+    from fractions import Fraction
+
+    rng = random.Random(5252)
+    sk = NAMES["k"]
+    for _ in range(120):
+        a, d, c = rng.randint(-4, 6), rng.randint(1, 3), rng.choice([1, 2, -3, 5])
+        if rng.random() < 0.5:
+            term = c / ((k - a) * (k - a - d))
+            value = lambda j: Fraction(c, (j - a) * (j - a - d))  # noqa: E731
+            poles = {a, a + d}
+        else:
+            term = c * (2 * k - 2 * a + 1) / ((k - a) ** 2 * (k - a + 1) ** 2)
+            value = lambda j: Fraction(c * (2 * j - 2 * a + 1), (j - a) ** 2 * (j - a + 1) ** 2)  # noqa: E731
+            poles = {a, a - 1}
+        lo = rng.randint(-6, 6)
+        hi = lo + rng.randint(0, 6)
+        if poles & set(range(lo, hi + 1)):
+            with pytest.raises(qv.SumError, match="pole at k"):
+                qv.sum_definite(term, k, pool.integer(lo), pool.integer(hi))
+            continue
+        expected = sum((value(j) for j in range(lo, hi + 1)), Fraction(0))
+        got = rational_value(qv.sum_definite(term, k, pool.integer(lo), pool.integer(hi)).value)
+        assert got == sympy.Rational(expected.numerator, expected.denominator), (str(term), lo, hi)
+        assert got == sympy.summation(sym(term), (sk, lo, hi)), (str(term), lo, hi)
+
+
+def test_definite_sums_whose_bounds_keep_clear_of_the_poles_answer(pool, k, n):
+    # Poles only below a lower bound, or two symbolic bounds (the range is
+    # unknown, the closed form holds wherever it avoids the poles).
+    sk, sn, sm = NAMES["k"], NAMES["n"], sympy.Symbol("m")
+    t = 1 / (k * (k + 1))
+    for lo, slo in [(pool.integer(1), 1), (pool.symbol("m"), sm)]:
+        r = qv.sum_definite(t, k, lo, n)
+        got = sympy.sympify(str(r.value).replace("^", "**"), locals={"n": sn, "m": sm})
+        assert sympy.simplify(got - sympy.summation(sym(t), (sk, slo, sn))) == 0
