@@ -438,6 +438,20 @@ def test_dependent_equations_are_refused(pool, x, y):
     assert qv.solve_numerical([x - 1, pool.integer(3)], [x, y]) == []
 
 
+def test_coefficients_divisible_by_the_check_prime_are_not_dependence(pool, x, y):
+    # The dependence check works modulo 2^61 - 1 first; a system whose
+    # Jacobian vanishes only modulo that prime has isolated solutions.
+    prime = 2**61 - 1
+    for eqs, variables, expected in [([prime * x - 1], [x], [[1 / prime]]),
+                                     ([prime * x - prime, y - 2], [x, y], [[1.0, 2.0]]),
+                                     ([prime * x * y - 1, x - y], [x, y],
+                                      [[-prime ** -0.5] * 2, [prime ** -0.5] * 2])]:
+        got = [s.coordinates for s in qv.solve_numerical(eqs, variables)]
+        assert len(got) == len(expected), (eqs, got)
+        for g, e in zip(got, expected):
+            assert close(g, e, 1e-12) and all(abs(a - b) <= 1e-9 * abs(b) for a, b in zip(g, e)), (eqs, got)
+
+
 def test_points_of_a_curve_of_solutions_are_flagged(pool, x, y):
     # x = 0 is a line of solutions of x·(y − 1) = x·(y − 2) = 0; what a path
     # ends at there is no isolated solution, and says so.
