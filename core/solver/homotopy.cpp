@@ -225,7 +225,11 @@ struct KeptSolutions {
 // leaves the endpoint 1e-5 or more off the root, enough for a real root to
 // look complex. By a multiple root the residual may rise for a step or two
 // (the other equations' curvature) while the steps still close in on it.
-double polish_endpoint(const CompiledSystem& f, ComplexPoint& x, uint64_t cap, Budget* budget) {
+// With `converging`, writes whether the steps still contracted at the cap
+// (F vanishing exactly on the way, as at a simple complex root, says
+// nothing of the kind).
+double polish_endpoint(const CompiledSystem& f, ComplexPoint& x, uint64_t cap, Budget* budget,
+                       bool* converging = nullptr) {
   std::vector<Complex> values;
   std::vector<double> magnitude;
   ComplexMatrix jacobian;
@@ -233,7 +237,9 @@ double polish_endpoint(const CompiledSystem& f, ComplexPoint& x, uint64_t cap, B
   f.values(y, values, &magnitude);
   double best = largest_scaled_modulus(values, magnitude);
   double last_length = std::numeric_limits<double>::infinity();
+  if (converging != nullptr) *converging = false;
   for (uint64_t k = 0; k < cap && best > 0; ++k) {
+    if (converging != nullptr) *converging = false;
     charge(budget, f.cost());
     f.jacobian(y, jacobian);
     for (Complex& v : values) v = -v;
@@ -250,8 +256,30 @@ double polish_endpoint(const CompiledSystem& f, ComplexPoint& x, uint64_t cap, B
       best = residual;
       x = y;
     }
+    if (converging != nullptr) *converging = best > 0;
   }
   return best;
+}
+
+ComplexPoint real_complex_point(const std::vector<double>& x) {
+  ComplexPoint z(x.size());
+  for (size_t k = 0; k < x.size(); ++k) z[k] = Complex{x[k], 0.0};
+  return z;
+}
+
+// The largest |F_i(z)| against the size of F_i's terms at z (0 where F_i
+// vanishes). Unlike the tracker's residual, which counts terms below 1 as
+// 1, this measures the scaled system by its solutions far below 1 too.
+double relative_residual(const CompiledSystem& f, const ComplexPoint& z) {
+  std::vector<Complex> values;
+  std::vector<double> magnitude;
+  f.values(z, values, &magnitude);
+  double worst = 0.0;
+  for (size_t i = 0; i < values.size(); ++i) {
+    const double v = modulus(values[i]);
+    if (v != 0.0 && !(v <= worst * magnitude[i])) worst = v / magnitude[i];
+  }
+  return worst;
 }
 
 bool precedes(const CertifiedSolution& a, const CertifiedSolution& b) {
@@ -420,7 +448,8 @@ std::vector<CertifiedSolution> solve_homotopy_system(const std::vector<GbPoly>& 
   }
   KeptSolutions kept;
   for (ComplexPoint end : paths.endpoints) {
-    polish_endpoint(compiled, end, opts.max_newton_iters, budget);
+    bool converging = false;
+    polish_endpoint(compiled, end, opts.max_newton_iters, budget, &converging);
     std::optional<std::vector<double>> z = real_point(end);
     if (!z) {
       ++counts.nonreal;
@@ -429,7 +458,13 @@ std::vector<CertifiedSolution> solve_homotopy_system(const std::vector<GbPoly>& 
     charge(budget, compiled.cost());
     std::optional<std::vector<double>> refined = newton_refine(compiled, std::move(*z), opts.refine_tol,
                                                                opts.max_newton_iters);
-    if (!refined) {
+    // A real point is a solution when F vanishes there against the size of
+    // its terms, or when Newton still closed in on it (a multiple root at 0,
+    // where every term of x² vanishes with F). The tracker's residual counts
+    // terms below 1 as 1: far below 1 in the scaled variables (solutions
+    // over many decades) it passed real Newton's last point between a
+    // complex pair (3 ± 0.001i)·10^-7 as two real solutions.
+    if (!refined || !(converging || relative_residual(compiled, real_complex_point(*refined)) < opts.refine_tol)) {
       ++counts.refine_failed;
       continue;
     }

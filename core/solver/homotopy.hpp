@@ -42,7 +42,9 @@
 //   whose coordinates all have imaginary parts below 1e-6 of their size (of
 //   1 for sizes below 1) is refined by real Newton iteration (refine_tol,
 //   max_newton_iters); non-real endpoints and failed refinements are
-//   dropped. Solutions closer than dedup_tol to one kept earlier, both in z
+//   dropped, and so is a refined point where F is not below refine_tol
+//   against the size of its terms unless Newton still contracted on it (a
+//   multiple root at 0). Solutions closer than dedup_tol to one kept earlier, both in z
 //   and in the caller's variables, are dropped; each survivor is certified (core/solver/smale_certify.hpp) and
 //   the list is sorted by coordinates, lexicographically and stably. No real
 //   solution is an empty list; a multiple root or a point of a curve of

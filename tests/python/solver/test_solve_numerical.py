@@ -452,6 +452,26 @@ def test_coefficients_divisible_by_the_check_prime_are_not_dependence(pool, x, y
             assert close(g, e, 1e-12) and all(abs(a - b) <= 1e-9 * abs(b) for a, b in zip(g, e)), (eqs, got)
 
 
+def test_complex_pairs_near_the_real_line_are_not_real_solutions(pool, x):
+    # Real Newton between a complex pair a ± b·i ends where |F| is least, a
+    # point that is no root. Beside roots many decades away the pair lies far
+    # below 1 in the scaled variables, where the tracker's residual is an
+    # absolute one. Every reported point must be one of the real roots.
+    q = lambda r: pool.integer(r.numerator) / pool.integer(r.denominator)  # noqa: E731
+    cases = [([-826297832, -30680, Fraction(1485754, 10**7), 1561205, 121280709], Fraction(1013, 332),
+              Fraction(1, 1000)),
+             ([Fraction(-76641993144224, 10**8), Fraction(15992891220692, 10**8)], Fraction(-32361878453, 10**7),
+              Fraction(-32361878453, 10**12)),
+             ([Fraction(-1563845283, 10**8), Fraction(81285028, 10**8), Fraction(14748911372, 10**8)],
+              Fraction(-4572984749455338, 10**18), Fraction(-4572984749455338, 10**23))]
+    for roots, a, b in cases:
+        eq = product(x - q(r) for r in roots) * ((x - q(a)) ** 2 + q(b * b))
+        for got in ([s.coordinates[0] for s in qv.solve_numerical([eq], [x])],
+                    [d[x] for d in qv.solve([eq], [x], method="homotopy")]):
+            for g in got:
+                assert min(abs(Fraction(g) - r) for r in roots) <= Fraction(1, 10**7) * abs(Fraction(g)), (roots, got)
+
+
 def test_points_of_a_curve_of_solutions_are_flagged(pool, x, y):
     # x = 0 is a line of solutions of x·(y − 1) = x·(y − 2) = 0; what a path
     # ends at there is no isolated solution, and says so.
