@@ -32,9 +32,10 @@
 //   max_newton_iters; by a fixed ratio is enough, as by a multiple root).
 //   A failed path is polished the same way from where it stopped: when that
 //   reaches a root of F within 8·corrector_tol (a multiple root, which the
-//   tracker's tests refuse near t = 1), that is its endpoint; else, unless
-//   it grew towards infinity (a solution at infinity of the start system,
-//   dropped), the path is lost, and all paths are tracked again with
+//   tracker's tests refuse near t = 1) near where it stopped, or a root
+//   whose Jacobian is singular, that is its endpoint; else, unless it grew
+//   towards infinity along a common zero of the equations' parts of top
+//   degree (a solution at infinity, dropped), the path is lost, and all paths are tracked again with
 //   another γ (the seed plus a fixed step), up to three runs, then three
 //   more from the total-degree start where the polyhedral one ran first
 //   (within max_bezout_paths). When every run loses a path, the call fails
