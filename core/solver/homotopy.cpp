@@ -298,7 +298,8 @@ double distance(const ComplexPoint& a, const ComplexPoint& b) {
   return d;
 }
 
-bool jacobian_singular_at(const CompiledSystem& f, const ComplexPoint& x) {
+// Whether the Jacobian of F is singular at x (exactly, as the dense solver sees it).
+bool singular_root(const CompiledSystem& f, const ComplexPoint& x) {
   ComplexMatrix jacobian;
   f.jacobian(x, jacobian);
   return !solve_complex_dense(std::move(jacobian), std::vector<Complex>(x.size(), Complex{1.0, 0.0}));
@@ -483,7 +484,7 @@ std::vector<CertifiedSolution> solve_homotopy_system(const std::vector<GbPoly>& 
       // to another path's simple root, which would hide the lost one.
       if (polish_endpoint(compiled, x, opts.max_newton_iters, budget) <= 8 * opts.corrector_tol &&
           (distance(x, stop.x) <= kNewtonEndReach * std::max(1.0, largest_modulus(stop.x)) ||
-           jacobian_singular_at(compiled, x))) {
+           singular_root(compiled, x))) {
         ++counts.ended_by_newton;
         paths.endpoints.push_back(std::move(x));
       } else if (!(stop.growth >= kDivergingGrowth && towards_infinity(scaled.system, stop.x)) && !lost) {
