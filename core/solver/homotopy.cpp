@@ -27,6 +27,16 @@ constexpr double kPolishContraction = 0.9;
 // of 1 − t is going to infinity: |x| ~ (1 − t)^(−1/m) grows by 10^(1/m) a
 // decade (m up to about 50).
 constexpr double kDivergingGrowth = 1.05;
+// A path goes to infinity along a zero of the equations' parts of top
+// degree: at its direction u (largest coordinate of modulus 1) each such
+// part is within this fraction of the sum of its coefficients' moduli. The
+// part is O(1 − t) + O(1/|x|) there, and of order 1 at the direction of a
+// finite root, however far (x − 10^8 has no zero at infinity).
+constexpr double kInfiniteDirection = 0.1;
+// Newton ends a failed path only within this fraction of the path's size
+// (of 1 below 1) from where it stopped: by a multiple root of multiplicity
+// m the tracker stops about (1 − t)^(1/m) away, 10^-4 for m = 2.
+constexpr double kNewtonEndReach = 0.1;
 // Runs of all paths, each with its own γ, before a lost path fails the call
 // (for each start system tried);
 // the seed of each next run is the last one's plus the step (wrapping).
@@ -225,7 +235,11 @@ struct KeptSolutions {
 // leaves the endpoint 1e-5 or more off the root, enough for a real root to
 // look complex. By a multiple root the residual may rise for a step or two
 // (the other equations' curvature) while the steps still close in on it.
-double polish_endpoint(const CompiledSystem& f, ComplexPoint& x, uint64_t cap, Budget* budget) {
+// With `converging`, writes whether the steps still contracted at the cap
+// (F vanishing exactly on the way, as at a simple complex root, says
+// nothing of the kind).
+double polish_endpoint(const CompiledSystem& f, ComplexPoint& x, uint64_t cap, Budget* budget,
+                       bool* converging = nullptr) {
   std::vector<Complex> values;
   std::vector<double> magnitude;
   ComplexMatrix jacobian;
@@ -233,7 +247,9 @@ double polish_endpoint(const CompiledSystem& f, ComplexPoint& x, uint64_t cap, B
   f.values(y, values, &magnitude);
   double best = largest_scaled_modulus(values, magnitude);
   double last_length = std::numeric_limits<double>::infinity();
+  if (converging != nullptr) *converging = false;
   for (uint64_t k = 0; k < cap && best > 0; ++k) {
+    if (converging != nullptr) *converging = false;
     charge(budget, f.cost());
     f.jacobian(y, jacobian);
     for (Complex& v : values) v = -v;
@@ -250,8 +266,73 @@ double polish_endpoint(const CompiledSystem& f, ComplexPoint& x, uint64_t cap, B
       best = residual;
       x = y;
     }
+    if (converging != nullptr) *converging = best > 0;
   }
   return best;
+}
+
+ComplexPoint real_complex_point(const std::vector<double>& x) {
+  ComplexPoint z(x.size());
+  for (size_t k = 0; k < x.size(); ++k) z[k] = Complex{x[k], 0.0};
+  return z;
+}
+
+// The largest |F_i(z)| against the size of F_i's terms at z (0 where F_i
+// vanishes). Unlike the tracker's residual, which counts terms below 1 as
+// 1, this measures the scaled system by its solutions far below 1 too.
+double relative_residual(const CompiledSystem& f, const ComplexPoint& z) {
+  std::vector<Complex> values;
+  std::vector<double> magnitude;
+  f.values(z, values, &magnitude);
+  double worst = 0.0;
+  for (size_t i = 0; i < values.size(); ++i) {
+    const double v = modulus(values[i]);
+    if (v != 0.0 && !(v <= worst * magnitude[i])) worst = v / magnitude[i];
+  }
+  return worst;
+}
+
+double distance(const ComplexPoint& a, const ComplexPoint& b) {
+  double d = 0.0;
+  for (size_t k = 0; k < a.size() && k < b.size(); ++k) d = std::max(d, modulus(Complex{a[k].re - b[k].re, a[k].im - b[k].im}));
+  return d;
+}
+
+// Whether the Jacobian of F is singular at x (exactly, as the dense solver sees it).
+bool singular_root(const CompiledSystem& f, const ComplexPoint& x) {
+  ComplexMatrix jacobian;
+  f.jacobian(x, jacobian);
+  return !solve_complex_dense(std::move(jacobian), std::vector<Complex>(x.size(), Complex{1.0, 0.0}));
+}
+
+// Whether the direction of x is near a common zero of the system's parts of
+// top degree, where alone a path can go to infinity.
+bool towards_infinity(const std::vector<GbPoly>& system, const ComplexPoint& x) {
+  const double size = largest_modulus(x);
+  if (!(size > 0) || !std::isfinite(size)) return false;
+  ComplexPoint u(x.size());
+  for (size_t k = 0; k < x.size(); ++k) u[k] = Complex{x[k].re / size, x[k].im / size};
+  for (const GbPoly& p : system) {
+    // A constant counts as degree 1, as in the start system: its part of
+    // degree 1 is 0, and all of infinity solves it.
+    const uint64_t top = std::max<uint64_t>(gbpoly_total_degree(p), 1);
+    Complex value{0.0, 0.0};
+    double coefficients = 0.0;
+    for (size_t t = 0; t < p.term_count(); ++t) {
+      const ExponentView e = p.exponents(t);
+      uint64_t degree = 0;
+      for (size_t k = 0; k < e.size(); ++k) degree += e[k];
+      if (degree != top) continue;
+      Complex term{coefficient_f64(p.coefficient(t)), 0.0};
+      coefficients += std::fabs(term.re);
+      for (size_t k = 0; k < e.size() && k < u.size(); ++k) {
+        for (uint32_t j = 0; j < e[k]; ++j) term = term * u[k];
+      }
+      value = value + term;
+    }
+    if (!(modulus(value) <= kInfiniteDirection * coefficients)) return false;
+  }
+  return true;
 }
 
 bool precedes(const CertifiedSolution& a, const CertifiedSolution& b) {
@@ -396,12 +477,17 @@ std::vector<CertifiedSolution> solve_homotopy_system(const std::vector<GbPoly>& 
     TrackedPaths tracked = track_every_path(scaled.system, run_opts, budget, counts, total_degree);
     std::optional<HomotopyError> lost;
     for (auto& [stop, error] : tracked.failures) {
-      ComplexPoint x = std::move(stop.x);
-      // The tracker's own bound on its last step.
-      if (polish_endpoint(compiled, x, opts.max_newton_iters, budget) <= 8 * opts.corrector_tol) {
+      ComplexPoint x = stop.x;
+      // The tracker's own bound on its last step, reached near where the
+      // path stopped or at a root that is not simple: Newton from a path
+      // stopped far from its root (on its way to 10^9 beside 10^-8) may run
+      // to another path's simple root, which would hide the lost one.
+      if (polish_endpoint(compiled, x, opts.max_newton_iters, budget) <= 8 * opts.corrector_tol &&
+          (distance(x, stop.x) <= kNewtonEndReach * std::max(1.0, largest_modulus(stop.x)) ||
+           singular_root(compiled, x))) {
         ++counts.ended_by_newton;
         paths.endpoints.push_back(std::move(x));
-      } else if (!(stop.growth >= kDivergingGrowth) && !lost) {
+      } else if (!(stop.growth >= kDivergingGrowth && towards_infinity(scaled.system, stop.x)) && !lost) {
         lost = std::move(error);
       }
     }
@@ -420,7 +506,8 @@ std::vector<CertifiedSolution> solve_homotopy_system(const std::vector<GbPoly>& 
   }
   KeptSolutions kept;
   for (ComplexPoint end : paths.endpoints) {
-    polish_endpoint(compiled, end, opts.max_newton_iters, budget);
+    bool converging = false;
+    polish_endpoint(compiled, end, opts.max_newton_iters, budget, &converging);
     std::optional<std::vector<double>> z = real_point(end);
     if (!z) {
       ++counts.nonreal;
@@ -429,7 +516,13 @@ std::vector<CertifiedSolution> solve_homotopy_system(const std::vector<GbPoly>& 
     charge(budget, compiled.cost());
     std::optional<std::vector<double>> refined = newton_refine(compiled, std::move(*z), opts.refine_tol,
                                                                opts.max_newton_iters);
-    if (!refined) {
+    // A real point is a solution when F vanishes there against the size of
+    // its terms, or when Newton still closed in on it (a multiple root at 0,
+    // where every term of x² vanishes with F). The tracker's residual counts
+    // terms below 1 as 1: far below 1 in the scaled variables (solutions
+    // over many decades) it passed real Newton's last point between a
+    // complex pair (3 ± 0.001i)·10^-7 as two real solutions.
+    if (!refined || !(converging || relative_residual(compiled, real_complex_point(*refined)) < opts.refine_tol)) {
       ++counts.refine_failed;
       continue;
     }

@@ -32,9 +32,10 @@
 //   max_newton_iters; by a fixed ratio is enough, as by a multiple root).
 //   A failed path is polished the same way from where it stopped: when that
 //   reaches a root of F within 8·corrector_tol (a multiple root, which the
-//   tracker's tests refuse near t = 1), that is its endpoint; else, unless
-//   it grew towards infinity (a solution at infinity of the start system,
-//   dropped), the path is lost, and all paths are tracked again with
+//   tracker's tests refuse near t = 1) near where it stopped, or a root
+//   whose Jacobian is singular, that is its endpoint; else, unless it grew
+//   towards infinity along a common zero of the equations' parts of top
+//   degree (a solution at infinity, dropped), the path is lost, and all paths are tracked again with
 //   another γ (the seed plus a fixed step), up to three runs, then three
 //   more from the total-degree start where the polyhedral one ran first
 //   (within max_bezout_paths). When every run loses a path, the call fails
@@ -42,7 +43,9 @@
 //   whose coordinates all have imaginary parts below 1e-6 of their size (of
 //   1 for sizes below 1) is refined by real Newton iteration (refine_tol,
 //   max_newton_iters); non-real endpoints and failed refinements are
-//   dropped. Solutions closer than dedup_tol to one kept earlier, both in z
+//   dropped, and so is a refined point where F is not below refine_tol
+//   against the size of its terms unless Newton still contracted on it (a
+//   multiple root at 0). Solutions closer than dedup_tol to one kept earlier, both in z
 //   and in the caller's variables, are dropped; each survivor is certified (core/solver/smale_certify.hpp) and
 //   the list is sorted by coordinates, lexicographically and stably. No real
 //   solution is an empty list; a multiple root or a point of a curve of

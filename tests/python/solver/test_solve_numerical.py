@@ -438,6 +438,64 @@ def test_dependent_equations_are_refused(pool, x, y):
     assert qv.solve_numerical([x - 1, pool.integer(3)], [x, y]) == []
 
 
+def test_coefficients_divisible_by_the_check_prime_are_not_dependence(pool, x, y):
+    # The dependence check works modulo 2^61 - 1 first; a system whose
+    # Jacobian vanishes only modulo that prime has isolated solutions.
+    prime = 2**61 - 1
+    for eqs, variables, expected in [([prime * x - 1], [x], [[1 / prime]]),
+                                     ([prime * x - prime, y - 2], [x, y], [[1.0, 2.0]]),
+                                     ([prime * x * y - 1, x - y], [x, y],
+                                      [[-prime ** -0.5] * 2, [prime ** -0.5] * 2])]:
+        got = [s.coordinates for s in qv.solve_numerical(eqs, variables)]
+        assert len(got) == len(expected), (eqs, got)
+        for g, e in zip(got, expected):
+            assert close(g, e, 1e-12) and all(abs(a - b) <= 1e-9 * abs(b) for a, b in zip(g, e)), (eqs, got)
+
+
+def test_complex_pairs_near_the_real_line_are_not_real_solutions(pool, x):
+    # Real Newton between a complex pair a ± b·i ends where |F| is least, a
+    # point that is no root. Beside roots many decades away the pair lies far
+    # below 1 in the scaled variables, where the tracker's residual is an
+    # absolute one. Every reported point must be one of the real roots.
+    q = lambda r: pool.integer(r.numerator) / pool.integer(r.denominator)  # noqa: E731
+    cases = [([Fraction(-76641993144224, 10**8), Fraction(15992891220692, 10**8)], Fraction(-32361878453, 10**7),
+              Fraction(-32361878453, 10**12)),
+             ([Fraction(-1563845283, 10**8), Fraction(81285028, 10**8), Fraction(14748911372, 10**8)],
+              Fraction(-4572984749455338, 10**18), Fraction(-4572984749455338, 10**23))]
+    for roots, a, b in cases:
+        eq = product(x - q(r) for r in roots) * ((x - q(a)) ** 2 + q(b * b))
+        for got in ([s.coordinates[0] for s in qv.solve_numerical([eq], [x])],
+                    [d[x] for d in qv.solve([eq], [x], method="homotopy")]):
+            for g in got:
+                assert min(abs(Fraction(g) - r) for r in roots) <= Fraction(1, 10**7) * abs(Fraction(g)), (roots, got)
+
+
+def test_roots_no_path_reaches_fail_the_call_instead_of_being_dropped(pool, x):
+    # Roots over 17 decades: the paths to the largest may stop short of
+    # them. Such a path heads for no point at infinity (a polynomial in one
+    # variable has none), and Newton from where it stopped runs to another
+    # path's simple root: either every root comes back or the call fails
+    # with the lost path's error, never a shorter list that reads as all.
+    q = lambda r: pool.integer(r.numerator) / pool.integer(r.denominator)  # noqa: E731
+    cases = [[10**9, Fraction(1, 10**8)],
+             [-137685732, Fraction(-2341778, 10**7), Fraction(-4601429, 10**11)],
+             [Fraction(-203403965121, 606139119331), Fraction(-197057219077, 819730598584), Fraction(-11, 10**8),
+              Fraction(2269855195184253, 8388608)]]
+    pair = (x - q(Fraction(1013, 332))) ** 2 + q(Fraction(1, 10**6))
+    cases = [(roots, extra) for roots in cases for extra in (None, pair)]
+    cases.append(([-826297832, -30680, Fraction(1485754, 10**7), 1561205, 121280709], pair))
+    for roots, extra in cases:
+        eq = product(x - q(r) for r in roots) * (extra if extra is not None else 1)
+        try:
+            got = [s.coordinates[0] for s in qv.solve_numerical([eq], [x])]
+        except qv.HomotopyError as error:
+            assert error.code == "E-HOMOTOPY-004"
+            continue
+        assert len(got) == len(roots), (roots, got)
+        for g, r in zip(got, sorted(roots)):
+            assert abs(Fraction(g) - r) <= Fraction(1, 10**9) * abs(r), (roots, got)
+
+
 def test_points_of_a_curve_of_solutions_are_flagged(pool, x, y):
     # x = 0 is a line of solutions of x·(y − 1) = x·(y − 2) = 0; what a path
     # ends at there is no isolated solution, and says so.
