@@ -126,3 +126,30 @@ def test_the_answer_does_not_depend_on_interning_order(inner_first):
         b = qv.log(qv.log(x))
         a = 1 / qv.log(x)
     assert str(qv.integrate(a + b, x).value) == "(x * log(log(x)))"
+
+
+@pytest.mark.parametrize("order", range(6))
+@pytest.mark.parametrize("constant", ["a", "log2"])
+def test_symbolic_constant_multiples_in_any_factor_order(order, constant):
+    """c·x/((x² + 1)·log(x² + 1)) with c a symbol or log(2), its factors
+    interned in each order and nested as the Laurent reading nests them, and
+    1/(c·x·log(x)) with c inside the power: c·log(log(x² + 1))/2 and
+    log(log(x))/c, never a refusal that depends on the order."""
+    import itertools
+    p = qv.ExprPool()
+    x = p.symbol("x")
+    u = x**2 + 1
+    parts = [lambda: u**-1, lambda: qv.log(u) ** -1, lambda: p.symbol("a"), lambda: qv.log(p.integer(2))]
+    keep = [parts[i]() for i in list(itertools.permutations(range(4)))[order * 4]]
+    c = p.symbol("a") if constant == "a" else qv.log(p.integer(2))
+    cases = [
+        (p.mul([c, x, u**-1, qv.log(u) ** -1]), c * qv.log(qv.log(u)) / 2),
+        (p.mul([p.mul([x, c]), u**-1, qv.log(u) ** -1]), c * qv.log(qv.log(u)) / 2),
+        (p.mul([c, x, qv.log(x)]) ** -1, qv.log(qv.log(x)) / c),
+    ]
+    for f, want in cases:
+        r = qv.integrate(f, x)
+        assert str(qv.simplify(r.value - want).value) == "0" or differentiates_back(
+            qv.subs(r.value, {p.symbol("a"): p.integer(3)}), qv.subs(f, {p.symbol("a"): p.integer(3)})
+        ), (str(f), str(r.value))
+    assert keep
