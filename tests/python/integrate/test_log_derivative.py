@@ -153,3 +153,31 @@ def test_symbolic_constant_multiples_in_any_factor_order(order, constant):
             qv.subs(r.value, {p.symbol("a"): p.integer(3)}), qv.subs(f, {p.symbol("a"): p.integer(3)})
         ), (str(f), str(r.value))
     assert keep
+
+
+@pytest.mark.parametrize(
+    "build",
+    [
+        lambda p, x: p.mul([qv.log(x) ** -1, qv.log(x**2)]),  # 2
+        lambda p, x: p.mul([qv.log(x) ** -2, qv.log(x**2) ** 2]),  # 4
+        lambda p, x: p.mul([p.add([qv.log(x**2 + x), -qv.log(x + 1)]), qv.log(x) ** -1]),  # 1
+        lambda p, x: p.add([p.mul([qv.log(x**2 + x), qv.log(x) ** -1]), -p.mul([qv.log(x + 1), qv.log(x) ** -1])]),
+    ],
+)
+def test_no_verdict_over_dependent_logarithms(pool, x, build):
+    """log(x²) = 2·log(x) and log(x² + x) = log(x) + log(x + 1) for x > 0:
+    the tower's cases, run as if the logarithms were independent, once
+    proved these constants non-elementary (li)."""
+    f = build(pool, x)
+    try:
+        r = qv.integrate(f, x)
+    except qv.IntegrationError as err:
+        assert err.code == "E-INT-001", str(err)
+    else:
+        assert differentiates_back(r.value, f)
+
+
+def test_the_verdict_stands_over_independent_logarithms(pool, x):
+    with pytest.raises(qv.IntegrationError) as info:
+        qv.integrate(qv.log(x + 1) / qv.log(x), x)
+    assert info.value.code == "E-INT-004"
