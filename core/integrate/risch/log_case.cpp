@@ -1,6 +1,5 @@
 #include "core/integrate/risch/log_case.hpp"
 
-#include <cstdint>
 #include <string>
 #include <utility>
 #include <variant>
@@ -32,42 +31,6 @@ ExprId theta_power(ExprPool& pool, ExprId theta, int64_t n) {
   return n == 1 ? theta : pool.pow(theta, pool.integer_i64(n));
 }
 
-// a with its nested products and Integer powers of products multiplied out
-// into one flat product ((x·c)·(x² + 1)^−1 and (c·x)^−1 as the Laurent
-// reading leaves them, with c a symbol), so that split_constant_factor meets
-// every constant factor whatever order the pool interned them in; a itself
-// when it is no product, or past a fixed count of factors read (a product
-// shared at every level doubles the reading).
-ExprId flat_product(ExprPool& pool, ExprId a) {
-  constexpr size_t kMaxFactorsRead = 4096;
-  std::vector<ExprId> factors;
-  std::vector<std::pair<ExprId, int64_t>> pending{{a, 1}};
-  bool changed = false;
-  size_t read = 0;
-  while (!pending.empty()) {
-    if (++read > kMaxFactorsRead) return a;
-    const auto [g, k] = pending.back();
-    pending.pop_back();
-    const ExprNode& n = pool.node(g);
-    if (const auto* m = n.get_if<MulNode>()) {
-      changed = changed || g != a;
-      for (size_t i = m->factors.size(); i-- > 0;) pending.emplace_back(m->factors[i], k);
-      continue;
-    }
-    if (const auto* p = n.get_if<PowNode>(); p != nullptr && pool.kind(p->base) == NodeKind::Mul) {
-      const std::optional<int64_t> e = as_i64(pool, p->exponent);
-      const __int128 ke = e ? static_cast<__int128>(*e) * k : 0;
-      if (e && ke >= -INT64_MAX && ke <= INT64_MAX) {
-        changed = true;
-        pending.emplace_back(p->base, static_cast<int64_t>(ke));
-        continue;
-      }
-    }
-    factors.push_back(k == 1 ? g : pool.pow(g, pool.integer_i64(k)));
-  }
-  return changed ? pool.mul(std::move(factors)) : a;
-}
-
 }  // namespace
 
 std::pair<bool, ExprId> log_derivative_multiple(ExprPool& pool, ExprId a, ExprId u, ExprId x, Budget* budget) {
@@ -80,7 +43,7 @@ std::pair<bool, ExprId> log_derivative_multiple(ExprPool& pool, ExprId a, ExprId
   if (is_zero(pool, d)) return {false, a};
   // Exactly, over Q(x), when both are rational functions (2 + (−2·x − 3)/x
   // is −3/x, which the simplifier leaves as a sum).
-  const auto [c, o] = split_constant_factor(pool, flat_product(pool, a), x);
+  const auto [c, o] = split_constant_factor(pool, flatten_product(pool, a), x);
   if (const std::optional<BigRat> q =
           rational_multiple(pool, o, pool.mul({d, pool.pow(u, pool.integer_i64(-1))}), x, budget)) {
     return {true, mul_unless_one(pool, rational_to_expr(pool, *q), c)};
