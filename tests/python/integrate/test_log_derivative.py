@@ -181,3 +181,30 @@ def test_the_verdict_stands_over_independent_logarithms(pool, x):
     with pytest.raises(qv.IntegrationError) as info:
         qv.integrate(qv.log(x + 1) / qv.log(x), x)
     assert info.value.code == "E-INT-004"
+
+
+def _zero_in_disguise(p):
+    return p.add([qv.log(p.integer(4)), p.mul([p.integer(-2), qv.log(p.integer(2))])])
+
+
+@pytest.mark.parametrize(
+    "build",
+    [
+        lambda p, x: qv.log(p.add([p.mul([p.integer(0), x]), p.integer(2)])) ** -1,  # 1/log(2)
+        lambda p, x: qv.log(p.add([p.mul([_zero_in_disguise(p), x]), p.integer(2)])) ** -1,
+        lambda p, x: qv.sin(p.add([p.mul([p.integer(0), x]), p.integer(1)])) * x**-1,  # sin(1)/x
+        lambda p, x: qv.cos(p.mul([p.integer(0), x])) * x**-1,  # 1/x
+        lambda p, x: qv.exp(p.mul([_zero_in_disguise(p), x])) * x**-1,  # 1/x
+        lambda p, x: qv.exp(p.mul([p.add([p.symbol("a"), -p.symbol("a")]), x])) * x**-1,
+    ],
+)
+def test_no_verdict_when_the_linear_argument_is_a_constant(pool, x, build):
+    """li, Si, Ci and Ei are proven for a·x + b with a ≠ 0 only: a zero a
+    makes the integrand elementary (1/log(2), sin(1)/x, 1/x)."""
+    f = build(pool, x)
+    try:
+        r = qv.integrate(f, x)
+    except qv.IntegrationError as err:
+        assert err.code == "E-INT-001", str(err)
+    else:
+        assert differentiates_back(r.value, f)
