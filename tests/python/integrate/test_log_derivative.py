@@ -154,6 +154,16 @@ def test_symbolic_constant_multiples_in_any_factor_order(order, constant):
         ), (str(f), str(r.value))
     assert keep
 
+def refused_or_right(f, x):
+    """Where no verdict is proven, f is refused ("not implemented") or its
+    answer differentiates back."""
+    try:
+        r = qv.integrate(f, x)
+    except qv.IntegrationError as err:
+        assert err.code == "E-INT-001", str(err)
+    else:
+        assert differentiates_back(r.value, f)
+
 
 @pytest.mark.parametrize(
     "build",
@@ -168,13 +178,7 @@ def test_no_verdict_over_dependent_logarithms(pool, x, build):
     """log(x²) = 2·log(x) and log(x² + x) = log(x) + log(x + 1) for x > 0:
     the tower's cases, run as if the logarithms were independent, once
     proved these constants non-elementary (li)."""
-    f = build(pool, x)
-    try:
-        r = qv.integrate(f, x)
-    except qv.IntegrationError as err:
-        assert err.code == "E-INT-001", str(err)
-    else:
-        assert differentiates_back(r.value, f)
+    refused_or_right(build(pool, x), x)
 
 
 def test_the_verdict_stands_over_independent_logarithms(pool, x):
@@ -201,10 +205,4 @@ def _zero_in_disguise(p):
 def test_no_verdict_when_the_linear_argument_is_a_constant(pool, x, build):
     """li, Si, Ci and Ei are proven for a·x + b with a ≠ 0 only: a zero a
     makes the integrand elementary (1/log(2), sin(1)/x, 1/x)."""
-    f = build(pool, x)
-    try:
-        r = qv.integrate(f, x)
-    except qv.IntegrationError as err:
-        assert err.code == "E-INT-001", str(err)
-    else:
-        assert differentiates_back(r.value, f)
+    refused_or_right(build(pool, x), x)
