@@ -1,12 +1,15 @@
 #include "core/algebra/expr_constant.hpp"
 
+#include <cstdint>
 #include <limits>
+#include <utility>
 #include <vector>
 
 #include "core/algebra/expr_queries.hpp"
 #include "core/algebra/field_reading.hpp"
 #include "core/algebra/rational_field.hpp"
 #include "core/algebra/size_caps.hpp"
+#include "core/kernel/queries.hpp"
 
 namespace quorvane {
 
@@ -48,6 +51,38 @@ std::pair<ExprId, ExprId> split_constant_factor(ExprPool& pool, ExprId e, ExprId
   };
   const ExprId c = join(constant);
   return {c, join(dependent)};
+}
+
+ExprId flatten_product(ExprPool& pool, ExprId a) {
+  constexpr size_t kMaxFactorsRead = 4096;
+  std::vector<ExprId> factors;
+  std::vector<std::pair<ExprId, int64_t>> pending{{a, 1}};
+  bool changed = false;
+  size_t read = 0;
+  while (!pending.empty()) {
+    if (++read > kMaxFactorsRead) return a;
+    const auto [g, k] = pending.back();
+    pending.pop_back();
+    const ExprNode& n = pool.node(g);
+    if (const auto* m = n.get_if<MulNode>()) {
+      changed = changed || g != a;
+      for (size_t i = m->factors.size(); i-- > 0;) pending.emplace_back(m->factors[i], k);
+      continue;
+    }
+    // (a·b)^k is a^k·b^k only where the factors commute.
+    if (const auto* p = n.get_if<PowNode>();
+        p != nullptr && pool.kind(p->base) == NodeKind::Mul && pool.is_commutative(p->base)) {
+      const std::optional<int64_t> e = as_i64(pool, p->exponent);
+      const __int128 ke = e ? static_cast<__int128>(*e) * k : 0;
+      if (e && ke >= -INT64_MAX && ke <= INT64_MAX) {
+        changed = true;
+        pending.emplace_back(p->base, static_cast<int64_t>(ke));
+        continue;
+      }
+    }
+    factors.push_back(k == 1 ? g : pool.pow(g, pool.integer_i64(k)));
+  }
+  return changed ? pool.mul(std::move(factors)) : a;
 }
 
 }  // namespace quorvane

@@ -28,4 +28,12 @@ std::optional<BigRat> eval_rational_constant(const ExprPool& pool, ExprId e, Bud
 // is all constant or all dependent. The Integer 1 stands for an empty side.
 std::pair<ExprId, ExprId> split_constant_factor(ExprPool& pool, ExprId e, ExprId var);
 
+// e with its nested products and Integer powers of products multiplied out
+// into one flat product ((x·c)·(x² + 1)^−1 and (c·x)^−1 as a walk that
+// multiplies pairwise leaves them), so that split_constant_factor meets
+// every constant factor whatever order the pool interned them in. e itself
+// when nothing nests, or past a fixed count of factors read (a product
+// shared at every level doubles the reading).
+ExprId flatten_product(ExprPool& pool, ExprId e);
+
 }  // namespace quorvane

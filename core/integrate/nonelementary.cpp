@@ -36,6 +36,14 @@ bool is_constant_in_fact(ExprPool& pool, ExprId b, ExprId x) {
   }
 }
 
+// u = a·x + b with a proven nonzero: with a zero in disguise
+// ((log(4) − 2·log(2))·x + 2, 0·x + 1) u is a constant, and a logarithm or
+// special function of a constant proves nothing.
+bool is_linear_in_fact(ExprPool& pool, ExprId u, ExprId x) {
+  const std::optional<std::pair<ExprId, ExprId>> ab = linear_coefficients(pool, u, x);
+  return ab && zero_test(ab->first, pool, ZeroStrength::Numeric) == Truth::False;
+}
+
 }  // namespace
 
 std::optional<std::string> logarithmic_integral_check(ExprPool& pool, ExprId g, ExprId x) {
@@ -43,7 +51,7 @@ std::optional<std::string> logarithmic_integral_check(ExprPool& pool, ExprId g, 
   if (!is_negative_integer_power(pool, n)) return std::nullopt;
   const ExprId b = n.as<PowNode>().base;
   const std::optional<ExprId> u = unary_call_arg(pool, b, FunctionHead::Log);
-  if (!u || !linear_coefficients(pool, *u, x)) return std::nullopt;
+  if (!u || !is_linear_in_fact(pool, *u, x)) return std::nullopt;
   return "1/" + message_text(pool, b) + " is the logarithmic integral li, which is not elementary (Liouville's theorem)";
 }
 
@@ -62,7 +70,7 @@ std::optional<std::string> special_function_check(ExprPool& pool, ExprId f, Expr
       continue;
     }
     const ExprNode& n = pool.node(factor);
-    if (is_special_call(pool, factor) && linear_coefficients(pool, n.as<FuncNode>().args[0], x)) {
+    if (is_special_call(pool, factor) && is_linear_in_fact(pool, n.as<FuncNode>().args[0], x)) {
       if (special) return std::nullopt;
       special = message_text(pool, factor);
       continue;

@@ -278,7 +278,7 @@ std::optional<ExprId> solve_by_constants(ExprPool& pool, ExprId a, ExprId x, Bud
   }
   std::vector<std::pair<ExprId, std::vector<ExprId>>> shares;  // (constant, parts) in first-seen order
   for (ExprId t : sum_terms(pool, a)) {
-    const auto [c, r] = split_constant_factor(pool, t, x);
+    const auto [c, r] = split_constant_factor(pool, flatten_product(pool, t), x);
     if (!expr_to_ratfn(pool, r, x, budget)) return std::nullopt;
     auto it = std::find_if(shares.begin(), shares.end(), [&](const auto& s) { return s.first == c; });
     if (it == shares.end()) {

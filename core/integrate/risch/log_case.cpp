@@ -43,7 +43,7 @@ std::pair<bool, ExprId> log_derivative_multiple(ExprPool& pool, ExprId a, ExprId
   if (is_zero(pool, d)) return {false, a};
   // Exactly, over Q(x), when both are rational functions (2 + (−2·x − 3)/x
   // is −3/x, which the simplifier leaves as a sum).
-  const auto [c, o] = split_constant_factor(pool, a, x);
+  const auto [c, o] = split_constant_factor(pool, flatten_product(pool, a), x);
   if (const std::optional<BigRat> q =
           rational_multiple(pool, o, pool.mul({d, pool.pow(u, pool.integer_i64(-1))}), x, budget)) {
     return {true, mul_unless_one(pool, rational_to_expr(pool, *q), c)};

@@ -20,11 +20,14 @@ namespace quorvane {
 
 namespace {
 
+// The degree as written saturates here: beyond it the text says "at least".
+constexpr uint64_t kSaturated = uint64_t(1) << 62;
+
 void check_degree(uint64_t d, const char* what) {
   if (d > uint64_t(kMaxRationalIntegrandDegree)) {
     throw integration_not_implemented(std::string("rational integrand whose ") + what + " has degree " +
-                                      std::to_string(d) + ", above the cap of " +
-                                      std::to_string(kMaxRationalIntegrandDegree),
+                                          (d >= kSaturated ? "at least " : "") + std::to_string(d) +
+                                          ", above the cap of " + std::to_string(kMaxRationalIntegrandDegree),
                                       kSizeCapRemediation);
   }
 }
@@ -32,8 +35,6 @@ void check_degree(uint64_t d, const char* what) {
 void check_degree(const QPoly& p, const char* what) {
   if (!p.empty()) check_degree(static_cast<uint64_t>(qpoly_degree(p)), what);
 }
-
-constexpr uint64_t kSaturated = uint64_t(1) << 62;
 
 uint64_t saturating_add(uint64_t a, uint64_t b) { return std::min(kSaturated, a + b); }
 

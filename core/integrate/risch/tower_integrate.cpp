@@ -9,7 +9,11 @@
 #include <variant>
 #include <vector>
 
+#include "core/algebra/expr_qpoly.hpp"
 #include "core/algebra/expr_queries.hpp"
+#include "core/algebra/linear_solve.hpp"
+#include "core/algebra/qpoly.hpp"
+#include "core/diff/diff.hpp"
 #include "core/integrate/risch/exp_case.hpp"
 #include "core/integrate/risch/exp_times_radical.hpp"
 #include "core/integrate/risch/log_case.hpp"
@@ -121,6 +125,58 @@ std::optional<DerivedResult> term_by_term(ExprPool& pool, ExprId f, ExprId x, De
   return simplified_with(pool, sum, std::move(steps), budget);
 }
 
+// The integrand's logarithms as a refusal unless their derivatives u′/u are
+// proven linearly independent over Q (each a rational function, their
+// numerators over the common denominator independent vectors): over
+// log(x²) beside log(x), or log(x² + x) beside log(x) and log(x + 1), the
+// tower is not transcendental level over level, and what its cases prove
+// of one level (∫ log(x²)/log(x) "needs" li) is no proof about the
+// integrand (it is 2).
+std::optional<IntegrationError> unproven_independence(ExprPool& pool, const std::vector<const TowerLevel*>& logs,
+                                                      ExprId x, Budget* budget) {
+  if (logs.size() < 2) return std::nullopt;
+  std::vector<QRatFnPair> derivatives;
+  bool read = true;
+  for (const TowerLevel* l : logs) {
+    std::optional<QRatFnPair> d;
+    try {
+      const ExprId du = diff(l->argument, x, pool, budget).value;
+      d = expr_to_ratfn(pool, pool.mul({du, pool.pow(l->argument, pool.integer_i64(-1))}), x, budget);
+    } catch (const DiffError&) {
+    }
+    if (!d) {
+      read = false;
+      break;
+    }
+    derivatives.push_back(std::move(*d));
+  }
+  if (read) {
+    std::vector<QPoly> numerators;
+    size_t length = 0;
+    for (size_t i = 0; i < derivatives.size(); ++i) {
+      QPoly n = derivatives[i].numerator;
+      for (size_t j = 0; j < derivatives.size(); ++j) {
+        if (j != i) n = qpoly_mul(n, derivatives[j].denominator);
+      }
+      numerators.push_back(qpoly_trim(std::move(n)));
+      length = std::max(length, numerators.back().size());
+    }
+    EchelonBasis<RationalField> basis(RationalField{}, length);
+    bool independent = true;
+    for (const QPoly& n : numerators) {
+      std::vector<BigRat> v(length);
+      std::copy(n.begin(), n.end(), v.begin());
+      if (!(independent = basis.insert(std::move(v)))) break;
+    }
+    if (independent) return std::nullopt;
+  }
+  std::string list;
+  for (const TowerLevel* l : logs) list += (list.empty() ? "" : ", ") + quoted(message_text(pool, l->theta));
+  return integration_not_implemented("Risch: the logarithms " + list +
+                                     " are not proven independent (a constant combination of their derivatives "
+                                     "may vanish), so no verdict is drawn over their tower");
+}
+
 }  // namespace
 
 std::vector<TowerLevel> outermost_log_levels(const ExprPool& pool, const std::vector<TowerLevel>& levels) {
@@ -154,6 +210,13 @@ IntegrationAttempt risch_integrate_tower(ExprPool& pool, ExprId f, ExprId x, Bud
   std::vector<const TowerLevel*> exps, logs;
   for (const TowerLevel& l : levels) (l.kind == TowerLevelKind::Exp ? exps : logs).push_back(&l);
   if (exps.empty() && logs.empty()) return IntegrationFailed{generators_message(pool, levels)};
+  // A proof of non-elementarity stands only over independent logarithms.
+  const auto failed = [&](IntegrationError e) -> IntegrationAttempt {
+    if (e.kind() == IntegrationErrorKind::NonElementary) {
+      if (std::optional<IntegrationError> d = unproven_independence(pool, logs, x, budget)) return IntegrationFailed{*d};
+    }
+    return IntegrationFailed{std::move(e)};
+  };
   if (exps.empty()) {
     // Each outermost level in turn: a sum of log(log(x)) and 1/log(x) is a
     // polynomial in the first and not in the second, whichever the pool
@@ -165,7 +228,7 @@ IntegrationAttempt risch_integrate_tower(ExprPool& pool, ExprId f, ExprId x, Bud
         const ExprId v = integrate_log_tower(pool, f, level, x, steps, budget);
         return IntegrationDone{simplified_with(pool, v, std::move(steps), budget)};
       } catch (IntegrationError& e) {
-        if (e.kind() != IntegrationErrorKind::NotImplemented) return IntegrationFailed{std::move(e)};
+        if (e.kind() != IntegrationErrorKind::NotImplemented) return failed(std::move(e));
         if (!first) first = std::move(e);
       }
     }
@@ -176,9 +239,7 @@ IntegrationAttempt risch_integrate_tower(ExprPool& pool, ExprId f, ExprId x, Bud
     const ExprId v = integrate_exp_tower(pool, f, *top_exp_level(pool, exps, x, budget), x, steps, budget);
     return IntegrationDone{simplified_with(pool, v, std::move(steps), budget)};
   } catch (IntegrationError& e) {
-    if (logs.empty() || e.kind() != IntegrationErrorKind::NotImplemented) {
-      return IntegrationFailed{std::move(e)};
-    }
+    if (logs.empty() || e.kind() != IntegrationErrorKind::NotImplemented) return failed(std::move(e));
   }
   if (pool.kind(f) == NodeKind::Add) {
     if (std::optional<DerivedResult> r = term_by_term(pool, f, x, std::move(steps), budget)) {

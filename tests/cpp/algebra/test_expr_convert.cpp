@@ -185,6 +185,28 @@ TEST_F(ExprConvert, ConstantsAndSplits) {
   EXPECT_EQ(split_constant_factor(pool, mul({x, pool.func("sin", {x})}), x).first, n(1));
 }
 
+// The fault mended: a constant factor nested in a product, or inside an
+// Integer power of one, hid from split_constant_factor, so the log-derivative
+// rule and the exponential case refused c·x/((x² + 1)·log(x² + 1)) in some
+// interning orders only.
+TEST_F(ExprConvert, FlattenProductReachesNestedConstants) {
+  const ExprId u = add({pool.pow(x, n(2)), n(1)});
+  const ExprId nested = mul({mul({x, y}), pool.pow(u, n(-1))});
+  EXPECT_EQ(split_constant_factor(pool, flatten_product(pool, nested), x),
+            std::pair(y, mul({x, pool.pow(u, n(-1))})));
+  const ExprId inverse = pool.pow(mul({y, x}), n(-2));
+  EXPECT_EQ(split_constant_factor(pool, flatten_product(pool, inverse), x),
+            std::pair(pool.pow(y, n(-2)), pool.pow(x, n(-2))));
+  // Nothing nested: the same node; non-commuting factors keep their power.
+  EXPECT_EQ(flatten_product(pool, mul({x, y})), mul({x, y}));
+  EXPECT_EQ(flatten_product(pool, x), x);
+  const ExprId a = pool.symbol("A", Domain::Complex, false);
+  const ExprId b = pool.symbol("B", Domain::Complex, false);
+  const ExprId ab = pool.pow(mul({a, b}), n(-1));
+  EXPECT_EQ(flatten_product(pool, ab), ab);
+  EXPECT_EQ(flatten_product(pool, mul({a, mul({b, a})})), mul({a, b, a}));
+}
+
 // The fault mended: large exponents are powered by squaring with shortcuts
 // for 0 and ±1 and refused beyond the cap, never attempted.
 TEST_F(ExprConvert, LargeExponents) {

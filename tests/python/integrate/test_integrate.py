@@ -187,6 +187,9 @@ def test_a_constant_power_that_is_no_zero_is_integrated(pool, x):
         (lambda x: (x + 1) ** 1001, "rational integrand whose numerator has degree 1001, above the cap of 1000"),
         (lambda x: horner_chain(x, [1] * 1002), "rational integrand whose numerator has degree 1001, above the cap "
          "of 1000"),
+        # The degree as written saturates at 2^62: the text says so.
+        (lambda x: (x**2 + 1) ** (2**62), "rational integrand whose numerator has degree at least "
+         "4611686018427387904, above the cap of 1000"),
         (lambda x: 1 / (x**49 + x + 1), "rational integrand whose denominator has an irreducible factor of degree "
          "49, above the cap of 48 for a sum over its roots"),
     ],

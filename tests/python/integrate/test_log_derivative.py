@@ -126,3 +126,83 @@ def test_the_answer_does_not_depend_on_interning_order(inner_first):
         b = qv.log(qv.log(x))
         a = 1 / qv.log(x)
     assert str(qv.integrate(a + b, x).value) == "(x * log(log(x)))"
+
+
+@pytest.mark.parametrize("order", range(6))
+@pytest.mark.parametrize("constant", ["a", "log2"])
+def test_symbolic_constant_multiples_in_any_factor_order(order, constant):
+    """c·x/((x² + 1)·log(x² + 1)) with c a symbol or log(2), its factors
+    interned in each order and nested as the Laurent reading nests them, and
+    1/(c·x·log(x)) with c inside the power: c·log(log(x² + 1))/2 and
+    log(log(x))/c, never a refusal that depends on the order."""
+    import itertools
+    p = qv.ExprPool()
+    x = p.symbol("x")
+    u = x**2 + 1
+    parts = [lambda: u**-1, lambda: qv.log(u) ** -1, lambda: p.symbol("a"), lambda: qv.log(p.integer(2))]
+    keep = [parts[i]() for i in list(itertools.permutations(range(4)))[order * 4]]
+    c = p.symbol("a") if constant == "a" else qv.log(p.integer(2))
+    cases = [
+        (p.mul([c, x, u**-1, qv.log(u) ** -1]), c * qv.log(qv.log(u)) / 2),
+        (p.mul([p.mul([x, c]), u**-1, qv.log(u) ** -1]), c * qv.log(qv.log(u)) / 2),
+        (p.mul([c, x, qv.log(x)]) ** -1, qv.log(qv.log(x)) / c),
+    ]
+    for f, want in cases:
+        r = qv.integrate(f, x)
+        assert str(qv.simplify(r.value - want).value) == "0" or differentiates_back(
+            qv.subs(r.value, {p.symbol("a"): p.integer(3)}), qv.subs(f, {p.symbol("a"): p.integer(3)})
+        ), (str(f), str(r.value))
+    assert keep
+
+def refused_or_right(f, x):
+    """Where no verdict is proven, f is refused ("not implemented") or its
+    answer differentiates back."""
+    try:
+        r = qv.integrate(f, x)
+    except qv.IntegrationError as err:
+        assert err.code == "E-INT-001", str(err)
+    else:
+        assert differentiates_back(r.value, f)
+
+
+@pytest.mark.parametrize(
+    "build",
+    [
+        lambda p, x: p.mul([qv.log(x) ** -1, qv.log(x**2)]),  # 2
+        lambda p, x: p.mul([qv.log(x) ** -2, qv.log(x**2) ** 2]),  # 4
+        lambda p, x: p.mul([p.add([qv.log(x**2 + x), -qv.log(x + 1)]), qv.log(x) ** -1]),  # 1
+        lambda p, x: p.add([p.mul([qv.log(x**2 + x), qv.log(x) ** -1]), -p.mul([qv.log(x + 1), qv.log(x) ** -1])]),
+    ],
+)
+def test_no_verdict_over_dependent_logarithms(pool, x, build):
+    """log(x²) = 2·log(x) and log(x² + x) = log(x) + log(x + 1) for x > 0:
+    the tower's cases, run as if the logarithms were independent, once
+    proved these constants non-elementary (li)."""
+    refused_or_right(build(pool, x), x)
+
+
+def test_the_verdict_stands_over_independent_logarithms(pool, x):
+    with pytest.raises(qv.IntegrationError) as info:
+        qv.integrate(qv.log(x + 1) / qv.log(x), x)
+    assert info.value.code == "E-INT-004"
+
+
+def _zero_in_disguise(p):
+    return p.add([qv.log(p.integer(4)), p.mul([p.integer(-2), qv.log(p.integer(2))])])
+
+
+@pytest.mark.parametrize(
+    "build",
+    [
+        lambda p, x: qv.log(p.add([p.mul([p.integer(0), x]), p.integer(2)])) ** -1,  # 1/log(2)
+        lambda p, x: qv.log(p.add([p.mul([_zero_in_disguise(p), x]), p.integer(2)])) ** -1,
+        lambda p, x: qv.sin(p.add([p.mul([p.integer(0), x]), p.integer(1)])) * x**-1,  # sin(1)/x
+        lambda p, x: qv.cos(p.mul([p.integer(0), x])) * x**-1,  # 1/x
+        lambda p, x: qv.exp(p.mul([_zero_in_disguise(p), x])) * x**-1,  # 1/x
+        lambda p, x: qv.exp(p.mul([p.add([p.symbol("a"), -p.symbol("a")]), x])) * x**-1,
+    ],
+)
+def test_no_verdict_when_the_linear_argument_is_a_constant(pool, x, build):
+    """li, Si, Ci and Ei are proven for a·x + b with a ≠ 0 only: a zero a
+    makes the integrand elementary (1/log(2), sin(1)/x, 1/x)."""
+    refused_or_right(build(pool, x), x)

@@ -152,3 +152,19 @@ def test_known_faults_stay_mended(pool, x):
     assert sympy.simplify(to_sympy(r.value) - SX * sympy.exp(SX**2)) == 0
     names = [s["rule"] for s in r.steps]
     assert names[0] == "risch_exp_rde" and names[-1] == "risch_exp"
+
+
+def test_exp_case_answers_log2_multiples_in_every_interning_order():
+    """d/dx(log(2)·exp(x)·x³) has the shares 3·log(2)·x² and log(2)·x³, one
+    of them a product nested in a product in some interning orders: each
+    order answers, and the answer differentiates back."""
+    import itertools
+    for perm in itertools.permutations(range(4)):
+        p = qv.ExprPool()
+        x = p.symbol("x")
+        parts = [lambda: qv.log(p.integer(2)), lambda: E(x), lambda: x**2, lambda: p.integer(3)]
+        keep = [parts[i]() for i in perm]
+        f = qv.diff(qv.log(p.integer(2)) * E(x) * x**3, x).value
+        r = qv.integrate(f, x)
+        assert derivative_matches(to_sympy(r.value), to_sympy(f)), (perm, str(r.value))
+        assert keep

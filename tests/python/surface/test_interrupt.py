@@ -246,12 +246,15 @@ LONG_CALLS = [
 STOPS_WITHIN_SECONDS = 5.0
 
 # Waits for a byte on the pipe (the call is about to start), then the delay
-# it is given, then sends SIGINT to the test's process.
+# it is given, then sends SIGINT to the test's process and writes the moment
+# it sent it (time.monotonic, one clock for every process) on its second pipe.
 SENDER = (
     "import os, signal, sys, time\n"
     "os.read(int(sys.argv[2]), 1)\n"
     "time.sleep(float(sys.argv[3]))\n"
+    "sent = time.monotonic()\n"
     "os.kill(int(sys.argv[1]), signal.SIGINT)\n"
+    "os.write(int(sys.argv[4]), repr(sent).encode())\n"
 )
 
 
@@ -264,12 +267,19 @@ def test_every_binding_declared_long_has_a_long_call_here():
 
 def call_until_sigint(name, call, delay=0.1):
     """Runs call() while another process sends SIGINT `delay` seconds after
-    it starts: (its result, whether it was interrupted, seconds it took)."""
+    it starts: (its result, whether it was interrupted, seconds it took,
+    seconds from the signal's sending to the call's end). The last is
+    measured from when the signal was sent, so a sender that a loaded
+    machine starts late does not count against the call."""
     assert signal.getsignal(signal.SIGINT) is signal.default_int_handler
     read_end, write_end = os.pipe()
-    sender = subprocess.Popen([sys.executable, "-c", SENDER, str(os.getpid()), str(read_end), str(delay)],
-                              pass_fds=(read_end,))
+    sent_read, sent_write = os.pipe()
+    sender = subprocess.Popen(
+        [sys.executable, "-c", SENDER, str(os.getpid()), str(read_end), str(delay), str(sent_write)],
+        pass_fds=(read_end, sent_write),
+    )
     os.close(read_end)
+    os.close(sent_write)
     result = None
     interrupted = False
     try:
@@ -280,6 +290,7 @@ def call_until_sigint(name, call, delay=0.1):
         except KeyboardInterrupt:
             interrupted = True
         took = time.perf_counter() - started
+        ended = time.monotonic()
         sender.wait(timeout=60)
         time.sleep(0.05)  # a signal still pending is raised here, not in pytest
     except KeyboardInterrupt:
@@ -289,14 +300,17 @@ def call_until_sigint(name, call, delay=0.1):
         if sender.poll() is None:
             sender.kill()
             sender.wait()
-    return result, interrupted, took
+        sent = os.read(sent_read, 64)
+        os.close(sent_read)
+    lag = ended - float(sent) if sent else float("inf")
+    return result, interrupted, took, lag
 
 
 @pytest.mark.parametrize("name, binding, build, call", LONG_CALLS, ids=[c[0] for c in LONG_CALLS])
 def test_sigint_stops_a_long_call_inside_it_and_the_pool_still_works(name, binding, build, call):
     pool = qv.ExprPool()
     expr = build(pool)
-    result, interrupted, took = call_until_sigint(name, lambda: call(pool, expr))
+    result, interrupted, took, _ = call_until_sigint(name, lambda: call(pool, expr))
     assert interrupted and result is None, f"{name} was not interrupted"
     assert took < STOPS_WITHIN_SECONDS, f"{name} ran on for {took:.1f} s instead of stopping at the signal"
     # The pool kept what it had and still works: old nodes read back, equal
@@ -311,8 +325,9 @@ def test_sigint_stops_a_long_call_inside_it_and_the_pool_still_works(name, bindi
 
 # Rational integration polls between its steps: a sum over the roots of each
 # of many trinomials, and Hermite reduction of a high power whose logarithmic
-# part is a sum over the roots of a degree-40 factor. The signal comes at
-# several moments of each, and the call stops soon after it at every one,
+# part is a sum over the roots of a degree-40 factor (each runs for seconds
+# past the last signal). The signal comes
+# at several moments of each, and the call stops soon after it at every one,
 # not at the end of a long step that does not poll (the target is a tenth of
 # the limit; the margin is for a loaded machine).
 RATIONAL_INTEGRANDS = {
@@ -328,7 +343,7 @@ def test_sigint_stops_rational_integration_soon_after_it_comes(name, delay):
     pool = qv.ExprPool()
     x = pool.symbol("x")
     f = RATIONAL_INTEGRANDS[name](pool, x)
-    _, interrupted, took = call_until_sigint(name, lambda: qv.integrate(f, x), delay)
+    _, interrupted, _, lag = call_until_sigint(name, lambda: qv.integrate(f, x), delay)
     assert interrupted, f"{name} finished before the signal at {delay} s"
-    assert took - delay < INTEGRATION_STOPS_WITHIN_SECONDS, f"{name} ran on for {took - delay:.1f} s after the signal"
+    assert lag < INTEGRATION_STOPS_WITHIN_SECONDS, f"{name} ran on for {lag:.1f} s after the signal"
     assert str(qv.integrate(x, x).value) == "(x^2 * 2^-1)"
