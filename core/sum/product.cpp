@@ -18,6 +18,7 @@
 #include "core/poly/unipoly.hpp"
 #include "core/primitive/builtin_table.hpp"
 #include "core/simplify/engine.hpp"
+#include "core/sum/hypergeometric.hpp"
 
 namespace quorvane {
 
@@ -268,6 +269,25 @@ bool vanishes_in_range(const Factored& numerator, const Factored& denominator, c
   return false;
 }
 
+// With Integer bounds: the term as written may be undefined where its
+// reduced form is not (a factor cancelled by another one, k/k at 0); the
+// product over a range holding such a point has no value. Terms the sum
+// reader cannot read keep the checks on the reduced form alone.
+void refuse_written_pole_in_range(const ExprPool& pool, ExprId term, ExprId k, const Bounds& b, Budget* budget) {
+  if (!b.lo_value || !b.hi_value) return;
+  std::optional<BigInt> pole;
+  try {
+    const HypergeometricReading reading = read_hypergeometric_term(pool, term, k, budget);
+    pole = term_poles(pool, reading, k, budget).first_in(b.lo_value, b.hi_value);
+  } catch (const SumError&) {
+    return;
+  }
+  if (pole) {
+    throw ProductError(ProductErrorKind::BoundSubstitution,
+                       "product: bound substitution: the term has a pole at k = " + pole->to_string());
+  }
+}
+
 // With Integer bounds and at most kMaxExactProductTerms factors the product
 // is a rational number: multiplied out factor by factor, so no Gamma quotient
 // is left for the simplifier (which keeps Γ(1/2)-style quotients and unfolded
@@ -314,6 +334,7 @@ DerivedResult product_definite(ExprPool& pool, ExprId term, ExprId k, ExprId lo,
   for (const Factored* side : {&numerator, &denominator}) {
     for (const auto& [factor, e] : side->factors) (void)linear_coefficients(factor);
   }
+  refuse_written_pole_in_range(pool, term, k, b, budget);
   if (vanishes_in_range(numerator, denominator, b)) {
     return one_step(term, simplify_value(pool, pool.integer_i64(0), budget), "product_definite_zero");
   }
