@@ -269,12 +269,13 @@ bool vanishes_in_range(const Factored& numerator, const Factored& denominator, c
   return false;
 }
 
-// With Integer bounds: the term as written may be undefined where its
-// reduced form is not (a factor cancelled by another one, k/k at 0); the
-// product over a range holding such a point has no value. Terms the sum
-// reader cannot read keep the checks on the reduced form alone.
+// The term as written may be undefined where its reduced form is not (a
+// factor cancelled by another one, k/k at 0); the product over a range
+// holding such a point has no value. With one symbolic bound the range is
+// every integer that bound may reach; with two nothing is known. Terms the
+// sum reader cannot read keep the checks on the reduced form alone.
 void refuse_written_pole_in_range(const ExprPool& pool, ExprId term, ExprId k, const Bounds& b, Budget* budget) {
-  if (!b.lo_value || !b.hi_value) return;
+  if (!b.lo_value && !b.hi_value) return;
   std::optional<BigInt> pole;
   try {
     const HypergeometricReading reading = read_hypergeometric_term(pool, term, k, budget);
@@ -284,7 +285,8 @@ void refuse_written_pole_in_range(const ExprPool& pool, ExprId term, ExprId k, c
   }
   if (pole) {
     throw ProductError(ProductErrorKind::BoundSubstitution,
-                       "product: bound substitution: the term has a pole at k = " + pole->to_string());
+                       "product: bound substitution: the term has a pole at k = " + pole->to_string() +
+                           (b.lo_value && b.hi_value ? std::string() : ", which the symbolic range may or may not hold"));
   }
 }
 

@@ -264,6 +264,11 @@ def test_products_over_a_cancelled_pole_refuse(pool, k, build, lo, hi, pole, val
     r = qv.product_definite(build(k), k, pool.integer(lo + 1), pool.integer(hi))
     direct = sympy.Mul(*(t.subs(sk, j) for j in range(lo + 1, hi + 1)))
     assert sympy.simplify(sym(r.value) - direct) == 0 and str(r.value) == value_past_it
+    # A symbolic bound that may reach the point refuses as well.
+    n = pool.symbol("n")
+    for lo_e, hi_e in [(pool.integer(lo), n), (n, pool.integer(hi))]:
+        with pytest.raises(qv.ProductError, match=f"pole at k = {pole}, which the symbolic range may or may not hold"):
+            qv.product_definite(build(k), k, lo_e, hi_e)
 
 
 def test_argument_errors(pool, k):
