@@ -2,6 +2,7 @@
 
 #include <limits>
 #include <optional>
+#include <set>
 #include <string>
 #include <utility>
 #include <vector>
@@ -329,6 +330,16 @@ DerivedResult product_definite(ExprPool& pool, ExprId term, ExprId k, ExprId lo,
   Bounds b{lo, hi, ExprId{}, integer_value(pool, lo), integer_value(pool, hi)};
   if (b.lo_value && b.hi_value && *b.hi_value < *b.lo_value) {
     return one_step(term, simplify_value(pool, pool.integer_i64(1), budget), "product_definite_empty");
+  }
+  // Substituting ∞ into the Gamma closed form leaves Γ(∞ + c) and 1^∞, no
+  // value: the infinite product is a limit of partial products, not taken here.
+  std::set<ExprId> bound_symbols;
+  collect_symbols(pool, lo, bound_symbols);
+  collect_symbols(pool, hi, bound_symbols);
+  if (bound_symbols.contains(pool.pos_infinity())) {
+    throw ProductError(ProductErrorKind::BoundSubstitution,
+                       "product: bound substitution: an infinite bound needs the limit of the partial products, "
+                       "which is not taken here");
   }
   const Factored numerator = factor_polynomial(f.num, budget);
   const Factored denominator = factor_polynomial(f.den, budget);

@@ -271,6 +271,15 @@ def test_products_over_a_cancelled_pole_refuse(pool, k, build, lo, hi, pole, val
             qv.product_definite(build(k), k, lo_e, hi_e)
 
 
+@pytest.mark.parametrize("term", [lambda k: (k + 1) / (k + 2), lambda k: 2 * k, lambda k: (2 * k + 1) / (2 * k + 3)])
+def test_products_to_infinity_refuse(pool, k, term):
+    # Substituting ∞ into the Gamma closed form gave Γ(∞ + 2)/Γ(∞ + 3) and 1^∞, not a value.
+    for lo, hi in [(pool.integer(1), pool.pos_infinity()), (-pool.pos_infinity(), pool.integer(1))]:
+        with pytest.raises(qv.ProductError, match="an infinite bound needs the limit of the partial products") as info:
+            qv.product_definite(term(k), k, lo, hi)
+        assert info.value.code == "E-PROD-004"
+
+
 def test_argument_errors(pool, k):
     with pytest.raises(TypeError, match="argument 'k'"):
         qv.sum_indefinite(k, 1)
