@@ -2,6 +2,7 @@
 
 #include <limits>
 #include <optional>
+#include <set>
 #include <string>
 #include <utility>
 #include <vector>
@@ -18,6 +19,7 @@
 #include "core/poly/unipoly.hpp"
 #include "core/primitive/builtin_table.hpp"
 #include "core/simplify/engine.hpp"
+#include "core/sum/hypergeometric.hpp"
 
 namespace quorvane {
 
@@ -268,6 +270,27 @@ bool vanishes_in_range(const Factored& numerator, const Factored& denominator, c
   return false;
 }
 
+// The term as written may be undefined where its reduced form is not (a
+// factor cancelled by another one, k/k at 0); the product over a range
+// holding such a point has no value. With one symbolic bound the range is
+// every integer that bound may reach; with two nothing is known. Terms the
+// sum reader cannot read keep the checks on the reduced form alone.
+void refuse_written_pole_in_range(const ExprPool& pool, ExprId term, ExprId k, const Bounds& b, Budget* budget) {
+  if (!b.lo_value && !b.hi_value) return;
+  std::optional<BigInt> pole;
+  try {
+    const HypergeometricReading reading = read_hypergeometric_term(pool, term, k, budget);
+    pole = term_poles(pool, reading, k, budget).first_in(b.lo_value, b.hi_value);
+  } catch (const SumError&) {
+    return;
+  }
+  if (pole) {
+    throw ProductError(ProductErrorKind::BoundSubstitution,
+                       "product: bound substitution: the term has a pole at k = " + pole->to_string() +
+                           (b.lo_value && b.hi_value ? std::string() : ", which the symbolic range may or may not hold"));
+  }
+}
+
 // With Integer bounds and at most kMaxExactProductTerms factors the product
 // is a rational number: multiplied out factor by factor, so no Gamma quotient
 // is left for the simplifier (which keeps Γ(1/2)-style quotients and unfolded
@@ -308,12 +331,23 @@ DerivedResult product_definite(ExprPool& pool, ExprId term, ExprId k, ExprId lo,
   if (b.lo_value && b.hi_value && *b.hi_value < *b.lo_value) {
     return one_step(term, simplify_value(pool, pool.integer_i64(1), budget), "product_definite_empty");
   }
+  // Substituting ∞ into the Gamma closed form leaves Γ(∞ + c) and 1^∞, no
+  // value: the infinite product is a limit of partial products, not taken here.
+  std::set<ExprId> bound_symbols;
+  collect_symbols(pool, lo, bound_symbols);
+  collect_symbols(pool, hi, bound_symbols);
+  if (bound_symbols.contains(pool.pos_infinity())) {
+    throw ProductError(ProductErrorKind::BoundSubstitution,
+                       "product: bound substitution: an infinite bound needs the limit of the partial products, "
+                       "which is not taken here");
+  }
   const Factored numerator = factor_polynomial(f.num, budget);
   const Factored denominator = factor_polynomial(f.den, budget);
   // Every factor must be linear whatever the bounds (NonLinearFactor).
   for (const Factored* side : {&numerator, &denominator}) {
     for (const auto& [factor, e] : side->factors) (void)linear_coefficients(factor);
   }
+  refuse_written_pole_in_range(pool, term, k, b, budget);
   if (vanishes_in_range(numerator, denominator, b)) {
     return one_step(term, simplify_value(pool, pool.integer_i64(0), budget), "product_definite_zero");
   }

@@ -20,10 +20,13 @@
 //   a^n·(Γ(hi + 1 + b/a)/Γ(lo + b/a)) to its multiplicity, the constant γ
 //   contributing γ^n, n = hi − lo + 1. A zero term gives 0 (step
 //   "product_definite_zero") before the range is looked at; Integer bounds
-//   with hi < lo give 1 ("product_definite_empty"). With Integer bounds a
+//   with hi < lo give 1 ("product_definite_empty"). A bound holding ∞ is
+//   ProductError::BoundSubstitution (no limit is taken). With Integer bounds a
 //   factor that vanishes at an integer of the range makes the product 0
 //   ("product_definite_zero") and a denominator factor that does is
-//   ProductError::BoundSubstitution (the term has a pole there); a factor
+//   ProductError::BoundSubstitution (the term has a pole there), as is a
+//   point of the range where the term as written is undefined though its
+//   reduced form is not (a cancelled factor; read_hypergeometric_term); a factor
 //   negative over the whole range is written (−1)^n·Γ(1 − lo − b/a)/Γ(−hi −
 //   b/a), so no Gamma is formed at a pole. Integer bounds spanning at most
 //   kMaxExactProductTerms factors give the product multiplied out as a

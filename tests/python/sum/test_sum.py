@@ -241,6 +241,45 @@ def test_product_errors(pool, k, build, code, text):
         qv.product_indefinite(pool.integer(0), k)
 
 
+@pytest.mark.parametrize(
+    "build, lo, hi, pole, value_past_it",
+    [
+        # A factor cancelled by another one still leaves the term undefined
+        # there as written, so a range holding that point has no product;
+        # the reduced form's value (1, 0 and 9/2 here) must not be given.
+        (lambda k: (k + 2) * (k - 5) / ((k + 2) * (k - 5)), -2, 4, -2, "1"),
+        (lambda k: (k + 1) * (k - 5) / ((k + 1) * (k + 2)), -1, 5, -1, "0"),
+        (lambda k: (k + 3) * k / ((k + 2) * k), 0, 6, 0, "3"),
+        (lambda k: (k - 3) * (k - 7) / ((k + 2) * (k - 3)), 3, 10, 3, "0"),
+    ],
+)
+def test_products_over_a_cancelled_pole_refuse(pool, k, build, lo, hi, pole, value_past_it):
+    with pytest.raises(qv.ProductError) as info:
+        qv.product_definite(build(k), k, pool.integer(lo), pool.integer(hi))
+    assert info.value.code == "E-PROD-004"
+    assert str(info.value).startswith(f"product: bound substitution: the term has a pole at k = {pole}\n")
+    # From the next integer on the term is defined everywhere: the product is its direct one.
+    sk = NAMES["k"]
+    t = sym(build(k))
+    r = qv.product_definite(build(k), k, pool.integer(lo + 1), pool.integer(hi))
+    direct = sympy.Mul(*(t.subs(sk, j) for j in range(lo + 1, hi + 1)))
+    assert sympy.simplify(sym(r.value) - direct) == 0 and str(r.value) == value_past_it
+    # A symbolic bound that may reach the point refuses as well.
+    n = pool.symbol("n")
+    for lo_e, hi_e in [(pool.integer(lo), n), (n, pool.integer(hi))]:
+        with pytest.raises(qv.ProductError, match=f"pole at k = {pole}, which the symbolic range may or may not hold"):
+            qv.product_definite(build(k), k, lo_e, hi_e)
+
+
+@pytest.mark.parametrize("term", [lambda k: (k + 1) / (k + 2), lambda k: 2 * k, lambda k: (2 * k + 1) / (2 * k + 3)])
+def test_products_to_infinity_refuse(pool, k, term):
+    # Substituting ∞ into the Gamma closed form gave Γ(∞ + 2)/Γ(∞ + 3) and 1^∞, not a value.
+    for lo, hi in [(pool.integer(1), pool.pos_infinity()), (-pool.pos_infinity(), pool.integer(1))]:
+        with pytest.raises(qv.ProductError, match="an infinite bound needs the limit of the partial products") as info:
+            qv.product_definite(term(k), k, lo, hi)
+        assert info.value.code == "E-PROD-004"
+
+
 def test_argument_errors(pool, k):
     with pytest.raises(TypeError, match="argument 'k'"):
         qv.sum_indefinite(k, 1)
