@@ -34,14 +34,15 @@ ALLOWED = {
     ("core/acausal/acausal.cpp", 'name+".i"'): "a port's flow, named after its port for the model's reader",
     ("core/acausal/acausal.cpp", '"d"+vc_name+"/dt"'):
         "the derivative symbol of a capacitor's state, named as every derivative symbol is (d{x}/dt)",
+    ("core/sum/characteristic_roots.cpp", '"C"+std::to_string(j)'):
+        "a recurrence's arbitrary constants C0, C1, ...: callers rely on these names, and a name the input holds is "
+        "counted past",
     ("core/solver/diophantine/diophantine_solution.cpp", "kName"):
         "the parameter _t, used only when neither the equation nor its variables name a symbol _t",
 }
 
 # Being mended to take fresh symbols; each leaves this list with its mend.
-PENDING = {
-    "core/sum/characteristic_roots.cpp",
-}
+PENDING: set = set()
 
 CONSTRUCTION = re.compile(r"(?:\.|->)\s*symbol\s*\(|\bSymbolNode\s*[({]")
 NAMED_CONSTANT = re.compile(r"\bk[A-Z]\w*")

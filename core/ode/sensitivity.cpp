@@ -173,6 +173,33 @@ AdjointSystem adjoint_ode(const ODE& ode, const std::vector<ExprId>& objective_g
   const std::vector<std::string> snames = state_names(ode, pool);
   std::vector<ExprId> lambdas;
   lambdas.reserve(n);
+  // The adjoint names are fixed ("lambda_" + state name); one that the input
+  // already uses would be the same node as the user's symbol, and the adjoint
+  // right-hand sides would then mix the two meanings. Refused, not renamed, so
+  // the names stay the documented ones.
+  std::set<ExprId> taken;
+  for (ExprId s : ode.state_vars) collect_symbols(pool, s, taken);
+  for (ExprId d : ode.derivatives) collect_symbols(pool, d, taken);
+  for (ExprId r : ode.rhs) collect_symbols(pool, r, taken);
+  for (const auto& [var, value] : ode.initial_conditions) {
+    collect_symbols(pool, var, taken);
+    collect_symbols(pool, value, taken);
+  }
+  collect_symbols(pool, ode.time_var, taken);
+  for (ExprId g : objective_grad) collect_symbols(pool, g, taken);
+  std::set<std::string> taken_names;
+  for (ExprId s : taken) {
+    if (const auto* symbol = pool.node(s).get_if<SymbolNode>()) taken_names.insert(symbol->name);
+  }
+  for (const std::string& name : snames) {
+    const std::string adjoint = "lambda_" + name;
+    for (const std::string& generated : {adjoint, "d" + adjoint + "/dt"}) {
+      if (taken_names.count(generated) != 0) {
+        throw OdeError(OdeErrorKind::InvalidState, "the adjoint variable name '" + generated +
+                                                       "' is already a symbol of the system; rename that symbol");
+      }
+    }
+  }
   for (const std::string& name : snames) lambdas.push_back(real_symbol(pool, "lambda_" + name));
   std::vector<ExprId> lambda_derivatives;
   lambda_derivatives.reserve(n);

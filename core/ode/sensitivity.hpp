@@ -24,8 +24,11 @@
 // - Failures: a right-hand side diff cannot derive is
 //   OdeError::Differentiation "differentiation error: {diff's text}"; more
 //   than kMaxSensitivityStates sensitivities is LimitExceeded before any
-//   symbol is made. A Budget, when given, reaches every derivative and
-//   simplification.
+//   symbol is made. An adjoint name (or its derivative symbol) that is
+//   already a symbol of the system (states, derivatives, right-hand sides,
+//   time, initial conditions, gradient) is OdeError::InvalidState: the names
+//   are the documented ones, never renamed. A Budget, when given, reaches
+//   every derivative and simplification.
 #pragma once
 
 #include <cstdint>

@@ -1,6 +1,7 @@
 #include "core/sum/characteristic_roots.hpp"
 
 #include <algorithm>
+#include <set>
 #include <string>
 #include <utility>
 
@@ -55,13 +56,14 @@ std::variant<std::vector<Root>, std::string> characteristic_roots(std::span<cons
   return roots;
 }
 
-HomogeneousSolution general_route(ExprPool& pool, ExprId n, std::vector<Root> roots, Budget* budget) {
+HomogeneousSolution general_route(ExprPool& pool, ExprId n, const std::set<std::string>& input_names,
+                                  std::vector<Root> roots, Budget* budget) {
   HomogeneousSolution out{pool.integer_i64(0), {}, {}};
   std::vector<ExprId> terms;
   for (const Root& root : roots) {
     const ExprId r = rational_to_expr(pool, root.value);
     for (uint32_t j = 0; j < root.multiplicity; ++j) {
-      const ExprId c = recurrence_constant(pool, out.constants.size(), n);
+      const ExprId c = recurrence_constant(pool, out.constants.size(), n, input_names);
       const ExprId b = basis_term(pool, r, n, j, budget);
       out.constants.push_back(c);
       out.basis.push_back(b);
@@ -73,23 +75,25 @@ HomogeneousSolution general_route(ExprPool& pool, ExprId n, std::vector<Root> ro
   return out;
 }
 
-HomogeneousSolution order_one(ExprPool& pool, std::span<const BigRat> v, ExprId n, Budget* budget) {
+HomogeneousSolution order_one(ExprPool& pool, std::span<const BigRat> v, ExprId n,
+                              const std::set<std::string>& input_names, Budget* budget) {
   BigRat r = v[1];
   r /= v[0];
   r.negate();
-  const ExprId c = recurrence_constant(pool, 0, n);
+  const ExprId c = recurrence_constant(pool, 0, n, input_names);
   if (r.is_one()) return {c, {c}, {pool.integer_i64(1)}};
   const ExprId b = pool.pow(rational_to_expr(pool, r), n);
   return {simplified_value(pool, pool.mul({c, b}), budget), {c}, {b}};
 }
 
 std::variant<HomogeneousSolution, std::string> order_two(ExprPool& pool, std::span<const BigRat> v, ExprId n,
+                                                         const std::set<std::string>& input_names,
                                                          Budget* budget) {
   const std::optional<QuadraticRoots> roots = quadratic_char_roots(pool, v, budget);
   if (!roots) return std::string("complex roots");
   const ExprId one = pool.integer_i64(1);
-  const ExprId c0 = recurrence_constant(pool, 0, n);
-  const ExprId c1 = recurrence_constant(pool, 1, n);
+  const ExprId c0 = recurrence_constant(pool, 0, n, input_names);
+  const ExprId c1 = recurrence_constant(pool, 1, n, input_names);
   auto simple_basis = [&](ExprId root) { return root == one ? one : pool.pow(root, n); };
   const ExprId b0 = simple_basis(roots->r1);
   const ExprId b1 = roots->double_root ? basis_term(pool, roots->r1, n, 1, budget) : simple_basis(roots->r2);
@@ -102,21 +106,20 @@ std::variant<HomogeneousSolution, std::string> order_two(ExprPool& pool, std::sp
 
 ExprId simplified_value(ExprPool& pool, ExprId e, Budget* budget) { return simplify(e, pool, budget).value; }
 
-ExprId recurrence_constant(ExprPool& pool, size_t index, ExprId n) {
-  auto named = [&](size_t i) { return pool.symbol("C" + std::to_string(i), Domain::Real, true); };
-  // A recurrence variable that is itself one of the constants (the default
-  // symbol C1 is) is counted past: C0 + C1·2^C1 would tie a free constant to
-  // the variable, and fixing it would substitute into the variable too.
-  if (const auto* symbol = pool.node(n).get_if<SymbolNode>()) {
-    const std::string& name = symbol->name;
-    const bool decimal = name.size() >= 2 && name.size() <= 10 && name[0] == 'C' && (name.size() == 2 || name[1] != '0') &&
-                         std::all_of(name.begin() + 1, name.end(), [](char c) { return c >= '0' && c <= '9'; });
-    if (decimal) {
-      const size_t taken = std::stoul(name.substr(1));
-      if (index >= taken && named(taken) == n) return named(index + 1);
-    }
+ExprId recurrence_constant(ExprPool& pool, size_t index, ExprId n, const std::set<std::string>& input_names) {
+  // The constants keep their documented names C0, C1, ... but a name the
+  // input already holds (the recurrence variable, a symbol of the equation or
+  // of the initial values) is counted past: a constant that is the user's
+  // symbol would tie a free constant to it, and fixing it from the initial
+  // values would substitute into the user's symbol too.
+  const std::string* variable = nullptr;
+  if (const auto* symbol = pool.node(n).get_if<SymbolNode>()) variable = &symbol->name;
+  size_t free_seen = 0;
+  for (size_t j = 0;; ++j) {
+    const std::string name = "C" + std::to_string(j);
+    if ((variable != nullptr && *variable == name) || input_names.count(name) != 0) continue;
+    if (free_seen++ == index) return pool.symbol("C" + std::to_string(j), Domain::Real, true);
   }
-  return named(index);
 }
 
 ExprId expr_quotient(ExprPool& pool, ExprId a, ExprId b) {
@@ -173,13 +176,14 @@ std::optional<QuadraticRoots> quadratic_char_roots(ExprPool& pool, std::span<con
 }
 
 std::variant<HomogeneousSolution, std::string> homogeneous_solution(ExprPool& pool, std::span<const BigRat> v,
-                                                                    ExprId n, Budget* budget) {
+                                                                    ExprId n, Budget* budget,
+                                                                    const std::set<std::string>& input_names) {
   const size_t order = v.size() - 1;
-  if (order == 1) return order_one(pool, v, n, budget);
-  if (order == 2) return order_two(pool, v, n, budget);
+  if (order == 1) return order_one(pool, v, n, input_names, budget);
+  if (order == 2) return order_two(pool, v, n, input_names, budget);
   auto roots = characteristic_roots(v, budget);
   if (auto* failure = std::get_if<std::string>(&roots)) return std::move(*failure);
-  return general_route(pool, n, std::move(std::get<std::vector<Root>>(roots)), budget);
+  return general_route(pool, n, input_names, std::move(std::get<std::vector<Root>>(roots)), budget);
 }
 
 }  // namespace quorvane

@@ -22,6 +22,7 @@
 #pragma once
 
 #include <optional>
+#include <set>
 #include <span>
 #include <string>
 #include <variant>
@@ -41,7 +42,8 @@ struct HomogeneousSolution {
 };
 
 std::variant<HomogeneousSolution, std::string> homogeneous_solution(ExprPool& pool, std::span<const BigRat> v,
-                                                                    ExprId n, Budget* budget = nullptr);
+                                                                    ExprId n, Budget* budget = nullptr,
+                                                                    const std::set<std::string>& input_names = {});
 
 struct QuadraticRoots {
   ExprId r1;
@@ -61,8 +63,9 @@ ExprId expr_quotient(ExprPool& pool, ExprId a, ExprId b);
 QPoly reverse_coefficients(std::span<const BigRat> list, size_t d);
 // The value of the default simplifier on e; its steps are dropped.
 ExprId simplified_value(ExprPool& pool, ExprId e, Budget* budget = nullptr);
-// The constant symbol "C{index}" of a recurrence in n, the names counted past
-// n when n is itself one of them.
-ExprId recurrence_constant(ExprPool& pool, size_t index, ExprId n);
+// The index-th constant symbol "C{j}" of a recurrence in n: the names are
+// counted past n and past every name in input_names (the input's symbols), so
+// no constant is a symbol of the input.
+ExprId recurrence_constant(ExprPool& pool, size_t index, ExprId n, const std::set<std::string>& input_names = {});
 
 }  // namespace quorvane

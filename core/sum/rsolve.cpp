@@ -1,6 +1,7 @@
 #include "core/sum/rsolve.hpp"
 
 #include <algorithm>
+#include <set>
 #include <span>
 #include <string>
 #include <unordered_set>
@@ -296,7 +297,16 @@ ExprId rsolve_equation(ExprPool& pool, ExprId equation, ExprId n, std::string_vi
     if (auto* failure = std::get_if<std::string>(&particular)) unsupported(*failure);
     p = std::get<ExprId>(particular);
   }
-  auto homogeneous = homogeneous_solution(pool, v, n, budget);
+  std::set<ExprId> input_symbols;
+  collect_symbols(pool, equation, input_symbols);
+  if (initials) {
+    for (const auto& [k, value] : *initials) collect_symbols(pool, value, input_symbols);
+  }
+  std::set<std::string> input_names;
+  for (ExprId s : input_symbols) {
+    if (const auto* symbol = pool.node(s).get_if<SymbolNode>()) input_names.insert(symbol->name);
+  }
+  auto homogeneous = homogeneous_solution(pool, v, n, budget, input_names);
   if (auto* failure = std::get_if<std::string>(&homogeneous)) unsupported(*failure);
   const HomogeneousSolution& hom = std::get<HomogeneousSolution>(homogeneous);
   const ExprId general = simplified_value(pool, pool.add({hom.h, p}), budget);

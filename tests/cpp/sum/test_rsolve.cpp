@@ -9,6 +9,7 @@
 #include <cmath>
 #include <map>
 #include <random>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -334,9 +335,9 @@ TEST_F(RecurrenceFixture, OrderZeroIsZeroAndAConstantNamedC0IsShared) {
   EXPECT_EQ(recurrence_constant(pool, 0, nn), c0);
 }
 
-// The constants are counted past a variable that is itself one of them; a
-// symbol of that name in another domain, or a name that only looks alike, is
-// another node and changes nothing.
+// The constants are counted past a variable that is itself one of them, or
+// that shares a constant's name in another domain (it would print the same); a
+// name that only looks alike changes nothing.
 TEST(RecurrenceConstants, SkipTheRecurrenceVariable) {
   ExprPool pool;
   auto c = [&](int i) { return pool.symbol("C" + std::to_string(i), Domain::Real, true); };
@@ -347,13 +348,77 @@ TEST(RecurrenceConstants, SkipTheRecurrenceVariable) {
       {c(0), {1, 2, 3, 4}},
       {c(2), {0, 1, 3, 4}},
       {c(7), {0, 1, 2, 3}},
-      {pool.symbol("C1", Domain::Complex, true), {0, 1, 2, 3}},
+      {pool.symbol("C1", Domain::Complex, true), {0, 2, 3, 4}},
       {pool.symbol("C01", Domain::Real, true), {0, 1, 2, 3}},
       {pool.symbol("C99999999999999999999", Domain::Real, true), {0, 1, 2, 3}},
       {pool.integer_i64(1), {0, 1, 2, 3}},
   };
   for (const Case& k : cases) {
     for (size_t i = 0; i < 4; ++i) EXPECT_EQ(recurrence_constant(pool, i, k.n), c(k.names[i])) << i;
+  }
+}
+
+// A constant never takes a name the input already holds: with the user's C0
+// (and others) among the input's symbols every route (order 1, order 2, the
+// general one) names its constants past them, keeps them distinct, and the
+// family still solves the recurrence at random values of its constants.
+TEST_F(RecurrenceFixture, ConstantsSkipTheNamesOfTheInput) {
+  struct Case {
+    const char* what;
+    std::vector<BigRat> v;  // highest shift first
+    std::set<std::string> taken;
+  } cases[] = {
+      {"order 1, root 2", {rat(1), rat(-2)}, {"C0"}},
+      {"order 1, root 1", {rat(1), rat(-1)}, {"C0", "C1"}},
+      {"order 2, roots 1 and 2", {rat(1), rat(-3), rat(2)}, {"C0"}},
+      {"order 2, double root 1", {rat(1), rat(-2), rat(1)}, {"C1", "C2"}},
+      {"order 3, roots 1, 2, 3", {rat(1), rat(-6), rat(11), rat(-6)}, {"C0", "C2", "x"}},
+  };
+  std::mt19937_64 rng(54);
+  for (const Case& c : cases) {
+    auto result = homogeneous_solution(pool, c.v, nn, nullptr, c.taken);
+    ASSERT_TRUE(std::holds_alternative<HomogeneousSolution>(result)) << c.what;
+    const HomogeneousSolution& hom = std::get<HomogeneousSolution>(result);
+    ASSERT_EQ(hom.constants.size(), c.v.size() - 1) << c.what;
+    std::map<ExprId, BigRat> values;
+    for (ExprId constant : hom.constants) {
+      const auto* symbol = pool.node(constant).get_if<SymbolNode>();
+      ASSERT_NE(symbol, nullptr) << c.what;
+      EXPECT_EQ(c.taken.count(symbol->name), 0u) << c.what << ": " << symbol->name;
+      values[constant] = rat(int64_t(rng() % 19) - 9, int64_t(rng() % 5) + 1);
+    }
+    EXPECT_EQ(values.size(), hom.constants.size()) << c.what << ": two constants are one symbol";
+    const size_t k = c.v.size() - 1;
+    for (int64_t m = 0; m < 8; ++m) {
+      BigRat residual = BigRat::from_i64(0);
+      for (size_t j = 0; j <= k; ++j) {
+        std::optional<BigRat> h = exact_at(hom.h, m + int64_t(k - j), values);
+        ASSERT_TRUE(h.has_value()) << c.what << ": " << text(hom.h);
+        BigRat term = c.v[j];
+        term *= *h;
+        residual += term;
+      }
+      EXPECT_TRUE(residual.is_zero()) << c.what << " at n = " << m << ": " << text(hom.h);
+    }
+  }
+}
+
+// Initial values that hold the user's C0 and C1 fix the family without
+// confusing them with its constants: the answer is the iterated sequence with
+// the user's symbols left free.
+TEST_F(RecurrenceFixture, InitialValuesHoldingNamesOfTheConstants) {
+  const ExprId c0 = pool.symbol("C0", Domain::Real, true);
+  const ExprId c1 = pool.symbol("C1", Domain::Real, true);
+  const Recurrence r{{rat(2), rat(-3), rat(1)}, {}};  // f(n+2) − 3 f(n+1) + 2 f(n)
+  const ExprId answer = rsolve_equation(pool, equation(r), nn, "f", RecurrenceInitials{{0, c1}, {1, c0}});
+  const std::pair<BigRat, BigRat> samples[] = {{rat(3), rat(-5)}, {rat(1, 2), rat(7)}};
+  for (const auto& [a, b] : samples) {
+    // f(0) = C1 = b, f(1) = C0 = a, then f(n+2) = 3 f(n+1) − 2 f(n).
+    std::vector<BigRat> expected{b, a};
+    expected = iterate(r, expected);
+    for (int i = 0; i < kTerms; ++i) {
+      EXPECT_EQ(exact_at(answer, i, {{c0, a}, {c1, b}}), expected[size_t(i)]) << text(answer);
+    }
   }
 }
 

@@ -131,6 +131,32 @@ def test_adjoint_system():
     raises_code(qv.OdeError, "E-ODE-003", qv.sensitivity_system, bad, [A])
 
 
+@pytest.mark.parametrize("where", ["state", "parameter", "time", "gradient", "derivative"])
+def test_adjoint_names_never_capture_a_symbol_of_the_system(where):
+    # The adjoint of x is named lambda_x; a symbol of that name already in the
+    # system would be the same node, and the adjoint right-hand side would mix
+    # the user's quantity with the adjoint variable.
+    taken = P.symbol("dlambda_x/dt" if where == "derivative" else "lambda_x")
+    ode = {
+        "state": lambda: qv.ODE([X, taken], [A * X * taken, -X], T),
+        "parameter": lambda: qv.ODE([X], [taken * X], T),
+        "time": lambda: qv.ODE([X], [A * X], taken),
+        "gradient": lambda: qv.ODE([X], [A * X], T),
+        "derivative": lambda: qv.ODE([X], [taken * X], T),
+    }[where]()
+    gradient = [taken] if where == "gradient" else []
+    err = raises_code(qv.OdeError, "E-ODE-004", qv.adjoint_system, ode, gradient)
+    assert f"'{taken}' is already a symbol of the system" in str(err)
+
+
+def test_adjoint_names_are_kept_when_free():
+    # A look-alike name does not block the documented one.
+    near = P.symbol("lambda_y")
+    adj = qv.adjoint_system(qv.ODE([X], [near * X], T), [])
+    assert strs(adj.state_vars()) == ["lambda_x"]
+    assert qv.eval_expr(adj.rhs()[0], {near: 2.0, adj.state_vars()[0]: 3.0}) == -6.0
+
+
 def test_other_pools_are_refused():
     q = qv.ExprPool()
     w = q.symbol("w")
