@@ -50,6 +50,12 @@ std::optional<ExprId> folded_rational_power(ExprPool& pool, ExprId base, ExprId 
   return pool.rational(std::move(num), std::move(den));
 }
 
+bool is_zero_power_with_positive_exponent(const ExprPool& pool, ExprId base, ExprId exponent) {
+  const std::optional<BigRat> b = rational_value(pool, base);
+  const std::optional<BigRat> q = rational_value(pool, exponent);
+  return b && q && b->is_zero() && q->sign() > 0;
+}
+
 // A call's exact value from the function table, at an argument that is a
 // number once simplified.
 std::optional<ExprId> exact_call_value(ExprPool& pool, ExprId call, ExprId argument) {
@@ -260,6 +266,12 @@ ExprId tidy_limit_value(ExprPool& pool, ExprId e, Budget* budget) {
       case NodeKind::Pow: {
         if (is_exact_one_number(pool, simplified(pool, kids[0], budget))) return pool.integer_i32(1);
         if (std::optional<ExprId> folded = folded_rational_power(pool, kids[0], kids[1])) return *folded;
+        // 0^q with q > 0 is 0 on every branch (its modulus is 0^q); a value
+        // left as 0^(2/3) would not read as the number it is. Negative
+        // powers of zero are poles and stay for the division-by-zero checks.
+        if (is_zero_power_with_positive_exponent(pool, simplified(pool, kids[0], budget), kids[1])) {
+          return pool.integer_i32(0);
+        }
         return simplified(pool, pool.pow(kids[0], kids[1]), budget);
       }
       case NodeKind::Func: {

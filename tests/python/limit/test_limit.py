@@ -15,10 +15,10 @@ INF = P.pos_infinity()
 NEG_INF = P.integer(-1) * INF
 
 QV_NAMES = {"x": X, "exp": qv.exp, "log": qv.log, "sin": qv.sin, "cos": qv.cos, "tan": qv.tan, "sqrt": qv.sqrt,
-            "sinh": qv.sinh, "cosh": qv.cosh, "atan": qv.atan}
+            "sinh": qv.sinh, "cosh": qv.cosh, "atan": qv.atan, "Rational": P.rational}
 SX = sympy.Symbol("x", real=True)
 SP_NAMES = {"x": SX, "exp": sympy.exp, "log": sympy.log, "sin": sympy.sin, "cos": sympy.cos, "tan": sympy.tan,
-            "sqrt": sympy.sqrt, "sinh": sympy.sinh, "cosh": sympy.cosh, "atan": sympy.atan}
+            "sqrt": sympy.sqrt, "sinh": sympy.sinh, "cosh": sympy.cosh, "atan": sympy.atan, "Rational": sympy.Rational}
 
 
 def qv_expr(text):
@@ -60,6 +60,8 @@ CASES = [
     # hyperbolic functions are exponentials; multiples of log x
     ("exp(-x)*sinh(x)", "oo", None), ("exp(-2*x)*cosh(x)**2", "oo", None), ("cosh(x) - sinh(x)", "oo", None),
     ("sinh(x)/x", "oo", None), ("3*log(x)", "oo", None), ("-log(x)", "oo", None), ("log(x)**2", "oo", None),
+    # a positive rational power of the variable at 0, substituted
+    ("x**Rational(2, 3)", 0, "-"), ("x**Rational(2, 3)", 0, None), ("(x**2)**Rational(1, 4)", 0, "-"),
 ]
 
 
@@ -72,23 +74,33 @@ def test_limit_agrees_with_sympy(text, point, direction):
 
 
 # Finite limits approached numerically: the values at the points close in on
-# the limit (exp(x)·(…) at x = 30000 cancels 13,000 digits).
+# the limit (exp(x)·(…) at x = 30000 cancels 13,000 digits). Points below a
+# finite limit point approach it from below: there x^(2/3) is complex on the
+# principal branch and its modulus is what tends to the limit.
+TINY = [mpmath.mpf(10) ** -5, mpmath.mpf(10) ** -10, mpmath.mpf(10) ** -15]
 NUMERIC = [
-    ("(1 + 1/x)**x", "oo", [10**8, 10**12, 10**16]),
-    ("x**(1/x)", "oo", [10**20, 10**30, 10**40]),
-    ("exp(x)*(exp(1/x - exp(-x)) - exp(1/x))", "oo", [300, 3000, 30000]),
-    ("(exp(x + 1) + 1)/(exp(x) + 1)", "oo", [20, 40, 80]),
-    ("(1 - cos(x))/x**2", 0, [mpmath.mpf(10) ** -5, mpmath.mpf(10) ** -10, mpmath.mpf(10) ** -15]),
-    ("x*(exp(1/x) - 1)", "oo", [10**6, 10**9, 10**12]),
-    ("sqrt(x**2 + x) - x", "oo", [10**6, 10**9, 10**12]),
-    ("x/(sqrt(x**2 + 1) + x)", "oo", [10**3, 10**6, 10**9]),
+    ("(1 + 1/x)**x", "oo", None, [10**8, 10**12, 10**16]),
+    ("x**(1/x)", "oo", None, [10**20, 10**30, 10**40]),
+    ("exp(x)*(exp(1/x - exp(-x)) - exp(1/x))", "oo", None, [300, 3000, 30000]),
+    ("(exp(x + 1) + 1)/(exp(x) + 1)", "oo", None, [20, 40, 80]),
+    ("(1 - cos(x))/x**2", 0, None, TINY),
+    ("x*(exp(1/x) - 1)", "oo", None, [10**6, 10**9, 10**12]),
+    ("sqrt(x**2 + x) - x", "oo", None, [10**6, 10**9, 10**12]),
+    ("x/(sqrt(x**2 + 1) + x)", "oo", None, [10**3, 10**6, 10**9]),
+    ("x**Rational(2, 3)", 0, "-", [-p for p in TINY]),
+    ("x**Rational(2, 3)", 0, None, [-p for p in TINY]),
+    ("x**Rational(2, 3)", 0, "+", TINY),
+    ("(x**2)**Rational(1, 4)", 0, "-", [-p for p in TINY]),
+    ("(x**2)**Rational(1, 4)", 0, None, TINY),
 ]
 
 
-@pytest.mark.parametrize("text, point, points", NUMERIC)
-def test_finite_limits_agree_with_evaluation_near_the_point(text, point, points):
-    got = qv.limit(qv_expr(text), X, qv_point(point))
+@pytest.mark.parametrize("text, point, direction, points", NUMERIC)
+def test_finite_limits_agree_with_evaluation_near_the_point(text, point, direction, points):
+    got = qv.limit(qv_expr(text), X, qv_point(point), direction)
     value = complex(sympy.N(to_sympy(got), 50)).real
+    # A zero limit is the number 0 itself, not an unfolded form such as 0^(2/3).
+    assert value != 0 or got == P.integer(0), (text, got)
     f = sympy.lambdify(SX, eval(text, {}, dict(SP_NAMES)), "mpmath")
     with mpmath.workdps(15000):
         errors = [abs(f(mpmath.mpf(p)) - value) for p in points]
