@@ -132,19 +132,6 @@ FactorPartition partition_by_var(const ExprPool& pool, const std::vector<ExprId>
   return p;
 }
 
-std::vector<ExprId> sum_terms(const ExprPool& pool, ExprId f) {
-  std::vector<ExprId> out;
-  std::vector<ExprId> pending{f};
-  while (!pending.empty()) {
-    const ExprId t = pending.back();
-    pending.pop_back();
-    if (const auto* add = pool.node(t).get_if<AddNode>()) {
-      pending.insert(pending.end(), add->terms.rbegin(), add->terms.rend());
-    } else {
-      out.push_back(t);
-    }
-  }
-  return out;
-}
+std::vector<ExprId> sum_terms(const ExprPool& pool, ExprId f) { return flattened_operands(pool, f, NodeKind::Add); }
 
 }  // namespace quorvane

@@ -37,6 +37,26 @@ std::vector<ExprId> children(const ExprPool& pool, ExprId id) {
 
 std::vector<ExprId> operands(const ExprPool& pool, ExprId id) { return children(pool, id); }
 
+std::vector<ExprId> flattened_operands(const ExprPool& pool, ExprId e, NodeKind kind) {
+  std::vector<ExprId> out;
+  std::vector<ExprId> pending{e};
+  while (!pending.empty()) {
+    const ExprId id = pending.back();
+    pending.pop_back();
+    const ExprNode& n = pool.node(id);
+    if (n.kind() == kind && kind == NodeKind::Add) {
+      const auto& terms = n.as<AddNode>().terms;
+      pending.insert(pending.end(), terms.rbegin(), terms.rend());
+    } else if (n.kind() == kind && kind == NodeKind::Mul) {
+      const auto& factors = n.as<MulNode>().factors;
+      pending.insert(pending.end(), factors.rbegin(), factors.rend());
+    } else {
+      out.push_back(id);
+    }
+  }
+  return out;
+}
+
 bool is_symbol(const ExprPool& pool, ExprId id) { return pool.node(id).kind() == NodeKind::Symbol; }
 
 bool is_zero(const ExprPool& pool, ExprId id) { return is_integer_value(pool, id, 0); }

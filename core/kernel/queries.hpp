@@ -23,6 +23,10 @@ namespace quorvane {
 // quantifier, BigO or RootSum included). `operands` is the same list.
 std::vector<ExprId> children(const ExprPool& pool, ExprId id);
 std::vector<ExprId> operands(const ExprPool& pool, ExprId id);
+// The terms of a sum (kind Add) or the factors of a product (kind Mul),
+// nested nodes of that kind opened, in order; e itself when it is not of
+// that kind. An explicit stack, so nesting costs no call depth.
+std::vector<ExprId> flattened_operands(const ExprPool& pool, ExprId e, NodeKind kind);
 
 bool is_symbol(const ExprPool& pool, ExprId id);
 // The rules ask these on every node they see: inline.

@@ -126,18 +126,7 @@ std::optional<ExprId> kept_whole(const ExprPool& pool, ExprId id) {
 }
 
 std::vector<ExprId> flatten_factors(const ExprPool& pool, ExprId e) {
-  std::vector<ExprId> out;
-  std::vector<ExprId> stack{e};
-  while (!stack.empty()) {
-    const ExprId id = stack.back();
-    stack.pop_back();
-    if (const auto* m = pool.node(id).get_if<MulNode>()) {
-      stack.insert(stack.end(), m->factors.rbegin(), m->factors.rend());
-    } else {
-      out.push_back(id);
-    }
-  }
-  return out;
+  return flattened_operands(pool, e, NodeKind::Mul);
 }
 
 std::pair<ExprId, ExprId> split_fraction(ExprPool& pool, ExprId e) {
