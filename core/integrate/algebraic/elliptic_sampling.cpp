@@ -20,6 +20,7 @@ constexpr int kLeastAgreement = 3;
 // evaluation of the derivative loses a few more digits than at the fixed
 // ones; a false answer misses there by far more.
 constexpr double kSpreadTolerance = 1e-6;
+constexpr double kSingularStep = 1e-5;
 constexpr double kInteriorFractions[] = {0.02, 0.1, 0.3, 0.5, 0.7, 0.9, 0.98};
 constexpr double kOuterOffsets[] = {0.05, 0.3, 1.0, 2.5, 6.0, 10.0, 20.0, 50.0, 120.0, 400.0};
 
@@ -48,13 +49,29 @@ bool agrees_at_abscissae(const ExprPool& pool, ExprId G, ExprId x, bool higher_k
   if (agree < kLeastAgreement) return false;
   // A fit can match the fixed abscissae and still drift away from them, or
   // hold on one real interval of P > 0 and not on another: every interval
-  // where the answer has a real value is sampled, far out included.
-  for (double a : spread) {
+  // where the integrand is real is sampled, far out included. Where the
+  // derivative has no real value there (an amplitude whose sine passes ±1
+  // lies on a branch cut of EllipticF, and the continuation of the answer is
+  // not an antiderivative: for 1/sqrt(x^3 - x) on (-1, 0) its derivative is
+  // the integrand's negative), the answer is not known to hold and is
+  // refused. Only a pole (an infinite value) is passed over, and a point
+  // where the formula is singular (atan(-2/x) at 0 gives 0/0) stands for
+  // its two close neighbours, which must hold.
+  enum class Verdict { Holds, Fails, Pole, NoValue };
+  auto at = [&](double a) {
     const std::optional<double> w = expected(a);
-    if (!w || !std::isfinite(*w)) continue;
+    if (!w || !std::isfinite(*w)) return Verdict::Pole;
     const std::optional<double> v = eval_at_f64(pool, G, x, a);
-    if (!v || !std::isfinite(*v)) continue;
-    if (std::fabs(*v - *w) > (std::fabs(*w) + 1.0) * kSpreadTolerance) return false;
+    if (!v || std::isnan(*v)) return Verdict::NoValue;
+    if (std::isinf(*v)) return Verdict::Pole;
+    return std::fabs(*v - *w) > (std::fabs(*w) + 1.0) * kSpreadTolerance ? Verdict::Fails : Verdict::Holds;
+  };
+  for (double a : spread) {
+    const Verdict r = at(a);
+    if (r == Verdict::Fails) return false;
+    if (r != Verdict::NoValue) continue;
+    const double h = kSingularStep * (1.0 + std::fabs(a));
+    if (at(a - h) != Verdict::Holds || at(a + h) != Verdict::Holds) return false;
   }
   return true;
 }

@@ -10,9 +10,11 @@
 // at least three agreeing abscissae are needed. Then every real interval
 // where P > 0 is sampled (spread_abscissae: seven points inside each bounded
 // one, ten out to 400 past the outer real roots, both ways from 0 when P has
-// none); where both sides have finite values they must agree within
-// (|expected| + 1)·1e-6, so an answer is accepted only where it holds on
-// every interval on which it has a real value. A failed differentiation or
+// none); where the integrand is finite the derivative must have a real
+// value there (NaN or absent rejects: the answer has no checked value on
+// that interval; an infinite value, a pole, is passed over) that agrees
+// within (|expected| + 1)·1e-6, so an answer is accepted only when it holds
+// on every interval where the integrand is real. A failed differentiation or
 // simplification rejects; an interrupt or exhausted Budget propagates.
 // - eval_at_f64: `numeric_eval_at` with the calls sin, cos, tan, exp, log,
 //   asin, acos, atan, sqrt, cbrt (NaN outside a real domain is a value);

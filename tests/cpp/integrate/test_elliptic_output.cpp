@@ -272,6 +272,12 @@ TEST_F(EllipticTest, SamplingChecksReachEveryIntervalOfPositiveP) {
   // that drifts beyond the fixed abscissae is refused.
   EXPECT_TRUE(verify_elliptic_first_kind(pool, e("x"), {1.0}, 1.0, x));
   EXPECT_FALSE(verify_elliptic_first_kind(pool, e("x + x^6/1000000000000"), {1.0}, 1.0, x));
+  // Right for x > 1; on (−1, 0) the derivative has no real value (the
+  // amplitude's sine passes 1) and its continuation is −1/sqrt(P): refused.
+  const ExprId textbook = e("-1592262918131443/1125899906842624*EllipticF(asin(sqrt(2/(x + 1))), 1/2)");
+  EXPECT_FALSE(verify_elliptic_first_kind(pool, textbook, p, 1.0, x));
+  // atan(−2/x) is singular at the sample 0 only; its neighbours hold.
+  EXPECT_TRUE(verify_elliptic_first_kind(pool, e("EllipticF(atan(-2/x), 3/4)/2"), {4, 0, 5, 0, 1}, 1.0, x));
 }
 
 TEST(EllipticFit, RoundingGivesTheFractionItself) {
@@ -350,7 +356,7 @@ TEST_F(EllipticTest, FirstKindAnswers) {
     const char* P;
   };
   // B·P a nonzero constant; the constant rides along.
-  const Case cases[] = {{"1/(x^3 - x)", "x^3 - x"}, {"3/(x^3 + 1)", "x^3 + 1"},
+  const Case cases[] = {{"1/(x^3 + x)", "x^3 + x"}, {"3/(x^3 + 1)", "x^3 + 1"},
                         {"1/(1 - x^4)", "1 - x^4"}, {"1/(x^4 + 5*x^2 + 4)", "x^4 + 5*x^2 + 4"},
                         {"1/(x^4 + 1)", "x^4 + 1"}};
   for (const Case& c : cases) {
@@ -361,12 +367,16 @@ TEST_F(EllipticTest, FirstKindAnswers) {
     EXPECT_TRUE(mentions_call(*F, "EllipticF"));
     EXPECT_TRUE(derivative_matches(*F, pool.mul({B, pool.func("sqrt", {P})}), 1e-9, 3));
   }
-  const ExprId P = s("x^3 - x"), B = s("1/(x^3 - x)");
+  const ExprId P = s("x^3 + x"), B = s("1/(x^3 + x)");
   EXPECT_EQ(text(*genus1_elliptic_firstkind_output(pool, zero, B, P, x)),
-            "(-1592262918131443/1125899906842624 * EllipticF(asin(sqrt((2 * (x + 1)^-1))), 1/2))");
+            "EllipticF(acos(((1 + (x * -1)) * (x + 1)^-1)), 1/2)");
   // Not this method's: a nonzero A, B·P depending on x, a zero constant, a
   // radicand of degree 2 or 5, leading coefficients making the amplitude
-  // complex wherever P > 0 (the check finds no point to agree at).
+  // complex wherever P > 0 (the check finds no point to agree at), three
+  // real roots (x³ − x: on (−1, 0) the amplitude asin(sqrt(2/(x + 1))) lies
+  // on a branch cut of EllipticF and the answer's derivative is −1/sqrt(P)).
+  EXPECT_FALSE(genus1_elliptic_firstkind_output(pool, zero, s("1/(x^3 - x)"), s("x^3 - x"), x));
+  EXPECT_FALSE(genus1_elliptic_firstkind_output(pool, zero, s("1/((x^2 - 1)*(x^2 - 4))"), s("(x^2 - 1)*(x^2 - 4)"), x));
   EXPECT_FALSE(genus1_elliptic_firstkind_output(pool, n(1), B, P, x));
   EXPECT_FALSE(genus1_elliptic_firstkind_output(pool, zero, s("x/(x^3 - x)"), P, x));
   EXPECT_FALSE(genus1_elliptic_firstkind_output(pool, zero, zero, P, x));
@@ -383,15 +393,13 @@ TEST_F(EllipticTest, HigherKindAnswers) {
     const char* needs;  // a call the answer must hold
   };
   const Case cases[] = {
-      {"x/(x^3 - x)", "x^3 - x", "EllipticE"},
-      {"1", "x^3 - x", "EllipticE"},
+      {"x/(x^3 + x)", "x^3 + x", "EllipticE"},
+      {"1", "x^3 + x", "EllipticF"},
       {"1", "x^3 + 1", "EllipticF"},
       {"x^2/(1 - x^4)", "1 - x^4", "EllipticE"},
       {"1", "x^4 + 1", "EllipticF"},
-      // A real pole off the curve's branch points: EllipticPi.
-      {"1/((x - 3)*(x^3 - x))", "x^3 - x", "EllipticPi"},
       // The common factor x − 2 cancels: no pole there.
-      {"(x - 2)/((x - 2)*(x^3 - x))*x", "x^3 - x", "EllipticE"},
+      {"(x - 2)/((x - 2)*(x^3 + x))*x", "x^3 + x", "EllipticE"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(std::string(c.B) + " on " + c.P);
@@ -407,6 +415,10 @@ TEST_F(EllipticTest, HigherKindAnswers) {
   EXPECT_FALSE(genus1_elliptic_higherkind_output(pool, n(1), n(1), P, x));
   EXPECT_FALSE(genus1_elliptic_higherkind_output(pool, zero, n(1), s("x^5 + 1"), x));
   EXPECT_FALSE(genus1_elliptic_higherkind_output(pool, zero, e("sin(x)"), P, x));
+  // Fits that hold for x > 1 only: on (−1, 0) the amplitude's sine passes 1.
+  for (const char* B : {"x/(x^3 - x)", "1/((x - 3)*(x^3 - x))"}) {
+    EXPECT_FALSE(genus1_elliptic_higherkind_output(pool, zero, s(B), s("x^3 - x"), x)) << B;
+  }
 }
 
 TEST_F(EllipticTest, TheOneRadicalIntegratorClosesWithTheMethodsStep) {
@@ -415,7 +427,7 @@ TEST_F(EllipticTest, TheOneRadicalIntegratorClosesWithTheMethodsStep) {
     const char* step;
   };
   const Case cases[] = {
-      {"1/sqrt(x^3 - x)", "genus1_elliptic_firstkind_output"},
+      {"1/sqrt(x^3 + x)", "genus1_elliptic_firstkind_output"},
       {"sqrt(x^3 + 1)", "genus1_elliptic_higherkind_output"},
       // An exact algebraic part exists: an exact route answers, not a fit
       // (the genus-1 method, tried first, with an empty residue divisor).

@@ -64,7 +64,7 @@ NON_ELEMENTARY = [
 ]
 NON_ELEMENTARY_GENUS_ONE = [
     (X**3 + 1, sympy.Integer(1)),
-    (4 * X**3 - 7 * X + 2, X**2 - 3),
+    (4 * X**3 - 7 * X + 5, X**2 - 3),
 ]
 
 
@@ -88,11 +88,14 @@ def test_provably_non_elementary_integrals_are_called_so(pool, x, P, B):
 
 def test_first_kind_differentials_at_rational_branch_points_are_non_elementary(pool, x):
     # dx/sqrt(x^5 − x): every pole of B = 1/P sits at a rational branch point
-    # (on the genus-1 curve y^2 = x^3 − x the answer is EllipticF instead).
-    with pytest.raises(qv.IntegrationError) as info:
-        qv.integrate(1 / qv.sqrt(x * (x - 1) * (x + 1) * (x - 2) * (x + 2)), x)
-    assert info.value.code == "E-INT-004"
-    res = qv.integrate(1 / qv.sqrt(x * (x - 1) * (x + 1)), x)
+    # (on the genus-1 curve y^2 = x^3 + x the answer is EllipticF instead; on
+    # y^2 = x^3 − x no EllipticF answer holds on both intervals of P > 0,
+    # and the verdict is the same as for genus 2).
+    for P in (x * (x - 1) * (x + 1) * (x - 2) * (x + 2), x * (x - 1) * (x + 1)):
+        with pytest.raises(qv.IntegrationError) as info:
+            qv.integrate(1 / qv.sqrt(P), x)
+        assert info.value.code == "E-INT-004"
+    res = qv.integrate(1 / qv.sqrt(x * (x**2 + 1)), x)
     assert res.steps[-1]["rule"] == "genus1_elliptic_firstkind_output"
 
 

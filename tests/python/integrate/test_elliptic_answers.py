@@ -9,7 +9,7 @@ import quorvane as qv
 
 mpmath = pytest.importorskip("mpmath")
 
-from test_algebraic import assert_antiderivative, value  # noqa: E402
+from test_algebraic import FUNCS, assert_antiderivative, value  # noqa: E402
 
 # (integrand, closing step, a call the answer holds, interval where the
 # amplitude is real and continuous, digits the answer must hold). Answers
@@ -18,21 +18,12 @@ from test_algebraic import assert_antiderivative, value  # noqa: E402
 # term at the amplitude's pole (x/sqrt(x³ − x), whose rows have a condition
 # number near 3e5: normal equations would leave them good to 1e-8 only).
 CASES = [
-    (lambda x: 1 / qv.sqrt(x**3 - x), "genus1_elliptic_firstkind_output", "EllipticF", (1.5, 3.0), 13),
     (lambda x: 1 / qv.sqrt(x**3 + 1), "genus1_elliptic_firstkind_output", "EllipticF", (0.0, 2.0), 13),
     (lambda x: 1 / qv.sqrt(x**4 + 5 * x**2 + 4), "genus1_elliptic_firstkind_output", "EllipticF", (0.5, 2.0), 13),
     (lambda x: 1 / qv.sqrt(1 - x**4), "genus1_elliptic_firstkind_output", "EllipticF", (-0.5, 0.6), 13),
     (lambda x: 1 / qv.sqrt(x**4 + 1), "genus1_elliptic_firstkind_output", "EllipticF", (0.0, 2.0), 13),
-    (lambda x: 1 / qv.sqrt((x**2 - 1) * (x**2 - 4)), "genus1_elliptic_firstkind_output", "EllipticF",
-     (-0.5, 0.5), 13),
-    (lambda x: 5 / qv.sqrt(2 * x**3 - 3 * x**2 - 3 * x + 2), "genus1_elliptic_firstkind_output", "EllipticF",
-     (2.5, 4.0), 13),
-    (lambda x: x / qv.sqrt(x**3 - x), "genus1_elliptic_higherkind_output", "EllipticE", (1.5, 3.0), 13),
-    (lambda x: qv.sqrt(x**3 - x), "genus1_elliptic_higherkind_output", "EllipticE", (1.5, 3.0), 13),
     (lambda x: qv.sqrt(x**3 + 1), "genus1_elliptic_higherkind_output", "EllipticF", (0.0, 2.0), 13),
     (lambda x: x**2 / qv.sqrt(1 - x**4), "genus1_elliptic_higherkind_output", "EllipticE", (-0.5, 0.6), 13),
-    (lambda x: 1 / ((x - 3) * qv.sqrt(x**3 - x)), "genus1_elliptic_higherkind_output", "EllipticPi",
-     (1.5, 2.5), 12),
 ]
 
 
@@ -53,11 +44,25 @@ def test_elliptic_answers_agree_with_quadrature(pool, x, build, step, call, inte
     assert_antiderivative(res.value, f, inner, digits=digits)
 
 
-def test_the_first_kind_answer_of_the_textbook_cubic(pool, x):
-    # ∫ dx/sqrt(x³ − x) = −sqrt(2)·F(asin(sqrt(2/(x + 1))) | 1/2), the scale
-    # rounded to a double.
-    F = qv.integrate(1 / qv.sqrt(x**3 - x), x).value
-    assert str(F) == "(-1592262918131443/1125899906842624 * EllipticF(asin(sqrt((2 * (x + 1)^-1))), 1/2))"
+@pytest.mark.parametrize("build", [
+    # Three real roots (four for the quartics): the amplitude of the one
+    # Legendre formula is real on the unbounded interval of P > 0 only; on
+    # the other one its sine passes 1, the amplitude lies on a branch cut of
+    # EllipticF and the answer's derivative there is not the integrand (for
+    # 1/sqrt(x³ − x) on (−1, 0) it is the integrand's negative, for
+    # x/sqrt(x³ − x) it misses by more than a sign). No answer is given.
+    lambda x: 1 / qv.sqrt(x**3 - x),
+    lambda x: x / qv.sqrt(x**3 - x),
+    lambda x: qv.sqrt(x**3 - x),
+    lambda x: 1 / ((x - 3) * qv.sqrt(x**3 - x)),
+    lambda x: 5 / qv.sqrt(2 * x**3 - 3 * x**2 - 3 * x + 2),
+    lambda x: 1 / qv.sqrt((x**2 - 1) * (x**2 - 4)),
+    lambda x: x * qv.sqrt(4 * x**3 + 3 * x**2 - 3 * x),
+])
+def test_answers_false_on_an_interval_of_the_integrand_are_refused(pool, x, build):
+    with pytest.raises(qv.IntegrationError) as info:
+        qv.integrate(build(x), x)
+    assert info.value.code in ("E-INT-001", "E-INT-004"), str(info.value)
 
 
 @pytest.mark.parametrize("build, want", [
@@ -80,10 +85,9 @@ def test_integrands_with_an_algebraic_part_keep_their_exact_answer(pool, x, buil
     # ∫ sqrt(x³ + 1) = (2/5)·x·sqrt(x³ + 1) + (3/5)·∫ 1/sqrt(x³ + 1): the
     # fitted 0.4 comes out as the fraction 2/5, not its binary neighbour.
     (lambda x: qv.sqrt(x**3 + 1), "(x * sqrt((x^3 + 1)) * 2/5)"),
-    # x/sqrt(x³ − x) = (2·sqrt(P)/(x + 1))′ + F′ − 2·E′, fitted in the basis
-    # with sqrt(P)/(x + 1)² beside: the 2 and a coefficient 0 come out exact.
-    (lambda x: x / qv.sqrt(x**3 - x), "(sqrt((x^3 + (x * -1))) * 2 * (x + 1)^-1)"),
-    (lambda x: qv.sqrt(x**3 - x), "(sqrt((x^3 + (x * -1))) * (x + 1)^-1 * -4/5)"),
+    # ∫ sqrt(1 ∓ x⁴) = (1/3)·x·sqrt(1 ∓ x⁴) + (2/3)·∫ 1/sqrt(1 ∓ x⁴).
+    (lambda x: qv.sqrt(1 - x**4), "(x * sqrt((1 + (x^4 * -1))) * 1/3)"),
+    (lambda x: qv.sqrt(x**4 + 1), "(x * sqrt((x^4 + 1)) * 1/3)"),
 ])
 def test_fitted_coefficients_are_exact_fractions(pool, x, build, term):
     F = str(qv.integrate(build(x), x).value)
@@ -137,27 +141,36 @@ def positive_intervals(coefficients):
     return [(a, b) for a, b in zip(ends, ends[1:]) if P((a + b) / 2) > 0]
 
 
-def check_on_every_interval(F, f, coefficients):
-    """F′ = f wherever F is real on an interval where P > 0, far out
-    included; at least one interval must be served."""
-    served = 0
+def derivative_value(D, z):
+    """The symbolic derivative at z with mpmath's principal branches."""
+    saved = dict(FUNCS)
+    FUNCS.update({"sin": mpmath.sin, "cos": mpmath.cos, "tan": mpmath.tan})
+    try:
+        return value(D, z)
+    finally:
+        FUNCS.clear()
+        FUNCS.update(saved)
+
+
+def check_on_every_interval(F, f, x, coefficients):
+    """F′ = f at points spread over every interval where P > 0, far out
+    included, whether F is real there or passes through complex values:
+    both the numeric derivative of F (mpmath's ellipf, ellipe, ellippi) and
+    the symbolic derivative with principal branches must be the integrand."""
+    D = qv.diff(F, x).value
     for a, b in positive_intervals(coefficients):
         width = b - a
-        points = [a + width * k for k in (0.003, 0.02, 0.1, 0.3, 0.5, 0.7, 0.9, 0.98, 0.997)]
+        points = [a + width * k for k in (0.003, 0.02, 0.1, 0.3, 0.47, 0.7, 0.9, 0.98, 0.997)]
         points += [t for t in (-50, -20, -10, 10, 20, 50, 120) if a < t < b]
+        served = 0
         with mpmath.workdps(30):
             for z in points:
                 z = mpmath.mpf(z)
-                try:
-                    got = mpmath.diff(lambda t: value(F, t), z)
-                except (ZeroDivisionError, ValueError):
-                    continue
-                if abs(mpmath.im(got)) > 1e-20 * (1 + abs(got)):
-                    continue  # the answer has no real value here
                 want = value(f, z)
-                assert abs(got - want) <= mpmath.mpf(10) ** -6 * (1 + abs(want)), (str(F), float(z), got, want)
+                for got in (mpmath.diff(lambda t: value(F, t), z), derivative_value(D, z)):
+                    assert abs(got - want) <= mpmath.mpf(10) ** -6 * (1 + abs(want)), (str(F), float(z), got, want)
                 served += 1
-    assert served, str(F)
+        assert served, (str(F), a, b)
 
 
 # (integrand, P's coefficients lowest first, whether its integral is elementary)
@@ -170,6 +183,16 @@ EVERY_INTERVAL = [
     (lambda x, R: x**2 / qv.sqrt(1 - x**4), [1, 0, 0, 0, -1], False),
     (lambda x, R: 1 / ((x - 3) * qv.sqrt(x**3 - x)), [0, -1, 0, 1], False),
     (lambda x, R: 5 / qv.sqrt(2 * x**3 - 3 * x**2 - 3 * x + 2), [2, -3, -3, 2], False),
+    (lambda x, R: x * qv.sqrt(4 * x**3 + 3 * x**2 - 3 * x), [0, -3, 3, 4], False),
+    (lambda x, R: 1 / qv.sqrt(x**3 + 1), [1, 0, 0, 1], False),
+    (lambda x, R: 1 / qv.sqrt(x**3 - 1), [-1, 0, 0, 1], False),
+    (lambda x, R: 1 / qv.sqrt(1 - x**4), [1, 0, 0, 0, -1], False),
+    (lambda x, R: qv.sqrt(1 - x**4), [1, 0, 0, 0, -1], False),
+    (lambda x, R: 1 / qv.sqrt(x**4 + 1), [1, 0, 0, 0, 1], False),
+    (lambda x, R: qv.sqrt(x**4 + 1), [1, 0, 0, 0, 1], False),
+    (lambda x, R: 1 / qv.sqrt(x**4 + x + 1), [1, 1, 0, 0, 1], False),
+    (lambda x, R: 1 / qv.sqrt(x**4 + 5 * x**2 + 4), [4, 0, 5, 0, 1], False),
+    (lambda x, R: 1 / qv.sqrt(x**4 - 1), [-1, 0, 0, 0, 1], False),
     # Fitted answers that matched the fixed abscissae and drifted beyond
     # them (at x = 50 one missed by a factor of 600) or on the other
     # interval of P > 0 (at x = −1.5: 0.891 against 1.265).
@@ -192,4 +215,4 @@ def test_elliptic_answers_hold_on_every_real_interval(pool, x, build, coefficien
         # A refusal is allowed; a false verdict of non-elementarity is not.
         assert not elementary or e.code != "E-INT-004", str(e)
         return
-    check_on_every_interval(F, f, coefficients)
+    check_on_every_interval(F, f, x, coefficients)
