@@ -112,6 +112,21 @@ def test_first_kind_differentials_at_rational_branch_points_are_non_elementary(p
     # Two rational places above infinity and a numerator of degree 26: a
     # short series there would lose the residues.
     (lambda p, x: x**26 * qv.sqrt(x**6 + 1), None),
+    # Elementary integrals whose logarithm the genus-1 and genus-2 methods do
+    # not build; they must be refused as not implemented, never called
+    # non-elementary. asinh(x²)/2 and -asinh(1/x²)/2: residues above
+    # infinity on a quartic, which the Weierstrass models do not map.
+    (lambda p, x: x / qv.sqrt(x**4 + 1), "no logarithm found on the Weierstrass model"),
+    (lambda p, x: 1 / (x * qv.sqrt(x**4 + 1)), "no logarithm found on the Weierstrass model"),
+    # asin(x²)/2: the places above infinity of y² = 1 − x⁴ are conjugate.
+    (lambda p, x: x / qv.sqrt(1 - x**4), "residue divisor incomplete"),
+    # asinh(x³)/3 on a genus-2 curve: a torsion divisor, no Coates step.
+    (lambda p, x: x**2 / qv.sqrt(x**6 + 1), "log argument not yet constructible"),
+    # (2/3)·atan(sqrt(x³ − 1)): residues ±i/3 at x = 0.
+    (lambda p, x: 1 / (x * qv.sqrt(x**3 - 1)), "algebraic residues: not decided"),
+    # Needs EllipticPi at the pole −2, where the amplitude of the three-real-
+    # root reduction is complex: refused, not answered wrongly.
+    (lambda p, x: 1 / ((x + 2) * qv.sqrt(2 * x**3 + x**2 - 4 * x + 1)), None),
 ])
 def test_incomplete_or_undecided_divisors_are_not_implemented(pool, x, build, why):
     with pytest.raises(qv.IntegrationError) as info:
