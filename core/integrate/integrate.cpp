@@ -16,6 +16,7 @@
 #include "core/integrate/risch/tower_integrate.hpp"
 #include "core/integrate/routing.hpp"
 #include "core/integrate/rules.hpp"
+#include "core/primitive/series_rules.hpp"
 #include "core/risch/rde_caps.hpp"
 #include "core/simplify/engine.hpp"
 
@@ -157,6 +158,13 @@ DerivedResult integrate(ExprPool& pool, ExprId f, ExprId x, Budget* budget) {
   try {
     const IntegrandClass c = classify_integrand(pool, f, x, budget);
     if (c.division_by_zero) throw integration_division_by_zero();
+    // A constant base that is zero only through a function's table value
+    // (1/sin(0), 1/tan(0)) is seen once those values are folded in; the
+    // integrand itself is routed as written.
+    if (const ExprId folded = fold_exact_values(pool, f, budget);
+        folded != f && classify_integrand(pool, folded, x, budget).division_by_zero) {
+      throw integration_division_by_zero();
+    }
     return route(pool, f, x, c, budget);
   } catch (const LimitExceeded& e) {
     if (budget != nullptr && budget->exhausted()) throw;

@@ -23,6 +23,9 @@
 //    path that it cannot take and that has exp or log generators goes to the
 //    Risch tower driver after all: its answer or its NonElementary proof is
 //    the result, any other failure leaves the elementary path's error.
+// Before any route, a division by zero (routing.hpp's division_by_zero, also
+// on f with the function table's exact values folded in, so 1/sin(0)) is
+// the IntegrationError DivisionByZero.
 // Dependence on x is free_of_var's (predicates.hpp): Piecewise, BigO,
 // RootSum, predicates and quantifiers that hold x free are not constants.
 // Caps: every cap reached on the integrand's size (conversions, resultants,

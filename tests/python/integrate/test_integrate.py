@@ -163,6 +163,11 @@ def test_each_refusal_says_what_its_method_needs(pool, x, build, needs):
         lambda p, x: x * p.integer(0) ** -2 + 1,
         lambda p, x: qv.exp(x) * (qv.sqrt(p.integer(2)) ** 2 - 2) ** -1,
         lambda p, x: x**2 * p.integer(0) ** p.rational(-1, 2),
+        # Zero through a function's table value, on each route.
+        lambda p, x: 1 / qv.sin(p.integer(0)),
+        lambda p, x: x / qv.tan(p.integer(0)) ** 2,
+        lambda p, x: qv.sqrt(x) / qv.log(p.integer(1)),
+        lambda p, x: qv.exp(x**2) / qv.sin(p.integer(0)),
     ],
 )
 def test_an_integrand_that_divides_by_zero_is_the_division_error(pool, x, build):
