@@ -110,7 +110,7 @@ double horner_f64(const std::vector<double>& p, double t) {
 }
 
 std::optional<double> eval_at_f64(const ExprPool& pool, ExprId e, ExprId x, double t) {
-  return numeric_eval_at(pool, e, x, t, elementary_f64);
+  return numeric_eval_at(pool, e, x, t, SampledCalls::Elementary);
 }
 
 bool verify_elliptic_first_kind(ExprPool& pool, ExprId F, const std::vector<double>& p, double c, ExprId x,

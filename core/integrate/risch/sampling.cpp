@@ -1,7 +1,6 @@
 #include "core/integrate/risch/sampling.hpp"
 
 #include <cmath>
-#include <span>
 #include <unordered_map>
 #include <utility>
 #include <vector>
@@ -15,33 +14,6 @@ namespace quorvane {
 
 namespace {
 
-UnaryF64 from_table(std::span<const std::pair<std::string_view, UnaryF64>> table, std::string_view name) {
-  for (const auto& [n, f] : table) {
-    if (n == name) return f;
-  }
-  return nullptr;
-}
-
-constexpr std::pair<std::string_view, UnaryF64> kElementary[] = {
-    {"exp", [](double v) { return std::exp(v); }},   {"log", [](double v) { return std::log(v); }},
-    {"sqrt", [](double v) { return std::sqrt(v); }}, {"cbrt", [](double v) { return std::cbrt(v); }},
-    {"sin", [](double v) { return std::sin(v); }},   {"cos", [](double v) { return std::cos(v); }},
-    {"tan", [](double v) { return std::tan(v); }},   {"asin", [](double v) { return std::asin(v); }},
-    {"acos", [](double v) { return std::acos(v); }}, {"atan", [](double v) { return std::atan(v); }},
-};
-// The first four rows.
-constexpr size_t kExpLogRoots = 4;
-
-}  // namespace
-
-UnaryF64 exp_log_root_f64(std::string_view name) {
-  return from_table(std::span(kElementary).first(kExpLogRoots), name);
-}
-
-UnaryF64 elementary_f64(std::string_view name) { return from_table(kElementary, name); }
-
-namespace {
-
 // The one double evaluation (core/numeric_eval/value_walk.hpp) with the
 // sampling checks' rules: x is the point, every other symbol and every Float
 // is absent, the calls are those of `calls`, a relation compares its
@@ -50,13 +22,21 @@ class SamplingRules {
  public:
   static constexpr bool kFloatValues = false;
 
-  SamplingRules(const ExprPool& pool, ExprId x, double v, UnaryF64 (*calls)(std::string_view))
+  SamplingRules(const ExprPool& pool, ExprId x, double v, SampledCalls calls)
       : pool_(pool), x_(x), v_(v), calls_(calls) {}
 
   const ExprNode& node(ExprId id) const { return pool_.node(id); }
   PointKernel kernel(ExprId id, size_t n_args) const {
     if (n_args != 1) return {};
-    return PointKernel{calls_(pool_.node(id).as<FuncNode>().name), nullptr};
+    const FunctionHead head = pool_.function_head(id);
+    if (head == FunctionHead::Other) {
+      // cbrt has no row in the function table, so no evaluator of the
+      // system computes it.
+      if (pool_.node(id).as<FuncNode>().name != "cbrt") return {};
+      return PointKernel{[](double v) { return std::cbrt(v); }, nullptr};
+    }
+    if (!sampled(head)) return {};
+    return point_kernel(head, n_args);
   }
   std::optional<double> symbol_value(ExprId id) const {
     return id == x_ ? std::optional<double>(v_) : std::nullopt;
@@ -67,13 +47,27 @@ class SamplingRules {
   const ExprPool& pool_;
   ExprId x_;
   double v_;
-  UnaryF64 (*calls_)(std::string_view);
+  SampledCalls calls_;
+
+  bool sampled(FunctionHead head) const {
+    switch (head) {
+      case FunctionHead::Exp:
+      case FunctionHead::Log:
+      case FunctionHead::Sqrt: return true;
+      case FunctionHead::Sin:
+      case FunctionHead::Cos:
+      case FunctionHead::Tan:
+      case FunctionHead::Asin:
+      case FunctionHead::Acos:
+      case FunctionHead::Atan: return calls_ == SampledCalls::Elementary;
+      default: return false;
+    }
+  }
 };
 
 }  // namespace
 
-std::optional<double> numeric_eval_at(const ExprPool& pool, ExprId e, ExprId x, double v,
-                                      UnaryF64 (*calls)(std::string_view)) {
+std::optional<double> numeric_eval_at(const ExprPool& pool, ExprId e, ExprId x, double v, SampledCalls calls) {
   (void)pool.node(x);
   std::unordered_map<ExprId, ValueSlot> slots;
   IdMemo<ValueSlot> memo(slots);

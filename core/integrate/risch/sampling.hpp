@@ -7,9 +7,11 @@
 //   evaluation of the system (ValueWalker, core/numeric_eval/value_walk.hpp:
 //   each distinct node once, no recursion) under these rules: x is v;
 //   Integer and Rational nodes are numbers (value_rules.hpp); Add, Mul, Pow
-//   and the one-argument calls the table `calls` names evaluate with the C
-//   library's function (by default exp, log, sqrt, cbrt; `elementary_f64`
-//   adds sin, cos, tan, asin, acos, atan); a Piecewise takes its first branch
+//   and the one-argument calls that `calls` admits evaluate by the system's
+//   point kernels (builtin_table.hpp's point_kernel, the C library's
+//   functions): ExpLogRoots admits exp, log, sqrt and cbrt (which has no
+//   row; the C library's cbrt), Elementary adds sin, cos, tan, asin, acos,
+//   atan; a Piecewise takes its first branch
 //   whose condition compares values that decide it; anything else (a Float,
 //   another symbol, another call, a call of several arguments, a RootSum, an
 //   undecided condition) makes the value absent. NaN and infinities are
@@ -25,21 +27,18 @@
 //   accepted because nothing could be evaluated.
 #pragma once
 
+#include <cstdint>
 #include <optional>
-#include <string_view>
 
 #include "core/base/budget.hpp"
 #include "core/kernel/pool.hpp"
-#include "core/primitive/primitive_row.hpp"
 
 namespace quorvane {
 
-// The C library's function of a one-argument call name, or null.
-UnaryF64 exp_log_root_f64(std::string_view name);
-UnaryF64 elementary_f64(std::string_view name);
+enum class SampledCalls : uint8_t { ExpLogRoots, Elementary };
 
 std::optional<double> numeric_eval_at(const ExprPool& pool, ExprId e, ExprId x, double v,
-                                      UnaryF64 (*calls)(std::string_view) = exp_log_root_f64);
+                                      SampledCalls calls = SampledCalls::ExpLogRoots);
 std::optional<ExprId> simplified_derivative(ExprPool& pool, ExprId F, ExprId x, Budget* budget);
 bool verify_by_sampling(ExprPool& pool, ExprId F, ExprId f, ExprId x, Budget* budget = nullptr);
 

@@ -144,7 +144,7 @@ TEST_F(RadicalTowerTest, NumericEvaluation) {
   ExprId g = x;
   for (int i = 0; i < 100000; ++i) g = pool.mul({pool.add({g, g}), pool.rational_i32(1, 2)});
   EXPECT_EQ(numeric_eval_at(pool, g, x, 0.75), 0.75);
-  EXPECT_EQ(numeric_eval_at(pool, pool.func("atan", {x}), x, 1.0, elementary_f64), std::atan(1.0));
+  EXPECT_EQ(numeric_eval_at(pool, pool.func("atan", {x}), x, 1.0, SampledCalls::Elementary), std::atan(1.0));
   EXPECT_FALSE(numeric_eval_at(pool, pool.func("atan", {x}), x, 1.0));
 }
 
