@@ -14,6 +14,7 @@
 #include "core/integrate/integration_error.hpp"
 #include "core/integrate/risch/rothstein_trager.hpp"
 #include "core/integrate/risch/rothstein_trager_algebraic.hpp"
+#include "core/kernel/search.hpp"
 #include "core/kernel/walk.hpp"
 
 namespace quorvane {
@@ -157,6 +158,47 @@ std::optional<QPoly> hermite_reduce(ExprPool& pool, QPoly a, const QPoly& v, uin
   return a;
 }
 
+// The polynomials the integrand divides by as written (the bases of its
+// negative integer powers that depend on x).
+std::vector<QPoly> written_denominators(const ExprPool& pool, ExprId f, ExprId x, Budget* budget) {
+  std::vector<QPoly> out;
+  search_dag(pool, f, [&](ExprId, const ExprNode& n) {
+    if (n.get_if<AddNode>() || n.get_if<MulNode>()) return SearchAnswer::Look;
+    const auto* p = n.get_if<PowNode>();
+    if (p == nullptr) return SearchAnswer::Absent;
+    const ExprNode& k = pool.node(p->exponent);
+    if (k.kind() == NodeKind::Integer && k.as<IntegerNode>().value.sign() < 0) {
+      std::optional<QPoly> base = expr_to_qpoly(pool, p->base, x, budget);
+      if (base && qpoly_degree(*base) >= 1) out.push_back(std::move(*base));
+    }
+    return SearchAnswer::Absent;
+  });
+  return out;
+}
+
+// The irreducible factors of the squarefree d, factored piece by piece where
+// the written denominators split it: FLINT cannot be stopped inside one
+// factorisation, and that of a product of many written factors (the sum of
+// 1/(x^30 + x + k), degree 720) runs for half a second where its pieces take
+// milliseconds, with a poll between them.
+std::vector<QPoly> factors_by_written_pieces(const QPoly& d, const std::vector<QPoly>& written, Budget* budget) {
+  std::vector<QPoly> pieces;
+  QPoly rest = d;
+  for (const QPoly& w : written) {
+    if (qpoly_degree(rest) < 1) break;
+    QPoly g = qpoly_gcd(rest, w, budget);
+    if (qpoly_degree(g) < 1 || qpoly_degree(g) == qpoly_degree(rest)) continue;
+    rest = qpoly_quo(rest, g);
+    pieces.push_back(std::move(g));
+  }
+  if (qpoly_degree(rest) >= 1) pieces.push_back(std::move(rest));
+  std::vector<QPoly> out;
+  for (const QPoly& piece : pieces) {
+    for (QPoly& f : irreducible_factors(piece, budget)) out.push_back(std::move(f));
+  }
+  return out;
+}
+
 }  // namespace
 
 std::optional<ExprId> rational_integrate(ExprPool& pool, ExprId f, ExprId x, Budget* budget) {
@@ -217,7 +259,8 @@ std::optional<ExprId> rational_integrate(ExprPool& pool, ExprId f, ExprId x, Bud
       const QPoly d_log = qpoly_monic(qpoly_quo(p, g));
       if (qpoly_degree(d_log) >= 1) {
         // One factorisation serves both methods.
-        const std::vector<QPoly> factors = irreducible_factors(d_log, budget);
+        const std::vector<QPoly> factors =
+            factors_by_written_pieces(d_log, written_denominators(pool, f, x, budget), budget);
         std::optional<std::vector<ExprId>> logs =
             rothstein_trager_rational_over(a, qpoly_derivative(d_log), factors, x, pool, budget);
         if (!logs) logs = rothstein_trager_algebraic_over(a, factors, x, pool, budget);

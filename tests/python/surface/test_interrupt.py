@@ -334,10 +334,12 @@ RATIONAL_INTEGRANDS = {
     "roots of 24 trinomials": lambda p, x: p.add([1 / (x**30 + x + k) for k in range(1, 25)]),
     "hermite then roots": lambda p, x: 1 / (x**40 + x + 1) ** 12,
 }
-INTEGRATION_STOPS_WITHIN_SECONDS = 1.5
+INTEGRATION_STOPS_WITHIN_SECONDS = 1.0
 
 
-@pytest.mark.parametrize("delay", [0.2, 0.7, 1.5])
+# 0.05 s: inside the first factorisation, of the product of the 24
+# trinomials as one polynomial of degree 720 before it was split.
+@pytest.mark.parametrize("delay", [0.05, 0.2, 0.7, 1.5])
 @pytest.mark.parametrize("name", list(RATIONAL_INTEGRANDS))
 def test_sigint_stops_rational_integration_soon_after_it_comes(name, delay):
     pool = qv.ExprPool()
