@@ -193,6 +193,13 @@ EVERY_INTERVAL = [
     (lambda x, R: 1 / qv.sqrt(x**4 + x + 1), [1, 1, 0, 0, 1], False),
     (lambda x, R: 1 / qv.sqrt(x**4 + 5 * x**2 + 4), [4, 0, 5, 0, 1], False),
     (lambda x, R: 1 / qv.sqrt(x**4 - 1), [-1, 0, 0, 0, 1], False),
+    (lambda x, R: 1 / qv.sqrt((1 - x**2) * (x**2 + 4)), [4, 0, -3, 0, -1], False),
+    (lambda x, R: 1 / qv.sqrt(2 - x - x**3), [2, -1, 0, -1], False),
+    (lambda x, R: 1 / qv.sqrt(-(x**2 - 1) * (x**2 - 4)), [-4, 0, 5, 0, -1], False),
+    (lambda x, R: x / qv.sqrt(x**3 + 1), [1, 0, 0, 1], False),
+    (lambda x, R: (x**2 + 1) / qv.sqrt(x**3 + x), [0, 1, 0, 1], False),
+    (lambda x, R: qv.sqrt(x**4 + x**2 + 1), [1, 0, 1, 0, 1], False),
+    (lambda x, R: 1 / ((x - 3) * qv.sqrt(x**3 + 1)), [1, 0, 0, 1], False),
     # Fitted answers that matched the fixed abscissae and drifted beyond
     # them (at x = 50 one missed by a factor of 600) or on the other
     # interval of P > 0 (at x = −1.5: 0.891 against 1.265).
