@@ -349,3 +349,16 @@ def test_sigint_stops_rational_integration_soon_after_it_comes(name, delay):
     assert interrupted, f"{name} finished before the signal at {delay} s"
     assert lag < INTEGRATION_STOPS_WITHIN_SECONDS, f"{name} ran on for {lag:.1f} s after the signal"
     assert str(qv.integrate(x, x).value) == "(x^2 * 2^-1)"
+
+
+def test_sigint_stops_the_factorisation_of_many_written_denominators():
+    # The logarithmic part's denominator is the product of the 24 trinomials;
+    # factored whole (degree 720) FLINT ran half a second unloaded without a
+    # poll. Factored piece by piece along the written denominators, it stops
+    # within milliseconds; the limit is a hundred times that.
+    pool = qv.ExprPool()
+    x = pool.symbol("x")
+    f = RATIONAL_INTEGRANDS["roots of 24 trinomials"](pool, x)
+    _, interrupted, _, lag = call_until_sigint("roots of 24 trinomials", lambda: qv.integrate(f, x), 0.05)
+    assert interrupted
+    assert lag < 0.4, f"the factorisation ran on for {lag:.2f} s after the signal"
