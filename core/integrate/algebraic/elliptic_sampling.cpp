@@ -20,17 +20,22 @@ constexpr int kLeastAgreement = 3;
 // evaluation of the derivative loses a few more digits than at the fixed
 // ones; a false answer misses there by far more.
 constexpr double kSpreadTolerance = 1e-6;
+constexpr double kFixedFloor = 1e-6;
 constexpr double kSingularStep = 1e-5;
 constexpr double kInteriorFractions[] = {0.02, 0.1, 0.3, 0.5, 0.7, 0.9, 0.98};
 constexpr double kOuterOffsets[] = {0.05, 0.3, 1.0, 2.5, 6.0, 10.0, 20.0, 50.0, 120.0, 400.0};
 
-// G against the expected values at the abscissae; expected(a) is absent
+// G against the expected values at the abscissae; expected(a, floor) is
+// absent where P(a) ≤ floor or the abscissa is otherwise to be skipped
+// before G is evaluated. The fixed abscissae skip P ≤ 1e-6; the spread ones
+// only P ≤ 0, so that an interval where P stays below 1e-6 (between the
+// roots 0 and 1/1000 of x(x − 1/1000)(x − 1)) is checked too.
 // where the abscissa is to be skipped before G is evaluated.
 bool agrees_at_abscissae(const ExprPool& pool, ExprId G, ExprId x, bool higher_kind, const std::vector<double>& spread,
-                         const std::function<std::optional<double>(double)>& expected) {
+                         const std::function<std::optional<double>(double, double)>& expected) {
   int agree = 0;
   auto one = [&](double a) -> std::optional<bool> {
-    const std::optional<double> w = expected(a);
+    const std::optional<double> w = expected(a, kFixedFloor);
     if (!w) return std::nullopt;
     const std::optional<double> v = eval_at_f64(pool, G, x, a);
     if (!v || !std::isfinite(*v) || !std::isfinite(*w)) return std::nullopt;
@@ -59,7 +64,7 @@ bool agrees_at_abscissae(const ExprPool& pool, ExprId G, ExprId x, bool higher_k
   // its two close neighbours, which must hold.
   enum class Verdict { Holds, Fails, Pole, NoValue };
   auto at = [&](double a) {
-    const std::optional<double> w = expected(a);
+    const std::optional<double> w = expected(a, 0.0);
     if (!w || !std::isfinite(*w)) return Verdict::Pole;
     const std::optional<double> v = eval_at_f64(pool, G, x, a);
     if (!v || std::isnan(*v)) return Verdict::NoValue;
@@ -85,7 +90,7 @@ std::vector<double> spread_abscissae(const std::vector<double>& p) {
   std::sort(roots.begin(), roots.end());
   std::vector<double> out;
   auto keep = [&](double t) {
-    if (horner_f64(p, t) > 1e-6) out.push_back(t);
+    if (horner_f64(p, t) > 0.0) out.push_back(t);
   };
   if (roots.empty()) {
     keep(0.0);
@@ -117,9 +122,9 @@ bool verify_elliptic_first_kind(ExprPool& pool, ExprId F, const std::vector<doub
                                 Budget* budget) {
   const std::optional<ExprId> G = simplified_derivative(pool, F, x, budget);
   if (!G) return false;
-  return agrees_at_abscissae(pool, *G, x, false, spread_abscissae(p), [&](double a) -> std::optional<double> {
+  return agrees_at_abscissae(pool, *G, x, false, spread_abscissae(p), [&](double a, double floor) -> std::optional<double> {
     const double P = horner_f64(p, a);
-    if (!(P > 1e-6)) return std::nullopt;
+    if (!(P > floor)) return std::nullopt;
     return c / std::sqrt(P);
   });
 }
@@ -128,10 +133,10 @@ bool verify_elliptic_higher_kind(ExprPool& pool, ExprId F, const std::vector<dou
                                  const std::vector<double>& D, ExprId x, Budget* budget) {
   const std::optional<ExprId> G = simplified_derivative(pool, F, x, budget);
   if (!G || p.empty() || D.empty()) return false;
-  return agrees_at_abscissae(pool, *G, x, true, spread_abscissae(p), [&](double a) -> std::optional<double> {
+  return agrees_at_abscissae(pool, *G, x, true, spread_abscissae(p), [&](double a, double floor) -> std::optional<double> {
     const double P = horner_f64(p, a);
     const double d = horner_f64(D, a);
-    if (!(P > 1e-6) || std::fabs(d) < 1e-12) return std::nullopt;
+    if (!(P > floor) || std::fabs(d) < 1e-12) return std::nullopt;
     return horner_f64(N, a) / d * std::sqrt(P);
   });
 }

@@ -10,9 +10,11 @@
 // at least three agreeing abscissae are needed. Then every real interval
 // where P > 0 is sampled (spread_abscissae: seven points inside each bounded
 // one, ten out to 400 past the outer real roots, both ways from 0 when P has
-// none); where the integrand is finite the derivative must have a real
-// value there (NaN or absent rejects: the answer has no checked value on
-// that interval; an infinite value, a pole, is passed over) that agrees
+// none; an interval where P stays below 1e-6 included); where the integrand
+// is finite the derivative must have a real value there (NaN or absent
+// rejects, unless both neighbours at 1e-5·(1 + |a|) hold: the answer has no
+// checked value on that interval; an infinite value, a pole, is passed
+// over) that agrees
 // within (|expected| + 1)·1e-6, so an answer is accepted only when it holds
 // on every interval where the integrand is real. A failed differentiation or
 // simplification rejects; an interrupt or exhausted Budget propagates.
@@ -34,7 +36,7 @@
 namespace quorvane {
 
 double horner_f64(const std::vector<double>& p, double t);
-// Abscissae spread over every real interval where P (doubles) is above 1e-6.
+// Abscissae spread over every real interval where P (doubles) is positive.
 std::vector<double> spread_abscissae(const std::vector<double>& p);
 std::optional<double> eval_at_f64(const ExprPool& pool, ExprId e, ExprId x, double t);
 bool verify_elliptic_first_kind(ExprPool& pool, ExprId F, const std::vector<double>& p, double c, ExprId x,

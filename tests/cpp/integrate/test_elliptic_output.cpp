@@ -265,6 +265,9 @@ TEST_F(EllipticTest, SamplingChecksReachEveryIntervalOfPositiveP) {
   }
   EXPECT_TRUE(inner);
   EXPECT_TRUE(far);
+  // x(x − 1/1000)(x − 1) stays below 1e-6 on (0, 1/1000); it is sampled too.
+  const std::vector<double> narrow = spread_abscissae({0.0, 0.001, -1.001, 1.0});
+  EXPECT_TRUE(std::any_of(narrow.begin(), narrow.end(), [](double t) { return t > 0.0 && t < 0.001; }));
   // A P without real roots is sampled both ways from 0.
   const std::vector<double> all = spread_abscissae({1.0, 0.0, 1.0});
   EXPECT_TRUE(std::any_of(all.begin(), all.end(), [](double t) { return t < -300.0; }));

@@ -200,6 +200,10 @@ EVERY_INTERVAL = [
     (lambda x, R: (x**2 + 1) / qv.sqrt(x**3 + x), [0, 1, 0, 1], False),
     (lambda x, R: qv.sqrt(x**4 + x**2 + 1), [1, 0, 1, 0, 1], False),
     (lambda x, R: 1 / ((x - 3) * qv.sqrt(x**3 + 1)), [1, 0, 0, 1], False),
+    # P below 1e-6 all over (0, 1/1000): an answer real for x > 1 only was
+    # accepted, its other interval never sampled.
+    (lambda x, R: 1 / qv.sqrt(x * (x - R(1, 1000)) * (x - 1)), [0, 0.001, -1.001, 1], False),
+    (lambda x, R: qv.sqrt(x * (x - R(1, 1000)) * (x - 1)), [0, 0.001, -1.001, 1], False),
     # Fitted answers that matched the fixed abscissae and drifted beyond
     # them (at x = 50 one missed by a factor of 600) or on the other
     # interval of P > 0 (at x = −1.5: 0.891 against 1.265).
