@@ -125,10 +125,13 @@ class CountUses {
   WalkStep<bool> resume(Frame& f, bool& child) {
     f.enter = f.enter || child;
     if (padding_ == Padding::Kept) {
+      // Only a product can hold a product through a padded sum (a sum in a
+      // sum is spliced whole).
       const ExprId kid = f.kids[f.next - 1];
-      const uint32_t* below = runs_.find(kid);
-      const bool link = pool_.kind(kid) != f.node_kind && pool_.kind(past_padding(pool_, kid)) == f.node_kind;
-      f.run = std::max(f.run, (below != nullptr ? *below : 0) + (link ? 1 : 0));
+      const uint32_t* below = runs_.empty() ? nullptr : runs_.find(kid);
+      const bool link = f.node_kind == NodeKind::Mul && pool_.kind(kid) == NodeKind::Add &&
+                        pool_.kind(past_padding(pool_, kid)) == NodeKind::Mul;
+      if (below != nullptr || link) f.run = std::max(f.run, (below != nullptr ? *below : 0) + (link ? 1 : 0));
     }
     return advance(f);
   }
