@@ -7,6 +7,7 @@
 
 #include "core/diff/diff.hpp"
 #include "core/diff/grad.hpp"
+#include "core/diff/jacobian.hpp"
 #include "core/simplify/engine.hpp"
 
 namespace quorvane {
@@ -52,6 +53,39 @@ void BM_ThirdToFourthSimplifyOnly(benchmark::State& state) {
   for (auto _ : state) benchmark::DoNotOptimize(simplify(d, pool).value);
 }
 BENCHMARK(BM_ThirdToFourthSimplifyOnly);
+
+// e <- sin(e) + p to the depth given: d/dx nests its products one
+// zero-padded sum (d/dx p = 0) apart. The time per level should stay flat
+// from depth 5,000 to 40,000.
+ExprId padded_chain(ExprPool& pool, ExprId x, ExprId p, int64_t depth) {
+  ExprId e = x;
+  for (int64_t i = 0; i < depth; ++i) e = pool.add({pool.func(FunctionHead::Sin, {e}), p});
+  return e;
+}
+
+void BM_PaddedChainDiff(benchmark::State& state) {
+  for (auto _ : state) {
+    ExprPool pool;
+    const ExprId x = pool.symbol("x", Domain::Real);
+    const ExprId e = padded_chain(pool, x, pool.symbol("p", Domain::Real), state.range(0));
+    benchmark::DoNotOptimize(diff(e, x, pool).value);
+  }
+  state.SetComplexityN(state.range(0));
+}
+BENCHMARK(BM_PaddedChainDiff)->Arg(5000)->Arg(10000)->Arg(20000)->Arg(40000)->Unit(benchmark::kMillisecond)->Complexity();
+
+void BM_PaddedChainJacobian(benchmark::State& state) {
+  for (auto _ : state) {
+    ExprPool pool;
+    const ExprId x = pool.symbol("x", Domain::Real);
+    const ExprId p = pool.symbol("p", Domain::Real);
+    const ExprId e = padded_chain(pool, x, p, state.range(0));
+    const ExprId vars[] = {x, p};
+    benchmark::DoNotOptimize(jacobian({&e, 1}, vars, pool));
+  }
+  state.SetComplexityN(state.range(0));
+}
+BENCHMARK(BM_PaddedChainJacobian)->Arg(5000)->Arg(10000)->Arg(20000)->Arg(40000)->Unit(benchmark::kMillisecond)->Complexity();
 
 // The gradient of a 1000-term polynomial in 50 variables.
 void BM_GradPolynomial(benchmark::State& state) {

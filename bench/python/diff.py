@@ -8,6 +8,11 @@ Workloads:
     (the reverse adjoints nest one product per level: flattened, the answer
     would be quadratic in n). SymPy runs in a child process with a time
     limit ("-" when it does not finish) and at depth 1,000 only;
+  * the chain e <- sin(e) + p at depth n = 5,000, 10,000, 20,000, 40,000:
+    d/dx (a product of n cosines, its levels one zero-padded sum apart),
+    the Jacobian by x and p, and the forward sensitivity system of
+    x' = e for p. SymEngine runs d/dx in a child process with a time limit
+    ("-" when it does not finish or its recursion crashes);
   * the gradient of a 1,000-term polynomial in 50 variables (SymPy and
     SymEngine take one derivative per variable, grad one reverse sweep);
   * grad over n = 10, 100, 1000 variables of an expression whose size grows
@@ -216,6 +221,58 @@ def sin_over_three_chain(n, sympy_limit_s=30.0):
     return f"grad of e <- sin(e)/3 + x, depth {n}", row
 
 
+def _symengine_padded_chain_diff(n):
+    """Seconds SymEngine takes for d/dx of e <- sin(e) + p at depth n."""
+    sys.setrecursionlimit(max(10000, 60 * n))
+    x, p = symengine.symbols("x p")
+    e = x
+    for _ in range(n):
+        e = symengine.sin(e) + p
+    start = time.perf_counter()
+    e.diff(x)
+    return time.perf_counter() - start
+
+
+def padded_chain(n, symengine_limit_s=10.0):
+    """d/dx, the Jacobian by (x, p) and the sensitivity system of x' = e for
+    p, where e <- sin(e) + p to depth n. Checked against the forward
+    recurrences dx <- cos(e)*dx, dp <- cos(e)*dp + 1 in mpmath."""
+    def build():
+        pool = qv.ExprPool()
+        x, p, t = pool.symbol("x"), pool.symbol("p"), pool.symbol("t")
+        e = x
+        for _ in range(n):
+            e = qv.sin(e) + p
+        return e, x, p, t
+
+    e, x, p, t = build()
+    d = qv.diff(e, x).value
+    jac = qv.jacobian([e], [x, p]).to_list()[0]
+    sens = qv.sensitivity_system(qv.ODE([x], [e], t), [p]).extended_ode
+    if mpmath is not None:
+        mp = mpmath.mp
+        mp.dps = 30
+        px, pp, ps = mp.mpf("0.7"), mp.mpf("0.3"), mp.mpf("0.5")
+        s, dx, dp = px, mp.mpf(1), mp.mpf(0)
+        for _ in range(n):
+            s, dx, dp = mpmath.sin(s) + pp, mpmath.cos(s) * dx, mpmath.cos(s) * dp + 1
+        env = {"x": px, "p": pp, str(sens.state_vars()[1]): ps}
+        close = lambda got, want: abs(got - want) < mp.mpf("1e-20") * (1 + abs(want))
+        assert close(qv_value(d, env, mpmath), dx)
+        assert close(qv_value(jac[0], env, mpmath), dx) and close(qv_value(jac[1], env, mpmath), dp)
+        assert close(qv_value(sens.rhs()[1], env, mpmath), dx * ps + dp)
+    t_build = median_time(lambda: build(), repeats=3)
+    timed = lambda fn: median_time(lambda: fn(*build()), repeats=3, long_call=1.0) - t_build
+    diff_row = {"quorvane": timed(lambda e, x, p, t: qv.diff(e, x))}
+    if symengine is not None:
+        diff_row["symengine"] = run_in_child(_symengine_padded_chain_diff, (n,), symengine_limit_s)
+    jac_row = {"quorvane": timed(lambda e, x, p, t: qv.jacobian([e], [x, p]))}
+    sens_row = {"quorvane": timed(lambda e, x, p, t: qv.sensitivity_system(qv.ODE([x], [e], t), [p]))}
+    return [(f"d/dx of e <- sin(e) + p, depth {n}", diff_row),
+            (f"jacobian by (x, p) of that chain, depth {n}", jac_row),
+            (f"sensitivity system of x' = that chain, depth {n}", sens_row)]
+
+
 def random_polynomial(seed=50, terms=1000, nvars=50):
     rng = random.Random(seed)
     monomials = []
@@ -301,8 +358,11 @@ def main():
     peers = [name for name, mod in (("sympy", sympy), ("symengine", symengine)) if mod is not None]
     print("peers:", ", ".join(peers) if peers else "none installed", file=sys.stderr)
     print(f"{'workload':<52} {'quorvane s':>11} {'sympy s':>9} {'symengine s':>12} {'sympy/qv':>9} {'symengine/qv':>13}")
-    for title, row in (nested_sin_fourth(), polynomial_gradient(), nested_sin_chain(1000), nested_sin_chain(4000),
-                       sin_over_three_chain(1000), sin_over_three_chain(4000), sin_over_three_chain(10000)):
+    rows = [nested_sin_fourth(), polynomial_gradient(), nested_sin_chain(1000), nested_sin_chain(4000),
+            sin_over_three_chain(1000), sin_over_three_chain(4000), sin_over_three_chain(10000)]
+    for n in (5000, 10000, 20000, 40000):
+        rows.extend(padded_chain(n))
+    for title, row in rows:
         q = row["quorvane"]
         fmt = lambda v: f"{v:.5f}" if v is not None else "-"
         ratio = lambda v: f"{v / q:.1f}" if v is not None else "-"

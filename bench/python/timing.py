@@ -38,8 +38,8 @@ def _put_result(queue, fn, args):
 
 def run_in_child(fn, args, limit_s):
     """fn(*args) in a forked child process: its (picklable) result, or None
-    when it runs past limit_s seconds (the child is then killed). For peers
-    that take minutes where we take milliseconds."""
+    when it runs past limit_s seconds (the child is then killed) or dies. For
+    peers that take minutes where we take milliseconds."""
     ctx = multiprocessing.get_context("fork")
     queue = ctx.Queue()
     child = ctx.Process(target=_put_result, args=(queue, fn, args))
@@ -49,4 +49,6 @@ def run_in_child(fn, args, limit_s):
         child.kill()
         child.join()
         return None
+    if child.exitcode != 0:
+        return None  # the peer crashed (a deep recursion's stack gave out)
     return queue.get()

@@ -38,16 +38,78 @@ TEST_F(FlattenChains, ALongChainBecomesOneNodeInOneStep) {
   EXPECT_EQ(simplify(chain, pool).value, simplify(flat, pool).value);
 }
 
+struct ShapeCase {
+  const char* what;
+  ExprId in;
+  ExprId out;
+};
+
+// d/dx of e <- sin(e) + p: each product holds the last one inside a sum
+// whose other term is d/dx p = 0. add_zero leaves the product there, so a
+// long chain is flattened through the sums, in one walk.
+ExprId padded_chain(test::ExprFixture& t, int depth, std::vector<ExprId>& factors) {
+  factors = {t.sym("u"), t.sym("v")};
+  ExprId chain = t.mul(factors);
+  for (int k = 0; k < depth; ++k) {
+    const ExprId c = t.fn("cos", {t.sym("s" + std::to_string(k))});
+    chain = t.mul({c, t.add({chain, t.n(0)})});
+    factors.push_back(c);
+  }
+  return chain;
+}
+
+TEST_F(FlattenChains, ALongChainRunsThroughSumsPaddedWithZeros) {
+  const int depth = 3000;
+  std::vector<ExprId> factors;
+  const ExprId chain = padded_chain(*this, depth, factors);
+  const ExprId flat = run(chain);
+  EXPECT_EQ(flat, mul(factors));
+  ASSERT_EQ(steps.size(), size_t(depth) + 1);
+  EXPECT_EQ(steps[0].rule, "add_zero");
+  EXPECT_EQ(steps.back().rule, "flatten_mul");
+  EXPECT_EQ(steps.back().after, flat);
+  // Each step rewrites a node the steps before it leave.
+  EXPECT_EQ(steps[1].before, add({mul({factors[2], steps[0].after}), n(0)}));
+  EXPECT_EQ(simplify(chain, pool).value, simplify(flat, pool).value);
+}
+
+TEST_F(FlattenChains, AShortPaddedChainIsLeftToTheRules) {
+  // Looking through would intern the flat product before the rules build
+  // what they build below it, and the ids order later operands.
+  std::vector<ExprId> factors;
+  for (ExprId e : {mul({x, add({n(0), mul({y, z})})}), padded_chain(*this, 40, factors)}) {
+    EXPECT_EQ(run(e), e);
+    EXPECT_TRUE(steps.empty());
+  }
+}
+
+// Next to a long padded chain, which makes the walk look through padding.
+TEST_F(FlattenChains, ShapesBesideALongPaddedChain) {
+  std::vector<ExprId> factors;
+  const ExprId chain = padded_chain(*this, 100, factors);
+  const ExprId flat = mul(factors);
+  const ExprId xy = mul({x, y});
+  const ShapeCase cases[] = {
+      {"a zero-padded sum between products", mul({x, add({n(0), mul({y, z})})}), mul({x, y, z})},
+      {"padded twice", mul({x, add({add({mul({y, z}), n(0)}), n(0)})}), mul({x, y, z})},
+      {"a sum padded in a sum", add({x, add({add({y, z}), n(0)})}), add({x, y, z})},
+      // Shared under two paddings, padded with a term that is not 0, or
+      // padded under a call: kept.
+      {"shared under the padding", add({mul({x, add({xy, n(0)})}), mul({z, add({xy, n(0), n(0)})})}),
+       add({mul({x, add({xy, n(0)})}), mul({z, add({xy, n(0), n(0)})})})},
+      {"padded with 1", mul({x, add({n(1), mul({y, z})})}), mul({x, add({n(1), mul({y, z})})})},
+      {"a padded product under a call", fn("sin", {add({n(0), xy})}), fn("sin", {add({n(0), xy})})},
+  };
+  for (const ShapeCase& c : cases) {
+    EXPECT_EQ(text(run(fn("g", {c.in, chain}))), text(fn("g", {c.out, flat}))) << c.what;
+  }
+}
+
 TEST_F(FlattenChains, TableOfShapes) {
   const ExprId A = pool.symbol("A", Domain::Real, false);
   const ExprId B = pool.symbol("B", Domain::Real, false);
   const ExprId xy = mul({x, y});
-  struct Case {
-    const char* what;
-    ExprId in;
-    ExprId out;
-  };
-  const Case cases[] = {
+  const ShapeCase cases[] = {
       {"sum in a sum", add({x, add({y, z})}), add({x, y, z})},
       {"a product below a call below a product", mul({x, fn("sin", {mul({y, mul({z, x})})})}),
        mul({x, fn("sin", {mul({y, z, x})})})},
@@ -60,7 +122,7 @@ TEST_F(FlattenChains, TableOfShapes) {
        pool.piecewise({{pool.gt(x, n(0)), mul({x, mul({y, z})})}}, n(0)),
        pool.piecewise({{pool.gt(x, n(0)), mul({x, mul({y, z})})}}, n(0))},
   };
-  for (const Case& c : cases) {
+  for (const ShapeCase& c : cases) {
     EXPECT_EQ(text(run(c.in)), text(c.out)) << c.what;
     EXPECT_EQ(steps.empty(), c.in == c.out) << c.what;
   }
@@ -85,6 +147,8 @@ TEST_F(FlattenChains, ASystemGivesEachExpressionsOwnResultAndSteps) {
   const ExprId m = mul({y, z});
   const ExprId s = add({x, z});
   const ExprId shared = mul({m, add({m, z})});  // m used twice: not spliced here
+  std::vector<ExprId> factors;
+  const ExprId padded = padded_chain(*this, 80, factors);
   const std::vector<std::vector<ExprId>> systems = {
       {mul({x, m}), add({m, z})},
       {shared, mul({x, m})},
@@ -92,6 +156,8 @@ TEST_F(FlattenChains, ASystemGivesEachExpressionsOwnResultAndSteps) {
       {add({s, add({s, y})}), add({x, s}), mul({x, add({y, s})})},
       {mul({x, shared}), shared, pw(mul({z, shared}), n(2))},
       {x, add({x, y}), fn("cos", {add({y, add({z, x})})})},
+      // A long padded chain and a short one, which is left to the rules.
+      {padded, mul({x, add({m, n(0)})}), mul({z, padded})},
   };
   for (size_t k = 0; k < systems.size(); ++k) {
     std::vector<ExprId> each;
