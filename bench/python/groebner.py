@@ -34,7 +34,7 @@ sympy = optional_import("sympy")
 SINGULAR = shutil.which("Singular")
 SYMPY_LIMIT_S = 60.0
 SINGULAR_REPEATS = 3
-ROUNDS = 3
+ROUNDS = 5
 
 
 # --- systems as {exponent tuple: Fraction} ------------------------------------------------
