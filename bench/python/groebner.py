@@ -9,8 +9,11 @@ variables u0 ... un.
 Every answer is checked before it is timed: the bases have the same number of
 elements and every element of Singular's reduced basis lies in quorvane's
 ideal. Singular times its own computation (rtimer inside the session, so its
-start-up is not counted); SymPy runs in a child process with a time limit,
-since it takes minutes on the larger systems. The critical pairs and the
+start-up is not counted, best of SINGULAR_REPEATS); quorvane and Singular are
+timed in ROUNDS alternating rounds and each keeps its best round, so both sides
+see the same machine state. Pin the run to one core (taskset -c N). SymPy runs
+in a child process with a time limit, since it takes minutes on the larger
+systems. Ratios are the peer's time over ours: above 1 quorvane is faster. The critical pairs and the
 reductions to zero of each quorvane run are printed by the C++ benchmark
 (build/dev/bench/cpp/bench_groebner). A peer that is not installed is skipped.
 Run with the module on the path:
@@ -31,6 +34,7 @@ sympy = optional_import("sympy")
 SINGULAR = shutil.which("Singular")
 SYMPY_LIMIT_S = 60.0
 SINGULAR_REPEATS = 3
+ROUNDS = 5
 
 
 # --- systems as {exponent tuple: Fraction} ------------------------------------------------
@@ -196,14 +200,19 @@ def main():
         ours = compute()
         for e in exprs:
             assert ours.contains(e)
-        ours_s = median_time(compute, repeats=3, min_total=0.0, long_call=1.0)
-        line = f"{name:22} {ours_s * 1e3:9.1f}ms"
         if SINGULAR:
-            sing_s, basis = run_singular(nv, eqs, order == "lex")
+            _, basis = run_singular(nv, eqs, order == "lex")
             assert len(basis) == len(ours), (len(basis), len(ours))
             for p in basis:
                 assert ours.contains(to_expr(p, pool, syms)), "Singular's basis element not in our ideal"
-            line += f" {sing_s * 1e3:9.1f}ms {ours_s / sing_s:6.2f}x"
+        ours_s = sing_s = math.inf
+        for _ in range(ROUNDS):
+            ours_s = min(ours_s, median_time(compute, repeats=3, min_total=0.3, long_call=1.0))
+            if SINGULAR:
+                sing_s = min(sing_s, run_singular(nv, eqs, order == "lex")[0])
+        line = f"{name:22} {ours_s * 1e3:9.1f}ms"
+        if SINGULAR:
+            line += f" {sing_s * 1e3:9.1f}ms {sing_s / ours_s:6.2f}x"
         else:
             line += f" {'-':>10} {'-':>7}"
         if sympy is not None:
@@ -216,7 +225,7 @@ def main():
         else:
             line += f" {'-':>10} {'-':>8}"
         print(line, flush=True)
-    print("ratio: quorvane time / Singular time (lower is better); SymPy time / quorvane time (higher is better)")
+    print("ratio: the peer's time / quorvane's time (above 1 quorvane is faster)")
 
 
 if __name__ == "__main__":

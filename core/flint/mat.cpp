@@ -7,6 +7,7 @@
 #include <limits>
 
 #include "core/base/contract.hpp"
+#include "core/flint/rat_mat.hpp"
 
 namespace quorvane {
 
@@ -24,6 +25,13 @@ struct NmodMatOps {
 class NmodMat : public FlintOwner<NmodMat, NmodMatOps> {
  public:
   NmodMat(slong rows, slong cols, mp_limb_t modulus) : FlintOwner(rows, cols, modulus) {}
+  using FlintOwner::get_mutable;
+};
+
+// A rational matrix of any shape, for a solution.
+class RatMatrix : public FlintOwner<RatMatrix, FmpqMatOps> {
+ public:
+  RatMatrix(slong rows, slong cols) : FlintOwner(rows, cols) {}
   using FlintOwner::get_mutable;
 };
 
@@ -77,6 +85,16 @@ bool FlintMat::rows_independent() const {
   slong rank = nmod_mat_rank(reduced.get_mutable());
   if (static_cast<uint64_t>(rank) == rows()) return true;
   return static_cast<uint64_t>(fmpz_mat_rank(v_)) == rows();
+}
+
+std::optional<FlintMat::RationalSolution> FlintMat::solve(const FlintMat& b) const {
+  if (rows() != cols() || b.rows() != rows()) contract_fail("FlintMat::solve: need a square matrix and b with as many rows");
+  RationalSolution out{FlintMat(rows(), b.cols()), FlintInteger::from_i64(1)};
+  if (rows() == 0 || b.cols() == 0) return out;
+  RatMatrix x(fmpz_mat_nrows(v_), fmpz_mat_ncols(b.v_));
+  if (fmpq_mat_solve_fmpz_mat(x.get_mutable(), v_, b.v_) == 0) return std::nullopt;
+  fmpq_mat_get_fmpz_mat_matwise(out.numerators.v_, out.denominator.get_mutable(), x.get_mutable());
+  return out;
 }
 
 void FlintMat::lll_in_place(double delta, double eta) {

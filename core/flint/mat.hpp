@@ -10,6 +10,7 @@
 #include <flint/fmpz_mat.h>
 
 #include <cstdint>
+#include <optional>
 #include <vector>
 
 #include "core/flint/integer.hpp"
@@ -54,6 +55,14 @@ class FlintMat : public FlintOwner<FlintMat, FmpzMatOps> {
   // modulo the prime 2^61 - 1 when that is full, else by the exact rank.
   bool rows_independent() const;
 
+  // The exact solution X of this * X = b over Q, for a square nonsingular
+  // matrix, as numerators over one common positive denominator (X =
+  // numerators / den); absent when the matrix is singular. FLINT's solvers
+  // (p-adic lifting or multimodular) find it and check it by multiplying
+  // back. b must have as many rows as this.
+  struct RationalSolution;
+  std::optional<RationalSolution> solve(const FlintMat& b) const;
+
   // Reduces the rows in place by FLINT's floating-point LLL for the factors
   // (delta, eta), which need 1/4 < delta < 1 and 1/2 <= eta < sqrt(delta), and
   // linearly independent rows (FLINT aborts on others): ContractViolation
@@ -66,6 +75,11 @@ class FlintMat : public FlintOwner<FlintMat, FmpzMatOps> {
   void hnf_transform(FlintMat& h, FlintMat& u) const;
 
   // == (shape and entries) comes with the owner.
+};
+
+struct FlintMat::RationalSolution {
+  FlintMat numerators;
+  FlintInteger denominator;
 };
 
 }  // namespace quorvane

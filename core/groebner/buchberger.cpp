@@ -179,10 +179,12 @@ class BuchbergerRun {
     std::vector<bool> keep(candidates.size(), true);
     for (size_t c = 0; c < candidates.size(); ++c) {
       const uint64_t* lc = lcms_.data() + candidates[c].lcm_at;
+      const uint64_t degree = layout_.degree(lc);
       for (size_t q = 0; q < candidates.size(); ++q) {
-        if (q == c) continue;
         const uint64_t* lq = lcms_.data() + candidates[q].lcm_at;
-        if (layout_.divides(lq, lc) && !layout_.equal(lq, lc)) {
+        // A proper divisor has the smaller degree.
+        if (layout_.degree(lq) >= degree) continue;
+        if (layout_.divides(lq, lc)) {
           keep[c] = false;
           break;
         }

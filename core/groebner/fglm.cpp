@@ -5,6 +5,10 @@
 #include <unordered_set>
 
 #include "core/algebra/clear_denominators.hpp"
+#include "core/algebra/linear_solve.hpp"
+#include "core/algebra/prime_field.hpp"
+#include "core/flint/mat.hpp"
+#include "core/flint/word_prime.hpp"
 #include "core/groebner/buchberger.hpp"
 #include "core/groebner/reducer.hpp"
 
@@ -339,11 +343,160 @@ std::optional<ScaledVector> fglm_dependency_scaled(FglmElimination& state, Scale
   return std::nullopt;
 }
 
-std::optional<std::vector<GbPoly>> fglm(const std::vector<GbPoly>& G, size_t n, Budget* budget) {
+namespace {
+
+// What the candidate walk of FGLM found: the independent monomials B with
+// their coordinates, in the order found, and the monomials found dependent,
+// each with its coordinates, the size of B when it was taken and, once known,
+// its coefficients over those first elements of B.
+struct FglmWalk {
+  struct Dependent {
+    std::vector<uint32_t> monomial;
+    ScaledVector coords;
+    size_t known;
+    ScaledVector coefficients;
+  };
+  std::vector<std::vector<uint32_t>> B;
+  std::vector<ScaledVector> forms;
+  std::vector<Dependent> dependents;
+  bool unit_ideal = false;
+};
+
+// The candidate loop of FGLM. independent(coords, coefficients) says whether
+// a coordinate vector is independent of those it was given before (and keeps
+// it); of a dependent one it may set the coefficients. Absent when FGLM gives
+// up: the queue runs dry short of D, or the cap is passed.
+template <class Independent>
+std::optional<FglmWalk> walk_candidates(QuotientMultiplication& multiply, size_t n, size_t D,
+                                        const PositionIndex& index, Budget* budget, Independent&& independent) {
+  FglmWalk out;
+  std::vector<std::vector<uint32_t>> S;  // leading monomials of the new basis
+  std::unordered_set<std::vector<uint32_t>, ExponentHash> seen;
+  std::priority_queue<Candidate, std::vector<Candidate>, LexGreater> queue;
+  auto queue_successors = [&](const std::vector<uint32_t>& m) {
+    for (size_t j = 0; j < n; ++j) {
+      std::vector<uint32_t> next = m;
+      next[j] = checked_exponent_sum(next[j], 1);
+      if (divisible_by_any(S, next) || seen.count(next) != 0) continue;
+      seen.insert(next);
+      queue.push(Candidate{std::move(next), out.B.size() - 1, j});
+    }
+  };
+
+  std::vector<uint32_t> one(n, 0);
+  seen.insert(one);
+  ScaledVector unit_coords =
+      ScaledVector::from_rationals(fglm_coordinates(GbPoly::constant(BigRat(BigInt(1), BigInt(1)), n), index, D));
+  ScaledVector coefficients;
+  if (!independent(unit_coords, coefficients)) {
+    out.unit_ideal = true;
+    return out;
+  }
+  out.B.push_back(one);
+  out.forms.push_back(std::move(unit_coords));
+  queue_successors(one);
+
+  const uint64_t cap = static_cast<uint64_t>(D) * (n + 2) + 200;
+  uint64_t count = 0;
+  while (!queue.empty()) {
+    Candidate candidate = queue.top();
+    queue.pop();
+    std::vector<uint32_t> m = std::move(candidate.monomial);
+    if (++count > cap) return std::nullopt;
+    // A candidate costs a product of a coordinate vector by a D x D
+    // multiplication matrix and an elimination against D others: charged
+    // by that size and the vector's coefficient words, not one unit.
+    charge(budget, static_cast<uint64_t>(D) * D * (1 + out.forms[candidate.parent].denominator.bits() / 64));
+    // Queued before a divisor of it entered S: its element would be
+    // redundant (interreduction drops it) and it cannot be independent,
+    // so neither its normal form nor its rational element is worth making.
+    if (divisible_by_any(S, m)) continue;
+    ScaledVector coords = multiply.times_variable(out.forms[candidate.parent], candidate.variable);
+    if (independent(coords, coefficients)) {
+      out.B.push_back(m);
+      out.forms.push_back(std::move(coords));
+      queue_successors(m);
+      continue;
+    }
+    S.push_back(m);
+    out.dependents.push_back(
+        FglmWalk::Dependent{std::move(m), std::move(coords), out.B.size(), std::move(coefficients)});
+    coefficients = ScaledVector{};
+  }
+  if (out.B.size() < D) return std::nullopt;
+  return out;
+}
+
+// The coefficients of every dependent vector of a walk over B, by one exact
+// solve with B's coordinates as the columns of a (nonsingular, D x D)
+// matrix; false when a dependent vector needs an element of B found after it,
+// which means it was independent when taken.
+bool solve_dependents(FglmWalk& walk, size_t D) {
+  if (walk.dependents.empty()) return true;
+  FlintMat basis(D, D);
+  FlintMat targets(D, walk.dependents.size());
+  for (size_t k = 0; k < D; ++k) {
+    for (size_t i = 0; i < D; ++i) basis.set_entry(i, k, walk.forms[k].numerators[i]);
+  }
+  for (size_t j = 0; j < walk.dependents.size(); ++j) {
+    for (size_t i = 0; i < D; ++i) targets.set_entry(i, j, walk.dependents[j].coords.numerators[i]);
+  }
+  auto solution = basis.solve(targets);
+  if (!solution) return false;
+  // With v_k = N_k / d_k and u = U / e: U = sum_k (X_k / den) N_k, so
+  // u = sum_k X_k d_k / (den e) v_k.
+  for (size_t j = 0; j < walk.dependents.size(); ++j) {
+    FglmWalk::Dependent& dep = walk.dependents[j];
+    ScaledVector a;
+    a.numerators.resize(dep.known);
+    for (size_t k = 0; k < D; ++k) {
+      FlintInteger x = solution->numerators.entry(k, j);
+      if (k >= dep.known) {
+        if (!x.is_zero()) return false;
+        continue;
+      }
+      a.numerators[k].set_mul(x, walk.forms[k].denominator);
+    }
+    a.denominator.set_mul(solution->denominator, dep.coords.denominator);
+    if (a.denominator.sign() < 0) {
+      a.denominator.neg_assign();
+      for (FlintInteger& x : a.numerators) x.neg_assign();
+    }
+    a.normalise();
+    dep.coefficients = std::move(a);
+  }
+  return true;
+}
+
+// x^m - sum_k a_k x^(B[k]) over the nonzero a_k, for each dependent
+// monomial in the order found, then interreduced.
+std::vector<GbPoly> lex_basis(const FglmWalk& walk, size_t n) {
+  std::vector<GbPoly> basis;
+  for (const FglmWalk::Dependent& dep : walk.dependents) {
+    std::vector<uint32_t> exps(dep.monomial);
+    std::vector<BigRat> coeffs{BigRat(BigInt(1), BigInt(1))};
+    const BigInt denominator = integer_from_fmpz(dep.coefficients.denominator);
+    for (size_t k = 0; k < dep.coefficients.numerators.size(); ++k) {
+      const FlintInteger& a = dep.coefficients.numerators[k];
+      if (a.is_zero()) continue;
+      exps.insert(exps.end(), walk.B[k].begin(), walk.B[k].end());
+      BigRat negated(integer_from_fmpz(a), denominator);
+      negated.negate();
+      coeffs.push_back(std::move(negated));
+    }
+    basis.push_back(GbPoly::from_terms(n, std::move(exps), std::move(coeffs)));
+  }
+  return interreduce(std::move(basis), MonomialOrder::Lex);
+}
+
+}  // namespace
+
+std::optional<std::vector<GbPoly>> fglm(const std::vector<GbPoly>& G, size_t n, Budget* budget, uint64_t prime) {
   if (n <= 1) return G;
   for (const GbPoly& g : G) {
     if (g.n_vars() != n) contract_fail("fglm: basis elements must have n variables");
   }
+  if (prime < 2 || prime > 0xFFFFFFFFULL || !is_prime_u64(prime)) contract_fail("fglm: the modulus must be a prime below 2^32");
   auto standard = normal_set(G, n);
   if (!standard) return std::nullopt;
   const size_t D = standard->size();
@@ -356,76 +509,34 @@ std::optional<std::vector<GbPoly>> fglm(const std::vector<GbPoly>& G, size_t n, 
   return run_widening(MonomialOrder::Grevlex, n, std::max<uint64_t>(max_degree, D),
                       [&](const MonomialLayout& layout) -> std::optional<std::vector<GbPoly>> {
     QuotientMultiplication multiply(G, *standard, index, layout, budget);
-    FglmElimination state(D);
-    std::vector<std::vector<uint32_t>> B;       // independent monomials, in the order found
-    std::vector<std::vector<uint32_t>> S;       // leading monomials of the new basis
-    std::vector<GbPoly> basis;
-    std::unordered_set<std::vector<uint32_t>, ExponentHash> seen;
-    std::vector<ScaledVector> forms;            // the coordinates of each element of B
-    std::priority_queue<Candidate, std::vector<Candidate>, LexGreater> queue;
-    auto queue_successors = [&](const std::vector<uint32_t>& m) {
-      for (size_t j = 0; j < n; ++j) {
-        std::vector<uint32_t> next = m;
-        next[j] = checked_exponent_sum(next[j], 1);
-        if (divisible_by_any(S, next) || seen.count(next) != 0) continue;
-        seen.insert(next);
-        queue.push(Candidate{std::move(next), B.size() - 1, j});
-      }
+    auto finish = [&](const FglmWalk& walk) {
+      if (walk.unit_ideal) return std::vector<GbPoly>{GbPoly::constant(BigRat(BigInt(1), BigInt(1)), n)};
+      return lex_basis(walk, n);
     };
-
-    std::vector<uint32_t> one(n, 0);
-    seen.insert(one);
-    ScaledVector unit_coords =
-        ScaledVector::from_rationals(fglm_coordinates(GbPoly::constant(BigRat(BigInt(1), BigInt(1)), n), index, D));
-    if (fglm_dependency_scaled(state, unit_coords)) {
-      return std::vector<GbPoly>{GbPoly::constant(BigRat(BigInt(1), BigInt(1)), n)};
-    }
-    B.push_back(one);
-    forms.push_back(std::move(unit_coords));
-    queue_successors(one);
-
-    const uint64_t cap = static_cast<uint64_t>(D) * (n + 2) + 200;
-    uint64_t count = 0;
-    for (;;) {
-      if (queue.empty()) {
-        if (B.size() < D) return std::nullopt;
-        return interreduce(std::move(basis), MonomialOrder::Lex);
-      }
-      Candidate candidate = queue.top();
-      queue.pop();
-      std::vector<uint32_t> m = std::move(candidate.monomial);
-      if (++count > cap) return std::nullopt;
-      // A candidate costs a product of a coordinate vector by a D x D
-      // multiplication matrix and an elimination against D others: charged
-      // by that size and the vector's coefficient words, not one unit.
-      charge(budget, static_cast<uint64_t>(D) * D * (1 + forms[candidate.parent].denominator.bits() / 64));
-      // Queued before a divisor of it entered S: its element would be
-      // redundant (interreduction drops it) and it cannot be independent,
-      // so neither its normal form nor its rational element is worth making.
-      if (divisible_by_any(S, m)) continue;
-      ScaledVector coords = multiply.times_variable(forms[candidate.parent], candidate.variable);
-      auto dependency = fglm_dependency_scaled(state, coords);
-      if (!dependency) {
-        B.push_back(m);
-        forms.push_back(std::move(coords));
-        queue_successors(m);
-        continue;
-      }
-      // x^m - Σ a_k x^(B[k]) over the nonzero a_k.
-      std::vector<uint32_t> exps(m);
-      std::vector<BigRat> coeffs{BigRat(BigInt(1), BigInt(1))};
-      const BigInt denominator = integer_from_fmpz(dependency->denominator);
-      for (size_t k = 0; k < dependency->numerators.size(); ++k) {
-        const FlintInteger& a = dependency->numerators[k];
-        if (a.is_zero()) continue;
-        exps.insert(exps.end(), B[k].begin(), B[k].end());
-        BigRat negated(integer_from_fmpz(a), denominator);
-        negated.negate();
-        coeffs.push_back(std::move(negated));
-      }
-      basis.push_back(GbPoly::from_terms(n, std::move(exps), std::move(coeffs)));
-      S.push_back(std::move(m));
-    }
+    // The walk needs only to know which vectors are independent. Modulo a
+    // prime that is word arithmetic, and a rank modulo p never exceeds the
+    // rank over Q, so "independent" is certain; each "dependent" is confirmed
+    // by the exact solve that gives its coefficients. An unlucky prime (a
+    // vector dependent modulo p only) shows there, and the exact elimination
+    // walks again.
+    EchelonBasis<PrimeField> echelon(PrimeField{prime}, D);
+    std::vector<uint64_t> residues(D);
+    auto modular = [&](const ScaledVector& v, ScaledVector&) {
+      for (size_t k = 0; k < D; ++k) residues[k] = fmpz_fdiv_ui(v.numerators[k].get(), prime);
+      return echelon.insert(residues);
+    };
+    std::optional<FglmWalk> walk = walk_candidates(multiply, n, D, index, budget, modular);
+    if (walk && solve_dependents(*walk, D)) return finish(*walk);
+    FglmElimination state(D);
+    auto exact = [&](const ScaledVector& v, ScaledVector& coefficients) {
+      auto a = fglm_dependency_scaled(state, v);
+      if (!a) return true;
+      coefficients = std::move(*a);
+      return false;
+    };
+    walk = walk_candidates(multiply, n, D, index, budget, exact);
+    if (!walk) return std::nullopt;
+    return finish(*walk);
   });
 }
 

@@ -13,7 +13,10 @@
 //   kMaxFglmDimension standard monomials, or when more than D*(n + 2) + 200
 //   candidates would be taken.
 // - Arithmetic is exact over Q; the normal forms come from the fraction-free
-//   engine and are rescaled exactly.
+//   engine and are rescaled exactly. Which candidates are independent is
+//   decided modulo a word prime (certain for an independent one), and the
+//   coefficients of the dependent ones come from one exact solve that also
+//   confirms them; when it does not, the exact elimination decides again.
 #pragma once
 
 #include <cstdint>
@@ -93,8 +96,14 @@ std::optional<std::vector<BigRat>> fglm_dependency(FglmElimination& state, std::
 // come back that way too.
 std::optional<ScaledVector> fglm_dependency_scaled(FglmElimination& state, ScaledVector v);
 
+// The word prime modulo which fglm decides dependence first.
+inline constexpr uint64_t kFglmPrime = 2147483647;  // 2^31 - 1
+
 // A Budget, when given, is charged one unit per candidate and per term its
 // normal forms take, and may stop the run (Interrupted, LimitExceeded).
-std::optional<std::vector<GbPoly>> fglm(const std::vector<GbPoly>& G, size_t n, Budget* budget = nullptr);
+// `prime` (below 2^32) changes only how fast the answer comes: dependence is
+// decided modulo it and confirmed exactly.
+std::optional<std::vector<GbPoly>> fglm(const std::vector<GbPoly>& G, size_t n, Budget* budget = nullptr,
+                                        uint64_t prime = kFglmPrime);
 
 }  // namespace quorvane

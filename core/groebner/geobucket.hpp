@@ -36,7 +36,9 @@ class Geobucket {
     FlintInteger factor = FlintInteger::from_i64(1);
     size_t live() const noexcept { return terms.size() - head; }
   };
-  static size_t capacity(size_t i) noexcept { return size_t{4} << (2 * i); }
+  // The first bucket holds a few divisor multiples: merging short runs into
+  // it costs less than carrying them through more buckets on every pop.
+  static size_t capacity(size_t i) noexcept { return size_t{64} << (2 * i); }
   // Merges the live terms of a and b into out (cleared first).
   void merge(PackedPoly& a, size_t a_head, PackedPoly& b, size_t b_head, PackedPoly& out);
   void recycle(PackedPoly&& p);

@@ -67,18 +67,20 @@ void Reducer::reduce_full(const DivisorSet& divisors, PackedPoly& remainder, siz
   const size_t w = layout_.words();
   size_t start = 0;
   FlintInteger c;
+  // Looked up once: the thread's current budget does not change inside.
+  Budget* const budget = budget_or_current(budget_);
   while (work_.pop_leading(mon_.data(), c)) {
     // Charged by size: a term's work grows with its coefficient's limbs, and
     // a reduction step touches every term of its divisor (a step on
     // coefficients of a million bits takes milliseconds, not nanoseconds).
-    const uint64_t limbs = 1 + c.bits() / 64;
-    charge(budget_, limbs);
+    const uint64_t limbs = COEFF_IS_MPZ(*c.get()) ? 1 + c.bits() / 64 : 1;
+    if (budget != nullptr) budget->charge(limbs);
     size_t k = divisors.size() == 0 ? kNoDivisor : divisors.find(mon_.data(), start, skip);
     if (k == kNoDivisor) {
       remainder.push(mon_.data(), w, std::move(c));
       continue;
     }
-    charge(budget_, limbs * divisors.poly(k).size());
+    if (budget != nullptr) budget->charge(limbs * divisors.poly(k).size());
     start = k;
     if (sugar != nullptr) {
       uint64_t reached = divisors.sugar(k) + layout_.degree(mon_.data()) - layout_.degree(divisors.leading(k));

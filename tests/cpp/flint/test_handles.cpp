@@ -302,6 +302,17 @@ TEST(FlintMat, RowsIndependentOverQ) {
   EXPECT_TRUE(mat({{1, 0}, {1, p}}).rows_independent());
 }
 
+TEST(FlintMat, SolveIsExactOverQ) {
+  // [[2, 1], [1, 3]] X = [[3, 1], [5, 0]]: X = [[4, 3], [7, -1]] / 5.
+  auto x = mat({{2, 1}, {1, 3}}).solve(mat({{3, 1}, {5, 0}}));
+  ASSERT_TRUE(x);
+  EXPECT_EQ(x->denominator.to_i64(), 5);
+  EXPECT_TRUE(x->numerators == mat({{4, 3}, {7, -1}}));
+  EXPECT_FALSE(mat({{1, 2}, {2, 4}}).solve(mat({{1}, {2}})));  // singular, even where consistent
+  EXPECT_THROW(mat({{1, 2}}).solve(mat({{1}})), ContractViolation);
+  EXPECT_THROW(mat({{1, 0}, {0, 1}}).solve(mat({{1}})), ContractViolation);
+}
+
 TEST(FlintMat, LllKeepsTheLatticeAndRefusesWhatFlintWouldAbortOn) {
   FlintMat m = mat({{1, 1, 1}, {-1, 0, 2}, {3, 5, 6}});
   m.lll_in_place(0.99, 0.51);

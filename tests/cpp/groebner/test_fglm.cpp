@@ -121,6 +121,24 @@ TEST(ComputeLex, FglmRouteAgreesWithLexBuchberger) {
   }
 }
 
+// Dependence is decided modulo a prime first. Modulo 3 the normal form of
+// y^2 in <x^2 - 1, y^2 - 1 - 3x>, 1 + 3x, looks dependent on 1 and y; the
+// exact solve finds that it needs x, found later, and the exact elimination
+// decides again: every prime gives the one answer.
+TEST(Fglm, UnluckyPrimeGivesTheSameBasis) {
+  std::vector<GbPoly> G{gb(2, {{rat(1), {2, 0}}, {rat(-1), {0, 0}}}),
+                        gb(2, {{rat(1), {0, 2}}, {rat(-3), {1, 0}}, {rat(-1), {0, 0}}})};
+  ASSERT_EQ(buchberger(G, MonomialOrder::Grevlex), G);
+  const std::vector<GbPoly> expected{gb(2, {{rat(1), {0, 4}}, {rat(-2), {0, 2}}, {rat(-8), {0, 0}}}),
+                                     gb(2, {{rat(1), {1, 0}}, {rat(-1, 3), {0, 2}}, {rat(1, 3), {0, 0}}})};
+  for (uint64_t prime : {kFglmPrime, uint64_t{3}, uint64_t{2}}) EXPECT_EQ(fglm(G, 2, nullptr, prime), expected) << prime;
+  std::vector<GbPoly> K = buchberger(test::katsura_system(3), MonomialOrder::Grevlex);
+  auto reference = fglm(K, 4);
+  ASSERT_TRUE(reference);
+  EXPECT_EQ(test::as_set(*reference), test::as_set(buchberger(test::katsura_system(3), MonomialOrder::Lex)));
+  for (uint64_t prime : {uint64_t{2}, uint64_t{3}, uint64_t{5}, uint64_t{7}}) EXPECT_EQ(fglm(K, 4, nullptr, prime), reference) << prime;
+}
+
 // FGLM charges the budget it is given, and its poll stops it.
 TEST(Fglm, BudgetCountsAndStops) {
   std::vector<GbPoly> G = buchberger(test::katsura_system(3), MonomialOrder::Grevlex);
