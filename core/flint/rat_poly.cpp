@@ -123,8 +123,11 @@ FlintRatPoly FlintRatPoly::pow_trunc(const FlintRatPoly& a, uint64_t e, int64_t 
 FlintRatPoly FlintRatPoly::function_series(Series f, const FlintRatPoly& a, int64_t n) {
   require_length(n);
   const bool at_one = f == Series::Log;
-  const bool constant_ok = at_one ? fmpq_poly_length(a.v_) > 0 && fmpz_equal(fmpq_poly_numref(a.v_), fmpq_poly_denref(a.v_))
-                                  : a.coefficient_is_zero(0);
+  // Canonical form: the constant term is 1 exactly when its numerator is the
+  // common denominator.
+  const bool constant_ok =
+      at_one ? fmpq_poly_length(a.v_) > 0 && fmpz_equal(fmpq_poly_numref(a.v_), fmpq_poly_denref(a.v_))
+             : a.coefficient_is_zero(0);
   if (!constant_ok) contract_fail("FlintRatPoly::function_series: the constant term is not the expansion point");
   FlintRatPoly r;
   const slong len = static_cast<slong>(n);

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstdlib>
+#include <span>
 #include <unordered_map>
 #include <utility>
 #include <vector>
@@ -88,19 +89,22 @@ class Builder {
       default:
         throw Unsupported{};
     }
+    if (ChildList(n).size() == 0) throw Unsupported{};
     return WalkStep<Truncated>::visit(ChildList(n)[fr.next++]);
   }
 
   WalkStep<Truncated> resume(Frame& fr, Truncated& child) {
     fr.kids.push_back(&child);
     const ExprNode& n = pool_.node(fr.id);
-    if (n.kind() != NodeKind::Pow && fr.next < ChildList(n).size()) return WalkStep<Truncated>::visit(ChildList(n)[fr.next++]);
+    if (n.kind() != NodeKind::Pow && fr.next < ChildList(n).size()) {
+      return WalkStep<Truncated>::visit(ChildList(n)[fr.next++]);
+    }
     switch (n.kind()) {
       case NodeKind::Add:
         return WalkStep<Truncated>::finish(sum(fr.kids));
       case NodeKind::Mul: {
-        Truncated acc = product(*fr.kids[0], *fr.kids[1]);
-        for (size_t i = 2; i < fr.kids.size(); ++i) acc = product(acc, *fr.kids[i]);
+        Truncated acc = *fr.kids[0];
+        for (size_t i = 1; i < fr.kids.size(); ++i) acc = product(acc, *fr.kids[i]);
         return WalkStep<Truncated>::finish(std::move(acc));
       }
       case NodeKind::Pow:
@@ -137,7 +141,9 @@ class Builder {
     return normalised(0, FlintRatPoly::from_rationals(coefficients), w_);
   }
 
-  Truncated constant(const BigRat& c) const { return normalised(0, FlintRatPoly::from_rationals(std::span(&c, 1)), w_); }
+  Truncated constant(const BigRat& c) const {
+    return normalised(0, FlintRatPoly::from_rationals(std::span(&c, 1)), w_);
+  }
 
   Truncated sum(const std::vector<const Truncated*>& terms) {
     int64_t prec = w_, v = w_;

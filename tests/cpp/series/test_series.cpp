@@ -184,7 +184,8 @@ TEST_F(SeriesFixture, Refusals) {
 TEST_F(SeriesFixture, RationalFastPathAnswersOnlyWhereItCanVouch) {
   const ExprId sin_x = f(FunctionHead::Sin, x);
   // 1/x − 1/sin(x) = −x/6 − 7x³/360 − …
-  const std::optional<RationalSeries> cancel = rational_series(pool, add({pw(x, n(-1)), neg(pw(sin_x, n(-1)))}), x, n(0), 4, nullptr);
+  const std::optional<RationalSeries> cancel =
+      rational_series(pool, add({pw(x, n(-1)), neg(pw(sin_x, n(-1)))}), x, n(0), 4, nullptr);
   ASSERT_TRUE(cancel.has_value());
   EXPECT_EQ(cancel->start, 1);
   EXPECT_EQ(cancel->body.coefficient(0), BigRat(BigInt(-1), BigInt(6)));
