@@ -27,6 +27,7 @@ struct Unsupported {};
 struct ShortOfPrecision {};
 
 constexpr int64_t kMaxIntegerPower = int64_t(1) << 16;
+constexpr int64_t kPollLength = 128;
 
 // h^v·p(h) + O(h^prec): p's constant term nonzero, or p zero and v = prec.
 struct Truncated {
@@ -116,6 +117,13 @@ class Builder {
   }
 
  private:
+  // One unit per coefficient; a long call is preceded by a poll, since
+  // Ctrl-C cannot reach inside it.
+  void before_flint(int64_t length) {
+    charge(budget_, static_cast<uint64_t>(length));
+    if (length >= kPollLength) poll(budget_);
+  }
+
   // p·h^v known below h^prec (clamped to the working precision), with its
   // leading zero coefficients moved into the valuation.
   Truncated normalised(int64_t v, FlintRatPoly p, int64_t prec) const {
@@ -158,7 +166,7 @@ class Builder {
         acc = std::move(acc) + t->p.truncated(prec - t->v).shifted_up(t->v - v);
       }
     }
-    charge(budget_, static_cast<uint64_t>(std::max<int64_t>(prec - v, 1)));
+    before_flint(std::max<int64_t>(prec - v, 1));
     return normalised(v, std::move(acc), prec);
   }
 
@@ -169,7 +177,7 @@ class Builder {
     const int64_t v = a.v + b.v;
     const int64_t prec = std::min({a.prec + b.v, b.prec + a.v, w_});
     if (prec <= v) return normalised(prec, FlintRatPoly(), prec);
-    charge(budget_, static_cast<uint64_t>(prec - v));
+    before_flint(prec - v);
     return normalised(v, FlintRatPoly::mullow(a.p, b.p, prec - v), prec);
   }
 
@@ -182,7 +190,7 @@ class Builder {
     if (v >= w_) return normalised(w_, FlintRatPoly(), w_);
     const int64_t length = std::min(base.prec - base.v, w_ - v);
     if (length <= 0) return normalised(v, FlintRatPoly(), v);
-    charge(budget_, static_cast<uint64_t>(length));
+    before_flint(length);
     const FlintRatPoly b = e < 0 ? FlintRatPoly::inv_series(base.p, length) : base.p;
     return normalised(v, k == 1 ? b.truncated(length) : FlintRatPoly::pow_trunc(b, static_cast<uint64_t>(k), length),
                       v + length);
@@ -197,7 +205,7 @@ class Builder {
     const bool at_one = f == FlintRatPoly::Series::Log;
     const BigRat c0 = arg.coefficient(0);
     if (at_one ? c0 != BigRat(BigInt(1)) : !c0.is_zero()) throw Unsupported{};
-    charge(budget_, static_cast<uint64_t>(length));
+    before_flint(length);
     return normalised(0, FlintRatPoly::function_series(f, arg, length), length);
   }
 
@@ -217,9 +225,10 @@ class Builder {
 std::optional<RationalSeries> rational_series(ExprPool& pool, ExprId expr, ExprId x, ExprId a, uint32_t order,
                                               Budget* budget) {
   const int64_t n = order;
-  // An order past the term cap is the general path's to refuse: no node here
-  // is longer than the order it is carried to.
-  if (n > kMaxSeriesTerms) return std::nullopt;
+  // FLINT's calls cannot be stopped inside: past this order one of them may
+  // run for seconds, and the lazy graph, which polls per coefficient, takes
+  // the expansion (and refuses one past the term cap).
+  if (n > kMaxFlintSeriesOrder) return std::nullopt;
   try {
     const RationalField field;
     const BigRat point = CoefficientDomain<RationalField>(pool, field, budget).read(a);

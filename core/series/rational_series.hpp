@@ -20,10 +20,12 @@
 // - Precision is tracked per node (a product with a pole loses some, a
 //   divisor zero to the precision carried shows nothing); when the result is
 //   short of the order the expansion is redone with more precision, at most
-//   kLeadingTermSearch past the order. An order past kMaxSeriesTerms is left
-//   to the general path, which refuses it.
+//   kLeadingTermSearch past the order. An order past kMaxFlintSeriesOrder is
+//   left to the general path: a FLINT call cannot be stopped inside, and
+//   past it one may run for seconds.
 // - The budget, when given, is charged per node and per coefficient
-//   computed, so Ctrl-C stops a long expansion.
+//   computed, and polled before every long FLINT call, so Ctrl-C stops an
+//   expansion within one call.
 #pragma once
 
 #include <cstdint>
@@ -37,6 +39,9 @@ namespace quorvane {
 
 // How far past the order a divisor's leading coefficient is looked for.
 inline constexpr int64_t kLeadingTermSearch = 64;
+// The highest order this path takes (a whole expansion there costs a few
+// tenths of a second).
+inline constexpr uint32_t kMaxFlintSeriesOrder = 1000;
 
 struct RationalSeries {
   int64_t start = 0;

@@ -214,7 +214,7 @@ TEST_F(SeriesFixture, RationalFastPathAnswersOnlyWhereItCanVouch) {
       pw(x, n(int64_t{1} << 40)),                     // an exponent past the power cap
   };
   for (ExprId e : left) EXPECT_FALSE(rational_series(pool, e, x, n(0), 4, nullptr).has_value()) << text(e);
-  EXPECT_FALSE(rational_series(pool, f(FunctionHead::Exp, x), x, n(0), kMaxSeriesTerms + 1, nullptr).has_value());
+  EXPECT_FALSE(rational_series(pool, f(FunctionHead::Exp, x), x, n(0), kMaxFlintSeriesOrder + 1, nullptr).has_value());
 }
 
 }  // namespace
