@@ -48,6 +48,104 @@ std::vector<BigRat> FlintRatPoly::to_rationals() const {
   return out;
 }
 
+BigRat FlintRatPoly::coefficient(int64_t i) const {
+  BigRat c;
+  if (i >= fmpq_poly_length(v_)) return c;
+  mpq_ptr q = c.get_mutable();
+  fmpz_get_mpz(mpq_numref(q), fmpq_poly_numref(v_) + i);
+  if (fmpz_is_one(fmpq_poly_denref(v_))) return c;
+  fmpz_get_mpz(mpq_denref(q), fmpq_poly_denref(v_));
+  mpq_canonicalize(q);
+  return c;
+}
+
+bool FlintRatPoly::coefficient_is_zero(int64_t i) const noexcept {
+  return i >= fmpq_poly_length(v_) || fmpz_is_zero(fmpq_poly_numref(v_) + i);
+}
+
+int64_t FlintRatPoly::lowest_exponent() const {
+  if (is_zero()) contract_fail("FlintRatPoly::lowest_exponent: the zero polynomial");
+  int64_t i = 0;
+  while (fmpz_is_zero(fmpq_poly_numref(v_) + i)) ++i;
+  return i;
+}
+
+FlintRatPoly FlintRatPoly::shifted_up(int64_t k) const {
+  FlintRatPoly r;
+  fmpq_poly_shift_left(r.v_, v_, static_cast<slong>(k));
+  return r;
+}
+
+FlintRatPoly FlintRatPoly::shifted_down(int64_t k) const {
+  FlintRatPoly r;
+  fmpq_poly_shift_right(r.v_, v_, static_cast<slong>(k));
+  return r;
+}
+
+FlintRatPoly FlintRatPoly::truncated(int64_t n) const {
+  FlintRatPoly r;
+  if (n <= 0) return r;
+  fmpq_poly_set(r.v_, v_);
+  fmpq_poly_truncate(r.v_, static_cast<slong>(n));
+  return r;
+}
+
+namespace {
+
+void require_length(int64_t n) {
+  if (n < 1) contract_fail("FlintRatPoly: a series length below 1");
+}
+
+}  // namespace
+
+FlintRatPoly FlintRatPoly::mullow(const FlintRatPoly& a, const FlintRatPoly& b, int64_t n) {
+  require_length(n);
+  FlintRatPoly r;
+  fmpq_poly_mullow(r.v_, a.v_, b.v_, static_cast<slong>(n));
+  return r;
+}
+
+FlintRatPoly FlintRatPoly::inv_series(const FlintRatPoly& a, int64_t n) {
+  require_length(n);
+  if (a.coefficient_is_zero(0)) contract_fail("FlintRatPoly::inv_series: the constant term is zero");
+  FlintRatPoly r;
+  fmpq_poly_inv_series(r.v_, a.v_, static_cast<slong>(n));
+  return r;
+}
+
+FlintRatPoly FlintRatPoly::pow_trunc(const FlintRatPoly& a, uint64_t e, int64_t n) {
+  require_length(n);
+  FlintRatPoly r;
+  fmpq_poly_pow_trunc(r.v_, a.v_, static_cast<ulong>(e), static_cast<slong>(n));
+  return r;
+}
+
+FlintRatPoly FlintRatPoly::function_series(Series f, const FlintRatPoly& a, int64_t n) {
+  require_length(n);
+  const bool at_one = f == Series::Log;
+  // Canonical form: the constant term is 1 exactly when its numerator is the
+  // common denominator.
+  const bool constant_ok =
+      at_one ? fmpq_poly_length(a.v_) > 0 && fmpz_equal(fmpq_poly_numref(a.v_), fmpq_poly_denref(a.v_))
+             : a.coefficient_is_zero(0);
+  if (!constant_ok) contract_fail("FlintRatPoly::function_series: the constant term is not the expansion point");
+  FlintRatPoly r;
+  const slong len = static_cast<slong>(n);
+  switch (f) {
+    case Series::Exp: fmpq_poly_exp_series(r.v_, a.v_, len); break;
+    case Series::Log: fmpq_poly_log_series(r.v_, a.v_, len); break;
+    case Series::Sin: fmpq_poly_sin_series(r.v_, a.v_, len); break;
+    case Series::Cos: fmpq_poly_cos_series(r.v_, a.v_, len); break;
+    case Series::Tan: fmpq_poly_tan_series(r.v_, a.v_, len); break;
+    case Series::Sinh: fmpq_poly_sinh_series(r.v_, a.v_, len); break;
+    case Series::Cosh: fmpq_poly_cosh_series(r.v_, a.v_, len); break;
+    case Series::Tanh: fmpq_poly_tanh_series(r.v_, a.v_, len); break;
+    case Series::Atan: fmpq_poly_atan_series(r.v_, a.v_, len); break;
+    case Series::Asin: fmpq_poly_asin_series(r.v_, a.v_, len); break;
+  }
+  return r;
+}
+
 FlintRatPoly::DivRem FlintRatPoly::divrem(const FlintRatPoly& a, const FlintRatPoly& b) {
   if (b.is_zero()) contract_fail("division by the zero polynomial");
   DivRem r;

@@ -9,6 +9,11 @@
 // leave their operands untouched. A zero divisor is refused with a
 // ContractViolation "division by the zero polynomial" before FLINT sees it.
 // Sizes are the caller's concern.
+//
+// Truncated power series: a polynomial read as a power series known below
+// x^n. The series operations take the length n ≥ 1 and check the constant
+// term FLINT requires (nonzero for the inverse; 0 for the functions, 1 for
+// log) with a ContractViolation before FLINT sees it, since FLINT aborts.
 #pragma once
 
 #include <flint/fmpq_poly.h>
@@ -44,6 +49,24 @@ class FlintRatPoly : public FlintOwner<FlintRatPoly, FmpqPolyOps> {
   bool is_zero() const noexcept { return fmpq_poly_length(v_) == 0; }
 
   // + * - and == come with the owner.
+
+  // Coefficient i (zero past the degree).
+  BigRat coefficient(int64_t i) const;
+  bool coefficient_is_zero(int64_t i) const noexcept;
+  // The exponent of the lowest nonzero term; the polynomial must be nonzero.
+  int64_t lowest_exponent() const;
+  // Multiplied by x^k (k ≥ 0), divided by x^k dropping the terms below it,
+  // truncated below x^n.
+  FlintRatPoly shifted_up(int64_t k) const;
+  FlintRatPoly shifted_down(int64_t k) const;
+  FlintRatPoly truncated(int64_t n) const;
+
+  // The functions FLINT expands at a series of constant term 0 (log: 1).
+  enum class Series : uint8_t { Exp, Log, Sin, Cos, Tan, Sinh, Cosh, Tanh, Atan, Asin };
+  static FlintRatPoly mullow(const FlintRatPoly& a, const FlintRatPoly& b, int64_t n);
+  static FlintRatPoly inv_series(const FlintRatPoly& a, int64_t n);
+  static FlintRatPoly pow_trunc(const FlintRatPoly& a, uint64_t e, int64_t n);
+  static FlintRatPoly function_series(Series f, const FlintRatPoly& a, int64_t n);
 
   struct DivRem;
   // a = q·b + r with deg r < deg b; b nonzero.

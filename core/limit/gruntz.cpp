@@ -4,6 +4,8 @@
 #include <unordered_map>
 #include <unordered_set>
 
+#include "core/algebra/poly_walk.hpp"
+#include "core/base/contract.hpp"
 #include "core/kernel/queries.hpp"
 #include "core/kernel/rebuild.hpp"
 #include "core/kernel/search.hpp"
@@ -174,6 +176,55 @@ std::vector<MrvEntry> mrv_retain_undominated(const std::vector<MrvEntry>& entrie
   return out;
 }
 
+// The conversion walk's algebra of a sum read as a combination over Q: each
+// term its rational factors times the product of the others (its key), like
+// keys merged in first-seen order. Only the root sum and products are taken
+// apart; powers, calls and nested sums are factors as they stand.
+class RationalCombination {
+ public:
+  struct Value {
+    BigRat c = BigRat(BigInt(1));
+    std::vector<ExprId> factors;  // a product's factors that are no number
+    std::vector<ExprId> keys;     // a sum's keys, first seen first
+    std::unordered_map<ExprId, BigRat> coefficients;
+  };
+
+  RationalCombination(ExprPool& pool, ExprId root) : pool_(pool), root_(root) {}
+
+  bool is_leaf(ExprId id, const ExprNode& n) const {
+    return n.kind() == NodeKind::Pow || (n.kind() == NodeKind::Add && id != root_);
+  }
+  Value leaf(ExprId id, const ExprNode&) const {
+    Value v;
+    if (std::optional<BigRat> q = rational_value(pool_, id)) {
+      v.c = std::move(*q);
+    } else {
+      v.factors.push_back(id);
+    }
+    return v;
+  }
+  Value zero() const { return {}; }
+  Value one() const { return {}; }
+  void add_into(Value& acc, Value&& term) const {
+    const ExprId key = term.factors.empty()       ? pool_.integer_i32(1)
+                       : term.factors.size() == 1 ? term.factors[0]
+                                                  : pool_.mul(std::move(term.factors));
+    auto [it, fresh] = acc.coefficients.try_emplace(key, BigRat(BigInt(0)));
+    if (fresh) acc.keys.push_back(key);
+    it->second += term.c;
+  }
+  void finish_add(Value&) const {}
+  void mul_into(Value& acc, const Value& v) const {
+    acc.c *= v.c;
+    acc.factors.insert(acc.factors.end(), v.factors.begin(), v.factors.end());
+  }
+  Value pow(const Value&, uint32_t) const { contract_fail("RationalCombination: a power is read whole"); }
+
+ private:
+  ExprPool& pool_;
+  ExprId root_;
+};
+
 // e expanded, with like terms collected over their rational coefficients:
 // the default rules collect only integer ones, and log(x)/2 − log(x)/2 in
 // a cofactor must be seen to vanish.
@@ -181,27 +232,12 @@ ExprId expanded(ExprPool& pool, ExprId e, Budget* budget) {
   const ExprId s = simplify_expanded(e, pool, budget).value;
   const auto* sum = pool.node(s).get_if<AddNode>();
   if (sum == nullptr) return s;
-  std::vector<ExprId> order;
-  std::unordered_map<ExprId, BigRat> coefficient;
-  for (ExprId t : sum->terms) {
-    BigRat c(BigInt(1));
-    std::vector<ExprId> rest;
-    for (ExprId f : flatten_factors(pool, t)) {
-      if (std::optional<BigRat> q = rational_value(pool, f)) {
-        c *= *q;
-      } else {
-        rest.push_back(f);
-      }
-    }
-    const ExprId key = rest.empty() ? pool.integer_i32(1) : rest.size() == 1 ? rest[0] : pool.mul(std::move(rest));
-    auto [it, fresh] = coefficient.try_emplace(key, BigRat(BigInt(0)));
-    if (fresh) order.push_back(key);
-    it->second += c;
-  }
-  if (order.size() == sum->terms.size()) return s;
+  RationalCombination algebra(pool, s);
+  const RationalCombination::Value combination = PolyWalk<RationalCombination>(pool, algebra, budget).run(s);
+  if (combination.keys.size() == sum->terms.size()) return s;
   std::vector<ExprId> terms;
-  for (ExprId key : order) {
-    const BigRat& c = coefficient.at(key);
+  for (ExprId key : combination.keys) {
+    const BigRat& c = combination.coefficients.at(key);
     if (c.is_zero()) continue;
     terms.push_back(pool.mul({pool.rational(c.numerator(), c.denominator()), key}));
   }
@@ -476,81 +512,78 @@ std::optional<ExprId> gruntz_body(ExprPool& pool, ExprId expr, ExprId var, Budge
   return *sign < 0 ? make_neg_infinity(pool) : pool.pos_infinity();
 }
 
+// The conversion walk's algebra of e as X·w^q: w is w^1, a node free of w a
+// factor of X, products and powers to rational exponents multiplied out; a
+// sum or call that holds w is refused (the series expands it).
+class MonomialReading {
+ public:
+  struct Value {
+    std::vector<ExprId> coefficient;  // X's factors, 1 left out
+    BigRat exponent;
+    bool matched = false;  // w was met
+  };
+  struct Exponent {
+    ExprId node;
+    BigRat value;
+  };
+
+  MonomialReading(ExprPool& pool, ExprId w, Budget* budget) : pool_(pool), w_(w), budget_(budget), depends_(pool, w) {}
+
+  bool is_leaf(ExprId id, const ExprNode&) { return id == w_ || !depends_(id, budget_); }
+  Value leaf(ExprId id, const ExprNode&) {
+    if (id == w_) return {{}, BigRat(BigInt(1)), true};
+    if (depends_(id, budget_)) refuse("a sum or call in w");
+    return {{id}, BigRat(), false};
+  }
+  Exponent exponent(ExprId e) const {
+    std::optional<BigRat> q = rational_value(pool_, e);
+    if (!q) refuse("an exponent that is no rational number");
+    return {e, std::move(*q)};
+  }
+  Value zero() const { return {}; }
+  Value one() const { return {}; }
+  void add_into(Value&, Value&&) const { refuse("a sum in w"); }
+  void finish_add(Value&) const {}
+  void mul_into(Value& acc, const Value& v) const {
+    acc.coefficient.insert(acc.coefficient.end(), v.coefficient.begin(), v.coefficient.end());
+    acc.exponent += v.exponent;
+    acc.matched = acc.matched || v.matched;
+  }
+  Value pow(const Value& base, const Exponent& e) {
+    Value out{{}, base.exponent * e.value, base.matched};
+    if (base.coefficient.empty()) return out;
+    const ExprId c = simplified(pool_, pool_.pow(coefficient(base.coefficient), e.node), budget_);
+    if (!is_integer_value(pool_, c, 1)) out.coefficient.push_back(c);
+    return out;
+  }
+
+  // X as one node.
+  ExprId coefficient(std::vector<ExprId> factors) const {
+    if (factors.empty()) return pool_.integer_i32(1);
+    if (factors.size() == 1) return factors[0];
+    return simplified(pool_, pool_.mul(std::move(factors)), budget_);
+  }
+
+ private:
+  [[noreturn]] static void refuse(const char* what) {
+    throw_conversion_error(ConversionErrorKind::UnsupportedFunction, std::string("no monomial: ") + what);
+  }
+
+  ExprPool& pool_;
+  ExprId w_;
+  Budget* budget_;
+  VarDependence depends_;
+};
+
 }  // namespace
 
 uint32_t gruntz_nesting_depth() noexcept { return t_nesting; }
 
 std::optional<std::pair<ExprId, BigRat>> monomial_in(ExprPool& pool, ExprId e, ExprId w, Budget* budget) {
-  using Monomial = std::optional<std::pair<ExprId, BigRat>>;
-  struct MonomialFrame {
-    ExprId id = 0;
-    std::vector<ExprId> factors;  // of a Mul
-    size_t next = 0;
-    BigRat exponent;
-    bool matched = false;
-    std::vector<ExprId> coefficient;
-  };
-  // Products and powers are entered; every other node but w is no monomial.
-  struct Visitor {
-    using Result = Monomial;
-    using Frame = MonomialFrame;
-    ExprPool& pool;
-    ExprId w;
-    Budget* budget;
-    VarDependence depends;
-
-    WalkStep<Monomial> enter(Frame& f, WalkKey key) {
-      f.id = key.id;
-      if (key.id == w) return WalkStep<Monomial>::finish(std::pair{pool.integer_i32(1), BigRat(BigInt(1))});
-      const ExprNode& node = pool.node(key.id);
-      if (const auto* m = node.get_if<MulNode>(); m && !m->factors.empty()) {
-        f.factors = m->factors;
-        f.next = 0;
-        f.exponent = BigRat();
-        f.matched = false;
-        f.coefficient.clear();
-        return WalkStep<Monomial>::visit(f.factors[f.next++]);
-      }
-      if (const auto* p = node.get_if<PowNode>()) {
-        const std::optional<BigRat> u = rational_value(pool, p->exponent);
-        if (!u) return WalkStep<Monomial>::finish(std::nullopt);
-        if (p->base == w) return WalkStep<Monomial>::finish(std::pair{pool.integer_i32(1), *u});
-        return WalkStep<Monomial>::visit(p->base);
-      }
-      return WalkStep<Monomial>::finish(std::nullopt);
-    }
-
-    WalkStep<Monomial> resume(Frame& f, Monomial& h) {
-      const ExprNode& node = pool.node(f.id);
-      if (const auto* p = node.get_if<PowNode>()) {
-        if (!h) return WalkStep<Monomial>::finish(std::nullopt);
-        const BigRat u = *rational_value(pool, p->exponent);
-        return WalkStep<Monomial>::finish(
-            std::pair{simplified(pool, pool.pow(h->first, p->exponent), budget), h->second * u});
-      }
-      const ExprId factor = f.factors[f.next - 1];
-      if (h) {
-        f.exponent += h->second;
-        f.matched = true;
-        if (!is_integer_value(pool, h->first, 1)) f.coefficient.push_back(h->first);
-      } else if (depends(factor, budget)) {
-        // A sum or call in w is no coefficient: the series expands it.
-        return WalkStep<Monomial>::finish(std::nullopt);
-      } else {
-        f.coefficient.push_back(factor);
-      }
-      if (f.next < f.factors.size()) return WalkStep<Monomial>::visit(f.factors[f.next++]);
-      if (!f.matched) return WalkStep<Monomial>::finish(std::nullopt);
-      ExprId c = pool.integer_i32(1);
-      if (f.coefficient.size() == 1) c = f.coefficient[0];
-      if (f.coefficient.size() > 1) c = simplified(pool, pool.mul(std::move(f.coefficient)), budget);
-      return WalkStep<Monomial>::finish(std::pair{c, f.exponent});
-    }
-  };
-  Visitor visitor{pool, w, budget, VarDependence(pool, w)};
-  std::unordered_map<ExprId, Monomial> map;
-  IdMemo<Monomial> memo(map);
-  return walk(visitor, memo, WalkKey{e}, budget);
+  MonomialReading algebra(pool, w, budget);
+  std::optional<MonomialReading::Value> m = PolyWalk<MonomialReading>(pool, algebra, budget).try_run(e);
+  if (!m || !m->matched) return std::nullopt;
+  return std::pair{algebra.coefficient(std::move(m->coefficient)), m->exponent};
 }
 
 std::optional<int8_t> sign_at_infinity(ExprPool& pool, ExprId e, ExprId var, Budget* budget) {

@@ -14,7 +14,9 @@
 #include "core/kernel/walk.hpp"
 #include "core/primitive/builtin_table.hpp"
 #include "core/series/coefficient_domain.hpp"
+#include "core/series/expansion_walk.hpp"
 #include "core/series/lazy_series.hpp"
+#include "core/series/rational_series.hpp"
 #include "core/series/series_error.hpp"
 #include "core/simplify/engine.hpp"
 
@@ -25,8 +27,6 @@ namespace {
 // Valuations beyond this are clamped (a node of a higher one is zero to any
 // order a caller can ask for); a pole of a higher order is refused.
 constexpr int64_t kValuationCap = int64_t(1) << 40;
-// How far past the order a divisor's leading coefficient is looked for.
-constexpr int64_t kLeadingTermSearch = 64;
 
 // The r-th root of n ≥ 0 when n is an r-th power.
 std::optional<BigInt> exact_integer_root(const BigInt& n, uint64_t r) {
@@ -58,63 +58,12 @@ std::optional<BigRat> exact_rational_power(const BigRat& b, const BigRat& q) {
   return field_pow(RationalField{}, root, e);
 }
 
-// Whether nodes contain the variable: one pass per new node, each distinct
-// node once (the partial derivatives bring nodes that are not in the
-// expression, so the map grows with them).
-class Dependence {
- public:
-  Dependence(const ExprPool& pool, ExprId var) : pool_(pool), var_(var) {}
-
-  bool operator()(ExprId root) {
-    if (auto it = memo_.find(root); it != memo_.end()) return it->second;
-    std::vector<ExprId> stack{root};
-    while (!stack.empty()) {
-      const ExprId id = stack.back();
-      if (memo_.contains(id)) {
-        stack.pop_back();
-        continue;
-      }
-      if (id == var_) {
-        memo_.emplace(id, true);
-        stack.pop_back();
-        continue;
-      }
-      const ChildList children(pool_.node(id));
-      bool pending = false, found = false;
-      for (size_t i = 0; i < children.size(); ++i) {
-        auto it = memo_.find(children[i]);
-        if (it == memo_.end()) {
-          stack.push_back(children[i]);
-          pending = true;
-        } else if (it->second) {
-          found = true;
-        }
-      }
-      if (pending && !found) continue;
-      memo_.emplace(id, found);
-      stack.pop_back();
-    }
-    return memo_.at(root);
-  }
-
- private:
-  const ExprPool& pool_;
-  ExprId var_;
-  std::unordered_map<ExprId, bool> memo_;
-};
-
-struct BuildFrame {
-  ExprId id;
-  size_t next = 0;
-  std::vector<SeriesNodeId> kids;
-};
-
 template <Field F>
 class SeriesBuilder {
  public:
   using Element = FieldElement<F>;
   using Result = SeriesNodeId;
-  using Frame = BuildFrame;
+  using Frame = ExpansionFrame<SeriesNodeId>;
 
   SeriesBuilder(const CoefficientDomain<F>& dom, LazySeries<F>& graph, ExprId var, Element point, bool point_is_zero,
                 int64_t search_limit, Budget* budget)
@@ -130,9 +79,7 @@ class SeriesBuilder {
   }
 
   WalkStep<SeriesNodeId> enter(Frame& fr, WalkKey key) {
-    fr.id = key.id;
-    fr.next = 0;
-    fr.kids.clear();
+    fr.start(key.id);
     if (key.id == var_) return WalkStep<SeriesNodeId>::finish(variable_);
     if (!depends_(key.id)) return WalkStep<SeriesNodeId>::finish(g_.constant(dom_.read(key.id)));
     const ExprNode& n = pool_.node(key.id);
@@ -343,7 +290,7 @@ class SeriesBuilder {
   LazySeries<F>& g_;
   const F& f_;
   ExprId var_;
-  Dependence depends_;
+  VariableDependence depends_;
   int64_t search_limit_;
   Budget* budget_;
   // h = x − a is known to be ≥ 0 (x of a positive domain, or an exponential,
@@ -352,6 +299,14 @@ class SeriesBuilder {
   SeriesNodeId variable_ = 0;
   std::unordered_map<ExprId, SeriesNodeId> memo_;
 };
+
+void check_term_count(int64_t valuation, int64_t order) {
+  if (order - valuation > kMaxSeriesTerms) {
+    throw SeriesError(SeriesErrorKind::TooLarge, "series: " + std::to_string(order - valuation) +
+                                                     " terms from the valuation to the order, above the cap " +
+                                                     std::to_string(kMaxSeriesTerms));
+  }
+}
 
 ExprId base_of(ExprPool& pool, ExprId x, ExprId a) {
   if (is_zero(pool, a)) return x;
@@ -374,11 +329,7 @@ SeriesCoefficients expand_over(ExprPool& pool, const F& field, ExprId expr, Expr
   const int64_t n = order;
   out.start = static_cast<int32_t>(n);
   if (v >= n) return out;
-  if (n - v > kMaxSeriesTerms) {
-    throw SeriesError(SeriesErrorKind::TooLarge, "series: " + std::to_string(n - v) +
-                                                     " terms from the valuation to the order, above the cap " +
-                                                     std::to_string(kMaxSeriesTerms));
-  }
+  check_term_count(v, n);
   const auto count = static_cast<size_t>(n - v);
   size_t first = 0;
   while (first < count && dom.is_zero(graph.coefficient(root, first))) ++first;
@@ -397,6 +348,22 @@ SeriesCoefficients expand_over(ExprPool& pool, const F& field, ExprId expr, Expr
   return out;
 }
 
+SeriesCoefficients from_rational_series(ExprPool& pool, const RationalSeries& s, ExprId x, ExprId a,
+                                        uint32_t order) {
+  SeriesCoefficients out;
+  out.base = base_of(pool, x, a);
+  const int64_t n = order;
+  out.start = static_cast<int32_t>(n);
+  if (s.start >= n) return out;
+  check_term_count(s.start, n);
+  out.start = static_cast<int32_t>(s.start);
+  for (int64_t i = 0; i < n - s.start; ++i) {
+    out.coefficients.push_back(s.body.coefficient_is_zero(i) ? pool.integer_i64(0)
+                                                             : rational_to_expr(pool, s.body.coefficient(i)));
+  }
+  return out;
+}
+
 }  // namespace
 
 SeriesCoefficients series_coefficients(ExprPool& pool, ExprId expr, ExprId x, ExprId a, uint32_t order,
@@ -404,6 +371,9 @@ SeriesCoefficients series_coefficients(ExprPool& pool, ExprId expr, ExprId x, Ex
   if (order == 0) throw_invalid_series_order();
   if (contains_subexpr(pool, a, x)) throw_not_expandable("the expansion point depends on the variable");
   if (contains_subexpr(pool, a, pool.pos_infinity())) throw_not_expandable("the expansion point is infinite");
+  if (std::optional<RationalSeries> fast = rational_series(pool, expr, x, a, order, budget)) {
+    return from_rational_series(pool, *fast, x, a, order);
+  }
   std::vector<ExprId> generators;
   for (;;) {
     try {

@@ -26,7 +26,12 @@
 //   derivatives (a function's exact values and series forms are columns of
 //   that table too: series_rules.hpp). Coefficients are exact rationals while
 //   every constant is rational, else rational functions in the other atoms
-//   and values (coefficient_domain.hpp).
+//   and values (coefficient_domain.hpp). Rational expansions built from
+//   sums, products, integer powers and the elementary functions at their
+//   expansion points go first, up to order kMaxFlintSeriesOrder, through
+//   FLINT's truncated series arithmetic (rational_series.hpp), which gives
+//   the same coefficients faster and leaves everything else to the lazy
+//   graph.
 // - Failures: n = 0 is SeriesError::InvalidOrder before anything is
 //   interned; a function without a derivative is SeriesError::Diff with the
 //   DiffError's text when a coefficient past its first is needed (so order 1

@@ -278,6 +278,19 @@ TEST_F(LimitFixture, MonomialsInTheNewVariableLeaveNoSumInTheCoefficient) {
   EXPECT_EQ(m->first, x);
   EXPECT_EQ(m->second, BigRat(BigInt(-2), BigInt(1)));
   EXPECT_FALSE(monomial_in(pool, mul({w, add({n(1), w})}), w, nullptr).has_value());
+  // Rational powers multiply the exponents and take the coefficient along;
+  // a call or an exponent in w, and an expression free of w, are no monomials.
+  const auto root = monomial_in(pool, mul({pw(pw(w, n(3)), q(1, 2)), x}), w, nullptr);
+  ASSERT_TRUE(root.has_value());
+  EXPECT_EQ(root->first, x);
+  EXPECT_EQ(root->second, BigRat(BigInt(3), BigInt(2)));
+  const auto square = monomial_in(pool, pw(mul({x, pw(w, q(-1, 3))}), n(2)), w, nullptr);
+  ASSERT_TRUE(square.has_value());
+  EXPECT_EQ(square->first, pw(x, n(2))) << text(square->first);
+  EXPECT_EQ(square->second, BigRat(BigInt(-2), BigInt(3)));
+  EXPECT_FALSE(monomial_in(pool, mul({w, pool.func(FunctionHead::Sin, {w})}), w, nullptr).has_value());
+  EXPECT_FALSE(monomial_in(pool, pw(n(2), w), w, nullptr).has_value());
+  EXPECT_FALSE(monomial_in(pool, mul({n(3), x}), w, nullptr).has_value());
 }
 
 TEST_F(LimitFixture, DepthAndNestingCaps) {

@@ -13,6 +13,7 @@
 #include "core/errors/area_error.hpp"
 #include "core/kernel/subs.hpp"
 #include "core/numeric_eval/eval_expr.hpp"
+#include "core/series/rational_series.hpp"
 #include "core/series/series.hpp"
 #include "core/simplify/engine.hpp"
 #include "tests/cpp/support/expr_fixture.hpp"
@@ -174,6 +175,46 @@ TEST_F(SeriesFixture, Refusals) {
     EXPECT_EQ(e.kind(), SeriesErrorKind::TooLarge);
     EXPECT_STREQ(e.code(), "E-SERIES-004");
   }
+}
+
+
+// FLINT's series arithmetic answers for rational expansions, poles that
+// cancel included (they cost precision and a second pass), and leaves to the
+// general expansion everything it cannot vouch for.
+TEST_F(SeriesFixture, RationalFastPathAnswersOnlyWhereItCanVouch) {
+  const ExprId sin_x = f(FunctionHead::Sin, x);
+  // 1/x − 1/sin(x) = −x/6 − 7x³/360 − …
+  const std::optional<RationalSeries> cancel =
+      rational_series(pool, add({pw(x, n(-1)), neg(pw(sin_x, n(-1)))}), x, n(0), 4, nullptr);
+  ASSERT_TRUE(cancel.has_value());
+  EXPECT_EQ(cancel->start, 1);
+  EXPECT_EQ(cancel->body.coefficient(0), BigRat(BigInt(-1), BigInt(6)));
+  EXPECT_TRUE(cancel->body.coefficient_is_zero(1));
+  EXPECT_EQ(cancel->body.coefficient(2), BigRat(BigInt(-7), BigInt(360)));
+  // x³/(x − sin x)² starts at x^(−3): 36/x³ + …
+  const std::optional<RationalSeries> pole =
+      rational_series(pool, mul({pw(x, n(3)), pw(add({x, neg(sin_x)}), n(-2))}), x, n(0), 2, nullptr);
+  ASSERT_TRUE(pole.has_value());
+  EXPECT_EQ(pole->start, -3);
+  EXPECT_EQ(pole->body.coefficient(0), BigRat(BigInt(36)));
+  // x − sin x vanishes below x³: nothing below the order 3.
+  const std::optional<RationalSeries> none = rational_series(pool, add({x, neg(sin_x)}), x, n(0), 3, nullptr);
+  ASSERT_TRUE(none.has_value());
+  EXPECT_EQ(none->start, 3);
+  EXPECT_TRUE(none->body.is_zero());
+  const ExprId a = sym("a");
+  const ExprId left[] = {
+      f(FunctionHead::Sin, add({n(1), x})),          // sin(1) is no rational
+      f(FunctionHead::Sqrt, add({n(1), x})),         // a fractional power
+      mul({a, x}),                                   // a symbolic constant
+      f(FunctionHead::Log, x),                       // a branch point
+      f(FunctionHead::Exp, pw(x, n(-1))),            // an essential singularity
+      f(FunctionHead::Floor, add({n(1), x})),        // no FLINT series
+      pw(add({x, neg(x)}), n(-1)),                   // a divisor zero to every precision
+      pw(x, n(int64_t{1} << 40)),                     // an exponent past the power cap
+  };
+  for (ExprId e : left) EXPECT_FALSE(rational_series(pool, e, x, n(0), 4, nullptr).has_value()) << text(e);
+  EXPECT_FALSE(rational_series(pool, f(FunctionHead::Exp, x), x, n(0), kMaxFlintSeriesOrder + 1, nullptr).has_value());
 }
 
 }  // namespace

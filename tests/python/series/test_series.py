@@ -168,6 +168,14 @@ def test_rational_coefficients_equal_those_over_a_symbolic_field(pool, x):
         ((one + x + 3 * x**2) ** pool.rational(-5, 3), (1 + sx + 3 * sx**2) ** sympy.Rational(-5, 3)),
         (qv.sqrt(one + 2 * x) * qv.log(one + x) ** 2, sympy.sqrt(1 + 2 * sx) * sympy.log(1 + sx) ** 2),
         ((qv.exp(x) - 1) ** 3 / (x**2 * qv.cos(x) ** 2), (sympy.exp(sx) - 1) ** 3 / (sx**2 * sympy.cos(sx) ** 2)),
+        # Poles that cancel, and divisors of high valuation, cost precision
+        # on the way: the expansion must still be whole to the order.
+        (1 / x - 1 / qv.sin(x), 1 / sx - 1 / sympy.sin(sx)),
+        (x**3 / (x - qv.sin(x)) ** 2, sx**3 / (sx - sympy.sin(sx)) ** 2),
+        (x**5 * (one - qv.cos(x)) ** -2, sx**5 * (1 - sympy.cos(sx)) ** -2),
+        (qv.atan(x) * qv.asin(x) / qv.tanh(x) ** 3, sympy.atan(sx) * sympy.asin(sx) / sympy.tanh(sx) ** 3),
+        (qv.log(one + x * qv.sinh(x)) / qv.cosh(x) + qv.tan(x**2), sympy.log(1 + sx * sympy.sinh(sx)) / sympy.cosh(sx)
+         + sympy.tan(sx**2)),
     ]
     order = 24
     for e, reference in exprs:
@@ -179,3 +187,60 @@ def test_rational_coefficients_equal_those_over_a_symbolic_field(pool, x):
         low = 10
         expected = sympy.series(reference, sx, 0, low).removeO()
         assert sympy.expand(sum(c * sx**k for k, c in plain.items() if k < low) - expected) == 0, str(e)
+    # At a rational point other than 0 the variable is the point plus h.
+    point = pool.integer(1)
+    at_one = [(qv.log(x) / (x - one), sympy.log(sx) / (sx - 1)), (x**-3 * qv.exp(x - one), sympy.exp(sx - 1) / sx**3)]
+    for e, reference in at_one:
+        plain, _ = coefficients(qv.series(e, x, point, 12), x, 1, names)
+        scaled, _ = coefficients(qv.series(a * e, x, point, 12), x, 1, names)
+        assert set(plain) == set(scaled), str(e)
+        for k, c in plain.items():
+            assert sympy.simplify(scaled[k] - sa * c) == 0, (str(e), k)
+        h = sympy.Symbol("h")
+        expected = sympy.series(reference.subs(sx, 1 + h), h, 0, 12).removeO()
+        assert sympy.expand(sum(c * h**k for k, c in plain.items()) - expected) == 0, str(e)
+
+
+def test_random_rational_expansions_equal_those_over_a_symbolic_field(pool, x):
+    # Rational expansions take FLINT's truncated series arithmetic, a·e the
+    # lazy graph over Q(a): on random compositions both must answer alike
+    # (or both refuse), coefficient by coefficient.
+    rng = random.Random(11)
+    a = pool.symbol("a")
+    sx, sa = sympy.Symbol("x"), sympy.Symbol("a")
+    names = {"x": sx, "a": sa}
+    funcs = [qv.sin, qv.cos, qv.exp, qv.tan, qv.sinh, qv.cosh, qv.tanh, qv.atan, qv.asin, qv.log, qv.sqrt]
+
+    def build(depth):
+        r = rng.random()
+        if depth == 0 or r < 0.25:
+            return x if rng.random() < 0.6 else pool.rational(rng.randint(-3, 3), rng.randint(1, 3))
+        if r < 0.45:
+            return build(depth - 1) + build(depth - 1)
+        if r < 0.65:
+            return build(depth - 1) * build(depth - 1)
+        if r < 0.75:
+            return build(depth - 1) ** pool.integer(rng.choice([-3, -2, -1, 2, 3]))
+        f = rng.choice(funcs)
+        arg = build(depth - 1)
+        return f(1 + arg if f is qv.log and rng.random() < 0.7 else arg)
+
+    def expand(e, order):
+        try:
+            s = qv.series(e, x, pool.integer(0), order)
+        except qv.SeriesError as err:
+            return err.code
+        return coefficients(s, x, 0, names)[0]
+
+    answered = 0
+    for _ in range(150):
+        e, order = build(3), rng.choice([1, 3, 6])
+        plain, scaled = expand(e, order), expand(a * e, order)
+        if isinstance(plain, str) or isinstance(scaled, str):
+            assert plain == scaled, str(e)
+            continue
+        answered += 1
+        assert set(plain) == set(scaled), str(e)
+        for k, c in plain.items():
+            assert sympy.expand(scaled[k] - sa * c) == 0, (str(e), k)
+    assert answered > 100

@@ -1,0 +1,71 @@
+// What the two builders of series (the lazy graph and FLINT's truncated
+// arithmetic) share: whether nodes contain the expansion variable, one pass
+// per node asked for, each distinct node once (the partial derivatives bring
+// nodes that are not in the expression, so the map grows with them); and
+// their walk frame, a node with the results of the children it has so far.
+#pragma once
+
+#include <unordered_map>
+#include <vector>
+
+#include "core/kernel/children.hpp"
+#include "core/kernel/pool.hpp"
+
+namespace quorvane {
+
+class VariableDependence {
+ public:
+  VariableDependence(const ExprPool& pool, ExprId var) : pool_(pool), var_(var) {}
+
+  bool operator()(ExprId root) {
+    if (auto it = memo_.find(root); it != memo_.end()) return it->second;
+    std::vector<ExprId> stack{root};
+    while (!stack.empty()) {
+      const ExprId id = stack.back();
+      if (memo_.contains(id)) {
+        stack.pop_back();
+        continue;
+      }
+      if (id == var_) {
+        memo_.emplace(id, true);
+        stack.pop_back();
+        continue;
+      }
+      const ChildList children(pool_.node(id));
+      bool pending = false, found = false;
+      for (size_t i = 0; i < children.size(); ++i) {
+        auto it = memo_.find(children[i]);
+        if (it == memo_.end()) {
+          stack.push_back(children[i]);
+          pending = true;
+        } else if (it->second) {
+          found = true;
+        }
+      }
+      if (pending && !found) continue;
+      memo_.emplace(id, found);
+      stack.pop_back();
+    }
+    return memo_.at(root);
+  }
+
+ private:
+  const ExprPool& pool_;
+  ExprId var_;
+  std::unordered_map<ExprId, bool> memo_;
+};
+
+template <class Kid>
+struct ExpansionFrame {
+  ExprId id = 0;
+  size_t next = 0;
+  std::vector<Kid> kids;
+
+  void start(ExprId node) {
+    id = node;
+    next = 0;
+    kids.clear();
+  }
+};
+
+}  // namespace quorvane

@@ -1,0 +1,258 @@
+#include "core/series/rational_series.hpp"
+
+#include <algorithm>
+#include <cstdlib>
+#include <span>
+#include <unordered_map>
+#include <utility>
+#include <vector>
+
+#include "core/algebra/rational_field.hpp"
+#include "core/kernel/children.hpp"
+#include "core/kernel/queries.hpp"
+#include "core/kernel/walk.hpp"
+#include "core/series/coefficient_domain.hpp"
+#include "core/series/expansion_walk.hpp"
+#include "core/series/series.hpp"
+#include "core/series/series_error.hpp"
+
+namespace quorvane {
+
+namespace {
+
+// This path cannot vouch for the expansion: the general one takes over.
+struct Unsupported {};
+// A divisor or an argument is zero to the precision carried: more may show
+// its leading term.
+struct ShortOfPrecision {};
+
+constexpr int64_t kMaxIntegerPower = int64_t(1) << 16;
+constexpr int64_t kPollLength = 128;
+
+// h^v·p(h) + O(h^prec): p's constant term nonzero, or p zero and v = prec.
+struct Truncated {
+  int64_t v = 0;
+  FlintRatPoly p;
+  int64_t prec = 0;
+};
+
+std::optional<FlintRatPoly::Series> flint_series_of(FunctionHead head) {
+  using S = FlintRatPoly::Series;
+  switch (head) {
+    case FunctionHead::Exp: return S::Exp;
+    case FunctionHead::Log: return S::Log;
+    case FunctionHead::Sin: return S::Sin;
+    case FunctionHead::Cos: return S::Cos;
+    case FunctionHead::Tan: return S::Tan;
+    case FunctionHead::Sinh: return S::Sinh;
+    case FunctionHead::Cosh: return S::Cosh;
+    case FunctionHead::Tanh: return S::Tanh;
+    case FunctionHead::Atan: return S::Atan;
+    case FunctionHead::Asin: return S::Asin;
+    default: return std::nullopt;
+  }
+}
+
+class Builder {
+ public:
+  using Result = Truncated;
+  using Frame = ExpansionFrame<const Truncated*>;
+
+  Builder(ExprPool& pool, ExprId var, const BigRat& point, int64_t precision, Budget* budget)
+      : pool_(pool), dom_(pool, field_, budget), var_(var), depends_(pool, var), point_(point), w_(precision),
+        budget_(budget) {}
+
+  const Truncated& build(ExprId e) {
+    IdMemo<Truncated> memo(memo_);
+    return walk(*this, memo, WalkKey{e}, budget_);
+  }
+
+  WalkStep<Truncated> enter(Frame& fr, WalkKey key) {
+    fr.start(key.id);
+    if (key.id == var_) return WalkStep<Truncated>::finish(variable());
+    if (!depends_(key.id)) return WalkStep<Truncated>::finish(constant(dom_.read(key.id)));
+    const ExprNode& n = pool_.node(key.id);
+    switch (n.kind()) {
+      case NodeKind::Add:
+        break;
+      case NodeKind::Mul:
+        if (!pool_.is_commutative(key.id)) throw Unsupported{};
+        break;
+      case NodeKind::Pow: {
+        if (!pool_.is_commutative(key.id)) throw Unsupported{};
+        const std::optional<BigInt> e = integer_value(pool_, n.as<PowNode>().exponent);
+        if (!e || e->is_zero() || !e->fits_i64() || std::abs(e->to_i64()) > kMaxIntegerPower) throw Unsupported{};
+        break;
+      }
+      case NodeKind::Func:
+        if (n.as<FuncNode>().args.size() != 1 || !flint_series_of(pool_.function_head(key.id))) throw Unsupported{};
+        break;
+      default:
+        throw Unsupported{};
+    }
+    if (ChildList(n).size() == 0) throw Unsupported{};
+    return WalkStep<Truncated>::visit(ChildList(n)[fr.next++]);
+  }
+
+  WalkStep<Truncated> resume(Frame& fr, Truncated& child) {
+    fr.kids.push_back(&child);
+    const ExprNode& n = pool_.node(fr.id);
+    if (n.kind() != NodeKind::Pow && fr.next < ChildList(n).size()) {
+      return WalkStep<Truncated>::visit(ChildList(n)[fr.next++]);
+    }
+    switch (n.kind()) {
+      case NodeKind::Add:
+        return WalkStep<Truncated>::finish(sum(fr.kids));
+      case NodeKind::Mul: {
+        Truncated acc = *fr.kids[0];
+        for (size_t i = 1; i < fr.kids.size(); ++i) acc = product(acc, *fr.kids[i]);
+        return WalkStep<Truncated>::finish(std::move(acc));
+      }
+      case NodeKind::Pow:
+        return WalkStep<Truncated>::finish(
+            power(*fr.kids[0], integer_value(pool_, n.as<PowNode>().exponent)->to_i64()));
+      default:
+        return WalkStep<Truncated>::finish(call(*flint_series_of(pool_.function_head(fr.id)), *fr.kids[0]));
+    }
+  }
+
+ private:
+  // One unit per coefficient; a long call is preceded by a poll, since
+  // Ctrl-C cannot reach inside it.
+  void before_flint(int64_t length) {
+    charge(budget_, static_cast<uint64_t>(length));
+    if (length >= kPollLength) poll(budget_);
+  }
+
+  // p·h^v known below h^prec (clamped to the working precision), with its
+  // leading zero coefficients moved into the valuation.
+  Truncated normalised(int64_t v, FlintRatPoly p, int64_t prec) const {
+    prec = std::min(prec, w_);
+    if (prec < -kMaxSeriesTerms) throw Unsupported{};
+    if (!p.is_zero()) {
+      const int64_t z = p.lowest_exponent();
+      if (z > 0) {
+        p = p.shifted_down(z);
+        v += z;
+      }
+    }
+    if (v >= prec || p.is_zero()) return Truncated{prec, FlintRatPoly(), prec};
+    if (v < -kMaxSeriesTerms) throw Unsupported{};
+    if (p.degree() >= prec - v) p = p.truncated(prec - v);
+    return Truncated{v, std::move(p), prec};
+  }
+
+  Truncated variable() const {
+    const BigRat one(BigInt(1));
+    if (point_.is_zero()) return normalised(1, FlintRatPoly::from_rationals(std::span(&one, 1)), w_);
+    const BigRat coefficients[] = {point_, one};
+    return normalised(0, FlintRatPoly::from_rationals(coefficients), w_);
+  }
+
+  Truncated constant(const BigRat& c) const {
+    return normalised(0, FlintRatPoly::from_rationals(std::span(&c, 1)), w_);
+  }
+
+  Truncated sum(const std::vector<const Truncated*>& terms) {
+    int64_t prec = w_, v = w_;
+    for (const Truncated* t : terms) {
+      prec = std::min(prec, t->prec);
+      if (!t->p.is_zero()) v = std::min(v, t->v);
+    }
+    FlintRatPoly acc;
+    if (v < prec) {
+      for (const Truncated* t : terms) {
+        if (t->p.is_zero() || t->v >= prec) continue;
+        acc = std::move(acc) + t->p.truncated(prec - t->v).shifted_up(t->v - v);
+      }
+    }
+    before_flint(std::max<int64_t>(prec - v, 1));
+    return normalised(v, std::move(acc), prec);
+  }
+
+  Truncated product(const Truncated& a, const Truncated& b) {
+    if (a.p.is_zero() && b.p.is_zero()) return normalised(a.prec + b.prec, FlintRatPoly(), a.prec + b.prec);
+    if (a.p.is_zero()) return normalised(a.prec + b.v, FlintRatPoly(), a.prec + b.v);
+    if (b.p.is_zero()) return normalised(b.prec + a.v, FlintRatPoly(), b.prec + a.v);
+    const int64_t v = a.v + b.v;
+    const int64_t prec = std::min({a.prec + b.v, b.prec + a.v, w_});
+    if (prec <= v) return normalised(prec, FlintRatPoly(), prec);
+    before_flint(prec - v);
+    return normalised(v, FlintRatPoly::mullow(a.p, b.p, prec - v), prec);
+  }
+
+  // The relative precision of a power is its base's.
+  Truncated power(const Truncated& base, int64_t e) {
+    if (base.p.is_zero()) throw ShortOfPrecision{};
+    const int64_t k = e < 0 ? -e : e;
+    const int64_t v = base.v * (e < 0 ? -k : k);
+    if (v < -kMaxSeriesTerms) throw Unsupported{};
+    if (v >= w_) return normalised(w_, FlintRatPoly(), w_);
+    const int64_t length = std::min(base.prec - base.v, w_ - v);
+    if (length <= 0) return normalised(v, FlintRatPoly(), v);
+    before_flint(length);
+    const FlintRatPoly b = e < 0 ? FlintRatPoly::inv_series(base.p, length) : base.p;
+    return normalised(v, k == 1 ? b.truncated(length) : FlintRatPoly::pow_trunc(b, static_cast<uint64_t>(k), length),
+                      v + length);
+  }
+
+  // f(u) where u has no pole and its constant term is f's expansion point.
+  Truncated call(FlintRatPoly::Series f, const Truncated& u) {
+    if (!u.p.is_zero() && u.v < 0) throw Unsupported{};
+    const int64_t length = std::min(u.prec, w_);
+    if (length < 1) throw ShortOfPrecision{};
+    const FlintRatPoly arg = u.p.is_zero() ? FlintRatPoly() : u.p.shifted_up(u.v).truncated(length);
+    const bool at_one = f == FlintRatPoly::Series::Log;
+    const BigRat c0 = arg.coefficient(0);
+    if (at_one ? c0 != BigRat(BigInt(1)) : !c0.is_zero()) throw Unsupported{};
+    before_flint(length);
+    return normalised(0, FlintRatPoly::function_series(f, arg, length), length);
+  }
+
+  ExprPool& pool_;
+  RationalField field_;
+  CoefficientDomain<RationalField> dom_;
+  ExprId var_;
+  VariableDependence depends_;
+  BigRat point_;
+  int64_t w_;  // the working precision: no node is carried past h^w
+  Budget* budget_;
+  std::unordered_map<ExprId, Truncated> memo_;
+};
+
+}  // namespace
+
+std::optional<RationalSeries> rational_series(ExprPool& pool, ExprId expr, ExprId x, ExprId a, uint32_t order,
+                                              Budget* budget) {
+  const int64_t n = order;
+  // FLINT's calls cannot be stopped inside: past this order one of them may
+  // run for seconds, and the lazy graph, which polls per coefficient, takes
+  // the expansion (and refuses one past the term cap).
+  if (n > kMaxFlintSeriesOrder) return std::nullopt;
+  try {
+    const RationalField field;
+    const BigRat point = CoefficientDomain<RationalField>(pool, field, budget).read(a);
+    const int64_t most = n + kLeadingTermSearch;
+    for (int64_t precision = n;;) {
+      int64_t next = precision + std::max<int64_t>(8, 2 * (precision - n));
+      try {
+        Builder builder(pool, x, point, precision, budget);
+        const Truncated& root = builder.build(expr);
+        if (root.prec >= n) {
+          if (root.p.is_zero() || root.v >= n) return RationalSeries{n, FlintRatPoly()};
+          return RationalSeries{root.v, root.p.truncated(n - root.v)};
+        }
+        next = precision + (n - root.prec);
+      } catch (const ShortOfPrecision&) {
+      }
+      if (precision == most) break;
+      precision = std::min(next, most);
+    }
+  } catch (const Unsupported&) {
+  } catch (const NeedGenerators&) {
+  } catch (const SeriesError&) {
+  }
+  return std::nullopt;
+}
+
+}  // namespace quorvane
