@@ -6,6 +6,8 @@
 #include <map>
 #include <utility>
 
+#include "core/groebner/groebner_basis.hpp"
+#include "core/ideal/ideal_ops.hpp"
 #include "core/solver/generic_jacobian.hpp"
 #include "core/solver/mixed_volume.hpp"
 #include "core/solver/path_tracker.hpp"
@@ -42,6 +44,12 @@ constexpr double kNewtonEndReach = 0.1;
 // the seed of each next run is the last one's plus the step (wrapping).
 constexpr uint32_t kTrackingRuns = 3;
 constexpr uint64_t kNextRunSeedStep = 0x9E3779B97F4A7C15ull;
+// F against the size of its terms at the level of their rounding: a few
+// units of the last place of a double.
+constexpr double kRoundingLevel = 4 * 0x1p-52;
+// Endpoints of one multiple root lie within eps^(1/m) of its size of each
+// other: within this fraction for multiplicities up to about 8.
+constexpr double kClusterReach = 1e-2;
 // Scales beyond 2^±1000 would leave the double range on the way back.
 constexpr double kMaxScaleExponent = 1000.0;
 
@@ -194,6 +202,21 @@ struct ScaledSystem {
   double unscaled(double z, size_t k) const { return std::ldexp(z, static_cast<int>(scales[k])); }
 };
 
+// The largest |F_i(z)| against the size of F_i's terms at z (0 where F_i
+// vanishes). Unlike the tracker's residual, which counts terms below 1 as
+// 1, this measures the scaled system by its solutions far below 1 too.
+double relative_residual(const CompiledSystem& f, const ComplexPoint& z) {
+  std::vector<Complex> values;
+  std::vector<double> magnitude;
+  f.values(z, values, &magnitude);
+  double worst = 0.0;
+  for (size_t i = 0; i < values.size(); ++i) {
+    const double v = modulus(values[i]);
+    if (v != 0.0 && !(v <= worst * magnitude[i])) worst = v / magnitude[i];
+  }
+  return worst;
+}
+
 // The distinct solutions so far, in the scaled variables z (x_k =
 // 2^(s_k)·z_k), indexed by first coordinate: only those within the
 // tolerance in that coordinate can be within it in distance.
@@ -221,10 +244,36 @@ struct KeptSolutions {
     }
     return false;
   }
-  void add(std::vector<double> z) {
+  // Within `tol` in z of a kept point that is no simple root either, with F
+  // at the level of its rounding all the way between them: one multiple
+  // root, which doubles place anywhere in a ball of about eps^(1/m) of its
+  // size (1.2 apart by the double root 10^8), met by two paths. Two simple
+  // roots so close are told apart by F between them, and two distinct
+  // multiple roots by the F between them where doubles resolve them.
+  bool same_multiple_root(const CompiledSystem& f, const std::vector<double>& z, double tol) const {
+    if (z.empty() || std::isnan(z[0])) return false;
+    for (auto it = by_first.lower_bound(z[0] - 2 * tol); it != by_first.end() && it->first <= z[0] + 2 * tol; ++it) {
+      if (simple[it->second]) continue;
+      const std::vector<double>& k = points[it->second];
+      double in_z = 0.0;
+      for (size_t j = 0; j < k.size(); ++j) in_z += (k[j] - z[j]) * (k[j] - z[j]);
+      if (!(std::sqrt(in_z) < tol)) continue;
+      bool flat = true;
+      for (const double s : {0.25, 0.5, 0.75}) {
+        ComplexPoint between(z.size());
+        for (size_t j = 0; j < z.size(); ++j) between[j] = Complex{z[j] + s * (k[j] - z[j]), 0.0};
+        flat = flat && relative_residual(f, between) <= kRoundingLevel;
+      }
+      if (flat) return true;
+    }
+    return false;
+  }
+  void add(std::vector<double> z, bool is_simple) {
     if (!z.empty() && !std::isnan(z[0])) by_first.emplace(z[0], points.size());
     points.push_back(std::move(z));
+    simple.push_back(is_simple);
   }
+  std::vector<bool> simple;  // per point: whether it was certified a simple root
 };
 
 // Newton on F from a path's endpoint while its steps contract (quadratically
@@ -277,25 +326,83 @@ ComplexPoint real_complex_point(const std::vector<double>& x) {
   return z;
 }
 
-// The largest |F_i(z)| against the size of F_i's terms at z (0 where F_i
-// vanishes). Unlike the tracker's residual, which counts terms below 1 as
-// 1, this measures the scaled system by its solutions far below 1 too.
-double relative_residual(const CompiledSystem& f, const ComplexPoint& z) {
-  std::vector<Complex> values;
-  std::vector<double> magnitude;
-  f.values(z, values, &magnitude);
-  double worst = 0.0;
-  for (size_t i = 0; i < values.size(); ++i) {
-    const double v = modulus(values[i]);
-    if (v != 0.0 && !(v <= worst * magnitude[i])) worst = v / magnitude[i];
-  }
-  return worst;
-}
-
 double distance(const ComplexPoint& a, const ComplexPoint& b) {
   double d = 0.0;
   for (size_t k = 0; k < a.size() && k < b.size(); ++k) d = std::max(d, modulus(Complex{a[k].re - b[k].re, a[k].im - b[k].im}));
   return d;
+}
+
+// Whether F stays at the level of its rounding along the segment from a to b.
+bool flat_between(const CompiledSystem& f, const ComplexPoint& a, const ComplexPoint& b) {
+  ComplexPoint between(a.size());
+  for (const double s : {0.25, 0.5, 0.75}) {
+    for (size_t j = 0; j < a.size(); ++j) {
+      between[j] = Complex{a[j].re + s * (b[j].re - a[j].re), a[j].im + s * (b[j].im - a[j].im)};
+    }
+    if (!(relative_residual(f, between) <= kRoundingLevel)) return false;
+  }
+  return true;
+}
+
+// The endpoints, each polished, with those that met one multiple root
+// replaced by their mean. The m paths to a root of multiplicity m end
+// around it about eps^(1/m) of its size apart or more (hundreds apart, some
+// off the real line, by a triple root at 10^8), where F is rounding alone;
+// one multiple root is one point. Each comes with whether Newton still
+// closed in on it and whether it stands for several endpoints.
+struct ClusterEnd {
+  ComplexPoint point;
+  bool converging = false;
+  bool multiple = false;
+};
+
+std::vector<ClusterEnd> root_clusters(const CompiledSystem& f, std::vector<ComplexPoint> ends,
+                                                         const HomotopyOpts& opts, Budget* budget) {
+  struct Cluster {
+    ComplexPoint first, sum;
+    size_t count = 0;
+    bool converging = false;
+  };
+  std::vector<Cluster> clusters;
+  std::multimap<double, size_t> by_first;  // the first coordinate's real part of each cluster's first point
+  for (ComplexPoint& end : ends) {
+    bool converging = false;
+    polish_endpoint(f, end, opts.max_newton_iters, budget, &converging);
+    const double size = std::max(1.0, largest_modulus(end));
+    const double reach = kClusterReach * size;
+    std::optional<size_t> home;
+    if (!end.empty() && std::isfinite(end[0].re)) {
+      for (auto it = by_first.lower_bound(end[0].re - reach); it != by_first.end() && it->first <= end[0].re + reach;
+           ++it) {
+        const Cluster& c = clusters[it->second];
+        if (distance(c.first, end) <= reach && flat_between(f, c.first, end)) {
+          home = it->second;
+          break;
+        }
+      }
+    }
+    if (!home) {
+      home = clusters.size();
+      clusters.push_back(Cluster{end, ComplexPoint(end.size(), Complex{0.0, 0.0}), 0, false});
+      if (!end.empty() && std::isfinite(end[0].re)) by_first.emplace(end[0].re, *home);
+    }
+    Cluster& c = clusters[*home];
+    for (size_t j = 0; j < end.size(); ++j) c.sum[j] = c.sum[j] + end[j];
+    ++c.count;
+    c.converging = c.converging || converging;
+  }
+  std::vector<ClusterEnd> out;
+  out.reserve(clusters.size());
+  for (Cluster& c : clusters) {
+    if (c.count == 1) {
+      out.push_back(ClusterEnd{std::move(c.first), c.converging, false});
+      continue;
+    }
+    const double share = 1.0 / static_cast<double>(c.count);
+    for (Complex& v : c.sum) v = Complex{v.re * share, v.im * share};
+    out.push_back(ClusterEnd{std::move(c.sum), true, true});
+  }
+  return out;
 }
 
 // Whether the Jacobian of F is singular at x (exactly, as the dense solver sees it).
@@ -363,16 +470,20 @@ namespace {
 // Dependent equations ([x·y, x·y], a zero equation) have no isolated
 // solution: every path would end on a curve of them, at a point that means
 // nothing, so they are refused (SingularJacobian: the Jacobian is singular
-// everywhere). A nonzero constant equation leaves no solution at all: the
-// empty answer, which its paths give.
-void refuse_dependent_equations(const std::vector<GbPoly>& system, const HomotopyOpts& opts) {
+// everywhere) unless they have no solution at all ([x·y − 1, x·y − 2]: 1 is
+// in their ideal), which is the empty answer. A nonzero constant equation
+// leaves no solution at all either, which its paths give. Returns whether
+// the system has no solution.
+bool refuse_dependent_equations(const std::vector<GbPoly>& system, const HomotopyOpts& opts, Budget* budget) {
   const bool no_solution = std::any_of(system.begin(), system.end(), [](const GbPoly& p) {
     return !p.is_zero() && gbpoly_total_degree(p) == 0;
   });
-  if (!no_solution && jacobian_singular_everywhere(system, system.size(),
+  if (no_solution || !jacobian_singular_everywhere(system, system.size(),
                                                    opts.gamma_angle_seed.value_or(kDefaultGammaSeed))) {
-    throw homotopy_singular_jacobian();
+    return false;
   }
+  if (is_unit_ideal(GroebnerBasis::compute(system, MonomialOrder::Grevlex, nullptr, budget).generators)) return true;
+  throw homotopy_singular_jacobian();
 }
 
 // The endpoints of every path of `system`'s start system, in its own
@@ -393,7 +504,7 @@ TrackedPaths track_every_path(const std::vector<GbPoly>& system, const HomotopyO
   if (!total_degree && prefer_polyhedral_start(system)) {
     const uint64_t count = mixed_volume_2d(system).value_or(bezout);
     if (count > opts.max_bezout_paths) throw homotopy_budget_exceeded(count);
-    refuse_dependent_equations(system, opts);
+    if (refuse_dependent_equations(system, opts, budget)) return paths;
     counts.polyhedral = true;
     PolyhedralLifting lifting;
     const std::vector<std::vector<Complex>> twists =
@@ -410,7 +521,7 @@ TrackedPaths track_every_path(const std::vector<GbPoly>& system, const HomotopyO
     return paths;
   }
   if (bezout > opts.max_bezout_paths) throw homotopy_budget_exceeded(bezout);
-  refuse_dependent_equations(system, opts);
+  if (refuse_dependent_equations(system, opts, budget)) return paths;
   const CompiledSystem compiled(system);
   const TotalDegreeHomotopy h(compiled, homotopy_gamma(opts.gamma_angle_seed), degrees);
   for_each_total_degree_point(degrees, [&](const ComplexPoint& start) {
@@ -504,18 +615,26 @@ std::vector<CertifiedSolution> solve_homotopy_system(const std::vector<GbPoly>& 
     }
     seed += kNextRunSeedStep;
   }
+  const std::vector<GbPoly> balanced = balanced_equations(system);
   KeptSolutions kept;
-  for (ComplexPoint end : paths.endpoints) {
-    bool converging = false;
-    polish_endpoint(compiled, end, opts.max_newton_iters, budget, &converging);
-    std::optional<std::vector<double>> z = real_point(end);
+  std::vector<CertifiedSolution> solutions;
+  for (auto& [end, converging, multiple] : root_clusters(compiled, std::move(paths.endpoints), opts, budget)) {
+    // A multiple root is known only to within its cluster, off the real
+    // line by as much as along it (2·10^-5 of 10^8 by a double root there):
+    // it is real when F is rounding alone at the cluster's real part, which
+    // Newton, slow and erratic there, would not better.
+    std::vector<double> real_part(end.size());
+    for (size_t k = 0; k < end.size(); ++k) real_part[k] = end[k].re;
+    const bool real_multiple =
+        multiple && relative_residual(compiled, real_complex_point(real_part)) <= kRoundingLevel;
+    std::optional<std::vector<double>> z = real_multiple ? std::optional(real_part) : real_point(end);
     if (!z) {
       ++counts.nonreal;
       continue;
     }
     charge(budget, compiled.cost());
-    std::optional<std::vector<double>> refined = newton_refine(compiled, std::move(*z), opts.refine_tol,
-                                                               opts.max_newton_iters);
+    std::optional<std::vector<double>> refined =
+        real_multiple ? z : newton_refine(compiled, std::move(*z), opts.refine_tol, opts.max_newton_iters);
     // A real point is a solution when F vanishes there against the size of
     // its terms, or when Newton still closed in on it (a multiple root at 0,
     // where every term of x² vanishes with F). The tracker's residual counts
@@ -530,14 +649,14 @@ std::vector<CertifiedSolution> solve_homotopy_system(const std::vector<GbPoly>& 
       ++counts.duplicates;
       continue;
     }
-    kept.add(std::move(*refined));
-  }
-  const std::vector<GbPoly> balanced = balanced_equations(system);
-  std::vector<CertifiedSolution> solutions;
-  for (const std::vector<double>& z : kept.points) {
-    std::vector<double> x(z.size());
-    for (size_t k = 0; k < z.size(); ++k) x[k] = scaled.unscaled(z[k], k);
+    std::vector<double> x(refined->size());
+    for (size_t k = 0; k < x.size(); ++k) x[k] = scaled.unscaled((*refined)[k], k);
     CertifiedSolution solution = certify_solution(balanced, x, opts.certify_prec_bits, budget);
+    if (!solution.smale_certified && kept.same_multiple_root(compiled, *refined, opts.dedup_tol)) {
+      ++counts.duplicates;
+      continue;
+    }
+    kept.add(std::move(*refined), solution.smale_certified);
     solution.max_residual = largest_abs(real_residuals(system, x));
     solutions.push_back(std::move(solution));
   }

@@ -18,8 +18,10 @@
 //   the end of some path.
 // - Equations whose Jacobian is singular everywhere (dependent equations: a
 //   zero one, [x·y, x·y]) have no isolated solution and are refused with
-//   SingularJacobian after the path count is checked (generic_jacobian.hpp);
-//   a system with a nonzero constant equation is not (it has no solution).
+//   SingularJacobian after the path count is checked (generic_jacobian.hpp),
+//   unless a Groebner basis shows they have no solution at all ([x·y − 1,
+//   x·y − 2]): that is the empty list, as for a system with a nonzero
+//   constant equation.
 // - Scale: the variables are replaced by x_k = 2^(s_k)·z_k and each equation
 //   multiplied by a power of two, the powers chosen by least squares so that
 //   every coefficient is as near 1 as they can be together (exact: only
@@ -30,6 +32,10 @@
 // - Every path is tracked (core/solver/path_tracker.hpp); its endpoint is
 //   polished by complex Newton on F while the steps contract (at most
 //   max_newton_iters; by a fixed ratio is enough, as by a multiple root).
+//   Endpoints with F at the level of its rounding all the way between them
+//   met one multiple root: they count as one point, their mean, which is
+//   real when F is rounding alone at its real part (a double root at 10^8
+//   comes back once, uncertified).
 //   A failed path is polished the same way from where it stopped: when that
 //   reaches a root of F within 8·corrector_tol (a multiple root, which the
 //   tracker's tests refuse near t = 1) near where it stopped, or a root

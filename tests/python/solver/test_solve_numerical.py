@@ -424,6 +424,36 @@ def test_multiple_roots_are_reported_uncertified_not_dropped(pool, x, y):
                 assert not s.smale_certified
 
 
+def test_multiple_roots_far_from_one_are_reported_once(pool, x, y):
+    # The paths to a root of multiplicity m end eps^(1/m) of its size apart
+    # or more (a double root at 10^8: over 1 apart), some off the real line:
+    # one root, one uncertified point, and no root dropped for it.
+    big, far = 10**8, 10**8 + 10**5
+    for eqs, variables, expected in [([(x - big) ** 2], [x], [[big]]), ([(x - big) ** 3], [x], [[big]]),
+                                     ([(x - big) ** 2 * (x + 3)], [x], [[-3], [big]]),
+                                     ([(x - big) ** 2 * (x - far) ** 2], [x], [[big], [far]]),
+                                     ([(x - big) ** 2, y - 1], [x, y], [[big, 1]])]:
+        for method in ("solve_numerical", "solve"):
+            if method == "solve":
+                got = [[d[v] for v in variables] for d in qv.solve(eqs, variables, method="homotopy")]
+            else:
+                sols = qv.solve_numerical(eqs, variables)
+                got = [s.coordinates for s in sols]
+                assert all(not s.smale_certified for s, e in zip(sols, expected) if abs(e[0]) > 10), eqs
+            assert len(got) == len(expected), (eqs, got)
+            for g, e in zip(got, expected):
+                assert all(abs(a - b) <= 1e-4 * max(1, abs(b)) for a, b in zip(g, e)), (eqs, got)
+
+
+def test_dependent_equations_without_a_solution_have_none(pool, x, y):
+    # The Jacobian is singular everywhere, but 1 is in the ideal: no
+    # solution at all, which is the empty answer rather than a refusal.
+    for eqs in [[x * y - 1, x * y - 2], [x + y - 1, x + y - 2], [x**2 + y, x**2 + y + 1],
+                [x - 1, (x - 1) * y + 1]]:
+        assert qv.solve_numerical(eqs, [x, y]) == [], eqs
+        assert qv.solve(eqs, [x, y], method="homotopy") == [], eqs
+
+
 def test_dependent_equations_are_refused(pool, x, y):
     # No isolated solution: the Jacobian is singular at every point.
     zero = pool.integer(0)
