@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <memory>
 #include <optional>
 #include <random>
 #include <set>
@@ -165,6 +166,7 @@ class Reader {
   // balls cannot decide, such as membership of the integers, does not).
   bool hypotheses_hold_at(int p) {
     for (const SideCondition& c : hypotheses_) {
+      if (holds_by_domain(c)) continue;
       const std::optional<ArbBall> v = eval(c.expr, p);
       if (!v || v->has_nan()) return false;
       const SideConditionKind kind = c.kind;
@@ -177,6 +179,19 @@ class Reader {
       if (d == Domain::Integer) return false;
     }
     return true;
+  }
+
+  // Whether c is what its symbol's domain says, which every point keeps.
+  bool holds_by_domain(const SideCondition& c) const {
+    const auto* symbol = pool_.node(c.expr).get_if<SymbolNode>();
+    if (symbol == nullptr) return false;
+    switch (symbol->domain) {
+      case Domain::Positive: return c.kind != SideConditionKind::InDomain || c.domain != Domain::Integer;
+      case Domain::NonNegative:
+        return c.kind == SideConditionKind::InDomain && (c.domain == Domain::NonNegative || c.domain == Domain::Real);
+      case Domain::NonZero: return c.kind == SideConditionKind::NonZero;
+      default: return false;
+    }
   }
 
   StepReading reading(StepRelation relation, std::string variable) const {
@@ -219,6 +234,16 @@ class Reader {
   // moved by `direction` steps of the central difference.
   std::optional<ArbBall> eval(ExprId e, int p, std::optional<size_t> shifted = std::nullopt, int direction = 0) {
     charge(budget_);
+    if (!shifted) {
+      // One evaluator per point, its symbols bound once: a step of many
+      // symbols and hypotheses is evaluated many times at each point.
+      if (at_point_.empty()) at_point_.resize(kPoints);
+      if (!at_point_[p]) {
+        at_point_[p] = std::make_unique<BallEvaluator>(kPrec);
+        for (size_t i = 0; i < symbols_.size(); ++i) at_point_[p]->bind(symbols_[i], ArbBall::from_f64(points_[p][i], kPrec));
+      }
+      return at_point_[p]->eval(e, pool_);
+    }
     BallEvaluator ev(kPrec);
     for (size_t i = 0; i < symbols_.size(); ++i) {
       ArbBall v = ArbBall::from_f64(points_[p][i], kPrec);
@@ -264,6 +289,7 @@ class Reader {
   std::vector<std::vector<double>> points_;
   std::vector<SideCondition> hypotheses_;
   std::vector<bool> admitted_;
+  std::vector<std::unique_ptr<BallEvaluator>> at_point_;
 };
 
 }  // namespace
