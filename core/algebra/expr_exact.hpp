@@ -5,9 +5,9 @@
 //
 // Contract: read the pool only. The readings are the field reading
 // (field_reading.hpp) under kExactReadingRules: Integer and Rational nodes,
-// sums, products and natural powers up to 2^31 − 1; absent as soon as an
-// expression holds anything else (a symbol, a float, a negative or
-// non-Integer exponent, a second square root). A power whose value would
+// sums, products and powers to Integer exponents within ±(2^31 − 1) (2^-1
+// is 1/2); absent as soon as an expression holds anything else (a symbol, a
+// float, a non-Integer exponent, a second square root, the inverse of 0). A power whose value would
 // exceed the size caps is refused with LimitExceeded, and only once every
 // expression is known to have a reading. Shared sub-expressions are read once
 // across all the expressions; a Budget, when given, is charged per node.
@@ -27,7 +27,7 @@
 
 namespace quorvane {
 
-inline constexpr ReadingRules kExactReadingRules{true, false, 0, 0x7FFFFFFF};
+inline constexpr ReadingRules kExactReadingRules{true, false, -0x7FFFFFFF, 0x7FFFFFFF};
 
 // √m for a perfect square m ≥ 0, else absent.
 std::optional<BigInt> exact_integer_sqrt(const BigInt& m);

@@ -5,6 +5,7 @@
 #include <flint/mpoly.h>
 
 #include <algorithm>
+#include <cmath>
 #include <cstring>
 #include <string>
 #include <vector>
@@ -254,6 +255,24 @@ namespace {
 // the Fateman product at n = 20 in 0.13 s either way; two 5-variable
 // polynomials of degree 18, 33,649 terms each, in 6.7 s sliced, 8.4 s whole).
 constexpr uint64_t kTermPairsPerSlice = uint64_t(1) << 26;
+// That holds where the pairs collide into few terms. A product whose terms
+// could be as many as its pairs (two minors of a matrix of symbols, 5040
+// terms each: 25 million terms, 3 s in one call) writes every pair out, and
+// takes a slice this much smaller to keep its polls as close.
+constexpr uint64_t kSparseSliceDivisor = 8;
+
+// log2 of a bound on the terms of a·b: the monomials within the sum of the
+// degrees in each variable, and within the sum of the total degrees.
+double log2_product_terms_bound(const FlintMpoly& a, const FlintMpoly& b) {
+  const std::vector<uint64_t> da = a.degrees(), db = b.degrees();
+  double box = 0.0;
+  for (size_t v = 0; v < da.size() && v < db.size(); ++v) box += std::log2(static_cast<double>(da[v] + db[v]) + 1.0);
+  const double n = static_cast<double>(da.size());
+  const double total = static_cast<double>(a.total_degree() + b.total_degree());
+  // log2 C(total + n, n).
+  const double simplex = (std::lgamma(total + n + 1.0) - std::lgamma(total + 1.0) - std::lgamma(n + 1.0)) / std::log(2.0);
+  return std::min(box, simplex);
+}
 
 // Terms [from, from + count) of p: a valid polynomial, since a run of sorted
 // terms is sorted.
@@ -274,14 +293,19 @@ FlintMpoly FlintMpoly::mul(const FlintMpoly& a, const FlintMpoly& b) {
   const FlintMpoly& longer = a.length() <= b.length() ? b : a;
   const uint64_t pairs = static_cast<uint64_t>(shorter.length()) * longer.length();
   FlintMpoly r(a.ctx_);
-  if (pairs <= kTermPairsPerSlice) {
+  const uint64_t slice_pairs =
+      pairs <= kTermPairsPerSlice / kSparseSliceDivisor ? pairs
+      : log2_product_terms_bound(a, b) + 3.0 >= std::log2(static_cast<double>(pairs))
+          ? kTermPairsPerSlice / kSparseSliceDivisor
+          : kTermPairsPerSlice;
+  if (pairs <= slice_pairs) {
     fmpz_mpoly_mul(r.v_, a.v_, b.v_, r.c());
     return r;
   }
   // The partial sums are merged like a binary counter (sums[k] holds 2^k
   // slices' products), so each term is added O(log slices) times, not once
   // per slice.
-  const slong slice = static_cast<slong>(std::max<uint64_t>(1, kTermPairsPerSlice / shorter.length()));
+  const slong slice = static_cast<slong>(std::max<uint64_t>(1, slice_pairs / shorter.length()));
   const slong n = static_cast<slong>(longer.length());
   std::vector<FlintMpoly> sums;
   std::vector<bool> filled;

@@ -78,20 +78,52 @@ std::string lean_header() {
          "\n";
 }
 
-std::string lean_equation(ExprId before, ExprId after, const ExprPool& pool, Budget* budget) {
-  std::string out = "example : ";
+namespace {
+
+// " (_ : 0 < x) (_ : y ≠ 0)": the hypotheses as anonymous binders, so no
+// name of theirs can capture a symbol of the statement (the tactics find
+// them by type).
+std::string lean_binders(const std::vector<SideCondition>& hypotheses, const ExprPool& pool, Budget* budget) {
+  std::string out;
+  for (const SideCondition& c : hypotheses) {
+    const Domain d = c.kind == SideConditionKind::InDomain ? c.domain : Domain::Real;
+    const std::string term = lean_term(pool, c.expr, budget);
+    if (c.kind == SideConditionKind::Positive || d == Domain::Positive) {
+      out += " (_ : 0 < " + term + ")";
+    } else if (c.kind == SideConditionKind::NonZero || d == Domain::NonZero) {
+      out += " (_ : " + term + " ≠ 0)";
+    } else if (d == Domain::NonNegative) {
+      out += " (_ : 0 ≤ " + term + ")";
+    } else if (d == Domain::Integer) {
+      out += " (_ : " + term + " ∈ Set.range (Int.cast : ℤ → ℝ))";
+    }
+    check_text_limit(out, kMaxTextBytes);
+  }
+  return out;
+}
+
+std::string equation_with(const std::string& binders, ExprId before, ExprId after, const ExprPool& pool,
+                          Budget* budget) {
+  std::string out = "example" + binders + " : ";
   write_lean_term(pool, before, out, budget);
   out += " = ";
   write_lean_term(pool, after, out, budget);
   return out;
 }
 
+}  // namespace
+
+std::string lean_equation(ExprId before, ExprId after, const ExprPool& pool, Budget* budget) {
+  return equation_with("", before, after, pool, budget);
+}
+
 namespace {
 
 // "deriv (fun (v : ℝ) => f) (v : ℝ) = df": the statement of a derivative.
-std::string lean_derivative(ExprId f, ExprId df, const std::string& variable, const ExprPool& pool, Budget* budget) {
+std::string lean_derivative(const std::string& binders, ExprId f, ExprId df, const std::string& variable,
+                            const ExprPool& pool, Budget* budget) {
   const std::string v = "(" + lean_identifier(variable) + " : ℝ)";
-  std::string out = "example : deriv (fun " + v + " => ";
+  std::string out = "example" + binders + " : deriv (fun " + v + " => ";
   write_lean_term(pool, f, out, budget);
   out += ") " + v + " = ";
   write_lean_term(pool, df, out, budget);
@@ -126,18 +158,21 @@ std::string derivative_tactic(ExprId f, const ExprPool& pool) {
 
 std::string lean_step_example(const DerivationStep& step, const ExprPool& pool, Budget* budget) {
   const StepReading reading = read_step(step, pool, budget);
+  // The statement holds where the check looked, so it assumes what the check
+  // assumed.
+  const std::string binders = lean_binders(reading.hypotheses, pool, budget);
   std::string out;
   switch (reading.relation) {
     case StepRelation::Equal:
-      out = lean_equation(step.before, step.after, pool, budget) + " :=\n  " + lean_tactic(step.rule);
+      out = equation_with(binders, step.before, step.after, pool, budget) + " :=\n  " + lean_tactic(step.rule);
       break;
     case StepRelation::Derivative:
-      out = lean_derivative(step.before, step.after, reading.variable, pool, budget) + " :=\n  " +
+      out = lean_derivative(binders, step.before, step.after, reading.variable, pool, budget) + " :=\n  " +
             derivative_tactic(step.before, pool);
       break;
     case StepRelation::Antiderivative:
       out = "-- The result is an antiderivative: its derivative is the integrand.\n" +
-            lean_derivative(step.after, step.before, reading.variable, pool, budget) + " :=\n  " +
+            lean_derivative(binders, step.after, step.before, reading.variable, pool, budget) + " :=\n  " +
             derivative_tactic(step.after, pool);
       break;
     case StepRelation::Unconfirmed:

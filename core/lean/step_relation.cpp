@@ -2,8 +2,10 @@
 
 #include <algorithm>
 #include <cmath>
+#include <memory>
 #include <optional>
 #include <random>
+#include <set>
 #include <unordered_set>
 #include <vector>
 
@@ -15,7 +17,8 @@ namespace quorvane {
 namespace {
 
 constexpr uint32_t kPrec = 640;
-constexpr int kPoints = 12;
+constexpr int kRandomPoints = 12;
+constexpr int kPoints = kRandomPoints + 1;  // the last: symbols at 0 where their domain holds it
 constexpr int kNeeded = 4;
 // Derivatives are tried in at most this many of a step's symbols (the first
 // seen), so a step of many symbols costs a bounded number of evaluations.
@@ -78,28 +81,31 @@ class Reader {
     std::unordered_set<ExprId> seen;
     collect_symbols_in_order(pool, step.before, symbols_, seen);
     collect_symbols_in_order(pool, step.after, symbols_, seen);
+    collect_hypotheses();
     sample_points();
+    admitted_.resize(kPoints);
+    for (int p = 0; p < kPoints; ++p) admitted_[p] = hypotheses_hold_at(p);
   }
 
   StepReading read() {
     if (step_.before == step_.after || confirmed([&](int p) { return equal_at(p); })) {
-      return {StepRelation::Equal, {}};
+      return reading(StepRelation::Equal, {});
     }
     for (size_t i = 0; i < symbols_.size(); ++i) {
       if (!differentiable_in(i)) continue;
       if (confirmed([&](int p) { return derivative_at(step_.before, step_.after, i, p); })) {
-        return {StepRelation::Derivative, name(symbols_[i])};
+        return reading(StepRelation::Derivative, name(symbols_[i]));
       }
     }
     for (size_t i = 0; i < symbols_.size(); ++i) {
       if (!differentiable_in(i)) continue;
       if (confirmed([&](int p) { return derivative_at(step_.after, step_.before, i, p); })) {
-        return {StepRelation::Antiderivative, name(symbols_[i])};
+        return reading(StepRelation::Antiderivative, name(symbols_[i]));
       }
     }
     // The derivative in a variable neither side has is 0.
     if (is_zero_integer(pool_, step_.after) || confirmed([&](int p) { return zero_at(p); })) {
-      return {StepRelation::Derivative, unused_name()};
+      return reading(StepRelation::Derivative, unused_name());
     }
     return {};
   }
@@ -116,15 +122,80 @@ class Reader {
     std::mt19937_64 rng(0x5EEDull ^ (uint64_t(step_.before) << 32) ^ step_.after);
     std::uniform_real_distribution<double> near_one(0.3, 1.9), wide(1.9, 12.0), wider(12.0, 60.0);
     points_.assign(kPoints, std::vector<double>(symbols_.size()));
-    for (int p = 0; p < kPoints; ++p) {
+    for (int p = 0; p < kRandomPoints; ++p) {
       for (size_t i = 0; i < symbols_.size(); ++i) {
-        const Domain d = pool_.node(symbols_[i]).as<SymbolNode>().domain;
-        double v = p < kPoints / 3 ? near_one(rng) : (p < 2 * kPoints / 3 ? wide(rng) : wider(rng));
+        const Domain d = domain(i);
+        double v = p < kRandomPoints / 3 ? near_one(rng) : (p < 2 * kRandomPoints / 3 ? wide(rng) : wider(rng));
         const bool signed_domain = d != Domain::Positive && d != Domain::NonNegative;
         if (signed_domain && p % 2 == 1 && (size_t(p / 2) + i) % 2 == 0) v = -v;
         points_[p][i] = v;
       }
     }
+    // Lean's log 0 = 0 and 0⁻¹ = 0 make a rewrite true off 0 false at 0,
+    // which no random point finds.
+    for (size_t i = 0; i < symbols_.size(); ++i) {
+      const Domain d = domain(i);
+      points_[kRandomPoints][i] = d == Domain::Positive || d == Domain::NonZero ? points_[0][i] : 0.0;
+    }
+  }
+
+  Domain domain(size_t i) const { return pool_.node(symbols_[i]).as<SymbolNode>().domain; }
+
+  // The step's side conditions, then what the symbols' domains say, each once.
+  // A condition without symbols (2 ≠ 0) is left out: it narrows no point,
+  // so the statement without it is checked as widely.
+  void collect_hypotheses() {
+    auto add = [&](const SideCondition& c) {
+      if (std::find(hypotheses_.begin(), hypotheses_.end(), c) != hypotheses_.end()) return;
+      std::set<ExprId> in_condition;
+      collect_symbols(pool_, c.expr, in_condition);
+      if (!in_condition.empty()) hypotheses_.push_back(c);
+    };
+    for (const SideCondition& c : step_.side_conditions) add(c);
+    for (size_t i = 0; i < symbols_.size(); ++i) {
+      switch (domain(i)) {
+        case Domain::Positive: add(SideCondition::positive(symbols_[i])); break;
+        case Domain::NonNegative: add(SideCondition::in_domain(symbols_[i], Domain::NonNegative)); break;
+        case Domain::NonZero: add(SideCondition::nonzero(symbols_[i])); break;
+        default: break;
+      }
+    }
+  }
+
+  // Whether every hypothesis certainly holds at point p (a condition the
+  // balls cannot decide, such as membership of the integers, does not).
+  bool hypotheses_hold_at(int p) {
+    for (const SideCondition& c : hypotheses_) {
+      if (holds_by_domain(c)) continue;
+      const std::optional<ArbBall> v = eval(c.expr, p);
+      if (!v || v->has_nan()) return false;
+      const SideConditionKind kind = c.kind;
+      const Domain d = kind == SideConditionKind::InDomain ? c.domain : Domain::Real;
+      const bool positive = kind == SideConditionKind::Positive || d == Domain::Positive;
+      const bool nonzero = kind == SideConditionKind::NonZero || d == Domain::NonZero;
+      if (positive && !(v->lo_f64() > 0.0)) return false;
+      if (nonzero && v->contains_zero()) return false;
+      if (d == Domain::NonNegative && !(v->lo_f64() >= 0.0)) return false;
+      if (d == Domain::Integer) return false;
+    }
+    return true;
+  }
+
+  // Whether c is what its symbol's domain says, which every point keeps.
+  bool holds_by_domain(const SideCondition& c) const {
+    const auto* symbol = pool_.node(c.expr).get_if<SymbolNode>();
+    if (symbol == nullptr) return false;
+    switch (symbol->domain) {
+      case Domain::Positive: return c.kind != SideConditionKind::InDomain || c.domain != Domain::Integer;
+      case Domain::NonNegative:
+        return c.kind == SideConditionKind::InDomain && (c.domain == Domain::NonNegative || c.domain == Domain::Real);
+      case Domain::NonZero: return c.kind == SideConditionKind::NonZero;
+      default: return false;
+    }
+  }
+
+  StepReading reading(StepRelation relation, std::string variable) const {
+    return {relation, std::move(variable), hypotheses_};
   }
 
   bool differentiable_in(size_t i) const {
@@ -151,6 +222,7 @@ class Reader {
   bool confirmed(Check&& check) {
     int agree = 0;
     for (int p = 0; p < kPoints; ++p) {
+      if (!admitted_[p]) continue;
       const Verdict v = check(p);
       if (v == Verdict::Disagree) return false;
       if (v == Verdict::Agree) ++agree;
@@ -162,6 +234,16 @@ class Reader {
   // moved by `direction` steps of the central difference.
   std::optional<ArbBall> eval(ExprId e, int p, std::optional<size_t> shifted = std::nullopt, int direction = 0) {
     charge(budget_);
+    if (!shifted) {
+      // One evaluator per point, its symbols bound once: a step of many
+      // symbols and hypotheses is evaluated many times at each point.
+      if (at_point_.empty()) at_point_.resize(kPoints);
+      if (!at_point_[p]) {
+        at_point_[p] = std::make_unique<BallEvaluator>(kPrec);
+        for (size_t i = 0; i < symbols_.size(); ++i) at_point_[p]->bind(symbols_[i], ArbBall::from_f64(points_[p][i], kPrec));
+      }
+      return at_point_[p]->eval(e, pool_);
+    }
     BallEvaluator ev(kPrec);
     for (size_t i = 0; i < symbols_.size(); ++i) {
       ArbBall v = ArbBall::from_f64(points_[p][i], kPrec);
@@ -205,6 +287,9 @@ class Reader {
   Budget* budget_;
   std::vector<ExprId> symbols_;
   std::vector<std::vector<double>> points_;
+  std::vector<SideCondition> hypotheses_;
+  std::vector<bool> admitted_;
+  std::vector<std::unique_ptr<BallEvaluator>> at_point_;
 };
 
 }  // namespace

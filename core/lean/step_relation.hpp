@@ -13,18 +13,23 @@
 //   has.
 // - Antiderivative: before agrees with the derivative of after in a symbol.
 // - Unconfirmed: none of these could be confirmed.
+// A relation is read where its hypotheses hold (the step's side conditions
+// and its symbols' domain facts), which the certificate states with it: Lean
+// totalises log, sqrt and ⁻¹, so log(x*y) = log x + log y without 0 < x and
+// 0 < y, or x * x⁻¹ = 1 without x ≠ 0, is false there.
 //
 // Contract:
 // - The check is numeric and rigorous where it says no: the sides are
-//   evaluated as balls at 640 bits (BallEvaluator) at twelve exact sample
+//   evaluated as balls at 640 bits (BallEvaluator) at thirteen exact sample
 //   points over ℝ, as the statement binds its symbols (the first four near
-//   1, the others out to 60; each symbol negative at some points, except
+//   1, the next eight out to 60; each symbol negative at some points, except
 //   those of domain Positive and NonNegative; integer symbols at real
-//   values too); derivatives are central differences of step 2^-200. A
-//   point where a side has no enclosure is skipped, except that an
-//   equality with a value on one side only fails there; a relation is
-//   confirmed when at least four points agree and no point of the twelve
-//   disagrees. Sides agree when their difference's ball holds 0 and lies
+//   values too; the last point puts every symbol whose domain holds 0 at
+//   0); derivatives are central differences of step 2^-200. A point where
+//   a hypothesis is not certainly true is skipped, and so is one where a
+//   side has no enclosure, except that an equality with a value on one side
+//   only fails there; a relation is confirmed when at least four points
+//   agree and no point disagrees. Sides agree when their difference's ball holds 0 and lies
 //   within 2^-200 of the values' size (1 at the least), and certainly
 //   differ when it excludes 0, however small (10^-300 is not 0); a
 //   derivative agrees to 2^-150 of its size plus 2^-380. A false relation
@@ -38,6 +43,7 @@
 
 #include <cstdint>
 #include <string>
+#include <vector>
 
 #include "core/base/budget.hpp"
 #include "core/kernel/derivation.hpp"
@@ -51,6 +57,10 @@ struct StepReading {
   // Derivative and Antiderivative: the variable's name (a symbol of the step,
   // or for a zero derivative a name neither side uses).
   std::string variable;
+  // What the statement assumes, and the check assumed: the step's side
+  // conditions, then the domain facts of its symbols (domain Positive,
+  // NonNegative, NonZero), each once.
+  std::vector<SideCondition> hypotheses;
 };
 
 StepReading read_step(const DerivationStep& step, const ExprPool& pool, Budget* budget = nullptr);

@@ -2,11 +2,12 @@
 // products and natural powers of such values) and over a quadratic field
 // Q(√d) when the entries hold exactly one square root sqrt(d) of a rational
 // non-square d (sqrt(−1) gives the Gaussian rationals); the readings of the
-// algebra layer (core/algebra/expr_exact.hpp) laid out as rows.
+// algebra layer (core/algebra/expr_exact.hpp) laid out as rows. Integer
+// powers of either sign are read (2^-1 is 1/2).
 //
 // Contract: read the pool only; absent as soon as an entry holds anything
-// else (a symbol, a float, a negative or non-Integer exponent, a second
-// square root). A power whose value would exceed the size caps is refused
+// else (a symbol, a float, a non-Integer exponent, a second square root, the
+// inverse of 0). A power whose value would exceed the size caps is refused
 // with LimitExceeded.
 #pragma once
 

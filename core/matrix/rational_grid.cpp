@@ -1,5 +1,6 @@
 #include "core/matrix/rational_grid.hpp"
 
+#include "core/algebra/expr_exact.hpp"
 #include "core/algebra/expr_qpoly.hpp"
 #include "core/algebra/field_reading.hpp"
 #include "core/algebra/rational_field.hpp"
@@ -12,8 +13,10 @@ namespace quorvane {
 
 namespace {
 
-// The reading of the grids: numbers, sums and products, no powers.
-constexpr ReadingRules kGridRules{true, false, 1, 0};
+// The reading of the grids: that of the exact readings (numbers, sums,
+// products, Integer powers of either sign: 2^-1 is 1/2, as the pool keeps
+// it).
+constexpr ReadingRules kGridRules = kExactReadingRules;
 
 }  // namespace
 

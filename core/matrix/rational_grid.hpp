@@ -1,11 +1,12 @@
 // The exact rational view of a Matrix: the rational value of every entry when
-// each is a rational number built from Integer and Rational nodes by sums and
-// products, and the way back to a Matrix of Rational nodes.
+// each is a rational number built from Integer and Rational nodes by sums,
+// products and Integer powers (Pow(3, −1) is 1/3), and the way back to a
+// Matrix of Rational nodes.
 //
 // Contract: entry_to_rational reads the pool only and walks each distinct
-// node once, without recursion. Any other node kind (Symbol, Float, Pow, Func,
-// ...) makes the value absent, so Pow(3, −1) and every Float are not
-// rational here. grid_to_matrix interns every value as a Rational node, also
+// node once, without recursion. Any other node (Symbol, Float, Func, a
+// non-Integer exponent, the inverse of 0) makes the value absent, so every
+// Float is not rational here; a power past the size caps is LimitExceeded. grid_to_matrix interns every value as a Rational node, also
 // 0/1 and 1/1.
 #pragma once
 

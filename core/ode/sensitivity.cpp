@@ -30,18 +30,20 @@ ExprId sum_of(std::vector<ExprId>& terms, ExprPool& pool) {
   return pool.add(terms);
 }
 
-// The name of every symbol the model holds.
-std::unordered_set<std::string> model_symbol_names(const ODE& ode, const std::vector<ExprId>& params,
+// The name of every symbol the model holds, and those of `extra` (the
+// parameters, an objective gradient).
+std::unordered_set<std::string> model_symbol_names(const ODE& ode, const std::vector<ExprId>& extra,
                                                    const ExprPool& pool) {
   std::set<ExprId> symbols;
   auto take = [&](ExprId id) { collect_symbols(pool, id, symbols); };
   for (ExprId id : ode.state_vars) take(id);
+  for (ExprId id : ode.derivatives) take(id);
   for (ExprId id : ode.rhs) take(id);
   for (const auto& [var, value] : ode.initial_conditions) {
     take(var);
     take(value);
   }
-  for (ExprId id : params) take(id);
+  for (ExprId id : extra) take(id);
   take(ode.time_var);
   std::unordered_set<std::string> names;
   for (ExprId s : symbols) names.insert(*symbol_name(pool, s));
@@ -84,6 +86,19 @@ std::vector<std::string> state_names(const ODE& ode, const ExprPool& pool) {
 
 ExprId real_symbol(ExprPool& pool, const std::string& name) { return pool.symbol(name, Domain::Real); }
 
+// The generated names are fixed ("dS_{x}_{p}", "lambda_{x}", and their
+// "d.../dt"); one that the input already uses would be the same node as the
+// user's symbol, and the generated right-hand sides would then mix the two
+// meanings. Refused, not renamed, so the names stay the documented ones.
+void refuse_taken_name(const std::unordered_set<std::string>& taken, const std::string& name, const char* kind) {
+  for (const std::string& generated : {name, "d" + name + "/dt"}) {
+    if (taken.count(generated) != 0) {
+      throw OdeError(OdeErrorKind::InvalidState, std::string("the ") + kind + " variable name '" + generated +
+                                                     "' is already a symbol of the system; rename that symbol");
+    }
+  }
+}
+
 }  // namespace
 
 std::string sensitivity_symbol_name(std::string_view state, std::string_view param) {
@@ -117,13 +132,18 @@ SensitivitySystem forward_sensitivity(const ODE& ode, const std::vector<ExprId>&
 
   const std::vector<std::string> snames = state_names(ode, pool);
   const std::vector<std::string> pnames = parameter_names(ode, params, pool);
+  const std::unordered_set<std::string> taken = model_symbol_names(ode, params, pool);
   std::vector<std::vector<ExprId>> sens(m);
   std::vector<std::vector<ExprId>> sens_derivatives(m);
   for (size_t k = 0; k < m; ++k) {
     // Up to kMaxSensitivityStates symbols of each kind: Ctrl-C is heard here too.
     charge(budget, n);
     sens[k].reserve(n);
-    for (size_t j = 0; j < n; ++j) sens[k].push_back(real_symbol(pool, sensitivity_symbol_name(snames[j], pnames[k])));
+    for (size_t j = 0; j < n; ++j) {
+      const std::string name = sensitivity_symbol_name(snames[j], pnames[k]);
+      refuse_taken_name(taken, name, "sensitivity");
+      sens[k].push_back(real_symbol(pool, name));
+    }
     sens_derivatives[k].reserve(n);
     for (ExprId s : sens[k]) sens_derivatives[k].push_back(derivative_symbol(pool, s));
   }
@@ -173,33 +193,8 @@ AdjointSystem adjoint_ode(const ODE& ode, const std::vector<ExprId>& objective_g
   const std::vector<std::string> snames = state_names(ode, pool);
   std::vector<ExprId> lambdas;
   lambdas.reserve(n);
-  // The adjoint names are fixed ("lambda_" + state name); one that the input
-  // already uses would be the same node as the user's symbol, and the adjoint
-  // right-hand sides would then mix the two meanings. Refused, not renamed, so
-  // the names stay the documented ones.
-  std::set<ExprId> taken;
-  for (ExprId s : ode.state_vars) collect_symbols(pool, s, taken);
-  for (ExprId d : ode.derivatives) collect_symbols(pool, d, taken);
-  for (ExprId r : ode.rhs) collect_symbols(pool, r, taken);
-  for (const auto& [var, value] : ode.initial_conditions) {
-    collect_symbols(pool, var, taken);
-    collect_symbols(pool, value, taken);
-  }
-  collect_symbols(pool, ode.time_var, taken);
-  for (ExprId g : objective_grad) collect_symbols(pool, g, taken);
-  std::set<std::string> taken_names;
-  for (ExprId s : taken) {
-    if (const auto* symbol = pool.node(s).get_if<SymbolNode>()) taken_names.insert(symbol->name);
-  }
-  for (const std::string& name : snames) {
-    const std::string adjoint = "lambda_" + name;
-    for (const std::string& generated : {adjoint, "d" + adjoint + "/dt"}) {
-      if (taken_names.count(generated) != 0) {
-        throw OdeError(OdeErrorKind::InvalidState, "the adjoint variable name '" + generated +
-                                                       "' is already a symbol of the system; rename that symbol");
-      }
-    }
-  }
+  const std::unordered_set<std::string> taken = model_symbol_names(ode, objective_grad, pool);
+  for (const std::string& name : snames) refuse_taken_name(taken, "lambda_" + name, "adjoint");
   for (const std::string& name : snames) lambdas.push_back(real_symbol(pool, "lambda_" + name));
   std::vector<ExprId> lambda_derivatives;
   lambda_derivatives.reserve(n);

@@ -6,6 +6,8 @@
 #include <map>
 #include <utility>
 
+#include "core/groebner/groebner_basis.hpp"
+#include "core/ideal/ideal_ops.hpp"
 #include "core/solver/generic_jacobian.hpp"
 #include "core/solver/mixed_volume.hpp"
 #include "core/solver/path_tracker.hpp"
@@ -42,6 +44,21 @@ constexpr double kNewtonEndReach = 0.1;
 // the seed of each next run is the last one's plus the step (wrapping).
 constexpr uint32_t kTrackingRuns = 3;
 constexpr uint64_t kNextRunSeedStep = 0x9E3779B97F4A7C15ull;
+// F against the size of its terms at the level of their rounding: a few
+// units of the last place of a double.
+constexpr double kRoundingLevel = 4 * 0x1p-52;
+// Endpoints of one multiple root lie within eps^(1/m) of its size of each
+// other: within this fraction for multiplicities up to about 8.
+constexpr double kClusterReach = 1e-2;
+// ... and Newton's step at one of them is at least this share of their
+// distance.
+constexpr double kClusterStepShare = 0.1;
+// Attempts at moved scales after the first, before a lost path fails the call.
+constexpr uint32_t kRescaledAttempts = 2;
+// Two refined points this close against their size are one point whatever
+// dedup_tol says (10^-12: far below what separates roots doubles can tell
+// apart, far above their rounding).
+constexpr double kSamePointInX = 1e-12;
 // Scales beyond 2^±1000 would leave the double range on the way back.
 constexpr double kMaxScaleExponent = 1000.0;
 
@@ -190,9 +207,28 @@ struct ScaledSystem {
     scales = variable_scales(balanced, balanced.size());
     system = balanced_equations(scale_variables(balanced, scales));
   }
+  // The system at the given scales.
+  ScaledSystem(const std::vector<GbPoly>& target, std::vector<int64_t> given) : scales(std::move(given)) {
+    system = balanced_equations(scale_variables(balanced_equations(target), scales));
+  }
   // x_k = 2^(s_k)·z_k, exact in doubles short of overflow.
   double unscaled(double z, size_t k) const { return std::ldexp(z, static_cast<int>(scales[k])); }
 };
+
+// The largest |F_i(z)| against the size of F_i's terms at z (0 where F_i
+// vanishes). Unlike the tracker's residual, which counts terms below 1 as
+// 1, this measures the scaled system by its solutions far below 1 too.
+double relative_residual(const CompiledSystem& f, const ComplexPoint& z) {
+  std::vector<Complex> values;
+  std::vector<double> magnitude;
+  f.values(z, values, &magnitude);
+  double worst = 0.0;
+  for (size_t i = 0; i < values.size(); ++i) {
+    const double v = modulus(values[i]);
+    if (v != 0.0 && !(v <= worst * magnitude[i])) worst = v / magnitude[i];
+  }
+  return worst;
+}
 
 // The distinct solutions so far, in the scaled variables z (x_k =
 // 2^(s_k)·z_k), indexed by first coordinate: only those within the
@@ -210,14 +246,19 @@ struct KeptSolutions {
     if (std::isnan(z[0])) return false;
     for (auto it = by_first.lower_bound(z[0] - 2 * tol); it != by_first.end() && it->first <= z[0] + 2 * tol; ++it) {
       const std::vector<double>& k = points[it->second];
-      double in_z = 0.0, in_x = 0.0;
+      double in_z = 0.0, in_x = 0.0, size_x = 0.0;
       for (size_t j = 0; j < k.size(); ++j) {
         const double d = k[j] - z[j];
         const double dx = std::ldexp(d, static_cast<int>(scales[j]));
+        const double x = std::ldexp(k[j], static_cast<int>(scales[j]));
         in_z += d * d;
         in_x += dx * dx;
+        size_x += x * x;
       }
-      if (std::sqrt(in_z) < tol && std::sqrt(in_x) < tol) return true;
+      // In x, a few units of the last place also count as one point: the
+      // same root near 10^11 met twice is 2·10^-5 apart.
+      const double x_tol = std::max(tol, kSamePointInX * std::sqrt(size_x));
+      if (std::sqrt(in_z) < tol && std::sqrt(in_x) < x_tol) return true;
     }
     return false;
   }
@@ -277,25 +318,119 @@ ComplexPoint real_complex_point(const std::vector<double>& x) {
   return z;
 }
 
-// The largest |F_i(z)| against the size of F_i's terms at z (0 where F_i
-// vanishes). Unlike the tracker's residual, which counts terms below 1 as
-// 1, this measures the scaled system by its solutions far below 1 too.
-double relative_residual(const CompiledSystem& f, const ComplexPoint& z) {
-  std::vector<Complex> values;
-  std::vector<double> magnitude;
-  f.values(z, values, &magnitude);
-  double worst = 0.0;
-  for (size_t i = 0; i < values.size(); ++i) {
-    const double v = modulus(values[i]);
-    if (v != 0.0 && !(v <= worst * magnitude[i])) worst = v / magnitude[i];
-  }
-  return worst;
-}
-
 double distance(const ComplexPoint& a, const ComplexPoint& b) {
   double d = 0.0;
   for (size_t k = 0; k < a.size() && k < b.size(); ++k) d = std::max(d, modulus(Complex{a[k].re - b[k].re, a[k].im - b[k].im}));
   return d;
+}
+
+// The length of Newton's step on F at x (the largest coordinate's); infinite
+// where the Jacobian is singular.
+double newton_step_length(const CompiledSystem& f, const ComplexPoint& x) {
+  std::vector<Complex> values;
+  f.values(x, values);
+  for (Complex& v : values) v = -v;
+  ComplexMatrix jacobian;
+  f.jacobian(x, jacobian);
+  equilibrate_rows(jacobian, values);
+  const std::optional<std::vector<Complex>> delta = solve_complex_dense(std::move(jacobian), values);
+  return delta ? largest_modulus(*delta) : std::numeric_limits<double>::infinity();
+}
+
+// A coordinate of a polished endpoint is real when its imaginary part is
+// below 1e-6 of its size (of 1 for a coordinate below 1): the coordinates
+// are scaled, so that is relative to the solution's own scale.
+std::optional<std::vector<double>> real_point(const ComplexPoint& end) {
+  std::vector<double> x;
+  x.reserve(end.size());
+  for (const Complex& c : end) {
+    if (!(std::fabs(c.im) < 1e-6 * std::max(1.0, std::fabs(c.re)))) return std::nullopt;
+    x.push_back(c.re);
+  }
+  return x;
+}
+
+// Whether F stays at the level of its rounding along the segment from a to b.
+bool flat_between(const CompiledSystem& f, const ComplexPoint& a, const ComplexPoint& b) {
+  ComplexPoint between(a.size());
+  for (const double s : {0.25, 0.5, 0.75}) {
+    for (size_t j = 0; j < a.size(); ++j) {
+      between[j] = Complex{a[j].re + s * (b[j].re - a[j].re), a[j].im + s * (b[j].im - a[j].im)};
+    }
+    if (!(relative_residual(f, between) <= kRoundingLevel)) return false;
+  }
+  return true;
+}
+
+// The endpoints, each polished, with those that met one multiple root
+// replaced by their mean. The m paths to a root of multiplicity m end
+// around it about eps^(1/m) of its size apart or more (hundreds apart, some
+// off the real line, by a triple root at 10^8), where F is rounding alone;
+// one multiple root is one point. Each comes with whether Newton still
+// closed in on it and whether it stands for several endpoints.
+struct ClusterEnd {
+  ComplexPoint point;
+  bool converging = false;
+  bool multiple = false;
+};
+
+std::vector<ClusterEnd> root_clusters(const CompiledSystem& f, std::vector<ComplexPoint> ends,
+                                                         const HomotopyOpts& opts, Budget* budget) {
+  struct Cluster {
+    ComplexPoint first, sum;
+    size_t count = 0;
+    bool converging = false;
+    double step = 0.0;  // Newton's step at `first`
+  };
+  std::vector<Cluster> clusters;
+  std::multimap<double, size_t> by_first;  // the first coordinate's real part of each cluster's first point
+  for (ComplexPoint& end : ends) {
+    bool converging = false;
+    polish_endpoint(f, end, opts.max_newton_iters, budget, &converging);
+    const double step = newton_step_length(f, end);
+    const double size = std::max(1.0, largest_modulus(end));
+    const double reach = kClusterReach * size;
+    std::optional<size_t> home;
+    // A real endpoint stands alone: two simple roots 0.6 apart by 2.7·10^8
+    // are as flat between them as one double root, and joining them would
+    // drop one. Only endpoints that would be dropped as non-real are joined.
+    const bool joins = !real_point(end);
+    if (joins && !end.empty() && std::isfinite(end[0].re)) {
+      for (auto it = by_first.lower_bound(end[0].re - reach); it != by_first.end() && it->first <= end[0].re + reach;
+           ++it) {
+        const Cluster& c = clusters[it->second];
+        // Newton still moves a point of a multiple root's cluster by about
+        // its distance to the root; two simple roots as close (0.03 apart by
+        // 10^6) it leaves where they are.
+        const double apart = distance(c.first, end);
+        if (apart <= reach && !(std::max(step, c.step) < kClusterStepShare * apart) && flat_between(f, c.first, end)) {
+          home = it->second;
+          break;
+        }
+      }
+    }
+    if (!home) {
+      home = clusters.size();
+      clusters.push_back(Cluster{end, ComplexPoint(end.size(), Complex{0.0, 0.0}), 0, false, step});
+      if (joins && !end.empty() && std::isfinite(end[0].re)) by_first.emplace(end[0].re, *home);
+    }
+    Cluster& c = clusters[*home];
+    for (size_t j = 0; j < end.size(); ++j) c.sum[j] = c.sum[j] + end[j];
+    ++c.count;
+    c.converging = c.converging || converging;
+  }
+  std::vector<ClusterEnd> out;
+  out.reserve(clusters.size());
+  for (Cluster& c : clusters) {
+    if (c.count == 1) {
+      out.push_back(ClusterEnd{std::move(c.first), c.converging, false});
+      continue;
+    }
+    const double share = 1.0 / static_cast<double>(c.count);
+    for (Complex& v : c.sum) v = Complex{v.re * share, v.im * share};
+    out.push_back(ClusterEnd{std::move(c.sum), true, true});
+  }
+  return out;
 }
 
 // Whether the Jacobian of F is singular at x (exactly, as the dense solver sees it).
@@ -363,16 +498,20 @@ namespace {
 // Dependent equations ([x·y, x·y], a zero equation) have no isolated
 // solution: every path would end on a curve of them, at a point that means
 // nothing, so they are refused (SingularJacobian: the Jacobian is singular
-// everywhere). A nonzero constant equation leaves no solution at all: the
-// empty answer, which its paths give.
-void refuse_dependent_equations(const std::vector<GbPoly>& system, const HomotopyOpts& opts) {
+// everywhere) unless they have no solution at all ([x·y − 1, x·y − 2]: 1 is
+// in their ideal), which is the empty answer. A nonzero constant equation
+// leaves no solution at all either, which its paths give. Returns whether
+// the system has no solution.
+bool refuse_dependent_equations(const std::vector<GbPoly>& system, const HomotopyOpts& opts, Budget* budget) {
   const bool no_solution = std::any_of(system.begin(), system.end(), [](const GbPoly& p) {
     return !p.is_zero() && gbpoly_total_degree(p) == 0;
   });
-  if (!no_solution && jacobian_singular_everywhere(system, system.size(),
+  if (no_solution || !jacobian_singular_everywhere(system, system.size(),
                                                    opts.gamma_angle_seed.value_or(kDefaultGammaSeed))) {
-    throw homotopy_singular_jacobian();
+    return false;
   }
+  if (is_unit_ideal(GroebnerBasis::compute(system, MonomialOrder::Grevlex, nullptr, budget).generators)) return true;
+  throw homotopy_singular_jacobian();
 }
 
 // The endpoints of every path of `system`'s start system, in its own
@@ -393,7 +532,7 @@ TrackedPaths track_every_path(const std::vector<GbPoly>& system, const HomotopyO
   if (!total_degree && prefer_polyhedral_start(system)) {
     const uint64_t count = mixed_volume_2d(system).value_or(bezout);
     if (count > opts.max_bezout_paths) throw homotopy_budget_exceeded(count);
-    refuse_dependent_equations(system, opts);
+    if (refuse_dependent_equations(system, opts, budget)) return paths;
     counts.polyhedral = true;
     PolyhedralLifting lifting;
     const std::vector<std::vector<Complex>> twists =
@@ -410,7 +549,7 @@ TrackedPaths track_every_path(const std::vector<GbPoly>& system, const HomotopyO
     return paths;
   }
   if (bezout > opts.max_bezout_paths) throw homotopy_budget_exceeded(bezout);
-  refuse_dependent_equations(system, opts);
+  if (refuse_dependent_equations(system, opts, budget)) return paths;
   const CompiledSystem compiled(system);
   const TotalDegreeHomotopy h(compiled, homotopy_gamma(opts.gamma_angle_seed), degrees);
   for_each_total_degree_point(degrees, [&](const ComplexPoint& start) {
@@ -419,19 +558,6 @@ TrackedPaths track_every_path(const std::vector<GbPoly>& system, const HomotopyO
     record(std::move(outcome), std::move(stop), paths, counts);
   });
   return paths;
-}
-
-// A coordinate of a polished endpoint is real when its imaginary part is
-// below 1e-6 of its size (of 1 for a coordinate below 1): the coordinates
-// are scaled, so that is relative to the solution's own scale.
-std::optional<std::vector<double>> real_point(const ComplexPoint& end) {
-  std::vector<double> x;
-  x.reserve(end.size());
-  for (const Complex& c : end) {
-    if (!(std::fabs(c.im) < 1e-6 * std::max(1.0, std::fabs(c.re)))) return std::nullopt;
-    x.push_back(c.re);
-  }
-  return x;
 }
 
 }  // namespace
@@ -448,16 +574,21 @@ std::vector<ComplexPoint> homotopy_endpoints(const std::vector<GbPoly>& target, 
   return endpoints;
 }
 
-std::vector<CertifiedSolution> solve_homotopy_system(const std::vector<GbPoly>& system, const HomotopyOpts& opts,
-                                                     Budget* budget, HomotopyStats* stats) {
-  HomotopyStats local;
-  HomotopyStats& counts = stats != nullptr ? *stats : local;
-  // Tracking, refinement and duplicates see the scaled system (solutions of
-  // size about 1); the certificate sees the balanced equations in the
-  // caller's variables (the same solutions; alpha's norms then measure the
-  // system, not the size of its coefficients); the residual is the caller's.
-  const ScaledSystem scaled(system);
-  const CompiledSystem compiled(scaled.system);
+namespace {
+
+// A path that no run brought to an end: its error and where it stopped.
+struct LostPath {
+  HomotopyError error;
+  ComplexPoint stop;
+  size_t count = 0;  // paths the last run lost
+};
+
+// Every path of the scaled system's start system, tracked until a run loses
+// none; the endpoints go to `paths`. Returns the lost path when every run
+// lost one.
+std::optional<LostPath> track_until_none_is_lost(const ScaledSystem& scaled, const CompiledSystem& compiled,
+                                                 const HomotopyOpts& opts, Budget* budget, HomotopyStats& counts,
+                                                 TrackedPaths& paths) {
   // A path that fails close to t = 1 may have stopped by a root of F that is
   // not simple (a double root, a point of a curve of solutions), where the
   // tracker's contraction tests refuse the last steps: Newton on F from
@@ -468,14 +599,13 @@ std::vector<CertifiedSolution> solve_homotopy_system(const std::vector<GbPoly>& 
   // (another twist of the polyhedral start), whose paths are other paths
   // with the same finite ends, and when every run leaves such a path the
   // call fails with its error rather than answer without it.
-  TrackedPaths paths;
   HomotopyOpts run_opts = opts;
   uint64_t seed = opts.gamma_angle_seed.value_or(kDefaultGammaSeed);
   bool total_degree = false;
   for (uint32_t run = 1;; ++run) {
     run_opts.gamma_angle_seed = seed;
     TrackedPaths tracked = track_every_path(scaled.system, run_opts, budget, counts, total_degree);
-    std::optional<HomotopyError> lost;
+    std::optional<LostPath> lost;
     for (auto& [stop, error] : tracked.failures) {
       ComplexPoint x = stop.x;
       // The tracker's own bound on its last step, reached near where the
@@ -487,35 +617,76 @@ std::vector<CertifiedSolution> solve_homotopy_system(const std::vector<GbPoly>& 
            singular_root(compiled, x))) {
         ++counts.ended_by_newton;
         paths.endpoints.push_back(std::move(x));
-      } else if (!(stop.growth >= kDivergingGrowth && towards_infinity(scaled.system, stop.x)) && !lost) {
-        lost = std::move(error);
+      } else if (!(stop.growth >= kDivergingGrowth && towards_infinity(scaled.system, stop.x))) {
+        if (!lost) lost = LostPath{std::move(error), stop.x};
+        ++lost->count;
       }
     }
     for (ComplexPoint& end : tracked.endpoints) paths.endpoints.push_back(std::move(end));
-    if (!lost) break;
+    if (!lost) return std::nullopt;
     if (run == kTrackingRuns) {
       // The polyhedral start's paths can be lost right after t = 0 (steep
       // starts of fractional powers of t); the total-degree start, when the
       // path budget allows it, gets its own runs.
       const bool polyhedral = !total_degree && prefer_polyhedral_start(scaled.system);
-      if (!polyhedral || bezout_product(scaled.system) > opts.max_bezout_paths) throw std::move(*lost);
+      if (!polyhedral || bezout_product(scaled.system) > opts.max_bezout_paths) return lost;
       total_degree = true;
       run = 0;
     }
     seed += kNextRunSeedStep;
   }
+}
+
+// The scales of a next attempt: those of `scaled` moved by where the lost
+// path stopped, so that its coordinates are of size about 1 (a path heading
+// for 10^9 beside 10^-9 stops near 10^7 under scales that suit both
+// badly); absent when that moves nothing.
+std::optional<std::vector<int64_t>> scales_towards(const ScaledSystem& scaled, const ComplexPoint& stop) {
+  std::vector<int64_t> scales = scaled.scales;
+  bool moved = false;
+  for (size_t k = 0; k < scales.size() && k < stop.size(); ++k) {
+    const double size = modulus(stop[k]);
+    if (!(size > 0) || !std::isfinite(size)) continue;
+    const double shift = std::round(std::log2(size));
+    if (shift == 0) continue;
+    scales[k] = static_cast<int64_t>(
+        std::clamp(static_cast<double>(scales[k]) + shift, -kMaxScaleExponent, kMaxScaleExponent));
+    moved = moved || scales[k] != scaled.scales[k];
+  }
+  if (!moved) return std::nullopt;
+  return scales;
+}
+
+}  // namespace
+
+namespace {
+
+// The distinct real solutions among the endpoints of `paths`, in the
+// variables of `scaled`, certified; unsorted.
+std::vector<CertifiedSolution> real_solutions(const std::vector<GbPoly>& system, const ScaledSystem& scaled,
+                                              TrackedPaths& paths, const HomotopyOpts& opts, Budget* budget,
+                                              HomotopyStats& counts) {
+  const CompiledSystem compiled(scaled.system);
+  const std::vector<GbPoly> balanced = balanced_equations(system);
   KeptSolutions kept;
-  for (ComplexPoint end : paths.endpoints) {
-    bool converging = false;
-    polish_endpoint(compiled, end, opts.max_newton_iters, budget, &converging);
-    std::optional<std::vector<double>> z = real_point(end);
+  std::vector<CertifiedSolution> solutions;
+  for (auto& [end, converging, multiple] : root_clusters(compiled, std::move(paths.endpoints), opts, budget)) {
+    // A multiple root is known only to within its cluster, off the real
+    // line by as much as along it (2·10^-5 of 10^8 by a double root there):
+    // it is real when F is rounding alone at the cluster's real part, which
+    // Newton, slow and erratic there, would not better.
+    std::vector<double> real_part(end.size());
+    for (size_t k = 0; k < end.size(); ++k) real_part[k] = end[k].re;
+    const bool real_multiple =
+        multiple && relative_residual(compiled, real_complex_point(real_part)) <= kRoundingLevel;
+    std::optional<std::vector<double>> z = real_multiple ? std::optional(real_part) : real_point(end);
     if (!z) {
       ++counts.nonreal;
       continue;
     }
     charge(budget, compiled.cost());
-    std::optional<std::vector<double>> refined = newton_refine(compiled, std::move(*z), opts.refine_tol,
-                                                               opts.max_newton_iters);
+    std::optional<std::vector<double>> refined =
+        real_multiple ? z : newton_refine(compiled, std::move(*z), opts.refine_tol, opts.max_newton_iters);
     // A real point is a solution when F vanishes there against the size of
     // its terms, or when Newton still closed in on it (a multiple root at 0,
     // where every term of x² vanishes with F). The tracker's residual counts
@@ -530,16 +701,90 @@ std::vector<CertifiedSolution> solve_homotopy_system(const std::vector<GbPoly>& 
       ++counts.duplicates;
       continue;
     }
-    kept.add(std::move(*refined));
-  }
-  const std::vector<GbPoly> balanced = balanced_equations(system);
-  std::vector<CertifiedSolution> solutions;
-  for (const std::vector<double>& z : kept.points) {
-    std::vector<double> x(z.size());
-    for (size_t k = 0; k < z.size(); ++k) x[k] = scaled.unscaled(z[k], k);
+    std::vector<double> x(refined->size());
+    for (size_t k = 0; k < x.size(); ++k) x[k] = scaled.unscaled((*refined)[k], k);
     CertifiedSolution solution = certify_solution(balanced, x, opts.certify_prec_bits, budget);
+    kept.add(std::move(*refined));
     solution.max_residual = largest_abs(real_residuals(system, x));
     solutions.push_back(std::move(solution));
+  }
+  return solutions;
+}
+
+// Whether a solution of another attempt is one already found: within
+// dedup_tol of it, as two endpoints of one attempt are, or each coordinate
+// within 10^-8 of its size (10^-3 where one is uncertified: a multiple root
+// is known no better) or within 10^-14 of the first attempt's unit for it.
+bool same_solution(const CertifiedSolution& a, const CertifiedSolution& b, const std::vector<int64_t>& scales,
+                   double dedup_tol) {
+  double squares = 0.0;
+  for (size_t k = 0; k < a.coordinates.size() && k < b.coordinates.size(); ++k) {
+    squares += (a.coordinates[k] - b.coordinates[k]) * (a.coordinates[k] - b.coordinates[k]);
+  }
+  if (std::sqrt(squares) < dedup_tol) return true;
+  const double relative = a.smale_certified && b.smale_certified ? 1e-8 : 1e-3;
+  for (size_t k = 0; k < a.coordinates.size() && k < b.coordinates.size(); ++k) {
+    const double x = a.coordinates[k], y = b.coordinates[k];
+    const double tol = relative * std::max(std::fabs(x), std::fabs(y)) + std::ldexp(1e-14, static_cast<int>(scales[k]));
+    if (!(std::fabs(x - y) <= tol)) return false;
+  }
+  return true;
+}
+
+}  // namespace
+
+std::vector<CertifiedSolution> solve_homotopy_system(const std::vector<GbPoly>& system, const HomotopyOpts& opts,
+                                                     Budget* budget, HomotopyStats* stats) {
+  HomotopyStats local;
+  HomotopyStats& counts = stats != nullptr ? *stats : local;
+  // Tracking, refinement and duplicates see the scaled system (solutions of
+  // size about 1); the certificate sees the balanced equations in the
+  // caller's variables (the same solutions; alpha's norms then measure the
+  // system, not the size of its coefficients); the residual is the caller's.
+  // A path that every run loses may head for a root far from the others,
+  // where scales chosen for all of them together suit it badly (10^11
+  // beside 10^-6: it stops near 10^9). The system is solved again at scales
+  // moved towards where it stopped, and each real solution found there that
+  // is certified simple and new is one the lost paths were heading for.
+  // When the attempts bring as many such roots as the last run lost paths,
+  // every path is accounted for; otherwise the call fails with the lost
+  // path's error, and so does any uncertified solution among them. Only
+  // certified new roots are taken: at the moved scales roots far below them
+  // are not told apart, nor told from points near them.
+  const ScaledSystem scaled(system);
+  TrackedPaths paths;
+  const CompiledSystem tracking(scaled.system);
+  const std::optional<LostPath> lost = track_until_none_is_lost(scaled, tracking, opts, budget, counts, paths);
+  std::vector<CertifiedSolution> solutions = real_solutions(system, scaled, paths, opts, budget, counts);
+  if (lost) {
+    size_t missing = lost->count;
+    ScaledSystem at = scaled;
+    ComplexPoint stop = lost->stop;
+    for (uint32_t attempt = 0; attempt < kRescaledAttempts && missing > 0; ++attempt) {
+      std::optional<std::vector<int64_t>> moved = scales_towards(at, stop);
+      if (!moved) break;
+      at = ScaledSystem(system, std::move(*moved));
+      TrackedPaths more;
+      const CompiledSystem moved_tracking(at.system);
+      const std::optional<LostPath> again = track_until_none_is_lost(at, moved_tracking, opts, budget, counts, more);
+      for (CertifiedSolution& s : real_solutions(system, at, more, opts, budget, counts)) {
+        if (!s.smale_certified || missing == 0) continue;
+        const bool known = std::any_of(solutions.begin(), solutions.end(), [&](const CertifiedSolution& k) {
+          return same_solution(k, s, scaled.scales, opts.dedup_tol);
+        });
+        if (known) continue;
+        solutions.push_back(std::move(s));
+        --missing;
+      }
+      if (!again) break;
+      stop = again->stop;
+    }
+    // An uncertified point beside a lost path may be a multiple root or no
+    // root at all (real Newton between a complex pair), which only a run
+    // that lost nothing would have told.
+    const bool all_certified = std::all_of(solutions.begin(), solutions.end(),
+                                           [](const CertifiedSolution& s) { return s.smale_certified; });
+    if (missing > 0 || !all_certified) throw lost->error;
   }
   std::stable_sort(solutions.begin(), solutions.end(), precedes);
   return solutions;

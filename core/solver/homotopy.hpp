@@ -18,8 +18,10 @@
 //   the end of some path.
 // - Equations whose Jacobian is singular everywhere (dependent equations: a
 //   zero one, [x·y, x·y]) have no isolated solution and are refused with
-//   SingularJacobian after the path count is checked (generic_jacobian.hpp);
-//   a system with a nonzero constant equation is not (it has no solution).
+//   SingularJacobian after the path count is checked (generic_jacobian.hpp),
+//   unless a Groebner basis shows they have no solution at all ([x·y − 1,
+//   x·y − 2]): that is the empty list, as for a system with a nonzero
+//   constant equation.
 // - Scale: the variables are replaced by x_k = 2^(s_k)·z_k and each equation
 //   multiplied by a power of two, the powers chosen by least squares so that
 //   every coefficient is as near 1 as they can be together (exact: only
@@ -30,6 +32,13 @@
 // - Every path is tracked (core/solver/path_tracker.hpp); its endpoint is
 //   polished by complex Newton on F while the steps contract (at most
 //   max_newton_iters; by a fixed ratio is enough, as by a multiple root).
+//   Non-real endpoints with F at the level of its rounding all the way
+//   between them (and Newton still moving them) met one multiple root:
+//   they count as one point, their mean, which is real when F is rounding
+//   alone at its real part (a triple root at 10^8 is found, not dropped as
+//   complex). Real endpoints stand alone: in doubles a multiple root is not
+//   told from simple roots as close, so it may come back more than once,
+//   each point uncertified.
 //   A failed path is polished the same way from where it stopped: when that
 //   reaches a root of F within 8·corrector_tol (a multiple root, which the
 //   tracker's tests refuse near t = 1) near where it stopped, or a root
@@ -38,15 +47,20 @@
 //   degree (a solution at infinity, dropped), the path is lost, and all paths are tracked again with
 //   another γ (the seed plus a fixed step), up to three runs, then three
 //   more from the total-degree start where the polyhedral one ran first
-//   (within max_bezout_paths). When every run loses a path, the call fails
-//   with the lost path's own error: no solution is dropped silently. An endpoint
+//   (within max_bezout_paths). When every run loses a path, the system is
+//   solved again (twice at most) at scales moved towards where the lost
+//   path stopped; the answer is the first attempt's solutions with the new
+//   certified ones, when these are as many as the paths lost and every
+//   solution is certified. Otherwise the call fails with the lost path's
+//   own error: no solution is dropped silently. An endpoint
 //   whose coordinates all have imaginary parts below 1e-6 of their size (of
 //   1 for sizes below 1) is refined by real Newton iteration (refine_tol,
 //   max_newton_iters); non-real endpoints and failed refinements are
 //   dropped, and so is a refined point where F is not below refine_tol
 //   against the size of its terms unless Newton still contracted on it (a
 //   multiple root at 0). Solutions closer than dedup_tol to one kept earlier, both in z
-//   and in the caller's variables, are dropped; each survivor is certified (core/solver/smale_certify.hpp) and
+//   and in the caller's variables (there, or within 10^-12 of their size),
+//   are dropped; each survivor is certified (core/solver/smale_certify.hpp) and
 //   the list is sorted by coordinates, lexicographically and stably. No real
 //   solution is an empty list; a multiple root or a point of a curve of
 //   solutions comes back uncertified.

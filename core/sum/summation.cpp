@@ -1,5 +1,6 @@
 #include "core/sum/summation.hpp"
 
+#include <cmath>
 #include <optional>
 #include <set>
 #include <string>
@@ -9,9 +10,13 @@
 #include "core/algebra/expr_qpoly.hpp"
 #include "core/algebra/qpoly.hpp"
 #include "core/errors/area_error.hpp"
+#include "core/kernel/children.hpp"
 #include "core/kernel/queries.hpp"
 #include "core/kernel/search.hpp"
 #include "core/kernel/subs.hpp"
+#include "core/numeric_eval/ball_evaluator.hpp"
+#include "core/numeric_eval/eval_expr.hpp"
+#include "core/primitive/builtin_table.hpp"
 #include "core/simplify/engine.hpp"
 #include "core/sum/gosper.hpp"
 #include "core/sum/hypergeometric.hpp"
@@ -96,18 +101,58 @@ std::optional<int> number_sign(const ExprPool& pool, ExprId id) {
   return std::nullopt;
 }
 
-// Whether e divides by zero (an Integer or a Float one), holds an infinite
-// or NaN float, or holds ∞: such a term has no finite value, and the
-// simplifier cancels u − u to 0 for it, which would verify any pair holding
-// one.
-bool holds_undefined_value(const ExprPool& pool, ExprId e) {
+// Whether a call or power of constant arguments stands at a pole (log 0,
+// 0^-1, gamma(0)): its double value is infinite and no ball encloses it
+// (exp(1000) overflows a double but has a ball). A NaN double is no
+// verdict: log(-1) has the complex value iπ. Unknown functions have no
+// value to judge and pass.
+bool constant_is_undefined(const ExprPool& pool, ExprId e) {
+  const std::optional<double> v = eval_expr(e, {}, pool);
+  if (!v || !std::isinf(*v)) return false;
+  const std::optional<ArbBall> ball = BallEvaluator(128).eval(e, pool);
+  return !ball || ball->has_nan();
+}
+
+// Whether e holds a value that is undefined: an infinite or NaN float, ∞,
+// or a power with a negative exponent or a call of a built-in function
+// whose arguments simplify to constants where it has no value (1/(k − k),
+// 0/0, log(n − n), log 0). Such a term has no finite value, and the
+// simplifier cancels u − u to 0 for it (and 0·0^-1 to 0), which would
+// verify any pair holding one. Each argument is simplified on its own, so
+// a product that cancels the pole does not hide it.
+bool holds_undefined_value(ExprPool& pool, ExprId e, Budget* budget) {
   if (holds_non_finite_float(pool, e)) return true;
-  return search_dag(pool, e, [&](ExprId id, const ExprNode& n) {
+  // The candidates first: interning while the search reads nodes would not
+  // be safe.
+  std::vector<ExprId> candidates;
+  const bool infinite = search_dag(pool, e, [&](ExprId id, const ExprNode& n) {
     if (is_pos_infinity(pool, id)) return SearchAnswer::Found;
-    if (n.kind() != NodeKind::Pow || number_sign(pool, n.as<PowNode>().base) != 0) return SearchAnswer::Look;
-    const std::optional<int> exponent = number_sign(pool, n.as<PowNode>().exponent);
-    return exponent && *exponent < 0 ? SearchAnswer::Found : SearchAnswer::Look;
+    if (n.kind() == NodeKind::Pow) {
+      const std::optional<int> exponent = number_sign(pool, n.as<PowNode>().exponent);
+      if (exponent && *exponent < 0) candidates.push_back(id);
+    } else if (n.kind() == NodeKind::Func && builtin_row(pool.function_head(id)) != nullptr) {
+      candidates.push_back(id);
+    }
+    return SearchAnswer::Look;
   });
+  if (infinite) return true;
+  for (const ExprId id : candidates) {
+    charge(budget);
+    std::vector<ExprId> args;
+    bool constant = true;
+    const ChildList children(pool.node(id));
+    for (size_t i = 0; i < children.size(); ++i) {
+      args.push_back(simplified(pool, children[i], budget));
+      std::set<ExprId> symbols;
+      collect_symbols(pool, args.back(), symbols);
+      constant = constant && symbols.empty();
+    }
+    if (!constant) continue;
+    const ExprId at = pool.node(id).kind() == NodeKind::Pow ? pool.pow(args[0], args[1])
+                                                           : pool.func(pool.node(id).as<FuncNode>().name, std::move(args));
+    if (constant_is_undefined(pool, at)) return true;
+  }
+  return false;
 }
 
 }  // namespace
@@ -178,8 +223,8 @@ DerivedResult gosper_definite_telescope(ExprPool& pool, ExprId term, ExprId k, E
 }
 
 bool check_wz_pair(ExprPool& pool, ExprId f, ExprId g, ExprId n, ExprId k, Budget* budget) {
-  if (holds_undefined_value(pool, simplified(pool, f, budget)) ||
-      holds_undefined_value(pool, simplified(pool, g, budget))) {
+  if (holds_undefined_value(pool, f, budget) || holds_undefined_value(pool, simplified(pool, f, budget), budget) ||
+      holds_undefined_value(pool, g, budget) || holds_undefined_value(pool, simplified(pool, g, budget), budget)) {
     return false;
   }
   const ExprId k1 = simplified(pool, pool.add({k, pool.integer_i64(1)}), budget);

@@ -27,8 +27,10 @@
 //   (shift_normal_form.hpp: common denominator, expansion, cancellation, with
 //   Gamma calls and powers whose arguments differ by integers written over
 //   one base), or when both sides simplify to the same node; false when F
-//   or G, simplified, divides by zero (an Integer or a Float one), holds ∞
-//   or an infinite or NaN float (it has no value to verify). No failure.
+//   or G (as given or simplified) holds ∞, an infinite or NaN float, or a
+//   negative power or built-in call at a pole once its arguments are
+//   simplified (1/0, 0/0, 1/(k − k), log 0, gamma(0)): it has no value to
+//   verify. No failure.
 // - Every operation interns in the pool of its arguments; the budget, when
 //   given, is charged by the analysis, Gosper's search, the simplifications
 //   and the substitutions.

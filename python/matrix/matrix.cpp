@@ -91,7 +91,8 @@ constexpr Signature kColumnSpaceSig{"column_space", "Matrix", SigKind::Method, k
 
 constexpr Signature kDetSig{"det", "Matrix", SigKind::Method, kNone,
                             "The determinant; raises MatrixError for a non-square matrix. Rational matrices and "
-                            "symbolic ones beyond order 3 are eliminated fraction-free, in O(n^3) ring operations."};
+                            "symbolic ones beyond order 3 are eliminated fraction-free, in O(n^3) ring operations.",
+                            CallCost::Long};
 PyRef matrix_det(ModuleState& st, MatrixObject& self, const BoundArgs<0>&) {
   return make_expr(st, self.value.pool.get(), Matrix::det(self.value.matrix, pool_of(self), &st.interrupt));
 }

@@ -157,7 +157,7 @@ TEST_F(Lean, Certificates) {
                       "example : ((Real.sin (x : ℝ)) ^ (2 : ℕ) + (Real.cos (x : ℝ)) ^ (2 : ℕ)) = (1 : ℝ) :=\n"
                       "  by rw [Real.sin_sq_add_cos_sq]\n\n"
                       "-- Step 2: my\\u{A}rule\n"
-                      "example : ((x : ℝ) * (1 : ℝ)) = (x : ℝ) :=\n"
+                      "example (_ : (x : ℝ) ≠ 0) (_ : 0 < ((x : ℝ) + (1 : ℝ))) : ((x : ℝ) * (1 : ℝ)) = (x : ℝ) :=\n"
                       "  by ring_nf; simp\n"
                       "  -- Side conditions: x ≠ 0, (x + 1) > 0\n\n"
                       "-- Step 3: power_rule\n"

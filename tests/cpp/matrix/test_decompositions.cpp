@@ -53,8 +53,12 @@ TEST_F(Decompositions, RankAndSpacesOfTheTableCases) {
   EXPECT_EQ(Matrix::rank(Matrix::zeros(0, 3, pool), pool), 0u);
   EXPECT_TRUE(Matrix::row_space(Matrix::from_rows({{}, {}}), pool).empty());
   EXPECT_EQ(Matrix::rank(Matrix::from_rows({{x, x}, {x, x}}), pool), 1u);
-  // Mul(1, Pow(3, −1)) and Floats are not rational here: they take the symbolic path.
-  EXPECT_FALSE(rational_grid(Matrix::from_rows({{pool.mul({n(1), pool.pow(n(3), n(-1))})}}), pool));
+  // Mul(1, Pow(3, −1)) is 1/3; Floats and the inverse of 0 are not rational
+  // here: they take the symbolic path.
+  const std::optional<RationalGrid> third = rational_grid(Matrix::from_rows({{pool.mul({n(1), pool.pow(n(3), n(-1))})}}), pool);
+  ASSERT_TRUE(third);
+  EXPECT_EQ((*third)[0][0], BigRat(BigInt(int64_t{1}), BigInt(int64_t{3})));
+  EXPECT_FALSE(rational_grid(Matrix::from_rows({{pool.pow(n(0), n(-1))}}), pool));
   EXPECT_FALSE(rational_grid(Matrix::from_rows({{n(1), pool.float_(0.5, 53)}}), pool));
 }
 

@@ -636,8 +636,11 @@ TEST_F(Eigen, ErrorsOfTheEigenOperations) {
             "E-LINALG-002: could not compute nullspace basis");
   EXPECT_EQ(error_text<LinearAlgebraError>([&] { Matrix::rational_canonical_form(symbolic, pool); }),
             "E-LINALG-009: matrix entry is not a rational constant");
+  // 2^-1 is the rational 1/2; the inverse of 0 is no rational constant.
   const Matrix half_as_power = Matrix::from_rows({{pool.pow(n(2), n(-1))}});
-  EXPECT_EQ(error_text<LinearAlgebraError>([&] { Matrix::rational_canonical_form(half_as_power, pool); }),
+  EXPECT_EQ(to_plain(pool, Matrix::rational_canonical_form(half_as_power, pool).c.at(0, 0)), "1/2");
+  const Matrix inverse_of_zero = Matrix::from_rows({{pool.pow(n(0), n(-1))}});
+  EXPECT_EQ(error_text<LinearAlgebraError>([&] { Matrix::rational_canonical_form(inverse_of_zero, pool); }),
             "E-LINALG-009: matrix entry is not a rational constant");
 }
 

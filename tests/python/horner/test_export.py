@@ -276,7 +276,7 @@ def lines_are_certificate_lines(text):
     """Every line is an import, the open line, a comment, an example's
     statement, an indented tactic or comment, or empty."""
     for line in text.split("\n"):
-        assert (line == "" or line.startswith(("import Mathlib.", "open Real", "-- ", "example : ", "  ")))
+        assert (line == "" or line.startswith(("import Mathlib.", "open Real", "-- ", "example : ", "example (_ : ", "  ")))
 
 
 def test_to_lean_of_results_and_expressions(pool, x):
@@ -382,13 +382,14 @@ def test_every_statement_of_a_certificate_holds(pool, x, y, make):
     for step, (rule, block) in zip(r.steps, blocks):
         before, after = sympy_of(step["before"], names), sympy_of(step["after"], names)
         symbols = sorted(before.free_symbols | after.free_symbols, key=str)
-        derivative = re.match(r"(-- The result is an antiderivative[^\n]*\n)?example : deriv \(fun \((\w+) : ℝ\) =>", block)
+        derivative = re.match(r"(-- The result is an antiderivative[^\n]*\n)?example[^\n]*? : deriv \(fun \((\w+) : ℝ\) =>",
+                              block)
         if block.startswith("-- Not restated"):
             unconfirmed.append(rule)
             continue
         if derivative is None:
             # An equality: both sides agree.
-            assert block.startswith("example : "), block
+            assert block.startswith(("example : ", "example (_ : ")), block
             agree_at_random_points(before, after, symbols, rng)
             continue
         v = sympy.Symbol(derivative.group(2))
@@ -400,6 +401,130 @@ def test_every_statement_of_a_certificate_holds(pool, x, y, make):
     assert "example : ((x : ℝ)) ^ (3 : ℕ) = " not in r.certificate
     assert "example : Real.sin (x : ℝ) = " not in r.certificate
     assert "example : (x : ℝ) = (1 : ℝ)" not in r.certificate
+
+
+class LeanReal:
+    """A real number under Lean's totalised operations: x / 0 = 0, 0⁻¹ = 0,
+    log x = log |x| with log 0 = 0, sqrt x = 0 for x < 0, and the real power
+    x ^ y (y real) = exp(y log x) cos(yπ) for x < 0, 0 ^ y = 0 for y ≠ 0."""
+    def __init__(self, v):
+        import mpmath
+        self.v = mpmath.mpf(v)
+
+    def __add__(self, o): return LeanReal(self.v + o.v)
+    def __sub__(self, o): return LeanReal(self.v - o.v)
+    def __neg__(self): return LeanReal(-self.v)
+    def __mul__(self, o): return LeanReal(self.v * o.v)
+    def __truediv__(self, o): return LeanReal(0 if o.v == 0 else self.v / o.v)
+
+    def __pow__(self, e):
+        import mpmath
+        if isinstance(e, int):  # a natural exponent, or -1 for ⁻¹
+            return LeanReal(0 if self.v == 0 and e < 0 else self.v ** e)
+        x, y = self.v, e.v
+        if x == 0:
+            return LeanReal(1 if y == 0 else 0)
+        r = mpmath.exp(y * mpmath.log(abs(x)))
+        return LeanReal(r if x > 0 else r * mpmath.cos(y * mpmath.pi))
+
+
+def lean_log(a):
+    import mpmath
+    return LeanReal(0 if a.v == 0 else mpmath.log(abs(a.v)))
+
+
+def lean_sqrt(a):
+    import mpmath
+    return LeanReal(0 if a.v < 0 else mpmath.sqrt(a.v))
+
+
+def lean_exp(a):
+    import mpmath
+    return LeanReal(mpmath.exp(a.v))
+
+
+def python_of_lean(term):
+    """A Lean term of the certificate as Python over LeanReal."""
+    term = re.sub(r"\((-?\d+) / (\d+) : ℝ\)", r"(LeanReal(\1) / LeanReal(\2))", term)
+    term = re.sub(r"\((-?\d+) : ℝ\)", r"LeanReal(\1)", term)
+    term = re.sub(r"\((\d+) : ℕ\)", r"(\1)", term)
+    term = re.sub(r"\((\w+) : ℝ\)", r"(\1)", term)
+    term = term.replace("⁻¹", " ** -1").replace(" ^ ", " ** ")
+    return term.replace("Real.log", "log").replace("Real.sqrt", "sqrt").replace("Real.exp", "exp")
+
+
+def split_statement(statement):
+    """(hypotheses, lhs, rhs) of "example (_ : h)... : lhs = rhs"."""
+    head = re.match(r"example((?: \(_ : [^\n]*?\))*) : ", statement)
+    hypotheses = re.findall(r"\(_ : (.*?)\)(?= \(_ : |$)", head.group(1))
+    body = statement[head.end():]
+    # The statement's "=" is the one outside every parenthesis.
+    depth = 0
+    for i, ch in enumerate(body):
+        depth += ch == "("
+        depth -= ch == ")"
+        if depth == 0 and body.startswith(" = ", i):
+            return hypotheses, body[:i], body[i + 3:]
+    raise AssertionError(statement)
+
+
+def lean_holds(hypothesis, at):
+    m = re.fullmatch(r"0 (<|≤) (.*)", hypothesis) or re.fullmatch(r"(.*) (≠) 0", hypothesis)
+    assert m, hypothesis
+    op, term = (m.group(1), m.group(2)) if hypothesis.startswith("0 ") else (m.group(2), m.group(1))
+    v = eval(python_of_lean(term), at).v
+    return {"<": v > 0, "≤": v >= 0, "≠": v != 0}[op]
+
+
+STEP_VALUES = [-2.5, -1, -0.3, 0, 0.7, 1, 2.25]
+
+
+@pytest.mark.parametrize("make", [
+    lambda p, s: qv.simplify_log_exp(qv.log(s["x"] * s["y"])),
+    lambda p, s: qv.simplify_log_exp(qv.log(s["xp"] * s["yp"])),
+    lambda p, s: qv.simplify_log_exp(qv.log(s["xn"] * s["yp"])),
+    lambda p, s: qv.simplify_log_exp(qv.log(s["x"] ** 3)),
+    lambda p, s: qv.simplify_log_exp(qv.log(s["xp"] ** 3)),
+    lambda p, s: qv.simplify_log_exp(qv.log(s["x"] ** s["a"])),
+    lambda p, s: qv.simplify_log_exp(qv.exp(qv.log(s["x"]))),
+    lambda p, s: qv.simplify_log_exp(qv.exp(qv.log(s["xp"]))),
+    lambda p, s: qv.simplify_log_exp(qv.exp(qv.log(s["xn"]))),
+    lambda p, s: qv.simplify_log_exp(qv.log(qv.exp(s["x"]))),
+    lambda p, s: qv.simplify_log_exp(qv.sqrt(s["x"] * s["y"])),
+    lambda p, s: qv.simplify_log_exp((s["xp"] ** s["a"]) ** s["b"]),
+    lambda p, s: qv.simplify(qv.sqrt(s["x"] ** 2)),
+    lambda p, s: qv.simplify(s["x"] * s["x"] ** -1),
+    lambda p, s: qv.simplify(s["xz"] / s["xz"]),
+    lambda p, s: qv.simplify(qv.sqrt(s["x"]) * qv.sqrt(s["x"])),
+    lambda p, s: qv.simplify(s["x"] ** p.rational(1, 2) * s["x"] ** p.rational(1, 2)),
+    lambda p, s: qv.simplify(qv.log(s["x"]) + 0),
+])
+def test_every_rewrite_statement_holds_in_lean_where_its_hypotheses_do(pool, make):
+    """Each stated rewrite is evaluated as Lean reads it (log 0 = 0, 0⁻¹ = 0,
+    ...) at points with negative and zero coordinates: where its hypotheses
+    hold, its sides agree."""
+    import itertools
+    import mpmath
+    mpmath.mp.dps = 50
+    domains = {"x": "Real", "y": "Real", "a": "Real", "b": "Real", "xp": "Positive", "yp": "Positive",
+               "xn": "NonNegative", "xz": "NonZero"}
+    symbols = {n: pool.symbol(n, d) for n, d in domains.items()}
+    r = make(pool, symbols)
+    for _rule, block in stated_blocks(qv.to_lean(r)):
+        if block.startswith("-- Not restated"):
+            continue
+        hypotheses, lhs, rhs = split_statement(block.split(" :=\n")[0])
+        names = sorted(set(re.findall(r"\((\w+) : ℝ\)", block)) & set(domains))
+        admitted = 0
+        for values in itertools.product(STEP_VALUES, repeat=len(names)):
+            at = {"LeanReal": LeanReal, "log": lean_log, "sqrt": lean_sqrt, "exp": lean_exp}
+            at.update({n: LeanReal(v) for n, v in zip(names, values)})
+            if not all(lean_holds(h, at) for h in hypotheses):
+                continue
+            admitted += 1
+            a, b = eval(python_of_lean(lhs), at).v, eval(python_of_lean(rhs), at).v
+            assert abs(a - b) <= mpmath.mpf(10) ** -40 * (1 + abs(a) + abs(b)), (block, dict(zip(names, values)))
+        assert admitted > 0, block
 
 
 def test_derivative_and_integral_steps_read_as_such(pool, x):

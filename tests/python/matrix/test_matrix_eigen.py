@@ -266,3 +266,21 @@ def test_gaussian_matrix_has_every_eigenvector():
     p, d = mat(rows).diagonalize()
     sp, sd = sym_matrix(p), sym_matrix(d)
     assert all(abs(complex(sympy.N(r, 40))) < 1e-30 for r in a * sp - sp * sd)
+
+
+def test_a_rational_written_as_a_power_is_read_as_that_rational():
+    # 2^-1 is the rational 1/2 (the pool keeps the power unfolded): the same
+    # answers as with the Rational node, checked against SymPy.
+    half = P.integer(2) ** -1
+    for rows in ([[half, 1], [1, half]], [[half, 0, 1], [0, 3, half], [1, 0, half]]):
+        with_power = qv.Matrix([[e if isinstance(e, qv.Expr) else n(e) for e in row] for row in rows])
+        with_rational = mat([[Fraction(1, 2) if isinstance(e, qv.Expr) else e for e in row] for row in rows])
+        expected = sym_matrix(with_rational)
+        assert {sym(k): v for k, v in with_power.eigenvals().items()} == expected.eigenvals()
+        assert sym(with_power.det()) == expected.det()
+        assert sym_matrix(with_power.inverse()) == expected.inv()
+        _, c = with_power.rational_canonical_form()
+        assert sym_matrix(c) == sym_matrix(with_rational.rational_canonical_form()[1])
+    # The inverse of 0 is no rational: refused, not read.
+    with pytest.raises(qv.EigenError):
+        qv.Matrix([[P.integer(0) ** -1]]).eigenvals()

@@ -149,6 +149,27 @@ def test_adjoint_names_never_capture_a_symbol_of_the_system(where):
     assert f"'{taken}' is already a symbol of the system" in str(err)
 
 
+@pytest.mark.parametrize("where", ["state", "rhs", "parameter", "time", "derivative"])
+def test_sensitivity_names_never_capture_a_symbol_of_the_system(where):
+    # The sensitivity of x to a is named dS_x_a; a symbol of that name already
+    # in the system would be the same node, and the sensitivity equations
+    # would read the user's quantity as the sensitivity.
+    taken = P.symbol("ddS_x_a/dt" if where == "derivative" else "dS_x_a")
+    ode = {
+        "state": lambda: qv.ODE([X, taken], [A * X, -X], T),
+        "rhs": lambda: qv.ODE([X], [taken * X], T),
+        "parameter": lambda: qv.ODE([X], [A * X], T),
+        "time": lambda: qv.ODE([X], [A * X], taken),
+        "derivative": lambda: qv.ODE([X], [A * X + taken], T),
+    }[where]()
+    params = [A, taken] if where == "parameter" else [A]
+    err = raises_code(qv.OdeError, "E-ODE-004", qv.sensitivity_system, ode, params)
+    assert f"'{taken}' is already a symbol of the system" in str(err)
+    # Free names are kept as documented.
+    sens = qv.sensitivity_system(qv.ODE([X], [A * X], T), [A])
+    assert strs(sens.extended_ode.state_vars()) == ["x", "dS_x_a"]
+
+
 def test_adjoint_names_are_kept_when_free():
     # A look-alike name does not block the documented one.
     near = P.symbol("lambda_y")

@@ -424,6 +424,61 @@ def test_multiple_roots_are_reported_uncertified_not_dropped(pool, x, y):
                 assert not s.smale_certified
 
 
+def test_multiple_roots_far_from_one_are_found_and_flagged(pool, x, y):
+    # The paths to a root of multiplicity m end eps^(1/m) of its size apart
+    # or more (a double root at 10^8: over 1 apart), some off the real line:
+    # no root is dropped for it (the triple root and the second double root
+    # were), and every point by a multiple root comes back uncertified (in
+    # doubles it is not told from two simple roots as close).
+    big, far = 10**8, 10**8 + 10**5
+    for eqs, variables, expected, multiple in [([(x - big) ** 2], [x], [[big]], [True]),
+                                               ([(x - big) ** 3], [x], [[big]], [True]),
+                                               ([(x - big) ** 2 * (x + 3)], [x], [[-3], [big]], [False, True]),
+                                               ([(x - big) ** 2 * (x - far) ** 2], [x], [[big], [far]], [True, True]),
+                                               ([(x - big) ** 2, y - 1], [x, y], [[big, 1]], [True])]:
+        near = lambda g, e: all(abs(a - b) <= 1e-4 * max(1, abs(b)) for a, b in zip(g, e))  # noqa: E731
+        sols = qv.solve_numerical(eqs, variables)
+        got = [s.coordinates for s in sols]
+        by_homotopy = [[d[v] for v in variables] for d in qv.solve(eqs, variables, method="homotopy")]
+        assert sorted(by_homotopy) == sorted(got), eqs
+        for e in expected:
+            assert any(near(g, e) for g in got), (eqs, got)
+        for s in sols:
+            home = [i for i, e in enumerate(expected) if near(s.coordinates, e)]
+            assert home, (eqs, got)
+            if multiple[home[0]]:
+                assert not s.smale_certified, (eqs, got)
+
+
+def test_roots_over_twenty_decades_are_found_by_rescaled_attempts(pool, x):
+    # Scales chosen for all roots together suit 10^11 beside 10^-7 badly:
+    # the path to the large root stopped near 10^9 in every run, and the call
+    # failed. Solved again at scales moved towards where it stopped, each
+    # lost path is matched by a new certified root. Exact roots as given;
+    # every other root is kept from the first attempt.
+    q = lambda r: pool.integer(r.numerator) / pool.integer(r.denominator)  # noqa: E731
+    for roots in [[-666 * 10**9, Fraction(1, 3125000)],
+                  [Fraction(151, 2500000), Fraction(681, 1000), 2490000, 6020000000],
+                  [-7350000000, Fraction(-651, 10000), Fraction(407, 10000)],
+                  [-96200000000, Fraction(171, 25000), 125000000, 993000000000]]:
+        eq = product(x - q(Fraction(r)) for r in roots)
+        sols = qv.solve_numerical([eq], [x])
+        got = [s.coordinates[0] for s in sols]
+        assert len(got) == len(roots), (roots, got)
+        for g, r in zip(got, sorted(roots)):
+            assert abs(Fraction(g) - r) <= Fraction(1, 10**9) * abs(r), (roots, got)
+        assert all(s.smale_certified for s in sols)
+
+
+def test_dependent_equations_without_a_solution_have_none(pool, x, y):
+    # The Jacobian is singular everywhere, but 1 is in the ideal: no
+    # solution at all, which is the empty answer rather than a refusal.
+    for eqs in [[x * y - 1, x * y - 2], [x + y - 1, x + y - 2], [x**2 + y, x**2 + y + 1],
+                [x - 1, (x - 1) * y + 1]]:
+        assert qv.solve_numerical(eqs, [x, y]) == [], eqs
+        assert qv.solve(eqs, [x, y], method="homotopy") == [], eqs
+
+
 def test_dependent_equations_are_refused(pool, x, y):
     # No isolated solution: the Jacobian is singular at every point.
     zero = pool.integer(0)

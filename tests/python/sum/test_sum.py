@@ -129,8 +129,20 @@ def test_wz_pair_with_an_undefined_term_is_not_verified(pool, k, n):
                  # a zero Float divides as the Integer 0 does; an infinite
                  # term has no value either (the simplifier cancels oo - oo)
                  (one / pool.float(0.0), zero), (zero, k / pool.float(-0.0)),
-                 (pool.pos_infinity(), zero), (pool.pos_infinity() * n, pool.pos_infinity() * k)]:
+                 (pool.pos_infinity(), zero), (pool.pos_infinity() * n, pool.pos_infinity() * k),
+                 # a pole of a function or a 0/0 the simplifier would fold
+                 # away: log 0, 0·0^-1, gamma at 0, and the same reached
+                 # only after simplifying an argument
+                 (qv.log(zero), zero), (zero, qv.log(zero) * k), (qv.log(zero), qv.log(zero)),
+                 (zero * zero ** -1, zero), (zero, (k - k) / (k - k)), (qv.log(n - n) + k, k),
+                 (pool.func("gamma", [zero]), zero), (zero, qv.log(k * 0 + zero) * n)]:
         assert qv.verify_wz_pair(f, g, n, k) is False, (f, g)
+    # A large but finite constant is no pole, log(-1) = iπ has a value, and
+    # an unknown function has no value to judge.
+    assert qv.verify_wz_pair(qv.exp(pool.integer(1000)), qv.exp(pool.integer(1000)), n, k) is True
+    assert qv.verify_wz_pair(qv.log(pool.integer(-1)) * n, qv.log(pool.integer(-1)) * k, n, k) is True
+    assert qv.verify_wz_pair(qv.log(pool.integer(-1)), qv.log(pool.integer(-1)), n, k) is True
+    assert qv.verify_wz_pair(pool.func("h", [zero]), zero, n, k) is True
 
 
 @pytest.mark.parametrize(

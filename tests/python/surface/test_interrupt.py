@@ -131,6 +131,12 @@ def dense_bidegree(pool, d, seed):
     return pool.add([pool.integer(rng.randint(1, 999)) * x**i * y**j for i in range(d + 1) for j in range(d + 1)])
 
 
+def symbol_matrix(pool, n):
+    """The n x n matrix of distinct symbols: its determinant has n! terms, and
+    the last elimination step multiplies minors of (n - 1)! terms."""
+    return qv.Matrix([[pool.symbol(f"a{i}_{j}") for j in range(n)] for i in range(n)])
+
+
 def random_univariate(pool, degree, seed):
     """A polynomial in x of the given degree with 64-bit coefficients."""
     rng = random.Random(seed)
@@ -233,6 +239,8 @@ LONG_CALLS = [
      lambda p, e: qv.triangularize(*katsura_equations(p, 5))),
     ("primary_decomposition", "primary_decomposition", lambda p: katsura_equations(p, 5)[0][0],
      lambda p, e: qv.primary_decomposition(*katsura_equations(p, 5))),
+    # Fifteen seconds, nearly all in the last step's products of 5040-term minors.
+    ("Matrix.det", "Matrix.det", lambda p: sum_of_new_symbols(p, 1), lambda p, e: symbol_matrix(p, 8).det()),
     # A 2000-deep chain at 10^6 points: one evaluation walk per point.
     ("plot_svg", "plot_svg", lambda p: sin_chain(p, 2000),
      lambda p, e: qv.plot_svg(e, p.symbol("x"), -1.0, 1.0, n_pts=1_000_000)),
@@ -335,6 +343,20 @@ RATIONAL_INTEGRANDS = {
     "hermite then roots": lambda p, x: 1 / (x**40 + x + 1) ** 12,
 }
 INTEGRATION_STOPS_WITHIN_SECONDS = 1.0
+
+
+@pytest.mark.parametrize("delay", [1.0, 4.0])
+def test_sigint_stops_a_symbolic_determinant_inside_its_last_step(delay):
+    # The last elimination step of the 8 x 8 symbol matrix is two products of
+    # 5040-term minors and an exact division, each seconds long: the products
+    # run in slices with a poll between them, so the signal is heard within
+    # one of them, not after the whole step (about ten seconds before).
+    pool = qv.ExprPool()
+    m = symbol_matrix(pool, 8)
+    _, interrupted, _, lag = call_until_sigint("Matrix.det", m.det, delay)
+    assert interrupted, f"the determinant finished before the signal at {delay} s"
+    assert lag < 4.0, f"the determinant ran on for {lag:.1f} s after the signal"
+    assert str(symbol_matrix(pool, 2).det()) == "((a0_0 * a1_1) + (a0_1 * a1_0 * -1))"
 
 
 # 0.05 s: inside the first factorisation, of the product of the 24
