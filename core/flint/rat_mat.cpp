@@ -2,6 +2,7 @@
 
 #include <flint/fmpq.h>
 #include <flint/fmpz.h>
+#include <flint/ulong_extras.h>
 
 #include <limits>
 
@@ -91,18 +92,40 @@ BigRat FlintRatMat::determinant(size_t n, const std::vector<RationalRef>& entrie
   // The product of the row scales: det = det(z) / total_scale.
   FlintInteger total_scale = FlintInteger::from_i64(1);
   for (size_t i = 0; i < n; ++i) {
-    fmpz_one(scale.get_mutable());
-    for (size_t j = 0; j < n; ++j) {
-      const RationalRef& e = entries[i * n + j];
-      if (e.den == nullptr || mpz_cmp_ui(e.den, 1) == 0) continue;
-      fmpz_set_mpz(den.get_mutable(), e.den);
-      fmpz_lcm(scale.get_mutable(), scale.get(), den.get());
+    const RationalRef* row = entries.data() + i * n;
+    // The lcm of the row's denominators, in a word while it fits one (the
+    // common case, and most of the cost of reading the matrix otherwise).
+    ulong word_scale = 1;
+    bool in_word = true;
+    for (size_t j = 0; j < n && in_word; ++j) {
+      if (row[j].den == nullptr) continue;
+      if (mpz_fits_ulong_p(row[j].den) == 0) {
+        in_word = false;
+        break;
+      }
+      const ulong d = mpz_get_ui(row[j].den);
+      in_word = !__builtin_mul_overflow(word_scale, d / n_gcd(word_scale, d), &word_scale);
+    }
+    if (in_word) {
+      fmpz_set_ui(scale.get_mutable(), word_scale);
+    } else {
+      fmpz_one(scale.get_mutable());
+      for (size_t j = 0; j < n; ++j) {
+        if (row[j].den == nullptr) continue;
+        fmpz_set_mpz(den.get_mutable(), row[j].den);
+        fmpz_lcm(scale.get_mutable(), scale.get(), den.get());
+      }
     }
     for (size_t j = 0; j < n; ++j) {
-      const RationalRef& e = entries[i * n + j];
       fmpz* out = z.entry(i, j);
+      const RationalRef& e = row[j];
+      if (in_word && mpz_fits_slong_p(e.num) != 0) {
+        fmpz_set_si(out, mpz_get_si(e.num));
+        fmpz_mul_ui(out, out, e.den == nullptr ? word_scale : word_scale / mpz_get_ui(e.den));
+        continue;
+      }
       fmpz_set_mpz(out, e.num);
-      if (e.den == nullptr || mpz_cmp_ui(e.den, 1) == 0) {
+      if (e.den == nullptr) {
         fmpz_mul(out, out, scale.get());
       } else {
         fmpz_set_mpz(den.get_mutable(), e.den);
