@@ -198,6 +198,20 @@ def main():
         if FPLLL is not None:
             theirs = fplll_seconds(rows)
             print(f"    fplll (start-up removed)  {fmt(theirs)}   quorvane / fplll = {ours / theirs:.2f}")
+    print("\nLLL, delta = 3/4, random square basis 32 x 32 with 60-bit entries")
+    rows = square_basis(32, 60)
+    check_reduced(qv.lat_lll_reduce_rows(rows), rows)
+    ours_samples, flint_samples = [], []
+    m = flint.fmpz_mat(rows) if flint is not None else None
+    for _ in range(3):  # ours and the peer in turn
+        ours_samples.append(median_time(lambda: qv.lat_lll_reduce_rows(rows)))
+        if m is not None:
+            flint_samples.append(median_time(lambda: m.lll(delta=0.75, eta=0.51)))
+    ours = statistics.median(ours_samples)
+    print(f"    quorvane (exact)          {fmt(ours)}")
+    if flint_samples:
+        theirs = statistics.median(flint_samples)
+        print(f"    python-flint fmpz_lll     {fmt(theirs)}   quorvane / flint = {ours / theirs:.2f}")
     if mpmath is None:
         print("\nmpmath not installed: relation finding skipped")
         return

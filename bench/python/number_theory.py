@@ -2,7 +2,8 @@
 
 Workloads, 20 to 60 decimal digits:
   * nt_isprime on primes (the proving path) and on composites with no small
-    factor (n = p*q, decided by the probable-prime test);
+    factor (n = p*q, decided by the probable-prime test); and on three
+    60-digit primes together, the proof at that size (BPSW and APR-CL);
   * nt_factorint on balanced semiprimes p*q (the hard case: the second prime
     has half the digits) and on random integers of that size.
   * nt_factorint on five balanced semiprimes at every even size from 20 to
@@ -16,8 +17,8 @@ getabstime(); SymPy's factor cache is emptied before each of its calls, and
 its semiprimes past 40 digits and random integers past 50 are skipped
 (minutes each). A peer that is not
 installed is skipped. Run with the module on the path:
-    PYTHONPATH=build/dev/python python3 bench/python/number_theory.py [--sizes]
-(--sizes: the semiprime table alone).
+    PYTHONPATH=build/dev/python python3 bench/python/number_theory.py [--sizes | --three-primes]
+(--sizes: the semiprime table alone; --three-primes: the three 60-digit primes alone).
 """
 import random
 import shutil
@@ -51,6 +52,11 @@ def inputs(seed=2024):
     return rows
 
 
+def three_primes(digits=60, seed=55):
+    rng = random.Random(seed)
+    return [next_prime(rng.randrange(10 ** (digits - 1), 10**digits)) for _ in range(3)]
+
+
 def check_factorisation(n, result):
     sign, factors = result
     product = sign
@@ -74,8 +80,8 @@ def pari_times(jobs):
     lines = ["default(parisize, 10^8);"]
     for kind, n in jobs:
         call = {"isprime": f"isprime({n})", "factor": f"factor({n})",
-                "factor_all": "vector(#V, i, factor(V[i]))"}[kind]
-        if kind == "factor_all":
+                "factor_all": "vector(#V, i, factor(V[i]))", "isprime_all": "vector(#V, i, isprime(V[i]))"}[kind]
+        if kind.endswith("_all"):
             lines.append(f"V = [{','.join(str(v) for v in n)}];")
         # Repeat until a batch lasts 200 ms; report the median of five batches.
         lines.append(f"b = 1; while(1, t = getabstime(); for(i = 1, b, {call}); t = getabstime() - t;"
@@ -150,6 +156,28 @@ def main():
             ratio = f"{par / ours:8.2f}" if par else "       -"
             sratio = f"{sym / ours:9.1f}x" if sym else "         -"
             print(f"{name:34} {fmt(ours)} {fmt(par)} {fmt(theirs)} {fmt(sym)}   {ratio}  {sratio}")
+    three_primes_row()
+
+
+def three_primes_row():
+    """Three 60-digit primes proved together: ours, python-flint's fmpz_is_prime
+    and PARI timed in turn, three rounds, each figure the median of its rounds."""
+    primes = three_primes()
+    assert all(qv.nt_isprime(p) for p in primes)
+    if flint is not None:
+        assert all(flint.fmpz(p).is_prime() for p in primes)
+    samples = {"ours": [], "flint": [], "pari": []}
+    for _ in range(3):
+        samples["ours"].append(median_time(lambda: [qv.nt_isprime(p) for p in primes]))
+        if flint is not None:
+            samples["flint"].append(median_time(lambda: [flint.fmpz(p).is_prime() for p in primes]))
+        pari = pari_times([("isprime_all", primes)])
+        if pari:
+            samples["pari"].append(pari[0])
+    ours, theirs, par = (statistics.median(v) if v else None for v in samples.values())
+    ratio = f"{par / ours:8.2f}" if par else "       -"
+    fratio = f"   python-flint/ours {theirs / ours:.2f}" if theirs else ""
+    print(f"{'isprime, three 60-digit primes':34} {fmt(ours)} {fmt(par)} {fmt(theirs)} {fmt(None)}   {ratio}{fratio}")
 
 
 def balanced_semiprimes(seed=2025, per_size=5):
@@ -181,6 +209,9 @@ def semiprime_sizes():
 
 
 if __name__ == "__main__":
+    if "--three-primes" in sys.argv[1:]:
+        three_primes_row()
+        sys.exit()
     if "--sizes" not in sys.argv[1:]:
         main()
     semiprime_sizes()

@@ -21,6 +21,7 @@
 #include "core/base/bignum.hpp"
 #include "core/base/budget.hpp"
 #include "core/base/contract.hpp"
+#include "core/flint/rat_mat.hpp"
 
 namespace quorvane {
 
@@ -135,6 +136,11 @@ std::optional<std::pair<DomainRows<D>, typename D::Element>> bareiss_inverse(con
 // elimination over Z at every size.
 BigRat rational_determinant(const std::vector<std::vector<BigRat>>& rows, Budget* budget = nullptr);
 std::optional<std::vector<std::vector<BigRat>>> rational_inverse(const std::vector<std::vector<BigRat>>& rows,
+                                                                  Budget* budget = nullptr);
+// The same of the n×n matrix of these entries, row-major, read in place (no
+// copy of them is made before FLINT's).
+BigRat rational_determinant(size_t n, const std::vector<RationalRef>& entries, Budget* budget = nullptr);
+std::optional<std::vector<std::vector<BigRat>>> rational_inverse(size_t n, const std::vector<RationalRef>& entries,
                                                                   Budget* budget = nullptr);
 
 }  // namespace quorvane

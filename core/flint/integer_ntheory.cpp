@@ -1,9 +1,12 @@
 #include "core/flint/integer_ntheory.hpp"
 
+#include <flint/aprcl.h>
+
 #include <string>
 
 #include "core/base/contract.hpp"
 #include "core/errors/area_error.hpp"
+#include "core/flint/owner.hpp"
 
 namespace quorvane {
 
@@ -34,6 +37,42 @@ void check_primality_bits(const BigInt& n) {
                               std::to_string(kMaxPrimalityBits) + " bits");
 }
 
+// Up to this size fmpz_is_prime proves as fast as BPSW and APR-CL or faster
+// (it settles most such numbers from n - 1 and n + 1 by itself); past it, the
+// search of n - 1 and n + 1 it makes before its own APR-CL costs more than it
+// saves: 1.2 to 2 times the time of APR-CL alone at 200 bits.
+constexpr flint_bitcnt_t kFlintProofBits = 144;
+
+// FLINT's APR-CL settings for one n, for the length of one test.
+struct AprclJacobiOps {
+  using Raw = _aprcl_config;
+  static void init(Raw* v, const fmpz* n) noexcept { aprcl_config_jacobi_init(v, n); }
+  static void clear(Raw* v) noexcept { aprcl_config_jacobi_clear(v); }
+};
+
+class AprclConfig : public FlintOwner<AprclConfig, AprclJacobiOps> {
+ public:
+  explicit AprclConfig(const fmpz* n) : FlintOwner(n) {}
+  using FlintOwner::get;
+};
+
+// fmpz_is_prime's answer for an odd n past a word: 1 prime, 0 composite,
+// proved either way (past kMaxPrimeProofBits refused by the caller).
+int proved_prime(const fmpz* n) {
+  if (fmpz_bits(n) <= kFlintProofBits) return fmpz_is_prime(n);
+  if (fmpz_is_probabprime(n) == 0) return 0;
+  const AprclConfig config(n);
+  switch (_aprcl_is_prime_jacobi(n, config.get())) {
+    case PRIME:
+      return 1;
+    case COMPOSITE:
+      return 0;
+    default:
+      // APR-CL without a verdict (its settings too small): FLINT's own route.
+      return fmpz_is_prime(n);
+  }
+}
+
 }  // namespace
 
 int prime_test(const BigInt& n) {
@@ -42,7 +81,8 @@ int prime_test(const BigInt& n) {
   const FlintInteger value = fmpz_from_integer(n);
   // Past the proof cap FLINT's own "not decided" answer: BPSW passed.
   if (n.bit_length() > kMaxPrimeProofBits) return fmpz_is_probabprime(value.get()) == 0 ? 0 : -1;
-  return fmpz_is_prime(value.get());
+  if (fmpz_is_even(value.get())) return n == int64_t{2} ? 1 : 0;
+  return proved_prime(value.get());
 }
 
 bool is_probable_prime(const BigInt& n) {
@@ -85,7 +125,7 @@ BigInt next_prime(const BigInt& n, bool proved, Budget* budget) {
   FlintInteger c = fmpz_from_integer(start.is_even() ? start + BigInt(1) : start);
   for (;;) {
     poll(budget);
-    if (fmpz_is_probabprime(c.get()) != 0 && (!proved || fmpz_is_prime(c.get()) == 1)) return integer_from_fmpz(c);
+    if (fmpz_is_probabprime(c.get()) != 0 && (!proved || proved_prime(c.get()) == 1)) return integer_from_fmpz(c);
     fmpz_add_ui(c.get_mutable(), c.get(), 2);
   }
 }

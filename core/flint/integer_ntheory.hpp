@@ -33,8 +33,10 @@ inline constexpr uint64_t kMaxPrimalityBits = 65536;
 inline constexpr uint64_t kMaxPrimeProofBits = 1536;
 
 // FLINT's answer to "is n prime": 1 proved prime, 0 composite, -1 neither
-// decided: a BPSW probable prime above kMaxPrimeProofBits (FLINT's
-// fmpz_is_prime proves, so below it -1 is not expected). n <= 1 gives 0.
+// decided: a BPSW probable prime above kMaxPrimeProofBits (below it the
+// answer is proved, so -1 is not expected). The proof is fmpz_is_prime's up
+// to 144 bits, past that BPSW and FLINT's APR-CL (fmpz_is_prime again when
+// APR-CL gives no verdict): the same answer, found faster. n <= 1 gives 0.
 // Refused past kMaxPrimalityBits.
 int prime_test(const BigInt& n);
 

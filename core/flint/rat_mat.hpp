@@ -1,12 +1,13 @@
 // Owning handle of a FLINT square matrix of rationals (fmpq_mat), for the
 // determinant, the inverse and the characteristic and minimal polynomials of
 // rational matrices: each is one value whatever the method, so FLINT's
-// multimodular routines compute it.
+// multimodular and p-adic routines compute it.
 //
 // Contract: a FlintRatMat owns one initialised fmpq_mat, released on
 // destruction (the owner template, core/flint/owner.hpp); it is built from
-// rows of BigRat and never handed out. Non-square shapes and ragged rows are ContractViolations, checked before
-// FLINT is called (FLINT aborts on them).
+// rows of BigRat or from rationals read in place (RationalRef) and never
+// handed out. Non-square shapes and ragged rows are ContractViolations,
+// checked before FLINT is called (FLINT aborts on them).
 #pragma once
 
 #include <flint/fmpq_mat.h>
@@ -31,13 +32,33 @@ struct FmpqMatOps {
   }
 };
 
+// A rational read in place, so that a matrix is built without copying its
+// entries first: numerator and positive denominator in lowest terms, GMP
+// values the caller owns and keeps alive meanwhile; den is nullptr for an
+// integer.
+struct RationalRef {
+  mpz_srcptr num;
+  mpz_srcptr den;
+};
+
+// The entries of square rows (ContractViolation for a ragged or non-square
+// grid), row-major, read in place.
+std::vector<RationalRef> square_row_refs(const std::vector<std::vector<BigRat>>& rows);
+
 class FlintRatMat : public FlintOwner<FlintRatMat, FmpqMatOps> {
  public:
   // The n×n matrix of these rows (n = rows.size(); each row of length n).
   static FlintRatMat from_square_rows(const std::vector<std::vector<BigRat>>& rows);
+  // The n×n matrix of these entries, row-major (n·n of them, ContractViolation
+  // otherwise).
+  static FlintRatMat from_square_refs(size_t n, const std::vector<RationalRef>& entries);
 
-  // det M (1 for the 0×0 matrix).
-  BigRat det() const;
+  // det of the n×n matrix of these entries (as from_square_refs; 1 for the
+  // 0×0 matrix), without building it: each row scaled to integers by the lcm of its denominators,
+  // then FLINT's integer determinant, which is what fmpq_mat_det does after a
+  // copy more.
+  static BigRat determinant(size_t n, const std::vector<RationalRef>& entries);
+
   // M⁻¹ row by row, or absent when M is singular.
   std::optional<std::vector<std::vector<BigRat>>> inverse() const;
 

@@ -192,7 +192,9 @@ class BallLll {
       reduce_by(k, j);
       fresh = false;
     }
-    if (!fresh) compute_row(k);
+    // The test reads mu_{k,k-1}, kept up to date by the reduction steps, and
+    // B_k, which they leave unchanged; row k is recomputed only when those
+    // balls, widened by the steps, do not settle it.
     while (true) {
       // B_k + (mu^2 - delta) B_{k-1} >= 0, with mu = mu_{k,k-1}.
       arb_ptr test = lovasz_.at(0);
@@ -203,9 +205,12 @@ class BallLll {
       if (arb_is_positive(test)) return true;
       if (arb_is_negative(test)) return false;
       if (arb_is_zero(test)) return true;
-      if (!raise_precision()) return std::nullopt;
-      prepare_rows(k);
+      if (fresh) {
+        if (!raise_precision()) return std::nullopt;
+        prepare_rows(k);
+      }
       compute_row(k);
+      fresh = true;
     }
   }
 

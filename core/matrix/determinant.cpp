@@ -109,6 +109,9 @@ ExprId Matrix::det(const Matrix& a, ExprPool& pool, Budget* budget) {
   const size_t n = a.rows;
   if (n == 0) return pool.integer_i64(1);
   if (n == 1) return a.entries[0];
+  if (std::optional<std::vector<RationalRef>> refs = number_refs(a, pool)) {
+    return rational_to_expr(pool, quorvane::rational_determinant(n, *refs, budget));
+  }
   if (std::optional<RationalGrid> grid = rational_grid(a, pool)) return rational_determinant(*grid, pool, budget);
   if (n > kCofactorMaxOrder) {
     if (std::optional<GeneratorPolys> polys = entries_as_generator_polys(a.entries, pool, budget)) {

@@ -13,8 +13,8 @@ namespace quorvane {
 
 namespace {
 
-Matrix rational_inverse_matrix(const RationalGrid& grid, ExprPool& pool, Budget* budget) {
-  std::optional<RationalGrid> inverse = rational_inverse(grid, budget);
+Matrix rational_inverse_matrix(size_t n, const std::vector<RationalRef>& entries, ExprPool& pool, Budget* budget) {
+  std::optional<RationalGrid> inverse = rational_inverse(n, entries, budget);
   if (!inverse) throw make_matrix_error(MatrixErrorKind::SingularMatrix);
   return grid_to_matrix(*inverse, pool);
 }
@@ -56,7 +56,12 @@ Matrix symbolic_inverse(const Matrix& a, ExprPool& pool, Budget* budget) {
 
 Matrix Matrix::inverse(const Matrix& a, ExprPool& pool, Budget* budget) {
   if (!a.is_square()) throw make_matrix_error(MatrixErrorKind::NotSquare);
-  if (std::optional<RationalGrid> grid = rational_grid(a, pool)) return rational_inverse_matrix(*grid, pool, budget);
+  if (std::optional<std::vector<RationalRef>> refs = number_refs(a, pool)) {
+    return rational_inverse_matrix(a.rows, *refs, pool, budget);
+  }
+  if (std::optional<RationalGrid> grid = rational_grid(a, pool)) {
+    return rational_inverse_matrix(a.rows, square_row_refs(*grid), pool, budget);
+  }
   return symbolic_inverse(a, pool, budget);
 }
 

@@ -48,6 +48,22 @@ std::optional<RationalGrid> rational_grid(const Matrix& m, const ExprPool& pool)
   return grid;
 }
 
+std::optional<std::vector<RationalRef>> number_refs(const Matrix& m, const ExprPool& pool) {
+  std::vector<RationalRef> refs;
+  refs.reserve(m.entries.size());
+  for (ExprId e : m.entries) {
+    const ExprNode& node = pool.node(e);
+    if (const auto* i = node.get_if<IntegerNode>()) {
+      refs.push_back({i->value.get(), nullptr});
+    } else if (const auto* r = node.get_if<RationalNode>()) {
+      refs.push_back({mpq_numref(r->value.get()), mpq_denref(r->value.get())});
+    } else {
+      return std::nullopt;
+    }
+  }
+  return refs;
+}
+
 RationalGrid grid_product(const RationalGrid& a, const RationalGrid& b) {
   const size_t inner = b.size();
   const size_t cols = inner == 0 ? 0 : b[0].size();

@@ -16,6 +16,7 @@
 #include "core/algebra/expr_exact.hpp"
 #include "core/base/bignum.hpp"
 #include "core/base/budget.hpp"
+#include "core/flint/rat_mat.hpp"
 #include "core/matrix/matrix.hpp"
 
 namespace quorvane {
@@ -25,6 +26,10 @@ using RationalGrid = std::vector<std::vector<BigRat>>;
 std::optional<BigRat> entry_to_rational(ExprId id, const ExprPool& pool);
 // rows × cols rationals, or absent at the first entry (row-major) that is not rational.
 std::optional<RationalGrid> rational_grid(const Matrix& m, const ExprPool& pool);
+// The entries of a matrix of numbers (Integer and Rational nodes only),
+// row-major, read in place from the pool's nodes; absent when another node
+// kind is among them (rational_grid then reads the sums and products).
+std::optional<std::vector<RationalRef>> number_refs(const Matrix& m, const ExprPool& pool);
 // Rows of equal length; a ragged grid is a ContractViolation "rational grid: ...".
 Matrix grid_to_matrix(const RationalGrid& grid, ExprPool& pool);
 // a·b for grids whose shapes match (a's rows as long as b's row count).

@@ -224,10 +224,16 @@ def test_qr_of_a_dependent_symbolic_column_stays_finite():
 
 @pytest.mark.skipif(flint is None, reason="python-flint is not installed")
 def test_rational_results_match_fmpq_mat():
+    # From 20 rows the inverse is FLINT's p-adic solve; entries past a word,
+    # whole rows of integers and mixed denominators scale rows differently
+    # on the way in.
     rng = random.Random(2112)
-    for size in (1, 2, 3, 5, 8):
+    for size in (1, 2, 3, 5, 8, 20, 24):
         for singular in (False, True):
             rows = random_rational_rows(rng, size)
+            if size >= 5:
+                rows[1] = [Fraction(rng.randint(-2**62, 2**62), rng.randint(1, 3**39)) for _ in range(size)]
+                rows[2] = [rng.randint(-2**80, 2**80) for _ in range(size)]
             if singular and size > 1:
                 rows[-1] = [2 * v for v in rows[0]]
             ref = flint.fmpq_mat(size, size, [flint.fmpq(v.numerator, v.denominator) for row in rows for v in row])

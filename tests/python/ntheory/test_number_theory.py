@@ -218,6 +218,31 @@ def test_isprime_nextprime_totient_match_sympy():
         assert int(qv.nt_totient(m)) == sympy.totient(m), m
 
 
+def chernick_carmichael(bits):
+    """(6k+1)(12k+1)(18k+1) with all three prime: a Carmichael number of about `bits` bits."""
+    k = 2 ** ((bits - 10) // 3)
+    while not all(sympy.isprime(m * k + 1) for m in (6, 12, 18)):
+        k += 1
+    return (6 * k + 1) * (12 * k + 1) * (18 * k + 1)
+
+
+def test_isprime_and_proved_nextprime_past_145_bits_match_sympy():
+    # Past 144 bits primes are proved by BPSW and APR-CL rather than FLINT's
+    # n - 1 / n + 1 route: the answers stay those of an independent prover.
+    rng = random.Random(44)
+    cases = [2**521 - 1, 2**607 - 1, 2**255 - 19, 3 * 2**189 + 1, chernick_carmichael(200),
+             chernick_carmichael(300), (2**127 - 1) * (2**61 - 1), (2**89 - 1) ** 2]
+    for bits in (145, 146, 200, 256, 330):
+        p = sympy.nextprime(rng.getrandbits(bits))
+        q = sympy.nextprime(rng.getrandbits(bits // 2))
+        cases += [p, p * q, p + 2, 2 * p + 1, p * p]
+    for n in cases:
+        assert qv.nt_isprime(n) == sympy.isprime(n), n
+    for bits in (150, 220):
+        n = rng.getrandbits(bits)
+        assert int(qv.nt_nextprime(n)) == sympy.nextprime(n), n
+
+
 def test_jacobi_is_multiplicative_and_matches_sympy():
     rng = random.Random(43)
     for _ in range(500):
