@@ -5,6 +5,10 @@
 #include <array>
 #include <cmath>
 #include <utility>
+
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 #include <iterator>
 #include <limits>
 
@@ -251,9 +255,22 @@ void unary_block(const double* args, double* out, size_t n) {
   }
 }
 
+// The square root is one IEEE operation, which the processor does for two
+// points at once with the same results; the C library's sqrt only adds
+// errno, which keeps a loop of its calls from being vectorised.
+void sqrt_block(const double* args, double* out, size_t n) {
+  size_t j = 0;
+#if defined(__SSE2__)
+  for (; j + 2 <= n; j += 2) _mm_storeu_pd(out + j, _mm_sqrt_pd(_mm_loadu_pd(args + j)));
+#endif
+  for (; j < n; ++j) out[j] = c_sqrt(args[j]);
+}
+
 template <size_t... I>
 constexpr std::array<UnaryBlockF64, sizeof...(I)> unary_blocks(std::index_sequence<I...>) {
-  return {(kRows[I].eval_expr != nullptr ? &unary_block<I> : nullptr)...};
+  return {(kRows[I].eval_expr == c_sqrt  ? &sqrt_block
+           : kRows[I].eval_expr != nullptr ? &unary_block<I>
+                                           : nullptr)...};
 }
 constexpr auto kUnaryBlocks = unary_blocks(std::make_index_sequence<std::size(kRows)>());
 

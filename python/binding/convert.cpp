@@ -174,9 +174,10 @@ std::vector<double> f64_list_arg(PyObject* value, const char* param) {
   if (PyList_CheckExact(value) || PyTuple_CheckExact(value)) {
     const Py_ssize_t n = PySequence_Fast_GET_SIZE(value);
     PyObject* const* items = PySequence_Fast_ITEMS(value);
-    out.reserve(static_cast<size_t>(n));
-    while (first < n && PyFloat_CheckExact(items[first])) out.push_back(PyFloat_AS_DOUBLE(items[first++]));
+    out.resize(static_cast<size_t>(n));
+    for (; first < n && PyFloat_CheckExact(items[first]); ++first) out[first] = PyFloat_AS_DOUBLE(items[first]);
     if (first == n) return out;
+    out.resize(static_cast<size_t>(first));
   }
   with_argument(param, [&] {
     for_each_item(
