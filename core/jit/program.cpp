@@ -16,8 +16,11 @@ namespace {
 // What a node gives while the code is built: no value, a value known at build
 // time, the value an instruction computes (its index), or "decided while
 // running" (a Piecewise): no straight-line code then.
+// A sum's fold may also hold 0.0 + (an instruction's value) not yet
+// computed (FromZero): the addition is fused into the next one, or emitted
+// when the sum ends.
 struct Operand {
-  enum Kind : uint8_t { Absent, Constant, Computed, Dynamic };
+  enum Kind : uint8_t { Absent, Constant, Computed, Dynamic, FromZero };
   Kind kind = Absent;
   double constant = 0.0;
   uint32_t instruction = 0;
@@ -26,6 +29,7 @@ struct Operand {
   static Operand dynamic() { return {Dynamic, 0.0, 0}; }
   static Operand of(double c) { return {Constant, c, 0}; }
   static Operand computed(uint32_t i) { return {Computed, 0.0, i}; }
+  static Operand from_zero(uint32_t i) { return {FromZero, 0.0, i}; }
   bool settles_parent() const { return kind == Absent || kind == Dynamic; }
 };
 
@@ -113,6 +117,7 @@ class ProgramBuilder {
   Step advance_fold(Frame& f) {
     const auto& items = f.node->kind() == NodeKind::Add ? f.node->as<AddNode>().terms : f.node->as<MulNode>().factors;
     if (f.next < items.size()) return Step::visit(items[f.next++]);
+    if (f.acc.kind == Operand::FromZero) return Step::finish(emit({Program::Op::AddConst, 0, f.acc.instruction, 0, 0.0}));
     return Step::finish(f.acc);
   }
 
@@ -121,12 +126,23 @@ class ProgramBuilder {
     return Operand::computed(static_cast<uint32_t>(code_.size() - 1));
   }
 
-  // IEEE addition and multiplication commute exactly, so a known operand may
-  // stand on either side of the instruction.
+  // The fold's sum a and a term b. IEEE addition commutes exactly, so a known
+  // operand may stand on either side of the instruction. 0.0 + v waits for
+  // the next term: (0.0 + v) + w is one instruction, and (0.0 + v) + c is
+  // v + c for a known c other than zero (the two differ only in the sign of
+  // a zero, which adding a nonzero c cannot give), and is 0.0 + v again for
+  // c = ±0.
   Operand add(const Operand& a, const Operand& b) {
     using enum Program::Op;
     if (a.kind == Operand::Constant && b.kind == Operand::Constant) return Operand::of(a.constant + b.constant);
-    if (a.kind == Operand::Constant) return emit({AddConst, 0, b.instruction, 0, a.constant});
+    if (a.kind == Operand::FromZero) {
+      if (b.kind == Operand::Computed) return emit({SumStart, 0, a.instruction, b.instruction, 0.0});
+      return b.constant == 0.0 ? a : emit({AddConst, 0, a.instruction, 0, b.constant});
+    }
+    if (a.kind == Operand::Constant) {
+      if (a.constant == 0.0 && !std::signbit(a.constant)) return Operand::from_zero(b.instruction);
+      return emit({AddConst, 0, b.instruction, 0, a.constant});
+    }
     if (b.kind == Operand::Constant) return emit({AddConst, 0, a.instruction, 0, b.constant});
     return emit({Add, 0, a.instruction, b.instruction, 0.0});
   }
@@ -193,6 +209,7 @@ void for_each_read(Program::Instruction& in, Visit&& visit) {
     case Input:
     case Constant: return;
     case Add:
+    case SumStart:
     case Mul:
     case Pow:
       visit(in.a);
@@ -258,6 +275,17 @@ std::optional<Program> Program::build(const Snapshot& snapshot) {
   return p;
 }
 
+// The loops are plain IEEE additions, multiplications and divisions, which
+// AVX2 computes four at a time with the same results (it has no fused
+// multiply-add): on x86-64 the run is built for both and the processor's
+// picked as the library loads.
+#if defined(__x86_64__) && defined(__ELF__)
+#define QUORVANE_RUN_CLONES __attribute__((target_clones("avx2", "default")))
+#else
+#define QUORVANE_RUN_CLONES
+#endif
+
+QUORVANE_RUN_CLONES
 void Program::run(const double* const* columns, size_t first, size_t count, double* out, double* registers,
                   size_t stride) const {
   if (constant_result_) {
@@ -277,6 +305,9 @@ void Program::run(const double* const* columns, size_t first, size_t count, doub
       }
       case Op::Add:
         for (size_t j = 0; j < count; ++j) d[j] = a[j] + b[j];
+        break;
+      case Op::SumStart:
+        for (size_t j = 0; j < count; ++j) d[j] = (0.0 + a[j]) + b[j];
         break;
       case Op::AddConst:
         for (size_t j = 0; j < count; ++j) d[j] = a[j] + c;
@@ -305,11 +336,9 @@ void Program::run(const double* const* columns, size_t first, size_t count, doub
       case Op::Constant:
         for (size_t j = 0; j < count; ++j) d[j] = c;
         break;
-      case Op::Unary: {
-        const UnaryF64 f = in.kernel.unary;
-        for (size_t j = 0; j < count; ++j) d[j] = f(a[j]);
+      case Op::Unary:
+        in.kernel.unary_block(a, d, count);
         break;
-      }
       case Op::Call: {
         const double* r[PointKernel::kMaxArgs];
         for (uint32_t k = 0; k < in.n_args; ++k) r[k] = registers + in.args[k] * stride;

@@ -29,7 +29,7 @@ namespace quorvane {
 
 class Program {
  public:
-  static constexpr size_t kBlock = 128;
+  static constexpr size_t kBlock = 256;
 
   // The code of the snapshot's root; absent when a Piecewise or a Predicate
   // is reached.
@@ -42,9 +42,11 @@ class Program {
   void run(const double* const* columns, size_t first, size_t count, double* out, double* registers,
            size_t stride) const;
 
-  // One instruction: dst = op(a, b or constant), over registers.
+  // One instruction: dst = op(a, b or constant), over registers; SumStart is
+  // (0.0 + a) + b, the first two terms of a sum.
   enum class Op : uint8_t {
-    Input, Add, AddConst, Mul, MulConst, Pow, PowConstExponent, PowConstBase, Square, Reciprocal, Unary, Call, Constant
+    Input, Add, SumStart, AddConst, Mul, MulConst, Pow, PowConstExponent, PowConstBase, Square, Reciprocal, Unary,
+    Call, Constant
   };
   struct Instruction {
     Op op;

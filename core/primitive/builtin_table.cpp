@@ -2,7 +2,13 @@
 // the registry holds for them.
 #include "core/primitive/builtin_table.hpp"
 
+#include <array>
 #include <cmath>
+#include <utility>
+
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 #include <iterator>
 #include <limits>
 
@@ -237,6 +243,37 @@ constexpr bool arities_fit_point_kernels() {
 }
 static_assert(arities_fit_point_kernels(), "the point evaluators keep a call's arguments in a fixed array");
 
+// A row's eval_expr kernel over a block of points, the kernel known where the
+// loop is compiled: the C library is called directly and sqrt or fabs is one
+// instruction, where a call through the row's pointer would go through the
+// wrapper too. The same function of each point, so the same values.
+template <size_t I>
+void unary_block(const double* args, double* out, size_t n) {
+  constexpr UnaryF64 kernel = kRows[I].eval_expr;
+  if constexpr (kernel != nullptr) {
+    for (size_t j = 0; j < n; ++j) out[j] = kernel(args[j]);
+  }
+}
+
+// The square root is one IEEE operation, which the processor does for two
+// points at once with the same results; the C library's sqrt only adds
+// errno, which keeps a loop of its calls from being vectorised.
+void sqrt_block(const double* args, double* out, size_t n) {
+  size_t j = 0;
+#if defined(__SSE2__)
+  for (; j + 2 <= n; j += 2) _mm_storeu_pd(out + j, _mm_sqrt_pd(_mm_loadu_pd(args + j)));
+#endif
+  for (; j < n; ++j) out[j] = c_sqrt(args[j]);
+}
+
+template <size_t... I>
+constexpr std::array<UnaryBlockF64, sizeof...(I)> unary_blocks(std::index_sequence<I...>) {
+  return {(kRows[I].eval_expr == c_sqrt  ? &sqrt_block
+           : kRows[I].eval_expr != nullptr ? &unary_block<I>
+                                           : nullptr)...};
+}
+constexpr auto kUnaryBlocks = unary_blocks(std::make_index_sequence<std::size(kRows)>());
+
 class Builtin final : public Primitive {
  public:
   explicit Builtin(const PrimitiveRow& row) : row_(row) {}
@@ -286,7 +323,9 @@ double PointKernel::operator()(std::span<const double> args) const {
 PointKernel point_kernel(FunctionHead head, size_t n_args) noexcept {
   const PrimitiveRow* row = builtin_row(head);
   if (row == nullptr || !row->arity.admits(n_args)) return {};
-  if (n_args == 1 && row->eval_expr != nullptr) return {row->eval_expr, nullptr};
+  if (n_args == 1 && row->eval_expr != nullptr) {
+    return {row->eval_expr, nullptr, kUnaryBlocks[static_cast<size_t>(head)]};
+  }
   return {nullptr, row->numeric_f64};
 }
 

@@ -32,11 +32,19 @@ const PrimitiveRow* builtin_row(FunctionHead head) noexcept;
 // else by numeric_f64 over all the arguments, whose absent value (the
 // elliptic integrals outside their domain) is NaN, as sqrt(-1) is. Any
 // other call, and a head without a row, has no kernel.
+// A one-argument kernel over n points: out[j] = kernel(args[j]); out may be
+// args.
+using UnaryBlockF64 = void (*)(const double* args, double* out, size_t n);
+
 struct PointKernel {
   static constexpr size_t kMaxArgs = 3;  // the most arguments a row takes
 
   UnaryF64 unary = nullptr;
   NumericF64 general = nullptr;
+  // `unary` over a block of points, the same function compiled into the
+  // loop (compiled functions evaluate blocks); point_kernel sets it with
+  // `unary`.
+  UnaryBlockF64 unary_block = nullptr;
 
   explicit operator bool() const noexcept { return unary != nullptr || general != nullptr; }
   double operator()(std::span<const double> args) const;

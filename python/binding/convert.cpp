@@ -166,10 +166,29 @@ std::vector<uint64_t> u64_list_arg(PyObject* value, const char* param) {
 
 std::vector<double> f64_list_arg(PyObject* value, const char* param) {
   std::vector<double> out;
-  for_each_sequence_item(value, param, [&](PyObject* item) {
-    const double v = PyFloat_AsDouble(item);
-    if (v == -1.0 && PyErr_Occurred()) throw PythonErrorSet{};
-    out.push_back(v);
+  Py_ssize_t first = 0;
+  // The items of a list or tuple are read in place while they are floats
+  // exactly: no Python code runs then, so the sequence cannot change. The
+  // first other item goes through the float protocol, and from there the
+  // general walk, which holds each item while converting it.
+  if (PyList_CheckExact(value) || PyTuple_CheckExact(value)) {
+    const Py_ssize_t n = PySequence_Fast_GET_SIZE(value);
+    PyObject* const* items = PySequence_Fast_ITEMS(value);
+    out.resize(static_cast<size_t>(n));
+    for (; first < n && PyFloat_CheckExact(items[first]); ++first) out[first] = PyFloat_AS_DOUBLE(items[first]);
+    if (first == n) return out;
+    out.resize(static_cast<size_t>(first));
+  }
+  with_argument(param, [&] {
+    for_each_item(
+        value,
+        [&](PyObject* item) {
+          const double v = PyFloat_AsDouble(item);
+          if (v == -1.0 && PyErr_Occurred()) throw PythonErrorSet{};
+          out.push_back(v);
+        },
+        first);
+    return 0;
   });
   return out;
 }

@@ -64,9 +64,10 @@ std::optional<BigInt> parse_integer_text(std::string_view text);
 template <class F>
 void for_each_sequence_item(PyObject* value, const char* param, F&& item);
 // The same walk without the argument form, for the inner levels of a nested
-// sequence argument (the outer walk adds the form once).
+// sequence argument (the outer walk adds the form once); `first` skips items
+// a caller has already read.
 template <class F>
-void for_each_item(PyObject* value, F&& item);
+void for_each_item(PyObject* value, F&& item, Py_ssize_t first = 0);
 
 // A sequence (not a str) of ints in the signed 64-bit range, and a sequence of
 // such sequences; items convert through the integer protocol like any int
@@ -110,12 +111,12 @@ auto with_argument(const char* param, F&& convert) -> decltype(convert()) {
 }
 
 template <class F>
-void for_each_item(PyObject* value, F&& item) {
+void for_each_item(PyObject* value, F&& item, Py_ssize_t first) {
   if (PyUnicode_Check(value)) throw_type_error("Can't extract `str` to `Vec`");
   if (!PySequence_Check(value)) throw_conversion_error(value, "Sequence");
   Py_ssize_t n = PySequence_Size(value);
   if (n < 0) throw PythonErrorSet{};
-  for (Py_ssize_t i = 0; i < n; ++i) {
+  for (Py_ssize_t i = first; i < n; ++i) {
     PyRef element = PyRef::checked(PySequence_GetItem(value, i));
     item(element.get());
   }

@@ -1,5 +1,6 @@
 // compile_expr, jit_is_available and quorvane.CompiledFn.
 #include <limits>
+#include <memory>
 
 #include "core/jit/compiled_fn.hpp"
 #include "python/binding/convert.hpp"
@@ -88,9 +89,10 @@ PyRef call_batch_raw(ModuleState& st, FnObject& self, const BoundArgs<3>& a) {
   // Without inputs n_points is bounded by nothing the caller passed: a list
   // longer than the interpreter's limit cannot be made.
   if (n_points > uint64_t(std::numeric_limits<Py_ssize_t>::max()) / sizeof(PyObject*)) throw std::bad_alloc();
-  std::vector<double> out(n_points, 0.0);
-  f.call_batch_flat(flat, out, &st.interrupt);
-  return py_list(out.size(), [&](size_t j) { return PyRef::checked(PyFloat_FromDouble(out[j])); });
+  // Every entry is written by the batch: the output is not filled first.
+  const std::unique_ptr<double[]> out(new double[n_points]);
+  f.call_batch_flat(flat, std::span<double>(out.get(), n_points), &st.interrupt);
+  return py_list(n_points, [&](size_t j) { return PyRef::checked(PyFloat_FromDouble(out[j])); });
 }
 
 PyRef n_inputs(ModuleState&, FnObject& self) {

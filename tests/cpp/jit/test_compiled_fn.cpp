@@ -14,6 +14,7 @@
 
 #include "core/base/contract.hpp"
 #include "core/numeric_eval/eval_expr.hpp"
+#include "core/primitive/builtin_table.hpp"
 #include "core/render/display.hpp"
 #include "tests/cpp/support/kernel_test_util.hpp"
 
@@ -209,6 +210,49 @@ TEST_F(Compiled, BatchesFillEveryPoint) {
   std::vector<double> none;
   const std::vector<std::span<const double>> empty_columns{std::span<const double>(), std::span<const double>()};
   f.call_batch(empty_columns, none);
+}
+
+// A batch evaluates a block of points at a time, each instruction over the
+// block in turn: every point gets its per-point value whatever its place in
+// its block, for every call the table gives a double kernel, at batch sizes
+// around one block. Signed zeros, infinities and NaN come round in the first
+// input, which also starts a sum with the call.
+TEST_F(Compiled, BlocksGiveThePerPointValues) {
+  const ExprId z = pool.symbol("z", Domain::Real);
+  const std::vector<ExprId> inputs{x, y, z};
+  const double specials[] = {-0.0, 0.0, 1.0, -1.0, 0.5, -2.5, 3.0, 40.0, -INFINITY, INFINITY, kNaN, 0.75, -7.0};
+  std::mt19937_64 rng(4242);
+  std::uniform_real_distribution<double> value(-4.0, 4.0);
+  const size_t block = Program::kBlock;
+  int calls = 0;
+  for (const PrimitiveRow& row : builtin_rows()) {
+    for (size_t n_args = std::max<size_t>(1, row.arity.min); n_args <= row.arity.max; ++n_args) {
+      if (!point_kernel(row.head, n_args)) continue;
+      ++calls;
+      const ExprId call = fn(row.name(), std::vector<ExprId>(inputs.begin(), inputs.begin() + n_args));
+      for (const ExprId e : {call, pool.add({x, call}), pool.add({call, pool.mul({x, y}), n(0)})}) {
+        CompiledFn f = compile_expr(e, inputs, pool);
+        ASSERT_TRUE(f.has_program()) << to_plain(pool, e);
+        for (const size_t n_points : {size_t{0}, size_t{1}, block - 1, block, block + 1}) {
+          std::vector<double> flat(3 * n_points);
+          for (size_t j = 0; j < n_points; ++j) {
+            flat[j] = specials[j % std::size(specials)];
+            flat[n_points + j] = value(rng);
+            flat[2 * n_points + j] = j % 5 == 0 ? -0.0 : value(rng);
+          }
+          std::vector<double> batch(n_points, 1234.5);
+          f.call_batch_flat(flat, batch);
+          for (size_t j = 0; j < n_points; ++j) {
+            const std::vector<double> point{flat[j], flat[n_points + j], flat[2 * n_points + j]};
+            const std::string what = to_plain(pool, e) + " at point " + std::to_string(j) + " of " +
+                                     std::to_string(n_points);
+            expect_same(batch[j], f.call_by_walk(point), what);
+          }
+        }
+      }
+    }
+  }
+  EXPECT_EQ(calls, 28);  // every row at every count it takes
 }
 
 TEST_F(Compiled, CallSizesAreContracts) {

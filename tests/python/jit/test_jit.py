@@ -101,6 +101,93 @@ def test_call_batch_raw_argument_kinds(x):
     assert f.call_batch_raw([], 1, 0) == []
 
 
+class Subfloat(float):
+    """A float that is not a float exactly: read through the float protocol."""
+
+
+class Emptying:
+    """A number whose conversion empties the list that holds it."""
+
+    def __init__(self, owner):
+        self.owner = owner
+
+    def __float__(self):
+        self.owner.clear()
+        return 1.0
+
+
+def test_call_batch_raw_reads_every_sequence_of_numbers_alike(x, y):
+    # Lists and tuples of floats are read in place; any other item or
+    # sequence goes through the float protocol. The values are the same
+    # either way.
+    f = compiled(qv.sin(x) * y + x, [x, y])
+    rng = random.Random(8)
+    n = 9000
+    xs = [rng.choice([-0.0, 0.0, 2.5, -1e300, 1e-310]) if j % 7 == 0 else rng.uniform(-3, 3) for j in range(n)]
+    ys = [rng.uniform(-3, 3) for _ in range(n)]
+    want = [f([a, b]) for a, b in zip(xs, ys)]
+    sign = [math.copysign(1.0, w) for w in want]
+    for flat in (xs + ys, tuple(xs + ys), xs + ys[:-1] + [Subfloat(ys[-1])], [Subfloat(xs[0])] + xs[1:] + ys,
+                 xs[:5000] + [int(xs[5000])] + xs[5001:] + ys):
+        got = f.call_batch_raw(flat, 2, n)
+        if flat[5000] != xs[5000]:  # the int item
+            got[5000] = want[5000] = f([float(int(xs[5000])), ys[5000]])
+        assert got == want
+        assert [math.copysign(1.0, g) for g in got] == sign
+    assert f.call_batch_raw((), 2, 0) == []
+
+
+def test_a_conversion_that_empties_the_list_is_an_error_not_a_crash(x):
+    f = compiled(x, [x])
+    flat = [1.0, 2.0, 3.0]
+    flat[1] = Emptying(flat)
+    with pytest.raises(IndexError):
+        f.call_batch_raw(flat, 1, 3)
+
+
+# A signal handler runs while the batch polls for Ctrl-C: it empties the
+# input list and looks at every list the collector knows. The batch has
+# read its inputs before evaluating, so it gives the values of the list as
+# the call found it.
+SIGNAL_HANDLER_CHANGES_THE_INPUTS = """
+import gc, signal, warnings
+import quorvane as qv
+warnings.simplefilter("ignore", RuntimeWarning)
+pool = qv.ExprPool()
+x = pool.symbol("x")
+e = x
+for _ in range(100):
+    e = qv.sin(e) + x
+f = qv.compile_expr(e, [x])
+n = 400_000
+flat = [0.5] * n
+fired = []
+def handler(signum, frame):
+    fired.append(True)
+    for o in gc.get_objects():
+        if type(o) is list:
+            list(o)
+    flat.clear()
+signal.signal(signal.SIGALRM, handler)
+signal.setitimer(signal.ITIMER_REAL, 0.02)
+try:
+    out = f.call_batch_raw(flat, 1, n)
+    print("result", len(out), out[-1] == f([0.5]), fired)
+except ValueError as err:
+    print("refused", err, fired)
+"""
+
+
+def test_a_signal_handler_may_change_the_inputs_during_a_batch():
+    import subprocess
+    run = subprocess.run([sys.executable, "-c", SIGNAL_HANDLER_CHANGES_THE_INPUTS], capture_output=True, text=True,
+                         timeout=300)
+    assert run.returncode == 0, run.stderr
+    # The handler came while the batch ran (the batch takes far longer than
+    # its delay).
+    assert run.stdout.strip() == "result 400000 True [True]", run.stdout
+
+
 def test_a_function_of_no_inputs_is_evaluated_at_every_point(pool):
     third = pool.rational(1, 3)
     f = compiled(third + 1, [])
