@@ -161,9 +161,19 @@ class Classifier {
     const ExprNode& e = pool_.node(p.exponent);
     const bool negative = (e.kind() == NodeKind::Integer && e.as<IntegerNode>().value.sign() < 0) ||
                           (e.kind() == NodeKind::Rational && e.as<RationalNode>().value.sign() < 0);
-    if (!negative || depends(p.base)) return false;
+    if (!negative) return false;
+    // A zero constant factor makes the whole base zero, however much of it
+    // depends on x (1/(x·sin(0))).
+    const ExprNode& b = pool_.node(p.base);
+    if (b.kind() == NodeKind::Mul) {
+      const auto& factors = b.as<MulNode>().factors;
+      return std::any_of(factors.begin(), factors.end(), [&](ExprId c) { return !depends(c) && proven_zero(c); });
+    }
+    return !depends(p.base) && proven_zero(p.base);
+  }
+  bool proven_zero(ExprId constant) {
     try {
-      return zero_test(p.base, pool_, ZeroStrength::Exact) == Truth::True;
+      return zero_test(constant, pool_, ZeroStrength::Exact) == Truth::True;
     } catch (const LimitExceeded&) {
       return false;  // a number too large to read exactly is no proven zero
     }

@@ -40,8 +40,9 @@
 //   base of a Rational power): the size that sets the cost of the algebraic
 //   integrators before any of their caps is met.
 // - division_by_zero: a negative power (Integer or Rational exponent) of a
-//   base free of x that the exact zero test proves zero (1·0^(−1)); the
-//   integrand has no value anywhere.
+//   base free of x that the exact zero test proves zero (1·0^(−1)), or of a
+//   product with such a factor (1/(x·0)); the integrand has no value
+//   anywhere.
 #pragma once
 
 #include <cstdint>

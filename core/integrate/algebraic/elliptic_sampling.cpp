@@ -30,28 +30,19 @@ constexpr double kOuterOffsets[] = {0.05, 0.3, 1.0, 2.5, 6.0, 10.0, 20.0, 50.0, 
 // before G is evaluated. The fixed abscissae skip P ≤ 1e-6; the spread ones
 // only P ≤ 0, so that an interval where P stays below 1e-6 (between the
 // roots 0 and 1/1000 of x(x − 1/1000)(x − 1)) is checked too.
-// where the abscissa is to be skipped before G is evaluated.
 bool agrees_at_abscissae(const ExprPool& pool, ExprId G, ExprId x, bool higher_kind, const std::vector<double>& spread,
                          const std::function<std::optional<double>(double, double)>& expected) {
-  int agree = 0;
-  auto one = [&](double a) -> std::optional<bool> {
+  std::vector<SampleGap> samples;
+  auto one = [&](double a) {
     const std::optional<double> w = expected(a, kFixedFloor);
-    if (!w) return std::nullopt;
+    if (!w) return;
     const std::optional<double> v = eval_at_f64(pool, G, x, a);
-    if (!v || !std::isfinite(*v) || !std::isfinite(*w)) return std::nullopt;
-    return std::fabs(*v - *w) <= (std::fabs(*w) + 1.0) * kTolerance;
+    if (!v || !std::isfinite(*v) || !std::isfinite(*w)) return;
+    samples.push_back({std::fabs(*v - *w), std::fabs(*w), kTolerance});
   };
-  for (double a : kAbscissae) {
-    const std::optional<bool> r = one(a);
-    if (r && !*r) return false;
-    if (r) ++agree;
-  }
-  if (higher_kind) {
-    const std::optional<bool> r = one(kLastHigherKindAbscissa);
-    if (r && !*r) return false;
-    if (r) ++agree;
-  }
-  if (agree < kLeastAgreement) return false;
+  for (double a : kAbscissae) one(a);
+  if (higher_kind) one(kLastHigherKindAbscissa);
+  if (samples.size() < size_t(kLeastAgreement)) return false;
   // A fit can match the fixed abscissae and still drift away from them, or
   // hold on one real interval of P > 0 and not on another: every interval
   // where the integrand is real is sampled, far out included. Where the
@@ -62,23 +53,22 @@ bool agrees_at_abscissae(const ExprPool& pool, ExprId G, ExprId x, bool higher_k
   // refused. Only a pole (an infinite value) is passed over, and a point
   // where the formula is singular (atan(-2/x) at 0 gives 0/0) stands for
   // its two close neighbours, which must hold.
-  enum class Verdict { Holds, Fails, Pole, NoValue };
+  enum class Verdict { Compared, Pole, NoValue };
   auto at = [&](double a) {
     const std::optional<double> w = expected(a, 0.0);
     if (!w || !std::isfinite(*w)) return Verdict::Pole;
     const std::optional<double> v = eval_at_f64(pool, G, x, a);
     if (!v || std::isnan(*v)) return Verdict::NoValue;
     if (std::isinf(*v)) return Verdict::Pole;
-    return std::fabs(*v - *w) > (std::fabs(*w) + 1.0) * kSpreadTolerance ? Verdict::Fails : Verdict::Holds;
+    samples.push_back({std::fabs(*v - *w), std::fabs(*w), kSpreadTolerance});
+    return Verdict::Compared;
   };
   for (double a : spread) {
-    const Verdict r = at(a);
-    if (r == Verdict::Fails) return false;
-    if (r != Verdict::NoValue) continue;
+    if (at(a) != Verdict::NoValue) continue;
     const double h = kSingularStep * (1.0 + std::fabs(a));
-    if (at(a - h) != Verdict::Holds || at(a + h) != Verdict::Holds) return false;
+    if (at(a - h) != Verdict::Compared || at(a + h) != Verdict::Compared) return false;
   }
-  return true;
+  return gaps_within_scale(samples);
 }
 
 }  // namespace
@@ -106,6 +96,15 @@ std::vector<double> spread_abscissae(const std::vector<double>& p) {
   }
   for (double o : kOuterOffsets) keep(roots.back() + o);
   return out;
+}
+
+bool gaps_within_scale(const std::vector<SampleGap>& samples) {
+  double scale = 0.0;
+  for (const SampleGap& s : samples) {
+    if (!std::isfinite(s.gap) || !std::isfinite(s.size)) return false;
+    scale = std::max(scale, s.size);
+  }
+  return std::all_of(samples.begin(), samples.end(), [&](const SampleGap& s) { return s.gap <= s.tol * scale; });
 }
 
 double horner_f64(const std::vector<double>& p, double t) {

@@ -12,6 +12,7 @@
 #include "core/integrate/algebraic/residues.hpp"
 #include "core/integrate/risch/sampling.hpp"
 #include "core/kernel/queries.hpp"
+#include "core/numeric_eval/ball_evaluator.hpp"
 #include "core/simplify/engine.hpp"
 
 namespace quorvane {
@@ -71,11 +72,12 @@ FactorBuilder factor_builder(ExprPool& pool, const Genus1Model& model, ExprId x,
   return {pool, x1, pool.mul({c(m.lead), y1}), m.lead, m.c2 / q(3)};
 }
 
-double horner(const QPoly& p, double x) {
-  double acc = 0.0;
-  for (size_t i = p.size(); i-- > 0;) acc = acc * x + p[i].to_double();
-  return acc;
-}
+constexpr double kGenus1CheckPoints[] = {0.3, 1.4, 2.7, 3.6, 4.9};
+// A gap may be 2^(−prec/2) of the largest |f|: far above the rounding of a
+// true answer, far below any term a method could leave out.
+constexpr uint32_t kGenus1CheckPrecisions[] = {256, 1024};
+constexpr size_t kGenus1LeastPoints = 3;
+constexpr double kGenus1SingularStep = 1e-5;
 
 bool exponents_within_cap(const CurveFunction& f) {
   for (const auto* list : {&f.num, &f.den}) {
@@ -133,42 +135,48 @@ bool verify_genus1_log(ExprPool& pool, ExprId answer, const std::vector<RatFn>& 
                        Budget* budget) {
   const QPoly p = qpoly_trim(poly);
   if (p.empty()) return false;
-  const std::optional<ExprId> simplified = simplified_derivative(pool, answer, x, budget);
-  if (!simplified) return false;
-  const ExprId derivative = *simplified;
-  constexpr double kPoints[] = {0.3, 1.4, 2.7, 3.6, 4.9};
-  constexpr double kTolerance = 1e-6;
-  int agree = 0;
-  // false: a disagreement or a derivative without a value, which rejects.
-  auto check = [&](double xk) -> bool {
-    const double pk = horner(p, xk);
-    if (pk <= 1e-6) return true;
-    const std::optional<double> e = numeric_eval_at(pool, derivative, x, xk);
-    if (!e || !std::isfinite(*e)) return false;
-    double g = -0.0;
-    for (size_t j = 0; j < f.size(); ++j) {
-      g += horner(f[j].numerator(), xk) / horner(f[j].denominator(), xk) * std::pow(std::sqrt(pk), double(j));
-    }
-    if (!std::isfinite(g) || std::fabs(*e - g) > (std::fabs(g) + 1) * kTolerance) return false;
-    ++agree;
-    return true;
-  };
-  for (double xk : kPoints) {
-    if (!check(xk)) return false;
-  }
-  if (agree >= 2) return true;
-  // P > 0 at fewer than two of them (x^3 − 255/4·x + … is negative on
-  // (1, 5)): the check goes on where P is positive until three agree.
+  const std::optional<ExprId> derivative = simplified_derivative(pool, answer, x, budget);
+  if (!derivative) return false;
+  const ExprId integrand = algebraic_part_expr(pool, f, pool.func("sqrt", {qpoly_to_expr(pool, p, x)}), x);
   std::vector<double> pd;
   for (const BigRat& c : p) pd.push_back(c.to_double());
-  for (double xk : spread_abscissae(pd)) {
-    if (budget != nullptr) budget->charge();
-    const bool pole = std::any_of(f.begin(), f.end(), [&](const RatFn& c) {
-      return !c.is_zero() && std::fabs(horner(c.denominator(), xk)) < 1e-9;
-    });
-    if (pole) continue;
-    if (!check(xk)) return false;
-    if (agree >= 3) return true;
+  // The method leaves out every part of the integral without residues (a
+  // polynomial A, the first and second kinds) and counts on this check to
+  // see them: F′ − f must vanish, in enclosures far tighter than any term a
+  // method could miss, at points on every interval where f is real.
+  std::vector<double> abscissae(std::begin(kGenus1CheckPoints), std::end(kGenus1CheckPoints));
+  for (double t : spread_abscissae(pd)) abscissae.push_back(t);
+  for (const uint32_t prec : kGenus1CheckPrecisions) {
+    BallEvaluator balls(prec);
+    std::vector<SampleGap> samples;
+    enum class Verdict { Compared, Skipped, NoValue, Differs };
+    auto at = [&](double t) {
+      if (budget != nullptr) budget->charge();
+      if (!(horner_f64(pd, t) > 0.0)) return Verdict::Skipped;
+      balls.bind(x, ArbBall::from_f64(t, prec));
+      // No enclosure of f: a pole or a radicand too close to zero.
+      const std::optional<ArbBall> w = balls.eval(integrand, pool);
+      if (!w) return Verdict::Skipped;
+      std::optional<ArbBall> v = balls.eval(*derivative, pool);
+      if (!v) return Verdict::NoValue;
+      const ArbBall gap = ArbBall::sub(std::move(*v), w->clone());
+      // An enclosure without zero is a proven disagreement.
+      if (!gap.contains_zero()) return Verdict::Differs;
+      samples.push_back({std::max(-gap.lo_f64(), gap.hi_f64()), std::fabs(w->mid_f64()), std::ldexp(1.0, -int(prec) / 2)});
+      return Verdict::Compared;
+    };
+    for (double t : abscissae) {
+      const Verdict r = at(t);
+      if (r == Verdict::Differs) return false;
+      if (r != Verdict::NoValue) continue;
+      // F′ singular where f is not (a line factor of log F through t, 0/0
+      // in F′): its two close neighbours stand for it.
+      const double h = kGenus1SingularStep * (1.0 + std::fabs(t));
+      if (at(t - h) != Verdict::Compared || at(t + h) != Verdict::Compared) return false;
+    }
+    if (samples.size() < kGenus1LeastPoints) return false;
+    // Every enclosure holds zero: too wide to tell is tried again finer.
+    if (gaps_within_scale(samples)) return true;
   }
   return false;
 }

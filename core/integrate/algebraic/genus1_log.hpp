@@ -43,12 +43,16 @@ QPoly algebraic_part_at_infinity(const QPoly& p, const RatFn& b, Budget* budget 
 // Σ_j G_j(x)·y^j as a pool expression (Integer 0 for no term).
 ExprId algebraic_part_expr(ExprPool& pool, const std::vector<RatFn>& g, ExprId y, ExprId x);
 
-// The derivative of `answer` against Σ_j f_j(x)·sqrt(P(x))^j at 0.3, 1.4,
-// 2.7, 3.6 and 4.9 (points with P ≤ 1e-6 skipped): true when at least two
-// points agree within (|expected| + 1)·1e-6 and none disagrees or fails to
-// evaluate; with fewer than two such points it goes on at spread_abscissae
-// (every real interval where P > 0, poles of the integrand skipped) until
-// three agree.
+// The derivative of `answer` against f = Σ_j f_j(x)·sqrt(P(x))^j, both
+// enclosed in ball arithmetic (256 bits, then 1024 where the enclosures are
+// too wide to tell) at 0.3, 1.4, 2.7, 3.6, 4.9 and at spread_abscissae (every
+// real interval where P > 0, far out included); points where P ≤ 0 or f has
+// no enclosure (a pole) are passed over, and one where only F′ has none
+// stands for its neighbours at ±1e-5·(1 + |t|). True when at least three
+// points are compared, every enclosure of F′ − f holds zero and its bound is
+// within 2^(−prec/2) of the largest |f| (gaps_within_scale): the verdict does
+// not change with the scale of f, and a term the answer leaves out fails.
+// An empty f asks for a constant answer.
 bool verify_genus1_log(ExprPool& pool, ExprId answer, const std::vector<RatFn>& f, const QPoly& p, ExprId x,
                        Budget* budget = nullptr);
 

@@ -252,6 +252,33 @@ TEST_F(EllipticTest, SamplingChecksNeedThreeAgreeingAbscissae) {
   EXPECT_FALSE(verify_elliptic_higher_kind(pool, e("x"), {-30, 11, -1}, {1}, {1}, x));
 }
 
+TEST_F(EllipticTest, SamplingChecksCompareToTheScaleOfTheIntegrand) {
+  struct Case {
+    const char* name;
+    std::vector<SampleGap> samples;
+    bool holds;
+  };
+  const Case cases[] = {
+      {"within the share of the largest size", {{1e-10, 1e-3, 1e-6}, {0.5e-9, 1e-9, 1e-6}}, true},
+      {"a small size is held to the scale, not to itself", {{1e-8, 1e-9, 1e-6}, {0.0, 1.0, 1e-6}}, true},
+      {"scaled by 1e-12, the same verdict", {{1e-20, 1e-21, 1e-6}, {0.0, 1e-12, 1e-6}}, true},
+      {"no floor of 1 under a tiny integrand", {{1e-12, 1e-9, 1e-6}, {0.0, 1e-8, 1e-6}}, false},
+      {"a tolerance per sample", {{2e-7, 1.0, 1e-7}, {0.0, 1.0, 1e-6}}, false},
+      {"a zero integrand allows no gap", {{1e-300, 0.0, 1e-6}}, false},
+      {"a zero integrand met exactly", {{0.0, 0.0, 1e-6}}, true},
+      {"an infinite gap", {{INFINITY, 1.0, 1e-6}}, false},
+  };
+  for (const Case& c : cases) EXPECT_EQ(gaps_within_scale(c.samples), c.holds) << c.name;
+  // 1e-8/sqrt(P) with the answer 0 agreed within (|w| + 1)·1e-7, an
+  // absolute floor; the answer scaled with it is still accepted.
+  const ExprId three = e("asin(4*x - 3)");
+  const std::vector<double> p3{-0.5, 1.5, -1.0};
+  EXPECT_FALSE(verify_elliptic_first_kind(pool, e("0"), p3, 1e-8, x));
+  EXPECT_TRUE(verify_elliptic_first_kind(pool, pool.mul({e("1/100000000"), three}), p3, 1e-8, x));
+  EXPECT_TRUE(verify_elliptic_first_kind(pool, pool.mul({e("100000000"), three}), p3, 1e8, x));
+  EXPECT_FALSE(verify_elliptic_higher_kind(pool, e("0"), p3, {1e-9}, {1.0}, x));
+}
+
 TEST_F(EllipticTest, SamplingChecksReachEveryIntervalOfPositiveP) {
   // x³ − x > 0 on (−1, 0) and (1, ∞): points in both, far out included,
   // none where P ≤ 0.

@@ -139,12 +139,44 @@ TEST_F(Genus1LogTest, TheSamplingCheckNeedsTwoPointsAndRejectsPoles) {
   EXPECT_TRUE(check("-x - 10", "-1/(2*(-x - 10))", "sqrt(-x - 10)"));
   EXPECT_FALSE(check("-x - 10", "-1/(2*(-x - 10))", "2*sqrt(-x - 10)"));
   EXPECT_FALSE(check("-x^2 - 1", "x/(x^2 + 1)", "sqrt(-x^2 - 1)"));
-  // The expected integrand has a pole at the sample 1.4.
+  // The expected integrand has a pole at the sample 1.4 (passed over); the
+  // answer misses the factor sqrt(x^2 + 1) of its second term elsewhere.
   EXPECT_FALSE(check("x^2 + 1", "x/(x^2 + 1) + 1/(5*x - 7)", "sqrt(x^2 + 1) + log(5*x - 7)/5"));
   // An empty f asks for a constant answer.
   EXPECT_TRUE(verify_genus1_log(pool, s("log(2)"), {}, qpoly("x^2 + 1"), x));
   EXPECT_FALSE(verify_genus1_log(pool, s("x"), {}, qpoly("x^2 + 1"), x));
   EXPECT_FALSE(verify_genus1_log(pool, s("1"), {}, QPoly{}, x));
+}
+
+TEST_F(Genus1LogTest, TheCheckHoldsAnswersToTheScaleOfTheIntegrand) {
+  // A method that leaves out a term (the first kind, a polynomial A, all of
+  // a tiny integrand) must fail at any scale; a right answer passes at any.
+  struct Case {
+    const char* name;
+    const char* p;
+    const char* a;
+    const char* b;
+    const char* answer;
+    bool holds;
+  };
+  const Case cases[] = {
+      {"first kind, 10^-6 of it, answered 0", "x^3 - x", "0", "1/(1000000*(x^3 - x))", "0", false},
+      {"first kind, 10^-6 of it, on (−1, 0) only", "-x^3 + x", "0", "1/(1000000*(-x^3 + x))", "0", false},
+      {"real only beyond 200, answered 0", "x^3 - 200*x^2 + 4*x - 800", "0", "1/((x^2 + 1)*(x - 200)*(x^2 + 4))", "0", false},
+      {"sqrt(x^3 - x)/10^6, a false algebraic part", "x^3 - x", "0", "1/1000000", "x*sqrt(x^3 - x)/2500000", false},
+      {"a large algebraic part without the x", "x^3 + 1", "1", "15000000*x^2/(x^3 + 1)", "10000000*sqrt(x^3 + 1)", false},
+      {"a large algebraic part without atan(x)", "x^3 + 1", "1/(x^2 + 1)", "15000000*x^2/(x^3 + 1)",
+       "10000000*sqrt(x^3 + 1)", false},
+      {"the whole of the large one", "x^3 + 1", "1", "15000000*x^2/(x^3 + 1)", "x + 10000000*sqrt(x^3 + 1)", true},
+      {"the whole of a tiny one", "x^3 + 1", "0", "3*x^2/(2000000000000*(x^3 + 1))", "sqrt(x^3 + 1)/1000000000000",
+       true},
+      {"a tiny one off by 10^-20 of itself", "x^3 + 1", "0", "3*x^2/(2000000000000*(x^3 + 1))",
+       "sqrt(x^3 + 1)*(1/1000000000000 + 1/10^32)", false},
+  };
+  for (const Case& c : cases) {
+    const std::vector<RatFn> f{ratfn(c.a), ratfn(c.b)};
+    EXPECT_EQ(verify_genus1_log(pool, s(c.answer), f, qpoly(c.p), x), c.holds) << c.name;
+  }
 }
 
 TEST_F(Genus1LogTest, AlgebraicPartExpression) {

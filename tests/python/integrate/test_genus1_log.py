@@ -155,3 +155,93 @@ def test_verdicts_on_the_divisor_of_a_point_follow_its_order_by_pari(pool, x, c2
             assert abs(got - want) <= 1e-6 * (1 + abs(want)), (str(F), t, got, want)
             agree += 1
     assert agree >= 3, str(F)
+
+
+def points_on_every_interval(P):
+    """Points inside every interval where the polynomial P (sympy, in X) is
+    positive, and out to 300 past its outer real roots."""
+    roots = sorted(float(r) for r in sympy.Poly(P, X).real_roots())
+    cands = [-300.0, -30.0, -3.0, -0.7, 0.0, 0.4, 3.0, 30.0, 300.0] if not roots else (
+        [roots[0] - o for o in (0.05, 0.5, 3.0, 30.0, 300.0)]
+        + [a + (b - a) * s for a, b in zip(roots, roots[1:]) for s in (0.1, 0.3, 0.5, 0.7, 0.9)]
+        + [roots[-1] + o for o in (0.05, 0.5, 3.0, 30.0, 300.0)])
+    return [t for t in cands if P.subs(X, sympy.Float(t, 30)) > 0]
+
+
+def assert_holds_on_every_interval(F, f, P):
+    """F′ = f (mpmath at 30 digits) at points on every interval where f is
+    real, relative to the largest |f| there: a missing term is caught at any
+    scale of the integrand."""
+    with mpmath.workdps(40):
+        pairs = []
+        for t in points_on_every_interval(P):
+            z = mpmath.mpf(t)
+            want = value(f, z)
+            if not mpmath.isfinite(want):
+                continue
+            pairs.append((z, mpmath.diff(lambda s: value(F, s), z), want))
+        assert len(pairs) >= 3, (str(F), P)
+        scale = max(abs(w) for _, _, w in pairs)
+        for z, got, want in pairs:
+            assert abs(got - want) <= mpmath.mpf(10) ** -25 * scale, (str(F), str(f), z, got, want)
+
+
+def review_integrands():
+    """(name, integrand builder, P) on which the genus-1 logarithmic part gave
+    answers missing a term: the first kind, a polynomial rational part, the
+    integral of 1/(x² + 1), or everything (0), all under a check whose
+    tolerance was absolute for a small integrand and loose for a large one."""
+    seven = (X**3 - 218 * X**2 - 753265 * X + 315139700, [1506530, 872, -6], [-315139684, 753265, 218, -1])
+
+    def poly(p, x, cs):
+        return sum((p.integer(c) * x**k for k, c in enumerate(cs)), p.integer(0))
+
+    return [
+        ("1/(10^6*sqrt(x^3 - x))", lambda p, x: 1 / (p.integer(10**6) * qv.sqrt(x**3 - x)), X**3 - X),
+        ("sqrt(x^3 - x)/10^6", lambda p, x: qv.sqrt(x**3 - x) / p.integer(10**6), X**3 - X),
+        ("1/((x^2 + 1)*sqrt((x - 200)*(x^2 + 4)))",
+         lambda p, x: 1 / ((x**2 + 1) * qv.sqrt((x - 200) * (x**2 + 4))), (X - 200) * (X**2 + 4)),
+        ("1/((x^2 + 1)*sqrt((x - 170)*(x^2 + 4)))",
+         lambda p, x: 1 / ((x**2 + 1) * qv.sqrt((x - 170) * (x**2 + 4))), (X - 170) * (X**2 + 4)),
+        ("1 + 10^7*3x^2/(2*sqrt(x^3 + 1))",
+         lambda p, x: 1 + p.integer(10**7) * 3 * x**2 / (2 * qv.sqrt(x**3 + 1)), X**3 + 1),
+        ("1/(x^2 + 1) + 10^7*3x^2/(2*sqrt(x^3 + 1))",
+         lambda p, x: 1 / (x**2 + 1) + p.integer(10**7) * 3 * x**2 / (2 * qv.sqrt(x**3 + 1)), X**3 + 1),
+        ("W/(D*sqrt(P)) of a random log integrand",
+         lambda p, x: poly(p, x, seven[1]) / (poly(p, x, seven[2]) * qv.sqrt(poly(p, x, [315139700, -753265, -218, 1]))),
+         seven[0]),
+    ]
+
+
+@pytest.mark.parametrize("name, build, P", review_integrands(), ids=[c[0] for c in review_integrands()])
+def test_answers_hold_on_every_interval_at_any_scale(pool, x, name, build, P):
+    f = build(pool, x)
+    try:
+        F = qv.integrate(f, x).value
+    except qv.IntegrationError as e:
+        assert e.code in ("E-INT-001", "E-INT-004"), str(e)
+        return
+    assert_holds_on_every_interval(F, f, P)
+
+
+def answered_integrands():
+    """Integrands with an elementary answer: the random log family above and
+    algebraic parts above infinity or at a finite place."""
+    out = [(P, A + B * sympy.sqrt(P)) for P, A, B in log_integrands(count=4)]
+    out += [(X**3 + 1, sympy.sqrt(X**3 + 1) / X), (X**3 + 1, 1 + 3 * X**2 / (2 * sympy.sqrt(X**3 + 1))),
+            (X**3 + 1, (X**3 - 2) / (2 * X**2 * sympy.sqrt(X**3 + 1)))]
+    return out
+
+
+@pytest.mark.parametrize("P, e", answered_integrands(), ids=str)
+@pytest.mark.parametrize("scale", [1, 10**6, sympy.Rational(1, 10**6)], ids=str)
+def test_scaling_the_integrand_scales_the_answer(pool, x, P, e, scale):
+    # Scaled, the integrand is answered as before, or refused as not
+    # implemented: never a different, wrong value, never a verdict.
+    f = to_qv(pool, x, scale * e)
+    try:
+        F = qv.integrate(f, x).value
+    except qv.IntegrationError as err:
+        assert err.code == "E-INT-001", str(err)
+        return
+    assert_holds_on_every_interval(F, f, P)

@@ -168,6 +168,15 @@ def test_each_refusal_says_what_its_method_needs(pool, x, build, needs):
         lambda p, x: x / qv.tan(p.integer(0)) ** 2,
         lambda p, x: qv.sqrt(x) / qv.log(p.integer(1)),
         lambda p, x: qv.exp(x**2) / qv.sin(p.integer(0)),
+        # A zero factor of a base that depends on x, as written or through
+        # a table value: before, a log of 0, an exp answer or a verdict.
+        lambda p, x: 1 / (x * p.integer(0)),
+        lambda p, x: 1 / (x * qv.sin(p.integer(0))),
+        lambda p, x: 1 / (qv.sin(p.integer(0)) * qv.exp(x)),
+        lambda p, x: qv.exp(x) / (x * qv.sin(p.integer(0))),
+        lambda p, x: x / (x * qv.sin(p.integer(0)) ** 2),
+        lambda p, x: x**2 * (x * qv.tan(p.integer(0))) ** p.rational(-1, 2),
+        lambda p, x: qv.sqrt(x**3 + 1) / (x * qv.log(p.integer(1))),
     ],
 )
 def test_an_integrand_that_divides_by_zero_is_the_division_error(pool, x, build):
@@ -179,10 +188,13 @@ def test_an_integrand_that_divides_by_zero_is_the_division_error(pool, x, build)
 
 def test_a_constant_power_that_is_no_zero_is_integrated(pool, x):
     """Only a base proven zero is a division by zero: 2^(-70)·x and
-    (sqrt(2) - 1)^(-1)·x are integrands like any other."""
+    (sqrt(2) - 1)^(-1)·x are integrands like any other, and so is a constant
+    factor of a base with x that is no zero: (x·(sqrt(2) - 1))^(-1)."""
     for c in (pool.integer(2) ** -70, (qv.sqrt(pool.integer(2)) - 1) ** -1):
         F = to_sympy(qv.integrate(c * x, x).value)
         assert derivative_matches(F, to_sympy(c) * SX)
+    F = to_sympy(qv.integrate(1 / (x * (qv.sqrt(pool.integer(2)) - 1)), x).value)
+    assert derivative_matches(F, 1 / (SX * (sympy.sqrt(2) - 1)))
 
 
 @pytest.mark.parametrize(
