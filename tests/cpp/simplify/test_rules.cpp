@@ -148,6 +148,25 @@ std::vector<RuleCase> cases() {
       {"collect unlike", make<CollectAddTermsRule>(), [](Fixture& t) { return t.add({t.x, t.y}); }, nullptr},
       {"collect rational coefficients stay", make<CollectAddTermsRule>(),
        [](Fixture& t) { return t.add({t.mul({t.q(1, 2), t.x}), t.mul({t.q(1, 3), t.x})}); }, nullptr},
+      // Coefficients past the 64-bit word: a product, a sum, and a sum that
+      // returns into the word.
+      {"collect a product of coefficients past 2^63", make<CollectAddTermsRule>(),
+       [](Fixture& t) {
+         return t.add({t.mul({t.big("4294967296"), t.big("4294967296"), t.x}), t.mul({t.n(-1), t.x})});
+       },
+       [](Fixture& t) { return t.mul({t.big("18446744073709551615"), t.x}); }},
+      {"collect a sum of coefficients past 2^63", make<CollectAddTermsRule>(),
+       [](Fixture& t) {
+         return t.add({t.mul({t.big("9223372036854775807"), t.x}), t.mul({t.big("9223372036854775807"), t.x}),
+                       t.mul({t.n(3), t.x})});
+       },
+       [](Fixture& t) { return t.mul({t.big("18446744073709551617"), t.x}); }},
+      {"collect back into the word", make<CollectAddTermsRule>(),
+       [](Fixture& t) {
+         return t.add({t.mul({t.big("9223372036854775807"), t.x}), t.mul({t.n(2), t.x}),
+                       t.mul({t.big("-9223372036854775807"), t.x})});
+       },
+       [](Fixture& t) { return t.mul({t.n(2), t.x}); }},
       // collect_mul_factors
       {"collect x*x", make<CollectMulFactorsRule>(), [](Fixture& t) { return t.mul({t.x, t.x}); },
        [](Fixture& t) { return t.pw(t.x, t.n(2)); }},
