@@ -211,9 +211,9 @@ std::optional<RuleFiring> ConstFoldRule::apply(ExprId expr, ExprPool& pool) cons
 
 namespace {
 
-// An integer coefficient held in a word while it fits, in a BigInt past
-// that: collecting like terms multiplies and sums small coefficients, and a
-// GMP integer per term costs an allocation.
+// An integer coefficient or exponent held in a word while it fits, in a
+// BigInt past that: collecting like terms and like bases sums small
+// integers, and a GMP integer per operand costs an allocation.
 class Coefficient {
  public:
   explicit Coefficient(int64_t word) : word_(word) {}
@@ -338,9 +338,13 @@ std::optional<RuleFiring> CollectMulFactorsRule::apply(ExprId expr, ExprPool& po
     ExprId base;
     ExprId factor;            // the lone factor, while no other joined
     const BigInt* exponent;   // its Integer exponent; null for a plain factor (1)
-    std::optional<BigInt> sum;  // set once another factor joined
+    std::optional<Coefficient> sum;  // set once another factor joined
   };
-  auto exponent_of = [](const Collected& c) { return c.exponent == nullptr ? BigInt(1) : *c.exponent; };
+  auto exponent_of = [](const Collected& c) {
+    Coefficient e(1);
+    if (c.exponent != nullptr) e.multiply(*c.exponent);
+    return e;
+  };
   std::vector<Collected> merged;
   merged.reserve(factors.size());
   bool fires = false;
@@ -370,11 +374,11 @@ std::optional<RuleFiring> CollectMulFactorsRule::apply(ExprId expr, ExprPool& po
       continue;
     }
     if (!into->sum) into->sum = exponent_of(*into);
-    *into->sum += exponent_of(c);
+    into->sum->add(exponent_of(c));
     fires = true;
   }
   auto exponent_is = [](const Collected& c, int64_t v) {
-    if (c.sum) return *c.sum == v;
+    if (c.sum) return c.sum->is(v);
     return c.exponent == nullptr ? v == 1 : *c.exponent == v;
   };
   std::vector<SideCondition> conditions;
@@ -394,7 +398,7 @@ std::optional<RuleFiring> CollectMulFactorsRule::apply(ExprId expr, ExprPool& po
     } else if (!c.sum) {
       out.push_back(c.factor);  // base^e as it stands: the node pow(base, e) would find
     } else {
-      out.push_back(pool.pow(c.base, pool.integer(*c.sum)));
+      out.push_back(pool.pow(c.base, c.sum->intern(pool)));
     }
   }
   ExprId result = out.empty() ? pool.integer_i64(1) : out.size() == 1 ? out[0] : pool.mul(std::move(out));

@@ -170,6 +170,16 @@ std::vector<RuleCase> cases() {
       // collect_mul_factors
       {"collect x*x", make<CollectMulFactorsRule>(), [](Fixture& t) { return t.mul({t.x, t.x}); },
        [](Fixture& t) { return t.pw(t.x, t.n(2)); }},
+      {"collect exponents past 2^63", make<CollectMulFactorsRule>(),
+       [](Fixture& t) {
+         return t.mul({t.pw(t.x, t.big("4611686018427387904")), t.pw(t.x, t.big("4611686018427387904"))});
+       },
+       [](Fixture& t) { return t.pw(t.x, t.big("9223372036854775808")); }},
+      {"collect exponents back into the word", make<CollectMulFactorsRule>(),
+       [](Fixture& t) {
+         return t.mul({t.pw(t.x, t.big("9223372036854775807")), t.x, t.pw(t.x, t.big("-9223372036854775807"))});
+       },
+       [](Fixture& t) { return t.x; }},
       {"cancel x^2 * x^-2 records nonzero", make<CollectMulFactorsRule>(),
        [](Fixture& t) { return t.mul({t.pw(t.x, t.n(2)), t.pw(t.x, t.n(-2))}); }, [](Fixture& t) { return t.n(1); },
        [](Fixture& t) { return std::vector<SideCondition>{SideCondition::nonzero(t.x)}; }},
