@@ -51,6 +51,7 @@ struct Folded {
 // The operands that are not exact numbers, and the numbers folded.
 Folded fold_numbers(const ExprPool& pool, const std::vector<ExprId>& ids, bool product, std::vector<ExprId>& rest) {
   Folded f{word_fold(pool, ids, product), BigRat()};
+  rest.reserve(ids.size());
   if (!f.word && product) f.exact = BigRat::from_i64(1);
   for (ExprId t : ids) {
     if (!is_exact(pool, t)) {
