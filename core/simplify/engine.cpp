@@ -1,6 +1,7 @@
 #include "core/simplify/engine.hpp"
 
 #include <algorithm>
+#include <array>
 #include <optional>
 #include <string>
 
@@ -113,18 +114,36 @@ RuleList rules_for_config(const SimplifyConfig& config) {
 
 RuleList default_rules() { return rules_for_config(SimplifyConfig{}); }
 
-ExprId rewrite_at_node(ExprId expr, ExprPool& pool, const RuleList& rules, std::vector<DerivationStep>& steps,
+namespace {
+
+// The rules of a list that can fire at each node kind (node_kinds), in list
+// order: the rule loop at a node walks its kind's list, so a rule that
+// cannot fire there costs nothing, and the order among those that can is
+// the list's.
+class RulesByKind {
+ public:
+  explicit RulesByKind(const RuleList& rules) {
+    for (const auto& r : rules) {
+      const uint32_t kinds = r->node_kinds();
+      for (int k = 0; k < kNodeKindCount; ++k) {
+        if ((kinds & node_kind_bit(static_cast<NodeKind>(k))) != 0) by_kind_[k].push_back(r.get());
+      }
+    }
+  }
+  const std::vector<const SimplifyRule*>& at(NodeKind k) const { return by_kind_[static_cast<size_t>(k)]; }
+
+ private:
+  std::array<std::vector<const SimplifyRule*>, kNodeKindCount> by_kind_;
+};
+
+ExprId rewrite_indexed(ExprId expr, ExprPool& pool, const RulesByKind& rules, std::vector<DerivationStep>& steps,
                        FiringCounter& counter) {
   ExprId c = expr;
   uint64_t fired_here = 0;
+  const std::vector<const SimplifyRule*>* list = &rules.at(pool.kind(c));
   size_t i = 0;
-  uint32_t kind = node_kind_bit(pool.kind(c));
-  while (i < rules.size()) {
-    if ((rules[i]->node_kinds() & kind) == 0) {
-      ++i;
-      continue;
-    }
-    std::optional<RuleFiring> f = apply_rule(*rules[i], c, pool);
+  while (i < list->size()) {
+    std::optional<RuleFiring> f = apply_rule(*(*list)[i], c, pool);
     if (!f) {
       ++i;
       continue;
@@ -132,10 +151,17 @@ ExprId rewrite_at_node(ExprId expr, ExprPool& pool, const RuleList& rules, std::
     counter.record(++fired_here);
     for (auto& s : f->steps) steps.push_back(std::move(s));
     c = f->result;
-    kind = node_kind_bit(pool.kind(c));
+    list = &rules.at(pool.kind(c));
     i = 0;
   }
   return c;
+}
+
+}  // namespace
+
+ExprId rewrite_at_node(ExprId expr, ExprPool& pool, const RuleList& rules, std::vector<DerivationStep>& steps,
+                       FiringCounter& counter) {
+  return rewrite_indexed(expr, pool, RulesByKind(rules), steps, counter);
 }
 
 namespace {
@@ -174,7 +200,7 @@ using StableSet = IdMap<bool>;
 
 class PassVisitor : public RebuildVisitor<PassVisitor, PassFrame> {
  public:
-  PassVisitor(ExprPool& pool, const RuleList& rules, std::vector<DerivationStep>& steps, FiringCounter& counter,
+  PassVisitor(ExprPool& pool, const RulesByKind& rules, std::vector<DerivationStep>& steps, FiringCounter& counter,
               StableSet* stable)
       : pool_(pool), rules_(rules), steps_(steps), counter_(counter), stable_(stable) {}
 
@@ -196,7 +222,7 @@ class PassVisitor : public RebuildVisitor<PassVisitor, PassFrame> {
   // holds for a node the rules just produced as well as for a rebuilt one.
   ExprId finish_node(Frame& f) {
     const ExprId rebuilt = f.rebuilt(pool_);
-    const ExprId out = rewrite_at_node(rebuilt, pool_, rules_, steps_, counter_);
+    const ExprId out = rewrite_indexed(rebuilt, pool_, rules_, steps_, counter_);
     if (stable_ != nullptr && settled_children(f, rebuilt, out)) stable_->try_emplace(out, true);
     return out;
   }
@@ -215,13 +241,13 @@ class PassVisitor : public RebuildVisitor<PassVisitor, PassFrame> {
   }
 
   ExprPool& pool_;
-  const RuleList& rules_;
+  const RulesByKind& rules_;
   std::vector<DerivationStep>& steps_;
   FiringCounter& counter_;
   StableSet* stable_;
 };
 
-ExprId simplify_pass(ExprId expr, ExprPool& pool, const RuleList& rules, SimplifyMemo& memo,
+ExprId simplify_pass(ExprId expr, ExprPool& pool, const RulesByKind& rules, SimplifyMemo& memo,
                      std::vector<DerivationStep>& steps, FiringCounter& counter, StableSet* stable) {
   PassVisitor visitor(pool, rules, steps, counter, stable);
   FlatIdMemo<ExprId> by_id(memo);
@@ -232,17 +258,18 @@ ExprId simplify_pass(ExprId expr, ExprPool& pool, const RuleList& rules, Simplif
 
 ExprId simplify_node(ExprId expr, ExprPool& pool, const RuleList& rules, SimplifyMemo& memo,
                      std::vector<DerivationStep>& steps, FiringCounter& counter) {
-  return simplify_pass(expr, pool, rules, memo, steps, counter, nullptr);
+  return simplify_pass(expr, pool, RulesByKind(rules), memo, steps, counter, nullptr);
 }
 
 ExprId simplify_children(ExprId expr, ExprPool& pool, const RuleList& rules, SimplifyMemo& memo,
                          std::vector<DerivationStep>& steps, FiringCounter& counter) {
   // The start node is rebuilt but neither rewritten nor entered in the memo.
+  const RulesByKind by_kind(rules);
   PassFrame f;
   f.start(pool, expr);
   f.every_child = every_child_simplified(f.node->kind());
   while (auto child = f.next_child([&](size_t i) { return PassVisitor::keep(f, i); })) {
-    f.new_kids.push_back(simplify_node(*child, pool, rules, memo, steps, counter));
+    f.new_kids.push_back(simplify_pass(*child, pool, by_kind, memo, steps, counter, nullptr));
   }
   return f.rebuilt(pool);
 }
@@ -269,10 +296,11 @@ DerivedResult simplify_with(ExprId expr, ExprPool& pool, const RuleList& rules, 
   std::vector<DerivationStep> steps;
   FiringCounter counter(config.firing_limits, budget);
   ExprId root = flattens_chains(rules) ? flatten_chains(expr, pool, steps, budget) : expr;
+  const RulesByKind by_kind(rules);
   StableSet stable;
   for (uint64_t pass = 0; pass < config.max_iterations; ++pass) {
     SimplifyMemo memo;
-    ExprId next = simplify_pass(root, pool, rules, memo, steps, counter, &stable);
+    ExprId next = simplify_pass(root, pool, by_kind, memo, steps, counter, &stable);
     if (next == root) break;
     root = next;
   }
@@ -323,6 +351,7 @@ DerivedResult simplify_expanded(ExprId expr, ExprPool& pool, Budget* budget) {
 
 std::vector<DerivedResult> simplify_system(const std::vector<ExprId>& exprs, ExprPool& pool, Budget* budget) {
   RuleList rules = default_rules();
+  const RulesByKind by_kind(rules);
   FiringCounter counter(std::nullopt, budget);
   std::vector<ExprId> current = exprs;
   std::vector<std::vector<DerivationStep>> logs(exprs.size());
@@ -334,7 +363,7 @@ std::vector<DerivedResult> simplify_system(const std::vector<ExprId>& exprs, Exp
     bool changed = false;
     for (size_t i = 0; i < exprs.size(); ++i) {
       if (converged[i]) continue;
-      ExprId next = simplify_pass(current[i], pool, rules, memo, logs[i], counter, &stable);
+      ExprId next = simplify_pass(current[i], pool, by_kind, memo, logs[i], counter, &stable);
       if (next == current[i]) {
         converged[i] = true;
       } else {
