@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <array>
+#include <span>
 #include <optional>
 #include <string>
 
@@ -123,27 +124,44 @@ namespace {
 class RulesByKind {
  public:
   explicit RulesByKind(const RuleList& rules) {
-    for (const auto& r : rules) {
-      const uint32_t kinds = r->node_kinds();
-      for (int k = 0; k < kNodeKindCount; ++k) {
-        if ((kinds & node_kind_bit(static_cast<NodeKind>(k))) != 0) by_kind_[k].push_back(r.get());
+    for (int k = 0; k < kNodeKindCount; ++k) {
+      first_[k] = static_cast<uint32_t>(rules_.size());
+      for (const auto& r : rules) {
+        if ((r->node_kinds() & node_kind_bit(static_cast<NodeKind>(k))) != 0) rules_.push_back(r.get());
       }
     }
+    first_[kNodeKindCount] = static_cast<uint32_t>(rules_.size());
   }
-  const std::vector<const SimplifyRule*>& at(NodeKind k) const { return by_kind_[static_cast<size_t>(k)]; }
+  std::span<const SimplifyRule* const> at(NodeKind k) const {
+    const size_t i = static_cast<size_t>(k);
+    return {rules_.data() + first_[i], rules_.data() + first_[i + 1]};
+  }
 
  private:
-  std::array<std::vector<const SimplifyRule*>, kNodeKindCount> by_kind_;
+  std::vector<const SimplifyRule*> rules_;  // kind 0's rules, then kind 1's, ...
+  std::array<uint32_t, kNodeKindCount + 1> first_;
 };
+
+// The default rule list and its index, built once: rules are immutable, so
+// every call and thread can share them.
+struct DefaultRules {
+  RuleList rules = default_rules();
+  RulesByKind by_kind{rules};
+};
+
+const DefaultRules& shared_default_rules() {
+  static const DefaultRules shared;
+  return shared;
+}
 
 ExprId rewrite_indexed(ExprId expr, ExprPool& pool, const RulesByKind& rules, std::vector<DerivationStep>& steps,
                        FiringCounter& counter) {
   ExprId c = expr;
   uint64_t fired_here = 0;
-  const std::vector<const SimplifyRule*>* list = &rules.at(pool.kind(c));
+  std::span<const SimplifyRule* const> list = rules.at(pool.kind(c));
   size_t i = 0;
-  while (i < list->size()) {
-    std::optional<RuleFiring> f = apply_rule(*(*list)[i], c, pool);
+  while (i < list.size()) {
+    std::optional<RuleFiring> f = apply_rule(*list[i], c, pool);
     if (!f) {
       ++i;
       continue;
@@ -151,7 +169,7 @@ ExprId rewrite_indexed(ExprId expr, ExprPool& pool, const RulesByKind& rules, st
     counter.record(++fired_here);
     for (auto& s : f->steps) steps.push_back(std::move(s));
     c = f->result;
-    list = &rules.at(pool.kind(c));
+    list = rules.at(pool.kind(c));
     i = 0;
   }
   return c;
@@ -289,14 +307,11 @@ bool flattens_chains(const RuleList& rules) {
   return mul && add;
 }
 
-}  // namespace
-
-DerivedResult simplify_with(ExprId expr, ExprPool& pool, const RuleList& rules, SimplifyConfig config,
-                            Budget* budget) {
+DerivedResult simplify_by_kind(ExprId expr, ExprPool& pool, const RuleList& rules, const RulesByKind& by_kind,
+                               const SimplifyConfig& config, Budget* budget) {
   std::vector<DerivationStep> steps;
   FiringCounter counter(config.firing_limits, budget);
   ExprId root = flattens_chains(rules) ? flatten_chains(expr, pool, steps, budget) : expr;
-  const RulesByKind by_kind(rules);
   StableSet stable;
   for (uint64_t pass = 0; pass < config.max_iterations; ++pass) {
     SimplifyMemo memo;
@@ -309,10 +324,16 @@ DerivedResult simplify_with(ExprId expr, ExprPool& pool, const RuleList& rules, 
   return r;
 }
 
+}  // namespace
+
+DerivedResult simplify_with(ExprId expr, ExprPool& pool, const RuleList& rules, SimplifyConfig config,
+                            Budget* budget) {
+  return simplify_by_kind(expr, pool, rules, RulesByKind(rules), config, budget);
+}
+
 DerivedResult simplify(ExprId expr, ExprPool& pool, Budget* budget) {
-  SimplifyConfig config;
-  RuleList rules = rules_for_config(config);
-  return simplify_with(expr, pool, rules, std::move(config), budget);
+  const DefaultRules& d = shared_default_rules();
+  return simplify_by_kind(expr, pool, d.rules, d.by_kind, SimplifyConfig{}, budget);
 }
 
 namespace {
@@ -350,8 +371,7 @@ DerivedResult simplify_expanded(ExprId expr, ExprPool& pool, Budget* budget) {
 }
 
 std::vector<DerivedResult> simplify_system(const std::vector<ExprId>& exprs, ExprPool& pool, Budget* budget) {
-  RuleList rules = default_rules();
-  const RulesByKind by_kind(rules);
+  const RulesByKind& by_kind = shared_default_rules().by_kind;
   FiringCounter counter(std::nullopt, budget);
   std::vector<ExprId> current = exprs;
   std::vector<std::vector<DerivationStep>> logs(exprs.size());
