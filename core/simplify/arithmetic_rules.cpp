@@ -31,7 +31,18 @@ std::optional<std::vector<ExprId>> flatten_one_level(const ExprPool& pool, const
   if (std::none_of(operands.begin(), operands.end(), [&](ExprId o) { return pool.kind(o) == kind; })) {
     return std::nullopt;
   }
+  // Sized before it is filled: the flat list is built once per firing.
+  size_t length = 0;
+  for (ExprId o : operands) {
+    const ExprNode& on = pool.node(o);
+    if (on.kind() != kind) {
+      ++length;
+    } else {
+      length += kind == NodeKind::Mul ? on.as<MulNode>().factors.size() : on.as<AddNode>().terms.size();
+    }
+  }
   std::vector<ExprId> out;
+  out.reserve(length);
   bool nested = false;
   for (ExprId o : operands) {
     const ExprNode& on = pool.node(o);

@@ -1,6 +1,8 @@
 #include "core/simplify/const_fold.hpp"
 
 #include <algorithm>
+#include <cstdint>
+#include <optional>
 
 #include "core/kernel/id_map.hpp"
 #include "core/kernel/queries.hpp"
@@ -49,6 +51,7 @@ struct Folded {
 // The operands that are not exact numbers, and the numbers folded.
 Folded fold_numbers(const ExprPool& pool, const std::vector<ExprId>& ids, bool product, std::vector<ExprId>& rest) {
   Folded f{word_fold(pool, ids, product), BigRat()};
+  rest.reserve(ids.size());
   if (!f.word && product) f.exact = BigRat::from_i64(1);
   for (ExprId t : ids) {
     if (!is_exact(pool, t)) {
@@ -207,21 +210,63 @@ std::optional<RuleFiring> ConstFoldRule::apply(ExprId expr, ExprPool& pool) cons
   }
 }
 
-std::pair<BigInt, ExprId> split_integer_coefficient(ExprId id, ExprPool& pool) {
+namespace {
+
+// An integer coefficient or exponent held in a word while it fits, in a
+// BigInt past that: collecting like terms and like bases sums small
+// integers, and a GMP integer per operand costs an allocation.
+class Coefficient {
+ public:
+  explicit Coefficient(int64_t word) : word_(word) {}
+  void multiply(const BigInt& v) {
+    int64_t product = 0;
+    if (!big_ && v.fits_i64() && !__builtin_mul_overflow(word_, v.to_i64(), &product)) {
+      word_ = product;
+      return;
+    }
+    widen();
+    *big_ *= v;
+  }
+  void add(const Coefficient& c) {
+    int64_t sum = 0;
+    if (!big_ && !c.big_ && !__builtin_add_overflow(word_, c.word_, &sum)) {
+      word_ = sum;
+      return;
+    }
+    widen();
+    *big_ += c.value();
+  }
+  bool is(int64_t v) const { return big_ ? *big_ == v : word_ == v; }
+  BigInt value() const { return big_ ? *big_ : BigInt(word_); }
+  ExprId intern(ExprPool& pool) const { return big_ ? pool.integer(*big_) : pool.integer_i64(word_); }
+
+ private:
+  void widen() {
+    if (!big_) big_.emplace(word_);
+  }
+  int64_t word_;  // the value while big_ is empty (an overflow leaves it as it was)
+  std::optional<BigInt> big_;
+};
+
+std::pair<Coefficient, ExprId> split_coefficient(ExprId id, ExprPool& pool) {
   const ExprNode& n = pool.node(id);
-  if (n.kind() == NodeKind::Integer) return {n.as<IntegerNode>().value, pool.integer_i64(1)};
-  if (n.kind() != NodeKind::Mul) return {BigInt(1), id};
+  if (n.kind() == NodeKind::Integer) {
+    Coefficient c(1);
+    c.multiply(n.as<IntegerNode>().value);
+    return {std::move(c), pool.integer_i64(1)};
+  }
+  if (n.kind() != NodeKind::Mul) return {Coefficient(1), id};
   const auto& factors = n.as<MulNode>().factors;
   const size_t integers = static_cast<size_t>(
       std::count_if(factors.begin(), factors.end(), [&](ExprId f) { return pool.kind(f) == NodeKind::Integer; }));
-  if (integers == 0) return {BigInt(1), id};
-  BigInt coefficient(1);
+  if (integers == 0) return {Coefficient(1), id};
+  Coefficient coefficient(1);
   std::vector<ExprId> rest;
   rest.reserve(factors.size() - integers);
   for (ExprId f : factors) {
     const ExprNode& fn = pool.node(f);
     if (fn.kind() == NodeKind::Integer) {
-      coefficient *= fn.as<IntegerNode>().value;
+      coefficient.multiply(fn.as<IntegerNode>().value);
     } else {
       rest.push_back(f);
     }
@@ -230,6 +275,13 @@ std::pair<BigInt, ExprId> split_integer_coefficient(ExprId id, ExprPool& pool) {
   if (rest.empty()) return {std::move(coefficient), pool.integer_i64(1)};
   if (rest.size() == 1) return {std::move(coefficient), rest[0]};
   return {std::move(coefficient), pool.mul(std::move(rest))};
+}
+
+}  // namespace
+
+std::pair<BigInt, ExprId> split_integer_coefficient(ExprId id, ExprPool& pool) {
+  auto [c, rest] = split_coefficient(id, pool);
+  return {c.value(), rest};
 }
 
 std::optional<RuleFiring> CollectAddTermsRule::apply(ExprId expr, ExprPool& pool) const {
@@ -241,32 +293,32 @@ std::optional<RuleFiring> CollectAddTermsRule::apply(ExprId expr, ExprPool& pool
   // the sums and products built later, so a cheaper test that interned
   // nothing would change the printed forms of results.
   IdMap<uint32_t> slot;  // rest id -> position in first-appearance order
-  std::vector<std::pair<ExprId, BigInt>> sums;
+  std::vector<std::pair<ExprId, Coefficient>> sums;
   slot.reserve(terms.size());
   sums.reserve(terms.size());
   for (ExprId t : terms) {
-    auto [c, rest] = split_integer_coefficient(t, pool);
+    auto [c, rest] = split_coefficient(t, pool);
     auto [at, inserted] = slot.try_emplace(rest, static_cast<uint32_t>(sums.size()));
     if (inserted) {
       sums.emplace_back(rest, std::move(c));
     } else {
-      sums[*at].second += c;
+      sums[*at].second.add(c);
     }
   }
   bool any_zero = false;
-  for (const auto& s : sums) any_zero = any_zero || s.second.is_zero();
+  for (const auto& s : sums) any_zero = any_zero || s.second.is(0);
   if (!any_zero && sums.size() == terms.size()) return std::nullopt;
   if (holds_non_finite_float(pool, expr)) return std::nullopt;
   const ExprId one = pool.integer_i64(1);
   std::vector<ExprId> out;
   for (auto& [rest, c] : sums) {
-    if (c.is_zero()) continue;
+    if (c.is(0)) continue;
     if (rest == one) {
-      out.push_back(pool.integer(c));
-    } else if (c == 1) {
+      out.push_back(c.intern(pool));
+    } else if (c.is(1)) {
       out.push_back(rest);
     } else {
-      out.push_back(pool.mul({pool.integer(c), rest}));
+      out.push_back(pool.mul({c.intern(pool), rest}));
     }
   }
   ExprId result = out.empty() ? pool.integer_i64(0) : out.size() == 1 ? out[0] : pool.add(std::move(out));
@@ -287,9 +339,13 @@ std::optional<RuleFiring> CollectMulFactorsRule::apply(ExprId expr, ExprPool& po
     ExprId base;
     ExprId factor;            // the lone factor, while no other joined
     const BigInt* exponent;   // its Integer exponent; null for a plain factor (1)
-    std::optional<BigInt> sum;  // set once another factor joined
+    std::optional<Coefficient> sum;  // set once another factor joined
   };
-  auto exponent_of = [](const Collected& c) { return c.exponent == nullptr ? BigInt(1) : *c.exponent; };
+  auto exponent_of = [](const Collected& c) {
+    Coefficient e(1);
+    if (c.exponent != nullptr) e.multiply(*c.exponent);
+    return e;
+  };
   std::vector<Collected> merged;
   merged.reserve(factors.size());
   bool fires = false;
@@ -319,11 +375,11 @@ std::optional<RuleFiring> CollectMulFactorsRule::apply(ExprId expr, ExprPool& po
       continue;
     }
     if (!into->sum) into->sum = exponent_of(*into);
-    *into->sum += exponent_of(c);
+    into->sum->add(exponent_of(c));
     fires = true;
   }
   auto exponent_is = [](const Collected& c, int64_t v) {
-    if (c.sum) return *c.sum == v;
+    if (c.sum) return c.sum->is(v);
     return c.exponent == nullptr ? v == 1 : *c.exponent == v;
   };
   std::vector<SideCondition> conditions;
@@ -343,7 +399,7 @@ std::optional<RuleFiring> CollectMulFactorsRule::apply(ExprId expr, ExprPool& po
     } else if (!c.sum) {
       out.push_back(c.factor);  // base^e as it stands: the node pow(base, e) would find
     } else {
-      out.push_back(pool.pow(c.base, pool.integer(*c.sum)));
+      out.push_back(pool.pow(c.base, c.sum->intern(pool)));
     }
   }
   ExprId result = out.empty() ? pool.integer_i64(1) : out.size() == 1 ? out[0] : pool.mul(std::move(out));

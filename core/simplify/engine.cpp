@@ -1,6 +1,8 @@
 #include "core/simplify/engine.hpp"
 
 #include <algorithm>
+#include <array>
+#include <span>
 #include <optional>
 #include <string>
 
@@ -113,18 +115,53 @@ RuleList rules_for_config(const SimplifyConfig& config) {
 
 RuleList default_rules() { return rules_for_config(SimplifyConfig{}); }
 
-ExprId rewrite_at_node(ExprId expr, ExprPool& pool, const RuleList& rules, std::vector<DerivationStep>& steps,
+namespace {
+
+// The rules of a list that can fire at each node kind (node_kinds), in list
+// order: the rule loop at a node walks its kind's list, so a rule that
+// cannot fire there costs nothing, and the order among those that can is
+// the list's.
+class RulesByKind {
+ public:
+  explicit RulesByKind(const RuleList& rules) {
+    for (int k = 0; k < kNodeKindCount; ++k) {
+      first_[k] = static_cast<uint32_t>(rules_.size());
+      for (const auto& r : rules) {
+        if ((r->node_kinds() & node_kind_bit(static_cast<NodeKind>(k))) != 0) rules_.push_back(r.get());
+      }
+    }
+    first_[kNodeKindCount] = static_cast<uint32_t>(rules_.size());
+  }
+  std::span<const SimplifyRule* const> at(NodeKind k) const {
+    const size_t i = static_cast<size_t>(k);
+    return {rules_.data() + first_[i], rules_.data() + first_[i + 1]};
+  }
+
+ private:
+  std::vector<const SimplifyRule*> rules_;  // kind 0's rules, then kind 1's, ...
+  std::array<uint32_t, kNodeKindCount + 1> first_;
+};
+
+// The default rule list and its index, built once: rules are immutable, so
+// every call and thread can share them.
+struct DefaultRules {
+  RuleList rules = default_rules();
+  RulesByKind by_kind{rules};
+};
+
+const DefaultRules& shared_default_rules() {
+  static const DefaultRules shared;
+  return shared;
+}
+
+ExprId rewrite_indexed(ExprId expr, ExprPool& pool, const RulesByKind& rules, std::vector<DerivationStep>& steps,
                        FiringCounter& counter) {
   ExprId c = expr;
   uint64_t fired_here = 0;
+  std::span<const SimplifyRule* const> list = rules.at(pool.kind(c));
   size_t i = 0;
-  uint32_t kind = node_kind_bit(pool.kind(c));
-  while (i < rules.size()) {
-    if ((rules[i]->node_kinds() & kind) == 0) {
-      ++i;
-      continue;
-    }
-    std::optional<RuleFiring> f = apply_rule(*rules[i], c, pool);
+  while (i < list.size()) {
+    std::optional<RuleFiring> f = apply_rule(*list[i], c, pool);
     if (!f) {
       ++i;
       continue;
@@ -132,10 +169,17 @@ ExprId rewrite_at_node(ExprId expr, ExprPool& pool, const RuleList& rules, std::
     counter.record(++fired_here);
     for (auto& s : f->steps) steps.push_back(std::move(s));
     c = f->result;
-    kind = node_kind_bit(pool.kind(c));
+    list = rules.at(pool.kind(c));
     i = 0;
   }
   return c;
+}
+
+}  // namespace
+
+ExprId rewrite_at_node(ExprId expr, ExprPool& pool, const RuleList& rules, std::vector<DerivationStep>& steps,
+                       FiringCounter& counter) {
+  return rewrite_indexed(expr, pool, RulesByKind(rules), steps, counter);
 }
 
 namespace {
@@ -174,7 +218,7 @@ using StableSet = IdMap<bool>;
 
 class PassVisitor : public RebuildVisitor<PassVisitor, PassFrame> {
  public:
-  PassVisitor(ExprPool& pool, const RuleList& rules, std::vector<DerivationStep>& steps, FiringCounter& counter,
+  PassVisitor(ExprPool& pool, const RulesByKind& rules, std::vector<DerivationStep>& steps, FiringCounter& counter,
               StableSet* stable)
       : pool_(pool), rules_(rules), steps_(steps), counter_(counter), stable_(stable) {}
 
@@ -196,7 +240,7 @@ class PassVisitor : public RebuildVisitor<PassVisitor, PassFrame> {
   // holds for a node the rules just produced as well as for a rebuilt one.
   ExprId finish_node(Frame& f) {
     const ExprId rebuilt = f.rebuilt(pool_);
-    const ExprId out = rewrite_at_node(rebuilt, pool_, rules_, steps_, counter_);
+    const ExprId out = rewrite_indexed(rebuilt, pool_, rules_, steps_, counter_);
     if (stable_ != nullptr && settled_children(f, rebuilt, out)) stable_->try_emplace(out, true);
     return out;
   }
@@ -215,13 +259,13 @@ class PassVisitor : public RebuildVisitor<PassVisitor, PassFrame> {
   }
 
   ExprPool& pool_;
-  const RuleList& rules_;
+  const RulesByKind& rules_;
   std::vector<DerivationStep>& steps_;
   FiringCounter& counter_;
   StableSet* stable_;
 };
 
-ExprId simplify_pass(ExprId expr, ExprPool& pool, const RuleList& rules, SimplifyMemo& memo,
+ExprId simplify_pass(ExprId expr, ExprPool& pool, const RulesByKind& rules, SimplifyMemo& memo,
                      std::vector<DerivationStep>& steps, FiringCounter& counter, StableSet* stable) {
   PassVisitor visitor(pool, rules, steps, counter, stable);
   FlatIdMemo<ExprId> by_id(memo);
@@ -232,17 +276,18 @@ ExprId simplify_pass(ExprId expr, ExprPool& pool, const RuleList& rules, Simplif
 
 ExprId simplify_node(ExprId expr, ExprPool& pool, const RuleList& rules, SimplifyMemo& memo,
                      std::vector<DerivationStep>& steps, FiringCounter& counter) {
-  return simplify_pass(expr, pool, rules, memo, steps, counter, nullptr);
+  return simplify_pass(expr, pool, RulesByKind(rules), memo, steps, counter, nullptr);
 }
 
 ExprId simplify_children(ExprId expr, ExprPool& pool, const RuleList& rules, SimplifyMemo& memo,
                          std::vector<DerivationStep>& steps, FiringCounter& counter) {
   // The start node is rebuilt but neither rewritten nor entered in the memo.
+  const RulesByKind by_kind(rules);
   PassFrame f;
   f.start(pool, expr);
   f.every_child = every_child_simplified(f.node->kind());
   while (auto child = f.next_child([&](size_t i) { return PassVisitor::keep(f, i); })) {
-    f.new_kids.push_back(simplify_node(*child, pool, rules, memo, steps, counter));
+    f.new_kids.push_back(simplify_pass(*child, pool, by_kind, memo, steps, counter, nullptr));
   }
   return f.rebuilt(pool);
 }
@@ -262,17 +307,15 @@ bool flattens_chains(const RuleList& rules) {
   return mul && add;
 }
 
-}  // namespace
-
-DerivedResult simplify_with(ExprId expr, ExprPool& pool, const RuleList& rules, SimplifyConfig config,
-                            Budget* budget) {
+DerivedResult simplify_by_kind(ExprId expr, ExprPool& pool, const RuleList& rules, const RulesByKind& by_kind,
+                               const SimplifyConfig& config, Budget* budget) {
   std::vector<DerivationStep> steps;
   FiringCounter counter(config.firing_limits, budget);
   ExprId root = flattens_chains(rules) ? flatten_chains(expr, pool, steps, budget) : expr;
   StableSet stable;
   for (uint64_t pass = 0; pass < config.max_iterations; ++pass) {
     SimplifyMemo memo;
-    ExprId next = simplify_pass(root, pool, rules, memo, steps, counter, &stable);
+    ExprId next = simplify_pass(root, pool, by_kind, memo, steps, counter, &stable);
     if (next == root) break;
     root = next;
   }
@@ -281,10 +324,16 @@ DerivedResult simplify_with(ExprId expr, ExprPool& pool, const RuleList& rules, 
   return r;
 }
 
+}  // namespace
+
+DerivedResult simplify_with(ExprId expr, ExprPool& pool, const RuleList& rules, SimplifyConfig config,
+                            Budget* budget) {
+  return simplify_by_kind(expr, pool, rules, RulesByKind(rules), config, budget);
+}
+
 DerivedResult simplify(ExprId expr, ExprPool& pool, Budget* budget) {
-  SimplifyConfig config;
-  RuleList rules = rules_for_config(config);
-  return simplify_with(expr, pool, rules, std::move(config), budget);
+  const DefaultRules& d = shared_default_rules();
+  return simplify_by_kind(expr, pool, d.rules, d.by_kind, SimplifyConfig{}, budget);
 }
 
 namespace {
@@ -322,7 +371,7 @@ DerivedResult simplify_expanded(ExprId expr, ExprPool& pool, Budget* budget) {
 }
 
 std::vector<DerivedResult> simplify_system(const std::vector<ExprId>& exprs, ExprPool& pool, Budget* budget) {
-  RuleList rules = default_rules();
+  const RulesByKind& by_kind = shared_default_rules().by_kind;
   FiringCounter counter(std::nullopt, budget);
   std::vector<ExprId> current = exprs;
   std::vector<std::vector<DerivationStep>> logs(exprs.size());
@@ -334,7 +383,7 @@ std::vector<DerivedResult> simplify_system(const std::vector<ExprId>& exprs, Exp
     bool changed = false;
     for (size_t i = 0; i < exprs.size(); ++i) {
       if (converged[i]) continue;
-      ExprId next = simplify_pass(current[i], pool, rules, memo, logs[i], counter, &stable);
+      ExprId next = simplify_pass(current[i], pool, by_kind, memo, logs[i], counter, &stable);
       if (next == current[i]) {
         converged[i] = true;
       } else {

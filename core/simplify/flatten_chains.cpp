@@ -226,15 +226,29 @@ class Flatten : public RebuildVisitor<Flatten> {
     // A list handed up is moved when it comes first, so a chain nested
     // through its first operands grows one list in place; otherwise it is
     // copied and dropped at once, so the lists alive hold each operand once.
+    // The flat list's length is known before it is filled: one regrowth at
+    // most, not one per doubling. A list moved in grows geometrically, so a
+    // chain that hands one list up through n levels copies it O(n) times in
+    // all, not once per level.
+    size_t length = 0;
+    for (size_t i = 0; i < f.kids.size(); ++i) {
+      auto it = spliced ? pending_.find(f.kids[i]) : pending_.end();
+      length += it == pending_.end() ? 1 : it->second.size();
+    }
     std::vector<ExprId> operands;
+    auto make_room = [&] {
+      if (operands.capacity() < length) operands.reserve(std::max(length, 2 * operands.capacity()));
+    };
     for (size_t i = 0; i < f.kids.size(); ++i) {
       auto it = spliced ? pending_.find(f.kids[i]) : pending_.end();
       if (it == pending_.end()) {
+        make_room();
         operands.push_back(f.new_kids[i]);
         continue;
       }
       if (operands.empty()) {
         operands = std::move(it->second);
+        make_room();
       } else {
         operands.insert(operands.end(), it->second.begin(), it->second.end());
       }

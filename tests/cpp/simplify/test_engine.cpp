@@ -162,6 +162,77 @@ TEST_F(EngineTest, LoopingUserRulesStopAtTheFiringLimit) {
   EXPECT_EQ(simplify_with(pool.add({a, y}), pool, fine, config).value, pool.add({b, y}));
 }
 
+// A rule that fires on no node but notes each node it is tried on; or, with
+// a target, rewrites that one node.
+class NotingRule final : public SimplifyRule {
+ public:
+  NotingRule(const char* name, uint32_t kinds, std::vector<std::string>& tried, ExprId from = 0, ExprId to = 0)
+      : name_(name), kinds_(kinds), tried_(tried), from_(from), to_(to) {}
+  const char* name() const noexcept override { return name_; }
+  uint32_t node_kinds() const noexcept override { return kinds_; }
+  std::optional<RuleFiring> apply(ExprId expr, ExprPool&) const override {
+    tried_.push_back(name_);
+    if (from_ == to_ || expr != from_) return std::nullopt;
+    return make_firing(name_, expr, to_);
+  }
+
+ private:
+  const char* name_;
+  uint32_t kinds_;
+  std::vector<std::string>& tried_;
+  ExprId from_, to_;
+};
+
+// The rule loop tries, at a node of each kind, exactly the rules whose
+// node_kinds hold that kind, in list order; after a firing it starts again
+// from the first rule that can fire on the new node's kind.
+TEST_F(EngineTest, TheRuleLoopTriesTheRulesOfTheNodesKindInListOrder) {
+  const struct {
+    NodeKind kind;
+    ExprId node;
+  } nodes[] = {
+      {NodeKind::Symbol, x},
+      {NodeKind::Integer, n(7)},
+      {NodeKind::Rational, q(1, 3)},
+      {NodeKind::Float, flt(0.5)},
+      {NodeKind::Add, pool.add({x, y})},
+      {NodeKind::Mul, pool.mul({x, y})},
+      {NodeKind::Pow, pool.pow(x, n(3))},
+      {NodeKind::Func, pool.func(FunctionHead::Sin, {x})},
+      {NodeKind::BigO, pool.big_o(x)},
+  };
+  for (const auto& c : nodes) {
+    ASSERT_EQ(pool.kind(c.node), c.kind);
+    const uint32_t own = node_kind_bit(c.kind);
+    std::vector<std::string> tried;
+    RuleList rules;
+    rules.push_back(std::make_unique<NotingRule>("any", SimplifyRule::kAnyNodeKind, tried));
+    rules.push_back(std::make_unique<NotingRule>("others", ~own, tried));
+    rules.push_back(std::make_unique<NotingRule>("own", own, tried));
+    rules.push_back(std::make_unique<NotingRule>("own_or_sum", own | node_kind_bit(NodeKind::Add), tried));
+    rules.push_back(std::make_unique<NotingRule>("none", 0, tried));
+    FiringCounter counter(std::nullopt);
+    std::vector<DerivationStep> steps;
+    EXPECT_EQ(rewrite_at_node(c.node, pool, rules, steps, counter), c.node);
+    EXPECT_EQ(tried, (std::vector<std::string>{"any", "own", "own_or_sum"})) << node_kind_name(c.kind);
+    EXPECT_TRUE(steps.empty());
+  }
+  // x -> x + y fires at the Symbol; the loop goes on with the rules for sums.
+  std::vector<std::string> tried;
+  RuleList rules;
+  const ExprId sum = pool.add({x, y});
+  rules.push_back(std::make_unique<NotingRule>("sums", node_kind_bit(NodeKind::Add), tried));
+  rules.push_back(std::make_unique<NotingRule>("symbols", node_kind_bit(NodeKind::Symbol), tried));
+  rules.push_back(std::make_unique<NotingRule>("to_sum", node_kind_bit(NodeKind::Symbol), tried, x, sum));
+  rules.push_back(std::make_unique<NotingRule>("sums_too", node_kind_bit(NodeKind::Add), tried));
+  FiringCounter counter(std::nullopt);
+  std::vector<DerivationStep> steps;
+  EXPECT_EQ(rewrite_at_node(x, pool, rules, steps, counter), sum);
+  EXPECT_EQ(tried, (std::vector<std::string>{"symbols", "to_sum", "sums", "sums_too"}));
+  ASSERT_EQ(steps.size(), 1u);
+  EXPECT_EQ(steps[0].rule, "to_sum");
+}
+
 TEST_F(EngineTest, ExpandPowMultipliesOutByIdentity) {
   ExprId sum = pool.add({x, y, z, n(1)});
   const std::map<ExprId, BigRat> point{{x, BigRat(BigInt(3), BigInt(7))},

@@ -148,9 +148,38 @@ std::vector<RuleCase> cases() {
       {"collect unlike", make<CollectAddTermsRule>(), [](Fixture& t) { return t.add({t.x, t.y}); }, nullptr},
       {"collect rational coefficients stay", make<CollectAddTermsRule>(),
        [](Fixture& t) { return t.add({t.mul({t.q(1, 2), t.x}), t.mul({t.q(1, 3), t.x})}); }, nullptr},
+      // Coefficients past the 64-bit word: a product, a sum, and a sum that
+      // returns into the word.
+      {"collect a product of coefficients past 2^63", make<CollectAddTermsRule>(),
+       [](Fixture& t) {
+         return t.add({t.mul({t.big("4294967296"), t.big("4294967296"), t.x}), t.mul({t.n(-1), t.x})});
+       },
+       [](Fixture& t) { return t.mul({t.big("18446744073709551615"), t.x}); }},
+      {"collect a sum of coefficients past 2^63", make<CollectAddTermsRule>(),
+       [](Fixture& t) {
+         return t.add({t.mul({t.big("9223372036854775807"), t.x}), t.mul({t.big("9223372036854775807"), t.x}),
+                       t.mul({t.n(3), t.x})});
+       },
+       [](Fixture& t) { return t.mul({t.big("18446744073709551617"), t.x}); }},
+      {"collect back into the word", make<CollectAddTermsRule>(),
+       [](Fixture& t) {
+         return t.add({t.mul({t.big("9223372036854775807"), t.x}), t.mul({t.n(2), t.x}),
+                       t.mul({t.big("-9223372036854775807"), t.x})});
+       },
+       [](Fixture& t) { return t.mul({t.n(2), t.x}); }},
       // collect_mul_factors
       {"collect x*x", make<CollectMulFactorsRule>(), [](Fixture& t) { return t.mul({t.x, t.x}); },
        [](Fixture& t) { return t.pw(t.x, t.n(2)); }},
+      {"collect exponents past 2^63", make<CollectMulFactorsRule>(),
+       [](Fixture& t) {
+         return t.mul({t.pw(t.x, t.big("4611686018427387904")), t.pw(t.x, t.big("4611686018427387904"))});
+       },
+       [](Fixture& t) { return t.pw(t.x, t.big("9223372036854775808")); }},
+      {"collect exponents back into the word", make<CollectMulFactorsRule>(),
+       [](Fixture& t) {
+         return t.mul({t.pw(t.x, t.big("9223372036854775807")), t.x, t.pw(t.x, t.big("-9223372036854775807"))});
+       },
+       [](Fixture& t) { return t.x; }},
       {"cancel x^2 * x^-2 records nonzero", make<CollectMulFactorsRule>(),
        [](Fixture& t) { return t.mul({t.pw(t.x, t.n(2)), t.pw(t.x, t.n(-2))}); }, [](Fixture& t) { return t.n(1); },
        [](Fixture& t) { return std::vector<SideCondition>{SideCondition::nonzero(t.x)}; }},
