@@ -78,9 +78,9 @@ class PastPadding {
 // Whether a parent splices the term of a zero-padded operand in its place.
 // Looking through changes the order in which the flat nodes are interned,
 // and the ids order the operands of what the simplifier builds later; so it
-// is done only in an expression where a chain runs through at least
-// kLongPaddedChain such sums, where level-by-level flattening is the cost
-// that matters.
+// is done only in an expression where some path down takes at least
+// kLongPaddedChain padded links (through any nodes between them), where
+// level-by-level flattening is the cost that matters.
 enum class Padding : uint8_t { Kept, LookedThrough };
 constexpr uint32_t kLongPaddedChain = 64;
 
@@ -99,7 +99,8 @@ struct Use {
 // list, can it change, and elsewhere it keeps the node without a visit.
 // Looking through padding, a parent counts the term of a zero-padded
 // operand as its operand (the sum counts none of its own); keeping it, the
-// walk measures the longest run of padded links a chain could take.
+// walk measures the most padded links on one path down, through any nodes
+// it enters (calls and powers between the links too).
 class CountUses {
  public:
   using Result = bool;  // the node must be entered
@@ -334,7 +335,7 @@ struct Counted {
   IdMap<Use> uses;
   IdMap<bool> must_enter;
   std::vector<bool> enter;     // per expression: it must be entered
-  std::vector<bool> long_run;  // per expression (Padding::Kept): a chain runs through kLongPaddedChain padded sums
+  std::vector<bool> long_run;  // per expression (Padding::Kept): a path takes kLongPaddedChain padded links
 };
 
 void count_uses(std::span<const ExprId> exprs, const ExprPool& pool, PastPadding& past_padding, Padding padding,

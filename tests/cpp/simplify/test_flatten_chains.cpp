@@ -87,6 +87,21 @@ TEST_F(FlattenChains, AShortPaddedChainIsLeftToTheRules) {
   }
 }
 
+// The padded links are counted along a path down, whatever lies between
+// them: 70 links each inside its own call make the walk look through every
+// padding, as one chain of 70 would; 30 leave them all to the rules.
+TEST_F(FlattenChains, PaddedLinksCountAlongAPathThroughCalls) {
+  for (int links : {30, 70}) {
+    ExprId e = x;
+    for (int k = 0; k < links; ++k) {
+      e = fn("sin", {mul({sym("t" + std::to_string(k)), add({mul({e, y}), n(0)})})});
+    }
+    const ExprId out = run(e);
+    EXPECT_EQ(out != e, links >= 64) << links;
+    EXPECT_EQ(steps.size(), links >= 64 ? size_t(2 * links) : 0u) << links;
+  }
+}
+
 // Next to a long padded chain, which makes the walk look through padding.
 TEST_F(FlattenChains, ShapesBesideALongPaddedChain) {
   std::vector<ExprId> factors;
