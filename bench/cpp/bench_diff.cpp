@@ -3,6 +3,7 @@
 #include <benchmark/benchmark.h>
 
 #include <random>
+#include <string>
 #include <vector>
 
 #include "core/diff/diff.hpp"
@@ -86,6 +87,23 @@ void BM_PaddedChainJacobian(benchmark::State& state) {
   state.SetComplexityN(state.range(0));
 }
 BENCHMARK(BM_PaddedChainJacobian)->Arg(5000)->Arg(10000)->Arg(20000)->Arg(40000)->Unit(benchmark::kMillisecond)->Complexity();
+
+// A padded chain 100 deep with `count` symbols added one at a time: d/dx
+// pads each level's sum with zeros, a stack `count` deep over the chain.
+// The time per level should stay flat from 5,000 to 40,000.
+void BM_PaddedStackDiff(benchmark::State& state) {
+  for (auto _ : state) {
+    ExprPool pool;
+    const ExprId x = pool.symbol("x", Domain::Real);
+    ExprId e = padded_chain(pool, x, pool.symbol("p", Domain::Real), 100);
+    for (int64_t i = 0; i < state.range(0); ++i) {
+      e = pool.add({e, pool.symbol("q" + std::to_string(i), Domain::Real)});
+    }
+    benchmark::DoNotOptimize(diff(e, x, pool).value);
+  }
+  state.SetComplexityN(state.range(0));
+}
+BENCHMARK(BM_PaddedStackDiff)->Arg(5000)->Arg(10000)->Arg(20000)->Arg(40000)->Unit(benchmark::kMillisecond)->Complexity();
 
 // The gradient of a 1000-term polynomial in 50 variables.
 void BM_GradPolynomial(benchmark::State& state) {

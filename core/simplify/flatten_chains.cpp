@@ -38,22 +38,54 @@ std::optional<size_t> padded_term(const ExprPool& pool, ExprId id) {
   return at;
 }
 
-ExprId past_padding(const ExprPool& pool, ExprId id) {
-  while (std::optional<size_t> at = padded_term(pool, id)) id = pool.node(id).as<AddNode>().terms[*at];
-  return id;
-}
+// The first node at or below a node that is not a zero-padded sum, by id:
+// every sum of a stack of k paddings asks for the node below it, and the
+// parents of the stack's sums ask again, so walking down each time costs
+// O(k²); the memo resolves each sum once. A sum that is not padded is
+// remembered too, as its own answer, so a sum with many terms and many
+// parents is scanned once.
+class PastPadding {
+ public:
+  explicit PastPadding(const ExprPool& pool) : pool_(pool) {}
+
+  ExprId operator()(ExprId id) {
+    stack_.clear();
+    ExprId at = id;
+    while (true) {
+      if (pool_.kind(at) != NodeKind::Add) break;
+      if (const ExprId* known = below_.find(at)) {
+        at = *known;
+        break;
+      }
+      const std::optional<size_t> term = padded_term(pool_, at);
+      if (!term) {
+        below_.try_emplace(at, at);
+        break;
+      }
+      stack_.push_back(at);
+      at = pool_.node(at).as<AddNode>().terms[*term];
+    }
+    for (ExprId sum : stack_) below_.try_emplace(sum, at);
+    return at;
+  }
+
+ private:
+  const ExprPool& pool_;
+  IdMap<ExprId> below_;
+  std::vector<ExprId> stack_;  // the padded sums met on this descent
+};
 
 // Whether a parent splices the term of a zero-padded operand in its place.
 // Looking through changes the order in which the flat nodes are interned,
 // and the ids order the operands of what the simplifier builds later; so it
-// is done only in an expression where a chain runs through at least
-// kLongPaddedChain such sums, where level-by-level flattening is the cost
-// that matters.
+// is done only in an expression where some path down takes at least
+// kLongPaddedChain padded links (through any nodes between them), where
+// level-by-level flattening is the cost that matters.
 enum class Padding : uint8_t { Kept, LookedThrough };
 constexpr uint32_t kLongPaddedChain = 64;
 
-ExprId operand_of(const ExprPool& pool, ExprId kid, Padding padding) {
-  return padding == Padding::LookedThrough ? past_padding(pool, kid) : kid;
+ExprId operand_of(PastPadding& past_padding, ExprId kid, Padding padding) {
+  return padding == Padding::LookedThrough ? past_padding(kid) : kid;
 }
 
 struct Use {
@@ -67,7 +99,8 @@ struct Use {
 // list, can it change, and elsewhere it keeps the node without a visit.
 // Looking through padding, a parent counts the term of a zero-padded
 // operand as its operand (the sum counts none of its own); keeping it, the
-// walk measures the longest run of padded links a chain could take.
+// walk measures the most padded links on one path down, through any nodes
+// it enters (calls and powers between the links too).
 class CountUses {
  public:
   using Result = bool;  // the node must be entered
@@ -83,8 +116,9 @@ class CountUses {
   // With `descend`, a walk counts the uses by every node it enters but
   // enters only the children `descend` marks; its own results then say
   // nothing (the caller reads must-enter from an unfiltered walk).
-  CountUses(const ExprPool& pool, IdMap<Use>& uses, Padding padding, const IdMap<bool>* descend = nullptr)
-      : pool_(pool), uses_(uses), padding_(padding), descend_(descend) {}
+  CountUses(const ExprPool& pool, PastPadding& past_padding, IdMap<Use>& uses, Padding padding,
+            const IdMap<bool>* descend = nullptr)
+      : pool_(pool), past_padding_(past_padding), uses_(uses), padding_(padding), descend_(descend) {}
 
   // The most zero-padded links between a sum or product and an operand of
   // its kind on one path down from a node the walk finished (Padding::Kept
@@ -105,9 +139,9 @@ class CountUses {
     f.run = 0;
     const std::optional<size_t> padded =
         padding_ == Padding::LookedThrough ? padded_term(pool_, key.id) : std::nullopt;
-    if (padded) f.enter = is_chain_kind(pool_.kind(past_padding(pool_, f.kids[*padded])));
+    if (padded) f.enter = is_chain_kind(pool_.kind(past_padding_(f.kids[*padded])));
     for (size_t i = 0; i < f.kids.size() && !padded; ++i) {
-      const ExprId operand = operand_of(pool_, f.kids[i], padding_);
+      const ExprId operand = operand_of(past_padding_, f.kids[i], padding_);
       const NodeKind k = pool_.kind(operand);
       if (!is_chain_kind(k)) continue;
       Use& u = uses_[operand];
@@ -130,7 +164,7 @@ class CountUses {
       const ExprId kid = f.kids[f.next - 1];
       const uint32_t* below = runs_.empty() ? nullptr : runs_.find(kid);
       const bool link = f.node_kind == NodeKind::Mul && pool_.kind(kid) == NodeKind::Add &&
-                        pool_.kind(past_padding(pool_, kid)) == NodeKind::Mul;
+                        pool_.kind(past_padding_(kid)) == NodeKind::Mul;
       if (below != nullptr || link) f.run = std::max(f.run, (below != nullptr ? *below : 0) + (link ? 1 : 0));
     }
     return advance(f);
@@ -145,6 +179,7 @@ class CountUses {
   }
 
   const ExprPool& pool_;
+  PastPadding& past_padding_;
   IdMap<Use>& uses_;
   Padding padding_;
   const IdMap<bool>* descend_;
@@ -164,8 +199,8 @@ class HoldsSpliceCandidate {
     bool holds;
   };
 
-  HoldsSpliceCandidate(const ExprPool& pool, const IdMap<Use>& uses, Padding padding)
-      : pool_(pool), uses_(uses), padding_(padding) {}
+  HoldsSpliceCandidate(const ExprPool& pool, PastPadding& past_padding, const IdMap<Use>& uses, Padding padding)
+      : pool_(pool), past_padding_(past_padding), uses_(uses), padding_(padding) {}
 
   WalkStep<bool> enter(Frame& f, WalkKey key) {
     const ExprNode& n = pool_.node(key.id);
@@ -174,7 +209,7 @@ class HoldsSpliceCandidate {
     f.kids = ChildList(n);
     f.holds = false;
     for (size_t i = 0; i < f.kids.size() && !f.holds; ++i) {
-      const Use* u = uses_.find(operand_of(pool_, f.kids[i], padding_));
+      const Use* u = uses_.find(operand_of(past_padding_, f.kids[i], padding_));
       f.holds = u != nullptr && u->same_kind_parent;
     }
     return advance(f);
@@ -191,6 +226,7 @@ class HoldsSpliceCandidate {
   }
 
   const ExprPool& pool_;
+  PastPadding& past_padding_;
   const IdMap<Use>& uses_;
   Padding padding_;
 };
@@ -313,12 +349,13 @@ struct Counted {
   IdMap<Use> uses;
   IdMap<bool> must_enter;
   std::vector<bool> enter;     // per expression: it must be entered
-  std::vector<bool> long_run;  // per expression (Padding::Kept): a chain runs through kLongPaddedChain padded sums
+  std::vector<bool> long_run;  // per expression (Padding::Kept): a path takes kLongPaddedChain padded links
 };
 
-void count_uses(std::span<const ExprId> exprs, const ExprPool& pool, Padding padding, Counted& out, Budget* budget) {
+void count_uses(std::span<const ExprId> exprs, const ExprPool& pool, PastPadding& past_padding, Padding padding,
+                Counted& out, Budget* budget) {
   FlatIdMemo<bool> memo(out.must_enter);
-  CountUses count(pool, out.uses, padding);
+  CountUses count(pool, past_padding, out.uses, padding);
   out.enter.assign(exprs.size(), false);
   out.long_run.assign(exprs.size(), false);
   for (size_t i = 0; i < exprs.size(); ++i) {
@@ -330,11 +367,12 @@ void count_uses(std::span<const ExprId> exprs, const ExprPool& pool, Padding pad
 }  // namespace
 
 ExprId flatten_chains(ExprId expr, ExprPool& pool, std::vector<DerivationStep>& steps, Budget* budget) {
+  PastPadding past_padding(pool);
   Counted kept;
-  count_uses({&expr, 1}, pool, Padding::Kept, kept, budget);
+  count_uses({&expr, 1}, pool, past_padding, Padding::Kept, kept, budget);
   if (kept.long_run[0]) {
     Counted through;
-    count_uses({&expr, 1}, pool, Padding::LookedThrough, through, budget);
+    count_uses({&expr, 1}, pool, past_padding, Padding::LookedThrough, through, budget);
     return flatten_marked(expr, pool, through.uses, through.must_enter, Padding::LookedThrough, steps, budget);
   }
   // Most expressions hold no chain: then nothing is rebuilt.
@@ -352,18 +390,19 @@ void flatten_chains_each(std::vector<ExprId>& exprs, ExprPool& pool, std::vector
   // through nodes that hold a node that can be spliced (every parent such a
   // node has in that expression is one of them), so expressions sharing a
   // large part with nothing to splice pay for it once.
+  PastPadding past_padding(pool);
   Counted kept;
-  count_uses(exprs, pool, Padding::Kept, kept, budget);
+  count_uses(exprs, pool, past_padding, Padding::Kept, kept, budget);
   std::vector<ExprId> long_ones;
   for (size_t i = 0; i < exprs.size(); ++i) {
     if (kept.long_run[i]) long_ones.push_back(exprs[i]);
   }
   Counted through;
-  if (!long_ones.empty()) count_uses(long_ones, pool, Padding::LookedThrough, through, budget);
+  if (!long_ones.empty()) count_uses(long_ones, pool, past_padding, Padding::LookedThrough, through, budget);
   IdMap<bool> holds[2];
   FlatIdMemo<bool> holds_memo[2] = {FlatIdMemo<bool>(holds[0]), FlatIdMemo<bool>(holds[1])};
-  HoldsSpliceCandidate holder[2] = {HoldsSpliceCandidate(pool, kept.uses, Padding::Kept),
-                                    HoldsSpliceCandidate(pool, through.uses, Padding::LookedThrough)};
+  HoldsSpliceCandidate holder[2] = {HoldsSpliceCandidate(pool, past_padding, kept.uses, Padding::Kept),
+                                    HoldsSpliceCandidate(pool, past_padding, through.uses, Padding::LookedThrough)};
   for (size_t i = 0, j = 0; i < exprs.size(); ++i) {
     const size_t mode = kept.long_run[i] ? 1 : 0;
     const Padding padding = mode == 1 ? Padding::LookedThrough : Padding::Kept;
@@ -373,7 +412,7 @@ void flatten_chains_each(std::vector<ExprId>& exprs, ExprPool& pool, std::vector
     IdMap<Use> uses;
     IdMap<bool> scratch;
     FlatIdMemo<bool> scratch_memo(scratch);
-    CountUses count_here(pool, uses, padding, &holds[mode]);
+    CountUses count_here(pool, past_padding, uses, padding, &holds[mode]);
     walk(count_here, scratch_memo, WalkKey{exprs[i]}, budget);
     exprs[i] = flatten_marked(exprs[i], pool, uses, counted.must_enter, padding, steps[i], budget);
   }

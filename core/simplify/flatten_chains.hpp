@@ -9,13 +9,16 @@
 //   chain of n nested products costs O(n) here where level-by-level
 //   flattening builds n products of growing length (O(n²)). A node that is
 //   used more than once is flattened on its own and kept as one operand.
-// - In an expression where a chain runs through at least 64 sums whose
-//   other terms are all the Integer 0 (the derivative of e <- sin(e) + c
-//   nests its products so), such a sum counts as its one term: a product
-//   padded so inside a product is spliced through it, with an "add_zero"
-//   step for the sum, so that chain too costs O(n). With fewer, the sums
-//   are left to the rules: flattening early interns the flat nodes before
-//   what the rules build below them, and ids order later operands.
+// - A padded link is a product holding a product through sums whose other
+//   terms are all the Integer 0 (a stack of such sums is one link); the
+//   derivative of e <- sin(e) + c nests its products so. In an expression
+//   where some path down from the root takes at least 64 padded links (the
+//   path may run through calls, powers and sums between them: it need not
+//   be one chain), such a sum counts as its one term: a product padded so
+//   inside a product is spliced through it, with an "add_zero" step for the
+//   sum, so that chain too costs O(n). With fewer, the sums are left to the
+//   rules: flattening early interns the flat nodes before what the rules
+//   build below them, and ids order later operands.
 // - One step per interned node that changed ("flatten_mul" or
 //   "flatten_add": before the node read, after the flat node), appended to
 //   `steps` in walk order.

@@ -2,6 +2,10 @@
 // value and the log the level-by-level rules would give.
 #include <gtest/gtest.h>
 
+#include <string>
+#include <utility>
+#include <vector>
+
 #include "core/simplify/engine.hpp"
 #include "core/simplify/flatten_chains.hpp"
 #include "tests/cpp/support/expr_fixture.hpp"
@@ -83,6 +87,21 @@ TEST_F(FlattenChains, AShortPaddedChainIsLeftToTheRules) {
   }
 }
 
+// The padded links are counted along a path down, whatever lies between
+// them: 70 links each inside its own call make the walk look through every
+// padding, as one chain of 70 would; 30 leave them all to the rules.
+TEST_F(FlattenChains, PaddedLinksCountAlongAPathThroughCalls) {
+  for (int links : {30, 70}) {
+    ExprId e = x;
+    for (int k = 0; k < links; ++k) {
+      e = fn("sin", {mul({sym("t" + std::to_string(k)), add({mul({e, y}), n(0)})})});
+    }
+    const ExprId out = run(e);
+    EXPECT_EQ(out != e, links >= 64) << links;
+    EXPECT_EQ(steps.size(), links >= 64 ? size_t(2 * links) : 0u) << links;
+  }
+}
+
 // Next to a long padded chain, which makes the walk look through padding.
 TEST_F(FlattenChains, ShapesBesideALongPaddedChain) {
   std::vector<ExprId> factors;
@@ -102,6 +121,42 @@ TEST_F(FlattenChains, ShapesBesideALongPaddedChain) {
   };
   for (const ShapeCase& c : cases) {
     EXPECT_EQ(text(run(fn("g", {c.in, chain}))), text(fn("g", {c.out, flat}))) << c.what;
+  }
+}
+
+// A stack of sums padded with zeros, each level held by the next, or every
+// level also held by a product of its own. The term below a padded sum is
+// asked for by the sum and by each of its parents; walking the stack down on
+// each ask costs O(k²), which at this depth does not finish within the test
+// timeout, where a linear walk takes well under a second. (The times are in
+// bench/cpp/bench_diff.cpp.)
+TEST_F(FlattenChains, DeepStacksOfPaddedSums) {
+  const int depth = 500000;
+  std::vector<ExprId> levels{mul({y, z})};
+  for (int k = 0; k < depth; ++k) levels.push_back(add({levels.back(), n(0)}));
+  std::vector<ExprId> held;
+  for (size_t k = 1; k < levels.size(); ++k) held.push_back(mul({x, levels[k]}));
+  const ExprId every_level_held = add(held);
+  std::vector<ExprId> factors;
+  const ExprId chain = padded_chain(*this, 100, factors);
+  std::vector<ExprId> through = {x, y, z};
+  through.insert(through.end(), factors.begin(), factors.end());
+  const std::pair<ShapeCase, size_t> cases[] = {  // the shape and the number of steps
+      {{"a product through the stack, beside a long chain", mul({x, levels.back(), chain}), mul(through)},
+       size_t(depth) + 101},
+      {{"every level held by a product", every_level_held, every_level_held}, 0},
+      {{"every level held, beside a long chain", fn("g", {every_level_held, chain}),
+        fn("g", {every_level_held, mul(factors)})},
+       101},
+  };
+  for (const auto& [c, step_count] : cases) {
+    EXPECT_EQ(run(c.in), c.out) << c.what;
+    EXPECT_EQ(steps.size(), step_count) << c.what;
+    std::vector<ExprId> each = {c.in};
+    std::vector<std::vector<DerivationStep>> each_steps(1);
+    flatten_chains_each(each, pool, each_steps);
+    EXPECT_EQ(each[0], c.out) << c.what;
+    EXPECT_EQ(each_steps[0].size(), step_count) << c.what;
   }
 }
 
