@@ -156,8 +156,10 @@ std::string derivative_tactic(ExprId f, const ExprPool& pool) {
 
 }  // namespace
 
-std::string lean_step_example(const DerivationStep& step, const ExprPool& pool, Budget* budget) {
-  const StepReading reading = read_step(step, pool, budget);
+namespace {
+
+std::string step_example(const DerivationStep& step, StepSamples& samples, const ExprPool& pool, Budget* budget) {
+  const StepReading reading = read_step(step, samples, budget);
   // The statement holds where the check looked, so it assumes what the check
   // assumed.
   const std::string binders = lean_binders(reading.hypotheses, pool, budget);
@@ -185,6 +187,13 @@ std::string lean_step_example(const DerivationStep& step, const ExprPool& pool, 
   return out;
 }
 
+}  // namespace
+
+std::string lean_step_example(const DerivationStep& step, const ExprPool& pool, Budget* budget) {
+  StepSamples samples(pool);
+  return step_example(step, samples, pool, budget);
+}
+
 std::string to_lean(const DerivedResult& result, const ExprPool& pool, Budget* budget) {
   std::string out = lean_header();
   const std::vector<DerivationStep>& steps = result.log.steps();
@@ -193,9 +202,11 @@ std::string to_lean(const DerivedResult& result, const ExprPool& pool, Budget* b
     append(out, "-- No rewrite steps recorded.\nexample : " + value + " = " + value + " :=\n  rfl\n");
     return out;
   }
+  // One set of samples: the steps' sides share most of their nodes.
+  StepSamples samples(pool);
   for (size_t i = 0; i < steps.size(); ++i) {
     append(out, "-- Step " + std::to_string(i + 1) + ": " + lean_comment_text(steps[i].rule) + "\n");
-    append(out, lean_step_example(steps[i], pool, budget) + "\n\n");
+    append(out, step_example(steps[i], samples, pool, budget) + "\n\n");
   }
   return out;
 }

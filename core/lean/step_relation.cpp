@@ -1,6 +1,8 @@
 #include "core/lean/step_relation.hpp"
 
 #include <algorithm>
+#include <array>
+#include <iterator>
 #include <cmath>
 #include <memory>
 #include <optional>
@@ -9,7 +11,9 @@
 #include <unordered_set>
 #include <vector>
 
+#include "core/kernel/children.hpp"
 #include "core/kernel/queries.hpp"
+#include "core/kernel/walk.hpp"
 #include "core/numeric_eval/ball_evaluator.hpp"
 
 namespace quorvane {
@@ -74,15 +78,139 @@ bool is_zero_integer(const ExprPool& pool, ExprId id) {
   return n != nullptr && n->value.is_zero();
 }
 
+// Which of the six odd sample points a symbol is negative at, by its index
+// in the log: three each, so two symbols of different codes have opposite
+// signs at some point; the first two codes alternate.
+constexpr uint8_t kSignCodes[] = {0b010101, 0b101010, 0b000111, 0b001011, 0b001101, 0b001110, 0b010011,
+                                  0b010110, 0b011001, 0b011010, 0b011100, 0b100011, 0b100101, 0b100110,
+                                  0b101001, 0b101100, 0b110001, 0b110010, 0b110100, 0b111000};
+
+// Each node's symbols in first-seen order (a node before its children,
+// children in order): its children's lists merged in order.
+class OrderedSymbols {
+ public:
+  using Result = std::vector<ExprId>;
+  struct Frame {
+    ChildCursor cursor;
+    Result symbols;
+  };
+
+  explicit OrderedSymbols(const ExprPool& pool) : pool_(pool) {}
+
+  WalkStep<Result> enter(Frame& f, WalkKey key) {
+    const ExprNode& n = pool_.node(key.id);
+    f.symbols.clear();
+    if (n.kind() == NodeKind::Symbol) f.symbols.push_back(key.id);
+    f.cursor.start(n);
+    return advance(f);
+  }
+  WalkStep<Result> resume(Frame& f, Result& child) {
+    for (ExprId s : child) {
+      if (std::find(f.symbols.begin(), f.symbols.end(), s) == f.symbols.end()) f.symbols.push_back(s);
+    }
+    return advance(f);
+  }
+
+ private:
+  static WalkStep<Result> advance(Frame& f) {
+    if (f.cursor.done()) return WalkStep<Result>::finish(std::move(f.symbols));
+    return WalkStep<Result>::visit(f.cursor.take());
+  }
+
+  const ExprPool& pool_;
+};
+
+}  // namespace
+
+struct StepSamples::State {
+  explicit State(const ExprPool& p) : pool(p) {}
+
+  // An evaluator at one point (a symbol shifted or not) that keeps its
+  // results; `bound` symbols of the log are bound in it so far.
+  struct AtPoint {
+    std::unique_ptr<BallEvaluator> evaluator;
+    size_t bound = 0;
+  };
+
+  // The index of `symbol` in the log, its values sampled on first sight.
+  // Every symbol ranges over ℝ, as the statement binds it: the first points
+  // near 1, the later ones over wider ranges (so a rewrite true near 0 only,
+  // as asin(sin x) = x, is caught). Even points: every symbol positive; odd
+  // points: the same magnitudes, negative where the symbol's sign code says.
+  // Symbols of domain Positive and NonNegative stay positive; an integer
+  // symbol takes real values too, since the statement reads it as a real.
+  size_t index_of(ExprId symbol) {
+    auto [it, added] = index.emplace(symbol, symbols.size());
+    if (!added) return it->second;
+    const size_t j = symbols.size();
+    symbols.push_back(symbol);
+    const Domain d = pool.node(symbol).as<SymbolNode>().domain;
+    std::mt19937_64 rng(0x5EEDull ^ (uint64_t(j) << 32));
+    std::uniform_real_distribution<double> near_one(0.3, 1.9), wide(1.9, 12.0), wider(12.0, 60.0);
+    std::array<double, kPoints> v{};
+    const bool signed_domain = d != Domain::Positive && d != Domain::NonNegative;
+    const uint8_t code = kSignCodes[j % std::size(kSignCodes)];
+    for (int p = 0; p < kRandomPoints; ++p) {
+      v[p] = p < kRandomPoints / 3 ? near_one(rng) : (p < 2 * kRandomPoints / 3 ? wide(rng) : wider(rng));
+      if (signed_domain && p % 2 == 1 && (code >> (p / 2)) % 2 == 1) v[p] = -v[p];
+    }
+    // Lean's log 0 = 0 and 0⁻¹ = 0 make a rewrite true off 0 false at 0,
+    // which no random point finds.
+    v[kRandomPoints] = d == Domain::Positive || d == Domain::NonZero ? v[0] : 0.0;
+    values.push_back(v);
+    return j;
+  }
+
+  // The value of `e` at point p, symbol `shifted` (an index of the log, or
+  // none) moved by `direction` steps of the central difference. Every
+  // symbol of `e` has an index.
+  std::optional<ArbBall> eval(ExprId e, int p, std::optional<size_t> shifted, int direction) {
+    AtPoint& at = shifted ? shifted_at[(uint64_t(p) << 40) | (uint64_t(*shifted) << 1) | uint64_t(direction > 0)]
+                          : plain_at[p];
+    if (!at.evaluator) {
+      at.evaluator = std::make_unique<BallEvaluator>(kPrec);
+      at.evaluator->keep_results();
+    }
+    for (; at.bound < symbols.size(); ++at.bound) {
+      ArbBall v = ArbBall::from_f64(values[at.bound][p], kPrec);
+      if (shifted == at.bound) v = ArbBall::add(std::move(v), ArbBall::from_f64(std::ldexp(direction, kStepExponent), kPrec));
+      at.evaluator->bind(symbols[at.bound], std::move(v));
+    }
+    return at.evaluator->eval(e, pool);
+  }
+
+  // The symbols of `e` in first-seen order. Steps of a log share most of
+  // their nodes, so each node's list is made once.
+  const std::vector<ExprId>& symbols_of(ExprId e) {
+    OrderedSymbols visitor(pool);
+    IdMemo<std::vector<ExprId>> memo(symbols_in_order);
+    return walk(visitor, memo, WalkKey{e});
+  }
+
+  const ExprPool& pool;
+  std::unordered_map<ExprId, std::vector<ExprId>> symbols_in_order;  // by node
+  std::vector<ExprId> symbols;
+  std::unordered_map<ExprId, size_t> index;
+  std::vector<std::array<double, kPoints>> values;
+  std::array<AtPoint, kPoints> plain_at;
+  std::unordered_map<uint64_t, AtPoint> shifted_at;
+};
+
+StepSamples::StepSamples(const ExprPool& pool) : state_(std::make_unique<State>(pool)) {}
+StepSamples::~StepSamples() = default;
+
+namespace {
+
 class Reader {
  public:
-  Reader(const DerivationStep& step, const ExprPool& pool, Budget* budget)
-      : step_(step), pool_(pool), budget_(budget) {
-    std::unordered_set<ExprId> seen;
-    collect_symbols_in_order(pool, step.before, symbols_, seen);
-    collect_symbols_in_order(pool, step.after, symbols_, seen);
+  Reader(const DerivationStep& step, StepSamples::State& samples, Budget* budget)
+      : step_(step), pool_(samples.pool), samples_(samples), budget_(budget) {
+    symbols_ = samples_.symbols_of(step.before);
+    for (ExprId s : samples_.symbols_of(step.after)) {
+      if (std::find(symbols_.begin(), symbols_.end(), s) == symbols_.end()) symbols_.push_back(s);
+    }
+    for (ExprId s : symbols_) in_log_.push_back(samples_.index_of(s));
     collect_hypotheses();
-    sample_points();
     admitted_.resize(kPoints);
     for (int p = 0; p < kPoints; ++p) admitted_[p] = hypotheses_hold_at(p);
   }
@@ -111,34 +239,6 @@ class Reader {
   }
 
  private:
-  // Every symbol ranges over ℝ, as the statement binds it: the first points
-  // near 1, the later ones over wider ranges (so a rewrite true near 0 only,
-  // as asin(sin x) = x, is caught). Even points: every symbol positive; odd
-  // points: the same magnitudes with signs alternating by symbol and point,
-  // so each symbol is negative at some point. Symbols of domain Positive
-  // and NonNegative stay positive; an integer symbol takes real values too,
-  // since the statement reads it as a real.
-  void sample_points() {
-    std::mt19937_64 rng(0x5EEDull ^ (uint64_t(step_.before) << 32) ^ step_.after);
-    std::uniform_real_distribution<double> near_one(0.3, 1.9), wide(1.9, 12.0), wider(12.0, 60.0);
-    points_.assign(kPoints, std::vector<double>(symbols_.size()));
-    for (int p = 0; p < kRandomPoints; ++p) {
-      for (size_t i = 0; i < symbols_.size(); ++i) {
-        const Domain d = domain(i);
-        double v = p < kRandomPoints / 3 ? near_one(rng) : (p < 2 * kRandomPoints / 3 ? wide(rng) : wider(rng));
-        const bool signed_domain = d != Domain::Positive && d != Domain::NonNegative;
-        if (signed_domain && p % 2 == 1 && (size_t(p / 2) + i) % 2 == 0) v = -v;
-        points_[p][i] = v;
-      }
-    }
-    // Lean's log 0 = 0 and 0⁻¹ = 0 make a rewrite true off 0 false at 0,
-    // which no random point finds.
-    for (size_t i = 0; i < symbols_.size(); ++i) {
-      const Domain d = domain(i);
-      points_[kRandomPoints][i] = d == Domain::Positive || d == Domain::NonZero ? points_[0][i] : 0.0;
-    }
-  }
-
   Domain domain(size_t i) const { return pool_.node(symbols_[i]).as<SymbolNode>().domain; }
 
   // The step's side conditions, then what the symbols' domains say, each once.
@@ -149,7 +249,13 @@ class Reader {
       if (std::find(hypotheses_.begin(), hypotheses_.end(), c) != hypotheses_.end()) return;
       std::set<ExprId> in_condition;
       collect_symbols(pool_, c.expr, in_condition);
-      if (!in_condition.empty()) hypotheses_.push_back(c);
+      if (in_condition.empty()) return;
+      hypotheses_.push_back(c);
+      // The samples bind the log's symbols, not only the step's.
+      const bool foreign = std::any_of(in_condition.begin(), in_condition.end(), [&](ExprId s) {
+        return std::find(symbols_.begin(), symbols_.end(), s) == symbols_.end();
+      });
+      foreign_.push_back(foreign);
     };
     for (const SideCondition& c : step_.side_conditions) add(c);
     for (size_t i = 0; i < symbols_.size(); ++i) {
@@ -165,8 +271,10 @@ class Reader {
   // Whether every hypothesis certainly holds at point p (a condition the
   // balls cannot decide, such as membership of the integers, does not).
   bool hypotheses_hold_at(int p) {
-    for (const SideCondition& c : hypotheses_) {
+    for (size_t h = 0; h < hypotheses_.size(); ++h) {
+      const SideCondition& c = hypotheses_[h];
       if (holds_by_domain(c)) continue;
+      if (foreign_[h]) return false;
       const std::optional<ArbBall> v = eval(c.expr, p);
       if (!v || v->has_nan()) return false;
       const SideConditionKind kind = c.kind;
@@ -230,27 +338,11 @@ class Reader {
     return agree >= kNeeded;
   }
 
-  // The value of `e` at point p, the symbol `shifted` (an index, or none)
-  // moved by `direction` steps of the central difference.
+  // The value of `e` at point p, the step's symbol `shifted` (an index, or
+  // none) moved by `direction` steps of the central difference.
   std::optional<ArbBall> eval(ExprId e, int p, std::optional<size_t> shifted = std::nullopt, int direction = 0) {
     charge(budget_);
-    if (!shifted) {
-      // One evaluator per point, its symbols bound once: a step of many
-      // symbols and hypotheses is evaluated many times at each point.
-      if (at_point_.empty()) at_point_.resize(kPoints);
-      if (!at_point_[p]) {
-        at_point_[p] = std::make_unique<BallEvaluator>(kPrec);
-        for (size_t i = 0; i < symbols_.size(); ++i) at_point_[p]->bind(symbols_[i], ArbBall::from_f64(points_[p][i], kPrec));
-      }
-      return at_point_[p]->eval(e, pool_);
-    }
-    BallEvaluator ev(kPrec);
-    for (size_t i = 0; i < symbols_.size(); ++i) {
-      ArbBall v = ArbBall::from_f64(points_[p][i], kPrec);
-      if (shifted == i) v = ArbBall::add(std::move(v), ArbBall::from_f64(std::ldexp(direction, kStepExponent), kPrec));
-      ev.bind(symbols_[i], std::move(v));
-    }
-    return ev.eval(e, pool_);
+    return samples_.eval(e, p, shifted ? std::optional<size_t>(in_log_[*shifted]) : std::nullopt, direction);
   }
 
   // One side with a value where the other has none is no equality over ℝ:
@@ -284,18 +376,24 @@ class Reader {
 
   const DerivationStep& step_;
   const ExprPool& pool_;
+  StepSamples::State& samples_;
   Budget* budget_;
   std::vector<ExprId> symbols_;
-  std::vector<std::vector<double>> points_;
+  std::vector<size_t> in_log_;  // per symbol of the step, its index in the samples
   std::vector<SideCondition> hypotheses_;
+  std::vector<bool> foreign_;  // per hypothesis: has a symbol neither side has
   std::vector<bool> admitted_;
-  std::vector<std::unique_ptr<BallEvaluator>> at_point_;
 };
 
 }  // namespace
 
+StepReading read_step(const DerivationStep& step, StepSamples& samples, Budget* budget) {
+  return Reader(step, *samples.state_, budget).read();
+}
+
 StepReading read_step(const DerivationStep& step, const ExprPool& pool, Budget* budget) {
-  return Reader(step, pool, budget).read();
+  StepSamples samples(pool);
+  return read_step(step, samples, budget);
 }
 
 }  // namespace quorvane

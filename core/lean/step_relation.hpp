@@ -25,7 +25,12 @@
 //   1, the next eight out to 60; each symbol negative at some points, except
 //   those of domain Positive and NonNegative; integer symbols at real
 //   values too; the last point puts every symbol whose domain holds 0 at
-//   0); derivatives are central differences of step 2^-200. A point where
+//   0); derivatives are central differences of step 2^-200. The steps read
+//   with one StepSamples share its points (a symbol keeps its values from
+//   step to step) and its values: a node that many steps' sides hold is
+//   evaluated once per point, so a log costs about its DAG, not its steps
+//   times their sides. A hypothesis with a symbol that neither side has is
+//   not certainly true anywhere. A point where
 //   a hypothesis is not certainly true is skipped, and so is one where a
 //   side has no enclosure, except that an equality with a value on one side
 //   only fails there; a relation is confirmed when at least four points
@@ -38,10 +43,12 @@
 // - Calls without a ball enclosure (gamma, the elliptic integrals, atan2,
 //   min, max, sign, round, unknown functions) leave a side without a value,
 //   so a step through them is Unconfirmed unless one side is the Integer 0.
-// - Reads the pool only; a budget is charged one unit per evaluation.
+// - Reads the pool only; a budget is charged one unit per evaluation. A
+//   StepSamples belongs to one pool and one thread.
 #pragma once
 
 #include <cstdint>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -63,6 +70,23 @@ struct StepReading {
   std::vector<SideCondition> hypotheses;
 };
 
+// The sample points and the values at them that the steps of one log share.
+class StepSamples {
+ public:
+  explicit StepSamples(const ExprPool& pool);
+  ~StepSamples();
+  StepSamples(const StepSamples&) = delete;
+  StepSamples& operator=(const StepSamples&) = delete;
+
+  struct State;
+
+ private:
+  friend StepReading read_step(const DerivationStep&, StepSamples&, Budget*);
+  std::unique_ptr<State> state_;
+};
+
+StepReading read_step(const DerivationStep& step, StepSamples& samples, Budget* budget = nullptr);
+// One step alone, with samples of its own.
 StepReading read_step(const DerivationStep& step, const ExprPool& pool, Budget* budget = nullptr);
 
 }  // namespace quorvane

@@ -337,16 +337,37 @@ class BallRun {
   const ExprPool& pool_;
 };
 
-// The slot of `id` in `mode`, evaluated with a fresh memo.
-BallSlot run(const BallEvaluator& ev, const ExprPool& pool, ExprId id, uint32_t mode) {
-  KeyMemo<BallSlot> memo;
+// The slot of `id` in `mode`: with `kept`, a copy of what that memo holds
+// after the walk; otherwise evaluated with a fresh memo.
+BallSlot run(const BallEvaluator& ev, const ExprPool& pool, ExprId id, uint32_t mode, KeyMemo<BallSlot>* kept) {
   BallRun visitor(ev, pool);
+  if (kept != nullptr) {
+    const BallSlot& slot = walk(visitor, *kept, WalkKey{id, mode});
+    return BallSlot{slot.value ? std::make_unique<ArbBall>(slot.value->clone()) : nullptr, slot.truth};
+  }
+  KeyMemo<BallSlot> memo;
   return std::move(walk(visitor, memo, WalkKey{id, mode}));
 }
 
 }  // namespace
 
-void BallEvaluator::bind(ExprId id, ArbBall ball) { bindings_.insert_or_assign(id, std::move(ball)); }
+struct BallEvaluator::KeptResults {
+  KeyMemo<BallSlot> memo;
+};
+
+BallEvaluator::BallEvaluator(uint32_t prec) : prec_(prec) {}
+BallEvaluator::~BallEvaluator() = default;
+BallEvaluator::BallEvaluator(BallEvaluator&&) noexcept = default;
+BallEvaluator& BallEvaluator::operator=(BallEvaluator&&) noexcept = default;
+
+void BallEvaluator::bind(ExprId id, ArbBall ball) {
+  bindings_.insert_or_assign(id, std::move(ball));
+  if (kept_) kept_ = std::make_unique<KeptResults>();
+}
+
+void BallEvaluator::keep_results() {
+  if (!kept_) kept_ = std::make_unique<KeptResults>();
+}
 
 const ArbBall* BallEvaluator::binding(ExprId id) const {
   auto it = bindings_.find(id);
@@ -354,13 +375,13 @@ const ArbBall* BallEvaluator::binding(ExprId id) const {
 }
 
 std::optional<ArbBall> BallEvaluator::eval(ExprId expr, const ExprPool& pool) const {
-  BallBox v = run(*this, pool, expr, kValueMode).value;
+  BallBox v = run(*this, pool, expr, kValueMode, kept_ ? &kept_->memo : nullptr).value;
   if (!v) return std::nullopt;
   return std::move(*v);
 }
 
 BallEvaluator::Truth BallEvaluator::eval_predicate(ExprId id, const ExprPool& pool) const {
-  return run(*this, pool, id, kTruthMode).truth;
+  return run(*this, pool, id, kTruthMode, kept_ ? &kept_->memo : nullptr).truth;
 }
 
 std::optional<double> BallEvaluator::eval_midpoint(ExprId id, const ExprPool& pool) const {

@@ -18,11 +18,15 @@
 //   unknown. A Piecewise takes the hull of every branch that may apply.
 // - Numbers become balls at the evaluator's precision (see check_ball_precision
 //   for the limits); a bound symbol keeps its own ball's precision.
+// - keep_results() makes the memo outlive one eval: every later eval reuses
+//   the values of the nodes earlier ones reached, until a bind drops them
+//   all. Such an evaluator is no longer safe to share between threads.
 // - A comparison or Not with a missing argument is a ContractViolation
 //   ("index out of bounds: ..."); an id outside the pool "ExprPool: ExprId out of range".
 #pragma once
 
 #include <cstdint>
+#include <memory>
 #include <optional>
 #include <unordered_map>
 
@@ -35,10 +39,15 @@ class BallEvaluator {
  public:
   enum class Truth : uint8_t { False = 0, True = 1, Unknown = 2 };
 
-  explicit BallEvaluator(uint32_t prec) : prec_(prec) {}
+  explicit BallEvaluator(uint32_t prec);
+  ~BallEvaluator();
+  BallEvaluator(BallEvaluator&&) noexcept;
+  BallEvaluator& operator=(BallEvaluator&&) noexcept;
 
   // Binds a ball to an id; a later bind of the same id replaces it.
   void bind(ExprId id, ArbBall ball);
+  // Keeps node values from one eval to the next (see the contract).
+  void keep_results();
 
   std::optional<ArbBall> eval(ExprId expr, const ExprPool& pool) const;
   Truth eval_predicate(ExprId id, const ExprPool& pool) const;
@@ -49,8 +58,11 @@ class BallEvaluator {
   const ArbBall* binding(ExprId id) const;
 
  private:
+  struct KeptResults;
+
   std::unordered_map<ExprId, ArbBall> bindings_;
   uint32_t prec_;
+  mutable std::unique_ptr<KeptResults> kept_;
 };
 
 }  // namespace quorvane

@@ -86,6 +86,42 @@ std::optional<double> incomplete(double phi, double m, const std::function<doubl
   return elliptic_quadrature(g, 0.0, phi, g0, gphi, gmid, whole, 1e-11, 50);
 }
 
+// φ = remainder + count·π with |remainder| about π/2 at most, for φ the
+// exact double (as sin reads its argument): π carries 128 bits past φ's
+// integer part, so the remainder is right to far below its last bit
+// however large φ is.
+struct PiMultiple {
+  double remainder;
+  double count;
+};
+
+PiMultiple reduce_by_pi(double phi) {
+  int exponent = 0;
+  std::frexp(phi, &exponent);
+  const mpfr_prec_t prec = std::max(exponent, 0) + 128;
+  BigFloat pi(prec);
+  mpfr_const_pi(pi.get_mutable(), MPFR_RNDN);
+  BigFloat quotient(phi, prec);
+  quotient /= pi;
+  const BigInt count = quotient.to_integer_nearest();
+  BigFloat remainder(phi, prec), scratch(prec);
+  remainder.add_product(-count, pi, scratch);
+  return {remainder.to_double(), count.to_double()};
+}
+
+// An incomplete integral whose integrand has period π, with m < 1: each
+// period adds twice the complete integral, so the quadrature runs over the
+// remainder alone and its cost does not grow with |φ|.
+std::optional<double> incomplete_by_periods(double phi, double m, std::optional<double> (*complete)(double),
+                                            const std::function<double(double)>& g) {
+  if (!(m < 1) || !std::isfinite(phi) || std::fabs(phi) <= kHalfPi) return incomplete(phi, m, g);
+  const PiMultiple reduced = reduce_by_pi(phi);
+  const std::optional<double> part = incomplete(reduced.remainder, m, g);
+  const std::optional<double> whole = complete(m);
+  if (!part || !whole) return std::nullopt;
+  return *part + (2 * reduced.count) * *whole;
+}
+
 }  // namespace
 
 double erf_approximation(double x) {
@@ -149,14 +185,14 @@ std::optional<double> elliptic_e_complete(double m) {
 }
 
 std::optional<double> elliptic_e_incomplete(double phi, double m) {
-  return incomplete(phi, m, [m](double t) {
+  return incomplete_by_periods(phi, m, elliptic_e_complete, [m](double t) {
     double s = std::sin(t) * std::sin(t);
     return std::sqrt(1 - m * s);
   });
 }
 
 std::optional<double> elliptic_f(double phi, double m) {
-  return incomplete(phi, m, [m](double t) {
+  return incomplete_by_periods(phi, m, elliptic_k, [m](double t) {
     double s = std::sin(t) * std::sin(t);
     return 1 / std::sqrt(1 - m * s);
   });

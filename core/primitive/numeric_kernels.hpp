@@ -33,7 +33,10 @@ double gamma_correctly_rounded(double x);
 std::optional<double> elliptic_k(double m);
 // Complete second kind E(m); 1.0 at m = 1 (within 1e-15), absent above.
 std::optional<double> elliptic_e_complete(double m);
-// Incomplete integrals E(φ, m), F(φ, m) and Π(n, φ, m) by adaptive Simpson quadrature.
+// Incomplete integrals E(φ, m), F(φ, m) and Π(n, φ, m) by adaptive Simpson
+// quadrature. For m < 1, E and F integrate over φ less its nearest multiple
+// kπ (taken exactly) and add 2k times the complete integral, so their cost
+// does not grow with |φ|.
 std::optional<double> elliptic_e_incomplete(double phi, double m);
 std::optional<double> elliptic_f(double phi, double m);
 std::optional<double> elliptic_pi(double n, double phi, double m);

@@ -101,14 +101,34 @@ std::optional<int> number_sign(const ExprPool& pool, ExprId id) {
   return std::nullopt;
 }
 
+// Whether a call of one exact number (an Integer, a Rational or a finite
+// Float) stands at a pole its function's row lists: Γ at 0, −1, −2, …, log
+// at 0.
+bool at_listed_pole(const ExprPool& pool, ExprId e) {
+  const auto* call = pool.node(e).get_if<FuncNode>();
+  const PrimitiveRow* row = call == nullptr ? nullptr : builtin_row(pool.function_head(e));
+  if (row == nullptr || call->args.size() != 1) return false;
+  std::optional<BigRat> a = rational_value(pool, call->args[0]);
+  if (const auto* f = pool.node(call->args[0]).get_if<FloatNode>(); f != nullptr && f->value.is_finite()) {
+    a = f->value.to_rational();
+  }
+  if (!a) return false;
+  switch (row->singularities) {
+    case RealSingularities::NonPositiveIntegers: return a->is_integer() && a->sign() <= 0;
+    case RealSingularities::ZeroOfArgument: return a->sign() == 0;
+    default: return false;
+  }
+}
+
 // Whether a call or power of constant arguments stands at a pole (log 0,
-// 0^-1, gamma(0)): its double value is infinite and no ball encloses it
-// (exp(1000) overflows a double but has a ball). A NaN double is no
-// verdict: log(-1) has the complex value iπ. Unknown functions have no
-// value to judge and pass.
+// 0^-1, gamma(0), gamma(-1)): its double value is infinite, or NaN at a
+// pole of its row (the double Γ is NaN at −1, −2, …), and no ball encloses
+// it (exp(1000) overflows a double but has a ball). Any other NaN double
+// is no verdict: log(-1) has the complex value iπ. Unknown functions have
+// no value to judge and pass.
 bool constant_is_undefined(const ExprPool& pool, ExprId e) {
   const std::optional<double> v = eval_expr(e, {}, pool);
-  if (!v || !std::isinf(*v)) return false;
+  if (!v || !(std::isinf(*v) || (std::isnan(*v) && at_listed_pole(pool, e)))) return false;
   const std::optional<ArbBall> ball = BallEvaluator(128).eval(e, pool);
   return !ball || ball->has_nan();
 }

@@ -269,6 +269,53 @@ TEST_F(Lean, TinyDifferencesAreNoAgreement) {
             StepRelation::Equal);
 }
 
+// A certificate reads its steps with one set of samples, which keeps each
+// symbol's values and each node's value from step to step; every step must
+// read as it reads alone, whatever came before it (a symbol first seen in
+// an earlier step, a hypothesis with a symbol its sides lack, which the
+// samples bind but the step does not).
+TEST_F(Lean, StepsReadWithSharedSamplesAsAlone) {
+  const ExprId pos = pool.symbol("p", Domain::Positive);
+  const ExprId nonzero = pool.symbol("z", Domain::NonZero);
+  const ExprId k = pool.symbol("k", Domain::Integer);
+  const ExprId sq = pool.pow(x, n(2));
+  auto step = [](ExprId before, ExprId after, std::vector<SideCondition> conditions = {}) {
+    return DerivationStep{std::move(conditions), "rule", before, after};
+  };
+  const std::vector<DerivationStep> steps = {
+      step(pool.mul({y, pool.pow(y, n(-1))}), n(1), {SideCondition::nonzero(y)}),
+      step(x, y, {SideCondition::positive(y)}),
+      step(pool.mul({x, pool.pow(x, n(-1))}), n(1), {SideCondition::positive(y)}),  // y is foreign here
+      step(fn("log", {pool.mul({pos, x})}), pool.add({fn("log", {pos}), fn("log", {x})}),
+           {SideCondition::positive(x)}),
+      step(pool.pow(pool.pow(pos, n(2)), pool.rational(BigInt(1), BigInt(2))), pos),
+      step(pool.pow(sq, pool.rational(BigInt(1), BigInt(2))), x),
+      step(pool.mul({nonzero, pool.pow(nonzero, n(-1))}), n(1)),
+      step(pool.mul({x, pool.pow(y, n(2))}), pool.mul({n(2), x, y})),
+      step(fn("sin", {x}), pool.mul({n(-1), fn("cos", {x})})),
+      step(pool.pow(k, n(2)), pool.mul({n(2), k})),
+      step(fn("exp", {fn("log", {x})}), x),
+      step(pool.add({x, y}), pool.mul({n(0), x})),
+      step(fn("log", {fn("log", {x})}), pool.mul({pool.pow(x, n(-1)), pool.pow(fn("log", {x}), n(-1))})),
+  };
+  for (const bool reversed : {false, true}) {
+    StepSamples samples(pool);
+    for (size_t i = 0; i < steps.size(); ++i) {
+      const DerivationStep& s = steps[reversed ? steps.size() - 1 - i : i];
+      const StepReading shared = read_step(s, samples);
+      const StepReading alone = read_step(s, pool);
+      EXPECT_EQ(shared.relation, alone.relation) << i << (reversed ? " reversed" : "");
+      EXPECT_EQ(shared.variable, alone.variable) << i;
+      EXPECT_EQ(shared.hypotheses, alone.hypotheses) << i;
+    }
+  }
+  // The foreign hypothesis holds nowhere the step can see, so x·x⁻¹ = 1
+  // stays unstated after a step that binds y.
+  StepSamples samples(pool);
+  EXPECT_EQ(read_step(steps[1], samples).relation, StepRelation::Unconfirmed);
+  EXPECT_EQ(read_step(steps[2], samples).relation, StepRelation::Unconfirmed);
+}
+
 // Every line of a certificate is a comment, an import or open line, an
 // example's statement, or an indented tactic or comment: no outside text
 // opens a line of its own.

@@ -137,7 +137,6 @@ TEST(PrimitiveF64, EllipticQuadratureRefusesWhatItCannotResolve) {
   const double near_one = 1 - std::ldexp(1.0, -52);
   const Case refused[] = {
       {"EllipticF", {M_PI / 2, near_one}},  {"EllipticF", {1.57, near_one}},
-      {"EllipticF", {2.772311711917661, 0.999999999701624}},
       {"EllipticPi", {2.0, 1.0, 0.5}},      {"EllipticPi", {1.0, -1.7438306504899532, 0.030315706965324374}},
       {"EllipticPi", {near_one, M_PI / 2, 0.5}},
   };
@@ -146,6 +145,9 @@ TEST(PrimitiveF64, EllipticQuadratureRefusesWhatItCannotResolve) {
   EXPECT_NEAR(*f64("EllipticF", {-2.8784072880286704, 0.9999602604678494}), -12.6395839079805, 1e-9);
   EXPECT_NEAR(*f64("EllipticPi", {1.0000001, 1.5, 0.5}), 19.1453356350303, 1e-9);
   EXPECT_TRUE(f64("EllipticPi", {0.9, 1.0, 0.5}).has_value());  // 0.9·sin²(1) < 1: no pole on the path
+  // Past π/2 the period through the near-pole is 2K(m), by the AGM: the
+  // quadrature runs over φ − π only (mpmath at 30 digits).
+  EXPECT_NEAR(*f64("EllipticF", {2.772311711917661, 0.999999999701624}), 24.3272834695074307, 1e-9);
 }
 
 // Elliptic integrals by identity: F(π/2, m) = K(m), E(π/2, m) = E(m), the

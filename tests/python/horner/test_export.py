@@ -304,6 +304,20 @@ def test_every_step_of_a_log_is_certified(pool, x):
     assert text.count("\nexample : ") == len(r.steps)
 
 
+def test_certificate_of_a_long_log_checks_each_node_once_per_point(pool, x):
+    """Each step of d/dx log(log(...log(x))) holds the chain below it; the
+    check used to evaluate both whole sides of every step, so this 20,000-deep
+    chain took most of an hour. The stated steps are those of a short chain:
+    past log(log(x)) the sides have no real value at some sample points."""
+    e = x
+    for _ in range(20000):
+        e = qv.log(e)
+    text = qv.to_lean(qv.diff(e, x))
+    assert text.count("\n-- Step ") == 20003
+    assert text.count("\nexample") == 4
+    assert text.count("-- Not restated") == 19999
+
+
 def test_lean_applications_keep_their_arguments_together(pool, x):
     text = qv.to_lean(qv.simplify(qv.sin(x ** 2)))
     assert "Real.sin (((x : ℝ)) ^ (2 : ℕ))" in text

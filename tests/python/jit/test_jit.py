@@ -506,6 +506,39 @@ def test_every_function_of_the_table_compiles_to_the_point_evaluators_value(pool
         pool.func("sinh", xs[:2])
 
 
+def test_incomplete_elliptic_integrals_of_large_amplitudes(pool, x, y):
+    """E(φ | m) and F(φ | m) for m < 1 add 2E(m), 2K(m) per period π of φ.
+    The quadrature used to run over all of [0, φ]: it refused amplitudes past
+    about 1e5 (NaN) after 2^20 intervals each, so the 4,000 points at 1e15
+    below took minutes. Every path agrees with mpmath at the exact double
+    φ, compiled, batched and interpreted alike."""
+    rng = random.Random(2054)
+    amplitudes = [1e-3, 0.5, 1.5707963267948966, 1.6, 3.0, -3.2, 10.0, 355.0, -1e3, 12345.678, 1e5, 1e7,
+                  -1e10, 3e11, 1e12]
+    amplitudes += [rng.choice((-1, 1)) * 10 ** rng.uniform(-3, 12) for _ in range(25)]
+    parameters = [-4.9, -1.0, -1e-9, 0.0, 0.3, 0.5, 0.9, 0.999] + [rng.uniform(-5, 1) for _ in range(4)]
+    with mpmath.workdps(30):
+        for name, ref in (("EllipticF", mpmath.ellipf), ("EllipticE", mpmath.ellipe)):
+            e = pool.func(name, [x, y])
+            f = compiled(e, [x, y])
+            points = [(phi, m) for phi in amplitudes for m in parameters]
+            batch = f.call_batch_raw([p[0] for p in points] + [p[1] for p in points], 2, len(points))
+            for (phi, m), b in zip(points, batch):
+                want = qv.eval_expr(e, {x: phi, y: m})
+                assert f([phi, m]) == want and b == want, (name, phi, m, b, want)
+                truth = ref(mpmath.mpf(phi), mpmath.mpf(m))
+                assert want == pytest.approx(float(truth), rel=1e-10, abs=1e-12), (name, phi, m, want, truth)
+            # The cost does not grow with |φ|: 4,000 points near 1e15.
+            far = [1e15 + 0.125 * i for i in range(4000)]
+            values = f.call_batch_raw(far + [0.5] * len(far), 2, len(far))
+            for phi in far[::500]:
+                truth = ref(mpmath.mpf(phi), mpmath.mpf(0.5))
+                assert values[far.index(phi)] == pytest.approx(float(truth), rel=1e-12), (name, phi)
+    # Past m = 1 there is no period to take out: the path check still refuses.
+    assert math.isnan(qv.eval_expr(pool.func("EllipticF", [x, y]), {x: 1e6, y: 1.5}))
+    assert math.isnan(qv.eval_expr(pool.func("EllipticE", [x, y]), {x: 1e6, y: 1.0}))
+
+
 def test_mixed_expressions_agree_with_eval_expr_and_mpmath(pool, x, y):
     # Realistic mixtures of the functions the interpreter used to leave NaN.
     table = [

@@ -135,7 +135,13 @@ def test_wz_pair_with_an_undefined_term_is_not_verified(pool, k, n):
                  # only after simplifying an argument
                  (qv.log(zero), zero), (zero, qv.log(zero) * k), (qv.log(zero), qv.log(zero)),
                  (zero * zero ** -1, zero), (zero, (k - k) / (k - k)), (qv.log(n - n) + k, k),
-                 (pool.func("gamma", [zero]), zero), (zero, qv.log(k * 0 + zero) * n)]:
+                 (pool.func("gamma", [zero]), zero), (zero, qv.log(k * 0 + zero) * n),
+                 # gamma's poles below 0, where its double value is NaN, not
+                 # infinite: an Integer, a Float or a sum that simplifies to one
+                 (pool.func("gamma", [pool.integer(-1)]), zero), (zero, pool.func("gamma", [pool.integer(-7)]) * k),
+                 (pool.func("gamma", [pool.integer(-1)]) * n, pool.func("gamma", [pool.integer(-1)]) * k),
+                 (pool.func("gamma", [-n + n - 2]), zero), (zero, pool.func("gamma", [k - k - 3]) * n),
+                 (pool.func("gamma", [pool.float(-1.0)]), zero), (qv.log(pool.func("gamma", [-n + n - 2]) ** 2), zero)]:
         assert qv.verify_wz_pair(f, g, n, k) is False, (f, g)
     # A large but finite constant is no pole, log(-1) = iπ has a value, and
     # an unknown function has no value to judge.
@@ -143,6 +149,9 @@ def test_wz_pair_with_an_undefined_term_is_not_verified(pool, k, n):
     assert qv.verify_wz_pair(qv.log(pool.integer(-1)) * n, qv.log(pool.integer(-1)) * k, n, k) is True
     assert qv.verify_wz_pair(qv.log(pool.integer(-1)), qv.log(pool.integer(-1)), n, k) is True
     assert qv.verify_wz_pair(pool.func("h", [zero]), zero, n, k) is True
+    # gamma has a value between its poles and past them.
+    for a in (pool.rational(-3, 2), pool.float(-0.5), pool.integer(1), pool.rational(1, 3)):
+        assert qv.verify_wz_pair(pool.func("gamma", [a]) * n, pool.func("gamma", [a]) * k, n, k) is True, a
 
 
 @pytest.mark.parametrize(
