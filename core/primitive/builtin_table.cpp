@@ -249,8 +249,10 @@ static_assert(arities_fit_point_kernels(), "the point evaluators keep a call's a
 // wrapper too. The same function of each point, so the same values.
 template <size_t I>
 void unary_block(const double* args, double* out, size_t n) {
+  // Not `if constexpr`: gcc's sanitizer builds do not fold the comparison of a
+  // function's address with null at compile time. The branch is folded anyway.
   constexpr UnaryF64 kernel = kRows[I].eval_expr;
-  if constexpr (kernel != nullptr) {
+  if (kernel != nullptr) {
     for (size_t j = 0; j < n; ++j) out[j] = kernel(args[j]);
   }
 }
@@ -267,12 +269,15 @@ void sqrt_block(const double* args, double* out, size_t n) {
 }
 
 template <size_t... I>
-constexpr std::array<UnaryBlockF64, sizeof...(I)> unary_blocks(std::index_sequence<I...>) {
+std::array<UnaryBlockF64, sizeof...(I)> unary_blocks(std::index_sequence<I...>) {
   return {(kRows[I].eval_expr == c_sqrt  ? &sqrt_block
            : kRows[I].eval_expr != nullptr ? &unary_block<I>
                                            : nullptr)...};
 }
-constexpr auto kUnaryBlocks = unary_blocks(std::make_index_sequence<std::size(kRows)>());
+const std::array<UnaryBlockF64, std::size(kRows)>& unary_block_table() {
+  static const auto table = unary_blocks(std::make_index_sequence<std::size(kRows)>());
+  return table;
+}
 
 class Builtin final : public Primitive {
  public:
@@ -324,7 +329,7 @@ PointKernel point_kernel(FunctionHead head, size_t n_args) noexcept {
   const PrimitiveRow* row = builtin_row(head);
   if (row == nullptr || !row->arity.admits(n_args)) return {};
   if (n_args == 1 && row->eval_expr != nullptr) {
-    return {row->eval_expr, nullptr, kUnaryBlocks[static_cast<size_t>(head)]};
+    return {row->eval_expr, nullptr, unary_block_table()[static_cast<size_t>(head)]};
   }
   return {nullptr, row->numeric_f64};
 }
