@@ -422,23 +422,21 @@ class Reader {
   // x/y), so a derivative is stated only where both sides are smooth at
   // every point the hypotheses allow.
   StepReading derivative_reading(StepRelation relation, std::string variable) {
-    if (!smooth(step_.before) || !smooth(step_.after)) relation = StepRelation::NotShownDifferentiable;
-    return reading(relation, std::move(variable));
-  }
-
-  bool smooth(ExprId e) {
     // Symbols a hypothesis makes positive beyond their domain: then the
     // facts hold for this step only.
     std::vector<ExprId> positive;
     for (const SideCondition& c : hypotheses_) {
       const bool says_positive = c.kind == SideConditionKind::Positive ||
                                  (c.kind == SideConditionKind::InDomain && c.domain == Domain::Positive);
-      if (says_positive && pool_.node(c.expr).kind() == NodeKind::Symbol) positive.push_back(c.expr);
+      const auto* symbol = pool_.node(c.expr).get_if<SymbolNode>();
+      if (says_positive && symbol != nullptr && symbol->domain != Domain::Positive) positive.push_back(c.expr);
     }
     std::unordered_map<ExprId, uint8_t> own;
     SmoothFacts visitor(pool_, positive);
     IdMemo<uint8_t> memo(positive.empty() ? samples_.smooth_facts : own);
-    return (walk(visitor, memo, WalkKey{e}) & kSmooth) != 0;
+    const auto smooth = [&](ExprId e) { return (walk(visitor, memo, WalkKey{e}) & kSmooth) != 0; };
+    if (!smooth(step_.before) || !smooth(step_.after)) relation = StepRelation::NotShownDifferentiable;
+    return reading(relation, std::move(variable));
   }
 
   bool differentiable_in(size_t i) const {
