@@ -4,7 +4,8 @@ Workloads: d/dx of the chain e <- log(e) at depth n = 500, 1,000, 2,000
 (x real: deep in the chain the sides have no real value, so most steps are
 checked and left unstated), and of e <- log(e) + x with x positive at
 depth n = 50, 100, 200 (every level's value is real, so every step is
-stated: the text itself grows like n^2). A log of n steps has sides that share their
+checked; past the first levels the steps are left out, since log(log x + x)
+is not differentiable where log x + x = 0). A log of n steps has sides that share their
 sub-expressions from step to step; the certificate checks every step at the
 same sample points, so its cost should grow like the log's DAG, not like n
 times it.

@@ -177,6 +177,9 @@ std::string step_example(const DerivationStep& step, StepSamples& samples, const
             lean_derivative(binders, step.after, step.before, reading.variable, pool, budget) + " :=\n  " +
             derivative_tactic(step.after, pool);
       break;
+    case StepRelation::NotShownDifferentiable:
+      return "-- Not restated: the step is a derivative in " + lean_comment_text(reading.variable) +
+             ", which holds only where its function is differentiable, and the hypotheses do not show that it is.";
     case StepRelation::Unconfirmed:
       return "-- Not restated: the two sides could be confirmed neither equal nor one the derivative of the other.";
   }

@@ -120,6 +120,116 @@ class OrderedSymbols {
   const ExprPool& pool_;
 };
 
+// What a term certainly is at every point the printed hypotheses allow.
+// Lean's deriv f x is 0 where f is not differentiable, and its log, sqrt,
+// ⁻¹ and rpow take values where the mathematical ones have none, so a
+// derivative statement is true only where each node of both sides is
+// differentiable and has its ordinary value: a polynomial operation, a
+// natural power, exp, sin, cos, sinh, cosh, atan, or a power, log or sqrt
+// of what is certainly positive (a negative integer power: nonzero).
+enum Fact : uint8_t { kSmooth = 1, kPositive = 2, kNonZero = 4, kNonNegative = 8 };
+
+uint8_t sign_facts(int sign) {
+  if (sign > 0) return kPositive | kNonZero | kNonNegative;
+  return sign < 0 ? kNonZero : kNonNegative;
+}
+
+class SmoothFacts {
+ public:
+  using Result = uint8_t;
+  struct Frame {
+    ExprId id;
+    ChildCursor cursor;
+    std::vector<uint8_t> kids;
+  };
+
+  // `positive`: symbols a hypothesis makes positive beyond their domain.
+  SmoothFacts(const ExprPool& pool, const std::vector<ExprId>& positive) : pool_(pool), positive_(positive) {}
+
+  WalkStep<Result> enter(Frame& f, WalkKey key) {
+    f.id = key.id;
+    f.kids.clear();
+    f.cursor.start(pool_.node(key.id));
+    return advance(f);
+  }
+  WalkStep<Result> resume(Frame& f, Result& child) {
+    f.kids.push_back(child);
+    return advance(f);
+  }
+
+ private:
+  WalkStep<Result> advance(Frame& f) {
+    if (f.cursor.done()) return WalkStep<Result>::finish(facts(f.id, f.kids));
+    return WalkStep<Result>::visit(f.cursor.take());
+  }
+
+  static bool all(const std::vector<uint8_t>& kids, uint8_t fact) {
+    return std::all_of(kids.begin(), kids.end(), [&](uint8_t k) { return (k & fact) == fact; });
+  }
+
+  uint8_t facts(ExprId id, const std::vector<uint8_t>& kids) const {
+    const ExprNode& n = pool_.node(id);
+    switch (n.kind()) {
+      case NodeKind::Integer: return kSmooth | sign_facts(n.as<IntegerNode>().value.sign());
+      case NodeKind::Rational: return kSmooth | sign_facts(n.as<RationalNode>().value.sign());
+      case NodeKind::Float: return kSmooth;
+      case NodeKind::Symbol: {
+        const Domain d = n.as<SymbolNode>().domain;
+        if (d == Domain::Positive || std::find(positive_.begin(), positive_.end(), id) != positive_.end()) {
+          return kSmooth | sign_facts(1);
+        }
+        if (d == Domain::NonZero) return kSmooth | kNonZero;
+        return d == Domain::NonNegative ? uint8_t(kSmooth | kNonNegative) : uint8_t(kSmooth);
+      }
+      case NodeKind::Add: {
+        const uint8_t smooth = all(kids, kSmooth) ? kSmooth : 0;
+        if (!all(kids, kNonNegative)) return smooth;
+        const bool some_positive = std::any_of(kids.begin(), kids.end(), [](uint8_t k) { return k & kPositive; });
+        return smooth | (some_positive ? sign_facts(1) : uint8_t(kNonNegative));
+      }
+      case NodeKind::Mul: {
+        uint8_t out = kSmooth | kPositive | kNonZero | kNonNegative;
+        for (uint8_t k : kids) out &= k;
+        return out;
+      }
+      case NodeKind::Pow: return power_facts(n.as<PowNode>(), kids[0], kids[1]);
+      case NodeKind::Func: return call_facts(id, kids);
+      default: return 0;
+    }
+  }
+
+  uint8_t power_facts(const PowNode& p, uint8_t base, uint8_t exponent) const {
+    const uint8_t smooth = base & exponent & kSmooth;
+    const uint8_t positive = (base & kPositive) ? sign_facts(1) : 0;
+    const auto* integer = pool_.node(p.exponent).get_if<IntegerNode>();
+    if (integer == nullptr) return positive != 0 ? smooth | positive : 0;
+    const uint8_t even = integer->value.is_even() ? kNonNegative : 0;
+    const uint8_t kept = positive | (base & (kNonZero | kNonNegative)) | even;
+    if (integer->value.sign() >= 0) return smooth | kept | (integer->value.sign() == 0 ? sign_facts(1) : 0);
+    return (base & kNonZero) ? smooth | kept : 0;
+  }
+
+  uint8_t call_facts(ExprId id, const std::vector<uint8_t>& kids) const {
+    if (kids.size() != 1) return 0;
+    const uint8_t arg = kids[0];
+    const uint8_t smooth = arg & kSmooth;
+    switch (pool_.function_head(id)) {
+      case FunctionHead::Exp:
+      case FunctionHead::Cosh: return smooth | sign_facts(1);
+      case FunctionHead::Sin:
+      case FunctionHead::Cos:
+      case FunctionHead::Sinh:
+      case FunctionHead::Atan: return smooth;
+      case FunctionHead::Log: return (arg & kPositive) ? smooth : 0;
+      case FunctionHead::Sqrt: return (arg & kPositive) ? smooth | sign_facts(1) : 0;
+      default: return 0;
+    }
+  }
+
+  const ExprPool& pool_;
+  const std::vector<ExprId>& positive_;
+};
+
 }  // namespace
 
 struct StepSamples::State {
@@ -189,6 +299,7 @@ struct StepSamples::State {
 
   const ExprPool& pool;
   std::unordered_map<ExprId, std::vector<ExprId>> symbols_in_order;  // by node
+  std::unordered_map<ExprId, uint8_t> smooth_facts;  // by node, from the symbols' domains alone
   std::vector<ExprId> symbols;
   std::unordered_map<ExprId, size_t> index;
   std::vector<std::array<double, kPoints>> values;
@@ -222,13 +333,13 @@ class Reader {
     for (size_t i = 0; i < symbols_.size(); ++i) {
       if (!differentiable_in(i)) continue;
       if (confirmed([&](int p) { return derivative_at(step_.before, step_.after, i, p); })) {
-        return reading(StepRelation::Derivative, name(symbols_[i]));
+        return derivative_reading(StepRelation::Derivative, name(symbols_[i]));
       }
     }
     for (size_t i = 0; i < symbols_.size(); ++i) {
       if (!differentiable_in(i)) continue;
       if (confirmed([&](int p) { return derivative_at(step_.after, step_.before, i, p); })) {
-        return reading(StepRelation::Antiderivative, name(symbols_[i]));
+        return derivative_reading(StepRelation::Antiderivative, name(symbols_[i]));
       }
     }
     // The derivative in a variable neither side has is 0.
@@ -306,6 +417,28 @@ class Reader {
     return {relation, std::move(variable), hypotheses_};
   }
 
+  // The samples cannot see a point where a side is not differentiable (0 for
+  // log x, x^(1/3) or x⁻¹, but also 0 for (y*x⁻¹)⁻¹, which Lean reads as
+  // x/y), so a derivative is stated only where both sides are smooth at
+  // every point the hypotheses allow.
+  StepReading derivative_reading(StepRelation relation, std::string variable) {
+    // Symbols a hypothesis makes positive beyond their domain: then the
+    // facts hold for this step only.
+    std::vector<ExprId> positive;
+    for (const SideCondition& c : hypotheses_) {
+      const bool says_positive = c.kind == SideConditionKind::Positive ||
+                                 (c.kind == SideConditionKind::InDomain && c.domain == Domain::Positive);
+      const auto* symbol = pool_.node(c.expr).get_if<SymbolNode>();
+      if (says_positive && symbol != nullptr && symbol->domain != Domain::Positive) positive.push_back(c.expr);
+    }
+    std::unordered_map<ExprId, uint8_t> own;
+    SmoothFacts visitor(pool_, positive);
+    IdMemo<uint8_t> memo(positive.empty() ? samples_.smooth_facts : own);
+    const auto smooth = [&](ExprId e) { return (walk(visitor, memo, WalkKey{e}) & kSmooth) != 0; };
+    if (!smooth(step_.before) || !smooth(step_.after)) relation = StepRelation::NotShownDifferentiable;
+    return reading(relation, std::move(variable));
+  }
+
   bool differentiable_in(size_t i) const {
     return i < kMaxVariables && pool_.node(symbols_[i]).as<SymbolNode>().domain != Domain::Integer;
   }
@@ -357,18 +490,21 @@ class Reader {
 
   Verdict zero_at(int p) {
     const std::optional<ArbBall> a = eval(step_.after, p);
-    if (!a) return Verdict::Unknown;
+    // Lean gives a value where the balls have none: a point skipped is no
+    // point confirmed.
+    if (!a) return Verdict::Disagree;
     return compare_equal(*a, ArbBall::zero(kPrec));
   }
 
   // Whether df is the derivative of f in symbol i at point p.
   Verdict derivative_at(ExprId f, ExprId df, size_t i, int p) {
+    // As for zero_at: x^(1/3) has no ball at x < 0, Lean's rpow a value.
     const std::optional<ArbBall> want = eval(df, p);
-    if (!want) return Verdict::Unknown;
+    if (!want) return Verdict::Disagree;
     const std::optional<ArbBall> up = eval(f, p, i, 1);
-    if (!up) return Verdict::Unknown;
+    if (!up) return Verdict::Disagree;
     const std::optional<ArbBall> down = eval(f, p, i, -1);
-    if (!down) return Verdict::Unknown;
+    if (!down) return Verdict::Disagree;
     ArbBall slope = ArbBall::sub(up->clone(), down->clone());
     slope.mul_assign(ArbBall::from_f64(std::ldexp(1.0, -kStepExponent - 1), kPrec));
     return compare_derivative(slope, *want);

@@ -12,6 +12,11 @@
 //   equality would) and the derivative is taken in a variable neither side
 //   has.
 // - Antiderivative: before agrees with the derivative of after in a symbol.
+// - NotShownDifferentiable: a Derivative or Antiderivative read at the
+//   samples, but some node of a side is not among the smooth ones (+, *,
+//   natural powers, constants, exp, sin, cos, sinh, cosh, atan, and powers,
+//   log and sqrt of what the hypotheses make positive, negative integer
+//   powers of what they make nonzero), so it may fail where no sample is.
 // - Unconfirmed: none of these could be confirmed.
 // A relation is read where its hypotheses hold (the step's side conditions
 // and its symbols' domain facts), which the certificate states with it: Lean
@@ -34,7 +39,9 @@
 //   a hypothesis is not certainly true is skipped, and so is one where a
 //   side has no enclosure, except that an equality with a value on one side
 //   only fails there; a relation is confirmed when at least four points
-//   agree and no point disagrees. Sides agree when their difference's ball holds 0 and lies
+//   agree and no point disagrees; a derivative or zero side without a
+//   value at an admitted point disagrees there (Lean's rpow, log and ⁻¹
+//   have one). Sides agree when their difference's ball holds 0 and lies
 //   within 2^-200 of the values' size (1 at the least), and certainly
 //   differ when it excludes 0, however small (10^-300 is not 0); a
 //   derivative agrees to 2^-150 of its size plus 2^-380. A false relation
@@ -57,7 +64,10 @@
 
 namespace quorvane {
 
-enum class StepRelation : uint8_t { Equal, Derivative, Antiderivative, Unconfirmed };
+// NotShownDifferentiable: a Derivative or Antiderivative whose sides are
+// not all smooth wherever the hypotheses allow, so Lean's deriv (0 where
+// its function is not differentiable) may differ from it somewhere.
+enum class StepRelation : uint8_t { Equal, Derivative, Antiderivative, NotShownDifferentiable, Unconfirmed };
 
 struct StepReading {
   StepRelation relation = StepRelation::Unconfirmed;

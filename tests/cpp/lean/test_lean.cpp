@@ -217,6 +217,55 @@ TEST_F(Lean, StepsAreStatedOnlyAsWhatHolds) {
   }
 }
 
+// Lean's deriv is 0 where its function is not differentiable, and its
+// rpow, log and ⁻¹ have values where the balls have none, so a derivative
+// that the samples confirm may be false at x = 0 or at x < 0. The first
+// four rows were stated before; a derivative stays stated where the
+// hypotheses make every node of both sides smooth.
+TEST_F(Lean, DerivativesAreStatedOnlyWhereBothSidesAreSmooth) {
+  using R = StepRelation;
+  const ExprId pos = pool.symbol("p", Domain::Positive);
+  const ExprId nonzero = pool.symbol("z", Domain::NonZero);
+  const ExprId third = pool.rational(BigInt(1), BigInt(3));
+  const ExprId inv_x = pool.pow(x, n(-1));
+  struct Row {
+    const char* what;
+    ExprId before, after;
+    std::vector<SideCondition> conditions;
+    bool stated;
+  };
+  const std::vector<Row> t = {
+      {"x^(1/3) of a real x, an antiderivative",
+       pool.pow(x, third), pool.mul({pool.rational(BigInt(3), BigInt(4)), pool.pow(x, pool.rational(BigInt(4), BigInt(3)))}),
+       {}, false},
+      {"x + log x at x = 0", pool.add({x, fn("log", {x})}), pool.add({n(1), inv_x}), {}, false},
+      {"x⁻¹ at x = 0", inv_x, pool.mul({n(-1), pool.pow(x, n(-2))}), {}, false},
+      {"(z·x⁻¹)⁻¹ is x/z in Lean, smooth at 0", pool.pow(pool.mul({nonzero, inv_x}), n(-1)),
+       pool.pow(nonzero, n(-1)), {}, false},
+      {"sqrt x for a positive symbol", fn("sqrt", {pos}),
+       pool.mul({pool.rational(BigInt(1), BigInt(2)), pool.pow(pos, pool.rational(BigInt(-1), BigInt(2)))}), {},
+       true},
+      {"x + log x where a condition says 0 < x", pool.add({x, fn("log", {x})}), pool.add({n(1), inv_x}),
+       {SideCondition::positive(x)}, true},
+      {"z⁻¹ for a nonzero symbol", pool.pow(nonzero, n(-1)), pool.mul({n(-1), pool.pow(nonzero, n(-2))}), {},
+       true},
+      {"atan: (1 + x²)⁻¹ is positive", fn("atan", {x}), pool.pow(pool.add({n(1), pool.pow(x, n(2))}), n(-1)), {},
+       true},
+      {"x^3", pool.pow(x, n(3)), pool.mul({n(3), pool.pow(x, n(2))}), {}, true},
+  };
+  for (const Row& r : t) {
+    const R got = read_step(DerivationStep{r.conditions, "rule", r.before, r.after}, pool).relation;
+    EXPECT_EQ(got == R::Derivative || got == R::Antiderivative, r.stated) << r.what;
+  }
+  // Where the samples agree, the comment says what is missing.
+  DerivationLog log;
+  log.push(DerivationStep{{}, "algebraic", t[0].before, t[0].after});
+  EXPECT_NE(to_lean(DerivedResult{std::move(log), x}, pool)
+                .find("-- Not restated: the step is a derivative in x, which holds only where its function is "
+                      "differentiable, and the hypotheses do not show that it is."),
+            std::string::npos);
+}
+
 // Equalities that hold at the points near 1 the check used to sample, or
 // wherever one side has a value, but not over ℝ, where the statement binds
 // its symbols: none may be stated. (Each was stated as an equality before:
@@ -297,6 +346,9 @@ TEST_F(Lean, StepsReadWithSharedSamplesAsAlone) {
       step(fn("exp", {fn("log", {x})}), x),
       step(pool.add({x, y}), pool.mul({n(0), x})),
       step(fn("log", {fn("log", {x})}), pool.mul({pool.pow(x, n(-1)), pool.pow(fn("log", {x}), n(-1))})),
+      // Smooth with the condition, not without: each step's own facts.
+      step(pool.mul({x, fn("log", {x})}), pool.add({fn("log", {x}), n(1)}), {SideCondition::positive(x)}),
+      step(pool.mul({x, fn("log", {x})}), pool.add({fn("log", {x}), n(1)})),
   };
   for (const bool reversed : {false, true}) {
     StepSamples samples(pool);

@@ -307,15 +307,15 @@ def test_every_step_of_a_log_is_certified(pool, x):
 def test_certificate_of_a_long_log_checks_each_node_once_per_point(pool, x):
     """Each step of d/dx log(log(...log(x))) holds the chain below it; the
     check used to evaluate both whole sides of every step, so this 20,000-deep
-    chain took most of an hour. The stated steps are those of a short chain:
-    past log(log(x)) the sides have no real value at some sample points."""
+    chain took most of an hour. The one stated step is d/dx x = 1: log of a
+    real x is differentiable only where x > 0, which no hypothesis says."""
     e = x
     for _ in range(20000):
         e = qv.log(e)
     text = qv.to_lean(qv.diff(e, x))
     assert text.count("\n-- Step ") == 20003
-    assert text.count("\nexample") == 4
-    assert text.count("-- Not restated") == 19999
+    assert text.count("\nexample") == 1
+    assert text.count("-- Not restated") == 20002
 
 
 def test_lean_applications_keep_their_arguments_together(pool, x):
@@ -369,23 +369,27 @@ def agree_at_random_points(lhs, rhs, symbols, rng, positive=False):
     assert checked >= 3, (lhs, rhs)
 
 
-@pytest.mark.parametrize("make", [
-    lambda p, x, y: qv.diff(x ** 3, x),
-    lambda p, x, y: qv.diff(qv.sin(x ** 2) * x, x),
-    lambda p, x, y: qv.diff(x * y ** 2 + qv.exp(y), x),
-    lambda p, x, y: qv.diff(qv.exp(x) * qv.log(x) + qv.tan(x), x),
-    lambda p, x, y: qv.diff(x / (1 + x ** 2), x),
-    lambda p, x, y: qv.diff(qv.sqrt(x) * qv.atan(x), x),
-    lambda p, x, y: qv.integrate(qv.sin(x), x),
-    lambda p, x, y: qv.integrate(x ** 2 + qv.exp(x), x),
-    lambda p, x, y: qv.integrate(1 / (x ** 2 + 1), x),
-    lambda p, x, y: qv.integrate(x * qv.exp(x), x),
-    lambda p, x, y: qv.integrate(qv.cos(x) * 3 + 1 / x, x),
-    lambda p, x, y: qv.simplify(x + x * 1 + 0),
-    lambda p, x, y: qv.simplify_trig(qv.sin(x) ** 2 + qv.cos(x) ** 2 + y),
-    lambda p, x, y: qv.simplify_log_exp(qv.log(qv.exp(x)) + y * 0),
+# all_stated: whether every step has a statement. Steps through log x, tan x
+# or sqrt x of a real x are left out: Lean's deriv is 0 where its function
+# is not differentiable (x = 0, the poles of tan), and no hypothesis keeps
+# the point away from there.
+@pytest.mark.parametrize("make, all_stated", [
+    (lambda p, x, y: qv.diff(x ** 3, x), True),
+    (lambda p, x, y: qv.diff(qv.sin(x ** 2) * x, x), True),
+    (lambda p, x, y: qv.diff(x * y ** 2 + qv.exp(y), x), True),
+    (lambda p, x, y: qv.diff(qv.exp(x) * qv.log(x) + qv.tan(x), x), False),
+    (lambda p, x, y: qv.diff(x / (1 + x ** 2), x), True),
+    (lambda p, x, y: qv.diff(qv.sqrt(x) * qv.atan(x), x), False),
+    (lambda p, x, y: qv.integrate(qv.sin(x), x), True),
+    (lambda p, x, y: qv.integrate(x ** 2 + qv.exp(x), x), True),
+    (lambda p, x, y: qv.integrate(1 / (x ** 2 + 1), x), True),
+    (lambda p, x, y: qv.integrate(x * qv.exp(x), x), True),
+    (lambda p, x, y: qv.integrate(qv.cos(x) * 3 + 1 / x, x), False),
+    (lambda p, x, y: qv.simplify(x + x * 1 + 0), True),
+    (lambda p, x, y: qv.simplify_trig(qv.sin(x) ** 2 + qv.cos(x) ** 2 + y), True),
+    (lambda p, x, y: qv.simplify_log_exp(qv.log(qv.exp(x)) + y * 0), True),
 ])
-def test_every_statement_of_a_certificate_holds(pool, x, y, make):
+def test_every_statement_of_a_certificate_holds(pool, x, y, make, all_stated):
     import sympy
     r = make(pool, x, y)
     names = {"x": sympy.Symbol("x"), "y": sympy.Symbol("y"), "atan": sympy.atan, "sqrt": sympy.sqrt}
@@ -409,8 +413,7 @@ def test_every_statement_of_a_certificate_holds(pool, x, y, make):
         v = sympy.Symbol(derivative.group(2))
         f, df = (after, before) if derivative.group(1) else (before, after)
         agree_at_random_points(sympy.diff(f, v), df, symbols or [v], rng, positive=True)
-    # Every step of these logs has a statement: none needs to be left out.
-    assert unconfirmed == []
+    assert (unconfirmed == []) == all_stated, unconfirmed
     # The faults this mends: no derivative or integral restated as an equality.
     assert "example : ((x : ℝ)) ^ (3 : ℕ) = " not in r.certificate
     assert "example : Real.sin (x : ℝ) = " not in r.certificate
@@ -430,6 +433,9 @@ class LeanReal:
     def __neg__(self): return LeanReal(-self.v)
     def __mul__(self, o): return LeanReal(self.v * o.v)
     def __truediv__(self, o): return LeanReal(0 if o.v == 0 else self.v / o.v)
+
+    def inv(self):
+        return LeanReal(0 if self.v == 0 else 1 / self.v)
 
     def __pow__(self, e):
         import mpmath
@@ -460,11 +466,15 @@ def lean_exp(a):
 def python_of_lean(term):
     """A Lean term of the certificate as Python over LeanReal."""
     term = re.sub(r"\((-?\d+) / (\d+) : ℝ\)", r"(LeanReal(\1) / LeanReal(\2))", term)
-    term = re.sub(r"\((-?\d+) : ℝ\)", r"LeanReal(\1)", term)
+    term = re.sub(r"\((-?\d+) : ℝ\)", r"(LeanReal(\1))", term)
     term = re.sub(r"\((\d+) : ℕ\)", r"(\1)", term)
     term = re.sub(r"\((\w+) : ℝ\)", r"(\1)", term)
-    term = term.replace("⁻¹", " ** -1").replace(" ^ ", " ** ")
-    return term.replace("Real.log", "log").replace("Real.sqrt", "sqrt").replace("Real.exp", "exp")
+    # ".inv()" binds before "^", as Lean's ⁻¹ does: "(x)⁻¹ ^ 2" is (x⁻¹)².
+    term = term.replace("⁻¹", ".inv()").replace(" ^ ", " ** ")
+    for lean, name in (("Real.log", "log"), ("Real.sqrt", "sqrt"), ("Real.exp", "exp"), ("Real.sin", "sin"),
+                       ("Real.cos", "cos")):
+        term = term.replace(lean, name)
+    return term
 
 
 def split_statement(statement):
@@ -551,3 +561,136 @@ def test_derivative_and_integral_steps_read_as_such(pool, x):
                      r"example : deriv \(fun \(x : ℝ\) => \(.*Real\.cos \(x : ℝ\).*\)\) \(x : ℝ\) = "
                      r"Real\.sin \(x : ℝ\) :=\n  by simp \[Real\.cos_deriv\]\n", text)
     lines_are_certificate_lines(text)
+
+
+def lean_function(f):
+    import mpmath
+    return lambda a: LeanReal(getattr(mpmath, f)(a.v))
+
+
+def lean_tan(a):
+    import mpmath
+    return LeanReal(mpmath.sin(a.v)) / LeanReal(mpmath.cos(a.v))
+
+
+LEAN_NAMES = {"LeanReal": LeanReal, "log": lean_log, "sqrt": lean_sqrt, "tan": lean_tan,
+              **{f: lean_function(f) for f in ("exp", "sin", "cos", "atan", "sinh", "cosh")}}
+
+
+def lean_deriv(body, v, at):
+    """deriv (fun v => body) at the point `at` as Lean reads it: the slope where
+    the one-sided difference quotients agree at two step sizes, else 0 (Lean's
+    deriv of a function not differentiable there)."""
+    import mpmath
+    code = compile(python_of_lean(body), "f", "eval")
+
+    def f(t):
+        return eval(code, dict(at, **{v: LeanReal(t)})).v
+    x0 = at[v].v
+    f0 = f(x0)
+    quotients = []
+    for h in (mpmath.mpf(10) ** -20, mpmath.mpf(10) ** -28):
+        quotients += [(f0 - f(x0 - h)) / h, (f(x0 + h) - f0) / h]
+    if all(abs(q - quotients[-1]) <= mpmath.mpf(10) ** -12 * (1 + abs(q)) for q in quotients):
+        return quotients[-1]
+    return mpmath.mpf(0)
+
+
+def derivative_statement(statement):
+    """(hypotheses, v, f, g) of "example (_ : h)... : deriv (fun (v : ℝ) => f) (v : ℝ) = g", or None."""
+    head = re.match(r"example((?: \(_ : [^\n]*?\))*) : deriv \(fun \((\w+) : ℝ\) => ", statement)
+    if head is None:
+        return None
+    hypotheses = re.findall(r"\(_ : (.*?)\)(?= \(_ : |$)", head.group(1))
+    v, rest = head.group(2), statement[head.end():]
+    depth = 0
+    for i, ch in enumerate(rest):
+        depth += (ch == "(") - (ch == ")")
+        if depth < 0:
+            break
+    point = f") ({v} : ℝ) = "
+    assert rest[i:].startswith(point), statement
+    return hypotheses, v, rest[:i], rest[i + len(point):]
+
+
+def random_calculus(pool, symbols, rng, depth):
+    """A random expression over the symbols through every kind of node a
+    derivative step holds: fractional and negative powers, log, sqrt, exp and
+    the trigonometric functions."""
+    if depth == 0:
+        return symbols[rng.choice(["x", "x", "y", "xp", "xz"])] if rng.random() < 0.7 else \
+            pool.integer(rng.choice([-2, -1, 1, 2, 3]))
+    a, k = random_calculus(pool, symbols, rng, depth - 1), rng.randrange(9)
+    if k in (0, 1):
+        b = random_calculus(pool, symbols, rng, depth - 1)
+        return a + b if k == 0 else a * b
+    if k == 2:
+        return a / random_calculus(pool, symbols, rng, depth - 1)
+    if k == 3:
+        return a ** rng.choice([-2, -1, 2, 3])
+    if k == 4:
+        return a ** pool.rational(rng.choice([1, -1, 3]), rng.choice([2, 3]))
+    return rng.choice([qv.log, qv.sqrt, qv.exp, qv.sin, qv.cos, qv.atan, qv.tan])(a)
+
+
+DERIVATIVE_CASES = [
+    # Fractional powers of a real x: Lean's rpow has a value at x < 0.
+    lambda p, s: qv.integrate(s["x"] ** p.rational(1, 3), s["x"]),
+    lambda p, s: qv.integrate((s["x"] + s["x"]) ** p.rational(-1, 3), s["x"]),
+    lambda p, s: qv.integrate(s["x"] * s["x"] ** -1 * (s["x"] ** p.rational(1, 3)) ** -1, s["x"]),
+    lambda p, s: qv.integrate(qv.sqrt(s["x"]) - p.rational(1, 4), s["x"]),
+    # Functions not differentiable at 0, where Lean's deriv is 0.
+    lambda p, s: qv.integrate(1 / s["x"] + 1, s["x"]),
+    lambda p, s: qv.integrate(qv.log(s["x"]) + 1, s["x"]),
+    lambda p, s: qv.integrate(s["x"] ** -2 - p.integer(2) ** p.rational(3, 2), s["x"]),
+    lambda p, s: qv.diff(s["x"] + s["x"] ** p.rational(1, 3), s["x"]),
+    lambda p, s: qv.diff(qv.cos(s["x"] ** p.rational(-1, 2)) - s["x"], s["x"]),
+    lambda p, s: qv.diff(s["x"] / (1 + s["x"] ** -1), s["x"]),
+    # (xz*x⁻¹)⁻¹ is x/xz in Lean, differentiable at 0 with slope 1/xz.
+    lambda p, s: qv.diff(qv.exp(s["x"]) / (s["xz"] / s["x"]), s["x"]),
+    # Smooth where the hypotheses hold: these stay stated.
+    lambda p, s: qv.diff(s["x"] ** 3, s["x"]),
+    lambda p, s: qv.integrate(qv.sin(s["x"]), s["x"]),
+    lambda p, s: qv.integrate(s["xp"] ** p.rational(1, 3), s["xp"]),
+    lambda p, s: qv.diff(qv.log(s["xp"]) * s["xp"] + 1 / s["xz"], s["xp"]),
+    lambda p, s: qv.diff(qv.atan(s["x"]) + qv.exp(s["x"] ** 2), s["x"]),
+] + [lambda p, s, seed=seed: (qv.diff if seed % 2 else qv.integrate)(
+        random_calculus(p, s, random.Random(seed), 1 + seed % 3), s["x"]) for seed in range(40)]
+
+# Steps of these must be stated: leaving out every derivative is no answer.
+STATED_DERIVATIVES = {11: 1, 12: 1, 13: 1, 14: 1, 15: 1}
+
+
+@pytest.mark.parametrize("case", range(len(DERIVATIVE_CASES)))
+def test_every_derivative_statement_holds_in_lean_where_its_hypotheses_do(pool, case):
+    """Each derivative and antiderivative statement is evaluated as Lean reads
+    it, deriv included (0 where its function is not differentiable), at points
+    with negative and zero coordinates where its hypotheses hold."""
+    import itertools
+    import mpmath
+    mpmath.mp.dps = 60
+    domains = {"x": "Real", "y": "Real", "xp": "Positive", "xz": "NonZero"}
+    symbols = {n: pool.symbol(n, d) for n, d in domains.items()}
+    try:
+        r = DERIVATIVE_CASES[case](pool, symbols)
+    except qv.QuorvaneError:
+        return
+    text = qv.to_lean(r)
+    stated = 0
+    for _rule, block in stated_blocks(text):
+        if block.startswith("-- Not restated"):
+            assert block.count("\n") == 2, block
+            continue
+        parts = derivative_statement(block[block.index("example"):].split(" :=\n")[0])
+        if parts is None:
+            continue
+        stated += 1
+        hypotheses, v, f, g = parts
+        names = sorted(set(re.findall(r"\((\w+) : ℝ\)", block)))
+        for values in itertools.product(STEP_VALUES, repeat=len(names)):
+            at = dict(LEAN_NAMES, **{n: LeanReal(value) for n, value in zip(names, values)})
+            if not all(lean_holds(h, at) for h in hypotheses):
+                continue
+            a, b = lean_deriv(f, v, at), eval(python_of_lean(g), at).v
+            assert abs(a - b) <= mpmath.mpf(10) ** -9 * (1 + abs(a) + abs(b)), (block, dict(zip(names, values)))
+    assert stated >= STATED_DERIVATIVES.get(case, 0), text
