@@ -6,6 +6,7 @@
 #include <map>
 #include <utility>
 
+#include "core/groebner/fglm.hpp"
 #include "core/groebner/groebner_basis.hpp"
 #include "core/ideal/ideal_ops.hpp"
 #include "core/solver/generic_jacobian.hpp"
@@ -218,16 +219,20 @@ struct ScaledSystem {
 // The largest |F_i(z)| against the size of F_i's terms at z (0 where F_i
 // vanishes). Unlike the tracker's residual, which counts terms below 1 as
 // 1, this measures the scaled system by its solutions far below 1 too.
-double relative_residual(const CompiledSystem& f, const ComplexPoint& z) {
-  std::vector<Complex> values;
-  std::vector<double> magnitude;
-  f.values(z, values, &magnitude);
+double largest_relative(const std::vector<Complex>& values, const std::vector<double>& magnitude) {
   double worst = 0.0;
   for (size_t i = 0; i < values.size(); ++i) {
     const double v = modulus(values[i]);
     if (v != 0.0 && !(v <= worst * magnitude[i])) worst = v / magnitude[i];
   }
   return worst;
+}
+
+double relative_residual(const CompiledSystem& f, const ComplexPoint& z) {
+  std::vector<Complex> values;
+  std::vector<double> magnitude;
+  f.values(z, values, &magnitude);
+  return largest_relative(values, magnitude);
 }
 
 // The distinct solutions so far, in the scaled variables z (x_k =
@@ -316,6 +321,24 @@ ComplexPoint real_complex_point(const std::vector<double>& x) {
   ComplexPoint z(x.size());
   for (size_t k = 0; k < x.size(); ++k) z[k] = Complex{x[k], 0.0};
   return z;
+}
+
+// relative_residual with the size of each term taken with every coordinate
+// at least the rounding of the point's size (of 1, the scaled system's unit,
+// below 1). A zero coordinate of a root comes as rounding noise (1e-24 for
+// 0 beside 1.1): where every term of an equation holds it (3·x·y + y² at
+// y = 0), F against its terms at the point alone is 1 whatever the noise,
+// and a simple root would read as none.
+double rounding_residual(const CompiledSystem& f, const std::vector<double>& z) {
+  double size = 1.0;
+  for (const double v : z) size = std::max(size, std::fabs(v));
+  ComplexPoint floored(z.size());
+  for (size_t k = 0; k < z.size(); ++k) floored[k] = Complex{std::max(std::fabs(z[k]), kRoundingLevel * size), 0.0};
+  std::vector<Complex> values, unused;
+  std::vector<double> magnitude;
+  f.values(real_complex_point(z), values);
+  f.values(floored, unused, &magnitude);
+  return largest_relative(values, magnitude);
 }
 
 double distance(const ComplexPoint& a, const ComplexPoint& b) {
@@ -495,6 +518,18 @@ std::vector<ComplexPoint> total_degree_start_points(const std::vector<uint64_t>&
 
 namespace {
 
+// Whether the system has no solution at all (1 is in its ideal, exactly);
+// a system whose solutions are not finitely many (a line of them, x = 1 for
+// [x − 1, (x − 1)·(y² − 4)]) is refused with SingularJacobian: the paths
+// that meet such a curve end anywhere on it, mostly off the real line, so
+// neither the empty list nor their points would tell the truth.
+bool refuse_curves_of_solutions(const std::vector<GbPoly>& system, Budget* budget) {
+  const std::vector<GbPoly> basis = GroebnerBasis::compute(system, MonomialOrder::Grevlex, nullptr, budget).generators;
+  if (is_unit_ideal(basis)) return true;
+  if (!is_zero_dimensional(basis, system.size())) throw homotopy_singular_jacobian();
+  return false;
+}
+
 // Dependent equations ([x·y, x·y], a zero equation) have no isolated
 // solution: every path would end on a curve of them, at a point that means
 // nothing, so they are refused (SingularJacobian: the Jacobian is singular
@@ -510,7 +545,7 @@ bool refuse_dependent_equations(const std::vector<GbPoly>& system, const Homotop
                                                    opts.gamma_angle_seed.value_or(kDefaultGammaSeed))) {
     return false;
   }
-  if (is_unit_ideal(GroebnerBasis::compute(system, MonomialOrder::Grevlex, nullptr, budget).generators)) return true;
+  if (refuse_curves_of_solutions(system, budget)) return true;
   throw homotopy_singular_jacobian();
 }
 
@@ -662,10 +697,11 @@ std::optional<std::vector<int64_t>> scales_towards(const ScaledSystem& scaled, c
 namespace {
 
 // The distinct real solutions among the endpoints of `paths`, in the
-// variables of `scaled`, certified; unsorted.
+// variables of `scaled`, certified; unsorted. With `singular`, also whether
+// an endpoint, real or not, is a root where F's Jacobian is singular.
 std::vector<CertifiedSolution> real_solutions(const std::vector<GbPoly>& system, const ScaledSystem& scaled,
                                               TrackedPaths& paths, const HomotopyOpts& opts, Budget* budget,
-                                              HomotopyStats& counts) {
+                                              HomotopyStats& counts, bool* singular = nullptr) {
   const CompiledSystem compiled(scaled.system);
   const std::vector<GbPoly> balanced = balanced_equations(system);
   KeptSolutions kept;
@@ -675,6 +711,7 @@ std::vector<CertifiedSolution> real_solutions(const std::vector<GbPoly>& system,
     // line by as much as along it (2·10^-5 of 10^8 by a double root there):
     // it is real when F is rounding alone at the cluster's real part, which
     // Newton, slow and erratic there, would not better.
+    if (singular != nullptr && !*singular) *singular = singular_root(compiled, end);
     std::vector<double> real_part(end.size());
     for (size_t k = 0; k < end.size(); ++k) real_part[k] = end[k].re;
     const bool real_multiple =
@@ -687,13 +724,7 @@ std::vector<CertifiedSolution> real_solutions(const std::vector<GbPoly>& system,
     charge(budget, compiled.cost());
     std::optional<std::vector<double>> refined =
         real_multiple ? z : newton_refine(compiled, std::move(*z), opts.refine_tol, opts.max_newton_iters);
-    // A real point is a solution when F vanishes there against the size of
-    // its terms, or when Newton still closed in on it (a multiple root at 0,
-    // where every term of x² vanishes with F). The tracker's residual counts
-    // terms below 1 as 1: far below 1 in the scaled variables (solutions
-    // over many decades) it passed real Newton's last point between a
-    // complex pair (3 ± 0.001i)·10^-7 as two real solutions.
-    if (!refined || !(converging || relative_residual(compiled, real_complex_point(*refined)) < opts.refine_tol)) {
+    if (!refined) {
       ++counts.refine_failed;
       continue;
     }
@@ -704,6 +735,18 @@ std::vector<CertifiedSolution> real_solutions(const std::vector<GbPoly>& system,
     std::vector<double> x(refined->size());
     for (size_t k = 0; k < x.size(); ++k) x[k] = scaled.unscaled((*refined)[k], k);
     CertifiedSolution solution = certify_solution(balanced, x, opts.certify_prec_bits, budget);
+    // A real point is a solution when F vanishes there against the size of
+    // its terms, when Newton still closed in on it (a multiple root at 0,
+    // where every term of x² vanishes with F), or when alpha proves a simple
+    // root by it (a zero coordinate met as noise: 3·x·y + y² at y = 10^-24
+    // is 1 against its terms however small y is). The tracker's residual
+    // counts terms below 1 as 1: far below 1 in the scaled variables
+    // (solutions over many decades) it passed real Newton's last point
+    // between a complex pair (3 ± 0.001i)·10^-7 as two real solutions.
+    if (!(converging || rounding_residual(compiled, *refined) < opts.refine_tol || solution.smale_certified)) {
+      ++counts.refine_failed;
+      continue;
+    }
     kept.add(std::move(*refined));
     solution.max_residual = largest_abs(real_residuals(system, x));
     solutions.push_back(std::move(solution));
@@ -755,7 +798,12 @@ std::vector<CertifiedSolution> solve_homotopy_system(const std::vector<GbPoly>& 
   TrackedPaths paths;
   const CompiledSystem tracking(scaled.system);
   const std::optional<LostPath> lost = track_until_none_is_lost(scaled, tracking, opts, budget, counts, paths);
-  std::vector<CertifiedSolution> solutions = real_solutions(system, scaled, paths, opts, budget, counts);
+  bool singular = false;
+  std::vector<CertifiedSolution> solutions = real_solutions(system, scaled, paths, opts, budget, counts, &singular);
+  // A path that ends at a singular root or is lost may have met a curve of
+  // solutions rather than a multiple root or a far one: the exact basis
+  // tells, and is formed only then.
+  if ((singular || lost) && refuse_curves_of_solutions(system, budget)) return {};
   if (lost) {
     size_t missing = lost->count;
     ScaledSystem at = scaled;

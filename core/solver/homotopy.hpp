@@ -21,7 +21,11 @@
 //   SingularJacobian after the path count is checked (generic_jacobian.hpp),
 //   unless a Groebner basis shows they have no solution at all ([x·y − 1,
 //   x·y − 2]): that is the empty list, as for a system with a nonzero
-//   constant equation.
+//   constant equation. When an endpoint is a root with a singular Jacobian
+//   or a path is lost, the same Groebner basis decides: a system with a
+//   curve of solutions ([x − 1, (x − 1)·(y² − 4)], whose Jacobian is
+//   singular only on the line x = 1) is refused with SingularJacobian, one
+//   with no solution is the empty list.
 // - Scale: the variables are replaced by x_k = 2^(s_k)·z_k and each equation
 //   multiplied by a power of two, the powers chosen by least squares so that
 //   every coefficient is as near 1 as they can be together (exact: only
@@ -57,13 +61,14 @@
 //   1 for sizes below 1) is refined by real Newton iteration (refine_tol,
 //   max_newton_iters); non-real endpoints and failed refinements are
 //   dropped, and so is a refined point where F is not below refine_tol
-//   against the size of its terms unless Newton still contracted on it (a
-//   multiple root at 0). Solutions closer than dedup_tol to one kept earlier, both in z
+//   against the size of its terms (each coordinate counted at least at the
+//   rounding of the point's size, so a zero coordinate met as noise is no
+//   obstacle) unless Newton still contracted on it (a multiple root at 0)
+//   or alpha certifies it (a simple root). Solutions closer than dedup_tol to one kept earlier, both in z
 //   and in the caller's variables (there, or within 10^-12 of their size),
 //   are dropped; each survivor is certified (core/solver/smale_certify.hpp) and
 //   the list is sorted by coordinates, lexicographically and stably. No real
-//   solution is an empty list; a multiple root or a point of a curve of
-//   solutions comes back uncertified.
+//   solution is an empty list; a multiple root comes back uncertified.
 // - Deterministic: the same inputs and options give the same result. The
 //   Budget, when given, is charged by the conversion and every path and may
 //   stop the call; HomotopyStats, when given, receives the counts of the run.

@@ -93,10 +93,10 @@ constexpr Signature kSolveNumericalSig{
     "for two equations in two variables a polyhedral one when the mixed volume is smaller; "
     "`max_bezout_paths` (default 20000) caps the number of paths, `certify_prec_bits` (default 128) is the "
     "precision of the enclosures. Every nonsingular isolated real solution is found, whatever its scale; a "
-    "multiple root, or a point of a curve of solutions, comes back with smale_certified False. Raises "
+    "multiple root comes back with smale_certified False. Raises "
     "SolverError (not a polynomial system of as many equations as variables) and HomotopyError (more paths "
-    "than the cap; dependent equations, whose Jacobian is singular everywhere; a path that failed short of "
-    "both a solution and infinity).", CallCost::Long};
+    "than the cap; dependent equations, whose Jacobian is singular everywhere, and any system with a curve of "
+    "solutions; a path that failed short of both a solution and infinity).", CallCost::Long};
 PyRef solve_numerical_py(ModuleState& st, const BoundArgs<4>& a) {
   PolySystemArgs in = poly_system_args(st, a[0], "equations", a[1]);
   HomotopyOpts opts;

@@ -155,8 +155,13 @@ TEST_F(HomotopyTest, MultipleRootsEndByNewtonAndComeBackUncertified) {
 }
 
 TEST_F(HomotopyTest, DependentEquationsAreASingularJacobian) {
-  for (const std::vector<std::string>& eqs :
-       std::vector<std::vector<std::string>>{{"x*y", "x*y"}, {"0", "0"}, {"x^2 + y", "2*x^2 + 2*y"}, {"x - 1", "0"}}) {
+  // The last four have a curve of solutions while their Jacobian is
+  // singular only on it: their paths ended on the curve off the real line
+  // (the answer was []) or at arbitrary real points of it.
+  for (const std::vector<std::string>& eqs : std::vector<std::vector<std::string>>{
+           {"x*y", "x*y"}, {"0", "0"}, {"x^2 + y", "2*x^2 + 2*y"}, {"x - 1", "0"},
+           {"x - 1", "(x - 1)*(y^2 - 4)"}, {"x + y - 1", "(x + y - 1)*(x - y)"}, {"y - x^2", "x^4 - y^2"},
+           {"x*(x - 1)", "x*(y - 2)"}}) {
     try {
       solve(eqs, {x, y});
       FAIL() << eqs[0];
@@ -189,6 +194,15 @@ TEST(GenericJacobian, SingularEverywhereExactlyForDependentEquations) {
   for (size_t i = 0; i < cases.size(); ++i) {
     EXPECT_EQ(jacobian_singular_everywhere(cases[i].system, 2, kDefaultGammaSeed), cases[i].singular) << i;
   }
+}
+
+TEST_F(HomotopyTest, SimpleRootsWithAZeroCoordinateAreKept) {
+  // y = 0 comes as rounding noise, and every term of 3xy + y² holds y: the
+  // equation is 1 against its terms there, yet (±√20, 0) is a simple root.
+  std::vector<CertifiedSolution> s = solve({"x^2 - y - 20", "3*x*y + y^2"}, {x, y});
+  ASSERT_EQ(s.size(), 4u);
+  expect_point(s[1], {-std::sqrt(20.0), 0.0});
+  expect_point(s[3], {std::sqrt(20.0), 0.0});
 }
 
 TEST_F(HomotopyTest, AConstantEquationCountsOneAndEndsNoPath) {

@@ -551,14 +551,84 @@ def test_roots_no_path_reaches_fail_the_call_instead_of_being_dropped(pool, x):
             assert abs(Fraction(g) - r) <= Fraction(1, 10**9) * abs(r), (roots, got)
 
 
-def test_points_of_a_curve_of_solutions_are_flagged(pool, x, y):
-    # x = 0 is a line of solutions of x·(y − 1) = x·(y − 2) = 0; what a path
-    # ends at there is no isolated solution, and says so.
-    sols = qv.solve_numerical([x * (y - 1), x * (y - 2)], [x, y])
-    assert sols
-    for s in sols:
-        assert abs(s.coordinates[0]) < 1e-6
-        assert s.smale_alpha is None and not s.smale_certified
+def test_curves_of_solutions_are_refused(pool, x, y):
+    # Each system has a whole line of solutions (x = 0, x = 1, x + y = 1),
+    # beside a point or not, while its Jacobian is singular only on the
+    # line. Paths that meet the line end anywhere on it, mostly off the real
+    # line: the answer was [] or a few arbitrary points of it.
+    for eqs in [[x * (y - 1), x * (y - 2)], [x - 1, (x - 1) * (y**2 - 4)], [x - 1, (x - 1) * y + (x - 1) ** 2],
+                [x + y - 1, (x + y - 1) * (x - y)], [x - 1, (x - 1) * y], [x * (x - 1), x * (y - 2)]]:
+        with pytest.raises(qv.HomotopyError) as info:
+            qv.solve_numerical(eqs, [x, y])
+        assert info.value.code == "E-HOMOTOPY-003", eqs
+        with pytest.raises(qv.HomotopyError):
+            qv.solve(eqs, [x, y], method="homotopy")
+
+
+def exact_real_roots(eqs, variables):
+    """SymPy's real solutions, as floats, and whether each is simple (the
+    Jacobian's determinant nonzero there, exactly)."""
+    syms = sympy.symbols(" ".join(str(v) for v in variables))
+    polys = [sympy.sympify(str(e).replace("^", "**"), locals={str(v): s for v, s in zip(variables, syms)})
+             for e in eqs]
+    det = sympy.Matrix([[sympy.diff(p, s) for s in syms] for p in polys]).det()
+    out = []
+    for sol in sympy.solve_poly_system(polys, *syms):
+        if all(v.is_real for v in sol):
+            simple = sympy.simplify(det.subs(dict(zip(syms, sol)))) != 0
+            out.append(([float(v) for v in sol], simple))
+    return out
+
+
+def check_against_exact(eqs, variables, sols, units=None, rel=1e-7):
+    """Every real root SymPy finds comes back, and every point that comes
+    back is one of them: each coordinate within `rel` of its size, or of its
+    variable's unit (a zero coordinate comes back as rounding noise, a
+    multiple root 10^-14 off)."""
+    units = units or [1.0] * len(variables)
+    roots = exact_real_roots(eqs, variables)
+    near = lambda a, b: all(abs(p - q) <= rel * max(abs(q), u) for p, q, u in zip(a, b, units))  # noqa: E731
+    got = [s.coordinates for s in sols]
+    for root, _ in roots:
+        assert any(near(g, root) for g in got), (eqs, root, got)
+    for g in got:
+        assert any(near(g, r) for r, _ in roots), (eqs, g, roots)
+    return roots
+
+
+def test_roots_with_a_zero_coordinate_are_found(pool, x, y):
+    # (±√20, 0) are simple roots (Jacobian determinant ±120), yet every term
+    # of 3xy + y² holds y, which paths bring to 0 only as noise (1e-24):
+    # against the size of its terms the equation read 1 there, and the root
+    # was dropped as no root. So was the double root (0, 0) of the last one.
+    i = pool.integer
+    for eqs in [[x**2 - y - 20, 3 * x * y + y**2], [x**2 - 5 * y - 20, 3 * x * y + y**2],
+                [-x**2 / i(2500) + x / i(100) + y**2 / i(2000), -x**2 / i(10000) - x * y / i(5000) + x / i(100)],
+                [-y**2 / i(20) + 3 * y / i(10), 2000000 * x**2 - 500 * x * y + y**2 / i(50) - 2 * y / i(5)]]:
+        sols = qv.solve_numerical(eqs, [x, y])
+        for root, simple in check_against_exact(eqs, [x, y], sols):
+            hit = min(sols, key=lambda s: max(abs(a - b) for a, b in zip(s.coordinates, root)))
+            assert hit.smale_certified == simple, (eqs, root)
+        assert sorted(s.coordinates for s in sols) == sorted(
+            [d[v] for v in (x, y)] for d in qv.solve(eqs, [x, y], method="homotopy"))
+
+
+@pytest.mark.parametrize("seed", range(6))
+def test_random_systems_with_roots_on_an_axis_at_every_scale(pool, x, y, seed):
+    # y = 0 meets (x − r1)(x − r2) + a·y = 0 at two simple roots whose y is
+    # exactly 0; the other factor of y·(b·x + c·y + d) adds two more, real or
+    # not. Units from 10^-6 to 10^6 in each variable; SymPy gives the roots.
+    rng = random.Random(seed)
+    q = lambda r: pool.integer(r.numerator) / pool.integer(r.denominator)  # noqa: E731
+    for _ in range(6):
+        sx, sy = (Fraction(10) ** rng.randint(-6, 6) for _ in range(2))
+        r1, r2 = (Fraction(rng.choice([-1, 1]) * rng.randint(1, 999), 100) * sx for _ in range(2))
+        if r1 == r2:
+            continue
+        a, b, c, d = (Fraction(rng.choice([-1, 1]) * rng.randint(1, 9)) for _ in range(4))
+        eqs = [(x - q(r1)) * (x - q(r2)) + q(a * sx * sx / sy) * y,
+               y * (q(b / sx) * x + q(c / sy) * y + q(d))]
+        check_against_exact(eqs, [x, y], qv.solve_numerical(eqs, [x, y]), [float(sx), float(sy)])
 
 
 def test_lost_paths_are_tracked_again_with_another_start(pool, x, y):
