@@ -14,10 +14,10 @@
 #include "core/kernel/queries.hpp"
 #include "core/kernel/search.hpp"
 #include "core/kernel/subs.hpp"
+#include "core/limit/predicates.hpp"
 #include "core/numeric_eval/ball_evaluator.hpp"
 #include "core/numeric_eval/eval_expr.hpp"
 #include "core/primitive/builtin_table.hpp"
-#include "core/simplify/engine.hpp"
 #include "core/sum/gosper.hpp"
 #include "core/sum/hypergeometric.hpp"
 #include "core/sum/shift_normal_form.hpp"
@@ -25,8 +25,6 @@
 namespace quorvane {
 
 namespace {
-
-ExprId simplified(ExprPool& pool, ExprId e, Budget* budget) { return simplify(e, pool, budget).value; }
 
 ExprId minus(ExprPool& pool, ExprId a, ExprId b) {
   return pool.add({a, pool.mul({b, pool.integer_i64(-1)})});
@@ -134,7 +132,10 @@ bool constant_is_undefined(const ExprPool& pool, ExprId e) {
 }
 
 // Whether e holds a value that is undefined: an infinite or NaN float, ∞,
-// or a power with a negative exponent or a call of a built-in function
+// a power with a negative exponent whose base the one zero test takes for
+// zero (0^(-1/2), (√2² − 2)^-1, (sin²k + cos²k − 1)^-1, the last zero at
+// the test's sample points and so refused though no exact strength proves
+// it), or a power with a negative exponent or a call of a built-in function
 // whose arguments simplify to constants where it has no value (1/(k − k),
 // 0/0, log(n − n), log 0). Such a term has no finite value, and the
 // simplifier cancels u − u to 0 for it (and 0·0^-1 to 0), which would
@@ -161,6 +162,7 @@ bool holds_undefined_value(ExprPool& pool, ExprId e, Budget* budget) {
     std::vector<ExprId> args;
     bool constant = true;
     const ChildList children(pool.node(id));
+    if (pool.node(id).kind() == NodeKind::Pow && zero_truth(pool, children[0], budget) == Truth::True) return true;
     for (size_t i = 0; i < children.size(); ++i) {
       args.push_back(simplified(pool, children[i], budget));
       std::set<ExprId> symbols;

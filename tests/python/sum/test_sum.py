@@ -123,7 +123,8 @@ def test_wz_pairs(pool, k, n):
 
 def test_wz_pair_with_an_undefined_term_is_not_verified(pool, k, n):
     # Both differences of 1/0 simplify to 0, which used to verify the pair.
-    zero, one = pool.integer(0), pool.integer(1)
+    zero, one, two = pool.integer(0), pool.integer(1), pool.integer(2)
+    trig_zero = (qv.sin(n) ** 2 + qv.cos(n) ** 2 - 1) ** pool.rational(-1, 2)
     for f, g in [(one / zero, one / zero), (zero, one / zero), (n / (k - k), zero), (one / zero + k, k),
                  (pool.float(float("nan")), zero), (zero, pool.float(float("inf")) * k),
                  # a zero Float divides as the Integer 0 does; an infinite
@@ -141,7 +142,14 @@ def test_wz_pair_with_an_undefined_term_is_not_verified(pool, k, n):
                  (pool.func("gamma", [pool.integer(-1)]), zero), (zero, pool.func("gamma", [pool.integer(-7)]) * k),
                  (pool.func("gamma", [pool.integer(-1)]) * n, pool.func("gamma", [pool.integer(-1)]) * k),
                  (pool.func("gamma", [-n + n - 2]), zero), (zero, pool.func("gamma", [k - k - 3]) * n),
-                 (pool.func("gamma", [pool.float(-1.0)]), zero), (qv.log(pool.func("gamma", [-n + n - 2]) ** 2), zero)]:
+                 (pool.func("gamma", [pool.float(-1.0)]), zero), (qv.log(pool.func("gamma", [-n + n - 2]) ** 2), zero),
+                 # a negative power, of any exponent, of a base the zero test
+                 # takes for zero: exactly, over Q(sqrt 2), and at its sample
+                 # points only (no exact strength reads sin^2 + cos^2 - 1)
+                 (zero ** pool.rational(-1, 2), zero), (zero, k * zero ** pool.float(-0.5)),
+                 ((qv.sqrt(two) ** 2 - 2) ** -1, zero), (zero, n * (qv.sqrt(two) ** 2 - 2) ** pool.rational(-1, 3)),
+                 ((qv.sin(k) ** 2 + qv.cos(k) ** 2 - 1) ** -1, zero),
+                 (n * trig_zero, k * trig_zero)]:
         assert qv.verify_wz_pair(f, g, n, k) is False, (f, g)
     # A large but finite constant is no pole, log(-1) = iπ has a value, and
     # an unknown function has no value to judge.
@@ -149,6 +157,9 @@ def test_wz_pair_with_an_undefined_term_is_not_verified(pool, k, n):
     assert qv.verify_wz_pair(qv.log(pool.integer(-1)) * n, qv.log(pool.integer(-1)) * k, n, k) is True
     assert qv.verify_wz_pair(qv.log(pool.integer(-1)), qv.log(pool.integer(-1)), n, k) is True
     assert qv.verify_wz_pair(pool.func("h", [zero]), zero, n, k) is True
+    # A negative power of a base that is not zero has a value.
+    nonzero = (qv.sqrt(two) ** 2 - 1) ** -1
+    assert qv.verify_wz_pair(n * nonzero, k * nonzero, n, k) is True
     # gamma has a value between its poles and past them.
     for a in (pool.rational(-3, 2), pool.float(-0.5), pool.integer(1), pool.rational(1, 3)):
         assert qv.verify_wz_pair(pool.func("gamma", [a]) * n, pool.func("gamma", [a]) * k, n, k) is True, a
