@@ -195,6 +195,10 @@ LONG_CALLS = [
     # 40,000 instructions at each of 10^6 points.
     ("CompiledFn.call_batch_raw", "CompiledFn.call_batch_raw", lambda p: product_chain(p, 20_000),
      lambda p, e: qv.CompileCache().compile(e, [p.symbol("x")]).call_batch_raw([0.5] * 1_000_000, 1, 1_000_000)),
+    # sin nested 200 deep at 3 * 10^6 points: the one-argument kernels run in
+    # loops of their own, a block at a time, between the polls.
+    ("CompiledFn.call_batch_raw of sin", "CompiledFn.call_batch_raw", lambda p: sin_chain(p, 200),
+     lambda p, e: qv.CompileCache().compile(e, [p.symbol("x")]).call_batch_raw([0.5] * 3_000_000, 1, 3_000_000)),
     # Twenty-four trinomials x^40 + x + k: a sum over the roots of each factor.
     ("integrate", "integrate", lambda p: p.add([1 / (p.symbol("x") ** 40 + p.symbol("x") + k) for k in range(1, 25)]),
      lambda p, e: qv.integrate(e, p.symbol("x"))),
