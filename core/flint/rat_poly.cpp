@@ -63,6 +63,13 @@ bool FlintRatPoly::coefficient_is_zero(int64_t i) const noexcept {
   return i >= fmpq_poly_length(v_) || fmpz_is_zero(fmpq_poly_numref(v_) + i);
 }
 
+uint64_t FlintRatPoly::height_bits() const noexcept {
+  const slong len = fmpq_poly_length(v_);
+  if (len == 0) return 0;
+  const slong numerator = _fmpz_vec_max_bits(fmpq_poly_numref(v_), len);
+  return static_cast<uint64_t>(numerator < 0 ? -numerator : numerator) + fmpz_bits(fmpq_poly_denref(v_));
+}
+
 int64_t FlintRatPoly::lowest_exponent() const {
   if (is_zero()) contract_fail("FlintRatPoly::lowest_exponent: the zero polynomial");
   int64_t i = 0;

@@ -53,6 +53,9 @@ class FlintRatPoly : public FlintOwner<FlintRatPoly, FmpqPolyOps> {
   // Coefficient i (zero past the degree).
   BigRat coefficient(int64_t i) const;
   bool coefficient_is_zero(int64_t i) const noexcept;
+  // The widest numerator coefficient plus the common denominator, in bits:
+  // with the length, what one more product or power of this series costs.
+  uint64_t height_bits() const noexcept;
   // The exponent of the lowest nonzero term; the polynomial must be nonzero.
   int64_t lowest_exponent() const;
   // Multiplied by x^k (k ≥ 0), divided by x^k dropping the terms below it,

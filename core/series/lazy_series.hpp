@@ -225,7 +225,7 @@ class LazySeries {
     const BigInt qd = q.denominator();
     // Word-sized exponents (all but contrived ones) weigh the terms with
     // machine integers: the positive and negative weights summed apart.
-    const bool small = qn.fits_i64() && qd.fits_i64() && std::abs(qn.to_i64()) < (int64_t{1} << 30) &&
+    const bool small = qn.fits_i64() && qd.fits_i64() && qn.to_i64() > -(int64_t{1} << 30) && qn.to_i64() < (int64_t{1} << 30) &&
                        qd.to_i64() < (int64_t{1} << 30) && j < (size_t{1} << 30);
     BigInt acc, negative, weight, term;
     for (size_t i = 1; i <= j; ++i) {

@@ -28,6 +28,10 @@ struct ShortOfPrecision {};
 
 constexpr int64_t kMaxIntegerPower = int64_t(1) << 16;
 constexpr int64_t kPollLength = 128;
+// Past this many bits of coefficients (length times height) one FLINT call,
+// which Ctrl-C cannot reach inside, may run for seconds; the lazy graph polls
+// per coefficient and takes such an expansion.
+constexpr uint64_t kMaxSeriesBits = uint64_t(1) << 25;
 
 // h^v·p(h) + O(h^prec): p's constant term nonzero, or p zero and v = prec.
 struct Truncated {
@@ -81,7 +85,9 @@ class Builder {
       case NodeKind::Pow: {
         if (!pool_.is_commutative(key.id)) throw Unsupported{};
         const std::optional<BigInt> e = integer_value(pool_, n.as<PowNode>().exponent);
-        if (!e || e->is_zero() || !e->fits_i64() || std::abs(e->to_i64()) > kMaxIntegerPower) throw Unsupported{};
+        if (!e || e->is_zero() || !e->fits_i64()) throw Unsupported{};
+        // Compared without negating: -INT64_MIN does not exist.
+        if (const int64_t k = e->to_i64(); k < -kMaxIntegerPower || k > kMaxIntegerPower) throw Unsupported{};
         break;
       }
       case NodeKind::Func:
@@ -128,6 +134,7 @@ class Builder {
   // leading zero coefficients moved into the valuation.
   Truncated normalised(int64_t v, FlintRatPoly p, int64_t prec) const {
     prec = std::min(prec, w_);
+    if (static_cast<uint64_t>(p.degree() + 1) * p.height_bits() > kMaxSeriesBits) throw Unsupported{};
     if (prec < -kMaxSeriesTerms) throw Unsupported{};
     if (!p.is_zero()) {
       const int64_t z = p.lowest_exponent();
@@ -192,6 +199,10 @@ class Builder {
     if (length <= 0) return normalised(v, FlintRatPoly(), v);
     before_flint(length);
     const FlintRatPoly b = e < 0 ? FlintRatPoly::inv_series(base.p, length) : base.p;
+    // The coefficients of b^k are up to k times as wide as b's.
+    if (static_cast<uint64_t>(length) * (b.height_bits() + 1) * static_cast<uint64_t>(k) > kMaxSeriesBits) {
+      throw Unsupported{};
+    }
     return normalised(v, k == 1 ? b.truncated(length) : FlintRatPoly::pow_trunc(b, static_cast<uint64_t>(k), length),
                       v + length);
   }

@@ -349,7 +349,7 @@ SeriesCoefficients expand_over(ExprPool& pool, const F& field, ExprId expr, Expr
 }
 
 SeriesCoefficients from_rational_series(ExprPool& pool, const RationalSeries& s, ExprId x, ExprId a,
-                                        uint32_t order) {
+                                        uint32_t order, Budget* budget) {
   SeriesCoefficients out;
   out.base = base_of(pool, x, a);
   const int64_t n = order;
@@ -358,6 +358,7 @@ SeriesCoefficients from_rational_series(ExprPool& pool, const RationalSeries& s,
   check_term_count(s.start, n);
   out.start = static_cast<int32_t>(s.start);
   for (int64_t i = 0; i < n - s.start; ++i) {
+    charge(budget);
     out.coefficients.push_back(s.body.coefficient_is_zero(i) ? pool.integer_i64(0)
                                                              : rational_to_expr(pool, s.body.coefficient(i)));
   }
@@ -372,7 +373,7 @@ SeriesCoefficients series_coefficients(ExprPool& pool, ExprId expr, ExprId x, Ex
   if (contains_subexpr(pool, a, x)) throw_not_expandable("the expansion point depends on the variable");
   if (contains_subexpr(pool, a, pool.pos_infinity())) throw_not_expandable("the expansion point is infinite");
   if (std::optional<RationalSeries> fast = rational_series(pool, expr, x, a, order, budget)) {
-    return from_rational_series(pool, *fast, x, a, order);
+    return from_rational_series(pool, *fast, x, a, order, budget);
   }
   std::vector<ExprId> generators;
   for (;;) {

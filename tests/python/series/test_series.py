@@ -244,3 +244,27 @@ def test_random_rational_expansions_equal_those_over_a_symbolic_field(pool, x):
         for k, c in plain.items():
             assert sympy.expand(scaled[k] - sa * c) == 0, (str(e), k)
     assert answered > 100
+
+
+# Exponents at the ends of a machine word: -2^63 has no negation in a word,
+# and taking its magnitude there gave a wrong sign to the x^2 coefficient
+# (the rational path) or skipped the power cap and ran unbounded.
+@pytest.mark.parametrize("k", [-2**63, 2**63 - 1, -2**62, -(2**16) - 1, 2**16 + 1])
+def test_binomial_series_at_word_sized_exponents(k):
+    p = qv.ExprPool()
+    x = p.symbol("x")
+    s = qv.series((x + 1) ** p.integer(k), x, p.integer(0), 3)
+    want = {0: 1, 1: k, 2: k * (k - 1) // 2}
+    got = {i: int(str(c)) for i, c in enumerate(s.coefficients)} if hasattr(s, "coefficients") else None
+    if got is None:
+        text = str(s)
+        assert f"x^2 * {want[2]}" in text or f"{want[2]} * x^2" in text, text
+    else:
+        assert got == want
+
+
+def test_a_word_exponent_of_a_wide_base_is_refused_at_once():
+    p = qv.ExprPool()
+    x = p.symbol("x")
+    with pytest.raises(ValueError, match="above the cap"):
+        qv.series((x + 2) ** p.integer(-2**63), x, p.integer(0), 3)

@@ -205,6 +205,12 @@ LONG_CALLS = [
     # Coefficients of growing size, each a Cauchy product over all before it.
     ("series", "series", lambda p: qv.exp(qv.sin(p.symbol("x"))) + p.symbol("x"),
      lambda p, e: qv.series(e, p.symbol("x"), p.integer(0), 5000)),
+    # A wide power to order 1,000: its coefficients run to a million bits,
+    # past what one uninterruptible FLINT call may be handed.
+    ("series of a wide power", "series",
+     lambda p: (p.rational(7, 3) + p.rational(3, 7) * p.symbol("x") + p.rational(5, 11) * p.symbol("x") ** 2)
+     ** -60000 + p.symbol("x"),
+     lambda p, e: qv.series(e, p.symbol("x"), p.integer(0), 1000)),
     # A resultant of two univariate polynomials of degree 2,000: thousands of
     # word primes, one resultant modulo each.
     ("resultant (univariate)", "resultant", lambda p: random_univariate(p, 2000, 7),
