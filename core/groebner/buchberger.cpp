@@ -80,7 +80,7 @@ class BuchbergerRun {
         if (stats_ != nullptr) ++stats_->reductions_to_zero;
         continue;
       }
-      make_primitive(remainder);
+      make_primitive(remainder, budget_);
       append(std::move(remainder), sugar);
       remainder = PackedPoly{};
     }
@@ -151,7 +151,7 @@ class BuchbergerRun {
       lc.set_mul(p.leading_coeff(), scale.num);
       reduced.push_swap(p.mon(0, w_), w_, lc);
       for (size_t t = 0; t < tail.size(); ++t) reduced.push_swap(tail.mon(t, w_), w_, tail.coeff(t));
-      make_primitive(reduced);
+      make_primitive(reduced, budget_);
       p = std::move(reduced);
     }
   }

@@ -44,7 +44,7 @@ class SignatureRun {
         continue;
       }
       budget_.charge(kLabelledPolyCost);
-      make_primitive(p);
+      make_primitive(p, &budget_);
       add(std::move(pair.signature), std::move(p));
       const size_t n = labelled_.size() - 1;
       for (size_t m = 0; m < n; ++m) queue_pair(m, n);

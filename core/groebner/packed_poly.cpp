@@ -35,7 +35,7 @@ void scale_coefficients(PackedPoly& p, const FlintInteger& f) {
   for (FlintInteger* c = p.coeffs_begin(); c != p.coeffs_end(); ++c) c->mul_assign(f);
 }
 
-void make_primitive(PackedPoly& p) {
+void make_primitive(PackedPoly& p, Budget* budget) {
   if (p.empty()) return;
   // The contents here are often as wide as the coefficients (the factors a
   // fraction-free reduction applied), and a gcd of wide integers costs many
@@ -50,7 +50,12 @@ void make_primitive(PackedPoly& p) {
   FlintInteger r;
   FlintInteger smaller;
   FlintInteger shrink;
+  Budget* const charged = budget_or_current(budget);
   for (size_t k = 0; k < n && !g.is_one(); ++k) {
+    // A division of coefficients of tens of millions of bits takes a second:
+    // charged by size, so a stop is heard between two of them, not after
+    // the whole polynomial.
+    if (charged != nullptr) charged->charge(1 + coeffs[k].bits() / 64);
     coeffs[k].tdiv_qr_assign(g, r);
     if (r.is_zero()) continue;
     smaller.set_gcd(g, r);

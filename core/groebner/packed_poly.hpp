@@ -16,6 +16,7 @@
 #include <cstdint>
 #include <vector>
 
+#include "core/base/budget.hpp"
 #include "core/flint/integer.hpp"
 #include "core/base/bignum.hpp"
 #include "core/groebner/gb_poly.hpp"
@@ -92,8 +93,9 @@ class PackedPoly {
 // Every coefficient times f (f nonzero).
 void scale_coefficients(PackedPoly& p, const FlintInteger& f);
 // Divides by the gcd of the coefficients and makes the leading coefficient
-// positive; zero stays zero.
-void make_primitive(PackedPoly& p);
+// positive; zero stays zero. Charges `budget` (nullptr: the current budget)
+// per coefficient by its size in words.
+void make_primitive(PackedPoly& p, Budget* budget = nullptr);
 // The largest total degree of a term; 0 for zero.
 uint64_t max_term_degree(const PackedPoly& p, const MonomialLayout& layout);
 

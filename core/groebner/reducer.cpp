@@ -126,7 +126,7 @@ std::vector<PackedPoly> interreduce_packed(const std::deque<PackedPoly>& basis, 
     PackedPoly reduced;
     reducer.add_multiple(basis[survivors[s]], 0, unit.data(), one);
     reducer.reduce_full(divisors, reduced, s);
-    make_primitive(reduced);
+    make_primitive(reduced, budget);
     out.push_back(std::move(reduced));
   }
   return out;
