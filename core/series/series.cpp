@@ -159,13 +159,23 @@ class SeriesBuilder {
 
   // The coefficient of h^0 of an argument, which must have no pole.
   Element constant_term(SeriesNodeId s, const std::string& name) {
-    for (int64_t e = g_.valuation(s); e < 0; ++e) {
-      if (-e > search_limit_) break;
-      if (!dom_.is_zero(g_.at_exponent(s, e))) {
-        throw_not_expandable(name + " of an argument with a pole at the expansion point (an essential singularity)");
-      }
-    }
+    refuse_pole(s, "the argument of " + name,
+                name + " of an argument with a pole at the expansion point (an essential singularity)");
     return g_.at_exponent(s, 0);
+  }
+
+  // Refuses s when a coefficient below h^0 is nonzero. Terms deeper than
+  // the search reaches are not assumed to cancel: exp(x^-100) is no more
+  // expandable than exp(x^-3).
+  void refuse_pole(SeriesNodeId s, const std::string& subject, const std::string& message) {
+    const int64_t v = g_.valuation(s);
+    if (v < 0 && -v > search_limit_) {
+      throw_not_expandable(subject + " has terms down to h^" + std::to_string(v) + ", past the " +
+                           std::to_string(search_limit_) + " searched: a pole at the expansion point is not ruled out");
+    }
+    for (int64_t e = v; e < 0; ++e) {
+      if (!dom_.is_zero(g_.at_exponent(s, e))) throw_not_expandable(message);
+    }
   }
 
   SeriesNodeId power(SeriesNodeId base, ExprId exponent) {
@@ -276,12 +286,7 @@ class SeriesBuilder {
     }
     const SeriesNodeId integrand = terms.empty() ? g_.zero() : g_.sum(terms);
     g_.set_integrand(fn, integrand);
-    for (int64_t e = g_.valuation(integrand); e < 0; ++e) {
-      if (-e > search_limit_) break;
-      if (!dom_.is_zero(g_.at_exponent(integrand, e))) {
-        throw_not_expandable(node.name + " is singular at the expansion point");
-      }
-    }
+    refuse_pole(integrand, "the derivative of " + node.name, node.name + " is singular at the expansion point");
     return fn;
   }
 

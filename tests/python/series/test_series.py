@@ -268,3 +268,20 @@ def test_a_word_exponent_of_a_wide_base_is_refused_at_once():
     x = p.symbol("x")
     with pytest.raises(ValueError, match="above the cap"):
         qv.series((x + 2) ** p.integer(-2**63), x, p.integer(0), 3)
+
+
+# A pole deeper than the leading-term search was taken for no pole at all:
+# exp(x^-100) expanded as 1 + O(x), and so did tanh(x^18)·exp(x^-1000).
+@pytest.mark.parametrize("build", [
+    lambda x: qv.exp(x**-66),
+    lambda x: qv.exp(x**-500),
+    lambda x: qv.sin(x**-70),
+    lambda x: qv.tanh(x**18) * qv.exp(x**-1000),
+    lambda x: 1 + x**5 * qv.exp(x**-200),
+])
+def test_an_essential_singularity_past_the_search_is_refused(build):
+    p = qv.ExprPool()
+    x = p.symbol("x")
+    with pytest.raises(qv.SeriesError) as info:
+        qv.series(build(x), x, p.integer(0), 1)
+    assert info.value.code == "E-SERIES-003"
