@@ -36,6 +36,12 @@ std::optional<BigRat> abs(const BigRat& a) { return a.abs(); }
 
 std::optional<BigRat> sign(const BigRat& a) { return BigRat::from_i64(a.sign()); }
 
+std::optional<BigRat> floor(const BigRat& a) { return BigRat(BigInt::fdiv(a.numerator(), a.denominator())); }
+
+std::optional<BigRat> ceil(const BigRat& a) {
+  return BigRat(-BigInt::fdiv(-a.numerator(), a.denominator()));
+}
+
 std::optional<BigRat> gamma(const BigRat& a) {
   if (!a.is_integer() || a.sign() <= 0 || a > BigRat::from_i64(kMaxExactGammaArgument)) return std::nullopt;
   BigInt f(1);

@@ -38,6 +38,8 @@ std::optional<BigRat> zero_at_one(const BigRat& a);   // log, acos
 std::optional<BigRat> sqrt(const BigRat& a);
 std::optional<BigRat> abs(const BigRat& a);
 std::optional<BigRat> sign(const BigRat& a);
+std::optional<BigRat> floor(const BigRat& a);
+std::optional<BigRat> ceil(const BigRat& a);
 std::optional<BigRat> gamma(const BigRat& a);
 }  // namespace exact_values
 

@@ -122,7 +122,7 @@ TEST_F(LimitFixture, SubstitutionNeverReturnsAValueAtASingularity) {
       {"1/log(x) at 1 from below", inv(lg(x)), n(1), minus, ninf},
       // Where they are continuous the calls keep their value at the point:
       // the exact value the function table knows, else the call unevaluated.
-      {"floor(x) away from its steps", fn("floor", {add({x, q(1, 2)})}), n(0), two, fn("floor", {q(1, 2)})},
+      {"floor(x) away from its steps", fn("floor", {add({x, q(1, 2)})}), n(0), two, n(0)},
       {"sign(x) where x is not 0", fn("sign", {x}), n(3), two, n(1)},
       {"gamma(x) at 1", fn("gamma", {x}), n(1), two, n(1)},
       {"gamma(x) at 1/2", fn("gamma", {x}), q(1, 2), two, fn("gamma", {q(1, 2)})},

@@ -177,6 +177,11 @@ def test_each_refusal_says_what_its_method_needs(pool, x, build, needs):
         lambda p, x: x / (x * qv.sin(p.integer(0)) ** 2),
         lambda p, x: x**2 * (x * qv.tan(p.integer(0))) ** p.rational(-1, 2),
         lambda p, x: qv.sqrt(x**3 + 1) / (x * qv.log(p.integer(1))),
+        # floor and ceil of a rational: before, an answer through 1/floor(1/2)
+        # and a "no elementary antiderivative" verdict for exp(x)/(x·floor(1/2)).
+        lambda p, x: 1 / qv.floor(p.rational(1, 2)),
+        lambda p, x: qv.exp(x) / (x * qv.floor(p.rational(1, 2))),
+        lambda p, x: x / qv.ceil(p.rational(-1, 2)),
     ],
 )
 def test_an_integrand_that_divides_by_zero_is_the_division_error(pool, x, build):
