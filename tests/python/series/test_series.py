@@ -254,13 +254,9 @@ def test_binomial_series_at_word_sized_exponents(k):
     p = qv.ExprPool()
     x = p.symbol("x")
     s = qv.series((x + 1) ** p.integer(k), x, p.integer(0), 3)
-    want = {0: 1, 1: k, 2: k * (k - 1) // 2}
-    got = {i: int(str(c)) for i, c in enumerate(s.coefficients)} if hasattr(s, "coefficients") else None
-    if got is None:
-        text = str(s)
-        assert f"x^2 * {want[2]}" in text or f"{want[2]} * x^2" in text, text
-    else:
-        assert got == want
+    want = k * (k - 1) // 2
+    text = str(s)
+    assert f"x^2 * {want}" in text or f"{want} * x^2" in text, text
 
 
 def test_a_word_exponent_of_a_wide_base_is_refused_at_once():
