@@ -106,7 +106,8 @@ struct QuarticPointModel {
   BigRat d3, d4;  // t^3 and t^4 coefficients of P(x0 + t)
 
   static std::optional<QuarticPointModel> make(const QPoly& p, const BigRat& x0, const BigRat& y0);
-  // (X1, Y1); absent at x = x0 (the point (x0, y0) is O of the model).
+  // (X1, Y1); absent at x = x0, where (x0, −y0) is O of the model and
+  // (x0, y0) a finite point the formula does not reach (map_place).
   std::optional<std::pair<BigRat, BigRat>> map_point(const BigRat& x, const BigRat& y) const;
   QuarticPointModel clone() const { return *this; }
 };

@@ -49,17 +49,47 @@ std::optional<BigRat> rational_root(const QPoly& poly, Budget* budget) {
   return roots.front();
 }
 
+namespace {
+
+// The positive square root of a positive rational square; absent otherwise.
+std::optional<BigRat> positive_sqrt(const BigRat& c) {
+  if (c.sign() <= 0) return std::nullopt;
+  const std::optional<BigInt> num = BigInt::exact_sqrt(c.numerator());
+  const std::optional<BigInt> den = BigInt::exact_sqrt(c.denominator());
+  if (!num || !den) return std::nullopt;
+  return BigRat(*num, *den);
+}
+
+// The place of y^2 = P as a place of w^2 = u^4·P(1/u) (u = 1/x, w = y/x^2):
+// x0 = 0 goes above infinity with sign y0, the places above infinity to
+// (0, their sign). P(0) ≠ 0, so the reversed quartic keeps degree 4.
+PlaceResidue reversed_place(const PlaceResidue& e) {
+  PlaceResidue r = e;
+  if (e.at_infinity) {
+    r.at_infinity = false;
+    r.x0 = BigRat();
+    return r;
+  }
+  if (e.x0.is_zero()) {
+    r.at_infinity = true;
+    return r;
+  }
+  BigRat u = e.x0;
+  u.invert();
+  r.x0 = u;
+  r.y0 = e.y0 * u * u;
+  return r;
+}
+
+}  // namespace
+
 std::optional<std::pair<BigRat, BigRat>> find_rational_point(const QPoly& poly) {
   const QPoly p = qpoly_trim(poly);
   if (p.size() != 5) return std::nullopt;
   for (int64_t u = 1; u <= 4; ++u) {
     for (int64_t v = -8; v <= 8; ++v) {
       const BigRat x{BigInt(v), BigInt(u)};
-      const BigRat c = eval(p, x);
-      if (c.sign() <= 0) continue;
-      const std::optional<BigInt> num = BigInt::exact_sqrt(c.numerator());
-      const std::optional<BigInt> den = BigInt::exact_sqrt(c.denominator());
-      if (num && den) return std::pair{x, BigRat(*num, *den)};
+      if (const std::optional<BigRat> y = positive_sqrt(eval(p, x))) return std::pair{x, *y};
     }
   }
   return std::nullopt;
@@ -73,40 +103,67 @@ std::optional<Genus1Model> genus1_model(const QPoly& poly, const std::vector<Pla
     return Genus1Model{w->curve(), Genus1Model::Cubic{w->lead, w->c2}};
   }
   if (p.size() != 5) return std::nullopt;
-  // Above infinity a quartic curve has two places that the models below do
-  // not map to O; a divisor with residues there is not handled.
+  // A place above infinity of a quartic is mapped by its sign (y/x^2 there);
+  // one recorded without it cannot be told from the other place.
   for (const PlaceResidue& e : divisor) {
-    if (e.at_infinity && !e.residue.is_zero()) return std::nullopt;
+    if (e.at_infinity && !e.residue.is_zero() && e.y0.is_zero()) return std::nullopt;
   }
   if (const std::optional<BigRat> r = rational_root(p)) {
     const std::optional<QuarticRootModel> m = quartic_root_model(p, *r);
     if (!m) return std::nullopt;
     return Genus1Model{{m->a, m->b}, Genus1Model::QuarticRoot{m->root, m->lead, m->c2}};
   }
-  const std::optional<std::pair<BigRat, BigRat>> point = find_rational_point(p);
-  if (!point) return std::nullopt;
-  for (const PlaceResidue& e : divisor) {
-    if (!e.at_infinity && e.x0 == point->first) return std::nullopt;
+  std::optional<QuarticPointModel> m;
+  bool reversed = false;
+  if (const std::optional<std::pair<BigRat, BigRat>> point = find_rational_point(p)) {
+    m = QuarticPointModel::make(p, point->first, point->second);
+  } else if (const std::optional<BigRat> s = positive_sqrt(p.back())) {
+    // A square leading coefficient makes the places above infinity
+    // rational: the model goes through one of them, as (0, s) of the
+    // reversed quartic, where the search grid may find no point at all.
+    m = QuarticPointModel::make(QPoly(p.rbegin(), p.rend()), BigRat(), *s);
+    reversed = true;
   }
-  std::optional<QuarticPointModel> m = QuarticPointModel::make(p, point->first, point->second);
   if (!m) return std::nullopt;
   const std::optional<WeierstrassModel> w = WeierstrassModel::from_cubic(m->cubic);
   if (!w) return std::nullopt;
   BigRat lead = m->cubic[3], c2 = m->cubic[2];
-  return Genus1Model{w->curve(), Genus1Model::QuarticPoint{std::move(*m), std::move(lead), std::move(c2)}};
+  return Genus1Model{w->curve(), Genus1Model::QuarticPoint{std::move(*m), std::move(lead), std::move(c2), reversed}};
 }
 
 CurvePoint map_place(const Genus1Model& model, const PlaceResidue& e) {
-  if (e.at_infinity) return CurvePoint::at_infinity();
   if (const auto* c = std::get_if<Genus1Model::Cubic>(&model.map)) {
+    if (e.at_infinity) return CurvePoint::at_infinity();
     return to_short_weierstrass(c->lead, c->c2, e.x0, e.y0);
   }
   if (const auto* r = std::get_if<Genus1Model::QuarticRoot>(&model.map)) {
+    // u = 1/(x − root) → 0 and v = y·u^2 → y/x^2 above infinity.
+    if (e.at_infinity) return to_short_weierstrass(r->lead, r->c2, BigRat(), e.y0);
     if (e.x0 == r->root) return CurvePoint::at_infinity();
     return quartic_root_to_short_weierstrass(r->root, r->lead, r->c2, e.x0, e.y0);
   }
   const auto& qp = std::get<Genus1Model::QuarticPoint>(model.map);
-  const std::optional<std::pair<BigRat, BigRat>> xy = qp.model.map_point(e.x0, e.y0);
+  if (qp.reversed) {
+    const Genus1Model::QuarticPoint direct{qp.model, qp.lead, qp.c2, false};
+    return map_place(Genus1Model{model.curve, direct}, reversed_place(e));
+  }
+  const QuarticPointModel& m = qp.model;
+  // X1 = (y − y0 − s·t)/t^2 and Y1 = 2·(X1^2 − d4)·t + 2·s·X1 − d3 at the
+  // places where the formula has no value: above infinity X1 → y/x^2 and
+  // (X1^2 − d4)·t → (d3 − 2·s·X1)/2; at (x0, y0) the expansion of y gives
+  // X1 = (d2 − s^2)/(2·y0) with t = 0; at (x0, −y0) X1 has a pole (O).
+  if (e.at_infinity) {
+    const BigRat& x1 = e.y0;
+    return to_short_weierstrass(qp.lead, qp.c2, x1, m.d3 - BigRat(BigInt(int64_t{2})) * m.slope * x1);
+  }
+  if (e.x0 == m.x0) {
+    if (!(e.y0 == m.y0)) return CurvePoint::at_infinity();
+    // The cubic's X^2 coefficient is 4·d2.
+    const BigRat d2 = m.cubic[2] / BigRat(BigInt(int64_t{4}));
+    const BigRat x1 = (d2 - m.slope * m.slope) / (BigRat(BigInt(int64_t{2})) * m.y0);
+    return to_short_weierstrass(qp.lead, qp.c2, x1, BigRat(BigInt(int64_t{2})) * m.slope * x1 - m.d3);
+  }
+  const std::optional<std::pair<BigRat, BigRat>> xy = m.map_point(e.x0, e.y0);
   if (!xy) return CurvePoint::at_infinity();
   return to_short_weierstrass(qp.lead, qp.c2, xy->first, xy->second);
 }

@@ -34,9 +34,12 @@ struct Genus1Model {
   struct QuarticRoot {
     BigRat root, lead, c2;
   };
+  // Through a rational point of y^2 = P, or, when `reversed`, of
+  // w^2 = u^4·P(1/u) in u = 1/x, w = y/x^2 (through a place above infinity).
   struct QuarticPoint {
     QuarticPointModel model;
     BigRat lead, c2;
+    bool reversed = false;
   };
   EllipticCurve curve;
   std::variant<Cubic, QuarticRoot, QuarticPoint> map;
@@ -57,7 +60,10 @@ std::optional<BigRat> rational_root(const QPoly& p, Budget* budget = nullptr);
 std::optional<std::pair<BigRat, BigRat>> find_rational_point(const QPoly& p);
 
 std::optional<Genus1Model> genus1_model(const QPoly& p, const std::vector<PlaceResidue>& divisor);
-// O for a place above infinity and for the base point of a quartic model.
+// The place's point on the model: O for the place above infinity of a cubic
+// and for the base point of a quartic model ((root, 0), or (x0, −y0) of a
+// model through (x0, y0)); the places above infinity of a quartic by their
+// sign y0 (residues_at_infinity records it).
 CurvePoint map_place(const Genus1Model& model, const PlaceResidue& place);
 
 // The primitive integer multiple (L/G)·D of a residue divisor D: L the lcm

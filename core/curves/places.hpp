@@ -17,7 +17,10 @@ namespace quorvane {
 
 // One place of y^n = P with a nonzero rational residue.
 struct PlaceResidue {
-  BigRat y0;             // y at the place (0 above infinity)
+  // y at the place; above infinity of y^2 = P with deg P even, at an
+  // unramified place, the limit of y/x^(deg P/2) (which of the two places
+  // it is), else 0.
+  BigRat y0;
   BigRat x0;             // 0 above infinity
   BigRat residue;        // never 0
   uint64_t branch = 0;   // position of the representing expansion in its list

@@ -4,15 +4,20 @@
 #include <cmath>
 #include <iterator>
 
+#include "core/algebra/clear_denominators.hpp"
 #include "core/algebra/expr_qpoly.hpp"
+#include "core/algebra/factor_q.hpp"
+#include "core/algebra/rational_roots.hpp"
 #include "core/base/contract.hpp"
 #include "core/curves/find_order.hpp"
 #include "core/integrate/algebraic/elliptic_sampling.hpp"
 #include "core/integrate/algebraic/hermite_curve.hpp"
+#include "core/integrate/algebraic/log_part.hpp"
 #include "core/integrate/algebraic/residues.hpp"
 #include "core/integrate/risch/sampling.hpp"
 #include "core/kernel/queries.hpp"
 #include "core/numeric_eval/ball_evaluator.hpp"
+#include "core/roots/real_roots.hpp"
 #include "core/simplify/engine.hpp"
 
 namespace quorvane {
@@ -65,8 +70,11 @@ FactorBuilder factor_builder(ExprPool& pool, const Genus1Model& model, ExprId x,
   }
   const auto& m = std::get<Genus1Model::QuarticPoint>(model.map);
   const QuarticPointModel& qp = m.model;
-  const ExprId t = pool.add({x, c(-qp.x0)});
-  const ExprId x1 = pool.mul({pool.add({y, c(-qp.y0), pool.mul({c(-qp.slope), t})}), pool.pow(t, minus_two)});
+  // A reversed model reads u = 1/x and w = y/x^2 where it reads x and y.
+  const ExprId u = m.reversed ? pool.pow(x, pool.integer_i32(-1)) : x;
+  const ExprId w = m.reversed ? pool.mul({y, pool.pow(x, minus_two)}) : y;
+  const ExprId t = pool.add({u, c(-qp.x0)});
+  const ExprId x1 = pool.mul({pool.add({w, c(-qp.y0), pool.mul({c(-qp.slope), t})}), pool.pow(t, minus_two)});
   const ExprId y1 = pool.add({pool.mul({pool.integer_i32(2), pool.add({pool.pow(x1, pool.integer_i32(2)), c(-qp.d4)}), t}),
                               c(-qp.d3), pool.mul({c(q(2) * qp.slope), x1})});
   return {pool, x1, pool.mul({c(m.lead), y1}), m.lead, m.c2 / q(3)};
@@ -183,9 +191,16 @@ bool verify_genus1_log(ExprPool& pool, ExprId answer, const std::vector<RatFn>& 
 
 namespace {
 
-std::optional<ExprId> elliptic_log_answer(ExprPool& pool, const QPoly& poly, const std::vector<RatFn>& f, ExprId x,
-                                          Budget* budget) {
-  const QPoly p = qpoly_trim(poly);
+// G + c·log F on y^2 = P before it is written out: F is absent when the
+// residue divisor is empty (the answer is G alone).
+struct Genus1LogParts {
+  std::vector<RatFn> algebraic_part;
+  std::optional<Genus1Model> model;
+  CurveFunction fn;
+  BigRat coefficient;
+};
+
+std::optional<Genus1LogParts> genus1_log_parts(const QPoly& p, const std::vector<RatFn>& f, Budget* budget) {
   const std::optional<uint64_t> genus = superelliptic_genus(2, p, budget);
   if (!genus || *genus != 1 || (p.size() != 4 && p.size() != 5)) return std::nullopt;
   std::optional<CurveHermiteReduction> hr = hermite_reduce_on_curve(2, p, f, budget);
@@ -204,34 +219,251 @@ std::optional<ExprId> elliptic_log_answer(ExprPool& pool, const QPoly& poly, con
   std::vector<PlaceResidue> divisor = residues_at_places(2, p, hr->remainder, budget);
   for (PlaceResidue& e : residues_at_infinity(2, p, hr->remainder, budget)) divisor.push_back(std::move(e));
   if (find_order(p, divisor, budget) != 0) return std::nullopt;
-  const std::optional<Genus1Model> model = genus1_model(p, divisor);
-  if (!model) return std::nullopt;
+  Genus1LogParts parts{std::move(hr->algebraic_part), std::nullopt, {}, q(1)};
+  if (divisor.empty()) return parts;
+  parts.model = genus1_model(p, divisor);
+  if (!parts.model) return std::nullopt;
 
   const PrimitiveMultiple m = primitive_multiple(divisor);
-  std::optional<MappedDivisor> mapped = map_divisor(*model, divisor, m.multiplicity, budget);
+  std::optional<MappedDivisor> mapped = map_divisor(*parts.model, divisor, m.multiplicity, budget);
   if (!mapped) return std::nullopt;
   std::vector<std::pair<CurvePoint, int64_t>>& points = mapped->points;
-  const CurvePoint& sum = mapped->sum;
-  const std::optional<uint32_t> order = torsion_order(model->curve, sum, budget);
+  const std::optional<uint32_t> order = torsion_order(parts.model->curve, mapped->sum, budget);
   if (!order) return std::nullopt;
   for (auto& entry : points) {
     if (__builtin_mul_overflow(entry.second, int64_t(*order), &entry.second)) return std::nullopt;
   }
-  const std::optional<CurveFunction> fn = function_with_divisor(model->curve, points, budget);
+  std::optional<CurveFunction> fn = function_with_divisor(parts.model->curve, points, budget);
   if (!fn || !exponents_within_cap(*fn)) return std::nullopt;
-
-  const ExprId y = pool.func("sqrt", {qpoly_to_expr(pool, p, x)});
-  const FactorBuilder builder = factor_builder(pool, *model, x, y);
-  ExprId u = builder.product(fn->num);
-  if (!fn->den.empty()) u = pool.mul({u, pool.pow(builder.product(fn->den), pool.integer_i32(-1))});
+  parts.fn = std::move(*fn);
   // div F = (n·L/G)·D, so the log part is G/(n·L)·log F.
-  const BigRat c = m.gcd.is_zero() ? q(1) : BigRat(m.gcd, m.lcm * BigInt(int64_t(*order)));
-  const ExprId h = algebraic_part_expr(pool, hr->algebraic_part, y, x);
+  parts.coefficient = m.gcd.is_zero() ? q(1) : BigRat(m.gcd, m.lcm * BigInt(int64_t(*order)));
+  return parts;
+}
+
+// G + c·log F with y standing for sqrt(P) (or for what a twist puts there).
+ExprId parts_expr(ExprPool& pool, const Genus1LogParts& parts, ExprId x, ExprId y) {
+  const ExprId h = algebraic_part_expr(pool, parts.algebraic_part, y, x);
   // An empty divisor leaves F = 1, whose log(1) the simplifier keeps.
-  const ExprId sum_expr = divisor.empty() ? h : pool.add({h, pool.mul({rational_to_expr(pool, c), pool.func("log", {u})})});
-  const ExprId answer = simplify(sum_expr, pool, budget).value;
+  if (!parts.model) return h;
+  const FactorBuilder builder = factor_builder(pool, *parts.model, x, y);
+  ExprId u = builder.product(parts.fn.num);
+  if (!parts.fn.den.empty()) u = pool.mul({u, pool.pow(builder.product(parts.fn.den), pool.integer_i32(-1))});
+  return pool.add({h, pool.mul({rational_to_expr(pool, parts.coefficient), pool.func("log", {u})})});
+}
+
+std::optional<ExprId> elliptic_log_answer(ExprPool& pool, const QPoly& poly, const std::vector<RatFn>& f, ExprId x,
+                                          Budget* budget) {
+  const QPoly p = qpoly_trim(poly);
+  const std::optional<Genus1LogParts> parts = genus1_log_parts(p, f, budget);
+  if (!parts) return std::nullopt;
+  const ExprId y = pool.func("sqrt", {qpoly_to_expr(pool, p, x)});
+  const ExprId answer = simplify(parts_expr(pool, *parts, x, y), pool, budget).value;
   if (!verify_genus1_log(pool, answer, f, p, x, budget)) return std::nullopt;
   return answer;
+}
+
+// a + b·y modulo y^2 = P: the log argument of a twisted answer, whose real
+// and imaginary parts the real form reads apart.
+struct CurveElement {
+  RatFn a, b;
+};
+
+RatFn constant_fn(const BigRat& c) { return RatFn(QPoly{c}, qpoly_one()); }
+
+CurveElement element_add(const CurveElement& u, const CurveElement& v) {
+  return {RatFn::add(u.a, v.a), RatFn::add(u.b, v.b)};
+}
+
+CurveElement element_scale(const CurveElement& u, const RatFn& c) { return {RatFn::mul(u.a, c), RatFn::mul(u.b, c)}; }
+
+CurveElement element_mul(const CurveElement& u, const CurveElement& v, const RatFn& p) {
+  return {RatFn::add(RatFn::mul(u.a, v.a), RatFn::mul(RatFn::mul(u.b, v.b), p)),
+          RatFn::add(RatFn::mul(u.a, v.b), RatFn::mul(u.b, v.a))};
+}
+
+CurveElement element_pow(CurveElement u, uint64_t e, const RatFn& p, Budget* budget) {
+  CurveElement acc{constant_fn(q(1)), RatFn()};
+  for (; e > 0; e >>= 1) {
+    if (budget != nullptr) budget->charge();
+    if ((e & 1) != 0) acc = element_mul(acc, u, p);
+    if (e > 1) u = element_mul(u, u, p);
+  }
+  return acc;
+}
+
+// 1/(a + b·y) = (a − b·y)/(a^2 − b^2·P); absent for zero.
+std::optional<CurveElement> element_inv(const CurveElement& u, const RatFn& p) {
+  const RatFn norm = RatFn::sub(RatFn::mul(u.a, u.a), RatFn::mul(RatFn::mul(u.b, u.b), p));
+  const std::optional<RatFn> inv = RatFnField{}.inv(norm);
+  if (!inv) return std::nullopt;
+  return CurveElement{RatFn::mul(u.a, *inv), RatFn::neg(RatFn::mul(u.b, *inv))};
+}
+
+// The factor builder's X = lead·Xc + c2/3 and Y term as elements, for the
+// product of line factors read as a + b·y.
+struct ElementBuilder {
+  CurveElement xc, y_term;
+  BigRat lead, c2_third;
+  RatFn p;
+
+  CurveElement factor(const LineFactor& f) const {
+    const CurveElement x_part = element_scale(xc, constant_fn(lead));
+    if (f.kind == LineFactor::Kind::Vertical) return element_add(x_part, {constant_fn(c2_third - f.x0), RatFn()});
+    return element_add(element_add(y_term, element_scale(x_part, constant_fn(-f.lambda))),
+                       {constant_fn(-(f.lambda * c2_third) - f.nu), RatFn()});
+  }
+
+  CurveElement product(const std::vector<FactorPower>& list, Budget* budget) const {
+    CurveElement acc{constant_fn(q(1)), RatFn()};
+    for (const FactorPower& fp : list) acc = element_mul(acc, element_pow(factor(fp.factor), fp.exponent, p, budget), p);
+    return acc;
+  }
+};
+
+ElementBuilder element_builder(const Genus1Model& model, const QPoly& poly) {
+  const RatFn p = RatFn::from_poly(poly);
+  const RatFn x = RatFn::from_poly(QPoly{q(0), q(1)});
+  const CurveElement y{RatFn(), constant_fn(q(1))};
+  if (const auto* m = std::get_if<Genus1Model::Cubic>(&model.map)) {
+    return {{x, RatFn()}, element_scale(y, constant_fn(m->lead)), m->lead, m->c2 / q(3), p};
+  }
+  if (const auto* m = std::get_if<Genus1Model::QuarticRoot>(&model.map)) {
+    const RatFn w = *RatFnField{}.inv(RatFn::from_poly(QPoly{-m->root, q(1)}));
+    return {{w, RatFn()}, element_scale(y, RatFn::mul(constant_fn(m->lead), RatFn::mul(w, w))), m->lead, m->c2 / q(3), p};
+  }
+  const auto& m = std::get<Genus1Model::QuarticPoint>(model.map);
+  const QuarticPointModel& qp = m.model;
+  const RatFn inv_x = *RatFnField{}.inv(x);
+  const RatFn u = m.reversed ? inv_x : x;
+  const CurveElement w = m.reversed ? element_scale(y, RatFn::mul(inv_x, inv_x)) : y;
+  const RatFn t = RatFn::sub(u, constant_fn(qp.x0));
+  const RatFn inv_t2 = *RatFnField{}.inv(RatFn::mul(t, t));
+  // X1 = (w − y0 − s·t)/t^2, Y1 = 2·(X1^2 − d4)·t − d3 + 2·s·X1.
+  const CurveElement x1 = element_scale(
+      element_add(w, {RatFn::sub(constant_fn(-qp.y0), RatFn::mul(constant_fn(qp.slope), t)), RatFn()}), inv_t2);
+  CurveElement y1 = element_scale(element_add(element_mul(x1, x1, p), {constant_fn(-qp.d4), RatFn()}),
+                                  RatFn::mul(constant_fn(q(2)), t));
+  y1 = element_add(element_add(y1, {constant_fn(-qp.d3), RatFn()}), element_scale(x1, constant_fn(q(2) * qp.slope)));
+  return {x1, element_scale(y1, constant_fn(m.lead)), m.lead, m.c2 / q(3), p};
+}
+
+// Whether d has a real root where P > 0 (of odd multiplicity only, with
+// `odd_only`): an arctangent with d in its denominator has no value there,
+// and jumps by π where the multiplicity is odd.
+bool root_where_positive(const QPoly& d, const QPoly& p, bool odd_only, Budget* budget) {
+  const QPoly p_free = qpoly_quo(p, qpoly_gcd(p, qpoly_derivative(p), budget));
+  for (const MonicFactor& factor : monic_factors_over_q(d, budget)) {
+    if (odd_only && factor.multiplicity % 2 == 0) continue;
+    const QPoly& f = factor.coefficients;
+    // An irreducible factor of P vanishes only at the intervals' ends.
+    if (qpoly_degree(qpoly_gcd(f, p_free, budget)) >= 1) continue;
+    const std::optional<FlintPoly> both = to_flint_integer_poly(qpoly_mul(f, p_free));
+    if (!both) return true;
+    for (const RootInterval& r : isolate_real_roots(*both, budget)) {
+      const int f_lo = qpoly_eval(f, r.lo).sign(), f_hi = qpoly_eval(f, r.hi).sign();
+      const bool root_of_f = r.is_exact() ? f_lo == 0 : f_lo * f_hi < 0;
+      if (!root_of_f) continue;
+      // One root of f·P in [lo, hi], f's: P keeps its sign there, and a
+      // sign of P that the ends do not show is taken as positive.
+      const int p_lo = qpoly_eval(p, r.lo).sign(), p_hi = qpoly_eval(p, r.hi).sign();
+      if (!(p_lo < 0 && p_hi < 0)) return true;
+    }
+  }
+  return false;
+}
+
+// The twists that make a divisor rational: y^2 = P with residues at the
+// places over a rational pole α of B where P(α) is not a rational square
+// (P(α)·d is one for the squarefree d of P(α)), or above infinity of an even
+// P whose leading coefficient is not a square.
+std::vector<BigInt> twist_candidates(const QPoly& p, const RatFn& b, Budget* budget) {
+  std::vector<BigInt> out;
+  const auto take = [&](const BigRat& v) {
+    if (v.is_zero()) return;
+    BigInt d = squarefree_kernel(v);
+    if (d == BigInt(int64_t{1}) || std::find(out.begin(), out.end(), d) != out.end()) return;
+    out.push_back(std::move(d));
+  };
+  for (const BigRat& alpha : rational_roots(b.denominator(), budget)) take(qpoly_eval(p, alpha));
+  if ((p.size() - 1) % 2 == 0) take(p.back());
+  return out;
+}
+
+// ∫ B·y dx on y^2 = P through the twist y'^2 = d·P, where the divisor's
+// places are rational: B·y dx = B·y′ dx/sqrt(d), and the answer on the twist
+// is carried back with y′ = sqrt(d)·y. For d < 0, log(a + b·y′)/sqrt(d) has
+// the real part arg(a + b·y′)/sqrt(−d) (its modulus is constant, the divisor
+// being odd under y′ → −y′), written as an arctangent that does not jump
+// where P > 0.
+std::optional<ExprId> twisted_log_answer(ExprPool& pool, const QPoly& poly, const std::vector<RatFn>& f, ExprId x,
+                                         Budget* budget) {
+  const QPoly p = qpoly_trim(poly);
+  if (f.size() != 2 || !f[0].is_zero() || f[1].is_zero() || (p.size() != 4 && p.size() != 5)) return std::nullopt;
+  const ExprId y = pool.func("sqrt", {qpoly_to_expr(pool, p, x)});
+  for (const BigInt& d : twist_candidates(p, f[1], budget)) {
+    const QPoly pd = qpoly_scale(p, BigRat(d));
+    const std::optional<Genus1LogParts> parts = genus1_log_parts(pd, {RatFn(), f[1]}, budget);
+    if (!parts) continue;
+    ExprId answer;
+    if (d.sign() > 0) {
+      const ExprId root_d = pool.func("sqrt", {pool.integer(d)});
+      const ExprId body = parts_expr(pool, *parts, x, pool.mul({root_d, y}));
+      answer = pool.mul({pool.pow(root_d, pool.integer_i32(-1)), body});
+    } else {
+      if (!parts->algebraic_part.empty() && !parts->algebraic_part[0].is_zero()) continue;
+      const BigInt e = -d;
+      const ExprId s = e == BigInt(int64_t{1}) ? pool.integer_i32(1) : pool.func("sqrt", {pool.integer(e)});
+      ExprId sum = algebraic_part_expr(pool, parts->algebraic_part, y, x);
+      if (parts->model) {
+        const ElementBuilder builder = element_builder(*parts->model, pd);
+        CurveElement u = builder.product(parts->fn.num, budget);
+        if (!parts->fn.den.empty()) {
+          const std::optional<CurveElement> inv = element_inv(builder.product(parts->fn.den, budget), builder.p);
+          if (!inv) continue;
+          u = element_mul(u, *inv, builder.p);
+        }
+        // arg(a + i·b·s·y) is atan(b·s·y/a) or −atan(a/(b·s·y)) up to
+        // constants: the form whose denominator has no root where P > 0
+        // (defined on the whole of each interval), else one that does not
+        // jump there.
+        const RatFn ratio = u.a.is_zero() ? RatFn() : RatFn::mul(u.b, *RatFnField{}.inv(u.a));
+        const QPoly& top = ratio.numerator();
+        const QPoly& bottom = ratio.denominator();
+        const ExprId sy = pool.mul({s, y});
+        const auto direct = [&] {
+          return pool.func("atan", {pool.mul({qpoly_to_expr(pool, top, x), sy,
+                                              pool.pow(qpoly_to_expr(pool, bottom, x), pool.integer_i32(-1))})});
+        };
+        const auto inverse = [&] {
+          return pool.mul({pool.integer_i32(-1),
+                           pool.func("atan", {pool.mul({qpoly_to_expr(pool, bottom, x),
+                                                        pool.pow(pool.mul({qpoly_to_expr(pool, top, x), sy}),
+                                                                 pool.integer_i32(-1))})})});
+        };
+        ExprId angle;
+        if (u.a.is_zero() || top.empty()) {
+          // a + b·y′ with a or b zero has a constant argument.
+          angle = pool.integer_i32(0);
+        } else if (!root_where_positive(bottom, p, false, budget)) {
+          angle = direct();
+        } else if (!root_where_positive(top, p, false, budget)) {
+          angle = inverse();
+        } else if (!root_where_positive(bottom, p, true, budget)) {
+          angle = direct();
+        } else if (!root_where_positive(top, p, true, budget)) {
+          angle = inverse();
+        } else {
+          continue;
+        }
+        sum = pool.add({sum, pool.mul({rational_to_expr(pool, parts->coefficient), pool.pow(s, pool.integer_i32(-1)), angle})});
+      }
+      answer = sum;
+    }
+    answer = simplify(answer, pool, budget).value;
+    if (verify_genus1_log(pool, answer, f, p, x, budget)) return answer;
+  }
+  return std::nullopt;
 }
 
 }  // namespace
@@ -239,7 +471,8 @@ std::optional<ExprId> elliptic_log_answer(ExprPool& pool, const QPoly& poly, con
 std::optional<ExprId> genus1_elliptic_log(ExprPool& pool, const QPoly& p, const std::vector<RatFn>& f, ExprId x,
                                           Budget* budget) {
   try {
-    return elliptic_log_answer(pool, p, f, x, budget);
+    if (std::optional<ExprId> answer = elliptic_log_answer(pool, p, f, x, budget)) return answer;
+    return twisted_log_answer(pool, p, f, x, budget);
   } catch (const LimitExceeded&) {
     // A size cap of a step (a Puiseux expansion, a power) ends this method
     // only; the caller's own budget running out ends the integration.

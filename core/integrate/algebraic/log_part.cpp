@@ -43,8 +43,12 @@ bool complete(const QPoly& p, const RatFn& b, const Divisor& d, Budget* budget) 
   // Branch points carry no residue only where P has simple roots.
   if (pt.empty() || qpoly_degree(qpoly_gcd(pt, qpoly_derivative(pt), budget)) >= 1) return false;
   const bool odd = (pt.size() - 1) % 2 == 1;
-  if (!odd && (!rational_square(pt.back()) || has_gap(d.gaps, BigRat(), true))) return false;
   if (b.is_zero()) return true;
+  // With x = 1/t, B·y dx is t^(−k−2)·(a unit) dt above infinity, k = deg B +
+  // deg P/2: for k ≤ −2 it has no pole there, whichever places lie there.
+  const int64_t k2 = 2 * (qpoly_degree(b.numerator()) - qpoly_degree(b.denominator())) + qpoly_degree(pt);
+  const bool pole_above_infinity = k2 >= -2;
+  if (!odd && pole_above_infinity && (!rational_square(pt.back()) || has_gap(d.gaps, BigRat(), true))) return false;
   for (const MonicFactor& factor : monic_factors_over_q(b.denominator(), budget)) {
     const QPoly& f = factor.coefficients;
     const bool on_branch_point = qpoly_degree(qpoly_gcd(f, pt, budget)) >= 1;

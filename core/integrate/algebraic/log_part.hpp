@@ -7,7 +7,8 @@
 // place that can carry a residue was examined:
 // - above infinity: deg P odd (one ramified place, where ω is even in the
 //   local parameter and has no residue) or a leading coefficient that is a
-//   rational square (two rational places, both expanded far enough);
+//   rational square (two rational places, both expanded far enough), or
+//   ω without a pole there (deg B + deg P/2 ≤ −2);
 // - every pole of B: at a rational x with P(x) a nonzero rational square,
 //   its rational places were expanded far enough; at a rational branch
 //   point (no residue there, ω being even in the local parameter); else a

@@ -145,6 +145,22 @@ LocalSeries poly_at_infinity(const QPoly& p, int64_t e, int64_t prec) {
   return out;
 }
 
+namespace {
+
+// Which of the two rational places above infinity of y^2 = P (deg P even)
+// an expansion of w = 1/y is: w = (1/c)·u^(deg P/2) + …, so y/x^(deg P/2)
+// tends to c there. 0 for any other curve or place (a ramified one).
+BigRat leading_value_at_infinity(uint64_t n, int64_t deg_p, const PuiseuxExpansion& ex) {
+  if (n != 2 || deg_p % 2 != 0 || ex.ramification != 1 || ex.terms.empty()) return BigRat();
+  const PuiseuxTerm& lead = ex.terms.front();
+  if (!(lead.exponent == BigRat(BigInt(deg_p / 2))) || lead.coefficient.is_zero()) return BigRat();
+  BigRat c = lead.coefficient;
+  c.invert();
+  return c;
+}
+
+}  // namespace
+
 std::vector<PlaceResidue> residues_at_infinity(uint64_t n, const QPoly& p, std::span<const RatFn> r, Budget* budget,
                                                std::vector<ExpansionGap>* gaps) {
   std::vector<PlaceResidue> out;
@@ -194,7 +210,7 @@ std::vector<PlaceResidue> residues_at_infinity(uint64_t n, const QPoly& p, std::
     }
     const BigRat residue = -(BigRat(BigInt(e)) * series_coeff(f, e));
     if (residue.is_zero()) continue;
-    out.push_back({BigRat(), BigRat(), residue, i, ex.ramification, true});
+    out.push_back({leading_value_at_infinity(n, deg_p, ex), BigRat(), residue, i, ex.ramification, true});
   }
   return out;
 }

@@ -111,14 +111,68 @@ TEST(FindOrderHelpers, PlacesMapOntoTheModel) {
       ASSERT_EQ(y * y, v);
       EXPECT_TRUE(m->curve.contains(map_place(*m, place(x, y, q(1)))));
     }
-    EXPECT_TRUE(map_place(*m, at_infinity(q(1))).is_infinity());
+    if (c.kind == 0) EXPECT_TRUE(map_place(*m, at_infinity(q(1))).is_infinity());
   }
-  // A quartic divisor with a residue above infinity, or a place over the
-  // searched point, has no model.
+  // A place above infinity of a quartic recorded without its sign cannot be
+  // mapped; with it, it can.
   EXPECT_FALSE(genus1_model(poly({1, 4, -2, -4, 2}), {at_infinity(q(1)), place(q(0), q(1), q(-1))}).has_value());
-  EXPECT_FALSE(genus1_model(poly({1, 4, -2, -4, 2}), {place(q(-5), q(-41), q(1))}).has_value());
   EXPECT_TRUE(genus1_model(poly({1, 0, 0, 1}), {at_infinity(q(1))}).has_value());
   EXPECT_FALSE(genus1_model(poly({1, 0, 0, 0, 0, 1}), {}).has_value());
+}
+
+// The sum of the mapped places of a principal divisor is O: a wrong map of
+// a place (above infinity, over the model's own point, through the reversed
+// quartic) shows as a nonzero sum. Divisors: x − x0 has (x0, y0) + (x0, −y0)
+// − ∞₊ − ∞₋; y − A(x) with P = A² + c has 2·∞∓ − 2·∞± (its norm is −c).
+TEST(FindOrderHelpers, PrincipalDivisorsMapToZero) {
+  const auto inf = [](BigRat sign, BigRat residue) {
+    PlaceResidue p = at_infinity(std::move(residue));
+    p.y0 = std::move(sign);
+    return p;
+  };
+  struct Case {
+    const char* name;
+    QPoly p;
+    size_t kind;
+    bool reversed;
+    std::vector<PlaceResidue> divisor;
+  };
+  const std::vector<Case> cases = {
+      // x^4 + 1: the searched point is (0, 1).
+      {"x - 0 over the model's point", poly({1, 0, 0, 0, 1}), 2, false,
+       {place(q(0), q(1), q(1)), place(q(0), q(-1), q(1)), inf(q(1), q(-1)), inf(q(-1), q(-1))}},
+      {"y - x^2 above infinity", poly({1, 0, 0, 0, 1}), 2, false, {inf(q(1), q(-2)), inf(q(-1), q(2))}},
+      // x^4 + x has the root 0, the model's base point; −1 is another.
+      {"x + 1 on the root model", poly({0, 1, 0, 0, 1}), 1, false,
+       {place(q(-1), q(0), q(2)), inf(q(1), q(-1)), inf(q(-1), q(-1))}},
+      {"x on the root model", poly({0, 1, 0, 0, 1}), 1, false,
+       {place(q(0), q(0), q(2)), inf(q(1), q(-1)), inf(q(-1), q(-1))}},
+      // (y − x^2)·(y + x^2) = x: y + x^2 ~ 2x^2 at ∞₊ and x/(y − x^2) ~
+      // −1/(2x) at ∞₋, so div(y + x^2) = (0, 0) + ∞₋ − 2·∞₊.
+      {"y + x^2 on the root model", poly({0, 1, 0, 0, 1}), 1, false,
+       {place(q(0), q(0), q(1)), inf(q(1), q(-2)), inf(q(-1), q(1))}},
+      // (x^2 + x + 3)^2 + 2: no root, no point on the search grid.
+      {"y - (x^2 + x + 3) through the reversed quartic", poly({11, 6, 7, 2, 1}), 2, true,
+       {inf(q(1), q(-2)), inf(q(-1), q(2))}},
+      {"(y - x^2 - x - 3)^3 through the reversed quartic", poly({11, 6, 7, 2, 1}), 2, true,
+       {inf(q(1), q(-6)), inf(q(-1), q(6))}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const std::optional<Genus1Model> m = genus1_model(c.p, c.divisor);
+    ASSERT_TRUE(m.has_value());
+    ASSERT_EQ(m->map.index(), c.kind);
+    if (c.kind == 2) EXPECT_EQ(std::get<Genus1Model::QuarticPoint>(m->map).reversed, c.reversed);
+    CurvePoint sum = CurvePoint::at_infinity();
+    for (const PlaceResidue& e : c.divisor) {
+      const CurvePoint point = map_place(*m, e);
+      ASSERT_TRUE(m->curve.contains(point));
+      const std::optional<CurvePoint> k = CurvePoint::mul_signed(m->curve, e.residue.numerator().to_i64(), point);
+      ASSERT_TRUE(k.has_value());
+      sum = CurvePoint::add(m->curve, sum, *k);
+    }
+    EXPECT_TRUE(sum.is_infinity());
+  }
 }
 
 TEST(FindOrder, DecidesDivisorsOfKnownClass) {

@@ -63,6 +63,24 @@ TEST_F(Genus1LogTest, ElementaryIntegrandsAreAnsweredOnEveryModelKind) {
        "0"},
       {"quartic with a rational point", kQuarticPoint,
        "(8*x^3 - 12*x^2 - 4*x + 4)/((2*x^4 - 4*x^3 - 2*x^2 + 4*x + 1)*(2*x^4 - 4*x^3 - 2*x^2 + 4*x))", "0"},
+      // log(y − x^2)′ on y^2 = x^4 + x + 1: residues above infinity, mapped
+      // by their signs.
+      {"quartic, residues above infinity", "x^4 + x + 1", "(-3*x^2 - 4*x)/(2*(x^4 + x + 1)*(x + 1))",
+       "1/(2*(x + 1))"},
+      {"x/sqrt(x^4 + 1)", "x^4 + 1", "x/(x^4 + 1)", "0"},
+      // Residues at (0, ±1), the places over the model's own point.
+      {"1/(x*sqrt(x^4 + 1))", "x^4 + 1", "1/(x*(x^4 + 1))", "0"},
+      // (x^2 + x + 3)^2 + 2 has no root and no point on the search grid: the
+      // model goes through a place above infinity.
+      {"quartic through a place above infinity", "x^4 + 2*x^3 + 7*x^2 + 6*x + 11",
+       "(4*x + 2)/(x^4 + 2*x^3 + 7*x^2 + 6*x + 11)", "0"},
+      // Residues ±i at (0, ±i) and above infinity of 1 − x^4: rational on the
+      // twist by −1, carried back as arctangents.
+      {"1/(x*sqrt(x^3 - 1)), twist by -1", "x^3 - 1", "1/(x*(x^3 - 1))", "0"},
+      {"x/sqrt(1 - x^4), twist by -1 above infinity", "1 - x^4", "x/(1 - x^4)", "0"},
+      {"twist by -2", "-2*x^3 - 2", "1/(x*(-2*x^3 - 2))", "0"},
+      // Residues ±sqrt(2) at (0, ±sqrt(2)): the twist by 2 is real.
+      {"twist by 2", "2*x^3 + 2", "1/(x*(2*x^3 + 2))", "0"},
   };
   for (const CurveCase& c : cases) {
     SCOPED_TRACE(c.name);
@@ -86,9 +104,6 @@ TEST_F(Genus1LogTest, NoAnswerWhereTheMethodDoesNotApply) {
       {"genus 2", "x^5 + 1", "5/(2*x*(x^5 + 1))", "0"},
       {"repeated root", "x^3 - 3*x + 2", "1/x", "0"},
       {"degree 2", "x^2 + 1", "1/x", "0"},
-      // log(y − x^2)′ on y^2 = x^4 + x + 1: residues above infinity.
-      {"quartic, residues above infinity", "x^4 + x + 1", "(-3*x^2 - 4*x)/(2*(x^4 + x + 1)*(x + 1))",
-       "1/(2*(x + 1))"},
       // Residues ±2/3 at (0, ±3/2), a point of order 4, so the divisor is
       // torsion; but (1/3)·log F leaves (1/6)·dx/y, a differential of the
       // first kind: the candidate fails the check (the integral is not
