@@ -191,7 +191,9 @@ def real_points_where_positive(P, count=6, seed=53):
 def test_logarithms_of_units_above_infinity_are_answered(pool, x, P, a, b, label):
     f = a + b * sympy.sqrt(P)
     res = qv.integrate(to_qv(pool, x, a) + to_qv(pool, x, b) * qv.sqrt(to_qv(pool, x, P)), x)
-    assert res.steps[-1]["rule"] == "hyperelliptic_unit_log", label
+    # On a quartic the genus-1 method runs first and may answer as well.
+    quartic = sympy.degree(P, X) == 4
+    assert res.steps[-1]["rule"] in (("genus1_elliptic_log",) if quartic else ()) + ("hyperelliptic_unit_log",), label
     F = to_sympy(res.value)
     # Differentiated back and compared with mpmath at 50 digits at random
     # real points where P > 0, where both sides are real.
