@@ -16,6 +16,7 @@
 #include "core/integrate/algebraic/radical_queries.hpp"
 #include "core/integrate/algebraic/simple_radical.hpp"
 #include "core/integrate/algebraic/sqrt_closed_forms.hpp"
+#include "core/integrate/algebraic/unit_log.hpp"
 #include "core/integrate/integrate.hpp"
 #include "core/kernel/queries.hpp"
 #include "core/kernel/subs.hpp"
@@ -294,9 +295,20 @@ ClosedFormOutcome integrate_sqrt_high_degree(ExprPool& pool, ExprId B, ExprId P,
   return decide_sqrt_log_part(*p, RatFn(b->numerator, b->denominator), budget, jacobian_torsion_test(budget));
 }
 
-// The genus-1 logarithmic answer of A + B·sqrt(P), when P, A and B are
-// rational in x.
-std::optional<ExprId> genus1_log_answer(ExprPool& pool, ExprId A, ExprId B, ExprId P, ExprId x, Budget* budget) {
+// The simplified answer F of f, its steps closed by the method's name.
+IntegrationAttempt closed_by_step(ExprPool& pool, ExprId f, ExprId F, const char* name, Budget* budget) {
+  DerivedResult s = simplify(F, pool, budget);
+  DerivationLog steps = std::move(s.log);
+  steps.push(DerivationStep{{}, name, f, s.value});
+  return IntegrationDone{DerivedResult{std::move(steps), s.value}};
+}
+
+// The answers G + c·log F of A + B·sqrt(P) with exact data, when P, A and B
+// are rational in x: on a genus-1 curve by its Weierstrass model, then, for
+// any genus, a unit A + B·y whose divisor sits above infinity. Each is
+// closed by a step named after its method.
+std::optional<IntegrationAttempt> exact_log_answer(ExprPool& pool, ExprId f, ExprId A, ExprId B, ExprId P, ExprId x,
+                                                   Budget* budget) {
   const std::optional<QPoly> p = expr_to_qpoly(pool, P, x, budget);
   const auto ratfn = [&](ExprId e) -> std::optional<RatFn> {
     if (is_zero_number(pool, e)) return RatFn();
@@ -306,7 +318,17 @@ std::optional<ExprId> genus1_log_answer(ExprPool& pool, ExprId A, ExprId B, Expr
   };
   const std::optional<RatFn> a = ratfn(A), b = ratfn(B);
   if (!p || !a || !b) return std::nullopt;
-  return genus1_elliptic_log(pool, *p, {*a, *b}, x, budget);
+  using Method = std::optional<ExprId> (*)(ExprPool&, const QPoly&, const std::vector<RatFn>&, ExprId, Budget*);
+  const std::pair<Method, const char*> methods[] = {
+      {genus1_elliptic_log, "genus1_elliptic_log"},
+      {unit_log_answer, "hyperelliptic_unit_log"},
+  };
+  for (const auto& [method, name] : methods) {
+    const std::optional<ExprId> F = method(pool, *p, {*a, *b}, x, budget);
+    if (!F) continue;
+    return closed_by_step(pool, f, *F, name, budget);
+  }
+  return std::nullopt;
 }
 
 // The answers in elliptic integrals, first kind before higher kinds, each
@@ -333,10 +355,7 @@ std::optional<IntegrationAttempt> elliptic_answer(ExprPool& pool, ExprId f, Expr
   for (const auto& [method, name] : methods) {
     const std::optional<ExprId> F = method(pool, A, B, P, x, budget);
     if (!F) continue;
-    DerivedResult s = simplify(*F, pool, budget);
-    DerivationLog steps = std::move(s.log);
-    steps.push(DerivationStep{{}, name, f, s.value});
-    return IntegrationDone{DerivedResult{std::move(steps), s.value}};
+    return closed_by_step(pool, f, *F, name, budget);
   }
   return std::nullopt;
 }
@@ -368,12 +387,9 @@ IntegrationAttempt algebraic_risch(ExprPool& pool, ExprId f, ExprId x, Budget* b
   DerivationLog steps;
   AlgebraicPartSqrt algebraic_part;
   if (!is_zero_number(pool, B)) {
-    if (const std::optional<ExprId> F = genus1_log_answer(pool, A, B, P, x, budget)) {
-      DerivedResult s = simplify(*F, pool, budget);
-      steps.extend(std::move(s.log));
-      steps.push(DerivationStep{{}, "genus1_elliptic_log", f, s.value});
-      return IntegrationDone{DerivedResult{std::move(steps), s.value}};
-    }
+    // An answer here returns before the log-part decision below can give a
+    // verdict on the same integrand.
+    if (std::optional<IntegrationAttempt> exact = exact_log_answer(pool, f, A, B, P, x, budget)) return *exact;
     if (std::optional<IntegrationAttempt> elliptic = elliptic_answer(pool, f, A, B, P, x, algebraic_part, budget)) {
       return *elliptic;
     }

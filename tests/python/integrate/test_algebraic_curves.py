@@ -109,19 +109,17 @@ def test_first_kind_differentials_at_rational_branch_points_are_non_elementary(p
     # Jacobian undecided.
     (lambda p, x: (10 * x**6 - 7 * x**5 - 12) / (2 * x**7 * (x**5 + 1)) * qv.sqrt(x**5 + 1),
      "genus ≥ 2 logarithmic part: torsion/undecided"),
-    # Two rational places above infinity and a numerator of degree 26: a
-    # short series there would lose the residues.
-    (lambda p, x: x**26 * qv.sqrt(x**6 + 1), None),
     # Elementary integrals whose logarithm the genus-1 and genus-2 methods do
     # not build; they must be refused as not implemented, never called
-    # non-elementary. asinh(x²)/2 and -asinh(1/x²)/2: residues above
-    # infinity on a quartic, which the Weierstrass models do not map.
-    (lambda p, x: x / qv.sqrt(x**4 + 1), "no logarithm found on the Weierstrass model"),
+    # non-elementary. -asinh(1/x²)/2: residues at the places over 0 and
+    # above infinity on a quartic, which the Weierstrass models do not map.
     (lambda p, x: 1 / (x * qv.sqrt(x**4 + 1)), "no logarithm found on the Weierstrass model"),
     # asin(x²)/2: the places above infinity of y² = 1 − x⁴ are conjugate.
     (lambda p, x: x / qv.sqrt(1 - x**4), "residue divisor incomplete"),
-    # asinh(x³)/3 on a genus-2 curve: a torsion divisor, no Coates step.
-    (lambda p, x: x**2 / qv.sqrt(x**6 + 1), "log argument not yet constructible"),
+    # Residues ±1 above infinity of y² = x⁶ + x + 1, whose difference has no
+    # order the continued fraction of sqrt(x⁶ + x + 1) reaches within its
+    # caps: undecided, never called non-elementary.
+    (lambda p, x: x**2 / qv.sqrt(x**6 + x + 1), "genus ≥ 2 logarithmic part: torsion/undecided"),
     # (2/3)·atan(sqrt(x³ − 1)): residues ±i/3 at x = 0.
     (lambda p, x: 1 / (x * qv.sqrt(x**3 - 1)), "algebraic residues: not decided"),
     # Needs EllipticPi at the pole −2, where the amplitude of the three-real-
@@ -134,6 +132,90 @@ def test_incomplete_or_undecided_divisors_are_not_implemented(pool, x, build, wh
     assert info.value.code == "E-INT-001", str(info.value)
     if why:
         assert why in str(info.value)
+
+
+# Units A + B·sqrt(P) (A² − B²·P a nonzero constant): their divisors sit
+# above infinity, m·(∞₋ − ∞₊) with m = deg A. P of degree 4, 6 and 8; the
+# last two from P = a0² + s with s | 2·a0, whose unit is 2a0²/s + 1 + (2a0/s)·y.
+UNITS = [
+    (X**4 + 1, X**2, sympy.Integer(1)),
+    (X**6 + 1, X**3, sympy.Integer(1)),
+    (X**6 + X, 2 * X**5 + 1, 2 * X**2),
+    (4 * X**6 - 3, 2 * X**3, sympy.Integer(1)),
+    (X**8 + 1, X**4, sympy.Integer(1)),
+    ((X**4 - 1)**2 + X + 1, 2 * (X**4 - 1) * (X**3 - X**2 + X - 1) + 1, 2 * (X**3 - X**2 + X - 1)),
+]
+
+
+Y = sympy.Symbol("Y")
+
+
+def unit_log_integrands():
+    """(P, a, b, label) with a + b·sqrt(P) = (c·log(A + B·y) + v·y)′ + w:
+    logarithms of units scaled by rationals, alone, with an algebraic part
+    v·y (poles at a finite point or above infinity) and a polynomial w
+    beside; a and b rational in x."""
+    out = []
+    parts = [
+        (sympy.Rational(1), 0, 0),
+        (sympy.Rational(3, 5), X / (X - 2), 0),
+        (sympy.Rational(-2, 7), X**2 + 1, X**2 + 1),
+    ]
+    for P, A, B in UNITS:
+        P = sympy.expand(P)
+        norm = sympy.expand(A**2 - B**2 * P)
+        assert norm.is_number and norm != 0
+        for c, v, w in parts:
+            # d/dx through y: y′ = P′/(2y); the parts even and odd in y.
+            F = c * sympy.log(A + B * Y) + v * Y
+            g = sympy.diff(F, X) + sympy.diff(F, Y) * sympy.diff(P, X) / (2 * Y) + w
+            g_neg = g.subs(Y, -Y)
+            a = sympy.cancel(sympy.cancel((g + g_neg) / 2).subs(Y, sympy.sqrt(P)))
+            b = sympy.cancel(sympy.cancel((g - g_neg) / (2 * Y)).subs(Y, sympy.sqrt(P)))
+            assert not a.has(sympy.sqrt(P)) and not b.has(sympy.sqrt(P))
+            out.append((P, a, b, f"{P}: {c}·log, v={v}, w={w}"))
+    return out
+
+
+def real_points_where_positive(P, count=6, seed=53):
+    rng = random.Random(seed)
+    points = []
+    while len(points) < count:
+        t = sympy.Rational(rng.randint(-400, 400), 97)
+        if P.subs(X, t) > 0:
+            points.append(t)
+    return points
+
+
+@pytest.mark.parametrize("P, a, b, label", unit_log_integrands(), ids=lambda v: v if isinstance(v, str) else "")
+def test_logarithms_of_units_above_infinity_are_answered(pool, x, P, a, b, label):
+    f = a + b * sympy.sqrt(P)
+    res = qv.integrate(to_qv(pool, x, a) + to_qv(pool, x, b) * qv.sqrt(to_qv(pool, x, P)), x)
+    # On a quartic the genus-1 method runs first and may answer as well.
+    quartic = sympy.degree(P, X) == 4
+    assert res.steps[-1]["rule"] in (("genus1_elliptic_log",) if quartic else ()) + ("hyperelliptic_unit_log",), label
+    F = to_sympy(res.value)
+    # Differentiated back and compared with mpmath at 50 digits at random
+    # real points where P > 0, where both sides are real.
+    g = sympy.diff(F, X)
+    for t in real_points_where_positive(P):
+        got, want = g.evalf(50, subs={X: t}), f.evalf(50, subs={X: t})
+        assert abs(complex(got - want)) < sympy.Float(10)**-40 * (1 + abs(complex(want))), (label, str(res.value), t)
+
+
+@pytest.mark.parametrize("build", [
+    # Chebyshev: ∫ x^m·sqrt(x^6 + 1) is elementary for m = 2, 5, 8, …: the
+    # residues above infinity meet an algebraic part of degree up to 27 there
+    # (a short series above infinity would lose the residues).
+    lambda p, x: x**26 * qv.sqrt(x**6 + 1),
+    lambda p, x: x**2 * qv.sqrt(x**6 + 1),
+    lambda p, x: x**3 / qv.sqrt(x**8 + 1),
+])
+def test_binomial_units_are_answered(pool, x, build):
+    f = build(pool, x)
+    res = qv.integrate(f, x)
+    assert res.steps[-1]["rule"] == "hyperelliptic_unit_log"
+    assert derivative_matches(to_sympy(res.value), to_sympy(f)), str(res.value)
 
 
 def log_derivative_weight(P, a):

@@ -194,8 +194,9 @@ def test_genus1_log_families_are_integrated_back(case):
     # An algebraic part above infinity together with one logarithm.
     ("sqrt(x**3 + 1)/x", True),
     ("(x**3 + 1)**(3/2)/x", True),
+    # asinh(x²)/2: residues above infinity only, a unit x² + y of the quartic.
+    ("x/sqrt(x**4 + 1)", True),
     # Refusals on genus-1 curves name genus 1.
-    ("x/sqrt(x**4 + 1)", False),
     ("1/(x*sqrt(x**3 - 1))", False),
 ])
 def test_genus1_answers_and_refusals(pool, x, text, answered):
