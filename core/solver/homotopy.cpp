@@ -254,9 +254,14 @@ double euclidean_norm(const std::vector<double>& x) {
 // enclosure holds a root, so enclosures disjoint in some coordinate are two
 // roots (6.2·10^-7 and 8.28·10^-6, whatever dedup_tol says), and
 // overlapping ones are one. Otherwise nothing proves two roots, and points
-// within dedup_tol of their size (of 1 below 1) are one: the real endpoints
-// of a double root at 10^8 are over 1 apart. A NaN never makes one.
-bool one_root(const CertifiedSolution& a, const CertifiedSolution& b, double dedup_tol) {
+// within dedup_tol of their size (of 1 below 1) and within dedup_tol in the
+// scaled variables (x_k = 2^(s_k)·z_k, where solutions are of size about 1)
+// are one: the real endpoints of a double root at 10^8 are over 1 apart
+// (10^-8 in z), while simple roots that alpha leaves uncertified stay two
+// when z tells them apart (20 apart by 2.5·10^6, 10^-8 apart by 10^-7
+// beside a double root). A NaN never makes one.
+bool one_root(const CertifiedSolution& a, const CertifiedSolution& b, double dedup_tol,
+              const std::vector<int64_t>& scales) {
   const size_t n = std::min(a.coordinates.size(), b.coordinates.size());
   if (a.smale_certified && b.smale_certified) {
     for (size_t k = 0; k < n && k < a.enclosures.size() && k < b.enclosures.size(); ++k) {
@@ -268,8 +273,14 @@ bool one_root(const CertifiedSolution& a, const CertifiedSolution& b, double ded
   }
   std::vector<double> difference(n);
   for (size_t k = 0; k < n; ++k) difference[k] = a.coordinates[k] - b.coordinates[k];
-  return euclidean_norm(difference) <
-         dedup_tol * std::max({1.0, euclidean_norm(a.coordinates), euclidean_norm(b.coordinates)});
+  if (!(euclidean_norm(difference) <
+        dedup_tol * std::max({1.0, euclidean_norm(a.coordinates), euclidean_norm(b.coordinates)}))) {
+    return false;
+  }
+  for (size_t k = 0; k < n && k < scales.size(); ++k) {
+    difference[k] = std::ldexp(difference[k], -static_cast<int>(scales[k]));
+  }
+  return euclidean_norm(difference) < dedup_tol;
 }
 
 // The widest enclosure of a certified solution (0 for one that is not).
@@ -286,7 +297,8 @@ double enclosure_width(const CertifiedSolution& s) {
 // a new point.
 class DistinctSolutions {
  public:
-  explicit DistinctSolutions(double dedup_tol) : tol_(dedup_tol) {}
+  // `scales`: those of the scaled variables the uncertified are also compared in.
+  DistinctSolutions(double dedup_tol, std::vector<int64_t> scales) : tol_(dedup_tol), scales_(std::move(scales)) {}
 
   // Whether s is one root with a kept solution (one_root).
   bool seen(const CertifiedSolution& s) const {
@@ -302,7 +314,7 @@ class DistinctSolutions {
     double reach = std::max({0.0, relative, certified});
     reach += 0x1p-30 * std::max(1.0, norm + reach);
     for (auto it = by_norm_.lower_bound(norm - reach); it != by_norm_.end() && it->first <= norm + reach; ++it) {
-      if (one_root(kept_[it->second], s, tol_)) return true;
+      if (one_root(kept_[it->second], s, tol_, scales_)) return true;
     }
     return false;
   }
@@ -317,6 +329,7 @@ class DistinctSolutions {
 
  private:
   double tol_;
+  std::vector<int64_t> scales_;
   double widest_ = 0.0;  // of the certified kept solutions' enclosures
   std::vector<CertifiedSolution> kept_;
   std::multimap<double, size_t> by_norm_;
@@ -829,7 +842,7 @@ std::vector<CertifiedSolution> solve_homotopy_system(const std::vector<GbPoly>& 
   const CompiledSystem tracking(scaled.system);
   const std::optional<LostPath> lost = track_until_none_is_lost(scaled, tracking, opts, budget, counts, paths);
   bool singular = false;
-  DistinctSolutions kept(opts.dedup_tol);
+  DistinctSolutions kept(opts.dedup_tol, scaled.scales);
   real_solutions(system, scaled, paths, opts, budget, counts, kept, &singular);
   // A path that ends at a singular root or is lost may have met a curve of
   // solutions rather than a multiple root or a far one: the exact basis
@@ -846,7 +859,7 @@ std::vector<CertifiedSolution> solve_homotopy_system(const std::vector<GbPoly>& 
       TrackedPaths more;
       const CompiledSystem moved_tracking(at.system);
       const std::optional<LostPath> again = track_until_none_is_lost(at, moved_tracking, opts, budget, counts, more);
-      DistinctSolutions found(opts.dedup_tol);
+      DistinctSolutions found(opts.dedup_tol, at.scales);
       real_solutions(system, at, more, opts, budget, counts, found);
       for (CertifiedSolution& s : std::move(found).take()) {
         if (!s.smale_certified || missing == 0 || kept.seen(s)) continue;

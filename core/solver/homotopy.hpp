@@ -32,8 +32,8 @@
 //   exponents change). Paths, polishing and refinement work on the z
 //   system, whose solutions are of size about 1 wherever the caller's lie
 //   (10^8 or 10^-5); certificates and duplicates work on the caller's
-//   variables with the equations balanced, max_residual on the caller's
-//   equations.
+//   variables with the equations balanced (duplicates in z as well),
+//   max_residual on the caller's equations.
 // - Every path is tracked (core/solver/path_tracker.hpp); its endpoint is
 //   polished by complex Newton on F while the steps contract (at most
 //   max_newton_iters; by a fixed ratio is enough, as by a multiple root).
@@ -70,7 +70,8 @@
 //   solution kept earlier: two certified simple roots are one exactly when
 //   their enclosures overlap (disjoint ones hold two roots, however close
 //   against dedup_tol); otherwise two points are one when their Euclidean
-//   distance is below dedup_tol·max(1, |a|, |b|) (a NaN never is). The
+//   distance is below dedup_tol·max(1, |a|, |b|) and below dedup_tol in
+//   the scaled variables (a NaN never is). The
 //   list is sorted by coordinates, lexicographically and stably. No real
 //   solution is an empty list; a multiple root comes back once, uncertified.
 // - Deterministic: the same inputs and options give the same result. The

@@ -231,6 +231,9 @@ TEST_F(HomotopyTest, CloseRootsAreOneOnlyWhenNoCertificateTellsThemApart) {
       {"(x - 100000000)^2*(x - 1)", {{1, 1}, {100000000, 1}}, {true, false}},
       {"(x - 100000000)^2", {{100000000, 1}}, {false}},
       {"(x - 1)^2*(x - 2)", {{1, 1}, {2, 1}}, {false, true}},
+      // A simple root 10^-8 from a double root at 10^-7: close against
+      // dedup_tol, 0.08 apart in the scaled variable; two.
+      {"(x - 1/10000000)^2*(x - 11/100000000)", {{1, 10000000}, {11, 100000000}}, {false, true}},
   };
   // Coarse enclosures (8 bits) lose no root that the certificates tell apart.
   for (const Case& c : cases) {

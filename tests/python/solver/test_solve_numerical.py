@@ -704,6 +704,21 @@ def test_close_roots_are_one_only_when_no_certificate_tells_them_apart(pool, x):
         assert sorted(d[x] for d in qv.solve([eq], [x], method="homotopy")) == got
 
 
+def test_uncertified_simple_roots_close_against_their_size_stay_two(pool, x, y):
+    # x + y ∈ {−3.74e6, 9.26e6} and x − 2y ∈ {−2.34, 53.9}: four simple
+    # roots in two pairs 56 apart in x − 2y at sizes near 3e6 (2e-5 of it
+    # apart in x and y), which alpha does not certify. Within dedup_tol of
+    # their size, each pair came back as one point.
+    q = lambda r: pool.integer(r.numerator) / pool.integer(r.denominator)  # noqa: E731
+    eqs = [(x + y + 3740000) * (x + y - 9260000), (x - 2 * y + q(Fraction(234, 100))) * (x - 2 * y - q(Fraction(539, 10)))]
+    exact = sorted((p - Fraction(p - c, 3), Fraction(p - c, 3)) for p in (-3740000, 9260000)
+                   for c in (Fraction(-234, 100), Fraction(539, 10)))
+    sols = qv.solve_numerical(eqs, [x, y])
+    assert len(sols) == len(exact), [s.coordinates for s in sols]
+    for s, e in zip(sols, exact):
+        assert close(s.coordinates, [float(v) for v in e], 1e-9), [s.coordinates for s in sols]
+
+
 def test_random_roots_over_eighteen_decades_are_each_found_once(pool, x):
     # Products of 2 to 5 factors x − r with r = ±m·10^e, m up to 999, e from
     # −9 to 8: every root comes back exactly once, certified, its enclosure
