@@ -56,12 +56,13 @@ constexpr double kClusterReach = 1e-2;
 constexpr double kClusterStepShare = 0.1;
 // Attempts at moved scales after the first, before a lost path fails the call.
 constexpr uint32_t kRescaledAttempts = 2;
-// Two refined points this close against their size are one point whatever
-// dedup_tol says (10^-12: far below what separates roots doubles can tell
-// apart, far above their rounding).
-constexpr double kSamePointInX = 1e-12;
 // Scales beyond 2^±1000 would leave the double range on the way back.
 constexpr double kMaxScaleExponent = 1000.0;
+// Enclosures of at least a double's bits hold the point and the alpha
+// radius exactly: duplicates are judged by those regions, not by balls
+// that a small certify_prec_bits widened (1 and 1 + 5·10^-6 overlap at 16
+// bits).
+constexpr uint32_t kRegionPrecision = 53;
 
 Complex root_of_unity(uint64_t k, uint64_t d) {
   const double theta = (static_cast<double>(k) + static_cast<double>(k)) / static_cast<double>(d) * kPi;
@@ -235,42 +236,103 @@ double relative_residual(const CompiledSystem& f, const ComplexPoint& z) {
   return largest_relative(values, magnitude);
 }
 
-// The distinct solutions so far, in the scaled variables z (x_k =
-// 2^(s_k)·z_k), indexed by first coordinate: only those within the
-// tolerance in that coordinate can be within it in distance.
-struct KeptSolutions {
-  std::vector<std::vector<double>> points;
-  std::multimap<double, size_t> by_first;
+// The Euclidean norm of x, scaled by its largest coordinate so that squares
+// of 10^200 do not overflow; NaN when a coordinate is NaN.
+double euclidean_norm(const std::vector<double>& x) {
+  double largest = 0.0;
+  for (const double v : x) {
+    if (std::isnan(v)) return v;
+    largest = std::max(largest, std::fabs(v));
+  }
+  if (largest == 0.0 || std::isinf(largest)) return largest;
+  double squares = 0.0;
+  for (const double v : x) squares += (v / largest) * (v / largest);
+  return largest * std::sqrt(squares);
+}
 
-  // Within `tol` (Euclidean, strictly) of a kept point both in z and in x:
-  // the same solution met by two paths is close in both, while two roots
-  // 500 apart near 10^8 (close in z) or 2·10^-6 apart near 0 (close in x)
-  // stay two. A NaN distance is never within.
-  bool seen(const std::vector<double>& z, double tol, const std::vector<int64_t>& scales) const {
-    if (z.empty()) return !points.empty();
-    if (std::isnan(z[0])) return false;
-    for (auto it = by_first.lower_bound(z[0] - 2 * tol); it != by_first.end() && it->first <= z[0] + 2 * tol; ++it) {
-      const std::vector<double>& k = points[it->second];
-      double in_z = 0.0, in_x = 0.0, size_x = 0.0;
-      for (size_t j = 0; j < k.size(); ++j) {
-        const double d = k[j] - z[j];
-        const double dx = std::ldexp(d, static_cast<int>(scales[j]));
-        const double x = std::ldexp(k[j], static_cast<int>(scales[j]));
-        in_z += d * d;
-        in_x += dx * dx;
-        size_x += x * x;
-      }
-      // In x, a few units of the last place also count as one point: the
-      // same root near 10^11 met twice is 2·10^-5 apart.
-      const double x_tol = std::max(tol, kSamePointInX * std::sqrt(size_x));
-      if (std::sqrt(in_z) < tol && std::sqrt(in_x) < x_tol) return true;
+// Whether two solutions are one root. Both certified simple roots: each
+// enclosure holds a root, so enclosures disjoint in some coordinate are two
+// roots (6.2·10^-7 and 8.28·10^-6, whatever dedup_tol says), and
+// overlapping ones are one. Otherwise nothing proves two roots, and points
+// within dedup_tol of their size (of 1 below 1) and within dedup_tol in the
+// scaled variables (x_k = 2^(s_k)·z_k, where solutions are of size about 1)
+// are one: the real endpoints of a double root at 10^8 are over 1 apart
+// (10^-8 in z), while simple roots that alpha leaves uncertified stay two
+// when z tells them apart (20 apart by 2.5·10^6, 10^-8 apart by 10^-7
+// beside a double root). A NaN never makes one.
+bool one_root(const CertifiedSolution& a, const CertifiedSolution& b, double dedup_tol,
+              const std::vector<int64_t>& scales) {
+  const size_t n = std::min(a.coordinates.size(), b.coordinates.size());
+  if (a.smale_certified && b.smale_certified) {
+    for (size_t k = 0; k < n && k < a.enclosures.size() && k < b.enclosures.size(); ++k) {
+      const ArbBall& p = a.enclosures[k];
+      const ArbBall& q = b.enclosures[k];
+      if (!(p.lo_f64() <= q.hi_f64() && q.lo_f64() <= p.hi_f64())) return false;
+    }
+    return true;
+  }
+  std::vector<double> difference(n);
+  for (size_t k = 0; k < n; ++k) difference[k] = a.coordinates[k] - b.coordinates[k];
+  if (!(euclidean_norm(difference) <
+        dedup_tol * std::max({1.0, euclidean_norm(a.coordinates), euclidean_norm(b.coordinates)}))) {
+    return false;
+  }
+  for (size_t k = 0; k < n && k < scales.size(); ++k) {
+    difference[k] = std::ldexp(difference[k], -static_cast<int>(scales[k]));
+  }
+  return euclidean_norm(difference) < dedup_tol;
+}
+
+// The widest enclosure of a certified solution (0 for one that is not).
+double enclosure_width(const CertifiedSolution& s) {
+  double width = 0.0;
+  if (!s.smale_certified) return width;
+  for (const ArbBall& b : s.enclosures) width = std::max(width, b.hi_f64() - b.lo_f64());
+  return width;
+}
+
+// The distinct solutions so far, the first of each root, in the caller's
+// variables, indexed by Euclidean norm: two points d apart have norms
+// within d of each other, so only a window of norms can hold one root with
+// a new point.
+class DistinctSolutions {
+ public:
+  // `scales`: those of the scaled variables the uncertified are also compared in.
+  DistinctSolutions(double dedup_tol, std::vector<int64_t> scales) : tol_(dedup_tol), scales_(std::move(scales)) {}
+
+  // Whether s is one root with a kept solution (one_root).
+  bool seen(const CertifiedSolution& s) const {
+    const double norm = euclidean_norm(s.coordinates);
+    if (!std::isfinite(norm)) return false;  // a NaN or infinite difference is never one root
+    // Points within dedup_tol of the larger size have norms within
+    // tol·max(1, norm)/(1 − tol); overlapping enclosures put every
+    // coordinate within both widths. A margin covers the rounding of norms.
+    const double relative = tol_ < 1 ? tol_ * std::max(1.0, norm) / (1 - tol_)
+                                       : std::numeric_limits<double>::infinity();
+    const double certified =
+        s.smale_certified ? std::sqrt(static_cast<double>(s.coordinates.size())) * (enclosure_width(s) + widest_) : 0.0;
+    double reach = std::max({0.0, relative, certified});
+    reach += 0x1p-30 * std::max(1.0, norm + reach);
+    for (auto it = by_norm_.lower_bound(norm - reach); it != by_norm_.end() && it->first <= norm + reach; ++it) {
+      if (one_root(kept_[it->second], s, tol_, scales_)) return true;
     }
     return false;
   }
-  void add(std::vector<double> z) {
-    if (!z.empty() && !std::isnan(z[0])) by_first.emplace(z[0], points.size());
-    points.push_back(std::move(z));
+  void add(CertifiedSolution s) {
+    const double norm = euclidean_norm(s.coordinates);
+    if (std::isfinite(norm)) by_norm_.emplace(norm, kept_.size());
+    widest_ = std::max(widest_, enclosure_width(s));
+    kept_.push_back(std::move(s));
   }
+  const std::vector<CertifiedSolution>& solutions() const { return kept_; }
+  std::vector<CertifiedSolution> take() && { return std::move(kept_); }
+
+ private:
+  double tol_;
+  std::vector<int64_t> scales_;
+  double widest_ = 0.0;  // of the certified kept solutions' enclosures
+  std::vector<CertifiedSolution> kept_;
+  std::multimap<double, size_t> by_norm_;
 };
 
 // Newton on F from a path's endpoint while its steps contract (quadratically
@@ -696,16 +758,15 @@ std::optional<std::vector<int64_t>> scales_towards(const ScaledSystem& scaled, c
 
 namespace {
 
-// The distinct real solutions among the endpoints of `paths`, in the
-// variables of `scaled`, certified; unsorted. With `singular`, also whether
-// an endpoint, real or not, is a root where F's Jacobian is singular.
-std::vector<CertifiedSolution> real_solutions(const std::vector<GbPoly>& system, const ScaledSystem& scaled,
-                                              TrackedPaths& paths, const HomotopyOpts& opts, Budget* budget,
-                                              HomotopyStats& counts, bool* singular = nullptr) {
+// The real solutions among the endpoints of `paths`, found in the
+// variables of `scaled`, certified, added to `kept` unless one root with a
+// solution there. With `singular`, also whether an endpoint, real or not,
+// is a root where F's Jacobian is singular.
+void real_solutions(const std::vector<GbPoly>& system, const ScaledSystem& scaled, TrackedPaths& paths,
+                    const HomotopyOpts& opts, Budget* budget, HomotopyStats& counts, DistinctSolutions& kept,
+                    bool* singular = nullptr) {
   const CompiledSystem compiled(scaled.system);
   const std::vector<GbPoly> balanced = balanced_equations(system);
-  KeptSolutions kept;
-  std::vector<CertifiedSolution> solutions;
   for (auto& [end, converging, multiple] : root_clusters(compiled, std::move(paths.endpoints), opts, budget)) {
     // A multiple root is known only to within its cluster, off the real
     // line by as much as along it (2·10^-5 of 10^8 by a double root there):
@@ -728,13 +789,10 @@ std::vector<CertifiedSolution> real_solutions(const std::vector<GbPoly>& system,
       ++counts.refine_failed;
       continue;
     }
-    if (kept.seen(*refined, opts.dedup_tol, scaled.scales)) {
-      ++counts.duplicates;
-      continue;
-    }
     std::vector<double> x(refined->size());
     for (size_t k = 0; k < x.size(); ++k) x[k] = scaled.unscaled((*refined)[k], k);
-    CertifiedSolution solution = certify_solution(balanced, x, opts.certify_prec_bits, budget);
+    CertifiedSolution solution =
+        certify_solution(balanced, x, std::max(opts.certify_prec_bits, kRegionPrecision), budget);
     // A real point is a solution when F vanishes there against the size of
     // its terms, when Newton still closed in on it (a multiple root at 0,
     // where every term of x² vanishes with F), or when alpha proves a simple
@@ -747,31 +805,15 @@ std::vector<CertifiedSolution> real_solutions(const std::vector<GbPoly>& system,
       ++counts.refine_failed;
       continue;
     }
-    kept.add(std::move(*refined));
+    // Certified first: whether two close points are two roots is the
+    // certificates' to say.
+    if (kept.seen(solution)) {
+      ++counts.duplicates;
+      continue;
+    }
     solution.max_residual = largest_abs(real_residuals(system, x));
-    solutions.push_back(std::move(solution));
+    kept.add(std::move(solution));
   }
-  return solutions;
-}
-
-// Whether a solution of another attempt is one already found: within
-// dedup_tol of it, as two endpoints of one attempt are, or each coordinate
-// within 10^-8 of its size (10^-3 where one is uncertified: a multiple root
-// is known no better) or within 10^-14 of the first attempt's unit for it.
-bool same_solution(const CertifiedSolution& a, const CertifiedSolution& b, const std::vector<int64_t>& scales,
-                   double dedup_tol) {
-  double squares = 0.0;
-  for (size_t k = 0; k < a.coordinates.size() && k < b.coordinates.size(); ++k) {
-    squares += (a.coordinates[k] - b.coordinates[k]) * (a.coordinates[k] - b.coordinates[k]);
-  }
-  if (std::sqrt(squares) < dedup_tol) return true;
-  const double relative = a.smale_certified && b.smale_certified ? 1e-8 : 1e-3;
-  for (size_t k = 0; k < a.coordinates.size() && k < b.coordinates.size(); ++k) {
-    const double x = a.coordinates[k], y = b.coordinates[k];
-    const double tol = relative * std::max(std::fabs(x), std::fabs(y)) + std::ldexp(1e-14, static_cast<int>(scales[k]));
-    if (!(std::fabs(x - y) <= tol)) return false;
-  }
-  return true;
 }
 
 }  // namespace
@@ -780,10 +822,11 @@ std::vector<CertifiedSolution> solve_homotopy_system(const std::vector<GbPoly>& 
                                                      Budget* budget, HomotopyStats* stats) {
   HomotopyStats local;
   HomotopyStats& counts = stats != nullptr ? *stats : local;
-  // Tracking, refinement and duplicates see the scaled system (solutions of
-  // size about 1); the certificate sees the balanced equations in the
-  // caller's variables (the same solutions; alpha's norms then measure the
-  // system, not the size of its coefficients); the residual is the caller's.
+  // Tracking and refinement see the scaled system (solutions of size about
+  // 1); the certificate sees the balanced equations in the caller's
+  // variables (the same solutions; alpha's norms then measure the system,
+  // not the size of its coefficients) and tells duplicates from distinct
+  // roots there; the residual is the caller's.
   // A path that every run loses may head for a root far from the others,
   // where scales chosen for all of them together suit it badly (10^11
   // beside 10^-6: it stops near 10^9). The system is solved again at scales
@@ -799,7 +842,8 @@ std::vector<CertifiedSolution> solve_homotopy_system(const std::vector<GbPoly>& 
   const CompiledSystem tracking(scaled.system);
   const std::optional<LostPath> lost = track_until_none_is_lost(scaled, tracking, opts, budget, counts, paths);
   bool singular = false;
-  std::vector<CertifiedSolution> solutions = real_solutions(system, scaled, paths, opts, budget, counts, &singular);
+  DistinctSolutions kept(opts.dedup_tol, scaled.scales);
+  real_solutions(system, scaled, paths, opts, budget, counts, kept, &singular);
   // A path that ends at a singular root or is lost may have met a curve of
   // solutions rather than a multiple root or a far one: the exact basis
   // tells, and is formed only then.
@@ -815,13 +859,11 @@ std::vector<CertifiedSolution> solve_homotopy_system(const std::vector<GbPoly>& 
       TrackedPaths more;
       const CompiledSystem moved_tracking(at.system);
       const std::optional<LostPath> again = track_until_none_is_lost(at, moved_tracking, opts, budget, counts, more);
-      for (CertifiedSolution& s : real_solutions(system, at, more, opts, budget, counts)) {
-        if (!s.smale_certified || missing == 0) continue;
-        const bool known = std::any_of(solutions.begin(), solutions.end(), [&](const CertifiedSolution& k) {
-          return same_solution(k, s, scaled.scales, opts.dedup_tol);
-        });
-        if (known) continue;
-        solutions.push_back(std::move(s));
+      DistinctSolutions found(opts.dedup_tol, at.scales);
+      real_solutions(system, at, more, opts, budget, counts, found);
+      for (CertifiedSolution& s : std::move(found).take()) {
+        if (!s.smale_certified || missing == 0 || kept.seen(s)) continue;
+        kept.add(std::move(s));
         --missing;
       }
       if (!again) break;
@@ -830,9 +872,17 @@ std::vector<CertifiedSolution> solve_homotopy_system(const std::vector<GbPoly>& 
     // An uncertified point beside a lost path may be a multiple root or no
     // root at all (real Newton between a complex pair), which only a run
     // that lost nothing would have told.
-    const bool all_certified = std::all_of(solutions.begin(), solutions.end(),
+    const bool all_certified = std::all_of(kept.solutions().begin(), kept.solutions().end(),
                                            [](const CertifiedSolution& s) { return s.smale_certified; });
     if (missing > 0 || !all_certified) throw lost->error;
+  }
+  std::vector<CertifiedSolution> solutions = std::move(kept).take();
+  if (opts.certify_prec_bits < kRegionPrecision) {
+    for (CertifiedSolution& s : solutions) {
+      for (size_t k = 0; k < s.enclosures.size(); ++k) {
+        s.enclosures[k] = ArbBall(s.coordinates[k], s.enclosures[k].rad_f64(), opts.certify_prec_bits);
+      }
+    }
   }
   std::stable_sort(solutions.begin(), solutions.end(), precedes);
   return solutions;

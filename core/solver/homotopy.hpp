@@ -29,10 +29,11 @@
 // - Scale: the variables are replaced by x_k = 2^(s_k)·z_k and each equation
 //   multiplied by a power of two, the powers chosen by least squares so that
 //   every coefficient is as near 1 as they can be together (exact: only
-//   exponents change). Paths, polishing, refinement and duplicates work on
-//   the z system, whose solutions are of size about 1 wherever the caller's
-//   lie (10^8 or 10^-5); certificates work on the caller's variables with
-//   the equations balanced, max_residual on the caller's equations.
+//   exponents change). Paths, polishing and refinement work on the z
+//   system, whose solutions are of size about 1 wherever the caller's lie
+//   (10^8 or 10^-5); certificates and duplicates work on the caller's
+//   variables with the equations balanced (duplicates in z as well),
+//   max_residual on the caller's equations.
 // - Every path is tracked (core/solver/path_tracker.hpp); its endpoint is
 //   polished by complex Newton on F while the steps contract (at most
 //   max_newton_iters; by a fixed ratio is enough, as by a multiple root).
@@ -41,8 +42,8 @@
 //   they count as one point, their mean, which is real when F is rounding
 //   alone at its real part (a triple root at 10^8 is found, not dropped as
 //   complex). Real endpoints stand alone: in doubles a multiple root is not
-//   told from simple roots as close, so it may come back more than once,
-//   each point uncertified.
+//   told from simple roots as close; its points are uncertified, and those
+//   within dedup_tol of their size are one (below).
 //   A failed path is polished the same way from where it stopped: when that
 //   reaches a root of F within 8·corrector_tol (a multiple root, which the
 //   tracker's tests refuse near t = 1) near where it stopped, or a root
@@ -64,11 +65,15 @@
 //   against the size of its terms (each coordinate counted at least at the
 //   rounding of the point's size, so a zero coordinate met as noise is no
 //   obstacle) unless Newton still contracted on it (a multiple root at 0)
-//   or alpha certifies it (a simple root). Solutions closer than dedup_tol to one kept earlier, both in z
-//   and in the caller's variables (there, or within 10^-12 of their size),
-//   are dropped; each survivor is certified (core/solver/smale_certify.hpp) and
-//   the list is sorted by coordinates, lexicographically and stably. No real
-//   solution is an empty list; a multiple root comes back uncertified.
+//   or alpha certifies it (a simple root). Each point is certified
+//   (core/solver/smale_certify.hpp) and dropped when it is one root with a
+//   solution kept earlier: two certified simple roots are one exactly when
+//   their enclosures overlap (disjoint ones hold two roots, however close
+//   against dedup_tol); otherwise two points are one when their Euclidean
+//   distance is below dedup_tol·max(1, |a|, |b|) and below dedup_tol in
+//   the scaled variables (a NaN never is). The
+//   list is sorted by coordinates, lexicographically and stably. No real
+//   solution is an empty list; a multiple root comes back once, uncertified.
 // - Deterministic: the same inputs and options give the same result. The
 //   Budget, when given, is charged by the conversion and every path and may
 //   stop the call; HomotopyStats, when given, receives the counts of the run.

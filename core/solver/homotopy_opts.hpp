@@ -35,7 +35,11 @@ struct HomotopyOpts {
   double corrector_tol = 1e-10;
   double refine_tol = 1e-12;           // the Newton refinement of endpoints
   uint64_t max_newton_iters = 48;      // corrector and refinement
-  double dedup_tol = 1e-5;             // Euclidean distance of one solution
+  // Two solutions not both certified are one when their Euclidean distance
+  // is below dedup_tol·max(1, |a|, |b|) and below dedup_tol in the solver's
+  // scaled variables; certified ones are one exactly when their enclosures
+  // overlap, whatever dedup_tol says.
+  double dedup_tol = 1e-5;
   uint64_t max_bezout_paths = 20000;   // the largest number of paths a start system may need
   uint32_t certify_prec_bits = 128;    // precision of the enclosures
 };

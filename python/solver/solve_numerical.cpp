@@ -93,7 +93,9 @@ constexpr Signature kSolveNumericalSig{
     "for two equations in two variables a polyhedral one when the mixed volume is smaller; "
     "`max_bezout_paths` (default 20000) caps the number of paths, `certify_prec_bits` (default 128) is the "
     "precision of the enclosures. Every nonsingular isolated real solution is found, whatever its scale; a "
-    "multiple root comes back with smale_certified False. Raises "
+    "multiple root comes back with smale_certified False. Two certified solutions are distinct exactly when "
+    "their enclosures are disjoint; two others are one only when they are within 1e-5 of their size (of 1 below 1). "
+    "Raises "
     "SolverError (not a polynomial system of as many equations as variables) and HomotopyError (more paths "
     "than the cap; dependent equations, whose Jacobian is singular everywhere, and any system with a curve of "
     "solutions; a path that failed short of both a solution and infinity).", CallCost::Long};

@@ -212,14 +212,50 @@ TEST_F(HomotopyTest, AConstantEquationCountsOneAndEndsNoPath) {
   EXPECT_EQ(stats.endpoints, 0u);
 }
 
-TEST_F(HomotopyTest, SolutionsCloserThanTheToleranceAppearOnce) {
-  // Roots 1 and 1 + 5e-6: the second path's endpoint is either a duplicate
-  // or (ill-conditioned, without an end game) off the real line.
-  HomotopyStats stats;
-  std::vector<CertifiedSolution> s = solve({"(x - 1)*(x - 1 - 1/200000)"}, {x}, HomotopyOpts{}, &stats);
-  ASSERT_EQ(s.size(), 1u);
-  EXPECT_NEAR(s[0].coordinates[0], 1.0000025, 3e-6);
-  EXPECT_EQ(stats.duplicates + stats.nonreal, 1u);
+TEST_F(HomotopyTest, CloseRootsAreOneOnlyWhenNoCertificateTellsThemApart) {
+  // Certified simple roots whose enclosures are disjoint are two, however
+  // close against dedup_tol (6.2e-7 and 8.28e-6 beside 10^6 were one);
+  // points not both certified within dedup_tol of their size are one (the
+  // real endpoints of a double root at 10^8 are over 1 apart and came back
+  // twice; at scale 1 a double root is met once, as before).
+  struct Case {
+    std::string equation;
+    std::vector<std::pair<int64_t, int64_t>> roots;  // exact, as numerator and denominator
+    std::vector<bool> certified;
+  };
+  const std::vector<Case> cases = {
+      {"(x - 62/100000000)*(x - 828/100000000)*(x - 1000000)*(x + 300000)",
+       {{-300000, 1}, {62, 100000000}, {828, 100000000}, {1000000, 1}},
+       {true, true, true, true}},
+      {"(x - 1)*(x - 1 - 1/200000)", {{1, 1}, {200001, 200000}}, {true, true}},
+      {"(x - 100000000)^2*(x - 1)", {{1, 1}, {100000000, 1}}, {true, false}},
+      {"(x - 100000000)^2", {{100000000, 1}}, {false}},
+      {"(x - 1)^2*(x - 2)", {{1, 1}, {2, 1}}, {false, true}},
+      // A simple root 10^-8 from a double root at 10^-7: close against
+      // dedup_tol, 0.08 apart in the scaled variable; two.
+      {"(x - 1/10000000)^2*(x - 11/100000000)", {{1, 10000000}, {11, 100000000}}, {false, true}},
+  };
+  // Coarse enclosures (8 bits) lose no root that the certificates tell apart.
+  for (const Case& c : cases) {
+    for (const uint32_t bits : {128u, 8u}) {
+      HomotopyOpts opts;
+      opts.certify_prec_bits = bits;
+      const std::vector<CertifiedSolution> s = solve({c.equation}, {x}, opts);
+      ASSERT_EQ(s.size(), c.roots.size()) << c.equation << " at " << bits << " bits";
+      for (size_t i = 0; i < s.size(); ++i) {
+        const BigRat root = rat(c.roots[i].first, c.roots[i].second);
+        const double near = coefficient_f64(root);
+        // A double root is known to about eps^(1/2) of its size; the exact
+        // root of a certified one is in its enclosure.
+        EXPECT_NEAR(s[i].coordinates[0], near, 1e-7 * std::max(1.0, std::fabs(near))) << c.equation << " " << i;
+        EXPECT_EQ(s[i].smale_certified, c.certified[i]) << c.equation << " " << i;
+        EXPECT_EQ(s[i].enclosures[0].prec(), bits);
+        if (c.certified[i]) {
+          EXPECT_TRUE(s[i].enclosures[0].contains(root)) << c.equation << " " << i << " at " << bits << " bits";
+        }
+      }
+    }
+  }
 }
 
 TEST_F(HomotopyTest, TheSeedChoosesGammaAndAnAbsentSeedIsTheDefault) {

@@ -655,17 +655,86 @@ def test_lost_paths_are_tracked_again_with_another_start(pool, x, y):
         assert all(abs(c - v) <= 1e-9 * abs(v) for c, v in zip(s.coordinates, e)), [s.coordinates for s in sols]
 
 
-def test_duplicates_are_close_both_in_the_scaled_and_in_the_callers_variables(pool, x):
-    # 500 apart near 10^8 (5e-6 relative) and 2e-6 apart near 0: two roots
-    # each; 1 and 1 + 5e-6 are one solution, as dedup_tol says.
-    for eq, expected in [((x - 10**8) * (x - 10**8 - 500), [Fraction(10**8), Fraction(10**8 + 500)]),
-                         (10**12 * x**2 - 1, [Fraction(-1, 10**6), Fraction(1, 10**6)]),
-                         ((x - 1) * (x - 1 - pool.integer(1) / pool.integer(200000)), [Fraction(2000005, 2 * 10**6)])]:
-        got = [s.coordinates[0] for s in qv.solve_numerical([eq], [x])]
-        assert len(got) == len(expected), (eq, got)
-        for g, e in zip(got, expected):
-            assert abs(g - float(e)) <= 3e-6 * max(1, abs(float(e)) * 1e-4), (eq, got)
-        for s, e in zip(qv.solve_numerical([eq], [x]), expected):
+def close_root_cases():
+    """Univariate cases as (root, multiplicity) lists: roots closer than
+    dedup_tol, absolutely or against their size, beside roots far from 1."""
+    F = Fraction
+    return [
+        # Certified simple roots closer than dedup_tol: two each (6.2e-7 and
+        # 8.28e-6 beside 10^6 were one; so were 1 and 1 + 5e-6).
+        [(F(62, 10**8), 1), (F(828, 10**8), 1), (10**6, 1), (-3 * 10**5, 1)],
+        [(F(-668, 10**9), 1), (F(861, 10**8), 1), (134 * 10**5, 1), (37 * 10**7, 1)],
+        [(-708 * 10**8, 1), (F(-53, 10**8), 1), (F(-337, 10**9), 1), (F(93, 1000), 1), (F(247, 100), 1)],
+        [(F(-1, 10**6), 1), (F(1, 10**6), 1)],
+        [(1, 1), (1 + F(1, 200000), 1)],
+        # 500 apart near 10^8 (5e-6 of their size): certified apart, two.
+        [(10**8, 1), (10**8 + 500, 1)],
+        # A double root at 10^8 once (its real endpoints are over 1 apart,
+        # within dedup_tol of their size), uncertified, beside simple roots.
+        [(10**8, 2)],
+        [(10**8, 2), (1, 1)],
+        [(10**8, 2), (10**8 + 10**4, 1)],
+        # At scale 1 dedup_tol is absolute, as it always was: a double root once.
+        [(1, 2), (2, 1)],
+    ]
+
+
+def test_close_roots_are_one_only_when_no_certificate_tells_them_apart(pool, x):
+    # Two certified simple roots whose enclosures are disjoint are two
+    # roots, whatever dedup_tol says; other points within dedup_tol of their
+    # size (of 1 below 1) are one. SymPy's exact roots of the expanded
+    # product: each simple one comes back once, certified, in its enclosure;
+    # each multiple one once, uncertified.
+    q = lambda r: pool.integer(r.numerator) / pool.integer(r.denominator)  # noqa: E731
+    t = sympy.Symbol("t")
+    for case in close_root_cases():
+        eq = product((x - q(Fraction(r))) ** m for r, m in case)
+        exact = sympy.roots(sympy.Poly(sympy.expand(sympy.prod((t - sympy.Rational(r)) ** m for r, m in case)), t))
+        exact = sorted((Fraction(int(sympy.numer(r)), int(sympy.denom(r))), m) for r, m in exact.items())
+        sols = qv.solve_numerical([eq], [x])
+        got = [s.coordinates[0] for s in sols]
+        assert len(sols) == len(exact), (case, got)
+        for s, (root, multiplicity) in zip(sols, exact):
+            assert s.smale_certified == (multiplicity == 1), (case, got)
+            if multiplicity == 1:
+                ball = s.enclosures()[0]
+                assert Fraction(ball.lo) <= root <= Fraction(ball.hi), (case, got)
+            else:  # known to about eps^(1/2) of its size, less beside a close simple root
+                assert abs(Fraction(s.coordinates[0]) - root) <= Fraction(1, 10**6) * max(1, abs(root)), (case, got)
+        assert sorted(d[x] for d in qv.solve([eq], [x], method="homotopy")) == got
+
+
+def test_uncertified_simple_roots_close_against_their_size_stay_two(pool, x, y):
+    # x + y ∈ {−3.74e6, 9.26e6} and x − 2y ∈ {−2.34, 53.9}: four simple
+    # roots in two pairs 56 apart in x − 2y at sizes near 3e6 (2e-5 of it
+    # apart in x and y), which alpha does not certify. Within dedup_tol of
+    # their size, each pair came back as one point.
+    q = lambda r: pool.integer(r.numerator) / pool.integer(r.denominator)  # noqa: E731
+    eqs = [(x + y + 3740000) * (x + y - 9260000), (x - 2 * y + q(Fraction(234, 100))) * (x - 2 * y - q(Fraction(539, 10)))]
+    exact = sorted((p - Fraction(p - c, 3), Fraction(p - c, 3)) for p in (-3740000, 9260000)
+                   for c in (Fraction(-234, 100), Fraction(539, 10)))
+    sols = qv.solve_numerical(eqs, [x, y])
+    assert len(sols) == len(exact), [s.coordinates for s in sols]
+    for s, e in zip(sols, exact):
+        assert close(s.coordinates, [float(v) for v in e], 1e-9), [s.coordinates for s in sols]
+
+
+def test_random_roots_over_eighteen_decades_are_each_found_once(pool, x):
+    # Products of 2 to 5 factors x − r with r = ±m·10^e, m up to 999, e from
+    # −9 to 8: every root comes back exactly once, certified, its enclosure
+    # holding the exact root. Small roots a few 10^-6 apart beside large ones
+    # were merged into one.
+    rng = random.Random(11)
+    q = lambda r: pool.integer(r.numerator) / pool.integer(r.denominator)  # noqa: E731
+    for _ in range(30):
+        roots = set()
+        count = rng.randint(2, 5)
+        while len(roots) < count:
+            roots.add(rng.choice([-1, 1]) * rng.randint(1, 999) * Fraction(10) ** rng.randint(-9, 8))
+        roots = sorted(roots)
+        sols = qv.solve_numerical([product(x - q(r) for r in roots)], [x])
+        got = [s.coordinates[0] for s in sols]
+        assert len(sols) == len(roots), (roots, got)
+        for s, r in zip(sols, roots):
             ball = s.enclosures()[0]
-            if len(expected) > 1:
-                assert Fraction(ball.lo) <= e <= Fraction(ball.hi)
+            assert s.smale_certified and Fraction(ball.lo) <= r <= Fraction(ball.hi), (roots, got)
