@@ -241,28 +241,6 @@ std::optional<Genus1LogParts> genus1_log_parts(const QPoly& p, const std::vector
   return parts;
 }
 
-// G + c·log F with y standing for sqrt(P) (or for what a twist puts there).
-ExprId parts_expr(ExprPool& pool, const Genus1LogParts& parts, ExprId x, ExprId y) {
-  const ExprId h = algebraic_part_expr(pool, parts.algebraic_part, y, x);
-  // An empty divisor leaves F = 1, whose log(1) the simplifier keeps.
-  if (!parts.model) return h;
-  const FactorBuilder builder = factor_builder(pool, *parts.model, x, y);
-  ExprId u = builder.product(parts.fn.num);
-  if (!parts.fn.den.empty()) u = pool.mul({u, pool.pow(builder.product(parts.fn.den), pool.integer_i32(-1))});
-  return pool.add({h, pool.mul({rational_to_expr(pool, parts.coefficient), pool.func("log", {u})})});
-}
-
-std::optional<ExprId> elliptic_log_answer(ExprPool& pool, const QPoly& poly, const std::vector<RatFn>& f, ExprId x,
-                                          Budget* budget) {
-  const QPoly p = qpoly_trim(poly);
-  const std::optional<Genus1LogParts> parts = genus1_log_parts(p, f, budget);
-  if (!parts) return std::nullopt;
-  const ExprId y = pool.func("sqrt", {qpoly_to_expr(pool, p, x)});
-  const ExprId answer = simplify(parts_expr(pool, *parts, x, y), pool, budget).value;
-  if (!verify_genus1_log(pool, answer, f, p, x, budget)) return std::nullopt;
-  return answer;
-}
-
 // a + b·y modulo y^2 = P: the log argument of a twisted answer, whose real
 // and imaginary parts the real form reads apart.
 struct CurveElement {
@@ -348,6 +326,108 @@ ElementBuilder element_builder(const Genus1Model& model, const QPoly& poly) {
   return {x1, element_scale(y1, constant_fn(m.lead)), m.lead, m.c2 / q(3), p};
 }
 
+// F = Π num / Π den as a + b·y on the parts' model of y^2 = P; absent when
+// the denominator vanishes (never for a function the model built).
+std::optional<CurveElement> function_element(const Genus1LogParts& parts, const QPoly& p, Budget* budget) {
+  const ElementBuilder builder = element_builder(*parts.model, p);
+  CurveElement u = builder.product(parts.fn.num, budget);
+  if (parts.fn.den.empty()) return u;
+  const std::optional<CurveElement> inv = element_inv(builder.product(parts.fn.den, budget), builder.p);
+  if (!inv) return std::nullopt;
+  return element_mul(u, *inv, builder.p);
+}
+
+// (A + B·y)/D for a + b·y: one denominator, the factors common to A, B and
+// D cancelled (a model's coordinates bring x − x0 into both), constant
+// factors dropped (they shift the logarithm by a constant), and the sign
+// that makes it positive where y^2 = P is real, when one sign does.
+ExprId element_log_argument(ExprPool& pool, const CurveElement& u, const QPoly& p, ExprId x, ExprId y,
+                            Budget* budget) {
+  const QPoly d = qpoly_lcm(u.a.denominator(), u.b.denominator(), budget);
+  QPoly a = qpoly_mul(u.a.numerator(), qpoly_quo(d, u.a.denominator()));
+  QPoly b = qpoly_mul(u.b.numerator(), qpoly_quo(d, u.b.denominator()));
+  const QPoly g = qpoly_gcd(qpoly_gcd(a, b, budget), d, budget);
+  QPoly den = qpoly_monic(qpoly_quo(d, g));
+  a = qpoly_quo(a, g);
+  b = qpoly_quo(b, g);
+  // One constant for A and B: the gcd of their numerators over the lcm of
+  // their denominators, signed by A's leading coefficient (B's when A = 0).
+  BigInt num_gcd, den_lcm(int64_t{1});
+  for (const QPoly* poly : {&a, &b}) {
+    for (const BigRat& c : *poly) {
+      if (c.is_zero()) continue;
+      num_gcd = BigInt::gcd(num_gcd, c.numerator());
+      den_lcm = BigInt::lcm(den_lcm, c.denominator());
+    }
+  }
+  if (!num_gcd.is_zero()) {
+    const BigRat scale(den_lcm, num_gcd);
+    a = qpoly_scale(a, scale);
+    b = qpoly_scale(b, scale);
+  }
+  // The sign at points spread over every interval where P > 0: negative at
+  // all of them, the argument is negated (log of a negative value is a
+  // complex constant away from log of its opposite).
+  const auto doubles = [](const QPoly& poly) {
+    std::vector<double> out;
+    for (const BigRat& c : poly) out.push_back(c.to_double());
+    return out;
+  };
+  const std::vector<double> pd = doubles(p), ad = doubles(a), bd = doubles(b), dd = doubles(den);
+  bool seen = false, negative = true;
+  for (double t : spread_abscissae(pd)) {
+    const double v = horner_f64(pd, t);
+    if (!(v > 0.0)) continue;
+    const double w = (horner_f64(ad, t) + horner_f64(bd, t) * std::sqrt(v)) / horner_f64(dd, t);
+    if (!std::isfinite(w) || w == 0.0) continue;
+    seen = true;
+    negative = negative && w < 0.0;
+  }
+  if (seen && negative) {
+    a = qpoly_neg(a);
+    b = qpoly_neg(b);
+  }
+  std::vector<ExprId> terms;
+  if (!a.empty()) terms.push_back(qpoly_to_expr(pool, a, x));
+  if (!b.empty()) terms.push_back(pool.mul({qpoly_to_expr(pool, b, x), y}));
+  ExprId top = terms.empty() ? pool.integer_i32(0) : terms.size() == 1 ? terms[0] : pool.add(std::move(terms));
+  if (den.size() == 1) return top;
+  return pool.mul({top, pool.pow(qpoly_to_expr(pool, den, x), pool.integer_i32(-1))});
+}
+
+// G + c·log F with y standing for sqrt(P) (or for what a twist puts there).
+// On a cubic model F is written as its line factors in x and y; on a quartic
+// one the factors hold the model's coordinates (1/(x − root), (y − y0 −
+// s·t)/t^2), whose denominators F does not have: F is written as
+// (A + B·y)/D instead, with no singularity F itself lacks.
+ExprId parts_expr(ExprPool& pool, const Genus1LogParts& parts, const QPoly& p, ExprId x, ExprId y, Budget* budget) {
+  const ExprId h = algebraic_part_expr(pool, parts.algebraic_part, y, x);
+  // An empty divisor leaves F = 1, whose log(1) the simplifier keeps.
+  if (!parts.model) return h;
+  ExprId u;
+  if (std::holds_alternative<Genus1Model::Cubic>(parts.model->map)) {
+    const FactorBuilder builder = factor_builder(pool, *parts.model, x, y);
+    u = builder.product(parts.fn.num);
+    if (!parts.fn.den.empty()) u = pool.mul({u, pool.pow(builder.product(parts.fn.den), pool.integer_i32(-1))});
+  } else {
+    const std::optional<CurveElement> f = function_element(parts, p, budget);
+    if (!f) return pool.integer_i32(0);
+    u = element_log_argument(pool, *f, p, x, y, budget);
+  }
+  return pool.add({h, pool.mul({rational_to_expr(pool, parts.coefficient), pool.func("log", {u})})});
+}
+
+std::optional<ExprId> elliptic_log_answer(ExprPool& pool, const QPoly& poly, const std::vector<RatFn>& f, ExprId x,
+                                          Budget* budget) {
+  const QPoly p = qpoly_trim(poly);
+  const std::optional<Genus1LogParts> parts = genus1_log_parts(p, f, budget);
+  if (!parts) return std::nullopt;
+  const ExprId y = pool.func("sqrt", {qpoly_to_expr(pool, p, x)});
+  const ExprId answer = simplify(parts_expr(pool, *parts, p, x, y, budget), pool, budget).value;
+  if (!verify_genus1_log(pool, answer, f, p, x, budget)) return std::nullopt;
+  return answer;
+}
+
 // Whether d has a real root where P > 0 (of odd multiplicity only, with
 // `odd_only`): an arctangent with d in its denominator has no value there,
 // and jumps by π where the multiplicity is odd.
@@ -408,7 +488,7 @@ std::optional<ExprId> twisted_log_answer(ExprPool& pool, const QPoly& poly, cons
     ExprId answer;
     if (d.sign() > 0) {
       const ExprId root_d = pool.func("sqrt", {pool.integer(d)});
-      const ExprId body = parts_expr(pool, *parts, x, pool.mul({root_d, y}));
+      const ExprId body = parts_expr(pool, *parts, pd, x, pool.mul({root_d, y}), budget);
       answer = pool.mul({pool.pow(root_d, pool.integer_i32(-1)), body});
     } else {
       if (!parts->algebraic_part.empty() && !parts->algebraic_part[0].is_zero()) continue;
@@ -416,13 +496,9 @@ std::optional<ExprId> twisted_log_answer(ExprPool& pool, const QPoly& poly, cons
       const ExprId s = e == BigInt(int64_t{1}) ? pool.integer_i32(1) : pool.func("sqrt", {pool.integer(e)});
       ExprId sum = algebraic_part_expr(pool, parts->algebraic_part, y, x);
       if (parts->model) {
-        const ElementBuilder builder = element_builder(*parts->model, pd);
-        CurveElement u = builder.product(parts->fn.num, budget);
-        if (!parts->fn.den.empty()) {
-          const std::optional<CurveElement> inv = element_inv(builder.product(parts->fn.den, budget), builder.p);
-          if (!inv) continue;
-          u = element_mul(u, *inv, builder.p);
-        }
+        const std::optional<CurveElement> f_u = function_element(*parts, pd, budget);
+        if (!f_u) continue;
+        const CurveElement& u = *f_u;
         // arg(a + i·b·s·y) is atan(b·s·y/a) or −atan(a/(b·s·y)) up to
         // constants: the form whose denominator has no root where P > 0
         // (defined on the whole of each interval), else one that does not

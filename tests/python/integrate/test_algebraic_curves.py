@@ -109,19 +109,10 @@ def test_first_kind_differentials_at_rational_branch_points_are_non_elementary(p
     # Jacobian undecided.
     (lambda p, x: (10 * x**6 - 7 * x**5 - 12) / (2 * x**7 * (x**5 + 1)) * qv.sqrt(x**5 + 1),
      "genus ≥ 2 logarithmic part: torsion/undecided"),
-    # Elementary integrals whose logarithm the genus-1 and genus-2 methods do
-    # not build; they must be refused as not implemented, never called
-    # non-elementary. -asinh(1/x²)/2: residues at the places over 0 and
-    # above infinity on a quartic, which the Weierstrass models do not map.
-    (lambda p, x: 1 / (x * qv.sqrt(x**4 + 1)), "no logarithm found on the Weierstrass model"),
-    # asin(x²)/2: the places above infinity of y² = 1 − x⁴ are conjugate.
-    (lambda p, x: x / qv.sqrt(1 - x**4), "residue divisor incomplete"),
     # Residues ±1 above infinity of y² = x⁶ + x + 1, whose difference has no
     # order the continued fraction of sqrt(x⁶ + x + 1) reaches within its
     # caps: undecided, never called non-elementary.
     (lambda p, x: x**2 / qv.sqrt(x**6 + x + 1), "genus ≥ 2 logarithmic part: torsion/undecided"),
-    # (2/3)·atan(sqrt(x³ − 1)): residues ±i/3 at x = 0.
-    (lambda p, x: 1 / (x * qv.sqrt(x**3 - 1)), "algebraic residues: not decided"),
     # Needs EllipticPi at the pole −2, where the amplitude of the three-real-
     # root reduction is complex: refused, not answered wrongly.
     (lambda p, x: 1 / ((x + 2) * qv.sqrt(2 * x**3 + x**2 - 4 * x + 1)), None),
@@ -338,3 +329,49 @@ def test_genus_two_verdicts_follow_the_torsion_of_the_residue_divisor(pool, x, P
     if not F.has(sympy.Integral):
         assert matches_on_positive_reals(F, B * sympy.sqrt(P)), str(F)
         assert elementary, str(F)
+
+
+# Elementary integrands whose residues sit above infinity, over the model's
+# own point, or on conjugate places that a quadratic twist makes rational,
+# with the radicand. Each answer is checked twice: its derivative at random
+# complex points, and F(b) − F(a) against numerical quadrature over pieces
+# of every real interval where the radicand is positive, which an answer
+# that jumps (an arctangent through ±π/2) or leaves a branch cannot pass.
+ELEMENTARY_ON_CURVES = [
+    ("x/sqrt(x**4 + 1)", X**4 + 1),                       # asinh(x²)/2
+    ("1/(x*sqrt(x**4 + 1))", X**4 + 1),                   # −asinh(1/x²)/2
+    ("x/sqrt(1 - x**4)", 1 - X**4),                       # asin(x²)/2
+    ("x**2/sqrt(x**6 + 1)", X**6 + 1),                    # asinh(x³)/3
+    ("1/(x*sqrt(x**3 - 1))", X**3 - 1),                   # (2/3)·atan(sqrt(x³ − 1))
+    ("1/(x*sqrt(2*x**3 + 2))", 2 * X**3 + 2),             # twist by 2
+    ("1/(x*sqrt(5 - 5*x**3))", 5 - 5 * X**3),             # twist by 5
+    ("x/sqrt(3 - 3*x**4)", 3 - 3 * X**4),                 # twist by −3 above infinity
+    ("(2*x + 1)/sqrt(x**4 + 2*x**3 + 7*x**2 + 6*x + 11)",  # a model through ∞
+     X**4 + 2 * X**3 + 7 * X**2 + 6 * X + 11),
+]
+
+
+@pytest.mark.parametrize("text, P", ELEMENTARY_ON_CURVES, ids=[c[0] for c in ELEMENTARY_ON_CURVES])
+def test_elementary_integrals_on_curves_hold_on_every_interval(pool, x, text, P):
+    mpmath = pytest.importorskip("mpmath")
+    f = eval(text, {"x": x, "sqrt": qv.sqrt})
+    F = to_sympy(qv.integrate(f, x).value)
+    fs = sympy.sympify(text.replace("x", "X"), locals={"X": X})
+    assert derivative_matches(F, fs), str(F)
+    Fn = sympy.lambdify(X, F, "mpmath")
+    fn = sympy.lambdify(X, fs, "mpmath")
+    mpmath.mp.dps = 30
+    # f² is rational: its poles and the radicand's roots cut the line.
+    poles = sympy.Poly(sympy.fraction(sympy.together(fs**2))[1] * P, X)
+    roots = sorted({float(r) for r in poles.real_roots()})
+    edges = [-40.0] + roots + [40.0]
+    for lo, hi in zip(edges, edges[1:]):
+        mid = (lo + hi) / 2
+        if P.subs(X, sympy.Rational(mid)) <= 0:
+            continue
+        pad = (hi - lo) * 0.01
+        cuts = [lo + pad + k * (hi - lo - 2 * pad) / 6 for k in range(7)]
+        for a, b in zip(cuts, cuts[1:]):
+            exact = mpmath.quad(fn, [a, b])
+            got = Fn(mpmath.mpf(b)) - Fn(mpmath.mpf(a))
+            assert abs(got - exact) < 1e-20 * (1 + abs(exact)), (text, a, b, got, exact)

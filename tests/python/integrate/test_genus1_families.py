@@ -197,7 +197,7 @@ def test_genus1_log_families_are_integrated_back(case):
     # asinh(x²)/2: residues above infinity only, a unit x² + y of the quartic.
     ("x/sqrt(x**4 + 1)", True),
     # Refusals on genus-1 curves name genus 1.
-    ("1/(x*sqrt(x**3 - 1))", False),
+    ("1/((x + 2)*sqrt(2*x**3 + x**2 - 4*x + 1))", False),
 ])
 def test_genus1_answers_and_refusals(pool, x, text, answered):
     f = eval(text.replace("(3/2)", "pool.rational(3, 2)"), {"x": x, "sqrt": qv.sqrt, "pool": pool})
