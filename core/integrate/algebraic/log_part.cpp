@@ -236,7 +236,7 @@ bool residue_divisor_complete(const QPoly& p, const RatFn& b, Budget* budget) {
 IntegrationError decide_sqrt_log_part(const QPoly& p, const RatFn& b, Budget* budget,
                                       const JacobianTorsionTest& torsion) {
   const Divisor d = collect(p, b, budget);
-  if (!sum_of(d).is_zero() || !complete(p, b, d, budget)) return integration_not_implemented(kResidueDivisorIncomplete);
+  if (!sum_of(d).is_zero() || !complete(p, b, d, budget)) return integration_not_implemented(kResidueDivisorIncomplete, kCurveLogRemediation);
   const std::optional<uint64_t> genus = superelliptic_genus(2, p, budget);
   const bool genus_one = genus && *genus == 1;
   if (!d.conjugate.empty()) {
@@ -248,13 +248,14 @@ IntegrationError decide_sqrt_log_part(const QPoly& p, const RatFn& b, Budget* bu
     const uint32_t code = rational_poles ? trager_rational_poles(p, r, d.conjugate, torsion, budget)
                                          : trager_quadratic_pole(p, r, d.conjugate, torsion, budget);
     if (code == 1) return integration_non_elementary(kTragerNonTorsion);
-    return integration_not_implemented(genus_one ? kGenus1AlgebraicResiduesUndecided : kAlgebraicResiduesUndecided);
+    return integration_not_implemented(genus_one ? kGenus1AlgebraicResiduesUndecided : kAlgebraicResiduesUndecided,
+                                     kCurveLogRemediation);
   }
   if (d.places.empty()) return integration_non_elementary(kNoLogNoAlgebraicPart);
   // A nonempty rational divisor needs the torsion order of its class: by
   // point arithmetic in genus 1, by `torsion` in genus ≥ 2.
   if (find_order(p, d.places, budget, torsion) == 1) return integration_non_elementary(kFindOrderNonTorsion);
-  return integration_not_implemented(genus_one ? kGenus1TorsionUndecided : kTorsionUndecided);
+  return integration_not_implemented(genus_one ? kGenus1TorsionUndecided : kTorsionUndecided, kCurveLogRemediation);
 }
 
 }  // namespace quorvane

@@ -144,6 +144,10 @@ def test_errors_carry_code_text_and_remediation(pool, x, build, code, message):
         (lambda p, x: qv.exp(x) / qv.log(x), "the Risch method needs the integrand polynomial in one logarithm"),
         (lambda p, x: 1 / (x**1001 + 1), "the integrand passes the size cap the message names"),
         (lambda p, x: qv.sin(x) ** 2 * qv.tan(x), "the rule table takes sums"),
+        # Already rational in x and one radical: the refusal is the curve's.
+        (lambda p, x: x**2 / qv.sqrt(x**6 + x + 1), "the logarithmic part on y^2 = P(x) is built"),
+        (lambda p, x: 1 / ((x + 2) * qv.sqrt(2 * x**3 + x**2 - 4 * x + 1)),
+         "the logarithmic part on y^2 = P(x) is built"),
     ],
 )
 def test_each_refusal_says_what_its_method_needs(pool, x, build, needs):
