@@ -45,44 +45,51 @@ struct TaylorAt {
   std::vector<double> weights;  // by degree k; entries 0 and 1 unused
 };
 
-// powers[v][e] = x_v^e for every exponent of variable v in the system.
-TaylorAt taylor_at(const GbPoly& p, const std::vector<std::vector<ArbBall>>& powers, Budget* budget) {
-  const size_t n = powers.size();
-  // Each term's share of every c_b, summed per b before any absolute value:
-  // the cancellation between terms is what keeps the bound near the truth
-  // by roots over many decades.
+// The expansion is one Taylor shift per variable, x_v + h_v for x_v, of the
+// polynomial in that variable with coefficients in the others (Horner's
+// scheme, d²/2 products for degree d): a dense term of degree d in each of
+// two variables costs d·d² products, not the d⁴ of expanding every term.
+TaylorAt taylor_at(const GbPoly& p, const std::vector<double>& x, Budget* budget) {
+  const size_t n = x.size();
+  // Exponents of h so far (of x where no shift has reached) and coefficients;
+  // the shares of each exponent are summed before any absolute value: the
+  // cancellation between terms is what keeps the bound near the truth by
+  // roots over many decades.
   std::map<std::vector<uint32_t>, ArbBall> coefficients;
-  std::vector<std::vector<ArbBall>> factors(n);
-  std::vector<uint32_t> b(n);
   for (size_t t = 0; t < p.term_count(); ++t) {
-    const ExponentView a = p.exponents(t);
-    for (size_t v = 0; v < n; ++v) {
-      const uint32_t e = v < a.size() ? a[v] : 0;
-      // C(e, j)·x_v^(e − j): the share of h_v^j in (x_v + h_v)^e.
-      factors[v].clear();
-      for (uint32_t j = 0; j <= e; ++j) {
-        factors[v].push_back(ArbBall::mul(ArbBall::from_integer(BigInt::binomial(e, j), kBoundPrecision),
-                                          powers[v][e - j].clone()));
-      }
+    const ExponentView e = p.exponents(t);
+    std::vector<uint32_t> index(n, 0);
+    for (size_t v = 0; v < n && v < e.size(); ++v) index[v] = e[v];
+    coefficients.emplace(std::move(index), ArbBall::from_rational(p.coefficient(t), kBoundPrecision));
+  }
+  std::map<std::vector<uint32_t>, std::vector<ArbBall>> by_rest;
+  for (size_t v = 0; v < n; ++v) {
+    if (x[v] == 0) continue;  // a shift by 0 changes nothing
+    by_rest.clear();
+    for (auto& [index, c] : coefficients) {
+      std::vector<uint32_t> rest = index;
+      rest[v] = 0;
+      std::vector<ArbBall>& column = by_rest[std::move(rest)];
+      while (column.size() <= index[v]) column.push_back(ArbBall::zero(kBoundPrecision));
+      column[index[v]] = std::move(c);
     }
-    const ArbBall c = ArbBall::from_rational(p.coefficient(t), kBoundPrecision);
-    std::fill(b.begin(), b.end(), 0);
-    for (;;) {
-      charge(budget);
-      ArbBall share = c.clone();
-      for (size_t v = 0; v < n; ++v) {
-        if (factors[v].size() > 1) share.mul_assign(factors[v][b[v]]);
+    coefficients.clear();
+    const ArbBall shift = ArbBall::from_f64(x[v], kBoundPrecision);
+    for (auto& [rest, column] : by_rest) {
+      const size_t d = column.size() - 1;
+      charge(budget, d * (d + 1) / 2 + 1);
+      for (size_t i = 0; i < d; ++i) {
+        for (size_t j = d; j-- > i;) {
+          ArbBall share = column[j + 1].clone();
+          share.mul_assign(shift);
+          column[j].add_assign(share);
+        }
       }
-      auto it = coefficients.find(b);
-      if (it == coefficients.end()) {
-        coefficients.emplace(b, std::move(share));
-      } else {
-        it->second.add_assign(share);
+      std::vector<uint32_t> index = rest;
+      for (size_t j = 0; j <= d; ++j) {
+        index[v] = static_cast<uint32_t>(j);
+        coefficients.emplace(index, std::move(column[j]));
       }
-      size_t v = 0;
-      while (v < n && b[v] + 1 == factors[v].size()) b[v++] = 0;
-      if (v == n) break;
-      ++b[v];
     }
   }
   TaylorAt out;
@@ -129,21 +136,8 @@ struct AlphaBound {
 AlphaBound alpha_bound(const std::vector<GbPoly>& system, const std::vector<double>& x, const RealMatrix& y,
                        Budget* budget) {
   const size_t n = system.size();
-  std::vector<std::vector<ArbBall>> powers(x.size());
-  for (size_t v = 0; v < x.size(); ++v) powers[v].push_back(ArbBall::from_f64(1.0, kBoundPrecision));
-  for (const GbPoly& f : system) {
-    for (size_t t = 0; t < f.term_count(); ++t) {
-      const ExponentView e = f.exponents(t);
-      for (size_t v = 0; v < e.size() && v < x.size(); ++v) {
-        charge(budget, e[v] >= powers[v].size() ? e[v] - powers[v].size() + 1 : 0);
-        while (powers[v].size() <= e[v]) {
-          powers[v].push_back(ArbBall::mul(powers[v].back().clone(), ArbBall::from_f64(x[v], kBoundPrecision)));
-        }
-      }
-    }
-  }
   std::vector<TaylorAt> taylor;
-  for (const GbPoly& f : system) taylor.push_back(taylor_at(f, powers, budget));
+  for (const GbPoly& f : system) taylor.push_back(taylor_at(f, x, budget));
 
   double theta = 0.0, step = 0.0, inverse = 0.0;
   for (size_t i = 0; i < n; ++i) {
