@@ -122,23 +122,19 @@ def test_bivariate_certificates_hold_a_root(pool, x, y, f, g):
 
 
 def test_random_systems_certify_only_true_roots(pool, x):
-    """Products of linear factors with roots spread over many decades, some in
-    a cluster beside a far root: whatever the solver returns, no certified
-    point lies outside its radius of a true root."""
+    """Products of linear factors with roots spread over many decades, every
+    other system a cluster below 10^-2 beside one root beyond 10^5: whatever
+    the solver returns, no certified point lies outside its radius of a true
+    root."""
     rng = random.Random(20261215)
     for case in range(40):
-        degree = rng.randint(3, 6)
-        roots = set()
-        while len(roots) < degree:
-            mantissa = rng.randint(100, 999)
-            exponent = rng.randint(-9, 10)
-            sign = rng.choice([-1, 1])
-            roots.add(sign * Fraction(mantissa) * Fraction(10) ** (exponent - 2))
-        roots = sorted(roots)
-        p = sympy.Integer(1)
-        for r in roots:
-            p *= X - sympy.Rational(r.numerator, r.denominator)
-        eq = to_expr(pool, [x], sympy.expand(p))
+        if case % 2:
+            exponents = [rng.randint(-8, -2) for _ in range(rng.randint(2, 5))] + [rng.randint(5, 11)]
+        else:
+            exponents = [rng.randint(-9, 10) for _ in range(rng.randint(3, 6))]
+        roots = sorted({rng.choice([-1, 1]) * Fraction(rng.randint(100, 999)) * Fraction(10) ** (e - 2)
+                        for e in exponents})
+        eq = to_expr(pool, [x], product_of_roots([str(r) for r in roots]))
         try:
             sols = qv.solve_numerical([eq], [x])
         except qv.HomotopyError:
