@@ -3,23 +3,27 @@
 //
 // Contract:
 // - certify_solution(F, x, prec) measures the largest residual at x (double
-//   evaluation), estimates α = β·(√n·(N·M)) with β the length (max norm) of
-//   the Newton step, N the largest absolute column sum of J⁻¹ and M the
-//   largest second derivative of F at x, and certifies x when α < 0.125.
-// - β is a proven upper bound of the Newton step: F(x) and J(x) are evaluated
-//   in 128-bit balls at the exact point x and the step is bounded through
-//   the double inverse Y as ‖Y·F(x)‖/(1 − ‖I − Y·J(x)‖), so the rounding of
-//   the double evaluation cannot hide a residual. When ‖I − Y·J(x)‖ is not
-//   below 1 no bound exists and the point is not certified.
+//   evaluation) and bounds α = β·γ in the max norm: β the length of the
+//   Newton step, γ the largest (‖J⁻¹‖·‖D^k F(x)‖/k!)^(1/(k − 1)) over every
+//   order k from 2 to the degree (a higher order can rule where the second
+//   derivative is small: a point between clusters of roots). x is certified
+//   when the bound is below 0.125, under alpha theory's constant 0.1577.
+// - Every part is a proven upper bound: F(x), J(x) and the Taylor
+//   coefficients of F at x are 128-bit balls at the exact point x; with the
+//   double inverse Y and θ = ‖I − Y·J(x)‖, β ≤ ‖Y·F(x)‖/(1 − θ) and
+//   ‖J⁻¹‖ ≤ ‖Y‖/(1 − θ), so the rounding of the double evaluation cannot
+//   hide a residual; ‖D^k F(x)‖/k! is at most the sum of the sizes of the
+//   Taylor coefficients of order k. When θ is not below 1 no bound exists
+//   and the point is not certified.
 // - A certified point's enclosures are balls of radius 2β (rounded up) about
 //   its coordinates, the distance within which alpha theory places the root,
 //   with no cap; a point that is not certified says so with enclosures of
 //   infinite radius, which claim nothing.
 // - smale_alpha is absent when J or one of the unit solves is singular.
 // - Enclosures have precision prec (a ContractViolation for 0; callers check
-//   it); the work grows with the n³ second derivatives formed exactly (none
-//   of a vanishing first derivative). The Budget, when given, is charged
-//   per derivative and may stop the call.
+//   it); the work grows with the Taylor expansion at x, Π(e_v + 1) ball
+//   products for a term x^e. The Budget, when given, is charged per product
+//   and may stop the call.
 #pragma once
 
 #include <vector>

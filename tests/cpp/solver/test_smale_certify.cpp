@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <algorithm>
 #include <random>
 
 #include "core/solver/smale_certify.hpp"
@@ -26,7 +27,7 @@ TEST(SmaleCertify, SquareRootOfTwo) {
   const CertifiedSolution s = certify_solution(f, {x}, 128);
   EXPECT_TRUE(s.smale_certified);
   ASSERT_TRUE(s.smale_alpha);
-  // α = β·(1·(N·M)) with N = 1/(2x) and M = 2: β/x, β about 1e-16.
+  // α = β·γ with γ = 1/(2x) (the quadratic coefficient over f'): β about 1e-16.
   EXPECT_LT(*s.smale_alpha, 1e-15);
   EXPECT_NEAR(s.max_residual, std::fabs(x * x - 2), 0.0);
   ASSERT_EQ(s.enclosures.size(), 1u);
@@ -95,15 +96,173 @@ TEST(SmaleCertify, EnclosuresHoldTheExactIntersectionsOfLines) {
 }
 
 TEST(SmaleCertify, AFarPointIsNotCertified) {
-  // x² − 2 at 1: β = 1/2, N = 1/2, M = 2, so α = 1/2: not certified, and
-  // its enclosure claims nothing.
+  // x² − 2 at 1: β = 1/2, ‖J⁻¹‖ = 1/2 and the quadratic coefficient 1, so
+  // γ = 1/2 and α = 1/4: not certified, and its enclosure claims nothing.
   const std::vector<GbPoly> f = {gb(1, {{rat(1), {2}}, {rat(-2), {0}}})};
   const CertifiedSolution s = certify_solution(f, {1.0}, 128);
   ASSERT_TRUE(s.smale_alpha);
-  EXPECT_NEAR(*s.smale_alpha, 0.5, 1e-12);
+  EXPECT_NEAR(*s.smale_alpha, 0.25, 1e-9);
   EXPECT_FALSE(s.smale_certified);
   EXPECT_TRUE(std::isinf(s.enclosures[0].rad_f64()));
   EXPECT_EQ(s.max_residual, 1.0);
+}
+
+// γ bounds (‖J⁻¹‖·‖D^k F‖/k!)^(1/(k − 1)) over every order k, each norm the
+// sum of the Taylor coefficients' sizes of order k: at 0 the polynomials are
+// their own Taylor expansions, so α is known by hand.
+TEST(SmaleCertify, GammaCountsEveryDerivativeOrder) {
+  struct Case {
+    const char* name;
+    std::vector<GbPoly> system;
+    std::vector<double> point;
+    double alpha;
+  };
+  const std::vector<Case> cases = {
+      // β = 1, ‖J⁻¹‖ = 1/4, no quadratic term: the cubic gives γ = 1/2. A
+      // second-derivative estimate (0 here) certified 0 with radius 2,
+      // though −x³ + 4x − 4 < 0 on all of [−2, 2].
+      {"cubic rules", {gb(1, {{rat(-1), {3}}, {rat(4), {1}}, {rat(-4), {0}}})}, {0.0}, 0.5},
+      // β = 1/1000, γ = 16^(1/3).
+      {"quartic rules", {gb(1, {{rat(16), {4}}, {rat(1), {1}}, {rat(-1, 1000), {0}}})}, {0.0}, std::cbrt(16.0) / 1000},
+      // β = 1/50, J = I; order 3 holds 4y³ and 9x²y: γ = √9.
+      {"cubic terms of two variables",
+       {gb(2, {{rat(1), {1, 0}}, {rat(4), {0, 3}}, {rat(-1, 100), {0, 0}}}),
+        gb(2, {{rat(1), {0, 1}}, {rat(9), {2, 1}}, {rat(-1, 50), {0, 0}}})},
+       {0.0, 0.0},
+       0.06},
+      // β = 1/100, J = I; order 2 sums 3xy and 5y² in one equation: γ = 8.
+      {"mixed second order",
+       {gb(2, {{rat(1), {1, 0}}, {rat(3), {1, 1}}, {rat(5), {0, 2}}, {rat(-1, 100), {0, 0}}}),
+        gb(2, {{rat(1), {0, 1}}, {rat(-1, 100), {0, 0}}})},
+       {0.0, 0.0},
+       0.08},
+  };
+  for (const Case& c : cases) {
+    const CertifiedSolution s = certify_solution(c.system, c.point, 128);
+    ASSERT_TRUE(s.smale_alpha) << c.name;
+    EXPECT_GE(*s.smale_alpha, c.alpha) << c.name;  // an upper bound
+    EXPECT_NEAR(*s.smale_alpha, c.alpha, 1e-9 * c.alpha) << c.name;
+    EXPECT_EQ(s.smale_certified, c.alpha < 0.125) << c.name;
+  }
+}
+
+TEST(SmaleCertify, APointBetweenClustersOfRootsIsNotCertified) {
+  // Roots −0.00596, −5.53·10^-6, 1.11·10^-6, 2.41·10^-5 and 9.26·10^9; at
+  // −0.0029528 the second derivative alone gave α = 0.023 and the enclosure
+  // [−0.00589, −1.7·10^-5], which holds no root; the cubic term makes α
+  // about 0.49.
+  const BigRat roots[] = {rat(-149, 25000), rat(-553, 100000000), rat(111, 100000000), rat(241, 10000000),
+                          rat(9260000000)};
+  GbPoly f = gb(1, {{rat(1), {0}}});
+  for (const BigRat& r : roots) f = GbPoly::mul(f, gb(1, {{rat(1), {1}}, {-r, {0}}}));
+  const CertifiedSolution bogus = certify_solution({f}, {-0.0029528148124995665}, 128);
+  ASSERT_TRUE(bogus.smale_alpha);
+  EXPECT_GT(*bogus.smale_alpha, 0.4);
+  EXPECT_FALSE(bogus.smale_certified);
+  // At each root's double the certificate holds and its enclosure holds the root.
+  for (const BigRat& r : roots) {
+    const CertifiedSolution s = certify_solution({f}, {coefficient_f64(r)}, 128);
+    EXPECT_TRUE(s.smale_certified) << r.to_string();
+    EXPECT_TRUE(testing_ball::holds(s.enclosures[0], r)) << r.to_string();
+  }
+}
+
+// Whether some root (a point of rationals) lies in every enclosure of s.
+bool holds_a_root(const CertifiedSolution& s, const std::vector<std::vector<BigRat>>& roots) {
+  for (const std::vector<BigRat>& root : roots) {
+    bool all = true;
+    for (size_t k = 0; k < root.size() && all; ++k) all = testing_ball::holds(s.enclosures[k], root[k]);
+    if (all) return true;
+  }
+  return false;
+}
+
+// ±m·10^e with a three-digit m.
+BigRat random_root(std::mt19937_64& rng, int lowest, int highest) {
+  const int64_t m = 100 + static_cast<int64_t>(rng() % 900);
+  const int e = lowest + static_cast<int>(rng() % static_cast<uint64_t>(highest - lowest + 1)) - 2;
+  const BigInt power = BigInt::pow(BigInt(int64_t{10}), static_cast<uint64_t>(e < 0 ? -e : e));
+  const BigInt num(rng() % 2 == 0 ? m : -m);
+  return e < 0 ? BigRat(num, power) : BigRat(num * power, BigInt(int64_t{1}));
+}
+
+// No certified point lies outside its radius of a true root, wherever it is
+// asked: at the roots, between them, and at points near them, for roots over
+// many decades (some in a cluster beside a far one) and for intersections
+// of lines, a cubic against a quadratic.
+TEST(SmaleCertify, CertifiedPointsAreWithinTheirRadiusOfARoot) {
+  std::mt19937_64 rng(20261215);
+  std::uniform_real_distribution<double> unit(0.0, 1.0);
+  size_t certified = 0, asked = 0;
+  for (int round = 0; round < 30; ++round) {
+    std::vector<BigRat> roots;
+    const bool clustered = round % 2 == 1;
+    const size_t degree = 3 + rng() % 4;
+    for (size_t i = 0; i < degree; ++i) {
+      roots.push_back(clustered && i + 1 == degree ? random_root(rng, 5, 11)
+                      : clustered                  ? random_root(rng, -8, -2)
+                                                   : random_root(rng, -9, 10));
+    }
+    std::sort(roots.begin(), roots.end(), [](const BigRat& a, const BigRat& b) { return a < b; });
+    if (std::adjacent_find(roots.begin(), roots.end(), [](const BigRat& a, const BigRat& b) { return a == b; }) !=
+        roots.end()) {
+      continue;
+    }
+    GbPoly f = gb(1, {{rat(1), {0}}});
+    for (const BigRat& r : roots) f = GbPoly::mul(f, gb(1, {{rat(1), {1}}, {-r, {0}}}));
+    std::vector<double> points;
+    for (size_t i = 0; i < roots.size(); ++i) {
+      const double r = coefficient_f64(roots[i]);
+      points.push_back(r);
+      for (int j = 0; j < 6; ++j) points.push_back(r * (1 + (unit(rng) - 0.5) * std::pow(10.0, -12 * unit(rng))));
+      if (i + 1 < roots.size()) {
+        const double s = coefficient_f64(roots[i + 1]);
+        points.push_back((r + s) / 2);
+        if ((r < 0) == (s < 0)) points.push_back(std::copysign(std::sqrt(r * s), r));
+      }
+    }
+    std::vector<std::vector<BigRat>> exact;
+    for (const BigRat& r : roots) exact.push_back({r});
+    for (double x : points) {
+      const CertifiedSolution s = certify_solution({f}, {x}, 128);
+      ++asked;
+      if (!s.smale_certified) continue;
+      ++certified;
+      EXPECT_TRUE(holds_a_root(s, exact)) << "round " << round << " at " << x << " alpha " << *s.smale_alpha;
+    }
+  }
+  for (int round = 0; round < 10; ++round) {
+    // (l1·l2·l3, l4·l5): the roots are the intersections of a line of each.
+    const std::vector<test::AffineForm> first = test::random_forms(rng, 3, 2), second = test::random_forms(rng, 2, 2);
+    std::vector<std::vector<BigRat>> roots;
+    bool degenerate = false;
+    for (const test::AffineForm& a : first) {
+      for (const test::AffineForm& b : second) {
+        const int64_t det = a.a[0] * b.a[1] - a.a[1] * b.a[0];
+        if (det == 0) degenerate = true;
+        if (det == 0) continue;
+        roots.push_back({BigRat(BigInt(-a.c * b.a[1] + b.c * a.a[1]), BigInt(det)),
+                         BigRat(BigInt(-a.a[0] * b.c + b.a[0] * a.c), BigInt(det))});
+      }
+    }
+    if (degenerate) continue;  // a curve of solutions, or none
+    const std::vector<GbPoly> f = {test::product_of(first), test::product_of(second)};
+    for (size_t i = 0; i < roots.size(); ++i) {
+      const double x = coefficient_f64(roots[i][0]), y = coefficient_f64(roots[i][1]);
+      for (int j = 0; j < 6; ++j) {
+        const double spread = j == 0 ? 0.0 : std::pow(10.0, -8 * unit(rng));
+        const std::vector<double> at = {x + (unit(rng) - 0.5) * spread, y + (unit(rng) - 0.5) * spread};
+        const CertifiedSolution s = certify_solution(f, at, 128);
+        ++asked;
+        if (!s.smale_certified) continue;
+        ++certified;
+        EXPECT_TRUE(holds_a_root(s, roots)) << "round " << round << " at " << at[0] << ", " << at[1];
+      }
+    }
+  }
+  // Most points asked are roots' doubles or near them: the property is not
+  // met by certifying nothing.
+  EXPECT_GT(certified, asked / 4);
 }
 
 TEST(SmaleCertify, TheBudgetStopsIt) {
