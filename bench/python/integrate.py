@@ -6,7 +6,10 @@ Families:
     quadratics, one factor squared or cubed (Hermite reduction, rational and
     algebraic residues, arctangents);
   * a table of elementary integrands of the rule table and the log-derivative
-    rule.
+    rule;
+  * elementary integrands on curves y^2 = P of genus 1 and 2 (residues above
+    infinity, over a rational point, on conjugate places that a quadratic
+    twist makes rational).
 
 Every answer is checked before it is timed: its derivative, taken by SymPy
 from the printed answer, equals the integrand at random complex points. The
@@ -100,6 +103,13 @@ ELEMENTARY = [
      lambda s: sympy.sqrt(2) * s**2 + sympy.Symbol("y") * s),
 ]
 
+ON_CURVES = [
+    ("x/sqrt(x^4 + 1)", lambda q, x: x / qv.sqrt(x**4 + 1), lambda s: s / sympy.sqrt(s**4 + 1)),
+    ("1/(x sqrt(x^4 + 1))", lambda q, x: 1 / (x * qv.sqrt(x**4 + 1)), lambda s: 1 / (s * sympy.sqrt(s**4 + 1))),
+    ("x/sqrt(1 - x^4)", lambda q, x: x / qv.sqrt(1 - x**4), lambda s: s / sympy.sqrt(1 - s**4)),
+    ("x^2/sqrt(x^6 + 1)", lambda q, x: x**2 / qv.sqrt(x**6 + 1), lambda s: s**2 / sympy.sqrt(s**6 + 1)),
+    ("1/(x sqrt(x^3 - 1))", lambda q, x: 1 / (x * qv.sqrt(x**3 - 1)), lambda s: 1 / (s * sympy.sqrt(s**3 - 1))),
+]
 
 # --- checking ---------------------------------------------------------------------------------
 
@@ -167,6 +177,8 @@ def main():
         medians[f"rational degree {degree}"] = family(f"rational, denominator degree {degree}", cases)
     elementary = [(label, b, s(SX)) for label, b, s in ELEMENTARY]
     medians["elementary table"] = family("elementary rule-table integrands", elementary)
+    curves = [(label, b, s(SX)) for label, b, s in ON_CURVES]
+    medians["on curves"] = family("elementary integrands on curves of genus 1 and 2", curves)
     print("medians: " + ", ".join(f"{k} {v:.1f}x" for k, v in medians.items()))
 
 
