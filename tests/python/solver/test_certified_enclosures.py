@@ -143,3 +143,18 @@ def test_random_systems_certify_only_true_roots(pool, x):
             check_certificates(sols, [(r,) for r in roots])
         except AssertionError as e:
             raise AssertionError(f"case {case}, roots {roots}: {e}") from None
+
+
+@pytest.mark.parametrize("degree", [1000, 2000])
+def test_roots_of_high_degree_binomials_are_certified(pool, x, degree):
+    """x^d − 2 has two real roots, ±2^(1/d), far apart against their gamma
+    (about d/2): alpha certifies them. Taylor coefficients of order d/2 near
+    10^600 leave the double range, and the roots came back uncertified
+    where they were certified before."""
+    sols = qv.solve_numerical([x**degree - pool.integer(2)], [x])
+    with mpmath.workdps(50):
+        root = mpmath.mpf(2) ** (mpmath.mpf(1) / degree)
+        assert len(sols) == 2
+        for s, r in zip(sols, (-root, root)):
+            assert s.smale_certified, (degree, s.coordinates, s.smale_alpha)
+            assert holds(s.enclosures()[0], r)

@@ -738,3 +738,77 @@ def test_random_roots_over_eighteen_decades_are_each_found_once(pool, x):
         for s, r in zip(sols, roots):
             ball = s.enclosures()[0]
             assert s.smale_certified and Fraction(ball.lo) <= r <= Fraction(ball.hi), (roots, got)
+
+
+# --- a root is never silently lost beside a near one ----------------------------------
+
+
+def near_root_cases():
+    """(root, multiplicity) lists where every simple root is far more than a
+    double's rounding from the others, yet whole pairs or clusters came back
+    as one uncertified point (or a double root as two) and nothing failed."""
+    F = Fraction
+    return [
+        # Two simple roots 2.7e-5 and 7.7e-4 apart (10^-9 of their size):
+        # one uncertified point, within dedup_tol of its size, stood for both.
+        [(26800, 1), (F(67000000067, 2500000), 1), (-737000, 1)],
+        [(-767000, 1), (F(-767000000767, 10**6), 1), (F(207, 5000), 1)],
+        # Four simple roots 9.5e-3 to 3.7 apart near 7480: one uncertified
+        # point 7480.19, three roots gone.
+        [(F(4677431, 625), 1), (F(4675011781, 625000), 1), (F(1870039831, 250000), 1), (F(149600187, 20000), 1)],
+        # -5.48002104 is 3.2e-5 from the pair -5.48005283, -5.4800548: all
+        # three came back as one uncertified point.
+        [(F(-13827547, 2500000), 1), (F(-13700137, 2500000), 1), (F(-3425033017, 625000000), 1),
+         (F(-107031661, 19531250), 1)],
+        # A double root beside roots near 10^-2: its two real endpoints,
+        # 1.8e-3 apart (2.7e-8 of its size), came back as two points.
+        [(65800, 2), (F(-753, 100), 1), (F(-39, 4000), 1)],
+        [(5470, 3), (10**8, 1), (F(167, 2000000), 1)],
+    ]
+
+
+@pytest.mark.parametrize("case", near_root_cases())
+def test_each_root_comes_back_once_or_the_call_fails(pool, x, case):
+    # Every returned point is given to the exact root nearest it: each
+    # root, simple or multiple, gets exactly one, or the call refuses with
+    # HomotopyError; a simple root's point, when certified, holds it.
+    q = lambda r: pool.integer(r.numerator) / pool.integer(r.denominator)  # noqa: E731
+    roots = sorted(Fraction(r) for r, _ in case)
+    eq = product((x - q(Fraction(r))) ** m for r, m in case)
+    try:
+        sols = qv.solve_numerical([eq], [x])
+    except qv.HomotopyError:
+        return
+    got = [s.coordinates[0] for s in sols]
+    homes = [min(roots, key=lambda r: abs(Fraction(g) - r)) for g in got]
+    assert sorted(homes) == roots, (case, got)
+    for s, r in zip(sols, homes):
+        if s.smale_certified:
+            ball = s.enclosures()[0]
+            assert Fraction(ball.lo) <= r <= Fraction(ball.hi), (case, got)
+
+
+@pytest.mark.parametrize("lines", [
+    # The intersection near (-2.0e9, -1.3e9), and that near (-1.8e7, -1.1e8),
+    # were dropped without an error; the other three came back certified.
+    [((-5, 8, 671958000), (100000, -12500, 661), 12500), ((500, 1750, 21), (5000, -7500, -1089), 625000)],
+    [((9, -1, 53100092), (4000, -500, -8003), 500),
+     ((-625000, 250000, 2071), (6000000, -1000000, -361), 125000000000)],
+])
+def test_intersections_of_lines_far_apart_are_all_found_or_the_call_fails(pool, x, y, lines):
+    # Each equation is a product of two lines a·x + b·y + c over a divisor:
+    # its four simple solutions are those of the four linear systems, exactly.
+    form = lambda a, b, c: pool.integer(a) * x + pool.integer(b) * y + pool.integer(c)  # noqa: E731
+    eqs = [form(*first) * form(*second) / pool.integer(divisor) for first, second, divisor in lines]
+    exact = []
+    for (a1, b1, c1), (a2, b2, c2) in itertools.product(*[(first, second) for first, second, _ in lines]):
+        det = Fraction(a1 * b2 - a2 * b1)
+        exact.append(((-c1 * b2 + c2 * b1) / det, (-a1 * c2 + a2 * c1) / det))
+    try:
+        sols = qv.solve_numerical(eqs, [x, y])
+    except qv.HomotopyError:
+        return
+    assert len(sols) == len(exact), [s.coordinates for s in sols]
+    for e in exact:
+        assert any(s.smale_certified and all(Fraction(b.lo) <= v <= Fraction(b.hi) for b, v in zip(s.enclosures(), e))
+                   for s in sols), (e, [s.coordinates for s in sols])
