@@ -812,3 +812,23 @@ def test_intersections_of_lines_far_apart_are_all_found_or_the_call_fails(pool, 
     for e in exact:
         assert any(s.smale_certified and all(Fraction(b.lo) <= v <= Fraction(b.hi) for b, v in zip(s.enclosures(), e))
                    for s in sols), (e, [s.coordinates for s in sols])
+
+
+@pytest.mark.parametrize("d", [5, 7, 9])
+def test_a_grid_of_simple_solutions_is_found_whole_or_the_call_fails(pool, x, y, d):
+    # Π (x − i + y/1000) = Π (y − j − x/1000) = 0, i, j from 1 to d: d²
+    # simple solutions about 1 apart, one per pair of lines. At d = 7 six
+    # came back, certified, and 43 were gone without an error (paths that
+    # met an already found solution).
+    f = product(x - pool.integer(i) + y / pool.integer(1000) for i in range(1, d + 1))
+    g = product(y - pool.integer(j) - x / pool.integer(1000) for j in range(1, d + 1))
+    exact = [(Fraction(1000 * (1000 * i - j), 1000**2 + 1), Fraction(1000 * (1000 * j + i), 1000**2 + 1))
+             for i in range(1, d + 1) for j in range(1, d + 1)]
+    try:
+        sols = qv.solve_numerical([f, g], [x, y])
+    except qv.HomotopyError:
+        return
+    assert len(sols) == len(exact), [s.coordinates for s in sols]
+    for e in exact:
+        assert any(s.smale_certified and all(Fraction(b.lo) <= v <= Fraction(b.hi) for b, v in zip(s.enclosures(), e))
+                   for s in sols), (e, [s.coordinates for s in sols])
