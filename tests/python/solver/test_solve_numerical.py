@@ -788,6 +788,19 @@ def test_each_root_comes_back_once_or_the_call_fails(pool, x, case):
             assert Fraction(ball.lo) <= r <= Fraction(ball.hi), (case, got)
 
 
+def each_certified_once_or_refused(eqs, variables, exact):
+    """Every exact solution (simple) comes back certified in its enclosures,
+    and nothing else comes back, unless the call refuses with HomotopyError."""
+    try:
+        sols = qv.solve_numerical(eqs, variables)
+    except qv.HomotopyError:
+        return
+    assert len(sols) == len(exact), [s.coordinates for s in sols]
+    for e in exact:
+        assert any(s.smale_certified and all(Fraction(b.lo) <= v <= Fraction(b.hi) for b, v in zip(s.enclosures(), e))
+                   for s in sols), (e, [s.coordinates for s in sols])
+
+
 @pytest.mark.parametrize("lines", [
     # The intersection near (-2.0e9, -1.3e9), and that near (-1.8e7, -1.1e8),
     # were dropped without an error; the other three came back certified.
@@ -804,14 +817,7 @@ def test_intersections_of_lines_far_apart_are_all_found_or_the_call_fails(pool, 
     for (a1, b1, c1), (a2, b2, c2) in itertools.product(*[(first, second) for first, second, _ in lines]):
         det = Fraction(a1 * b2 - a2 * b1)
         exact.append(((-c1 * b2 + c2 * b1) / det, (-a1 * c2 + a2 * c1) / det))
-    try:
-        sols = qv.solve_numerical(eqs, [x, y])
-    except qv.HomotopyError:
-        return
-    assert len(sols) == len(exact), [s.coordinates for s in sols]
-    for e in exact:
-        assert any(s.smale_certified and all(Fraction(b.lo) <= v <= Fraction(b.hi) for b, v in zip(s.enclosures(), e))
-                   for s in sols), (e, [s.coordinates for s in sols])
+    each_certified_once_or_refused(eqs, [x, y], exact)
 
 
 @pytest.mark.parametrize("d", [5, 7, 9])
@@ -824,11 +830,4 @@ def test_a_grid_of_simple_solutions_is_found_whole_or_the_call_fails(pool, x, y,
     g = product(y - pool.integer(j) - x / pool.integer(1000) for j in range(1, d + 1))
     exact = [(Fraction(1000 * (1000 * i - j), 1000**2 + 1), Fraction(1000 * (1000 * j + i), 1000**2 + 1))
              for i in range(1, d + 1) for j in range(1, d + 1)]
-    try:
-        sols = qv.solve_numerical([f, g], [x, y])
-    except qv.HomotopyError:
-        return
-    assert len(sols) == len(exact), [s.coordinates for s in sols]
-    for e in exact:
-        assert any(s.smale_certified and all(Fraction(b.lo) <= v <= Fraction(b.hi) for b, v in zip(s.enclosures(), e))
-                   for s in sols), (e, [s.coordinates for s in sols])
+    each_certified_once_or_refused([f, g], [x, y], exact)
