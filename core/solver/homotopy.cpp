@@ -56,6 +56,9 @@ constexpr double kClusterReach = 1e-2;
 constexpr double kClusterStepShare = 0.1;
 // Attempts at moved scales after the first, before a lost path fails the call.
 constexpr uint32_t kRescaledAttempts = 2;
+// The share of 1/γ within which an uncertified point counts as a certified
+// simple root's own: alpha theory keeps the other roots about 0.02/γ away.
+constexpr double kUniqueShare = 0.01;
 // Scales beyond 2^±1000 would leave the double range on the way back.
 constexpr double kMaxScaleExponent = 1000.0;
 // Enclosures of at least a double's bits hold the point and the alpha
@@ -253,15 +256,13 @@ double euclidean_norm(const std::vector<double>& x) {
 // Whether two solutions are one root. Both certified simple roots: each
 // enclosure holds a root, so enclosures disjoint in some coordinate are two
 // roots (6.2·10^-7 and 8.28·10^-6, whatever dedup_tol says), and
-// overlapping ones are one. Otherwise nothing proves two roots, and points
-// within dedup_tol of their size (of 1 below 1) and within dedup_tol in the
-// scaled variables (x_k = 2^(s_k)·z_k, where solutions are of size about 1)
-// are one: the real endpoints of a double root at 10^8 are over 1 apart
-// (10^-8 in z), while simple roots that alpha leaves uncertified stay two
-// when z tells them apart (20 apart by 2.5·10^6, 10^-8 apart by 10^-7
-// beside a double root). A NaN never makes one.
-bool one_root(const CertifiedSolution& a, const CertifiedSolution& b, double dedup_tol,
-              const std::vector<int64_t>& scales) {
+// overlapping ones are one. Otherwise points within dedup_tol of their size
+// (of 1 below 1) are one: the real endpoints of a double root at 10^8 are
+// over 1 apart. Simple roots closer than that are told apart by their
+// certificates, which Newton in balls (polish_in_balls) reaches where the
+// doubles could not; beside a certified root the reach is that root's own
+// (below). A NaN never makes one.
+bool one_root(const CertifiedSolution& a, const CertifiedSolution& b, double dedup_tol) {
   const size_t n = std::min(a.coordinates.size(), b.coordinates.size());
   if (a.smale_certified && b.smale_certified) {
     for (size_t k = 0; k < n && k < a.enclosures.size() && k < b.enclosures.size(); ++k) {
@@ -273,14 +274,18 @@ bool one_root(const CertifiedSolution& a, const CertifiedSolution& b, double ded
   }
   std::vector<double> difference(n);
   for (size_t k = 0; k < n; ++k) difference[k] = a.coordinates[k] - b.coordinates[k];
-  if (!(euclidean_norm(difference) <
-        dedup_tol * std::max({1.0, euclidean_norm(a.coordinates), euclidean_norm(b.coordinates)}))) {
-    return false;
+  const double distance = euclidean_norm(difference);
+  double reach = dedup_tol * std::max({1.0, euclidean_norm(a.coordinates), euclidean_norm(b.coordinates)});
+  if (a.smale_certified != b.smale_certified) {
+    // Beside a certified simple root c, every other root is at least about
+    // 0.02/γ(c) away (γ(c) = α/β): an uncertified point is c's root only
+    // within half of that (a simple root 10^-8 from a double root at 10^-7
+    // stays apart from it).
+    const CertifiedSolution& c = a.smale_certified ? a : b;
+    const double beta = c.enclosures.empty() ? 0.0 : c.enclosures[0].rad_f64() / 2;
+    if (beta > 0 && c.smale_alpha && *c.smale_alpha > 0) reach = std::min(reach, kUniqueShare * beta / *c.smale_alpha);
   }
-  for (size_t k = 0; k < n && k < scales.size(); ++k) {
-    difference[k] = std::ldexp(difference[k], -static_cast<int>(scales[k]));
-  }
-  return euclidean_norm(difference) < dedup_tol;
+  return distance < reach;
 }
 
 // The widest enclosure of a certified solution (0 for one that is not).
@@ -297,8 +302,7 @@ double enclosure_width(const CertifiedSolution& s) {
 // a new point.
 class DistinctSolutions {
  public:
-  // `scales`: those of the scaled variables the uncertified are also compared in.
-  DistinctSolutions(double dedup_tol, std::vector<int64_t> scales) : tol_(dedup_tol), scales_(std::move(scales)) {}
+  explicit DistinctSolutions(double dedup_tol) : tol_(dedup_tol) {}
 
   // Whether s is one root with a kept solution (one_root).
   bool seen(const CertifiedSolution& s) const {
@@ -314,7 +318,7 @@ class DistinctSolutions {
     double reach = std::max({0.0, relative, certified});
     reach += 0x1p-30 * std::max(1.0, norm + reach);
     for (auto it = by_norm_.lower_bound(norm - reach); it != by_norm_.end() && it->first <= norm + reach; ++it) {
-      if (one_root(kept_[it->second], s, tol_, scales_)) return true;
+      if (one_root(kept_[it->second], s, tol_)) return true;
     }
     return false;
   }
@@ -329,7 +333,6 @@ class DistinctSolutions {
 
  private:
   double tol_;
-  std::vector<int64_t> scales_;
   double widest_ = 0.0;  // of the certified kept solutions' enclosures
   std::vector<CertifiedSolution> kept_;
   std::multimap<double, size_t> by_norm_;
@@ -791,8 +794,20 @@ void real_solutions(const std::vector<GbPoly>& system, const ScaledSystem& scale
     }
     std::vector<double> x(refined->size());
     for (size_t k = 0; k < x.size(); ++k) x[k] = scaled.unscaled((*refined)[k], k);
-    CertifiedSolution solution =
-        certify_solution(balanced, x, std::max(opts.certify_prec_bits, kRegionPrecision), budget);
+    const uint32_t region_bits = std::max(opts.certify_prec_bits, kRegionPrecision);
+    CertifiedSolution solution = certify_solution(balanced, x, region_bits, budget);
+    if (!solution.smale_certified) {
+      // Newton in balls where the doubles' rounding hid the root: two simple
+      // roots closer than that rounding are then certified, and told apart.
+      std::vector<double> y = polish_in_balls(balanced, x, budget);
+      if (y != x) {
+        CertifiedSolution there = certify_solution(balanced, y, region_bits, budget);
+        if (there.smale_certified) {
+          solution = std::move(there);
+          x = std::move(y);
+        }
+      }
+    }
     // A real point is a solution when F vanishes there against the size of
     // its terms, when Newton still closed in on it (a multiple root at 0,
     // where every term of x² vanishes with F), or when alpha proves a simple
@@ -842,7 +857,7 @@ std::vector<CertifiedSolution> solve_homotopy_system(const std::vector<GbPoly>& 
   const CompiledSystem tracking(scaled.system);
   const std::optional<LostPath> lost = track_until_none_is_lost(scaled, tracking, opts, budget, counts, paths);
   bool singular = false;
-  DistinctSolutions kept(opts.dedup_tol, scaled.scales);
+  DistinctSolutions kept(opts.dedup_tol);
   real_solutions(system, scaled, paths, opts, budget, counts, kept, &singular);
   // A path that ends at a singular root or is lost may have met a curve of
   // solutions rather than a multiple root or a far one: the exact basis
@@ -859,7 +874,7 @@ std::vector<CertifiedSolution> solve_homotopy_system(const std::vector<GbPoly>& 
       TrackedPaths more;
       const CompiledSystem moved_tracking(at.system);
       const std::optional<LostPath> again = track_until_none_is_lost(at, moved_tracking, opts, budget, counts, more);
-      DistinctSolutions found(opts.dedup_tol, at.scales);
+      DistinctSolutions found(opts.dedup_tol);
       real_solutions(system, at, more, opts, budget, counts, found);
       for (CertifiedSolution& s : std::move(found).take()) {
         if (!s.smale_certified || missing == 0 || kept.seen(s)) continue;

@@ -69,11 +69,15 @@
 //   (core/solver/smale_certify.hpp) and dropped when it is one root with a
 //   solution kept earlier: two certified simple roots are one exactly when
 //   their enclosures overlap (disjoint ones hold two roots, however close
-//   against dedup_tol); otherwise two points are one when their Euclidean
-//   distance is below dedup_tol·max(1, |a|, |b|) and below dedup_tol in
-//   the scaled variables (a NaN never is). The
-//   list is sorted by coordinates, lexicographically and stably. No real
-//   solution is an empty list; a multiple root comes back once, uncertified.
+//   against dedup_tol); a point alpha does not certify at first is moved by
+//   Newton steps in balls (polish_in_balls) and certified there if it can
+//   be; two points not both certified are one when their Euclidean
+//   distance is below dedup_tol·max(1, |a|, |b|), and beside a certified
+//   point also below 0.01/γ of it (a NaN never is). The list is sorted by
+//   coordinates, lexicographically and stably. No real solution is an
+//   empty list; a multiple root comes back uncertified, once when its path
+//   ends agree within that distance (a double root at 10^8 does; a triple
+//   root's ends, known to about 10^-5 of its size, may not).
 // - Deterministic: the same inputs and options give the same result. The
 //   Budget, when given, is charged by the conversion and every path and may
 //   stop the call; HomotopyStats, when given, receives the counts of the run.

@@ -21,6 +21,11 @@ constexpr double kAlphaCertified = 0.125;
 constexpr double kRoundingMargin = 1 + 0x1.0p-40;
 
 constexpr double kInfinity = std::numeric_limits<double>::infinity();
+// Newton steps in balls from a point alpha did not certify: enough to reach
+// an approximate zero that double evaluation could not close in on (two
+// simple roots 2.7·10^-5 apart at 26800 beside −737000, where the double
+// residual's rounding is larger than their distance).
+constexpr int kPolishSteps = 8;
 
 // An upper bound of |b|.
 double abs_upper(const ArbBall& b) {
@@ -42,8 +47,48 @@ double product_upper(double a, double b) {
 struct TaylorAt {
   ArbBall value = ArbBall::zero(kBoundPrecision);
   std::vector<ArbBall> gradient;
-  std::vector<double> weights;  // by degree k; entries 0 and 1 unused
+  // By degree k (entries 0 and 1 unused): balls, since at degree 2000 the
+  // sums pass 10^600, far outside the doubles.
+  std::vector<ArbBall> weights;
 };
+
+// The Taylor shift of one column Σ c_j·t^j to t = x + h, in place: Horner's
+// scheme (d²/2 products) for a dense column, term by term (C(e, j)·x^(e−j)
+// by a recurrence, e products per term) for a sparse one, so x^2000 − 2
+// costs 2000 products, not two million. Either way the shares of each power
+// of h are summed exactly in balls. Charged per pass.
+void taylor_shift(std::vector<ArbBall>& column, const ArbBall& shift, Budget* budget) {
+  const size_t d = column.size() - 1;
+  size_t nonzero = 0;
+  for (const ArbBall& c : column) nonzero += c.is_exact() && c.contains_zero() ? 0 : 1;
+  if (nonzero * (d + 1) < d * (d + 1) / 2) {
+    std::vector<ArbBall> out;
+    out.reserve(d + 1);
+    for (size_t j = 0; j <= d; ++j) out.push_back(ArbBall::zero(kBoundPrecision));
+    for (size_t e = 0; e <= d; ++e) {
+      if (column[e].is_exact() && column[e].contains_zero()) continue;
+      charge(budget, e + 1);
+      ArbBall term = column[e].clone();
+      out[e].add_assign(term);
+      for (size_t j = e; j-- > 0;) {
+        // C(e, j)·x^(e−j) = C(e, j + 1)·x^(e−j−1) · x·(j + 1)/(e − j).
+        term.mul_assign(shift);
+        term.mul_assign(ArbBall::from_rational(BigRat(BigInt(int64_t(j + 1)), BigInt(int64_t(e - j))), kBoundPrecision));
+        out[j].add_assign(term);
+      }
+    }
+    column = std::move(out);
+    return;
+  }
+  for (size_t i = 0; i < d; ++i) {
+    charge(budget, d - i);
+    for (size_t j = d; j-- > i;) {
+      ArbBall share = column[j + 1].clone();
+      share.mul_assign(shift);
+      column[j].add_assign(share);
+    }
+  }
+}
 
 // The expansion is one Taylor shift per variable, x_v + h_v for x_v, of the
 // polynomial in that variable with coefficients in the others (Horner's
@@ -77,14 +122,7 @@ TaylorAt taylor_at(const GbPoly& p, const std::vector<double>& x, Budget* budget
     const ArbBall shift = ArbBall::from_f64(x[v], kBoundPrecision);
     for (auto& [rest, column] : by_rest) {
       const size_t d = column.size() - 1;
-      charge(budget, d * (d + 1) / 2 + 1);
-      for (size_t i = 0; i < d; ++i) {
-        for (size_t j = d; j-- > i;) {
-          ArbBall share = column[j + 1].clone();
-          share.mul_assign(shift);
-          column[j].add_assign(share);
-        }
-      }
+      taylor_shift(column, shift, budget);
       std::vector<uint32_t> index = rest;
       for (size_t j = 0; j <= d; ++j) {
         index[v] = static_cast<uint32_t>(j);
@@ -116,8 +154,7 @@ TaylorAt taylor_at(const GbPoly& p, const std::vector<double>& x, Budget* budget
       }
     }
   }
-  out.weights.assign(sums.size(), 0.0);
-  for (size_t k = 2; k < sums.size(); ++k) out.weights[k] = abs_upper(sums[k]);
+  out.weights = std::move(sums);
   return out;
 }
 
@@ -171,26 +208,85 @@ AlphaBound alpha_bound(const std::vector<GbPoly>& system, const std::vector<doub
   };
   out.beta = over_slack(step);
   const double norm = over_slack(inverse);
+  // Each (‖J⁻¹‖·weight)^(1/(k − 1)) in balls: the weight may be far past
+  // the doubles while its root is small (C(2000, 1000) ≈ 10^600 at k = 1000).
   double gamma = 0.0;
-  size_t degree = 0;
-  for (const TaylorAt& f : taylor) degree = std::max(degree, f.weights.size());
-  for (size_t k = 2; k < degree; ++k) {
-    double weight = 0.0;
-    for (const TaylorAt& f : taylor) {
-      if (k < f.weights.size()) weight = std::max(weight, f.weights[k]);
+  if (!std::isfinite(norm)) return out;
+  const ArbBall norm_ball = ArbBall::from_f64(norm, kBoundPrecision);
+  for (const TaylorAt& f : taylor) {
+    for (size_t k = 2; k < f.weights.size(); ++k) {
+      charge(budget);
+      const ArbBall& weight = f.weights[k];
+      if (weight.has_nan()) return out;
+      if (weight.is_exact() && weight.contains_zero()) continue;
+      const ArbBall u = ArbBall::mul(norm_ball.clone(), weight.clone());
+      const std::optional<ArbBall> size = u.abs();
+      if (!size) return out;
+      // The root of the ball's upper end bounds the root of every value in it.
+      const ArbBall upper = ArbBall::from_endpoints(size->hi(), size->hi(), kBoundPrecision);
+      const BigRat exponent(BigInt(int64_t{1}), BigInt(static_cast<int64_t>(k - 1)));
+      std::optional<ArbBall> root = upper.pow(ArbBall::from_rational(exponent, kBoundPrecision));
+      if (!root) return out;
+      gamma = std::max(gamma, abs_upper(*root));
     }
-    const double u = product_upper(norm, weight);
-    if (u == 0) continue;
-    if (!std::isfinite(u)) return out;
-    const BigRat exponent(BigInt(int64_t{1}), BigInt(static_cast<int64_t>(k - 1)));
-    std::optional<ArbBall> root =
-        ArbBall::from_f64(u, kBoundPrecision).pow(ArbBall::from_rational(exponent, kBoundPrecision));
-    if (!root) return out;
-    gamma = std::max(gamma, abs_upper(*root));
   }
   if (std::isfinite(out.beta) && std::isfinite(gamma)) out.alpha = product_upper(out.beta, gamma);
   return out;
 }
+
+// F(x) and J(x) in balls at the exact point x: what a Newton step needs
+// where the double evaluation's rounding is larger than the step (x^3 terms
+// of 10^15 beside roots 10^-9 apart).
+struct BallNewton {
+  std::vector<double> residual;  // midpoints of F(x)
+  RealMatrix jacobian;           // midpoints of J(x)
+};
+
+BallNewton ball_newton_data(const std::vector<GbPoly>& system, const std::vector<double>& x, Budget* budget) {
+  const size_t n = x.size();
+  BallNewton out{std::vector<double>(system.size(), 0.0), RealMatrix(system.size(), std::vector<double>(n, 0.0))};
+  std::vector<ArbBall> point;
+  for (double v : x) point.push_back(ArbBall::from_f64(v, kBoundPrecision));
+  for (size_t i = 0; i < system.size(); ++i) {
+    const GbPoly& p = system[i];
+    ArbBall value = ArbBall::zero(kBoundPrecision);
+    std::vector<ArbBall> gradient;
+    for (size_t v = 0; v < n; ++v) gradient.push_back(ArbBall::zero(kBoundPrecision));
+    for (size_t t = 0; t < p.term_count(); ++t) {
+      charge(budget, n + 1);
+      const ExponentView e = p.exponents(t);
+      const ArbBall c = ArbBall::from_rational(p.coefficient(t), kBoundPrecision);
+      // x^e and, per variable, e_v·x^(e − unit_v).
+      std::vector<ArbBall> powers;
+      for (size_t v = 0; v < n; ++v) {
+        const uint32_t k = v < e.size() ? e[v] : 0;
+        powers.push_back(point[v].pow_int(k).value_or(ArbBall::whole_line(kBoundPrecision)));
+      }
+      ArbBall term = c.clone();
+      for (const ArbBall& w : powers) term.mul_assign(w);
+      value.add_assign(term);
+      for (size_t v = 0; v < n; ++v) {
+        const uint32_t k = v < e.size() ? e[v] : 0;
+        if (k == 0) continue;
+        ArbBall share = ArbBall::mul(c.clone(), ArbBall::from_f64(double(k), kBoundPrecision));
+        for (size_t w = 0; w < n; ++w) {
+          if (w != v) {
+            share.mul_assign(powers[w]);
+          } else if (std::optional<ArbBall> lower = point[v].pow_int(k - 1)) {
+            share.mul_assign(*lower);
+          } else {
+            share = ArbBall::whole_line(kBoundPrecision);
+          }
+        }
+        gradient[v].add_assign(share);
+      }
+    }
+    out.residual[i] = value.mid_f64();
+    for (size_t v = 0; v < n; ++v) out.jacobian[i][v] = gradient[v].mid_f64();
+  }
+  return out;
+}
+
 
 }  // namespace
 
@@ -230,6 +326,25 @@ CertifiedSolution certify_solution(const std::vector<GbPoly>& system, const std:
   const double radius = out.smale_certified ? std::nextafter(2 * beta, kInfinity) : kInfinity;
   for (double v : x) out.enclosures.emplace_back(v, radius, prec);
   return out;
+}
+
+std::vector<double> polish_in_balls(const std::vector<GbPoly>& system, std::vector<double> x, Budget* budget) {
+  for (int step = 0; step < kPolishSteps; ++step) {
+    BallNewton data = ball_newton_data(system, x, budget);
+    for (double& v : data.residual) v = -v;
+    const std::optional<std::vector<double>> delta = solve_real_dense(std::move(data.jacobian), std::move(data.residual));
+    if (!delta) break;
+    bool moved = false;
+    std::vector<double> next = x;
+    for (size_t k = 0; k < x.size(); ++k) {
+      next[k] = x[k] + (*delta)[k];
+      if (!std::isfinite(next[k])) return x;
+      moved = moved || next[k] != x[k];
+    }
+    if (!moved) break;
+    x = std::move(next);
+  }
+  return x;
 }
 
 }  // namespace quorvane

@@ -21,8 +21,9 @@
 //   infinite radius, which claim nothing.
 // - smale_alpha is absent when J or one of the unit solves is singular.
 // - Enclosures have precision prec (a ContractViolation for 0; callers check
-//   it); the work grows with the Taylor expansion at x, Π(e_v + 1) ball
-//   products for a term x^e. The Budget, when given, is charged per product
+//   it); the work is the Taylor expansion at x, one shift per variable:
+//   d²/2 ball products for a dense column of degree d, e per term of
+//   degree e for a sparse one. The Budget, when given, is charged per pass
 //   and may stop the call.
 #pragma once
 
@@ -36,5 +37,13 @@ namespace quorvane {
 
 CertifiedSolution certify_solution(const std::vector<GbPoly>& system, const std::vector<double>& x, uint32_t prec,
                                    Budget* budget = nullptr);
+
+// Up to eight Newton steps from x with F and J evaluated in 128-bit balls at
+// the exact point, while they move it: where the rounding of a double
+// evaluation exceeds the distance between roots (terms of 10^15 beside
+// roots 10^-5 apart), these steps still reach an approximate zero. x itself
+// when J is singular or a step leaves the doubles. Charged per term.
+std::vector<double> polish_in_balls(const std::vector<GbPoly>& system, std::vector<double> x,
+                                    Budget* budget = nullptr);
 
 }  // namespace quorvane

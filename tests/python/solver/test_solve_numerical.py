@@ -781,9 +781,16 @@ def test_each_root_comes_back_once_or_the_call_fails(pool, x, case):
         return
     got = [s.coordinates[0] for s in sols]
     homes = [min(roots, key=lambda r: abs(Fraction(g) - r)) for g in got]
-    assert sorted(homes) == roots, (case, got)
+    multiplicity = {Fraction(r): m for r, m in case}
+    # A simple root exactly once; a double root once; a root of higher
+    # multiplicity at least once, its ends known to about 1e-5 of its size
+    # (the docstring says so), never certified.
+    for r in roots:
+        count = homes.count(r)
+        assert count == 1 if multiplicity[r] <= 2 else count >= 1, (case, got)
     for s, r in zip(sols, homes):
         if s.smale_certified:
+            assert multiplicity[r] == 1, (case, got)
             ball = s.enclosures()[0]
             assert Fraction(ball.lo) <= r <= Fraction(ball.hi), (case, got)
 
