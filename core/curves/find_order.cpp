@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <numeric>
 
+#include "core/algebra/expr_exact.hpp"
 #include "core/algebra/rational_roots.hpp"
 
 namespace quorvane {
@@ -54,10 +55,7 @@ namespace {
 // The positive square root of a positive rational square; absent otherwise.
 std::optional<BigRat> positive_sqrt(const BigRat& c) {
   if (c.sign() <= 0) return std::nullopt;
-  const std::optional<BigInt> num = BigInt::exact_sqrt(c.numerator());
-  const std::optional<BigInt> den = BigInt::exact_sqrt(c.denominator());
-  if (!num || !den) return std::nullopt;
-  return BigRat(*num, *den);
+  return exact_rational_sqrt(c);
 }
 
 // The place of y^2 = P as a place of w^2 = u^4·P(1/u) (u = 1/x, w = y/x^2):
@@ -150,8 +148,9 @@ CurvePoint map_place(const Genus1Model& model, const PlaceResidue& e) {
   const QuarticPointModel& m = qp.model;
   // X1 = (y − y0 − s·t)/t^2 and Y1 = 2·(X1^2 − d4)·t + 2·s·X1 − d3 at the
   // places where the formula has no value: above infinity X1 → y/x^2 and
-  // (X1^2 − d4)·t → (d3 − 2·s·X1)/2; at (x0, y0) the expansion of y gives
-  // X1 = (d2 − s^2)/(2·y0) with t = 0; at (x0, −y0) X1 has a pole (O).
+  // 2·(X1^2 − d4)·t → 2·(d3 − 2·s·X1), so Y1 → d3 − 2·s·X1; at (x0, y0)
+  // the expansion of y gives X1 = (d2 − s^2)/(2·y0) with t = 0; at
+  // (x0, −y0) X1 has a pole (O).
   if (e.at_infinity) {
     const BigRat& x1 = e.y0;
     return to_short_weierstrass(qp.lead, qp.c2, x1, m.d3 - BigRat(BigInt(int64_t{2})) * m.slope * x1);

@@ -4,16 +4,15 @@
 #include <initializer_list>
 #include <utility>
 
+#include "core/algebra/expr_exact.hpp"
+
 namespace quorvane {
 
 namespace {
 
 std::optional<BigRat> positive_rational_sqrt(const BigRat& v) {
   if (!(BigRat() < v)) return std::nullopt;
-  const std::optional<BigInt> num = BigInt::exact_sqrt(v.numerator());
-  const std::optional<BigInt> den = BigInt::exact_sqrt(v.denominator());
-  if (!num || !den) return std::nullopt;
-  return BigRat(*num, *den);
+  return exact_rational_sqrt(v);
 }
 
 uint64_t coefficient_bits(const BigRat& c) { return uint64_t(c.numerator_bits()) + uint64_t(c.denominator_bits()); }

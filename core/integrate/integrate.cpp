@@ -127,6 +127,14 @@ DerivedResult route(ExprPool& pool, ExprId f, ExprId x, const IntegrandClass& c,
                                               std::to_string(kMaxRdeDegree) + ")",
                                           kSizeCapRemediation);
       }
+      // The weights of the radical meet the same equation: x^10000/sqrt(x^4
+      // + 1) ran the curve methods for a minute before it refused.
+      if (c.written_degree > uint64_t(kMaxRdeDegree)) {
+        throw integration_not_implemented("integrand beyond a size cap: an algebraic integrand of degree " +
+                                              std::to_string(c.written_degree) + " as written exceeds the cap (" +
+                                              std::to_string(kMaxRdeDegree) + ")",
+                                          kSizeCapRemediation);
+      }
       if (std::optional<DerivedResult> r = decided(integrate_algebraic(pool, f, x, budget), kAlgebraicRemediation)) {
         return std::move(*r);
       }

@@ -380,6 +380,7 @@ IntegrandClass classify_integrand(const ExprPool& pool, ExprId f, ExprId x, Budg
   c.has_generator = root.has(NodeFacts::kGenerator) && !free_of_var(pool, f, x);
   c.division_by_zero = root.has(NodeFacts::kDivisionByZero);
   c.radicand_degree = root.radicand_degree;
+  c.written_degree = root.degree;
   if (root.radicals == 1) c.tower_radical = root.radical;
   return c;
 }

@@ -39,6 +39,8 @@
 //   saturating at 2^62), of a radicand (the argument of sqrt or cbrt, the
 //   base of a Rational power): the size that sets the cost of the algebraic
 //   integrators before any of their caps is met.
+// - written_degree: the degree in x of the whole integrand, as written in
+//   the same way (x^10000/sqrt(x^4 + 1) counts 10002).
 // - division_by_zero: a negative power (Integer or Rational exponent) of a
 //   base free of x that the exact zero test proves zero (1·0^(−1)), or of a
 //   product with such a factor (1/(x·0)); the integrand has no value
@@ -69,6 +71,7 @@ struct IntegrandClass {
   bool has_generator = false;
   bool division_by_zero = false;
   uint64_t radicand_degree = 0;
+  uint64_t written_degree = 0;
   std::optional<TowerRadical> tower_radical;
 
   IntegrationRoute route() const;

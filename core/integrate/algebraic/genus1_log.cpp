@@ -17,6 +17,7 @@
 #include "core/integrate/risch/sampling.hpp"
 #include "core/kernel/queries.hpp"
 #include "core/numeric_eval/ball_evaluator.hpp"
+#include "core/risch/rde_caps.hpp"
 #include "core/roots/real_roots.hpp"
 #include "core/simplify/engine.hpp"
 
@@ -106,12 +107,17 @@ QPoly algebraic_part_at_infinity(const QPoly& poly, const RatFn& b, Budget* budg
   // polynomial part Q can have poles of order ≥ 2 at infinity that some v
   // takes away: x^k·y contributes (2k + n)·lc(P)·x^(k+n−1) on top, and every
   // degree ≥ n − 1 of 2Q is cleared from the top down.
+  // The loop below is quadratic in deg W: past the Risch equation's degree
+  // cap the methods that call it give up, as the ones after them do.
+  if (qpoly_degree(b.numerator()) + n - qpoly_degree(b.denominator()) > kMaxRdeDegree) {
+    throw LimitExceeded("algebraic part above infinity: degree beyond the cap");
+  }
   QPoly rest = qpoly_trim(qpoly_scale(qpoly_divrem(qpoly_mul(b.numerator(), p), b.denominator()).quotient,
                                       BigRat(BigInt(int64_t(2)))));
   const QPoly dp = qpoly_derivative(p);
   QPoly v;
   while (qpoly_degree(rest) >= n - 1) {
-    if (budget != nullptr) budget->charge();
+    if (budget != nullptr) budget->charge(rest.size());
     const int64_t k = qpoly_degree(rest) - (n - 1);
     QPoly term(size_t(k + 1));
     term[size_t(k)] = rest.back() / (BigRat(BigInt(2 * k + n)) * p.back());

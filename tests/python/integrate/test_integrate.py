@@ -143,6 +143,9 @@ def test_errors_carry_code_text_and_remediation(pool, x, build, code, message):
     [
         (lambda p, x: qv.exp(x) / qv.log(x), "the Risch method needs the integrand polynomial in one logarithm"),
         (lambda p, x: 1 / (x**1001 + 1), "the integrand passes the size cap the message names"),
+        # The curve methods ran a minute (10^6: hours, deaf to Ctrl-C) first.
+        (lambda p, x: x**10000 / qv.sqrt(x**4 + 1), "the integrand passes the size cap the message names"),
+        (lambda p, x: x**(10**6) / qv.sqrt(x**4 + 1), "the integrand passes the size cap the message names"),
         (lambda p, x: qv.sin(x) ** 2 * qv.tan(x), "the rule table takes sums"),
         # Already rational in x and one radical: the refusal is the curve's.
         (lambda p, x: x**2 / qv.sqrt(x**6 + x + 1), "the logarithmic part on y^2 = P(x) is built"),
