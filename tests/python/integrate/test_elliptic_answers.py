@@ -173,6 +173,22 @@ def check_on_every_interval(F, f, x, coefficients):
         assert served, (str(F), a, b)
 
 
+def polynomial(x, R, coefficients):
+    """Σ c_k·x^k for coefficients (numerator, denominator) lowest first."""
+    out = R(0, 1)
+    for k, c in enumerate(coefficients):
+        out = out + R(*c) * x**k
+    return out
+
+
+SEVEN_TORSION_P = [(2825555448512, 4501875), (-298039963184, 900375), (35368786249, 540225), (-621843728, 108045),
+                   (4100056, 21609)]
+SEVEN_TORSION_NUM = [(c, 1) for c in (-148234747853337, 202717664469535, -81491472130600, 14487052497250,
+                                      -1204821510000, 38438025000)]
+SEVEN_TORSION_DEN = [(c, 1) for c in (-313636654784832, 207795511294800, -55069124519125, 7297125523125,
+                                      -483466125000, 12812675000)]
+
+
 # (integrand, P's coefficients lowest first, whether its integral is elementary)
 EVERY_INTERVAL = [
     (lambda x, R: 1 / qv.sqrt(x**3 - x), [0, -1, 0, 1], False),
@@ -214,6 +230,13 @@ EVERY_INTERVAL = [
     # not elementary; no fit may stand in for it.
     (lambda x, R: 1 / (x * qv.sqrt(x**3 - R(11, 4) * x**2 - R(3, 2) * x + R(9, 4))),
      [2.25, -1.5, -2.75, 1], False),
+    # An elementary integrand (a logarithm whose divisor has order 7, plus
+    # (x·sqrt(P))′) over a P > 0 with roots 0.05 and 0.22 off the real line
+    # near x = 7.4: the third-kind fit was accepted with its amplitude's pole
+    # at x ≈ 7.2766, where the integrand is regular; F′ missed f by a factor
+    # 1.9e4 at x = 7.3, by 2.6 % at x = 8, and F is complex on (7.28, 7.4).
+    (lambda x, R: qv.sqrt(polynomial(x, R, SEVEN_TORSION_P)) * polynomial(x, R, SEVEN_TORSION_NUM)
+     / polynomial(x, R, SEVEN_TORSION_DEN), [n / d for n, d in SEVEN_TORSION_P], True),
 ]
 
 
