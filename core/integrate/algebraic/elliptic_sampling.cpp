@@ -24,6 +24,8 @@ constexpr double kFixedFloor = 1e-6;
 constexpr double kSingularStep = 1e-5;
 constexpr double kInteriorFractions[] = {0.02, 0.1, 0.3, 0.5, 0.7, 0.9, 0.98};
 constexpr double kOuterOffsets[] = {0.05, 0.3, 1.0, 2.5, 6.0, 10.0, 20.0, 50.0, 120.0, 400.0};
+// Around re ± b·i, in units of b.
+constexpr double kPairOffsets[] = {-3.0, -1.5, -1.0, -0.6, -0.3, 0.0, 0.3, 0.6, 1.0, 1.5, 3.0};
 
 // G against the expected values at the abscissae; expected(a, floor) is
 // absent where P(a) ≤ floor or the abscissa is otherwise to be skipped
@@ -75,13 +77,25 @@ bool agrees_at_abscissae(const ExprPool& pool, ExprId G, ExprId x, bool higher_k
 
 std::vector<double> spread_abscissae(const std::vector<double>& p) {
   std::vector<double> roots;
-  if (const std::optional<std::vector<ComplexF64>> z = durand_kerner_roots(p)) roots = split_roots(*z).reals;
+  std::vector<std::pair<double, double>> pairs;
+  if (const std::optional<std::vector<ComplexF64>> z = durand_kerner_roots(p)) {
+    RootSplit split = split_roots(*z);
+    roots = std::move(split.reals);
+    pairs = std::move(split.pairs);
+  }
   roots.erase(std::remove_if(roots.begin(), roots.end(), [](double r) { return !std::isfinite(r); }), roots.end());
   std::sort(roots.begin(), roots.end());
   std::vector<double> out;
   auto keep = [&](double t) {
     if (horner_f64(p, t) > 0.0) out.push_back(t);
   };
+  // Beside a pair of roots just off the real line an answer's amplitude
+  // can turn complex on a short stretch (7.28 to 7.4 beside 7.446 ± 0.218i)
+  // that the points between real roots never reach.
+  for (const auto& [re, im] : pairs) {
+    if (!std::isfinite(re) || !std::isfinite(im)) continue;
+    for (double k : kPairOffsets) keep(re + k * im);
+  }
   if (roots.empty()) {
     keep(0.0);
     for (double o : kOuterOffsets) {

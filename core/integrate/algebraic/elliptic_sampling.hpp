@@ -11,7 +11,8 @@
 // fixed abscissae must be compared. Then every real interval
 // where P > 0 is sampled (spread_abscissae: seven points inside each bounded
 // one, ten out to 400 past the outer real roots, both ways from 0 when P has
-// none; an interval where P stays below 1e-6 included); where the integrand
+// none, eleven within 3·b of re for each pair of roots re ± b·i; an
+// interval where P stays below 1e-6 included); where the integrand
 // is finite the derivative must have a real value there (NaN or absent
 // rejects, unless both neighbours at 1e-5·(1 + |a|) hold: the answer has no
 // checked value on that interval; an infinite value, a pole, is passed
