@@ -94,7 +94,13 @@ std::vector<double> spread_abscissae(const std::vector<double>& p) {
   // that the points between real roots never reach.
   for (const auto& [re, im] : pairs) {
     if (!std::isfinite(re) || !std::isfinite(im)) continue;
-    for (double k : kPairOffsets) keep(re + k * im);
+    for (double k : kPairOffsets) {
+      // Not on top of a real root (x(x^2 + 1): the pair's real part is the
+      // root 0), where an answer has no double value to compare.
+      const double a = re + k * im;
+      const bool near_root = std::any_of(roots.begin(), roots.end(), [&](double r) { return std::fabs(a - r) < 0.01 * im; });
+      if (!near_root) keep(a);
+    }
   }
   if (roots.empty()) {
     keep(0.0);
