@@ -4,6 +4,7 @@
 #include <cmath>
 #include <iterator>
 
+#include "core/algebra/alg_field.hpp"
 #include "core/algebra/clear_denominators.hpp"
 #include "core/algebra/expr_qpoly.hpp"
 #include "core/algebra/factor_q.hpp"
@@ -247,100 +248,89 @@ std::optional<Genus1LogParts> genus1_log_parts(const QPoly& p, const std::vector
   return parts;
 }
 
-// a + b·y modulo y^2 = P: the log argument of a twisted answer, whose real
-// and imaginary parts the real form reads apart.
+// The log argument F as a + b·y in Q(x)[y]/(y^2 − P): the form the real
+// part of a twisted answer and the written argument (A + B·y)/D read.
 struct CurveElement {
   RatFn a, b;
 };
 
 RatFn constant_fn(const BigRat& c) { return RatFn(QPoly{c}, qpoly_one()); }
 
-CurveElement element_add(const CurveElement& u, const CurveElement& v) {
-  return {RatFn::add(u.a, v.a), RatFn::add(u.b, v.b)};
+CurveElement element_parts(const AlgField::Element& e) {
+  return {e.size() > 0 ? e[0] : RatFn(), e.size() > 1 ? e[1] : RatFn()};
 }
 
-CurveElement element_scale(const CurveElement& u, const RatFn& c) { return {RatFn::mul(u.a, c), RatFn::mul(u.b, c)}; }
-
-CurveElement element_mul(const CurveElement& u, const CurveElement& v, const RatFn& p) {
-  return {RatFn::add(RatFn::mul(u.a, v.a), RatFn::mul(RatFn::mul(u.b, v.b), p)),
-          RatFn::add(RatFn::mul(u.a, v.b), RatFn::mul(u.b, v.a))};
-}
-
-CurveElement element_pow(CurveElement u, uint64_t e, const RatFn& p, Budget* budget) {
-  CurveElement acc{constant_fn(q(1)), RatFn()};
-  for (; e > 0; e >>= 1) {
-    if (budget != nullptr) budget->charge();
-    if ((e & 1) != 0) acc = element_mul(acc, u, p);
-    if (e > 1) u = element_mul(u, u, p);
-  }
-  return acc;
-}
-
-// 1/(a + b·y) = (a − b·y)/(a^2 − b^2·P); absent for zero.
-std::optional<CurveElement> element_inv(const CurveElement& u, const RatFn& p) {
-  const RatFn norm = RatFn::sub(RatFn::mul(u.a, u.a), RatFn::mul(RatFn::mul(u.b, u.b), p));
-  const std::optional<RatFn> inv = RatFnField{}.inv(norm);
-  if (!inv) return std::nullopt;
-  return CurveElement{RatFn::mul(u.a, *inv), RatFn::neg(RatFn::mul(u.b, *inv))};
-}
-
-// The factor builder's X = lead·Xc + c2/3 and Y term as elements, for the
-// product of line factors read as a + b·y.
+// The factor builder's X = lead·Xc + c2/3 and Y term as elements of the
+// function field of y^2 = P.
 struct ElementBuilder {
-  CurveElement xc, y_term;
+  AlgField field;
+  AlgField::Element xc, y_term;
   BigRat lead, c2_third;
-  RatFn p;
 
-  CurveElement factor(const LineFactor& f) const {
-    const CurveElement x_part = element_scale(xc, constant_fn(lead));
-    if (f.kind == LineFactor::Kind::Vertical) return element_add(x_part, {constant_fn(c2_third - f.x0), RatFn()});
-    return element_add(element_add(y_term, element_scale(x_part, constant_fn(-f.lambda))),
-                       {constant_fn(-(f.lambda * c2_third) - f.nu), RatFn()});
+  AlgField::Element constant(const BigRat& c) const { return field.from_ratfn(constant_fn(c)); }
+
+  AlgField::Element factor(const LineFactor& f) const {
+    const AlgField::Element x_part = field.mul(xc, constant(lead));
+    if (f.kind == LineFactor::Kind::Vertical) return field.add(x_part, constant(c2_third - f.x0));
+    return field.add(field.sub(y_term, field.mul(x_part, constant(f.lambda))), constant(-(f.lambda * c2_third) - f.nu));
   }
 
-  CurveElement product(const std::vector<FactorPower>& list, Budget* budget) const {
-    CurveElement acc{constant_fn(q(1)), RatFn()};
-    for (const FactorPower& fp : list) acc = element_mul(acc, element_pow(factor(fp.factor), fp.exponent, p, budget), p);
+  // Absent past the field's size caps.
+  std::optional<AlgField::Element> product(const std::vector<FactorPower>& list, Budget* budget) const {
+    AlgField::Element acc = field.one();
+    for (const FactorPower& fp : list) {
+      charge(budget, fp.exponent);
+      if (fp.exponent > uint64_t(INT64_MAX)) return std::nullopt;
+      const std::optional<AlgField::Element> power = field.pow(factor(fp.factor), int64_t(fp.exponent));
+      if (!power) return std::nullopt;
+      acc = field.mul(acc, *power);
+    }
     return acc;
   }
 };
 
 ElementBuilder element_builder(const Genus1Model& model, const QPoly& poly) {
-  const RatFn p = RatFn::from_poly(poly);
-  const RatFn x = RatFn::from_poly(QPoly{q(0), q(1)});
-  const CurveElement y{RatFn(), constant_fn(q(1))};
+  AlgField field = AlgField::radical(2, poly);
+  const AlgField::Element x = field.from_ratfn(RatFn::from_poly(QPoly{q(0), q(1)}));
+  const AlgField::Element y = field.reduce(AlgField::gen());
+  const auto c = [&](const BigRat& v) { return field.from_ratfn(constant_fn(v)); };
   if (const auto* m = std::get_if<Genus1Model::Cubic>(&model.map)) {
-    return {{x, RatFn()}, element_scale(y, constant_fn(m->lead)), m->lead, m->c2 / q(3), p};
+    AlgField::Element y_term = field.mul(y, c(m->lead));
+    return {std::move(field), x, std::move(y_term), m->lead, m->c2 / q(3)};
   }
   if (const auto* m = std::get_if<Genus1Model::QuarticRoot>(&model.map)) {
-    const RatFn w = *RatFnField{}.inv(RatFn::from_poly(QPoly{-m->root, q(1)}));
-    return {{w, RatFn()}, element_scale(y, RatFn::mul(constant_fn(m->lead), RatFn::mul(w, w))), m->lead, m->c2 / q(3), p};
+    const AlgField::Element w = *field.inv(field.sub(x, c(m->root)));
+    AlgField::Element y_term = field.mul(field.mul(y, c(m->lead)), field.mul(w, w));
+    return {std::move(field), w, std::move(y_term), m->lead, m->c2 / q(3)};
   }
   const auto& m = std::get<Genus1Model::QuarticPoint>(model.map);
   const QuarticPointModel& qp = m.model;
-  const RatFn inv_x = *RatFnField{}.inv(x);
-  const RatFn u = m.reversed ? inv_x : x;
-  const CurveElement w = m.reversed ? element_scale(y, RatFn::mul(inv_x, inv_x)) : y;
-  const RatFn t = RatFn::sub(u, constant_fn(qp.x0));
-  const RatFn inv_t2 = *RatFnField{}.inv(RatFn::mul(t, t));
+  const AlgField::Element inv_x = *field.inv(x);
+  const AlgField::Element u = m.reversed ? inv_x : x;
+  const AlgField::Element w = m.reversed ? field.mul(y, field.mul(inv_x, inv_x)) : y;
+  const AlgField::Element t = field.sub(u, c(qp.x0));
   // X1 = (w − y0 − s·t)/t^2, Y1 = 2·(X1^2 − d4)·t − d3 + 2·s·X1.
-  const CurveElement x1 = element_scale(
-      element_add(w, {RatFn::sub(constant_fn(-qp.y0), RatFn::mul(constant_fn(qp.slope), t)), RatFn()}), inv_t2);
-  CurveElement y1 = element_scale(element_add(element_mul(x1, x1, p), {constant_fn(-qp.d4), RatFn()}),
-                                  RatFn::mul(constant_fn(q(2)), t));
-  y1 = element_add(element_add(y1, {constant_fn(-qp.d3), RatFn()}), element_scale(x1, constant_fn(q(2) * qp.slope)));
-  return {x1, element_scale(y1, constant_fn(m.lead)), m.lead, m.c2 / q(3), p};
+  const AlgField::Element x1 =
+      field.mul(field.sub(field.sub(w, c(qp.y0)), field.mul(c(qp.slope), t)), *field.inv(field.mul(t, t)));
+  AlgField::Element y1 = field.mul(field.mul(field.sub(field.mul(x1, x1), c(qp.d4)), t), c(q(2)));
+  y1 = field.add(field.sub(y1, c(qp.d3)), field.mul(x1, c(q(2) * qp.slope)));
+  AlgField::Element y_term = field.mul(y1, c(m.lead));
+  return {std::move(field), x1, std::move(y_term), m.lead, m.c2 / q(3)};
 }
 
-// F = Π num / Π den as a + b·y on the parts' model of y^2 = P; absent when
-// the denominator vanishes (never for a function the model built).
+// F = Π num / Π den as a + b·y on the parts' model of y^2 = P; absent past
+// the field's size caps or for a zero denominator (never for a function the
+// model built).
 std::optional<CurveElement> function_element(const Genus1LogParts& parts, const QPoly& p, Budget* budget) {
   const ElementBuilder builder = element_builder(*parts.model, p);
-  CurveElement u = builder.product(parts.fn.num, budget);
-  if (parts.fn.den.empty()) return u;
-  const std::optional<CurveElement> inv = element_inv(builder.product(parts.fn.den, budget), builder.p);
+  const std::optional<AlgField::Element> num = builder.product(parts.fn.num, budget);
+  if (!num) return std::nullopt;
+  if (parts.fn.den.empty()) return element_parts(*num);
+  const std::optional<AlgField::Element> den = builder.product(parts.fn.den, budget);
+  if (!den) return std::nullopt;
+  const std::optional<AlgField::Element> inv = builder.field.inv(*den);
   if (!inv) return std::nullopt;
-  return element_mul(u, *inv, builder.p);
+  return element_parts(builder.field.mul(*num, *inv));
 }
 
 // (A + B·y)/D for a + b·y: one denominator, the factors common to A, B and
