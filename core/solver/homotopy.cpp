@@ -4,6 +4,7 @@
 #include <cmath>
 #include <limits>
 #include <map>
+#include <span>
 #include <utility>
 
 #include "core/groebner/fglm.hpp"
@@ -394,16 +395,20 @@ ComplexPoint real_complex_point(const std::vector<double>& x) {
 // 0 beside 1.1): where every term of an equation holds it (3·x·y + y² at
 // y = 0), F against its terms at the point alone is 1 whatever the noise,
 // and a simple root would read as none.
-double rounding_residual(const CompiledSystem& f, const std::vector<double>& z) {
+double root_residual(const CompiledSystem& f, const ComplexPoint& z) {
   double size = 1.0;
-  for (const double v : z) size = std::max(size, std::fabs(v));
+  for (const Complex& v : z) size = std::max(size, modulus(v));
   ComplexPoint floored(z.size());
-  for (size_t k = 0; k < z.size(); ++k) floored[k] = Complex{std::max(std::fabs(z[k]), kRoundingLevel * size), 0.0};
+  for (size_t k = 0; k < z.size(); ++k) floored[k] = Complex{std::max(modulus(z[k]), kRoundingLevel * size), 0.0};
   std::vector<Complex> values, unused;
   std::vector<double> magnitude;
-  f.values(real_complex_point(z), values);
+  f.values(z, values);
   f.values(floored, unused, &magnitude);
   return largest_relative(values, magnitude);
+}
+
+double rounding_residual(const CompiledSystem& f, const std::vector<double>& z) {
+  return root_residual(f, real_complex_point(z));
 }
 
 double distance(const ComplexPoint& a, const ComplexPoint& b) {
@@ -558,6 +563,35 @@ bool towards_infinity(const std::vector<GbPoly>& system, const ComplexPoint& x) 
   return true;
 }
 
+// Whether the equations' parts of top degree have a common zero other than
+// 0 (exactly), the only directions in which a path can go to infinity: the
+// homotopies keep each equation's support, so a path growing without bound
+// ends, divided by its size, at such a zero. Without one, every path ends
+// at a finite root however it looked when it stopped (growing towards a line
+// intersection at 2·10^9 that nearly lies along a zero of one part). A
+// constant equation's part of degree 1 is 0, which all of infinity solves.
+bool has_zeros_at_infinity(const std::vector<GbPoly>& system, Budget* budget) {
+  std::vector<GbPoly> tops;
+  tops.reserve(system.size());
+  for (const GbPoly& p : system) {
+    const uint64_t top = gbpoly_total_degree(p);
+    if (top == 0) return true;
+    std::vector<uint32_t> exponents;
+    std::vector<BigRat> coefficients;
+    for (size_t t = 0; t < p.term_count(); ++t) {
+      const ExponentView e = p.exponents(t);
+      uint64_t degree = 0;
+      for (size_t k = 0; k < e.size(); ++k) degree += e[k];
+      if (degree != top) continue;
+      exponents.insert(exponents.end(), e.begin(), e.end());
+      coefficients.push_back(p.coefficient(t));
+    }
+    tops.push_back(GbPoly::from_terms(p.n_vars(), std::move(exponents), std::move(coefficients)));
+  }
+  const std::vector<GbPoly> basis = GroebnerBasis::compute(tops, MonomialOrder::Grevlex, nullptr, budget).generators;
+  return !is_zero_dimensional(basis, system.size());
+}
+
 bool precedes(const CertifiedSolution& a, const CertifiedSolution& b) {
   for (size_t j = 0; j < a.coordinates.size() && j < b.coordinates.size(); ++j) {
     if (a.coordinates[j] == b.coordinates[j]) continue;
@@ -676,6 +710,100 @@ std::vector<ComplexPoint> homotopy_endpoints(const std::vector<GbPoly>& target, 
 
 namespace {
 
+// Same root: within this share of its size (of 1 below 1) in the scaled
+// variables. Two simple roots closer than that are counted as one, which
+// can only make a complete run look incomplete.
+constexpr double kSameRoot = 1e-8;
+// A polished end is a simple root when Newton's step there is below this
+// share of its size: rounding alone by a well-conditioned root, about the
+// square root of the rounding by a double one.
+constexpr double kSimpleRootStep = 1e-11;
+// F against the size of its terms at a root that Newton does not resolve
+// (roots closer than doubles tell apart): rounding, a few thousand units
+// of the last place at most. Fixed, not corrector_tol: a loose tracker
+// must not make any point a root.
+constexpr double kRootResidual = 1e-12;
+// Ends of one run that are this share of their size apart, where F is
+// below this share of its terms, are taken for distinct roots unpolished.
+constexpr double kEndsApart = 1e-6;
+constexpr double kEndNearRoot = 1e-7;
+
+// What a polished point is: a simple root (Newton's step there is
+// rounding alone), a root that is not simple (Newton still closing in, as
+// by a multiple root, or F at the level of its rounding against its terms,
+// as among roots closer than doubles tell apart), or no root. The polish's
+// residual counts terms below 1 as 1, and in the scaled variables a
+// system's solutions can lie well below 1 (a grid of lines at 1/128 to
+// 7/128), where it passes anywhere near them.
+enum class RootKind { None, Simple, NotSimple };
+
+// `converging`: the polish's own report.
+RootKind root_kind(const CompiledSystem& f, const ComplexPoint& x, bool converging) {
+  // Against the point's own size: by a multiple root at 0 the step is a
+  // fixed share of the point (x/2 for x² at 10^-20), however small.
+  if (newton_step_length(f, x) <= kSimpleRootStep * largest_modulus(x)) return RootKind::Simple;
+  if (converging || root_residual(f, x) <= kRootResidual) return RootKind::NotSimple;
+  return RootKind::None;
+}
+
+// Whether a run's ends can be taken for distinct roots as they are: each
+// where F is small against its terms, and no two close together (paths
+// that jumped onto one root end within the corrector's tolerance of it).
+bool all_ends_apart(const CompiledSystem& f, std::span<const ComplexPoint> ends) {
+  std::multimap<double, size_t> by_first;
+  for (size_t i = 0; i < ends.size(); ++i) {
+    const ComplexPoint& end = ends[i];
+    if (end.empty() || !std::isfinite(end[0].re) || !(root_residual(f, end) <= kEndNearRoot)) return false;
+    const double reach = kEndsApart * std::max(1.0, largest_modulus(end));
+    for (auto it = by_first.lower_bound(end[0].re - reach); it != by_first.end() && it->first <= end[0].re + reach;
+         ++it) {
+      if (distance(ends[it->second], end) <= reach) return false;
+    }
+    by_first.emplace(end[0].re, i);
+  }
+  return true;
+}
+
+// The distinct simple roots that the ends of every run so far reached
+// (polished), indexed by the first coordinate's real part.
+class RootTally {
+ public:
+  // The ends of one run that are roots, counted as distinct simple roots
+  // of every run so far plus this run's ends at roots that are not simple.
+  size_t count(const CompiledSystem& f, std::span<const ComplexPoint> ends, const HomotopyOpts& opts,
+               Budget* budget) {
+    size_t not_simple = 0;
+    for (const ComplexPoint& end : ends) {
+      ComplexPoint x = end;
+      bool converging = false;
+      polish_endpoint(f, x, opts.max_newton_iters, budget, &converging);
+      const RootKind kind = root_kind(f, x, converging);
+      if (kind == RootKind::None) continue;  // counts for nothing
+      if (kind == RootKind::NotSimple || x.empty() || !std::isfinite(x[0].re)) {
+        ++not_simple;
+        continue;
+      }
+      const double reach = kSameRoot * std::max(1.0, largest_modulus(x));
+      bool seen = false;
+      for (auto it = by_first_.lower_bound(x[0].re - reach); it != by_first_.end() && it->first <= x[0].re + reach;
+           ++it) {
+        if (distance(roots_[it->second], x) <= reach) {
+          seen = true;
+          break;
+        }
+      }
+      if (seen) continue;
+      by_first_.emplace(x[0].re, roots_.size());
+      roots_.push_back(std::move(x));
+    }
+    return roots_.size() + not_simple;
+  }
+
+ private:
+  std::vector<ComplexPoint> roots_;
+  std::multimap<double, size_t> by_first_;
+};
+
 // A path that no run brought to an end: its error and where it stopped.
 struct LostPath {
   HomotopyError error;
@@ -699,31 +827,58 @@ std::optional<LostPath> track_until_none_is_lost(const ScaledSystem& scaled, con
   // (another twist of the polyhedral start), whose paths are other paths
   // with the same finite ends, and when every run leaves such a path the
   // call fails with its error rather than answer without it.
+  std::optional<bool> zeros_at_infinity;  // exact, formed only for a path that seems to diverge
+  const auto infinity_reachable = [&] {
+    if (!zeros_at_infinity) zeros_at_infinity = has_zeros_at_infinity(scaled.system, budget);
+    return *zeros_at_infinity;
+  };
   HomotopyOpts run_opts = opts;
   uint64_t seed = opts.gamma_angle_seed.value_or(kDefaultGammaSeed);
   bool total_degree = false;
+  RootTally roots;
   for (uint32_t run = 1;; ++run) {
     run_opts.gamma_angle_seed = seed;
     TrackedPaths tracked = track_every_path(scaled.system, run_opts, budget, counts, total_degree);
     std::optional<LostPath> lost;
+    const size_t first_end = paths.endpoints.size();
+    size_t diverging = 0;
     for (auto& [stop, error] : tracked.failures) {
       ComplexPoint x = stop.x;
       // The tracker's own bound on its last step, reached near where the
       // path stopped or at a root that is not simple: Newton from a path
       // stopped far from its root (on its way to 10^9 beside 10^-8) may run
-      // to another path's simple root, which would hide the lost one.
-      if (polish_endpoint(compiled, x, opts.max_newton_iters, budget) <= 8 * opts.corrector_tol &&
+      // to another path's simple root, which would hide the lost one. The
+      // polish's residual alone passes junk far below 1 (root_kind).
+      bool converging = false;
+      if (polish_endpoint(compiled, x, opts.max_newton_iters, budget, &converging) <= 8 * opts.corrector_tol &&
+          root_kind(compiled, x, converging) != RootKind::None &&
           (distance(x, stop.x) <= kNewtonEndReach * std::max(1.0, largest_modulus(stop.x)) ||
            singular_root(compiled, x))) {
         ++counts.ended_by_newton;
         paths.endpoints.push_back(std::move(x));
-      } else if (!(stop.growth >= kDivergingGrowth && towards_infinity(scaled.system, stop.x))) {
+      } else if (!(stop.growth >= kDivergingGrowth && towards_infinity(scaled.system, stop.x) &&
+                   infinity_reachable())) {
         if (!lost) lost = LostPath{std::move(error), stop.x};
         ++lost->count;
+      } else {
+        ++diverging;
       }
     }
+    const size_t finite = tracked.endpoints.size() + tracked.failures.size() - diverging;
     for (ComplexPoint& end : tracked.endpoints) paths.endpoints.push_back(std::move(end));
-    if (!lost) return std::nullopt;
+    // Every path that does not diverge ends at a finite root, and each
+    // simple root is the end of exactly one path: this run's finite paths
+    // are all accounted for when the simple roots found by every run so far,
+    // with this run's ends at roots that are not simple, are as many.
+    // Fewer means a path was lost or jumped onto another's root (the
+    // corrector's test, which counts terms below 1 as 1, passes anywhere
+    // among solutions far below 1 in the scaled variables).
+    const std::span<const ComplexPoint> run_ends(paths.endpoints.data() + first_end, paths.endpoints.size() - first_end);
+    if (!lost && all_ends_apart(compiled, run_ends)) return std::nullopt;
+    const size_t accounted = roots.count(compiled, run_ends, opts, budget);
+    if (accounted >= finite) return std::nullopt;
+    if (!lost) lost = LostPath{homotopy_path_failed(kReasonCorrector), ComplexPoint{}};
+    lost->count = finite - accounted;
     if (run == kTrackingRuns) {
       // The polyhedral start's paths can be lost right after t = 0 (steep
       // starts of fractional powers of t); the total-degree start, when the

@@ -49,7 +49,14 @@
 //   tracker's tests refuse near t = 1) near where it stopped, or a root
 //   whose Jacobian is singular, that is its endpoint; else, unless it grew
 //   towards infinity along a common zero of the equations' parts of top
-//   degree (a solution at infinity, dropped), the path is lost, and all paths are tracked again with
+//   degree (a solution at infinity, dropped; such a zero is checked to
+//   exist, exactly), the path is lost. A run is complete when the
+//   distinct simple roots its ends and those of earlier runs reached, with
+//   its ends at roots that are not simple, are as many as its paths that
+//   did not diverge: a simple root is the end of exactly one path, so fewer
+//   means a path was lost or jumped onto another's root (an end that
+//   Newton shows is no root counts for nothing). Until a run is complete,
+//   all paths are tracked again with
 //   another γ (the seed plus a fixed step), up to three runs, then three
 //   more from the total-degree start where the polyhedral one ran first
 //   (within max_bezout_paths). When every run loses a path, the system is
