@@ -78,6 +78,7 @@ Complex root_of_unity(uint64_t k, uint64_t d) {
 struct TrackedPaths {
   std::vector<ComplexPoint> endpoints;
   std::vector<std::pair<PathStop, HomotopyError>> failures;
+  std::vector<size_t> run_starts;  // where each run's endpoints begin, when several runs' are kept
 };
 
 void record(PathOutcome outcome, PathStop stop, TrackedPaths& paths, HomotopyStats& stats) {
@@ -465,6 +466,9 @@ struct ClusterEnd {
   ComplexPoint point;
   bool converging = false;
   bool multiple = false;
+  // The polished endpoints it stands for, when multiple, with their places
+  // in the list of endpoints.
+  std::vector<std::pair<size_t, ComplexPoint>> members;
 };
 
 std::vector<ClusterEnd> root_clusters(const CompiledSystem& f, std::vector<ComplexPoint> ends,
@@ -477,6 +481,8 @@ std::vector<ClusterEnd> root_clusters(const CompiledSystem& f, std::vector<Compl
   };
   std::vector<Cluster> clusters;
   std::multimap<double, size_t> by_first;  // the first coordinate's real part of each cluster's first point
+  std::vector<size_t> home_of;
+  home_of.reserve(ends.size());
   for (ComplexPoint& end : ends) {
     bool converging = false;
     polish_endpoint(f, end, opts.max_newton_iters, budget, &converging);
@@ -507,6 +513,7 @@ std::vector<ClusterEnd> root_clusters(const CompiledSystem& f, std::vector<Compl
       clusters.push_back(Cluster{end, ComplexPoint(end.size(), Complex{0.0, 0.0}), 0, false, step});
       if (joins && !end.empty() && std::isfinite(end[0].re)) by_first.emplace(end[0].re, *home);
     }
+    home_of.push_back(*home);
     Cluster& c = clusters[*home];
     for (size_t j = 0; j < end.size(); ++j) c.sum[j] = c.sum[j] + end[j];
     ++c.count;
@@ -516,12 +523,15 @@ std::vector<ClusterEnd> root_clusters(const CompiledSystem& f, std::vector<Compl
   out.reserve(clusters.size());
   for (Cluster& c : clusters) {
     if (c.count == 1) {
-      out.push_back(ClusterEnd{std::move(c.first), c.converging, false});
+      out.push_back(ClusterEnd{std::move(c.first), c.converging, false, {}});
       continue;
     }
     const double share = 1.0 / static_cast<double>(c.count);
     for (Complex& v : c.sum) v = Complex{v.re * share, v.im * share};
-    out.push_back(ClusterEnd{std::move(c.sum), true, true});
+    out.push_back(ClusterEnd{std::move(c.sum), true, true, {}});
+  }
+  for (size_t i = 0; i < ends.size(); ++i) {
+    if (out[home_of[i]].multiple) out[home_of[i]].members.emplace_back(i, std::move(ends[i]));
   }
   return out;
 }
@@ -841,6 +851,7 @@ std::optional<LostPath> track_until_none_is_lost(const ScaledSystem& scaled, con
     TrackedPaths tracked = track_every_path(scaled.system, run_opts, budget, counts, total_degree);
     std::optional<LostPath> lost;
     const size_t first_end = paths.endpoints.size();
+    paths.run_starts.push_back(first_end);
     size_t diverging = 0;
     for (auto& [stop, error] : tracked.failures) {
       ComplexPoint x = stop.x;
@@ -916,6 +927,75 @@ std::optional<std::vector<int64_t>> scales_towards(const ScaledSystem& scaled, c
 
 namespace {
 
+// A point certified where Newton in balls from x leads, when that is
+// certified (x itself when alpha certifies it already).
+CertifiedSolution certify_or_polish(const std::vector<GbPoly>& balanced, std::vector<double>& x, uint32_t bits,
+                                    Budget* budget) {
+  CertifiedSolution solution = certify_solution(balanced, x, bits, budget);
+  if (solution.smale_certified) return solution;
+  // Newton in balls where the doubles' rounding hid the root: two simple
+  // roots closer than that rounding are then certified, and told apart.
+  std::vector<double> y = polish_in_balls(balanced, x, budget);
+  if (y == x) return solution;
+  CertifiedSolution there = certify_solution(balanced, y, bits, budget);
+  if (!there.smale_certified) return solution;
+  x = std::move(y);
+  return there;
+}
+
+// Endpoints that met where F is rounding alone, each off the real line: one
+// multiple root, or simple roots closer than doubles tell apart (four
+// within 4 of 7480). Each endpoint's real part is certified on its own:
+// when none is, they are a multiple root, left to the caller; otherwise
+// the distinct certified roots are the cluster's solutions (added to
+// `kept` unless seen), provided every endpoint of each run certifies, at
+// as many distinct roots as the run has endpoints there. A simple root is
+// the end of one path, so fewer means roots the paths met but doubles did
+// not resolve: the call fails rather than drop them. Returns whether the
+// cluster was resolved. `run_starts`: where each run's endpoints begin.
+bool resolve_cluster(const std::vector<GbPoly>& system, const std::vector<GbPoly>& balanced,
+                     const ScaledSystem& scaled, const CompiledSystem& compiled,
+                     const std::vector<std::pair<size_t, ComplexPoint>>& members,
+                     const std::vector<size_t>& run_starts, uint32_t bits, Budget* budget, DistinctSolutions& kept) {
+  // Several runs' ends at one simple root that doubles resolve (a complex
+  // one) are no such cluster.
+  if (std::any_of(members.begin(), members.end(), [&](const std::pair<size_t, ComplexPoint>& m) {
+        return root_kind(compiled, m.second, false) == RootKind::Simple;
+      })) {
+    return false;
+  }
+  struct Resolved {
+    size_t run;
+    CertifiedSolution solution;
+  };
+  std::vector<Resolved> resolved;
+  bool any_certified = false, all_certified = true;
+  for (const auto& [index, member] : members) {
+    std::vector<double> x(member.size());
+    for (size_t k = 0; k < x.size(); ++k) x[k] = scaled.unscaled(member[k].re, k);
+    CertifiedSolution s = certify_or_polish(balanced, x, bits, budget);
+    any_certified = any_certified || s.smale_certified;
+    all_certified = all_certified && s.smale_certified;
+    if (!s.smale_certified) continue;
+    const size_t run = static_cast<size_t>(std::upper_bound(run_starts.begin(), run_starts.end(), index) -
+                                           run_starts.begin());
+    // Two ends of one run at one simple root: one of them jumped.
+    if (std::any_of(resolved.begin(), resolved.end(),
+                    [&](const Resolved& r) { return r.run == run && one_root(r.solution, s, 0.0); })) {
+      all_certified = false;
+      continue;
+    }
+    s.max_residual = largest_abs(real_residuals(system, x));
+    resolved.push_back(Resolved{run, std::move(s)});
+  }
+  if (!any_certified) return false;
+  if (!all_certified) throw homotopy_path_failed(kReasonCorrector);
+  for (Resolved& r : resolved) {
+    if (!kept.seen(r.solution)) kept.add(std::move(r.solution));
+  }
+  return true;
+}
+
 // The real solutions among the endpoints of `paths`, found in the
 // variables of `scaled`, certified, added to `kept` unless one root with a
 // solution there. With `singular`, also whether an endpoint, real or not,
@@ -925,7 +1005,11 @@ void real_solutions(const std::vector<GbPoly>& system, const ScaledSystem& scale
                     bool* singular = nullptr) {
   const CompiledSystem compiled(scaled.system);
   const std::vector<GbPoly> balanced = balanced_equations(system);
-  for (auto& [end, converging, multiple] : root_clusters(compiled, std::move(paths.endpoints), opts, budget)) {
+  const uint32_t region_bits = std::max(opts.certify_prec_bits, kRegionPrecision);
+  for (auto& [end, converging, multiple, members] : root_clusters(compiled, std::move(paths.endpoints), opts, budget)) {
+    if (multiple && resolve_cluster(system, balanced, scaled, compiled, members, paths.run_starts, region_bits, budget, kept)) {
+      continue;
+    }
     // A multiple root is known only to within its cluster, off the real
     // line by as much as along it (2·10^-5 of 10^8 by a double root there):
     // it is real when F is rounding alone at the cluster's real part, which
@@ -949,20 +1033,7 @@ void real_solutions(const std::vector<GbPoly>& system, const ScaledSystem& scale
     }
     std::vector<double> x(refined->size());
     for (size_t k = 0; k < x.size(); ++k) x[k] = scaled.unscaled((*refined)[k], k);
-    const uint32_t region_bits = std::max(opts.certify_prec_bits, kRegionPrecision);
-    CertifiedSolution solution = certify_solution(balanced, x, region_bits, budget);
-    if (!solution.smale_certified) {
-      // Newton in balls where the doubles' rounding hid the root: two simple
-      // roots closer than that rounding are then certified, and told apart.
-      std::vector<double> y = polish_in_balls(balanced, x, budget);
-      if (y != x) {
-        CertifiedSolution there = certify_solution(balanced, y, region_bits, budget);
-        if (there.smale_certified) {
-          solution = std::move(there);
-          x = std::move(y);
-        }
-      }
-    }
+    CertifiedSolution solution = certify_or_polish(balanced, x, region_bits, budget);
     // A real point is a solution when F vanishes there against the size of
     // its terms, when Newton still closed in on it (a multiple root at 0,
     // where every term of x² vanishes with F), or when alpha proves a simple
