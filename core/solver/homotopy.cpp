@@ -728,11 +728,12 @@ constexpr double kSameRoot = 1e-8;
 // share of its size: rounding alone by a well-conditioned root, about the
 // square root of the rounding by a double one.
 constexpr double kSimpleRootStep = 1e-11;
-// F against the size of its terms at a root that Newton does not resolve
-// (roots closer than doubles tell apart): rounding, a few thousand units
-// of the last place at most. Fixed, not corrector_tol: a loose tracker
-// must not make any point a root.
-constexpr double kRootResidual = 1e-12;
+// F against the size of its terms at a root that Newton in doubles does
+// not resolve (a multiple root, roots closer than doubles tell apart):
+// within the default corrector's bound (7·10^-13 by a triple root), where
+// points that are no root stay above 10^-5. Fixed, not corrector_tol: a
+// loose tracker must not make any point a root.
+constexpr double kRootResidual = 1e-9;
 // Ends of one run that are this share of their size apart, where F is
 // below this share of its terms, are taken for distinct roots unpolished.
 constexpr double kEndsApart = 1e-6;
