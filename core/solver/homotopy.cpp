@@ -946,16 +946,17 @@ CertifiedSolution certify_or_polish(const std::vector<GbPoly>& balanced, std::ve
 
 // Endpoints that met where F is rounding alone, each off the real line: one
 // multiple root, or simple roots closer than doubles tell apart (four
-// within 4 of 7480). Each endpoint's real part is certified on its own:
-// when none is, they are a multiple root, left to the caller; otherwise
-// the distinct certified roots are the cluster's solutions (added to
-// `kept` unless seen), provided every endpoint of each run certifies, at
-// as many distinct roots as the run has endpoints there. A simple root is
-// the end of one path, so fewer means roots the paths met but doubles did
-// not resolve: the call fails rather than drop them. Returns whether the
-// cluster was resolved. `run_starts`: where each run's endpoints begin.
+// within 4 of 7480). The real part of each endpoint and of their mean
+// `centre` is certified on its own (after Newton in balls): when none is,
+// they are a multiple root, left to the caller; otherwise the distinct
+// certified roots are the cluster's solutions (added to `kept` unless
+// seen), provided they are at least as many as the endpoints one run
+// brought there: a simple root is the end of one path, so fewer means
+// roots the paths met but doubles did not resolve, and the call fails
+// rather than drop them. Returns whether the cluster was resolved.
+// `run_starts`: where each run's endpoints begin.
 bool resolve_cluster(const std::vector<GbPoly>& system, const std::vector<GbPoly>& balanced,
-                     const ScaledSystem& scaled, const CompiledSystem& compiled,
+                     const ScaledSystem& scaled, const CompiledSystem& compiled, const ComplexPoint& centre,
                      const std::vector<std::pair<size_t, ComplexPoint>>& members,
                      const std::vector<size_t>& run_starts, uint32_t bits, Budget* budget, DistinctSolutions& kept) {
   // Several runs' ends at one simple root that doubles resolve (a complex
@@ -965,34 +966,30 @@ bool resolve_cluster(const std::vector<GbPoly>& system, const std::vector<GbPoly
       })) {
     return false;
   }
-  struct Resolved {
-    size_t run;
-    CertifiedSolution solution;
-  };
-  std::vector<Resolved> resolved;
-  bool any_certified = false, all_certified = true;
-  for (const auto& [index, member] : members) {
-    std::vector<double> x(member.size());
-    for (size_t k = 0; k < x.size(); ++k) x[k] = scaled.unscaled(member[k].re, k);
+  std::vector<CertifiedSolution> resolved;
+  const auto certify_real_part = [&](const ComplexPoint& z) {
+    std::vector<double> x(z.size());
+    for (size_t k = 0; k < x.size(); ++k) x[k] = scaled.unscaled(z[k].re, k);
     CertifiedSolution s = certify_or_polish(balanced, x, bits, budget);
-    any_certified = any_certified || s.smale_certified;
-    all_certified = all_certified && s.smale_certified;
-    if (!s.smale_certified) continue;
-    const size_t run = static_cast<size_t>(std::upper_bound(run_starts.begin(), run_starts.end(), index) -
-                                           run_starts.begin());
-    // Two ends of one run at one simple root: one of them jumped.
-    if (std::any_of(resolved.begin(), resolved.end(),
-                    [&](const Resolved& r) { return r.run == run && one_root(r.solution, s, 0.0); })) {
-      all_certified = false;
-      continue;
+    if (!s.smale_certified ||
+        std::any_of(resolved.begin(), resolved.end(), [&](const CertifiedSolution& r) { return one_root(r, s, 0.0); })) {
+      return;
     }
     s.max_residual = largest_abs(real_residuals(system, x));
-    resolved.push_back(Resolved{run, std::move(s)});
+    resolved.push_back(std::move(s));
+  };
+  std::map<size_t, size_t> per_run;  // endpoints of each run in the cluster
+  for (const auto& [index, member] : members) {
+    certify_real_part(member);
+    ++per_run[static_cast<size_t>(std::upper_bound(run_starts.begin(), run_starts.end(), index) - run_starts.begin())];
   }
-  if (!any_certified) return false;
-  if (!all_certified) throw homotopy_path_failed(kReasonCorrector);
-  for (Resolved& r : resolved) {
-    if (!kept.seen(r.solution)) kept.add(std::move(r.solution));
+  certify_real_part(centre);
+  if (resolved.empty()) return false;
+  for (const auto& [run, count] : per_run) {
+    if (resolved.size() < count) throw homotopy_path_failed(kReasonCorrector);
+  }
+  for (CertifiedSolution& r : resolved) {
+    if (!kept.seen(r)) kept.add(std::move(r));
   }
   return true;
 }
@@ -1008,7 +1005,8 @@ void real_solutions(const std::vector<GbPoly>& system, const ScaledSystem& scale
   const std::vector<GbPoly> balanced = balanced_equations(system);
   const uint32_t region_bits = std::max(opts.certify_prec_bits, kRegionPrecision);
   for (auto& [end, converging, multiple, members] : root_clusters(compiled, std::move(paths.endpoints), opts, budget)) {
-    if (multiple && resolve_cluster(system, balanced, scaled, compiled, members, paths.run_starts, region_bits, budget, kept)) {
+    if (multiple && resolve_cluster(system, balanced, scaled, compiled, end, members, paths.run_starts, region_bits, budget,
+                                    kept)) {
       continue;
     }
     // A multiple root is known only to within its cluster, off the real
