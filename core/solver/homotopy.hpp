@@ -41,11 +41,12 @@
 //   between them (and Newton still moving them) met one multiple root:
 //   they count as one point, their mean, which is real when F is rounding
 //   alone at its real part (a triple root at 10^8 is found, not dropped as
-//   complex). Unless one of them certifies (its real part, after Newton in
-//   balls) as a simple root: then they were simple roots closer than
-//   doubles tell apart, each is certified on its own, and the distinct
-//   roots are kept when every end of each run certifies at a root of its
-//   own; otherwise the call fails with PathTrackerFailed "corrector".
+//   complex). Unless the real part of one of them or of their mean
+//   certifies (after Newton in balls) as a simple root: then they were
+//   simple roots closer than doubles tell apart, and the distinct roots
+//   certified from them are kept when they are at least as many as the
+//   ends one run brought there; otherwise the call fails with
+//   PathTrackerFailed "corrector".
 //   Real endpoints stand alone: in doubles a multiple root is not
 //   told from simple roots as close; its points are uncertified, and those
 //   within dedup_tol of their size are one (below).
