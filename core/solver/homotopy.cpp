@@ -4,6 +4,7 @@
 #include <cmath>
 #include <limits>
 #include <map>
+#include <span>
 #include <utility>
 
 #include "core/groebner/fglm.hpp"
@@ -77,6 +78,7 @@ Complex root_of_unity(uint64_t k, uint64_t d) {
 struct TrackedPaths {
   std::vector<ComplexPoint> endpoints;
   std::vector<std::pair<PathStop, HomotopyError>> failures;
+  std::vector<size_t> run_starts;  // where each run's endpoints begin, when several runs' are kept
 };
 
 void record(PathOutcome outcome, PathStop stop, TrackedPaths& paths, HomotopyStats& stats) {
@@ -394,16 +396,20 @@ ComplexPoint real_complex_point(const std::vector<double>& x) {
 // 0 beside 1.1): where every term of an equation holds it (3·x·y + y² at
 // y = 0), F against its terms at the point alone is 1 whatever the noise,
 // and a simple root would read as none.
-double rounding_residual(const CompiledSystem& f, const std::vector<double>& z) {
+double root_residual(const CompiledSystem& f, const ComplexPoint& z) {
   double size = 1.0;
-  for (const double v : z) size = std::max(size, std::fabs(v));
+  for (const Complex& v : z) size = std::max(size, modulus(v));
   ComplexPoint floored(z.size());
-  for (size_t k = 0; k < z.size(); ++k) floored[k] = Complex{std::max(std::fabs(z[k]), kRoundingLevel * size), 0.0};
+  for (size_t k = 0; k < z.size(); ++k) floored[k] = Complex{std::max(modulus(z[k]), kRoundingLevel * size), 0.0};
   std::vector<Complex> values, unused;
   std::vector<double> magnitude;
-  f.values(real_complex_point(z), values);
+  f.values(z, values);
   f.values(floored, unused, &magnitude);
   return largest_relative(values, magnitude);
+}
+
+double rounding_residual(const CompiledSystem& f, const std::vector<double>& z) {
+  return root_residual(f, real_complex_point(z));
 }
 
 double distance(const ComplexPoint& a, const ComplexPoint& b) {
@@ -460,6 +466,9 @@ struct ClusterEnd {
   ComplexPoint point;
   bool converging = false;
   bool multiple = false;
+  // The polished endpoints it stands for, when multiple, with their places
+  // in the list of endpoints.
+  std::vector<std::pair<size_t, ComplexPoint>> members;
 };
 
 std::vector<ClusterEnd> root_clusters(const CompiledSystem& f, std::vector<ComplexPoint> ends,
@@ -472,6 +481,8 @@ std::vector<ClusterEnd> root_clusters(const CompiledSystem& f, std::vector<Compl
   };
   std::vector<Cluster> clusters;
   std::multimap<double, size_t> by_first;  // the first coordinate's real part of each cluster's first point
+  std::vector<size_t> home_of;
+  home_of.reserve(ends.size());
   for (ComplexPoint& end : ends) {
     bool converging = false;
     polish_endpoint(f, end, opts.max_newton_iters, budget, &converging);
@@ -502,6 +513,7 @@ std::vector<ClusterEnd> root_clusters(const CompiledSystem& f, std::vector<Compl
       clusters.push_back(Cluster{end, ComplexPoint(end.size(), Complex{0.0, 0.0}), 0, false, step});
       if (joins && !end.empty() && std::isfinite(end[0].re)) by_first.emplace(end[0].re, *home);
     }
+    home_of.push_back(*home);
     Cluster& c = clusters[*home];
     for (size_t j = 0; j < end.size(); ++j) c.sum[j] = c.sum[j] + end[j];
     ++c.count;
@@ -511,12 +523,15 @@ std::vector<ClusterEnd> root_clusters(const CompiledSystem& f, std::vector<Compl
   out.reserve(clusters.size());
   for (Cluster& c : clusters) {
     if (c.count == 1) {
-      out.push_back(ClusterEnd{std::move(c.first), c.converging, false});
+      out.push_back(ClusterEnd{std::move(c.first), c.converging, false, {}});
       continue;
     }
     const double share = 1.0 / static_cast<double>(c.count);
     for (Complex& v : c.sum) v = Complex{v.re * share, v.im * share};
-    out.push_back(ClusterEnd{std::move(c.sum), true, true});
+    out.push_back(ClusterEnd{std::move(c.sum), true, true, {}});
+  }
+  for (size_t i = 0; i < ends.size(); ++i) {
+    if (out[home_of[i]].multiple) out[home_of[i]].members.emplace_back(i, std::move(ends[i]));
   }
   return out;
 }
@@ -556,6 +571,35 @@ bool towards_infinity(const std::vector<GbPoly>& system, const ComplexPoint& x) 
     if (!(modulus(value) <= kInfiniteDirection * coefficients)) return false;
   }
   return true;
+}
+
+// Whether the equations' parts of top degree have a common zero other than
+// 0 (exactly), the only directions in which a path can go to infinity: the
+// homotopies keep each equation's support, so a path growing without bound
+// ends, divided by its size, at such a zero. Without one, every path ends
+// at a finite root however it looked when it stopped (growing towards a line
+// intersection at 2·10^9 that nearly lies along a zero of one part). A
+// constant equation's part of degree 1 is 0, which all of infinity solves.
+bool has_zeros_at_infinity(const std::vector<GbPoly>& system, Budget* budget) {
+  std::vector<GbPoly> tops;
+  tops.reserve(system.size());
+  for (const GbPoly& p : system) {
+    const uint64_t top = gbpoly_total_degree(p);
+    if (top == 0) return true;
+    std::vector<uint32_t> exponents;
+    std::vector<BigRat> coefficients;
+    for (size_t t = 0; t < p.term_count(); ++t) {
+      const ExponentView e = p.exponents(t);
+      uint64_t degree = 0;
+      for (size_t k = 0; k < e.size(); ++k) degree += e[k];
+      if (degree != top) continue;
+      exponents.insert(exponents.end(), e.begin(), e.end());
+      coefficients.push_back(p.coefficient(t));
+    }
+    tops.push_back(GbPoly::from_terms(p.n_vars(), std::move(exponents), std::move(coefficients)));
+  }
+  const std::vector<GbPoly> basis = GroebnerBasis::compute(tops, MonomialOrder::Grevlex, nullptr, budget).generators;
+  return !is_zero_dimensional(basis, system.size());
 }
 
 bool precedes(const CertifiedSolution& a, const CertifiedSolution& b) {
@@ -676,6 +720,101 @@ std::vector<ComplexPoint> homotopy_endpoints(const std::vector<GbPoly>& target, 
 
 namespace {
 
+// Same root: within this share of its size (of 1 below 1) in the scaled
+// variables. Two simple roots closer than that are counted as one, which
+// can only make a complete run look incomplete.
+constexpr double kSameRoot = 1e-8;
+// A polished end is a simple root when Newton's step there is below this
+// share of its size: rounding alone by a well-conditioned root, about the
+// square root of the rounding by a double one.
+constexpr double kSimpleRootStep = 1e-11;
+// F against the size of its terms at a root that Newton in doubles does
+// not resolve (a multiple root, roots closer than doubles tell apart):
+// within the default corrector's bound (7·10^-13 by a triple root), where
+// points that are no root stay above 10^-5. Fixed, not corrector_tol: a
+// loose tracker must not make any point a root.
+constexpr double kRootResidual = 1e-9;
+// Ends of one run that are this share of their size apart, where F is
+// below this share of its terms, are taken for distinct roots unpolished.
+constexpr double kEndsApart = 1e-6;
+constexpr double kEndNearRoot = 1e-7;
+
+// What a polished point is: a simple root (Newton's step there is
+// rounding alone), a root that is not simple (Newton still closing in, as
+// by a multiple root, or F at the level of its rounding against its terms,
+// as among roots closer than doubles tell apart), or no root. The polish's
+// residual counts terms below 1 as 1, and in the scaled variables a
+// system's solutions can lie well below 1 (a grid of lines at 1/128 to
+// 7/128), where it passes anywhere near them.
+enum class RootKind { None, Simple, NotSimple };
+
+// `converging`: the polish's own report.
+RootKind root_kind(const CompiledSystem& f, const ComplexPoint& x, bool converging) {
+  // Against the point's own size: by a multiple root at 0 the step is a
+  // fixed share of the point (x/2 for x² at 10^-20), however small.
+  if (newton_step_length(f, x) <= kSimpleRootStep * largest_modulus(x)) return RootKind::Simple;
+  if (converging || root_residual(f, x) <= kRootResidual) return RootKind::NotSimple;
+  return RootKind::None;
+}
+
+// Whether a run's ends can be taken for distinct roots as they are: each
+// where F is small against its terms, and no two close together (paths
+// that jumped onto one root end within the corrector's tolerance of it).
+bool all_ends_apart(const CompiledSystem& f, std::span<const ComplexPoint> ends) {
+  std::multimap<double, size_t> by_first;
+  for (size_t i = 0; i < ends.size(); ++i) {
+    const ComplexPoint& end = ends[i];
+    if (end.empty() || !std::isfinite(end[0].re) || !(root_residual(f, end) <= kEndNearRoot)) return false;
+    const double reach = kEndsApart * std::max(1.0, largest_modulus(end));
+    for (auto it = by_first.lower_bound(end[0].re - reach); it != by_first.end() && it->first <= end[0].re + reach;
+         ++it) {
+      if (distance(ends[it->second], end) <= reach) return false;
+    }
+    by_first.emplace(end[0].re, i);
+  }
+  return true;
+}
+
+// The distinct simple roots that the ends of every run so far reached
+// (polished), indexed by the first coordinate's real part.
+class RootTally {
+ public:
+  // The ends of one run that are roots, counted as distinct simple roots
+  // of every run so far plus this run's ends at roots that are not simple.
+  size_t count(const CompiledSystem& f, std::span<const ComplexPoint> ends, const HomotopyOpts& opts,
+               Budget* budget) {
+    size_t not_simple = 0;
+    for (const ComplexPoint& end : ends) {
+      ComplexPoint x = end;
+      bool converging = false;
+      polish_endpoint(f, x, opts.max_newton_iters, budget, &converging);
+      const RootKind kind = root_kind(f, x, converging);
+      if (kind == RootKind::None) continue;  // counts for nothing
+      if (kind == RootKind::NotSimple || x.empty() || !std::isfinite(x[0].re)) {
+        ++not_simple;
+        continue;
+      }
+      const double reach = kSameRoot * std::max(1.0, largest_modulus(x));
+      bool seen = false;
+      for (auto it = by_first_.lower_bound(x[0].re - reach); it != by_first_.end() && it->first <= x[0].re + reach;
+           ++it) {
+        if (distance(roots_[it->second], x) <= reach) {
+          seen = true;
+          break;
+        }
+      }
+      if (seen) continue;
+      by_first_.emplace(x[0].re, roots_.size());
+      roots_.push_back(std::move(x));
+    }
+    return roots_.size() + not_simple;
+  }
+
+ private:
+  std::vector<ComplexPoint> roots_;
+  std::multimap<double, size_t> by_first_;
+};
+
 // A path that no run brought to an end: its error and where it stopped.
 struct LostPath {
   HomotopyError error;
@@ -699,31 +838,59 @@ std::optional<LostPath> track_until_none_is_lost(const ScaledSystem& scaled, con
   // (another twist of the polyhedral start), whose paths are other paths
   // with the same finite ends, and when every run leaves such a path the
   // call fails with its error rather than answer without it.
+  std::optional<bool> zeros_at_infinity;  // exact, formed only for a path that seems to diverge
+  const auto infinity_reachable = [&] {
+    if (!zeros_at_infinity) zeros_at_infinity = has_zeros_at_infinity(scaled.system, budget);
+    return *zeros_at_infinity;
+  };
   HomotopyOpts run_opts = opts;
   uint64_t seed = opts.gamma_angle_seed.value_or(kDefaultGammaSeed);
   bool total_degree = false;
+  RootTally roots;
   for (uint32_t run = 1;; ++run) {
     run_opts.gamma_angle_seed = seed;
     TrackedPaths tracked = track_every_path(scaled.system, run_opts, budget, counts, total_degree);
     std::optional<LostPath> lost;
+    const size_t first_end = paths.endpoints.size();
+    paths.run_starts.push_back(first_end);
+    size_t diverging = 0;
     for (auto& [stop, error] : tracked.failures) {
       ComplexPoint x = stop.x;
       // The tracker's own bound on its last step, reached near where the
       // path stopped or at a root that is not simple: Newton from a path
       // stopped far from its root (on its way to 10^9 beside 10^-8) may run
-      // to another path's simple root, which would hide the lost one.
-      if (polish_endpoint(compiled, x, opts.max_newton_iters, budget) <= 8 * opts.corrector_tol &&
+      // to another path's simple root, which would hide the lost one. The
+      // polish's residual alone passes junk far below 1 (root_kind).
+      bool converging = false;
+      if (polish_endpoint(compiled, x, opts.max_newton_iters, budget, &converging) <= 8 * opts.corrector_tol &&
+          root_kind(compiled, x, converging) != RootKind::None &&
           (distance(x, stop.x) <= kNewtonEndReach * std::max(1.0, largest_modulus(stop.x)) ||
            singular_root(compiled, x))) {
         ++counts.ended_by_newton;
         paths.endpoints.push_back(std::move(x));
-      } else if (!(stop.growth >= kDivergingGrowth && towards_infinity(scaled.system, stop.x))) {
+      } else if (!(stop.growth >= kDivergingGrowth && towards_infinity(scaled.system, stop.x) &&
+                   infinity_reachable())) {
         if (!lost) lost = LostPath{std::move(error), stop.x};
         ++lost->count;
+      } else {
+        ++diverging;
       }
     }
+    const size_t finite = tracked.endpoints.size() + tracked.failures.size() - diverging;
     for (ComplexPoint& end : tracked.endpoints) paths.endpoints.push_back(std::move(end));
-    if (!lost) return std::nullopt;
+    // Every path that does not diverge ends at a finite root, and each
+    // simple root is the end of exactly one path: this run's finite paths
+    // are all accounted for when the simple roots found by every run so far,
+    // with this run's ends at roots that are not simple, are as many.
+    // Fewer means a path was lost or jumped onto another's root (the
+    // corrector's test, which counts terms below 1 as 1, passes anywhere
+    // among solutions far below 1 in the scaled variables).
+    const std::span<const ComplexPoint> run_ends(paths.endpoints.data() + first_end, paths.endpoints.size() - first_end);
+    if (!lost && all_ends_apart(compiled, run_ends)) return std::nullopt;
+    const size_t accounted = roots.count(compiled, run_ends, opts, budget);
+    if (accounted >= finite) return std::nullopt;
+    if (!lost) lost = LostPath{homotopy_path_failed(kReasonCorrector), ComplexPoint{}};
+    lost->count = finite - accounted;
     if (run == kTrackingRuns) {
       // The polyhedral start's paths can be lost right after t = 0 (steep
       // starts of fractional powers of t); the total-degree start, when the
@@ -761,6 +928,72 @@ std::optional<std::vector<int64_t>> scales_towards(const ScaledSystem& scaled, c
 
 namespace {
 
+// A point certified where Newton in balls from x leads, when that is
+// certified (x itself when alpha certifies it already).
+CertifiedSolution certify_or_polish(const std::vector<GbPoly>& balanced, std::vector<double>& x, uint32_t bits,
+                                    Budget* budget) {
+  CertifiedSolution solution = certify_solution(balanced, x, bits, budget);
+  if (solution.smale_certified) return solution;
+  // Newton in balls where the doubles' rounding hid the root: two simple
+  // roots closer than that rounding are then certified, and told apart.
+  std::vector<double> y = polish_in_balls(balanced, x, budget);
+  if (y == x) return solution;
+  CertifiedSolution there = certify_solution(balanced, y, bits, budget);
+  if (!there.smale_certified) return solution;
+  x = std::move(y);
+  return there;
+}
+
+// Endpoints that met where F is rounding alone, each off the real line: one
+// multiple root, or simple roots closer than doubles tell apart (four
+// within 4 of 7480). The real part of each endpoint and of their mean
+// `centre` is certified on its own (after Newton in balls): when none is,
+// they are a multiple root, left to the caller; otherwise the distinct
+// certified roots are the cluster's solutions (added to `kept` unless
+// seen), provided they are at least as many as the endpoints one run
+// brought there: a simple root is the end of one path, so fewer means
+// roots the paths met but doubles did not resolve, and the call fails
+// rather than drop them. Returns whether the cluster was resolved.
+// `run_starts`: where each run's endpoints begin.
+bool resolve_cluster(const std::vector<GbPoly>& system, const std::vector<GbPoly>& balanced,
+                     const ScaledSystem& scaled, const CompiledSystem& compiled, const ComplexPoint& centre,
+                     const std::vector<std::pair<size_t, ComplexPoint>>& members,
+                     const std::vector<size_t>& run_starts, uint32_t bits, Budget* budget, DistinctSolutions& kept) {
+  // Several runs' ends at one simple root that doubles resolve (a complex
+  // one) are no such cluster.
+  if (std::any_of(members.begin(), members.end(), [&](const std::pair<size_t, ComplexPoint>& m) {
+        return root_kind(compiled, m.second, false) == RootKind::Simple;
+      })) {
+    return false;
+  }
+  std::vector<CertifiedSolution> resolved;
+  const auto certify_real_part = [&](const ComplexPoint& z) {
+    std::vector<double> x(z.size());
+    for (size_t k = 0; k < x.size(); ++k) x[k] = scaled.unscaled(z[k].re, k);
+    CertifiedSolution s = certify_or_polish(balanced, x, bits, budget);
+    if (!s.smale_certified ||
+        std::any_of(resolved.begin(), resolved.end(), [&](const CertifiedSolution& r) { return one_root(r, s, 0.0); })) {
+      return;
+    }
+    s.max_residual = largest_abs(real_residuals(system, x));
+    resolved.push_back(std::move(s));
+  };
+  std::map<size_t, size_t> per_run;  // endpoints of each run in the cluster
+  for (const auto& [index, member] : members) {
+    certify_real_part(member);
+    ++per_run[static_cast<size_t>(std::upper_bound(run_starts.begin(), run_starts.end(), index) - run_starts.begin())];
+  }
+  certify_real_part(centre);
+  if (resolved.empty()) return false;
+  for (const auto& [run, count] : per_run) {
+    if (resolved.size() < count) throw homotopy_path_failed(kReasonCorrector);
+  }
+  for (CertifiedSolution& r : resolved) {
+    if (!kept.seen(r)) kept.add(std::move(r));
+  }
+  return true;
+}
+
 // The real solutions among the endpoints of `paths`, found in the
 // variables of `scaled`, certified, added to `kept` unless one root with a
 // solution there. With `singular`, also whether an endpoint, real or not,
@@ -770,7 +1003,12 @@ void real_solutions(const std::vector<GbPoly>& system, const ScaledSystem& scale
                     bool* singular = nullptr) {
   const CompiledSystem compiled(scaled.system);
   const std::vector<GbPoly> balanced = balanced_equations(system);
-  for (auto& [end, converging, multiple] : root_clusters(compiled, std::move(paths.endpoints), opts, budget)) {
+  const uint32_t region_bits = std::max(opts.certify_prec_bits, kRegionPrecision);
+  for (auto& [end, converging, multiple, members] : root_clusters(compiled, std::move(paths.endpoints), opts, budget)) {
+    if (multiple && resolve_cluster(system, balanced, scaled, compiled, end, members, paths.run_starts, region_bits, budget,
+                                    kept)) {
+      continue;
+    }
     // A multiple root is known only to within its cluster, off the real
     // line by as much as along it (2·10^-5 of 10^8 by a double root there):
     // it is real when F is rounding alone at the cluster's real part, which
@@ -794,20 +1032,7 @@ void real_solutions(const std::vector<GbPoly>& system, const ScaledSystem& scale
     }
     std::vector<double> x(refined->size());
     for (size_t k = 0; k < x.size(); ++k) x[k] = scaled.unscaled((*refined)[k], k);
-    const uint32_t region_bits = std::max(opts.certify_prec_bits, kRegionPrecision);
-    CertifiedSolution solution = certify_solution(balanced, x, region_bits, budget);
-    if (!solution.smale_certified) {
-      // Newton in balls where the doubles' rounding hid the root: two simple
-      // roots closer than that rounding are then certified, and told apart.
-      std::vector<double> y = polish_in_balls(balanced, x, budget);
-      if (y != x) {
-        CertifiedSolution there = certify_solution(balanced, y, region_bits, budget);
-        if (there.smale_certified) {
-          solution = std::move(there);
-          x = std::move(y);
-        }
-      }
-    }
+    CertifiedSolution solution = certify_or_polish(balanced, x, region_bits, budget);
     // A real point is a solution when F vanishes there against the size of
     // its terms, when Newton still closed in on it (a multiple root at 0,
     // where every term of x² vanishes with F), or when alpha proves a simple

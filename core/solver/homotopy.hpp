@@ -41,7 +41,13 @@
 //   between them (and Newton still moving them) met one multiple root:
 //   they count as one point, their mean, which is real when F is rounding
 //   alone at its real part (a triple root at 10^8 is found, not dropped as
-//   complex). Real endpoints stand alone: in doubles a multiple root is not
+//   complex). Unless the real part of one of them or of their mean
+//   certifies (after Newton in balls) as a simple root: then they were
+//   simple roots closer than doubles tell apart, and the distinct roots
+//   certified from them are kept when they are at least as many as the
+//   ends one run brought there; otherwise the call fails with
+//   PathTrackerFailed "corrector".
+//   Real endpoints stand alone: in doubles a multiple root is not
 //   told from simple roots as close; its points are uncertified, and those
 //   within dedup_tol of their size are one (below).
 //   A failed path is polished the same way from where it stopped: when that
@@ -49,7 +55,14 @@
 //   tracker's tests refuse near t = 1) near where it stopped, or a root
 //   whose Jacobian is singular, that is its endpoint; else, unless it grew
 //   towards infinity along a common zero of the equations' parts of top
-//   degree (a solution at infinity, dropped), the path is lost, and all paths are tracked again with
+//   degree (a solution at infinity, dropped; such a zero is checked to
+//   exist, exactly), the path is lost. A run is complete when the
+//   distinct simple roots its ends and those of earlier runs reached, with
+//   its ends at roots that are not simple, are as many as its paths that
+//   did not diverge: a simple root is the end of exactly one path, so fewer
+//   means a path was lost or jumped onto another's root (an end that
+//   Newton shows is no root counts for nothing). Until a run is complete,
+//   all paths are tracked again with
 //   another γ (the seed plus a fixed step), up to three runs, then three
 //   more from the total-degree start where the polyhedral one ran first
 //   (within max_bezout_paths). When every run loses a path, the system is

@@ -205,6 +205,33 @@ TEST_F(HomotopyTest, SimpleRootsWithAZeroCoordinateAreKept) {
   expect_point(s[3], {std::sqrt(20.0), 0.0});
 }
 
+TEST_F(HomotopyTest, PathsThatJumpOntoAnotherPathsRootAreNeverASilentlyShorterList) {
+  // A corrector that accepts a residual of 0.1 lets paths slide onto their
+  // neighbours' roots: nine simple roots, and runs whose ends met fewer.
+  // Every run is tracked again and, when none reaches nine distinct roots,
+  // the call fails; before, the roots the paths met came back alone. With
+  // the default tolerance the same grid comes back whole in one run.
+  const std::vector<std::string> grid = {"(x - 1)*(x - 2)*(x - 3)", "(y - 1)*(y - 2)*(y - 3)"};
+  for (const double corrector_tol : {1e-1, 1e-2}) {
+    HomotopyOpts loose;
+    loose.corrector_tol = corrector_tol;
+    loose.dt_initial = 0.1;
+    HomotopyStats stats;
+    try {
+      std::vector<CertifiedSolution> s = solve(grid, {x, y}, loose, &stats);
+      EXPECT_EQ(s.size(), 9u) << corrector_tol;
+    } catch (const HomotopyError& err) {
+      EXPECT_EQ(err.kind(), HomotopyErrorKind::PathTrackerFailed) << corrector_tol;
+    }
+    EXPECT_GT(stats.paths, 9u) << corrector_tol;  // the jump was seen, and the paths tracked again
+  }
+  HomotopyStats stats;
+  std::vector<CertifiedSolution> s = solve(grid, {x, y}, HomotopyOpts{}, &stats);
+  ASSERT_EQ(s.size(), 9u);
+  for (size_t k = 0; k < 9; ++k) expect_point(s[k], {double(k / 3 + 1), double(k % 3 + 1)});
+  EXPECT_EQ(stats.paths, 9u);
+}
+
 TEST_F(HomotopyTest, AConstantEquationCountsOneAndEndsNoPath) {
   HomotopyStats stats;
   EXPECT_TRUE(solve({"x - 1", "3"}, {x, y}, HomotopyOpts{}, &stats).empty());
