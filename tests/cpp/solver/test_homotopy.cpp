@@ -6,6 +6,7 @@
 // certified, its enclosure holding the exact point.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <random>
 #include <set>
@@ -282,6 +283,76 @@ TEST_F(HomotopyTest, CloseRootsAreOneOnlyWhenNoCertificateTellsThemApart) {
         }
       }
     }
+  }
+}
+
+TEST_F(HomotopyTest, SimpleRootsBesideOthersAreNeverSilentlyDropped) {
+  // Each simple root (given exactly) must come back certified in its own
+  // enclosure, or the call must fail: a shorter list is a silent loss.
+  // Four simple roots 10^-3 apart at 1 came back as two; a simple root
+  // 10^-3 from a double root at 1 vanished into it.
+  struct Case {
+    std::string equation;
+    std::vector<std::pair<int64_t, int64_t>> simple;  // exact simple roots
+    std::vector<std::pair<int64_t, int64_t>> multiple = {};  // each met by some point, uncertified
+  };
+  const std::vector<Case> cases = {
+      {"(x - 1)*(x - 1001/1000)*(x - 1002/1000)*(x - 1003/1000)", {{1, 1}, {1001, 1000}, {1002, 1000}, {1003, 1000}}},
+      {"(x - 1)^2*(x - 1001/1000)*(x + 1)", {{-1, 1}, {1001, 1000}}},
+      {"(x - 1)^2*(x - 1001/1000)", {{1001, 1000}}},
+      {"(x - 1)^3*(x - 1001/1000)*(x + 1)", {{-1, 1}, {1001, 1000}}},
+      // 10^-9 from a double root at 10^-7: the double root was merged into it.
+      {"(x - 1/10000000)^2*(x - 101/1000000000)*(x - 2)", {{101, 1000000000}, {2, 1}}, {{1, 10000000}}},
+  };
+  for (const Case& c : cases) {
+    HomotopyStats stats;
+    std::vector<CertifiedSolution> s;
+    try {
+      s = solve({c.equation}, {x}, HomotopyOpts{}, &stats);
+    } catch (const HomotopyError&) {
+      continue;  // reported, not silent
+    }
+    for (const auto& [num, den] : c.simple) {
+      const BigRat root = rat(num, den);
+      const size_t holding = std::count_if(s.begin(), s.end(), [&](const CertifiedSolution& p) {
+        return p.smale_certified && p.enclosures[0].contains(root);
+      });
+      EXPECT_EQ(holding, 1u) << c.equation << ": root " << num << "/" << den << " among " << s.size()
+                             << " points; paths " << stats.paths << " endpoints " << stats.endpoints << " failed "
+                             << stats.failed << " duplicates " << stats.duplicates << " nonreal " << stats.nonreal
+                             << " refine_failed " << stats.refine_failed;
+    }
+    for (const auto& [num, den] : c.multiple) {
+      // A point at the multiple root, far closer to it than to the simple
+      // root beside it.
+      const double root = double(num) / double(den);
+      EXPECT_TRUE(std::any_of(s.begin(), s.end(), [&](const CertifiedSolution& p) {
+        return std::fabs(p.coordinates[0] - root) <= 1e-3 * std::fabs(root);
+      })) << c.equation << ": no point at the multiple root " << num << "/" << den;
+    }
+  }
+}
+
+TEST_F(HomotopyTest, FiniteRootsNearAZeroAtInfinityAreFoundOrTheCallFails) {
+  // x·(y − x) + 1 = x·(y − (1 + δ)·x) + 2 = 0 has the simple real roots
+  // x = ±δ^(-1/2), y = x − 1/x (Jacobian determinant 2), and its parts of
+  // top degree share the zero at infinity x = 0. Both roots came back lost
+  // from δ = 10^-8 (x = ±10^4) on: an empty list, no error.
+  for (const int e : {8, 16}) {
+    const std::string delta = "1/1" + std::string(e, '0');
+    HomotopyStats stats;
+    std::vector<CertifiedSolution> s;
+    try {
+      s = solve({"x*(y - x) + 1", "x*(y - (1 + " + delta + ")*x) + 2"}, {x, y}, HomotopyOpts{}, &stats);
+    } catch (const HomotopyError&) {
+      continue;  // reported, not silent
+    }
+    ASSERT_EQ(s.size(), 2u) << "delta 10^-" << e << ": paths " << stats.paths << " endpoints " << stats.endpoints
+                            << " failed " << stats.failed << " nonreal " << stats.nonreal << " duplicates "
+                            << stats.duplicates;
+    const double root = std::pow(10.0, e / 2);
+    expect_point(s[0], {-root, -root + 1 / root}, 1e-6 * root);
+    expect_point(s[1], {root, root - 1 / root}, 1e-6 * root);
   }
 }
 
