@@ -356,6 +356,21 @@ TEST_F(HomotopyTest, FiniteRootsNearAZeroAtInfinityAreFoundOrTheCallFails) {
   }
 }
 
+TEST_F(HomotopyTest, AFarLineIntersectionBesideParallelLinesIsFoundOrTheCallFails) {
+  // (x + y − 1)·(x − y) = (x + (1 + 10^-12)·y − 2)·(x − y − 1) = 0: three
+  // intersections, one at (1 − 10^12, 10^12); the parallel pair x − y = 0,
+  // x − y = 1 meets at infinity, so the path to the far point was taken for
+  // one going there and the list came back with two points.
+  std::vector<CertifiedSolution> s;
+  try {
+    s = solve({"(x + y - 1)*(x - y)", "(x + (1 + 1/1000000000000)*y - 2)*(x - y - 1)"}, {x, y});
+  } catch (const HomotopyError&) {
+    return;  // reported, not silent
+  }
+  ASSERT_EQ(s.size(), 3u);
+  expect_point(s[0], {1 - 1e12, 1e12}, 1e-3);
+}
+
 TEST_F(HomotopyTest, TheSeedChoosesGammaAndAnAbsentSeedIsTheDefault) {
   const Complex g = homotopy_gamma(std::nullopt);
   EXPECT_EQ(g.re, homotopy_gamma(kDefaultGammaSeed).re);
