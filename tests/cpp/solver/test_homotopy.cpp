@@ -303,6 +303,14 @@ TEST_F(HomotopyTest, SimpleRootsBesideOthersAreNeverSilentlyDropped) {
       {"(x - 1)^3*(x - 1001/1000)*(x + 1)", {{-1, 1}, {1001, 1000}}},
       // 10^-9 from a double root at 10^-7: the double root was merged into it.
       {"(x - 1/10000000)^2*(x - 101/1000000000)*(x - 2)", {{101, 1000000000}, {2, 1}}, {{1, 10000000}}},
+      // Below 1, points that alpha does not certify are one within 10^-5:
+      // two simple roots 1.49e-7 and 1.5943e-7 beside a double root at
+      // -1.56e-9 came back as that double root alone (every root, if
+      // uncertified, came back before).
+      {"(x - 149/1000000000)*(x - 15943/100000000000)*(x + 39/25000000000)^2",
+       {{149, 1000000000}, {15943, 100000000000}},
+       {{-39, 25000000000}}},
+      {"(x - 67/10000000000)^2*(x - 871/125000000000)", {{871, 125000000000}}, {{67, 10000000000}}},
   };
   for (const Case& c : cases) {
     HomotopyStats stats;
