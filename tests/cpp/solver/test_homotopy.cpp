@@ -379,6 +379,27 @@ TEST_F(HomotopyTest, AFarLineIntersectionBesideParallelLinesIsFoundOrTheCallFail
   expect_point(s[0], {1 - 1e12, 1e12}, 1e-3);
 }
 
+TEST_F(HomotopyTest, PointsApartInASmallCoordinateAreNotOneBesideALargeOne) {
+  // Points not certified are one within 10^-5 of the whole point's size, so
+  // a coordinate far smaller than another no longer tells them apart: x = 1
+  // and x = 1.001 beside y near 10^8 (a double root, or two simple roots
+  // 0.1 apart that doubles do not resolve) came back with x = 1 alone; every
+  // x came back before.
+  for (const std::string y_equation : {"(y - 100000000)^2", "(y - 100000000)*(y - 100000000 - 1/10)"}) {
+    std::vector<CertifiedSolution> s;
+    try {
+      s = solve({"(x - 1)*(x - 1001/1000)", y_equation}, {x, y});
+    } catch (const HomotopyError&) {
+      continue;  // reported, not silent
+    }
+    for (const double x_root : {1.0, 1.001}) {
+      EXPECT_TRUE(std::any_of(s.begin(), s.end(), [&](const CertifiedSolution& p) {
+        return std::fabs(p.coordinates[0] - x_root) < 1e-6;
+      })) << y_equation << ": no point with x = " << x_root;
+    }
+  }
+}
+
 TEST_F(HomotopyTest, TheSeedChoosesGammaAndAnAbsentSeedIsTheDefault) {
   const Complex g = homotopy_gamma(std::nullopt);
   EXPECT_EQ(g.re, homotopy_gamma(kDefaultGammaSeed).re);
