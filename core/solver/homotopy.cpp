@@ -258,13 +258,15 @@ double euclidean_norm(const std::vector<double>& x) {
 // Whether two solutions are one root. Both certified simple roots: each
 // enclosure holds a root, so enclosures disjoint in some coordinate are two
 // roots (6.2·10^-7 and 8.28·10^-6, whatever dedup_tol says), and
-// overlapping ones are one. Otherwise points within dedup_tol of their size
-// (of 1 below 1) are one: the real endpoints of a double root at 10^8 are
-// over 1 apart. Simple roots closer than that are told apart by their
-// certificates, which Newton in balls (polish_in_balls) reaches where the
-// doubles could not; beside a certified root the reach is that root's own
-// (below). A NaN never makes one.
-bool one_root(const CertifiedSolution& a, const CertifiedSolution& b, double dedup_tol) {
+// overlapping ones are one. Otherwise every coordinate must be within
+// dedup_tol of its own size, or of the unit of its scaled variable
+// (x_k = 2^(s_k)·z_k) where that is larger: the real ends of a double root
+// at 10^8 are over 1 apart and one, while (1, 10^8) and (1.001, 10^8 +
+// 0.05) are two, and so are roots 10^-9 apart at 10^-7 (whose scaled unit
+// is near 10^-7). Beside a certified root the reach is also that root's
+// own (below). A NaN never makes one.
+bool one_root(const CertifiedSolution& a, const CertifiedSolution& b, double dedup_tol,
+              const std::vector<int64_t>& scales) {
   const size_t n = std::min(a.coordinates.size(), b.coordinates.size());
   if (a.smale_certified && b.smale_certified) {
     for (size_t k = 0; k < n && k < a.enclosures.size() && k < b.enclosures.size(); ++k) {
@@ -275,9 +277,12 @@ bool one_root(const CertifiedSolution& a, const CertifiedSolution& b, double ded
     return true;
   }
   std::vector<double> difference(n);
-  for (size_t k = 0; k < n; ++k) difference[k] = a.coordinates[k] - b.coordinates[k];
-  const double distance = euclidean_norm(difference);
-  double reach = dedup_tol * std::max({1.0, euclidean_norm(a.coordinates), euclidean_norm(b.coordinates)});
+  for (size_t k = 0; k < n; ++k) {
+    const double x = a.coordinates[k], y = b.coordinates[k];
+    difference[k] = x - y;
+    const double unit = k < scales.size() ? std::ldexp(1.0, static_cast<int>(scales[k])) : 1.0;
+    if (!(std::fabs(x - y) < dedup_tol * std::max({std::fabs(x), std::fabs(y), unit}))) return false;
+  }
   if (a.smale_certified != b.smale_certified) {
     // Beside a certified simple root c, every other root is at least about
     // 0.02/γ(c) away (γ(c) = α/β): an uncertified point is c's root only
@@ -285,9 +290,11 @@ bool one_root(const CertifiedSolution& a, const CertifiedSolution& b, double ded
     // stays apart from it).
     const CertifiedSolution& c = a.smale_certified ? a : b;
     const double beta = c.enclosures.empty() ? 0.0 : c.enclosures[0].rad_f64() / 2;
-    if (beta > 0 && c.smale_alpha && *c.smale_alpha > 0) reach = std::min(reach, kUniqueShare * beta / *c.smale_alpha);
+    if (beta > 0 && c.smale_alpha && *c.smale_alpha > 0) {
+      return euclidean_norm(difference) < kUniqueShare * beta / *c.smale_alpha;
+    }
   }
-  return distance < reach;
+  return true;
 }
 
 // The widest enclosure of a certified solution (0 for one that is not).
@@ -304,25 +311,33 @@ double enclosure_width(const CertifiedSolution& s) {
 // a new point.
 class DistinctSolutions {
  public:
-  explicit DistinctSolutions(double dedup_tol) : tol_(dedup_tol) {}
+  // `scales`: those of the scaled variables (their units floor the tolerance).
+  DistinctSolutions(double dedup_tol, std::vector<int64_t> scales) : tol_(dedup_tol), scales_(std::move(scales)) {
+    std::vector<double> units;
+    for (int64_t s : scales_) units.push_back(std::ldexp(1.0, static_cast<int>(s)));
+    unit_norm_ = euclidean_norm(units);
+  }
 
   // Whether s is one root with a kept solution (one_root).
-  bool seen(const CertifiedSolution& s) const {
+  bool seen(const CertifiedSolution& s) const { return match(s).has_value(); }
+  // The kept solution s is one root with, by its place in solutions().
+  std::optional<size_t> match(const CertifiedSolution& s) const {
     const double norm = euclidean_norm(s.coordinates);
-    if (!std::isfinite(norm)) return false;  // a NaN or infinite difference is never one root
-    // Points within dedup_tol of the larger size have norms within
-    // tol·max(1, norm)/(1 − tol); overlapping enclosures put every
-    // coordinate within both widths. A margin covers the rounding of norms.
-    const double relative = tol_ < 1 ? tol_ * std::max(1.0, norm) / (1 - tol_)
+    if (!std::isfinite(norm)) return std::nullopt;  // a NaN or infinite difference is never one root
+    // Points each of whose coordinates is within dedup_tol of its size or
+    // unit have norms within tol·(2·norm + ‖units‖)/(1 − tol); overlapping
+    // enclosures put every coordinate within both widths. A margin covers
+    // the rounding of norms.
+    const double relative = tol_ < 1 ? tol_ * (2 * std::max(1.0, norm) + unit_norm_) / (1 - tol_)
                                        : std::numeric_limits<double>::infinity();
     const double certified =
         s.smale_certified ? std::sqrt(static_cast<double>(s.coordinates.size())) * (enclosure_width(s) + widest_) : 0.0;
     double reach = std::max({0.0, relative, certified});
     reach += 0x1p-30 * std::max(1.0, norm + reach);
     for (auto it = by_norm_.lower_bound(norm - reach); it != by_norm_.end() && it->first <= norm + reach; ++it) {
-      if (one_root(kept_[it->second], s, tol_)) return true;
+      if (one_root(kept_[it->second], s, tol_, scales_)) return it->second;
     }
-    return false;
+    return std::nullopt;
   }
   void add(CertifiedSolution s) {
     const double norm = euclidean_norm(s.coordinates);
@@ -335,7 +350,9 @@ class DistinctSolutions {
 
  private:
   double tol_;
-  double widest_ = 0.0;  // of the certified kept solutions' enclosures
+  std::vector<int64_t> scales_;
+  double unit_norm_ = 0.0;  // of the scaled variables' units
+  double widest_ = 0.0;     // of the certified kept solutions' enclosures
   std::vector<CertifiedSolution> kept_;
   std::multimap<double, size_t> by_norm_;
 };
@@ -442,6 +459,13 @@ std::optional<std::vector<double>> real_point(const ComplexPoint& end) {
     x.push_back(c.re);
   }
   return x;
+}
+
+// Every coordinate's imaginary part within 10^-3 of its size (of 1 below
+// 1): an end that may stand for a real root the tracker left off the line.
+bool near_real(const ComplexPoint& end) {
+  return std::all_of(end.begin(), end.end(),
+                     [](const Complex& c) { return std::fabs(c.im) < 1e-3 * std::max(1.0, std::fabs(c.re)); });
 }
 
 // Whether F stays at the level of its rounding along the segment from a to b.
@@ -972,7 +996,7 @@ bool resolve_cluster(const std::vector<GbPoly>& system, const std::vector<GbPoly
     for (size_t k = 0; k < x.size(); ++k) x[k] = scaled.unscaled(z[k].re, k);
     CertifiedSolution s = certify_or_polish(balanced, x, bits, budget);
     if (!s.smale_certified ||
-        std::any_of(resolved.begin(), resolved.end(), [&](const CertifiedSolution& r) { return one_root(r, s, 0.0); })) {
+        std::any_of(resolved.begin(), resolved.end(), [&](const CertifiedSolution& r) { return one_root(r, s, 0.0, scaled.scales); })) {
       return;
     }
     s.max_residual = largest_abs(real_residuals(system, x));
@@ -1000,7 +1024,12 @@ bool resolve_cluster(const std::vector<GbPoly>& system, const std::vector<GbPoly
 // is a root where F's Jacobian is singular.
 void real_solutions(const std::vector<GbPoly>& system, const ScaledSystem& scaled, TrackedPaths& paths,
                     const HomotopyOpts& opts, Budget* budget, HomotopyStats& counts, DistinctSolutions& kept,
-                    bool* singular = nullptr) {
+                    bool* singular = nullptr, bool* jumped = nullptr) {
+  // The ends of one run reach each simple root once: two of them certified
+  // at one simple root mean a path jumped, and a root is missing (four
+  // roots 10^-3 apart at 1 came back as two). Only one run's ends tell.
+  const bool one_run = paths.run_starts.size() <= 1;
+  const size_t first_kept = kept.solutions().size();
   const CompiledSystem compiled(scaled.system);
   const std::vector<GbPoly> balanced = balanced_equations(system);
   const uint32_t region_bits = std::max(opts.certify_prec_bits, kRegionPrecision);
@@ -1019,6 +1048,23 @@ void real_solutions(const std::vector<GbPoly>& system, const ScaledSystem& scale
     const bool real_multiple =
         multiple && relative_residual(compiled, real_complex_point(real_part)) <= kRoundingLevel;
     std::optional<std::vector<double>> z = real_multiple ? std::optional(real_part) : real_point(end);
+    if (!z && near_real(end)) {
+      // Beside a multiple root a simple real root's end keeps an imaginary
+      // part above the realness test (1.001 beside a double root at 1):
+      // its real part is taken when alpha certifies a real root there.
+      std::vector<double> x(end.size());
+      for (size_t k = 0; k < x.size(); ++k) x[k] = scaled.unscaled(end[k].re, k);
+      CertifiedSolution there = certify_or_polish(balanced, x, region_bits, budget);
+      if (there.smale_certified) {
+        if (const std::optional<size_t> match = kept.match(there)) {
+          ++counts.duplicates;
+          continue;
+        }
+        there.max_residual = largest_abs(real_residuals(system, x));
+        kept.add(std::move(there));
+        continue;
+      }
+    }
     if (!z) {
       ++counts.nonreal;
       continue;
@@ -1032,7 +1078,12 @@ void real_solutions(const std::vector<GbPoly>& system, const ScaledSystem& scale
     }
     std::vector<double> x(refined->size());
     for (size_t k = 0; k < x.size(); ++k) x[k] = scaled.unscaled((*refined)[k], k);
-    CertifiedSolution solution = certify_or_polish(balanced, x, region_bits, budget);
+    // Newton in balls only where the point looks like a root in doubles:
+    // ends that are no root (the many of a system whose paths wander)
+    // would pay eight ball steps each for nothing.
+    const bool looks_like_root = converging || rounding_residual(compiled, *refined) < opts.refine_tol;
+    CertifiedSolution solution = looks_like_root ? certify_or_polish(balanced, x, region_bits, budget)
+                                                 : certify_solution(balanced, x, region_bits, budget);
     // A real point is a solution when F vanishes there against the size of
     // its terms, when Newton still closed in on it (a multiple root at 0,
     // where every term of x² vanishes with F), or when alpha proves a simple
@@ -1041,14 +1092,18 @@ void real_solutions(const std::vector<GbPoly>& system, const ScaledSystem& scale
     // counts terms below 1 as 1: far below 1 in the scaled variables
     // (solutions over many decades) it passed real Newton's last point
     // between a complex pair (3 ± 0.001i)·10^-7 as two real solutions.
-    if (!(converging || rounding_residual(compiled, *refined) < opts.refine_tol || solution.smale_certified)) {
+    if (!(looks_like_root || solution.smale_certified)) {
       ++counts.refine_failed;
       continue;
     }
     // Certified first: whether two close points are two roots is the
     // certificates' to say.
-    if (kept.seen(solution)) {
+    if (const std::optional<size_t> match = kept.match(solution)) {
       ++counts.duplicates;
+      if (jumped != nullptr && one_run && solution.smale_certified && *match >= first_kept &&
+          kept.solutions()[*match].smale_certified) {
+        *jumped = true;
+      }
       continue;
     }
     solution.max_residual = largest_abs(real_residuals(system, x));
@@ -1081,9 +1136,10 @@ std::vector<CertifiedSolution> solve_homotopy_system(const std::vector<GbPoly>& 
   TrackedPaths paths;
   const CompiledSystem tracking(scaled.system);
   const std::optional<LostPath> lost = track_until_none_is_lost(scaled, tracking, opts, budget, counts, paths);
-  bool singular = false;
-  DistinctSolutions kept(opts.dedup_tol);
-  real_solutions(system, scaled, paths, opts, budget, counts, kept, &singular);
+  bool singular = false, jumped = false;
+  DistinctSolutions kept(opts.dedup_tol, scaled.scales);
+  real_solutions(system, scaled, paths, opts, budget, counts, kept, &singular, &jumped);
+  if (jumped) throw homotopy_path_failed(kReasonCorrector);
   // A path that ends at a singular root or is lost may have met a curve of
   // solutions rather than a multiple root or a far one: the exact basis
   // tells, and is formed only then.
@@ -1099,7 +1155,7 @@ std::vector<CertifiedSolution> solve_homotopy_system(const std::vector<GbPoly>& 
       TrackedPaths more;
       const CompiledSystem moved_tracking(at.system);
       const std::optional<LostPath> again = track_until_none_is_lost(at, moved_tracking, opts, budget, counts, more);
-      DistinctSolutions found(opts.dedup_tol);
+      DistinctSolutions found(opts.dedup_tol, at.scales);
       real_solutions(system, at, more, opts, budget, counts, found);
       for (CertifiedSolution& s : std::move(found).take()) {
         if (!s.smale_certified || missing == 0 || kept.seen(s)) continue;

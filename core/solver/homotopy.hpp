@@ -32,7 +32,7 @@
 //   exponents change). Paths, polishing and refinement work on the z
 //   system, whose solutions are of size about 1 wherever the caller's lie
 //   (10^8 or 10^-5); certificates and duplicates work on the caller's
-//   variables with the equations balanced (duplicates in z as well),
+//   variables with the equations balanced,
 //   max_residual on the caller's equations.
 // - Every path is tracked (core/solver/path_tracker.hpp); its endpoint is
 //   polished by complex Newton on F while the steps contract (at most
@@ -84,9 +84,13 @@
 //   their enclosures overlap (disjoint ones hold two roots, however close
 //   against dedup_tol); a point alpha does not certify at first is moved by
 //   Newton steps in balls (polish_in_balls) and certified there if it can
-//   be; two points not both certified are one when their Euclidean
-//   distance is below dedup_tol·max(1, |a|, |b|), and beside a certified
-//   point also below 0.01/γ of it (a NaN never is). The list is sorted by
+//   be; an end whose imaginary parts are within 10^-3 of its size counts
+//   as real when alpha certifies a real root at its real part; two points
+//   not both certified are one when every coordinate is within dedup_tol of
+//   its size, or of its scaled variable's unit where that is larger, and
+//   beside a certified point also within 0.01/γ of it (a NaN never is); two
+//   ends of one run certified at one simple root fail the call (a path
+//   jumped). The list is sorted by
 //   coordinates, lexicographically and stably. No real solution is an
 //   empty list; a multiple root comes back uncertified, once when its path
 //   ends agree within that distance (a double root at 10^8 does; a triple

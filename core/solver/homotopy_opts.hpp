@@ -35,10 +35,11 @@ struct HomotopyOpts {
   double corrector_tol = 1e-10;
   double refine_tol = 1e-12;           // the Newton refinement of endpoints
   uint64_t max_newton_iters = 48;      // corrector and refinement
-  // Two solutions not both certified are one when their Euclidean distance
-  // is below dedup_tol·max(1, |a|, |b|) and below dedup_tol in the solver's
-  // scaled variables; certified ones are one exactly when their enclosures
-  // overlap, whatever dedup_tol says.
+  // Two solutions not both certified are one when every coordinate is
+  // within dedup_tol of its size, or of the unit of the solver's scaled
+  // variable where that is larger; certified ones are one exactly when
+  // their regions (taken at 53 bits or more) overlap, whatever dedup_tol
+  // says.
   double dedup_tol = 1e-5;
   uint64_t max_bezout_paths = 20000;   // the largest number of paths a start system may need
   uint32_t certify_prec_bits = 128;    // precision of the enclosures

@@ -234,6 +234,14 @@ AlphaBound alpha_bound(const std::vector<GbPoly>& system, const std::vector<doub
   return out;
 }
 
+// The dense solve with rows scaled by powers of two first: at roots near
+// 10^-7 a Jacobian of 10^-22 is no singular one, only a small one, and the
+// solver's absolute pivot floor would call it singular.
+std::optional<std::vector<double>> solve_scaled(RealMatrix a, std::vector<double> b) {
+  equilibrate_rows(a, b);
+  return solve_real_dense(std::move(a), std::move(b));
+}
+
 // F(x) and J(x) in balls at the exact point x: what a Newton step needs
 // where the double evaluation's rounding is larger than the step (x^3 terms
 // of 10^15 beside roots 10^-9 apart).
@@ -301,14 +309,14 @@ CertifiedSolution certify_solution(const std::vector<GbPoly>& system, const std:
   for (double& v : r) v = -v;
   std::optional<double> alpha;
   double beta = kInfinity;
-  if (solve_real_dense(jac, r)) {
+  if (solve_scaled(jac, r)) {
     // J⁻¹ column by column: the approximate inverse of the bounds.
     RealMatrix inverse(n, std::vector<double>(n));
     bool singular = false;
     for (size_t j = 0; j < n && !singular; ++j) {
       std::vector<double> unit(n, 0.0);
       unit[j] = 1.0;
-      std::optional<std::vector<double>> column = solve_real_dense(jac, std::move(unit));
+      std::optional<std::vector<double>> column = solve_scaled(jac, std::move(unit));
       if (!column) {
         singular = true;
         break;
@@ -329,20 +337,28 @@ CertifiedSolution certify_solution(const std::vector<GbPoly>& system, const std:
 }
 
 std::vector<double> polish_in_balls(const std::vector<GbPoly>& system, std::vector<double> x, Budget* budget) {
+  // Newton closes in quadratically on a simple root; steps that shrink by
+  // less than half are a multiple root's (or no root's), which more steps
+  // would not certify: stop there.
+  double last_step = std::numeric_limits<double>::infinity();
   for (int step = 0; step < kPolishSteps; ++step) {
     BallNewton data = ball_newton_data(system, x, budget);
     for (double& v : data.residual) v = -v;
-    const std::optional<std::vector<double>> delta = solve_real_dense(std::move(data.jacobian), std::move(data.residual));
+    const std::optional<std::vector<double>> delta = solve_scaled(std::move(data.jacobian), std::move(data.residual));
     if (!delta) break;
     bool moved = false;
+    double length = 0.0;
     std::vector<double> next = x;
     for (size_t k = 0; k < x.size(); ++k) {
       next[k] = x[k] + (*delta)[k];
       if (!std::isfinite(next[k])) return x;
       moved = moved || next[k] != x[k];
+      length = std::max(length, std::fabs((*delta)[k]));
     }
     if (!moved) break;
     x = std::move(next);
+    if (step >= 1 && length > 0.5 * last_step) break;
+    last_step = length;
   }
   return x;
 }
