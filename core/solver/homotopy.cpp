@@ -1030,6 +1030,8 @@ void real_solutions(const std::vector<GbPoly>& system, const ScaledSystem& scale
   // roots 10^-3 apart at 1 came back as two). Only one run's ends tell.
   const bool one_run = paths.run_starts.size() <= 1;
   const size_t first_kept = kept.solutions().size();
+  // Ends just off the real line, looked at once every real end has been.
+  std::vector<ComplexPoint> off_line;
   const CompiledSystem compiled(scaled.system);
   const std::vector<GbPoly> balanced = balanced_equations(system);
   const uint32_t region_bits = std::max(opts.certify_prec_bits, kRegionPrecision);
@@ -1049,21 +1051,8 @@ void real_solutions(const std::vector<GbPoly>& system, const ScaledSystem& scale
         multiple && relative_residual(compiled, real_complex_point(real_part)) <= kRoundingLevel;
     std::optional<std::vector<double>> z = real_multiple ? std::optional(real_part) : real_point(end);
     if (!z && near_real(end)) {
-      // Beside a multiple root a simple real root's end keeps an imaginary
-      // part above the realness test (1.001 beside a double root at 1):
-      // its real part is taken when alpha certifies a real root there.
-      std::vector<double> x(end.size());
-      for (size_t k = 0; k < x.size(); ++k) x[k] = scaled.unscaled(end[k].re, k);
-      CertifiedSolution there = certify_or_polish(balanced, x, region_bits, budget);
-      if (there.smale_certified) {
-        if (const std::optional<size_t> match = kept.match(there)) {
-          ++counts.duplicates;
-          continue;
-        }
-        there.max_residual = largest_abs(real_residuals(system, x));
-        kept.add(std::move(there));
-        continue;
-      }
+      off_line.push_back(end);
+      continue;
     }
     if (!z) {
       ++counts.nonreal;
@@ -1108,6 +1097,28 @@ void real_solutions(const std::vector<GbPoly>& system, const ScaledSystem& scale
     }
     solution.max_residual = largest_abs(real_residuals(system, x));
     kept.add(std::move(solution));
+  }
+  // Beside a multiple root a simple real root's end keeps an imaginary part
+  // above the realness test (1.001 beside a double root at 1): its real
+  // part is taken when alpha certifies a real root there that no real end
+  // reached. The complex roots next to a real one (x^20000 − 2) fall within
+  // its region and cost nothing.
+  for (const ComplexPoint& end : off_line) {
+    std::vector<double> x(end.size());
+    for (size_t k = 0; k < x.size(); ++k) x[k] = scaled.unscaled(end[k].re, k);
+    CertifiedSolution probe;
+    probe.coordinates = x;
+    if (kept.match(probe)) {
+      ++counts.nonreal;
+      continue;
+    }
+    CertifiedSolution there = certify_or_polish(balanced, x, region_bits, budget);
+    if (!there.smale_certified || kept.match(there)) {
+      ++counts.nonreal;
+      continue;
+    }
+    there.max_residual = largest_abs(real_residuals(system, x));
+    kept.add(std::move(there));
   }
 }
 

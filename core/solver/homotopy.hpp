@@ -84,8 +84,9 @@
 //   their enclosures overlap (disjoint ones hold two roots, however close
 //   against dedup_tol); a point alpha does not certify at first is moved by
 //   Newton steps in balls (polish_in_balls) and certified there if it can
-//   be; an end whose imaginary parts are within 10^-3 of its size counts
-//   as real when alpha certifies a real root at its real part; two points
+//   be; an end whose imaginary parts are within 10^-3 of its size counts,
+//   after every real end, as real when alpha certifies at its real part a
+//   real root no real end reached; two points
 //   not both certified are one when every coordinate is within dedup_tol of
 //   its size, or of its scaled variable's unit where that is larger, and
 //   beside a certified point also within 0.01/γ of it (a NaN never is); two
