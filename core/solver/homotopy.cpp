@@ -55,6 +55,10 @@ constexpr double kClusterReach = 1e-2;
 // ... and Newton's step at one of them is at least this share of their
 // distance.
 constexpr double kClusterStepShare = 0.1;
+// Systems with at most this many total-degree paths get the exact count of
+// their finite solutions when a path seems to diverge (a Groebner basis of
+// a small system: milliseconds).
+constexpr uint64_t kExactCountPaths = 64;
 // Attempts at moved scales after the first, before a lost path fails the call.
 constexpr uint32_t kRescaledAttempts = 2;
 // The share of 1/γ within which an uncertified point counts as a certified
@@ -626,6 +630,18 @@ bool has_zeros_at_infinity(const std::vector<GbPoly>& system, Budget* budget) {
   return !is_zero_dimensional(basis, system.size());
 }
 
+// The number of finite solutions with their multiplicities, the dimension
+// of the quotient by the exact Grevlex basis; absent for a system that is
+// not zero-dimensional or whose quotient is past the normal set's caps.
+std::optional<size_t> exact_finite_count(const std::vector<GbPoly>& system, Budget* budget) {
+  const std::vector<GbPoly> basis = GroebnerBasis::compute(system, MonomialOrder::Grevlex, nullptr, budget).generators;
+  const size_t n = system.empty() ? 0 : system.front().n_vars();
+  if (!is_zero_dimensional(basis, n)) return std::nullopt;
+  const std::optional<std::vector<std::vector<uint32_t>>> standard = normal_set(basis, n);
+  if (!standard) return std::nullopt;
+  return standard->size();
+}
+
 bool precedes(const CertifiedSolution& a, const CertifiedSolution& b) {
   for (size_t j = 0; j < a.coordinates.size() && j < b.coordinates.size(); ++j) {
     if (a.coordinates[j] == b.coordinates[j]) continue;
@@ -863,6 +879,7 @@ std::optional<LostPath> track_until_none_is_lost(const ScaledSystem& scaled, con
   // with the same finite ends, and when every run leaves such a path the
   // call fails with its error rather than answer without it.
   std::optional<bool> zeros_at_infinity;  // exact, formed only for a path that seems to diverge
+  std::optional<std::optional<size_t>> finite_count;  // likewise, for small systems
   const auto infinity_reachable = [&] {
     if (!zeros_at_infinity) zeros_at_infinity = has_zeros_at_infinity(scaled.system, budget);
     return *zeros_at_infinity;
@@ -878,6 +895,7 @@ std::optional<LostPath> track_until_none_is_lost(const ScaledSystem& scaled, con
     const size_t first_end = paths.endpoints.size();
     paths.run_starts.push_back(first_end);
     size_t diverging = 0;
+    std::optional<ComplexPoint> diverging_stop;
     for (auto& [stop, error] : tracked.failures) {
       ComplexPoint x = stop.x;
       // The tracker's own bound on its last step, reached near where the
@@ -898,6 +916,26 @@ std::optional<LostPath> track_until_none_is_lost(const ScaledSystem& scaled, con
         ++lost->count;
       } else {
         ++diverging;
+        if (!diverging_stop) diverging_stop = stop.x;
+      }
+    }
+    // A zero at infinity of the top-degree parts proves that some path may
+    // diverge, not that this one does: a path to a finite root near such a
+    // direction (roots near 10^4 of x·(y − x) + 1 = x·(y − (1 + 10^-8)·x) +
+    // 2 = 0) was dropped as diverging. For a small system the exact count of
+    // finite solutions (the quotient's dimension) says how many paths must
+    // end finite; the ones short of it are lost paths, found again at scales
+    // moved towards where they stopped, or the call fails.
+    if (diverging > 0 && bezout_product(scaled.system) <= kExactCountPaths) {
+      if (!finite_count) finite_count = exact_finite_count(scaled.system, budget);
+      const size_t paths_run = tracked.endpoints.size() + tracked.failures.size();
+      if (*finite_count) {
+        const size_t expected = std::min<size_t>(**finite_count, paths_run);
+        const size_t finite_paths = paths_run - diverging;
+        if (finite_paths < expected) {
+          diverging -= std::min(diverging, expected - finite_paths);
+          if (!lost) lost = LostPath{homotopy_path_failed(kReasonCorrector), *diverging_stop};
+        }
       }
     }
     const size_t finite = tracked.endpoints.size() + tracked.failures.size() - diverging;

@@ -25,7 +25,7 @@ constexpr double kInfinity = std::numeric_limits<double>::infinity();
 // an approximate zero that double evaluation could not close in on (two
 // simple roots 2.7·10^-5 apart at 26800 beside −737000, where the double
 // residual's rounding is larger than their distance).
-constexpr int kPolishSteps = 8;
+constexpr int kPolishSteps = 16;
 
 // An upper bound of |b|.
 double abs_upper(const ArbBall& b) {
@@ -341,6 +341,7 @@ std::vector<double> polish_in_balls(const std::vector<GbPoly>& system, std::vect
   // less than half are a multiple root's (or no root's), which more steps
   // would not certify: stop there.
   double last_step = std::numeric_limits<double>::infinity();
+  int slow = 0;
   for (int step = 0; step < kPolishSteps; ++step) {
     BallNewton data = ball_newton_data(system, x, budget);
     for (double& v : data.residual) v = -v;
@@ -357,7 +358,12 @@ std::vector<double> polish_in_balls(const std::vector<GbPoly>& system, std::vect
     }
     if (!moved) break;
     x = std::move(next);
-    if (step >= 1 && length > 0.5 * last_step) break;
+    // Two steps in a row that barely shrink: no root this Newton reaches.
+    // Halving steps are kept: from afar two simple roots 10^-9 apart of
+    // their size look like a double root (26800 and 26800.0000268, met from
+    // 3·10^-4 away), and the pace turns quadratic once within their distance.
+    slow = length > 0.9 * last_step ? slow + 1 : 0;
+    if (slow >= 2) break;
     last_step = length;
   }
   return x;

@@ -38,7 +38,7 @@ namespace quorvane {
 CertifiedSolution certify_solution(const std::vector<GbPoly>& system, const std::vector<double>& x, uint32_t prec,
                                    Budget* budget = nullptr);
 
-// Up to eight Newton steps from x with F and J evaluated in 128-bit balls at
+// Up to sixteen Newton steps from x with F and J evaluated in 128-bit balls at
 // the exact point, while they move it: where the rounding of a double
 // evaluation exceeds the distance between roots (terms of 10^15 beside
 // roots 10^-5 apart), these steps still reach an approximate zero. x itself

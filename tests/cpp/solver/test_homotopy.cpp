@@ -340,12 +340,7 @@ TEST_F(HomotopyTest, SimpleRootsBesideOthersAreNeverSilentlyDropped) {
   }
 }
 
-// Still lost, and stated in the README's limits: a path to a finite root
-// that the tracker takes for one heading to a zero at infinity the system
-// also has (the exact check proves that some zero at infinity exists, not
-// that this path is heading there). Disabled until the paths to infinity
-// are counted against the system's finite solutions.
-TEST_F(HomotopyTest, DISABLED_FiniteRootsNearAZeroAtInfinityAreFoundOrTheCallFails) {
+TEST_F(HomotopyTest, FiniteRootsNearAZeroAtInfinityAreFoundOrTheCallFails) {
   // x·(y − x) + 1 = x·(y − (1 + δ)·x) + 2 = 0 has the simple real roots
   // x = ±δ^(-1/2), y = x − 1/x (Jacobian determinant 2), and its parts of
   // top degree share the zero at infinity x = 0. Both roots came back lost
@@ -368,8 +363,7 @@ TEST_F(HomotopyTest, DISABLED_FiniteRootsNearAZeroAtInfinityAreFoundOrTheCallFai
   }
 }
 
-// Still lost for the same reason as the test above.
-TEST_F(HomotopyTest, DISABLED_AFarLineIntersectionBesideParallelLinesIsFoundOrTheCallFails) {
+TEST_F(HomotopyTest, AFarLineIntersectionBesideParallelLinesIsFoundOrTheCallFails) {
   // (x + y − 1)·(x − y) = (x + (1 + 10^-12)·y − 2)·(x − y − 1) = 0: three
   // intersections, one at (1 − 10^12, 10^12); the parallel pair x − y = 0,
   // x − y = 1 meets at infinity, so the path to the far point was taken for
@@ -384,11 +378,11 @@ TEST_F(HomotopyTest, DISABLED_AFarLineIntersectionBesideParallelLinesIsFoundOrTh
   expect_point(s[0], {1 - 1e12, 1e12}, 1e-3);
 }
 
-// Still lost, and stated in the README's limits: the simple root 1.001
-// beside a double root at 1 and nothing else; its path ends where neither
-// the cluster of the double root nor the realness test takes it (with a
-// root at −1 beside them, or a triple root, it is found).
-TEST_F(HomotopyTest, DISABLED_ASimpleRootBesideOnlyADoubleRootIsFoundOrTheCallFails) {
+// The simple root 1.001 beside a double root at 1 and nothing else: its
+// path ends off the real line (1.000714 − 0.000208i), where Newton in balls
+// from the real part first overshoots past it and then closes in at the
+// double root's slower pace; it was lost without an error.
+TEST_F(HomotopyTest, ASimpleRootBesideOnlyADoubleRootIsFoundOrTheCallFails) {
   std::vector<CertifiedSolution> s;
   try {
     s = solve({"(x - 1)^2*(x - 1001/1000)"}, {x});
