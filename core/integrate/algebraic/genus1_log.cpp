@@ -396,7 +396,9 @@ ExprId element_log_argument(ExprPool& pool, const CurveElement& u, const QPoly& 
 // one the factors hold the model's coordinates (1/(x − root), (y − y0 −
 // s·t)/t^2), whose denominators F does not have: F is written as
 // (A + B·y)/D instead, with no singularity F itself lacks.
-ExprId parts_expr(ExprPool& pool, const Genus1LogParts& parts, const QPoly& p, ExprId x, ExprId y, Budget* budget) {
+// Absent when F passes the function field's size caps.
+std::optional<ExprId> parts_expr(ExprPool& pool, const Genus1LogParts& parts, const QPoly& p, ExprId x, ExprId y,
+                                 Budget* budget) {
   const ExprId h = algebraic_part_expr(pool, parts.algebraic_part, y, x);
   // An empty divisor leaves F = 1, whose log(1) the simplifier keeps.
   if (!parts.model) return h;
@@ -407,7 +409,7 @@ ExprId parts_expr(ExprPool& pool, const Genus1LogParts& parts, const QPoly& p, E
     if (!parts.fn.den.empty()) u = pool.mul({u, pool.pow(builder.product(parts.fn.den), pool.integer_i32(-1))});
   } else {
     const std::optional<CurveElement> f = function_element(parts, p, budget);
-    if (!f) return pool.integer_i32(0);
+    if (!f) return std::nullopt;
     u = element_log_argument(pool, *f, p, x, y, budget);
   }
   return pool.add({h, pool.mul({rational_to_expr(pool, parts.coefficient), pool.func("log", {u})})});
@@ -419,7 +421,9 @@ std::optional<ExprId> elliptic_log_answer(ExprPool& pool, const QPoly& poly, con
   const std::optional<Genus1LogParts> parts = genus1_log_parts(p, f, budget);
   if (!parts) return std::nullopt;
   const ExprId y = pool.func("sqrt", {qpoly_to_expr(pool, p, x)});
-  const ExprId answer = simplify(parts_expr(pool, *parts, p, x, y, budget), pool, budget).value;
+  const std::optional<ExprId> written = parts_expr(pool, *parts, p, x, y, budget);
+  if (!written) return std::nullopt;
+  const ExprId answer = simplify(*written, pool, budget).value;
   if (!verify_genus1_log(pool, answer, f, p, x, budget)) return std::nullopt;
   return answer;
 }
@@ -427,14 +431,14 @@ std::optional<ExprId> elliptic_log_answer(ExprPool& pool, const QPoly& poly, con
 // Whether d has a real root where P > 0 (of odd multiplicity only, with
 // `odd_only`): an arctangent with d in its denominator has no value there,
 // and jumps by π where the multiplicity is odd.
+// P is squarefree (the genus test of the twist asked it).
 bool root_where_positive(const QPoly& d, const QPoly& p, bool odd_only, Budget* budget) {
-  const QPoly p_free = qpoly_quo(p, qpoly_gcd(p, qpoly_derivative(p), budget));
   for (const MonicFactor& factor : monic_factors_over_q(d, budget)) {
     if (odd_only && factor.multiplicity % 2 == 0) continue;
     const QPoly& f = factor.coefficients;
     // An irreducible factor of P vanishes only at the intervals' ends.
-    if (qpoly_degree(qpoly_gcd(f, p_free, budget)) >= 1) continue;
-    const std::optional<FlintPoly> both = to_flint_integer_poly(qpoly_mul(f, p_free));
+    if (qpoly_degree(qpoly_gcd(f, p, budget)) >= 1) continue;
+    const std::optional<FlintPoly> both = to_flint_integer_poly(qpoly_mul(f, p));
     if (!both) return true;
     for (const RootInterval& r : isolate_real_roots(*both, budget)) {
       const int f_lo = qpoly_eval(f, r.lo).sign(), f_hi = qpoly_eval(f, r.hi).sign();
@@ -484,8 +488,9 @@ std::optional<ExprId> twisted_log_answer(ExprPool& pool, const QPoly& poly, cons
     ExprId answer;
     if (d.sign() > 0) {
       const ExprId root_d = pool.func("sqrt", {pool.integer(d)});
-      const ExprId body = parts_expr(pool, *parts, pd, x, pool.mul({root_d, y}), budget);
-      answer = pool.mul({pool.pow(root_d, pool.integer_i32(-1)), body});
+      const std::optional<ExprId> body = parts_expr(pool, *parts, pd, x, pool.mul({root_d, y}), budget);
+      if (!body) continue;
+      answer = pool.mul({pool.pow(root_d, pool.integer_i32(-1)), *body});
     } else {
       if (!parts->algebraic_part.empty() && !parts->algebraic_part[0].is_zero()) continue;
       const BigInt e = -d;
