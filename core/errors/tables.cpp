@@ -177,10 +177,14 @@ const ErrorVariant kSolverErrorVariants[] = {
 const ErrorVariant kHomotopyErrorVariants[] = {
     {"HomotopyError::Solver", "E-HOMOTOPY-001", nullptr},
     {"HomotopyError::BezoutBudgetExceeded", "E-HOMOTOPY-002",
-     "raise HomotopyOpts::max_bezout_paths or switch to polyhedral continuation"},
-    {"HomotopyError::SingularJacobian", "E-HOMOTOPY-003", "try HomotopyOpts::gamma_angle_seed or rescale equations"},
+     "pass solve_numerical a larger max_bezout_paths: the paths to track are as many as the product of the "
+     "equations' total degrees (the mixed volume for two equations in two variables)"},
+    {"HomotopyError::SingularJacobian", "E-HOMOTOPY-003",
+     "a path met a point where the Jacobian is singular and could not go on, and an answer without it could miss "
+     "a solution: solve the system exactly with solve(), or rescale its variables"},
     {"HomotopyError::PathTrackerFailed", "E-HOMOTOPY-004",
-     "adjust dt_initial, relax tolerances, or increase max_tracker_steps"},
+     "a path could not be followed to its end, and an answer without it could miss a solution: solve the system "
+     "exactly with solve(), or rescale its variables so that its solutions are of moderate size"},
 };
 
 // Variants 0-3 wrap another area's error and report its code and remediation.

@@ -9,12 +9,15 @@
 
 #include "core/groebner/fglm.hpp"
 #include "core/groebner/groebner_basis.hpp"
+#include "core/ideal/ideal_error.hpp"
 #include "core/ideal/ideal_ops.hpp"
+#include "core/ideal/radical.hpp"
 #include "core/solver/generic_jacobian.hpp"
 #include "core/solver/mixed_volume.hpp"
 #include "core/solver/path_tracker.hpp"
 #include "core/solver/poly_system.hpp"
 #include "core/solver/polyhedral.hpp"
+#include "core/solver/projective_homotopy.hpp"
 #include "core/solver/smale_certify.hpp"
 
 namespace quorvane {
@@ -56,9 +59,12 @@ constexpr double kClusterReach = 1e-2;
 // distance.
 constexpr double kClusterStepShare = 0.1;
 // Systems with at most this many total-degree paths get the exact count of
-// their finite solutions when a path seems to diverge (a Groebner basis of
-// a small system: milliseconds).
+// their finite solutions and the proof that they are finitely many (a
+// Groebner basis of a small system: milliseconds).
 constexpr uint64_t kExactCountPaths = 64;
+// Newton steps into a multiple root from where a path stopped: halving
+// steps from 10^-2 of its size reach the rounding of F within about 40.
+constexpr uint64_t kClusterNewtonSteps = 64;
 // Attempts at moved scales after the first, before a lost path fails the call.
 constexpr uint32_t kRescaledAttempts = 2;
 // The share of 1/γ within which an uncertified point counts as a certified
@@ -78,11 +84,14 @@ Complex root_of_unity(uint64_t k, uint64_t d) {
 }
 
 // The paths of one run: endpoints at t = 1 in tracking order, and where
-// each failed path stopped with its failure.
+// each failed path stopped with its failure; for a projective run the
+// ends at infinity (on its patch) apart.
 struct TrackedPaths {
   std::vector<ComplexPoint> endpoints;
   std::vector<std::pair<PathStop, HomotopyError>> failures;
   std::vector<size_t> run_starts;  // where each run's endpoints begin, when several runs' are kept
+  std::vector<ComplexPoint> at_infinity;
+  bool projective = false;
 };
 
 void record(PathOutcome outcome, PathStop stop, TrackedPaths& paths, HomotopyStats& stats) {
@@ -439,17 +448,38 @@ double distance(const ComplexPoint& a, const ComplexPoint& b) {
   return d;
 }
 
-// The length of Newton's step on F at x (the largest coordinate's); infinite
-// where the Jacobian is singular.
-double newton_step_length(const CompiledSystem& f, const ComplexPoint& x) {
+// Newton's step on F at x (rows equilibrated); absent where the Jacobian
+// is singular.
+std::optional<std::vector<Complex>> newton_step(const CompiledSystem& f, const ComplexPoint& x) {
   std::vector<Complex> values;
   f.values(x, values);
   for (Complex& v : values) v = -v;
   ComplexMatrix jacobian;
   f.jacobian(x, jacobian);
   equilibrate_rows(jacobian, values);
-  const std::optional<std::vector<Complex>> delta = solve_complex_dense(std::move(jacobian), values);
+  return solve_complex_dense(std::move(jacobian), std::move(values));
+}
+
+// The length of Newton's step on F at x (the largest coordinate's); infinite
+// where the Jacobian is singular.
+double newton_step_length(const CompiledSystem& f, const ComplexPoint& x) {
+  const std::optional<std::vector<Complex>> delta = newton_step(f, x);
   return delta ? largest_modulus(*delta) : std::numeric_limits<double>::infinity();
+}
+
+// Newton on F from x while each step is below kPolishContraction of the one
+// before (at most `cap` steps); x becomes the last point reached.
+void newton_while_contracting(const CompiledSystem& f, ComplexPoint& x, uint64_t cap, Budget* budget) {
+  double last = std::numeric_limits<double>::infinity();
+  for (uint64_t k = 0; k < cap; ++k) {
+    charge(budget, f.cost());
+    const std::optional<std::vector<Complex>> delta = newton_step(f, x);
+    if (!delta) return;
+    const double length = largest_modulus(*delta);
+    if (!(length <= kPolishContraction * last) || length == 0) return;
+    last = length;
+    for (size_t i = 0; i < x.size(); ++i) x[i] = x[i] + (*delta)[i];
+  }
 }
 
 // A coordinate of a polished endpoint is real when its imaginary part is
@@ -630,16 +660,57 @@ bool has_zeros_at_infinity(const std::vector<GbPoly>& system, Budget* budget) {
   return !is_zero_dimensional(basis, system.size());
 }
 
-// The number of finite solutions with their multiplicities, the dimension
-// of the quotient by the exact Grevlex basis; absent for a system that is
-// not zero-dimensional or whose quotient is past the normal set's caps.
-std::optional<size_t> exact_finite_count(const std::vector<GbPoly>& system, Budget* budget) {
-  const std::vector<GbPoly> basis = GroebnerBasis::compute(system, MonomialOrder::Grevlex, nullptr, budget).generators;
+// The finite solutions of a small system: how many with their
+// multiplicities (the dimension of the quotient by its ideal), and how many
+// distinct (by its radical, formed only when asked: a radical can cost far
+// more than the basis).
+class FiniteCount {
+ public:
+  FiniteCount(size_t with_multiplicity, std::vector<GbPoly> basis, size_t n)
+      : with_multiplicity(with_multiplicity), basis_(std::move(basis)), n_(n) {}
+  size_t with_multiplicity;
+  // Absent when the radical is not shown.
+  std::optional<size_t> distinct(Budget* budget) const {
+    if (!distinct_) {
+      distinct_.emplace();
+      try {
+        const std::vector<GbPoly> radical = radical_of_basis(basis_, MonomialOrder::Grevlex, budget).generators;
+        if (const std::optional<std::vector<std::vector<uint32_t>>> roots = normal_set(radical, n_)) {
+          *distinct_ = roots->size();
+        }
+      } catch (const IdealError&) {
+        // Not shown radical: the distinct count stays unknown.
+      }
+    }
+    return *distinct_;
+  }
+
+ private:
+  std::vector<GbPoly> basis_;
+  size_t n_;
+  mutable std::optional<std::optional<size_t>> distinct_;
+};
+
+// What the exact Grevlex basis says of a system: no solution at all (1 in
+// its ideal), or how many its finite solutions are (absent past the normal
+// set's caps). Solutions that are not finitely many (a curve of them,
+// reduced or not: x = 3 for [(x − 3)², (x − 3)·(y + 3)]) are refused: the
+// paths that meet such a set end anywhere on it, mostly off the real line,
+// so neither their points nor the empty list would tell the truth.
+struct ExactShape {
+  bool no_solution = false;
+  std::optional<FiniteCount> count;
+};
+
+ExactShape exact_shape(const std::vector<GbPoly>& system, Budget* budget) {
+  std::vector<GbPoly> basis = GroebnerBasis::compute(system, MonomialOrder::Grevlex, nullptr, budget).generators;
   const size_t n = system.empty() ? 0 : system.front().n_vars();
-  if (!is_zero_dimensional(basis, n)) return std::nullopt;
+  if (is_unit_ideal(basis)) return ExactShape{true, FiniteCount(0, {}, n)};
+  if (!is_zero_dimensional(basis, n)) throw homotopy_positive_dimensional();
+  ExactShape out;
   const std::optional<std::vector<std::vector<uint32_t>>> standard = normal_set(basis, n);
-  if (!standard) return std::nullopt;
-  return standard->size();
+  if (standard) out.count.emplace(standard->size(), std::move(basis), n);
+  return out;
 }
 
 bool precedes(const CertifiedSolution& a, const CertifiedSolution& b) {
@@ -667,25 +738,13 @@ std::vector<ComplexPoint> total_degree_start_points(const std::vector<uint64_t>&
 
 namespace {
 
-// Whether the system has no solution at all (1 is in its ideal, exactly);
-// a system whose solutions are not finitely many (a line of them, x = 1 for
-// [x − 1, (x − 1)·(y² − 4)]) is refused with SingularJacobian: the paths
-// that meet such a curve end anywhere on it, mostly off the real line, so
-// neither the empty list nor their points would tell the truth.
-bool refuse_curves_of_solutions(const std::vector<GbPoly>& system, Budget* budget) {
-  const std::vector<GbPoly> basis = GroebnerBasis::compute(system, MonomialOrder::Grevlex, nullptr, budget).generators;
-  if (is_unit_ideal(basis)) return true;
-  if (!is_zero_dimensional(basis, system.size())) throw homotopy_singular_jacobian();
-  return false;
-}
-
 // Dependent equations ([x·y, x·y], a zero equation) have no isolated
 // solution: every path would end on a curve of them, at a point that means
-// nothing, so they are refused (SingularJacobian: the Jacobian is singular
-// everywhere) unless they have no solution at all ([x·y − 1, x·y − 2]: 1 is
-// in their ideal), which is the empty answer. A nonzero constant equation
-// leaves no solution at all either, which its paths give. Returns whether
-// the system has no solution.
+// nothing, so they are refused (the Jacobian is singular everywhere) unless
+// they have no solution at all ([x·y − 1, x·y − 2]: 1 is in their ideal),
+// which is the empty answer. A nonzero constant equation leaves no solution
+// at all either, which its paths give. Returns whether the system has no
+// solution.
 bool refuse_dependent_equations(const std::vector<GbPoly>& system, const HomotopyOpts& opts, Budget* budget) {
   const bool no_solution = std::any_of(system.begin(), system.end(), [](const GbPoly& p) {
     return !p.is_zero() && gbpoly_total_degree(p) == 0;
@@ -694,8 +753,34 @@ bool refuse_dependent_equations(const std::vector<GbPoly>& system, const Homotop
                                                    opts.gamma_angle_seed.value_or(kDefaultGammaSeed))) {
     return false;
   }
-  if (refuse_curves_of_solutions(system, budget)) return true;
-  throw homotopy_singular_jacobian();
+  if (exact_shape(system, budget).no_solution) return true;
+  throw homotopy_positive_dimensional();
+}
+
+// A projective end is finite when its homogenising coordinate is this many
+// times its own accuracy (the last Newton step or the reach of rounding, or
+// the endgame's agreement) and this share of the point: a root at 10^12 in
+// the scaled variables is, a point at infinity that rounding leaves 10^-11
+// off the line w = 0 is not.
+constexpr double kFiniteMargin = 1e3;
+constexpr double kFiniteFloor = 1e-14;
+
+bool is_finite_end(const ProjectiveEnd& end) {
+  const double w = modulus(end.point.back());
+  return w > kFiniteMargin * end.accuracy && w > kFiniteFloor * largest_modulus(end.point);
+}
+
+// The affine point of a point on the patch (infinite or NaN coordinates
+// where w is 0).
+ComplexPoint dehomogenised(const ComplexPoint& z) {
+  if (z.empty()) return z;
+  const size_t n = z.size() - 1;
+  const Complex w = z[n];
+  const double norm = w.re * w.re + w.im * w.im;
+  const Complex inverse{w.re / norm, -w.im / norm};
+  ComplexPoint x(n);
+  for (size_t k = 0; k < n; ++k) x[k] = z[k] * inverse;
+  return x;
 }
 
 // The endpoints of every path of `system`'s start system, in its own
@@ -734,12 +819,33 @@ TrackedPaths track_every_path(const std::vector<GbPoly>& system, const HomotopyO
   }
   if (bezout > opts.max_bezout_paths) throw homotopy_budget_exceeded(bezout);
   if (refuse_dependent_equations(system, opts, budget)) return paths;
-  const CompiledSystem compiled(system);
-  const TotalDegreeHomotopy h(compiled, homotopy_gamma(opts.gamma_angle_seed), degrees);
-  for_each_total_degree_point(degrees, [&](const ComplexPoint& start) {
-    PathStop stop;
-    PathOutcome outcome = track_path(h, start, opts, budget, &stop);
-    record(std::move(outcome), std::move(stop), paths, counts);
+  // In projective space on a random patch, with γ and the patch from the
+  // seed: a path to a root however far ends there, one to infinity ends
+  // where w = 0, and the two are told apart by w against its accuracy.
+  paths.projective = true;
+  const CompiledSystem forms(homogenise(system), system.size() + 1);
+  const ProjectiveHomotopy h(forms, degrees, homotopy_gamma(opts.gamma_angle_seed),
+                             random_patch(system.size() + 1, opts.gamma_angle_seed.value_or(kDefaultGammaSeed)));
+  for_each_total_degree_point(degrees, [&](const ComplexPoint& roots) {
+    ComplexPoint start = roots;
+    start.push_back(Complex{1.0, 0.0});
+    ComplexPoint stopped;
+    ProjectiveOutcome outcome = track_projective_path(h, h.on_patch(std::move(start)), opts, budget, &stopped);
+    ++counts.paths;
+    if (HomotopyError* error = std::get_if<HomotopyError>(&outcome)) {
+      ++counts.failed;
+      paths.failures.emplace_back(PathStop{dehomogenised(stopped), 0.0, 0.0}, std::move(*error));
+      return;
+    }
+    ProjectiveEnd& end = std::get<ProjectiveEnd>(outcome);
+    if (end.by_endgame) ++counts.ended_by_endgame;
+    if (!is_finite_end(end)) {
+      ++counts.at_infinity;
+      paths.at_infinity.push_back(std::move(end.point));
+      return;
+    }
+    ++counts.endpoints;
+    paths.endpoints.push_back(dehomogenised(end.point));
   });
   return paths;
 }
@@ -862,110 +968,6 @@ struct LostPath {
   size_t count = 0;  // paths the last run lost
 };
 
-// Every path of the scaled system's start system, tracked until a run loses
-// none; the endpoints go to `paths`. Returns the lost path when every run
-// lost one.
-std::optional<LostPath> track_until_none_is_lost(const ScaledSystem& scaled, const CompiledSystem& compiled,
-                                                 const HomotopyOpts& opts, Budget* budget, HomotopyStats& counts,
-                                                 TrackedPaths& paths) {
-  // A path that fails close to t = 1 may have stopped by a root of F that is
-  // not simple (a double root, a point of a curve of solutions), where the
-  // tracker's contraction tests refuse the last steps: Newton on F from
-  // where it stopped ends it there. A path that neither ends so nor grows
-  // towards infinity (a solution at infinity, which the total-degree start
-  // has whenever the Bézout number exceeds the count of finite solutions)
-  // may have been a solution: all paths are tracked again with another γ
-  // (another twist of the polyhedral start), whose paths are other paths
-  // with the same finite ends, and when every run leaves such a path the
-  // call fails with its error rather than answer without it.
-  std::optional<bool> zeros_at_infinity;  // exact, formed only for a path that seems to diverge
-  std::optional<std::optional<size_t>> finite_count;  // likewise, for small systems
-  const auto infinity_reachable = [&] {
-    if (!zeros_at_infinity) zeros_at_infinity = has_zeros_at_infinity(scaled.system, budget);
-    return *zeros_at_infinity;
-  };
-  HomotopyOpts run_opts = opts;
-  uint64_t seed = opts.gamma_angle_seed.value_or(kDefaultGammaSeed);
-  bool total_degree = false;
-  RootTally roots;
-  for (uint32_t run = 1;; ++run) {
-    run_opts.gamma_angle_seed = seed;
-    TrackedPaths tracked = track_every_path(scaled.system, run_opts, budget, counts, total_degree);
-    std::optional<LostPath> lost;
-    const size_t first_end = paths.endpoints.size();
-    paths.run_starts.push_back(first_end);
-    size_t diverging = 0;
-    std::optional<ComplexPoint> diverging_stop;
-    for (auto& [stop, error] : tracked.failures) {
-      ComplexPoint x = stop.x;
-      // The tracker's own bound on its last step, reached near where the
-      // path stopped or at a root that is not simple: Newton from a path
-      // stopped far from its root (on its way to 10^9 beside 10^-8) may run
-      // to another path's simple root, which would hide the lost one. The
-      // polish's residual alone passes junk far below 1 (root_kind).
-      bool converging = false;
-      if (polish_endpoint(compiled, x, opts.max_newton_iters, budget, &converging) <= 8 * opts.corrector_tol &&
-          root_kind(compiled, x, converging) != RootKind::None &&
-          (distance(x, stop.x) <= kNewtonEndReach * std::max(1.0, largest_modulus(stop.x)) ||
-           singular_root(compiled, x))) {
-        ++counts.ended_by_newton;
-        paths.endpoints.push_back(std::move(x));
-      } else if (!(stop.growth >= kDivergingGrowth && towards_infinity(scaled.system, stop.x) &&
-                   infinity_reachable())) {
-        if (!lost) lost = LostPath{std::move(error), stop.x};
-        ++lost->count;
-      } else {
-        ++diverging;
-        if (!diverging_stop) diverging_stop = stop.x;
-      }
-    }
-    // A zero at infinity of the top-degree parts proves that some path may
-    // diverge, not that this one does: a path to a finite root near such a
-    // direction (roots near 10^4 of x·(y − x) + 1 = x·(y − (1 + 10^-8)·x) +
-    // 2 = 0) was dropped as diverging. For a small system the exact count of
-    // finite solutions (the quotient's dimension) says how many paths must
-    // end finite; the ones short of it are lost paths, found again at scales
-    // moved towards where they stopped, or the call fails.
-    if (diverging > 0 && bezout_product(scaled.system) <= kExactCountPaths) {
-      if (!finite_count) finite_count = exact_finite_count(scaled.system, budget);
-      const size_t paths_run = tracked.endpoints.size() + tracked.failures.size();
-      if (*finite_count) {
-        const size_t expected = std::min<size_t>(**finite_count, paths_run);
-        const size_t finite_paths = paths_run - diverging;
-        if (finite_paths < expected) {
-          diverging -= std::min(diverging, expected - finite_paths);
-          if (!lost) lost = LostPath{homotopy_path_failed(kReasonCorrector), *diverging_stop};
-        }
-      }
-    }
-    const size_t finite = tracked.endpoints.size() + tracked.failures.size() - diverging;
-    for (ComplexPoint& end : tracked.endpoints) paths.endpoints.push_back(std::move(end));
-    // Every path that does not diverge ends at a finite root, and each
-    // simple root is the end of exactly one path: this run's finite paths
-    // are all accounted for when the simple roots found by every run so far,
-    // with this run's ends at roots that are not simple, are as many.
-    // Fewer means a path was lost or jumped onto another's root (the
-    // corrector's test, which counts terms below 1 as 1, passes anywhere
-    // among solutions far below 1 in the scaled variables).
-    const std::span<const ComplexPoint> run_ends(paths.endpoints.data() + first_end, paths.endpoints.size() - first_end);
-    if (!lost && all_ends_apart(compiled, run_ends)) return std::nullopt;
-    const size_t accounted = roots.count(compiled, run_ends, opts, budget);
-    if (accounted >= finite) return std::nullopt;
-    if (!lost) lost = LostPath{homotopy_path_failed(kReasonCorrector), ComplexPoint{}};
-    lost->count = finite - accounted;
-    if (run == kTrackingRuns) {
-      // The polyhedral start's paths can be lost right after t = 0 (steep
-      // starts of fractional powers of t); the total-degree start, when the
-      // path budget allows it, gets its own runs.
-      const bool polyhedral = !total_degree && prefer_polyhedral_start(scaled.system);
-      if (!polyhedral || bezout_product(scaled.system) > opts.max_bezout_paths) return lost;
-      total_degree = true;
-      run = 0;
-    }
-    seed += kNextRunSeedStep;
-  }
-}
-
 // The scales of a next attempt: those of `scaled` moved by where the lost
 // path stopped, so that its coordinates are of size about 1 (a path heading
 // for 10^9 beside 10^-9 stops near 10^7 under scales that suit both
@@ -986,22 +988,368 @@ std::optional<std::vector<int64_t>> scales_towards(const ScaledSystem& scaled, c
   return scales;
 }
 
+// Whether the moved scales differ from those of `scaled` by a factor of four
+// or more in some variable.
+bool moves_far(const ScaledSystem& scaled, const std::optional<std::vector<int64_t>>& moved) {
+  if (!moved) return false;
+  for (size_t k = 0; k < moved->size() && k < scaled.scales.size(); ++k) {
+    if ((*moved)[k] - scaled.scales[k] >= 2 || scaled.scales[k] - (*moved)[k] >= 2) return true;
+  }
+  return false;
+}
+
+// Of each coordinate the median modulus over the points (their sizes, not
+// their phases; NaN and infinite ones passed over); empty for no point.
+ComplexPoint median_point(const std::vector<ComplexPoint>& points) {
+  if (points.empty()) return {};
+  ComplexPoint out(points.front().size());
+  std::vector<double> sizes;
+  for (size_t k = 0; k < out.size(); ++k) {
+    sizes.clear();
+    for (const ComplexPoint& p : points) {
+      const double size = k < p.size() ? modulus(p[k]) : 0.0;
+      if (std::isfinite(size)) sizes.push_back(size);
+    }
+    if (sizes.empty()) continue;
+    std::nth_element(sizes.begin(), sizes.begin() + sizes.size() / 2, sizes.end());
+    out[k] = Complex{sizes[sizes.size() / 2], 0.0};
+  }
+  return out;
+}
+
+// The affine point of the end at infinity nearest to a finite one (the
+// largest w against the point), where a far root taken for a point at
+// infinity would lie; empty when there is none.
+ComplexPoint nearest_to_finite(const std::vector<ComplexPoint>& at_infinity) {
+  const ComplexPoint* best = nullptr;
+  double share = -1.0;
+  for (const ComplexPoint& z : at_infinity) {
+    const double w = modulus(z.back()) / largest_modulus(z);
+    if (w > share) {
+      share = w;
+      best = &z;
+    }
+  }
+  return best != nullptr && share > 0 ? dehomogenised(*best) : ComplexPoint{};
+}
+
+// The ends of one multiple root lie within this share of its size (of 1
+// below 1) of each other: the endgame's to about 10^-8, a polyhedral run's
+// to eps^(1/m) (6·10^-6 for a triple root).
+constexpr double kMultipleReach = 1e-5;
+
+// The simple roots a small system's runs have found, settled under Newton
+// with exact residuals, in the caller's variables, each once: when they are
+// as many as its finite solutions, they are all of them, whichever runs
+// brought them (roots at 10^6 found at one scale, roots near 10^-6 beside
+// them at another).
+class SettledRoots {
+ public:
+  // Adds the ends (in the variables of `scaled`) that ends_are_the_roots
+  // found simple.
+  void add(const ScaledSystem& scaled, const std::vector<ComplexPoint>& simple) {
+    for (const ComplexPoint& z : simple) {
+      ComplexPoint x(z.size());
+      for (size_t k = 0; k < z.size(); ++k) x[k] = Complex{scaled.unscaled(z[k].re, k), scaled.unscaled(z[k].im, k)};
+      if (std::none_of(roots_.begin(), roots_.end(), [&](const Found& r) { return same(r.root, x); })) {
+        roots_.push_back(Found{std::move(x), z, scaled.scales});
+      }
+    }
+  }
+  size_t size() const { return roots_.size(); }
+  // The scales each root was found at, and the roots found at them in
+  // those scaled variables.
+  std::map<std::vector<int64_t>, std::vector<ComplexPoint>> by_scales() const {
+    std::map<std::vector<int64_t>, std::vector<ComplexPoint>> out;
+    for (const Found& r : roots_) out[r.scales].push_back(r.scaled);
+    return out;
+  }
+  // The roots whose coordinates are all real to kSameRoot of the point's
+  // size, as real points in the caller's variables.
+  std::vector<std::vector<double>> real_roots() const {
+    std::vector<std::vector<double>> out;
+    for (const Found& r : roots_) {
+      const double size = largest_modulus(r.root);
+      std::vector<double> x;
+      for (const Complex& c : r.root) {
+        if (!(std::fabs(c.im) <= kSameRoot * size)) break;
+        x.push_back(c.re);
+      }
+      if (x.size() == r.root.size()) out.push_back(std::move(x));
+    }
+    return out;
+  }
+
+ private:
+  struct Found {
+    ComplexPoint root;    // in the caller's variables
+    ComplexPoint scaled;  // in the scaled variables of the run that found it
+    std::vector<int64_t> scales;
+  };
+  // One root: within kSameRoot of the point's size. Settled roots are
+  // known to the rounding of that size (a zero coordinate as noise), and
+  // two roots closer than this make one, which can only leave the count
+  // short, never fill it.
+  static bool same(const ComplexPoint& a, const ComplexPoint& b) {
+    const double size = std::max(largest_modulus(a), largest_modulus(b));
+    for (size_t k = 0; k < a.size(); ++k) {
+      if (!(modulus(a[k] - b[k]) <= kSameRoot * size)) return false;
+    }
+    return true;
+  }
+  std::vector<Found> roots_;
+};
+
+// Whether the finite ends of one run of a small system are its roots, each
+// as often as its multiplicity: an end is a simple root when Newton with
+// exact residuals settles on it (near a curve along which F cancels to
+// 10^-11 of its terms, doubles see roots where there are none, and Newton
+// in doubles settles there too), no two simple ones meet (a path jumped),
+// and an end that is not simple has another beside it (a root of
+// multiplicity m is the end of m paths; a lone one is a path that stopped
+// short in such a place).
+// `settled`: receives the ends found simple (polished), whatever the answer.
+bool ends_are_the_roots(const ScaledSystem& scaled, const CompiledSystem& compiled, const std::vector<ComplexPoint>& ends,
+                        const FiniteCount& count, const HomotopyOpts& opts, Budget* budget,
+                        std::vector<ComplexPoint>& simple) {
+  bool roots = true;
+  std::vector<const ComplexPoint*> multiple;  // as they ended: Newton would move them onto the root
+  for (const ComplexPoint& end : ends) {
+    ComplexPoint x = end;
+    bool converging = false;
+    polish_endpoint(compiled, x, opts.max_newton_iters, budget, &converging);
+    if (root_kind(compiled, x, converging) == RootKind::None || x.empty() || !std::isfinite(x[0].re)) {
+      roots = false;
+      continue;
+    }
+    // Simple when Newton with exact residuals settles on it where the
+    // Jacobian is not singular: ill-conditioned simple roots (10^-10 of
+    // their size is all doubles resolve beside terms of 10^14) do, a
+    // multiple root's halving steps do not (nor its exact point, where J
+    // vanishes).
+    if (!newton_settles_exactly(scaled.system, x, budget) || singular_root(compiled, x)) {
+      multiple.push_back(&end);
+      continue;
+    }
+    const double reach = kSameRoot * std::max(1.0, largest_modulus(x));
+    for (const ComplexPoint& other : simple) roots = roots && !(distance(other, x) <= reach);
+    simple.push_back(std::move(x));
+  }
+  // Each end that is not simple belongs to a multiple root with the ends
+  // beside it; a lone one is no root's. The distinct roots (simple ends and
+  // clusters) must be as many as the radical says: a cluster where the
+  // system has no multiple root (four ends near 0 in variables scaled for a
+  // root at 10^10, where roots 10^-6 apart are not told apart) is none.
+  std::vector<size_t> cluster(multiple.size(), SIZE_MAX);
+  size_t clusters = 0;
+  for (size_t i = 0; i < multiple.size() && roots; ++i) {
+    if (cluster[i] == SIZE_MAX) cluster[i] = clusters++;
+    const double size = std::max(1.0, largest_modulus(*multiple[i]));
+    bool partner = false;
+    for (size_t j = 0; j < multiple.size(); ++j) {
+      // Beside, or within a multiple root's reach with F rounding alone all
+      // the way between (ends Newton left 10^-5 apart by two double roots
+      // 10^-3 apart at 10^8, where F is 10^-16 of its terms around each).
+      const double apart = distance(*multiple[i], *multiple[j]);
+      if (j == i || !(apart <= kMultipleReach * size ||
+                      (apart <= kClusterReach * size && flat_between(compiled, *multiple[i], *multiple[j])))) {
+        continue;
+      }
+      partner = true;
+      if (cluster[j] == SIZE_MAX) cluster[j] = cluster[i];
+    }
+    roots = partner;
+  }
+  if (roots && !multiple.empty()) {
+    const std::optional<size_t> distinct = count.distinct(budget);
+    roots = distinct && simple.size() + clusters == *distinct;
+  }
+  return roots;
+}
+
+// Every path of the scaled system's start system, tracked until a run loses
+// none; the endpoints go to `paths`. Returns the lost path when every run
+// lost one. `exact_count`: the number of finite solutions with their
+// multiplicities, when known (small systems): a run answers only when its
+// finite ends are exactly that many roots (ends_are_the_roots).
+std::optional<LostPath> track_until_none_is_lost(const ScaledSystem& scaled, const CompiledSystem& compiled,
+                                                 const HomotopyOpts& opts, const std::optional<FiniteCount>& exact_count,
+                                                 Budget* budget, HomotopyStats& counts, TrackedPaths& paths,
+                                                 SettledRoots& settled) {
+  // A path that fails close to t = 1 may have stopped by a root of F that is
+  // not simple (a double root, a point of a curve of solutions), where the
+  // tracker's contraction tests refuse the last steps: Newton on F from
+  // where it stopped ends it there. A projective path that ends at infinity
+  // diverges; an affine (polyhedral) one that fails does when it grew
+  // towards infinity along a zero of the top-degree parts. Any other failed
+  // path may have been a solution: all paths are tracked again with another
+  // γ and patch (another twist of the polyhedral start), whose paths are
+  // other paths with the same finite ends, and when every run leaves such a
+  // path the call fails with its error rather than answer without it.
+  std::optional<bool> zeros_at_infinity;  // exact, formed only for an affine path that seems to diverge
+  const auto infinity_reachable = [&] {
+    if (!zeros_at_infinity) zeros_at_infinity = has_zeros_at_infinity(scaled.system, budget);
+    return *zeros_at_infinity;
+  };
+  HomotopyOpts run_opts = opts;
+  uint64_t seed = opts.gamma_angle_seed.value_or(kDefaultGammaSeed);
+  bool total_degree = false;
+  RootTally roots;
+  for (uint32_t run = 1;; ++run) {
+    run_opts.gamma_angle_seed = seed;
+    TrackedPaths tracked = track_every_path(scaled.system, run_opts, budget, counts, total_degree);
+    std::optional<LostPath> lost;
+    size_t diverging = tracked.at_infinity.size();
+    std::optional<ComplexPoint> diverging_stop;
+    if (!tracked.at_infinity.empty()) diverging_stop = nearest_to_finite(tracked.at_infinity);
+    size_t newton_ended = 0;
+    for (auto& [stop, error] : tracked.failures) {
+      ComplexPoint x = stop.x;
+      // The tracker's own bound on its last step, reached near where the
+      // path stopped or at a root that is not simple: Newton from a path
+      // stopped far from its root (on its way to 10^9 beside 10^-8) may run
+      // to another path's simple root, which would hide the lost one. The
+      // polish's residual alone passes junk far below 1 (root_kind).
+      // A projective path's end at a root that is not simple is the
+      // endgame's to find: Newton from where such a path stopped, among a
+      // double root at 1 and a simple one at 1.001, runs to the double root
+      // and hides the simple one, which only a small system's exact counts
+      // of roots (with and without multiplicity) would show.
+      bool converging = false;
+      RootKind kind = RootKind::None;
+      if (!x.empty() && polish_endpoint(compiled, x, opts.max_newton_iters, budget, &converging) <= 8 * opts.corrector_tol &&
+          (kind = root_kind(compiled, x, converging)) != RootKind::None &&
+          (!tracked.projective || exact_count || (kind == RootKind::Simple && !singular_root(compiled, x))) &&
+          (distance(x, stop.x) <= kNewtonEndReach * std::max(1.0, largest_modulus(stop.x)) ||
+           singular_root(compiled, x))) {
+        ++counts.ended_by_newton;
+        ++newton_ended;
+        // By a multiple root the smallest residual met on the way is no
+        // nearer the root than the rounding of F lets it be (10^-4 of it by
+        // two double roots 10^-3 apart): Newton goes on while its steps
+        // shrink, as they do all the way into a multiple root.
+        if (kind == RootKind::NotSimple) newton_while_contracting(compiled, x, kClusterNewtonSteps, budget);
+        tracked.endpoints.push_back(std::move(x));
+      } else if (tracked.projective || !(stop.growth >= kDivergingGrowth && towards_infinity(scaled.system, stop.x) &&
+                                         infinity_reachable())) {
+        if (!lost) lost = LostPath{std::move(error), stop.x};
+        ++lost->count;
+      } else {
+        ++diverging;
+        if (!diverging_stop) diverging_stop = stop.x;
+      }
+    }
+    if (exact_count) {
+      // A small system's exact count of finite solutions (the quotient's
+      // dimension) is how many paths end finite, whichever way the others
+      // went (failed or at infinity). Short of it: a path to a finite root
+      // was lost or taken for one to infinity (a root near a direction at
+      // infinity), found again at scales moved towards where it may lie, or
+      // the call fails. Over it, or an end that is no root: a path to
+      // infinity was taken for a root. Either way the run does not answer.
+      std::vector<ComplexPoint> simple;
+      const bool roots = ends_are_the_roots(scaled, compiled, tracked.endpoints, *exact_count, opts, budget, simple);
+      settled.add(scaled, simple);
+      if (tracked.endpoints.size() == exact_count->with_multiplicity && roots) {
+        paths.run_starts.push_back(paths.endpoints.size());
+        for (ComplexPoint& end : tracked.endpoints) paths.endpoints.push_back(std::move(end));
+        return std::nullopt;
+      }
+      if (!lost) lost = LostPath{homotopy_path_failed(kReasonCorrector), ComplexPoint{}};
+      lost->count = exact_count->with_multiplicity;
+      // The next attempt's scales move towards the end at infinity nearest
+      // a finite one when the run is short of roots (a far root taken for
+      // one at infinity), else towards where its paths stopped or its ends
+      // lie (of each coordinate the median size): scales from the
+      // coefficients alone can put all the roots near 0 (a grid of lines at
+      // 1 to 7 scaled by 128), where their paths close in only within
+      // 10^-12 of t = 1.
+      std::vector<ComplexPoint> where;
+      if (diverging_stop && tracked.endpoints.size() < exact_count->with_multiplicity) {
+        where.push_back(*diverging_stop);  // a far root taken for one at infinity
+      } else {
+        for (const auto& [stop, error] : tracked.failures) where.push_back(stop.x);
+        if (where.empty()) where = tracked.endpoints;
+      }
+      lost->stop = median_point(where);
+      // The polyhedral start misses roots with a zero coordinate and has no
+      // second chance here: the total-degree start takes over. A run at
+      // scales that suit the roots badly goes no better with another γ:
+      // the next attempt moves them first.
+      if (!total_degree && prefer_polyhedral_start(scaled.system) &&
+          bezout_product(scaled.system) <= opts.max_bezout_paths) {
+        total_degree = true;
+        run = 0;
+      } else if (run == kTrackingRuns || moves_far(scaled, scales_towards(scaled, lost->stop))) {
+        return lost;
+      }
+      seed += kNextRunSeedStep;
+      continue;
+    }
+    const size_t finite = tracked.endpoints.size() + tracked.failures.size() - newton_ended - diverging;
+    const size_t first_end = paths.endpoints.size();
+    paths.run_starts.push_back(first_end);
+    for (ComplexPoint& end : tracked.endpoints) paths.endpoints.push_back(std::move(end));
+    // Every path that does not diverge ends at a finite root, and each
+    // simple root is the end of exactly one path: this run's finite paths
+    // are all accounted for when the simple roots found by every run so far,
+    // with this run's ends at roots that are not simple, are as many.
+    // Fewer means a path was lost or jumped onto another's root (the
+    // corrector's test, which counts terms below 1 as 1, passes anywhere
+    // among solutions far below 1 in the scaled variables).
+    const std::span<const ComplexPoint> run_ends(paths.endpoints.data() + first_end, paths.endpoints.size() - first_end);
+    if (!lost && all_ends_apart(compiled, run_ends)) return std::nullopt;
+    const size_t accounted = roots.count(compiled, run_ends, opts, budget);
+    if (accounted >= finite) return std::nullopt;
+    if (!lost) lost = LostPath{homotopy_path_failed(kReasonCorrector), ComplexPoint{}};
+    lost->count = finite - accounted;
+    // As for a small system: where this run's ends lie says whether the
+    // scales suit its roots (then another γ), or the next attempt should
+    // move them first.
+    if (tracked.projective) {
+      std::vector<ComplexPoint> where(run_ends.begin(), run_ends.end());
+      if (where.empty()) {
+        for (const auto& [stop, error] : tracked.failures) where.push_back(stop.x);
+      }
+      const ComplexPoint middle = median_point(where);
+      if (moves_far(scaled, scales_towards(scaled, middle))) {
+        lost->stop = middle;
+        return lost;
+      }
+    }
+    if (run == kTrackingRuns) {
+      // The polyhedral start's paths can be lost right after t = 0 (steep
+      // starts of fractional powers of t); the total-degree start, when the
+      // path budget allows it, gets its own runs.
+      const bool polyhedral = !total_degree && prefer_polyhedral_start(scaled.system);
+      if (!polyhedral || bezout_product(scaled.system) > opts.max_bezout_paths) return lost;
+      total_degree = true;
+      run = 0;
+    }
+    seed += kNextRunSeedStep;
+  }
+}
+
 }  // namespace
 
 namespace {
 
 // A point certified where Newton in balls from x leads, when that is
-// certified (x itself when alpha certifies it already).
+// certified: the root x stands for, at the doubles Newton in balls reaches
+// (x itself when those steps do not move it or certify nothing).
 CertifiedSolution certify_or_polish(const std::vector<GbPoly>& balanced, std::vector<double>& x, uint32_t bits,
                                     Budget* budget) {
   CertifiedSolution solution = certify_solution(balanced, x, bits, budget);
-  if (solution.smale_certified) return solution;
   // Newton in balls where the doubles' rounding hid the root: two simple
-  // roots closer than that rounding are then certified, and told apart.
+  // roots closer than that rounding are then certified, and told apart; a
+  // root the doubles knew only to a few digits (3.7001953125 for 3.7 beside
+  // terms of 10^12) or a few units of the last place (0.9999999999999998
+  // for 1) comes to its nearest doubles.
   std::vector<double> y = polish_in_balls(balanced, x, budget);
   if (y == x) return solution;
   CertifiedSolution there = certify_solution(balanced, y, bits, budget);
   if (!there.smale_certified) return solution;
+  if (solution.smale_certified && !(enclosure_width(there) <= enclosure_width(solution))) return solution;
   x = std::move(y);
   return there;
 }
@@ -1037,7 +1385,7 @@ bool resolve_cluster(const std::vector<GbPoly>& system, const std::vector<GbPoly
         std::any_of(resolved.begin(), resolved.end(), [&](const CertifiedSolution& r) { return one_root(r, s, 0.0, scaled.scales); })) {
       return;
     }
-    s.max_residual = largest_abs(real_residuals(system, x));
+    s.max_residual = exact_point_residual(system, x, budget);
     resolved.push_back(std::move(s));
   };
   std::map<size_t, size_t> per_run;  // endpoints of each run in the cluster
@@ -1133,7 +1481,7 @@ void real_solutions(const std::vector<GbPoly>& system, const ScaledSystem& scale
       }
       continue;
     }
-    solution.max_residual = largest_abs(real_residuals(system, x));
+    solution.max_residual = exact_point_residual(system, x, budget);
     kept.add(std::move(solution));
   }
   // Beside a multiple root a simple real root's end keeps an imaginary part
@@ -1155,9 +1503,51 @@ void real_solutions(const std::vector<GbPoly>& system, const ScaledSystem& scale
       ++counts.nonreal;
       continue;
     }
-    there.max_residual = largest_abs(real_residuals(system, x));
+    there.max_residual = exact_point_residual(system, x, budget);
     kept.add(std::move(there));
   }
+}
+
+// How near its root an uncertified point is taken to be, against its size
+// in the scaled variables (of 1 below 1): within dedup_tol's default.
+constexpr double kUncertifiedReach = 1e-5;
+
+// Whether an uncertified solution is a root within its own reach: the
+// scaled system at the exact point, in balls, within kRootResidual of the
+// size of its terms, each coordinate counted at least at kUncertifiedReach
+// of the point's size (of the scaled unit below it). A point known only
+// that well (a multiple root, even one at 0, where every term vanishes
+// with F) is a root when F is as small as such a distance from one allows;
+// a point that is no root (the end of a path that went astray, presented
+// as a multiple root) stays far above.
+bool near_a_root(const ScaledSystem& scaled, const CertifiedSolution& s, Budget* budget) {
+  if (s.smale_certified) return true;
+  std::vector<double> z(s.coordinates.size()), floored(z.size());
+  double size = 1.0;
+  for (size_t k = 0; k < z.size(); ++k) {
+    z[k] = std::ldexp(s.coordinates[k], -static_cast<int>(scaled.scales[k]));
+    size = std::max(size, std::fabs(z[k]));
+  }
+  for (size_t k = 0; k < z.size(); ++k) floored[k] = std::max(std::fabs(z[k]), kUncertifiedReach * size);
+  const std::vector<double> values = residual_in_balls(scaled.system, z, budget).values;
+  const std::vector<double> magnitudes = residual_in_balls(scaled.system, floored, budget).magnitudes;
+  for (size_t i = 0; i < values.size(); ++i) {
+    if (!(std::fabs(values[i]) <= kRootResidual * magnitudes[i])) return false;
+  }
+  return true;
+}
+
+// The path count of the first start system against the budget, before
+// anything else is done (BezoutBudgetExceeded).
+void check_path_budget(const std::vector<GbPoly>& system, const HomotopyOpts& opts) {
+  uint64_t bezout = 1;
+  for (const GbPoly& f : system) {
+    const uint64_t d = std::max<uint64_t>(gbpoly_total_degree(f), 1);
+    if (bezout > UINT64_MAX / d) throw homotopy_budget_exceeded(UINT64_MAX);
+    bezout *= d;
+  }
+  const uint64_t count = prefer_polyhedral_start(system) ? mixed_volume_2d(system).value_or(bezout) : bezout;
+  if (count > opts.max_bezout_paths) throw homotopy_budget_exceeded(count);
 }
 
 }  // namespace
@@ -1182,44 +1572,98 @@ std::vector<CertifiedSolution> solve_homotopy_system(const std::vector<GbPoly>& 
   // certified new roots are taken: at the moved scales roots far below them
   // are not told apart, nor told from points near them.
   const ScaledSystem scaled(system);
+  check_path_budget(scaled.system, opts);
+  // A small system's exact basis says whether its solutions are finitely
+  // many (a curve, reduced or not, is refused) and how many they are with
+  // their multiplicities, which every run's finite paths must come to.
+  std::optional<FiniteCount> exact_count;
+  if (bezout_product(scaled.system) <= kExactCountPaths) exact_count = exact_shape(system, budget).count;
   TrackedPaths paths;
+  SettledRoots settled;
   const CompiledSystem tracking(scaled.system);
-  const std::optional<LostPath> lost = track_until_none_is_lost(scaled, tracking, opts, budget, counts, paths);
+  const std::optional<LostPath> lost =
+      track_until_none_is_lost(scaled, tracking, opts, exact_count, budget, counts, paths, settled);
   bool singular = false, jumped = false;
   DistinctSolutions kept(opts.dedup_tol, scaled.scales);
   real_solutions(system, scaled, paths, opts, budget, counts, kept, &singular, &jumped);
   if (jumped) throw homotopy_path_failed(kReasonCorrector);
   // A path that ends at a singular root or is lost may have met a curve of
   // solutions rather than a multiple root or a far one: the exact basis
-  // tells, and is formed only then.
-  if ((singular || lost) && refuse_curves_of_solutions(system, budget)) return {};
+  // tells (a small system's has already), and is formed only then.
+  if (!exact_count && (singular || lost) && exact_shape(system, budget).no_solution) return {};
+  // The run whose points are the answer (the first attempt's, or a later
+  // one's that lost nothing).
+  const ScaledSystem* answered = &scaled;
+  std::optional<ScaledSystem> at;
   if (lost) {
     size_t missing = lost->count;
-    ScaledSystem at = scaled;
+    at = scaled;
     ComplexPoint stop = lost->stop;
-    for (uint32_t attempt = 0; attempt < kRescaledAttempts && missing > 0; ++attempt) {
-      std::optional<std::vector<int64_t>> moved = scales_towards(at, stop);
+    bool complete = false;
+    // A small system's roots are all found when the simple ones settled by
+    // every run so far are as many as its finite solutions.
+    const auto every_root_settled = [&] {
+      return exact_count && settled.size() == exact_count->with_multiplicity;
+    };
+    for (uint32_t attempt = 0; attempt < kRescaledAttempts && missing > 0 && !every_root_settled(); ++attempt) {
+      std::optional<std::vector<int64_t>> moved = scales_towards(*at, stop);
       if (!moved) break;
       at = ScaledSystem(system, std::move(*moved));
       TrackedPaths more;
-      const CompiledSystem moved_tracking(at.system);
-      const std::optional<LostPath> again = track_until_none_is_lost(at, moved_tracking, opts, budget, counts, more);
-      DistinctSolutions found(opts.dedup_tol, at.scales);
-      real_solutions(system, at, more, opts, budget, counts, found);
+      const CompiledSystem moved_tracking(at->system);
+      const std::optional<LostPath> again =
+          track_until_none_is_lost(*at, moved_tracking, opts, exact_count, budget, counts, more, settled);
+      DistinctSolutions found(opts.dedup_tol, at->scales);
+      real_solutions(system, *at, more, opts, budget, counts, found);
+      if (!again) {
+        // This attempt lost nothing: its points are the answer, with the
+        // first attempt's certified roots it did not meet (each a proven
+        // root of its own).
+        for (CertifiedSolution& s : std::move(kept).take()) {
+          if (s.smale_certified && !found.seen(s)) found.add(std::move(s));
+        }
+        kept = std::move(found);
+        answered = &*at;
+        complete = true;
+        break;
+      }
       for (CertifiedSolution& s : std::move(found).take()) {
         if (!s.smale_certified || missing == 0 || kept.seen(s)) continue;
         kept.add(std::move(s));
         --missing;
       }
-      if (!again) break;
       stop = again->stop;
+    }
+    if (!complete && every_root_settled()) {
+      // Each root's real solution is found at the scales it was settled at;
+      // a real root that does not come back certified fails the call.
+      DistinctSolutions found(opts.dedup_tol, scaled.scales);
+      for (auto& [scales, roots] : settled.by_scales()) {
+        const ScaledSystem there(system, scales);
+        TrackedPaths ends{std::move(roots), {}, {0}, {}, false};
+        real_solutions(system, there, ends, opts, budget, counts, found);
+      }
+      for (const std::vector<double>& x : settled.real_roots()) {
+        CertifiedSolution probe;
+        probe.coordinates = x;
+        const std::optional<size_t> home = found.match(probe);
+        if (!home || !found.solutions()[*home].smale_certified) throw lost->error;
+      }
+      kept = std::move(found);
+      answered = &scaled;
+      complete = true;
     }
     // An uncertified point beside a lost path may be a multiple root or no
     // root at all (real Newton between a complex pair), which only a run
     // that lost nothing would have told.
     const bool all_certified = std::all_of(kept.solutions().begin(), kept.solutions().end(),
                                            [](const CertifiedSolution& s) { return s.smale_certified; });
-    if (missing > 0 || !all_certified) throw lost->error;
+    if (!complete && (missing > 0 || !all_certified)) throw lost->error;
+  }
+  // An uncertified point is a root within its own reach, or a path went
+  // astray and the call fails rather than return it.
+  for (const CertifiedSolution& s : kept.solutions()) {
+    if (!near_a_root(*answered, s, budget)) throw homotopy_path_failed(kReasonCorrector);
   }
   std::vector<CertifiedSolution> solutions = std::move(kept).take();
   if (opts.certify_prec_bits < kRegionPrecision) {

@@ -197,8 +197,9 @@ def test_options(pool, x):
         qv.solve_numerical(eq, [x], max_bezout_paths=2)
     assert info.value.code == "E-HOMOTOPY-002"
     assert str(info.value) == ("Bézout path budget 3 exceeds HomotopyOpts::max_bezout_paths — use mixed-volume "
-                               "starts for large sparse systems\nRemediation: raise HomotopyOpts::max_bezout_paths "
-                               "or switch to polyhedral continuation")
+                               "starts for large sparse systems\nRemediation: pass solve_numerical a larger "
+                               "max_bezout_paths: the paths to track are as many as the product of the equations' "
+                               "total degrees (the mixed volume for two equations in two variables)")
     assert info.value.span is None
     with pytest.raises(OverflowError):
         qv.solve_numerical(eq, [x], max_bezout_paths=-1)
@@ -838,3 +839,112 @@ def test_a_grid_of_simple_solutions_is_found_whole_or_the_call_fails(pool, x, y,
     exact = [(Fraction(1000 * (1000 * i - j), 1000**2 + 1), Fraction(1000 * (1000 * j + i), 1000**2 + 1))
              for i in range(1, d + 1) for j in range(1, d + 1)]
     each_certified_once_or_refused([f, g], [x, y], exact)
+
+
+# --- paths to infinity beside far roots, curves that are not reduced ------------------
+
+
+def issue_system(pool, x, y, name):
+    """Systems whose equations' parts of top degree are proportional, so
+    that most total-degree paths go to infinity beside roots of 10^2 to
+    10^5: tracked in affine coordinates and judged by size, their simple
+    roots were lost or junk came back in their place."""
+    i = pool.integer
+    q = lambda a, b: i(a) / i(b)  # noqa: E731
+    if name == "f, g":
+        # f − 2g = (x − 100)(y + 500): one root, simple (Jacobian −400).
+        return [4 * x * y**2 + 2001 * x * y + 500 * x - 400 * y**2 - 200098 * y - 48200,
+                2 * x * y**2 + 1000 * x * y - 200 * y**2 - 99999 * y + 900]
+    if name == "conic, cubic":
+        return [2 * x**2 - 6 * x * y + 600 * x + 4 * y**2 - 1000 * y + 40000,
+                4 * x**2 * y - 12 * x * y**2 + 1200 * x * y - 4 * x + 8 * y**3 - 2000 * y**2 + 79999 * y + 2000]
+    h = (16 * x**2 * y - q(279997, 3) * x**2 - 60 * x * y**2 + 1950000 * x * y - q(28000030000, 3) * x
+         + 36 * y**3 - 1770001 * y**2 + 23499990000 * y - 84000000000000)
+    g = (x + y) * (x - y - 10000)
+    if name == "g - 2h, h":
+        return [g - 2 * h, h]
+    if name == "h, g - 2h":
+        return [h, g - 2 * h]
+    if name == "E1, E2":
+        e1 = (12 * x**3 * y + 360000 * x**3 + 24 * x**2 * y**2 - 222012 * x**2 * y - 28260360000 * x**2
+              + 12 * x * y**3 - 582024 * x * y**2 - 29699778000 * x * y - 43171739999999 * x - 12 * y**3
+              + 582000 * y**2 + 29700000000 * y + q(129600000020000, 3))
+        e2 = (-12 * x**3 * y - 360000 * x**3 - 24 * x**2 * y**2 + 222000 * x**2 * y + 28260000000 * x**2
+              - 12 * x * y**3 + 582000 * x * y**2 + 29700000000 * x * y + 43199999999999 * x - q(20000, 3))
+        return [e1, e2]
+    raise KeyError(name)
+
+
+F = Fraction
+ISSUE_ROOTS = {  # every real root, exactly (each simple); and whether the call answers now
+    "f, g": ([(F(100), F(-900))], False),
+    "conic, cubic": ([(F(360), F(560)), (F(1300, 3), F(800, 3))], True),
+    "g - 2h, h": ([(F(-70000), F(-80000)), (F(-22500), F(22500)), (F(-17500, 3), F(17500, 3)),
+                   (F(-40000, 7), F(40000, 7)), (F(47500, 3), F(17500, 3)), (F(60000), F(50000))], True),
+    "h, g - 2h": ([(F(-70000), F(-80000)), (F(-22500), F(22500)), (F(-17500, 3), F(17500, 3)),
+                   (F(-40000, 7), F(40000, 7)), (F(47500, 3), F(17500, 3)), (F(60000), F(50000))], True),
+    "E1, E2": ([(F(-20000, 3), F(-30000)), (F(-20000, 3), F(15500, 3)), (F(-20000, 3), F(260000, 3))], False),
+}
+
+
+@pytest.mark.parametrize("name", list(ISSUE_ROOTS))
+def test_far_roots_beside_paths_to_infinity_come_back_whole_or_the_call_fails(pool, x, y, name):
+    # Every exact real root in exactly one certified point and nothing else,
+    # or HomotopyError; the systems marked so answer.
+    exact, answers = ISSUE_ROOTS[name]
+    try:
+        sols = qv.solve_numerical(issue_system(pool, x, y, name), [x, y])
+    except qv.HomotopyError:
+        assert not answers, name
+        return
+    got = [s.coordinates for s in sols]
+    assert len(sols) == len(exact), (name, got)
+    for root in exact:
+        holders = [s for s in sols if s.smale_certified
+                   and all(Fraction(b.lo) <= v <= Fraction(b.hi) for b, v in zip(s.enclosures(), root))]
+        assert len(holders) == 1, (name, root, got)
+
+
+def test_the_order_of_the_equations_changes_nothing(pool, x, y):
+    first = qv.solve_numerical(issue_system(pool, x, y, "g - 2h, h"), [x, y])
+    second = qv.solve_numerical(issue_system(pool, x, y, "h, g - 2h"), [x, y])
+    assert [s.coordinates for s in first] == [s.coordinates for s in second]
+
+
+@pytest.mark.parametrize("eqs", [
+    lambda x, y: [(x - 3)**2, (x - 3) * (y + 3)],
+    lambda x, y: [(x - 3)**2, (x - 3) * (y**2 + 1)],
+    lambda x, y: [(x - 3)**2 * (x + 1), (x - 3) * (y + 3)],
+    lambda x, y: [(y - 5)**2, (y - 5) * (x - 2)],
+    lambda x, y: [(2 * x - 3)**2, (2 * x - 3) * (y**2 + y + 1)],
+    lambda x, y: [(x - 3)**3, (x - 3) * (y + 3)],
+    lambda x, y: [(x - 3)**2, (x - 3) * y],
+    lambda x, y: [(x - 3)**2, (x - 3) * (y - 3) * (y + 5)],
+    lambda x, y: [x - 1, (x - 1) * (y**2 - 4)],
+], ids=range(9))
+def test_a_curve_of_solutions_is_refused_even_when_not_reduced(pool, x, y, eqs):
+    # Each has the line x = 3 (y = 5, 2x = 3, x = 1) among its solutions:
+    # one point of it, or none, came back as if isolated.
+    with pytest.raises(qv.HomotopyError) as info:
+        qv.solve_numerical(eqs(x, y), [x, y])
+    assert info.value.code == "E-HOMOTOPY-003"
+    assert "positive-dimensional" in str(info.value)
+    assert "solve()" in info.value.remediation and "HomotopyOpts" not in info.value.remediation
+
+
+def test_the_residual_is_the_one_at_the_returned_point(pool, x, y):
+    # Terms of 3.4·10^12 beside x = 3.7: the doubles know x only to 2·10^-4,
+    # and rounded the residual of 3.7001953125 to 0. The point comes to the
+    # double nearest 3.7, its enclosure holds 37/10, and max_residual is the
+    # largest |f_i| at the point itself, exactly (to the double).
+    f = x + 2 * y**2 - 2599240 * y - pool.integer(9880000037) / pool.integer(10)
+    g = (y - 1300000) * (y + 380)
+    sols = qv.solve_numerical([f, g], [x, y])
+    assert [s.coordinates[1] for s in sols] == [-380.0, 1300000.0]
+    for s in sols:
+        a, b = (Fraction(c) for c in s.coordinates)
+        assert s.coordinates[0] == 3.7 and s.smale_certified
+        lo, hi = (Fraction(s.enclosures()[0].lo), Fraction(s.enclosures()[0].hi))
+        assert lo <= Fraction(37, 10) <= hi
+        exact = max(abs(a + 2 * b**2 - 2599240 * b - Fraction(9880000037, 10)), abs((b - 1300000) * (b + 380)))
+        assert s.max_residual == float(exact)
