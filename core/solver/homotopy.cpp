@@ -92,6 +92,9 @@ struct TrackedPaths {
   std::vector<size_t> run_starts;  // where each run's endpoints begin, when several runs' are kept
   std::vector<ComplexPoint> at_infinity;
   bool projective = false;
+  // Per endpoint, when known: whether it settled as a simple root under
+  // Newton with exact residuals.
+  std::vector<bool> settled;
 };
 
 void record(PathOutcome outcome, PathStop stop, TrackedPaths& paths, HomotopyStats& stats) {
@@ -527,6 +530,7 @@ struct ClusterEnd {
   // The polished endpoints it stands for, when multiple, with their places
   // in the list of endpoints.
   std::vector<std::pair<size_t, ComplexPoint>> members;
+  size_t first = 0;  // the place of its first endpoint
 };
 
 std::vector<ClusterEnd> root_clusters(const CompiledSystem& f, std::vector<ComplexPoint> ends,
@@ -536,6 +540,7 @@ std::vector<ClusterEnd> root_clusters(const CompiledSystem& f, std::vector<Compl
     size_t count = 0;
     bool converging = false;
     double step = 0.0;  // Newton's step at `first`
+    size_t index = 0;   // the place of `first` among the endpoints
   };
   std::vector<Cluster> clusters;
   std::multimap<double, size_t> by_first;  // the first coordinate's real part of each cluster's first point
@@ -568,7 +573,7 @@ std::vector<ClusterEnd> root_clusters(const CompiledSystem& f, std::vector<Compl
     }
     if (!home) {
       home = clusters.size();
-      clusters.push_back(Cluster{end, ComplexPoint(end.size(), Complex{0.0, 0.0}), 0, false, step});
+      clusters.push_back(Cluster{end, ComplexPoint(end.size(), Complex{0.0, 0.0}), 0, false, step, home_of.size()});
       if (joins && !end.empty() && std::isfinite(end[0].re)) by_first.emplace(end[0].re, *home);
     }
     home_of.push_back(*home);
@@ -581,12 +586,12 @@ std::vector<ClusterEnd> root_clusters(const CompiledSystem& f, std::vector<Compl
   out.reserve(clusters.size());
   for (Cluster& c : clusters) {
     if (c.count == 1) {
-      out.push_back(ClusterEnd{std::move(c.first), c.converging, false, {}});
+      out.push_back(ClusterEnd{std::move(c.first), c.converging, false, {}, c.index});
       continue;
     }
     const double share = 1.0 / static_cast<double>(c.count);
     for (Complex& v : c.sum) v = Complex{v.re * share, v.im * share};
-    out.push_back(ClusterEnd{std::move(c.sum), true, true, {}});
+    out.push_back(ClusterEnd{std::move(c.sum), true, true, {}, c.index});
   }
   for (size_t i = 0; i < ends.size(); ++i) {
     if (out[home_of[i]].multiple) out[home_of[i]].members.emplace_back(i, std::move(ends[i]));
@@ -866,6 +871,9 @@ std::vector<ComplexPoint> homotopy_endpoints(const std::vector<GbPoly>& target, 
 
 namespace {
 
+// The imaginary part, against a settled root's size, that rounding alone
+// leaves on a real one.
+constexpr double kSettledImaginary = 64 * 0x1p-52;
 // Same root: within this share of its size (of 1 below 1) in the scaled
 // variables. Two simple roots closer than that are counted as one, which
 // can only make a complete run look incomplete.
@@ -1109,10 +1117,12 @@ class SettledRoots {
 // multiplicity m is the end of m paths; a lone one is a path that stopped
 // short in such a place).
 // `settled`: receives the ends found simple (polished), whatever the answer.
+// `settled_ends`: per end, whether it was found simple.
 bool ends_are_the_roots(const ScaledSystem& scaled, const CompiledSystem& compiled, const std::vector<ComplexPoint>& ends,
                         const FiniteCount& count, const HomotopyOpts& opts, Budget* budget,
-                        std::vector<ComplexPoint>& simple) {
+                        std::vector<ComplexPoint>& simple, std::vector<bool>& settled_ends) {
   bool roots = true;
+  settled_ends.assign(ends.size(), false);
   std::vector<const ComplexPoint*> multiple;  // as they ended: Newton would move them onto the root
   for (const ComplexPoint& end : ends) {
     ComplexPoint x = end;
@@ -1131,6 +1141,7 @@ bool ends_are_the_roots(const ScaledSystem& scaled, const CompiledSystem& compil
       multiple.push_back(&end);
       continue;
     }
+    settled_ends[static_cast<size_t>(&end - ends.data())] = true;
     const double reach = kSameRoot * std::max(1.0, largest_modulus(x));
     for (const ComplexPoint& other : simple) roots = roots && !(distance(other, x) <= reach);
     simple.push_back(std::move(x));
@@ -1248,11 +1259,15 @@ std::optional<LostPath> track_until_none_is_lost(const ScaledSystem& scaled, con
       // the call fails. Over it, or an end that is no root: a path to
       // infinity was taken for a root. Either way the run does not answer.
       std::vector<ComplexPoint> simple;
-      const bool roots = ends_are_the_roots(scaled, compiled, tracked.endpoints, *exact_count, opts, budget, simple);
+      std::vector<bool> settled_ends;
+      const bool roots =
+          ends_are_the_roots(scaled, compiled, tracked.endpoints, *exact_count, opts, budget, simple, settled_ends);
       settled.add(scaled, simple);
       if (tracked.endpoints.size() == exact_count->with_multiplicity && roots) {
         paths.run_starts.push_back(paths.endpoints.size());
+        paths.settled.resize(paths.endpoints.size(), false);
         for (ComplexPoint& end : tracked.endpoints) paths.endpoints.push_back(std::move(end));
+        paths.settled.insert(paths.settled.end(), settled_ends.begin(), settled_ends.end());
         return std::nullopt;
       }
       if (!lost) lost = LostPath{homotopy_path_failed(kReasonCorrector), ComplexPoint{}};
@@ -1421,7 +1436,18 @@ void real_solutions(const std::vector<GbPoly>& system, const ScaledSystem& scale
   const CompiledSystem compiled(scaled.system);
   const std::vector<GbPoly> balanced = balanced_equations(system);
   const uint32_t region_bits = std::max(opts.certify_prec_bits, kRegionPrecision);
-  for (auto& [end, converging, multiple, members] : root_clusters(compiled, std::move(paths.endpoints), opts, budget)) {
+  for (auto& [end, converging, multiple, members, first] : root_clusters(compiled, std::move(paths.endpoints), opts, budget)) {
+    // An end settled as a simple root under Newton with exact residuals is
+    // one, whatever the doubles' residual says there (a coordinate 0 beside
+    // 5·10^5, where every term holding it vanishes) and whether alpha
+    // certifies it or not.
+    // A settled end with an imaginary part above the rounding of its size
+    // is a complex root, whose real part is none (3·10^-5 off the line
+    // beside roots of 10^6).
+    const bool settled = !multiple && first < paths.settled.size() && paths.settled[first] &&
+                         std::all_of(end.begin(), end.end(), [&](const Complex& c) {
+                           return std::fabs(c.im) <= kSettledImaginary * std::max(1.0, largest_modulus(end));
+                         });
     if (multiple && resolve_cluster(system, balanced, scaled, compiled, end, members, paths.run_starts, region_bits, budget,
                                     kept)) {
       continue;
@@ -1446,7 +1472,8 @@ void real_solutions(const std::vector<GbPoly>& system, const ScaledSystem& scale
     }
     charge(budget, compiled.cost());
     std::optional<std::vector<double>> refined =
-        real_multiple ? z : newton_refine(compiled, std::move(*z), opts.refine_tol, opts.max_newton_iters);
+        real_multiple ? z : newton_refine(compiled, *z, opts.refine_tol, opts.max_newton_iters);
+    if (!refined && settled) refined = z;
     if (!refined) {
       ++counts.refine_failed;
       continue;
@@ -1456,7 +1483,7 @@ void real_solutions(const std::vector<GbPoly>& system, const ScaledSystem& scale
     // Newton in balls only where the point looks like a root in doubles:
     // ends that are no root (the many of a system whose paths wander)
     // would pay eight ball steps each for nothing.
-    const bool looks_like_root = converging || rounding_residual(compiled, *refined) < opts.refine_tol;
+    const bool looks_like_root = converging || settled || rounding_residual(compiled, *refined) < opts.refine_tol;
     CertifiedSolution solution = looks_like_root ? certify_or_polish(balanced, x, region_bits, budget)
                                                  : certify_solution(balanced, x, region_bits, budget);
     // A real point is a solution when F vanishes there against the size of
@@ -1640,7 +1667,8 @@ std::vector<CertifiedSolution> solve_homotopy_system(const std::vector<GbPoly>& 
       DistinctSolutions found(opts.dedup_tol, scaled.scales);
       for (auto& [scales, roots] : settled.by_scales()) {
         const ScaledSystem there(system, scales);
-        TrackedPaths ends{std::move(roots), {}, {0}, {}, false};
+        const size_t found_here = roots.size();
+        TrackedPaths ends{std::move(roots), {}, {0}, {}, false, std::vector<bool>(found_here, true)};
         real_solutions(system, there, ends, opts, budget, counts, found);
       }
       for (const std::vector<double>& x : settled.real_roots()) {

@@ -948,3 +948,24 @@ def test_the_residual_is_the_one_at_the_returned_point(pool, x, y):
         assert lo <= Fraction(37, 10) <= hi
         exact = max(abs(a + 2 * b**2 - 2599240 * b - Fraction(9880000037, 10)), abs((b - 1300000) * (b + 380)))
         assert s.max_residual == float(exact)
+
+
+def test_a_simple_root_with_a_zero_coordinate_beside_millions_is_kept(pool, x, y):
+    # (0, 5·10^5) is a simple root (Jacobian determinant 3/10), found by its
+    # path, whose x came as noise of 10^-27 beside y: the doubles' residual
+    # there, against terms that all hold x, read as no root, and it was
+    # dropped from a run that had every root. Both orders of the equations.
+    i = pool.integer
+    f = (-30000000 * x**3 - x**2 * y / i(2) - 970000 * x**2 - x * y**2 / i(500000000) - 23 * x * y / i(5000)
+         + 25800 * x + 3 * y**2 / i(500000000000) - 21 * y / i(1000000) + 9)
+    g = (-30000000 * x**3 - x**2 * y / i(2) - 850000 * x**2 - x * y**2 / i(500000000) - x * y / i(250)
+         + 22500 * x)
+    exact = [(F(-1, 60), F(-8500000, 3)), (F(-1, 100), F(4000000)), (F(0), F(500000)), (F(0), F(3000000)),
+             (F(1, 175), F(11500000, 7))]
+    for eqs in ([f, g], [g, f]):
+        sols = qv.solve_numerical(eqs, [x, y])
+        assert len(sols) == len(exact), [s.coordinates for s in sols]
+        for s, (a, b) in zip(sols, exact):
+            assert abs(F(s.coordinates[0]) - a) <= F(1, 10**9) and abs(F(s.coordinates[1]) - b) <= F(1, 10**3)
+            if s.smale_certified:
+                assert all(F(ball.lo) <= v <= F(ball.hi) for ball, v in zip(s.enclosures(), (a, b)))
