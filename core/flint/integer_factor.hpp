@@ -13,6 +13,7 @@
 #include <utility>
 #include <vector>
 
+#include "core/base/budget.hpp"
 #include "core/flint/integer.hpp"
 
 namespace quorvane {
@@ -28,14 +29,17 @@ class FlintIntegerFactor {
   explicit FlintIntegerFactor(const FlintInteger& value);
 
   // Finds the prime factors of `value` up to about `bits` bits (trial
-  // division and ECM; a cofactor that is a perfect power is split through its
-  // root). The primes found come in increasing order; an unsplit rest is the
-  // last factor. Primality of that rest is tested, not proved. Zero gives sign
-  // 0 and no primes; `bits` must be positive (ContractViolation otherwise).
+  // division below 2^14, then ECM curves of the usual expected work for
+  // such primes, one FLINT call each; a cofactor that is a perfect power is
+  // split through its root). The primes found come in increasing order; an
+  // unsplit rest is the last factor. Primality of that rest is tested, not
+  // proved. Zero gives sign 0 and no primes; `bits` must be positive
+  // (ContractViolation otherwise). The budget (or the thread's current one)
+  // is polled between curves, so Ctrl-C stops it within one curve.
   struct SmoothBits {
     int bits;
   };
-  FlintIntegerFactor(const FlintInteger& value, SmoothBits limit);
+  FlintIntegerFactor(const FlintInteger& value, SmoothBits limit, Budget* budget = nullptr);
 
   int sign() const noexcept { return sign_; }
   size_t count() const noexcept { return primes_.size(); }

@@ -346,11 +346,15 @@ def test_primality_input_past_the_cap_is_refused_before_flint_sees_it():
     # FLINT's tests keep a table of as many primes as their input has bits:
     # a number of 10^9 bits asked it for 16 GB and aborted the process.
     big = 2**66000 + 15
-    for call in (lambda: qv.nt_isprime(big), lambda: qv.nt_nextprime(big, proved=False),
-                 lambda: qv.nt_factorint(big), lambda: qv.nt_totient(big)):
+    for call in (lambda: qv.nt_isprime(big), lambda: qv.nt_nextprime(big, proved=False)):
         code, message = nt_error(call)
         assert code == "E-NT-002"
         assert message.startswith("primality test input has ") and message.endswith(" above the cap of 65536 bits")
+    # The factoriser tests no part past 8192 bits for primality at all.
+    for call in (lambda: qv.nt_factorint(big), lambda: qv.nt_totient(big)):
+        code, message = nt_error(call)
+        assert code == "E-NT-002"
+        assert message.startswith("factorisation is capped: ")
     assert int(qv.nt_nextprime(2**1000, proved=False)) == sympy.nextprime(2**1000)
 
 
