@@ -163,8 +163,8 @@ const ErrorVariant kSolverErrorVariants[] = {
     {"SolverError::NotPolynomial", "E-SOLVE-001",
      "ensure all equations are polynomial in the declared variables; transcendental functions are not supported"},
     {"SolverError::BackSubstitutionDegree", "E-SOLVE-002",
-     "degree > 2 univariate solving is not yet implemented; the Gr\xC3\xB6" "bner basis is still returned for manual "
-     "inspection"},
+     "solve() back-substitutes through degree 2 only: solve(..., method=\"homotopy\") or solve_numerical gives "
+     "the real solutions numerically, and GroebnerBasis.compute the exact lex basis"},
     {"SolverError::EquationCountMismatch", "E-SOLVE-003",
      "provide one equation per variable for zero-dimensional system solving"},
     {"SolverError::TriangularDecomposition", "E-SOLVE-004",
