@@ -336,8 +336,6 @@ REMEDIATIONS = {
                                                "x² - D·y² = N (leading x² coefficient 1 after gcd)"),
     (X * X - 4 * Y * Y - 5, "E-DIOPH-003", "diophantine: unsupported: no fundamental unit (D may be a perfect "
                                            "square)"),
-    (X * X - 3 * Y * Y - 2, "E-DIOPH-004", "diophantine: no integer solution"),
-    (2 * X * X - 6 * Y * Y - 4, "E-DIOPH-004", "diophantine: no integer solution"),
 ])
 def test_errors_carry_code_message_and_remediation(eq, code, message):
     with pytest.raises(qv.DiophantineError) as info:
@@ -353,6 +351,16 @@ def test_no_solution_answer_is_not_the_error():
     assert s.kind == "no_solution" and filled(s) == set()
     assert repr(s) == 'DiophantineSolution(kind="no_solution")'
     assert repr(solve(X * X + Y * Y - 5)) == 'DiophantineSolution(kind="finite")'
+
+
+@pytest.mark.parametrize("eq", [X * X - 3 * Y * Y - 2, 2 * X * X - 6 * Y * Y - 4, X * X - 28 * Y * Y - 2,
+                                X * X + Y * Y - 3, 2 * X + 4 * Y - 1])
+def test_a_proof_of_no_solution_is_one_answer_for_every_kind(eq):
+    # Pell-type equations whose classes all fail raised DiophantineError
+    # E-DIOPH-004 while sums of two squares and linear equations answered
+    # no_solution: one proven fact, one form.
+    s = solve(eq)
+    assert s.kind == "no_solution" and filled(s) == set()
 
 
 def test_argument_errors():
