@@ -214,7 +214,9 @@ std::vector<PrimePowerFactor> factor_integer(const BigInt& n, Budget* budget) {
   if (!factors) {
     const std::string text = "factorisation is capped: a composite part above " + std::to_string(kSieveTopBits) +
                              " bits has no prime factor below 2^" + std::to_string(kLargePartEcmBits) +
-                             " (or is above " + std::to_string(kLargePartEcmInputBits) + " bits)";
+                             ", or a part is composite above " + std::to_string(kLargePartEcmInputBits) +
+                             " bits or too large to test for primality (above " +
+                             std::to_string(kLargePartPrimeTestBits) + " bits)";
     NumberTheoryError e(NumberTheoryErrorKind::Domain, text);
     e.set_remediation("the factoriser splits composite parts of up to " + std::to_string(kSieveTopBits) +
                       " bits and takes prime factors of up to " + std::to_string(kLargePartEcmBits) +
