@@ -534,7 +534,8 @@ struct ClusterEnd {
 };
 
 std::vector<ClusterEnd> root_clusters(const CompiledSystem& f, std::vector<ComplexPoint> ends,
-                                                         const HomotopyOpts& opts, Budget* budget) {
+                                                         const HomotopyOpts& opts, Budget* budget,
+                                                         const std::vector<bool>& settled) {
   struct Cluster {
     ComplexPoint first, sum;
     size_t count = 0;
@@ -548,7 +549,10 @@ std::vector<ClusterEnd> root_clusters(const CompiledSystem& f, std::vector<Compl
   home_of.reserve(ends.size());
   for (ComplexPoint& end : ends) {
     bool converging = false;
-    polish_endpoint(f, end, opts.max_newton_iters, budget, &converging);
+    // An end settled under Newton with exact residuals is its root to the
+    // last place; Newton in doubles would only move it off.
+    const size_t place = home_of.size();
+    if (place >= settled.size() || !settled[place]) polish_endpoint(f, end, opts.max_newton_iters, budget, &converging);
     const double step = newton_step_length(f, end);
     const double size = std::max(1.0, largest_modulus(end));
     const double reach = kClusterReach * size;
@@ -1117,14 +1121,17 @@ class SettledRoots {
 // multiplicity m is the end of m paths; a lone one is a path that stopped
 // short in such a place).
 // `settled`: receives the ends found simple (polished), whatever the answer.
-// `settled_ends`: per end, whether it was found simple.
-bool ends_are_the_roots(const ScaledSystem& scaled, const CompiledSystem& compiled, const std::vector<ComplexPoint>& ends,
+// `settled_ends`: per end, whether it was found simple; such an end is
+// replaced by the point Newton with exact residuals settled on (doubles
+// Newton leaves an ill-conditioned root 10^-6 off, off the real line too,
+// where its neighbours 10^-8 away take it for theirs).
+bool ends_are_the_roots(const ScaledSystem& scaled, const CompiledSystem& compiled, std::vector<ComplexPoint>& ends,
                         const FiniteCount& count, const HomotopyOpts& opts, Budget* budget,
                         std::vector<ComplexPoint>& simple, std::vector<bool>& settled_ends) {
   bool roots = true;
   settled_ends.assign(ends.size(), false);
   std::vector<const ComplexPoint*> multiple;  // as they ended: Newton would move them onto the root
-  for (const ComplexPoint& end : ends) {
+  for (ComplexPoint& end : ends) {
     ComplexPoint x = end;
     bool converging = false;
     polish_endpoint(compiled, x, opts.max_newton_iters, budget, &converging);
@@ -1137,11 +1144,14 @@ bool ends_are_the_roots(const ScaledSystem& scaled, const CompiledSystem& compil
     // their size is all doubles resolve beside terms of 10^14) do, a
     // multiple root's halving steps do not (nor its exact point, where J
     // vanishes).
-    if (!newton_settles_exactly(scaled.system, x, budget) || singular_root(compiled, x)) {
+    ComplexPoint exact;
+    if (!newton_settles_exactly(scaled.system, x, budget, &exact) || singular_root(compiled, x)) {
       multiple.push_back(&end);
       continue;
     }
     settled_ends[static_cast<size_t>(&end - ends.data())] = true;
+    x = std::move(exact);
+    end = x;
     const double reach = kSameRoot * std::max(1.0, largest_modulus(x));
     for (const ComplexPoint& other : simple) roots = roots && !(distance(other, x) <= reach);
     simple.push_back(std::move(x));
@@ -1436,7 +1446,7 @@ void real_solutions(const std::vector<GbPoly>& system, const ScaledSystem& scale
   const CompiledSystem compiled(scaled.system);
   const std::vector<GbPoly> balanced = balanced_equations(system);
   const uint32_t region_bits = std::max(opts.certify_prec_bits, kRegionPrecision);
-  for (auto& [end, converging, multiple, members, first] : root_clusters(compiled, std::move(paths.endpoints), opts, budget)) {
+  for (auto& [end, converging, multiple, members, first] : root_clusters(compiled, std::move(paths.endpoints), opts, budget, paths.settled)) {
     // An end settled as a simple root under Newton with exact residuals is
     // one, whatever the doubles' residual says there (a coordinate 0 beside
     // 5·10^5, where every term holding it vanishes) and whether alpha
@@ -1472,7 +1482,7 @@ void real_solutions(const std::vector<GbPoly>& system, const ScaledSystem& scale
     }
     charge(budget, compiled.cost());
     std::optional<std::vector<double>> refined =
-        real_multiple ? z : newton_refine(compiled, *z, opts.refine_tol, opts.max_newton_iters);
+        real_multiple || settled ? z : newton_refine(compiled, *z, opts.refine_tol, opts.max_newton_iters);
     if (!refined && settled) refined = z;
     if (!refined) {
       ++counts.refine_failed;

@@ -434,7 +434,8 @@ std::vector<Complex> complex_residual_in_balls(const std::vector<GbPoly>& system
 
 }  // namespace
 
-bool newton_settles_exactly(const std::vector<GbPoly>& system, ComplexPoint z, Budget* budget) {
+bool newton_settles_exactly(const std::vector<GbPoly>& system, ComplexPoint z, Budget* budget,
+                            ComplexPoint* settled) {
   const size_t n = z.size();
   double last = std::numeric_limits<double>::infinity();
   for (int step = 0; step < kSettleSteps; ++step) {
@@ -446,6 +447,10 @@ bool newton_settles_exactly(const std::vector<GbPoly>& system, ComplexPoint z, B
     if (!delta) return false;
     const double length = largest_modulus(*delta);
     if (length <= kSettledUnits * 0x1p-52 * largest_modulus(z) || (step > 0 && length <= kSettleDrop * last)) {
+      if (settled != nullptr) {
+        for (size_t k = 0; k < n; ++k) z[k] = z[k] + (*delta)[k];
+        *settled = std::move(z);
+      }
       return true;
     }
     last = length;

@@ -61,8 +61,10 @@ double exact_point_residual(const std::vector<GbPoly>& system, const std::vector
 // convergence, which a multiple root's halving steps never show): a simple
 // root that doubles resolve. A point where F is small in doubles only
 // (terms of 10^9 that cancel to 10^-11 of themselves along a curve, no root
-// near) moves off instead. Charged per term.
-bool newton_settles_exactly(const std::vector<GbPoly>& system, ComplexPoint z, Budget* budget = nullptr);
+// near) moves off instead. With `settled`, a point that settles is written
+// there as Newton left it. Charged per term.
+bool newton_settles_exactly(const std::vector<GbPoly>& system, ComplexPoint z, Budget* budget = nullptr,
+                            ComplexPoint* settled = nullptr);
 
 // Up to sixteen Newton steps from x with F and J evaluated in 128-bit balls at
 // the exact point, while they move it: where the rounding of a double

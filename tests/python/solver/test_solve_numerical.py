@@ -969,3 +969,28 @@ def test_a_simple_root_with_a_zero_coordinate_beside_millions_is_kept(pool, x, y
             assert abs(F(s.coordinates[0]) - a) <= F(1, 10**9) and abs(F(s.coordinates[1]) - b) <= F(1, 10**3)
             if s.smale_certified:
                 assert all(F(ball.lo) <= v <= F(ball.hi) for ball, v in zip(s.enclosures(), (a, b)))
+
+
+def test_roots_closer_than_doubles_resolve_each_come_back_in_both_orders(pool, x, y):
+    # Three of the six roots lie within 10^-8 of 35 in x, 0.01 apart in y
+    # beside a root at 5·10^5: Newton in doubles left the end of (35 +
+    # 1.5·10^-7, −0.00995) 10^-6 off, off the real line, after the exact
+    # count had accepted it as a simple root, and with the equations in
+    # this order that root was dropped.
+    lines_f = [(1, -750000, -7500), (50000, 1, -1750000)]
+    lines_g = [(1, 1000000, 30000), (200000, 3, -7000000), (400000, -3, -8000000)]
+    line = lambda a, b, c: a * x + b * y + c  # noqa: E731
+    f = line(*lines_f[0]) * line(*lines_f[1]) / pool.integer(625000000)
+    g = 3 * line(*lines_g[0]) * line(*lines_g[1]) * line(*lines_g[2]) / pool.integer(10**16)
+    exact = []
+    for a1, b1, c1 in lines_f:
+        for a2, b2, c2 in lines_g:
+            det = F(a1 * b2 - a2 * b1)
+            exact.append(((b1 * c2 - b2 * c1) / det, (a2 * c1 - a1 * c2) / det))
+    for eqs in ([f, g], [g, f]):
+        sols = qv.solve_numerical(eqs, [x, y])
+        assert len(sols) == len(exact), [s.coordinates for s in sols]
+        for root in exact:
+            holders = [s for s in sols if s.smale_certified
+                       and all(F(b.lo) <= v <= F(b.hi) for b, v in zip(s.enclosures(), root))]
+            assert len(holders) == 1, (root, [s.coordinates for s in sols])
