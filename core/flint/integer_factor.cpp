@@ -107,10 +107,8 @@ void smooth_into(FlintInteger n, int bits, uint64_t multiplicity, std::vector<Pr
     }
     // ECM takes a power of a single prime whole, since every gcd it finds
     // is a power of that prime; its root splits.
-    FlintInteger root;
-    const int k = fmpz_is_perfect_power(root.get_mutable(), n.get());
-    if (k > 1) {
-      smooth_into(std::move(root), bits, multiplicity * static_cast<uint64_t>(k), found, rest, random, budget);
+    if (std::optional<std::pair<FlintInteger, uint64_t>> power = perfect_power_root(n)) {
+      smooth_into(std::move(power->first), bits, multiplicity * power->second, found, rest, random, budget);
       return;
     }
     bool split = false;
@@ -186,6 +184,14 @@ void FlintIntegerFactor::take_sorted(std::vector<PrimeAndExponent> found) {
       exponents_.push_back(f.exponent);
     }
   }
+}
+
+std::optional<std::pair<FlintInteger, uint64_t>> perfect_power_root(const FlintInteger& n) {
+  if (fmpz_cmp_ui(n.get(), 1) <= 0) return std::nullopt;
+  FlintInteger root;
+  const int k = fmpz_is_perfect_power(root.get_mutable(), n.get());
+  if (k <= 1) return std::nullopt;
+  return std::pair<FlintInteger, uint64_t>{std::move(root), static_cast<uint64_t>(k)};
 }
 
 std::vector<std::pair<uint64_t, uint64_t>> factor_u64(uint64_t n) {

@@ -10,6 +10,7 @@
 #pragma once
 
 #include <cstdint>
+#include <optional>
 #include <utility>
 #include <vector>
 
@@ -58,6 +59,10 @@ class FlintIntegerFactor {
   std::vector<uint64_t> exponents_;
   bool complete_ = true;
 };
+
+// n = root^k with k > 1 as large as possible, for n > 1; absent when n is no
+// perfect power.
+std::optional<std::pair<FlintInteger, uint64_t>> perfect_power_root(const FlintInteger& n);
 
 // The prime factorisation of a machine word by FLINT: (prime, exponent)
 // pairs, primes increasing, every prime proved; 0 and 1 give none.

@@ -124,6 +124,13 @@ std::optional<std::vector<PrimePowerFactor>> factor_parts(const BigInt& n, const
       for (const auto& [p, e] : factor_u64(c.to_u64())) found.push_back({BigInt::from_u64(p), e * part.exponent});
       continue;
     }
+    // A power splits through its root before any cap on size: the ninth
+    // power of a prime of 127 bits is no composite beyond reach. (FLINT's
+    // test takes milliseconds on 65536 bits.)
+    if (std::optional<std::pair<FlintInteger, uint64_t>> power = perfect_power_root(fmpz_from_integer(c))) {
+      pending.push_back({integer_from_fmpz(power->first), part.exponent * power->second});
+      continue;
+    }
     if (limits != nullptr && c.bit_length() > limits->prime_test_bits) return std::nullopt;
     if (is_probable_prime(c)) {
       found.push_back(std::move(part));
