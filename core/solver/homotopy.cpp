@@ -1112,6 +1112,22 @@ class SettledRoots {
   std::vector<Found> roots_;
 };
 
+// Whether two points Newton with exact residuals settled on are two roots:
+// each is its root to a few units of the last place of every coordinate,
+// so some coordinate differs by more than kSettledSameRoot of its own size
+// (and than the rounding of the point's). Against the point's size alone,
+// 133.33 and 133.35 in a variable scaled for 3·10^6 (4·10^-9 apart against
+// 0.7), or −400 and −399.9999997, were one root, and the run that had them
+// both refused.
+constexpr double kSettledSameRoot = 1e-12;
+bool settled_apart(const ComplexPoint& a, const ComplexPoint& b) {
+  const double floor = kSettledImaginary * std::max({1.0, largest_modulus(a), largest_modulus(b)});
+  for (size_t k = 0; k < a.size() && k < b.size(); ++k) {
+    if (modulus(a[k] - b[k]) > kSettledSameRoot * std::max(modulus(a[k]), modulus(b[k])) + floor) return true;
+  }
+  return false;
+}
+
 // Whether the finite ends of one run of a small system are its roots, each
 // as often as its multiplicity: an end is a simple root when Newton with
 // exact residuals settles on it (near a curve along which F cancels to
@@ -1152,8 +1168,7 @@ bool ends_are_the_roots(const ScaledSystem& scaled, const CompiledSystem& compil
     settled_ends[static_cast<size_t>(&end - ends.data())] = true;
     x = std::move(exact);
     end = x;
-    const double reach = kSameRoot * std::max(1.0, largest_modulus(x));
-    for (const ComplexPoint& other : simple) roots = roots && !(distance(other, x) <= reach);
+    for (const ComplexPoint& other : simple) roots = roots && settled_apart(other, x);
     simple.push_back(std::move(x));
   }
   // Each end that is not simple belongs to a multiple root with the ends

@@ -32,8 +32,16 @@ constexpr int kPolishSteps = 16;
 // root; it has settled when a step is within kSettledUnits units of the
 // last place of the point, or drops below kSettleDrop of the one before
 // (quadratically, as by a simple root even at 0, where a multiple root's
-// steps only halve): within two or three.
-constexpr int kSettleSteps = 4;
+// steps only halve) within kQuickSettleSteps. From an end between two
+// simple roots 10^-9 of their size apart the steps halve as by a double
+// root until they are within the roots' distance, then turn quadratic: up
+// to kSettleSteps, a later step settles only by a drop below kSettleDrop
+// of the one before, itself a tenth of its own predecessor or less (a
+// multiple root's halving steps reach the rounding of the point, and never
+// drop so twice in a row).
+constexpr int kQuickSettleSteps = 4;
+constexpr int kSettleSteps = 24;
+constexpr double kTurnDrop = 0.1;
 constexpr double kSettledUnits = 16;
 constexpr double kSettleDrop = 1e-3;
 
@@ -437,24 +445,41 @@ std::vector<Complex> complex_residual_in_balls(const std::vector<GbPoly>& system
 bool newton_settles_exactly(const std::vector<GbPoly>& system, ComplexPoint z, Budget* budget,
                             ComplexPoint* settled) {
   const size_t n = z.size();
-  double last = std::numeric_limits<double>::infinity();
-  for (int step = 0; step < kSettleSteps; ++step) {
+  const auto newton_step = [&]() -> std::optional<std::vector<Complex>> {
     std::vector<Complex> values = complex_residual_in_balls(system, z, budget);
     for (Complex& v : values) v = -v;
     ComplexMatrix jacobian = complex_jacobian(system, n, z);
     equilibrate_rows(jacobian, values);
-    const std::optional<std::vector<Complex>> delta = solve_complex_dense(std::move(jacobian), std::move(values));
+    return solve_complex_dense(std::move(jacobian), std::move(values));
+  };
+  double last = std::numeric_limits<double>::infinity(), before = last;
+  for (int step = 0; step < kSettleSteps; ++step) {
+    const std::optional<std::vector<Complex>> delta = newton_step();
     if (!delta) return false;
     const double length = largest_modulus(*delta);
-    if (length <= kSettledUnits * 0x1p-52 * largest_modulus(z) || (step > 0 && length <= kSettleDrop * last)) {
-      if (settled != nullptr) {
-        for (size_t k = 0; k < n; ++k) z[k] = z[k] + (*delta)[k];
-        *settled = std::move(z);
-      }
-      return true;
-    }
-    last = length;
+    const bool done =
+        step < kQuickSettleSteps
+            ? length <= kSettledUnits * 0x1p-52 * largest_modulus(z) || (step > 0 && length <= kSettleDrop * last)
+            : length <= kSettleDrop * last && last <= kTurnDrop * before;
     for (size_t k = 0; k < n; ++k) z[k] = z[k] + (*delta)[k];
+    if (!done) {
+      before = last;
+      last = length;
+      continue;
+    }
+    if (settled != nullptr) {
+      // A few more steps while they shrink bring each coordinate to its
+      // root's last places: the settling step may leave a thousandth of the
+      // step before.
+      for (int more = 0; more < kSettleSteps && length > 0; ++more) {
+        const std::optional<std::vector<Complex>> next = newton_step();
+        if (!next || !(largest_modulus(*next) < 0.5 * (more == 0 ? length : last))) break;
+        last = largest_modulus(*next);
+        for (size_t k = 0; k < n; ++k) z[k] = z[k] + (*next)[k];
+      }
+      *settled = std::move(z);
+    }
+    return true;
   }
   return false;
 }

@@ -994,3 +994,39 @@ def test_roots_closer_than_doubles_resolve_each_come_back_in_both_orders(pool, x
             holders = [s for s in sols if s.smale_certified
                        and all(F(b.lo) <= v <= F(b.hi) for b, v in zip(s.enclosures(), root))]
             assert len(holders) == 1, (root, [s.coordinates for s in sols])
+
+
+@pytest.mark.parametrize("name", ["133.33 and 133.35 by -3e6", "-400 and -399.9999997", "138461.536 and 138461.538",
+                                  "407000 and 407000.0001"])
+def test_two_simple_roots_closer_than_the_point_s_size_tells_are_both_certified(pool, x, y, name):
+    # Pairs of simple roots 10^-10 to 10^-4 of the point's size apart: the
+    # small system's check took the ends Newton settled on for one root
+    # (against the point's size alone, or before Newton, halving from
+    # between them, had turned quadratic) and refused.
+    R = lambda a, b=1: pool.integer(a) / pool.integer(b)  # noqa: E731
+    systems = {
+        "133.33 and 133.35 by -3e6": (
+            [R(3600240034001, 250) + R(240008001, 25000) * y + R(1, 625) * y**2 - R(720024003, 100000) * x
+             - R(3, 1250) * x * y + R(9, 10000) * x**2, 119996 + y / 25 + R(3, 100) * x],
+            [(F(400, 3), F(-3000000)), (F(2667, 20), F(-240000001, 80))]),
+        "-400 and -399.9999997": (
+            [R(399999999, 25000000) - R(799999999, 50000000) * y + 4 * y**2 - R(799999999, 5000000000) * x
+             + R(2, 25) * x * y + x**2 / 2500, 8 + 2 * y + x / 20],
+            [(F(-400), F(6)), (F(-1199999999, 3000000), F(719999999, 120000000))]),
+        "138461.536 and 138461.538": (
+            [3 + 3 * y / 10 - x / 100000, R(79999999, 1250000) + R(159999999, 50000000) * y + y**2 / 25
+             - R(159999999, 200000000000) * x - x * y / 50000 + x**2 / 400000000],
+            [(F(1800000, 13), F(-70, 13)), (F(179999997, 1300), F(-70000001, 13000000))]),
+        "407000 and 407000.0001": (
+            [x / 10 - 4, R(328038000081, 2000000) - R(8100000001, 10**10) * y + y**2 / 10**6
+             + R(8130000001, 200000000) * x - x * y / 10**4 + x**2 / 400],
+            [(F(40), F(407000)), (F(40), F(4070000001, 10000))]),
+    }
+    eqs, exact = systems[name]  # the exact roots, each simple
+    for order in (eqs, eqs[::-1]):
+        sols = qv.solve_numerical(order, [x, y])
+        assert len(sols) == 2, (name, [s.coordinates for s in sols])
+        for root in exact:
+            holders = [s for s in sols if s.smale_certified
+                       and all(F(b.lo) <= v <= F(b.hi) for b, v in zip(s.enclosures(), root))]
+            assert len(holders) == 1, (name, root, [s.coordinates for s in sols])
