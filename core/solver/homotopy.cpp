@@ -1456,6 +1456,9 @@ void real_solutions(const std::vector<GbPoly>& system, const ScaledSystem& scale
   // roots 10^-3 apart at 1 came back as two). Only one run's ends tell.
   const bool one_run = paths.run_starts.size() <= 1;
   const size_t first_kept = kept.solutions().size();
+  // Which of this call's kept solutions came from ends a small system's run
+  // settled as distinct simple roots.
+  std::vector<bool> kept_settled;
   // Ends just off the real line, looked at once every real end has been.
   std::vector<ComplexPoint> off_line;
   const CompiledSystem compiled(scaled.system);
@@ -1525,7 +1528,14 @@ void real_solutions(const std::vector<GbPoly>& system, const ScaledSystem& scale
     }
     // Certified first: whether two close points are two roots is the
     // certificates' to say.
-    if (const std::optional<size_t> match = kept.match(solution)) {
+    // Two ends settled as simple roots are two roots (exact Newton closed in
+    // on each quadratically, and they differ beyond their last places): the
+    // distance by which uncertified points are merged would drop one of two
+    // roots 2·10^-6 of their size apart that alpha does not separate.
+    const std::optional<size_t> match = kept.match(solution);
+    const bool apart = match && settled && *match >= first_kept && kept_settled[*match - first_kept] &&
+                       !(solution.smale_certified && kept.solutions()[*match].smale_certified);
+    if (match && !apart) {
       ++counts.duplicates;
       if (jumped != nullptr && one_run && solution.smale_certified && *match >= first_kept &&
           kept.solutions()[*match].smale_certified) {
@@ -1535,6 +1545,8 @@ void real_solutions(const std::vector<GbPoly>& system, const ScaledSystem& scale
     }
     solution.max_residual = exact_point_residual(system, x, budget);
     kept.add(std::move(solution));
+    kept_settled.resize(kept.solutions().size() - first_kept, false);
+    kept_settled.back() = settled;
   }
   // Beside a multiple root a simple real root's end keeps an imaginary part
   // above the realness test (1.001 beside a double root at 1): its real

@@ -1030,3 +1030,36 @@ def test_two_simple_roots_closer_than_the_point_s_size_tells_are_both_certified(
             holders = [s for s in sols if s.smale_certified
                        and all(F(b.lo) <= v <= F(b.hi) for b, v in zip(s.enclosures(), root))]
             assert len(holders) == 1, (name, root, [s.coordinates for s in sols])
+
+
+@pytest.mark.parametrize("lines", [
+    ([(3, 100000, 0, 1), (3, 100000, -10000, 1)], [(1, -50000, 500000000, 1), (199999, -10**10, 10**14, 1)]),
+    ([(5000000, -1, 25000, 1), (10**9, -200, 5000001, 1)], [(10**7, -1, -2000, 1), (2 * 10**7, -1, -10000, 1)]),
+    ([(60000, -1, -18000000, 1), (299999, -5, -90000000, 1)], [(50000, -1, -25000050, 1), (50000, -1, -25000000, 1)]),
+], ids=range(3))
+def test_simple_roots_a_millionth_of_their_size_apart_are_each_returned(pool, x, y, lines):
+    # Two lines per equation, four simple roots in pairs 10^-7 to 10^-5 of
+    # their size apart: the run's ends were four distinct simple roots, but
+    # those alpha does not certify were merged by distance and one or two
+    # roots were lost without an error. Each comes back once (certified
+    # points hold it; the others are within 10^-12 of it).
+    def product(ls):
+        e = pool.integer(1)
+        for a, b, c, _ in ls:
+            e = e * (a * x + b * y + c)
+        return e
+    exact = []
+    for a1, b1, c1, _ in lines[0]:
+        for a2, b2, c2, _ in lines[1]:
+            det = F(a1 * b2 - a2 * b1)
+            exact.append(((b1 * c2 - b2 * c1) / det, (a2 * c1 - a1 * c2) / det))
+    f, g = product(lines[0]), product(lines[1])
+    for eqs in ([f, g], [g, f]):
+        sols = qv.solve_numerical(eqs, [x, y])
+        assert len(sols) == 4, [s.coordinates for s in sols]
+        for root in exact:
+            if any(s.smale_certified and all(F(b.lo) <= v <= F(b.hi) for b, v in zip(s.enclosures(), root))
+                   for s in sols):
+                continue
+            near = [s for s in sols if all(abs(F(c) - v) <= abs(v) / 10**12 for c, v in zip(s.coordinates, root))]
+            assert len(near) == 1, (root, [s.coordinates for s in sols])
