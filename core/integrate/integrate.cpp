@@ -175,7 +175,7 @@ DerivedResult integrate(ExprPool& pool, ExprId f, ExprId x, Budget* budget) {
     }
     return route(pool, f, x, c, budget);
   } catch (const LimitExceeded& e) {
-    if (budget != nullptr && budget->exhausted()) throw;
+    if (exhausted(budget)) throw;
     throw integration_not_implemented(std::string("integrand beyond a size cap: ") + e.what(), kSizeCapRemediation);
   }
 }

@@ -101,7 +101,7 @@ std::optional<double> partner_abscissa(const ExprPool& pool, double a, ExprId ph
   double previous = -40.0;
   std::optional<double> h_previous = h(previous);
   for (double t = previous + 0.05; t <= 40.0; t += 0.05) {
-    if (budget != nullptr) budget->charge();
+    charge(budget);
     const std::optional<double> h_current = h(t);
     if (h_previous && h_current && std::isfinite(*h_previous) && std::isfinite(*h_current) &&
         *h_previous * *h_current <= 0.0 && std::fabs(t - a) > 0.001) {

@@ -118,7 +118,7 @@ QPoly algebraic_part_at_infinity(const QPoly& poly, const RatFn& b, Budget* budg
   const QPoly dp = qpoly_derivative(p);
   QPoly v;
   while (qpoly_degree(rest) >= n - 1) {
-    if (budget != nullptr) budget->charge(rest.size());
+    charge(budget, rest.size());
     const int64_t k = qpoly_degree(rest) - (n - 1);
     QPoly term(size_t(k + 1));
     term[size_t(k)] = rest.back() / (BigRat(BigInt(2 * k + n)) * p.back());
@@ -166,7 +166,7 @@ bool verify_genus1_log(ExprPool& pool, ExprId answer, const std::vector<RatFn>& 
     std::vector<SampleGap> samples;
     enum class Verdict { Compared, Skipped, NoValue, Differs };
     auto at = [&](double t) {
-      if (budget != nullptr) budget->charge();
+      charge(budget);
       if (!(horner_f64(pd, t) > 0.0)) return Verdict::Skipped;
       balls.bind(x, ArbBall::from_f64(t, prec));
       // No enclosure of f: a pole or a radicand too close to zero.
@@ -553,7 +553,7 @@ std::optional<ExprId> genus1_elliptic_log(ExprPool& pool, const QPoly& p, const 
   } catch (const LimitExceeded&) {
     // A size cap of a step (a Puiseux expansion, a power) ends this method
     // only; the caller's own budget running out ends the integration.
-    if (budget != nullptr && budget->exhausted()) throw;
+    if (exhausted(budget)) throw;
     return std::nullopt;
   }
 }

@@ -208,7 +208,7 @@ bool verify_genus0_by_sampling(ExprPool& pool, ExprId F, ExprId f, ExprId radica
     if (agree >= kAgreementAwayFromTheList) return true;
   }
   for (double a = kGridStep; a <= kGridReach; a += kGridStep) {
-    if (budget != nullptr) budget->charge();
+    charge(budget);
     if (!check(a) || !check(-a)) return false;
     if (agree >= kAgreementAwayFromTheList) return true;
   }

@@ -199,7 +199,7 @@ ExprId integrate_log_poly(ExprPool& pool, std::vector<ExprId> a, ExprId theta, E
   std::vector<Level> levels;
   ExprId tail = pool.integer_i64(0);
   while (true) {
-    if (budget != nullptr) budget->charge();
+    charge(budget);
     if (a.empty()) break;
     int64_t n = static_cast<int64_t>(a.size()) - 1;
     while (n >= 1 && is_zero(pool, a[n])) --n;

@@ -50,7 +50,7 @@ IntegrationAttempt declining_on_failure(Budget* budget, Method&& method) {
   } catch (const AreaError&) {
     return IntegrationNotApplicable{};
   } catch (const LimitExceeded&) {
-    if (budget != nullptr && budget->exhausted()) throw;
+    if (exhausted(budget)) throw;
     return IntegrationNotApplicable{};
   }
 }
