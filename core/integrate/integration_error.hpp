@@ -36,8 +36,8 @@ IntegrationError integration_not_implemented(std::string_view text, const char* 
 // table's general one (keeps_table_remediation).
 inline constexpr const char* kRulesRemediation =
     "the rule table takes sums, constant multiples, powers of x, 1/(a·x + b), x·exp(x), sin(x), cos(x), log(x) "
-    "and exp(a·x + b), and rational integration rational functions of x with rational coefficients; rewrite the "
-    "integrand in these forms or use a numeric integrator";
+    "and exp(a·x + b), and rational integration takes rational functions of x with rational coefficients; rewrite "
+    "the integrand in these forms or use a numeric integrator";
 inline constexpr const char* kRischRemediation =
     "the Risch method needs the integrand polynomial in one logarithm log(u), or a Laurent polynomial in one "
     "exponential exp(η), with coefficients rational in x (or in one lower generator, one square root or one "

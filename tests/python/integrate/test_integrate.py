@@ -99,7 +99,7 @@ def test_a_root_sum_for_an_irreducible_cubic(pool, x):
 # rule table's (with rational integration after it).
 REMEDIATION = {
     "E-INT-001": "the rule table takes sums, constant multiples, powers of x, 1/(a·x + b), x·exp(x), sin(x), cos(x), "
-                 "log(x) and exp(a·x + b), and rational integration rational functions of x with rational "
+                 "log(x) and exp(a·x + b), and rational integration takes rational functions of x with rational "
                  "coefficients; rewrite the integrand in these forms or use a numeric integrator",
     "E-INT-004": "this integrand has no closed-form antiderivative in terms of elementary functions; use a numeric "
                  "integrator or elliptic-integral library",
@@ -118,9 +118,9 @@ REMEDIATION = {
          "(Liouville's theorem)"),
         (lambda p, x: qv.tan(x), "E-INT-001", "integrate: not implemented: ∫ tan(x)"),
         (lambda p, x: qv.sin(2 * x), "E-INT-001",
-         "integrate: not implemented: ∫ sin(non-trivial arg) — chain rule not implemented"),
+         "integrate: not implemented: ∫ sin((x * 2)) — chain rule not implemented"),
         (lambda p, x: p.integer(2) ** x, "E-INT-001",
-         "integrate: not implemented: ∫ (expr)^(exp) where base or exp is non-trivial"),
+         "integrate: not implemented: ∫ 2^x where base or exp is non-trivial"),
         # Constants that hold x are not constants: BigO of x is no integrand.
         (lambda p, x: 2 * p.big_o(x**3), "E-INT-001", "integrate: not implemented: unsupported expression node"),
         (lambda p, x: 3 * p.forall(p.symbol("t"), p.lt(p.symbol("t"), x)), "E-INT-001",
