@@ -187,8 +187,8 @@ ExprId integrate_base(ExprPool& pool, ExprId a, ExprId x, DerivationLog& log, Bu
 
 ExprId integrate_log_poly(ExprPool& pool, std::vector<ExprId> a, ExprId theta, ExprId u, ExprId x,
                           DerivationLog& log, Budget* budget) {
-  // Each round lowers the degree by one (the constant case ends it); the
-  // recursion of the Part is this loop with the answers summed on the way
+  // Each round lowers the degree by one (the constant case ends it): the
+  // recursion on the degree is this loop with the answers summed on the way
   // back, so its depth is the degree, not the stack.
   struct Level {
     ExprId head;  // the part integrated at this degree (Integer 0 when none)
