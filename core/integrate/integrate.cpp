@@ -101,7 +101,7 @@ DerivedResult elementary_path(ExprPool& pool, ExprId f, ExprId x, Budget* budget
 DerivedResult route(ExprPool& pool, ExprId f, ExprId x, const IntegrandClass& c, Budget* budget) {
   switch (c.route()) {
     case IntegrationRoute::RischTower: {
-      IntegrationAttempt attempt = risch_integrate_tower(pool, f, x, budget);
+      IntegrationAttempt attempt = risch_integrate_tower(pool, f, x, c, budget);
       auto* failed = std::get_if<IntegrationFailed>(&attempt);
       if (failed == nullptr || failed->error.kind() != IntegrationErrorKind::NotImplemented) {
         if (std::optional<DerivedResult> r = decided(std::move(attempt), kRischRemediation)) return std::move(*r);
@@ -146,7 +146,7 @@ DerivedResult route(ExprPool& pool, ExprId f, ExprId x, const IntegrandClass& c,
         // Shapes the routing tests do not flag (x·(exp(x) + 1)²) may still
         // be the tower's: its answer, or its proof, when it has one.
         if (e.kind() != IntegrationErrorKind::NotImplemented || !c.has_generator) throw;
-        IntegrationAttempt attempt = risch_integrate_tower(pool, f, x, budget);
+        IntegrationAttempt attempt = risch_integrate_tower(pool, f, x, c, budget);
         if (auto* done = std::get_if<IntegrationDone>(&attempt)) return std::move(done->result);
         auto* failed = std::get_if<IntegrationFailed>(&attempt);
         if (failed != nullptr && failed->error.kind() == IntegrationErrorKind::NonElementary) {

@@ -24,6 +24,22 @@
 namespace quorvane {
 namespace {
 
+// The two radical methods on f's one radical over a generator, found as the
+// driver finds it (the integrand's classification); none (no radical, or
+// several) is not applicable, as the driver never calls them then.
+template <class Method>
+IntegrationAttempt on_tower_radical(Method method, ExprPool& pool, ExprId f, ExprId x, Budget* budget = nullptr) {
+  const std::optional<TowerRadical> r = find_tower_radical(pool, f, x);
+  if (!r) return IntegrationNotApplicable{};
+  return method(pool, f, x, *r, budget);
+}
+IntegrationAttempt over_transcendental(ExprPool& pool, ExprId f, ExprId x, Budget* budget = nullptr) {
+  return on_tower_radical(risch_radical_over_transcendental, pool, f, x, budget);
+}
+IntegrationAttempt exp_times_radical(ExprPool& pool, ExprId f, ExprId x, Budget* budget = nullptr) {
+  return on_tower_radical(risch_exp_times_radical_over_tower, pool, f, x, budget);
+}
+
 using testing::IntegrateTest;
 
 // Integrands real only for x > 1 (a root of log(x)) are checked there.
@@ -43,7 +59,7 @@ class RadicalTowerTest : public IntegrateTest {
     const ExprId g = pool.add({ex(), n(1)});
     return substitute(pool, e, SubstitutionMap{{pool.func("cbrt", {g}), root(g, 1, 3)}});
   }
-  IntegrationAttempt method(ExprId f) { return risch_radical_over_transcendental(pool, f, x); }
+  IntegrationAttempt method(ExprId f) { return over_transcendental(pool, f, x); }
 };
 
 // The level's elements: numbers, x, t, sums, products and integer powers,
@@ -225,7 +241,7 @@ class ResidueCriterionTest : public testing::IntegrateTest {
  protected:
   // The verdict of the whole method: Failed with NonElementary, or not.
   bool proven_non_elementary(ExprId f) {
-    IntegrationAttempt a = risch_radical_over_transcendental(pool, f, x);
+    IntegrationAttempt a = over_transcendental(pool, f, x);
     if (auto* failed = std::get_if<IntegrationFailed>(&a)) {
       EXPECT_EQ(failed->error.kind(), IntegrationErrorKind::NonElementary) << text(f);
       return failed->error.kind() == IntegrationErrorKind::NonElementary;
@@ -282,7 +298,7 @@ TEST_F(ResidueCriterionTest, AVariableNamedLikeTheAuxiliarySymbolsIsNotCaptured)
     const ExprId v = pool.symbol(name, Domain::Complex, true);
     for (const auto& [f, verdict] : cases) {
       const ExprId g = substitute(pool, s(f), SubstitutionMap{{x, v}});
-      IntegrationAttempt a = risch_radical_over_transcendental(pool, g, v);
+      IntegrationAttempt a = over_transcendental(pool, g, v);
       const auto* failed = std::get_if<IntegrationFailed>(&a);
       const bool proven = failed != nullptr && failed->error.kind() == IntegrationErrorKind::NonElementary;
       EXPECT_EQ(proven, verdict) << f << " in " << name;
@@ -343,7 +359,7 @@ TEST_F(ExpTimesRadicalTest, AnswersAndShapes) {
   };
   for (ExprId f : elementary) {
     const std::string c = text(f);
-    IntegrationAttempt a = risch_exp_times_radical_over_tower(pool, f, x);
+    IntegrationAttempt a = exp_times_radical(pool, f, x);
     auto* done = std::get_if<IntegrationDone>(&a);
     ASSERT_NE(done, nullptr) << c;
     EXPECT_EQ(rules(done->result.log), std::vector<std::string>{"risch_exp_times_radical_over_tower"});
@@ -359,7 +375,7 @@ TEST_F(ExpTimesRadicalTest, AnswersAndShapes) {
       "sqrt(log(x))/x",                   // no outer exponential at all
   };
   for (const char* c : not_applicable) {
-    EXPECT_TRUE(std::holds_alternative<IntegrationNotApplicable>(risch_exp_times_radical_over_tower(pool, s(c), x)))
+    EXPECT_TRUE(std::holds_alternative<IntegrationNotApplicable>(exp_times_radical(pool, s(c), x)))
         << c;
   }
 }
@@ -378,9 +394,9 @@ class RadicalTowerBudgetTest : public testing::IntegrateTest {};
 TEST_F(RadicalTowerBudgetTest, BudgetEndsTheCallNotTheMethod) {
   using Method = IntegrationAttempt (*)(ExprPool&, ExprId, ExprId, Budget*);
   const std::pair<const char*, Method> cases[] = {
-      {"sqrt(log(x))/x", risch_radical_over_transcendental},
-      {"sqrt(log(x) + 1)/log(x)", risch_radical_over_transcendental},  // the residue criterion's work
-      {"exp(x)*(sqrt(log(x)) + 1/(2*x*sqrt(log(x))))", risch_exp_times_radical_over_tower},
+      {"sqrt(log(x))/x", over_transcendental},
+      {"sqrt(log(x) + 1)/log(x)", over_transcendental},  // the residue criterion's work
+      {"exp(x)*(sqrt(log(x)) + 1/(2*x*sqrt(log(x))))", exp_times_radical},
   };
   for (const auto& [c, method] : cases) {
     const ExprId f = s(c);
@@ -397,7 +413,7 @@ TEST_F(RadicalTowerBudgetTest, BudgetEndsTheCallNotTheMethod) {
 TEST_F(RadicalTowerBudgetTest, OnlyTheFreeCoefficientLeft) {
   const ExprId L = pool.func("log", {x});
   const ExprId f = pool.mul({pw(pool.func("sqrt", {L}), 2), pw(x, -1)});  // sqrt(log x)²/x, unsimplified
-  IntegrationAttempt a = risch_radical_over_transcendental(pool, f, x);
+  IntegrationAttempt a = over_transcendental(pool, f, x);
   auto* done = std::get_if<IntegrationDone>(&a);
   ASSERT_NE(done, nullptr);
   EXPECT_EQ(rules(done->result.log), std::vector<std::string>{"risch_radical_over_transcendental"});
