@@ -166,6 +166,20 @@ DerivedResult integrate(ExprPool& pool, ExprId f, ExprId x, Budget* budget) {
   try {
     const IntegrandClass c = classify_integrand(pool, f, x, budget);
     if (c.division_by_zero) throw integration_division_by_zero();
+    // Deep nesting costs every later walk and every recursion of the tower
+    // (exp nested 10^4 deep ran past 30 s before any refusal).
+    if (c.tower_depth > kMaxTowerDepth) {
+      throw integration_not_implemented("integrand beyond a size cap: exponentials and logarithms nested " +
+                                            std::to_string(c.tower_depth) + " deep as written exceed the cap (" +
+                                            std::to_string(kMaxTowerDepth) + ")",
+                                        kSizeCapRemediation);
+    }
+    if (c.nesting_depth > kMaxNestingDepth) {
+      throw integration_not_implemented("integrand beyond a size cap: calls and quotients nested " +
+                                            std::to_string(c.nesting_depth) + " deep as written exceed the cap (" +
+                                            std::to_string(kMaxNestingDepth) + ")",
+                                        kSizeCapRemediation);
+    }
     // A constant base that is zero only through a function's table value
     // (1/sin(0), 1/tan(0)) is seen once those values are folded in; the
     // integrand itself is routed as written.

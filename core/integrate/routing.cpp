@@ -6,11 +6,14 @@
 #include <span>
 #include <unordered_map>
 
+#include "core/algebra/expr_exact.hpp"
+#include "core/algebra/size_caps.hpp"
 #include "core/base/contract.hpp"
 #include "core/integrate/predicates.hpp"
 #include "core/kernel/queries.hpp"
 #include "core/kernel/walk.hpp"
-#include "core/risch/theta_terms.hpp"
+#include "core/primitive/builtin_table.hpp"
+#include "core/primitive/poles.hpp"
 #include "core/zero_test/zero_test.hpp"
 
 namespace quorvane {
@@ -18,10 +21,11 @@ namespace quorvane {
 namespace {
 
 // The Mul rule of needs_exp_case on one product's factors; radical_of_var
-// answers has_radical_of_var of a factor.
-template <class RadicalOfVar>
+// answers has_radical_of_var of a factor, degree_of monomial_degree of a
+// factor or an argument (core/risch/theta_terms.hpp).
+template <class RadicalOfVar, class DegreeOf>
 bool product_needs_exp_case(const ExprPool& pool, const MulNode& m, ExprId x, FreeOfVarMemo& memo,
-                            RadicalOfVar&& radical_of_var) {
+                            RadicalOfVar&& radical_of_var, DegreeOf&& degree_of) {
   bool exp_linear = false;
   bool exp_nonlinear = false;
   for (ExprId f : m.factors) {
@@ -32,7 +36,7 @@ bool product_needs_exp_case(const ExprPool& pool, const MulNode& m, ExprId x, Fr
     }
     const std::optional<ExprId> eta = unary_call_arg(pool, f, FunctionHead::Exp);
     if (!eta || free_of_var_memo(pool, *eta, x, memo)) continue;
-    const std::optional<uint32_t> d = monomial_degree(pool, *eta, x);
+    const std::optional<uint32_t> d = degree_of(*eta);
     // Two exponentials in one product (exp(x)·exp(x/2)): no rule takes it.
     if (d && *d < 2 && exp_linear) return true;
     (d && *d < 2 ? exp_linear : exp_nonlinear) = true;
@@ -46,7 +50,7 @@ bool product_needs_exp_case(const ExprPool& pool, const MulNode& m, ExprId x, Fr
   bool linear_not_x = false;
   for (ExprId f : m.factors) {
     if (unary_call_arg(pool, f, FunctionHead::Exp)) continue;
-    if (const std::optional<uint32_t> d = monomial_degree(pool, f, x)) {
+    if (const std::optional<uint32_t> d = degree_of(f)) {
       max_degree = std::max(max_degree, *d);
       // The rules take exp(x) times x itself only: x + c is the Risch
       // driver's, whatever the constant (sqrt(2) included).
@@ -85,6 +89,12 @@ struct NodeFacts {
   // saturate at kSaturated.
   uint64_t degree = 0;
   uint64_t radicand_degree = 0;
+  uint32_t tower_depth = 0;
+  uint32_t nesting_depth = 0;
+  // monomial_degree of the node (core/risch/theta_terms.hpp), kept per node
+  // so that no test walks a subtree again: kNoDegree when it has none.
+  static constexpr uint64_t kNoDegree = ~uint64_t(0);
+  uint64_t monomial_degree = kNoDegree;
   // The radicals over a generator, as find_tower_radical meets them: none,
   // one (radical), or several distinct.
   uint8_t radicals = 0;
@@ -171,6 +181,19 @@ class Classifier {
     }
     return !depends(p.base) && proven_zero(p.base);
   }
+  // A call of constant arguments at a pole of its function: only rows that
+  // list poles are read, their arguments as exact rationals.
+  bool at_pole(ExprId id, const FuncNode& call) {
+    const PrimitiveRow* row = builtin_row(pool_.function_head(id));
+    if (row == nullptr || row->singularities == RealSingularities::None) return false;
+    std::optional<std::vector<BigRat>> args;
+    try {
+      args = exact_rational_values(pool_, call.args, nullptr);
+    } catch (const LimitExceeded&) {
+      return false;  // a number too large to read exactly is no proven pole
+    }
+    return args && at_listed_pole(*row, *args);
+  }
   bool proven_zero(ExprId constant) {
     try {
       return zero_test(constant, pool_, ZeroStrength::Exact) == Truth::True;
@@ -251,7 +274,10 @@ class Classifier {
       }
     }
     if (kind == NodeKind::Pow && divides_by_zero(n.as<PowNode>())) out.bits |= NodeFacts::kDivisionByZero;
+    if (kind == NodeKind::Func && !depends(id) && at_pole(id, n.as<FuncNode>())) out.bits |= NodeFacts::kDivisionByZero;
     radicals_of(id, n, kids, out);
+    depths_of(id, n, kids, out);
+    monomial_degree_of(id, n, kids, out);
     if (!depends(id)) return out;
     switch (kind) {
       case NodeKind::Add:
@@ -265,8 +291,9 @@ class Classifier {
         for (uint16_t b : {NodeFacts::kRadicalOfVar, NodeFacts::kVariableRadical, NodeFacts::kCbrtOfVar}) {
           if (any(kids, b)) out.bits |= b;
         }
-        const bool exp_case =
-            product_needs_exp_case(pool_, m, x_, memo_, [&](ExprId g) { return of(g).has(NodeFacts::kRadicalOfVar); });
+        const bool exp_case = product_needs_exp_case(
+            pool_, m, x_, memo_, [&](ExprId g) { return of(g).has(NodeFacts::kRadicalOfVar); },
+            [&](ExprId g) { return degree(g); });
         if (exp_case || any(kids, NodeFacts::kExpCase)) out.bits |= NodeFacts::kExpCase;
         if (product_needs_log_case(m) || any(kids, NodeFacts::kLogCase)) out.bits |= NodeFacts::kLogCase;
         break;
@@ -289,7 +316,7 @@ class Classifier {
       case NodeKind::Func: {
         const FunctionHead head = pool_.function_head(id);
         if (const std::optional<ExprId> eta = unary_call_arg(pool_, id, FunctionHead::Exp)) {
-          const std::optional<uint32_t> d = monomial_degree(pool_, *eta, x_);
+          const std::optional<uint32_t> d = degree(*eta);
           if (!d || *d > 1) out.bits |= NodeFacts::kExpCase;
         }
         // The node depends on x, so its arguments do.
@@ -308,6 +335,77 @@ class Classifier {
         break;
     }
     return out;
+  }
+
+  std::optional<uint32_t> degree(ExprId id) const {
+    const uint64_t d = of(id).monomial_degree;
+    return d == NodeFacts::kNoDegree ? std::nullopt : std::optional<uint32_t>(uint32_t(d));
+  }
+  // monomial_degree's rules: x is 1, a node free of x 0, x^k (k a natural
+  // number up to kMaxExponent) k, a product the sum (up to kMaxExponent), a
+  // sum the largest; anything else that depends on x has none, a power's
+  // base included.
+  void monomial_degree_of(ExprId id, const ExprNode& n, std::span<const ExprId> kids, NodeFacts& out) {
+    constexpr uint64_t kMax = kMaxExponent;
+    if (id == x_) {
+      out.monomial_degree = 1;
+      return;
+    }
+    if (!depends(id)) {
+      out.monomial_degree = 0;
+      return;
+    }
+    switch (n.kind()) {
+      case NodeKind::Pow: {
+        const auto& p = n.as<PowNode>();
+        const auto* k = pool_.node(p.exponent).get_if<IntegerNode>();
+        if (p.base == x_ && k != nullptr && k->value.fits_u64() && k->value.to_u64() <= kMax) {
+          out.monomial_degree = k->value.to_u64();
+        }
+        return;
+      }
+      case NodeKind::Mul: {
+        uint64_t sum = 0;
+        for (ExprId c : kids) {
+          const std::optional<uint32_t> d = degree(c);
+          if (!d || (sum += *d) > kMax) return;
+        }
+        out.monomial_degree = sum;
+        return;
+      }
+      case NodeKind::Add: {
+        uint64_t most = 0;
+        for (ExprId c : kids) {
+          const std::optional<uint32_t> d = degree(c);
+          if (!d) return;
+          most = std::max<uint64_t>(most, *d);
+        }
+        out.monomial_degree = most;
+        return;
+      }
+      default:
+        return;
+    }
+  }
+
+  // Nesting as written: a call, or a power whose exponent is no natural
+  // number, one level deeper than its deepest child where it depends on x;
+  // an exp or log of a dependent argument one tower level deeper.
+  void depths_of(ExprId id, const ExprNode& n, std::span<const ExprId> kids, NodeFacts& out) {
+    for (ExprId c : kids) {
+      out.tower_depth = std::max(out.tower_depth, of(c).tower_depth);
+      out.nesting_depth = std::max(out.nesting_depth, of(c).nesting_depth);
+    }
+    if (!depends(id)) return;
+    if (n.kind() == NodeKind::Func) {
+      ++out.nesting_depth;
+      const FunctionHead head = pool_.function_head(id);
+      if ((head == FunctionHead::Exp || head == FunctionHead::Log) && kids.size() == 1) ++out.tower_depth;
+    } else if (n.kind() == NodeKind::Pow) {
+      const ExprNode& e = pool_.node(n.as<PowNode>().exponent);
+      const bool natural = e.kind() == NodeKind::Integer && e.as<IntegerNode>().value.sign() >= 0;
+      if (!natural) ++out.nesting_depth;
+    }
   }
 
   // The Mul rule of needs_log_case: two log calls, or one beside another
@@ -381,6 +479,8 @@ IntegrandClass classify_integrand(const ExprPool& pool, ExprId f, ExprId x, Budg
   c.division_by_zero = root.has(NodeFacts::kDivisionByZero);
   c.radicand_degree = root.radicand_degree;
   c.written_degree = root.degree;
+  c.tower_depth = root.tower_depth;
+  c.nesting_depth = root.nesting_depth;
   if (root.radicals == 1) c.tower_radical = root.radical;
   return c;
 }
