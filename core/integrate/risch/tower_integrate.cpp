@@ -1,6 +1,7 @@
 #include "core/integrate/risch/tower_integrate.hpp"
 
 #include <algorithm>
+#include <cstdint>
 #include <cstdio>
 #include <optional>
 #include <string>
@@ -35,6 +36,8 @@ struct ActiveIntegrand {
   friend bool operator==(const ActiveIntegrand&, const ActiveIntegrand&) = default;
 };
 thread_local std::vector<ActiveIntegrand> active_integrands;
+// The tower driver's entries since its outermost one on this thread began.
+thread_local uint64_t tower_entries = 0;
 
 class ActiveGuard {
  public:
@@ -197,6 +200,16 @@ IntegrationAttempt risch_integrate_tower(ExprPool& pool, ExprId f, ExprId x, con
                                          Budget* budget) {
   (void)pool.node(f);
   (void)pool.node(x);
+  // Each entry may integrate its coefficients by the whole driver again:
+  // however they branch, an integrand is refused after a fixed number of
+  // them rather than after minutes.
+  if (active_integrands.empty()) tower_entries = 0;
+  if (++tower_entries > kMaxTowerEntries) {
+    return IntegrationFailed{integration_not_implemented(
+        "integrand beyond a size cap: the Risch tower driver's nested integrations exceed the cap (" +
+            std::to_string(kMaxTowerEntries) + ")",
+        kSizeCapRemediation)};
+  }
   if (c.tower_radical) {
     IntegrationAttempt a = risch_radical_over_transcendental(pool, f, x, *c.tower_radical, budget);
     if (!std::holds_alternative<IntegrationNotApplicable>(a)) return a;

@@ -45,6 +45,10 @@
 namespace quorvane {
 
 inline constexpr size_t kMaxTowerNesting = 32;
+// Entries of the driver (itself again through the cases' integrations of
+// their coefficients) within one outermost entry; past it the integrand is
+// refused as beyond a size cap.
+inline constexpr uint64_t kMaxTowerEntries = 1024;
 
 // The Log levels of `levels` that lie in no other level's argument, ordered
 // by the length, then the bytes, of their plain text: never by id.
