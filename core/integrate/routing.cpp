@@ -10,6 +10,7 @@
 #include "core/algebra/size_caps.hpp"
 #include "core/base/contract.hpp"
 #include "core/integrate/predicates.hpp"
+#include "core/integrate/radical_reader.hpp"
 #include "core/kernel/queries.hpp"
 #include "core/kernel/walk.hpp"
 #include "core/primitive/builtin_table.hpp"
@@ -252,8 +253,9 @@ class Classifier {
     }
   }
   bool kind_is_radical_call(ExprId id, const ExprNode& n) const {
-    return n.kind() == NodeKind::Func &&
-           (pool_.function_head(id) == FunctionHead::Sqrt || n.as<FuncNode>().name == "cbrt");
+    if (n.kind() != NodeKind::Func) return false;
+    const std::optional<RadicalRead> r = read_radical(pool_, id);
+    return r && r->call;
   }
 
   NodeFacts facts_of(ExprId id, std::span<const ExprId> kids) {
@@ -326,7 +328,9 @@ class Classifier {
         } else if (any(kids, NodeFacts::kVariableRadical)) {
           out.bits |= NodeFacts::kVariableRadical;
         }
-        if (kids.size() == 1 && (n.as<FuncNode>().name == "cbrt" || of(kids[0]).has(NodeFacts::kCbrtOfVar))) {
+        const std::optional<RadicalRead> root = read_radical(pool_, id);
+        const bool cube_root_call = root && root->call && root->index == 3;
+        if (kids.size() == 1 && (cube_root_call || of(kids[0]).has(NodeFacts::kCbrtOfVar))) {
           out.bits |= NodeFacts::kCbrtOfVar;
         }
         break;
@@ -432,22 +436,17 @@ class Classifier {
         for (ExprId c : kids) out.add_radicals(of(c));
         return;
       case NodeKind::Pow: {
-        const auto& p = n.as<PowNode>();
-        if (const auto* q = pool_.node(p.exponent).get_if<RationalNode>()) {
-          const BigInt d = q->value.denominator();
-          if (d.fits_i64() && d.to_i64() >= 2 && over_generator(p.base)) {
-            out.add_radical({d.to_i64(), p.base});
-            return;
-          }
+        const std::optional<RadicalRead> r = read_radical(pool_, id);
+        if (r && over_generator(r->radicand)) {
+          out.add_radical({r->index, r->radicand});
+          return;
         }
-        out.add_radicals(of(p.base));
+        out.add_radicals(of(n.as<PowNode>().base));
         return;
       }
       case NodeKind::Func: {
-        if (kids.size() != 1) return;
-        const int64_t index =
-            pool_.function_head(id) == FunctionHead::Sqrt ? 2 : n.as<FuncNode>().name == "cbrt" ? 3 : 0;
-        if (index != 0 && over_generator(kids[0])) out.add_radical({index, kids[0]});
+        const std::optional<RadicalRead> r = read_radical(pool_, id);
+        if (r && over_generator(r->radicand)) out.add_radical({r->index, r->radicand});
         return;
       }
       default:

@@ -4,6 +4,7 @@
 #include <vector>
 
 #include "core/algebra/dense_poly.hpp"
+#include "core/algebra/expr_exact.hpp"
 #include "core/algebra/factor_q.hpp"
 #include "core/algebra/number_field.hpp"
 #include "core/algebra/rational_field.hpp"
@@ -11,7 +12,6 @@
 #include "core/flint/integer_factor.hpp"
 #include "core/integrate/algebraic/alg_tower.hpp"
 #include "core/curves/find_order.hpp"
-#include "core/integrate/algebraic/parametrize.hpp"
 
 namespace quorvane {
 
@@ -149,7 +149,7 @@ uint32_t trager_rational_poles(const QPoly& p, std::span<const RatFn> r, std::sp
     if (v.is_zero()) return 3;
     const BigInt d = squarefree_kernel(v);
     // sqrt(v) = s·sqrt(d)
-    const std::optional<BigRat> s = rational_sqrt(v / BigRat(d));
+    const std::optional<BigRat> s = exact_rational_sqrt(v / BigRat(d));
     if (!s) return 3;
     if (std::find(kernels.begin(), kernels.end(), d) == kernels.end()) kernels.push_back(d);
     poles.push_back({alpha, *s, d});

@@ -18,6 +18,7 @@
 #include "core/integrate/risch/tower_convert.hpp"
 #include "core/integrate/risch/tower_integrate.hpp"
 #include "core/kernel/subs.hpp"
+#include "core/numeric_eval/eval_expr.hpp"
 #include "tests/cpp/integrate/integrate_fixture.hpp"
 #include "tests/cpp/support/stop_poll.hpp"
 
@@ -142,8 +143,8 @@ TEST_F(RadicalTowerTest, RadicalElementsReduceModuloTheModulus) {
   for (const auto& [e, k] : absent) EXPECT_FALSE(elem(e, k)) << text(e) << " with n = " << k;
 }
 
-// The evaluator knows numbers, x, +, ·, ^ and exp, log, sqrt, cbrt; NaN and
-// infinities are values.
+// The evaluator knows numbers, x, +, ·, ^, every call of the function table
+// and the cube root call; NaN and infinities are values.
 TEST_F(RadicalTowerTest, NumericEvaluation) {
   EXPECT_EQ(numeric_eval_at(pool, x, x, 1.3), 1.3);
   EXPECT_EQ(numeric_eval_at(pool, n(7), x, 0.1), 7.0);
@@ -151,8 +152,8 @@ TEST_F(RadicalTowerTest, NumericEvaluation) {
   EXPECT_EQ(numeric_eval_at(pool, pool.func("cbrt", {n(-8)}), x, 0.0), -2.0);
   EXPECT_TRUE(std::isnan(*numeric_eval_at(pool, pool.func("log", {n(-1)}), x, 0.0)));
   EXPECT_TRUE(std::isinf(*numeric_eval_at(pool, pw(x, -1), x, 0.0)));
-  const ExprId absent[] = {pool.float_(0.5, 53), pool.symbol("c", Domain::Real), pool.func("sin", {x}),
-                           pool.func("atan2", {x, n(1)})};
+  const ExprId absent[] = {pool.float_(0.5, 53), pool.symbol("c", Domain::Real), pool.func("myfunc", {x}),
+                           pool.func("cbrt", {x, x})};
   for (ExprId e : absent) EXPECT_FALSE(numeric_eval_at(pool, pool.add({x, e}), x, 1.0)) << text(e);
   // The one double evaluation: a chain that uses each level twice, 10^5
   // deep (a tree of 2^100000 leaves), is read node by node without
@@ -160,8 +161,15 @@ TEST_F(RadicalTowerTest, NumericEvaluation) {
   ExprId g = x;
   for (int i = 0; i < 100000; ++i) g = pool.mul({pool.add({g, g}), pool.rational_i32(1, 2)});
   EXPECT_EQ(numeric_eval_at(pool, g, x, 0.75), 0.75);
-  EXPECT_EQ(numeric_eval_at(pool, pool.func("atan", {x}), x, 1.0, SampledCalls::Elementary), std::atan(1.0));
-  EXPECT_FALSE(numeric_eval_at(pool, pool.func("atan", {x}), x, 1.0));
+  // Every row by its point kernel: the same doubles as eval_expr.
+  for (const char* c : {"atan(x)", "sin(x) + gamma(x)", "EllipticF(x, 1/2)", "atan2(x, 2)", "erf(x)*x"}) {
+    const ExprId g = this->e(c);
+    for (double t : {0.37, 1.9}) {
+      ASSERT_TRUE(numeric_eval_at(pool, g, x, t)) << c;
+      EXPECT_EQ(numeric_eval_at(pool, g, x, t), eval_expr(g, EvalBindings{{x, t}}, pool)) << c;
+    }
+  }
+  EXPECT_NEAR(*numeric_eval_at(pool, pool.func("cbrt", {x}), x, -27.0), -3.0, 1e-15);
 }
 
 // The check accepts only after two finite agreeing points; NaN points are no
@@ -180,8 +188,14 @@ TEST_F(RadicalTowerTest, SamplingNeedsTwoFiniteAgreeingPoints) {
       {"(x - 8)*log(x - 8) - x", "log(x - 8)", false},    // finite at one point only
       {"x + (-x)^(1/2)", "1", false},                     // the derivative has no value anywhere
       {"2*log(-x)^(1/2)", "1/(x*log(-x)^(1/2))", false},  // both NaN everywhere: no evidence
-      {"x*sin(x)", "sin(x)", false},                      // unknown to the evaluator
+      {"x*sin(x)", "sin(x)", false},                      // wrong where it has a value
       {"x*y", "y", false},
+      // Relative to the integrand's scale, with no absolute floor: 0 for a
+      // tiny integrand was within (|f| + 1)·1e-6 of it.
+      {"0", "exp(x)/1000000000", false},
+      {"exp(x)/1000000000", "exp(x)/1000000000", true},
+      {"1000000000*exp(x)", "1000000000*exp(x)", true},
+      {"1000000000*exp(x) + exp(3*x)", "1000000000*exp(x)", false},
   };
   for (const Case& c : cases) {
     EXPECT_EQ(verify_by_sampling(pool, s(c.F), s(c.f), x), c.accepted) << c.F << " for " << c.f;
