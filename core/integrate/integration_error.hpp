@@ -46,10 +46,11 @@ inline constexpr const char* kAlgebraicRemediation =
     "the algebraic integrators need the integrand rational in x and in one radical P(x)^(1/n) of a polynomial "
     "with rational coefficients; rewrite it so, or use a numeric integrator";
 inline constexpr const char* kCurveLogRemediation =
-    "the logarithmic part on y^2 = P(x) is built where the residues are rational on the curve or on one quadratic "
-    "twist of it and a multiple of their divisor is found as a function (point arithmetic in genus 1, a polynomial "
-    "Pell unit for residues above infinity), and decided where every place was examined; use a numeric integrator "
-    "or an elliptic-integral library";
+    "the logarithmic part on y^2 = P(x) is built where the residues are rational and sit at rational places of the "
+    "curve, or at conjugate places over a rational x that one quadratic twist makes rational, and a multiple of "
+    "their divisor is found as a function (point arithmetic in genus 1, a polynomial Pell unit for residues above "
+    "infinity), and decided where every place was examined; use a numeric integrator or an elliptic-integral "
+    "library";
 inline constexpr const char* kSizeCapRemediation =
     "the integrand passes the size cap the message names; integrate smaller pieces (a lower degree, fewer terms) "
     "or use a numeric integrator";

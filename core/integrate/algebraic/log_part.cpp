@@ -1,6 +1,8 @@
 #include "core/integrate/algebraic/log_part.hpp"
 
 #include <algorithm>
+#include <optional>
+#include <string>
 #include <vector>
 
 #include "core/algebra/dense_poly.hpp"
@@ -229,6 +231,31 @@ uint32_t trager_quadratic_pole(const QPoly& p, std::span<const RatFn> r, std::sp
   return trager_log(2, p, rational.places, rational.vectors, algebraic, vectors, dim, torsion, budget).code;
 }
 
+namespace {
+
+// The largest degree of the records' places when every residue
+// res0 ± res1·sqrt(P(z)) is rational and some place lies over an irrational
+// z: res0 a rational constant and res1^2·P(z) one that is a rational square
+// (mod the minimal polynomial). Absent otherwise.
+std::optional<uint64_t> irrational_places_of_rational_residues(const QPoly& p,
+                                                               const std::vector<ConjugatePole>& records) {
+  uint64_t degree = 0;
+  for (const ConjugatePole& c : records) {
+    const QPoly r0 = qpoly_trim(qpoly_rem(c.res0, c.minpoly));
+    const QPoly r1 = qpoly_trim(qpoly_rem(c.res1, c.minpoly));
+    if (qpoly_degree(r0) >= 1) return std::nullopt;
+    if (!r1.empty()) {
+      const QPoly square = qpoly_trim(qpoly_rem(qpoly_mul(qpoly_mul(r1, r1), p), c.minpoly));
+      if (qpoly_degree(square) >= 1 || (!square.empty() && !exact_rational_sqrt(square[0]))) return std::nullopt;
+    }
+    degree = std::max(degree, c.degree);
+  }
+  if (degree < 2) return std::nullopt;
+  return degree;
+}
+
+}  // namespace
+
 bool residue_divisor_complete(const QPoly& p, const RatFn& b, Budget* budget) {
   return complete(p, b, collect(p, b, budget), budget);
 }
@@ -248,6 +275,13 @@ IntegrationError decide_sqrt_log_part(const QPoly& p, const RatFn& b, Budget* bu
     const uint32_t code = rational_poles ? trager_rational_poles(p, r, d.conjugate, torsion, budget)
                                          : trager_quadratic_pole(p, r, d.conjugate, torsion, budget);
     if (code == 1) return integration_non_elementary(kTragerNonTorsion);
+    if (genus_one) {
+      if (const std::optional<uint64_t> degree = irrational_places_of_rational_residues(p, d.conjugate)) {
+        return integration_not_implemented(std::string(kGenus1IrrationalPlaces) + std::to_string(*degree) +
+                                               "), and the logarithm is built from rational places only",
+                                           kCurveLogRemediation);
+      }
+    }
     return integration_not_implemented(genus_one ? kGenus1AlgebraicResiduesUndecided : kAlgebraicResiduesUndecided,
                                      kCurveLogRemediation);
   }
