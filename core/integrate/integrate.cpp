@@ -19,6 +19,7 @@
 #include "core/primitive/series_rules.hpp"
 #include "core/risch/rde_caps.hpp"
 #include "core/simplify/engine.hpp"
+#include "core/zero_test/zero_test.hpp"
 
 namespace quorvane {
 
@@ -179,6 +180,12 @@ DerivedResult integrate(ExprPool& pool, ExprId f, ExprId x, Budget* budget) {
                                             std::to_string(c.nesting_depth) + " deep as written exceed the cap (" +
                                             std::to_string(kMaxNestingDepth) + ")",
                                         kSizeCapRemediation);
+    }
+    // A divisor that is zero though not written as a number (x − x,
+    // sin(x)^2 + cos(x)^2 − 1) leaves the integrand no value anywhere: the
+    // one zero test decides it. One it cannot decide is no zero.
+    for (const ExprId d : c.divisors) {
+      if (decide_zero(d, pool, budget).truth == Truth::True) throw integration_division_by_zero();
     }
     // A constant base that is zero only through a function's table value
     // (1/sin(0), 1/tan(0)) is seen once those values are folded in; the

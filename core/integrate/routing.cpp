@@ -142,6 +142,8 @@ class Classifier {
   Classifier(const ExprPool& pool, ExprId x, std::unordered_map<ExprId, NodeFacts>& facts)
       : pool_(pool), x_(x), facts_(facts) {}
 
+  std::vector<ExprId>& divisors() { return divisors_; }
+
   WalkStep<NodeFacts> enter(Frame& f, WalkKey key) {
     f.id = key.id;
     f.children = routing_children(pool_.node(key.id), f.pair);
@@ -168,11 +170,19 @@ class Classifier {
   // has_tower_level: depends on x and holds a generator.
   bool over_generator(ExprId id) { return depends(id) && of(id).has(NodeFacts::kGenerator); }
   // A negative power of a base that is zero: the integrand is undefined.
+  // A base not proven zero here is left to the driver's one zero test.
   bool divides_by_zero(const PowNode& p) {
     const ExprNode& e = pool_.node(p.exponent);
     const bool negative = (e.kind() == NodeKind::Integer && e.as<IntegerNode>().value.sign() < 0) ||
                           (e.kind() == NodeKind::Rational && e.as<RationalNode>().value.sign() < 0);
     if (!negative) return false;
+    if (!proven_zero_divisor(p)) {
+      divisors_.push_back(p.base);
+      return false;
+    }
+    return true;
+  }
+  bool proven_zero_divisor(const PowNode& p) {
     // A zero constant factor makes the whole base zero, however much of it
     // depends on x (1/(x·sin(0))).
     const ExprNode& b = pool_.node(p.base);
@@ -458,6 +468,7 @@ class Classifier {
   ExprId x_;
   std::unordered_map<ExprId, NodeFacts>& facts_;
   FreeOfVarMemo memo_;
+  std::vector<ExprId> divisors_;
 };
 
 }  // namespace
@@ -480,6 +491,9 @@ IntegrandClass classify_integrand(const ExprPool& pool, ExprId f, ExprId x, Budg
   c.written_degree = root.degree;
   c.tower_depth = root.tower_depth;
   c.nesting_depth = root.nesting_depth;
+  c.divisors = std::move(classifier.divisors());
+  std::sort(c.divisors.begin(), c.divisors.end());
+  c.divisors.erase(std::unique(c.divisors.begin(), c.divisors.end()), c.divisors.end());
   if (root.radicals == 1) c.tower_radical = root.radical;
   return c;
 }

@@ -48,6 +48,10 @@
 //   exact rational arguments at a pole its row lists (log(0), gamma(-1),
 //   EllipticK(1): core/primitive/poles.hpp); the integrand has no value
 //   anywhere.
+// - divisors: the bases of the negative powers (Integer or Rational
+//   exponent) anywhere in the integrand, call arguments included, each
+//   distinct node once, that the exact zero test did not already prove
+//   zero: the driver asks the one zero test (decide_zero) about each.
 // - tower_depth: the deepest nesting of exp and log calls whose argument
 //   depends on x (exp(exp(x)) is 2); nesting_depth: the deepest nesting of
 //   calls and of powers whose exponent is no natural number, where they
@@ -58,6 +62,7 @@
 
 #include <cstdint>
 #include <optional>
+#include <vector>
 
 #include "core/base/budget.hpp"
 #include "core/integrate/risch/tower_radical.hpp"
@@ -90,6 +95,7 @@ struct IntegrandClass {
   uint64_t written_degree = 0;
   uint32_t tower_depth = 0;
   uint32_t nesting_depth = 0;
+  std::vector<ExprId> divisors;
   std::optional<TowerRadical> tower_radical;
 
   IntegrationRoute route() const;

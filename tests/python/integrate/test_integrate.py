@@ -197,6 +197,13 @@ def test_each_refusal_says_what_its_method_needs(pool, x, build, needs):
         lambda p, x: qv.log(qv.sin(p.integer(0))) * qv.exp(x**2),
         lambda p, x: qv.sqrt(x**3 + 1) * qv.gamma(p.integer(-2)),
         lambda p, x: qv.log(x) * qv.log(p.integer(0)) / x,
+        # Divisors that are zero though not written as numbers: the one zero
+        # test proves them zero (before: "∫ (expr)^(exp) …", E-INT-001).
+        lambda p, x: 1 / (x - x),
+        lambda p, x: 1 / (qv.sin(x) ** 2 + qv.cos(x) ** 2 - 1),
+        lambda p, x: 1 / (x**2 - 2 * x + 1 - (x - 1) ** 2),
+        lambda p, x: x**2 + qv.exp(x) / (qv.sqrt(x + 1) ** 2 - x - 1),
+        lambda p, x: qv.sin(1 / ((x + 1) ** 2 - x**2 - 2 * x - 1)),
     ],
 )
 def test_an_integrand_that_divides_by_zero_is_the_division_error(pool, x, build):
@@ -204,6 +211,17 @@ def test_an_integrand_that_divides_by_zero_is_the_division_error(pool, x, build)
         qv.integrate(build(pool, x), x)
     err = info.value
     assert (err.code, err.remediation, err.span, str(err)) == ("E-INT-002", None, None, "integrate: division by zero")
+
+
+def test_a_divisor_the_zero_test_cannot_prove_zero_is_no_division_by_zero(pool, x):
+    """log(exp(x)) − x is zero for real x, but the one zero test does not
+    prove it: the integrand is refused as the rules refuse it, naming the
+    power, not as a division by zero and not with a placeholder."""
+    with pytest.raises(qv.IntegrationError) as info:
+        qv.integrate(1 / (qv.log(qv.exp(x)) - x), x)
+    assert info.value.code == "E-INT-001"
+    assert "(expr)" not in str(info.value)
+    assert "log(exp(x))" in str(info.value)
 
 
 def test_constants_beside_poles_are_integrated(pool, x):
