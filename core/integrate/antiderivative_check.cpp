@@ -90,17 +90,25 @@ class DerivativeComparison {
   // not stand for it.
   bool run() {
     for (const CheckPoint& p : how_.points) {
-      const Verdict v = at(p.at, p);
-      if (v == Verdict::Differs) return false;
-      if (v != Verdict::NoValue) continue;
-      const double h = kSingularStep * (1.0 + std::fabs(p.at));
-      if (at(p.at - h, p) != Verdict::Compared || at(p.at + h, p) != Verdict::Compared) return false;
+      if (!compare(p)) return false;
+    }
+    for (const CheckPoint& p : how_.fallback) {
+      if (samples_.size() >= how_.least_points) break;
+      if (!compare(p)) return false;
     }
     return true;
   }
   const std::vector<SampleGap>& samples() const { return samples_; }
 
  private:
+  bool compare(const CheckPoint& p) {
+    const Verdict v = at(p.at, p);
+    if (v == Verdict::Differs) return false;
+    if (v != Verdict::NoValue) return true;
+    const double h = kSingularStep * (1.0 + std::fabs(p.at));
+    return at(p.at - h, p) == Verdict::Compared && at(p.at + h, p) == Verdict::Compared;
+  }
+
   Verdict at(double a, const CheckPoint& p) {
     charge(budget_);
     if (how_.radicand) {

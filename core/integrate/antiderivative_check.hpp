@@ -23,7 +23,8 @@
 //   most the point's floor, where f has no finite value (a pole, outside its
 //   real domain), or where F′ is infinite; where F′ has no value but f has
 //   (NaN, absent) its two neighbours at ±1e-5·(1 + |a|) stand for it and
-//   must be compared. In doubles every gap |F′ − f| must be within the
+//   must be compared; how.fallback is compared, in order, only while fewer
+//   than how.least_points were. In doubles every gap |F′ − f| must be within the
 //   point's tolerance times the scale, the largest |f| compared
 //   (gaps_within_scale): scaling the integrand never changes a verdict and
 //   no absolute floor hides a term the answer lacks. In balls
@@ -73,6 +74,9 @@ struct CheckPoint {
 
 struct AntiderivativeCheck {
   std::vector<CheckPoint> points;
+  // Compared, in order, only while fewer than least_points of `points` were:
+  // where the integrand is real away from them.
+  std::vector<CheckPoint> fallback;
   // Points where it is at most their floor are passed over.
   std::optional<ExprId> radicand;
   // Empty: doubles; else balls at each precision in turn.

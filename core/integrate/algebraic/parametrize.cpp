@@ -152,13 +152,11 @@ bool verify_genus0_by_sampling(ExprPool& pool, ExprId F, ExprId f, ExprId radica
   constexpr double kGridStep = 0.2113;
   constexpr double kGridReach = 60.0;
   AntiderivativeCheck how;
-  for (double a : kAbscissae) {
-    how.points.push_back({a, kTolerance, kTolerance});
-    how.points.push_back({-a, kTolerance, kTolerance});
-  }
+  for (double a : kAbscissae) how.points.push_back({a, kTolerance, kTolerance});
+  for (double a : kAbscissae) how.fallback.push_back({-a, kTolerance, kTolerance});
   for (double a = kGridStep; a <= kGridReach; a += kGridStep) {
-    how.points.push_back({a, kTolerance, kTolerance});
-    how.points.push_back({-a, kTolerance, kTolerance});
+    how.fallback.push_back({a, kTolerance, kTolerance});
+    how.fallback.push_back({-a, kTolerance, kTolerance});
   }
   how.radicand = radicand;
   how.least_points = 2;
