@@ -534,9 +534,12 @@ def test_incomplete_elliptic_integrals_of_large_amplitudes(pool, x, y):
             for phi in far[::500]:
                 truth = ref(mpmath.mpf(phi), mpmath.mpf(0.5))
                 assert values[far.index(phi)] == pytest.approx(float(truth), rel=1e-12), (name, phi)
-    # Past m = 1 there is no period to take out: the path check still refuses.
+    # Past m = 1 the integrand turns imaginary on the path: no value. At m = 1
+    # E's integrand is |cos θ|, with a period of its own (2 per π).
     assert math.isnan(qv.eval_expr(pool.func("EllipticF", [x, y]), {x: 1e6, y: 1.5}))
-    assert math.isnan(qv.eval_expr(pool.func("EllipticE", [x, y]), {x: 1e6, y: 1.0}))
+    with mpmath.workdps(30):
+        truth = float(mpmath.ellipe(mpmath.mpf(1e6), 1))
+    assert qv.eval_expr(pool.func("EllipticE", [x, y]), {x: 1e6, y: 1.0}) == pytest.approx(truth, rel=1e-13)
 
 
 def test_mixed_expressions_agree_with_eval_expr_and_mpmath(pool, x, y):
