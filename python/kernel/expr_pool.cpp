@@ -53,13 +53,13 @@ PyObject* pool_integer(ModuleState& st, PoolObject& self, const BoundArgs<1>& a)
 
 constexpr Param kRationalParams[] = {{"p"}, {"q"}};
 constexpr Signature kRationalSig{"rational", "ExprPool", SigKind::Method, kRationalParams,
-                                 "The exact Rational p/q in lowest terms (64-bit p and q; q = 0 raises "
+                                 "The exact Rational p/q in lowest terms (ints of any size; q = 0 raises "
                                  "ZeroDivisionError)."};
 PyObject* pool_rational(ModuleState& st, PoolObject& self, const BoundArgs<2>& a) {
-  int64_t p = i64_arg(a[0], "p");
-  int64_t q = i64_arg(a[1], "q");
-  if (q == 0) throw_zero_division_error("division by zero");
-  return built(st, self, self.value.rational(BigInt(p), BigInt(q)));
+  BigInt p = bigint_arg(a[0], "p");
+  BigInt q = bigint_arg(a[1], "q");
+  if (q.is_zero()) throw_zero_division_error("division by zero");
+  return built(st, self, self.value.rational(std::move(p), std::move(q)));
 }
 
 constexpr Param kFuncParams[] = {{"name"}, {"args"}};
