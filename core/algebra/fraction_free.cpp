@@ -35,7 +35,7 @@ void check_determinant_size(const char* op, size_t n, const std::vector<Rational
     for (size_t j = 0; j < n; ++j) {
       const RationalRef& e = entries[i * n + j];
       widest = std::max(widest, mpz_sizeinbase(e.num, 2));
-      if (mpz_cmp_ui(e.den, 1) != 0) denominators += static_cast<double>(mpz_sizeinbase(e.den, 2));
+      if (e.den != nullptr && mpz_cmp_ui(e.den, 1) != 0) denominators += static_cast<double>(mpz_sizeinbase(e.den, 2));
     }
     bits += static_cast<double>(widest) + denominators + 0.5 * std::log2(static_cast<double>(n));
   }
