@@ -4,11 +4,15 @@ v·y + c·log((y − a)/(y + a)) on y² = P(x) for random cubics and quartics
 is differentiated numerically by mpmath (40 digits) at real and complex
 points against the integrand. A residue divisor of infinite order on an
 elliptic curve is a final verdict of non-elementarity."""
+import functools
+import math
 import random
+import subprocess
 
 import pytest
 
 import quorvane as qv
+from conftest import peer_program
 
 sympy = pytest.importorskip("sympy")
 mpmath = pytest.importorskip("mpmath")
@@ -94,15 +98,33 @@ def test_a_residue_divisor_of_infinite_order_is_non_elementary(pool, x):
     assert "residue divisor is non-torsion (FIND-ORDER)" in str(info.value)
 
 
-def integral_points_with_pari_orders(seed=77, count=8):
-    """(c2, c1, c0, x1, y1, order) for random curves y² = x³ + c2·x² + c1·x + c0
-    with an integral point (x1, y1), y1 > 0, and its order by PARI/GP's
-    ellorder (0 for infinite order)."""
-    import math
-    import shutil
-    import subprocess
-    if shutil.which("gp") is None:
-        return []
+@pytest.mark.parametrize("c, A, B, P", [
+    # 3/2·log((y − 3x − 1)/(−y − 3x − 1)) on y² = x³ + 2: its divisor sits
+    # over the roots of x³ − 9x² − 6x + 1, with residues ±3/2.
+    (3, -3 * X - 1, 1, X**3 + 2),
+    (2, X**2 + 1, 2, X**3 - X + 5),
+    (-1, X, 3, X**4 + X + 7),
+])
+def test_rational_residues_at_irrational_places_name_their_cause(pool, x, c, A, B, P):
+    """c·d/dx log((A + B·y)/(A − B·y)), y = sqrt(P), has rational residues
+    ±c at places over the irrational roots of A² − B²·P: the refusal says
+    so, not "algebraic residues"."""
+    dA, dB, dP = (sympy.diff(e, X) for e in (A, B, P))
+    R1 = sympy.cancel((dB * A - dA * B + B * dP * A / (2 * P)) / (A**2 - B**2 * P))
+    g = 2 * c * R1 * sympy.sqrt(P)
+    with pytest.raises(qv.IntegrationError) as info:
+        qv.integrate(to_qv(pool, x, g), x)
+    text = str(info.value)
+    assert info.value.code == "E-INT-001"
+    assert "the residues are rational but sit at places that are not rational" in text, text
+    assert "algebraic residues" not in text
+    assert "rational places of the curve" in info.value.remediation
+
+
+def curves_with_integral_points(seed=77, count=8):
+    """(c2, c1, c0, x1, y1) for random curves y² = x³ + c2·x² + c1·x + c0
+    with an integral point (x1, y1), y1 > 0, and two with points of order 3
+    and 6."""
     rng = random.Random(seed)
     curves = []
     while len(curves) < count:
@@ -114,19 +136,29 @@ def integral_points_with_pari_orders(seed=77, count=8):
                   if P.subs(X, t) > 0 and math.isqrt(int(P.subs(X, t)))**2 == P.subs(X, t)]
         if points:
             curves.append((c2, c1, c0, *rng.choice(points)))
-    # Curves with points of order 3 and 6 beside the random ones.
-    curves += [(0, 0, 1, 0, 1), (0, 0, 1, 2, 3)]
-    script = "\n".join(f"print(ellorder(ellinit([0,{c2},0,{c1},{c0}]),[{x1},{y1}]))" for c2, c1, c0, x1, y1 in curves)
-    out = subprocess.run(["gp", "-q", "-f"], input=script, capture_output=True, text=True, timeout=60).stdout
-    return [(*c, int(o)) for c, o in zip(curves, out.split())]
+    return curves + [(0, 0, 1, 0, 1), (0, 0, 1, 2, 3)]
 
 
-@pytest.mark.skipif(not integral_points_with_pari_orders(count=0), reason="PARI/GP (gp) is not installed")
-@pytest.mark.parametrize("c2, c1, c0, x1, y1, order", integral_points_with_pari_orders())
-def test_verdicts_on_the_divisor_of_a_point_follow_its_order_by_pari(pool, x, c2, c1, c0, x1, y1, order):
+CURVES = curves_with_integral_points()
+
+
+@functools.lru_cache(maxsize=None)
+def pari_orders(gp):
+    """The order of each point of CURVES by PARI/GP's ellorder (0 for
+    infinite order), from one run of `gp`."""
+    script = "\n".join(f"print(ellorder(ellinit([0,{c2},0,{c1},{c0}]),[{x1},{y1}]))" for c2, c1, c0, x1, y1 in CURVES)
+    out = subprocess.run([gp, "-q", "-f"], input=script, capture_output=True, text=True, timeout=60).stdout
+    orders = [int(o) for o in out.split()]
+    assert len(orders) == len(CURVES), out
+    return dict(zip(CURVES, orders))
+
+
+@pytest.mark.parametrize("c2, c1, c0, x1, y1", CURVES)
+def test_verdicts_on_the_divisor_of_a_point_follow_its_order_by_pari(pool, x, c2, c1, c0, x1, y1):
     # sqrt(P)/(x − x1) has residues ±y1 at (x1, ±y1): the class of 2·(x1, y1).
     # Infinite order: non-elementary, or answered in elliptic integrals;
     # finite order: never called non-elementary.
+    order = pari_orders(peer_program("gp"))[(c2, c1, c0, x1, y1)]
     P = X**3 + c2 * X**2 + c1 * X + c0
     f = qv.sqrt(x**3 + c2 * x**2 + c1 * x + c0) / (x - x1)
     try:
