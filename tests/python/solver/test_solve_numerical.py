@@ -844,7 +844,7 @@ def test_a_grid_of_simple_solutions_is_found_whole_or_the_call_fails(pool, x, y,
 # --- paths to infinity beside far roots, curves that are not reduced ------------------
 
 
-def issue_system(pool, x, y, name):
+def proportional_tops_system(pool, x, y, name):
     """Systems whose equations' parts of top degree are proportional, so
     that most total-degree paths go to infinity beside roots of 10^2 to
     10^5: tracked in affine coordinates and judged by size, their simple
@@ -876,7 +876,7 @@ def issue_system(pool, x, y, name):
 
 
 F = Fraction
-ISSUE_ROOTS = {  # every real root, exactly (each simple); and whether the call answers now
+FAR_ROOTS = {  # every real root, exactly (each simple); and whether the call answers now
     "f, g": ([(F(100), F(-900))], False),
     "conic, cubic": ([(F(360), F(560)), (F(1300, 3), F(800, 3))], True),
     "g - 2h, h": ([(F(-70000), F(-80000)), (F(-22500), F(22500)), (F(-17500, 3), F(17500, 3)),
@@ -887,13 +887,13 @@ ISSUE_ROOTS = {  # every real root, exactly (each simple); and whether the call 
 }
 
 
-@pytest.mark.parametrize("name", list(ISSUE_ROOTS))
+@pytest.mark.parametrize("name", list(FAR_ROOTS))
 def test_far_roots_beside_paths_to_infinity_come_back_whole_or_the_call_fails(pool, x, y, name):
     # Every exact real root in exactly one certified point and nothing else,
     # or HomotopyError; the systems marked so answer.
-    exact, answers = ISSUE_ROOTS[name]
+    exact, answers = FAR_ROOTS[name]
     try:
-        sols = qv.solve_numerical(issue_system(pool, x, y, name), [x, y])
+        sols = qv.solve_numerical(proportional_tops_system(pool, x, y, name), [x, y])
     except qv.HomotopyError:
         assert not answers, name
         return
@@ -906,8 +906,8 @@ def test_far_roots_beside_paths_to_infinity_come_back_whole_or_the_call_fails(po
 
 
 def test_the_order_of_the_equations_changes_nothing(pool, x, y):
-    first = qv.solve_numerical(issue_system(pool, x, y, "g - 2h, h"), [x, y])
-    second = qv.solve_numerical(issue_system(pool, x, y, "h, g - 2h"), [x, y])
+    first = qv.solve_numerical(proportional_tops_system(pool, x, y, "g - 2h, h"), [x, y])
+    second = qv.solve_numerical(proportional_tops_system(pool, x, y, "h, g - 2h"), [x, y])
     assert [s.coordinates for s in first] == [s.coordinates for s in second]
 
 
