@@ -60,6 +60,8 @@ constexpr uint32_t kLargePartEcmBits = 48;
 // minute, in one FLINT call). Past them a number is refused at once.
 constexpr uint32_t kLargePartEcmInputBits = 1024;
 constexpr uint32_t kLargePartPrimeTestBits = 8192;
+// The largest part tested for being a perfect power.
+constexpr size_t kPerfectPowerBits = 32768;
 constexpr EcmPlan kEcmBeforeSmallSieve{400, 6};
 constexpr EcmPlan kEcmBeforeSieve{800, 8};
 
@@ -124,12 +126,16 @@ std::optional<std::vector<PrimePowerFactor>> factor_parts(const BigInt& n, const
       for (const auto& [p, e] : factor_u64(c.to_u64())) found.push_back({BigInt::from_u64(p), e * part.exponent});
       continue;
     }
-    // A power splits through its root before any cap on size: the ninth
-    // power of a prime of 127 bits is no composite beyond reach. (FLINT's
-    // test takes milliseconds on 65536 bits.)
-    if (std::optional<std::pair<FlintInteger, uint64_t>> power = perfect_power_root(fmpz_from_integer(c))) {
-      pending.push_back({integer_from_fmpz(power->first), part.exponent * power->second});
-      continue;
+    // A power splits through its root before the caps on a part's size: the
+    // ninth power of a prime of 127 bits is no composite beyond reach. The
+    // test is one FLINT call whose time grows as the square of the size (a
+    // tenth of a second at 32768 bits, minutes at 2^20): past
+    // kPerfectPowerBits a part is not tested, and the caps refuse it at once.
+    if (c.bit_length() <= kPerfectPowerBits) {
+      if (std::optional<std::pair<FlintInteger, uint64_t>> power = perfect_power_root(fmpz_from_integer(c))) {
+        pending.push_back({integer_from_fmpz(power->first), part.exponent * power->second});
+        continue;
+      }
     }
     if (limits != nullptr && c.bit_length() > limits->prime_test_bits) return std::nullopt;
     if (is_probable_prime(c)) {

@@ -462,6 +462,9 @@ def test_sigint_stops_the_lex_phase_of_a_groebner_basis(delay):
 FACTORISATIONS_PAST_THE_CAP = {
     "factorint 2^8192 - 1": "qv.nt_factorint(2**8192 - 1)",
     "totient 2^65536 - 1": "qv.nt_totient(2**65536 - 1)",
+    # Past 32768 bits a part is not even tested for being a perfect power
+    # (one FLINT call of minutes at 2^20 bits).
+    "factorint 2^1000000 + 1": "qv.nt_factorint(2**1000000 + 1)",
 }
 CAPPED_CHILD = (
     "import sys\n"
