@@ -1063,3 +1063,33 @@ def test_simple_roots_a_millionth_of_their_size_apart_are_each_returned(pool, x,
                 continue
             near = [s for s in sols if all(abs(F(c) - v) <= abs(v) / 10**12 for c, v in zip(s.coordinates, root))]
             assert len(near) == 1, (root, [s.coordinates for s in sols])
+
+
+def test_a_point_with_no_root_near_it_is_never_returned(pool, x, y):
+    # Ten lines for g, four for l, f = g/2 + l: the roots are where a line of
+    # l meets one of g (100 paths, more than the exact count is formed for).
+    # Paths that went astray ended four units from every root, where g and f
+    # are 10^5 beside terms of 10^19: small against the terms, yet no root.
+    # Every point returned is within 10^-5 of its size of an exact root, or
+    # the call fails.
+    g_lines = [(4, 0, 169), (1, -3, 36), (1, -1, 38), (2, -3, 83), (2, 1, 81), (2, 3, 76), (2, 3, 85),
+               (4, -5, 168), (4, -2, 151), (4, 3, 158)]
+    l_lines = [(1, -5, 34), (2, -3, 85), (4, -3, 162), (4, 5, 159)]
+    roots = set()
+    for a1, b1, c1 in g_lines:
+        for a2, b2, c2 in l_lines:
+            det = F(a1 * b2 - a2 * b1)
+            if det:
+                roots.add(((b1 * c2 - b2 * c1) / det, (a2 * c1 - a1 * c2) / det))
+    g = 2 * product(a * x + b * y + c for a, b, c in g_lines)
+    f = g / 2 + product(a * x + b * y + c for a, b, c in l_lines)
+    for eqs in ([g, f], [f, g]):
+        try:
+            sols = qv.solve_numerical(eqs, [x, y])
+        except qv.HomotopyError as error:
+            assert error.code == "E-HOMOTOPY-004"
+            continue
+        for s in sols:
+            size = max(1, *(abs(c) for c in s.coordinates))
+            assert any(all(abs(F(c) - v) <= F(size) / 10**5 for c, v in zip(s.coordinates, root)) for root in roots), \
+                s.coordinates
