@@ -1584,6 +1584,127 @@ constexpr double kUncertifiedReach = 1e-5;
 // with F) is a root when F is as small as such a distance from one allows;
 // a point that is no root (the end of a path that went astray, presented
 // as a multiple root) stays far above.
+// p(z + h) expanded exactly in h about the exact point z: the coefficient
+// of each h^e, by the binomial expansion of every term.
+std::map<std::vector<uint32_t>, BigRat> expanded_about(const GbPoly& p, const std::vector<BigRat>& z,
+                                                      Budget* budget) {
+  const size_t n = z.size();
+  std::map<std::vector<uint32_t>, BigRat> shifted;
+  std::vector<uint32_t> e(n), taken(n);
+  for (size_t t = 0; t < p.term_count(); ++t) {
+    const ExponentView a = p.exponents(t);
+    for (size_t k = 0; k < n; ++k) e[k] = k < a.size() ? a[k] : 0;
+    std::fill(taken.begin(), taken.end(), 0u);
+    for (;;) {
+      charge(budget, n + 1);
+      // c · Π C(e_k, i_k) z_k^(e_k − i_k), the term's share of h^i.
+      BigRat share = p.coefficient(t);
+      for (size_t k = 0; k < n; ++k) {
+        if (e[k] == taken[k]) continue;
+        share *= BigInt::binomial(e[k], taken[k]);
+        share *= BigRat::pow(z[k], e[k] - taken[k]);
+      }
+      shifted[taken] += share;
+      size_t k = 0;
+      while (k < n && taken[k] == e[k]) taken[k++] = 0;
+      if (k == n) break;
+      ++taken[k];
+    }
+  }
+  return shifted;
+}
+
+// Whether F has provably no zero, real or complex, with every |h_k| within
+// `reach` of the exact point z. F(z + h) = F(z) + J·h + R(h) exactly, with
+// |R_i| at most the sum of its coefficients' sizes times reach^|e|; for any
+// matrix Y a zero gives h = −Y·F(z) + (I − Y·J)·h − Y·R(h), which cannot be
+// when some |(Y·F(z))_k| exceeds reach + Σ_j |(I − Y·J)_kj|·reach +
+// Σ_j |Y_kj|·R_j. Y is J's inverse in doubles; by a singular J (a multiple
+// root) nothing is excluded. The expansion about z, not the terms' sizes
+// about 0, tells: a degree-10 product of lines expanded at 0 has terms of
+// 10^19 that cancel to 10^5 four units from every root, well within 10^-9
+// of the terms, and each equation alone vanishes nearby.
+bool no_root_within(const std::vector<GbPoly>& system, const std::vector<double>& z, double reach, Budget* budget) {
+  const size_t n = z.size();
+  const auto exact = [](double v) {
+    BigRat r;
+    mpq_set_d(r.get_mutable(), v);
+    return r;
+  };
+  std::vector<BigRat> point;
+  for (double v : z) point.push_back(exact(v));
+  const BigRat delta = exact(reach);
+  std::vector<BigRat> value(n), remainder(n);
+  std::vector<std::vector<BigRat>> jacobian(n, std::vector<BigRat>(n));
+  for (size_t i = 0; i < n; ++i) {
+    for (const auto& [e, c] : expanded_about(system[i], point, budget)) {
+      uint64_t degree = 0;
+      for (uint32_t d : e) degree += d;
+      if (degree == 0) {
+        value[i] = c;
+      } else if (degree == 1) {
+        jacobian[i][static_cast<size_t>(std::find(e.begin(), e.end(), 1u) - e.begin())] = c;
+      } else {
+        BigRat size = c.abs();
+        size *= BigRat::pow(delta, degree);
+        remainder[i] += size;
+      }
+    }
+  }
+  // J's inverse by Gauss-Jordan in doubles, rows scaled to their largest
+  // entry first.
+  std::vector<std::vector<double>> a(n, std::vector<double>(2 * n, 0.0));
+  for (size_t i = 0; i < n; ++i) {
+    double largest = 0.0;
+    for (size_t j = 0; j < n; ++j) largest = std::max(largest, std::fabs(jacobian[i][j].to_double()));
+    if (!(largest > 0.0) || !std::isfinite(largest)) return false;
+    for (size_t j = 0; j < n; ++j) a[i][j] = jacobian[i][j].to_double() / largest;
+    a[i][n + i] = 1.0 / largest;
+  }
+  for (size_t c = 0; c < n; ++c) {
+    size_t pivot = c;
+    for (size_t r = c + 1; r < n; ++r) {
+      if (std::fabs(a[r][c]) > std::fabs(a[pivot][c])) pivot = r;
+    }
+    if (!(std::fabs(a[pivot][c]) > 0.0)) return false;
+    std::swap(a[c], a[pivot]);
+    const double inverse = 1.0 / a[c][c];
+    for (double& v : a[c]) v *= inverse;
+    for (size_t r = 0; r < n; ++r) {
+      if (r == c || a[r][c] == 0.0) continue;
+      const double factor = a[r][c];
+      for (size_t j = 0; j < 2 * n; ++j) a[r][j] -= factor * a[c][j];
+    }
+  }
+  for (size_t k = 0; k < n; ++k) {
+    BigRat step, slack = delta;
+    for (size_t j = 0; j < n; ++j) {
+      if (!std::isfinite(a[k][n + j])) return false;
+      const BigRat y = exact(a[k][n + j]);
+      BigRat part = y;
+      part *= value[j];
+      step += part;
+      BigRat bound = y.abs();
+      bound *= remainder[j];
+      slack += bound;
+    }
+    for (size_t j = 0; j < n; ++j) {
+      // (I − Y·J)_kj
+      BigRat entry = k == j ? BigRat::from_i64(1) : BigRat();
+      for (size_t m = 0; m < n; ++m) {
+        BigRat part = exact(a[k][n + m]);
+        part *= jacobian[m][j];
+        entry -= part;
+      }
+      BigRat bound = entry.abs();
+      bound *= delta;
+      slack += bound;
+    }
+    if (step.abs() > slack) return true;
+  }
+  return false;
+}
+
 bool near_a_root(const ScaledSystem& scaled, const CertifiedSolution& s, Budget* budget) {
   if (s.smale_certified) return true;
   std::vector<double> z(s.coordinates.size()), floored(z.size());
@@ -1598,7 +1719,9 @@ bool near_a_root(const ScaledSystem& scaled, const CertifiedSolution& s, Budget*
   for (size_t i = 0; i < values.size(); ++i) {
     if (!(std::fabs(values[i]) <= kRootResidual * magnitudes[i])) return false;
   }
-  return true;
+  // Small against its terms is not yet near a root: a proof that no root
+  // lies within the reach is the last word.
+  return !no_root_within(scaled.system, z, kUncertifiedReach * size, budget);
 }
 
 // The path count of the first start system against the budget, before
