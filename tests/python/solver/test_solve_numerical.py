@@ -1093,3 +1093,21 @@ def test_a_point_with_no_root_near_it_is_never_returned(pool, x, y):
             size = max(1, *(abs(c) for c in s.coordinates))
             assert any(all(abs(F(c) - v) <= F(size) / 10**5 for c, v in zip(s.coordinates, root)) for root in roots), \
                 s.coordinates
+
+
+def test_a_certified_zero_coordinate_is_returned_as_zero(pool, x, y):
+    # Two conics through (0, 0) and (0, 1400000): Newton in balls left the
+    # zero coordinates as 4.4e-323 and -1.9e-47, their enclosures holding 0,
+    # and the noise put (0, 1400000) before (0, 0). The nearest double of a
+    # coordinate known to hold 0 is 0.0, and the residual is the one there.
+    R = lambda a, b: pool.integer(a) / pool.integer(b)  # noqa: E731
+    f = -R(21, 500000) * y + R(3, 10**11) * y**2 + R(11, 250000) * x - R(11, 5 * 10**11) * x * y \
+        - R(7, 10**12) * x**2
+    g = R(21, 500000) * y - R(3, 10**11) * y**2 - R(3, 62500) * x + R(3, 125 * 10**9) * x * y + x**2 / 10**11
+    exact = [(F(0), F(0)), (F(0), F(1400000)), (F(6000000, 11), F(13000000, 11)), (F(12000000, 17), F(16000000, 17))]
+    for eqs in ([f, g], [g, f]):
+        sols = qv.solve_numerical(eqs, [x, y])
+        assert [s.coordinates for s in sols][:2] == [[0.0, 0.0], [0.0, 1400000.0]]
+        assert [s.max_residual for s in sols][:2] == [0.0, 0.0]
+        for s, root in zip(sols, exact):
+            assert s.smale_certified and all(F(b.lo) <= v <= F(b.hi) for b, v in zip(s.enclosures(), root))
