@@ -1861,6 +1861,20 @@ std::vector<CertifiedSolution> solve_homotopy_system(const std::vector<GbPoly>& 
       }
     }
   }
+  // A certified coordinate whose enclosure holds 0 comes to 0.0, not to the
+  // noise Newton left there (4.4e-323, -1.9e-47), which would otherwise
+  // order the solutions; the enclosures, which hold the root, stay.
+  for (CertifiedSolution& s : solutions) {
+    if (!s.smale_certified) continue;
+    bool moved = false;
+    for (size_t k = 0; k < s.coordinates.size(); ++k) {
+      if (s.coordinates[k] != 0.0 && s.enclosures[k].contains_zero()) {
+        s.coordinates[k] = 0.0;
+        moved = true;
+      }
+    }
+    if (moved) s.max_residual = exact_point_residual(system, s.coordinates, budget);
+  }
   std::stable_sort(solutions.begin(), solutions.end(), precedes);
   return solutions;
 }
