@@ -1111,3 +1111,27 @@ def test_a_certified_zero_coordinate_is_returned_as_zero(pool, x, y):
         assert [s.max_residual for s in sols][:2] == [0.0, 0.0]
         for s, root in zip(sols, exact):
             assert s.smale_certified and all(F(b.lo) <= v <= F(b.hi) for b, v in zip(s.enclosures(), root))
+
+
+def test_a_failed_homotopy_names_a_way_out_that_works(pool, x, y):
+    # Six line intersections near x = 10^5 that the homotopy refuses and
+    # solve() cannot back-substitute (degree 6): each remediation sent the
+    # user to the other. Both now name the factors and real_roots, which
+    # exist and answer: one line of f with one of g is a system of one path.
+    s = 100000
+    f = (x - 4 * y - (s - 90)) * (x + y - s) * (3 * x - y - (3 * s + 20))
+    g = (2 * x - 3 * y - (2 * s + 60)) * (2 * x + y - (2 * s + 45))
+    remediations = []
+    for call, error in ((lambda: qv.solve_numerical([f, g], [x, y]), qv.HomotopyError),
+                        (lambda: qv.solve([f, g], [x, y]), qv.SolverError)):
+        try:
+            call()
+        except error as e:
+            remediations.append(e.remediation)
+    assert remediations, "neither call refused"
+    for text in remediations:
+        assert "factor_z()" in text and "real_roots(poly, var)" in text, text
+        assert "exactly with solve()" not in text, text
+    assert hasattr(qv.MultiPoly, "factor_z") and hasattr(qv.MultiPoly, "from_symbolic") and hasattr(qv, "real_roots")
+    factors = [[fac for fac, _ in qv.MultiPoly.from_symbolic(e, [x, y]).factor_z().factor_list()] for e in (f, g)]
+    assert [len(fs) for fs in factors] == [3, 2]
