@@ -167,7 +167,9 @@ const ErrorVariant kSolverErrorVariants[] = {
      "ensure all equations are polynomial in the declared variables; transcendental functions are not supported"},
     {"SolverError::BackSubstitutionDegree", "E-SOLVE-002",
      "solve() back-substitutes through degree 2 only: solve(..., method=\"homotopy\") or solve_numerical gives "
-     "the real solutions numerically, and GroebnerBasis.compute the exact lex basis"},
+     "the real solutions numerically; factoring the equations (MultiPoly.from_symbolic(e, vars).factor_z()) may "
+     "split the system into smaller ones, and real_roots(poly, var) isolates the real roots of a polynomial in "
+     "one variable exactly"},
     {"SolverError::EquationCountMismatch", "E-SOLVE-003",
      "provide one equation per variable for zero-dimensional system solving"},
     {"SolverError::TriangularDecomposition", "E-SOLVE-004",
@@ -186,8 +188,11 @@ const ErrorVariant kHomotopyErrorVariants[] = {
      "a path met a point where the Jacobian is singular and could not go on, and an answer without it could miss "
      "a solution: solve the system exactly with solve(), or rescale its variables"},
     {"HomotopyError::PathTrackerFailed", "E-HOMOTOPY-004",
-     "a path could not be followed to its end, and an answer without it could miss a solution: solve the system "
-     "exactly with solve(), or rescale its variables so that its solutions are of moderate size"},
+     "a path could not be followed to its end, or ended at a point that is no root, and an answer without it "
+     "could miss a solution: split the equations into their factors (MultiPoly.from_symbolic(e, vars).factor_z()) "
+     "and solve each system of one factor per equation, whose paths are fewer; rescale the variables so that the "
+     "solutions are of moderate size; in one variable, real_roots(poly, var) isolates the real roots exactly; "
+     "solve() answers exactly where its back-substitution needs degree 2 at most"},
 };
 
 // Variants 0-3 wrap another area's error and report its code and remediation.
