@@ -183,9 +183,10 @@ DerivedResult integrate(ExprPool& pool, ExprId f, ExprId x, Budget* budget) {
     }
     // A divisor that is zero though not written as a number (x − x,
     // sin(x)^2 + cos(x)^2 − 1) leaves the integrand no value anywhere: the
-    // one zero test decides it. One it cannot decide is no zero.
-    for (const ExprId d : c.divisors) {
-      if (decide_zero(d, pool, budget).truth == Truth::True) throw integration_division_by_zero();
+    // one zero test decides them all at once (nested divisors share their
+    // balls). One it cannot decide is no zero.
+    for (const ZeroAnswer& z : decide_zero_each(c.divisors, pool, budget)) {
+      if (z.truth == Truth::True) throw integration_division_by_zero();
     }
     // A constant base that is zero only through a function's table value
     // (1/sin(0), 1/tan(0)) is seen once those values are folded in; the
