@@ -181,11 +181,11 @@ DerivedResult integrate(ExprPool& pool, ExprId f, ExprId x, Budget* budget) {
                                             std::to_string(kMaxNestingDepth) + ")",
                                         kSizeCapRemediation);
     }
-    // A divisor that is zero though not written as a number (x − x,
-    // sin(x)^2 + cos(x)^2 − 1) leaves the integrand no value anywhere: the
-    // one zero test decides them all at once (nested divisors share their
-    // balls). One it cannot decide is no zero.
-    for (const ZeroAnswer& z : decide_zero_each(c.divisors, pool, budget)) {
+    // A divisor, or a log's argument, that is zero though not written as a
+    // number (x − x, sin(x)^2 + cos(x)^2 − 1) leaves the integrand no value
+    // anywhere: the one zero test decides them all at once (nested divisors
+    // share their balls). One it cannot decide is no zero.
+    for (const ZeroAnswer& z : decide_zero_each(c.undefined_if_zero, pool, budget)) {
       if (z.truth == Truth::True) throw integration_division_by_zero();
     }
     // A constant base that is zero only through a function's table value
