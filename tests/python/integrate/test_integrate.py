@@ -211,6 +211,12 @@ def test_each_refusal_says_what_its_method_needs(pool, x, build, needs):
         lambda p, x: qv.log(x - x),
         lambda p, x: x * qv.log(qv.sqrt(p.integer(2)) ** 2 - 2),
         lambda p, x: qv.exp(x) * qv.gamma(qv.sin(x) ** 2 + qv.cos(x) ** 2 - 1),
+        lambda p, x: x * qv.elliptic_k(qv.sqrt(p.integer(2)) ** 2 - 1),
+        # A divisor only the tower sees is zero (exp(2x) is exp(x)^2 there):
+        # before, answers holding 0^-1 came back.
+        lambda p, x: 1 / (qv.exp(x) ** 2 - qv.exp(2 * x)),
+        lambda p, x: x / (qv.exp(x) ** 2 - qv.exp(2 * x)),
+        lambda p, x: qv.exp(x) / (qv.exp(x) * qv.exp(x) - qv.exp(2 * x)),
         # Divisors that are zero though not written as numbers: the one zero
         # test proves them zero (before: "∫ (expr)^(exp) …", E-INT-001).
         lambda p, x: 1 / (x - x),
