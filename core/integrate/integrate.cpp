@@ -195,7 +195,12 @@ DerivedResult integrate(ExprPool& pool, ExprId f, ExprId x, Budget* budget) {
         folded != f && classify_integrand(pool, folded, x, budget).division_by_zero) {
       throw integration_division_by_zero();
     }
-    return route(pool, f, x, c, budget);
+    DerivedResult answer = route(pool, f, x, c, budget);
+    // An answer that holds a constant without a value (0^-1, where the tower
+    // wrote the divisor exp(x)^2 - exp(2x) as t^2 - t^2) says the integrand
+    // divided by zero where nothing above could prove it: it is no answer.
+    if (classify_integrand(pool, answer.value, x, budget).division_by_zero) throw integration_division_by_zero();
+    return answer;
   } catch (const LimitExceeded& e) {
     if (exhausted(budget)) throw;
     throw integration_not_implemented(std::string("integrand beyond a size cap: ") + e.what(), kSizeCapRemediation);

@@ -193,28 +193,19 @@ class Classifier {
     return !depends(p.base) && proven_zero(p.base);
   }
   // A call of constant arguments at a pole of its function (the row's
-  // exact_pole column), its arguments read as exact rationals; one argument
-  // the exact zero test proves zero reads as 0 (log(sqrt(2)^2 - 2)).
+  // exact_pole column), its arguments read as exact rationals, through a
+  // square root they hold where there is one (log(sqrt(2)^2 - 2),
+  // EllipticK(sqrt(2)^2 - 1)).
   bool at_pole(ExprId id, const FuncNode& call) {
     const PrimitiveRow* row = builtin_row(pool_.function_head(id));
     if (row == nullptr || row->exact_pole == nullptr) return false;
-    std::vector<BigRat> args;
-    for (const ExprId a : call.args) {
-      std::optional<std::vector<BigRat>> v;
-      try {
-        v = exact_rational_values(pool_, {a}, nullptr);
-      } catch (const LimitExceeded&) {
-        return false;  // a number too large to read exactly is no proven pole
-      }
-      if (v) {
-        args.push_back(std::move((*v)[0]));
-      } else if (proven_zero(a)) {
-        args.emplace_back();
-      } else {
-        return false;
-      }
+    std::optional<std::vector<BigRat>> args;
+    try {
+      args = exact_rational_values_through_root(pool_, call.args, nullptr);
+    } catch (const LimitExceeded&) {
+      return false;  // a number too large to read exactly is no proven pole
     }
-    return at_listed_pole(*row, args);
+    return args && at_listed_pole(*row, *args);
   }
   // A call whose function has a pole at 0 (log, Γ) has no value where its
   // argument vanishes, as a power with a negative exponent has none where

@@ -46,9 +46,9 @@
 //   exponent) of a base free of x that the exact zero test proves zero
 //   (1·0^(−1)), or of a product with such a factor (1/(x·0)), or a call of
 //   constant arguments at a pole its row's exact_pole column lists (log(0),
-//   gamma(-1), EllipticK(1), log(sqrt(2)^2 - 2): core/primitive/poles.hpp),
-//   each argument read as an exact rational or as the 0 the exact zero test
-//   proves; the integrand has no value anywhere.
+//   gamma(-1), EllipticK(1), EllipticK(sqrt(2)^2 - 1):
+//   core/primitive/poles.hpp), the arguments read as exact rationals, over
+//   Q(√d) for a square root they hold; the integrand has no value anywhere.
 // - undefined_if_zero: the expressions whose vanishing leaves the integrand
 //   no value, anywhere in it, call arguments included, each distinct node
 //   once: the bases of the negative powers (Integer or Rational exponent)
