@@ -18,6 +18,7 @@
 #include "core/numeric_eval/ball_evaluator.hpp"
 #include "core/numeric_eval/eval_expr.hpp"
 #include "core/primitive/builtin_table.hpp"
+#include "core/primitive/poles.hpp"
 #include "core/sum/gosper.hpp"
 #include "core/sum/hypergeometric.hpp"
 #include "core/sum/shift_normal_form.hpp"
@@ -99,23 +100,23 @@ std::optional<int> number_sign(const ExprPool& pool, ExprId id) {
   return std::nullopt;
 }
 
-// Whether a call of one exact number (an Integer, a Rational or a finite
-// Float) stands at a pole its function's row lists: Γ at 0, −1, −2, …, log
-// at 0.
-bool at_listed_pole(const ExprPool& pool, ExprId e) {
+// Whether a call of exact numbers (Integers, Rationals or finite Floats)
+// stands at a pole its function's row lists (core/primitive/poles.hpp): Γ at
+// 0, −1, −2, …, log at 0, K at 1.
+bool call_at_listed_pole(const ExprPool& pool, ExprId e) {
   const auto* call = pool.node(e).get_if<FuncNode>();
   const PrimitiveRow* row = call == nullptr ? nullptr : builtin_row(pool.function_head(e));
-  if (row == nullptr || call->args.size() != 1) return false;
-  std::optional<BigRat> a = rational_value(pool, call->args[0]);
-  if (const auto* f = pool.node(call->args[0]).get_if<FloatNode>(); f != nullptr && f->value.is_finite()) {
-    a = f->value.to_rational();
+  if (row == nullptr) return false;
+  std::vector<BigRat> args;
+  for (const ExprId a : call->args) {
+    std::optional<BigRat> v = rational_value(pool, a);
+    if (const auto* f = pool.node(a).get_if<FloatNode>(); f != nullptr && f->value.is_finite()) {
+      v = f->value.to_rational();
+    }
+    if (!v) return false;
+    args.push_back(std::move(*v));
   }
-  if (!a) return false;
-  switch (row->singularities) {
-    case RealSingularities::NonPositiveIntegers: return a->is_integer() && a->sign() <= 0;
-    case RealSingularities::ZeroOfArgument: return a->sign() == 0;
-    default: return false;
-  }
+  return at_listed_pole(*row, args);
 }
 
 // Whether a call or power of constant arguments stands at a pole (log 0,
@@ -126,7 +127,7 @@ bool at_listed_pole(const ExprPool& pool, ExprId e) {
 // no value to judge and pass.
 bool constant_is_undefined(const ExprPool& pool, ExprId e) {
   const std::optional<double> v = eval_expr(e, {}, pool);
-  if (!v || !(std::isinf(*v) || (std::isnan(*v) && at_listed_pole(pool, e)))) return false;
+  if (!v || !(std::isinf(*v) || (std::isnan(*v) && call_at_listed_pole(pool, e)))) return false;
   const std::optional<ArbBall> ball = BallEvaluator(128).eval(e, pool);
   return !ball || ball->has_nan();
 }

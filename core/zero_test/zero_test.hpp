@@ -62,6 +62,8 @@
 #pragma once
 
 #include <cstdint>
+#include <span>
+#include <vector>
 
 #include "core/base/budget.hpp"
 #include "core/kernel/eval_const.hpp"
@@ -86,5 +88,13 @@ struct ZeroAnswer {
 };
 
 ZeroAnswer decide_zero(ExprId id, ExprPool& pool, Budget* budget = nullptr);
+
+// decide_zero of each id, the same answers, for many ids at once: the balls
+// at sample points (drawn for the symbols of all of them together) are
+// formed first with every node's value kept from one id to the next, and
+// only the ids no ball proves nonzero go through decide_zero. n nested ids
+// (the bases of a chain of n quotients) cost their common size once there,
+// not n times.
+std::vector<ZeroAnswer> decide_zero_each(std::span<const ExprId> ids, ExprPool& pool, Budget* budget = nullptr);
 
 }  // namespace quorvane

@@ -165,6 +165,33 @@ TEST_F(DecideZero, ProvesOnlyWhatItCan) {
   }
 }
 
+// Many ids at once: the same answers as one at a time, whether a ball, a
+// reading or nothing decides them, with a non-commutative symbol or ∞ among
+// them (which no sample point may stand for) and with ids nested in one
+// another.
+TEST_F(DecideZero, EachAnswersAsOneAtATime) {
+  const ExprId pythagoras = add({pw(sin(x), n(2)), pw(cos(x), n(2)), n(-1)});
+  const ExprId nested = inv(add({inv(add({x, n(1)})), n(2)}));
+  const std::vector<std::vector<ExprId>> batches = {
+      {n(0), pythagoras, add({x, neg(x)}), add({x, n(-1)}), sin(n(0)), add({pw(sqrt(n(2)), n(2)), n(-2)}),
+       add({sqrt(n(2)), sqrt(n(3))}), add({fn("f", {x}), neg(fn("f", {y}))}), nested, add({nested, n(-1)}),
+       add({pythagoras, pool.rational(BigInt(int64_t{1}), BigInt::pow(BigInt(int64_t{10}), 90))})},
+      {add({this->a, neg(this->a)}), add({x, n(1)})},
+      {add({pool.pos_infinity(), neg(pool.pos_infinity())}), add({x, y})},
+      {},
+  };
+  for (const std::vector<ExprId>& ids : batches) {
+    const std::vector<ZeroAnswer> each = decide_zero_each(ids, pool);
+    ASSERT_EQ(each.size(), ids.size());
+    for (size_t i = 0; i < ids.size(); ++i) {
+      SCOPED_TRACE(i);
+      const ZeroAnswer one = decide_zero(ids[i], pool);
+      EXPECT_EQ(each[i].truth, one.truth);
+      EXPECT_EQ(each[i].numerically_zero, one.numerically_zero);
+    }
+  }
+}
+
 // The sample points are no arithmetic progression: the generic 3×3 matrix is
 // not singular at them, so the balls prove its last pivot nonzero.
 TEST_F(DecideZero, SamplePointsAreNotInArithmeticProgression) {
