@@ -190,16 +190,15 @@ class LazySeries {
     std::vector<BigInt> numerators;
   };
 
-  // Refuses a product of integers of these sizes past kMaxPowerBits before
-  // GMP builds it: at a fixed order the coefficients still grow with the
-  // input's numbers (exp(2^(10^9)·x) to order 40 needs 4·10^10 bits), and GMP
-  // stops the process when an allocation fails.
+  // Refuses (LimitExceeded) a product of integers of these sizes past
+  // kMaxPowerBits before GMP builds it: at a fixed order the coefficients
+  // still grow with the input's numbers (exp(2^(10^9)·x) to order 40 needs
+  // 4·10^10 bits), and GMP stops the process when an allocation fails.
   static void check_product_bits(size_t a_bits, size_t b_bits) {
     const uint64_t bits = static_cast<uint64_t>(a_bits) + b_bits;
     if (bits > kMaxPowerBits) {
-      throw SeriesError(SeriesErrorKind::TooLarge, "series: a coefficient would need about " + std::to_string(bits) +
-                                                       " bits, above the cap of " + std::to_string(kMaxPowerBits) +
-                                                       " bits");
+      throw LimitExceeded("series: a coefficient would need about " + std::to_string(bits) +
+                          " bits, above the cap of " + std::to_string(kMaxPowerBits) + " bits");
     }
   }
 

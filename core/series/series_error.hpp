@@ -9,8 +9,7 @@
 // function met through its derivative, a divisor that vanishes to every order
 // the expansion looks at), which is refused rather than returned as a
 // coefficient; TooLarge ("series: {n} terms ... above the cap 10000",
-// "E-SERIES-004"): more coefficients than the series cap, or a coefficient
-// past the size cap of 2^30 bits.
+// "E-SERIES-004"): more coefficients than the series cap.
 #pragma once
 
 #include <string>
