@@ -15,10 +15,11 @@ INF = P.pos_infinity()
 NEG_INF = P.integer(-1) * INF
 
 QV_NAMES = {"x": X, "exp": qv.exp, "log": qv.log, "sin": qv.sin, "cos": qv.cos, "tan": qv.tan, "sqrt": qv.sqrt,
-            "sinh": qv.sinh, "cosh": qv.cosh, "atan": qv.atan, "Rational": P.rational}
+            "sinh": qv.sinh, "cosh": qv.cosh, "atan": qv.atan, "Rational": P.rational, "I": P.integer}
 SX = sympy.Symbol("x", real=True)
 SP_NAMES = {"x": SX, "exp": sympy.exp, "log": sympy.log, "sin": sympy.sin, "cos": sympy.cos, "tan": sympy.tan,
-            "sqrt": sympy.sqrt, "sinh": sympy.sinh, "cosh": sympy.cosh, "atan": sympy.atan, "Rational": sympy.Rational}
+            "sqrt": sympy.sqrt, "sinh": sympy.sinh, "cosh": sympy.cosh, "atan": sympy.atan, "Rational": sympy.Rational,
+            "I": sympy.Integer}
 
 
 def qv_expr(text):
@@ -62,6 +63,8 @@ CASES = [
     ("sinh(x)/x", "oo", None), ("3*log(x)", "oo", None), ("-log(x)", "oo", None), ("log(x)**2", "oo", None),
     # a positive rational power of the variable at 0, substituted
     ("x**Rational(2, 3)", 0, "-"), ("x**Rational(2, 3)", 0, None), ("(x**2)**Rational(1, 4)", 0, "-"),
+    # a power in its exponent differentiated as the exponential it is
+    ("(I(2)**x - 1)/x", 0, None), ("(I(3)**x - I(2)**x)/x", 0, "+"), ("x*(I(2)**(1/x) - 1)", "oo", None),
 ]
 
 
@@ -161,9 +164,18 @@ def test_two_sided_pole_error_text_code_and_span():
     with pytest.raises(qv.LimitError) as info:
         qv.limit(1 / X, X, P.integer(0))
     assert str(info.value) == ("two-sided limit undefined at this pole; pass direction Plus or Minus\n"
-                               "Remediation: use LimitDirection::Plus or Minus matching the desired one-sided approach")
+                               'Remediation: pass dir="+" for the limit from above or dir="-" for the limit from below')
     assert (info.value.code, info.value.span) == ("E-LIMIT-003", None)
     assert isinstance(info.value, qv.QuorvaneError)
+
+
+def test_a_power_of_a_value_negative_at_the_point_over_a_zero_is_not_finite():
+    # (x - 5)^(1/3) tends to the principal (-5)^(1/3), which is not zero:
+    # over x it has no finite limit (nor a real sign to make it ±∞).
+    e = (X - 5) ** P.rational(1, 3) / X
+    for direction in ("+", "-", None):
+        with pytest.raises(qv.LimitError):
+            qv.limit(e, X, P.integer(0), direction)
 
 
 def test_log_of_the_variable_at_zero():

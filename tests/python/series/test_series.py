@@ -3,6 +3,7 @@ Laurent terms, the errors with their codes, and every coefficient against
 SymPy's series of the same expression."""
 import random
 
+import mpmath
 import pytest
 
 import quorvane as qv
@@ -101,6 +102,36 @@ def test_points_and_variables_without_an_expansion(pool, x, build, text):
     with pytest.raises(qv.SeriesError) as info:
         qv.series(expr, var, point, 3)
     assert info.value.code == "E-SERIES-003" and str(info.value).split("\nRemediation: ")[0] == text
+    if "infinite" in text:
+        # Not a singularity of the expression: series at infinity are not offered.
+        assert info.value.remediation == "series are expanded at finite points only; write x = 1/t and expand in t at 0"
+
+
+# Odd-denominator powers of a value negative at the point: the constant
+# factor is the principal power c^(p/q), as for even denominators, never
+# dropped. Checked by evaluating the expansion against mpmath's principal
+# power at points near the expansion point: the error shrinks like h^3.
+NEGATIVE_BASES = [
+    ("(x - 5)**R(1, 3)", 0), ("x**R(1, 3)", -1), ("x**R(2, 3)", -8), ("x**R(-1, 3)", -1), ("x**R(5, 3)", -1),
+    ("(x**2 - 5)**R(1, 3)", 0), ("(x - 2)**R(1, 5)", 0), ("exp(x)*(x - 1)**R(1, 3)", 0),
+    ("(cos(x) - 2)**R(2, 3)", 0), ("(x - 2)**R(1, 2)", 0),
+]
+
+
+@pytest.mark.parametrize("text, point", NEGATIVE_BASES)
+def test_powers_of_negative_values_keep_their_constant_factor(pool, x, text, point):
+    names = {"x": x, "R": pool.rational, "exp": qv.exp, "cos": qv.cos}
+    s = qv.series(eval(text, {}, names), x, pool.integer(point), 3)
+    sx = sympy.Symbol("x")
+    body, _ = split(s, {"x": sx})
+    mp_names = {"R": lambda a, b: mpmath.mpf(a) / b, "exp": mpmath.exp, "cos": mpmath.cos}
+    errors = []
+    for d in (10**3, 10**6):
+        with mpmath.workdps(60):
+            want = eval(text, {}, dict(mp_names, x=mpmath.mpf(point) + mpmath.mpf(1) / d))
+            got = complex(sympy.N(body.subs(sx, sympy.Integer(point) + sympy.Rational(1, d)), 50))
+        errors.append(abs(got - complex(want)))
+    assert errors[1] < 1e-15 and errors[1] < errors[0] * 1e-6, (text, str(s), errors)
 
 
 def test_argument_errors(pool, x):
