@@ -299,7 +299,7 @@ const ErrorVariant kLimitErrorVariants[] = {
     {"LimitError::Diff", "E-LIMIT-002",
      "ensure primitives have differentiation rules, or simplify before taking the limit"},
     {"LimitError::TwoSidedPole", "E-LIMIT-003",
-     "use LimitDirection::Plus or Minus matching the desired one-sided approach"},
+     "pass dir=\"+\" for the limit from above or dir=\"-\" for the limit from below"},
     {"LimitError::RefinementDepth", "E-LIMIT-004",
      "try manual algebra (quotient form, cancellations) or split into simpler sub-expressions"},
     {"LimitError::NoRule", "E-LIMIT-005",

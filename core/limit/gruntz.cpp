@@ -63,48 +63,6 @@ ExprId gruntz_simplify(ExprPool& pool, ExprId e, Budget* budget) {
   return simplify_with(e, pool, rules, SimplifyConfig{}, budget).value;
 }
 
-// a^b with b depending on the variable is exp(b·log a), and so are roots
-// of expressions in the variable: the exponential then takes part in the
-// comparison of growth like any other.
-ExprId exp_log_powers(ExprPool& pool, ExprId e, ExprId var, Budget* budget) {
-  VarDependence depends(pool, var);
-  auto whole = [&](ExprId id) { return depends(id, budget) ? kept_whole(pool, id) : std::optional<ExprId>(id); };
-  auto finish = [&](RebuildFrame& f) -> ExprId {
-    const std::vector<ExprId>& kids = f.new_kids;
-    if (f.node->kind() == NodeKind::Pow) {
-      const ExprId b = kids[0], x = kids[1];
-      const std::optional<BigRat> r = rational_value(pool, x);
-      const bool root_of_var = r && !r->is_integer() && depends(b, budget);
-      if (depends(x, budget) || root_of_var) return pool.func("exp", {pool.mul({x, pool.func("log", {b})})});
-      return pool.pow(b, x);
-    }
-    const auto* call = f.node->get_if<FuncNode>();
-    if (call == nullptr || kids.size() != 1 || !depends(kids[0], budget)) return f.rebuilt(pool);
-    const ExprId arg = kids[0];
-    // The hyperbolic functions are sums of exponentials: sinh(x)·exp(−x)
-    // tends to 1/2, which it would not if sinh(x) were a coefficient.
-    if (call->name == "sinh" || call->name == "cosh") {
-      const ExprId up = pool.func("exp", {arg});
-      const ExprId down = pool.func("exp", {pool.mul({pool.integer_i32(-1), arg})});
-      const ExprId sign = pool.integer_i32(call->name == "sinh" ? -1 : 1);
-      return pool.mul({pool.rational(BigInt(1), BigInt(2)), pool.add({up, pool.mul({sign, down})})});
-    }
-    if (call->name == "tanh") {
-      // tanh a = 1 − 2/(exp(2a) + 1)
-      const ExprId twice = pool.func("exp", {pool.mul({pool.integer_i32(2), arg})});
-      return pool.add({pool.integer_i32(1),
-                       pool.mul({pool.integer_i32(-2),
-                                 pool.pow(pool.add({twice, pool.integer_i32(1)}), pool.integer_i32(-1))})});
-    }
-    if (call->name == "sqrt") {
-      // A root of the variable is an exponential of its logarithm too.
-      return pool.func("exp", {pool.mul({pool.rational(BigInt(1), BigInt(2)), pool.func("log", {arg})})});
-    }
-    return f.rebuilt(pool);
-  };
-  return rewrite_bottom_up(pool, e, whole, finish, budget);
-}
-
 // Calls that stay bounded whatever their argument does (the table's column).
 bool is_bounded_call(const ExprPool& pool, ExprId call) {
   const PrimitiveRow* row = builtin_row(pool.function_head(call));
@@ -445,7 +403,11 @@ std::optional<std::unordered_map<ExprId, ExprId>> resolve_rewrites(ExprPool& poo
 }
 
 std::optional<ExprId> gruntz_body(ExprPool& pool, ExprId expr, ExprId var, Budget* budget) {
-  const ExprId g = gruntz_simplify(pool, exp_log_powers(pool, expr, var, budget), budget);
+  // Powers in the exponent, roots of the variable and the hyperbolic
+  // functions are exponentials: sinh(x)·exp(−x) tends to 1/2, which it would
+  // not if sinh(x) were a coefficient.
+  const ExprId g = gruntz_simplify(
+      pool, written_with_exponentials(pool, expr, var, {.roots = true, .calls = true}, budget), budget);
   std::vector<MrvEntry> candidates;
   bool wild = false;
   collect_exp_nodes(pool, g, var, candidates, wild, budget);

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <string_view>
+#include <unordered_set>
 
 #include "core/kernel/children.hpp"
 #include "core/kernel/queries.hpp"
@@ -76,6 +77,110 @@ bool is_minus_one_times(const ExprPool& pool, ExprId e, bool (*what)(const ExprP
   const ExprId a = m->factors[0], b = m->factors[1];
   return (is_neg_one(pool, a) && what(pool, b)) || (is_neg_one(pool, b) && what(pool, a));
 }
+
+// Whether the value at the point of a call or power in the variable is not
+// its limit there: a pole (log 0, 0^-k, gamma at a non-positive integer,
+// tan where cos vanishes), a jump (sign, floor, ceil, round at their steps,
+// atan2 on its cut), a branch we cannot read (a Piecewise), or an exponent
+// or base that itself divides by zero ((1 + x)^(1/x) at 0 is e, not 1).
+// Where base and exponent both vanish without a pole, their powers vanish
+// like powers of the distance and the value 1 is the limit (x^x).
+// Substitution is only sound where every such node is continuous.
+class SubstitutionGuard {
+ public:
+  SubstitutionGuard(ExprPool& pool, ExprId var, ExprId point, Budget* budget)
+      : pool_(pool), var_(var), point_(point), budget_(budget), depends_(pool, var) {}
+
+  // Every node in the variable continuous at the point, each distinct node
+  // looked at once, without recursion.
+  bool continuous(ExprId root) {
+    std::unordered_set<ExprId> seen;
+    std::vector<ExprId> stack{root};
+    while (!stack.empty()) {
+      const ExprId id = stack.back();
+      stack.pop_back();
+      if (!depends_(id, budget_) || !seen.insert(id).second) continue;
+      if (!node_continuous(id)) return false;
+      for (ExprId c : children(pool_, id)) stack.push_back(c);
+    }
+    return true;
+  }
+
+ private:
+  ExprId at_point(ExprId e) { return substitute_simplify(pool_, e, var_, point_, budget_); }
+  // Unless certainly not zero: a value the zero test cannot place is no
+  // ground for substituting.
+  bool vanishes(ExprId v) { return zero_truth(pool_, v, budget_) != Truth::False; }
+
+  // The node's own condition; its children are looked at on their own. A
+  // call is continuous where its arguments are and its function has no
+  // singularity at their values: only the functions whose row names poles,
+  // steps or cuts need the values at all.
+  bool node_continuous(ExprId e) {
+    const ExprNode& node = pool_.node(e);
+    if (node.get_if<PiecewiseNode>()) return false;
+    if (const auto* p = node.get_if<PowNode>()) {
+      const ExprId b = at_point(p->base), x = at_point(p->exponent);
+      if (has_zero_division(pool_, b, budget_) || has_zero_division(pool_, x, budget_)) return false;
+      if (!vanishes(b)) return true;
+      // 0^0 with both sides free of poles vanishing like powers: x^x → 1.
+      if (vanishes(x)) return true;
+      const std::optional<BigRat> r = rational_value(pool_, x);
+      return r && r->sign() > 0;
+    }
+    const auto* f = node.get_if<FuncNode>();
+    if (f == nullptr) return true;
+    const PrimitiveRow* row = builtin_row(pool_.function_head(e));
+    const RealSingularities kind = row == nullptr ? RealSingularities::None : row->singularities;
+    if (kind == RealSingularities::None) return true;
+    std::vector<ExprId> args;
+    for (ExprId a : f->args) {
+      args.push_back(at_point(a));
+      if (has_zero_division(pool_, args.back(), budget_)) return false;
+    }
+    if (kind == RealSingularities::ArgumentOne) {
+      return std::none_of(args.begin(), args.end(), [&](ExprId a) { return is_exact_one_number(pool_, a); });
+    }
+    if (kind == RealSingularities::CutOnNegativeAxis) {
+      return args.size() == 2 && (!vanishes(args[0]) || known_sign(pool_, args[1]) == int8_t{1});
+    }
+    if (args.size() != 1) return false;
+    const ExprId a = args[0];
+    const std::optional<BigRat> q = rational_value(pool_, a);
+    switch (kind) {
+      case RealSingularities::ZeroOfArgument:
+        return !vanishes(a);
+      case RealSingularities::SignChange:
+        return known_sign(pool_, a).has_value();
+      case RealSingularities::Integers:
+        return q && !q->is_integer();
+      case RealSingularities::HalfIntegers:
+        return q && !(*q + *q).is_integer();
+      case RealSingularities::NonPositiveIntegers:
+        return !(q && q->is_integer() && q->sign() <= 0);
+      case RealSingularities::OddHalfPiMultiples: {
+        // cos at the argument: a ball that excludes zero; an argument with
+        // symbols is read as away from the poles.
+        if (occurs_any_symbol(a)) return true;
+        const std::optional<ArbBall> c = BallEvaluator(kSignBallPrecision).eval(pool_.func("cos", {a}), pool_);
+        return c && !c->contains_zero();
+      }
+      default:
+        return false;
+    }
+  }
+
+  bool occurs_any_symbol(ExprId e) const {
+    return search_dag(pool_, e, [](ExprId, const ExprNode& node) {
+      return node.kind() == NodeKind::Symbol ? SearchAnswer::Found : SearchAnswer::Look;
+    });
+  }
+
+  ExprPool& pool_;
+  ExprId var_, point_;
+  Budget* budget_;
+  VarDependence depends_;
+};
 
 }  // namespace
 
@@ -186,6 +291,29 @@ bool has_zero_division(ExprPool& pool, ExprId e, Budget* budget) {
   });
 }
 
+ExprId written_with_exponentials(ExprPool& pool, ExprId e, ExprId var, ExponentialRewrite what, Budget* budget) {
+  VarDependence depends(pool, var);
+  auto whole = [&](ExprId id) { return depends(id, budget) ? kept_whole(pool, id) : std::optional<ExprId>(id); };
+  auto finish = [&](RebuildFrame& f) -> ExprId {
+    const std::vector<ExprId>& kids = f.new_kids;
+    if (f.node->kind() == NodeKind::Pow) {
+      const ExprId b = kids[0], x = kids[1];
+      const std::optional<BigRat> r = rational_value(pool, x);
+      const bool root = what.roots && r && !r->is_integer() && depends(b, budget);
+      if (depends(x, budget) || root) {
+        return pool.func(FunctionHead::Exp, {pool.mul({x, pool.func(FunctionHead::Log, {b})})});
+      }
+      return pool.pow(b, x);
+    }
+    const ExprId rebuilt = f.rebuilt(pool);
+    if (!what.calls || f.node->kind() != NodeKind::Func) return rebuilt;
+    const PrimitiveRow* row = builtin_row(pool.function_head(rebuilt));
+    if (row == nullptr || row->exponential_form == nullptr || !depends(rebuilt, budget)) return rebuilt;
+    return row->exponential_form(kids, pool);
+  };
+  return rewrite_bottom_up(pool, e, whole, finish, budget);
+}
+
 ExprId substitute_simplify(ExprPool& pool, ExprId e, ExprId x, ExprId v, Budget* budget) {
   return tidy_limit_value(pool, simplified(pool, substitute(pool, e, {{x, v}}, budget), budget), budget);
 }
@@ -243,6 +371,10 @@ std::optional<int8_t> known_sign(ExprPool& pool, ExprId e) {
     if (mid && *mid != 0) return static_cast<int8_t>(*mid > 0 ? 1 : -1);
   }
   return std::nullopt;
+}
+
+bool continuous_at(ExprPool& pool, ExprId e, ExprId var, ExprId point, Budget* budget) {
+  return SubstitutionGuard(pool, var, point, budget).continuous(e);
 }
 
 ExprId tidy_limit_value(ExprPool& pool, ExprId e, Budget* budget) {

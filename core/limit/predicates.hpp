@@ -55,6 +55,22 @@ Truth zero_truth(ExprPool& pool, ExprId e, Budget* budget);
 bool is_zero_simplified(ExprPool& pool, ExprId e, Budget* budget);
 // A power with a negative integer exponent whose base is zero, or may be.
 bool has_zero_division(ExprPool& pool, ExprId e, Budget* budget);
+// Whether every node of e in var is continuous at the finite point (no
+// pole, jump, unreadable branch, or base or exponent that divides by zero
+// there): then e's value at the point is its limit, from either side.
+bool continuous_at(ExprPool& pool, ExprId e, ExprId var, ExprId point, Budget* budget);
+// Which nodes written_with_exponentials rewrites beyond the powers whose
+// exponent holds the variable.
+struct ExponentialRewrite {
+  bool roots = false;  // non-integer rational powers of a base in the variable
+  bool calls = false;  // calls in the variable whose row has an exponential form
+};
+// e with every power whose exponent holds the variable written
+// exp(exponent·log(base)) (2^x = exp(x·log 2): differentiation has no rule
+// for a power in its exponent), and the nodes `what` adds (sinh, cosh, tanh
+// and sqrt by the function table's exponential_form), bottom-up in one walk;
+// nothing is simplified.
+ExprId written_with_exponentials(ExprPool& pool, ExprId e, ExprId var, ExponentialRewrite what, Budget* budget);
 ExprId substitute_simplify(ExprPool& pool, ExprId e, ExprId x, ExprId v, Budget* budget);
 ExprId quotient_simplify(ExprPool& pool, ExprId a, ExprId b, Budget* budget);
 // +1, −1, or no sign. A symbol's domain gives its sign where it fixes one

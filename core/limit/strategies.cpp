@@ -218,18 +218,31 @@ std::optional<ExprId> lhopital_limit(ExprPool& pool, ExprId expr, ExprId var, Ex
                                      uint32_t depth, Budget* budget) {
   const auto [n, d] = split_fraction(pool, expr);
   if (simplified(pool, n, budget) == simplified(pool, d, budget)) return std::nullopt;
-  if (!is_zero_simplified(pool, substitute_simplify(pool, n, var, point, budget), budget)) return std::nullopt;
-  if (!is_zero_simplified(pool, substitute_simplify(pool, d, var, point, budget), budget)) return std::nullopt;
-  const ExprId dn = diff_or_throw(pool, n, var, budget);
-  const ExprId dd = diff_or_throw(pool, d, var, budget);
+  // Only a 0/0 form: each side continuous at the point with the value 0
+  // there, so that it tends to 0. A value read by substitution alone may be
+  // none (x·(2·sqrt(x^2))^-1 at 0 simplifies to 0 and jumps from −1/2 to 1/2).
+  auto tends_to_zero = [&](ExprId part) {
+    return continuous_at(pool, part, var, point, budget) &&
+           is_zero_simplified(pool, substitute_simplify(pool, part, var, point, budget), budget);
+  };
+  if (!tends_to_zero(n) || !tends_to_zero(d)) return std::nullopt;
+  // A power in its exponent is differentiated as the exponential it is.
+  const ExprId dn = diff_or_throw(pool, written_with_exponentials(pool, n, var, {}, budget), var, budget);
+  const ExprId dd = diff_or_throw(pool, written_with_exponentials(pool, d, var, {}, budget), var, budget);
   if (dn == n && dd == d) return std::nullopt;
   return limit_rec(pool, quotient_simplify(pool, dn, dd, budget), var, point, dir, depth + 1, budget);
 }
 
 namespace {
 
-[[noreturn]] void throw_sides_differ() {
+[[noreturn]] void throw_two_sided_pole() {
   throw LimitError(LimitErrorKind::TwoSidedPole, "two-sided limit undefined at this pole; pass direction Plus or Minus");
+}
+
+// Finite one-sided limits that differ (a jump, a branch point) are no pole.
+[[noreturn]] void throw_sides_differ() {
+  throw LimitError(LimitErrorKind::TwoSidedPole,
+                   "two-sided limit undefined: the limits from the two sides differ; pass direction Plus or Minus");
 }
 
 // The first coefficient of the expansion of expr in var at point that is not
@@ -314,7 +327,7 @@ std::optional<ExprId> series_limit(ExprPool& pool, ExprId expr, ExprId var, Expr
     return one_sided_series_limit(pool, expr, var, point, dir == LimitDirection::Minus, budget);
   }
   if (const std::optional<LeadingTerm> lead = leading_series_term(pool, expr, var, point, budget)) {
-    if (lead->exponent < 0 && lead->exponent % 2 != 0) throw_sides_differ();
+    if (lead->exponent < 0 && lead->exponent % 2 != 0) throw_two_sided_pole();
     return value_from_above(pool, *lead);
   }
   // No expansion in x − a itself (a branch point such as sqrt(x^2) at 0):
@@ -328,7 +341,11 @@ std::optional<ExprId> series_limit(ExprPool& pool, ExprId expr, ExprId var, Expr
     return std::nullopt;
   }
   if (!above || !below) return std::nullopt;
-  if (!same_limit_value(pool, *above, *below, budget)) throw_sides_differ();
+  if (!same_limit_value(pool, *above, *below, budget)) {
+    const auto infinite = [&](ExprId v) { return is_pos_infinity_point(pool, v) || is_neg_infinity_point(pool, v); };
+    if (infinite(*above) && infinite(*below)) throw_two_sided_pole();
+    throw_sides_differ();
+  }
   return above;
 }
 

@@ -376,7 +376,11 @@ SeriesCoefficients series_coefficients(ExprPool& pool, ExprId expr, ExprId x, Ex
                                        Budget* budget) {
   if (order == 0) throw_invalid_series_order();
   if (contains_subexpr(pool, a, x)) throw_not_expandable("the expansion point depends on the variable");
-  if (contains_subexpr(pool, a, pool.pos_infinity())) throw_not_expandable("the expansion point is infinite");
+  if (contains_subexpr(pool, a, pool.pos_infinity())) {
+    SeriesError e(SeriesErrorKind::NotExpandable, "series: the expansion point is infinite");
+    e.set_remediation("series are expanded at finite points only; write x = 1/t and expand in t at 0");
+    throw e;
+  }
   if (std::optional<RationalSeries> fast = rational_series(pool, expr, x, a, order, budget)) {
     return from_rational_series(pool, *fast, x, a, order, budget);
   }

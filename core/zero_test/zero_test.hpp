@@ -19,7 +19,8 @@
 //   below about 2^-240 at each of them), False when one excludes zero (then
 //   the expression is certainly not identically zero), Unknown when an
 //   enclosure cannot be formed (an unsupported function, a domain violation)
-//   or the expression has a non-commutative symbol (a sample of commuting
+//   or is unbounded (a real power of a negative base is the whole line), or
+//   the expression has a non-commutative symbol (a sample of commuting
 //   numbers says nothing of it).
 // The strengths disagree where they should: (10^80 + 1) − 10^80 is zero to
 // Numeric (no ball at this precision excludes zero from a 1 beside 10^80)
