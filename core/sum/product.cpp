@@ -29,21 +29,16 @@ namespace {
   throw ProductError(ProductErrorKind::UnsupportedShape, "product: unsupported term shape: " + text);
 }
 
-// A sum as a polynomial in k with rational coefficients and the same value.
-RatFnK sum_as_polynomial(const ExprPool& pool, ExprId sum, ExprId k, Budget* budget) {
-  std::optional<QRatFnPair> pair = expr_to_ratfn(pool, sum, k, budget);
-  if (pair && qpoly_degree(pair->denominator) == 0) {
-    BigRat inverse = pair->denominator[0];
-    inverse.invert();
-    return RatFnK::normalize(RatUniPoly::normalize(qpoly_scale(pair->numerator, inverse)), RatUniPoly::one());
-  }
-  // No polynomial: the polynomial conversion says why.
+// A sum as a rational function of k with rational coefficients and the
+// same value (the one reading of sums, hypergeometric.hpp).
+RatFnK sum_in_k(const ExprPool& pool, ExprId sum, ExprId k, Budget* budget) {
   try {
-    (void)UniPoly::from_symbolic_rational(sum, k, pool, budget);
+    QRatFnPair pair = read_sum_in_k(pool, sum, k, budget);
+    return RatFnK::normalize(RatUniPoly::normalize(std::move(pair.numerator)),
+                             RatUniPoly::normalize(std::move(pair.denominator)));
   } catch (const ConversionError& e) {
     unsupported("polynomial expected in k: " + e.message());
   }
-  unsupported("polynomial expected in k: not a polynomial");
 }
 
 // The term's value as an algebra of the one conversion walk (PolyWalk): a
@@ -68,7 +63,7 @@ class TermAlgebra {
       case NodeKind::Rational:
         return RatFnK::from_constant(n.as<RationalNode>().value);
       case NodeKind::Add:
-        return sum_as_polynomial(pool_, id, k_, budget_);
+        return sum_in_k(pool_, id, k_, budget_);
       default:
         unsupported("expression is not a rational function of k with integer poly factors");
     }
