@@ -18,6 +18,7 @@
 #include "core/numeric_eval/ball_evaluator.hpp"
 #include "core/numeric_eval/eval_expr.hpp"
 #include "core/primitive/builtin_table.hpp"
+#include "core/primitive/series_rules.hpp"
 #include "core/sum/gosper.hpp"
 #include "core/sum/hypergeometric.hpp"
 #include "core/sum/shift_normal_form.hpp"
@@ -249,8 +250,14 @@ DerivedResult gosper_definite_telescope(ExprPool& pool, ExprId term, ExprId k, E
   }
 
   const ExprId h = simplified(pool, pool.add({hi, pool.integer_i64(1)}), budget);
-  const ExprId f_hi = simplified(pool, substituted(pool, f->value, k, h, budget), budget);
-  const ExprId f_lo = simplified(pool, substituted(pool, f->value, k, lo, budget), budget);
+  // At a number the table's exact values are folded: Γ(1) is 1.
+  const auto at = [&](ExprId bound) {
+    const ExprId v = simplified(pool, substituted(pool, f->value, k, bound, budget), budget);
+    const ExprId folded = fold_exact_values(pool, v, budget);
+    return folded == v ? v : simplified(pool, folded, budget);
+  };
+  const ExprId f_hi = at(h);
+  const ExprId f_lo = at(lo);
   // Equal values cancel even where the simplifier would keep both copies
   // (unfolded numeric powers).
   const ExprId s =

@@ -2,6 +2,8 @@
 S(k+1) − S(k) = t for every antidifference (SymPy), definite sums and
 products against the direct ones, the closed forms against SymPy's, and the
 errors with their codes."""
+import re
+
 import pytest
 
 import quorvane as qv
@@ -465,6 +467,8 @@ def test_textbook_definite_sums_from_zero_and_one(pool, k, n, build, lo):
     r = qv.sum_definite(t, k, pool.integer(lo), n)
     got = sym(r.value)
     assert sympy.simplify(sympy.gammasimp(got - sympy.summation(sym(t), (sk, lo, sn)))) == 0, str(r.value)
+    # Γ at a number is the number it is (Γ(1) is 1).
+    assert not re.search(r"gamma\(\d", str(r.value)), str(r.value)
     for m in range(lo - 1, lo + 5):
         direct = sum((sym(t).subs(sk, j) for j in range(lo, m + 1)), sympy.Integer(0))
         assert sympy.simplify(got.subs(sn, m) - direct) == 0, (str(t), str(r.value), m)
