@@ -8,6 +8,7 @@
 #include "core/limit/gruntz.hpp"
 #include "core/limit/strategies.hpp"
 #include "core/primitive/series_rules.hpp"
+#include "core/series/series.hpp"
 
 namespace quorvane {
 
@@ -79,6 +80,13 @@ ExprId limit_rec(ExprPool& pool, ExprId expr, ExprId var, ExprId point, LimitDir
 }
 
 ExprId compute_limit(ExprPool& pool, ExprId expr, ExprId var, ExprId point, LimitDirection dir, Budget* budget) {
+  // The values at such a point (sin(y^(10^9)) in balls, y^(10^9) in a field
+  // of coefficients) cost time linear in its degree, out of Ctrl-C's reach.
+  if (const uint64_t d = written_degree(pool, point, budget); d > kMaxPointDegree) {
+    throw LimitError(LimitErrorKind::TooLarge, "limit: the point has degree " + std::to_string(d) +
+                                                   " in its symbols, above the cap " +
+                                                   std::to_string(kMaxPointDegree));
+  }
   const ExprId v = limit_rec(pool, expr, var, point, dir, 0, budget);
   return simplified(pool, tidy_limit_value(pool, simplified(pool, v, budget), budget), budget);
 }

@@ -16,6 +16,11 @@
 // - Outcomes: a step answers with a value, with no result (std::nullopt: the
 //   driver goes on) or by throwing LimitError; errors of deeper levels pass
 //   through unchanged. Series failures met inside are no result.
+// - Caps: a point of degree above kMaxPointDegree in its symbols as written
+//   (series.hpp) is LimitError::TooLarge before anything else, and so is an
+//   expansion the series strategy needs that passes a cap of series (its
+//   number of terms or of irrational constants): the cap is named, not
+//   "no rule".
 // - The budget, when given, is charged by every simplification and
 //   expansion, so Ctrl-C stops a long limit. Nothing is cached between
 //   calls; new nodes stay in the pool.

@@ -261,6 +261,15 @@ std::optional<LeadingTerm> leading_series_term(ExprPool& pool, ExprId expr, Expr
     SeriesCoefficients s;
     try {
       s = series_coefficients(pool, expr, var, point, order, budget);
+    } catch (const SeriesError& e) {
+      // Past a cap of series nothing after this strategy can answer: the
+      // cap is the cause to report.
+      if (e.kind() == SeriesErrorKind::TooLarge) {
+        LimitError limit(LimitErrorKind::TooLarge, e.message());
+        if (e.remediation() != nullptr) limit.set_remediation(e.remediation());
+        throw limit;
+      }
+      return std::nullopt;
     } catch (const AreaError&) {
       // A SeriesError (a branch point among them), or a coefficient field's
       // own failure (a conversion whose exponent overflows): either way the
@@ -337,7 +346,8 @@ std::optional<ExprId> series_limit(ExprPool& pool, ExprId expr, ExprId var, Expr
   try {
     above = one_sided_series_limit(pool, expr, var, point, false, budget);
     if (above) below = one_sided_series_limit(pool, expr, var, point, true, budget);
-  } catch (const LimitError&) {
+  } catch (const LimitError& e) {
+    if (e.kind() == LimitErrorKind::TooLarge) throw;
     return std::nullopt;
   }
   if (!above || !below) return std::nullopt;

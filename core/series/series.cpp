@@ -147,11 +147,15 @@ class SeriesBuilder {
   }
 
   // The series with its leading zero coefficients dropped, and its valuation.
+  // A leading coefficient that may or may not vanish leads nowhere: what
+  // follows divides by it or reads a power off it.
   std::pair<SeriesNodeId, int64_t> normalised(SeriesNodeId s) {
     for (int64_t i = 0; i <= search_limit_; ++i) {
-      if (!dom_.is_zero(g_.coefficient(s, static_cast<size_t>(i)))) {
-        return {g_.shift(s, i), g_.valuation(s) + i};
+      const Truth zero = dom_.zero(g_.coefficient(s, static_cast<size_t>(i)));
+      if (zero == Truth::Unknown) {
+        throw_not_expandable("whether a leading coefficient of a divisor or a power's base is zero is not decided");
       }
+      if (zero == Truth::False) return {g_.shift(s, i), g_.valuation(s) + i};
     }
     throw_not_expandable("a divisor vanishes to every order up to " + std::to_string(search_limit_) +
                          " at the expansion point");
@@ -174,7 +178,7 @@ class SeriesBuilder {
                            std::to_string(search_limit_) + " searched: a pole at the expansion point is not ruled out");
     }
     for (int64_t e = v; e < 0; ++e) {
-      if (!dom_.is_zero(g_.at_exponent(s, e))) throw_not_expandable(message);
+      if (dom_.zero(g_.at_exponent(s, e)) != Truth::True) throw_not_expandable(message);
     }
   }
 
@@ -305,6 +309,70 @@ class SeriesBuilder {
   std::unordered_map<ExprId, SeriesNodeId> memo_;
 };
 
+uint64_t saturating_add(uint64_t a, uint64_t b) { return a > UINT64_MAX - b ? UINT64_MAX : a + b; }
+
+uint64_t saturating_mul(uint64_t a, const BigInt& b) {
+  if (a == 0) return 0;
+  const BigInt m = b.sign() < 0 ? -b : b;
+  if (!m.fits_u64()) return UINT64_MAX;
+  const uint64_t v = m.to_u64();
+  return v > UINT64_MAX / a ? UINT64_MAX : a * v;
+}
+
+// The walk of written_degree: each node's degree from its children's.
+class WrittenDegree {
+ public:
+  using Result = uint64_t;
+  struct Frame {
+    ExprId id = 0;
+    size_t next = 0;
+    uint64_t acc = 0;
+  };
+
+  explicit WrittenDegree(const ExprPool& pool) : pool_(pool) {}
+
+  WalkStep<uint64_t> enter(Frame& f, WalkKey key) {
+    f.id = key.id;
+    f.next = 0;
+    f.acc = 0;
+    const ExprNode& n = pool_.node(key.id);
+    if (n.kind() == NodeKind::Symbol) return WalkStep<uint64_t>::finish(1);
+    return next_child(f, n);
+  }
+
+  WalkStep<uint64_t> resume(Frame& f, uint64_t& child) {
+    const ExprNode& n = pool_.node(f.id);
+    if (const auto* p = n.get_if<PowNode>()) {
+      if (f.next == 1) {
+        if (const std::optional<BigRat> q = rational_value(pool_, p->exponent)) {
+          return WalkStep<uint64_t>::finish(saturating_mul(child, q->numerator()));
+        }
+      }
+      f.acc = saturating_add(f.acc, child);
+    } else if (n.kind() == NodeKind::Mul) {
+      f.acc = saturating_add(f.acc, child);
+    } else {
+      f.acc = std::max(f.acc, child);
+    }
+    return next_child(f, n);
+  }
+
+ private:
+  WalkStep<uint64_t> next_child(Frame& f, const ExprNode& n) {
+    const ChildList children(n);
+    if (f.next < children.size()) return WalkStep<uint64_t>::visit(children[f.next++]);
+    return WalkStep<uint64_t>::finish(f.acc);
+  }
+
+  const ExprPool& pool_;
+};
+
+[[noreturn]] void throw_too_large(const std::string& message, const std::string& remediation) {
+  SeriesError e(SeriesErrorKind::TooLarge, message);
+  e.set_remediation(remediation);
+  throw e;
+}
+
 void check_term_count(int64_t valuation, int64_t order) {
   if (order - valuation > kMaxSeriesTerms) {
     throw SeriesError(SeriesErrorKind::TooLarge, "series: " + std::to_string(order - valuation) +
@@ -337,7 +405,8 @@ SeriesCoefficients expand_over(ExprPool& pool, const F& field, ExprId expr, Expr
   check_term_count(v, n);
   const auto count = static_cast<size_t>(n - v);
   size_t first = 0;
-  while (first < count && dom.is_zero(graph.coefficient(root, first))) ++first;
+  // A coefficient that may be zero is kept: the expansion stays exact with it.
+  while (first < count && dom.zero(graph.coefficient(root, first)) == Truth::True) ++first;
   if (first == count) return out;
   out.start = static_cast<int32_t>(v + static_cast<int64_t>(first));
   for (size_t i = first; i < count; ++i) {
@@ -372,15 +441,16 @@ SeriesCoefficients from_rational_series(ExprPool& pool, const RationalSeries& s,
 
 }  // namespace
 
-SeriesCoefficients series_coefficients(ExprPool& pool, ExprId expr, ExprId x, ExprId a, uint32_t order,
-                                       Budget* budget) {
-  if (order == 0) throw_invalid_series_order();
-  if (contains_subexpr(pool, a, x)) throw_not_expandable("the expansion point depends on the variable");
-  if (contains_subexpr(pool, a, pool.pos_infinity())) {
-    SeriesError e(SeriesErrorKind::NotExpandable, "series: the expansion point is infinite");
-    e.set_remediation("series are expanded at finite points only; write x = 1/t and expand in t at 0");
-    throw e;
-  }
+uint64_t written_degree(const ExprPool& pool, ExprId e, Budget* budget) {
+  WrittenDegree visitor(pool);
+  std::unordered_map<ExprId, uint64_t> map;
+  IdMemo<uint64_t> memo(map);
+  return walk(visitor, memo, WalkKey{e}, budget);
+}
+
+namespace {
+
+SeriesCoefficients expand(ExprPool& pool, ExprId expr, ExprId x, ExprId a, uint32_t order, Budget* budget) {
   if (std::optional<RationalSeries> fast = rational_series(pool, expr, x, a, order, budget)) {
     return from_rational_series(pool, *fast, x, a, order, budget);
   }
@@ -395,10 +465,45 @@ SeriesCoefficients series_coefficients(ExprPool& pool, ExprId expr, ExprId x, Ex
         if (std::find(generators.begin(), generators.end(), g) == generators.end()) generators.push_back(g);
       }
       if (generators.size() > kMaxSeriesGenerators) {
-        throw LimitExceeded("series: more than " + std::to_string(kMaxSeriesGenerators) +
-                            " constants that are not rational");
+        throw_too_large("series: more than " + std::to_string(kMaxSeriesGenerators) +
+                            " constants that are not rational",
+                        "at most " + std::to_string(kMaxSeriesGenerators) +
+                            " distinct symbols and irrational constants (exp(1), sin(1/2), sqrt(2)) take part in one "
+                            "expansion; name a combination of them by a symbol of its own");
       }
     }
+  }
+}
+
+}  // namespace
+
+SeriesCoefficients series_coefficients(ExprPool& pool, ExprId expr, ExprId x, ExprId a, uint32_t order,
+                                       Budget* budget) {
+  if (order == 0) throw_invalid_series_order();
+  if (const uint64_t d = written_degree(pool, a, budget); d > kMaxPointDegree) {
+    throw_too_large("series: the expansion point has degree " + std::to_string(d) +
+                        " in its symbols, above the cap " + std::to_string(kMaxPointDegree),
+                    "expand at a point of degree at most " + std::to_string(kMaxPointDegree) +
+                        " in its symbols, or name the point by a symbol of its own");
+  }
+  if (contains_subexpr(pool, a, x)) throw_not_expandable("the expansion point depends on the variable");
+  if (contains_subexpr(pool, a, pool.pos_infinity())) {
+    SeriesError e(SeriesErrorKind::NotExpandable, "series: the expansion point is infinite");
+    e.set_remediation("series are expanded at finite points only; write x = 1/t and expand in t at 0");
+    throw e;
+  }
+  // A size cap met by a constant or a coefficient (y^(10^9) in Q(y), 2^(10^9)
+  // read exactly) is a cap of the series; the budget's own limit is not.
+  constexpr const char* kCapRemediation =
+      "a constant or coefficient of the expansion passes a size cap; lower the exponents or the order";
+  try {
+    return expand(pool, expr, x, a, order, budget);
+  } catch (const ConversionError& e) {
+    if (e.kind() != ConversionErrorKind::ExponentTooLarge) throw;
+    throw_too_large("series: " + e.message(), kCapRemediation);
+  } catch (const LimitExceeded& e) {
+    if (const Budget* b = budget_or_current(budget); b != nullptr && b->exhausted()) throw;
+    throw_too_large(std::string("series: ") + e.what(), kCapRemediation);
   }
 }
 

@@ -129,7 +129,7 @@ TEST(ErrorTables, VariantCountsMatchTheEnumerations) {
   QV_CHECK_LAST(PoolFileError, MalformedRecord);
   QV_CHECK_LAST(IntegrationError, NonElementary);
   QV_CHECK_LAST(SeriesError, TooLarge);
-  QV_CHECK_LAST(LimitError, NoRule);
+  QV_CHECK_LAST(LimitError, TooLarge);
   QV_CHECK_LAST(RsolveError, InitialValues);
   QV_CHECK_LAST(LinearRecurrenceError, InitialValueCount);
   QV_CHECK_LAST(DiophantineError, NoSolution);

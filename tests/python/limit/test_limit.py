@@ -178,6 +178,22 @@ def test_a_power_of_a_value_negative_at_the_point_over_a_zero_is_not_finite():
             qv.limit(e, X, P.integer(0), direction)
 
 
+@pytest.mark.parametrize("build, text", [
+    # A point of a huge degree is refused at once (before: minutes of ball
+    # arithmetic on sin(y^(10^9)) out of Ctrl-C's reach).
+    (lambda y: (qv.sin(X) / X, y ** P.integer(10**9)),
+     "limit: the point has degree 1000000000 in its symbols, above the cap 1048576"),
+    # The series the limit needs passes a cap of series: the cap is named.
+    (lambda y: ((P.add([P.symbol(f"a{i}") * X**i for i in range(65)]) + 1) / qv.sin(X) ** 2, P.integer(0)),
+     "series: more than 64 constants that are not rational"),
+])
+def test_caps_are_the_limit_areas_error(build, text):
+    expr, point = build(P.symbol("y"))
+    with pytest.raises(qv.LimitError) as info:
+        qv.limit(expr, X, point)
+    assert info.value.code == "E-LIMIT-006" and str(info.value).split("\nRemediation: ")[0] == text
+
+
 def test_log_of_the_variable_at_zero():
     assert str(qv.limit(qv.log(X), X, P.integer(0), "+")) == str(NEG_INF)
     for direction in ("-", None):

@@ -75,6 +75,12 @@ def test_series_object_and_remainder(pool, x):
          "series: 10001 terms from the valuation to the order, above the cap 10000"),
         (lambda p, x: (1 / x**3, 9998), "E-SERIES-004",
          "series: 10001 terms from the valuation to the order, above the cap 10000"),
+        # More irrational constants than the coefficient field takes.
+        (lambda p, x: (p.add([p.symbol(f"a{i}") * x**i for i in range(65)]) / qv.sin(x) ** 2, 3), "E-SERIES-004",
+         "series: more than 64 constants that are not rational"),
+        # A coefficient past the polynomial caps of its field: a cap of the
+        # series, not a plain ValueError naming the field's gcd.
+        (lambda p, x: (qv.sin(x * p.symbol("y") ** p.integer(10**9)), 3), "E-SERIES-004", None),
     ],
 )
 def test_errors(pool, x, build, code, text):
@@ -132,6 +138,27 @@ def test_powers_of_negative_values_keep_their_constant_factor(pool, x, text, poi
             got = complex(sympy.N(body.subs(sx, sympy.Integer(point) + sympy.Rational(1, d)), 50))
         errors.append(abs(got - complex(want)))
     assert errors[1] < 1e-15 and errors[1] < errors[0] * 1e-6, (text, str(s), errors)
+
+
+def test_points_of_a_huge_degree(pool, x):
+    y = pool.symbol("y")
+    # Refused by the point's degree at once: the coefficients' balls and
+    # field elements at y^(10^9) would cost time linear in the exponent.
+    for e in (10**7, 10**9):
+        with pytest.raises(qv.SeriesError) as info:
+            qv.series(qv.sin(x) / x, x, y ** pool.integer(e), 3)
+        assert info.value.code == "E-SERIES-004"
+        assert str(info.value).split("\nRemediation: ")[0] == (
+            f"series: the expansion point has degree {e} in its symbols, above the cap 1048576")
+    # Below the cap the coefficients are kept even where their balls hold
+    # zero (sin(y^1000) at the sample points is all of [-1, 1]): none was
+    # dropped as zero.
+    s = qv.series(qv.sin(x) / x, x, y ** pool.integer(1000), 2)
+    body, _ = split(s, {"x": sympy.Symbol("x"), "y": sympy.Symbol("y")})
+    sy, sx = sympy.Symbol("y"), sympy.Symbol("x")
+    h = sx - sy**1000
+    want = sympy.sin(sy**1000) / sy**1000 + (sympy.cos(sy**1000) / sy**1000 - sympy.sin(sy**1000) / sy**2000) * h
+    assert sympy.expand(body - want) == 0, str(s)
 
 
 def test_argument_errors(pool, x):
