@@ -78,6 +78,79 @@ bool is_minus_one_times(const ExprPool& pool, ExprId e, bool (*what)(const ExprP
   return (is_neg_one(pool, a) && what(pool, b)) || (is_neg_one(pool, b) && what(pool, a));
 }
 
+// The sum or product of the exact numbers among `kids` folded into one, the
+// other operands kept in order; none when fewer than two are numbers. A zero
+// factor does not annihilate the others: one of them may be a pole (x·x^-1
+// at 0).
+std::optional<ExprId> folded_numbers(ExprPool& pool, NodeKind kind, const std::vector<ExprId>& kids) {
+  const bool sum = kind == NodeKind::Add;
+  BigRat acc = sum ? BigRat() : BigRat::from_i64(1);
+  std::vector<ExprId> rest;
+  size_t numbers = 0;
+  for (ExprId k : kids) {
+    if (const std::optional<BigRat> q = rational_value(pool, k)) {
+      ++numbers;
+      if (sum) {
+        acc += *q;
+      } else {
+        acc *= *q;
+      }
+    } else {
+      rest.push_back(k);
+    }
+  }
+  if (numbers < 2) return std::nullopt;
+  if (rest.empty()) return rational_to_expr(pool, acc);
+  if (!(sum ? acc.is_zero() : acc.is_one())) rest.push_back(rational_to_expr(pool, acc));
+  if (rest.size() == 1) return rest[0];
+  return sum ? pool.add(std::move(rest)) : pool.mul(std::move(rest));
+}
+
+// A node of a value rebuilt from its folded children, with its own local
+// fold: the table's exact value of a call at a number, 1^e, a number to an
+// integer power, 0^q for q > 0, the numbers of a sum or product folded. So a
+// chain of calls at 0 folds in one walk.
+ExprId fold_node(ExprPool& pool, RebuildFrame& f) {
+  const std::vector<ExprId>& kids = f.new_kids;
+  switch (f.node->kind()) {
+    case NodeKind::Pow: {
+      if (is_exact_one_number(pool, kids[0])) return pool.integer_i32(1);
+      if (std::optional<ExprId> folded = folded_rational_power(pool, kids[0], kids[1])) return *folded;
+      // 0^q with q > 0 is 0 on every branch (its modulus is 0^q); a value
+      // left as 0^(2/3) would not read as the number it is. Negative
+      // powers of zero are poles and stay for the division-by-zero checks.
+      if (is_zero_power_with_positive_exponent(pool, kids[0], kids[1])) return pool.integer_i32(0);
+      return f.rebuilt(pool);
+    }
+    case NodeKind::Func: {
+      const ExprId call = f.rebuilt(pool);
+      if (kids.size() == 1) {
+        if (std::optional<ExprId> v = exact_call_value(pool, call, kids[0])) return *v;
+      }
+      return call;
+    }
+    case NodeKind::Add:
+    case NodeKind::Mul:
+      if (std::optional<ExprId> folded = folded_numbers(pool, f.node->kind(), kids)) return *folded;
+      return f.rebuilt(pool);
+    default:
+      return f.rebuilt(pool);
+  }
+}
+
+// One bottom-up pass of fold_node over a value, each node looked at once.
+ExprId fold_limit_value(ExprPool& pool, ExprId e, Budget* budget) {
+  // Only sums, products, powers and calls are rewritten; every other node
+  // (a Piecewise, a quantifier) is kept whole.
+  auto whole = [&](ExprId id) { return kept_whole(pool, id); };
+  auto finish = [&](RebuildFrame& f) { return fold_node(pool, f); };
+  return rewrite_bottom_up(pool, e, whole, finish, budget);
+}
+
+// Rounds of fold and simplification: a fold may leave work for the
+// simplifier (x - x under a call) and the simplifier for a fold.
+constexpr int kMaxTidyRounds = 4;
+
 // Whether the value at the point of a call or power in the variable is not
 // its limit there: a pole (log 0, 0^-k, gamma at a non-positive integer,
 // tan where cos vanishes), a jump (sign, floor, ceil, round at their steps,
@@ -94,6 +167,7 @@ class SubstitutionGuard {
   // Every node in the variable continuous at the point, each distinct node
   // looked at once, without recursion.
   bool continuous(ExprId root) {
+    fold_values(root);
     std::unordered_set<ExprId> seen;
     std::vector<ExprId> stack{root};
     while (!stack.empty()) {
@@ -107,7 +181,28 @@ class SubstitutionGuard {
   }
 
  private:
-  ExprId at_point(ExprId e) { return substitute_simplify(pool_, e, var_, point_, budget_); }
+  // The values at the point of every node of root, folded node by node in
+  // one walk (sin(0) is 0 at once). Where a node's value is a number the
+  // conditions read it as it is; a simplification of each argument of a
+  // chain (tan(tan(… x)) at 0) cost the square of its depth.
+  void fold_values(ExprId root) {
+    auto whole = [&](ExprId id) -> std::optional<ExprId> {
+      if (id == var_) return point_;
+      if (!depends_(id, budget_)) return id;
+      return kept_whole(pool_, id);
+    };
+    auto finish = [&](RebuildFrame& f) {
+      const ExprId r = fold_node(pool_, f);
+      values_.insert_or_assign(f.id, r);
+      return r;
+    };
+    rewrite_bottom_up(pool_, root, whole, finish, budget_);
+  }
+
+  ExprId at_point(ExprId e) {
+    if (auto it = values_.find(e); it != values_.end() && rational_value(pool_, it->second)) return it->second;
+    return substitute_simplify(pool_, e, var_, point_, budget_);
+  }
   // Unless certainly not zero: a value the zero test cannot place is no
   // ground for substituting.
   bool vanishes(ExprId v) { return zero_truth(pool_, v, budget_) != Truth::False; }
@@ -180,6 +275,7 @@ class SubstitutionGuard {
   ExprId var_, point_;
   Budget* budget_;
   VarDependence depends_;
+  std::unordered_map<ExprId, ExprId> values_;
 };
 
 }  // namespace
@@ -378,35 +474,17 @@ bool continuous_at(ExprPool& pool, ExprId e, ExprId var, ExprId point, Budget* b
 }
 
 ExprId tidy_limit_value(ExprPool& pool, ExprId e, Budget* budget) {
-  // Only sums, products, powers and calls are rewritten; every other node
-  // (a Piecewise, a quantifier) is kept whole.
-  auto whole = [&](ExprId id) { return kept_whole(pool, id); };
-  auto finish = [&](RebuildFrame& f) -> ExprId {
-    const std::vector<ExprId>& kids = f.new_kids;
-    switch (f.node->kind()) {
-      case NodeKind::Pow: {
-        if (is_exact_one_number(pool, simplified(pool, kids[0], budget))) return pool.integer_i32(1);
-        if (std::optional<ExprId> folded = folded_rational_power(pool, kids[0], kids[1])) return *folded;
-        // 0^q with q > 0 is 0 on every branch (its modulus is 0^q); a value
-        // left as 0^(2/3) would not read as the number it is. Negative
-        // powers of zero are poles and stay for the division-by-zero checks.
-        if (is_zero_power_with_positive_exponent(pool, simplified(pool, kids[0], budget), kids[1])) {
-          return pool.integer_i32(0);
-        }
-        return simplified(pool, pool.pow(kids[0], kids[1]), budget);
-      }
-      case NodeKind::Func: {
-        const ExprId call = f.rebuilt(pool);
-        if (kids.size() == 1) {
-          if (std::optional<ExprId> v = exact_call_value(pool, call, simplified(pool, kids[0], budget))) return *v;
-        }
-        return simplified(pool, call, budget);
-      }
-      default:
-        return simplified(pool, f.rebuilt(pool), budget);
-    }
-  };
-  return rewrite_bottom_up(pool, simplified(pool, e, budget), whole, finish, budget);
+  // Each round is linear in the value's size: a simplification per node
+  // made a chain of n calls cost n^2.
+  ExprId s = simplified(pool, e, budget);
+  for (int round = 0; round < kMaxTidyRounds; ++round) {
+    const ExprId folded = fold_limit_value(pool, s, budget);
+    if (folded == s) break;
+    const ExprId next = simplified(pool, folded, budget);
+    if (next == s) break;
+    s = next;
+  }
+  return s;
 }
 
 }  // namespace quorvane

@@ -83,7 +83,9 @@ std::optional<int8_t> known_sign(ExprPool& pool, ExprId e);
 // Evaluates the calls whose argument is a number where the function table
 // knows their exact value (sin, tan, sinh at 0 to 0, cos, cosh, exp at 0 to
 // 1, log 1 to 0, …), 1^e to 1 and 0^q for a rational q > 0 to 0 (negative
-// powers of zero are kept: they are poles), bottom-up, and simplifies.
+// powers of zero are kept: they are poles), bottom-up, and simplifies:
+// rounds of one walk of these folds (numbers of a sum or product folded too)
+// and one simplification, at most four, each linear in the value's size.
 ExprId tidy_limit_value(ExprPool& pool, ExprId e, Budget* budget);
 // The limit points: the pool's "∞" of Domain Positive or Real, and the Mul
 // of −1 and it.

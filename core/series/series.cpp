@@ -94,9 +94,9 @@ class SeriesBuilder {
         const auto& p = n.as<PowNode>();
         if (depends_(p.exponent)) {
           // b^e = exp(e·log(b)).
-          const ExprId rewritten =
-              pool_.func(FunctionHead::Exp, {pool_.mul({p.exponent, pool_.func(FunctionHead::Log, {p.base})})});
-          return WalkStep<SeriesNodeId>::finish(build(rewritten));
+          fr.rewritten = true;
+          return WalkStep<SeriesNodeId>::visit(
+              pool_.func(FunctionHead::Exp, {pool_.mul({p.exponent, pool_.func(FunctionHead::Log, {p.base})})}));
         }
         fr.next = 1;
         return WalkStep<SeriesNodeId>::visit(p.base);
@@ -105,7 +105,8 @@ class SeriesBuilder {
         const PrimitiveRow* row = builtin_row(pool_.function_head(key.id));
         if (row != nullptr && row->series_form != nullptr) {
           const std::vector<ExprId> args = n.as<FuncNode>().args;
-          return WalkStep<SeriesNodeId>::finish(build(row->series_form(args, pool_)));
+          fr.rewritten = true;
+          return WalkStep<SeriesNodeId>::visit(row->series_form(args, pool_));
         }
         return next_child(fr);
       }
@@ -116,6 +117,7 @@ class SeriesBuilder {
   }
 
   WalkStep<SeriesNodeId> resume(Frame& fr, SeriesNodeId& child) {
+    if (fr.rewritten) return WalkStep<SeriesNodeId>::finish(child);
     fr.kids.push_back(child);
     const ExprNode& n = pool_.node(fr.id);
     if (n.kind() == NodeKind::Pow) return WalkStep<SeriesNodeId>::finish(power(fr.kids[0], n.as<PowNode>().exponent));
