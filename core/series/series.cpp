@@ -7,6 +7,7 @@
 
 #include "core/algebra/expr_queries.hpp"
 #include "core/algebra/field_pow.hpp"
+#include "core/algebra/poly_walk.hpp"
 #include "core/algebra/size_caps.hpp"
 #include "core/kernel/children.hpp"
 #include "core/kernel/queries.hpp"
@@ -388,19 +389,95 @@ ExprId base_of(ExprPool& pool, ExprId x, ExprId a) {
   return pool.add({x, pool.mul({pool.integer_i64(-1), a})});
 }
 
+// The largest exponent the truncated reading raises a polynomial to; a
+// larger one is the lazy graph's (Miller's recurrence).
+constexpr int64_t kMaxTruncatedPower = int64_t(1) << 16;
+
+// A polynomial shape in x (sums, commuting products and powers to small
+// non-negative Integer exponents of x and of constants) read by the
+// conversion walk as polynomials in h = x − a truncated below the order.
+// Each level's value is released once its parent has read it, so a chain
+// 10^5 deep holds about one level at a time; the lazy graph keeps every
+// node's coefficients, which for a chain with symbolic levels (e + s_i,
+// e·k) grew with the square of its depth. Anything else (a call, a root or
+// a negative power of x) is refused, and the lazy graph expands it.
 template <Field F>
-SeriesCoefficients expand_over(ExprPool& pool, const F& field, ExprId expr, ExprId x, ExprId a, uint32_t order,
-                               Budget* budget) {
-  const CoefficientDomain<F> dom(pool, field, budget);
-  LazySeries<F> graph(field, budget);
-  FieldElement<F> point = dom.read(a);
-  const bool point_is_zero = field.is_zero(point);
-  SeriesBuilder<F> builder(dom, graph, x, std::move(point), point_is_zero,
-                           static_cast<int64_t>(order) + kLeadingTermSearch, budget);
-  const SeriesNodeId root = builder.build(expr);
+class TruncatedPolynomialReading {
+ public:
+  using Element = FieldElement<F>;
+  using Value = std::vector<Element>;  // coefficients of h^0, h^1, … below the order
+
+  TruncatedPolynomialReading(const CoefficientDomain<F>& dom, ExprId x, const Element& point, size_t order,
+                             Budget* budget)
+      : dom_(dom), pool_(dom.pool()), f_(dom.field()), x_(x), depends_(dom.pool(), x), order_(order),
+        budget_(budget) {
+    variable_ = f_.is_zero(point) ? Value{f_.zero(), f_.one()} : Value{point, f_.one()};
+    if (variable_.size() > order_) variable_.erase(variable_.begin() + static_cast<std::ptrdiff_t>(order_), variable_.end());
+  }
+
+  bool is_leaf(ExprId id, const ExprNode& n) const {
+    // A non-commuting product is the lazy graph's to refuse.
+    return id == x_ || !depends_(id) || !pool_.is_commutative(id) ||
+           (n.kind() != NodeKind::Add && n.kind() != NodeKind::Mul && n.kind() != NodeKind::Pow);
+  }
+  Value leaf(ExprId id, const ExprNode&) const {
+    if (id == x_) return variable_;
+    if (depends_(id)) throw_conversion_error(ConversionErrorKind::UnsupportedFunction, "no polynomial in x");
+    return {dom_.read(id)};
+  }
+  int64_t exponent(ExprId e) const {
+    const std::optional<int64_t> k = as_i64(pool_, e);
+    if (!k || *k < 0 || *k > kMaxTruncatedPower) {
+      throw_conversion_error(ConversionErrorKind::NonConstantExponent, "no small power of a polynomial in x");
+    }
+    return *k;
+  }
+  Value zero() const { return {}; }
+  Value one() const { return {f_.one()}; }
+  void add_into(Value& acc, Value&& term) const {
+    if (acc.size() < term.size()) acc.resize(term.size(), f_.zero());
+    for (size_t i = 0; i < term.size(); ++i) field_add_to(f_, acc[i], term[i]);
+  }
+  void finish_add(Value&) const {}
+  Value mul(const Value& a, const Value& b) const {
+    if (a.empty() || b.empty()) return {};
+    const size_t length = std::min(order_, a.size() + b.size() - 1);
+    charge(budget_, a.size() * b.size());
+    Value out(length, f_.zero());
+    Element scratch = f_.zero();
+    for (size_t i = 0; i < a.size() && i < length; ++i) {
+      for (size_t j = 0; j < b.size() && i + j < length; ++j) field_add_product(f_, out[i + j], a[i], b[j], scratch);
+    }
+    return out;
+  }
+  Value pow(const Value& base, int64_t e) const {
+    Value result = one(), square = base;
+    for (uint64_t k = static_cast<uint64_t>(e);;) {
+      if (k & 1) result = mul(result, square);
+      k >>= 1;
+      if (k == 0) return result;
+      square = mul(square, square);
+    }
+  }
+
+ private:
+  const CoefficientDomain<F>& dom_;
+  ExprPool& pool_;
+  const F& f_;
+  ExprId x_;
+  mutable VariableDependence depends_;
+  size_t order_;
+  Budget* budget_;
+  Value variable_;
+};
+
+// The coefficients c_v … c_(order−1) as expressions, from the first one not
+// proven zero; `coefficient(i)` is c_(v+i).
+template <Field F, class Coefficient>
+SeriesCoefficients coefficients_out(ExprPool& pool, const CoefficientDomain<F>& dom, ExprId base, int64_t v,
+                                    uint32_t order, Coefficient&& coefficient, Budget* budget) {
   SeriesCoefficients out;
-  out.base = base_of(pool, x, a);
-  const int64_t v = graph.valuation(root);
+  out.base = base;
   const int64_t n = order;
   out.start = static_cast<int32_t>(n);
   if (v >= n) return out;
@@ -408,12 +485,12 @@ SeriesCoefficients expand_over(ExprPool& pool, const F& field, ExprId expr, Expr
   const auto count = static_cast<size_t>(n - v);
   size_t first = 0;
   // A coefficient that may be zero is kept: the expansion stays exact with it.
-  while (first < count && dom.zero(graph.coefficient(root, first)) == Truth::True) ++first;
+  while (first < count && dom.zero(coefficient(first)) == Truth::True) ++first;
   if (first == count) return out;
   out.start = static_cast<int32_t>(v + static_cast<int64_t>(first));
   for (size_t i = first; i < count; ++i) {
-    const FieldElement<F>& c = graph.coefficient(root, i);
-    if (field.is_zero(c)) {
+    const FieldElement<F>& c = coefficient(i);
+    if (dom.field().is_zero(c)) {
       out.coefficients.push_back(pool.integer_i64(0));
     } else if (std::optional<BigRat> r = dom.as_rational(c)) {
       out.coefficients.push_back(rational_to_expr(pool, *r));
@@ -422,6 +499,31 @@ SeriesCoefficients expand_over(ExprPool& pool, const F& field, ExprId expr, Expr
     }
   }
   return out;
+}
+
+template <Field F>
+SeriesCoefficients expand_over(ExprPool& pool, const F& field, ExprId expr, ExprId x, ExprId a, uint32_t order,
+                               Budget* budget) {
+  const CoefficientDomain<F> dom(pool, field, budget);
+  FieldElement<F> point = dom.read(a);
+  {
+    TruncatedPolynomialReading<F> algebra(dom, x, point, order, budget);
+    if (std::optional<std::vector<FieldElement<F>>> p =
+            PolyWalk<TruncatedPolynomialReading<F>>(pool, algebra, budget).try_run(expr)) {
+      const FieldElement<F> zero = field.zero();
+      return coefficients_out(
+          pool, dom, base_of(pool, x, a), 0, order,
+          [&](size_t i) -> const FieldElement<F>& { return i < p->size() ? (*p)[i] : zero; }, budget);
+    }
+  }
+  LazySeries<F> graph(field, budget);
+  const bool point_is_zero = field.is_zero(point);
+  SeriesBuilder<F> builder(dom, graph, x, std::move(point), point_is_zero,
+                           static_cast<int64_t>(order) + kLeadingTermSearch, budget);
+  const SeriesNodeId root = builder.build(expr);
+  return coefficients_out(
+      pool, dom, base_of(pool, x, a), graph.valuation(root), order,
+      [&](size_t i) -> const FieldElement<F>& { return graph.coefficient(root, i); }, budget);
 }
 
 SeriesCoefficients from_rational_series(ExprPool& pool, const RationalSeries& s, ExprId x, ExprId a,

@@ -31,7 +31,11 @@
 //   expansion points go first, up to order kMaxFlintSeriesOrder, through
 //   FLINT's truncated series arithmetic (rational_series.hpp), which gives
 //   the same coefficients faster and leaves everything else to the lazy
-//   graph.
+//   graph; over any other coefficients a polynomial shape in x (sums,
+//   products, powers to Integer exponents up to 2^16 of x and of constants)
+//   is read by the conversion walk as polynomials truncated below the
+//   order, each level released once read (memory linear in the depth of a
+//   chain), and everything else goes to the lazy graph.
 // - Failures: n = 0 is SeriesError::InvalidOrder before anything is
 //   interned; a function without a derivative is SeriesError::Diff with the
 //   DiffError's text when a coefficient past its first is needed (so order 1
