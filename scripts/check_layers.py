@@ -26,7 +26,6 @@ CORE_LAYERS = [
     "lattice",       # exact LLL reduction of integer lattices
     "primitive",     # the table of built-in functions
     "numeric_eval",  # double and ball evaluation of expressions
-    "zero_test",     # the zero test of expressions at a named strength: structural, exact, ball-based
     "jit",           # compiled numeric functions and their cache
     "render",        # plain, LaTeX, Unicode, DOT and SVG renderings
     "stablehlo",     # StableHLO text emission
@@ -43,6 +42,7 @@ CORE_LAYERS = [
     "roots",         # real-root isolation and refinement of integer polynomials
     "sparse",        # prime-field toolkit, black-box sparse interpolation, sparse gcd
     "simplify",      # the rule engine and its rules
+    "zero_test",     # the one zero test (decide_zero) and its strengths: structural, exact, ball-based
     "egraph_simplify",  # equality saturation of expressions in the e-graph engine
     "diff",          # symbolic, forward-mode and reverse-mode differentiation
     "curves",        # algebraic functions and their curves: elliptic curves, Mumford divisors, Jacobian torsion, integral bases, local series at places

@@ -15,8 +15,8 @@
 #include "core/algebra/expr_qpoly.hpp"
 #include "core/base/contract.hpp"
 #include "core/matrix/exact_reading.hpp"
-#include "core/matrix/generator_poly.hpp"
 #include "core/matrix/rational_grid.hpp"
+#include "core/poly/generator_poly.hpp"
 #include "core/risch/theta_terms.hpp"
 
 namespace quorvane {

@@ -147,8 +147,12 @@ QUORVANE_AREA_ERROR(DiffError, Diff, UnknownFunction, NonIntegerExponent, Forwar
 QUORVANE_AREA_ERROR(MatrixError, Matrix, DimensionMismatch, NotSquare, SingularMatrix)
 QUORVANE_AREA_ERROR(EigenError, Eigen, NotSquare, CharPoly, Factorization, IrreducibleFactor, NotDiagonalizable,
                     NullspaceFailed, SingularEigenvectors)
+// ZeroUndecided: the one zero test could not decide an entry the operation
+// turns on (a pivot, a norm, a residue of M·P = P·D); no rank, space or
+// singularity is asserted on a guess.
 QUORVANE_AREA_ERROR(LinearAlgebraError, LinearAlgebra, NotSquare, NullspaceFailed, NotPositiveDefinite, CharPoly,
-                    Factorization, IrreducibleFactor, NonRationalEntries, SingularSimilarity, NonRationalEntry)
+                    Factorization, IrreducibleFactor, NonRationalEntries, SingularSimilarity, NonRationalEntry,
+                    ZeroUndecided)
 QUORVANE_AREA_ERROR(LatticeError, Lattice, EmptyBasis, RaggedRow, BadDelta, Aborted)
 QUORVANE_AREA_ERROR(ModularError, Modular, InvalidModulus, IncompatibleImages, NoImages, ReconstructionFailed)
 QUORVANE_AREA_ERROR(NumberTheoryError, NumberTheory, InvalidInput, Domain, NoSolution, NotPrime,

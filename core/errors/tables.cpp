@@ -92,6 +92,9 @@ const ErrorVariant kLinearAlgebraErrorVariants[] = {
     {"LinearAlgebraError::SingularSimilarity", "E-LINALG-008", "the computed similarity matrix is not invertible"},
     {"LinearAlgebraError::NonRationalEntry", "E-LINALG-009",
      "convert symbolic entries to rationals before calling this routine"},
+    {"LinearAlgebraError::ZeroUndecided", "E-LINALG-010",
+     "an entry the computation depends on could not be proven zero or nonzero (its functions may satisfy a "
+     "relation the zero test does not know); rewrite the entries in independent symbols or simplify them first"},
 };
 
 const ErrorVariant kLatticeErrorVariants[] = {

@@ -7,12 +7,12 @@
 #include "core/errors/area_error.hpp"
 #include "core/flint/rat_mat.hpp"
 #include "core/kernel/queries.hpp"
-#include "core/matrix/equality_normal_form.hpp"
 #include "core/matrix/expr_arith.hpp"
 #include "core/matrix/matrix_error.hpp"
 #include "core/matrix/rational_grid.hpp"
 #include "core/poly/unipoly.hpp"
 #include "core/render/display.hpp"
+#include "core/zero_test/equality_normal_form.hpp"
 
 namespace quorvane {
 

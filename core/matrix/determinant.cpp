@@ -9,10 +9,10 @@
 #include "core/base/contract.hpp"
 #include "core/kernel/queries.hpp"
 #include "core/matrix/expr_arith.hpp"
-#include "core/matrix/generator_poly.hpp"
 #include "core/matrix/matrix.hpp"
 #include "core/matrix/matrix_error.hpp"
 #include "core/matrix/rational_grid.hpp"
+#include "core/poly/generator_poly.hpp"
 
 namespace quorvane {
 

@@ -3,10 +3,11 @@
 #include <utility>
 
 #include "core/errors/area_error.hpp"
-#include "core/matrix/equality_normal_form.hpp"
+#include "core/matrix/entry_ops.hpp"
 #include "core/matrix/expr_arith.hpp"
 #include "core/matrix/matrix.hpp"
 #include "core/matrix/matrix_error.hpp"
+#include "core/zero_test/equality_normal_form.hpp"
 
 namespace quorvane {
 
@@ -40,7 +41,13 @@ Diagonalization Matrix::diagonalize(const Matrix& a, ExprPool& pool, Budget* bud
     for (size_t i = 0; i < n; ++i) {
       const ExprId left = simplified(pool.add(matrix_product_terms(a, *p, i, j, 0, n, pool)), pool, budget);
       const ExprId right = simplified(pool.mul({values[j], p->at(i, j)}), pool, budget);
-      if (!judged_equal(left, right, pool, budget)) throw make_eigen_error(EigenErrorKind::NotDiagonalizable);
+      // Equal normal forms prove the entry; otherwise the one zero test
+      // decides the difference (and says so when it cannot).
+      if (left == right || equality_normal_form(left, pool, budget) == equality_normal_form(right, pool, budget)) {
+        continue;
+      }
+      const ExprId difference = pool.add_pair(left, pool.mul({pool.integer_i64(-1), right}));
+      if (!entry_is_zero(difference, pool, budget)) throw make_eigen_error(EigenErrorKind::NotDiagonalizable);
     }
   }
   return {std::move(*p), std::move(d)};

@@ -4,6 +4,7 @@
 #include "core/matrix/matrix_error.hpp"
 #include "core/matrix/rational_grid.hpp"
 #include "core/render/display.hpp"
+#include "core/zero_test/zero_test.hpp"
 
 namespace quorvane {
 
@@ -93,6 +94,22 @@ std::vector<Matrix> expr_vectors_as_columns(const std::vector<std::vector<ExprId
   out.reserve(vectors.size());
   for (const auto& v : vectors) out.push_back(column_vector(v, "expr col"));
   return out;
+}
+
+bool entry_is_zero(ExprId e, ExprPool& pool, Budget* budget) {
+  const Truth t = decide_zero(e, pool, budget).truth;
+  if (t != Truth::Unknown) return t == Truth::True;
+  std::string text;
+  try {
+    write_plain(pool, e, text, kUndecidedTextBytes);
+  } catch (const LimitExceeded&) {
+    // The text stops at the cap, perhaps inside a character: end it before
+    // that character's first byte.
+    while (!text.empty() && (static_cast<unsigned char>(text.back()) & 0xC0) == 0x80) text.pop_back();
+    if (!text.empty() && static_cast<unsigned char>(text.back()) >= 0xC0) text.pop_back();
+    text += "\xE2\x80\xA6";
+  }
+  throw make_linear_algebra_error(LinearAlgebraErrorKind::ZeroUndecided, text);
 }
 
 ExprId quadratic_to_expr(const QuadraticNumber& z, ExprId root, ExprPool& pool, Budget* budget) {

@@ -45,6 +45,13 @@ std::optional<Matrix> unit_column(size_t n, size_t k, ExprPool& pool);
 // ContractViolation.
 Matrix block_diagonal(const std::vector<Matrix>& blocks, ExprPool& pool);
 
+// Whether an entry the computation turns on is zero, as the one zero test
+// (core/zero_test) proves it; where it proves neither, the computation cannot
+// go on without a guess: LinearAlgebraError::ZeroUndecided naming the entry
+// (its plain text, cut after kUndecidedTextBytes bytes).
+inline constexpr size_t kUndecidedTextBytes = 200;
+bool entry_is_zero(ExprId e, ExprPool& pool, Budget* budget = nullptr);
+
 // a + b·u: the Rational node a alone when b = 0, else simplify(a + simplify(b·u)).
 ExprId quadratic_to_expr(const QuadraticNumber& z, ExprId root, ExprPool& pool, Budget* budget = nullptr);
 

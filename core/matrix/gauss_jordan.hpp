@@ -3,15 +3,18 @@
 // reduction is the one the simplifier sees. Row reduction reads the pivots off
 // it; the null space also reads the reduced rows.
 //
-// Contract: a pivot is a candidate whose simplified value is not zero,
-// structurally or numerically (core/zero_test); a factor is zero when it is
-// structurally zero. Entries are not exact values, so every entry of a row is
-// updated (exact = false).
+// Contract: a pivot is a candidate whose simplified value the one zero test
+// (core/zero_test) proves nonzero; a candidate it proves zero is passed over,
+// and one it cannot decide ends the reduction with
+// LinearAlgebraError::ZeroUndecided (entry_is_zero), so no rank rests on a
+// guess. A factor is zero when it is structurally zero. Entries are not exact
+// values, so every entry of a row is updated (exact = false).
 #pragma once
 
 #include <optional>
 
 #include "core/algebra/linear_solve.hpp"
+#include "core/matrix/entry_ops.hpp"
 #include "core/matrix/expr_arith.hpp"
 #include "core/matrix/rational_grid.hpp"
 #include "core/zero_test/zero_test.hpp"
@@ -25,7 +28,7 @@ struct ExprRows {
   Budget* budget;
   std::optional<ExprId> pivot_value(ExprId e) const {
     const ExprId s = simplified(e, pool, budget);
-    if (zero_test(s, pool, ZeroStrength::Numeric) == Truth::True) return std::nullopt;
+    if (entry_is_zero(s, pool, budget)) return std::nullopt;
     return s;
   }
   ExprId inverse(ExprId v) const { return simplified_inverse(v, pool, budget); }

@@ -2,12 +2,12 @@
 // Z[generators] for symbolic ones by fraction-free elimination, so entries
 // grow like minors and every division is exact.
 #include "core/algebra/fraction_free.hpp"
+#include "core/matrix/entry_ops.hpp"
 #include "core/matrix/expr_arith.hpp"
-#include "core/matrix/generator_poly.hpp"
 #include "core/matrix/matrix.hpp"
 #include "core/matrix/matrix_error.hpp"
 #include "core/matrix/rational_grid.hpp"
-#include "core/zero_test/zero_test.hpp"
+#include "core/poly/generator_poly.hpp"
 
 namespace quorvane {
 
@@ -21,7 +21,8 @@ Matrix rational_inverse_matrix(size_t n, const std::vector<RationalRef>& entries
 
 // X/δ entry by entry, simplified. A δ that is zero for its values though not
 // as a polynomial (its generators are related: sqrt(2)² − 2) is a singular
-// matrix, never a divisor.
+// matrix, never a divisor; one the zero test cannot decide is no divisor
+// either (ZeroUndecided).
 Matrix symbolic_inverse(const Matrix& a, ExprPool& pool, Budget* budget) {
   const size_t n = a.rows;
   std::optional<GeneratorPolys> polys = entries_as_generator_polys(a.entries, pool, budget);
@@ -37,9 +38,7 @@ Matrix symbolic_inverse(const Matrix& a, ExprPool& pool, Budget* budget) {
   if (!inverse) throw make_matrix_error(MatrixErrorKind::SingularMatrix);
   const auto& [x, delta] = *inverse;
   const ExprId det = simplified(delta.to_expr(pool), pool, budget);
-  if (zero_test(det, pool, ZeroStrength::Numeric) == Truth::True) {
-    throw make_matrix_error(MatrixErrorKind::SingularMatrix);
-  }
+  if (entry_is_zero(det, pool, budget)) throw make_matrix_error(MatrixErrorKind::SingularMatrix);
   const ExprId inv_det = pool.pow(det, pool.integer_i64(-1));
   Matrix out;
   out.rows = out.cols = n;

@@ -5,10 +5,10 @@
 #include <optional>
 #include <utility>
 
+#include "core/matrix/entry_ops.hpp"
 #include "core/matrix/expr_arith.hpp"
 #include "core/matrix/matrix.hpp"
 #include "core/matrix/rational_grid.hpp"
-#include "core/zero_test/zero_test.hpp"
 
 namespace quorvane {
 
@@ -52,12 +52,13 @@ LuResult symbolic_lu(const Matrix& a, std::vector<size_t> perm, ExprPool& pool, 
   Matrix u = Matrix::zeros(m, n, pool);
   for (size_t k = 0; k < std::min(m, n); ++k) {
     // A candidate is judged by its simplified value, as row reduction does,
-    // so an entry such as x − x (or sqrt(2)² − 2) is never taken for a pivot.
+    // so an entry such as x − x (or sqrt(2)² − 2) is never taken for a pivot,
+    // and one the zero test cannot decide stops the decomposition.
     std::optional<ExprId> pivot;
     size_t p = k;
     for (; p < m; ++p) {
       const ExprId s = simplified(rows[p][k], pool, budget);
-      if (zero_test(s, pool, ZeroStrength::Numeric) != Truth::True) {
+      if (!entry_is_zero(s, pool, budget)) {
         pivot = s;
         break;
       }

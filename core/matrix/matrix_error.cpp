@@ -40,6 +40,7 @@ LinearAlgebraError make_linear_algebra_error(LinearAlgebraErrorKind kind, const 
       "entries must be rational constants for this decomposition",
       "similarity transform matrix is singular",
       "matrix entry is not a rational constant",
+      "could not decide whether {} is zero",
   };
   return LinearAlgebraError(kind, fill(kTexts[static_cast<size_t>(kind)], detail));
 }

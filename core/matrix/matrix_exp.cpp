@@ -20,6 +20,10 @@ Matrix similarity_product(const Matrix& p, const Matrix& e, ExprPool& pool, Budg
   Matrix p_inv;
   try {
     p_inv = Matrix::inverse(p, pool, budget);
+  } catch (const LinearAlgebraError& e) {
+    // An undecided determinant is no proof of a singular P.
+    if (e.kind() == LinearAlgebraErrorKind::ZeroUndecided) throw;
+    throw make_linear_algebra_error(LinearAlgebraErrorKind::SingularSimilarity);
   } catch (const AreaError&) {
     throw make_linear_algebra_error(LinearAlgebraErrorKind::SingularSimilarity);
   }

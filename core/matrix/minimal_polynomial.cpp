@@ -17,7 +17,7 @@
 #include "core/errors/area_error.hpp"
 #include "core/flint/rat_mat.hpp"
 #include "core/matrix/charpoly_eigen.hpp"
-#include "core/matrix/equality_normal_form.hpp"
+#include "core/matrix/entry_ops.hpp"
 #include "core/matrix/expr_arith.hpp"
 #include "core/matrix/matrix_error.hpp"
 #include "core/matrix/rational_grid.hpp"
@@ -49,7 +49,7 @@ Matrix evaluate_at(const std::vector<BigInt>& p, const Matrix& a, ExprPool& pool
 bool annihilates(const UniPoly& p, const Matrix& a, ExprPool& pool, Budget* budget) {
   const Matrix value = evaluate_at(p.integer_coefficients(), a, pool, budget);
   for (ExprId e : value.entries) {
-    if (!judged_zero(e, pool, budget)) return false;
+    if (!entry_is_zero(e, pool, budget)) return false;
   }
   return true;
 }

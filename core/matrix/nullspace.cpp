@@ -6,9 +6,9 @@
 #include "core/algebra/rational_field.hpp"
 #include "core/kernel/queries.hpp"
 #include "core/matrix/entry_ops.hpp"
-#include "core/matrix/equality_normal_form.hpp"
-#include "core/matrix/gauss_jordan.hpp"
 #include "core/matrix/exact_reading.hpp"
+#include "core/matrix/gauss_jordan.hpp"
+#include "core/zero_test/zero_test.hpp"
 
 namespace quorvane {
 
@@ -48,27 +48,30 @@ std::vector<std::vector<ExprId>> symbolic_nullspace(const Matrix& m, ExprPool& p
   });
 }
 
-// Whether the simplified entry is zero for the closed form's choice of row:
-// structurally, or numerically where the value can be enclosed.
-bool entry_is_zero(ExprId s, const ExprPool& pool) { return zero_test(s, pool, ZeroStrength::Numeric) == Truth::True; }
-
 // The closed form of a singular 2×2 matrix that is not zero: [−q, p] for its
-// first nonzero row (p, q). Absent when the matrix is zero or not known to be
-// singular: its determinant must be zero as the simplifier writes it, in the
-// expanded normal form, or numerically.
+// first nonzero row (p, q). Absent when the one zero test does not prove the
+// determinant zero and an entry of the row it takes nonzero (the general
+// elimination then decides, or says it cannot).
 std::optional<std::vector<Matrix>> nullspace_2x2(const Matrix& m, ExprPool& pool, Budget* budget) {
   const ExprId a = simplified(m.at(0, 0), pool, budget);
   const ExprId b = simplified(m.at(0, 1), pool, budget);
   const ExprId c = simplified(m.at(1, 0), pool, budget);
   const ExprId d = simplified(m.at(1, 1), pool, budget);
-  const bool first_row_zero = entry_is_zero(a, pool) && entry_is_zero(b, pool);
-  if (first_row_zero && entry_is_zero(c, pool) && entry_is_zero(d, pool)) return std::nullopt;
   const ExprId minus_one = pool.integer_i64(-1);
   const ExprId det =
       simplified(sum2(pool.mul({a, d}), pool.mul({minus_one, pool.mul({b, c})}), pool), pool, budget);
-  if (!judged_zero(det, pool, budget)) return std::nullopt;
-  const ExprId p = first_row_zero ? c : a;
-  const ExprId q = first_row_zero ? d : b;
+  if (decide_zero(det, pool, budget).truth != Truth::True) return std::nullopt;
+  auto proven_nonzero = [&](ExprId e) { return decide_zero(e, pool, budget).truth == Truth::False; };
+  ExprId p, q;
+  if (proven_nonzero(a) || proven_nonzero(b)) {
+    p = a;
+    q = b;
+  } else if (proven_nonzero(c) || proven_nonzero(d)) {
+    p = c;
+    q = d;
+  } else {
+    return std::nullopt;
+  }
   return expr_vectors_as_columns({{simplified(pool.mul({minus_one, q}), pool, budget), p}});
 }
 

@@ -6,14 +6,14 @@
 // for sqrt(−1), the field of a quadratic eigenvalue), else eliminated as
 // simplified expressions. The first reading that applies decides.
 //
-// Contract: never fails. Basis vectors are listed by increasing free column,
-// each with 1 in its own free column and 0 in the other free ones; exact
-// readings give Rational nodes (and a + b·sqrt(d) forms over Q(√d)). The
-// readings are field arithmetic, so sqrt(d)·sqrt(d) is d. Over expressions a
-// pivot is an entry whose simplified value is not zero, structurally or
-// numerically, so the answer is the null space as the simplifier sees the
-// matrix. A power whose value would exceed the size caps is refused with
-// LimitExceeded.
+// Contract: Basis vectors are listed by increasing free column, each with 1
+// in its own free column and 0 in the other free ones; exact readings give
+// Rational nodes (and a + b·sqrt(d) forms over Q(√d)). The readings are
+// field arithmetic, so sqrt(d)·sqrt(d) is d. Over expressions a pivot is an
+// entry whose simplified value the one zero test proves nonzero, passed
+// over when it proves it zero; an entry it cannot decide ends the call with
+// LinearAlgebraError::ZeroUndecided rather than a guessed basis. A power
+// whose value would exceed the size caps is refused with LimitExceeded.
 #pragma once
 
 #include <vector>

@@ -1,24 +1,17 @@
 // QR by Gram–Schmidt: A = Q·R, Q's columns orthonormal or zero, R upper
 // triangular, norms exact square roots. Rational matrices are orthogonalised
 // over Q, symbolic ones by modified Gram–Schmidt over simplified expressions.
+#include "core/matrix/entry_ops.hpp"
 #include "core/matrix/expr_arith.hpp"
-#include "core/matrix/generator_poly.hpp"
 #include "core/matrix/matrix.hpp"
 #include "core/matrix/matrix_error.hpp"
 #include "core/matrix/rational_grid.hpp"
-#include "core/zero_test/zero_test.hpp"
+#include "core/poly/generator_poly.hpp"
 
 namespace quorvane {
 
 namespace {
 
-// Whether the squared norm s of a reduced symbolic column is zero, as far as
-// the simplifier decides: a zero missed here would put sqrt(0)^-1 into Q.
-bool squared_norm_is_zero(ExprId s, ExprPool& pool, Budget* budget) {
-  if (zero_test(s, pool, ZeroStrength::Structural) == Truth::True) return true;
-  if (std::optional<BigRat> q = entry_to_rational(s, pool)) return q->is_zero();
-  return zero_test(simplify_expanded(s, pool, budget).value, pool, ZeroStrength::Numeric) == Truth::True;
-}
 
 // Rational columns are orthogonalised over Q without normalising (u_j and
 // its squared norm s_j exact), so a dependent column is recognised exactly;
@@ -57,40 +50,10 @@ QrResult rational_qr(const RationalGrid& g, size_t m, size_t n, ExprPool& pool, 
   return {Matrix::from_columns(q_columns, m), std::move(r)};
 }
 
-// A quotient of polynomials in the generators of the entries, kept in lowest
-// terms, so that a zero is recognised exactly.
-struct GeneratorFraction {
-  MultiPoly num;
-  MultiPoly den;
-
-  static GeneratorFraction reduced(MultiPoly num, MultiPoly den) {
-    if (num.is_zero()) return {std::move(num), MultiPoly::constant(den.vars(), 1)};
-    if (std::optional<MultiPoly> g = MultiPoly::gcd(num, den); g && !g->is_constant_value(1)) {
-      num = *MultiPoly::divides(num, *g);
-      den = *MultiPoly::divides(den, *g);
-    }
-    return {std::move(num), std::move(den)};
-  }
-  friend GeneratorFraction operator*(const GeneratorFraction& a, const GeneratorFraction& b) {
-    return reduced(MultiPoly::mul(a.num, b.num), MultiPoly::mul(a.den, b.den));
-  }
-  friend GeneratorFraction operator/(const GeneratorFraction& a, const GeneratorFraction& b) {
-    return reduced(MultiPoly::mul(a.num, b.den), MultiPoly::mul(a.den, b.num));
-  }
-  friend GeneratorFraction operator+(const GeneratorFraction& a, const GeneratorFraction& b) {
-    return reduced(MultiPoly::add(MultiPoly::mul(a.num, b.den), MultiPoly::mul(b.num, a.den)),
-                   MultiPoly::mul(a.den, b.den));
-  }
-  friend GeneratorFraction operator-(const GeneratorFraction& a, const GeneratorFraction& b) {
-    return reduced(MultiPoly::sub(MultiPoly::mul(a.num, b.den), MultiPoly::mul(b.num, a.den)),
-                   MultiPoly::mul(a.den, b.den));
-  }
-  ExprId to_expr(ExprPool& pool, Budget* budget) const {
-    const ExprId n = num.to_expr(pool);
-    if (den.is_constant_value(1)) return simplified(n, pool, budget);
-    return simplified(pool.mul({n, pool.pow(den.to_expr(pool), pool.integer_i64(-1))}), pool, budget);
-  }
-};
+// A quotient of the generators' polynomials as a simplified expression.
+ExprId fraction_expr(const GeneratorFraction& f, ExprPool& pool, Budget* budget) {
+  return simplified(f.to_expr(pool), pool, budget);
+}
 
 GeneratorFraction dot(const std::vector<GeneratorFraction>& a, const std::vector<GeneratorFraction>& b,
                       const std::vector<ExprId>& vars) {
@@ -114,11 +77,11 @@ QrResult generator_qr(const Matrix& a, const GeneratorPolys& polys, ExprPool& po
   for (size_t j = 0; j < n; ++j) {
     std::vector<GeneratorFraction> v;
     v.reserve(m);
-    for (size_t t = 0; t < m; ++t) v.push_back({polys.values[t * n + j], MultiPoly::constant(vars, 1)});
+    for (size_t t = 0; t < m; ++t) v.push_back(GeneratorFraction::polynomial(polys.values[t * n + j]));
     for (size_t i = 0; i < j; ++i) {
       if (roots[i] == zero) continue;
       const GeneratorFraction mu = dot(u[i], v, vars) / norms[i];
-      r.entries[i * n + j] = simplified(pool.mul({mu.to_expr(pool, budget), roots[i]}), pool, budget);
+      r.entries[i * n + j] = simplified(pool.mul({fraction_expr(mu, pool, budget), roots[i]}), pool, budget);
       for (size_t t = 0; t < m; ++t) v[t] = v[t] - mu * u[i][t];
     }
     GeneratorFraction s = dot(v, v, vars);
@@ -126,12 +89,13 @@ QrResult generator_qr(const Matrix& a, const GeneratorPolys& polys, ExprPool& po
     ExprId root = zero;
     // A column that depends on the earlier ones through relations of the
     // generators (sqrt(2)·[sqrt(2), 1] against [2, sqrt(2)]) leaves a nonzero
-    // fraction of zero value: it is a zero column, not a divisor.
-    const ExprId s_value = s.num.is_zero() ? zero : s.to_expr(pool, budget);
-    if (zero_test(s_value, pool, ZeroStrength::Numeric) != Truth::True) {
+    // fraction of zero value: it is a zero column, not a divisor. A norm the
+    // zero test cannot decide stops the decomposition (entry_is_zero).
+    const ExprId s_value = s.num.is_zero() ? zero : fraction_expr(s, pool, budget);
+    if (!entry_is_zero(s_value, pool, budget)) {
       root = simplified(pool.func(FunctionHead::Sqrt, {s_value}), pool, budget);
       r.entries[j * n + j] = root;
-      for (size_t t = 0; t < m; ++t) qj[t] = simplified(pool.mul({(v[t] / s).to_expr(pool, budget), root}), pool, budget);
+      for (size_t t = 0; t < m; ++t) qj[t] = simplified(pool.mul({fraction_expr(v[t] / s, pool, budget), root}), pool, budget);
     }
     u.push_back(std::move(v));
     norms.push_back(std::move(s));
@@ -175,7 +139,8 @@ QrResult Matrix::qr(const Matrix& a, ExprPool& pool, Budget* budget) {
     for (size_t t = 0; t < m; ++t) squares.push_back(simplified(pool.mul({v[t], v[t]}), pool, budget));
     const ExprId s = simplified(pool.add(std::move(squares)), pool, budget);
     std::vector<ExprId> qj(m, zero);
-    if (squared_norm_is_zero(s, pool, budget)) {
+    // A zero missed here would put sqrt(0)^-1 into Q.
+    if (entry_is_zero(s, pool, budget)) {
       r.entries[j * n + j] = zero;
     } else {
       const ExprId nrm = simplified(pool.func(FunctionHead::Sqrt, {s}), pool, budget);

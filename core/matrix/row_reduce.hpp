@@ -3,9 +3,11 @@
 // the pivot columns and the input rows that supplied them, from which rank,
 // row space and column space are read.
 //
-// Contract: never fails. The symbolic path decides a pivot by the default
-// simplification of the candidate and the zero test (core/zero_test), so the rank of a
-// symbolic matrix is the rank as far as the simplifier recognises zeros.
+// Contract: the symbolic path simplifies each candidate and asks the one zero
+// test (core/zero_test): a pivot is proven nonzero, a candidate passed over
+// is proven zero, so the rank of a symbolic matrix is its rank over the
+// field of its symbols; a candidate the test cannot decide ends the call
+// with LinearAlgebraError::ZeroUndecided.
 #pragma once
 
 #include <cstdint>

@@ -1,12 +1,21 @@
 #include "core/zero_test/zero_test.hpp"
 
+#include <numeric>
 #include <optional>
 #include <set>
+#include <unordered_map>
+#include <utility>
 #include <vector>
 
 #include "core/algebra/expr_exact.hpp"
+#include "core/base/contract.hpp"
 #include "core/kernel/queries.hpp"
+#include "core/kernel/search.hpp"
 #include "core/numeric_eval/ball_evaluator.hpp"
+#include "core/poly/generator_poly.hpp"
+#include "core/primitive/series_rules.hpp"
+#include "core/simplify/engine.hpp"
+#include "core/zero_test/equality_normal_form.hpp"
 
 namespace quorvane {
 
@@ -34,22 +43,62 @@ Truth exact_zero(ExprId id, const ExprPool& pool, Budget* budget) {
   return Truth::Unknown;
 }
 
+uint64_t splitmix64(uint64_t x) {
+  x += 0x9E3779B97F4A7C15ull;
+  x = (x ^ (x >> 30)) * 0xBF58476D1CE4E5B9ull;
+  x = (x ^ (x >> 27)) * 0x94D049BB133111EBull;
+  return x ^ (x >> 31);
+}
+
+constexpr int64_t kSampleDenominators[16] = {613, 617, 619, 631, 641, 643, 647, 653,
+                                             659, 661, 673, 677, 683, 691, 701, 709};
+
+// The sample points of the header: one value per symbol, in id order, no two
+// alike within a sample (a repeat is drawn again, a bounded number of times).
+std::vector<BigRat> sample_values(const ExprPool& pool, const std::set<ExprId>& symbols, uint64_t sample) {
+  std::vector<BigRat> out;
+  out.reserve(symbols.size());
+  std::set<std::pair<int64_t, int64_t>> taken;
+  uint64_t k = 0;
+  for (ExprId sym : symbols) {
+    const bool integer = pool.node(sym).as<SymbolNode>().domain == Domain::Integer;
+    std::pair<int64_t, int64_t> value;
+    for (uint64_t attempt = 0; attempt < 64; ++attempt) {
+      const uint64_t h = splitmix64((sample << 56) ^ (attempt << 40) ^ k);
+      if (integer) {
+        value = {3 + static_cast<int64_t>(h % 96), 1};
+      } else {
+        const int64_t num = 1000 + static_cast<int64_t>(h % 2000);
+        const int64_t den = kSampleDenominators[(h >> 32) % 16];
+        const int64_t g = std::gcd(num, den);
+        value = {num / g, den / g};
+      }
+      if (taken.insert(value).second) break;
+    }
+    out.emplace_back(BigInt(value.first), BigInt(value.second));
+    ++k;
+  }
+  return out;
+}
+
+// True when every ball at the sample points holds zero, False when one
+// excludes it, Unknown when one cannot be formed.
 Truth numeric_zero(ExprId id, const ExprPool& pool) {
   // A number's own enclosure holds zero only when the number is zero.
   if (const Truth t = structural_zero(id, pool); t != Truth::Unknown) return t;
   if (has_noncommutative_symbol(pool, id)) return Truth::Unknown;
   std::set<ExprId> symbols;
   collect_symbols(pool, id, symbols);
-  const int samples = symbols.empty() ? 1 : 2;
-  for (int s = 0; s < samples; ++s) {
+  // ∞ has no ball: a number put in its place says nothing of it.
+  for (ExprId sym : symbols) {
+    if (is_pos_infinity(pool, sym)) return Truth::Unknown;
+  }
+  const uint64_t samples = symbols.empty() ? 1 : 2;
+  for (uint64_t s = 0; s < samples; ++s) {
     BallEvaluator eval(kZeroTestPrec);
-    int64_t k = 0;
-    for (ExprId sym : symbols) {
-      // Positive, distinct per symbol and sample, with no small relation.
-      const BigRat value(BigInt(int64_t{1009} + 37 * k + 211 * s), BigInt(int64_t{613} + 101 * s));
-      eval.bind(sym, ArbBall::from_rational(value, kZeroTestPrec));
-      ++k;
-    }
+    const std::vector<BigRat> values = sample_values(pool, symbols, s);
+    size_t k = 0;
+    for (ExprId sym : symbols) eval.bind(sym, ArbBall::from_rational(values[k++], kZeroTestPrec));
     std::optional<ArbBall> ball = eval.eval(id, pool);
     // An unbounded enclosure (a real power of a negative base is the whole
     // line) holds zero without saying anything of the value.
@@ -57,6 +106,117 @@ Truth numeric_zero(ExprId id, const ExprPool& pool) {
     if (!ball->contains_zero()) return Truth::False;
   }
   return Truth::True;
+}
+
+// A LimitExceeded of a size cap leaves the reading that met it undecided; one
+// of an exhausted budget (the caller's or the thread's) stops the test.
+template <class Reading>
+Truth guarded(Budget* budget, Reading&& reading) {
+  try {
+    return reading();
+  } catch (const LimitExceeded&) {
+    const Budget* b = budget_or_current(budget);
+    if (b != nullptr && b->exhausted()) throw;
+    return Truth::Unknown;
+  }
+}
+
+// Whether the expression holds a node that is no value a quotient of
+// polynomials or the simplifier may cancel: ∞, a BigO, a Float ∞ or NaN.
+bool holds_non_value(const ExprPool& pool, ExprId id) {
+  if (pool.holds_non_finite_float(id)) return true;
+  return search_dag(pool, id, [&](ExprId e, const ExprNode& n) {
+    if (n.kind() == NodeKind::BigO || is_pos_infinity(pool, e)) return SearchAnswer::Found;
+    return SearchAnswer::Look;
+  });
+}
+
+bool is_plain_symbol(const ExprPool& pool, ExprId id) {
+  const auto* s = pool.node(id).get_if<SymbolNode>();
+  return s != nullptr && s->commutative && !is_pos_infinity(pool, id);
+}
+
+// The radicands d of the generators when every generator is a plain symbol
+// or a root d^(p/2), p odd, of a rational d, and no product of a nonempty
+// set of them is a rational square (up to kMaxIndependentRoots of them):
+// then the reading's ring modulo the relations g² = d^p is the field of the
+// symbols' rational functions over Q(√d_1, …, √d_k), of degree 2^k, in which
+// a polynomial of degree at most 1 in each root is zero only when it is the
+// zero polynomial. Absent otherwise.
+inline constexpr size_t kMaxIndependentRoots = 6;
+
+std::optional<std::vector<size_t>> independent_square_roots(const std::vector<ExprId>& generators,
+                                                            const ExprPool& pool) {
+  std::vector<size_t> roots;
+  std::vector<BigRat> radicands;
+  for (size_t i = 0; i < generators.size(); ++i) {
+    if (is_plain_symbol(pool, generators[i])) continue;
+    const std::optional<GeneratorRoot> r = generator_root(pool, generators[i]);
+    if (!r || r->q != 2) return std::nullopt;
+    std::optional<BigRat> d;
+    if (const auto* n = pool.node(r->base).get_if<IntegerNode>()) d = BigRat(n->value);
+    if (const auto* q = pool.node(r->base).get_if<RationalNode>()) d = q->value;
+    if (!d || d->is_zero() || roots.size() == kMaxIndependentRoots) return std::nullopt;
+    roots.push_back(i);
+    radicands.push_back(std::move(*d));
+  }
+  for (uint32_t set = 1; set < (uint32_t{1} << radicands.size()); ++set) {
+    BigRat product = BigRat::from_i64(1);
+    for (size_t k = 0; k < radicands.size(); ++k) {
+      if ((set >> k) & 1u) product = product * radicands[k];
+    }
+    if (product.sign() > 0 && exact_rational_sqrt(product)) return std::nullopt;
+  }
+  return roots;
+}
+
+// Whether every term has degree at most 1 in each of the listed variables.
+bool reduced_in(const MultiPoly& p, const std::vector<size_t>& variables) {
+  for (const auto& [key, coefficient] : p.terms()) {
+    for (size_t v : variables) {
+      if (v < key.size() && key[v] > 1) return false;
+    }
+  }
+  return true;
+}
+
+// The quotient reading's verdict: True for a zero numerator, False for a
+// nonzero one over independent symbols, Unknown otherwise (no reading, or
+// generators that may be related).
+Truth fraction_zero(ExprId id, const ExprPool& pool, Budget* budget) {
+  return guarded(budget, [&] {
+    std::optional<GeneratorFractionReading> r = read_generator_fraction(id, pool, budget);
+    if (!r) return Truth::Unknown;
+    // A zero remainder by the relations the reading knows proves zero; the
+    // remainders are taken one relation after another, which may miss a
+    // member of their ideal but never takes a nonzero value for zero.
+    auto remainder = [&](MultiPoly p) {
+      for (const MultiPoly& relation : r->relations) {
+        if (p.is_zero()) break;
+        p = MultiPoly::divrem(p, relation).remainder;
+      }
+      return p;
+    };
+    const MultiPoly num = remainder(std::move(r->value.num));
+    if (num.is_zero()) return Truth::True;
+    // Nonzero: over independent symbols, and square roots of rationals
+    // whose field the remainders reach (each root's degree below 2 in the
+    // numerator and in the denominator, which must not vanish).
+    const std::optional<std::vector<size_t>> roots = independent_square_roots(r->generators, pool);
+    if (!roots) return Truth::Unknown;
+    if (roots->empty()) return Truth::False;
+    const MultiPoly den = remainder(std::move(r->value.den));
+    if (den.is_zero() || !reduced_in(num, *roots) || !reduced_in(den, *roots)) return Truth::Unknown;
+    return Truth::False;
+  });
+}
+
+// The tests that read an expression as it is: the literal, the exact
+// readings, the quotient reading.
+Truth exact_verdict(ExprId e, const ExprPool& pool, Budget* budget, bool read_fraction) {
+  if (const Truth t = structural_zero(e, pool); t != Truth::Unknown) return t;
+  if (const Truth t = guarded(budget, [&] { return exact_zero(e, pool, budget); }); t != Truth::Unknown) return t;
+  return read_fraction ? fraction_zero(e, pool, budget) : Truth::Unknown;
 }
 
 }  // namespace
@@ -68,6 +228,28 @@ Truth zero_test(ExprId id, const ExprPool& pool, ZeroStrength strength, Budget* 
     case ZeroStrength::Numeric: return numeric_zero(id, pool);
   }
   return Truth::Unknown;
+}
+
+ZeroAnswer decide_zero(ExprId id, ExprPool& pool, Budget* budget) {
+  auto decided = [](Truth t) { return ZeroAnswer{t, t == Truth::True}; };
+  if (const Truth t = structural_zero(id, pool); t != Truth::Unknown) return decided(t);
+  const ExprId e = fold_exact_values(pool, id, budget);
+  if (const Truth t = exact_verdict(e, pool, budget, false); t != Truth::Unknown) return decided(t);
+  // The balls first: a nonzero value is most often proven at the first sample.
+  const Truth numeric = guarded(budget, [&] { return numeric_zero(e, pool); });
+  if (numeric == Truth::False) return decided(Truth::False);
+  const ZeroAnswer undecided{Truth::Unknown, numeric == Truth::True};
+  if (holds_non_value(pool, e)) return undecided;
+  if (const Truth t = fraction_zero(e, pool, budget); t != Truth::Unknown) return decided(t);
+  const ExprId s = simplify(e, pool, budget).value;
+  if (s != e) {
+    if (const Truth t = exact_verdict(s, pool, budget, true); t != Truth::Unknown) return decided(t);
+  }
+  const ExprId normal = equality_normal_form(s, pool, budget);
+  if (normal != s) {
+    if (const Truth t = exact_verdict(normal, pool, budget, true); t != Truth::Unknown) return decided(t);
+  }
+  return undecided;
 }
 
 }  // namespace quorvane

@@ -1,34 +1,65 @@
-// The zero test: whether an expression is zero, decided at a strength the
-// caller names.
+// The zero test: whether an expression is zero. decide_zero is the one test
+// every module asks; zero_test answers at a single strength the caller names,
+// for code that needs exactly that one.
 //
-// Contract: zero_test reads the pool only and never simplifies; its answer is
-// three-valued (core/kernel/eval_const.hpp's Truth), Unknown wherever the
-// strength does not decide. The strengths, each a test of its own (none
-// calls another, so a caller combines them in the order it wants):
+// decide_zero proves zero only by
+// - the literal 0, after the function table's exact values are folded
+//   (fold_exact_values: sin(0) is 0);
+// - an exact reading of a constant over Q or Q(√d);
+// - a zero numerator of the expression read as a quotient of polynomials over
+//   Q in its generators (core/poly/generator_poly.hpp: symbols, calls,
+//   non-integer powers as atoms), after its remainders by the relations the
+//   reading knows (a root's power is its base's, sqrt(b)² = b;
+//   sin(u)² + cos(u)² = 1): a zero numerator is zero whatever other relations
+//   the generators satisfy;
+// - the default simplifier, or the equality normal form
+//   (core/zero_test/equality_normal_form.hpp), reaching the literal 0;
+// and nonzero only by
+// - the literal of a nonzero number, or an exact reading of a constant;
+// - a nonzero numerator of that quotient when every generator is a plain
+//   commutative symbol (independent indeterminates), or such a symbol or a
+//   square root of a rational, the roots independent (no product of their
+//   radicands a square) and the numerator reduced by g² = d to degree 1 in
+//   each (the reading is then in a field, Q(symbols)(√d_1, …, √d_k));
+// - a ball enclosure that excludes zero at one of the sample points below.
+// Nothing else decides: a numeric test may prove "nonzero", never "zero".
+// Where neither is proven the answer is Unknown, with numerically_zero set
+// when every ball held zero (evidence for a caller that may act on a
+// heuristic and says so). Expressions holding ∞, a BigO or a non-finite Float
+// are not read as quotients nor simplified for a proof (∞ − ∞ is no 0).
+//
+// Sample points: each symbol, in increasing id order, takes at sample s
+// (0 and 1) a fixed pseudo-random rational drawn by splitmix64 from (s, its
+// position k): a numerator in [1000, 2999] over one of the 16 primes from
+// 613 to 709 (values between about 1.4 and 4.9, never in arithmetic
+// progression, no two alike, with no small integer relation among them); a
+// symbol of the Integer domain takes an integer in [3, 98] instead. Every
+// value is positive, so it lies in each symbol's domain. The balls are
+// formed at kZeroTestPrec bits; an expression with a non-commutative symbol
+// has no sample (a sample of commuting numbers says nothing of it).
+//
+// Size caps met inside a reading (a power or product past the caps of the
+// readings and of MultiPoly) leave that reading undecided and the next test
+// runs; a Budget stop (Interrupted, or LimitExceeded from an exhausted
+// budget, the given one or the thread's current one) propagates. The walks
+// charge the budget; none recurses on depth.
+//
+// The strengths of zero_test, each a test of its own (none calls another):
 // - Structural: the node alone. True for the Integer 0 and the Rational 0,
 //   False for every other Integer and Rational, Unknown for anything else.
 // - Exact: the exact readings (core/algebra/expr_exact.hpp), over Q, else
 //   over Q(√d) for the one square root the expression holds; True or False
 //   by the reading, Unknown when neither applies. A power past the size caps
 //   is refused with LimitExceeded, as the readings do.
-// - Numeric: a heuristic. The structural test first; then the expression is
-//   enclosed in ball arithmetic at kZeroTestPrec bits, its symbols bound to
-//   fixed generic rationals (two sample points when it has symbols, one when
-//   it is constant). True when every enclosure holds zero (a value that
-//   small at the samples is taken for zero: a true nonzero would have to be
-//   below about 2^-240 at each of them), False when one excludes zero (then
-//   the expression is certainly not identically zero), Unknown when an
-//   enclosure cannot be formed (an unsupported function, a domain violation)
-//   or is unbounded (a real power of a negative base is the whole line), or
-//   the expression has a non-commutative symbol (a sample of commuting
-//   numbers says nothing of it).
+// - Numeric: a heuristic. The structural test first; then the balls at the
+//   sample points above. True when every enclosure holds zero (a value that
+//   small at the samples is taken for zero), False when one excludes zero,
+//   Unknown when an enclosure cannot be formed (an unsupported function, a
+//   domain violation, ∞) or is unbounded (a real power of a negative base
+//   is the whole line), or the expression has a non-commutative symbol.
 // The strengths disagree where they should: (10^80 + 1) − 10^80 is zero to
 // Numeric (no ball at this precision excludes zero from a 1 beside 10^80)
-// and not zero to Exact. A zero test that simplifies first (the eigen code's
-// judged_zero, core/matrix/equality_normal_form.hpp) builds on this one
-// above the simplifier; this module sits below it.
-// No recursion on depth; a Budget, when given, is charged by the exact
-// readings' walks.
+// and not zero to Exact, and so to decide_zero.
 #pragma once
 
 #include <cstdint>
@@ -44,5 +75,17 @@ enum class ZeroStrength : uint8_t { Structural, Exact, Numeric };
 inline constexpr unsigned kZeroTestPrec = 256;
 
 Truth zero_test(ExprId id, const ExprPool& pool, ZeroStrength strength, Budget* budget = nullptr);
+
+// The answer of the one zero test. `truth` is True only when zero is proven,
+// False only when nonzero is proven, Unknown otherwise. When it is Unknown,
+// `numerically_zero` says whether every ball at the sample points held zero:
+// evidence, never a proof, for callers that may act on a heuristic and say so.
+// (With True it is true, with False false.)
+struct ZeroAnswer {
+  Truth truth = Truth::Unknown;
+  bool numerically_zero = false;
+};
+
+ZeroAnswer decide_zero(ExprId id, ExprPool& pool, Budget* budget = nullptr);
 
 }  // namespace quorvane

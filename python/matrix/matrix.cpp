@@ -78,16 +78,19 @@ Matrix transpose_of(const Matrix& m, ExprPool&, Budget*) { return Matrix::transp
 
 constexpr Signature kTransposeSig{"transpose", "Matrix", SigKind::Method, kNone, "The transpose."};
 constexpr Signature kInverseSig{"inverse", "Matrix", SigKind::Method, kNone,
-                                "The inverse; raises MatrixError when the matrix is not square or singular."};
+                                "The inverse; raises MatrixError when the matrix is not square or singular, and "
+                                "LinearAlgebraError when its determinant can be proven neither zero nor nonzero."};
 constexpr Signature kCholeskySig{"cholesky", "Matrix", SigKind::Method, kNone,
                                  "L lower triangular with L * L^T = M; raises LinearAlgebraError when M is not "
                                  "square, or is rational and not symmetric positive definite."};
 constexpr Signature kSimplifySig{"simplify", "Matrix", SigKind::Method, kNone,
                                  "Every entry simplified by the default rules."};
 constexpr Signature kRowSpaceSig{"row_space", "Matrix", SigKind::Method, kNone,
-                                 "A basis of the row space made of input rows (1 x cols matrices)."};
+                                 "A basis of the row space made of input rows (1 x cols matrices); raises "
+                                 "LinearAlgebraError when a pivot can be proven neither zero nor nonzero."};
 constexpr Signature kColumnSpaceSig{"column_space", "Matrix", SigKind::Method, kNone,
-                                    "A basis of the column space made of input columns (rows x 1 matrices)."};
+                                    "A basis of the column space made of input columns (rows x 1 matrices); raises "
+                                    "LinearAlgebraError when a pivot can be proven neither zero nor nonzero."};
 
 constexpr Signature kDetSig{"det", "Matrix", SigKind::Method, kNone,
                             "The determinant; raises MatrixError for a non-square matrix. Rational matrices and "
@@ -97,7 +100,8 @@ PyRef matrix_det(ModuleState& st, MatrixObject& self, const BoundArgs<0>&) {
   return make_expr(st, self.value.pool.get(), Matrix::det(self.value.matrix, pool_of(self), &st.interrupt));
 }
 
-constexpr Signature kRankSig{"rank", "Matrix", SigKind::Method, kNone, "The number of pivots of the row reduction."};
+constexpr Signature kRankSig{"rank", "Matrix", SigKind::Method, kNone, "The number of pivots of the row reduction; raises LinearAlgebraError when a "
+                            "pivot can be proven neither zero nor nonzero."};
 PyObject* matrix_rank(ModuleState& st, MatrixObject& self, const BoundArgs<0>&) {
   return PyLong_FromSize_t(Matrix::rank(self.value.matrix, pool_of(self), &st.interrupt));
 }
@@ -136,7 +140,8 @@ PyRef matrix_pair_result(ModuleState& st, MatrixObject& self, const BoundArgs<0>
 }
 
 constexpr Signature kNullspaceSig{"nullspace", "Matrix", SigKind::Method, kNone,
-                                  "A basis of the null space as column matrices (empty when it is {0})."};
+                                  "A basis of the null space as column matrices (empty when it is {0}); raises "
+                                  "LinearAlgebraError when a pivot can be proven neither zero nor nonzero."};
 
 constexpr Signature kCharPolySig{"characteristic_polynomial_lambda_minus_m", "Matrix", SigKind::Method, kNone,
                                  "(det(lambda*I - M), lambda) with lambda a fresh symbol; raises EigenError."};

@@ -110,7 +110,7 @@ TEST(ErrorTables, VariantCountsMatchTheEnumerations) {
   QV_CHECK_LAST(MatrixError, SingularMatrix);
   QV_CHECK_LAST(PolyMatrixError, IncompatibleMultiply);
   QV_CHECK_LAST(EigenError, SingularEigenvectors);
-  QV_CHECK_LAST(LinearAlgebraError, NonRationalEntry);
+  QV_CHECK_LAST(LinearAlgebraError, ZeroUndecided);
   QV_CHECK_LAST(LatticeError, Aborted);
   QV_CHECK_LAST(ModularError, ReconstructionFailed);
   QV_CHECK_LAST(NumberTheoryError, UnsupportedRootDegree);

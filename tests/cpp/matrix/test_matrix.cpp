@@ -3,8 +3,8 @@
 #include <algorithm>
 
 #include "core/matrix/entry_ops.hpp"
-#include "core/matrix/generator_poly.hpp"
 #include "core/matrix/matrix_error.hpp"
+#include "core/poly/generator_poly.hpp"
 #include "tests/cpp/matrix/matrix_fixture.hpp"
 #include "tests/cpp/support/error_text.hpp"
 #include "tests/cpp/support/kernel_test_util.hpp"

@@ -2,13 +2,18 @@
 // every strength, where the strengths part ways (a cancellation the balls
 // cannot resolve, square roots only the exact readings see through, what no
 // strength decides), and random rational expressions against an exact
-// evaluator.
+// evaluator. Then the one test, decide_zero: what proves zero, what proves
+// nonzero, that the balls never prove zero, that size caps leave a reading
+// undecided while a budget's stop ends the test, and random expressions in
+// symbols against exact evaluation at random points.
 #include <gtest/gtest.h>
 
 #include <random>
 #include <string>
 
 #include "core/base/bignum.hpp"
+#include "core/base/contract.hpp"
+#include "core/simplify/engine.hpp"
 #include "core/zero_test/zero_test.hpp"
 #include "tests/cpp/support/exact_eval.hpp"
 #include "tests/cpp/support/expr_fixture.hpp"
@@ -103,6 +108,138 @@ TEST_F(ZeroTest, ExactStrengthRefusesOversizedPowers) {
   EXPECT_THROW(zero_test(pool.add({huge, n(-1)}), pool, ZeroStrength::Exact), LimitExceeded);
   // No reading at all: nothing is computed.
   EXPECT_EQ(zero_test(pool.add({huge, x}), pool, ZeroStrength::Exact), U);
+}
+
+class DecideZero : public ZeroTest {
+ protected:
+  ExprId sin(ExprId e) { return pool.func("sin", {e}); }
+  ExprId cos(ExprId e) { return pool.func("cos", {e}); }
+  ExprId inv(ExprId e) { return pool.pow(e, n(-1)); }
+  Truth decide(ExprId e) { return decide_zero(e, pool).truth; }
+};
+
+TEST_F(DecideZero, ProvesOnlyWhatItCan) {
+  const BigInt ten80 = BigInt::pow(BigInt(int64_t{10}), 80);
+  // The last pivot of Gauss–Jordan on the generic 3×3 [[a, b, c], [d, e, f],
+  // [g, h, k]]: k − cg/a − (h − bg/a)(f − cd/a)/(e − bd/a) = det/(ae − bd).
+  // At sample points in arithmetic progression the generic matrix is
+  // singular, and this pivot was taken for zero.
+  const ExprId a = sym("a"), b = sym("b"), c = sym("c"), d = sym("d"), e = sym("e"), f = sym("f"), g = sym("g"),
+               h = sym("h"), k = sym("k");
+  const ExprId e2 = add({e, neg(mul({b, d, inv(a)}))});
+  const ExprId f2 = add({f, neg(mul({c, d, inv(a)}))});
+  const ExprId h2 = add({h, neg(mul({b, g, inv(a)}))});
+  const ExprId last_pivot = add({k, neg(mul({c, g, inv(a)})), neg(mul({h2, f2, inv(e2)}))});
+  struct Case {
+    const char* what;
+    ExprId e;
+    Truth truth;
+    bool numerically_zero;
+  };
+  const ExprId pythagoras = add({pw(sin(x), n(2)), pw(cos(x), n(2)), n(-1)});
+  const Case cases[] = {
+      {"0", n(0), T, true},
+      {"the generic 3×3's last pivot", last_pivot, F, false},
+      {"sin(x)^2 + cos(x)^2 - 1", pythagoras, T, true},
+      {"2 sin(x+y)^2 + 2 cos(x+y)^2 - 2",
+       add({mul({n(2), pw(sin(add({x, y})), n(2))}), mul({n(2), pw(cos(add({x, y})), n(2))}), n(-2)}), T, true},
+      {"(10^80 + 1) - 10^80", add({pool.integer(ten80 + BigInt(int64_t{1})), pool.integer(BigInt(ten80).negate())}),
+       F, false},
+      {"x - x unsimplified", add({x, neg(x)}), T, true},
+      {"x * x^-1 - 1", add({mul({x, inv(x)}), n(-1)}), T, true},
+      {"(x + 1)^2 - x^2 - 2x - 1", add({pw(add({x, n(1)}), n(2)), neg(pw(x, n(2))), mul({n(-2), x}), n(-1)}), T, true},
+      {"1/(x - y) + 1/(y - x)", add({inv(add({x, neg(y)})), inv(add({y, neg(x)}))}), T, true},
+      {"sin(0) folds to 0", sin(n(0)), T, true},
+      {"sqrt(2)^2 - 2", add({pw(sqrt(n(2)), n(2)), n(-2)}), T, true},
+      {"sqrt(2) + sqrt(3)", add({sqrt(n(2)), sqrt(n(3))}), F, false},
+      {"x^2 + 1 over independent symbols", add({pw(x, n(2)), n(1)}), F, false},
+      // 10^-90 more than an identity: every ball holds zero, nothing proves
+      // either answer, and the balls' evidence is no proof of zero.
+      {"sin^2 + cos^2 - 1 + 10^-90",
+       add({pythagoras, pool.rational(BigInt(int64_t{1}), BigInt::pow(BigInt(int64_t{10}), 90))}), U, true},
+      {"a function nothing reads, f(x) - f(y)", add({fn("f", {x}), neg(fn("f", {y}))}), U, false},
+      {"oo - oo is no zero", add({pool.pos_infinity(), neg(pool.pos_infinity())}), U, false},
+      {"A - A with A non-commutative", add({this->a, neg(this->a)}), T, true},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    const ZeroAnswer answer = decide_zero(c.e, pool);
+    EXPECT_EQ(answer.truth, c.truth);
+    EXPECT_EQ(answer.numerically_zero, c.numerically_zero);
+  }
+}
+
+// The sample points are no arithmetic progression: the generic 3×3 matrix is
+// not singular at them, so the balls prove its last pivot nonzero.
+TEST_F(DecideZero, SamplePointsAreNotInArithmeticProgression) {
+  std::vector<ExprId> s;
+  for (const char* name : {"a", "b", "c", "d", "e", "f", "g", "h", "k"}) s.push_back(sym(name));
+  const ExprId det = add({mul({s[0], s[4], s[8]}), mul({s[1], s[5], s[6]}), mul({s[2], s[3], s[7]}),
+                          neg(mul({s[2], s[4], s[6]})), neg(mul({s[1], s[3], s[8]})), neg(mul({s[0], s[5], s[7]}))});
+  EXPECT_EQ(zero_test(det, pool, ZeroStrength::Numeric), F);
+}
+
+TEST_F(DecideZero, SizeCapsLeaveAReadingUndecidedAndBudgetStopsPropagate) {
+  // The exact reading of 3^(2^31 − 1) passes its size cap; the quotient
+  // reading takes the power as a generator and proves the difference zero.
+  const ExprId huge = pw(n(3), n(0x7FFFFFFF));
+  EXPECT_EQ(decide(add({huge, neg(huge)})), T);
+  // A budget's stops are not caps: they end the test.
+  ExprId chain = x;
+  for (int i = 0; i < 200; ++i) chain = add({mul({chain, y}), n(i)});
+  const ExprId e = add({chain, neg(chain), sin(x)});
+  {
+    Budget small(50);
+    EXPECT_THROW(decide_zero(e, pool, &small), LimitExceeded);
+  }
+  {
+    struct Stop {
+      static bool poll(void*) { return true; }
+    };
+    Budget stop(Budget::kUnlimited, Stop::poll, nullptr, 16);
+    EXPECT_THROW(decide_zero(e, pool, &stop), Interrupted);
+  }
+  {
+    // The thread's current budget is honoured when none is passed.
+    Budget small(50);
+    CurrentBudgetScope scope(&small);
+    EXPECT_THROW(decide_zero(e, pool), LimitExceeded);
+  }
+}
+
+// Random rational expressions in x and y: a proven zero vanishes at random
+// rational points, a proven nonzero does not vanish at all of them, and an
+// expression minus its own simplification is never called nonzero.
+TEST_F(DecideZero, AgreesWithExactEvaluationAtRandomPoints) {
+  std::mt19937_64 rng(2063);
+  std::uniform_int_distribution<int64_t> value(-40, 40);
+  int zeros = 0, nonzeros = 0;
+  for (int trial = 0; trial < 300; ++trial) {
+    SCOPED_TRACE("seed 2063, trial " + std::to_string(trial));
+    const ExprId r = testing::random_expr(pool, rng, {x, y}, 3);
+    const ExprId e = trial % 3 == 0 ? add({r, neg(simplify(r, pool).value)}) : r;
+    const Truth t = decide(e);
+    int defined = 0, vanished = 0;
+    for (int p = 0; p < 6; ++p) {
+      const std::map<ExprId, BigRat> point{{x, BigRat(BigInt(value(rng)), BigInt(int64_t{7}))},
+                                           {y, BigRat(BigInt(value(rng)), BigInt(int64_t{11}))}};
+      if (std::optional<BigRat> v = testing::exact_eval(pool, e, point)) {
+        ++defined;
+        vanished += v->is_zero();
+      }
+    }
+    if (t == T) {
+      EXPECT_EQ(vanished, defined);
+      ++zeros;
+    }
+    if (t == F) {
+      if (defined > 0) EXPECT_LT(vanished, defined);
+      ++nonzeros;
+    }
+    if (trial % 3 == 0) EXPECT_NE(t, F);
+  }
+  EXPECT_GT(zeros, 50);
+  EXPECT_GT(nonzeros, 50);
 }
 
 }  // namespace

@@ -358,14 +358,17 @@ INTEGRATION_STOPS_WITHIN_SECONDS = 1.0
 @pytest.mark.parametrize("delay", [1.0, 4.0])
 def test_sigint_stops_a_symbolic_determinant_inside_its_last_step(delay):
     # The last elimination step of the 8 x 8 symbol matrix is two products of
-    # 5040-term minors and an exact division, each seconds long: the products
-    # run in slices with a poll between them, so the signal is heard within
-    # one of them, not after the whole step (about ten seconds before).
+    # 5040-term minors, a difference and an exact division, each seconds
+    # long: the products run in slices with a poll between them, so the
+    # signal is heard within one of them, not after the whole step (about ten
+    # seconds before). The difference and the division are one FLINT call
+    # each and cannot be split (about 3 s together unloaded, the README
+    # says): the limit leaves room for them on a loaded machine.
     pool = qv.ExprPool()
     m = symbol_matrix(pool, 8)
     _, interrupted, _, lag = call_until_sigint("Matrix.det", m.det, delay)
     assert interrupted, f"the determinant finished before the signal at {delay} s"
-    assert lag < 4.0, f"the determinant ran on for {lag:.1f} s after the signal"
+    assert lag < 8.0, f"the determinant ran on for {lag:.1f} s after the signal"
     assert str(symbol_matrix(pool, 2).det()) == "((a0_0 * a1_1) + (a0_1 * a1_0 * -1))"
 
 

@@ -1,11 +1,10 @@
-#include "core/matrix/equality_normal_form.hpp"
+#include "core/zero_test/equality_normal_form.hpp"
 
 #include <unordered_map>
 
 #include "core/kernel/queries.hpp"
 #include "core/kernel/rebuild.hpp"
 #include "core/simplify/engine.hpp"
-#include "core/zero_test/zero_test.hpp"
 
 namespace quorvane {
 
@@ -57,21 +56,6 @@ ExprId equality_normal_form(ExprId id, ExprPool& pool, Budget* budget) {
     x = y;
   }
   return x;
-}
-
-bool judged_zero(ExprId id, ExprPool& pool, Budget* budget) {
-  if (const Truth exact = zero_test(id, pool, ZeroStrength::Exact, budget); exact != Truth::Unknown) {
-    return exact == Truth::True;
-  }
-  const ExprId s = simplify(id, pool, budget).value;
-  auto structurally_zero = [&](ExprId e) { return zero_test(e, pool, ZeroStrength::Structural) == Truth::True; };
-  return structurally_zero(s) || structurally_zero(equality_normal_form(s, pool, budget)) ||
-         zero_test(s, pool, ZeroStrength::Numeric) == Truth::True;
-}
-
-bool judged_equal(ExprId a, ExprId b, ExprPool& pool, Budget* budget) {
-  if (a == b || equality_normal_form(a, pool, budget) == equality_normal_form(b, pool, budget)) return true;
-  return judged_zero(pool.add_pair(a, pool.mul({pool.integer_i64(-1), b})), pool, budget);
 }
 
 }  // namespace quorvane

@@ -1,8 +1,7 @@
-// The normal form in which the eigen code compares two expressions for
-// equality (the two sides of M·P = P·D, a determinant against zero): powers
-// of square roots folded (sqrt(x)² = x, which the default rules leave
-// standing, sqrt(−1)² = −1 among them), then expansion and simplification to
-// a fixpoint.
+// The normal form in which the zero test (and the eigen code, for the two
+// sides of M·P = P·D) compares expressions: powers of square roots folded
+// (sqrt(x)² = x, which the default rules leave standing, sqrt(−1)² = −1
+// among them), then expansion and simplification to a fixpoint.
 //
 // Contract: both read and intern in the pool; neither fails. The iteration
 // count is capped, so the form is one the simplifier reaches, not a
@@ -26,16 +25,5 @@ ExprId fold_square_root_powers(ExprId id, ExprPool& pool);
 // Rounds of x ← simplify(simplify_expanded(fold_square_root_powers(x)))
 // until a round leaves x unchanged or the iterations run out.
 ExprId equality_normal_form(ExprId id, ExprPool& pool, Budget* budget = nullptr);
-
-// Whether a value is zero as far as the eigen code can tell: the zero test
-// (core/zero_test) at its exact strength when it decides (a reading over Q or
-// a quadratic field); otherwise structurally zero after simplification or in
-// the normal form above, or zero at the numeric strength. The normal-form
-// part stays here, above the simplifier the zero test sits below.
-bool judged_zero(ExprId id, ExprPool& pool, Budget* budget = nullptr);
-
-// Whether a and b are equal in that sense: the same normal form, or a
-// difference judged zero.
-bool judged_equal(ExprId a, ExprId b, ExprPool& pool, Budget* budget = nullptr);
 
 }  // namespace quorvane
