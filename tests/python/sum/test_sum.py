@@ -122,6 +122,9 @@ def test_sum_errors(pool, k, build, code, text):
          "E-SUM-004", "sum: a sum in the term: degree 6000 in k exceeds the cap 4096"),
         (lambda p, k: qv.product_definite(nested_chain(k, 4097), k, p.integer(1), p.integer(2)), qv.ProductError,
          "E-PROD-005", "product: a sum in the term: degree 4097 in k exceeds the cap 4096"),
+        # Before FLINT's factorisation of the term (refused there by its own cap).
+        (lambda p, k: qv.product_indefinite(k**(10**6) + 1, k), qv.ProductError,
+         "E-PROD-005", "product: a sum in the term: degree 1000000 in k exceeds the cap 4096"),
         # Gosper's normal form factors the ratio (FLINT, which Ctrl-C cannot
         # stop inside): past degree 1024 it is refused before.
         (lambda p, k: qv.sum_definite(nested_chain(k, 1500), k, p.integer(0), p.integer(3)), qv.SumError,
