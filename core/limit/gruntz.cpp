@@ -16,6 +16,7 @@
 #include "core/simplify/arithmetic_rules.hpp"
 #include "core/simplify/engine.hpp"
 #include "core/simplify/rulesets.hpp"
+#include "core/zero_test/zero_test.hpp"
 
 namespace quorvane {
 
@@ -303,7 +304,10 @@ std::optional<std::pair<ExprId, BigRat>> leading_term(ExprPool& pool, ExprId u, 
     }
     for (size_t i = 0; i < s.coefficients.size(); ++i) {
       const ExprId c = simplified(pool, s.coefficients[i], budget);
-      if (is_exact_zero(pool, c)) continue;
+      const Truth zero = decide_zero(c, pool, budget).truth;
+      if (zero == Truth::True) continue;
+      // A coefficient that may vanish cannot lead.
+      if (zero == Truth::Unknown) return std::nullopt;
       return std::pair{c, BigRat(BigInt(int64_t{s.start} + static_cast<int64_t>(i)), BigInt(1))};
     }
   }
@@ -426,7 +430,7 @@ std::optional<ExprId> gruntz_body(ExprPool& pool, ExprId expr, ExprId var, Budge
       if (j == i || candidates[i].argument == candidates[j].argument) continue;
       const ExprId q = quotient_simplify(pool, candidates[i].argument, candidates[j].argument, budget);
       const std::optional<ExprId> l = try_limit_at_plus_infinity(pool, q, var, budget);
-      if (l && is_exact_zero(pool, *l)) dominated[i] = true;
+      if (l && decide_zero(*l, pool, budget).truth == Truth::True) dominated[i] = true;
     }
   }
   const std::vector<MrvEntry> mrv = mrv_retain_undominated(candidates, dominated);
@@ -454,7 +458,7 @@ std::optional<ExprId> gruntz_body(ExprPool& pool, ExprId expr, ExprId var, Budge
       // Expanded, so that x − (x + 1) is seen to be the constant −1.
       const ExprId rest =
           expanded(pool, pool.add({entry.argument, pool.mul({pool.integer_i32(-1), *c, rep->s})}), budget);
-      if (!is_exact_zero(pool, rest)) rw.rest = rest;
+      if (decide_zero(rest, pool, budget).truth != Truth::True) rw.rest = rest;
     }
     rewrites.push_back(rw);
   }
@@ -553,7 +557,7 @@ std::optional<int8_t> sign_at_infinity(ExprPool& pool, ExprId e, ExprId var, Bud
   if (l) {
     if (is_any_infinity_symbol(pool, *l)) return int8_t{1};
     if (is_any_neg_infinity(pool, *l)) return int8_t{-1};
-    if (is_exact_zero(pool, *l)) {
+    if (decide_zero(*l, pool, budget).truth == Truth::True) {
       // e tends to 0: its sign is that of its own leading term, which the
       // reciprocal shows as the sign of its infinite limit.
       const std::optional<ExprId> r =

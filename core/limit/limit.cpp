@@ -9,6 +9,7 @@
 #include "core/limit/strategies.hpp"
 #include "core/primitive/series_rules.hpp"
 #include "core/series/series.hpp"
+#include "core/zero_test/zero_test.hpp"
 
 namespace quorvane {
 
@@ -19,9 +20,9 @@ namespace {
 }
 
 // A factor that makes a substituted product vanish however the other
-// factors blow up: zero once the table's exact values are in (sin(0)).
+// factors blow up: proven zero (sin(0) once the table's values are in).
 bool is_zero_factor(ExprPool& pool, ExprId e, Budget* budget) {
-  return is_exact_zero(pool, fold_exact_values(pool, e, budget));
+  return decide_zero(e, pool, budget).truth == Truth::True;
 }
 
 }  // namespace
@@ -58,7 +59,7 @@ ExprId limit_rec(ExprPool& pool, ExprId expr, ExprId var, ExprId point, LimitDir
   // Substitution needs a value certainly not zero on one side of the
   // quotient; where the zero test cannot decide, the 0/0 path is taken.
   auto certainly_nonzero = [&](ExprId part) {
-    return zero_truth(pool, substitute_simplify(pool, part, var, point, budget), budget) == Truth::False;
+    return decide_zero(substitute_simplify(pool, part, var, point, budget), pool, budget).truth == Truth::False;
   };
   const bool substitute_first = d == pool.integer_i32(1) || certainly_nonzero(n) || certainly_nonzero(d);
   if (substitute_first) {

@@ -205,7 +205,7 @@ class SubstitutionGuard {
   }
   // Unless certainly not zero: a value the zero test cannot place is no
   // ground for substituting.
-  bool vanishes(ExprId v) { return zero_truth(pool_, v, budget_) != Truth::False; }
+  bool vanishes(ExprId v) { return decide_zero(v, pool_, budget_).truth != Truth::False; }
 
   // The node's own condition; its children are looked at on their own. A
   // call is continuous where its arguments are and its function has no
@@ -302,10 +302,6 @@ bool is_any_neg_infinity(const ExprPool& pool, ExprId e) {
   return is_minus_one_times(pool, e, is_any_infinity_symbol);
 }
 
-bool is_exact_zero(const ExprPool& pool, ExprId e) {
-  return zero_test(e, pool, ZeroStrength::Structural) == Truth::True;
-}
-
 bool contains_var(const ExprPool& pool, ExprId e, ExprId x) { return occurs_free(pool, e, x); }
 
 bool VarDependence::operator()(ExprId e, Budget*) {
@@ -356,30 +352,15 @@ std::pair<ExprId, ExprId> split_fraction(ExprPool& pool, ExprId e) {
   return {n, one_id(den)};
 }
 
-Truth zero_truth(ExprPool& pool, ExprId e, Budget* budget) {
-  const ExprId s = fold_exact_values(pool, simplified(pool, e, budget), budget);
-  const Truth structural = zero_test(s, pool, ZeroStrength::Structural, budget);
-  if (structural != Truth::Unknown) return structural;
-  // Exact over Q or Q(√d) proves a zero; its "not zero" reads the calls as
-  // independent atoms (cos(a)^2 + sin(a)^2 − 1 would be nonzero), so the
-  // numeric strength, whose nonzero is a ball that excludes zero, says that.
-  try {
-    if (zero_test(s, pool, ZeroStrength::Exact, budget) == Truth::True) return Truth::True;
-  } catch (const LimitExceeded&) {
-    // A power past the readings' caps: the numeric test still answers.
-  }
-  return zero_test(s, pool, ZeroStrength::Numeric, budget);
-}
-
 bool is_zero_simplified(ExprPool& pool, ExprId e, Budget* budget) {
-  return zero_truth(pool, e, budget) == Truth::True;
+  return decide_zero(e, pool, budget).truth == Truth::True;
 }
 
 bool has_zero_division(ExprPool& pool, ExprId e, Budget* budget) {
   return search_dag(pool, e, [&](ExprId, const ExprNode& node) {
     if (const auto* p = node.get_if<PowNode>()) {
       const std::optional<BigInt> n = integer_value(pool, p->exponent);
-      if (n && n->sign() < 0 && zero_truth(pool, p->base, budget) != Truth::False) return SearchAnswer::Found;
+      if (n && n->sign() < 0 && decide_zero(p->base, pool, budget).truth != Truth::False) return SearchAnswer::Found;
       return SearchAnswer::Look;
     }
     const bool entered = node.get_if<AddNode>() || node.get_if<MulNode>() || node.get_if<FuncNode>();

@@ -4,11 +4,12 @@
 // and the tidying of limit values.
 //
 // Contract:
-// - Every zero question goes to the one zero test (zero_test/) on the
-//   expression simplified, with the function table's exact values folded
-//   (sinh(0) is 0): zero_truth is three-valued, and a caller that cannot be
-//   sure takes the path that stays sound (substitution only where a value is
-//   certainly not zero, L'Hôpital only where both are certainly zero).
+// - Every zero question is the one zero test, decide_zero (zero_test/):
+//   zero only where proven, nonzero only where proven, Unknown otherwise. A
+//   caller that cannot be sure takes the path that stays sound
+//   (substitution only where a value is proven nonzero, L'Hôpital only
+//   where both are proven zero, a series coefficient that may vanish never
+//   leads); a numeric "zero" is never taken for one.
 // - Walks are the one walk (core/kernel/walk.hpp): iterative, memo by id,
 //   charged to the budget when one is given; no recursion on depth.
 // - All results are ids of the pool; new nodes stay in it.
@@ -47,11 +48,7 @@ std::vector<ExprId> flatten_factors(const ExprPool& pool, ExprId e);
 std::optional<ExprId> kept_whole(const ExprPool& pool, ExprId id);
 // (numerator, denominator): powers with a negative integer exponent go below.
 std::pair<ExprId, ExprId> split_fraction(ExprPool& pool, ExprId e);
-// Whether e is zero: True and False are certain, except that the zero
-// test's numeric strength takes a value that vanishes at its sample points
-// to 240 bits for zero; Unknown where no strength decides.
-Truth zero_truth(ExprPool& pool, ExprId e, Budget* budget);
-// zero_truth is True.
+// The one zero test proves e zero.
 bool is_zero_simplified(ExprPool& pool, ExprId e, Budget* budget);
 // A power with a negative integer exponent whose base is zero, or may be.
 bool has_zero_division(ExprPool& pool, ExprId e, Budget* budget);
@@ -96,8 +93,6 @@ ExprId make_neg_infinity(ExprPool& pool);
 // domain, and the Mul of −1 and one.
 bool is_any_infinity_symbol(const ExprPool& pool, ExprId e);
 bool is_any_neg_infinity(const ExprPool& pool, ExprId e);
-// The Integer or Rational 0, nothing simplified.
-bool is_exact_zero(const ExprPool& pool, ExprId e);
 ExprId simplified(ExprPool& pool, ExprId e, Budget* budget);
 
 }  // namespace quorvane

@@ -15,6 +15,7 @@
 #include "core/poly/rational_function.hpp"
 #include "core/series/series.hpp"
 #include "core/simplify/engine.hpp"
+#include "core/zero_test/zero_test.hpp"
 
 namespace quorvane {
 
@@ -277,7 +278,7 @@ std::optional<LeadingTerm> leading_series_term(ExprPool& pool, ExprId expr, Expr
       return std::nullopt;
     }
     for (size_t i = 0; i < s.coefficients.size(); ++i) {
-      const Truth zero = zero_truth(pool, s.coefficients[i], budget);
+      const Truth zero = decide_zero(s.coefficients[i], pool, budget).truth;
       if (zero == Truth::True) continue;
       // A coefficient that may be zero cannot lead.
       if (zero == Truth::Unknown) return std::nullopt;

@@ -64,15 +64,7 @@ Truth CoefficientDomain<F>::zero(const Element& a) const {
     return Truth::False;
   } else {
     if (field_.as_rational(a)) return Truth::False;
-    const ExprId e = to_expr(a);
-    try {
-      if (zero_test(e, pool_, ZeroStrength::Exact, budget_) == Truth::True) return Truth::True;
-    } catch (const LimitExceeded&) {
-      // A power past the readings' caps: the balls may still tell it apart.
-    }
-    // A ball that excludes zero proves it nonzero; one that holds zero
-    // proves nothing.
-    return zero_test(e, pool_, ZeroStrength::Numeric, budget_) == Truth::False ? Truth::False : Truth::Unknown;
+    return decide_zero(to_expr(a), pool_, budget_).truth;
   }
 }
 

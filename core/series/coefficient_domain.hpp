@@ -12,12 +12,12 @@
 //   field that has them); an inverse of zero is SeriesError::NotExpandable.
 // - to_expr is the element as an expression (unsimplified for Q(g)).
 // - zero judges a coefficient: exactly over Q; over Q(g) the zero rational
-//   function is zero, and a nonzero one is proven zero or nonzero by the
-//   zero test (zero_test/) of its expression, since generators such as
-//   sin(1) and cos(1) are not independent (sin(1)^2 + cos(1)^2 − 1 is zero);
-//   Unknown where nothing proves either. A ball that holds zero at the
-//   sample points proves nothing (sin(y^1000) at a sample y is the whole of
-//   [−1, 1] at the working precision): the callers refuse where a
+//   function is zero, and a nonzero one is proven zero or nonzero by the one
+//   zero test (decide_zero, zero_test/) of its expression, since generators
+//   such as sin(1) and cos(1) are not independent (sin(1)^2 + cos(1)^2 − 1
+//   is zero); Unknown where nothing proves either. A ball that holds zero at
+//   the sample points proves nothing (sin(y^1000) at a sample y is the
+//   whole of [−1, 1] at the working precision): the callers refuse where a
 //   coefficient that may vanish would lead, and keep it otherwise.
 // - The domain holds references to the pool and the field, which must
 //   outlive it.

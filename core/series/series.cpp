@@ -156,7 +156,11 @@ class SeriesBuilder {
     for (int64_t i = 0; i <= search_limit_; ++i) {
       const Truth zero = dom_.zero(g_.coefficient(s, static_cast<size_t>(i)));
       if (zero == Truth::Unknown) {
-        throw_not_expandable("whether a leading coefficient of a divisor or a power's base is zero is not decided");
+        SeriesError e(SeriesErrorKind::NotExpandable,
+                      "series: whether a leading coefficient of a divisor or a power's base is zero is not decided");
+        e.set_remediation("the zero test could not decide whether a constant of the expansion is zero; simplify the "
+                          "constants, or name one by a symbol of its own");
+        throw e;
       }
       if (zero == Truth::False) return {g_.shift(s, i), g_.valuation(s) + i};
     }

@@ -14,18 +14,21 @@
 #include "core/kernel/queries.hpp"
 #include "core/kernel/search.hpp"
 #include "core/kernel/subs.hpp"
-#include "core/limit/predicates.hpp"
 #include "core/numeric_eval/ball_evaluator.hpp"
 #include "core/numeric_eval/eval_expr.hpp"
 #include "core/primitive/builtin_table.hpp"
 #include "core/primitive/series_rules.hpp"
 #include "core/sum/gosper.hpp"
 #include "core/sum/hypergeometric.hpp"
+#include "core/simplify/engine.hpp"
 #include "core/sum/shift_normal_form.hpp"
+#include "core/zero_test/zero_test.hpp"
 
 namespace quorvane {
 
 namespace {
+
+ExprId simplified(ExprPool& pool, ExprId e, Budget* budget) { return simplify(e, pool, budget).value; }
 
 ExprId minus(ExprPool& pool, ExprId a, ExprId b) {
   return pool.add({a, pool.mul({b, pool.integer_i64(-1)})});
@@ -171,7 +174,12 @@ bool holds_undefined_value(ExprPool& pool, ExprId e, Budget* budget) {
     std::vector<ExprId> args;
     bool constant = true;
     const ChildList children(pool.node(id));
-    if (pool.node(id).kind() == NodeKind::Pow && zero_truth(pool, children[0], budget) == Truth::True) return true;
+    // A base that may be zero by the balls' evidence is refused too: a pair
+    // refused is "not verified", never a wrong verdict.
+    if (pool.node(id).kind() == NodeKind::Pow) {
+      const ZeroAnswer zero = decide_zero(children[0], pool, budget);
+      if (zero.truth == Truth::True || zero.numerically_zero) return true;
+    }
     for (size_t i = 0; i < children.size(); ++i) {
       args.push_back(simplified(pool, children[i], budget));
       std::set<ExprId> symbols;

@@ -194,6 +194,23 @@ def test_caps_are_the_limit_areas_error(build, text):
     assert info.value.code == "E-LIMIT-006" and str(info.value).split("\nRemediation: ")[0] == text
 
 
+# c = log(10^80 + exp(-1000)) - log(10^80) is about 10^-514 > 0, but its
+# balls at the zero test's precision hold zero: a numeric "zero" is no proof,
+# and taken for one it gave -1 for c·exp(x) - 1 at ∞ and 1 for (x + c)/x at
+# 0+. Every case is refused (or would have to be right).
+TINY_C = qv.log(P.integer(10**80) + qv.exp(P.integer(-1000))) - qv.log(P.integer(10**80))
+
+
+@pytest.mark.parametrize("build, point, direction", [
+    (lambda: TINY_C * qv.exp(X) - 1, INF, None), (lambda: TINY_C * X - 1, INF, None),
+    (lambda: (TINY_C * X + 1) / (X + 1), INF, None), (lambda: (X + TINY_C) / X, P.integer(0), "+"),
+    (lambda: TINY_C / X, P.integer(0), "+"), (lambda: (qv.sin(X) + TINY_C) / X, P.integer(0), None),
+])
+def test_a_value_the_zero_test_cannot_decide_is_no_zero(build, point, direction):
+    with pytest.raises(qv.LimitError):
+        qv.limit(build(), X, point, direction)
+
+
 def test_log_of_the_variable_at_zero():
     assert str(qv.limit(qv.log(X), X, P.integer(0), "+")) == str(NEG_INF)
     for direction in ("-", None):

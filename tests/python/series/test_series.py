@@ -161,6 +161,20 @@ def test_points_of_a_huge_degree(pool, x):
     assert sympy.expand(body - want) == 0, str(s)
 
 
+def test_a_leading_coefficient_the_zero_test_cannot_decide_is_refused(pool, x):
+    # c is about 10^-514 > 0 but its balls hold zero: taken for zero, the
+    # divisor x^2 + c led with x^2 and (x + c)/(x^2 + c) expanded as 1/x.
+    big = pool.integer(10**80)
+    c = qv.log(big + qv.exp(pool.integer(-1000))) - qv.log(big)
+    with pytest.raises(qv.SeriesError) as info:
+        qv.series((x + c) / (x**2 + c), x, pool.integer(0), 3)
+    assert info.value.code == "E-SERIES-003" and "is not decided" in str(info.value)
+    # A relation the zero test knows is a zero: sin(1)^2 + cos(1)^2 - 1.
+    one = pool.integer(1)
+    s = qv.series(x / (x**2 + qv.sin(one) ** 2 + qv.cos(one) ** 2 - 1), x, pool.integer(0), 2)
+    assert str(s.expr.node()[1][0]).replace(" ", "") in ("(1*x^-1)", "(x^-1*1)"), str(s)
+
+
 def test_argument_errors(pool, x):
     with pytest.raises(OverflowError):
         qv.series(x, x, pool.integer(0), -1)
