@@ -50,6 +50,9 @@ ExprId limit_rec(ExprPool& pool, ExprId expr, ExprId var, ExprId point, LimitDir
     }
   }
   if (is_pos_infinity_point(pool, point)) {
+    // A leading term read off the nodes decides exactly, before the Gruntz
+    // algorithm's exponentials (x·sqrt(4/x^2) is 2, not exp(log(4)/2)).
+    if (std::optional<ExprId> v = leading_term_limit_at_infinity(pool, expr, var, false, budget)) return *v;
     if (std::optional<ExprId> g = gruntz_limit(pool, expr, var, budget)) return *g;
     return limit_at_infinity(pool, expr, var, false, depth, budget);
   }

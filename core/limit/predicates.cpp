@@ -4,6 +4,7 @@
 #include <string_view>
 #include <unordered_set>
 
+#include "core/algebra/rational_field.hpp"
 #include "core/kernel/children.hpp"
 #include "core/kernel/queries.hpp"
 #include "core/kernel/rebuild.hpp"
@@ -106,6 +107,33 @@ std::optional<ExprId> folded_numbers(ExprPool& pool, NodeKind kind, const std::v
   return sum ? pool.add(std::move(rest)) : pool.mul(std::move(rest));
 }
 
+// exp(q·log(r)) for rationals q and r > 0 as the power r^q it is, a number
+// where that is rational: the Gruntz algorithm reads roots as exponentials,
+// and its value exp(log(2)/2) is 2^(1/2).
+std::optional<ExprId> exp_of_rational_log(ExprPool& pool, ExprId call) {
+  const std::optional<ExprId> argument = unary_call_arg(pool, call, FunctionHead::Exp);
+  if (!argument) return std::nullopt;
+  BigRat q(BigInt(1));
+  ExprId log_call = *argument;
+  if (const auto* m = pool.node(*argument).get_if<MulNode>(); m != nullptr && m->factors.size() == 2) {
+    const std::optional<BigRat> c0 = rational_value(pool, m->factors[0]);
+    const std::optional<BigRat> c1 = rational_value(pool, m->factors[1]);
+    if (c0.has_value() == c1.has_value()) return std::nullopt;
+    q = c0 ? *c0 : *c1;
+    log_call = c0 ? m->factors[1] : m->factors[0];
+  }
+  const std::optional<ExprId> r_node = unary_call_arg(pool, log_call, FunctionHead::Log);
+  if (!r_node) return std::nullopt;
+  const std::optional<BigRat> r = rational_value(pool, *r_node);
+  if (!r || r->sign() <= 0) return std::nullopt;
+  try {
+    if (std::optional<BigRat> exact = exact_rational_power(*r, q)) return rational_to_expr(pool, *exact);
+  } catch (const LimitExceeded&) {
+    return std::nullopt;
+  }
+  return pool.pow(*r_node, rational_to_expr(pool, q));
+}
+
 // A node of a value rebuilt from its folded children, with its own local
 // fold: the table's exact value of a call at a number, 1^e, a number to an
 // integer power, 0^q for q > 0, the numbers of a sum or product folded. So a
@@ -126,6 +154,7 @@ ExprId fold_node(ExprPool& pool, RebuildFrame& f) {
       const ExprId call = f.rebuilt(pool);
       if (kids.size() == 1) {
         if (std::optional<ExprId> v = exact_call_value(pool, call, kids[0])) return *v;
+        if (std::optional<ExprId> v = exp_of_rational_log(pool, call)) return *v;
       }
       return call;
     }

@@ -63,6 +63,9 @@ CASES = [
     ("sinh(x)/x", "oo", None), ("3*log(x)", "oo", None), ("-log(x)", "oo", None), ("log(x)**2", "oo", None),
     # a positive rational power of the variable at 0, substituted
     ("x**Rational(2, 3)", 0, "-"), ("x**Rational(2, 3)", 0, None), ("(x**2)**Rational(1, 4)", 0, "-"),
+    # a bounded call beside a vanishing factor; roots read off the leading term
+    ("x*sin(1/x)", "oo", None), ("x*sqrt((2/x)**2)", "oo", None), ("x*sqrt((3/x)**4 + (3/x)**6)", "oo", None),
+    ("sqrt(x**2 + 1)/x", "-oo", None), ("sqrt(4*x**2 + x)/x", "oo", None), ("(x**3 + 1)**Rational(1, 3)/x", "oo", None),
     # a power in its exponent differentiated as the exponential it is
     ("(I(2)**x - 1)/x", 0, None), ("(I(3)**x - I(2)**x)/x", 0, "+"), ("x*(I(2)**(1/x) - 1)", "oo", None),
 ]
@@ -167,6 +170,17 @@ def test_two_sided_pole_error_text_code_and_span():
                                'Remediation: pass dir="+" for the limit from above or dir="-" for the limit from below')
     assert (info.value.code, info.value.span) == ("E-LIMIT-003", None)
     assert isinstance(info.value, qv.QuorvaneError)
+
+
+@pytest.mark.parametrize("text, point, value", [
+    # A rational limit reads as the number it is, a root as the power: the
+    # Gruntz algorithm's exponentials (exp(log(4)/2)) do not show.
+    ("x*sqrt((2/x)**2)", "oo", "2"), ("sqrt(4*x**2 + x)/x", "oo", "2"), ("x*sqrt((3/x)**4 + (3/x)**6)", "oo", "0"),
+    ("sqrt(2*x**2 + 1)/x", "oo", "2^(1/2)"), ("(8*x**3 + x)**Rational(2, 3)/x**2", "oo", "4"),
+    ("sqrt(x**2 + 1)/x", "-oo", "-1"),
+])
+def test_limit_values_read_as_numbers(text, point, value):
+    assert str(qv.limit(qv_expr(text), X, qv_point(point))) == value
 
 
 def test_a_power_of_a_value_negative_at_the_point_over_a_zero_is_not_finite():
