@@ -16,7 +16,6 @@
 #include "core/errors/area_error.hpp"
 #include "core/flint/integer.hpp"
 #include "core/kernel/queries.hpp"
-#include "core/poly/unipoly.hpp"
 #include "core/primitive/builtin_table.hpp"
 #include "core/simplify/engine.hpp"
 #include "core/sum/hypergeometric.hpp"
@@ -321,11 +320,12 @@ RatFnK term_to_ratfn_k(ExprPool& pool, ExprId term, ExprId k, Budget* budget) {
 
 DerivedResult product_definite(ExprPool& pool, ExprId term, ExprId k, ExprId lo, ExprId hi, Budget* budget) {
   const RatFnK f = term_to_ratfn_k(pool, term, k, budget);
-  if (f.is_zero()) return one_step(term, simplify_value(pool, pool.integer_i64(0), budget), "product_definite_zero");
   Bounds b{lo, hi, ExprId{}, integer_value(pool, lo), integer_value(pool, hi)};
+  // The empty product is 1, whatever the term (a zero one included).
   if (b.lo_value && b.hi_value && *b.hi_value < *b.lo_value) {
     return one_step(term, simplify_value(pool, pool.integer_i64(1), budget), "product_definite_empty");
   }
+  if (f.is_zero()) return one_step(term, simplify_value(pool, pool.integer_i64(0), budget), "product_definite_zero");
   // Substituting ∞ into the Gamma closed form leaves Γ(∞ + c) and 1^∞, no
   // value: the infinite product is a limit of partial products, not taken here.
   std::set<ExprId> bound_symbols;

@@ -202,7 +202,7 @@ def test_wz_pair_with_an_undefined_term_is_not_verified(pool, k, n):
         (lambda k: k, -5, -3, "-60", "product_definite"),
         (lambda k: k + 3, -7, -1, "0", "product_definite_zero"),
         (lambda k: k, 5, 2, "1", "product_definite_empty"),
-        (lambda k: k * 0, 5, 2, "0", "product_definite_zero"),
+        (lambda k: k * 0, 5, 2, "1", "product_definite_empty"),
         (lambda k: k**2 / (k + 1), 1, 6, "720/7", "product_definite"),
         # Bounds past 64 bits are Integer bounds too.
         (lambda k: k, -(10**30), -(10**30) + 2, str(-(10**90) + 3 * 10**60 - 2 * 10**30), "product_definite"),
@@ -475,6 +475,13 @@ def test_textbook_definite_sums_from_zero_and_one(pool, k, n, build, lo):
     for m in range(lo - 1, lo + 5):
         direct = sum((sym(t).subs(sk, j) for j in range(lo, m + 1)), sympy.Integer(0))
         assert sympy.simplify(got.subs(sn, m) - direct) == 0, (str(t), str(r.value), m)
+
+
+def test_an_empty_product_of_a_zero_term_is_one(pool, k):
+    for term in (pool.integer(0), 0 * k, k - k):
+        r = qv.product_definite(term, k, pool.integer(2), pool.integer(1))
+        assert str(r.value) == "1" and steps(r) == ["product_definite_empty"], str(term)
+    assert str(qv.product_definite(k - k, k, pool.integer(1), pool.integer(3)).value) == "0"
 
 
 def test_a_zero_term_sums_to_zero_over_any_range_without_its_poles(pool, k, n):
