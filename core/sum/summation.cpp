@@ -3,6 +3,7 @@
 #include <cmath>
 #include <optional>
 #include <set>
+#include <span>
 #include <string>
 #include <utility>
 #include <vector>
@@ -17,6 +18,7 @@
 #include "core/numeric_eval/ball_evaluator.hpp"
 #include "core/numeric_eval/eval_expr.hpp"
 #include "core/primitive/builtin_table.hpp"
+#include "core/primitive/poles.hpp"
 #include "core/primitive/series_rules.hpp"
 #include "core/sum/gosper.hpp"
 #include "core/sum/hypergeometric.hpp"
@@ -112,8 +114,8 @@ std::optional<int> number_sign(const ExprPool& pool, ExprId id) {
 }
 
 // Whether a call of one exact number (an Integer, a Rational or a finite
-// Float) stands at a pole its function's row lists: Γ at 0, −1, −2, …, log
-// at 0.
+// Float) stands at a pole its function's row lists (core/primitive/poles.hpp):
+// Γ at 0, −1, −2, …, log at 0.
 bool at_listed_pole(const ExprPool& pool, ExprId e) {
   const auto* call = pool.node(e).get_if<FuncNode>();
   const PrimitiveRow* row = call == nullptr ? nullptr : builtin_row(pool.function_head(e));
@@ -122,12 +124,7 @@ bool at_listed_pole(const ExprPool& pool, ExprId e) {
   if (const auto* f = pool.node(call->args[0]).get_if<FloatNode>(); f != nullptr && f->value.is_finite()) {
     a = f->value.to_rational();
   }
-  if (!a) return false;
-  switch (row->singularities) {
-    case RealSingularities::NonPositiveIntegers: return a->is_integer() && a->sign() <= 0;
-    case RealSingularities::ZeroOfArgument: return a->sign() == 0;
-    default: return false;
-  }
+  return a && at_listed_pole(*row, std::span<const BigRat>(&*a, 1));
 }
 
 // Whether a call or power of constant arguments stands at a pole (log 0,
