@@ -13,8 +13,9 @@
 //   emitter (stablehlo_op), the Lean exporter (lean_name), the rule
 //   integrator and the driver's non-elementarity check (integral), and
 //   truncated series and the closed forms of products (exact_value,
-//   series_form), limits (singularities, bounded_on_reals), and whatever
-//   must refuse a constant without a value (exact_pole). A column that
+//   series_form), limits (singularities, bounded_on_reals,
+//   exponential_form), and whatever must refuse a constant without a value
+//   (exact_pole). A column that
 //   is empty (null, false) means "this consumer leaves the function alone",
 //   which each consumer documents.
 // - Where a numeric formula is fixed for one path it lives in that path's
@@ -115,6 +116,10 @@ struct PrimitiveRow {
   // The expression series expand in place of a call (series_rules.hpp);
   // null: the call expands by its partial derivatives.
   SeriesForm series_form = nullptr;
+  // The call written with exp and log alone (series_rules.hpp: sinh, cosh,
+  // tanh, sqrt), which limits at infinity compare with other exponentials;
+  // null: the call is compared as it stands.
+  ExponentialForm exponential_form = nullptr;
   // Where a real call stops being continuous (limits substitute a point only
   // away from there); None: continuous wherever its arguments are finite.
   RealSingularities singularities = RealSingularities::None;

@@ -101,7 +101,9 @@ Truth numeric_zero(ExprId id, const ExprPool& pool) {
     size_t k = 0;
     for (ExprId sym : symbols) eval.bind(sym, ArbBall::from_rational(values[k++], kZeroTestPrec));
     std::optional<ArbBall> ball = eval.eval(id, pool);
-    if (!ball) return Truth::Unknown;
+    // An unbounded enclosure (a real power of a negative base is the whole
+    // line) holds zero without saying anything of the value.
+    if (!ball || ball->has_nan() || !ball->rad().is_finite() || !ball->mid().is_finite()) return Truth::Unknown;
     if (!ball->contains_zero()) return Truth::False;
   }
   return Truth::True;

@@ -55,7 +55,8 @@
 //   sample points above. True when every enclosure holds zero (a value that
 //   small at the samples is taken for zero), False when one excludes zero,
 //   Unknown when an enclosure cannot be formed (an unsupported function, a
-//   domain violation, ∞) or the expression has a non-commutative symbol.
+//   domain violation, ∞) or is unbounded (a real power of a negative base
+//   is the whole line), or the expression has a non-commutative symbol.
 // The strengths disagree where they should: (10^80 + 1) − 10^80 is zero to
 // Numeric (no ball at this precision excludes zero from a 1 beside 10^80)
 // and not zero to Exact, and so to decide_zero.

@@ -62,6 +62,10 @@ TEST_F(ZeroTest, EachStrengthOnItsCases) {
        pool.add({pool.integer(ten80 + BigInt(int64_t{1})), pool.integer(BigInt(ten80).negate())}), U, F, T},
       {"a function the balls do not know", pool.func("f", {x}), U, U, U},
       {"log(-1): no real enclosure", pool.func("log", {n(-1)}), U, U, U},
+      // A real power of a negative base is enclosed by the whole line, which
+      // holds zero and says nothing of the value.
+      {"(-5)^(1/3)", pool.pow(n(-5), pool.rational_i32(1, 3)), U, U, U},
+      {"(x - 6)^(1/3) - 7", pool.add({pool.pow(pool.add({x, n(-6)}), pool.rational_i32(1, 3)), n(-7)}), U, U, U},
       {"A - A with A non-commutative", pool.add({a, neg(a)}), U, U, U},
   };
   for (const Case& c : cases) {
