@@ -497,3 +497,20 @@ def test_factorisation_past_its_cap_is_refused_at_once(name):
     assert lines and (lines[0] == "interrupted" or lines[0].startswith("E-NT-002 factorisation is capped: ")), out
     if lines[0] != "interrupted":
         assert "1024 bits" in lines[1] and "8192 bits" in lines[1], out
+
+
+@pytest.mark.parametrize("delay", [0.2, 0.8])
+def test_sigint_stops_a_sum_whose_term_reads_to_a_high_degree(delay):
+    # (e + 1)·k nested 4000 times is a polynomial of degree 4001, under the
+    # cap a sum is read at: the ratio's shift k -> k + 1 takes seconds, one
+    # product per step, each charged; before, the shift and then the
+    # factorisation of the ratio ran out of Ctrl-C's reach.
+    pool = qv.ExprPool()
+    k = pool.symbol("k")
+    e = k
+    for _ in range(4000):
+        e = (e + 1) * k
+    _, interrupted, _, lag = call_until_sigint("sum_definite", lambda: qv.sum_definite(e, k, pool.integer(0),
+                                                                                     pool.integer(3)), delay)
+    assert interrupted, f"the sum finished before the signal at {delay} s"
+    assert lag < 1.0, f"the sum ran on for {lag:.1f} s after the signal"
