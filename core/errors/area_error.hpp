@@ -78,7 +78,7 @@ class AreaError : public std::exception {
   // Wrapping variants that report the wrapped error's code and remediation.
   AreaError(ErrorArea raised_as, uint16_t variant, const AreaError& inner, std::string message)
       : raised_as_(raised_as), variant_(variant), code_(inner.code_), remediation_(inner.remediation_),
-        message_(std::move(message)), span_(std::nullopt) {}
+        own_remediation_(inner.own_remediation_), message_(std::move(message)), span_(std::nullopt) {}
 
  private:
   ErrorArea raised_as_;

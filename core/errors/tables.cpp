@@ -166,8 +166,10 @@ const ErrorVariant kSolverErrorVariants[] = {
     {"SolverError::NotPolynomial", "E-SOLVE-001",
      "ensure all equations are polynomial in the declared variables; transcendental functions are not supported"},
     {"SolverError::BackSubstitutionDegree", "E-SOLVE-002",
-     "degree > 2 univariate solving is not yet implemented; the Gr\xC3\xB6" "bner basis is still returned for manual "
-     "inspection"},
+     "solve() back-substitutes through degree 2 only: solve(..., method=\"homotopy\") or solve_numerical gives "
+     "the real solutions numerically; factoring the equations (MultiPoly.from_symbolic(e, vars).factor_z()) may "
+     "split the system into smaller ones, and real_roots(poly, var) isolates the real roots of a polynomial in "
+     "one variable exactly"},
     {"SolverError::EquationCountMismatch", "E-SOLVE-003",
      "provide one equation per variable for zero-dimensional system solving"},
     {"SolverError::TriangularDecomposition", "E-SOLVE-004",
@@ -180,10 +182,17 @@ const ErrorVariant kSolverErrorVariants[] = {
 const ErrorVariant kHomotopyErrorVariants[] = {
     {"HomotopyError::Solver", "E-HOMOTOPY-001", nullptr},
     {"HomotopyError::BezoutBudgetExceeded", "E-HOMOTOPY-002",
-     "raise HomotopyOpts::max_bezout_paths or switch to polyhedral continuation"},
-    {"HomotopyError::SingularJacobian", "E-HOMOTOPY-003", "try HomotopyOpts::gamma_angle_seed or rescale equations"},
+     "pass solve_numerical a larger max_bezout_paths: the paths to track are as many as the product of the "
+     "equations' total degrees (the mixed volume for two equations in two variables)"},
+    {"HomotopyError::SingularJacobian", "E-HOMOTOPY-003",
+     "a path met a point where the Jacobian is singular and could not go on, and an answer without it could miss "
+     "a solution: solve the system exactly with solve(), or rescale its variables"},
     {"HomotopyError::PathTrackerFailed", "E-HOMOTOPY-004",
-     "adjust dt_initial, relax tolerances, or increase max_tracker_steps"},
+     "a path could not be followed to its end, or ended at a point that is no root, and an answer without it "
+     "could miss a solution: split the equations into their factors (MultiPoly.from_symbolic(e, vars).factor_z()) "
+     "and solve each system of one factor per equation, whose paths are fewer; rescale the variables so that the "
+     "solutions are of moderate size; in one variable, real_roots(poly, var) isolates the real roots exactly; "
+     "solve() answers exactly where its back-substitution needs degree 2 at most"},
 };
 
 // Variants 0-3 wrap another area's error and report its code and remediation.

@@ -1,5 +1,7 @@
 #include "core/flint/integer_factor.hpp"
 
+#include <flint/flint.h>
+#include <flint/fmpz.h>
 #include <flint/fmpz_factor.h>
 #include <flint/ulong_extras.h>
 
@@ -33,25 +35,107 @@ class FactorGuard : public FlintOwner<FactorGuard, FmpzFactorOps> {
   uint64_t exponent(size_t i) const { return static_cast<uint64_t>(v_->exp[i]); }
 };
 
+// FLINT's random state, for the length of one factorisation.
+class RandomState {
+ public:
+  RandomState() { flint_randinit(state_); }
+  ~RandomState() { flint_randclear(state_); }
+  RandomState(const RandomState&) = delete;
+  RandomState& operator=(const RandomState&) = delete;
+  flint_rand_t& get() noexcept { return state_; }
+
+ private:
+  flint_rand_t state_;
+};
+
+// The primes below 2^14, which trial division takes out before ECM.
+const std::vector<uint32_t>& trial_primes() {
+  static const std::vector<uint32_t> primes = [] {
+    constexpr uint32_t kLimit = 1u << 14;
+    std::vector<bool> composite(kLimit, false);
+    std::vector<uint32_t> out;
+    for (uint32_t i = 2; i < kLimit; ++i) {
+      if (composite[i]) continue;
+      out.push_back(i);
+      for (uint32_t j = i * i; j < kLimit; j += i) composite[j] = true;
+    }
+    return out;
+  }();
+  return primes;
+}
+
+// ECM's first bound and curves for primes of up to about `bits` bits (the
+// usual table of expected work, 10 to 30 digits); the second bound is a
+// hundred times the first.
+struct EcmSettings {
+  mp_limb_t b1;
+  mp_limb_t curves;
+};
+
+EcmSettings ecm_settings(int bits) {
+  if (bits <= 32) return {300, 10};
+  if (bits <= 40) return {700, 16};
+  if (bits <= 50) return {2000, 25};
+  if (bits <= 66) return {11000, 86};
+  if (bits <= 83) return {50000, 214};
+  return {250000, 430};
+}
+
 // Appends the primes up to about `bits` bits of n (each exponent times
-// `multiplicity`) to `found`; what stays unsplit goes to `rest`.
-void smooth_into(const FlintInteger& n, int bits, uint64_t multiplicity, std::vector<PrimeAndExponent>& found,
-                 std::optional<PrimeAndExponent>& rest) {
-  FactorGuard g;
-  const bool complete = fmpz_factor_smooth(g.f(), n.get(), bits, 0) != 0;
-  const size_t split = complete ? g.count() : g.count() - 1;
-  for (size_t i = 0; i < split; ++i) found.push_back({g.prime(i), g.exponent(i) * multiplicity});
-  if (complete) return;
-  FlintInteger last = g.prime(split);
-  const uint64_t last_exponent = g.exponent(split) * multiplicity;
-  // ECM takes a power of a single prime whole, since every gcd it finds is a
-  // power of that prime; its root splits.
-  FlintInteger root;
-  const int k = fmpz_is_perfect_power(root.get_mutable(), last.get());
-  if (k > 1) {
-    smooth_into(root, bits, last_exponent * static_cast<uint64_t>(k), found, rest);
-  } else {
-    rest = PrimeAndExponent{std::move(last), last_exponent};
+// `multiplicity`) to `found`; what stays unsplit goes to `rest`. Trial
+// division, then one ECM curve per FLINT call with the budget polled
+// between them: a curve on a number of 8000 bits takes a tenth of a second,
+// all of them many seconds, and a single call could not be stopped.
+void smooth_into(FlintInteger n, int bits, uint64_t multiplicity, std::vector<PrimeAndExponent>& found,
+                 std::optional<PrimeAndExponent>& rest, RandomState& random, Budget* budget) {
+  FlintInteger p, factor;
+  for (const uint32_t q : trial_primes()) {
+    if (fmpz_cmp_ui(n.get(), 1) == 0) return;
+    if (fmpz_fdiv_ui(n.get(), q) != 0) continue;
+    fmpz_set_ui(p.get_mutable(), q);
+    const uint64_t e = static_cast<uint64_t>(fmpz_remove(n.get_mutable(), n.get(), p.get()));
+    found.push_back({p, e * multiplicity});
+  }
+  poll(budget);
+  const EcmSettings settings = ecm_settings(bits);
+  mp_limb_t curves_left = settings.curves;
+  for (;;) {
+    if (fmpz_cmp_ui(n.get(), 1) == 0) return;
+    if (fmpz_is_probabprime(n.get())) {
+      found.push_back({n, multiplicity});
+      return;
+    }
+    // ECM takes a power of a single prime whole, since every gcd it finds
+    // is a power of that prime; its root splits.
+    if (std::optional<std::pair<FlintInteger, uint64_t>> power = perfect_power_root(n)) {
+      smooth_into(std::move(power->first), bits, multiplicity * power->second, found, rest, random, budget);
+      return;
+    }
+    bool split = false;
+    while (curves_left > 0 && !split) {
+      --curves_left;
+      poll(budget);
+      split = fmpz_factor_ecm(factor.get_mutable(), 1, settings.b1, 100 * settings.b1, random.get(), n.get()) != 0 &&
+              fmpz_cmp_ui(factor.get(), 1) > 0 && fmpz_cmp(factor.get(), n.get()) < 0;
+    }
+    poll(budget);
+    if (!split) {
+      rest = PrimeAndExponent{std::move(n), multiplicity};
+      return;
+    }
+    // The factor found (a product of small primes, as a rule) is split on
+    // its own and taken out of n with its multiplicity.
+    const uint64_t e = static_cast<uint64_t>(fmpz_remove(n.get_mutable(), n.get(), factor.get()));
+    std::optional<PrimeAndExponent> factor_rest;
+    smooth_into(factor, bits, multiplicity * e, found, factor_rest, random, budget);
+    if (factor_rest) {
+      // Not split within the bound: n is not smooth either; keep the rest whole.
+      FlintInteger whole;
+      fmpz_pow_ui(whole.get_mutable(), factor_rest->prime.get(), factor_rest->exponent / multiplicity);
+      fmpz_mul(whole.get_mutable(), whole.get(), n.get());
+      rest = PrimeAndExponent{std::move(whole), multiplicity};
+      return;
+    }
   }
 }
 
@@ -70,7 +154,7 @@ FlintIntegerFactor::FlintIntegerFactor(const FlintInteger& value) {
   take_sorted(std::move(found));
 }
 
-FlintIntegerFactor::FlintIntegerFactor(const FlintInteger& value, SmoothBits limit) {
+FlintIntegerFactor::FlintIntegerFactor(const FlintInteger& value, SmoothBits limit, Budget* budget) {
   if (limit.bits <= 0) contract_fail("FlintIntegerFactor: smoothness bound must be positive");
   if (value.is_zero()) return;
   sign_ = value.sign();
@@ -78,7 +162,8 @@ FlintIntegerFactor::FlintIntegerFactor(const FlintInteger& value, SmoothBits lim
   fmpz_abs(magnitude.get_mutable(), value.get());
   std::vector<PrimeAndExponent> found;
   std::optional<PrimeAndExponent> rest;
-  smooth_into(magnitude, limit.bits, 1, found, rest);
+  RandomState random;
+  smooth_into(std::move(magnitude), limit.bits, 1, found, rest, random, budget);
   take_sorted(std::move(found));
   if (rest) {
     complete_ = false;
@@ -99,6 +184,14 @@ void FlintIntegerFactor::take_sorted(std::vector<PrimeAndExponent> found) {
       exponents_.push_back(f.exponent);
     }
   }
+}
+
+std::optional<std::pair<FlintInteger, uint64_t>> perfect_power_root(const FlintInteger& n) {
+  if (fmpz_cmp_ui(n.get(), 1) <= 0) return std::nullopt;
+  FlintInteger root;
+  const int k = fmpz_is_perfect_power(root.get_mutable(), n.get());
+  if (k <= 1) return std::nullopt;
+  return std::pair<FlintInteger, uint64_t>{std::move(root), static_cast<uint64_t>(k)};
 }
 
 std::vector<std::pair<uint64_t, uint64_t>> factor_u64(uint64_t n) {

@@ -10,9 +10,11 @@
 #pragma once
 
 #include <cstdint>
+#include <optional>
 #include <utility>
 #include <vector>
 
+#include "core/base/budget.hpp"
 #include "core/flint/integer.hpp"
 
 namespace quorvane {
@@ -28,14 +30,17 @@ class FlintIntegerFactor {
   explicit FlintIntegerFactor(const FlintInteger& value);
 
   // Finds the prime factors of `value` up to about `bits` bits (trial
-  // division and ECM; a cofactor that is a perfect power is split through its
-  // root). The primes found come in increasing order; an unsplit rest is the
-  // last factor. Primality of that rest is tested, not proved. Zero gives sign
-  // 0 and no primes; `bits` must be positive (ContractViolation otherwise).
+  // division below 2^14, then ECM curves of the usual expected work for
+  // such primes, one FLINT call each; a cofactor that is a perfect power is
+  // split through its root). The primes found come in increasing order; an
+  // unsplit rest is the last factor. Primality of that rest is tested, not
+  // proved. Zero gives sign 0 and no primes; `bits` must be positive
+  // (ContractViolation otherwise). The budget (or the thread's current one)
+  // is polled between curves, so Ctrl-C stops it within one curve.
   struct SmoothBits {
     int bits;
   };
-  FlintIntegerFactor(const FlintInteger& value, SmoothBits limit);
+  FlintIntegerFactor(const FlintInteger& value, SmoothBits limit, Budget* budget = nullptr);
 
   int sign() const noexcept { return sign_; }
   size_t count() const noexcept { return primes_.size(); }
@@ -54,6 +59,10 @@ class FlintIntegerFactor {
   std::vector<uint64_t> exponents_;
   bool complete_ = true;
 };
+
+// n = root^k with k > 1 as large as possible, for n > 1; absent when n is no
+// perfect power.
+std::optional<std::pair<FlintInteger, uint64_t>> perfect_power_root(const FlintInteger& n);
 
 // The prime factorisation of a machine word by FLINT: (prime, exponent)
 // pairs, primes increasing, every prime proved; 0 and 1 give none.

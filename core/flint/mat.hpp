@@ -13,6 +13,7 @@
 #include <optional>
 #include <vector>
 
+#include "core/base/budget.hpp"
 #include "core/flint/integer.hpp"
 #include "core/flint/owner.hpp"
 
@@ -62,6 +63,11 @@ class FlintMat : public FlintOwner<FlintMat, FmpzMatOps> {
   // back. b must have as many rows as this.
   struct RationalSolution;
   std::optional<RationalSolution> solve(const FlintMat& b) const;
+  // The same modulo one word prime after another, the budget (or the
+  // thread's current one) charged by each prime's work and polled between
+  // them: a solve of thousands of bits that FLINT does in one call of
+  // seconds stops at Ctrl-C within a prime.
+  std::optional<RationalSolution> solve_polling(const FlintMat& b, Budget* budget = nullptr) const;
 
   // Reduces the rows in place by FLINT's floating-point LLL for the factors
   // (delta, eta), which need 1/4 < delta < 1 and 1/2 <= eta < sqrt(delta), and

@@ -430,8 +430,10 @@ std::optional<FglmWalk> walk_candidates(QuotientMultiplication& multiply, size_t
 // The coefficients of every dependent vector of a walk over B, by one exact
 // solve with B's coordinates as the columns of a (nonsingular, D x D)
 // matrix; false when a dependent vector needs an element of B found after it,
-// which means it was independent when taken.
-bool solve_dependents(FglmWalk& walk, size_t D) {
+// which means it was independent when taken. The solve goes prime by prime
+// and polls: in one FLINT call it took katsura-7 seven seconds that Ctrl-C
+// could not stop.
+bool solve_dependents(FglmWalk& walk, size_t D, Budget* budget) {
   if (walk.dependents.empty()) return true;
   FlintMat basis(D, D);
   FlintMat targets(D, walk.dependents.size());
@@ -441,7 +443,7 @@ bool solve_dependents(FglmWalk& walk, size_t D) {
   for (size_t j = 0; j < walk.dependents.size(); ++j) {
     for (size_t i = 0; i < D; ++i) targets.set_entry(i, j, walk.dependents[j].coords.numerators[i]);
   }
-  auto solution = basis.solve(targets);
+  auto solution = basis.solve_polling(targets, budget);
   if (!solution) return false;
   // With v_k = N_k / d_k and u = U / e: U = sum_k (X_k / den) N_k, so
   // u = sum_k X_k d_k / (den e) v_k.
@@ -526,7 +528,7 @@ std::optional<std::vector<GbPoly>> fglm(const std::vector<GbPoly>& G, size_t n, 
       return echelon.insert(residues);
     };
     std::optional<FglmWalk> walk = walk_candidates(multiply, n, D, index, budget, modular);
-    if (walk && solve_dependents(*walk, D)) return finish(*walk);
+    if (walk && solve_dependents(*walk, D, budget)) return finish(*walk);
     FglmElimination state(D);
     auto exact = [&](const ScaledVector& v, ScaledVector& coefficients) {
       auto a = fglm_dependency_scaled(state, v);

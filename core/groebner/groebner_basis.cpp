@@ -26,7 +26,9 @@ GroebnerBasis GroebnerBasis::compute_lex(std::vector<GbPoly> polys, GroebnerStat
 
 GroebnerBasis GroebnerBasis::compute_f5(std::vector<GbPoly> polys, MonomialOrder order, GroebnerStats* stats,
                                         Budget* budget) {
-  Budget work = budget != nullptr ? budget->with_work_limit(kSignatureWorkLimit) : Budget(kSignatureWorkLimit);
+  // Its own limit, the poll of the caller's budget or of the call's own.
+  Budget* caller = budget_or_current(budget);
+  Budget work = caller != nullptr ? caller->with_work_limit(kSignatureWorkLimit) : Budget(kSignatureWorkLimit);
   return GroebnerBasis{f5_basis(std::move(polys), order, work, stats), order};
 }
 

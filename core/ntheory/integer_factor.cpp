@@ -53,6 +53,15 @@ constexpr size_t kSieveTopBits = 200;
 // uninterruptible FLINT call of about a second on a 100-digit number (32
 // bits: 0.05 s, 64 bits: 14 s).
 constexpr uint32_t kLargePartEcmBits = 48;
+// The largest composite part that ECM searches for such primes (its curves
+// on 1024 bits take about a second and a half together, a tenth of it each:
+// Ctrl-C stops between them), and the largest part tested for primality at
+// all (one test of 8192 bits: a quarter of a second; of 65536 bits: a
+// minute, in one FLINT call). Past them a number is refused at once.
+constexpr uint32_t kLargePartEcmInputBits = 1024;
+constexpr uint32_t kLargePartPrimeTestBits = 8192;
+// The largest part tested for being a perfect power.
+constexpr size_t kPerfectPowerBits = 32768;
 constexpr EcmPlan kEcmBeforeSmallSieve{400, 6};
 constexpr EcmPlan kEcmBeforeSieve{800, 8};
 
@@ -78,9 +87,7 @@ u128 to_u128(const BigInt& v) {
 // exponent, or absent when nothing is left.
 std::optional<PrimePowerFactor> take_small_primes(const BigInt& c, uint64_t exponent, int bits,
                                                   std::vector<PrimePowerFactor>& found, Budget* budget) {
-  poll(budget);
-  FlintIntegerFactor smooth(fmpz_from_integer(c), FlintIntegerFactor::SmoothBits{bits});
-  poll(budget);
+  FlintIntegerFactor smooth(fmpz_from_integer(c), FlintIntegerFactor::SmoothBits{bits}, budget);
   const size_t split = smooth.complete() ? smooth.count() : smooth.count() - 1;
   for (size_t i = 0; i < split; ++i) found.push_back({integer_from_fmpz(smooth.prime(i)), smooth.exponent(i) * exponent});
   if (split == smooth.count()) return std::nullopt;
@@ -118,6 +125,17 @@ std::optional<std::vector<PrimePowerFactor>> factor_parts(const BigInt& n, const
     if (c.bit_length() <= kWordFactorBits) {
       for (const auto& [p, e] : factor_u64(c.to_u64())) found.push_back({BigInt::from_u64(p), e * part.exponent});
       continue;
+    }
+    // A power splits through its root before the caps on a part's size: the
+    // ninth power of a prime of 127 bits is no composite beyond reach. The
+    // test is one FLINT call whose time grows as the square of the size (a
+    // tenth of a second at 32768 bits, minutes at 2^20): past
+    // kPerfectPowerBits a part is not tested, and the caps refuse it at once.
+    if (c.bit_length() <= kPerfectPowerBits) {
+      if (std::optional<std::pair<FlintInteger, uint64_t>> power = perfect_power_root(fmpz_from_integer(c))) {
+        pending.push_back({integer_from_fmpz(power->first), part.exponent * power->second});
+        continue;
+      }
     }
     if (limits != nullptr && c.bit_length() > limits->prime_test_bits) return std::nullopt;
     if (is_probable_prime(c)) {
@@ -203,12 +221,22 @@ std::vector<PrimePowerFactor> factor_integer(const BigInt& n, Budget* budget) {
   // composite part without such a prime is refused, where FLINT's complete
   // factoriser would run for hours without answering Ctrl-C (a 100-digit
   // semiprime). The primality test keeps its own cap.
-  constexpr FactorLimits kReach{static_cast<uint32_t>(kSieveTopBits), kLargePartEcmBits, UINT32_MAX, UINT32_MAX};
+  constexpr FactorLimits kReach{static_cast<uint32_t>(kSieveTopBits), kLargePartEcmBits, kLargePartEcmInputBits,
+                                kLargePartPrimeTestBits};
   std::optional<std::vector<PrimePowerFactor>> factors = factor_parts(n, &kReach, budget);
   if (!factors) {
     const std::string text = "factorisation is capped: a composite part above " + std::to_string(kSieveTopBits) +
-                             " bits has no prime factor below 2^" + std::to_string(kLargePartEcmBits);
-    throw_number_theory_domain(text.c_str());
+                             " bits has no prime factor below 2^" + std::to_string(kLargePartEcmBits) +
+                             ", or a part is composite above " + std::to_string(kLargePartEcmInputBits) +
+                             " bits or too large to test for primality (above " +
+                             std::to_string(kLargePartPrimeTestBits) + " bits)";
+    NumberTheoryError e(NumberTheoryErrorKind::Domain, text);
+    e.set_remediation("the factoriser splits composite parts of up to " + std::to_string(kSieveTopBits) +
+                      " bits and takes prime factors of up to " + std::to_string(kLargePartEcmBits) +
+                      " bits out of parts of up to " + std::to_string(kLargePartEcmInputBits) +
+                      " bits (parts above " + std::to_string(kLargePartPrimeTestBits) +
+                      " bits are not even tested for primality); factor such a number by other means");
+    throw e;
   }
   return std::move(*factors);
 }

@@ -294,7 +294,8 @@ BackSubstitution back_substitute(ExprPool& pool, const std::vector<GbPoly>& poly
   try {
     return walk(pool, polys, vars, required, budget);
   } catch (const LimitExceeded&) {
-    if (budget != nullptr && budget->exhausted()) throw;
+    Budget* caller = budget_or_current(budget);
+    if (caller != nullptr && caller->exhausted()) throw;
     return BackSubstitution{BackSubstitution::Kind::Stuck, {}};  // past the tower's caps: undecided
   }
 }

@@ -9,12 +9,15 @@
 
 #include "core/groebner/fglm.hpp"
 #include "core/groebner/groebner_basis.hpp"
+#include "core/ideal/ideal_error.hpp"
 #include "core/ideal/ideal_ops.hpp"
+#include "core/ideal/radical.hpp"
 #include "core/solver/generic_jacobian.hpp"
 #include "core/solver/mixed_volume.hpp"
 #include "core/solver/path_tracker.hpp"
 #include "core/solver/poly_system.hpp"
 #include "core/solver/polyhedral.hpp"
+#include "core/solver/projective_homotopy.hpp"
 #include "core/solver/smale_certify.hpp"
 
 namespace quorvane {
@@ -56,9 +59,12 @@ constexpr double kClusterReach = 1e-2;
 // distance.
 constexpr double kClusterStepShare = 0.1;
 // Systems with at most this many total-degree paths get the exact count of
-// their finite solutions when a path seems to diverge (a Groebner basis of
-// a small system: milliseconds).
+// their finite solutions and the proof that they are finitely many (a
+// Groebner basis of a small system: milliseconds).
 constexpr uint64_t kExactCountPaths = 64;
+// Newton steps into a multiple root from where a path stopped: halving
+// steps from 10^-2 of its size reach the rounding of F within about 40.
+constexpr uint64_t kClusterNewtonSteps = 64;
 // Attempts at moved scales after the first, before a lost path fails the call.
 constexpr uint32_t kRescaledAttempts = 2;
 // The share of 1/γ within which an uncertified point counts as a certified
@@ -78,11 +84,17 @@ Complex root_of_unity(uint64_t k, uint64_t d) {
 }
 
 // The paths of one run: endpoints at t = 1 in tracking order, and where
-// each failed path stopped with its failure.
+// each failed path stopped with its failure; for a projective run the
+// ends at infinity (on its patch) apart.
 struct TrackedPaths {
   std::vector<ComplexPoint> endpoints;
   std::vector<std::pair<PathStop, HomotopyError>> failures;
   std::vector<size_t> run_starts;  // where each run's endpoints begin, when several runs' are kept
+  std::vector<ComplexPoint> at_infinity;
+  bool projective = false;
+  // Per endpoint, when known: whether it settled as a simple root under
+  // Newton with exact residuals.
+  std::vector<bool> settled;
 };
 
 void record(PathOutcome outcome, PathStop stop, TrackedPaths& paths, HomotopyStats& stats) {
@@ -439,17 +451,38 @@ double distance(const ComplexPoint& a, const ComplexPoint& b) {
   return d;
 }
 
-// The length of Newton's step on F at x (the largest coordinate's); infinite
-// where the Jacobian is singular.
-double newton_step_length(const CompiledSystem& f, const ComplexPoint& x) {
+// Newton's step on F at x (rows equilibrated); absent where the Jacobian
+// is singular.
+std::optional<std::vector<Complex>> newton_step(const CompiledSystem& f, const ComplexPoint& x) {
   std::vector<Complex> values;
   f.values(x, values);
   for (Complex& v : values) v = -v;
   ComplexMatrix jacobian;
   f.jacobian(x, jacobian);
   equilibrate_rows(jacobian, values);
-  const std::optional<std::vector<Complex>> delta = solve_complex_dense(std::move(jacobian), values);
+  return solve_complex_dense(std::move(jacobian), std::move(values));
+}
+
+// The length of Newton's step on F at x (the largest coordinate's); infinite
+// where the Jacobian is singular.
+double newton_step_length(const CompiledSystem& f, const ComplexPoint& x) {
+  const std::optional<std::vector<Complex>> delta = newton_step(f, x);
   return delta ? largest_modulus(*delta) : std::numeric_limits<double>::infinity();
+}
+
+// Newton on F from x while each step is below kPolishContraction of the one
+// before (at most `cap` steps); x becomes the last point reached.
+void newton_while_contracting(const CompiledSystem& f, ComplexPoint& x, uint64_t cap, Budget* budget) {
+  double last = std::numeric_limits<double>::infinity();
+  for (uint64_t k = 0; k < cap; ++k) {
+    charge(budget, f.cost());
+    const std::optional<std::vector<Complex>> delta = newton_step(f, x);
+    if (!delta) return;
+    const double length = largest_modulus(*delta);
+    if (!(length <= kPolishContraction * last) || length == 0) return;
+    last = length;
+    for (size_t i = 0; i < x.size(); ++i) x[i] = x[i] + (*delta)[i];
+  }
 }
 
 // A coordinate of a polished endpoint is real when its imaginary part is
@@ -497,15 +530,18 @@ struct ClusterEnd {
   // The polished endpoints it stands for, when multiple, with their places
   // in the list of endpoints.
   std::vector<std::pair<size_t, ComplexPoint>> members;
+  size_t first = 0;  // the place of its first endpoint
 };
 
 std::vector<ClusterEnd> root_clusters(const CompiledSystem& f, std::vector<ComplexPoint> ends,
-                                                         const HomotopyOpts& opts, Budget* budget) {
+                                                         const HomotopyOpts& opts, Budget* budget,
+                                                         const std::vector<bool>& settled) {
   struct Cluster {
     ComplexPoint first, sum;
     size_t count = 0;
     bool converging = false;
     double step = 0.0;  // Newton's step at `first`
+    size_t index = 0;   // the place of `first` among the endpoints
   };
   std::vector<Cluster> clusters;
   std::multimap<double, size_t> by_first;  // the first coordinate's real part of each cluster's first point
@@ -513,7 +549,10 @@ std::vector<ClusterEnd> root_clusters(const CompiledSystem& f, std::vector<Compl
   home_of.reserve(ends.size());
   for (ComplexPoint& end : ends) {
     bool converging = false;
-    polish_endpoint(f, end, opts.max_newton_iters, budget, &converging);
+    // An end settled under Newton with exact residuals is its root to the
+    // last place; Newton in doubles would only move it off.
+    const size_t place = home_of.size();
+    if (place >= settled.size() || !settled[place]) polish_endpoint(f, end, opts.max_newton_iters, budget, &converging);
     const double step = newton_step_length(f, end);
     const double size = std::max(1.0, largest_modulus(end));
     const double reach = kClusterReach * size;
@@ -538,7 +577,7 @@ std::vector<ClusterEnd> root_clusters(const CompiledSystem& f, std::vector<Compl
     }
     if (!home) {
       home = clusters.size();
-      clusters.push_back(Cluster{end, ComplexPoint(end.size(), Complex{0.0, 0.0}), 0, false, step});
+      clusters.push_back(Cluster{end, ComplexPoint(end.size(), Complex{0.0, 0.0}), 0, false, step, home_of.size()});
       if (joins && !end.empty() && std::isfinite(end[0].re)) by_first.emplace(end[0].re, *home);
     }
     home_of.push_back(*home);
@@ -551,12 +590,12 @@ std::vector<ClusterEnd> root_clusters(const CompiledSystem& f, std::vector<Compl
   out.reserve(clusters.size());
   for (Cluster& c : clusters) {
     if (c.count == 1) {
-      out.push_back(ClusterEnd{std::move(c.first), c.converging, false, {}});
+      out.push_back(ClusterEnd{std::move(c.first), c.converging, false, {}, c.index});
       continue;
     }
     const double share = 1.0 / static_cast<double>(c.count);
     for (Complex& v : c.sum) v = Complex{v.re * share, v.im * share};
-    out.push_back(ClusterEnd{std::move(c.sum), true, true, {}});
+    out.push_back(ClusterEnd{std::move(c.sum), true, true, {}, c.index});
   }
   for (size_t i = 0; i < ends.size(); ++i) {
     if (out[home_of[i]].multiple) out[home_of[i]].members.emplace_back(i, std::move(ends[i]));
@@ -630,16 +669,57 @@ bool has_zeros_at_infinity(const std::vector<GbPoly>& system, Budget* budget) {
   return !is_zero_dimensional(basis, system.size());
 }
 
-// The number of finite solutions with their multiplicities, the dimension
-// of the quotient by the exact Grevlex basis; absent for a system that is
-// not zero-dimensional or whose quotient is past the normal set's caps.
-std::optional<size_t> exact_finite_count(const std::vector<GbPoly>& system, Budget* budget) {
-  const std::vector<GbPoly> basis = GroebnerBasis::compute(system, MonomialOrder::Grevlex, nullptr, budget).generators;
+// The finite solutions of a small system: how many with their
+// multiplicities (the dimension of the quotient by its ideal), and how many
+// distinct (by its radical, formed only when asked: a radical can cost far
+// more than the basis).
+class FiniteCount {
+ public:
+  FiniteCount(size_t with_multiplicity, std::vector<GbPoly> basis, size_t n)
+      : with_multiplicity(with_multiplicity), basis_(std::move(basis)), n_(n) {}
+  size_t with_multiplicity;
+  // Absent when the radical is not shown.
+  std::optional<size_t> distinct(Budget* budget) const {
+    if (!distinct_) {
+      distinct_.emplace();
+      try {
+        const std::vector<GbPoly> radical = radical_of_basis(basis_, MonomialOrder::Grevlex, budget).generators;
+        if (const std::optional<std::vector<std::vector<uint32_t>>> roots = normal_set(radical, n_)) {
+          *distinct_ = roots->size();
+        }
+      } catch (const IdealError&) {
+        // Not shown radical: the distinct count stays unknown.
+      }
+    }
+    return *distinct_;
+  }
+
+ private:
+  std::vector<GbPoly> basis_;
+  size_t n_;
+  mutable std::optional<std::optional<size_t>> distinct_;
+};
+
+// What the exact Grevlex basis says of a system: no solution at all (1 in
+// its ideal), or how many its finite solutions are (absent past the normal
+// set's caps). Solutions that are not finitely many (a curve of them,
+// reduced or not: x = 3 for [(x − 3)², (x − 3)·(y + 3)]) are refused: the
+// paths that meet such a set end anywhere on it, mostly off the real line,
+// so neither their points nor the empty list would tell the truth.
+struct ExactShape {
+  bool no_solution = false;
+  std::optional<FiniteCount> count;
+};
+
+ExactShape exact_shape(const std::vector<GbPoly>& system, Budget* budget) {
+  std::vector<GbPoly> basis = GroebnerBasis::compute(system, MonomialOrder::Grevlex, nullptr, budget).generators;
   const size_t n = system.empty() ? 0 : system.front().n_vars();
-  if (!is_zero_dimensional(basis, n)) return std::nullopt;
+  if (is_unit_ideal(basis)) return ExactShape{true, FiniteCount(0, {}, n)};
+  if (!is_zero_dimensional(basis, n)) throw homotopy_positive_dimensional();
+  ExactShape out;
   const std::optional<std::vector<std::vector<uint32_t>>> standard = normal_set(basis, n);
-  if (!standard) return std::nullopt;
-  return standard->size();
+  if (standard) out.count.emplace(standard->size(), std::move(basis), n);
+  return out;
 }
 
 bool precedes(const CertifiedSolution& a, const CertifiedSolution& b) {
@@ -667,25 +747,13 @@ std::vector<ComplexPoint> total_degree_start_points(const std::vector<uint64_t>&
 
 namespace {
 
-// Whether the system has no solution at all (1 is in its ideal, exactly);
-// a system whose solutions are not finitely many (a line of them, x = 1 for
-// [x − 1, (x − 1)·(y² − 4)]) is refused with SingularJacobian: the paths
-// that meet such a curve end anywhere on it, mostly off the real line, so
-// neither the empty list nor their points would tell the truth.
-bool refuse_curves_of_solutions(const std::vector<GbPoly>& system, Budget* budget) {
-  const std::vector<GbPoly> basis = GroebnerBasis::compute(system, MonomialOrder::Grevlex, nullptr, budget).generators;
-  if (is_unit_ideal(basis)) return true;
-  if (!is_zero_dimensional(basis, system.size())) throw homotopy_singular_jacobian();
-  return false;
-}
-
 // Dependent equations ([x·y, x·y], a zero equation) have no isolated
 // solution: every path would end on a curve of them, at a point that means
-// nothing, so they are refused (SingularJacobian: the Jacobian is singular
-// everywhere) unless they have no solution at all ([x·y − 1, x·y − 2]: 1 is
-// in their ideal), which is the empty answer. A nonzero constant equation
-// leaves no solution at all either, which its paths give. Returns whether
-// the system has no solution.
+// nothing, so they are refused (the Jacobian is singular everywhere) unless
+// they have no solution at all ([x·y − 1, x·y − 2]: 1 is in their ideal),
+// which is the empty answer. A nonzero constant equation leaves no solution
+// at all either, which its paths give. Returns whether the system has no
+// solution.
 bool refuse_dependent_equations(const std::vector<GbPoly>& system, const HomotopyOpts& opts, Budget* budget) {
   const bool no_solution = std::any_of(system.begin(), system.end(), [](const GbPoly& p) {
     return !p.is_zero() && gbpoly_total_degree(p) == 0;
@@ -694,8 +762,34 @@ bool refuse_dependent_equations(const std::vector<GbPoly>& system, const Homotop
                                                    opts.gamma_angle_seed.value_or(kDefaultGammaSeed))) {
     return false;
   }
-  if (refuse_curves_of_solutions(system, budget)) return true;
-  throw homotopy_singular_jacobian();
+  if (exact_shape(system, budget).no_solution) return true;
+  throw homotopy_positive_dimensional();
+}
+
+// A projective end is finite when its homogenising coordinate is this many
+// times its own accuracy (the last Newton step or the reach of rounding, or
+// the endgame's agreement) and this share of the point: a root at 10^12 in
+// the scaled variables is, a point at infinity that rounding leaves 10^-11
+// off the line w = 0 is not.
+constexpr double kFiniteMargin = 1e3;
+constexpr double kFiniteFloor = 1e-14;
+
+bool is_finite_end(const ProjectiveEnd& end) {
+  const double w = modulus(end.point.back());
+  return w > kFiniteMargin * end.accuracy && w > kFiniteFloor * largest_modulus(end.point);
+}
+
+// The affine point of a point on the patch (infinite or NaN coordinates
+// where w is 0).
+ComplexPoint dehomogenised(const ComplexPoint& z) {
+  if (z.empty()) return z;
+  const size_t n = z.size() - 1;
+  const Complex w = z[n];
+  const double norm = w.re * w.re + w.im * w.im;
+  const Complex inverse{w.re / norm, -w.im / norm};
+  ComplexPoint x(n);
+  for (size_t k = 0; k < n; ++k) x[k] = z[k] * inverse;
+  return x;
 }
 
 // The endpoints of every path of `system`'s start system, in its own
@@ -734,12 +828,33 @@ TrackedPaths track_every_path(const std::vector<GbPoly>& system, const HomotopyO
   }
   if (bezout > opts.max_bezout_paths) throw homotopy_budget_exceeded(bezout);
   if (refuse_dependent_equations(system, opts, budget)) return paths;
-  const CompiledSystem compiled(system);
-  const TotalDegreeHomotopy h(compiled, homotopy_gamma(opts.gamma_angle_seed), degrees);
-  for_each_total_degree_point(degrees, [&](const ComplexPoint& start) {
-    PathStop stop;
-    PathOutcome outcome = track_path(h, start, opts, budget, &stop);
-    record(std::move(outcome), std::move(stop), paths, counts);
+  // In projective space on a random patch, with γ and the patch from the
+  // seed: a path to a root however far ends there, one to infinity ends
+  // where w = 0, and the two are told apart by w against its accuracy.
+  paths.projective = true;
+  const CompiledSystem forms(homogenise(system), system.size() + 1);
+  const ProjectiveHomotopy h(forms, degrees, homotopy_gamma(opts.gamma_angle_seed),
+                             random_patch(system.size() + 1, opts.gamma_angle_seed.value_or(kDefaultGammaSeed)));
+  for_each_total_degree_point(degrees, [&](const ComplexPoint& roots) {
+    ComplexPoint start = roots;
+    start.push_back(Complex{1.0, 0.0});
+    ComplexPoint stopped;
+    ProjectiveOutcome outcome = track_projective_path(h, h.on_patch(std::move(start)), opts, budget, &stopped);
+    ++counts.paths;
+    if (HomotopyError* error = std::get_if<HomotopyError>(&outcome)) {
+      ++counts.failed;
+      paths.failures.emplace_back(PathStop{dehomogenised(stopped), 0.0, 0.0}, std::move(*error));
+      return;
+    }
+    ProjectiveEnd& end = std::get<ProjectiveEnd>(outcome);
+    if (end.by_endgame) ++counts.ended_by_endgame;
+    if (!is_finite_end(end)) {
+      ++counts.at_infinity;
+      paths.at_infinity.push_back(std::move(end.point));
+      return;
+    }
+    ++counts.endpoints;
+    paths.endpoints.push_back(dehomogenised(end.point));
   });
   return paths;
 }
@@ -760,6 +875,9 @@ std::vector<ComplexPoint> homotopy_endpoints(const std::vector<GbPoly>& target, 
 
 namespace {
 
+// The imaginary part, against a settled root's size, that rounding alone
+// leaves on a real one.
+constexpr double kSettledImaginary = 64 * 0x1p-52;
 // Same root: within this share of its size (of 1 below 1) in the scaled
 // variables. Two simple roots closer than that are counted as one, which
 // can only make a complete run look incomplete.
@@ -862,110 +980,6 @@ struct LostPath {
   size_t count = 0;  // paths the last run lost
 };
 
-// Every path of the scaled system's start system, tracked until a run loses
-// none; the endpoints go to `paths`. Returns the lost path when every run
-// lost one.
-std::optional<LostPath> track_until_none_is_lost(const ScaledSystem& scaled, const CompiledSystem& compiled,
-                                                 const HomotopyOpts& opts, Budget* budget, HomotopyStats& counts,
-                                                 TrackedPaths& paths) {
-  // A path that fails close to t = 1 may have stopped by a root of F that is
-  // not simple (a double root, a point of a curve of solutions), where the
-  // tracker's contraction tests refuse the last steps: Newton on F from
-  // where it stopped ends it there. A path that neither ends so nor grows
-  // towards infinity (a solution at infinity, which the total-degree start
-  // has whenever the Bézout number exceeds the count of finite solutions)
-  // may have been a solution: all paths are tracked again with another γ
-  // (another twist of the polyhedral start), whose paths are other paths
-  // with the same finite ends, and when every run leaves such a path the
-  // call fails with its error rather than answer without it.
-  std::optional<bool> zeros_at_infinity;  // exact, formed only for a path that seems to diverge
-  std::optional<std::optional<size_t>> finite_count;  // likewise, for small systems
-  const auto infinity_reachable = [&] {
-    if (!zeros_at_infinity) zeros_at_infinity = has_zeros_at_infinity(scaled.system, budget);
-    return *zeros_at_infinity;
-  };
-  HomotopyOpts run_opts = opts;
-  uint64_t seed = opts.gamma_angle_seed.value_or(kDefaultGammaSeed);
-  bool total_degree = false;
-  RootTally roots;
-  for (uint32_t run = 1;; ++run) {
-    run_opts.gamma_angle_seed = seed;
-    TrackedPaths tracked = track_every_path(scaled.system, run_opts, budget, counts, total_degree);
-    std::optional<LostPath> lost;
-    const size_t first_end = paths.endpoints.size();
-    paths.run_starts.push_back(first_end);
-    size_t diverging = 0;
-    std::optional<ComplexPoint> diverging_stop;
-    for (auto& [stop, error] : tracked.failures) {
-      ComplexPoint x = stop.x;
-      // The tracker's own bound on its last step, reached near where the
-      // path stopped or at a root that is not simple: Newton from a path
-      // stopped far from its root (on its way to 10^9 beside 10^-8) may run
-      // to another path's simple root, which would hide the lost one. The
-      // polish's residual alone passes junk far below 1 (root_kind).
-      bool converging = false;
-      if (polish_endpoint(compiled, x, opts.max_newton_iters, budget, &converging) <= 8 * opts.corrector_tol &&
-          root_kind(compiled, x, converging) != RootKind::None &&
-          (distance(x, stop.x) <= kNewtonEndReach * std::max(1.0, largest_modulus(stop.x)) ||
-           singular_root(compiled, x))) {
-        ++counts.ended_by_newton;
-        paths.endpoints.push_back(std::move(x));
-      } else if (!(stop.growth >= kDivergingGrowth && towards_infinity(scaled.system, stop.x) &&
-                   infinity_reachable())) {
-        if (!lost) lost = LostPath{std::move(error), stop.x};
-        ++lost->count;
-      } else {
-        ++diverging;
-        if (!diverging_stop) diverging_stop = stop.x;
-      }
-    }
-    // A zero at infinity of the top-degree parts proves that some path may
-    // diverge, not that this one does: a path to a finite root near such a
-    // direction (roots near 10^4 of x·(y − x) + 1 = x·(y − (1 + 10^-8)·x) +
-    // 2 = 0) was dropped as diverging. For a small system the exact count of
-    // finite solutions (the quotient's dimension) says how many paths must
-    // end finite; the ones short of it are lost paths, found again at scales
-    // moved towards where they stopped, or the call fails.
-    if (diverging > 0 && bezout_product(scaled.system) <= kExactCountPaths) {
-      if (!finite_count) finite_count = exact_finite_count(scaled.system, budget);
-      const size_t paths_run = tracked.endpoints.size() + tracked.failures.size();
-      if (*finite_count) {
-        const size_t expected = std::min<size_t>(**finite_count, paths_run);
-        const size_t finite_paths = paths_run - diverging;
-        if (finite_paths < expected) {
-          diverging -= std::min(diverging, expected - finite_paths);
-          if (!lost) lost = LostPath{homotopy_path_failed(kReasonCorrector), *diverging_stop};
-        }
-      }
-    }
-    const size_t finite = tracked.endpoints.size() + tracked.failures.size() - diverging;
-    for (ComplexPoint& end : tracked.endpoints) paths.endpoints.push_back(std::move(end));
-    // Every path that does not diverge ends at a finite root, and each
-    // simple root is the end of exactly one path: this run's finite paths
-    // are all accounted for when the simple roots found by every run so far,
-    // with this run's ends at roots that are not simple, are as many.
-    // Fewer means a path was lost or jumped onto another's root (the
-    // corrector's test, which counts terms below 1 as 1, passes anywhere
-    // among solutions far below 1 in the scaled variables).
-    const std::span<const ComplexPoint> run_ends(paths.endpoints.data() + first_end, paths.endpoints.size() - first_end);
-    if (!lost && all_ends_apart(compiled, run_ends)) return std::nullopt;
-    const size_t accounted = roots.count(compiled, run_ends, opts, budget);
-    if (accounted >= finite) return std::nullopt;
-    if (!lost) lost = LostPath{homotopy_path_failed(kReasonCorrector), ComplexPoint{}};
-    lost->count = finite - accounted;
-    if (run == kTrackingRuns) {
-      // The polyhedral start's paths can be lost right after t = 0 (steep
-      // starts of fractional powers of t); the total-degree start, when the
-      // path budget allows it, gets its own runs.
-      const bool polyhedral = !total_degree && prefer_polyhedral_start(scaled.system);
-      if (!polyhedral || bezout_product(scaled.system) > opts.max_bezout_paths) return lost;
-      total_degree = true;
-      run = 0;
-    }
-    seed += kNextRunSeedStep;
-  }
-}
-
 // The scales of a next attempt: those of `scaled` moved by where the lost
 // path stopped, so that its coordinates are of size about 1 (a path heading
 // for 10^9 beside 10^-9 stops near 10^7 under scales that suit both
@@ -986,22 +1000,396 @@ std::optional<std::vector<int64_t>> scales_towards(const ScaledSystem& scaled, c
   return scales;
 }
 
+// Whether the moved scales differ from those of `scaled` by a factor of four
+// or more in some variable.
+bool moves_far(const ScaledSystem& scaled, const std::optional<std::vector<int64_t>>& moved) {
+  if (!moved) return false;
+  for (size_t k = 0; k < moved->size() && k < scaled.scales.size(); ++k) {
+    if ((*moved)[k] - scaled.scales[k] >= 2 || scaled.scales[k] - (*moved)[k] >= 2) return true;
+  }
+  return false;
+}
+
+// Of each coordinate the median modulus over the points (their sizes, not
+// their phases; NaN and infinite ones passed over); empty for no point.
+ComplexPoint median_point(const std::vector<ComplexPoint>& points) {
+  if (points.empty()) return {};
+  ComplexPoint out(points.front().size());
+  std::vector<double> sizes;
+  for (size_t k = 0; k < out.size(); ++k) {
+    sizes.clear();
+    for (const ComplexPoint& p : points) {
+      const double size = k < p.size() ? modulus(p[k]) : 0.0;
+      if (std::isfinite(size)) sizes.push_back(size);
+    }
+    if (sizes.empty()) continue;
+    std::nth_element(sizes.begin(), sizes.begin() + sizes.size() / 2, sizes.end());
+    out[k] = Complex{sizes[sizes.size() / 2], 0.0};
+  }
+  return out;
+}
+
+// The affine point of the end at infinity nearest to a finite one (the
+// largest w against the point), where a far root taken for a point at
+// infinity would lie; empty when there is none.
+ComplexPoint nearest_to_finite(const std::vector<ComplexPoint>& at_infinity) {
+  const ComplexPoint* best = nullptr;
+  double share = -1.0;
+  for (const ComplexPoint& z : at_infinity) {
+    const double w = modulus(z.back()) / largest_modulus(z);
+    if (w > share) {
+      share = w;
+      best = &z;
+    }
+  }
+  return best != nullptr && share > 0 ? dehomogenised(*best) : ComplexPoint{};
+}
+
+// The ends of one multiple root lie within this share of its size (of 1
+// below 1) of each other: the endgame's to about 10^-8, a polyhedral run's
+// to eps^(1/m) (6·10^-6 for a triple root).
+constexpr double kMultipleReach = 1e-5;
+
+// The simple roots a small system's runs have found, settled under Newton
+// with exact residuals, in the caller's variables, each once: when they are
+// as many as its finite solutions, they are all of them, whichever runs
+// brought them (roots at 10^6 found at one scale, roots near 10^-6 beside
+// them at another).
+class SettledRoots {
+ public:
+  // Adds the ends (in the variables of `scaled`) that ends_are_the_roots
+  // found simple.
+  void add(const ScaledSystem& scaled, const std::vector<ComplexPoint>& simple) {
+    for (const ComplexPoint& z : simple) {
+      ComplexPoint x(z.size());
+      for (size_t k = 0; k < z.size(); ++k) x[k] = Complex{scaled.unscaled(z[k].re, k), scaled.unscaled(z[k].im, k)};
+      if (std::none_of(roots_.begin(), roots_.end(), [&](const Found& r) { return same(r.root, x); })) {
+        roots_.push_back(Found{std::move(x), z, scaled.scales});
+      }
+    }
+  }
+  size_t size() const { return roots_.size(); }
+  // The scales each root was found at, and the roots found at them in
+  // those scaled variables.
+  std::map<std::vector<int64_t>, std::vector<ComplexPoint>> by_scales() const {
+    std::map<std::vector<int64_t>, std::vector<ComplexPoint>> out;
+    for (const Found& r : roots_) out[r.scales].push_back(r.scaled);
+    return out;
+  }
+  // The roots whose coordinates are all real to kSameRoot of the point's
+  // size, as real points in the caller's variables.
+  std::vector<std::vector<double>> real_roots() const {
+    std::vector<std::vector<double>> out;
+    for (const Found& r : roots_) {
+      const double size = largest_modulus(r.root);
+      std::vector<double> x;
+      for (const Complex& c : r.root) {
+        if (!(std::fabs(c.im) <= kSameRoot * size)) break;
+        x.push_back(c.re);
+      }
+      if (x.size() == r.root.size()) out.push_back(std::move(x));
+    }
+    return out;
+  }
+
+ private:
+  struct Found {
+    ComplexPoint root;    // in the caller's variables
+    ComplexPoint scaled;  // in the scaled variables of the run that found it
+    std::vector<int64_t> scales;
+  };
+  // One root: within kSameRoot of the point's size. Settled roots are
+  // known to the rounding of that size (a zero coordinate as noise), and
+  // two roots closer than this make one, which can only leave the count
+  // short, never fill it.
+  static bool same(const ComplexPoint& a, const ComplexPoint& b) {
+    const double size = std::max(largest_modulus(a), largest_modulus(b));
+    for (size_t k = 0; k < a.size(); ++k) {
+      if (!(modulus(a[k] - b[k]) <= kSameRoot * size)) return false;
+    }
+    return true;
+  }
+  std::vector<Found> roots_;
+};
+
+// Whether two points Newton with exact residuals settled on are two roots:
+// each is its root to a few units of the last place of every coordinate,
+// so some coordinate differs by more than kSettledSameRoot of its own size
+// (and than the rounding of the point's). Against the point's size alone,
+// 133.33 and 133.35 in a variable scaled for 3·10^6 (4·10^-9 apart against
+// 0.7), or −400 and −399.9999997, were one root, and the run that had them
+// both refused.
+constexpr double kSettledSameRoot = 1e-12;
+bool settled_apart(const ComplexPoint& a, const ComplexPoint& b) {
+  const double floor = kSettledImaginary * std::max({1.0, largest_modulus(a), largest_modulus(b)});
+  for (size_t k = 0; k < a.size() && k < b.size(); ++k) {
+    if (modulus(a[k] - b[k]) > kSettledSameRoot * std::max(modulus(a[k]), modulus(b[k])) + floor) return true;
+  }
+  return false;
+}
+
+// Whether the finite ends of one run of a small system are its roots, each
+// as often as its multiplicity: an end is a simple root when Newton with
+// exact residuals settles on it (near a curve along which F cancels to
+// 10^-11 of its terms, doubles see roots where there are none, and Newton
+// in doubles settles there too), no two simple ones meet (a path jumped),
+// and an end that is not simple has another beside it (a root of
+// multiplicity m is the end of m paths; a lone one is a path that stopped
+// short in such a place).
+// `settled`: receives the ends found simple (polished), whatever the answer.
+// `settled_ends`: per end, whether it was found simple; such an end is
+// replaced by the point Newton with exact residuals settled on (doubles
+// Newton leaves an ill-conditioned root 10^-6 off, off the real line too,
+// where its neighbours 10^-8 away take it for theirs).
+bool ends_are_the_roots(const ScaledSystem& scaled, const CompiledSystem& compiled, std::vector<ComplexPoint>& ends,
+                        const FiniteCount& count, const HomotopyOpts& opts, Budget* budget,
+                        std::vector<ComplexPoint>& simple, std::vector<bool>& settled_ends) {
+  bool roots = true;
+  settled_ends.assign(ends.size(), false);
+  std::vector<const ComplexPoint*> multiple;  // as they ended: Newton would move them onto the root
+  for (ComplexPoint& end : ends) {
+    ComplexPoint x = end;
+    bool converging = false;
+    polish_endpoint(compiled, x, opts.max_newton_iters, budget, &converging);
+    if (root_kind(compiled, x, converging) == RootKind::None || x.empty() || !std::isfinite(x[0].re)) {
+      roots = false;
+      continue;
+    }
+    // Simple when Newton with exact residuals settles on it where the
+    // Jacobian is not singular: ill-conditioned simple roots (10^-10 of
+    // their size is all doubles resolve beside terms of 10^14) do, a
+    // multiple root's halving steps do not (nor its exact point, where J
+    // vanishes).
+    ComplexPoint exact;
+    if (!newton_settles_exactly(scaled.system, x, budget, &exact) || singular_root(compiled, x)) {
+      multiple.push_back(&end);
+      continue;
+    }
+    settled_ends[static_cast<size_t>(&end - ends.data())] = true;
+    x = std::move(exact);
+    end = x;
+    for (const ComplexPoint& other : simple) roots = roots && settled_apart(other, x);
+    simple.push_back(std::move(x));
+  }
+  // Each end that is not simple belongs to a multiple root with the ends
+  // beside it; a lone one is no root's. The distinct roots (simple ends and
+  // clusters) must be as many as the radical says: a cluster where the
+  // system has no multiple root (four ends near 0 in variables scaled for a
+  // root at 10^10, where roots 10^-6 apart are not told apart) is none.
+  std::vector<size_t> cluster(multiple.size(), SIZE_MAX);
+  size_t clusters = 0;
+  for (size_t i = 0; i < multiple.size() && roots; ++i) {
+    if (cluster[i] == SIZE_MAX) cluster[i] = clusters++;
+    const double size = std::max(1.0, largest_modulus(*multiple[i]));
+    bool partner = false;
+    for (size_t j = 0; j < multiple.size(); ++j) {
+      // Beside, or within a multiple root's reach with F rounding alone all
+      // the way between (ends Newton left 10^-5 apart by two double roots
+      // 10^-3 apart at 10^8, where F is 10^-16 of its terms around each).
+      const double apart = distance(*multiple[i], *multiple[j]);
+      if (j == i || !(apart <= kMultipleReach * size ||
+                      (apart <= kClusterReach * size && flat_between(compiled, *multiple[i], *multiple[j])))) {
+        continue;
+      }
+      partner = true;
+      if (cluster[j] == SIZE_MAX) cluster[j] = cluster[i];
+    }
+    roots = partner;
+  }
+  if (roots && !multiple.empty()) {
+    const std::optional<size_t> distinct = count.distinct(budget);
+    roots = distinct && simple.size() + clusters == *distinct;
+  }
+  return roots;
+}
+
+// Every path of the scaled system's start system, tracked until a run loses
+// none; the endpoints go to `paths`. Returns the lost path when every run
+// lost one. `exact_count`: the number of finite solutions with their
+// multiplicities, when known (small systems): a run answers only when its
+// finite ends are exactly that many roots (ends_are_the_roots).
+std::optional<LostPath> track_until_none_is_lost(const ScaledSystem& scaled, const CompiledSystem& compiled,
+                                                 const HomotopyOpts& opts, const std::optional<FiniteCount>& exact_count,
+                                                 Budget* budget, HomotopyStats& counts, TrackedPaths& paths,
+                                                 SettledRoots& settled) {
+  // A path that fails close to t = 1 may have stopped by a root of F that is
+  // not simple (a double root, a point of a curve of solutions), where the
+  // tracker's contraction tests refuse the last steps: Newton on F from
+  // where it stopped ends it there. A projective path that ends at infinity
+  // diverges; an affine (polyhedral) one that fails does when it grew
+  // towards infinity along a zero of the top-degree parts. Any other failed
+  // path may have been a solution: all paths are tracked again with another
+  // γ and patch (another twist of the polyhedral start), whose paths are
+  // other paths with the same finite ends, and when every run leaves such a
+  // path the call fails with its error rather than answer without it.
+  std::optional<bool> zeros_at_infinity;  // exact, formed only for an affine path that seems to diverge
+  const auto infinity_reachable = [&] {
+    if (!zeros_at_infinity) zeros_at_infinity = has_zeros_at_infinity(scaled.system, budget);
+    return *zeros_at_infinity;
+  };
+  HomotopyOpts run_opts = opts;
+  uint64_t seed = opts.gamma_angle_seed.value_or(kDefaultGammaSeed);
+  bool total_degree = false;
+  RootTally roots;
+  for (uint32_t run = 1;; ++run) {
+    run_opts.gamma_angle_seed = seed;
+    TrackedPaths tracked = track_every_path(scaled.system, run_opts, budget, counts, total_degree);
+    std::optional<LostPath> lost;
+    size_t diverging = tracked.at_infinity.size();
+    std::optional<ComplexPoint> diverging_stop;
+    if (!tracked.at_infinity.empty()) diverging_stop = nearest_to_finite(tracked.at_infinity);
+    size_t newton_ended = 0;
+    for (auto& [stop, error] : tracked.failures) {
+      ComplexPoint x = stop.x;
+      // The tracker's own bound on its last step, reached near where the
+      // path stopped or at a root that is not simple: Newton from a path
+      // stopped far from its root (on its way to 10^9 beside 10^-8) may run
+      // to another path's simple root, which would hide the lost one. The
+      // polish's residual alone passes junk far below 1 (root_kind).
+      // A projective path's end at a root that is not simple is the
+      // endgame's to find: Newton from where such a path stopped, among a
+      // double root at 1 and a simple one at 1.001, runs to the double root
+      // and hides the simple one, which only a small system's exact counts
+      // of roots (with and without multiplicity) would show.
+      bool converging = false;
+      RootKind kind = RootKind::None;
+      if (!x.empty() && polish_endpoint(compiled, x, opts.max_newton_iters, budget, &converging) <= 8 * opts.corrector_tol &&
+          (kind = root_kind(compiled, x, converging)) != RootKind::None &&
+          (!tracked.projective || exact_count || (kind == RootKind::Simple && !singular_root(compiled, x))) &&
+          (distance(x, stop.x) <= kNewtonEndReach * std::max(1.0, largest_modulus(stop.x)) ||
+           singular_root(compiled, x))) {
+        ++counts.ended_by_newton;
+        ++newton_ended;
+        // By a multiple root the smallest residual met on the way is no
+        // nearer the root than the rounding of F lets it be (10^-4 of it by
+        // two double roots 10^-3 apart): Newton goes on while its steps
+        // shrink, as they do all the way into a multiple root.
+        if (kind == RootKind::NotSimple) newton_while_contracting(compiled, x, kClusterNewtonSteps, budget);
+        tracked.endpoints.push_back(std::move(x));
+      } else if (tracked.projective || !(stop.growth >= kDivergingGrowth && towards_infinity(scaled.system, stop.x) &&
+                                         infinity_reachable())) {
+        if (!lost) lost = LostPath{std::move(error), stop.x};
+        ++lost->count;
+      } else {
+        ++diverging;
+        if (!diverging_stop) diverging_stop = stop.x;
+      }
+    }
+    if (exact_count) {
+      // A small system's exact count of finite solutions (the quotient's
+      // dimension) is how many paths end finite, whichever way the others
+      // went (failed or at infinity). Short of it: a path to a finite root
+      // was lost or taken for one to infinity (a root near a direction at
+      // infinity), found again at scales moved towards where it may lie, or
+      // the call fails. Over it, or an end that is no root: a path to
+      // infinity was taken for a root. Either way the run does not answer.
+      std::vector<ComplexPoint> simple;
+      std::vector<bool> settled_ends;
+      const bool roots =
+          ends_are_the_roots(scaled, compiled, tracked.endpoints, *exact_count, opts, budget, simple, settled_ends);
+      settled.add(scaled, simple);
+      if (tracked.endpoints.size() == exact_count->with_multiplicity && roots) {
+        paths.run_starts.push_back(paths.endpoints.size());
+        paths.settled.resize(paths.endpoints.size(), false);
+        for (ComplexPoint& end : tracked.endpoints) paths.endpoints.push_back(std::move(end));
+        paths.settled.insert(paths.settled.end(), settled_ends.begin(), settled_ends.end());
+        return std::nullopt;
+      }
+      if (!lost) lost = LostPath{homotopy_path_failed(kReasonCorrector), ComplexPoint{}};
+      lost->count = exact_count->with_multiplicity;
+      // The next attempt's scales move towards the end at infinity nearest
+      // a finite one when the run is short of roots (a far root taken for
+      // one at infinity), else towards where its paths stopped or its ends
+      // lie (of each coordinate the median size): scales from the
+      // coefficients alone can put all the roots near 0 (a grid of lines at
+      // 1 to 7 scaled by 128), where their paths close in only within
+      // 10^-12 of t = 1.
+      std::vector<ComplexPoint> where;
+      if (diverging_stop && tracked.endpoints.size() < exact_count->with_multiplicity) {
+        where.push_back(*diverging_stop);  // a far root taken for one at infinity
+      } else {
+        for (const auto& [stop, error] : tracked.failures) where.push_back(stop.x);
+        if (where.empty()) where = tracked.endpoints;
+      }
+      lost->stop = median_point(where);
+      // The polyhedral start misses roots with a zero coordinate and has no
+      // second chance here: the total-degree start takes over. A run at
+      // scales that suit the roots badly goes no better with another γ:
+      // the next attempt moves them first.
+      if (!total_degree && prefer_polyhedral_start(scaled.system) &&
+          bezout_product(scaled.system) <= opts.max_bezout_paths) {
+        total_degree = true;
+        run = 0;
+      } else if (run == kTrackingRuns || moves_far(scaled, scales_towards(scaled, lost->stop))) {
+        return lost;
+      }
+      seed += kNextRunSeedStep;
+      continue;
+    }
+    const size_t finite = tracked.endpoints.size() + tracked.failures.size() - newton_ended - diverging;
+    const size_t first_end = paths.endpoints.size();
+    paths.run_starts.push_back(first_end);
+    for (ComplexPoint& end : tracked.endpoints) paths.endpoints.push_back(std::move(end));
+    // Every path that does not diverge ends at a finite root, and each
+    // simple root is the end of exactly one path: this run's finite paths
+    // are all accounted for when the simple roots found by every run so far,
+    // with this run's ends at roots that are not simple, are as many.
+    // Fewer means a path was lost or jumped onto another's root (the
+    // corrector's test, which counts terms below 1 as 1, passes anywhere
+    // among solutions far below 1 in the scaled variables).
+    const std::span<const ComplexPoint> run_ends(paths.endpoints.data() + first_end, paths.endpoints.size() - first_end);
+    if (!lost && all_ends_apart(compiled, run_ends)) return std::nullopt;
+    const size_t accounted = roots.count(compiled, run_ends, opts, budget);
+    if (accounted >= finite) return std::nullopt;
+    if (!lost) lost = LostPath{homotopy_path_failed(kReasonCorrector), ComplexPoint{}};
+    lost->count = finite - accounted;
+    // As for a small system: where this run's ends lie says whether the
+    // scales suit its roots (then another γ), or the next attempt should
+    // move them first.
+    if (tracked.projective) {
+      std::vector<ComplexPoint> where(run_ends.begin(), run_ends.end());
+      if (where.empty()) {
+        for (const auto& [stop, error] : tracked.failures) where.push_back(stop.x);
+      }
+      const ComplexPoint middle = median_point(where);
+      if (moves_far(scaled, scales_towards(scaled, middle))) {
+        lost->stop = middle;
+        return lost;
+      }
+    }
+    if (run == kTrackingRuns) {
+      // The polyhedral start's paths can be lost right after t = 0 (steep
+      // starts of fractional powers of t); the total-degree start, when the
+      // path budget allows it, gets its own runs.
+      const bool polyhedral = !total_degree && prefer_polyhedral_start(scaled.system);
+      if (!polyhedral || bezout_product(scaled.system) > opts.max_bezout_paths) return lost;
+      total_degree = true;
+      run = 0;
+    }
+    seed += kNextRunSeedStep;
+  }
+}
+
 }  // namespace
 
 namespace {
 
 // A point certified where Newton in balls from x leads, when that is
-// certified (x itself when alpha certifies it already).
+// certified: the root x stands for, at the doubles Newton in balls reaches
+// (x itself when those steps do not move it or certify nothing).
 CertifiedSolution certify_or_polish(const std::vector<GbPoly>& balanced, std::vector<double>& x, uint32_t bits,
                                     Budget* budget) {
   CertifiedSolution solution = certify_solution(balanced, x, bits, budget);
-  if (solution.smale_certified) return solution;
   // Newton in balls where the doubles' rounding hid the root: two simple
-  // roots closer than that rounding are then certified, and told apart.
+  // roots closer than that rounding are then certified, and told apart; a
+  // root the doubles knew only to a few digits (3.7001953125 for 3.7 beside
+  // terms of 10^12) or a few units of the last place (0.9999999999999998
+  // for 1) comes to its nearest doubles.
   std::vector<double> y = polish_in_balls(balanced, x, budget);
   if (y == x) return solution;
   CertifiedSolution there = certify_solution(balanced, y, bits, budget);
   if (!there.smale_certified) return solution;
+  if (solution.smale_certified && !(enclosure_width(there) <= enclosure_width(solution))) return solution;
   x = std::move(y);
   return there;
 }
@@ -1037,7 +1425,7 @@ bool resolve_cluster(const std::vector<GbPoly>& system, const std::vector<GbPoly
         std::any_of(resolved.begin(), resolved.end(), [&](const CertifiedSolution& r) { return one_root(r, s, 0.0, scaled.scales); })) {
       return;
     }
-    s.max_residual = largest_abs(real_residuals(system, x));
+    s.max_residual = exact_point_residual(system, x, budget);
     resolved.push_back(std::move(s));
   };
   std::map<size_t, size_t> per_run;  // endpoints of each run in the cluster
@@ -1068,12 +1456,26 @@ void real_solutions(const std::vector<GbPoly>& system, const ScaledSystem& scale
   // roots 10^-3 apart at 1 came back as two). Only one run's ends tell.
   const bool one_run = paths.run_starts.size() <= 1;
   const size_t first_kept = kept.solutions().size();
+  // Which of this call's kept solutions came from ends a small system's run
+  // settled as distinct simple roots.
+  std::vector<bool> kept_settled;
   // Ends just off the real line, looked at once every real end has been.
   std::vector<ComplexPoint> off_line;
   const CompiledSystem compiled(scaled.system);
   const std::vector<GbPoly> balanced = balanced_equations(system);
   const uint32_t region_bits = std::max(opts.certify_prec_bits, kRegionPrecision);
-  for (auto& [end, converging, multiple, members] : root_clusters(compiled, std::move(paths.endpoints), opts, budget)) {
+  for (auto& [end, converging, multiple, members, first] : root_clusters(compiled, std::move(paths.endpoints), opts, budget, paths.settled)) {
+    // An end settled as a simple root under Newton with exact residuals is
+    // one, whatever the doubles' residual says there (a coordinate 0 beside
+    // 5·10^5, where every term holding it vanishes) and whether alpha
+    // certifies it or not.
+    // A settled end with an imaginary part above the rounding of its size
+    // is a complex root, whose real part is none (3·10^-5 off the line
+    // beside roots of 10^6).
+    const bool settled = !multiple && first < paths.settled.size() && paths.settled[first] &&
+                         std::all_of(end.begin(), end.end(), [&](const Complex& c) {
+                           return std::fabs(c.im) <= kSettledImaginary * std::max(1.0, largest_modulus(end));
+                         });
     if (multiple && resolve_cluster(system, balanced, scaled, compiled, end, members, paths.run_starts, region_bits, budget,
                                     kept)) {
       continue;
@@ -1098,7 +1500,8 @@ void real_solutions(const std::vector<GbPoly>& system, const ScaledSystem& scale
     }
     charge(budget, compiled.cost());
     std::optional<std::vector<double>> refined =
-        real_multiple ? z : newton_refine(compiled, std::move(*z), opts.refine_tol, opts.max_newton_iters);
+        real_multiple || settled ? z : newton_refine(compiled, *z, opts.refine_tol, opts.max_newton_iters);
+    if (!refined && settled) refined = z;
     if (!refined) {
       ++counts.refine_failed;
       continue;
@@ -1108,7 +1511,7 @@ void real_solutions(const std::vector<GbPoly>& system, const ScaledSystem& scale
     // Newton in balls only where the point looks like a root in doubles:
     // ends that are no root (the many of a system whose paths wander)
     // would pay eight ball steps each for nothing.
-    const bool looks_like_root = converging || rounding_residual(compiled, *refined) < opts.refine_tol;
+    const bool looks_like_root = converging || settled || rounding_residual(compiled, *refined) < opts.refine_tol;
     CertifiedSolution solution = looks_like_root ? certify_or_polish(balanced, x, region_bits, budget)
                                                  : certify_solution(balanced, x, region_bits, budget);
     // A real point is a solution when F vanishes there against the size of
@@ -1125,7 +1528,14 @@ void real_solutions(const std::vector<GbPoly>& system, const ScaledSystem& scale
     }
     // Certified first: whether two close points are two roots is the
     // certificates' to say.
-    if (const std::optional<size_t> match = kept.match(solution)) {
+    // Two ends settled as simple roots are two roots (exact Newton closed in
+    // on each quadratically, and they differ beyond their last places): the
+    // distance by which uncertified points are merged would drop one of two
+    // roots 2·10^-6 of their size apart that alpha does not separate.
+    const std::optional<size_t> match = kept.match(solution);
+    const bool apart = match && settled && *match >= first_kept && kept_settled[*match - first_kept] &&
+                       !(solution.smale_certified && kept.solutions()[*match].smale_certified);
+    if (match && !apart) {
       ++counts.duplicates;
       if (jumped != nullptr && one_run && solution.smale_certified && *match >= first_kept &&
           kept.solutions()[*match].smale_certified) {
@@ -1133,8 +1543,10 @@ void real_solutions(const std::vector<GbPoly>& system, const ScaledSystem& scale
       }
       continue;
     }
-    solution.max_residual = largest_abs(real_residuals(system, x));
+    solution.max_residual = exact_point_residual(system, x, budget);
     kept.add(std::move(solution));
+    kept_settled.resize(kept.solutions().size() - first_kept, false);
+    kept_settled.back() = settled;
   }
   // Beside a multiple root a simple real root's end keeps an imaginary part
   // above the realness test (1.001 beside a double root at 1): its real
@@ -1155,9 +1567,174 @@ void real_solutions(const std::vector<GbPoly>& system, const ScaledSystem& scale
       ++counts.nonreal;
       continue;
     }
-    there.max_residual = largest_abs(real_residuals(system, x));
+    there.max_residual = exact_point_residual(system, x, budget);
     kept.add(std::move(there));
   }
+}
+
+// How near its root an uncertified point is taken to be, against its size
+// in the scaled variables (of 1 below 1): within dedup_tol's default.
+constexpr double kUncertifiedReach = 1e-5;
+
+// Whether an uncertified solution is a root within its own reach: the
+// scaled system at the exact point, in balls, within kRootResidual of the
+// size of its terms, each coordinate counted at least at kUncertifiedReach
+// of the point's size (of the scaled unit below it). A point known only
+// that well (a multiple root, even one at 0, where every term vanishes
+// with F) is a root when F is as small as such a distance from one allows;
+// a point that is no root (the end of a path that went astray, presented
+// as a multiple root) stays far above.
+// p(z + h) expanded exactly in h about the exact point z: the coefficient
+// of each h^e, by the binomial expansion of every term.
+std::map<std::vector<uint32_t>, BigRat> expanded_about(const GbPoly& p, const std::vector<BigRat>& z,
+                                                      Budget* budget) {
+  const size_t n = z.size();
+  std::map<std::vector<uint32_t>, BigRat> shifted;
+  std::vector<uint32_t> e(n), taken(n);
+  for (size_t t = 0; t < p.term_count(); ++t) {
+    const ExponentView a = p.exponents(t);
+    for (size_t k = 0; k < n; ++k) e[k] = k < a.size() ? a[k] : 0;
+    std::fill(taken.begin(), taken.end(), 0u);
+    for (;;) {
+      charge(budget, n + 1);
+      // c · Π C(e_k, i_k) z_k^(e_k − i_k), the term's share of h^i.
+      BigRat share = p.coefficient(t);
+      for (size_t k = 0; k < n; ++k) {
+        if (e[k] == taken[k]) continue;
+        share *= BigInt::binomial(e[k], taken[k]);
+        share *= BigRat::pow(z[k], e[k] - taken[k]);
+      }
+      shifted[taken] += share;
+      size_t k = 0;
+      while (k < n && taken[k] == e[k]) taken[k++] = 0;
+      if (k == n) break;
+      ++taken[k];
+    }
+  }
+  return shifted;
+}
+
+// Whether F has provably no zero, real or complex, with every |h_k| within
+// `reach` of the exact point z. F(z + h) = F(z) + J·h + R(h) exactly, with
+// |R_i| at most the sum of its coefficients' sizes times reach^|e|; for any
+// matrix Y a zero gives h = −Y·F(z) + (I − Y·J)·h − Y·R(h), which cannot be
+// when some |(Y·F(z))_k| exceeds reach + Σ_j |(I − Y·J)_kj|·reach +
+// Σ_j |Y_kj|·R_j. Y is J's inverse in doubles; by a singular J (a multiple
+// root) nothing is excluded. The expansion about z, not the terms' sizes
+// about 0, tells: a degree-10 product of lines expanded at 0 has terms of
+// 10^19 that cancel to 10^5 four units from every root, well within 10^-9
+// of the terms, and each equation alone vanishes nearby.
+bool no_root_within(const std::vector<GbPoly>& system, const std::vector<double>& z, double reach, Budget* budget) {
+  const size_t n = z.size();
+  const auto exact = [](double v) {
+    BigRat r;
+    mpq_set_d(r.get_mutable(), v);
+    return r;
+  };
+  std::vector<BigRat> point;
+  for (double v : z) point.push_back(exact(v));
+  const BigRat delta = exact(reach);
+  std::vector<BigRat> value(n), remainder(n);
+  std::vector<std::vector<BigRat>> jacobian(n, std::vector<BigRat>(n));
+  for (size_t i = 0; i < n; ++i) {
+    for (const auto& [e, c] : expanded_about(system[i], point, budget)) {
+      uint64_t degree = 0;
+      for (uint32_t d : e) degree += d;
+      if (degree == 0) {
+        value[i] = c;
+      } else if (degree == 1) {
+        jacobian[i][static_cast<size_t>(std::find(e.begin(), e.end(), 1u) - e.begin())] = c;
+      } else {
+        BigRat size = c.abs();
+        size *= BigRat::pow(delta, degree);
+        remainder[i] += size;
+      }
+    }
+  }
+  // J's inverse by Gauss-Jordan in doubles, rows scaled to their largest
+  // entry first.
+  std::vector<std::vector<double>> a(n, std::vector<double>(2 * n, 0.0));
+  for (size_t i = 0; i < n; ++i) {
+    double largest = 0.0;
+    for (size_t j = 0; j < n; ++j) largest = std::max(largest, std::fabs(jacobian[i][j].to_double()));
+    if (!(largest > 0.0) || !std::isfinite(largest)) return false;
+    for (size_t j = 0; j < n; ++j) a[i][j] = jacobian[i][j].to_double() / largest;
+    a[i][n + i] = 1.0 / largest;
+  }
+  for (size_t c = 0; c < n; ++c) {
+    size_t pivot = c;
+    for (size_t r = c + 1; r < n; ++r) {
+      if (std::fabs(a[r][c]) > std::fabs(a[pivot][c])) pivot = r;
+    }
+    if (!(std::fabs(a[pivot][c]) > 0.0)) return false;
+    std::swap(a[c], a[pivot]);
+    const double inverse = 1.0 / a[c][c];
+    for (double& v : a[c]) v *= inverse;
+    for (size_t r = 0; r < n; ++r) {
+      if (r == c || a[r][c] == 0.0) continue;
+      const double factor = a[r][c];
+      for (size_t j = 0; j < 2 * n; ++j) a[r][j] -= factor * a[c][j];
+    }
+  }
+  for (size_t k = 0; k < n; ++k) {
+    BigRat step, slack = delta;
+    for (size_t j = 0; j < n; ++j) {
+      if (!std::isfinite(a[k][n + j])) return false;
+      const BigRat y = exact(a[k][n + j]);
+      BigRat part = y;
+      part *= value[j];
+      step += part;
+      BigRat bound = y.abs();
+      bound *= remainder[j];
+      slack += bound;
+    }
+    for (size_t j = 0; j < n; ++j) {
+      // (I − Y·J)_kj
+      BigRat entry = k == j ? BigRat::from_i64(1) : BigRat();
+      for (size_t m = 0; m < n; ++m) {
+        BigRat part = exact(a[k][n + m]);
+        part *= jacobian[m][j];
+        entry -= part;
+      }
+      BigRat bound = entry.abs();
+      bound *= delta;
+      slack += bound;
+    }
+    if (step.abs() > slack) return true;
+  }
+  return false;
+}
+
+bool near_a_root(const ScaledSystem& scaled, const CertifiedSolution& s, Budget* budget) {
+  if (s.smale_certified) return true;
+  std::vector<double> z(s.coordinates.size()), floored(z.size());
+  double size = 1.0;
+  for (size_t k = 0; k < z.size(); ++k) {
+    z[k] = std::ldexp(s.coordinates[k], -static_cast<int>(scaled.scales[k]));
+    size = std::max(size, std::fabs(z[k]));
+  }
+  for (size_t k = 0; k < z.size(); ++k) floored[k] = std::max(std::fabs(z[k]), kUncertifiedReach * size);
+  const std::vector<double> values = residual_in_balls(scaled.system, z, budget).values;
+  const std::vector<double> magnitudes = residual_in_balls(scaled.system, floored, budget).magnitudes;
+  for (size_t i = 0; i < values.size(); ++i) {
+    if (!(std::fabs(values[i]) <= kRootResidual * magnitudes[i])) return false;
+  }
+  // Small against its terms is not yet near a root: a proof that no root
+  // lies within the reach is the last word.
+  return !no_root_within(scaled.system, z, kUncertifiedReach * size, budget);
+}
+
+// The path count of the first start system against the budget, before
+// anything else is done (BezoutBudgetExceeded).
+void check_path_budget(const std::vector<GbPoly>& system, const HomotopyOpts& opts) {
+  uint64_t bezout = 1;
+  for (const GbPoly& f : system) {
+    const uint64_t d = std::max<uint64_t>(gbpoly_total_degree(f), 1);
+    if (bezout > UINT64_MAX / d) throw homotopy_budget_exceeded(UINT64_MAX);
+    bezout *= d;
+  }
+  const uint64_t count = prefer_polyhedral_start(system) ? mixed_volume_2d(system).value_or(bezout) : bezout;
+  if (count > opts.max_bezout_paths) throw homotopy_budget_exceeded(count);
 }
 
 }  // namespace
@@ -1182,44 +1759,99 @@ std::vector<CertifiedSolution> solve_homotopy_system(const std::vector<GbPoly>& 
   // certified new roots are taken: at the moved scales roots far below them
   // are not told apart, nor told from points near them.
   const ScaledSystem scaled(system);
+  check_path_budget(scaled.system, opts);
+  // A small system's exact basis says whether its solutions are finitely
+  // many (a curve, reduced or not, is refused) and how many they are with
+  // their multiplicities, which every run's finite paths must come to.
+  std::optional<FiniteCount> exact_count;
+  if (bezout_product(scaled.system) <= kExactCountPaths) exact_count = exact_shape(system, budget).count;
   TrackedPaths paths;
+  SettledRoots settled;
   const CompiledSystem tracking(scaled.system);
-  const std::optional<LostPath> lost = track_until_none_is_lost(scaled, tracking, opts, budget, counts, paths);
+  const std::optional<LostPath> lost =
+      track_until_none_is_lost(scaled, tracking, opts, exact_count, budget, counts, paths, settled);
   bool singular = false, jumped = false;
   DistinctSolutions kept(opts.dedup_tol, scaled.scales);
   real_solutions(system, scaled, paths, opts, budget, counts, kept, &singular, &jumped);
   if (jumped) throw homotopy_path_failed(kReasonCorrector);
   // A path that ends at a singular root or is lost may have met a curve of
   // solutions rather than a multiple root or a far one: the exact basis
-  // tells, and is formed only then.
-  if ((singular || lost) && refuse_curves_of_solutions(system, budget)) return {};
+  // tells (a small system's has already), and is formed only then.
+  if (!exact_count && (singular || lost) && exact_shape(system, budget).no_solution) return {};
+  // The run whose points are the answer (the first attempt's, or a later
+  // one's that lost nothing).
+  const ScaledSystem* answered = &scaled;
+  std::optional<ScaledSystem> at;
   if (lost) {
     size_t missing = lost->count;
-    ScaledSystem at = scaled;
+    at = scaled;
     ComplexPoint stop = lost->stop;
-    for (uint32_t attempt = 0; attempt < kRescaledAttempts && missing > 0; ++attempt) {
-      std::optional<std::vector<int64_t>> moved = scales_towards(at, stop);
+    bool complete = false;
+    // A small system's roots are all found when the simple ones settled by
+    // every run so far are as many as its finite solutions.
+    const auto every_root_settled = [&] {
+      return exact_count && settled.size() == exact_count->with_multiplicity;
+    };
+    for (uint32_t attempt = 0; attempt < kRescaledAttempts && missing > 0 && !every_root_settled(); ++attempt) {
+      std::optional<std::vector<int64_t>> moved = scales_towards(*at, stop);
       if (!moved) break;
       at = ScaledSystem(system, std::move(*moved));
       TrackedPaths more;
-      const CompiledSystem moved_tracking(at.system);
-      const std::optional<LostPath> again = track_until_none_is_lost(at, moved_tracking, opts, budget, counts, more);
-      DistinctSolutions found(opts.dedup_tol, at.scales);
-      real_solutions(system, at, more, opts, budget, counts, found);
+      const CompiledSystem moved_tracking(at->system);
+      const std::optional<LostPath> again =
+          track_until_none_is_lost(*at, moved_tracking, opts, exact_count, budget, counts, more, settled);
+      DistinctSolutions found(opts.dedup_tol, at->scales);
+      real_solutions(system, *at, more, opts, budget, counts, found);
+      if (!again) {
+        // This attempt lost nothing: its points are the answer, with the
+        // first attempt's certified roots it did not meet (each a proven
+        // root of its own).
+        for (CertifiedSolution& s : std::move(kept).take()) {
+          if (s.smale_certified && !found.seen(s)) found.add(std::move(s));
+        }
+        kept = std::move(found);
+        answered = &*at;
+        complete = true;
+        break;
+      }
       for (CertifiedSolution& s : std::move(found).take()) {
         if (!s.smale_certified || missing == 0 || kept.seen(s)) continue;
         kept.add(std::move(s));
         --missing;
       }
-      if (!again) break;
       stop = again->stop;
+    }
+    if (!complete && every_root_settled()) {
+      // Each root's real solution is found at the scales it was settled at;
+      // a real root that does not come back certified fails the call.
+      DistinctSolutions found(opts.dedup_tol, scaled.scales);
+      for (auto& [scales, roots] : settled.by_scales()) {
+        const ScaledSystem there(system, scales);
+        const size_t found_here = roots.size();
+        TrackedPaths ends{std::move(roots), {}, {0}, {}, false, std::vector<bool>(found_here, true)};
+        real_solutions(system, there, ends, opts, budget, counts, found);
+      }
+      for (const std::vector<double>& x : settled.real_roots()) {
+        CertifiedSolution probe;
+        probe.coordinates = x;
+        const std::optional<size_t> home = found.match(probe);
+        if (!home || !found.solutions()[*home].smale_certified) throw lost->error;
+      }
+      kept = std::move(found);
+      answered = &scaled;
+      complete = true;
     }
     // An uncertified point beside a lost path may be a multiple root or no
     // root at all (real Newton between a complex pair), which only a run
     // that lost nothing would have told.
     const bool all_certified = std::all_of(kept.solutions().begin(), kept.solutions().end(),
                                            [](const CertifiedSolution& s) { return s.smale_certified; });
-    if (missing > 0 || !all_certified) throw lost->error;
+    if (!complete && (missing > 0 || !all_certified)) throw lost->error;
+  }
+  // An uncertified point is a root within its own reach, or a path went
+  // astray and the call fails rather than return it.
+  for (const CertifiedSolution& s : kept.solutions()) {
+    if (!near_a_root(*answered, s, budget)) throw homotopy_path_failed(kReasonCorrector);
   }
   std::vector<CertifiedSolution> solutions = std::move(kept).take();
   if (opts.certify_prec_bits < kRegionPrecision) {
@@ -1228,6 +1860,20 @@ std::vector<CertifiedSolution> solve_homotopy_system(const std::vector<GbPoly>& 
         s.enclosures[k] = ArbBall(s.coordinates[k], s.enclosures[k].rad_f64(), opts.certify_prec_bits);
       }
     }
+  }
+  // A certified coordinate whose enclosure holds 0 comes to 0.0, not to the
+  // noise Newton left there (4.4e-323, -1.9e-47), which would otherwise
+  // order the solutions; the enclosures, which hold the root, stay.
+  for (CertifiedSolution& s : solutions) {
+    if (!s.smale_certified) continue;
+    bool moved = false;
+    for (size_t k = 0; k < s.coordinates.size(); ++k) {
+      if (s.coordinates[k] != 0.0 && s.enclosures[k].contains_zero()) {
+        s.coordinates[k] = 0.0;
+        moved = true;
+      }
+    }
+    if (moved) s.max_residual = exact_point_residual(system, s.coordinates, budget);
   }
   std::stable_sort(solutions.begin(), solutions.end(), precedes);
   return solutions;

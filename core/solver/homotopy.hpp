@@ -11,21 +11,53 @@
 //   constant with 1.
 // - Start system: for two equations in two variables whose supports hold the
 //   origin and whose mixed volume is below the Bézout number, the polyhedral
-//   start (core/solver/polyhedral.hpp, as many paths as the mixed volume);
-//   otherwise the total-degree start x_i^(d_i) − 1 with one complex γ of
-//   modulus 1 drawn from gamma_angle_seed (homotopy_gamma). Either way, for a
-//   system whose isolated solutions are all nonsingular, every one of them is
-//   the end of some path.
-// - Equations whose Jacobian is singular everywhere (dependent equations: a
-//   zero one, [x·y, x·y]) have no isolated solution and are refused with
-//   SingularJacobian after the path count is checked (generic_jacobian.hpp),
-//   unless a Groebner basis shows they have no solution at all ([x·y − 1,
-//   x·y − 2]): that is the empty list, as for a system with a nonzero
-//   constant equation. When an endpoint is a root with a singular Jacobian
-//   or a path is lost, the same Groebner basis decides: a system with a
-//   curve of solutions ([x − 1, (x − 1)·(y² − 4)], whose Jacobian is
-//   singular only on the line x = 1) is refused with SingularJacobian, one
-//   with no solution is the empty list.
+//   start (core/solver/polyhedral.hpp, as many paths as the mixed volume,
+//   tracked in affine coordinates); otherwise the total-degree start
+//   x_i^(d_i) − 1 tracked in projective space
+//   (core/solver/projective_homotopy.hpp): the equations homogenised, a
+//   random affine patch fixed, one complex γ of modulus 1 drawn from
+//   gamma_angle_seed (homotopy_gamma) and the patch from the same stream.
+//   There every path stays bounded; an end where Newton at t = 1 does not
+//   settle (a multiple root, a singular point at infinity) is found by the
+//   Cauchy endgame, and an end is at infinity when its homogenising
+//   coordinate is not clearly above its own accuracy and the rounding of
+//   the point: the judgement does not hang on how large a root is, nor on
+//   the order of the equations.
+// - Solutions that are not isolated: dependent equations (a Jacobian
+//   singular everywhere: a zero one, [x·y, x·y]) and, for a small system
+//   (at most 64 total-degree paths), any ideal that the exact Grevlex basis
+//   shows not zero-dimensional (a curve, reduced or not: [(x − 3)²,
+//   (x − 3)·(y + 3)]) are refused with SingularJacobian
+//   "singular Jacobian: the solution set is positive-dimensional (not
+//   isolated points)", unless the basis shows no solution at all ([x·y − 1,
+//   x·y − 2]: the empty list). A larger system is asked the same of its
+//   basis when an end is a root that is not simple or a path is lost.
+// - A small system's run answers only when its finite ends are exactly as
+//   many as the finite solutions with their multiplicities (the dimension
+//   of the quotient by the exact basis), each end a root: one that looks
+//   simple settles under Newton with exact residuals (doubles see roots
+//   along curves where F cancels to 10^-11 of its terms, and none is
+//   there), no two simple ends meet, and the other ends form clusters (each
+//   end beside another, or within 10^-2 of its size with F rounding alone
+//   between), as many clusters and simple ends together as the radical's
+//   quotient says distinct roots (formed only then). Paths that fail near
+//   t = 1 are ended by Newton from where they stopped. The simple roots
+//   settled by every run and attempt are kept: when they are as many as the
+//   finite solutions they are all of them (roots at 10^6 met at one scale,
+//   roots near 10^-6 beside them at another), and every real one must come
+//   back certified. A larger system's run answers when no path is lost and
+//   the distinct simple roots of every run so far, with this run's ends at
+//   roots that are not simple, are as many as its finite ends (a path that
+//   jumped onto another's root leaves them short). A run that does not
+//   answer is tracked again with another γ and patch (the seed plus a fixed
+//   step), three runs in all, from the polyhedral start then the total-degree
+//   one; at scales that suit its roots badly (the median of where its paths
+//   stopped or ended, or the end at infinity nearest a finite one, 4 or
+//   more times off in some variable) the call moves on at once to solve
+//   again at scales moved there (twice at most), whose certified new roots
+//   fill the lost paths' places, or whose run that loses nothing is the
+//   answer (with the first attempt's certified roots). Otherwise the call
+//   fails with the lost path's error: no solution is dropped silently.
 // - Scale: the variables are replaced by x_k = 2^(s_k)·z_k and each equation
 //   multiplied by a power of two, the powers chosen by least squares so that
 //   every coefficient is as near 1 as they can be together (exact: only
@@ -34,46 +66,19 @@
 //   (10^8 or 10^-5); certificates and duplicates work on the caller's
 //   variables with the equations balanced,
 //   max_residual on the caller's equations.
-// - Every path is tracked (core/solver/path_tracker.hpp); its endpoint is
-//   polished by complex Newton on F while the steps contract (at most
-//   max_newton_iters; by a fixed ratio is enough, as by a multiple root).
-//   Non-real endpoints with F at the level of its rounding all the way
-//   between them (and Newton still moving them) met one multiple root:
-//   they count as one point, their mean, which is real when F is rounding
-//   alone at its real part (a triple root at 10^8 is found, not dropped as
-//   complex). Unless the real part of one of them or of their mean
-//   certifies (after Newton in balls) as a simple root: then they were
-//   simple roots closer than doubles tell apart, and the distinct roots
-//   certified from them are kept when they are at least as many as the
-//   ends one run brought there; otherwise the call fails with
-//   PathTrackerFailed "corrector".
-//   Real endpoints stand alone: in doubles a multiple root is not
-//   told from simple roots as close; its points are uncertified, and those
-//   within dedup_tol of their size are one (below).
-//   A failed path is polished the same way from where it stopped: when that
-//   reaches a root of F within 8·corrector_tol (a multiple root, which the
-//   tracker's tests refuse near t = 1) near where it stopped, or a root
-//   whose Jacobian is singular, that is its endpoint; else, unless it grew
-//   towards infinity along a common zero of the equations' parts of top
-//   degree (a solution at infinity, dropped; such a zero is checked to
-//   exist, exactly), the path is lost. A run is complete when the
-//   distinct simple roots its ends and those of earlier runs reached, with
-//   its ends at roots that are not simple, are as many as its paths that
-//   did not diverge: a simple root is the end of exactly one path, so fewer
-//   means a path was lost or jumped onto another's root (an end that
-//   Newton shows is no root counts for nothing). Until a run is complete,
-//   all paths are tracked again with
-//   another γ (the seed plus a fixed step), up to three runs, then three
-//   more from the total-degree start where the polyhedral one ran first
-//   (within max_bezout_paths). When every run loses a path, the system is
-//   solved again (twice at most) at scales moved towards where the lost
-//   path stopped; the answer is the first attempt's solutions with the new
-//   certified ones, when these are as many as the paths lost and every
-//   solution is certified. Otherwise the call fails with the lost path's
-//   own error: no solution is dropped silently. An endpoint
-//   whose coordinates all have imaginary parts below 1e-6 of their size (of
-//   1 for sizes below 1) is refined by real Newton iteration (refine_tol,
-//   max_newton_iters); non-real endpoints and failed refinements are
+// - The finite ends of the run that accounts for every root, in the scaled
+//   variables, are polished by complex Newton on F while the steps contract
+//   (at most max_newton_iters). Non-real ends with F at the level of its
+//   rounding all the way between them (and Newton still moving them) met
+//   one multiple root: they count as one point, their mean, which is real
+//   when F is rounding alone at its real part. Unless the real part of one
+//   of them or of their mean certifies (after Newton in balls) as a simple
+//   root: then they were simple roots closer than doubles tell apart, and
+//   the distinct roots certified from them are kept when they are at least
+//   as many as the ends; otherwise the run fails. Real ends stand alone. An
+//   end whose coordinates all have imaginary parts below 1e-6 of their size
+//   (of 1 for sizes below 1) is refined by real Newton iteration
+//   (refine_tol, max_newton_iters); non-real ends and failed refinements are
 //   dropped, and so is a refined point where F is not below refine_tol
 //   against the size of its terms (each coordinate counted at least at the
 //   rounding of the point's size, so a zero coordinate met as noise is no
@@ -82,20 +87,22 @@
 //   (core/solver/smale_certify.hpp) and dropped when it is one root with a
 //   solution kept earlier: two certified simple roots are one exactly when
 //   their enclosures overlap (disjoint ones hold two roots, however close
-//   against dedup_tol); a point alpha does not certify at first is moved by
+//   against dedup_tol); a point alpha does not certify at first, or
+//   certifies only with an enclosure wider than its rounding, is moved by
 //   Newton steps in balls (polish_in_balls) and certified there if it can
 //   be; an end whose imaginary parts are within 10^-3 of its size counts,
 //   after every real end, as real when alpha certifies at its real part a
-//   real root no real end reached; two points
-//   not both certified are one when every coordinate is within dedup_tol of
-//   its size, or of its scaled variable's unit where that is larger, and
-//   beside a certified point also within 0.01/γ of it (a NaN never is); two
-//   ends of one run certified at one simple root fail the call (a path
-//   jumped). The list is sorted by
+//   real root no real end reached; two points not both certified are one
+//   when every coordinate is within dedup_tol of its size, or of its scaled
+//   variable's unit where that is larger, and beside a certified point also
+//   within 0.01/γ of it (a NaN never is). An uncertified point is returned
+//   only when it is a root within its rounding: F at the exact point, in
+//   balls, within 10^-9 of the size of its terms; otherwise the run fails.
+//   max_residual is the largest |f_i| at the returned point, evaluated in
+//   balls at that exact point (not in doubles, which may round it to 0).
+//   The list is sorted by
 //   coordinates, lexicographically and stably. No real solution is an
-//   empty list; a multiple root comes back uncertified, once when its path
-//   ends agree within that distance (a double root at 10^8 does; a triple
-//   root's ends, known to about 10^-5 of its size, may not).
+//   empty list; a multiple root comes back once, uncertified.
 // - Deterministic: the same inputs and options give the same result. The
 //   Budget, when given, is charged by the conversion and every path and may
 //   stop the call; HomotopyStats, when given, receives the counts of the run.
@@ -113,11 +120,13 @@
 namespace quorvane {
 
 struct HomotopyStats {
-  bool polyhedral = false;     // which start system ran
-  uint64_t paths = 0;          // start points tracked
-  uint64_t endpoints = 0;      // paths that reached t = 1
-  uint64_t failed = 0;         // paths that did not
+  bool polyhedral = false;     // whether a polyhedral run was tracked
+  uint64_t paths = 0;          // start points tracked, over every run
+  uint64_t endpoints = 0;      // paths that ended at a finite point
+  uint64_t at_infinity = 0;    // paths that ended at infinity (projective runs)
+  uint64_t failed = 0;         // paths that did not end
   uint64_t ended_by_newton = 0;  // failed paths that Newton on the target ended at a root
+  uint64_t ended_by_endgame = 0;  // ends the Cauchy endgame found
   uint64_t nonreal = 0;        // endpoints with a coordinate off the real line
   uint64_t refine_failed = 0;  // real endpoints whose refinement failed
   uint64_t duplicates = 0;     // refined solutions dropped as seen before
@@ -131,9 +140,9 @@ std::vector<CertifiedSolution> solve_homotopy(const ExprPool& pool, const std::v
 std::vector<CertifiedSolution> solve_homotopy_system(const std::vector<GbPoly>& system, const HomotopyOpts& opts,
                                                      Budget* budget = nullptr, HomotopyStats* stats = nullptr);
 
-// The endpoint of every path that reaches t = 1, in tracking order and in
-// the caller's variables (the scaling, the start system's choice, the budget
-// check and the refusal of dependent equations as above).
+// The finite end of every path of one run, in tracking order and in the
+// caller's variables (the scaling, the first start system's choice, the
+// budget check and the refusal of dependent equations as above).
 std::vector<ComplexPoint> homotopy_endpoints(const std::vector<GbPoly>& system, const HomotopyOpts& opts,
                                              Budget* budget = nullptr, HomotopyStats* stats = nullptr);
 

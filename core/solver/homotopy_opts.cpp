@@ -21,6 +21,15 @@ HomotopyError homotopy_singular_jacobian() {
   return HomotopyError(HomotopyErrorKind::SingularJacobian, "singular Jacobian");
 }
 
+HomotopyError homotopy_positive_dimensional() {
+  HomotopyError e(HomotopyErrorKind::SingularJacobian,
+                  "singular Jacobian: the solution set is positive-dimensional (not isolated points)");
+  e.set_remediation(
+      "solve_numerical returns isolated solutions only: add equations that cut the set down to points, or call "
+      "solve(), which returns the Groebner basis of a positive-dimensional system");
+  return e;
+}
+
 HomotopyError homotopy_path_failed(const char* reason) {
   return HomotopyError(HomotopyErrorKind::PathTrackerFailed, std::string("path tracker failed: ") + reason);
 }

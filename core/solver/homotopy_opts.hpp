@@ -68,6 +68,11 @@ inline constexpr const char* kReasonCorrector = "corrector";
 HomotopyError homotopy_budget_exceeded(uint64_t count);
 // "singular Jacobian".
 HomotopyError homotopy_singular_jacobian();
+// SingularJacobian for a system whose solutions are not isolated points
+// (dependent equations, a curve of solutions reduced or not): "singular
+// Jacobian: the solution set is positive-dimensional (not isolated
+// points)", with a remediation of its own.
+HomotopyError homotopy_positive_dimensional();
 // "path tracker failed: {reason}", reason one of the fixed texts above.
 HomotopyError homotopy_path_failed(const char* reason);
 // A SolverError inside the homotopy: its message, code and remediation,

@@ -156,7 +156,7 @@ class Tracker {
       // τ^e, e ≥ 2), and a zero step leaves the corrector no room: the first
       // step's correction is measured against its length in t as well
       // (start points are far apart).
-      const double first_step = t == 0.0 ? t1 : 0.0;
+      const double first_step = t == 0.0 && h_.starts_at_start_system() ? t1 : 0.0;
       if (correct(y, t1) && stays_near(predicted, y, largest_modulus(*delta), first_step)) {
         x = std::move(y);
         t = t1;

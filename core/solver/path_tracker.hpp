@@ -15,8 +15,9 @@
 //   max_newton_iters), after which a scaled residual up to 8·corrector_tol
 //   is accepted. It fails, and the step is halved, when a Newton step is not
 //   below half the one before or moves the predicted point by more than half
-//   the predictor's step (on the first step from t = 0, whose tangent may
-//   vanish, half of the step in t times the point's size if that is more): a
+//   the predictor's step (on the first step from a start system's t = 0,
+//   whose tangent may vanish, half of the step in t times the point's size
+//   if that is more): a
 //   corrector that wanders like that is leaving its path for a neighbouring
 //   one. Linear solves see the Jacobian with
 //   equilibrated rows, so tiny entries (high powers of small coordinates)
@@ -54,6 +55,11 @@ class Homotopy {
   virtual void t_derivative(const ComplexPoint& x, double t, std::vector<Complex>& out) const = 0;
   // Work units of one evaluation of value and Jacobian.
   virtual uint64_t cost() const noexcept = 0;
+  // Whether the path may leave t = 0 with a vanishing tangent (a start
+  // system's roots, polyhedral ones above all): the first step's correction
+  // is then also measured against its length in t. A stretch that starts
+  // mid-path says no, and its first step is held as tightly as any.
+  virtual bool starts_at_start_system() const noexcept { return true; }
 };
 
 // H_i = ((γ·G_i(x))·(1 − t)) + (F_i(x)·t) with G_i = x_i^(d_i) − 1; ∂H/∂x is

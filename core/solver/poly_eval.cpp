@@ -264,14 +264,15 @@ void PolyBatch::evaluate(const ComplexPoint& x, std::vector<Complex>& out, std::
   }
 }
 
-CompiledSystem::CompiledSystem(const std::vector<GbPoly>& system) : n_(system.size()) {
+CompiledSystem::CompiledSystem(const std::vector<GbPoly>& system, size_t columns)
+    : n_(system.size()), m_(columns) {
   std::vector<const GbPoly*> f;
   for (const GbPoly& p : system) f.push_back(&p);
   f_ = PolyBatch(f);
   std::vector<GbPoly> partials;
-  partials.reserve(n_ * n_);
+  partials.reserve(n_ * m_);
   for (size_t i = 0; i < n_; ++i) {
-    for (size_t j = 0; j < n_; ++j) partials.push_back(gbpoly_partial(system[i], j));
+    for (size_t j = 0; j < m_; ++j) partials.push_back(gbpoly_partial(system[i], j));
   }
   std::vector<const GbPoly*> d;
   for (const GbPoly& p : partials) d.push_back(&p);
@@ -281,7 +282,7 @@ CompiledSystem::CompiledSystem(const std::vector<GbPoly>& system) : n_(system.si
 void CompiledSystem::jacobian(const ComplexPoint& x, ComplexMatrix& out) const {
   jac_.evaluate(x, scratch_);
   out.resize(n_);
-  for (size_t i = 0; i < n_; ++i) out[i].assign(scratch_.begin() + i * n_, scratch_.begin() + (i + 1) * n_);
+  for (size_t i = 0; i < n_; ++i) out[i].assign(scratch_.begin() + i * m_, scratch_.begin() + (i + 1) * m_);
 }
 
 std::vector<double> CompiledSystem::real_residuals(const std::vector<double>& x) const {
@@ -295,9 +296,9 @@ std::vector<double> CompiledSystem::real_residuals(const std::vector<double>& x)
 RealMatrix CompiledSystem::real_jacobian(const std::vector<double>& x) const {
   ComplexMatrix j;
   jacobian(real_point(x), j);
-  RealMatrix r(n_, std::vector<double>(n_));
+  RealMatrix r(n_, std::vector<double>(m_));
   for (size_t i = 0; i < n_; ++i) {
-    for (size_t c = 0; c < n_; ++c) r[i][c] = j[i][c].re;
+    for (size_t c = 0; c < m_; ++c) r[i][c] = j[i][c].re;
   }
   return r;
 }

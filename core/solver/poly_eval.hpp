@@ -133,16 +133,19 @@ class PolyBatch {
   void fill_powers(const ComplexPoint& x) const;
 };
 
-// A square system and its Jacobian, ready for evaluation.
+// A system and its Jacobian, ready for evaluation: square unless a number
+// of columns (variables) is given.
 class CompiledSystem {
  public:
   CompiledSystem() = default;
-  explicit CompiledSystem(const std::vector<GbPoly>& system);
+  explicit CompiledSystem(const std::vector<GbPoly>& system) : CompiledSystem(system, system.size()) {}
+  CompiledSystem(const std::vector<GbPoly>& system, size_t columns);
   size_t size() const noexcept { return n_; }
+  size_t columns() const noexcept { return m_; }
   void values(const ComplexPoint& x, std::vector<Complex>& out, std::vector<double>* magnitude = nullptr) const {
     f_.evaluate(x, out, magnitude);
   }
-  // out becomes the n × n Jacobian at x.
+  // out becomes the n × columns Jacobian at x.
   void jacobian(const ComplexPoint& x, ComplexMatrix& out) const;
   std::vector<double> real_residuals(const std::vector<double>& x) const;
   // The largest |Re f_i(x)| / max(1, magnitude_i): the residual as a
@@ -154,6 +157,7 @@ class CompiledSystem {
 
  private:
   size_t n_ = 0;
+  size_t m_ = 0;
   PolyBatch f_;
   PolyBatch jac_;  // row-major partial derivatives
   mutable std::vector<Complex> scratch_;

@@ -19,8 +19,10 @@ namespace {
 // arithmetic.
 constexpr uint64_t kMaxProductWork = uint64_t(1) << 24;
 
-[[noreturn]] void fail(const std::string& text) {
-  throw SolverError(SolverErrorKind::NotPolynomial, "not a polynomial: " + text);
+[[noreturn]] void fail(const std::string& text, const char* remediation = nullptr) {
+  SolverError e(SolverErrorKind::NotPolynomial, "not a polynomial: " + text);
+  if (remediation != nullptr) e.set_remediation(remediation);
+  throw e;
 }
 
 uint64_t saturating_mul(uint64_t a, uint64_t b) {
@@ -94,7 +96,9 @@ class GbAlgebra {
     if (auto it = position_.find(id); it != position_.end()) return variable(it->second);
     if (const PowNode* p = number_reciprocal_power(node)) return constant(reciprocal_power(*p));
     switch (node.kind()) {
-      case NodeKind::Symbol: fail("free symbol '" + node.as<SymbolNode>().name + "' not in variable list");
+      case NodeKind::Symbol:
+        fail("free symbol '" + node.as<SymbolNode>().name + "' not in variable list",
+             "list every symbol the equations hold among the variables, or substitute a value for it first");
       case NodeKind::Integer: return constant(BigRat(node.as<IntegerNode>().value));
       case NodeKind::Rational: return constant(node.as<RationalNode>().value);
       case NodeKind::Float: {

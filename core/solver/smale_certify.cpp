@@ -12,6 +12,8 @@ namespace {
 // The working precision of the proven bounds: the point is a double, so more
 // bits cannot tighten them.
 constexpr uint32_t kBoundPrecision = 128;
+// The most bits a residual is evaluated with to settle its double.
+constexpr uint32_t kResidualPrecision = 4096;
 // Alpha below (13 − 3√17)/4 ≈ 0.1577 proves a simple root within 2β, the
 // Newton iterates from x converging to it; the test keeps a margin below
 // that constant for the rounding of the last double steps.
@@ -26,6 +28,22 @@ constexpr double kInfinity = std::numeric_limits<double>::infinity();
 // simple roots 2.7·10^-5 apart at 26800 beside −737000, where the double
 // residual's rounding is larger than their distance).
 constexpr int kPolishSteps = 16;
+// Newton steps with exact residuals from a point that should be a simple
+// root; it has settled when a step is within kSettledUnits units of the
+// last place of the point, or drops below kSettleDrop of the one before
+// (quadratically, as by a simple root even at 0, where a multiple root's
+// steps only halve) within kQuickSettleSteps. From an end between two
+// simple roots 10^-9 of their size apart the steps halve as by a double
+// root until they are within the roots' distance, then turn quadratic: up
+// to kSettleSteps, a later step settles only by a drop below kSettleDrop
+// of the one before, itself a tenth of its own predecessor or less (a
+// multiple root's halving steps reach the rounding of the point, and never
+// drop so twice in a row).
+constexpr int kQuickSettleSteps = 4;
+constexpr int kSettleSteps = 24;
+constexpr double kTurnDrop = 0.1;
+constexpr double kSettledUnits = 16;
+constexpr double kSettleDrop = 1e-3;
 
 // An upper bound of |b|.
 double abs_upper(const ArbBall& b) {
@@ -242,59 +260,73 @@ std::optional<std::vector<double>> solve_scaled(RealMatrix a, std::vector<double
   return solve_real_dense(std::move(a), std::move(b));
 }
 
-// F(x) and J(x) in balls at the exact point x: what a Newton step needs
-// where the double evaluation's rounding is larger than the step (x^3 terms
-// of 10^15 beside roots 10^-9 apart).
-struct BallNewton {
-  std::vector<double> residual;  // midpoints of F(x)
-  RealMatrix jacobian;           // midpoints of J(x)
+// F(x), with J(x) when asked, in balls at the exact point x: what a Newton
+// step needs where the double evaluation's rounding is larger than the step
+// (x^3 terms of 10^15 beside roots 10^-9 apart), and the residual a point
+// really has.
+struct BallEvaluation {
+  std::vector<double> residual;    // midpoints of F(x)
+  std::vector<double> magnitudes;  // upper bounds of Σ|term| per equation
+  RealMatrix jacobian;             // midpoints of J(x), when asked
+  bool settled = true;             // every midpoint is the double nearest the value
 };
 
-BallNewton ball_newton_data(const std::vector<GbPoly>& system, const std::vector<double>& x, Budget* budget) {
+BallEvaluation evaluate_in_balls(const std::vector<GbPoly>& system, const std::vector<double>& x, bool with_jacobian,
+                                 Budget* budget, uint32_t prec = kBoundPrecision) {
   const size_t n = x.size();
-  BallNewton out{std::vector<double>(system.size(), 0.0), RealMatrix(system.size(), std::vector<double>(n, 0.0))};
+  BallEvaluation out{std::vector<double>(system.size(), 0.0), std::vector<double>(system.size(), 0.0), {}};
+  if (with_jacobian) out.jacobian.assign(system.size(), std::vector<double>(n, 0.0));
   std::vector<ArbBall> point;
-  for (double v : x) point.push_back(ArbBall::from_f64(v, kBoundPrecision));
+  for (double v : x) point.push_back(ArbBall::from_f64(v, prec));
   for (size_t i = 0; i < system.size(); ++i) {
     const GbPoly& p = system[i];
-    ArbBall value = ArbBall::zero(kBoundPrecision);
+    ArbBall value = ArbBall::zero(prec);
+    double magnitude = 0.0;
     std::vector<ArbBall> gradient;
-    for (size_t v = 0; v < n; ++v) gradient.push_back(ArbBall::zero(kBoundPrecision));
+    if (with_jacobian) {
+      for (size_t v = 0; v < n; ++v) gradient.push_back(ArbBall::zero(prec));
+    }
     for (size_t t = 0; t < p.term_count(); ++t) {
-      charge(budget, n + 1);
+      charge(budget, with_jacobian ? n + 1 : 1);
       const ExponentView e = p.exponents(t);
-      const ArbBall c = ArbBall::from_rational(p.coefficient(t), kBoundPrecision);
+      const ArbBall c = ArbBall::from_rational(p.coefficient(t), prec);
       // x^e and, per variable, e_v·x^(e − unit_v).
       std::vector<ArbBall> powers;
       for (size_t v = 0; v < n; ++v) {
         const uint32_t k = v < e.size() ? e[v] : 0;
-        powers.push_back(point[v].pow_int(k).value_or(ArbBall::whole_line(kBoundPrecision)));
+        powers.push_back(point[v].pow_int(k).value_or(ArbBall::whole_line(prec)));
       }
       ArbBall term = c.clone();
       for (const ArbBall& w : powers) term.mul_assign(w);
+      magnitude = magnitude + abs_upper(term);
       value.add_assign(term);
+      if (!with_jacobian) continue;
       for (size_t v = 0; v < n; ++v) {
         const uint32_t k = v < e.size() ? e[v] : 0;
         if (k == 0) continue;
-        ArbBall share = ArbBall::mul(c.clone(), ArbBall::from_f64(double(k), kBoundPrecision));
+        ArbBall share = ArbBall::mul(c.clone(), ArbBall::from_f64(double(k), prec));
         for (size_t w = 0; w < n; ++w) {
           if (w != v) {
             share.mul_assign(powers[w]);
           } else if (std::optional<ArbBall> lower = point[v].pow_int(k - 1)) {
             share.mul_assign(*lower);
           } else {
-            share = ArbBall::whole_line(kBoundPrecision);
+            share = ArbBall::whole_line(prec);
           }
         }
         gradient[v].add_assign(share);
       }
     }
     out.residual[i] = value.mid_f64();
-    for (size_t v = 0; v < n; ++v) out.jacobian[i][v] = gradient[v].mid_f64();
+    // The radius against the value's last place: beyond 2^-8 of it the
+    // midpoint may round to a neighbouring double (a coefficient such as
+    // 1/10 is inexact in every binary precision).
+    out.settled = out.settled && !(value.rad_f64() > 0x1p-61 * std::fabs(out.residual[i]));
+    out.magnitudes[i] = magnitude * kRoundingMargin;
+    for (size_t v = 0; v < gradient.size(); ++v) out.jacobian[i][v] = gradient[v].mid_f64();
   }
   return out;
 }
-
 
 }  // namespace
 
@@ -304,7 +336,7 @@ CertifiedSolution certify_solution(const std::vector<GbPoly>& system, const std:
   CertifiedSolution out;
   out.coordinates = x;
   std::vector<double> r = real_residuals(system, x);
-  out.max_residual = largest_abs(r);
+  out.max_residual = exact_point_residual(system, x, budget);
   const RealMatrix jac = real_jacobian(system, n, x);
   for (double& v : r) v = -v;
   std::optional<double> alpha;
@@ -336,6 +368,122 @@ CertifiedSolution certify_solution(const std::vector<GbPoly>& system, const std:
   return out;
 }
 
+ResidualInBalls residual_in_balls(const std::vector<GbPoly>& system, const std::vector<double>& x, Budget* budget) {
+  BallEvaluation e = evaluate_in_balls(system, x, false, budget);
+  return ResidualInBalls{std::move(e.residual), std::move(e.magnitudes)};
+}
+
+double exact_point_residual(const std::vector<GbPoly>& system, const std::vector<double>& x, Budget* budget) {
+  // More bits until every value's double is settled: a residual of 10^-16
+  // beside terms of 10^12 and a coefficient 9880000037/10 needs about 200.
+  BallEvaluation e = evaluate_in_balls(system, x, false, budget);
+  for (uint32_t prec = 2 * kBoundPrecision; !e.settled && prec <= kResidualPrecision; prec *= 2) {
+    e = evaluate_in_balls(system, x, false, budget, prec);
+  }
+  return largest_abs(e.residual);
+}
+
+namespace {
+
+// The working precision of complex residuals: at a point known to 53 bits,
+// F's terms of up to degree 64 cancel to their 2^-200th.
+constexpr uint32_t kComplexPrecision = 256;
+
+struct BallComplex {
+  ArbBall re;
+  ArbBall im;
+};
+
+BallComplex times(const BallComplex& a, const BallComplex& b) {
+  ArbBall re = ArbBall::mul(a.re.clone(), b.re.clone());
+  re.sub_assign(ArbBall::mul(a.im.clone(), b.im.clone()));
+  ArbBall im = ArbBall::mul(a.re.clone(), b.im.clone());
+  im.add_assign(ArbBall::mul(a.im.clone(), b.re.clone()));
+  return BallComplex{std::move(re), std::move(im)};
+}
+
+BallComplex power(const BallComplex& x, uint32_t e) {
+  BallComplex r{ArbBall::from_f64(1.0, kComplexPrecision), ArbBall::zero(kComplexPrecision)};
+  BallComplex b{x.re.clone(), x.im.clone()};
+  for (;;) {
+    if (e & 1u) r = times(r, b);
+    e >>= 1;
+    if (e == 0) return r;
+    b = times(b, b);
+  }
+}
+
+// F(z) at the exact complex point z, in balls, each value rounded to the
+// nearest doubles.
+std::vector<Complex> complex_residual_in_balls(const std::vector<GbPoly>& system, const ComplexPoint& z,
+                                               Budget* budget) {
+  std::vector<BallComplex> point;
+  for (const Complex& c : z) {
+    point.push_back(BallComplex{ArbBall::from_f64(c.re, kComplexPrecision), ArbBall::from_f64(c.im, kComplexPrecision)});
+  }
+  std::vector<Complex> out;
+  out.reserve(system.size());
+  for (const GbPoly& p : system) {
+    BallComplex sum{ArbBall::zero(kComplexPrecision), ArbBall::zero(kComplexPrecision)};
+    for (size_t t = 0; t < p.term_count(); ++t) {
+      charge(budget, z.size() + 1);
+      const ExponentView e = p.exponents(t);
+      BallComplex term{ArbBall::from_rational(p.coefficient(t), kComplexPrecision), ArbBall::zero(kComplexPrecision)};
+      for (size_t k = 0; k < e.size() && k < point.size(); ++k) {
+        if (e[k] != 0) term = times(term, power(point[k], e[k]));
+      }
+      sum.re.add_assign(term.re);
+      sum.im.add_assign(term.im);
+    }
+    out.push_back(Complex{sum.re.mid_f64(), sum.im.mid_f64()});
+  }
+  return out;
+}
+
+}  // namespace
+
+bool newton_settles_exactly(const std::vector<GbPoly>& system, ComplexPoint z, Budget* budget,
+                            ComplexPoint* settled) {
+  const size_t n = z.size();
+  const auto newton_step = [&]() -> std::optional<std::vector<Complex>> {
+    std::vector<Complex> values = complex_residual_in_balls(system, z, budget);
+    for (Complex& v : values) v = -v;
+    ComplexMatrix jacobian = complex_jacobian(system, n, z);
+    equilibrate_rows(jacobian, values);
+    return solve_complex_dense(std::move(jacobian), std::move(values));
+  };
+  double last = std::numeric_limits<double>::infinity(), before = last;
+  for (int step = 0; step < kSettleSteps; ++step) {
+    const std::optional<std::vector<Complex>> delta = newton_step();
+    if (!delta) return false;
+    const double length = largest_modulus(*delta);
+    const bool done =
+        step < kQuickSettleSteps
+            ? length <= kSettledUnits * 0x1p-52 * largest_modulus(z) || (step > 0 && length <= kSettleDrop * last)
+            : length <= kSettleDrop * last && last <= kTurnDrop * before;
+    for (size_t k = 0; k < n; ++k) z[k] = z[k] + (*delta)[k];
+    if (!done) {
+      before = last;
+      last = length;
+      continue;
+    }
+    if (settled != nullptr) {
+      // A few more steps while they shrink bring each coordinate to its
+      // root's last places: the settling step may leave a thousandth of the
+      // step before.
+      for (int more = 0; more < kSettleSteps && length > 0; ++more) {
+        const std::optional<std::vector<Complex>> next = newton_step();
+        if (!next || !(largest_modulus(*next) < 0.5 * (more == 0 ? length : last))) break;
+        last = largest_modulus(*next);
+        for (size_t k = 0; k < n; ++k) z[k] = z[k] + (*next)[k];
+      }
+      *settled = std::move(z);
+    }
+    return true;
+  }
+  return false;
+}
+
 std::vector<double> polish_in_balls(const std::vector<GbPoly>& system, std::vector<double> x, Budget* budget) {
   // Newton closes in quadratically on a simple root; steps that shrink by
   // less than half are a multiple root's (or no root's), which more steps
@@ -343,7 +491,7 @@ std::vector<double> polish_in_balls(const std::vector<GbPoly>& system, std::vect
   double last_step = std::numeric_limits<double>::infinity();
   int slow = 0;
   for (int step = 0; step < kPolishSteps; ++step) {
-    BallNewton data = ball_newton_data(system, x, budget);
+    BallEvaluation data = evaluate_in_balls(system, x, true, budget);
     for (double& v : data.residual) v = -v;
     const std::optional<std::vector<double>> delta = solve_scaled(std::move(data.jacobian), std::move(data.residual));
     if (!delta) break;

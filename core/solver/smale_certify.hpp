@@ -2,8 +2,9 @@
 // the enclosures it proves.
 //
 // Contract:
-// - certify_solution(F, x, prec) measures the largest residual at x (double
-//   evaluation) and bounds α = β·γ in the max norm: β the length of the
+// - certify_solution(F, x, prec) measures the largest residual at x (in
+//   balls at the exact point x, so a residual the doubles would round to 0
+//   is not hidden) and bounds α = β·γ in the max norm: β the length of the
 //   Newton step, γ the largest (‖J⁻¹‖·‖D^k F(x)‖/k!)^(1/(k − 1)) over every
 //   order k from 2 to the degree (a higher order can rule where the second
 //   derivative is small: a point between clusters of roots). x is certified
@@ -37,6 +38,33 @@ namespace quorvane {
 
 CertifiedSolution certify_solution(const std::vector<GbPoly>& system, const std::vector<double>& x, uint32_t prec,
                                    Budget* budget = nullptr);
+
+// F(x) at the exact point x in 128-bit balls: each equation's value
+// rounded to the nearest double, and an upper bound of the sum of the sizes
+// of its terms (the scale against which the value is a root's). Charged per
+// term.
+struct ResidualInBalls {
+  std::vector<double> values;
+  std::vector<double> magnitudes;
+};
+ResidualInBalls residual_in_balls(const std::vector<GbPoly>& system, const std::vector<double>& x,
+                                  Budget* budget = nullptr);
+// The largest |f_i(x)| of residual_in_balls: the residual a returned point
+// really has.
+double exact_point_residual(const std::vector<GbPoly>& system, const std::vector<double>& x,
+                            Budget* budget = nullptr);
+
+// Whether Newton from the complex point z, with F evaluated in balls at
+// each iterate (256 bits: exactly, for the doubles the iterates are) and J
+// in doubles, settles within four steps: a step within 16 units of the last
+// place of the point, or a thousandth of the step before (quadratic
+// convergence, which a multiple root's halving steps never show): a simple
+// root that doubles resolve. A point where F is small in doubles only
+// (terms of 10^9 that cancel to 10^-11 of themselves along a curve, no root
+// near) moves off instead. With `settled`, a point that settles is written
+// there as Newton left it. Charged per term.
+bool newton_settles_exactly(const std::vector<GbPoly>& system, ComplexPoint z, Budget* budget = nullptr,
+                            ComplexPoint* settled = nullptr);
 
 // Up to sixteen Newton steps from x with F and J evaluated in 128-bit balls at
 // the exact point, while they move it: where the rounding of a double

@@ -85,8 +85,9 @@ constexpr Signature kDiophantineSig{
     "D\xC2\xB7Y\xC2\xB2 = N (opposite signs, X the variable of the positive square) for N = 0 both lines X = "
     "\xC2\xB1s\xC2\xB7Y, else D, N, the fundamental unit and a particular solution from every class: every "
     "solution is \xC2\xB1(x0 + y0\xE2\x88\x9A" "D)(x1 + y1\xE2\x88\x9A" "D)^k for a listed (x0, y0). Families and "
-    "points are (x, y) pairs, Pell pairs (X, Y). Raises DiophantineError; searches past their documented caps "
-    "are Unsupported (\"search bound exceeded\"), never \"no integer solution\"."};
+    "points are (x, y) pairs, Pell pairs (X, Y). An equation proven to have no integer solution, of any kind, "
+    "answers kind \"no_solution\". Raises DiophantineError; searches past their documented caps are Unsupported "
+    "(\"search bound exceeded\"), never \"no integer solution\"."};
 PyRef diophantine_py(ModuleState& st, const BoundArgs<2>& a) {
   ExprObject& equation = expr_arg(st, a[0], "equation");
   PyObject* pool = pool_of(equation);

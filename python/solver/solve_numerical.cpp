@@ -99,8 +99,10 @@ constexpr Signature kSolveNumericalSig{
     "size (or of the solver's unit for it where that is larger). "
     "Raises "
     "SolverError (not a polynomial system of as many equations as variables) and HomotopyError (more paths "
-    "than the cap; dependent equations, whose Jacobian is singular everywhere, and any system with a curve of "
-    "solutions; a path that failed short of both a solution and infinity).", CallCost::Long};
+    "than the cap, E-HOMOTOPY-002; dependent equations, whose Jacobian is singular everywhere, and a "
+    "positive-dimensional solution set such as a curve, reduced or not, E-HOMOTOPY-003; a path that failed "
+    "short of both a solution and infinity, or ends that do not add up to the exact number of finite "
+    "solutions, E-HOMOTOPY-004).", CallCost::Long};
 PyRef solve_numerical_py(ModuleState& st, const BoundArgs<4>& a) {
   PolySystemArgs in = poly_system_args(st, a[0], "equations", a[1]);
   HomotopyOpts opts;
@@ -129,7 +131,8 @@ ClassDef CertifiedSolutionClass::definition() {
                                                  "certification met a singular matrix."),
                      C::property<solution_residual>("max_residual",
                                                     "The largest absolute value of the equations at the "
-                                                    "coordinates."),
+                                                    "coordinates, evaluated exactly there (in balls), not "
+                                                    "in floats."),
                      C::property<solution_certified>("smale_certified",
                                                      "Whether alpha is below 0.125 with a proven Newton step.")},
       .slots = {C::unary<Py_tp_repr, solution_repr>()},

@@ -61,7 +61,9 @@ DiophantineSolution solve_pell(ExprPool& pool, const DiophantineInput& input, co
   const PellLimits limits{kPellMaxClassSteps, kPellMaxClasses, kDiophantineFactorLimits};
   const std::optional<std::vector<IntegerPair>> classes = pell_classes(d2, n2, *unit, limits, budget);
   if (!classes) search_bound_exceeded();
-  if (classes->empty()) throw diophantine_error(DiophantineErrorKind::NoSolution);
+  // Every class searched and none solvable: proven, the same answer as
+  // the other kinds' proofs of no solution.
+  if (classes->empty()) return NoSolution{};
   PellGeneralized out{pool.integer(d2), pool.integer(n2), {}, {}};
   for (const IntegerPair& c : *classes) out.particulars.push_back(interned(pool, c));
   out.unit = interned(pool, unit->unit);

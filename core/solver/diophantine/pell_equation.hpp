@@ -11,8 +11,8 @@
 //   (else Unsupported) and D not a perfect square (else Unsupported "no
 //   fundamental unit (D may be a perfect square)"). N = 1 gives
 //   PellFundamental; any other N gives PellGeneralized with one solution from
-//   every class (core/ntheory/pell.hpp), or the error NoSolution, proven,
-//   when there is none.
+//   every class (core/ntheory/pell.hpp), or the answer NoSolution, proven,
+//   when no class has one (as every other kind answers a proof of none).
 // - Caps (Unsupported "search bound exceeded", nothing claimed): half the
 //   period of √D at most kPellMaxUnitSteps steps (D up to about 10^10 passes
 //   whatever its period); at most kPellMaxClassSteps steps of work over all

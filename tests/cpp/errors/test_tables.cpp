@@ -156,7 +156,8 @@ TEST(ErrorTables, PositionSelectsCodeAndRemediation) {
       {SparseGcdError(SparseGcdErrorKind::IncompatibleVariables, "x"), "E-INTERP-010",
        "ensure both polynomials share the same variable list in the same order"},
       {HomotopyError(HomotopyErrorKind::BezoutBudgetExceeded, "x"), "E-HOMOTOPY-002",
-       "raise HomotopyOpts::max_bezout_paths or switch to polyhedral continuation"},
+       "pass solve_numerical a larger max_bezout_paths: the paths to track are as many as the product of the "
+       "equations' total degrees (the mixed volume for two equations in two variables)"},
       {IntegrationError(IntegrationErrorKind::DivisionByZero, "integrate: division by zero"), "E-INT-002", nullptr},
       {LimitError(LimitErrorKind::TwoSidedPole, "two-sided limit undefined at this pole; pass direction Plus or Minus"),
        "E-LIMIT-003", "pass dir=\"+\" for the limit from above or dir=\"-\" for the limit from below"},
@@ -218,6 +219,13 @@ TEST(ErrorTables, WrappingVariantsTakeTheWrappedCode) {
   EXPECT_EQ(h.raised_as(), ErrorArea::Solver);
   EXPECT_STREQ(h.code(), "E-SOLVE-003");
   EXPECT_STREQ(h.remediation(), SolverError::info(SolverErrorKind::EquationCountMismatch).remediation);
+  // ... and with the remediation of its own that the inner error was given
+  // (a free symbol's, in place of the table's words on functions).
+  SolverError free_symbol(SolverErrorKind::NotPolynomial, "not a polynomial: free symbol 'y' not in variable list");
+  free_symbol.set_remediation("list every symbol");
+  HomotopyError wrapped = HomotopyError::wrapping(HomotopyErrorKind::Solver, free_symbol, free_symbol.message(),
+                                                  ErrorArea::Solver);
+  EXPECT_STREQ(wrapped.remediation(), "list every symbol");
 
   // A lattice failure inside the relation search stays a PslqError.
   LatticeError lattice(LatticeErrorKind::BadDelta, "LLL Lov\xC3\xA1sz factor");

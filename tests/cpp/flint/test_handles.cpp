@@ -313,6 +313,63 @@ TEST(FlintMat, SolveIsExactOverQ) {
   EXPECT_THROW(mat({{1, 0}, {0, 1}}).solve(mat({{1}})), ContractViolation);
 }
 
+// The solve that goes prime by prime answers as FLINT's one call does:
+// integral and fractional solutions, entries of hundreds of bits, a matrix
+// singular modulo its first primes (passed over) or modulo all it tries
+// first (FLINT decides), a singular one; and a budget stops it.
+TEST(FlintMat, SolvePollingAnswersAsTheOneCallSolve) {
+  auto same = [](const std::optional<FlintMat::RationalSolution>& a, const std::optional<FlintMat::RationalSolution>& b) {
+    if (!a || !b) return !a && !b;
+    return a->numerators == b->numerators && a->denominator == b->denominator;
+  };
+  std::mt19937_64 rng(7);
+  auto random_mat = [&](size_t rows, size_t cols, int bits) {
+    FlintMat m(rows, cols);
+    for (size_t i = 0; i < rows; ++i) {
+      for (size_t j = 0; j < cols; ++j) {
+        FlintInteger v = FlintInteger::from_i64(static_cast<int64_t>(rng() >> 2) - (int64_t(1) << 61));
+        for (int w = 64; w < bits; w += 62) {
+          fmpz_mul_2exp(v.get_mutable(), v.get(), 62);
+          fmpz_add_ui(v.get_mutable(), v.get(), rng() >> 2);
+        }
+        m.set_entry(i, j, v);
+      }
+    }
+    return m;
+  };
+  const int64_t p0 = static_cast<int64_t>(n_nextprime(UWORD(1) << 62, 1));
+  FlintInteger first_four = FlintInteger::from_i64(p0);
+  mp_limb_t p = static_cast<mp_limb_t>(p0);
+  for (int k = 0; k < 3; ++k) {
+    p = n_nextprime(p, 1);
+    fmpz_mul_ui(first_four.get_mutable(), first_four.get(), p);
+  }
+  FlintMat unlucky_four(2, 2);
+  unlucky_four.set_entry(0, 0, FlintInteger::from_i64(1));
+  unlucky_four.set_entry(1, 1, first_four);
+  struct Case {
+    const char* name;
+    FlintMat a, b;
+  };
+  std::vector<Case> cases;
+  cases.push_back({"fractional", mat({{2, 1}, {1, 3}}), mat({{3, 1}, {5, 0}})});
+  cases.push_back({"integral", mat({{1, 1}, {0, 1}}), mat({{3}, {2}})});
+  cases.push_back({"zero right side", mat({{4, 1}, {1, 3}}), mat({{0, 0}, {0, 0}})});
+  cases.push_back({"singular", mat({{1, 2}, {2, 4}}), mat({{1}, {2}})});
+  cases.push_back({"singular modulo the first prime", mat({{1, 0}, {0, p0}}), mat({{1}, {1}})});
+  cases.push_back({"singular modulo the first four primes", unlucky_four, mat({{1}, {3}})});
+  cases.push_back({"12 x 12 of 300 bits", random_mat(12, 12, 300), random_mat(12, 3, 300)});
+  cases.push_back({"40 x 40 of 64 bits", random_mat(40, 40, 64), random_mat(40, 2, 64)});
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    EXPECT_TRUE(same(c.a.solve_polling(c.b), c.a.solve(c.b)));
+  }
+  FlintMat big_a = random_mat(40, 40, 600), big_b = random_mat(40, 4, 600);
+  Budget budget(200000);
+  EXPECT_THROW(big_a.solve_polling(big_b, &budget), LimitExceeded);
+  EXPECT_THROW(mat({{1, 2}}).solve_polling(mat({{1}})), ContractViolation);
+}
+
 TEST(FlintMat, LllKeepsTheLatticeAndRefusesWhatFlintWouldAbortOn) {
   FlintMat m = mat({{1, 1, 1}, {-1, 0, 2}, {3, 5, 6}});
   m.lll_in_place(0.99, 0.51);

@@ -116,6 +116,11 @@ TEST(SignatureBasis, StopFromThePollIsNotAFallback) {
   Budget budget(Budget::kUnlimited, testing::StopAtPoll::poll, &stop, 1);
   EXPECT_THROW(GroebnerBasis::compute_f5(test::cyclic_system(5), MonomialOrder::Grevlex, nullptr, &budget),
                Interrupted);
+  // Passed no budget, the bounded run polls the call's own.
+  testing::StopAtPoll current_stop{0, 3};
+  Budget current(Budget::kUnlimited, testing::StopAtPoll::poll, &current_stop, 1);
+  CurrentBudgetScope call(&current);
+  EXPECT_THROW(GroebnerBasis::compute_f5(test::cyclic_system(5), MonomialOrder::Grevlex), Interrupted);
 }
 
 }  // namespace

@@ -132,6 +132,23 @@ TEST_F(DiophantineTest, HundredDigitCoefficients) {
   expect_families_solve(eq, std::get<ParametricLinear>(got));
 }
 
+TEST_F(DiophantineTest, PellEquationsWithoutSolutionAnswerNoSolutionAsEveryKindDoes) {
+  // Proven by the classes (none has a solution): the answer NoSolution, as
+  // for a linear equation the gcd rules out or a sum of two squares no
+  // representation has; a brute search agrees in a box.
+  struct Case {
+    int64_t a, d, n;  // a·x² − d·y² = n
+  };
+  for (const Case& c : {Case{1, 3, 2}, Case{2, 6, 4}, Case{1, 28, 2}, Case{1, 7, 3}}) {
+    SCOPED_TRACE(std::to_string(c.a) + " " + std::to_string(c.d) + " " + std::to_string(c.n));
+    EXPECT_TRUE(std::holds_alternative<NoSolution>(
+        solve(add({mul({n(c.a), pw(x, n(2))}), mul({n(-c.d), pw(y, n(2))}), n(-c.n)}))));
+    for (int64_t vx = 0; vx <= 300; ++vx) {
+      for (int64_t vy = 0; vy <= 60; ++vy) EXPECT_NE(c.a * vx * vx - c.d * vy * vy, c.n);
+    }
+  }
+}
+
 TEST_F(DiophantineTest, ErrorsInTheirOrder) {
   const ExprId cube = add({pw(x, n(3)), y});
   EXPECT_EQ(error(cube, {x, y, z}), "E-DIOPH-003: diophantine: unsupported: exactly two variables are required");
@@ -155,13 +172,9 @@ TEST_F(DiophantineTest, ErrorsInTheirOrder) {
   EXPECT_EQ(error(add({mul({n(2), pw(x, n(2))}), mul({n(-3), pw(y, n(2))}), n(-5)})),
             "E-DIOPH-003: diophantine: unsupported: Pell-type equation must reduce to x\xC2\xB2 - D\xC2\xB7y\xC2\xB2 = "
             "N (leading x\xC2\xB2 coefficient 1 after gcd)");
-  // Proven: no class of x² − 3y² = 2 has a solution.
-  EXPECT_EQ(error(add({pw(x, n(2)), mul({n(-3), pw(y, n(2))}), n(-2)})), "E-DIOPH-004: diophantine: no integer solution");
-  EXPECT_EQ(error(add({mul({n(2), pw(x, n(2))}), mul({n(-6), pw(y, n(2))}), n(-4)})),
-            "E-DIOPH-004: diophantine: no integer solution");
   // No error interns a node.
   const uint32_t before = pool.len();
-  error(add({pw(x, n(2)), mul({n(-3), pw(y, n(2))}), n(-2)}));
+  error(add({pw(x, n(2)), mul({n(-4), pw(y, n(2))}), n(-5)}));
   EXPECT_EQ(pool.len(), before);
 }
 

@@ -137,12 +137,13 @@ TEST_F(HomotopyTest, APathThatFailsByAFinitePointFailsTheCall) {
     EXPECT_EQ(err.message(), "path tracker failed: max_tracker_steps");
   }
   // Paths to infinity are no failure: x·y·z = 1, x = 1, y = 2 has one
-  // solution of Bézout number 3.
+  // solution of Bézout number 3, and the other two paths end at infinity.
   HomotopyStats stats;
   std::vector<CertifiedSolution> s = solve({"x*y*z - 1", "x - 1", "y - 2"}, {x, y, z}, HomotopyOpts{}, &stats);
   ASSERT_EQ(s.size(), 1u);
   expect_point(s[0], {1, 2, 0.5});
-  EXPECT_EQ(stats.failed, 2u);
+  EXPECT_EQ(stats.at_infinity, 2u);
+  EXPECT_EQ(stats.failed, 0u);
 }
 
 TEST_F(HomotopyTest, MultipleRootsEndByNewtonAndComeBackUncertified) {

@@ -29,7 +29,10 @@ TEST(SmaleCertify, SquareRootOfTwo) {
   ASSERT_TRUE(s.smale_alpha);
   // α = β·γ with γ = 1/(2x) (the quadratic coefficient over f'): β about 1e-16.
   EXPECT_LT(*s.smale_alpha, 1e-15);
-  EXPECT_NEAR(s.max_residual, std::fabs(x * x - 2), 0.0);
+  // The residual at the double point itself, x² − 2 there exactly (the
+  // doubles' x·x − 2 rounds it to 4.4e-16).
+  const BigRat at = BigFloat(x, 53).to_rational();
+  EXPECT_EQ(s.max_residual, coefficient_f64(at * at - BigRat(BigInt(int64_t{2}))));
   ASSERT_EQ(s.enclosures.size(), 1u);
   EXPECT_EQ(s.enclosures[0].prec(), 128u);
   // The enclosure holds √2 (as a 256-bit ball strictly inside it), and its
@@ -41,14 +44,14 @@ TEST(SmaleCertify, SquareRootOfTwo) {
   EXPECT_LT(s.enclosures[0].rad_f64(), 1e-15);
 }
 
-TEST(SmaleCertify, TheRadiusCountsTheRoundingOfTheEvaluation) {
+TEST(SmaleCertify, TheRadiusAndTheResidualCountTheRoundingOfTheEvaluation) {
   // x − (10^20 + 1) at x = 10^20: in doubles the residual is 0 (the
-  // coefficient rounds to 10^20), in truth 1. The enclosure must reach the
-  // root at distance 1, beyond any cap of 0.05.
+  // coefficient rounds to 10^20), in truth 1, which max_residual says. The
+  // enclosure must reach the root at distance 1, beyond any cap of 0.05.
   const BigRat root(BigInt::pow(BigInt(int64_t{10}), 20) + BigInt(int64_t{1}));
   const std::vector<GbPoly> f = {gb(1, {{rat(1), {1}}, {-root, {0}}})};
   const CertifiedSolution s = certify_solution(f, {1e20}, 128);
-  EXPECT_EQ(s.max_residual, 0.0);
+  EXPECT_EQ(s.max_residual, 1.0);
   EXPECT_TRUE(s.smale_certified);
   EXPECT_TRUE(testing_ball::holds(s.enclosures[0], root));
   EXPECT_GE(s.enclosures[0].rad_f64(), 2.0);  // 2β, β = 1 exactly

@@ -207,7 +207,8 @@ TEST_F(SolveTest, DivisionWrittenFromPythonIsARationalCoefficient) {
 
 // Nine independent square roots pass the exact arithmetic's cap: the points
 // are not decided (the walk is stuck, so solving answers with the basis);
-// eight are solved; a caller's work limit still ends the call.
+// eight are solved; a caller's work limit still ends the call, passed or
+// installed as the call's own.
 TEST_F(SolveTest, PastTheExactArithmeticCapsTheWalkIsStuck) {
   std::vector<ExprId> eqs, vars;
   const int64_t primes[] = {2, 3, 5, 7, 11, 13, 17, 19, 23};
@@ -225,6 +226,9 @@ TEST_F(SolveTest, PastTheExactArithmeticCapsTheWalkIsStuck) {
   Budget budget(200);
   EXPECT_THROW(back_substitute(pool, polys, vars, polys, &budget), LimitExceeded);
   EXPECT_THROW(solve_groebner(pool, eqs, vars, &budget), LimitExceeded);
+  Budget call_limit(200);  // the call's own, passed down to nothing
+  CurrentBudgetScope call(&call_limit);
+  EXPECT_THROW(back_substitute(pool, polys, vars, polys), LimitExceeded);
 }
 
 // A zero discriminant is one root: with multiplicities each point comes

@@ -206,6 +206,19 @@ def test_factorisation_beyond_its_reach_is_refused_at_once_and_the_rest_answers(
         assert int(qv.nt_totient(n)) == math.prod((p - 1) * p ** (e - 1) for p, e in expected)
 
 
+@pytest.mark.parametrize("factors", [
+    [(2**127 - 1, 9)], [(2**127 - 1, 70)], [(2**89 - 1, 12)], [(2**521 - 1, 2)], [(2**607 - 1, 2)],
+    [(3, 1000), (2**127 - 1, 9)], [(2, 100), (2**521 - 1, 2)], [(2**4423 - 1, 2)],
+], ids=range(8))
+def test_a_power_of_a_large_prime_splits_through_its_root_whatever_its_size(factors):
+    # Past the caps on the size of a composite part (1024 bits for ECM,
+    # 8192 for a primality test) these were refused, though the root of a
+    # perfect power is cheap and its prime in reach.
+    n = math.prod(p**e for p, e in factors)
+    assert qv.nt_factorint(n) == (1, [(str(p), e) for p, e in factors])
+    assert int(qv.nt_totient(n)) == math.prod((p - 1) * p ** (e - 1) for p, e in factors)
+
+
 def test_isprime_nextprime_totient_match_sympy():
     rng = random.Random(42)
     for _ in range(300):
@@ -346,11 +359,15 @@ def test_primality_input_past_the_cap_is_refused_before_flint_sees_it():
     # FLINT's tests keep a table of as many primes as their input has bits:
     # a number of 10^9 bits asked it for 16 GB and aborted the process.
     big = 2**66000 + 15
-    for call in (lambda: qv.nt_isprime(big), lambda: qv.nt_nextprime(big, proved=False),
-                 lambda: qv.nt_factorint(big), lambda: qv.nt_totient(big)):
+    for call in (lambda: qv.nt_isprime(big), lambda: qv.nt_nextprime(big, proved=False)):
         code, message = nt_error(call)
         assert code == "E-NT-002"
         assert message.startswith("primality test input has ") and message.endswith(" above the cap of 65536 bits")
+    # The factoriser tests no part past 8192 bits for primality at all.
+    for call in (lambda: qv.nt_factorint(big), lambda: qv.nt_totient(big)):
+        code, message = nt_error(call)
+        assert code == "E-NT-002"
+        assert message.startswith("factorisation is capped: ")
     assert int(qv.nt_nextprime(2**1000, proved=False)) == sympy.nextprime(2**1000)
 
 

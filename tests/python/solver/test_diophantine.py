@@ -173,7 +173,7 @@ def primes_1_mod_4(start, count):
     math.prod(primes_1_mod_4(2**130, 1) + primes_1_mod_4(2**131, 1)),  # beyond the factoriser's limits
     math.prod(primes_1_mod_4(4, 17)),  # 2^17 representations
     5**20000,  # 20002 representations, gigabits together
-    (2**4423 - 1) ** 2 * 5 * 2**9000,  # above 4000 bits, a square of a large part
+    (2**4423 - 1) * (2**4253 - 1) * 5 * 2**9000,  # above 4000 bits, a product of two large primes
 ], ids=["unfactorable", "many", "large answer", "above 4000 bits"])
 def test_sums_past_their_caps_are_unsupported_not_unsolvable(n):
     with pytest.raises(qv.DiophantineError) as info:
@@ -190,6 +190,11 @@ def test_sums_above_4000_bits_are_complete_or_proven_empty():
     assert len(set(pairs)) == len(pairs) == predicted_count(n) == 41 * 4
     assert all(a * a + b * b == n for a, b in pairs)
     assert solve(X * X + Y * Y - 3 * 2**4001 * 5**40).kind == "no_solution"
+    # The square of a prime of 4423 bits splits through its root.
+    p = 2**4423 - 1
+    n = p**2 * 5 * 2**9000
+    pairs = [tuple(val(v) for v in q) for q in solve(X * X + Y * Y - n).points]
+    assert len(set(pairs)) == len(pairs) == 2 and all(a * a + b * b == n and a % p == b % p == 0 for a, b in pairs)
 
 
 # --- Pell-type equations -----------------------------------------------------------
@@ -336,8 +341,6 @@ REMEDIATIONS = {
                                                "x² - D·y² = N (leading x² coefficient 1 after gcd)"),
     (X * X - 4 * Y * Y - 5, "E-DIOPH-003", "diophantine: unsupported: no fundamental unit (D may be a perfect "
                                            "square)"),
-    (X * X - 3 * Y * Y - 2, "E-DIOPH-004", "diophantine: no integer solution"),
-    (2 * X * X - 6 * Y * Y - 4, "E-DIOPH-004", "diophantine: no integer solution"),
 ])
 def test_errors_carry_code_message_and_remediation(eq, code, message):
     with pytest.raises(qv.DiophantineError) as info:
@@ -353,6 +356,16 @@ def test_no_solution_answer_is_not_the_error():
     assert s.kind == "no_solution" and filled(s) == set()
     assert repr(s) == 'DiophantineSolution(kind="no_solution")'
     assert repr(solve(X * X + Y * Y - 5)) == 'DiophantineSolution(kind="finite")'
+
+
+@pytest.mark.parametrize("eq", [X * X - 3 * Y * Y - 2, 2 * X * X - 6 * Y * Y - 4, X * X - 28 * Y * Y - 2,
+                                X * X + Y * Y - 3, 2 * X + 4 * Y - 1])
+def test_a_proof_of_no_solution_is_one_answer_for_every_kind(eq):
+    # Pell-type equations whose classes all fail raised DiophantineError
+    # E-DIOPH-004 while sums of two squares and linear equations answered
+    # no_solution: one proven fact, one form.
+    s = solve(eq)
+    assert s.kind == "no_solution" and filled(s) == set()
 
 
 def test_argument_errors():

@@ -91,6 +91,28 @@ def test_numeric_values(pool, x, y):
     assert len(sols) == 2 and all(math.isnan(s[x]) for s in sols)
 
 
+def test_refusals_name_what_the_caller_can_do(pool, x, y):
+    # Degree 3 in one variable: nothing is returned, and method="homotopy"
+    # answers it (the remediation said a Groebner basis came back).
+    with pytest.raises(qv.SolverError) as info:
+        qv.solve([x**3 - 2], [x])
+    assert info.value.code == "E-SOLVE-002"
+    assert 'method="homotopy"' in info.value.remediation and "still returned" not in info.value.remediation
+    assert qv.solve([x**3 - 2], [x], method="homotopy") == [{x: pytest.approx(2 ** (1 / 3), rel=1e-15)}]
+    # A free symbol: the remediation speaks of it, not of transcendental
+    # functions, whichever entry reads the equations (the homotopy wraps the
+    # solver's error and keeps its remediation).
+    for call in (lambda: qv.solve([2 * x - y], [x]), lambda: qv.solve_numerical([2 * x - y], [x])):
+        with pytest.raises(qv.SolverError) as info:
+            call()
+        assert info.value.code == "E-SOLVE-001"
+        assert str(info.value).startswith("not a polynomial: free symbol 'y' not in variable list")
+        assert "transcendental" not in info.value.remediation and "variables" in info.value.remediation
+    with pytest.raises(qv.SolverError) as info:
+        qv.solve([qv.sin(x)], [x])
+    assert "transcendental functions are not supported" in info.value.remediation
+
+
 def test_failures_and_argument_refusals(pool, x, y):
     with pytest.raises(qv.SolverError) as info:
         qv.solve([x**3 - 1], [x])

@@ -197,8 +197,9 @@ def test_options(pool, x):
         qv.solve_numerical(eq, [x], max_bezout_paths=2)
     assert info.value.code == "E-HOMOTOPY-002"
     assert str(info.value) == ("Bézout path budget 3 exceeds HomotopyOpts::max_bezout_paths — use mixed-volume "
-                               "starts for large sparse systems\nRemediation: raise HomotopyOpts::max_bezout_paths "
-                               "or switch to polyhedral continuation")
+                               "starts for large sparse systems\nRemediation: pass solve_numerical a larger "
+                               "max_bezout_paths: the paths to track are as many as the product of the equations' "
+                               "total degrees (the mixed volume for two equations in two variables)")
     assert info.value.span is None
     with pytest.raises(OverflowError):
         qv.solve_numerical(eq, [x], max_bezout_paths=-1)
@@ -838,3 +839,299 @@ def test_a_grid_of_simple_solutions_is_found_whole_or_the_call_fails(pool, x, y,
     exact = [(Fraction(1000 * (1000 * i - j), 1000**2 + 1), Fraction(1000 * (1000 * j + i), 1000**2 + 1))
              for i in range(1, d + 1) for j in range(1, d + 1)]
     each_certified_once_or_refused([f, g], [x, y], exact)
+
+
+# --- paths to infinity beside far roots, curves that are not reduced ------------------
+
+
+def proportional_tops_system(pool, x, y, name):
+    """Systems whose equations' parts of top degree are proportional, so
+    that most total-degree paths go to infinity beside roots of 10^2 to
+    10^5: tracked in affine coordinates and judged by size, their simple
+    roots were lost or junk came back in their place."""
+    i = pool.integer
+    q = lambda a, b: i(a) / i(b)  # noqa: E731
+    if name == "f, g":
+        # f − 2g = (x − 100)(y + 500): one root, simple (Jacobian −400).
+        return [4 * x * y**2 + 2001 * x * y + 500 * x - 400 * y**2 - 200098 * y - 48200,
+                2 * x * y**2 + 1000 * x * y - 200 * y**2 - 99999 * y + 900]
+    if name == "conic, cubic":
+        return [2 * x**2 - 6 * x * y + 600 * x + 4 * y**2 - 1000 * y + 40000,
+                4 * x**2 * y - 12 * x * y**2 + 1200 * x * y - 4 * x + 8 * y**3 - 2000 * y**2 + 79999 * y + 2000]
+    h = (16 * x**2 * y - q(279997, 3) * x**2 - 60 * x * y**2 + 1950000 * x * y - q(28000030000, 3) * x
+         + 36 * y**3 - 1770001 * y**2 + 23499990000 * y - 84000000000000)
+    g = (x + y) * (x - y - 10000)
+    if name == "g - 2h, h":
+        return [g - 2 * h, h]
+    if name == "h, g - 2h":
+        return [h, g - 2 * h]
+    if name == "E1, E2":
+        e1 = (12 * x**3 * y + 360000 * x**3 + 24 * x**2 * y**2 - 222012 * x**2 * y - 28260360000 * x**2
+              + 12 * x * y**3 - 582024 * x * y**2 - 29699778000 * x * y - 43171739999999 * x - 12 * y**3
+              + 582000 * y**2 + 29700000000 * y + q(129600000020000, 3))
+        e2 = (-12 * x**3 * y - 360000 * x**3 - 24 * x**2 * y**2 + 222000 * x**2 * y + 28260000000 * x**2
+              - 12 * x * y**3 + 582000 * x * y**2 + 29700000000 * x * y + 43199999999999 * x - q(20000, 3))
+        return [e1, e2]
+    raise KeyError(name)
+
+
+F = Fraction
+FAR_ROOTS = {  # every real root, exactly (each simple); and whether the call answers now
+    "f, g": ([(F(100), F(-900))], False),
+    "conic, cubic": ([(F(360), F(560)), (F(1300, 3), F(800, 3))], True),
+    "g - 2h, h": ([(F(-70000), F(-80000)), (F(-22500), F(22500)), (F(-17500, 3), F(17500, 3)),
+                   (F(-40000, 7), F(40000, 7)), (F(47500, 3), F(17500, 3)), (F(60000), F(50000))], True),
+    "h, g - 2h": ([(F(-70000), F(-80000)), (F(-22500), F(22500)), (F(-17500, 3), F(17500, 3)),
+                   (F(-40000, 7), F(40000, 7)), (F(47500, 3), F(17500, 3)), (F(60000), F(50000))], True),
+    "E1, E2": ([(F(-20000, 3), F(-30000)), (F(-20000, 3), F(15500, 3)), (F(-20000, 3), F(260000, 3))], False),
+}
+
+
+@pytest.mark.parametrize("name", list(FAR_ROOTS))
+def test_far_roots_beside_paths_to_infinity_come_back_whole_or_the_call_fails(pool, x, y, name):
+    # Every exact real root in exactly one certified point and nothing else,
+    # or HomotopyError; the systems marked so answer.
+    exact, answers = FAR_ROOTS[name]
+    try:
+        sols = qv.solve_numerical(proportional_tops_system(pool, x, y, name), [x, y])
+    except qv.HomotopyError:
+        assert not answers, name
+        return
+    got = [s.coordinates for s in sols]
+    assert len(sols) == len(exact), (name, got)
+    for root in exact:
+        holders = [s for s in sols if s.smale_certified
+                   and all(Fraction(b.lo) <= v <= Fraction(b.hi) for b, v in zip(s.enclosures(), root))]
+        assert len(holders) == 1, (name, root, got)
+
+
+def test_the_order_of_the_equations_changes_nothing(pool, x, y):
+    first = qv.solve_numerical(proportional_tops_system(pool, x, y, "g - 2h, h"), [x, y])
+    second = qv.solve_numerical(proportional_tops_system(pool, x, y, "h, g - 2h"), [x, y])
+    assert [s.coordinates for s in first] == [s.coordinates for s in second]
+
+
+@pytest.mark.parametrize("eqs", [
+    lambda x, y: [(x - 3)**2, (x - 3) * (y + 3)],
+    lambda x, y: [(x - 3)**2, (x - 3) * (y**2 + 1)],
+    lambda x, y: [(x - 3)**2 * (x + 1), (x - 3) * (y + 3)],
+    lambda x, y: [(y - 5)**2, (y - 5) * (x - 2)],
+    lambda x, y: [(2 * x - 3)**2, (2 * x - 3) * (y**2 + y + 1)],
+    lambda x, y: [(x - 3)**3, (x - 3) * (y + 3)],
+    lambda x, y: [(x - 3)**2, (x - 3) * y],
+    lambda x, y: [(x - 3)**2, (x - 3) * (y - 3) * (y + 5)],
+    lambda x, y: [x - 1, (x - 1) * (y**2 - 4)],
+], ids=range(9))
+def test_a_curve_of_solutions_is_refused_even_when_not_reduced(pool, x, y, eqs):
+    # Each has the line x = 3 (y = 5, 2x = 3, x = 1) among its solutions:
+    # one point of it, or none, came back as if isolated.
+    with pytest.raises(qv.HomotopyError) as info:
+        qv.solve_numerical(eqs(x, y), [x, y])
+    assert info.value.code == "E-HOMOTOPY-003"
+    assert "positive-dimensional" in str(info.value)
+    assert "solve()" in info.value.remediation and "HomotopyOpts" not in info.value.remediation
+
+
+def test_the_residual_is_the_one_at_the_returned_point(pool, x, y):
+    # Terms of 3.4·10^12 beside x = 3.7: the doubles know x only to 2·10^-4,
+    # and rounded the residual of 3.7001953125 to 0. The point comes to the
+    # double nearest 3.7, its enclosure holds 37/10, and max_residual is the
+    # largest |f_i| at the point itself, exactly (to the double).
+    f = x + 2 * y**2 - 2599240 * y - pool.integer(9880000037) / pool.integer(10)
+    g = (y - 1300000) * (y + 380)
+    sols = qv.solve_numerical([f, g], [x, y])
+    assert [s.coordinates[1] for s in sols] == [-380.0, 1300000.0]
+    for s in sols:
+        a, b = (Fraction(c) for c in s.coordinates)
+        assert s.coordinates[0] == 3.7 and s.smale_certified
+        lo, hi = (Fraction(s.enclosures()[0].lo), Fraction(s.enclosures()[0].hi))
+        assert lo <= Fraction(37, 10) <= hi
+        exact = max(abs(a + 2 * b**2 - 2599240 * b - Fraction(9880000037, 10)), abs((b - 1300000) * (b + 380)))
+        assert s.max_residual == float(exact)
+
+
+def test_a_simple_root_with_a_zero_coordinate_beside_millions_is_kept(pool, x, y):
+    # (0, 5·10^5) is a simple root (Jacobian determinant 3/10), found by its
+    # path, whose x came as noise of 10^-27 beside y: the doubles' residual
+    # there, against terms that all hold x, read as no root, and it was
+    # dropped from a run that had every root. Both orders of the equations.
+    i = pool.integer
+    f = (-30000000 * x**3 - x**2 * y / i(2) - 970000 * x**2 - x * y**2 / i(500000000) - 23 * x * y / i(5000)
+         + 25800 * x + 3 * y**2 / i(500000000000) - 21 * y / i(1000000) + 9)
+    g = (-30000000 * x**3 - x**2 * y / i(2) - 850000 * x**2 - x * y**2 / i(500000000) - x * y / i(250)
+         + 22500 * x)
+    exact = [(F(-1, 60), F(-8500000, 3)), (F(-1, 100), F(4000000)), (F(0), F(500000)), (F(0), F(3000000)),
+             (F(1, 175), F(11500000, 7))]
+    for eqs in ([f, g], [g, f]):
+        sols = qv.solve_numerical(eqs, [x, y])
+        assert len(sols) == len(exact), [s.coordinates for s in sols]
+        for s, (a, b) in zip(sols, exact):
+            assert abs(F(s.coordinates[0]) - a) <= F(1, 10**9) and abs(F(s.coordinates[1]) - b) <= F(1, 10**3)
+            if s.smale_certified:
+                assert all(F(ball.lo) <= v <= F(ball.hi) for ball, v in zip(s.enclosures(), (a, b)))
+
+
+def test_roots_closer_than_doubles_resolve_each_come_back_in_both_orders(pool, x, y):
+    # Three of the six roots lie within 10^-8 of 35 in x, 0.01 apart in y
+    # beside a root at 5·10^5: Newton in doubles left the end of (35 +
+    # 1.5·10^-7, −0.00995) 10^-6 off, off the real line, after the exact
+    # count had accepted it as a simple root, and with the equations in
+    # this order that root was dropped.
+    lines_f = [(1, -750000, -7500), (50000, 1, -1750000)]
+    lines_g = [(1, 1000000, 30000), (200000, 3, -7000000), (400000, -3, -8000000)]
+    line = lambda a, b, c: a * x + b * y + c  # noqa: E731
+    f = line(*lines_f[0]) * line(*lines_f[1]) / pool.integer(625000000)
+    g = 3 * line(*lines_g[0]) * line(*lines_g[1]) * line(*lines_g[2]) / pool.integer(10**16)
+    exact = []
+    for a1, b1, c1 in lines_f:
+        for a2, b2, c2 in lines_g:
+            det = F(a1 * b2 - a2 * b1)
+            exact.append(((b1 * c2 - b2 * c1) / det, (a2 * c1 - a1 * c2) / det))
+    for eqs in ([f, g], [g, f]):
+        sols = qv.solve_numerical(eqs, [x, y])
+        assert len(sols) == len(exact), [s.coordinates for s in sols]
+        for root in exact:
+            holders = [s for s in sols if s.smale_certified
+                       and all(F(b.lo) <= v <= F(b.hi) for b, v in zip(s.enclosures(), root))]
+            assert len(holders) == 1, (root, [s.coordinates for s in sols])
+
+
+@pytest.mark.parametrize("name", ["133.33 and 133.35 by -3e6", "-400 and -399.9999997", "138461.536 and 138461.538",
+                                  "407000 and 407000.0001"])
+def test_two_simple_roots_closer_than_the_point_s_size_tells_are_both_certified(pool, x, y, name):
+    # Pairs of simple roots 10^-10 to 10^-4 of the point's size apart: the
+    # small system's check took the ends Newton settled on for one root
+    # (against the point's size alone, or before Newton, halving from
+    # between them, had turned quadratic) and refused.
+    R = lambda a, b=1: pool.integer(a) / pool.integer(b)  # noqa: E731
+    systems = {
+        "133.33 and 133.35 by -3e6": (
+            [R(3600240034001, 250) + R(240008001, 25000) * y + R(1, 625) * y**2 - R(720024003, 100000) * x
+             - R(3, 1250) * x * y + R(9, 10000) * x**2, 119996 + y / 25 + R(3, 100) * x],
+            [(F(400, 3), F(-3000000)), (F(2667, 20), F(-240000001, 80))]),
+        "-400 and -399.9999997": (
+            [R(399999999, 25000000) - R(799999999, 50000000) * y + 4 * y**2 - R(799999999, 5000000000) * x
+             + R(2, 25) * x * y + x**2 / 2500, 8 + 2 * y + x / 20],
+            [(F(-400), F(6)), (F(-1199999999, 3000000), F(719999999, 120000000))]),
+        "138461.536 and 138461.538": (
+            [3 + 3 * y / 10 - x / 100000, R(79999999, 1250000) + R(159999999, 50000000) * y + y**2 / 25
+             - R(159999999, 200000000000) * x - x * y / 50000 + x**2 / 400000000],
+            [(F(1800000, 13), F(-70, 13)), (F(179999997, 1300), F(-70000001, 13000000))]),
+        "407000 and 407000.0001": (
+            [x / 10 - 4, R(328038000081, 2000000) - R(8100000001, 10**10) * y + y**2 / 10**6
+             + R(8130000001, 200000000) * x - x * y / 10**4 + x**2 / 400],
+            [(F(40), F(407000)), (F(40), F(4070000001, 10000))]),
+    }
+    eqs, exact = systems[name]  # the exact roots, each simple
+    for order in (eqs, eqs[::-1]):
+        sols = qv.solve_numerical(order, [x, y])
+        assert len(sols) == 2, (name, [s.coordinates for s in sols])
+        for root in exact:
+            holders = [s for s in sols if s.smale_certified
+                       and all(F(b.lo) <= v <= F(b.hi) for b, v in zip(s.enclosures(), root))]
+            assert len(holders) == 1, (name, root, [s.coordinates for s in sols])
+
+
+@pytest.mark.parametrize("lines", [
+    ([(3, 100000, 0, 1), (3, 100000, -10000, 1)], [(1, -50000, 500000000, 1), (199999, -10**10, 10**14, 1)]),
+    ([(5000000, -1, 25000, 1), (10**9, -200, 5000001, 1)], [(10**7, -1, -2000, 1), (2 * 10**7, -1, -10000, 1)]),
+    ([(60000, -1, -18000000, 1), (299999, -5, -90000000, 1)], [(50000, -1, -25000050, 1), (50000, -1, -25000000, 1)]),
+], ids=range(3))
+def test_simple_roots_a_millionth_of_their_size_apart_are_each_returned(pool, x, y, lines):
+    # Two lines per equation, four simple roots in pairs 10^-7 to 10^-5 of
+    # their size apart: the run's ends were four distinct simple roots, but
+    # those alpha does not certify were merged by distance and one or two
+    # roots were lost without an error. Each comes back once (certified
+    # points hold it; the others are within 10^-12 of it).
+    def product(ls):
+        e = pool.integer(1)
+        for a, b, c, _ in ls:
+            e = e * (a * x + b * y + c)
+        return e
+    exact = []
+    for a1, b1, c1, _ in lines[0]:
+        for a2, b2, c2, _ in lines[1]:
+            det = F(a1 * b2 - a2 * b1)
+            exact.append(((b1 * c2 - b2 * c1) / det, (a2 * c1 - a1 * c2) / det))
+    f, g = product(lines[0]), product(lines[1])
+    for eqs in ([f, g], [g, f]):
+        sols = qv.solve_numerical(eqs, [x, y])
+        assert len(sols) == 4, [s.coordinates for s in sols]
+        for root in exact:
+            if any(s.smale_certified and all(F(b.lo) <= v <= F(b.hi) for b, v in zip(s.enclosures(), root))
+                   for s in sols):
+                continue
+            near = [s for s in sols if all(abs(F(c) - v) <= abs(v) / 10**12 for c, v in zip(s.coordinates, root))]
+            assert len(near) == 1, (root, [s.coordinates for s in sols])
+
+
+def test_a_point_with_no_root_near_it_is_never_returned(pool, x, y):
+    # Ten lines for g, four for l, f = g/2 + l: the roots are where a line of
+    # l meets one of g (100 paths, more than the exact count is formed for).
+    # Paths that went astray ended four units from every root, where g and f
+    # are 10^5 beside terms of 10^19: small against the terms, yet no root.
+    # Every point returned is within 10^-5 of its size of an exact root, or
+    # the call fails.
+    g_lines = [(4, 0, 169), (1, -3, 36), (1, -1, 38), (2, -3, 83), (2, 1, 81), (2, 3, 76), (2, 3, 85),
+               (4, -5, 168), (4, -2, 151), (4, 3, 158)]
+    l_lines = [(1, -5, 34), (2, -3, 85), (4, -3, 162), (4, 5, 159)]
+    roots = set()
+    for a1, b1, c1 in g_lines:
+        for a2, b2, c2 in l_lines:
+            det = F(a1 * b2 - a2 * b1)
+            if det:
+                roots.add(((b1 * c2 - b2 * c1) / det, (a2 * c1 - a1 * c2) / det))
+    g = 2 * product(a * x + b * y + c for a, b, c in g_lines)
+    f = g / 2 + product(a * x + b * y + c for a, b, c in l_lines)
+    for eqs in ([g, f], [f, g]):
+        try:
+            sols = qv.solve_numerical(eqs, [x, y])
+        except qv.HomotopyError as error:
+            assert error.code == "E-HOMOTOPY-004"
+            continue
+        for s in sols:
+            size = max(1, *(abs(c) for c in s.coordinates))
+            assert any(all(abs(F(c) - v) <= F(size) / 10**5 for c, v in zip(s.coordinates, root)) for root in roots), \
+                s.coordinates
+
+
+def test_a_certified_zero_coordinate_is_returned_as_zero(pool, x, y):
+    # Two conics through (0, 0) and (0, 1400000): Newton in balls left the
+    # zero coordinates as 4.4e-323 and -1.9e-47, their enclosures holding 0,
+    # and the noise put (0, 1400000) before (0, 0). The nearest double of a
+    # coordinate known to hold 0 is 0.0, and the residual is the one there.
+    R = lambda a, b: pool.integer(a) / pool.integer(b)  # noqa: E731
+    f = -R(21, 500000) * y + R(3, 10**11) * y**2 + R(11, 250000) * x - R(11, 5 * 10**11) * x * y \
+        - R(7, 10**12) * x**2
+    g = R(21, 500000) * y - R(3, 10**11) * y**2 - R(3, 62500) * x + R(3, 125 * 10**9) * x * y + x**2 / 10**11
+    exact = [(F(0), F(0)), (F(0), F(1400000)), (F(6000000, 11), F(13000000, 11)), (F(12000000, 17), F(16000000, 17))]
+    for eqs in ([f, g], [g, f]):
+        sols = qv.solve_numerical(eqs, [x, y])
+        assert [s.coordinates for s in sols][:2] == [[0.0, 0.0], [0.0, 1400000.0]]
+        assert [s.max_residual for s in sols][:2] == [0.0, 0.0]
+        for s, root in zip(sols, exact):
+            assert s.smale_certified and all(F(b.lo) <= v <= F(b.hi) for b, v in zip(s.enclosures(), root))
+
+
+def test_a_failed_homotopy_names_a_way_out_that_works(pool, x, y):
+    # Six line intersections near x = 10^5 that the homotopy refuses and
+    # solve() cannot back-substitute (degree 6): each remediation sent the
+    # user to the other. Both now name the factors and real_roots, which
+    # exist and answer: one line of f with one of g is a system of one path.
+    s = 100000
+    f = (x - 4 * y - (s - 90)) * (x + y - s) * (3 * x - y - (3 * s + 20))
+    g = (2 * x - 3 * y - (2 * s + 60)) * (2 * x + y - (2 * s + 45))
+    remediations = []
+    for call, error in ((lambda: qv.solve_numerical([f, g], [x, y]), qv.HomotopyError),
+                        (lambda: qv.solve([f, g], [x, y]), qv.SolverError)):
+        try:
+            call()
+        except error as e:
+            remediations.append(e.remediation)
+    assert remediations, "neither call refused"
+    for text in remediations:
+        assert "factor_z()" in text and "real_roots(poly, var)" in text, text
+        assert "exactly with solve()" not in text, text
+    assert hasattr(qv.MultiPoly, "factor_z") and hasattr(qv.MultiPoly, "from_symbolic") and hasattr(qv, "real_roots")
+    factors = [[fac for fac, _ in qv.MultiPoly.from_symbolic(e, [x, y]).factor_z().factor_list()] for e in (f, g)]
+    assert [len(fs) for fs in factors] == [3, 2]

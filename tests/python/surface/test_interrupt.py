@@ -441,6 +441,64 @@ def test_sigint_stops_the_factorisation_of_many_written_denominators():
     assert lag < 0.4, f"the factorisation ran on for {lag:.2f} s after the signal"
 
 
+# The lex phase of katsura-7 (FGLM over a quotient of dimension 128, its
+# coefficients of thousands of bits) runs for seconds after the grevlex
+# basis; its linear algebra and normal forms poll as they go.
+@pytest.mark.parametrize("delay", [2.0, 4.0])
+def test_sigint_stops_the_lex_phase_of_a_groebner_basis(delay):
+    pool = qv.ExprPool()
+    eqs, u = katsura_equations(pool, 7)
+    _, interrupted, _, lag = call_until_sigint("GroebnerBasis.compute (lex)",
+                                               lambda: qv.GroebnerBasis.compute(eqs, u, "lex"), delay)
+    assert interrupted, f"the lex basis finished before the signal at {delay} s"
+    assert lag < 2.0, f"the lex phase ran on for {lag:.1f} s after the signal"
+
+
+# Parts of these numbers past the factoriser's reach were searched by ECM
+# (and tested for primality) in single FLINT calls for 15 s and more before
+# they were refused, deaf to Ctrl-C: now they are refused at once, or a
+# Ctrl-C that comes first is answered within one ECM curve. Each runs in a
+# process of its own, which gets SIGINT a second in if it is still busy.
+FACTORISATIONS_PAST_THE_CAP = {
+    "factorint 2^8192 - 1": "qv.nt_factorint(2**8192 - 1)",
+    "totient 2^65536 - 1": "qv.nt_totient(2**65536 - 1)",
+    # Past 32768 bits a part is not even tested for being a perfect power
+    # (one FLINT call of minutes at 2^20 bits).
+    "factorint 2^1000000 + 1": "qv.nt_factorint(2**1000000 + 1)",
+}
+CAPPED_CHILD = (
+    "import sys\n"
+    "import quorvane as qv\n"
+    "try:\n"
+    "    {call}\n"
+    "except qv.NumberTheoryError as e:\n"
+    "    print(e.code, str(e).split(chr(10))[0])\n"
+    "    print(e.remediation)\n"
+    "except KeyboardInterrupt:\n"
+    "    print('interrupted')\n"
+)
+
+
+@pytest.mark.parametrize("name", list(FACTORISATIONS_PAST_THE_CAP))
+def test_factorisation_past_its_cap_is_refused_at_once(name):
+    child = subprocess.Popen([sys.executable, "-c", CAPPED_CHILD.format(call=FACTORISATIONS_PAST_THE_CAP[name])],
+                             stdout=subprocess.PIPE, text=True)
+    try:
+        child.wait(timeout=1.0)
+    except subprocess.TimeoutExpired:
+        child.send_signal(signal.SIGINT)
+    try:
+        out, _ = child.communicate(timeout=5.0)
+    except subprocess.TimeoutExpired:
+        child.kill()
+        child.communicate()
+        pytest.fail(f"{name} ran on for 5 s after SIGINT")
+    lines = out.splitlines()
+    assert lines and (lines[0] == "interrupted" or lines[0].startswith("E-NT-002 factorisation is capped: ")), out
+    if lines[0] != "interrupted":
+        assert "1024 bits" in lines[1] and "8192 bits" in lines[1], out
+
+
 @pytest.mark.parametrize("delay", [0.2, 0.8])
 def test_sigint_stops_a_sum_whose_term_reads_to_a_high_degree(delay):
     # (e + 1)·k nested 4000 times is a polynomial of degree 4001, under the

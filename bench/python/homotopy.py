@@ -1,0 +1,165 @@
+"""solve_numerical (homotopy continuation with certificates) beside the exact
+route to the same real solutions, and numpy.roots for a univariate system.
+
+Workloads (the field's standard ones): katsura-5 (6 variables, 32 paths,
+32 solutions) and cyclic-5 (120 paths, 70 solutions) by the projective
+total-degree start; two random dense equations of degree 30 in each of two
+variables by the polyhedral start (1800 solutions); x^N - 2 for N = 100 and
+1000 (two real roots).
+
+The exact peer is this module's own exact route: for the two equations of
+degree 30 their resultant and the isolation of its real roots (the
+eliminant of degree 1800, whose lex basis is out of reach), for x^N - 2
+real_roots itself, and for katsura-5 and cyclic-5 the lex Groebner basis
+(grevlex then FGLM) alone, the step before back substitution (which `solve`
+refuses above degree 2): a lower bound on an exact solver's time.
+numpy.roots (eigenvalues of the companion matrix, in doubles, uncertified)
+runs beside x^N - 2 where numpy is installed.
+
+Every answer is checked before it is timed: each returned solution's
+residual is small, the solutions are distinct, and their number is the real
+roots of the resultant for the dense pair (generically one real solution
+each), real_roots' count for x^N - 2 (numpy's real eigenvalues are shown
+beside it), and for
+katsura-5 and cyclic-5 the real solutions of their exact lex bases (16 and
+10, from SymPy's). Ratios are the peer's time over ours: above 1 quorvane is
+faster. The exact route of the dense pair runs in a child process with a
+time limit.
+
+Figures (median ms, a loaded 8-core machine; before = affine tracking,
+after = projective tracking with the endgame and a small system's exact
+count and settled roots):
+    katsura-5         before    21.8   after   109.8   exact lex basis  18-33
+    cyclic-5          before   150.5   after   631.7   exact lex basis  4-12
+    dense degree 30   before 51365     after 50970     exact > 120 s
+    x^100 - 2         before  16.7-79  after  29-59    real_roots 0.3-1.0,
+                      numpy.roots 13-32
+    x^1000 - 2        before   455.5   after   352.6   real_roots 43-61
+Small systems (at most 64 paths) pay for their exact count and for Newton
+with exact residuals at each end: that is where katsura-5 and cyclic-5
+lost their speed.
+Run with the module on the path:
+    PYTHONPATH=build/dev/python python3 bench/python/homotopy.py
+"""
+import random
+import time
+
+import groebner as groebner_bench
+import quorvane as qv
+from timing import median_time, optional_import, run_in_child
+
+numpy = optional_import("numpy")
+EXACT_LIMIT_S = 120.0
+
+
+def as_expressions(pool, system, prefix):
+    """A system of groebner.py's (dicts of exponents to coefficients) as
+    expressions in prefix0, prefix1, ..."""
+    nvars, polys = system
+    v = [pool.symbol(f"{prefix}{i}") for i in range(nvars)]
+    eqs = []
+    for p in polys:
+        terms = []
+        for e, c in p.items():
+            t = pool.integer(c.numerator) / pool.integer(c.denominator)
+            for i, k in enumerate(e):
+                if k:
+                    t = t * v[i] ** k
+            terms.append(t)
+        eqs.append(pool.add(terms))
+    return eqs, v
+
+
+def katsura(pool, n):
+    return as_expressions(pool, groebner_bench.katsura(n), "u")
+
+
+def cyclic(pool, n):
+    return as_expressions(pool, groebner_bench.cyclic(n), "c")
+
+
+def dense_pair(pool, degree, seed):
+    rng = random.Random(seed)
+    x, y = pool.symbol("x"), pool.symbol("y")
+    eqs = []
+    for _ in range(2):
+        terms = [pool.integer(rng.randint(-1000, 1000)) * x**i * y**j
+                 for i in range(degree + 1) for j in range(degree + 1)]
+        eqs.append(pool.add(terms))
+    return eqs, [x, y]
+
+
+def check_solutions(name, solutions):
+    points = [tuple(s.coordinates) for s in solutions]
+    assert len(set(points)) == len(points), f"{name}: a solution twice"
+    for s in solutions:
+        size = max(1.0, max(abs(c) for c in s.coordinates))
+        assert s.max_residual < 1e-6 * size ** 8, f"{name}: residual {s.max_residual} at {s.coordinates}"
+    return len(points)
+
+
+def resultant_real_roots(eqs, vars):
+    start = time.perf_counter()
+    r = qv.resultant(eqs[0], eqs[1], vars[1])
+    roots = qv.real_roots(r, vars[0])
+    return time.perf_counter() - start, len(roots)
+
+
+def numpy_real_roots(n):
+    coeffs = [1.0] + [0.0] * (n - 1) + [-2.0]
+    start = time.perf_counter()
+    roots = numpy.roots(coeffs)
+    seconds = time.perf_counter() - start
+    return seconds, int(sum(1 for r in roots if abs(r.imag) < 1e-8 * max(1.0, abs(r))))
+
+
+def run_system(name, eqs, vars, exact, expected=None):
+    """`exact` gives (seconds, real solutions or None when it does not count them), or None past its limit."""
+    solutions = qv.solve_numerical(eqs, vars)
+    count = check_solutions(name, solutions)
+    if expected is not None:
+        assert count == expected, f"{name}: {count} real solutions, not {expected}"
+    ours = median_time(lambda: qv.solve_numerical(eqs, vars), repeats=3, long_call=1.0)
+    line = f"{name:<24} real {count:>4}  quorvane {ours * 1e3:9.1f} ms"
+    got = exact()
+    if got is None:
+        line += f"  exact > {EXACT_LIMIT_S:.0f} s"
+    else:
+        seconds, roots = got
+        if roots is not None:
+            assert roots == count, f"{name}: {count} real solutions, the exact route has {roots}"
+        line += f"  exact {seconds * 1e3:9.1f} ms (ratio {seconds / ours:7.2f})"
+    print(line, flush=True)
+
+
+def run_univariate(n):
+    pool = qv.ExprPool()
+    x = pool.symbol("x")
+    eq = x**n - 2
+    solutions = qv.solve_numerical([eq], [x])
+    count = check_solutions(f"x^{n} - 2", solutions)
+    assert count == 2, f"x^{n} - 2: {count} real roots"
+    ours = median_time(lambda: qv.solve_numerical([eq], [x]), repeats=3, long_call=1.0)
+    exact = median_time(lambda: qv.real_roots(eq, x), repeats=3)
+    assert len(qv.real_roots(eq, x)) == count
+    line = (f"{f'x^{n} - 2':<24} real {count:>4}  quorvane {ours * 1e3:9.1f} ms"
+            f"  exact {exact * 1e3:9.1f} ms (ratio {exact / ours:7.2f})")
+    if numpy is not None:
+        _, real = numpy_real_roots(n)
+        seconds = median_time(lambda: numpy_real_roots(n), repeats=3)
+        line += f"  numpy.roots {seconds * 1e3:9.1f} ms, {real} real (ratio {seconds / ours:7.2f})"
+    print(line, flush=True)
+
+
+def main():
+    pool = qv.ExprPool()
+    for name, (eqs, vars), real in (("katsura-5", katsura(pool, 5), 16), ("cyclic-5", cyclic(pool, 5), 10)):
+        run_system(name, eqs, vars, lambda: (median_time(lambda: qv.GroebnerBasis.compute(eqs, vars, "lex"), repeats=3), None), real)
+    eqs, vars = dense_pair(pool, 30, 2024)
+    run_system("dense degree 30", eqs, vars, lambda: run_in_child(resultant_real_roots, (eqs, vars), EXACT_LIMIT_S))
+    for n in (100, 1000):
+        run_univariate(n)
+
+
+if __name__ == "__main__":
+    main()
