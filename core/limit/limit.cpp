@@ -19,10 +19,14 @@ namespace {
   throw LimitError(LimitErrorKind::NoRule, "limit could not be computed with current rules");
 }
 
-// A factor that makes a substituted product vanish however the other
-// factors blow up: proven zero (sin(0) once the table's values are in).
-bool is_zero_factor(ExprPool& pool, ExprId e, Budget* budget) {
-  return decide_zero(e, pool, budget).truth == Truth::True;
+// Whether a factor makes the substituted product vanish however the others
+// blow up: proven zero (sin(0) once the table's values are in). The factors
+// are decided together: after L'Hopital on a chain n deep they are the n
+// nested cos(s_i), whose values one shared evaluation forms once, where a
+// question per factor evaluated each one's whole sub-chain again.
+bool has_zero_factor(ExprPool& pool, const std::vector<ExprId>& factors, Budget* budget) {
+  const std::vector<ZeroAnswer> answers = decide_zero_each(factors, pool, budget);
+  return std::any_of(answers.begin(), answers.end(), [](const ZeroAnswer& a) { return a.truth == Truth::True; });
 }
 
 }  // namespace
@@ -70,7 +74,7 @@ ExprId limit_rec(ExprPool& pool, ExprId expr, ExprId var, ExprId point, LimitDir
     const std::vector<ExprId> factors =
         pool.kind(v) == NodeKind::Mul ? flatten_factors(pool, v) : std::vector<ExprId>{v};
     const bool zero_times_pole =
-        std::any_of(factors.begin(), factors.end(), [&](ExprId f) { return is_zero_factor(pool, f, budget); }) &&
+        has_zero_factor(pool, factors, budget) &&
         std::any_of(factors.begin(), factors.end(), [&](ExprId f) { return has_zero_division(pool, f, budget); });
     if (!zero_times_pole && continuous_at(pool, expr, var, point, budget)) {
       const ExprId w = tidy_limit_value(pool, simplified(pool, v, budget), budget);

@@ -198,13 +198,18 @@ class SubstitutionGuard {
   bool continuous(ExprId root) {
     fold_values(root);
     std::unordered_set<ExprId> seen;
+    std::vector<ExprId> order;
     std::vector<ExprId> stack{root};
     while (!stack.empty()) {
       const ExprId id = stack.back();
       stack.pop_back();
       if (!depends_(id, budget_) || !seen.insert(id).second) continue;
-      if (!node_continuous(id)) return false;
+      order.push_back(id);
       for (ExprId c : children(pool_, id)) stack.push_back(c);
+    }
+    decide_values(order);
+    for (ExprId id : order) {
+      if (!node_continuous(id)) return false;
     }
     return true;
   }
@@ -228,13 +233,44 @@ class SubstitutionGuard {
     rewrite_bottom_up(pool_, root, whole, finish, budget_);
   }
 
+  // The folded value of a node of the root (a substitution simplified per
+  // node cost each level of a chain its whole sub-chain again).
   ExprId at_point(ExprId e) {
-    if (auto it = values_.find(e); it != values_.end() && rational_value(pool_, it->second)) return it->second;
+    if (auto it = values_.find(e); it != values_.end()) return it->second;
     return substitute_simplify(pool_, e, var_, point_, budget_);
   }
+
+  // The zero test of every value the nodes' conditions may ask about, in one
+  // question: nested values (sqrt(2 + sqrt(2 + …)) at each level) share
+  // their balls, where a question per value evaluated its sub-chain again.
+  void decide_values(const std::vector<ExprId>& nodes) {
+    std::vector<ExprId> asks;
+    for (ExprId id : nodes) {
+      const ExprNode& node = pool_.node(id);
+      if (const auto* p = node.get_if<PowNode>()) {
+        asks.push_back(at_point(p->base));
+        asks.push_back(at_point(p->exponent));
+      } else if (const auto* f = node.get_if<FuncNode>()) {
+        const PrimitiveRow* row = builtin_row(pool_.function_head(id));
+        const RealSingularities kind = row == nullptr ? RealSingularities::None : row->singularities;
+        if (kind == RealSingularities::ZeroOfArgument || kind == RealSingularities::CutOnNegativeAxis) {
+          for (ExprId a : f->args) asks.push_back(at_point(a));
+        }
+      }
+    }
+    std::sort(asks.begin(), asks.end());
+    asks.erase(std::unique(asks.begin(), asks.end()), asks.end());
+    const std::vector<ZeroAnswer> answers = decide_zero_each(asks, pool_, budget_);
+    for (size_t i = 0; i < asks.size(); ++i) zero_answers_.emplace(asks[i], answers[i].truth);
+  }
+
   // Unless certainly not zero: a value the zero test cannot place is no
   // ground for substituting.
-  bool vanishes(ExprId v) { return decide_zero(v, pool_, budget_).truth != Truth::False; }
+  bool vanishes(ExprId v) {
+    if (auto it = zero_answers_.find(v); it != zero_answers_.end()) return it->second != Truth::False;
+    return decide_zero(v, pool_, budget_).truth != Truth::False;
+  }
+  bool divides_by_zero(ExprId v) { return has_zero_division(pool_, v, budget_, division_answers_); }
 
   // The node's own condition; its children are looked at on their own. A
   // call is continuous where its arguments are and its function has no
@@ -245,7 +281,7 @@ class SubstitutionGuard {
     if (node.get_if<PiecewiseNode>()) return false;
     if (const auto* p = node.get_if<PowNode>()) {
       const ExprId b = at_point(p->base), x = at_point(p->exponent);
-      if (has_zero_division(pool_, b, budget_) || has_zero_division(pool_, x, budget_)) return false;
+      if (divides_by_zero(b) || divides_by_zero(x)) return false;
       if (!vanishes(b)) return true;
       // 0^0 with both sides free of poles vanishing like powers: x^x → 1.
       if (vanishes(x)) return true;
@@ -260,7 +296,7 @@ class SubstitutionGuard {
     std::vector<ExprId> args;
     for (ExprId a : f->args) {
       args.push_back(at_point(a));
-      if (has_zero_division(pool_, args.back(), budget_)) return false;
+      if (divides_by_zero(args.back())) return false;
     }
     if (kind == RealSingularities::ArgumentOne) {
       return std::none_of(args.begin(), args.end(), [&](ExprId a) { return is_exact_one_number(pool_, a); });
@@ -305,6 +341,8 @@ class SubstitutionGuard {
   Budget* budget_;
   VarDependence depends_;
   std::unordered_map<ExprId, ExprId> values_;
+  std::unordered_map<ExprId, Truth> zero_answers_;
+  std::unordered_map<ExprId, bool> division_answers_;
 };
 
 }  // namespace
@@ -386,6 +424,11 @@ bool is_zero_simplified(ExprPool& pool, ExprId e, Budget* budget) {
 }
 
 bool has_zero_division(ExprPool& pool, ExprId e, Budget* budget) {
+  std::unordered_map<ExprId, bool> answers;
+  return has_zero_division(pool, e, budget, answers);
+}
+
+bool has_zero_division(ExprPool& pool, ExprId e, Budget* budget, std::unordered_map<ExprId, bool>& answers) {
   return search_dag(pool, e, [&](ExprId, const ExprNode& node) {
     if (const auto* p = node.get_if<PowNode>()) {
       const std::optional<BigInt> n = integer_value(pool, p->exponent);
@@ -394,7 +437,7 @@ bool has_zero_division(ExprPool& pool, ExprId e, Budget* budget) {
     }
     const bool entered = node.get_if<AddNode>() || node.get_if<MulNode>() || node.get_if<FuncNode>();
     return entered ? SearchAnswer::Look : SearchAnswer::Absent;
-  });
+  }, answers);
 }
 
 ExprId written_with_exponentials(ExprPool& pool, ExprId e, ExprId var, ExponentialRewrite what, Budget* budget) {

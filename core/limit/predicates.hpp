@@ -52,6 +52,9 @@ std::pair<ExprId, ExprId> split_fraction(ExprPool& pool, ExprId e);
 bool is_zero_simplified(ExprPool& pool, ExprId e, Budget* budget);
 // A power with a negative integer exponent whose base is zero, or may be.
 bool has_zero_division(ExprPool& pool, ExprId e, Budget* budget);
+// The same, with the answers of every node searched kept in `answers`, so
+// questions about nested values (each level of a chain) share their work.
+bool has_zero_division(ExprPool& pool, ExprId e, Budget* budget, std::unordered_map<ExprId, bool>& answers);
 // Whether every node of e in var is continuous at the finite point (no
 // pole, jump, unreadable branch, or base or exponent that divides by zero
 // there): then e's value at the point is its limit, from either side.

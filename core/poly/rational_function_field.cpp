@@ -2,6 +2,8 @@
 
 #include <utility>
 
+#include "core/algebra/size_caps.hpp"
+#include "core/base/budget.hpp"
 #include "core/kernel/queries.hpp"
 
 namespace quorvane {
@@ -21,7 +23,47 @@ std::optional<BigInt> constant_value(const MultiPoly& p) {
   return p.coeff(0);
 }
 
+double poly_bits(const MultiPoly& p) {
+  return static_cast<double>(p.term_count()) * static_cast<double>(p.flint().max_bits() + 1);
+}
+
+// The work of the products of one operand's polynomials by the other's, and
+// of the gcd of the results, estimated as terms times bits of one side times
+// the terms of the other (the classical product's count, of the order of
+// FLINT's gcd on such operands). Refused past the cap before any FLINT call;
+// the budget is charged and polled first, so Ctrl-C is answered between
+// operations.
+void check_work(const RationalFunction& a, const RationalFunction& b) {
+  const double bits_a = poly_bits(a.numerator()) + poly_bits(a.denominator());
+  const double bits_b = poly_bits(b.numerator()) + poly_bits(b.denominator());
+  const double terms_a = static_cast<double>(a.numerator().term_count() + a.denominator().term_count());
+  const double terms_b = static_cast<double>(b.numerator().term_count() + b.denominator().term_count());
+  const double work = bits_a * terms_b + bits_b * terms_a;
+  if (Budget* budget = current_budget(); budget != nullptr) {
+    budget->charge(static_cast<uint64_t>(terms_a + terms_b));
+  }
+  if (work > kMaxRationalFunctionWork) {
+    refuse_past_size_cap("an operation on rational functions would take about " + bits_estimate_text(work) +
+                         " bit operations, above the cap of 2^32");
+  }
+}
+
 }  // namespace
+
+RationalFunction RationalFunctionField::add(const Element& a, const Element& b) const {
+  check_work(a, b);
+  return RationalFunction::add(a, b);
+}
+
+RationalFunction RationalFunctionField::sub(const Element& a, const Element& b) const {
+  check_work(a, b);
+  return RationalFunction::sub(a, b);
+}
+
+RationalFunction RationalFunctionField::mul(const Element& a, const Element& b) const {
+  check_work(a, b);
+  return RationalFunction::mul(a, b);
+}
 
 RationalFunctionField::RationalFunctionField(std::vector<ExprId> vars)
     : vars_(std::move(vars)), ctx_(context_for(vars_.size())) {}
@@ -32,6 +74,7 @@ bool RationalFunctionField::eq(const Element& a, const Element& b) const {
 
 std::optional<RationalFunction> RationalFunctionField::inv(const Element& a) const {
   if (a.is_zero()) return std::nullopt;
+  check_work(a, a);
   return RationalFunction::make(a.denominator(), a.numerator());
 }
 

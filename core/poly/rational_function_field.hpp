@@ -7,7 +7,11 @@
 // Contract: every element handed to the field lives over its variable list
 // (ContractViolation otherwise, as RationalFunction's arithmetic says);
 // inv(0) is absent. Products and sums run through FLINT's multivariate
-// arithmetic with a gcd per result. to_expr writes n·d^(−1) (n alone when d
+// arithmetic with a gcd per result. None of those calls can be interrupted,
+// so each operation first estimates their work from its operands (terms
+// times coefficient bits of one side, times the terms of the other) and
+// refuses past kMaxRationalFunctionWork (SizeCapRefusal), and charges the
+// thread's current budget between operations. to_expr writes n·d^(−1) (n alone when d
 // is 1) through MultiPoly::to_expr, unsimplified.
 #pragma once
 
@@ -22,6 +26,13 @@
 
 namespace quorvane {
 
+// The largest estimated work of one field operation, in bit operations: a
+// second or so of FLINT's multivariate products and gcds, which nothing can
+// interrupt. A symbolic point such as (y + 1)^3000 expands to thousands of
+// terms of thousands of bits, and one sum of two coefficients past it kept
+// FLINT busy for minutes.
+inline constexpr double kMaxRationalFunctionWork = 4294967296.0;  // 2^32
+
 class RationalFunctionField {
  public:
   using Element = RationalFunction;
@@ -29,9 +40,9 @@ class RationalFunctionField {
   explicit RationalFunctionField(std::vector<ExprId> vars);
 
   bool eq(const Element& a, const Element& b) const;
-  Element add(const Element& a, const Element& b) const { return RationalFunction::add(a, b); }
-  Element sub(const Element& a, const Element& b) const { return RationalFunction::sub(a, b); }
-  Element mul(const Element& a, const Element& b) const { return RationalFunction::mul(a, b); }
+  Element add(const Element& a, const Element& b) const;
+  Element sub(const Element& a, const Element& b) const;
+  Element mul(const Element& a, const Element& b) const;
   Element neg(const Element& a) const { return RationalFunction::neg(a); }
   std::optional<Element> inv(const Element& a) const;
   Element zero() const { return from_i64(0); }

@@ -34,9 +34,15 @@ typename CoefficientDomain<F>::Element CoefficientDomain<F>::read(ExprId written
     if (!atoms_.contains(a)) missing.push_back(a);
   }
   if (!missing.empty()) throw NeedGenerators{std::move(missing)};
-  std::optional<Element> v = read_in_field(pool_, constant, field_, rules, &atoms_, budget_);
-  if (!v) throw_not_expandable("division by zero in a constant of the expansion");
-  return std::move(*v);
+  // A size cap met while reading (the point (y + 1)^65536 expanded in Q(y))
+  // is that cap's own refusal, not a division by zero.
+  FieldReading<F> reading(pool_, field_, rules, &atoms_);
+  try {
+    return PolyWalk<FieldReading<F>>(pool_, reading, budget_).run(constant);
+  } catch (const ConversionError& e) {
+    if (e.kind() == ConversionErrorKind::ExponentTooLarge) throw;
+    throw_not_expandable("division by zero in a constant of the expansion");
+  }
 }
 
 template <Field F>

@@ -14,6 +14,7 @@
 #include "core/errors/area_error.hpp"
 #include "core/kernel/queries.hpp"
 #include "core/kernel/rebuild.hpp"
+#include "core/kernel/search.hpp"
 #include "core/poly/unipoly.hpp"
 
 namespace quorvane {
@@ -128,8 +129,32 @@ QRatFnPair read_sum_in_k(const ExprPool& pool, ExprId sum, ExprId k, Budget* bud
   const WrittenDegrees d = PolyWalk<DegreeReading>(pool, degrees, budget).run(sum);
   check_ratfn_k_degree(std::max(d.numerator, d.denominator), "a sum in the term");
   if (std::optional<QRatFnPair> pair = expr_to_ratfn(pool, sum, k, budget)) return std::move(*pair);
-  // No rational function: the polynomial conversion says why.
-  (void)UniPoly::from_symbolic_rational(sum, k, pool, budget);
+  // No rational function: say what stops the reading. A fraction does not
+  // (1/k + sin(k) stops at the sine), so a call is named first; past that
+  // the polynomial conversion names the cause unless it is a fraction.
+  std::string call;
+  (void)search_dag(pool, sum, [&](ExprId, const ExprNode& n) {
+    switch (n.kind()) {
+      case NodeKind::Func:
+        call = n.as<FuncNode>().name;
+        return SearchAnswer::Found;
+      case NodeKind::Add:
+      case NodeKind::Mul:
+      case NodeKind::Pow:
+        return SearchAnswer::Look;
+      default:
+        return SearchAnswer::Absent;
+    }
+  });
+  if (!call.empty()) {
+    throw_conversion_error(ConversionErrorKind::UnsupportedFunction,
+                           "function '" + call + "' cannot appear in a rational function");
+  }
+  try {
+    (void)UniPoly::from_symbolic_rational(sum, k, pool, budget);
+  } catch (const ConversionError& e) {
+    if (e.kind() != ConversionErrorKind::NegativeExponent) throw;
+  }
   throw_conversion_error(ConversionErrorKind::UnsupportedFunction, "not a rational function of the variable");
 }
 
@@ -200,7 +225,7 @@ class RatioAlgebra {
         try {
           return rational_factor(read_sum_in_k(pool_, id, k_, budget_));
         } catch (const ConversionError& e) {
-          throw_not_hypergeometric("expected polynomial in k: " + e.message());
+          throw_not_hypergeometric("expected a rational function of k: " + e.message());
         }
       case NodeKind::Func: {
         const auto& call = n.as<FuncNode>();

@@ -91,12 +91,12 @@ TEST_F(SumFixture, TermRatiosAndTheirRefusals) {
       EXPECT_EQ(e.message(), r.message);
     }
   }
-  // A sum with another symbol is not a polynomial in k; the conversion says why.
+  // A sum with another symbol is not a rational function of k; the conversion says why.
   try {
     hypergeometric_ratio(pool, add({k, nn}), k);
     ADD_FAILURE();
   } catch (const SumError& e) {
-    EXPECT_EQ(e.message().rfind("sum: not hypergeometric: expected polynomial in k: ", 0), 0u) << e.message();
+    EXPECT_EQ(e.message().rfind("sum: not hypergeometric: expected a rational function of k: ", 0), 0u) << e.message();
   }
   // A power past the degree cap is refused before it is built.
   try {

@@ -48,3 +48,34 @@ def test_chains_10_to_the_5_deep_answer():
     # 100001 is odd, so it falls to -oo at -oo.
     assert done.stdout.split() == ["0", "\u221e", "5", "(\u221e", "*", "-1)", "0", "1", "0", "True",
                                    "E-SERIES-003"], done.stdout
+
+
+# Chains in a 0/0 quotient, and chains whose values at the point are not
+# rational numbers: the factors after L'Hopital (cos of every level) and the
+# zero questions about every level's value are decided in one shared
+# evaluation. Asked level by level, each re-evaluated its whole sub-chain:
+# these depths took from minutes to hours.
+DEEP_VALUES = textwrap.dedent("""
+    import quorvane as qv
+    P = qv.ExprPool()
+    x = P.symbol("x")
+    sines = x
+    for i in range(20000):
+        sines = qv.sin(sines)
+    print(qv.limit(sines / x, x, P.integer(0)))
+    for step, depth, at in ((lambda e: (e + 2) ** P.rational(1, 2), 3000, 0),
+                            (lambda e: qv.log(e + 2), 5000, 0),
+                            (lambda e: qv.log(qv.cos(e) + 2), 3000, 1)):
+        e = x
+        for i in range(depth):
+            e = step(e)
+        # Continuous there: the value at the point, every level kept.
+        v = str(qv.limit(e, x, P.integer(at)))
+        print("x" not in v and v.count("(") >= depth)
+""")
+
+
+def test_chains_whose_values_are_not_rational_answer_in_near_linear_time():
+    done = subprocess.run([sys.executable, "-c", DEEP_VALUES], capture_output=True, text=True, timeout=120)
+    assert done.returncode == 0, done.stderr[-2000:]
+    assert done.stdout.split() == ["1", "True", "True", "True"], done.stdout

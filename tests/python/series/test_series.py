@@ -161,6 +161,35 @@ def test_points_of_a_huge_degree(pool, x):
     assert sympy.expand(body - want) == 0, str(s)
 
 
+@pytest.mark.parametrize("make, degree", [
+    # The point expands in Q(y) to thousands of terms of thousands of bits:
+    # one sum of two coefficients kept FLINT busy, deaf to Ctrl-C, for minutes.
+    (lambda x: qv.sin(x) / x, 3000),
+    # Reading the point itself meets the cap: it was reported as a division
+    # by zero in a constant.
+    (lambda x: qv.sin(x) / x, 100_000),
+    (lambda x: qv.exp(x), 65536),
+])
+def test_points_whose_expansion_passes_the_field_cap_are_refused_at_once(pool, x, make, degree):
+    y = pool.symbol("y")
+    with pytest.raises(qv.SeriesError) as info:
+        qv.series(make(x), x, (y + 1) ** pool.integer(degree), 3)
+    assert info.value.code == "E-SERIES-004"
+    assert "operation on rational functions" in str(info.value), str(info.value)
+
+
+def test_points_below_the_field_cap_still_expand(pool, x):
+    y = pool.symbol("y")
+    s = qv.series(qv.sin(x) / x, x, (y + 1) ** pool.integer(50), 2)
+    sy, sx = sympy.Symbol("y"), sympy.Symbol("x")
+    body, _ = split(s, {"x": sx, "y": sy})
+    p = (sy + 1) ** 50
+    want = sympy.sin(p) / p + (sympy.cos(p) / p - sympy.sin(p) / p**2) * (sx - p)
+    for yv in (sympy.Rational(-1, 3), sympy.Rational(2, 7)):
+        at = {sy: yv, sx: (yv + 1) ** 50 + sympy.Rational(1, 10**6)}
+        assert abs(sympy.N((body - want).subs(at), 40)) < 1e-30, str(s)
+
+
 def test_a_leading_coefficient_the_zero_test_cannot_decide_is_refused(pool, x):
     # c is about 10^-514 > 0 but its balls hold zero: taken for zero, the
     # divisor x^2 + c led with x^2 and (x + c)/(x^2 + c) expanded as 1/x.

@@ -89,6 +89,14 @@ def test_definite_sums(pool, k, n):
          "sum: not hypergeometric: unsupported hypergeometric factor `sin`"),
         (lambda p, k: qv.gamma(-k), "E-SUM-001",
          "sum: not hypergeometric: gamma linear argument with negative slope not supported"),
+        # A fraction in a sum is read; the call beside it is what stops the
+        # reading (the fraction was named).
+        (lambda p, k: 5 / (k + 3) + k * qv.gamma(k + 1), "E-SUM-001",
+         "sum: not hypergeometric: expected a rational function of k: "
+         "function 'gamma' cannot appear in a rational function"),
+        (lambda p, k: 1 / k + qv.sin(k), "E-SUM-001",
+         "sum: not hypergeometric: expected a rational function of k: "
+         "function 'sin' cannot appear in a rational function"),
     ],
 )
 def test_sum_errors(pool, k, build, code, text):
