@@ -10,6 +10,8 @@
 #include "core/egraph_simplify/term_text.hpp"
 #include "core/kernel/reachable.hpp"
 #include "core/kernel/queries.hpp"
+#include "core/kernel/search.hpp"
+#include "core/kernel/sign.hpp"
 #include "core/simplify/engine.hpp"
 
 namespace quorvane {
@@ -20,9 +22,23 @@ namespace {
 // output cannot be read, or the rules proved two literals equal: that happens
 // only when a rewrite met a term outside its domain (x·x^-1 = 1 beside x·0 = 0
 // on an x that is 0 joins 0 and 1), and then every class may hold a wrong term.
+// Whether log(exp(u)) = u holds at every such call of the expression: each u
+// is proven real by its symbols' domains. The rules make no new log(exp(·))
+// (none builds a Log or an Exp), and a class only joins terms of one value,
+// so the rule then holds wherever the engine can match it.
+bool log_of_exp_holds(ExprId expr, const ExprPool& pool) {
+  return !search_dag(pool, expr, [&](ExprId id, const ExprNode&) {
+    const std::optional<ExprId> a = unary_call_arg(pool, id, FunctionHead::Log);
+    if (!a) return SearchAnswer::Look;
+    const std::optional<ExprId> u = unary_call_arg(pool, *a, FunctionHead::Exp);
+    if (u && (possible_signs(pool, *u) & kSignUnknown) != 0) return SearchAnswer::Found;
+    return SearchAnswer::Look;
+  });
+}
+
 ExprId saturate(ExprId expr, ExprPool& pool, const EgraphConfig& config, Budget* budget) {
   EgraphTermText text = to_egraph_term(expr, pool, budget);
-  const std::string program = egraph_program_text(config, text.term, text.bindings);
+  const std::string program = egraph_program_text(config, text.term, text.bindings, log_of_exp_holds(expr, pool));
   EgraphRunReport report;
   try {
     report = run_egraph_program(parse_egraph_program(program), EgraphLimits{}, budget);
