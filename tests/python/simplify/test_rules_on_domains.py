@@ -8,7 +8,7 @@ import random
 import pytest
 
 import quorvane as qv
-from conftest import fold_expr
+from conftest import mp_value, node_children
 
 DOMAINS = ["real", "complex", "integer", "positive", "nonnegative", "nonzero"]
 # u and v over one domain, and each domain beside Complex.
@@ -34,50 +34,13 @@ def sample(rng, mp, domain):
     return mp.mpf(rng.uniform(-7, 7))
 
 
-FUNCS = {
-    "sin": "sin", "cos": "cos", "tan": "tan", "exp": "exp", "log": "log", "sqrt": "sqrt",
-    "asin": "asin", "sinh": "sinh", "cosh": "cosh",
-}
-
-
 def value(expr, env, mp):
     """The value at env (symbol name -> number), or None where it has none."""
-    def combine(view, values):
-        kind = view[0]
-        if kind == "symbol":
-            return env[view[1]]
-        if kind == "integer":
-            return mp.mpf(int(view[1]))
-        if kind == "rational":
-            return mp.mpf(int(view[1])) / int(view[2])
-        if kind == "float":
-            return mp.mpf(view[1])
-        if kind == "add":
-            return mp.fsum(values)
-        if kind == "mul":
-            v = mp.mpf(1)
-            for k in values:
-                v *= k
-            return v
-        if kind == "pow":
-            base, e = values
-            if base == 0 and mp.re(e) <= 0:
-                raise ZeroDivisionError
-            # An integer exponent is repeated multiplication, on every base.
-            if mp.im(e) == 0 and mp.re(e) == int(mp.re(e)):
-                return mp.power(base, int(mp.re(e)))
-            return mp.power(base, e)
-        if kind == "func":
-            if view[1] == "log" and values[0] == 0:
-                raise ZeroDivisionError
-            return getattr(mp, FUNCS[view[1]])(*values)
-        raise AssertionError(kind)
-
     try:
-        v = fold_expr(expr, combine)
+        v = mp_value(expr, env, mp)
     except (ZeroDivisionError, ValueError):
         return None
-    return None if not mp.isfinite(v) else v
+    return v if mp.isfinite(v) else None
 
 
 def holds(condition, subterms, env, mp):
@@ -153,14 +116,7 @@ def subterms_by_text(expr):
         if str(e) in out:
             continue
         out[str(e)] = e
-        view = e.node()
-        kind = view[0]
-        if kind in ("add", "mul"):
-            stack.extend(view[1])
-        elif kind == "pow":
-            stack.extend(view[1:])
-        elif kind == "func":
-            stack.extend(view[2])
+        stack.extend(node_children(e.node()))
     return out
 
 
