@@ -86,7 +86,9 @@ std::optional<GeneratorRoot> generator_root(const ExprPool& pool, ExprId id);
 // `relations` are polynomials over the generators that vanish at their
 // values whatever the symbols are, the ones the reading knows: g^q·D − N for
 // a generator g = b^(p/q) (sqrt(b) is b^(1/2)) whose base reads as a
-// quotient with b^p = N/D (q and |p| within kMaxRingExponent), and
+// quotient with b^p = N/D (q and |p| within kMaxRingExponent),
+// exp(r·B)^q − exp(s·B)^p for two exponentials of rational multiples of one
+// argument with r/s = p/q (exp(x)·exp(−x) − 1 where p < 0), and
 // sin(u)² + cos(u)² − 1 for a pair of generators sin(u), cos(u). The bases of
 // such roots are read for their generators too, which join the list. A
 // numerator in the ideal they span is zero in value.

@@ -9,9 +9,10 @@
 // - a zero numerator of the expression read as a quotient of polynomials over
 //   Q in its generators (core/poly/generator_poly.hpp: symbols, calls,
 //   non-integer powers as atoms), after its remainders by the relations the
-//   reading knows (a root's power is its base's, sqrt(b)² = b;
-//   sin(u)² + cos(u)² = 1): a zero numerator is zero whatever other relations
-//   the generators satisfy;
+//   reading knows (a root's power is its base's, sqrt(b)² = b; exponentials
+//   of rational multiples of one argument, exp(x)·exp(−x) = 1;
+//   sin(u)² + cos(u)² = 1): a zero numerator is zero whatever other
+//   relations the generators satisfy;
 // - the default simplifier, or the equality normal form
 //   (core/zero_test/equality_normal_form.hpp), reaching the literal 0;
 // and nonzero only by

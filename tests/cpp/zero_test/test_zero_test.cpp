@@ -148,6 +148,17 @@ TEST_F(DecideZero, ProvesOnlyWhatItCan) {
       {"sin(0) folds to 0", sin(n(0)), T, true},
       {"sqrt(2)^2 - 2", add({pw(sqrt(n(2)), n(2)), n(-2)}), T, true},
       {"sqrt(2) + sqrt(3)", add({sqrt(n(2)), sqrt(n(3))}), F, false},
+      // Relations of the generators the quotient reading knows.
+      {"sqrt(x)^2 - x", add({pw(sqrt(x), n(2)), neg(x)}), T, true},
+      {"x sqrt(2) - 2x^2/(x sqrt(2))", add({mul({x, sqrt(n(2))}), neg(mul({n(2), pw(x, n(2)), inv(mul({x, sqrt(n(2))}))}))}),
+       T, true},
+      {"exp(x) exp(-x) - 1", add({mul({fn("exp", {x}), fn("exp", {neg(x)})}), n(-1)}), T, true},
+      {"exp(2x) - exp(x)^2", add({fn("exp", {mul({n(2), x})}), neg(pw(fn("exp", {x}), n(2)))}), T, true},
+      // No real ball holds sqrt(-3); Q(sqrt(-3), sqrt(-7))(x) is a field.
+      {"(sqrt(-3) sqrt(-7))^2 - 21", add({pw(mul({sqrt(n(-3)), sqrt(n(-7))}), n(2)), n(-21)}), T, true},
+      {"sqrt(-3) + x sqrt(-7)", add({sqrt(n(-3)), mul({x, sqrt(n(-7))})}), F, false},
+      {"sqrt(-3) + sqrt(-12)/2 - 2 sqrt(-3): radicands 36 apart",
+       add({sqrt(n(-3)), mul({q(1, 2), sqrt(n(-12))}), mul({n(-2), sqrt(n(-3))})}), T, true},
       {"x^2 + 1 over independent symbols", add({pw(x, n(2)), n(1)}), F, false},
       // 10^-90 more than an identity: every ball holds zero, nothing proves
       // either answer, and the balls' evidence is no proof of zero.
