@@ -347,14 +347,22 @@ std::optional<GeneratorPolys> entries_as_generator_polys(const std::vector<ExprI
 }
 
 std::optional<GeneratorFractionReading> read_generator_fraction(ExprId e, const ExprPool& pool, Budget* budget) {
+  std::optional<GeneratorFractionsReading> r = read_generator_fractions({e}, pool, budget);
+  if (!r) return std::nullopt;
+  return GeneratorFractionReading{std::move(r->generators), std::move(r->values[0]), std::move(r->relations)};
+}
+
+std::optional<GeneratorFractionsReading> read_generator_fractions(const std::vector<ExprId>& entries,
+                                                                  const ExprPool& pool, Budget* budget) {
   GeneratorScan scan(pool, Reading::Fraction);
-  scan_all(scan, {e}, budget);
+  scan_all(scan, entries, budget);
   if (scan.noncommutative()) return std::nullopt;
   std::vector<ExprId> generators = std::move(scan.generators());
   FractionAlgebra algebra(pool, generators);
-  std::optional<GeneratorFraction> value = PolyWalk<FractionAlgebra>(pool, algebra, budget).try_run(e);
-  if (!value) return std::nullopt;
-  GeneratorFractionReading out{generators, std::move(*value), {}};
+  std::optional<std::vector<GeneratorFraction>> values =
+      PolyWalk<FractionAlgebra>(pool, algebra, budget).try_run_all(entries);
+  if (!values) return std::nullopt;
+  GeneratorFractionsReading out{generators, std::move(*values), {}};
   std::unordered_map<ExprId, size_t> position;
   for (size_t i = 0; i < generators.size(); ++i) position.emplace(generators[i], i);
   auto power_of = [&](size_t i, uint32_t e) {

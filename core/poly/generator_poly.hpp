@@ -101,4 +101,14 @@ struct GeneratorFractionReading {
 std::optional<GeneratorFractionReading> read_generator_fraction(ExprId e, const ExprPool& pool,
                                                                  Budget* budget = nullptr);
 
+// The same for several expressions over one generator list (each distinct
+// node read once): absent when one of them has no reading.
+struct GeneratorFractionsReading {
+  std::vector<ExprId> generators;
+  std::vector<GeneratorFraction> values;
+  std::vector<MultiPoly> relations;
+};
+std::optional<GeneratorFractionsReading> read_generator_fractions(const std::vector<ExprId>& entries,
+                                                                  const ExprPool& pool, Budget* budget = nullptr);
+
 }  // namespace quorvane

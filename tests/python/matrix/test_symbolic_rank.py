@@ -90,6 +90,9 @@ CASES = [
         symbols(p, r) for r in ("abcd", "badc", "cdab", "dcba")], 4),
     ("generic 4x4", lambda p: generic(p, 4, 4, "m"), 4),
     ("generic 5x5", lambda p: generic(p, 5, 5, "n"), 5),
+    # Minors too large for the exact plan: each pivot goes to the zero test.
+    ("generic 6x6", lambda p: generic(p, 6, 6, "o"), 6),
+    ("generic 7x5 of rank 5", lambda p: generic(p, 7, 5, "r"), 5),
     ("Hankel 3x3", lambda p: [[p.symbol(f"h{i + j}") for j in range(3)] for i in range(3)], 3),
     ("Hankel 4x4", lambda p: [[p.symbol(f"h{i + j}") for j in range(4)] for i in range(4)], 4),
     ("[[a, b, 1], [c, d, 1], [e, f, 1]]", lambda p: [
