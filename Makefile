@@ -27,16 +27,24 @@ $(PY):
 
 venv: deps $(PY)
 
+# pip's quiet mode reports a failed compile only as "failed-wheel-build-for-install":
+# the build's whole output goes to a log, whose end is shown when pip fails.
+define pip_build
+	@mkdir -p build
+	@echo "CMAKE_BUILD_PARALLEL_LEVEL=$(JOBS) $(PY) -m pip install --verbose $(2) >$(1) 2>&1"
+	@CMAKE_BUILD_PARALLEL_LEVEL=$(JOBS) $(PY) -m pip install --verbose $(2) >$(1) 2>&1 || \
+	  { status=$$?; echo "== pip failed ($$status); the end of $(1):"; tail -n 80 $(1); exit $$status; }
+endef
+
 install: venv
-	@echo "== building and installing the module with pip (several minutes)"
-	CMAKE_BUILD_PARALLEL_LEVEL=$(JOBS) $(PY) -m pip install --quiet .
+	@echo "== building and installing the module with pip (several minutes; log in build/pip-install.log)"
+	$(call pip_build,build/pip-install.log,.)
 
 install-test: venv
 	@echo "== installing the build tools and test extras"
 	$(PY) -m pip install --quiet cmake ninja
-	@echo "== building the module and the C++ tests in $(TEST_BUILD) (several minutes)"
-	CMAKE_BUILD_PARALLEL_LEVEL=$(JOBS) $(PY) -m pip install --quiet -C build-dir=$(TEST_BUILD) \
-	  -C cmake.define.QUORVANE_BUILD_TESTS=ON '.[test]'
+	@echo "== building the module and the C++ tests in $(TEST_BUILD) (several minutes; log in build/pip-test.log)"
+	$(call pip_build,build/pip-test.log,-C build-dir=$(TEST_BUILD) -C cmake.define.QUORVANE_BUILD_TESTS=ON '.[test]')
 
 demo: install
 	@echo "== the tour (examples/tour.py)"

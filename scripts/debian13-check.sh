@@ -6,6 +6,8 @@
 #
 #   sudo scripts/debian13-check.sh [root folder]   (default /var/tmp/quorvane-debian13)
 #
+# JOBS, when set, is handed to make (the number of parallel compiles).
+#
 # Needs root, debootstrap and a Debian package mirror: the one this machine's
 # apt already uses (its sources under /etc/apt, deb822 or one-line format), or
 # DEBIAN_MIRROR to pick another; pip inside the root reaches PyPI. Not part of CI: it takes a few
@@ -102,7 +104,7 @@ chroot "$root" /usr/bin/env -i HOME=/root PATH=/usr/local/sbin:/usr/local/bin:/u
     update-ca-certificates >/dev/null
     cd $work
     start=\$(date +%s)
-    make test
+    make test ${JOBS:+JOBS=$JOBS}
     echo \"== make test passed in \$((\$(date +%s) - start)) s\"
     g++ --version | head -n 1
     .venv/bin/python --version

@@ -18,7 +18,9 @@
 #include <flint/acb.h>
 #include <flint/arb.h>
 #include <flint/arb_fmpz_poly.h>
+#include <flint/arf.h>
 #include <flint/ca.h>
+#include <flint/mag.h>
 #include <flint/nf.h>
 #include <flint/nf_elem.h>
 #include <flint/qqbar.h>
@@ -28,6 +30,8 @@
 #include <antic/nf_elem.h>
 #include <arb.h>
 #include <arb_fmpz_poly.h>
+#include <arf.h>
+#include <mag.h>
 
 // Calcium 0.4's inline functions assign flint_malloc's void* to typed
 // pointers, which C allows and C++ refuses. For the length of its headers the

@@ -1,6 +1,7 @@
 #include "core/flint/integer_ntheory.hpp"
 
 #include <flint/aprcl.h>
+#include <flint/fmpz.h>
 
 #include <string>
 

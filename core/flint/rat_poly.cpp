@@ -1,6 +1,8 @@
 #include "core/flint/rat_poly.hpp"
 
+#include <flint/fmpq_poly.h>
 #include <flint/fmpz.h>
+#include <flint/fmpz_vec.h>
 
 #include "core/base/contract.hpp"
 

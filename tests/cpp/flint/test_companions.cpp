@@ -4,6 +4,8 @@
 
 #include "core/flint/companions.hpp"
 
+#include <flint/fmpq_poly.h>
+
 namespace {
 
 TEST(FlintCompanions, ArbEnclosesPi) {

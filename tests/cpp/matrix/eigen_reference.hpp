@@ -16,8 +16,10 @@
 #include "core/matrix/rational_grid.hpp"
 #include "tests/cpp/support/algebraic_reference.hpp"
 
+#include <flint/fmpq.h>
 #include <flint/fmpq_mat.h>
 #include <flint/fmpz_mat.h>
+#include <flint/fmpz_poly.h>
 #include <flint/fmpz_vec.h>
 
 namespace quorvane::test {

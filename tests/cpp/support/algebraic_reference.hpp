@@ -10,6 +10,10 @@
 #include "core/flint/companions.hpp"
 #include "core/flint/rat_poly.hpp"
 
+#include <flint/fmpq.h>
+#include <flint/fmpz.h>
+#include <flint/fmpz_poly.h>
+
 namespace quorvane::test {
 
 inline BigRat rational_from_fmpq(const fmpq_t q) {

@@ -14,6 +14,10 @@
 #include "core/kernel/function_head.hpp"
 #include "core/kernel/pool.hpp"
 
+#include <flint/fmpq.h>
+#include <flint/fmpq_poly.h>
+#include <flint/fmpz.h>
+
 namespace quorvane::test {
 
 class Qqbar {
