@@ -14,6 +14,11 @@ SymPy call starts from an empty cache and runs in a child process, stopped
 at SYMPY_LIMIT_S (its ratio then a lower bound, ">"). Run with the module on
 the path:
     PYTHONPATH=build/dev/python python3 bench/python/risch_tower.py
+
+A second table times logarithmic integrands that need dilogarithms (or are
+products of two logarithms) beside SymPy's integrate: ours refuses them, or
+answers the elementary ones, at once; before the log case kept to the tower
+below its logarithm each ran for minutes.
 """
 import random
 import statistics
@@ -61,6 +66,19 @@ TABLE = [
 ]
 
 
+# (text, elementary?): refused (None) or answered (True) by ours.
+COSTLY = [
+    ("log(x**2 + x - 1)**2/x**3", None),
+    ("log(1 - x**2)/(2 - x**2)", None),
+    ("x**2*log(x**2 + x + 1)/(x**2 + 3*x + 2)", None),
+    ("log(sqrt(x) - x + 1)/x", None),
+    ("log(x + sqrt(x + 1))**2/(x + 1)**2", None),
+    ("log(4*x + 4*sqrt(x*(x - 1)) - 1)/x", None),
+    ("log(x**2 + 1)/x + 2*x*log(-x)/(x**2 + 1)", True),
+    ("(((2*x - 2)**2 + 1)*log((2*x - 2)**2 + 1) + 4*x*(2*x - 2)*log(-2*x))/(x*((2*x - 2)**2 + 1))", True),
+]
+
+
 def to_sympy(text):
     return parse_expr(text, local_dict={"x": SX}, transformations=standard_transformations + (convert_xor,))
 
@@ -69,7 +87,7 @@ def ours(text):
     """(elementary?, answer text) of quorvane in a fresh pool."""
     pool = qv.ExprPool()
     x = pool.symbol("x")
-    f = eval(text, {"x": x, "exp": qv.exp, "log": qv.log})  # noqa: S307 (the fixed table above)
+    f = eval(text, {"x": x, "exp": qv.exp, "log": qv.log, "sqrt": qv.sqrt})  # noqa: S307 (the fixed tables above)
     try:
         return True, str(qv.integrate(f, x).value)
     except qv.IntegrationError as e:
@@ -130,6 +148,21 @@ def main():
     print(f"median speed-up over risch_integrate: {statistics.median(risch_ratios):.1f}x, "
           f"over integrate: {statistics.median(integrate_ratios):.1f}x; "
           f"decisions that differ from risch_integrate: {disagreements or 'none'}")
+    costly_ratios = []
+    print(f"\n{'integrand (dilogarithms)':60} {'ours':>10} {'integrate':>12}  ours")
+    for seed, (text, expected) in enumerate(COSTLY):
+        elementary, answer = ours(text)
+        if elementary != expected:
+            raise AssertionError(f"{text}: expected {expected}, got {elementary}: {answer}")
+        if elementary:
+            check(answer, to_sympy(text), seed)
+        t_qv = median_time(lambda: ours(text), repeats=5, min_total=0.2, long_call=1.0)
+        t_int = run_in_child(sympy_integrate, (text,), SYMPY_LIMIT_S)
+        t_int = SYMPY_LIMIT_S if t_int is None else t_int
+        costly_ratios.append(t_int / t_qv)
+        print(f"{text[:60]:60} {t_qv * 1e3:8.2f}ms {t_int / t_qv:11.1f}x  {'answered' if elementary else 'refused'}",
+              flush=True)
+    print(f"median speed-up over integrate on the dilogarithm table: {statistics.median(costly_ratios):.1f}x")
 
 
 if __name__ == "__main__":

@@ -108,6 +108,14 @@ inline void charge(Budget* budget, uint64_t units = 1) {
   if (Budget* b = budget_or_current(budget)) b->charge(units);
 }
 
+// True when `budget` (or the current budget) has gone past its work limit:
+// a LimitExceeded that met this is the caller's stop, not a size cap of
+// the computation.
+inline bool exhausted(Budget* budget) noexcept {
+  const Budget* b = budget_or_current(budget);
+  return b != nullptr && b->exhausted();
+}
+
 // Polls `budget` (or the current budget) now: around a call that cannot be
 // stopped inside (FLINT's), a stop asked for before it is honoured before it
 // starts, and one that comes during it when it returns.

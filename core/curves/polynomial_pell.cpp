@@ -80,7 +80,7 @@ PellOutcome solve_polynomial_pell(const QPoly& poly, const PellLimits& limits, B
     const QPoly s_next = qpoly_trim(d.quotient);
     if (!qpoly_is_zero(d.remainder) || s_next.empty()) return {};
     const StepSize size = step_size({&p_k, &q_k, &r_next, &s_next});
-    if (budget != nullptr) budget->charge(size.words);
+    charge(budget, size.words);
     if (size.largest_bits > bits_cap) return {Stop::CoefficientCap, {}};
     if (s_next.size() == 1) {
       // p_k^2 − P·q_k^2 = (−1)^(k+1)·s_(k+1).

@@ -19,6 +19,7 @@
 #include "core/primitive/series_rules.hpp"
 #include "core/risch/rde_caps.hpp"
 #include "core/simplify/engine.hpp"
+#include "core/zero_test/zero_test.hpp"
 
 namespace quorvane {
 
@@ -101,7 +102,7 @@ DerivedResult elementary_path(ExprPool& pool, ExprId f, ExprId x, Budget* budget
 DerivedResult route(ExprPool& pool, ExprId f, ExprId x, const IntegrandClass& c, Budget* budget) {
   switch (c.route()) {
     case IntegrationRoute::RischTower: {
-      IntegrationAttempt attempt = risch_integrate_tower(pool, f, x, budget);
+      IntegrationAttempt attempt = risch_integrate_tower(pool, f, x, c, budget);
       auto* failed = std::get_if<IntegrationFailed>(&attempt);
       if (failed == nullptr || failed->error.kind() != IntegrationErrorKind::NotImplemented) {
         if (std::optional<DerivedResult> r = decided(std::move(attempt), kRischRemediation)) return std::move(*r);
@@ -146,7 +147,7 @@ DerivedResult route(ExprPool& pool, ExprId f, ExprId x, const IntegrandClass& c,
         // Shapes the routing tests do not flag (x·(exp(x) + 1)²) may still
         // be the tower's: its answer, or its proof, when it has one.
         if (e.kind() != IntegrationErrorKind::NotImplemented || !c.has_generator) throw;
-        IntegrationAttempt attempt = risch_integrate_tower(pool, f, x, budget);
+        IntegrationAttempt attempt = risch_integrate_tower(pool, f, x, c, budget);
         if (auto* done = std::get_if<IntegrationDone>(&attempt)) return std::move(done->result);
         auto* failed = std::get_if<IntegrationFailed>(&attempt);
         if (failed != nullptr && failed->error.kind() == IntegrationErrorKind::NonElementary) {
@@ -166,6 +167,26 @@ DerivedResult integrate(ExprPool& pool, ExprId f, ExprId x, Budget* budget) {
   try {
     const IntegrandClass c = classify_integrand(pool, f, x, budget);
     if (c.division_by_zero) throw integration_division_by_zero();
+    // Deep nesting costs every later walk and every recursion of the tower
+    // (exp nested 10^4 deep ran past 30 s before any refusal).
+    if (c.tower_depth > kMaxTowerDepth) {
+      throw integration_not_implemented("integrand beyond a size cap: exponentials and logarithms nested " +
+                                            std::to_string(c.tower_depth) + " deep as written exceed the cap (" +
+                                            std::to_string(kMaxTowerDepth) + ")",
+                                        kSizeCapRemediation);
+    }
+    if (c.nesting_depth > kMaxNestingDepth) {
+      throw integration_not_implemented("integrand beyond a size cap: calls and quotients nested " +
+                                            std::to_string(c.nesting_depth) + " deep as written exceed the cap (" +
+                                            std::to_string(kMaxNestingDepth) + ")",
+                                        kSizeCapRemediation);
+    }
+    // A divisor that is zero though not written as a number (x − x,
+    // sin(x)^2 + cos(x)^2 − 1) leaves the integrand no value anywhere: the
+    // one zero test decides it. One it cannot decide is no zero.
+    for (const ExprId d : c.divisors) {
+      if (decide_zero(d, pool, budget).truth == Truth::True) throw integration_division_by_zero();
+    }
     // A constant base that is zero only through a function's table value
     // (1/sin(0), 1/tan(0)) is seen once those values are folded in; the
     // integrand itself is routed as written.
@@ -175,7 +196,7 @@ DerivedResult integrate(ExprPool& pool, ExprId f, ExprId x, Budget* budget) {
     }
     return route(pool, f, x, c, budget);
   } catch (const LimitExceeded& e) {
-    if (budget != nullptr && budget->exhausted()) throw;
+    if (exhausted(budget)) throw;
     throw integration_not_implemented(std::string("integrand beyond a size cap: ") + e.what(), kSizeCapRemediation);
   }
 }

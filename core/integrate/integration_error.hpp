@@ -36,8 +36,8 @@ IntegrationError integration_not_implemented(std::string_view text, const char* 
 // table's general one (keeps_table_remediation).
 inline constexpr const char* kRulesRemediation =
     "the rule table takes sums, constant multiples, powers of x, 1/(a·x + b), x·exp(x), sin(x), cos(x), log(x) "
-    "and exp(a·x + b), and rational integration rational functions of x with rational coefficients; rewrite the "
-    "integrand in these forms or use a numeric integrator";
+    "and exp(a·x + b), and rational integration takes rational functions of x with rational coefficients; rewrite "
+    "the integrand in these forms or use a numeric integrator";
 inline constexpr const char* kRischRemediation =
     "the Risch method needs the integrand polynomial in one logarithm log(u), or a Laurent polynomial in one "
     "exponential exp(η), with coefficients rational in x (or in one lower generator, one square root or one "
@@ -46,10 +46,11 @@ inline constexpr const char* kAlgebraicRemediation =
     "the algebraic integrators need the integrand rational in x and in one radical P(x)^(1/n) of a polynomial "
     "with rational coefficients; rewrite it so, or use a numeric integrator";
 inline constexpr const char* kCurveLogRemediation =
-    "the logarithmic part on y^2 = P(x) is built where the residues are rational on the curve or on one quadratic "
-    "twist of it and a multiple of their divisor is found as a function (point arithmetic in genus 1, a polynomial "
-    "Pell unit for residues above infinity), and decided where every place was examined; use a numeric integrator "
-    "or an elliptic-integral library";
+    "the logarithmic part on y^2 = P(x) is built where the residues are rational and sit at rational places of the "
+    "curve, or at conjugate places over a rational x that one quadratic twist makes rational, and a multiple of "
+    "their divisor is found as a function (point arithmetic in genus 1, a polynomial Pell unit for residues above "
+    "infinity), and decided where every place was examined; use a numeric integrator or an elliptic-integral "
+    "library";
 inline constexpr const char* kSizeCapRemediation =
     "the integrand passes the size cap the message names; integrate smaller pieces (a lower degree, fewer terms) "
     "or use a numeric integrator";

@@ -6,11 +6,15 @@
 #include <span>
 #include <unordered_map>
 
+#include "core/algebra/expr_exact.hpp"
+#include "core/algebra/size_caps.hpp"
 #include "core/base/contract.hpp"
 #include "core/integrate/predicates.hpp"
+#include "core/integrate/radical_reader.hpp"
 #include "core/kernel/queries.hpp"
 #include "core/kernel/walk.hpp"
-#include "core/risch/theta_terms.hpp"
+#include "core/primitive/builtin_table.hpp"
+#include "core/primitive/poles.hpp"
 #include "core/zero_test/zero_test.hpp"
 
 namespace quorvane {
@@ -18,10 +22,11 @@ namespace quorvane {
 namespace {
 
 // The Mul rule of needs_exp_case on one product's factors; radical_of_var
-// answers has_radical_of_var of a factor.
-template <class RadicalOfVar>
+// answers has_radical_of_var of a factor, degree_of monomial_degree of a
+// factor or an argument (core/risch/theta_terms.hpp).
+template <class RadicalOfVar, class DegreeOf>
 bool product_needs_exp_case(const ExprPool& pool, const MulNode& m, ExprId x, FreeOfVarMemo& memo,
-                            RadicalOfVar&& radical_of_var) {
+                            RadicalOfVar&& radical_of_var, DegreeOf&& degree_of) {
   bool exp_linear = false;
   bool exp_nonlinear = false;
   for (ExprId f : m.factors) {
@@ -32,7 +37,7 @@ bool product_needs_exp_case(const ExprPool& pool, const MulNode& m, ExprId x, Fr
     }
     const std::optional<ExprId> eta = unary_call_arg(pool, f, FunctionHead::Exp);
     if (!eta || free_of_var_memo(pool, *eta, x, memo)) continue;
-    const std::optional<uint32_t> d = monomial_degree(pool, *eta, x);
+    const std::optional<uint32_t> d = degree_of(*eta);
     // Two exponentials in one product (exp(x)·exp(x/2)): no rule takes it.
     if (d && *d < 2 && exp_linear) return true;
     (d && *d < 2 ? exp_linear : exp_nonlinear) = true;
@@ -46,7 +51,7 @@ bool product_needs_exp_case(const ExprPool& pool, const MulNode& m, ExprId x, Fr
   bool linear_not_x = false;
   for (ExprId f : m.factors) {
     if (unary_call_arg(pool, f, FunctionHead::Exp)) continue;
-    if (const std::optional<uint32_t> d = monomial_degree(pool, f, x)) {
+    if (const std::optional<uint32_t> d = degree_of(f)) {
       max_degree = std::max(max_degree, *d);
       // The rules take exp(x) times x itself only: x + c is the Risch
       // driver's, whatever the constant (sqrt(2) included).
@@ -85,6 +90,12 @@ struct NodeFacts {
   // saturate at kSaturated.
   uint64_t degree = 0;
   uint64_t radicand_degree = 0;
+  uint32_t tower_depth = 0;
+  uint32_t nesting_depth = 0;
+  // monomial_degree of the node (core/risch/theta_terms.hpp), kept per node
+  // so that no test walks a subtree again: kNoDegree when it has none.
+  static constexpr uint64_t kNoDegree = ~uint64_t(0);
+  uint64_t monomial_degree = kNoDegree;
   // The radicals over a generator, as find_tower_radical meets them: none,
   // one (radical), or several distinct.
   uint8_t radicals = 0;
@@ -131,6 +142,8 @@ class Classifier {
   Classifier(const ExprPool& pool, ExprId x, std::unordered_map<ExprId, NodeFacts>& facts)
       : pool_(pool), x_(x), facts_(facts) {}
 
+  std::vector<ExprId>& divisors() { return divisors_; }
+
   WalkStep<NodeFacts> enter(Frame& f, WalkKey key) {
     f.id = key.id;
     f.children = routing_children(pool_.node(key.id), f.pair);
@@ -157,11 +170,19 @@ class Classifier {
   // has_tower_level: depends on x and holds a generator.
   bool over_generator(ExprId id) { return depends(id) && of(id).has(NodeFacts::kGenerator); }
   // A negative power of a base that is zero: the integrand is undefined.
+  // A base not proven zero here is left to the driver's one zero test.
   bool divides_by_zero(const PowNode& p) {
     const ExprNode& e = pool_.node(p.exponent);
     const bool negative = (e.kind() == NodeKind::Integer && e.as<IntegerNode>().value.sign() < 0) ||
                           (e.kind() == NodeKind::Rational && e.as<RationalNode>().value.sign() < 0);
     if (!negative) return false;
+    if (!proven_zero_divisor(p)) {
+      divisors_.push_back(p.base);
+      return false;
+    }
+    return true;
+  }
+  bool proven_zero_divisor(const PowNode& p) {
     // A zero constant factor makes the whole base zero, however much of it
     // depends on x (1/(x·sin(0))).
     const ExprNode& b = pool_.node(p.base);
@@ -170,6 +191,19 @@ class Classifier {
       return std::any_of(factors.begin(), factors.end(), [&](ExprId c) { return !depends(c) && proven_zero(c); });
     }
     return !depends(p.base) && proven_zero(p.base);
+  }
+  // A call of constant arguments at a pole of its function: only rows that
+  // list poles are read, their arguments as exact rationals.
+  bool at_pole(ExprId id, const FuncNode& call) {
+    const PrimitiveRow* row = builtin_row(pool_.function_head(id));
+    if (row == nullptr || row->singularities == RealSingularities::None) return false;
+    std::optional<std::vector<BigRat>> args;
+    try {
+      args = exact_rational_values(pool_, call.args, nullptr);
+    } catch (const LimitExceeded&) {
+      return false;  // a number too large to read exactly is no proven pole
+    }
+    return args && at_listed_pole(*row, *args);
   }
   bool proven_zero(ExprId constant) {
     try {
@@ -229,8 +263,9 @@ class Classifier {
     }
   }
   bool kind_is_radical_call(ExprId id, const ExprNode& n) const {
-    return n.kind() == NodeKind::Func &&
-           (pool_.function_head(id) == FunctionHead::Sqrt || n.as<FuncNode>().name == "cbrt");
+    if (n.kind() != NodeKind::Func) return false;
+    const std::optional<RadicalRead> r = read_radical(pool_, id);
+    return r && r->call;
   }
 
   NodeFacts facts_of(ExprId id, std::span<const ExprId> kids) {
@@ -251,7 +286,10 @@ class Classifier {
       }
     }
     if (kind == NodeKind::Pow && divides_by_zero(n.as<PowNode>())) out.bits |= NodeFacts::kDivisionByZero;
+    if (kind == NodeKind::Func && !depends(id) && at_pole(id, n.as<FuncNode>())) out.bits |= NodeFacts::kDivisionByZero;
     radicals_of(id, n, kids, out);
+    depths_of(id, n, kids, out);
+    monomial_degree_of(id, n, kids, out);
     if (!depends(id)) return out;
     switch (kind) {
       case NodeKind::Add:
@@ -265,8 +303,9 @@ class Classifier {
         for (uint16_t b : {NodeFacts::kRadicalOfVar, NodeFacts::kVariableRadical, NodeFacts::kCbrtOfVar}) {
           if (any(kids, b)) out.bits |= b;
         }
-        const bool exp_case =
-            product_needs_exp_case(pool_, m, x_, memo_, [&](ExprId g) { return of(g).has(NodeFacts::kRadicalOfVar); });
+        const bool exp_case = product_needs_exp_case(
+            pool_, m, x_, memo_, [&](ExprId g) { return of(g).has(NodeFacts::kRadicalOfVar); },
+            [&](ExprId g) { return degree(g); });
         if (exp_case || any(kids, NodeFacts::kExpCase)) out.bits |= NodeFacts::kExpCase;
         if (product_needs_log_case(m) || any(kids, NodeFacts::kLogCase)) out.bits |= NodeFacts::kLogCase;
         break;
@@ -289,7 +328,7 @@ class Classifier {
       case NodeKind::Func: {
         const FunctionHead head = pool_.function_head(id);
         if (const std::optional<ExprId> eta = unary_call_arg(pool_, id, FunctionHead::Exp)) {
-          const std::optional<uint32_t> d = monomial_degree(pool_, *eta, x_);
+          const std::optional<uint32_t> d = degree(*eta);
           if (!d || *d > 1) out.bits |= NodeFacts::kExpCase;
         }
         // The node depends on x, so its arguments do.
@@ -299,7 +338,9 @@ class Classifier {
         } else if (any(kids, NodeFacts::kVariableRadical)) {
           out.bits |= NodeFacts::kVariableRadical;
         }
-        if (kids.size() == 1 && (n.as<FuncNode>().name == "cbrt" || of(kids[0]).has(NodeFacts::kCbrtOfVar))) {
+        const std::optional<RadicalRead> root = read_radical(pool_, id);
+        const bool cube_root_call = root && root->call && root->index == 3;
+        if (kids.size() == 1 && (cube_root_call || of(kids[0]).has(NodeFacts::kCbrtOfVar))) {
           out.bits |= NodeFacts::kCbrtOfVar;
         }
         break;
@@ -308,6 +349,77 @@ class Classifier {
         break;
     }
     return out;
+  }
+
+  std::optional<uint32_t> degree(ExprId id) const {
+    const uint64_t d = of(id).monomial_degree;
+    return d == NodeFacts::kNoDegree ? std::nullopt : std::optional<uint32_t>(uint32_t(d));
+  }
+  // monomial_degree's rules: x is 1, a node free of x 0, x^k (k a natural
+  // number up to kMaxExponent) k, a product the sum (up to kMaxExponent), a
+  // sum the largest; anything else that depends on x has none, a power's
+  // base included.
+  void monomial_degree_of(ExprId id, const ExprNode& n, std::span<const ExprId> kids, NodeFacts& out) {
+    constexpr uint64_t kMax = kMaxExponent;
+    if (id == x_) {
+      out.monomial_degree = 1;
+      return;
+    }
+    if (!depends(id)) {
+      out.monomial_degree = 0;
+      return;
+    }
+    switch (n.kind()) {
+      case NodeKind::Pow: {
+        const auto& p = n.as<PowNode>();
+        const auto* k = pool_.node(p.exponent).get_if<IntegerNode>();
+        if (p.base == x_ && k != nullptr && k->value.fits_u64() && k->value.to_u64() <= kMax) {
+          out.monomial_degree = k->value.to_u64();
+        }
+        return;
+      }
+      case NodeKind::Mul: {
+        uint64_t sum = 0;
+        for (ExprId c : kids) {
+          const std::optional<uint32_t> d = degree(c);
+          if (!d || (sum += *d) > kMax) return;
+        }
+        out.monomial_degree = sum;
+        return;
+      }
+      case NodeKind::Add: {
+        uint64_t most = 0;
+        for (ExprId c : kids) {
+          const std::optional<uint32_t> d = degree(c);
+          if (!d) return;
+          most = std::max<uint64_t>(most, *d);
+        }
+        out.monomial_degree = most;
+        return;
+      }
+      default:
+        return;
+    }
+  }
+
+  // Nesting as written: a call, or a power whose exponent is no natural
+  // number, one level deeper than its deepest child where it depends on x;
+  // an exp or log of a dependent argument one tower level deeper.
+  void depths_of(ExprId id, const ExprNode& n, std::span<const ExprId> kids, NodeFacts& out) {
+    for (ExprId c : kids) {
+      out.tower_depth = std::max(out.tower_depth, of(c).tower_depth);
+      out.nesting_depth = std::max(out.nesting_depth, of(c).nesting_depth);
+    }
+    if (!depends(id)) return;
+    if (n.kind() == NodeKind::Func) {
+      ++out.nesting_depth;
+      const FunctionHead head = pool_.function_head(id);
+      if ((head == FunctionHead::Exp || head == FunctionHead::Log) && kids.size() == 1) ++out.tower_depth;
+    } else if (n.kind() == NodeKind::Pow) {
+      const ExprNode& e = pool_.node(n.as<PowNode>().exponent);
+      const bool natural = e.kind() == NodeKind::Integer && e.as<IntegerNode>().value.sign() >= 0;
+      if (!natural) ++out.nesting_depth;
+    }
   }
 
   // The Mul rule of needs_log_case: two log calls, or one beside another
@@ -334,22 +446,17 @@ class Classifier {
         for (ExprId c : kids) out.add_radicals(of(c));
         return;
       case NodeKind::Pow: {
-        const auto& p = n.as<PowNode>();
-        if (const auto* q = pool_.node(p.exponent).get_if<RationalNode>()) {
-          const BigInt d = q->value.denominator();
-          if (d.fits_i64() && d.to_i64() >= 2 && over_generator(p.base)) {
-            out.add_radical({d.to_i64(), p.base});
-            return;
-          }
+        const std::optional<RadicalRead> r = read_radical(pool_, id);
+        if (r && over_generator(r->radicand)) {
+          out.add_radical({r->index, r->radicand});
+          return;
         }
-        out.add_radicals(of(p.base));
+        out.add_radicals(of(n.as<PowNode>().base));
         return;
       }
       case NodeKind::Func: {
-        if (kids.size() != 1) return;
-        const int64_t index =
-            pool_.function_head(id) == FunctionHead::Sqrt ? 2 : n.as<FuncNode>().name == "cbrt" ? 3 : 0;
-        if (index != 0 && over_generator(kids[0])) out.add_radical({index, kids[0]});
+        const std::optional<RadicalRead> r = read_radical(pool_, id);
+        if (r && over_generator(r->radicand)) out.add_radical({r->index, r->radicand});
         return;
       }
       default:
@@ -361,6 +468,7 @@ class Classifier {
   ExprId x_;
   std::unordered_map<ExprId, NodeFacts>& facts_;
   FreeOfVarMemo memo_;
+  std::vector<ExprId> divisors_;
 };
 
 }  // namespace
@@ -381,6 +489,11 @@ IntegrandClass classify_integrand(const ExprPool& pool, ExprId f, ExprId x, Budg
   c.division_by_zero = root.has(NodeFacts::kDivisionByZero);
   c.radicand_degree = root.radicand_degree;
   c.written_degree = root.degree;
+  c.tower_depth = root.tower_depth;
+  c.nesting_depth = root.nesting_depth;
+  c.divisors = std::move(classifier.divisors());
+  std::sort(c.divisors.begin(), c.divisors.end());
+  c.divisors.erase(std::unique(c.divisors.begin(), c.divisors.end()), c.divisors.end());
   if (root.radicals == 1) c.tower_radical = root.radical;
   return c;
 }

@@ -41,20 +41,41 @@
 //   integrators before any of their caps is met.
 // - written_degree: the degree in x of the whole integrand, as written in
 //   the same way (x^10000/sqrt(x^4 + 1) counts 10002).
-// - division_by_zero: a negative power (Integer or Rational exponent) of a
-//   base free of x that the exact zero test proves zero (1·0^(−1)), or of a
-//   product with such a factor (1/(x·0)); the integrand has no value
+// - division_by_zero: a constant without a value anywhere in the integrand,
+//   call arguments included: a negative power (Integer or Rational
+//   exponent) of a base free of x that the exact zero test proves zero
+//   (1·0^(−1)), or of a product with such a factor (1/(x·0)), or a call of
+//   exact rational arguments at a pole its row lists (log(0), gamma(-1),
+//   EllipticK(1): core/primitive/poles.hpp); the integrand has no value
 //   anywhere.
+// - divisors: the bases of the negative powers (Integer or Rational
+//   exponent) anywhere in the integrand, call arguments included, each
+//   distinct node once, that the exact zero test did not already prove
+//   zero: the driver asks the one zero test (decide_zero) about each.
+// - tower_depth: the deepest nesting of exp and log calls whose argument
+//   depends on x (exp(exp(x)) is 2); nesting_depth: the deepest nesting of
+//   calls and of powers whose exponent is no natural number, where they
+//   depend on x (1/(1/(x + 1) + 2) is 2; polynomials written as Horner
+//   chains count nothing). The driver refuses past kMaxTowerDepth and
+//   kMaxNestingDepth before any other work.
 #pragma once
 
 #include <cstdint>
 #include <optional>
+#include <vector>
 
 #include "core/base/budget.hpp"
 #include "core/integrate/risch/tower_radical.hpp"
 #include "core/kernel/pool.hpp"
 
 namespace quorvane {
+
+// The tower driver follows no more nested integrations than kMaxTowerNesting
+// (risch/tower_integrate.hpp), so a deeper tower has no answer; nested
+// quotients each add a degree to the rational function they make, and past
+// the degree cap of rational integrands the work is all coefficient growth.
+inline constexpr uint32_t kMaxTowerDepth = 32;
+inline constexpr uint32_t kMaxNestingDepth = 1000;
 
 // Where the driver sends an integrand: the Risch tower driver when
 // needs_exp_case, needs_log_case or tower_radical fires; else the algebraic
@@ -72,6 +93,9 @@ struct IntegrandClass {
   bool division_by_zero = false;
   uint64_t radicand_degree = 0;
   uint64_t written_degree = 0;
+  uint32_t tower_depth = 0;
+  uint32_t nesting_depth = 0;
+  std::vector<ExprId> divisors;
   std::optional<TowerRadical> tower_radical;
 
   IntegrationRoute route() const;

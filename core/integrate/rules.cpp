@@ -15,7 +15,6 @@ namespace quorvane {
 namespace {
 
 constexpr const char* kUnsupportedNode = "unsupported expression node";
-constexpr const char* kNonTrivialPower = "∫ (expr)^(exp) where base or exp is non-trivial";
 
 // One node's integral by the rules: absent when the rules fail (the visitor
 // keeps the first error).
@@ -82,6 +81,10 @@ class RuleWalk {
     return WalkStep<Result>::finish(std::nullopt);
   }
   bool free(ExprId e) { return free_of_var_memo(pool_, e, x_, memo_); }
+  // The power itself, never a placeholder: the user sees which one.
+  std::string non_trivial_power(ExprId f) {
+    return "∫ " + message_text(pool_, f) + " where base or exp is non-trivial";
+  }
 
   WalkStep<Result> constant(ExprId f) { return rule(f, pool_.mul({f, x_}), "constant_rule"); }
 
@@ -137,7 +140,7 @@ class RuleWalk {
 
   WalkStep<Result> power(ExprId f, const PowNode& p) {
     const std::optional<int64_t> n = integer_exponent(pool_, p.exponent);
-    if (!n) return fail(kNonTrivialPower);
+    if (!n) return fail(non_trivial_power(f));
     if (p.base == x_) {
       if (*n == -1) return rule(f, pool_.func(FunctionHead::Log, {x_}), "log_rule");
       return power_of_x(f, BigInt(*n));
@@ -158,7 +161,7 @@ class RuleWalk {
       }
     }
     if (free(p.base)) return constant(f);
-    return fail(kNonTrivialPower);
+    return fail(non_trivial_power(f));
   }
 
   WalkStep<Result> call(ExprId f, const FuncNode& c) {
@@ -169,7 +172,7 @@ class RuleWalk {
     if (u == x_) {
       if (column.antiderivative != nullptr) return rule(f, column.antiderivative(pool_, x_), column.step);
       if (column.refusal != nullptr) return fail(column.refusal);
-      return fail("∫ " + c.name + "(x)");
+      return fail("∫ " + message_text(pool_, f));
     }
     if (free(u)) return constant(f);
     if (column.linear_step != nullptr) {
@@ -178,7 +181,7 @@ class RuleWalk {
         return rule(f, pool_.mul({inverse, column.antiderivative(pool_, u)}), column.linear_step);
       }
     }
-    return fail("∫ " + c.name + "(non-trivial arg) — chain rule not implemented");
+    return fail("∫ " + message_text(pool_, f) + " — chain rule not implemented");
   }
 
   ExprPool& pool_;

@@ -24,11 +24,12 @@
 // budget, when given, is charged a unit per node integrated.
 //
 // Failure texts: "unsupported expression node" (Piecewise, Predicate,
-// quantifiers, BigO, RootSum; a call of other than one argument); "∫
-// (expr)^(exp) where base or exp is non-trivial"; the function row's own
+// quantifiers, BigO, RootSum; a call of other than one argument); "∫ {}
+// where base or exp is non-trivial" for a power; the function row's own
 // refusal ("∫ sqrt(x) — not in the supported Risch subset"); "∫ {} —
-// irreducible product of var-dependent factors"; "∫ {}(x)" for another
-// function of x itself; "∫ {}(non-trivial arg) — chain rule not implemented".
+// irreducible product of var-dependent factors"; "∫ {}" for another
+// function of x itself; "∫ {} — chain rule not implemented". Each {} is the
+// plain text of the node that failed, never a placeholder.
 #pragma once
 
 #include <variant>

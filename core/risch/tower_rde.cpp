@@ -101,10 +101,8 @@ std::optional<TExpr> search_box(const Level& level, const TExpr& f, const TExpr&
   for (const TExpr& candidate : candidates) {
     if (candidate.is_zero()) continue;
     // A candidate's products in Z[t, x] can take long: poll at every one.
-    if (budget != nullptr) {
-      budget->charge(box.size());
-      budget->check();
-    }
+    charge(budget, box.size());
+    poll(budget);
     // The candidate is a polynomial: h is it up to a constant factor, which
     // scales the basis and not its span.
     const FlintMpoly h = clear_denominators(candidate.numerator(), ctx).poly;

@@ -1,8 +1,8 @@
 #include "core/integrate/algebraic/alg_tower.hpp"
 
+#include "core/algebra/expr_exact.hpp"
 #include "core/algebra/linear_solve.hpp"
 #include "core/algebra/rational_field.hpp"
-#include "core/integrate/algebraic/parametrize.hpp"
 
 namespace quorvane {
 
@@ -69,15 +69,15 @@ QPoly poly_compose_mod(const QPoly& p, const QPoly& q, const QPoly& m) {
 
 std::optional<std::pair<BigRat, BigRat>> sqrt_in_quadratic_field(const BigRat& a, const BigRat& b, const BigRat& c) {
   if (b.is_zero()) {
-    if (std::optional<BigRat> s = rational_sqrt(a)) return std::pair{*s, BigRat()};
-    if (std::optional<BigRat> t = rational_sqrt(a / c)) return std::pair{BigRat(), *t};
+    if (std::optional<BigRat> s = exact_rational_sqrt(a)) return std::pair{*s, BigRat()};
+    if (std::optional<BigRat> t = exact_rational_sqrt(a / c)) return std::pair{BigRat(), *t};
     return std::nullopt;
   }
-  const std::optional<BigRat> r = rational_sqrt(a * a - b * b * c);
+  const std::optional<BigRat> r = exact_rational_sqrt(a * a - b * b * c);
   if (!r) return std::nullopt;
   for (int sign : {1, -1}) {
     const BigRat h = (a + BigRat(BigInt(int64_t(sign))) * *r) / BigRat(BigInt(int64_t(2)));
-    if (std::optional<BigRat> u = rational_sqrt(h); u && !u->is_zero()) {
+    if (std::optional<BigRat> u = exact_rational_sqrt(h); u && !u->is_zero()) {
       return std::pair{*u, b / (BigRat(BigInt(int64_t(2))) * *u)};
     }
   }

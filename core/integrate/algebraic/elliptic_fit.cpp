@@ -58,7 +58,7 @@ std::optional<ExprId> fit_elliptic_answer(ExprPool& pool, const std::vector<Expr
     if (!std::isfinite(L)) continue;
     std::vector<double> row;
     for (ExprId g : derivatives) {
-      const std::optional<double> v = eval_at_f64(pool, g, x, t);
+      const std::optional<double> v = numeric_eval_at(pool, g, x, t);
       if (!v || !std::isfinite(*v)) break;
       row.push_back(*v);
     }

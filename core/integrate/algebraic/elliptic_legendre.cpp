@@ -113,9 +113,20 @@ LegendreForm legendre_reduce(const std::vector<double>& p, int d, double lead, E
   if (d == 4 && e.empty() && pairs.size() == 2) {
     const QuarticPairMap map = quartic_pair_map(pairs[0].first, pairs[0].second, pairs[1].first, pairs[1].second, lead);
     if (!map.ok) return out;
-    const ExprId t = pool.mul({pool.add({pool.mul({num(map.R), x}), num(map.T)}),
-                               inv(pool.add({pool.mul({num(map.U), x}), num(map.O)}))});
-    return {true, map.scale, map.m, pool.func("atan", {t})};
+    // atan(t) of t = (R·x + T)/(U·x + O) jumps by π where U·x + O vanishes,
+    // and EllipticF(atan(t), m) by 2·K(m) with it, inside the interval where
+    // the integrand is continuous. t is the slope of z(x) = (U·x + O) +
+    // i·(R·x + T), a point on a line that misses 0 (R·O ≠ T·U); the argument
+    // of z, continuous in x, is arg(n) + atan(κ·(x − x_n)), with n = z(x_n)
+    // the line's point nearest 0 and κ = Im((U + i·R)/n): the same tangent
+    // at every x, hence the same derivative, and no jump anywhere.
+    const double along = map.U * map.U + map.R * map.R;
+    const double xn = -(map.O * map.U + map.T * map.R) / along;
+    const double nr = map.O + xn * map.U, ni = map.T + xn * map.R;
+    const double kappa = (map.R * nr - map.U * ni) / (nr * nr + ni * ni);
+    if (!std::isfinite(xn) || !std::isfinite(kappa)) return out;
+    const ExprId angle = pool.func("atan", {pool.add({pool.mul({num(kappa), x}), num(-kappa * xn)})});
+    return {true, map.scale, map.m, pool.add({num(std::atan2(ni, nr)), angle})};
   }
   return out;
 }

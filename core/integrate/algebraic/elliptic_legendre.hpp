@@ -13,7 +13,10 @@
 //   e1, where P > 0 only for a negative leading coefficient.
 // - quartic_pair_map: the Möbius map t = (R·x + T)/(U·x + O) that takes a
 //   quartic without real roots to Legendre form; the scale is −sqrt(r) when
-//   the accepted sign pattern has ε = −e (t decreases there).
+//   the accepted sign pattern has ε = −e (t decreases there). The amplitude
+//   legendre_reduce writes for it is not atan(t), which jumps by π where
+//   U·x + O = 0, but the continuous angle with tangent t, a constant plus
+//   atan(κ·x + μ), continuous on the whole line as P > 0 is.
 // - exact_number_from_f64: the Integer node for integral values within
 //   32 bits, else the exact binary Rational; NaN and infinities give 0.
 #pragma once

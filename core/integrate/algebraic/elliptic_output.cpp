@@ -79,7 +79,7 @@ std::vector<PiPair> pi_pairs(const ExprPool& pool, const std::vector<double>& po
   std::vector<PiPair> out;
   for (double a : poles) {
     if (std::any_of(roots.begin(), roots.end(), [&](double r) { return std::fabs(a - r) <= 1e-7; })) continue;
-    const std::optional<double> v = eval_at_f64(pool, phi, x, a);
+    const std::optional<double> v = numeric_eval_at(pool, phi, x, a);
     if (!v) continue;
     const double s = std::sin(*v) * std::sin(*v);
     if (std::fabs(s) < 1e-12) continue;
@@ -90,18 +90,18 @@ std::vector<PiPair> pi_pairs(const ExprPool& pool, const std::vector<double>& po
 }
 
 std::optional<double> partner_abscissa(const ExprPool& pool, double a, ExprId phi, ExprId x, Budget* budget) {
-  const std::optional<double> pa = eval_at_f64(pool, phi, x, a);
+  const std::optional<double> pa = numeric_eval_at(pool, phi, x, a);
   if (!pa) return std::nullopt;
   const double target = std::sin(*pa) * std::sin(*pa);
   auto h = [&](double t) -> std::optional<double> {
-    const std::optional<double> v = eval_at_f64(pool, phi, x, t);
+    const std::optional<double> v = numeric_eval_at(pool, phi, x, t);
     if (!v) return std::nullopt;
     return std::sin(*v) * std::sin(*v) - target;
   };
   double previous = -40.0;
   std::optional<double> h_previous = h(previous);
   for (double t = previous + 0.05; t <= 40.0; t += 0.05) {
-    if (budget != nullptr) budget->charge();
+    charge(budget);
     const std::optional<double> h_current = h(t);
     if (h_previous && h_current && std::isfinite(*h_previous) && std::isfinite(*h_current) &&
         *h_previous * *h_current <= 0.0 && std::fabs(t - a) > 0.001) {
@@ -132,7 +132,7 @@ std::optional<double> partner_abscissa(const ExprPool& pool, double a, ExprId ph
 
 std::vector<ExprId> log_terms_at(ExprPool& pool, double b, ExprId sqrtP, ExprId x) {
   std::vector<ExprId> out{pool.func("log", {pool.add({x, exact_number_from_f64(-b, pool)})})};
-  const std::optional<double> v = eval_at_f64(pool, sqrtP, x, b);
+  const std::optional<double> v = numeric_eval_at(pool, sqrtP, x, b);
   if (v && std::isfinite(*v) && *v > 0.0) {
     out.push_back(pool.func("log", {pool.add({sqrtP, exact_number_from_f64(*v, pool)})}));
   }
@@ -152,7 +152,7 @@ std::optional<ExprId> genus1_elliptic_firstkind_output(ExprPool& pool, ExprId A,
   if (!is_zero_number(pool, A)) return std::nullopt;
   const std::optional<ExprId> c_expr = simplified(pool, pool.mul({B, P}), budget);
   if (!c_expr || !free_of(pool, *c_expr, x)) return std::nullopt;
-  const std::optional<double> c = eval_constant_f64(pool, *c_expr);
+  const std::optional<double> c = numeric_eval_at(pool, *c_expr, x, 0.0);
   if (!c || !std::isfinite(*c) || *c == 0.0) return std::nullopt;
   const std::optional<std::vector<double>> p = cubic_or_quartic(pool, P, x, budget);
   if (!p) return std::nullopt;
@@ -163,7 +163,8 @@ std::optional<ExprId> genus1_elliptic_firstkind_output(ExprPool& pool, ExprId A,
       pool.mul({exact_number_from_f64(*c * L.scale, pool),
                 pool.func("EllipticF", {L.phi, exact_number_from_f64(L.m, pool)})}),
       budget);
-  if (!answer || !verify_elliptic_first_kind(pool, *answer, *p, *c, x, budget)) return std::nullopt;
+  const ExprId integrand = pool.mul({*c_expr, pool.pow(pool.func("sqrt", {P}), pool.integer_i64(-1))});
+  if (!answer || !verify_elliptic_answer(pool, *answer, integrand, P, *p, x, budget)) return std::nullopt;
   return answer;
 }
 
@@ -280,9 +281,10 @@ std::optional<ExprId> genus1_elliptic_higherkind_output(ExprPool& pool, ExprId A
     bases.push_back(std::move(b8));
   }
   const std::vector<double> samples = fit_sample_points(D);
+  const ExprId integrand = pool.mul({B, sqrtP});
   for (const std::vector<ExprId>& basis : bases) {
     const std::optional<ExprId> answer = fit_elliptic_answer(pool, basis, samples, p, N, D, x, budget);
-    if (answer && verify_elliptic_higher_kind(pool, *answer, p, N, D, x, budget)) return answer;
+    if (answer && verify_elliptic_answer(pool, *answer, integrand, P, p, x, budget)) return answer;
   }
   return std::nullopt;
 }

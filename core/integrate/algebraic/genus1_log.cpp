@@ -11,11 +11,10 @@
 #include "core/algebra/rational_roots.hpp"
 #include "core/base/contract.hpp"
 #include "core/curves/find_order.hpp"
-#include "core/integrate/algebraic/elliptic_sampling.hpp"
+#include "core/integrate/antiderivative_check.hpp"
 #include "core/integrate/algebraic/hermite_curve.hpp"
 #include "core/integrate/algebraic/log_part.hpp"
 #include "core/integrate/algebraic/residues.hpp"
-#include "core/integrate/risch/sampling.hpp"
 #include "core/kernel/queries.hpp"
 #include "core/numeric_eval/ball_evaluator.hpp"
 #include "core/risch/rde_caps.hpp"
@@ -87,7 +86,6 @@ constexpr double kGenus1CheckPoints[] = {0.3, 1.4, 2.7, 3.6, 4.9};
 // true answer, far below any term a method could leave out.
 constexpr uint32_t kGenus1CheckPrecisions[] = {256, 1024};
 constexpr size_t kGenus1LeastPoints = 3;
-constexpr double kGenus1SingularStep = 1e-5;
 
 bool exponents_within_cap(const CurveFunction& f) {
   for (const auto* list : {&f.num, &f.den}) {
@@ -118,7 +116,7 @@ QPoly algebraic_part_at_infinity(const QPoly& poly, const RatFn& b, Budget* budg
   const QPoly dp = qpoly_derivative(p);
   QPoly v;
   while (qpoly_degree(rest) >= n - 1) {
-    if (budget != nullptr) budget->charge(rest.size());
+    charge(budget, rest.size());
     const int64_t k = qpoly_degree(rest) - (n - 1);
     QPoly term(size_t(k + 1));
     term[size_t(k)] = rest.back() / (BigRat(BigInt(2 * k + n)) * p.back());
@@ -150,50 +148,21 @@ bool verify_genus1_log(ExprPool& pool, ExprId answer, const std::vector<RatFn>& 
                        Budget* budget) {
   const QPoly p = qpoly_trim(poly);
   if (p.empty()) return false;
-  const std::optional<ExprId> derivative = simplified_derivative(pool, answer, x, budget);
-  if (!derivative) return false;
-  const ExprId integrand = algebraic_part_expr(pool, f, pool.func("sqrt", {qpoly_to_expr(pool, p, x)}), x);
+  const ExprId P = qpoly_to_expr(pool, p, x);
+  const ExprId integrand = algebraic_part_expr(pool, f, pool.func("sqrt", {P}), x);
   std::vector<double> pd;
   for (const BigRat& c : p) pd.push_back(c.to_double());
   // The method leaves out every part of the integral without residues (a
   // polynomial A, the first and second kinds) and counts on this check to
   // see them: F′ − f must vanish, in enclosures far tighter than any term a
   // method could miss, at points on every interval where f is real.
-  std::vector<double> abscissae(std::begin(kGenus1CheckPoints), std::end(kGenus1CheckPoints));
-  for (double t : spread_abscissae(pd)) abscissae.push_back(t);
-  for (const uint32_t prec : kGenus1CheckPrecisions) {
-    BallEvaluator balls(prec);
-    std::vector<SampleGap> samples;
-    enum class Verdict { Compared, Skipped, NoValue, Differs };
-    auto at = [&](double t) {
-      if (budget != nullptr) budget->charge();
-      if (!(horner_f64(pd, t) > 0.0)) return Verdict::Skipped;
-      balls.bind(x, ArbBall::from_f64(t, prec));
-      // No enclosure of f: a pole or a radicand too close to zero.
-      const std::optional<ArbBall> w = balls.eval(integrand, pool);
-      if (!w) return Verdict::Skipped;
-      std::optional<ArbBall> v = balls.eval(*derivative, pool);
-      if (!v) return Verdict::NoValue;
-      const ArbBall gap = ArbBall::sub(std::move(*v), w->clone());
-      // An enclosure without zero is a proven disagreement.
-      if (!gap.contains_zero()) return Verdict::Differs;
-      samples.push_back({std::max(-gap.lo_f64(), gap.hi_f64()), std::fabs(w->mid_f64()), std::ldexp(1.0, -int(prec) / 2)});
-      return Verdict::Compared;
-    };
-    for (double t : abscissae) {
-      const Verdict r = at(t);
-      if (r == Verdict::Differs) return false;
-      if (r != Verdict::NoValue) continue;
-      // F′ singular where f is not (a line factor of log F through t, 0/0
-      // in F′): its two close neighbours stand for it.
-      const double h = kGenus1SingularStep * (1.0 + std::fabs(t));
-      if (at(t - h) != Verdict::Compared || at(t + h) != Verdict::Compared) return false;
-    }
-    if (samples.size() < kGenus1LeastPoints) return false;
-    // Every enclosure holds zero: too wide to tell is tried again finer.
-    if (gaps_within_scale(samples)) return true;
-  }
-  return false;
+  AntiderivativeCheck how;
+  for (double t : kGenus1CheckPoints) how.points.push_back({t, 0.0});
+  for (double t : spread_abscissae(pd)) how.points.push_back({t, 0.0});
+  how.radicand = P;
+  how.ball_precisions.assign(std::begin(kGenus1CheckPrecisions), std::end(kGenus1CheckPrecisions));
+  how.least_points = kGenus1LeastPoints;
+  return check_antiderivative(pool, answer, integrand, x, how, budget);
 }
 
 namespace {
@@ -553,7 +522,7 @@ std::optional<ExprId> genus1_elliptic_log(ExprPool& pool, const QPoly& p, const 
   } catch (const LimitExceeded&) {
     // A size cap of a step (a Puiseux expansion, a power) ends this method
     // only; the caller's own budget running out ends the integration.
-    if (budget != nullptr && budget->exhausted()) throw;
+    if (exhausted(budget)) throw;
     return std::nullopt;
   }
 }

@@ -18,6 +18,7 @@
 #include "core/integrate/algebraic/sqrt_closed_forms.hpp"
 #include "core/integrate/algebraic/unit_log.hpp"
 #include "core/integrate/integrate.hpp"
+#include "core/integrate/radical_reader.hpp"
 #include "core/kernel/queries.hpp"
 #include "core/kernel/subs.hpp"
 #include "core/risch/rational_rde.hpp"
@@ -33,18 +34,11 @@ constexpr const char* kOneGenerator =
 
 ExprId n(ExprPool& pool, int64_t v) { return pool.integer_i64(v); }
 
-// The radicand of a radical node: the base of a power with a Rational
-// exponent, the argument of sqrt or cbrt with one argument.
+// The radicand of a radical node (radical_reader.hpp).
 std::optional<ExprId> radicand_of(const ExprPool& pool, ExprId id) {
-  const ExprNode& node = pool.node(id);
-  if (const auto* p = node.get_if<PowNode>()) {
-    if (pool.kind(p->exponent) == NodeKind::Rational) return p->base;
-    return std::nullopt;
-  }
-  if (const auto* f = node.get_if<FuncNode>()) {
-    if ((f->name == "sqrt" || f->name == "cbrt") && f->args.size() == 1) return f->args[0];
-  }
-  return std::nullopt;
+  const std::optional<RadicalRead> r = read_radical(pool, id);
+  if (!r) return std::nullopt;
+  return r->radicand;
 }
 
 // The expanded polynomial of a radicand that is one over Q only after
@@ -186,6 +180,11 @@ std::optional<Pair> split_sqrt_part(ExprPool& pool, ExprId e, ExprId g, ExprId P
 
 namespace {
 
+bool is_square_root_call(const ExprPool& pool, ExprId id) {
+  const std::optional<RadicalRead> r = read_radical(pool, id);
+  return r && r->call && r->index == 2;
+}
+
 // The generators of e: sqrt calls of one argument and powers with a Rational
 // exponent that depend on x (not entered); other calls' arguments and
 // powers' bases searched.
@@ -196,7 +195,7 @@ std::vector<ExprId> algebraic_generators(const ExprPool& pool, ExprId e, ExprId 
       [&](ExprId id) -> std::vector<ExprId> {
         const ExprNode& node = pool.node(id);
         if (const auto* f = node.get_if<FuncNode>()) {
-          if (f->name == "sqrt" && f->args.size() == 1) return {};
+          if (is_square_root_call(pool, id)) return {};
           return f->args;
         }
         if (const auto* p = node.get_if<PowNode>()) {
@@ -210,8 +209,8 @@ std::vector<ExprId> algebraic_generators(const ExprPool& pool, ExprId e, ExprId 
       [&](ExprId id, const std::vector<const int*>&) {
         // A radical free of x (sqrt(2)) is a number of the coefficient field.
         const ExprNode& node = pool.node(id);
-        if (const auto* f = node.get_if<FuncNode>()) {
-          if (f->name == "sqrt" && f->args.size() == 1 && !free_of(pool, id, x)) out.push_back(id);
+        if (node.kind() == NodeKind::Func) {
+          if (is_square_root_call(pool, id) && !free_of(pool, id, x)) out.push_back(id);
         } else if (const auto* p = node.get_if<PowNode>()) {
           if (pool.kind(p->exponent) == NodeKind::Rational && !free_of(pool, id, x)) out.push_back(id);
         }

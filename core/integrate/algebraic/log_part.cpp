@@ -1,9 +1,12 @@
 #include "core/integrate/algebraic/log_part.hpp"
 
 #include <algorithm>
+#include <optional>
+#include <string>
 #include <vector>
 
 #include "core/algebra/dense_poly.hpp"
+#include "core/algebra/expr_exact.hpp"
 #include "core/algebra/factor_q.hpp"
 #include "core/algebra/number_field.hpp"
 #include "core/algebra/rational_field.hpp"
@@ -11,7 +14,6 @@
 #include "core/flint/integer_factor.hpp"
 #include "core/integrate/algebraic/alg_tower.hpp"
 #include "core/curves/find_order.hpp"
-#include "core/integrate/algebraic/parametrize.hpp"
 
 namespace quorvane {
 
@@ -149,7 +151,7 @@ uint32_t trager_rational_poles(const QPoly& p, std::span<const RatFn> r, std::sp
     if (v.is_zero()) return 3;
     const BigInt d = squarefree_kernel(v);
     // sqrt(v) = s·sqrt(d)
-    const std::optional<BigRat> s = rational_sqrt(v / BigRat(d));
+    const std::optional<BigRat> s = exact_rational_sqrt(v / BigRat(d));
     if (!s) return 3;
     if (std::find(kernels.begin(), kernels.end(), d) == kernels.end()) kernels.push_back(d);
     poles.push_back({alpha, *s, d});
@@ -229,6 +231,31 @@ uint32_t trager_quadratic_pole(const QPoly& p, std::span<const RatFn> r, std::sp
   return trager_log(2, p, rational.places, rational.vectors, algebraic, vectors, dim, torsion, budget).code;
 }
 
+namespace {
+
+// The largest degree of the records' places when every residue
+// res0 ± res1·sqrt(P(z)) is rational and some place lies over an irrational
+// z: res0 a rational constant and res1^2·P(z) one that is a rational square
+// (mod the minimal polynomial). Absent otherwise.
+std::optional<uint64_t> irrational_places_of_rational_residues(const QPoly& p,
+                                                               const std::vector<ConjugatePole>& records) {
+  uint64_t degree = 0;
+  for (const ConjugatePole& c : records) {
+    const QPoly r0 = qpoly_trim(qpoly_rem(c.res0, c.minpoly));
+    const QPoly r1 = qpoly_trim(qpoly_rem(c.res1, c.minpoly));
+    if (qpoly_degree(r0) >= 1) return std::nullopt;
+    if (!r1.empty()) {
+      const QPoly square = qpoly_trim(qpoly_rem(qpoly_mul(qpoly_mul(r1, r1), p), c.minpoly));
+      if (qpoly_degree(square) >= 1 || (!square.empty() && !exact_rational_sqrt(square[0]))) return std::nullopt;
+    }
+    degree = std::max(degree, c.degree);
+  }
+  if (degree < 2) return std::nullopt;
+  return degree;
+}
+
+}  // namespace
+
 bool residue_divisor_complete(const QPoly& p, const RatFn& b, Budget* budget) {
   return complete(p, b, collect(p, b, budget), budget);
 }
@@ -248,6 +275,13 @@ IntegrationError decide_sqrt_log_part(const QPoly& p, const RatFn& b, Budget* bu
     const uint32_t code = rational_poles ? trager_rational_poles(p, r, d.conjugate, torsion, budget)
                                          : trager_quadratic_pole(p, r, d.conjugate, torsion, budget);
     if (code == 1) return integration_non_elementary(kTragerNonTorsion);
+    if (genus_one) {
+      if (const std::optional<uint64_t> degree = irrational_places_of_rational_residues(p, d.conjugate)) {
+        return integration_not_implemented(std::string(kGenus1IrrationalPlaces) + std::to_string(*degree) +
+                                               "), and the logarithm is built from rational places only",
+                                           kCurveLogRemediation);
+      }
+    }
     return integration_not_implemented(genus_one ? kGenus1AlgebraicResiduesUndecided : kAlgebraicResiduesUndecided,
                                      kCurveLogRemediation);
   }

@@ -50,6 +50,14 @@ inline constexpr const char* kGenus1TorsionUndecided =
 inline constexpr const char* kGenus1AlgebraicResiduesUndecided =
     "genus 1 logarithmic part with algebraic residues: not decided (torsion log not yet emittable, or out of the "
     "handled scope — non-Galois tower / base degree ≥ 3)";
+// Rational residues at places over the roots of an irreducible polynomial
+// of degree ≥ 2 (c·d/dx log(A + B·sqrt(P)) where (A/B)^2 − P has no
+// rational root): the genus-1 logarithm is built from rational places (or
+// conjugate ones over a rational x, which one quadratic twist makes
+// rational), so the divisor, rational as a whole, is not taken apart.
+inline constexpr const char* kGenus1IrrationalPlaces =
+    "genus 1 logarithmic part not decided: the residues are rational but sit at places that are not rational (over "
+    "the roots of an irreducible polynomial of degree ";
 
 // The squarefree integer d with v = d·r^2 for a rational r, with the sign of
 // v; v nonzero.

@@ -5,17 +5,18 @@
 #include <numeric>
 #include <vector>
 
+#include "core/algebra/expr_exact.hpp"
 #include "core/algebra/expr_qpoly.hpp"
 #include "core/algebra/expr_queries.hpp"
 #include "core/algebra/rational_roots.hpp"
 #include "core/diff/diff.hpp"
 #include "core/integrate/algebraic/bottom_up.hpp"
 #include "core/integrate/algebraic/radical_queries.hpp"
-#include "core/integrate/risch/sampling.hpp"
+#include "core/integrate/antiderivative_check.hpp"
 #include "core/integrate/integrate.hpp"
+#include "core/integrate/radical_reader.hpp"
 #include "core/kernel/queries.hpp"
 #include "core/kernel/subs.hpp"
-#include "core/numeric_eval/eval_expr.hpp"
 #include "core/simplify/engine.hpp"
 
 namespace quorvane {
@@ -26,20 +27,9 @@ ExprId n(ExprPool& pool, int64_t v) { return pool.integer_i64(v); }
 
 // A radical node's (index, radicand) when the radicand depends on x.
 std::optional<SingleRadical> radical_at(const ExprPool& pool, ExprId id, ExprId x) {
-  const ExprNode& node = pool.node(id);
-  if (const auto* p = node.get_if<PowNode>()) {
-    const auto* q = pool.node(p->exponent).get_if<RationalNode>();
-    if (q == nullptr) return std::nullopt;
-    const BigInt d = q->value.denominator();
-    if (!d.fits_i64() || d < 2 || free_of(pool, p->base, x)) return std::nullopt;
-    return SingleRadical{d.to_i64(), p->base};
-  }
-  if (const auto* f = node.get_if<FuncNode>()) {
-    if (f->args.size() != 1 || free_of(pool, f->args[0], x)) return std::nullopt;
-    if (f->name == "sqrt") return SingleRadical{2, f->args[0]};
-    if (f->name == "cbrt") return SingleRadical{3, f->args[0]};
-  }
-  return std::nullopt;
+  const std::optional<RadicalRead> r = read_radical(pool, id);
+  if (!r || free_of(pool, r->radicand, x)) return std::nullopt;
+  return SingleRadical{r->index, r->radicand};
 }
 
 QPoly trimmed(QPoly p) { return qpoly_trim(std::move(p)); }
@@ -83,22 +73,19 @@ std::optional<ExprId> rewrite(ExprPool& pool, ExprId e, ExprId x, ExprId x_of, b
         const ExprNode& node = pool.node(id);
         if (node.kind() == NodeKind::Add) return pool.add(std::move(done));
         if (node.kind() == NodeKind::Mul) return pool.mul(std::move(done));
+        if (const std::optional<RadicalRead> r = read_radical(pool, id)) {
+          // Euler's substitution knows square roots only: a cube root call
+          // is none of its radicals.
+          if (r->call && r->index == 3 && !cbrt) return std::nullopt;
+          return radical(r->radicand, r->numerator, r->index);
+        }
         if (const auto* p = node.get_if<PowNode>()) {
-          if (const auto* q = pool.node(p->exponent).get_if<RationalNode>()) {
-            const BigInt num = q->value.numerator(), den = q->value.denominator();
-            if (!num.fits_i64() || !den.fits_i64()) return std::nullopt;
-            return radical(p->base, num.to_i64(), den.to_i64());
-          }
+          if (pool.kind(p->exponent) == NodeKind::Rational) return std::nullopt;
           const auto* k = pool.node(p->exponent).get_if<IntegerNode>();
           if (k == nullptr || !k->value.fits_i64()) return std::nullopt;
           const int64_t kv = k->value.to_i64();
           if (kv < INT32_MIN || kv > INT32_MAX) return std::nullopt;
           return pool.pow(done.at(0), pool.integer_i64(kv));
-        }
-        if (const auto* f = node.get_if<FuncNode>()) {
-          if (f->args.size() != 1) return std::nullopt;
-          if (f->name == "sqrt") return radical(f->args[0], 1, 2);
-          if (f->name == "cbrt" && cbrt) return radical(f->args[0], 1, 3);
         }
         return std::nullopt;
       },
@@ -155,64 +142,25 @@ std::optional<SingleRadical> find_single_radical(const ExprPool& pool, ExprId e,
   return found[0];
 }
 
-std::optional<BigRat> rational_sqrt(const BigRat& q) {
-  if (q.sign() < 0) return std::nullopt;
-  if (q.sign() == 0) return BigRat(BigInt(0));
-  std::optional<BigInt> a = BigInt::exact_sqrt(q.numerator());
-  std::optional<BigInt> b = BigInt::exact_sqrt(q.denominator());
-  if (!a || !b) return std::nullopt;
-  return BigRat(*a, *b);
-}
-
 bool verify_genus0_by_sampling(ExprPool& pool, ExprId F, ExprId f, ExprId radicand, ExprId x, Budget* budget) {
-  const std::optional<ExprId> derivative = simplified_derivative(pool, F, x, budget);
-  if (!derivative) return false;
-  const ExprId G = *derivative;
   constexpr double kTolerance = 1e-6;
   constexpr double kAbscissae[] = {0.3, 0.8, 1.6, 2.7, 3.9, 5.1};
-  // A radicand positive at fewer than two of them (sqrt(1 − 2x), sqrt(−x))
-  // is sampled where it is positive: the mirrored points, then a grid out
-  // to ±60 whose step no abscissa above shares.
-  constexpr double kMirrored[] = {-0.3, -0.8, -1.6, -2.7, -3.9, -5.1};
+  // A radicand positive at few of them (sqrt(1 − 2x), sqrt(−x)) is
+  // sampled where it is positive: the mirrored points, then a grid out to
+  // ±60 whose step no abscissa above shares (nor a pole at a simple
+  // rational).
   constexpr double kGridStep = 0.2113;
   constexpr double kGridReach = 60.0;
-  constexpr int kLeastAgreement = 2;
-  constexpr int kAgreementAwayFromTheList = 3;
-  // A pole of f moves the point by a step no abscissa of the list shares.
-  constexpr double kReplacementStep = 0.0371;
-  constexpr int kTries = 5;
-  auto at = [&](ExprId e, double a) { return eval_expr(e, EvalBindings{{x, a}}, pool); };
-  int agree = 0;
-  // false: a mismatch, which rejects the answer.
-  auto check = [&](double a0) -> bool {
-    for (int k = 0; k < kTries; ++k) {
-      const double a = a0 + k * kReplacementStep;
-      const std::optional<double> u = at(radicand, a);
-      if (!u || !(*u > kTolerance) || !std::isfinite(*u)) return true;
-      const std::optional<double> w = at(f, a);
-      if (!w || !std::isfinite(*w)) continue;  // a pole of the integrand
-      const std::optional<double> v = at(G, a);
-      if (!v || !std::isfinite(*v)) return false;
-      if (std::fabs(*v - *w) > (std::fabs(*w) + 1) * kTolerance) return false;
-      ++agree;
-      return true;
-    }
-    return true;
-  };
-  for (double a : kAbscissae) {
-    if (!check(a)) return false;
-  }
-  if (agree >= kLeastAgreement) return true;
-  for (double a : kMirrored) {
-    if (!check(a)) return false;
-    if (agree >= kAgreementAwayFromTheList) return true;
-  }
+  AntiderivativeCheck how;
+  for (double a : kAbscissae) how.points.push_back({a, kTolerance, kTolerance});
+  for (double a : kAbscissae) how.fallback.push_back({-a, kTolerance, kTolerance});
   for (double a = kGridStep; a <= kGridReach; a += kGridStep) {
-    if (budget != nullptr) budget->charge();
-    if (!check(a) || !check(-a)) return false;
-    if (agree >= kAgreementAwayFromTheList) return true;
+    how.fallback.push_back({a, kTolerance, kTolerance});
+    how.fallback.push_back({-a, kTolerance, kTolerance});
   }
-  return false;
+  how.radicand = radicand;
+  how.least_points = 2;
+  return check_antiderivative(pool, F, f, x, how, budget);
 }
 
 namespace {
@@ -268,32 +216,6 @@ IntegrationAttempt algebraic_genus0_parametrize(ExprPool& pool, ExprId f, ExprId
   return done(f, *F, "algebraic_genus0_parametrize");
 }
 
-std::optional<double> eval_constant_f64(const ExprPool& pool, ExprId e) {
-  using R = std::optional<double>;
-  return bottom_up<R>(
-      e,
-      [&](ExprId id) -> std::vector<ExprId> {
-        const NodeKind k = pool.kind(id);
-        return k == NodeKind::Add || k == NodeKind::Mul || k == NodeKind::Pow ? children(pool, id)
-                                                                               : std::vector<ExprId>{};
-      },
-      [&](ExprId id, const std::vector<const R*>& parts) -> R {
-        const ExprNode& node = pool.node(id);
-        if (const auto* i = node.get_if<IntegerNode>()) return i->value.to_double();
-        if (const auto* q = node.get_if<RationalNode>()) return q->value.to_double();
-        const NodeKind k = node.kind();
-        if (k != NodeKind::Add && k != NodeKind::Mul && k != NodeKind::Pow) return std::nullopt;
-        for (const R* r : parts) {
-          if (!*r) return std::nullopt;
-        }
-        if (k == NodeKind::Pow) return std::pow(**parts[0], **parts[1]);
-        double acc = k == NodeKind::Add ? 0.0 : 1.0;
-        for (const R* r : parts) acc = k == NodeKind::Add ? acc + **r : acc * **r;
-        return acc;
-      },
-      nullptr);
-}
-
 IntegrationAttempt algebraic_genus0_euler(ExprPool& pool, ExprId f, ExprId x, Budget* budget) {
   const std::optional<SingleRadical> rad = find_single_radical(pool, f, x);
   if (!rad || rad->index != 2) return IntegrationNotApplicable{};
@@ -308,7 +230,7 @@ IntegrationAttempt algebraic_genus0_euler(ExprPool& pool, ExprId f, ExprId x, Bu
   const ExprId W0 = pool.func("sqrt", {rad->radicand});
   auto q = [&](const BigRat& v) { return rational_to_expr(pool, v); };
   ExprId x_of, W, back;
-  if (std::optional<BigRat> root = rational_sqrt(c2)) {
+  if (std::optional<BigRat> root = exact_rational_sqrt(c2)) {
     // sqrt(P) = t − r·x.
     x_of = pool.mul({pool.add({T2, q(-BigRat(c0))}),
                      pool.pow(pool.add({pool.mul({q(BigRat(BigInt(2)) * *root), t}), q(c1)}), n(pool, -1))});
@@ -319,7 +241,7 @@ IntegrationAttempt algebraic_genus0_euler(ExprPool& pool, ExprId f, ExprId x, Bu
     // y² = P: x0 = 0 when c0 = s0², else a rational root of P (s0 = 0).
     // With d1 = P′(x0), x − x0 = (2·s0·t − d1)/(c2 − t²).
     BigRat x0(BigInt(0));
-    std::optional<BigRat> s0 = rational_sqrt(c0);
+    std::optional<BigRat> s0 = exact_rational_sqrt(c0);
     if (!s0) {
       const std::vector<BigRat> roots = rational_roots(P, budget);
       if (roots.empty()) return IntegrationNotApplicable{};

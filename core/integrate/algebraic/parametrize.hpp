@@ -28,15 +28,13 @@
 //   factors); back t ↦ sqrt(P) + r·x, respectively (sqrt(P) − s0)/(x − x0).
 //   A square P (a double root) is NotApplicable: sqrt(P) = r·|x − x0| makes
 //   t constant on one side of x0, so no substitution covers both sides.
-// - verify_genus0_by_sampling: F′ (simplified) against f in double precision
-//   at 0.3, 0.8, 1.6, 2.7, 3.9, 5.1; an abscissa where the radicand is at
-//   most 1e-6 (or has no finite value) is skipped; one where f has no finite
-//   value (a pole) is replaced by a nearby point, up to four tries; a
-//   derivative without a finite value where f has one, or a difference above
-//   (|f| + 1)·1e-6, rejects; at least two agreeing abscissae are needed.
-//   When fewer than two of those have a positive radicand the check goes on
-//   at −0.3 … −5.1 and then on a grid of step 0.2113 out to ±60 (both signs)
-//   until three abscissae agree.
+// - verify_genus0_by_sampling: the one antiderivative check
+//   (core/integrate/antiderivative_check.hpp) of F against f at 0.3, 0.8,
+//   1.6, 2.7, 3.9, 5.1, and while fewer than two of them were compared at
+//   their negatives and on a grid of step 0.2113 out to ±60; each gap
+//   within 1e-6 of the scale, a point passed over where the radicand is at
+//   most 1e-6 (or has no finite value) or f has none (a pole); at least two
+//   points compared, then the continuity test.
 #pragma once
 
 #include <cstdint>
@@ -56,14 +54,7 @@ struct SingleRadical {
 std::optional<SingleRadical> find_single_radical(const ExprPool& pool, ExprId e, ExprId x);
 IntegrationAttempt algebraic_genus0_parametrize(ExprPool& pool, ExprId f, ExprId x, Budget* budget = nullptr);
 IntegrationAttempt algebraic_genus0_euler(ExprPool& pool, ExprId f, ExprId x, Budget* budget = nullptr);
-// The non-negative exact square root of q, absent when q < 0 or q is no
-// square of a rational.
-std::optional<BigRat> rational_sqrt(const BigRat& q);
 bool verify_genus0_by_sampling(ExprPool& pool, ExprId F, ExprId f, ExprId radicand, ExprId x,
                                Budget* budget = nullptr);
-// The double value of a constant built from Integer and Rational nodes by
-// Add, Mul and Pow (numbers as GMP's mpz_get_d and mpq_get_d convert them,
-// powers by pow); absent for anything else (a Float, a symbol, a call).
-std::optional<double> eval_constant_f64(const ExprPool& pool, ExprId e);
 
 }  // namespace quorvane

@@ -7,9 +7,9 @@
 #include <utility>
 
 #include "core/algebra/dense_poly.hpp"
+#include "core/algebra/expr_exact.hpp"
 #include "core/algebra/rational_field.hpp"
 #include "core/algebra/rational_roots.hpp"
-#include "core/integrate/algebraic/parametrize.hpp"
 #include "core/algebra/factor_q.hpp"
 #include "core/algebra/number_field.hpp"
 
@@ -73,7 +73,7 @@ bool cut_below(const PuiseuxExpansion& expansion, const BigRat& needed) {
 
 }  // namespace
 
-bool rational_square(const BigRat& v) { return rational_sqrt(v).has_value(); }
+bool rational_square(const BigRat& v) { return exact_rational_sqrt(v).has_value(); }
 
 std::vector<PlaceResidue> residues_at_places(uint64_t n, const QPoly& p, std::span<const RatFn> r, Budget* budget,
                                              std::vector<ExpansionGap>* gaps) {

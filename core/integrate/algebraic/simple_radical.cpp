@@ -12,6 +12,7 @@
 #include "core/integrate/algebraic/bottom_up.hpp"
 #include "core/integrate/algebraic/radical_queries.hpp"
 #include "core/integrate/integrate.hpp"
+#include "core/integrate/radical_reader.hpp"
 #include "core/kernel/queries.hpp"
 #include "core/risch/rational_rde.hpp"
 #include "core/simplify/engine.hpp"
@@ -33,27 +34,11 @@ struct RadicalNode {
   QPoly radicand;
 };
 std::optional<RadicalNode> radical_node(const ExprPool& pool, ExprId id, ExprId x, Budget* budget) {
-  const ExprNode& node = pool.node(id);
-  ExprId base;
-  int64_t index, numerator = 1;
-  if (const auto* p = node.get_if<PowNode>()) {
-    const auto* q = pool.node(p->exponent).get_if<RationalNode>();
-    if (q == nullptr) return std::nullopt;
-    const BigInt d = q->value.denominator(), k = q->value.numerator();
-    if (!d.fits_i64() || !k.fits_i64() || d < 2) return std::nullopt;
-    base = p->base;
-    index = d.to_i64();
-    numerator = k.to_i64();
-  } else if (const auto* f = node.get_if<FuncNode>()) {
-    if (f->args.size() != 1 || (f->name != "sqrt" && f->name != "cbrt")) return std::nullopt;
-    base = f->args[0];
-    index = f->name == "sqrt" ? 2 : 3;
-  } else {
-    return std::nullopt;
-  }
-  std::optional<QPoly> p = polynomial_over_q(pool, base, x, budget);
+  const std::optional<RadicalRead> r = read_radical(pool, id);
+  if (!r) return std::nullopt;
+  std::optional<QPoly> p = polynomial_over_q(pool, r->radicand, x, budget);
   if (!p || qpoly_degree(*p) < 1) return std::nullopt;
-  return RadicalNode{index, numerator, std::move(*p)};
+  return RadicalNode{r->index, r->numerator, std::move(*p)};
 }
 
 std::optional<Radical> collect_radical(const ExprPool& pool, ExprId f, ExprId x, Budget* budget) {

@@ -85,7 +85,7 @@ ExprId poly_times_sqrt_linear(ExprPool& pool, const std::vector<BigInt>& c, cons
     if (c[N].sign() == 0) continue;
     const BigInt a_pow = BigInt::pow(a, N + 1);
     for (size_t R = 0; R <= N; ++R) {
-      if (budget != nullptr) budget->charge(1);
+      charge(budget, 1);
       BigInt num = BigInt(2) * c[N] * BigInt::binomial(N, R) * BigInt::pow(minus_b, N - R);
       if (num.sign() == 0) continue;
       const BigInt den = BigInt(int64_t(2 * R + 3)) * a_pow;
@@ -166,7 +166,7 @@ ExprId poly_over_sqrt_quadratic(ExprPool& pool, const QPoly& Q, ExprId g, ExprId
   const BigRat half(BigInt(1), BigInt(2));
   for (int64_t j = d - 1; j >= 0; --j) {
     // The coefficients grow with j: one unit per j keeps Ctrl-C within reach.
-    if (budget != nullptr) budget->charge(1);
+    charge(budget, 1);
     BigRat rest = qpoly_coeff(Q, j + 1);
     rest -= (BigRat(BigInt(j)) + BigRat(BigInt(1)) + half) * c1 * R[size_t(j + 1)];
     rest -= BigRat(BigInt(j + 2)) * c0 * R[size_t(j + 2)];

@@ -104,7 +104,7 @@ std::optional<ExprId> unit_log_answer(ExprPool& pool, const QPoly& poly, const s
   } catch (const LimitExceeded&) {
     // A size cap of a step (a Puiseux expansion, a power) ends this method
     // only; the caller's own budget running out ends the integration.
-    if (budget != nullptr && budget->exhausted()) throw;
+    if (exhausted(budget)) throw;
     return std::nullopt;
   }
 }

@@ -5,6 +5,7 @@
 #include <cmath>
 
 #include "core/base/bignum.hpp"
+#include "core/integrate/radical_reader.hpp"
 #include "core/kernel/function_head.hpp"
 #include "core/kernel/search.hpp"
 
@@ -36,13 +37,12 @@ void collect_constants(const ExprPool& pool, ExprId e, std::vector<IntegerSqrt>&
                        std::vector<IntegerRoot>* roots) {
   visit_powers_and_calls(
       pool, e,
-      [&](ExprId id, const PowNode& pw) {
-        const auto* q = pool.node(pw.exponent).get_if<RationalNode>();
-        const std::optional<int64_t> c = small_integer(pool, pw.base);
-        if (roots != nullptr && q != nullptr && c && q->value.numerator() == int64_t{1} &&
-            q->value.denominator().fits_u64()) {
-          const uint64_t den = q->value.denominator().to_u64();
-          if (den >= 2 && den <= UINT32_MAX && *c >= 2 && !is_perfect_power(*c, static_cast<uint32_t>(den))) {
+      [&](ExprId id, const PowNode&) {
+        const std::optional<RadicalRead> r = read_radical(pool, id);
+        const std::optional<int64_t> c = r ? small_integer(pool, r->radicand) : std::nullopt;
+        if (roots != nullptr && c && r->numerator == 1) {
+          const uint64_t den = static_cast<uint64_t>(r->index);
+          if (den <= UINT32_MAX && *c >= 2 && !is_perfect_power(*c, static_cast<uint32_t>(den))) {
             roots->push_back({*c, static_cast<uint32_t>(den), id});
             return SearchAnswer::Absent;
           }
@@ -50,13 +50,14 @@ void collect_constants(const ExprPool& pool, ExprId e, std::vector<IntegerSqrt>&
         return SearchAnswer::Look;
       },
       [&](ExprId id, const FuncNode& call) {
-        const bool is_sqrt = pool.function_head(id) == FunctionHead::Sqrt;
-        const bool is_cbrt = roots != nullptr && call.name == "cbrt";
+        const std::optional<RadicalRead> r = read_radical(pool, id);
+        const bool is_sqrt = r && r->index == 2;
+        const bool is_cbrt = roots != nullptr && r && r->index == 3;
         if (call.args.size() != 1) return roots == nullptr ? SearchAnswer::Look : SearchAnswer::Absent;
         // Another call is entered; a square or cube root of anything but an
         // Integer is not.
         if (!is_sqrt && !is_cbrt) return SearchAnswer::Look;
-        if (const std::optional<int64_t> v = small_integer(pool, call.args[0]); v && *v >= 2) {
+        if (const std::optional<int64_t> v = small_integer(pool, r->radicand); v && *v >= 2) {
           if (is_sqrt && !is_perfect_square(*v)) sqrts.push_back({*v, id});
           if (is_cbrt && !is_perfect_power(*v, 3)) roots->push_back({*v, 3, id});
         }

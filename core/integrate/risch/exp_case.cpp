@@ -359,7 +359,7 @@ ExprId lower_tower_term(ExprPool& pool, ExprId c, ExprId a, int64_t k, ExprId de
   std::map<int64_t, RatFn> q;  // q_j for j from top − 1 down to bottom
   RatFn qj;                    // q_j for the current j; q_top = 0
   for (int64_t j = top; j >= bottom; --j) {
-    if (budget != nullptr) budget->charge();
+    charge(budget);
     BigRat sj = lower->lambda;
     sj *= BigRat::from_i64(j);
     sj += knu;

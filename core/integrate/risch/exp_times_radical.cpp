@@ -67,10 +67,10 @@ IntegrationAttempt integrate_exp_times_radical(ExprPool& pool, const Level& leve
 
 }  // namespace
 
-IntegrationAttempt risch_exp_times_radical_over_tower(ExprPool& pool, ExprId f, ExprId x, Budget* budget) {
-  const std::optional<TowerRadical> rad = find_tower_radical(pool, f, x);
-  if (!rad || rad->index > kMaxTowerRadicalIndex) return IntegrationNotApplicable{};
-  const std::vector<TowerLevel> own = tower_levels(pool, rad->radicand, x);
+IntegrationAttempt risch_exp_times_radical_over_tower(ExprPool& pool, ExprId f, ExprId x, const TowerRadical& rad,
+                                                      Budget* budget) {
+  if (rad.index > kMaxTowerRadicalIndex) return IntegrationNotApplicable{};
+  const std::vector<TowerLevel> own = tower_levels(pool, rad.radicand, x);
   if (own.size() != 1) return IntegrationNotApplicable{};
   const TowerLevel& inner = own[0];
   std::optional<QPoly> eta;
@@ -91,10 +91,10 @@ IntegrationAttempt risch_exp_times_radical_over_tower(ExprPool& pool, ExprId f, 
   return declining_on_failure(budget, [&]() -> IntegrationAttempt {
     if (inner.kind == TowerLevelKind::Log) {
       if (qpoly_is_zero(*Q)) return IntegrationNotApplicable{};
-      return integrate_exp_times_radical(pool, LogTowerField(RatFn(dQ, *Q)), inner.theta, e, eta_prime, f, *rad, x,
+      return integrate_exp_times_radical(pool, LogTowerField(RatFn(dQ, *Q)), inner.theta, e, eta_prime, f, rad, x,
                                          budget);
     }
-    return integrate_exp_times_radical(pool, ExpTowerField(RatFn::from_poly(dQ)), inner.theta, e, eta_prime, f, *rad,
+    return integrate_exp_times_radical(pool, ExpTowerField(RatFn::from_poly(dQ)), inner.theta, e, eta_prime, f, rad,
                                        x, budget);
   });
 }

@@ -13,9 +13,13 @@
 
 #include "core/base/budget.hpp"
 #include "core/integrate/integration_error.hpp"
+#include "core/integrate/risch/tower_radical.hpp"
 
 namespace quorvane {
 
-IntegrationAttempt risch_exp_times_radical_over_tower(ExprPool& pool, ExprId f, ExprId x, Budget* budget = nullptr);
+// `radical` is f's one radical over a generator, as the integrand's
+// classification found it (find_tower_radical).
+IntegrationAttempt risch_exp_times_radical_over_tower(ExprPool& pool, ExprId f, ExprId x, const TowerRadical& radical,
+                                                      Budget* budget = nullptr);
 
 }  // namespace quorvane

@@ -1,12 +1,16 @@
 #include "core/integrate/risch/log_case.hpp"
 
+#include <algorithm>
+#include <optional>
 #include <string>
 #include <utility>
 #include <variant>
 #include <vector>
 
 #include "core/algebra/expr_constant.hpp"
+#include "core/algebra/expr_qpoly.hpp"
 #include "core/algebra/expr_queries.hpp"
+#include "core/algebra/ratfn.hpp"
 #include "core/diff/diff.hpp"
 #include "core/integrate/integrate.hpp"
 #include "core/integrate/integration_error.hpp"
@@ -17,6 +21,7 @@
 #include "core/kernel/queries.hpp"
 #include "core/kernel/subs.hpp"
 #include "core/risch/theta_terms.hpp"
+#include "core/risch/tower.hpp"
 #include "core/simplify/engine.hpp"
 
 namespace quorvane {
@@ -54,13 +59,20 @@ std::pair<bool, ExprId> log_derivative_multiple(ExprPool& pool, ExprId a, ExprId
 
 namespace {
 
-// θ′ = u′/u, simplified.
+// θ′ = u′/u: in lowest terms when it is a rational function (−1/(−x) is
+// 1/x, so that the correction of integration by parts cancels against the
+// coefficient it meets), else simplified.
 ExprId log_theta_derivative(ExprPool& pool, ExprId u, ExprId x, Budget* budget) {
   ExprId du;
   try {
     du = diff(u, x, pool, budget).value;
   } catch (const DiffError& err) {
     throw integration_not_implemented("could not differentiate " + message_text(pool, u) + ": " + err.message());
+  }
+  const ExprId quotient = pool.mul({du, pool.pow(u, pool.integer_i64(-1))});
+  if (const std::optional<QRatFnPair> q = expr_to_ratfn(pool, quotient, x, budget)) {
+    const RatFn r(q->numerator, q->denominator);
+    return ratfn_to_expr(pool, r.numerator(), r.denominator(), x);
   }
   return simplified(pool, pool.mul({simplified(pool, du, budget), pool.pow(u, pool.integer_i64(-1))}), budget);
 }
@@ -71,11 +83,25 @@ struct BaseIntegral {
   ExprId w1;
 };
 
-// w with every log(v) whose derivative is q·θ′ for a rational q written
-// q·θ: the logarithms rational integration makes (log(x + 3/2) beside θ =
-// log(2·x + 3), log(x) beside θ = log(x²)) then meet θ. The two differ by a
-// constant, so w stays an antiderivative of the same integrand.
-ExprId logs_over_theta(ExprPool& pool, ExprId w, ExprId theta, ExprId u, ExprId x, Budget* budget) {
+// The logarithms an integral of a coefficient may hold above degree 0: θ
+// and the logarithms of the coefficients, the tower below θ. An integral
+// past them (∫ 1/(2 − x²) holds log(x ± √2) beside θ = log(1 − x²)) makes
+// no elementary antiderivative of that shape: the next coefficient would
+// hold the new logarithm, and each level built another (dilogarithms,
+// which ran for minutes before they were refused).
+struct LogField {
+  ExprId theta;
+  ExprId u;
+  std::vector<TowerLevel> below;
+};
+
+// w with every log(v) that is not in the field but whose derivative is q·l′
+// for a rational q and a logarithm l of the field written q·l: the
+// logarithms rational integration makes (log(x + 3/2) beside θ =
+// log(2·x + 3), log(x) beside θ = log(x²) or beside log(−x)) then meet the
+// field's. Each pair differs by a constant, so w stays an antiderivative of
+// the same integrand. Absent when a logarithm of w is none of these.
+std::optional<ExprId> logs_into_field(ExprPool& pool, ExprId w, const LogField& field, ExprId x, Budget* budget) {
   const auto log_derivative = [&](ExprId v) -> std::optional<ExprId> {
     try {
       return pool.mul({diff(v, x, pool, budget).value, pool.pow(v, pool.integer_i64(-1))});
@@ -83,28 +109,46 @@ ExprId logs_over_theta(ExprPool& pool, ExprId w, ExprId theta, ExprId u, ExprId 
       return std::nullopt;
     }
   };
+  const auto in_field = [&](ExprId t) {
+    return t == field.theta || std::any_of(field.below.begin(), field.below.end(),
+                                           [&](const TowerLevel& l) { return l.theta == t; });
+  };
+  // θ first: a logarithm that is a multiple of both is θ's share.
+  std::vector<std::pair<ExprId, ExprId>> targets{{field.theta, field.u}};
+  for (const TowerLevel& l : field.below) {
+    if (l.kind == TowerLevelKind::Log) targets.emplace_back(l.theta, l.argument);
+  }
+  std::vector<std::optional<ExprId>> target_derivatives(targets.size());
   SubstitutionMap map;
-  std::optional<ExprId> dtheta;
   for (const TowerLevel& l : tower_levels(pool, w, x)) {
-    if (l.kind != TowerLevelKind::Log || l.theta == theta) continue;
-    if (!dtheta && !(dtheta = log_derivative(u))) break;
+    if (l.kind != TowerLevelKind::Log || in_field(l.theta)) continue;
     const std::optional<ExprId> dl = log_derivative(l.argument);
-    if (!dl) continue;
-    const std::optional<BigRat> q = rational_multiple(pool, *dl, *dtheta, x, budget);
-    if (!q) continue;
-    map.emplace(l.theta, *q == 1 ? theta : pool.mul({rational_to_expr(pool, *q), theta}));
+    if (!dl) return std::nullopt;
+    bool mapped = false;
+    for (size_t i = 0; i < targets.size() && !mapped; ++i) {
+      if (!target_derivatives[i] && !(target_derivatives[i] = log_derivative(targets[i].second))) continue;
+      const std::optional<BigRat> q = rational_multiple(pool, *dl, *target_derivatives[i], x, budget);
+      if (!q) continue;
+      const ExprId t = targets[i].first;
+      map.emplace(l.theta, *q == 1 ? t : pool.mul({rational_to_expr(pool, *q), t}));
+      mapped = true;
+    }
+    if (!mapped) return std::nullopt;
   }
   return map.empty() ? w : substitute(pool, w, map, budget);
 }
 
-// With θ given, an answer is read as w0 + w1·θ with w1 constant (after
-// logs_over_theta); one that holds θ otherwise counts as a failure of its
+// With the field given, an answer is read as w0 + w1·θ with w1 constant and
+// w0 in the tower below θ (after logs_into_field); one that holds θ
+// otherwise, or a logarithm past the field, counts as a failure of its
 // stage.
-std::optional<BaseIntegral> over_theta(ExprPool& pool, ExprId w, std::optional<ExprId> theta, ExprId u, ExprId x,
-                                       Budget* budget) {
+std::optional<BaseIntegral> over_theta(ExprPool& pool, ExprId w, const LogField* field, ExprId x, Budget* budget) {
   const ExprId zero = pool.integer_i64(0);
-  if (!theta) return BaseIntegral{w, zero};
-  w = logs_over_theta(pool, w, *theta, u, x, budget);
+  if (field == nullptr) return BaseIntegral{w, zero};
+  const ExprId* theta = &field->theta;
+  const std::optional<ExprId> mapped = logs_into_field(pool, w, *field, x, budget);
+  if (!mapped) return std::nullopt;
+  w = *mapped;
   if (!contains_subexpr(pool, w, *theta)) return BaseIntegral{w, zero};
   const std::optional<LaurentTerms> terms = laurent_in_theta(pool, w, *theta, budget);
   if (!terms || terms->empty() || terms->begin()->first < 0 || terms->rbegin()->first > 1) return std::nullopt;
@@ -114,13 +158,13 @@ std::optional<BaseIntegral> over_theta(ExprPool& pool, ExprId w, std::optional<E
   return BaseIntegral{at(0), w1};
 }
 
-// integrate_base, its stages in order; with `theta`, the answer as
+// integrate_base, its stages in order; with a field, the answer as
 // over_theta reads it.
-BaseIntegral integrate_base_stages(ExprPool& pool, ExprId a, std::optional<ExprId> theta, ExprId u, ExprId x,
-                                   DerivationLog& log, Budget* budget) {
+BaseIntegral integrate_base_stages(ExprPool& pool, ExprId a, const LogField* field, ExprId x, DerivationLog& log,
+                                   Budget* budget) {
   const ExprId b = simplified(pool, a, budget);
   if (is_zero(pool, b)) return {b, b};
-  const auto read = [&](ExprId v) { return over_theta(pool, simplified(pool, v, budget), theta, u, x, budget); };
+  const auto read = [&](ExprId v) { return over_theta(pool, simplified(pool, v, budget), field, x, budget); };
   DerivationLog steps;
   RuleOutcome by_rules = integrate_by_rules(pool, b, x, steps, budget);
   if (const ExprId* v = std::get_if<ExprId>(&by_rules)) {
@@ -157,6 +201,11 @@ BaseIntegral integrate_base_stages(ExprPool& pool, ExprId a, std::optional<ExprI
     }
   }
   if (std::optional<BaseIntegral> w = read(whole)) return *w;
+  if (field != nullptr && !contains_subexpr(pool, whole, field->theta)) {
+    throw integration_not_implemented("integrate_base: integral of " + message_text(pool, b) +
+                                      " introduces a logarithm outside the tower below " +
+                                      message_text(pool, field->theta));
+  }
   throw integration_not_implemented("integrate_base: integral of " + message_text(pool, b) +
                                     " introduces the current log generator");
 }
@@ -182,13 +231,13 @@ std::vector<ExprId> corrected(ExprPool& pool, const std::vector<ExprId>& a, int6
 }  // namespace
 
 ExprId integrate_base(ExprPool& pool, ExprId a, ExprId x, DerivationLog& log, Budget* budget) {
-  return integrate_base_stages(pool, a, std::nullopt, x, x, log, budget).w0;
+  return integrate_base_stages(pool, a, nullptr, x, log, budget).w0;
 }
 
 ExprId integrate_log_poly(ExprPool& pool, std::vector<ExprId> a, ExprId theta, ExprId u, ExprId x,
                           DerivationLog& log, Budget* budget) {
-  // Each round lowers the degree by one (the constant case ends it); the
-  // recursion of the Part is this loop with the answers summed on the way
+  // Each round lowers the degree by one (the constant case ends it): the
+  // recursion on the degree is this loop with the answers summed on the way
   // back, so its depth is the degree, not the stack.
   struct Level {
     ExprId head;  // the part integrated at this degree (Integer 0 when none)
@@ -198,8 +247,21 @@ ExprId integrate_log_poly(ExprPool& pool, std::vector<ExprId> a, ExprId theta, E
   };
   std::vector<Level> levels;
   ExprId tail = pool.integer_i64(0);
+  // The tower below θ: the levels of the coefficients and of θ's own
+  // argument (log(x) below θ = log(log(x))).
+  LogField field{theta, u, {}};
+  std::vector<ExprId> parts(a.begin(), a.end());
+  parts.push_back(u);
+  for (ExprId c : parts) {
+    for (const TowerLevel& l : tower_levels(pool, c, x)) {
+      if (l.theta == theta) continue;
+      const bool seen = std::any_of(field.below.begin(), field.below.end(),
+                                    [&](const TowerLevel& m) { return m.theta == l.theta; });
+      if (!seen) field.below.push_back(l);
+    }
+  }
   while (true) {
-    if (budget != nullptr) budget->charge();
+    charge(budget);
     if (a.empty()) break;
     int64_t n = static_cast<int64_t>(a.size()) - 1;
     while (n >= 1 && is_zero(pool, a[n])) --n;
@@ -234,7 +296,7 @@ ExprId integrate_log_poly(ExprPool& pool, std::vector<ExprId> a, ExprId theta, E
         const ExprId K = others.size() == 1 ? others[0] : pool.add(std::move(others));
         const ExprId w = simplified(pool, pool.mul({c, I, reciprocal(pool, n + 1)}), budget);
         const ExprId M = is_one(pool, w) ? next_power : pool.mul({w, next_power});
-        const BaseIntegral W = integrate_base_stages(pool, K, theta, u, x, log, budget);
+        const BaseIntegral W = integrate_base_stages(pool, K, &field, x, log, budget);
         const ExprId P = simplified(pool, mul_unless_one(pool, c, W.w0), budget);
         const ExprId O = is_one(pool, P) ? theta_power(pool, theta, n) : pool.mul({P, theta_power(pool, theta, n)});
         a = corrected(pool, a, n, P, log_theta_derivative(pool, u, x, budget), budget);
@@ -242,7 +304,7 @@ ExprId integrate_log_poly(ExprPool& pool, std::vector<ExprId> a, ExprId theta, E
         continue;
       }
     }
-    const BaseIntegral W = integrate_base_stages(pool, o, theta, u, x, log, budget);
+    const BaseIntegral W = integrate_base_stages(pool, o, &field, x, log, budget);
     const ExprId P = simplified(pool, mul_unless_one(pool, c, W.w0), budget);
     const ExprId power = theta_power(pool, theta, n);
     a = corrected(pool, a, n, P, log_theta_derivative(pool, u, x, budget), budget);

@@ -9,13 +9,17 @@
 // "risch_log_deriv_poly"); otherwise integration by parts moves
 // n·P·θ′ (P = ∫ a_n) onto a_(n−1) (step "risch_log_ibp"); a sum whose
 // summands are partly of either kind is split between the two (no step of its
-// own). An antiderivative of a_n is first written over θ (a logarithm whose
-// derivative is a rational multiple of θ′ becomes that multiple of θ, up to
-// a constant): w0 + w1·θ with w1
+// own). An antiderivative of a_n is first written over the tower below θ
+// and θ itself (the logarithms of the coefficients and of u: a logarithm
+// not among them whose derivative is a rational multiple of one of theirs,
+// θ′ first, becomes that multiple, up to a constant): w0 + w1·θ with w1
 // constant is split into the logarithmic derivative w1·θ′ and the part w0
 // taken by parts; any other dependence on θ is refused (NotImplemented
-// "... introduces the current log generator"), so the recursion only ever
-// lowers the degree. The constant coefficient is integrated in the base field
+// "... introduces the current log generator"), and so is a logarithm left
+// outside that tower ("... introduces a logarithm outside the tower below
+// θ": the integral would need a dilogarithm), so the recursion only ever
+// lowers the degree and never grows the tower. θ′ is taken in lowest terms
+// where it is a rational function. The constant coefficient is integrated in the base field
 // by integrate_base: the rule integrator, rational integration, a rational
 // antiderivative over a number field (rational_antiderivative_over_number_field,
 // coefficient_field.hpp), then the whole integration driver, whose

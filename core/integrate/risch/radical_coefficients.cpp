@@ -9,6 +9,7 @@
 #include "core/algebra/expr_qpoly.hpp"
 #include "core/algebra/field_reading.hpp"
 #include "core/algebra/squarefree_factorization.hpp"
+#include "core/integrate/radical_reader.hpp"
 #include "core/kernel/search.hpp"
 
 namespace quorvane {
@@ -24,24 +25,6 @@ std::optional<QPoly> positive_degree_poly(const ExprPool& pool, ExprId e, ExprId
   return t;
 }
 
-// sqrt(u) and cbrt(u) as (index 2 or 3, u); absent for any other node.
-std::optional<std::pair<int64_t, ExprId>> root_call(const ExprPool& pool, ExprId id, const ExprNode& n) {
-  const auto* call = n.get_if<FuncNode>();
-  if (call == nullptr || call->args.size() != 1) return std::nullopt;
-  if (pool.function_head(id) == FunctionHead::Sqrt) return std::pair{int64_t{2}, call->args[0]};
-  if (call->name == "cbrt") return std::pair{int64_t{3}, call->args[0]};
-  return std::nullopt;
-}
-
-// A Rational exponent m/b with both parts within 64 bits.
-std::optional<std::pair<int64_t, int64_t>> rational_exponent(const ExprPool& pool, ExprId exponent) {
-  const auto* q = pool.node(exponent).get_if<RationalNode>();
-  if (q == nullptr) return std::nullopt;
-  const BigInt num = q->value.numerator();
-  const BigInt den = q->value.denominator();
-  if (!num.fits_i64() || !den.fits_i64()) return std::nullopt;
-  return std::pair{num.to_i64(), den.to_i64()};
-}
 
 // The power u^(m/b) of a radical, by (u, m, b); absent when the node is no
 // radical the reading knows.
@@ -59,10 +42,8 @@ std::optional<AlgField::Element> read_with_radicals(const ExprPool& pool, ExprId
     const ExprNode& n = pool.node(id);
     if (id == x) {
       value = f.from_ratfn(RatFn::from_poly(QPoly{BigRat(), BigRat::from_i64(1)}));
-    } else if (const auto* p = n.get_if<PowNode>()) {
-      if (const auto mb = rational_exponent(pool, p->exponent)) value = power(p->base, mb->first, mb->second);
-    } else if (const auto call = root_call(pool, id, n)) {
-      value = power(call->second, 1, call->first);
+    } else if (const std::optional<RadicalRead> r = read_radical(pool, id)) {
+      value = power(r->radicand, r->numerator, r->index);
     }
     if (!value) return std::nullopt;
     atoms.emplace(id, std::move(*value));
@@ -80,19 +61,19 @@ bool same_poly(const ExprPool& pool, ExprId u, const QPoly& p, ExprId x) {
 void collect_radical_occurrences(const ExprPool& pool, ExprId e, ExprId x, std::vector<RadicalOccurrence>& out) {
   visit_powers_and_calls(
       pool, e,
-      [&](ExprId id, const PowNode& pw) {
-        if (const auto mb = rational_exponent(pool, pw.exponent); mb && mb->second >= 2) {
-          if (std::optional<QPoly> p = positive_degree_poly(pool, pw.base, x)) {
-            out.push_back({static_cast<uint64_t>(mb->second), std::move(*p), id, pw.base});
+      [&](ExprId id, const PowNode&) {
+        if (const std::optional<RadicalRead> r = read_radical(pool, id)) {
+          if (std::optional<QPoly> p = positive_degree_poly(pool, r->radicand, x)) {
+            out.push_back({static_cast<uint64_t>(r->index), std::move(*p), id, r->radicand});
             return SearchAnswer::Absent;
           }
         }
         return SearchAnswer::LookFirst;
       },
       [&](ExprId id, const FuncNode&) {
-        if (const auto call = root_call(pool, id, pool.node(id))) {
-          if (std::optional<QPoly> p = positive_degree_poly(pool, call->second, x)) {
-            out.push_back({static_cast<uint64_t>(call->first), std::move(*p), id, call->second});
+        if (const std::optional<RadicalRead> r = read_radical(pool, id)) {
+          if (std::optional<QPoly> p = positive_degree_poly(pool, r->radicand, x)) {
+            out.push_back({static_cast<uint64_t>(r->index), std::move(*p), id, r->radicand});
           }
         }
         return SearchAnswer::Absent;

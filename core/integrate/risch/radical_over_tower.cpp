@@ -85,10 +85,10 @@ template std::optional<std::vector<TExpr>> radical_ext_integrate(const LogTowerF
                                                                  const TExpr&, const std::vector<TExpr>&, size_t,
                                                                  Budget*);
 
-IntegrationAttempt risch_radical_over_transcendental(ExprPool& pool, ExprId f, ExprId x, Budget* budget) {
-  const std::optional<TowerRadical> rad = find_tower_radical(pool, f, x);
-  if (!rad || rad->index > kMaxTowerRadicalIndex) return IntegrationNotApplicable{};
-  const std::vector<TowerLevel> levels = tower_levels(pool, rad->radicand, x);
+IntegrationAttempt risch_radical_over_transcendental(ExprPool& pool, ExprId f, ExprId x, const TowerRadical& rad,
+                                                     Budget* budget) {
+  if (rad.index > kMaxTowerRadicalIndex) return IntegrationNotApplicable{};
+  const std::vector<TowerLevel> levels = tower_levels(pool, rad.radicand, x);
   if (levels.size() != 1) return IntegrationNotApplicable{};
   const TowerLevel& level = levels[0];
   const std::optional<QPoly> P = expr_to_qpoly(pool, level.argument, x, budget);
@@ -97,9 +97,9 @@ IntegrationAttempt risch_radical_over_transcendental(ExprPool& pool, ExprId f, E
   return declining_on_failure(budget, [&]() -> IntegrationAttempt {
     if (level.kind == TowerLevelKind::Log) {
       if (qpoly_is_zero(*P)) return IntegrationNotApplicable{};
-      return integrate_over_level(pool, LogTowerField(RatFn(dP, *P)), f, *rad, x, level.theta, budget);
+      return integrate_over_level(pool, LogTowerField(RatFn(dP, *P)), f, rad, x, level.theta, budget);
     }
-    return integrate_over_level(pool, ExpTowerField(RatFn::from_poly(dP)), f, *rad, x, level.theta, budget);
+    return integrate_over_level(pool, ExpTowerField(RatFn::from_poly(dP)), f, rad, x, level.theta, budget);
   });
 }
 

@@ -23,6 +23,7 @@
 #include "core/base/contract.hpp"
 #include "core/errors/area_error.hpp"
 #include "core/integrate/integration_error.hpp"
+#include "core/integrate/risch/tower_radical.hpp"
 #include "core/risch/texpr.hpp"
 
 namespace quorvane {
@@ -50,11 +51,14 @@ IntegrationAttempt declining_on_failure(Budget* budget, Method&& method) {
   } catch (const AreaError&) {
     return IntegrationNotApplicable{};
   } catch (const LimitExceeded&) {
-    if (budget != nullptr && budget->exhausted()) throw;
+    if (exhausted(budget)) throw;
     return IntegrationNotApplicable{};
   }
 }
 
-IntegrationAttempt risch_radical_over_transcendental(ExprPool& pool, ExprId f, ExprId x, Budget* budget = nullptr);
+// `radical` is f's one radical over a generator, as the integrand's
+// classification found it (find_tower_radical).
+IntegrationAttempt risch_radical_over_transcendental(ExprPool& pool, ExprId f, ExprId x, const TowerRadical& radical,
+                                                     Budget* budget = nullptr);
 
 }  // namespace quorvane

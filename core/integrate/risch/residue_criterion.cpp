@@ -191,7 +191,7 @@ bool residue_criterion_fails(ExprPool& pool, const std::vector<TExpr>& c, const 
     return false;
   } catch (const LimitExceeded&) {
     // A size cap of the field arithmetic declines; the caller's budget ends the call.
-    if (budget != nullptr && budget->exhausted()) throw;
+    if (exhausted(budget)) throw;
     return false;
   }
 }

@@ -7,6 +7,7 @@
 #include "core/algebra/dense_poly.hpp"
 #include "core/algebra/field_pow.hpp"
 #include "core/algebra/field_reading.hpp"
+#include "core/integrate/radical_reader.hpp"
 #include "core/integrate/risch/coefficient_field.hpp"
 #include "core/kernel/queries.hpp"
 
@@ -120,14 +121,8 @@ std::optional<TowerRadicalElem<Level>> expr_to_tower_radical_elem(const ExprPool
     std::optional<Elem> v;
     if (std::optional<TExpr> leaf = level_leaf(pool, id, x, t)) {
       v = ext.from_base(std::move(*leaf));
-    } else if (const auto* p = pool.node(id).get_if<PowNode>(); p != nullptr && p->base == r) {
-      const auto* q = pool.node(p->exponent).get_if<RationalNode>();
-      if (q != nullptr && q->value.numerator().fits_i64() && q->value.denominator().fits_i64()) {
-        v = power_of_y(q->value.numerator().to_i64(), q->value.denominator().to_i64());
-      }
-    } else if (const auto* f = pool.node(id).get_if<FuncNode>(); f != nullptr && f->args.size() == 1 && f->args[0] == r) {
-      if (f->name == "sqrt" && n % 2 == 0) v = power_of_y(1, 2);
-      if (f->name == "cbrt" && n % 3 == 0) v = power_of_y(1, 3);
+    } else if (const std::optional<RadicalRead> rad = read_radical(pool, id); rad && rad->radicand == r) {
+      v = power_of_y(rad->numerator, rad->index);
     }
     if (!v) return std::nullopt;
     atoms.emplace(id, std::move(*v));

@@ -1,6 +1,7 @@
 #include "core/integrate/risch/tower_integrate.hpp"
 
 #include <algorithm>
+#include <cstdint>
 #include <cstdio>
 #include <optional>
 #include <string>
@@ -35,6 +36,8 @@ struct ActiveIntegrand {
   friend bool operator==(const ActiveIntegrand&, const ActiveIntegrand&) = default;
 };
 thread_local std::vector<ActiveIntegrand> active_integrands;
+// The tower driver's entries since its outermost one on this thread began.
+thread_local uint64_t tower_entries = 0;
 
 class ActiveGuard {
  public:
@@ -105,8 +108,9 @@ DerivedResult simplified_with(ExprPool& pool, ExprId value, DerivationLog steps,
 std::optional<DerivedResult> term_by_term(ExprPool& pool, ExprId f, ExprId x, DerivationLog steps, Budget* budget) {
   std::vector<ExprId> values;
   for (ExprId t : pool.node(f).as<AddNode>().terms) {
-    if (classify_integrand(pool, t, x, budget).route() == IntegrationRoute::RischTower) {
-      IntegrationAttempt r = risch_integrate_tower(pool, t, x, budget);
+    const IntegrandClass c = classify_integrand(pool, t, x, budget);
+    if (c.route() == IntegrationRoute::RischTower) {
+      IntegrationAttempt r = risch_integrate_tower(pool, t, x, c, budget);
       auto* done = std::get_if<IntegrationDone>(&r);
       if (done == nullptr) return std::nullopt;
       steps.extend(std::move(done->result.log));
@@ -192,13 +196,24 @@ std::vector<TowerLevel> outermost_log_levels(const ExprPool& pool, const std::ve
   return sorted;
 }
 
-IntegrationAttempt risch_integrate_tower(ExprPool& pool, ExprId f, ExprId x, Budget* budget) {
+IntegrationAttempt risch_integrate_tower(ExprPool& pool, ExprId f, ExprId x, const IntegrandClass& c,
+                                         Budget* budget) {
   (void)pool.node(f);
   (void)pool.node(x);
-  if (find_tower_radical(pool, f, x)) {
-    IntegrationAttempt a = risch_radical_over_transcendental(pool, f, x, budget);
+  // Each entry may integrate its coefficients by the whole driver again:
+  // however they branch, an integrand is refused after a fixed number of
+  // them rather than after minutes.
+  if (active_integrands.empty()) tower_entries = 0;
+  if (++tower_entries > kMaxTowerEntries) {
+    return IntegrationFailed{integration_not_implemented(
+        "integrand beyond a size cap: the Risch tower driver's nested integrations exceed the cap (" +
+            std::to_string(kMaxTowerEntries) + ")",
+        kSizeCapRemediation)};
+  }
+  if (c.tower_radical) {
+    IntegrationAttempt a = risch_radical_over_transcendental(pool, f, x, *c.tower_radical, budget);
     if (!std::holds_alternative<IntegrationNotApplicable>(a)) return a;
-    return risch_exp_times_radical_over_tower(pool, f, x, budget);
+    return risch_exp_times_radical_over_tower(pool, f, x, *c.tower_radical, budget);
   }
   const std::vector<TowerLevel> levels = tower_levels(pool, f, x);
   const ActiveIntegrand me{&pool, f};

@@ -18,9 +18,12 @@
 // interactions not yet supported (...)" listing every theta in tower order,
 // each in double quotes (a quote, a backslash or a control character
 // escaped with a backslash). The success is the case's value simplified, its
-// log the case's steps then the simplifier's. An integrand that holds a
-// radical over a generator (find_tower_radical) is NotApplicable: the radical
-// methods are not built, and the driver then takes its elementary path.
+// log the case's steps then the simplifier's. An integrand that holds one
+// radical over a generator (the classification's tower_radical) goes to the
+// radical methods (radical_over_tower.hpp, then exp_times_radical.hpp)
+// instead. `c` is f's classification (classify_integrand), which the caller
+// has made once: the driver reads its routing facts from it and walks f no
+// more to find them.
 //
 // Re-entry: the cases integrate sub-integrands with the whole driver. An
 // integrand that is already being integrated by this driver on the same
@@ -36,16 +39,22 @@
 
 #include "core/base/budget.hpp"
 #include "core/integrate/integration_error.hpp"
+#include "core/integrate/routing.hpp"
 #include "core/risch/tower.hpp"
 
 namespace quorvane {
 
 inline constexpr size_t kMaxTowerNesting = 32;
+// Entries of the driver (itself again through the cases' integrations of
+// their coefficients) within one outermost entry; past it the integrand is
+// refused as beyond a size cap.
+inline constexpr uint64_t kMaxTowerEntries = 1024;
 
 // The Log levels of `levels` that lie in no other level's argument, ordered
 // by the length, then the bytes, of their plain text: never by id.
 std::vector<TowerLevel> outermost_log_levels(const ExprPool& pool, const std::vector<TowerLevel>& levels);
 
-IntegrationAttempt risch_integrate_tower(ExprPool& pool, ExprId f, ExprId x, Budget* budget = nullptr);
+IntegrationAttempt risch_integrate_tower(ExprPool& pool, ExprId f, ExprId x, const IntegrandClass& c,
+                                         Budget* budget = nullptr);
 
 }  // namespace quorvane

@@ -4,8 +4,8 @@
 
 namespace quorvane {
 
-std::optional<TowerRadical> find_tower_radical(const ExprPool& pool, ExprId e, ExprId x) {
-  return classify_integrand(pool, e, x).tower_radical;
+std::optional<TowerRadical> find_tower_radical(const ExprPool& pool, ExprId e, ExprId x, Budget* budget) {
+  return classify_integrand(pool, e, x, budget).tower_radical;
 }
 
 }  // namespace quorvane

@@ -16,6 +16,7 @@
 #include <cstdint>
 #include <optional>
 
+#include "core/base/budget.hpp"
 #include "core/kernel/pool.hpp"
 
 namespace quorvane {
@@ -26,6 +27,6 @@ struct TowerRadical {
   friend bool operator==(const TowerRadical&, const TowerRadical&) = default;
 };
 
-std::optional<TowerRadical> find_tower_radical(const ExprPool& pool, ExprId e, ExprId x);
+std::optional<TowerRadical> find_tower_radical(const ExprPool& pool, ExprId e, ExprId x, Budget* budget = nullptr);
 
 }  // namespace quorvane

@@ -181,6 +181,11 @@ TEST(PolynomialPell, BudgetIsCharged) {
   EXPECT_GT(budget.used(), 0u);
   Budget tight(10);
   EXPECT_THROW((void)solve_polynomial_pell(poly({1, 1, 0, 0, 0, 0, 1}), {}, &tight), LimitExceeded);
+  // Passed no budget, the expansion charges the call's own (the one Ctrl-C
+  // stops from Python).
+  Budget current(10);
+  CurrentBudgetScope scope(&current);
+  EXPECT_THROW((void)solve_polynomial_pell(poly({1, 1, 0, 0, 0, 0, 1})), LimitExceeded);
 }
 
 }  // namespace

@@ -127,21 +127,10 @@ TEST_F(AlgebraicTest, TheSplitIsExactPairArithmetic) {
   EXPECT_EQ(inverse->second, inv(pool.mul({n(1), P})));
 }
 
-TEST_F(AlgebraicTest, RationalSquareRootsAreExact) {
-  auto q = [](int64_t a, int64_t b) { return BigRat(BigInt(a), BigInt(b)); };
-  EXPECT_EQ(rational_sqrt(q(9, 4)), q(3, 2));
-  EXPECT_EQ(rational_sqrt(q(0, 1)), q(0, 1));
-  EXPECT_FALSE(rational_sqrt(q(2, 1)));
-  EXPECT_FALSE(rational_sqrt(q(-4, 1)));
-  EXPECT_FALSE(rational_sqrt(q(1, 2)));
-  const BigInt big = *BigInt::from_string("123456789012345678901234567890");
-  EXPECT_EQ(rational_sqrt(BigRat(big * big, BigInt(49))), BigRat(big, BigInt(7)));
-}
-
-TEST_F(AlgebraicTest, TheSamplingCheckReplacesPolesAndNeedsTwoAgreeingPoints) {
-  // f = 1/(x − 8/5) has a pole at the abscissa 1.6: that point is moved, not
-  // counted against the answer log(x − 8/5) (whose own value there is no
-  // concern of the check).
+TEST_F(AlgebraicTest, TheSamplingCheckPassesOverPolesAndNeedsTwoAgreeingPoints) {
+  // f = 1/(x − 8/5) has a pole at the abscissa 1.6: that point is passed
+  // over, not counted against the answer log(x − 8/5) (whose own value there
+  // is no concern of the check).
   const ExprId pole = pool.add({x, r(-8, 5)});
   const ExprId f = inv(pole);
   EXPECT_TRUE(verify_genus0_by_sampling(pool, pool.func("log", {pole}), f, x, x));
@@ -157,15 +146,6 @@ TEST_F(AlgebraicTest, TheSamplingCheckReplacesPolesAndNeedsTwoAgreeingPoints) {
   EXPECT_FALSE(verify_genus0_by_sampling(pool, pw(x, 2), pool.mul({n(2), x}), e("-1 - x^2"), x));
   // Positive at 0.3 and 0.8: two agreeing points suffice.
   EXPECT_TRUE(verify_genus0_by_sampling(pool, pw(x, 2), pool.mul({n(2), x}), e("1 - x"), x));
-}
-
-TEST_F(AlgebraicTest, ConstantsEvaluateInDoublePrecision) {
-  EXPECT_EQ(eval_constant_f64(pool, pool.pow(n(2), r(1, 2))), std::optional<double>(std::pow(2.0, 0.5)));
-  EXPECT_EQ(eval_constant_f64(pool, pool.add({n(3), r(1, 2)})), std::optional<double>(3.5));
-  EXPECT_EQ(eval_constant_f64(pool, pool.mul({n(-4), pool.pow(r(1, 3), n(2))})), std::optional<double>(-4.0 / 9.0));
-  EXPECT_FALSE(eval_constant_f64(pool, x));
-  EXPECT_FALSE(eval_constant_f64(pool, pool.mul({n(2), pool.float_(0.5, 53)})));
-  EXPECT_FALSE(eval_constant_f64(pool, sqrt_(n(2))));
 }
 
 // One integrand per method; each answer differentiates back to it.

@@ -152,13 +152,13 @@ TEST_F(DriverTest, RefusalsComeFromTheRulesWhenNothingElseApplies) {
   EXPECT_EQ(std::get<IntegrationError>(by_rules).message(),
             "integrate: not implemented: ∫ sqrt(x) — not in the supported Risch subset");
   EXPECT_EQ(failure(e("sin(2*x)")).message(),
-            "integrate: not implemented: ∫ sin(non-trivial arg) — chain rule not implemented");
+            "integrate: not implemented: ∫ sin((x * 2)) — chain rule not implemented");
   EXPECT_EQ(failure(pool.mul({s("x^2 + 1"), e("sin(x)")})).kind(), IntegrationErrorKind::NotImplemented);
   // A sum with a term nothing integrates keeps the rules' refusal of the
   // whole (at its first term they cannot do), not the term's own failure
   // (sin(x)/x alone is NonElementary).
   EXPECT_EQ(failure(e("1/(x^2 + 1) + sin(x)/x")).message(),
-            "integrate: not implemented: ∫ (expr)^(exp) where base or exp is non-trivial");
+            "integrate: not implemented: ∫ (x^2 + 1)^-1 where base or exp is non-trivial");
 }
 
 TEST_F(DriverTest, SizeCapsAreIntegrationErrors) {

@@ -20,6 +20,7 @@
 #include "core/integrate/algebraic/elliptic_sampling.hpp"
 #include "core/integrate/algebraic/integrate_algebraic.hpp"
 #include "core/ball/arb_ball.hpp"
+#include "core/integrate/antiderivative_check.hpp"
 #include "tests/cpp/integrate/integrate_fixture.hpp"
 
 namespace quorvane {
@@ -30,6 +31,26 @@ using testing::IntegrateTest;
 class EllipticTest : public IntegrateTest {
  protected:
   ExprId zero = n(0);
+
+  // The polynomial of double coefficients as an expression, exactly.
+  ExprId poly_expr(const std::vector<double>& c) {
+    std::vector<ExprId> terms;
+    for (size_t k = 0; k < c.size(); ++k) {
+      terms.push_back(pool.mul({exact_number_from_f64(c[k], pool), pool.pow(x, n(int64_t(k)))}));
+    }
+    return terms.empty() ? n(0) : pool.add(std::move(terms));
+  }
+  // The check of an answer to c/sqrt(P), and to N/D·sqrt(P).
+  bool first_kind(ExprId F, const std::vector<double>& p, double c) {
+    const ExprId P = poly_expr(p);
+    const ExprId f = pool.mul({exact_number_from_f64(c, pool), pool.pow(pool.func("sqrt", {P}), n(-1))});
+    return verify_elliptic_answer(pool, F, f, P, p, x);
+  }
+  bool higher_kind(ExprId F, const std::vector<double>& p, const std::vector<double>& N, const std::vector<double>& D) {
+    const ExprId P = poly_expr(p);
+    const ExprId f = pool.mul({poly_expr(N), pool.pow(poly_expr(D), n(-1)), pool.func("sqrt", {P})});
+    return verify_elliptic_answer(pool, F, f, P, p, x);
+  }
 
   // e at x = t in Arb's balls at 128 bits, the inverse trigonometric
   // functions included (the library's evaluator stops at sqrt); absent
@@ -219,37 +240,32 @@ TEST(QuarticPairMap, BothSignPatternsGiveTheRightDerivative) {
   EXPECT_GT(positive, 0);
 }
 
-TEST_F(EllipticTest, EvaluationInDoublePrecision) {
-  EXPECT_EQ(eval_at_f64(pool, pool.pow(x, pool.rational_i32(1, 2)), x, 4.0), 2.0);
-  EXPECT_TRUE(std::isnan(*eval_at_f64(pool, pool.func("sqrt", {n(-1)}), x, 0.0)));
-  EXPECT_FALSE(eval_at_f64(pool, pool.float_(1.5, 53), x, 0.0));
-  EXPECT_FALSE(eval_at_f64(pool, pool.func("sin", {x, x}), x, 0.0));
-  EXPECT_FALSE(eval_at_f64(pool, pool.func("EllipticF", {x, pool.rational_i32(1, 2)}), x, 0.5));
-  EXPECT_FALSE(eval_at_f64(pool, e("x + y"), x, 0.5));
-  const ExprId mixed = pool.add({e("atan(x) + exp(x) - log(x)/3"), pool.func("cbrt", {x})});
-  EXPECT_NEAR(*eval_at_f64(pool, mixed, x, 2.0), std::atan(2.0) + std::cbrt(2.0) + std::exp(2.0) - std::log(2.0) / 3,
-              1e-14);
-}
-
 TEST_F(EllipticTest, SamplingChecksNeedThreeAgreeingAbscissae) {
   // asin(4x − 3)′ = 1/sqrt(−x² + 1.5x − 0.5): P > 0 on (0.5, 1) holds the
-  // abscissae 0.55, 0.7 and 0.9; on (0.6, 1) (asin(5x − 4)) only two.
+  // abscissae 0.55, 0.7 and 0.9; on (0.6, 1) (asin(5x − 4)) only two, and
+  // the points spread over the interval make up the third.
   const ExprId three = e("asin(4*x - 3)"), two = e("asin(5*x - 4)");
   const std::vector<double> p3{-0.5, 1.5, -1.0}, p2{-0.6, 1.6, -1.0};
-  EXPECT_TRUE(verify_elliptic_first_kind(pool, three, p3, 1.0, x));
-  EXPECT_FALSE(verify_elliptic_first_kind(pool, two, p2, 1.0, x));
+  EXPECT_TRUE(first_kind(three, p3, 1.0));
+  EXPECT_TRUE(first_kind(two, p2, 1.0));
+  AntiderivativeCheck two_points;
+  two_points.points = {{0.7, 1e-7}, {0.9, 1e-7}};
+  two_points.least_points = 3;
+  EXPECT_FALSE(check_antiderivative(pool, two, e("1/sqrt(-x^2 + 8*x/5 - 3/5)"), x, two_points));
+  two_points.least_points = 2;
+  EXPECT_TRUE(check_antiderivative(pool, two, e("1/sqrt(-x^2 + 8*x/5 - 3/5)"), x, two_points));
   // A relative error of 1e-6 fails (the tolerance is 1e-7), 1e-9 passes.
-  EXPECT_FALSE(verify_elliptic_first_kind(pool, pool.mul({e("1000001/1000000"), three}), p3, 1.0, x));
-  EXPECT_TRUE(verify_elliptic_first_kind(pool, pool.mul({e("1000000001/1000000000"), three}), p3, 1.0, x));
-  // A derivative the evaluator does not know has no value anywhere.
-  EXPECT_FALSE(verify_elliptic_first_kind(pool, e("sinh(x)"), p3, 1.0, x));
-  // Higher kind, N/D = 1/(x − 0.7): the abscissa 0.7 is skipped, not failed.
+  EXPECT_FALSE(first_kind(pool.mul({e("1000001/1000000"), three}), p3, 1.0));
+  EXPECT_TRUE(first_kind(pool.mul({e("1000000001/1000000000"), three}), p3, 1.0));
+  // A derivative that is wrong wherever it has a value.
+  EXPECT_FALSE(first_kind(e("sinh(x)"), p3, 1.0));
+  // Higher kind, N/D = 1/(x − 0.7): the pole at 0.7 is passed over, not
+  // failed; so is 1/(x − 7/10)·sqrt(1) where it has no value.
   const std::vector<double> one{1.0}, D{-0.7, 1.0};
-  const ExprId F = e("log(x - 7/10)");
-  EXPECT_TRUE(verify_elliptic_higher_kind(pool, F, {1.0}, one, D, x));
-  EXPECT_FALSE(verify_elliptic_higher_kind(pool, F, {1.0}, one, {}, x));
-  // Only 5.3 among the higher kind's abscissae lies in (5, 6): one point.
-  EXPECT_FALSE(verify_elliptic_higher_kind(pool, e("x"), {-30, 11, -1}, {1}, {1}, x));
+  EXPECT_TRUE(higher_kind(e("log(x - 7/10)"), {1.0}, one, {-0.7, 1.0}));
+  // Only 5.3 among the higher kind's abscissae lies in (5, 6), with the
+  // spread points there: a wrong answer fails.
+  EXPECT_FALSE(higher_kind(e("x"), {-30, 11, -1}, {1}, {1}));
 }
 
 TEST_F(EllipticTest, SamplingChecksCompareToTheScaleOfTheIntegrand) {
@@ -273,10 +289,10 @@ TEST_F(EllipticTest, SamplingChecksCompareToTheScaleOfTheIntegrand) {
   // absolute floor; the answer scaled with it is still accepted.
   const ExprId three = e("asin(4*x - 3)");
   const std::vector<double> p3{-0.5, 1.5, -1.0};
-  EXPECT_FALSE(verify_elliptic_first_kind(pool, e("0"), p3, 1e-8, x));
-  EXPECT_TRUE(verify_elliptic_first_kind(pool, pool.mul({e("1/100000000"), three}), p3, 1e-8, x));
-  EXPECT_TRUE(verify_elliptic_first_kind(pool, pool.mul({e("100000000"), three}), p3, 1e8, x));
-  EXPECT_FALSE(verify_elliptic_higher_kind(pool, e("0"), p3, {1e-9}, {1.0}, x));
+  EXPECT_FALSE(first_kind(e("0"), p3, 1e-8));
+  EXPECT_TRUE(first_kind(pool.mul({e("1/100000000"), three}), p3, 1e-8));
+  EXPECT_TRUE(first_kind(pool.mul({e("100000000"), three}), p3, 1e8));
+  EXPECT_FALSE(higher_kind(e("0"), p3, {1e-9}, {1.0}));
 }
 
 TEST_F(EllipticTest, SamplingChecksReachEveryIntervalOfPositiveP) {
@@ -300,14 +316,40 @@ TEST_F(EllipticTest, SamplingChecksReachEveryIntervalOfPositiveP) {
   EXPECT_TRUE(std::any_of(all.begin(), all.end(), [](double t) { return t < -300.0; }));
   // Right within 2.5e-8 up to x = 5.3 and wrong by 60 at x = 400: a fit
   // that drifts beyond the fixed abscissae is refused.
-  EXPECT_TRUE(verify_elliptic_first_kind(pool, e("x"), {1.0}, 1.0, x));
-  EXPECT_FALSE(verify_elliptic_first_kind(pool, e("x + x^6/1000000000000"), {1.0}, 1.0, x));
+  EXPECT_TRUE(first_kind(e("x"), {1.0}, 1.0));
+  EXPECT_FALSE(first_kind(e("x + x^6/1000000000000"), {1.0}, 1.0));
   // Right for x > 1; on (−1, 0) the derivative has no real value (the
   // amplitude's sine passes 1) and its continuation is −1/sqrt(P): refused.
   const ExprId textbook = e("-1592262918131443/1125899906842624*EllipticF(asin(sqrt(2/(x + 1))), 1/2)");
-  EXPECT_FALSE(verify_elliptic_first_kind(pool, textbook, p, 1.0, x));
-  // atan(−2/x) is singular at the sample 0 only; its neighbours hold.
-  EXPECT_TRUE(verify_elliptic_first_kind(pool, e("EllipticF(atan(-2/x), 3/4)/2"), {4, 0, 5, 0, 1}, 1.0, x));
+  EXPECT_FALSE(first_kind(textbook, p, 1.0));
+}
+
+// An answer whose amplitude's arctangent jumps by π inside an interval where
+// the integrand is continuous jumps by 2·s·K(m) there: its derivative agrees
+// everywhere else, and it is still no antiderivative across the jump.
+TEST_F(EllipticTest, AnAmplitudeThatJumpsIsRefused) {
+  // 1/sqrt((x² + 1)(x² + 4)): atan(−2/x) jumps at 0; atan(x/2) − π/2 has
+  // the same tangent and no jump.
+  const std::vector<double> p{4, 0, 5, 0, 1};
+  EXPECT_FALSE(first_kind(e("EllipticF(atan(-2/x), 3/4)/2"), p, 1.0));
+  EXPECT_TRUE(first_kind(e("EllipticF(atan(x/2) - 7074237752028440/4503599627370496, 3/4)/2"), p, 1.0));
+  // The same jump of an EllipticE, and of a plain arctangent, against their
+  // own (continuous) derivatives: the derivative agrees everywhere but at
+  // 0, and the answer is refused.
+  AntiderivativeCheck how;
+  for (double t : {-2.5, -1.1, -0.3, 0.4, 1.7, 3.2}) how.points.push_back({t, 1e-9});
+  for (const char* jumps : {"EllipticE(atan(-2/x), 3/4)", "atan(1/(x - 1/3)) + x"}) {
+    const ExprId F = e(jumps);
+    const std::optional<ExprId> f = simplified_derivative(pool, F, x, nullptr);
+    ASSERT_TRUE(f);
+    EXPECT_FALSE(check_antiderivative(pool, F, *f, x, how)) << jumps;
+  }
+  // Where the integrand has a pole itself, the jump is no fault:
+  // log(x − 1/3) has one at 1/3, and so does its derivative.
+  const ExprId F = e("atan(1/(x - 1/3)) + log(x - 1/3)");
+  const std::optional<ExprId> f = simplified_derivative(pool, pool.add({F, e("1/(x - 1/3)")}), x, nullptr);
+  ASSERT_TRUE(f);
+  EXPECT_TRUE(check_antiderivative(pool, pool.add({F, e("1/(x - 1/3)")}), *f, x, how));
 }
 
 TEST(EllipticFit, RoundingGivesTheFractionItself) {

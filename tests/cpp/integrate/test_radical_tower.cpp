@@ -18,11 +18,28 @@
 #include "core/integrate/risch/tower_convert.hpp"
 #include "core/integrate/risch/tower_integrate.hpp"
 #include "core/kernel/subs.hpp"
+#include "core/numeric_eval/eval_expr.hpp"
 #include "tests/cpp/integrate/integrate_fixture.hpp"
 #include "tests/cpp/support/stop_poll.hpp"
 
 namespace quorvane {
 namespace {
+
+// The two radical methods on f's one radical over a generator, found as the
+// driver finds it (the integrand's classification); none (no radical, or
+// several) is not applicable, as the driver never calls them then.
+template <class Method>
+IntegrationAttempt on_tower_radical(Method method, ExprPool& pool, ExprId f, ExprId x, Budget* budget = nullptr) {
+  const std::optional<TowerRadical> r = find_tower_radical(pool, f, x);
+  if (!r) return IntegrationNotApplicable{};
+  return method(pool, f, x, *r, budget);
+}
+IntegrationAttempt over_transcendental(ExprPool& pool, ExprId f, ExprId x, Budget* budget = nullptr) {
+  return on_tower_radical(risch_radical_over_transcendental, pool, f, x, budget);
+}
+IntegrationAttempt exp_times_radical(ExprPool& pool, ExprId f, ExprId x, Budget* budget = nullptr) {
+  return on_tower_radical(risch_exp_times_radical_over_tower, pool, f, x, budget);
+}
 
 using testing::IntegrateTest;
 
@@ -43,7 +60,7 @@ class RadicalTowerTest : public IntegrateTest {
     const ExprId g = pool.add({ex(), n(1)});
     return substitute(pool, e, SubstitutionMap{{pool.func("cbrt", {g}), root(g, 1, 3)}});
   }
-  IntegrationAttempt method(ExprId f) { return risch_radical_over_transcendental(pool, f, x); }
+  IntegrationAttempt method(ExprId f) { return over_transcendental(pool, f, x); }
 };
 
 // The level's elements: numbers, x, t, sums, products and integer powers,
@@ -126,8 +143,8 @@ TEST_F(RadicalTowerTest, RadicalElementsReduceModuloTheModulus) {
   for (const auto& [e, k] : absent) EXPECT_FALSE(elem(e, k)) << text(e) << " with n = " << k;
 }
 
-// The evaluator knows numbers, x, +, ·, ^ and exp, log, sqrt, cbrt; NaN and
-// infinities are values.
+// The evaluator knows numbers, x, +, ·, ^, every call of the function table
+// and the cube root call; NaN and infinities are values.
 TEST_F(RadicalTowerTest, NumericEvaluation) {
   EXPECT_EQ(numeric_eval_at(pool, x, x, 1.3), 1.3);
   EXPECT_EQ(numeric_eval_at(pool, n(7), x, 0.1), 7.0);
@@ -135,8 +152,8 @@ TEST_F(RadicalTowerTest, NumericEvaluation) {
   EXPECT_EQ(numeric_eval_at(pool, pool.func("cbrt", {n(-8)}), x, 0.0), -2.0);
   EXPECT_TRUE(std::isnan(*numeric_eval_at(pool, pool.func("log", {n(-1)}), x, 0.0)));
   EXPECT_TRUE(std::isinf(*numeric_eval_at(pool, pw(x, -1), x, 0.0)));
-  const ExprId absent[] = {pool.float_(0.5, 53), pool.symbol("c", Domain::Real), pool.func("sin", {x}),
-                           pool.func("atan2", {x, n(1)})};
+  const ExprId absent[] = {pool.float_(0.5, 53), pool.symbol("c", Domain::Real), pool.func("myfunc", {x}),
+                           pool.func("cbrt", {x, x})};
   for (ExprId e : absent) EXPECT_FALSE(numeric_eval_at(pool, pool.add({x, e}), x, 1.0)) << text(e);
   // The one double evaluation: a chain that uses each level twice, 10^5
   // deep (a tree of 2^100000 leaves), is read node by node without
@@ -144,8 +161,15 @@ TEST_F(RadicalTowerTest, NumericEvaluation) {
   ExprId g = x;
   for (int i = 0; i < 100000; ++i) g = pool.mul({pool.add({g, g}), pool.rational_i32(1, 2)});
   EXPECT_EQ(numeric_eval_at(pool, g, x, 0.75), 0.75);
-  EXPECT_EQ(numeric_eval_at(pool, pool.func("atan", {x}), x, 1.0, SampledCalls::Elementary), std::atan(1.0));
-  EXPECT_FALSE(numeric_eval_at(pool, pool.func("atan", {x}), x, 1.0));
+  // Every row by its point kernel: the same doubles as eval_expr.
+  for (const char* c : {"atan(x)", "sin(x) + gamma(x)", "EllipticF(x, 1/2)", "atan2(x, 2)", "erf(x)*x"}) {
+    const ExprId g = this->e(c);
+    for (double t : {0.37, 1.9}) {
+      ASSERT_TRUE(numeric_eval_at(pool, g, x, t)) << c;
+      EXPECT_EQ(numeric_eval_at(pool, g, x, t), eval_expr(g, EvalBindings{{x, t}}, pool)) << c;
+    }
+  }
+  EXPECT_NEAR(*numeric_eval_at(pool, pool.func("cbrt", {x}), x, -27.0), -3.0, 1e-15);
 }
 
 // The check accepts only after two finite agreeing points; NaN points are no
@@ -164,8 +188,14 @@ TEST_F(RadicalTowerTest, SamplingNeedsTwoFiniteAgreeingPoints) {
       {"(x - 8)*log(x - 8) - x", "log(x - 8)", false},    // finite at one point only
       {"x + (-x)^(1/2)", "1", false},                     // the derivative has no value anywhere
       {"2*log(-x)^(1/2)", "1/(x*log(-x)^(1/2))", false},  // both NaN everywhere: no evidence
-      {"x*sin(x)", "sin(x)", false},                      // unknown to the evaluator
+      {"x*sin(x)", "sin(x)", false},                      // wrong where it has a value
       {"x*y", "y", false},
+      // Relative to the integrand's scale, with no absolute floor: 0 for a
+      // tiny integrand was within (|f| + 1)·1e-6 of it.
+      {"0", "exp(x)/1000000000", false},
+      {"exp(x)/1000000000", "exp(x)/1000000000", true},
+      {"1000000000*exp(x)", "1000000000*exp(x)", true},
+      {"1000000000*exp(x) + exp(3*x)", "1000000000*exp(x)", false},
   };
   for (const Case& c : cases) {
     EXPECT_EQ(verify_by_sampling(pool, s(c.F), s(c.f), x), c.accepted) << c.F << " for " << c.f;
@@ -225,7 +255,7 @@ class ResidueCriterionTest : public testing::IntegrateTest {
  protected:
   // The verdict of the whole method: Failed with NonElementary, or not.
   bool proven_non_elementary(ExprId f) {
-    IntegrationAttempt a = risch_radical_over_transcendental(pool, f, x);
+    IntegrationAttempt a = over_transcendental(pool, f, x);
     if (auto* failed = std::get_if<IntegrationFailed>(&a)) {
       EXPECT_EQ(failed->error.kind(), IntegrationErrorKind::NonElementary) << text(f);
       return failed->error.kind() == IntegrationErrorKind::NonElementary;
@@ -282,7 +312,7 @@ TEST_F(ResidueCriterionTest, AVariableNamedLikeTheAuxiliarySymbolsIsNotCaptured)
     const ExprId v = pool.symbol(name, Domain::Complex, true);
     for (const auto& [f, verdict] : cases) {
       const ExprId g = substitute(pool, s(f), SubstitutionMap{{x, v}});
-      IntegrationAttempt a = risch_radical_over_transcendental(pool, g, v);
+      IntegrationAttempt a = over_transcendental(pool, g, v);
       const auto* failed = std::get_if<IntegrationFailed>(&a);
       const bool proven = failed != nullptr && failed->error.kind() == IntegrationErrorKind::NonElementary;
       EXPECT_EQ(proven, verdict) << f << " in " << name;
@@ -343,7 +373,7 @@ TEST_F(ExpTimesRadicalTest, AnswersAndShapes) {
   };
   for (ExprId f : elementary) {
     const std::string c = text(f);
-    IntegrationAttempt a = risch_exp_times_radical_over_tower(pool, f, x);
+    IntegrationAttempt a = exp_times_radical(pool, f, x);
     auto* done = std::get_if<IntegrationDone>(&a);
     ASSERT_NE(done, nullptr) << c;
     EXPECT_EQ(rules(done->result.log), std::vector<std::string>{"risch_exp_times_radical_over_tower"});
@@ -359,7 +389,7 @@ TEST_F(ExpTimesRadicalTest, AnswersAndShapes) {
       "sqrt(log(x))/x",                   // no outer exponential at all
   };
   for (const char* c : not_applicable) {
-    EXPECT_TRUE(std::holds_alternative<IntegrationNotApplicable>(risch_exp_times_radical_over_tower(pool, s(c), x)))
+    EXPECT_TRUE(std::holds_alternative<IntegrationNotApplicable>(exp_times_radical(pool, s(c), x)))
         << c;
   }
 }
@@ -378,9 +408,9 @@ class RadicalTowerBudgetTest : public testing::IntegrateTest {};
 TEST_F(RadicalTowerBudgetTest, BudgetEndsTheCallNotTheMethod) {
   using Method = IntegrationAttempt (*)(ExprPool&, ExprId, ExprId, Budget*);
   const std::pair<const char*, Method> cases[] = {
-      {"sqrt(log(x))/x", risch_radical_over_transcendental},
-      {"sqrt(log(x) + 1)/log(x)", risch_radical_over_transcendental},  // the residue criterion's work
-      {"exp(x)*(sqrt(log(x)) + 1/(2*x*sqrt(log(x))))", risch_exp_times_radical_over_tower},
+      {"sqrt(log(x))/x", over_transcendental},
+      {"sqrt(log(x) + 1)/log(x)", over_transcendental},  // the residue criterion's work
+      {"exp(x)*(sqrt(log(x)) + 1/(2*x*sqrt(log(x))))", exp_times_radical},
   };
   for (const auto& [c, method] : cases) {
     const ExprId f = s(c);
@@ -397,7 +427,7 @@ TEST_F(RadicalTowerBudgetTest, BudgetEndsTheCallNotTheMethod) {
 TEST_F(RadicalTowerBudgetTest, OnlyTheFreeCoefficientLeft) {
   const ExprId L = pool.func("log", {x});
   const ExprId f = pool.mul({pw(pool.func("sqrt", {L}), 2), pw(x, -1)});  // sqrt(log x)²/x, unsimplified
-  IntegrationAttempt a = risch_radical_over_transcendental(pool, f, x);
+  IntegrationAttempt a = over_transcendental(pool, f, x);
   auto* done = std::get_if<IntegrationDone>(&a);
   ASSERT_NE(done, nullptr);
   EXPECT_EQ(rules(done->result.log), std::vector<std::string>{"risch_radical_over_transcendental"});

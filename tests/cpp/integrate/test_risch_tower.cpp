@@ -27,7 +27,7 @@ class RischTowerTest : public IntegrateTest {
  protected:
   // The tower driver's answer, which must be a success.
   DerivedResult tower(ExprId f) {
-    IntegrationAttempt a = risch_integrate_tower(pool, f, x);
+    IntegrationAttempt a = risch_integrate_tower(pool, f, x, classify_integrand(pool, f, x));
     if (auto* done = std::get_if<IntegrationDone>(&a)) return std::move(done->result);
     if (auto* failed = std::get_if<IntegrationFailed>(&a)) {
       ADD_FAILURE() << text(f) << " failed: " << failed->error.message();
@@ -38,7 +38,7 @@ class RischTowerTest : public IntegrateTest {
   }
   // The tower driver's error, which must be a failure.
   IntegrationError tower_error(ExprId f) {
-    IntegrationAttempt a = risch_integrate_tower(pool, f, x);
+    IntegrationAttempt a = risch_integrate_tower(pool, f, x, classify_integrand(pool, f, x));
     if (auto* failed = std::get_if<IntegrationFailed>(&a)) return failed->error;
     ADD_FAILURE() << text(f) << " did not fail";
     return integration_division_by_zero();

@@ -94,16 +94,18 @@ TEST_F(RulesTest, RefusalsNameTheMissingCase) {
     std::string text;
   };
   const std::vector<Case> cases = {
-      {inv(pool.add({pw(x, 2), n(1)})), "∫ (expr)^(exp) where base or exp is non-trivial"},
-      {pool.pow(n(2), x), "∫ (expr)^(exp) where base or exp is non-trivial"},
-      {pool.pow(x, y), "∫ (expr)^(exp) where base or exp is non-trivial"},
-      {pool.pow(n(2), pool.rational_i32(1, 2)), "∫ (expr)^(exp) where base or exp is non-trivial"},
+      // The failing node is named, never a placeholder.
+      {inv(pool.add({pw(x, 2), n(1)})), "∫ (x^2 + 1)^-1 where base or exp is non-trivial"},
+      {pool.pow(n(2), x), "∫ 2^x where base or exp is non-trivial"},
+      {pool.pow(x, y), "∫ x^y where base or exp is non-trivial"},
+      {pool.pow(n(2), pool.rational_i32(1, 2)), "∫ 2^(1/2) where base or exp is non-trivial"},
+      {pw(sin_(x), 2), "∫ sin(x)^2 where base or exp is non-trivial"},
       {product, "∫ " + text(product) + " — irreducible product of var-dependent factors"},
       {sin_cos, "∫ " + text(sin_cos) + " — irreducible product of var-dependent factors"},
-      {sin_(pool.mul({n(2), x})), "∫ sin(non-trivial arg) — chain rule not implemented"},
-      {cos_(pool.add({x, n(1)})), "∫ cos(non-trivial arg) — chain rule not implemented"},
-      {log_(pool.mul({n(3), x})), "∫ log(non-trivial arg) — chain rule not implemented"},
-      {exp_(pw(x, 2)), "∫ exp(non-trivial arg) — chain rule not implemented"},
+      {sin_(pool.mul({n(2), x})), "∫ sin((x * 2)) — chain rule not implemented"},
+      {cos_(pool.add({x, n(1)})), "∫ cos((x + 1)) — chain rule not implemented"},
+      {log_(pool.mul({n(3), x})), "∫ log((x * 3)) — chain rule not implemented"},
+      {exp_(pw(x, 2)), "∫ exp(x^2) — chain rule not implemented"},
       {pool.func("tan", {x}), "∫ tan(x)"},
       {pool.func("myfunc", {x}), "∫ myfunc(x)"},
       {e("sqrt(x)"), "∫ sqrt(x) — not in the supported Risch subset"},
@@ -120,6 +122,12 @@ TEST_F(RulesTest, RefusalsNameTheMissingCase) {
     EXPECT_EQ(err.kind(), IntegrationErrorKind::NotImplemented);
     EXPECT_EQ(err.message(), "integrate: not implemented: " + c.text);
   }
+  // The variable's own name, not a fixed "x".
+  const ExprId t = e("t");
+  DerivationLog steps;
+  const RuleOutcome r = integrate_by_rules(pool, pool.func("tan", {t}), t, steps);
+  ASSERT_TRUE(std::holds_alternative<IntegrationError>(r));
+  EXPECT_EQ(std::get<IntegrationError>(r).message(), "integrate: not implemented: ∫ tan(t)");
 }
 
 TEST_F(RulesTest, AFailureKeepsTheStepsOfWhatSucceededBeforeIt) {

@@ -19,9 +19,18 @@ from test_algebraic import FUNCS, assert_antiderivative, value  # noqa: E402
 # number near 3e5: normal equations would leave them good to 1e-8 only).
 CASES = [
     (lambda x: 1 / qv.sqrt(x**3 + 1), "genus1_elliptic_firstkind_output", "EllipticF", (0.0, 2.0), 13),
-    (lambda x: 1 / qv.sqrt(x**4 + 5 * x**2 + 4), "genus1_elliptic_firstkind_output", "EllipticF", (0.5, 2.0), 13),
+    # Quartics without a real root: the amplitude is continuous on the whole
+    # line. Before, an arctangent of a Möbius map jumped by π inside the
+    # interval (at 0, −0.6477, −0.917, −0.761 for these) and F by 2·s·K(m).
+    (lambda x: 1 / qv.sqrt(x**4 + 5 * x**2 + 4), "genus1_elliptic_firstkind_output", "EllipticF", (-2.0, 2.0), 13),
+    (lambda x: 1 / qv.sqrt(4 * x**4 - 4 * x**3 + 3 * x**2 + 4 * x + 5), "genus1_elliptic_firstkind_output",
+     "EllipticF", (-2.0, 0.3), 13),
+    (lambda x: 1 / qv.sqrt(4 * x**4 - 4 * x**3 - 2 * x + 5), "genus1_elliptic_firstkind_output", "EllipticF",
+     (-3.0, 3.0), 13),
+    (lambda x: 1 / qv.sqrt(2 * x**4 - 2 * x**3 + 2 * x**2 + 2 * x + 4), "genus1_elliptic_firstkind_output",
+     "EllipticF", (-1.5, 0.5), 13),
     (lambda x: 1 / qv.sqrt(1 - x**4), "genus1_elliptic_firstkind_output", "EllipticF", (-0.5, 0.6), 13),
-    (lambda x: 1 / qv.sqrt(x**4 + 1), "genus1_elliptic_firstkind_output", "EllipticF", (0.0, 2.0), 13),
+    (lambda x: 1 / qv.sqrt(x**4 + 1), "genus1_elliptic_firstkind_output", "EllipticF", (-2.0, 2.0), 13),
     (lambda x: qv.sqrt(x**3 + 1), "genus1_elliptic_higherkind_output", "EllipticF", (0.0, 2.0), 13),
     (lambda x: x**2 / qv.sqrt(1 - x**4), "genus1_elliptic_higherkind_output", "EllipticE", (-0.5, 0.6), 13),
 ]

@@ -94,6 +94,29 @@ def test_a_residue_divisor_of_infinite_order_is_non_elementary(pool, x):
     assert "residue divisor is non-torsion (FIND-ORDER)" in str(info.value)
 
 
+@pytest.mark.parametrize("c, A, B, P", [
+    # 3/2·log((y − 3x − 1)/(−y − 3x − 1)) on y² = x³ + 2: its divisor sits
+    # over the roots of x³ − 9x² − 6x + 1, with residues ±3/2.
+    (3, -3 * X - 1, 1, X**3 + 2),
+    (2, X**2 + 1, 2, X**3 - X + 5),
+    (-1, X, 3, X**4 + X + 7),
+])
+def test_rational_residues_at_irrational_places_name_their_cause(pool, x, c, A, B, P):
+    """c·d/dx log((A + B·y)/(A − B·y)), y = sqrt(P), has rational residues
+    ±c at places over the irrational roots of A² − B²·P: the refusal says
+    so, not "algebraic residues"."""
+    dA, dB, dP = (sympy.diff(e, X) for e in (A, B, P))
+    R1 = sympy.cancel((dB * A - dA * B + B * dP * A / (2 * P)) / (A**2 - B**2 * P))
+    g = 2 * c * R1 * sympy.sqrt(P)
+    with pytest.raises(qv.IntegrationError) as info:
+        qv.integrate(to_qv(pool, x, g), x)
+    text = str(info.value)
+    assert info.value.code == "E-INT-001"
+    assert "the residues are rational but sit at places that are not rational" in text, text
+    assert "algebraic residues" not in text
+    assert "rational places of the curve" in info.value.remediation
+
+
 def integral_points_with_pari_orders(seed=77, count=8):
     """(c2, c1, c0, x1, y1, order) for random curves y² = x³ + c2·x² + c1·x + c0
     with an integral point (x1, y1), y1 > 0, and its order by PARI/GP's

@@ -99,7 +99,7 @@ def test_a_root_sum_for_an_irreducible_cubic(pool, x):
 # rule table's (with rational integration after it).
 REMEDIATION = {
     "E-INT-001": "the rule table takes sums, constant multiples, powers of x, 1/(a·x + b), x·exp(x), sin(x), cos(x), "
-                 "log(x) and exp(a·x + b), and rational integration rational functions of x with rational "
+                 "log(x) and exp(a·x + b), and rational integration takes rational functions of x with rational "
                  "coefficients; rewrite the integrand in these forms or use a numeric integrator",
     "E-INT-004": "this integrand has no closed-form antiderivative in terms of elementary functions; use a numeric "
                  "integrator or elliptic-integral library",
@@ -118,9 +118,9 @@ REMEDIATION = {
          "(Liouville's theorem)"),
         (lambda p, x: qv.tan(x), "E-INT-001", "integrate: not implemented: ∫ tan(x)"),
         (lambda p, x: qv.sin(2 * x), "E-INT-001",
-         "integrate: not implemented: ∫ sin(non-trivial arg) — chain rule not implemented"),
+         "integrate: not implemented: ∫ sin((x * 2)) — chain rule not implemented"),
         (lambda p, x: p.integer(2) ** x, "E-INT-001",
-         "integrate: not implemented: ∫ (expr)^(exp) where base or exp is non-trivial"),
+         "integrate: not implemented: ∫ 2^x where base or exp is non-trivial"),
         # Constants that hold x are not constants: BigO of x is no integrand.
         (lambda p, x: 2 * p.big_o(x**3), "E-INT-001", "integrate: not implemented: unsupported expression node"),
         (lambda p, x: 3 * p.forall(p.symbol("t"), p.lt(p.symbol("t"), x)), "E-INT-001",
@@ -189,6 +189,21 @@ def test_each_refusal_says_what_its_method_needs(pool, x, build, needs):
         lambda p, x: 1 / qv.floor(p.rational(1, 2)),
         lambda p, x: qv.exp(x) / (x * qv.floor(p.rational(1, 2))),
         lambda p, x: x / qv.ceil(p.rational(-1, 2)),
+        # A constant at a pole of its function has no value either, as a
+        # factor, a term or deep in an argument: before, x·log(0) came back.
+        lambda p, x: qv.log(p.integer(0)),
+        lambda p, x: x * qv.log(p.integer(0)) + 1,
+        lambda p, x: qv.sin(x + qv.log(p.integer(1) - 1)),
+        lambda p, x: qv.log(qv.sin(p.integer(0))) * qv.exp(x**2),
+        lambda p, x: qv.sqrt(x**3 + 1) * qv.gamma(p.integer(-2)),
+        lambda p, x: qv.log(x) * qv.log(p.integer(0)) / x,
+        # Divisors that are zero though not written as numbers: the one zero
+        # test proves them zero (before: "∫ (expr)^(exp) …", E-INT-001).
+        lambda p, x: 1 / (x - x),
+        lambda p, x: 1 / (qv.sin(x) ** 2 + qv.cos(x) ** 2 - 1),
+        lambda p, x: 1 / (x**2 - 2 * x + 1 - (x - 1) ** 2),
+        lambda p, x: x**2 + qv.exp(x) / (qv.sqrt(x + 1) ** 2 - x - 1),
+        lambda p, x: qv.sin(1 / ((x + 1) ** 2 - x**2 - 2 * x - 1)),
     ],
 )
 def test_an_integrand_that_divides_by_zero_is_the_division_error(pool, x, build):
@@ -196,6 +211,27 @@ def test_an_integrand_that_divides_by_zero_is_the_division_error(pool, x, build)
         qv.integrate(build(pool, x), x)
     err = info.value
     assert (err.code, err.remediation, err.span, str(err)) == ("E-INT-002", None, None, "integrate: division by zero")
+
+
+def test_a_divisor_the_zero_test_cannot_prove_zero_is_no_division_by_zero(pool, x):
+    """log(exp(x)) − x is zero for real x, but the one zero test does not
+    prove it: the integrand is refused as the rules refuse it, naming the
+    power, not as a division by zero and not with a placeholder."""
+    with pytest.raises(qv.IntegrationError) as info:
+        qv.integrate(1 / (qv.log(qv.exp(x)) - x), x)
+    assert info.value.code == "E-INT-001"
+    assert "(expr)" not in str(info.value)
+    assert "log(exp(x))" in str(info.value)
+
+
+def test_constants_beside_poles_are_integrated(pool, x):
+    """Values of the functions that list poles, away from them: log(2),
+    log(-1) = iπ, gamma(1/2), EllipticE(1) = 1 are constants like any other."""
+    for c in (qv.log(pool.integer(2)), qv.gamma(pool.rational(1, 2)), qv.elliptic_e(pool.integer(1)),
+              qv.log(pool.integer(-1))):
+        F = qv.integrate(c * x, x).value
+        k = pool.symbol("k")
+        assert qv.simplify(qv.subs(F, {c: k})).value == qv.simplify(k * x**2 / 2).value
 
 
 def test_a_constant_power_that_is_no_zero_is_integrated(pool, x):
@@ -228,6 +264,47 @@ def test_degree_caps_are_integration_errors(pool, x, build, text):
         qv.integrate(build(x), x)
     assert info.value.code == "E-INT-001"
     assert str(info.value).startswith(f"integrate: not implemented: {text}\nRemediation: ")
+
+
+def nested(x, depth, step):
+    e = x
+    for k in range(depth):
+        e = step(e, k)
+    return e
+
+
+# Depth is refused before any work: exp nested 10^4 deep ran past 30 s, log
+# 10^4 deep took 22 s to refuse, the chain f → 1/(f + k) 10^5 deep ran on.
+@pytest.mark.parametrize(
+    "depth, step, text",
+    [
+        (10**4, lambda e, k: qv.exp(e), "exponentials and logarithms nested 10000 deep as written exceed the cap (32)"),
+        (10**4, lambda e, k: qv.log(e), "exponentials and logarithms nested 10000 deep as written exceed the cap (32)"),
+        (33, lambda e, k: qv.exp(e) + e, "exponentials and logarithms nested 33 deep as written exceed the cap (32)"),
+        (10**5, lambda e, k: 1 / (e + k % 7 + 1), "calls and quotients nested 100000 deep as written exceed the cap "
+         "(1000)"),
+        (10**5, lambda e, k: qv.sin(e), "calls and quotients nested 100000 deep as written exceed the cap (1000)"),
+    ],
+)
+def test_nesting_past_the_caps_is_refused_at_once(pool, x, depth, step, text):
+    f = nested(x, depth, step)
+    with pytest.raises(qv.IntegrationError) as info:
+        qv.integrate(f, x)
+    assert info.value.code == "E-INT-001"
+    assert str(info.value).startswith(f"integrate: not implemented: integrand beyond a size cap: {text}\nRemediation: ")
+
+
+def test_nesting_within_the_caps_is_integrated(pool, x):
+    """At the caps: the chain f → 1/(f + 1) a thousand deep is a Möbius
+    function of x, integrated exactly; Horner chains count no depth."""
+    f = nested(x, 1000, lambda e, k: 1 / (e + 1))
+    F = qv.integrate(f, x).value
+    for t in (0.3, 1.7):
+        h = 1e-6
+        slope = (qv.eval_expr(F, {x: t + h}) - qv.eval_expr(F, {x: t - h})) / (2 * h)
+        assert slope == pytest.approx(qv.eval_expr(f, {x: t}), rel=1e-6)
+    g = nested(x, 900, lambda e, k: e * x + 1)
+    assert qv.integrate(g, x).value is not None
 
 
 @pytest.mark.parametrize(

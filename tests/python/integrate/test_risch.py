@@ -38,6 +38,13 @@ ELEMENTARY = [
     lambda x: L(2 * x + 3) ** 2,
     lambda x: L(x) * (x + 1) / x**2,
     lambda x: L(x) ** 2 / x + x * E(x**2),
+    # A logarithm of a negative argument meets its integral's log(x) by their
+    # equal derivatives: before, 20 s and 130 s.
+    lambda x: L(x**2 + 1) / x + 2 * x * L(-x) / (x**2 + 1),
+    lambda x: (((2 * x - 2) ** 2 + 1) * L((2 * x - 2) ** 2 + 1) + 4 * x * (2 * x - 2) * L(-2 * x))
+    / (x * ((2 * x - 2) ** 2 + 1)),
+    lambda x: L(L(x)) / x,
+    lambda x: L(x) / (x + 1) + L(2 * x + 2) / x,
     # Two square roots with a constant square ratio: √(4x) = 2·√x on every branch.
     lambda x: E(x) * (qv.sqrt(x) + qv.sqrt(4 * x) + 1 / (2 * qv.sqrt(x)) + 2 / qv.sqrt(4 * x)),
     lambda x: E(x) * (qv.sqrt(-x) + qv.sqrt(-4 * x) - 1 / (2 * qv.sqrt(-x)) - 2 / qv.sqrt(-4 * x)),
@@ -141,6 +148,34 @@ def test_same_decision_as_sympy(pool, x, build):
         assert e.code == "E-INT-004"
         ours = False
     assert ours == sympy_elementary
+
+
+COSTLY = """
+import quorvane as qv
+p = qv.ExprPool(); x = p.symbol("x"); L, S = qv.log, qv.sqrt
+for f in [L(x**2 + x - 1)**2 / x**3, L(1 - x**2) / (2 - x**2), x**2 * L(x**2 + x + 1) / (x**2 + 3*x + 2),
+          L(S(x) - x + 1) / x, L(x + S(x + 1))**2 / (x + 1)**2, L(4*x + 4*S(x*(x - 1)) - 1) / x,
+          L(x + 1) / x, L(x**2 + 1) / x, L(x) / (x**2 + 1)]:
+    try:
+        qv.integrate(f, x)
+        print("answered", f)
+    except qv.IntegrationError as e:
+        print(e.code, str(e).split(chr(10))[0])
+"""
+
+
+def test_log_integrands_past_the_tower_are_refused():
+    """Integrals whose coefficient integrates to a logarithm outside the
+    tower (dilogarithms) are refused: before, each ran for minutes, building
+    one more logarithm at every level. In a subprocess, with a generous
+    limit, so that a relapse fails instead of hanging the suite."""
+    import subprocess
+    import sys
+    out = subprocess.run([sys.executable, "-c", COSTLY], capture_output=True, text=True, timeout=120)
+    lines = out.stdout.splitlines()
+    assert len(lines) == 9, out.stderr
+    for line in lines:
+        assert line.startswith("E-INT-001 integrate: not implemented: integrate_base"), line
 
 
 def test_known_faults_stay_mended(pool, x):

@@ -1,0 +1,392 @@
+#include "core/integrate/antiderivative_check.hpp"
+
+#include <algorithm>
+#include <cmath>
+#include <unordered_map>
+#include <utility>
+
+#include "core/algebra/clear_denominators.hpp"
+#include "core/algebra/expr_qpoly.hpp"
+#include "core/diff/diff.hpp"
+#include "core/errors/area_error.hpp"
+#include "core/integrate/algebraic/bottom_up.hpp"
+#include "core/integrate/radical_reader.hpp"
+#include "core/kernel/queries.hpp"
+#include "core/numeric/polynomial_roots.hpp"
+#include "core/numeric_eval/ball_evaluator.hpp"
+#include "core/numeric_eval/value_walk.hpp"
+#include "core/roots/real_roots.hpp"
+#include "core/simplify/engine.hpp"
+
+namespace quorvane {
+
+namespace {
+
+// The one double evaluation with the checks' rules: x is the point, every
+// other symbol and every Float is absent, every call takes its row's point
+// kernel (a root call without a row the one its reading gives), a relation
+// compares its operands' values at the point.
+class SamplingRules {
+ public:
+  static constexpr bool kFloatValues = false;
+
+  SamplingRules(const ExprPool& pool, ExprId x, double v) : pool_(pool), x_(x), v_(v) {}
+
+  const ExprNode& node(ExprId id) const { return pool_.node(id); }
+  PointKernel kernel(ExprId id, size_t n_args) const {
+    const FunctionHead head = pool_.function_head(id);
+    if (head == FunctionHead::Other) return radical_call_kernel(pool_, id);
+    return point_kernel(head, n_args);
+  }
+  std::optional<double> symbol_value(ExprId id) const {
+    return id == x_ ? std::optional<double>(v_) : std::nullopt;
+  }
+  uint8_t decided_relation(ExprId, PredicateKind, std::span<const ExprId>) const { return kTruthUndecided; }
+
+ private:
+  const ExprPool& pool_;
+  ExprId x_;
+  double v_;
+};
+
+// A point where F′ has no value stands for its two neighbours this far out
+// (relative to 1 + |a|): F′ singular where f is not (a removable 0/0, a
+// line factor of a log argument through the point).
+constexpr double kSingularStep = 1e-5;
+
+// The continuity test's half-width around a pole of an arctangent's
+// argument, relative to 1 + |c|, and its quadrature.
+constexpr double kJumpHalfWidth = 1e-4;
+constexpr double kJumpTolerance = 1e-6;
+constexpr double kRoundingOfF = 1e-12;
+// f is bounded at c when its values this close to c stay within this many
+// times its largest value at the quadrature's nodes.
+constexpr double kNearPole = 1e-9;
+constexpr double kBoundedGrowth = 10.0;
+constexpr double kGaussNodes[] = {-0.9602898564975363, -0.7966664774136267, -0.5255324099163290,
+                                  -0.1834346424956498, 0.1834346424956498,  0.5255324099163290,
+                                  0.7966664774136267,  0.9602898564975363};
+constexpr double kGaussWeights[] = {0.1012285362903763, 0.2223810344533745, 0.3137066458778873,
+                                    0.3626837833783620, 0.3626837833783620, 0.3137066458778873,
+                                    0.2223810344533745, 0.1012285362903763};
+
+constexpr double kInteriorFractions[] = {0.02, 0.1, 0.3, 0.5, 0.7, 0.9, 0.98};
+constexpr double kOuterOffsets[] = {0.05, 0.3, 1.0, 2.5, 6.0, 10.0, 20.0, 50.0, 120.0, 400.0};
+// Around re ± b·i, in units of b.
+constexpr double kPairOffsets[] = {-3.0, -1.5, -1.0, -0.6, -0.3, 0.0, 0.3, 0.6, 1.0, 1.5, 3.0};
+
+enum class Verdict { Compared, Skipped, NoValue, Differs };
+
+// F′ against f point by point, in doubles or in balls at one precision.
+class DerivativeComparison {
+ public:
+  DerivativeComparison(const ExprPool& pool, ExprId G, ExprId f, ExprId x, const AntiderivativeCheck& how,
+                       std::optional<uint32_t> prec, Budget* budget)
+      : pool_(pool), G_(G), f_(f), x_(x), how_(how), prec_(prec), budget_(budget) {
+    if (prec_) balls_.emplace(*prec_);
+  }
+
+  // False at a disagreement, or where F′ has no value and its neighbours do
+  // not stand for it.
+  bool run() {
+    for (const CheckPoint& p : how_.points) {
+      if (!compare(p)) return false;
+    }
+    for (const CheckPoint& p : how_.fallback) {
+      if (samples_.size() >= how_.least_points) break;
+      if (!compare(p)) return false;
+    }
+    return true;
+  }
+  const std::vector<SampleGap>& samples() const { return samples_; }
+
+ private:
+  bool compare(const CheckPoint& p) {
+    const Verdict v = at(p.at, p);
+    if (v == Verdict::Differs) return false;
+    if (v != Verdict::NoValue) return true;
+    const double h = kSingularStep * (1.0 + std::fabs(p.at));
+    return at(p.at - h, p) == Verdict::Compared && at(p.at + h, p) == Verdict::Compared;
+  }
+
+  Verdict at(double a, const CheckPoint& p) {
+    charge(budget_);
+    if (how_.radicand) {
+      const std::optional<double> r = numeric_eval_at(pool_, *how_.radicand, x_, a);
+      if (!r || !(*r > p.radicand_floor) || std::isinf(*r)) return Verdict::Skipped;
+    }
+    return prec_ ? in_balls(a) : in_doubles(a, p.tolerance);
+  }
+
+  Verdict in_doubles(double a, double tolerance) {
+    const std::optional<double> w = numeric_eval_at(pool_, f_, x_, a);
+    if (!w || !std::isfinite(*w)) return Verdict::Skipped;
+    const std::optional<double> v = numeric_eval_at(pool_, G_, x_, a);
+    if (!v || std::isnan(*v)) return Verdict::NoValue;
+    if (std::isinf(*v)) return Verdict::Skipped;
+    samples_.push_back({std::fabs(*v - *w), std::fabs(*w), tolerance});
+    return Verdict::Compared;
+  }
+
+  Verdict in_balls(double a) {
+    balls_->bind(x_, ArbBall::from_f64(a, *prec_));
+    // No enclosure of f: a pole or a radicand too close to zero.
+    const std::optional<ArbBall> w = balls_->eval(f_, pool_);
+    if (!w) return Verdict::Skipped;
+    std::optional<ArbBall> v = balls_->eval(G_, pool_);
+    if (!v) return Verdict::NoValue;
+    const ArbBall gap = ArbBall::sub(std::move(*v), w->clone());
+    // An enclosure without zero is a proven disagreement.
+    if (!gap.contains_zero()) return Verdict::Differs;
+    samples_.push_back({std::max(-gap.lo_f64(), gap.hi_f64()), std::fabs(w->mid_f64()),
+                        std::ldexp(1.0, -int(*prec_) / 2)});
+    return Verdict::Compared;
+  }
+
+  const ExprPool& pool_;
+  ExprId G_, f_, x_;
+  const AntiderivativeCheck& how_;
+  std::optional<uint32_t> prec_;
+  Budget* budget_;
+  std::optional<BallEvaluator> balls_;
+  std::vector<SampleGap> samples_;
+};
+
+// The scale of the compared points when F′ agrees with f there, else
+// absent.
+std::optional<double> agreeing_scale(ExprPool& pool, ExprId G, ExprId f, ExprId x, const AntiderivativeCheck& how,
+                                     Budget* budget) {
+  const auto scale_of = [](const std::vector<SampleGap>& samples) {
+    double scale = 0.0;
+    for (const SampleGap& s : samples) scale = std::max(scale, s.size);
+    return scale;
+  };
+  if (how.ball_precisions.empty()) {
+    DerivativeComparison doubles(pool, G, f, x, how, std::nullopt, budget);
+    if (!doubles.run() || doubles.samples().size() < how.least_points || !gaps_within_scale(doubles.samples())) {
+      return std::nullopt;
+    }
+    return scale_of(doubles.samples());
+  }
+  for (const uint32_t prec : how.ball_precisions) {
+    DerivativeComparison balls(pool, G, f, x, how, prec, budget);
+    if (!balls.run() || balls.samples().size() < how.least_points) return std::nullopt;
+    // Every enclosure holds zero: too wide to tell is tried again finer.
+    if (gaps_within_scale(balls.samples())) return scale_of(balls.samples());
+  }
+  return std::nullopt;
+}
+
+// The factors whose zeros are zeros of a product or power: a product's
+// factors, a positive integer power's base, in turn.
+void zero_factors(const ExprPool& pool, ExprId e, std::vector<ExprId>& out) {
+  std::vector<ExprId> stack{e};
+  while (!stack.empty()) {
+    const ExprId id = stack.back();
+    stack.pop_back();
+    const ExprNode& n = pool.node(id);
+    if (const auto* m = n.get_if<MulNode>()) {
+      stack.insert(stack.end(), m->factors.begin(), m->factors.end());
+    } else if (const auto* p = n.get_if<PowNode>();
+               p != nullptr && pool.kind(p->exponent) == NodeKind::Integer &&
+               pool.node(p->exponent).as<IntegerNode>().value.sign() > 0) {
+      stack.push_back(p->base);
+    } else {
+      out.push_back(id);
+    }
+  }
+}
+
+// The real poles of the arguments of F's arctangents: the real zeros of the
+// polynomial factors of the bases of their negative powers.
+std::vector<double> arctangent_poles(const ExprPool& pool, ExprId F, ExprId x, Budget* budget) {
+  std::vector<ExprId> arguments;
+  bottom_up<int>(
+      F, [&](ExprId id) { return children(pool, id); },
+      [&](ExprId id, const std::vector<const int*>&) {
+        if (pool.function_head(id) == FunctionHead::Atan && pool.node(id).as<FuncNode>().args.size() == 1) {
+          arguments.push_back(pool.node(id).as<FuncNode>().args[0]);
+        }
+        return 0;
+      },
+      budget);
+  std::vector<ExprId> bases;
+  for (ExprId g : arguments) {
+    bottom_up<int>(
+        g, [&](ExprId id) { return children(pool, id); },
+        [&](ExprId id, const std::vector<const int*>&) {
+          if (const auto* p = pool.node(id).get_if<PowNode>()) {
+            const ExprNode& e = pool.node(p->exponent);
+            const bool negative = (e.kind() == NodeKind::Integer && e.as<IntegerNode>().value.sign() < 0) ||
+                                  (e.kind() == NodeKind::Rational && e.as<RationalNode>().value.sign() < 0);
+            if (negative) zero_factors(pool, p->base, bases);
+          }
+          return 0;
+        },
+        budget);
+  }
+  std::sort(bases.begin(), bases.end());
+  bases.erase(std::unique(bases.begin(), bases.end()), bases.end());
+  std::vector<double> poles;
+  for (ExprId b : bases) {
+    std::vector<RootInterval> roots;
+    try {
+      // A factor that is no polynomial over Q in x (sqrt(P)) is passed over:
+      // its zeros are the radicand's, where the integrand's intervals end.
+      const std::optional<QPoly> q = expr_to_qpoly(pool, b, x, budget);
+      if (!q || qpoly_degree(qpoly_trim(*q)) < 1) continue;
+      const std::optional<FlintPoly> z = to_flint_integer_poly(qpoly_trim(*q));
+      if (!z) continue;
+      roots = isolate_real_roots(*z, budget);
+    } catch (const AreaError&) {
+      continue;
+    } catch (const LimitExceeded&) {
+      if (exhausted(budget)) throw;
+      continue;
+    }
+    for (const RootInterval& r : roots) {
+      double lo = r.lo.to_double(), hi = r.hi.to_double();
+      // Bisection on the factor's double values: the test's window only
+      // has to hold the pole.
+      std::optional<double> at_lo = numeric_eval_at(pool, b, x, lo);
+      for (int k = 0; k < 64 && hi - lo > 1e-13 * (1.0 + std::fabs(lo)) && at_lo; ++k) {
+        const double mid = 0.5 * (lo + hi);
+        const std::optional<double> v = numeric_eval_at(pool, b, x, mid);
+        if (!v) break;
+        if ((*v > 0) == (*at_lo > 0)) {
+          lo = mid;
+          at_lo = v;
+        } else {
+          hi = mid;
+        }
+      }
+      poles.push_back(0.5 * (lo + hi));
+    }
+  }
+  return poles;
+}
+
+// F has no jump at the poles of its arctangents' arguments where f is
+// continuous.
+bool continuous_where_f_is(ExprPool& pool, ExprId F, ExprId f, ExprId x, double scale, Budget* budget) {
+  for (const double c : arctangent_poles(pool, F, x, budget)) {
+    charge(budget);
+    const double h = kJumpHalfWidth * (1.0 + std::fabs(c));
+    double quadrature = 0.0;
+    bool continuous = true;
+    for (size_t i = 0; i < std::size(kGaussNodes) && continuous; ++i) {
+      const std::optional<double> w = numeric_eval_at(pool, f, x, c + h * kGaussNodes[i]);
+      continuous = w && std::isfinite(*w);
+      if (continuous) quadrature += h * kGaussWeights[i] * *w;
+    }
+    // f must stay bounded up to c (its expression may have no value at c
+    // itself, a removable 0/0): a pole of the integrand at c is no jump of
+    // an antiderivative.
+    double bound = 0.0;
+    for (size_t i = 0; i < std::size(kGaussNodes) && continuous; ++i) {
+      bound = std::max(bound, std::fabs(*numeric_eval_at(pool, f, x, c + h * kGaussNodes[i])));
+    }
+    bound = kBoundedGrowth * bound + scale;
+    const double near = kNearPole * (1.0 + std::fabs(c));
+    for (const double t : {c - near, c, c + near}) {
+      if (!continuous) break;
+      const std::optional<double> w = numeric_eval_at(pool, f, x, t);
+      if (w && !std::isnan(*w)) continuous = std::fabs(*w) <= bound;
+    }
+    if (!continuous) continue;
+    const std::optional<double> before = numeric_eval_at(pool, F, x, c - h), after = numeric_eval_at(pool, F, x, c + h);
+    if (!before || !after || !std::isfinite(*before) || !std::isfinite(*after)) continue;
+    const double allowed = kJumpTolerance * scale * h + kRoundingOfF * (std::fabs(*before) + std::fabs(*after));
+    if (std::fabs(*after - *before - quadrature) > allowed) return false;
+  }
+  return true;
+}
+
+}  // namespace
+
+std::optional<double> numeric_eval_at(const ExprPool& pool, ExprId e, ExprId x, double v) {
+  (void)pool.node(x);
+  std::unordered_map<ExprId, ValueSlot> slots;
+  IdMemo<ValueSlot> memo(slots);
+  const SamplingRules rules(pool, x, v);
+  ValueWalker<SamplingRules> walker(rules);
+  return walk(walker, memo, WalkKey{e}).as_value();
+}
+
+std::optional<ExprId> simplified_derivative(ExprPool& pool, ExprId F, ExprId x, Budget* budget) {
+  try {
+    return simplify(diff(F, x, pool, budget).value, pool, budget).value;
+  } catch (const AreaError&) {
+    return std::nullopt;
+  }
+}
+
+bool check_antiderivative(ExprPool& pool, ExprId F, ExprId f, ExprId x, const AntiderivativeCheck& how,
+                          Budget* budget) {
+  const std::optional<ExprId> G = simplified_derivative(pool, F, x, budget);
+  if (!G) return false;
+  const std::optional<double> scale = agreeing_scale(pool, *G, f, x, how, budget);
+  if (!scale) return false;
+  return continuous_where_f_is(pool, F, f, x, *scale, budget);
+}
+
+bool gaps_within_scale(const std::vector<SampleGap>& samples) {
+  double scale = 0.0;
+  for (const SampleGap& s : samples) {
+    if (!std::isfinite(s.gap) || !std::isfinite(s.size)) return false;
+    scale = std::max(scale, s.size);
+  }
+  return std::all_of(samples.begin(), samples.end(), [&](const SampleGap& s) { return s.gap <= s.tol * scale; });
+}
+
+double horner_f64(const std::vector<double>& p, double t) {
+  double acc = 0.0;
+  for (size_t i = p.size(); i-- > 0;) acc = acc * t + p[i];
+  return acc;
+}
+
+std::vector<double> spread_abscissae(const std::vector<double>& p) {
+  std::vector<double> roots;
+  std::vector<std::pair<double, double>> pairs;
+  if (const std::optional<std::vector<ComplexF64>> z = durand_kerner_roots(p)) {
+    RootSplit split = split_roots(*z);
+    roots = std::move(split.reals);
+    pairs = std::move(split.pairs);
+  }
+  roots.erase(std::remove_if(roots.begin(), roots.end(), [](double r) { return !std::isfinite(r); }), roots.end());
+  std::sort(roots.begin(), roots.end());
+  std::vector<double> out;
+  auto keep = [&](double t) {
+    if (horner_f64(p, t) > 0.0) out.push_back(t);
+  };
+  // Beside a pair of roots just off the real line an answer's amplitude
+  // can turn complex on a short stretch (7.28 to 7.4 beside 7.446 ± 0.218i)
+  // that the points between real roots never reach.
+  for (const auto& [re, im] : pairs) {
+    if (!std::isfinite(re) || !std::isfinite(im)) continue;
+    for (double k : kPairOffsets) {
+      // Not on top of a real root (x(x^2 + 1): the pair's real part is the
+      // root 0), where an answer has no double value to compare.
+      const double a = re + k * im;
+      const bool near_root =
+          std::any_of(roots.begin(), roots.end(), [&](double r) { return std::fabs(a - r) < 0.01 * im; });
+      if (!near_root) keep(a);
+    }
+  }
+  if (roots.empty()) {
+    keep(0.0);
+    for (double o : kOuterOffsets) {
+      keep(o);
+      keep(-o);
+    }
+    return out;
+  }
+  for (double o : kOuterOffsets) keep(roots.front() - o);
+  for (size_t i = 0; i + 1 < roots.size(); ++i) {
+    for (double fr : kInteriorFractions) keep(roots[i] + (roots[i + 1] - roots[i]) * fr);
+  }
+  for (double o : kOuterOffsets) keep(roots.back() + o);
+  return out;
+}
+
+}  // namespace quorvane

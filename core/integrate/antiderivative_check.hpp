@@ -1,0 +1,102 @@
+// The one check an antiderivative passes before an integrator returns it,
+// whatever the method (the radicals over a tower, the substitutions of genus
+// 0, the logarithmic parts of genus 1, the elliptic answers): its derivative
+// agrees with the integrand, relative to the integrand's scale, at points
+// spread over where the integrand is real, and it does not jump inside an
+// interval where the integrand is continuous.
+//
+// Contract:
+// - numeric_eval_at: e at x = v in double precision, by the one double
+//   evaluation of the system (ValueWalker, core/numeric_eval/value_walk.hpp:
+//   each distinct node once, no recursion): x is v; Integer and Rational
+//   nodes are numbers (value_rules.hpp); every call by its row's point
+//   kernel (builtin_table.hpp's point_kernel), a radical written as a call
+//   without a row (cbrt) by the real root its reading gives
+//   (radical_reader.hpp); a Piecewise takes its first branch whose
+//   condition compares values that decide it. Anything else (a Float,
+//   another symbol, a call without a kernel, a RootSum, an undecided
+//   condition) makes the value absent. NaN and infinities are values.
+// - simplified_derivative: diff then simplify, steps dropped; absent when
+//   either fails with the system's error (an interrupt propagates).
+// - check_antiderivative(F, f, x, how): F′ (simplified) against f at
+//   how.points. A point is passed over where the radicand, when given, is at
+//   most the point's floor, where f has no finite value (a pole, outside its
+//   real domain), or where F′ is infinite; where F′ has no value but f has
+//   (NaN, absent) its two neighbours at ±1e-5·(1 + |a|) stand for it and
+//   must be compared; how.fallback is compared, in order, only while fewer
+//   than how.least_points were. In doubles every gap |F′ − f| must be within the
+//   point's tolerance times the scale, the largest |f| compared
+//   (gaps_within_scale): scaling the integrand never changes a verdict and
+//   no absolute floor hides a term the answer lacks. In balls
+//   (how.ball_precisions) an enclosure of F′ − f without zero rejects at
+//   once, and every bound must be within 2^(−prec/2) of the scale, tried
+//   again at the next precision when it is not. At least how.least_points
+//   points must be compared. Then the continuity test: at every real pole c
+//   of the argument of an arctangent in F (one inside an amplitude
+//   included: the zeros of the polynomial bases of its negative powers),
+//   where f is finite on [c − h, c + h], h = 1e-4·(1 + |c|), and F is real
+//   at both ends, F(c + h) − F(c − h) must equal the 8-point Gauss–Legendre
+//   quadrature of f there within 1e-6 of the scale times h (and the
+//   rounding of F): an arctangent that jumps by π there (EllipticF with it,
+//   by 2·K(m)) makes no antiderivative on that interval however well F′
+//   agrees. A failed differentiation or simplification rejects; an
+//   interrupt or exhausted budget propagates.
+// - spread_abscissae: points over every real interval where the polynomial
+//   p (doubles) is positive: seven inside each bounded one, ten out to 400
+//   past the outer real roots, both ways from 0 when p has none, eleven
+//   within 3·b of re for each pair of roots re ± b·i (not on top of a real
+//   root).
+// - gaps_within_scale: every gap within its tol times the scale, the
+//   largest size of all; with every size zero every gap must be zero; a gap
+//   or size that is not finite fails.
+// - horner_f64: a dense double list at t, the empty list as 0.
+#pragma once
+
+#include <cstdint>
+#include <optional>
+#include <vector>
+
+#include "core/base/budget.hpp"
+#include "core/kernel/pool.hpp"
+
+namespace quorvane {
+
+std::optional<double> numeric_eval_at(const ExprPool& pool, ExprId e, ExprId x, double v);
+std::optional<ExprId> simplified_derivative(ExprPool& pool, ExprId F, ExprId x, Budget* budget);
+
+// One abscissa of the check: its tolerance (a share of the scale, in
+// doubles), and the value the radicand must pass there to be compared.
+struct CheckPoint {
+  double at;
+  double tolerance;
+  double radicand_floor = 0.0;
+};
+
+struct AntiderivativeCheck {
+  std::vector<CheckPoint> points;
+  // Compared, in order, only while fewer than least_points of `points` were:
+  // where the integrand is real away from them.
+  std::vector<CheckPoint> fallback;
+  // Points where it is at most their floor are passed over.
+  std::optional<ExprId> radicand;
+  // Empty: doubles; else balls at each precision in turn.
+  std::vector<uint32_t> ball_precisions;
+  size_t least_points = 2;
+};
+
+bool check_antiderivative(ExprPool& pool, ExprId F, ExprId f, ExprId x, const AntiderivativeCheck& how,
+                          Budget* budget = nullptr);
+
+// One comparison at a check point: gap bounds |F′ − f| there, size is |f|,
+// tol the allowed share of the scale.
+struct SampleGap {
+  double gap;
+  double size;
+  double tol;
+};
+bool gaps_within_scale(const std::vector<SampleGap>& samples);
+
+double horner_f64(const std::vector<double>& p, double t);
+std::vector<double> spread_abscissae(const std::vector<double>& p);
+
+}  // namespace quorvane

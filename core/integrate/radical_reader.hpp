@@ -1,0 +1,33 @@
+// The one reading of a radical as written, for every integrator: sqrt(g) is
+// g^(1/2), cbrt(g) the real cube root g^(1/3), and b^(p/q) for a Rational
+// exponent p/q is itself. No other code of the integrators tests a call by
+// the name "cbrt" or takes a Rational exponent apart.
+//
+// Contract: read_radical answers for a call of sqrt or cbrt with one
+// argument and for a power with a Rational exponent whose numerator and
+// denominator fit 64 bits; absent for every other node. The pool is only
+// read. radical_call_kernel is the point kernel of a radical call the
+// function table has no row for (cbrt: the real cube root, negative for a
+// negative radicand); empty for every other node.
+#pragma once
+
+#include <cstdint>
+#include <optional>
+
+#include "core/kernel/pool.hpp"
+#include "core/primitive/builtin_table.hpp"
+
+namespace quorvane {
+
+struct RadicalRead {
+  ExprId radicand;
+  int64_t numerator;  // p of radicand^(p/q)
+  int64_t index;      // q ≥ 2
+  bool call;          // written as sqrt(g) or cbrt(g), not as a power
+};
+
+std::optional<RadicalRead> read_radical(const ExprPool& pool, ExprId id);
+
+PointKernel radical_call_kernel(const ExprPool& pool, ExprId id);
+
+}  // namespace quorvane
