@@ -8,7 +8,7 @@
 namespace quorvane {
 
 void refuse_past_size_cap(std::string message) {
-  ConversionError e(ConversionErrorKind::ExponentTooLarge, std::move(message));
+  SizeCapRefusal e(ConversionErrorKind::ExponentTooLarge, std::move(message));
   e.set_remediation("the result would pass the size cap the message names; lower the exponent, the degree or the "
                     "size of the input");
   throw e;

@@ -13,6 +13,8 @@
 #include <cstdint>
 #include <string>
 
+#include "core/errors/area_error.hpp"
+
 namespace quorvane {
 
 // Largest degree of a dense polynomial built from a user exponent: 2^24
@@ -29,9 +31,16 @@ inline constexpr uint64_t kMaxExponent = 0xFFFFFFFFull;
 // this many variables a caller routes around the packed form or refuses.
 inline constexpr uint64_t kMaxPackedVariables = 1024;
 
-// Throws ConversionError::ExponentTooLarge with `message`, which names the cap
-// reached, and a remediation that fits a size cap (the table's speaks of
-// 32-bit exponents).
+// The ConversionError of a size cap: a caller that can do without the
+// polynomial (an expansion left undone) tells it from the other refusals.
+class SizeCapRefusal : public ConversionError {
+ public:
+  using ConversionError::ConversionError;
+};
+
+// Throws SizeCapRefusal (ConversionError::ExponentTooLarge) with `message`,
+// which names the cap reached, and a remediation that fits a size cap (the
+// table's speaks of 32-bit exponents).
 [[noreturn]] void refuse_past_size_cap(std::string message);
 
 // Refuses a degree above kMaxDenseDegree (the degree of a product, say).

@@ -16,6 +16,7 @@
 
 #if __FLINT_RELEASE >= 30000
 #include <flint/acb.h>
+#include <flint/acb_elliptic.h>
 #include <flint/arb.h>
 #include <flint/arb_fmpz_poly.h>
 #include <flint/arf.h>
@@ -26,6 +27,7 @@
 #include <flint/qqbar.h>
 #else
 #include <acb.h>
+#include <acb_elliptic.h>
 #include <antic/nf.h>
 #include <antic/nf_elem.h>
 #include <arb.h>

@@ -38,7 +38,7 @@ struct FmpqMatOps {
 // integer.
 struct RationalRef {
   mpz_srcptr num;
-  mpz_srcptr den;
+  mpz_srcptr den;  // nullptr for an integer
 };
 
 // The entries of square rows (ContractViolation for a ragged or non-square

@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "core/base/atomic_file.hpp"
+#include "core/base/budget.hpp"
 #include "core/base/integer_text.hpp"
 #include "core/base/utf8.hpp"
 
@@ -289,6 +290,7 @@ class Reader {
  private:
   bool refill() {
     if (fd_ < 0) return false;
+    charge(nullptr);
     for (;;) {
       ssize_t k = ::read(fd_, buf_, kBufferBytes);
       if (k < 0 && errno == EINTR) continue;
@@ -332,6 +334,9 @@ class Loader {
     // least kMinRecordBytes, so the input's size bounds what can really come.
     pool_.reserve(std::min(count, size_hint_ / kMinRecordBytes));
     for (uint64_t i = 0; i < count; ++i) {
+      // A file of tens of megabytes takes seconds: Ctrl-C is polled as it
+      // goes (the call's budget, and one unit per buffer read).
+      charge(nullptr);
       index_ = static_cast<ExprId>(i);
       ExprId got = pool_.intern(record());
       if (got != index_) {

@@ -18,7 +18,10 @@
 //   id i in the loaded pool. Memory grows with the bytes actually read, never
 //   with a declared length; float precisions that the record's digits do not
 //   account for may claim 128 MiB in all. The target pool must be empty; on
-//   error it holds a partial load and should be discarded.
+//   error it holds a partial load and should be discarded. The load charges
+//   the thread's current budget once per record and per buffer read, so
+//   Ctrl-C stops it (Interrupted, a partial load as on any error); one number
+//   is parsed by one GMP call.
 #pragma once
 
 #include <string>

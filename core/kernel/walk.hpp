@@ -131,6 +131,7 @@ class KeyMemo {
     return it == map_.end() ? nullptr : &it->second;
   }
   Result& store(WalkKey key, Result&& r) { return map_.insert_or_assign(key.packed(), std::move(r)).first->second; }
+  size_t size() const noexcept { return map_.size(); }
 
  private:
   std::unordered_map<uint64_t, Result> map_;

@@ -47,7 +47,13 @@ LatticeBasis lll_reduce_with_delta(const LatticeBasis& rows, const BigRat& delta
   }
   check_lll_delta(delta);
   if (rows.size() == 1) return rows;
-  if (rows.size() > kLllMaxRows) throw lll_aborted(0);
+  if (rows.size() > kLllMaxRows) {
+    LatticeError e(LatticeErrorKind::Aborted, "LLL reduction takes at most " + std::to_string(kLllMaxRows) +
+                                                  " rows; " + std::to_string(rows.size()) + " were given");
+    e.set_remediation("reduce at most " + std::to_string(kLllMaxRows) +
+                      " rows at a time (a sublattice, or a basis of lower dimension)");
+    throw e;
+  }
   LatticeBasis reduced = rows;
   reduce_lll_ball_decisions(reduced, delta, kLllPassLimit, budget);
   return reduced;

@@ -1,5 +1,8 @@
 #include "core/lean/lean_term.hpp"
 
+#include <algorithm>
+#include <cstddef>
+
 #include "core/errors/area_error.hpp"
 #include "core/kernel/arity.hpp"
 #include "core/kernel/walk.hpp"
@@ -48,7 +51,9 @@ class LeanWriter {
   };
   using Step = WalkStep<Unit>;
 
-  LeanWriter(const ExprPool& pool, std::string& out, size_t limit) : pool_(pool), out_(out), limit_(limit) {}
+  LeanWriter(const ExprPool& pool, std::string& out, size_t limit, const LeanTermNames* names = nullptr,
+             ExprId root = 0)
+      : pool_(pool), out_(out), limit_(limit), names_(names), root_(root) {}
 
   Step enter(Frame& f, WalkKey key) {
     const ExprNode& n = pool_.node(key.id);
@@ -57,6 +62,9 @@ class LeanWriter {
     f.next = 0;
     f.closes = false;
     f.suffix.clear();
+    if (names_ != nullptr && key.id != root_) {
+      if (auto it = names_->find(key.id); it != names_->end()) return leaf(it->second);
+    }
     switch (n.kind()) {
       case NodeKind::Symbol: return leaf("(" + lean_identifier(n.as<SymbolNode>().name) + kReal);
       case NodeKind::Integer: return leaf("(" + n.as<IntegerNode>().value.to_string() + kReal);
@@ -176,6 +184,8 @@ class LeanWriter {
   const ExprPool& pool_;
   std::string& out_;
   size_t limit_;
+  const LeanTermNames* names_;
+  ExprId root_;
 };
 
 }  // namespace
@@ -184,6 +194,46 @@ void write_lean_term(const ExprPool& pool, ExprId id, std::string& out, Budget* 
   LeanWriter writer(pool, out, limit);
   NoMemo<Unit> memo;
   walk(writer, memo, WalkKey{id}, budget);
+}
+
+void write_lean_term_with_names(const ExprPool& pool, ExprId id, const LeanTermNames& names, std::string& out,
+                                Budget* budget, size_t limit) {
+  LeanWriter writer(pool, out, limit, &names, id);
+  NoMemo<Unit> memo;
+  walk(writer, memo, WalkKey{id}, budget);
+}
+
+void lean_term_children(const ExprPool& pool, ExprId id, std::vector<ExprId>& out) {
+  const ExprNode& n = pool.node(id);
+  switch (n.kind()) {
+    case NodeKind::Add: {
+      const auto& terms = n.as<AddNode>().terms;
+      out.insert(out.end(), terms.begin(), terms.end());
+      return;
+    }
+    case NodeKind::Mul: {
+      const auto& factors = n.as<MulNode>().factors;
+      out.insert(out.end(), factors.begin(), factors.end());
+      return;
+    }
+    case NodeKind::Pow: {
+      const auto& p = n.as<PowNode>();
+      out.push_back(p.base);
+      const auto* e = pool.node(p.exponent).get_if<IntegerNode>();
+      if (e == nullptr || (e->value.sign() < 0 && !e->value.fits_i64())) out.push_back(p.exponent);
+      return;
+    }
+    case NodeKind::Func: {
+      const auto& args = n.as<FuncNode>().args;
+      // A call stated as its row's Lean function writes its first argument only.
+      const size_t written = states_lean_function(builtin_row(pool.function_head(id)), args.size())
+                                 ? std::min<size_t>(args.size(), 1)
+                                 : args.size();
+      out.insert(out.end(), args.begin(), args.begin() + static_cast<std::ptrdiff_t>(written));
+      return;
+    }
+    default: return;
+  }
 }
 
 std::string lean_term(const ExprPool& pool, ExprId id, Budget* budget) {

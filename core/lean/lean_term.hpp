@@ -17,11 +17,14 @@
 //   split by application: sin(x^2) is Real.sin (((x : ℝ)) ^ (2 : ℕ)).
 // - A call of a lean_name function without arguments is the index-out-of-range
 //   ContractViolation; a name no Lean identifier can carry is ExportError.
-// - The text is the tree's (a shared node is written where it occurs), capped
-//   at `limit` bytes (LimitExceeded); a budget is charged one unit per node.
+// - The text is the tree's (a shared node is written where it occurs, unless
+//   it is given a name), capped at `limit` bytes (LimitExceeded); a budget is
+//   charged one unit per node.
 #pragma once
 
 #include <string>
+#include <unordered_map>
+#include <vector>
 
 #include "core/base/budget.hpp"
 #include "core/kernel/pool.hpp"
@@ -31,6 +34,16 @@ namespace quorvane {
 
 void write_lean_term(const ExprPool& pool, ExprId id, std::string& out, Budget* budget = nullptr,
                      size_t limit = kMaxTextBytes);
+
+// Names that stand for whole subterms (a certificate's shared terms): a node
+// with a name is written as it, except the node being written itself.
+using LeanTermNames = std::unordered_map<ExprId, std::string>;
+void write_lean_term_with_names(const ExprPool& pool, ExprId id, const LeanTermNames& names, std::string& out,
+                                Budget* budget = nullptr, size_t limit = kMaxTextBytes);
+// The subterms a node's term writes, in order, with repeats: the terms of a
+// sum or product, a call's arguments, a power's base and, unless it is part
+// of the power's own text (an Integer of 64 bits), its exponent.
+void lean_term_children(const ExprPool& pool, ExprId id, std::vector<ExprId>& out);
 std::string lean_term(const ExprPool& pool, ExprId id, Budget* budget = nullptr);
 // "(0 : ℝ)" and "(1 : ℝ)" for the Integers 0 and 1, else lean_term.
 std::string lean_real_literal(const ExprPool& pool, ExprId id);

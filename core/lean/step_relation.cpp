@@ -23,6 +23,9 @@ namespace {
 constexpr uint32_t kPrec = 640;
 constexpr int kRandomPoints = 12;
 constexpr int kPoints = kRandomPoints + 1;  // the last: symbols at 0 where their domain holds it
+// Values (640-bit balls, about 330 bytes each with their memo entry) the
+// evaluators of one log keep at most: about 1.4 GB.
+constexpr size_t kMaxKeptValues = size_t(1) << 22;
 constexpr int kNeeded = 4;
 // Derivatives are tried in at most this many of a step's symbols (the first
 // seen), so a step of many symbols costs a bounded number of evaluations.
@@ -240,6 +243,7 @@ struct StepSamples::State {
   struct AtPoint {
     std::unique_ptr<BallEvaluator> evaluator;
     size_t bound = 0;
+    size_t counted = 0;  // its kept values, as last counted into `kept`
   };
 
   // The index of `symbol` in the log, its values sampled on first sight.
@@ -286,7 +290,25 @@ struct StepSamples::State {
       if (shifted == at.bound) v = ArbBall::add(std::move(v), ArbBall::from_f64(std::ldexp(direction, kStepExponent), kPrec));
       at.evaluator->bind(symbols[at.bound], std::move(v));
     }
-    return at.evaluator->eval(e, pool);
+    std::optional<ArbBall> value = at.evaluator->eval(e, pool);
+    count_kept(at);
+    return value;
+  }
+
+  // The values kept at all points together (each point and each shifted
+  // symbol keeps a 640-bit ball per node it reached) stay within
+  // kMaxKeptValues: past it the log is refused, in bounded memory, rather
+  // than checked in gigabytes (the derivative of a chain of 2,000 levels
+  // kept 1.9 GB); dropping values instead would compute the log's sides again
+  // for every step.
+  void count_kept(AtPoint& at) {
+    const size_t now = at.evaluator->kept_count();
+    kept = kept - at.counted + now;
+    at.counted = now;
+    if (kept > kMaxKeptValues) {
+      throw LimitExceeded("certificate: checking the steps at their sample points would keep more than " +
+                          std::to_string(kMaxKeptValues) + " values");
+    }
   }
 
   // The symbols of `e` in first-seen order. Steps of a log share most of
@@ -305,6 +327,7 @@ struct StepSamples::State {
   std::vector<std::array<double, kPoints>> values;
   std::array<AtPoint, kPoints> plain_at;
   std::unordered_map<uint64_t, AtPoint> shifted_at;
+  size_t kept = 0;  // values kept by all the evaluators
 };
 
 StepSamples::StepSamples(const ExprPool& pool) : state_(std::make_unique<State>(pool)) {}

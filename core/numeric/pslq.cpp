@@ -64,11 +64,17 @@ std::optional<std::vector<BigInt>> guess_integer_relation(const std::vector<BigF
     if (!scaled.is_finite()) throw vanished();
     last_column[j] = scaled.to_integer_nearest();
   }
-  // Refused as the reduction refuses an oversized basis, before n^2 entries
-  // are allocated.
+  // Refused as the reduction refuses an oversized basis (its code), before
+  // n^2 entries are allocated.
   if (n > kRelationMaxConstants) {
-    const LatticeError oversized = lll_aborted(0);
-    throw PslqError::wrapping(PslqErrorKind::Lattice, oversized, oversized.message());
+    const LatticeError oversized(LatticeErrorKind::Aborted, "");
+    PslqError e = PslqError::wrapping(PslqErrorKind::Lattice, oversized,
+                                      "integer-relation search takes at most " +
+                                          std::to_string(kRelationMaxConstants) + " constants; " +
+                                          std::to_string(n) + " were given");
+    e.set_remediation("look for a relation among at most " + std::to_string(kRelationMaxConstants) +
+                      " constants at a time");
+    throw e;
   }
   LatticeBasis rows(n, LatticeRow(n + 1));
   for (size_t j = 0; j < n; ++j) {

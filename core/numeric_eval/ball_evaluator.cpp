@@ -369,6 +369,12 @@ void BallEvaluator::keep_results() {
   if (!kept_) kept_ = std::make_unique<KeptResults>();
 }
 
+size_t BallEvaluator::kept_count() const noexcept { return kept_ ? kept_->memo.size() : 0; }
+
+void BallEvaluator::drop_kept_results() {
+  if (kept_) kept_ = std::make_unique<KeptResults>();
+}
+
 const ArbBall* BallEvaluator::binding(ExprId id) const {
   auto it = bindings_.find(id);
   return it == bindings_.end() ? nullptr : &it->second;

@@ -48,6 +48,10 @@ class BallEvaluator {
   void bind(ExprId id, ArbBall ball);
   // Keeps node values from one eval to the next (see the contract).
   void keep_results();
+  // How many node values are kept, and dropping them (they are computed
+  // again when needed): a caller bounds the memory they take.
+  size_t kept_count() const noexcept;
+  void drop_kept_results();
 
   std::optional<ArbBall> eval(ExprId expr, const ExprPool& pool) const;
   Truth eval_predicate(ExprId id, const ExprPool& pool) const;

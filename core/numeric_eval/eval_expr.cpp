@@ -35,12 +35,18 @@ class PointRules {
 
 }  // namespace
 
-std::optional<double> eval_expr(ExprId expr, const EvalBindings& bindings, const ExprPool& pool) {
+EvalOutcome eval_expr_explained(ExprId expr, const EvalBindings& bindings, const ExprPool& pool) {
   std::unordered_map<ExprId, ValueSlot> slots;
   IdMemo<ValueSlot> memo(slots);
   PointRules rules(bindings, pool);
   ValueWalker<PointRules> walker(rules);
-  return walk(walker, memo, WalkKey{expr}).as_value();
+  EvalOutcome out{walk(walker, memo, WalkKey{expr}).as_value(), std::nullopt};
+  if (!out.value) out.absence = walker.first_absence();
+  return out;
+}
+
+std::optional<double> eval_expr(ExprId expr, const EvalBindings& bindings, const ExprPool& pool) {
+  return eval_expr_explained(expr, bindings, pool).value;
 }
 
 }  // namespace quorvane

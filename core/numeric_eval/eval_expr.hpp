@@ -26,11 +26,20 @@
 #include <unordered_map>
 
 #include "core/kernel/pool.hpp"
+#include "core/numeric_eval/value_walk.hpp"
 
 namespace quorvane {
 
 using EvalBindings = std::unordered_map<ExprId, double>;
 
 std::optional<double> eval_expr(ExprId expr, const EvalBindings& bindings, const ExprPool& pool);
+
+// The same evaluation, and when the value is absent the node that made it
+// so (value_walk.hpp's first_absence), for a message that names it.
+struct EvalOutcome {
+  std::optional<double> value;
+  std::optional<Absence> absence;
+};
+EvalOutcome eval_expr_explained(ExprId expr, const EvalBindings& bindings, const ExprPool& pool);
 
 }  // namespace quorvane

@@ -23,6 +23,8 @@
 //   decides; True and False are themselves. A Predicate used as a value is
 //   1.0 or 0.0, undecided absent.
 // - Forall, Exists, BigO and RootSum are absent.
+// - The walker keeps the first node that had no value of its own and why
+//   (first_absence), so a caller can name it.
 //
 // Rules provide:
 //   const ExprNode& node(ExprId); PointKernel kernel(ExprId, size_t n_args)
@@ -61,6 +63,19 @@ struct ValueSlot {
   }
 };
 
+// Why a walk's value is absent: the first node, in evaluation order, that has
+// no value of its own (its children's values aside).
+enum class AbsenceCause : uint8_t {
+  UnboundSymbol,      // a Symbol the rules have no value for
+  NoKernel,           // a call no point kernel computes (an unknown function, or an argument count its row refuses)
+  UnsupportedNode,    // a quantifier, BigO, RootSum or a Float where floats are not values
+  UndecidedCondition  // a Piecewise whose condition is undecided (or no predicate)
+};
+struct Absence {
+  ExprId node;
+  AbsenceCause cause;
+};
+
 template <class Rules>
 class ValueWalker {
  public:
@@ -77,6 +92,9 @@ class ValueWalker {
 
   explicit ValueWalker(const Rules& rules) : rules_(rules) {}
 
+  // The first node that made a value absent, when one did.
+  const std::optional<Absence>& first_absence() const noexcept { return first_absence_; }
+
   Step enter(Frame& f, WalkKey key) {
     const ExprNode& n = rules_.node(key.id);
     f.id = key.id;
@@ -84,10 +102,14 @@ class ValueWalker {
     f.stage = 0;
     f.acc = n.kind() == NodeKind::Mul ? 1.0 : 0.0;
     switch (n.kind()) {
-      case NodeKind::Symbol: return Step::finish(ValueSlot::of(rules_.symbol_value(key.id)));
+      case NodeKind::Symbol: {
+        const std::optional<double> v = rules_.symbol_value(key.id);
+        if (!v) return absent(f, AbsenceCause::UnboundSymbol);
+        return Step::finish(ValueSlot::of(v));
+      }
       case NodeKind::Float:
         if constexpr (requires { Rules::kFloatValues; }) {
-          if (!Rules::kFloatValues) return Step::finish(ValueSlot::of(std::nullopt));
+          if (!Rules::kFloatValues) return absent(f, AbsenceCause::UnsupportedNode);
         }
         return Step::finish(ValueSlot::of(number_node_value(n)));
       case NodeKind::Integer:
@@ -98,7 +120,7 @@ class ValueWalker {
       case NodeKind::Func: {
         const auto& fn = n.as<FuncNode>();
         f.kernel = rules_.kernel(key.id, fn.args.size());
-        if (!f.kernel) break;
+        if (!f.kernel) return absent(f, AbsenceCause::NoKernel);
         return Step::visit(fn.args[0]);
       }
       case NodeKind::Piecewise: return advance_piecewise(f);
@@ -108,7 +130,7 @@ class ValueWalker {
       case NodeKind::BigO:
       case NodeKind::RootSum: break;
     }
-    return Step::finish(ValueSlot::of(std::nullopt));
+    return absent(f, AbsenceCause::UnsupportedNode);
   }
 
   Step resume(Frame& f, ValueSlot& child) {
@@ -161,7 +183,7 @@ class ValueWalker {
     if (f.stage >= 2 * pw.branches.size()) return Step::visit(pw.default_value);
     const auto& [condition, branch_value] = pw.branches[f.stage / 2];
     if (f.stage % 2 == 1) return Step::visit(branch_value);
-    if (!is_predicate(condition)) return Step::finish(ValueSlot::of(std::nullopt));
+    if (!is_predicate(condition)) return absent(f, AbsenceCause::UndecidedCondition);
     return Step::visit(condition);
   }
 
@@ -169,7 +191,7 @@ class ValueWalker {
     const auto& pw = f.node->template as<PiecewiseNode>();
     if (f.stage >= 2 * pw.branches.size()) return Step::finish(ValueSlot::of(child.as_value()));
     if (f.stage % 2 == 1) return Step::finish(ValueSlot::of(child.as_value()));
-    if (child.truth == kTruthUndecided) return Step::finish(ValueSlot::of(std::nullopt));
+    if (child.truth == kTruthUndecided) return absent(f, AbsenceCause::UndecidedCondition);
     f.stage += child.truth == kTruthTrue ? 1 : 2;
     return advance_piecewise(f);
   }
@@ -226,7 +248,13 @@ class ValueWalker {
     return advance_connective(f);
   }
 
+  Step absent(const Frame& f, AbsenceCause cause) {
+    if (!first_absence_) first_absence_ = Absence{f.id, cause};
+    return Step::finish(ValueSlot::of(std::nullopt));
+  }
+
   const Rules& rules_;
+  std::optional<Absence> first_absence_;
 };
 
 }  // namespace quorvane

@@ -62,6 +62,9 @@ double c_erf(double x) { return std::erf(x); }
 double c_erfc_libm(double x) { return std::erfc(x); }
 double c_abs(double x) { return std::fabs(x); }
 double c_sign(double x) { return x < 0 ? -1.0 : (x > 0 ? 1.0 : 0.0); }
+// The point evaluators read a NaN as a value that does not exist (sqrt(−1)):
+// whatever is built on it has none either, as floor, abs and atan2 of it.
+double c_sign_of_value(double x) { return std::isnan(x) ? x : c_sign(x); }
 double c_floor(double x) { return std::floor(x); }
 double c_ceil(double x) { return std::ceil(x); }
 double c_round(double x) { return std::round(x); }
@@ -101,6 +104,16 @@ std::optional<double> f_min(std::span<const double> a) {
 std::optional<double> f_max(std::span<const double> a) {
   if (a.size() != 2) return std::nullopt;
   return pick(a[0], a[1], false);
+}
+// min and max for the point evaluators: a NaN operand is no value, and gives
+// none.
+std::optional<double> min_of_values(std::span<const double> a) {
+  if (a.size() == 2 && (std::isnan(a[0]) || std::isnan(a[1]))) return std::numeric_limits<double>::quiet_NaN();
+  return f_min(a);
+}
+std::optional<double> max_of_values(std::span<const double> a) {
+  if (a.size() == 2 && (std::isnan(a[0]) || std::isnan(a[1]))) return std::numeric_limits<double>::quiet_NaN();
+  return f_max(a);
 }
 
 using H = FunctionHead;
@@ -201,7 +214,7 @@ constexpr PrimitiveRow kRows[] = {
      .forms = {.display = F::enclose("|", "|"), .latex = F::enclose("\\left|", "\\right|"),
                .unicode = F::enclose("|", "|")},
      .numeric_f64 = unary<c_abs>, .eval_expr = c_abs, .numeric_ball = &ArbBall::abs, .exact_value = exact_values::abs},
-    {.head = H::Sign, .arity = kOne, .numeric_f64 = unary<c_sign>, .eval_expr = c_sign, .exact_value = exact_values::sign,
+    {.head = H::Sign, .arity = kOne, .numeric_f64 = unary<c_sign>, .eval_expr = c_sign_of_value, .exact_value = exact_values::sign,
      .singularities = RealSingularities::SignChange, .bounded_on_reals = true},
     {.head = H::Floor, .arity = kOne,
      .forms = {.latex = F::enclose("\\lfloor ", " \\rfloor"), .unicode = F::enclose("⌊", "⌋")},
@@ -221,8 +234,10 @@ constexpr PrimitiveRow kRows[] = {
      .forms = {.display = F::call("Γ"), .latex = F::call("\\Gamma"), .unicode = F::call("Γ")},
      .numeric_f64 = unary<gamma_lanczos>, .eval_expr = gamma_correctly_rounded, .lean_theorem = "Real.Gamma",
      .exact_value = exact_values::gamma, .singularities = RealSingularities::NonPositiveIntegers},
-    {.head = H::Min, .arity = kTwo, .numeric_f64 = f_min, .infix_name = false},
-    {.head = H::Max, .arity = kTwo, .numeric_f64 = f_max, .infix_name = false},
+    // The registry's min and max ignore a NaN operand (IEEE fmin and fmax);
+    // the point evaluators' give NaN.
+    {.head = H::Min, .arity = kTwo, .numeric_f64 = f_min, .eval_expr_general = min_of_values, .infix_name = false},
+    {.head = H::Max, .arity = kTwo, .numeric_f64 = f_max, .eval_expr_general = max_of_values, .infix_name = false},
 };
 
 static_assert(std::size(kRows) == kBuiltinHeadCount);
@@ -331,7 +346,7 @@ PointKernel point_kernel(FunctionHead head, size_t n_args) noexcept {
   if (n_args == 1 && row->eval_expr != nullptr) {
     return {row->eval_expr, nullptr, unary_block_table()[static_cast<size_t>(head)]};
   }
-  return {nullptr, row->numeric_f64};
+  return {nullptr, row->eval_expr_general != nullptr ? row->eval_expr_general : row->numeric_f64};
 }
 
 FunctionHead builtin_head_of_egraph_name(std::string_view name) noexcept {

@@ -29,9 +29,11 @@ const PrimitiveRow* builtin_row(FunctionHead head) noexcept;
 // call: one source for both, so they give the same doubles. A call the row
 // takes (its arity admits the argument count) is computed by the row's
 // eval_expr kernel when it has one argument and the row has that column,
-// else by numeric_f64 over all the arguments, whose absent value (the
-// elliptic integrals outside their domain) is NaN, as sqrt(-1) is. Any
-// other call, and a head without a row, has no kernel.
+// else by its eval_expr_general kernel, or failing that numeric_f64, over all
+// the arguments; an absent value (the elliptic integrals outside their
+// domain) is NaN, as sqrt(-1) is. NaN is no value: a kernel given one gives
+// NaN (sign, min and max too, whose registry values ignore it). Any other
+// call, and a head without a row, has no kernel.
 // A one-argument kernel over n points: out[j] = kernel(args[j]); out may be
 // args.
 using UnaryBlockF64 = void (*)(const double* args, double* out, size_t n);

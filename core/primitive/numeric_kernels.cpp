@@ -18,84 +18,108 @@ constexpr double kLanczos[9] = {0.9999999999998099,  676.5203681218851,     -125
                                 771.3234287776531,   -176.6150291621406,    12.507343278686905,
                                 -0.13857109526572012, 9.984369578019572e-06, 1.5056327351493116e-07};
 
-bool finite(double x) { return std::isfinite(x); }
+// Carlson's symmetric integrals by duplication (B. C. Carlson, "Numerical
+// computation of real or complex elliptic integrals", Numer. Algorithms 10,
+// 1995): each step shrinks the arguments' spread about their mean fourfold,
+// and a Taylor polynomial of the fifth order ends the sum once the spread is
+// below about kCarlsonTolerance^(1/6) of the mean, leaving a relative error
+// of about kCarlsonTolerance. Arguments: x, y, z ≥ 0, at most one of them
+// zero, and p > 0; callers check that.
+constexpr double kCarlsonTolerance = 1e-16;
+// No finite arguments need more steps (the spread starts below 2^1100 of the
+// mean and loses a factor 4 each time); a bound should anything slip through.
+constexpr int kMaxDuplications = 600;
 
-// The larger of two values, a NaN giving way to the other.
-double max_ignoring_nan(double a, double b) {
-  if (std::isnan(a)) return b;
-  if (std::isnan(b)) return a;
-  return a > b ? a : b;
-}
-
-// Saturating double → int64 conversion (NaN gives 0).
-int64_t saturate_i64(double x) {
-  if (std::isnan(x)) return 0;
-  if (x >= 9.223372036854775807e18) return std::numeric_limits<int64_t>::max();
-  if (x <= -9.223372036854775808e18) return std::numeric_limits<int64_t>::min();
-  return static_cast<int64_t>(x);
-}
-
-// Whether m·sin²θ stays below 1 for θ between 0 and φ (checked only for m > 0 or NaN).
-bool path_inside_domain(double phi, double m) {
-  if (m <= 0) return true;
-  double lo = std::isnan(phi) ? 0.0 : std::min(phi, 0.0);
-  double hi = std::isnan(phi) ? 0.0 : std::max(phi, 0.0);
-  double slo = std::sin(lo) * std::sin(lo);
-  double shi = std::sin(hi) * std::sin(hi);
-  double s = max_ignoring_nan(slo, shi);
-  int64_t k0 = saturate_i64(std::ceil((lo - kHalfPi) / kPi));
-  if (k0 <= 9223372036854775803LL) {
-    for (int64_t k = k0; k <= k0 + 3; ++k) {
-      double p = static_cast<double>(k) * kPi + kHalfPi;
-      if (lo <= p && p <= hi) s = 1.0;
-    }
+struct Duplication {
+  double x, y, z;
+  // λ = √x√y + √y√z + √z√x, and each argument moves to (it + λ)/4.
+  double step() {
+    const double sx = std::sqrt(x), sy = std::sqrt(y), sz = std::sqrt(z);
+    const double lambda = sx * sy + sy * sz + sz * sx;
+    x = (x + lambda) * 0.25;
+    y = (y + lambda) * 0.25;
+    z = (z + lambda) * 0.25;
+    return lambda;
   }
-  return s * m < 1;
-}
-
-// The quadrature's whole cost: an integrand it cannot resolve to its
-// tolerance in double precision (m·sin²θ within rounding of 1, a pole of Π
-// beside the path) would otherwise split every interval down to the depth
-// limit, 2^50 samples; past this many intervals the value is refused.
-constexpr int64_t kMaxQuadratureIntervals = int64_t{1} << 20;
-
-std::optional<double> simpson(const std::function<double(double)>& g, double a, double b, double fa, double fb,
-                              double fm, double whole, double eps, int depth, int64_t& intervals_left) {
-  if (--intervals_left < 0) return std::nullopt;
-  double mid = (a + b) * 0.5;
-  double l = (a + mid) * 0.5, r = (b + mid) * 0.5;
-  double fl = g(l), fr = g(r);
-  if (!finite(fl) || !finite(fr)) return std::nullopt;
-  double left = ((4 * fl + fa) + fm) * ((mid - a) / 6);
-  double right = ((4 * fr + fm) + fb) * ((b - mid) / 6);
-  double delta = (left + right) - whole;
-  if (depth == 0 || 15 * eps >= std::fabs(delta)) return (left + right) + delta / 15;
-  auto lhs = simpson(g, a, mid, fa, fm, fl, left, eps * 0.5, depth - 1, intervals_left);
-  if (!lhs) return std::nullopt;
-  auto rhs = simpson(g, mid, b, fm, fb, fr, right, eps * 0.5, depth - 1, intervals_left);
-  if (!rhs) return std::nullopt;
-  return *lhs + *rhs;
-}
-
-std::optional<double> incomplete(double phi, double m, const std::function<double(double)>& g) {
-  if (!path_inside_domain(phi, m)) return std::nullopt;
-  if (phi == 0) return 0.0;
-  double g0 = g(0.0), gphi = g(phi), gmid = g(phi * 0.5);
-  if (!finite(g0) || !finite(gphi) || !finite(gmid)) return std::nullopt;
-  double whole = ((4 * gmid + g0) + gphi) * (phi / 6);
-  return elliptic_quadrature(g, 0.0, phi, g0, gphi, gmid, whole, 1e-11, 50);
-}
-
-// φ = remainder + count·π with |remainder| about π/2 at most, for φ the
-// exact double (as sin reads its argument): π carries 128 bits past φ's
-// integer part, so the remainder is right to far below its last bit
-// however large φ is.
-struct PiMultiple {
-  double remainder;
-  double count;
 };
 
-PiMultiple reduce_by_pi(double phi) {
+// R_F(x, y, z) = ½ ∫₀^∞ dt / √((t + x)(t + y)(t + z)).
+double carlson_rf(double x, double y, double z) {
+  const double a0 = (x + y + z) / 3;
+  const double q = std::max({std::fabs(a0 - x), std::fabs(a0 - y), std::fabs(a0 - z)}) /
+                   std::pow(3 * kCarlsonTolerance, 1.0 / 6);
+  Duplication d{x, y, z};
+  double a = a0, scale = 1;  // scale = 4^-m
+  for (int i = 0; i < kMaxDuplications && scale * q >= std::fabs(a); ++i) {
+    a = (a + d.step()) * 0.25;
+    scale *= 0.25;
+  }
+  const double dx = (a0 - x) * scale / a, dy = (a0 - y) * scale / a, dz = -(dx + dy);
+  const double e2 = dx * dy - dz * dz, e3 = dx * dy * dz;
+  return (1 - e2 / 10 + e3 / 14 + e2 * e2 / 24 - 3 * e2 * e3 / 44) / std::sqrt(a);
+}
+
+// R_C(1, 1 + t) for t > −1: atan(√t)/√t, atanh(√−t)/√−t below 0.
+double carlson_rc_one(double t) {
+  if (t == 0) return 1;
+  if (t > 0) {
+    const double r = std::sqrt(t);
+    return std::atan(r) / r;
+  }
+  const double r = std::sqrt(-t);
+  return std::atanh(r) / r;
+}
+
+// R_J(x, y, z, p) = (3/2) ∫₀^∞ dt / ((t + p) √((t + x)(t + y)(t + z))); with
+// p = z it is R_D(x, y, z).
+double carlson_rj(double x, double y, double z, double p) {
+  const double a0 = (x + y + z + 2 * p) / 5;
+  const double q = std::max({std::fabs(a0 - x), std::fabs(a0 - y), std::fabs(a0 - z), std::fabs(a0 - p)}) /
+                   std::pow(kCarlsonTolerance / 4, 1.0 / 6);
+  const double delta = (p - x) * (p - y) * (p - z);
+  Duplication d{x, y, z};
+  double a = a0, scale = 1, sum = 0, cube = 1;  // scale = 4^-m, cube = 4^-3m
+  for (int i = 0; i < kMaxDuplications && scale * q >= std::fabs(a); ++i) {
+    const double sp = std::sqrt(p);
+    const double dm = (sp + std::sqrt(d.x)) * (sp + std::sqrt(d.y)) * (sp + std::sqrt(d.z));
+    sum += scale * carlson_rc_one(cube * delta / (dm * dm)) / dm;
+    const double lambda = d.step();
+    p = (p + lambda) * 0.25;
+    a = (a + lambda) * 0.25;
+    scale *= 0.25;
+    cube *= 0.015625;
+  }
+  const double dx = (a0 - x) * scale / a, dy = (a0 - y) * scale / a, dz = (a0 - z) * scale / a;
+  const double dp = -(dx + dy + dz) / 2;
+  const double e2 = dx * dy + dx * dz + dy * dz - 3 * dp * dp;
+  const double e3 = dx * dy * dz + 2 * e2 * dp + 4 * dp * dp * dp;
+  const double e4 = (2 * dx * dy * dz + e2 * dp + 3 * dp * dp * dp) * dp;
+  const double e5 = dx * dy * dz * dp * dp;
+  const double series = 1 - 3 * e2 / 14 + e3 / 6 + 9 * e2 * e2 / 88 - 3 * e4 / 22 - 9 * e2 * e3 / 52 + 3 * e5 / 26;
+  return scale * series / (a * std::sqrt(a)) + 6 * sum;
+}
+
+// The largest sin²θ for θ between 0 and φ: 1 once the path reaches ±π/2.
+double path_sin_squared(double phi) {
+  if (!(std::fabs(phi) < kHalfPi)) return 1;
+  const double s = std::sin(phi);
+  return s * s;
+}
+
+// An amplitude as φ = r + count·π with |r| about π/2 at most, and sin r and
+// cos r, for φ the exact double (as sin reads its argument). Past ±π/2 the
+// reduction runs in MPFR with π to 128 bits past φ's integer part, and the
+// sine and cosine are taken of the exact remainder: next to a multiple of
+// π/2 the cosine is tiny, and the remainder rounded to a double would leave
+// it only a few correct digits.
+struct ReducedAmplitude {
+  double remainder;
+  double count;
+  double sin, cos;
+};
+
+ReducedAmplitude reduce_amplitude(double phi) {
+  if (std::fabs(phi) <= kHalfPi) return {phi, 0, std::sin(phi), std::cos(phi)};
   int exponent = 0;
   std::frexp(phi, &exponent);
   const mpfr_prec_t prec = std::max(exponent, 0) + 128;
@@ -106,21 +130,54 @@ PiMultiple reduce_by_pi(double phi) {
   const BigInt count = quotient.to_integer_nearest();
   BigFloat remainder(phi, prec), scratch(prec);
   remainder.add_product(-count, pi, scratch);
-  return {remainder.to_double(), count.to_double()};
+  BigFloat sine(prec), cosine(prec);
+  mpfr_sin_cos(sine.get_mutable(), cosine.get_mutable(), remainder.get(), MPFR_RNDN);
+  return {remainder.to_double(), count.to_double(), sine.to_double(), cosine.to_double()};
 }
 
-// An incomplete integral whose integrand has period π, with m < 1: each
-// period adds twice the complete integral, so the quadrature runs over the
-// remainder alone and its cost does not grow with |φ|.
-std::optional<double> incomplete_by_periods(double phi, double m, std::optional<double> (*complete)(double),
-                                            const std::function<double(double)>& g) {
-  if (!(m < 1) || !std::isfinite(phi) || std::fabs(phi) <= kHalfPi) return incomplete(phi, m, g);
-  const PiMultiple reduced = reduce_by_pi(phi);
-  const std::optional<double> part = incomplete(reduced.remainder, m, g);
-  const std::optional<double> whole = complete(m);
-  if (!part || !whole) return std::nullopt;
-  return *part + (2 * reduced.count) * *whole;
+// 1 − t·sin²r. For 0 < t ≤ 1 past sin²r = ½ it is (1 − t) + t·cos²r, a sum
+// of two terms that are not negative: the direct form would lose the digits
+// of a tiny result (t and sin²r both next to 1) to cancellation.
+double one_minus(double t, double s2, double c2) {
+  if (t > 0 && t <= 1 && s2 > 0.5) return (1 - t) + t * c2;
+  return 1 - t * s2;
 }
+
+// The three incomplete integrals over an amplitude r with |r| ≤ π/2 (about),
+// in Carlson's forms with s = sin r, c² = cos²r, Δ² = 1 − m s²:
+// F = s R_F(c², Δ², 1), E = F − (m/3) s³ R_D(c², Δ², 1),
+// Π = F + (n/3) s³ R_J(c², Δ², 1, 1 − n s²).
+enum class Kind { First, Second, Third };
+
+double incomplete_reduced(Kind kind, double n, const ReducedAmplitude& r, double m) {
+  if (r.remainder == 0) return r.remainder;
+  const double s = r.sin, c2 = r.cos * r.cos, s2 = s * s;
+  const double d2 = one_minus(m, s2, c2);
+  const double f = s * carlson_rf(c2, d2, 1);
+  if (kind == Kind::First) return f;
+  const double s3 = s2 * s;
+  if (kind == Kind::Second) return f - m / 3 * s3 * carlson_rj(c2, d2, 1, 1);
+  return f + n / 3 * s3 * carlson_rj(c2, d2, 1, one_minus(n, s2, c2));
+}
+
+// Π(n|m), the complete third kind, for n < 1 and m < 1.
+double complete_third(double n, double m) {
+  const double k = carlson_rf(0, 1 - m, 1);
+  return k + n / 3 * carlson_rj(0, 1 - m, 1, 1 - n);
+}
+
+// An incomplete integral at any amplitude in its domain. The integrand has
+// period π, so φ = r + kπ gives the value at r plus 2k times the complete
+// integral; `complete` is that (called only when k ≠ 0).
+template <class Complete>
+double incomplete(Kind kind, double n, double phi, double m, Complete complete) {
+  const ReducedAmplitude reduced = reduce_amplitude(phi);
+  const double part = incomplete_reduced(kind, n, reduced, m);
+  if (reduced.count == 0) return part;
+  return part + (2 * reduced.count) * complete();
+}
+
+bool any_nan(double a, double b, double c = 0) { return std::isnan(a) || std::isnan(b) || std::isnan(c); }
 
 }  // namespace
 
@@ -185,35 +242,36 @@ std::optional<double> elliptic_e_complete(double m) {
 }
 
 std::optional<double> elliptic_e_incomplete(double phi, double m) {
-  return incomplete_by_periods(phi, m, elliptic_e_complete, [m](double t) {
-    double s = std::sin(t) * std::sin(t);
-    return std::sqrt(1 - m * s);
-  });
+  if (any_nan(phi, m) || !std::isfinite(phi)) return std::nullopt;
+  if (m == 1) {
+    // √(1 − sin²θ) = |cos θ|: each half period adds 2, and E(r|1) = sin r.
+    const ReducedAmplitude reduced = reduce_amplitude(phi);
+    return reduced.sin + 2 * reduced.count;
+  }
+  if (m > 1) {
+    // The integrand is real while m·sin²θ ≤ 1 on the path, which then stays
+    // inside (−π/2, π/2).
+    if (m * path_sin_squared(phi) > 1) return std::nullopt;
+    return incomplete_reduced(Kind::Second, 0, reduce_amplitude(phi), m);
+  }
+  return incomplete(Kind::Second, 0, phi, m, [m] { return *elliptic_e_complete(m); });
 }
 
 std::optional<double> elliptic_f(double phi, double m) {
-  return incomplete_by_periods(phi, m, elliptic_k, [m](double t) {
-    double s = std::sin(t) * std::sin(t);
-    return 1 / std::sqrt(1 - m * s);
-  });
+  if (any_nan(phi, m) || !std::isfinite(phi)) return std::nullopt;
+  // m·sin²θ reaching 1 on the path is a pole the integral does not survive
+  // (at m = 1 the amplitude π/2 is one).
+  if (!(m * path_sin_squared(phi) < 1)) return std::nullopt;
+  return incomplete(Kind::First, 0, phi, m, [m] { return *elliptic_k(m); });
 }
 
 std::optional<double> elliptic_pi(double n, double phi, double m) {
-  // 1 − n·sin²θ reaching 0 between 0 and φ is a pole the integral does not
-  // survive: no value, as for m·sin²θ reaching 1.
-  if (!path_inside_domain(phi, n)) return std::nullopt;
-  return incomplete(phi, m, [n, m](double t) {
-    double s = std::sin(t) * std::sin(t);
-    double d = 1 - n * s;
-    if (d == 0) return std::numeric_limits<double>::quiet_NaN();
-    return 1 / (d * std::sqrt(1 - s * m));
-  });
-}
-
-std::optional<double> elliptic_quadrature(const std::function<double(double)>& g, double a, double b, double fa,
-                                          double fb, double fm, double whole, double eps, int depth) {
-  int64_t intervals_left = kMaxQuadratureIntervals;
-  return simpson(g, a, b, fa, fb, fm, whole, eps, depth, intervals_left);
+  if (any_nan(n, phi, m) || !std::isfinite(phi)) return std::nullopt;
+  // 1 − n·sin²θ reaching 0 on the path is a pole as well: no value, as for
+  // m·sin²θ reaching 1. Past π/2 both n and m are below 1.
+  const double s2 = path_sin_squared(phi);
+  if (!(m * s2 < 1) || !(n * s2 < 1)) return std::nullopt;
+  return incomplete(Kind::Third, n, phi, m, [n, m] { return complete_third(n, m); });
 }
 
 ExprId elliptic_derivative(ExprId phi, ExprId m, ExprPool& pool) {

@@ -2,14 +2,14 @@
 // builder of the elliptic square-root factor their derivatives share.
 //
 // All arithmetic is IEEE double with round-to-nearest, in the order written
-// in the .cpp; results may be NaN or infinite. Absent results mark the domain
-// checks of the elliptic integrals (m·sin²θ reaching 1 on the path of
-// integration, n·sin²θ reaching 1 for Π, a non-finite sample, a quadrature
-// past its interval cap, or the parameter m ≥ 1 for K and E).
-// Nothing here keeps state or reports errors.
+// in the .cpp; results may be NaN or infinite. An absent elliptic value means
+// the real integral does not exist there: m ≥ 1 for K, m > 1 for the
+// complete E; for the incomplete ones a NaN or infinite argument, m·sin²θ
+// reaching 1 between 0 and φ for F and Π (passing 1 for E, whose integrand
+// only vanishes there), and n·sin²θ reaching 1 for Π. Nothing here keeps
+// state or reports errors.
 #pragma once
 
-#include <functional>
 #include <optional>
 
 #include "core/kernel/pool.hpp"
@@ -33,19 +33,15 @@ double gamma_correctly_rounded(double x);
 std::optional<double> elliptic_k(double m);
 // Complete second kind E(m); 1.0 at m = 1 (within 1e-15), absent above.
 std::optional<double> elliptic_e_complete(double m);
-// Incomplete integrals E(φ, m), F(φ, m) and Π(n, φ, m) by adaptive Simpson
-// quadrature. For m < 1, E and F integrate over φ less its nearest multiple
-// kπ (taken exactly) and add 2k times the complete integral, so their cost
+// Incomplete integrals E(φ, m), F(φ, m) and Π(n, φ, m) in Carlson's
+// symmetric forms R_F, R_D and R_J, evaluated by duplication to a relative
+// error of about 1e-15 (a few units more where the forms cancel). Past ±π/2
+// the amplitude is reduced exactly modulo π and each period adds twice the
+// complete integral (2K(m), 2E(m), 2Π(n|m); 2 for E at m = 1), so the cost
 // does not grow with |φ|.
 std::optional<double> elliptic_e_incomplete(double phi, double m);
 std::optional<double> elliptic_f(double phi, double m);
 std::optional<double> elliptic_pi(double n, double phi, double m);
-
-// Adaptive Simpson rule on [a, b] given the ends' and midpoint's samples and
-// the Simpson estimate `whole`; fails on a non-finite sample and past 2^20
-// intervals (an integrand double precision cannot resolve). Depth-bounded.
-std::optional<double> elliptic_quadrature(const std::function<double(double)>& g, double a, double b, double fa,
-                                          double fb, double fm, double whole, double eps, int depth);
 
 // Δ(φ, m) = sqrt(1 − m·sin²φ) as a pool expression.
 ExprId elliptic_derivative(ExprId phi, ExprId m, ExprPool& pool);

@@ -73,6 +73,9 @@ struct PrimitiveRow {
   // a call of one argument, where it is a plain function of a double; null:
   // they compute the call by numeric_f64 (point_kernel, builtin_table.hpp).
   UnaryF64 eval_expr = nullptr;
+  // Their kernel for a call of several arguments where it is not
+  // numeric_f64; null: numeric_f64.
+  NumericF64 eval_expr_general = nullptr;
   // The rigorous enclosure over the first argument's ball, which the
   // registry and the interval evaluator both use; null: none (the interval
   // evaluator leaves calls of this function without a ball).

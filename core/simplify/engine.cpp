@@ -349,13 +349,19 @@ DerivationStep expansion_step(const ExprPool& pool, ExprId before, ExprId after)
 }  // namespace
 
 DerivedResult simplify_expanded(ExprId expr, ExprPool& pool, Budget* budget) {
+  using Outcome = PolynomialExpansion::Outcome;
   // A polynomial is expanded by FLINT in one step, straight to the fixpoint
   // the rules would reach term by term.
-  if (auto expanded = expand_polynomial(expr, pool, budget)) {
-    DerivedResult r{DerivationLog{}, *expanded};
-    if (*expanded != expr) r.log.push(expansion_step(pool, expr, *expanded));
+  const PolynomialExpansion first = expand_polynomial(expr, pool, budget);
+  if (first.outcome == Outcome::Expanded) {
+    DerivedResult r{DerivationLog{}, first.value};
+    if (first.value != expr) r.log.push(expansion_step(pool, expr, first.value));
     return r;
   }
+  // One whose coefficients would pass the size cap is left unexpanded, as
+  // expand_pow leaves such a power: the default rules alone, for the rules
+  // would expand it level by level for minutes.
+  if (first.outcome == Outcome::PastSizeCap) return simplify(expr, pool, budget);
   SimplifyConfig config;
   config.expand = true;
   RuleList rules = rules_for_config(config);
@@ -363,9 +369,10 @@ DerivedResult simplify_expanded(ExprId expr, ExprPool& pool, Budget* budget) {
   // The rules can leave a polynomial short of its expanded form (a power of
   // a power, like terms split by a nested sum); FLINT finishes it, so the
   // result is a fixpoint of simplify_expanded itself.
-  if (auto expanded = expand_polynomial(r.value, pool, budget); expanded && *expanded != r.value) {
-    r.log.push(expansion_step(pool, r.value, *expanded));
-    r.value = *expanded;
+  const PolynomialExpansion last = expand_polynomial(r.value, pool, budget);
+  if (last.outcome == Outcome::Expanded && last.value != r.value) {
+    r.log.push(expansion_step(pool, r.value, last.value));
+    r.value = last.value;
   }
   return r;
 }

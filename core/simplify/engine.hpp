@@ -52,7 +52,9 @@ DerivedResult simplify_with(ExprId expr, ExprPool& pool, const RuleList& rules, 
                             Budget* budget = nullptr);
 DerivedResult simplify(ExprId expr, ExprPool& pool, Budget* budget = nullptr);
 // A polynomial expression (expand_polynomial.hpp) is expanded through FLINT
-// with one "expand_mul" step; any other takes the rule path with expansion.
+// with one "expand_mul" step; one whose expansion passes the conversion's
+// size cap is simplified by the default rules alone; any other takes the
+// rule path with expansion.
 DerivedResult simplify_expanded(ExprId expr, ExprPool& pool, Budget* budget = nullptr);
 // Joint simplification: one memo per pass shared by all expressions; an
 // expression that stops changing is not visited again.

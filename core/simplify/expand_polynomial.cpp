@@ -90,9 +90,13 @@ struct Scaled {
   BigInt den;
 };
 
+// An expansion the rule path takes over: past kMaxExpandedTerms terms, which
+// its expand_pow also leaves alone.
+struct LeftToRules {};
+
 // The conversion walk's algebra over Q (poly_walk.hpp). Products and powers
-// that could pass kMaxExpandedTerms terms, the rule path's cap, are refused
-// before FLINT computes them.
+// that could pass kMaxExpandedTerms terms, the rule path's cap, are left to
+// it before FLINT computes them.
 class RationalAlgebra {
  public:
   using Value = Scaled;
@@ -145,9 +149,7 @@ class RationalAlgebra {
 
  private:
   static void check_terms(uint64_t bound) {
-    if (bound > kMaxExpandedTerms) {
-      refuse_past_size_cap("expansion could pass the term cap of " + std::to_string(kMaxExpandedTerms) + " terms");
-    }
+    if (bound > kMaxExpandedTerms) throw LeftToRules{};
   }
 
   MpolyCtxRef ctx_;
@@ -192,18 +194,24 @@ ExprId monomial_sum(const FlintMpoly& num, const BigInt& den, const std::vector<
 
 }  // namespace
 
-std::optional<ExprId> expand_polynomial(ExprId expr, ExprPool& pool, Budget* budget) {
+PolynomialExpansion expand_polynomial(ExprId expr, ExprPool& pool, Budget* budget) {
+  using Outcome = PolynomialExpansion::Outcome;
+  const PolynomialExpansion left{Outcome::LeftToRules};
   auto symbols = polynomial_symbols(expr, pool);
-  if (!symbols || symbols->size() > kMaxPackedVariables) return std::nullopt;
+  if (!symbols || symbols->size() > kMaxPackedVariables) return left;
   try {
     RationalAlgebra algebra(*symbols);
     Scaled s = PolyWalk<RationalAlgebra>(pool, algebra, budget).run(expr);
     const FlintMpoly num = std::move(s.num).settled();
-    if (num.length() > kMaxExpandedTerms) return std::nullopt;
-    return monomial_sum(num, s.den, *symbols, pool);
+    if (num.length() > kMaxExpandedTerms) return left;
+    return {Outcome::Expanded, monomial_sum(num, s.den, *symbols, pool)};
+  } catch (const SizeCapRefusal&) {
+    return {Outcome::PastSizeCap};
+  } catch (const LeftToRules&) {
+    return left;
   } catch (const ConversionError&) {
-    // Past the polynomial caps: the rule path decides what to leave unexpanded.
-    return std::nullopt;
+    // Past 32-bit exponents: the rule path writes any exponent.
+    return left;
   }
 }
 

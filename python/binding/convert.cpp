@@ -104,20 +104,21 @@ uint64_t u64_arg(PyObject* value, const char* param) {
   return with_argument(param, [&] { return u64_item(value); });
 }
 
-BigInt nonnegative_bigint_arg(PyObject* value, const char* param) {
-  BigInt v = with_argument(param, [&] {
+BigInt bigint_arg(PyObject* value, const char* param) {
+  return with_argument(param, [&] {
     PyRef index = PyRef::checked(PyNumber_Index(value));
     return bigint_from_pylong(index.get());
   });
+}
+
+BigInt nonnegative_bigint_arg(PyObject* value, const char* param) {
+  BigInt v = bigint_arg(value, param);
   if (v.sign() < 0) throw_overflow_error("can't convert negative int to unsigned");
   return v;
 }
 
 uint32_t precision_arg(PyObject* value, const char* param, const char* what, uint32_t low, uint32_t high) {
-  const BigInt v = with_argument(param, [&] {
-    PyRef index = PyRef::checked(PyNumber_Index(value));
-    return bigint_from_pylong(index.get());
-  });
+  const BigInt v = bigint_arg(value, param);
   const std::string range = std::string(what) + " must be between " + std::to_string(low) + " and " +
                             std::to_string(high) + " bits, got " + v.to_string(10);
   // Outside 32 bits the interpreter's type of conversion error, with the one

@@ -44,8 +44,10 @@ uint32_t u32_arg(PyObject* value, const char* param);
 // "{what} must be between {low} and {high} bits, got {value}".
 uint32_t precision_arg(PyObject* value, const char* param, const char* what, uint32_t low, uint32_t high);
 double f64_arg(PyObject* value, const char* param);
-// An int of any size through the integer protocol; a negative one is the
-// interpreter's OverflowError, as for an unsigned parameter.
+// An int of any size through the integer protocol.
+BigInt bigint_arg(PyObject* value, const char* param);
+// The same; a negative one is the interpreter's OverflowError, as for an
+// unsigned parameter.
 BigInt nonnegative_bigint_arg(PyObject* value, const char* param);
 
 // Exact conversion of a Python int (any size) to a GMP integer; linear time.

@@ -53,13 +53,13 @@ PyObject* pool_integer(ModuleState& st, PoolObject& self, const BoundArgs<1>& a)
 
 constexpr Param kRationalParams[] = {{"p"}, {"q"}};
 constexpr Signature kRationalSig{"rational", "ExprPool", SigKind::Method, kRationalParams,
-                                 "The exact Rational p/q in lowest terms (64-bit p and q; q = 0 raises "
+                                 "The exact Rational p/q in lowest terms (ints of any size; q = 0 raises "
                                  "ZeroDivisionError)."};
 PyObject* pool_rational(ModuleState& st, PoolObject& self, const BoundArgs<2>& a) {
-  int64_t p = i64_arg(a[0], "p");
-  int64_t q = i64_arg(a[1], "q");
-  if (q == 0) throw_zero_division_error("division by zero");
-  return built(st, self, self.value.rational(BigInt(p), BigInt(q)));
+  BigInt p = bigint_arg(a[0], "p");
+  BigInt q = bigint_arg(a[1], "q");
+  if (q.is_zero()) throw_zero_division_error("division by zero");
+  return built(st, self, self.value.rational(std::move(p), std::move(q)));
 }
 
 constexpr Param kFuncParams[] = {{"name"}, {"args"}};
@@ -190,7 +190,8 @@ PyObject* pool_save_to(ModuleState&, PoolObject& self, const BoundArgs<1>& a) {
 constexpr Signature kLoadFromSig{"load_from", "ExprPool", SigKind::StaticMethod, kPathParam,
                                  "Load a persisted pool from `path`.  Returns a new `ExprPool`.\n"
                                  "Raises `FileNotFoundError` if `path` does not exist, `IoError` for\n"
-                                 "other failures."};
+                                 "other failures.",
+                                 CallCost::Long};
 PyObject* pool_load_from(ModuleState& st, const BoundArgs<1>& a) {
   std::string path = str_arg(a[0], "path");
   PyRef pool_object = PyExprPool::emplace_in(PyExprPool::type(st));
@@ -199,6 +200,7 @@ PyObject* pool_load_from(ModuleState& st, const BoundArgs<1>& a) {
   }
   const ExprPool& pool = core_pool(pool_object.get());
   for (ExprId id = 0; id < pool.len(); ++id) {
+    charge(nullptr);
     if (pool.kind(id) != NodeKind::Func) continue;
     const FuncNode& f = pool.node(id).as<FuncNode>();
     if (auto fault = builtin_arity_fault(pool.function_head(id), f.name, f.args.size())) {

@@ -60,9 +60,10 @@ constexpr Param kPiecewiseParams[] = {{"branches"}, {"default"}};
 constexpr Signature kPiecewiseSig{
     "piecewise", nullptr, SigKind::Function, kPiecewiseParams,
     "The Piecewise expression of `branches`, a sequence of (condition, value) tuples taken in order, and "
-    "`default`. Build the conditions with the pool's predicate constructors (pool.lt(x, 1), pool.pred_eq, And, Or, "
-    "Not); every "
-    "Expr must belong to the pool of `default` (PoolError otherwise)."};
+    "`default`: ``piecewise([(pool.lt(x, pool.integer(0)), -x)], x)`` is |x|. Build the conditions with the "
+    "pool's predicate constructors (pool.lt, pool.le, pool.gt, pool.ge, pool.pred_eq, pool.pred_ne), whose "
+    "arguments are Exprs, and And, Or, Not; every Expr must belong to the pool of `default` (PoolError "
+    "otherwise)."};
 PyRef piecewise_py(ModuleState& st, const BoundArgs<2>& a) {
   ExprObject& fallback = expr_arg(st, a[1], "default");
   PyObject* pool = pool_of(fallback);

@@ -2,7 +2,11 @@
 // symbol values.
 #include "python/numeric_eval/eval_expr.hpp"
 
+#include <string>
+
+#include "core/base/contract.hpp"
 #include "core/numeric_eval/eval_expr.hpp"
+#include "core/render/display.hpp"
 #include "python/binding/convert.hpp"
 #include "python/binding/entry.hpp"
 #include "python/binding/errors.hpp"
@@ -12,6 +16,36 @@
 namespace quorvane::py {
 
 namespace {
+
+// The node's plain text, or for one too long to quote its kind (a call's name).
+std::string node_quote(const ExprPool& pool, ExprId id) {
+  constexpr size_t kQuoteBytes = 200;
+  try {
+    return to_plain(pool, id, kQuoteBytes);
+  } catch (const LimitExceeded&) {
+    if (pool.kind(id) == NodeKind::Func) return "a call of " + pool.node(id).as<FuncNode>().name;
+    return std::string("a ") + node_kind_name(pool.kind(id)) + " node";
+  }
+}
+
+// "expression could not be evaluated: ..." naming the node without a value.
+std::string unevaluable_text(const std::optional<Absence>& absence, const ExprPool& pool) {
+  const std::string lead = "expression could not be evaluated: ";
+  if (!absence) return lead + "a condition used as a value could not be decided";
+  const ExprId id = absence->node;
+  switch (absence->cause) {
+    case AbsenceCause::UnboundSymbol:
+      return lead + "unbound variable " + pool.node(id).as<SymbolNode>().name + " (give it a value in bindings)";
+    case AbsenceCause::NoKernel: {
+      const FuncNode& f = pool.node(id).as<FuncNode>();
+      return lead + "no numeric value for the function " + f.name + " of " + std::to_string(f.args.size()) +
+             (f.args.size() == 1 ? " argument" : " arguments") + " in " + node_quote(pool, id);
+    }
+    case AbsenceCause::UnsupportedNode: return lead + "unsupported node " + node_quote(pool, id);
+    case AbsenceCause::UndecidedCondition: return lead + "undecided condition in " + node_quote(pool, id);
+  }
+  return lead + "unsupported node " + node_quote(pool, id);
+}
 
 constexpr Param kEvalExprParams[] = {{"expr"}, {"bindings"}};
 constexpr Signature kEvalExprSig{"eval_expr", nullptr, SigKind::Function, kEvalExprParams,
@@ -40,9 +74,10 @@ PyObject* eval_expr_fn(ModuleState& st, const BoundArgs<2>& a) {
     if (v == -1.0 && PyErr_Occurred()) throw PythonErrorSet{};
     bindings[PyExpr::value(key).id] = v;
   }
-  std::optional<double> result = eval_expr(expr->id, bindings, core_pool(pool_object));
-  if (!result) throw_value_error("expression could not be evaluated (unbound variable or unsupported node)");
-  return PyFloat_FromDouble(*result);
+  const ExprPool& pool = core_pool(pool_object);
+  const EvalOutcome result = eval_expr_explained(expr->id, bindings, pool);
+  if (!result.value) throw_value_error(unevaluable_text(result.absence, pool));
+  return PyFloat_FromDouble(*result.value);
 }
 
 }  // namespace

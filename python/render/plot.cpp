@@ -18,7 +18,7 @@ namespace {
 constexpr Param kPlotSvgParams[] = {{"expr"},        {"var"},          {"lo"},          {"hi"},
                                     {"width", "640"}, {"height", "400"}, {"n_pts", "300"}, {"padding", "10"}};
 constexpr Signature kPlotSvgSig{"plot_svg", nullptr, SigKind::Function, kPlotSvgParams,
-                                "SVG plot of `expr` as a function of `var` over [lo, hi], sampled at `n_pts` points.", CallCost::Long};
+                                "SVG plot of `expr` as a function of `var` over [lo, hi] (lo <= hi), sampled at `n_pts` points.", CallCost::Long};
 
 PyRef plot_svg(ModuleState& st, const BoundArgs<8>& a) {
   ExprObject& expr = expr_arg(st, a[0], "expr");
@@ -33,6 +33,13 @@ PyRef plot_svg(ModuleState& st, const BoundArgs<8>& a) {
   if (!std::isfinite(lo) || !std::isfinite(hi)) {
     char text[96];
     std::snprintf(text, sizeof text, "plot_svg() needs finite bounds, got lo=%g, hi=%g", lo, hi);
+    throw_value_error(text);
+  }
+  if (lo > hi) {
+    // A reversed interval would draw the curve mirrored under the axis
+    // labels of the interval as written.
+    char text[112];
+    std::snprintf(text, sizeof text, "plot_svg() needs lo <= hi, got lo=%g, hi=%g", lo, hi);
     throw_value_error(text);
   }
   if (!std::isfinite(hi - lo)) throw_value_error("plot_svg() interval is too wide: hi - lo overflows a float");

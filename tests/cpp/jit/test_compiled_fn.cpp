@@ -63,7 +63,9 @@ TEST_F(Compiled, ValueRules) {
       {fn("sign", {x}), -0.0, 0.0},
       {fn("round", {x}), -2.5, -3.0},
       {fn("atan2", {x, n(-1)}), 1.0, std::atan2(1.0, -1.0)},
-      {fn("min", {x, fn("sqrt", {n(-1)})}), 2.0, 2.0},  // NaN gives way
+      {fn("min", {x, fn("sqrt", {n(-1)})}), 2.0, kNaN},  // no value in, none out
+      {fn("max", {fn("sqrt", {n(-1)}), x}), 2.0, kNaN},
+      {fn("sign", {fn("sqrt", {n(-1)})}), 2.0, kNaN},
       {fn("EllipticK", {x}), 0.0, M_PI / 2},
       {fn("EllipticK", {x}), 2.0, kNaN},  // outside the domain: NaN, as sqrt(-1)
       {fn("atan2", {x}), 1.0, kNaN},      // a count the row does not take
@@ -290,8 +292,8 @@ ExprId random_dag(ExprPool& pool, std::mt19937_64& rng, const std::vector<ExprId
                   bool with_piecewise) {
   std::vector<ExprId> made = leaves;
   auto pick = [&] { return made[std::uniform_int_distribution<size_t>(0, made.size() - 1)(rng)]; };
-  // (The incomplete elliptic integrals, computed by quadrature, are left to
-  // CallsOfSeveralArgumentsRunAsCode: at thousands of points they are slow.)
+  // (The incomplete elliptic integrals are left to
+  // CallsOfSeveralArgumentsRunAsCode.)
   const char* unary[] = {"sin",  "cos",  "exp",  "log",  "sqrt", "tan",  "abs",   "gamma", "sinh",      "cosh",
                          "tanh", "asin", "acos", "atan", "erf",  "erfc", "sign",  "floor", "ceil",      "round",
                          "EllipticK"};

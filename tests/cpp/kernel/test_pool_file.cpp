@@ -12,6 +12,8 @@
 #include <thread>
 
 #include "core/kernel/pool_file.hpp"
+#include "core/base/budget.hpp"
+#include "tests/cpp/support/stop_poll.hpp"
 #include "tests/cpp/support/temp_dir.hpp"
 
 namespace quorvane {
@@ -162,6 +164,29 @@ TEST(PoolFile, CheckpointAndLoadThroughFiles) {
   ExprPool none;
   EXPECT_EQ(load_from(dir / "missing.pool", none), LoadStatus::NotFound);
   EXPECT_EQ(load_from(dir / "missing/inner.pool", none), LoadStatus::NotFound);
+}
+
+// A load polls the thread's current budget as it reads (the Python call's,
+// which Ctrl-C stops), from memory and from a file alike: a poll that asks to
+// stop ends it with Interrupted, long before the last record.
+TEST(PoolFile, ALoadAnswersTheCurrentBudgetsPoll) {
+  ExprPool many;
+  constexpr int64_t kRecords = 100000;
+  for (int64_t i = 0; i < kRecords; ++i) many.integer_i64(i);
+  TempDir dir;
+  const std::string target = dir / "many.pool";
+  checkpoint(many, target);
+  const std::string bytes = pool_file_bytes(many);
+  for (const bool from_file : {false, true}) {
+    SCOPED_TRACE(from_file ? "file" : "bytes");
+    testing::StopAtPoll stop{0, 3};
+    Budget budget(Budget::kUnlimited, testing::StopAtPoll::poll, &stop);
+    CurrentBudgetScope scope(&budget);
+    ExprPool into;
+    EXPECT_THROW(from_file ? static_cast<void>(load_from(target, into)) : load_from_bytes(bytes, into), Interrupted);
+    EXPECT_EQ(stop.calls, 3);
+    EXPECT_LT(into.len(), uint32_t{kRecords / 2});
+  }
 }
 
 void expect_io_error(const std::function<void()>& f, const char* what) {

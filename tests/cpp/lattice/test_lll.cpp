@@ -195,7 +195,8 @@ TEST(LllReduce, BasesBeyondTheRowCapAreRefusedBeforeArithmetic) {
     } catch (const LatticeError& e) {
       EXPECT_EQ(e.kind(), c.kind);
       if (c.kind == LatticeErrorKind::Aborted) {
-        EXPECT_EQ(e.message(), "LLL reduction aborted after 0 swaps (degenerate span or oversized basis)");
+        EXPECT_EQ(e.message(), "LLL reduction takes at most 256 rows; 257 were given");
+        EXPECT_STREQ(e.remediation(), "reduce at most 256 rows at a time (a sublattice, or a basis of lower dimension)");
       }
     }
   }

@@ -3,9 +3,13 @@
 // runs here: the checks are structural.)
 #include <gtest/gtest.h>
 
+#include <cctype>
 #include <limits>
+#include <map>
+#include <string>
 
 #include "core/base/contract.hpp"
+#include "core/diff/diff.hpp"
 #include "core/errors/area_error.hpp"
 #include "core/lean/certificate.hpp"
 #include "core/lean/lean_term.hpp"
@@ -394,6 +398,87 @@ TEST_F(Lean, NoOutsideTextStartsALine) {
     EXPECT_TRUE(ok) << line;
   }
   EXPECT_NE(text.find("example : ((«x) = (0» : ℝ) + (0 : ℝ)) = («x) = (0» : ℝ) :=\n"), std::string::npos);
+}
+
+// The derivative of a chain e = (((x + s0)·3 + s1)·4 + ...): each step restates
+// most of the step before it. A subterm written more than once and long
+// enough is declared once as a local notation and written as its name, so
+// the certificate grows with the levels, not with their square; written out
+// again, the names give back every step's statement exactly.
+std::string certificate_of_chain_derivative(ExprPool& pool, ExprId x, int levels) {
+  ExprId e = x;
+  for (int i = 0; i < levels; ++i) {
+    e = i % 2 == 0 ? pool.add({e, pool.symbol("s" + std::to_string(i % 50), Domain::Real)})
+                   : pool.mul({e, pool.integer_i64(i % 7 + 2)});
+  }
+  return to_lean(diff(e, x, pool), pool);
+}
+
+// The shared terms written out where they are named, declarations dropped.
+std::string without_shared_terms(const std::string& text) {
+  const std::string lead = "set_option hygiene false in\nlocal notation:max \"";
+  std::map<std::string, std::string> terms;
+  auto expand = [&](const std::string& s) {
+    std::string out;
+    for (size_t i = 0; i < s.size();) {
+      if (s.compare(i, 3, "\xE2\x84\x93") != 0) {
+        out += s[i++];
+        continue;
+      }
+      size_t j = i + 3;
+      while (j < s.size() && std::isdigit(static_cast<unsigned char>(s[j]))) ++j;
+      out += terms.at(s.substr(i, j - i));
+      i = j;
+    }
+    return out;
+  };
+  std::string rest;
+  size_t at = 0;
+  while (at < text.size()) {
+    const size_t end = text.find('\n', at);
+    if (text.compare(at, lead.size(), lead) == 0) {
+      const size_t line = text.find('\n', end + 1);
+      const std::string declaration = text.substr(end + 1, line - end - 1);
+      const size_t quote = declaration.find("\" => ");
+      const std::string name = declaration.substr(std::string("local notation:max \"").size(),
+                                                  quote - std::string("local notation:max \"").size());
+      terms[name] = expand(declaration.substr(quote + 5));
+      at = line + 1;
+      continue;
+    }
+    rest += text.substr(at, end - at + 1);
+    at = end + 1;
+  }
+  const std::string block = "-- Terms the steps share, each written once.\n\n";
+  if (const size_t b = rest.find(block); b != std::string::npos) rest.erase(b, block.size());
+  return expand(rest);
+}
+
+TEST_F(Lean, CertificatesShareTheSubtermsTheirStepsRepeat) {
+  const std::string small = certificate_of_chain_derivative(pool, x, 200);
+  const std::string large = certificate_of_chain_derivative(pool, x, 400);
+  EXPECT_NE(small.find("local notation:max \"\xE2\x84\x93" "1\" => "), std::string::npos);
+  // Written out, each level cost about 45 KB at 200 levels and twice that at 400.
+  EXPECT_LT(small.size(), 200u * 1500);
+  EXPECT_LT(large.size(), 2.4 * small.size());
+  // Written out again, the names give back each step's statement as it is
+  // stated alone.
+  ExprPool other;
+  const ExprId z = other.symbol("x", Domain::Real);
+  ExprId e = z;
+  for (int i = 0; i < 40; ++i) {
+    e = i % 2 == 0 ? other.add({e, other.symbol("s" + std::to_string(i), Domain::Real)})
+                   : other.mul({e, other.integer_i64(i % 7 + 2)});
+  }
+  const DerivedResult d = diff(e, z, other);
+  const std::string text = to_lean(d, other);
+  ASSERT_NE(text.find("local notation:max"), std::string::npos);
+  std::string expected = lean_header();
+  for (size_t i = 0; i < d.log.steps().size(); ++i) {
+    expected += "-- Step " + std::to_string(i + 1) + ": " + d.log.steps()[i].rule + "\n" +
+                lean_step_example(d.log.steps()[i], other) + "\n\n";
+  }
+  EXPECT_EQ(without_shared_terms(text), expected);
 }
 
 TEST_F(Lean, ContractsAndCap) {

@@ -124,9 +124,9 @@ TEST(GuessIntegerRelation, ConstantsBeyondTheCapAreRefused) {
     ADD_FAILURE() << "no error";
   } catch (const PslqError& e) {
     EXPECT_EQ(e.kind(), PslqErrorKind::Lattice);
-    EXPECT_EQ(e.message(), "LLL reduction aborted after 0 swaps (degenerate span or oversized basis)");
+    EXPECT_EQ(e.message(), "integer-relation search takes at most 128 constants; 129 were given");
     EXPECT_STREQ(e.code(), "E-LAT-004");
-    EXPECT_STREQ(e.remediation(), "check for rank-deficient rows, reduce dimension, or report a bug with a minimal basis");
+    EXPECT_STREQ(e.remediation(), "look for a relation among at most 128 constants at a time");
   }
   expect_error([&] { guess_integer_relation(ramp(kRelationMaxConstants + 1), 63, std::nullopt); },
                PslqErrorKind::PrecisionTooLow, "precision_bits (63); require \xE2\x89\xA5" "64 MPFR bits");

@@ -234,8 +234,10 @@ const Bound kRounded{0, 0.5 * kUlp};  // MPFR rounded once
 const Bound kErfApproximation{1.5e-7 + 2 * kUlp, 0};
 // The AGM iterations stop at relative 1e-16.
 const Bound kAgm{0, 16 * kUlp};
-// Adaptive Simpson to a tolerance of 1e-11, the estimate not rigorous.
-const Bound kQuadrature{1e-9, 1e-9};
+// Carlson's symmetric forms: 1e-13 relative; for Π with n < 0, (1 + √−n)
+// times that (n ≥ −3 here). Over the whole real domain against Arb:
+// test_elliptic_arb.cpp.
+const Bound kCarlsonForms{0, 3e-13};
 // Lanczos (g = 7, nine coefficients): relative 2e-13 from 1/2 up; below, the
 // reflection through sin(π x) with π rounded to a double adds about
 // (1 + |x|)·2.2e-16/|sin(π x)| of the value.
@@ -297,17 +299,17 @@ std::vector<Case> cases() {
       {H::EllipticE,
        {{-1.5, 1.5}, {-3, 0.9}},
        [](BigFloat& out, const Args& a) { return elliptic_reference(out, carlson_const(0.0), a[0], a[1], Kind::E); },
-       kQuadrature, kQuadrature, {{0.0, 0.7}, {1.0, 0.0}}},
+       kCarlsonForms, kCarlsonForms, {{0.0, 0.7}, {1.0, 0.0}}},
       {H::EllipticF,
        {{-1.5, 1.5}, {-3, 0.9}},
        [](BigFloat& out, const Args& a) { return elliptic_reference(out, carlson_const(0.0), a[0], a[1], Kind::F); },
-       kQuadrature, kQuadrature, {{1.5707963267948966, 0.5}, {1.0, -5.0}}},
+       kCarlsonForms, kCarlsonForms, {{1.5707963267948966, 0.5}, {1.0, -5.0}}},
       {H::EllipticPi,
        {{-3, 0.9}, {-1.5, 1.5}, {-3, 0.9}},
        [](BigFloat& out, const Args& a) {
          return elliptic_reference(out, a[0], a[1], a[2], Kind::Pi);
        },
-       kQuadrature, kQuadrature, {{0.0, 1.0, 0.5}, {0.5, -1.2, 0.3}}},
+       kCarlsonForms, kCarlsonForms, {{0.0, 1.0, 0.5}, {0.5, -1.2, 0.3}}},
       {H::Abs, {{-9, 9}}, unary(mpfr_abs), kExact, kExact, {{0.0}, {-0.0}}},
       {H::Sign, {{-9, 9}},
        [](BigFloat& out, const Args& a) {

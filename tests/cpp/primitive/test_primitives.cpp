@@ -122,32 +122,43 @@ TEST(PrimitiveF64, LanczosGammaStaysFiniteUpToTheOverflowOfGamma) {
   EXPECT_EQ(gamma_correctly_rounded(171.7), INFINITY);
 }
 
-// Adaptive Simpson halves its tolerance at each level, so an integrand it
-// cannot resolve in double precision (m·sin²θ within rounding of 1 on the
-// path) or one with a pole (1 − n·sin²θ crossing 0 in Π) used to split every
-// interval down to depth 50: F(π/2, 1 − 2^-52) ran for hours through
-// eval_expr and compiled functions. Such a value is refused; a pole of Π on
-// the path is outside the domain like m·sin²θ reaching 1, and a value the
-// quadrature does give is still right.
-TEST(PrimitiveF64, EllipticQuadratureRefusesWhatItCannotResolve) {
+// An elliptic integral has no value only where the real integral does not
+// exist: a pole of Π (1 − n·sin²θ crossing 0) or of F (m·sin²θ reaching 1) on
+// the path. Next to such an edge it is large but finite and gets its value
+// (the adaptive quadrature that came before refused these, or ran for hours
+// through eval_expr and compiled functions on F(π/2, 1 − 2^-52)); the values
+// are Arb's at 256 bits.
+TEST(PrimitiveF64, EllipticIntegralsRefuseOnlyWhereTheyDoNotExist) {
   struct Case {
     const char* name;
     std::vector<double> args;
   };
   const double near_one = 1 - std::ldexp(1.0, -52);
   const Case refused[] = {
-      {"EllipticF", {M_PI / 2, near_one}},  {"EllipticF", {1.57, near_one}},
-      {"EllipticPi", {2.0, 1.0, 0.5}},      {"EllipticPi", {1.0, -1.7438306504899532, 0.030315706965324374}},
-      {"EllipticPi", {near_one, M_PI / 2, 0.5}},
+      {"EllipticPi", {2.0, 1.0, 0.5}},
+      {"EllipticPi", {1.0, -1.7438306504899532, 0.030315706965324374}},
+      {"EllipticF", {M_PI / 2 + 1e-15, 1.0}},
+      {"EllipticF", {2.0, 1.0}},
   };
   for (const Case& c : refused) EXPECT_FALSE(f64(c.name, c.args).has_value()) << c.name << " " << c.args[0];
-  // Near the edge but resolvable: against the closed forms.
-  EXPECT_NEAR(*f64("EllipticF", {-2.8784072880286704, 0.9999602604678494}), -12.6395839079805, 1e-9);
-  EXPECT_NEAR(*f64("EllipticPi", {1.0000001, 1.5, 0.5}), 19.1453356350303, 1e-9);
+  struct Valued {
+    Case c;
+    double value;
+  };
+  const Valued valued[] = {
+      {{"EllipticF", {M_PI / 2, near_one}}, 19.408121051569236},
+      {{"EllipticF", {1.57, near_one}}, 7.8286480376462366},
+      {{"EllipticPi", {near_one, M_PI / 2, 0.5}}, 149078412.1951901},
+      {{"EllipticF", {-2.8784072880286704, 0.9999602604678494}}, -12.639583907980546},
+      {{"EllipticPi", {1.0000001, 1.5, 0.5}}, 19.145335635030314},
+      {{"EllipticF", {2.772311711917661, 0.999999999701624}}, 24.327283469507432},
+  };
+  for (const Valued& v : valued) {
+    const std::optional<double> got = f64(v.c.name, v.c.args);
+    ASSERT_TRUE(got.has_value()) << v.c.name << " " << v.c.args[0];
+    EXPECT_NEAR(*got, v.value, 1e-13 * std::fabs(v.value)) << v.c.name << " " << v.c.args[0];
+  }
   EXPECT_TRUE(f64("EllipticPi", {0.9, 1.0, 0.5}).has_value());  // 0.9·sin²(1) < 1: no pole on the path
-  // Past π/2 the period through the near-pole is 2K(m), by the AGM: the
-  // quadrature runs over φ − π only (mpmath at 30 digits).
-  EXPECT_NEAR(*f64("EllipticF", {2.772311711917661, 0.999999999701624}), 24.3272834695074307, 1e-9);
 }
 
 // Elliptic integrals by identity: F(π/2, m) = K(m), E(π/2, m) = E(m), the

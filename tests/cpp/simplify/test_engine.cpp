@@ -385,6 +385,26 @@ TEST_F(EngineTest, NonPolynomialsAndOutsizedPowersKeepTheRulePath) {
   EXPECT_EQ(simplify_expanded(huge, pool).value, huge);
 }
 
+// A polynomial whose expansion would pass the conversion's coefficient cap
+// is left unexpanded, as conversion refuses it, and the rules do not expand
+// it level by level: fifteen nested squarings (...((x + x)^2 + x)^2 ...)^2
+// would need about 1.26e9 bits of coefficients, and the rule path spent
+// a minute on it. Twelve are expanded.
+TEST_F(EngineTest, APolynomialPastTheSizeCapIsLeftUnexpanded) {
+  auto nested = [&](int squarings) {
+    ExprId e = pool.add({x, x});
+    for (int i = 1; i < squarings; ++i) e = pool.add({pool.pow(e, n(2)), x});
+    return pool.pow(e, n(2));
+  };
+  const ExprId past = nested(15);
+  const DerivedResult r = simplify_expanded(past, pool);
+  EXPECT_EQ(r.value, simplify(past, pool).value);
+  EXPECT_EQ(pool.kind(r.value), NodeKind::Pow);
+  const DerivedResult below = simplify_expanded(nested(12), pool);
+  ASSERT_EQ(pool.kind(below.value), NodeKind::Add);
+  EXPECT_EQ(pool.node(below.value).as<AddNode>().terms.size(), 4095u);  // x^2 ... x^4096
+}
+
 using testing::StopAtPoll;
 
 // x + y0 + y1 + ... nested one level per term: every pass flattens and

@@ -348,9 +348,27 @@ def sympy_of(text, names):
     return sympy.sympify(text.replace("^", "**"), locals=names)
 
 
+SHARED_TERM = re.compile(r'^set_option hygiene false in\nlocal notation:max "(ℓ\d+)" => (.*)\n', re.M)
+
+
+def without_shared_terms(text):
+    """The certificate with its shared terms written out where they are named
+    and their declarations dropped: a notation stands for its term as
+    written, so this is the text the writer gives without sharing."""
+    terms = {}
+
+    def expand(s):
+        return re.sub(r"ℓ\d+", lambda m: terms[m.group(0)], s)
+
+    for name, term in SHARED_TERM.findall(text):
+        terms[name] = expand(term)
+    text = SHARED_TERM.sub("", text).replace("-- Terms the steps share, each written once.\n\n", "")
+    return expand(text)
+
+
 def stated_blocks(text):
     """(rule, block) per step: the text between one step's header and the next."""
-    body = text[len(HEADER):]
+    body = without_shared_terms(text)[len(HEADER):]
     parts = re.split(r"^-- Step \d+: (.*)\n", body, flags=re.M)
     return list(zip(parts[1::2], parts[2::2]))
 

@@ -4,11 +4,15 @@ v·y + c·log((y − a)/(y + a)) on y² = P(x) for random cubics and quartics
 is differentiated numerically by mpmath (40 digits) at real and complex
 points against the integrand. A residue divisor of infinite order on an
 elliptic curve is a final verdict of non-elementarity."""
+import functools
+import math
 import random
+import subprocess
 
 import pytest
 
 import quorvane as qv
+from conftest import peer_program
 
 sympy = pytest.importorskip("sympy")
 mpmath = pytest.importorskip("mpmath")
@@ -117,15 +121,10 @@ def test_rational_residues_at_irrational_places_name_their_cause(pool, x, c, A, 
     assert "rational places of the curve" in info.value.remediation
 
 
-def integral_points_with_pari_orders(seed=77, count=8):
-    """(c2, c1, c0, x1, y1, order) for random curves y² = x³ + c2·x² + c1·x + c0
-    with an integral point (x1, y1), y1 > 0, and its order by PARI/GP's
-    ellorder (0 for infinite order)."""
-    import math
-    import shutil
-    import subprocess
-    if shutil.which("gp") is None:
-        return []
+def curves_with_integral_points(seed=77, count=8):
+    """(c2, c1, c0, x1, y1) for random curves y² = x³ + c2·x² + c1·x + c0
+    with an integral point (x1, y1), y1 > 0, and two with points of order 3
+    and 6."""
     rng = random.Random(seed)
     curves = []
     while len(curves) < count:
@@ -137,19 +136,29 @@ def integral_points_with_pari_orders(seed=77, count=8):
                   if P.subs(X, t) > 0 and math.isqrt(int(P.subs(X, t)))**2 == P.subs(X, t)]
         if points:
             curves.append((c2, c1, c0, *rng.choice(points)))
-    # Curves with points of order 3 and 6 beside the random ones.
-    curves += [(0, 0, 1, 0, 1), (0, 0, 1, 2, 3)]
-    script = "\n".join(f"print(ellorder(ellinit([0,{c2},0,{c1},{c0}]),[{x1},{y1}]))" for c2, c1, c0, x1, y1 in curves)
-    out = subprocess.run(["gp", "-q", "-f"], input=script, capture_output=True, text=True, timeout=60).stdout
-    return [(*c, int(o)) for c, o in zip(curves, out.split())]
+    return curves + [(0, 0, 1, 0, 1), (0, 0, 1, 2, 3)]
 
 
-@pytest.mark.skipif(not integral_points_with_pari_orders(count=0), reason="PARI/GP (gp) is not installed")
-@pytest.mark.parametrize("c2, c1, c0, x1, y1, order", integral_points_with_pari_orders())
-def test_verdicts_on_the_divisor_of_a_point_follow_its_order_by_pari(pool, x, c2, c1, c0, x1, y1, order):
+CURVES = curves_with_integral_points()
+
+
+@functools.lru_cache(maxsize=None)
+def pari_orders(gp):
+    """The order of each point of CURVES by PARI/GP's ellorder (0 for
+    infinite order), from one run of `gp`."""
+    script = "\n".join(f"print(ellorder(ellinit([0,{c2},0,{c1},{c0}]),[{x1},{y1}]))" for c2, c1, c0, x1, y1 in CURVES)
+    out = subprocess.run([gp, "-q", "-f"], input=script, capture_output=True, text=True, timeout=60).stdout
+    orders = [int(o) for o in out.split()]
+    assert len(orders) == len(CURVES), out
+    return dict(zip(CURVES, orders))
+
+
+@pytest.mark.parametrize("c2, c1, c0, x1, y1", CURVES)
+def test_verdicts_on_the_divisor_of_a_point_follow_its_order_by_pari(pool, x, c2, c1, c0, x1, y1):
     # sqrt(P)/(x − x1) has residues ±y1 at (x1, ±y1): the class of 2·(x1, y1).
     # Infinite order: non-elementary, or answered in elliptic integrals;
     # finite order: never called non-elementary.
+    order = pari_orders(peer_program("gp"))[(c2, c1, c0, x1, y1)]
     P = X**3 + c2 * X**2 + c1 * X + c0
     f = qv.sqrt(x**3 + c2 * x**2 + c1 * x + c0) / (x - x1)
     try:

@@ -458,8 +458,8 @@ def test_releasing_on_another_thread_is_reported(x):
 # --- every function of the table -----------------------------------------------------
 
 # Each built-in with its argument count, the mpmath reference, the range its
-# arguments are drawn from, and the relative agreement expected (the elliptic
-# integrals are computed by quadrature to about 1e-11).
+# arguments are drawn from, and the relative agreement expected (the
+# incomplete elliptic integrals by Carlson's forms to about 1e-13).
 ROWS = {
     "sin": (1, mpmath.sin, (-10, 10), 1e-14), "cos": (1, mpmath.cos, (-10, 10), 1e-14),
     "tan": (1, mpmath.tan, (-1.4, 1.4), 1e-14), "exp": (1, mpmath.exp, (-20, 20), 1e-14),
@@ -475,9 +475,9 @@ ROWS = {
     "atan2": (2, mpmath.atan2, (-50, 50), 1e-14),
     "min": (2, min, (-50, 50), 0), "max": (2, max, (-50, 50), 0),
     "EllipticK": (1, mpmath.ellipk, (-5, 0.95), 1e-13),
-    "EllipticE": (2, mpmath.ellipe, (-1.5, 0.9), 1e-9),
-    "EllipticF": (2, mpmath.ellipf, (-1.5, 0.9), 1e-9),
-    "EllipticPi": (3, mpmath.ellippi, (-1.5, 0.9), 1e-9),
+    "EllipticE": (2, mpmath.ellipe, (-1.5, 0.9), 1e-12),
+    "EllipticF": (2, mpmath.ellipf, (-1.5, 0.9), 1e-12),
+    "EllipticPi": (3, mpmath.ellippi, (-1.5, 0.9), 1e-12),
 }
 
 
@@ -504,6 +504,32 @@ def test_every_function_of_the_table_compiles_to_the_point_evaluators_value(pool
     # A call with one argument more than its function takes never reaches the compiler.
     with pytest.raises(ValueError, match="sinh takes 1 argument"):
         pool.func("sinh", xs[:2])
+
+
+@pytest.mark.parametrize(
+    "build, point",
+    [
+        (lambda x, y: qv.max(x, qv.sqrt(y)), (1.0, -1.0)),
+        (lambda x, y: qv.max(qv.sqrt(y), x), (1.0, -1.0)),
+        (lambda x, y: qv.min(x, qv.log(y)), (1.0, -1.0)),
+        (lambda x, y: qv.min(qv.log(y), x), (1.0, -2.0)),
+        (lambda x, y: qv.sign(qv.sqrt(y)), (1.0, -1.0)),
+        (lambda x, y: qv.sign(qv.sqrt(y)) + x, (1.0, -1.0)),
+        (lambda x, y: qv.max(x, qv.elliptic_k(y)), (1.0, 2.0)),
+    ],
+)
+def test_a_value_that_does_not_exist_stays_nan_through_max_min_and_sign(pool, x, y, build, point):
+    """sqrt(-1), log(-1) and K(2) have no real value (NaN): min, max and sign
+    of one have none either, as floor, abs and atan2 of one have none, in the
+    point evaluator and in compiled functions alike."""
+    e = build(x, y)
+    f = compiled(e, [x, y])
+    for got in (qv.eval_expr(e, {x: point[0], y: point[1]}), f(list(point)),
+                f.call_batch_raw([point[0], point[1]], 2, 1)[0]):
+        assert math.isnan(got), (str(e), got)
+    # Where both operands have values nothing changes.
+    assert qv.eval_expr(e, {x: point[0], y: 0.25}) == f([point[0], 0.25])
+    assert not math.isnan(qv.eval_expr(e, {x: point[0], y: 0.25}))
 
 
 def test_incomplete_elliptic_integrals_of_large_amplitudes(pool, x, y):
@@ -534,9 +560,12 @@ def test_incomplete_elliptic_integrals_of_large_amplitudes(pool, x, y):
             for phi in far[::500]:
                 truth = ref(mpmath.mpf(phi), mpmath.mpf(0.5))
                 assert values[far.index(phi)] == pytest.approx(float(truth), rel=1e-12), (name, phi)
-    # Past m = 1 there is no period to take out: the path check still refuses.
+    # Past m = 1 the integrand turns imaginary on the path: no value. At m = 1
+    # E's integrand is |cos θ|, with a period of its own (2 per π).
     assert math.isnan(qv.eval_expr(pool.func("EllipticF", [x, y]), {x: 1e6, y: 1.5}))
-    assert math.isnan(qv.eval_expr(pool.func("EllipticE", [x, y]), {x: 1e6, y: 1.0}))
+    with mpmath.workdps(30):
+        truth = float(mpmath.ellipe(mpmath.mpf(1e6), 1))
+    assert qv.eval_expr(pool.func("EllipticE", [x, y]), {x: 1e6, y: 1.0}) == pytest.approx(truth, rel=1e-13)
 
 
 def test_mixed_expressions_agree_with_eval_expr_and_mpmath(pool, x, y):

@@ -119,11 +119,17 @@ def test_rational_zero_denominator(pool):
     assert next_id_is(pool, 0)
 
 
-@pytest.mark.parametrize("p,q", [(2**64, 1), (1, 2**63), (-(2**63) - 1, 1)])
-def test_rational_out_of_range(pool, p, q):
-    with pytest.raises(OverflowError) as info:
-        pool.rational(p, q)
-    assert not str(info.value).startswith("argument")
+@pytest.mark.parametrize("p,q", [
+    (2**64, 1), (1, 2**63), (-(2**63) - 1, 1), (-5, 2**90), (3**400, -(2**1000)), (10**4000 + 1, 10**3999),
+])
+def test_rational_takes_ints_of_any_size(pool, p, q):
+    """Rationals take ints of any size, as integer does (beyond 64 bits they
+    used to be an OverflowError)."""
+    r = pool.rational(p, q)
+    f = Fraction(p, q)
+    assert r.node() == ["rational", str(f.numerator), str(f.denominator)]
+    assert value_at(r, {}) == f
+    assert r == pool.rational(f.numerator, f.denominator)
 
 
 # --- floats --------------------------------------------------------------------------

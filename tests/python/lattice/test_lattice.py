@@ -174,7 +174,9 @@ def test_bases_beyond_the_row_cap_are_refused():
     over = [[int(i == j) for j in range(257)] for i in range(257)]
     err = raised(qv.LatticeError, lambda: qv.lat_lll_reduce_rows(over))
     assert err.code == "E-LAT-004"
-    assert str(err).startswith("LLL reduction aborted after 0 swaps (degenerate span or oversized basis)\n")
+    # The refusal states the cap, not an abort the reduction never began.
+    assert str(err).split("\n")[0] == "LLL reduction takes at most 256 rows; 257 were given"
+    assert err.remediation == "reduce at most 256 rows at a time (a sublattice, or a basis of lower dimension)"
     # Shape and factor errors keep their precedence.
     assert raised(qv.LatticeError, lambda: qv.lat_lll_reduce_rows(over, 1, 1)).code == "E-LAT-003"
     assert raised(qv.LatticeError, lambda: qv.lat_lll_reduce_rows(over + [[1]])).code == "E-LAT-002"
@@ -292,8 +294,8 @@ def test_more_constants_than_the_cap_are_refused():
     ramp = [float(i + 1) for i in range(129)]
     assert qv.guess_relation(ramp[:128], 64) is not None
     err = relation_error(lambda: qv.guess_relation(ramp, 64), "E-LAT-004")
-    assert str(err).split("\n")[0] == "LLL reduction aborted after 0 swaps (degenerate span or oversized basis)"
-    assert err.remediation == "check for rank-deficient rows, reduce dimension, or report a bug with a minimal basis"
+    assert str(err).split("\n")[0] == "integer-relation search takes at most 128 constants; 129 were given"
+    assert err.remediation == "look for a relation among at most 128 constants at a time"
     # Argument and magnitude errors come first.
     relation_error(lambda: qv.guess_relation(ramp, 63), "E-PSLQ-003")
     relation_error(lambda: qv.guess_relation([0.0] * 129), "E-PSLQ-002")

@@ -4,6 +4,7 @@ with Fractions and whose False answers are checked on the exact grid of the
 formula's constants."""
 import itertools
 import random
+import re
 from fractions import Fraction
 
 import pytest
@@ -50,6 +51,17 @@ def test_piecewise(pool, x):
     other = qv.ExprPool()
     with pytest.raises(qv.PoolError):
         qv.piecewise([(other.symbol("z"), x)], d)
+
+
+def test_the_piecewise_docstring_example_runs_as_written(pool, x):
+    """The ``...`` example of the docstring, evaluated as it stands (it once
+    wrote pool.lt(x, 1), a TypeError), is the function the text says: |x|."""
+    examples = re.findall(r"``(.+?)``", qv.piecewise.__doc__)
+    assert examples
+    for example in examples:
+        built = eval(example, {"piecewise": qv.piecewise, "pool": pool, "x": x})  # noqa: S307
+        for v in (-2.5, 0.0, 3.0):
+            assert qv.eval_expr(built, {x: v}) == abs(v)
 
 
 SAT_CASES = [

@@ -28,9 +28,16 @@ def test_eval_expr_basics(p):
 @pytest.mark.parametrize(
     "call, exc, message",
     [
+        # the node without a value is named
         (lambda p, x: qv.eval_expr(x, {}), ValueError,
-         "expression could not be evaluated (unbound variable or unsupported node)"),
-        (lambda p, x: qv.eval_expr(qv.sin(x) + p.symbol("y"), {x: 1.0}), ValueError, "could not be evaluated"),
+         "^expression could not be evaluated: unbound variable x (give it a value in bindings)"),
+        (lambda p, x: qv.eval_expr(x**2 + p.symbol("y"), {x: 2.0}), ValueError,
+         "could not be evaluated: unbound variable y "),
+        (lambda p, x: qv.eval_expr(qv.sin(x) + p.func("f", [x, x]), {x: 1.0}), ValueError,
+         "no numeric value for the function f of 2 arguments in f(x, x)"),
+        (lambda p, x: qv.eval_expr(x + p.big_o(x**2), {x: 1.0}), ValueError, "unsupported node O("),
+        (lambda p, x: qv.eval_expr(qv.piecewise([(p.pred_true(), x)], x) + qv.piecewise([(x, x)], x), {x: 1.0}),
+         ValueError, "undecided condition in "),
         (lambda p, x: qv.eval_expr(x, []), TypeError, "argument 'bindings': 'list' object cannot be converted"),
         (lambda p, x: qv.eval_expr(3, []), TypeError, "argument 'bindings'"),  # bindings checked first
         # expr is converted without the argument form
@@ -142,6 +149,8 @@ def test_plot_svg_defaults_and_degenerate_intervals(p):
         ({"hi": math.inf}, ValueError, "finite bounds"),
         ({"lo": -math.inf}, ValueError, "finite bounds"),
         ({"lo": -1e308, "hi": 1e308}, ValueError, "too wide"),
+        ({"lo": 2.0, "hi": 1.0}, ValueError, "plot_svg() needs lo <= hi, got lo=2, hi=1"),
+        ({"lo": 1e-300, "hi": 0.0}, ValueError, "needs lo <= hi"),
         # out-of-range ints: the interpreter's OverflowError, unchanged
         ({"width": -1}, OverflowError, "can't convert negative int to unsigned"),
         ({"height": 2**32}, OverflowError, "out of range integral type conversion attempted"),

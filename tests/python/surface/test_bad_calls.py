@@ -96,7 +96,6 @@ CASES = [
      "argument 'q': 'NoneType' object cannot be interpreted as an integer"),
     (lambda: p.rational(Floaty(), 1), TypeError, "argument 'p': ..."),
     (lambda: p.rational(BadIndex(), 1), ArithmeticError, "bad __index__"),
-    (lambda: p.rational(2**64, 1), OverflowError, "..."),
     (lambda: p.float("1.0"), TypeError, "argument 'value': ..."),
     (lambda: p.float(None), TypeError, "argument 'value': ..."),
     (lambda: p.float(x), TypeError, "argument 'value': ..."),
@@ -164,7 +163,7 @@ def test_argument_prefix_keeps_the_first_error_as_cause():
     assert str(cause) == "'float' object cannot be interpreted as an integer"
     # Other exception types pass without the prefix and without a cause.
     with pytest.raises(OverflowError) as info:
-        p.rational(2**64, 1)
+        qv.plot_svg(p.symbol("x"), p.symbol("x"), 0.0, 1.0, width=2**64)
     assert not str(info.value).startswith("argument")
 
 

@@ -6,11 +6,14 @@ afterwards.
 The signal comes from another process, as a terminal's Ctrl-C does: a calling
 thread holds the interpreter lock for the whole call, so no Python thread of
 this process could run to send it before the call returned."""
+import array
 import os
 import random
 import signal
+import struct
 import subprocess
 import sys
+import tempfile
 import time
 
 import pytest
@@ -159,6 +162,42 @@ def random_constants(n, digits, seed=6):
             for _ in range(n)]
 
 
+def pow_chain_pool_file(n):
+    """A pool file of n + 2 records written directly: the Integers 0 and 1,
+    then Pow(i − 1, 0) for each i: about 2 s to load at n = 6,000,000 (9 bytes
+    a record). Returns its path."""
+    path = os.path.join(tempfile.mkdtemp(prefix="qv-interrupt-"), "chain.qrvp")
+    body = bytearray(9 * n)
+    body[0::9] = b"\x06" * n  # the Pow tag; the exponent ids stay 0
+    bases = array.array("I", range(1, n + 1))
+    if sys.byteorder == "big":
+        bases.byteswap()
+    bases = bases.tobytes()
+    for k in range(4):
+        body[1 + k::9] = bases[k::4]
+    with open(path, "wb") as f:
+        f.write(b"QRVP" + struct.pack("<IIQ", 5, 0, n + 2))
+        f.write(b"\x01" + struct.pack("<I", 1) + b"0" + b"\x01" + struct.pack("<I", 1) + b"1")
+        f.write(body)
+    return path
+
+
+def load_pool_file_built_with(p, n):
+    """The input of the load_from case: the file is made here, before the
+    signal, and its path kept for the call."""
+    load_pool_file_built_with.path = pow_chain_pool_file(n)
+    return sum_of_new_symbols(p, 1)
+
+
+def load_pool_file_and_remove_it():
+    path = load_pool_file_built_with.path
+    try:
+        return qv.ExprPool.load_from(path)
+    finally:
+        os.remove(path)
+        os.rmdir(os.path.dirname(path))
+
+
 # Inputs made before any signal is on its way: a signal that arrived while
 # Python built them would pass for an interrupted call.
 LLL_ROWS = random_rows(200)
@@ -258,6 +297,9 @@ LONG_CALLS = [
     # sentence is decided.
     ("decide", "decide", lambda p: random_univariate(p, 3000, 9),
      lambda p, e: qv.decide(qv.Forall(p.symbol("x"), p.gt(e * e + 1, p.integer(0))))),
+    # Six million small records: about two seconds of reading and interning.
+    ("ExprPool.load_from", "ExprPool.load_from", lambda p: load_pool_file_built_with(p, 6_000_000),
+     lambda p, e: load_pool_file_and_remove_it()),
 ]
 # An interrupted call ends this soon after it starts (the signal comes 0.1 s
 # in; polls follow each other within a tenth of a second).

@@ -1,5 +1,6 @@
 """The module object: import, registration order, signatures and docstrings."""
 import importlib
+import importlib.util
 import inspect
 import re
 import subprocess
@@ -117,16 +118,29 @@ def test_reimport_gives_the_same_module_object():
 
 
 def test_second_interpreter_is_refused():
+    # Python 3.13 renamed the module (_interpreters) and reports a failure of
+    # run_string as its result; its default interpreters are isolated, whose
+    # refusal of a single-phase module is the interpreter's own, so a legacy
+    # one reaches the module's check.
     script = textwrap.dedent("""
-        import quorvane, _xxsubinterpreters as si
-        interp = si.create()
+        import quorvane
         try:
-            si.run_string(interp, "import quorvane")
-        except Exception as e:
-            print("refused:", e)
+            import _interpreters as si
+        except ImportError:
+            import _xxsubinterpreters as si
+            interp = si.create()
+            try:
+                si.run_string(interp, "import quorvane")
+            except Exception as e:
+                print("refused:", e)
+        else:
+            interp = si.create("legacy")
+            failure = si.run_string(interp, "import quorvane")
+            print("refused:", failure.formatted if failure is not None else None)
         print("first still works:", quorvane.ExprPool().symbol("x"))
     """)
-    pytest.importorskip("_xxsubinterpreters")
+    if importlib.util.find_spec("_interpreters") is None:
+        pytest.importorskip("_xxsubinterpreters")
     out = subprocess.run([sys.executable, "-c", script], capture_output=True, text=True, timeout=60,
                          env=None, cwd=None)
     assert out.returncode == 0, out.stderr

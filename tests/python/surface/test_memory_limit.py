@@ -1,0 +1,64 @@
+"""Calls whose inputs ask for more memory than there is, under an address
+limit of 2 GiB (RLIMIT_AS, in a subprocess): each raises a Python exception
+(its area's error, ValueError for a size cap, or MemoryError) before GMP or
+FLINT would allocate the memory, and the interpreter goes on. GMP and FLINT
+stop the process when an allocation of theirs fails, so what user input sizes
+is checked before it reaches them; their allocators are not replaced."""
+import subprocess
+import sys
+import textwrap
+
+import pytest
+
+resource = pytest.importorskip("resource")
+
+LIMIT = 2 * 2**30
+
+# Each call of CALLS must raise; the script prints one line per call.
+SCRIPT = textwrap.dedent("""
+    import resource, sys, time
+    resource.setrlimit(resource.RLIMIT_AS, (ADDRESS_LIMIT, ADDRESS_LIMIT))
+    import quorvane as qv
+    p = qv.ExprPool()
+    x, I = p.symbol("x"), p.integer
+    big = I(2) ** I(10**9)  # a billion bits, within the caps
+    CALLS = [
+        # a determinant and an inverse of such entries: values of billions of bits
+        lambda: qv.Matrix([[big + I(1), big + I(2), big + I(5)], [big + I(3), big, I(7)],
+                           [I(1), big + I(9), big + I(4)]]).det(),
+        lambda: qv.Matrix([[big + I(1), I(2)], [I(3), big + I(4)]]).inverse(),
+        # conversions past the coefficient and degree caps
+        lambda: qv.UniPoly.from_symbolic((big + x) ** I(4), x),
+        lambda: qv.UniPoly.from_symbolic((x + 1) ** I(2**31), x),
+        lambda: qv.horner(x ** I(10**9) + 1, x),
+        lambda: qv.real_roots(x ** I(10**6) - 2, x),
+        lambda: qv.UniPoly.from_symbolic(x ** I(10**7) - 1, x).factor_z(),
+        # numbers past the number-theory caps
+        lambda: qv.nt_totient(2**(10**6) - 1),
+        # orders and sizes past the caps of series and lattices
+        lambda: qv.series(qv.exp(x), x, I(0), 10**9),
+        lambda: qv.lat_lll_reduce_rows([[int(i == j) for j in range(300)] for i in range(300)]),
+    ]
+    for i, call in enumerate(CALLS):
+        started = time.perf_counter()
+        try:
+            call()
+        except (ValueError, MemoryError) as e:  # area errors derive from ValueError
+            print(i, "raised", type(e).__name__, round(time.perf_counter() - started, 1), flush=True)
+        except BaseException as e:
+            print(i, "other", type(e).__name__, e, flush=True)
+        else:
+            print(i, "returned", flush=True)
+    print("survived", qv.ExprPool().symbol("y") + 1, flush=True)
+""").replace("ADDRESS_LIMIT", str(LIMIT))
+
+
+def test_calls_past_memory_raise_and_the_interpreter_survives():
+    out = subprocess.run([sys.executable, "-c", SCRIPT], capture_output=True, text=True, timeout=600)
+    assert out.returncode == 0, (out.returncode, out.stdout, out.stderr[-2000:])
+    lines = out.stdout.splitlines()
+    assert lines[-1] == "survived (y + 1)", out.stdout
+    outcomes = lines[:-1]
+    assert len(outcomes) == 10, out.stdout
+    for line in outcomes:
+        assert " raised " in line, out.stdout
