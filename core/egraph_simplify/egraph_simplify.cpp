@@ -22,15 +22,16 @@ namespace {
 // output cannot be read, or the rules proved two literals equal: that happens
 // only when a rewrite met a term outside its domain (x·x^-1 = 1 beside x·0 = 0
 // on an x that is 0 joins 0 and 1), and then every class may hold a wrong term.
-// Whether log(exp(u)) = u holds at every such call of the expression: each u
-// is proven real by its symbols' domains. The rules make no new log(exp(·))
-// (none builds a Log or an Exp), and a class only joins terms of one value,
-// so the rule then holds wherever the engine can match it.
+// Whether log(exp(u)) = u holds wherever the engine can match it: the
+// argument of every exp of the expression is proven real by its symbols'
+// domains. The match is on classes, not on the written log(exp(·)) pairs: a
+// log over exp(z)·1, exp(z) + 0 or exp(z)^1 meets exp(z) once the shrink rules
+// join them. No rule builds an Exp, and a class only joins terms of one value,
+// so every Exp the engine matches is an exp of the input with an argument of
+// the same value.
 bool log_of_exp_holds(ExprId expr, const ExprPool& pool) {
   return !search_dag(pool, expr, [&](ExprId id, const ExprNode&) {
-    const std::optional<ExprId> a = unary_call_arg(pool, id, FunctionHead::Log);
-    if (!a) return SearchAnswer::Look;
-    const std::optional<ExprId> u = unary_call_arg(pool, *a, FunctionHead::Exp);
+    const std::optional<ExprId> u = unary_call_arg(pool, id, FunctionHead::Exp);
     if (u && (possible_signs(pool, *u) & kSignUnknown) != 0) return SearchAnswer::Found;
     return SearchAnswer::Look;
   });

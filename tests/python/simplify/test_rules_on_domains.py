@@ -70,6 +70,12 @@ INPUTS = {
     "log(exp(u))^3 of u^2": lambda p, u, v: qv.log(qv.exp(u**2)) ** 3,
     "asin(log(exp(u)))": lambda p, u, v: qv.asin(qv.log(qv.exp(u))),
     "log(exp(4*sqrt(-1)))": lambda p, u, v: qv.log(qv.exp(4 * qv.sqrt(p.integer(-1)))) + u,
+    # The e-graph joins exp(u)·1, 0 + exp(u) and exp(u)^1 with exp(u): the
+    # log over them then matches log(exp(u)) although none is written so.
+    "log(1*exp(u))": lambda p, u, v: qv.log(p.mul([p.integer(1), qv.exp(u)])),
+    "log(0 + exp(u))": lambda p, u, v: qv.log(p.add([p.integer(0), qv.exp(u)])),
+    "log(exp(u)^1)": lambda p, u, v: qv.log(qv.exp(u) ** p.integer(1)),
+    "log(-1*(-1*exp(u)))": lambda p, u, v: qv.log(p.mul([p.integer(-1), p.mul([p.integer(-1), qv.exp(u)])])),
     "exp(log(u))": lambda p, u, v: qv.exp(qv.log(u)),
     "log(u*v)": lambda p, u, v: qv.log(u * v),
     "log(u^v)": lambda p, u, v: qv.log(u**v),
