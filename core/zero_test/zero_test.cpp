@@ -119,6 +119,19 @@ Truth guarded(Budget* budget, Reading&& reading) {
   }
 }
 
+// The rewritten expression, or the expression itself when a size cap is met
+// on the way (a Budget stop propagates).
+template <class Rewrite>
+ExprId guarded_id(Budget* budget, ExprId e, Rewrite&& rewrite) {
+  try {
+    return rewrite();
+  } catch (const LimitExceeded&) {
+    const Budget* b = budget_or_current(budget);
+    if (b != nullptr && b->exhausted()) throw;
+    return e;
+  }
+}
+
 // Whether the expression holds a node that is no value a quotient of
 // polynomials or the simplifier may cancel: ∞, a BigO, a Float ∞ or NaN.
 bool holds_non_value(const ExprPool& pool, ExprId id) {
@@ -239,6 +252,12 @@ ZeroAnswer decide_zero(ExprId id, ExprPool& pool, Budget* budget) {
   const ZeroAnswer undecided{Truth::Unknown, numeric == Truth::True};
   if (holds_non_value(pool, e)) return undecided;
   if (const Truth t = fraction_zero(e, pool, budget); t != Truth::Unknown) return decided(t);
+  // The same reading with the relations it does not know written out
+  // (sqrt(6) = sqrt(2)·sqrt(3), log 4 = 2·log 2, exp(x + y) = exp(x)·exp(y)).
+  const ExprId split = guarded_id(budget, e, [&] { return reading_normal_form(e, pool, budget); });
+  if (split != e) {
+    if (const Truth t = exact_verdict(split, pool, budget, true); t != Truth::Unknown) return decided(t);
+  }
   const ExprId s = simplify(e, pool, budget).value;
   if (s != e) {
     if (const Truth t = exact_verdict(s, pool, budget, true); t != Truth::Unknown) return decided(t);

@@ -12,7 +12,10 @@
 //   reading knows (a root's power is its base's, sqrt(b)² = b; exponentials
 //   of rational multiples of one argument, exp(x)·exp(−x) = 1;
 //   sin(u)² + cos(u)² = 1): a zero numerator is zero whatever other
-//   relations the generators satisfy;
+//   relations the generators satisfy; the same reading again after
+//   reading_normal_form (core/zero_test/equality_normal_form.hpp) writes out
+//   relations of roots, logs and exponentials it does not know
+//   (sqrt(6) = sqrt(2)·sqrt(3), log 4 = 2·log 2, exp(x + y) = exp(x)·exp(y));
 // - the default simplifier, or the equality normal form
 //   (core/zero_test/equality_normal_form.hpp), reaching the literal 0;
 // and nonzero only by

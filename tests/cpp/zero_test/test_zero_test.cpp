@@ -176,6 +176,56 @@ TEST_F(DecideZero, ProvesOnlyWhatItCan) {
   }
 }
 
+// Relations the quotient reading does not know of its generators as written,
+// known once roots of rationals are written over their primes, logs of
+// rationals as sums of logs of primes and exponentials of sums as products:
+// matrices of orthonormal bases (1/sqrt(2), 1/sqrt(6)) and of such constants
+// were decided before the one test asked for proofs. Only identities of the
+// principal branches count: the rest stay undecided.
+TEST_F(DecideZero, KnowsTheRelationsOfRootsLogsAndExponentialsOfNumbers) {
+  const ExprId z = pool.symbol("z", Domain::Complex);
+  auto root = [&](int64_t d, int32_t p, int32_t r) { return pw(n(d), pool.rational_i32(p, r)); };
+  auto log = [&](ExprId e) { return fn("log", {e}); };
+  auto exp = [&](ExprId e) { return fn("exp", {e}); };
+  struct Case {
+    const char* what;
+    ExprId e;
+    Truth truth;
+  };
+  const Case cases[] = {
+      {"sqrt(2) sqrt(3) - sqrt(6)", add({mul({sqrt(n(2)), sqrt(n(3))}), neg(sqrt(n(6)))}), T},
+      {"x sqrt(2) sqrt(3) - x sqrt(6)", add({mul({x, sqrt(n(2)), sqrt(n(3))}), neg(mul({x, sqrt(n(6))}))}), T},
+      {"sqrt(12) - 2 sqrt(3)", add({sqrt(n(12)), mul({n(-2), sqrt(n(3))})}), T},
+      {"(1/4)^(-1/2) - 2", add({pw(q(1, 4), pool.rational_i32(-1, 2)), n(-2)}), T},
+      {"2^(1/3) 2^(1/3) - 4^(1/3)", add({mul({root(2, 1, 3), root(2, 1, 3)}), neg(root(4, 1, 3))}), T},
+      {"8^(2/3) - 4", add({root(8, 2, 3), n(-4)}), T},
+      {"sqrt(2) + sqrt(3) - sqrt(5 + 2 sqrt(6))",
+       add({sqrt(n(2)), sqrt(n(3)), neg(sqrt(add({n(5), mul({n(2), sqrt(n(6))})})))}), T},
+      {"log(4) - 2 log(2)", add({log(n(4)), mul({n(-2), log(n(2))})}), T},
+      {"log(3/4) + 2 log(2) - log(3)", add({log(q(3, 4)), mul({n(2), log(n(2))}), neg(log(n(3)))}), T},
+      {"exp(x) exp(2y) - exp(y) exp(x + y)",
+       add({mul({exp(x), exp(mul({n(2), y}))}), neg(mul({exp(y), exp(add({x, y}))}))}), T},
+      {"exp(log(z)) - z", add({exp(log(z)), neg(z)}), T},
+      {"log(exp(x)) - x, x real", add({log(exp(x)), neg(x)}), T},
+      {"exp(x/2) - sqrt(exp(x)), x real", add({exp(mul({x, inv(n(2))})), neg(sqrt(exp(x)))}), T},
+      {"abs(x)^2 - x^2, x real", add({pw(fn("abs", {x}), n(2)), neg(pw(x, n(2)))}), T},
+      // Nonzero over Q(sqrt(-1), sqrt(2), sqrt(3)), where no real ball reaches.
+      {"sqrt(-2) sqrt(-3) - sqrt(6) = -2 sqrt(6)", add({mul({sqrt(n(-2)), sqrt(n(-3))}), neg(sqrt(n(6)))}), F},
+      {"(-2)^(3/2) - 2 sqrt(-2) = -4 sqrt(2) i", add({root(-2, 3, 2), mul({n(-2), sqrt(n(-2))})}), F},
+      {"sqrt(8) - 3 sqrt(2)", add({sqrt(n(8)), mul({n(-3), sqrt(n(2))})}), F},
+      // Not identities on the principal branches.
+      {"log(exp(z)) - z", add({log(exp(z)), neg(z)}), U},
+      {"exp(z)^(1/2) - exp(z/2)", add({pw(exp(z), q(1, 2)), neg(exp(mul({q(1, 2), z})))}), U},
+      {"(-8)^(1/3) + 2", add({root(-8, 1, 3), n(2)}), U},
+      {"sqrt(x) sqrt(y) - sqrt(xy)", add({mul({sqrt(x), sqrt(y)}), neg(sqrt(mul({x, y})))}), U},
+      {"sqrt(x^2) - x", add({sqrt(pw(x, n(2))), neg(x)}), U},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    EXPECT_EQ(decide(c.e), c.truth);
+  }
+}
+
 // The sample points are no arithmetic progression: the generic 3×3 matrix is
 // not singular at them, so the balls prove its last pivot nonzero.
 TEST_F(DecideZero, SamplePointsAreNotInArithmeticProgression) {

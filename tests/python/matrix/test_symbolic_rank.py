@@ -226,3 +226,58 @@ def test_an_undecidable_pivot_is_an_error_never_a_rank():
     assert qv.Matrix([[qv.exp(x), one], [one, qv.exp(-x)]]).rank() == 1
     with pytest.raises(qv.MatrixError, match="singular"):
         qv.Matrix([[qv.exp(x), one], [one, qv.exp(-x)]]).inverse()
+
+
+# Matrices of constants whose relations are the principal branches' own
+# (products of square roots, cube roots, logs of rationals, exponentials of
+# sums): decided right before the one zero test asked for proofs, and decided
+# again now, by the relations written over primes, never by the balls.
+CONSTANT_CASES = [
+    ("[[sqrt(2), sqrt(6)], [1, sqrt(3)]]", lambda p, x, y: [
+        [qv.sqrt(p.integer(2)), qv.sqrt(p.integer(6))], [p.integer(1), qv.sqrt(p.integer(3))]], 1),
+    ("[[sqrt(2) sqrt(3), 1], [sqrt(6), 1]]", lambda p, x, y: [
+        [qv.sqrt(p.integer(2)) * qv.sqrt(p.integer(3)), p.integer(1)], [qv.sqrt(p.integer(6)), p.integer(1)]], 1),
+    ("[[2^(1/3), 1], [4^(1/3), 2^(1/3)]]", lambda p, x, y: [
+        [p.integer(2) ** p.rational(1, 3), p.integer(1)],
+        [p.integer(4) ** p.rational(1, 3), p.integer(2) ** p.rational(1, 3)]], 1),
+    ("[[log(2), log(4)], [1, 2]]", lambda p, x, y: [
+        [qv.log(p.integer(2)), qv.log(p.integer(4))], [p.integer(1), p.integer(2)]], 1),
+    ("[[exp(x), exp(y)], [exp(x + y), exp(2y)]]", lambda p, x, y: [
+        [qv.exp(x), qv.exp(y)], [qv.exp(x + y), qv.exp(2 * y)]], 1),
+    ("an orthonormal basis of 1/sqrt(2), 1/sqrt(6), 1/sqrt(3)", lambda p, x, y: (lambda s2, s6, s3: [
+        [1 / s2, 1 / s2, p.integer(0)], [1 / s6, -1 / s6, 2 / s6], [1 / s3, -1 / s3, -1 / s3]])(
+            qv.sqrt(p.integer(2)), qv.sqrt(p.integer(6)), qv.sqrt(p.integer(3))), 3),
+    ("its first two rows and their sum", lambda p, x, y: (lambda s2, s6: [
+        [1 / s2, 1 / s2, p.integer(0)], [1 / s6, -1 / s6, 2 / s6],
+        [1 / s2 + 1 / s6, 1 / s2 - 1 / s6, 2 / s6]])(qv.sqrt(p.integer(2)), qv.sqrt(p.integer(6))), 2),
+]
+
+
+@pytest.mark.parametrize("name", [c[0] for c in CONSTANT_CASES])
+def test_constant_matrices_whose_relations_are_the_principal_branches(name):
+    _, build, want = next(c for c in CONSTANT_CASES if c[0] == name)
+    pool = qv.ExprPool()
+    m = qv.Matrix(build(pool, pool.symbol("x"), pool.symbol("y")))
+    assert m.rank() == want
+    assert len(m.nullspace()) == len(m.to_list()[0]) - want
+    if want < len(m.to_list()):
+        with pytest.raises(qv.MatrixError, match="singular"):
+            m.inverse()
+    else:
+        m.inverse()
+
+
+def test_unevaluated_huge_powers_are_never_taken_for_zero():
+    # 2^(10^11) and 3^(10^11) stay unevaluated: the rank was 1 and the matrix
+    # "singular" before the one zero test. Whatever is not proven is refused.
+    pool = qv.ExprPool()
+    a = pool.integer(2) ** pool.integer(10**11)
+    b = pool.integer(3) ** pool.integer(10**11)
+    m = qv.Matrix([[a, pool.integer(1)], [pool.integer(1), b]])
+    for op in ("rank", "nullspace", "inverse"):
+        try:
+            got = getattr(m, op)()
+        except qv.LinearAlgebraError as e:
+            assert e.code == "E-LINALG-010", op
+            continue
+        assert (got == 2) if op == "rank" else (got == [] if op == "nullspace" else True), op

@@ -76,6 +76,8 @@ INPUTS = {
     "log(0 + exp(u))": lambda p, u, v: qv.log(p.add([p.integer(0), qv.exp(u)])),
     "log(exp(u)^1)": lambda p, u, v: qv.log(qv.exp(u) ** p.integer(1)),
     "log(-1*(-1*exp(u)))": lambda p, u, v: qv.log(p.mul([p.integer(-1), p.mul([p.integer(-1), qv.exp(u)])])),
+    "log(exp(u)*(v*v^-1))": lambda p, u, v: qv.log(qv.exp(u) * (v * v**-1)),
+    "log(exp(u)^(v^0))": lambda p, u, v: qv.log(qv.exp(u) ** (v ** p.integer(0))),
     "exp(log(u))": lambda p, u, v: qv.exp(qv.log(u)),
     "log(u*v)": lambda p, u, v: qv.log(u * v),
     "log(u^v)": lambda p, u, v: qv.log(u**v),
