@@ -94,6 +94,16 @@ def test_an_exponent_written_as_a_quotient_is_named_in_the_remediation(pool, x):
     with pytest.raises(qv.DiffError) as info:
         qv.diff(x ** (pool.integer(4) / 2), x)
     assert "pool.integer(2)" in info.value.remediation
+    # An exponent whose value is huge is not evaluated for a text (2^(10^9)/3
+    # ran for minutes, deaf to Ctrl-C, into a remediation of 600 MB).
+    for fn in (qv.diff, qv.diff_forward):
+        with pytest.raises(qv.DiffError) as info:
+            fn(x ** (pool.integer(2) ** pool.integer(10**9) / 3), x)
+        assert len(info.value.remediation) < 300
+    # A Float exponent: the advice names the Rational to write.
+    with pytest.raises(qv.DiffError) as info:
+        qv.diff(x**0.5, x)
+    assert "Fraction(1, 2)" in info.value.remediation
     # The general advice stays where the exponent is no constant.
     with pytest.raises(qv.DiffError) as info:
         qv.diff(x ** pool.symbol("y"), x)
