@@ -163,7 +163,7 @@ ExprId reading_rewrite(ExprId r, ExprPool& pool, Budget* budget) {
     if (std::optional<ExprId> u = unary_call_arg(pool, *a, FunctionHead::Exp); u && proven_real(pool, *u)) {
       return split_exp(pool.mul({pool.rational_i32(1, 2), *u}), pool);
     }
-    return r;
+    return pool.pow(*a, pool.rational_i32(1, 2));
   }
   if (std::optional<ExprId> a = unary_call_arg(pool, r, FunctionHead::Exp)) return split_exp(*a, pool);
   if (std::optional<ExprId> a = unary_call_arg(pool, r, FunctionHead::Log)) {
@@ -195,6 +195,11 @@ ExprId reading_rewrite(ExprId r, ExprPool& pool, Budget* budget) {
   if (q != nullptr) {
     if (std::optional<ExprId> u = unary_call_arg(pool, p->base, FunctionHead::Exp); u && proven_real(pool, *u)) {
       return split_exp(pool.mul({p->exponent, *u}), pool);
+    }
+    const BigInt& a = q->value.numerator();
+    const BigInt& b = q->value.denominator();
+    if (!(a == BigInt(int64_t{1})) && a <= kMaxRingExponent && a >= -kMaxRingExponent && b <= kMaxRingExponent) {
+      return pool.pow(pool.pow(p->base, pool.rational(BigInt(int64_t{1}), b)), pool.integer(a));
     }
   }
   if (const auto* k = pool.node(p->exponent).get_if<IntegerNode>(); k != nullptr && k->value.is_even()) {

@@ -33,6 +33,8 @@ ExprId fold_square_root_powers(ExprId id, ExprPool& pool);
 //   (sqrt(2)·sqrt(3) and sqrt(6) become one product, sqrt(12) is 2·2^(1/2),
 //   4^(1/3) is (2^(1/3))^2, sqrt(−2)·sqrt(−3) is −sqrt(6)); the square roots
 //   of distinct primes and of −1 are independent;
+// - sqrt(u) = u^(1/2) and u^(a/b) = (u^(1/b))^a for any other base u (so
+//   x^(3/2) meets x·sqrt(x));
 // - sqrt(a + b·√c) for rationals a > 0, b ≠ 0, c > 0 with a² − b²c = r² a
 //   rational square: sqrt((a + r)/2) ± sqrt((a − r)/2), the sign of b;
 // - d^k for such a d and an Integer |k| ≤ kMaxRingExponent: its value;

@@ -222,6 +222,25 @@ Truth fraction_zero(ExprId id, const ExprPool& pool, Budget* budget) {
   });
 }
 
+// Whether the expression is a quotient of polynomials in plain symbols:
+// sums, products, Integer powers, numbers and such symbols only. Its
+// quotient reading decides it whenever the reading completes; where the
+// reading met a size cap, expanding it for the simplifier is past the cap too.
+bool rational_in_symbols(const ExprPool& pool, ExprId id) {
+  return !search_dag(pool, id, [&](ExprId e, const ExprNode& n) {
+    switch (n.kind()) {
+      case NodeKind::Add:
+      case NodeKind::Mul:
+      case NodeKind::Integer:
+      case NodeKind::Rational: return SearchAnswer::Look;
+      case NodeKind::Pow:
+        return pool.kind(n.as<PowNode>().exponent) == NodeKind::Integer ? SearchAnswer::Look : SearchAnswer::Found;
+      case NodeKind::Symbol: return is_plain_symbol(pool, e) ? SearchAnswer::Look : SearchAnswer::Found;
+      default: return SearchAnswer::Found;
+    }
+  });
+}
+
 // The tests that read an expression as it is: the literal, the exact
 // readings, the quotient reading.
 Truth exact_verdict(ExprId e, const ExprPool& pool, Budget* budget, bool read_fraction) {
@@ -252,6 +271,9 @@ ZeroAnswer decide_zero(ExprId id, ExprPool& pool, Budget* budget) {
   const ZeroAnswer undecided{Truth::Unknown, numeric == Truth::True};
   if (holds_non_value(pool, e)) return undecided;
   if (const Truth t = fraction_zero(e, pool, budget); t != Truth::Unknown) return decided(t);
+  // A quotient in plain symbols the reading could not take is past its size
+  // caps: the simplifier's expansion of it took gigabytes.
+  if (rational_in_symbols(pool, e)) return undecided;
   // The same reading with the relations it does not know written out
   // (sqrt(6) = sqrt(2)·sqrt(3), log 4 = 2·log 2, exp(x + y) = exp(x)·exp(y)).
   const ExprId split = guarded_id(budget, e, [&] { return reading_normal_form(e, pool, budget); });

@@ -44,7 +44,9 @@
 //
 // Size caps met inside a reading (a power or product past the caps of the
 // readings and of MultiPoly) leave that reading undecided and the next test
-// runs; a Budget stop (Interrupted, or LimitExceeded from an exhausted
+// runs, except that a quotient of polynomials in plain symbols whose
+// quotient reading fails is left Unknown at once (the simplifier's expansion
+// of it is past the same caps, and took gigabytes); a Budget stop (Interrupted, or LimitExceeded from an exhausted
 // budget, the given one or the thread's current one) propagates. The walks
 // charge the budget; none recurses on depth.
 //

@@ -209,6 +209,9 @@ TEST_F(DecideZero, KnowsTheRelationsOfRootsLogsAndExponentialsOfNumbers) {
       {"log(exp(x)) - x, x real", add({log(exp(x)), neg(x)}), T},
       {"exp(x/2) - sqrt(exp(x)), x real", add({exp(mul({x, inv(n(2))})), neg(sqrt(exp(x)))}), T},
       {"abs(x)^2 - x^2, x real", add({pw(fn("abs", {x}), n(2)), neg(pw(x, n(2)))}), T},
+      {"x^(3/2) - x sqrt(x)", add({pw(x, q(3, 2)), neg(mul({x, sqrt(x)}))}), T},
+      {"x^(-1/2) - 1/sqrt(x)", add({pw(x, q(-1, 2)), neg(inv(sqrt(x)))}), T},
+      {"2^(3/2) - 2 sqrt(2)", add({root(2, 3, 2), mul({n(-2), sqrt(n(2))})}), T},
       // Nonzero over Q(sqrt(-1), sqrt(2), sqrt(3)), where no real ball reaches.
       {"sqrt(-2) sqrt(-3) - sqrt(6) = -2 sqrt(6)", add({mul({sqrt(n(-2)), sqrt(n(-3))}), neg(sqrt(n(6)))}), F},
       {"(-2)^(3/2) - 2 sqrt(-2) = -4 sqrt(2) i", add({root(-2, 3, 2), mul({n(-2), sqrt(n(-2))})}), F},

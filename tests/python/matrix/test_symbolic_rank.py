@@ -244,6 +244,13 @@ CONSTANT_CASES = [
         [qv.log(p.integer(2)), qv.log(p.integer(4))], [p.integer(1), p.integer(2)]], 1),
     ("[[exp(x), exp(y)], [exp(x + y), exp(2y)]]", lambda p, x, y: [
         [qv.exp(x), qv.exp(y)], [qv.exp(x + y), qv.exp(2 * y)]], 1),
+    # A root written as a power is the root: sqrt(b) = b^(1/2), b^(3/2) = b·sqrt(b).
+    ("[[2^(1/2), 1], [sqrt(2), 1]]", lambda p, x, y: [
+        [p.integer(2) ** p.rational(1, 2), p.integer(1)], [qv.sqrt(p.integer(2)), p.integer(1)]], 1),
+    ("[[x^(1/2), 1], [sqrt(x), 1]]", lambda p, x, y: [[x ** p.rational(1, 2), p.integer(1)], [qv.sqrt(x), p.integer(1)]], 1),
+    ("[[x^(3/2), x], [sqrt(x), 1]]", lambda p, x, y: [[x ** p.rational(3, 2), x], [qv.sqrt(x), p.integer(1)]], 1),
+    ("[[4^(1/2), 2], [1, 1]]", lambda p, x, y: [[p.integer(4) ** p.rational(1, 2), p.integer(2)],
+                                                 [p.integer(1), p.integer(1)]], 1),
     ("an orthonormal basis of 1/sqrt(2), 1/sqrt(6), 1/sqrt(3)", lambda p, x, y: (lambda s2, s6, s3: [
         [1 / s2, 1 / s2, p.integer(0)], [1 / s6, -1 / s6, 2 / s6], [1 / s3, -1 / s3, -1 / s3]])(
             qv.sqrt(p.integer(2)), qv.sqrt(p.integer(6)), qv.sqrt(p.integer(3))), 3),
