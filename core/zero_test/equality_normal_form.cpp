@@ -93,7 +93,7 @@ std::optional<ExprId> split_power(const BigRat& d, int64_t a, int64_t b, ExprPoo
     factors.push_back(a == 1 ? i : pool.pow(i, pool.integer_i64(a)));
   }
   factors.push_back(pool.rational(coefficient.numerator(), coefficient.denominator()));
-  return pool.mul(std::move(factors));
+  return factors.size() == 1 ? factors[0] : pool.mul(std::move(factors));
 }
 
 // log(d) = Σ e·log(p) − Σ f·log(q) for d = ∏ p^e / ∏ q^f > 0.
@@ -101,20 +101,48 @@ ExprId split_log(const BigRat& d, ExprPool& pool, Budget* budget) {
   std::vector<ExprId> terms;
   auto take = [&](const BigInt& n, int64_t sign) {
     for (const PrimePowerFactor& f : factor_integer(n, budget)) {
-      terms.push_back(pool.mul({pool.integer(BigInt(sign) * BigInt(static_cast<int64_t>(f.exponent))),
-                                pool.func(FunctionHead::Log, {pool.integer(f.prime)})}));
+      const ExprId log = pool.func(FunctionHead::Log, {pool.integer(f.prime)});
+      const int64_t k = sign * static_cast<int64_t>(f.exponent);
+      terms.push_back(k == 1 ? log : pool.mul({pool.integer_i64(k), log}));
     }
   };
   take(d.numerator(), 1);
   take(d.denominator(), -1);
   if (terms.empty()) return pool.integer_i64(0);
-  return pool.add(std::move(terms));
+  return terms.size() == 1 ? terms[0] : pool.add(std::move(terms));
 }
 
-// exp(u) with its argument's sum split and exp(log v) = v.
-ExprId split_exp(ExprId arg, ExprPool& pool) {
+// r·u with the rational factors of u multiplied into r: (1/2)·(2·x) is x.
+ExprId times(BigRat r, ExprId u, ExprPool& pool) {
+  std::vector<ExprId> rest;
+  const auto* m = pool.node(u).get_if<MulNode>();
+  for (ExprId f : m != nullptr ? m->factors : std::vector<ExprId>{u}) {
+    if (std::optional<BigRat> q = rational_value(pool, f)) {
+      r *= *q;
+    } else {
+      rest.push_back(f);
+    }
+  }
+  if (r.is_zero()) return pool.integer_i64(0);
+  if (!(r == BigRat::from_i64(1))) rest.push_back(pool.rational(r.numerator(), r.denominator()));
+  if (rest.empty()) return pool.integer_i64(1);
+  return rest.size() == 1 ? rest[0] : pool.mul(std::move(rest));
+}
+
+ExprId reading_rewrite(ExprId r, ExprPool& pool, Budget* budget);
+
+// exp(u) with its argument's sum split, exp(log v) = v and exp(r·log v) = v^r
+// (the principal power, for a Rational r).
+ExprId split_exp(ExprId arg, ExprPool& pool, Budget* budget) {
   auto one = [&](ExprId u) {
     if (std::optional<ExprId> v = unary_call_arg(pool, u, FunctionHead::Log)) return *v;
+    if (const auto* m = pool.node(u).get_if<MulNode>(); m != nullptr && m->factors.size() == 2) {
+      for (size_t k = 0; k < 2; ++k) {
+        const std::optional<BigRat> q = rational_value(pool, m->factors[k]);
+        const std::optional<ExprId> v = unary_call_arg(pool, m->factors[1 - k], FunctionHead::Log);
+        if (q && v) return reading_rewrite(pool.pow(*v, pool.rational(q->numerator(), q->denominator())), pool, budget);
+      }
+    }
     return pool.func(FunctionHead::Exp, {u});
   };
   const auto* sum = pool.node(arg).get_if<AddNode>();
@@ -161,15 +189,21 @@ ExprId reading_rewrite(ExprId r, ExprPool& pool, Budget* budget) {
   if (std::optional<ExprId> a = unary_call_arg(pool, r, FunctionHead::Sqrt)) {
     if (std::optional<BigRat> d = small_rational(pool, *a)) return split_power(*d, 1, 2, pool, budget).value_or(r);
     if (std::optional<ExprId> u = unary_call_arg(pool, *a, FunctionHead::Exp); u && proven_real(pool, *u)) {
-      return split_exp(pool.mul({pool.rational_i32(1, 2), *u}), pool);
+      return split_exp(times(BigRat(BigInt(int64_t{1}), BigInt(int64_t{2})), *u, pool), pool, budget);
     }
     return pool.pow(*a, pool.rational_i32(1, 2));
   }
-  if (std::optional<ExprId> a = unary_call_arg(pool, r, FunctionHead::Exp)) return split_exp(*a, pool);
+  if (std::optional<ExprId> a = unary_call_arg(pool, r, FunctionHead::Exp)) return split_exp(*a, pool, budget);
   if (std::optional<ExprId> a = unary_call_arg(pool, r, FunctionHead::Log)) {
     if (std::optional<ExprId> u = unary_call_arg(pool, *a, FunctionHead::Exp); u && proven_real(pool, *u)) return *u;
     if (std::optional<BigRat> d = small_rational(pool, *a); d && d->sign() > 0) return split_log(*d, pool, budget);
     return r;
+  }
+  if (const auto* m = pool.node(r).get_if<MulNode>()) {
+    // Several numbers among the factors are one: 2·(1/3) is 2/3.
+    size_t numbers = 0;
+    for (ExprId f : m->factors) numbers += rational_value(pool, f) ? 1 : 0;
+    return numbers >= 2 ? times(BigRat::from_i64(1), r, pool) : r;
   }
   const auto* p = pool.node(r).get_if<PowNode>();
   if (p == nullptr) return r;
@@ -194,7 +228,7 @@ ExprId reading_rewrite(ExprId r, ExprPool& pool, Budget* budget) {
   }
   if (q != nullptr) {
     if (std::optional<ExprId> u = unary_call_arg(pool, p->base, FunctionHead::Exp); u && proven_real(pool, *u)) {
-      return split_exp(pool.mul({p->exponent, *u}), pool);
+      return split_exp(times(q->value, *u, pool), pool, budget);
     }
     const BigInt& a = q->value.numerator();
     const BigInt& b = q->value.denominator();

@@ -40,7 +40,8 @@ ExprId fold_square_root_powers(ExprId id, ExprPool& pool);
 // - d^k for such a d and an Integer |k| ≤ kMaxRingExponent: its value;
 // - log(d) for such a rational d > 0: Σ e·log(p) over its primes (log 4 =
 //   2·log 2);
-// - exp(a + b + …) = exp(a)·exp(b)·…, exp(log u) = u;
+// - exp(a + b + …) = exp(a)·exp(b)·…, exp(log u) = u, exp(r·log u) = u^r for
+//   a Rational r; several numbers among a product's factors as one;
 // - for u proven real by its symbols' domains (core/kernel/sign.hpp):
 //   log(exp u) = u, exp(u)^r = exp(r·u) for a Rational r (sqrt(exp u) too),
 //   abs(u)^(2k) = u^(2k).

@@ -212,6 +212,10 @@ TEST_F(DecideZero, KnowsTheRelationsOfRootsLogsAndExponentialsOfNumbers) {
       {"x^(3/2) - x sqrt(x)", add({pw(x, q(3, 2)), neg(mul({x, sqrt(x)}))}), T},
       {"x^(-1/2) - 1/sqrt(x)", add({pw(x, q(-1, 2)), neg(inv(sqrt(x)))}), T},
       {"2^(3/2) - 2 sqrt(2)", add({root(2, 3, 2), mul({n(-2), sqrt(n(2))})}), T},
+      {"sqrt(2·3^-1) - sqrt(2)/sqrt(3)", add({sqrt(mul({n(2), inv(n(3))})), neg(mul({sqrt(n(2)), inv(sqrt(n(3)))}))}), T},
+      {"exp(2 log 3) - 9", add({exp(mul({n(2), log(n(3))})), n(-9)}), T},
+      {"exp(log 2 + log 3) - 6", add({exp(add({log(n(2)), log(n(3))})), n(-6)}), T},
+      {"sqrt(exp(2x)) - exp(x), x real", add({sqrt(exp(mul({n(2), x}))), neg(exp(x))}), T},
       // Nonzero over Q(sqrt(-1), sqrt(2), sqrt(3)), where no real ball reaches.
       {"sqrt(-2) sqrt(-3) - sqrt(6) = -2 sqrt(6)", add({mul({sqrt(n(-2)), sqrt(n(-3))}), neg(sqrt(n(6)))}), F},
       {"(-2)^(3/2) - 2 sqrt(-2) = -4 sqrt(2) i", add({root(-2, 3, 2), mul({n(-2), sqrt(n(-2))})}), F},
@@ -222,6 +226,8 @@ TEST_F(DecideZero, KnowsTheRelationsOfRootsLogsAndExponentialsOfNumbers) {
       {"(-8)^(1/3) + 2", add({root(-8, 1, 3), n(2)}), U},
       {"sqrt(x) sqrt(y) - sqrt(xy)", add({mul({sqrt(x), sqrt(y)}), neg(sqrt(mul({x, y})))}), U},
       {"sqrt(x^2) - x", add({sqrt(pw(x, n(2))), neg(x)}), U},
+      {"sqrt(exp(2z)) - exp(z)", add({sqrt(exp(mul({n(2), z}))), neg(exp(z))}), U},
+      {"log(-4) - 2 log(-2)", add({log(n(-4)), mul({n(-2), log(n(-2))})}), U},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
