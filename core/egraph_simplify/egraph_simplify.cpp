@@ -29,17 +29,18 @@ namespace {
 // join them. No rule builds an Exp, and a class only joins terms of one value,
 // so every Exp the engine matches is an exp of the input with an argument of
 // the same value.
-bool log_of_exp_holds(ExprId expr, const ExprPool& pool) {
+bool log_of_exp_holds(ExprId expr, const ExprPool& pool, Budget* budget) {
+  SignMemo signs(pool, budget);
   return !search_dag(pool, expr, [&](ExprId id, const ExprNode&) {
     const std::optional<ExprId> u = unary_call_arg(pool, id, FunctionHead::Exp);
-    if (u && (possible_signs(pool, *u) & kSignUnknown) != 0) return SearchAnswer::Found;
+    if (u && !signs.proven_real(*u)) return SearchAnswer::Found;
     return SearchAnswer::Look;
   });
 }
 
 ExprId saturate(ExprId expr, ExprPool& pool, const EgraphConfig& config, Budget* budget) {
   EgraphTermText text = to_egraph_term(expr, pool, budget);
-  const std::string program = egraph_program_text(config, text.term, text.bindings, log_of_exp_holds(expr, pool));
+  const std::string program = egraph_program_text(config, text.term, text.bindings, log_of_exp_holds(expr, pool, budget));
   EgraphRunReport report;
   try {
     report = run_egraph_program(parse_egraph_program(program), EgraphLimits{}, budget);

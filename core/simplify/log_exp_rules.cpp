@@ -9,12 +9,6 @@
 
 namespace quorvane {
 
-namespace {
-
-bool proven_real(const ExprPool& pool, ExprId e) { return (possible_signs(pool, e) & kSignUnknown) == 0; }
-
-}  // namespace
-
 std::optional<RuleFiring> LogOfExpRule::apply(ExprId expr, ExprPool& pool) const {
   auto a = unary_call_arg(pool, expr, FunctionHead::Log);
   if (!a) return std::nullopt;

@@ -45,9 +45,6 @@ class SquareFolder : public RebuildVisitor<SquareFolder> {
   ExprPool& pool_;
 };
 
-
-bool proven_real(const ExprPool& pool, ExprId e) { return (possible_signs(pool, e) & kSignUnknown) == 0; }
-
 // A rational's value when the node is a nonzero Integer or Rational within
 // the radicand bound, else absent.
 std::optional<BigRat> small_rational(const ExprPool& pool, ExprId id) {
@@ -247,6 +244,9 @@ ExprId reading_rewrite(ExprId r, ExprPool& pool, Budget* budget) {
 }  // namespace
 
 ExprId reading_normal_form(ExprId id, ExprPool& pool, Budget* budget) {
+  // One judgement of realness per node for the whole reading.
+  SignMemo signs(pool, budget);
+  SignMemoScope scope(signs);
   auto whole = [&](ExprId e) -> std::optional<ExprId> {
     if (ChildList(pool.node(e)).size() == 0) return e;
     return std::nullopt;

@@ -173,3 +173,19 @@ def test_log_of_exp_fires_only_on_a_proven_real_argument():
     w = pool.symbol("w", "positive")
     assert str(qv.simplify_log_exp(qv.log(w**x)).value) == str(qv.simplify(x * qv.log(w)).value)
     assert qv.simplify_log_exp(qv.log(w**z)).value == qv.log(w**z)
+
+
+def test_a_deep_chain_of_logs_of_exponentials_is_judged_real_once_per_node():
+    # Judging every log(exp(u)) afresh walks all of u each time: at this depth
+    # that is minutes (and deaf to Ctrl-C); one judgement per node is a moment.
+    pool = qv.ExprPool()
+    x, y = pool.symbol("x"), pool.symbol("y")
+    depth = 40000
+    chain = x
+    for _ in range(depth):
+        chain = qv.log(qv.exp(chain + y))
+    assert qv.simplify(qv.simplify_log_exp(chain).value).value == qv.simplify(x + depth * y).value
+    tower = x
+    for _ in range(depth):
+        tower = qv.exp(tower + 1)
+    assert "log" not in str(qv.simplify_egraph(qv.log(tower)).value)
