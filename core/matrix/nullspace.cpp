@@ -95,6 +95,7 @@ std::vector<std::vector<BigRat>> rational_nullspace(RationalGrid rows, size_t co
 ExprId imaginary_unit(ExprPool& pool) { return pool.func(FunctionHead::Sqrt, {pool.integer_i64(-1)}); }
 
 std::vector<Matrix> Matrix::nullspace(const Matrix& a, ExprPool& pool, Budget* budget) {
+  refuse_undefined_entries(a, pool);
   if (a.rows == 2 && a.cols == 2) {
     if (std::optional<std::vector<Matrix>> closed = nullspace_2x2(a, pool, budget)) return std::move(*closed);
   }
@@ -110,6 +111,7 @@ std::vector<Matrix> Matrix::nullspace(const Matrix& a, ExprPool& pool, Budget* b
 }
 
 size_t staged_rank(const Matrix& m, ExprPool& pool, Budget* budget) {
+  refuse_undefined_entries(m, pool);
   if (auto rows = exact_rational_rows(m, pool)) {
     const RationalField f;
     return gauss_jordan(FieldRows<RationalField>{f}, *rows, budget).pivot_columns.size();

@@ -11,6 +11,7 @@
 namespace quorvane {
 
 RowReduction row_reduce(const Matrix& m, ExprPool& pool, Budget* budget) {
+  refuse_undefined_entries(m, pool);
   if (std::optional<RationalGrid> grid = rational_grid(m, pool)) {
     const RationalField q;
     return gauss_jordan(FieldRows<RationalField>{q}, *grid, budget);

@@ -89,10 +89,13 @@ Truth numeric_zero(ExprId id, const ExprPool& pool) {
   if (has_noncommutative_symbol(pool, id)) return Truth::Unknown;
   std::set<ExprId> symbols;
   collect_symbols(pool, id, symbols);
-  // ∞ has no ball: a number put in its place says nothing of it.
+  // ∞ has no ball: a number put in its place says nothing of it. A Float
+  // ∞ or NaN has one, but a NaN ball holds no number (not even 0), so it
+  // would pass for nonzero.
   for (ExprId sym : symbols) {
     if (is_pos_infinity(pool, sym)) return Truth::Unknown;
   }
+  if (pool.holds_non_finite_float(id)) return Truth::Unknown;
   const uint64_t samples = symbols.empty() ? 1 : 2;
   for (uint64_t s = 0; s < samples; ++s) {
     BallEvaluator eval(kZeroTestPrec);
@@ -100,7 +103,7 @@ Truth numeric_zero(ExprId id, const ExprPool& pool) {
     size_t k = 0;
     for (ExprId sym : symbols) eval.bind(sym, ArbBall::from_rational(values[k++], kZeroTestPrec));
     std::optional<ArbBall> ball = eval.eval(id, pool);
-    if (!ball) return Truth::Unknown;
+    if (!ball || ball->has_nan()) return Truth::Unknown;
     if (!ball->contains_zero()) return Truth::False;
   }
   return Truth::True;
@@ -130,16 +133,6 @@ ExprId guarded_id(Budget* budget, ExprId e, Rewrite&& rewrite) {
     if (b != nullptr && b->exhausted()) throw;
     return e;
   }
-}
-
-// Whether the expression holds a node that is no value a quotient of
-// polynomials or the simplifier may cancel: ∞, a BigO, a Float ∞ or NaN.
-bool holds_non_value(const ExprPool& pool, ExprId id) {
-  if (pool.holds_non_finite_float(id)) return true;
-  return search_dag(pool, id, [&](ExprId e, const ExprNode& n) {
-    if (n.kind() == NodeKind::BigO || is_pos_infinity(pool, e)) return SearchAnswer::Found;
-    return SearchAnswer::Look;
-  });
 }
 
 bool is_plain_symbol(const ExprPool& pool, ExprId id) {
@@ -258,6 +251,14 @@ Truth zero_test(ExprId id, const ExprPool& pool, ZeroStrength strength, Budget* 
     case ZeroStrength::Numeric: return numeric_zero(id, pool);
   }
   return Truth::Unknown;
+}
+
+bool holds_non_value(const ExprPool& pool, ExprId id) {
+  if (pool.holds_non_finite_float(id)) return true;
+  return search_dag(pool, id, [&](ExprId e, const ExprNode& n) {
+    if (n.kind() == NodeKind::BigO || is_pos_infinity(pool, e)) return SearchAnswer::Found;
+    return SearchAnswer::Look;
+  });
 }
 
 ZeroAnswer decide_zero(ExprId id, ExprPool& pool, Budget* budget) {

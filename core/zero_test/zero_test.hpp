@@ -93,4 +93,10 @@ struct ZeroAnswer {
 
 ZeroAnswer decide_zero(ExprId id, ExprPool& pool, Budget* budget = nullptr);
 
+// Whether the expression holds a node that is no value a quotient of
+// polynomials or the simplifier may cancel: ∞, a BigO, a Float ∞ or NaN
+// (∞ − ∞ and 0·∞ fold to 0 there). decide_zero leaves such an expression
+// undecided unless it is proven nonzero.
+bool holds_non_value(const ExprPool& pool, ExprId id);
+
 }  // namespace quorvane

@@ -8,6 +8,7 @@
 // symbols against exact evaluation at random points.
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <random>
 #include <string>
 
@@ -166,6 +167,9 @@ TEST_F(DecideZero, ProvesOnlyWhatItCan) {
        add({pythagoras, pool.rational(BigInt(int64_t{1}), BigInt::pow(BigInt(int64_t{10}), 90))}), U, true},
       {"a function nothing reads, f(x) - f(y)", add({fn("f", {x}), neg(fn("f", {y}))}), U, false},
       {"oo - oo is no zero", add({pool.pos_infinity(), neg(pool.pos_infinity())}), U, false},
+      // A NaN ball holds no number, zero included: no proof of nonzero.
+      {"a Float NaN is no nonzero", pool.float_(std::nan(""), 53), U, false},
+      {"x + NaN", add({x, pool.float_(std::nan(""), 53)}), U, false},
       {"A - A with A non-commutative", add({this->a, neg(this->a)}), T, true},
   };
   for (const Case& c : cases) {

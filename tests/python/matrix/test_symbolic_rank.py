@@ -228,6 +228,36 @@ def test_an_undecidable_pivot_is_an_error_never_a_rank():
         qv.Matrix([[qv.exp(x), one], [one, qv.exp(-x)]]).inverse()
 
 
+def undefined_entries(pool):
+    oo, x, nan, inf = pool.pos_infinity(), pool.symbol("x"), float("nan"), float("inf")
+    one = pool.integer(1)
+    return {
+        "oo - oo": oo - oo,
+        "x*oo - x*oo": x * oo - x * oo,
+        "0*oo": pool.mul([pool.integer(0), oo]),
+        "(1 + oo) - oo": (one + oo) - oo,
+        "nan": one * nan,
+        "inf - inf": one * inf - one * inf,
+    }
+
+
+@pytest.mark.parametrize("name", list(undefined_entries(qv.ExprPool())))
+def test_an_undefined_entry_is_neither_a_pivot_nor_a_zero(name):
+    # ∞ − ∞ folds to 0 in the simplifier and in the generator readings, and
+    # a NaN ball excludes zero: either way a rank or an inverse rested on a
+    # value the entry does not have ([[oo - oo, 1], [1, 1]] had the inverse
+    # [[-1, 1], [1, 0]]).
+    pool = qv.ExprPool()
+    e, one = undefined_entries(pool)[name], pool.integer(1)
+    for m in (qv.Matrix([[e]]), qv.Matrix([[e, one], [one, one]])):
+        for op in ("rank", "nullspace", "row_space", "column_space", "inverse", "lu", "qr"):
+            with pytest.raises(qv.LinearAlgebraError) as info:
+                getattr(m, op)()
+            assert info.value.code == "E-LINALG-010", (op, str(m))
+    with pytest.raises(qv.LinearAlgebraError):
+        qv.Matrix([[e, one], [one, one]]).det()
+
+
 # Matrices of constants whose relations are the principal branches' own
 # (products of square roots, cube roots, logs of rationals, exponentials of
 # sums): decided right before the one zero test asked for proofs, and decided
