@@ -5,7 +5,6 @@
 #include <utility>
 
 #include "core/algebra/poly_walk.hpp"
-#include "core/algebra/size_caps.hpp"
 #include "core/base/contract.hpp"
 #include "core/kernel/queries.hpp"
 #include "core/kernel/walk.hpp"
@@ -295,17 +294,9 @@ GeneratorFraction GeneratorFraction::reduced(MultiPoly num, MultiPoly den) {
   if (den.is_zero()) contract_fail("GeneratorFraction: a zero denominator");
   if (num.is_zero()) return polynomial(std::move(num));
   if (den.is_constant_value(1)) return {std::move(num), std::move(den)};
-  // FLINT's gcd cannot be interrupted: the work it is given is bounded first,
-  // and the thread's budget polled between gcds (a 10-generator quotient of
-  // 10^4 by 3·10^4 terms ran for minutes there, deaf to Ctrl-C).
-  const uint64_t terms = num.term_count() + den.term_count();
-  charge(nullptr, terms);
-  const double work = double(num.term_count()) * double(den.term_count()) * double(std::max<size_t>(1, num.vars().size()));
-  if (work > double(kMaxFractionGcdWork)) {
-    refuse_past_size_cap("quotient of " + std::to_string(num.term_count()) + " by " + std::to_string(den.term_count()) +
-                         " terms in " + std::to_string(num.vars().size()) +
-                         " generators passes the gcd work cap (2^29 term pairs times generators)");
-  }
+  // FLINT's gcd cannot be interrupted: the thread's budget is polled
+  // between gcds, charged by the size of each.
+  charge(nullptr, num.term_count() + den.term_count());
   if (std::optional<MultiPoly> g = MultiPoly::gcd(num, den); g && !g->is_constant_value(1)) {
     num = *MultiPoly::divides(num, *g);
     den = *MultiPoly::divides(den, *g);

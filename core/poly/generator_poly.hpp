@@ -26,11 +26,8 @@
 //   are finite Floats, at their exact binary value (those with no more than
 //   2^16 bits of significand and exponent; others are generators); negative
 //   powers are denominators; a quotient is kept in lowest terms (a gcd per
-//   sum and product), so a zero value is a zero numerator. FLINT's gcd cannot
-//   be interrupted: a quotient whose gcd would pass kMaxFractionGcdWork (terms
-//   of the numerator × terms of the denominator × generators) is refused
-//   (SizeCapRefusal, so the reading is absent), and each reduction charges the
-//   thread's budget its terms. The inverse of a zero
+//   sum and product), so a zero value is a zero numerator. Each reduction
+//   charges the thread's budget its terms, so it is polled between gcds. The inverse of a zero
 //   polynomial leaves no reading (absent), and so does a product or power past
 //   the size caps of MultiPoly.
 #pragma once
@@ -46,10 +43,6 @@
 namespace quorvane {
 
 inline constexpr int64_t kMaxRingExponent = 64;
-// The largest gcd a quotient's reduction asks of FLINT: 2^29 term pairs times
-// generators (3 generators, 8700 by 8600 terms: 50 ms; 10 generators, 10^4 by
-// 2.8·10^4 terms: 17 to 47 s).
-inline constexpr uint64_t kMaxFractionGcdWork = uint64_t(1) << 29;
 
 struct GeneratorPolys {
   std::vector<ExprId> generators;

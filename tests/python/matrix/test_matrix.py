@@ -220,21 +220,6 @@ def test_qr_of_a_dependent_symbolic_column_stays_finite():
     assert str(r.get(1, 1)) == "0"
 
 
-def test_qr_refuses_a_quotient_whose_gcd_passes_the_cap_instead_of_running_for_minutes():
-    # Orthogonalising these columns over Q(generators) meets quotients of
-    # 10^4 by 3·10^4 terms in 10 generators, whose gcds run for minutes
-    # inside FLINT, deaf to Ctrl-C: the cap refuses them first.
-    p = qv.ExprPool()
-    x, y, i = p.symbol("x"), p.symbol("y"), p.integer
-    s2, s3, s6, h = qv.sqrt(i(2)), qv.sqrt(i(3)), qv.sqrt(i(6)), p.rational(1, 2)
-    r2 = i(2) ** h
-    m = qv.Matrix([[1 / x, r2 + s6, qv.exp(x), s2 + s2 * s3], [qv.exp(x), i(2), x, h + qv.sqrt(x)],
-                   [s2, 1 + r2, x, s3], [s2, qv.cos(y), s3, s3 + s3]])
-    with pytest.raises(qv.ConversionError, match="gcd work cap") as info:
-        m.qr()
-    assert info.value.code == "E-POLY-004"
-
-
 # --- independent references -----------------------------------------------------------------
 
 @pytest.mark.skipif(flint is None, reason="python-flint is not installed")
