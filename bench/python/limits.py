@@ -1,4 +1,4 @@
-"""Limits against SymPy's limit: a table of 49 limits (rational functions,
+"""Limits against SymPy's limit: a table of 52 limits (rational functions,
 L'Hôpital and series cases at finite points, one- and two-sided, and Gruntz
 cases at plus and minus infinity).
 
@@ -46,6 +46,9 @@ TABLE = [
     # x itself in the comparison of growth, hyperbolic functions as exponentials, 1^∞ at a point
     ("sqrt(x + 1) - sqrt(x)", "oo", None), ("sqrt(x^2 + x) - x", "oo", None), ("exp(-x)*sinh(x)", "oo", None),
     ("(1 + x)^(1/x)", 0, None), ("(sin(x)/x)^(1/x^2)", 0, None),
+    # a bounded call beside a vanishing factor, and roots read off the
+    # leading term (x*sqrt((2/x)^2) is 2, not exp(log(4)/2))
+    ("x*sin(1/x)", "oo", None), ("x*sqrt((2/x)^2)", "oo", None), ("x*sqrt((3/x)^4 + (3/x)^6)", "oo", None),
 ]
 
 NAMES = ("exp", "log", "sin", "cos", "tan", "sinh", "atan", "sqrt")
@@ -86,7 +89,8 @@ def check(text, point, direction):
     got = sympy.sympify(str(ours(text, point, direction)()).replace("^", "**").replace("\u221e", "oo"),
                         locals={"oo": sympy.oo})
     want = sympy_limit(text, point, direction)
-    same = got == want if not want.is_finite else sympy.simplify(got - want) == 0
+    # An infinite or rational answer must read as itself (2, not exp(log(4)/2)).
+    same = got == want if not want.is_finite or want.is_Rational else sympy.simplify(got - want) == 0
     assert same, (text, point, direction, got, want)
 
 

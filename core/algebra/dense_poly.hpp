@@ -28,6 +28,8 @@
 //   powers take an optional Budget, charged for every remainder step (the
 //   length of the dividend) or product and polled on its interval, so Ctrl-C
 //   stops a long run; a kernel's call is charged once, before it starts.
+//   Composition with a linear polynomial charges the thread's current budget
+//   per step (the length built so far), which no caller passes down.
 #pragma once
 
 #include <algorithm>
@@ -415,6 +417,9 @@ DensePoly<F> poly_compose_linear(const F& f, const DensePoly<F>& p, const FieldE
   DensePoly<F> acc;
   const DensePoly<F> linear = poly_trim(f, DensePoly<F>{beta, alpha});
   for (size_t i = n; i-- > 0;) {
+    // Each step is a product as long as the result: charged by its length to
+    // the thread's budget, so a shift of a long polynomial stops at Ctrl-C.
+    charge(nullptr, acc.size() + 1);
     acc = poly_mul(f, acc, linear);
     if (acc.empty()) acc.push_back(f.zero());
     field_add_to(f, acc[0], p[i]);

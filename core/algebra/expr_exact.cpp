@@ -71,4 +71,20 @@ std::optional<std::vector<QuadraticNumber>> exact_quadratic_values(const ExprPoo
   return read_all_in_field(pool, ids, f, kExactReadingRules, &atoms, budget);
 }
 
+std::optional<std::vector<BigRat>> exact_rational_values_through_root(const ExprPool& pool,
+                                                                      const std::vector<ExprId>& ids, Budget* budget) {
+  if (std::optional<std::vector<BigRat>> q = exact_rational_values(pool, ids, budget)) return q;
+  const std::optional<SquareRoot> root = single_square_root(pool, ids);
+  if (!root) return std::nullopt;
+  std::optional<std::vector<QuadraticNumber>> z = exact_quadratic_values(pool, ids, *root, budget);
+  if (!z) return std::nullopt;
+  std::vector<BigRat> out;
+  out.reserve(z->size());
+  for (QuadraticNumber& v : *z) {
+    if (!v.b.is_zero()) return std::nullopt;
+    out.push_back(std::move(v.a));
+  }
+  return out;
+}
+
 }  // namespace quorvane

@@ -58,4 +58,11 @@ std::optional<std::vector<QuadraticNumber>> exact_quadratic_values(const ExprPoo
                                                                    const std::vector<ExprId>& ids,
                                                                    const SquareRoot& root, Budget* budget = nullptr);
 
+// The values over Q, read directly or over Q(√d) for the one square root
+// the expressions hold (sqrt(2)^2 - 1 is 1); absent when any expression has
+// no such reading or an irrational value.
+std::optional<std::vector<BigRat>> exact_rational_values_through_root(const ExprPool& pool,
+                                                                      const std::vector<ExprId>& ids,
+                                                                      Budget* budget = nullptr);
+
 }  // namespace quorvane

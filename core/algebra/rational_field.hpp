@@ -68,4 +68,9 @@ inline constexpr size_t kFlintMulLength = 2;
 inline constexpr size_t kFlintDivisionLength = 2;
 inline constexpr size_t kFlintGcdLength = 2;
 
+// b^q for a positive rational b and a rational q whose denominator is at
+// most 64, when that power is rational (4^(1/2) is 2, (8/27)^(-2/3) is 9/4);
+// absent otherwise. The size caps of powers apply (LimitExceeded).
+std::optional<BigRat> exact_rational_power(const BigRat& b, const BigRat& q);
+
 }  // namespace quorvane

@@ -47,13 +47,13 @@ void check_product_size(uint64_t terms, double log2_coeff) {
   }
 }
 
-void check_factor_size(const char* op, uint64_t degree, uint64_t coefficient_bits) {
+void check_factor_size(const char* op, uint64_t degree, uint64_t coefficient_bits, const char* what) {
   const double d = static_cast<double>(degree);
   const double total = (d + 1.0) * (d + static_cast<double>(coefficient_bits) + 1.0);
   if (total > static_cast<double>(kMaxPowerBits)) {
     throw LimitExceeded(std::string(op) + ": degree " + std::to_string(degree) + " with " +
                         std::to_string(coefficient_bits) + "-bit coefficients would need about " +
-                        bits_estimate_text(total) + " bits of lifted factors, above the cap of " +
+                        bits_estimate_text(total) + " bits of " + what + ", above the cap of " +
                         std::to_string(kMaxPowerBits) + " bits");
   }
 }

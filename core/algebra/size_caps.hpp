@@ -63,8 +63,10 @@ void check_product_size(uint64_t terms, double log2_coeff);
 // degree factors' worth of coefficients of the factor bound's size (degree +
 // coefficient bits), and past kMaxPowerBits FLINT's allocation would stop
 // the process (x^(10^7) - 1 asked for 1.7 GB). LimitExceeded names `op`, the
-// estimate and the cap.
-void check_factor_size(const char* op, uint64_t degree, uint64_t coefficient_bits);
+// estimate, `what` is lifted and the cap. A gcd over Z reconstructs its
+// value within the same bound ("the gcd").
+void check_factor_size(const char* op, uint64_t degree, uint64_t coefficient_bits,
+                       const char* what = "lifted factors");
 
 // An estimated size in bits as refusal messages write it: decimal while it
 // fits 64 bits, else "2^64" (a cast of a larger double is undefined).

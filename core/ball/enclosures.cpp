@@ -21,6 +21,11 @@ using MpfrUnary = int (*)(mpfr_ptr, mpfr_srcptr, mpfr_rnd_t);
 // nearest double, 1.1283791670955126, lies below 2/√π and bounds nothing.)
 constexpr double kErfBound = 1.1283791670955128;
 
+// Past 2^20 binary digits of magnitude a reduction modulo π needs megabits of
+// π (MPFR computes them in one call, seconds to minutes at 2^30 digits, out
+// of Ctrl-C's reach): such an argument of sin or cos gets [−1, 1].
+constexpr long kMaxReducedExponent = 1L << 20;
+
 BigFloat new_float(uint32_t p) { return BigFloat(static_cast<mpfr_prec_t>(p)); }
 
 ArbBall lipschitz(const ArbBall& x, MpfrUnary f, double bound) {
@@ -76,7 +81,7 @@ bool may_contain_pole(const BigFloat& lo, const BigFloat& hi, uint32_t p) {
   if (!mpfr_zero_p(hi.get())) e = std::max(e, static_cast<long>(mpfr_get_exp(hi.get())));
   // Past 2^20 binary digits of magnitude the reduction modulo π would need
   // megabits of π: treat such a ball as possibly holding a pole.
-  if (e > (1L << 20)) return true;
+  if (e > kMaxReducedExponent) return true;
   const mpfr_prec_t wp = static_cast<mpfr_prec_t>(p) + e + 32;
   BigFloat pi_down(wp), pi_up(wp), nlo(wp), nhi(wp);
   mpfr_const_pi(pi_down.get_mutable(), MPFR_RNDD);
@@ -93,10 +98,23 @@ bool may_contain_pole(const BigFloat& lo, const BigFloat& hi, uint32_t p) {
   return mpfr_cmp(nhi.get(), k.get()) >= 0;
 }
 
+bool too_large_to_reduce(const ArbBall& x) {
+  const BigFloat& m = x.mid();
+  return m.is_finite() && !mpfr_zero_p(m.get()) && mpfr_get_exp(m.get()) > kMaxReducedExponent;
+}
+
+std::optional<ArbBall> sine_like(const ArbBall& x, MpfrUnary f) {
+  if (!too_large_to_reduce(x)) return lipschitz(x, f, 1.0);
+  BigFloat minus_one = new_float(x.prec()), one = new_float(x.prec());
+  mpfr_set_si(minus_one.get_mutable(), -1, MPFR_RNDN);
+  mpfr_set_si(one.get_mutable(), 1, MPFR_RNDN);
+  return ArbBall::from_endpoints(minus_one, one, x.prec());
+}
+
 }  // namespace
 
-std::optional<ArbBall> ArbBall::sin() const { return lipschitz(*this, mpfr_sin, 1.0); }
-std::optional<ArbBall> ArbBall::cos() const { return lipschitz(*this, mpfr_cos, 1.0); }
+std::optional<ArbBall> ArbBall::sin() const { return sine_like(*this, mpfr_sin); }
+std::optional<ArbBall> ArbBall::cos() const { return sine_like(*this, mpfr_cos); }
 std::optional<ArbBall> ArbBall::erf() const { return lipschitz(*this, mpfr_erf, kErfBound); }
 std::optional<ArbBall> ArbBall::erfc() const { return lipschitz(*this, mpfr_erfc, kErfBound); }
 

@@ -181,7 +181,7 @@ QUORVANE_AREA_ERROR(IntegrationError, Integration, NotImplemented, DivisionByZer
 // NotExpandable: no Laurent expansion at the point (a logarithmic, branch or
 // essential singularity), refused rather than returned as a coefficient.
 QUORVANE_AREA_ERROR(SeriesError, Series, Diff, InvalidOrder, NotExpandable, TooLarge)
-QUORVANE_AREA_ERROR(LimitError, Limit, Series, Diff, TwoSidedPole, RefinementDepth, NoRule)
+QUORVANE_AREA_ERROR(LimitError, Limit, Series, Diff, TwoSidedPole, RefinementDepth, NoRule, TooLarge)
 QUORVANE_AREA_ERROR(RsolveError, Rsolve, Invalid, NonlinearTerm, NonPolynomialRhs, Unsupported, InitialValues)
 QUORVANE_AREA_ERROR(LinearRecurrenceError, LinearRecurrence, UnsupportedOrder, InitialValueCount)
 QUORVANE_AREA_ERROR(DiophantineError, Diophantine, Invalid, NonIntegerCoefficients, Unsupported, NoSolution)

@@ -302,12 +302,15 @@ const ErrorVariant kLimitErrorVariants[] = {
     {"LimitError::Diff", "E-LIMIT-002",
      "ensure primitives have differentiation rules, or simplify before taking the limit"},
     {"LimitError::TwoSidedPole", "E-LIMIT-003",
-     "use LimitDirection::Plus or Minus matching the desired one-sided approach"},
+     "pass dir=\"+\" for the limit from above or dir=\"-\" for the limit from below"},
     {"LimitError::RefinementDepth", "E-LIMIT-004",
      "try manual algebra (quotient form, cancellations) or split into simpler sub-expressions"},
     {"LimitError::NoRule", "E-LIMIT-005",
      "limit could not be computed \xE2\x80\x94 try manual algebra, or the expression may involve oscillation "
      "or non-comparable growth not yet handled"},
+    {"LimitError::TooLarge", "E-LIMIT-006",
+     "the point or an expansion the limit needs passes a size cap (the README's Limits section lists them); "
+     "lower the point's degree or the number of distinct constants"},
 };
 
 const ErrorVariant kRsolveErrorVariants[] = {

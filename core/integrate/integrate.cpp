@@ -181,11 +181,12 @@ DerivedResult integrate(ExprPool& pool, ExprId f, ExprId x, Budget* budget) {
                                             std::to_string(kMaxNestingDepth) + ")",
                                         kSizeCapRemediation);
     }
-    // A divisor that is zero though not written as a number (x − x,
-    // sin(x)^2 + cos(x)^2 − 1) leaves the integrand no value anywhere: the
-    // one zero test decides it. One it cannot decide is no zero.
-    for (const ExprId d : c.divisors) {
-      if (decide_zero(d, pool, budget).truth == Truth::True) throw integration_division_by_zero();
+    // A divisor, or a log's argument, that is zero though not written as a
+    // number (x − x, sin(x)^2 + cos(x)^2 − 1) leaves the integrand no value
+    // anywhere: the one zero test decides them all at once (nested divisors
+    // share their balls). One it cannot decide is no zero.
+    for (const ZeroAnswer& z : decide_zero_each(c.undefined_if_zero, pool, budget)) {
+      if (z.truth == Truth::True) throw integration_division_by_zero();
     }
     // A constant base that is zero only through a function's table value
     // (1/sin(0), 1/tan(0)) is seen once those values are folded in; the
@@ -194,7 +195,12 @@ DerivedResult integrate(ExprPool& pool, ExprId f, ExprId x, Budget* budget) {
         folded != f && classify_integrand(pool, folded, x, budget).division_by_zero) {
       throw integration_division_by_zero();
     }
-    return route(pool, f, x, c, budget);
+    DerivedResult answer = route(pool, f, x, c, budget);
+    // An answer that holds a constant without a value (0^-1, where the tower
+    // wrote the divisor exp(x)^2 - exp(2x) as t^2 - t^2) says the integrand
+    // divided by zero where nothing above could prove it: it is no answer.
+    if (classify_integrand(pool, answer.value, x, budget).division_by_zero) throw integration_division_by_zero();
+    return answer;
   } catch (const LimitExceeded& e) {
     if (exhausted(budget)) throw;
     throw integration_not_implemented(std::string("integrand beyond a size cap: ") + e.what(), kSizeCapRemediation);

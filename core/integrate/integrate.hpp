@@ -24,8 +24,11 @@
 //    Risch tower driver after all: its answer or its NonElementary proof is
 //    the result, any other failure leaves the elementary path's error.
 // Before any route, a division by zero (routing.hpp's division_by_zero, also
-// on f with the function table's exact values folded in, so 1/sin(0)) is
-// the IntegrationError DivisionByZero.
+// on f with the function table's exact values folded in, so 1/sin(0), and
+// every divisor or pole's argument the one zero test proves zero) is the
+// IntegrationError DivisionByZero; so is an answer that holds a constant
+// without a value (0^-1 from a divisor only a method's own field saw vanish,
+// exp(x)^2 - exp(2x)): it is never returned.
 // Dependence on x is free_of_var's (predicates.hpp): Piecewise, BigO,
 // RootSum, predicates and quantifiers that hold x free are not constants.
 // Caps: every cap reached on the integrand's size (conversions, resultants,

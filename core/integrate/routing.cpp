@@ -142,7 +142,7 @@ class Classifier {
   Classifier(const ExprPool& pool, ExprId x, std::unordered_map<ExprId, NodeFacts>& facts)
       : pool_(pool), x_(x), facts_(facts) {}
 
-  std::vector<ExprId>& divisors() { return divisors_; }
+  std::vector<ExprId>& undefined_if_zero() { return undefined_if_zero_; }
 
   WalkStep<NodeFacts> enter(Frame& f, WalkKey key) {
     f.id = key.id;
@@ -177,7 +177,7 @@ class Classifier {
                           (e.kind() == NodeKind::Rational && e.as<RationalNode>().value.sign() < 0);
     if (!negative) return false;
     if (!proven_zero_divisor(p)) {
-      divisors_.push_back(p.base);
+      undefined_if_zero_.push_back(p.base);
       return false;
     }
     return true;
@@ -192,18 +192,34 @@ class Classifier {
     }
     return !depends(p.base) && proven_zero(p.base);
   }
-  // A call of constant arguments at a pole of its function: only rows that
-  // list poles are read, their arguments as exact rationals.
+  // A call of constant arguments at a pole of its function (the row's
+  // exact_pole column), its arguments read as exact rationals, through a
+  // square root they hold where there is one (log(sqrt(2)^2 - 2),
+  // EllipticK(sqrt(2)^2 - 1)).
   bool at_pole(ExprId id, const FuncNode& call) {
     const PrimitiveRow* row = builtin_row(pool_.function_head(id));
-    if (row == nullptr || row->singularities == RealSingularities::None) return false;
+    if (row == nullptr || row->exact_pole == nullptr) return false;
     std::optional<std::vector<BigRat>> args;
     try {
-      args = exact_rational_values(pool_, call.args, nullptr);
+      args = exact_rational_values_through_root(pool_, call.args, nullptr);
     } catch (const LimitExceeded&) {
       return false;  // a number too large to read exactly is no proven pole
     }
     return args && at_listed_pole(*row, *args);
+  }
+  // A call whose function has a pole at 0 (log, Γ) has no value where its
+  // argument vanishes, as a power with a negative exponent has none where
+  // its base does: an argument not written as a number joins the bases the
+  // driver asks the one zero test about (log(x - x)).
+  void note_pole_at_zero(ExprId id, const FuncNode& call) {
+    if (call.args.size() != 1 || pool_.kind(call.args[0]) == NodeKind::Integer ||
+        pool_.kind(call.args[0]) == NodeKind::Rational) {
+      return;
+    }
+    const PrimitiveRow* row = builtin_row(pool_.function_head(id));
+    if (row == nullptr || row->exact_pole == nullptr) return;
+    const BigRat zero;
+    if (row->exact_pole(std::span<const BigRat>(&zero, 1))) undefined_if_zero_.push_back(call.args[0]);
   }
   bool proven_zero(ExprId constant) {
     try {
@@ -286,7 +302,10 @@ class Classifier {
       }
     }
     if (kind == NodeKind::Pow && divides_by_zero(n.as<PowNode>())) out.bits |= NodeFacts::kDivisionByZero;
-    if (kind == NodeKind::Func && !depends(id) && at_pole(id, n.as<FuncNode>())) out.bits |= NodeFacts::kDivisionByZero;
+    if (kind == NodeKind::Func) {
+      if (!depends(id) && at_pole(id, n.as<FuncNode>())) out.bits |= NodeFacts::kDivisionByZero;
+      note_pole_at_zero(id, n.as<FuncNode>());
+    }
     radicals_of(id, n, kids, out);
     depths_of(id, n, kids, out);
     monomial_degree_of(id, n, kids, out);
@@ -468,7 +487,7 @@ class Classifier {
   ExprId x_;
   std::unordered_map<ExprId, NodeFacts>& facts_;
   FreeOfVarMemo memo_;
-  std::vector<ExprId> divisors_;
+  std::vector<ExprId> undefined_if_zero_;
 };
 
 }  // namespace
@@ -491,9 +510,10 @@ IntegrandClass classify_integrand(const ExprPool& pool, ExprId f, ExprId x, Budg
   c.written_degree = root.degree;
   c.tower_depth = root.tower_depth;
   c.nesting_depth = root.nesting_depth;
-  c.divisors = std::move(classifier.divisors());
-  std::sort(c.divisors.begin(), c.divisors.end());
-  c.divisors.erase(std::unique(c.divisors.begin(), c.divisors.end()), c.divisors.end());
+  c.undefined_if_zero = std::move(classifier.undefined_if_zero());
+  std::sort(c.undefined_if_zero.begin(), c.undefined_if_zero.end());
+  c.undefined_if_zero.erase(std::unique(c.undefined_if_zero.begin(), c.undefined_if_zero.end()),
+                            c.undefined_if_zero.end());
   if (root.radicals == 1) c.tower_radical = root.radical;
   return c;
 }

@@ -45,13 +45,17 @@
 //   call arguments included: a negative power (Integer or Rational
 //   exponent) of a base free of x that the exact zero test proves zero
 //   (1·0^(−1)), or of a product with such a factor (1/(x·0)), or a call of
-//   exact rational arguments at a pole its row lists (log(0), gamma(-1),
-//   EllipticK(1): core/primitive/poles.hpp); the integrand has no value
-//   anywhere.
-// - divisors: the bases of the negative powers (Integer or Rational
-//   exponent) anywhere in the integrand, call arguments included, each
-//   distinct node once, that the exact zero test did not already prove
-//   zero: the driver asks the one zero test (decide_zero) about each.
+//   constant arguments at a pole its row's exact_pole column lists (log(0),
+//   gamma(-1), EllipticK(1), EllipticK(sqrt(2)^2 - 1):
+//   core/primitive/poles.hpp), the arguments read as exact rationals, over
+//   Q(√d) for a square root they hold; the integrand has no value anywhere.
+// - undefined_if_zero: the expressions whose vanishing leaves the integrand
+//   no value, anywhere in it, call arguments included, each distinct node
+//   once: the bases of the negative powers (Integer or Rational exponent)
+//   that the exact zero test did not already prove zero, and the argument,
+//   when not written as a number, of each call whose row lists a pole at 0
+//   (log(x - x), gamma(u)). The driver asks the one zero test about them
+//   all (decide_zero_each).
 // - tower_depth: the deepest nesting of exp and log calls whose argument
 //   depends on x (exp(exp(x)) is 2); nesting_depth: the deepest nesting of
 //   calls and of powers whose exponent is no natural number, where they
@@ -95,7 +99,7 @@ struct IntegrandClass {
   uint64_t written_degree = 0;
   uint32_t tower_depth = 0;
   uint32_t nesting_depth = 0;
-  std::vector<ExprId> divisors;
+  std::vector<ExprId> undefined_if_zero;
   std::optional<TowerRadical> tower_radical;
 
   IntegrationRoute route() const;

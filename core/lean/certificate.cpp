@@ -233,7 +233,10 @@ void statement_terms(const DerivationStep& step, const StepReading& reading, std
 // with their trees: each step of a derivative restates most of the step
 // before it. A notation is expanded before elaboration, so the statements
 // and their proofs are those of the written-out terms; hygiene is off so that
-// its symbols are the statement's own (bound by `fun`, or implicit).
+// its symbols are the statement's own (bound by `fun`, or implicit). It is
+// turned off by a command of its own, and on again after the declarations:
+// `set_option … in` wraps the one command after it in a section, and a local
+// notation declared there would end with that section.
 constexpr uint64_t kSharedTermBytes = 256;
 
 struct SharedTerms {
@@ -302,7 +305,7 @@ SharedTerms shared_terms(const std::vector<ExprId>& roots, const ExprPool& pool,
       continue;
     }
     const std::string name = "\xE2\x84\x93" + std::to_string(shared.names.size() + 1);  // ℓk
-    shared.declarations += "set_option hygiene false in\nlocal notation:max \"" + name + "\" => ";
+    shared.declarations += "local notation:max \"" + name + "\" => ";
     write_lean_term_with_names(pool, id, shared.names, shared.declarations, budget);
     shared.declarations += "\n";
     check_text_limit(shared.declarations, kMaxTextBytes);
@@ -333,7 +336,8 @@ std::string to_lean(const DerivedResult& result, const ExprPool& pool, Budget* b
   }
   const SharedTerms shared = shared_terms(terms, pool, budget);
   if (!shared.declarations.empty()) {
-    append(out, "-- Terms the steps share, each written once.\n" + shared.declarations + "\n");
+    append(out, "-- Terms the steps share, each written once.\nset_option hygiene false\n" + shared.declarations +
+                    "set_option hygiene true\n\n");
   }
   for (size_t i = 0; i < steps.size(); ++i) {
     append(out, "-- Step " + std::to_string(i + 1) + ": " + lean_comment_text(steps[i].rule) + "\n");

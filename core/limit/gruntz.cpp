@@ -16,6 +16,7 @@
 #include "core/simplify/arithmetic_rules.hpp"
 #include "core/simplify/engine.hpp"
 #include "core/simplify/rulesets.hpp"
+#include "core/zero_test/zero_test.hpp"
 
 namespace quorvane {
 
@@ -61,48 +62,6 @@ RuleList gruntz_rules() {
 ExprId gruntz_simplify(ExprPool& pool, ExprId e, Budget* budget) {
   static const RuleList rules = gruntz_rules();
   return simplify_with(e, pool, rules, SimplifyConfig{}, budget).value;
-}
-
-// a^b with b depending on the variable is exp(b·log a), and so are roots
-// of expressions in the variable: the exponential then takes part in the
-// comparison of growth like any other.
-ExprId exp_log_powers(ExprPool& pool, ExprId e, ExprId var, Budget* budget) {
-  VarDependence depends(pool, var);
-  auto whole = [&](ExprId id) { return depends(id, budget) ? kept_whole(pool, id) : std::optional<ExprId>(id); };
-  auto finish = [&](RebuildFrame& f) -> ExprId {
-    const std::vector<ExprId>& kids = f.new_kids;
-    if (f.node->kind() == NodeKind::Pow) {
-      const ExprId b = kids[0], x = kids[1];
-      const std::optional<BigRat> r = rational_value(pool, x);
-      const bool root_of_var = r && !r->is_integer() && depends(b, budget);
-      if (depends(x, budget) || root_of_var) return pool.func("exp", {pool.mul({x, pool.func("log", {b})})});
-      return pool.pow(b, x);
-    }
-    const auto* call = f.node->get_if<FuncNode>();
-    if (call == nullptr || kids.size() != 1 || !depends(kids[0], budget)) return f.rebuilt(pool);
-    const ExprId arg = kids[0];
-    // The hyperbolic functions are sums of exponentials: sinh(x)·exp(−x)
-    // tends to 1/2, which it would not if sinh(x) were a coefficient.
-    if (call->name == "sinh" || call->name == "cosh") {
-      const ExprId up = pool.func("exp", {arg});
-      const ExprId down = pool.func("exp", {pool.mul({pool.integer_i32(-1), arg})});
-      const ExprId sign = pool.integer_i32(call->name == "sinh" ? -1 : 1);
-      return pool.mul({pool.rational(BigInt(1), BigInt(2)), pool.add({up, pool.mul({sign, down})})});
-    }
-    if (call->name == "tanh") {
-      // tanh a = 1 − 2/(exp(2a) + 1)
-      const ExprId twice = pool.func("exp", {pool.mul({pool.integer_i32(2), arg})});
-      return pool.add({pool.integer_i32(1),
-                       pool.mul({pool.integer_i32(-2),
-                                 pool.pow(pool.add({twice, pool.integer_i32(1)}), pool.integer_i32(-1))})});
-    }
-    if (call->name == "sqrt") {
-      // A root of the variable is an exponential of its logarithm too.
-      return pool.func("exp", {pool.mul({pool.rational(BigInt(1), BigInt(2)), pool.func("log", {arg})})});
-    }
-    return f.rebuilt(pool);
-  };
-  return rewrite_bottom_up(pool, e, whole, finish, budget);
 }
 
 // Calls that stay bounded whatever their argument does (the table's column).
@@ -345,7 +304,10 @@ std::optional<std::pair<ExprId, BigRat>> leading_term(ExprPool& pool, ExprId u, 
     }
     for (size_t i = 0; i < s.coefficients.size(); ++i) {
       const ExprId c = simplified(pool, s.coefficients[i], budget);
-      if (is_exact_zero(pool, c)) continue;
+      const Truth zero = decide_zero(c, pool, budget).truth;
+      if (zero == Truth::True) continue;
+      // A coefficient that may vanish cannot lead.
+      if (zero == Truth::Unknown) return std::nullopt;
       return std::pair{c, BigRat(BigInt(int64_t{s.start} + static_cast<int64_t>(i)), BigInt(1))};
     }
   }
@@ -445,7 +407,11 @@ std::optional<std::unordered_map<ExprId, ExprId>> resolve_rewrites(ExprPool& poo
 }
 
 std::optional<ExprId> gruntz_body(ExprPool& pool, ExprId expr, ExprId var, Budget* budget) {
-  const ExprId g = gruntz_simplify(pool, exp_log_powers(pool, expr, var, budget), budget);
+  // Powers in the exponent, roots of the variable and the hyperbolic
+  // functions are exponentials: sinh(x)·exp(−x) tends to 1/2, which it would
+  // not if sinh(x) were a coefficient.
+  const ExprId g = gruntz_simplify(
+      pool, written_with_exponentials(pool, expr, var, {.roots = true, .calls = true}, budget), budget);
   std::vector<MrvEntry> candidates;
   bool wild = false;
   collect_exp_nodes(pool, g, var, candidates, wild, budget);
@@ -464,7 +430,7 @@ std::optional<ExprId> gruntz_body(ExprPool& pool, ExprId expr, ExprId var, Budge
       if (j == i || candidates[i].argument == candidates[j].argument) continue;
       const ExprId q = quotient_simplify(pool, candidates[i].argument, candidates[j].argument, budget);
       const std::optional<ExprId> l = try_limit_at_plus_infinity(pool, q, var, budget);
-      if (l && is_exact_zero(pool, *l)) dominated[i] = true;
+      if (l && decide_zero(*l, pool, budget).truth == Truth::True) dominated[i] = true;
     }
   }
   const std::vector<MrvEntry> mrv = mrv_retain_undominated(candidates, dominated);
@@ -492,7 +458,7 @@ std::optional<ExprId> gruntz_body(ExprPool& pool, ExprId expr, ExprId var, Budge
       // Expanded, so that x − (x + 1) is seen to be the constant −1.
       const ExprId rest =
           expanded(pool, pool.add({entry.argument, pool.mul({pool.integer_i32(-1), *c, rep->s})}), budget);
-      if (!is_exact_zero(pool, rest)) rw.rest = rest;
+      if (decide_zero(rest, pool, budget).truth != Truth::True) rw.rest = rest;
     }
     rewrites.push_back(rw);
   }
@@ -591,7 +557,7 @@ std::optional<int8_t> sign_at_infinity(ExprPool& pool, ExprId e, ExprId var, Bud
   if (l) {
     if (is_any_infinity_symbol(pool, *l)) return int8_t{1};
     if (is_any_neg_infinity(pool, *l)) return int8_t{-1};
-    if (is_exact_zero(pool, *l)) {
+    if (decide_zero(*l, pool, budget).truth == Truth::True) {
       // e tends to 0: its sign is that of its own leading term, which the
       // reciprocal shows as the sign of its infinite limit.
       const std::optional<ExprId> r =

@@ -17,8 +17,9 @@
 //   varying set grows like a power of x (S/log x has a finite limit), the
 //   variable is moved up a level (x → exp(x), log(exp(x)) = x), so log x
 //   and x itself take part in the comparison.
-// - Only what the comparison of growth can rank is read: sinh, cosh and
-//   tanh are rewritten as exponentials; a call other than exp, log and sqrt
+// - Only what the comparison of growth can rank is read: calls whose row
+//   has an exponential form (sinh, cosh, tanh, sqrt) are rewritten with exp
+//   and log; a call other than exp, log and sqrt
 //   whose argument does not tend to a finite value (gamma(x), tan(x)), a
 //   bounded call (sin x) anywhere but as a factor or term of the whole, or
 //   an exp whose argument has no limit gives no result, never a guess.

@@ -2,16 +2,14 @@
 
 #include <algorithm>
 #include <string>
-#include <unordered_set>
 
 #include "core/kernel/queries.hpp"
-#include "core/kernel/search.hpp"
 #include "core/kernel/subs.hpp"
 #include "core/limit/gruntz.hpp"
 #include "core/limit/strategies.hpp"
-#include "core/numeric_eval/ball_evaluator.hpp"
-#include "core/primitive/builtin_table.hpp"
 #include "core/primitive/series_rules.hpp"
+#include "core/series/series.hpp"
+#include "core/zero_test/zero_test.hpp"
 
 namespace quorvane {
 
@@ -22,122 +20,10 @@ namespace {
 }
 
 // A factor that makes a substituted product vanish however the other
-// factors blow up: zero once the table's exact values are in (sin(0)).
+// factors blow up: proven zero (sin(0) once the table's values are in).
 bool is_zero_factor(ExprPool& pool, ExprId e, Budget* budget) {
-  return is_exact_zero(pool, fold_exact_values(pool, e, budget));
+  return decide_zero(e, pool, budget).truth == Truth::True;
 }
-
-bool is_exact_one_number(const ExprPool& pool, ExprId e) {
-  const std::optional<BigRat> q = rational_value(pool, e);
-  return q && q->is_integer() && q->numerator() == BigInt(1);
-}
-
-// Enough to separate from zero every constant a limit meets in practice.
-constexpr uint32_t kSignBallPrecision = 128;
-
-// Whether the value at the point of a call or power in the variable is not
-// its limit there: a pole (log 0, 0^-k, gamma at a non-positive integer,
-// tan where cos vanishes), a jump (sign, floor, ceil, round at their steps,
-// atan2 on its cut), a branch we cannot read (a Piecewise), or an exponent
-// or base that itself divides by zero ((1 + x)^(1/x) at 0 is e, not 1).
-// Where base and exponent both vanish without a pole, their powers vanish
-// like powers of the distance and the value 1 is the limit (x^x).
-// Substitution is only sound where every such node is continuous.
-class SubstitutionGuard {
- public:
-  SubstitutionGuard(ExprPool& pool, ExprId var, ExprId point, Budget* budget)
-      : pool_(pool), var_(var), point_(point), budget_(budget), depends_(pool, var) {}
-
-  // Every node in the variable continuous at the point, each distinct node
-  // looked at once, without recursion.
-  bool continuous(ExprId root) {
-    std::unordered_set<ExprId> seen;
-    std::vector<ExprId> stack{root};
-    while (!stack.empty()) {
-      const ExprId id = stack.back();
-      stack.pop_back();
-      if (!depends_(id, budget_) || !seen.insert(id).second) continue;
-      if (!node_continuous(id)) return false;
-      for (ExprId c : children(pool_, id)) stack.push_back(c);
-    }
-    return true;
-  }
-
- private:
-  ExprId at_point(ExprId e) { return substitute_simplify(pool_, e, var_, point_, budget_); }
-  // Unless certainly not zero: a value the zero test cannot place is no
-  // ground for substituting.
-  bool vanishes(ExprId v) { return zero_truth(pool_, v, budget_) != Truth::False; }
-
-  // The node's own condition; its children are looked at on their own. A
-  // call is continuous where its arguments are and its function has no
-  // singularity at their values: only the functions whose row names poles,
-  // steps or cuts need the values at all.
-  bool node_continuous(ExprId e) {
-    const ExprNode& node = pool_.node(e);
-    if (node.get_if<PiecewiseNode>()) return false;
-    if (const auto* p = node.get_if<PowNode>()) {
-      const ExprId b = at_point(p->base), x = at_point(p->exponent);
-      if (has_zero_division(pool_, b, budget_) || has_zero_division(pool_, x, budget_)) return false;
-      if (!vanishes(b)) return true;
-      // 0^0 with both sides free of poles vanishing like powers: x^x → 1.
-      if (vanishes(x)) return true;
-      const std::optional<BigRat> r = rational_value(pool_, x);
-      return r && r->sign() > 0;
-    }
-    const auto* f = node.get_if<FuncNode>();
-    if (f == nullptr) return true;
-    const PrimitiveRow* row = builtin_row(pool_.function_head(e));
-    const RealSingularities kind = row == nullptr ? RealSingularities::None : row->singularities;
-    if (kind == RealSingularities::None) return true;
-    std::vector<ExprId> args;
-    for (ExprId a : f->args) {
-      args.push_back(at_point(a));
-      if (has_zero_division(pool_, args.back(), budget_)) return false;
-    }
-    if (kind == RealSingularities::ArgumentOne) {
-      return std::none_of(args.begin(), args.end(), [&](ExprId a) { return is_exact_one_number(pool_, a); });
-    }
-    if (kind == RealSingularities::CutOnNegativeAxis) {
-      return args.size() == 2 && (!vanishes(args[0]) || known_sign(pool_, args[1]) == int8_t{1});
-    }
-    if (args.size() != 1) return false;
-    const ExprId a = args[0];
-    const std::optional<BigRat> q = rational_value(pool_, a);
-    switch (kind) {
-      case RealSingularities::ZeroOfArgument:
-        return !vanishes(a);
-      case RealSingularities::SignChange:
-        return known_sign(pool_, a).has_value();
-      case RealSingularities::Integers:
-        return q && !q->is_integer();
-      case RealSingularities::HalfIntegers:
-        return q && !(*q + *q).is_integer();
-      case RealSingularities::NonPositiveIntegers:
-        return !(q && q->is_integer() && q->sign() <= 0);
-      case RealSingularities::OddHalfPiMultiples: {
-        // cos at the argument: a ball that excludes zero; an argument with
-        // symbols is read as away from the poles.
-        if (occurs_any_symbol(a)) return true;
-        const std::optional<ArbBall> c = BallEvaluator(kSignBallPrecision).eval(pool_.func("cos", {a}), pool_);
-        return c && !c->contains_zero();
-      }
-      default:
-        return false;
-    }
-  }
-
-  bool occurs_any_symbol(ExprId e) const {
-    return search_dag(pool_, e, [](ExprId, const ExprNode& node) {
-      return node.kind() == NodeKind::Symbol ? SearchAnswer::Found : SearchAnswer::Look;
-    });
-  }
-
-  ExprPool& pool_;
-  ExprId var_, point_;
-  Budget* budget_;
-  VarDependence depends_;
-};
 
 }  // namespace
 
@@ -164,6 +50,9 @@ ExprId limit_rec(ExprPool& pool, ExprId expr, ExprId var, ExprId point, LimitDir
     }
   }
   if (is_pos_infinity_point(pool, point)) {
+    // A leading term read off the nodes decides exactly, before the Gruntz
+    // algorithm's exponentials (x·sqrt(4/x^2) is 2, not exp(log(4)/2)).
+    if (std::optional<ExprId> v = leading_term_limit_at_infinity(pool, expr, var, false, budget)) return *v;
     if (std::optional<ExprId> g = gruntz_limit(pool, expr, var, budget)) return *g;
     return limit_at_infinity(pool, expr, var, false, depth, budget);
   }
@@ -173,7 +62,7 @@ ExprId limit_rec(ExprPool& pool, ExprId expr, ExprId var, ExprId point, LimitDir
   // Substitution needs a value certainly not zero on one side of the
   // quotient; where the zero test cannot decide, the 0/0 path is taken.
   auto certainly_nonzero = [&](ExprId part) {
-    return zero_truth(pool, substitute_simplify(pool, part, var, point, budget), budget) == Truth::False;
+    return decide_zero(substitute_simplify(pool, part, var, point, budget), pool, budget).truth == Truth::False;
   };
   const bool substitute_first = d == pool.integer_i32(1) || certainly_nonzero(n) || certainly_nonzero(d);
   if (substitute_first) {
@@ -183,7 +72,7 @@ ExprId limit_rec(ExprPool& pool, ExprId expr, ExprId var, ExprId point, LimitDir
     const bool zero_times_pole =
         std::any_of(factors.begin(), factors.end(), [&](ExprId f) { return is_zero_factor(pool, f, budget); }) &&
         std::any_of(factors.begin(), factors.end(), [&](ExprId f) { return has_zero_division(pool, f, budget); });
-    if (!zero_times_pole && SubstitutionGuard(pool, var, point, budget).continuous(expr)) {
+    if (!zero_times_pole && continuous_at(pool, expr, var, point, budget)) {
       const ExprId w = tidy_limit_value(pool, simplified(pool, v, budget), budget);
       if (!contains_var(pool, w, var) && !has_zero_division(pool, w, budget)) return w;
     }
@@ -195,6 +84,13 @@ ExprId limit_rec(ExprPool& pool, ExprId expr, ExprId var, ExprId point, LimitDir
 }
 
 ExprId compute_limit(ExprPool& pool, ExprId expr, ExprId var, ExprId point, LimitDirection dir, Budget* budget) {
+  // The values at such a point (sin(y^(10^9)) in balls, y^(10^9) in a field
+  // of coefficients) cost time linear in its degree, out of Ctrl-C's reach.
+  if (const uint64_t d = written_degree(pool, point, budget); d > kMaxPointDegree) {
+    throw LimitError(LimitErrorKind::TooLarge, "limit: the point has degree " + std::to_string(d) +
+                                                   " in its symbols, above the cap " +
+                                                   std::to_string(kMaxPointDegree));
+  }
   const ExprId v = limit_rec(pool, expr, var, point, dir, 0, budget);
   return simplified(pool, tidy_limit_value(pool, simplified(pool, v, budget), budget), budget);
 }

@@ -8,14 +8,20 @@
 //   infinity the Mul of −1 and it; every other point is finite.
 // - The work is limit_rec, a recursion with a depth (at most 48 levels
 //   below the entry, RefinementDepth past them) over these steps in order:
-//   constants, exp and log of the variable itself, the Gruntz algorithm and
-//   then a change of variable at infinity (gruntz.hpp, strategies.hpp),
+//   constants, exp and log of the variable itself, at plus infinity the
+//   leading term read off the nodes, the Gruntz algorithm and then a change
+//   of variable at infinity (gruntz.hpp, strategies.hpp),
 //   direct substitution at a finite point, and the finite strategies
 //   (x·log x, L'Hôpital, series). A two-sided limit is never assembled from
 //   two one-sided ones.
 // - Outcomes: a step answers with a value, with no result (std::nullopt: the
 //   driver goes on) or by throwing LimitError; errors of deeper levels pass
 //   through unchanged. Series failures met inside are no result.
+// - Caps: a point of degree above kMaxPointDegree in its symbols as written
+//   (series.hpp) is LimitError::TooLarge before anything else, and so is an
+//   expansion the series strategy needs that passes a cap of series (its
+//   number of terms or of irrational constants): the cap is named, not
+//   "no rule".
 // - The budget, when given, is charged by every simplification and
 //   expansion, so Ctrl-C stops a long limit. Nothing is cached between
 //   calls; new nodes stay in the pool.

@@ -2,7 +2,9 @@
 
 #include <algorithm>
 #include <string_view>
+#include <unordered_set>
 
+#include "core/algebra/rational_field.hpp"
 #include "core/kernel/children.hpp"
 #include "core/kernel/queries.hpp"
 #include "core/kernel/rebuild.hpp"
@@ -77,6 +79,234 @@ bool is_minus_one_times(const ExprPool& pool, ExprId e, bool (*what)(const ExprP
   return (is_neg_one(pool, a) && what(pool, b)) || (is_neg_one(pool, b) && what(pool, a));
 }
 
+// The sum or product of the exact numbers among `kids` folded into one, the
+// other operands kept in order; none when fewer than two are numbers. A zero
+// factor does not annihilate the others: one of them may be a pole (x·x^-1
+// at 0).
+std::optional<ExprId> folded_numbers(ExprPool& pool, NodeKind kind, const std::vector<ExprId>& kids) {
+  const bool sum = kind == NodeKind::Add;
+  BigRat acc = sum ? BigRat() : BigRat::from_i64(1);
+  std::vector<ExprId> rest;
+  size_t numbers = 0;
+  for (ExprId k : kids) {
+    if (const std::optional<BigRat> q = rational_value(pool, k)) {
+      ++numbers;
+      if (sum) {
+        acc += *q;
+      } else {
+        acc *= *q;
+      }
+    } else {
+      rest.push_back(k);
+    }
+  }
+  if (numbers < 2) return std::nullopt;
+  if (rest.empty()) return rational_to_expr(pool, acc);
+  if (!(sum ? acc.is_zero() : acc.is_one())) rest.push_back(rational_to_expr(pool, acc));
+  if (rest.size() == 1) return rest[0];
+  return sum ? pool.add(std::move(rest)) : pool.mul(std::move(rest));
+}
+
+// exp(q·log(r)) for rationals q and r > 0 as the power r^q it is, a number
+// where that is rational: the Gruntz algorithm reads roots as exponentials,
+// and its value exp(log(2)/2) is 2^(1/2).
+std::optional<ExprId> exp_of_rational_log(ExprPool& pool, ExprId call) {
+  const std::optional<ExprId> argument = unary_call_arg(pool, call, FunctionHead::Exp);
+  if (!argument) return std::nullopt;
+  BigRat q(BigInt(1));
+  ExprId log_call = *argument;
+  if (const auto* m = pool.node(*argument).get_if<MulNode>(); m != nullptr && m->factors.size() == 2) {
+    const std::optional<BigRat> c0 = rational_value(pool, m->factors[0]);
+    const std::optional<BigRat> c1 = rational_value(pool, m->factors[1]);
+    if (c0.has_value() == c1.has_value()) return std::nullopt;
+    q = c0 ? *c0 : *c1;
+    log_call = c0 ? m->factors[1] : m->factors[0];
+  }
+  const std::optional<ExprId> r_node = unary_call_arg(pool, log_call, FunctionHead::Log);
+  if (!r_node) return std::nullopt;
+  const std::optional<BigRat> r = rational_value(pool, *r_node);
+  if (!r || r->sign() <= 0) return std::nullopt;
+  try {
+    if (std::optional<BigRat> exact = exact_rational_power(*r, q)) return rational_to_expr(pool, *exact);
+  } catch (const LimitExceeded&) {
+    return std::nullopt;
+  }
+  return pool.pow(*r_node, rational_to_expr(pool, q));
+}
+
+// A node of a value rebuilt from its folded children, with its own local
+// fold: the table's exact value of a call at a number, 1^e, a number to an
+// integer power, 0^q for q > 0, the numbers of a sum or product folded. So a
+// chain of calls at 0 folds in one walk.
+ExprId fold_node(ExprPool& pool, RebuildFrame& f) {
+  const std::vector<ExprId>& kids = f.new_kids;
+  switch (f.node->kind()) {
+    case NodeKind::Pow: {
+      if (is_exact_one_number(pool, kids[0])) return pool.integer_i32(1);
+      if (std::optional<ExprId> folded = folded_rational_power(pool, kids[0], kids[1])) return *folded;
+      // 0^q with q > 0 is 0 on every branch (its modulus is 0^q); a value
+      // left as 0^(2/3) would not read as the number it is. Negative
+      // powers of zero are poles and stay for the division-by-zero checks.
+      if (is_zero_power_with_positive_exponent(pool, kids[0], kids[1])) return pool.integer_i32(0);
+      return f.rebuilt(pool);
+    }
+    case NodeKind::Func: {
+      const ExprId call = f.rebuilt(pool);
+      if (kids.size() == 1) {
+        if (std::optional<ExprId> v = exact_call_value(pool, call, kids[0])) return *v;
+        if (std::optional<ExprId> v = exp_of_rational_log(pool, call)) return *v;
+      }
+      return call;
+    }
+    case NodeKind::Add:
+    case NodeKind::Mul:
+      if (std::optional<ExprId> folded = folded_numbers(pool, f.node->kind(), kids)) return *folded;
+      return f.rebuilt(pool);
+    default:
+      return f.rebuilt(pool);
+  }
+}
+
+// One bottom-up pass of fold_node over a value, each node looked at once.
+ExprId fold_limit_value(ExprPool& pool, ExprId e, Budget* budget) {
+  // Only sums, products, powers and calls are rewritten; every other node
+  // (a Piecewise, a quantifier) is kept whole.
+  auto whole = [&](ExprId id) { return kept_whole(pool, id); };
+  auto finish = [&](RebuildFrame& f) { return fold_node(pool, f); };
+  return rewrite_bottom_up(pool, e, whole, finish, budget);
+}
+
+// Rounds of fold and simplification: a fold may leave work for the
+// simplifier (x - x under a call) and the simplifier for a fold.
+constexpr int kMaxTidyRounds = 4;
+
+// Whether the value at the point of a call or power in the variable is not
+// its limit there: a pole (log 0, 0^-k, gamma at a non-positive integer,
+// tan where cos vanishes), a jump (sign, floor, ceil, round at their steps,
+// atan2 on its cut), a branch we cannot read (a Piecewise), or an exponent
+// or base that itself divides by zero ((1 + x)^(1/x) at 0 is e, not 1).
+// Where base and exponent both vanish without a pole, their powers vanish
+// like powers of the distance and the value 1 is the limit (x^x).
+// Substitution is only sound where every such node is continuous.
+class SubstitutionGuard {
+ public:
+  SubstitutionGuard(ExprPool& pool, ExprId var, ExprId point, Budget* budget)
+      : pool_(pool), var_(var), point_(point), budget_(budget), depends_(pool, var) {}
+
+  // Every node in the variable continuous at the point, each distinct node
+  // looked at once, without recursion.
+  bool continuous(ExprId root) {
+    fold_values(root);
+    std::unordered_set<ExprId> seen;
+    std::vector<ExprId> stack{root};
+    while (!stack.empty()) {
+      const ExprId id = stack.back();
+      stack.pop_back();
+      if (!depends_(id, budget_) || !seen.insert(id).second) continue;
+      if (!node_continuous(id)) return false;
+      for (ExprId c : children(pool_, id)) stack.push_back(c);
+    }
+    return true;
+  }
+
+ private:
+  // The values at the point of every node of root, folded node by node in
+  // one walk (sin(0) is 0 at once). Where a node's value is a number the
+  // conditions read it as it is; a simplification of each argument of a
+  // chain (tan(tan(… x)) at 0) cost the square of its depth.
+  void fold_values(ExprId root) {
+    auto whole = [&](ExprId id) -> std::optional<ExprId> {
+      if (id == var_) return point_;
+      if (!depends_(id, budget_)) return id;
+      return kept_whole(pool_, id);
+    };
+    auto finish = [&](RebuildFrame& f) {
+      const ExprId r = fold_node(pool_, f);
+      values_.insert_or_assign(f.id, r);
+      return r;
+    };
+    rewrite_bottom_up(pool_, root, whole, finish, budget_);
+  }
+
+  ExprId at_point(ExprId e) {
+    if (auto it = values_.find(e); it != values_.end() && rational_value(pool_, it->second)) return it->second;
+    return substitute_simplify(pool_, e, var_, point_, budget_);
+  }
+  // Unless certainly not zero: a value the zero test cannot place is no
+  // ground for substituting.
+  bool vanishes(ExprId v) { return decide_zero(v, pool_, budget_).truth != Truth::False; }
+
+  // The node's own condition; its children are looked at on their own. A
+  // call is continuous where its arguments are and its function has no
+  // singularity at their values: only the functions whose row names poles,
+  // steps or cuts need the values at all.
+  bool node_continuous(ExprId e) {
+    const ExprNode& node = pool_.node(e);
+    if (node.get_if<PiecewiseNode>()) return false;
+    if (const auto* p = node.get_if<PowNode>()) {
+      const ExprId b = at_point(p->base), x = at_point(p->exponent);
+      if (has_zero_division(pool_, b, budget_) || has_zero_division(pool_, x, budget_)) return false;
+      if (!vanishes(b)) return true;
+      // 0^0 with both sides free of poles vanishing like powers: x^x → 1.
+      if (vanishes(x)) return true;
+      const std::optional<BigRat> r = rational_value(pool_, x);
+      return r && r->sign() > 0;
+    }
+    const auto* f = node.get_if<FuncNode>();
+    if (f == nullptr) return true;
+    const PrimitiveRow* row = builtin_row(pool_.function_head(e));
+    const RealSingularities kind = row == nullptr ? RealSingularities::None : row->singularities;
+    if (kind == RealSingularities::None) return true;
+    std::vector<ExprId> args;
+    for (ExprId a : f->args) {
+      args.push_back(at_point(a));
+      if (has_zero_division(pool_, args.back(), budget_)) return false;
+    }
+    if (kind == RealSingularities::ArgumentOne) {
+      return std::none_of(args.begin(), args.end(), [&](ExprId a) { return is_exact_one_number(pool_, a); });
+    }
+    if (kind == RealSingularities::CutOnNegativeAxis) {
+      return args.size() == 2 && (!vanishes(args[0]) || known_sign(pool_, args[1]) == int8_t{1});
+    }
+    if (args.size() != 1) return false;
+    const ExprId a = args[0];
+    const std::optional<BigRat> q = rational_value(pool_, a);
+    switch (kind) {
+      case RealSingularities::ZeroOfArgument:
+        return !vanishes(a);
+      case RealSingularities::SignChange:
+        return known_sign(pool_, a).has_value();
+      case RealSingularities::Integers:
+        return q && !q->is_integer();
+      case RealSingularities::HalfIntegers:
+        return q && !(*q + *q).is_integer();
+      case RealSingularities::NonPositiveIntegers:
+        return !(q && q->is_integer() && q->sign() <= 0);
+      case RealSingularities::OddHalfPiMultiples: {
+        // cos at the argument: a ball that excludes zero; an argument with
+        // symbols is read as away from the poles.
+        if (occurs_any_symbol(a)) return true;
+        const std::optional<ArbBall> c = BallEvaluator(kSignBallPrecision).eval(pool_.func("cos", {a}), pool_);
+        return c && !c->contains_zero();
+      }
+      default:
+        return false;
+    }
+  }
+
+  bool occurs_any_symbol(ExprId e) const {
+    return search_dag(pool_, e, [](ExprId, const ExprNode& node) {
+      return node.kind() == NodeKind::Symbol ? SearchAnswer::Found : SearchAnswer::Look;
+    });
+  }
+
+  ExprPool& pool_;
+  ExprId var_, point_;
+  Budget* budget_;
+  VarDependence depends_;
+  std::unordered_map<ExprId, ExprId> values_;
+};
+
 }  // namespace
 
 ExprId simplified(ExprPool& pool, ExprId e, Budget* budget) { return simplify(e, pool, budget).value; }
@@ -99,10 +329,6 @@ bool is_any_infinity_symbol(const ExprPool& pool, ExprId e) {
 
 bool is_any_neg_infinity(const ExprPool& pool, ExprId e) {
   return is_minus_one_times(pool, e, is_any_infinity_symbol);
-}
-
-bool is_exact_zero(const ExprPool& pool, ExprId e) {
-  return zero_test(e, pool, ZeroStrength::Structural) == Truth::True;
 }
 
 bool contains_var(const ExprPool& pool, ExprId e, ExprId x) { return occurs_free(pool, e, x); }
@@ -155,35 +381,43 @@ std::pair<ExprId, ExprId> split_fraction(ExprPool& pool, ExprId e) {
   return {n, one_id(den)};
 }
 
-Truth zero_truth(ExprPool& pool, ExprId e, Budget* budget) {
-  const ExprId s = fold_exact_values(pool, simplified(pool, e, budget), budget);
-  const Truth structural = zero_test(s, pool, ZeroStrength::Structural, budget);
-  if (structural != Truth::Unknown) return structural;
-  // Exact over Q or Q(√d) proves a zero; its "not zero" reads the calls as
-  // independent atoms (cos(a)^2 + sin(a)^2 − 1 would be nonzero), so the
-  // numeric strength, whose nonzero is a ball that excludes zero, says that.
-  try {
-    if (zero_test(s, pool, ZeroStrength::Exact, budget) == Truth::True) return Truth::True;
-  } catch (const LimitExceeded&) {
-    // A power past the readings' caps: the numeric test still answers.
-  }
-  return zero_test(s, pool, ZeroStrength::Numeric, budget);
-}
-
 bool is_zero_simplified(ExprPool& pool, ExprId e, Budget* budget) {
-  return zero_truth(pool, e, budget) == Truth::True;
+  return decide_zero(e, pool, budget).truth == Truth::True;
 }
 
 bool has_zero_division(ExprPool& pool, ExprId e, Budget* budget) {
   return search_dag(pool, e, [&](ExprId, const ExprNode& node) {
     if (const auto* p = node.get_if<PowNode>()) {
       const std::optional<BigInt> n = integer_value(pool, p->exponent);
-      if (n && n->sign() < 0 && zero_truth(pool, p->base, budget) != Truth::False) return SearchAnswer::Found;
+      if (n && n->sign() < 0 && decide_zero(p->base, pool, budget).truth != Truth::False) return SearchAnswer::Found;
       return SearchAnswer::Look;
     }
     const bool entered = node.get_if<AddNode>() || node.get_if<MulNode>() || node.get_if<FuncNode>();
     return entered ? SearchAnswer::Look : SearchAnswer::Absent;
   });
+}
+
+ExprId written_with_exponentials(ExprPool& pool, ExprId e, ExprId var, ExponentialRewrite what, Budget* budget) {
+  VarDependence depends(pool, var);
+  auto whole = [&](ExprId id) { return depends(id, budget) ? kept_whole(pool, id) : std::optional<ExprId>(id); };
+  auto finish = [&](RebuildFrame& f) -> ExprId {
+    const std::vector<ExprId>& kids = f.new_kids;
+    if (f.node->kind() == NodeKind::Pow) {
+      const ExprId b = kids[0], x = kids[1];
+      const std::optional<BigRat> r = rational_value(pool, x);
+      const bool root = what.roots && r && !r->is_integer() && depends(b, budget);
+      if (depends(x, budget) || root) {
+        return pool.func(FunctionHead::Exp, {pool.mul({x, pool.func(FunctionHead::Log, {b})})});
+      }
+      return pool.pow(b, x);
+    }
+    const ExprId rebuilt = f.rebuilt(pool);
+    if (!what.calls || f.node->kind() != NodeKind::Func) return rebuilt;
+    const PrimitiveRow* row = builtin_row(pool.function_head(rebuilt));
+    if (row == nullptr || row->exponential_form == nullptr || !depends(rebuilt, budget)) return rebuilt;
+    return row->exponential_form(kids, pool);
+  };
+  return rewrite_bottom_up(pool, e, whole, finish, budget);
 }
 
 ExprId substitute_simplify(ExprPool& pool, ExprId e, ExprId x, ExprId v, Budget* budget) {
@@ -245,36 +479,22 @@ std::optional<int8_t> known_sign(ExprPool& pool, ExprId e) {
   return std::nullopt;
 }
 
+bool continuous_at(ExprPool& pool, ExprId e, ExprId var, ExprId point, Budget* budget) {
+  return SubstitutionGuard(pool, var, point, budget).continuous(e);
+}
+
 ExprId tidy_limit_value(ExprPool& pool, ExprId e, Budget* budget) {
-  // Only sums, products, powers and calls are rewritten; every other node
-  // (a Piecewise, a quantifier) is kept whole.
-  auto whole = [&](ExprId id) { return kept_whole(pool, id); };
-  auto finish = [&](RebuildFrame& f) -> ExprId {
-    const std::vector<ExprId>& kids = f.new_kids;
-    switch (f.node->kind()) {
-      case NodeKind::Pow: {
-        if (is_exact_one_number(pool, simplified(pool, kids[0], budget))) return pool.integer_i32(1);
-        if (std::optional<ExprId> folded = folded_rational_power(pool, kids[0], kids[1])) return *folded;
-        // 0^q with q > 0 is 0 on every branch (its modulus is 0^q); a value
-        // left as 0^(2/3) would not read as the number it is. Negative
-        // powers of zero are poles and stay for the division-by-zero checks.
-        if (is_zero_power_with_positive_exponent(pool, simplified(pool, kids[0], budget), kids[1])) {
-          return pool.integer_i32(0);
-        }
-        return simplified(pool, pool.pow(kids[0], kids[1]), budget);
-      }
-      case NodeKind::Func: {
-        const ExprId call = f.rebuilt(pool);
-        if (kids.size() == 1) {
-          if (std::optional<ExprId> v = exact_call_value(pool, call, simplified(pool, kids[0], budget))) return *v;
-        }
-        return simplified(pool, call, budget);
-      }
-      default:
-        return simplified(pool, f.rebuilt(pool), budget);
-    }
-  };
-  return rewrite_bottom_up(pool, simplified(pool, e, budget), whole, finish, budget);
+  // Each round is linear in the value's size: a simplification per node
+  // made a chain of n calls cost n^2.
+  ExprId s = simplified(pool, e, budget);
+  for (int round = 0; round < kMaxTidyRounds; ++round) {
+    const ExprId folded = fold_limit_value(pool, s, budget);
+    if (folded == s) break;
+    const ExprId next = simplified(pool, folded, budget);
+    if (next == s) break;
+    s = next;
+  }
+  return s;
 }
 
 }  // namespace quorvane

@@ -4,11 +4,12 @@
 // and the tidying of limit values.
 //
 // Contract:
-// - Every zero question goes to the one zero test (zero_test/) on the
-//   expression simplified, with the function table's exact values folded
-//   (sinh(0) is 0): zero_truth is three-valued, and a caller that cannot be
-//   sure takes the path that stays sound (substitution only where a value is
-//   certainly not zero, L'Hôpital only where both are certainly zero).
+// - Every zero question is the one zero test, decide_zero (zero_test/):
+//   zero only where proven, nonzero only where proven, Unknown otherwise. A
+//   caller that cannot be sure takes the path that stays sound
+//   (substitution only where a value is proven nonzero, L'Hôpital only
+//   where both are proven zero, a series coefficient that may vanish never
+//   leads); a numeric "zero" is never taken for one.
 // - Walks are the one walk (core/kernel/walk.hpp): iterative, memo by id,
 //   charged to the budget when one is given; no recursion on depth.
 // - All results are ids of the pool; new nodes stay in it.
@@ -47,14 +48,26 @@ std::vector<ExprId> flatten_factors(const ExprPool& pool, ExprId e);
 std::optional<ExprId> kept_whole(const ExprPool& pool, ExprId id);
 // (numerator, denominator): powers with a negative integer exponent go below.
 std::pair<ExprId, ExprId> split_fraction(ExprPool& pool, ExprId e);
-// Whether e is zero: True and False are certain, except that the zero
-// test's numeric strength takes a value that vanishes at its sample points
-// to 240 bits for zero; Unknown where no strength decides.
-Truth zero_truth(ExprPool& pool, ExprId e, Budget* budget);
-// zero_truth is True.
+// The one zero test proves e zero.
 bool is_zero_simplified(ExprPool& pool, ExprId e, Budget* budget);
 // A power with a negative integer exponent whose base is zero, or may be.
 bool has_zero_division(ExprPool& pool, ExprId e, Budget* budget);
+// Whether every node of e in var is continuous at the finite point (no
+// pole, jump, unreadable branch, or base or exponent that divides by zero
+// there): then e's value at the point is its limit, from either side.
+bool continuous_at(ExprPool& pool, ExprId e, ExprId var, ExprId point, Budget* budget);
+// Which nodes written_with_exponentials rewrites beyond the powers whose
+// exponent holds the variable.
+struct ExponentialRewrite {
+  bool roots = false;  // non-integer rational powers of a base in the variable
+  bool calls = false;  // calls in the variable whose row has an exponential form
+};
+// e with every power whose exponent holds the variable written
+// exp(exponent·log(base)) (2^x = exp(x·log 2): differentiation has no rule
+// for a power in its exponent), and the nodes `what` adds (sinh, cosh, tanh
+// and sqrt by the function table's exponential_form), bottom-up in one walk;
+// nothing is simplified.
+ExprId written_with_exponentials(ExprPool& pool, ExprId e, ExprId var, ExponentialRewrite what, Budget* budget);
 ExprId substitute_simplify(ExprPool& pool, ExprId e, ExprId x, ExprId v, Budget* budget);
 ExprId quotient_simplify(ExprPool& pool, ExprId a, ExprId b, Budget* budget);
 // +1, −1, or no sign. A symbol's domain gives its sign where it fixes one
@@ -67,7 +80,9 @@ std::optional<int8_t> known_sign(ExprPool& pool, ExprId e);
 // Evaluates the calls whose argument is a number where the function table
 // knows their exact value (sin, tan, sinh at 0 to 0, cos, cosh, exp at 0 to
 // 1, log 1 to 0, …), 1^e to 1 and 0^q for a rational q > 0 to 0 (negative
-// powers of zero are kept: they are poles), bottom-up, and simplifies.
+// powers of zero are kept: they are poles), bottom-up, and simplifies:
+// rounds of one walk of these folds (numbers of a sum or product folded too)
+// and one simplification, at most four, each linear in the value's size.
 ExprId tidy_limit_value(ExprPool& pool, ExprId e, Budget* budget);
 // The limit points: the pool's "∞" of Domain Positive or Real, and the Mul
 // of −1 and it.
@@ -78,8 +93,6 @@ ExprId make_neg_infinity(ExprPool& pool);
 // domain, and the Mul of −1 and one.
 bool is_any_infinity_symbol(const ExprPool& pool, ExprId e);
 bool is_any_neg_infinity(const ExprPool& pool, ExprId e);
-// The Integer or Rational 0, nothing simplified.
-bool is_exact_zero(const ExprPool& pool, ExprId e);
 ExprId simplified(ExprPool& pool, ExprId e, Budget* budget);
 
 }  // namespace quorvane

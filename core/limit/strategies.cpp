@@ -4,6 +4,8 @@
 #include <cstdlib>
 #include <unordered_map>
 
+#include "core/algebra/expr_qpoly.hpp"
+#include "core/algebra/rational_field.hpp"
 #include "core/diff/diff.hpp"
 #include "core/kernel/queries.hpp"
 #include "core/kernel/rebuild.hpp"
@@ -13,8 +15,10 @@
 #include "core/kernel/subs.hpp"
 #include "core/poly/multipoly.hpp"
 #include "core/poly/rational_function.hpp"
+#include "core/primitive/builtin_table.hpp"
 #include "core/series/series.hpp"
 #include "core/simplify/engine.hpp"
+#include "core/zero_test/zero_test.hpp"
 
 namespace quorvane {
 
@@ -49,6 +53,14 @@ ExprId flatten_powers(ExprPool& pool, ExprId e, Budget* budget) {
 }
 
 ExprId normalize_rational_in(ExprPool& pool, ExprId e, ExprId t, Budget* budget) {
+  // No rational function of t over Q (a call, another symbol): no multiplier
+  // makes one, and each of the 41 tries expands and converts.
+  try {
+    if (!expr_to_ratfn(pool, e, t, budget)) return e;
+  } catch (const LimitExceeded&) {
+    if (const Budget* b = budget_or_current(budget); b != nullptr && b->exhausted()) throw;
+    return e;  // past the readings' caps: no multiplier reads it either
+  }
   const auto [n, d] = split_fraction(pool, e);
   for (int32_t k = d == pool.integer_i32(1) ? 1 : 0; k <= kMaxClearingPower; ++k) {
     const ExprId p = pool.pow(t, pool.integer_i32(k));
@@ -71,10 +83,10 @@ ExprId normalize_rational_in(ExprPool& pool, ExprId e, ExprId t, Budget* budget)
 
 namespace {
 
-// c·x^d: the term that leads a rational expression of x at infinity.
+// c·x^d: the term that leads an expression of x at infinity.
 struct LeadingPower {
   BigRat coefficient;
-  int64_t degree;
+  BigRat degree;
 };
 using MaybeLeading = std::optional<LeadingPower>;
 
@@ -83,8 +95,12 @@ constexpr int64_t kMaxLeadingDegree = int64_t(1) << 40;
 
 // The leading term at infinity of an expression built from x, nonzero
 // rational numbers, sums, products and integer powers, read in one walk
-// (a Horner chain of any depth in time linear in its size): none for
-// anything else, and for a sum whose leading coefficients cancel.
+// (a Horner chain of any depth in time linear in its size), and at plus
+// infinity also roots: a power to a rational exponent, or a call whose row
+// expands it as one (sqrt), of a base whose leading coefficient is positive
+// (the base is then positive far out) and has a rational such power
+// (x·sqrt(4/x^2) leads with 2). None for anything else, and for a sum whose
+// leading coefficients cancel.
 class LeadingPowerReader {
  public:
   using Result = MaybeLeading;
@@ -93,21 +109,23 @@ class LeadingPowerReader {
     std::vector<ExprId> kids;
     size_t next = 0;
     MaybeLeading acc;
+    bool rewritten = false;  // a call read as the power its row expands it in
   };
 
-  LeadingPowerReader(const ExprPool& pool, ExprId var) : pool_(pool), var_(var) {}
+  LeadingPowerReader(ExprPool& pool, ExprId var, bool roots) : pool_(pool), var_(var), roots_(roots) {}
 
   WalkStep<MaybeLeading> enter(Frame& f, WalkKey key) {
     f.id = key.id;
     f.acc.reset();
-    if (key.id == var_) return WalkStep<MaybeLeading>::finish(LeadingPower{BigRat(BigInt(1)), 1});
+    f.rewritten = false;
+    if (key.id == var_) return WalkStep<MaybeLeading>::finish(LeadingPower{BigRat(BigInt(1)), BigRat(BigInt(1))});
     const ExprNode& node = pool_.node(key.id);
     switch (node.kind()) {
       case NodeKind::Integer:
       case NodeKind::Rational: {
         const std::optional<BigRat> q = rational_value(pool_, key.id);
         if (!q || q->is_zero()) return WalkStep<MaybeLeading>::finish(std::nullopt);
-        return WalkStep<MaybeLeading>::finish(LeadingPower{*q, 0});
+        return WalkStep<MaybeLeading>::finish(LeadingPower{*q, BigRat()});
       }
       case NodeKind::Add:
       case NodeKind::Mul:
@@ -116,10 +134,16 @@ class LeadingPowerReader {
         if (f.kids.empty()) return WalkStep<MaybeLeading>::finish(std::nullopt);
         return WalkStep<MaybeLeading>::visit(f.kids[f.next++]);
       case NodeKind::Pow: {
-        const std::optional<BigInt> k = integer_value(pool_, node.as<PowNode>().exponent);
-        if (!k || !k->fits_i64()) return WalkStep<MaybeLeading>::finish(std::nullopt);
+        if (!exponent_read(node.as<PowNode>().exponent)) return WalkStep<MaybeLeading>::finish(std::nullopt);
         f.kids.clear();
         return WalkStep<MaybeLeading>::visit(node.as<PowNode>().base);
+      }
+      case NodeKind::Func: {
+        const PrimitiveRow* row = builtin_row(pool_.function_head(key.id));
+        if (!roots_ || row == nullptr || row->series_form == nullptr) return WalkStep<MaybeLeading>::finish(std::nullopt);
+        const std::vector<ExprId> args = node.as<FuncNode>().args;
+        f.rewritten = true;
+        return WalkStep<MaybeLeading>::visit(row->series_form(args, pool_));
       }
       default:
         return WalkStep<MaybeLeading>::finish(std::nullopt);
@@ -128,21 +152,9 @@ class LeadingPowerReader {
 
   WalkStep<MaybeLeading> resume(Frame& f, MaybeLeading& child) {
     if (!child) return WalkStep<MaybeLeading>::finish(std::nullopt);
+    if (f.rewritten) return WalkStep<MaybeLeading>::finish(child);
     const ExprNode& node = pool_.node(f.id);
-    if (node.kind() == NodeKind::Pow) {
-      const int64_t k = integer_value(pool_, node.as<PowNode>().exponent)->to_i64();
-      const BigRat& c = child->coefficient;
-      const size_t bits = std::max(c.numerator().bit_length(), c.denominator().bit_length());
-      const unsigned __int128 magnitude = k < 0 ? -static_cast<__int128>(k) : k;
-      if (bits * magnitude > kMaxFoldedPowerBits ||
-          magnitude * static_cast<unsigned __int128>(std::abs(child->degree)) > kMaxLeadingDegree) {
-        return WalkStep<MaybeLeading>::finish(std::nullopt);
-      }
-      BigRat power(BigInt::pow(c.numerator(), static_cast<uint64_t>(magnitude)),
-                   BigInt::pow(c.denominator(), static_cast<uint64_t>(magnitude)));
-      if (k < 0) power.invert();
-      return WalkStep<MaybeLeading>::finish(LeadingPower{std::move(power), child->degree * k});
-    }
+    if (node.kind() == NodeKind::Pow) return WalkStep<MaybeLeading>::finish(power(*child, node.as<PowNode>().exponent));
     // The child's result stays in the memo for the other parents of a
     // shared node: copied, never moved.
     if (!f.acc) {
@@ -150,7 +162,7 @@ class LeadingPowerReader {
     } else if (node.kind() == NodeKind::Mul) {
       f.acc->coefficient *= child->coefficient;
       f.acc->degree += child->degree;
-      if (std::abs(f.acc->degree) > kMaxLeadingDegree) return WalkStep<MaybeLeading>::finish(std::nullopt);
+      if (too_high(f.acc->degree)) return WalkStep<MaybeLeading>::finish(std::nullopt);
     } else if (child->degree > f.acc->degree) {
       f.acc = child;
     } else if (child->degree == f.acc->degree) {
@@ -162,29 +174,72 @@ class LeadingPowerReader {
   }
 
  private:
-  const ExprPool& pool_;
+  static bool too_high(const BigRat& degree) {
+    const BigRat magnitude = degree.sign() < 0 ? -degree : degree;
+    return magnitude > BigRat(BigInt(kMaxLeadingDegree));
+  }
+
+  // An Integer exponent of the signed 64-bit range, or where roots are read
+  // a Rational one.
+  bool exponent_read(ExprId exponent) const {
+    if (const std::optional<BigInt> k = integer_value(pool_, exponent)) return k->fits_i64();
+    return roots_ && pool_.kind(exponent) == NodeKind::Rational;
+  }
+
+  MaybeLeading power(const LeadingPower& base, ExprId exponent) const {
+    const BigRat q = *rational_value(pool_, exponent);
+    if (!q.is_integer()) {
+      // A root of a base positive far out; its coefficient's root rational.
+      if (base.coefficient.sign() <= 0) return std::nullopt;
+      std::optional<BigRat> c;
+      try {
+        c = exact_rational_power(base.coefficient, q);
+      } catch (const LimitExceeded&) {
+        return std::nullopt;
+      }
+      if (!c) return std::nullopt;
+      BigRat degree = base.degree * q;
+      if (too_high(degree)) return std::nullopt;
+      return LeadingPower{std::move(*c), std::move(degree)};
+    }
+    const int64_t k = q.numerator().to_i64();
+    const BigRat& c = base.coefficient;
+    const size_t bits = std::max(c.numerator().bit_length(), c.denominator().bit_length());
+    const unsigned __int128 magnitude = k < 0 ? -static_cast<__int128>(k) : k;
+    if (bits * magnitude > kMaxFoldedPowerBits) return std::nullopt;
+    BigRat degree = base.degree * q;
+    if (too_high(degree)) return std::nullopt;
+    BigRat power(BigInt::pow(c.numerator(), static_cast<uint64_t>(magnitude)),
+                 BigInt::pow(c.denominator(), static_cast<uint64_t>(magnitude)));
+    if (k < 0) power.invert();
+    return LeadingPower{std::move(power), std::move(degree)};
+  }
+
+  ExprPool& pool_;
   ExprId var_;
+  bool roots_;
 };
 
-// The limit at ±∞ of a rational expression whose leading term is readable.
-std::optional<ExprId> rational_limit_at_infinity(ExprPool& pool, ExprId expr, ExprId var, bool minus_side,
-                                                 Budget* budget) {
-  LeadingPowerReader reader(pool, var);
+}  // namespace
+
+// At minus infinity only a rational expression is read: roots of negative
+// values are not real there.
+std::optional<ExprId> leading_term_limit_at_infinity(ExprPool& pool, ExprId expr, ExprId var, bool minus_side,
+                                                     Budget* budget) {
+  LeadingPowerReader reader(pool, var, !minus_side);
   std::unordered_map<ExprId, MaybeLeading> map;
   IdMemo<MaybeLeading> memo(map);
   const MaybeLeading lead = walk(reader, memo, WalkKey{expr}, budget);
   if (!lead) return std::nullopt;
-  if (lead->degree < 0) return pool.integer_i32(0);
-  if (lead->degree == 0) return rational_to_expr(pool, lead->coefficient);
+  if (lead->degree.sign() < 0) return pool.integer_i32(0);
+  if (lead->degree.is_zero()) return rational_to_expr(pool, lead->coefficient);
   int sign = lead->coefficient.sign();
-  if (minus_side && lead->degree % 2 != 0) sign = -sign;
+  if (minus_side && !lead->degree.numerator().is_even()) sign = -sign;
   return sign < 0 ? make_neg_infinity(pool) : pool.pos_infinity();
 }
 
-}  // namespace
-
 ExprId limit_at_infinity(ExprPool& pool, ExprId expr, ExprId var, bool minus_side, uint32_t depth, Budget* budget) {
-  if (std::optional<ExprId> v = rational_limit_at_infinity(pool, expr, var, minus_side, budget)) return *v;
+  if (std::optional<ExprId> v = leading_term_limit_at_infinity(pool, expr, var, minus_side, budget)) return *v;
   // A name of its own, so that no symbol of the expression is taken for it;
   // positive, as t = 1/|x| is on the way to either infinity.
   const ExprId t = pool.fresh_symbol(minus_side ? "__lt_ninf" : "__lt_inf", Domain::Positive);
@@ -218,18 +273,31 @@ std::optional<ExprId> lhopital_limit(ExprPool& pool, ExprId expr, ExprId var, Ex
                                      uint32_t depth, Budget* budget) {
   const auto [n, d] = split_fraction(pool, expr);
   if (simplified(pool, n, budget) == simplified(pool, d, budget)) return std::nullopt;
-  if (!is_zero_simplified(pool, substitute_simplify(pool, n, var, point, budget), budget)) return std::nullopt;
-  if (!is_zero_simplified(pool, substitute_simplify(pool, d, var, point, budget), budget)) return std::nullopt;
-  const ExprId dn = diff_or_throw(pool, n, var, budget);
-  const ExprId dd = diff_or_throw(pool, d, var, budget);
+  // Only a 0/0 form: each side continuous at the point with the value 0
+  // there, so that it tends to 0. A value read by substitution alone may be
+  // none (x·(2·sqrt(x^2))^-1 at 0 simplifies to 0 and jumps from −1/2 to 1/2).
+  auto tends_to_zero = [&](ExprId part) {
+    return continuous_at(pool, part, var, point, budget) &&
+           is_zero_simplified(pool, substitute_simplify(pool, part, var, point, budget), budget);
+  };
+  if (!tends_to_zero(n) || !tends_to_zero(d)) return std::nullopt;
+  // A power in its exponent is differentiated as the exponential it is.
+  const ExprId dn = diff_or_throw(pool, written_with_exponentials(pool, n, var, {}, budget), var, budget);
+  const ExprId dd = diff_or_throw(pool, written_with_exponentials(pool, d, var, {}, budget), var, budget);
   if (dn == n && dd == d) return std::nullopt;
   return limit_rec(pool, quotient_simplify(pool, dn, dd, budget), var, point, dir, depth + 1, budget);
 }
 
 namespace {
 
-[[noreturn]] void throw_sides_differ() {
+[[noreturn]] void throw_two_sided_pole() {
   throw LimitError(LimitErrorKind::TwoSidedPole, "two-sided limit undefined at this pole; pass direction Plus or Minus");
+}
+
+// Finite one-sided limits that differ (a jump, a branch point) are no pole.
+[[noreturn]] void throw_sides_differ() {
+  throw LimitError(LimitErrorKind::TwoSidedPole,
+                   "two-sided limit undefined: the limits from the two sides differ; pass direction Plus or Minus");
 }
 
 // The first coefficient of the expansion of expr in var at point that is not
@@ -248,6 +316,15 @@ std::optional<LeadingTerm> leading_series_term(ExprPool& pool, ExprId expr, Expr
     SeriesCoefficients s;
     try {
       s = series_coefficients(pool, expr, var, point, order, budget);
+    } catch (const SeriesError& e) {
+      // Past a cap of series nothing after this strategy can answer: the
+      // cap is the cause to report.
+      if (e.kind() == SeriesErrorKind::TooLarge) {
+        LimitError limit(LimitErrorKind::TooLarge, e.message());
+        if (e.remediation() != nullptr) limit.set_remediation(e.remediation());
+        throw limit;
+      }
+      return std::nullopt;
     } catch (const AreaError&) {
       // A SeriesError (a branch point among them), or a coefficient field's
       // own failure (a conversion whose exponent overflows): either way the
@@ -255,7 +332,7 @@ std::optional<LeadingTerm> leading_series_term(ExprPool& pool, ExprId expr, Expr
       return std::nullopt;
     }
     for (size_t i = 0; i < s.coefficients.size(); ++i) {
-      const Truth zero = zero_truth(pool, s.coefficients[i], budget);
+      const Truth zero = decide_zero(s.coefficients[i], pool, budget).truth;
       if (zero == Truth::True) continue;
       // A coefficient that may be zero cannot lead.
       if (zero == Truth::Unknown) return std::nullopt;
@@ -314,7 +391,7 @@ std::optional<ExprId> series_limit(ExprPool& pool, ExprId expr, ExprId var, Expr
     return one_sided_series_limit(pool, expr, var, point, dir == LimitDirection::Minus, budget);
   }
   if (const std::optional<LeadingTerm> lead = leading_series_term(pool, expr, var, point, budget)) {
-    if (lead->exponent < 0 && lead->exponent % 2 != 0) throw_sides_differ();
+    if (lead->exponent < 0 && lead->exponent % 2 != 0) throw_two_sided_pole();
     return value_from_above(pool, *lead);
   }
   // No expansion in x − a itself (a branch point such as sqrt(x^2) at 0):
@@ -324,11 +401,16 @@ std::optional<ExprId> series_limit(ExprPool& pool, ExprId expr, ExprId var, Expr
   try {
     above = one_sided_series_limit(pool, expr, var, point, false, budget);
     if (above) below = one_sided_series_limit(pool, expr, var, point, true, budget);
-  } catch (const LimitError&) {
+  } catch (const LimitError& e) {
+    if (e.kind() == LimitErrorKind::TooLarge) throw;
     return std::nullopt;
   }
   if (!above || !below) return std::nullopt;
-  if (!same_limit_value(pool, *above, *below, budget)) throw_sides_differ();
+  if (!same_limit_value(pool, *above, *below, budget)) {
+    const auto infinite = [&](ExprId v) { return is_pos_infinity_point(pool, v) || is_neg_infinity_point(pool, v); };
+    if (infinite(*above) && infinite(*below)) throw_two_sided_pole();
+    throw_sides_differ();
+  }
   return above;
 }
 

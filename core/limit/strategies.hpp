@@ -15,6 +15,14 @@
 namespace quorvane {
 
 ExprId limit_at_infinity(ExprPool& pool, ExprId expr, ExprId var, bool minus_side, uint32_t depth, Budget* budget);
+// The limit at plus (or minus) infinity read off the expression's leading
+// term c·x^d in one walk: sums, products, integer powers of x and rational
+// numbers, and at plus infinity roots of bases whose leading coefficient is
+// positive with a rational root (sqrt(4·x^2 + x)/x is 2). None where the
+// term cannot be read exactly (a call, an irrational coefficient, leading
+// coefficients that cancel).
+std::optional<ExprId> leading_term_limit_at_infinity(ExprPool& pool, ExprId expr, ExprId var, bool minus_side,
+                                                     Budget* budget);
 // (t^a)^b with integer a and b folds to t^(a·b), bottom-up, unsimplified.
 ExprId flatten_powers(ExprPool& pool, ExprId e, Budget* budget = nullptr);
 // e as a reduced quotient of integer polynomials in t after multiplying

@@ -8,9 +8,10 @@ namespace quorvane {
 
 namespace {
 
-MultiPoly integer_constant(const std::vector<ExprId>& vars, const BigInt& c) {
-  if (c.is_zero()) return MultiPoly(vars);
-  return MultiPoly::from_terms(vars, {{ExponentKey{}, c}});
+// On the field's one context: a FLINT context made per element (twice for
+// every constant) cost more than the series arithmetic it serves.
+MultiPoly integer_constant(const std::vector<ExprId>& vars, const MpolyCtxRef& ctx, const BigInt& c) {
+  return MultiPoly(vars, FlintMpoly::constant(ctx, c));
 }
 
 // The value of a constant polynomial (no variable in any term).
@@ -22,7 +23,8 @@ std::optional<BigInt> constant_value(const MultiPoly& p) {
 
 }  // namespace
 
-RationalFunctionField::RationalFunctionField(std::vector<ExprId> vars) : vars_(std::move(vars)) {}
+RationalFunctionField::RationalFunctionField(std::vector<ExprId> vars)
+    : vars_(std::move(vars)), ctx_(context_for(vars_.size())) {}
 
 bool RationalFunctionField::eq(const Element& a, const Element& b) const {
   return a.numerator() == b.numerator() && a.denominator() == b.denominator();
@@ -36,7 +38,8 @@ std::optional<RationalFunction> RationalFunctionField::inv(const Element& a) con
 RationalFunction RationalFunctionField::from_i64(int64_t n) const { return from_rational(BigRat::from_i64(n)); }
 
 RationalFunction RationalFunctionField::from_rational(const BigRat& q) const {
-  return RationalFunction::make(integer_constant(vars_, q.numerator()), integer_constant(vars_, q.denominator()));
+  return RationalFunction::make(integer_constant(vars_, ctx_, q.numerator()),
+                                integer_constant(vars_, ctx_, q.denominator()));
 }
 
 uint64_t RationalFunctionField::size_bits(const Element& a) const {
@@ -46,9 +49,7 @@ uint64_t RationalFunctionField::size_bits(const Element& a) const {
 }
 
 RationalFunction RationalFunctionField::variable(size_t index) const {
-  ExponentKey key(index + 1, 0);
-  key[index] = 1;
-  return RationalFunction::make(MultiPoly::from_terms(vars_, {{key, BigInt(1)}}), integer_constant(vars_, BigInt(1)));
+  return RationalFunction::make(MultiPoly(vars_, FlintMpoly::gen(ctx_, index)), integer_constant(vars_, ctx_, BigInt(1)));
 }
 
 std::optional<BigRat> RationalFunctionField::as_rational(const Element& a) const {

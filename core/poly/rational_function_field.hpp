@@ -51,6 +51,7 @@ class RationalFunctionField {
 
  private:
   std::vector<ExprId> vars_;
+  MpolyCtxRef ctx_;  // the constants and variables are made on it
 };
 
 static_assert(Field<RationalFunctionField>);

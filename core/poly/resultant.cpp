@@ -61,6 +61,22 @@ uint64_t saturating_mul(uint64_t a, uint64_t b) {
   return c > UINT64_MAX ? UINT64_MAX : static_cast<uint64_t>(c);
 }
 
+// Refuses `terms` coefficients of a minor of the Sylvester matrix of a (degree
+// m in the eliminated variable, coefficients of a_bits bits, a_length terms)
+// and b (degree l, ...): each term of the minor multiplies l coefficients of a
+// and m of b, and there are at most (m + l)! terms.
+void check_sylvester_minor_size(uint64_t terms, uint64_t m, uint64_t a_bits, uint64_t a_length, uint64_t l,
+                                uint64_t b_bits, uint64_t b_length) {
+  const double bits = static_cast<double>(l) * (static_cast<double>(a_bits) + log2_count(a_length)) +
+                      static_cast<double>(m) * (static_cast<double>(b_bits) + log2_count(b_length)) +
+                      std::lgamma(static_cast<double>(m + l) + 1.0) / std::log(2.0);
+  try {
+    check_product_size(terms, bits);
+  } catch (const ConversionError& e) {
+    refuse(e.message());
+  }
+}
+
 // Bounds the resultant of a and b in variable k before FLINT computes it:
 // its degree in every other variable j is at most l*deg_j(a) + m*deg_j(b)
 // (m, l the degrees in k), its total degree at most both l*tdeg(a) +
@@ -85,14 +101,19 @@ void check_resultant_size(const FlintMpoly& a, const FlintMpoly& b, size_t k) {
   const uint64_t terms =
       std::min(monomial_count_bound(bound.data(), bound.size(), total),
                saturating_mul(multisets(monomials_without(a, k), l), multisets(monomials_without(b, k), m)));
-  const double bits = static_cast<double>(l) * (static_cast<double>(a.max_bits()) + log2_count(a.length())) +
-                      static_cast<double>(m) * (static_cast<double>(b.max_bits()) + log2_count(b.length())) +
-                      std::lgamma(static_cast<double>(m + l) + 1.0) / std::log(2.0);
-  try {
-    check_product_size(terms, bits);
-  } catch (const ConversionError& e) {
-    refuse(e.message());
-  }
+  check_sylvester_minor_size(terms, m, a.max_bits(), a.length(), l, b.max_bits(), b.length());
+}
+
+// The subresultants of a and b (univariate) are minors of their Sylvester
+// matrix, so the resultant's coefficient bound serves for each, and the
+// pseudo-remainders between them stay within a few times it: checked before
+// FLINT builds the first (x^2 + 2^(10^9) and x + 2^(10^9) stopped the
+// process under a 2 GiB limit).
+void check_subresultant_size(const FlintPoly& a, const FlintPoly& b) {
+  const uint64_t m = static_cast<uint64_t>(std::max<int64_t>(a.degree(), 0));
+  const uint64_t l = static_cast<uint64_t>(std::max<int64_t>(b.degree(), 0));
+  check_degree_sum(m, l);
+  check_sylvester_minor_size(m + 1, m, a.max_bits(), a.length(), l, b.max_bits(), b.length());
 }
 
 MultiPoly convert(ExprPool& pool, ExprId e, const std::vector<ExprId>& vars, Budget* budget) {
@@ -177,8 +198,7 @@ std::pair<std::vector<ExprId>, DerivationLog> subresultant_prs(ExprPool& pool, E
   UniPoly a = convert_univariate(pool, p, var, budget);
   UniPoly b = convert_univariate(pool, q, var, budget);
   if (a.degree() < b.degree()) std::swap(a, b);
-  check_degree_sum(static_cast<uint64_t>(std::max<int64_t>(a.degree(), 0)),
-                   static_cast<uint64_t>(std::max<int64_t>(b.degree(), 0)));
+  check_subresultant_size(a.poly(), b.poly());
   std::vector<FlintPoly> sequence{a.poly(), b.poly()};
   if (!b.is_zero()) {
     const int64_t delta = a.degree() - b.degree();

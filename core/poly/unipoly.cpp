@@ -1,5 +1,6 @@
 #include "core/poly/unipoly.hpp"
 
+#include <algorithm>
 #include <string>
 
 #include "core/algebra/size_caps.hpp"
@@ -25,6 +26,17 @@ auto stoppable(F&& run) {
   auto out = run();
   poll(nullptr);
   return out;
+}
+
+// A gcd over Z evaluates its operands at a point past their coefficients
+// (or runs a remainder sequence, or reconstructs the gcd from its images),
+// each about (degree + 1)·(coefficient bits + degree) bits: refused past the
+// cap before FLINT allocates it, as GMP would stop the process
+// (x^3 + 2^(10^9) and x^2 + 2^(10^9) + 1 under a 2 GiB limit).
+void check_gcd_size(const FlintPoly& a, const FlintPoly& b) {
+  if (a.is_zero() || b.is_zero()) return;
+  check_factor_size("gcd", static_cast<uint64_t>(std::max(a.degree(), b.degree())), std::max(a.max_bits(), b.max_bits()),
+                    "intermediate values");
 }
 
 }  // namespace
@@ -70,6 +82,7 @@ UniPoly UniPoly::mul(UniPoly&& a, UniPoly&& b) {
 
 std::optional<UniPoly> UniPoly::gcd(const UniPoly& a, const UniPoly& b) {
   if (a.var_ != b.var_) return std::nullopt;
+  check_gcd_size(a.poly_, b.poly_);
   return UniPoly(stoppable([&] { return FlintPoly::gcd(a.poly_, b.poly_); }), a.var_);
 }
 
@@ -78,6 +91,7 @@ UniPoly UniPoly::lcm(const UniPoly& a, const UniPoly& b) {
   // Either operand zero makes the product zero; with both zero the gcd is zero
   // too and the division below would be by zero.
   if (a.is_zero() || b.is_zero()) return zero(a.var_);
+  check_gcd_size(a.poly_, b.poly_);
   FlintPoly product = stoppable([&] { return a.poly_ * b.poly_; });
   FlintPoly g = stoppable([&] { return FlintPoly::gcd(a.poly_, b.poly_); });
   return UniPoly(stoppable([&] { return FlintPoly::div(product, g); }), a.var_);

@@ -99,13 +99,6 @@ double carlson_rj(double x, double y, double z, double p) {
   return scale * series / (a * std::sqrt(a)) + 6 * sum;
 }
 
-// The largest sin²θ for θ between 0 and φ: 1 once the path reaches ±π/2.
-double path_sin_squared(double phi) {
-  if (!(std::fabs(phi) < kHalfPi)) return 1;
-  const double s = std::sin(phi);
-  return s * s;
-}
-
 // An amplitude as φ = r + count·π with |r| about π/2 at most, and sin r and
 // cos r, for φ the exact double (as sin reads its argument). Past ±π/2 the
 // reduction runs in MPFR with π to 128 bits past φ's integer part, and the
@@ -136,11 +129,26 @@ ReducedAmplitude reduce_amplitude(double phi) {
 }
 
 // 1 − t·sin²r. For 0 < t ≤ 1 past sin²r = ½ it is (1 − t) + t·cos²r, a sum
-// of two terms that are not negative: the direct form would lose the digits
-// of a tiny result (t and sin²r both next to 1) to cancellation.
+// of two terms that are not negative, and above 1 it is cos²r − (t − 1)·sin²r,
+// whose cancellation leaves only the error of cos²r: the direct form would
+// lose the digits of a tiny result (t and sin²r both next to 1) to the
+// rounding of t·sin²r, on either side of t = 1, and could even turn its sign.
 double one_minus(double t, double s2, double c2) {
-  if (t > 0 && t <= 1 && s2 > 0.5) return (1 - t) + t * c2;
+  if (t > 1) return c2 - (t - 1) * s2;
+  if (t > 0 && s2 > 0.5) return (1 - t) + t * c2;
   return 1 - t * s2;
+}
+
+// 1 − t·sin²θ at the largest sin²θ on the path from 0 to φ: at φ itself while
+// the path stays inside (−π/2, π/2), else at ±π/2. The domains are decided on
+// this value, the one the forms take, so a point next to their edge is not
+// let in with a negative Δ² nor turned away with a positive one. A sin²φ
+// that rounds to 1 counts as reaching ±π/2: such an amplitude (π/2 rounded
+// to a double among them) is read as the pole it cannot be told from.
+double path_one_minus(double t, const ReducedAmplitude& r) {
+  const double s2 = r.sin * r.sin;
+  if (r.count != 0 || s2 == 1) return 1 - t;
+  return one_minus(t, s2, r.cos * r.cos);
 }
 
 // The three incomplete integrals over an amplitude r with |r| ≤ π/2 (about),
@@ -170,8 +178,7 @@ double complete_third(double n, double m) {
 // period π, so φ = r + kπ gives the value at r plus 2k times the complete
 // integral; `complete` is that (called only when k ≠ 0).
 template <class Complete>
-double incomplete(Kind kind, double n, double phi, double m, Complete complete) {
-  const ReducedAmplitude reduced = reduce_amplitude(phi);
+double incomplete(Kind kind, double n, const ReducedAmplitude& reduced, double m, Complete complete) {
   const double part = incomplete_reduced(kind, n, reduced, m);
   if (reduced.count == 0) return part;
   return part + (2 * reduced.count) * complete();
@@ -243,35 +250,34 @@ std::optional<double> elliptic_e_complete(double m) {
 
 std::optional<double> elliptic_e_incomplete(double phi, double m) {
   if (any_nan(phi, m) || !std::isfinite(phi)) return std::nullopt;
-  if (m == 1) {
-    // √(1 − sin²θ) = |cos θ|: each half period adds 2, and E(r|1) = sin r.
-    const ReducedAmplitude reduced = reduce_amplitude(phi);
-    return reduced.sin + 2 * reduced.count;
-  }
+  const ReducedAmplitude reduced = reduce_amplitude(phi);
+  // √(1 − sin²θ) = |cos θ|: each half period adds 2, and E(r|1) = sin r.
+  if (m == 1) return reduced.sin + 2 * reduced.count;
   if (m > 1) {
     // The integrand is real while m·sin²θ ≤ 1 on the path, which then stays
     // inside (−π/2, π/2).
-    if (m * path_sin_squared(phi) > 1) return std::nullopt;
-    return incomplete_reduced(Kind::Second, 0, reduce_amplitude(phi), m);
+    if (!(path_one_minus(m, reduced) >= 0)) return std::nullopt;
+    return incomplete_reduced(Kind::Second, 0, reduced, m);
   }
-  return incomplete(Kind::Second, 0, phi, m, [m] { return *elliptic_e_complete(m); });
+  return incomplete(Kind::Second, 0, reduced, m, [m] { return *elliptic_e_complete(m); });
 }
 
 std::optional<double> elliptic_f(double phi, double m) {
   if (any_nan(phi, m) || !std::isfinite(phi)) return std::nullopt;
   // m·sin²θ reaching 1 on the path is a pole the integral does not survive
   // (at m = 1 the amplitude π/2 is one).
-  if (!(m * path_sin_squared(phi) < 1)) return std::nullopt;
-  return incomplete(Kind::First, 0, phi, m, [m] { return *elliptic_k(m); });
+  const ReducedAmplitude reduced = reduce_amplitude(phi);
+  if (!(path_one_minus(m, reduced) > 0)) return std::nullopt;
+  return incomplete(Kind::First, 0, reduced, m, [m] { return *elliptic_k(m); });
 }
 
 std::optional<double> elliptic_pi(double n, double phi, double m) {
   if (any_nan(n, phi, m) || !std::isfinite(phi)) return std::nullopt;
   // 1 − n·sin²θ reaching 0 on the path is a pole as well: no value, as for
   // m·sin²θ reaching 1. Past π/2 both n and m are below 1.
-  const double s2 = path_sin_squared(phi);
-  if (!(m * s2 < 1) || !(n * s2 < 1)) return std::nullopt;
-  return incomplete(Kind::Third, n, phi, m, [n, m] { return complete_third(n, m); });
+  const ReducedAmplitude reduced = reduce_amplitude(phi);
+  if (!(path_one_minus(m, reduced) > 0) || !(path_one_minus(n, reduced) > 0)) return std::nullopt;
+  return incomplete(Kind::Third, n, reduced, m, [n, m] { return complete_third(n, m); });
 }
 
 ExprId elliptic_derivative(ExprId phi, ExprId m, ExprPool& pool) {

@@ -35,7 +35,11 @@ std::optional<double> elliptic_k(double m);
 std::optional<double> elliptic_e_complete(double m);
 // Incomplete integrals E(φ, m), F(φ, m) and Π(n, φ, m) in Carlson's
 // symmetric forms R_F, R_D and R_J, evaluated by duplication to a relative
-// error of about 1e-15 (a few units more where the forms cancel). Past ±π/2
+// error of about 1e-15, within 1e-13 where the forms cancel, but for Π with
+// n < 0, whose two terms cancel to a value about √−n times smaller: within
+// 1e-13·(1 + √−n). Next to a pole (m·sin²φ or n·sin²φ a few ulp from 1)
+// the value is as sensitive to the arguments' last bits as the error adds;
+// a sin²φ that rounds to 1 counts as reaching ±π/2. Past ±π/2
 // the amplitude is reduced exactly modulo π and each period adds twice the
 // complete integral (2K(m), 2E(m), 2Π(n|m); 2 for E at m = 1), so the cost
 // does not grow with |φ|.

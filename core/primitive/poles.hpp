@@ -1,21 +1,38 @@
-// The poles the function table lists, at exact arguments: where a call of a
-// built-in function has no value (log 0; Γ at 0, −1, −2, …).
+// The pole column of the built-in rows: where a call at exact rational
+// arguments has no value (log 0; Γ at 0, −1, −2, …; K(1); F(φ|1), and
+// Π(n; φ|m) with n = 1 or m = 1, once |φ| passes π/2, where their integrands
+// 1/cos θ and 1/cos² θ stop being integrable).
 //
-// Contract: at_listed_pole reads the row's singularities column only: log's
-// zero of its argument and Γ's non-positive integers are poles wherever the
-// one argument is that number. Steps (floor, round, sign) and cuts are
-// values, not poles; tan's poles are never rational; the elliptic
-// integrals' column lists every argument equal to 1 without telling their
-// poles (K(1)) from their values (E(1) = 1), so none of them counts. An
-// argument count the row does not take is no pole.
+// Contract:
+// - An ExactPole says whether the call of its function at these arguments
+//   is a pole; an argument count the function does not take is no pole.
+//   It reads the arguments exactly; |φ| is past π/2 when it is at least a
+//   rational bound 10^−50 above π/2, and an amplitude closer than that
+//   (none that a user writes) counts as no pole rather than as a guess.
+// - Values are not poles: E(1) = 1, E(φ|1) = sin φ continued, F(φ|1) for
+//   |φ| < π/2, the steps of floor and sign, atan2's cut, and the complex
+//   values past a real domain (log(−1), K(2)). tan has no pole at a
+//   rational argument (π is irrational), so its row has no entry.
+// - at_listed_pole reads the row's column (null: no pole anywhere).
 #pragma once
 
 #include <span>
 
 #include "core/base/bignum.hpp"
-#include "core/primitive/primitive_row.hpp"
 
 namespace quorvane {
+
+struct PrimitiveRow;
+
+using ExactPole = bool (*)(std::span<const BigRat> args);
+
+namespace exact_poles {
+bool zero_argument(std::span<const BigRat> args);          // log
+bool non_positive_integer(std::span<const BigRat> args);   // Γ
+bool parameter_one(std::span<const BigRat> args);          // K(m)
+bool elliptic_f(std::span<const BigRat> args);             // F(φ, m)
+bool elliptic_pi(std::span<const BigRat> args);            // Π(n, φ, m)
+}  // namespace exact_poles
 
 bool at_listed_pole(const PrimitiveRow& row, std::span<const BigRat> args);
 

@@ -13,7 +13,9 @@
 //   emitter (stablehlo_op), the Lean exporter (lean_name), the rule
 //   integrator and the driver's non-elementarity check (integral), and
 //   truncated series and the closed forms of products (exact_value,
-//   series_form), and limits (singularities, bounded_on_reals). A column that
+//   series_form), limits (singularities, bounded_on_reals,
+//   exponential_form), and whatever must refuse a constant without a value
+//   (exact_pole). A column that
 //   is empty (null, false) means "this consumer leaves the function alone",
 //   which each consumer documents.
 // - Where a numeric formula is fixed for one path it lives in that path's
@@ -37,6 +39,7 @@
 #include "core/primitive/antiderivative_rules.hpp"
 #include "core/primitive/call_form.hpp"
 #include "core/primitive/derivative_rules.hpp"
+#include "core/primitive/poles.hpp"
 #include "core/primitive/series_rules.hpp"
 
 namespace quorvane {
@@ -113,9 +116,18 @@ struct PrimitiveRow {
   // The expression series expand in place of a call (series_rules.hpp);
   // null: the call expands by its partial derivatives.
   SeriesForm series_form = nullptr;
+  // The call written with exp and log alone (series_rules.hpp: sinh, cosh,
+  // tanh, sqrt), which limits at infinity compare with other exponentials;
+  // null: the call is compared as it stands.
+  ExponentialForm exponential_form = nullptr;
   // Where a real call stops being continuous (limits substitute a point only
   // away from there); None: continuous wherever its arguments are finite.
   RealSingularities singularities = RealSingularities::None;
+  // Whether a call at exact rational arguments is a pole, with no value
+  // (poles.hpp: log(0), Γ(−2), K(1); not E(1) = 1, nor F(1, 1)): what the
+  // integrator and the sums refuse as a constant without a value; null:
+  // no rational arguments make a pole.
+  ExactPole exact_pole = nullptr;
   // Whether its real values stay in a bounded set whatever the argument
   // (sin, atan): a limit at infinity may keep such a call as a bounded
   // factor or term.

@@ -80,4 +80,40 @@ ExprId sqrt(std::span<const ExprId> args, ExprPool& pool) {
 
 }  // namespace series_forms
 
+namespace exponential_forms {
+
+namespace {
+
+ExprId argument(std::span<const ExprId> args) {
+  if (args.empty()) fail_index_out_of_bounds(0, 0);
+  return args[0];
+}
+
+// (exp(u) + sign·exp(−u))/2.
+ExprId half_sum_of_exponentials(ExprId u, int32_t sign, ExprPool& pool) {
+  const ExprId up = pool.func(FunctionHead::Exp, {u});
+  const ExprId down = pool.func(FunctionHead::Exp, {pool.mul({pool.integer_i32(-1), u})});
+  return pool.mul({pool.rational_i32(1, 2), pool.add({up, pool.mul({pool.integer_i32(sign), down})})});
+}
+
+}  // namespace
+
+ExprId sinh(std::span<const ExprId> args, ExprPool& pool) { return half_sum_of_exponentials(argument(args), -1, pool); }
+
+ExprId cosh(std::span<const ExprId> args, ExprPool& pool) { return half_sum_of_exponentials(argument(args), 1, pool); }
+
+ExprId tanh(std::span<const ExprId> args, ExprPool& pool) {
+  const ExprId twice = pool.func(FunctionHead::Exp, {pool.mul({pool.integer_i32(2), argument(args)})});
+  return pool.add({pool.integer_i32(1), pool.mul({pool.integer_i32(-2),
+                                                  pool.pow(pool.add({twice, pool.integer_i32(1)}),
+                                                           pool.integer_i32(-1))})});
+}
+
+ExprId sqrt(std::span<const ExprId> args, ExprPool& pool) {
+  return pool.func(FunctionHead::Exp,
+                   {pool.mul({pool.rational_i32(1, 2), pool.func(FunctionHead::Log, {argument(args)})})});
+}
+
+}  // namespace exponential_forms
+
 }  // namespace quorvane

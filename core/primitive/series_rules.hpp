@@ -15,6 +15,11 @@
 //   the call's own derivative is singular); it interns in the pool and reads
 //   the arguments by position (a missing one is the ContractViolation "index
 //   out of bounds: ...").
+// - An ExponentialForm gives a call written with exp and log alone where
+//   its growth is that of exponentials (sinh(u) as (exp(u) − exp(−u))/2,
+//   sqrt(u) as exp(log(u)/2)), so that limits at infinity compare it with
+//   other exponentials; it interns in the pool and reads the arguments by
+//   position, as a SeriesForm does.
 #pragma once
 
 #include <optional>
@@ -28,6 +33,7 @@ namespace quorvane {
 
 using ExactValue = std::optional<BigRat> (*)(const BigRat& arg);
 using SeriesForm = ExprId (*)(std::span<const ExprId> args, ExprPool& pool);
+using ExponentialForm = ExprId (*)(std::span<const ExprId> args, ExprPool& pool);
 
 inline constexpr int64_t kMaxExactGammaArgument = 1024;
 
@@ -53,5 +59,13 @@ namespace series_forms {
 // u^(1/2).
 ExprId sqrt(std::span<const ExprId> args, ExprPool& pool);
 }  // namespace series_forms
+
+namespace exponential_forms {
+// (exp(u) − exp(−u))/2, (exp(u) + exp(−u))/2, 1 − 2/(exp(2u) + 1), exp(log(u)/2).
+ExprId sinh(std::span<const ExprId> args, ExprPool& pool);
+ExprId cosh(std::span<const ExprId> args, ExprPool& pool);
+ExprId tanh(std::span<const ExprId> args, ExprPool& pool);
+ExprId sqrt(std::span<const ExprId> args, ExprPool& pool);
+}  // namespace exponential_forms
 
 }  // namespace quorvane

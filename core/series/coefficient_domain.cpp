@@ -58,13 +58,13 @@ std::optional<BigRat> CoefficientDomain<F>::as_rational(const Element& a) const 
 }
 
 template <Field F>
-bool CoefficientDomain<F>::is_zero(const Element& a) const {
-  if (field_.is_zero(a)) return true;
+Truth CoefficientDomain<F>::zero(const Element& a) const {
+  if (field_.is_zero(a)) return Truth::True;
   if constexpr (std::same_as<F, RationalField>) {
-    return false;
+    return Truth::False;
   } else {
-    if (field_.as_rational(a)) return false;
-    return zero_test(to_expr(a), pool_, ZeroStrength::Numeric, budget_) == Truth::True;
+    if (field_.as_rational(a)) return Truth::False;
+    return decide_zero(to_expr(a), pool_, budget_).truth;
   }
 }
 

@@ -11,10 +11,14 @@
 //   NeedGenerators with those atoms (the expansion then starts again over a
 //   field that has them); an inverse of zero is SeriesError::NotExpandable.
 // - to_expr is the element as an expression (unsimplified for Q(g)).
-// - is_zero judges a coefficient zero: exactly over Q; over Q(g) a nonzero
-//   rational function is also zero when the zero test (zero_test/, numeric
-//   strength) finds its expression zero, since generators such as sin(1) and
-//   cos(1) are not independent (sin(1)^2 + cos(1)^2 − 1 is zero).
+// - zero judges a coefficient: exactly over Q; over Q(g) the zero rational
+//   function is zero, and a nonzero one is proven zero or nonzero by the one
+//   zero test (decide_zero, zero_test/) of its expression, since generators
+//   such as sin(1) and cos(1) are not independent (sin(1)^2 + cos(1)^2 − 1
+//   is zero); Unknown where nothing proves either. A ball that holds zero at
+//   the sample points proves nothing (sin(y^1000) at a sample y is the
+//   whole of [−1, 1] at the working precision): the callers refuse where a
+//   coefficient that may vanish would lead, and keep it otherwise.
 // - The domain holds references to the pool and the field, which must
 //   outlive it.
 #pragma once
@@ -26,6 +30,7 @@
 #include "core/algebra/field_reading.hpp"
 #include "core/algebra/rational_field.hpp"
 #include "core/base/budget.hpp"
+#include "core/kernel/eval_const.hpp"
 #include "core/kernel/pool.hpp"
 #include "core/poly/rational_function_field.hpp"
 
@@ -52,7 +57,7 @@ class CoefficientDomain {
   Element read(ExprId constant) const;
   ExprId to_expr(const Element& a) const;
   std::optional<BigRat> as_rational(const Element& a) const;
-  bool is_zero(const Element& a) const;
+  Truth zero(const Element& a) const;
 
  private:
   ExprPool& pool_;

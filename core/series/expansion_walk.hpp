@@ -60,11 +60,16 @@ struct ExpansionFrame {
   ExprId id = 0;
   size_t next = 0;
   std::vector<Kid> kids;
+  // The node is expanded as another expression (sqrt(u) as u^(1/2)), visited
+  // as its one child within the same walk: a chain of such nodes costs no
+  // C++ stack.
+  bool rewritten = false;
 
   void start(ExprId node) {
     id = node;
     next = 0;
     kids.clear();
+    rewritten = false;
   }
 };
 

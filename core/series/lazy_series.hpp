@@ -45,6 +45,7 @@
 
 #include "core/algebra/field.hpp"
 #include "core/algebra/rational_field.hpp"
+#include "core/algebra/size_caps.hpp"
 #include "core/base/budget.hpp"
 #include "core/base/contract.hpp"
 #include "core/diff/diff_error.hpp"
@@ -189,6 +190,18 @@ class LazySeries {
     std::vector<BigInt> numerators;
   };
 
+  // Refuses (LimitExceeded) a product of integers of these sizes past
+  // kMaxPowerBits before GMP builds it: at a fixed order the coefficients
+  // still grow with the input's numbers (exp(2^(10^9)·x) to order 40 needs
+  // 4·10^10 bits), and GMP stops the process when an allocation fails.
+  static void check_product_bits(size_t a_bits, size_t b_bits) {
+    const uint64_t bits = static_cast<uint64_t>(a_bits) + b_bits;
+    if (bits > kMaxPowerBits) {
+      throw LimitExceeded("series: a coefficient would need about " + std::to_string(bits) +
+                          " bits, above the cap of " + std::to_string(kMaxPowerBits) + " bits");
+    }
+  }
+
   // The integer view of coefficients 0..last of `id` (all known).
   const Scaled& scaled(SeriesNodeId id, size_t last) {
     Scaled& s = scaled_[id];
@@ -196,11 +209,16 @@ class LazySeries {
       const BigRat& c = *known(id, s.numerators.size());
       const BigInt q = c.denominator();
       if (!s.denominator.divisible_by(q)) {
+        check_product_bits(s.denominator.bit_length(), q.bit_length());
         const BigInt common = BigInt::lcm(s.denominator, q);
         const BigInt factor = BigInt::divexact(common, s.denominator);
-        for (BigInt& a : s.numerators) a *= factor;
+        for (BigInt& a : s.numerators) {
+          check_product_bits(a.bit_length(), factor.bit_length());
+          a *= factor;
+        }
         s.denominator = common;
       }
+      check_product_bits(c.numerator_bits(), s.denominator.bit_length());
       s.numerators.push_back(c.numerator() * BigInt::divexact(s.denominator, q));
     }
     return s;
@@ -211,7 +229,11 @@ class LazySeries {
     const Scaled& sa = scaled(a, hi);
     const Scaled& sb = scaled(b, j - lo);
     BigInt acc;
-    for (size_t i = lo; i <= hi; ++i) acc.add_mul(sa.numerators[i], sb.numerators[j - i]);
+    for (size_t i = lo; i <= hi; ++i) {
+      check_product_bits(sa.numerators[i].bit_length(), sb.numerators[j - i].bit_length());
+      acc.add_mul(sa.numerators[i], sb.numerators[j - i]);
+    }
+    check_product_bits(sa.denominator.bit_length(), sb.denominator.bit_length());
     return BigRat(acc, sa.denominator * sb.denominator);
   }
 
@@ -232,6 +254,7 @@ class LazySeries {
       if (small) {
         const int64_t w = qn.to_i64() * static_cast<int64_t>(i) - qd.to_i64() * static_cast<int64_t>(j - i);
         if (w == 0) continue;
+        check_product_bits(sb.numerators[i].bit_length(), sp.numerators[j - i].bit_length());
         term.assign_product(sb.numerators[i], sp.numerators[j - i]);
         if (w > 0) acc.add_mul(term, static_cast<uint64_t>(w));
         else negative.add_mul(term, static_cast<uint64_t>(-w));
@@ -240,13 +263,19 @@ class LazySeries {
       weight.assign_product(qn, BigInt::from_u64(i));
       weight.sub_mul(qd, BigInt::from_u64(j - i));
       if (weight.is_zero()) continue;
+      check_product_bits(sb.numerators[i].bit_length(), sp.numerators[j - i].bit_length());
       term.assign_product(sb.numerators[i], sp.numerators[j - i]);
+      check_product_bits(term.bit_length(), weight.bit_length());
       acc.add_mul(term, weight);
     }
     acc -= negative;
+    check_product_bits(sb.denominator.bit_length(), sp.denominator.bit_length() + qd.bit_length() + 64);
     BigInt den = sb.denominator * sp.denominator * qd;
     den *= static_cast<uint64_t>(j);
-    return BigRat(acc, den) * inverse_b0;
+    const BigRat sum(acc, den);
+    check_product_bits(std::max(sum.numerator_bits(), sum.denominator_bits()),
+                       std::max(inverse_b0.numerator_bits(), inverse_b0.denominator_bits()));
+    return sum * inverse_b0;
   }
 
   const Element* known(SeriesNodeId id, size_t index) {

@@ -7,6 +7,7 @@
 
 #include "core/algebra/expr_queries.hpp"
 #include "core/algebra/field_pow.hpp"
+#include "core/algebra/poly_walk.hpp"
 #include "core/algebra/size_caps.hpp"
 #include "core/kernel/children.hpp"
 #include "core/kernel/queries.hpp"
@@ -27,36 +28,6 @@ namespace {
 // Valuations beyond this are clamped (a node of a higher one is zero to any
 // order a caller can ask for); a pole of a higher order is refused.
 constexpr int64_t kValuationCap = int64_t(1) << 40;
-
-// The r-th root of n ≥ 0 when n is an r-th power.
-std::optional<BigInt> exact_integer_root(const BigInt& n, uint64_t r) {
-  if (n.is_zero() || n == 1 || r == 1) return n;
-  // Newton's iteration from above: x ← ((r − 1)·x + n / x^(r−1)) / r.
-  const BigInt rr = BigInt::from_u64(r);
-  BigInt x(1);
-  x.mul_2exp((n.to_string(2).size() + r - 1) / r);
-  for (;;) {
-    BigInt next = BigInt::tdiv(x * BigInt::from_u64(r - 1) + BigInt::tdiv(n, BigInt::pow(x, r - 1)), rr);
-    if (next >= x) break;
-    x = std::move(next);
-  }
-  if (BigInt::pow(x, r) != n) return std::nullopt;
-  return x;
-}
-
-// b^(p/r) for a positive rational b when it is rational.
-std::optional<BigRat> exact_rational_power(const BigRat& b, const BigRat& q) {
-  if (b.sign() <= 0 || !q.denominator().fits_u64() || q.denominator() > 64) return std::nullopt;
-  const uint64_t r = q.denominator().to_u64();
-  std::optional<BigInt> n = exact_integer_root(b.numerator(), r);
-  std::optional<BigInt> d = exact_integer_root(b.denominator(), r);
-  if (!n || !d || !q.numerator().fits_i64()) return std::nullopt;
-  const int64_t p = q.numerator().to_i64();
-  BigRat root(*n, *d);
-  if (p < 0) root.invert();
-  const uint64_t e = p < 0 ? uint64_t(0) - static_cast<uint64_t>(p) : static_cast<uint64_t>(p);
-  return field_pow(RationalField{}, root, e);
-}
 
 template <Field F>
 class SeriesBuilder {
@@ -94,9 +65,9 @@ class SeriesBuilder {
         const auto& p = n.as<PowNode>();
         if (depends_(p.exponent)) {
           // b^e = exp(e·log(b)).
-          const ExprId rewritten =
-              pool_.func(FunctionHead::Exp, {pool_.mul({p.exponent, pool_.func(FunctionHead::Log, {p.base})})});
-          return WalkStep<SeriesNodeId>::finish(build(rewritten));
+          fr.rewritten = true;
+          return WalkStep<SeriesNodeId>::visit(
+              pool_.func(FunctionHead::Exp, {pool_.mul({p.exponent, pool_.func(FunctionHead::Log, {p.base})})}));
         }
         fr.next = 1;
         return WalkStep<SeriesNodeId>::visit(p.base);
@@ -105,7 +76,8 @@ class SeriesBuilder {
         const PrimitiveRow* row = builtin_row(pool_.function_head(key.id));
         if (row != nullptr && row->series_form != nullptr) {
           const std::vector<ExprId> args = n.as<FuncNode>().args;
-          return WalkStep<SeriesNodeId>::finish(build(row->series_form(args, pool_)));
+          fr.rewritten = true;
+          return WalkStep<SeriesNodeId>::visit(row->series_form(args, pool_));
         }
         return next_child(fr);
       }
@@ -116,6 +88,7 @@ class SeriesBuilder {
   }
 
   WalkStep<SeriesNodeId> resume(Frame& fr, SeriesNodeId& child) {
+    if (fr.rewritten) return WalkStep<SeriesNodeId>::finish(child);
     fr.kids.push_back(child);
     const ExprNode& n = pool_.node(fr.id);
     if (n.kind() == NodeKind::Pow) return WalkStep<SeriesNodeId>::finish(power(fr.kids[0], n.as<PowNode>().exponent));
@@ -147,11 +120,19 @@ class SeriesBuilder {
   }
 
   // The series with its leading zero coefficients dropped, and its valuation.
+  // A leading coefficient that may or may not vanish leads nowhere: what
+  // follows divides by it or reads a power off it.
   std::pair<SeriesNodeId, int64_t> normalised(SeriesNodeId s) {
     for (int64_t i = 0; i <= search_limit_; ++i) {
-      if (!dom_.is_zero(g_.coefficient(s, static_cast<size_t>(i)))) {
-        return {g_.shift(s, i), g_.valuation(s) + i};
+      const Truth zero = dom_.zero(g_.coefficient(s, static_cast<size_t>(i)));
+      if (zero == Truth::Unknown) {
+        SeriesError e(SeriesErrorKind::NotExpandable,
+                      "series: whether a leading coefficient of a divisor or a power's base is zero is not decided");
+        e.set_remediation("the zero test could not decide whether a constant of the expansion is zero; simplify the "
+                          "constants, or name one by a symbol of its own");
+        throw e;
       }
+      if (zero == Truth::False) return {g_.shift(s, i), g_.valuation(s) + i};
     }
     throw_not_expandable("a divisor vanishes to every order up to " + std::to_string(search_limit_) +
                          " at the expansion point");
@@ -174,7 +155,7 @@ class SeriesBuilder {
                            std::to_string(search_limit_) + " searched: a pole at the expansion point is not ruled out");
     }
     for (int64_t e = v; e < 0; ++e) {
-      if (!dom_.is_zero(g_.at_exponent(s, e))) throw_not_expandable(message);
+      if (dom_.zero(g_.at_exponent(s, e)) != Truth::True) throw_not_expandable(message);
     }
   }
 
@@ -305,6 +286,70 @@ class SeriesBuilder {
   std::unordered_map<ExprId, SeriesNodeId> memo_;
 };
 
+uint64_t saturating_add(uint64_t a, uint64_t b) { return a > UINT64_MAX - b ? UINT64_MAX : a + b; }
+
+uint64_t saturating_mul(uint64_t a, const BigInt& b) {
+  if (a == 0) return 0;
+  const BigInt m = b.sign() < 0 ? -b : b;
+  if (!m.fits_u64()) return UINT64_MAX;
+  const uint64_t v = m.to_u64();
+  return v > UINT64_MAX / a ? UINT64_MAX : a * v;
+}
+
+// The walk of written_degree: each node's degree from its children's.
+class WrittenDegree {
+ public:
+  using Result = uint64_t;
+  struct Frame {
+    ExprId id = 0;
+    size_t next = 0;
+    uint64_t acc = 0;
+  };
+
+  explicit WrittenDegree(const ExprPool& pool) : pool_(pool) {}
+
+  WalkStep<uint64_t> enter(Frame& f, WalkKey key) {
+    f.id = key.id;
+    f.next = 0;
+    f.acc = 0;
+    const ExprNode& n = pool_.node(key.id);
+    if (n.kind() == NodeKind::Symbol) return WalkStep<uint64_t>::finish(1);
+    return next_child(f, n);
+  }
+
+  WalkStep<uint64_t> resume(Frame& f, uint64_t& child) {
+    const ExprNode& n = pool_.node(f.id);
+    if (const auto* p = n.get_if<PowNode>()) {
+      if (f.next == 1) {
+        if (const std::optional<BigRat> q = rational_value(pool_, p->exponent)) {
+          return WalkStep<uint64_t>::finish(saturating_mul(child, q->numerator()));
+        }
+      }
+      f.acc = saturating_add(f.acc, child);
+    } else if (n.kind() == NodeKind::Mul) {
+      f.acc = saturating_add(f.acc, child);
+    } else {
+      f.acc = std::max(f.acc, child);
+    }
+    return next_child(f, n);
+  }
+
+ private:
+  WalkStep<uint64_t> next_child(Frame& f, const ExprNode& n) {
+    const ChildList children(n);
+    if (f.next < children.size()) return WalkStep<uint64_t>::visit(children[f.next++]);
+    return WalkStep<uint64_t>::finish(f.acc);
+  }
+
+  const ExprPool& pool_;
+};
+
+[[noreturn]] void throw_too_large(const std::string& message, const std::string& remediation) {
+  SeriesError e(SeriesErrorKind::TooLarge, message);
+  e.set_remediation(remediation);
+  throw e;
+}
+
 void check_term_count(int64_t valuation, int64_t order) {
   if (order - valuation > kMaxSeriesTerms) {
     throw SeriesError(SeriesErrorKind::TooLarge, "series: " + std::to_string(order - valuation) +
@@ -318,31 +363,108 @@ ExprId base_of(ExprPool& pool, ExprId x, ExprId a) {
   return pool.add({x, pool.mul({pool.integer_i64(-1), a})});
 }
 
+// The largest exponent the truncated reading raises a polynomial to; a
+// larger one is the lazy graph's (Miller's recurrence).
+constexpr int64_t kMaxTruncatedPower = int64_t(1) << 16;
+
+// A polynomial shape in x (sums, commuting products and powers to small
+// non-negative Integer exponents of x and of constants) read by the
+// conversion walk as polynomials in h = x − a truncated below the order.
+// Each level's value is released once its parent has read it, so a chain
+// 10^5 deep holds about one level at a time; the lazy graph keeps every
+// node's coefficients, which for a chain with symbolic levels (e + s_i,
+// e·k) grew with the square of its depth. Anything else (a call, a root or
+// a negative power of x) is refused, and the lazy graph expands it.
 template <Field F>
-SeriesCoefficients expand_over(ExprPool& pool, const F& field, ExprId expr, ExprId x, ExprId a, uint32_t order,
-                               Budget* budget) {
-  const CoefficientDomain<F> dom(pool, field, budget);
-  LazySeries<F> graph(field, budget);
-  FieldElement<F> point = dom.read(a);
-  const bool point_is_zero = field.is_zero(point);
-  SeriesBuilder<F> builder(dom, graph, x, std::move(point), point_is_zero,
-                           static_cast<int64_t>(order) + kLeadingTermSearch, budget);
-  const SeriesNodeId root = builder.build(expr);
+class TruncatedPolynomialReading {
+ public:
+  using Element = FieldElement<F>;
+  using Value = std::vector<Element>;  // coefficients of h^0, h^1, … below the order
+
+  TruncatedPolynomialReading(const CoefficientDomain<F>& dom, ExprId x, const Element& point, size_t order,
+                             Budget* budget)
+      : dom_(dom), pool_(dom.pool()), f_(dom.field()), x_(x), depends_(dom.pool(), x), order_(order),
+        budget_(budget) {
+    variable_ = f_.is_zero(point) ? Value{f_.zero(), f_.one()} : Value{point, f_.one()};
+    if (variable_.size() > order_) variable_.erase(variable_.begin() + static_cast<std::ptrdiff_t>(order_), variable_.end());
+  }
+
+  bool is_leaf(ExprId id, const ExprNode& n) const {
+    // A non-commuting product is the lazy graph's to refuse.
+    return id == x_ || !depends_(id) || !pool_.is_commutative(id) ||
+           (n.kind() != NodeKind::Add && n.kind() != NodeKind::Mul && n.kind() != NodeKind::Pow);
+  }
+  Value leaf(ExprId id, const ExprNode&) const {
+    if (id == x_) return variable_;
+    if (depends_(id)) throw_conversion_error(ConversionErrorKind::UnsupportedFunction, "no polynomial in x");
+    return {dom_.read(id)};
+  }
+  int64_t exponent(ExprId e) const {
+    const std::optional<int64_t> k = as_i64(pool_, e);
+    if (!k || *k < 0 || *k > kMaxTruncatedPower) {
+      throw_conversion_error(ConversionErrorKind::NonConstantExponent, "no small power of a polynomial in x");
+    }
+    return *k;
+  }
+  Value zero() const { return {}; }
+  Value one() const { return {f_.one()}; }
+  void add_into(Value& acc, Value&& term) const {
+    if (acc.size() < term.size()) acc.resize(term.size(), f_.zero());
+    for (size_t i = 0; i < term.size(); ++i) field_add_to(f_, acc[i], term[i]);
+  }
+  void finish_add(Value&) const {}
+  Value mul(const Value& a, const Value& b) const {
+    if (a.empty() || b.empty()) return {};
+    const size_t length = std::min(order_, a.size() + b.size() - 1);
+    charge(budget_, a.size() * b.size());
+    Value out(length, f_.zero());
+    Element scratch = f_.zero();
+    for (size_t i = 0; i < a.size() && i < length; ++i) {
+      for (size_t j = 0; j < b.size() && i + j < length; ++j) field_add_product(f_, out[i + j], a[i], b[j], scratch);
+    }
+    return out;
+  }
+  Value pow(const Value& base, int64_t e) const {
+    Value result = one(), square = base;
+    for (uint64_t k = static_cast<uint64_t>(e);;) {
+      if (k & 1) result = mul(result, square);
+      k >>= 1;
+      if (k == 0) return result;
+      square = mul(square, square);
+    }
+  }
+
+ private:
+  const CoefficientDomain<F>& dom_;
+  ExprPool& pool_;
+  const F& f_;
+  ExprId x_;
+  mutable VariableDependence depends_;
+  size_t order_;
+  Budget* budget_;
+  Value variable_;
+};
+
+// The coefficients c_v … c_(order−1) as expressions, from the first one not
+// proven zero; `coefficient(i)` is c_(v+i).
+template <Field F, class Coefficient>
+SeriesCoefficients coefficients_out(ExprPool& pool, const CoefficientDomain<F>& dom, ExprId base, int64_t v,
+                                    uint32_t order, Coefficient&& coefficient, Budget* budget) {
   SeriesCoefficients out;
-  out.base = base_of(pool, x, a);
-  const int64_t v = graph.valuation(root);
+  out.base = base;
   const int64_t n = order;
   out.start = static_cast<int32_t>(n);
   if (v >= n) return out;
   check_term_count(v, n);
   const auto count = static_cast<size_t>(n - v);
   size_t first = 0;
-  while (first < count && dom.is_zero(graph.coefficient(root, first))) ++first;
+  // A coefficient that may be zero is kept: the expansion stays exact with it.
+  while (first < count && dom.zero(coefficient(first)) == Truth::True) ++first;
   if (first == count) return out;
   out.start = static_cast<int32_t>(v + static_cast<int64_t>(first));
   for (size_t i = first; i < count; ++i) {
-    const FieldElement<F>& c = graph.coefficient(root, i);
-    if (field.is_zero(c)) {
+    const FieldElement<F>& c = coefficient(i);
+    if (dom.field().is_zero(c)) {
       out.coefficients.push_back(pool.integer_i64(0));
     } else if (std::optional<BigRat> r = dom.as_rational(c)) {
       out.coefficients.push_back(rational_to_expr(pool, *r));
@@ -351,6 +473,31 @@ SeriesCoefficients expand_over(ExprPool& pool, const F& field, ExprId expr, Expr
     }
   }
   return out;
+}
+
+template <Field F>
+SeriesCoefficients expand_over(ExprPool& pool, const F& field, ExprId expr, ExprId x, ExprId a, uint32_t order,
+                               Budget* budget) {
+  const CoefficientDomain<F> dom(pool, field, budget);
+  FieldElement<F> point = dom.read(a);
+  {
+    TruncatedPolynomialReading<F> algebra(dom, x, point, order, budget);
+    if (std::optional<std::vector<FieldElement<F>>> p =
+            PolyWalk<TruncatedPolynomialReading<F>>(pool, algebra, budget).try_run(expr)) {
+      const FieldElement<F> zero = field.zero();
+      return coefficients_out(
+          pool, dom, base_of(pool, x, a), 0, order,
+          [&](size_t i) -> const FieldElement<F>& { return i < p->size() ? (*p)[i] : zero; }, budget);
+    }
+  }
+  LazySeries<F> graph(field, budget);
+  const bool point_is_zero = field.is_zero(point);
+  SeriesBuilder<F> builder(dom, graph, x, std::move(point), point_is_zero,
+                           static_cast<int64_t>(order) + kLeadingTermSearch, budget);
+  const SeriesNodeId root = builder.build(expr);
+  return coefficients_out(
+      pool, dom, base_of(pool, x, a), graph.valuation(root), order,
+      [&](size_t i) -> const FieldElement<F>& { return graph.coefficient(root, i); }, budget);
 }
 
 SeriesCoefficients from_rational_series(ExprPool& pool, const RationalSeries& s, ExprId x, ExprId a,
@@ -372,11 +519,16 @@ SeriesCoefficients from_rational_series(ExprPool& pool, const RationalSeries& s,
 
 }  // namespace
 
-SeriesCoefficients series_coefficients(ExprPool& pool, ExprId expr, ExprId x, ExprId a, uint32_t order,
-                                       Budget* budget) {
-  if (order == 0) throw_invalid_series_order();
-  if (contains_subexpr(pool, a, x)) throw_not_expandable("the expansion point depends on the variable");
-  if (contains_subexpr(pool, a, pool.pos_infinity())) throw_not_expandable("the expansion point is infinite");
+uint64_t written_degree(const ExprPool& pool, ExprId e, Budget* budget) {
+  WrittenDegree visitor(pool);
+  std::unordered_map<ExprId, uint64_t> map;
+  IdMemo<uint64_t> memo(map);
+  return walk(visitor, memo, WalkKey{e}, budget);
+}
+
+namespace {
+
+SeriesCoefficients expand(ExprPool& pool, ExprId expr, ExprId x, ExprId a, uint32_t order, Budget* budget) {
   if (std::optional<RationalSeries> fast = rational_series(pool, expr, x, a, order, budget)) {
     return from_rational_series(pool, *fast, x, a, order, budget);
   }
@@ -391,10 +543,45 @@ SeriesCoefficients series_coefficients(ExprPool& pool, ExprId expr, ExprId x, Ex
         if (std::find(generators.begin(), generators.end(), g) == generators.end()) generators.push_back(g);
       }
       if (generators.size() > kMaxSeriesGenerators) {
-        throw LimitExceeded("series: more than " + std::to_string(kMaxSeriesGenerators) +
-                            " constants that are not rational");
+        throw_too_large("series: more than " + std::to_string(kMaxSeriesGenerators) +
+                            " constants that are not rational",
+                        "at most " + std::to_string(kMaxSeriesGenerators) +
+                            " distinct symbols and irrational constants (exp(1), sin(1/2), sqrt(2)) take part in one "
+                            "expansion; name a combination of them by a symbol of its own");
       }
     }
+  }
+}
+
+}  // namespace
+
+SeriesCoefficients series_coefficients(ExprPool& pool, ExprId expr, ExprId x, ExprId a, uint32_t order,
+                                       Budget* budget) {
+  if (order == 0) throw_invalid_series_order();
+  if (const uint64_t d = written_degree(pool, a, budget); d > kMaxPointDegree) {
+    throw_too_large("series: the expansion point has degree " + std::to_string(d) +
+                        " in its symbols, above the cap " + std::to_string(kMaxPointDegree),
+                    "expand at a point of degree at most " + std::to_string(kMaxPointDegree) +
+                        " in its symbols, or name the point by a symbol of its own");
+  }
+  if (contains_subexpr(pool, a, x)) throw_not_expandable("the expansion point depends on the variable");
+  if (contains_subexpr(pool, a, pool.pos_infinity())) {
+    SeriesError e(SeriesErrorKind::NotExpandable, "series: the expansion point is infinite");
+    e.set_remediation("series are expanded at finite points only; write x = 1/t and expand in t at 0");
+    throw e;
+  }
+  // A size cap met by a constant or a coefficient (y^(10^9) in Q(y), 2^(10^9)
+  // read exactly) is a cap of the series; the budget's own limit is not.
+  constexpr const char* kCapRemediation =
+      "a constant or coefficient of the expansion passes a size cap; lower the exponents or the order";
+  try {
+    return expand(pool, expr, x, a, order, budget);
+  } catch (const ConversionError& e) {
+    if (e.kind() != ConversionErrorKind::ExponentTooLarge) throw;
+    throw_too_large("series: " + e.message(), kCapRemediation);
+  } catch (const LimitExceeded& e) {
+    if (const Budget* b = budget_or_current(budget); b != nullptr && b->exhausted()) throw;
+    throw_too_large(std::string("series: ") + e.what(), kCapRemediation);
   }
 }
 

@@ -31,7 +31,11 @@
 //   expansion points go first, up to order kMaxFlintSeriesOrder, through
 //   FLINT's truncated series arithmetic (rational_series.hpp), which gives
 //   the same coefficients faster and leaves everything else to the lazy
-//   graph.
+//   graph; over any other coefficients a polynomial shape in x (sums,
+//   products, powers to Integer exponents up to 2^16 of x and of constants)
+//   is read by the conversion walk as polynomials truncated below the
+//   order, each level released once read (memory linear in the depth of a
+//   chain), and everything else goes to the lazy graph.
 // - Failures: n = 0 is SeriesError::InvalidOrder before anything is
 //   interned; a function without a derivative is SeriesError::Diff with the
 //   DiffError's text when a coefficient past its first is needed (so order 1
@@ -43,9 +47,12 @@
 //   node kind with no expansion, a non-commutative product) is
 //   SeriesError::NotExpandable: a pole is never returned as a coefficient.
 // - Caps: at most kMaxSeriesTerms coefficients from the valuation to the
-//   order (past it SeriesError::TooLarge, "E-SERIES-004"), at most
-//   kMaxSeriesGenerators generators, coefficients of at most kMaxPowerBits
-//   bits (past them LimitExceeded). The budget, when given, is
+//   order, at most kMaxSeriesGenerators generators, and a point of degree
+//   at most kMaxPointDegree in its symbols as written (written_degree: the
+//   balls of the coefficients at y^(10^9) cost time linear in the
+//   exponent, out of Ctrl-C's reach), each refused at once with
+//   SeriesError::TooLarge ("E-SERIES-004"); coefficients of at most
+//   kMaxPowerBits bits (past them LimitExceeded). The budget, when given, is
 //   charged per coefficient (its index plus one) and by the readings and
 //   simplifications, so Ctrl-C stops a long expansion.
 #pragma once
@@ -60,6 +67,14 @@ namespace quorvane {
 
 inline constexpr int64_t kMaxSeriesTerms = 10000;
 inline constexpr size_t kMaxSeriesGenerators = 64;
+inline constexpr uint64_t kMaxPointDegree = uint64_t(1) << 20;
+
+// The degree of e in its symbols taken together, as written: a symbol 1, a
+// number 0, a sum or a call the largest of its operands', a product the sum,
+// a power to an Integer or Rational p/q its base's times |p| (a symbolic
+// exponent adds its own); nothing cancelled, saturating. One walk, charged
+// to the budget.
+uint64_t written_degree(const ExprPool& pool, ExprId e, Budget* budget = nullptr);
 
 struct SeriesCoefficients {
   std::vector<ExprId> coefficients;

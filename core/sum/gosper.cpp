@@ -147,6 +147,11 @@ GosperForm gosper_normal_form(RatUniPoly a, RatUniPoly b, Budget* budget) {
 std::optional<RatFnK> gosper(const RatFnK& ratio, Budget* budget) {
   RatFnK r = RatFnK::normalize(ratio.num, ratio.den);
   if (r.is_zero()) return RatFnK::zero();
+  if (const int64_t d = std::max(r.num.degree(), r.den.degree()); d > kMaxGosperRatioDegree) {
+    throw SumError(SumErrorKind::TooLarge, "sum: the term ratio has degree " + std::to_string(d) +
+                                               ", above the cap " + std::to_string(kMaxGosperRatioDegree) +
+                                               " of Gosper's normal form");
+  }
   GosperForm form = gosper_normal_form(r.num, r.den, budget);
   const RatUniPoly qm = shifted(form.q, -1);
   const std::vector<int64_t> degrees = degree_candidates(form.p, qm, form.c);

@@ -26,7 +26,10 @@
 //   answer is that of trying every degree from 0 up. A candidate above
 //   kMaxGosperDegree is refused with SumError::TooLarge (E-SUM-004) before any solve: a ratio
 //   such as (k + 1)/(k + 10^9) would otherwise ask for a polynomial of degree
-//   10^9.
+//   10^9. A ratio whose numerator or denominator has degree above
+//   kMaxGosperRatioDegree is refused the same way before the normal form
+//   factors it: one FLINT factorisation cannot be interrupted, and past that
+//   degree one can run for a minute.
 // - The budget, when given, is charged by the factorisations, the gcds and
 //   the eliminations, so Ctrl-C stops a long search.
 #pragma once
@@ -42,6 +45,9 @@ namespace quorvane {
 
 // Largest degree of the polynomial Gosper's equation is solved for.
 inline constexpr int64_t kMaxGosperDegree = 256;
+// Largest degree of the numerator or denominator of a term ratio whose
+// Gosper form is computed.
+inline constexpr int64_t kMaxGosperRatioDegree = 1024;
 
 struct GosperForm {
   RatUniPoly p;

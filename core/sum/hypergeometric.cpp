@@ -13,6 +13,7 @@
 #include "core/flint/integer.hpp"
 #include "core/errors/area_error.hpp"
 #include "core/kernel/queries.hpp"
+#include "core/kernel/rebuild.hpp"
 #include "core/poly/unipoly.hpp"
 
 namespace quorvane {
@@ -27,16 +28,12 @@ BigRat q(int64_t v) { return BigRat::from_i64(v); }
 
 using Reading = HypergeometricReading;
 
-Reading ratio_only(RatFnK ratio) { return Reading{std::move(ratio), {}, {}, std::nullopt}; }
+Reading ratio_only(RatFnK ratio) { return Reading{std::move(ratio), RatFnK::one(), {}, {}, {}, std::nullopt}; }
 
-// The polynomial factor `id` (k or a sum) standing in the numerator.
-Reading polynomial_factor(RatFnK ratio, ExprId id) { return Reading{std::move(ratio), {id}, {}, std::nullopt}; }
-
-void merge_ids(std::vector<ExprId>& into, const std::vector<ExprId>& from) {
-  if (from.empty()) return;
-  into.insert(into.end(), from.begin(), from.end());
-  std::sort(into.begin(), into.end());
-  into.erase(std::unique(into.begin(), into.end()), into.end());
+void merge_polys(std::vector<QPoly>& into, const std::vector<QPoly>& from) {
+  for (const QPoly& p : from) {
+    if (std::find(into.begin(), into.end(), p) == into.end()) into.push_back(p);
+  }
 }
 
 void merge_bound(std::optional<BigInt>& into, const std::optional<BigInt>& from) {
@@ -46,8 +43,10 @@ void merge_bound(std::optional<BigInt>& into, const std::optional<BigInt>& from)
 // The factors of `b` joined to `a` (a product of the two terms).
 void multiply_into(Reading& a, const Reading& b) {
   a.ratio = RatFnK::mul(a.ratio, b.ratio);
-  merge_ids(a.upper, b.upper);
-  merge_ids(a.lower, b.lower);
+  a.rational = RatFnK::mul(a.rational, b.rational);
+  merge_polys(a.upper, b.upper);
+  merge_polys(a.lower, b.lower);
+  merge_polys(a.denominators, b.denominators);
   merge_bound(a.gamma_poles_up_to, b.gamma_poles_up_to);
 }
 
@@ -57,20 +56,84 @@ RatUniPoly from_integer_poly(const UniPoly& p) {
   return RatUniPoly::normalize(std::move(coeffs));
 }
 
-// p(k+1)/p(k).
-RatFnK shift_ratio(const RatUniPoly& p) {
-  return RatFnK::normalize(RatUniPoly::compose_linear(p, q(1), q(1)), p);
+// r(k+1)/r(k).
+RatFnK shift_ratio(const RatFnK& r) {
+  return RatFnK::mul(RatFnK::compose_linear(r, q(1), q(1)), *RatFnK::recip(r));
 }
 
-// A sum as a polynomial in k with rational coefficients (its ratio does not
-// change with a constant factor, so the integer multiple serves).
-RatFnK sum_ratio(const ExprPool& pool, ExprId sum, ExprId k, Budget* budget) {
-  try {
-    return shift_ratio(from_integer_poly(UniPoly::from_symbolic_rational(sum, k, pool, budget)));
-  } catch (const ConversionError& e) {
-    throw_not_hypergeometric("expected polynomial in k: " + e.message());
-  }
+// k or a sum n/d standing over the bar as written: undefined where d
+// vanishes, and where n does once it stands under the bar.
+Reading rational_factor(const QRatFnPair& pair) {
+  RatFnK value = RatFnK::normalize(RatUniPoly::normalize(pair.numerator), RatUniPoly::normalize(pair.denominator));
+  Reading r{value.is_zero() ? RatFnK::zero() : shift_ratio(value), std::move(value), {}, {}, {}, std::nullopt};
+  if (qpoly_degree(pair.numerator) > 0) r.upper.push_back(qpoly_trim(pair.numerator));
+  if (qpoly_degree(pair.denominator) > 0) r.denominators.push_back(qpoly_trim(pair.denominator));
+  return r;
 }
+
+// Degrees of the numerator and denominator a sum's reading builds, as
+// written: sums of fractions multiply their denominators out, nothing is
+// cancelled. Saturating, so no user exponent overflows them.
+struct WrittenDegrees {
+  uint64_t numerator = 0;
+  uint64_t denominator = 0;
+};
+
+uint64_t saturating_add(uint64_t a, uint64_t b) { return a > UINT64_MAX - b ? UINT64_MAX : a + b; }
+uint64_t saturating_mul(uint64_t a, uint64_t b) { return b != 0 && a > UINT64_MAX / b ? UINT64_MAX : a * b; }
+
+// The conversion walk's algebra of those degrees: k is 1 over 0, every
+// other leaf 0 over 0, and a power whose exponent is no Integer of the
+// signed 64-bit range a leaf (the reading itself refuses what it cannot
+// read).
+class DegreeReading {
+ public:
+  using Value = WrittenDegrees;
+
+  DegreeReading(const ExprPool& pool, ExprId k) : pool_(pool), k_(k) {}
+
+  bool is_leaf(ExprId, const ExprNode& n) const {
+    const auto* p = n.get_if<PowNode>();
+    if (p == nullptr) return false;
+    const std::optional<BigInt> e = integer_value(pool_, p->exponent);
+    return !e || !e->fits_i64() || e->to_i64() == INT64_MIN;
+  }
+  Value leaf(ExprId id, const ExprNode&) const { return id == k_ ? Value{1, 0} : Value{}; }
+  int64_t exponent(ExprId e) const { return integer_value(pool_, e)->to_i64(); }
+  Value zero() const { return {}; }
+  Value one() const { return {}; }
+  void add_into(Value& acc, Value&& term) const {
+    acc = {std::max(saturating_add(acc.numerator, term.denominator), saturating_add(term.numerator, acc.denominator)),
+           saturating_add(acc.denominator, term.denominator)};
+  }
+  void finish_add(Value&) const {}
+  Value mul(const Value& a, const Value& b) const {
+    return {saturating_add(a.numerator, b.numerator), saturating_add(a.denominator, b.denominator)};
+  }
+  Value pow(const Value& base, int64_t e) const {
+    const uint64_t m = e < 0 ? uint64_t(0) - static_cast<uint64_t>(e) : static_cast<uint64_t>(e);
+    const Value v{saturating_mul(base.numerator, m), saturating_mul(base.denominator, m)};
+    return e < 0 ? Value{v.denominator, v.numerator} : v;
+  }
+
+ private:
+  const ExprPool& pool_;
+  ExprId k_;
+};
+
+}  // namespace
+
+QRatFnPair read_sum_in_k(const ExprPool& pool, ExprId sum, ExprId k, Budget* budget) {
+  DegreeReading degrees(pool, k);
+  const WrittenDegrees d = PolyWalk<DegreeReading>(pool, degrees, budget).run(sum);
+  check_ratfn_k_degree(std::max(d.numerator, d.denominator), "a sum in the term");
+  if (std::optional<QRatFnPair> pair = expr_to_ratfn(pool, sum, k, budget)) return std::move(*pair);
+  // No rational function: the polynomial conversion says why.
+  (void)UniPoly::from_symbolic_rational(sum, k, pool, budget);
+  throw_conversion_error(ConversionErrorKind::UnsupportedFunction, "not a rational function of the variable");
+}
+
+namespace {
 
 // The gamma argument as (slope, offset): read over Z first, as the term
 // analysis reads polynomials; an argument with fractional coefficients whose
@@ -122,16 +185,23 @@ class RatioAlgebra {
   }
 
   Value leaf(ExprId id, const ExprNode& n) const {
-    if (id == k_) return polynomial_factor(shift_ratio(RatUniPoly::x()), id);
+    if (id == k_) return rational_factor(QRatFnPair{QPoly{BigRat(), BigRat::from_i64(1)}, qpoly_one()});
     switch (n.kind()) {
-      case NodeKind::Symbol:
       case NodeKind::Integer:
       case NodeKind::Rational:
+        // A zero factor makes the term vanish wherever it is defined.
+        if (is_zero(pool_, id)) return Reading{RatFnK::zero(), RatFnK::zero(), {}, {}, {}, std::nullopt};
+        return ratio_only(RatFnK::one());
+      case NodeKind::Symbol:
       case NodeKind::Float:
       case NodeKind::Pow:  // a zero exponent
         return ratio_only(RatFnK::one());
       case NodeKind::Add:
-        return polynomial_factor(sum_ratio(pool_, id, k_, budget_), id);
+        try {
+          return rational_factor(read_sum_in_k(pool_, id, k_, budget_));
+        } catch (const ConversionError& e) {
+          throw_not_hypergeometric("expected polynomial in k: " + e.message());
+        }
       case NodeKind::Func: {
         const auto& call = n.as<FuncNode>();
         if (pool_.function_head(id) != FunctionHead::Gamma || call.args.size() != 1) {
@@ -172,7 +242,10 @@ class RatioAlgebra {
   Value pow(const Value& base, int64_t e) const {
     std::optional<RatFnK> power = RatFnK::pow_integer(base.ratio, e, budget_);
     if (!power) throw_not_hypergeometric("negative power of a vanishing factor");
-    Value r{std::move(*power), base.upper, base.lower, base.gamma_poles_up_to};
+    std::optional<RatFnK> rational = RatFnK::pow_integer(base.rational, e, budget_);
+    if (!rational) throw_not_hypergeometric("negative power of a vanishing factor");
+    Value r{std::move(*power), std::move(*rational), base.upper, base.lower, base.denominators,
+            base.gamma_poles_up_to};
     if (e < 0) std::swap(r.upper, r.lower);
     return r;
   }
@@ -237,14 +310,14 @@ std::optional<BigInt> TermPoles::first_in(const std::optional<BigInt>& lo, const
   return best;
 }
 
-TermPoles term_poles(const ExprPool& pool, const HypergeometricReading& reading, ExprId k, Budget* budget) {
+TermPoles term_poles(const ExprPool&, const HypergeometricReading& reading, ExprId, Budget* budget) {
   TermPoles poles{{}, reading.gamma_poles_up_to};
-  for (const ExprId factor : reading.lower) {
-    std::optional<QPoly> p = expr_to_qpoly(pool, factor, k, budget);
-    if (!p) contract_fail("term_poles: a factor the term analysis read is no polynomial in k");
-    if (qpoly_degree(*p) == 0) continue;
+  std::vector<QPoly> undefined = reading.lower;
+  merge_polys(undefined, reading.denominators);
+  for (const QPoly& p : undefined) {
+    if (qpoly_degree(p) <= 0) continue;
     std::optional<FlintPoly::Factored> f =
-        factor_integer_poly(FlintPoly::from_integer_coeffs(integer_multiple(*p)), budget);
+        factor_integer_poly(FlintPoly::from_integer_coeffs(integer_multiple(p)), budget);
     if (!f) throw SumError(SumErrorKind::BoundSubstitution, "sum: bound substitution: the poles of the term could not be found");
     for (const auto& [g, e] : f->factors) {
       if (g.degree() != 1) continue;
@@ -260,6 +333,20 @@ TermPoles term_poles(const ExprPool& pool, const HypergeometricReading& reading,
 
 RatFnK hypergeometric_ratio(const ExprPool& pool, ExprId term, ExprId k, Budget* budget) {
   return std::move(read_hypergeometric_term(pool, term, k, budget).ratio);
+}
+
+ExprId term_without_rational_part(ExprPool& pool, ExprId term, ExprId k, Budget* budget) {
+  // The reading's structure: products and powers are entered, k and sums are
+  // its rational part, and a power to the exponent 0 is read whole.
+  auto whole = [&](ExprId id) -> std::optional<ExprId> {
+    const ExprNode& n = pool.node(id);
+    if (id == k || n.kind() == NodeKind::Add) return pool.integer_i64(1);
+    if (n.kind() == NodeKind::Mul) return std::nullopt;
+    if (const auto* p = n.get_if<PowNode>(); p != nullptr && !is_zero(pool, p->exponent)) return std::nullopt;
+    return id;
+  };
+  auto finish = [&](RebuildFrame& f) { return f.rebuilt(pool); };
+  return rewrite_bottom_up(pool, term, whole, finish, budget);
 }
 
 }  // namespace quorvane

@@ -3,42 +3,51 @@
 //
 // Contract:
 // - k is recognised by id. Numbers and other symbols have ratio 1; a sum is
-//   a polynomial p in k with rational coefficients (ratio p(k+1)/p(k)); a
-//   product multiplies its factors' ratios in stored order; a power needs an
-//   Integer exponent in the signed 32-bit range (judged before the base) and
-//   raises the base's ratio by squaring (a zero exponent gives 1 without
-//   looking at the base); gamma(a·k + b) with an integer slope a ≥ 0 and a
-//   rational b gives Π_{i<a} (a·k + b + i).
+//   a rational function r of k with rational coefficients (read_sum_in_k:
+//   ratio r(k+1)/r(k), so a term written as a sum of fractions is read over
+//   one denominator); a product multiplies its factors' ratios in stored
+//   order; a power needs an Integer exponent in the signed 32-bit range
+//   (judged before the base) and raises the base's ratio by squaring (a zero
+//   exponent gives 1 without looking at the base); gamma(a·k + b) with an
+//   integer slope a ≥ 0 and a rational b gives Π_{i<a} (a·k + b + i).
 // - Every refusal is SumError::NotHypergeometric whose message is
 //   "sum: not hypergeometric: " followed by the reason: "unsupported
-//   expression shape", "expected polynomial in k: {conversion error}",
-//   "non-integer exponent", "exponent too large", "unsupported hypergeometric
+//   expression shape", "expected polynomial in k: {conversion error}" (a sum
+//   that is no rational function of k over Q), "non-integer exponent",
+//   "exponent too large", "unsupported hypergeometric
 //   factor `{name}`", "gamma argument must be polynomial in k: {conversion
 //   error}", "gamma argument must be linear in k", "gamma slope", "gamma
 //   linear argument with negative slope not supported", or "negative power of
 //   a vanishing factor" (a factor that is the zero polynomial raised to a
 //   negative power). The first failure in operand order is the one reported.
-// - Caps: a power or a Gamma slope whose ratio would pass kMaxRatFnKDegree
-//   (ratfn_k.hpp) is refused with SumError::TooLarge (E-SUM-004) before it
-//   is built.
-// - read_hypergeometric_term gives the ratio together with the factors that
-//   make the term undefined at an integer k as written: the polynomial
-//   factors (k or a sum) standing in the denominator, and the Gamma factors
-//   of an integer argument a·k + b (a pole of Γ at every k ≤ −b/a, whichever
-//   side of the bar the factor stands). term_poles turns them into integers:
-//   the integer roots of those denominators (by factorisation over Z) and
-//   the bound of the Gamma poles. A factor cancelled by another one is still
-//   a pole: the term is read as written.
+// - Caps: a power, a sum or a Gamma slope whose ratio would pass
+//   kMaxRatFnKDegree (ratfn_k.hpp) is refused with SumError::TooLarge
+//   (E-SUM-004) before it is built; a sum's degree is read as written (its
+//   numerator's and denominator's, nothing cancelled) before it is expanded.
+// - read_hypergeometric_term gives the ratio together with the term's
+//   rational part (the product of its factors that are k or sums, at their
+//   powers: the part a certificate may cancel against) and the polynomials
+//   whose integer roots make the term undefined as written: the
+//   denominators of its sums, k and the numerators of the sums standing
+//   under the bar, and the Gamma factors of an integer argument a·k + b (a pole of
+//   Γ at every k ≤ −b/a, whichever side of the bar the factor stands).
+//   term_poles turns them into integers: the integer roots of those
+//   polynomials (by factorisation over Z) and the bound of the Gamma poles.
+//   A factor cancelled by another one is still a pole: the term is read as
+//   written. term_without_rational_part is the term with those factors
+//   replaced by 1, so that it times the rational part is the term.
 // - The reading is an algebra of the one conversion walk (PolyWalk,
 //   core/algebra/poly_walk.hpp: iterative, each distinct node once), as the
-//   product terms' is (product.hpp); the budget, when given, is charged per
-//   node and by the polynomial work.
+//   product terms' is (product.hpp), and a sum is read by read_sum_in_k for
+//   both; the budget, when given, is charged per node and by the polynomial
+//   work.
 #pragma once
 
 #include <cstdint>
 #include <optional>
 #include <vector>
 
+#include "core/algebra/expr_qpoly.hpp"
 #include "core/base/budget.hpp"
 #include "core/kernel/pool.hpp"
 #include "core/sum/ratfn_k.hpp"
@@ -47,14 +56,30 @@ namespace quorvane {
 
 struct HypergeometricReading {
   RatFnK ratio;
-  std::vector<ExprId> upper;  // polynomial factors (k or a sum) over the bar, sorted ids
-  std::vector<ExprId> lower;  // and under it
+  RatFnK rational;  // the factors that are k or sums, at their powers
+  // The numerators of those factors standing over the bar and under it, and
+  // the denominators of the sums among them, as written: the term is
+  // undefined at the integer roots of the last two.
+  std::vector<QPoly> upper;
+  std::vector<QPoly> lower;
+  std::vector<QPoly> denominators;
   std::optional<BigInt> gamma_poles_up_to;  // Γ factors have a pole at every integer k up to this
 };
+
+// A sum as a rational function of k over Q: its numerator and its
+// denominator as written (the product of its terms' denominators, nothing
+// cancelled). Refused with RatFnKDegreeCap when either would pass
+// kMaxRatFnKDegree, read from the nodes before anything is expanded, and
+// with the polynomial conversion's ConversionError when the sum is no such
+// function.
+QRatFnPair read_sum_in_k(const ExprPool& pool, ExprId sum, ExprId k, Budget* budget = nullptr);
 
 HypergeometricReading read_hypergeometric_term(const ExprPool& pool, ExprId term, ExprId k,
                                                Budget* budget = nullptr);
 RatFnK hypergeometric_ratio(const ExprPool& pool, ExprId term, ExprId k, Budget* budget = nullptr);
+// The term with its factors that are k or sums (at their powers) replaced by
+// 1: the part of the term outside HypergeometricReading::rational.
+ExprId term_without_rational_part(ExprPool& pool, ExprId term, ExprId k, Budget* budget = nullptr);
 
 // The integers at which a term is undefined as written.
 struct TermPoles {

@@ -16,7 +16,6 @@
 #include "core/errors/area_error.hpp"
 #include "core/flint/integer.hpp"
 #include "core/kernel/queries.hpp"
-#include "core/poly/unipoly.hpp"
 #include "core/primitive/builtin_table.hpp"
 #include "core/simplify/engine.hpp"
 #include "core/sum/hypergeometric.hpp"
@@ -29,21 +28,16 @@ namespace {
   throw ProductError(ProductErrorKind::UnsupportedShape, "product: unsupported term shape: " + text);
 }
 
-// A sum as a polynomial in k with rational coefficients and the same value.
-RatFnK sum_as_polynomial(const ExprPool& pool, ExprId sum, ExprId k, Budget* budget) {
-  std::optional<QRatFnPair> pair = expr_to_ratfn(pool, sum, k, budget);
-  if (pair && qpoly_degree(pair->denominator) == 0) {
-    BigRat inverse = pair->denominator[0];
-    inverse.invert();
-    return RatFnK::normalize(RatUniPoly::normalize(qpoly_scale(pair->numerator, inverse)), RatUniPoly::one());
-  }
-  // No polynomial: the polynomial conversion says why.
+// A sum as a rational function of k with rational coefficients and the
+// same value (the one reading of sums, hypergeometric.hpp).
+RatFnK sum_in_k(const ExprPool& pool, ExprId sum, ExprId k, Budget* budget) {
   try {
-    (void)UniPoly::from_symbolic_rational(sum, k, pool, budget);
+    QRatFnPair pair = read_sum_in_k(pool, sum, k, budget);
+    return RatFnK::normalize(RatUniPoly::normalize(std::move(pair.numerator)),
+                             RatUniPoly::normalize(std::move(pair.denominator)));
   } catch (const ConversionError& e) {
     unsupported("polynomial expected in k: " + e.message());
   }
-  unsupported("polynomial expected in k: not a polynomial");
 }
 
 // The term's value as an algebra of the one conversion walk (PolyWalk): a
@@ -68,7 +62,7 @@ class TermAlgebra {
       case NodeKind::Rational:
         return RatFnK::from_constant(n.as<RationalNode>().value);
       case NodeKind::Add:
-        return sum_as_polynomial(pool_, id, k_, budget_);
+        return sum_in_k(pool_, id, k_, budget_);
       default:
         unsupported("expression is not a rational function of k with integer poly factors");
     }
@@ -326,11 +320,12 @@ RatFnK term_to_ratfn_k(ExprPool& pool, ExprId term, ExprId k, Budget* budget) {
 
 DerivedResult product_definite(ExprPool& pool, ExprId term, ExprId k, ExprId lo, ExprId hi, Budget* budget) {
   const RatFnK f = term_to_ratfn_k(pool, term, k, budget);
-  if (f.is_zero()) return one_step(term, simplify_value(pool, pool.integer_i64(0), budget), "product_definite_zero");
   Bounds b{lo, hi, ExprId{}, integer_value(pool, lo), integer_value(pool, hi)};
+  // The empty product is 1, whatever the term (a zero one included).
   if (b.lo_value && b.hi_value && *b.hi_value < *b.lo_value) {
     return one_step(term, simplify_value(pool, pool.integer_i64(1), budget), "product_definite_empty");
   }
+  if (f.is_zero()) return one_step(term, simplify_value(pool, pool.integer_i64(0), budget), "product_definite_zero");
   // Substituting ∞ into the Gamma closed form leaves Γ(∞ + c) and 1^∞, no
   // value: the infinite product is a limit of partial products, not taken here.
   std::set<ExprId> bound_symbols;

@@ -18,9 +18,9 @@
 //   fractions and factored over Z (FLINT); each irreducible factor must be
 //   linear (ProductError::NonLinearFactor otherwise), a·k + b contributing
 //   a^n·(Γ(hi + 1 + b/a)/Γ(lo + b/a)) to its multiplicity, the constant γ
-//   contributing γ^n, n = hi − lo + 1. A zero term gives 0 (step
-//   "product_definite_zero") before the range is looked at; Integer bounds
-//   with hi < lo give 1 ("product_definite_empty"). A bound holding ∞ is
+//   contributing γ^n, n = hi − lo + 1. Integer bounds with hi < lo give 1
+//   ("product_definite_empty"), the empty product whatever the term; a zero
+//   term gives 0 over any other range (step "product_definite_zero"). A bound holding ∞ is
 //   ProductError::BoundSubstitution (no limit is taken). With Integer bounds a
 //   factor that vanishes at an integer of the range makes the product 0
 //   ("product_definite_zero") and a denominator factor that does is

@@ -3,6 +3,7 @@
 #include <cmath>
 #include <optional>
 #include <set>
+#include <span>
 #include <string>
 #include <utility>
 #include <vector>
@@ -14,17 +15,22 @@
 #include "core/kernel/queries.hpp"
 #include "core/kernel/search.hpp"
 #include "core/kernel/subs.hpp"
-#include "core/limit/predicates.hpp"
 #include "core/numeric_eval/ball_evaluator.hpp"
 #include "core/numeric_eval/eval_expr.hpp"
 #include "core/primitive/builtin_table.hpp"
+#include "core/primitive/poles.hpp"
+#include "core/primitive/series_rules.hpp"
 #include "core/sum/gosper.hpp"
 #include "core/sum/hypergeometric.hpp"
+#include "core/simplify/engine.hpp"
 #include "core/sum/shift_normal_form.hpp"
+#include "core/zero_test/zero_test.hpp"
 
 namespace quorvane {
 
 namespace {
+
+ExprId simplified(ExprPool& pool, ExprId e, Budget* budget) { return simplify(e, pool, budget).value; }
 
 ExprId minus(ExprPool& pool, ExprId a, ExprId b) {
   return pool.add({a, pool.mul({b, pool.integer_i64(-1)})});
@@ -37,16 +43,23 @@ ExprId substituted(ExprPool& pool, ExprId f, ExprId var, ExprId value, Budget* b
 
 struct Antidifference {
   ExprId value;
-  RatFnK certificate;
+  RatFnK rational;  // F's factor that is a rational function of k
 };
 
-Antidifference antidifference(ExprPool& pool, ExprId term, ExprId k, const RatFnK& ratio, Budget* budget) {
-  std::optional<RatFnK> certificate = gosper(ratio, budget);
+// F = R·t written as (R·ρ)·u, where ρ is the term's rational part and u the
+// rest of it: R's poles that the term's zeros cancel (k² beside R = N/k)
+// are cancelled in R·ρ, so F has a value wherever its rational factor does
+// (the sum of k² from 0 has none at 0 written R(0)·0²).
+Antidifference antidifference(ExprPool& pool, ExprId term, ExprId k, const HypergeometricReading& reading,
+                              Budget* budget) {
+  std::optional<RatFnK> certificate = gosper(reading.ratio, budget);
   if (!certificate) throw SumError(SumErrorKind::NotGosperSummable, "sum: term is not Gosper-summable");
-  const ExprId n = qpoly_to_expr(pool, certificate->num.coeffs(), k);
-  const ExprId d = qpoly_to_expr(pool, certificate->den.coeffs(), k);
-  const ExprId r = pool.mul({n, pool.pow(d, pool.integer_i64(-1))});
-  return Antidifference{simplified(pool, pool.mul({term, r}), budget), std::move(*certificate)};
+  RatFnK g = RatFnK::mul(*certificate, reading.rational);
+  const ExprId n = qpoly_to_expr(pool, g.num.coeffs(), k);
+  const ExprId d = qpoly_to_expr(pool, g.den.coeffs(), k);
+  const ExprId rest = term_without_rational_part(pool, term, k, budget);
+  const ExprId f = simplified(pool, pool.mul({rest, n, pool.pow(d, pool.integer_i64(-1))}), budget);
+  return Antidifference{f, std::move(g)};
 }
 
 [[noreturn]] void bound_substitution(const std::string& text) {
@@ -59,11 +72,12 @@ bool has_infinity(ExprPool& pool, ExprId e) {
   return symbols.contains(pool.pos_infinity());
 }
 
-// F(j) = R(j)·t(j) read off the simplified antidifference by substitution
-// holds where t is defined as written and R has no pole; elsewhere (a pole
-// of the term that R cancels) substituting gives a wrong value.
-bool substitution_holds(const TermPoles& poles, const RatFnK& certificate, const BigInt& j) {
-  return !poles.contains(j) && !qpoly_eval(certificate.den.coeffs(), BigRat(j)).is_zero();
+// F(j) read off the simplified antidifference by substitution holds where t
+// is defined as written and F's rational factor has no pole; elsewhere (a
+// pole of the term that the certificate cancels) substituting gives a wrong
+// value.
+bool substitution_holds(const TermPoles& poles, const RatFnK& rational, const BigInt& j) {
+  return !poles.contains(j) && !qpoly_eval(rational.den.coeffs(), BigRat(j)).is_zero();
 }
 
 // Σ_{j=a}^{b} t(j); t is defined on the whole range (checked by the
@@ -99,23 +113,23 @@ std::optional<int> number_sign(const ExprPool& pool, ExprId id) {
   return std::nullopt;
 }
 
-// Whether a call of one exact number (an Integer, a Rational or a finite
-// Float) stands at a pole its function's row lists: Γ at 0, −1, −2, …, log
-// at 0.
-bool at_listed_pole(const ExprPool& pool, ExprId e) {
+// Whether a call of exact numbers (Integers, Rationals or finite Floats)
+// stands at a pole its function's row lists (core/primitive/poles.hpp): Γ at
+// 0, −1, −2, …, log at 0, K at 1.
+bool call_at_listed_pole(const ExprPool& pool, ExprId e) {
   const auto* call = pool.node(e).get_if<FuncNode>();
   const PrimitiveRow* row = call == nullptr ? nullptr : builtin_row(pool.function_head(e));
-  if (row == nullptr || call->args.size() != 1) return false;
-  std::optional<BigRat> a = rational_value(pool, call->args[0]);
-  if (const auto* f = pool.node(call->args[0]).get_if<FloatNode>(); f != nullptr && f->value.is_finite()) {
-    a = f->value.to_rational();
+  if (row == nullptr) return false;
+  std::vector<BigRat> args;
+  for (const ExprId a : call->args) {
+    std::optional<BigRat> v = rational_value(pool, a);
+    if (const auto* f = pool.node(a).get_if<FloatNode>(); f != nullptr && f->value.is_finite()) {
+      v = f->value.to_rational();
+    }
+    if (!v) return false;
+    args.push_back(std::move(*v));
   }
-  if (!a) return false;
-  switch (row->singularities) {
-    case RealSingularities::NonPositiveIntegers: return a->is_integer() && a->sign() <= 0;
-    case RealSingularities::ZeroOfArgument: return a->sign() == 0;
-    default: return false;
-  }
+  return at_listed_pole(*row, args);
 }
 
 // Whether a call or power of constant arguments stands at a pole (log 0,
@@ -126,7 +140,7 @@ bool at_listed_pole(const ExprPool& pool, ExprId e) {
 // no value to judge and pass.
 bool constant_is_undefined(const ExprPool& pool, ExprId e) {
   const std::optional<double> v = eval_expr(e, {}, pool);
-  if (!v || !(std::isinf(*v) || (std::isnan(*v) && at_listed_pole(pool, e)))) return false;
+  if (!v || !(std::isinf(*v) || (std::isnan(*v) && call_at_listed_pole(pool, e)))) return false;
   const std::optional<ArbBall> ball = BallEvaluator(128).eval(e, pool);
   return !ball || ball->has_nan();
 }
@@ -162,7 +176,12 @@ bool holds_undefined_value(ExprPool& pool, ExprId e, Budget* budget) {
     std::vector<ExprId> args;
     bool constant = true;
     const ChildList children(pool.node(id));
-    if (pool.node(id).kind() == NodeKind::Pow && zero_truth(pool, children[0], budget) == Truth::True) return true;
+    // A base that may be zero by the balls' evidence is refused too: a pair
+    // refused is "not verified", never a wrong verdict.
+    if (pool.node(id).kind() == NodeKind::Pow) {
+      const ZeroAnswer zero = decide_zero(children[0], pool, budget);
+      if (zero.truth == Truth::True || zero.numerically_zero) return true;
+    }
     for (size_t i = 0; i < children.size(); ++i) {
       args.push_back(simplified(pool, children[i], budget));
       std::set<ExprId> symbols;
@@ -180,25 +199,30 @@ bool holds_undefined_value(ExprPool& pool, ExprId e, Budget* budget) {
 }  // namespace
 
 DerivedResult gosper_indefinite(ExprPool& pool, ExprId term, ExprId k, Budget* budget) {
-  const ExprId f = antidifference(pool, term, k, hypergeometric_ratio(pool, term, k, budget), budget).value;
+  const ExprId f = antidifference(pool, term, k, read_hypergeometric_term(pool, term, k, budget), budget).value;
   return DerivedResult::with_step(f, DerivationStep{{}, "gosper_indefinite", term, f});
 }
 
 DerivedResult gosper_definite_telescope(ExprPool& pool, ExprId term, ExprId k, ExprId lo, ExprId hi,
                                         Budget* budget) {
   const HypergeometricReading reading = read_hypergeometric_term(pool, term, k, budget);
-  const Antidifference f = antidifference(pool, term, k, reading.ratio, budget);
   const auto done = [&](ExprId s) {
     return DerivedResult::with_step(s, DerivationStep{{}, "gosper_definite_telescope", term, s});
   };
-  if (has_infinity(pool, lo) || has_infinity(pool, hi)) {
-    bound_substitution("an infinite bound needs the limit of the antidifference, which is not taken here");
-  }
   const std::optional<BigInt> lo_value = integer_value(pool, lo);
   std::optional<BigInt> next = integer_value(pool, hi);  // hi + 1
   if (next) *next += BigInt(int64_t{1});
   // The empty range: nothing is summed, whatever the term.
   if (lo_value && next && *lo_value == *next) return done(simplified(pool, pool.integer_i64(0), budget));
+  // A term that vanishes wherever it is defined needs no antidifference: its
+  // sum is 0 over any range, an infinite one included, that holds none of
+  // its poles.
+  const bool zero_term = reading.ratio.is_zero();
+  std::optional<Antidifference> f;
+  if (!zero_term) f = antidifference(pool, term, k, reading, budget);
+  if (!zero_term && (has_infinity(pool, lo) || has_infinity(pool, hi))) {
+    bound_substitution("an infinite bound needs the limit of the antidifference, which is not taken here");
+  }
 
   // The integers summed: [lo, hi], or [hi + 1, lo − 1] (taken with a minus
   // sign) when hi < lo − 1; with a symbolic bound, every integer that bound
@@ -209,16 +233,17 @@ DerivedResult gosper_definite_telescope(ExprPool& pool, ExprId term, ExprId k, E
   if (last) *last -= BigInt(int64_t{1});
   if (!lo_value && !next) first.reset(), last.reset();
   const TermPoles poles = term_poles(pool, reading, k, budget);
-  if (lo_value || next) {
+  if (lo_value || next || zero_term) {
     if (const std::optional<BigInt> pole = poles.first_in(first, last)) {
       bound_substitution("the term has a pole at k = " + pole->to_string() +
                          (lo_value && next ? std::string() : ", which the symbolic range may or may not hold"));
     }
   }
+  if (zero_term) return done(simplified(pool, pool.integer_i64(0), budget));
 
   bool holds = true;
   for (const std::optional<BigInt>& at : {lo_value, next}) {
-    if (at && !substitution_holds(poles, f.certificate, *at)) holds = false;
+    if (at && !substitution_holds(poles, f->rational, *at)) holds = false;
   }
   if (!holds) {
     // The antidifference stands at a pole the term does not have there:
@@ -235,8 +260,14 @@ DerivedResult gosper_definite_telescope(ExprPool& pool, ExprId term, ExprId k, E
   }
 
   const ExprId h = simplified(pool, pool.add({hi, pool.integer_i64(1)}), budget);
-  const ExprId f_hi = simplified(pool, substituted(pool, f.value, k, h, budget), budget);
-  const ExprId f_lo = simplified(pool, substituted(pool, f.value, k, lo, budget), budget);
+  // At a number the table's exact values are folded: Γ(1) is 1.
+  const auto at = [&](ExprId bound) {
+    const ExprId v = simplified(pool, substituted(pool, f->value, k, bound, budget), budget);
+    const ExprId folded = fold_exact_values(pool, v, budget);
+    return folded == v ? v : simplified(pool, folded, budget);
+  };
+  const ExprId f_hi = at(h);
+  const ExprId f_lo = at(lo);
   // Equal values cancel even where the simplifier would keep both copies
   // (unfolded numeric powers).
   const ExprId s =

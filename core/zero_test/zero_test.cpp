@@ -3,6 +3,7 @@
 #include <numeric>
 #include <optional>
 #include <set>
+#include <type_traits>
 #include <unordered_map>
 #include <utility>
 #include <vector>
@@ -103,7 +104,9 @@ Truth numeric_zero(ExprId id, const ExprPool& pool) {
     size_t k = 0;
     for (ExprId sym : symbols) eval.bind(sym, ArbBall::from_rational(values[k++], kZeroTestPrec));
     std::optional<ArbBall> ball = eval.eval(id, pool);
-    if (!ball || ball->has_nan()) return Truth::Unknown;
+    // An unbounded enclosure (a real power of a negative base is the whole
+    // line) holds zero without saying anything of the value.
+    if (!ball || ball->has_nan() || !ball->rad().is_finite() || !ball->mid().is_finite()) return Truth::Unknown;
     if (!ball->contains_zero()) return Truth::False;
   }
   return Truth::True;
@@ -111,15 +114,19 @@ Truth numeric_zero(ExprId id, const ExprPool& pool) {
 
 // A LimitExceeded of a size cap leaves the reading that met it undecided; one
 // of an exhausted budget (the caller's or the thread's) stops the test.
-template <class Reading>
-Truth guarded(Budget* budget, Reading&& reading) {
+template <class Reading, class Result = std::invoke_result_t<Reading>>
+Result guarded(Budget* budget, Reading&& reading, Result undecided) {
   try {
     return reading();
   } catch (const LimitExceeded&) {
     const Budget* b = budget_or_current(budget);
     if (b != nullptr && b->exhausted()) throw;
-    return Truth::Unknown;
+    return undecided;
   }
+}
+template <class Reading>
+Truth guarded(Budget* budget, Reading&& reading) {
+  return guarded(budget, std::forward<Reading>(reading), Truth::Unknown);
 }
 
 // The rewritten expression, or the expression itself when a size cap is met
@@ -290,6 +297,52 @@ ZeroAnswer decide_zero(ExprId id, ExprPool& pool, Budget* budget) {
     if (const Truth t = exact_verdict(normal, pool, budget, true); t != Truth::Unknown) return decided(t);
   }
   return undecided;
+}
+
+std::vector<ZeroAnswer> decide_zero_each(std::span<const ExprId> ids, ExprPool& pool, Budget* budget) {
+  std::vector<ZeroAnswer> out(ids.size());
+  std::vector<bool> settled(ids.size(), false);
+  // The symbols of them all, each distinct node read once.
+  std::set<ExprId> symbols;
+  bool balls = true;
+  std::unordered_map<ExprId, bool> seen;
+  for (const ExprId id : ids) {
+    charge(budget);
+    (void)search_dag(
+        pool, id,
+        [&](ExprId e, const ExprNode& n) {
+          if (n.kind() != NodeKind::Symbol) return SearchAnswer::Look;
+          symbols.insert(e);
+          if (!n.as<SymbolNode>().commutative || is_pos_infinity(pool, e)) balls = false;
+          return SearchAnswer::Absent;
+        },
+        seen);
+  }
+  // One evaluator per sample keeps every node's ball for the next id: nested
+  // ids (the bases of a chain of quotients) cost their common size once.
+  const uint64_t samples = !balls ? 0 : symbols.empty() ? 1 : 2;
+  for (uint64_t s = 0; s < samples; ++s) {
+    BallEvaluator eval(kZeroTestPrec);
+    const std::vector<BigRat> values = sample_values(pool, symbols, s);
+    size_t k = 0;
+    for (ExprId sym : symbols) eval.bind(sym, ArbBall::from_rational(values[k++], kZeroTestPrec));
+    eval.keep_results();
+    for (size_t i = 0; i < ids.size(); ++i) {
+      if (settled[i]) continue;
+      charge(budget);
+      if (structural_zero(ids[i], pool) != Truth::Unknown) continue;
+      const std::optional<ArbBall> ball =
+          guarded(budget, [&] { return eval.eval(ids[i], pool); }, std::optional<ArbBall>());
+      if (ball && !ball->contains_zero()) {
+        out[i] = ZeroAnswer{Truth::False, false};
+        settled[i] = true;
+      }
+    }
+  }
+  for (size_t i = 0; i < ids.size(); ++i) {
+    if (!settled[i]) out[i] = decide_zero(ids[i], pool, budget);
+  }
+  return out;
 }
 
 }  // namespace quorvane

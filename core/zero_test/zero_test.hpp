@@ -61,13 +61,16 @@
 //   sample points above. True when every enclosure holds zero (a value that
 //   small at the samples is taken for zero), False when one excludes zero,
 //   Unknown when an enclosure cannot be formed (an unsupported function, a
-//   domain violation, ∞) or the expression has a non-commutative symbol.
+//   domain violation, ∞) or is unbounded (a real power of a negative base
+//   is the whole line), or the expression has a non-commutative symbol.
 // The strengths disagree where they should: (10^80 + 1) − 10^80 is zero to
 // Numeric (no ball at this precision excludes zero from a 1 beside 10^80)
 // and not zero to Exact, and so to decide_zero.
 #pragma once
 
 #include <cstdint>
+#include <span>
+#include <vector>
 
 #include "core/base/budget.hpp"
 #include "core/kernel/eval_const.hpp"
@@ -98,5 +101,13 @@ ZeroAnswer decide_zero(ExprId id, ExprPool& pool, Budget* budget = nullptr);
 // (∞ − ∞ and 0·∞ fold to 0 there). decide_zero leaves such an expression
 // undecided unless it is proven nonzero.
 bool holds_non_value(const ExprPool& pool, ExprId id);
+
+// decide_zero of each id, the same answers, for many ids at once: the balls
+// at sample points (drawn for the symbols of all of them together) are
+// formed first with every node's value kept from one id to the next, and
+// only the ids no ball proves nonzero go through decide_zero. n nested ids
+// (the bases of a chain of n quotients) cost their common size once there,
+// not n times.
+std::vector<ZeroAnswer> decide_zero_each(std::span<const ExprId> ids, ExprPool& pool, Budget* budget = nullptr);
 
 }  // namespace quorvane

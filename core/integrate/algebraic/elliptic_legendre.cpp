@@ -33,17 +33,37 @@ QuarticPairMap quartic_pair_map(double alpha1, double beta1, double alpha2, doub
   if (beta1 == 0.0 || beta2 == 0.0 || std::isnan(beta1) || std::isnan(beta2) || lead == 0.0) return out;
   const double e = std::fabs(beta1), f = std::fabs(beta2), g = e * f;
   if (g < 1e-30) return out;
-  const double S = (alpha1 - alpha2) * (alpha1 - alpha2) + beta2 * beta2 + beta1 * beta1;
-  const double D = S * S - 4.0 * g * g;
-  if (D < 0.0) return out;
-  for (const double lambda : {(S + std::sqrt(D)) / (2.0 * g), (S - std::sqrt(D)) / (2.0 * g)}) {
+  // λ solves g·λ² − S·λ + g = 0, and μ = (λ·e/f − 1)/(λ² − 1). C = √μ and
+  // D' = √(1 − μ) magnify an error of μ near 0 or 1 to its square root:
+  // pairs with one real part (a biquadratic, (x² + 2)(x² + 3)) have μ = 1
+  // exactly, and 1 − μ formed by subtraction left D' near 1e-8 and the
+  // answer's derivative off by as much. Every difference below is formed
+  // without cancellation: D as a product, λ₋ as 2g/(S + √D), and λ − e/f,
+  // λ − f/e as (X ± √D)/(2g) with X² − D = −4a·e² (resp. −4a·f²), a the
+  // squared distance of the real parts.
+  const double a = (alpha1 - alpha2) * (alpha1 - alpha2);
+  const double S = a + beta2 * beta2 + beta1 * beta1;
+  const double D = (a + (e - f) * (e - f)) * (a + (e + f) * (e + f));
+  if (!(D >= 0.0)) return out;
+  const double root_d = std::sqrt(D);
+  // (X + s·√D)/(2g) for s = ±1, through (X² − D)/(X − s·√D) where the sum cancels.
+  auto over_2g = [&](double X, double s, double k) {
+    const double sum = X * s >= 0.0 ? X + s * root_d : -4.0 * a * k * k / (X - s * root_d);
+    return sum / (2.0 * g);
+  };
+  for (const double s : {1.0, -1.0}) {
+    const double lambda = s > 0.0 ? (S + root_d) / (2.0 * g) : 2.0 * g / (S + root_d);
     const double l2 = lambda * lambda;
     const double u = 1.0 - l2;
     if (!(std::isfinite(lambda) && lambda > 0.0) || !(u > 0.0 && u < 1.0) || std::fabs(l2 - 1.0) < 1e-15) continue;
-    double mu = (lambda * e / f - 1.0) / (l2 - 1.0);
-    if (!std::isfinite(mu) || mu < -1e-9 || mu > 1.000000001) continue;
+    const double minus_f_over_e = over_2g(a + e * e - f * f, s, f);  // λ − f/e
+    const double minus_e_over_f = over_2g(a + f * f - e * e, s, e);  // λ − e/f
+    double mu = (e / f) * minus_f_over_e / (l2 - 1.0);
+    double one_minus_mu = lambda * minus_e_over_f / (l2 - 1.0);
+    if (!std::isfinite(mu) || !std::isfinite(one_minus_mu) || mu < -1e-9 || mu > 1.000000001) continue;
     mu = std::clamp(mu, 0.0, 1.0);
-    const double C = std::sqrt(mu), Dp = std::sqrt(1.0 - mu);
+    one_minus_mu = std::clamp(one_minus_mu, 0.0, 1.0);
+    const double C = std::sqrt(mu), Dp = std::sqrt(one_minus_mu);
     const double I = l2 * C * C + Dp * Dp;
     const double tol = (std::fabs(I) + 1.0) * 1e-7;
     const double r = (Dp * Dp + C * C) * I / (lead * e * e);

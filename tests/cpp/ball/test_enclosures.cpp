@@ -149,6 +149,17 @@ TEST(Enclosures, DomainsAndPoles) {
   BigFloat huge(128);
   mpfr_set_ui_2exp(huge.get_mutable(), 1, 1L << 22, MPFR_RNDN);
   EXPECT_FALSE(ArbBall::from_float(huge, 128).tan().has_value());
+  // sin and cos of it are [-1, 1], which holds their value, not reduced
+  // either (2^(2^29) took MPFR minutes out of Ctrl-C's reach).
+  BigFloat astronomical(128);
+  mpfr_set_ui_2exp(astronomical.get_mutable(), 1, 1L << 29, MPFR_RNDN);
+  for (const ArbBall& b : {ArbBall::from_float(huge, 128), ArbBall::from_float(astronomical, 128)}) {
+    for (const std::optional<ArbBall>& e : {b.sin(), b.cos()}) {
+      ASSERT_TRUE(e.has_value());
+      EXPECT_EQ(e->lo_f64(), -1.0);
+      EXPECT_EQ(e->hi_f64(), 1.0);
+    }
+  }
   // tan near a large multiple of π, checked against 512 bits.
   ArbBall big(1e6, 0, 128);
   BigFloat v(512), x(512);

@@ -129,7 +129,7 @@ TEST(ErrorTables, VariantCountsMatchTheEnumerations) {
   QV_CHECK_LAST(PoolFileError, MalformedRecord);
   QV_CHECK_LAST(IntegrationError, NonElementary);
   QV_CHECK_LAST(SeriesError, TooLarge);
-  QV_CHECK_LAST(LimitError, NoRule);
+  QV_CHECK_LAST(LimitError, TooLarge);
   QV_CHECK_LAST(RsolveError, InitialValues);
   QV_CHECK_LAST(LinearRecurrenceError, InitialValueCount);
   QV_CHECK_LAST(DiophantineError, NoSolution);
@@ -159,7 +159,7 @@ TEST(ErrorTables, PositionSelectsCodeAndRemediation) {
        "raise HomotopyOpts::max_bezout_paths or switch to polyhedral continuation"},
       {IntegrationError(IntegrationErrorKind::DivisionByZero, "integrate: division by zero"), "E-INT-002", nullptr},
       {LimitError(LimitErrorKind::TwoSidedPole, "two-sided limit undefined at this pole; pass direction Plus or Minus"),
-       "E-LIMIT-003", "use LimitDirection::Plus or Minus matching the desired one-sided approach"},
+       "E-LIMIT-003", "pass dir=\"+\" for the limit from above or dir=\"-\" for the limit from below"},
       {SeriesError(SeriesErrorKind::InvalidOrder, "series order must be >= 1"), "E-SERIES-002",
        "pass order >= 1 (exclusive truncation degree in x)"},
       {LinearRecurrenceError(LinearRecurrenceErrorKind::InitialValueCount, "expected 1 initial value(s), got 2"),

@@ -200,6 +200,21 @@ TEST_F(DriverTest, TheBudgetReachesEveryStage) {
   }
 }
 
+// Every divisor is asked about at once: the n bases of a chain of n nested
+// quotients 1/(1/(... + 2) + 1) share their balls, so the work grows with
+// the chain's size, not with its square (a divisor at a time took 7.7 s on
+// a chain 999 deep that integrates in 30 ms).
+TEST_F(DriverTest, NestedDivisorsAreDecidedInOneWalk) {
+  constexpr int kDepth = 400;
+  ExprId f = x;
+  for (int k = 1; k <= kDepth; ++k) f = pw(pool.add({f, n(k)}), -1);
+  Budget budget;
+  CurrentBudgetScope scope(&budget);
+  const DerivedResult r = integrate(pool, f, x, &budget);
+  EXPECT_TRUE(is_antiderivative(f, r.value));
+  EXPECT_LT(budget.used(), uint64_t(200) * kDepth);
+}
+
 TEST_F(DriverTest, MessagesCapTheTextOfHugeExpressions) {
   // A product whose text is 2^30 bytes: the message stays short.
   ExprId big = pool.add({x, n(1)});

@@ -416,7 +416,7 @@ std::string certificate_of_chain_derivative(ExprPool& pool, ExprId x, int levels
 
 // The shared terms written out where they are named, declarations dropped.
 std::string without_shared_terms(const std::string& text) {
-  const std::string lead = "set_option hygiene false in\nlocal notation:max \"";
+  const std::string lead = "local notation:max \"";
   std::map<std::string, std::string> terms;
   auto expand = [&](const std::string& s) {
     std::string out;
@@ -437,19 +437,18 @@ std::string without_shared_terms(const std::string& text) {
   while (at < text.size()) {
     const size_t end = text.find('\n', at);
     if (text.compare(at, lead.size(), lead) == 0) {
-      const size_t line = text.find('\n', end + 1);
-      const std::string declaration = text.substr(end + 1, line - end - 1);
+      const std::string declaration = text.substr(at, end - at);
       const size_t quote = declaration.find("\" => ");
-      const std::string name = declaration.substr(std::string("local notation:max \"").size(),
-                                                  quote - std::string("local notation:max \"").size());
+      const std::string name = declaration.substr(lead.size(), quote - lead.size());
       terms[name] = expand(declaration.substr(quote + 5));
-      at = line + 1;
+      at = end + 1;
       continue;
     }
     rest += text.substr(at, end - at + 1);
     at = end + 1;
   }
-  const std::string block = "-- Terms the steps share, each written once.\n\n";
+  const std::string block =
+      "-- Terms the steps share, each written once.\nset_option hygiene false\nset_option hygiene true\n\n";
   if (const size_t b = rest.find(block); b != std::string::npos) rest.erase(b, block.size());
   return expand(rest);
 }
@@ -457,7 +456,14 @@ std::string without_shared_terms(const std::string& text) {
 TEST_F(Lean, CertificatesShareTheSubtermsTheirStepsRepeat) {
   const std::string small = certificate_of_chain_derivative(pool, x, 200);
   const std::string large = certificate_of_chain_derivative(pool, x, 400);
-  EXPECT_NE(small.find("local notation:max \"\xE2\x84\x93" "1\" => "), std::string::npos);
+  // Hygiene is off for the declarations by a command of its own: `set_option
+  // … in` would close a section after the one notation, and the notation
+  // with it.
+  EXPECT_NE(small.find("-- Terms the steps share, each written once.\nset_option hygiene false\n"
+                       "local notation:max \"\xE2\x84\x93" "1\" => "),
+            std::string::npos);
+  EXPECT_EQ(small.find(" in\nlocal notation"), std::string::npos);
+  EXPECT_NE(small.find("\nset_option hygiene true\n\n-- Step 1: "), std::string::npos);
   // Written out, each level cost about 45 KB at 200 levels and twice that at 400.
   EXPECT_LT(small.size(), 200u * 1500);
   EXPECT_LT(large.size(), 2.4 * small.size());

@@ -285,6 +285,43 @@ TEST_F(EllipticAgainstArb, ThirdKindOverItsDomain) {
   EXPECT_GT(checked, 500);
 }
 
+// Next to the edge of the domain, with m (or n) a few ulp from 1 and the
+// amplitude next to π/2, Δ² = 1 − m·sin²φ is tiny: the kernels must take it
+// without the rounding of m·sin²φ, which cost F four digits, gave no value
+// where the integral converges and a value where it does not. Whether each
+// converges was decided in Arb at 200 bits.
+TEST(EllipticNextToTheEdge, DeltaSquaredKeepsItsDigits) {
+  struct Case {
+    Point point;
+    bool converges;
+  };
+  const Case cases[] = {
+      {{Kernel::F, {1.5707961322288204, 1.000000000000034}}, true},
+      {{Kernel::F, {1.5707962479453625, 1.0000000000000062}}, true},
+      {{Kernel::F, {-1.5707959942617993, 1.0000000000001106}}, true},
+      {{Kernel::F, {-1.5707963057190064, 1.0000000000000004}}, true},
+      {{Kernel::EInc, {1.5706888849768847, 1.0000000115437444}}, false},
+      {{Kernel::EInc, {-1.5707963057190064, 1.0000000000000004}}, true},
+      {{Kernel::Pi, {0.1980729649216415, -1.5707962133110305, 1.0000000000000129}}, true},
+      {{Kernel::Pi, {0.9989649625715036, -1.5707958008028249, 1.0000000000002767}}, true},
+      {{Kernel::Pi, {1.0000000000001246, -1.5707959649119134, 0.9999999999673242}}, true},
+  };
+  for (const Case& c : cases) {
+    const Values v = evaluate(c.point);
+    if (!c.converges) {
+      EXPECT_FALSE(v.registry.has_value()) << describe(c.point) << " gives " << *v.registry;
+      EXPECT_TRUE(std::isnan(v.point)) << describe(c.point);
+      continue;
+    }
+    const std::optional<double> ref = arb_value(c.point);
+    ASSERT_TRUE(ref.has_value()) << describe(c.point);
+    ASSERT_TRUE(v.registry.has_value()) << describe(c.point) << ": no value; Arb " << *ref;
+    EXPECT_LE(std::fabs(*v.registry - *ref), 1e-13 * std::fabs(*ref))
+        << describe(c.point) << ": " << *v.registry << " against Arb's " << *ref;
+    EXPECT_EQ(v.point, *v.registry) << describe(c.point);
+  }
+}
+
 // Values an independent computation gives (mpmath, closed forms).
 TEST(EllipticKnownValues, FarAmplitudesAndCharacteristicsNearOne) {
   struct Known {

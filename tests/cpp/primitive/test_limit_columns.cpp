@@ -1,7 +1,8 @@
 // The limit columns of the function table against the functions' own double
 // values: a row marked bounded stays bounded at arguments far out on both
 // sides, a row's named singularity shows as a pole or a jump at a point of
-// that kind, and a one-argument row with none is continuous at sample points.
+// that kind, a one-argument row with none is continuous at sample points, and
+// a row's exponential form has the row's value.
 #include <gtest/gtest.h>
 
 #include <array>
@@ -10,6 +11,8 @@
 #include <optional>
 #include <span>
 
+#include "core/kernel/pool.hpp"
+#include "core/numeric_eval/eval_expr.hpp"
 #include "core/primitive/builtin_table.hpp"
 
 namespace quorvane {
@@ -83,6 +86,26 @@ TEST(LimitColumns, NamedSingularitiesBreakContinuity) {
       }
     }
   }
+}
+
+TEST(LimitColumns, ExponentialFormsHaveTheRowsValue) {
+  ExprPool pool;
+  const ExprId x = pool.symbol("x", Domain::Real);
+  int rows = 0;
+  for (const PrimitiveRow& row : builtin_rows()) {
+    if (row.exponential_form == nullptr) continue;
+    SCOPED_TRACE(std::string(row.name()));
+    ++rows;
+    const std::array<ExprId, 1> args{x};
+    const ExprId form = row.exponential_form(args, pool);
+    for (double a : {0.125, 0.5, 1.5, 3.0, 7.25}) {
+      const std::optional<double> want = value1(row, a);
+      const std::optional<double> got = eval_expr(form, {{x, a}}, pool);
+      ASSERT_TRUE(want && got) << a;
+      EXPECT_NEAR(*got, *want, 1e-12 * (1 + std::abs(*want))) << a;
+    }
+  }
+  EXPECT_EQ(rows, 4);  // sinh, cosh, tanh, sqrt
 }
 
 }  // namespace

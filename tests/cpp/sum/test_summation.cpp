@@ -255,7 +255,7 @@ TEST_F(SumFixture, DefiniteProductsWithIntegerBounds) {
       {mul({pw(k, n(2)), pw(add({k, n(1)}), n(-1))}), 1, 6, "720/7", "product_definite"},
       {add({k, n(3)}), -7, -1, "0", "product_definite_zero"},
       {k, 5, 2, "1", "product_definite_empty"},
-      {n(0), 5, 2, "0", "product_definite_zero"},
+      {n(0), 5, 2, "1", "product_definite_empty"},  // the empty product, whatever the term
       {mul({n(2), k}), 1, 4, "384", "product_definite"},
   };
   for (const Case& c : cases) {

@@ -63,6 +63,10 @@ TEST_F(ZeroTest, EachStrengthOnItsCases) {
        pool.add({pool.integer(ten80 + BigInt(int64_t{1})), pool.integer(BigInt(ten80).negate())}), U, F, T},
       {"a function the balls do not know", pool.func("f", {x}), U, U, U},
       {"log(-1): no real enclosure", pool.func("log", {n(-1)}), U, U, U},
+      // A real power of a negative base is enclosed by the whole line, which
+      // holds zero and says nothing of the value.
+      {"(-5)^(1/3)", pool.pow(n(-5), pool.rational_i32(1, 3)), U, U, U},
+      {"(x - 6)^(1/3) - 7", pool.add({pool.pow(pool.add({x, n(-6)}), pool.rational_i32(1, 3)), n(-7)}), U, U, U},
       {"A - A with A non-commutative", pool.add({a, neg(a)}), U, U, U},
   };
   for (const Case& c : cases) {
@@ -236,6 +240,33 @@ TEST_F(DecideZero, KnowsTheRelationsOfRootsLogsAndExponentialsOfNumbers) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
     EXPECT_EQ(decide(c.e), c.truth);
+  }
+}
+
+// Many ids at once: the same answers as one at a time, whether a ball, a
+// reading or nothing decides them, with a non-commutative symbol or ∞ among
+// them (which no sample point may stand for) and with ids nested in one
+// another.
+TEST_F(DecideZero, EachAnswersAsOneAtATime) {
+  const ExprId pythagoras = add({pw(sin(x), n(2)), pw(cos(x), n(2)), n(-1)});
+  const ExprId nested = inv(add({inv(add({x, n(1)})), n(2)}));
+  const std::vector<std::vector<ExprId>> batches = {
+      {n(0), pythagoras, add({x, neg(x)}), add({x, n(-1)}), sin(n(0)), add({pw(sqrt(n(2)), n(2)), n(-2)}),
+       add({sqrt(n(2)), sqrt(n(3))}), add({fn("f", {x}), neg(fn("f", {y}))}), nested, add({nested, n(-1)}),
+       add({pythagoras, pool.rational(BigInt(int64_t{1}), BigInt::pow(BigInt(int64_t{10}), 90))})},
+      {add({this->a, neg(this->a)}), add({x, n(1)})},
+      {add({pool.pos_infinity(), neg(pool.pos_infinity())}), add({x, y})},
+      {},
+  };
+  for (const std::vector<ExprId>& ids : batches) {
+    const std::vector<ZeroAnswer> each = decide_zero_each(ids, pool);
+    ASSERT_EQ(each.size(), ids.size());
+    for (size_t i = 0; i < ids.size(); ++i) {
+      SCOPED_TRACE(i);
+      const ZeroAnswer one = decide_zero(ids[i], pool);
+      EXPECT_EQ(each[i].truth, one.truth);
+      EXPECT_EQ(each[i].numerically_zero, one.numerically_zero);
+    }
   }
 }
 

@@ -348,7 +348,8 @@ def sympy_of(text, names):
     return sympy.sympify(text.replace("^", "**"), locals=names)
 
 
-SHARED_TERM = re.compile(r'^set_option hygiene false in\nlocal notation:max "(ℓ\d+)" => (.*)\n', re.M)
+SHARED_TERM = re.compile(r'^local notation:max "(ℓ\d+)" => (.*)\n', re.M)
+SHARED_BLOCK = "-- Terms the steps share, each written once.\nset_option hygiene false\nset_option hygiene true\n\n"
 
 
 def without_shared_terms(text):
@@ -362,7 +363,7 @@ def without_shared_terms(text):
 
     for name, term in SHARED_TERM.findall(text):
         terms[name] = expand(term)
-    text = SHARED_TERM.sub("", text).replace("-- Terms the steps share, each written once.\n\n", "")
+    text = SHARED_TERM.sub("", text).replace(SHARED_BLOCK, "")
     return expand(text)
 
 

@@ -29,6 +29,14 @@ CASES = [
      (-3.0, 3.0), 13),
     (lambda x: 1 / qv.sqrt(2 * x**4 - 2 * x**3 + 2 * x**2 + 2 * x + 4), "genus1_elliptic_firstkind_output",
      "EllipticF", (-1.5, 0.5), 13),
+    # Pairs of roots with one real part: the map's √(1 − μ) is √0. Formed
+    # by subtraction it came out near 1e-8, and the answer's derivative was
+    # off by 9e-9, 1e-8 and 1.3e-8 relative.
+    (lambda x: 1 / qv.sqrt(x**4 + 5 * x**2 + 6), "genus1_elliptic_firstkind_output", "EllipticF", (-2.0, 2.0), 13),
+    (lambda x: 1 / qv.sqrt(2 * x**4 + 3 * x**2 + 1), "genus1_elliptic_firstkind_output", "EllipticF",
+     (-2.0, 2.0), 13),
+    (lambda x: -2 / qv.sqrt(x**4 + 4 * x**3 + 14 * x**2 + 20 * x + 24), "genus1_elliptic_firstkind_output",
+     "EllipticF", (-3.0, 1.0), 13),
     (lambda x: 1 / qv.sqrt(1 - x**4), "genus1_elliptic_firstkind_output", "EllipticF", (-0.5, 0.6), 13),
     (lambda x: 1 / qv.sqrt(x**4 + 1), "genus1_elliptic_firstkind_output", "EllipticF", (-2.0, 2.0), 13),
     (lambda x: qv.sqrt(x**3 + 1), "genus1_elliptic_higherkind_output", "EllipticF", (0.0, 2.0), 13),

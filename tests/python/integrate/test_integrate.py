@@ -197,6 +197,26 @@ def test_each_refusal_says_what_its_method_needs(pool, x, build, needs):
         lambda p, x: qv.log(qv.sin(p.integer(0))) * qv.exp(x**2),
         lambda p, x: qv.sqrt(x**3 + 1) * qv.gamma(p.integer(-2)),
         lambda p, x: qv.log(x) * qv.log(p.integer(0)) / x,
+        # The elliptic integrals' poles at rational arguments: K(1); F and Π
+        # past a quarter period where the parameter (or Π's characteristic)
+        # is 1. Before, x·EllipticK(1) came back.
+        lambda p, x: x * qv.elliptic_k(p.integer(1)),
+        lambda p, x: qv.exp(x) + qv.elliptic_k(p.integer(2) - 1),
+        lambda p, x: x * qv.elliptic_f(p.integer(2), p.integer(1)),
+        lambda p, x: x * qv.elliptic_f(p.rational(-8, 5), p.integer(1)),
+        lambda p, x: x * qv.elliptic_pi(p.integer(1), p.integer(2), p.rational(1, 2)),
+        lambda p, x: x * qv.elliptic_pi(p.rational(1, 2), p.integer(-2), p.integer(1)),
+        # A pole's argument that is zero though not written as 0: before,
+        # x·log(0) and x^2/2·log(sqrt(2)^2 - 2) came back.
+        lambda p, x: qv.log(x - x),
+        lambda p, x: x * qv.log(qv.sqrt(p.integer(2)) ** 2 - 2),
+        lambda p, x: qv.exp(x) * qv.gamma(qv.sin(x) ** 2 + qv.cos(x) ** 2 - 1),
+        lambda p, x: x * qv.elliptic_k(qv.sqrt(p.integer(2)) ** 2 - 1),
+        # A divisor only the tower sees is zero (exp(2x) is exp(x)^2 there):
+        # before, answers holding 0^-1 came back.
+        lambda p, x: 1 / (qv.exp(x) ** 2 - qv.exp(2 * x)),
+        lambda p, x: x / (qv.exp(x) ** 2 - qv.exp(2 * x)),
+        lambda p, x: qv.exp(x) / (qv.exp(x) * qv.exp(x) - qv.exp(2 * x)),
         # Divisors that are zero though not written as numbers: the one zero
         # test proves them zero (before: "∫ (expr)^(exp) …", E-INT-001).
         lambda p, x: 1 / (x - x),
@@ -229,9 +249,15 @@ def test_a_divisor_the_zero_test_cannot_prove_zero_is_no_division_by_zero(pool, 
 
 def test_constants_beside_poles_are_integrated(pool, x):
     """Values of the functions that list poles, away from them: log(2),
-    log(-1) = iπ, gamma(1/2), EllipticE(1) = 1 are constants like any other."""
-    for c in (qv.log(pool.integer(2)), qv.gamma(pool.rational(1, 2)), qv.elliptic_e(pool.integer(1)),
-              qv.log(pool.integer(-1))):
+    log(-1) = iπ, gamma(1/2), EllipticE(1) = 1, F(1|1) (1 < π/2), E(2|1),
+    K(2) and Π(1; 1|1/2) are constants like any other."""
+    p = pool
+    for c in (qv.log(p.integer(2)), qv.gamma(p.rational(1, 2)), qv.elliptic_e(p.integer(1)),
+              qv.log(p.integer(-1)), qv.elliptic_f(p.integer(1), p.integer(1)),
+              qv.elliptic_e(p.integer(2), p.integer(1)), qv.elliptic_k(p.integer(2)),
+              qv.elliptic_k(p.rational(1, 2)), qv.elliptic_f(p.rational(157, 100), p.integer(1)),
+              qv.elliptic_pi(p.integer(1), p.integer(1), p.rational(1, 2)),
+              qv.elliptic_pi(p.rational(1, 2), p.integer(1), p.integer(1))):
         F = qv.integrate(c * x, x).value
         k = pool.symbol("k")
         assert qv.simplify(qv.subs(F, {c: k})).value == qv.simplify(k * x**2 / 2).value

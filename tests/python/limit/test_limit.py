@@ -15,10 +15,11 @@ INF = P.pos_infinity()
 NEG_INF = P.integer(-1) * INF
 
 QV_NAMES = {"x": X, "exp": qv.exp, "log": qv.log, "sin": qv.sin, "cos": qv.cos, "tan": qv.tan, "sqrt": qv.sqrt,
-            "sinh": qv.sinh, "cosh": qv.cosh, "atan": qv.atan, "Rational": P.rational}
+            "sinh": qv.sinh, "cosh": qv.cosh, "atan": qv.atan, "Rational": P.rational, "I": P.integer}
 SX = sympy.Symbol("x", real=True)
 SP_NAMES = {"x": SX, "exp": sympy.exp, "log": sympy.log, "sin": sympy.sin, "cos": sympy.cos, "tan": sympy.tan,
-            "sqrt": sympy.sqrt, "sinh": sympy.sinh, "cosh": sympy.cosh, "atan": sympy.atan, "Rational": sympy.Rational}
+            "sqrt": sympy.sqrt, "sinh": sympy.sinh, "cosh": sympy.cosh, "atan": sympy.atan, "Rational": sympy.Rational,
+            "I": sympy.Integer}
 
 
 def qv_expr(text):
@@ -62,6 +63,11 @@ CASES = [
     ("sinh(x)/x", "oo", None), ("3*log(x)", "oo", None), ("-log(x)", "oo", None), ("log(x)**2", "oo", None),
     # a positive rational power of the variable at 0, substituted
     ("x**Rational(2, 3)", 0, "-"), ("x**Rational(2, 3)", 0, None), ("(x**2)**Rational(1, 4)", 0, "-"),
+    # a bounded call beside a vanishing factor; roots read off the leading term
+    ("x*sin(1/x)", "oo", None), ("x*sqrt((2/x)**2)", "oo", None), ("x*sqrt((3/x)**4 + (3/x)**6)", "oo", None),
+    ("sqrt(x**2 + 1)/x", "-oo", None), ("sqrt(4*x**2 + x)/x", "oo", None), ("(x**3 + 1)**Rational(1, 3)/x", "oo", None),
+    # a power in its exponent differentiated as the exponential it is
+    ("(I(2)**x - 1)/x", 0, None), ("(I(3)**x - I(2)**x)/x", 0, "+"), ("x*(I(2)**(1/x) - 1)", "oo", None),
 ]
 
 
@@ -161,9 +167,62 @@ def test_two_sided_pole_error_text_code_and_span():
     with pytest.raises(qv.LimitError) as info:
         qv.limit(1 / X, X, P.integer(0))
     assert str(info.value) == ("two-sided limit undefined at this pole; pass direction Plus or Minus\n"
-                               "Remediation: use LimitDirection::Plus or Minus matching the desired one-sided approach")
+                               'Remediation: pass dir="+" for the limit from above or dir="-" for the limit from below')
     assert (info.value.code, info.value.span) == ("E-LIMIT-003", None)
     assert isinstance(info.value, qv.QuorvaneError)
+
+
+@pytest.mark.parametrize("text, point, value", [
+    # A rational limit reads as the number it is, a root as the power: the
+    # Gruntz algorithm's exponentials (exp(log(4)/2)) do not show.
+    ("x*sqrt((2/x)**2)", "oo", "2"), ("sqrt(4*x**2 + x)/x", "oo", "2"), ("x*sqrt((3/x)**4 + (3/x)**6)", "oo", "0"),
+    ("sqrt(2*x**2 + 1)/x", "oo", "2^(1/2)"), ("(8*x**3 + x)**Rational(2, 3)/x**2", "oo", "4"),
+    ("sqrt(x**2 + 1)/x", "-oo", "-1"),
+])
+def test_limit_values_read_as_numbers(text, point, value):
+    assert str(qv.limit(qv_expr(text), X, qv_point(point))) == value
+
+
+def test_a_power_of_a_value_negative_at_the_point_over_a_zero_is_not_finite():
+    # (x - 5)^(1/3) tends to the principal (-5)^(1/3), which is not zero:
+    # over x it has no finite limit (nor a real sign to make it ±∞).
+    e = (X - 5) ** P.rational(1, 3) / X
+    for direction in ("+", "-", None):
+        with pytest.raises(qv.LimitError):
+            qv.limit(e, X, P.integer(0), direction)
+
+
+@pytest.mark.parametrize("build, text", [
+    # A point of a huge degree is refused at once (before: minutes of ball
+    # arithmetic on sin(y^(10^9)) out of Ctrl-C's reach).
+    (lambda y: (qv.sin(X) / X, y ** P.integer(10**9)),
+     "limit: the point has degree 1000000000 in its symbols, above the cap 1048576"),
+    # The series the limit needs passes a cap of series: the cap is named.
+    (lambda y: ((P.add([P.symbol(f"a{i}") * X**i for i in range(65)]) + 1) / qv.sin(X) ** 2, P.integer(0)),
+     "series: more than 64 constants that are not rational"),
+])
+def test_caps_are_the_limit_areas_error(build, text):
+    expr, point = build(P.symbol("y"))
+    with pytest.raises(qv.LimitError) as info:
+        qv.limit(expr, X, point)
+    assert info.value.code == "E-LIMIT-006" and str(info.value).split("\nRemediation: ")[0] == text
+
+
+# c = log(10^80 + exp(-1000)) - log(10^80) is about 10^-514 > 0, but its
+# balls at the zero test's precision hold zero: a numeric "zero" is no proof,
+# and taken for one it gave -1 for c·exp(x) - 1 at ∞ and 1 for (x + c)/x at
+# 0+. Every case is refused (or would have to be right).
+TINY_C = qv.log(P.integer(10**80) + qv.exp(P.integer(-1000))) - qv.log(P.integer(10**80))
+
+
+@pytest.mark.parametrize("build, point, direction", [
+    (lambda: TINY_C * qv.exp(X) - 1, INF, None), (lambda: TINY_C * X - 1, INF, None),
+    (lambda: (TINY_C * X + 1) / (X + 1), INF, None), (lambda: (X + TINY_C) / X, P.integer(0), "+"),
+    (lambda: TINY_C / X, P.integer(0), "+"), (lambda: (qv.sin(X) + TINY_C) / X, P.integer(0), None),
+])
+def test_a_value_the_zero_test_cannot_decide_is_no_zero(build, point, direction):
+    with pytest.raises(qv.LimitError):
+        qv.limit(build(), X, point, direction)
 
 
 def test_log_of_the_variable_at_zero():

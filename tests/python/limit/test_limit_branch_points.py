@@ -13,8 +13,10 @@ P = qv.ExprPool()
 X = P.symbol("x")
 INF = P.pos_infinity()
 
-QV_NAMES = {"x": X, "sqrt": qv.sqrt, "cos": qv.cos, "sin": qv.sin, "R": P.rational}
-MP_NAMES = {"sqrt": mpmath.sqrt, "cos": mpmath.cos, "sin": mpmath.sin, "R": lambda a, b: mpmath.mpf(a) / b}
+QV_NAMES = {"x": X, "sqrt": qv.sqrt, "cos": qv.cos, "sin": qv.sin, "exp": qv.exp, "log": qv.log, "tanh": qv.tanh,
+            "sinh": qv.sinh, "R": P.rational}
+MP_NAMES = {"sqrt": mpmath.sqrt, "cos": mpmath.cos, "sin": mpmath.sin, "exp": mpmath.exp, "log": mpmath.log,
+            "tanh": mpmath.tanh, "sinh": mpmath.sinh, "R": lambda a, b: mpmath.mpf(a) / b}
 
 
 def qv_value(e):
@@ -43,6 +45,23 @@ CASES = [
     ("sqrt(x**2 + x**3)/x", 0, "-", -1), ("(x**2)**R(3, 2)/x**3", 0, "-", -1),
     ("(x**2)**R(3, 2)/x**3", 0, None, "refuse"), ("sqrt(x**4)/x**2", 0, None, 1),
     ("(x**3)**R(1, 3)/x", 0, "+", 1),
+    # A root of an even-order zero beside other vanishing factors, or under a
+    # numerator that vanishes faster: every step (L'Hôpital's included) reads
+    # it with its side's sign, so the sides agree where the limit exists.
+    ("x**2/sqrt(x**2 + x**4)", 0, "+", 0), ("x**2/sqrt(x**2 + x**4)", 0, None, 0),
+    ("x**3/sqrt(x**2 + x**4)", 0, "+", 0), ("x**3/sqrt(x**2 + x**4)", 0, None, 0),
+    ("x**2/sqrt(x**2*(1 + x))", 0, "+", 0), ("x**2/sqrt(1 - cos(x))", 0, "+", 0),
+    ("x**2/sqrt(2 - 2*cos(x))", 0, "+", 0), ("(sin(x) - x)/sqrt(1 - cos(x))", 0, "+", 0),
+    ("(sin(x) - x)/sqrt(1 - cos(x))", 0, None, 0), ("x**3/sqrt(1 - cos(x))", 0, None, 0),
+    ("x**2*sqrt(x**4 + x**6)/sqrt(x**4 + x**6)", 0, "+", 0),
+    ("sin(x)**2*sqrt(x**4 + x**6)/sqrt(x**4 + x**6)", 0, "+", 0),
+    ("sin(x)**2*sqrt(x**4 + x**6)/sqrt(x**4 + x**6)", 0, "-", 0),
+    ("sqrt(x**2 + x**4)*tanh(sinh(x))/(sin(x) - x)", 0, "+", float("-inf")),
+    ("(exp(x) - 1 - x)/sqrt(1 - cos(x))", 0, None, 0),
+    ("(3 - x)*sqrt(x**2)/sqrt(x**4 + x**6)", 0, "+", float("inf")),
+    ("((exp(x) - 1 - x) + sqrt(1 - cos(x)))/sqrt(1 - cos(x))", 0, "+", 1),
+    ("cos(x)*log(cos(x))/sqrt(x**2 + x**4)", 0, "+", 0),
+    ("(x**3 + sqrt(x**2 + x**4))/log(cos(x))", 0, "+", float("-inf")),
 ]
 
 
@@ -53,6 +72,8 @@ def test_branch_point_limits_take_the_sign_of_their_side(text, point, direction,
         with pytest.raises(qv.LimitError) as info:
             qv.limit(e, X, P.integer(point), direction)
         assert info.value.code == "E-LIMIT-003"
+        # Finite sides that differ are no pole, and the message says so.
+        assert "the limits from the two sides differ" in str(info.value)
         # The two sides do differ.
         assert abs(near(text, point, "+", 20) - near(text, point, "-", 20)) > 1e-3
         return
@@ -67,7 +88,8 @@ def test_branch_point_limits_take_the_sign_of_their_side(text, point, direction,
         return
     assert abs(got - complex(expected)) < 1e-30, (text, got, expected)
     for side in sides:
-        assert abs(near(text, point, side, 25) - got) < 1e-20, (text, side)
+        errors = [abs(near(text, point, side, k) - got) for k in (8, 16, 30)]
+        assert errors[2] < 1e-20 and errors[2] <= errors[0], (text, side, errors)
 
 
 BRANCHES = ["sqrt(x**2 + x**3)", "sqrt(x**2)", "(x**3)**R(1, 3)", "(x**2)**R(3, 2)", "sqrt(1 - cos(x))"]
@@ -103,3 +125,15 @@ def test_a_symbol_named_like_a_generated_variable_stays_a_parameter(name, point)
     for s in (a, b):
         e = s * X / (X + 1) if point != 0 else s * qv.sqrt(X**2) / X
         assert qv.limit(e, X, at, "+") == s
+
+
+def test_a_root_of_an_even_order_zero_at_an_irrational_point():
+    # t = x + sqrt(3): t^2·sqrt(1 + t^2)·exp(t)/(t^3/2 + …) from the left of
+    # -sqrt(3) tends to -∞.
+    t = X + qv.sqrt(P.integer(3))
+    e = qv.exp(t) * qv.sqrt(t**4 + t**6) / (qv.tan(t) - qv.sin(t))
+    assert qv.limit(e, X, -qv.sqrt(P.integer(3)), "-") == P.integer(-1) * INF
+    with mpmath.workdps(80):
+        f = lambda u: mpmath.exp(u) * mpmath.sqrt(u**4 + u**6) / (mpmath.tan(u) - mpmath.sin(u))  # noqa: E731
+        values = [f(-mpmath.mpf(10) ** -k) for k in (8, 16, 30)]
+    assert all(v < 0 for v in values) and abs(values[2]) > abs(values[0]) * 1e20

@@ -20,6 +20,24 @@ SCRIPT = textwrap.dedent("""
     print(qv.limit(chain, x, P.integer(0)), qv.limit(chain, x, inf), qv.limit(horner, x, P.integer(0)),
           qv.limit(horner, x, P.integer(-1) * inf),
           qv.limit(sines, x, P.integer(0)), qv.limit(sines / x, x, P.integer(0)))
+    # f(f(... f(x))) 10^5 deep at 0 (exp(exp(... exp(1)))), each node's
+    # value at the point folded once (a simplification per node made these
+    # quadratic; tan's poles are checked at every node), and series
+    # through a chain of roots, each expanded as a power within one walk
+    # (each root started a walk of its own, one C++ frame deeper).
+    for f in (qv.tan, qv.exp):
+        e = x
+        for i in range(100000):
+            e = f(e)
+        value = qv.limit(e, x, P.integer(0))
+        print(value if f is qv.tan else str(value).count("(") == 99999)
+    roots = x
+    for i in range(100000):
+        roots = qv.sqrt(roots)
+    try:
+        qv.series(roots, x, P.integer(0), 3)
+    except qv.SeriesError as e:
+        print(e.code)
 """)
 
 
@@ -28,4 +46,5 @@ def test_chains_10_to_the_5_deep_answer():
     assert done.returncode == 0, done.stderr[-2000:]
     # 99999 % 7 + 1 = 5 is the Horner chain's last constant; its degree
     # 100001 is odd, so it falls to -oo at -oo.
-    assert done.stdout.split() == ["0", "\u221e", "5", "(\u221e", "*", "-1)", "0", "1"], done.stdout
+    assert done.stdout.split() == ["0", "\u221e", "5", "(\u221e", "*", "-1)", "0", "1", "0", "True",
+                                   "E-SERIES-003"], done.stdout

@@ -279,8 +279,6 @@ def test_factor_z_multiplies_back_on_random_inputs(pool, x):
     (lambda pool, x, y: qv.UniPoly.from_symbolic(x**40000 - 2, x).factor_z(), "factor over Z: degree 40000 "),
     (lambda pool, x, y: qv.MultiPoly.from_symbolic(x**(10**7) - 1, [x, y]).factor_z(),
      "MultiPoly::factor_z: degree 10000000 "),
-    # Products factor their term's numerator and denominator over Z.
-    (lambda pool, x, y: qv.product_indefinite(x**(10**6) + 1, x), "factor over Z: degree 1000000 "),
 ])
 def test_factoring_past_the_size_cap_is_refused_before_flint(pool, x, y, factor, text):
     with pytest.raises(ValueError) as err:

@@ -3,6 +3,7 @@ Laurent terms, the errors with their codes, and every coefficient against
 SymPy's series of the same expression."""
 import random
 
+import mpmath
 import pytest
 
 import quorvane as qv
@@ -74,6 +75,12 @@ def test_series_object_and_remainder(pool, x):
          "series: 10001 terms from the valuation to the order, above the cap 10000"),
         (lambda p, x: (1 / x**3, 9998), "E-SERIES-004",
          "series: 10001 terms from the valuation to the order, above the cap 10000"),
+        # More irrational constants than the coefficient field takes.
+        (lambda p, x: (p.add([p.symbol(f"a{i}") * x**i for i in range(65)]) / qv.sin(x) ** 2, 3), "E-SERIES-004",
+         "series: more than 64 constants that are not rational"),
+        # A coefficient past the polynomial caps of its field: a cap of the
+        # series, not a plain ValueError naming the field's gcd.
+        (lambda p, x: (qv.sin(x * p.symbol("y") ** p.integer(10**9)), 3), "E-SERIES-004", None),
     ],
 )
 def test_errors(pool, x, build, code, text):
@@ -101,6 +108,71 @@ def test_points_and_variables_without_an_expansion(pool, x, build, text):
     with pytest.raises(qv.SeriesError) as info:
         qv.series(expr, var, point, 3)
     assert info.value.code == "E-SERIES-003" and str(info.value).split("\nRemediation: ")[0] == text
+    if "infinite" in text:
+        # Not a singularity of the expression: series at infinity are not offered.
+        assert info.value.remediation == "series are expanded at finite points only; write x = 1/t and expand in t at 0"
+
+
+# Odd-denominator powers of a value negative at the point: the constant
+# factor is the principal power c^(p/q), as for even denominators, never
+# dropped. Checked by evaluating the expansion against mpmath's principal
+# power at points near the expansion point: the error shrinks like h^3.
+NEGATIVE_BASES = [
+    ("(x - 5)**R(1, 3)", 0), ("x**R(1, 3)", -1), ("x**R(2, 3)", -8), ("x**R(-1, 3)", -1), ("x**R(5, 3)", -1),
+    ("(x**2 - 5)**R(1, 3)", 0), ("(x - 2)**R(1, 5)", 0), ("exp(x)*(x - 1)**R(1, 3)", 0),
+    ("(cos(x) - 2)**R(2, 3)", 0), ("(x - 2)**R(1, 2)", 0),
+]
+
+
+@pytest.mark.parametrize("text, point", NEGATIVE_BASES)
+def test_powers_of_negative_values_keep_their_constant_factor(pool, x, text, point):
+    names = {"x": x, "R": pool.rational, "exp": qv.exp, "cos": qv.cos}
+    s = qv.series(eval(text, {}, names), x, pool.integer(point), 3)
+    sx = sympy.Symbol("x")
+    body, _ = split(s, {"x": sx})
+    mp_names = {"R": lambda a, b: mpmath.mpf(a) / b, "exp": mpmath.exp, "cos": mpmath.cos}
+    errors = []
+    for d in (10**3, 10**6):
+        with mpmath.workdps(60):
+            want = eval(text, {}, dict(mp_names, x=mpmath.mpf(point) + mpmath.mpf(1) / d))
+            got = complex(sympy.N(body.subs(sx, sympy.Integer(point) + sympy.Rational(1, d)), 50))
+        errors.append(abs(got - complex(want)))
+    assert errors[1] < 1e-15 and errors[1] < errors[0] * 1e-6, (text, str(s), errors)
+
+
+def test_points_of_a_huge_degree(pool, x):
+    y = pool.symbol("y")
+    # Refused by the point's degree at once: the coefficients' balls and
+    # field elements at y^(10^9) would cost time linear in the exponent.
+    for e in (10**7, 10**9):
+        with pytest.raises(qv.SeriesError) as info:
+            qv.series(qv.sin(x) / x, x, y ** pool.integer(e), 3)
+        assert info.value.code == "E-SERIES-004"
+        assert str(info.value).split("\nRemediation: ")[0] == (
+            f"series: the expansion point has degree {e} in its symbols, above the cap 1048576")
+    # Below the cap the coefficients are kept even where their balls hold
+    # zero (sin(y^1000) at the sample points is all of [-1, 1]): none was
+    # dropped as zero.
+    s = qv.series(qv.sin(x) / x, x, y ** pool.integer(1000), 2)
+    body, _ = split(s, {"x": sympy.Symbol("x"), "y": sympy.Symbol("y")})
+    sy, sx = sympy.Symbol("y"), sympy.Symbol("x")
+    h = sx - sy**1000
+    want = sympy.sin(sy**1000) / sy**1000 + (sympy.cos(sy**1000) / sy**1000 - sympy.sin(sy**1000) / sy**2000) * h
+    assert sympy.expand(body - want) == 0, str(s)
+
+
+def test_a_leading_coefficient_the_zero_test_cannot_decide_is_refused(pool, x):
+    # c is about 10^-514 > 0 but its balls hold zero: taken for zero, the
+    # divisor x^2 + c led with x^2 and (x + c)/(x^2 + c) expanded as 1/x.
+    big = pool.integer(10**80)
+    c = qv.log(big + qv.exp(pool.integer(-1000))) - qv.log(big)
+    with pytest.raises(qv.SeriesError) as info:
+        qv.series((x + c) / (x**2 + c), x, pool.integer(0), 3)
+    assert info.value.code == "E-SERIES-003" and "is not decided" in str(info.value)
+    # A relation the zero test knows is a zero: sin(1)^2 + cos(1)^2 - 1.
+    one = pool.integer(1)
+    s = qv.series(x / (x**2 + qv.sin(one) ** 2 + qv.cos(one) ** 2 - 1), x, pool.integer(0), 2)
+    assert str(s.expr.node()[1][0]).replace(" ", "") in ("(1*x^-1)", "(x^-1*1)"), str(s)
 
 
 def test_argument_errors(pool, x):
@@ -281,3 +353,38 @@ def test_an_essential_singularity_past_the_search_is_refused(build):
     with pytest.raises(qv.SeriesError) as info:
         qv.series(build(x), x, p.integer(0), 1)
     assert info.value.code == "E-SERIES-003"
+
+
+# A chain 20,000 levels deep, linear in x with symbolic levels: each level's
+# value is released once read, so the expansion holds about one level at a
+# time. The lazy graph kept every level's coefficients (growing with the
+# depth): about 1 GB here, 3.2 GB at 40,000 levels. The child runs under an
+# address-space limit of 1 GB past what it holds when it starts, so a
+# return of that growth fails here instead of exhausting the machine.
+CHAIN_MEMORY = """
+import resource, sys
+import quorvane as qv
+with open("/proc/self/statm") as f:
+    size = int(f.read().split()[0]) * resource.getpagesize()
+resource.setrlimit(resource.RLIMIT_AS, (size + 2**30, resource.RLIM_INFINITY))
+P = qv.ExprPool()
+x = P.symbol("x")
+s = [P.symbol(f"s{i}") for i in range(50)]
+e = x
+for i in range(20000):
+    e = e + s[i % 50] if i % 2 == 0 else e * P.integer(i % 7 + 2)
+before = resource.getrusage(resource.RUSAGE_SELF).ru_maxrss
+r = qv.series(e, x, P.integer(0), 3)
+grown = resource.getrusage(resource.RUSAGE_SELF).ru_maxrss - before
+print(len(r.expr.node()[1]), grown < 150 * 1024)
+"""
+
+
+def test_a_deep_chain_with_symbolic_levels_expands_in_linear_memory():
+    import subprocess
+    import sys
+
+    done = subprocess.run([sys.executable, "-c", CHAIN_MEMORY], capture_output=True, text=True, timeout=300)
+    assert done.returncode == 0, done.stderr[-2000:]
+    # The constant and linear terms and the remainder; memory stayed small.
+    assert done.stdout.split() == ["3", "True"], done.stdout

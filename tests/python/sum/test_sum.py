@@ -2,6 +2,8 @@
 S(k+1) − S(k) = t for every antidifference (SymPy), definite sums and
 products against the direct ones, the closed forms against SymPy's, and the
 errors with their codes."""
+import re
+
 import pytest
 
 import quorvane as qv
@@ -32,6 +34,14 @@ def sym(e):
 
 def steps(r):
     return [s["rule"] for s in r.steps]
+
+
+def nested_chain(k, depth):
+    """e = k, then e = (e + 1)·k `depth` times: degree depth + 1 in k."""
+    e = k
+    for _ in range(depth):
+        e = (e + 1) * k
+    return e
 
 
 def binomial(a, b):
@@ -99,6 +109,26 @@ def test_sum_errors(pool, k, build, code, text):
          "sum: power of a term: degree 1073741824 in k exceeds the cap 4096"),
         (lambda p, k: qv.product_definite(k ** (2**30), k, p.integer(1), p.integer(2)), qv.ProductError,
          "E-PROD-005", "product: power of a term: degree 1073741824 in k exceeds the cap 4096"),
+        # A sum's degree is read as written before it is expanded: (e + 1)·k
+        # nested 4097 and 10^4 times, (k + 1)^5000 - 1 and a sum of fractions
+        # whose denominators multiply out past the cap.
+        (lambda p, k: qv.sum_definite(nested_chain(k, 4097), k, p.integer(0), p.integer(3)), qv.SumError,
+         "E-SUM-004", "sum: a sum in the term: degree 4097 in k exceeds the cap 4096"),
+        (lambda p, k: qv.sum_definite(nested_chain(k, 10**4), k, p.integer(0), p.integer(3)), qv.SumError,
+         "E-SUM-004", "sum: a sum in the term: degree 10000 in k exceeds the cap 4096"),
+        (lambda p, k: qv.sum_indefinite((k + 1) ** 5000 - 1, k), qv.SumError,
+         "E-SUM-004", "sum: a sum in the term: degree 5000 in k exceeds the cap 4096"),
+        (lambda p, k: qv.sum_indefinite(p.add([1 / (k + j) ** 2000 for j in range(3)]), k), qv.SumError,
+         "E-SUM-004", "sum: a sum in the term: degree 6000 in k exceeds the cap 4096"),
+        (lambda p, k: qv.product_definite(nested_chain(k, 4097), k, p.integer(1), p.integer(2)), qv.ProductError,
+         "E-PROD-005", "product: a sum in the term: degree 4097 in k exceeds the cap 4096"),
+        # Before FLINT's factorisation of the term (refused there by its own cap).
+        (lambda p, k: qv.product_indefinite(k**(10**6) + 1, k), qv.ProductError,
+         "E-PROD-005", "product: a sum in the term: degree 1000000 in k exceeds the cap 4096"),
+        # Gosper's normal form factors the ratio (FLINT, which Ctrl-C cannot
+        # stop inside): past degree 1024 it is refused before.
+        (lambda p, k: qv.sum_definite(nested_chain(k, 1500), k, p.integer(0), p.integer(3)), qv.SumError,
+         "E-SUM-004", "sum: the term ratio has degree 1501, above the cap 1024 of Gosper's normal form"),
     ],
 )
 def test_caps_are_typed_errors(pool, k, call, error, code, text):
@@ -172,7 +202,7 @@ def test_wz_pair_with_an_undefined_term_is_not_verified(pool, k, n):
         (lambda k: k, -5, -3, "-60", "product_definite"),
         (lambda k: k + 3, -7, -1, "0", "product_definite_zero"),
         (lambda k: k, 5, 2, "1", "product_definite_empty"),
-        (lambda k: k * 0, 5, 2, "0", "product_definite_zero"),
+        (lambda k: k * 0, 5, 2, "1", "product_definite_empty"),
         (lambda k: k**2 / (k + 1), 1, 6, "720/7", "product_definite"),
         # Bounds past 64 bits are Integer bounds too.
         (lambda k: k, -(10**30), -(10**30) + 2, str(-(10**90) + 3 * 10**60 - 2 * 10**30), "product_definite"),
@@ -422,3 +452,57 @@ def test_definite_sums_whose_bounds_keep_clear_of_the_poles_answer(pool, k, n):
         r = qv.sum_definite(t, k, lo, n)
         got = sympy.sympify(str(r.value).replace("^", "**"), locals={"n": sn, "m": sm})
         assert sympy.simplify(got - sympy.summation(sym(t), (sk, slo, sn))) == 0
+
+
+# SymPy's gosper_sum textbook cases and their neighbours, from 0 and from 1
+# to a symbolic n: the closed form equals SymPy's summation, and at every n
+# from lo - 1 up it has a value, the direct sum (the certificate's pole at 0,
+# or at n + 1 = 1 for (k - 1)^2, is cancelled by the term's own zero).
+@pytest.mark.parametrize("build", [
+    lambda p, k: k**2, lambda p, k: k**3, lambda p, k: k**4, lambda p, k: k * qv.gamma(k + 1),
+    lambda p, k: (k - 1) ** 2, lambda p, k: k / qv.gamma(k + 2), lambda p, k: (k**2 + 1) * qv.gamma(k + 1),
+    lambda p, k: 1 / (k + 1) - 1 / (k + 2), lambda p, k: 1 / (k**2 + 3 * k + 2),
+])
+@pytest.mark.parametrize("lo", [0, 1])
+def test_textbook_definite_sums_from_zero_and_one(pool, k, n, build, lo):
+    sk, sn = NAMES["k"], NAMES["n"]
+    t = build(pool, k)
+    r = qv.sum_definite(t, k, pool.integer(lo), n)
+    got = sym(r.value)
+    assert sympy.simplify(sympy.gammasimp(got - sympy.summation(sym(t), (sk, lo, sn)))) == 0, str(r.value)
+    # Γ at a number is the number it is (Γ(1) is 1).
+    assert not re.search(r"gamma\(\d", str(r.value)), str(r.value)
+    for m in range(lo - 1, lo + 5):
+        direct = sum((sym(t).subs(sk, j) for j in range(lo, m + 1)), sympy.Integer(0))
+        assert sympy.simplify(got.subs(sn, m) - direct) == 0, (str(t), str(r.value), m)
+
+
+def test_an_empty_product_of_a_zero_term_is_one(pool, k):
+    for term in (pool.integer(0), 0 * k, k - k):
+        r = qv.product_definite(term, k, pool.integer(2), pool.integer(1))
+        assert str(r.value) == "1" and steps(r) == ["product_definite_empty"], str(term)
+    assert str(qv.product_definite(k - k, k, pool.integer(1), pool.integer(3)).value) == "0"
+
+
+def test_a_zero_term_sums_to_zero_over_any_range_without_its_poles(pool, k, n):
+    zero = pool.integer(0)
+    for lo, hi in [(zero, pool.pos_infinity()), (zero, n), (n, pool.pos_infinity()), (pool.integer(3), pool.integer(9))]:
+        r = qv.sum_definite(zero, k, lo, hi)
+        assert str(r.value) == "0" and steps(r) == ["gosper_definite_telescope"]
+    # Written over a pole in the range, it is undefined there.
+    with pytest.raises(qv.SumError, match="pole at k = 2"):
+        qv.sum_definite(zero / (k - 2), k, zero, pool.pos_infinity())
+
+
+def test_a_rational_term_written_as_a_sum_of_fractions(pool, k, n):
+    # Read over one denominator: its ratio is that of the rational function,
+    # and its poles are the written denominators' roots.
+    harmonic = -5 / (k + 3) - 5 / (2 * (k - 2))
+    with pytest.raises(qv.SumError) as info:
+        qv.sum_definite(harmonic, k, pool.integer(3), pool.integer(12))
+    assert info.value.code == "E-SUM-002"
+    with pytest.raises(qv.SumError, match="pole at k = 2"):
+        qv.sum_definite(1 / (k + 1) - 1 / (k - 2), k, pool.integer(0), pool.integer(5))
+    r = qv.sum_definite(1 / k - 1 / (k + 1), k, pool.integer(1), n)
+    assert sympy.simplify(sym(r.value) - (1 - 1 / (NAMES["n"] + 1))) == 0
+    assert qv.product_definite(1 + 1 / k, k, pool.integer(1), pool.integer(9)).value == pool.integer(10)

@@ -452,3 +452,20 @@ def test_sigint_stops_the_factorisation_of_many_written_denominators():
     _, interrupted, _, lag = call_until_sigint("roots of 24 trinomials", lambda: qv.integrate(f, x), 0.05)
     assert interrupted
     assert lag < 0.4, f"the factorisation ran on for {lag:.2f} s after the signal"
+
+
+@pytest.mark.parametrize("delay", [0.2, 0.8])
+def test_sigint_stops_a_sum_whose_term_reads_to_a_high_degree(delay):
+    # (e + 1)·k nested 4000 times is a polynomial of degree 4001, under the
+    # cap a sum is read at: the ratio's shift k -> k + 1 takes seconds, one
+    # product per step, each charged; before, the shift and then the
+    # factorisation of the ratio ran out of Ctrl-C's reach.
+    pool = qv.ExprPool()
+    k = pool.symbol("k")
+    e = k
+    for _ in range(4000):
+        e = (e + 1) * k
+    _, interrupted, _, lag = call_until_sigint("sum_definite", lambda: qv.sum_definite(e, k, pool.integer(0),
+                                                                                     pool.integer(3)), delay)
+    assert interrupted, f"the sum finished before the signal at {delay} s"
+    assert lag < 1.0, f"the sum ran on for {lag:.1f} s after the signal"

@@ -38,6 +38,10 @@ SCRIPT = textwrap.dedent("""
         # orders and sizes past the caps of series and lattices
         lambda: qv.series(qv.exp(x), x, I(0), 10**9),
         lambda: qv.lat_lll_reduce_rows([[int(i == j) for j in range(300)] for i in range(300)]),
+        # subresultants and series coefficients of billion-bit numbers
+        lambda: qv.subresultant_prs(x ** I(2) + big, x + big, x),
+        lambda: qv.series(qv.exp(big * x), x, I(0), 40),
+        lambda: qv.UniPoly.from_symbolic(x ** I(3) + big, x).gcd(qv.UniPoly.from_symbolic(x ** I(2) + big + I(1), x)),
     ]
     for i, call in enumerate(CALLS):
         started = time.perf_counter()
@@ -59,6 +63,6 @@ def test_calls_past_memory_raise_and_the_interpreter_survives():
     lines = out.stdout.splitlines()
     assert lines[-1] == "survived (y + 1)", out.stdout
     outcomes = lines[:-1]
-    assert len(outcomes) == 10, out.stdout
+    assert len(outcomes) == 13, out.stdout
     for line in outcomes:
         assert " raised " in line, out.stdout

@@ -1,0 +1,97 @@
+// The pole column of the function table: a table of calls at exact rational
+// arguments, and every listed pole against the function's own double value
+// (a pole has no finite one).
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "core/primitive/builtin_table.hpp"
+#include "core/primitive/poles.hpp"
+
+namespace quorvane {
+namespace {
+
+BigRat q(int64_t n, int64_t d = 1) { return BigRat(BigInt(n), BigInt(d)); }
+
+const PrimitiveRow& row_of(FunctionHead h) { return *builtin_row(h); }
+
+TEST(PoleColumn, PolesAndValuesAtRationalArguments) {
+  using H = FunctionHead;
+  struct Case {
+    H head;
+    std::vector<BigRat> args;
+    bool pole;
+  };
+  const std::vector<Case> cases = {
+      {H::Log, {q(0)}, true},
+      {H::Log, {q(-1)}, false},  // iπ
+      {H::Log, {q(1, 2)}, false},
+      {H::Gamma, {q(0)}, true},
+      {H::Gamma, {q(-3)}, true},
+      {H::Gamma, {q(-5, 2)}, false},
+      {H::Gamma, {q(1, 2)}, false},
+      {H::EllipticK, {q(1)}, true},
+      {H::EllipticK, {q(2)}, false},  // complex, finite
+      {H::EllipticK, {q(1, 2)}, false},
+      {H::EllipticE, {q(1)}, false},  // E(1) = 1
+      {H::EllipticE, {q(2), q(1)}, false},
+      {H::EllipticF, {q(1), q(1)}, false},  // 1 < π/2
+      {H::EllipticF, {q(157, 100), q(1)}, false},
+      {H::EllipticF, {q(1571, 1000), q(1)}, true},  // just past π/2
+      {H::EllipticF, {q(-2), q(1)}, true},
+      {H::EllipticF, {q(2), q(1, 2)}, false},
+      {H::EllipticPi, {q(1), q(1), q(1, 2)}, false},
+      {H::EllipticPi, {q(1), q(2), q(1, 2)}, true},
+      {H::EllipticPi, {q(1, 2), q(-2), q(1)}, true},
+      {H::EllipticPi, {q(1, 2), q(2), q(1, 2)}, false},
+      {H::Tan, {q(3, 2)}, false},
+      {H::Sin, {q(0)}, false},
+      // An argument count the row does not take is no pole.
+      {H::Log, {q(0), q(0)}, false},
+      {H::EllipticK, {q(1), q(1)}, false},
+  };
+  for (const Case& c : cases) {
+    std::string shown;
+    for (const BigRat& a : c.args) shown += a.to_string() + " ";
+    SCOPED_TRACE(std::string(row_of(c.head).name()) + "(" + shown + ")");
+    EXPECT_EQ(at_listed_pole(row_of(c.head), c.args), c.pole);
+  }
+}
+
+// Wherever a row lists a pole among small rational arguments, the point
+// evaluators' double value (the one eval_expr gives) is not a finite number.
+TEST(PoleColumn, ListedPolesHaveNoFiniteDoubleValue) {
+  std::vector<BigRat> grid;
+  for (int64_t n = -8; n <= 8; ++n) grid.push_back(q(n, 2));
+  for (const PrimitiveRow& row : builtin_rows()) {
+    if (row.exact_pole == nullptr) continue;
+    SCOPED_TRACE(std::string(row.name()));
+    for (size_t arity = row.arity.min; arity <= row.arity.max; ++arity) {
+      std::vector<size_t> at(arity, 0);
+      size_t poles = 0;
+      while (true) {
+        std::vector<BigRat> args;
+        std::vector<double> doubles;
+        for (size_t i : at) {
+          args.push_back(grid[i]);
+          doubles.push_back(grid[i].to_double());
+        }
+        if (at_listed_pole(row, args)) {
+          ++poles;
+          const double v = point_kernel(row.head, arity)(doubles);
+          EXPECT_FALSE(std::isfinite(v)) << args[0].to_string() << " gives " << v;
+        }
+        size_t k = 0;
+        while (k < arity && ++at[k] == grid.size()) at[k++] = 0;
+        if (k == arity) break;
+      }
+      EXPECT_GT(poles, 0u) << "arity " << arity;
+    }
+  }
+}
+
+}  // namespace
+}  // namespace quorvane
