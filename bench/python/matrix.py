@@ -8,6 +8,11 @@ Workloads:
     (a + b*x + c*y + d*x*y): det and inverse, against SymPy.
   * the symbolic determinant from order 3 to 8, which times the switch from
     the cofactor expansion to fraction-free elimination (kCofactorMaxOrder).
+  * rank and null space of symbolic matrices (the generic 5x5 matrix of
+    distinct symbols; an 8x8 matrix of polynomials in x and y of rank 5, the
+    product of 8x5 and 5x8 ones), against SymPy's rank and null space over
+    the fraction field of its polynomial ring (DomainMatrix: its Matrix.rank
+    and Matrix.nullspace take minutes on the generic 5x5);
   * eigen-structure of small integer matrices (orders 4 and 6, similar to
     block triangular ones, so every characteristic factor has degree at most
     2, with repeated eigenvalues and Jordan blocks): characteristic
@@ -119,6 +124,39 @@ def symbolic_workload():
     report("inverse 8x8 polynomial entries", median_time(m.inverse, repeats=3, long_call=2.0), peers_inv)
 
 
+def symbolic_rank_workload():
+    pool = qv.ExprPool()
+    generic = qv.Matrix([[pool.symbol(f"g{i}_{j}") for j in range(5)] for i in range(5)])
+    x, y = pool.symbol("x"), pool.symbol("y")
+    left = symbolic_matrix(pool, x, y, [row[:5] for row in random_poly_rows(21, 8)])
+    right = symbolic_matrix(pool, x, y, [row for row in random_poly_rows(22, 8)[:5]])
+    deficient = left @ right
+    for name, m, want in (("generic 5x5", generic, 5), ("8x8 polynomial entries of rank 5", deficient, 5)):
+        assert m.rank() == want, f"rank of the {name} matrix"
+        null = m.nullspace()
+        assert len(null) == len(m.to_list()[0]) - want, f"null space of the {name} matrix"
+        point = {s: 0.375 + 0.25 * k for k, s in enumerate(sorted(
+            {e for row in m.to_list() for e in row if e.node()[0] == "symbol"} | {x, y}, key=str))}
+        for v in null:
+            column = [row[0] for row in v.to_list()]
+            for row in m.to_list():
+                value = sum(qv.eval_expr(a, point) * qv.eval_expr(b, point) for a, b in zip(row, column))
+                assert abs(value) < 1e-6, f"M*v is not 0 for the {name} matrix"
+        peers_rank, peers_null = [], []
+        if sympy is not None:
+            from sympy.polys.matrices import DomainMatrix
+            table = {}
+            sm = sympy.Matrix([[sympy.sympify(str(e).replace("^", "**"), locals=table) for e in row]
+                               for row in m.to_list()])
+            assert DomainMatrix.from_Matrix(sm).to_field().rank() == want, "rank differs from SymPy"
+            peers_rank.append(("SymPy", median_time(lambda: DomainMatrix.from_Matrix(sm).to_field().rank(),
+                                                    repeats=3, long_call=2.0)))
+            peers_null.append(("SymPy", median_time(lambda: DomainMatrix.from_Matrix(sm).to_field().nullspace(),
+                                                    repeats=3, long_call=2.0)))
+        report(f"rank {name}", median_time(m.rank, repeats=3, long_call=2.0), peers_rank)
+        report(f"nullspace {name}", median_time(m.nullspace, repeats=3, long_call=2.0), peers_null)
+
+
 def sympy_child_time(op):
     """Seconds of one SymPy call on the 8x8 polynomial matrix, run in a child
     process; SYMPY_LIMIT_S when it takes longer (printed as a lower bound)."""
@@ -222,5 +260,6 @@ if __name__ == "__main__":
         sys.exit(0)
     rational_workload()
     symbolic_workload()
+    symbolic_rank_workload()
     cutoff_workload()
     eigen_workload()

@@ -14,7 +14,9 @@
 //   (absent for a zero), inverse, times, factor, factor_is_zero and
 //   sub_product; `exact` says its entries are exact values: a nonzero entry
 //   is its own pivot value (factor_is_zero decides), and entries left of the
-//   pivot, zero by then, need no update.
+//   pivot, zero by then, need no update. A domain that knows its pivots in
+//   advance offers pivot_value_at(entry, row position, column) instead of
+//   judging the entry alone.
 // - solve_linear_system takes m rows of n field elements and m right-hand
 //   values; a row of another length, or a right-hand side of another length
 //   than the rows, is a ContractViolation "linear system: shape mismatch".
@@ -119,6 +121,8 @@ std::optional<RowReduction> eliminate(const D& d, std::vector<std::vector<typena
     for (; k < r; ++k) {
       if constexpr (D::exact) {
         if (!d.factor_is_zero(rows[k][c])) break;
+      } else if constexpr (requires { d.pivot_value_at(rows[k][c], k, c); }) {
+        if ((v = d.pivot_value_at(rows[k][c], k, c))) break;
       } else {
         if ((v = d.pivot_value(rows[k][c]))) break;
       }

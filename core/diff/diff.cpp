@@ -8,6 +8,7 @@
 #include "core/diff/rational.hpp"
 #include "core/base/contract.hpp"
 #include "core/kernel/queries.hpp"
+#include "core/kernel/subs.hpp"
 #include "core/kernel/walk.hpp"
 #include "core/poly/unipoly.hpp"
 #include "core/primitive/builtin_table.hpp"
@@ -131,7 +132,10 @@ class Deriver {
     switch (n.kind()) {
       case NodeKind::Pow: {
         const std::optional<BigRat> q = rational_value(pool_, n.as<PowNode>().exponent);
-        if (!q) throw_non_integer_exponent();
+        if (!q) {
+          if (!holds_variable(key.id)) return done(f, pool_.integer_i64(0), "diff_const");
+          throw_non_integer_exponent(pool_, n.as<PowNode>().exponent);
+        }
         if (q->is_zero()) return done(f, pool_.integer_i64(0), "power_rule_n0");
         return Step::visit(n.as<PowNode>().base);
       }
@@ -200,7 +204,10 @@ class Deriver {
     // A non-commutative base whose derivative does not commute with it has
     // no power rule for a fractional exponent.
     const std::optional<ExprId> d = power_derivative(pool_, p.base, q, db);
-    if (!d) throw_non_integer_exponent();
+    if (!d) {
+      if (!holds_variable(f.id)) return done(f, pool_.integer_i64(0), "diff_const");
+      throw_non_integer_exponent(pool_, p.exponent);
+    }
     return done(f, *d, "power_rule");
   }
 
@@ -233,14 +240,20 @@ class Deriver {
   }
 
   // The row's partials with the arguments' derivatives (f.d, in argument
-  // order), recorded under the row's step name.
+  // order), recorded under the row's step name. A call the row cannot
+  // derive is still a constant where the variable is not in it.
   Step chain_rule(Frame& f, const FuncNode& fn) {
     const PrimitiveRow* row = builtin_row(pool_.function_head(f.id));
-    if (row == nullptr || row->partials == nullptr) throw_unknown_function(fn.name);
-    const std::optional<ExprId> d = quorvane::chain_rule(row->partials, fn.args, f.d, pool_);
-    if (!d) throw_unknown_function(fn.name);
-    return done(f, *d, row->diff_step);
+    std::optional<ExprId> d;
+    if (row != nullptr && row->partials != nullptr) d = quorvane::chain_rule(row->partials, fn.args, f.d, pool_);
+    if (d) return done(f, *d, row->diff_step);
+    if (!holds_variable(f.id)) return done(f, pool_.integer_i64(0), "diff_const");
+    throw_unknown_function(fn.name);
   }
+
+  // Whether the variable occurs in the node (outside binders of it): a node
+  // without it differentiates to 0 whatever its functions and exponents.
+  bool holds_variable(ExprId id) { return occurs_free(pool_, id, var_, occurs_); }
 
   std::optional<ExprId> polynomial_derivative(ExprId id) {
     IdMemo<uint64_t> memo(shapes_);
@@ -264,6 +277,7 @@ class Deriver {
   DerivationLog* log_;
   Budget* budget_;
   std::unordered_map<ExprId, uint64_t> shapes_;
+  std::unordered_map<ExprId, bool> occurs_;
 };
 
 ExprId derive(ExprId expr, ExprId var, ExprPool& pool, DerivationLog* log, Budget* budget) {

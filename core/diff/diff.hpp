@@ -25,15 +25,20 @@
 //   position i when the product is not commutative; so do powers of a
 //   non-commutative base (power_derivative).
 // - BigO(a) derives to BigO(da), so a truncated series never looks exact.
-// - Failures are DiffError: UnknownFunction (a function without partial
-//   derivatives: abs, sign, floor, ceil, round, atan2, gamma, min, max, any
-//   user name; EllipticF or EllipticPi with other than two or three
-//   arguments),
-//   NonIntegerExponent (an exponent that is not an Integer or Rational
-//   node, or a fractional one over a non-commutative base whose derivative
-//   does not commute with it), NonCommutative (a non-commutative variable,
-//   or a call whose non-commutative argument holds the variable). The first
-//   in derivation order is reported.
+// - A call or power the rules cannot derive is still a constant where the
+//   variable does not occur in it: it derives to 0 ("diff_const"), so
+//   gamma(5)·x derives to gamma(5).
+// - Failures are DiffError: UnknownFunction (a call that holds the variable
+//   of a function without partial derivatives: abs, sign, floor, ceil,
+//   round, atan2, gamma, min, max, any user name; EllipticF or EllipticPi
+//   with other than two or three arguments),
+//   NonIntegerExponent (a power that holds the variable with an exponent
+//   that is not an Integer or Rational node, or a fractional one over a
+//   non-commutative base whose derivative does not commute with it; an
+//   exponent that is an unevaluated rational constant gets a remediation
+//   naming the Rational node to write), NonCommutative (a non-commutative
+//   variable, or a call whose non-commutative argument holds the variable).
+//   The first in derivation order is reported.
 // - The Budget, when given, is charged one unit per node and may stop the
 //   call (Interrupted, LimitExceeded); the pool stays usable.
 #pragma once

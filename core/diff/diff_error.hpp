@@ -4,17 +4,20 @@
 #include <string_view>
 
 #include "core/errors/area_error.hpp"
+#include "core/kernel/pool.hpp"
 
 namespace quorvane {
 
 // "cannot differentiate unknown function '{name}'"
 [[noreturn]] void throw_unknown_function(std::string_view name);
-// "cannot differentiate power with non-integer exponent"
-[[noreturn]] void throw_non_integer_exponent();
+// "cannot differentiate power with non-integer exponent". An exponent that is
+// an unevaluated rational constant (Python's 1/2 on an Expr builds 1·2^−1)
+// gets a remediation naming the Rational to write in its place.
+[[noreturn]] void throw_non_integer_exponent(const ExprPool& pool, ExprId exponent);
 // "diff_forward: unknown function '{name}'"
 [[noreturn]] void throw_forward_unknown_function(std::string_view name);
-// "diff_forward: non-integer exponent"
-[[noreturn]] void throw_forward_non_integer_exponent();
+// "diff_forward: non-integer exponent", with the same remediation.
+[[noreturn]] void throw_forward_non_integer_exponent(const ExprPool& pool, ExprId exponent);
 
 // "cannot differentiate with respect to the non-commutative symbol '{name}'"
 [[noreturn]] void throw_non_commutative_variable(std::string_view name);

@@ -8,6 +8,7 @@
 #include "core/diff/rational.hpp"
 #include "core/base/contract.hpp"
 #include "core/kernel/queries.hpp"
+#include "core/kernel/subs.hpp"
 #include "core/kernel/walk.hpp"
 #include "core/primitive/builtin_table.hpp"
 #include "core/simplify/engine.hpp"
@@ -50,14 +51,22 @@ class Forward {
         f.acc = {one_, zero_};
         return next_operand(f, n.as<MulNode>().factors);
       case NodeKind::Pow: {
-        if (!rational_value(pool_, n.as<PowNode>().exponent)) throw_forward_non_integer_exponent();
+        if (!rational_value(pool_, n.as<PowNode>().exponent)) {
+          if (!holds_variable(key.id)) return Step::finish({key.id, zero_});
+          throw_forward_non_integer_exponent(pool_, n.as<PowNode>().exponent);
+        }
         return Step::visit(n.as<PowNode>().base);
       }
       case NodeKind::Func: {
-        // A call its row cannot derive is refused before its arguments.
+        // A call its row cannot derive is refused before its arguments,
+        // unless the variable is not in it: then it is a constant (a call
+        // of an argument count its function does not take is refused all
+        // the same).
         const auto& fn = n.as<FuncNode>();
         const PrimitiveRow* row = builtin_row(pool_.function_head(key.id));
-        if (row == nullptr || row->partials == nullptr || !row->arity.admits(fn.args.size())) {
+        const bool malformed = row != nullptr && !row->arity.admits(fn.args.size());
+        if (row == nullptr || row->partials == nullptr || malformed) {
+          if (!malformed && !holds_variable(key.id)) return Step::finish({key.id, zero_});
           throw_forward_unknown_function(fn.name);
         }
         require_commutative_arguments(pool_, fn, var_);
@@ -81,7 +90,7 @@ class Forward {
         f.acc = {pool_.mul({f.acc.value, c.value}),
                  pool_.add_pair(pool_.mul({f.acc.value, c.tangent}), pool_.mul({f.acc.tangent, c.value}))};
         return next_operand(f, n.as<MulNode>().factors);
-      case NodeKind::Pow: return Step::finish(power(n.as<PowNode>(), c));
+      case NodeKind::Pow: return Step::finish(power(f.id, n.as<PowNode>(), c));
       case NodeKind::Func:
         f.parts.push_back(c);
         return next_argument(f, *builtin_row(pool_.function_head(f.id)));
@@ -119,14 +128,17 @@ class Forward {
     return Step::finish({pool_.piecewise(std::move(values), d.value), pool_.piecewise(std::move(tangents), d.tangent)});
   }
 
-  Dual power(const PowNode& p, const Dual& b) {
+  Dual power(ExprId id, const PowNode& p, const Dual& b) {
     const BigRat q = *rational_value(pool_, p.exponent);
     if (pool_.kind(p.exponent) == NodeKind::Integer) {
       if (q.is_zero()) return {one_, zero_};
       if (q == int64_t{1}) return b;
     }
     const std::optional<ExprId> tangent = power_derivative(pool_, b.value, q, b.tangent);
-    if (!tangent) throw_forward_non_integer_exponent();
+    if (!tangent) {
+      if (!holds_variable(id)) return {id, zero_};
+      throw_forward_non_integer_exponent(pool_, p.exponent);
+    }
     return {pool_.pow(b.value, rational_to_expr(pool_, q)), *tangent};
   }
 
@@ -143,14 +155,22 @@ class Forward {
       tangents.push_back(d.tangent);
     }
     const std::optional<ExprId> tangent = chain_rule(row.partials, values, tangents, pool_);
-    if (!tangent) throw_forward_unknown_function(fn.name);
+    if (!tangent) {
+      if (!holds_variable(f.id)) return Step::finish({f.id, zero_});
+      throw_forward_unknown_function(fn.name);
+    }
     return Step::finish({pool_.func(row.head, std::move(values)), *tangent});
   }
+
+  // Whether the variable occurs in the node (outside binders of it): a node
+  // without it is a constant whatever its functions and exponents.
+  bool holds_variable(ExprId id) { return occurs_free(pool_, id, var_, occurs_); }
 
   ExprId var_;
   ExprPool& pool_;
   ExprId zero_;
   ExprId one_;
+  std::unordered_map<ExprId, bool> occurs_;
 };
 
 }  // namespace

@@ -14,7 +14,7 @@ struct EgraphConfig {
   std::optional<uint64_t> node_limit;  // largest distinct node count of an input handed to the engine
   std::optional<uint64_t> iter_limit;  // the engine's iteration limit, when present
   bool include_trig_rules = true;      // the four Pythagorean identities
-  bool include_log_exp_rules = true;   // exp(log x) = x and log(exp x) = x
+  bool include_log_exp_rules = true;   // exp(log x) = x and, where x is proven real, log(exp x) = x
   bool disjoint_schedule = true;       // rule groups by left-hand head, each run on its own
 };
 

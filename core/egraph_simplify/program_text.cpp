@@ -36,10 +36,13 @@ constexpr const char* kTrig[] = {
     "(rewrite (Add (Pow (Sin ?x) (Num 2)) (Pow (Cos ?x) (Num 2))) (Num 1) :ruleset ",
     "(rewrite (Add (Pow (Cos ?x) (Num 2)) (Pow (Sin ?x) (Num 2))) (Num 1) :ruleset ",
 };
-constexpr const char* kLogExp[] = {
+constexpr const char* kExpOfLog[] = {
     "(rewrite (Exp (Log ?x)) ?x :ruleset ",
+};
+constexpr const char* kLogOfExp[] = {
     "(rewrite (Log (Exp ?x)) ?x :ruleset ",
 };
+
 
 // The Expr datatype: numbers, leaves, the arithmetic constructors, and one
 // unary constructor per built-in whose row names one (egraph_name), in
@@ -98,6 +101,13 @@ std::string rewrite_lines(const char* const (&lines)[N], bool enabled, const cha
   return s;
 }
 
+// The log/exp group: exp(log x) = x always, log(exp x) = x where it holds.
+std::string log_exp_lines(const EgraphConfig& c, bool log_of_exp_holds, const char* ruleset) {
+  std::string s = rewrite_lines(kExpOfLog, c.include_log_exp_rules, ruleset);
+  if (c.include_log_exp_rules && log_of_exp_holds) s += "\n" + rewrite_lines(kLogOfExp, true, ruleset);
+  return s;
+}
+
 void append_shrink(std::string& p, const ShrinkRewrite& r, const char* ruleset) {
   p += "(rewrite ";
   p += r.lhs;
@@ -116,7 +126,7 @@ void append_run(std::string& p, const char* ruleset, uint64_t count) {
   p += ")\n";
 }
 
-void plain_rules(std::string& p, const EgraphConfig& c) {
+void plain_rules(std::string& p, const EgraphConfig& c, bool log_of_exp_holds) {
   p += '\n';
   p += section_comment("shrink ruleset: identity / absorption / cancellation", 21);
   p += "(ruleset shrink)\n";
@@ -125,11 +135,11 @@ void plain_rules(std::string& p, const EgraphConfig& c) {
   p += section_comment("explore ruleset: trig and log/exp identities (default: both enabled)", 6);
   p += "(ruleset explore)\n";
   p += rewrite_lines(kTrig, c.include_trig_rules, "explore") + "\n";
-  p += rewrite_lines(kLogExp, c.include_log_exp_rules, "explore") + "\n";
+  p += log_exp_lines(c, log_of_exp_holds, "explore") + "\n";
   p += std::string(kDoubleNegation) + "explore)\n";
 }
 
-void disjoint_rules(std::string& p, const EgraphConfig& c) {
+void disjoint_rules(std::string& p, const EgraphConfig& c, bool log_of_exp_holds) {
   static const struct {
     ShrinkGroup group;
     const char* ruleset;
@@ -144,7 +154,7 @@ void disjoint_rules(std::string& p, const EgraphConfig& c) {
     }
   }
   p += "\n(ruleset explore-trig)\n" + rewrite_lines(kTrig, c.include_trig_rules, "explore-trig") + "\n";
-  p += "\n(ruleset explore-log)\n" + rewrite_lines(kLogExp, c.include_log_exp_rules, "explore-log") + "\n";
+  p += "\n(ruleset explore-log)\n" + log_exp_lines(c, log_of_exp_holds, "explore-log") + "\n";
   p += "\n(ruleset explore-mul)\n" + std::string(kDoubleNegation) + "explore-mul)\n";
 }
 
@@ -172,14 +182,15 @@ void disjoint_schedule(std::string& p, const EgraphConfig& c) {
 
 }  // namespace
 
-std::string egraph_program_text(const EgraphConfig& config, std::string_view term, std::string_view bindings) {
+std::string egraph_program_text(const EgraphConfig& config, std::string_view term, std::string_view bindings,
+                                bool log_of_exp_holds) {
   std::string p = "\n";
   if (config.iter_limit) p += "(set-option iteration_limit " + std::to_string(*config.iter_limit) + ")\n";
   p += datatype_text();
   if (config.disjoint_schedule) {
-    disjoint_rules(p, config);
+    disjoint_rules(p, config, log_of_exp_holds);
   } else {
-    plain_rules(p, config);
+    plain_rules(p, config, log_of_exp_holds);
   }
   p += '\n';
   p += section_comment("constant folding", 58);

@@ -15,6 +15,10 @@
 
 namespace quorvane {
 
-std::string egraph_program_text(const EgraphConfig& config, std::string_view term, std::string_view bindings = {});
+// `log_of_exp_holds`: whether log(exp x) = x may be written among the
+// rules, which the caller answers for the expression (it holds for real x
+// only, and the rule language has no condition on the imaginary part).
+std::string egraph_program_text(const EgraphConfig& config, std::string_view term, std::string_view bindings = {},
+                                bool log_of_exp_holds = true);
 
 }  // namespace quorvane

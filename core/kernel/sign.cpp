@@ -132,11 +132,29 @@ class Signs {
 
 }  // namespace
 
-uint8_t possible_signs(const ExprPool& pool, ExprId id) {
-  std::unordered_map<ExprId, uint8_t> answers;
-  IdMemo<uint8_t> memo(answers);
-  Signs signs(pool);
-  return walk(signs, memo, WalkKey{id});
+uint8_t possible_signs(const ExprPool& pool, ExprId id, Budget* budget) {
+  SignMemo memo(pool, budget);
+  return memo.signs(id);
+}
+
+uint8_t SignMemo::signs(ExprId id) {
+  if (auto it = answers_.find(id); it != answers_.end()) return it->second;
+  IdMemo<uint8_t> memo(answers_);
+  Signs visitor(pool_);
+  return walk(visitor, memo, WalkKey{id}, budget_or_current(budget_));
+}
+
+namespace {
+constinit thread_local SignMemo* current_sign_memo = nullptr;
+}  // namespace
+
+SignMemoScope::SignMemoScope(SignMemo& memo) noexcept : previous_(current_sign_memo) { current_sign_memo = &memo; }
+
+SignMemoScope::~SignMemoScope() { current_sign_memo = previous_; }
+
+bool proven_real(const ExprPool& pool, ExprId id) {
+  if (SignMemo* m = current_sign_memo; m != nullptr && m->pool().serial() == pool.serial()) return m->proven_real(id);
+  return (possible_signs(pool, id) & kSignUnknown) == 0;
 }
 
 }  // namespace quorvane

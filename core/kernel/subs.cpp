@@ -258,15 +258,23 @@ ExprId fold_constant_conditions(ExprPool& pool, ExprId root, Budget* budget) {
   return walk(folder, memo, WalkKey{root}, budget);
 }
 
-bool occurs_free(const ExprPool& pool, ExprId root, ExprId symbol) {
+bool occurs_free(const ExprPool& pool, ExprId root, ExprId symbol, std::unordered_map<ExprId, bool>& answers) {
   // Binders of other variables are looked into, their variables are not; a
   // binder of `symbol` hides it.
-  return search_dag(pool, root, [&](ExprId id, const ExprNode& n) {
-    if (id == symbol) return SearchAnswer::Found;
-    const ChildList kids(n);
-    if (kids.binder_index() != ChildList::npos && kids[kids.binder_index()] == symbol) return SearchAnswer::Absent;
-    return SearchAnswer::LookInScope;
-  });
+  return search_dag(
+      pool, root,
+      [&](ExprId id, const ExprNode& n) {
+        if (id == symbol) return SearchAnswer::Found;
+        const ChildList kids(n);
+        if (kids.binder_index() != ChildList::npos && kids[kids.binder_index()] == symbol) return SearchAnswer::Absent;
+        return SearchAnswer::LookInScope;
+      },
+      answers);
+}
+
+bool occurs_free(const ExprPool& pool, ExprId root, ExprId symbol) {
+  std::unordered_map<ExprId, bool> answers;
+  return occurs_free(pool, root, symbol, answers);
 }
 
 }  // namespace quorvane

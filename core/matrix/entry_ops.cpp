@@ -96,9 +96,9 @@ std::vector<Matrix> expr_vectors_as_columns(const std::vector<std::vector<ExprId
   return out;
 }
 
-bool entry_is_zero(ExprId e, ExprPool& pool, Budget* budget) {
-  const Truth t = decide_zero(e, pool, budget).truth;
-  if (t != Truth::Unknown) return t == Truth::True;
+namespace {
+
+[[noreturn]] void throw_zero_undecided(ExprId e, const ExprPool& pool) {
   std::string text;
   try {
     write_plain(pool, e, text, kUndecidedTextBytes);
@@ -110,6 +110,20 @@ bool entry_is_zero(ExprId e, ExprPool& pool, Budget* budget) {
     text += "\xE2\x80\xA6";
   }
   throw make_linear_algebra_error(LinearAlgebraErrorKind::ZeroUndecided, text);
+}
+
+}  // namespace
+
+bool entry_is_zero(ExprId e, ExprPool& pool, Budget* budget) {
+  const Truth t = decide_zero(e, pool, budget).truth;
+  if (t != Truth::Unknown) return t == Truth::True;
+  throw_zero_undecided(e, pool);
+}
+
+void refuse_undefined_entries(const Matrix& a, const ExprPool& pool) {
+  for (ExprId e : a.entries) {
+    if (holds_non_value(pool, e)) throw_zero_undecided(e, pool);
+  }
 }
 
 ExprId quadratic_to_expr(const QuadraticNumber& z, ExprId root, ExprPool& pool, Budget* budget) {

@@ -8,6 +8,7 @@
 #include "core/matrix/entry_ops.hpp"
 #include "core/matrix/exact_reading.hpp"
 #include "core/matrix/gauss_jordan.hpp"
+#include "core/matrix/pivot_plan.hpp"
 #include "core/zero_test/zero_test.hpp"
 
 namespace quorvane {
@@ -39,9 +40,19 @@ std::vector<std::vector<FieldElement<F>>> field_nullspace(const F& f, std::vecto
   return basis_from_reduced(rows, red, n, f.one(), f.zero(), [&](const FieldElement<F>& e) { return f.neg(e); });
 }
 
+// Gauss–Jordan on the expressions, its pivots planned exactly where the
+// entries read over Z[symbols], else judged by the zero test one by one.
+RowReduction symbolic_reduction(const Matrix& m, std::vector<std::vector<ExprId>>& rows, ExprPool& pool,
+                                Budget* budget) {
+  if (std::optional<PivotPlan> plan = exact_pivot_plan(m, pool, budget)) {
+    return gauss_jordan(PlannedExprRows{{pool, budget}, *plan}, rows, budget);
+  }
+  return gauss_jordan(ExprRows{pool, budget}, rows, budget);
+}
+
 std::vector<std::vector<ExprId>> symbolic_nullspace(const Matrix& m, ExprPool& pool, Budget* budget) {
   std::vector<std::vector<ExprId>> rows = m.to_rows();
-  const RowReduction red = gauss_jordan(ExprRows{pool, budget}, rows, budget);
+  const RowReduction red = symbolic_reduction(m, rows, pool, budget);
   const ExprId minus_one = pool.integer_i64(-1);
   return basis_from_reduced(rows, red, m.cols, pool.integer_i64(1), pool.integer_i64(0), [&](ExprId e) {
     return simplified(pool.mul({minus_one, e}), pool, budget);
@@ -84,6 +95,7 @@ std::vector<std::vector<BigRat>> rational_nullspace(RationalGrid rows, size_t co
 ExprId imaginary_unit(ExprPool& pool) { return pool.func(FunctionHead::Sqrt, {pool.integer_i64(-1)}); }
 
 std::vector<Matrix> Matrix::nullspace(const Matrix& a, ExprPool& pool, Budget* budget) {
+  refuse_undefined_entries(a, pool);
   if (a.rows == 2 && a.cols == 2) {
     if (std::optional<std::vector<Matrix>> closed = nullspace_2x2(a, pool, budget)) return std::move(*closed);
   }
@@ -99,6 +111,7 @@ std::vector<Matrix> Matrix::nullspace(const Matrix& a, ExprPool& pool, Budget* b
 }
 
 size_t staged_rank(const Matrix& m, ExprPool& pool, Budget* budget) {
+  refuse_undefined_entries(m, pool);
   if (auto rows = exact_rational_rows(m, pool)) {
     const RationalField f;
     return gauss_jordan(FieldRows<RationalField>{f}, *rows, budget).pivot_columns.size();
@@ -107,6 +120,7 @@ size_t staged_rank(const Matrix& m, ExprPool& pool, Budget* budget) {
     const QuadraticField f{q->root.d};
     return gauss_jordan(FieldRows<QuadraticField>{f}, q->rows, budget).pivot_columns.size();
   }
+  if (std::optional<PivotPlan> plan = exact_pivot_plan(m, pool, budget)) return plan->reduction.pivot_columns.size();
   std::vector<std::vector<ExprId>> rows = m.to_rows();
   return gauss_jordan(ExprRows{pool, budget}, rows, budget).pivot_columns.size();
 }

@@ -6,14 +6,19 @@
 #include "core/algebra/rational_field.hpp"
 #include "core/matrix/entry_ops.hpp"
 #include "core/matrix/gauss_jordan.hpp"
+#include "core/matrix/pivot_plan.hpp"
 
 namespace quorvane {
 
 RowReduction row_reduce(const Matrix& m, ExprPool& pool, Budget* budget) {
+  refuse_undefined_entries(m, pool);
   if (std::optional<RationalGrid> grid = rational_grid(m, pool)) {
     const RationalField q;
     return gauss_jordan(FieldRows<RationalField>{q}, *grid, budget);
   }
+  // The pivots found exactly over Z[symbols] where that reading applies;
+  // else each candidate is asked of the zero test.
+  if (std::optional<PivotPlan> plan = exact_pivot_plan(m, pool, budget)) return std::move(plan->reduction);
   std::vector<std::vector<ExprId>> rows = m.to_rows();
   return gauss_jordan(ExprRows{pool, budget}, rows, budget);
 }

@@ -1,6 +1,7 @@
 #include "core/pattern/matcher.hpp"
 
 #include <algorithm>
+#include <set>
 
 #include "core/kernel/children.hpp"
 #include "core/base/contract.hpp"
@@ -450,6 +451,22 @@ bool starts_lowercase_if(std::string_view name, bool wildcards) { return wildcar
 bool is_wildcard_symbol(const ExprPool& pool, ExprId id, bool wildcards) {
   const ExprNode& n = pool.node(id);
   return n.kind() == NodeKind::Symbol && starts_lowercase_if(n.as<SymbolNode>().name, wildcards);
+}
+
+std::optional<std::string> unbound_wildcard(ExprId lhs, ExprId rhs, const ExprPool& pool) {
+  std::set<ExprId> left, right;
+  collect_symbols(pool, lhs, left);
+  collect_symbols(pool, rhs, right);
+  std::set<std::string_view> bound;
+  for (ExprId s : left) {
+    if (is_wildcard_symbol(pool, s, true)) bound.insert(pool.node(s).as<SymbolNode>().name);
+  }
+  for (ExprId s : right) {
+    if (!is_wildcard_symbol(pool, s, true)) continue;
+    const std::string& name = pool.node(s).as<SymbolNode>().name;
+    if (bound.count(name) == 0) return name;
+  }
+  return std::nullopt;
 }
 
 bool bind_wildcard(Bindings& bindings, const std::string& name, ExprId id) {

@@ -51,6 +51,11 @@ bool starts_lowercase_if(std::string_view name, bool wildcards);
 // A Symbol that is a wildcard by the convention when `wildcards` is set.
 bool is_wildcard_symbol(const ExprPool& pool, ExprId id, bool wildcards);
 
+// The name of the first wildcard of `rhs` (in id order) whose name no
+// wildcard of `lhs` has, or absent: a rule lhs -> rhs would leave it standing
+// in its results as a plain symbol.
+std::optional<std::string> unbound_wildcard(ExprId lhs, ExprId rhs, const ExprPool& pool);
+
 // Binds `name` to `id` unless it is bound to another id.
 bool bind_wildcard(Bindings& bindings, const std::string& name, ExprId id);
 

@@ -1,5 +1,6 @@
 #include "core/poly/generator_poly.hpp"
 
+#include <map>
 #include <unordered_map>
 #include <utility>
 
@@ -249,6 +250,23 @@ class FractionAlgebra {
   std::unordered_map<ExprId, size_t> position_;
 };
 
+// An argument as r·B: r its rational factor (1 without one), B the ids of its
+// other factors in stored order (the argument itself when it is no product).
+std::pair<BigRat, std::vector<ExprId>> rational_multiple(const ExprPool& pool, ExprId arg) {
+  BigRat r = BigRat::from_i64(1);
+  std::vector<ExprId> rest;
+  const auto* m = pool.node(arg).get_if<MulNode>();
+  if (m == nullptr) return {std::move(r), {arg}};
+  for (ExprId f : m->factors) {
+    if (std::optional<BigRat> q = rational_value(pool, f)) {
+      r *= *q;
+    } else {
+      rest.push_back(f);
+    }
+  }
+  return {std::move(r), std::move(rest)};
+}
+
 }  // namespace
 
 std::optional<GeneratorRoot> generator_root(const ExprPool& pool, ExprId id) {
@@ -276,6 +294,9 @@ GeneratorFraction GeneratorFraction::reduced(MultiPoly num, MultiPoly den) {
   if (den.is_zero()) contract_fail("GeneratorFraction: a zero denominator");
   if (num.is_zero()) return polynomial(std::move(num));
   if (den.is_constant_value(1)) return {std::move(num), std::move(den)};
+  // FLINT's gcd cannot be interrupted: the thread's budget is polled
+  // between gcds, charged by the size of each.
+  charge(nullptr, num.term_count() + den.term_count());
   if (std::optional<MultiPoly> g = MultiPoly::gcd(num, den); g && !g->is_constant_value(1)) {
     num = *MultiPoly::divides(num, *g);
     den = *MultiPoly::divides(den, *g);
@@ -329,14 +350,22 @@ std::optional<GeneratorPolys> entries_as_generator_polys(const std::vector<ExprI
 }
 
 std::optional<GeneratorFractionReading> read_generator_fraction(ExprId e, const ExprPool& pool, Budget* budget) {
+  std::optional<GeneratorFractionsReading> r = read_generator_fractions({e}, pool, budget);
+  if (!r) return std::nullopt;
+  return GeneratorFractionReading{std::move(r->generators), std::move(r->values[0]), std::move(r->relations)};
+}
+
+std::optional<GeneratorFractionsReading> read_generator_fractions(const std::vector<ExprId>& entries,
+                                                                  const ExprPool& pool, Budget* budget) {
   GeneratorScan scan(pool, Reading::Fraction);
-  scan_all(scan, {e}, budget);
+  scan_all(scan, entries, budget);
   if (scan.noncommutative()) return std::nullopt;
   std::vector<ExprId> generators = std::move(scan.generators());
   FractionAlgebra algebra(pool, generators);
-  std::optional<GeneratorFraction> value = PolyWalk<FractionAlgebra>(pool, algebra, budget).try_run(e);
-  if (!value) return std::nullopt;
-  GeneratorFractionReading out{generators, std::move(*value), {}};
+  std::optional<std::vector<GeneratorFraction>> values =
+      PolyWalk<FractionAlgebra>(pool, algebra, budget).try_run_all(entries);
+  if (!values) return std::nullopt;
+  GeneratorFractionsReading out{generators, std::move(*values), {}};
   std::unordered_map<ExprId, size_t> position;
   for (size_t i = 0; i < generators.size(); ++i) position.emplace(generators[i], i);
   auto power_of = [&](size_t i, uint32_t e) {
@@ -357,6 +386,31 @@ std::optional<GeneratorFractionReading> read_generator_fraction(ExprId e, const 
       out.relations.push_back(MultiPoly::sub(MultiPoly::mul(g, d), n));
     } catch (const ConversionError&) {
       // A relation past the size caps is left out: it only proves zeros.
+    }
+  }
+  // exp(r·B)^q = exp(s·B)^p for two exponentials of rational multiples r, s
+  // of one argument B with r/s = p/q (exp(x)·exp(−x) = 1, exp(2x) = exp(x)²).
+  std::map<std::vector<ExprId>, std::vector<std::pair<size_t, BigRat>>> exponentials;
+  for (size_t i = 0; i < generators.size(); ++i) {
+    const std::optional<ExprId> arg = unary_call_arg(pool, generators[i], FunctionHead::Exp);
+    if (!arg) continue;
+    auto [multiple, rest] = rational_multiple(pool, *arg);
+    if (!multiple.is_zero()) exponentials[std::move(rest)].emplace_back(i, std::move(multiple));
+  }
+  for (const auto& [rest, members] : exponentials) {
+    for (size_t a = 0; a < members.size(); ++a) {
+      for (size_t b = a + 1; b < members.size(); ++b) {
+        const BigRat ratio = members[a].second / members[b].second;  // p/q
+        const BigInt& p = ratio.numerator();
+        const BigInt& q = ratio.denominator();
+        if (q > kMaxRingExponent || p > kMaxRingExponent || p < -kMaxRingExponent) continue;
+        const MultiPoly left = power_of(members[a].first, static_cast<uint32_t>(q.to_i64()));
+        const MultiPoly right = power_of(members[b].first, static_cast<uint32_t>(p.sign() < 0 ? -p.to_i64() : p.to_i64()));
+        // e_a^q = e_b^p, or e_a^q·e_b^|p| = 1 for a negative p.
+        out.relations.push_back(p.sign() > 0 ? MultiPoly::sub(left, right)
+                                             : MultiPoly::sub(MultiPoly::mul(left, right),
+                                                              MultiPoly::constant(generators, 1)));
+      }
     }
   }
   // sin(u)² + cos(u)² − 1.

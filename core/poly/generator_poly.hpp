@@ -26,7 +26,8 @@
 //   are finite Floats, at their exact binary value (those with no more than
 //   2^16 bits of significand and exponent; others are generators); negative
 //   powers are denominators; a quotient is kept in lowest terms (a gcd per
-//   sum and product), so a zero value is a zero numerator. The inverse of a zero
+//   sum and product), so a zero value is a zero numerator. Each reduction
+//   charges the thread's budget its terms, so it is polled between gcds. The inverse of a zero
 //   polynomial leaves no reading (absent), and so does a product or power past
 //   the size caps of MultiPoly.
 #pragma once
@@ -86,7 +87,9 @@ std::optional<GeneratorRoot> generator_root(const ExprPool& pool, ExprId id);
 // `relations` are polynomials over the generators that vanish at their
 // values whatever the symbols are, the ones the reading knows: g^q·D − N for
 // a generator g = b^(p/q) (sqrt(b) is b^(1/2)) whose base reads as a
-// quotient with b^p = N/D (q and |p| within kMaxRingExponent), and
+// quotient with b^p = N/D (q and |p| within kMaxRingExponent),
+// exp(r·B)^q − exp(s·B)^p for two exponentials of rational multiples of one
+// argument with r/s = p/q (exp(x)·exp(−x) − 1 where p < 0), and
 // sin(u)² + cos(u)² − 1 for a pair of generators sin(u), cos(u). The bases of
 // such roots are read for their generators too, which join the list. A
 // numerator in the ideal they span is zero in value.
@@ -98,5 +101,15 @@ struct GeneratorFractionReading {
 
 std::optional<GeneratorFractionReading> read_generator_fraction(ExprId e, const ExprPool& pool,
                                                                  Budget* budget = nullptr);
+
+// The same for several expressions over one generator list (each distinct
+// node read once): absent when one of them has no reading.
+struct GeneratorFractionsReading {
+  std::vector<ExprId> generators;
+  std::vector<GeneratorFraction> values;
+  std::vector<MultiPoly> relations;
+};
+std::optional<GeneratorFractionsReading> read_generator_fractions(const std::vector<ExprId>& entries,
+                                                                  const ExprPool& pool, Budget* budget = nullptr);
 
 }  // namespace quorvane

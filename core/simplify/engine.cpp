@@ -310,6 +310,9 @@ bool flattens_chains(const RuleList& rules) {
 DerivedResult simplify_by_kind(ExprId expr, ExprPool& pool, const RuleList& rules, const RulesByKind& by_kind,
                                const SimplifyConfig& config, Budget* budget) {
   std::vector<DerivationStep> steps;
+  // The rules that ask whether an argument is real share one judgement per node.
+  SignMemo signs(pool, budget);
+  SignMemoScope sign_scope(signs);
   FiringCounter counter(config.firing_limits, budget);
   ExprId root = flattens_chains(rules) ? flatten_chains(expr, pool, steps, budget) : expr;
   StableSet stable;

@@ -1,6 +1,10 @@
 // Logarithm and exponential identities. The product and power rules hold only
-// for positive arguments, which their steps record.
+// for positive arguments, which their steps record. log(exp(u)) = u holds
+// only where −π < Im u ≤ π, and log(b^e) = e·log(b) for b > 0 only where
+// e·log(b) is real: these fire only where the symbols' domains prove u (the
+// exponent e) real, never on a guess (at u = 3πi, log(exp(u)) is πi).
 #include "core/kernel/queries.hpp"
+#include "core/kernel/sign.hpp"
 #include "core/simplify/rulesets.hpp"
 
 namespace quorvane {
@@ -9,7 +13,7 @@ std::optional<RuleFiring> LogOfExpRule::apply(ExprId expr, ExprPool& pool) const
   auto a = unary_call_arg(pool, expr, FunctionHead::Log);
   if (!a) return std::nullopt;
   auto x = unary_call_arg(pool, *a, FunctionHead::Exp);
-  if (!x) return std::nullopt;
+  if (!x || !proven_real(pool, *x)) return std::nullopt;
   return make_firing(name(), expr, *x);
 }
 
@@ -42,6 +46,7 @@ std::optional<RuleFiring> LogOfPowRule::apply(ExprId expr, ExprPool& pool) const
   const ExprNode& n = pool.node(*a);
   if (n.kind() != NodeKind::Pow) return std::nullopt;
   const auto& p = n.as<PowNode>();
+  if (!proven_real(pool, p.exponent)) return std::nullopt;
   ExprId out = pool.mul({p.exponent, pool.func(FunctionHead::Log, {p.base})});
   return make_firing(name(), expr, out, {SideCondition::positive(p.base)});
 }

@@ -4,6 +4,9 @@
 //
 // Side conditions: log_of_product records Positive of every factor and
 // log_of_pow records Positive of the base (log(b^e) = e*log(b) needs b > 0).
+// log_of_exp fires only on an argument, and log_of_pow only on an exponent,
+// that the symbols' domains prove real (possible_signs, core/kernel/sign.hpp):
+// log(exp(u)) = u needs −π < Im u ≤ π, which no step could record.
 #pragma once
 
 #include "core/simplify/arithmetic_rules.hpp"

@@ -1,9 +1,16 @@
 #include "core/zero_test/equality_normal_form.hpp"
 
+#include <numeric>
+#include <optional>
 #include <unordered_map>
+#include <vector>
 
+#include "core/algebra/expr_exact.hpp"
 #include "core/kernel/queries.hpp"
 #include "core/kernel/rebuild.hpp"
+#include "core/kernel/sign.hpp"
+#include "core/ntheory/integer_factor.hpp"
+#include "core/poly/generator_poly.hpp"
 #include "core/simplify/engine.hpp"
 
 namespace quorvane {
@@ -38,7 +45,218 @@ class SquareFolder : public RebuildVisitor<SquareFolder> {
   ExprPool& pool_;
 };
 
+// A rational's value when the node is a nonzero Integer or Rational within
+// the radicand bound, else absent.
+std::optional<BigRat> small_rational(const ExprPool& pool, ExprId id) {
+  std::optional<BigRat> q;
+  if (const auto* i = pool.node(id).get_if<IntegerNode>()) q = BigRat(i->value);
+  if (const auto* r = pool.node(id).get_if<RationalNode>()) q = r->value;
+  if (!q || q->is_zero() || q->numerator_bits() > kMaxSplitRadicandBits ||
+      q->denominator_bits() > kMaxSplitRadicandBits) {
+    return std::nullopt;
+  }
+  return q;
+}
+
+// d^(a/b) for a rational d ≠ 0 over the roots of its primes: with p^e in d
+// (e < 0 in the denominator), p^(e·a/b) = p^n·(p^(1/b'))^m, n = ⌊e·a/b⌋ and
+// m/b' = e·a/b − n in lowest terms; d < 0 only for b = 2, where
+// d^(a/2) = ((−1)^(1/2))^a·|d|^(a/2) on the principal branch. Absent for
+// d < 0 and b > 2 (the principal root is not real), and for exponents past
+// kMaxRingExponent.
+std::optional<ExprId> split_power(const BigRat& d, int64_t a, int64_t b, ExprPool& pool, Budget* budget) {
+  if (b < 1 || b > kMaxRingExponent || a > kMaxRingExponent || a < -kMaxRingExponent) return std::nullopt;
+  if (d.sign() < 0 && b != 2) return std::nullopt;
+  BigRat coefficient = BigRat::from_i64(1);
+  std::vector<ExprId> factors;
+  auto take = [&](const BigInt& n, int64_t sign) {
+    for (const PrimePowerFactor& f : factor_integer(n, budget)) {
+      const int64_t t = sign * static_cast<int64_t>(f.exponent) * a;  // |t| ≤ 64·64·64
+      int64_t whole = t / b;
+      if (t % b != 0 && t < 0) --whole;
+      const int64_t rest = t - whole * b;
+      const BigRat power = BigRat::pow(BigRat(f.prime), static_cast<uint64_t>(whole < 0 ? -whole : whole));
+      coefficient = whole < 0 ? coefficient / power : coefficient * power;
+      if (rest == 0) continue;
+      const int64_t g = std::gcd(rest, b);
+      const ExprId root = pool.pow(pool.integer(f.prime), pool.rational_i32(1, static_cast<int32_t>(b / g)));
+      factors.push_back(rest / g == 1 ? root : pool.pow(root, pool.integer_i64(rest / g)));
+    }
+  };
+  take(d.numerator().abs(), 1);
+  take(d.denominator(), -1);
+  if (d.sign() < 0) {
+    const ExprId i = pool.pow(pool.integer_i64(-1), pool.rational_i32(1, 2));
+    factors.push_back(a == 1 ? i : pool.pow(i, pool.integer_i64(a)));
+  }
+  factors.push_back(pool.rational(coefficient.numerator(), coefficient.denominator()));
+  return factors.size() == 1 ? factors[0] : pool.mul(std::move(factors));
+}
+
+// log(d) = Σ e·log(p) − Σ f·log(q) for d = ∏ p^e / ∏ q^f > 0.
+ExprId split_log(const BigRat& d, ExprPool& pool, Budget* budget) {
+  std::vector<ExprId> terms;
+  auto take = [&](const BigInt& n, int64_t sign) {
+    for (const PrimePowerFactor& f : factor_integer(n, budget)) {
+      const ExprId log = pool.func(FunctionHead::Log, {pool.integer(f.prime)});
+      const int64_t k = sign * static_cast<int64_t>(f.exponent);
+      terms.push_back(k == 1 ? log : pool.mul({pool.integer_i64(k), log}));
+    }
+  };
+  take(d.numerator(), 1);
+  take(d.denominator(), -1);
+  if (terms.empty()) return pool.integer_i64(0);
+  return terms.size() == 1 ? terms[0] : pool.add(std::move(terms));
+}
+
+// r·u with the rational factors of u multiplied into r: (1/2)·(2·x) is x.
+ExprId times(BigRat r, ExprId u, ExprPool& pool) {
+  std::vector<ExprId> rest;
+  const auto* m = pool.node(u).get_if<MulNode>();
+  for (ExprId f : m != nullptr ? m->factors : std::vector<ExprId>{u}) {
+    if (std::optional<BigRat> q = rational_value(pool, f)) {
+      r *= *q;
+    } else {
+      rest.push_back(f);
+    }
+  }
+  if (r.is_zero()) return pool.integer_i64(0);
+  if (!(r == BigRat::from_i64(1))) rest.push_back(pool.rational(r.numerator(), r.denominator()));
+  if (rest.empty()) return pool.integer_i64(1);
+  return rest.size() == 1 ? rest[0] : pool.mul(std::move(rest));
+}
+
+ExprId reading_rewrite(ExprId r, ExprPool& pool, Budget* budget);
+
+// exp(u) with its argument's sum split, exp(log v) = v and exp(r·log v) = v^r
+// (the principal power, for a Rational r).
+ExprId split_exp(ExprId arg, ExprPool& pool, Budget* budget) {
+  auto one = [&](ExprId u) {
+    if (std::optional<ExprId> v = unary_call_arg(pool, u, FunctionHead::Log)) return *v;
+    if (const auto* m = pool.node(u).get_if<MulNode>(); m != nullptr && m->factors.size() == 2) {
+      for (size_t k = 0; k < 2; ++k) {
+        const std::optional<BigRat> q = rational_value(pool, m->factors[k]);
+        const std::optional<ExprId> v = unary_call_arg(pool, m->factors[1 - k], FunctionHead::Log);
+        if (q && v) return reading_rewrite(pool.pow(*v, pool.rational(q->numerator(), q->denominator())), pool, budget);
+      }
+    }
+    return pool.func(FunctionHead::Exp, {u});
+  };
+  const auto* sum = pool.node(arg).get_if<AddNode>();
+  if (sum == nullptr) return one(arg);
+  std::vector<ExprId> factors;
+  factors.reserve(sum->terms.size());
+  for (ExprId t : sum->terms) factors.push_back(one(t));
+  return pool.mul(std::move(factors));
+}
+
+// sqrt(a + b·√c) for rationals a > 0, b ≠ 0, c > 0 with a² − b²c = r² a
+// rational square: sqrt((a + r)/2) + sgn(b)·sqrt((a − r)/2), both radicands
+// positive (sqrt(5 + 2·sqrt(6)) = sqrt(3) + sqrt(2)). Absent otherwise.
+std::optional<ExprId> denested_square_root(ExprId id, ExprPool& pool, Budget* budget) {
+  std::optional<ExprId> arg = unary_call_arg(pool, id, FunctionHead::Sqrt);
+  if (const auto* p = pool.node(id).get_if<PowNode>()) {
+    const auto* q = pool.node(p->exponent).get_if<RationalNode>();
+    if (q != nullptr && q->value == BigRat(BigInt(int64_t{1}), BigInt(int64_t{2}))) arg = p->base;
+  }
+  if (!arg) return std::nullopt;
+  const std::optional<SquareRoot> root = single_square_root(pool, {*arg});
+  if (!root || root->d.sign() <= 0) return std::nullopt;
+  const std::optional<std::vector<QuadraticNumber>> v = exact_quadratic_values(pool, {*arg}, *root, budget);
+  if (!v) return std::nullopt;
+  const BigRat& a = (*v)[0].a;
+  const BigRat& b = (*v)[0].b;
+  if (a.sign() <= 0 || b.is_zero()) return std::nullopt;
+  const std::optional<BigRat> r = exact_rational_sqrt(a * a - b * b * root->d);
+  if (!r) return std::nullopt;
+  const BigRat half = BigRat(BigInt(int64_t{1}), BigInt(int64_t{2}));
+  const BigRat big = (a + *r) * half, small = (a - *r) * half;
+  if (small.is_zero() || big.numerator_bits() > kMaxSplitRadicandBits ||
+      big.denominator_bits() > kMaxSplitRadicandBits || small.numerator_bits() > kMaxSplitRadicandBits ||
+      small.denominator_bits() > kMaxSplitRadicandBits) {
+    return std::nullopt;
+  }
+  const ExprId second = *split_power(small, 1, 2, pool, budget);
+  return pool.add({*split_power(big, 1, 2, pool, budget),
+                   b.sign() > 0 ? second : pool.mul({pool.integer_i64(-1), second})});
+}
+
+// The rewrites of reading_normal_form at one node whose children are done.
+ExprId reading_rewrite(ExprId r, ExprPool& pool, Budget* budget) {
+  if (std::optional<ExprId> a = unary_call_arg(pool, r, FunctionHead::Sqrt)) {
+    if (std::optional<BigRat> d = small_rational(pool, *a)) return split_power(*d, 1, 2, pool, budget).value_or(r);
+    if (std::optional<ExprId> u = unary_call_arg(pool, *a, FunctionHead::Exp); u && proven_real(pool, *u)) {
+      return split_exp(times(BigRat(BigInt(int64_t{1}), BigInt(int64_t{2})), *u, pool), pool, budget);
+    }
+    return pool.pow(*a, pool.rational_i32(1, 2));
+  }
+  if (std::optional<ExprId> a = unary_call_arg(pool, r, FunctionHead::Exp)) return split_exp(*a, pool, budget);
+  if (std::optional<ExprId> a = unary_call_arg(pool, r, FunctionHead::Log)) {
+    if (std::optional<ExprId> u = unary_call_arg(pool, *a, FunctionHead::Exp); u && proven_real(pool, *u)) return *u;
+    if (std::optional<BigRat> d = small_rational(pool, *a); d && d->sign() > 0) return split_log(*d, pool, budget);
+    return r;
+  }
+  if (const auto* m = pool.node(r).get_if<MulNode>()) {
+    // Several numbers among the factors are one: 2·(1/3) is 2/3.
+    size_t numbers = 0;
+    for (ExprId f : m->factors) numbers += rational_value(pool, f) ? 1 : 0;
+    return numbers >= 2 ? times(BigRat::from_i64(1), r, pool) : r;
+  }
+  const auto* p = pool.node(r).get_if<PowNode>();
+  if (p == nullptr) return r;
+  const auto* q = pool.node(p->exponent).get_if<RationalNode>();
+  // A number's power is its value: x·2^-1 meets x·(1/2).
+  if (const auto* k = pool.node(p->exponent).get_if<IntegerNode>();
+      k != nullptr && k->value <= kMaxRingExponent && k->value >= -kMaxRingExponent) {
+    if (std::optional<BigRat> d = small_rational(pool, p->base)) {
+      const int64_t n = k->value.to_i64();
+      BigRat v = BigRat::pow(*d, static_cast<uint64_t>(n < 0 ? -n : n));
+      if (n < 0) v = BigRat::from_i64(1) / v;
+      return pool.rational(v.numerator(), v.denominator());
+    }
+  }
+  if (q != nullptr && q->value.numerator().fits_i64() && q->value.denominator().fits_i64()) {
+    if (std::optional<BigRat> d = small_rational(pool, p->base)) {
+      if (std::optional<ExprId> split = split_power(*d, q->value.numerator().to_i64(),
+                                                    q->value.denominator().to_i64(), pool, budget)) {
+        return *split;
+      }
+    }
+  }
+  if (q != nullptr) {
+    if (std::optional<ExprId> u = unary_call_arg(pool, p->base, FunctionHead::Exp); u && proven_real(pool, *u)) {
+      return split_exp(times(q->value, *u, pool), pool, budget);
+    }
+    const BigInt& a = q->value.numerator();
+    const BigInt& b = q->value.denominator();
+    if (!(a == BigInt(int64_t{1})) && a <= kMaxRingExponent && a >= -kMaxRingExponent && b <= kMaxRingExponent) {
+      return pool.pow(pool.pow(p->base, pool.rational(BigInt(int64_t{1}), b)), pool.integer(a));
+    }
+  }
+  if (const auto* k = pool.node(p->exponent).get_if<IntegerNode>(); k != nullptr && k->value.is_even()) {
+    if (std::optional<ExprId> u = unary_call_arg(pool, p->base, FunctionHead::Abs); u && proven_real(pool, *u)) {
+      return pool.pow(*u, p->exponent);
+    }
+  }
+  return r;
+}
+
 }  // namespace
+
+ExprId reading_normal_form(ExprId id, ExprPool& pool, Budget* budget) {
+  // One judgement of realness per node for the whole reading.
+  SignMemo signs(pool, budget);
+  SignMemoScope scope(signs);
+  auto whole = [&](ExprId e) -> std::optional<ExprId> {
+    if (ChildList(pool.node(e)).size() == 0) return e;
+    return std::nullopt;
+  };
+  auto finish = [&](RebuildFrame& f) {
+    if (std::optional<ExprId> d = denested_square_root(f.id, pool, budget)) return *d;
+    return reading_rewrite(f.rebuilt(pool), pool, budget);
+  };
+  return rewrite_bottom_up(pool, id, whole, finish, budget);
+}
 
 ExprId fold_square_root_powers(ExprId id, ExprPool& pool) {
   std::unordered_map<ExprId, ExprId> results;

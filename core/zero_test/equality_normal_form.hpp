@@ -22,6 +22,33 @@ inline constexpr int kEqualityNormalFormIterations = 12;
 // (calls included) stay as they are.
 ExprId fold_square_root_powers(ExprId id, ExprPool& pool);
 
+// The expression with the forms whose relations the quotient reading of the
+// zero test does not know rewritten, bottom-up, into forms whose relations it
+// knows; each rewrite holds wherever both sides are defined (principal
+// branches):
+// - d^(a/b) and sqrt(d) for a rational d ≠ 0 whose numerator and denominator
+//   fit kMaxSplitRadicandBits bits, |a| and b within kMaxRingExponent: the
+//   product of its primes' powers p^n·(p^(1/b'))^m, times ((−1)^(1/2))^a for
+//   d < 0 (b = 2 only: other roots of a negative d are not real)
+//   (sqrt(2)·sqrt(3) and sqrt(6) become one product, sqrt(12) is 2·2^(1/2),
+//   4^(1/3) is (2^(1/3))^2, sqrt(−2)·sqrt(−3) is −sqrt(6)); the square roots
+//   of distinct primes and of −1 are independent;
+// - sqrt(u) = u^(1/2) and u^(a/b) = (u^(1/b))^a for any other base u (so
+//   x^(3/2) meets x·sqrt(x));
+// - sqrt(a + b·√c) for rationals a > 0, b ≠ 0, c > 0 with a² − b²c = r² a
+//   rational square: sqrt((a + r)/2) ± sqrt((a − r)/2), the sign of b;
+// - d^k for such a d and an Integer |k| ≤ kMaxRingExponent: its value;
+// - log(d) for such a rational d > 0: Σ e·log(p) over its primes (log 4 =
+//   2·log 2);
+// - exp(a + b + …) = exp(a)·exp(b)·…, exp(log u) = u, exp(r·log u) = u^r for
+//   a Rational r; several numbers among a product's factors as one;
+// - for u proven real by its symbols' domains (core/kernel/sign.hpp):
+//   log(exp u) = u, exp(u)^r = exp(r·u) for a Rational r (sqrt(exp u) too),
+//   abs(u)^(2k) = u^(2k).
+// Other nodes are rebuilt with their children's results.
+inline constexpr size_t kMaxSplitRadicandBits = 64;
+ExprId reading_normal_form(ExprId id, ExprPool& pool, Budget* budget = nullptr);
+
 // Rounds of x ← simplify(simplify_expanded(fold_square_root_powers(x)))
 // until a round leaves x unchanged or the iterations run out.
 ExprId equality_normal_form(ExprId id, ExprPool& pool, Budget* budget = nullptr);

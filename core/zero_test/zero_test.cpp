@@ -90,10 +90,13 @@ Truth numeric_zero(ExprId id, const ExprPool& pool) {
   if (has_noncommutative_symbol(pool, id)) return Truth::Unknown;
   std::set<ExprId> symbols;
   collect_symbols(pool, id, symbols);
-  // ∞ has no ball: a number put in its place says nothing of it.
+  // ∞ has no ball: a number put in its place says nothing of it. A Float
+  // ∞ or NaN has one, but a NaN ball holds no number (not even 0), so it
+  // would pass for nonzero.
   for (ExprId sym : symbols) {
     if (is_pos_infinity(pool, sym)) return Truth::Unknown;
   }
+  if (pool.holds_non_finite_float(id)) return Truth::Unknown;
   const uint64_t samples = symbols.empty() ? 1 : 2;
   for (uint64_t s = 0; s < samples; ++s) {
     BallEvaluator eval(kZeroTestPrec);
@@ -126,14 +129,17 @@ Truth guarded(Budget* budget, Reading&& reading) {
   return guarded(budget, std::forward<Reading>(reading), Truth::Unknown);
 }
 
-// Whether the expression holds a node that is no value a quotient of
-// polynomials or the simplifier may cancel: ∞, a BigO, a Float ∞ or NaN.
-bool holds_non_value(const ExprPool& pool, ExprId id) {
-  if (pool.holds_non_finite_float(id)) return true;
-  return search_dag(pool, id, [&](ExprId e, const ExprNode& n) {
-    if (n.kind() == NodeKind::BigO || is_pos_infinity(pool, e)) return SearchAnswer::Found;
-    return SearchAnswer::Look;
-  });
+// The rewritten expression, or the expression itself when a size cap is met
+// on the way (a Budget stop propagates).
+template <class Rewrite>
+ExprId guarded_id(Budget* budget, ExprId e, Rewrite&& rewrite) {
+  try {
+    return rewrite();
+  } catch (const LimitExceeded&) {
+    const Budget* b = budget_or_current(budget);
+    if (b != nullptr && b->exhausted()) throw;
+    return e;
+  }
 }
 
 bool is_plain_symbol(const ExprPool& pool, ExprId id) {
@@ -216,6 +222,25 @@ Truth fraction_zero(ExprId id, const ExprPool& pool, Budget* budget) {
   });
 }
 
+// Whether the expression is a quotient of polynomials in plain symbols:
+// sums, products, Integer powers, numbers and such symbols only. Its
+// quotient reading decides it whenever the reading completes; where the
+// reading met a size cap, expanding it for the simplifier is past the cap too.
+bool rational_in_symbols(const ExprPool& pool, ExprId id) {
+  return !search_dag(pool, id, [&](ExprId e, const ExprNode& n) {
+    switch (n.kind()) {
+      case NodeKind::Add:
+      case NodeKind::Mul:
+      case NodeKind::Integer:
+      case NodeKind::Rational: return SearchAnswer::Look;
+      case NodeKind::Pow:
+        return pool.kind(n.as<PowNode>().exponent) == NodeKind::Integer ? SearchAnswer::Look : SearchAnswer::Found;
+      case NodeKind::Symbol: return is_plain_symbol(pool, e) ? SearchAnswer::Look : SearchAnswer::Found;
+      default: return SearchAnswer::Found;
+    }
+  });
+}
+
 // The tests that read an expression as it is: the literal, the exact
 // readings, the quotient reading.
 Truth exact_verdict(ExprId e, const ExprPool& pool, Budget* budget, bool read_fraction) {
@@ -235,6 +260,14 @@ Truth zero_test(ExprId id, const ExprPool& pool, ZeroStrength strength, Budget* 
   return Truth::Unknown;
 }
 
+bool holds_non_value(const ExprPool& pool, ExprId id) {
+  if (pool.holds_non_finite_float(id)) return true;
+  return search_dag(pool, id, [&](ExprId e, const ExprNode& n) {
+    if (n.kind() == NodeKind::BigO || is_pos_infinity(pool, e)) return SearchAnswer::Found;
+    return SearchAnswer::Look;
+  });
+}
+
 ZeroAnswer decide_zero(ExprId id, ExprPool& pool, Budget* budget) {
   auto decided = [](Truth t) { return ZeroAnswer{t, t == Truth::True}; };
   if (const Truth t = structural_zero(id, pool); t != Truth::Unknown) return decided(t);
@@ -246,6 +279,15 @@ ZeroAnswer decide_zero(ExprId id, ExprPool& pool, Budget* budget) {
   const ZeroAnswer undecided{Truth::Unknown, numeric == Truth::True};
   if (holds_non_value(pool, e)) return undecided;
   if (const Truth t = fraction_zero(e, pool, budget); t != Truth::Unknown) return decided(t);
+  // A quotient in plain symbols the reading could not take is past its size
+  // caps: the simplifier's expansion of it took gigabytes.
+  if (rational_in_symbols(pool, e)) return undecided;
+  // The same reading with the relations it does not know written out
+  // (sqrt(6) = sqrt(2)·sqrt(3), log 4 = 2·log 2, exp(x + y) = exp(x)·exp(y)).
+  const ExprId split = guarded_id(budget, e, [&] { return reading_normal_form(e, pool, budget); });
+  if (split != e) {
+    if (const Truth t = exact_verdict(split, pool, budget, true); t != Truth::Unknown) return decided(t);
+  }
   const ExprId s = simplify(e, pool, budget).value;
   if (s != e) {
     if (const Truth t = exact_verdict(s, pool, budget, true); t != Truth::Unknown) return decided(t);

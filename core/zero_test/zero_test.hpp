@@ -9,9 +9,13 @@
 // - a zero numerator of the expression read as a quotient of polynomials over
 //   Q in its generators (core/poly/generator_poly.hpp: symbols, calls,
 //   non-integer powers as atoms), after its remainders by the relations the
-//   reading knows (a root's power is its base's, sqrt(b)² = b;
-//   sin(u)² + cos(u)² = 1): a zero numerator is zero whatever other relations
-//   the generators satisfy;
+//   reading knows (a root's power is its base's, sqrt(b)² = b; exponentials
+//   of rational multiples of one argument, exp(x)·exp(−x) = 1;
+//   sin(u)² + cos(u)² = 1): a zero numerator is zero whatever other
+//   relations the generators satisfy; the same reading again after
+//   reading_normal_form (core/zero_test/equality_normal_form.hpp) writes out
+//   relations of roots, logs and exponentials it does not know
+//   (sqrt(6) = sqrt(2)·sqrt(3), log 4 = 2·log 2, exp(x + y) = exp(x)·exp(y));
 // - the default simplifier, or the equality normal form
 //   (core/zero_test/equality_normal_form.hpp), reaching the literal 0;
 // and nonzero only by
@@ -40,7 +44,9 @@
 //
 // Size caps met inside a reading (a power or product past the caps of the
 // readings and of MultiPoly) leave that reading undecided and the next test
-// runs; a Budget stop (Interrupted, or LimitExceeded from an exhausted
+// runs, except that a quotient of polynomials in plain symbols whose
+// quotient reading fails is left Unknown at once (the simplifier's expansion
+// of it is past the same caps, and took gigabytes); a Budget stop (Interrupted, or LimitExceeded from an exhausted
 // budget, the given one or the thread's current one) propagates. The walks
 // charge the budget; none recurses on depth.
 //
@@ -89,6 +95,12 @@ struct ZeroAnswer {
 };
 
 ZeroAnswer decide_zero(ExprId id, ExprPool& pool, Budget* budget = nullptr);
+
+// Whether the expression holds a node that is no value a quotient of
+// polynomials or the simplifier may cancel: ∞, a BigO, a Float ∞ or NaN
+// (∞ − ∞ and 0·∞ fold to 0 there). decide_zero leaves such an expression
+// undecided unless it is proven nonzero.
+bool holds_non_value(const ExprPool& pool, ExprId id);
 
 // decide_zero of each id, the same answers, for many ids at once: the balls
 // at sample points (drawn for the symbols of all of them together) are

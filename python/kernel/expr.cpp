@@ -116,17 +116,13 @@ PyObject* expr_pow(ModuleState& st, PyObject* base, PyObject* exponent, PyObject
   if (!is_expr(st, base)) Py_RETURN_NOTIMPLEMENTED;
   ExprObject& b = PyExpr::object(base);
   ExprPool& pool = core_pool_of(b);
-  ExprId e;
-  if (is_expr(st, exponent)) {
-    if (pool_of(PyExpr::object(exponent)) != pool_of(b)) throw_pool_mismatch();
-    e = PyExpr::value(exponent).id;
-  } else if (PyLong_Check(exponent) || (!PyFloat_Check(exponent) && PyIndex_Check(exponent))) {
-    e = py_int_to_integer(pool, exponent);
-  } else {
-    Py_RETURN_NOTIMPLEMENTED;
-  }
+  // The exponent converts as the other operators' operands do: an int
+  // exactly, a Fraction as its exact Rational (left to Fraction.__rpow__ it
+  // would come back as a float), a float as a 53-bit Float.
+  const std::optional<ExprId> e = expr_operand_to_id(st, pool_of(b), exponent);
+  if (!e) Py_RETURN_NOTIMPLEMENTED;
   if (modulus != Py_None) throw_type_error("pow() with a modulus is not supported for Expr");
-  return make_expr(st, pool_of(b), pool.pow(b.value.id, e)).release();
+  return make_expr(st, pool_of(b), pool.pow(b.value.id, *e)).release();
 }
 
 constexpr Signature kDisplayLatexSig{"display_latex", "Expr", SigKind::Method, kNone, "The expression as LaTeX text."};
@@ -301,11 +297,6 @@ std::pair<ExprId, ExprId> expr_pair_item(ModuleState& st, PyObject* item, const 
   return {first, expr_arg_in(st, PyTuple_GET_ITEM(item, 1), param, pool_object)};
 }
 
-namespace {
-
-// A numbers.Rational (Fraction among them) is exact: its numerator and
-// denominator as ints, never its float. Absent for anything else; one that
-// claims to be Rational without int parts is a TypeError.
 std::optional<ExprId> exact_rational_operand(ExprPool& pool, PyObject* value) {
   PyRef numbers = PyRef::checked(PyImport_ImportModule("numbers"));
   PyRef rational = PyRef::checked(PyObject_GetAttrString(numbers.get(), "Rational"));
@@ -322,8 +313,6 @@ std::optional<ExprId> exact_rational_operand(ExprPool& pool, PyObject* value) {
   if (d.is_zero()) throw_zero_division_error("division by zero");
   return rational_to_expr(pool, BigRat(bigint_from_pylong(num.get()), std::move(d)));
 }
-
-}  // namespace
 
 std::optional<ExprId> expr_operand_to_id(ModuleState& st, PyObject* pool_object, PyObject* value) {
   ExprPool& pool = core_pool(pool_object);

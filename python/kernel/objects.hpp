@@ -83,10 +83,17 @@ std::vector<ExprId> expr_items_shared_pool(ModuleState& st, PyObject* value, PyO
 // length {n}"; an Expr of another pool: PoolError).
 std::pair<ExprId, ExprId> expr_pair_item(ModuleState& st, PyObject* item, const char* param, PyObject* pool_object);
 
-// Operand conversion of the Expr operators: an Expr of the same pool, any int
-// (exactly), a float (53-bit Float), an object with __index__ (exact) or
-// __float__ (Float); absent means "not supported".
+// Operand conversion of the Expr operators (and of the exponent of **): an
+// Expr of the same pool, any int (exactly), a float (53-bit Float), an object
+// with __index__ (exact), a numbers.Rational such as Fraction (the exact
+// Rational) or one with __float__ (Float); absent means "not supported".
 std::optional<ExprId> expr_operand_to_id(ModuleState& st, PyObject* pool_object, PyObject* value);
+
+// A numbers.Rational (Fraction among them) as the exact Rational of its int
+// numerator and denominator, never its float; absent for anything else. One
+// that claims to be Rational without int parts is a TypeError, a zero
+// denominator ZeroDivisionError.
+std::optional<ExprId> exact_rational_operand(ExprPool& pool, PyObject* value);
 
 // Any Python int exactly; other objects through their str() text and the
 // integer grammar. Failure: OverflowError "integer literal out of range or

@@ -14,8 +14,9 @@ namespace {
 enum class MappingSide { Key, Value };
 
 // A key or value of the mapping as a node of the pool. Python ints are always
-// exact Integers, whatever their size; floats and objects with __float__
-// become 53-bit Floats; anything else goes through its decimal text. A key
+// exact Integers, whatever their size; a numbers.Rational (Fraction) is its
+// exact Rational; floats and objects with __float__ become 53-bit Floats;
+// anything else goes through its decimal text. A key
 // that is none of these (a str naming a symbol, most often) is a TypeError
 // naming the argument; a value keeps the integer reading's OverflowError.
 ExprId substitution_value(ModuleState& st, PyObject* value, PyObject* pool_object, MappingSide side) {
@@ -29,6 +30,7 @@ ExprId substitution_value(ModuleState& st, PyObject* value, PyObject* pool_objec
     PyRef index = PyRef::checked(PyNumber_Index(value));
     return pool.integer(bigint_from_pylong(index.get()));
   }
+  if (std::optional<ExprId> q = PyFloat_Check(value) ? std::nullopt : exact_rational_operand(pool, value)) return *q;
   if (PyFloat_Check(value) ||
       (Py_TYPE(value)->tp_as_number != nullptr && Py_TYPE(value)->tp_as_number->nb_float != nullptr)) {
     double d = PyFloat_AsDouble(value);

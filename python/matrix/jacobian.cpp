@@ -24,9 +24,9 @@ PyRef py_jacobian(ModuleState& st, const BoundArgs<2>& a) {
   if (functions.empty()) throw_value_error("f_vec and x_vec must be non-empty");
   const std::vector<ExprId> vars = symbol_list_arg(st, a[1], "x_vec", pool);
   if (vars.empty()) throw_value_error("f_vec and x_vec must be non-empty");
-  // This entry point reports differentiation failures as a plain ValueError.
-  std::vector<ExprId> entries =
-      plain_value_errors<DiffError>([&] { return jacobian(functions, vars, core_pool(pool), &st.interrupt); });
+  // A differentiation failure is the area's DiffError, with its code and
+  // remediation, as diff raises it.
+  std::vector<ExprId> entries = jacobian(functions, vars, core_pool(pool), &st.interrupt);
   Matrix m{std::move(entries), functions.size(), vars.size()};
   return PyMatrix::wrap(st, MatrixValue{std::move(m), PyRef::borrow(pool)});
 }

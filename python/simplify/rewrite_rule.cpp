@@ -23,10 +23,17 @@ namespace {
 constexpr Param kMakeRuleParams[] = {{"lhs"}, {"rhs"}};
 constexpr Signature kMakeRuleSig{"make_rule", nullptr, SigKind::Function, kMakeRuleParams,
                                  "A rewrite rule lhs -> rhs; symbols whose name starts with a lower-case letter are "
-                                 "wildcards."};
+                                 "wildcards, and every wildcard of rhs must occur in lhs (ValueError otherwise)."};
 PyRef py_make_rule(ModuleState& st, const BoundArgs<2>& a) {
   ExprObject& lhs = expr_arg(st, a[0], "lhs");
   ExprId rhs = expr_arg_in(st, a[1], "rhs", pool_of(lhs));
+  // A wildcard the left side never binds would come out of the rule as a
+  // plain symbol.
+  if (std::optional<std::string> name = unbound_wildcard(lhs.value.id, rhs, core_pool_of(lhs))) {
+    throw_value_error("make_rule: the wildcard '" + *name +
+                      "' of rhs does not occur in lhs, so no match binds it; use it in lhs, or a name that "
+                      "starts with an upper-case letter for a plain symbol");
+  }
   return PyRewriteRule::wrap(st, RuleValue{PyRef::borrow(pool_of(lhs)), lhs.value.id, rhs});
 }
 

@@ -97,6 +97,47 @@ def value_at(expr, env):
     return fold_expr(expr, combine)
 
 
+def mp_value(expr, env, mp):
+    """The value of an expression at env (symbol name -> mpf), through Expr.node()."""
+    def combine(view, values):
+        kind = view[0]
+        if kind == "symbol":
+            return env[view[1]]
+        if kind == "integer":
+            return mp.mpf(int(view[1]))
+        if kind == "rational":
+            return mp.mpf(int(view[1])) / int(view[2])
+        if kind == "float":
+            return mp.mpf(view[1])
+        if kind == "add":
+            return mp.fsum(values)
+        if kind == "mul":
+            v = mp.mpf(1)
+            for k in values:
+                v *= k
+            return v
+        if kind == "pow":
+            return mp.power(values[0], values[1])
+        if kind == "func":
+            return MP_FUNCS[view[1]](mp, *values)
+        raise AssertionError(kind)
+
+    return fold_expr(expr, combine)
+
+
+MP_FUNCS = {
+    "sin": lambda mp, u: mp.sin(u), "cos": lambda mp, u: mp.cos(u), "exp": lambda mp, u: mp.exp(u),
+    "log": lambda mp, u: mp.log(u), "sqrt": lambda mp, u: mp.sqrt(u), "tan": lambda mp, u: mp.tan(u),
+    "sinh": lambda mp, u: mp.sinh(u), "cosh": lambda mp, u: mp.cosh(u), "tanh": lambda mp, u: mp.tanh(u),
+    "asin": lambda mp, u: mp.asin(u), "acos": lambda mp, u: mp.acos(u), "atan": lambda mp, u: mp.atan(u),
+    "erf": lambda mp, u: mp.erf(u), "erfc": lambda mp, u: mp.erfc(u),
+    "EllipticK": lambda mp, m: mp.ellipk(m),
+    "EllipticE": lambda mp, *a: mp.ellipe(*a),
+    "EllipticF": lambda mp, phi, m: mp.ellipf(phi, m),
+    "EllipticPi": lambda mp, n, phi, m: mp.ellippi(n, phi, m),
+}
+
+
 def flatten(expr, tag):
     """Leaves of nested `tag` nodes ("add" or "mul"), left to right."""
     out, stack = [], [expr]

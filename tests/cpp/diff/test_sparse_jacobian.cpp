@@ -56,7 +56,9 @@ TEST(SparseJacobian, DerivesOnlyByTheVariablesAFunctionHolds) {
   const ExprId x = pool.symbol("x", Domain::Real);
   const ExprId p = pool.symbol("p", Domain::Real);
   const ExprId f = pool.func("abs", {p});
-  EXPECT_THROW(jacobian(std::vector<ExprId>{f}, std::vector<ExprId>{x}, pool), DiffError);
+  // abs(p) holds no x: both forms take it for a constant (the dense one
+  // refused it once, as if abs were asked to be derived).
+  EXPECT_EQ(jacobian(std::vector<ExprId>{f}, std::vector<ExprId>{x}, pool), std::vector<ExprId>{pool.integer_i64(0)});
   EXPECT_TRUE(sparse_jacobian(std::vector<ExprId>{f}, std::vector<ExprId>{x}, pool).row_entries[0].empty());
   EXPECT_THROW(sparse_jacobian(std::vector<ExprId>{f}, std::vector<ExprId>{p}, pool), DiffError);
 }

@@ -8,6 +8,7 @@
 // symbols against exact evaluation at random points.
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <random>
 #include <string>
 
@@ -152,6 +153,17 @@ TEST_F(DecideZero, ProvesOnlyWhatItCan) {
       {"sin(0) folds to 0", sin(n(0)), T, true},
       {"sqrt(2)^2 - 2", add({pw(sqrt(n(2)), n(2)), n(-2)}), T, true},
       {"sqrt(2) + sqrt(3)", add({sqrt(n(2)), sqrt(n(3))}), F, false},
+      // Relations of the generators the quotient reading knows.
+      {"sqrt(x)^2 - x", add({pw(sqrt(x), n(2)), neg(x)}), T, true},
+      {"x sqrt(2) - 2x^2/(x sqrt(2))", add({mul({x, sqrt(n(2))}), neg(mul({n(2), pw(x, n(2)), inv(mul({x, sqrt(n(2))}))}))}),
+       T, true},
+      {"exp(x) exp(-x) - 1", add({mul({fn("exp", {x}), fn("exp", {neg(x)})}), n(-1)}), T, true},
+      {"exp(2x) - exp(x)^2", add({fn("exp", {mul({n(2), x})}), neg(pw(fn("exp", {x}), n(2)))}), T, true},
+      // No real ball holds sqrt(-3); Q(sqrt(-3), sqrt(-7))(x) is a field.
+      {"(sqrt(-3) sqrt(-7))^2 - 21", add({pw(mul({sqrt(n(-3)), sqrt(n(-7))}), n(2)), n(-21)}), T, true},
+      {"sqrt(-3) + x sqrt(-7)", add({sqrt(n(-3)), mul({x, sqrt(n(-7))})}), F, false},
+      {"sqrt(-3) + sqrt(-12)/2 - 2 sqrt(-3): radicands 36 apart",
+       add({sqrt(n(-3)), mul({q(1, 2), sqrt(n(-12))}), mul({n(-2), sqrt(n(-3))})}), T, true},
       {"x^2 + 1 over independent symbols", add({pw(x, n(2)), n(1)}), F, false},
       // 10^-90 more than an identity: every ball holds zero, nothing proves
       // either answer, and the balls' evidence is no proof of zero.
@@ -159,6 +171,9 @@ TEST_F(DecideZero, ProvesOnlyWhatItCan) {
        add({pythagoras, pool.rational(BigInt(int64_t{1}), BigInt::pow(BigInt(int64_t{10}), 90))}), U, true},
       {"a function nothing reads, f(x) - f(y)", add({fn("f", {x}), neg(fn("f", {y}))}), U, false},
       {"oo - oo is no zero", add({pool.pos_infinity(), neg(pool.pos_infinity())}), U, false},
+      // A NaN ball holds no number, zero included: no proof of nonzero.
+      {"a Float NaN is no nonzero", pool.float_(std::nan(""), 53), U, false},
+      {"x + NaN", add({x, pool.float_(std::nan(""), 53)}), U, false},
       {"A - A with A non-commutative", add({this->a, neg(this->a)}), T, true},
   };
   for (const Case& c : cases) {
@@ -166,6 +181,65 @@ TEST_F(DecideZero, ProvesOnlyWhatItCan) {
     const ZeroAnswer answer = decide_zero(c.e, pool);
     EXPECT_EQ(answer.truth, c.truth);
     EXPECT_EQ(answer.numerically_zero, c.numerically_zero);
+  }
+}
+
+// Relations the quotient reading does not know of its generators as written,
+// known once roots of rationals are written over their primes, logs of
+// rationals as sums of logs of primes and exponentials of sums as products:
+// matrices of orthonormal bases (1/sqrt(2), 1/sqrt(6)) and of such constants
+// were decided before the one test asked for proofs. Only identities of the
+// principal branches count: the rest stay undecided.
+TEST_F(DecideZero, KnowsTheRelationsOfRootsLogsAndExponentialsOfNumbers) {
+  const ExprId z = pool.symbol("z", Domain::Complex);
+  auto root = [&](int64_t d, int32_t p, int32_t r) { return pw(n(d), pool.rational_i32(p, r)); };
+  auto log = [&](ExprId e) { return fn("log", {e}); };
+  auto exp = [&](ExprId e) { return fn("exp", {e}); };
+  struct Case {
+    const char* what;
+    ExprId e;
+    Truth truth;
+  };
+  const Case cases[] = {
+      {"sqrt(2) sqrt(3) - sqrt(6)", add({mul({sqrt(n(2)), sqrt(n(3))}), neg(sqrt(n(6)))}), T},
+      {"x sqrt(2) sqrt(3) - x sqrt(6)", add({mul({x, sqrt(n(2)), sqrt(n(3))}), neg(mul({x, sqrt(n(6))}))}), T},
+      {"sqrt(12) - 2 sqrt(3)", add({sqrt(n(12)), mul({n(-2), sqrt(n(3))})}), T},
+      {"(1/4)^(-1/2) - 2", add({pw(q(1, 4), pool.rational_i32(-1, 2)), n(-2)}), T},
+      {"2^(1/3) 2^(1/3) - 4^(1/3)", add({mul({root(2, 1, 3), root(2, 1, 3)}), neg(root(4, 1, 3))}), T},
+      {"8^(2/3) - 4", add({root(8, 2, 3), n(-4)}), T},
+      {"sqrt(2) + sqrt(3) - sqrt(5 + 2 sqrt(6))",
+       add({sqrt(n(2)), sqrt(n(3)), neg(sqrt(add({n(5), mul({n(2), sqrt(n(6))})})))}), T},
+      {"log(4) - 2 log(2)", add({log(n(4)), mul({n(-2), log(n(2))})}), T},
+      {"log(3/4) + 2 log(2) - log(3)", add({log(q(3, 4)), mul({n(2), log(n(2))}), neg(log(n(3)))}), T},
+      {"exp(x) exp(2y) - exp(y) exp(x + y)",
+       add({mul({exp(x), exp(mul({n(2), y}))}), neg(mul({exp(y), exp(add({x, y}))}))}), T},
+      {"exp(log(z)) - z", add({exp(log(z)), neg(z)}), T},
+      {"log(exp(x)) - x, x real", add({log(exp(x)), neg(x)}), T},
+      {"exp(x/2) - sqrt(exp(x)), x real", add({exp(mul({x, inv(n(2))})), neg(sqrt(exp(x)))}), T},
+      {"abs(x)^2 - x^2, x real", add({pw(fn("abs", {x}), n(2)), neg(pw(x, n(2)))}), T},
+      {"x^(3/2) - x sqrt(x)", add({pw(x, q(3, 2)), neg(mul({x, sqrt(x)}))}), T},
+      {"x^(-1/2) - 1/sqrt(x)", add({pw(x, q(-1, 2)), neg(inv(sqrt(x)))}), T},
+      {"2^(3/2) - 2 sqrt(2)", add({root(2, 3, 2), mul({n(-2), sqrt(n(2))})}), T},
+      {"sqrt(2·3^-1) - sqrt(2)/sqrt(3)", add({sqrt(mul({n(2), inv(n(3))})), neg(mul({sqrt(n(2)), inv(sqrt(n(3)))}))}), T},
+      {"exp(2 log 3) - 9", add({exp(mul({n(2), log(n(3))})), n(-9)}), T},
+      {"exp(log 2 + log 3) - 6", add({exp(add({log(n(2)), log(n(3))})), n(-6)}), T},
+      {"sqrt(exp(2x)) - exp(x), x real", add({sqrt(exp(mul({n(2), x}))), neg(exp(x))}), T},
+      // Nonzero over Q(sqrt(-1), sqrt(2), sqrt(3)), where no real ball reaches.
+      {"sqrt(-2) sqrt(-3) - sqrt(6) = -2 sqrt(6)", add({mul({sqrt(n(-2)), sqrt(n(-3))}), neg(sqrt(n(6)))}), F},
+      {"(-2)^(3/2) - 2 sqrt(-2) = -4 sqrt(2) i", add({root(-2, 3, 2), mul({n(-2), sqrt(n(-2))})}), F},
+      {"sqrt(8) - 3 sqrt(2)", add({sqrt(n(8)), mul({n(-3), sqrt(n(2))})}), F},
+      // Not identities on the principal branches.
+      {"log(exp(z)) - z", add({log(exp(z)), neg(z)}), U},
+      {"exp(z)^(1/2) - exp(z/2)", add({pw(exp(z), q(1, 2)), neg(exp(mul({q(1, 2), z})))}), U},
+      {"(-8)^(1/3) + 2", add({root(-8, 1, 3), n(2)}), U},
+      {"sqrt(x) sqrt(y) - sqrt(xy)", add({mul({sqrt(x), sqrt(y)}), neg(sqrt(mul({x, y})))}), U},
+      {"sqrt(x^2) - x", add({sqrt(pw(x, n(2))), neg(x)}), U},
+      {"sqrt(exp(2z)) - exp(z)", add({sqrt(exp(mul({n(2), z}))), neg(exp(z))}), U},
+      {"log(-4) - 2 log(-2)", add({log(n(-4)), mul({n(-2), log(n(-2))})}), U},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    EXPECT_EQ(decide(c.e), c.truth);
   }
 }
 

@@ -6,7 +6,7 @@ import random
 import pytest
 
 import quorvane as qv
-from conftest import fold_expr, node_children
+from conftest import mp_value, node_children
 
 
 def steps(r):
@@ -44,6 +44,11 @@ def test_results_and_step_names(pool, x, y):
          "cannot differentiate power with non-integer exponent"),
         (lambda x, y: qv.floor(x) + x, lambda e, v: qv.grad(e, [v]), "E-DIFF-001",
          "cannot differentiate unknown function 'floor'"),
+        # jacobian reports the same DiffError, with its code and remediation.
+        (lambda x, y: qv.gamma(x), lambda e, v: qv.jacobian([e], [v]), "E-DIFF-001",
+         "cannot differentiate unknown function 'gamma'"),
+        (lambda x, y: qv.atan2(x, y) * y, lambda e, v: qv.jacobian([v, e], [v]), "E-DIFF-001",
+         "cannot differentiate unknown function 'atan2'"),
     ],
 )
 def test_errors(pool, x, y, build, fn, code, message):
@@ -52,6 +57,58 @@ def test_errors(pool, x, y, build, fn, code, message):
     assert info.value.code == code
     assert str(info.value).split("\nRemediation: ")[0] == message
     assert info.value.remediation
+
+
+# A factor free of the variable differentiates to 0 whatever its function or
+# exponent: these were refused as "unknown function" although grad answered.
+CONSTANT_FACTORS = {
+    "gamma(5)": lambda p, y: qv.gamma(p.integer(5)),
+    "atan2(y, 1)": lambda p, y: qv.atan2(y, p.integer(1)),
+    "abs(y) + floor(y)": lambda p, y: qv.abs(y) + qv.floor(y),
+    "y^y": lambda p, y: y**y,
+    "sin(gamma(y))": lambda p, y: qv.sin(qv.gamma(y)),
+}
+
+
+@pytest.mark.parametrize("name", list(CONSTANT_FACTORS))
+def test_a_factor_free_of_the_variable_is_a_constant_in_every_mode(pool, x, y, name):
+    c = CONSTANT_FACTORS[name](pool, y)
+    f = c * x**2 + c
+    want = qv.simplify(2 * c * x).value
+    assert qv.diff(f, x).value == want
+    assert qv.diff_forward(f, x).value == want
+    assert qv.jacobian([f], [x]).get(0, 0) == want
+    assert qv.grad(f, [x]) == [want]
+    assert str(qv.diff(c, x).value) == "0" and str(qv.diff_forward(c, x).value) == "0"
+
+
+def test_an_exponent_written_as_a_quotient_is_named_in_the_remediation(pool, x):
+    # x**(pool.integer(1)/2) holds the product 1·2^-1, not the Rational 1/2:
+    # the remediation says which node to write instead.
+    half = pool.integer(1) / 2
+    for fn, code in ((qv.diff, "E-DIFF-002"), (qv.diff_forward, "E-DIFF-004")):
+        with pytest.raises(qv.DiffError) as info:
+            fn(x**half, x)
+        assert info.value.code == code
+        assert "pool.rational(1, 2)" in info.value.remediation
+    with pytest.raises(qv.DiffError) as info:
+        qv.diff(x ** (pool.integer(4) / 2), x)
+    assert "pool.integer(2)" in info.value.remediation
+    # An exponent whose value is huge is not evaluated for a text (2^(10^9)/3
+    # ran for minutes, deaf to Ctrl-C, into a remediation of 600 MB).
+    for fn in (qv.diff, qv.diff_forward):
+        with pytest.raises(qv.DiffError) as info:
+            fn(x ** (pool.integer(2) ** pool.integer(10**9) / 3), x)
+        assert len(info.value.remediation) < 300
+    # A Float exponent: the advice names the Rational to write.
+    with pytest.raises(qv.DiffError) as info:
+        qv.diff(x**0.5, x)
+    assert "Fraction(1, 2)" in info.value.remediation
+    # The general advice stays where the exponent is no constant.
+    with pytest.raises(qv.DiffError) as info:
+        qv.diff(x ** pool.symbol("y"), x)
+    assert "exp(e*log(b))" in info.value.remediation
+    assert str(qv.diff(x ** pool.rational(1, 2), x).value) == "(1/2 * x^(-1/2))"
 
 
 def test_non_commutative_questions_are_refused(pool, x):
@@ -152,47 +209,6 @@ def test_deep_and_shared_expressions(pool, x, y):
 
 def _mp():
     return pytest.importorskip("mpmath")
-
-
-def mp_value(expr, env, mp):
-    """The value of an expression at env (symbol name -> mpf), through Expr.node()."""
-    def combine(view, values):
-        kind = view[0]
-        if kind == "symbol":
-            return env[view[1]]
-        if kind == "integer":
-            return mp.mpf(int(view[1]))
-        if kind == "rational":
-            return mp.mpf(int(view[1])) / int(view[2])
-        if kind == "float":
-            return mp.mpf(view[1])
-        if kind == "add":
-            return mp.fsum(values)
-        if kind == "mul":
-            v = mp.mpf(1)
-            for k in values:
-                v *= k
-            return v
-        if kind == "pow":
-            return mp.power(values[0], values[1])
-        if kind == "func":
-            return MP_FUNCS[view[1]](mp, *values)
-        raise AssertionError(kind)
-
-    return fold_expr(expr, combine)
-
-
-MP_FUNCS = {
-    "sin": lambda mp, u: mp.sin(u), "cos": lambda mp, u: mp.cos(u), "exp": lambda mp, u: mp.exp(u),
-    "log": lambda mp, u: mp.log(u), "sqrt": lambda mp, u: mp.sqrt(u), "tan": lambda mp, u: mp.tan(u),
-    "sinh": lambda mp, u: mp.sinh(u), "cosh": lambda mp, u: mp.cosh(u), "tanh": lambda mp, u: mp.tanh(u),
-    "asin": lambda mp, u: mp.asin(u), "acos": lambda mp, u: mp.acos(u), "atan": lambda mp, u: mp.atan(u),
-    "erf": lambda mp, u: mp.erf(u), "erfc": lambda mp, u: mp.erfc(u),
-    "EllipticK": lambda mp, m: mp.ellipk(m),
-    "EllipticE": lambda mp, *a: mp.ellipe(*a),
-    "EllipticF": lambda mp, phi, m: mp.ellipf(phi, m),
-    "EllipticPi": lambda mp, n, phi, m: mp.ellippi(n, phi, m),
-}
 
 
 def random_expr(rng, x, y, depth, pool):
@@ -319,10 +335,10 @@ def test_jacobian_failures(pool, x, y):
     for f_vec, x_vec in (([x], []), ([], [x])):
         with pytest.raises(ValueError, match="^f_vec and x_vec must be non-empty$"):
             qv.jacobian(f_vec, x_vec)
-    # A differentiation failure is a plain ValueError carrying the DiffError's text.
-    with pytest.raises(ValueError) as info:
+    # A differentiation failure is the DiffError itself (a ValueError too).
+    with pytest.raises(qv.DiffError) as info:
         qv.jacobian([x, qv.abs(x)], [x])
-    assert type(info.value) is ValueError and "cannot differentiate unknown function 'abs'" in str(info.value)
+    assert info.value.code == "E-DIFF-001" and "cannot differentiate unknown function 'abs'" in str(info.value)
     other = qv.ExprPool().symbol("x")
     with pytest.raises(qv.PoolError):
         qv.jacobian([x], [other])

@@ -224,6 +224,8 @@ def test_each_refusal_says_what_its_method_needs(pool, x, build, needs):
         lambda p, x: 1 / (x**2 - 2 * x + 1 - (x - 1) ** 2),
         lambda p, x: x**2 + qv.exp(x) / (qv.sqrt(x + 1) ** 2 - x - 1),
         lambda p, x: qv.sin(1 / ((x + 1) ** 2 - x**2 - 2 * x - 1)),
+        # log(exp(x)) = x for a real x, which the zero test knows.
+        lambda p, x: 1 / (qv.log(qv.exp(x)) - x),
     ],
 )
 def test_an_integrand_that_divides_by_zero_is_the_division_error(pool, x, build):
@@ -234,14 +236,15 @@ def test_an_integrand_that_divides_by_zero_is_the_division_error(pool, x, build)
 
 
 def test_a_divisor_the_zero_test_cannot_prove_zero_is_no_division_by_zero(pool, x):
-    """log(exp(x)) − x is zero for real x, but the one zero test does not
-    prove it: the integrand is refused as the rules refuse it, naming the
-    power, not as a division by zero and not with a placeholder."""
+    """abs(x) − x is zero at every positive point, where the zero test's
+    balls sample it, but not for x < 0, and nothing proves either: the
+    integrand is refused as the rules refuse it, naming the power, not as a
+    division by zero and not with a placeholder."""
     with pytest.raises(qv.IntegrationError) as info:
-        qv.integrate(1 / (qv.log(qv.exp(x)) - x), x)
+        qv.integrate(1 / (qv.abs(x) - x), x)
     assert info.value.code == "E-INT-001"
     assert "(expr)" not in str(info.value)
-    assert "log(exp(x))" in str(info.value)
+    assert "abs(x)" in str(info.value)
 
 
 def test_constants_beside_poles_are_integrated(pool, x):

@@ -218,10 +218,26 @@ def test_unsupported_operands_give_type_error(x, operand, op):
         eval(f"operand {op} x")
 
 
-@pytest.mark.parametrize("exponent", [0.5, "2", None, Fraction(1, 2)])
+@pytest.mark.parametrize("exponent", ["2", None, 1j, [2]])
 def test_unsupported_exponents(x, exponent):
     with pytest.raises(TypeError):
         x ** exponent
+
+
+@pytest.mark.parametrize("exponent,expected", [
+    # A Fraction is its exact Rational: left to Fraction.__rpow__ it became a
+    # float, and the TypeError named a float the user never wrote.
+    (Fraction(1, 3), ["rational", "1", "3"]),
+    (Fraction(-5, 2), ["rational", "-5", "2"]),
+    (Fraction(4, 2), ["integer", "2"]),
+    (HalfRational(), ["rational", "1", "2"]),
+    # A float is a Float, as in the other operators.
+    (0.5, ["float", "5.0000000000000000e-1"]),
+    (Decimal("1.5"), ["float", "1.5000000000000000"]),
+])
+def test_rational_and_float_exponents_convert_as_other_operands(x, exponent, expected):
+    view = (x ** exponent).node()
+    assert view[0] == "pow" and view[1] == x and view[2].node() == expected
 
 
 @pytest.mark.parametrize("exponent", [2**64, -(2**63) - 1, 10**40, IndexOnly(2**70)])

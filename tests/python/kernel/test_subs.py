@@ -26,6 +26,20 @@ def test_values_become_nodes_of_the_pool(pool):
         assert qv.subs(e, {x: value}) == node + y, value
 
 
+def test_rationals_stay_exact(pool):
+    # A Fraction became the Float 0.333…, and 10^30/3 a Float off by 1.7e13.
+    from fractions import Fraction
+    p, x, y = pool
+    for q, node in ((Fraction(1, 3), ["rational", "1", "3"]),
+                    (Fraction(10**30, 3), ["rational", str(10**30), "3"]),
+                    (Fraction(-7, 2**70), ["rational", "-7", str(2**70)]),
+                    (Fraction(6, 3), ["integer", "2"])):
+        assert qv.subs(x, {x: q}).node() == node
+        assert str(qv.simplify(qv.subs(3 * x + y, {x: q}) - 3 * q - y).value) == "0"
+    # As a key too: the Rational node is replaced.
+    assert qv.subs(x + p.rational(1, 3), {Fraction(1, 3): y}) == x + y
+
+
 def test_large_ints_stay_exact(pool):
     p, x, y = pool
     got = qv.subs(x, {x: 2**70 + 1})

@@ -311,6 +311,20 @@ def test_simplify_with_argument_errors(pool, x):
         qv.make_rule(x, a)
 
 
+def test_a_rule_whose_rhs_has_a_wildcard_lhs_never_binds_is_refused(pool, x):
+    # make_rule(exp(a), b) was accepted, and simplify_with(exp(X) + 1, [rule])
+    # then returned b + 1 with the wildcard as a plain symbol.
+    a, b, big = pool.symbol("a"), pool.symbol("b"), pool.symbol("B")
+    for lhs, rhs in ((qv.exp(a), b), (a + 1, a * b), (qv.sin(a), qv.cos(b) + a)):
+        with pytest.raises(ValueError, match="wildcard 'b' of rhs does not occur in lhs"):
+            qv.make_rule(lhs, rhs)
+    # Wildcards of both sides, and plain (upper-case) symbols, are fine.
+    X = pool.symbol("X")
+    rule = qv.make_rule(qv.exp(a), a * big)
+    assert qv.simplify_with(qv.exp(X) + 1, [rule]).value == X * big + 1
+    assert qv.simplify_with(qv.exp(X), [qv.make_rule(qv.exp(a) * b, b)]).value == qv.exp(X)
+
+
 # Regression: rule lists that never converge used to hang the interpreter.
 def test_looping_user_rules_raise(pool, x):
     a, b = pool.symbol("A"), pool.symbol("B")

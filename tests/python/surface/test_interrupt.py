@@ -414,6 +414,19 @@ def test_sigint_stops_a_symbolic_determinant_inside_its_last_step(delay):
     assert str(symbol_matrix(pool, 2).det()) == "((a0_0 * a1_1) + (a0_1 * a1_0 * -1))"
 
 
+def test_sigint_stops_the_rank_of_a_polynomial_matrix_between_the_gcds_of_its_zero_test():
+    # The zero test reads each candidate pivot of this rank-7 matrix as a
+    # quotient of polynomials in x, y, z, a FLINT gcd after every sum and
+    # product (some 8 s in all): the budget is polled between them, so the
+    # signal is heard within one gcd, not when the rank is known.
+    pool = qv.ExprPool()
+    x, y, z = pool.symbol("x"), pool.symbol("y"), pool.symbol("z")
+    m = qv.Matrix([[(x + i * y + j * z + 1) ** 6 for j in range(8)] for i in range(8)])
+    _, interrupted, _, lag = call_until_sigint("Matrix.rank", m.rank, 2.0)
+    assert interrupted, "the rank finished before the signal at 2 s"
+    assert lag < 2.0, f"the rank ran on for {lag:.1f} s after the signal"
+
+
 # 0.05 s: inside the first factorisation, of the product of the 24
 # trinomials as one polynomial of degree 720 before it was split.
 @pytest.mark.parametrize("delay", [0.05, 0.2, 0.7, 1.5])

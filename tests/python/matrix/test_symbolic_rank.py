@@ -1,0 +1,320 @@
+"""Ranks, spaces, null spaces and inverses of symbolic matrices are their
+values over the field of the symbols, never a guess: a pivot counts as zero
+only when it is proven zero. Checked by identity (M·v = 0 and a nonzero
+r×r minor, exactly at random rational points), against SymPy, for symbols
+created in any order, and where nothing decides, by the error that says so."""
+import random
+from fractions import Fraction
+
+import pytest
+
+import quorvane as qv
+from conftest import fold_expr, value_at
+
+try:
+    import sympy
+    from sympy.polys.matrices import DomainMatrix
+except ImportError:
+    sympy = None
+
+
+def exact_value(expr, env):
+    """The value at env (symbol name -> Fraction), None where it is undefined."""
+    try:
+        return value_at(expr, env)
+    except ZeroDivisionError:
+        return None
+
+
+def rank_at(rows):
+    """The rank of a matrix of Fractions, by elimination."""
+    rows = [list(r) for r in rows]
+    rank, col = 0, 0
+    width = len(rows[0]) if rows else 0
+    while rank < len(rows) and col < width:
+        pivot = next((i for i in range(rank, len(rows)) if rows[i][col] != 0), None)
+        if pivot is None:
+            col += 1
+            continue
+        rows[rank], rows[pivot] = rows[pivot], rows[rank]
+        for i in range(len(rows)):
+            if i != rank and rows[i][col] != 0:
+                f = rows[i][col] / rows[rank][col]
+                rows[i] = [a - f * b for a, b in zip(rows[i], rows[rank])]
+        rank += 1
+        col += 1
+    return rank
+
+
+def check_by_identity(m, names, rng, points=3):
+    """rank + nullity = cols, the spaces' sizes, M·v = 0 for every null
+    vector and the rank of M at random points (a generic rank is reached at
+    almost every point, never passed): all exact."""
+    rows = m.to_list()
+    r = m.rank()
+    null = m.nullspace()
+    cols = len(rows[0]) if rows else 0
+    assert r + len(null) == cols
+    assert len(m.column_space()) == r and len(m.row_space()) == r
+    reached = 0
+    for _ in range(points):
+        env = {s: Fraction(rng.choice([-1, 1]) * rng.randint(1, 60), rng.randint(1, 9)) for s in names}
+        at = [[exact_value(e, env) for e in row] for row in rows]
+        point_rank = rank_at(at)
+        assert point_rank <= r
+        reached = max(reached, point_rank)
+        for v in null:
+            entries = [exact_value(row[0], env) for row in v.to_list()]
+            if None in entries:
+                continue
+            for row in at:
+                assert sum((a * b for a, b in zip(row, entries)), Fraction(0)) == 0
+    assert reached == r
+    return r
+
+
+def symbols(pool, names):
+    return [pool.symbol(s) for s in names]
+
+
+def generic(pool, n, m, prefix):
+    return [[pool.symbol(f"{prefix}{i}_{j}") for j in range(m)] for i in range(n)]
+
+
+# (name, builder of the rows, expected rank). The first are the matrices whose
+# last pivot was taken for zero: at sample points in arithmetic progression
+# these generic matrices are singular.
+CASES = [
+    ("generic 3x3", lambda p: [symbols(p, "abc"), symbols(p, "def"), symbols(p, "ghk")], 3),
+    ("[[a, b, c, d], [b, a, d, c], [c, d, a, b], [d, c, b, a]]", lambda p: [
+        symbols(p, r) for r in ("abcd", "badc", "cdab", "dcba")], 4),
+    ("generic 4x4", lambda p: generic(p, 4, 4, "m"), 4),
+    ("generic 5x5", lambda p: generic(p, 5, 5, "n"), 5),
+    # Minors too large for the exact plan: each pivot goes to the zero test.
+    ("generic 6x6", lambda p: generic(p, 6, 6, "o"), 6),
+    ("generic 7x5 of rank 5", lambda p: generic(p, 7, 5, "r"), 5),
+    ("Hankel 3x3", lambda p: [[p.symbol(f"h{i + j}") for j in range(3)] for i in range(3)], 3),
+    ("Hankel 4x4", lambda p: [[p.symbol(f"h{i + j}") for j in range(4)] for i in range(4)], 4),
+    ("[[a, b, 1], [c, d, 1], [e, f, 1]]", lambda p: [
+        symbols(p, "ab") + [p.integer(1)], symbols(p, "cd") + [p.integer(1)], symbols(p, "ef") + [p.integer(1)]], 3),
+    ("generic 3x4", lambda p: generic(p, 3, 4, "g"), 3),
+    ("generic 4x3", lambda p: generic(p, 4, 3, "g"), 3),
+    # Rank-deficient ones: the zero pivots must be proven zero.
+    ("[[x, x], [x, x]]", lambda p: [[p.symbol("x")] * 2] * 2, 1),
+    ("row 3 = a·row 1 + b·row 2", lambda p: (lambda a, b, x, y, z, w: [
+        [x, y, z], [w, x, y], [a * x + b * w, a * y + b * x, a * z + b * y]])(*symbols(p, "abxyzw")), 2),
+    ("a sum of two outer products, 4x4", lambda p: (lambda u, v, s, t: [
+        [u[i] * v[j] + s[i] * t[j] for j in range(4)] for i in range(4)])(
+            symbols(p, "pqrs"), symbols(p, "tuvw"), symbols(p, "abcd"), symbols(p, "efgh")), 2),
+    ("Hankel of a geometric sequence", lambda p: (lambda a, r: [
+        [a * r ** (i + j) for j in range(3)] for i in range(3)])(*symbols(p, "ar")), 1),
+    ("[[1/x, 1/y], [y/x, y/y]]", lambda p: (lambda x, y: [
+        [1 / x, 1 / y], [y / x, y / y]])(*symbols(p, "xy")), 1),
+]
+
+
+@pytest.mark.parametrize("name", [c[0] for c in CASES])
+def test_symbolic_ranks_spaces_and_null_spaces(name):
+    _, build, want = next(c for c in CASES if c[0] == name)
+    pool = qv.ExprPool()
+    m = qv.Matrix(build(pool))
+    names = sorted(set().union(*(_symbol_names(e) for row in m.to_list() for e in row)))
+    assert check_by_identity(m, names, random.Random(name)) == want
+    if len(m.to_list()) == len(m.to_list()[0]) and want == len(m.to_list()):
+        # A nonsingular matrix has an inverse, adj(M)/det(M): M·M^-1 = I.
+        inv = m.inverse()
+        env = {s: Fraction(random.Random(name).randint(1, 50), 7) for s in names}
+        prod = (m @ inv).to_list()
+        for i, row in enumerate(prod):
+            for j, e in enumerate(row):
+                v = exact_value(e, env)
+                assert v is None or v == (1 if i == j else 0)
+
+
+def _symbol_names(e):
+    def combine(view, values):
+        if view[0] == "symbol":
+            return {view[1]}
+        return set().union(*values) if values else set()
+    return fold_expr(e, combine)
+
+
+def test_ranks_do_not_depend_on_the_order_symbols_were_made():
+    # Alphabetical row-major placement failed whatever the names; so did about
+    # 1 in 200 random placements of 9 distinct symbols.
+    rng = random.Random(63)
+    names = [f"s{k}" for k in range(9)]
+    for trial in range(40):
+        pool = qv.ExprPool()
+        order, placed = names[:], names[:]
+        if trial > 0:
+            rng.shuffle(order)
+            rng.shuffle(placed)
+        made = {s: pool.symbol(s) for s in order}
+        m = qv.Matrix([[made[placed[3 * i + j]] for j in range(3)] for i in range(3)])
+        assert m.rank() == 3 and m.nullspace() == [], (order, placed)
+        assert len(m.column_space()) == 3 and len(m.row_space()) == 3
+
+
+def random_symbolic_product(rng, pool, names, n, m, r):
+    """A·B with A n×r and B r×m of small integer combinations of the symbols
+    and integers: rank at most r, and r for almost every choice."""
+    syms = [pool.symbol(s) for s in names]
+
+    def entry():
+        e = pool.integer(rng.randint(-3, 3))
+        for s in rng.sample(syms, 2):
+            e = e + rng.randint(-2, 2) * s
+        return e
+
+    a = [[entry() for _ in range(r)] for _ in range(n)]
+    b = [[entry() for _ in range(m)] for _ in range(r)]
+    return qv.Matrix(a) @ qv.Matrix(b)
+
+
+def to_sympy(e, table):
+    def combine(view, values):
+        kind = view[0]
+        if kind == "symbol":
+            return table.setdefault(view[1], sympy.Symbol(view[1]))
+        if kind == "integer":
+            return sympy.Integer(int(view[1]))
+        if kind == "rational":
+            return sympy.Rational(int(view[1]), int(view[2]))
+        if kind == "add":
+            return sympy.Add(*values)
+        if kind == "mul":
+            return sympy.Mul(*values)
+        if kind == "pow":
+            return sympy.Pow(*values)
+        raise AssertionError(kind)
+    return fold_expr(e, combine)
+
+
+@pytest.mark.skipif(sympy is None, reason="SymPy is not installed")
+def test_random_symbolic_ranks_match_sympy_and_identities():
+    rng = random.Random(64)
+    names = ["a", "b", "c", "d"]
+    for trial in range(24):
+        pool = qv.ExprPool()
+        n, m = rng.randint(2, 4), rng.randint(2, 4)
+        r = rng.randint(1, min(n, m))
+        mat = random_symbolic_product(rng, pool, names, n, m, r)
+        table = {}
+        # Over the field of fractions of Z[a, b, c, d]: exact, and fast.
+        theirs = DomainMatrix.from_Matrix(
+            sympy.Matrix([[to_sympy(e, table) for e in row] for row in mat.to_list()])).to_field().rank()
+        ours = check_by_identity(mat, names, rng)
+        assert ours == theirs, (trial, str(mat))
+
+
+def test_an_undecidable_pivot_is_an_error_never_a_rank():
+    # f and g are functions nothing is known of: whether f(x) or g(x) - 1/f(x)
+    # vanishes is not decided, so no rank, space or inverse is claimed.
+    pool = qv.ExprPool()
+    x = pool.symbol("x")
+    f, g = pool.func("f", [x]), pool.func("g", [x])
+    m = qv.Matrix([[f, pool.integer(1)], [pool.integer(1), g]])
+    for op in ("rank", "nullspace", "row_space", "column_space", "inverse"):
+        with pytest.raises(qv.LinearAlgebraError) as info:
+            getattr(m, op)()
+        assert info.value.code == "E-LINALG-010", op
+        assert "could not decide whether" in str(info.value) and info.value.remediation
+    # What the zero test knows decides: sin^2 + cos^2 is 1, exp(x)·exp(-x) is 1.
+    one = pool.integer(1)
+    assert qv.Matrix([[qv.sin(x) ** 2 + qv.cos(x) ** 2, one], [one, one]]).rank() == 1
+    assert qv.Matrix([[qv.exp(x), one], [one, qv.exp(-x)]]).rank() == 1
+    with pytest.raises(qv.MatrixError, match="singular"):
+        qv.Matrix([[qv.exp(x), one], [one, qv.exp(-x)]]).inverse()
+
+
+def undefined_entries(pool):
+    oo, x, nan, inf = pool.pos_infinity(), pool.symbol("x"), float("nan"), float("inf")
+    one = pool.integer(1)
+    return {
+        "oo - oo": oo - oo,
+        "x*oo - x*oo": x * oo - x * oo,
+        "0*oo": pool.mul([pool.integer(0), oo]),
+        "(1 + oo) - oo": (one + oo) - oo,
+        "nan": one * nan,
+        "inf - inf": one * inf - one * inf,
+    }
+
+
+@pytest.mark.parametrize("name", list(undefined_entries(qv.ExprPool())))
+def test_an_undefined_entry_is_neither_a_pivot_nor_a_zero(name):
+    # ∞ − ∞ folds to 0 in the simplifier and in the generator readings, and
+    # a NaN ball excludes zero: either way a rank or an inverse rested on a
+    # value the entry does not have ([[oo - oo, 1], [1, 1]] had the inverse
+    # [[-1, 1], [1, 0]]).
+    pool = qv.ExprPool()
+    e, one = undefined_entries(pool)[name], pool.integer(1)
+    for m in (qv.Matrix([[e]]), qv.Matrix([[e, one], [one, one]])):
+        for op in ("rank", "nullspace", "row_space", "column_space", "inverse", "lu", "qr"):
+            with pytest.raises(qv.LinearAlgebraError) as info:
+                getattr(m, op)()
+            assert info.value.code == "E-LINALG-010", (op, str(m))
+    with pytest.raises(qv.LinearAlgebraError):
+        qv.Matrix([[e, one], [one, one]]).det()
+
+
+# Matrices of constants whose relations are the principal branches' own
+# (products of square roots, cube roots, logs of rationals, exponentials of
+# sums): decided right before the one zero test asked for proofs, and decided
+# again now, by the relations written over primes, never by the balls.
+CONSTANT_CASES = [
+    ("[[sqrt(2), sqrt(6)], [1, sqrt(3)]]", lambda p, x, y: [
+        [qv.sqrt(p.integer(2)), qv.sqrt(p.integer(6))], [p.integer(1), qv.sqrt(p.integer(3))]], 1),
+    ("[[sqrt(2) sqrt(3), 1], [sqrt(6), 1]]", lambda p, x, y: [
+        [qv.sqrt(p.integer(2)) * qv.sqrt(p.integer(3)), p.integer(1)], [qv.sqrt(p.integer(6)), p.integer(1)]], 1),
+    ("[[2^(1/3), 1], [4^(1/3), 2^(1/3)]]", lambda p, x, y: [
+        [p.integer(2) ** p.rational(1, 3), p.integer(1)],
+        [p.integer(4) ** p.rational(1, 3), p.integer(2) ** p.rational(1, 3)]], 1),
+    ("[[log(2), log(4)], [1, 2]]", lambda p, x, y: [
+        [qv.log(p.integer(2)), qv.log(p.integer(4))], [p.integer(1), p.integer(2)]], 1),
+    ("[[exp(x), exp(y)], [exp(x + y), exp(2y)]]", lambda p, x, y: [
+        [qv.exp(x), qv.exp(y)], [qv.exp(x + y), qv.exp(2 * y)]], 1),
+    # A root written as a power is the root: sqrt(b) = b^(1/2), b^(3/2) = b·sqrt(b).
+    ("[[2^(1/2), 1], [sqrt(2), 1]]", lambda p, x, y: [
+        [p.integer(2) ** p.rational(1, 2), p.integer(1)], [qv.sqrt(p.integer(2)), p.integer(1)]], 1),
+    ("[[x^(1/2), 1], [sqrt(x), 1]]", lambda p, x, y: [[x ** p.rational(1, 2), p.integer(1)], [qv.sqrt(x), p.integer(1)]], 1),
+    ("[[x^(3/2), x], [sqrt(x), 1]]", lambda p, x, y: [[x ** p.rational(3, 2), x], [qv.sqrt(x), p.integer(1)]], 1),
+    ("[[4^(1/2), 2], [1, 1]]", lambda p, x, y: [[p.integer(4) ** p.rational(1, 2), p.integer(2)],
+                                                 [p.integer(1), p.integer(1)]], 1),
+    ("an orthonormal basis of 1/sqrt(2), 1/sqrt(6), 1/sqrt(3)", lambda p, x, y: (lambda s2, s6, s3: [
+        [1 / s2, 1 / s2, p.integer(0)], [1 / s6, -1 / s6, 2 / s6], [1 / s3, -1 / s3, -1 / s3]])(
+            qv.sqrt(p.integer(2)), qv.sqrt(p.integer(6)), qv.sqrt(p.integer(3))), 3),
+    ("its first two rows and their sum", lambda p, x, y: (lambda s2, s6: [
+        [1 / s2, 1 / s2, p.integer(0)], [1 / s6, -1 / s6, 2 / s6],
+        [1 / s2 + 1 / s6, 1 / s2 - 1 / s6, 2 / s6]])(qv.sqrt(p.integer(2)), qv.sqrt(p.integer(6))), 2),
+]
+
+
+@pytest.mark.parametrize("name", [c[0] for c in CONSTANT_CASES])
+def test_constant_matrices_whose_relations_are_the_principal_branches(name):
+    _, build, want = next(c for c in CONSTANT_CASES if c[0] == name)
+    pool = qv.ExprPool()
+    m = qv.Matrix(build(pool, pool.symbol("x"), pool.symbol("y")))
+    assert m.rank() == want
+    assert len(m.nullspace()) == len(m.to_list()[0]) - want
+    if want < len(m.to_list()):
+        with pytest.raises(qv.MatrixError, match="singular"):
+            m.inverse()
+    else:
+        m.inverse()
+
+
+def test_unevaluated_huge_powers_are_never_taken_for_zero():
+    # 2^(10^11) and 3^(10^11) stay unevaluated: the rank was 1 and the matrix
+    # "singular" before the one zero test. Whatever is not proven is refused.
+    pool = qv.ExprPool()
+    a = pool.integer(2) ** pool.integer(10**11)
+    b = pool.integer(3) ** pool.integer(10**11)
+    m = qv.Matrix([[a, pool.integer(1)], [pool.integer(1), b]])
+    for op in ("rank", "nullspace", "inverse"):
+        try:
+            got = getattr(m, op)()
+        except qv.LinearAlgebraError as e:
+            assert e.code == "E-LINALG-010", op
+            continue
+        assert (got == 2) if op == "rank" else (got == [] if op == "nullspace" else True), op
