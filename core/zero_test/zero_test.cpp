@@ -119,27 +119,13 @@ Result guarded(Budget* budget, Reading&& reading, Result undecided) {
   try {
     return reading();
   } catch (const LimitExceeded&) {
-    const Budget* b = budget_or_current(budget);
-    if (b != nullptr && b->exhausted()) throw;
+    if (exhausted(budget)) throw;
     return undecided;
   }
 }
 template <class Reading>
 Truth guarded(Budget* budget, Reading&& reading) {
   return guarded(budget, std::forward<Reading>(reading), Truth::Unknown);
-}
-
-// The rewritten expression, or the expression itself when a size cap is met
-// on the way (a Budget stop propagates).
-template <class Rewrite>
-ExprId guarded_id(Budget* budget, ExprId e, Rewrite&& rewrite) {
-  try {
-    return rewrite();
-  } catch (const LimitExceeded&) {
-    const Budget* b = budget_or_current(budget);
-    if (b != nullptr && b->exhausted()) throw;
-    return e;
-  }
 }
 
 bool is_plain_symbol(const ExprPool& pool, ExprId id) {
@@ -284,7 +270,7 @@ ZeroAnswer decide_zero(ExprId id, ExprPool& pool, Budget* budget) {
   if (rational_in_symbols(pool, e)) return undecided;
   // The same reading with the relations it does not know written out
   // (sqrt(6) = sqrt(2)·sqrt(3), log 4 = 2·log 2, exp(x + y) = exp(x)·exp(y)).
-  const ExprId split = guarded_id(budget, e, [&] { return reading_normal_form(e, pool, budget); });
+  const ExprId split = guarded(budget, [&] { return reading_normal_form(e, pool, budget); }, e);
   if (split != e) {
     if (const Truth t = exact_verdict(split, pool, budget, true); t != Truth::Unknown) return decided(t);
   }
