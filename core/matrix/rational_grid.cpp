@@ -3,6 +3,7 @@
 #include "core/algebra/expr_exact.hpp"
 #include "core/algebra/expr_qpoly.hpp"
 #include "core/algebra/field_reading.hpp"
+#include "core/algebra/fraction_free.hpp"
 #include "core/algebra/rational_field.hpp"
 #include "core/base/contract.hpp"
 #include "core/kernel/queries.hpp"
@@ -45,7 +46,17 @@ std::optional<RationalGrid> rational_grid(const Matrix& m, const ExprPool& pool)
       grid[i].push_back(std::move(*q));
     }
   }
+  check_grid_size(grid, m.cols);
   return grid;
+}
+
+void check_grid_size(const RationalGrid& grid, size_t cols) {
+  std::vector<RationalRef> refs;
+  refs.reserve(grid.size() * cols);
+  for (const auto& row : grid) {
+    for (const BigRat& q : row) refs.push_back({mpq_numref(q.get()), mpq_denref(q.get())});
+  }
+  check_minor_size("exact elimination", grid.size(), cols, refs);
 }
 
 std::optional<std::vector<RationalRef>> number_refs(const Matrix& m, const ExprPool& pool) {
