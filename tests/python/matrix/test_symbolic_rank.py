@@ -249,8 +249,11 @@ def test_an_undefined_entry_is_neither_a_pivot_nor_a_zero(name):
     # [[-1, 1], [1, 0]]).
     pool = qv.ExprPool()
     e, one = undefined_entries(pool)[name], pool.integer(1)
-    for m in (qv.Matrix([[e]]), qv.Matrix([[e, one], [one, one]])):
-        for op in ("rank", "nullspace", "row_space", "column_space", "inverse", "lu", "qr"):
+    # The eigen routes too: [[oo - oo]] had the eigenvalue 0 and the Jordan form [[0]].
+    for m in (qv.Matrix([[e]]), qv.Matrix([[e, one], [one, one]]), qv.Matrix([[e, one], [pool.integer(0), one]])):
+        for op in ("rank", "nullspace", "row_space", "column_space", "inverse", "lu", "qr", "eigenvals", "eigenvects",
+                   "diagonalize", "jordan_form", "matrix_exp", "minimal_polynomial",
+                   "characteristic_polynomial_lambda_minus_m", "cholesky"):
             with pytest.raises(qv.LinearAlgebraError) as info:
                 getattr(m, op)()
             assert info.value.code == "E-LINALG-010", (op, str(m))
