@@ -83,7 +83,16 @@ std::optional<PivotPlan> exact_pivot_plan(const Matrix& m, const ExprPool& pool,
     if (!cleared) return std::nullopt;
     rows.push_back(std::move(*cleared));
   }
-  if (!minors_small(rows, reading->generators.size())) return std::nullopt;
+  // Where the bound on the minors is past the cap, the minors themselves may
+  // still be small (8×8 of degree-6 polynomials in 3 symbols, whose
+  // monomials the bound counts to 48 in each): the elimination runs, and is
+  // given up at the first product past kMaxPlanTermPairs.
+  const bool bounded = minors_small(rows, reading->generators.size());
+  auto product = [&](const MultiPoly& a, const MultiPoly& b) -> std::optional<MultiPoly> {
+    const uint64_t pairs = static_cast<uint64_t>(a.term_count()) * static_cast<uint64_t>(b.term_count());
+    if (!bounded && pairs > kMaxPlanTermPairs) return std::nullopt;
+    return MultiPoly::mul(a, b);
+  };
 
   // Fraction-free row echelon form with the first-nonzero rule: after the
   // step of pivot k every entry below is a minor of order k + 1, so the
@@ -108,9 +117,10 @@ std::optional<PivotPlan> exact_pivot_plan(const Matrix& m, const ExprPool& pool,
       charge(budget, m.cols - c);
       for (size_t j = c + 1; j < m.cols; ++j) {
         poll(budget);
-        const MultiPoly t =
-            MultiPoly::sub(MultiPoly::mul(rows[p][c], rows[i][j]), MultiPoly::mul(rows[i][c], rows[p][j]));
-        std::optional<MultiPoly> q = MultiPoly::divides(t, previous);
+        std::optional<MultiPoly> left = product(rows[p][c], rows[i][j]);
+        std::optional<MultiPoly> right = left ? product(rows[i][c], rows[p][j]) : std::nullopt;
+        if (!right) return std::nullopt;
+        std::optional<MultiPoly> q = MultiPoly::divides(MultiPoly::sub(*left, *right), previous);
         if (!q) contract_fail("exact_pivot_plan: a fraction-free division is not exact");
         rows[i][j] = std::move(*q);
       }
