@@ -238,6 +238,9 @@ def undefined_entries(pool):
         "(1 + oo) - oo": (one + oo) - oo,
         "nan": one * nan,
         "inf - inf": one * inf - one * inf,
+        # Poles written with numbers: what subs(1/x, {x: 0}) leaves, log(0).
+        "1/0": one / pool.integer(0),
+        "log(0)": qv.log(pool.integer(0)),
     }
 
 
@@ -250,7 +253,9 @@ def test_an_undefined_entry_is_neither_a_pivot_nor_a_zero(name):
     pool = qv.ExprPool()
     e, one = undefined_entries(pool)[name], pool.integer(1)
     # The eigen routes too: [[oo - oo]] had the eigenvalue 0 and the Jordan form [[0]].
-    for m in (qv.Matrix([[e]]), qv.Matrix([[e, one], [one, one]]), qv.Matrix([[e, one], [pool.integer(0), one]])):
+    zero = pool.integer(0)
+    below = qv.Matrix([[one, zero, zero], [zero, one, zero], [zero, e, one]])
+    for m in (qv.Matrix([[e]]), qv.Matrix([[e, one], [one, one]]), qv.Matrix([[e, one], [zero, one]]), below):
         for op in ("rank", "nullspace", "row_space", "column_space", "inverse", "lu", "qr", "eigenvals", "eigenvects",
                    "diagonalize", "jordan_form", "matrix_exp", "minimal_polynomial",
                    "characteristic_polynomial_lambda_minus_m", "cholesky"):
