@@ -312,6 +312,51 @@ def test_constant_matrices_whose_relations_are_the_principal_branches(name):
         m.inverse()
 
 
+# Matrices singular only through textbook identities of trigonometric and
+# hyperbolic functions: the zero test reads tan as sin/cos, sinh, cosh and
+# tanh through exp(±u), and sin, cos of sums and integer multiples by the
+# addition formulas, over the relations sin² + cos² = 1 and
+# exp(u)·exp(−u) = 1 (these were refused with E-LINALG-010). The last rows
+# are not singular, and stay so. x, y Real; z Complex, for which the
+# identities hold as well.
+IDENTITY_CASES = [
+    ("[[tan x, sin x], [1, cos x]]", lambda p, x, y, z: [[qv.tan(x), qv.sin(x)], [1, qv.cos(x)]], 1),
+    ("[[sin 2x, sin x], [2 cos x, 1]]", lambda p, x, y, z: [[qv.sin(2 * x), qv.sin(x)], [2 * qv.cos(x), 1]], 1),
+    ("[[cos(x + y), 1], [cos x cos y - sin x sin y, 1]]", lambda p, x, y, z: [
+        [qv.cos(x + y), 1], [qv.cos(x) * qv.cos(y) - qv.sin(x) * qv.sin(y), 1]], 1),
+    ("[[cosh x + sinh x, 1], [exp x, 1]]", lambda p, x, y, z: [[qv.cosh(x) + qv.sinh(x), 1], [qv.exp(x), 1]], 1),
+    ("[[cosh^2 x - sinh^2 x, 1], [1, 1]]", lambda p, x, y, z: [[qv.cosh(x) ** 2 - qv.sinh(x) ** 2, 1], [1, 1]], 1),
+    ("[[tanh x, 1], [sinh x / cosh x, 1]]", lambda p, x, y, z: [[qv.tanh(x), 1], [qv.sinh(x) / qv.cosh(x), 1]], 1),
+    ("[[sin(x - y), sin 3z], [sin x cos y - cos x sin y, 3 sin z - 4 sin^3 z]]", lambda p, x, y, z: [
+        [qv.sin(x - y), qv.sin(3 * z)], [qv.sin(x) * qv.cos(y) - qv.cos(x) * qv.sin(y),
+                                         3 * qv.sin(z) - 4 * qv.sin(z) ** 3]], 1),
+    ("[[cos^2 x - (1 + cos 2x)/2]]", lambda p, x, y, z: [[qv.cos(x) ** 2 - (1 + qv.cos(2 * x)) / 2]], 0),
+    ("[[tan(x + y), 1], [(tan x + tan y)/(1 - tan x tan y), 1]]", lambda p, x, y, z: [
+        [qv.tan(x + y), 1], [(qv.tan(x) + qv.tan(y)) / (1 - qv.tan(x) * qv.tan(y)), 1]], 1),
+    ("[[sin 2x, sin x], [cos x, 1]]", lambda p, x, y, z: [[qv.sin(2 * x), qv.sin(x)], [qv.cos(x), 1]], 2),
+    ("[[cosh x, 1], [sinh x, 1]]", lambda p, x, y, z: [[qv.cosh(x), 1], [qv.sinh(x), 1]], 2),
+]
+
+
+@pytest.mark.parametrize("name", [c[0] for c in IDENTITY_CASES])
+def test_matrices_singular_through_trigonometric_and_hyperbolic_identities(name):
+    _, build, want = next(c for c in IDENTITY_CASES if c[0] == name)
+    pool = qv.ExprPool()
+    x, y, z = pool.symbol("x"), pool.symbol("y"), pool.symbol("z", "complex")
+    rows = [[e if isinstance(e, qv.Expr) else pool.integer(e) for e in row]
+            for row in build(pool, x, y, z)]
+    m = qv.Matrix(rows)
+    assert m.rank() == want
+    vectors = m.nullspace()
+    assert len(vectors) == len(rows[0]) - want
+    if len(rows) == len(rows[0]):
+        if want < len(rows):
+            with pytest.raises(qv.MatrixError, match="singular"):
+                m.inverse()
+        else:
+            m.inverse()
+
+
 def test_unevaluated_huge_powers_are_never_taken_for_zero():
     # 2^(10^11) and 3^(10^11) stay unevaluated: the rank was 1 and the matrix
     # "singular" before the one zero test. Whatever is not proven is refused.
