@@ -357,6 +357,20 @@ def test_matrices_singular_through_trigonometric_and_hyperbolic_identities(name)
             m.inverse()
 
 
+def test_a_rank_deficient_polynomial_matrix_past_the_minor_bound_is_decided_exactly():
+    # (a_i + b_j)^4 lies in the span of a_i^m, m = 0..4: rank 5 of 6. The
+    # bound on its minors is far past the plan's cap (12 symbols, degree 24),
+    # so each candidate went to the zero test, which met its size caps and
+    # refused (E-LINALG-010). The pivots are read at a point, and the one
+    # candidate zero there is proven zero by its bordered minor's expansion.
+    pool = qv.ExprPool()
+    a = [pool.symbol(f"a{i}") for i in range(6)]
+    b = [pool.symbol(f"b{j}") for j in range(6)]
+    assert qv.Matrix([[(a[i] + b[j]) ** 4 for j in range(6)] for i in range(6)]).rank() == 5
+    # Of full rank: no candidate is zero at the point, nothing to prove.
+    assert qv.Matrix([[(a[i] + b[j]) ** 4 for j in range(5)] for i in range(5)]).rank() == 5
+
+
 def test_unevaluated_huge_powers_are_never_taken_for_zero():
     # 2^(10^11) and 3^(10^11) stay unevaluated: the rank was 1 and the matrix
     # "singular" before the one zero test. Whatever is not proven is refused.
