@@ -155,6 +155,8 @@ bool holds_literal_pole(const ExprPool& pool, ExprId id) {
 
 void refuse_undefined_entries(const Matrix& a, const ExprPool& pool) {
   for (ExprId e : a.entries) {
+    // A number has a value: a matrix of numbers needs no walk.
+    if (pool.kind(e) == NodeKind::Integer || pool.kind(e) == NodeKind::Rational) continue;
     if (holds_non_value(pool, e) || holds_literal_pole(pool, e)) throw_zero_undecided(e, pool);
   }
 }
