@@ -157,10 +157,19 @@ std::optional<Angle> expanded(ExprId u, ExprPool& pool) {
   const std::vector<ExprId> terms = sum != nullptr ? sum->terms : std::vector<ExprId>{u};
   if (terms.size() > kMaxAngleTerms) return std::nullopt;
   bool expands = terms.size() > 1;
-  std::optional<Angle> total;
+  // The expansion is a polynomial of degree Σ|n_k| in the sines and cosines:
+  // capped as a whole before anything is built.
+  std::vector<std::pair<int64_t, ExprId>> multiples;
+  int64_t degree = 0;
   for (ExprId t : terms) {
     const auto [n, v] = integer_multiple(t, pool);
     if (n == 0 || n > kMaxAngleMultiple || n < -kMaxAngleMultiple) return std::nullopt;
+    degree += n < 0 ? -n : n;
+    if (degree > kMaxAngleMultiple) return std::nullopt;
+    multiples.emplace_back(n, v);
+  }
+  std::optional<Angle> total;
+  for (const auto& [n, v] : multiples) {
     expands = expands || n != 1;
     const Angle unit{pool.func(FunctionHead::Cos, {v}), pool.func(FunctionHead::Sin, {v})};
     Angle a = unit;

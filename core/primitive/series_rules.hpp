@@ -36,9 +36,9 @@ using SeriesForm = ExprId (*)(std::span<const ExprId> args, ExprPool& pool);
 using ExponentialForm = ExprId (*)(std::span<const ExprId> args, ExprPool& pool);
 using ReadingForm = ExprId (*)(std::span<const ExprId> args, ExprPool& pool);
 
-// The largest |n| of a term n·u whose sine and cosine reading_forms expand
-// (sin(n·u) a polynomial of degree |n| in sin u, cos u), and the most terms
-// of a sum they expand.
+// The largest degree Σ|n_k| of the sine and cosine of Σ n_k·u_k that their
+// reading_forms expand (a polynomial of that degree in the sin u_k, cos u_k),
+// and the most terms of a sum they expand.
 inline constexpr int64_t kMaxAngleMultiple = 16;
 inline constexpr size_t kMaxAngleTerms = 6;
 
@@ -77,7 +77,8 @@ ExprId sqrt(std::span<const ExprId> args, ExprPool& pool);
 
 namespace reading_forms {
 // sin and cos of u = Σ n_k·u_k by the addition formulas (the call itself
-// when u is no such sum, or past kMaxAngleMultiple / kMaxAngleTerms), and
+// when u is no such sum, or past kMaxAngleTerms or a degree Σ|n_k| of
+// kMaxAngleMultiple), and
 // tan(u) as sin(u)/cos(u) of those.
 ExprId sin(std::span<const ExprId> args, ExprPool& pool);
 ExprId cos(std::span<const ExprId> args, ExprPool& pool);

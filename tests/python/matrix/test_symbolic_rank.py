@@ -333,6 +333,11 @@ IDENTITY_CASES = [
     ("[[cos^2 x - (1 + cos 2x)/2]]", lambda p, x, y, z: [[qv.cos(x) ** 2 - (1 + qv.cos(2 * x)) / 2]], 0),
     ("[[tan(x + y), 1], [(tan x + tan y)/(1 - tan x tan y), 1]]", lambda p, x, y, z: [
         [qv.tan(x + y), 1], [(qv.tan(x) + qv.tan(y)) / (1 - qv.tan(x) * qv.tan(y)), 1]], 1),
+    # Past the expansion's degree cap (Σ|n_k| = 96) the angle stays one
+    # generator, and tan = sin/cos still decides at once (the expansion of
+    # degree 96 ran 27 s before the reading's caps refused it).
+    ("[[tan(U) cos(U) - sin(U)]], U = 16(s0 + ... + s5)", lambda p, x, y, z: (lambda u: [
+        [qv.tan(u) * qv.cos(u) - qv.sin(u)]])(p.add([16 * p.symbol(f"s{k}") for k in range(6)])), 0),
     ("[[sin 2x, sin x], [cos x, 1]]", lambda p, x, y, z: [[qv.sin(2 * x), qv.sin(x)], [qv.cos(x), 1]], 2),
     ("[[cosh x, 1], [sinh x, 1]]", lambda p, x, y, z: [[qv.cosh(x), 1], [qv.sinh(x), 1]], 2),
 ]
