@@ -1065,6 +1065,25 @@ def test_simple_roots_a_millionth_of_their_size_apart_are_each_returned(pool, x,
             assert len(near) == 1, (root, [s.coordinates for s in sols])
 
 
+# Ten lines (a, b, c) of g = 2·Π(a·x + b·y + c) and four of l, f = g/2 + l:
+# a hundred paths among points where f and g cancel to 10^-14 of their terms.
+G_LINES = [(4, 0, 169), (1, -3, 36), (1, -1, 38), (2, -3, 83), (2, 1, 81), (2, 3, 76), (2, 3, 85),
+           (4, -5, 168), (4, -2, 151), (4, 3, 158)]
+L_LINES = [(1, -5, 34), (2, -3, 85), (4, -3, 162), (4, 5, 159)]
+
+
+def lines_system(pool, x, y):
+    """The points where a line of g meets one of l (the roots), and g, f."""
+    roots = set()
+    for a1, b1, c1 in G_LINES:
+        for a2, b2, c2 in L_LINES:
+            det = F(a1 * b2 - a2 * b1)
+            if det:
+                roots.add(((b1 * c2 - b2 * c1) / det, (a2 * c1 - a1 * c2) / det))
+    g = 2 * product(a * x + b * y + c for a, b, c in G_LINES)
+    return roots, g, g / 2 + product(a * x + b * y + c for a, b, c in L_LINES)
+
+
 def test_a_point_with_no_root_near_it_is_never_returned(pool, x, y):
     # Ten lines for g, four for l, f = g/2 + l: the roots are where a line of
     # l meets one of g (100 paths, more than the exact count is formed for).
@@ -1072,17 +1091,7 @@ def test_a_point_with_no_root_near_it_is_never_returned(pool, x, y):
     # are 10^5 beside terms of 10^19: small against the terms, yet no root.
     # Every point returned is within 10^-5 of its size of an exact root, or
     # the call fails.
-    g_lines = [(4, 0, 169), (1, -3, 36), (1, -1, 38), (2, -3, 83), (2, 1, 81), (2, 3, 76), (2, 3, 85),
-               (4, -5, 168), (4, -2, 151), (4, 3, 158)]
-    l_lines = [(1, -5, 34), (2, -3, 85), (4, -3, 162), (4, 5, 159)]
-    roots = set()
-    for a1, b1, c1 in g_lines:
-        for a2, b2, c2 in l_lines:
-            det = F(a1 * b2 - a2 * b1)
-            if det:
-                roots.add(((b1 * c2 - b2 * c1) / det, (a2 * c1 - a1 * c2) / det))
-    g = 2 * product(a * x + b * y + c for a, b, c in g_lines)
-    f = g / 2 + product(a * x + b * y + c for a, b, c in l_lines)
+    roots, g, f = lines_system(pool, x, y)
     for eqs in ([g, f], [f, g]):
         try:
             sols = qv.solve_numerical(eqs, [x, y])
@@ -1093,6 +1102,30 @@ def test_a_point_with_no_root_near_it_is_never_returned(pool, x, y):
             size = max(1, *(abs(c) for c in s.coordinates))
             assert any(all(abs(F(c) - v) <= F(size) / 10**5 for c, v in zip(s.coordinates, root)) for root in roots), \
                 s.coordinates
+
+
+def test_no_simple_root_is_lost_behind_ends_that_are_no_root(pool, x, y):
+    # The same hundred paths in the order [f, g]: 97 of 99 ends stopped off
+    # the real line at points where f and g cancel to 10^-14 of their terms
+    # but no root lies, were counted as complex roots, and the simple real
+    # roots (-48.5, 7), (-48, -10), (-32.25, 11) were lost without an error.
+    # Each simple root (on one line of g and one of l) comes back certified,
+    # or the call fails.
+    roots, g, f = lines_system(pool, x, y)
+
+    def on(lines, p):
+        return sum(a * p[0] + b * p[1] + c == 0 for a, b, c in lines)
+    simple = {p for p in roots if on(G_LINES, p) == 1 and on(L_LINES, p) == 1}
+    assert {(F(-97, 2), F(7)), (F(-48), F(-10)), (F(-129, 4), F(11))} <= simple
+    for eqs in ([f, g], [g, f]):
+        try:
+            sols = qv.solve_numerical(eqs, [x, y])
+        except qv.HomotopyError as error:
+            assert error.code == "E-HOMOTOPY-004"
+            continue
+        for root in simple:
+            assert any(s.smale_certified and all(F(b.lo) <= v <= F(b.hi) for b, v in zip(s.enclosures(), root))
+                       for s in sols), (root, [s.coordinates for s in sols])
 
 
 def test_a_certified_zero_coordinate_is_returned_as_zero(pool, x, y):
