@@ -396,7 +396,15 @@ ProjectiveOutcome cauchy_endgame(const ProjectiveHomotopy& h, ComplexPoint z, co
     }
     last = std::move(here);
     const double next = r * kEndgameRatio;
-    if (next < kEndgameSmallest) return homotopy_path_failed(kReasonCorrector);
+    if (next < kEndgameSmallest) {
+      // Loops that never separate a simple root from the ends at infinity
+      // beside it (x = 100 meets f and g at (100, −900) and, three times,
+      // at infinity, all within 10^-10 of t = 1 where the terms cancel to
+      // 10^-5 of themselves): the path goes on inwards along real t, and
+      // Newton at t = 1 ends it where it settles on a regular root.
+      if (std::optional<ProjectiveEnd> end = descend_to_regular_end(h, z, r, opts, budget)) return *end;
+      return homotopy_path_failed(kReasonCorrector);
+    }
     PathOutcome inward = track_path(ParameterPath::radial(h, r, next), z, loop_opts, budget);
     ComplexPoint* end = std::get_if<ComplexPoint>(&inward);
     if (end == nullptr) return std::get<HomotopyError>(std::move(inward));

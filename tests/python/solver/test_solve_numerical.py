@@ -877,7 +877,7 @@ def proportional_tops_system(pool, x, y, name):
 
 F = Fraction
 FAR_ROOTS = {  # every real root, exactly (each simple); and whether the call answers now
-    "f, g": ([(F(100), F(-900))], False),
+    "f, g": ([(F(100), F(-900))], True),
     "conic, cubic": ([(F(360), F(560)), (F(1300, 3), F(800, 3))], True),
     "g - 2h, h": ([(F(-70000), F(-80000)), (F(-22500), F(22500)), (F(-17500, 3), F(17500, 3)),
                    (F(-40000, 7), F(40000, 7)), (F(47500, 3), F(17500, 3)), (F(60000), F(50000))], True),
