@@ -429,11 +429,13 @@ ComplexPoint real_complex_point(const std::vector<double>& x) {
 // 0 beside 1.1): where every term of an equation holds it (3·x·y + y² at
 // y = 0), F against its terms at the point alone is 1 whatever the noise,
 // and a simple root would read as none.
-double root_residual(const CompiledSystem& f, const ComplexPoint& z) {
+// With `floor`, each coordinate is counted at least at that share of the
+// point's size instead.
+double root_residual(const CompiledSystem& f, const ComplexPoint& z, double floor = kRoundingLevel) {
   double size = 1.0;
   for (const Complex& v : z) size = std::max(size, modulus(v));
   ComplexPoint floored(z.size());
-  for (size_t k = 0; k < z.size(); ++k) floored[k] = Complex{std::max(modulus(z[k]), kRoundingLevel * size), 0.0};
+  for (size_t k = 0; k < z.size(); ++k) floored[k] = Complex{std::max(modulus(z[k]), floor * size), 0.0};
   std::vector<Complex> values, unused;
   std::vector<double> magnitude;
   f.values(z, values);
@@ -1151,8 +1153,22 @@ bool ends_are_the_roots(const ScaledSystem& scaled, const CompiledSystem& compil
     ComplexPoint x = end;
     bool converging = false;
     polish_endpoint(compiled, x, opts.max_newton_iters, budget, &converging);
-    if (root_kind(compiled, x, converging) == RootKind::None || x.empty() || !std::isfinite(x[0].re)) {
+    if (x.empty() || !std::isfinite(x[0].re)) {
       roots = false;
+      continue;
+    }
+    if (root_kind(compiled, x, converging) == RootKind::None) {
+      // Newton by a multiple root at 0 (three lines of one equation and two
+      // of the other through the origin) leaves an end 10^-12 off it, where
+      // F against its terms at the point alone is of order 1: with every
+      // coordinate counted at the reach of a multiple root's ends it is a
+      // root's, and stands as a cluster member (which must have a partner,
+      // and the clusters must be as many as the radical says).
+      if (root_residual(compiled, x, kMultipleReach) <= kRootResidual) {
+        multiple.push_back(&end);
+      } else {
+        roots = false;
+      }
       continue;
     }
     // Simple when Newton with exact residuals settles on it where the

@@ -1168,3 +1168,21 @@ def test_a_failed_homotopy_names_a_way_out_that_works(pool, x, y):
     assert hasattr(qv.MultiPoly, "factor_z") and hasattr(qv.MultiPoly, "from_symbolic") and hasattr(qv, "real_roots")
     factors = [[fac for fac, _ in qv.MultiPoly.from_symbolic(e, [x, y]).factor_z().factor_list()] for e in (f, g)]
     assert [len(fs) for fs in factors] == [3, 2]
+
+
+def test_a_multiple_root_at_the_origin_beside_simple_roots_in_either_order(pool, x, y):
+    # Three lines of f and two of g through the origin (multiplicity 6)
+    # beside three simple roots: Newton left one of the six ends 10^-12 off
+    # the origin, where f and g against their terms at the point alone are
+    # of order 1, and [g, f] was refused while [f, g] answered.
+    f = x * y * (x - y) / pool.integer(5 * 10**11)
+    g = -(2 * x - y) * (4 * x + y) * (4 * x - 3 * y + 40000) / pool.integer(10**12)
+    simple = [(F(-40000), F(-40000)), (F(-10000), F(0)), (F(0), F(40000, 3))]
+    for eqs in ([g, f], [f, g]):
+        sols = qv.solve_numerical(eqs, [x, y])
+        assert len(sols) == 4, [s.coordinates for s in sols]
+        for root in simple:
+            assert any(s.smale_certified and all(F(b.lo) <= v <= F(b.hi) for b, v in zip(s.enclosures(), root))
+                       for s in sols), (root, [s.coordinates for s in sols])
+        origin = [s for s in sols if all(abs(c) <= 1e-6 for c in s.coordinates)]
+        assert len(origin) == 1 and not origin[0].smale_certified, [s.coordinates for s in sols]
