@@ -1186,3 +1186,32 @@ def test_a_multiple_root_at_the_origin_beside_simple_roots_in_either_order(pool,
                        for s in sols), (root, [s.coordinates for s in sols])
         origin = [s for s in sols if all(abs(c) <= 1e-6 for c in s.coordinates)]
         assert len(origin) == 1 and not origin[0].smale_certified, [s.coordinates for s in sols]
+
+
+def cluster_beside_far_roots(pool, x, y, name):
+    z = pool.symbol("z")
+    q = lambda a, b=1: pool.integer(a) / pool.integer(b)  # noqa: E731
+    if name == "0 and i, -i beside roots of 10^8":
+        return [x * (7 * x + 4 * 10**8) * (x + 28 * 10**7) * (x + 75 * 10**6) * (x**2 + 1)], [x], \
+            [(F(0),), (F(-4 * 10**8, 7),), (F(-28 * 10**7),), (F(-75 * 10**6),)]
+    if name == "two quadrics and a plane":
+        quadric = 18 * z - 12 * z**2 + q(11, 100000) * y * z - y**2 / 5000000000 + q(9, 50) * x - q(3, 50) * x * z \
+            - x * y / 10**7 + q(3, 5000) * x**2
+        return [quadric - q(3, 25000) * y, quadric - q(3, 20000) * y, 3 * z - y / 50000 + x / 25], [x, y, z], \
+            [(F(0), F(0), F(0)), (F(-900, 11), F(0), F(12, 11))]
+    raise KeyError(name)
+
+
+@pytest.mark.parametrize("name", ["0 and i, -i beside roots of 10^8", "two quadrics and a plane"])
+def test_simple_roots_the_endgame_took_for_one_cluster_are_found_at_scales_made_for_them(pool, x, y, name):
+    # Simple roots 10^-8 of the scale apart (0 and i, -i beside roots of 10^8)
+    # ended as one multiple root that Newton could not part, and the next
+    # attempt's scales followed the median of all the ends, not the ends
+    # that did not settle: refused. Every real root comes back certified,
+    # and nothing else.
+    eqs, vars, exact = cluster_beside_far_roots(pool, x, y, name)
+    sols = qv.solve_numerical(eqs, vars)
+    assert len(sols) == len(exact), [s.coordinates for s in sols]
+    for root in exact:
+        assert any(s.smale_certified and all(F(b.lo) <= v <= F(b.hi) for b, v in zip(s.enclosures(), root))
+                   for s in sols), (root, [s.coordinates for s in sols])
