@@ -1215,3 +1215,19 @@ def test_simple_roots_the_endgame_took_for_one_cluster_are_found_at_scales_made_
     for root in exact:
         assert any(s.smale_certified and all(F(b.lo) <= v <= F(b.hi) for b, v in zip(s.enclosures(), root))
                    for s in sols), (root, [s.coordinates for s in sols])
+
+
+def test_paths_among_a_cluster_are_not_ended_at_a_neighbour_s_root(pool, x, y):
+    # Six line intersections within 10^-4 of their size (x near 3.8·10^6):
+    # paths whose endgame did not settle went on inwards and Newton at t = 1
+    # ended two of them at one root, which the exact count then refused.
+    f = -(3 * x - 4 * y - 11400900) * (4 * x + y - 15199600) / pool.integer(10**4)
+    g = (y - 100) * (2 * x + y - 7600050) * (5 * x + 4 * y - 19000400) / pool.integer(250000)
+    exact = [(F(3800100), F(-150)), (F(11401300, 3), F(100)), (F(7600325, 2), F(-825, 8)), (F(3799775), F(500)),
+             (F(3799875), F(100)), (F(41798000, 11), F(3600, 11))]
+    for eqs in ([f, g], [g, f]):
+        sols = qv.solve_numerical(eqs, [x, y])
+        assert len(sols) == 6, [s.coordinates for s in sols]
+        for root in exact:
+            assert any(s.smale_certified and all(F(b.lo) <= v <= F(b.hi) for b, v in zip(s.enclosures(), root))
+                       for s in sols), (root, [s.coordinates for s in sols])
