@@ -1065,6 +1065,13 @@ def test_simple_roots_a_millionth_of_their_size_apart_are_each_returned(pool, x,
             assert len(near) == 1, (root, [s.coordinates for s in sols])
 
 
+def assert_each_root_certified(sols, roots):
+    """Each exact root lies in the enclosures of some certified solution."""
+    for root in roots:
+        assert any(s.smale_certified and all(F(b.lo) <= v <= F(b.hi) for b, v in zip(s.enclosures(), root))
+                   for s in sols), (root, [s.coordinates for s in sols])
+
+
 # Ten lines (a, b, c) of g = 2·Π(a·x + b·y + c) and four of l, f = g/2 + l:
 # a hundred paths among points where f and g cancel to 10^-14 of their terms.
 G_LINES = [(4, 0, 169), (1, -3, 36), (1, -1, 38), (2, -3, 83), (2, 1, 81), (2, 3, 76), (2, 3, 85),
@@ -1123,9 +1130,7 @@ def test_no_simple_root_is_lost_behind_ends_that_are_no_root(pool, x, y):
         except qv.HomotopyError as error:
             assert error.code == "E-HOMOTOPY-004"
             continue
-        for root in simple:
-            assert any(s.smale_certified and all(F(b.lo) <= v <= F(b.hi) for b, v in zip(s.enclosures(), root))
-                       for s in sols), (root, [s.coordinates for s in sols])
+        assert_each_root_certified(sols, simple)
 
 
 def test_a_certified_zero_coordinate_is_returned_as_zero(pool, x, y):
@@ -1181,9 +1186,7 @@ def test_a_multiple_root_at_the_origin_beside_simple_roots_in_either_order(pool,
     for eqs in ([g, f], [f, g]):
         sols = qv.solve_numerical(eqs, [x, y])
         assert len(sols) == 4, [s.coordinates for s in sols]
-        for root in simple:
-            assert any(s.smale_certified and all(F(b.lo) <= v <= F(b.hi) for b, v in zip(s.enclosures(), root))
-                       for s in sols), (root, [s.coordinates for s in sols])
+        assert_each_root_certified(sols, simple)
         origin = [s for s in sols if all(abs(c) <= 1e-6 for c in s.coordinates)]
         assert len(origin) == 1 and not origin[0].smale_certified, [s.coordinates for s in sols]
 
@@ -1212,9 +1215,7 @@ def test_simple_roots_the_endgame_took_for_one_cluster_are_found_at_scales_made_
     eqs, vars, exact = cluster_beside_far_roots(pool, x, y, name)
     sols = qv.solve_numerical(eqs, vars)
     assert len(sols) == len(exact), [s.coordinates for s in sols]
-    for root in exact:
-        assert any(s.smale_certified and all(F(b.lo) <= v <= F(b.hi) for b, v in zip(s.enclosures(), root))
-                   for s in sols), (root, [s.coordinates for s in sols])
+    assert_each_root_certified(sols, exact)
 
 
 def test_paths_among_a_cluster_are_not_ended_at_a_neighbour_s_root(pool, x, y):
@@ -1228,6 +1229,4 @@ def test_paths_among_a_cluster_are_not_ended_at_a_neighbour_s_root(pool, x, y):
     for eqs in ([f, g], [g, f]):
         sols = qv.solve_numerical(eqs, [x, y])
         assert len(sols) == 6, [s.coordinates for s in sols]
-        for root in exact:
-            assert any(s.smale_certified and all(F(b.lo) <= v <= F(b.hi) for b, v in zip(s.enclosures(), root))
-                       for s in sols), (root, [s.coordinates for s in sols])
+        assert_each_root_certified(sols, exact)
