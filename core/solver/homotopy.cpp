@@ -1690,9 +1690,9 @@ bool root_within(const std::vector<GbPoly>& system, const ComplexPoint& z, doubl
 
 // Whether an end that is counted as a root but not returned (a complex
 // root, a real end whose refinement failed) may be: proven to have a root
-// within 10^-10 or 10^-7 of its size, or small against its terms where
-// nothing excludes a root within kUncertifiedReach of it (a multiple root,
-// where J is singular). An end that is neither is a path gone astray, and
+// within 10^-10 or 10^-7 of its size, or small against its terms (each
+// coordinate counted at least at kUncertifiedReach of its size, as for an
+// uncertified point) where nothing excludes a root within that reach. An end that is neither is a path gone astray, and
 // the root it stands for is lost (a degree-10 system whose ends stop 4
 // units from every root, where F cancels to 10^-14 of its terms).
 bool end_near_a_root(const std::vector<GbPoly>& system, const CompiledSystem& compiled, const ComplexPoint& end,
@@ -1707,7 +1707,8 @@ bool end_near_a_root(const std::vector<GbPoly>& system, const CompiledSystem& co
     charge(budget, 4 * compiled.cost());
     if (root_within(system, end, share * size)) return true;
   }
-  return root_residual(compiled, end) <= kRootResidual && !no_root_within(system, end, kUncertifiedReach * size, budget);
+  return root_residual(compiled, end, kUncertifiedReach) <= kRootResidual &&
+         !no_root_within(system, end, kUncertifiedReach * size, budget);
 }
 
 // A point certified where Newton in balls from x leads, when that is
@@ -1784,12 +1785,16 @@ bool resolve_cluster(const std::vector<GbPoly>& system, const std::vector<GbPoly
 // variables of `scaled`, certified, added to `kept` unless one root with a
 // solution there. With `singular`, also whether an endpoint, real or not,
 // is a root where F's Jacobian is singular.
-// With `prove_dropped` (no exact count of the roots stands behind the
-// ends), an end dropped as no real solution must be near a root
+// An end dropped as no real solution must be near a root
 // (end_near_a_root), or the call fails: it stood for a root that a path
-// lost.
+// lost. With `counted` (a small system's exact count stands behind the
+// ends) only ends settled as simple roots are held to it: the count vouches
+// for the clusters of multiple roots (two double roots 10^-3 apart at 10^8,
+// nearly a fourfold root, leave ends 3·10^-5 of their size off the line),
+// not for an end that Newton with exact residuals took for a complex root
+// while the one real root went unreached, matching a count of 1.
 void real_solutions(const std::vector<GbPoly>& system, const ScaledSystem& scaled, TrackedPaths& paths,
-                    const HomotopyOpts& opts, Budget* budget, HomotopyStats& counts, bool prove_dropped,
+                    const HomotopyOpts& opts, Budget* budget, HomotopyStats& counts, bool counted,
                     DistinctSolutions& kept, bool* singular = nullptr, bool* jumped = nullptr) {
   // The ends of one run reach each simple root once: two of them certified
   // at one simple root mean a path jumped, and a root is missing (four
@@ -1800,13 +1805,13 @@ void real_solutions(const std::vector<GbPoly>& system, const ScaledSystem& scale
   // settled as distinct simple roots.
   std::vector<bool> kept_settled;
   // Ends just off the real line, looked at once every real end has been.
-  std::vector<ComplexPoint> off_line;
+  std::vector<std::pair<ComplexPoint, bool>> off_line;  // with whether it settled as a simple root
   const CompiledSystem compiled(scaled.system);
   const std::vector<GbPoly> balanced = balanced_equations(system);
   const uint32_t region_bits = std::max(opts.certify_prec_bits, kRegionPrecision);
-  const auto drop = [&](const ComplexPoint& end, uint64_t& counter) {
+  const auto drop = [&](const ComplexPoint& end, bool settled_end, uint64_t& counter) {
     ++counter;
-    if (prove_dropped && !end_near_a_root(scaled.system, compiled, end, budget)) {
+    if ((!counted || settled_end) && !end_near_a_root(scaled.system, compiled, end, budget)) {
       throw homotopy_path_failed(kReasonCorrector);
     }
   };
@@ -1818,8 +1823,8 @@ void real_solutions(const std::vector<GbPoly>& system, const ScaledSystem& scale
     // A settled end with an imaginary part above the rounding of its size
     // is a complex root, whose real part is none (3·10^-5 off the line
     // beside roots of 10^6).
-    const bool settled = !multiple && first < paths.settled.size() && paths.settled[first] &&
-                         std::all_of(end.begin(), end.end(), [&](const Complex& c) {
+    const bool settled_here = !multiple && first < paths.settled.size() && paths.settled[first];
+    const bool settled = settled_here && std::all_of(end.begin(), end.end(), [&](const Complex& c) {
                            return std::fabs(c.im) <= kSettledImaginary * std::max(1.0, largest_modulus(end));
                          });
     if (multiple && resolve_cluster(system, balanced, scaled, compiled, end, members, paths.run_starts, region_bits, budget,
@@ -1837,11 +1842,11 @@ void real_solutions(const std::vector<GbPoly>& system, const ScaledSystem& scale
         multiple && relative_residual(compiled, real_complex_point(real_part)) <= kRoundingLevel;
     std::optional<std::vector<double>> z = real_multiple ? std::optional(real_part) : real_point(end);
     if (!z && near_real(end)) {
-      off_line.push_back(end);
+      off_line.emplace_back(end, settled_here);
       continue;
     }
     if (!z) {
-      drop(end, counts.nonreal);
+      drop(end, settled_here, counts.nonreal);
       continue;
     }
     charge(budget, compiled.cost());
@@ -1849,7 +1854,7 @@ void real_solutions(const std::vector<GbPoly>& system, const ScaledSystem& scale
         real_multiple || settled ? z : newton_refine(compiled, *z, opts.refine_tol, opts.max_newton_iters);
     if (!refined && settled) refined = z;
     if (!refined) {
-      drop(end, counts.refine_failed);
+      drop(end, settled_here, counts.refine_failed);
       continue;
     }
     std::vector<double> x(refined->size());
@@ -1869,7 +1874,7 @@ void real_solutions(const std::vector<GbPoly>& system, const ScaledSystem& scale
     // (solutions over many decades) it passed real Newton's last point
     // between a complex pair (3 ± 0.001i)·10^-7 as two real solutions.
     if (!(looks_like_root || solution.smale_certified)) {
-      drop(end, counts.refine_failed);
+      drop(end, settled_here, counts.refine_failed);
       continue;
     }
     // Certified first: whether two close points are two roots is the
@@ -1899,7 +1904,7 @@ void real_solutions(const std::vector<GbPoly>& system, const ScaledSystem& scale
   // part is taken when alpha certifies a real root there that no real end
   // reached. The complex roots next to a real one (x^20000 − 2) fall within
   // its region and cost nothing.
-  for (const ComplexPoint& end : off_line) {
+  for (const auto& [end, settled_end] : off_line) {
     std::vector<double> x(end.size());
     for (size_t k = 0; k < x.size(); ++k) x[k] = scaled.unscaled(end[k].re, k);
     CertifiedSolution probe;
@@ -1910,7 +1915,7 @@ void real_solutions(const std::vector<GbPoly>& system, const ScaledSystem& scale
     }
     CertifiedSolution there = certify_or_polish(balanced, x, region_bits, budget);
     if (!there.smale_certified) {
-      drop(end, counts.nonreal);
+      drop(end, settled_end, counts.nonreal);
       continue;
     }
     if (kept.match(there)) {
@@ -1991,7 +1996,7 @@ std::vector<CertifiedSolution> solve_homotopy_system(const std::vector<GbPoly>& 
       track_until_none_is_lost(scaled, tracking, opts, exact_count, budget, counts, paths, settled);
   bool singular = false, jumped = false;
   DistinctSolutions kept(opts.dedup_tol, scaled.scales);
-  real_solutions(system, scaled, paths, opts, budget, counts, !exact_count, kept, &singular, &jumped);
+  real_solutions(system, scaled, paths, opts, budget, counts, exact_count.has_value(), kept, &singular, &jumped);
   if (jumped) throw homotopy_path_failed(kReasonCorrector);
   // A path that ends at a singular root or is lost may have met a curve of
   // solutions rather than a multiple root or a far one: the exact basis
@@ -2020,7 +2025,7 @@ std::vector<CertifiedSolution> solve_homotopy_system(const std::vector<GbPoly>& 
       const std::optional<LostPath> again =
           track_until_none_is_lost(*at, moved_tracking, opts, exact_count, budget, counts, more, settled);
       DistinctSolutions found(opts.dedup_tol, at->scales);
-      real_solutions(system, *at, more, opts, budget, counts, !exact_count, found);
+      real_solutions(system, *at, more, opts, budget, counts, exact_count.has_value(), found);
       if (!again) {
         // This attempt lost nothing: its points are the answer, with the
         // first attempt's certified roots it did not meet (each a proven
@@ -2048,7 +2053,7 @@ std::vector<CertifiedSolution> solve_homotopy_system(const std::vector<GbPoly>& 
         const ScaledSystem there(system, scales);
         const size_t found_here = roots.size();
         TrackedPaths ends{std::move(roots), {}, {0}, {}, false, std::vector<bool>(found_here, true)};
-        real_solutions(system, there, ends, opts, budget, counts, false, found);
+        real_solutions(system, there, ends, opts, budget, counts, true, found);
       }
       for (const std::vector<double>& x : settled.real_roots()) {
         CertifiedSolution probe;

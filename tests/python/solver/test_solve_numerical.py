@@ -1065,6 +1065,15 @@ def test_simple_roots_a_millionth_of_their_size_apart_are_each_returned(pool, x,
             assert len(near) == 1, (root, [s.coordinates for s in sols])
 
 
+def answer_or_lost_path(eqs, variables):
+    """The solutions, or None where the call fails with E-HOMOTOPY-004."""
+    try:
+        return qv.solve_numerical(eqs, variables)
+    except qv.HomotopyError as error:
+        assert error.code == "E-HOMOTOPY-004"
+        return None
+
+
 def assert_each_root_certified(sols, roots):
     """Each exact root lies in the enclosures of some certified solution."""
     for root in roots:
@@ -1100,10 +1109,8 @@ def test_a_point_with_no_root_near_it_is_never_returned(pool, x, y):
     # the call fails.
     roots, g, f = lines_system(pool, x, y)
     for eqs in ([g, f], [f, g]):
-        try:
-            sols = qv.solve_numerical(eqs, [x, y])
-        except qv.HomotopyError as error:
-            assert error.code == "E-HOMOTOPY-004"
+        sols = answer_or_lost_path(eqs, [x, y])
+        if sols is None:
             continue
         for s in sols:
             size = max(1, *(abs(c) for c in s.coordinates))
@@ -1125,10 +1132,8 @@ def test_no_simple_root_is_lost_behind_ends_that_are_no_root(pool, x, y):
     simple = {p for p in roots if on(G_LINES, p) == 1 and on(L_LINES, p) == 1}
     assert {(F(-97, 2), F(7)), (F(-48), F(-10)), (F(-129, 4), F(11))} <= simple
     for eqs in ([f, g], [g, f]):
-        try:
-            sols = qv.solve_numerical(eqs, [x, y])
-        except qv.HomotopyError as error:
-            assert error.code == "E-HOMOTOPY-004"
+        sols = answer_or_lost_path(eqs, [x, y])
+        if sols is None:
             continue
         assert_each_root_certified(sols, simple)
 
@@ -1230,3 +1235,18 @@ def test_paths_among_a_cluster_are_not_ended_at_a_neighbour_s_root(pool, x, y):
         sols = qv.solve_numerical(eqs, [x, y])
         assert len(sols) == 6, [s.coordinates for s in sols]
         assert_each_root_certified(sols, exact)
+
+
+def test_an_end_taken_for_a_complex_root_must_be_one_even_when_the_count_matches(pool, x, y):
+    # f = 2g + (x - 100)(y - 720): one simple root, (100, -525200/7). The one
+    # finite end was settled as a complex root that is none, matched the
+    # exact count of 1 and was dropped as complex: [] without an error. The
+    # root comes back certified, or the call fails.
+    g = 2 * x * y**2 - 1440 * x * y - 200 * y**2 + 144007 * y + 525200
+    f = 2 * g + (x - 100) * (y - 720)
+    for eqs in ([g, f], [f, g]):
+        sols = answer_or_lost_path(eqs, [x, y])
+        if sols is None:
+            continue
+        assert len(sols) == 1, [s.coordinates for s in sols]
+        assert_each_root_certified(sols, [(F(100), F(-525200, 7))])
