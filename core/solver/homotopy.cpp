@@ -1320,18 +1320,11 @@ std::optional<LostPath> track_until_none_is_lost(const ScaledSystem& scaled, con
       // coefficients alone can put all the roots near 0 (a grid of lines at
       // 1 to 7 scaled by 128), where their paths close in only within
       // 10^-12 of t = 1.
-      // With every path ended, towards the ends that did not settle as
-      // simple roots: simple roots 10^-8 of the scale apart (0 and ±i beside
-      // roots of 10^8) that the endgame took for one multiple root lie
-      // apart at scales made for them.
       std::vector<ComplexPoint> where;
       if (diverging_stop && tracked.endpoints.size() < exact_count->with_multiplicity) {
         where.push_back(*diverging_stop);  // a far root taken for one at infinity
       } else {
         for (const auto& [stop, error] : tracked.failures) where.push_back(stop.x);
-        for (size_t i = 0; where.empty() && i < tracked.endpoints.size(); ++i) {
-          if (i < settled_ends.size() && !settled_ends[i]) where.push_back(tracked.endpoints[i]);
-        }
         if (where.empty()) where = tracked.endpoints;
       }
       lost->stop = median_point(where);

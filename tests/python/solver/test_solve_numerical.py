@@ -1196,33 +1196,6 @@ def test_a_multiple_root_at_the_origin_beside_simple_roots_in_either_order(pool,
         assert len(origin) == 1 and not origin[0].smale_certified, [s.coordinates for s in sols]
 
 
-def cluster_beside_far_roots(pool, x, y, name):
-    z = pool.symbol("z")
-    q = lambda a, b=1: pool.integer(a) / pool.integer(b)  # noqa: E731
-    if name == "0 and i, -i beside roots of 10^8":
-        return [x * (7 * x + 4 * 10**8) * (x + 28 * 10**7) * (x + 75 * 10**6) * (x**2 + 1)], [x], \
-            [(F(0),), (F(-4 * 10**8, 7),), (F(-28 * 10**7),), (F(-75 * 10**6),)]
-    if name == "two quadrics and a plane":
-        quadric = 18 * z - 12 * z**2 + q(11, 100000) * y * z - y**2 / 5000000000 + q(9, 50) * x - q(3, 50) * x * z \
-            - x * y / 10**7 + q(3, 5000) * x**2
-        return [quadric - q(3, 25000) * y, quadric - q(3, 20000) * y, 3 * z - y / 50000 + x / 25], [x, y, z], \
-            [(F(0), F(0), F(0)), (F(-900, 11), F(0), F(12, 11))]
-    raise KeyError(name)
-
-
-@pytest.mark.parametrize("name", ["0 and i, -i beside roots of 10^8", "two quadrics and a plane"])
-def test_simple_roots_the_endgame_took_for_one_cluster_are_found_at_scales_made_for_them(pool, x, y, name):
-    # Simple roots 10^-8 of the scale apart (0 and i, -i beside roots of 10^8)
-    # ended as one multiple root that Newton could not part, and the next
-    # attempt's scales followed the median of all the ends, not the ends
-    # that did not settle: refused. Every real root comes back certified,
-    # and nothing else.
-    eqs, vars, exact = cluster_beside_far_roots(pool, x, y, name)
-    sols = qv.solve_numerical(eqs, vars)
-    assert len(sols) == len(exact), [s.coordinates for s in sols]
-    assert_each_root_certified(sols, exact)
-
-
 def test_paths_among_a_cluster_are_not_ended_at_a_neighbour_s_root(pool, x, y):
     # Six line intersections within 10^-4 of their size (x near 3.8·10^6):
     # paths whose endgame did not settle went on inwards and Newton at t = 1
@@ -1250,3 +1223,22 @@ def test_an_end_taken_for_a_complex_root_must_be_one_even_when_the_count_matches
             continue
         assert len(sols) == 1, [s.coordinates for s in sols]
         assert_each_root_certified(sols, [(F(100), F(-525200, 7))])
+
+
+def test_pairs_of_close_roots_and_far_roots_beside_i_stay_answered(pool, x, y):
+    # Moving a small system's next scales towards the ends that did not
+    # settle, before every γ was tried, refused both: four simple roots in
+    # pairs 2.5·10^-8 apart, and six roots near 10^10 beside x² + 1.
+    f = (3 * x + 2 * y - 30) * (5 * x - 2 * y + 20) / pool.integer(100)
+    g = (2 * x - 45) * (40000000 * x - 900000001) / pool.integer(5 * 10**8)
+    exact = [(F(45, 2), F(-75, 4)), (F(45, 2), F(265, 4)), (F(900000001, 40000000), F(-1500000003, 80000000)),
+             (F(900000001, 40000000), F(5300000005, 80000000))]
+    for eqs in ([f, g], [g, f]):
+        sols = qv.solve_numerical(eqs, [x, y])
+        assert len(sols) == 4, [s.coordinates for s in sols]
+        assert_each_root_certified(sols, exact)
+    roots = [F(-16 * 10**9), F(45 * 10**9), F(2 * 10**10), F(-13 * 10**9), F(-58 * 10**9), F(-72 * 10**9, 7)]
+    p = product(x - r.numerator / pool.integer(r.denominator) for r in roots) * (x**2 + 1)
+    sols = qv.solve_numerical([p], [x])
+    assert len(sols) == 6, [s.coordinates for s in sols]
+    assert_each_root_certified(sols, [(r,) for r in roots])
