@@ -1688,8 +1688,10 @@ bool root_within(const std::vector<GbPoly>& system, const ComplexPoint& z, doubl
 // uncertified point) where nothing excludes a root within that reach. An end that is neither is a path gone astray, and
 // the root it stands for is lost (a degree-10 system whose ends stop 4
 // units from every root, where F cancels to 10^-14 of its terms).
+// With `simple`, the end stands for a simple root and only the proof of one
+// will do.
 bool end_near_a_root(const std::vector<GbPoly>& system, const CompiledSystem& compiled, const ComplexPoint& end,
-                     Budget* budget) {
+                     Budget* budget, bool simple = false) {
   if (end.empty() || !std::all_of(end.begin(), end.end(), [](const Complex& c) {
         return std::isfinite(c.re) && std::isfinite(c.im);
       })) {
@@ -1700,6 +1702,7 @@ bool end_near_a_root(const std::vector<GbPoly>& system, const CompiledSystem& co
     charge(budget, 4 * compiled.cost());
     if (root_within(system, end, share * size)) return true;
   }
+  if (simple) return false;
   return root_residual(compiled, end, kUncertifiedReach) <= kRootResidual &&
          !no_root_within(system, end, kUncertifiedReach * size, budget);
 }
@@ -1781,11 +1784,12 @@ bool resolve_cluster(const std::vector<GbPoly>& system, const std::vector<GbPoly
 // An end dropped as no real solution must be near a root
 // (end_near_a_root), or the call fails: it stood for a root that a path
 // lost. With `counted` (a small system's exact count stands behind the
-// ends) only ends settled as simple roots are held to it: the count vouches
-// for the clusters of multiple roots (two double roots 10^-3 apart at 10^8,
-// nearly a fourfold root, leave ends 3·10^-5 of their size off the line),
-// not for an end that Newton with exact residuals took for a complex root
-// while the one real root went unreached, matching a count of 1.
+// ends) only ends settled as simple roots are held to it, and to the proof
+// of a simple root: the count vouches for the clusters of multiple roots
+// (two double roots 10^-3 apart at 10^8, nearly a fourfold root, leave ends
+// 3·10^-5 of their size off the line), not for an end that Newton with
+// exact residuals took for a complex root while the one real root went
+// unreached, matching a count of 1 (F small against its terms there).
 void real_solutions(const std::vector<GbPoly>& system, const ScaledSystem& scaled, TrackedPaths& paths,
                     const HomotopyOpts& opts, Budget* budget, HomotopyStats& counts, bool counted,
                     DistinctSolutions& kept, bool* singular = nullptr, bool* jumped = nullptr) {
@@ -1804,7 +1808,7 @@ void real_solutions(const std::vector<GbPoly>& system, const ScaledSystem& scale
   const uint32_t region_bits = std::max(opts.certify_prec_bits, kRegionPrecision);
   const auto drop = [&](const ComplexPoint& end, bool settled_end, uint64_t& counter) {
     ++counter;
-    if ((!counted || settled_end) && !end_near_a_root(scaled.system, compiled, end, budget)) {
+    if ((!counted || settled_end) && !end_near_a_root(scaled.system, compiled, end, budget, counted && settled_end)) {
       throw homotopy_path_failed(kReasonCorrector);
     }
   };

@@ -1210,19 +1210,38 @@ def test_paths_among_a_cluster_are_not_ended_at_a_neighbour_s_root(pool, x, y):
         assert_each_root_certified(sols, exact)
 
 
-def test_an_end_taken_for_a_complex_root_must_be_one_even_when_the_count_matches(pool, x, y):
-    # f = 2g + (x - 100)(y - 720): one simple root, (100, -525200/7). The one
-    # finite end was settled as a complex root that is none, matched the
-    # exact count of 1 and was dropped as complex: [] without an error. The
-    # root comes back certified, or the call fails.
-    g = 2 * x * y**2 - 1440 * x * y - 200 * y**2 + 144007 * y + 525200
-    f = 2 * g + (x - 100) * (y - 720)
-    for eqs in ([g, f], [f, g]):
-        sols = answer_or_lost_path(eqs, [x, y])
-        if sols is None:
+def one_root_beside_ends_at_infinity(pool, x, y, name):
+    """f = c·g + (x - a)(y - b) with one simple root; the equations, the variables in order, the root in that order."""
+    z = pool.symbol("z")
+    if name == "f = 2g + (x - 100)(y - 720)":
+        g = 2 * x * y**2 - 1440 * x * y - 200 * y**2 + 144007 * y + 525200
+        return [g, 2 * g + (x - 100) * (y - 720)], [x, y], (F(100), F(-525200, 7))
+    if name == "f = g + (x - 180000)(y + 920000), variables y, x":
+        g = 2 * x * y**2 + 1840000 * x * y - 360000 * y**2 - 331199999930 * y + 139200000000
+        return [g + (x - 180000) * (y + 920000), g], [y, x], (F(-13920000000, 7), F(180000))
+    if name == "three variables, a plane between":
+        g = 2 * x * y**2 - 1800000 * x * y + 680000 * y**2 - 611999999800 * y + 736900000000
+        f = 2 * g + (x + 340000) * (y - 900000)
+        return [f, z - x - 2 * y - 7, g], [z, y, x], (F(-7369339993), F(-3684500000), F(-340000))
+    raise KeyError(name)
+
+
+@pytest.mark.parametrize("name", ["f = 2g + (x - 100)(y - 720)", "f = g + (x - 180000)(y + 920000), variables y, x",
+                                  "three variables, a plane between"])
+def test_an_end_taken_for_a_complex_root_must_be_one_even_when_the_count_matches(pool, x, y, name):
+    # One simple root each. The finite end was settled as a complex root
+    # that is none (F small against its terms there), matched the exact
+    # count of 1 and was dropped as complex: [] without an error. The root
+    # comes back certified, or the call fails.
+    eqs, variables, root = one_root_beside_ends_at_infinity(pool, x, y, name)
+    for order in (eqs, eqs[::-1]):
+        try:
+            sols = qv.solve_numerical(order, variables)
+        except qv.HomotopyError as error:
+            assert error.code == "E-HOMOTOPY-004"
             continue
         assert len(sols) == 1, [s.coordinates for s in sols]
-        assert_each_root_certified(sols, [(F(100), F(-525200, 7))])
+        assert_each_root_certified(sols, [root])
 
 
 def test_pairs_of_close_roots_and_far_roots_beside_i_stay_answered(pool, x, y):
