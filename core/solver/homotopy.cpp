@@ -429,11 +429,13 @@ ComplexPoint real_complex_point(const std::vector<double>& x) {
 // 0 beside 1.1): where every term of an equation holds it (3·x·y + y² at
 // y = 0), F against its terms at the point alone is 1 whatever the noise,
 // and a simple root would read as none.
-double root_residual(const CompiledSystem& f, const ComplexPoint& z) {
+// With `floor`, each coordinate is counted at least at that share of the
+// point's size instead.
+double root_residual(const CompiledSystem& f, const ComplexPoint& z, double floor = kRoundingLevel) {
   double size = 1.0;
   for (const Complex& v : z) size = std::max(size, modulus(v));
   ComplexPoint floored(z.size());
-  for (size_t k = 0; k < z.size(); ++k) floored[k] = Complex{std::max(modulus(z[k]), kRoundingLevel * size), 0.0};
+  for (size_t k = 0; k < z.size(); ++k) floored[k] = Complex{std::max(modulus(z[k]), floor * size), 0.0};
   std::vector<Complex> values, unused;
   std::vector<double> magnitude;
   f.values(z, values);
@@ -1151,8 +1153,22 @@ bool ends_are_the_roots(const ScaledSystem& scaled, const CompiledSystem& compil
     ComplexPoint x = end;
     bool converging = false;
     polish_endpoint(compiled, x, opts.max_newton_iters, budget, &converging);
-    if (root_kind(compiled, x, converging) == RootKind::None || x.empty() || !std::isfinite(x[0].re)) {
+    if (x.empty() || !std::isfinite(x[0].re)) {
       roots = false;
+      continue;
+    }
+    if (root_kind(compiled, x, converging) == RootKind::None) {
+      // Newton by a multiple root at 0 (three lines of one equation and two
+      // of the other through the origin) leaves an end 10^-12 off it, where
+      // F against its terms at the point alone is of order 1: with every
+      // coordinate counted at the reach of a multiple root's ends it is a
+      // root's, and stands as a cluster member (which must have a partner,
+      // and the clusters must be as many as the radical says).
+      if (root_residual(compiled, x, kMultipleReach) <= kRootResidual) {
+        multiple.push_back(&end);
+      } else {
+        roots = false;
+      }
       continue;
     }
     // Simple when Newton with exact residuals settles on it where the
@@ -1374,6 +1390,323 @@ std::optional<LostPath> track_until_none_is_lost(const ScaledSystem& scaled, con
 
 namespace {
 
+// How near its root an uncertified point is taken to be, against its size
+// in the scaled variables (of 1 below 1): within dedup_tol's default.
+constexpr double kUncertifiedReach = 1e-5;
+
+// Whether an uncertified solution is a root within its own reach: the
+// scaled system at the exact point, in balls, within kRootResidual of the
+// size of its terms, each coordinate counted at least at kUncertifiedReach
+// of the point's size (of the scaled unit below it). A point known only
+// that well (a multiple root, even one at 0, where every term vanishes
+// with F) is a root when F is as small as such a distance from one allows;
+// a point that is no root (the end of a path that went astray, presented
+// as a multiple root) stays far above.
+// A complex rational, for exact work at nonreal points.
+struct ExactComplex {
+  BigRat re, im;
+};
+
+ExactComplex times(const ExactComplex& a, const ExactComplex& b) {
+  BigRat rr = a.re, ii = a.im, ri = a.re, ir = a.im;
+  rr *= b.re;
+  ii *= b.im;
+  ri *= b.im;
+  ir *= b.re;
+  rr -= ii;
+  ri += ir;
+  return ExactComplex{std::move(rr), std::move(ri)};
+}
+
+void add_to(ExactComplex& a, const ExactComplex& b) {
+  a.re += b.re;
+  a.im += b.im;
+}
+
+BigRat exact_double(double v) {
+  BigRat r;
+  mpq_set_d(r.get_mutable(), v);
+  return r;
+}
+
+// |re| + |im|, at least the modulus; max(|re|, |im|), at most it.
+BigRat modulus_above(const ExactComplex& c) { return c.re.abs() + c.im.abs(); }
+BigRat modulus_below(const ExactComplex& c) {
+  BigRat a = c.re.abs(), b = c.im.abs();
+  return a > b ? a : b;
+}
+
+// p(z + h) expanded exactly in h about the exact point z: the coefficient
+// of each h^e, by the binomial expansion of every term (z's powers formed
+// once).
+std::map<std::vector<uint32_t>, ExactComplex> expanded_about(const GbPoly& p, const std::vector<ExactComplex>& z,
+                                                            Budget* budget) {
+  const size_t n = z.size();
+  std::vector<std::vector<ExactComplex>> powers(n);
+  const auto power = [&](size_t k, uint32_t m) -> const ExactComplex& {
+    std::vector<ExactComplex>& list = powers[k];
+    if (list.empty()) list.push_back(ExactComplex{BigRat::from_i64(1), BigRat()});
+    while (list.size() <= m) {
+      charge(budget, 1);
+      list.push_back(times(list.back(), z[k]));
+    }
+    return list[m];
+  };
+  std::map<std::vector<uint32_t>, ExactComplex> shifted;
+  std::vector<uint32_t> e(n), taken(n);
+  for (size_t t = 0; t < p.term_count(); ++t) {
+    const ExponentView a = p.exponents(t);
+    for (size_t k = 0; k < n; ++k) e[k] = k < a.size() ? a[k] : 0;
+    std::fill(taken.begin(), taken.end(), 0u);
+    for (;;) {
+      charge(budget, n + 1);
+      // c · Π C(e_k, i_k) z_k^(e_k − i_k), the term's share of h^i.
+      ExactComplex share{p.coefficient(t), BigRat()};
+      for (size_t k = 0; k < n; ++k) {
+        if (e[k] == taken[k]) continue;
+        const BigRat binomial(BigInt::binomial(e[k], taken[k]));
+        share.re *= binomial;
+        share.im *= binomial;
+        share = times(share, power(k, e[k] - taken[k]));
+      }
+      add_to(shifted[taken], share);
+      size_t k = 0;
+      while (k < n && taken[k] == e[k]) taken[k++] = 0;
+      if (k == n) break;
+      ++taken[k];
+    }
+  }
+  return shifted;
+}
+
+// J's inverse in doubles (absent where it is singular or not finite).
+std::optional<ComplexMatrix> inverse_in_doubles(const ComplexMatrix& jacobian) {
+  const size_t n = jacobian.size();
+  ComplexMatrix inverse(n, std::vector<Complex>(n));
+  for (size_t j = 0; j < n; ++j) {
+    std::vector<Complex> unit(n, Complex{0.0, 0.0});
+    unit[j] = Complex{1.0, 0.0};
+    std::optional<std::vector<Complex>> column = solve_complex_dense(jacobian, std::move(unit));
+    if (!column) return std::nullopt;
+    for (size_t i = 0; i < n; ++i) {
+      if (!std::isfinite((*column)[i].re) || !std::isfinite((*column)[i].im)) return std::nullopt;
+      inverse[i][j] = (*column)[i];
+    }
+  }
+  return inverse;
+}
+
+// Whether F has provably no zero, real or complex, with every |h_k| within
+// `reach` of the exact point z (real or not). F(z + h) = F(z) + J·h + R(h)
+// exactly, with |R_i| at most the sum of its coefficients' sizes times
+// reach^|e|; for any matrix Y a zero gives h = −Y·F(z) + (I − Y·J)·h −
+// Y·R(h), which cannot be when some |(Y·F(z))_k| exceeds reach +
+// Σ_j |(I − Y·J)_kj|·reach + Σ_j |Y_kj|·R_j. Y is J's inverse in doubles;
+// by a singular J (a multiple root) nothing is excluded. The expansion
+// about z, not the terms' sizes about 0, tells: a degree-10 product of
+// lines expanded at 0 has terms of 10^19 that cancel to 10^5 four units
+// from every root, well within 10^-9 of the terms, and each equation alone
+// vanishes nearby.
+bool no_root_within(const std::vector<GbPoly>& system, const ComplexPoint& z, double reach, Budget* budget) {
+  const size_t n = z.size();
+  std::vector<ExactComplex> point;
+  for (const Complex& v : z) point.push_back(ExactComplex{exact_double(v.re), exact_double(v.im)});
+  const BigRat delta = exact_double(reach);
+  std::vector<ExactComplex> value(n);
+  std::vector<BigRat> remainder(n);
+  std::vector<std::vector<ExactComplex>> jacobian(n, std::vector<ExactComplex>(n));
+  for (size_t i = 0; i < n; ++i) {
+    for (auto& [e, c] : expanded_about(system[i], point, budget)) {
+      uint64_t degree = 0;
+      for (uint32_t d : e) degree += d;
+      if (degree == 0) {
+        value[i] = std::move(c);
+      } else if (degree == 1) {
+        jacobian[i][static_cast<size_t>(std::find(e.begin(), e.end(), 1u) - e.begin())] = std::move(c);
+      } else {
+        BigRat size = modulus_above(c);
+        size *= BigRat::pow(delta, degree);
+        remainder[i] += size;
+      }
+    }
+  }
+  ComplexMatrix approximate(n, std::vector<Complex>(n));
+  for (size_t i = 0; i < n; ++i) {
+    for (size_t j = 0; j < n; ++j) approximate[i][j] = Complex{jacobian[i][j].re.to_double(), jacobian[i][j].im.to_double()};
+  }
+  std::vector<double> unit_rows(n, 1.0);
+  for (size_t i = 0; i < n; ++i) {
+    double largest = 0.0;
+    for (const Complex& c : approximate[i]) largest = std::max(largest, modulus(c));
+    if (!(largest > 0.0) || !std::isfinite(largest)) return false;
+    for (Complex& c : approximate[i]) c = scale(1.0 / largest, c);
+    unit_rows[i] = 1.0 / largest;
+  }
+  std::optional<ComplexMatrix> inverse = inverse_in_doubles(approximate);
+  if (!inverse) return false;
+  std::vector<std::vector<ExactComplex>> y(n, std::vector<ExactComplex>(n));
+  for (size_t k = 0; k < n; ++k) {
+    for (size_t j = 0; j < n; ++j) {
+      // (row-scaled J)⁻¹ · diag(1/largest) is J's inverse.
+      const Complex entry = scale(unit_rows[j], (*inverse)[k][j]);
+      if (!std::isfinite(entry.re) || !std::isfinite(entry.im)) return false;
+      y[k][j] = ExactComplex{exact_double(entry.re), exact_double(entry.im)};
+    }
+  }
+  for (size_t k = 0; k < n; ++k) {
+    ExactComplex step;
+    BigRat slack = delta;
+    for (size_t j = 0; j < n; ++j) {
+      add_to(step, times(y[k][j], value[j]));
+      BigRat bound = modulus_above(y[k][j]);
+      bound *= remainder[j];
+      slack += bound;
+    }
+    for (size_t j = 0; j < n; ++j) {
+      // (I − Y·J)_kj
+      ExactComplex entry{k == j ? BigRat::from_i64(1) : BigRat(), BigRat()};
+      for (size_t m = 0; m < n; ++m) {
+        const ExactComplex part = times(y[k][m], jacobian[m][j]);
+        entry.re -= part.re;
+        entry.im -= part.im;
+      }
+      BigRat bound = modulus_above(entry);
+      bound *= delta;
+      slack += bound;
+    }
+    if (modulus_below(step) > slack) return true;
+  }
+  return false;
+}
+
+// Whether F provably has a zero with every |h_k| within `reach` of the
+// point z, by the same map h ↦ −Y·F(z) + (I − Y·J)·h − Y·R(h) sending the
+// polydisc of that radius into itself (Brouwer; its fixed points are F's
+// zeros since ‖I − Y·J‖ < 1 makes Y invertible). Here in doubles with
+// their rounding bounded: F, J and the sizes of their terms at z, and R's
+// bound from the terms' sizes at |z| + reach (a monomial's second
+// derivatives are largest there): a simple root that tracking met to
+// 10^-13 is proven within 10^-10 of its size by a few hundred flops a term.
+bool root_within(const std::vector<GbPoly>& system, const ComplexPoint& z, double reach) {
+  const size_t n = z.size();
+  constexpr double u = 0x1p-53;
+  std::vector<Complex> value(n, Complex{0.0, 0.0});
+  std::vector<double> value_error(n, 0.0), remainder(n, 0.0);
+  ComplexMatrix jacobian(n, std::vector<Complex>(n, Complex{0.0, 0.0}));
+  std::vector<std::vector<double>> jacobian_error(n, std::vector<double>(n, 0.0));
+  std::vector<double> size(n), grown(n);
+  for (size_t k = 0; k < n; ++k) {
+    size[k] = modulus(z[k]) * (1 + 4 * u);
+    grown[k] = (size[k] + reach) * (1 + 4 * u);
+  }
+  for (size_t i = 0; i < n; ++i) {
+    const GbPoly& p = system[i];
+    double value_size = 0.0;
+    std::vector<double> gradient_size(n, 0.0);
+    uint64_t work = p.term_count() + 2;
+    for (size_t t = 0; t < p.term_count(); ++t) {
+      const ExponentView e = p.exponents(t);
+      const double c = p.coefficient(t).to_double();
+      const double c_size = std::fabs(c) * (1 + 2 * u);
+      if (!std::isfinite(c_size)) return false;
+      uint64_t degree = 0;
+      Complex term{c, 0.0};
+      double term_size = c_size, at_grown = c_size, first = 0.0, second = 0.0;
+      for (size_t k = 0; k < n && k < e.size(); ++k) {
+        if (e[k] == 0) continue;
+        degree += e[k];
+        term = term * complex_pow(z[k], e[k]);
+        term_size *= std::pow(size[k], static_cast<double>(e[k]));
+        at_grown *= std::pow(grown[k], static_cast<double>(e[k]));
+        first += e[k] / grown[k];
+        second += e[k] / (grown[k] * grown[k]);
+      }
+      work += 2 * degree + n;
+      value[i] = value[i] + term;
+      value_size += term_size;
+      // Σ_kl ∂_k∂_l of the monomial of sizes at |z| + reach, times reach²/2.
+      if (degree >= 2) remainder[i] += 0.5 * reach * reach * at_grown * (first * first - second);
+      for (size_t k = 0; k < n && k < e.size(); ++k) {
+        if (e[k] == 0) continue;
+        Complex d{c * e[k], 0.0};
+        double d_size = c_size * e[k];
+        for (size_t m = 0; m < n && m < e.size(); ++m) {
+          const uint32_t power = m == k ? e[m] - 1 : e[m];
+          if (power == 0) continue;
+          d = d * complex_pow(z[m], power);
+          d_size *= std::pow(size[m], static_cast<double>(power));
+        }
+        jacobian[i][k] = jacobian[i][k] + d;
+        gradient_size[k] += d_size;
+      }
+    }
+    // A term's product and the sum each cost a few units of the last place
+    // of the sizes involved; a generous multiple of the operations counts.
+    const double rounding = 8.0 * static_cast<double>(work) * u;
+    value_error[i] = rounding * value_size;
+    remainder[i] *= 1 + rounding;
+    for (size_t k = 0; k < n; ++k) jacobian_error[i][k] = rounding * gradient_size[k];
+    if (!std::isfinite(value_size) || !std::isfinite(remainder[i])) return false;
+  }
+  std::optional<ComplexMatrix> y = inverse_in_doubles(jacobian);
+  if (!y) return false;
+  for (size_t k = 0; k < n; ++k) {
+    // |(Y·F)_k| with the rounding of F and of the product, and Σ_j |Y_kj|·R_j.
+    Complex step{0.0, 0.0};
+    double step_error = 0.0, step_size = 0.0, spread = 0.0;
+    for (size_t j = 0; j < n; ++j) {
+      const double y_size = modulus((*y)[k][j]);
+      step = step + (*y)[k][j] * value[j];
+      step_error += y_size * value_error[j];
+      step_size += y_size * modulus(value[j]);
+      spread += y_size * remainder[j];
+    }
+    // Σ_j |(I − Y·J)_kj| with the rounding of J and of the products.
+    double contraction = 0.0;
+    for (size_t j = 0; j < n; ++j) {
+      Complex entry{k == j ? 1.0 : 0.0, 0.0};
+      double entry_error = 0.0, entry_size = 1.0;
+      for (size_t m = 0; m < n; ++m) {
+        const double y_size = modulus((*y)[k][m]);
+        entry = entry - (*y)[k][m] * jacobian[m][j];
+        entry_error += y_size * jacobian_error[m][j];
+        entry_size += y_size * modulus(jacobian[m][j]);
+      }
+      contraction += modulus(entry) + entry_error + 8.0 * static_cast<double>(n + 2) * u * entry_size;
+    }
+    const double bound = modulus(step) + step_error + 8.0 * static_cast<double>(n + 2) * u * step_size +
+                         contraction * reach + spread;
+    if (!std::isfinite(bound) || !(contraction < 1.0) || !(bound * (1 + 1e-9) < reach)) return false;
+  }
+  return true;
+}
+
+// Whether an end that is counted as a root but not returned (a complex
+// root, a real end whose refinement failed) may be: proven to have a root
+// within 10^-10 or 10^-7 of its size, or small against its terms (each
+// coordinate counted at least at kUncertifiedReach of its size, as for an
+// uncertified point) where nothing excludes a root within that reach. An end that is neither is a path gone astray, and
+// the root it stands for is lost (a degree-10 system whose ends stop 4
+// units from every root, where F cancels to 10^-14 of its terms).
+// With `simple`, the end stands for a simple root and only the proof of one
+// will do.
+bool end_near_a_root(const std::vector<GbPoly>& system, const CompiledSystem& compiled, const ComplexPoint& end,
+                     Budget* budget, bool simple = false) {
+  if (end.empty() || !std::all_of(end.begin(), end.end(), [](const Complex& c) {
+        return std::isfinite(c.re) && std::isfinite(c.im);
+      })) {
+    return false;
+  }
+  const double size = std::max(1.0, largest_modulus(end));
+  for (const double share : {1e-10, 1e-7}) {
+    charge(budget, 4 * compiled.cost());
+    if (root_within(system, end, share * size)) return true;
+  }
+  if (simple) return false;
+  return root_residual(compiled, end, kUncertifiedReach) <= kRootResidual &&
+         !no_root_within(system, end, kUncertifiedReach * size, budget);
+}
+
 // A point certified where Newton in balls from x leads, when that is
 // certified: the root x stands for, at the doubles Newton in balls reaches
 // (x itself when those steps do not move it or certify nothing).
@@ -1448,9 +1781,18 @@ bool resolve_cluster(const std::vector<GbPoly>& system, const std::vector<GbPoly
 // variables of `scaled`, certified, added to `kept` unless one root with a
 // solution there. With `singular`, also whether an endpoint, real or not,
 // is a root where F's Jacobian is singular.
+// An end dropped as no real solution must be near a root
+// (end_near_a_root), or the call fails: it stood for a root that a path
+// lost. With `counted` (a small system's exact count stands behind the
+// ends) only ends settled as simple roots are held to it, and to the proof
+// of a simple root: the count vouches for the clusters of multiple roots
+// (two double roots 10^-3 apart at 10^8, nearly a fourfold root, leave ends
+// 3·10^-5 of their size off the line), not for an end that Newton with
+// exact residuals took for a complex root while the one real root went
+// unreached, matching a count of 1 (F small against its terms there).
 void real_solutions(const std::vector<GbPoly>& system, const ScaledSystem& scaled, TrackedPaths& paths,
-                    const HomotopyOpts& opts, Budget* budget, HomotopyStats& counts, DistinctSolutions& kept,
-                    bool* singular = nullptr, bool* jumped = nullptr) {
+                    const HomotopyOpts& opts, Budget* budget, HomotopyStats& counts, bool counted,
+                    DistinctSolutions& kept, bool* singular = nullptr, bool* jumped = nullptr) {
   // The ends of one run reach each simple root once: two of them certified
   // at one simple root mean a path jumped, and a root is missing (four
   // roots 10^-3 apart at 1 came back as two). Only one run's ends tell.
@@ -1460,10 +1802,16 @@ void real_solutions(const std::vector<GbPoly>& system, const ScaledSystem& scale
   // settled as distinct simple roots.
   std::vector<bool> kept_settled;
   // Ends just off the real line, looked at once every real end has been.
-  std::vector<ComplexPoint> off_line;
+  std::vector<std::pair<ComplexPoint, bool>> off_line;  // with whether it settled as a simple root
   const CompiledSystem compiled(scaled.system);
   const std::vector<GbPoly> balanced = balanced_equations(system);
   const uint32_t region_bits = std::max(opts.certify_prec_bits, kRegionPrecision);
+  const auto drop = [&](const ComplexPoint& end, bool settled_end, uint64_t& counter) {
+    ++counter;
+    if ((!counted || settled_end) && !end_near_a_root(scaled.system, compiled, end, budget, counted && settled_end)) {
+      throw homotopy_path_failed(kReasonCorrector);
+    }
+  };
   for (auto& [end, converging, multiple, members, first] : root_clusters(compiled, std::move(paths.endpoints), opts, budget, paths.settled)) {
     // An end settled as a simple root under Newton with exact residuals is
     // one, whatever the doubles' residual says there (a coordinate 0 beside
@@ -1472,8 +1820,8 @@ void real_solutions(const std::vector<GbPoly>& system, const ScaledSystem& scale
     // A settled end with an imaginary part above the rounding of its size
     // is a complex root, whose real part is none (3·10^-5 off the line
     // beside roots of 10^6).
-    const bool settled = !multiple && first < paths.settled.size() && paths.settled[first] &&
-                         std::all_of(end.begin(), end.end(), [&](const Complex& c) {
+    const bool settled_here = !multiple && first < paths.settled.size() && paths.settled[first];
+    const bool settled = settled_here && std::all_of(end.begin(), end.end(), [&](const Complex& c) {
                            return std::fabs(c.im) <= kSettledImaginary * std::max(1.0, largest_modulus(end));
                          });
     if (multiple && resolve_cluster(system, balanced, scaled, compiled, end, members, paths.run_starts, region_bits, budget,
@@ -1491,11 +1839,11 @@ void real_solutions(const std::vector<GbPoly>& system, const ScaledSystem& scale
         multiple && relative_residual(compiled, real_complex_point(real_part)) <= kRoundingLevel;
     std::optional<std::vector<double>> z = real_multiple ? std::optional(real_part) : real_point(end);
     if (!z && near_real(end)) {
-      off_line.push_back(end);
+      off_line.emplace_back(end, settled_here);
       continue;
     }
     if (!z) {
-      ++counts.nonreal;
+      drop(end, settled_here, counts.nonreal);
       continue;
     }
     charge(budget, compiled.cost());
@@ -1503,7 +1851,7 @@ void real_solutions(const std::vector<GbPoly>& system, const ScaledSystem& scale
         real_multiple || settled ? z : newton_refine(compiled, *z, opts.refine_tol, opts.max_newton_iters);
     if (!refined && settled) refined = z;
     if (!refined) {
-      ++counts.refine_failed;
+      drop(end, settled_here, counts.refine_failed);
       continue;
     }
     std::vector<double> x(refined->size());
@@ -1523,7 +1871,7 @@ void real_solutions(const std::vector<GbPoly>& system, const ScaledSystem& scale
     // (solutions over many decades) it passed real Newton's last point
     // between a complex pair (3 ± 0.001i)·10^-7 as two real solutions.
     if (!(looks_like_root || solution.smale_certified)) {
-      ++counts.refine_failed;
+      drop(end, settled_here, counts.refine_failed);
       continue;
     }
     // Certified first: whether two close points are two roots is the
@@ -1553,7 +1901,7 @@ void real_solutions(const std::vector<GbPoly>& system, const ScaledSystem& scale
   // part is taken when alpha certifies a real root there that no real end
   // reached. The complex roots next to a real one (x^20000 − 2) fall within
   // its region and cost nothing.
-  for (const ComplexPoint& end : off_line) {
+  for (const auto& [end, settled_end] : off_line) {
     std::vector<double> x(end.size());
     for (size_t k = 0; k < x.size(); ++k) x[k] = scaled.unscaled(end[k].re, k);
     CertifiedSolution probe;
@@ -1563,146 +1911,17 @@ void real_solutions(const std::vector<GbPoly>& system, const ScaledSystem& scale
       continue;
     }
     CertifiedSolution there = certify_or_polish(balanced, x, region_bits, budget);
-    if (!there.smale_certified || kept.match(there)) {
+    if (!there.smale_certified) {
+      drop(end, settled_end, counts.nonreal);
+      continue;
+    }
+    if (kept.match(there)) {
       ++counts.nonreal;
       continue;
     }
     there.max_residual = exact_point_residual(system, x, budget);
     kept.add(std::move(there));
   }
-}
-
-// How near its root an uncertified point is taken to be, against its size
-// in the scaled variables (of 1 below 1): within dedup_tol's default.
-constexpr double kUncertifiedReach = 1e-5;
-
-// Whether an uncertified solution is a root within its own reach: the
-// scaled system at the exact point, in balls, within kRootResidual of the
-// size of its terms, each coordinate counted at least at kUncertifiedReach
-// of the point's size (of the scaled unit below it). A point known only
-// that well (a multiple root, even one at 0, where every term vanishes
-// with F) is a root when F is as small as such a distance from one allows;
-// a point that is no root (the end of a path that went astray, presented
-// as a multiple root) stays far above.
-// p(z + h) expanded exactly in h about the exact point z: the coefficient
-// of each h^e, by the binomial expansion of every term.
-std::map<std::vector<uint32_t>, BigRat> expanded_about(const GbPoly& p, const std::vector<BigRat>& z,
-                                                      Budget* budget) {
-  const size_t n = z.size();
-  std::map<std::vector<uint32_t>, BigRat> shifted;
-  std::vector<uint32_t> e(n), taken(n);
-  for (size_t t = 0; t < p.term_count(); ++t) {
-    const ExponentView a = p.exponents(t);
-    for (size_t k = 0; k < n; ++k) e[k] = k < a.size() ? a[k] : 0;
-    std::fill(taken.begin(), taken.end(), 0u);
-    for (;;) {
-      charge(budget, n + 1);
-      // c · Π C(e_k, i_k) z_k^(e_k − i_k), the term's share of h^i.
-      BigRat share = p.coefficient(t);
-      for (size_t k = 0; k < n; ++k) {
-        if (e[k] == taken[k]) continue;
-        share *= BigInt::binomial(e[k], taken[k]);
-        share *= BigRat::pow(z[k], e[k] - taken[k]);
-      }
-      shifted[taken] += share;
-      size_t k = 0;
-      while (k < n && taken[k] == e[k]) taken[k++] = 0;
-      if (k == n) break;
-      ++taken[k];
-    }
-  }
-  return shifted;
-}
-
-// Whether F has provably no zero, real or complex, with every |h_k| within
-// `reach` of the exact point z. F(z + h) = F(z) + J·h + R(h) exactly, with
-// |R_i| at most the sum of its coefficients' sizes times reach^|e|; for any
-// matrix Y a zero gives h = −Y·F(z) + (I − Y·J)·h − Y·R(h), which cannot be
-// when some |(Y·F(z))_k| exceeds reach + Σ_j |(I − Y·J)_kj|·reach +
-// Σ_j |Y_kj|·R_j. Y is J's inverse in doubles; by a singular J (a multiple
-// root) nothing is excluded. The expansion about z, not the terms' sizes
-// about 0, tells: a degree-10 product of lines expanded at 0 has terms of
-// 10^19 that cancel to 10^5 four units from every root, well within 10^-9
-// of the terms, and each equation alone vanishes nearby.
-bool no_root_within(const std::vector<GbPoly>& system, const std::vector<double>& z, double reach, Budget* budget) {
-  const size_t n = z.size();
-  const auto exact = [](double v) {
-    BigRat r;
-    mpq_set_d(r.get_mutable(), v);
-    return r;
-  };
-  std::vector<BigRat> point;
-  for (double v : z) point.push_back(exact(v));
-  const BigRat delta = exact(reach);
-  std::vector<BigRat> value(n), remainder(n);
-  std::vector<std::vector<BigRat>> jacobian(n, std::vector<BigRat>(n));
-  for (size_t i = 0; i < n; ++i) {
-    for (const auto& [e, c] : expanded_about(system[i], point, budget)) {
-      uint64_t degree = 0;
-      for (uint32_t d : e) degree += d;
-      if (degree == 0) {
-        value[i] = c;
-      } else if (degree == 1) {
-        jacobian[i][static_cast<size_t>(std::find(e.begin(), e.end(), 1u) - e.begin())] = c;
-      } else {
-        BigRat size = c.abs();
-        size *= BigRat::pow(delta, degree);
-        remainder[i] += size;
-      }
-    }
-  }
-  // J's inverse by Gauss-Jordan in doubles, rows scaled to their largest
-  // entry first.
-  std::vector<std::vector<double>> a(n, std::vector<double>(2 * n, 0.0));
-  for (size_t i = 0; i < n; ++i) {
-    double largest = 0.0;
-    for (size_t j = 0; j < n; ++j) largest = std::max(largest, std::fabs(jacobian[i][j].to_double()));
-    if (!(largest > 0.0) || !std::isfinite(largest)) return false;
-    for (size_t j = 0; j < n; ++j) a[i][j] = jacobian[i][j].to_double() / largest;
-    a[i][n + i] = 1.0 / largest;
-  }
-  for (size_t c = 0; c < n; ++c) {
-    size_t pivot = c;
-    for (size_t r = c + 1; r < n; ++r) {
-      if (std::fabs(a[r][c]) > std::fabs(a[pivot][c])) pivot = r;
-    }
-    if (!(std::fabs(a[pivot][c]) > 0.0)) return false;
-    std::swap(a[c], a[pivot]);
-    const double inverse = 1.0 / a[c][c];
-    for (double& v : a[c]) v *= inverse;
-    for (size_t r = 0; r < n; ++r) {
-      if (r == c || a[r][c] == 0.0) continue;
-      const double factor = a[r][c];
-      for (size_t j = 0; j < 2 * n; ++j) a[r][j] -= factor * a[c][j];
-    }
-  }
-  for (size_t k = 0; k < n; ++k) {
-    BigRat step, slack = delta;
-    for (size_t j = 0; j < n; ++j) {
-      if (!std::isfinite(a[k][n + j])) return false;
-      const BigRat y = exact(a[k][n + j]);
-      BigRat part = y;
-      part *= value[j];
-      step += part;
-      BigRat bound = y.abs();
-      bound *= remainder[j];
-      slack += bound;
-    }
-    for (size_t j = 0; j < n; ++j) {
-      // (I − Y·J)_kj
-      BigRat entry = k == j ? BigRat::from_i64(1) : BigRat();
-      for (size_t m = 0; m < n; ++m) {
-        BigRat part = exact(a[k][n + m]);
-        part *= jacobian[m][j];
-        entry -= part;
-      }
-      BigRat bound = entry.abs();
-      bound *= delta;
-      slack += bound;
-    }
-    if (step.abs() > slack) return true;
-  }
-  return false;
 }
 
 bool near_a_root(const ScaledSystem& scaled, const CertifiedSolution& s, Budget* budget) {
@@ -1721,7 +1940,9 @@ bool near_a_root(const ScaledSystem& scaled, const CertifiedSolution& s, Budget*
   }
   // Small against its terms is not yet near a root: a proof that no root
   // lies within the reach is the last word.
-  return !no_root_within(scaled.system, z, kUncertifiedReach * size, budget);
+  ComplexPoint point(z.size());
+  for (size_t k = 0; k < z.size(); ++k) point[k] = Complex{z[k], 0.0};
+  return !no_root_within(scaled.system, point, kUncertifiedReach * size, budget);
 }
 
 // The path count of the first start system against the budget, before
@@ -1772,7 +1993,7 @@ std::vector<CertifiedSolution> solve_homotopy_system(const std::vector<GbPoly>& 
       track_until_none_is_lost(scaled, tracking, opts, exact_count, budget, counts, paths, settled);
   bool singular = false, jumped = false;
   DistinctSolutions kept(opts.dedup_tol, scaled.scales);
-  real_solutions(system, scaled, paths, opts, budget, counts, kept, &singular, &jumped);
+  real_solutions(system, scaled, paths, opts, budget, counts, exact_count.has_value(), kept, &singular, &jumped);
   if (jumped) throw homotopy_path_failed(kReasonCorrector);
   // A path that ends at a singular root or is lost may have met a curve of
   // solutions rather than a multiple root or a far one: the exact basis
@@ -1801,7 +2022,7 @@ std::vector<CertifiedSolution> solve_homotopy_system(const std::vector<GbPoly>& 
       const std::optional<LostPath> again =
           track_until_none_is_lost(*at, moved_tracking, opts, exact_count, budget, counts, more, settled);
       DistinctSolutions found(opts.dedup_tol, at->scales);
-      real_solutions(system, *at, more, opts, budget, counts, found);
+      real_solutions(system, *at, more, opts, budget, counts, exact_count.has_value(), found);
       if (!again) {
         // This attempt lost nothing: its points are the answer, with the
         // first attempt's certified roots it did not meet (each a proven
@@ -1829,7 +2050,7 @@ std::vector<CertifiedSolution> solve_homotopy_system(const std::vector<GbPoly>& 
         const ScaledSystem there(system, scales);
         const size_t found_here = roots.size();
         TrackedPaths ends{std::move(roots), {}, {0}, {}, false, std::vector<bool>(found_here, true)};
-        real_solutions(system, there, ends, opts, budget, counts, found);
+        real_solutions(system, there, ends, opts, budget, counts, true, found);
       }
       for (const std::vector<double>& x : settled.real_roots()) {
         CertifiedSolution probe;

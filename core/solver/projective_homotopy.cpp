@@ -63,6 +63,10 @@ constexpr uint64_t kPolishIterations = 8;
 // factor a stretch, down to this.
 constexpr double kDescentRatio = 1.0 / 64;
 constexpr double kDescentSmallest = 1e-15;
+// A path closing in on a regular root moves like 1 − t: Newton's move from
+// its point is about a 64th of its last stretch, and within this share of
+// it when the path closes in.
+constexpr double kClosingShare = 0.125;
 // How far from its end a point the tracker reached at t = 1 may be, when
 // neither Newton nor the endgame settles it: about a double root's
 // rounding reach.
@@ -327,19 +331,28 @@ std::optional<LoopEstimate> loops_at(const ProjectiveHomotopy& h, const ComplexP
 
 // From z, the path's point at t = 1 − r, inwards along real t in steps of
 // kDescentRatio in 1 − t down to kDescentSmallest, with Newton at t = 1
-// tried at each: the regular end it settles on, or absent.
+// tried at each: the regular end it settles on, or absent. With
+// `closing`, only a regular end the path itself closes in on: Newton's
+// move from the path's point within kClosingShare of the path's own last
+// stretch, and never at the first point; from paths still among a cluster
+// (six roots within 10^-4 of their size), Newton runs to a neighbouring
+// path's root, which would count twice.
 std::optional<ProjectiveEnd> descend_to_regular_end(const ProjectiveHomotopy& h, ComplexPoint z, double r,
-                                                    const HomotopyOpts& opts, Budget* budget) {
+                                                    const HomotopyOpts& opts, Budget* budget, bool closing = false) {
   const HomotopyOpts radial_opts = endgame_opts(opts);
+  double stretch = closing ? -1.0 : std::numeric_limits<double>::infinity();
   for (;;) {
     ComplexPoint probe = z;
     const PolishAtOne polish = polish_at_one(h, probe, budget);
-    if (polish.regular) return ProjectiveEnd{std::move(probe), 1, true, false, polish.accuracy};
+    if (polish.regular && (!closing || distance(probe, z) <= kClosingShare * stretch)) {
+      return ProjectiveEnd{std::move(probe), 1, true, false, polish.accuracy};
+    }
     const double next = r * kDescentRatio;
     if (next < kDescentSmallest) return std::nullopt;
     PathOutcome inward = track_path(ParameterPath::radial(h, r, next), z, radial_opts, budget);
     ComplexPoint* end = std::get_if<ComplexPoint>(&inward);
     if (end == nullptr) return std::nullopt;
+    stretch = distance(*end, z);
     z = std::move(*end);
     r = next;
   }
@@ -396,7 +409,15 @@ ProjectiveOutcome cauchy_endgame(const ProjectiveHomotopy& h, ComplexPoint z, co
     }
     last = std::move(here);
     const double next = r * kEndgameRatio;
-    if (next < kEndgameSmallest) return homotopy_path_failed(kReasonCorrector);
+    if (next < kEndgameSmallest) {
+      // Loops that never separate a simple root from the ends at infinity
+      // beside it (x = 100 meets f and g at (100, −900) and, three times,
+      // at infinity, all within 10^-10 of t = 1 where the terms cancel to
+      // 10^-5 of themselves): the path goes on inwards along real t, and
+      // Newton at t = 1 ends it where it settles on a regular root.
+      if (std::optional<ProjectiveEnd> end = descend_to_regular_end(h, z, r, opts, budget, true)) return *end;
+      return homotopy_path_failed(kReasonCorrector);
+    }
     PathOutcome inward = track_path(ParameterPath::radial(h, r, next), z, loop_opts, budget);
     ComplexPoint* end = std::get_if<ComplexPoint>(&inward);
     if (end == nullptr) return std::get<HomotopyError>(std::move(inward));

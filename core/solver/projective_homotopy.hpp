@@ -27,7 +27,9 @@
 //   far from the end it may be.
 // - Failures: the tracker's on [0, 1 − s_E] or on the endgame's radial
 //   stretches, or PathTrackerFailed "corrector" when the endgame does not
-//   converge down to its smallest radius.
+//   converge down to its smallest radius and the path, followed on inwards
+//   along real t to 1 − t = 10^-15, meets no regular root there (Newton at
+//   t = 1 closing in quadratically ends it as one).
 // - The Budget, when given, is charged the work of every evaluation.
 //   Nothing survives a call.
 #pragma once

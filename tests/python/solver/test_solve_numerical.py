@@ -877,7 +877,7 @@ def proportional_tops_system(pool, x, y, name):
 
 F = Fraction
 FAR_ROOTS = {  # every real root, exactly (each simple); and whether the call answers now
-    "f, g": ([(F(100), F(-900))], False),
+    "f, g": ([(F(100), F(-900))], True),
     "conic, cubic": ([(F(360), F(560)), (F(1300, 3), F(800, 3))], True),
     "g - 2h, h": ([(F(-70000), F(-80000)), (F(-22500), F(22500)), (F(-17500, 3), F(17500, 3)),
                    (F(-40000, 7), F(40000, 7)), (F(47500, 3), F(17500, 3)), (F(60000), F(50000))], True),
@@ -1065,6 +1065,41 @@ def test_simple_roots_a_millionth_of_their_size_apart_are_each_returned(pool, x,
             assert len(near) == 1, (root, [s.coordinates for s in sols])
 
 
+def answer_or_lost_path(eqs, variables):
+    """The solutions, or None where the call fails with E-HOMOTOPY-004."""
+    try:
+        return qv.solve_numerical(eqs, variables)
+    except qv.HomotopyError as error:
+        assert error.code == "E-HOMOTOPY-004"
+        return None
+
+
+def assert_each_root_certified(sols, roots):
+    """Each exact root lies in the enclosures of some certified solution."""
+    for root in roots:
+        assert any(s.smale_certified and all(F(b.lo) <= v <= F(b.hi) for b, v in zip(s.enclosures(), root))
+                   for s in sols), (root, [s.coordinates for s in sols])
+
+
+# Ten lines (a, b, c) of g = 2·Π(a·x + b·y + c) and four of l, f = g/2 + l:
+# a hundred paths among points where f and g cancel to 10^-14 of their terms.
+G_LINES = [(4, 0, 169), (1, -3, 36), (1, -1, 38), (2, -3, 83), (2, 1, 81), (2, 3, 76), (2, 3, 85),
+           (4, -5, 168), (4, -2, 151), (4, 3, 158)]
+L_LINES = [(1, -5, 34), (2, -3, 85), (4, -3, 162), (4, 5, 159)]
+
+
+def lines_system(pool, x, y):
+    """The points where a line of g meets one of l (the roots), and g, f."""
+    roots = set()
+    for a1, b1, c1 in G_LINES:
+        for a2, b2, c2 in L_LINES:
+            det = F(a1 * b2 - a2 * b1)
+            if det:
+                roots.add(((b1 * c2 - b2 * c1) / det, (a2 * c1 - a1 * c2) / det))
+    g = 2 * product(a * x + b * y + c for a, b, c in G_LINES)
+    return roots, g, g / 2 + product(a * x + b * y + c for a, b, c in L_LINES)
+
+
 def test_a_point_with_no_root_near_it_is_never_returned(pool, x, y):
     # Ten lines for g, four for l, f = g/2 + l: the roots are where a line of
     # l meets one of g (100 paths, more than the exact count is formed for).
@@ -1072,27 +1107,35 @@ def test_a_point_with_no_root_near_it_is_never_returned(pool, x, y):
     # are 10^5 beside terms of 10^19: small against the terms, yet no root.
     # Every point returned is within 10^-5 of its size of an exact root, or
     # the call fails.
-    g_lines = [(4, 0, 169), (1, -3, 36), (1, -1, 38), (2, -3, 83), (2, 1, 81), (2, 3, 76), (2, 3, 85),
-               (4, -5, 168), (4, -2, 151), (4, 3, 158)]
-    l_lines = [(1, -5, 34), (2, -3, 85), (4, -3, 162), (4, 5, 159)]
-    roots = set()
-    for a1, b1, c1 in g_lines:
-        for a2, b2, c2 in l_lines:
-            det = F(a1 * b2 - a2 * b1)
-            if det:
-                roots.add(((b1 * c2 - b2 * c1) / det, (a2 * c1 - a1 * c2) / det))
-    g = 2 * product(a * x + b * y + c for a, b, c in g_lines)
-    f = g / 2 + product(a * x + b * y + c for a, b, c in l_lines)
+    roots, g, f = lines_system(pool, x, y)
     for eqs in ([g, f], [f, g]):
-        try:
-            sols = qv.solve_numerical(eqs, [x, y])
-        except qv.HomotopyError as error:
-            assert error.code == "E-HOMOTOPY-004"
+        sols = answer_or_lost_path(eqs, [x, y])
+        if sols is None:
             continue
         for s in sols:
             size = max(1, *(abs(c) for c in s.coordinates))
             assert any(all(abs(F(c) - v) <= F(size) / 10**5 for c, v in zip(s.coordinates, root)) for root in roots), \
                 s.coordinates
+
+
+def test_no_simple_root_is_lost_behind_ends_that_are_no_root(pool, x, y):
+    # The same hundred paths in the order [f, g]: 97 of 99 ends stopped off
+    # the real line at points where f and g cancel to 10^-14 of their terms
+    # but no root lies, were counted as complex roots, and the simple real
+    # roots (-48.5, 7), (-48, -10), (-32.25, 11) were lost without an error.
+    # Each simple root (on one line of g and one of l) comes back certified,
+    # or the call fails.
+    roots, g, f = lines_system(pool, x, y)
+
+    def on(lines, p):
+        return sum(a * p[0] + b * p[1] + c == 0 for a, b, c in lines)
+    simple = {p for p in roots if on(G_LINES, p) == 1 and on(L_LINES, p) == 1}
+    assert {(F(-97, 2), F(7)), (F(-48), F(-10)), (F(-129, 4), F(11))} <= simple
+    for eqs in ([f, g], [g, f]):
+        sols = answer_or_lost_path(eqs, [x, y])
+        if sols is None:
+            continue
+        assert_each_root_certified(sols, simple)
 
 
 def test_a_certified_zero_coordinate_is_returned_as_zero(pool, x, y):
@@ -1135,3 +1178,86 @@ def test_a_failed_homotopy_names_a_way_out_that_works(pool, x, y):
     assert hasattr(qv.MultiPoly, "factor_z") and hasattr(qv.MultiPoly, "from_symbolic") and hasattr(qv, "real_roots")
     factors = [[fac for fac, _ in qv.MultiPoly.from_symbolic(e, [x, y]).factor_z().factor_list()] for e in (f, g)]
     assert [len(fs) for fs in factors] == [3, 2]
+
+
+def test_a_multiple_root_at_the_origin_beside_simple_roots_in_either_order(pool, x, y):
+    # Three lines of f and two of g through the origin (multiplicity 6)
+    # beside three simple roots: Newton left one of the six ends 10^-12 off
+    # the origin, where f and g against their terms at the point alone are
+    # of order 1, and [g, f] was refused while [f, g] answered.
+    f = x * y * (x - y) / pool.integer(5 * 10**11)
+    g = -(2 * x - y) * (4 * x + y) * (4 * x - 3 * y + 40000) / pool.integer(10**12)
+    simple = [(F(-40000), F(-40000)), (F(-10000), F(0)), (F(0), F(40000, 3))]
+    for eqs in ([g, f], [f, g]):
+        sols = qv.solve_numerical(eqs, [x, y])
+        assert len(sols) == 4, [s.coordinates for s in sols]
+        assert_each_root_certified(sols, simple)
+        origin = [s for s in sols if all(abs(c) <= 1e-6 for c in s.coordinates)]
+        assert len(origin) == 1 and not origin[0].smale_certified, [s.coordinates for s in sols]
+
+
+def test_paths_among_a_cluster_are_not_ended_at_a_neighbour_s_root(pool, x, y):
+    # Six line intersections within 10^-4 of their size (x near 3.8·10^6):
+    # paths whose endgame did not settle went on inwards and Newton at t = 1
+    # ended two of them at one root, which the exact count then refused.
+    f = -(3 * x - 4 * y - 11400900) * (4 * x + y - 15199600) / pool.integer(10**4)
+    g = (y - 100) * (2 * x + y - 7600050) * (5 * x + 4 * y - 19000400) / pool.integer(250000)
+    exact = [(F(3800100), F(-150)), (F(11401300, 3), F(100)), (F(7600325, 2), F(-825, 8)), (F(3799775), F(500)),
+             (F(3799875), F(100)), (F(41798000, 11), F(3600, 11))]
+    for eqs in ([f, g], [g, f]):
+        sols = qv.solve_numerical(eqs, [x, y])
+        assert len(sols) == 6, [s.coordinates for s in sols]
+        assert_each_root_certified(sols, exact)
+
+
+def one_root_beside_ends_at_infinity(pool, x, y, name):
+    """f = c·g + (x - a)(y - b) with one simple root; the equations, the variables in order, the root in that order."""
+    z = pool.symbol("z")
+    if name == "f = 2g + (x - 100)(y - 720)":
+        g = 2 * x * y**2 - 1440 * x * y - 200 * y**2 + 144007 * y + 525200
+        return [g, 2 * g + (x - 100) * (y - 720)], [x, y], (F(100), F(-525200, 7))
+    if name == "f = g + (x - 180000)(y + 920000), variables y, x":
+        g = 2 * x * y**2 + 1840000 * x * y - 360000 * y**2 - 331199999930 * y + 139200000000
+        return [g + (x - 180000) * (y + 920000), g], [y, x], (F(-13920000000, 7), F(180000))
+    if name == "three variables, a plane between":
+        g = 2 * x * y**2 - 1800000 * x * y + 680000 * y**2 - 611999999800 * y + 736900000000
+        f = 2 * g + (x + 340000) * (y - 900000)
+        return [f, z - x - 2 * y - 7, g], [z, y, x], (F(-7369339993), F(-3684500000), F(-340000))
+    raise KeyError(name)
+
+
+@pytest.mark.parametrize("name", ["f = 2g + (x - 100)(y - 720)", "f = g + (x - 180000)(y + 920000), variables y, x",
+                                  "three variables, a plane between"])
+def test_an_end_taken_for_a_complex_root_must_be_one_even_when_the_count_matches(pool, x, y, name):
+    # One simple root each. The finite end was settled as a complex root
+    # that is none (F small against its terms there), matched the exact
+    # count of 1 and was dropped as complex: [] without an error. The root
+    # comes back certified, or the call fails.
+    eqs, variables, root = one_root_beside_ends_at_infinity(pool, x, y, name)
+    for order in (eqs, eqs[::-1]):
+        try:
+            sols = qv.solve_numerical(order, variables)
+        except qv.HomotopyError as error:
+            assert error.code == "E-HOMOTOPY-004"
+            continue
+        assert len(sols) == 1, [s.coordinates for s in sols]
+        assert_each_root_certified(sols, [root])
+
+
+def test_pairs_of_close_roots_and_far_roots_beside_i_stay_answered(pool, x, y):
+    # Moving a small system's next scales towards the ends that did not
+    # settle, before every γ was tried, refused both: four simple roots in
+    # pairs 2.5·10^-8 apart, and six roots near 10^10 beside x² + 1.
+    f = (3 * x + 2 * y - 30) * (5 * x - 2 * y + 20) / pool.integer(100)
+    g = (2 * x - 45) * (40000000 * x - 900000001) / pool.integer(5 * 10**8)
+    exact = [(F(45, 2), F(-75, 4)), (F(45, 2), F(265, 4)), (F(900000001, 40000000), F(-1500000003, 80000000)),
+             (F(900000001, 40000000), F(5300000005, 80000000))]
+    for eqs in ([f, g], [g, f]):
+        sols = qv.solve_numerical(eqs, [x, y])
+        assert len(sols) == 4, [s.coordinates for s in sols]
+        assert_each_root_certified(sols, exact)
+    roots = [F(-16 * 10**9), F(45 * 10**9), F(2 * 10**10), F(-13 * 10**9), F(-58 * 10**9), F(-72 * 10**9, 7)]
+    p = product(x - r.numerator / pool.integer(r.denominator) for r in roots) * (x**2 + 1)
+    sols = qv.solve_numerical([p], [x])
+    assert len(sols) == 6, [s.coordinates for s in sols]
+    assert_each_root_certified(sols, [(r,) for r in roots])
