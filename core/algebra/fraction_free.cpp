@@ -2,6 +2,8 @@
 
 #include <algorithm>
 #include <cmath>
+#include <functional>
+#include <numeric>
 #include <string>
 #include <utility>
 
@@ -22,33 +24,45 @@ std::optional<std::vector<std::vector<BigRat>>> rational_inverse(const std::vect
 
 namespace {
 
-// Refuses a determinant (or inverse) whose value could pass kMaxPowerBits:
-// FLINT allocates for it inside one call, where GMP stops the process when
-// memory runs out (three entries of 2^(10^9) + k a row did under a 2 GB
-// limit). The bound is Hadamard's over the rows cleared of denominators:
-// each row's largest numerator times its denominators, and √n a row.
-void check_determinant_size(const char* op, size_t n, const std::vector<RationalRef>& entries) {
-  double bits = 0;
-  for (size_t i = 0; i < n; ++i) {
+// log2 of Hadamard's bound on the minors of order k = min(rows, cols), read
+// along rows (each cleared of its denominators: its widest numerator times
+// its denominators, and √(its length)): the k largest of them. A minor has
+// only k rows, so a tall matrix is not charged for rows no minor holds.
+double hadamard_log2(size_t lines, size_t length, size_t k,
+                     const std::function<const RationalRef&(size_t line, size_t at)>& entry) {
+  std::vector<double> terms(lines);
+  for (size_t i = 0; i < lines; ++i) {
     size_t widest = 0;
     double denominators = 0;
-    for (size_t j = 0; j < n; ++j) {
-      const RationalRef& e = entries[i * n + j];
+    for (size_t j = 0; j < length; ++j) {
+      const RationalRef& e = entry(i, j);
       widest = std::max(widest, mpz_sizeinbase(e.num, 2));
       if (e.den != nullptr && mpz_cmp_ui(e.den, 1) != 0) denominators += static_cast<double>(mpz_sizeinbase(e.den, 2));
     }
-    bits += static_cast<double>(widest) + denominators + 0.5 * std::log2(static_cast<double>(n));
+    terms[i] = static_cast<double>(widest) + denominators + 0.5 * std::log2(static_cast<double>(std::max<size_t>(length, 1)));
   }
+  std::partial_sort(terms.begin(), terms.begin() + static_cast<ptrdiff_t>(k), terms.end(), std::greater<double>());
+  return std::accumulate(terms.begin(), terms.begin() + static_cast<ptrdiff_t>(k), 0.0);
+}
+
+}  // namespace
+
+void check_minor_size(const char* op, size_t rows, size_t cols, const std::vector<RationalRef>& entries) {
+  const size_t k = std::min(rows, cols);
+  // Read along rows and along columns (the transpose has the same minors):
+  // the smaller bound holds.
+  const double bits =
+      std::min(hadamard_log2(rows, cols, k, [&](size_t i, size_t j) -> const RationalRef& { return entries[i * cols + j]; }),
+               hadamard_log2(cols, rows, k, [&](size_t j, size_t i) -> const RationalRef& { return entries[i * cols + j]; }));
   if (bits > static_cast<double>(kMaxPowerBits)) {
     throw LimitExceeded(std::string(op) + ": the value could need about " + bits_estimate_text(bits) +
                         " bits, above the cap of " + std::to_string(kMaxPowerBits) + " bits");
   }
 }
 
-}  // namespace
 
 BigRat rational_determinant(size_t n, const std::vector<RationalRef>& entries, Budget* budget) {
-  check_determinant_size("determinant", n, entries);
+  check_minor_size("determinant", n, n, entries);
   // FLINT's call cannot be stopped inside: it is charged what the elimination
   // would be charged row update by row update, and polled around.
   charge(budget, static_cast<uint64_t>(n) * n);
@@ -60,7 +74,7 @@ BigRat rational_determinant(size_t n, const std::vector<RationalRef>& entries, B
 
 std::optional<std::vector<std::vector<BigRat>>> rational_inverse(size_t n, const std::vector<RationalRef>& entries,
                                                                   Budget* budget) {
-  check_determinant_size("inverse", n, entries);
+  check_minor_size("inverse", n, n, entries);
   charge(budget, static_cast<uint64_t>(n) * n);
   poll(budget);
   auto inverse = FlintRatMat::from_square_refs(n, entries).inverse();

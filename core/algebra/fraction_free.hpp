@@ -130,6 +130,17 @@ std::optional<std::pair<DomainRows<D>, typename D::Element>> bareiss_inverse(con
   return std::make_pair(std::move(x), delta);
 }
 
+// Refuses (LimitExceeded, naming `op`) a rows × cols rational matrix, entries
+// row-major, some of whose minors could pass kMaxPowerBits: every exact
+// elimination over Q (Gauss–Jordan, LU, Gram–Schmidt, the characteristic
+// polynomial) makes values that are quotients of such minors, and GMP stops
+// the process when memory for one of them runs out. The bound is Hadamard's
+// on the minors of order min(rows, cols), over the rows cleared of
+// denominators (each row's widest numerator times its denominators, and
+// √cols a row: the largest min(rows, cols) of them), or over the columns
+// likewise, whichever is smaller.
+void check_minor_size(const char* op, size_t rows, size_t cols, const std::vector<RationalRef>& entries);
+
 // The determinant and the inverse (absent when singular) of a square rational
 // matrix (ContractViolation otherwise). Each is one value whatever the
 // method: FLINT's multimodular routines compute them, far ahead of

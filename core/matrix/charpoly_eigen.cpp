@@ -7,6 +7,7 @@
 #include "core/errors/area_error.hpp"
 #include "core/flint/rat_mat.hpp"
 #include "core/kernel/queries.hpp"
+#include "core/matrix/entry_ops.hpp"
 #include "core/matrix/expr_arith.hpp"
 #include "core/matrix/matrix_error.hpp"
 #include "core/matrix/rational_grid.hpp"
@@ -53,6 +54,7 @@ std::pair<ExprId, ExprId> order_by_text(ExprId a, ExprId b, const ExprPool& pool
 
 LambdaPolynomial charpoly(const Matrix& m, ExprPool& pool, Budget* budget) {
   if (!m.is_square()) throw make_eigen_error(EigenErrorKind::NotSquare);
+  refuse_undefined_entries(m, pool);
   const size_t n = m.rows;
   const ExprId lambda = fresh_eigen_lambda(pool);
   const ExprId minus_one = pool.integer_i64(-1);
@@ -78,6 +80,9 @@ LambdaPolynomial Matrix::characteristic_polynomial_lambda_minus_m(const Matrix& 
 
 CharacteristicFactors characteristic_factors(const Matrix& m, ExprPool& pool, Budget* budget) {
   if (!m.is_square()) throw make_eigen_error(EigenErrorKind::NotSquare);
+  // Eigenvalues, eigenvectors, the Jordan form and the exponential all start
+  // here: an entry without a value refuses them all.
+  refuse_undefined_entries(m, pool);
   if (std::optional<RationalGrid> grid = rational_grid(m, pool)) {
     const ExprId lambda = fresh_eigen_lambda(pool);
     // det(λ·I − M) over Q, its denominators cleared.

@@ -6,6 +6,7 @@
 #include <optional>
 
 #include "core/algebra/expr_qpoly.hpp"
+#include "core/matrix/entry_ops.hpp"
 #include "core/matrix/expr_arith.hpp"
 #include "core/matrix/matrix.hpp"
 #include "core/matrix/matrix_error.hpp"
@@ -88,6 +89,7 @@ Matrix symbolic_cholesky(const Matrix& a, ExprPool& pool, Budget* budget) {
 
 Matrix Matrix::cholesky(const Matrix& a, ExprPool& pool, Budget* budget) {
   if (!a.is_square()) throw make_linear_algebra_error(LinearAlgebraErrorKind::NotSquare);
+  refuse_undefined_entries(a, pool);
   if (std::optional<RationalGrid> grid = rational_grid(a, pool)) return rational_cholesky(*grid, pool, budget);
   return symbolic_cholesky(a, pool, budget);
 }

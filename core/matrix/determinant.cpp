@@ -114,7 +114,7 @@ ExprId Matrix::det(const Matrix& a, ExprPool& pool, Budget* budget) {
   if (std::optional<std::vector<RationalRef>> refs = number_refs(a, pool)) {
     return rational_to_expr(pool, quorvane::rational_determinant(n, *refs, budget));
   }
-  if (std::optional<RationalGrid> grid = rational_grid(a, pool)) return rational_determinant(*grid, pool, budget);
+  if (std::optional<RationalGrid> grid = rational_grid(a, pool, "determinant")) return rational_determinant(*grid, pool, budget);
   if (n > kCofactorMaxOrder) {
     if (std::optional<GeneratorPolys> polys = entries_as_generator_polys(a.entries, pool, budget)) {
       check_determinant_size(polys->values, n);

@@ -1,8 +1,12 @@
 #include "core/matrix/entry_ops.hpp"
 
+#include "core/kernel/queries.hpp"
+#include "core/kernel/search.hpp"
 #include "core/matrix/expr_arith.hpp"
 #include "core/matrix/matrix_error.hpp"
 #include "core/matrix/rational_grid.hpp"
+#include "core/primitive/builtin_table.hpp"
+#include "core/primitive/poles.hpp"
 #include "core/render/display.hpp"
 #include "core/zero_test/zero_test.hpp"
 
@@ -120,9 +124,40 @@ bool entry_is_zero(ExprId e, ExprPool& pool, Budget* budget) {
   throw_zero_undecided(e, pool);
 }
 
+namespace {
+
+// A pole written with numbers: 0 to a negative power (1/0, what subs(1/x,
+// {x: 0}) leaves) or a call at a pole its function's row lists (log(0)).
+// No rule may fold it into a value, so the entry has none.
+bool holds_literal_pole(const ExprPool& pool, ExprId id) {
+  return search_dag(pool, id, [&](ExprId e, const ExprNode& n) {
+    if (const auto* p = n.get_if<PowNode>()) {
+      const std::optional<BigRat> base = rational_value(pool, p->base);
+      const std::optional<BigRat> exponent = rational_value(pool, p->exponent);
+      if (base && base->is_zero() && exponent && exponent->sign() < 0) return SearchAnswer::Found;
+    } else if (const auto* f = n.get_if<FuncNode>()) {
+      const PrimitiveRow* row = builtin_row(pool.function_head(e));
+      if (row != nullptr && row->exact_pole != nullptr) {
+        std::vector<BigRat> args;
+        for (ExprId a : f->args) {
+          std::optional<BigRat> q = rational_value(pool, a);
+          if (!q) return SearchAnswer::Look;
+          args.push_back(std::move(*q));
+        }
+        if (at_listed_pole(*row, args)) return SearchAnswer::Found;
+      }
+    }
+    return SearchAnswer::Look;
+  });
+}
+
+}  // namespace
+
 void refuse_undefined_entries(const Matrix& a, const ExprPool& pool) {
   for (ExprId e : a.entries) {
-    if (holds_non_value(pool, e)) throw_zero_undecided(e, pool);
+    // A number has a value: a matrix of numbers needs no walk.
+    if (pool.kind(e) == NodeKind::Integer || pool.kind(e) == NodeKind::Rational) continue;
+    if (holds_non_value(pool, e) || holds_literal_pole(pool, e)) throw_zero_undecided(e, pool);
   }
 }
 

@@ -53,7 +53,8 @@ inline constexpr size_t kUndecidedTextBytes = 200;
 bool entry_is_zero(ExprId e, ExprPool& pool, Budget* budget = nullptr);
 // Refuses, as entry_is_zero does an undecided entry, a matrix with an entry
 // that has no value the field operations keep (∞, ∞ − ∞, 0·∞, a Float NaN
-// or ∞: holds_non_value): the simplifier and the generator readings would
+// or ∞: holds_non_value; 1/0 or a call at a listed pole, log(0)): the
+// simplifier and the generator readings would
 // fold ∞ − ∞ to 0, and a NaN ball excludes zero, so such an entry would be
 // taken for a zero or a pivot.
 void refuse_undefined_entries(const Matrix& a, const ExprPool& pool);

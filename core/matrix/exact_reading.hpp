@@ -8,7 +8,8 @@
 // Contract: read the pool only; absent as soon as an entry holds anything
 // else (a symbol, a float, a non-Integer exponent, a second square root, the
 // inverse of 0). A power whose value would exceed the size caps is refused
-// with LimitExceeded.
+// with LimitExceeded, and so are rational rows some of whose minors could
+// (check_grid_size): every caller eliminates.
 #pragma once
 
 #include <optional>

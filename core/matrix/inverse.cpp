@@ -59,7 +59,7 @@ Matrix Matrix::inverse(const Matrix& a, ExprPool& pool, Budget* budget) {
   if (std::optional<std::vector<RationalRef>> refs = number_refs(a, pool)) {
     return rational_inverse_matrix(a.rows, *refs, pool, budget);
   }
-  if (std::optional<RationalGrid> grid = rational_grid(a, pool)) {
+  if (std::optional<RationalGrid> grid = rational_grid(a, pool, "inverse")) {
     return rational_inverse_matrix(a.rows, square_row_refs(*grid), pool, budget);
   }
   return symbolic_inverse(a, pool, budget);

@@ -96,10 +96,13 @@ ExprId imaginary_unit(ExprPool& pool) { return pool.func(FunctionHead::Sqrt, {po
 
 std::vector<Matrix> Matrix::nullspace(const Matrix& a, ExprPool& pool, Budget* budget) {
   refuse_undefined_entries(a, pool);
+  // Read first: the closed form multiplies entries whose size the reading
+  // checks.
+  std::optional<RationalGrid> rows = exact_rational_rows(a, pool);
   if (a.rows == 2 && a.cols == 2) {
     if (std::optional<std::vector<Matrix>> closed = nullspace_2x2(a, pool, budget)) return std::move(*closed);
   }
-  if (auto rows = exact_rational_rows(a, pool)) {
+  if (rows) {
     return rational_vectors_as_columns(rational_nullspace(std::move(*rows), a.cols, budget), pool);
   }
   if (auto q = exact_quadratic_rows(a, pool)) {

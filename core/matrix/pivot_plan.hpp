@@ -11,10 +11,11 @@
 // Contract: exact_pivot_plan is absent when a generator of the entries is no
 // plain commutative symbol (a call, a root, a Float: their relations are the
 // zero test's to judge), when an entry has no reading, when a size cap is met
-// inside the reading, or when the minors could pass kMaxPlanMinorTerms terms
-// (a generic 8×8 matrix of 64 symbols has minors of 40320 terms, which the
-// zero test's balls pass over at far less cost). A Budget stop propagates;
-// the elimination polls it at every entry.
+// inside the reading or a proof, or when, the minors' bound past
+// kMaxPlanMinorTerms, a candidate zero at the point where the pivots are
+// read is not proven zero (a nonzero minor vanishing there). A Budget stop
+// propagates; the elimination polls it at every entry, the proofs at every
+// candidate and inside each minor.
 #pragma once
 
 #include <cstdint>
@@ -28,7 +29,9 @@
 
 namespace quorvane {
 
-// Largest bound on the terms of a minor for which the plan is computed.
+// Largest bound on the terms of a minor for which the plan is computed by
+// elimination over Z[symbols]; past it, the pivots are read at a point and
+// only the candidates zero there are proven (by their bordered minors).
 inline constexpr uint64_t kMaxPlanMinorTerms = uint64_t{1} << 14;
 
 struct PivotPlan {

@@ -266,6 +266,7 @@ RationalCanonicalForm Matrix::rational_canonical_form(const Matrix& a, ExprPool&
       grid[i].push_back(p.is_zero() ? BigRat() : p.coeffs()[0]);
     }
   }
+  check_grid_size(grid, n);
   const std::vector<RatUniPoly> factors = n == 0 ? std::vector<RatUniPoly>{} : invariant_factors(grid, budget);
   std::vector<Matrix> blocks;
   for (const RatUniPoly& f : factors) blocks.push_back(companion_block(f, pool, budget));

@@ -3,6 +3,7 @@
 #include "core/algebra/expr_exact.hpp"
 #include "core/algebra/expr_qpoly.hpp"
 #include "core/algebra/field_reading.hpp"
+#include "core/algebra/fraction_free.hpp"
 #include "core/algebra/rational_field.hpp"
 #include "core/base/contract.hpp"
 #include "core/kernel/queries.hpp"
@@ -25,7 +26,7 @@ std::optional<BigRat> entry_to_rational(ExprId id, const ExprPool& pool) {
   return read_in_field(pool, id, RationalField{}, kGridRules);
 }
 
-std::optional<RationalGrid> rational_grid(const Matrix& m, const ExprPool& pool) {
+std::optional<RationalGrid> rational_grid(const Matrix& m, const ExprPool& pool, const char* op) {
   // A matrix of numbers needs no walk.
   bool numbers = true;
   for (ExprId e : m.entries) numbers = numbers && (pool.kind(e) == NodeKind::Integer || pool.kind(e) == NodeKind::Rational);
@@ -45,7 +46,17 @@ std::optional<RationalGrid> rational_grid(const Matrix& m, const ExprPool& pool)
       grid[i].push_back(std::move(*q));
     }
   }
+  check_grid_size(grid, m.cols, op);
   return grid;
+}
+
+void check_grid_size(const RationalGrid& grid, size_t cols, const char* op) {
+  std::vector<RationalRef> refs;
+  refs.reserve(grid.size() * cols);
+  for (const auto& row : grid) {
+    for (const BigRat& q : row) refs.push_back({mpq_numref(q.get()), mpq_denref(q.get())});
+  }
+  check_minor_size(op, grid.size(), cols, refs);
 }
 
 std::optional<std::vector<RationalRef>> number_refs(const Matrix& m, const ExprPool& pool) {

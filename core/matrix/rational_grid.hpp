@@ -24,8 +24,13 @@ namespace quorvane {
 using RationalGrid = std::vector<std::vector<BigRat>>;
 
 std::optional<BigRat> entry_to_rational(ExprId id, const ExprPool& pool);
-// rows × cols rationals, or absent at the first entry (row-major) that is not rational.
-std::optional<RationalGrid> rational_grid(const Matrix& m, const ExprPool& pool);
+// rows × cols rationals, or absent at the first entry (row-major) that is not
+// rational. Every caller eliminates over Q, so a grid whose minors could pass
+// the size cap is LimitExceeded here (check_minor_size), before GMP allocates.
+std::optional<RationalGrid> rational_grid(const Matrix& m, const ExprPool& pool, const char* op = "exact elimination");
+// LimitExceeded when some minor of the grid (rows of `cols` entries) could
+// pass the size cap.
+void check_grid_size(const RationalGrid& grid, size_t cols, const char* op = "exact elimination");
 // The entries of a matrix of numbers (Integer and Rational nodes only),
 // row-major, read in place from the pool's nodes; absent when another node
 // kind is among them (rational_grid then reads the sums and products).

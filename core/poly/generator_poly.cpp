@@ -63,13 +63,26 @@ bool is_generator(const ExprNode& n, const ExprPool& pool, Reading reading) {
   }
 }
 
+// Operands past this many term pairs are polled for before FLINT works on
+// them (its calls cannot be stopped inside).
+inline constexpr uint64_t kPollTermPairs = uint64_t{1} << 12;
+
+uint64_t term_pairs(const MultiPoly& a, const MultiPoly& b) {
+  return static_cast<uint64_t>(a.term_count()) * static_cast<uint64_t>(b.term_count());
+}
+
+MultiPoly polled_mul(const MultiPoly& a, const MultiPoly& b) {
+  if (term_pairs(a, b) > kPollTermPairs) poll(nullptr);
+  return MultiPoly::mul(a, b);
+}
+
 MultiPoly power(const MultiPoly& base, uint32_t e, const std::vector<ExprId>& vars) {
   MultiPoly result = MultiPoly::constant(vars, 1);
   MultiPoly square = base;
   while (e != 0) {
-    if (e & 1u) result = MultiPoly::mul(result, square);
+    if (e & 1u) result = polled_mul(result, square);
     e >>= 1;
-    if (e != 0) square = MultiPoly::mul(square, square);
+    if (e != 0) square = polled_mul(square, square);
   }
   return result;
 }
@@ -294,9 +307,16 @@ GeneratorFraction GeneratorFraction::reduced(MultiPoly num, MultiPoly den) {
   if (den.is_zero()) contract_fail("GeneratorFraction: a zero denominator");
   if (num.is_zero()) return polynomial(std::move(num));
   if (den.is_constant_value(1)) return {std::move(num), std::move(den)};
-  // FLINT's gcd cannot be interrupted: the thread's budget is polled
-  // between gcds, charged by the size of each.
+  // FLINT's gcd cannot be interrupted: the thread's budget is charged by the
+  // size of each and polled before a large one. Past kMaxReadingGcdPairs the
+  // gcd's time has no useful bound (one of 10^4 × 3·10^4 terms in 10
+  // generators took 14 s where one of 2.6·10^4 × 8·10^3 took 50 ms): the
+  // quotient stays unreduced, whose value, and so whose zero numerator, is
+  // the same.
   charge(nullptr, num.term_count() + den.term_count());
+  const uint64_t pairs = term_pairs(num, den);
+  if (pairs > kMaxReadingGcdPairs) return {std::move(num), std::move(den)};
+  if (pairs > kPollTermPairs) poll(nullptr);
   if (std::optional<MultiPoly> g = MultiPoly::gcd(num, den); g && !g->is_constant_value(1)) {
     num = *MultiPoly::divides(num, *g);
     den = *MultiPoly::divides(den, *g);
@@ -305,25 +325,25 @@ GeneratorFraction GeneratorFraction::reduced(MultiPoly num, MultiPoly den) {
 }
 
 GeneratorFraction operator*(const GeneratorFraction& a, const GeneratorFraction& b) {
-  return GeneratorFraction::reduced(MultiPoly::mul(a.num, b.num), MultiPoly::mul(a.den, b.den));
+  return GeneratorFraction::reduced(polled_mul(a.num, b.num), polled_mul(a.den, b.den));
 }
 
 GeneratorFraction operator/(const GeneratorFraction& a, const GeneratorFraction& b) {
   if (b.num.is_zero()) contract_fail("GeneratorFraction: a division by zero");
-  return GeneratorFraction::reduced(MultiPoly::mul(a.num, b.den), MultiPoly::mul(a.den, b.num));
+  return GeneratorFraction::reduced(polled_mul(a.num, b.den), polled_mul(a.den, b.num));
 }
 
 GeneratorFraction operator+(const GeneratorFraction& a, const GeneratorFraction& b) {
   // Over one denominator the sum needs no cross products.
   if (a.den == b.den) return GeneratorFraction::reduced(MultiPoly::add(a.num, b.num), a.den);
-  return GeneratorFraction::reduced(MultiPoly::add(MultiPoly::mul(a.num, b.den), MultiPoly::mul(b.num, a.den)),
-                                    MultiPoly::mul(a.den, b.den));
+  return GeneratorFraction::reduced(MultiPoly::add(polled_mul(a.num, b.den), polled_mul(b.num, a.den)),
+                                    polled_mul(a.den, b.den));
 }
 
 GeneratorFraction operator-(const GeneratorFraction& a, const GeneratorFraction& b) {
   if (a.den == b.den) return GeneratorFraction::reduced(MultiPoly::sub(a.num, b.num), a.den);
-  return GeneratorFraction::reduced(MultiPoly::sub(MultiPoly::mul(a.num, b.den), MultiPoly::mul(b.num, a.den)),
-                                    MultiPoly::mul(a.den, b.den));
+  return GeneratorFraction::reduced(MultiPoly::sub(polled_mul(a.num, b.den), polled_mul(b.num, a.den)),
+                                    polled_mul(a.den, b.den));
 }
 
 ExprId GeneratorFraction::to_expr(ExprPool& pool) const {

@@ -26,8 +26,9 @@
 //   are finite Floats, at their exact binary value (those with no more than
 //   2^16 bits of significand and exponent; others are generators); negative
 //   powers are denominators; a quotient is kept in lowest terms (a gcd per
-//   sum and product), so a zero value is a zero numerator. Each reduction
-//   charges the thread's budget its terms, so it is polled between gcds. The inverse of a zero
+//   sum and product, none past kMaxReadingGcdPairs), and a zero value is a
+//   zero numerator either way. Each reduction charges the thread's budget
+//   its terms, and a large gcd or product is polled for before FLINT starts. The inverse of a zero
 //   polynomial leaves no reading (absent), and so does a product or power past
 //   the size caps of MultiPoly.
 #pragma once
@@ -43,6 +44,9 @@
 namespace quorvane {
 
 inline constexpr int64_t kMaxRingExponent = 64;
+// A quotient whose numerator and denominator make more term pairs than this
+// is left unreduced (no gcd): see GeneratorFraction::reduced.
+inline constexpr uint64_t kMaxReadingGcdPairs = uint64_t{1} << 27;
 
 struct GeneratorPolys {
   std::vector<ExprId> generators;
@@ -56,7 +60,8 @@ std::optional<GeneratorPolys> entries_as_generator_polys(const std::vector<ExprI
 using GeneratorPolyDomain = MultiPolyDomain;
 
 // A quotient of polynomials over one generator list, in lowest terms after
-// every operation (the zero numerator over the denominator 1). The
+// every operation (the zero numerator over the denominator 1) unless the
+// gcd would pass kMaxReadingGcdPairs: then unreduced, the same value. The
 // denominator is never the zero polynomial.
 struct GeneratorFraction {
   MultiPoly num;

@@ -120,6 +120,13 @@ struct PrimitiveRow {
   // tanh, sqrt), which limits at infinity compare with other exponentials;
   // null: the call is compared as it stands.
   ExponentialForm exponential_form = nullptr;
+  // The call written with sin, cos and exp of plainer arguments, an identity
+  // wherever the call has a value (series_rules.hpp: tan as sin/cos, sinh
+  // through exp(u) and exp(−u), sin and cos of sums and integer multiples
+  // by the addition formulas), whose relations (sin² + cos² = 1,
+  // exp(u)·exp(−u) = 1) the zero test's reading knows; null or the call
+  // itself: the call is read as it stands.
+  ReadingForm reading_form = nullptr;
   // Where a real call stops being continuous (limits substitute a point only
   // away from there); None: continuous wherever its arguments are finite.
   RealSingularities singularities = RealSingularities::None;

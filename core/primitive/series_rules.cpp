@@ -116,4 +116,87 @@ ExprId sqrt(std::span<const ExprId> args, ExprPool& pool) {
 
 }  // namespace exponential_forms
 
+namespace reading_forms {
+
+namespace {
+
+// cos u + i·sin u, as the pair (cos, sin).
+struct Angle {
+  ExprId cos;
+  ExprId sin;
+};
+
+Angle compose(const Angle& a, const Angle& b, ExprPool& pool) {
+  const ExprId minus_one = pool.integer_i32(-1);
+  return {pool.add({pool.mul({a.cos, b.cos}), pool.mul({minus_one, a.sin, b.sin})}),
+          pool.add({pool.mul({a.sin, b.cos}), pool.mul({a.cos, b.sin})})};
+}
+
+// The term as n·u for an Integer factor n (n = 1 without one).
+std::pair<int64_t, ExprId> integer_multiple(ExprId t, ExprPool& pool) {
+  const auto* m = pool.node(t).get_if<MulNode>();
+  if (m == nullptr) return {1, t};
+  std::optional<int64_t> n;
+  std::vector<ExprId> rest;
+  for (ExprId f : m->factors) {
+    const auto* i = pool.node(f).get_if<IntegerNode>();
+    if (i != nullptr && !n && i->value.fits_i64()) {
+      n = i->value.to_i64();
+    } else {
+      rest.push_back(f);
+    }
+  }
+  if (!n || rest.empty()) return {1, t};
+  return {*n, rest.size() == 1 ? rest[0] : pool.mul(std::move(rest))};
+}
+
+// The angle of the argument expanded, or absent when there is nothing to
+// expand or it is past the caps.
+std::optional<Angle> expanded(ExprId u, ExprPool& pool) {
+  const auto* sum = pool.node(u).get_if<AddNode>();
+  const std::vector<ExprId> terms = sum != nullptr ? sum->terms : std::vector<ExprId>{u};
+  if (terms.size() > kMaxAngleTerms) return std::nullopt;
+  bool expands = terms.size() > 1;
+  // The expansion is a polynomial of degree Σ|n_k| in the sines and cosines:
+  // capped as a whole before anything is built.
+  std::vector<std::pair<int64_t, ExprId>> multiples;
+  int64_t degree = 0;
+  for (ExprId t : terms) {
+    const auto [n, v] = integer_multiple(t, pool);
+    if (n == 0 || n > kMaxAngleMultiple || n < -kMaxAngleMultiple) return std::nullopt;
+    degree += n < 0 ? -n : n;
+    if (degree > kMaxAngleMultiple) return std::nullopt;
+    multiples.emplace_back(n, v);
+  }
+  std::optional<Angle> total;
+  for (const auto& [n, v] : multiples) {
+    expands = expands || n != 1;
+    const Angle unit{pool.func(FunctionHead::Cos, {v}), pool.func(FunctionHead::Sin, {v})};
+    Angle a = unit;
+    for (int64_t k = 1; k < (n < 0 ? -n : n); ++k) a = compose(a, unit, pool);
+    if (n < 0) a.sin = pool.mul({pool.integer_i32(-1), a.sin});
+    total = total ? compose(*total, a, pool) : a;
+  }
+  if (!expands) return std::nullopt;
+  return total;
+}
+
+ExprId call_or(FunctionHead head, std::span<const ExprId> args, ExprPool& pool, ExprId Angle::*part) {
+  const ExprId u = exponential_forms::argument(args);
+  if (std::optional<Angle> a = expanded(u, pool)) return (*a).*part;
+  return pool.func(head, {u});
+}
+
+}  // namespace
+
+ExprId sin(std::span<const ExprId> args, ExprPool& pool) { return call_or(FunctionHead::Sin, args, pool, &Angle::sin); }
+
+ExprId cos(std::span<const ExprId> args, ExprPool& pool) { return call_or(FunctionHead::Cos, args, pool, &Angle::cos); }
+
+ExprId tan(std::span<const ExprId> args, ExprPool& pool) {
+  return pool.mul({sin(args, pool), pool.pow(cos(args, pool), pool.integer_i32(-1))});
+}
+
+}  // namespace reading_forms
+
 }  // namespace quorvane

@@ -34,6 +34,13 @@ namespace quorvane {
 using ExactValue = std::optional<BigRat> (*)(const BigRat& arg);
 using SeriesForm = ExprId (*)(std::span<const ExprId> args, ExprPool& pool);
 using ExponentialForm = ExprId (*)(std::span<const ExprId> args, ExprPool& pool);
+using ReadingForm = ExprId (*)(std::span<const ExprId> args, ExprPool& pool);
+
+// The largest degree Σ|n_k| of the sine and cosine of Σ n_k·u_k that their
+// reading_forms expand (a polynomial of that degree in the sin u_k, cos u_k),
+// and the most terms of a sum they expand.
+inline constexpr int64_t kMaxAngleMultiple = 16;
+inline constexpr size_t kMaxAngleTerms = 6;
 
 inline constexpr int64_t kMaxExactGammaArgument = 1024;
 
@@ -67,5 +74,15 @@ ExprId cosh(std::span<const ExprId> args, ExprPool& pool);
 ExprId tanh(std::span<const ExprId> args, ExprPool& pool);
 ExprId sqrt(std::span<const ExprId> args, ExprPool& pool);
 }  // namespace exponential_forms
+
+namespace reading_forms {
+// sin and cos of u = Σ n_k·u_k by the addition formulas (the call itself
+// when u is no such sum, or past kMaxAngleTerms or a degree Σ|n_k| of
+// kMaxAngleMultiple), and
+// tan(u) as sin(u)/cos(u) of those.
+ExprId sin(std::span<const ExprId> args, ExprPool& pool);
+ExprId cos(std::span<const ExprId> args, ExprPool& pool);
+ExprId tan(std::span<const ExprId> args, ExprPool& pool);
+}  // namespace reading_forms
 
 }  // namespace quorvane

@@ -11,6 +11,7 @@
 #include "core/kernel/sign.hpp"
 #include "core/ntheory/integer_factor.hpp"
 #include "core/poly/generator_poly.hpp"
+#include "core/primitive/builtin_table.hpp"
 #include "core/simplify/engine.hpp"
 
 namespace quorvane {
@@ -140,6 +141,24 @@ ExprId split_exp(ExprId arg, ExprPool& pool, Budget* budget) {
         if (q && v) return reading_rewrite(pool.pow(*v, pool.rational(q->numerator(), q->denominator())), pool, budget);
       }
     }
+    // exp(n·v) = exp(v)^n for an Integer n: one generator, its inverse a
+    // denominator (exp(−v) is 1/exp(v), exp(2v) is exp(v)²).
+    if (const auto* m = pool.node(u).get_if<MulNode>()) {
+      std::vector<ExprId> rest;
+      std::optional<int64_t> n;
+      for (ExprId f : m->factors) {
+        const auto* i = pool.node(f).get_if<IntegerNode>();
+        if (i != nullptr && !n && i->value <= kMaxRingExponent && i->value >= -kMaxRingExponent) {
+          n = i->value.to_i64();
+        } else {
+          rest.push_back(f);
+        }
+      }
+      if (n && *n != 0 && !rest.empty()) {
+        const ExprId v = rest.size() == 1 ? rest[0] : pool.mul(std::move(rest));
+        return pool.pow(pool.func(FunctionHead::Exp, {v}), pool.integer_i64(*n));
+      }
+    }
     return pool.func(FunctionHead::Exp, {u});
   };
   const auto* sum = pool.node(arg).get_if<AddNode>();
@@ -181,12 +200,38 @@ std::optional<ExprId> denested_square_root(ExprId id, ExprPool& pool, Budget* bu
                    b.sign() > 0 ? second : pool.mul({pool.integer_i64(-1), second})});
 }
 
+// a as exp(u)^n, n an Integer (1 for exp(u) itself), for u proven real:
+// then a^q = exp(q·n·u) for every Rational q. Absent otherwise.
+std::optional<std::pair<BigRat, ExprId>> real_exp_power(ExprId a, const ExprPool& pool) {
+  BigRat n = BigRat::from_i64(1);
+  ExprId base = a;
+  if (const auto* p = pool.node(a).get_if<PowNode>()) {
+    const auto* k = pool.node(p->exponent).get_if<IntegerNode>();
+    if (k == nullptr) return std::nullopt;
+    n = BigRat(k->value);
+    base = p->base;
+  }
+  std::optional<ExprId> u = unary_call_arg(pool, base, FunctionHead::Exp);
+  if (!u || !proven_real(pool, *u)) return std::nullopt;
+  return std::make_pair(std::move(n), *u);
+}
+
 // The rewrites of reading_normal_form at one node whose children are done.
 ExprId reading_rewrite(ExprId r, ExprPool& pool, Budget* budget) {
+  // A call its row writes in sin, cos and exp of plainer arguments: those
+  // are read in turn (tan(x + y) through sin(x + y) and cos(x + y)).
+  if (const auto* f = pool.node(r).get_if<FuncNode>()) {
+    const PrimitiveRow* row = builtin_row(pool.function_head(r));
+    if (row != nullptr && row->reading_form != nullptr) {
+      const std::vector<ExprId> args = f->args;
+      const ExprId form = row->reading_form(args, pool);
+      if (form != r) return reading_normal_form(form, pool, budget);
+    }
+  }
   if (std::optional<ExprId> a = unary_call_arg(pool, r, FunctionHead::Sqrt)) {
     if (std::optional<BigRat> d = small_rational(pool, *a)) return split_power(*d, 1, 2, pool, budget).value_or(r);
-    if (std::optional<ExprId> u = unary_call_arg(pool, *a, FunctionHead::Exp); u && proven_real(pool, *u)) {
-      return split_exp(times(BigRat(BigInt(int64_t{1}), BigInt(int64_t{2})), *u, pool), pool, budget);
+    if (std::optional<std::pair<BigRat, ExprId>> e = real_exp_power(*a, pool)) {
+      return split_exp(times(e->first * BigRat(BigInt(int64_t{1}), BigInt(int64_t{2})), e->second, pool), pool, budget);
     }
     return pool.pow(*a, pool.rational_i32(1, 2));
   }
@@ -224,8 +269,8 @@ ExprId reading_rewrite(ExprId r, ExprPool& pool, Budget* budget) {
     }
   }
   if (q != nullptr) {
-    if (std::optional<ExprId> u = unary_call_arg(pool, p->base, FunctionHead::Exp); u && proven_real(pool, *u)) {
-      return split_exp(times(q->value, *u, pool), pool, budget);
+    if (std::optional<std::pair<BigRat, ExprId>> e = real_exp_power(p->base, pool)) {
+      return split_exp(times(q->value * e->first, e->second, pool), pool, budget);
     }
     const BigInt& a = q->value.numerator();
     const BigInt& b = q->value.denominator();

@@ -41,10 +41,14 @@ ExprId fold_square_root_powers(ExprId id, ExprPool& pool);
 // - log(d) for such a rational d > 0: Σ e·log(p) over its primes (log 4 =
 //   2·log 2);
 // - exp(a + b + …) = exp(a)·exp(b)·…, exp(log u) = u, exp(r·log u) = u^r for
-//   a Rational r; several numbers among a product's factors as one;
+//   a Rational r, exp(n·v) = exp(v)^n for an Integer |n| ≤ kMaxRingExponent;
+//   several numbers among a product's factors as one;
 // - for u proven real by its symbols' domains (core/kernel/sign.hpp):
 //   log(exp u) = u, exp(u)^r = exp(r·u) for a Rational r (sqrt(exp u) too),
-//   abs(u)^(2k) = u^(2k).
+//   abs(u)^(2k) = u^(2k);
+// - a call its function row writes in sin, cos and exp (reading_form: tan
+//   as sin/cos, sinh, cosh, tanh through exp(±u), sin and cos of sums and
+//   integer multiples by the addition formulas), that form read in turn.
 // Other nodes are rebuilt with their children's results.
 inline constexpr size_t kMaxSplitRadicandBits = 64;
 ExprId reading_normal_form(ExprId id, ExprPool& pool, Budget* budget = nullptr);

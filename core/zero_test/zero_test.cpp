@@ -177,6 +177,8 @@ bool reduced_in(const MultiPoly& p, const std::vector<size_t>& variables) {
   return true;
 }
 
+inline constexpr int kRemainderRounds = 4;
+
 // The quotient reading's verdict: True for a zero numerator, False for a
 // nonzero one over independent symbols, Unknown otherwise (no reading, or
 // generators that may be related).
@@ -185,12 +187,19 @@ Truth fraction_zero(ExprId id, const ExprPool& pool, Budget* budget) {
     std::optional<GeneratorFractionReading> r = read_generator_fraction(id, pool, budget);
     if (!r) return Truth::Unknown;
     // A zero remainder by the relations the reading knows proves zero; the
-    // remainders are taken one relation after another, which may miss a
-    // member of their ideal but never takes a nonzero value for zero.
+    // remainders are taken one relation after another, in rounds while a
+    // round changes them (one relation's remainder may open another's:
+    // exp(2x)·exp(−x) − exp(x) needs exp(2x) = exp(x)² first, then
+    // exp(x)·exp(−x) = 1), which may miss a member of their ideal but never
+    // takes a nonzero value for zero.
     auto remainder = [&](MultiPoly p) {
-      for (const MultiPoly& relation : r->relations) {
-        if (p.is_zero()) break;
-        p = MultiPoly::divrem(p, relation).remainder;
+      for (int round = 0; round < kRemainderRounds; ++round) {
+        const MultiPoly before = p;
+        for (const MultiPoly& relation : r->relations) {
+          if (p.is_zero()) return p;
+          p = MultiPoly::divrem(p, relation).remainder;
+        }
+        if (p == before) break;
       }
       return p;
     };

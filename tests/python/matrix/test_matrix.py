@@ -313,6 +313,26 @@ def test_determinant_in_many_symbols_answers_or_names_the_size_cap():
         assert "32-bit" not in str(info.value)
 
 
+# A minor of a tall or wide matrix has only min(rows, cols) rows: the size
+# check of the exact eliminations charges no more, so these are answered
+# (entries of 10^8 bits, twelve of them past 2^30 together; every minor a
+# single entry), while two rows of billion-bit entries are refused before
+# GMP allocates, in the words of the operation.
+@pytest.mark.parametrize("rows, cols", [(12, 1), (1, 12)])
+def test_the_size_check_of_exact_eliminations_counts_the_rows_a_minor_holds(rows, cols):
+    big = P.integer(2) ** P.integer(10**8)
+    m = qv.Matrix([[big + P.integer(i + j) for j in range(cols)] for i in range(rows)])
+    assert m.rank() == 1
+
+
+def test_the_size_check_names_the_operation_it_refuses():
+    huge = P.integer(2) ** P.integer(10**9)
+    square = qv.Matrix([[huge + P.integer(1), P.integer(2)], [P.integer(3), huge + P.integer(4)]])
+    for op, name in (("det", "determinant"), ("rank", "exact elimination")):
+        with pytest.raises(ValueError, match=rf"^{name}: the value could need about .* above the cap of 1073741824 bits$"):
+            getattr(square, op)()
+
+
 def test_zeros_the_simplifier_leaves_standing_are_not_divisors():
     # sqrt(2)^2 - 2 stays unsimplified: the matrix is singular all the same.
     r2 = qv.sqrt(P.integer(2))

@@ -281,6 +281,7 @@ def test_a_rational_written_as_a_power_is_read_as_that_rational():
         assert sym_matrix(with_power.inverse()) == expected.inv()
         _, c = with_power.rational_canonical_form()
         assert sym_matrix(c) == sym_matrix(with_rational.rational_canonical_form()[1])
-    # The inverse of 0 is no rational: refused, not read.
-    with pytest.raises(qv.EigenError):
+    # The inverse of 0 is no rational, nor any value: refused, not read.
+    with pytest.raises(qv.LinearAlgebraError) as info:
         qv.Matrix([[P.integer(0) ** -1]]).eigenvals()
+    assert info.value.code == "E-LINALG-010"

@@ -238,6 +238,9 @@ def undefined_entries(pool):
         "(1 + oo) - oo": (one + oo) - oo,
         "nan": one * nan,
         "inf - inf": one * inf - one * inf,
+        # Poles written with numbers: what subs(1/x, {x: 0}) leaves, log(0).
+        "1/0": one / pool.integer(0),
+        "log(0)": qv.log(pool.integer(0)),
     }
 
 
@@ -249,8 +252,13 @@ def test_an_undefined_entry_is_neither_a_pivot_nor_a_zero(name):
     # [[-1, 1], [1, 0]]).
     pool = qv.ExprPool()
     e, one = undefined_entries(pool)[name], pool.integer(1)
-    for m in (qv.Matrix([[e]]), qv.Matrix([[e, one], [one, one]])):
-        for op in ("rank", "nullspace", "row_space", "column_space", "inverse", "lu", "qr"):
+    # The eigen routes too: [[oo - oo]] had the eigenvalue 0 and the Jordan form [[0]].
+    zero = pool.integer(0)
+    below = qv.Matrix([[one, zero, zero], [zero, one, zero], [zero, e, one]])
+    for m in (qv.Matrix([[e]]), qv.Matrix([[e, one], [one, one]]), qv.Matrix([[e, one], [zero, one]]), below):
+        for op in ("rank", "nullspace", "row_space", "column_space", "inverse", "lu", "qr", "eigenvals", "eigenvects",
+                   "diagonalize", "jordan_form", "matrix_exp", "minimal_polynomial",
+                   "characteristic_polynomial_lambda_minus_m", "cholesky"):
             with pytest.raises(qv.LinearAlgebraError) as info:
                 getattr(m, op)()
             assert info.value.code == "E-LINALG-010", (op, str(m))
@@ -302,6 +310,70 @@ def test_constant_matrices_whose_relations_are_the_principal_branches(name):
             m.inverse()
     else:
         m.inverse()
+
+
+# Matrices singular only through textbook identities of trigonometric and
+# hyperbolic functions: the zero test reads tan as sin/cos, sinh, cosh and
+# tanh through exp(±u), and sin, cos of sums and integer multiples by the
+# addition formulas, over the relations sin² + cos² = 1 and
+# exp(u)·exp(−u) = 1 (these were refused with E-LINALG-010). The last rows
+# are not singular, and stay so. x, y Real; z Complex, for which the
+# identities hold as well.
+IDENTITY_CASES = [
+    ("[[tan x, sin x], [1, cos x]]", lambda p, x, y, z: [[qv.tan(x), qv.sin(x)], [1, qv.cos(x)]], 1),
+    ("[[sin 2x, sin x], [2 cos x, 1]]", lambda p, x, y, z: [[qv.sin(2 * x), qv.sin(x)], [2 * qv.cos(x), 1]], 1),
+    ("[[cos(x + y), 1], [cos x cos y - sin x sin y, 1]]", lambda p, x, y, z: [
+        [qv.cos(x + y), 1], [qv.cos(x) * qv.cos(y) - qv.sin(x) * qv.sin(y), 1]], 1),
+    ("[[cosh x + sinh x, 1], [exp x, 1]]", lambda p, x, y, z: [[qv.cosh(x) + qv.sinh(x), 1], [qv.exp(x), 1]], 1),
+    ("[[cosh^2 x - sinh^2 x, 1], [1, 1]]", lambda p, x, y, z: [[qv.cosh(x) ** 2 - qv.sinh(x) ** 2, 1], [1, 1]], 1),
+    ("[[tanh x, 1], [sinh x / cosh x, 1]]", lambda p, x, y, z: [[qv.tanh(x), 1], [qv.sinh(x) / qv.cosh(x), 1]], 1),
+    ("[[sin(x - y), sin 3z], [sin x cos y - cos x sin y, 3 sin z - 4 sin^3 z]]", lambda p, x, y, z: [
+        [qv.sin(x - y), qv.sin(3 * z)], [qv.sin(x) * qv.cos(y) - qv.cos(x) * qv.sin(y),
+                                         3 * qv.sin(z) - 4 * qv.sin(z) ** 3]], 1),
+    ("[[cos^2 x - (1 + cos 2x)/2]]", lambda p, x, y, z: [[qv.cos(x) ** 2 - (1 + qv.cos(2 * x)) / 2]], 0),
+    ("[[tan(x + y), 1], [(tan x + tan y)/(1 - tan x tan y), 1]]", lambda p, x, y, z: [
+        [qv.tan(x + y), 1], [(qv.tan(x) + qv.tan(y)) / (1 - qv.tan(x) * qv.tan(y)), 1]], 1),
+    # Past the expansion's degree cap (Σ|n_k| = 96) the angle stays one
+    # generator, and tan = sin/cos still decides at once (the expansion of
+    # degree 96 ran 27 s before the reading's caps refused it).
+    ("[[tan(U) cos(U) - sin(U)]], U = 16(s0 + ... + s5)", lambda p, x, y, z: (lambda u: [
+        [qv.tan(u) * qv.cos(u) - qv.sin(u)]])(p.add([16 * p.symbol(f"s{k}") for k in range(6)])), 0),
+    ("[[sin 2x, sin x], [cos x, 1]]", lambda p, x, y, z: [[qv.sin(2 * x), qv.sin(x)], [qv.cos(x), 1]], 2),
+    ("[[cosh x, 1], [sinh x, 1]]", lambda p, x, y, z: [[qv.cosh(x), 1], [qv.sinh(x), 1]], 2),
+]
+
+
+@pytest.mark.parametrize("name", [c[0] for c in IDENTITY_CASES])
+def test_matrices_singular_through_trigonometric_and_hyperbolic_identities(name):
+    _, build, want = next(c for c in IDENTITY_CASES if c[0] == name)
+    pool = qv.ExprPool()
+    x, y, z = pool.symbol("x"), pool.symbol("y"), pool.symbol("z", "complex")
+    rows = [[e if isinstance(e, qv.Expr) else pool.integer(e) for e in row]
+            for row in build(pool, x, y, z)]
+    m = qv.Matrix(rows)
+    assert m.rank() == want
+    vectors = m.nullspace()
+    assert len(vectors) == len(rows[0]) - want
+    if len(rows) == len(rows[0]):
+        if want < len(rows):
+            with pytest.raises(qv.MatrixError, match="singular"):
+                m.inverse()
+        else:
+            m.inverse()
+
+
+def test_a_rank_deficient_polynomial_matrix_past_the_minor_bound_is_decided_exactly():
+    # (a_i + b_j)^4 lies in the span of a_i^m, m = 0..4: rank 5 of 6. The
+    # bound on its minors is far past the plan's cap (12 symbols, degree 24),
+    # so each candidate went to the zero test, which met its size caps and
+    # refused (E-LINALG-010). The pivots are read at a point, and the one
+    # candidate zero there is proven zero by its bordered minor's expansion.
+    pool = qv.ExprPool()
+    a = [pool.symbol(f"a{i}") for i in range(6)]
+    b = [pool.symbol(f"b{j}") for j in range(6)]
+    assert qv.Matrix([[(a[i] + b[j]) ** 4 for j in range(6)] for i in range(6)]).rank() == 5
+    # Of full rank: no candidate is zero at the point, nothing to prove.
+    assert qv.Matrix([[(a[i] + b[j]) ** 4 for j in range(5)] for i in range(5)]).rank() == 5
 
 
 def test_unevaluated_huge_powers_are_never_taken_for_zero():

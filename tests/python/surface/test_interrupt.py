@@ -414,17 +414,41 @@ def test_sigint_stops_a_symbolic_determinant_inside_its_last_step(delay):
     assert str(symbol_matrix(pool, 2).det()) == "((a0_0 * a1_1) + (a0_1 * a1_0 * -1))"
 
 
-def test_sigint_stops_the_rank_of_a_polynomial_matrix_between_the_gcds_of_its_zero_test():
-    # The zero test reads each candidate pivot of this rank-7 matrix as a
-    # quotient of polynomials in x, y, z, a FLINT gcd after every sum and
-    # product (some 8 s in all): the budget is polled between them, so the
-    # signal is heard within one gcd, not when the rank is known.
-    pool = qv.ExprPool()
-    x, y, z = pool.symbol("x"), pool.symbol("y"), pool.symbol("z")
-    m = qv.Matrix([[(x + i * y + j * z + 1) ** 6 for j in range(8)] for i in range(8)])
-    _, interrupted, _, lag = call_until_sigint("Matrix.rank", m.rank, 2.0)
-    assert interrupted, "the rank finished before the signal at 2 s"
-    assert lag < 2.0, f"the rank ran on for {lag:.1f} s after the signal"
+# Symbolic matrices whose pivots the zero test reads as quotients of
+# polynomials: single FLINT gcds of such readings ran for 14 s and more (the
+# QR below answered after 143 s, deaf to Ctrl-C; the rank took 8 s, deaf for
+# 6). Each runs in a process of its own, which gets SIGINT a second in if it
+# is still busy, and ends soon after: answered, refused or interrupted.
+ZERO_TEST_MATRICES = {
+    "rank of an 8x8 of (x + iy + jz + 1)^6": (
+        "x, y, z = p.symbol('x'), p.symbol('y'), p.symbol('z')\n"
+        "print(qv.Matrix([[(x + i*y + j*z + 1)**6 for j in range(8)] for i in range(8)]).rank())"),
+    "qr of a 4x4 with square roots": (
+        "x, y, I = p.symbol('x'), p.symbol('y'), p.integer\n"
+        "s2, s3, s6, h = qv.sqrt(I(2)), qv.sqrt(I(3)), qv.sqrt(I(6)), p.rational(1, 2)\n"
+        "r2 = I(2) ** h\n"
+        "m = qv.Matrix([[1/x, r2 + s6, qv.exp(x), s2 + s2*s3], [qv.exp(x), I(2), x, h + qv.sqrt(x)],\n"
+        "               [s2, 1 + r2, x, s3], [s2, qv.cos(y), s3, s3 + s3]])\n"
+        "m.qr()\n"
+        "print('answered')"),
+}
+ZERO_TEST_CHILD = (
+    "import quorvane as qv\n"
+    "p = qv.ExprPool()\n"
+    "try:\n"
+    "{body}\n"
+    "except (qv.LinearAlgebraError, qv.ConversionError) as e:\n"
+    "    print(e.code)\n"
+    "except KeyboardInterrupt:\n"
+    "    print('interrupted')\n"
+)
+
+
+@pytest.mark.parametrize("name", list(ZERO_TEST_MATRICES))
+def test_the_zero_test_of_a_symbolic_matrix_hears_sigint(name):
+    body = "\n".join("    " + line for line in ZERO_TEST_MATRICES[name].splitlines())
+    out = child_output_past_sigint(name, ZERO_TEST_CHILD.format(body=body))
+    assert out.strip() in {"7", "answered", "E-LINALG-010", "E-POLY-004", "interrupted"}, out
 
 
 # 0.05 s: inside the first factorisation, of the product of the 24
@@ -467,6 +491,23 @@ def test_sigint_stops_the_lex_phase_of_a_groebner_basis(delay):
     assert lag < 2.0, f"the lex phase ran on for {lag:.1f} s after the signal"
 
 
+def child_output_past_sigint(name, script):
+    """The output of `script` in a process of its own, which gets SIGINT a
+    second in if it is still busy and must end within 5 s of it."""
+    child = subprocess.Popen([sys.executable, "-c", script], stdout=subprocess.PIPE, text=True)
+    try:
+        child.wait(timeout=1.0)
+    except subprocess.TimeoutExpired:
+        child.send_signal(signal.SIGINT)
+    try:
+        out, _ = child.communicate(timeout=5.0)
+    except subprocess.TimeoutExpired:
+        child.kill()
+        child.communicate()
+        pytest.fail(f"{name} ran on for 5 s after SIGINT")
+    return out
+
+
 # Parts of these numbers past the factoriser's reach were searched by ECM
 # (and tested for primality) in single FLINT calls for 15 s and more before
 # they were refused, deaf to Ctrl-C: now they are refused at once, or a
@@ -494,18 +535,7 @@ CAPPED_CHILD = (
 
 @pytest.mark.parametrize("name", list(FACTORISATIONS_PAST_THE_CAP))
 def test_factorisation_past_its_cap_is_refused_at_once(name):
-    child = subprocess.Popen([sys.executable, "-c", CAPPED_CHILD.format(call=FACTORISATIONS_PAST_THE_CAP[name])],
-                             stdout=subprocess.PIPE, text=True)
-    try:
-        child.wait(timeout=1.0)
-    except subprocess.TimeoutExpired:
-        child.send_signal(signal.SIGINT)
-    try:
-        out, _ = child.communicate(timeout=5.0)
-    except subprocess.TimeoutExpired:
-        child.kill()
-        child.communicate()
-        pytest.fail(f"{name} ran on for 5 s after SIGINT")
+    out = child_output_past_sigint(name, CAPPED_CHILD.format(call=FACTORISATIONS_PAST_THE_CAP[name]))
     lines = out.splitlines()
     assert lines and (lines[0] == "interrupted" or lines[0].startswith("E-NT-002 factorisation is capped: ")), out
     if lines[0] != "interrupted":

@@ -27,6 +27,9 @@ SCRIPT = textwrap.dedent("""
         lambda: qv.Matrix([[big + I(1), big + I(2), big + I(5)], [big + I(3), big, I(7)],
                            [I(1), big + I(9), big + I(4)]]).det(),
         lambda: qv.Matrix([[big + I(1), I(2)], [I(3), big + I(4)]]).inverse(),
+        # every exact elimination over Q of such a matrix: quotients of its minors
+        *[lambda op=op: getattr(qv.Matrix([[big + I(1), I(2)], [I(3), big + I(4)]]), op)()
+          for op in ("rank", "nullspace", "lu", "qr", "eigenvals", "rational_canonical_form")],
         # conversions past the coefficient and degree caps
         lambda: qv.UniPoly.from_symbolic((big + x) ** I(4), x),
         lambda: qv.UniPoly.from_symbolic((x + 1) ** I(2**31), x),
@@ -63,6 +66,6 @@ def test_calls_past_memory_raise_and_the_interpreter_survives():
     lines = out.stdout.splitlines()
     assert lines[-1] == "survived (y + 1)", out.stdout
     outcomes = lines[:-1]
-    assert len(outcomes) == 13, out.stdout
+    assert len(outcomes) == 19, out.stdout
     for line in outcomes:
         assert " raised " in line, out.stdout
