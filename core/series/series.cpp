@@ -304,15 +304,24 @@ uint64_t saturating_mul(uint64_t a, const BigInt& b) {
   return v > UINT64_MAX / a ? UINT64_MAX : a * v;
 }
 
+// The frame of the degree walks: a node, its next child and the degree so far.
+struct DegreeFrame {
+  ExprId id = 0;
+  size_t next = 0;
+  uint64_t acc = 0;
+};
+
+WalkStep<uint64_t> next_degree_child(DegreeFrame& f, const ExprNode& n) {
+  const ChildList children(n);
+  if (f.next < children.size()) return WalkStep<uint64_t>::visit(children[f.next++]);
+  return WalkStep<uint64_t>::finish(f.acc);
+}
+
 // The walk of written_degree: each node's degree from its children's.
 class WrittenDegree {
  public:
   using Result = uint64_t;
-  struct Frame {
-    ExprId id = 0;
-    size_t next = 0;
-    uint64_t acc = 0;
-  };
+  using Frame = DegreeFrame;
 
   explicit WrittenDegree(const ExprPool& pool) : pool_(pool) {}
 
@@ -322,7 +331,7 @@ class WrittenDegree {
     f.acc = 0;
     const ExprNode& n = pool_.node(key.id);
     if (n.kind() == NodeKind::Symbol) return WalkStep<uint64_t>::finish(1);
-    return next_child(f, n);
+    return next_degree_child(f, n);
   }
 
   WalkStep<uint64_t> resume(Frame& f, uint64_t& child) {
@@ -339,16 +348,10 @@ class WrittenDegree {
     } else {
       f.acc = std::max(f.acc, child);
     }
-    return next_child(f, n);
+    return next_degree_child(f, n);
   }
 
  private:
-  WalkStep<uint64_t> next_child(Frame& f, const ExprNode& n) {
-    const ChildList children(n);
-    if (f.next < children.size()) return WalkStep<uint64_t>::visit(children[f.next++]);
-    return WalkStep<uint64_t>::finish(f.acc);
-  }
-
   const ExprPool& pool_;
 };
 
@@ -461,11 +464,7 @@ constexpr uint64_t kNotPolynomial = UINT64_MAX;
 class PolynomialDegree {
  public:
   using Result = uint64_t;
-  struct Frame {
-    ExprId id = 0;
-    size_t next = 0;
-    uint64_t acc = 0;
-  };
+  using Frame = DegreeFrame;
 
   PolynomialDegree(const ExprPool& pool, ExprId x, VariableDependence& depends)
       : pool_(pool), x_(x), depends_(depends) {}
@@ -485,7 +484,7 @@ class PolynomialDegree {
       return WalkStep<uint64_t>::visit(p->base);
     }
     if (n.kind() != NodeKind::Add && n.kind() != NodeKind::Mul) return WalkStep<uint64_t>::finish(kNotPolynomial);
-    return next_child(f, n);
+    return next_degree_child(f, n);
   }
 
   WalkStep<uint64_t> resume(Frame& f, uint64_t& child) {
@@ -496,16 +495,10 @@ class PolynomialDegree {
       return WalkStep<uint64_t>::finish(k != 0 && child > (kNotPolynomial - 1) / k ? kNotPolynomial - 1 : child * k);
     }
     f.acc = n.kind() == NodeKind::Add ? std::max(f.acc, child) : std::min(kNotPolynomial - 1, saturating_add(f.acc, child));
-    return next_child(f, n);
+    return next_degree_child(f, n);
   }
 
  private:
-  WalkStep<uint64_t> next_child(Frame& f, const ExprNode& n) {
-    const ChildList children(n);
-    if (f.next < children.size()) return WalkStep<uint64_t>::visit(children[f.next++]);
-    return WalkStep<uint64_t>::finish(f.acc);
-  }
-
   const ExprPool& pool_;
   ExprId x_;
   VariableDependence& depends_;
