@@ -6,6 +6,8 @@
 #include <flint/ulong_extras.h>
 
 #include <algorithm>
+#include <array>
+#include <limits>
 #include <optional>
 
 #include "core/flint/sieve_directory.hpp"
@@ -66,19 +68,29 @@ const std::vector<uint32_t>& trial_primes() {
 
 // ECM's first bound and curves for primes of up to about `bits` bits (the
 // usual table of expected work, 10 to 30 digits); the second bound is a
-// hundred times the first.
+// hundred times the first. A search for primes of some size runs the rows
+// below it first: smaller primes come out in a fraction of the curves of the
+// last row (a 40-bit prime in 16 curves at B1 = 700, 0.4 s on 1319 bits,
+// where the 48-bit row takes 0.6 s), at a quarter more work when none is
+// there.
 struct EcmSettings {
+  int bits;
   mp_limb_t b1;
   mp_limb_t curves;
 };
 
-EcmSettings ecm_settings(int bits) {
-  if (bits <= 32) return {300, 10};
-  if (bits <= 40) return {700, 16};
-  if (bits <= 50) return {2000, 25};
-  if (bits <= 66) return {11000, 86};
-  if (bits <= 83) return {50000, 214};
-  return {250000, 430};
+constexpr std::array<EcmSettings, 6> kEcmRows{{{32, 300, 10},
+                                               {40, 700, 16},
+                                               {50, 2000, 25},
+                                               {66, 11000, 86},
+                                               {83, 50000, 214},
+                                               {std::numeric_limits<int>::max(), 250000, 430}}};
+
+// The index of the row for primes of up to about `bits` bits.
+size_t ecm_last_row(int bits) {
+  size_t i = 0;
+  while (kEcmRows[i].bits < bits) ++i;
+  return i;
 }
 
 // Appends the primes up to about `bits` bits of n (each exponent times
@@ -87,7 +99,7 @@ EcmSettings ecm_settings(int bits) {
 // between them: a curve on a number of 8000 bits takes a tenth of a second,
 // all of them many seconds, and a single call could not be stopped.
 void smooth_into(FlintInteger n, int bits, uint64_t multiplicity, std::vector<PrimeAndExponent>& found,
-                 std::optional<PrimeAndExponent>& rest, RandomState& random, Budget* budget) {
+                 std::optional<PrimeAndExponent>& rest, RandomState& random, uint64_t* ecm_work, Budget* budget) {
   FlintInteger p, factor;
   for (const uint32_t q : trial_primes()) {
     if (fmpz_cmp_ui(n.get(), 1) == 0) return;
@@ -97,8 +109,9 @@ void smooth_into(FlintInteger n, int bits, uint64_t multiplicity, std::vector<Pr
     found.push_back({p, e * multiplicity});
   }
   poll(budget);
-  const EcmSettings settings = ecm_settings(bits);
-  mp_limb_t curves_left = settings.curves;
+  const size_t last_row = ecm_last_row(bits);
+  size_t row = 0;
+  mp_limb_t curves_left = kEcmRows[0].curves;
   for (;;) {
     if (fmpz_cmp_ui(n.get(), 1) == 0) return;
     if (fmpz_is_probabprime(n.get())) {
@@ -108,14 +121,25 @@ void smooth_into(FlintInteger n, int bits, uint64_t multiplicity, std::vector<Pr
     // ECM takes a power of a single prime whole, since every gcd it finds
     // is a power of that prime; its root splits.
     if (std::optional<std::pair<FlintInteger, uint64_t>> power = perfect_power_root(n)) {
-      smooth_into(std::move(power->first), bits, multiplicity * power->second, found, rest, random, budget);
+      smooth_into(std::move(power->first), bits, multiplicity * power->second, found, rest, random, ecm_work,
+                  budget);
       return;
     }
     bool split = false;
-    while (curves_left > 0 && !split) {
+    while (!split) {
+      if (curves_left == 0) {
+        if (row == last_row) break;
+        curves_left = kEcmRows[++row].curves;
+      }
+      const mp_limb_t b1 = kEcmRows[row].b1;
+      if (ecm_work != nullptr) {
+        const uint64_t cost = ecm_curve_work(fmpz_bits(n.get()), b1);
+        if (*ecm_work < cost) break;
+        *ecm_work -= cost;
+      }
       --curves_left;
       poll(budget);
-      split = fmpz_factor_ecm(factor.get_mutable(), 1, settings.b1, 100 * settings.b1, random.get(), n.get()) != 0 &&
+      split = fmpz_factor_ecm(factor.get_mutable(), 1, b1, 100 * b1, random.get(), n.get()) != 0 &&
               fmpz_cmp_ui(factor.get(), 1) > 0 && fmpz_cmp(factor.get(), n.get()) < 0;
     }
     poll(budget);
@@ -127,7 +151,7 @@ void smooth_into(FlintInteger n, int bits, uint64_t multiplicity, std::vector<Pr
     // its own and taken out of n with its multiplicity.
     const uint64_t e = static_cast<uint64_t>(fmpz_remove(n.get_mutable(), n.get(), factor.get()));
     std::optional<PrimeAndExponent> factor_rest;
-    smooth_into(factor, bits, multiplicity * e, found, factor_rest, random, budget);
+    smooth_into(factor, bits, multiplicity * e, found, factor_rest, random, ecm_work, budget);
     if (factor_rest) {
       // Not split within the bound: n is not smooth either; keep the rest whole.
       FlintInteger whole;
@@ -163,7 +187,7 @@ FlintIntegerFactor::FlintIntegerFactor(const FlintInteger& value, SmoothBits lim
   std::vector<PrimeAndExponent> found;
   std::optional<PrimeAndExponent> rest;
   RandomState random;
-  smooth_into(std::move(magnitude), limit.bits, 1, found, rest, random, budget);
+  smooth_into(std::move(magnitude), limit.bits, 1, found, rest, random, limit.ecm_work, budget);
   take_sorted(std::move(found));
   if (rest) {
     complete_ = false;
@@ -184,6 +208,11 @@ void FlintIntegerFactor::take_sorted(std::vector<PrimeAndExponent> found) {
       exponents_.push_back(f.exponent);
     }
   }
+}
+
+uint64_t ecm_curve_work(uint64_t bits, uint64_t b1) {
+  const uint64_t limbs = std::max<uint64_t>(1, (bits + FLINT_BITS - 1) / FLINT_BITS);
+  return b1 * limbs * n_sqrt(limbs);
 }
 
 std::optional<std::pair<FlintInteger, uint64_t>> perfect_power_root(const FlintInteger& n) {

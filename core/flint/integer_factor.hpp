@@ -31,14 +31,18 @@ class FlintIntegerFactor {
 
   // Finds the prime factors of `value` up to about `bits` bits (trial
   // division below 2^14, then ECM curves of the usual expected work for
-  // such primes, one FLINT call each; a cofactor that is a perfect power is
-  // split through its root). The primes found come in increasing order; an
+  // such primes, those for smaller primes first, one FLINT call each; a
+  // cofactor that is a perfect power is split through its root). The primes found come in increasing order; an
   // unsplit rest is the last factor. Primality of that rest is tested, not
   // proved. Zero gives sign 0 and no primes; `bits` must be positive
   // (ContractViolation otherwise). The budget (or the thread's current one)
   // is polled between curves, so Ctrl-C stops it within one curve.
+  // `ecm_work`, when given, is an allowance the curves draw on, each
+  // ecm_curve_work(value's size) of it; a curve it cannot pay for is not
+  // run, and what is left unsplit is the rest.
   struct SmoothBits {
     int bits;
+    uint64_t* ecm_work = nullptr;
   };
   FlintIntegerFactor(const FlintInteger& value, SmoothBits limit, Budget* budget = nullptr);
 
@@ -59,6 +63,12 @@ class FlintIntegerFactor {
   std::vector<uint64_t> exponents_;
   bool complete_ = true;
 };
+
+// The work of one ECM curve with first bound `b1` on a number of `bits`
+// bits: b1 times the number's limbs to the power 1.5, which follows FLINT's
+// curves from 600 to 10000 bits (about two million units a second: a curve
+// with b1 = 2000 takes 0.09 s at 1279 bits and 1.7 s at 9689).
+uint64_t ecm_curve_work(uint64_t bits, uint64_t b1);
 
 // n = root^k with k > 1 as large as possible, for n > 1; absent when n is no
 // perfect power.

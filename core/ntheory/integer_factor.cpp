@@ -53,15 +53,19 @@ constexpr size_t kSieveTopBits = 200;
 // uninterruptible FLINT call of about a second on a 100-digit number (32
 // bits: 0.05 s, 64 bits: 14 s).
 constexpr uint32_t kLargePartEcmBits = 48;
-// The largest composite part that ECM searches for such primes (its curves
-// on 1024 bits take about a second and a half together, a tenth of it each:
-// Ctrl-C stops between them), and the largest part tested for primality at
-// all (one test of 8192 bits: a quarter of a second; of 65536 bits: a
-// minute, in one FLINT call). Past them a number is refused at once.
-constexpr uint32_t kLargePartEcmInputBits = 1024;
+// The largest part tested for primality at all (one test of 8192 bits: a
+// quarter of a second; of 65536 bits: a minute, in one FLINT call), which is
+// also the largest ECM searches for such primes: a curve takes 0.06 s at 1024
+// bits and a second at 8192, and Ctrl-C stops between curves. All curves of
+// one factorisation together do at most kLargePartEcmWork (about ten
+// seconds at 8192 bits, two at 1024 where the curves for 48-bit primes end
+// first): past it what is still composite is refused.
 constexpr uint32_t kLargePartPrimeTestBits = 8192;
-// The largest part tested for being a perfect power.
-constexpr size_t kPerfectPowerBits = 32768;
+constexpr uint32_t kLargePartEcmInputBits = kLargePartPrimeTestBits;
+constexpr uint64_t kLargePartEcmWork = 16'000'000;
+// The largest part tested for being a perfect power (a third of a second at
+// 65536 bits).
+constexpr size_t kPerfectPowerBits = 65536;
 constexpr EcmPlan kEcmBeforeSmallSieve{400, 6};
 constexpr EcmPlan kEcmBeforeSieve{800, 8};
 
@@ -86,8 +90,9 @@ u128 to_u128(const BigInt& v) {
 // `found` (each with `exponent` times its own); the unsplit rest, with its
 // exponent, or absent when nothing is left.
 std::optional<PrimePowerFactor> take_small_primes(const BigInt& c, uint64_t exponent, int bits,
-                                                  std::vector<PrimePowerFactor>& found, Budget* budget) {
-  FlintIntegerFactor smooth(fmpz_from_integer(c), FlintIntegerFactor::SmoothBits{bits}, budget);
+                                                  std::vector<PrimePowerFactor>& found, uint64_t* ecm_work,
+                                                  Budget* budget) {
+  FlintIntegerFactor smooth(fmpz_from_integer(c), FlintIntegerFactor::SmoothBits{bits, ecm_work}, budget);
   const size_t split = smooth.complete() ? smooth.count() : smooth.count() - 1;
   for (size_t i = 0; i < split; ++i) found.push_back({integer_from_fmpz(smooth.prime(i)), smooth.exponent(i) * exponent});
   if (split == smooth.count()) return std::nullopt;
@@ -101,6 +106,7 @@ std::optional<std::vector<PrimePowerFactor>> factor_parts(const BigInt& n, const
   std::vector<PrimePowerFactor> found;
   BigInt m = n.abs();
   if (m <= int64_t{1}) return found;
+  uint64_t ecm_work = limits != nullptr ? limits->ecm_work : 0;
   auto strip = [&](uint64_t p) {
     charge(budget);
     if (m.mod_u64(p) != 0) return;
@@ -161,15 +167,14 @@ std::optional<std::vector<PrimePowerFactor>> factor_parts(const BigInt& n, const
       }
     }
     if (limits != nullptr && c.bit_length() > limits->sieve_bits) {
-      // ECM for the smaller primes; the rest goes round again (a prime, or a
-      // composite the sieve may take), unless it is as large as before.
+      // ECM for the smaller primes; the rest goes round again (a prime, a
+      // composite the sieve may take, or a smaller one for more curves while
+      // the allowance lasts), unless it is as large as before.
       if (c.bit_length() > limits->ecm_input_bits) return std::nullopt;
       std::optional<PrimePowerFactor> rest =
-          take_small_primes(c, part.exponent, static_cast<int>(limits->ecm_bits), found, budget);
+          take_small_primes(c, part.exponent, static_cast<int>(limits->ecm_bits), found, &ecm_work, budget);
       if (!rest) continue;
-      if (rest->prime == c || (!is_probable_prime(rest->prime) && rest->prime.bit_length() > limits->sieve_bits)) {
-        return std::nullopt;
-      }
+      if (rest->prime == c) return std::nullopt;
       pending.push_back(std::move(*rest));
       continue;
     }
@@ -178,7 +183,7 @@ std::optional<std::vector<PrimePowerFactor>> factor_parts(const BigInt& n, const
         // Past our ECM's word size FLINT's ECM takes out the primes it finds
         // in a small share of the sieve's time (a random n's cofactor).
         std::optional<PrimePowerFactor> rest =
-            take_small_primes(c, part.exponent, static_cast<int>(c.bit_length() / 2 - 50), found, budget);
+            take_small_primes(c, part.exponent, static_cast<int>(c.bit_length() / 2 - 50), found, nullptr, budget);
         if (!rest) continue;
         if (rest->prime != c) {
           pending.push_back(std::move(*rest));
@@ -217,25 +222,27 @@ std::optional<std::vector<PrimePowerFactor>> factor_parts(const BigInt& n, const
 
 std::vector<PrimePowerFactor> factor_integer(const BigInt& n, Budget* budget) {
   // What the sieve splits (up to kSieveTopBits) and, above it, the primes of
-  // up to 48 bits FLINT's ECM takes out within about a second; a larger
+  // up to 48 bits FLINT's ECM takes out within its allowance; a larger
   // composite part without such a prime is refused, where FLINT's complete
   // factoriser would run for hours without answering Ctrl-C (a 100-digit
   // semiprime). The primality test keeps its own cap.
   constexpr FactorLimits kReach{static_cast<uint32_t>(kSieveTopBits), kLargePartEcmBits, kLargePartEcmInputBits,
-                                kLargePartPrimeTestBits};
+                                kLargePartPrimeTestBits, kLargePartEcmWork};
   std::optional<std::vector<PrimePowerFactor>> factors = factor_parts(n, &kReach, budget);
   if (!factors) {
     const std::string text = "factorisation is capped: a composite part above " + std::to_string(kSieveTopBits) +
                              " bits has no prime factor below 2^" + std::to_string(kLargePartEcmBits) +
-                             ", or a part is composite above " + std::to_string(kLargePartEcmInputBits) +
-                             " bits or too large to test for primality (above " +
+                             " that ECM found within its search, or a part is too large to test for primality "
+                             "(above " +
                              std::to_string(kLargePartPrimeTestBits) + " bits)";
     NumberTheoryError e(NumberTheoryErrorKind::Domain, text);
     e.set_remediation("the factoriser splits composite parts of up to " + std::to_string(kSieveTopBits) +
-                      " bits and takes prime factors of up to " + std::to_string(kLargePartEcmBits) +
+                      " bits, takes prime factors of up to " + std::to_string(kLargePartEcmBits) +
                       " bits out of parts of up to " + std::to_string(kLargePartEcmInputBits) +
-                      " bits (parts above " + std::to_string(kLargePartPrimeTestBits) +
-                      " bits are not even tested for primality); factor such a number by other means");
+                      " bits by ECM (about ten seconds of curves at most) and splits perfect powers of up to " +
+                      std::to_string(kPerfectPowerBits) + " bits; parts above " +
+                      std::to_string(kLargePartPrimeTestBits) +
+                      " bits are not even tested for primality; factor such a number by other means");
     throw e;
   }
   return std::move(*factors);

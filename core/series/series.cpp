@@ -36,10 +36,12 @@ class SeriesBuilder {
   using Result = SeriesNodeId;
   using Frame = ExpansionFrame<SeriesNodeId>;
 
+  // `parts`: the values of polynomial subexpressions read beforehand
+  // (polynomial_parts), each a finite node of the graph.
   SeriesBuilder(const CoefficientDomain<F>& dom, LazySeries<F>& graph, ExprId var, Element point, bool point_is_zero,
-                int64_t search_limit, Budget* budget)
+                int64_t search_limit, std::unordered_map<ExprId, std::vector<Element>> parts, Budget* budget)
       : dom_(dom), pool_(dom.pool()), g_(graph), f_(dom.field()), var_(var), depends_(dom.pool(), var),
-        search_limit_(search_limit), budget_(budget),
+        search_limit_(search_limit), budget_(budget), parts_(std::move(parts)),
         variable_positive_(point_is_zero && (possible_signs(dom.pool(), var) & ~(kSignZero | kSignPositive)) == 0) {
     variable_ = point_is_zero ? g_.polynomial(1, {f_.one()}) : g_.polynomial(0, {std::move(point), f_.one()});
   }
@@ -53,6 +55,11 @@ class SeriesBuilder {
     fr.start(key.id);
     if (key.id == var_) return WalkStep<SeriesNodeId>::finish(variable_);
     if (!depends_(key.id)) return WalkStep<SeriesNodeId>::finish(g_.constant(dom_.read(key.id)));
+    if (auto part = parts_.find(key.id); part != parts_.end()) {
+      std::vector<Element> coefficients = std::move(part->second);
+      parts_.erase(part);
+      return WalkStep<SeriesNodeId>::finish(g_.polynomial(0, std::move(coefficients)));
+    }
     const ExprNode& n = pool_.node(key.id);
     switch (n.kind()) {
       case NodeKind::Add:
@@ -282,6 +289,7 @@ class SeriesBuilder {
   // h = x − a is known to be ≥ 0 (x of a positive domain, or an exponential,
   // at 0): a power of a zero of h is then a power of h.
   bool variable_positive_;
+  std::unordered_map<ExprId, std::vector<Element>> parts_;
   SeriesNodeId variable_ = 0;
   std::unordered_map<ExprId, SeriesNodeId> memo_;
 };
@@ -296,15 +304,24 @@ uint64_t saturating_mul(uint64_t a, const BigInt& b) {
   return v > UINT64_MAX / a ? UINT64_MAX : a * v;
 }
 
+// The frame of the degree walks: a node, its next child and the degree so far.
+struct DegreeFrame {
+  ExprId id = 0;
+  size_t next = 0;
+  uint64_t acc = 0;
+};
+
+WalkStep<uint64_t> next_degree_child(DegreeFrame& f, const ExprNode& n) {
+  const ChildList children(n);
+  if (f.next < children.size()) return WalkStep<uint64_t>::visit(children[f.next++]);
+  return WalkStep<uint64_t>::finish(f.acc);
+}
+
 // The walk of written_degree: each node's degree from its children's.
 class WrittenDegree {
  public:
   using Result = uint64_t;
-  struct Frame {
-    ExprId id = 0;
-    size_t next = 0;
-    uint64_t acc = 0;
-  };
+  using Frame = DegreeFrame;
 
   explicit WrittenDegree(const ExprPool& pool) : pool_(pool) {}
 
@@ -314,7 +331,7 @@ class WrittenDegree {
     f.acc = 0;
     const ExprNode& n = pool_.node(key.id);
     if (n.kind() == NodeKind::Symbol) return WalkStep<uint64_t>::finish(1);
-    return next_child(f, n);
+    return next_degree_child(f, n);
   }
 
   WalkStep<uint64_t> resume(Frame& f, uint64_t& child) {
@@ -331,16 +348,10 @@ class WrittenDegree {
     } else {
       f.acc = std::max(f.acc, child);
     }
-    return next_child(f, n);
+    return next_degree_child(f, n);
   }
 
  private:
-  WalkStep<uint64_t> next_child(Frame& f, const ExprNode& n) {
-    const ChildList children(n);
-    if (f.next < children.size()) return WalkStep<uint64_t>::visit(children[f.next++]);
-    return WalkStep<uint64_t>::finish(f.acc);
-  }
-
   const ExprPool& pool_;
 };
 
@@ -445,6 +456,133 @@ class TruncatedPolynomialReading {
   Value variable_;
 };
 
+constexpr uint64_t kNotPolynomial = UINT64_MAX;
+
+// The walk of polynomial_parts' first pass: a node's degree in x when it is
+// a polynomial shape the truncated reading takes (kNotPolynomial otherwise,
+// found without visiting what lies below a call or a power it refuses).
+class PolynomialDegree {
+ public:
+  using Result = uint64_t;
+  using Frame = DegreeFrame;
+
+  PolynomialDegree(const ExprPool& pool, ExprId x, VariableDependence& depends)
+      : pool_(pool), x_(x), depends_(depends) {}
+
+  WalkStep<uint64_t> enter(Frame& f, WalkKey key) {
+    f.id = key.id;
+    f.next = 0;
+    f.acc = 0;
+    if (key.id == x_) return WalkStep<uint64_t>::finish(1);
+    if (!depends_(key.id)) return WalkStep<uint64_t>::finish(0);
+    const ExprNode& n = pool_.node(key.id);
+    if (!pool_.is_commutative(key.id)) return WalkStep<uint64_t>::finish(kNotPolynomial);
+    if (const auto* p = n.get_if<PowNode>()) {
+      const std::optional<int64_t> k = as_i64(pool_, p->exponent);
+      if (!k || *k < 0 || *k > kMaxTruncatedPower) return WalkStep<uint64_t>::finish(kNotPolynomial);
+      f.acc = static_cast<uint64_t>(*k);
+      return WalkStep<uint64_t>::visit(p->base);
+    }
+    if (n.kind() != NodeKind::Add && n.kind() != NodeKind::Mul) return WalkStep<uint64_t>::finish(kNotPolynomial);
+    return next_degree_child(f, n);
+  }
+
+  WalkStep<uint64_t> resume(Frame& f, uint64_t& child) {
+    if (child == kNotPolynomial) return WalkStep<uint64_t>::finish(kNotPolynomial);
+    const ExprNode& n = pool_.node(f.id);
+    if (n.kind() == NodeKind::Pow) {
+      const uint64_t k = f.acc;
+      return WalkStep<uint64_t>::finish(k != 0 && child > (kNotPolynomial - 1) / k ? kNotPolynomial - 1 : child * k);
+    }
+    f.acc = n.kind() == NodeKind::Add ? std::max(f.acc, child) : std::min(kNotPolynomial - 1, saturating_add(f.acc, child));
+    return next_degree_child(f, n);
+  }
+
+ private:
+  const ExprPool& pool_;
+  ExprId x_;
+  VariableDependence& depends_;
+};
+
+// The walk of polynomial_parts' second pass: from the root down through
+// what is no polynomial, collecting the largest polynomial subexpressions
+// of degree at most `max_degree` in x (sums, products and powers only: x
+// and constants the lazy graph takes as they are).
+class PolynomialRoots {
+ public:
+  using Result = char;
+  struct Frame {
+    ExprId id = 0;
+    size_t next = 0;
+  };
+
+  PolynomialRoots(const ExprPool& pool, ExprId x, uint64_t max_degree, Budget* budget)
+      : pool_(pool), x_(x), max_degree_(max_degree), depends_(pool, x), degree_(pool, x, depends_),
+        budget_(budget) {}
+
+  WalkStep<char> enter(Frame& f, WalkKey key) {
+    f.id = key.id;
+    f.next = 0;
+    if (key.id == x_ || !depends_(key.id)) return WalkStep<char>::finish(0);
+    const NodeKind kind = pool_.node(key.id).kind();
+    if (kind == NodeKind::Add || kind == NodeKind::Mul || kind == NodeKind::Pow) {
+      IdMemo<uint64_t> memo(degrees_);
+      if (walk(degree_, memo, WalkKey{key.id}, budget_) <= max_degree_) {
+        roots_.push_back(key.id);
+        return WalkStep<char>::finish(0);
+      }
+    }
+    return next_child(f);
+  }
+  WalkStep<char> resume(Frame& f, char&) { return next_child(f); }
+
+  std::vector<ExprId>& roots() { return roots_; }
+
+ private:
+  WalkStep<char> next_child(Frame& f) {
+    const ChildList children(pool_.node(f.id));
+    if (f.next < children.size()) return WalkStep<char>::visit(children[f.next++]);
+    return WalkStep<char>::finish(0);
+  }
+
+  const ExprPool& pool_;
+  ExprId x_;
+  uint64_t max_degree_;
+  VariableDependence depends_;
+  PolynomialDegree degree_;
+  std::unordered_map<ExprId, uint64_t> degrees_;
+  Budget* budget_;
+  std::vector<ExprId> roots_;
+};
+
+// The largest polynomial subexpressions of `expr` in h = x − point of degree
+// at most `max_degree` (every coefficient: the reading truncates past the
+// degree, so nothing is lost), read together before the lazy graph is built,
+// each distinct node once and each level released once read. In the graph
+// every node keeps its coefficients; a chain 10^5 deep with symbolic levels
+// under a division or a call took memory growing with the square of its
+// depth there, and is one finite node of a few coefficients here.
+template <Field F>
+std::unordered_map<ExprId, std::vector<FieldElement<F>>> polynomial_parts(const CoefficientDomain<F>& dom,
+                                                                          ExprId expr, ExprId x,
+                                                                          const FieldElement<F>& point,
+                                                                          uint64_t max_degree, Budget* budget) {
+  std::unordered_map<ExprId, std::vector<FieldElement<F>>> parts;
+  PolynomialRoots finder(dom.pool(), x, max_degree, budget);
+  {
+    std::unordered_map<ExprId, char> seen;
+    IdMemo<char> memo(seen);
+    walk(finder, memo, WalkKey{expr}, budget);
+  }
+  if (finder.roots().empty()) return parts;
+  TruncatedPolynomialReading<F> algebra(dom, x, point, static_cast<size_t>(max_degree) + 1, budget);
+  std::optional<std::vector<std::vector<FieldElement<F>>>> values =
+      PolyWalk<TruncatedPolynomialReading<F>>(dom.pool(), algebra, budget).try_run_all(finder.roots());
+  if (!values) return parts;
+  for (size_t i = 0; i < values->size(); ++i) parts.emplace(finder.roots()[i], std::move((*values)[i]));
+  return parts;
+}
+
 // The coefficients c_v … c_(order−1) as expressions, from the first one not
 // proven zero; `coefficient(i)` is c_(v+i).
 template <Field F, class Coefficient>
@@ -490,10 +628,12 @@ SeriesCoefficients expand_over(ExprPool& pool, const F& field, ExprId expr, Expr
           [&](size_t i) -> const FieldElement<F>& { return i < p->size() ? (*p)[i] : zero; }, budget);
     }
   }
+  const int64_t search_limit = static_cast<int64_t>(order) + kLeadingTermSearch;
+  std::unordered_map<ExprId, std::vector<FieldElement<F>>> parts =
+      polynomial_parts(dom, expr, x, point, static_cast<uint64_t>(search_limit), budget);
   LazySeries<F> graph(field, budget);
   const bool point_is_zero = field.is_zero(point);
-  SeriesBuilder<F> builder(dom, graph, x, std::move(point), point_is_zero,
-                           static_cast<int64_t>(order) + kLeadingTermSearch, budget);
+  SeriesBuilder<F> builder(dom, graph, x, std::move(point), point_is_zero, search_limit, std::move(parts), budget);
   const SeriesNodeId root = builder.build(expr);
   return coefficients_out(
       pool, dom, base_of(pool, x, a), graph.valuation(root), order,

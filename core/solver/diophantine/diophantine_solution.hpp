@@ -85,9 +85,10 @@ inline constexpr const char* kSearchBoundExceeded = "search bound exceeded";
 // The factorisations the solver needs, each within a few seconds: the
 // quadratic sieve takes composite parts of at most 180 bits (54 digits, about
 // a second); ECM looks for factors of up to 40 bits in composite parts of at
-// most 1024 bits (about a second at that size), and what it leaves composite
-// must fit the sieve; parts past 8192 bits (after trial division) are not
-// tested for primality (a tenth of a second at that size).
-inline constexpr FactorLimits kDiophantineFactorLimits{180, 40, 1024, 8192};
+// most 1024 bits, all its curves together about half a second (one search of
+// a 1024-bit part), and what it leaves composite must fit the sieve; parts
+// past 8192 bits (after trial division) are not tested for primality (a
+// tenth of a second at that size).
+inline constexpr FactorLimits kDiophantineFactorLimits{180, 40, 1024, 8192, 1'000'000};
 
 }  // namespace quorvane

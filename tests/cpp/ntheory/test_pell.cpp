@@ -22,7 +22,7 @@ BigInt big(const char* text) { return *BigInt::from_string(text); }
 std::string text(const IntegerPair& p) { return "(" + p.x.to_string() + ", " + p.y.to_string() + ")"; }
 BigInt norm(const IntegerPair& p, const BigInt& d) { return p.x * p.x - d * p.y * p.y; }
 
-constexpr FactorLimits kLimits{180, 40, 1024, 8192};
+constexpr FactorLimits kLimits{180, 40, 1024, 8192, 1'000'000};
 const PellLimits kPellLimits{uint64_t{1} << 22, size_t{1} << 14, kLimits};
 
 // The first convergent h/k of √D with h² − D·k² = target, by the textbook

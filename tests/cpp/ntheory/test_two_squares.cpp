@@ -19,7 +19,7 @@ namespace {
 
 BigInt bi(int64_t v) { return BigInt(v); }
 
-constexpr FactorLimits kLimits{180, 40, 1024, 8192};
+constexpr FactorLimits kLimits{180, 40, 1024, 8192, 1'000'000};
 constexpr TwoSquareLimits kTwoSquareLimits{size_t{1} << 16, kLimits};
 
 std::string joined(const std::vector<IntegerPair>& v) {

@@ -209,14 +209,36 @@ def test_factorisation_beyond_its_reach_is_refused_at_once_and_the_rest_answers(
 @pytest.mark.parametrize("factors", [
     [(2**127 - 1, 9)], [(2**127 - 1, 70)], [(2**89 - 1, 12)], [(2**521 - 1, 2)], [(2**607 - 1, 2)],
     [(3, 1000), (2**127 - 1, 9)], [(2, 100), (2**521 - 1, 2)], [(2**4423 - 1, 2)],
-], ids=range(8))
+    # Above 32768 bits the power test was skipped and these refused, though
+    # it takes a third of a second at 65536 bits.
+    [(2**4423 - 1, 8)], [(2**127 - 1, 300)], [(2**127 - 1, 516)],
+], ids=range(11))
 def test_a_power_of_a_large_prime_splits_through_its_root_whatever_its_size(factors):
-    # Past the caps on the size of a composite part (1024 bits for ECM,
-    # 8192 for a primality test) these were refused, though the root of a
-    # perfect power is cheap and its prime in reach.
+    # Past the caps on the size of a composite part (8192 bits for a
+    # primality test) these were refused, though the root of a perfect power
+    # is cheap and its prime in reach.
     n = math.prod(p**e for p, e in factors)
     assert qv.nt_factorint(n) == (1, [(str(p), e) for p, e in factors])
-    assert int(qv.nt_totient(n)) == math.prod((p - 1) * p ** (e - 1) for p, e in factors)
+    digits = sys.get_int_max_str_digits()
+    sys.set_int_max_str_digits(0)
+    try:
+        assert int(qv.nt_totient(n)) == math.prod((p - 1) * p ** (e - 1) for p, e in factors)
+    finally:
+        sys.set_int_max_str_digits(digits)
+
+
+def test_small_primes_come_out_of_composites_of_thousands_of_bits():
+    # ECM searched no composite part above 1024 bits, so these were refused
+    # at once though a 40- or 45-bit prime is a few curves away; a rest that
+    # shrinks goes round again (the 40 primes take several rounds).
+    q = 549755826239  # the prime after 2^39 + 12345
+    rng = random.Random(5)
+    primes_25 = [sympy.nextprime(rng.getrandbits(45)) for _ in range(25)]
+    primes_40 = [sympy.nextprime(rng.getrandbits(45)) for _ in range(40)]
+    for primes in ([2**1279 - 1, q], primes_25, primes_40):
+        n = math.prod(primes)
+        expected = sorted(collections.Counter(primes).items())
+        assert qv.nt_factorint(n) == (1, [(str(p), e) for p, e in expected]), n.bit_length()
 
 
 def test_isprime_nextprime_totient_match_sympy():

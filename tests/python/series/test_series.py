@@ -384,12 +384,14 @@ def test_an_essential_singularity_past_the_search_is_refused(build):
     assert info.value.code == "E-SERIES-003"
 
 
-# A chain 20,000 levels deep, linear in x with symbolic levels: each level's
-# value is released once read, so the expansion holds about one level at a
-# time. The lazy graph kept every level's coefficients (growing with the
-# depth): about 1 GB here, 3.2 GB at 40,000 levels. The child runs under an
-# address-space limit of 1 GB past what it holds when it starts, so a
-# return of that growth fails here instead of exhausting the machine.
+# A chain linear in x with symbolic levels: each level's value is released
+# once read, so the expansion holds about one level at a time. The lazy
+# graph kept every level's coefficients (growing with the depth): about 1 GB
+# for the bare chain at 20,000 levels, 3.2 GB at 40,000; under a division or
+# a call the chain went to the lazy graph whole, about 500 MB at 10,000
+# levels, where now it is one finite node read beforehand. The child runs
+# under an address-space limit of 1 GB past what it holds when it starts, so
+# a return of that growth fails here instead of exhausting the machine.
 CHAIN_MEMORY = """
 import resource, sys
 import quorvane as qv
@@ -398,22 +400,31 @@ with open("/proc/self/statm") as f:
 resource.setrlimit(resource.RLIMIT_AS, (size + 2**30, resource.RLIM_INFINITY))
 P = qv.ExprPool()
 x = P.symbol("x")
-s = [P.symbol(f"s{i}") for i in range(50)]
+s = [P.symbol(f"s{{i}}") for i in range(50)]
 e = x
-for i in range(20000):
+for i in range({levels}):
     e = e + s[i % 50] if i % 2 == 0 else e * P.integer(i % 7 + 2)
+f = {form}
 before = resource.getrusage(resource.RUSAGE_SELF).ru_maxrss
-r = qv.series(e, x, P.integer(0), 3)
+r = qv.series(f, x, P.integer(0), 3)
 grown = resource.getrusage(resource.RUSAGE_SELF).ru_maxrss - before
 print(len(r.expr.node()[1]), grown < 150 * 1024)
 """
 
 
-def test_a_deep_chain_with_symbolic_levels_expands_in_linear_memory():
+@pytest.mark.parametrize("form, levels, terms", [
+    ("e", 20000, 3),
+    ("1 / (1 + e)", 10000, 4),
+    ("qv.sin(e)", 10000, 4),
+    ("e / x", 10000, 3),
+    ("qv.exp(e * e) + e", 10000, 4),
+])
+def test_a_deep_chain_with_symbolic_levels_expands_in_linear_memory(form, levels, terms):
     import subprocess
     import sys
 
-    done = subprocess.run([sys.executable, "-c", CHAIN_MEMORY], capture_output=True, text=True, timeout=300)
+    done = subprocess.run([sys.executable, "-c", CHAIN_MEMORY.format(levels=levels, form=form)],
+                          capture_output=True, text=True, timeout=300)
     assert done.returncode == 0, done.stderr[-2000:]
-    # The constant and linear terms and the remainder; memory stayed small.
-    assert done.stdout.split() == ["3", "True"], done.stdout
+    # The terms up to x^2 and the remainder; memory stayed small.
+    assert done.stdout.split() == [str(terms), "True"], done.stdout

@@ -516,7 +516,7 @@ def child_output_past_sigint(name, script):
 FACTORISATIONS_PAST_THE_CAP = {
     "factorint 2^8192 - 1": "qv.nt_factorint(2**8192 - 1)",
     "totient 2^65536 - 1": "qv.nt_totient(2**65536 - 1)",
-    # Past 32768 bits a part is not even tested for being a perfect power
+    # Past 65536 bits a part is not even tested for being a perfect power
     # (one FLINT call of minutes at 2^20 bits).
     "factorint 2^1000000 + 1": "qv.nt_factorint(2**1000000 + 1)",
 }
@@ -539,7 +539,7 @@ def test_factorisation_past_its_cap_is_refused_at_once(name):
     lines = out.splitlines()
     assert lines and (lines[0] == "interrupted" or lines[0].startswith("E-NT-002 factorisation is capped: ")), out
     if lines[0] != "interrupted":
-        assert "1024 bits" in lines[1] and "8192 bits" in lines[1], out
+        assert "8192 bits" in lines[1] and "ten seconds" in lines[1], out
 
 
 @pytest.mark.parametrize("delay", [0.2, 0.8])

@@ -1,0 +1,58 @@
+"""Peak memory of series of a deep chain linear in x with symbolic levels
+(e = x; level i adds s_(i mod 50) or multiplies by i mod 7 + 2), bare and
+wrapped in a division or a call: series(e), series(1/(1 + e)), series(sin(e))
+and series(e/x), each to order 3 at 0, at 4,000, 16,000 and 40,000 levels.
+
+Each case runs in a fresh interpreter; the growth of its peak resident set
+size during the call is printed with the time. Target: memory linear in the
+depth (the levels' coefficients grow with it, so a few MiB per thousand
+levels at most). SymPy is no peer here: it recurses on the depth.
+Run with the module on the path:
+    PYTHONPATH=build/bench/python python3 bench/python/series_chain_memory.py [levels ...]
+"""
+import subprocess
+import sys
+
+CASE = r'''
+import resource, time
+import quorvane as qv
+P = qv.ExprPool()
+x = P.symbol("x")
+s = [P.symbol(f"s{{i}}") for i in range(50)]
+e = x
+for i in range({n}):
+    e = e + s[i % 50] if i % 2 == 0 else e * P.integer(i % 7 + 2)
+f = {{"bare": e, "1/(1 + e)": 1 / (1 + e), "sin(e)": qv.sin(e), "e/x": e / x}}[{kind!r}]
+before = resource.getrusage(resource.RUSAGE_SELF).ru_maxrss
+start = time.perf_counter()
+r = qv.series(f, x, P.integer(0), 3)
+seconds = time.perf_counter() - start
+grown = resource.getrusage(resource.RUSAGE_SELF).ru_maxrss - before
+print(grown // 1024, round(seconds, 3), len(r.expr.node()[1]))
+'''
+
+KINDS = ["bare", "1/(1 + e)", "sin(e)", "e/x"]
+
+
+def run(kind, n, timeout):
+    try:
+        done = subprocess.run([sys.executable, "-c", CASE.format(kind=kind, n=n)], capture_output=True, text=True,
+                              timeout=timeout)
+    except subprocess.TimeoutExpired:
+        return f"no answer within {timeout} s"
+    if done.returncode != 0:
+        return (done.stderr.strip().splitlines() or ["died"])[-1][:60]
+    mib, seconds, terms = done.stdout.split()
+    return f"{int(mib):9d} {float(seconds):8.3f}  {terms} terms"
+
+
+def main():
+    levels = [int(a) for a in sys.argv[1:]] or [4000, 16000, 40000]
+    print(f"{'series of':>10} {'levels':>7} {'MiB grown':>9} {'seconds':>8}")
+    for n in levels:
+        for kind in KINDS:
+            print(f"{kind:>10} {n:>7} {run(kind, n, 300)}", flush=True)
+
+
+if __name__ == "__main__":
+    main()
