@@ -51,6 +51,9 @@ inline constexpr const char* kCurveLogRemediation =
     "their divisor is found as a function (point arithmetic in genus 1, a polynomial Pell unit for residues above "
     "infinity), and decided where every place was examined; use a numeric integrator or an elliptic-integral "
     "library";
+inline constexpr const char* kSquareRadicandRemediation =
+    "the square root of a square p(x)^2 is |p(x)|: integrate p(x) or -p(x) on each interval where p keeps its "
+    "sign, or use a numeric integrator";
 inline constexpr const char* kSizeCapRemediation =
     "the integrand passes the size cap the message names; integrate smaller pieces (a lower degree, fewer terms) "
     "or use a numeric integrator";

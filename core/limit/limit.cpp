@@ -82,7 +82,17 @@ ExprId limit_rec(ExprPool& pool, ExprId expr, ExprId var, ExprId point, LimitDir
     }
   }
   if (auto r = x_log_x_limit(pool, expr, var, point, dir, depth, budget)) return *r;
-  if (auto r = lhopital_limit(pool, expr, var, point, dir, depth, budget)) return *r;
+  try {
+    if (auto r = lhopital_limit(pool, expr, var, point, dir, depth, budget)) return *r;
+  } catch (const LimitError& e) {
+    // A zero of order n takes n L'Hôpital steps (sin(x)^49/x^49 past the
+    // depth cap) where one expansion reads the leading terms: the outermost
+    // call tries it before refusing, so the series is tried once, not at
+    // every level the refusal passes.
+    if (depth != 0 || e.kind() != LimitErrorKind::RefinementDepth) throw;
+    if (auto r = series_limit(pool, expr, var, point, dir, budget)) return *r;
+    throw;
+  }
   if (auto r = series_limit(pool, expr, var, point, dir, budget)) return *r;
   throw_no_rule();
 }

@@ -400,6 +400,17 @@ IntegrationAttempt algebraic_risch(ExprPool& pool, ExprId f, ExprId x, Budget* b
       steps.extend(std::move(r.log));
       IA = r.value;
     } catch (IntegrationError& e) {
+      // The integrand's own divisors were asked of the zero test before any
+      // method ran; a zero divisor in A comes from the conjugate, whose norm
+      // a^2 - b^2·P vanishes only where P is a square in Q(x). Then sqrt(P)
+      // is ±p(x), no generator of degree 2: this method's failure, not the
+      // user's division by zero.
+      if (e.kind() == IntegrationErrorKind::DivisionByZero) {
+        return failed(integration_not_implemented(
+            "could not decompose integrand into A(x) + B(x)·sqrt(P(x)): the radicand " + message_text(pool, P) +
+                " is a square, so its square root is ±p(x) and the conjugate of a divisor vanishes",
+            kSquareRadicandRemediation));
+      }
       return failed(std::move(e));
     }
   }

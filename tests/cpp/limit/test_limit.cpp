@@ -294,16 +294,23 @@ TEST_F(LimitFixture, MonomialsInTheNewVariableLeaveNoSumInTheCoefficient) {
 }
 
 TEST_F(LimitFixture, DepthAndNestingCaps) {
-  // Each L'Hôpital step goes one level deeper: x^60/(exp(x) - Σ_{k<60} x^k/k!)
-  // at 0 needs 60 of them, past the depth cap.
-  std::vector<ExprId> taylor{e(x)};
+  // Each L'Hôpital step goes one level deeper: x^k/(exp(x) - Σ_{j<k} x^j/j!)
+  // at 0 needs k of them. Past the depth cap the expansion is tried before
+  // the refusal: at k = 60 it reads 60!; at k = 200 it is past its own cap.
   BigInt factorial(1);
-  for (int k = 0; k < 60; ++k) {
-    if (k > 0) factorial *= BigInt(k);
-    taylor.push_back(neg(mul({pool.rational(BigInt(1), factorial), pw(x, n(k))})));
-  }
-  const ExprId deep = mul({pw(x, n(60)), inv(add(taylor))});
-  EXPECT_EQ(failure(deep, n(0)), LimitErrorKind::RefinementDepth);
+  auto deep = [&](int k) {
+    std::vector<ExprId> taylor{e(x)};
+    factorial = BigInt(1);
+    for (int j = 0; j < k; ++j) {
+      if (j > 0) factorial *= BigInt(j);
+      taylor.push_back(neg(mul({pool.rational(BigInt(1), factorial), pw(x, n(j))})));
+    }
+    factorial *= BigInt(k);
+    return mul({pw(x, n(k)), inv(add(taylor))});
+  };
+  const ExprId sixty = deep(60);
+  EXPECT_EQ(lim(sixty, n(0)), pool.integer(factorial));
+  EXPECT_EQ(failure(deep(200), n(0)), LimitErrorKind::RefinementDepth);
   EXPECT_EQ(gruntz_nesting_depth(), 0u);
   lim(mul({e(x), inv(e(pw(x, n(2))))}), inf);
   EXPECT_EQ(gruntz_nesting_depth(), 0u);

@@ -247,6 +247,29 @@ def test_a_divisor_the_zero_test_cannot_prove_zero_is_no_division_by_zero(pool, 
     assert "abs(x)" in str(info.value)
 
 
+@pytest.mark.parametrize(
+    "build",
+    [
+        lambda p, x: 1 / (qv.sqrt(x**2) - x),
+        lambda p, x: 1 / (x - qv.sqrt(x**2)),
+        lambda p, x: x / (qv.sqrt(x**2) - x),
+        lambda p, x: 1 / (qv.sqrt(4 * x**2) - 2 * x),
+        lambda p, x: 1 / (qv.sqrt((x + 1) ** 2) - x - 1),
+    ],
+)
+def test_a_square_radicand_whose_conjugate_vanishes_is_no_division_by_zero(pool, x, build):
+    """sqrt(p^2) − p is 2|p| where p < 0: the integrand has a value there. The
+    split into A + B·sqrt(P) multiplies by a conjugate whose norm is zero when
+    P is a square; before, that 0^-1 was reported as the user's division by
+    zero (E-INT-002)."""
+    with pytest.raises(qv.IntegrationError) as info:
+        qv.integrate(build(pool, x), x)
+    err = info.value
+    assert err.code == "E-INT-001"
+    assert "is a square" in str(err)
+    assert "|p(x)|" in err.remediation
+
+
 def test_constants_beside_poles_are_integrated(pool, x):
     """Values of the functions that list poles, away from them: log(2),
     log(-1) = iπ, gamma(1/2), EllipticE(1) = 1, F(1|1) (1 < π/2), E(2|1),

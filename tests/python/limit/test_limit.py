@@ -346,14 +346,29 @@ def test_generated_limits_agree_with_sympy_or_are_refused(text, point, direction
     assert sympy.simplify(to_sympy(got) - want) == 0 if want.is_finite else to_sympy(got) == want, (text, got, want)
 
 
-def _deep_lhopital():
-    # x^60/(exp(x) - its Taylor polynomial below 60): one L'Hôpital step per
-    # power, past the depth cap.
+def _deep_lhopital(n=200):
+    # x^n/(exp(x) - its Taylor polynomial below n): one L'Hôpital step per
+    # power, past the depth cap; at n = 200 the expansion the refusal tries
+    # last is past its own cap too.
     import math
     t = qv.exp(X)
-    for k in range(60):
+    for k in range(n):
         t = t - X**k / P.integer(math.factorial(k))
-    return X**60 / t
+    return X**n / t
+
+
+@pytest.mark.parametrize("build, value", [
+    (lambda: qv.sin(X) ** 49 / X**49, 1),
+    (lambda: X**49 / qv.sin(X) ** 49, 1),
+    (lambda: (qv.exp(X) - 1) ** 60 / X**60, 1),
+    (lambda: qv.tan(X) ** 100 / X**100, 1),
+    (lambda: qv.log(1 + X) ** 200 / X**200, 1),
+    (lambda: _deep_lhopital(60), __import__("math").factorial(60)),
+])
+def test_zeros_of_an_order_past_the_lhopital_depth_are_read_from_the_series(build, value):
+    """A zero of order n takes n L'Hôpital steps; past the depth cap (48)
+    these were refused E-LIMIT-004 although one expansion reads them."""
+    assert qv.limit(build(), X, P.integer(0)) == P.integer(value)
 
 
 # Each reachable error: its message is the variant's text, then its
