@@ -1,6 +1,7 @@
 #include "core/poly/generator_poly.hpp"
 
 #include <map>
+#include <string>
 #include <unordered_map>
 #include <utility>
 
@@ -76,15 +77,42 @@ MultiPoly polled_mul(const MultiPoly& a, const MultiPoly& b) {
   return MultiPoly::mul(a, b);
 }
 
-MultiPoly power(const MultiPoly& base, uint32_t e, const std::vector<ExprId>& vars) {
+// The reading's products of quotients: past kMaxReadingGcdPairs their gcd is
+// skipped, and the unreduced numerators and denominators multiply on, their
+// sizes compounding (one 6×6 elimination's zero test reached 23 GB). Past
+// kMaxReadingProductPairs term pairs the reading gives up before FLINT
+// allocates.
+void check_reading_product(const MultiPoly& a, const MultiPoly& b) {
+  const uint64_t pairs = term_pairs(a, b);
+  if (pairs > kMaxReadingProductPairs) {
+    throw ReadingPastSizeCap("a product of " + std::to_string(pairs) + " term pairs, above the reading's cap of " +
+                             std::to_string(kMaxReadingProductPairs));
+  }
+}
+
+MultiPoly fraction_mul(const MultiPoly& a, const MultiPoly& b) {
+  check_reading_product(a, b);
+  return polled_mul(a, b);
+}
+
+template <MultiPoly (*Mul)(const MultiPoly&, const MultiPoly&)>
+MultiPoly power_by(const MultiPoly& base, uint32_t e, const std::vector<ExprId>& vars) {
   MultiPoly result = MultiPoly::constant(vars, 1);
   MultiPoly square = base;
   while (e != 0) {
-    if (e & 1u) result = polled_mul(result, square);
+    if (e & 1u) result = Mul(result, square);
     e >>= 1;
-    if (e != 0) square = polled_mul(square, square);
+    if (e != 0) square = Mul(square, square);
   }
   return result;
+}
+
+MultiPoly power(const MultiPoly& base, uint32_t e, const std::vector<ExprId>& vars) {
+  return power_by<polled_mul>(base, e, vars);
+}
+
+MultiPoly fraction_power(const MultiPoly& base, uint32_t e, const std::vector<ExprId>& vars) {
+  return power_by<fraction_mul>(base, e, vars);
 }
 
 // The generators below the entries and the common denominator of their
@@ -242,17 +270,28 @@ class FractionAlgebra {
   }
   Value zero() const { return GeneratorFraction::polynomial(MultiPoly(vars_)); }
   Value one() const { return GeneratorFraction::polynomial(MultiPoly::constant(vars_, 1)); }
-  void add_into(Value& acc, Value&& term) const { acc = acc + term; }
+  void add_into(Value& acc, Value&& term) const {
+    if (!(acc.den == term.den)) {
+      check_reading_product(acc.num, term.den);
+      check_reading_product(term.num, acc.den);
+      check_reading_product(acc.den, term.den);
+    }
+    acc = acc + term;
+  }
   void finish_add(Value&) const {}
-  Value mul(const Value& a, const Value& b) const { return a * b; }
+  Value mul(const Value& a, const Value& b) const {
+    check_reading_product(a.num, b.num);
+    check_reading_product(a.den, b.den);
+    return a * b;
+  }
   Value pow(const Value& a, int32_t e) const {
     if (e < 0 && a.num.is_zero()) {
       throw_conversion_error(ConversionErrorKind::ZeroDenominator, "a negative power of zero");
     }
     const uint32_t k = static_cast<uint32_t>(e < 0 ? -int64_t{e} : int64_t{e});
     // Powers of a quotient in lowest terms stay in lowest terms.
-    MultiPoly n = power(a.num, k, vars_);
-    MultiPoly d = power(a.den, k, vars_);
+    MultiPoly n = fraction_power(a.num, k, vars_);
+    MultiPoly d = fraction_power(a.den, k, vars_);
     if (e < 0) std::swap(n, d);
     return {std::move(n), std::move(d)};
   }

@@ -28,7 +28,8 @@
 //   powers are denominators; a quotient is kept in lowest terms (a gcd per
 //   sum and product, none past kMaxReadingGcdPairs), and a zero value is a
 //   zero numerator either way. Each reduction charges the thread's budget
-//   its terms, and a large gcd or product is polled for before FLINT starts. The inverse of a zero
+//   its terms, and a large gcd or product is polled for before FLINT starts;
+//   a product past kMaxReadingProductPairs throws ReadingPastSizeCap. The inverse of a zero
 //   polynomial leaves no reading (absent), and so does a product or power past
 //   the size caps of MultiPoly.
 #pragma once
@@ -37,6 +38,7 @@
 #include <vector>
 
 #include "core/base/budget.hpp"
+#include "core/base/contract.hpp"
 #include "core/kernel/pool.hpp"
 #include "core/poly/multipoly.hpp"
 #include "core/poly/multipoly_domain.hpp"
@@ -47,6 +49,17 @@ inline constexpr int64_t kMaxRingExponent = 64;
 // A quotient whose numerator and denominator make more term pairs than this
 // is left unreduced (no gcd): see GeneratorFraction::reduced.
 inline constexpr uint64_t kMaxReadingGcdPairs = uint64_t{1} << 27;
+// A product in the fraction reading past this many term pairs (a numerator's
+// terms times a denominator's, say) ends the reading with ReadingPastSizeCap
+// before FLINT allocates it.
+inline constexpr uint64_t kMaxReadingProductPairs = uint64_t{1} << 24;
+
+// The fraction reading met kMaxReadingProductPairs: its quotient, and any
+// expansion of it, is past what the zero test can afford.
+class ReadingPastSizeCap : public LimitExceeded {
+ public:
+  using LimitExceeded::LimitExceeded;
+};
 
 struct GeneratorPolys {
   std::vector<ExprId> generators;

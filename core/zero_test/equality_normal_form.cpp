@@ -127,18 +127,24 @@ ExprId times(BigRat r, ExprId u, ExprPool& pool) {
   return rest.size() == 1 ? rest[0] : pool.mul(std::move(rest));
 }
 
-ExprId reading_rewrite(ExprId r, ExprPool& pool, Budget* budget);
+// The readings of one reading_normal_form call by node id, shared with the
+// reading of every call's form: a form holds its arguments, already read,
+// so each node of the whole reading is read once (a chain of sin(2·sin(…))
+// stays linear).
+using ReadMemo = std::unordered_map<ExprId, ExprId>;
+
+ExprId reading_rewrite(ExprId r, ExprPool& pool, Budget* budget, ReadMemo& read);
 
 // exp(u) with its argument's sum split, exp(log v) = v and exp(r·log v) = v^r
 // (the principal power, for a Rational r).
-ExprId split_exp(ExprId arg, ExprPool& pool, Budget* budget) {
+ExprId split_exp(ExprId arg, ExprPool& pool, Budget* budget, ReadMemo& read) {
   auto one = [&](ExprId u) {
     if (std::optional<ExprId> v = unary_call_arg(pool, u, FunctionHead::Log)) return *v;
     if (const auto* m = pool.node(u).get_if<MulNode>(); m != nullptr && m->factors.size() == 2) {
       for (size_t k = 0; k < 2; ++k) {
         const std::optional<BigRat> q = rational_value(pool, m->factors[k]);
         const std::optional<ExprId> v = unary_call_arg(pool, m->factors[1 - k], FunctionHead::Log);
-        if (q && v) return reading_rewrite(pool.pow(*v, pool.rational(q->numerator(), q->denominator())), pool, budget);
+        if (q && v) return reading_rewrite(pool.pow(*v, pool.rational(q->numerator(), q->denominator())), pool, budget, read);
       }
     }
     // exp(n·v) = exp(v)^n for an Integer n: one generator, its inverse a
@@ -216,8 +222,10 @@ std::optional<std::pair<BigRat, ExprId>> real_exp_power(ExprId a, const ExprPool
   return std::make_pair(std::move(n), *u);
 }
 
+ExprId read_nodes(ExprId id, ExprPool& pool, Budget* budget, ReadMemo& read);
+
 // The rewrites of reading_normal_form at one node whose children are done.
-ExprId reading_rewrite(ExprId r, ExprPool& pool, Budget* budget) {
+ExprId reading_rewrite(ExprId r, ExprPool& pool, Budget* budget, ReadMemo& read) {
   // A call its row writes in sin, cos and exp of plainer arguments: those
   // are read in turn (tan(x + y) through sin(x + y) and cos(x + y)).
   if (const auto* f = pool.node(r).get_if<FuncNode>()) {
@@ -225,17 +233,18 @@ ExprId reading_rewrite(ExprId r, ExprPool& pool, Budget* budget) {
     if (row != nullptr && row->reading_form != nullptr) {
       const std::vector<ExprId> args = f->args;
       const ExprId form = row->reading_form(args, pool);
-      if (form != r) return reading_normal_form(form, pool, budget);
+      if (form != r) return read_nodes(form, pool, budget, read);
     }
   }
   if (std::optional<ExprId> a = unary_call_arg(pool, r, FunctionHead::Sqrt)) {
     if (std::optional<BigRat> d = small_rational(pool, *a)) return split_power(*d, 1, 2, pool, budget).value_or(r);
     if (std::optional<std::pair<BigRat, ExprId>> e = real_exp_power(*a, pool)) {
-      return split_exp(times(e->first * BigRat(BigInt(int64_t{1}), BigInt(int64_t{2})), e->second, pool), pool, budget);
+      return split_exp(times(e->first * BigRat(BigInt(int64_t{1}), BigInt(int64_t{2})), e->second, pool), pool, budget,
+                       read);
     }
     return pool.pow(*a, pool.rational_i32(1, 2));
   }
-  if (std::optional<ExprId> a = unary_call_arg(pool, r, FunctionHead::Exp)) return split_exp(*a, pool, budget);
+  if (std::optional<ExprId> a = unary_call_arg(pool, r, FunctionHead::Exp)) return split_exp(*a, pool, budget, read);
   if (std::optional<ExprId> a = unary_call_arg(pool, r, FunctionHead::Log)) {
     if (std::optional<ExprId> u = unary_call_arg(pool, *a, FunctionHead::Exp); u && proven_real(pool, *u)) return *u;
     if (std::optional<BigRat> d = small_rational(pool, *a); d && d->sign() > 0) return split_log(*d, pool, budget);
@@ -270,7 +279,7 @@ ExprId reading_rewrite(ExprId r, ExprPool& pool, Budget* budget) {
   }
   if (q != nullptr) {
     if (std::optional<std::pair<BigRat, ExprId>> e = real_exp_power(p->base, pool)) {
-      return split_exp(times(q->value * e->first, e->second, pool), pool, budget);
+      return split_exp(times(q->value * e->first, e->second, pool), pool, budget, read);
     }
     const BigInt& a = q->value.numerator();
     const BigInt& b = q->value.denominator();
@@ -286,21 +295,29 @@ ExprId reading_rewrite(ExprId r, ExprPool& pool, Budget* budget) {
   return r;
 }
 
+ExprId read_nodes(ExprId id, ExprPool& pool, Budget* budget, ReadMemo& read) {
+  auto whole = [&](ExprId e) -> std::optional<ExprId> {
+    if (ChildList(pool.node(e)).size() == 0) return e;
+    if (auto it = read.find(e); it != read.end()) return it->second;
+    return std::nullopt;
+  };
+  auto finish = [&](RebuildFrame& f) {
+    std::optional<ExprId> d = denested_square_root(f.id, pool, budget);
+    const ExprId result = d ? *d : reading_rewrite(f.rebuilt(pool), pool, budget, read);
+    read.insert_or_assign(f.id, result);
+    return result;
+  };
+  return rewrite_bottom_up(pool, id, whole, finish, budget);
+}
+
 }  // namespace
 
 ExprId reading_normal_form(ExprId id, ExprPool& pool, Budget* budget) {
   // One judgement of realness per node for the whole reading.
   SignMemo signs(pool, budget);
   SignMemoScope scope(signs);
-  auto whole = [&](ExprId e) -> std::optional<ExprId> {
-    if (ChildList(pool.node(e)).size() == 0) return e;
-    return std::nullopt;
-  };
-  auto finish = [&](RebuildFrame& f) {
-    if (std::optional<ExprId> d = denested_square_root(f.id, pool, budget)) return *d;
-    return reading_rewrite(f.rebuilt(pool), pool, budget);
-  };
-  return rewrite_bottom_up(pool, id, whole, finish, budget);
+  ReadMemo read;
+  return read_nodes(id, pool, budget, read);
 }
 
 ExprId fold_square_root_powers(ExprId id, ExprPool& pool) {

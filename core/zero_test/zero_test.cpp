@@ -181,10 +181,17 @@ inline constexpr int kRemainderRounds = 4;
 
 // The quotient reading's verdict: True for a zero numerator, False for a
 // nonzero one over independent symbols, Unknown otherwise (no reading, or
-// generators that may be related).
-Truth fraction_zero(ExprId id, const ExprPool& pool, Budget* budget) {
+// generators that may be related). `past_cap`, when given, is set where the
+// reading met its product cap.
+Truth fraction_zero(ExprId id, const ExprPool& pool, Budget* budget, bool* past_cap = nullptr) {
   return guarded(budget, [&] {
-    std::optional<GeneratorFractionReading> r = read_generator_fraction(id, pool, budget);
+    std::optional<GeneratorFractionReading> r;
+    try {
+      r = read_generator_fraction(id, pool, budget);
+    } catch (const ReadingPastSizeCap&) {
+      if (past_cap != nullptr) *past_cap = true;
+      throw;
+    }
     if (!r) return Truth::Unknown;
     // A zero remainder by the relations the reading knows proves zero; the
     // remainders are taken one relation after another, in rounds while a
@@ -273,10 +280,12 @@ ZeroAnswer decide_zero(ExprId id, ExprPool& pool, Budget* budget) {
   if (numeric == Truth::False) return decided(Truth::False);
   const ZeroAnswer undecided{Truth::Unknown, numeric == Truth::True};
   if (holds_non_value(pool, e)) return undecided;
-  if (const Truth t = fraction_zero(e, pool, budget); t != Truth::Unknown) return decided(t);
+  bool past_cap = false;
+  if (const Truth t = fraction_zero(e, pool, budget, &past_cap); t != Truth::Unknown) return decided(t);
   // A quotient in plain symbols the reading could not take is past its size
-  // caps: the simplifier's expansion of it took gigabytes.
-  if (rational_in_symbols(pool, e)) return undecided;
+  // caps: the simplifier's expansion of it took gigabytes. So is any
+  // expression whose reading met its product cap.
+  if (past_cap || rational_in_symbols(pool, e)) return undecided;
   // The same reading with the relations it does not know written out
   // (sqrt(6) = sqrt(2)·sqrt(3), log 4 = 2·log 2, exp(x + y) = exp(x)·exp(y)).
   const ExprId split = guarded(budget, [&] { return reading_normal_form(e, pool, budget); }, e);

@@ -362,6 +362,65 @@ def test_matrices_singular_through_trigonometric_and_hyperbolic_identities(name)
             m.inverse()
 
 
+DEEP_CHAIN_SCRIPT = """
+import quorvane as qv
+p = qv.ExprPool()
+x, y, I = p.symbol("x"), p.symbol("y"), p.integer
+c = y
+for i in range(3000):
+    c = qv.sin(c) + I(1) if i % 2 else c * I(2) + y
+try:
+    qv.Matrix([[c]]).rank()
+except qv.LinearAlgebraError as e:
+    print("rank", e.code)
+print("identity", qv.Matrix([[qv.tan(c) * qv.cos(c) - qv.sin(c)]]).rank())
+qv.integrate(x / c, x)
+print("limit", qv.limit(c * x, x, I(0)))
+"""
+
+
+def test_identities_under_a_deep_chain_of_angles_are_read_in_linear_time():
+    # Every sin of a sum in the chain sin(2·sin(…) + y) + 1 is written by the
+    # addition formula, and that form holds the whole chain below it: read
+    # afresh at each level, the reading took time quadratic in the depth
+    # (minutes at 3000 levels, in the zero test of ranks, integrals and
+    # limits alike). Each node is read once; the depth costs seconds at most.
+    import subprocess
+    import sys
+    run = subprocess.run([sys.executable, "-c", DEEP_CHAIN_SCRIPT], capture_output=True, text=True, timeout=60)
+    assert run.returncode == 0, run.stderr
+    assert run.stdout.split("\n")[:3] == ["rank E-LINALG-010", "identity 0", "limit 0"]
+
+
+PRODUCT_UNDER_AN_ADDRESS_LIMIT_SCRIPT = """
+import resource
+resource.setrlimit(resource.RLIMIT_AS, (2 * 2**30, 2 * 2**30))
+import quorvane as qv
+p = qv.ExprPool(); x, y, z, w = [p.symbol(s) for s in "xyzw"]; I = p.integer
+atoms = [qv.exp(x), qv.sin(y), qv.sqrt(z), w, qv.cos(y), qv.exp(-x), I(1), I(2)]
+A = qv.Matrix([[atoms[(i + 2*k) % 8] + atoms[(i*k + 3) % 8] + (i - k) for k in range(4)] for i in range(6)])
+B = qv.Matrix([[atoms[(3*k + j) % 8] - j + atoms[(k + j*j) % 8] for j in range(6)] for k in range(4)])
+try:
+    print("rank", (A @ B).rank())
+except qv.LinearAlgebraError as e:
+    print("refused", e.code)
+"""
+
+
+def test_a_zero_test_on_swelling_quotients_stays_within_memory():
+    # The entries of this rank-4 product swell through the elimination; past
+    # the gcd's cap the quotients' numerators and denominators multiplied on
+    # unreduced, and the zero test grew to 23 GB. Under 2 GiB it answers, or
+    # refuses as undecided; it never runs out of memory.
+    pytest.importorskip("resource")
+    import subprocess
+    import sys
+    run = subprocess.run([sys.executable, "-c", PRODUCT_UNDER_AN_ADDRESS_LIMIT_SCRIPT], capture_output=True,
+                         text=True, timeout=300)
+    assert run.returncode == 0, run.stderr[-2000:]
+    assert run.stdout.strip() in ("rank 4", "refused E-LINALG-010")
+
+
 def test_a_rank_deficient_polynomial_matrix_past_the_minor_bound_is_decided_exactly():
     # (a_i + b_j)^4 lies in the span of a_i^m, m = 0..4: rank 5 of 6. The
     # bound on its minors is far past the plan's cap (12 symbols, degree 24),
