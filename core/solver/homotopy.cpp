@@ -1751,7 +1751,7 @@ bool root_within(const std::vector<GbPoly>& system, const ComplexPoint& z, doubl
 // the root it stands for is lost (a degree-10 system whose ends stop 4
 // units from every root, where F cancels to 10^-14 of its terms).
 // With `simple`, the end stands for a simple root and only the proof of one
-// will do.
+// will do: in doubles, or exactly where their rounding is too coarse.
 bool end_near_a_root(const std::vector<GbPoly>& system, const CompiledSystem& compiled, const ComplexPoint& end,
                      Budget* budget, bool simple = false) {
   if (end.empty() || !std::all_of(end.begin(), end.end(), [](const Complex& c) {
@@ -1763,6 +1763,10 @@ bool end_near_a_root(const std::vector<GbPoly>& system, const CompiledSystem& co
   for (const double share : {1e-10, 1e-7}) {
     charge(budget, 4 * compiled.cost());
     if (root_within(system, end, share * size)) return true;
+  }
+  if (!simple) {
+    return root_residual(compiled, end, kUncertifiedReach) <= kRootResidual &&
+           !no_root_within(system, end, kUncertifiedReach * size, budget);
   }
   // The doubles' rounding of terms far above the root's size: the proof
   // exactly, at the end and where Newton with exact residuals settles
@@ -1777,9 +1781,7 @@ bool end_near_a_root(const std::vector<GbPoly>& system, const CompiledSystem& co
     for (size_t k = 0; k < end.size(); ++k) moved = std::max(moved, modulus(settled[k] - end[k]));
     if (moved <= reach && one_root_within_exactly(system, settled, reach, budget)) return true;
   }
-  if (simple) return false;
-  return root_residual(compiled, end, kUncertifiedReach) <= kRootResidual &&
-         !no_root_within(system, end, kUncertifiedReach * size, budget);
+  return false;
 }
 
 // A point certified where Newton in balls from x leads, when that is
