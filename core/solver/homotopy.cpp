@@ -1496,24 +1496,26 @@ std::optional<ComplexMatrix> inverse_in_doubles(const ComplexMatrix& jacobian) {
   return inverse;
 }
 
-// Whether F has provably no zero, real or complex, with every |h_k| within
-// `reach` of the exact point z (real or not). F(z + h) = F(z) + J·h + R(h)
-// exactly, with |R_i| at most the sum of its coefficients' sizes times
-// reach^|e|; for any matrix Y a zero gives h = −Y·F(z) + (I − Y·J)·h −
-// Y·R(h), which cannot be when some |(Y·F(z))_k| exceeds reach +
-// Σ_j |(I − Y·J)_kj|·reach + Σ_j |Y_kj|·R_j. Y is J's inverse in doubles;
-// by a singular J (a multiple root) nothing is excluded. The expansion
-// about z, not the terms' sizes about 0, tells: a degree-10 product of
-// lines expanded at 0 has terms of 10^19 that cancel to 10^5 four units
-// from every root, well within 10^-9 of the terms, and each equation alone
-// vanishes nearby.
-bool no_root_within(const std::vector<GbPoly>& system, const ComplexPoint& z, double reach, Budget* budget) {
+// F about the exact point z (real or not) within `reach`, exactly:
+// F(z + h) = F(z) + J·h + R(h), with Y J's inverse in doubles and, for
+// each row k, the step (Y·F(z))_k, Σ_j |(I − Y·J)_kj|, Σ_j |Y_kj|·R_j
+// (|R_j| at most the sum of its coefficients' sizes times reach^|e|) and
+// Σ_j |Y_kj|·D_j (D_ji at most Σ |c_e|·e_i·reach^(|e|−1), the most
+// ∂_i R_j can be there). Absent where J is singular in doubles (a multiple
+// root).
+struct ExactLinearisation {
+  std::vector<ExactComplex> step;
+  std::vector<BigRat> contraction, spread, drift;
+};
+
+std::optional<ExactLinearisation> linearised_about(const std::vector<GbPoly>& system, const ComplexPoint& z,
+                                                   const BigRat& delta, Budget* budget) {
   const size_t n = z.size();
   std::vector<ExactComplex> point;
   for (const Complex& v : z) point.push_back(ExactComplex{exact_double(v.re), exact_double(v.im)});
-  const BigRat delta = exact_double(reach);
   std::vector<ExactComplex> value(n);
   std::vector<BigRat> remainder(n);
+  std::vector<std::vector<BigRat>> remainder_slope(n, std::vector<BigRat>(n));
   std::vector<std::vector<ExactComplex>> jacobian(n, std::vector<ExactComplex>(n));
   for (size_t i = 0; i < n; ++i) {
     for (auto& [e, c] : expanded_about(system[i], point, budget)) {
@@ -1524,9 +1526,17 @@ bool no_root_within(const std::vector<GbPoly>& system, const ComplexPoint& z, do
       } else if (degree == 1) {
         jacobian[i][static_cast<size_t>(std::find(e.begin(), e.end(), 1u) - e.begin())] = std::move(c);
       } else {
-        BigRat size = modulus_above(c);
-        size *= BigRat::pow(delta, degree);
-        remainder[i] += size;
+        const BigRat size = modulus_above(c);
+        BigRat slope = size;
+        slope *= BigRat::pow(delta, degree - 1);
+        for (size_t k = 0; k < n; ++k) {
+          if (e[k] == 0) continue;
+          BigRat share = slope;
+          share *= BigRat::from_i64(e[k]);
+          remainder_slope[i][k] += share;
+        }
+        slope *= delta;
+        remainder[i] += slope;
       }
     }
   }
@@ -1538,29 +1548,35 @@ bool no_root_within(const std::vector<GbPoly>& system, const ComplexPoint& z, do
   for (size_t i = 0; i < n; ++i) {
     double largest = 0.0;
     for (const Complex& c : approximate[i]) largest = std::max(largest, modulus(c));
-    if (!(largest > 0.0) || !std::isfinite(largest)) return false;
+    if (!(largest > 0.0) || !std::isfinite(largest)) return std::nullopt;
     for (Complex& c : approximate[i]) c = scale(1.0 / largest, c);
     unit_rows[i] = 1.0 / largest;
   }
   std::optional<ComplexMatrix> inverse = inverse_in_doubles(approximate);
-  if (!inverse) return false;
+  if (!inverse) return std::nullopt;
   std::vector<std::vector<ExactComplex>> y(n, std::vector<ExactComplex>(n));
   for (size_t k = 0; k < n; ++k) {
     for (size_t j = 0; j < n; ++j) {
       // (row-scaled J)⁻¹ · diag(1/largest) is J's inverse.
       const Complex entry = scale(unit_rows[j], (*inverse)[k][j]);
-      if (!std::isfinite(entry.re) || !std::isfinite(entry.im)) return false;
+      if (!std::isfinite(entry.re) || !std::isfinite(entry.im)) return std::nullopt;
       y[k][j] = ExactComplex{exact_double(entry.re), exact_double(entry.im)};
     }
   }
+  ExactLinearisation out{std::vector<ExactComplex>(n), std::vector<BigRat>(n), std::vector<BigRat>(n),
+                         std::vector<BigRat>(n)};
   for (size_t k = 0; k < n; ++k) {
-    ExactComplex step;
-    BigRat slack = delta;
     for (size_t j = 0; j < n; ++j) {
-      add_to(step, times(y[k][j], value[j]));
-      BigRat bound = modulus_above(y[k][j]);
+      add_to(out.step[k], times(y[k][j], value[j]));
+      const BigRat y_size = modulus_above(y[k][j]);
+      BigRat bound = y_size;
       bound *= remainder[j];
-      slack += bound;
+      out.spread[k] += bound;
+      for (size_t i = 0; i < n; ++i) {
+        BigRat slope = y_size;
+        slope *= remainder_slope[j][i];
+        out.drift[k] += slope;
+      }
     }
     for (size_t j = 0; j < n; ++j) {
       // (I − Y·J)_kj
@@ -1570,13 +1586,59 @@ bool no_root_within(const std::vector<GbPoly>& system, const ComplexPoint& z, do
         entry.re -= part.re;
         entry.im -= part.im;
       }
-      BigRat bound = modulus_above(entry);
-      bound *= delta;
-      slack += bound;
+      out.contraction[k] += modulus_above(entry);
     }
-    if (modulus_below(step) > slack) return true;
+  }
+  return out;
+}
+
+// Whether F has provably no zero, real or complex, with every |h_k| within
+// `reach` of the exact point z (real or not): for any matrix Y a zero gives
+// h = −Y·F(z) + (I − Y·J)·h − Y·R(h), which cannot be when some
+// |(Y·F(z))_k| exceeds reach + Σ_j |(I − Y·J)_kj|·reach + Σ_j |Y_kj|·R_j.
+// By a singular J (a multiple root) nothing is excluded. The expansion
+// about z, not the terms' sizes about 0, tells: a degree-10 product of
+// lines expanded at 0 has terms of 10^19 that cancel to 10^5 four units
+// from every root, well within 10^-9 of the terms, and each equation alone
+// vanishes nearby.
+bool no_root_within(const std::vector<GbPoly>& system, const ComplexPoint& z, double reach, Budget* budget) {
+  const BigRat delta = exact_double(reach);
+  const std::optional<ExactLinearisation> about = linearised_about(system, z, delta, budget);
+  if (!about) return false;
+  for (size_t k = 0; k < z.size(); ++k) {
+    BigRat slack = about->contraction[k];
+    slack *= delta;
+    slack += delta;
+    slack += about->spread[k];
+    if (modulus_below(about->step[k]) > slack) return true;
   }
   return false;
+}
+
+// Whether F provably has exactly one zero, a simple one, with every |h_k|
+// within `reach` of the exact point z, exactly (Krawczyk): h ↦ h −
+// Y·F(z + h) has derivative I − Y·J(z + h), whose rows are at most
+// Σ_j |(I − Y·J)_kj| + Σ_j |Y_kj|·D_j in size over the polydisc; below 1
+// with |(Y·F(z))_k| + that times reach below reach, the map sends the
+// polydisc into itself and contracts it, so F has one zero there and J is
+// regular at it. Where terms of 10^15 stand beside roots of 10^2 the
+// rounding of doubles alone exceeds the reach that root_within could prove.
+bool one_root_within_exactly(const std::vector<GbPoly>& system, const ComplexPoint& z, double reach,
+                             Budget* budget) {
+  const BigRat delta = exact_double(reach);
+  const std::optional<ExactLinearisation> about = linearised_about(system, z, delta, budget);
+  if (!about) return false;
+  const BigRat one = BigRat::from_i64(1);
+  for (size_t k = 0; k < z.size(); ++k) {
+    BigRat lipschitz = about->contraction[k];
+    lipschitz += about->drift[k];
+    if (!(lipschitz < one)) return false;
+    BigRat bound = lipschitz;
+    bound *= delta;
+    bound += modulus_above(about->step[k]);
+    if (!(bound < delta)) return false;
+  }
+  return true;
 }
 
 // Whether F provably has a zero with every |h_k| within `reach` of the
@@ -1689,7 +1751,7 @@ bool root_within(const std::vector<GbPoly>& system, const ComplexPoint& z, doubl
 // the root it stands for is lost (a degree-10 system whose ends stop 4
 // units from every root, where F cancels to 10^-14 of its terms).
 // With `simple`, the end stands for a simple root and only the proof of one
-// will do.
+// will do: in doubles, or exactly where their rounding is too coarse.
 bool end_near_a_root(const std::vector<GbPoly>& system, const CompiledSystem& compiled, const ComplexPoint& end,
                      Budget* budget, bool simple = false) {
   if (end.empty() || !std::all_of(end.begin(), end.end(), [](const Complex& c) {
@@ -1702,9 +1764,24 @@ bool end_near_a_root(const std::vector<GbPoly>& system, const CompiledSystem& co
     charge(budget, 4 * compiled.cost());
     if (root_within(system, end, share * size)) return true;
   }
-  if (simple) return false;
-  return root_residual(compiled, end, kUncertifiedReach) <= kRootResidual &&
-         !no_root_within(system, end, kUncertifiedReach * size, budget);
+  if (!simple) {
+    return root_residual(compiled, end, kUncertifiedReach) <= kRootResidual &&
+           !no_root_within(system, end, kUncertifiedReach * size, budget);
+  }
+  // The doubles' rounding of terms far above the root's size: the proof
+  // exactly, at the end and where Newton with exact residuals settles
+  // from it (tracking in doubles leaves it no nearer than that rounding).
+  ComplexPoint settled;
+  const bool settles = newton_settles_exactly(system, end, budget, &settled);
+  for (const double share : {1e-10, 1e-7}) {
+    const double reach = share * size;
+    if (one_root_within_exactly(system, end, reach, budget)) return true;
+    if (!settles) continue;
+    double moved = 0.0;
+    for (size_t k = 0; k < end.size(); ++k) moved = std::max(moved, modulus(settled[k] - end[k]));
+    if (moved <= reach && one_root_within_exactly(system, settled, reach, budget)) return true;
+  }
+  return false;
 }
 
 // A point certified where Newton in balls from x leads, when that is

@@ -1244,6 +1244,40 @@ def test_an_end_taken_for_a_complex_root_must_be_one_even_when_the_count_matches
         assert_each_root_certified(sols, [root])
 
 
+def shifted_dense_system(x, y, name):
+    """Equations with terms of 10^8..10^15 beside roots of size 10..10^7, and their real roots to 40 digits."""
+    if name == "a line and a quartic moved by (40, -90)":
+        def quartic(x, y):
+            return (-2 * x**4 + 9 * x**3 * y - 4 * x**2 * y**2 + 6 * x * y**3 + 9 * y**4 + 1136 * x**3
+                    - 1800 * x**2 * y + 1940 * x * y**2 + 3000 * y**3 - 149513 * x**2 + 246606 * x * y
+                    + 366201 * y**2 + 11394773 * x + 18683934 * y + 306343440)
+        # On the line y = (9x - 625)/3 the quartic is one in x alone.
+        s = sympy.Symbol("s")
+        on_line = sympy.Poly(sympy.expand(quartic(s, (9 * s - 625) / sympy.Integer(3))), s)
+        roots = [(r, (9 * r - 625) / 3) for r in sympy.real_roots(on_line)]
+        return [-9 * x + 3 * y + 625, quartic(x, y)], roots
+    if name == "three lines and a conic near x = -3.2e7, no real root":
+        # The resultant in y is (3x + 95996000)² times two quadratics
+        # without real roots; at x = -95996000/3 the conic needs y² < 0.
+        g = -(3 * x + 95996000) * (x - 10 * y + 32001000) * (x + 10 * y + 32003000) / 250000000
+        return [g + (x**2 + 63992000 * x + 200 * y**2 + 1023744012000000) / 1000000, g], []
+    raise KeyError(name)
+
+
+@pytest.mark.parametrize("name", ["a line and a quartic moved by (40, -90)",
+                                  "three lines and a conic near x = -3.2e7, no real root"])
+def test_complex_ends_beside_large_terms_are_proven_roots_in_either_order(pool, x, y, name):
+    # The dropped complex ends are simple roots, but the rounding of the
+    # terms in doubles is above the distance within which a proof in doubles
+    # places them: the calls failed with E-HOMOTOPY-004. Each real root
+    # comes back certified, and nothing else.
+    eqs, roots = shifted_dense_system(x, y, name)
+    for order in (eqs, eqs[::-1]):
+        sols = qv.solve_numerical(order, [x, y])
+        assert len(sols) == len(roots), [s.coordinates for s in sols]
+        assert_each_root_certified(sols, [tuple(F(str(sympy.N(c, 40))) for c in root) for root in roots])
+
+
 def test_pairs_of_close_roots_and_far_roots_beside_i_stay_answered(pool, x, y):
     # Moving a small system's next scales towards the ends that did not
     # settle, before every γ was tried, refused both: four simple roots in
