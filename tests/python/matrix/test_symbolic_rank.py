@@ -410,15 +410,15 @@ except qv.LinearAlgebraError as e:
 def test_a_zero_test_on_swelling_quotients_stays_within_memory():
     # The entries of this rank-4 product swell through the elimination; past
     # the gcd's cap the quotients' numerators and denominators multiplied on
-    # unreduced, and the zero test grew to 23 GB. Under 2 GiB it answers, or
-    # refuses as undecided; it never runs out of memory.
+    # unreduced, and the zero test grew to 23 GB. Under 2 GiB it answers: the
+    # pivots are proven on the polynomials in the generators, not the quotients.
     pytest.importorskip("resource")
     import subprocess
     import sys
     run = subprocess.run([sys.executable, "-c", PRODUCT_UNDER_AN_ADDRESS_LIMIT_SCRIPT], capture_output=True,
                          text=True, timeout=300)
     assert run.returncode == 0, run.stderr[-2000:]
-    assert run.stdout.strip() in ("rank 4", "refused E-LINALG-010")
+    assert run.stdout.strip() == "rank 4"
 
 
 def test_a_rank_deficient_polynomial_matrix_past_the_minor_bound_is_decided_exactly():
