@@ -17,7 +17,8 @@ Workloads:
     whose entries hold exp(x), exp(-x), sin y, cos y and sqrt z (singular
     only through exp(x)*exp(-x) = 1, sin^2 + cos^2 = 1, sqrt(z)^2 = z),
     against SymPy's Matrix.rank in a child process; and (a_i + b_j)^4 of
-    orders 6 and 8 (rank 5), against SymPy's rank over the fraction field;
+    orders 6 and 8 (rank 5), against SymPy's rank over the fraction field (in
+    a child process too);
   * eigen-structure of small integer matrices (orders 4 and 6, similar to
     block triangular ones, so every characteristic factor has degree at most
     2, with repeated eigenvalues and Jordan blocks): characteristic
@@ -188,14 +189,7 @@ def proven_rank_workload():
         b = [pool.symbol(f"b{j}") for j in range(n)]
         m = qv.Matrix([[(a[i] + b[j]) ** 4 for j in range(n)] for i in range(n)])
         assert m.rank() == 5, "rank of (a_i + b_j)^4"
-        peers = []
-        if sympy is not None:
-            from sympy.polys.matrices import DomainMatrix
-            sa, sb = sympy.symbols(f"a0:{n}"), sympy.symbols(f"b0:{n}")
-            sm = sympy.Matrix([[(sa[i] + sb[j]) ** 4 for j in range(n)] for i in range(n)])
-            assert DomainMatrix.from_Matrix(sm).to_field().rank() == 5, "rank differs from SymPy"
-            peers.append(("SymPy", median_time(lambda: DomainMatrix.from_Matrix(sm).to_field().rank(), repeats=3,
-                                               long_call=2.0)))
+        peers = [("SymPy", sympy_child_time(f"powers{n}"))] if sympy is not None else []
         report(f"rank {n}x{n} (a_i + b_j)^4", median_time(m.rank, repeats=3, long_call=2.0), peers)
 
 
@@ -221,6 +215,15 @@ def sympy_child(op):
         sm = sympy.Matrix(left) * sympy.Matrix(right)
         start = time.perf_counter()
         sm.rank()
+        print(time.perf_counter() - start)
+        return
+    if op.startswith("powers"):
+        from sympy.polys.matrices import DomainMatrix
+        n = int(op[len("powers"):])
+        sa, sb = sympy.symbols(f"a0:{n}"), sympy.symbols(f"b0:{n}")
+        sm = sympy.Matrix([[(sa[i] + sb[j]) ** 4 for j in range(n)] for i in range(n)])
+        start = time.perf_counter()
+        assert DomainMatrix.from_Matrix(sm).to_field().rank() == 5, "rank differs from SymPy"
         print(time.perf_counter() - start)
         return
     sx, sy = sympy.symbols("x y")
