@@ -181,6 +181,9 @@ std::optional<BallLook> ball_look(const std::vector<ExprId>& generators, const E
 // FLINT allocates.
 inline constexpr uint64_t kMaxProofProductPairs = uint64_t{1} << 21;
 inline constexpr uint64_t kMaxProofTermsHeld = uint64_t{1} << 21;
+// All products of one plan's proofs together, in term pairs: past it the
+// zero test decides (or refuses) without the proofs' cost before it.
+inline constexpr uint64_t kMaxProofWork = uint64_t{1} << 26;
 // Minors by expansion along their last column, memoised by their row set,
 // up to this order and this many of them; past either, by Bareiss.
 inline constexpr size_t kMaxExpansionOrder = 16;
@@ -213,6 +216,8 @@ class MinorProofs {
     const uint64_t pairs = static_cast<uint64_t>(a.term_count()) * b.term_count();
     if (pairs > kMaxProofProductPairs) throw LimitExceeded("a minor's product past the proof's size cap");
     charge(budget_, pairs / 64 + 1);
+    work_ += pairs;
+    if (work_ > kMaxProofWork) throw LimitExceeded("the proof's products past their total work cap");
     return MultiPoly::mul(a, b);
   }
 
@@ -262,6 +267,7 @@ class MinorProofs {
   Budget* budget_;
   std::map<std::vector<size_t>, MultiPoly> minors_;
   uint64_t held_ = 0;
+  mutable uint64_t work_ = 0;
 };
 
 // The plan read off the rows' values at a point: a candidate nonzero there
