@@ -13,6 +13,12 @@ Workloads:
     product of 8x5 and 5x8 ones), against SymPy's rank and null space over
     the fraction field of its polynomial ring (DomainMatrix: its Matrix.rank
     and Matrix.nullspace take minutes on the generic 5x5);
+  * ranks proven exactly at speed: 6x6 products A*B of rank 3, 4 and 5
+    whose entries hold exp(x), exp(-x), sin y, cos y and sqrt z (singular
+    only through exp(x)*exp(-x) = 1, sin^2 + cos^2 = 1, sqrt(z)^2 = z),
+    against SymPy's Matrix.rank in a child process; and (a_i + b_j)^4 of
+    orders 6 and 8 (rank 5), against SymPy's rank over the fraction field (in
+    a child process too);
   * eigen-structure of small integer matrices (orders 4 and 6, similar to
     block triangular ones, so every characteristic factor has degree at most
     2, with repeated eigenvalues and Jordan blocks): characteristic
@@ -157,9 +163,40 @@ def symbolic_rank_workload():
         report(f"nullspace {name}", median_time(m.nullspace, repeats=3, long_call=2.0), peers_null)
 
 
+def transcendental_product(exp, sin, cos, sqrt, symbols, r):
+    """The 6x6 product of a 6xr and an rx6 matrix over exp(x), exp(-x), sin y,
+    cos y, sqrt z, w: rank r, built the same way for either library."""
+    x, y, z, w = symbols
+    atoms = [exp(x), sin(y), sqrt(z), w, cos(y), exp(-x), 1, 2]
+    left = [[atoms[(i + 2 * k) % 8] + atoms[(i * k + 3) % 8] + (i - k) for k in range(r)] for i in range(6)]
+    right = [[atoms[(3 * k + j) % 8] - j + atoms[(k + j * j) % 8] for j in range(6)] for k in range(r)]
+    return left, right
+
+
+def proven_rank_workload():
+    for r in (3, 4, 5):
+        pool = qv.ExprPool()
+        symbols = [pool.symbol(s) for s in "xyzw"]
+        one = pool.integer(1)
+        left, right = transcendental_product(qv.exp, qv.sin, qv.cos, qv.sqrt, symbols, r)
+        m = qv.Matrix([[e * one for e in row] for row in left]) @ qv.Matrix([[e * one for e in row] for row in right])
+        assert m.rank() == r, "rank of the transcendental product"
+        peers = [("SymPy", sympy_child_time(f"product{r}"))] if sympy is not None else []
+        report(f"rank 6x6 product exp/sin/cos/sqrt r={r}", median_time(m.rank, repeats=3, long_call=2.0), peers)
+    for n in (6, 8):
+        pool = qv.ExprPool()
+        a = [pool.symbol(f"a{i}") for i in range(n)]
+        b = [pool.symbol(f"b{j}") for j in range(n)]
+        m = qv.Matrix([[(a[i] + b[j]) ** 4 for j in range(n)] for i in range(n)])
+        assert m.rank() == 5, "rank of (a_i + b_j)^4"
+        peers = [("SymPy", sympy_child_time(f"powers{n}"))] if sympy is not None else []
+        report(f"rank {n}x{n} (a_i + b_j)^4", median_time(m.rank, repeats=3, long_call=2.0), peers)
+
+
 def sympy_child_time(op):
-    """Seconds of one SymPy call on the 8x8 polynomial matrix, run in a child
-    process; SYMPY_LIMIT_S when it takes longer (printed as a lower bound)."""
+    """Seconds of one SymPy call (on the 8x8 polynomial matrix, or a
+    transcendental product), run in a child process; SYMPY_LIMIT_S when it
+    takes longer (printed as a lower bound)."""
     import subprocess
     try:
         done = subprocess.run([sys.executable, __file__, "--sympy-child", op], capture_output=True, text=True,
@@ -172,6 +209,23 @@ def sympy_child_time(op):
 
 def sympy_child(op):
     import time
+    if op.startswith("product"):
+        left, right = transcendental_product(sympy.exp, sympy.sin, sympy.cos, sympy.sqrt, sympy.symbols("x y z w"),
+                                             int(op[len("product"):]))
+        sm = sympy.Matrix(left) * sympy.Matrix(right)
+        start = time.perf_counter()
+        sm.rank()
+        print(time.perf_counter() - start)
+        return
+    if op.startswith("powers"):
+        from sympy.polys.matrices import DomainMatrix
+        n = int(op[len("powers"):])
+        sa, sb = sympy.symbols(f"a0:{n}"), sympy.symbols(f"b0:{n}")
+        sm = sympy.Matrix([[(sa[i] + sb[j]) ** 4 for j in range(n)] for i in range(n)])
+        start = time.perf_counter()
+        assert DomainMatrix.from_Matrix(sm).to_field().rank() == 5, "rank differs from SymPy"
+        print(time.perf_counter() - start)
+        return
     sx, sy = sympy.symbols("x y")
     sm = sympy_matrix(random_poly_rows(7, 8), sx, sy)
     start = time.perf_counter()
@@ -261,5 +315,6 @@ if __name__ == "__main__":
     rational_workload()
     symbolic_workload()
     symbolic_rank_workload()
+    proven_rank_workload()
     cutoff_workload()
     eigen_workload()

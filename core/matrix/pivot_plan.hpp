@@ -1,21 +1,25 @@
 // The pivots of Gauss–Jordan reduction of a symbolic matrix, found exactly:
-// the entries read as quotients of polynomials in their symbols
-// (core/poly/generator_poly.hpp), each row over a common denominator, and
-// eliminated fraction-free over Z[symbols], where a zero is the zero
-// polynomial. Scaling a row by a nonzero polynomial and the fraction-free
-// updates change no entry's vanishing, so the pivots are those of the
-// first-nonzero rule on the expressions, with the same row exchanges; the
-// expression elimination then follows the plan (PlannedExprRows) and asks no
-// zero test at all.
+// the entries read as quotients of polynomials in their generators
+// (core/poly/generator_poly.hpp), each row over a common denominator. Over
+// plain symbols with small minors the rows are eliminated fraction-free
+// over Z[symbols], where a zero is the zero polynomial. Otherwise the
+// pivots are read at a point (modulo a prime for plain symbols; balls at
+// the generators' values for calls and roots, whose relations the reading
+// lists): a candidate nonzero there is the pivot, one that may vanish there
+// is passed over only once its bordered minor is proven zero (the zero
+// polynomial, or a zero remainder by the relations). Scaling a row by a
+// nonzero polynomial changes no entry's vanishing, so the pivots are those
+// of the first-nonzero rule on the expressions, with the same row
+// exchanges; the expression elimination then follows the plan
+// (PlannedExprRows) and asks no zero test at all.
 //
-// Contract: exact_pivot_plan is absent when a generator of the entries is no
-// plain commutative symbol (a call, a root, a Float: their relations are the
-// zero test's to judge), when an entry has no reading, when a size cap is met
-// inside the reading or a proof, or when, the minors' bound past
-// kMaxPlanMinorTerms, a candidate zero at the point where the pivots are
-// read is not proven zero (a nonzero minor vanishing there). A Budget stop
-// propagates; the elimination polls it at every entry, the proofs at every
-// candidate and inside each minor.
+// Contract: exact_pivot_plan is absent when an entry has no reading, when a
+// generator has no ball or a row's scale may vanish at the point, when a
+// size cap is met inside the reading or a proof, or when a candidate that
+// may vanish at the point is not proven zero (a nonzero minor vanishing
+// there, a ball too wide, an ideal member the remainders miss): the zero
+// test then decides. A Budget stop propagates; the elimination polls it at
+// every entry, the proofs at every minor.
 #pragma once
 
 #include <cstdint>

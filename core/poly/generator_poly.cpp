@@ -488,4 +488,17 @@ std::optional<GeneratorFractionsReading> read_generator_fractions(const std::vec
   return out;
 }
 
+MultiPoly remainder_by_relations(MultiPoly p, const std::vector<MultiPoly>& relations) {
+  constexpr int kRounds = 4;
+  for (int round = 0; round < kRounds; ++round) {
+    const MultiPoly before = p;
+    for (const MultiPoly& relation : relations) {
+      if (p.is_zero()) return p;
+      p = MultiPoly::divrem(p, relation).remainder;
+    }
+    if (p == before) break;
+  }
+  return p;
+}
+
 }  // namespace quorvane

@@ -130,4 +130,12 @@ struct GeneratorFractionsReading {
 std::optional<GeneratorFractionsReading> read_generator_fractions(const std::vector<ExprId>& entries,
                                                                   const ExprPool& pool, Budget* budget = nullptr);
 
+// The remainder of p by the relations, taken one relation after another in
+// rounds while a round changes it (one relation's remainder may open
+// another's: exp(2x)·exp(−x) − exp(x) needs exp(2x) = exp(x)² first, then
+// exp(x)·exp(−x) = 1). A zero remainder puts p in their ideal, so p vanishes
+// at the generators' values; a nonzero one proves nothing (the rounds may
+// miss a member of the ideal).
+MultiPoly remainder_by_relations(MultiPoly p, const std::vector<MultiPoly>& relations);
+
 }  // namespace quorvane

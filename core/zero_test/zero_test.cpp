@@ -177,8 +177,6 @@ bool reduced_in(const MultiPoly& p, const std::vector<size_t>& variables) {
   return true;
 }
 
-inline constexpr int kRemainderRounds = 4;
-
 // The quotient reading's verdict: True for a zero numerator, False for a
 // nonzero one over independent symbols, Unknown otherwise (no reading, or
 // generators that may be related). `past_cap`, when given, is set where the
@@ -193,23 +191,8 @@ Truth fraction_zero(ExprId id, const ExprPool& pool, Budget* budget, bool* past_
       throw;
     }
     if (!r) return Truth::Unknown;
-    // A zero remainder by the relations the reading knows proves zero; the
-    // remainders are taken one relation after another, in rounds while a
-    // round changes them (one relation's remainder may open another's:
-    // exp(2x)·exp(−x) − exp(x) needs exp(2x) = exp(x)² first, then
-    // exp(x)·exp(−x) = 1), which may miss a member of their ideal but never
-    // takes a nonzero value for zero.
-    auto remainder = [&](MultiPoly p) {
-      for (int round = 0; round < kRemainderRounds; ++round) {
-        const MultiPoly before = p;
-        for (const MultiPoly& relation : r->relations) {
-          if (p.is_zero()) return p;
-          p = MultiPoly::divrem(p, relation).remainder;
-        }
-        if (p == before) break;
-      }
-      return p;
-    };
+    // A zero remainder by the relations the reading knows proves zero.
+    auto remainder = [&](MultiPoly p) { return remainder_by_relations(std::move(p), r->relations); };
     const MultiPoly num = remainder(std::move(r->value.num));
     if (num.is_zero()) return Truth::True;
     // Nonzero: over independent symbols, and square roots of rationals
@@ -252,6 +235,10 @@ Truth exact_verdict(ExprId e, const ExprPool& pool, Budget* budget, bool read_fr
 }
 
 }  // namespace
+
+std::vector<BigRat> zero_test_sample(const ExprPool& pool, const std::set<ExprId>& symbols, uint64_t sample) {
+  return sample_values(pool, symbols, sample);
+}
 
 Truth zero_test(ExprId id, const ExprPool& pool, ZeroStrength strength, Budget* budget) {
   switch (strength) {

@@ -69,6 +69,7 @@
 #pragma once
 
 #include <cstdint>
+#include <set>
 #include <span>
 #include <vector>
 
@@ -83,6 +84,11 @@ enum class ZeroStrength : uint8_t { Structural, Exact, Numeric };
 inline constexpr unsigned kZeroTestPrec = 256;
 
 Truth zero_test(ExprId id, const ExprPool& pool, ZeroStrength strength, Budget* budget = nullptr);
+
+// The values of the symbols (in id order) at the sample point numbered
+// `sample` described above: a value where a ball that excludes zero proves an
+// expression nonzero.
+std::vector<BigRat> zero_test_sample(const ExprPool& pool, const std::set<ExprId>& symbols, uint64_t sample);
 
 // The answer of the one zero test. `truth` is True only when zero is proven,
 // False only when nonzero is proven, Unknown otherwise. When it is Unknown,

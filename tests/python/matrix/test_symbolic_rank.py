@@ -410,15 +410,15 @@ except qv.LinearAlgebraError as e:
 def test_a_zero_test_on_swelling_quotients_stays_within_memory():
     # The entries of this rank-4 product swell through the elimination; past
     # the gcd's cap the quotients' numerators and denominators multiplied on
-    # unreduced, and the zero test grew to 23 GB. Under 2 GiB it answers, or
-    # refuses as undecided; it never runs out of memory.
+    # unreduced, and the zero test grew to 23 GB. Under 2 GiB it answers: the
+    # pivots are proven on the polynomials in the generators, not the quotients.
     pytest.importorskip("resource")
     import subprocess
     import sys
     run = subprocess.run([sys.executable, "-c", PRODUCT_UNDER_AN_ADDRESS_LIMIT_SCRIPT], capture_output=True,
                          text=True, timeout=300)
     assert run.returncode == 0, run.stderr[-2000:]
-    assert run.stdout.strip() in ("rank 4", "refused E-LINALG-010")
+    assert run.stdout.strip() == "rank 4"
 
 
 def test_a_rank_deficient_polynomial_matrix_past_the_minor_bound_is_decided_exactly():
@@ -449,3 +449,92 @@ def test_unevaluated_huge_powers_are_never_taken_for_zero():
             assert e.code == "E-LINALG-010", op
             continue
         assert (got == 2) if op == "rank" else (got == [] if op == "nullspace" else True), op
+
+
+def numerical_rank(rows, tol):
+    """The rank of a matrix of mpmath numbers: its singular values above tol."""
+    import mpmath
+    s = mpmath.svd_r(mpmath.matrix(rows), compute_uv=False)
+    return sum(1 for v in s if abs(v) > tol)
+
+
+def transcendental_product(r, exp, sin, cos, sqrt, x, y, z, w):
+    """A 6xr times rx6 product over exp(x), exp(-x), sin y, cos y, sqrt z and w,
+    built alike for quorvane and mpmath: rank r, singular only through
+    exp(x)·exp(−x) = 1, sin² + cos² = 1 and sqrt(z)² = z once multiplied out."""
+    atoms = [exp(x), sin(y), sqrt(z), w, cos(y), exp(-x), 1, 2]
+    left = [[atoms[(i + 2 * k) % 8] + atoms[(i * k + 3) % 8] + (i - k) for k in range(r)] for i in range(6)]
+    right = [[atoms[(3 * k + j) % 8] - j + atoms[(k + j * j) % 8] for j in range(6)] for k in range(r)]
+    return left, right
+
+
+@pytest.mark.parametrize("r", [3, 4, 5])
+def test_products_with_exponential_trigonometric_and_root_entries_have_proven_ranks(r):
+    # The expanded product's minors of order r + 1 vanish only modulo the
+    # generators' relations. Each candidate was asked of the zero test, whose
+    # quotients swelled past its caps: r = 4 and 5 were refused as undecided.
+    # The pivots are read from balls at the generators' values and the
+    # zeros proven by the bordered minors' remainders by the relations.
+    mpmath = pytest.importorskip("mpmath")
+    pool = qv.ExprPool()
+    x, y, z, w = symbols(pool, "xyzw")
+    left, right = transcendental_product(r, qv.exp, qv.sin, qv.cos, qv.sqrt, x, y, z, w)
+    one = pool.integer(1)
+    m = qv.Matrix([[e * one for e in row] for row in left]) @ qv.Matrix([[e * one for e in row] for row in right])
+    assert m.rank() == r
+    null = m.nullspace()
+    assert len(null) == 6 - r
+    rng = random.Random(r)
+    with mpmath.workdps(60):
+        for _ in range(2):
+            point = [mpmath.mpf(rng.randint(11, 40)) / rng.randint(3, 9) for _ in range(4)]
+            numeric_left, numeric_right = transcendental_product(r, mpmath.exp, mpmath.sin, mpmath.cos,
+                                                                 mpmath.sqrt, *point)
+            numeric = mpmath.matrix(numeric_left) * mpmath.matrix(numeric_right)
+            assert numerical_rank(numeric.tolist(), mpmath.mpf(10) ** -40) == r
+        env = {s: float(v) for s, v in zip((x, y, z, w), point)}
+        for v in null:
+            column = [qv.eval_expr(row[0], env) for row in v.to_list()]
+            for row in m.to_list():
+                values = [qv.eval_expr(e, env) for e in row]
+                scale = sum(abs(a * b) for a, b in zip(values, column))
+                assert abs(sum(a * b for a, b in zip(values, column))) <= 1e-9 * scale
+
+
+def test_relations_between_generators_decide_pivots_both_ways():
+    # Rows dependent only through a relation, and rows whose determinant a
+    # relation makes a nonzero constant: each rank against the numerical rank.
+    mpmath = pytest.importorskip("mpmath")
+    pool = qv.ExprPool()
+    x, y, z, w = symbols(pool, "xyzw")
+
+    def cases(exp, sin, cos, sqrt, x, y, z, w):
+        return [
+            ([[exp(x), 1, sin(y)], [1, exp(-x), sin(y) * exp(-x)], [cos(y), w, 1]], 2),
+            ([[sin(y), cos(y), w], [cos(y), -sin(y), 1], [1, 0, sin(y) * w + cos(y)]], 2),
+            ([[sqrt(z), z, 1], [1, sqrt(z), 1 / sqrt(z)], [w, w * sqrt(z), w / sqrt(z)]], 1),
+            ([[exp(x), exp(-x)], [exp(-x), exp(x)]], 2),
+            ([[sin(y) ** 2, 1 - cos(y), w], [1 - cos(y) ** 2, 1 - cos(y), w], [x, 1, z]], 2),
+        ]
+
+    one = pool.integer(1)
+    with mpmath.workdps(60):
+        point = [mpmath.mpf(13) / 7, mpmath.mpf(5) / 3, mpmath.mpf(11) / 4, mpmath.mpf(2) / 9]
+        numeric = cases(mpmath.exp, mpmath.sin, mpmath.cos, mpmath.sqrt, *point)
+        for (rows, want), (values, _) in zip(cases(qv.exp, qv.sin, qv.cos, qv.sqrt, x, y, z, w), numeric):
+            assert numerical_rank(values, mpmath.mpf(10) ** -40) == want
+            m = qv.Matrix([[e * one for e in row] for row in rows])
+            assert m.rank() == want, rows
+            assert len(m.nullspace()) == len(rows[0]) - want, rows
+
+
+@pytest.mark.parametrize("n", [7, 8])
+def test_rank_deficient_polynomial_matrices_of_larger_order_are_proven_with_their_null_spaces(n):
+    # Every bordered minor of (a_i + b_j)^4 was proven by a Bareiss
+    # expansion of its own; the minors are now expanded along their last
+    # column and shared between the candidates.
+    pool = qv.ExprPool()
+    names = [f"a{i}" for i in range(n)] + [f"b{j}" for j in range(n)]
+    a, b = symbols(pool, names[:n]), symbols(pool, names[n:])
+    m = qv.Matrix([[(a[i] + b[j]) ** 4 for j in range(n)] for i in range(n)])
+    assert check_by_identity(m, names, random.Random(n), points=2) == 5

@@ -423,6 +423,11 @@ ZERO_TEST_MATRICES = {
     "rank of an 8x8 of (x + iy + jz + 1)^6": (
         "x, y, z = p.symbol('x'), p.symbol('y'), p.symbol('z')\n"
         "print(qv.Matrix([[(x + i*y + j*z + 1)**6 for j in range(8)] for i in range(8)]).rank())"),
+    "rank of (a_i + b_j)^5 of order 9": (
+        "a = [p.symbol(f'a{i}') for i in range(9)]\n"
+        "b = [p.symbol(f'b{j}') for j in range(9)]\n"
+        "qv.Matrix([[(a[i] + b[j])**5 for j in range(9)] for i in range(9)]).rank()\n"
+        "print('answered')"),
     "qr of a 4x4 with square roots": (
         "x, y, I = p.symbol('x'), p.symbol('y'), p.integer\n"
         "s2, s3, s6, h = qv.sqrt(I(2)), qv.sqrt(I(3)), qv.sqrt(I(6)), p.rational(1, 2)\n"
