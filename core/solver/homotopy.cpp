@@ -2096,15 +2096,17 @@ std::vector<CertifiedSolution> solve_homotopy_system(const std::vector<GbPoly>& 
   SettledRoots settled;
   const CompiledSystem tracking(scaled.system);
   // A larger system of the projective start whose exact count is within
-  // reach: when its regular ends alone, tracked without the endgame, are as
-  // many distinct simple roots as the count with multiplicities, they are
-  // all its finite solutions, and the paths to infinity need no endgame
-  // (cyclic-6: 564 of 720 paths end on curves at infinity, where the loops
-  // cost seconds and some never close, which failed every run). Otherwise
-  // the runs go on as for any larger system.
+  // reach and below its paths: when its regular ends alone, tracked without
+  // the endgame, are as many distinct simple roots as the count with
+  // multiplicities, they are all its finite solutions, and the paths to
+  // infinity need no endgame (cyclic-6: 564 of 720 paths end on curves at
+  // infinity, where the loops cost seconds and some never close, which
+  // failed every run). Otherwise the runs go on as for any larger system.
   bool counted = exact_count.has_value();
   if (!counted && !prefer_polyhedral_start(scaled.system)) {
-    if (const std::optional<FiniteCount> count = bounded_finite_count(system, bezout_product(scaled.system), budget)) {
+    const uint64_t every_path = bezout_product(scaled.system);
+    const std::optional<FiniteCount> count = bounded_finite_count(system, every_path, budget);
+    if (count && count->with_multiplicity < every_path) {
       TrackedPaths regular = track_every_path(scaled.system, opts, budget, counts, false, false);
       std::vector<ComplexPoint> simple;
       std::vector<bool> settled_ends;
