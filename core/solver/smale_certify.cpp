@@ -4,6 +4,7 @@
 #include <cmath>
 #include <limits>
 #include <map>
+#include <optional>
 
 namespace quorvane {
 
@@ -269,6 +270,7 @@ struct BallEvaluation {
   std::vector<double> magnitudes;  // upper bounds of Σ|term| per equation
   RealMatrix jacobian;             // midpoints of J(x), when asked
   bool settled = true;             // every midpoint is the double nearest the value
+  std::vector<bool> open;          // per equation: its midpoint is not yet settled
 };
 
 BallEvaluation evaluate_in_balls(const std::vector<GbPoly>& system, const std::vector<double>& x, bool with_jacobian,
@@ -325,7 +327,9 @@ BallEvaluation evaluate_in_balls(const std::vector<GbPoly>& system, const std::v
     // The radius against the value's last place: beyond 2^-8 of it the
     // midpoint may round to a neighbouring double (a coefficient such as
     // 1/10 is inexact in every binary precision).
-    out.settled = out.settled && !(value.rad_f64() > 0x1p-61 * std::fabs(out.residual[i]));
+    const bool open = value.rad_f64() > 0x1p-61 * std::fabs(out.residual[i]);
+    out.open.push_back(open);
+    out.settled = out.settled && !open;
     out.magnitudes[i] = magnitude * kRoundingMargin;
     for (size_t v = 0; v < gradient.size(); ++v) out.jacobian[i][v] = gradient[v].mid_f64();
   }
@@ -377,10 +381,51 @@ ResidualInBalls residual_in_balls(const std::vector<GbPoly>& system, const std::
   return ResidualInBalls{std::move(e.residual), std::move(e.magnitudes)};
 }
 
+namespace {
+
+// Equations of at most this total degree are evaluated exactly where their
+// ball holds 0: a few thousand bits at a point of doubles.
+constexpr uint64_t kExactZeroDegree = 64;
+
+// Whether p vanishes exactly at the point x (doubles are rationals): at a
+// root with coefficients inexact in binary (1/10) the ball about 0 settles
+// at no precision.
+bool vanishes_exactly(const GbPoly& p, const std::vector<double>& x, Budget* budget) {
+  if (gbpoly_total_degree(p) > kExactZeroDegree) return false;
+  std::vector<BigRat> point(x.size());
+  for (size_t k = 0; k < x.size(); ++k) mpq_set_d(point[k].get_mutable(), x[k]);
+  BigRat sum;
+  for (size_t t = 0; t < p.term_count(); ++t) {
+    charge(budget, x.size() + 1);
+    const ExponentView e = p.exponents(t);
+    BigRat term = p.coefficient(t);
+    for (size_t k = 0; k < e.size() && k < x.size(); ++k) {
+      if (e[k] != 0) term *= BigRat::pow(point[k], e[k]);
+    }
+    sum += term;
+  }
+  return sum.is_zero();
+}
+
+}  // namespace
+
 double exact_point_residual(const std::vector<GbPoly>& system, const std::vector<double>& x, Budget* budget) {
   // More bits until every value's double is settled: a residual of 10^-16
   // beside terms of 10^12 and a coefficient 9880000037/10 needs about 200.
+  // A value that is exactly 0 is settled as 0 at once.
   BallEvaluation e = evaluate_in_balls(system, x, false, budget);
+  if (!e.settled) {
+    bool rest_settled = true;
+    for (size_t i = 0; i < system.size(); ++i) {
+      if (!e.open[i]) continue;
+      if (vanishes_exactly(system[i], x, budget)) {
+        e.residual[i] = 0.0;
+      } else {
+        rest_settled = false;
+      }
+    }
+    e.settled = rest_settled;
+  }
   for (uint32_t prec = 2 * kBoundPrecision; !e.settled && prec <= kResidualPrecision; prec *= 2) {
     e = evaluate_in_balls(system, x, false, budget, prec);
   }
@@ -466,11 +511,21 @@ class ComplexResidual {
       for (size_t t = 0; t < p.term_count(); ++t) {
         charge(budget, z.size() + 1);
         const ExponentView e = p.exponents(t);
-        BallComplex term{coefficients_[i][t].clone(), ArbBall::zero(kComplexPrecision)};
+        // The coefficient is real: its first product takes two real ones.
+        const ArbBall& c = coefficients_[i][t];
+        std::optional<BallComplex> product;
         for (size_t k = 0; k < e.size() && k < z.size(); ++k) {
           if (e[k] == 0) continue;
-          term = powers[k].size() > 1 ? times(term, powers[k][e[k]]) : times(term, power(powers[k][0], e[k]));
+          std::optional<BallComplex> raised;
+          if (powers[k].size() <= 1) raised = power(powers[k][0], e[k]);
+          const BallComplex& factor = raised ? *raised : powers[k][e[k]];
+          if (product) {
+            product = times(*product, factor);
+          } else {
+            product = BallComplex{ArbBall::mul(c.clone(), factor.re.clone()), ArbBall::mul(c.clone(), factor.im.clone())};
+          }
         }
+        const BallComplex term = product ? std::move(*product) : BallComplex{c.clone(), ArbBall::zero(kComplexPrecision)};
         sum.re.add_assign(term.re);
         sum.im.add_assign(term.im);
       }
