@@ -1,16 +1,17 @@
 """solve_numerical (homotopy continuation with certificates) beside the exact
 route to the same real solutions, and numpy.roots for a univariate system.
 
-Workloads (the field's standard ones): katsura-5 (6 variables, 32 paths,
-32 solutions) and cyclic-5 (120 paths, 70 solutions) by the projective
-total-degree start; two random dense equations of degree 30 in each of two
+Workloads (the field's standard ones): katsura-5 and katsura-6 (32 and 64
+paths, every one to a solution), cyclic-5 (120 paths, 70 solutions) and
+cyclic-6 (720 paths, 156 solutions, 24 real: Singular's count) by the
+projective total-degree start; two random dense equations of degree 30 in each of two
 variables by the polyhedral start (1800 solutions); x^N - 2 for N = 100 and
 1000 (two real roots).
 
 The exact peer is this module's own exact route: for the two equations of
 degree 30 their resultant and the isolation of its real roots (the
 eliminant of degree 1800, whose lex basis is out of reach), for x^N - 2
-real_roots itself, and for katsura-5 and cyclic-5 the lex Groebner basis
+real_roots itself, and for katsura and cyclic the lex Groebner basis
 (grevlex then FGLM) alone, the step before back substitution (which `solve`
 refuses above degree 2): a lower bound on an exact solver's time.
 numpy.roots (eigenvalues of the companion matrix, in doubles, uncertified)
@@ -21,8 +22,8 @@ residual is small, the solutions are distinct, and their number is the real
 roots of the resultant for the dense pair (generically one real solution
 each), real_roots' count for x^N - 2 (numpy's real eigenvalues are shown
 beside it), and for
-katsura-5 and cyclic-5 the real solutions of their exact lex bases (16 and
-10, from SymPy's). Ratios are the peer's time over ours: above 1 quorvane is
+katsura-5, katsura-6 and cyclic-5 the real solutions of their exact lex
+bases (16, 32 and 10, from SymPy's), for cyclic-6 Singular's 24. Ratios are the peer's time over ours: above 1 quorvane is
 faster. The exact route of the dense pair runs in a child process with a
 time limit.
 
@@ -38,6 +39,21 @@ count and settled roots):
 Small systems (at most 64 paths) pay for their exact count and for Newton
 with exact residuals at each end: that is where katsura-5 and cyclic-5
 lost their speed.
+Then (CPU ms, the least of five runs, a machine loaded about threefold;
+before = the build before the cached ball powers and the counted larger
+systems, after = with them; first = affine tracking, the auditor's CPU
+figures):
+                      first   before   after
+    katsura-5           20      74       56
+    katsura-6           60     212      165
+    cyclic-5           110     271      118
+    cyclic-6           860   failed    1305   (E-HOMOTOPY-004 after 50 s)
+    dense 2x2 deg 8     20     170       75   (perf script's random pair)
+    x^100 - 2            -      12.5     12.1
+    x^1000 - 2           -     216      187
+cyclic-6's count (a Grevlex basis of 4·10^6 units of work, 0.09 s) shows
+its regular ends are all its finite solutions, so its 564 paths to
+infinity need no endgame; Singular's std and solve.lib take 0.34 s for it.
 Run with the module on the path:
     PYTHONPATH=build/dev/python python3 bench/python/homotopy.py
 """
@@ -153,7 +169,8 @@ def run_univariate(n):
 
 def main():
     pool = qv.ExprPool()
-    for name, (eqs, vars), real in (("katsura-5", katsura(pool, 5), 16), ("cyclic-5", cyclic(pool, 5), 10)):
+    for name, (eqs, vars), real in (("katsura-5", katsura(pool, 5), 16), ("katsura-6", katsura(pool, 6), 32),
+                                    ("cyclic-5", cyclic(pool, 5), 10), ("cyclic-6", cyclic(pool, 6), 24)):
         run_system(name, eqs, vars, lambda: (median_time(lambda: qv.GroebnerBasis.compute(eqs, vars, "lex"), repeats=3), None), real)
     eqs, vars = dense_pair(pool, 30, 2024)
     run_system("dense degree 30", eqs, vars, lambda: run_in_child(resultant_real_roots, (eqs, vars), EXACT_LIMIT_S))

@@ -724,6 +724,33 @@ ExactShape exact_shape(const std::vector<GbPoly>& system, Budget* budget) {
   return out;
 }
 
+// The work per total-degree path within which a larger system's Grevlex
+// basis is formed for its exact count: about a quarter of what tracking a
+// path to a regular root costs, so that a basis out of reach costs the call
+// little (katsura-7's needs 2.3·10^5 a path, cyclic-6's 5.4·10^3).
+constexpr uint64_t kCountWorkPerPath = 10'000;
+
+// The exact count of a larger system's finite solutions, when its Grevlex
+// basis comes within kCountWorkPerPath for each of `paths` and shows them
+// finitely many (or none); absent otherwise, and nothing is refused here: a
+// curve is left to the checks every larger system gets.
+std::optional<FiniteCount> bounded_finite_count(const std::vector<GbPoly>& system, uint64_t paths, Budget* budget) {
+  const uint64_t limit = paths > UINT64_MAX / kCountWorkPerPath ? UINT64_MAX : paths * kCountWorkPerPath;
+  Budget* caller = budget_or_current(budget);
+  Budget work = caller != nullptr ? caller->with_work_limit(limit) : Budget(limit);
+  const size_t n = system.empty() ? 0 : system.front().n_vars();
+  try {
+    std::vector<GbPoly> basis = GroebnerBasis::compute(system, MonomialOrder::Grevlex, nullptr, &work).generators;
+    if (is_unit_ideal(basis)) return FiniteCount(0, {}, n);
+    if (!is_zero_dimensional(basis, n)) return std::nullopt;
+    const std::optional<std::vector<std::vector<uint32_t>>> standard = normal_set(basis, n);
+    if (!standard) return std::nullopt;
+    return FiniteCount(standard->size(), std::move(basis), n);
+  } catch (const LimitExceeded&) {
+    return std::nullopt;
+  }
+}
+
 bool precedes(const CertifiedSolution& a, const CertifiedSolution& b) {
   for (size_t j = 0; j < a.coordinates.size() && j < b.coordinates.size(); ++j) {
     if (a.coordinates[j] == b.coordinates[j]) continue;
@@ -798,8 +825,10 @@ ComplexPoint dehomogenised(const ComplexPoint& z) {
 // coordinates (the system as ScaledSystem leaves it).
 // With `total_degree`, the total-degree start even where the polyhedral one
 // would be preferred.
+// With `endgame` false, a projective run's paths that do not end regular
+// are failures (track_projective_path).
 TrackedPaths track_every_path(const std::vector<GbPoly>& system, const HomotopyOpts& opts, Budget* budget,
-                              HomotopyStats& counts, bool total_degree = false) {
+                              HomotopyStats& counts, bool total_degree = false, bool endgame = true) {
   std::vector<uint64_t> degrees;
   uint64_t bezout = 1;
   for (const GbPoly& f : system) {
@@ -841,7 +870,7 @@ TrackedPaths track_every_path(const std::vector<GbPoly>& system, const HomotopyO
     ComplexPoint start = roots;
     start.push_back(Complex{1.0, 0.0});
     ComplexPoint stopped;
-    ProjectiveOutcome outcome = track_projective_path(h, h.on_patch(std::move(start)), opts, budget, &stopped);
+    ProjectiveOutcome outcome = track_projective_path(h, h.on_patch(std::move(start)), opts, budget, &stopped, endgame);
     ++counts.paths;
     if (HomotopyError* error = std::get_if<HomotopyError>(&outcome)) {
       ++counts.failed;
@@ -2066,11 +2095,37 @@ std::vector<CertifiedSolution> solve_homotopy_system(const std::vector<GbPoly>& 
   TrackedPaths paths;
   SettledRoots settled;
   const CompiledSystem tracking(scaled.system);
+  // A larger system of the projective start whose exact count is within
+  // reach and below its paths: when its regular ends alone, tracked without
+  // the endgame, are as many distinct simple roots as the count with
+  // multiplicities, they are all its finite solutions, and the paths to
+  // infinity need no endgame (cyclic-6: 564 of 720 paths end on curves at
+  // infinity, where the loops cost seconds and some never close, which
+  // failed every run). Otherwise the runs go on as for any larger system.
+  bool counted = exact_count.has_value();
+  if (!counted && !prefer_polyhedral_start(scaled.system)) {
+    const uint64_t every_path = bezout_product(scaled.system);
+    const std::optional<FiniteCount> count = bounded_finite_count(system, every_path, budget);
+    if (count && count->with_multiplicity < every_path) {
+      TrackedPaths regular = track_every_path(scaled.system, opts, budget, counts, false, false);
+      std::vector<ComplexPoint> simple;
+      std::vector<bool> settled_ends;
+      if (regular.endpoints.size() == count->with_multiplicity &&
+          ends_are_the_roots(scaled, tracking, regular.endpoints, *count, opts, budget, simple, settled_ends)) {
+        paths.projective = true;
+        paths.run_starts.push_back(0);
+        paths.endpoints = std::move(regular.endpoints);
+        paths.settled = std::move(settled_ends);
+        counted = true;
+      }
+    }
+  }
   const std::optional<LostPath> lost =
-      track_until_none_is_lost(scaled, tracking, opts, exact_count, budget, counts, paths, settled);
+      counted && !exact_count ? std::nullopt
+                              : track_until_none_is_lost(scaled, tracking, opts, exact_count, budget, counts, paths, settled);
   bool singular = false, jumped = false;
   DistinctSolutions kept(opts.dedup_tol, scaled.scales);
-  real_solutions(system, scaled, paths, opts, budget, counts, exact_count.has_value(), kept, &singular, &jumped);
+  real_solutions(system, scaled, paths, opts, budget, counts, counted, kept, &singular, &jumped);
   if (jumped) throw homotopy_path_failed(kReasonCorrector);
   // A path that ends at a singular root or is lost may have met a curve of
   // solutions rather than a multiple root or a far one: the exact basis

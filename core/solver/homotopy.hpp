@@ -45,8 +45,13 @@
 //   settled by every run and attempt are kept: when they are as many as the
 //   finite solutions they are all of them (roots at 10^6 met at one scale,
 //   roots near 10^-6 beside them at another), and every real one must come
-//   back certified. A larger system's run answers when no path is lost and
-//   the distinct simple roots of every run so far, with this run's ends at
+//   back certified. A larger system of the total-degree start whose Grevlex
+//   basis comes within 10^4 units of work per path, and shows fewer finite
+//   solutions than paths, is first tracked once without the endgame: when
+//   its regular ends alone are the roots by the small system's test (as
+//   many distinct simple roots as the count), they are the answer.
+//   Otherwise, and for any other larger system, a run answers when no path
+//   is lost and the distinct simple roots of every run so far, with this run's ends at
 //   roots that are not simple, are as many as its finite ends (a path that
 //   jumped onto another's root leaves them short). A run that does not
 //   answer is tracked again with another γ and patch (the seed plus a fixed

@@ -535,7 +535,7 @@ ComplexPoint ProjectiveHomotopy::on_patch(ComplexPoint z) const {
 }
 
 ProjectiveOutcome track_projective_path(const ProjectiveHomotopy& h, const ComplexPoint& start,
-                                        const HomotopyOpts& opts, Budget* budget, ComplexPoint* stopped) {
+                                        const HomotopyOpts& opts, Budget* budget, ComplexPoint* stopped, bool endgame) {
   const double zone = 1.0 - kEndgameStart;
   PathStop stop;
   PathOutcome approach =
@@ -569,6 +569,10 @@ ProjectiveOutcome track_projective_path(const ProjectiveHomotopy& h, const Compl
     // to the rounding's reach of a multiple root, no better.
     const double size = std::max(1.0, largest_modulus(*end));
     reached = ProjectiveEnd{*end, 1, false, false, std::max(polish.accuracy, kReachedAccuracy * size)};
+  }
+  if (!endgame) {
+    if (stopped != nullptr) *stopped = std::move(stop.x);
+    return homotopy_path_failed(kReasonCorrector);
   }
   ProjectiveOutcome out = cauchy_endgame(h, std::move(*entry), opts, budget);
   if (std::holds_alternative<HomotopyError>(out)) {

@@ -30,6 +30,11 @@
 //   converge down to its smallest radius and the path, followed on inwards
 //   along real t to 1 − t = 10^-15, meets no regular root there (Newton at
 //   t = 1 closing in quadratically ends it as one).
+// - Without the endgame (`endgame` false) only regular ends are returned
+//   (Newton at t = 1 closing in, also after the descent along real t); any
+//   other path fails with PathTrackerFailed "corrector" where the endgame
+//   would start. For a caller whose exact count of finite solutions decides
+//   whether the regular ends are all of them.
 // - The Budget, when given, is charged the work of every evaluation.
 //   Nothing survives a call.
 #pragma once
@@ -95,6 +100,6 @@ using ProjectiveOutcome = std::variant<ProjectiveEnd, HomotopyError>;
 // stopped, or its end at t = 1 that the endgame could not settle).
 ProjectiveOutcome track_projective_path(const ProjectiveHomotopy& h, const ComplexPoint& start,
                                         const HomotopyOpts& opts, Budget* budget = nullptr,
-                                        ComplexPoint* stopped = nullptr);
+                                        ComplexPoint* stopped = nullptr, bool endgame = true);
 
 }  // namespace quorvane

@@ -4,6 +4,7 @@
 #include <cmath>
 #include <limits>
 #include <map>
+#include <optional>
 
 namespace quorvane {
 
@@ -269,6 +270,7 @@ struct BallEvaluation {
   std::vector<double> magnitudes;  // upper bounds of Σ|term| per equation
   RealMatrix jacobian;             // midpoints of J(x), when asked
   bool settled = true;             // every midpoint is the double nearest the value
+  std::vector<bool> open;          // per equation: its midpoint is not yet settled
 };
 
 BallEvaluation evaluate_in_balls(const std::vector<GbPoly>& system, const std::vector<double>& x, bool with_jacobian,
@@ -278,6 +280,16 @@ BallEvaluation evaluate_in_balls(const std::vector<GbPoly>& system, const std::v
   if (with_jacobian) out.jacobian.assign(system.size(), std::vector<double>(n, 0.0));
   std::vector<ArbBall> point;
   for (double v : x) point.push_back(ArbBall::from_f64(v, prec));
+  // Each power of a coordinate formed once for the whole system (the terms
+  // share them); x^0 = 1 multiplies nothing.
+  std::vector<std::map<uint32_t, ArbBall>> formed(n);
+  const auto power = [&](size_t v, uint32_t k) -> const ArbBall& {
+    auto it = formed[v].find(k);
+    if (it == formed[v].end()) {
+      it = formed[v].emplace(k, point[v].pow_int(k).value_or(ArbBall::whole_line(prec))).first;
+    }
+    return it->second;
+  };
   for (size_t i = 0; i < system.size(); ++i) {
     const GbPoly& p = system[i];
     ArbBall value = ArbBall::zero(prec);
@@ -291,13 +303,11 @@ BallEvaluation evaluate_in_balls(const std::vector<GbPoly>& system, const std::v
       const ExponentView e = p.exponents(t);
       const ArbBall c = ArbBall::from_rational(p.coefficient(t), prec);
       // x^e and, per variable, e_v·x^(e − unit_v).
-      std::vector<ArbBall> powers;
+      ArbBall term = c.clone();
       for (size_t v = 0; v < n; ++v) {
         const uint32_t k = v < e.size() ? e[v] : 0;
-        powers.push_back(point[v].pow_int(k).value_or(ArbBall::whole_line(prec)));
+        if (k != 0) term.mul_assign(power(v, k));
       }
-      ArbBall term = c.clone();
-      for (const ArbBall& w : powers) term.mul_assign(w);
       magnitude = magnitude + abs_upper(term);
       value.add_assign(term);
       if (!with_jacobian) continue;
@@ -306,13 +316,9 @@ BallEvaluation evaluate_in_balls(const std::vector<GbPoly>& system, const std::v
         if (k == 0) continue;
         ArbBall share = ArbBall::mul(c.clone(), ArbBall::from_f64(double(k), prec));
         for (size_t w = 0; w < n; ++w) {
-          if (w != v) {
-            share.mul_assign(powers[w]);
-          } else if (std::optional<ArbBall> lower = point[v].pow_int(k - 1)) {
-            share.mul_assign(*lower);
-          } else {
-            share = ArbBall::whole_line(prec);
-          }
+          const uint32_t m = w < e.size() ? e[w] : 0;
+          const uint32_t exponent = w == v ? m - 1 : m;
+          if (exponent != 0) share.mul_assign(power(w, exponent));
         }
         gradient[v].add_assign(share);
       }
@@ -321,7 +327,9 @@ BallEvaluation evaluate_in_balls(const std::vector<GbPoly>& system, const std::v
     // The radius against the value's last place: beyond 2^-8 of it the
     // midpoint may round to a neighbouring double (a coefficient such as
     // 1/10 is inexact in every binary precision).
-    out.settled = out.settled && !(value.rad_f64() > 0x1p-61 * std::fabs(out.residual[i]));
+    const bool open = value.rad_f64() > 0x1p-61 * std::fabs(out.residual[i]);
+    out.open.push_back(open);
+    out.settled = out.settled && !open;
     out.magnitudes[i] = magnitude * kRoundingMargin;
     for (size_t v = 0; v < gradient.size(); ++v) out.jacobian[i][v] = gradient[v].mid_f64();
   }
@@ -373,10 +381,51 @@ ResidualInBalls residual_in_balls(const std::vector<GbPoly>& system, const std::
   return ResidualInBalls{std::move(e.residual), std::move(e.magnitudes)};
 }
 
+namespace {
+
+// Equations of at most this total degree are evaluated exactly where their
+// ball holds 0: a few thousand bits at a point of doubles.
+constexpr uint64_t kExactZeroDegree = 64;
+
+// Whether p vanishes exactly at the point x (doubles are rationals): at a
+// root with coefficients inexact in binary (1/10) the ball about 0 settles
+// at no precision.
+bool vanishes_exactly(const GbPoly& p, const std::vector<double>& x, Budget* budget) {
+  if (gbpoly_total_degree(p) > kExactZeroDegree) return false;
+  std::vector<BigRat> point(x.size());
+  for (size_t k = 0; k < x.size(); ++k) mpq_set_d(point[k].get_mutable(), x[k]);
+  BigRat sum;
+  for (size_t t = 0; t < p.term_count(); ++t) {
+    charge(budget, x.size() + 1);
+    const ExponentView e = p.exponents(t);
+    BigRat term = p.coefficient(t);
+    for (size_t k = 0; k < e.size() && k < x.size(); ++k) {
+      if (e[k] != 0) term *= BigRat::pow(point[k], e[k]);
+    }
+    sum += term;
+  }
+  return sum.is_zero();
+}
+
+}  // namespace
+
 double exact_point_residual(const std::vector<GbPoly>& system, const std::vector<double>& x, Budget* budget) {
   // More bits until every value's double is settled: a residual of 10^-16
   // beside terms of 10^12 and a coefficient 9880000037/10 needs about 200.
+  // A value that is exactly 0 is settled as 0 at once.
   BallEvaluation e = evaluate_in_balls(system, x, false, budget);
+  if (!e.settled) {
+    bool rest_settled = true;
+    for (size_t i = 0; i < system.size(); ++i) {
+      if (!e.open[i]) continue;
+      if (vanishes_exactly(system[i], x, budget)) {
+        e.residual[i] = 0.0;
+      } else {
+        rest_settled = false;
+      }
+    }
+    e.settled = rest_settled;
+  }
   for (uint32_t prec = 2 * kBoundPrecision; !e.settled && prec <= kResidualPrecision; prec *= 2) {
     e = evaluate_in_balls(system, x, false, budget, prec);
   }
@@ -413,40 +462,92 @@ BallComplex power(const BallComplex& x, uint32_t e) {
   }
 }
 
-// F(z) at the exact complex point z, in balls, each value rounded to the
-// nearest doubles.
-std::vector<Complex> complex_residual_in_balls(const std::vector<GbPoly>& system, const ComplexPoint& z,
-                                               Budget* budget) {
-  std::vector<BallComplex> point;
-  for (const Complex& c : z) {
-    point.push_back(BallComplex{ArbBall::from_f64(c.re, kComplexPrecision), ArbBall::from_f64(c.im, kComplexPrecision)});
-  }
-  std::vector<Complex> out;
-  out.reserve(system.size());
-  for (const GbPoly& p : system) {
-    BallComplex sum{ArbBall::zero(kComplexPrecision), ArbBall::zero(kComplexPrecision)};
-    for (size_t t = 0; t < p.term_count(); ++t) {
-      charge(budget, z.size() + 1);
-      const ExponentView e = p.exponents(t);
-      BallComplex term{ArbBall::from_rational(p.coefficient(t), kComplexPrecision), ArbBall::zero(kComplexPrecision)};
-      for (size_t k = 0; k < e.size() && k < point.size(); ++k) {
-        if (e[k] != 0) term = times(term, power(point[k], e[k]));
+// The largest exponent of a variable whose powers are tabled at each point;
+// higher ones are formed by squaring where a term needs them (x^1000 − 2
+// needs two of its thousand powers).
+constexpr uint32_t kTabledPower = 64;
+
+// F at exact complex points in balls, for one system: its coefficients
+// converted once, and at each point the powers of every coordinate formed
+// once, so that a term costs a product per variable, not a power by
+// squaring per variable and a conversion of its coefficient.
+class ComplexResidual {
+ public:
+  explicit ComplexResidual(const std::vector<GbPoly>& system) : system_(system) {
+    coefficients_.reserve(system.size());
+    for (const GbPoly& p : system) {
+      std::vector<ArbBall> row;
+      row.reserve(p.term_count());
+      for (size_t t = 0; t < p.term_count(); ++t) {
+        row.push_back(ArbBall::from_rational(p.coefficient(t), kComplexPrecision));
+        const ExponentView e = p.exponents(t);
+        if (top_.size() < e.size()) top_.resize(e.size(), 0);
+        for (size_t k = 0; k < e.size(); ++k) top_[k] = std::max(top_[k], e[k]);
       }
-      sum.re.add_assign(term.re);
-      sum.im.add_assign(term.im);
+      coefficients_.push_back(std::move(row));
     }
-    out.push_back(Complex{sum.re.mid_f64(), sum.im.mid_f64()});
   }
-  return out;
-}
+
+  // F(z) at the exact point z, each value rounded to the nearest doubles.
+  std::vector<Complex> at(const ComplexPoint& z, Budget* budget) const {
+    std::vector<std::vector<BallComplex>> powers(z.size());
+    for (size_t k = 0; k < z.size(); ++k) {
+      const uint32_t top = k < top_.size() ? top_[k] : 0;
+      BallComplex base{ArbBall::from_f64(z[k].re, kComplexPrecision), ArbBall::from_f64(z[k].im, kComplexPrecision)};
+      if (top > kTabledPower) {
+        powers[k].push_back(std::move(base));
+        continue;
+      }
+      charge(budget, top + 1);
+      powers[k].reserve(top + 1);
+      powers[k].push_back(BallComplex{ArbBall::from_f64(1.0, kComplexPrecision), ArbBall::zero(kComplexPrecision)});
+      for (uint32_t j = 1; j <= top; ++j) powers[k].push_back(times(powers[k].back(), base));
+    }
+    std::vector<Complex> out;
+    out.reserve(system_.size());
+    for (size_t i = 0; i < system_.size(); ++i) {
+      const GbPoly& p = system_[i];
+      BallComplex sum{ArbBall::zero(kComplexPrecision), ArbBall::zero(kComplexPrecision)};
+      for (size_t t = 0; t < p.term_count(); ++t) {
+        charge(budget, z.size() + 1);
+        const ExponentView e = p.exponents(t);
+        // The coefficient is real: its first product takes two real ones.
+        const ArbBall& c = coefficients_[i][t];
+        std::optional<BallComplex> product;
+        for (size_t k = 0; k < e.size() && k < z.size(); ++k) {
+          if (e[k] == 0) continue;
+          std::optional<BallComplex> raised;
+          if (powers[k].size() <= 1) raised = power(powers[k][0], e[k]);
+          const BallComplex& factor = raised ? *raised : powers[k][e[k]];
+          if (product) {
+            product = times(*product, factor);
+          } else {
+            product = BallComplex{ArbBall::mul(c.clone(), factor.re.clone()), ArbBall::mul(c.clone(), factor.im.clone())};
+          }
+        }
+        const BallComplex term = product ? std::move(*product) : BallComplex{c.clone(), ArbBall::zero(kComplexPrecision)};
+        sum.re.add_assign(term.re);
+        sum.im.add_assign(term.im);
+      }
+      out.push_back(Complex{sum.re.mid_f64(), sum.im.mid_f64()});
+    }
+    return out;
+  }
+
+ private:
+  const std::vector<GbPoly>& system_;
+  std::vector<std::vector<ArbBall>> coefficients_;
+  std::vector<uint32_t> top_;  // the largest exponent of each variable
+};
 
 }  // namespace
 
 bool newton_settles_exactly(const std::vector<GbPoly>& system, ComplexPoint z, Budget* budget,
                             ComplexPoint* settled) {
   const size_t n = z.size();
+  const ComplexResidual residual(system);
   const auto newton_step = [&]() -> std::optional<std::vector<Complex>> {
-    std::vector<Complex> values = complex_residual_in_balls(system, z, budget);
+    std::vector<Complex> values = residual.at(z, budget);
     for (Complex& v : values) v = -v;
     ComplexMatrix jacobian = complex_jacobian(system, n, z);
     equilibrate_rows(jacobian, values);

@@ -58,6 +58,33 @@ TEST(SmaleCertify, TheRadiusAndTheResidualCountTheRoundingOfTheEvaluation) {
   EXPECT_LT(s.enclosures[0].rad_f64(), 2.01);
 }
 
+TEST(SmaleCertify, TheResidualIsTheExactValueNearestDouble) {
+  // x/10 − 1/20 and x·y/10 + y − 3/10 (coefficients inexact in binary):
+  // at x = 1/2 the value is exactly 0, whose ball settles at no precision;
+  // one unit of the last place off, the residual is the exact value's
+  // nearest double, however small.
+  const std::vector<GbPoly> f = {gb(2, {{rat(1, 10), {1, 0}}, {rat(-1, 20), {0, 0}}}),
+                                 gb(2, {{rat(1, 10), {1, 1}}, {rat(1), {0, 1}}, {rat(-3, 10), {0, 0}}})};
+  const double y = 6.0 / 21.0;  // the root's y is 2/7, inexact in binary
+  struct Case {
+    double x;
+    BigRat first;  // f_0 there, exactly
+  };
+  const double above = std::nextafter(0.5, 1.0);
+  for (const Case& c : {Case{0.5, BigRat()}, Case{above, BigFloat(above, 53).to_rational() * rat(1, 10) - rat(1, 20)}}) {
+    const BigRat at_x = BigFloat(c.x, 53).to_rational(), at_y = BigFloat(y, 53).to_rational();
+    const BigRat second = at_x * at_y * rat(1, 10) + at_y - rat(3, 10);
+    const double expected = std::max(std::fabs(coefficient_f64(c.first)), std::fabs(coefficient_f64(second)));
+    EXPECT_EQ(exact_point_residual(f, {c.x, y}), expected) << c.x;
+    const std::vector<GbPoly> first_alone = {f[0]};
+    EXPECT_EQ(exact_point_residual(first_alone, {c.x, y}), std::fabs(coefficient_f64(c.first))) << c.x;
+  }
+  // Not 0, though a 128-bit ball about it holds 0: x/10 − (1/20 + 2^-100).
+  const BigRat tiny(BigInt(int64_t{1}), BigInt::pow(BigInt(int64_t{2}), 100));
+  const std::vector<GbPoly> near = {gb(1, {{rat(1, 10), {1}}, {-(rat(1, 20) + tiny), {0}}})};
+  EXPECT_EQ(exact_point_residual(near, {0.5}), std::ldexp(1.0, -100));
+}
+
 TEST(SmaleCertify, SingularPointsAreNotCertifiedAndClaimNothing) {
   // A double root: J = 0, α absent.
   const std::vector<GbPoly> square = {gb(1, {{rat(1), {2}}, {rat(-2), {1}}, {rat(1), {0}}})};

@@ -1295,3 +1295,28 @@ def test_pairs_of_close_roots_and_far_roots_beside_i_stay_answered(pool, x, y):
     sols = qv.solve_numerical([p], [x])
     assert len(sols) == 6, [s.coordinates for s in sols]
     assert_each_root_certified(sols, [(r,) for r in roots])
+
+
+def test_cyclic_6_answers_its_real_roots(pool):
+    # 720 total-degree paths, 156 isolated solutions: the 564 paths to
+    # infinity end on curves there, where the endgame's loops cost seconds
+    # and some never close, and every run failed with E-HOMOTOPY-004. The
+    # real solutions (24, as Singular counts them) are ±(1, 1, 1, 1 with an
+    # adjacent pair -2 ∓ √3 in either order), at each place of the cycle.
+    c = [pool.symbol(f"c{i}") for i in range(6)]
+    eqs = [pool.add([pool.mul([c[(i + j) % 6] for j in range(k)]) for i in range(6)]) for k in range(1, 6)]
+    eqs.append(pool.mul(c) - 1)
+    a, b = -2 - sympy.sqrt(3), -2 + sympy.sqrt(3)
+    roots = []
+    for sign, place, pair in itertools.product((1, -1), range(6), ((a, b), (b, a))):
+        root = [sympy.Integer(sign)] * 6
+        root[place], root[(place + 1) % 6] = sign * pair[0], sign * pair[1]
+        roots.append(root)
+    cs = sympy.symbols("c0:6")
+    cyclic = [sum(sympy.Mul(*[cs[(i + j) % 6] for j in range(k)]) for i in range(6)) for k in range(1, 6)]
+    cyclic.append(sympy.Mul(*cs) - 1)
+    for root in roots:
+        assert all(sympy.expand(e.subs(dict(zip(cs, root)))) == 0 for e in cyclic), root
+    sols = qv.solve_numerical(eqs, c)
+    assert len(sols) == 24, [s.coordinates for s in sols]
+    assert_each_root_certified(sols, [tuple(F(str(sympy.N(v, 40))) for v in root) for root in roots])
