@@ -89,7 +89,7 @@ Matrix symbolic_cholesky(const Matrix& a, ExprPool& pool, Budget* budget) {
 
 Matrix Matrix::cholesky(const Matrix& a, ExprPool& pool, Budget* budget) {
   if (!a.is_square()) throw make_linear_algebra_error(LinearAlgebraErrorKind::NotSquare);
-  refuse_undefined_entries(a, pool);
+  refuse_undefined_entries(a, pool, budget);
   if (std::optional<RationalGrid> grid = rational_grid(a, pool)) return rational_cholesky(*grid, pool, budget);
   return symbolic_cholesky(a, pool, budget);
 }

@@ -1,5 +1,9 @@
 #include "core/matrix/entry_ops.hpp"
 
+#include <span>
+#include <unordered_map>
+
+#include "core/algebra/expr_exact.hpp"
 #include "core/kernel/queries.hpp"
 #include "core/kernel/search.hpp"
 #include "core/matrix/expr_arith.hpp"
@@ -126,38 +130,85 @@ bool entry_is_zero(ExprId e, ExprPool& pool, Budget* budget) {
 
 namespace {
 
-// A pole written with numbers: 0 to a negative power (1/0, what subs(1/x,
-// {x: 0}) leaves) or a call at a pole its function's row lists (log(0)).
-// No rule may fold it into a value, so the entry has none.
-bool holds_literal_pole(const ExprPool& pool, ExprId id) {
-  return search_dag(pool, id, [&](ExprId e, const ExprNode& n) {
+// What an entry needs to have a value: the bases of its negative powers and
+// the arguments of its calls at a pole of their function nonzero. One search
+// over all entries, memoised by id across them, gathers what it cannot settle
+// by reading numbers, each with the first entry that holds it.
+class PoleReading {
+ public:
+  explicit PoleReading(const ExprPool& pool) : pool_(pool) {}
+
+  // True when entry k holds a pole written with numbers (1/0, log(0),
+  // gamma(sqrt(2)^2 - 2)); otherwise its doubtful bases and arguments join
+  // the ones asked of the zero test.
+  bool literal_pole(ExprId entry, size_t k) {
+    entry_ = k;
+    return search_dag(pool_, entry, [&](ExprId e, const ExprNode& n) { return decide(e, n); }, seen_);
+  }
+  const std::vector<ExprId>& asks() const { return asks_; }
+  size_t entry_of(size_t ask) const { return entries_[ask]; }
+
+ private:
+  SearchAnswer decide(ExprId e, const ExprNode& n) {
     if (const auto* p = n.get_if<PowNode>()) {
-      const std::optional<BigRat> base = rational_value(pool, p->base);
-      const std::optional<BigRat> exponent = rational_value(pool, p->exponent);
-      if (base && base->is_zero() && exponent && exponent->sign() < 0) return SearchAnswer::Found;
-    } else if (const auto* f = n.get_if<FuncNode>()) {
-      const PrimitiveRow* row = builtin_row(pool.function_head(e));
-      if (row != nullptr && row->exact_pole != nullptr) {
-        std::vector<BigRat> args;
-        for (ExprId a : f->args) {
-          std::optional<BigRat> q = rational_value(pool, a);
-          if (!q) return SearchAnswer::Look;
-          args.push_back(std::move(*q));
+      const std::optional<BigRat> exponent = rational_value(pool_, p->exponent);
+      if (exponent && exponent->sign() < 0) {
+        if (const std::optional<BigRat> base = rational_value(pool_, p->base)) {
+          if (base->is_zero()) return SearchAnswer::Found;
+        } else if (pool_.kind(p->base) != NodeKind::Symbol) {
+          ask(p->base);
         }
-        if (at_listed_pole(*row, args)) return SearchAnswer::Found;
+      }
+    } else if (const auto* f = n.get_if<FuncNode>()) {
+      const PrimitiveRow* row = builtin_row(pool_.function_head(e));
+      if (row != nullptr && row->exact_pole != nullptr) {
+        std::optional<std::vector<BigRat>> args;
+        try {
+          args = exact_rational_values_through_root(pool_, f->args, nullptr);
+        } catch (const LimitExceeded&) {
+          if (exhausted(nullptr)) throw;  // the caller's stop, not a size cap
+        }
+        if (args) {
+          if (at_listed_pole(*row, *args)) return SearchAnswer::Found;
+        } else if (f->args.size() == 1 && pool_.kind(f->args[0]) != NodeKind::Symbol) {
+          // A function with a pole at 0 (log, Γ) has none where its argument
+          // vanishes, as a power has none where its base does (log(x - x)).
+          const BigRat zero;
+          if (row->exact_pole(std::span<const BigRat>(&zero, 1))) ask(f->args[0]);
+        }
       }
     }
     return SearchAnswer::Look;
-  });
-}
+  }
+  void ask(ExprId id) {
+    asks_.push_back(id);
+    entries_.push_back(entry_);
+  }
+
+  const ExprPool& pool_;
+  std::unordered_map<ExprId, bool> seen_;
+  std::vector<ExprId> asks_;
+  std::vector<size_t> entries_;
+  size_t entry_ = 0;
+};
 
 }  // namespace
 
-void refuse_undefined_entries(const Matrix& a, const ExprPool& pool) {
-  for (ExprId e : a.entries) {
+void refuse_undefined_entries(const Matrix& a, ExprPool& pool, Budget* budget) {
+  PoleReading poles(pool);
+  for (size_t k = 0; k < a.entries.size(); ++k) {
+    const ExprId e = a.entries[k];
     // A number has a value: a matrix of numbers needs no walk.
     if (pool.kind(e) == NodeKind::Integer || pool.kind(e) == NodeKind::Rational) continue;
-    if (holds_non_value(pool, e) || holds_literal_pole(pool, e)) throw_zero_undecided(e, pool);
+    if (holds_non_value(pool, e) || poles.literal_pole(e, k)) throw_zero_undecided(e, pool);
+  }
+  if (poles.asks().empty()) return;
+  // A base or argument proven zero leaves its entry no value (1/(x - x),
+  // 1/sin(0), log(1 - 1)); one the zero test cannot decide may leave it none,
+  // so the entry is no value the elimination may use either.
+  const std::vector<ZeroAnswer> answers = decide_zero_each(poles.asks(), pool, budget);
+  for (size_t i = 0; i < answers.size(); ++i) {
+    if (answers[i].truth != Truth::False) throw_zero_undecided(a.entries[poles.entry_of(i)], pool);
   }
 }
 

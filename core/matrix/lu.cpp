@@ -89,7 +89,7 @@ LuResult symbolic_lu(const Matrix& a, std::vector<size_t> perm, ExprPool& pool, 
 LuResult Matrix::lu(const Matrix& a, ExprPool& pool, Budget* budget) {
   const size_t m = a.rows;
   if (m == 0) return {Matrix{}, Matrix{{}, 0, a.cols}, {}};
-  refuse_undefined_entries(a, pool);
+  refuse_undefined_entries(a, pool, budget);
   std::vector<size_t> perm(m);
   for (size_t i = 0; i < m; ++i) perm[i] = i;
   if (std::optional<RationalGrid> grid = rational_grid(a, pool)) {

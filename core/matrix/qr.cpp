@@ -111,7 +111,7 @@ QrResult Matrix::qr(const Matrix& a, ExprPool& pool, Budget* budget) {
   const size_t m = a.rows;
   const size_t n = a.cols;
   if (n == 0) return {Matrix{{}, m, 0}, Matrix{}};
-  refuse_undefined_entries(a, pool);
+  refuse_undefined_entries(a, pool, budget);
   if (std::optional<RationalGrid> grid = rational_grid(a, pool)) return rational_qr(*grid, m, n, pool, budget);
   if (std::optional<GeneratorPolys> polys = entries_as_generator_polys(a.entries, pool, budget)) {
     return generator_qr(a, *polys, pool, budget);

@@ -241,6 +241,17 @@ def undefined_entries(pool):
         # Poles written with numbers: what subs(1/x, {x: 0}) leaves, log(0).
         "1/0": one / pool.integer(0),
         "log(0)": qv.log(pool.integer(0)),
+        # The same poles written as expressions: their bases and arguments
+        # are zero only to the zero test (no number is read from them).
+        "1/(1/2 - 1/2)": one / (pool.rational(1, 2) - pool.rational(1, 2)),
+        "1/(x - x)": one / (x - x),
+        "log(1 - 1)": qv.log(one - one),
+        "log(x - x)": qv.log(x - x),
+        "1/sin(0)": one / qv.sin(pool.integer(0)),
+        "1/sqrt(0)": one / qv.sqrt(pool.integer(0)),
+        "cos(0)/sin(0)": qv.cos(pool.integer(0)) / qv.sin(pool.integer(0)),
+        "1/(sqrt(2)^2 - 2)": one / (qv.sqrt(pool.integer(2)) ** pool.integer(2) - pool.integer(2)),
+        "x/(sin(x)^2 + cos(x)^2 - 1)": x / (qv.sin(x) ** 2 + qv.cos(x) ** 2 - one),
     }
 
 
