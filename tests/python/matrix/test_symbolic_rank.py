@@ -252,6 +252,13 @@ def undefined_entries(pool):
         "cos(0)/sin(0)": qv.cos(pool.integer(0)) / qv.sin(pool.integer(0)),
         "1/(sqrt(2)^2 - 2)": one / (qv.sqrt(pool.integer(2)) ** pool.integer(2) - pool.integer(2)),
         "x/(sin(x)^2 + cos(x)^2 - 1)": x / (qv.sin(x) ** 2 + qv.cos(x) ** 2 - one),
+        # Poles away from 0 (Γ at -1, -2, ..., K at 1) written as expressions.
+        "gamma(sqrt(4) - 3)": qv.gamma(qv.sqrt(pool.integer(4)) - 3),
+        "gamma(-2 + x - x)": qv.gamma(pool.integer(-2) + x - x),
+        "gamma(sin(x)^2 + cos(x)^2 - 2)": qv.gamma(qv.sin(x) ** 2 + qv.cos(x) ** 2 - 2),
+        "gamma(log(exp(-3)))": qv.gamma(qv.log(qv.exp(pool.integer(-3)))),
+        "elliptic_k(sin(x)^2 + cos(x)^2)": qv.elliptic_k(qv.sin(x) ** 2 + qv.cos(x) ** 2),
+        "elliptic_k(x - x + 1)": qv.elliptic_k(x - x + one),
     }
 
 
@@ -275,6 +282,21 @@ def test_an_undefined_entry_is_neither_a_pivot_nor_a_zero(name):
             assert info.value.code == "E-LINALG-010", (op, str(m))
     with pytest.raises(qv.LinearAlgebraError):
         qv.Matrix([[e, one], [one, one]]).det()
+
+
+def test_an_entry_without_a_value_is_named_so():
+    # It is no entry the zero test could not decide: it has no value at all.
+    pool = qv.ExprPool()
+    x, one, zero = pool.symbol("x"), pool.integer(1), pool.integer(0)
+    for e, why in ((one / (x - x), ": (x + (x * -1)) is zero"), (one / zero, ""), (qv.log(one - one), "")):
+        with pytest.raises(qv.LinearAlgebraError) as info:
+            qv.Matrix([[one, zero], [e, one]]).rank()
+        assert info.value.code == "E-LINALG-010"
+        assert str(info.value).split("\n")[0] == f"the entry {e} has no value{why}"
+        assert "substitute a value" in info.value.remediation
+    # Values away from the poles stay values: Γ(x + 1), Γ(1/2 + x - x), K(x), log(x + 2).
+    for e in (qv.gamma(x + 1), qv.gamma(x - x + pool.rational(1, 2)), qv.elliptic_k(x), qv.log(x + 2)):
+        assert qv.Matrix([[one, zero, zero], [zero, one, zero], [zero, e, one]]).rank() == 3
 
 
 # Matrices of constants whose relations are the principal branches' own
