@@ -294,6 +294,13 @@ def test_an_entry_without_a_value_is_named_so():
         assert info.value.code == "E-LINALG-010"
         assert str(info.value).split("\n")[0] == f"the entry {e} has no value{why}"
         assert "substitute a value" in info.value.remediation
+    # A divisor the zero test cannot decide (zero where x, y > 0 only) may
+    # leave the entry no value: that is said, and no rank rests on it.
+    y = pool.symbol("y")
+    d = qv.sqrt(x * y) - qv.sqrt(x) * qv.sqrt(y)
+    with pytest.raises(qv.LinearAlgebraError) as info:
+        qv.Matrix([[one, zero], [one / d, one]]).rank()
+    assert str(info.value).startswith(f"could not decide whether {d}, on which the value of the entry {one / d} depends")
     # Values away from the poles stay values: Γ(x + 1), Γ(1/2 + x - x), K(x), log(x + 2).
     for e in (qv.gamma(x + 1), qv.gamma(x - x + pool.rational(1, 2)), qv.elliptic_k(x), qv.log(x + 2)):
         assert qv.Matrix([[one, zero, zero], [zero, one, zero], [zero, e, one]]).rank() == 3
