@@ -3,6 +3,7 @@ operators, and the linear algebra checked by identity (A*inverse = I,
 P*A = L*U, Q*R = A with orthonormal columns, L*L^T = A, rank + nullity) and
 against python-flint's fmpq_mat and SymPy where they are installed."""
 import cmath
+import math
 import random
 from fractions import Fraction
 
@@ -211,7 +212,7 @@ def complex_value(e, at):
     """The value of an entry at a point, square roots on the principal branch
     (eval_expr gives floats only): read from the entry's text."""
     names = {str(k): v for k, v in at.items()}
-    return complex(eval(str(e).replace("^", "**"), {"sqrt": cmath.sqrt, **names}))
+    return complex(eval(str(e).replace("^", "**"), {"sqrt": cmath.sqrt, "gamma": math.gamma, **names}))
 
 
 def complex_rows(m, at):
@@ -275,7 +276,10 @@ def test_cholesky_refuses_a_matrix_not_symmetric(rows):
 def test_cholesky_of_symbolic_symmetric_matrices_reassembles():
     for rows in ([[X, 1], [1, X]], [[X, (X + 1) ** 2], [X ** 2 + 2 * X + 1, 5]],
                  [[4, 2 * X], [2 * X, X ** 2 + 1]], [[P.float(2.0), P.float(1.0)], [P.float(1.0), P.float(2.0)]],
-                 [[X, Y, 1], [Y, 2, Z], [1, Z, 3]], [[qv.sqrt(P.integer(2)), 1], [1, qv.sqrt(P.integer(3))]]):
+                 [[X, Y, 1], [Y, 2, Z], [1, Z, 3]], [[qv.sqrt(P.integer(2)), 1], [1, qv.sqrt(P.integer(3))]],
+                 # A pivot the zero test cannot prove nonzero (no ball for gamma)
+                 # is no zero pivot either.
+                 [[qv.gamma(P.rational(1, 2)), 1], [1, 5]]):
         a = mat(rows)
         l = a.cholesky()
         assert_complex_close(l @ l.transpose(), a, POINT)
