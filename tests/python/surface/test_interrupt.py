@@ -460,6 +460,9 @@ LARGE_RATIONAL_ELIMINATIONS = {
     "qr of a 6x6 of 2e7 bits": (6, 6, 20_000_000, "qr"),
     "rank of a 3x200 of 2e6 bits": (3, 200, 2_000_000, "rank"),
     "nullspace of a 4x4 of 2e7 bits": (4, 4, 20_000_000, "nullspace"),
+    # Determinant and inverse were single FLINT calls on such entries.
+    "det of a 4x4 of 1e8 bits": (4, 4, 100_000_000, "det"),
+    "inverse of a 4x4 of 2e7 bits": (4, 4, 20_000_000, "inverse"),
 }
 LARGE_RATIONAL_CHILD = (
     "import quorvane as qv\n"
