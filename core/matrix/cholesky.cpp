@@ -12,7 +12,6 @@
 #include "core/matrix/matrix.hpp"
 #include "core/matrix/matrix_error.hpp"
 #include "core/matrix/rational_grid.hpp"
-#include "core/zero_test/zero_test.hpp"
 
 namespace quorvane {
 
@@ -97,13 +96,8 @@ Matrix symbolic_cholesky(const Matrix& a, ExprPool& pool, Budget* budget) {
       const ExprId u = simplified(sum2(a.at(i, j), pool.mul({minus_one, s}), pool), pool, budget);
       // A zero pivot above the last row would be a divisor: 0^-1 is no entry
       // of a factor (a positive definite matrix has no zero pivot). One the
-      // zero test cannot decide is refused only where every ball held zero:
-      // a constant with no ball (gamma(1/2)) is no sign of a zero.
-      if (j == i && i + 1 < n) {
-        const ZeroAnswer pivot = decide_zero(u, pool, budget);
-        if (pivot.truth == Truth::True) not_positive_definite();
-        if (pivot.truth == Truth::Unknown && pivot.numerically_zero) (void)entry_is_zero(u, pool, budget);  // raises
-      }
+      // zero test cannot decide stops the factorisation (entry_is_zero).
+      if (j == i && i + 1 < n && entry_is_zero(u, pool, budget)) not_positive_definite();
       l.entries[i * n + j] = j < i ? simplified(pool.mul({u, pool.pow(l.entries[j * n + j], minus_one)}), pool, budget)
                                    : simplified(pool.func(FunctionHead::Sqrt, {u}), pool, budget);
     }

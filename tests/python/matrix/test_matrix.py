@@ -3,7 +3,6 @@ operators, and the linear algebra checked by identity (A*inverse = I,
 P*A = L*U, Q*R = A with orthonormal columns, L*L^T = A, rank + nullity) and
 against python-flint's fmpq_mat and SymPy where they are installed."""
 import cmath
-import math
 import random
 from fractions import Fraction
 
@@ -212,7 +211,7 @@ def complex_value(e, at):
     """The value of an entry at a point, square roots on the principal branch
     (eval_expr gives floats only): read from the entry's text."""
     names = {str(k): v for k, v in at.items()}
-    return complex(eval(str(e).replace("^", "**"), {"sqrt": cmath.sqrt, "gamma": math.gamma, **names}))
+    return complex(eval(str(e).replace("^", "**"), {"sqrt": cmath.sqrt, **names}))
 
 
 def complex_rows(m, at):
@@ -276,10 +275,7 @@ def test_cholesky_refuses_a_matrix_not_symmetric(rows):
 def test_cholesky_of_symbolic_symmetric_matrices_reassembles():
     for rows in ([[X, 1], [1, X]], [[X, (X + 1) ** 2], [X ** 2 + 2 * X + 1, 5]],
                  [[4, 2 * X], [2 * X, X ** 2 + 1]], [[P.float(2.0), P.float(1.0)], [P.float(1.0), P.float(2.0)]],
-                 [[X, Y, 1], [Y, 2, Z], [1, Z, 3]], [[qv.sqrt(P.integer(2)), 1], [1, qv.sqrt(P.integer(3))]],
-                 # A pivot the zero test cannot prove nonzero (no ball for gamma)
-                 # is no zero pivot either.
-                 [[qv.gamma(P.rational(1, 2)), 1], [1, 5]]):
+                 [[X, Y, 1], [Y, 2, Z], [1, Z, 3]], [[qv.sqrt(P.integer(2)), 1], [1, qv.sqrt(P.integer(3))]]):
         a = mat(rows)
         l = a.cholesky()
         assert_complex_close(l @ l.transpose(), a, POINT)
@@ -287,6 +283,13 @@ def test_cholesky_of_symbolic_symmetric_matrices_reassembles():
     with pytest.raises(qv.LinearAlgebraError) as info:
         mat([[0, X], [X, 1]]).cholesky()
     assert info.value.code == "E-LINALG-003"
+    # One the zero test cannot decide (gamma has no ball: gamma(1/2)^2 - 4 atan(1)
+    # is pi - pi) is no divisor either.
+    for g in (qv.gamma(P.rational(1, 2)) ** 2 - 4 * qv.atan(P.integer(1)),
+              qv.gamma(P.rational(3, 2)) - qv.gamma(P.rational(1, 2)) / 2):
+        with pytest.raises(qv.LinearAlgebraError) as info:
+            mat([[g, 1], [1, 5]]).cholesky()
+        assert info.value.code in ("E-LINALG-003", "E-LINALG-010")
 
 
 def test_symbolic_inverse_is_computed_not_called_singular():
