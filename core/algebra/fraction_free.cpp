@@ -7,6 +7,8 @@
 #include <string>
 #include <utility>
 
+#include "core/algebra/integer_ring.hpp"
+#include "core/algebra/rational_field.hpp"
 #include "core/algebra/size_caps.hpp"
 #include "core/base/contract.hpp"
 #include "core/flint/rat_mat.hpp"
@@ -61,8 +63,60 @@ void check_minor_size(const char* op, size_t rows, size_t cols, const std::vecto
 }
 
 
+namespace {
+
+// FLINT's determinant and inverse are single calls: on entries of millions
+// of bits they run seconds to minutes deaf to Ctrl-C. Such matrices go to
+// Bareiss over Z instead, which polls between two operations on entries.
+bool has_large_entry(const std::vector<RationalRef>& entries) {
+  return std::any_of(entries.begin(), entries.end(), [](const RationalRef& e) {
+    const uint64_t bits = mpz_sizeinbase(e.num, 2) + (e.den != nullptr ? mpz_sizeinbase(e.den, 2) : 0);
+    return bits > kLargeOperandBits;
+  });
+}
+
+// The rows times the least common multiple of their denominators (`scales`).
+DomainRows<IntegerRing> cleared_rows(size_t n, const std::vector<RationalRef>& entries, std::vector<BigInt>& scales,
+                                     Budget* budget) {
+  DomainRows<IntegerRing> rows(n, std::vector<BigInt>(n));
+  scales.assign(n, BigInt(int64_t{1}));
+  for (size_t i = 0; i < n; ++i) {
+    for (size_t j = 0; j < n; ++j) {
+      if (const mpz_srcptr den = entries[i * n + j].den; den != nullptr) {
+        poll(budget);
+        mpz_lcm(scales[i].get_mutable(), scales[i].get(), den);
+      }
+    }
+    for (size_t j = 0; j < n; ++j) {
+      const RationalRef& e = entries[i * n + j];
+      poll(budget);
+      if (e.den == nullptr) {
+        mpz_mul(rows[i][j].get_mutable(), e.num, scales[i].get());
+      } else {
+        mpz_divexact(rows[i][j].get_mutable(), scales[i].get(), e.den);
+        mpz_mul(rows[i][j].get_mutable(), rows[i][j].get(), e.num);
+      }
+    }
+  }
+  return rows;
+}
+
+}  // namespace
+
 BigRat rational_determinant(size_t n, const std::vector<RationalRef>& entries, Budget* budget) {
   check_minor_size("determinant", n, n, entries);
+  if (has_large_entry(entries)) {
+    std::vector<BigInt> scales;
+    const IntegerRing z;
+    BigInt det = bareiss_determinant(z, cleared_rows(n, entries, scales, budget), budget);
+    BigInt scale(int64_t{1});
+    for (const BigInt& s : scales) {
+      poll(budget);
+      scale = scale * s;
+    }
+    poll(budget);
+    return BigRat(det, scale);
+  }
   // FLINT's call cannot be stopped inside: it is charged what the elimination
   // would be charged row update by row update, and polled around.
   charge(budget, static_cast<uint64_t>(n) * n);
@@ -75,6 +129,22 @@ BigRat rational_determinant(size_t n, const std::vector<RationalRef>& entries, B
 std::optional<std::vector<std::vector<BigRat>>> rational_inverse(size_t n, const std::vector<RationalRef>& entries,
                                                                   Budget* budget) {
   check_minor_size("inverse", n, n, entries);
+  if (has_large_entry(entries)) {
+    // A = S⁻¹·Z with S = diag(scales), so A⁻¹ = Z⁻¹·S = X·S/δ.
+    std::vector<BigInt> scales;
+    const IntegerRing z;
+    auto inverse = bareiss_inverse(z, cleared_rows(n, entries, scales, budget), budget);
+    if (!inverse) return std::nullopt;
+    const auto& [x, delta] = *inverse;
+    std::vector<std::vector<BigRat>> out(n, std::vector<BigRat>(n));
+    for (size_t i = 0; i < n; ++i) {
+      for (size_t j = 0; j < n; ++j) {
+        poll(budget);
+        out[i][j] = BigRat(x[i][j] * scales[j], delta);
+      }
+    }
+    return out;
+  }
   charge(budget, static_cast<uint64_t>(n) * n);
   poll(budget);
   auto inverse = FlintRatMat::from_square_refs(n, entries).inverse();

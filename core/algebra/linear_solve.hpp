@@ -28,11 +28,14 @@
 //   a banded system stays banded. solve_unique_linear_system is the same for
 //   a square system, absent unless every column has a pivot.
 // - A budget, when given, is charged one unit per entry of every row update
-//   (and polled on its interval), so Ctrl-C stops a large elimination.
+//   (and polled on its interval), so Ctrl-C stops a large elimination; over a
+//   field that tells its elements' sizes (size_bits), entries past
+//   kLargeOperandBits are polled before every operation on them.
 // - EchelonBasis: the same elimination one vector at a time, for a caller
 //   that asks whether each new vector is independent of those before.
 #pragma once
 
+#include <algorithm>
 #include <concepts>
 #include <cstddef>
 #include <cstdint>
@@ -83,6 +86,11 @@ struct FieldRows {
   bool factor_is_zero(const Element& f) const { return field.is_zero(f); }
   void sub_product(Element& a, const Element& f, const Element& b, Element& scratch) const {
     if (!field.is_zero(b)) field_sub_product(field, a, f, b, scratch);
+  }
+  uint64_t size_bits(const Element& e) const
+    requires requires(const F& g, const Element& x) { g.size_bits(x); }
+  {
+    return field.size_bits(e);
   }
 };
 
@@ -142,7 +150,18 @@ std::optional<RowReduction> eliminate(const D& d, std::vector<std::vector<typena
       if (D::exact && d.factor_is_zero(e)) return;
       e = d.times(*inv, e);
     };
-    for (size_t j = from; j < width; ++j) scale(rows[p][j]);
+    // The pivot row's largest entry, for the updates below (fields that
+    // tell their elements' sizes).
+    uint64_t pivot_bits = 0;
+    for (size_t j = from; j < width; ++j) {
+      if constexpr (requires { d.size_bits(rows[p][j]); }) {
+        poll_if_large(budget, d.size_bits(*inv) + d.size_bits(rows[p][j]));
+        scale(rows[p][j]);
+        pivot_bits = std::max<uint64_t>(pivot_bits, d.size_bits(rows[p][j]));
+      } else {
+        scale(rows[p][j]);
+      }
+    }
     if (rhs != nullptr) scale((*rhs)[p]);
     for (size_t i = reduce_above ? 0 : p + 1; i < r; ++i) {
       if (i == p) continue;
@@ -151,6 +170,18 @@ std::optional<RowReduction> eliminate(const D& d, std::vector<std::vector<typena
       const E f = d.factor(rows[i][c]);
       if (!D::exact && d.factor_is_zero(f)) continue;
       charge(budget, width - from);
+      if constexpr (requires { d.size_bits(f); }) {
+        // One operation on entries of millions of bits takes a good part of
+        // a second: the stop is then heard between any two of them.
+        if (pivot_bits + d.size_bits(f) > kLargeOperandBits) {
+          for (size_t j = from; j < width; ++j) {
+            poll(budget);
+            d.sub_product(rows[i][j], f, rows[p][j], scratch);
+          }
+          if (rhs != nullptr) d.sub_product((*rhs)[i], f, (*rhs)[p], scratch);
+          continue;
+        }
+      }
       for (size_t j = from; j < width; ++j) d.sub_product(rows[i][j], f, rows[p][j], scratch);
       if (rhs != nullptr) d.sub_product((*rhs)[i], f, (*rhs)[p], scratch);
     }

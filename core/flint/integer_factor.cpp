@@ -86,6 +86,9 @@ constexpr std::array<EcmSettings, 6> kEcmRows{{{32, 300, 10},
                                                {83, 50000, 214},
                                                {std::numeric_limits<int>::max(), 250000, 430}}};
 
+// How many times over the last row's curves run where an allowance bounds them.
+constexpr size_t kLastRowRounds = 2;
+
 // The index of the row for primes of up to about `bits` bits.
 size_t ecm_last_row(int bits) {
   size_t i = 0;
@@ -112,6 +115,10 @@ void smooth_into(FlintInteger n, int bits, uint64_t multiplicity, std::vector<Pr
   const size_t last_row = ecm_last_row(bits);
   size_t row = 0;
   mp_limb_t curves_left = kEcmRows[0].curves;
+  // A row's curves are the expected number for its size: they find such a
+  // prime about two times in three. Within an allowance the last row runs
+  // kLastRowRounds times over (about six times in seven).
+  size_t last_row_rounds = 1;
   for (;;) {
     if (fmpz_cmp_ui(n.get(), 1) == 0) return;
     if (fmpz_is_probabprime(n.get())) {
@@ -128,8 +135,13 @@ void smooth_into(FlintInteger n, int bits, uint64_t multiplicity, std::vector<Pr
     bool split = false;
     while (!split) {
       if (curves_left == 0) {
-        if (row == last_row) break;
-        curves_left = kEcmRows[++row].curves;
+        if (row == last_row) {
+          if (ecm_work == nullptr || last_row_rounds == kLastRowRounds) break;
+          ++last_row_rounds;
+          curves_left = kEcmRows[row].curves;
+        } else {
+          curves_left = kEcmRows[++row].curves;
+        }
       }
       const mp_limb_t b1 = kEcmRows[row].b1;
       if (ecm_work != nullptr) {

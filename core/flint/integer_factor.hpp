@@ -39,7 +39,10 @@ class FlintIntegerFactor {
   // is polled between curves, so Ctrl-C stops it within one curve.
   // `ecm_work`, when given, is an allowance the curves draw on, each
   // ecm_curve_work(value's size) of it; a curve it cannot pay for is not
-  // run, and what is left unsplit is the rest.
+  // run, and what is left unsplit is the rest. With an allowance the curves
+  // for the largest primes sought run twice the expected number (a prime of
+  // that size is then missed about one time in seven, where the allowance
+  // pays for them all).
   struct SmoothBits {
     int bits;
     uint64_t* ecm_work = nullptr;

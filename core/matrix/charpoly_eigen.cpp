@@ -54,7 +54,7 @@ std::pair<ExprId, ExprId> order_by_text(ExprId a, ExprId b, const ExprPool& pool
 
 LambdaPolynomial charpoly(const Matrix& m, ExprPool& pool, Budget* budget) {
   if (!m.is_square()) throw make_eigen_error(EigenErrorKind::NotSquare);
-  refuse_undefined_entries(m, pool);
+  refuse_undefined_entries(m, pool, budget);
   const size_t n = m.rows;
   const ExprId lambda = fresh_eigen_lambda(pool);
   const ExprId minus_one = pool.integer_i64(-1);
@@ -82,7 +82,7 @@ CharacteristicFactors characteristic_factors(const Matrix& m, ExprPool& pool, Bu
   if (!m.is_square()) throw make_eigen_error(EigenErrorKind::NotSquare);
   // Eigenvalues, eigenvectors, the Jordan form and the exponential all start
   // here: an entry without a value refuses them all.
-  refuse_undefined_entries(m, pool);
+  refuse_undefined_entries(m, pool, budget);
   if (std::optional<RationalGrid> grid = rational_grid(m, pool)) {
     const ExprId lambda = fresh_eigen_lambda(pool);
     // det(λ·I − M) over Q, its denominators cleared.

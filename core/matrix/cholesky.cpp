@@ -1,8 +1,9 @@
 // The Cholesky factor A = L·Lᵀ. A rational matrix is decided exactly: it must
 // be symmetric, and the pivots of its LDLᵀ factorisation over Q positive;
 // the factor is then rational when every pivot is the square of a rational,
-// and otherwise holds the square roots of the pivots. Other matrices get the
-// factor of simplified expressions, with no test.
+// and otherwise holds the square roots of the pivots. Other matrices must be
+// proven symmetric, with no pivot proven zero where it divides; they get the
+// factor of simplified expressions, with no test of the pivots' signs.
 #include <optional>
 
 #include "core/algebra/expr_qpoly.hpp"
@@ -67,8 +68,23 @@ Matrix rational_cholesky(const RationalGrid& a, ExprPool& pool, Budget* budget) 
   return l;
 }
 
+// L·Lᵀ is symmetric, so a factor of a matrix not proven symmetric would be
+// the factor of its lower triangle only: each m_ij − m_ji must be proven zero
+// (one the zero test cannot decide stops the factorisation, entry_is_zero).
+void require_symmetric(const Matrix& a, ExprPool& pool, Budget* budget) {
+  const ExprId minus_one = pool.integer_i64(-1);
+  for (size_t i = 0; i < a.rows; ++i) {
+    for (size_t j = 0; j < i; ++j) {
+      if (a.at(i, j) == a.at(j, i)) continue;
+      const ExprId difference = sum2(a.at(i, j), pool.mul({minus_one, a.at(j, i)}), pool);
+      if (!entry_is_zero(difference, pool, budget)) not_positive_definite();
+    }
+  }
+}
+
 Matrix symbolic_cholesky(const Matrix& a, ExprPool& pool, Budget* budget) {
   const size_t n = a.rows;
+  require_symmetric(a, pool, budget);
   Matrix l = Matrix::zeros(n, n, pool);
   const ExprId minus_one = pool.integer_i64(-1);
   for (size_t i = 0; i < n; ++i) {
@@ -78,6 +94,10 @@ Matrix symbolic_cholesky(const Matrix& a, ExprPool& pool, Budget* budget) {
         s = simplified(sum2(s, pool.mul({l.entries[i * n + k], l.entries[j * n + k]}), pool), pool, budget);
       }
       const ExprId u = simplified(sum2(a.at(i, j), pool.mul({minus_one, s}), pool), pool, budget);
+      // A zero pivot above the last row would be a divisor: 0^-1 is no entry
+      // of a factor (a positive definite matrix has no zero pivot). One the
+      // zero test cannot decide stops the factorisation (entry_is_zero).
+      if (j == i && i + 1 < n && entry_is_zero(u, pool, budget)) not_positive_definite();
       l.entries[i * n + j] = j < i ? simplified(pool.mul({u, pool.pow(l.entries[j * n + j], minus_one)}), pool, budget)
                                    : simplified(pool.func(FunctionHead::Sqrt, {u}), pool, budget);
     }
@@ -89,7 +109,7 @@ Matrix symbolic_cholesky(const Matrix& a, ExprPool& pool, Budget* budget) {
 
 Matrix Matrix::cholesky(const Matrix& a, ExprPool& pool, Budget* budget) {
   if (!a.is_square()) throw make_linear_algebra_error(LinearAlgebraErrorKind::NotSquare);
-  refuse_undefined_entries(a, pool);
+  refuse_undefined_entries(a, pool, budget);
   if (std::optional<RationalGrid> grid = rational_grid(a, pool)) return rational_cholesky(*grid, pool, budget);
   return symbolic_cholesky(a, pool, budget);
 }

@@ -110,7 +110,7 @@ ExprId Matrix::det(const Matrix& a, ExprPool& pool, Budget* budget) {
   const size_t n = a.rows;
   if (n == 0) return pool.integer_i64(1);
   if (n == 1) return a.entries[0];
-  refuse_undefined_entries(a, pool);
+  refuse_undefined_entries(a, pool, budget);
   if (std::optional<std::vector<RationalRef>> refs = number_refs(a, pool)) {
     return rational_to_expr(pool, quorvane::rational_determinant(n, *refs, budget));
   }

@@ -1,10 +1,18 @@
 #include "core/matrix/entry_ops.hpp"
 
+#include <algorithm>
+#include <cmath>
+#include <span>
+#include <unordered_map>
+#include <unordered_set>
+
+#include "core/algebra/expr_exact.hpp"
 #include "core/kernel/queries.hpp"
 #include "core/kernel/search.hpp"
 #include "core/matrix/expr_arith.hpp"
 #include "core/matrix/matrix_error.hpp"
 #include "core/matrix/rational_grid.hpp"
+#include "core/numeric_eval/eval_expr.hpp"
 #include "core/primitive/builtin_table.hpp"
 #include "core/primitive/poles.hpp"
 #include "core/render/display.hpp"
@@ -102,7 +110,8 @@ std::vector<Matrix> expr_vectors_as_columns(const std::vector<std::vector<ExprId
 
 namespace {
 
-[[noreturn]] void throw_zero_undecided(ExprId e, const ExprPool& pool) {
+// The plain text of an entry for a message, cut after kUndecidedTextBytes.
+std::string entry_text(ExprId e, const ExprPool& pool) {
   std::string text;
   try {
     write_plain(pool, e, text, kUndecidedTextBytes);
@@ -113,7 +122,11 @@ namespace {
     if (!text.empty() && static_cast<unsigned char>(text.back()) >= 0xC0) text.pop_back();
     text += "\xE2\x80\xA6";
   }
-  throw make_linear_algebra_error(LinearAlgebraErrorKind::ZeroUndecided, text);
+  return text;
+}
+
+[[noreturn]] void throw_zero_undecided(ExprId e, const ExprPool& pool) {
+  throw make_linear_algebra_error(LinearAlgebraErrorKind::ZeroUndecided, entry_text(e, pool));
 }
 
 }  // namespace
@@ -126,38 +139,143 @@ bool entry_is_zero(ExprId e, ExprPool& pool, Budget* budget) {
 
 namespace {
 
-// A pole written with numbers: 0 to a negative power (1/0, what subs(1/x,
-// {x: 0}) leaves) or a call at a pole its function's row lists (log(0)).
-// No rule may fold it into a value, so the entry has none.
-bool holds_literal_pole(const ExprPool& pool, ExprId id) {
-  return search_dag(pool, id, [&](ExprId e, const ExprNode& n) {
+[[noreturn]] void throw_no_value(ExprId entry, const std::string& why, const ExprPool& pool) {
+  LinearAlgebraError error(LinearAlgebraErrorKind::ZeroUndecided, "the entry " + entry_text(entry, pool) +
+                                                                       " has no value" + why);
+  error.set_remediation(
+      "an entry without a value (a division by zero, a function at a pole, an infinity or NaN) cannot enter a "
+      "matrix operation: substitute a value, or take the limit first");
+  throw error;
+}
+
+// What an entry needs to have a value: the bases of its negative powers and
+// the arguments of its calls at a pole of their function nonzero, or away
+// from the pole. One search over all entries, memoised by id across them,
+// gathers what it cannot settle by reading numbers, each with the first
+// entry that holds it, as the difference that must not be zero.
+class PoleReading {
+ public:
+  PoleReading(ExprPool& pool, Budget* budget) : pool_(pool), budget_(budget) {}
+
+  // True when entry k holds a pole written with numbers (1/0, log(0),
+  // gamma(sqrt(4) - 3)); otherwise its doubtful bases and arguments join
+  // the ones asked of the zero test.
+  bool literal_pole(ExprId entry, size_t k) {
+    entry_ = k;
+    return search_dag(pool_, entry, [&](ExprId e, const ExprNode& n) { return decide(e, n); }, seen_);
+  }
+  const std::vector<ExprId>& asks() const { return asks_; }
+  size_t entry_of(size_t ask) const { return entries_[ask]; }
+
+ private:
+  SearchAnswer decide(ExprId e, const ExprNode& n) {
     if (const auto* p = n.get_if<PowNode>()) {
-      const std::optional<BigRat> base = rational_value(pool, p->base);
-      const std::optional<BigRat> exponent = rational_value(pool, p->exponent);
-      if (base && base->is_zero() && exponent && exponent->sign() < 0) return SearchAnswer::Found;
-    } else if (const auto* f = n.get_if<FuncNode>()) {
-      const PrimitiveRow* row = builtin_row(pool.function_head(e));
-      if (row != nullptr && row->exact_pole != nullptr) {
-        std::vector<BigRat> args;
-        for (ExprId a : f->args) {
-          std::optional<BigRat> q = rational_value(pool, a);
-          if (!q) return SearchAnswer::Look;
-          args.push_back(std::move(*q));
+      const std::optional<BigRat> exponent = rational_value(pool_, p->exponent);
+      if (exponent && exponent->sign() < 0) {
+        if (const std::optional<BigRat> base = rational_value(pool_, p->base)) {
+          if (base->is_zero()) return SearchAnswer::Found;
+        } else if (pool_.kind(p->base) != NodeKind::Symbol) {
+          ask(p->base);
         }
-        if (at_listed_pole(*row, args)) return SearchAnswer::Found;
       }
+    } else if (const auto* f = n.get_if<FuncNode>()) {
+      const PrimitiveRow* row = builtin_row(pool_.function_head(e));
+      if (row != nullptr && row->exact_pole != nullptr) return at_pole(*row, *f);
     }
     return SearchAnswer::Look;
-  });
-}
+  }
+  std::optional<std::vector<BigRat>> exact_args(const std::vector<ExprId>& args) {
+    try {
+      return exact_rational_values_through_root(pool_, args, nullptr);
+    } catch (const LimitExceeded&) {
+      if (exhausted(nullptr)) throw;  // the caller's stop, not a size cap
+      return std::nullopt;
+    }
+  }
+  SearchAnswer at_pole(const PrimitiveRow& row, const FuncNode& f) {
+    if (std::optional<std::vector<BigRat>> args = exact_args(f.args)) {
+      return at_listed_pole(row, *args) ? SearchAnswer::Found : SearchAnswer::Look;
+    }
+    // Arguments that are numbers written as expressions (sqrt(4) - 3,
+    // log(exp(-3)), x - x + 1) are read through the simplifier, which keeps
+    // their value.
+    std::vector<ExprId> simplified_args;
+    simplified_args.reserve(f.args.size());
+    for (ExprId a : f.args) simplified_args.push_back(simplified(a, pool_, budget_));
+    if (simplified_args != f.args) {
+      if (std::optional<std::vector<BigRat>> args = exact_args(simplified_args)) {
+        return at_listed_pole(row, *args) ? SearchAnswer::Found : SearchAnswer::Look;
+      }
+    }
+    if (f.args.size() != 1 || pool_.kind(f.args[0]) == NodeKind::Symbol) return SearchAnswer::Look;
+    // A one-argument function has no value where its argument equals a pole
+    // of it, as a power has none where its base vanishes (log(x - x),
+    // EllipticK(sin(x)^2 + cos(x)^2)): the zero test is asked of the
+    // argument minus each pole at 0 or 1.
+    const ExprId arg = f.args[0];
+    for (int64_t k : {0, 1}) {
+      const BigRat pole = BigRat::from_i64(k);
+      if (row.exact_pole(std::span<const BigRat>(&pole, 1))) ask(k == 0 ? arg : pool_.add_pair(arg, pool_.integer_i64(-k)));
+    }
+    // Poles elsewhere (Γ at −1, −2, …): an argument that is such a number
+    // has that value wherever its symbols are, so the one value read at a
+    // point names the pole to ask about.
+    if (std::optional<int64_t> k = integer_near_value(arg); k && *k != 0 && *k != 1) {
+      const BigRat pole = BigRat::from_i64(*k);
+      if (row.exact_pole(std::span<const BigRat>(&pole, 1))) ask(pool_.add_pair(arg, pool_.integer_i64(-*k)));
+    }
+    return SearchAnswer::Look;
+  }
+  // The integer within 10^-9 of the argument's value with its symbols at a
+  // point (each at 0.6180339887 + its rank / 7), if any (and of at most 2^40).
+  std::optional<int64_t> integer_near_value(ExprId arg) {
+    std::vector<ExprId> symbols;
+    std::unordered_set<ExprId> seen;
+    collect_symbols_in_order(pool_, arg, symbols, seen);
+    EvalBindings at;
+    for (size_t i = 0; i < symbols.size(); ++i) at[symbols[i]] = 0.6180339887 + static_cast<double>(i) / 7.0;
+    const std::optional<double> v = eval_expr(arg, at, pool_);
+    if (!v || !std::isfinite(*v) || std::fabs(*v) > 1099511627776.0) return std::nullopt;
+    const double k = std::nearbyint(*v);
+    if (std::fabs(*v - k) > 1e-9 * std::max(1.0, std::fabs(k))) return std::nullopt;
+    return static_cast<int64_t>(k);
+  }
+  void ask(ExprId id) {
+    asks_.push_back(id);
+    entries_.push_back(entry_);
+  }
+
+  ExprPool& pool_;
+  Budget* budget_;
+  std::unordered_map<ExprId, bool> seen_;
+  std::vector<ExprId> asks_;
+  std::vector<size_t> entries_;
+  size_t entry_ = 0;
+};
 
 }  // namespace
 
-void refuse_undefined_entries(const Matrix& a, const ExprPool& pool) {
-  for (ExprId e : a.entries) {
+void refuse_undefined_entries(const Matrix& a, ExprPool& pool, Budget* budget) {
+  PoleReading poles(pool, budget);
+  for (size_t k = 0; k < a.entries.size(); ++k) {
+    const ExprId e = a.entries[k];
     // A number has a value: a matrix of numbers needs no walk.
     if (pool.kind(e) == NodeKind::Integer || pool.kind(e) == NodeKind::Rational) continue;
-    if (holds_non_value(pool, e) || holds_literal_pole(pool, e)) throw_zero_undecided(e, pool);
+    if (holds_non_value(pool, e) || poles.literal_pole(e, k)) throw_no_value(e, "", pool);
+  }
+  if (poles.asks().empty()) return;
+  // A base or argument proven zero (at the pole) leaves its entry no value
+  // (1/(x - x), 1/sin(0), log(1 - 1)); one the zero test cannot decide may
+  // leave it none, so the entry is no value the elimination may use either.
+  const std::vector<ZeroAnswer> answers = decide_zero_each(poles.asks(), pool, budget);
+  for (size_t i = 0; i < answers.size(); ++i) {
+    const ExprId entry = a.entries[poles.entry_of(i)];
+    if (answers[i].truth == Truth::True) throw_no_value(entry, ": " + entry_text(poles.asks()[i], pool) + " is zero", pool);
+    if (answers[i].truth == Truth::Unknown) {
+      throw make_linear_algebra_error(LinearAlgebraErrorKind::ZeroUndecided,
+                                      entry_text(poles.asks()[i], pool) + ", on which the value of the entry " +
+                                          entry_text(entry, pool) + " depends,");
+    }
   }
 }
 

@@ -55,7 +55,7 @@ Matrix symbolic_inverse(const Matrix& a, ExprPool& pool, Budget* budget) {
 
 Matrix Matrix::inverse(const Matrix& a, ExprPool& pool, Budget* budget) {
   if (!a.is_square()) throw make_matrix_error(MatrixErrorKind::NotSquare);
-  refuse_undefined_entries(a, pool);
+  refuse_undefined_entries(a, pool, budget);
   if (std::optional<std::vector<RationalRef>> refs = number_refs(a, pool)) {
     return rational_inverse_matrix(a.rows, *refs, pool, budget);
   }

@@ -5,6 +5,7 @@
 #include <optional>
 #include <utility>
 
+#include "core/algebra/rational_field.hpp"
 #include "core/matrix/entry_ops.hpp"
 #include "core/matrix/expr_arith.hpp"
 #include "core/matrix/matrix.hpp"
@@ -34,10 +35,15 @@ LuResult rational_lu(RationalGrid g, size_t m, size_t n, std::vector<size_t> per
       for (size_t c = 0; c < k; ++c) std::swap(l[p][c], l[k][c]);
     }
     for (size_t j = k; j < n; ++j) u[k][j] = g[k][j];
+    const RationalField q;
     for (size_t i = k + 1; i < m; ++i) {
       charge(budget, n - k);
+      poll_if_large(budget, q.size_bits(g[i][k]) + q.size_bits(g[k][k]));
       BigRat f = g[i][k] / g[k][k];
-      for (size_t j = k; j < n; ++j) g[i][j].sub_product(f, g[k][j], scratch);
+      for (size_t j = k; j < n; ++j) {
+        poll_if_large(budget, q.size_bits(f) + q.size_bits(g[k][j]));
+        g[i][j].sub_product(f, g[k][j], scratch);
+      }
       l[i][k] = std::move(f);
     }
   }
@@ -89,7 +95,7 @@ LuResult symbolic_lu(const Matrix& a, std::vector<size_t> perm, ExprPool& pool, 
 LuResult Matrix::lu(const Matrix& a, ExprPool& pool, Budget* budget) {
   const size_t m = a.rows;
   if (m == 0) return {Matrix{}, Matrix{{}, 0, a.cols}, {}};
-  refuse_undefined_entries(a, pool);
+  refuse_undefined_entries(a, pool, budget);
   std::vector<size_t> perm(m);
   for (size_t i = 0; i < m; ++i) perm[i] = i;
   if (std::optional<RationalGrid> grid = rational_grid(a, pool)) {

@@ -111,7 +111,7 @@ ExprId lambda_polynomial_expr(const std::vector<BigInt>& coeffs, ExprId lambda, 
 
 LambdaPolynomial Matrix::minimal_polynomial(const Matrix& a, ExprPool& pool, Budget* budget) {
   if (!a.is_square()) throw make_linear_algebra_error(LinearAlgebraErrorKind::NotSquare);
-  refuse_undefined_entries(a, pool);
+  refuse_undefined_entries(a, pool, budget);
   ExprId lambda{};
   std::vector<BigInt> coeffs;
   if (std::optional<RationalGrid> grid = rational_grid(a, pool)) {

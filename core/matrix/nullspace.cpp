@@ -95,7 +95,7 @@ std::vector<std::vector<BigRat>> rational_nullspace(RationalGrid rows, size_t co
 ExprId imaginary_unit(ExprPool& pool) { return pool.func(FunctionHead::Sqrt, {pool.integer_i64(-1)}); }
 
 std::vector<Matrix> Matrix::nullspace(const Matrix& a, ExprPool& pool, Budget* budget) {
-  refuse_undefined_entries(a, pool);
+  refuse_undefined_entries(a, pool, budget);
   // Read first: the closed form multiplies entries whose size the reading
   // checks.
   std::optional<RationalGrid> rows = exact_rational_rows(a, pool);
@@ -114,7 +114,7 @@ std::vector<Matrix> Matrix::nullspace(const Matrix& a, ExprPool& pool, Budget* b
 }
 
 size_t staged_rank(const Matrix& m, ExprPool& pool, Budget* budget) {
-  refuse_undefined_entries(m, pool);
+  refuse_undefined_entries(m, pool, budget);
   if (auto rows = exact_rational_rows(m, pool)) {
     const RationalField f;
     return gauss_jordan(FieldRows<RationalField>{f}, *rows, budget).pivot_columns.size();

@@ -1,6 +1,13 @@
 // QR by Gram–Schmidt: A = Q·R, Q's columns orthonormal or zero, R upper
 // triangular, norms exact square roots. Rational matrices are orthogonalised
-// over Q, symbolic ones by modified Gram–Schmidt over simplified expressions.
+// over Q, symbolic ones by modified Gram–Schmidt over simplified expressions
+// (complex ones by the Hermitian product where the conjugates are known).
+#include <algorithm>
+#include <string>
+
+#include "core/algebra/rational_field.hpp"
+#include "core/kernel/queries.hpp"
+#include "core/kernel/sign.hpp"
 #include "core/matrix/entry_ops.hpp"
 #include "core/matrix/expr_arith.hpp"
 #include "core/matrix/matrix.hpp"
@@ -24,19 +31,30 @@ QrResult rational_qr(const RationalGrid& g, size_t m, size_t n, ExprPool& pool, 
   std::vector<std::vector<ExprId>> q_columns;
   const ExprId zero = pool.integer_i64(0);
   BigRat scratch;
+  const RationalField q;
   for (size_t j = 0; j < n; ++j) {
     std::vector<BigRat> v(m);
     for (size_t t = 0; t < m; ++t) v[t] = g[t][j];
     for (size_t i = 0; i < j; ++i) {
       if (norms[i].is_zero()) continue;
       BigRat dot;
-      for (size_t t = 0; t < m; ++t) dot.add_product(u[i][t], v[t], scratch);
+      for (size_t t = 0; t < m; ++t) {
+        poll_if_large(budget, q.size_bits(u[i][t]) + q.size_bits(v[t]));
+        dot.add_product(u[i][t], v[t], scratch);
+      }
+      poll_if_large(budget, q.size_bits(dot) + q.size_bits(norms[i]));
       dot /= norms[i];
       r.entries[i * n + j] = simplified(pool.mul({rational_node(dot, pool), rational_sqrt_expr(norms[i], pool, budget)}), pool, budget);
-      for (size_t t = 0; t < m; ++t) v[t].sub_product(dot, u[i][t], scratch);
+      for (size_t t = 0; t < m; ++t) {
+        poll_if_large(budget, q.size_bits(dot) + q.size_bits(u[i][t]));
+        v[t].sub_product(dot, u[i][t], scratch);
+      }
     }
     BigRat s;
-    for (size_t t = 0; t < m; ++t) s.add_product(v[t], v[t], scratch);
+    for (size_t t = 0; t < m; ++t) {
+      poll_if_large(budget, 2 * q.size_bits(v[t]));
+      s.add_product(v[t], v[t], scratch);
+    }
     std::vector<ExprId> qj(m, zero);
     if (!s.is_zero()) {
       const ExprId root = rational_sqrt_expr(s, pool, budget);
@@ -55,11 +73,88 @@ ExprId fraction_expr(const GeneratorFraction& f, ExprPool& pool, Budget* budget)
   return simplified(f.to_expr(pool), pool, budget);
 }
 
+// How complex conjugation acts on the generators, where the domains tell:
+// a generator proven real is its own conjugate, a square root of a negative
+// rational (sqrt(-1), sqrt(-2)) goes to its negative. Absent when some
+// generator's conjugate is not known (a Complex symbol, sqrt(x)).
+// The conjugation: which generators it negates, and for those g = sqrt(b)
+// (b a negative integer) the value b of g², by which a product g·conj(g)
+// becomes the number it is.
+struct Conjugation {
+  std::vector<bool> negated;
+  std::vector<BigInt> squares;
+};
+
+std::optional<Conjugation> conjugation_of(const std::vector<ExprId>& vars, const ExprPool& pool) {
+  Conjugation c{std::vector<bool>(vars.size(), false), std::vector<BigInt>(vars.size())};
+  for (size_t k = 0; k < vars.size(); ++k) {
+    if (proven_real(pool, vars[k])) continue;
+    const std::optional<GeneratorRoot> root = generator_root(pool, vars[k]);
+    const std::optional<BigRat> base = root ? rational_value(pool, root->base) : std::nullopt;
+    if (base && base->sign() > 0) continue;  // a root of a positive rational is real
+    if (!base || base->sign() >= 0 || !base->is_integer() || root->q != 2 || root->p != 1) return std::nullopt;
+    c.negated[k] = true;
+    c.squares[k] = base->numerator();
+  }
+  return c;
+}
+
+MultiPoly conjugate(const MultiPoly& f, const Conjugation& c) {
+  std::vector<std::pair<ExponentKey, BigInt>> terms = f.terms();
+  for (auto& [key, coeff] : terms) {
+    uint64_t odd = 0;
+    for (size_t k = 0; k < key.size() && k < c.negated.size(); ++k) odd += c.negated[k] ? key[k] : 0;
+    if (odd % 2 == 1) coeff = -coeff;
+  }
+  return MultiPoly::from_terms(f.vars(), terms);
+}
+
+// g^e = b^(e div 2)·g^(e mod 2) for the negated generators g = sqrt(b).
+MultiPoly reduce_squares(const MultiPoly& f, const Conjugation& c) {
+  std::vector<std::pair<ExponentKey, BigInt>> terms = f.terms();
+  bool changed = false;
+  for (auto& [key, coeff] : terms) {
+    for (size_t k = 0; k < key.size() && k < c.negated.size(); ++k) {
+      if (!c.negated[k] || key[k] < 2) continue;
+      for (uint64_t e = key[k] / 2; e > 0; --e) coeff *= c.squares[k];
+      key[k] %= 2;
+      changed = true;
+    }
+    while (!key.empty() && key.back() == 0) key.pop_back();
+  }
+  return changed ? MultiPoly::from_terms(f.vars(), terms) : f;  // like keys are added
+}
+
+// Σ conj(a_t)·b_t, the Hermitian product, where `negated` gives the
+// conjugation; Σ a_t·b_t without it (every generator real: the same).
 GeneratorFraction dot(const std::vector<GeneratorFraction>& a, const std::vector<GeneratorFraction>& b,
-                      const std::vector<ExprId>& vars) {
+                      const std::vector<ExprId>& vars, const Conjugation* conj) {
   GeneratorFraction acc{MultiPoly(vars), MultiPoly::constant(vars, 1)};
-  for (size_t t = 0; t < a.size(); ++t) acc = acc + a[t] * b[t];
-  return acc;
+  for (size_t t = 0; t < a.size(); ++t) {
+    if (conj == nullptr) {
+      acc = acc + a[t] * b[t];
+    } else {
+      acc = acc + GeneratorFraction{conjugate(a[t].num, *conj), conjugate(a[t].den, *conj)} * b[t];
+    }
+  }
+  if (conj == nullptr) return acc;
+  return GeneratorFraction::reduced(reduce_squares(acc.num, *conj), reduce_squares(acc.den, *conj));
+}
+
+// A column whose squared norm is zero is a zero column of Q only when the
+// column itself is zero: over complex values Σ v_t² vanishes for (1, i).
+// Such a column cannot be normalised by this product.
+void require_zero_column(const std::vector<ExprId>& v, size_t j, ExprPool& pool, Budget* budget) {
+  for (ExprId e : v) {
+    if (entry_is_zero(e, pool, budget)) continue;
+    LinearAlgebraError error = make_linear_algebra_error(
+        LinearAlgebraErrorKind::Factorization,
+        "QR: column " + std::to_string(j) +
+            " is not zero, but the sum of the squares of its entries is (complex entries whose conjugates are not "
+            "known)");
+    error.set_remediation("write complex entries with sqrt(-1) and real symbols, so the Hermitian product applies");
+    throw error;
+  }
 }
 
 // The rational path's scheme over Q(generators): orthogonal columns and
@@ -68,6 +163,16 @@ QrResult generator_qr(const Matrix& a, const GeneratorPolys& polys, ExprPool& po
   const size_t m = a.rows;
   const size_t n = a.cols;
   const std::vector<ExprId>& vars = polys.generators;
+  // Complex entries are orthogonalised by the Hermitian product where the
+  // conjugates are known; otherwise by Σ a_t·b_t, which is the same for real
+  // values, and which no nonzero column may make vanish.
+  const std::optional<Conjugation> conjugation = conjugation_of(vars, pool);
+  const Conjugation* conj =
+      conjugation && std::find(conjugation->negated.begin(), conjugation->negated.end(), true) !=
+                         conjugation->negated.end()
+          ? &*conjugation
+          : nullptr;
+  const bool bilinear = !conjugation;
   std::vector<std::vector<GeneratorFraction>> u;
   std::vector<GeneratorFraction> norms;
   std::vector<ExprId> roots;
@@ -80,11 +185,11 @@ QrResult generator_qr(const Matrix& a, const GeneratorPolys& polys, ExprPool& po
     for (size_t t = 0; t < m; ++t) v.push_back(GeneratorFraction::polynomial(polys.values[t * n + j]));
     for (size_t i = 0; i < j; ++i) {
       if (roots[i] == zero) continue;
-      const GeneratorFraction mu = dot(u[i], v, vars) / norms[i];
+      const GeneratorFraction mu = dot(u[i], v, vars, conj) / norms[i];
       r.entries[i * n + j] = simplified(pool.mul({fraction_expr(mu, pool, budget), roots[i]}), pool, budget);
       for (size_t t = 0; t < m; ++t) v[t] = v[t] - mu * u[i][t];
     }
-    GeneratorFraction s = dot(v, v, vars);
+    GeneratorFraction s = dot(v, v, vars, conj);
     std::vector<ExprId> qj(m, zero);
     ExprId root = zero;
     // A column that depends on the earlier ones through relations of the
@@ -92,7 +197,14 @@ QrResult generator_qr(const Matrix& a, const GeneratorPolys& polys, ExprPool& po
     // fraction of zero value: it is a zero column, not a divisor. A norm the
     // zero test cannot decide stops the decomposition (entry_is_zero).
     const ExprId s_value = s.num.is_zero() ? zero : fraction_expr(s, pool, budget);
-    if (!entry_is_zero(s_value, pool, budget)) {
+    if (entry_is_zero(s_value, pool, budget)) {
+      if (bilinear) {
+        std::vector<ExprId> column;
+        column.reserve(m);
+        for (const GeneratorFraction& f : v) column.push_back(f.num.is_zero() ? zero : fraction_expr(f, pool, budget));
+        require_zero_column(column, j, pool, budget);
+      }
+    } else {
       root = simplified(pool.func(FunctionHead::Sqrt, {s_value}), pool, budget);
       r.entries[j * n + j] = root;
       for (size_t t = 0; t < m; ++t) qj[t] = simplified(pool.mul({fraction_expr(v[t] / s, pool, budget), root}), pool, budget);
@@ -111,7 +223,7 @@ QrResult Matrix::qr(const Matrix& a, ExprPool& pool, Budget* budget) {
   const size_t m = a.rows;
   const size_t n = a.cols;
   if (n == 0) return {Matrix{{}, m, 0}, Matrix{}};
-  refuse_undefined_entries(a, pool);
+  refuse_undefined_entries(a, pool, budget);
   if (std::optional<RationalGrid> grid = rational_grid(a, pool)) return rational_qr(*grid, m, n, pool, budget);
   if (std::optional<GeneratorPolys> polys = entries_as_generator_polys(a.entries, pool, budget)) {
     return generator_qr(a, *polys, pool, budget);
@@ -142,6 +254,7 @@ QrResult Matrix::qr(const Matrix& a, ExprPool& pool, Budget* budget) {
     std::vector<ExprId> qj(m, zero);
     // A zero missed here would put sqrt(0)^-1 into Q.
     if (entry_is_zero(s, pool, budget)) {
+      require_zero_column(v, j, pool, budget);
       r.entries[j * n + j] = zero;
     } else {
       const ExprId nrm = simplified(pool.func(FunctionHead::Sqrt, {s}), pool, budget);

@@ -11,7 +11,7 @@
 namespace quorvane {
 
 RowReduction row_reduce(const Matrix& m, ExprPool& pool, Budget* budget) {
-  refuse_undefined_entries(m, pool);
+  refuse_undefined_entries(m, pool, budget);
   if (std::optional<RationalGrid> grid = rational_grid(m, pool)) {
     const RationalField q;
     return gauss_jordan(FieldRows<RationalField>{q}, *grid, budget);

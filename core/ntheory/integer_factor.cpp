@@ -58,8 +58,8 @@ constexpr uint32_t kLargePartEcmBits = 48;
 // also the largest ECM searches for such primes: a curve takes 0.06 s at 1024
 // bits and a second at 8192, and Ctrl-C stops between curves. All curves of
 // one factorisation together do at most kLargePartEcmWork (about ten
-// seconds at 8192 bits, two at 1024 where the curves for 48-bit primes end
-// first): past it what is still composite is refused.
+// seconds at 8192 bits; the parts of 2^1024 - 1 spend five to six): past it
+// what is still composite is refused.
 constexpr uint32_t kLargePartPrimeTestBits = 8192;
 constexpr uint32_t kLargePartEcmInputBits = kLargePartPrimeTestBits;
 constexpr uint64_t kLargePartEcmWork = 16'000'000;

@@ -82,7 +82,8 @@ constexpr Signature kInverseSig{"inverse", "Matrix", SigKind::Method, kNone,
                                 "LinearAlgebraError when its determinant can be proven neither zero nor nonzero."};
 constexpr Signature kCholeskySig{"cholesky", "Matrix", SigKind::Method, kNone,
                                  "L lower triangular with L * L^T = M; raises LinearAlgebraError when M is not "
-                                 "square, or is rational and not symmetric positive definite."};
+                                 "square, not proven symmetric, has a zero pivot that divides, or is rational "
+                                 "and not positive definite."};
 constexpr Signature kSimplifySig{"simplify", "Matrix", SigKind::Method, kNone,
                                  "Every entry simplified by the default rules."};
 constexpr Signature kRowSpaceSig{"row_space", "Matrix", SigKind::Method, kNone,

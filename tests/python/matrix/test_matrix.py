@@ -2,6 +2,7 @@
 operators, and the linear algebra checked by identity (A*inverse = I,
 P*A = L*U, Q*R = A with orthonormal columns, L*L^T = A, rank + nullity) and
 against python-flint's fmpq_mat and SymPy where they are installed."""
+import cmath
 import random
 from fractions import Fraction
 
@@ -204,6 +205,91 @@ def test_cholesky_factors_reassemble():
     # A non-symmetric matrix is refused, not factored from its lower triangle.
     with pytest.raises(qv.LinearAlgebraError):
         mat([[4, 99], [2, 5]]).cholesky()
+
+
+def complex_value(e, at):
+    """The value of an entry at a point, square roots on the principal branch
+    (eval_expr gives floats only): read from the entry's text."""
+    names = {str(k): v for k, v in at.items()}
+    return complex(eval(str(e).replace("^", "**"), {"sqrt": cmath.sqrt, **names}))
+
+
+def complex_rows(m, at):
+    return [[complex_value(e, at) for e in row] for row in m.to_list()]
+
+
+def assert_complex_close(a, b, at):
+    for ra, rb in zip(complex_rows(a, at), complex_rows(b, at)):
+        assert ra == pytest.approx(rb, rel=1e-9, abs=1e-9)
+
+
+I_UNIT = qv.sqrt(P.integer(-1))
+
+
+@pytest.mark.parametrize("rows, rank", [
+    # Σ v_t² vanishes for (1, i): the column was taken for a zero one, Q·R ≠ M.
+    ([[1], [I_UNIT]], 1),
+    ([[1, 0], [I_UNIT, 1]], 2),
+    ([[1, 2], [I_UNIT, 3]], 2),
+    ([[X], [I_UNIT * X]], 1),
+    ([[1 + I_UNIT, 2], [3, 4 * I_UNIT]], 2),
+    ([[1, I_UNIT], [I_UNIT, -1]], 1),  # the second column is i times the first
+    ([[qv.sqrt(P.integer(-2)), 1], [1, qv.sqrt(P.integer(2))]], 2),
+])
+def test_qr_of_complex_matrices_is_unitary(rows, rank):
+    a = mat(rows)
+    q, r = a.qr()
+    assert_complex_close(q @ r, a, POINT)
+    qv_ = complex_rows(q, POINT)
+    cols = len(qv_[0])
+    gram = [[sum(qv_[t][i].conjugate() * qv_[t][j] for t in range(len(qv_))) for j in range(cols)] for i in range(cols)]
+    nonzero = [abs(gram[j][j]) > 0.5 for j in range(cols)]
+    for i in range(cols):
+        assert gram[i] == pytest.approx([float(i == j and nonzero[j]) for j in range(cols)], abs=1e-9)
+    assert sum(nonzero) == rank
+    assert all(str(r.get(i, j)) == "0" for i in range(cols) for j in range(i))
+
+
+def test_qr_refuses_a_nonzero_column_of_zero_square_sum():
+    # sqrt(x) and sqrt(-x) have conjugates the domains do not give: the sum
+    # of squares x + (-x) is zero for a column that is not.
+    with pytest.raises(qv.LinearAlgebraError) as info:
+        mat([[qv.sqrt(X)], [qv.sqrt(-X)]]).qr()
+    assert info.value.code == "E-LINALG-005" and "column 0" in str(info.value)
+
+
+@pytest.mark.parametrize("rows", [
+    [[X, 1], [0, X]],
+    [[X, Y], [Z, X]],
+    [[P.float(0.5), P.float(1.5)], [P.float(2.0), P.float(1.0)]],
+    [[1, I_UNIT], [-I_UNIT, 1]],  # Hermitian, not symmetric: L·Lᵀ cannot be it
+    [[qv.sqrt(P.integer(2)), 1], [2, 3]],
+])
+def test_cholesky_refuses_a_matrix_not_symmetric(rows):
+    # Only the lower triangle was read: L·Lᵀ was the symmetric matrix it makes.
+    with pytest.raises(qv.LinearAlgebraError) as info:
+        mat(rows).cholesky()
+    assert info.value.code == "E-LINALG-003"
+
+
+def test_cholesky_of_symbolic_symmetric_matrices_reassembles():
+    for rows in ([[X, 1], [1, X]], [[X, (X + 1) ** 2], [X ** 2 + 2 * X + 1, 5]],
+                 [[4, 2 * X], [2 * X, X ** 2 + 1]], [[P.float(2.0), P.float(1.0)], [P.float(1.0), P.float(2.0)]],
+                 [[X, Y, 1], [Y, 2, Z], [1, Z, 3]], [[qv.sqrt(P.integer(2)), 1], [1, qv.sqrt(P.integer(3))]]):
+        a = mat(rows)
+        l = a.cholesky()
+        assert_complex_close(l @ l.transpose(), a, POINT)
+    # A zero pivot that divides: 0^-1 is no entry of a factor.
+    with pytest.raises(qv.LinearAlgebraError) as info:
+        mat([[0, X], [X, 1]]).cholesky()
+    assert info.value.code == "E-LINALG-003"
+    # One the zero test cannot decide (gamma has no ball: gamma(1/2)^2 - 4 atan(1)
+    # is pi - pi) is no divisor either.
+    for g in (qv.gamma(P.rational(1, 2)) ** 2 - 4 * qv.atan(P.integer(1)),
+              qv.gamma(P.rational(3, 2)) - qv.gamma(P.rational(1, 2)) / 2):
+        with pytest.raises(qv.LinearAlgebraError) as info:
+            mat([[g, 1], [1, 5]]).cholesky()
+        assert info.value.code in ("E-LINALG-003", "E-LINALG-010")
 
 
 def test_symbolic_inverse_is_computed_not_called_singular():

@@ -241,6 +241,24 @@ def undefined_entries(pool):
         # Poles written with numbers: what subs(1/x, {x: 0}) leaves, log(0).
         "1/0": one / pool.integer(0),
         "log(0)": qv.log(pool.integer(0)),
+        # The same poles written as expressions: their bases and arguments
+        # are zero only to the zero test (no number is read from them).
+        "1/(1/2 - 1/2)": one / (pool.rational(1, 2) - pool.rational(1, 2)),
+        "1/(x - x)": one / (x - x),
+        "log(1 - 1)": qv.log(one - one),
+        "log(x - x)": qv.log(x - x),
+        "1/sin(0)": one / qv.sin(pool.integer(0)),
+        "1/sqrt(0)": one / qv.sqrt(pool.integer(0)),
+        "cos(0)/sin(0)": qv.cos(pool.integer(0)) / qv.sin(pool.integer(0)),
+        "1/(sqrt(2)^2 - 2)": one / (qv.sqrt(pool.integer(2)) ** pool.integer(2) - pool.integer(2)),
+        "x/(sin(x)^2 + cos(x)^2 - 1)": x / (qv.sin(x) ** 2 + qv.cos(x) ** 2 - one),
+        # Poles away from 0 (Γ at -1, -2, ..., K at 1) written as expressions.
+        "gamma(sqrt(4) - 3)": qv.gamma(qv.sqrt(pool.integer(4)) - 3),
+        "gamma(-2 + x - x)": qv.gamma(pool.integer(-2) + x - x),
+        "gamma(sin(x)^2 + cos(x)^2 - 2)": qv.gamma(qv.sin(x) ** 2 + qv.cos(x) ** 2 - 2),
+        "gamma(log(exp(-3)))": qv.gamma(qv.log(qv.exp(pool.integer(-3)))),
+        "elliptic_k(sin(x)^2 + cos(x)^2)": qv.elliptic_k(qv.sin(x) ** 2 + qv.cos(x) ** 2),
+        "elliptic_k(x - x + 1)": qv.elliptic_k(x - x + one),
     }
 
 
@@ -264,6 +282,28 @@ def test_an_undefined_entry_is_neither_a_pivot_nor_a_zero(name):
             assert info.value.code == "E-LINALG-010", (op, str(m))
     with pytest.raises(qv.LinearAlgebraError):
         qv.Matrix([[e, one], [one, one]]).det()
+
+
+def test_an_entry_without_a_value_is_named_so():
+    # It is no entry the zero test could not decide: it has no value at all.
+    pool = qv.ExprPool()
+    x, one, zero = pool.symbol("x"), pool.integer(1), pool.integer(0)
+    for e, why in ((one / (x - x), ": (x + (x * -1)) is zero"), (one / zero, ""), (qv.log(one - one), "")):
+        with pytest.raises(qv.LinearAlgebraError) as info:
+            qv.Matrix([[one, zero], [e, one]]).rank()
+        assert info.value.code == "E-LINALG-010"
+        assert str(info.value).split("\n")[0] == f"the entry {e} has no value{why}"
+        assert "substitute a value" in info.value.remediation
+    # A divisor the zero test cannot decide (zero where x, y > 0 only) may
+    # leave the entry no value: that is said, and no rank rests on it.
+    y = pool.symbol("y")
+    d = qv.sqrt(x * y) - qv.sqrt(x) * qv.sqrt(y)
+    with pytest.raises(qv.LinearAlgebraError) as info:
+        qv.Matrix([[one, zero], [one / d, one]]).rank()
+    assert str(info.value).startswith(f"could not decide whether {d}, on which the value of the entry {one / d} depends")
+    # Values away from the poles stay values: Γ(x + 1), Γ(1/2 + x - x), K(x), log(x + 2).
+    for e in (qv.gamma(x + 1), qv.gamma(x - x + pool.rational(1, 2)), qv.elliptic_k(x), qv.log(x + 2)):
+        assert qv.Matrix([[one, zero, zero], [zero, one, zero], [zero, e, one]]).rank() == 3
 
 
 # Matrices of constants whose relations are the principal branches' own

@@ -235,7 +235,10 @@ def test_small_primes_come_out_of_composites_of_thousands_of_bits():
     rng = random.Random(5)
     primes_25 = [sympy.nextprime(rng.getrandbits(45)) for _ in range(25)]
     primes_40 = [sympy.nextprime(rng.getrandbits(45)) for _ in range(40)]
-    for primes in ([2**1279 - 1, q], primes_25, primes_40):
+    # A 46-bit prime beside 2^1279 - 1 was missed: the expected number of
+    # curves for 48-bit primes finds one about two times in three, twice that
+    # number about six times in seven.
+    for primes in ([2**1279 - 1, q], [2**1279 - 1, 44360759679823], primes_25, primes_40):
         n = math.prod(primes)
         expected = sorted(collections.Counter(primes).items())
         assert qv.nt_factorint(n) == (1, [(str(p), e) for p, e in expected]), n.bit_length()

@@ -456,6 +456,39 @@ def test_the_zero_test_of_a_symbolic_matrix_hears_sigint(name):
     assert out.strip() in {"7", "answered", "E-LINALG-010", "E-POLY-004", "interrupted"}, out
 
 
+# Eliminations over Q of entries of millions of bits (below the size cap):
+# one operation on them takes milliseconds to seconds, and a charge of one
+# unit per operation let minutes pass between two polls (the 6x6 LU ran 80 s
+# after the signal).
+LARGE_RATIONAL_ELIMINATIONS = {
+    "lu of a 6x6 of 2e7 bits": (6, 6, 20_000_000, "lu"),
+    "qr of a 6x6 of 2e7 bits": (6, 6, 20_000_000, "qr"),
+    "rank of a 3x200 of 2e6 bits": (3, 200, 2_000_000, "rank"),
+    "nullspace of a 4x4 of 2e7 bits": (4, 4, 20_000_000, "nullspace"),
+    # Determinant and inverse were single FLINT calls on such entries.
+    "det of a 4x4 of 1e8 bits": (4, 4, 100_000_000, "det"),
+    "inverse of a 4x4 of 2e7 bits": (4, 4, 20_000_000, "inverse"),
+}
+LARGE_RATIONAL_CHILD = (
+    "import quorvane as qv\n"
+    "p = qv.ExprPool()\n"
+    "B = p.integer(2) ** p.integer({bits})\n"
+    "m = qv.Matrix([[B + p.integer((i * {cols} + j) ** 2 + (i == j)) for j in range({cols})] for i in range({rows})])\n"
+    "try:\n"
+    "    m.{op}()\n"
+    "    print('answered')\n"
+    "except KeyboardInterrupt:\n"
+    "    print('interrupted')\n"
+)
+
+
+@pytest.mark.parametrize("name", list(LARGE_RATIONAL_ELIMINATIONS))
+def test_an_elimination_over_q_of_large_entries_hears_sigint(name):
+    rows, cols, bits, op = LARGE_RATIONAL_ELIMINATIONS[name]
+    out = child_output_past_sigint(name, LARGE_RATIONAL_CHILD.format(rows=rows, cols=cols, bits=bits, op=op))
+    assert out.strip() in {"answered", "interrupted"}, out
+
+
 # 0.05 s: inside the first factorisation, of the product of the 24
 # trinomials as one polynomial of degree 720 before it was split.
 @pytest.mark.parametrize("delay", [0.05, 0.2, 0.7, 1.5])
