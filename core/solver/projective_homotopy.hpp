@@ -86,6 +86,10 @@ struct ProjectiveEnd {
   // How far the point may be from the end: the last Newton step of a
   // regular end, else the endgame's last two estimates' distance.
   double accuracy = 0.0;
+  // The path's point at t = 1 − s_E, where for a generic γ every path
+  // stands at its own regular point: two ends that share it are one path
+  // tracked twice (a jump), and some other path's end is missing.
+  ComplexPoint zone_entry;
 };
 
 using ProjectiveOutcome = std::variant<ProjectiveEnd, HomotopyError>;
