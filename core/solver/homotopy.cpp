@@ -789,23 +789,29 @@ struct ProjectivePath {
 };
 
 // Two paths stand at one point at t = 1 − s_E when they are this share of
-// its size apart: the corrector holds a path to 10^-10 of it, and for a
-// generic γ the homotopy's solutions there are regular and distinct.
+// its size apart, or a hundred times the corrector's tolerance (which is
+// how well a path is held to it): for a generic γ the homotopy's solutions
+// there are regular and distinct.
 constexpr double kSamePathPoint = 1e-8;
 // A retrack after a jump: steps in t this many times shorter, the corrector
 // this many times stricter.
 constexpr double kRetrackStep = 16;
 constexpr double kRetrackTolerance = 100;
 
+// How near two paths' points at t = 1 − s_E are one point, against its size.
+double same_point_share(const HomotopyOpts& opts) {
+  return std::max(kSamePathPoint, kRetrackTolerance * opts.corrector_tol);
+}
+
 // The paths whose ends share their point at t = 1 − s_E with another's.
-std::vector<size_t> paths_that_met(const std::vector<ProjectivePath>& paths) {
+std::vector<size_t> paths_that_met(const std::vector<ProjectivePath>& paths, const HomotopyOpts& opts) {
   std::multimap<double, size_t> by_first;
   std::vector<bool> met(paths.size(), false);
   for (size_t i = 0; i < paths.size(); ++i) {
     const ProjectiveEnd* end = std::get_if<ProjectiveEnd>(&paths[i].outcome);
     if (end == nullptr || end->zone_entry.empty()) continue;
     const ComplexPoint& z = end->zone_entry;
-    const double reach = kSamePathPoint * largest_modulus(z);
+    const double reach = same_point_share(opts) * largest_modulus(z);
     if (!std::isfinite(z[0].re)) continue;
     for (auto it = by_first.lower_bound(z[0].re - reach); it != by_first.end() && it->first <= z[0].re + reach;
          ++it) {
@@ -827,7 +833,7 @@ std::vector<size_t> paths_that_met(const std::vector<ProjectivePath>& paths) {
 // as failed (one path was lost), which the runs that follow answer for.
 void retrack_jumped_paths(const ProjectiveHomotopy& h, std::vector<ProjectivePath>& paths, const HomotopyOpts& opts,
                           Budget* budget) {
-  std::vector<size_t> met = paths_that_met(paths);
+  std::vector<size_t> met = paths_that_met(paths, opts);
   if (met.empty()) return;
   HomotopyOpts careful = opts;
   careful.dt_initial = opts.dt_initial / kRetrackStep;
@@ -839,13 +845,13 @@ void retrack_jumped_paths(const ProjectiveHomotopy& h, std::vector<ProjectivePat
     path.outcome = track_projective_path(h, path.start, careful, budget, &path.stopped);
   }
   // Of the paths that still share a point, one keeps its end.
-  met = paths_that_met(paths);
+  met = paths_that_met(paths, opts);
   std::multimap<double, size_t> kept;
   for (size_t i : met) {
     ProjectivePath& path = paths[i];
     const ProjectiveEnd& end = std::get<ProjectiveEnd>(path.outcome);
     const ComplexPoint& z = end.zone_entry;
-    const double reach = kSamePathPoint * largest_modulus(z);
+    const double reach = same_point_share(opts) * largest_modulus(z);
     bool taken = false;
     for (auto it = kept.lower_bound(z[0].re - reach); it != kept.end() && it->first <= z[0].re + reach; ++it) {
       taken = taken || distance(std::get<ProjectiveEnd>(paths[it->second].outcome).zone_entry, z) <= reach;
