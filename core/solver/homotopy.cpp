@@ -808,6 +808,90 @@ bool is_finite_end(const ProjectiveEnd& end) {
   return w > kFiniteMargin * end.accuracy && w > kFiniteFloor * largest_modulus(end.point);
 }
 
+// One projective path: its start on the patch, and how it ended.
+struct ProjectivePath {
+  ComplexPoint start;
+  ProjectiveOutcome outcome;
+  ComplexPoint stopped;  // where a failed path stopped
+};
+
+// Two paths stand at one point at t = 1 − s_E when they are this share of
+// its size apart, or a hundred times the corrector's tolerance (which is
+// how well a path is held to it): for a generic γ the homotopy's solutions
+// there are regular and distinct.
+constexpr double kSamePathPoint = 1e-8;
+// A retrack after a jump: steps in t this many times shorter, the corrector
+// this many times stricter.
+constexpr double kRetrackStep = 16;
+constexpr double kRetrackTolerance = 100;
+
+// How near two paths' points at t = 1 − s_E are one point, against its size.
+double same_point_share(const HomotopyOpts& opts) {
+  return std::max(kSamePathPoint, kRetrackTolerance * opts.corrector_tol);
+}
+
+// The paths whose ends share their point at t = 1 − s_E with another's.
+std::vector<size_t> paths_that_met(const std::vector<ProjectivePath>& paths, const HomotopyOpts& opts) {
+  std::multimap<double, size_t> by_first;
+  std::vector<bool> met(paths.size(), false);
+  for (size_t i = 0; i < paths.size(); ++i) {
+    const ProjectiveEnd* end = std::get_if<ProjectiveEnd>(&paths[i].outcome);
+    if (end == nullptr || end->zone_entry.empty()) continue;
+    const ComplexPoint& z = end->zone_entry;
+    const double reach = same_point_share(opts) * largest_modulus(z);
+    if (!std::isfinite(z[0].re)) continue;
+    for (auto it = by_first.lower_bound(z[0].re - reach); it != by_first.end() && it->first <= z[0].re + reach;
+         ++it) {
+      const ComplexPoint& other = std::get<ProjectiveEnd>(paths[it->second].outcome).zone_entry;
+      if (distance(other, z) <= reach) met[i] = met[it->second] = true;
+    }
+    by_first.emplace(z[0].re, i);
+  }
+  std::vector<size_t> out;
+  for (size_t i = 0; i < met.size(); ++i) {
+    if (met[i]) out.push_back(i);
+  }
+  return out;
+}
+
+// A path that jumped onto another's leaves the root it was heading for
+// unreached, with no end dropped: paths that met are tracked again with
+// shorter steps and a stricter corrector, and those that still meet stand
+// as failed (one path was lost), which the runs that follow answer for.
+void retrack_jumped_paths(const ProjectiveHomotopy& h, std::vector<ProjectivePath>& paths, const HomotopyOpts& opts,
+                          Budget* budget, bool endgame) {
+  std::vector<size_t> met = paths_that_met(paths, opts);
+  if (met.empty()) return;
+  HomotopyOpts careful = opts;
+  careful.dt_initial = opts.dt_initial / kRetrackStep;
+  careful.corrector_tol = opts.corrector_tol / kRetrackTolerance;
+  careful.max_tracker_steps = opts.max_tracker_steps * static_cast<uint64_t>(kRetrackStep);
+  for (size_t i : met) {
+    ProjectivePath& path = paths[i];
+    path.stopped.clear();
+    path.outcome = track_projective_path(h, path.start, careful, budget, &path.stopped, endgame);
+  }
+  // Of the paths that still share a point, one keeps its end.
+  met = paths_that_met(paths, opts);
+  std::multimap<double, size_t> kept;
+  for (size_t i : met) {
+    ProjectivePath& path = paths[i];
+    const ProjectiveEnd& end = std::get<ProjectiveEnd>(path.outcome);
+    const ComplexPoint& z = end.zone_entry;
+    const double reach = same_point_share(opts) * largest_modulus(z);
+    bool taken = false;
+    for (auto it = kept.lower_bound(z[0].re - reach); it != kept.end() && it->first <= z[0].re + reach; ++it) {
+      taken = taken || distance(std::get<ProjectiveEnd>(paths[it->second].outcome).zone_entry, z) <= reach;
+    }
+    if (!taken) {
+      kept.emplace(z[0].re, i);
+      continue;
+    }
+    path.stopped = end.point;
+    path.outcome = homotopy_path_failed(kReasonCorrector);
+  }
+}
+
 // The affine point of a point on the patch (infinite or NaN coordinates
 // where w is 0).
 ComplexPoint dehomogenised(const ComplexPoint& z) {
@@ -866,27 +950,32 @@ TrackedPaths track_every_path(const std::vector<GbPoly>& system, const HomotopyO
   const CompiledSystem forms(homogenise(system), system.size() + 1);
   const ProjectiveHomotopy h(forms, degrees, homotopy_gamma(opts.gamma_angle_seed),
                              random_patch(system.size() + 1, opts.gamma_angle_seed.value_or(kDefaultGammaSeed)));
+  std::vector<ProjectivePath> tracked;
   for_each_total_degree_point(degrees, [&](const ComplexPoint& roots) {
     ComplexPoint start = roots;
     start.push_back(Complex{1.0, 0.0});
-    ComplexPoint stopped;
-    ProjectiveOutcome outcome = track_projective_path(h, h.on_patch(std::move(start)), opts, budget, &stopped, endgame);
+    ProjectivePath path{h.on_patch(std::move(start)), ProjectiveEnd{}, ComplexPoint{}};
+    path.outcome = track_projective_path(h, path.start, opts, budget, &path.stopped, endgame);
+    tracked.push_back(std::move(path));
+  });
+  retrack_jumped_paths(h, tracked, opts, budget, endgame);
+  for (ProjectivePath& path : tracked) {
     ++counts.paths;
-    if (HomotopyError* error = std::get_if<HomotopyError>(&outcome)) {
+    if (HomotopyError* error = std::get_if<HomotopyError>(&path.outcome)) {
       ++counts.failed;
-      paths.failures.emplace_back(PathStop{dehomogenised(stopped), 0.0, 0.0}, std::move(*error));
-      return;
+      paths.failures.emplace_back(PathStop{dehomogenised(path.stopped), 0.0, 0.0}, std::move(*error));
+      continue;
     }
-    ProjectiveEnd& end = std::get<ProjectiveEnd>(outcome);
+    ProjectiveEnd& end = std::get<ProjectiveEnd>(path.outcome);
     if (end.by_endgame) ++counts.ended_by_endgame;
     if (!is_finite_end(end)) {
       ++counts.at_infinity;
       paths.at_infinity.push_back(std::move(end.point));
-      return;
+      continue;
     }
     ++counts.endpoints;
     paths.endpoints.push_back(dehomogenised(end.point));
-  });
+  }
   return paths;
 }
 
@@ -996,12 +1085,16 @@ class RootTally {
       by_first_.emplace(x[0].re, roots_.size());
       roots_.push_back(std::move(x));
     }
+    last_not_simple_ = not_simple;
     return roots_.size() + not_simple;
   }
+  // The ends of the last run counted at roots that are not simple.
+  size_t last_not_simple() const noexcept { return last_not_simple_; }
 
  private:
   std::vector<ComplexPoint> roots_;
   std::multimap<double, size_t> by_first_;
+  size_t last_not_simple_ = 0;
 };
 
 // A path that no run brought to an end: its error and where it stopped.
@@ -1383,9 +1476,29 @@ std::optional<LostPath> track_until_none_is_lost(const ScaledSystem& scaled, con
     // corrector's test, which counts terms below 1 as 1, passes anywhere
     // among solutions far below 1 in the scaled variables).
     const std::span<const ComplexPoint> run_ends(paths.endpoints.data() + first_end, paths.endpoints.size() - first_end);
-    if (!lost && all_ends_apart(compiled, run_ends)) return std::nullopt;
+    // A polyhedral path is affine: one that fails on its way to a far or
+    // multiple root looks like one to infinity, and one that jumps onto a
+    // multiple root's adds an end where several are counted anyway, each
+    // leaving a root unreached with the count full. Its paths, each of
+    // another cell's homotopy, cannot be compared before they end. Where
+    // some path was judged to diverge or some end is at a root that is not
+    // simple, the projective run takes over: it tells infinity by w, and a
+    // path tracked twice stands where another stands at the start of the
+    // endgame's zone.
+    const auto projective_decides = [&](size_t not_simple) {
+      return !total_degree && prefer_polyhedral_start(scaled.system) && (diverging > 0 || not_simple > 0) &&
+             bezout_product(scaled.system) <= opts.max_bezout_paths;
+    };
+    const bool trusted = !lost && !projective_decides(0);
+    if (trusted && all_ends_apart(compiled, run_ends)) return std::nullopt;
     const size_t accounted = roots.count(compiled, run_ends, opts, budget);
-    if (accounted >= finite) return std::nullopt;
+    if (accounted >= finite) {
+      if (!projective_decides(roots.last_not_simple())) return std::nullopt;
+      total_degree = true;
+      run = 0;
+      seed += kNextRunSeedStep;
+      continue;
+    }
     if (!lost) lost = LostPath{homotopy_path_failed(kReasonCorrector), ComplexPoint{}};
     lost->count = finite - accounted;
     // As for a small system: where this run's ends lie says whether the

@@ -545,6 +545,11 @@ ProjectiveOutcome track_projective_path(const ProjectiveHomotopy& h, const Compl
     if (stopped != nullptr) *stopped = std::move(stop.x);
     return std::get<HomotopyError>(std::move(approach));
   }
+  const ComplexPoint zone_entry = *entry;
+  const auto entered = [&](ProjectiveEnd end) {
+    end.zone_entry = zone_entry;
+    return end;
+  };
   PathOutcome last =
       track_path(ParameterPath::stretch(h, zone, 1.0), *entry, stretch_opts(opts, kEndgameStart), budget, &stop);
   std::optional<ProjectiveEnd> reached;
@@ -556,13 +561,15 @@ ProjectiveOutcome track_projective_path(const ProjectiveHomotopy& h, const Compl
     // endgame's.
     const double r = kEndgameStart * (1.0 - stop.t);
     if (r > 0) {
-      if (std::optional<ProjectiveEnd> end = descend_to_regular_end(h, stop.x, r, opts, budget)) return *end;
+      if (std::optional<ProjectiveEnd> end = descend_to_regular_end(h, stop.x, r, opts, budget)) {
+        return entered(std::move(*end));
+      }
     }
   }
   if (ComplexPoint* end = std::get_if<ComplexPoint>(&last)) {
     stop.x = *end;
     const PolishAtOne polish = polish_at_one(h, *end, budget);
-    if (polish.regular) return ProjectiveEnd{std::move(*end), 1, true, false, polish.accuracy};
+    if (polish.regular) return entered(ProjectiveEnd{std::move(*end), 1, true, false, polish.accuracy});
     // Where the endgame cannot settle (loops that go round the branch
     // points of two double roots 10^-3 apart, which no radius in doubles
     // parts), the point the tracker reached at t = 1 stands: an end known
@@ -576,10 +583,11 @@ ProjectiveOutcome track_projective_path(const ProjectiveHomotopy& h, const Compl
   }
   ProjectiveOutcome out = cauchy_endgame(h, std::move(*entry), opts, budget);
   if (std::holds_alternative<HomotopyError>(out)) {
-    if (reached) return std::move(*reached);
+    if (reached) return entered(std::move(*reached));
     if (stopped != nullptr) *stopped = std::move(stop.x);
+    return out;
   }
-  return out;
+  return entered(std::get<ProjectiveEnd>(std::move(out)));
 }
 
 }  // namespace quorvane

@@ -23,8 +23,8 @@
 //   the c loops estimates the end (the Cauchy integral of the path's
 //   Puiseux series in (1 − t)^(1/c)); the end is the estimate once two radii
 //   agree. The end is a point on the patch, with its cycle number, whether
-//   it is regular (Newton at t = 1 closed in on it quadratically) and how
-//   far from the end it may be.
+//   it is regular (Newton at t = 1 closed in on it quadratically), how far
+//   from the end it may be, and the path's point at t = 1 − s_E.
 // - Failures: the tracker's on [0, 1 − s_E] or on the endgame's radial
 //   stretches, or PathTrackerFailed "corrector" when the endgame does not
 //   converge down to its smallest radius and the path, followed on inwards
@@ -91,6 +91,10 @@ struct ProjectiveEnd {
   // How far the point may be from the end: the last Newton step of a
   // regular end, else the endgame's last two estimates' distance.
   double accuracy = 0.0;
+  // The path's point at t = 1 − s_E, where for a generic γ every path
+  // stands at its own regular point: two ends that share it are one path
+  // tracked twice (a jump), and some other path's end is missing.
+  ComplexPoint zone_entry;
 };
 
 using ProjectiveOutcome = std::variant<ProjectiveEnd, HomotopyError>;

@@ -585,5 +585,25 @@ TEST(HomotopySolutions, CtrlCStopsTheSolver) {
       [&](Budget* b) { solve_homotopy_system(test::katsura_system(3), HomotopyOpts{}, b); }));
 }
 
+// Steps of half the parameter and a loose corrector make paths jump onto
+// their neighbours. A path tracked twice reaches the start of the endgame's
+// zone where another stands: it is tracked again with shorter steps, or
+// counted as lost, and never returned as a second end at one root.
+TEST(HomotopyCounts, PathsThatMeetAreNeverTwoEndsAtOneRoot) {
+  HomotopyOpts coarse;
+  coarse.dt_initial = 0.5;
+  coarse.corrector_tol = 1e-4;
+  size_t ends_seen = 0;
+  for (uint64_t seed = 1; seed <= 6; ++seed) {
+    const std::vector<GbPoly> f = test::dense_total_degree_system({3, 3, 3}, seed);
+    HomotopyStats stats;
+    const std::vector<ComplexPoint> ends = homotopy_endpoints(f, coarse, nullptr, &stats);
+    EXPECT_FALSE(stats.polyhedral);
+    EXPECT_EQ(test::distinct_points(ends, 1e-7), ends.size()) << "seed " << seed;
+    ends_seen += ends.size();
+  }
+  EXPECT_GT(ends_seen, 6 * 20u);  // most paths still end
+}
+
 }  // namespace
 }  // namespace quorvane

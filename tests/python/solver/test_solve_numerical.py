@@ -1320,3 +1320,50 @@ def test_cyclic_6_answers_its_real_roots(pool):
     sols = qv.solve_numerical(eqs, c)
     assert len(sols) == 24, [s.coordinates for s in sols]
     assert_each_root_certified(sols, [tuple(F(str(sympy.N(v, 40))) for v in root) for root in roots])
+
+
+# Lines (a, b, c) of a·x + b·y + c for f and g of an 80-path system whose
+# roots include four double points where three lines meet.
+JUMP_F = [(1, 0, 2), (20, 1, -40), (80, -1, -60), (100, 1, -800), (100, 1, -100), (100, 1, -80), (125, -1, 225),
+          (200, -3, 600), (200, -1, -800), (250, -1, 350)]
+JUMP_G = [(2, 0, 1), (20, -1, -80), (40, -1, 120), (60, -1, 40), (100, -1, 140), (125, -1, 100), (300, 3, 400),
+          (500, -3, 700)]
+
+
+def line_intersections(f_lines, g_lines):
+    """Each point where a line of f meets one of g, with how many pairs meet there."""
+    meets = {}
+    for a1, b1, c1 in f_lines:
+        for a2, b2, c2 in g_lines:
+            det = F(a1 * b2 - a2 * b1)
+            if det:
+                point = ((b1 * c2 - b2 * c1) / det, (a2 * c1 - a1 * c2) / det)
+                meets[point] = meets.get(point, 0) + 1
+    return meets
+
+
+def test_a_path_that_jumps_onto_a_double_root_does_not_hide_a_simple_one(pool, x, y):
+    # In the order [g, f] one polyhedral path jumped onto the double point
+    # (-1.4, 0), which is the end of several paths anyway, and the simple
+    # root (-29/21, 100/21) was missing with no error: 70 points of 71.
+    # Each simple root comes back certified in both orders, or the call
+    # fails; every point returned is one of the roots.
+    def lines(spec):
+        return product(a * x + b * y + c for a, b, c in spec)
+    f = lines(JUMP_F) / pool.integer(250 * 10**12)
+    g = lines(JUMP_G) / pool.integer(2 * 10**10)
+    meets = line_intersections(JUMP_F, JUMP_G)
+    simple = [p for p, count in meets.items() if count == 1]
+    assert (F(-29, 21), F(100, 21)) in simple and len(meets) == 71
+    for eqs in ([g, f], [f, g]):
+        try:
+            sols = qv.solve_numerical(eqs, [x, y])
+        except qv.HomotopyError as error:
+            assert error.code == "E-HOMOTOPY-004"
+            continue
+        assert_each_root_certified(sols, simple)
+        # An uncertified point stands for a double point, known to 10^-5 of
+        # the system's scale (hundreds in y).
+        for s in sols:
+            near = [p for p in meets if close(s.coordinates, [float(c) for c in p], 1e-9 if s.smale_certified else 1e-3)]
+            assert near and (s.smale_certified or meets[near[0]] > 1), s.coordinates
