@@ -118,6 +118,13 @@ class ArbBall {
   std::optional<ArbBall> abs() const;
   std::optional<ArbBall> floor() const;
   std::optional<ArbBall> ceil() const;
+  // Arb's enclosures (arb_enclosures.cpp): Γ is absent on a ball that may
+  // hold a pole (0, −1, −2, …); the complete elliptic integrals K(m) and
+  // E(m), of the parameter m, are absent unless the ball lies where they are
+  // real and finite (m < 1; m ≤ 1 for E).
+  std::optional<ArbBall> gamma() const;
+  std::optional<ArbBall> elliptic_k() const;
+  std::optional<ArbBall> elliptic_e() const;
 
   // Integer power by repeated squaring with the general product; absent for a
   // negative power of a ball holding zero (no enclosure, as for division) and

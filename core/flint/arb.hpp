@@ -1,5 +1,6 @@
-// Owning handles of Arb balls and floats: one ball (`ArbValue`), one float
-// (`ArfValue`) and a fixed-length vector of balls (`ArbVector`).
+// Owning handles of Arb balls and floats: one ball (`ArbValue`), one complex
+// ball (`AcbValue`), one float (`ArfValue`) and a fixed-length vector of
+// balls (`ArbVector`).
 //
 // Contract: each owns its initialised Arb values from construction to
 // destruction; none is copied, moved or assigned (they are scratch and
@@ -22,6 +23,18 @@ struct ArbValueOps {
 class ArbValue : public FlintOwner<ArbValue, ArbValueOps> {
  public:
   ArbValue() noexcept = default;
+  using FlintOwner::get;
+  using FlintOwner::get_mutable;
+};
+
+struct AcbValueOps {
+  using Raw = acb_struct;
+  QUORVANE_FLINT_LIFETIME(acb)
+};
+
+class AcbValue : public FlintOwner<AcbValue, AcbValueOps> {
+ public:
+  AcbValue() noexcept = default;
   using FlintOwner::get;
   using FlintOwner::get_mutable;
 };

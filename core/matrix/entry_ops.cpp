@@ -267,7 +267,7 @@ void refuse_undefined_entries(const Matrix& a, ExprPool& pool, Budget* budget) {
   // A base or argument proven zero (at the pole) leaves its entry no value
   // (1/(x - x), 1/sin(0), log(1 - 1)); one the zero test cannot decide may
   // leave it none, so the entry is no value the elimination may use either.
-  const std::vector<ZeroAnswer> answers = decide_zero_each(poles.asks(), pool, budget);
+  const std::vector<ZeroAnswer> answers = decide_zero_each(poles.asks(), pool, budget, /*stop_at_doubt=*/true);
   for (size_t i = 0; i < answers.size(); ++i) {
     const ExprId entry = a.entries[poles.entry_of(i)];
     if (answers[i].truth == Truth::True) throw_no_value(entry, ": " + entry_text(poles.asks()[i], pool) + " is zero", pool);

@@ -204,11 +204,11 @@ constexpr PrimitiveRow kRows[] = {
     {.head = H::Erfc, .arity = kOne, .numeric_f64 = unary<c_erfc>, .eval_expr = c_erfc_libm, .numeric_ball = &ArbBall::erfc,
      .partials = partials::erfc, .exact_value = exact_values::one_at_zero, .bounded_on_reals = true},
     {.head = H::EllipticK, .arity = kOne, .forms = {.latex = F::enclose("K\\!\\left(", "\\right)")},
-     .numeric_f64 = f_elliptic_k,
+     .numeric_f64 = f_elliptic_k, .numeric_ball = &ArbBall::elliptic_k,
      .partials = partials::elliptic_k, .singularities = RealSingularities::ArgumentOne,
      .exact_pole = exact_poles::parameter_one},
     {.head = H::EllipticE, .arity = {1, 2}, .forms = {.latex = F::enclose("E\\!\\left(", "\\right)", kMiddleBar)},
-     .numeric_f64 = f_elliptic_e,
+     .numeric_f64 = f_elliptic_e, .numeric_ball = &ArbBall::elliptic_e,
      .partials = partials::elliptic_e, .singularities = RealSingularities::ArgumentOne},
     {.head = H::EllipticF, .arity = kTwo, .forms = {.latex = F::enclose("F\\!\\left(", "\\right)", kMiddleBar)},
      .numeric_f64 = f_elliptic_f,
@@ -240,7 +240,7 @@ constexpr PrimitiveRow kRows[] = {
     // Gamma rounded once.
     {.head = H::Gamma, .arity = kOne,
      .forms = {.display = F::call("Γ"), .latex = F::call("\\Gamma"), .unicode = F::call("Γ")},
-     .numeric_f64 = unary<gamma_lanczos>, .eval_expr = gamma_correctly_rounded, .lean_theorem = "Real.Gamma",
+     .numeric_f64 = unary<gamma_lanczos>, .eval_expr = gamma_correctly_rounded, .numeric_ball = &ArbBall::gamma, .lean_theorem = "Real.Gamma",
      .exact_value = exact_values::gamma, .singularities = RealSingularities::NonPositiveIntegers,
      .exact_pole = exact_poles::non_positive_integer},
     // The registry's min and max ignore a NaN operand (IEEE fmin and fmax);
@@ -326,7 +326,8 @@ class Builtin final : public Primitive {
   std::optional<double> numeric_f64(std::span<const double> args) const override { return row_.numeric_f64(args); }
 
   std::optional<ArbBall> numeric_ball(std::span<const ArbBall> args) const override {
-    if (row_.numeric_ball == nullptr) return std::nullopt;
+    // The column encloses a function of one argument: E(φ, m) has none.
+    if (row_.numeric_ball == nullptr || args.size() != 1) return std::nullopt;
     return (at(args, 0).*row_.numeric_ball)();
   }
 

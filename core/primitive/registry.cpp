@@ -26,6 +26,11 @@ PrimitiveCapabilities PrimitiveRegistry::probe(const Primitive& p) {
     std::vector<ArbBall> one;
     one.push_back(ArbBall(1.0, 0.0, 128));
     bool ball = p.numeric_ball(one).has_value();
+    if (!ball) {  // 1 is a pole of some (EllipticK)
+      std::vector<ArbBall> half;
+      half.push_back(ArbBall(0.5, 0.0, 128));
+      ball = p.numeric_ball(half).has_value();
+    }
     if (!ball) {
       one.push_back(ArbBall(2.0, 0.0, 128));
       ball = p.numeric_ball(one).has_value();

@@ -290,7 +290,7 @@ ZeroAnswer decide_zero(ExprId id, ExprPool& pool, Budget* budget) {
   return undecided;
 }
 
-std::vector<ZeroAnswer> decide_zero_each(std::span<const ExprId> ids, ExprPool& pool, Budget* budget) {
+std::vector<ZeroAnswer> decide_zero_each(std::span<const ExprId> ids, ExprPool& pool, Budget* budget, bool stop_at_doubt) {
   std::vector<ZeroAnswer> out(ids.size());
   std::vector<bool> settled(ids.size(), false);
   // The symbols of them all, each distinct node read once.
@@ -309,29 +309,47 @@ std::vector<ZeroAnswer> decide_zero_each(std::span<const ExprId> ids, ExprPool& 
         },
         seen);
   }
-  // One evaluator per sample keeps every node's ball for the next id: nested
-  // ids (the bases of a chain of quotients) cost their common size once.
+  // One evaluator per sample and precision keeps every node's ball for the
+  // next id: nested ids (the bases of a chain of quotients) cost their common
+  // size once. A ball that holds zero only because it is wide (precision lost
+  // along a deep chain: each doubling of a value doubles its radius) is formed
+  // again at four times the precision, up to kMaxZeroTestPrec bits, before the
+  // id is left to the full test: a divisor plainly nonzero at a point is
+  // never left undecided by the cost of its readings.
   const uint64_t samples = !balls ? 0 : symbols.empty() ? 1 : 2;
+  std::vector<size_t> pending;
   for (uint64_t s = 0; s < samples; ++s) {
-    BallEvaluator eval(kZeroTestPrec);
     const std::vector<BigRat> values = sample_values(pool, symbols, s);
-    size_t k = 0;
-    for (ExprId sym : symbols) eval.bind(sym, ArbBall::from_rational(values[k++], kZeroTestPrec));
-    eval.keep_results();
+    pending.clear();
     for (size_t i = 0; i < ids.size(); ++i) {
-      if (settled[i]) continue;
-      charge(budget);
-      if (structural_zero(ids[i], pool) != Truth::Unknown) continue;
-      const std::optional<ArbBall> ball =
-          guarded(budget, [&] { return eval.eval(ids[i], pool); }, std::optional<ArbBall>());
-      if (ball && !ball->contains_zero()) {
-        out[i] = ZeroAnswer{Truth::False, false};
-        settled[i] = true;
+      if (!settled[i] && structural_zero(ids[i], pool) == Truth::Unknown) pending.push_back(i);
+    }
+    for (unsigned prec = kZeroTestPrec; !pending.empty(); prec *= 4) {
+      BallEvaluator eval(prec);
+      size_t k = 0;
+      for (ExprId sym : symbols) eval.bind(sym, ArbBall::from_rational(values[k++], prec));
+      eval.keep_results();
+      std::vector<size_t> wide;
+      for (const size_t i : pending) {
+        charge(budget);
+        const std::optional<ArbBall> ball =
+            guarded(budget, [&] { return eval.eval(ids[i], pool); }, std::optional<ArbBall>());
+        if (!ball || ball->has_nan() || !ball->rad().is_finite()) continue;
+        if (!ball->contains_zero()) {
+          out[i] = ZeroAnswer{Truth::False, false};
+          settled[i] = true;
+        } else if (!ball->is_exact() && mpfr_get_exp(ball->rad().get()) > -kWideBallExponent) {
+          wide.push_back(i);
+        }
       }
+      if (prec * 4 > kMaxZeroTestPrec) break;
+      pending = std::move(wide);
     }
   }
   for (size_t i = 0; i < ids.size(); ++i) {
-    if (!settled[i]) out[i] = decide_zero(ids[i], pool, budget);
+    if (settled[i]) continue;
+    out[i] = decide_zero(ids[i], pool, budget);
+    if (stop_at_doubt && out[i].truth != Truth::False) break;
   }
   return out;
 }

@@ -113,7 +113,15 @@ bool holds_non_value(const ExprPool& pool, ExprId id);
 // formed first with every node's value kept from one id to the next, and
 // only the ids no ball proves nonzero go through decide_zero. n nested ids
 // (the bases of a chain of n quotients) cost their common size once there,
-// not n times.
-std::vector<ZeroAnswer> decide_zero_each(std::span<const ExprId> ids, ExprPool& pool, Budget* budget = nullptr);
+// not n times. A ball that holds zero only for being wide (a radius of
+// 2^-kWideBallExponent or more) is formed again at four times the precision,
+// up to kMaxZeroTestPrec bits. With stop_at_doubt, the full test stops at the
+// first id (in order) it does not prove nonzero: the ids after it that no ball
+// settled are answered Unknown unasked (for a caller that refuses at the
+// first doubt).
+inline constexpr unsigned kMaxZeroTestPrec = 4096;
+inline constexpr long kWideBallExponent = 64;
+std::vector<ZeroAnswer> decide_zero_each(std::span<const ExprId> ids, ExprPool& pool, Budget* budget = nullptr,
+                                         bool stop_at_doubt = false);
 
 }  // namespace quorvane

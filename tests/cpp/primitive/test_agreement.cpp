@@ -454,7 +454,7 @@ class Agreement {
   // A ball of relative radius 2^-20 around the point: the enclosure holds the
   // reference at both ends, the midpoint and inner points.
   void check_small_ball(const std::vector<double>& a) {
-    if (row_.numeric_ball == nullptr) return;
+    if (row_.numeric_ball == nullptr || a.size() != 1) return;
     const std::string at = std::string(row_.name()) + "[" + point_text(a) + " ± 2^-20]";
     std::vector<ArbBall> balls;
     for (double v : a) balls.emplace_back(v, std::ldexp(std::fabs(v) + 1, -20), kBallPrec);
@@ -485,10 +485,13 @@ class Agreement {
       EXPECT_FALSE(through_evaluator) << at << ": the interval evaluator encloses a call without an enclosure";
       return std::nullopt;
     }
-    std::optional<ArbBall> ball = (balls[0].*row_.numeric_ball)();
+    // The column encloses a call of one argument (EllipticE(m), not E(phi, m)).
     if (balls.size() != 1) {
       EXPECT_FALSE(through_evaluator) << at << ": the interval evaluator encloses a call of several arguments";
-    } else if (!ball) {
+      return std::nullopt;
+    }
+    std::optional<ArbBall> ball = (balls[0].*row_.numeric_ball)();
+    if (!ball) {
       EXPECT_FALSE(through_evaluator) << at << ": the interval evaluator encloses where numeric_ball does not";
     } else {
       EXPECT_TRUE(through_evaluator && ArbBall::eq(*through_evaluator, *ball))

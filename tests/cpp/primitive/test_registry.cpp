@@ -55,11 +55,13 @@ TEST(Registry, DefaultCapabilities) {
     bool fwd, rev, ball, lean;
   };
   const Row rows[] = {
-      {"EllipticE EllipticF EllipticK EllipticPi", true, true, false, false},
+      {"EllipticE EllipticK", true, true, true, false},
+      {"EllipticF EllipticPi", true, true, false, false},
       {"abs ceil floor", false, false, true, false},
       {"acos asin erf erfc", true, true, true, false},
       {"atan cos cosh exp log sin sinh sqrt tan tanh", true, true, true, true},
-      {"atan2 gamma", false, false, false, true},
+      {"atan2", false, false, false, true},
+      {"gamma", false, false, true, true},
       {"max min round sign", false, false, false, false},
   };
   for (const Row& row : rows) {

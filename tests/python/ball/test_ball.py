@@ -202,6 +202,8 @@ BALL_ROWS = {
     "asin": (mpmath.asin, -0.9, 0.9), "acos": (mpmath.acos, -0.9, 0.9), "atan": (mpmath.atan, -40, 40),
     "erf": (mpmath.erf, -5, 5), "erfc": (mpmath.erfc, -5, 5), "abs": (abs, -9, 9),
     "floor": (mpmath.floor, -9, 9), "ceil": (mpmath.ceil, -9, 9),
+    "gamma": (mpmath.gamma, 0.05, 30), "EllipticK": (mpmath.ellipk, -40, 0.95),
+    "EllipticE": (mpmath.ellipe, -40, 0.95),
 }
 
 
@@ -224,6 +226,23 @@ def test_interval_eval_encloses_every_function_with_a_ball_kernel():
                     point = mpmath.mpf(mid) + mpmath.mpf(t) * mpmath.mpf(rad)
                     v = ref(point)
                     assert blo <= v <= bhi, (name, mid, rad, t, ball)
+
+
+def test_interval_eval_of_gamma_and_elliptic_integrals_away_from_their_poles():
+    p = qv.ExprPool()
+    x = p.symbol("x")
+    # Gamma between its poles on the negative axis, against mpmath.
+    for mid in (-0.5, -1.25, -2.75, -7.1):
+        ball = qv.interval_eval(qv.gamma(x), {x: ArbBall(mid, 1e-9)}, prec=128)
+        assert ball.contains(float(mpmath.gamma(mid)))
+    # No ball over a pole of Gamma, a parameter reaching 1 (K's pole; E is
+    # complex past it), nor for the two-argument E(phi, m).
+    for e, ball in ((qv.gamma(x), ArbBall(-2.0, 0.1)), (qv.gamma(x), ArbBall(0.0)),
+                    (qv.elliptic_k(x), ArbBall(0.99, 0.02)), (qv.elliptic_k(x), ArbBall(1.0)),
+                    (qv.elliptic_e(x), ArbBall(1.5, 0.1)), (p.func("EllipticE", [x, p.rational(1, 2)]), ArbBall(0.5))):
+        with pytest.raises(ValueError, match="could not be evaluated"):
+            qv.interval_eval(e, {x: ball})
+    assert qv.interval_eval(qv.elliptic_e(x), {x: ArbBall(1.0)}).contains(1.0)
 
 
 def test_interval_eval_refuses_tan_over_a_pole():

@@ -6,6 +6,7 @@ import cmath
 import random
 from fractions import Fraction
 
+import mpmath
 import pytest
 
 import quorvane as qv
@@ -283,13 +284,55 @@ def test_cholesky_of_symbolic_symmetric_matrices_reassembles():
     with pytest.raises(qv.LinearAlgebraError) as info:
         mat([[0, X], [X, 1]]).cholesky()
     assert info.value.code == "E-LINALG-003"
-    # One the zero test cannot decide (gamma has no ball: gamma(1/2)^2 - 4 atan(1)
-    # is pi - pi) is no divisor either.
-    for g in (qv.gamma(P.rational(1, 2)) ** 2 - 4 * qv.atan(P.integer(1)),
-              qv.gamma(P.rational(3, 2)) - qv.gamma(P.rational(1, 2)) / 2):
-        with pytest.raises(qv.LinearAlgebraError) as info:
-            mat([[g, 1], [1, 5]]).cholesky()
-        assert info.value.code in ("E-LINALG-003", "E-LINALG-010")
+    # One the zero test cannot decide (gamma(1/2)^2 - 4 atan(1) is pi - pi:
+    # every ball holds zero, no reading proves it) is no divisor either.
+    half, atan1 = P.rational(1, 2), qv.atan(P.integer(1))
+    for g in (qv.gamma(half) ** 2 - 4 * atan1, qv.gamma(P.rational(3, 2)) - qv.gamma(half) / 2,
+              qv.elliptic_k(P.integer(0)) - 2 * atan1, qv.elliptic_e(P.integer(0)) - 2 * atan1,
+              qv.gamma(X + 1) - X * qv.gamma(X)):
+        for rows in ([[g, 1], [1, 5]], [[2, 1, 0], [1, half + g, 1], [0, 1, 5]]):
+            with pytest.raises(qv.LinearAlgebraError) as info:
+                mat(rows).cholesky()
+            assert info.value.code == "E-LINALG-010"
+
+
+SPECIAL_VALUES = {"gamma": mpmath.gamma, "EllipticK": mpmath.ellipk, "EllipticE": mpmath.ellipe,
+                  "sqrt": mpmath.sqrt}
+
+
+@pytest.mark.parametrize("e", [
+    qv.gamma(P.rational(1, 2)), qv.elliptic_k(P.rational(1, 2)), qv.elliptic_e(P.rational(1, 2)),
+    qv.gamma(P.rational(3, 2)) + 1, qv.gamma(X - 2), qv.gamma(X ** 2 + 1),
+])
+def test_cholesky_of_gamma_and_elliptic_constants_reassembles(e):
+    # Their balls prove the pivots nonzero: the factor exists and L·Lᵀ = M.
+    for rows in ([[e, 1], [1, 5]], [[e, 1, 0], [1, 5, 1], [0, 1, 5]]):
+        a = mat(rows)
+        l = a.cholesky()
+        names = {"x": mpmath.mpf(POINT[X]), **SPECIAL_VALUES}
+        value = lambda m: [[complex(eval(str(v).replace("^", "**"), names)) for v in row] for row in m.to_list()]
+        for ra, rb in zip(value(l @ l.transpose()), value(a)):
+            assert ra == pytest.approx(rb, rel=1e-9, abs=1e-9)
+
+
+def test_entries_over_a_deep_chain_are_not_refused_for_wide_balls():
+    # Each level 2c + x doubles the radius of c's ball: at 800 levels the
+    # 256-bit ball of c + k holds zero, and every log argument and divisor
+    # went to the full zero test, undecided, the matrix refused.
+    c = X
+    for i in range(800):
+        c = qv.sin(c) + 1 if i % 2 else 2 * c + X
+    n = 6
+    logs = mat([[qv.log(c + i + j + 2) if i >= j else 0 for j in range(n)] for i in range(n)])
+    assert logs.det() is not None
+    quotients = mat([[1 / (c + i) if i == j else i + j for j in range(n)] for i in range(n)])
+    assert quotients.det() is not None
+    # An undecided divisor beside them is still refused (cos(pi/2) = 0).
+    undecided = mat([[1 / (c + i) if i == j else 0 for j in range(n)] for i in range(n - 1)]
+                    + [[0] * (n - 1) + [1 / qv.cos(2 * qv.atan(P.integer(1)))]])
+    with pytest.raises(qv.LinearAlgebraError) as info:
+        undecided.det()
+    assert info.value.code == "E-LINALG-010"
 
 
 def test_symbolic_inverse_is_computed_not_called_singular():
