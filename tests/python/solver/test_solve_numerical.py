@@ -1348,8 +1348,8 @@ def test_a_path_that_jumps_onto_a_double_root_does_not_hide_a_simple_one(pool, x
     # root (-29/21, 100/21) was missing with no error: 70 points of 71.
     # Each simple root comes back certified in both orders, or the call
     # fails; every point returned is one of the roots.
-    def lines(spec):
-        return product(a * x + b * y + c for a, b, c in spec)
+    def lines(coefficients):
+        return product(a * x + b * y + c for a, b, c in coefficients)
     f = lines(JUMP_F) / pool.integer(250 * 10**12)
     g = lines(JUMP_G) / pool.integer(2 * 10**10)
     meets = line_intersections(JUMP_F, JUMP_G)
