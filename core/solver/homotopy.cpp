@@ -1060,6 +1060,11 @@ bool all_ends_apart(const CompiledSystem& f, std::span<const ComplexPoint> ends)
   return true;
 }
 
+// The ends of one multiple root lie within this share of its size (of 1
+// below 1) of each other: the endgame's to about 10^-8, a polyhedral run's
+// to eps^(1/m) (6·10^-6 for a triple root).
+constexpr double kMultipleReach = 1e-5;
+
 bool proven_simple_root(const std::vector<GbPoly>& system, ComplexPoint& x, Budget* budget);
 
 // The distinct simple roots that the ends of every run so far reached
@@ -1081,7 +1086,14 @@ class RootTally {
       ComplexPoint x = end;
       bool converging = false;
       polish_endpoint(f, x, opts.max_newton_iters, budget, &converging);
-      const RootKind kind = root_kind(f, x, converging);
+      RootKind kind = root_kind(f, x, converging);
+      // Newton by a multiple root leaves an end where F against its terms
+      // at the point alone is of order 1 (ends_are_the_roots): with every
+      // coordinate counted at the reach of a multiple root's ends it is a
+      // root's.
+      if (kind == RootKind::None && !x.empty() && root_residual(f, x, kMultipleReach) <= kRootResidual) {
+        kind = RootKind::NotSimple;
+      }
       if (kind == RootKind::None) continue;  // counts for nothing
       if (x.empty() || !std::isfinite(x[0].re)) {
         ++not_simple;
@@ -1190,11 +1202,6 @@ ComplexPoint nearest_to_finite(const std::vector<ComplexPoint>& at_infinity) {
   }
   return best != nullptr && share > 0 ? dehomogenised(*best) : ComplexPoint{};
 }
-
-// The ends of one multiple root lie within this share of its size (of 1
-// below 1) of each other: the endgame's to about 10^-8, a polyhedral run's
-// to eps^(1/m) (6·10^-6 for a triple root).
-constexpr double kMultipleReach = 1e-5;
 
 // The simple roots a small system's runs have found, settled under Newton
 // with exact residuals, in the caller's variables, each once: when they are
@@ -1369,8 +1376,8 @@ bool ends_are_the_roots(const ScaledSystem& scaled, const CompiledSystem& compil
 // multiplicities, when known (small systems): a run answers only when its
 // finite ends are exactly that many roots (ends_are_the_roots).
 // `finite_count`: those of a larger system whose basis came within reach
-// (bounded_finite_count): a run answers only when its ends account for
-// exactly as many.
+// (bounded_finite_count): a run whose ends or accounted roots pass it does
+// not answer.
 std::optional<LostPath> track_until_none_is_lost(const ScaledSystem& scaled, const CompiledSystem& compiled,
                                                  const HomotopyOpts& opts, const std::optional<FiniteCount>& exact_count,
                                                  Budget* budget, HomotopyStats& counts, TrackedPaths& paths,
@@ -1413,12 +1420,16 @@ std::optional<LostPath> track_until_none_is_lost(const ScaledSystem& scaled, con
       // endgame's to find: Newton from where such a path stopped, among a
       // double root at 1 and a simple one at 1.001, runs to the double root
       // and hides the simple one, which only a small system's exact counts
-      // of roots (with and without multiplicity) would show.
+      // of roots (with and without multiplicity) would show. A larger
+      // system's count with multiplicity, when known, holds the run to its
+      // ends, which the endgame's failures by a multiple root (two paths of
+      // a double point of lines) would otherwise leave short for good.
       bool converging = false;
       RootKind kind = RootKind::None;
       if (!x.empty() && polish_endpoint(compiled, x, opts.max_newton_iters, budget, &converging) <= 8 * opts.corrector_tol &&
           (kind = root_kind(compiled, x, converging)) != RootKind::None &&
-          (!tracked.projective || exact_count || (kind == RootKind::Simple && !singular_root(compiled, x))) &&
+          (!tracked.projective || exact_count || finite_count != nullptr ||
+           (kind == RootKind::Simple && !singular_root(compiled, x))) &&
           (distance(x, stop.x) <= kNewtonEndReach * std::max(1.0, largest_modulus(stop.x)) ||
            singular_root(compiled, x))) {
         ++counts.ended_by_newton;
@@ -1510,13 +1521,13 @@ std::optional<LostPath> track_until_none_is_lost(const ScaledSystem& scaled, con
     // simple, the projective run takes over: it tells infinity by w, and a
     // path tracked twice stands where another stands at the start of the
     // endgame's zone.
-    // The exact count of finite solutions, where known, is what a run's
-    // ends must come to: more distinct roots and ends at roots that are not
-    // simple than it are paths to infinity taken for roots (by proportional
-    // top-degree parts, where F is small against its terms all along the
-    // way out), fewer a root no path reached (a path to a far root taken
-    // for one to infinity). A polyhedral run misses roots with a zero
-    // coordinate, and the projective run decides.
+    // The exact count of finite solutions, where known, bounds a run's
+    // ends: more finite ends, or more distinct roots and ends at roots that
+    // are not simple, than it are paths to infinity taken for roots (by
+    // proportional top-degree parts, where F is small against its terms
+    // all along the way out). Only a run whose ends are exactly the count
+    // is taken as it stands. A polyhedral run off the count (it misses
+    // roots with a zero coordinate) hands over to the projective run.
     const auto off_count = [&](size_t ends) {
       return finite_count != nullptr && ends != finite_count->with_multiplicity;
     };
@@ -1527,7 +1538,10 @@ std::optional<LostPath> track_until_none_is_lost(const ScaledSystem& scaled, con
     const bool trusted = !lost && !off_count(run_ends.size()) && !projective_decides(0, false);
     if (trusted && all_ends_apart(compiled, run_ends)) return std::nullopt;
     const size_t accounted = roots.count(scaled.system, compiled, run_ends, opts, budget);
-    if ((accounted >= finite && !off_count(accounted)) ||
+    const auto over_count = [&](size_t ends) {
+      return finite_count != nullptr && ends > finite_count->with_multiplicity;
+    };
+    if ((accounted >= finite && !over_count(accounted) && !over_count(run_ends.size())) ||
         (off_count(accounted) && projective_decides(0, true))) {
       if (!projective_decides(roots.last_not_simple(), off_count(accounted))) return std::nullopt;
       total_degree = true;
