@@ -1458,3 +1458,27 @@ def test_a_curve_in_a_larger_system_is_refused_in_every_order(pool):
         with pytest.raises(qv.HomotopyError) as error:
             qv.solve_numerical([equations[i] for i in order], variables)
         assert error.value.code == "E-HOMOTOPY-003", order
+
+
+def test_double_points_of_lines_keep_a_counted_run_answering(pool):
+    # 81 paths among 67 points where lines meet, six of them where two
+    # lines of one product meet a line of the other. The endgame leaves
+    # some of those double points' paths unclosed; Newton ends them there,
+    # the run's ends stay within the exact count, and the call answers:
+    # every simple root certified, every other point one of the double
+    # points.
+    f_lines = [(1, 0, 2), (0, 1, 1), (0, 3, -2), (2, -1, -5), (2, -1, -3), (2, 3, 5), (3, -2, 1), (3, -1, -1),
+               (3, 3, 5)]
+    g_lines = [(0, 1, 0), (2, 0, 1), (3, 0, -1), (1, -2, -4), (1, 2, -4), (2, 1, 2), (2, 3, -3), (2, 3, 4),
+               (3, -2, 4)]
+    variables = [pool.symbol("x"), pool.symbol("y")]
+    roots = linear_factor_roots([f_lines, g_lines])
+    f, g = linear_products(pool, variables, [f_lines, g_lines])
+    simple = [p for p, is_simple in roots.items() if is_simple]
+    assert len(simple) == 61 and len(roots) == 67
+    for equations in ([-6 * f, 3 * g], [3 * g, -6 * f]):
+        sols = qv.solve_numerical(equations, variables)
+        assert_each_root_certified(sols, simple)
+        for s in sols:
+            near = [p for p in roots if close(s.coordinates, [float(c) for c in p], 1e-9 if s.smale_certified else 1e-5)]
+            assert near and (s.smale_certified or not roots[near[0]]), s.coordinates
