@@ -729,20 +729,27 @@ ExactShape exact_shape(const std::vector<GbPoly>& system, Budget* budget) {
 // path to a regular root costs, so that a basis out of reach costs the call
 // little (katsura-7's needs 2.3·10^5 a path, cyclic-6's 5.4·10^3).
 constexpr uint64_t kCountWorkPerPath = 10'000;
+// ... and at least this much whatever the paths (a few hundredths of a
+// second): a 100-path system of planes with a common line has its basis
+// within 1.1·10^6.
+constexpr uint64_t kCountWorkFloor = 4'000'000;
 
 // The exact count of a larger system's finite solutions, when its Grevlex
-// basis comes within kCountWorkPerPath for each of `paths` and shows them
-// finitely many (or none); absent otherwise, and nothing is refused here: a
-// curve is left to the checks every larger system gets.
+// basis comes within kCountWorkPerPath for each of `paths` (at least
+// kCountWorkFloor) and shows them finitely many (or none); absent
+// otherwise. A basis that shows them not finitely many refuses the call
+// (a curve of solutions is no list of points, and its paths end anywhere
+// on it).
 std::optional<FiniteCount> bounded_finite_count(const std::vector<GbPoly>& system, uint64_t paths, Budget* budget) {
-  const uint64_t limit = paths > UINT64_MAX / kCountWorkPerPath ? UINT64_MAX : paths * kCountWorkPerPath;
+  const uint64_t limit =
+      std::max(kCountWorkFloor, paths > UINT64_MAX / kCountWorkPerPath ? UINT64_MAX : paths * kCountWorkPerPath);
   Budget* caller = budget_or_current(budget);
   Budget work = caller != nullptr ? caller->with_work_limit(limit) : Budget(limit);
   const size_t n = system.empty() ? 0 : system.front().n_vars();
   try {
     std::vector<GbPoly> basis = GroebnerBasis::compute(system, MonomialOrder::Grevlex, nullptr, &work).generators;
     if (is_unit_ideal(basis)) return FiniteCount(0, {}, n);
-    if (!is_zero_dimensional(basis, n)) return std::nullopt;
+    if (!is_zero_dimensional(basis, n)) throw homotopy_positive_dimensional();
     const std::optional<std::vector<std::vector<uint32_t>>> standard = normal_set(basis, n);
     if (!standard) return std::nullopt;
     return FiniteCount(standard->size(), std::move(basis), n);
@@ -1053,37 +1060,55 @@ bool all_ends_apart(const CompiledSystem& f, std::span<const ComplexPoint> ends)
   return true;
 }
 
+// The ends of one multiple root lie within this share of its size (of 1
+// below 1) of each other: the endgame's to about 10^-8, a polyhedral run's
+// to eps^(1/m) (6·10^-6 for a triple root).
+constexpr double kMultipleReach = 1e-5;
+
+bool proven_simple_root(const std::vector<GbPoly>& system, ComplexPoint& x, Budget* budget);
+
 // The distinct simple roots that the ends of every run so far reached
 // (polished), indexed by the first coordinate's real part.
 class RootTally {
  public:
   // The ends of one run that are roots, counted as distinct simple roots
   // of every run so far plus this run's ends at roots that are not simple.
-  size_t count(const CompiledSystem& f, std::span<const ComplexPoint> ends, const HomotopyOpts& opts,
-               Budget* budget) {
+  // An end counts as not simple only where no proof makes it a simple root
+  // and it is not at one that an end of any run proved simple: doubles take
+  // a badly conditioned simple root (terms of 10^14 beside it) for one that
+  // is not simple, and a second end there, of a path that jumped onto the
+  // root's own, would fill the place of the root that path left unreached.
+  size_t count(const std::vector<GbPoly>& system, const CompiledSystem& f, std::span<const ComplexPoint> ends,
+               const HomotopyOpts& opts, Budget* budget) {
     size_t not_simple = 0;
+    std::vector<ComplexPoint> unresolved;
     for (const ComplexPoint& end : ends) {
       ComplexPoint x = end;
       bool converging = false;
       polish_endpoint(f, x, opts.max_newton_iters, budget, &converging);
-      const RootKind kind = root_kind(f, x, converging);
+      RootKind kind = root_kind(f, x, converging);
+      // Newton by a multiple root leaves an end where F against its terms
+      // at the point alone is of order 1 (ends_are_the_roots): with every
+      // coordinate counted at the reach of a multiple root's ends it is a
+      // root's.
+      if (kind == RootKind::None && !x.empty() && root_residual(f, x, kMultipleReach) <= kRootResidual) {
+        kind = RootKind::NotSimple;
+      }
       if (kind == RootKind::None) continue;  // counts for nothing
-      if (kind == RootKind::NotSimple || x.empty() || !std::isfinite(x[0].re)) {
+      if (x.empty() || !std::isfinite(x[0].re)) {
         ++not_simple;
         continue;
       }
-      const double reach = kSameRoot * std::max(1.0, largest_modulus(x));
-      bool seen = false;
-      for (auto it = by_first_.lower_bound(x[0].re - reach); it != by_first_.end() && it->first <= x[0].re + reach;
-           ++it) {
-        if (distance(roots_[it->second], x) <= reach) {
-          seen = true;
-          break;
-        }
+      if (kind == RootKind::NotSimple && !proven_simple_root(system, x, budget)) {
+        unresolved.push_back(std::move(x));
+        continue;
       }
-      if (seen) continue;
+      if (known(x)) continue;
       by_first_.emplace(x[0].re, roots_.size());
       roots_.push_back(std::move(x));
+    }
+    for (const ComplexPoint& x : unresolved) {
+      if (!known(x)) ++not_simple;
     }
     last_not_simple_ = not_simple;
     return roots_.size() + not_simple;
@@ -1092,6 +1117,15 @@ class RootTally {
   size_t last_not_simple() const noexcept { return last_not_simple_; }
 
  private:
+  // Whether x is at a simple root already counted.
+  bool known(const ComplexPoint& x) const {
+    const double reach = kSameRoot * std::max(1.0, largest_modulus(x));
+    for (auto it = by_first_.lower_bound(x[0].re - reach); it != by_first_.end() && it->first <= x[0].re + reach;
+         ++it) {
+      if (distance(roots_[it->second], x) <= reach) return true;
+    }
+    return false;
+  }
   std::vector<ComplexPoint> roots_;
   std::multimap<double, size_t> by_first_;
   size_t last_not_simple_ = 0;
@@ -1168,11 +1202,6 @@ ComplexPoint nearest_to_finite(const std::vector<ComplexPoint>& at_infinity) {
   }
   return best != nullptr && share > 0 ? dehomogenised(*best) : ComplexPoint{};
 }
-
-// The ends of one multiple root lie within this share of its size (of 1
-// below 1) of each other: the endgame's to about 10^-8, a polyhedral run's
-// to eps^(1/m) (6·10^-6 for a triple root).
-constexpr double kMultipleReach = 1e-5;
 
 // The simple roots a small system's runs have found, settled under Newton
 // with exact residuals, in the caller's variables, each once: when they are
@@ -1346,10 +1375,13 @@ bool ends_are_the_roots(const ScaledSystem& scaled, const CompiledSystem& compil
 // lost one. `exact_count`: the number of finite solutions with their
 // multiplicities, when known (small systems): a run answers only when its
 // finite ends are exactly that many roots (ends_are_the_roots).
+// `finite_count`: those of a larger system whose basis came within reach
+// (bounded_finite_count): a run whose ends or accounted roots pass it does
+// not answer.
 std::optional<LostPath> track_until_none_is_lost(const ScaledSystem& scaled, const CompiledSystem& compiled,
                                                  const HomotopyOpts& opts, const std::optional<FiniteCount>& exact_count,
                                                  Budget* budget, HomotopyStats& counts, TrackedPaths& paths,
-                                                 SettledRoots& settled) {
+                                                 SettledRoots& settled, const FiniteCount* finite_count = nullptr) {
   // A path that fails close to t = 1 may have stopped by a root of F that is
   // not simple (a double root, a point of a curve of solutions), where the
   // tracker's contraction tests refuse the last steps: Newton on F from
@@ -1388,12 +1420,16 @@ std::optional<LostPath> track_until_none_is_lost(const ScaledSystem& scaled, con
       // endgame's to find: Newton from where such a path stopped, among a
       // double root at 1 and a simple one at 1.001, runs to the double root
       // and hides the simple one, which only a small system's exact counts
-      // of roots (with and without multiplicity) would show.
+      // of roots (with and without multiplicity) would show. A larger
+      // system's count with multiplicity, when known, holds the run to its
+      // ends, which the endgame's failures by a multiple root (two paths of
+      // a double point of lines) would otherwise leave short for good.
       bool converging = false;
       RootKind kind = RootKind::None;
       if (!x.empty() && polish_endpoint(compiled, x, opts.max_newton_iters, budget, &converging) <= 8 * opts.corrector_tol &&
           (kind = root_kind(compiled, x, converging)) != RootKind::None &&
-          (!tracked.projective || exact_count || (kind == RootKind::Simple && !singular_root(compiled, x))) &&
+          (!tracked.projective || exact_count || finite_count != nullptr ||
+           (kind == RootKind::Simple && !singular_root(compiled, x))) &&
           (distance(x, stop.x) <= kNewtonEndReach * std::max(1.0, largest_modulus(stop.x)) ||
            singular_root(compiled, x))) {
         ++counts.ended_by_newton;
@@ -1485,22 +1521,38 @@ std::optional<LostPath> track_until_none_is_lost(const ScaledSystem& scaled, con
     // simple, the projective run takes over: it tells infinity by w, and a
     // path tracked twice stands where another stands at the start of the
     // endgame's zone.
-    const auto projective_decides = [&](size_t not_simple) {
-      return !total_degree && prefer_polyhedral_start(scaled.system) && (diverging > 0 || not_simple > 0) &&
+    // The exact count of finite solutions, where known, bounds a run's
+    // ends: more finite ends, or more distinct roots and ends at roots that
+    // are not simple, than it are paths to infinity taken for roots (by
+    // proportional top-degree parts, where F is small against its terms
+    // all along the way out). Only a run whose ends are exactly the count
+    // is taken as it stands. A polyhedral run off the count (it misses
+    // roots with a zero coordinate) hands over to the projective run.
+    const auto off_count = [&](size_t ends) {
+      return finite_count != nullptr && ends != finite_count->with_multiplicity;
+    };
+    const auto projective_decides = [&](size_t not_simple, bool off) {
+      return !total_degree && prefer_polyhedral_start(scaled.system) && (diverging > 0 || not_simple > 0 || off) &&
              bezout_product(scaled.system) <= opts.max_bezout_paths;
     };
-    const bool trusted = !lost && !projective_decides(0);
+    const bool trusted = !lost && !off_count(run_ends.size()) && !projective_decides(0, false);
     if (trusted && all_ends_apart(compiled, run_ends)) return std::nullopt;
-    const size_t accounted = roots.count(compiled, run_ends, opts, budget);
-    if (accounted >= finite) {
-      if (!projective_decides(roots.last_not_simple())) return std::nullopt;
+    const size_t accounted = roots.count(scaled.system, compiled, run_ends, opts, budget);
+    const auto over_count = [&](size_t ends) {
+      return finite_count != nullptr && ends > finite_count->with_multiplicity;
+    };
+    if ((accounted >= finite && !over_count(accounted) && !over_count(run_ends.size())) ||
+        (off_count(accounted) && projective_decides(0, true))) {
+      if (!projective_decides(roots.last_not_simple(), off_count(accounted))) return std::nullopt;
       total_degree = true;
       run = 0;
       seed += kNextRunSeedStep;
       continue;
     }
     if (!lost) lost = LostPath{homotopy_path_failed(kReasonCorrector), ComplexPoint{}};
-    lost->count = finite - accounted;
+    const size_t counted_finite = finite_count != nullptr ? finite_count->with_multiplicity : 0;
+    const size_t short_of_count = counted_finite > accounted ? counted_finite - accounted : 0;
+    lost->count = std::max<size_t>({1, finite > accounted ? finite - accounted : 0, short_of_count});
     // As for a small system: where this run's ends lie says whether the
     // scales suit its roots (then another γ), or the next attempt should
     // move them first.
@@ -1926,6 +1978,23 @@ bool end_near_a_root(const std::vector<GbPoly>& system, const CompiledSystem& co
   return false;
 }
 
+// Whether x, an end Newton in doubles does not resolve, is at a simple
+// root, proven: Newton with exact residuals settles from it, and one
+// simple zero lies within 10^-10 or 10^-7 of its size of where it settled
+// (one_root_within_exactly). x becomes that point.
+bool proven_simple_root(const std::vector<GbPoly>& system, ComplexPoint& x, Budget* budget) {
+  ComplexPoint settled;
+  if (!newton_settles_exactly(system, x, budget, &settled)) return false;
+  const double size = std::max(1.0, largest_modulus(settled));
+  for (const double share : {1e-10, 1e-7}) {
+    if (one_root_within_exactly(system, settled, share * size, budget)) {
+      x = std::move(settled);
+      return true;
+    }
+  }
+  return false;
+}
+
 // A point certified where Newton in balls from x leads, when that is
 // certified: the root x stands for, at the doubles Newton in balls reaches
 // (x itself when those steps do not move it or certify nothing).
@@ -2215,27 +2284,29 @@ std::vector<CertifiedSolution> solve_homotopy_system(const std::vector<GbPoly>& 
   // infinity need no endgame (cyclic-6: 564 of 720 paths end on curves at
   // infinity, where the loops cost seconds and some never close, which
   // failed every run). Otherwise the runs go on as for any larger system.
+  // Its basis also refuses a curve at once (bounded_finite_count), and
+  // its count is what a projective run's ends must come to.
   bool counted = exact_count.has_value();
-  if (!counted && !prefer_polyhedral_start(scaled.system)) {
-    const uint64_t every_path = bezout_product(scaled.system);
-    const std::optional<FiniteCount> count = bounded_finite_count(system, every_path, budget);
-    if (count && count->with_multiplicity < every_path) {
-      TrackedPaths regular = track_every_path(scaled.system, opts, budget, counts, false, false);
-      std::vector<ComplexPoint> simple;
-      std::vector<bool> settled_ends;
-      if (regular.endpoints.size() == count->with_multiplicity &&
-          ends_are_the_roots(scaled, tracking, regular.endpoints, *count, opts, budget, simple, settled_ends)) {
-        paths.projective = true;
-        paths.run_starts.push_back(0);
-        paths.endpoints = std::move(regular.endpoints);
-        paths.settled = std::move(settled_ends);
-        counted = true;
-      }
+  const uint64_t every_path = bezout_product(scaled.system);
+  const std::optional<FiniteCount> count =
+      counted ? std::nullopt : bounded_finite_count(system, every_path, budget);
+  if (count && !prefer_polyhedral_start(scaled.system) && count->with_multiplicity < every_path) {
+    TrackedPaths regular = track_every_path(scaled.system, opts, budget, counts, false, false);
+    std::vector<ComplexPoint> simple;
+    std::vector<bool> settled_ends;
+    if (regular.endpoints.size() == count->with_multiplicity &&
+        ends_are_the_roots(scaled, tracking, regular.endpoints, *count, opts, budget, simple, settled_ends)) {
+      paths.projective = true;
+      paths.run_starts.push_back(0);
+      paths.endpoints = std::move(regular.endpoints);
+      paths.settled = std::move(settled_ends);
+      counted = true;
     }
   }
   const std::optional<LostPath> lost =
       counted && !exact_count ? std::nullopt
-                              : track_until_none_is_lost(scaled, tracking, opts, exact_count, budget, counts, paths, settled);
+                              : track_until_none_is_lost(scaled, tracking, opts, exact_count, budget, counts, paths,
+                                                         settled, count ? &*count : nullptr);
   bool singular = false, jumped = false;
   DistinctSolutions kept(opts.dedup_tol, scaled.scales);
   real_solutions(system, scaled, paths, opts, budget, counts, counted, kept, &singular, &jumped);
@@ -2265,7 +2336,8 @@ std::vector<CertifiedSolution> solve_homotopy_system(const std::vector<GbPoly>& 
       TrackedPaths more;
       const CompiledSystem moved_tracking(at->system);
       const std::optional<LostPath> again =
-          track_until_none_is_lost(*at, moved_tracking, opts, exact_count, budget, counts, more, settled);
+          track_until_none_is_lost(*at, moved_tracking, opts, exact_count, budget, counts, more, settled,
+                                   count ? &*count : nullptr);
       DistinctSolutions found(opts.dedup_tol, at->scales);
       real_solutions(system, *at, more, opts, budget, counts, exact_count.has_value(), found);
       if (!again) {

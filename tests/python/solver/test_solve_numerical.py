@@ -1367,3 +1367,118 @@ def test_a_path_that_jumps_onto_a_double_root_does_not_hide_a_simple_one(pool, x
         for s in sols:
             near = [p for p in meets if close(s.coordinates, [float(c) for c in p], 1e-9 if s.smale_certified else 1e-3)]
             assert near and (s.smale_certified or meets[near[0]] > 1), s.coordinates
+
+
+def linear_factor_roots(factor_lists):
+    """The common zeros of products of linear factors, one list of factors
+    (a_1, ..., a_n, c) of a_1·v_1 + ... + a_n·v_n + c per equation, exactly:
+    each point where one factor of every equation meets the others', with
+    whether it is simple (exactly one factor of each equation vanishes
+    there; the chosen factors are independent by construction)."""
+    n = len(factor_lists)
+    points = set()
+    for chosen in itertools.product(*factor_lists):
+        m = [[F(v) for v in f[:n]] + [F(-f[n])] for f in chosen]
+        for col in range(n):
+            pivot = next((r for r in range(col, n) if m[r][col] != 0), None)
+            if pivot is None:
+                break
+            m[col], m[pivot] = m[pivot], m[col]
+            for r in range(n):
+                if r != col and m[r][col] != 0:
+                    ratio = m[r][col] / m[col][col]
+                    m[r] = [a - ratio * b for a, b in zip(m[r], m[col])]
+        else:
+            points.add(tuple(m[i][n] / m[i][i] for i in range(n)))
+
+    def vanishing(factors, p):
+        return sum(1 for f in factors if sum(a * v for a, v in zip(f, p)) + f[n] == 0)
+
+    return {p: all(vanishing(factors, p) == 1 for factors in factor_lists) for p in points}
+
+
+def linear_products(pool, variables, factor_lists):
+    return [product(sum((a * v for a, v in zip(f, variables)), pool.integer(f[-1])) for f in factors)
+            for factors in factor_lists]
+
+
+# Planes (a, b, c, d) of a·x + b·y + c·z + d, one list per equation: 100
+# total-degree paths, roots from 10^-1 to 3·10^5.
+PLANES_100 = [[(-1, 0, 4, 1), (-1, -3, -3, 4), (-3, -2, 0, -635), (-1, -4, 0, -4246), (-1, 2, 2, 1)],
+              [(-3, -3, -3, 169), (-3, -1, -1, 4), (-1, 4, 0, 7), (1, -3, -1, -2), (0, 3, 4, 10)],
+              [(3, -2, 4, 1), (3, 0, -4, -94610), (1, 2, 0, 54057), (-2, -2, 3, -3)]]
+# Lines (a, b, c) of g (nine) and h (two); the system is [g + h, g]: the
+# parts of top degree are equal, 63 of 81 paths go to infinity and 18 end
+# at the simple roots, from 10^4 to 1.6·10^6.
+PROPORTIONAL_G = [(2, -2, -836001), (-3, -4, 689342), (4, -3, -665763), (-4, 0, 541584), (-3, -4, -738694),
+                  (-1, 2, -683937), (-4, 1, 298385), (-3, 0, 738394), (2, 4, 873342)]
+PROPORTIONAL_H = [(-1, -4, 719418), (1, -4, 4691)]
+
+
+@pytest.mark.parametrize("case", ["planes", "proportional tops"])
+def test_larger_systems_lose_no_simple_root_in_any_order(pool, case):
+    # Past 64 paths nothing counted the finite ends: badly conditioned
+    # simple roots were taken for roots that are not simple, and an end of
+    # a path that jumped onto another's root filled the lost root's place
+    # (the planes lost (1, -27029, 27030) and others in three orders of six);
+    # with proportional top parts every path seemed to end at a root where
+    # F is small against its terms, and the answer was [] beside 18 simple
+    # real roots. Every simple root comes back certified, or the call fails.
+    if case == "planes":
+        variables = [pool.symbol(v) for v in "xyz"]
+        roots = linear_factor_roots(PLANES_100)
+        equations = linear_products(pool, variables, PLANES_100)
+    else:
+        variables = [pool.symbol(v) for v in "xy"]
+        roots = linear_factor_roots([PROPORTIONAL_G, PROPORTIONAL_H])
+        g, h = linear_products(pool, variables, [PROPORTIONAL_G, PROPORTIONAL_H])
+        equations = [g + h, g]
+    assert all(roots.values())
+    for order in itertools.permutations(range(len(equations))):
+        try:
+            sols = qv.solve_numerical([equations[i] for i in order], variables)
+        except qv.HomotopyError as error:
+            assert error.code == "E-HOMOTOPY-004"
+            continue
+        assert len(sols) == len(roots), (order, [s.coordinates for s in sols])
+        assert_each_root_certified(sols, roots)
+
+
+def test_a_curve_in_a_larger_system_is_refused_in_every_order(pool):
+    # Each equation holds a plane through the line x = -36, y = 25: 100
+    # paths, whose ends on the line came back as 79 to 82 points in five
+    # orders of six. The exact basis, formed within its allowance, shows
+    # the solutions are not finitely many.
+    planes = [[(-1, 1, -1, -3), (2, -1, 0, -8), (4, -2, -2, -5362), (3, 3, 0, 33)],
+              [(2, -4, 4, -98), (-3, 3, -1, -3), (-1, -1, 2, -34), (0, 4, 1, -10), (3, 0, 0, 108)],
+              [(2, -1, 1, -7), (1, 3, 2, 4), (-2, -2, 4, -11), (2, -3, 0, -14), (4, 1, 0, 119)]]
+    variables = [pool.symbol(v) for v in "xyz"]
+    equations = linear_products(pool, variables, planes)
+    for order in itertools.permutations(range(3)):
+        with pytest.raises(qv.HomotopyError) as error:
+            qv.solve_numerical([equations[i] for i in order], variables)
+        assert error.value.code == "E-HOMOTOPY-003", order
+
+
+def test_double_points_of_lines_keep_a_counted_run_answering(pool):
+    # 81 paths among 67 points where lines meet, six of them where two
+    # lines of one product meet a line of the other. The endgame leaves
+    # some of those double points' paths unclosed; Newton ends them there,
+    # the run's ends stay within the exact count, and the call answers:
+    # every simple root certified, every other point one of the double
+    # points.
+    f_lines = [(1, 0, 2), (0, 1, 1), (0, 3, -2), (2, -1, -5), (2, -1, -3), (2, 3, 5), (3, -2, 1), (3, -1, -1),
+               (3, 3, 5)]
+    g_lines = [(0, 1, 0), (2, 0, 1), (3, 0, -1), (1, -2, -4), (1, 2, -4), (2, 1, 2), (2, 3, -3), (2, 3, 4),
+               (3, -2, 4)]
+    variables = [pool.symbol("x"), pool.symbol("y")]
+    roots = linear_factor_roots([f_lines, g_lines])
+    f, g = linear_products(pool, variables, [f_lines, g_lines])
+    simple = [p for p, is_simple in roots.items() if is_simple]
+    assert len(simple) == 61 and len(roots) == 67
+    for equations in ([-6 * f, 3 * g], [3 * g, -6 * f]):
+        sols = qv.solve_numerical(equations, variables)
+        assert_each_root_certified(sols, simple)
+        for s in sols:
+            near = [p for p in roots if close(s.coordinates, [float(c) for c in p], 1e-9 if s.smale_certified else 1e-5)]
+            assert near and (s.smale_certified or not roots[near[0]]), s.coordinates
