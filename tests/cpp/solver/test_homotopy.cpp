@@ -127,10 +127,11 @@ TEST_F(HomotopyTest, APathThatFailsByAFinitePointFailsTheCall) {
   // No step after the first: every path fails at t = 0.02, by its start
   // point. From near 1, Newton on x^3 - 2x + 2 cycles by 1, 0, 1 and ends
   // nothing there, and the path did not grow: its failure is the call's.
+  // (One equation in one variable tracks no path: its roots are isolated.)
   HomotopyOpts opts;
   opts.max_tracker_steps = 0;
   try {
-    solve({"x^3 - 2*x + 2"}, {x}, opts);
+    solve({"x^3 - 2*x + 2", "y - 1"}, {x, y}, opts);
     FAIL() << "no error";
   } catch (const HomotopyError& err) {
     EXPECT_EQ(err.kind(), HomotopyErrorKind::PathTrackerFailed);

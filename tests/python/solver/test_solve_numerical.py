@@ -7,6 +7,7 @@ mixed volume where every solution is real."""
 import itertools
 import math
 import random
+import re
 from fractions import Fraction
 
 import mpmath
@@ -1367,3 +1368,89 @@ def test_a_path_that_jumps_onto_a_double_root_does_not_hide_a_simple_one(pool, x
         for s in sols:
             near = [p for p in meets if close(s.coordinates, [float(c) for c in p], 1e-9 if s.smale_certified else 1e-3)]
             assert near and (s.smale_certified or meets[near[0]] > 1), s.coordinates
+
+
+# --- one variable, and roots clustered far from the origin ---------------------------------
+
+
+def exact_real_roots(expr_text):
+    """SymPy's real roots of a polynomial in x with their multiplicities."""
+    t = sympy.Symbol("x")
+    return sympy.Poly(sympy.sympify(expr_text.replace("^", "**"), locals={"x": t}), t).real_roots(multiple=False)
+
+
+@pytest.mark.parametrize("text", [
+    "(x - 1)*(x - 1 - 1/1000000000)",
+    "(x - 1/3)*(x - 1/3 - 1/1000000000)",
+    "x*(x - 100000000)*(x^2 + 1)*(x - 1)*(x + 2)",
+    "x*(x - 100000000)*(x^2 + 1)^2",
+    "(x - 1)*(x - 2)*(x - 3)*(x - 4)*(x - 5)*(x - 6)*(x - 7)*(x - 8)*(x - 9)*(x - 10)*(x - 11)*(x - 12)",
+    "(x - 1)^3*(x^2 + 1)^33",
+    "(x - 1)^3*(x^2 + 1)^5",
+    "(x^2 - 2)^3*(x - 7/5)",
+    "(1000*x - 7)*(1000*x - 7 - 1/1000000)*(x^2 + 1)",
+])
+def test_one_equation_in_one_variable_answers_every_real_root(pool, x, text):
+    # The roots are isolated exactly: a simple root comes back certified,
+    # its enclosure holding it; a multiple one once, uncertified, at the
+    # double nearest it. The paths refused Wilkinson's polynomial, the
+    # triple root beside (x² + 1)^33 and the double pair beside 0 and 10^8.
+    # Every number an exact integer of the pool: 1/3 is a rational, not a float.
+    eq = eval(re.sub(r"(\d+)", r"I(\1)", text).replace("^", "**"), {"x": x, "I": pool.integer, "__builtins__": {}})
+    t = sympy.Symbol("x")
+    exact_eq = sympy.sympify(text.replace("^", "**"), locals={"x": t})
+    exact = exact_real_roots(text)
+    sols = qv.solve_numerical([eq], [x])
+    assert len(sols) == len(exact), (text, [s.coordinates for s in sols])
+    with mpmath.workdps(50):
+        for s, (root, multiplicity) in zip(sols, exact):
+            value = mpmath.mpf(sympy.N(root, 50))
+            assert abs(s.coordinates[0] - value) <= abs(value) * 2**-52, (text, s.coordinates)
+            assert s.smale_certified == (multiplicity == 1), (text, s.coordinates)
+            if multiplicity == 1:
+                ball = s.enclosures()[0]
+                assert mpmath.mpf(ball.lo) <= value <= mpmath.mpf(ball.hi), (text, s.coordinates)
+            residual = abs(exact_eq.subs(t, sympy.Rational(s.coordinates[0])))
+            assert abs(s.max_residual - float(residual)) <= 1e-6 * float(residual), (text, s.coordinates)
+    assert [d[x] for d in qv.solve([eq], [x], method="homotopy")] == [s.coordinates[0] for s in sols]
+
+
+SHIFTED_LINES = {  # (x0, lines of f, lines of g), each line a·(x - x0) + b·y + c
+    "nine points near (100307, -2)": (100307, [(-5, 4, 4), (2, -1, -14), (4, -2, -1)],
+                                      [(-3, -1, -5), (-1, -4, 3), (4, 5, 14)]),
+    "eight points near (99440, -3)": (99440, [(-2, 2, 11), (0, -1, -9), (-4, -3, -16)],
+                                      [(-4, 4, -10), (4, -5, -14), (-3, -3, 9)]),
+    "eight points near (99350, 4)": (99346, [(-4, 3, -10), (-3, 0, 15), (4, -2, -20)],
+                                     [(0, -4, 12), (0, 2, -14), (1, 0, -7)]),
+}
+
+
+@pytest.mark.parametrize("name", list(SHIFTED_LINES))
+def test_intersections_clustered_near_ten_to_the_five_come_back_in_either_order(pool, x, y, name):
+    # Products of three lines each whose simple intersections lie within
+    # tens of each other near x = 10^5: scaling alone put them 10^-4 apart
+    # at size 1, every run lost a path and the call refused. Solved again
+    # about their mean, each comes back certified in its enclosure.
+    x0, f_lines, g_lines = SHIFTED_LINES[name]
+    moved = [[(a, b, c - a * x0) for a, b, c in lines] for lines in (f_lines, g_lines)]
+    meets = line_intersections(*moved)
+    assert set(meets.values()) == {1}
+    f, g = (product(a * x + b * y + c for a, b, c in lines) for lines in moved)
+    for eqs in ([f, g], [g, f]):
+        sols = qv.solve_numerical(eqs, [x, y])
+        assert len(sols) == len(meets), (name, [s.coordinates for s in sols])
+        assert_each_root_certified(sols, list(meets))
+
+
+def test_a_dense_pair_moved_by_a_thousand_comes_back_in_either_order(pool, x, y):
+    # Two dense cubics moved by (1000, ...): their nine solutions lie within
+    # a few units of each other about 10^3; one is real and simple. Every
+    # run lost a path; about the solutions' mean the root is certified.
+    f = (-9 * x**3 + 3 * x**2 * y + 27003 * x**2 - 5 * x * y**2 - 6007 * x * y - 27005993 * x - 6 * y**3
+         + 5007 * y**2 + 3006998 * y + 9002993003)
+    g = (6 * x**3 - 3 * x**2 * y - 18007 * x**2 - x * y**2 + 6001 * x * y + 18014007 * x + 4 * y**3
+         + 1004 * y**2 - 3001000 * y - 6007007005)
+    assert real_solution_count([f, g], x, y) == 1
+    for eqs in ([f, g], [g, f]):
+        [s] = qv.solve_numerical(eqs, [x, y])
+        check_solution(s, eqs, [x, y])
