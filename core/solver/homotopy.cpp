@@ -2423,10 +2423,14 @@ BigRat short_dyadic(const BigRat& c) {
 
 // Where the system's finite solutions lie together: their mean (the
 // trace of each variable's multiplication over the exact quotient), to
-// kCentreBits bits; absent where the basis is out of reach, the solutions
-// are none, or the mean is the origin.
+// kCentreBits bits; absent for a system of more than kExactCountPaths
+// paths, where the basis is out of reach, the solutions are none, or the
+// mean is the origin.
 std::optional<std::vector<BigRat>> centre_of_solutions(const std::vector<GbPoly>& system, Budget* budget) {
   const uint64_t paths = bezout_product(system);
+  // A larger system's second attempt would cost as much as its first
+  // (seconds for a hundred paths) for roots that seldom cluster so.
+  if (paths > kExactCountPaths) return std::nullopt;
   const std::optional<FiniteCount> count =
       bounded_finite_count(system, paths > UINT64_MAX / 10 ? UINT64_MAX : paths * (kCentreWorkPerPath / kCountWorkPerPath),
                            budget);

@@ -67,8 +67,8 @@
 //   more times off in some variable) the call moves on at once to solve
 //   again at scales moved there (twice at most), whose certified new roots
 //   fill the lost paths' places, or whose run that loses nothing is the
-//   answer (with the first attempt's certified roots). Otherwise, where
-//   the Grevlex basis comes within 10^5 units of work per path, the system
+//   answer (with the first attempt's certified roots). Otherwise a small
+//   system whose Grevlex basis comes within 10^5 units of work per path
 //   is solved once more about the mean of its finite solutions (the trace
 //   of each variable's multiplication over the quotient, rounded to 24
 //   significant bits): x = c + u, exactly, and every point found there

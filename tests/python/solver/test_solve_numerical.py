@@ -1373,7 +1373,7 @@ def test_a_path_that_jumps_onto_a_double_root_does_not_hide_a_simple_one(pool, x
 # --- one variable, and roots clustered far from the origin ---------------------------------
 
 
-def exact_real_roots(expr_text):
+def real_roots_with_multiplicities(expr_text):
     """SymPy's real roots of a polynomial in x with their multiplicities."""
     t = sympy.Symbol("x")
     return sympy.Poly(sympy.sympify(expr_text.replace("^", "**"), locals={"x": t}), t).real_roots(multiple=False)
@@ -1399,7 +1399,7 @@ def test_one_equation_in_one_variable_answers_every_real_root(pool, x, text):
     eq = eval(re.sub(r"(\d+)", r"I(\1)", text).replace("^", "**"), {"x": x, "I": pool.integer, "__builtins__": {}})
     t = sympy.Symbol("x")
     exact_eq = sympy.sympify(text.replace("^", "**"), locals={"x": t})
-    exact = exact_real_roots(text)
+    exact = real_roots_with_multiplicities(text)
     sols = qv.solve_numerical([eq], [x])
     assert len(sols) == len(exact), (text, [s.coordinates for s in sols])
     with mpmath.workdps(50):
