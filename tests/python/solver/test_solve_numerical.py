@@ -1454,3 +1454,33 @@ def test_a_dense_pair_moved_by_a_thousand_comes_back_in_either_order(pool, x, y)
     for eqs in ([f, g], [g, f]):
         [s] = qv.solve_numerical(eqs, [x, y])
         check_solution(s, eqs, [x, y])
+
+
+@pytest.mark.parametrize("name", ["roots near 8.3e9 and -2.0e10", "roots near -8.7e9 and 1.7e10"])
+def test_far_roots_of_proportional_tops_answer_in_either_order(pool, x, y, name):
+    # Tops proportional (f - 2g is of lower degree), four simple real roots
+    # between 1 and 2·10^10: one order, or both, lost a path at every scale
+    # tried and refused. About their mean each comes back certified.
+    if name == "roots near 8.3e9 and -2.0e10":
+        f = (2 * x**2 * y + 2 * x * y**2 + 27904123103 * x * y + 92843981375214195192 * x + 47919279112 * y
+             + 419603960981391693992)
+        g = (x**2 * y + x * y**2 + 13952061551 * x * y + 46421990684183701617 * x + 28124083797 * y
+             + 238315063829514060874)
+    else:
+        f = (4 * x**2 * y + 6 * x * y**2 - 86300555269 * x * y + 283913699581590403714 * x + 25978696274 * y
+             - 127607129347734372024)
+        g = (2 * x**2 * y + 3 * x * y**2 - 43150277635 * x * y + 141956849793071437640 * x + 8628865461 * y
+             - 43952591277341595396)
+    X, Y = sympy.symbols("x y")
+    exact_eqs = [sympy.sympify(str(e).replace("^", "**"), locals={"x": X, "y": Y}) for e in (f, g)]
+    exact = [(sympy.N(r[X], 40), sympy.N(r[Y], 40)) for r in sympy.solve(exact_eqs, [X, Y], dict=True)
+             if r[X].is_real and r[Y].is_real]
+    assert len(exact) == 4
+    for eqs in ([f, g], [g, f]):
+        sols = qv.solve_numerical(eqs, [x, y])
+        assert len(sols) == len(exact), [s.coordinates for s in sols]
+        with mpmath.workdps(40):
+            for root in exact:
+                holders = [s for s in sols if s.smale_certified and all(
+                    mpmath.mpf(b.lo) <= mpmath.mpf(v) <= mpmath.mpf(b.hi) for b, v in zip(s.enclosures(), root))]
+                assert len(holders) == 1, (root, [s.coordinates for s in sols])
