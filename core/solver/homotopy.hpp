@@ -13,8 +13,8 @@
 //   real roots are isolated exactly (core/solver/univariate_roots.hpp), each
 //   distinct root once, at the double nearest it, certified when simple,
 //   uncertified when multiple; two roots at one double fail the call
-//   (PathTrackerFailed). Other degrees, and an isolation past its work cap,
-//   go by the paths below.
+//   (PathTrackerFailed). Other degrees, a root past the doubles' range and
+//   an isolation past its work cap go by the paths below.
 // - Start system: for two equations in two variables whose supports hold the
 //   origin and whose mixed volume is below the Bézout number, the polyhedral
 //   start (core/solver/polyhedral.hpp, as many paths as the mixed volume,

@@ -1,6 +1,7 @@
 #include "core/solver/univariate_roots.hpp"
 
 #include <algorithm>
+#include <cmath>
 #include <utility>
 
 #include "core/algebra/squarefree.hpp"
@@ -92,6 +93,10 @@ std::optional<std::vector<RealRootNear>> real_roots_as_doubles(const GbPoly& p, 
   } catch (const RealRootError& e) {
     if (e.kind() == RealRootError::Kind::WorkLimit) return std::nullopt;
     throw;
+  }
+  // A root beyond the doubles' range has no double to stand for it.
+  if (std::any_of(out.begin(), out.end(), [](const RealRootNear& r) { return !std::isfinite(r.value); })) {
+    return std::nullopt;
   }
   std::sort(out.begin(), out.end(), [](const RealRootNear& a, const RealRootNear& b) { return a.value < b.value; });
   return out;

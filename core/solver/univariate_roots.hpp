@@ -7,7 +7,8 @@
 //   exactly to 2^-64 of its size; 0 exactly for a root at 0) with its
 //   multiplicity (a squarefree factorisation by FLINT's gcds, each factor
 //   isolated on its own: the factors are coprime, so no root is listed twice).
-// - Absent for a constant, a degree above 1000, more than one variable, and where the
+// - Absent for a constant, a degree above 1000, more than one variable, a
+//   root beyond the doubles' range, and where the
 //   isolation passes its work cap (RealRootError::WorkLimit): the caller
 //   then solves by other means. The Budget, when given, is charged by the
 //   isolation and per bisection step and may stop the call (Interrupted).

@@ -604,6 +604,8 @@ TEST_F(HomotopyTest, OneVariableRootsAreTheDoublesNearestThemWithTheirMultiplici
   EXPECT_EQ((*close)[0].value, 1e6);
   EXPECT_EQ((*close)[1].value, 1e6 + 1e-12);
   EXPECT_FALSE(roots("x^1001 - 2").has_value());
+  // No double stands for a root past their range (it came back as inf).
+  EXPECT_FALSE(roots("(x - 1)*(x - 10^400)").has_value());
   EXPECT_FALSE(roots("7").has_value());
 }
 

@@ -1415,6 +1415,17 @@ def test_one_equation_in_one_variable_answers_every_real_root(pool, x, text):
     assert [d[x] for d in qv.solve([eq], [x], method="homotopy")] == [s.coordinates[0] for s in sols]
 
 
+def test_a_root_past_the_doubles_never_comes_back_infinite(pool, x):
+    # The nearest double of 10^400 is inf: such a root is left to the paths
+    # (which refuse), never returned as an infinite coordinate.
+    for eq in [(x - 1) * (x - pool.integer(10**400)), x - 3 * pool.integer(2)**1023]:
+        try:
+            sols = qv.solve_numerical([eq], [x])
+        except qv.HomotopyError:
+            continue
+        assert all(math.isfinite(c) for s in sols for c in s.coordinates), [s.coordinates for s in sols]
+
+
 SHIFTED_LINES = {  # (x0, lines of f, lines of g), each line a·(x - x0) + b·y + c
     "nine points near (100307, -2)": (100307, [(-5, 4, 4), (2, -1, -14), (4, -2, -1)],
                                       [(-3, -1, -5), (-1, -4, 3), (4, 5, 14)]),
