@@ -7,6 +7,7 @@
 #include <span>
 #include <utility>
 
+#include "core/flint/mpoly.hpp"
 #include "core/groebner/fglm.hpp"
 #include "core/groebner/groebner_basis.hpp"
 #include "core/groebner/reduce.hpp"
@@ -673,6 +674,15 @@ bool has_zeros_at_infinity(const std::vector<GbPoly>& system, Budget* budget) {
   return !is_zero_dimensional(basis, system.size());
 }
 
+// The work for each solution (counted with its multiplicity) within which
+// the radical of a count's basis is formed for the number of distinct
+// solutions: products of planes, some through one point, need 5·10^6
+// (minimal polynomials of 3·10^4 bits, seconds); squares of eight lines
+// need minimal polynomials past 10^5 bits, minutes, for a count that only
+// tells clusters apart. Past it the count is unknown, and a run with
+// clusters does not answer: such a call refuses in about half a minute.
+constexpr uint64_t kDistinctWorkPerSolution = 10'000'000;
+
 // The finite solutions of a small system: how many with their
 // multiplicities (the dimension of the quotient by its ideal), and how many
 // distinct (by its radical, formed only when asked: a radical can cost far
@@ -703,16 +713,23 @@ class FiniteCount {
     }
     return out;
   }
+  // Absent when the radical is not shown within kDistinctWorkPerSolution
+  // for each solution counted with its multiplicity.
   std::optional<size_t> distinct(Budget* budget) const {
     if (!distinct_) {
       distinct_.emplace();
+      const uint64_t limit = std::max<uint64_t>(with_multiplicity, 1) * kDistinctWorkPerSolution;
+      Budget* caller = budget_or_current(budget);
+      Budget work = caller != nullptr ? caller->with_work_limit(limit) : Budget(limit);
       try {
-        const std::vector<GbPoly> radical = radical_of_basis(basis_, MonomialOrder::Grevlex, budget).generators;
+        const std::vector<GbPoly> radical = radical_of_basis(basis_, MonomialOrder::Grevlex, &work).generators;
         if (const std::optional<std::vector<std::vector<uint32_t>>> roots = normal_set(radical, n_)) {
           *distinct_ = roots->size();
         }
       } catch (const IdealError&) {
         // Not shown radical: the distinct count stays unknown.
+      } catch (const LimitExceeded&) {
+        // Out of reach: unknown too, and a run with clusters answers not.
       }
     }
     return *distinct_;
@@ -754,8 +771,10 @@ constexpr uint64_t kCountWorkPerPath = 10'000;
 
 // The exact count of a larger system's finite solutions, when its Grevlex
 // basis comes within kCountWorkPerPath for each of `paths` and shows them
-// finitely many (or none); absent otherwise, and nothing is refused here: a
-// curve is left to the checks every larger system gets.
+// finitely many (or none); absent when it does not come. A basis that comes
+// and shows them not finitely many refuses the call: the paths that meet a
+// curve end anywhere on it (80 to 116 points for three products of planes
+// through one line).
 std::optional<FiniteCount> bounded_finite_count(const std::vector<GbPoly>& system, uint64_t paths, Budget* budget) {
   const uint64_t limit = paths > UINT64_MAX / kCountWorkPerPath ? UINT64_MAX : paths * kCountWorkPerPath;
   Budget* caller = budget_or_current(budget);
@@ -764,7 +783,7 @@ std::optional<FiniteCount> bounded_finite_count(const std::vector<GbPoly>& syste
   try {
     std::vector<GbPoly> basis = GroebnerBasis::compute(system, MonomialOrder::Grevlex, nullptr, &work).generators;
     if (is_unit_ideal(basis)) return FiniteCount(0, {}, n);
-    if (!is_zero_dimensional(basis, n)) return std::nullopt;
+    if (!is_zero_dimensional(basis, n)) throw homotopy_positive_dimensional();
     const std::optional<std::vector<std::vector<uint32_t>>> standard = normal_set(basis, n);
     if (!standard) return std::nullopt;
     return FiniteCount(standard->size(), std::move(basis), n);
@@ -797,6 +816,44 @@ std::vector<ComplexPoint> total_degree_start_points(const std::vector<uint64_t>&
 }
 
 namespace {
+
+// p times the least common multiple of its denominators, over FLINT.
+FlintMpoly integer_multiple(const GbPoly& p, const MpolyCtxRef& ctx) {
+  BigInt common(int64_t{1});
+  for (size_t t = 0; t < p.term_count(); ++t) common = BigInt::lcm(common, p.coefficient(t).denominator());
+  FlintMpoly out(ctx);
+  std::vector<uint64_t> e(p.n_vars());
+  for (size_t t = 0; t < p.term_count(); ++t) {
+    const BigRat& c = p.coefficient(t);
+    const ExponentView view = p.exponents(t);
+    for (size_t k = 0; k < e.size(); ++k) e[k] = view[k];
+    out.push_term(BigInt::divexact(common, c.denominator()) * c.numerator(), e.data());
+  }
+  out.finish_terms();
+  return out;
+}
+
+// Equations that share a factor h of positive degree vanish together on
+// all of h = 0, a hypersurface of solutions (two products of lines that
+// both hold x + 3): its paths end anywhere on it, so the call is refused
+// before any is tracked. Exact, and cheap beside one path.
+void refuse_common_factor(const std::vector<GbPoly>& system) {
+  if (system.size() < 2 || system.front().n_vars() == 0) return;
+  const MpolyCtxRef ctx = FlintMpolyCtx::create(system.front().n_vars());
+  std::optional<FlintMpoly> common;
+  for (const GbPoly& p : system) {
+    if (p.is_zero()) continue;  // a zero equation is the dependent equations' refusal
+    FlintMpoly q = integer_multiple(p, ctx);
+    if (!common) {
+      common = std::move(q);
+    } else {
+      common = FlintMpoly::gcd(*common, q);
+      if (!common) return;  // FLINT declined: the other checks decide
+    }
+    if (common->total_degree() == 0) return;
+  }
+  if (common && common->total_degree() > 0) throw homotopy_positive_dimensional();
+}
 
 // Dependent equations ([x·y, x·y], a zero equation) have no isolated
 // solution: every path would end on a curve of them, at a point that means
@@ -2278,6 +2335,7 @@ std::vector<CertifiedSolution> solve_in_place(const std::vector<GbPoly>& system,
   if (std::optional<std::vector<CertifiedSolution>> roots = univariate_solutions(system, opts, budget)) {
     return finished(std::move(*roots), system, opts, budget);
   }
+  refuse_common_factor(system);
   // A small system's exact basis says whether its solutions are finitely
   // many (a curve, reduced or not, is refused) and how many they are with
   // their multiplicities, which every run's finite paths must come to.

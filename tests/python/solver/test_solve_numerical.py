@@ -8,6 +8,9 @@ import itertools
 import math
 import random
 import re
+import subprocess
+import sys
+import textwrap
 from fractions import Fraction
 
 import mpmath
@@ -1495,3 +1498,68 @@ def test_far_roots_of_proportional_tops_answer_in_either_order(pool, x, y, name)
                 holders = [s for s in sols if s.smale_certified and all(
                     mpmath.mpf(b.lo) <= mpmath.mpf(v) <= mpmath.mpf(b.hi) for b, v in zip(s.enclosures(), root))]
                 assert len(holders) == 1, (root, [s.coordinates for s in sols])
+
+
+# --- curves among many paths, and systems whose every root is multiple ----------------
+
+
+def curve_among_many_paths(pool, x, y, name):
+    """The equations, the variables, and a point of the curve for a parameter t."""
+    if name.startswith("two products of ten lines"):
+        f = -3 * product([x + 3, y - 1, x - 2 * y - 3, x - y - 4, x - y + 1, 2 * x - 3 * y - 3, 2 * x - 2 * y - 1,
+                          2 * x + 3 * y + 1, 2 * x + 3 * y + 2, 3 * x + 3 * y - 4])
+        g = 8 * product([x - 3, x - 2, x + 3, x + 3 * y, 2 * x - 3, y + 5, x + 2 * y + 4, 2 * x - y + 5,
+                         3 * x - 2 * y + 1, 3 * x - y + 1])
+        eqs = [g, f] if name.endswith("g, f") else [f, g]
+        return eqs, [x, y], lambda t: (-3, t)
+    z = pool.symbol("z")
+    eqs = [2 * product([2 * x + y - 1, 2 * x - 2 * z - 1, y - z + 1, x + y - 2 * z - 2, x + 2 * y - z + 3]),
+           -2 * product([z - 1, 3 * x + 2 * y - 3 * z, x + y + 2 * z - 4, 2 * x + y - 2 * z - 4, 2 * x + y - z + 3]),
+           -4 * product([x + z - 2, y - z - 2, x + y - 2 * z + 2, 2 * x + y - z + 2, 2 * x + 2 * y + z + 3])]
+    if name.endswith("second order"):
+        eqs = [eqs[1], eqs[2], eqs[0]]
+    return eqs, [x, y, z], lambda t: (-4 - t, 6 + 3 * t, t)
+
+
+@pytest.mark.parametrize("name", ["two products of ten lines through x = -3, f, g",
+                                  "two products of ten lines through x = -3, g, f",
+                                  "three products of five planes through one line, first order",
+                                  "three products of five planes through one line, second order"])
+def test_a_curve_among_more_paths_than_the_exact_count_takes_is_refused(pool, x, y, name):
+    # 100 and 125 paths, past the small systems' exact count: the paths that
+    # met the curve were dropped as complex and the isolated points came
+    # back (68 and 80 of them) as if they were all the solutions.
+    eqs, variables, on_curve = curve_among_many_paths(pool, x, y, name)
+    for t in (Fraction(-7, 3), Fraction(0), Fraction(5, 2)):
+        point = {str(v): c for v, c in zip(variables, on_curve(t))}
+        for e in eqs:
+            assert sympy.sympify(str(e).replace("^", "**")).subs(point) == 0
+    with pytest.raises(qv.HomotopyError) as info:
+        qv.solve_numerical(eqs, variables)
+    assert info.value.code == "E-HOMOTOPY-003"
+    assert "positive-dimensional" in str(info.value)
+
+
+def test_a_system_whose_roots_are_all_multiple_answers_within_a_bound(tmp_path):
+    # Squares of four lines against squares of four others: 64 paths, 16
+    # roots each of multiplicity 4, no simple one. The count of distinct
+    # roots ran for minutes on minimal polynomials of 10^5 bits; now it is
+    # bounded and the call ends. Run apart, with a generous limit, so that a
+    # call that never ends fails the test instead of the session.
+    script = textwrap.dedent("""
+        import quorvane as qv
+        p = qv.ExprPool()
+        x, y = p.symbol("x"), p.symbol("y")
+        f = ((91*x + 392*y - 184)*(305*x + 366*y - 162)*(306*x - 283*y - 248)*(317*x + 202*y + 200))**2
+        g = 4*((109*x + 350*y - 315)*(190*x - 38*y + 63)*(198*x - 326*y - 219)*(346*x - 37*y - 251))**2
+        try:
+            sols = qv.solve_numerical([f, g], [x, y])
+        except qv.HomotopyError as e:
+            print("refused", e.code)
+        else:
+            print("points", sum(s.smale_certified for s in sols), max((s.max_residual for s in sols), default=0.0))
+    """)
+    done = subprocess.run([sys.executable, "-c", script], capture_output=True, text=True, timeout=900, cwd=tmp_path)
+    assert done.returncode == 0, done.stderr
+    # No simple root to certify: a refusal, or uncertified roots only.
+    assert done.stdout.startswith(("refused E-HOMOTOPY-", "points 0 ")), done.stdout
