@@ -836,9 +836,16 @@ FlintMpoly integer_multiple(const GbPoly& p, const MpolyCtxRef& ctx) {
 // Equations that share a factor h of positive degree vanish together on
 // all of h = 0, a hypersurface of solutions (two products of lines that
 // both hold x + 3): its paths end anywhere on it, so the call is refused
-// before any is tracked. Exact, and cheap beside one path.
+// before any is tracked. Exact, and cheap beside one path for equations of
+// degree up to kCommonFactorDegree; past it (x^(2^31 − 1)·y + 1, whose
+// start points are past memory anyway) the gcd's dense work is not spent.
+constexpr uint64_t kCommonFactorDegree = 256;
+
 void refuse_common_factor(const std::vector<GbPoly>& system) {
   if (system.size() < 2 || system.front().n_vars() == 0) return;
+  for (const GbPoly& p : system) {
+    if (gbpoly_total_degree(p) > kCommonFactorDegree) return;
+  }
   const MpolyCtxRef ctx = FlintMpolyCtx::create(system.front().n_vars());
   std::optional<FlintMpoly> common;
   for (const GbPoly& p : system) {
