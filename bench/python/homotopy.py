@@ -51,6 +51,13 @@ figures):
     dense 2x2 deg 8     20     170       75   (perf script's random pair)
     x^100 - 2            -      12.5     12.1
     x^1000 - 2           -     216      187
+One equation in one variable now has its real roots isolated exactly and
+certified at their nearest doubles (no path is tracked up to degree 1000);
+CPU ms, least of five, main before → after, the other workloads unchanged
+(katsura-5 55.5 → 55.5, katsura-6 195 → 196, cyclic-5 149 → 149):
+    x^100 - 2            18.1  →  11.9
+    x^1000 - 2          261    → 187
+    Wilkinson's degree 12  refused (E-HOMOTOPY-004) → 8.3
 cyclic-6's count (a Grevlex basis of 4·10^6 units of work, 0.09 s) shows
 its regular ends are all its finite solutions, so its 564 paths to
 infinity need no endgame; Singular's std and solve.lib take 0.34 s for it.

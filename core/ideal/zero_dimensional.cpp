@@ -25,12 +25,18 @@ std::optional<QuotientRing> QuotientRing::of(const std::vector<GbPoly>& I, Budge
   return R;
 }
 
-FlintPoly minimal_polynomial(const QuotientRing& R, const GbPoly& p) {
+FlintPoly minimal_polynomial(const QuotientRing& R, const GbPoly& p, Budget* budget) {
   FglmElimination state(R.dimension);
   GbPoly power = GbPoly::constant(BigRat(BigInt(1)), R.n_vars);
-  GbPoly reduced_p = normal_form(p, R.grevlex, MonomialOrder::Grevlex);
+  GbPoly reduced_p = normal_form(p, R.grevlex, MonomialOrder::Grevlex, budget);
   // The powers 1, p, p^2, ... in normal form until one depends on those before.
   for (size_t k = 0; k <= R.dimension; ++k) {
+    // An elimination against k stored vectors of D entries whose digits
+    // grow with the powers (10^5 bits by the 40th power for squares of lines
+    // of degree 8, seconds a step), with products that cost more than their
+    // length: charged so that a bounded caller stops it.
+    const uint64_t words = 1 + state.delta.bits() / 64;
+    charge(budget, static_cast<uint64_t>(R.dimension) * (k + 1) * words * (1 + words / 64));
     auto dependency = fglm_dependency(state, fglm_coordinates(power, R.index, R.dimension));
     if (dependency) {
       // p^k = sum a_j p^j, so T^k - sum a_j T^j.
@@ -39,7 +45,7 @@ FlintPoly minimal_polynomial(const QuotientRing& R, const GbPoly& p) {
       coeffs[k] = BigRat(BigInt(1));
       return *to_flint_integer_poly(coeffs);
     }
-    power = normal_form(GbPoly::mul(power, reduced_p), R.grevlex, MonomialOrder::Grevlex);
+    power = normal_form(GbPoly::mul(power, reduced_p), R.grevlex, MonomialOrder::Grevlex, budget);
   }
   contract_fail("minimal_polynomial: no dependency within the quotient's dimension");
 }
@@ -58,7 +64,7 @@ GbPoly compose(const FlintPoly& f, const GbPoly& p) {
 GroebnerBasis zero_dimensional_radical(const QuotientRing& R, MonomialOrder order, Budget* budget) {
   std::vector<GbPoly> G = R.grevlex;
   for (size_t i = 0; i < R.n_vars; ++i) {
-    FlintPoly m = minimal_polynomial(R, GbPoly::variable(R.n_vars, i));
+    FlintPoly m = minimal_polynomial(R, GbPoly::variable(R.n_vars, i), budget);
     FlintPoly s = squarefree_part(m);
     // The eliminant itself lies in the ideal, so adjoining it squarefree
     // leaves a squarefree univariate element in every variable.
@@ -88,7 +94,7 @@ void split_by_forms(const QuotientRing& R, MonomialOrder order, size_t attempt, 
                                     "component");
   }
   GbPoly t = linear_form(R.n_vars, attempt);
-  FlintPoly mu = minimal_polynomial(R, t);
+  FlintPoly mu = minimal_polynomial(R, t, budget);
   auto factored = factor_integer_poly(mu, budget);
   if (!factored) contract_fail("zero_dimensional_primary: a minimal polynomial is never zero");
   for (const auto& [f, e] : factored->factors) {

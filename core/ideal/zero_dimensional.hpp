@@ -39,7 +39,7 @@ struct QuotientRing {
   static std::optional<QuotientRing> of(const std::vector<GbPoly>& I, Budget* budget = nullptr);
 };
 
-FlintPoly minimal_polynomial(const QuotientRing& R, const GbPoly& p);
+FlintPoly minimal_polynomial(const QuotientRing& R, const GbPoly& p, Budget* budget = nullptr);
 
 // f(p) for an integer polynomial f, in p's variables.
 GbPoly compose(const FlintPoly& f, const GbPoly& p);

@@ -7,8 +7,10 @@
 #include <span>
 #include <utility>
 
+#include "core/flint/mpoly.hpp"
 #include "core/groebner/fglm.hpp"
 #include "core/groebner/groebner_basis.hpp"
+#include "core/groebner/reduce.hpp"
 #include "core/ideal/ideal_error.hpp"
 #include "core/ideal/ideal_ops.hpp"
 #include "core/ideal/radical.hpp"
@@ -19,6 +21,7 @@
 #include "core/solver/polyhedral.hpp"
 #include "core/solver/projective_homotopy.hpp"
 #include "core/solver/smale_certify.hpp"
+#include "core/solver/univariate_roots.hpp"
 
 namespace quorvane {
 
@@ -671,6 +674,15 @@ bool has_zeros_at_infinity(const std::vector<GbPoly>& system, Budget* budget) {
   return !is_zero_dimensional(basis, system.size());
 }
 
+// The work for each solution (counted with its multiplicity) within which
+// the radical of a count's basis is formed for the number of distinct
+// solutions: products of planes, some through one point, need 5·10^6
+// (minimal polynomials of 3·10^4 bits, seconds); squares of eight lines
+// need minimal polynomials past 10^5 bits, minutes, for a count that only
+// tells clusters apart. Past it the count is unknown, and a run with
+// clusters does not answer: such a call refuses in about half a minute.
+constexpr uint64_t kDistinctWorkPerSolution = 10'000'000;
+
 // The finite solutions of a small system: how many with their
 // multiplicities (the dimension of the quotient by its ideal), and how many
 // distinct (by its radical, formed only when asked: a radical can cost far
@@ -681,16 +693,43 @@ class FiniteCount {
       : with_multiplicity(with_multiplicity), basis_(std::move(basis)), n_(n) {}
   size_t with_multiplicity;
   // Absent when the radical is not shown.
+  // The mean of the finite solutions with their multiplicities (complex
+  // ones in conjugate pairs, so it is real): of each variable the trace of
+  // multiplication by it on the quotient, over the quotient's dimension.
+  // Absent for no solution or past the normal set's caps.
+  std::optional<std::vector<BigRat>> centroid(Budget* budget) const {
+    const std::optional<std::vector<std::vector<uint32_t>>> standard = normal_set(basis_, n_);
+    if (!standard || standard->empty()) return std::nullopt;
+    std::vector<BigRat> out(n_);
+    const BigRat one(BigInt(int64_t{1}));
+    for (size_t k = 0; k < n_; ++k) {
+      for (const std::vector<uint32_t>& m : *standard) {
+        std::vector<uint32_t> times = m;
+        ++times[k];
+        const GbPoly reduced = normal_form(GbPoly::monomial(times, one), basis_, MonomialOrder::Grevlex, budget);
+        if (const BigRat* c = reduced.coefficient_of(m)) out[k] += *c;
+      }
+      out[k] /= BigRat(BigInt(static_cast<int64_t>(standard->size())));
+    }
+    return out;
+  }
+  // Absent when the radical is not shown within kDistinctWorkPerSolution
+  // for each solution counted with its multiplicity.
   std::optional<size_t> distinct(Budget* budget) const {
     if (!distinct_) {
       distinct_.emplace();
+      const uint64_t limit = std::max<uint64_t>(with_multiplicity, 1) * kDistinctWorkPerSolution;
+      Budget* caller = budget_or_current(budget);
+      Budget work = caller != nullptr ? caller->with_work_limit(limit) : Budget(limit);
       try {
-        const std::vector<GbPoly> radical = radical_of_basis(basis_, MonomialOrder::Grevlex, budget).generators;
+        const std::vector<GbPoly> radical = radical_of_basis(basis_, MonomialOrder::Grevlex, &work).generators;
         if (const std::optional<std::vector<std::vector<uint32_t>>> roots = normal_set(radical, n_)) {
           *distinct_ = roots->size();
         }
       } catch (const IdealError&) {
         // Not shown radical: the distinct count stays unknown.
+      } catch (const LimitExceeded&) {
+        // Out of reach: unknown too, and a run with clusters answers not.
       }
     }
     return *distinct_;
@@ -736,10 +775,10 @@ constexpr uint64_t kCountWorkFloor = 4'000'000;
 
 // The exact count of a larger system's finite solutions, when its Grevlex
 // basis comes within kCountWorkPerPath for each of `paths` (at least
-// kCountWorkFloor) and shows them finitely many (or none); absent
-// otherwise. A basis that shows them not finitely many refuses the call
-// (a curve of solutions is no list of points, and its paths end anywhere
-// on it).
+// kCountWorkFloor) and shows them finitely many (or none); absent when it
+// does not come. A basis that comes and shows them not finitely many
+// refuses the call: the paths that meet a curve end anywhere on it (80 to
+// 116 points for three products of planes through one line).
 std::optional<FiniteCount> bounded_finite_count(const std::vector<GbPoly>& system, uint64_t paths, Budget* budget) {
   const uint64_t limit =
       std::max(kCountWorkFloor, paths > UINT64_MAX / kCountWorkPerPath ? UINT64_MAX : paths * kCountWorkPerPath);
@@ -782,6 +821,51 @@ std::vector<ComplexPoint> total_degree_start_points(const std::vector<uint64_t>&
 }
 
 namespace {
+
+// p times the least common multiple of its denominators, over FLINT.
+FlintMpoly integer_multiple(const GbPoly& p, const MpolyCtxRef& ctx) {
+  BigInt common(int64_t{1});
+  for (size_t t = 0; t < p.term_count(); ++t) common = BigInt::lcm(common, p.coefficient(t).denominator());
+  FlintMpoly out(ctx);
+  std::vector<uint64_t> e(p.n_vars());
+  for (size_t t = 0; t < p.term_count(); ++t) {
+    const BigRat& c = p.coefficient(t);
+    const ExponentView view = p.exponents(t);
+    for (size_t k = 0; k < e.size(); ++k) e[k] = view[k];
+    out.push_term(BigInt::divexact(common, c.denominator()) * c.numerator(), e.data());
+  }
+  out.finish_terms();
+  return out;
+}
+
+// Equations that share a factor h of positive degree vanish together on
+// all of h = 0, a hypersurface of solutions (two products of lines that
+// both hold x + 3): its paths end anywhere on it, so the call is refused
+// before any is tracked. Exact, and cheap beside one path for equations of
+// degree up to kCommonFactorDegree; past it (x^(2^31 − 1)·y + 1, whose
+// start points are past memory anyway) the gcd's dense work is not spent.
+constexpr uint64_t kCommonFactorDegree = 256;
+
+void refuse_common_factor(const std::vector<GbPoly>& system) {
+  if (system.size() < 2 || system.front().n_vars() == 0) return;
+  for (const GbPoly& p : system) {
+    if (gbpoly_total_degree(p) > kCommonFactorDegree) return;
+  }
+  const MpolyCtxRef ctx = FlintMpolyCtx::create(system.front().n_vars());
+  std::optional<FlintMpoly> common;
+  for (const GbPoly& p : system) {
+    if (p.is_zero()) continue;  // a zero equation is the dependent equations' refusal
+    FlintMpoly q = integer_multiple(p, ctx);
+    if (!common) {
+      common = std::move(q);
+    } else {
+      common = FlintMpoly::gcd(*common, q);
+      if (!common) return;  // FLINT declined: the other checks decide
+    }
+    if (common->total_degree() == 0) return;
+  }
+  if (common && common->total_degree() > 0) throw homotopy_positive_dimensional();
+}
 
 // Dependent equations ([x·y, x·y], a zero equation) have no isolated
 // solution: every path would end on a curve of them, at a point that means
@@ -2246,12 +2330,65 @@ void check_path_budget(const std::vector<GbPoly>& system, const HomotopyOpts& op
   if (count > opts.max_bezout_paths) throw homotopy_budget_exceeded(count);
 }
 
-}  // namespace
+// The solutions as returned: enclosures at the caller's precision, a
+// certified coordinate whose enclosure holds 0 at 0.0, sorted.
+std::vector<CertifiedSolution> finished(std::vector<CertifiedSolution> solutions, const std::vector<GbPoly>& system,
+                                        const HomotopyOpts& opts, Budget* budget) {
+  if (opts.certify_prec_bits < kRegionPrecision) {
+    for (CertifiedSolution& s : solutions) {
+      for (size_t k = 0; k < s.enclosures.size(); ++k) {
+        s.enclosures[k] = ArbBall(s.coordinates[k], s.enclosures[k].rad_f64(), opts.certify_prec_bits);
+      }
+    }
+  }
+  // A certified coordinate whose enclosure holds 0 comes to 0.0, not to the
+  // noise Newton left there (4.4e-323, -1.9e-47), which would otherwise
+  // order the solutions; the enclosures, which hold the root, stay.
+  for (CertifiedSolution& s : solutions) {
+    if (!s.smale_certified) continue;
+    bool moved = false;
+    for (size_t k = 0; k < s.coordinates.size(); ++k) {
+      if (s.coordinates[k] != 0.0 && s.enclosures[k].contains_zero()) {
+        s.coordinates[k] = 0.0;
+        moved = true;
+      }
+    }
+    if (moved) s.max_residual = exact_point_residual(system, s.coordinates, budget);
+  }
+  std::stable_sort(solutions.begin(), solutions.end(), precedes);
+  return solutions;
+}
 
-std::vector<CertifiedSolution> solve_homotopy_system(const std::vector<GbPoly>& system, const HomotopyOpts& opts,
-                                                     Budget* budget, HomotopyStats* stats) {
-  HomotopyStats local;
-  HomotopyStats& counts = stats != nullptr ? *stats : local;
+// One equation in one variable: its real roots are isolated exactly, each
+// with its multiplicity, so none is lost and none is made up, and each is
+// certified at its nearest double (a simple one after Newton in balls); a
+// multiple root comes back once, uncertified, as from the paths. Two roots
+// at one double are told apart by no certificate: the call refuses rather
+// than return one point for both. Absent where the isolation does not
+// answer (the paths then solve it).
+std::optional<std::vector<CertifiedSolution>> univariate_solutions(const std::vector<GbPoly>& system,
+                                                                   const HomotopyOpts& opts, Budget* budget) {
+  if (system.size() != 1) return std::nullopt;
+  const std::optional<std::vector<RealRootNear>> roots = real_roots_as_doubles(system[0], budget);
+  if (!roots) return std::nullopt;
+  const std::vector<GbPoly> balanced = balanced_equations(system);
+  const uint32_t bits = std::max(opts.certify_prec_bits, kRegionPrecision);
+  std::vector<CertifiedSolution> out;
+  for (const RealRootNear& root : *roots) {
+    std::vector<double> x{root.value};
+    CertifiedSolution s = root.multiplicity == 1 ? certify_or_polish(balanced, x, bits, budget)
+                                                 : certify_solution(balanced, x, bits, budget);
+    if (!out.empty() && out.back().coordinates == x) throw homotopy_path_failed(kReasonCorrector);
+    s.max_residual = exact_point_residual(system, x, budget);
+    out.push_back(std::move(s));
+  }
+  return out;
+}
+
+// The solutions of `system` at the scales its coefficients suggest, and at
+// scales moved where paths are lost.
+std::vector<CertifiedSolution> solve_in_place(const std::vector<GbPoly>& system, const HomotopyOpts& opts,
+                                              Budget* budget, HomotopyStats& counts) {
   // Tracking and refinement see the scaled system (solutions of size about
   // 1); the certificate sees the balanced equations in the caller's
   // variables (the same solutions; alpha's norms then measure the system,
@@ -2269,6 +2406,10 @@ std::vector<CertifiedSolution> solve_homotopy_system(const std::vector<GbPoly>& 
   // are not told apart, nor told from points near them.
   const ScaledSystem scaled(system);
   check_path_budget(scaled.system, opts);
+  if (std::optional<std::vector<CertifiedSolution>> roots = univariate_solutions(system, opts, budget)) {
+    return finished(std::move(*roots), system, opts, budget);
+  }
+  refuse_common_factor(system);
   // A small system's exact basis says whether its solutions are finitely
   // many (a curve, reduced or not, is refused) and how many they are with
   // their multiplicities, which every run's finite paths must come to.
@@ -2391,30 +2532,142 @@ std::vector<CertifiedSolution> solve_homotopy_system(const std::vector<GbPoly>& 
   for (const CertifiedSolution& s : kept.solutions()) {
     if (!near_a_root(*answered, s, budget)) throw homotopy_path_failed(kReasonCorrector);
   }
-  std::vector<CertifiedSolution> solutions = std::move(kept).take();
-  if (opts.certify_prec_bits < kRegionPrecision) {
-    for (CertifiedSolution& s : solutions) {
-      for (size_t k = 0; k < s.enclosures.size(); ++k) {
-        s.enclosures[k] = ArbBall(s.coordinates[k], s.enclosures[k].rad_f64(), opts.certify_prec_bits);
-      }
-    }
+  return finished(std::move(kept).take(), system, opts, budget);
+}
+
+// Significant bits kept of a centre: a translation by it stays exact and
+// its coefficients short.
+constexpr int64_t kCentreBits = 24;
+// The work per path within which the basis for a centre is formed (more
+// than for a count: only a call that lost a path pays it).
+constexpr uint64_t kCentreWorkPerPath = 100'000;
+
+// c rounded to kCentreBits significant bits, exactly (0 stays 0).
+BigRat short_dyadic(const BigRat& c) {
+  if (c.sign() == 0) return c;
+  const int64_t top = static_cast<int64_t>(std::floor(log2_size(c)));
+  BigRat scaled = c * power_of_two(kCentreBits - top);
+  // floor(scaled + 1/2)
+  BigInt twice = scaled.numerator();
+  twice *= BigInt(int64_t{2});
+  twice += scaled.denominator();
+  BigInt below = scaled.denominator();
+  below *= BigInt(int64_t{2});
+  return BigRat(BigInt::fdiv(twice, below)) * power_of_two(top - kCentreBits);
+}
+
+// Where the system's finite solutions lie together: their mean (the
+// trace of each variable's multiplication over the exact quotient), to
+// kCentreBits bits; absent for a system of more than kExactCountPaths
+// paths, where the basis is out of reach, the solutions are none, or the
+// mean is the origin.
+std::optional<std::vector<BigRat>> centre_of_solutions(const std::vector<GbPoly>& system, Budget* budget) {
+  const uint64_t paths = bezout_product(system);
+  // A larger system's second attempt would cost as much as its first
+  // (seconds for a hundred paths) for roots that seldom cluster so.
+  if (paths > kExactCountPaths) return std::nullopt;
+  const std::optional<FiniteCount> count =
+      bounded_finite_count(system, paths > UINT64_MAX / 10 ? UINT64_MAX : paths * (kCentreWorkPerPath / kCountWorkPerPath),
+                           budget);
+  if (!count || count->with_multiplicity == 0) return std::nullopt;
+  std::optional<std::vector<BigRat>> centre = count->centroid(budget);
+  if (!centre) return std::nullopt;
+  bool moved = false;
+  for (BigRat& c : *centre) {
+    c = short_dyadic(c);
+    moved = moved || c.sign() != 0;
   }
-  // A certified coordinate whose enclosure holds 0 comes to 0.0, not to the
-  // noise Newton left there (4.4e-323, -1.9e-47), which would otherwise
-  // order the solutions; the enclosures, which hold the root, stay.
-  for (CertifiedSolution& s : solutions) {
-    if (!s.smale_certified) continue;
-    bool moved = false;
-    for (size_t k = 0; k < s.coordinates.size(); ++k) {
-      if (s.coordinates[k] != 0.0 && s.enclosures[k].contains_zero()) {
-        s.coordinates[k] = 0.0;
-        moved = true;
+  if (!moved) return std::nullopt;
+  return centre;
+}
+
+// The system in u with x_k = c_k + u_k, exactly.
+std::vector<GbPoly> translated(const std::vector<GbPoly>& system, const std::vector<BigRat>& centre) {
+  const size_t n = centre.size();
+  std::vector<GbPoly> shifted;  // u_k + c_k
+  for (size_t k = 0; k < n; ++k) shifted.push_back(GbPoly::add(GbPoly::variable(n, k), GbPoly::constant(centre[k], n)));
+  std::map<std::pair<size_t, uint32_t>, GbPoly> powers;
+  const auto power = [&](size_t k, uint32_t e) -> const GbPoly& {
+    auto it = powers.find({k, e});
+    if (it != powers.end()) return it->second;
+    GbPoly p = GbPoly::constant(BigRat(BigInt(int64_t{1})), n);
+    for (uint32_t i = 0; i < e; ++i) p = GbPoly::mul(p, shifted[k]);
+    return powers.emplace(std::pair{k, e}, std::move(p)).first->second;
+  };
+  std::vector<GbPoly> out;
+  for (const GbPoly& p : system) {
+    GbPoly sum(n);
+    for (size_t t = 0; t < p.term_count(); ++t) {
+      GbPoly term = GbPoly::constant(p.coefficient(t), n);
+      const ExponentView e = p.exponents(t);
+      for (size_t k = 0; k < n; ++k) {
+        if (e[k] != 0) term = GbPoly::mul(term, power(k, e[k]));
       }
+      sum = GbPoly::add(sum, term);
     }
-    if (moved) s.max_residual = exact_point_residual(system, s.coordinates, budget);
+    out.push_back(std::move(sum));
   }
-  std::stable_sort(solutions.begin(), solutions.end(), precedes);
-  return solutions;
+  return out;
+}
+
+}  // namespace
+
+// A call that lost a path may have met roots clustered far from the
+// origin (line intersections within tens of each other near x = 10^5):
+// scaling alone puts them within 10^-4 of each other at size 1, where paths
+// cross and jump. The system is then solved again about the mean of its
+// solutions, x = c + u with c exact, and each solution found there is
+// certified again at its double in the caller's variables: a point is
+// returned only as a proven root, by alpha there or by the enclosure of the
+// point the translated system proved. When that attempt also loses a
+// path, returns a point it did not certify (a multiple root, or a simple
+// one alpha could not prove), or two of its roots meet in the caller's
+// doubles, the first error stands.
+std::vector<CertifiedSolution> solve_homotopy_system(const std::vector<GbPoly>& system, const HomotopyOpts& opts,
+                                                     Budget* budget, HomotopyStats* stats) {
+  HomotopyStats local;
+  HomotopyStats& counts = stats != nullptr ? *stats : local;
+  try {
+    return solve_in_place(system, opts, budget, counts);
+  } catch (const HomotopyError& error) {
+    if (error.kind() != HomotopyErrorKind::PathTrackerFailed || system.size() < 2) throw;
+    const std::optional<std::vector<BigRat>> centre = centre_of_solutions(system, budget);
+    if (!centre) throw;
+    std::vector<CertifiedSolution> around;
+    try {
+      around = solve_in_place(translated(system, *centre), opts, budget, counts);
+    } catch (const HomotopyError&) {
+      throw error;
+    }
+    const std::vector<GbPoly> balanced = balanced_equations(system);
+    const uint32_t bits = std::max(opts.certify_prec_bits, kRegionPrecision);
+    DistinctSolutions kept(opts.dedup_tol, ScaledSystem(system).scales);
+    for (const CertifiedSolution& s : around) {
+      std::vector<double> x(s.coordinates.size());
+      for (size_t k = 0; k < x.size(); ++k) x[k] = coefficient_f64((*centre)[k] + exact_double(s.coordinates[k]));
+      if (!s.smale_certified) throw error;
+      CertifiedSolution there = certify_or_polish(balanced, x, bits, budget);
+      if (!there.smale_certified) {
+        // The caller's doubles are too coarse for alpha here (a root at 10^5
+        // whose neighbours are near), but the translated system proved a
+        // root within its enclosure about the exact point c + u: the ball
+        // about x that holds that enclosure holds the root. Alpha is the
+        // translated system's, which translation leaves as it is.
+        there.smale_alpha = s.smale_alpha;
+        there.smale_certified = true;
+        there.enclosures.clear();
+        for (size_t k = 0; k < x.size(); ++k) {
+          BigRat offset = (*centre)[k] + exact_double(s.coordinates[k]) - exact_double(x[k]);
+          const double reach = (s.enclosures[k].rad_f64() + coefficient_f64(offset.abs())) * (1 + 0x1p-50);
+          there.enclosures.emplace_back(x[k], reach, bits);
+        }
+      }
+      if (!there.smale_certified || kept.seen(there)) throw error;
+      there.max_residual = exact_point_residual(system, x, budget);
+      kept.add(std::move(there));
+    }
+    return finished(std::move(kept).take(), system, opts, budget);
+  }
 }
 
 std::vector<CertifiedSolution> solve_homotopy(const ExprPool& pool, const std::vector<ExprId>& equations,

@@ -9,6 +9,12 @@
 //   any (BezoutBudgetExceeded; a product of degrees past 64 bits shows
 //   18446744073709551615). Each equation counts with its total degree, a
 //   constant with 1.
+// - One equation in one variable of degree 1 to 1000 tracks no path: its
+//   real roots are isolated exactly (core/solver/univariate_roots.hpp), each
+//   distinct root once, at the double nearest it, certified when simple,
+//   uncertified when multiple; two roots at one double fail the call
+//   (PathTrackerFailed). Other degrees, a root past the doubles' range and
+//   an isolation past its work cap go by the paths below.
 // - Start system: for two equations in two variables whose supports hold the
 //   origin and whose mixed volume is below the Bézout number, the polyhedral
 //   start (core/solver/polyhedral.hpp, as many paths as the mixed volume,
@@ -61,8 +67,17 @@
 //   more times off in some variable) the call moves on at once to solve
 //   again at scales moved there (twice at most), whose certified new roots
 //   fill the lost paths' places, or whose run that loses nothing is the
-//   answer (with the first attempt's certified roots). Otherwise the call
-//   fails with the lost path's error: no solution is dropped silently.
+//   answer (with the first attempt's certified roots). Otherwise a small
+//   system whose Grevlex basis comes within 10^5 units of work per path
+//   is solved once more about the mean of its finite solutions (the trace
+//   of each variable's multiplication over the quotient, rounded to 24
+//   significant bits): x = c + u, exactly, and every point found there
+//   certified again at its double in the caller's variables (or, where
+//   their doubles are too coarse for alpha, by the translated system's
+//   enclosure widened to hold that double); that attempt answers only when
+//   it loses no path, every point is certified, and no two meet. Otherwise
+//   the call fails with the first lost path's error: no solution is
+//   dropped silently.
 // - Scale: the variables are replaced by x_k = 2^(s_k)·z_k and each equation
 //   multiplied by a power of two, the powers chosen by least squares so that
 //   every coefficient is as near 1 as they can be together (exact: only

@@ -15,6 +15,8 @@
 #include "core/solver/generic_jacobian.hpp"
 #include "core/solver/homotopy.hpp"
 #include "core/solver/mixed_volume.hpp"
+#include "core/solver/poly_system.hpp"
+#include "core/solver/univariate_roots.hpp"
 #include "tests/cpp/solver/homotopy_fixtures.hpp"
 #include "tests/cpp/support/ball_check.hpp"
 #include "tests/cpp/support/groebner_systems.hpp"
@@ -127,10 +129,11 @@ TEST_F(HomotopyTest, APathThatFailsByAFinitePointFailsTheCall) {
   // No step after the first: every path fails at t = 0.02, by its start
   // point. From near 1, Newton on x^3 - 2x + 2 cycles by 1, 0, 1 and ends
   // nothing there, and the path did not grow: its failure is the call's.
+  // (One equation in one variable tracks no path: its roots are isolated.)
   HomotopyOpts opts;
   opts.max_tracker_steps = 0;
   try {
-    solve({"x^3 - 2*x + 2"}, {x}, opts);
+    solve({"x^3 - 2*x + 2", "y - 1"}, {x, y}, opts);
     FAIL() << "no error";
   } catch (const HomotopyError& err) {
     EXPECT_EQ(err.kind(), HomotopyErrorKind::PathTrackerFailed);
@@ -578,6 +581,32 @@ TEST(HomotopySolutions, PolyhedralStartFindsEveryRealSolutionOfAProductSystem) {
     }
     EXPECT_EQ(holders, 1) << px << ", " << py;
   }
+}
+
+TEST_F(HomotopyTest, OneVariableRootsAreTheDoublesNearestThemWithTheirMultiplicities) {
+  // Roots of every multiplicity, rational and not, at 0 and beside it; a
+  // degree past the isolation's reach and a constant are left to the paths.
+  const auto roots = [&](const std::string& text) {
+    return real_roots_as_doubles(exprs_to_gbpolys(pool, {e(text)}, {x})[0]);
+  };
+  const std::optional<std::vector<RealRootNear>> got = roots("x^2*(x^2 - 2)^3*(x - 7/5)*(x^2 + 1)");
+  ASSERT_TRUE(got.has_value());
+  const std::vector<std::pair<double, uint64_t>> expected = {{-std::sqrt(2.0), 3}, {0.0, 2}, {1.4, 1}, {std::sqrt(2.0), 3}};
+  ASSERT_EQ(got->size(), expected.size());
+  for (size_t i = 0; i < expected.size(); ++i) {
+    EXPECT_EQ((*got)[i].value, expected[i].first) << i;  // sqrt and 1.4 are correctly rounded
+    EXPECT_EQ((*got)[i].multiplicity, expected[i].second) << i;
+  }
+  // Two roots 10^-12 apart at 10^6 are two doubles.
+  const std::optional<std::vector<RealRootNear>> close = roots("(x - 1000000)*(x - 1000000 - 1/1000000000000)");
+  ASSERT_TRUE(close.has_value());
+  ASSERT_EQ(close->size(), 2u);
+  EXPECT_EQ((*close)[0].value, 1e6);
+  EXPECT_EQ((*close)[1].value, 1e6 + 1e-12);
+  EXPECT_FALSE(roots("x^1001 - 2").has_value());
+  // No double stands for a root past their range (it came back as inf).
+  EXPECT_FALSE(roots("(x - 1)*(x - 10^400)").has_value());
+  EXPECT_FALSE(roots("7").has_value());
 }
 
 TEST(HomotopySolutions, CtrlCStopsTheSolver) {

@@ -7,6 +7,10 @@ mixed volume where every solution is real."""
 import itertools
 import math
 import random
+import re
+import subprocess
+import sys
+import textwrap
 from fractions import Fraction
 
 import mpmath
@@ -1482,3 +1486,195 @@ def test_double_points_of_lines_keep_a_counted_run_answering(pool):
         for s in sols:
             near = [p for p in roots if close(s.coordinates, [float(c) for c in p], 1e-9 if s.smale_certified else 1e-5)]
             assert near and (s.smale_certified or not roots[near[0]]), s.coordinates
+
+
+# --- one variable, and roots clustered far from the origin ---------------------------------
+
+
+def real_roots_with_multiplicities(expr_text):
+    """SymPy's real roots of a polynomial in x with their multiplicities."""
+    t = sympy.Symbol("x")
+    return sympy.Poly(sympy.sympify(expr_text.replace("^", "**"), locals={"x": t}), t).real_roots(multiple=False)
+
+
+@pytest.mark.parametrize("text", [
+    "(x - 1)*(x - 1 - 1/1000000000)",
+    "(x - 1/3)*(x - 1/3 - 1/1000000000)",
+    "x*(x - 100000000)*(x^2 + 1)*(x - 1)*(x + 2)",
+    "x*(x - 100000000)*(x^2 + 1)^2",
+    "(x - 1)*(x - 2)*(x - 3)*(x - 4)*(x - 5)*(x - 6)*(x - 7)*(x - 8)*(x - 9)*(x - 10)*(x - 11)*(x - 12)",
+    "(x - 1)^3*(x^2 + 1)^33",
+    "(x - 1)^3*(x^2 + 1)^5",
+    "(x^2 - 2)^3*(x - 7/5)",
+    "(1000*x - 7)*(1000*x - 7 - 1/1000000)*(x^2 + 1)",
+])
+def test_one_equation_in_one_variable_answers_every_real_root(pool, x, text):
+    # The roots are isolated exactly: a simple root comes back certified,
+    # its enclosure holding it; a multiple one once, uncertified, at the
+    # double nearest it. The paths refused Wilkinson's polynomial, the
+    # triple root beside (x² + 1)^33 and the double pair beside 0 and 10^8.
+    # Every number an exact integer of the pool: 1/3 is a rational, not a float.
+    eq = eval(re.sub(r"(\d+)", r"I(\1)", text).replace("^", "**"), {"x": x, "I": pool.integer, "__builtins__": {}})
+    t = sympy.Symbol("x")
+    exact_eq = sympy.sympify(text.replace("^", "**"), locals={"x": t})
+    exact = real_roots_with_multiplicities(text)
+    sols = qv.solve_numerical([eq], [x])
+    assert len(sols) == len(exact), (text, [s.coordinates for s in sols])
+    with mpmath.workdps(50):
+        for s, (root, multiplicity) in zip(sols, exact):
+            value = mpmath.mpf(sympy.N(root, 50))
+            assert abs(s.coordinates[0] - value) <= abs(value) * 2**-52, (text, s.coordinates)
+            assert s.smale_certified == (multiplicity == 1), (text, s.coordinates)
+            if multiplicity == 1:
+                ball = s.enclosures()[0]
+                assert mpmath.mpf(ball.lo) <= value <= mpmath.mpf(ball.hi), (text, s.coordinates)
+            residual = abs(exact_eq.subs(t, sympy.Rational(s.coordinates[0])))
+            assert abs(s.max_residual - float(residual)) <= 1e-6 * float(residual), (text, s.coordinates)
+    assert [d[x] for d in qv.solve([eq], [x], method="homotopy")] == [s.coordinates[0] for s in sols]
+
+
+def test_a_root_past_the_doubles_never_comes_back_infinite(pool, x):
+    # The nearest double of 10^400 is inf: such a root is left to the paths
+    # (which refuse), never returned as an infinite coordinate.
+    for eq in [(x - 1) * (x - pool.integer(10**400)), x - 3 * pool.integer(2)**1023]:
+        try:
+            sols = qv.solve_numerical([eq], [x])
+        except qv.HomotopyError:
+            continue
+        assert all(math.isfinite(c) for s in sols for c in s.coordinates), [s.coordinates for s in sols]
+
+
+SHIFTED_LINES = {  # (x0, lines of f, lines of g), each line a·(x - x0) + b·y + c
+    "nine points near (100307, -2)": (100307, [(-5, 4, 4), (2, -1, -14), (4, -2, -1)],
+                                      [(-3, -1, -5), (-1, -4, 3), (4, 5, 14)]),
+    "eight points near (99440, -3)": (99440, [(-2, 2, 11), (0, -1, -9), (-4, -3, -16)],
+                                      [(-4, 4, -10), (4, -5, -14), (-3, -3, 9)]),
+    "eight points near (99350, 4)": (99346, [(-4, 3, -10), (-3, 0, 15), (4, -2, -20)],
+                                     [(0, -4, 12), (0, 2, -14), (1, 0, -7)]),
+}
+
+
+@pytest.mark.parametrize("name", list(SHIFTED_LINES))
+def test_intersections_clustered_near_ten_to_the_five_come_back_in_either_order(pool, x, y, name):
+    # Products of three lines each whose simple intersections lie within
+    # tens of each other near x = 10^5: scaling alone put them 10^-4 apart
+    # at size 1, every run lost a path and the call refused. Solved again
+    # about their mean, each comes back certified in its enclosure.
+    x0, f_lines, g_lines = SHIFTED_LINES[name]
+    moved = [[(a, b, c - a * x0) for a, b, c in lines] for lines in (f_lines, g_lines)]
+    meets = line_intersections(*moved)
+    assert set(meets.values()) == {1}
+    f, g = (product(a * x + b * y + c for a, b, c in lines) for lines in moved)
+    for eqs in ([f, g], [g, f]):
+        sols = qv.solve_numerical(eqs, [x, y])
+        assert len(sols) == len(meets), (name, [s.coordinates for s in sols])
+        assert_each_root_certified(sols, list(meets))
+
+
+def test_a_dense_pair_moved_by_a_thousand_comes_back_in_either_order(pool, x, y):
+    # Two dense cubics moved by (1000, ...): their nine solutions lie within
+    # a few units of each other about 10^3; one is real and simple. Every
+    # run lost a path; about the solutions' mean the root is certified.
+    f = (-9 * x**3 + 3 * x**2 * y + 27003 * x**2 - 5 * x * y**2 - 6007 * x * y - 27005993 * x - 6 * y**3
+         + 5007 * y**2 + 3006998 * y + 9002993003)
+    g = (6 * x**3 - 3 * x**2 * y - 18007 * x**2 - x * y**2 + 6001 * x * y + 18014007 * x + 4 * y**3
+         + 1004 * y**2 - 3001000 * y - 6007007005)
+    assert real_solution_count([f, g], x, y) == 1
+    for eqs in ([f, g], [g, f]):
+        [s] = qv.solve_numerical(eqs, [x, y])
+        check_solution(s, eqs, [x, y])
+
+
+@pytest.mark.parametrize("name", ["roots near 8.3e9 and -2.0e10", "roots near -8.7e9 and 1.7e10"])
+def test_far_roots_of_proportional_tops_answer_in_either_order(pool, x, y, name):
+    # Tops proportional (f - 2g is of lower degree), four simple real roots
+    # between 1 and 2·10^10: one order, or both, lost a path at every scale
+    # tried and refused. About their mean each comes back certified.
+    if name == "roots near 8.3e9 and -2.0e10":
+        f = (2 * x**2 * y + 2 * x * y**2 + 27904123103 * x * y + 92843981375214195192 * x + 47919279112 * y
+             + 419603960981391693992)
+        g = (x**2 * y + x * y**2 + 13952061551 * x * y + 46421990684183701617 * x + 28124083797 * y
+             + 238315063829514060874)
+    else:
+        f = (4 * x**2 * y + 6 * x * y**2 - 86300555269 * x * y + 283913699581590403714 * x + 25978696274 * y
+             - 127607129347734372024)
+        g = (2 * x**2 * y + 3 * x * y**2 - 43150277635 * x * y + 141956849793071437640 * x + 8628865461 * y
+             - 43952591277341595396)
+    X, Y = sympy.symbols("x y")
+    exact_eqs = [sympy.sympify(str(e).replace("^", "**"), locals={"x": X, "y": Y}) for e in (f, g)]
+    exact = [(sympy.N(r[X], 40), sympy.N(r[Y], 40)) for r in sympy.solve(exact_eqs, [X, Y], dict=True)
+             if r[X].is_real and r[Y].is_real]
+    assert len(exact) == 4
+    for eqs in ([f, g], [g, f]):
+        sols = qv.solve_numerical(eqs, [x, y])
+        assert len(sols) == len(exact), [s.coordinates for s in sols]
+        with mpmath.workdps(40):
+            for root in exact:
+                holders = [s for s in sols if s.smale_certified and all(
+                    mpmath.mpf(b.lo) <= mpmath.mpf(v) <= mpmath.mpf(b.hi) for b, v in zip(s.enclosures(), root))]
+                assert len(holders) == 1, (root, [s.coordinates for s in sols])
+
+
+# --- curves among many paths, and systems whose every root is multiple ----------------
+
+
+def curve_among_many_paths(pool, x, y, name):
+    """The equations, the variables, and a point of the curve for a parameter t."""
+    if name.startswith("two products of ten lines"):
+        f = -3 * product([x + 3, y - 1, x - 2 * y - 3, x - y - 4, x - y + 1, 2 * x - 3 * y - 3, 2 * x - 2 * y - 1,
+                          2 * x + 3 * y + 1, 2 * x + 3 * y + 2, 3 * x + 3 * y - 4])
+        g = 8 * product([x - 3, x - 2, x + 3, x + 3 * y, 2 * x - 3, y + 5, x + 2 * y + 4, 2 * x - y + 5,
+                         3 * x - 2 * y + 1, 3 * x - y + 1])
+        eqs = [g, f] if name.endswith("g, f") else [f, g]
+        return eqs, [x, y], lambda t: (-3, t)
+    z = pool.symbol("z")
+    eqs = [2 * product([2 * x + y - 1, 2 * x - 2 * z - 1, y - z + 1, x + y - 2 * z - 2, x + 2 * y - z + 3]),
+           -2 * product([z - 1, 3 * x + 2 * y - 3 * z, x + y + 2 * z - 4, 2 * x + y - 2 * z - 4, 2 * x + y - z + 3]),
+           -4 * product([x + z - 2, y - z - 2, x + y - 2 * z + 2, 2 * x + y - z + 2, 2 * x + 2 * y + z + 3])]
+    if name.endswith("second order"):
+        eqs = [eqs[1], eqs[2], eqs[0]]
+    return eqs, [x, y, z], lambda t: (-4 - t, 6 + 3 * t, t)
+
+
+@pytest.mark.parametrize("name", ["two products of ten lines through x = -3, f, g",
+                                  "two products of ten lines through x = -3, g, f",
+                                  "three products of five planes through one line, first order",
+                                  "three products of five planes through one line, second order"])
+def test_a_curve_among_more_paths_than_the_exact_count_takes_is_refused(pool, x, y, name):
+    # 100 and 125 paths, past the small systems' exact count: the paths that
+    # met the curve were dropped as complex and the isolated points came
+    # back (68 and 80 of them) as if they were all the solutions.
+    eqs, variables, on_curve = curve_among_many_paths(pool, x, y, name)
+    for t in (Fraction(-7, 3), Fraction(0), Fraction(5, 2)):
+        point = {str(v): c for v, c in zip(variables, on_curve(t))}
+        for e in eqs:
+            assert sympy.sympify(str(e).replace("^", "**")).subs(point) == 0
+    with pytest.raises(qv.HomotopyError) as info:
+        qv.solve_numerical(eqs, variables)
+    assert info.value.code == "E-HOMOTOPY-003"
+    assert "positive-dimensional" in str(info.value)
+
+
+def test_a_system_whose_roots_are_all_multiple_answers_within_a_bound(tmp_path):
+    # Squares of four lines against squares of four others: 64 paths, 16
+    # roots each of multiplicity 4, no simple one. The count of distinct
+    # roots ran for minutes on minimal polynomials of 10^5 bits; now it is
+    # bounded and the call ends. Run apart, with a generous limit, so that a
+    # call that never ends fails the test instead of the session.
+    script = textwrap.dedent("""
+        import quorvane as qv
+        p = qv.ExprPool()
+        x, y = p.symbol("x"), p.symbol("y")
+        f = ((91*x + 392*y - 184)*(305*x + 366*y - 162)*(306*x - 283*y - 248)*(317*x + 202*y + 200))**2
+        g = 4*((109*x + 350*y - 315)*(190*x - 38*y + 63)*(198*x - 326*y - 219)*(346*x - 37*y - 251))**2
+        try:
+            sols = qv.solve_numerical([f, g], [x, y])
+        except qv.HomotopyError as e:
+            print("refused", e.code)
+        else:
+            print("points", sum(s.smale_certified for s in sols), max((s.max_residual for s in sols), default=0.0))
+    """)
+    done = subprocess.run([sys.executable, "-c", script], capture_output=True, text=True, timeout=900, cwd=tmp_path)
+    assert done.returncode == 0, done.stderr
+    # No simple root to certify: a refusal, or uncertified roots only.
+    assert done.stdout.startswith(("refused E-HOMOTOPY-", "points 0 ")), done.stdout
