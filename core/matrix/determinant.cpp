@@ -103,6 +103,18 @@ void check_determinant_size(const std::vector<MultiPoly>& entries, size_t n) {
   }
 }
 
+// Whether every entry below the diagonal, or every entry above it, is the Integer 0.
+bool is_triangular(const Matrix& a, const ExprPool& pool) {
+  bool lower_zero = true, upper_zero = true;
+  for (size_t i = 0; i < a.rows && (lower_zero || upper_zero); ++i) {
+    for (size_t j = 0; j < a.cols; ++j) {
+      if (i == j || is_zero(pool, a.at(i, j))) continue;
+      (i > j ? lower_zero : upper_zero) = false;
+    }
+  }
+  return lower_zero || upper_zero;
+}
+
 }  // namespace
 
 ExprId Matrix::det(const Matrix& a, ExprPool& pool, Budget* budget) {
@@ -115,6 +127,14 @@ ExprId Matrix::det(const Matrix& a, ExprPool& pool, Budget* budget) {
     return rational_to_expr(pool, quorvane::rational_determinant(n, *refs, budget));
   }
   if (std::optional<RationalGrid> grid = rational_grid(a, pool, "determinant")) return rational_determinant(*grid, pool, budget);
+  // A triangular matrix's determinant is the product of its diagonal, in row
+  // order: no elimination, and none of the size estimates that bound one (a
+  // triangle of 20 distinct logs was refused by them).
+  if (is_triangular(a, pool)) {
+    std::vector<ExprId> diagonal(n);
+    for (size_t i = 0; i < n; ++i) diagonal[i] = a.at(i, i);
+    return simplified(pool.mul(std::move(diagonal)), pool, budget);
+  }
   if (n > kCofactorMaxOrder) {
     if (std::optional<GeneratorPolys> polys = entries_as_generator_polys(a.entries, pool, budget)) {
       check_determinant_size(polys->values, n);

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <numbers>
 #include <span>
 #include <unordered_map>
 #include <unordered_set>
@@ -180,7 +181,7 @@ class PoleReading {
       }
     } else if (const auto* f = n.get_if<FuncNode>()) {
       const PrimitiveRow* row = builtin_row(pool_.function_head(e));
-      if (row != nullptr && row->exact_pole != nullptr) return at_pole(*row, *f);
+      if (row != nullptr && (row->exact_pole != nullptr || row->pi_poles.listed())) return at_pole(*row, *f);
     }
     return SearchAnswer::Look;
   }
@@ -213,29 +214,56 @@ class PoleReading {
     // EllipticK(sin(x)^2 + cos(x)^2)): the zero test is asked of the
     // argument minus each pole at 0 or 1.
     const ExprId arg = f.args[0];
-    for (int64_t k : {0, 1}) {
-      const BigRat pole = BigRat::from_i64(k);
-      if (row.exact_pole(std::span<const BigRat>(&pole, 1))) ask(k == 0 ? arg : pool_.add_pair(arg, pool_.integer_i64(-k)));
+    if (row.exact_pole != nullptr) {
+      for (int64_t k : {0, 1}) {
+        const BigRat pole = BigRat::from_i64(k);
+        if (row.exact_pole(std::span<const BigRat>(&pole, 1))) ask(k == 0 ? arg : pool_.add_pair(arg, pool_.integer_i64(-k)));
+      }
     }
-    // Poles elsewhere (Γ at −1, −2, …): an argument that is such a number
-    // has that value wherever its symbols are, so the one value read at a
-    // point names the pole to ask about.
-    if (std::optional<int64_t> k = integer_near_value(arg); k && *k != 0 && *k != 1) {
-      const BigRat pole = BigRat::from_i64(*k);
-      if (row.exact_pole(std::span<const BigRat>(&pole, 1))) ask(pool_.add_pair(arg, pool_.integer_i64(-*k)));
+    // Poles elsewhere (Γ at −1, −2, …; tan at π/2 + kπ): an argument that
+    // is such a number has that value wherever its symbols are, so the one
+    // value read at a point names the pole to ask about.
+    const std::optional<double> v = value_at_point(arg);
+    if (row.exact_pole != nullptr) {
+      if (std::optional<int64_t> k = integer_near(v); k && *k != 0 && *k != 1) {
+        const BigRat pole = BigRat::from_i64(*k);
+        if (row.exact_pole(std::span<const BigRat>(&pole, 1))) ask(pool_.add_pair(arg, pool_.integer_i64(-*k)));
+      }
+    }
+    if (row.pi_poles.listed() && v) {
+      // (offset + k)·π is (offset + k)·4·atan(1): the system writes π so.
+      const double offset = static_cast<double>(row.pi_poles.offset_numerator) /
+                            static_cast<double>(row.pi_poles.offset_denominator);
+      if (std::optional<int64_t> k = integer_near(*v / std::numbers::pi - offset)) {
+        const BigRat multiple = (BigRat(BigInt(row.pi_poles.offset_numerator), BigInt(row.pi_poles.offset_denominator)) +
+                                 BigRat::from_i64(*k)) *
+                                BigRat::from_i64(-4);
+        const ExprId pole = pool_.mul({rational_node(multiple, pool_), pool_.func("atan", {pool_.integer_i64(1)})});
+        const ExprId difference = pool_.add_pair(arg, pole);
+        // The argument written as the pole itself (tan(2·atan(1))) folds to 0.
+        if (pool_.kind(difference) == NodeKind::Integer && rational_value(pool_, difference)->is_zero()) {
+          return SearchAnswer::Found;
+        }
+        ask(difference);
+      }
     }
     return SearchAnswer::Look;
   }
-  // The integer within 10^-9 of the argument's value with its symbols at a
-  // point (each at 0.6180339887 + its rank / 7), if any (and of at most 2^40).
-  std::optional<int64_t> integer_near_value(ExprId arg) {
+  // The argument's value with its symbols at a point (each at 0.6180339887
+  // + its rank / 7), if it is a real number.
+  std::optional<double> value_at_point(ExprId arg) {
     std::vector<ExprId> symbols;
     std::unordered_set<ExprId> seen;
     collect_symbols_in_order(pool_, arg, symbols, seen);
     EvalBindings at;
     for (size_t i = 0; i < symbols.size(); ++i) at[symbols[i]] = 0.6180339887 + static_cast<double>(i) / 7.0;
     const std::optional<double> v = eval_expr(arg, at, pool_);
-    if (!v || !std::isfinite(*v) || std::fabs(*v) > 1099511627776.0) return std::nullopt;
+    if (!v || !std::isfinite(*v)) return std::nullopt;
+    return v;
+  }
+  // The integer within 10^-9 of a value, if any (and of at most 2^40).
+  static std::optional<int64_t> integer_near(std::optional<double> v) {
+    if (!v || std::fabs(*v) > 1099511627776.0) return std::nullopt;
     const double k = std::nearbyint(*v);
     if (std::fabs(*v - k) > 1e-9 * std::max(1.0, std::fabs(k))) return std::nullopt;
     return static_cast<int64_t>(k);

@@ -1,8 +1,10 @@
-// QR by Gram–Schmidt: A = Q·R, Q's columns orthonormal or zero, R upper
-// triangular, norms exact square roots. Rational matrices are orthogonalised
+// QR by Gram–Schmidt: A = Q·R, Q's columns orthonormal or zero (for the
+// Hermitian product where the conjugates are known, else for Σ u_t·v_t), R
+// upper triangular, norms exact square roots. Rational matrices are orthogonalised
 // over Q, symbolic ones by modified Gram–Schmidt over simplified expressions
 // (complex ones by the Hermitian product where the conjugates are known).
 #include <algorithm>
+#include <optional>
 #include <string>
 
 #include "core/algebra/rational_field.hpp"
@@ -152,7 +154,10 @@ void require_zero_column(const std::vector<ExprId>& v, size_t j, ExprPool& pool,
         "QR: column " + std::to_string(j) +
             " is not zero, but the sum of the squares of its entries is (complex entries whose conjugates are not "
             "known)");
-    error.set_remediation("write complex entries with sqrt(-1) and real symbols, so the Hermitian product applies");
+    error.set_remediation(
+        "QR conjugates an entry only when its conjugate is known: use Real symbols for the real and imaginary "
+        "parts (pool.symbol(name) is Real) and write the imaginary unit as sqrt(-1), an imaginary square root as "
+        "an integer one (sqrt(-1)/2, not sqrt(-1/4)); the Hermitian product then applies");
     throw error;
   }
 }
@@ -217,6 +222,74 @@ QrResult generator_qr(const Matrix& a, const GeneratorPolys& polys, ExprPool& po
   return {Matrix::from_columns(q_columns, m), std::move(r)};
 }
 
+// A matrix of numbers with a Float among them is factored in floating point,
+// at the widest Float's precision, as modified Gram–Schmidt over Float
+// values: a Float is an approximation, and exact work on its binary value
+// (or the zero test on sums of rounded products) only costs. A norm that
+// rounds to exactly 0 gives a zero column. Absent unless every entry is an
+// Integer, a Rational or a Float, and one is a Float.
+std::optional<QrResult> float_qr(const Matrix& a, ExprPool& pool, Budget* budget) {
+  mpfr_prec_t prec = 0;
+  for (ExprId e : a.entries) {
+    const NodeKind kind = pool.kind(e);
+    if (kind == NodeKind::Float) {
+      prec = std::max(prec, pool.node(e).as<FloatNode>().value.precision());
+    } else if (kind != NodeKind::Integer && kind != NodeKind::Rational) {
+      return std::nullopt;
+    }
+  }
+  if (prec == 0) return std::nullopt;
+  const size_t m = a.rows;
+  const size_t n = a.cols;
+  auto value = [&](ExprId e) {
+    if (const auto* f = pool.node(e).get_if<FloatNode>()) {
+      BigFloat v(prec);
+      mpfr_set(v.get_mutable(), f->value.get(), MPFR_RNDN);
+      return v;
+    }
+    return BigFloat::from_rational(*rational_value(pool, e), prec);
+  };
+  std::vector<std::vector<BigFloat>> q(n);  // the columns of Q
+  std::vector<BigFloat> r(n * n, BigFloat(0.0, prec));
+  BigFloat product(prec);
+  for (size_t j = 0; j < n; ++j) {
+    charge(budget, m * (j + 1));
+    poll(budget);
+    std::vector<BigFloat> v;
+    v.reserve(m);
+    for (size_t t = 0; t < m; ++t) v.push_back(value(a.at(t, j)));
+    for (size_t i = 0; i < j; ++i) {
+      BigFloat& rij = r[i * n + j];
+      for (size_t t = 0; t < m; ++t) {
+        mpfr_mul(product.get_mutable(), q[i][t].get(), v[t].get(), MPFR_RNDN);
+        mpfr_add(rij.get_mutable(), rij.get(), product.get(), MPFR_RNDN);
+      }
+      for (size_t t = 0; t < m; ++t) {
+        mpfr_mul(product.get_mutable(), rij.get(), q[i][t].get(), MPFR_RNDN);
+        mpfr_sub(v[t].get_mutable(), v[t].get(), product.get(), MPFR_RNDN);
+      }
+    }
+    BigFloat& norm = r[j * n + j];
+    for (size_t t = 0; t < m; ++t) mpfr_fma(norm.get_mutable(), v[t].get(), v[t].get(), norm.get(), MPFR_RNDN);
+    mpfr_sqrt(norm.get_mutable(), norm.get(), MPFR_RNDN);
+    if (!norm.is_zero()) {
+      for (size_t t = 0; t < m; ++t) mpfr_div(v[t].get_mutable(), v[t].get(), norm.get(), MPFR_RNDN);
+    }
+    q[j] = std::move(v);
+  }
+  // A zero column of Q and its zero norm are the Integer 0, as on every route.
+  const ExprId zero = pool.integer_i64(0);
+  std::vector<std::vector<ExprId>> q_columns(n);
+  Matrix rm = Matrix::zeros(n, n, pool);
+  for (size_t j = 0; j < n; ++j) {
+    const bool zero_column = r[j * n + j].is_zero();
+    q_columns[j].reserve(m);
+    for (size_t t = 0; t < m; ++t) q_columns[j].push_back(zero_column ? zero : pool.float_(q[j][t]));
+    for (size_t i = 0; i <= j; ++i) rm.entries[i * n + j] = i == j && zero_column ? zero : pool.float_(r[i * n + j]);
+  }
+  return QrResult{Matrix::from_columns(q_columns, m), std::move(rm)};
+}
+
 }  // namespace
 
 QrResult Matrix::qr(const Matrix& a, ExprPool& pool, Budget* budget) {
@@ -225,6 +298,7 @@ QrResult Matrix::qr(const Matrix& a, ExprPool& pool, Budget* budget) {
   if (n == 0) return {Matrix{{}, m, 0}, Matrix{}};
   refuse_undefined_entries(a, pool, budget);
   if (std::optional<RationalGrid> grid = rational_grid(a, pool)) return rational_qr(*grid, m, n, pool, budget);
+  if (std::optional<QrResult> factors = float_qr(a, pool, budget)) return std::move(*factors);
   if (std::optional<GeneratorPolys> polys = entries_as_generator_polys(a.entries, pool, budget)) {
     return generator_qr(a, *polys, pool, budget);
   }

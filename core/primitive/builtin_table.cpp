@@ -172,7 +172,7 @@ constexpr PrimitiveRow kRows[] = {
     {.head = H::Tan, .arity = kOne, .forms = latex_head("\\tan"), .numeric_f64 = unary<c_tan>, .eval_expr = c_tan,
      .numeric_ball = &ArbBall::tan, .lean_theorem = "Real.tan_deriv",
      .partials = partials::tan, .exact_value = exact_values::zero_at_zero, .reading_form = reading_forms::tan,
-     .singularities = RealSingularities::OddHalfPiMultiples},
+     .singularities = RealSingularities::OddHalfPiMultiples, .pi_poles = {.offset_numerator = 1, .offset_denominator = 2}},
     {.head = H::Sinh, .arity = kOne, .forms = latex_head("\\sinh"), .numeric_f64 = unary<c_sinh>, .eval_expr = c_sinh,
      .numeric_ball = &ArbBall::sinh, .lean_theorem = "Real.sinh_deriv",
      .partials = partials::sinh, .integral = {.over_polynomial_nonelementary = true},

@@ -12,10 +12,17 @@
 // - Values are not poles: E(1) = 1, E(φ|1) = sin φ continued, F(φ|1) for
 //   |φ| < π/2, the steps of floor and sign, atan2's cut, and the complex
 //   values past a real domain (log(−1), K(2)). tan has no pole at a
-//   rational argument (π is irrational), so its row has no entry.
+//   rational argument but 0's neighbours are irrational (π/2 + kπ), so its
+//   exact_pole is null and its poles are a PiPeriodicPoles family.
 // - at_listed_pole reads the row's column (null: no pole anywhere).
+// - A PiPeriodicPoles family lists the poles (offset + k)·π, k any integer,
+//   of a one-argument function (tan: offset 1/2). No rational argument is
+//   one of them (the offset is not 0), so a guard finds them by the
+//   argument's value at a point, which names k, and asks the zero test
+//   whether the argument equals that pole.
 #pragma once
 
+#include <cstdint>
 #include <span>
 
 #include "core/base/bignum.hpp"
@@ -25,6 +32,14 @@ namespace quorvane {
 struct PrimitiveRow;
 
 using ExactPole = bool (*)(std::span<const BigRat> args);
+
+// The poles (offset + k)·π, k ∈ Z, offset = numerator/denominator in (0, 1);
+// a denominator of 0: the function has no such family.
+struct PiPeriodicPoles {
+  int64_t offset_numerator = 0;
+  int64_t offset_denominator = 0;
+  bool listed() const { return offset_denominator != 0; }
+};
 
 namespace exact_poles {
 bool zero_argument(std::span<const BigRat> args);          // log

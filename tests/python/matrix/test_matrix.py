@@ -259,6 +259,66 @@ def test_qr_refuses_a_nonzero_column_of_zero_square_sum():
     assert info.value.code == "E-LINALG-005" and "column 0" in str(info.value)
 
 
+@pytest.mark.parametrize("shape", ["upper", "lower", "diagonal"])
+def test_triangular_determinants_of_many_generators(shape):
+    # Twenty distinct logs above (or below) the diagonal made the size
+    # estimate of the elimination refuse the determinant; a triangle's is
+    # the product of its diagonal. Checked against mpmath's determinant of
+    # the values, with a symbol beside the logs.
+    size = 20
+    logs = [qv.log(P.integer(k + 2)) for k in range(size)]
+
+    def entry(i, j):
+        if i == j:
+            return logs[i] + X if i == 3 else logs[i]
+        if shape == "diagonal" or (shape == "upper") != (j > i):
+            return P.integer(0)
+        return logs[(7 * i + j) % size] * (i - j)
+    rows = [[entry(i, j) for j in range(size)] for i in range(size)]
+    d = qv.Matrix(rows).det()
+    mpmath.mp.dps = 30
+    at = {X: 0.75}
+    want = mpmath.det(mpmath.matrix([[qv.eval_expr(e, at) for e in row] for row in rows]))
+    assert qv.eval_expr(d, at) == pytest.approx(float(want), rel=1e-12)
+    # A zero on the diagonal makes it zero, symbols and all.
+    rows[5][5] = P.integer(0)
+    assert str(qv.Matrix(rows).det()) == "0"
+
+
+def test_qr_refusal_advice_can_be_followed():
+    # 2·sqrt(-1/4) is i, but its conjugate is not read from a fractional
+    # radicand: the advice names the form that is read, and that form answers.
+    with pytest.raises(qv.LinearAlgebraError) as info:
+        mat([[1], [2 * qv.sqrt(P.rational(-1, 4))]]).qr()
+    assert info.value.code == "E-LINALG-005"
+    assert "sqrt(-1)/2, not sqrt(-1/4)" in info.value.remediation and "Real symbols" in info.value.remediation
+    q, r = mat([[1], [2 * (qv.sqrt(P.integer(-1)) / 2)]]).qr()
+    assert complex_rows(r, POINT)[0][0] == pytest.approx(2 ** 0.5)
+    # What "orthonormal" means for Complex symbols is said, not implied.
+    assert "Hermitian" in qv.Matrix.qr.__doc__ and "without conjugates" in qv.Matrix.qr.__doc__
+
+
+def test_qr_of_float_matrices_is_floating_point():
+    # Float entries went the exact way: a random 6x6 took 30-90 s and was
+    # then refused. Now Q*R = A and Q^T Q = I to the Floats' precision, and
+    # the factors are Floats.
+    rng = random.Random(6)
+    for size, cols in ((6, 6), (8, 5), (3, 3)):
+        rows = [[P.float(rng.uniform(-10, 10)) for _ in range(cols)] for _ in range(size)]
+        rows[0][0] = P.integer(2)  # numbers of any kind may sit beside Floats
+        a = qv.Matrix(rows)
+        q, r = a.qr()
+        assert_close(q @ r, a, {})
+        qn = numeric_rows(q, {})
+        for i in range(cols):
+            assert [sum(qn[t][i] * qn[t][j] for t in range(size)) for j in range(cols)] == pytest.approx(
+                [float(i == j) for j in range(cols)], abs=1e-12)
+        assert all(str(r.get(i, j)) == "0" for i in range(cols) for j in range(i))
+    # A zero column leaves a zero column of Q and a zero norm.
+    q, r = mat([[P.float(1.5), 0], [P.float(3.0), 0]]).qr()
+    assert str(r.get(1, 1)) == "0" and [str(q.get(i, 1)) for i in range(2)] == ["0", "0"]
+
+
 @pytest.mark.parametrize("rows", [
     [[X, 1], [0, X]],
     [[X, Y], [Z, X]],
