@@ -121,8 +121,9 @@ ExprId Matrix::det(const Matrix& a, ExprPool& pool, Budget* budget) {
   if (!a.is_square()) throw make_matrix_error(MatrixErrorKind::NotSquare);
   const size_t n = a.rows;
   if (n == 0) return pool.integer_i64(1);
-  if (n == 1) return a.entries[0];
+  // A 1×1 matrix is its entry, which must have a value like any other.
   refuse_undefined_entries(a, pool, budget);
+  if (n == 1) return a.entries[0];
   if (std::optional<std::vector<RationalRef>> refs = number_refs(a, pool)) {
     return rational_to_expr(pool, quorvane::rational_determinant(n, *refs, budget));
   }

@@ -225,8 +225,9 @@ QrResult generator_qr(const Matrix& a, const GeneratorPolys& polys, ExprPool& po
 // A matrix of numbers with a Float among them is factored in floating point,
 // at the widest Float's precision, as modified Gram–Schmidt over Float
 // values: a Float is an approximation, and exact work on its binary value
-// (or the zero test on sums of rounded products) only costs. A norm that
-// rounds to exactly 0 gives a zero column. Absent unless every entry is an
+// (or the zero test on sums of rounded products) only costs. A column whose
+// residue is within rounding of its norm is dependent: a zero column of Q
+// and a zero on R's diagonal. Absent unless every entry is an
 // Integer, a Rational or a Float, and one is a Float.
 std::optional<QrResult> float_qr(const Matrix& a, ExprPool& pool, Budget* budget) {
   mpfr_prec_t prec = 0;
@@ -258,6 +259,9 @@ std::optional<QrResult> float_qr(const Matrix& a, ExprPool& pool, Budget* budget
     std::vector<BigFloat> v;
     v.reserve(m);
     for (size_t t = 0; t < m; ++t) v.push_back(value(a.at(t, j)));
+    BigFloat column_norm(0.0, prec);
+    for (size_t t = 0; t < m; ++t) mpfr_fma(column_norm.get_mutable(), v[t].get(), v[t].get(), column_norm.get(), MPFR_RNDN);
+    mpfr_sqrt(column_norm.get_mutable(), column_norm.get(), MPFR_RNDN);
     for (size_t i = 0; i < j; ++i) {
       BigFloat& rij = r[i * n + j];
       for (size_t t = 0; t < m; ++t) {
@@ -272,6 +276,14 @@ std::optional<QrResult> float_qr(const Matrix& a, ExprPool& pool, Budget* budget
     BigFloat& norm = r[j * n + j];
     for (size_t t = 0; t < m; ++t) mpfr_fma(norm.get_mutable(), v[t].get(), v[t].get(), norm.get(), MPFR_RNDN);
     mpfr_sqrt(norm.get_mutable(), norm.get(), MPFR_RNDN);
+    // A residue within the rounding of the column's own projections is a
+    // dependent column: normalised, its noise would be a unit column of Q
+    // along the earlier ones. Its bound: (m + n)·2^(4 − precision) times
+    // the column's norm, well above the error Gram–Schmidt makes.
+    BigFloat noise(prec);
+    mpfr_mul_ui(noise.get_mutable(), column_norm.get(), static_cast<unsigned long>(m + n), MPFR_RNDN);
+    mpfr_mul_2si(noise.get_mutable(), noise.get(), 4 - static_cast<long>(prec), MPFR_RNDN);
+    if (mpfr_cmp(norm.get(), noise.get()) <= 0) mpfr_set_zero(norm.get_mutable(), 1);
     if (!norm.is_zero()) {
       for (size_t t = 0; t < m; ++t) mpfr_div(v[t].get_mutable(), v[t].get(), norm.get(), MPFR_RNDN);
     }

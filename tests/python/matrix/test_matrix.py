@@ -298,21 +298,39 @@ def test_qr_refusal_advice_can_be_followed():
     assert "Hermitian" in qv.Matrix.qr.__doc__ and "without conjugates" in qv.Matrix.qr.__doc__
 
 
+def numpy_rank(rows):
+    numpy = pytest.importorskip("numpy")
+    return int(numpy.linalg.matrix_rank(numpy.array(rows, dtype=float)))
+
+
 def test_qr_of_float_matrices_is_floating_point():
     # Float entries went the exact way: a random 6x6 took 30-90 s and was
     # then refused. Now Q*R = A and Q^T Q = I to the Floats' precision, and
     # the factors are Floats.
+    # A dependent column (rows 1 and 2 alike; the last row the sum of the
+    # first and twice the second) leaves a zero column, never its rounding
+    # noise normalised into a unit column along the others.
     rng = random.Random(6)
-    for size, cols in ((6, 6), (8, 5), (3, 3)):
-        rows = [[P.float(rng.uniform(-10, 10)) for _ in range(cols)] for _ in range(size)]
-        rows[0][0] = P.integer(2)  # numbers of any kind may sit beside Floats
+    cases = [([[rng.uniform(-10, 10) for _ in range(cols)] for _ in range(size)], cols)
+             for size, cols in ((6, 6), (8, 5), (3, 3))]
+    cases.append(([[1.0, 1.0, 0.0], [1.0, 1.0, 0.0], [0.0, 0.0, 1.0]], 2))
+    for size in (4, 5, 6):
+        rows = [[float(rng.randint(-9, 9)) for _ in range(size)] for _ in range(size - 1)]
+        cases.append((rows + [[u + 2 * v for u, v in zip(rows[0], rows[1])]], size - 1))
+    for values, rank in cases:
+        rows = [[P.float(v) for v in row] for row in values]
+        rows[0][0] = P.integer(int(values[0][0]))  # numbers of any kind may sit beside Floats
+        values[0][0] = float(int(values[0][0]))
+        size, cols = len(rows), len(rows[0])
         a = qv.Matrix(rows)
         q, r = a.qr()
         assert_close(q @ r, a, {})
         qn = numeric_rows(q, {})
+        gram = [[sum(qn[t][i] * qn[t][j] for t in range(size)) for j in range(cols)] for i in range(cols)]
+        nonzero = [gram[j][j] > 0.5 for j in range(cols)]
         for i in range(cols):
-            assert [sum(qn[t][i] * qn[t][j] for t in range(size)) for j in range(cols)] == pytest.approx(
-                [float(i == j) for j in range(cols)], abs=1e-12)
+            assert gram[i] == pytest.approx([float(i == j and nonzero[j]) for j in range(cols)], abs=1e-12)
+        assert sum(nonzero) == rank == numpy_rank(values)
         assert all(str(r.get(i, j)) == "0" for i in range(cols) for j in range(i))
     # A zero column leaves a zero column of Q and a zero norm.
     q, r = mat([[P.float(1.5), 0], [P.float(3.0), 0]]).qr()

@@ -287,8 +287,10 @@ def test_an_undefined_entry_is_neither_a_pivot_nor_a_zero(name):
             with pytest.raises(qv.LinearAlgebraError) as info:
                 getattr(m, op)()
             assert info.value.code == "E-LINALG-010", (op, str(m))
-    with pytest.raises(qv.LinearAlgebraError):
-        qv.Matrix([[e, one], [one, one]]).det()
+    # The 1x1 determinant is the entry itself, which was returned unguarded.
+    for m in (qv.Matrix([[e, one], [one, one]]), qv.Matrix([[e]])):
+        with pytest.raises(qv.LinearAlgebraError):
+            m.det()
 
 
 def test_an_entry_without_a_value_is_named_so():
