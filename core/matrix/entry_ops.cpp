@@ -208,46 +208,55 @@ class PoleReading {
         return at_listed_pole(row, *args) ? SearchAnswer::Found : SearchAnswer::Look;
       }
     }
-    if (f.args.size() != 1 || pool_.kind(f.args[0]) == NodeKind::Symbol) return SearchAnswer::Look;
+    if (row.pi_poles.listed() && at_pi_pole(row.pi_poles, f.args)) return SearchAnswer::Found;
+    if (row.exact_pole == nullptr || f.args.size() != 1 || pool_.kind(f.args[0]) == NodeKind::Symbol) {
+      return SearchAnswer::Look;
+    }
     // A one-argument function has no value where its argument equals a pole
     // of it, as a power has none where its base vanishes (log(x - x),
     // EllipticK(sin(x)^2 + cos(x)^2)): the zero test is asked of the
     // argument minus each pole at 0 or 1.
     const ExprId arg = f.args[0];
-    if (row.exact_pole != nullptr) {
-      for (int64_t k : {0, 1}) {
-        const BigRat pole = BigRat::from_i64(k);
-        if (row.exact_pole(std::span<const BigRat>(&pole, 1))) ask(k == 0 ? arg : pool_.add_pair(arg, pool_.integer_i64(-k)));
-      }
+    for (int64_t k : {0, 1}) {
+      const BigRat pole = BigRat::from_i64(k);
+      if (row.exact_pole(std::span<const BigRat>(&pole, 1))) ask(k == 0 ? arg : pool_.add_pair(arg, pool_.integer_i64(-k)));
     }
-    // Poles elsewhere (Γ at −1, −2, …; tan at π/2 + kπ): an argument that
-    // is such a number has that value wherever its symbols are, so the one
-    // value read at a point names the pole to ask about.
-    const std::optional<double> v = value_at_point(arg);
-    if (row.exact_pole != nullptr) {
-      if (std::optional<int64_t> k = integer_near(v); k && *k != 0 && *k != 1) {
-        const BigRat pole = BigRat::from_i64(*k);
-        if (row.exact_pole(std::span<const BigRat>(&pole, 1))) ask(pool_.add_pair(arg, pool_.integer_i64(-*k)));
-      }
-    }
-    if (row.pi_poles.listed() && v) {
-      // (offset + k)·π is (offset + k)·4·atan(1): the system writes π so.
-      const double offset = static_cast<double>(row.pi_poles.offset_numerator) /
-                            static_cast<double>(row.pi_poles.offset_denominator);
-      if (std::optional<int64_t> k = integer_near(*v / std::numbers::pi - offset)) {
-        const BigRat multiple = (BigRat(BigInt(row.pi_poles.offset_numerator), BigInt(row.pi_poles.offset_denominator)) +
-                                 BigRat::from_i64(*k)) *
-                                BigRat::from_i64(-4);
-        const ExprId pole = pool_.mul({rational_node(multiple, pool_), pool_.func("atan", {pool_.integer_i64(1)})});
-        const ExprId difference = pool_.add_pair(arg, pole);
-        // The argument written as the pole itself (tan(2·atan(1))) folds to 0.
-        if (pool_.kind(difference) == NodeKind::Integer && rational_value(pool_, difference)->is_zero()) {
-          return SearchAnswer::Found;
-        }
-        ask(difference);
-      }
+    // Poles elsewhere (Γ at −1, −2, …): an argument that is such a number
+    // has that value wherever its symbols are, so the one value read at a
+    // point names the pole to ask about.
+    if (std::optional<int64_t> k = integer_near(value_at_point(arg)); k && *k != 0 && *k != 1) {
+      const BigRat pole = BigRat::from_i64(*k);
+      if (row.exact_pole(std::span<const BigRat>(&pole, 1))) ask(pool_.add_pair(arg, pool_.integer_i64(-*k)));
     }
     return SearchAnswer::Look;
+  }
+  // Poles at (offset + k)·π (tan at π/2 + kπ, F(φ | 1) at φ = π/2 + kπ) are
+  // found the same way: the argument's value at a point names k, and the
+  // zero test is asked whether the argument is that pole, written with
+  // π = 4·atan(1). True when the argument simplifies to the pole itself.
+  bool at_pi_pole(const PiPeriodicPoles& family, const std::vector<ExprId>& args) {
+    if (family.argument >= args.size()) return false;
+    const ExprId arg = args[family.argument];
+    if (pool_.kind(arg) == NodeKind::Symbol) return false;
+    if (family.when != nullptr) {
+      std::vector<ExprId> others = args;
+      others.erase(others.begin() + family.argument);
+      const std::optional<std::vector<BigRat>> values = exact_args(others);
+      if (!values || !family.when(*values)) return false;
+    }
+    const std::optional<double> v = value_at_point(arg);
+    if (!v) return false;
+    const double offset = static_cast<double>(family.offset_numerator) / static_cast<double>(family.offset_denominator);
+    const std::optional<int64_t> k = integer_near(*v / std::numbers::pi - offset);
+    if (!k) return false;
+    const BigRat multiple =
+        (BigRat(BigInt(family.offset_numerator), BigInt(family.offset_denominator)) + BigRat::from_i64(*k)) *
+        BigRat::from_i64(-4);
+    const ExprId pole = pool_.mul({rational_node(multiple, pool_), pool_.func("atan", {pool_.integer_i64(1)})});
+    const ExprId difference = pool_.add_pair(arg, pole);
+    if (is_zero(pool_, simplified(difference, pool_, budget_))) return true;
+    ask(difference);
+    return false;
   }
   // The argument's value with its symbols at a point (each at 0.6180339887
   // + its rank / 7), if it is a real number.

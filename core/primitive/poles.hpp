@@ -19,7 +19,9 @@
 //   of a one-argument function (tan: offset 1/2). No rational argument is
 //   one of them (the offset is not 0), so a guard finds them by the
 //   argument's value at a point, which names k, and asks the zero test
-//   whether the argument equals that pole.
+//   whether the argument equals that pole. F(φ | 1) and Π(n; φ | m) with
+//   n = 1 or m = 1 list π/2 + kπ for their amplitude φ: the ends of the
+//   quarter period past which exact_pole holds, which no rational reaches.
 #pragma once
 
 #include <cstdint>
@@ -33,11 +35,16 @@ struct PrimitiveRow;
 
 using ExactPole = bool (*)(std::span<const BigRat> args);
 
-// The poles (offset + k)·π, k ∈ Z, offset = numerator/denominator in (0, 1);
-// a denominator of 0: the function has no such family.
+// The poles (offset + k)·π, k ∈ Z, offset = numerator/denominator in (0, 1),
+// of the argument at position `argument`; `when`, if not null, is the
+// condition on the other arguments (read exactly, in order) under which the
+// family is poles (F(φ | m) at φ = π/2 + kπ only for m = 1). A denominator
+// of 0: the function has no such family.
 struct PiPeriodicPoles {
   int64_t offset_numerator = 0;
   int64_t offset_denominator = 0;
+  uint8_t argument = 0;
+  ExactPole when = nullptr;
   bool listed() const { return offset_denominator != 0; }
 };
 
@@ -47,6 +54,7 @@ bool non_positive_integer(std::span<const BigRat> args);   // Γ
 bool parameter_one(std::span<const BigRat> args);          // K(m)
 bool elliptic_f(std::span<const BigRat> args);             // F(φ, m)
 bool elliptic_pi(std::span<const BigRat> args);            // Π(n, φ, m)
+bool either_is_one(std::span<const BigRat> args);          // Π's n or m, beside φ
 }  // namespace exact_poles
 
 bool at_listed_pole(const PrimitiveRow& row, std::span<const BigRat> args);

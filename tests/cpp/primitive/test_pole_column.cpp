@@ -94,13 +94,15 @@ TEST(PoleColumn, ListedPolesHaveNoFiniteDoubleValue) {
   }
 }
 
-// Where a row lists poles at (offset + k)·π, its double value there is past
+// Where a one-argument row lists poles at (offset + k)·π, its double value there is past
 // 10^12 (a double misses π/2 + kπ by about 10^-16) and half a unit away it
 // is an ordinary number: the family is where the function's poles are.
 TEST(PoleColumn, PiPeriodicPolesAreWhereTheDoubleValueBlowsUp) {
   size_t families = 0;
   for (const PrimitiveRow& row : builtin_rows()) {
-    if (!row.pi_poles.listed()) continue;
+    // The elliptic integrals' families bound a region of poles (|φ| past
+    // π/2 at m = 1): the table of rational arguments above covers them.
+    if (!row.pi_poles.listed() || row.pi_poles.when != nullptr) continue;
     ++families;
     SCOPED_TRACE(std::string(row.name()));
     const double offset =

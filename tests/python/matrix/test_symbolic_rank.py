@@ -266,6 +266,12 @@ def undefined_entries(pool):
         "tan(6*atan(1))": qv.tan(6 * qv.atan(one)),
         "tan(x - x + 2*atan(1))": qv.tan(x - x + 2 * qv.atan(one)),
         "tan(atan(1) + atan(1)*cos(0))": qv.tan(qv.atan(one) + qv.atan(one) * qv.cos(pool.integer(0))),
+        # F(φ | 1) and Π(n; φ | m) with n or m = 1 at the end φ = π/2 of the
+        # quarter period (past it, rational amplitudes are refused already).
+        "elliptic_f(2*atan(1), 1)": qv.elliptic_f(2 * qv.atan(one), one),
+        "elliptic_f(-2*atan(1), 1)": qv.elliptic_f(-2 * qv.atan(one), one),
+        "elliptic_pi(1, 2*atan(1), 1/2)": qv.elliptic_pi(one, 2 * qv.atan(one), pool.rational(1, 2)),
+        "elliptic_pi(1/2, 2*atan(1), 1)": qv.elliptic_pi(pool.rational(1, 2), 2 * qv.atan(one), one),
     }
 
 
@@ -315,7 +321,9 @@ def test_an_entry_without_a_value_is_named_so():
     quarter_pi = qv.atan(one)
     for e in (qv.gamma(x + 1), qv.gamma(x - x + pool.rational(1, 2)), qv.elliptic_k(x), qv.log(x + 2),
               qv.tan(one), qv.tan(x), qv.tan(quarter_pi), qv.tan(2 * quarter_pi + x),
-              qv.tan(2 * quarter_pi + pool.rational(1, 10 ** 6))):
+              qv.tan(2 * quarter_pi + pool.rational(1, 10 ** 6)),
+              qv.elliptic_f(2 * quarter_pi, pool.rational(1, 2)), qv.elliptic_f(quarter_pi, one),
+              qv.elliptic_pi(pool.rational(1, 2), 2 * quarter_pi, pool.rational(1, 3))):
         assert qv.Matrix([[one, zero, zero], [zero, one, zero], [zero, e, one]]).rank() == 3
 
 
