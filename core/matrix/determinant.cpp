@@ -103,12 +103,17 @@ void check_determinant_size(const std::vector<MultiPoly>& entries, size_t n) {
   }
 }
 
-// Whether every entry below the diagonal, or every entry above it, is the Integer 0.
+// Whether every entry below the diagonal, or every entry above it, is the
+// Integer 0 or a Float zero.
 bool is_triangular(const Matrix& a, const ExprPool& pool) {
+  auto zero = [&](ExprId e) {
+    const auto* f = pool.node(e).get_if<FloatNode>();
+    return f != nullptr ? f->value.is_zero() : is_zero(pool, e);
+  };
   bool lower_zero = true, upper_zero = true;
   for (size_t i = 0; i < a.rows && (lower_zero || upper_zero); ++i) {
     for (size_t j = 0; j < a.cols; ++j) {
-      if (i == j || is_zero(pool, a.at(i, j))) continue;
+      if (i == j || zero(a.at(i, j))) continue;
       (i > j ? lower_zero : upper_zero) = false;
     }
   }

@@ -181,7 +181,9 @@ class PoleReading {
       }
     } else if (const auto* f = n.get_if<FuncNode>()) {
       const PrimitiveRow* row = builtin_row(pool_.function_head(e));
-      if (row != nullptr && (row->exact_pole != nullptr || row->pi_poles.listed())) return at_pole(*row, *f);
+      if (row != nullptr && (row->exact_pole != nullptr || row->pi_poles.listed() || row->imaginary_pole != nullptr)) {
+        return at_pole(*row, *f);
+      }
     }
     return SearchAnswer::Look;
   }
@@ -208,7 +210,8 @@ class PoleReading {
         return at_listed_pole(row, *args) ? SearchAnswer::Found : SearchAnswer::Look;
       }
     }
-    if (row.pi_poles.listed() && at_pi_pole(row.pi_poles, f.args)) return SearchAnswer::Found;
+    if (row.pi_poles.listed() && !row.pi_poles.imaginary && at_pi_pole(row.pi_poles, f.args)) return SearchAnswer::Found;
+    if (at_imaginary_pole(row, f.args)) return SearchAnswer::Found;
     if (row.exact_pole == nullptr || f.args.size() != 1 || pool_.kind(f.args[0]) == NodeKind::Symbol) {
       return SearchAnswer::Look;
     }
@@ -257,6 +260,45 @@ class PoleReading {
     if (is_zero(pool_, simplified(difference, pool_, budget_))) return true;
     ask(difference);
     return false;
+  }
+  // Poles off the real axis (atan at ±i, tanh at i·(π/2 + kπ)) are those
+  // of −i·z on it: the same reading on the rotated argument, which has a
+  // real value at the point only where z is imaginary there.
+  bool at_imaginary_pole(const PrimitiveRow& row, const std::vector<ExprId>& args) {
+    const bool family = row.pi_poles.listed() && row.pi_poles.imaginary;
+    if ((!family && row.imaginary_pole == nullptr) || args.size() != 1 || pool_.kind(args[0]) == NodeKind::Symbol) {
+      return false;
+    }
+    const ExprId rotated = rotated_by_minus_i(args[0]);
+    if (family && at_pi_pole(row.pi_poles, {rotated})) return true;
+    if (row.imaginary_pole == nullptr) return false;
+    if (std::optional<std::vector<BigRat>> t = exact_args({rotated})) return row.imaginary_pole(*t);
+    if (std::optional<int64_t> k = integer_near(value_at_point(rotated))) {
+      const BigRat pole = BigRat::from_i64(*k);
+      if (row.imaginary_pole(std::span<const BigRat>(&pole, 1))) {
+        const ExprId difference = pool_.add_pair(rotated, pool_.integer_i64(-*k));
+        if (is_zero(pool_, simplified(difference, pool_, budget_))) return true;
+        ask(difference);
+      }
+    }
+    return false;
+  }
+  // −i·z: z without its factor sqrt(−1) where it is written i·w (the
+  // simplifier keeps sqrt(−1)² standing, which has no real value at a
+  // point), else the simplified product.
+  ExprId rotated_by_minus_i(ExprId z) {
+    const ExprId i = pool_.func(FunctionHead::Sqrt, {pool_.integer_i64(-1)});
+    if (z == i) return pool_.integer_i64(1);
+    if (const auto* m = pool_.node(z).get_if<MulNode>()) {
+      if (std::count(m->factors.begin(), m->factors.end(), i) == 1) {
+        std::vector<ExprId> rest;
+        for (ExprId f : m->factors) {
+          if (f != i) rest.push_back(f);
+        }
+        return simplified(pool_.mul(std::move(rest)), pool_, budget_);
+      }
+    }
+    return simplified(pool_.mul({pool_.integer_i64(-1), i, z}), pool_, budget_);
   }
   // The argument's value with its symbols at a point (each at 0.6180339887
   // + its rank / 7), if it is a real number.

@@ -186,7 +186,8 @@ constexpr PrimitiveRow kRows[] = {
     {.head = H::Tanh, .arity = kOne, .forms = latex_head("\\tanh"), .numeric_f64 = unary<c_tanh>, .eval_expr = c_tanh,
      .numeric_ball = &ArbBall::tanh, .lean_theorem = "Real.tanh_deriv",
      .partials = partials::tanh, .exact_value = exact_values::zero_at_zero,
-     .exponential_form = exponential_forms::tanh, .reading_form = exponential_forms::tanh},
+     .exponential_form = exponential_forms::tanh, .reading_form = exponential_forms::tanh,
+     .pi_poles = {.offset_numerator = 1, .offset_denominator = 2, .imaginary = true}},
     {.head = H::Asin, .arity = kOne, .forms = heads("\\arcsin", "arcsin"), .numeric_f64 = unary<c_asin>, .eval_expr = c_asin,
      .numeric_ball = &ArbBall::asin,
      .partials = partials::asin, .exact_value = exact_values::zero_at_zero},
@@ -195,7 +196,8 @@ constexpr PrimitiveRow kRows[] = {
      .partials = partials::acos, .exact_value = exact_values::zero_at_one},
     {.head = H::Atan, .arity = kOne, .forms = heads("\\arctan", "arctan"), .numeric_f64 = unary<c_atan>, .eval_expr = c_atan,
      .numeric_ball = &ArbBall::atan, .lean_theorem = "Real.arctan_deriv",
-     .partials = partials::atan, .exact_value = exact_values::zero_at_zero, .bounded_on_reals = true},
+     .partials = partials::atan, .exact_value = exact_values::zero_at_zero,
+     .imaginary_pole = exact_poles::unit_magnitude, .bounded_on_reals = true},
     // The registry's double value is the Abramowitz–Stegun approximation
     // (|error| ≤ 1.5e-7); the point evaluators' is the C library's erf, the
     // ball MPFR's erf with a rigorous radius.

@@ -22,6 +22,9 @@
 //   whether the argument equals that pole. F(φ | 1) and Π(n; φ | m) with
 //   n = 1 or m = 1 list π/2 + kπ for their amplitude φ: the ends of the
 //   quarter period past which exact_pole holds, which no rational reaches.
+// - Poles off the real axis: tanh's family lies on the imaginary axis, and
+//   an ImaginaryPole says whether i·t is a pole for a rational t (atan at
+//   ±i). A guard reads −i·z for the argument z.
 #pragma once
 
 #include <cstdint>
@@ -45,6 +48,8 @@ struct PiPeriodicPoles {
   int64_t offset_denominator = 0;
   uint8_t argument = 0;
   ExactPole when = nullptr;
+  // The family lies on the imaginary axis: i·(offset + k)·π (tanh).
+  bool imaginary = false;
   bool listed() const { return offset_denominator != 0; }
 };
 
@@ -55,6 +60,7 @@ bool parameter_one(std::span<const BigRat> args);          // K(m)
 bool elliptic_f(std::span<const BigRat> args);             // F(φ, m)
 bool elliptic_pi(std::span<const BigRat> args);            // Π(n, φ, m)
 bool either_is_one(std::span<const BigRat> args);          // Π's n or m, beside φ
+bool unit_magnitude(std::span<const BigRat> args);         // atan at i·t: t = ±1
 }  // namespace exact_poles
 
 bool at_listed_pole(const PrimitiveRow& row, std::span<const BigRat> args);

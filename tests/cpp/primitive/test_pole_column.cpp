@@ -101,8 +101,9 @@ TEST(PoleColumn, PiPeriodicPolesAreWhereTheDoubleValueBlowsUp) {
   size_t families = 0;
   for (const PrimitiveRow& row : builtin_rows()) {
     // The elliptic integrals' families bound a region of poles (|φ| past
-    // π/2 at m = 1): the table of rational arguments above covers them.
-    if (!row.pi_poles.listed() || row.pi_poles.when != nullptr) continue;
+    // π/2 at m = 1): the table of rational arguments above covers them;
+    // tanh's lies on the imaginary axis, where no double reaches.
+    if (!row.pi_poles.listed() || row.pi_poles.when != nullptr || row.pi_poles.imaginary) continue;
     ++families;
     SCOPED_TRACE(std::string(row.name()));
     const double offset =

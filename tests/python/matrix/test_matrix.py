@@ -285,6 +285,18 @@ def test_triangular_determinants_of_many_generators(shape):
     assert str(qv.Matrix(rows).det()) == "0"
 
 
+def test_a_triangle_of_floats_has_the_product_of_its_diagonal_as_determinant():
+    # Float zeros below the diagonal make a triangle too (12x12 was refused
+    # by the elimination's size estimate).
+    size = 12
+    rows = [[P.float(1.5 + i) if i == j else P.float(0.25 * (i + j)) if j > i else P.float(0.0)
+             for j in range(size)] for i in range(size)]
+    want = 1.0
+    for i in range(size):
+        want *= 1.5 + i
+    assert qv.eval_expr(qv.Matrix(rows).det(), {}) == pytest.approx(want, rel=1e-14)
+
+
 def test_qr_refusal_advice_can_be_followed():
     # 2·sqrt(-1/4) is i, but its conjugate is not read from a fractional
     # radicand: the advice names the form that is read, and that form answers.

@@ -272,6 +272,11 @@ def undefined_entries(pool):
         "elliptic_f(-2*atan(1), 1)": qv.elliptic_f(-2 * qv.atan(one), one),
         "elliptic_pi(1, 2*atan(1), 1/2)": qv.elliptic_pi(one, 2 * qv.atan(one), pool.rational(1, 2)),
         "elliptic_pi(1/2, 2*atan(1), 1)": qv.elliptic_pi(pool.rational(1, 2), 2 * qv.atan(one), one),
+        # Poles off the real axis: atan at ±i, tanh at i·(π/2 + kπ).
+        "atan(sqrt(-1))": qv.atan(qv.sqrt(pool.integer(-1))),
+        "atan(-sqrt(-1))": qv.atan(-qv.sqrt(pool.integer(-1))),
+        "tanh(2*atan(1)*sqrt(-1))": qv.tanh(2 * qv.atan(one) * qv.sqrt(pool.integer(-1))),
+        "tanh(-6*atan(1)*sqrt(-1))": qv.tanh(-6 * qv.atan(one) * qv.sqrt(pool.integer(-1))),
     }
 
 
@@ -323,7 +328,8 @@ def test_an_entry_without_a_value_is_named_so():
               qv.tan(one), qv.tan(x), qv.tan(quarter_pi), qv.tan(2 * quarter_pi + x),
               qv.tan(2 * quarter_pi + pool.rational(1, 10 ** 6)),
               qv.elliptic_f(2 * quarter_pi, pool.rational(1, 2)), qv.elliptic_f(quarter_pi, one),
-              qv.elliptic_pi(pool.rational(1, 2), 2 * quarter_pi, pool.rational(1, 3))):
+              qv.elliptic_pi(pool.rational(1, 2), 2 * quarter_pi, pool.rational(1, 3)),
+              qv.atan(x + 1), qv.tanh(x + 1), qv.tanh(2 * quarter_pi)):
         assert qv.Matrix([[one, zero, zero], [zero, one, zero], [zero, e, one]]).rank() == 3
 
 
