@@ -223,12 +223,13 @@ QrResult generator_qr(const Matrix& a, const GeneratorPolys& polys, ExprPool& po
 }
 
 // A matrix of numbers with a Float among them is factored in floating point,
-// at the widest Float's precision, as modified Gram–Schmidt over Float
-// values: a Float is an approximation, and exact work on its binary value
-// (or the zero test on sums of rounded products) only costs. A column whose
-// residue is within rounding of its norm is dependent: a zero column of Q
-// and a zero on R's diagonal. Absent unless every entry is an
-// Integer, a Rational or a Float, and one is a Float.
+// at the widest Float's precision, by modified Gram–Schmidt over Float
+// values with a second pass of projections: a Float is an approximation,
+// and exact work on its binary value (or the zero test on sums of rounded
+// products) only costs. A column whose residue is within rounding of its
+// norm is dependent: a zero column of Q and a zero on R's diagonal. Absent
+// unless every entry is an Integer, a Rational or a Float, and one is a
+// Float.
 std::optional<QrResult> float_qr(const Matrix& a, ExprPool& pool, Budget* budget) {
   mpfr_prec_t prec = 0;
   for (ExprId e : a.entries) {
@@ -262,15 +263,20 @@ std::optional<QrResult> float_qr(const Matrix& a, ExprPool& pool, Budget* budget
     BigFloat column_norm(0.0, prec);
     for (size_t t = 0; t < m; ++t) mpfr_fma(column_norm.get_mutable(), v[t].get(), v[t].get(), column_norm.get(), MPFR_RNDN);
     mpfr_sqrt(column_norm.get_mutable(), column_norm.get(), MPFR_RNDN);
-    for (size_t i = 0; i < j; ++i) {
-      BigFloat& rij = r[i * n + j];
-      for (size_t t = 0; t < m; ++t) {
-        mpfr_mul(product.get_mutable(), q[i][t].get(), v[t].get(), MPFR_RNDN);
-        mpfr_add(rij.get_mutable(), rij.get(), product.get(), MPFR_RNDN);
-      }
-      for (size_t t = 0; t < m; ++t) {
-        mpfr_mul(product.get_mutable(), rij.get(), q[i][t].get(), MPFR_RNDN);
-        mpfr_sub(v[t].get_mutable(), v[t].get(), product.get(), MPFR_RNDN);
+    // Two passes of projections ("twice is enough"): one leaves v off
+    // orthogonal by the condition number times the rounding (Hilbert
+    // matrices lost it all at order 12); the second restores it to rounding.
+    BigFloat c(prec);
+    for (int pass = 0; pass < 2; ++pass) {
+      for (size_t i = 0; i < j; ++i) {
+        mpfr_set_zero(c.get_mutable(), 1);
+        for (size_t t = 0; t < m; ++t) mpfr_fma(c.get_mutable(), q[i][t].get(), v[t].get(), c.get(), MPFR_RNDN);
+        BigFloat& rij = r[i * n + j];
+        mpfr_add(rij.get_mutable(), rij.get(), c.get(), MPFR_RNDN);
+        for (size_t t = 0; t < m; ++t) {
+          mpfr_mul(product.get_mutable(), c.get(), q[i][t].get(), MPFR_RNDN);
+          mpfr_sub(v[t].get_mutable(), v[t].get(), product.get(), MPFR_RNDN);
+        }
       }
     }
     BigFloat& norm = r[j * n + j];

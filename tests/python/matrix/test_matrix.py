@@ -329,6 +329,11 @@ def test_qr_of_float_matrices_is_floating_point():
     for size in (4, 5, 6):
         rows = [[float(rng.randint(-9, 9)) for _ in range(size)] for _ in range(size - 1)]
         cases.append((rows + [[u + 2 * v for u, v in zip(rows[0], rows[1])]], size - 1))
+    # Ill-conditioned: one pass of projections left Q^T Q off by 1e-4 at
+    # order 10 of the Hilbert matrix, and by 1 at order 12.
+    for size in (8, 10, 12):
+        hilbert = [[1.0 / (i + j + 1) for j in range(size)] for i in range(size)]
+        cases.append((hilbert, None))  # near the rounding, the numerical rank is a choice of tolerance
     for values, rank in cases:
         rows = [[P.float(v) for v in row] for row in values]
         rows[0][0] = P.integer(int(values[0][0]))  # numbers of any kind may sit beside Floats
@@ -342,7 +347,8 @@ def test_qr_of_float_matrices_is_floating_point():
         nonzero = [gram[j][j] > 0.5 for j in range(cols)]
         for i in range(cols):
             assert gram[i] == pytest.approx([float(i == j and nonzero[j]) for j in range(cols)], abs=1e-12)
-        assert sum(nonzero) == rank == numpy_rank(values)
+        if rank is not None:
+            assert sum(nonzero) == rank == numpy_rank(values)
         assert all(str(r.get(i, j)) == "0" for i in range(cols) for j in range(i))
     # A zero column leaves a zero column of Q and a zero norm.
     q, r = mat([[P.float(1.5), 0], [P.float(3.0), 0]]).qr()
