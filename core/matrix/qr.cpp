@@ -152,8 +152,8 @@ void require_zero_column(const std::vector<ExprId>& v, size_t j, ExprPool& pool,
     LinearAlgebraError error = make_linear_algebra_error(
         LinearAlgebraErrorKind::Factorization,
         "QR: column " + std::to_string(j) +
-            " is not zero, but the sum of the squares of its entries is (complex entries whose conjugates are not "
-            "known)");
+            " is not zero, but the sum of the squares of its entries is zero (complex entries whose conjugates are "
+            "not known)");
     error.set_remediation(
         "QR conjugates an entry only when its conjugate is known: use Real symbols for the real and imaginary "
         "parts (pool.symbol(name) is Real) and write the imaginary unit as sqrt(-1), an imaginary square root as "

@@ -302,7 +302,7 @@ def test_qr_refusal_advice_can_be_followed():
     # radicand: the advice names the form that is read, and that form answers.
     with pytest.raises(qv.LinearAlgebraError) as info:
         mat([[1], [2 * qv.sqrt(P.rational(-1, 4))]]).qr()
-    assert info.value.code == "E-LINALG-005"
+    assert info.value.code == "E-LINALG-005" and "the sum of the squares of its entries is zero" in str(info.value)
     assert "sqrt(-1)/2, not sqrt(-1/4)" in info.value.remediation and "Real symbols" in info.value.remediation
     q, r = mat([[1], [2 * (qv.sqrt(P.integer(-1)) / 2)]]).qr()
     assert complex_rows(r, POINT)[0][0] == pytest.approx(2 ** 0.5)
