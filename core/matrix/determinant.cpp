@@ -10,6 +10,7 @@
 #include "core/kernel/queries.hpp"
 #include "core/matrix/entry_ops.hpp"
 #include "core/matrix/expr_arith.hpp"
+#include "core/matrix/float_lu.hpp"
 #include "core/matrix/matrix.hpp"
 #include "core/matrix/matrix_error.hpp"
 #include "core/matrix/rational_grid.hpp"
@@ -133,6 +134,7 @@ ExprId Matrix::det(const Matrix& a, ExprPool& pool, Budget* budget) {
     return rational_to_expr(pool, quorvane::rational_determinant(n, *refs, budget));
   }
   if (std::optional<RationalGrid> grid = rational_grid(a, pool, "determinant")) return rational_determinant(*grid, pool, budget);
+  if (std::optional<ExprId> value = float_determinant(a, pool, budget)) return *value;
   // A triangular matrix's determinant is the product of its diagonal, in row
   // order: no elimination, and none of the size estimates that bound one (a
   // triangle of 20 distinct logs was refused by them).

@@ -12,6 +12,7 @@
 #include "core/kernel/sign.hpp"
 #include "core/matrix/entry_ops.hpp"
 #include "core/matrix/expr_arith.hpp"
+#include "core/matrix/float_lu.hpp"
 #include "core/matrix/matrix.hpp"
 #include "core/matrix/matrix_error.hpp"
 #include "core/matrix/rational_grid.hpp"
@@ -231,26 +232,11 @@ QrResult generator_qr(const Matrix& a, const GeneratorPolys& polys, ExprPool& po
 // unless every entry is an Integer, a Rational or a Float, and one is a
 // Float.
 std::optional<QrResult> float_qr(const Matrix& a, ExprPool& pool, Budget* budget) {
-  mpfr_prec_t prec = 0;
-  for (ExprId e : a.entries) {
-    const NodeKind kind = pool.kind(e);
-    if (kind == NodeKind::Float) {
-      prec = std::max(prec, pool.node(e).as<FloatNode>().value.precision());
-    } else if (kind != NodeKind::Integer && kind != NodeKind::Rational) {
-      return std::nullopt;
-    }
-  }
-  if (prec == 0) return std::nullopt;
+  std::optional<std::vector<BigFloat>> values = float_entries(a, pool);
+  if (!values) return std::nullopt;
+  const mpfr_prec_t prec = values->front().precision();
   const size_t m = a.rows;
   const size_t n = a.cols;
-  auto value = [&](ExprId e) {
-    if (const auto* f = pool.node(e).get_if<FloatNode>()) {
-      BigFloat v(prec);
-      mpfr_set(v.get_mutable(), f->value.get(), MPFR_RNDN);
-      return v;
-    }
-    return BigFloat::from_rational(*rational_value(pool, e), prec);
-  };
   std::vector<std::vector<BigFloat>> q(n);  // the columns of Q
   std::vector<BigFloat> r(n * n, BigFloat(0.0, prec));
   BigFloat product(prec);
@@ -259,7 +245,7 @@ std::optional<QrResult> float_qr(const Matrix& a, ExprPool& pool, Budget* budget
     poll(budget);
     std::vector<BigFloat> v;
     v.reserve(m);
-    for (size_t t = 0; t < m; ++t) v.push_back(value(a.at(t, j)));
+    for (size_t t = 0; t < m; ++t) v.push_back(std::move((*values)[t * n + j]));
     BigFloat column_norm(0.0, prec);
     for (size_t t = 0; t < m; ++t) mpfr_fma(column_norm.get_mutable(), v[t].get(), v[t].get(), column_norm.get(), MPFR_RNDN);
     mpfr_sqrt(column_norm.get_mutable(), column_norm.get(), MPFR_RNDN);

@@ -297,6 +297,53 @@ def test_a_triangle_of_floats_has_the_product_of_its_diagonal_as_determinant():
     assert qv.eval_expr(qv.Matrix(rows).det(), {}) == pytest.approx(want, rel=1e-14)
 
 
+def float_value(e):
+    # A Float node's text; an unevaluated tree of Float products fails here.
+    return float(str(e))
+
+
+@pytest.mark.parametrize("size, seed", [(2, 1), (5, 2), (8, 8000), (12, 3)])
+def test_determinant_and_inverse_of_floats_are_floating_point(size, seed):
+    # Floats went the exact way, as generators: a dense 7x7 inverse took
+    # 17 s and tens of millions of characters, an 8x8 determinant aborted
+    # the interpreter in FLINT. Now LU with partial pivoting in Floats,
+    # checked against numpy; numbers of any kind may sit beside Floats.
+    numpy = pytest.importorskip("numpy")
+    rng = random.Random(seed)
+    values = [[rng.uniform(-10, 10) for _ in range(size)] for _ in range(size)]
+    rows = [[P.float(v) for v in row] for row in values]
+    rows[0][-1] = P.rational(7, 4)
+    values[0][-1] = 1.75
+    a = numpy.array(values)
+    m = qv.Matrix(rows)
+    assert float_value(m.det()) == pytest.approx(numpy.linalg.det(a), rel=1e-11)
+    inv = m.inverse()
+    x = numpy.array([[float_value(inv.get(i, j)) for j in range(size)] for i in range(size)])
+    assert abs(a @ x - numpy.eye(size)).max() < 1e-11
+
+
+def test_float_triangles_and_dependent_floats():
+    size = 12
+    rows = [[P.float(1.5 + i) if i == j else P.float(0.25 * (i + j)) if j > i else P.float(0.0)
+             for j in range(size)] for i in range(size)]
+    m = qv.Matrix(rows)
+    inv = m.inverse()  # was E-POLY-004 after 46 s
+    product = m @ inv
+    for i in range(size):
+        assert [qv.eval_expr(product.get(i, j), {}) for j in range(size)] == \
+            pytest.approx([float(i == j) for j in range(size)], abs=1e-13)
+    # Rows dependent up to the Floats' rounding: no inverse, a zero determinant.
+    for dependent in ([[0.1, 0.2, 0.3], [0.4, 0.5, 0.6], [0.7, 0.8, 0.9]],
+                      [[1.0, 2.0, 3.0, 4.0], [2.0, 4.0, 6.0, 8.0], [1.0, 0.0, 1.0, 0.0], [0.5, 3.0, 1.0, 2.0]]):
+        m = qv.Matrix([[P.float(v) for v in row] for row in dependent])
+        assert float_value(m.det()) == 0.0
+        with pytest.raises(qv.MatrixError, match="^matrix is singular"):
+            m.inverse()
+    # A row of tiny entries is no zero row: its scale is its own.
+    m = qv.Matrix([[P.float(1e-200), P.float(2e-200)], [P.float(3.0), P.float(5.0)]])
+    assert float_value(m.det()) == pytest.approx(-1e-200, rel=1e-14)
+
+
 def test_qr_refusal_advice_can_be_followed():
     # 2·sqrt(-1/4) is i, but its conjugate is not read from a fractional
     # radicand: the advice names the form that is read, and that form answers.
