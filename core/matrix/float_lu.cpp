@@ -40,9 +40,10 @@ std::optional<std::vector<BigFloat>> float_entries(const Matrix& a, const ExprPo
 namespace {
 
 // P·A = L·U in place: below the diagonal L's multipliers, on and above it U;
-// perm[i] is the input row of row i. Absent when a pivot is a zero: within
-// (n + 1)·2^(4 − precision) of the largest magnitude its row has held, which
-// is above what the elimination's rounding leaves of a dependent row.
+// perm[i] is the input row of row i. Absent when a pivot is exactly zero.
+// A Float is the binary number it holds: a pivot of 2^-52 in [[1, 1], [1,
+// 1 + 2^-52]] is that matrix's own, and a threshold that took it for zero
+// would call a matrix singular whose exact rank is full.
 struct FloatLu {
   std::vector<BigFloat> lu;
   std::vector<size_t> perm;
@@ -54,15 +55,7 @@ std::optional<FloatLu> float_lu(std::vector<BigFloat> a, size_t n, Budget* budge
   FloatLu out{std::move(a), std::vector<size_t>(n), false};
   std::vector<BigFloat>& m = out.lu;
   for (size_t i = 0; i < n; ++i) out.perm[i] = i;
-  // The largest magnitude each row has held, the scale of its rounding.
-  std::vector<BigFloat> scale(n, BigFloat(0.0, prec));
-  auto raise_scale = [&](size_t i, size_t from) {
-    for (size_t j = from; j < n; ++j) {
-      if (mpfr_cmpabs(m[i * n + j].get(), scale[i].get()) > 0) mpfr_abs(scale[i].get_mutable(), m[i * n + j].get(), MPFR_RNDN);
-    }
-  };
-  for (size_t i = 0; i < n; ++i) raise_scale(i, 0);
-  BigFloat factor(prec), product(prec), noise(prec);
+  BigFloat factor(prec), product(prec);
   for (size_t k = 0; k < n; ++k) {
     charge(budget, (n - k) * (n - k));
     poll(budget);
@@ -70,13 +63,10 @@ std::optional<FloatLu> float_lu(std::vector<BigFloat> a, size_t n, Budget* budge
     for (size_t i = k + 1; i < n; ++i) {
       if (mpfr_cmpabs(m[i * n + k].get(), m[p * n + k].get()) > 0) p = i;
     }
-    mpfr_mul_ui(noise.get_mutable(), scale[p].get(), static_cast<unsigned long>(n + 1), MPFR_RNDN);
-    mpfr_mul_2si(noise.get_mutable(), noise.get(), 4 - static_cast<long>(prec), MPFR_RNDN);
-    if (mpfr_cmpabs(m[p * n + k].get(), noise.get()) <= 0) return std::nullopt;
+    if (mpfr_zero_p(m[p * n + k].get())) return std::nullopt;
     if (p != k) {
       for (size_t j = 0; j < n; ++j) std::swap(m[p * n + j], m[k * n + j]);
       std::swap(out.perm[p], out.perm[k]);
-      std::swap(scale[p], scale[k]);
       out.odd = !out.odd;
     }
     for (size_t i = k + 1; i < n; ++i) {
@@ -87,7 +77,6 @@ std::optional<FloatLu> float_lu(std::vector<BigFloat> a, size_t n, Budget* budge
         mpfr_sub(m[i * n + j].get_mutable(), m[i * n + j].get(), product.get(), MPFR_RNDN);
       }
       mpfr_set(m[i * n + k].get_mutable(), factor.get(), MPFR_RNDN);
-      raise_scale(i, k + 1);
     }
   }
   return out;

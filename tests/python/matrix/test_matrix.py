@@ -332,13 +332,24 @@ def test_float_triangles_and_dependent_floats():
     for i in range(size):
         assert [qv.eval_expr(product.get(i, j), {}) for j in range(size)] == \
             pytest.approx([float(i == j) for j in range(size)], abs=1e-13)
-    # Rows dependent up to the Floats' rounding: no inverse, a zero determinant.
-    for dependent in ([[0.1, 0.2, 0.3], [0.4, 0.5, 0.6], [0.7, 0.8, 0.9]],
-                      [[1.0, 2.0, 3.0, 4.0], [2.0, 4.0, 6.0, 8.0], [1.0, 0.0, 1.0, 0.0], [0.5, 3.0, 1.0, 2.0]]):
-        m = qv.Matrix([[P.float(v) for v in row] for row in dependent])
-        assert float_value(m.det()) == 0.0
-        with pytest.raises(qv.MatrixError, match="^matrix is singular"):
-            m.inverse()
+    # A Float is the binary number it holds. Rows dependent exactly: a zero
+    # determinant and no inverse. Rows dependent only in decimal (0.1 ... 0.9
+    # as doubles) or apart by one unit in the last place are not singular:
+    # their determinants are those of the doubles (4.2e-18 and 2^-52), never a
+    # 0 that the exact rank would contradict.
+    m = qv.Matrix([[P.float(v) for v in row] for row in
+                   [[1.0, 2.0, 3.0, 4.0], [2.0, 4.0, 6.0, 8.0], [1.0, 0.0, 1.0, 0.0], [0.5, 3.0, 1.0, 2.0]]])
+    assert float_value(m.det()) == 0.0
+    with pytest.raises(qv.MatrixError, match="^matrix is singular"):
+        m.inverse()
+    decimal = qv.Matrix([[P.float(v) for v in row] for row in [[0.1, 0.2, 0.3], [0.4, 0.5, 0.6], [0.7, 0.8, 0.9]]])
+    assert 0.0 < abs(float_value(decimal.det())) < 1e-16 and decimal.rank() == 3
+    ulp = qv.Matrix([[P.float(1.0), P.float(1.0)], [P.float(1.0), P.float(1.0 + 2.0 ** -52)]])
+    assert float_value(ulp.det()) == pytest.approx(2.0 ** -52, rel=1e-12) and ulp.rank() == 2
+    product = ulp @ ulp.inverse()
+    for i in range(2):
+        assert [qv.eval_expr(product.get(i, j), {}) for j in range(2)] == pytest.approx([float(i == j) for j in range(2)],
+                                                                                       abs=1e-12)
     # A row of tiny entries is no zero row: its scale is its own.
     m = qv.Matrix([[P.float(1e-200), P.float(2e-200)], [P.float(3.0), P.float(5.0)]])
     assert float_value(m.det()) == pytest.approx(-1e-200, rel=1e-14)
