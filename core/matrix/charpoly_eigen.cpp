@@ -1,9 +1,12 @@
 #include "core/matrix/charpoly_eigen.hpp"
 
 #include <algorithm>
+#include <optional>
 #include <string>
+#include <vector>
 
 #include "core/algebra/clear_denominators.hpp"
+#include "core/algebra/rational_field.hpp"
 #include "core/errors/area_error.hpp"
 #include "core/flint/rat_mat.hpp"
 #include "core/kernel/queries.hpp"
@@ -52,6 +55,79 @@ std::pair<ExprId, ExprId> order_by_text(ExprId a, ExprId b, const ExprPool& pool
   return {a, b};
 }
 
+// FLINT's characteristic polynomial is one call: on entries of millions of
+// bits it runs for seconds deaf to Ctrl-C. Such a matrix M goes by
+// Berkowitz's division-free recurrence over Z on A = D·M (D the least common
+// multiple of the denominators), polling before every product of large
+// operands: det(λ·I − A) = Σ a_i·λ^(n−i) gives D^n·det(λ·I − M) =
+// Σ a_i·D^(n−i)·λ^(n−i), an integer multiple of the polynomial, lowest
+// degree first. Absent for a matrix without a large entry.
+std::optional<std::vector<BigInt>> polled_charpoly_multiple(const RationalGrid& g, Budget* budget) {
+  const bool large = std::any_of(g.begin(), g.end(), [](const std::vector<BigRat>& row) {
+    return std::any_of(row.begin(), row.end(), [](const BigRat& q) {
+      return q.numerator_bits() + q.denominator_bits() > kLargeOperandBits;
+    });
+  });
+  if (!large) return std::nullopt;
+  const size_t n = g.size();
+  auto mul = [&](const BigInt& x, const BigInt& y) {
+    poll_if_large(budget, x.bit_length() + y.bit_length());
+    return x * y;
+  };
+  BigInt d(int64_t{1});
+  for (const std::vector<BigRat>& row : g) {
+    for (const BigRat& q : row) {
+      poll_if_large(budget, d.bit_length() + q.denominator_bits());
+      d = BigInt::lcm(d, q.denominator());
+    }
+  }
+  std::vector<std::vector<BigInt>> a(n, std::vector<BigInt>(n));
+  for (size_t i = 0; i < n; ++i) {
+    for (size_t j = 0; j < n; ++j) {
+      poll_if_large(budget, d.bit_length() + g[i][j].numerator_bits());
+      if (g[i][j].is_integer()) {
+        a[i][j] = mul(g[i][j].numerator(), d);
+      } else {
+        BigInt cofactor;
+        mpz_divexact(cofactor.get_mutable(), d.get(), g[i][j].denominator().get());
+        a[i][j] = mul(cofactor, g[i][j].numerator());
+      }
+    }
+  }
+  // p: det(λ·I − A_k) of the leading k×k block, highest degree first.
+  std::vector<BigInt> p{BigInt(int64_t{1})};
+  for (size_t k = 0; k < n; ++k) {
+    // The first column of the Toeplitz step: 1, −a_kk, −R·C, −R·A_k·C, …
+    // with R, C the new row and column beside the block A_k.
+    std::vector<BigInt> s{BigInt(int64_t{1}), -a[k][k]};
+    std::vector<BigInt> w(k);
+    for (size_t t = 0; t < k; ++t) w[t] = a[t][k];
+    for (size_t j = 0; j < k; ++j) {
+      BigInt acc;
+      for (size_t t = 0; t < k; ++t) acc += mul(a[k][t], w[t]);
+      s.push_back(-acc);
+      if (j + 1 == k) break;
+      std::vector<BigInt> next(k);
+      for (size_t r = 0; r < k; ++r) {
+        for (size_t t = 0; t < k; ++t) next[r] += mul(a[r][t], w[t]);
+      }
+      w = std::move(next);
+    }
+    std::vector<BigInt> q(k + 2);
+    for (size_t i = 0; i < k + 2; ++i) {
+      for (size_t j = 0; j <= std::min(i, k); ++j) q[i] += mul(s[i - j], p[j]);
+    }
+    p = std::move(q);
+  }
+  std::vector<BigInt> out(n + 1);
+  BigInt power(int64_t{1});
+  for (size_t degree = 0; degree <= n; ++degree) {
+    out[degree] = mul(p[n - degree], power);
+    if (degree < n) power = mul(power, d);
+  }
+  return out;
+}
+
 LambdaPolynomial charpoly(const Matrix& m, ExprPool& pool, Budget* budget) {
   if (!m.is_square()) throw make_eigen_error(EigenErrorKind::NotSquare);
   refuse_undefined_entries(m, pool, budget);
@@ -86,10 +162,14 @@ CharacteristicFactors characteristic_factors(const Matrix& m, ExprPool& pool, Bu
   if (std::optional<RationalGrid> grid = rational_grid(m, pool)) {
     const ExprId lambda = fresh_eigen_lambda(pool);
     // det(λ·I − M) over Q, its denominators cleared.
-    const std::vector<BigRat> c = m.rows == 0 ? std::vector<BigRat>{BigRat::from_i64(1)}
-                                              : FlintRatMat::from_square_rows(*grid).charpoly().to_rationals();
+    std::optional<std::vector<BigInt>> multiple = polled_charpoly_multiple(*grid, budget);
+    if (!multiple) {
+      const std::vector<BigRat> c = m.rows == 0 ? std::vector<BigRat>{BigRat::from_i64(1)}
+                                                : FlintRatMat::from_square_rows(*grid).charpoly().to_rationals();
+      multiple = integer_multiple(c);
+    }
     try {
-      return {lambda, factor_z(UniPoly(FlintPoly::from_integer_coeffs(integer_multiple(c)), lambda), budget)};
+      return {lambda, factor_z(UniPoly(FlintPoly::from_integer_coeffs(*multiple), lambda), budget)};
     } catch (const FactorError& e) {
       throw make_eigen_error(EigenErrorKind::Factorization, e.message());
     }

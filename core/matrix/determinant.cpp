@@ -10,6 +10,7 @@
 #include "core/kernel/queries.hpp"
 #include "core/matrix/entry_ops.hpp"
 #include "core/matrix/expr_arith.hpp"
+#include "core/matrix/float_lu.hpp"
 #include "core/matrix/matrix.hpp"
 #include "core/matrix/matrix_error.hpp"
 #include "core/matrix/rational_grid.hpp"
@@ -103,18 +104,45 @@ void check_determinant_size(const std::vector<MultiPoly>& entries, size_t n) {
   }
 }
 
+// Whether every entry below the diagonal, or every entry above it, is the
+// Integer 0 or a Float zero.
+bool is_triangular(const Matrix& a, const ExprPool& pool) {
+  auto zero = [&](ExprId e) {
+    const auto* f = pool.node(e).get_if<FloatNode>();
+    return f != nullptr ? f->value.is_zero() : is_zero(pool, e);
+  };
+  bool lower_zero = true, upper_zero = true;
+  for (size_t i = 0; i < a.rows && (lower_zero || upper_zero); ++i) {
+    for (size_t j = 0; j < a.cols; ++j) {
+      if (i == j || zero(a.at(i, j))) continue;
+      (i > j ? lower_zero : upper_zero) = false;
+    }
+  }
+  return lower_zero || upper_zero;
+}
+
 }  // namespace
 
 ExprId Matrix::det(const Matrix& a, ExprPool& pool, Budget* budget) {
   if (!a.is_square()) throw make_matrix_error(MatrixErrorKind::NotSquare);
   const size_t n = a.rows;
   if (n == 0) return pool.integer_i64(1);
-  if (n == 1) return a.entries[0];
+  // A 1×1 matrix is its entry, which must have a value like any other.
   refuse_undefined_entries(a, pool, budget);
+  if (n == 1) return a.entries[0];
   if (std::optional<std::vector<RationalRef>> refs = number_refs(a, pool)) {
     return rational_to_expr(pool, quorvane::rational_determinant(n, *refs, budget));
   }
   if (std::optional<RationalGrid> grid = rational_grid(a, pool, "determinant")) return rational_determinant(*grid, pool, budget);
+  if (std::optional<ExprId> value = float_determinant(a, pool, budget)) return *value;
+  // A triangular matrix's determinant is the product of its diagonal, in row
+  // order: no elimination, and none of the size estimates that bound one (a
+  // triangle of 20 distinct logs was refused by them).
+  if (is_triangular(a, pool)) {
+    std::vector<ExprId> diagonal(n);
+    for (size_t i = 0; i < n; ++i) diagonal[i] = a.at(i, i);
+    return simplified(pool.mul(std::move(diagonal)), pool, budget);
+  }
   if (n > kCofactorMaxOrder) {
     if (std::optional<GeneratorPolys> polys = entries_as_generator_polys(a.entries, pool, budget)) {
       check_determinant_size(polys->values, n);

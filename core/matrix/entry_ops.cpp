@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <numbers>
 #include <span>
 #include <unordered_map>
 #include <unordered_set>
@@ -180,7 +181,9 @@ class PoleReading {
       }
     } else if (const auto* f = n.get_if<FuncNode>()) {
       const PrimitiveRow* row = builtin_row(pool_.function_head(e));
-      if (row != nullptr && row->exact_pole != nullptr) return at_pole(*row, *f);
+      if (row != nullptr && (row->exact_pole != nullptr || row->pi_poles.listed() || row->imaginary_pole != nullptr)) {
+        return at_pole(*row, *f);
+      }
     }
     return SearchAnswer::Look;
   }
@@ -207,7 +210,11 @@ class PoleReading {
         return at_listed_pole(row, *args) ? SearchAnswer::Found : SearchAnswer::Look;
       }
     }
-    if (f.args.size() != 1 || pool_.kind(f.args[0]) == NodeKind::Symbol) return SearchAnswer::Look;
+    if (row.pi_poles.listed() && !row.pi_poles.imaginary && at_pi_pole(row.pi_poles, f.args)) return SearchAnswer::Found;
+    if (at_imaginary_pole(row, f.args)) return SearchAnswer::Found;
+    if (row.exact_pole == nullptr || f.args.size() != 1 || pool_.kind(f.args[0]) == NodeKind::Symbol) {
+      return SearchAnswer::Look;
+    }
     // A one-argument function has no value where its argument equals a pole
     // of it, as a power has none where its base vanishes (log(x - x),
     // EllipticK(sin(x)^2 + cos(x)^2)): the zero test is asked of the
@@ -220,22 +227,94 @@ class PoleReading {
     // Poles elsewhere (Γ at −1, −2, …): an argument that is such a number
     // has that value wherever its symbols are, so the one value read at a
     // point names the pole to ask about.
-    if (std::optional<int64_t> k = integer_near_value(arg); k && *k != 0 && *k != 1) {
+    if (std::optional<int64_t> k = integer_near(value_at_point(arg)); k && *k != 0 && *k != 1) {
       const BigRat pole = BigRat::from_i64(*k);
       if (row.exact_pole(std::span<const BigRat>(&pole, 1))) ask(pool_.add_pair(arg, pool_.integer_i64(-*k)));
     }
     return SearchAnswer::Look;
   }
-  // The integer within 10^-9 of the argument's value with its symbols at a
-  // point (each at 0.6180339887 + its rank / 7), if any (and of at most 2^40).
-  std::optional<int64_t> integer_near_value(ExprId arg) {
+  // Poles at (offset + k)·π (tan at π/2 + kπ, F(φ | 1) at φ = π/2 + kπ) are
+  // found the same way: the argument's value at a point names k, and the
+  // zero test is asked whether the argument is that pole, written with
+  // π = 4·atan(1). True when the argument simplifies to the pole itself.
+  bool at_pi_pole(const PiPeriodicPoles& family, const std::vector<ExprId>& args) {
+    if (family.argument >= args.size()) return false;
+    const ExprId arg = args[family.argument];
+    if (pool_.kind(arg) == NodeKind::Symbol) return false;
+    if (family.when != nullptr) {
+      std::vector<ExprId> others = args;
+      others.erase(others.begin() + family.argument);
+      const std::optional<std::vector<BigRat>> values = exact_args(others);
+      if (!values || !family.when(*values)) return false;
+    }
+    const std::optional<double> v = value_at_point(arg);
+    if (!v) return false;
+    const double offset = static_cast<double>(family.offset_numerator) / static_cast<double>(family.offset_denominator);
+    const std::optional<int64_t> k = integer_near(*v / std::numbers::pi - offset);
+    if (!k) return false;
+    const BigRat multiple =
+        (BigRat(BigInt(family.offset_numerator), BigInt(family.offset_denominator)) + BigRat::from_i64(*k)) *
+        BigRat::from_i64(-4);
+    const ExprId pole = pool_.mul({rational_node(multiple, pool_), pool_.func("atan", {pool_.integer_i64(1)})});
+    const ExprId difference = pool_.add_pair(arg, pole);
+    if (is_zero(pool_, simplified(difference, pool_, budget_))) return true;
+    ask(difference);
+    return false;
+  }
+  // Poles off the real axis (atan at ±i, tanh at i·(π/2 + kπ)) are those
+  // of −i·z on it: the same reading on the rotated argument, which has a
+  // real value at the point only where z is imaginary there.
+  bool at_imaginary_pole(const PrimitiveRow& row, const std::vector<ExprId>& args) {
+    const bool family = row.pi_poles.listed() && row.pi_poles.imaginary;
+    if ((!family && row.imaginary_pole == nullptr) || args.size() != 1 || pool_.kind(args[0]) == NodeKind::Symbol) {
+      return false;
+    }
+    const ExprId rotated = rotated_by_minus_i(args[0]);
+    if (family && at_pi_pole(row.pi_poles, {rotated})) return true;
+    if (row.imaginary_pole == nullptr) return false;
+    if (std::optional<std::vector<BigRat>> t = exact_args({rotated})) return row.imaginary_pole(*t);
+    if (std::optional<int64_t> k = integer_near(value_at_point(rotated))) {
+      const BigRat pole = BigRat::from_i64(*k);
+      if (row.imaginary_pole(std::span<const BigRat>(&pole, 1))) {
+        const ExprId difference = pool_.add_pair(rotated, pool_.integer_i64(-*k));
+        if (is_zero(pool_, simplified(difference, pool_, budget_))) return true;
+        ask(difference);
+      }
+    }
+    return false;
+  }
+  // −i·z: z without its factor sqrt(−1) where it is written i·w (the
+  // simplifier keeps sqrt(−1)² standing, which has no real value at a
+  // point), else the simplified product.
+  ExprId rotated_by_minus_i(ExprId z) {
+    const ExprId i = pool_.func(FunctionHead::Sqrt, {pool_.integer_i64(-1)});
+    if (z == i) return pool_.integer_i64(1);
+    if (const auto* m = pool_.node(z).get_if<MulNode>()) {
+      if (std::count(m->factors.begin(), m->factors.end(), i) == 1) {
+        std::vector<ExprId> rest;
+        for (ExprId f : m->factors) {
+          if (f != i) rest.push_back(f);
+        }
+        return simplified(pool_.mul(std::move(rest)), pool_, budget_);
+      }
+    }
+    return simplified(pool_.mul({pool_.integer_i64(-1), i, z}), pool_, budget_);
+  }
+  // The argument's value with its symbols at a point (each at 0.6180339887
+  // + its rank / 7), if it is a real number.
+  std::optional<double> value_at_point(ExprId arg) {
     std::vector<ExprId> symbols;
     std::unordered_set<ExprId> seen;
     collect_symbols_in_order(pool_, arg, symbols, seen);
     EvalBindings at;
     for (size_t i = 0; i < symbols.size(); ++i) at[symbols[i]] = 0.6180339887 + static_cast<double>(i) / 7.0;
     const std::optional<double> v = eval_expr(arg, at, pool_);
-    if (!v || !std::isfinite(*v) || std::fabs(*v) > 1099511627776.0) return std::nullopt;
+    if (!v || !std::isfinite(*v)) return std::nullopt;
+    return v;
+  }
+  // The integer within 10^-9 of a value, if any (and of at most 2^40).
+  static std::optional<int64_t> integer_near(std::optional<double> v) {
+    if (!v || std::fabs(*v) > 1099511627776.0) return std::nullopt;
     const double k = std::nearbyint(*v);
     if (std::fabs(*v - k) > 1e-9 * std::max(1.0, std::fabs(k))) return std::nullopt;
     return static_cast<int64_t>(k);

@@ -4,6 +4,7 @@
 #include "core/algebra/fraction_free.hpp"
 #include "core/matrix/entry_ops.hpp"
 #include "core/matrix/expr_arith.hpp"
+#include "core/matrix/float_lu.hpp"
 #include "core/matrix/matrix.hpp"
 #include "core/matrix/matrix_error.hpp"
 #include "core/matrix/rational_grid.hpp"
@@ -62,6 +63,7 @@ Matrix Matrix::inverse(const Matrix& a, ExprPool& pool, Budget* budget) {
   if (std::optional<RationalGrid> grid = rational_grid(a, pool, "inverse")) {
     return rational_inverse_matrix(a.rows, square_row_refs(*grid), pool, budget);
   }
+  if (std::optional<Matrix> inverse = float_inverse(a, pool, budget)) return std::move(*inverse);
   return symbolic_inverse(a, pool, budget);
 }
 

@@ -122,7 +122,9 @@ struct LuResult {
   std::vector<size_t> perm;
 };
 
-// A = Q·R; Q has orthonormal or zero columns, R is upper triangular.
+// A = Q·R; R is upper triangular, Q has orthonormal or zero columns: for the
+// Hermitian product where every entry's conjugate is known, for the sum of
+// products Σ u_t·v_t (no conjugates) where one is not (Complex symbols).
 struct QrResult {
   Matrix q;
   Matrix r;

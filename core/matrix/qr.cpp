@@ -1,8 +1,10 @@
-// QR by Gram–Schmidt: A = Q·R, Q's columns orthonormal or zero, R upper
-// triangular, norms exact square roots. Rational matrices are orthogonalised
+// QR by Gram–Schmidt: A = Q·R, Q's columns orthonormal or zero (for the
+// Hermitian product where the conjugates are known, else for Σ u_t·v_t), R
+// upper triangular, norms exact square roots. Rational matrices are orthogonalised
 // over Q, symbolic ones by modified Gram–Schmidt over simplified expressions
 // (complex ones by the Hermitian product where the conjugates are known).
 #include <algorithm>
+#include <optional>
 #include <string>
 
 #include "core/algebra/rational_field.hpp"
@@ -10,6 +12,7 @@
 #include "core/kernel/sign.hpp"
 #include "core/matrix/entry_ops.hpp"
 #include "core/matrix/expr_arith.hpp"
+#include "core/matrix/float_lu.hpp"
 #include "core/matrix/matrix.hpp"
 #include "core/matrix/matrix_error.hpp"
 #include "core/matrix/rational_grid.hpp"
@@ -150,9 +153,12 @@ void require_zero_column(const std::vector<ExprId>& v, size_t j, ExprPool& pool,
     LinearAlgebraError error = make_linear_algebra_error(
         LinearAlgebraErrorKind::Factorization,
         "QR: column " + std::to_string(j) +
-            " is not zero, but the sum of the squares of its entries is (complex entries whose conjugates are not "
-            "known)");
-    error.set_remediation("write complex entries with sqrt(-1) and real symbols, so the Hermitian product applies");
+            " is not zero, but the sum of the squares of its entries is zero (complex entries whose conjugates are "
+            "not known)");
+    error.set_remediation(
+        "QR conjugates an entry only when its conjugate is known: use Real symbols for the real and imaginary "
+        "parts (pool.symbol(name) is Real) and write the imaginary unit as sqrt(-1), an imaginary square root as "
+        "an integer one (sqrt(-1)/2, not sqrt(-1/4)); the Hermitian product then applies");
     throw error;
   }
 }
@@ -217,6 +223,77 @@ QrResult generator_qr(const Matrix& a, const GeneratorPolys& polys, ExprPool& po
   return {Matrix::from_columns(q_columns, m), std::move(r)};
 }
 
+// A matrix of numbers with a Float among them is factored in floating point,
+// at the widest Float's precision, by modified Gram–Schmidt over Float
+// values with a second pass of projections: a Float is an approximation,
+// and exact work on its binary value (or the zero test on sums of rounded
+// products) only costs. A column whose residue is within rounding of its
+// norm is dependent: a zero column of Q and a zero on R's diagonal. Absent
+// unless every entry is an Integer, a Rational or a Float, and one is a
+// Float.
+std::optional<QrResult> float_qr(const Matrix& a, ExprPool& pool, Budget* budget) {
+  std::optional<std::vector<BigFloat>> values = float_entries(a, pool);
+  if (!values) return std::nullopt;
+  const mpfr_prec_t prec = values->front().precision();
+  const size_t m = a.rows;
+  const size_t n = a.cols;
+  std::vector<std::vector<BigFloat>> q(n);  // the columns of Q
+  std::vector<BigFloat> r(n * n, BigFloat(0.0, prec));
+  BigFloat product(prec);
+  for (size_t j = 0; j < n; ++j) {
+    charge(budget, m * (j + 1));
+    poll(budget);
+    std::vector<BigFloat> v;
+    v.reserve(m);
+    for (size_t t = 0; t < m; ++t) v.push_back(std::move((*values)[t * n + j]));
+    BigFloat column_norm(0.0, prec);
+    for (size_t t = 0; t < m; ++t) mpfr_fma(column_norm.get_mutable(), v[t].get(), v[t].get(), column_norm.get(), MPFR_RNDN);
+    mpfr_sqrt(column_norm.get_mutable(), column_norm.get(), MPFR_RNDN);
+    // Two passes of projections ("twice is enough"): one leaves v off
+    // orthogonal by the condition number times the rounding (Hilbert
+    // matrices lost it all at order 12); the second restores it to rounding.
+    BigFloat c(prec);
+    for (int pass = 0; pass < 2; ++pass) {
+      for (size_t i = 0; i < j; ++i) {
+        mpfr_set_zero(c.get_mutable(), 1);
+        for (size_t t = 0; t < m; ++t) mpfr_fma(c.get_mutable(), q[i][t].get(), v[t].get(), c.get(), MPFR_RNDN);
+        BigFloat& rij = r[i * n + j];
+        mpfr_add(rij.get_mutable(), rij.get(), c.get(), MPFR_RNDN);
+        for (size_t t = 0; t < m; ++t) {
+          mpfr_mul(product.get_mutable(), c.get(), q[i][t].get(), MPFR_RNDN);
+          mpfr_sub(v[t].get_mutable(), v[t].get(), product.get(), MPFR_RNDN);
+        }
+      }
+    }
+    BigFloat& norm = r[j * n + j];
+    for (size_t t = 0; t < m; ++t) mpfr_fma(norm.get_mutable(), v[t].get(), v[t].get(), norm.get(), MPFR_RNDN);
+    mpfr_sqrt(norm.get_mutable(), norm.get(), MPFR_RNDN);
+    // A residue within the rounding of the column's own projections is a
+    // dependent column: normalised, its noise would be a unit column of Q
+    // along the earlier ones. Its bound: (m + n)·2^(4 − precision) times
+    // the column's norm, well above the error Gram–Schmidt makes.
+    BigFloat noise(prec);
+    mpfr_mul_ui(noise.get_mutable(), column_norm.get(), static_cast<unsigned long>(m + n), MPFR_RNDN);
+    mpfr_mul_2si(noise.get_mutable(), noise.get(), 4 - static_cast<long>(prec), MPFR_RNDN);
+    if (mpfr_cmp(norm.get(), noise.get()) <= 0) mpfr_set_zero(norm.get_mutable(), 1);
+    if (!norm.is_zero()) {
+      for (size_t t = 0; t < m; ++t) mpfr_div(v[t].get_mutable(), v[t].get(), norm.get(), MPFR_RNDN);
+    }
+    q[j] = std::move(v);
+  }
+  // A zero column of Q and its zero norm are the Integer 0, as on every route.
+  const ExprId zero = pool.integer_i64(0);
+  std::vector<std::vector<ExprId>> q_columns(n);
+  Matrix rm = Matrix::zeros(n, n, pool);
+  for (size_t j = 0; j < n; ++j) {
+    const bool zero_column = r[j * n + j].is_zero();
+    q_columns[j].reserve(m);
+    for (size_t t = 0; t < m; ++t) q_columns[j].push_back(zero_column ? zero : pool.float_(q[j][t]));
+    for (size_t i = 0; i <= j; ++i) rm.entries[i * n + j] = i == j && zero_column ? zero : pool.float_(r[i * n + j]);
+  }
+  return QrResult{Matrix::from_columns(q_columns, m), std::move(rm)};
+}
+
 }  // namespace
 
 QrResult Matrix::qr(const Matrix& a, ExprPool& pool, Budget* budget) {
@@ -225,6 +302,7 @@ QrResult Matrix::qr(const Matrix& a, ExprPool& pool, Budget* budget) {
   if (n == 0) return {Matrix{{}, m, 0}, Matrix{}};
   refuse_undefined_entries(a, pool, budget);
   if (std::optional<RationalGrid> grid = rational_grid(a, pool)) return rational_qr(*grid, m, n, pool, budget);
+  if (std::optional<QrResult> factors = float_qr(a, pool, budget)) return std::move(*factors);
   if (std::optional<GeneratorPolys> polys = entries_as_generator_polys(a.entries, pool, budget)) {
     return generator_qr(a, *polys, pool, budget);
   }

@@ -37,6 +37,12 @@ bool elliptic_pi(std::span<const BigRat> args) {
   return args.size() == 3 && (args[0].is_one() || args[2].is_one()) && past_quarter_period(args[1]);
 }
 
+bool unit_magnitude(std::span<const BigRat> args) { return args.size() == 1 && args[0].abs().is_one(); }
+
+bool either_is_one(std::span<const BigRat> args) {
+  return args.size() == 2 && (args[0].is_one() || args[1].is_one());
+}
+
 }  // namespace exact_poles
 
 bool at_listed_pole(const PrimitiveRow& row, std::span<const BigRat> args) {

@@ -15,7 +15,7 @@
 //   truncated series and the closed forms of products (exact_value,
 //   series_form), limits (singularities, bounded_on_reals,
 //   exponential_form), and whatever must refuse a constant without a value
-//   (exact_pole). A column that
+//   (exact_pole, pi_poles, imaginary_pole). A column that
 //   is empty (null, false) means "this consumer leaves the function alone",
 //   which each consumer documents.
 // - Where a numeric formula is fixed for one path it lives in that path's
@@ -135,6 +135,13 @@ struct PrimitiveRow {
   // integrator and the sums refuse as a constant without a value; null:
   // no rational arguments make a pole.
   ExactPole exact_pole = nullptr;
+  // The poles at irrational points (offset + k)·π of a one-argument call
+  // (tan at π/2 + kπ), which no rational argument reaches: what the
+  // matrices refuse as an entry without a value; not listed: none.
+  PiPeriodicPoles pi_poles = {};
+  // Whether i·t is a pole of a one-argument call, for a rational t (atan at
+  // ±i, poles.hpp); null: no pole on the imaginary axis at i·t, t rational.
+  ExactPole imaginary_pole = nullptr;
   // Whether its real values stay in a bounded set whatever the argument
   // (sin, atan): a limit at infinity may keep such a call as a bounded
   // factor or term.

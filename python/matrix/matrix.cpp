@@ -118,7 +118,10 @@ PyRef matrix_lu(ModuleState& st, MatrixObject& self, const BoundArgs<0>&) {
 }
 
 constexpr Signature kQrSig{"qr", "Matrix", SigKind::Method, kNone,
-                           "(Q, R) with M = Q*R, Q's columns orthonormal or zero, R upper triangular."};
+                           "(Q, R) with M = Q*R, R upper triangular, Q's columns orthonormal or zero: for the Hermitian "
+                           "product sum(conj(u)*v) where every entry's conjugate is known (Real symbols, roots of "
+                           "positive rationals, square roots of negative integers such as sqrt(-1)); with Complex symbols, "
+                           "for the sum of products sum(u*v), without conjugates."};
 
 // A pair of matrices as a Python tuple.
 PyRef matrix_pair(ModuleState& st, PyObject* pool, Matrix first, Matrix second) {

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <numbers>
 #include <optional>
 #include <string>
 #include <vector>
@@ -91,6 +92,30 @@ TEST(PoleColumn, ListedPolesHaveNoFiniteDoubleValue) {
       EXPECT_GT(poles, 0u) << "arity " << arity;
     }
   }
+}
+
+// Where a one-argument row lists poles at (offset + k)·π, its double value there is past
+// 10^12 (a double misses π/2 + kπ by about 10^-16) and half a unit away it
+// is an ordinary number: the family is where the function's poles are.
+TEST(PoleColumn, PiPeriodicPolesAreWhereTheDoubleValueBlowsUp) {
+  size_t families = 0;
+  for (const PrimitiveRow& row : builtin_rows()) {
+    // The elliptic integrals' families bound a region of poles (|φ| past
+    // π/2 at m = 1): the table of rational arguments above covers them;
+    // tanh's lies on the imaginary axis, where no double reaches.
+    if (!row.pi_poles.listed() || row.pi_poles.when != nullptr || row.pi_poles.imaginary) continue;
+    ++families;
+    SCOPED_TRACE(std::string(row.name()));
+    const double offset =
+        static_cast<double>(row.pi_poles.offset_numerator) / static_cast<double>(row.pi_poles.offset_denominator);
+    for (int k = -3; k <= 3; ++k) {
+      const std::vector<double> at{(offset + k) * std::numbers::pi};
+      const std::vector<double> beside{at[0] + 0.5};
+      EXPECT_GT(std::fabs(point_kernel(row.head, 1)(at)), 1e12) << "k = " << k;
+      EXPECT_LT(std::fabs(point_kernel(row.head, 1)(beside)), 1e3) << "k = " << k;
+    }
+  }
+  EXPECT_GT(families, 0u);
 }
 
 }  // namespace

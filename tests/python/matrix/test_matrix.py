@@ -259,6 +259,160 @@ def test_qr_refuses_a_nonzero_column_of_zero_square_sum():
     assert info.value.code == "E-LINALG-005" and "column 0" in str(info.value)
 
 
+@pytest.mark.parametrize("shape", ["upper", "lower", "diagonal"])
+def test_triangular_determinants_of_many_generators(shape):
+    # Twenty distinct logs above (or below) the diagonal made the size
+    # estimate of the elimination refuse the determinant; a triangle's is
+    # the product of its diagonal. Checked against mpmath's determinant of
+    # the values, with a symbol beside the logs.
+    size = 20
+    logs = [qv.log(P.integer(k + 2)) for k in range(size)]
+
+    def entry(i, j):
+        if i == j:
+            return logs[i] + X if i == 3 else logs[i]
+        if shape == "diagonal" or (shape == "upper") != (j > i):
+            return P.integer(0)
+        return logs[(7 * i + j) % size] * (i - j)
+    rows = [[entry(i, j) for j in range(size)] for i in range(size)]
+    d = qv.Matrix(rows).det()
+    mpmath.mp.dps = 30
+    at = {X: 0.75}
+    want = mpmath.det(mpmath.matrix([[qv.eval_expr(e, at) for e in row] for row in rows]))
+    assert qv.eval_expr(d, at) == pytest.approx(float(want), rel=1e-12)
+    # A zero on the diagonal makes it zero, symbols and all.
+    rows[5][5] = P.integer(0)
+    assert str(qv.Matrix(rows).det()) == "0"
+
+
+def test_a_triangle_of_floats_has_the_product_of_its_diagonal_as_determinant():
+    # Float zeros below the diagonal make a triangle too (12x12 was refused
+    # by the elimination's size estimate).
+    size = 12
+    rows = [[P.float(1.5 + i) if i == j else P.float(0.25 * (i + j)) if j > i else P.float(0.0)
+             for j in range(size)] for i in range(size)]
+    want = 1.0
+    for i in range(size):
+        want *= 1.5 + i
+    assert qv.eval_expr(qv.Matrix(rows).det(), {}) == pytest.approx(want, rel=1e-14)
+
+
+def float_value(e):
+    # A Float node's text; an unevaluated tree of Float products fails here.
+    return float(str(e))
+
+
+@pytest.mark.parametrize("size, seed", [(2, 1), (5, 2), (8, 8000), (12, 3)])
+def test_determinant_and_inverse_of_floats_are_floating_point(size, seed):
+    # Floats went the exact way, as generators: a dense 7x7 inverse took
+    # 17 s and tens of millions of characters, an 8x8 determinant aborted
+    # the interpreter in FLINT. Now LU with partial pivoting in Floats,
+    # checked against numpy; numbers of any kind may sit beside Floats.
+    numpy = pytest.importorskip("numpy")
+    rng = random.Random(seed)
+    values = [[rng.uniform(-10, 10) for _ in range(size)] for _ in range(size)]
+    rows = [[P.float(v) for v in row] for row in values]
+    rows[0][-1] = P.rational(7, 4)
+    values[0][-1] = 1.75
+    a = numpy.array(values)
+    m = qv.Matrix(rows)
+    assert float_value(m.det()) == pytest.approx(numpy.linalg.det(a), rel=1e-11)
+    inv = m.inverse()
+    x = numpy.array([[float_value(inv.get(i, j)) for j in range(size)] for i in range(size)])
+    assert abs(a @ x - numpy.eye(size)).max() < 1e-11
+
+
+def test_float_triangles_and_dependent_floats():
+    size = 12
+    rows = [[P.float(1.5 + i) if i == j else P.float(0.25 * (i + j)) if j > i else P.float(0.0)
+             for j in range(size)] for i in range(size)]
+    m = qv.Matrix(rows)
+    inv = m.inverse()  # was E-POLY-004 after 46 s
+    product = m @ inv
+    for i in range(size):
+        assert [qv.eval_expr(product.get(i, j), {}) for j in range(size)] == \
+            pytest.approx([float(i == j) for j in range(size)], abs=1e-13)
+    # A Float is the binary number it holds. Rows dependent exactly: a zero
+    # determinant and no inverse. Rows dependent only in decimal (0.1 ... 0.9
+    # as doubles) or apart by one unit in the last place are not singular:
+    # their determinants are those of the doubles (4.2e-18 and 2^-52), never a
+    # 0 that the exact rank would contradict.
+    m = qv.Matrix([[P.float(v) for v in row] for row in
+                   [[1.0, 2.0, 3.0, 4.0], [2.0, 4.0, 6.0, 8.0], [1.0, 0.0, 1.0, 0.0], [0.5, 3.0, 1.0, 2.0]]])
+    assert float_value(m.det()) == 0.0
+    with pytest.raises(qv.MatrixError, match="^matrix is singular"):
+        m.inverse()
+    decimal = qv.Matrix([[P.float(v) for v in row] for row in [[0.1, 0.2, 0.3], [0.4, 0.5, 0.6], [0.7, 0.8, 0.9]]])
+    assert 0.0 < abs(float_value(decimal.det())) < 1e-16 and decimal.rank() == 3
+    ulp = qv.Matrix([[P.float(1.0), P.float(1.0)], [P.float(1.0), P.float(1.0 + 2.0 ** -52)]])
+    assert float_value(ulp.det()) == pytest.approx(2.0 ** -52, rel=1e-12) and ulp.rank() == 2
+    product = ulp @ ulp.inverse()
+    for i in range(2):
+        assert [qv.eval_expr(product.get(i, j), {}) for j in range(2)] == pytest.approx([float(i == j) for j in range(2)],
+                                                                                       abs=1e-12)
+    # A row of tiny entries is no zero row: its scale is its own.
+    m = qv.Matrix([[P.float(1e-200), P.float(2e-200)], [P.float(3.0), P.float(5.0)]])
+    assert float_value(m.det()) == pytest.approx(-1e-200, rel=1e-14)
+
+
+def test_qr_refusal_advice_can_be_followed():
+    # 2·sqrt(-1/4) is i, but its conjugate is not read from a fractional
+    # radicand: the advice names the form that is read, and that form answers.
+    with pytest.raises(qv.LinearAlgebraError) as info:
+        mat([[1], [2 * qv.sqrt(P.rational(-1, 4))]]).qr()
+    assert info.value.code == "E-LINALG-005" and "the sum of the squares of its entries is zero" in str(info.value)
+    assert "sqrt(-1)/2, not sqrt(-1/4)" in info.value.remediation and "Real symbols" in info.value.remediation
+    q, r = mat([[1], [2 * (qv.sqrt(P.integer(-1)) / 2)]]).qr()
+    assert complex_rows(r, POINT)[0][0] == pytest.approx(2 ** 0.5)
+    # What "orthonormal" means for Complex symbols is said, not implied.
+    assert "Hermitian" in qv.Matrix.qr.__doc__ and "without conjugates" in qv.Matrix.qr.__doc__
+
+
+def numpy_rank(rows):
+    numpy = pytest.importorskip("numpy")
+    return int(numpy.linalg.matrix_rank(numpy.array(rows, dtype=float)))
+
+
+def test_qr_of_float_matrices_is_floating_point():
+    # Float entries went the exact way: a random 6x6 took 30-90 s and was
+    # then refused. Now Q*R = A and Q^T Q = I to the Floats' precision, and
+    # the factors are Floats.
+    # A dependent column (rows 1 and 2 alike; the last row the sum of the
+    # first and twice the second) leaves a zero column, never its rounding
+    # noise normalised into a unit column along the others.
+    rng = random.Random(6)
+    cases = [([[rng.uniform(-10, 10) for _ in range(cols)] for _ in range(size)], cols)
+             for size, cols in ((6, 6), (8, 5), (3, 3))]
+    cases.append(([[1.0, 1.0, 0.0], [1.0, 1.0, 0.0], [0.0, 0.0, 1.0]], 2))
+    for size in (4, 5, 6):
+        rows = [[float(rng.randint(-9, 9)) for _ in range(size)] for _ in range(size - 1)]
+        cases.append((rows + [[u + 2 * v for u, v in zip(rows[0], rows[1])]], size - 1))
+    # Ill-conditioned: one pass of projections left Q^T Q off by 1e-4 at
+    # order 10 of the Hilbert matrix, and by 1 at order 12.
+    for size in (8, 10, 12):
+        hilbert = [[1.0 / (i + j + 1) for j in range(size)] for i in range(size)]
+        cases.append((hilbert, None))  # near the rounding, the numerical rank is a choice of tolerance
+    for values, rank in cases:
+        rows = [[P.float(v) for v in row] for row in values]
+        rows[0][0] = P.integer(int(values[0][0]))  # numbers of any kind may sit beside Floats
+        values[0][0] = float(int(values[0][0]))
+        size, cols = len(rows), len(rows[0])
+        a = qv.Matrix(rows)
+        q, r = a.qr()
+        assert_close(q @ r, a, {})
+        qn = numeric_rows(q, {})
+        gram = [[sum(qn[t][i] * qn[t][j] for t in range(size)) for j in range(cols)] for i in range(cols)]
+        nonzero = [gram[j][j] > 0.5 for j in range(cols)]
+        for i in range(cols):
+            assert gram[i] == pytest.approx([float(i == j and nonzero[j]) for j in range(cols)], abs=1e-12)
+        if rank is not None:
+            assert sum(nonzero) == rank == numpy_rank(values)
+        assert all(str(r.get(i, j)) == "0" for i in range(cols) for j in range(i))
+    # A zero column leaves a zero column of Q and a zero norm.
+    q, r = mat([[P.float(1.5), 0], [P.float(3.0), 0]]).qr()
+    assert str(r.get(1, 1)) == "0" and [str(q.get(i, 1)) for i in range(2)] == ["0", "0"]
+
+
 @pytest.mark.parametrize("rows", [
     [[X, 1], [0, X]],
     [[X, Y], [Z, X]],

@@ -285,3 +285,17 @@ def test_a_rational_written_as_a_power_is_read_as_that_rational():
     with pytest.raises(qv.LinearAlgebraError) as info:
         qv.Matrix([[P.integer(0) ** -1]]).eigenvals()
     assert info.value.code == "E-LINALG-010"
+
+
+@pytest.mark.parametrize("rows", [[[2, 1, 0], [1, 2, 0], [0, 0, 5]], [[Fraction(1, 3), 1], [0, Fraction(-2, 7)]],
+                                  [[0, 1, 0], [0, 0, 1], [6, -11, 6]], [[4]]])
+def test_eigenvalues_of_entries_of_millions_of_bits_are_exact(rows):
+    # Past 2^20 bits the characteristic polynomial is computed over Z by a
+    # recurrence that polls, no longer by FLINT's one call: M + B·I (B of
+    # 2^20 + 64 bits, the denominators of M kept) has the eigenvalues of M
+    # shifted by B, those of M agreeing with SymPy's.
+    big = 2 ** (2 ** 20 + 64)
+    shifted = [[v + (big if i == j else 0) for j, v in enumerate(row)] for i, row in enumerate(rows)]
+    large = mat(shifted).eigenvals()
+    theirs = {Fraction(str(k)): c for k, c in sympy.Matrix(rows).eigenvals().items()}
+    assert {Fraction(str(qv.simplify(k - P.integer(big)).value)): c for k, c in large.items()} == theirs

@@ -259,6 +259,24 @@ def undefined_entries(pool):
         "gamma(log(exp(-3)))": qv.gamma(qv.log(qv.exp(pool.integer(-3)))),
         "elliptic_k(sin(x)^2 + cos(x)^2)": qv.elliptic_k(qv.sin(x) ** 2 + qv.cos(x) ** 2),
         "elliptic_k(x - x + 1)": qv.elliptic_k(x - x + one),
+        # tan's poles pi/2 + k*pi are irrational: the argument's value at a
+        # point names k, and the zero test proves the argument is that pole.
+        "tan(2*atan(1))": qv.tan(2 * qv.atan(one)),
+        "tan(-2*atan(1))": qv.tan(-2 * qv.atan(one)),
+        "tan(6*atan(1))": qv.tan(6 * qv.atan(one)),
+        "tan(x - x + 2*atan(1))": qv.tan(x - x + 2 * qv.atan(one)),
+        "tan(atan(1) + atan(1)*cos(0))": qv.tan(qv.atan(one) + qv.atan(one) * qv.cos(pool.integer(0))),
+        # F(φ | 1) and Π(n; φ | m) with n or m = 1 at the end φ = π/2 of the
+        # quarter period (past it, rational amplitudes are refused already).
+        "elliptic_f(2*atan(1), 1)": qv.elliptic_f(2 * qv.atan(one), one),
+        "elliptic_f(-2*atan(1), 1)": qv.elliptic_f(-2 * qv.atan(one), one),
+        "elliptic_pi(1, 2*atan(1), 1/2)": qv.elliptic_pi(one, 2 * qv.atan(one), pool.rational(1, 2)),
+        "elliptic_pi(1/2, 2*atan(1), 1)": qv.elliptic_pi(pool.rational(1, 2), 2 * qv.atan(one), one),
+        # Poles off the real axis: atan at ±i, tanh at i·(π/2 + kπ).
+        "atan(sqrt(-1))": qv.atan(qv.sqrt(pool.integer(-1))),
+        "atan(-sqrt(-1))": qv.atan(-qv.sqrt(pool.integer(-1))),
+        "tanh(2*atan(1)*sqrt(-1))": qv.tanh(2 * qv.atan(one) * qv.sqrt(pool.integer(-1))),
+        "tanh(-6*atan(1)*sqrt(-1))": qv.tanh(-6 * qv.atan(one) * qv.sqrt(pool.integer(-1))),
     }
 
 
@@ -280,8 +298,10 @@ def test_an_undefined_entry_is_neither_a_pivot_nor_a_zero(name):
             with pytest.raises(qv.LinearAlgebraError) as info:
                 getattr(m, op)()
             assert info.value.code == "E-LINALG-010", (op, str(m))
-    with pytest.raises(qv.LinearAlgebraError):
-        qv.Matrix([[e, one], [one, one]]).det()
+    # The 1x1 determinant is the entry itself, which was returned unguarded.
+    for m in (qv.Matrix([[e, one], [one, one]]), qv.Matrix([[e]])):
+        with pytest.raises(qv.LinearAlgebraError):
+            m.det()
 
 
 def test_an_entry_without_a_value_is_named_so():
@@ -301,8 +321,15 @@ def test_an_entry_without_a_value_is_named_so():
     with pytest.raises(qv.LinearAlgebraError) as info:
         qv.Matrix([[one, zero], [one / d, one]]).rank()
     assert str(info.value).startswith(f"could not decide whether {d}, on which the value of the entry {one / d} depends")
-    # Values away from the poles stay values: Γ(x + 1), Γ(1/2 + x - x), K(x), log(x + 2).
-    for e in (qv.gamma(x + 1), qv.gamma(x - x + pool.rational(1, 2)), qv.elliptic_k(x), qv.log(x + 2)):
+    # Values away from the poles stay values: Γ(x + 1), Γ(1/2 + x - x), K(x),
+    # log(x + 2), tan(1), tan(x), tan(π/4), tan(π/2 + x), tan(π/2 + 10^-6).
+    quarter_pi = qv.atan(one)
+    for e in (qv.gamma(x + 1), qv.gamma(x - x + pool.rational(1, 2)), qv.elliptic_k(x), qv.log(x + 2),
+              qv.tan(one), qv.tan(x), qv.tan(quarter_pi), qv.tan(2 * quarter_pi + x),
+              qv.tan(2 * quarter_pi + pool.rational(1, 10 ** 6)),
+              qv.elliptic_f(2 * quarter_pi, pool.rational(1, 2)), qv.elliptic_f(quarter_pi, one),
+              qv.elliptic_pi(pool.rational(1, 2), 2 * quarter_pi, pool.rational(1, 3)),
+              qv.atan(x + 1), qv.tanh(x + 1), qv.tanh(2 * quarter_pi)):
         assert qv.Matrix([[one, zero, zero], [zero, one, zero], [zero, e, one]]).rank() == 3
 
 

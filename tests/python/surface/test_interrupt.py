@@ -468,6 +468,8 @@ LARGE_RATIONAL_ELIMINATIONS = {
     # Determinant and inverse were single FLINT calls on such entries.
     "det of a 4x4 of 1e8 bits": (4, 4, 100_000_000, "det"),
     "inverse of a 4x4 of 2e7 bits": (4, 4, 20_000_000, "inverse"),
+    # So was the characteristic polynomial over Q under the eigenvalues.
+    "eigenvals of a 3x3 of 1e8 bits": (3, 3, 100_000_000, "eigenvals"),
 }
 LARGE_RATIONAL_CHILD = (
     "import quorvane as qv\n"

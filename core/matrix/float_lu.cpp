@@ -1,0 +1,136 @@
+// LU with partial pivoting over MPFR floats, for determinants and inverses of
+// matrices of numbers with a Float among them.
+#include "core/matrix/float_lu.hpp"
+
+#include <algorithm>
+#include <utility>
+
+#include "core/base/budget.hpp"
+#include "core/kernel/queries.hpp"
+#include "core/matrix/expr_arith.hpp"
+#include "core/matrix/matrix_error.hpp"
+
+namespace quorvane {
+
+std::optional<std::vector<BigFloat>> float_entries(const Matrix& a, const ExprPool& pool) {
+  mpfr_prec_t prec = 0;
+  for (ExprId e : a.entries) {
+    const NodeKind kind = pool.kind(e);
+    if (kind == NodeKind::Float) {
+      prec = std::max(prec, pool.node(e).as<FloatNode>().value.precision());
+    } else if (kind != NodeKind::Integer && kind != NodeKind::Rational) {
+      return std::nullopt;
+    }
+  }
+  if (prec == 0) return std::nullopt;
+  std::vector<BigFloat> values;
+  values.reserve(a.entries.size());
+  for (ExprId e : a.entries) {
+    if (const auto* f = pool.node(e).get_if<FloatNode>()) {
+      BigFloat v(prec);
+      mpfr_set(v.get_mutable(), f->value.get(), MPFR_RNDN);
+      values.push_back(std::move(v));
+    } else {
+      values.push_back(BigFloat::from_rational(*rational_value(pool, e), prec));
+    }
+  }
+  return values;
+}
+
+namespace {
+
+// P·A = L·U in place: below the diagonal L's multipliers, on and above it U;
+// perm[i] is the input row of row i. Absent when a pivot is exactly zero.
+// A Float is the binary number it holds: a pivot of 2^-52 in [[1, 1], [1,
+// 1 + 2^-52]] is that matrix's own, and a threshold that took it for zero
+// would call a matrix singular whose exact rank is full.
+struct FloatLu {
+  std::vector<BigFloat> lu;
+  std::vector<size_t> perm;
+  bool odd = false;  // an odd number of row exchanges
+};
+
+std::optional<FloatLu> float_lu(std::vector<BigFloat> a, size_t n, Budget* budget) {
+  const mpfr_prec_t prec = a.front().precision();
+  FloatLu out{std::move(a), std::vector<size_t>(n), false};
+  std::vector<BigFloat>& m = out.lu;
+  for (size_t i = 0; i < n; ++i) out.perm[i] = i;
+  BigFloat factor(prec), product(prec);
+  for (size_t k = 0; k < n; ++k) {
+    charge(budget, (n - k) * (n - k));
+    poll(budget);
+    size_t p = k;
+    for (size_t i = k + 1; i < n; ++i) {
+      if (mpfr_cmpabs(m[i * n + k].get(), m[p * n + k].get()) > 0) p = i;
+    }
+    if (mpfr_zero_p(m[p * n + k].get())) return std::nullopt;
+    if (p != k) {
+      for (size_t j = 0; j < n; ++j) std::swap(m[p * n + j], m[k * n + j]);
+      std::swap(out.perm[p], out.perm[k]);
+      out.odd = !out.odd;
+    }
+    for (size_t i = k + 1; i < n; ++i) {
+      if (mpfr_zero_p(m[i * n + k].get())) continue;
+      mpfr_div(factor.get_mutable(), m[i * n + k].get(), m[k * n + k].get(), MPFR_RNDN);
+      for (size_t j = k + 1; j < n; ++j) {
+        mpfr_mul(product.get_mutable(), factor.get(), m[k * n + j].get(), MPFR_RNDN);
+        mpfr_sub(m[i * n + j].get_mutable(), m[i * n + j].get(), product.get(), MPFR_RNDN);
+      }
+      mpfr_set(m[i * n + k].get_mutable(), factor.get(), MPFR_RNDN);
+    }
+  }
+  return out;
+}
+
+}  // namespace
+
+std::optional<ExprId> float_determinant(const Matrix& a, ExprPool& pool, Budget* budget) {
+  std::optional<std::vector<BigFloat>> values = float_entries(a, pool);
+  if (!values) return std::nullopt;
+  const mpfr_prec_t prec = values->front().precision();
+  std::optional<FloatLu> lu = float_lu(std::move(*values), a.rows, budget);
+  BigFloat det(lu ? 1.0 : 0.0, prec);
+  if (lu) {
+    for (size_t k = 0; k < a.rows; ++k) mpfr_mul(det.get_mutable(), det.get(), lu->lu[k * a.rows + k].get(), MPFR_RNDN);
+    if (lu->odd) mpfr_neg(det.get_mutable(), det.get(), MPFR_RNDN);
+  }
+  return pool.float_(std::move(det));
+}
+
+std::optional<Matrix> float_inverse(const Matrix& a, ExprPool& pool, Budget* budget) {
+  std::optional<std::vector<BigFloat>> values = float_entries(a, pool);
+  if (!values) return std::nullopt;
+  const size_t n = a.rows;
+  const mpfr_prec_t prec = values->front().precision();
+  std::optional<FloatLu> lu = float_lu(std::move(*values), n, budget);
+  if (!lu) throw make_matrix_error(MatrixErrorKind::SingularMatrix);
+  const std::vector<BigFloat>& m = lu->lu;
+  Matrix out;
+  out.rows = out.cols = n;
+  out.entries.assign(n * n, ExprId{});
+  std::vector<BigFloat> x(n, BigFloat(0.0, prec));
+  BigFloat product(prec);
+  // Column c of the inverse solves L·U·x = P·e_c.
+  for (size_t c = 0; c < n; ++c) {
+    charge(budget, n * n);
+    poll(budget);
+    for (size_t i = 0; i < n; ++i) {
+      mpfr_set_si(x[i].get_mutable(), lu->perm[i] == c ? 1 : 0, MPFR_RNDN);
+      for (size_t j = 0; j < i; ++j) {
+        mpfr_mul(product.get_mutable(), m[i * n + j].get(), x[j].get(), MPFR_RNDN);
+        mpfr_sub(x[i].get_mutable(), x[i].get(), product.get(), MPFR_RNDN);
+      }
+    }
+    for (size_t i = n; i-- > 0;) {
+      for (size_t j = i + 1; j < n; ++j) {
+        mpfr_mul(product.get_mutable(), m[i * n + j].get(), x[j].get(), MPFR_RNDN);
+        mpfr_sub(x[i].get_mutable(), x[i].get(), product.get(), MPFR_RNDN);
+      }
+      mpfr_div(x[i].get_mutable(), x[i].get(), m[i * n + i].get(), MPFR_RNDN);
+    }
+    for (size_t i = 0; i < n; ++i) out.entries[i * n + c] = pool.float_(x[i]);
+  }
+  return out;
+}
+
+}  // namespace quorvane

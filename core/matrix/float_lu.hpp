@@ -1,0 +1,27 @@
+// Matrices of numbers with a Float among them, in floating point: a Float is
+// an approximation, and exact work on its binary value (Bareiss over Float
+// generators) only costs: a dense 7x7 inverse took seconds and a tree of
+// millions of characters, an 8x8 determinant gigabytes.
+#pragma once
+
+#include <optional>
+#include <vector>
+
+#include "core/base/bignum.hpp"
+#include "core/matrix/matrix.hpp"
+
+namespace quorvane {
+
+// The entries of `a` as floats at the widest Float's precision, row by row;
+// absent unless every entry is an Integer, a Rational or a Float, and one is
+// a Float.
+std::optional<std::vector<BigFloat>> float_entries(const Matrix& a, const ExprPool& pool);
+
+// The determinant and the inverse of a square matrix of such entries by LU
+// with partial pivoting; absent when `a` is no such matrix. A pivot within
+// the rounding of its row's magnitudes is a zero: the determinant is then a
+// Float 0 and the inverse MatrixError::SingularMatrix.
+std::optional<ExprId> float_determinant(const Matrix& a, ExprPool& pool, Budget* budget);
+std::optional<Matrix> float_inverse(const Matrix& a, ExprPool& pool, Budget* budget);
+
+}  // namespace quorvane
