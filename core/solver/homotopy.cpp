@@ -772,6 +772,10 @@ constexpr uint64_t kCountWorkPerPath = 10'000;
 // second): a 100-path system of planes with a common line has its basis
 // within 1.1·10^6.
 constexpr uint64_t kCountWorkFloor = 4'000'000;
+// The allowance of the basis that decides whether points a run could not
+// certify lie on a curve (about two seconds; the products of planes through
+// a line that need it come within 2·10^7).
+constexpr uint64_t kCurveCheckWork = 100'000'000;
 
 // The exact count of a larger system's finite solutions, when its Grevlex
 // basis comes within kCountWorkPerPath for each of `paths` (at least
@@ -779,9 +783,10 @@ constexpr uint64_t kCountWorkFloor = 4'000'000;
 // does not come. A basis that comes and shows them not finitely many
 // refuses the call: the paths that meet a curve end anywhere on it (80 to
 // 116 points for three products of planes through one line).
-std::optional<FiniteCount> bounded_finite_count(const std::vector<GbPoly>& system, uint64_t paths, Budget* budget) {
+std::optional<FiniteCount> bounded_finite_count(const std::vector<GbPoly>& system, uint64_t paths, Budget* budget,
+                                                uint64_t floor = kCountWorkFloor) {
   const uint64_t limit =
-      std::max(kCountWorkFloor, paths > UINT64_MAX / kCountWorkPerPath ? UINT64_MAX : paths * kCountWorkPerPath);
+      std::max(floor, paths > UINT64_MAX / kCountWorkPerPath ? UINT64_MAX : paths * kCountWorkPerPath);
   Budget* caller = budget_or_current(budget);
   Budget work = caller != nullptr ? caller->with_work_limit(limit) : Budget(limit);
   const size_t n = system.empty() ? 0 : system.front().n_vars();
@@ -2526,6 +2531,17 @@ std::vector<CertifiedSolution> solve_in_place(const std::vector<GbPoly>& system,
     const bool all_certified = std::all_of(kept.solutions().begin(), kept.solutions().end(),
                                            [](const CertifiedSolution& s) { return s.smale_certified; });
     if (!complete && (missing > 0 || !all_certified)) throw lost->error;
+  }
+  // A larger system's points that alpha does not certify may lie on a curve
+  // of solutions rather than be multiple roots: three products of planes
+  // through one line end 80 to 116 paths along it, where the Jacobian is
+  // singular only to within rounding, so no end is flagged singular. Before
+  // they are returned, the basis its count did not reach is formed within a
+  // larger allowance (a few seconds at most), which refuses a curve.
+  if (!exact_count && !count &&
+      std::any_of(kept.solutions().begin(), kept.solutions().end(),
+                  [](const CertifiedSolution& s) { return !s.smale_certified; })) {
+    (void)bounded_finite_count(system, every_path, budget, kCurveCheckWork);
   }
   // An uncertified point is a root within its own reach, or a path went
   // astray and the call fails rather than return it.

@@ -1464,6 +1464,25 @@ def test_a_curve_in_a_larger_system_is_refused_in_every_order(pool):
         assert error.value.code == "E-HOMOTOPY-003", order
 
 
+def test_points_no_certificate_covers_are_checked_for_a_curve(pool):
+    # Five planes a product, the third product's first plane through the line
+    # where the first two products' first planes meet: 125 paths, whose
+    # count's basis lies past its allowance in these orders. The ends along
+    # the line came back as 113 to 116 points, one to four of them
+    # uncertified; the basis a larger allowance reaches shows the curve.
+    planes = [[(-20, 0, 0, 19), (-8, -19, 8, -56), (-10, -7, -8, -95), (19, 11, -11, 83), (11, 7, -4, -7)],
+              [(-9, 1, 6, -43), (14, -9, 18, -53), (-10, -19, 19, -25), (-14, -3, -11, 80), (1, -17, 7, 93)],
+              [(-13, -3, -18, 167), (-17, 3, 4, 17), (-5, 17, 18, -40), (-19, 20, 1, -91), (5, 6, 14, 15)]]
+    # The third product's first plane is 2·(first) − 3·(second): the line lies in all three.
+    assert planes[2][0] == tuple(2 * a - 3 * b for a, b in zip(planes[0][0], planes[1][0]))
+    variables = [pool.symbol(v) for v in "xyz"]
+    equations = linear_products(pool, variables, planes)
+    for order in [(0, 2, 1), (1, 2, 0), (2, 1, 0)]:
+        with pytest.raises(qv.HomotopyError) as error:
+            qv.solve_numerical([equations[i] for i in order], variables)
+        assert error.value.code == "E-HOMOTOPY-003", order
+
+
 def test_double_points_of_lines_keep_a_counted_run_answering(pool):
     # 81 paths among 67 points where lines meet, six of them where two
     # lines of one product meet a line of the other. The endgame leaves
