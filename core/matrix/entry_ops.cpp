@@ -283,19 +283,28 @@ class PoleReading {
     }
     return false;
   }
-  // −i·z: z without its factor sqrt(−1) where it is written i·w (the
-  // simplifier keeps sqrt(−1)² standing, which has no real value at a
-  // point), else the simplified product.
+  // −i·z: z without its factor sqrt(−1) where it is written i·w, the
+  // product read through its nested products ((i·2)·atan(1) as written in
+  // Python), since the simplifier keeps sqrt(−1)² standing, which has no
+  // real value at a point; else the simplified product.
   ExprId rotated_by_minus_i(ExprId z) {
     const ExprId i = pool_.func(FunctionHead::Sqrt, {pool_.integer_i64(-1)});
     if (z == i) return pool_.integer_i64(1);
-    if (const auto* m = pool_.node(z).get_if<MulNode>()) {
-      if (std::count(m->factors.begin(), m->factors.end(), i) == 1) {
-        std::vector<ExprId> rest;
-        for (ExprId f : m->factors) {
-          if (f != i) rest.push_back(f);
+    if (pool_.node(z).get_if<MulNode>() != nullptr) {
+      std::vector<ExprId> factors;
+      std::vector<ExprId> pending{z};
+      while (!pending.empty()) {
+        const ExprId e = pending.back();
+        pending.pop_back();
+        if (const auto* m = pool_.node(e).get_if<MulNode>()) {
+          pending.insert(pending.end(), m->factors.begin(), m->factors.end());
+        } else {
+          factors.push_back(e);
         }
-        return simplified(pool_.mul(std::move(rest)), pool_, budget_);
+      }
+      if (std::count(factors.begin(), factors.end(), i) == 1) {
+        std::erase(factors, i);
+        return simplified(pool_.mul(std::move(factors)), pool_, budget_);
       }
     }
     return simplified(pool_.mul({pool_.integer_i64(-1), i, z}), pool_, budget_);

@@ -277,6 +277,7 @@ def undefined_entries(pool):
         "atan(-sqrt(-1))": qv.atan(-qv.sqrt(pool.integer(-1))),
         "tanh(2*atan(1)*sqrt(-1))": qv.tanh(2 * qv.atan(one) * qv.sqrt(pool.integer(-1))),
         "tanh(-6*atan(1)*sqrt(-1))": qv.tanh(-6 * qv.atan(one) * qv.sqrt(pool.integer(-1))),
+        "tanh(sqrt(-1)*2*atan(1))": qv.tanh(qv.sqrt(pool.integer(-1)) * 2 * qv.atan(one)),
     }
 
 
