@@ -18,9 +18,9 @@ namespace quorvane {
 std::optional<std::vector<BigFloat>> float_entries(const Matrix& a, const ExprPool& pool);
 
 // The determinant and the inverse of a square matrix of such entries by LU
-// with partial pivoting; absent when `a` is no such matrix. A pivot within
-// the rounding of its row's magnitudes is a zero: the determinant is then a
-// Float 0 and the inverse MatrixError::SingularMatrix.
+// with partial pivoting; absent when `a` is no such matrix. A pivot is zero
+// only when it is exactly zero: the determinant is then a Float 0 and the
+// inverse MatrixError::SingularMatrix.
 std::optional<ExprId> float_determinant(const Matrix& a, ExprPool& pool, Budget* budget);
 std::optional<Matrix> float_inverse(const Matrix& a, ExprPool& pool, Budget* budget);
 

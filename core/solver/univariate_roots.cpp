@@ -4,6 +4,7 @@
 #include <cmath>
 #include <utility>
 
+#include "core/algebra/clear_denominators.hpp"
 #include "core/algebra/squarefree.hpp"
 #include "core/errors/area_error.hpp"
 #include "core/flint/poly.hpp"
@@ -24,18 +25,11 @@ constexpr uint64_t kRootBits = 64;
 // 0.6 s), and the caller tracks paths instead.
 constexpr uint64_t kExactDegree = 1000;
 
-// p times the least common multiple of its denominators, as an integer
-// polynomial in its one variable.
+// p's primitive integer multiple, in its one variable.
 FlintPoly integer_polynomial(const GbPoly& p) {
-  BigInt denominators(int64_t{1});
-  for (size_t t = 0; t < p.term_count(); ++t) denominators = BigInt::lcm(denominators, p.coefficient(t).denominator());
-  FlintPoly out;
-  for (size_t t = 0; t < p.term_count(); ++t) {
-    BigRat c = p.coefficient(t);
-    c *= denominators;
-    out.set_coeff(p.exponents(t)[0], c.numerator());
-  }
-  return out;
+  std::vector<BigRat> dense(gbpoly_total_degree(p) + 1);
+  for (size_t t = 0; t < p.term_count(); ++t) dense[p.exponents(t)[0]] = p.coefficient(t);
+  return *to_flint_integer_poly(dense);  // p is not zero: its degree is at least 1
 }
 
 // Whether the interval [lo, hi], which does not hold 0 inside, is at most
