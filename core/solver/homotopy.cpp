@@ -1709,8 +1709,11 @@ constexpr double kUncertifiedReach = 1e-5;
 // Doubles pin a root of multiplicity m only to about eps^(1/m) of its size
 // (F is its distance to the m-th power there): 1.2·10^-4 by the fourfold
 // point where two double lines cross, 7·10^-4 by a fivefold one. An
-// uncertified point is no root's only when none lies within this reach.
+// uncertified point where F is rounding alone (below kRoundingResidual of
+// its terms, as at a fourfold point 10^-4 off) is no root's only when none
+// lies within this reach; elsewhere within kUncertifiedReach.
 constexpr double kMultiplePointReach = 1e-3;
+constexpr double kRoundingResidual = 1e-12;
 
 // Whether an uncertified solution is a root within its own reach: the
 // scaled system at the exact point, in balls, within kRootResidual of the
@@ -2347,14 +2350,19 @@ bool near_a_root(const ScaledSystem& scaled, const CertifiedSolution& s, Budget*
   for (size_t k = 0; k < z.size(); ++k) floored[k] = std::max(std::fabs(z[k]), kUncertifiedReach * size);
   const std::vector<double> values = residual_in_balls(scaled.system, z, budget).values;
   const std::vector<double> magnitudes = residual_in_balls(scaled.system, floored, budget).magnitudes;
+  bool at_rounding = true;
   for (size_t i = 0; i < values.size(); ++i) {
     if (!(std::fabs(values[i]) <= kRootResidual * magnitudes[i])) return false;
+    at_rounding = at_rounding && std::fabs(values[i]) <= kRoundingResidual * magnitudes[i];
   }
   // Small against its terms is not yet near a root: a proof that no root
-  // lies within the reach is the last word.
+  // lies within the reach is the last word. Only where F is as small as
+  // rounding lets it be may the point be one of a root of high
+  // multiplicity, and the reach that of such a root.
   ComplexPoint point(z.size());
   for (size_t k = 0; k < z.size(); ++k) point[k] = Complex{z[k], 0.0};
-  return !no_root_within(scaled.system, point, kMultiplePointReach * size, budget);
+  return !no_root_within(scaled.system, point, (at_rounding ? kMultiplePointReach : kUncertifiedReach) * size,
+                         budget);
 }
 
 // The path count of the first start system against the budget, before
