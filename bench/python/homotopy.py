@@ -61,6 +61,14 @@ CPU ms, least of five, main before → after, the other workloads unchanged
 cyclic-6's count (a Grevlex basis of 4·10^6 units of work, 0.09 s) shows
 its regular ends are all its finite solutions, so its 564 paths to
 infinity need no endgame; Singular's std and solve.lib take 0.34 s for it.
+The distinct count a small system's clusters must match is the rank of the
+quotient's trace form, between two bounds modulo a prime, instead of the
+radical (wall s, one call each, the older build → now): squares of eight
+lines (64 paths, 16 roots of multiplicity 4) refused after 32–37 s →
+answered in 8–9 s; products of planes with a squared factor (64 paths)
+past 60 s → 1.2–1.7 s; the workloads above unchanged (CPU ms, least of
+five: katsura-5 56.5, katsura-6 198, cyclic-5 152, cyclic-6 1554, x^100 − 2
+12.0; the older build 56.6, 198, 152, 1537, 18.4).
 Run with the module on the path:
     PYTHONPATH=build/dev/python python3 bench/python/homotopy.py
 """

@@ -16,21 +16,6 @@ namespace quorvane {
 
 namespace {
 
-// FLINT's matrices modulo a word, for the rank test.
-struct NmodMatOps {
-  using Raw = nmod_mat_struct;
-  static void init(Raw* v, slong rows, slong cols, mp_limb_t modulus) noexcept {
-    nmod_mat_init(v, rows, cols, modulus);
-  }
-  static void clear(Raw* v) noexcept { nmod_mat_clear(v); }
-};
-
-class NmodMat : public FlintOwner<NmodMat, NmodMatOps> {
- public:
-  NmodMat(slong rows, slong cols, mp_limb_t modulus) : FlintOwner(rows, cols, modulus) {}
-  using FlintOwner::get_mutable;
-};
-
 // A rational matrix of any shape, for a solution.
 class RatMatrix : public FlintOwner<RatMatrix, FmpqMatOps> {
  public:

@@ -8,6 +8,7 @@
 #pragma once
 
 #include <flint/fmpz_mat.h>
+#include <flint/nmod_mat.h>
 
 #include <cstdint>
 #include <optional>
@@ -35,6 +36,26 @@ struct FmpzMatOps {
     return fmpz_mat_nrows(a) == fmpz_mat_nrows(b) && fmpz_mat_ncols(a) == fmpz_mat_ncols(b) &&
            fmpz_mat_equal(a, b) != 0;
   }
+};
+
+// FLINT's matrices modulo a word (ranks modulo a prime).
+struct NmodMatOps {
+  using Raw = nmod_mat_struct;
+  static void init(Raw* v, slong rows, slong cols, mp_limb_t modulus) noexcept {
+    nmod_mat_init(v, rows, cols, modulus);
+  }
+  static void clear(Raw* v) noexcept { nmod_mat_clear(v); }
+  static void init_moved(Raw* v, Raw* o) noexcept {
+    nmod_mat_init(v, 0, 0, o->mod.n);
+    nmod_mat_swap(v, o);
+  }
+};
+
+class NmodMat : public FlintOwner<NmodMat, NmodMatOps> {
+ public:
+  NmodMat(slong rows, slong cols, mp_limb_t modulus) : FlintOwner(rows, cols, modulus) {}
+  using FlintOwner::get;
+  using FlintOwner::get_mutable;
 };
 
 class FlintMat : public FlintOwner<FlintMat, FmpzMatOps> {

@@ -4,6 +4,8 @@
 #include <flint/fmpz.h>
 #include <flint/ulong_extras.h>
 
+#include <algorithm>
+#include <array>
 #include <limits>
 
 #include "core/base/contract.hpp"
@@ -28,6 +30,20 @@ class ScaledRows : public FlintOwner<ScaledRows, FmpzMatOps> {
   explicit ScaledRows(size_t n) : FlintOwner(n, n) {}
   fmpz* entry(size_t i, size_t j) noexcept { return fmpz_mat_entry(v_, static_cast<slong>(i), static_cast<slong>(j)); }
   const fmpz_mat_struct* get() const noexcept { return v_; }
+  fmpz_mat_struct* raw() noexcept { return v_; }
+};
+
+// Rationals owned for one call.
+struct TraceRow {
+  explicit TraceRow(size_t n) : v(n) {
+    for (fmpq& q : v) fmpq_init(&q);
+  }
+  TraceRow(const TraceRow&) = delete;
+  TraceRow& operator=(const TraceRow&) = delete;
+  ~TraceRow() {
+    for (fmpq& q : v) fmpq_clear(&q);
+  }
+  std::vector<fmpq> v;
 };
 
 }  // namespace
@@ -182,6 +198,140 @@ FlintRatPoly FlintRatMat::minpoly() const {
   }
   fmpq_mat_minpoly(p.get_mutable(), v_);
   return p;
+}
+
+namespace {
+
+// q modulo p, absent when p divides its denominator.
+std::optional<mp_limb_t> residue(const fmpq* q, const nmod_t& mod) {
+  const mp_limb_t den = fmpz_fdiv_ui(fmpq_denref(q), mod.n);
+  if (den == 0) return std::nullopt;
+  return nmod_mul(fmpz_fdiv_ui(fmpq_numref(q), mod.n), n_invmod(den, mod.n), mod);
+}
+
+// A matrix modulo p, absent when p divides a denominator.
+std::optional<NmodMat> residues(const fmpq_mat_struct* m, mp_limb_t p) {
+  NmodMat out(fmpq_mat_nrows(m), fmpq_mat_ncols(m), p);
+  for (slong i = 0; i < fmpq_mat_nrows(m); ++i) {
+    for (slong j = 0; j < fmpq_mat_ncols(m); ++j) {
+      const std::optional<mp_limb_t> r = residue(fmpq_mat_entry(m, i, j), out.get()->mod);
+      if (!r) return std::nullopt;
+      nmod_mat_entry(out.get_mutable(), i, j) = *r;
+    }
+  }
+  return out;
+}
+
+// The primes tried in turn, each a new chance for the two bounds to meet.
+constexpr std::array<mp_limb_t, 3> kDistinctPrimes = {4611686018427388039ULL, 4611686018427388073ULL,
+                                                      4611686018427388093ULL};
+
+}  // namespace
+
+std::optional<size_t> FlintRatMat::distinct_points(const std::vector<std::vector<std::vector<BigRat>>>& generators,
+                                                   const std::vector<std::pair<size_t, size_t>>& chain,
+                                                   Budget* budget) {
+  const size_t n = chain.size();
+  if (n == 0) return 0;
+  const slong rows = static_cast<slong>(n);
+  const uint64_t cube = static_cast<uint64_t>(n) * n * n;
+  std::vector<FlintRatMat> of_generator;
+  // The square-free part s of each generator's characteristic polynomial:
+  // s(g) vanishes at every solution, so it is nilpotent in the algebra.
+  std::vector<FlintRatPoly> square_free;
+  for (const auto& rows_of : generators) {
+    if (rows_of.size() != n) contract_fail("FlintRatMat::distinct_points: a generator is not n×n");
+    of_generator.push_back(from_square_rows(rows_of));
+    // FLINT's multimodular characteristic polynomial, one call that hears
+    // no poll: about n primes for each word of the entries, each n³.
+    slong bits = 0;
+    for (slong i = 0; i < rows; ++i) {
+      for (slong j = 0; j < rows; ++j) {
+        const fmpq* e = fmpq_mat_entry(of_generator.back().v_, i, j);
+        bits = std::max<slong>({bits, static_cast<slong>(fmpz_bits(fmpq_numref(e))),
+                                static_cast<slong>(fmpz_bits(fmpq_denref(e)))});
+      }
+    }
+    charge(budget, cube / 16 * n * (1 + static_cast<uint64_t>(bits) / 64));
+    const FlintRatPoly chi = of_generator.back().charpoly();
+    std::vector<BigRat> c = chi.to_rationals();
+    std::vector<BigRat> derivative;
+    for (size_t i = 1; i < c.size(); ++i) derivative.push_back(c[i] * BigRat(BigInt(static_cast<int64_t>(i))));
+    const FlintRatPoly g = FlintRatPoly::gcd(chi, FlintRatPoly::from_rationals(derivative));
+    square_free.push_back(FlintRatPoly::divrem(chi, g).quotient);
+  }
+  for (size_t i = 1; i < n; ++i) {
+    if (chain[i].first >= i || chain[i].second >= of_generator.size()) {
+      contract_fail("FlintRatMat::distinct_points: the chain does not build the basis");
+    }
+  }
+  // Modulo p the rank of the trace form (a, b) ↦ tr(L_a·L_b) is at most its
+  // rank over Q, which is the number of distinct solutions (the form's
+  // kernel is the nilradical); and the rank of the span of s_k(g_k)·b_j is
+  // at most its rank over Q, which is the dimension of the ideal they
+  // generate: by Seidenberg's lemma the ideal with each s_k adjoined is the
+  // radical, so that dimension is n minus the number of distinct solutions.
+  // Where the two bounds meet, the number is proven.
+  for (const mp_limb_t p : kDistinctPrimes) {
+    std::vector<NmodMat> mod;
+    for (const FlintRatMat& m : of_generator) {
+      std::optional<NmodMat> r = residues(m.v_, p);
+      if (!r) break;
+      mod.push_back(std::move(*r));
+    }
+    if (mod.size() != of_generator.size()) continue;
+    const nmod_t field = mod.front().get()->mod;
+    // L_{b_i} for every basis element, L_1 = I; traces; the form row by row.
+    std::vector<NmodMat> of_basis;
+    of_basis.reserve(n);
+    of_basis.emplace_back(rows, rows, p);
+    nmod_mat_one(of_basis[0].get_mutable());
+    for (size_t i = 1; i < n; ++i) {
+      charge(budget, cube / 16 + 1);
+      of_basis.emplace_back(rows, rows, p);
+      nmod_mat_mul(of_basis[i].get_mutable(), mod[chain[i].second].get(), of_basis[chain[i].first].get());
+    }
+    NmodMat traces(1, rows, p), form(rows, rows, p), row(1, rows, p);
+    for (size_t l = 0; l < n; ++l) nmod_mat_entry(traces.get_mutable(), 0, l) = nmod_mat_trace(of_basis[l].get());
+    for (size_t i = 0; i < n; ++i) {
+      nmod_mat_mul(row.get_mutable(), traces.get(), of_basis[i].get());
+      for (size_t j = 0; j < n; ++j) nmod_mat_entry(form.get_mutable(), i, j) = nmod_mat_entry(row.get(), 0, j);
+    }
+    const size_t at_least = static_cast<size_t>(nmod_mat_rank(form.get()));
+    // [s_1(g_1) | ... | s_m(g_m)] by Horner.
+    NmodMat nilpotent(rows, rows * static_cast<slong>(mod.size()), p);
+    bool reduced = true;
+    for (size_t k = 0; k < mod.size() && reduced; ++k) {
+      NmodMat value(rows, rows, p), next(rows, rows, p);
+      for (int64_t d = square_free[k].degree(); d >= 0 && reduced; --d) {
+        charge(budget, cube / 16 + 1);
+        nmod_mat_mul(next.get_mutable(), value.get(), mod[k].get());
+        const BigRat c = square_free[k].coefficient(d);
+        fmpq_t q;
+        fmpq_init(q);
+        fmpq_set_mpq(q, c.get());
+        const std::optional<mp_limb_t> r = residue(q, field);
+        fmpq_clear(q);
+        if (!r) {
+          reduced = false;
+          break;
+        }
+        for (slong t = 0; t < rows; ++t) {
+          nmod_mat_entry(next.get_mutable(), t, t) = nmod_add(nmod_mat_entry(next.get(), t, t), *r, field);
+        }
+        nmod_mat_swap(value.get_mutable(), next.get_mutable());
+      }
+      for (slong i = 0; i < rows; ++i) {
+        for (slong j = 0; j < rows; ++j) {
+          nmod_mat_entry(nilpotent.get_mutable(), i, static_cast<slong>(k) * rows + j) = nmod_mat_entry(value.get(), i, j);
+        }
+      }
+    }
+    if (!reduced) continue;
+    const size_t at_most = n - static_cast<size_t>(nmod_mat_rank(nilpotent.get()));
+    if (at_least == at_most) return at_least;
+  }
+  return std::nullopt;
 }
 
 }  // namespace quorvane

@@ -13,11 +13,13 @@
 #include <flint/fmpq_mat.h>
 
 #include <optional>
+#include <utility>
 #include <vector>
 
 #include "core/flint/owner.hpp"
 #include "core/flint/rat_poly.hpp"
 #include "core/base/bignum.hpp"
+#include "core/base/budget.hpp"
 
 namespace quorvane {
 
@@ -67,6 +69,18 @@ class FlintRatMat : public FlintOwner<FlintRatMat, FmpqMatOps> {
   // The monic minimal polynomial (1 for the 0×0 matrix; x for a zero matrix,
   // where FLINT 2.9 answers 1).
   FlintRatPoly minpoly() const;
+
+  // The number of distinct solutions of a zero-dimensional ideal I, from
+  // the matrices `generators` of multiplication by each variable in a basis
+  // b_0 = 1, b_1, ..., b_{n−1} of Q[x]/I, where b_i = x_k·b_j for chain[i] =
+  // (j, k) with j < i (chain[0] is not read). Proven between two bounds
+  // modulo a prime (the trace form's rank below, the nilpotents that the
+  // square-free parts of the characteristic polynomials give above);
+  // absent when no prime tried makes them meet. Charges the budget about
+  // n³ for each product.
+  static std::optional<size_t> distinct_points(const std::vector<std::vector<std::vector<BigRat>>>& generators,
+                                               const std::vector<std::pair<size_t, size_t>>& chain,
+                                               Budget* budget);
 
  private:
   explicit FlintRatMat(slong n) : FlintOwner(n, n) {}

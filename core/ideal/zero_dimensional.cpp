@@ -2,12 +2,16 @@
 
 #include "core/algebra/factor_q.hpp"
 #include "core/flint/integer.hpp"
+#include "core/flint/rat_mat.hpp"
 #include "core/ideal/ideal_error.hpp"
 #include "core/ideal/ideal_ops.hpp"
 #include "core/ideal/univariate_model.hpp"
 #include "core/base/contract.hpp"
 #include "core/groebner/buchberger.hpp"
 #include "core/groebner/reduce.hpp"
+
+#include <algorithm>
+#include <numeric>
 
 namespace quorvane {
 
@@ -120,6 +124,41 @@ std::vector<std::pair<GroebnerBasis, GroebnerBasis>> zero_dimensional_primary(co
   std::vector<std::pair<GroebnerBasis, GroebnerBasis>> out;
   split_by_forms(R, order, 0, budget, out);
   return out;
+}
+
+std::optional<size_t> distinct_solution_count(const std::vector<GbPoly>& grevlex, size_t n, Budget* budget) {
+  std::optional<std::vector<std::vector<uint32_t>>> standard = normal_set(grevlex, n);
+  if (!standard || standard->empty()) return std::nullopt;
+  // By degree, so that each monomial's divisor by one variable (standard,
+  // the normal set being closed under division) comes before it.
+  std::stable_sort(standard->begin(), standard->end(), [](const auto& a, const auto& b) {
+    return std::accumulate(a.begin(), a.end(), uint64_t{0}) < std::accumulate(b.begin(), b.end(), uint64_t{0});
+  });
+  const size_t D = standard->size();
+  PositionIndex index;
+  for (size_t k = 0; k < D; ++k) index.emplace((*standard)[k], k);
+  const BigRat one(BigInt(int64_t{1}));
+  // Multiplication by each variable: column j holds x_k·b_j in normal form.
+  std::vector<std::vector<std::vector<BigRat>>> by_variable(n, std::vector<std::vector<BigRat>>(D, std::vector<BigRat>(D)));
+  for (size_t k = 0; k < n; ++k) {
+    for (size_t j = 0; j < D; ++j) {
+      std::vector<uint32_t> times = (*standard)[j];
+      ++times[k];
+      const std::vector<BigRat> column = fglm_coordinates(
+          normal_form(GbPoly::monomial(times, one), grevlex, MonomialOrder::Grevlex, budget), index, D);
+      for (size_t r = 0; r < D; ++r) by_variable[k][r][j] = column[r];
+    }
+  }
+  std::vector<std::pair<size_t, size_t>> chain(D, {0, 0});
+  for (size_t i = 1; i < D; ++i) {
+    std::vector<uint32_t> divisor = (*standard)[i];
+    size_t k = 0;
+    while (k < n && divisor[k] == 0) ++k;
+    if (k == n) contract_fail("distinct_solution_count: the constant is not first among the standard monomials");
+    --divisor[k];
+    chain[i] = {index.at(divisor), k};
+  }
+  return FlintRatMat::distinct_points(by_variable, chain, budget);
 }
 
 }  // namespace quorvane

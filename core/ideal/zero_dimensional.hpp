@@ -46,6 +46,13 @@ GbPoly compose(const FlintPoly& f, const GbPoly& p);
 
 GroebnerBasis zero_dimensional_radical(const QuotientRing& R, MonomialOrder order, Budget* budget = nullptr);
 
+// The number of distinct solutions of the zero-dimensional ideal whose
+// reduced Grevlex basis is `grevlex` (n variables): the rank of the
+// quotient's trace form, exact, without forming the radical (whose
+// eliminants run to 10^5 bits for squares of lines). Absent past
+// normal_set's caps or for the unit ideal.
+std::optional<size_t> distinct_solution_count(const std::vector<GbPoly>& grevlex, size_t n, Budget* budget = nullptr);
+
 // (primary component, associated prime) pairs, both in `order`.
 std::vector<std::pair<GroebnerBasis, GroebnerBasis>> zero_dimensional_primary(const QuotientRing& R,
                                                                              MonomialOrder order,

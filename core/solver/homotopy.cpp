@@ -13,7 +13,7 @@
 #include "core/groebner/reduce.hpp"
 #include "core/ideal/ideal_error.hpp"
 #include "core/ideal/ideal_ops.hpp"
-#include "core/ideal/radical.hpp"
+#include "core/ideal/zero_dimensional.hpp"
 #include "core/solver/generic_jacobian.hpp"
 #include "core/solver/mixed_volume.hpp"
 #include "core/solver/path_tracker.hpp"
@@ -675,24 +675,21 @@ bool has_zeros_at_infinity(const std::vector<GbPoly>& system, Budget* budget) {
 }
 
 // The work for each solution (counted with its multiplicity) within which
-// the radical of a count's basis is formed for the number of distinct
-// solutions: products of planes, some through one point, need 5·10^6
-// (minimal polynomials of 3·10^4 bits, seconds); squares of eight lines
-// need minimal polynomials past 10^5 bits, minutes, for a count that only
-// tells clusters apart. Past it the count is unknown, and a run with
-// clusters does not answer: such a call refuses in about half a minute.
+// the distinct count is formed (distinct_solution_count: the quotient's
+// multiplication matrices, their characteristic polynomials over Q, then
+// ranks modulo a prime). Squares of eight lines (64 solutions, entries of
+// 2500 bits) need about 2·10^8 in all, six seconds; past the allowance the
+// count is unknown, and a run with clusters does not answer.
 constexpr uint64_t kDistinctWorkPerSolution = 10'000'000;
 
 // The finite solutions of a small system: how many with their
 // multiplicities (the dimension of the quotient by its ideal), and how many
-// distinct (by its radical, formed only when asked: a radical can cost far
-// more than the basis).
+// distinct (formed only when asked: it can cost far more than the basis).
 class FiniteCount {
  public:
   FiniteCount(size_t with_multiplicity, std::vector<GbPoly> basis, size_t n)
       : with_multiplicity(with_multiplicity), basis_(std::move(basis)), n_(n) {}
   size_t with_multiplicity;
-  // Absent when the radical is not shown.
   // The mean of the finite solutions with their multiplicities (complex
   // ones in conjugate pairs, so it is real): of each variable the trace of
   // multiplication by it on the quotient, over the quotient's dimension.
@@ -713,8 +710,8 @@ class FiniteCount {
     }
     return out;
   }
-  // Absent when the radical is not shown within kDistinctWorkPerSolution
-  // for each solution counted with its multiplicity.
+  // Absent when not shown within kDistinctWorkPerSolution for each
+  // solution counted with its multiplicity.
   std::optional<size_t> distinct(Budget* budget) const {
     if (!distinct_) {
       distinct_.emplace();
@@ -722,12 +719,7 @@ class FiniteCount {
       Budget* caller = budget_or_current(budget);
       Budget work = caller != nullptr ? caller->with_work_limit(limit) : Budget(limit);
       try {
-        const std::vector<GbPoly> radical = radical_of_basis(basis_, MonomialOrder::Grevlex, &work).generators;
-        if (const std::optional<std::vector<std::vector<uint32_t>>> roots = normal_set(radical, n_)) {
-          *distinct_ = roots->size();
-        }
-      } catch (const IdealError&) {
-        // Not shown radical: the distinct count stays unknown.
+        *distinct_ = distinct_solution_count(basis_, n_, &work);
       } catch (const LimitExceeded&) {
         // Out of reach: unknown too, and a run with clusters answers not.
       }
@@ -1167,10 +1159,16 @@ class RootTally {
   // a badly conditioned simple root (terms of 10^14 beside it) for one that
   // is not simple, and a second end there, of a path that jumped onto the
   // root's own, would fill the place of the root that path left unreached.
+  // Conversely Newton runs all the way into a multiple root that doubles
+  // hold to the last place (planes crossing at a rational point), where its
+  // step is rounding alone as by a simple root: a second end of one run
+  // there is a jump only where the root is proven simple; otherwise the
+  // root is not simple, and each of its ends is one of its multiplicity.
   size_t count(const std::vector<GbPoly>& system, const CompiledSystem& f, std::span<const ComplexPoint> ends,
                const HomotopyOpts& opts, Budget* budget) {
     size_t not_simple = 0;
     std::vector<ComplexPoint> unresolved;
+    std::map<size_t, size_t> ends_at;  // this run's ends at each root listed
     for (const ComplexPoint& end : ends) {
       ComplexPoint x = end;
       bool converging = false;
@@ -1188,35 +1186,67 @@ class RootTally {
         ++not_simple;
         continue;
       }
-      if (kind == RootKind::NotSimple && !proven_simple_root(system, x, budget)) {
+      const bool proven = kind == RootKind::NotSimple && proven_simple_root(system, x, budget);
+      if (kind == RootKind::NotSimple && !proven) {
         unresolved.push_back(std::move(x));
         continue;
       }
-      if (known(x)) continue;
-      by_first_.emplace(x[0].re, roots_.size());
-      roots_.push_back(std::move(x));
+      const std::optional<size_t> at = listed(x);
+      if (!at) {
+        by_first_.emplace(x[0].re, roots_.size());
+        roots_.push_back(Listed{std::move(x), proven, false});
+        ends_at[roots_.size() - 1] = 1;
+        continue;
+      }
+      if (++ends_at[*at] >= 2) settle(system, *at, budget);
     }
+    // An end that is not simple beside a listed root (within a multiple
+    // root's reach of its ends) is a second end there too.
     for (const ComplexPoint& x : unresolved) {
-      if (!known(x)) ++not_simple;
+      const std::optional<size_t> at = listed(x, kMultipleReach);
+      if (at) settle(system, *at, budget);
+      if (!at || roots_[*at].multiple) ++not_simple;
+    }
+    for (const auto& [index, at_root] : ends_at) {
+      if (roots_[index].multiple) not_simple += at_root;
     }
     last_not_simple_ = not_simple;
-    return roots_.size() + not_simple;
+    return roots_.size() - multiple_ + not_simple;
   }
   // The ends of the last run counted at roots that are not simple.
   size_t last_not_simple() const noexcept { return last_not_simple_; }
 
  private:
-  // Whether x is at a simple root already counted.
-  bool known(const ComplexPoint& x) const {
-    const double reach = kSameRoot * std::max(1.0, largest_modulus(x));
+  struct Listed {
+    ComplexPoint point;
+    bool proven;    // simple by the exact proof
+    bool multiple;  // two ends of one run there, and no proof it is simple
+  };
+  // Whether a listed root with a second end of one run is simple: a jump
+  // onto it where proven so, a multiple root otherwise.
+  void settle(const std::vector<GbPoly>& system, size_t index, Budget* budget) {
+    Listed& root = roots_[index];
+    if (root.multiple || root.proven) return;
+    ComplexPoint exact = root.point;
+    if (proven_simple_root(system, exact, budget)) {
+      root.proven = true;
+    } else {
+      root.multiple = true;
+      ++multiple_;
+    }
+  }
+  // The root listed within `share` of x's size (of 1 below 1), if any.
+  std::optional<size_t> listed(const ComplexPoint& x, double share = kSameRoot) const {
+    const double reach = share * std::max(1.0, largest_modulus(x));
     for (auto it = by_first_.lower_bound(x[0].re - reach); it != by_first_.end() && it->first <= x[0].re + reach;
          ++it) {
-      if (distance(roots_[it->second], x) <= reach) return true;
+      if (distance(roots_[it->second].point, x) <= reach) return it->second;
     }
-    return false;
+    return std::nullopt;
   }
-  std::vector<ComplexPoint> roots_;
+  std::vector<Listed> roots_;
   std::multimap<double, size_t> by_first_;
+  size_t multiple_ = 0;  // listed roots found not simple
   size_t last_not_simple_ = 0;
 };
 
@@ -1676,6 +1706,14 @@ namespace {
 // How near its root an uncertified point is taken to be, against its size
 // in the scaled variables (of 1 below 1): within dedup_tol's default.
 constexpr double kUncertifiedReach = 1e-5;
+// Doubles pin a root of multiplicity m only to about eps^(1/m) of its size
+// (F is its distance to the m-th power there): 1.2·10^-4 by the fourfold
+// point where two double lines cross, 7·10^-4 by a fivefold one. An
+// uncertified point where F is rounding alone (below kRoundingResidual of
+// its terms, as at a fourfold point 10^-4 off) is no root's only when none
+// lies within this reach; elsewhere within kUncertifiedReach.
+constexpr double kMultiplePointReach = 1e-3;
+constexpr double kRoundingResidual = 1e-12;
 
 // Whether an uncertified solution is a root within its own reach: the
 // scaled system at the exact point, in balls, within kRootResidual of the
@@ -2312,14 +2350,19 @@ bool near_a_root(const ScaledSystem& scaled, const CertifiedSolution& s, Budget*
   for (size_t k = 0; k < z.size(); ++k) floored[k] = std::max(std::fabs(z[k]), kUncertifiedReach * size);
   const std::vector<double> values = residual_in_balls(scaled.system, z, budget).values;
   const std::vector<double> magnitudes = residual_in_balls(scaled.system, floored, budget).magnitudes;
+  bool at_rounding = true;
   for (size_t i = 0; i < values.size(); ++i) {
     if (!(std::fabs(values[i]) <= kRootResidual * magnitudes[i])) return false;
+    at_rounding = at_rounding && std::fabs(values[i]) <= kRoundingResidual * magnitudes[i];
   }
   // Small against its terms is not yet near a root: a proof that no root
-  // lies within the reach is the last word.
+  // lies within the reach is the last word. Only where F is as small as
+  // rounding lets it be may the point be one of a root of high
+  // multiplicity, and the reach that of such a root.
   ComplexPoint point(z.size());
   for (size_t k = 0; k < z.size(); ++k) point[k] = Complex{z[k], 0.0};
-  return !no_root_within(scaled.system, point, kUncertifiedReach * size, budget);
+  return !no_root_within(scaled.system, point, (at_rounding ? kMultiplePointReach : kUncertifiedReach) * size,
+                         budget);
 }
 
 // The path count of the first start system against the budget, before

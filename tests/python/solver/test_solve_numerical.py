@@ -5,6 +5,7 @@ it converges to a root that its certified enclosure holds; the number of real
 solutions equals SymPy's count from the resultant, or the Bezout number or
 mixed volume where every solution is real."""
 import itertools
+import json
 import math
 import random
 import re
@@ -1507,6 +1508,53 @@ def test_double_points_of_lines_keep_a_counted_run_answering(pool):
             assert near and (s.smale_certified or not roots[near[0]]), s.coordinates
 
 
+# Products of lines (a, b, c) and planes (a, b, c, d) with a constant each,
+# where factors repeat or three meet: double, triple and fourfold points
+# beside simple ones, and the orders of the equations that were refused.
+MULTIPLE_POINT_PRODUCTS = {
+    "lines, 81 paths, fourfold points": (
+        [-2, 18],
+        [[(0, 1, 0), (1, -2, -2), (1, -2, 6), (1, 1, -4), (1, 0, 3), (1, 3, 5), (2, 0, -5), (2, 1, -6), (3, 0, -2)],
+         [(0, 1, 2), (1, 0, -1), (2, -1, -1), (2, 1, 1), (3, 3, -2), (1, 1, 1), (1, 1, 1), (1, 0, 5), (1, 0, 5)]],
+        [(0, 1), (1, 0)]),
+    "lines, 81 paths, triple points": (
+        [1, 6],
+        [[(0, 1, 4), (0, 2, -1), (1, -1, -4), (2, -1, 5), (2, 1, 3), (2, 2, -3), (3, -2, 5), (2, 3, 6), (2, 3, 6)],
+         [(0, 1, -5), (1, -3, -5), (1, 2, -4), (3, -1, 2), (3, 3, -2), (1, -1, -2), (1, -1, -2), (3, -1, 4),
+          (3, -1, 4)]],
+        [(0, 1)]),
+    "planes, 100 paths, double points": (
+        [2, 1, 1],
+        [[(1, -1, 1, 2), (1, 3, 2, -8), (2, 3, 2, -2), (2, 3, 3, 3), (3, 2, 1, 0)],
+         [(0, 0, 1, 1), (0, 3, -1, 5), (0, 1, 0, 0), (1, -2, -3, 4), (1, -1, -1, 2)],
+         [(0, 1, -1, 7), (2, -3, 1, -6), (2, -2, -1, 2), (3, -2, -3, 0)]],
+        [(0, 1, 2), (2, 1, 0)]),
+}
+
+
+@pytest.mark.parametrize("name", list(MULTIPLE_POINT_PRODUCTS))
+def test_paths_into_multiple_points_answer_in_every_order(pool, name):
+    # Newton runs some ends all the way into a double point whose
+    # coordinates doubles hold exactly, where its last step is as small as
+    # by a simple root: its two ends were one simple root counted once, the
+    # run fell short of its paths and the call was refused. And a fourfold
+    # point is pinned by doubles only to 10^-4 of its size, where a point
+    # was taken for none. Every simple root comes back certified, and every
+    # other point is one of the multiple points.
+    constants, factors, orders = MULTIPLE_POINT_PRODUCTS[name]
+    variables = [pool.symbol(v) for v in "xyz"[:len(factors)]]
+    roots = linear_factor_roots(factors)
+    equations = [pool.integer(c) * e for c, e in zip(constants, linear_products(pool, variables, factors))]
+    simple = [p for p, is_simple in roots.items() if is_simple]
+    assert simple and len(simple) < len(roots)
+    for order in orders:
+        sols = qv.solve_numerical([equations[i] for i in order], variables)
+        assert_each_root_certified(sols, simple)
+        for s in sols:
+            near = [p for p in roots if close(s.coordinates, [float(c) for c in p], 1e-9 if s.smale_certified else 2e-3)]
+            assert near and (s.smale_certified or not roots[near[0]]), (order, s.coordinates)
+
+
 # --- one variable, and roots clustered far from the origin ---------------------------------
 
 
@@ -1697,3 +1745,55 @@ def test_a_system_whose_roots_are_all_multiple_answers_within_a_bound(tmp_path):
     assert done.returncode == 0, done.stderr
     # No simple root to certify: a refusal, or uncertified roots only.
     assert done.stdout.startswith(("refused E-HOMOTOPY-", "points 0 ")), done.stdout
+
+
+def test_roots_that_are_all_multiple_come_back_each_once(pool, x, y):
+    # The same squares of lines: 16 points of multiplicity 4. Their distinct
+    # count (the rank of the quotient's trace form, between two bounds
+    # modulo a prime) is formed now, and the run whose 16 clusters match it
+    # answers with each point once, uncertified.
+    f_lines = [(91, 392, -184), (305, 366, -162), (306, -283, -248), (317, 202, 200)]
+    g_lines = [(109, 350, -315), (190, -38, 63), (198, -326, -219), (346, -37, -251)]
+    roots = linear_factor_roots([f_lines + f_lines, g_lines + g_lines])
+    assert len(roots) == 16 and not any(roots.values())
+    f, g = linear_products(pool, [x, y], [f_lines, g_lines])
+    sols = qv.solve_numerical([f * f, 4 * g * g], [x, y])
+    assert len(sols) == 16 and not any(s.smale_certified for s in sols)
+    for p in roots:
+        assert sum(close(s.coordinates, [float(c) for c in p], 1e-4) for s in sols) == 1, p
+
+
+def test_a_system_of_planes_with_double_points_answers_within_a_bound(tmp_path):
+    # 64 paths of products of planes, one factor squared: the distinct count
+    # formed the radical for minutes (Buchberger on coefficients of 10^5
+    # bits); it now takes a fraction of a second and the call answers, every
+    # simple root certified. Run apart, with a generous limit.
+    script = textwrap.dedent("""
+        import itertools, json
+        import quorvane as qv
+        p = qv.ExprPool()
+        x, y, z = p.symbol("x"), p.symbol("y"), p.symbol("z")
+        eqs = [(y + 2*z - 3)*(x - 2*y - 2)*(x + z - 1)*(x + 2*y - 3),
+               (2*y - z + 2)*(x + y + z - 3)*(x - 2*z + 4)**2,
+               -2*(y - 2*z - 2)*(2*y - z + 3)*(x + y - z + 1)*(2*x - y - 1)]
+        out = []
+        for order in [(0, 1, 2), (1, 2, 0), (2, 0, 1)]:
+            sols = qv.solve_numerical([eqs[i] for i in order], [x, y, z])
+            out.append([[s.coordinates, s.smale_certified, [[str(b.lo), str(b.hi)] for b in s.enclosures()]]
+                        for s in sols])
+        print(json.dumps(out))
+    """)
+    done = subprocess.run([sys.executable, "-c", script], capture_output=True, text=True, timeout=900, cwd=tmp_path)
+    assert done.returncode == 0, done.stderr
+    factors = [[(0, 1, 2, -3), (1, -2, 0, -2), (1, 0, 1, -1), (1, 2, 0, -3)],
+               [(0, 2, -1, 2), (1, 1, 1, -3), (1, 0, -2, 4), (1, 0, -2, 4)],
+               [(0, 1, -2, -2), (0, 2, -1, 3), (1, 1, -1, 1), (2, -1, 0, -1)]]
+    roots = linear_factor_roots(factors)
+    simple = [p for p, is_simple in roots.items() if is_simple]
+    for answer in json.loads(done.stdout):
+        for root in simple:
+            assert any(cert and all(F(lo) <= v <= F(hi) for (lo, hi), v in zip(enc, root))
+                       for _, cert, enc in answer), root
+        for coordinates, cert, _ in answer:
+            near = [p for p in roots if close(coordinates, [float(c) for c in p], 1e-9 if cert else 2e-3)]
+            assert near and (cert or not roots[near[0]]), coordinates
