@@ -20,7 +20,9 @@ std::optional<std::vector<BigFloat>> float_entries(const Matrix& a, const ExprPo
 // The determinant and the inverse of a square matrix of such entries by LU
 // with partial pivoting; absent when `a` is no such matrix. A pivot is zero
 // only when it is exactly zero: the determinant is then a Float 0 and the
-// inverse MatrixError::SingularMatrix.
+// inverse MatrixError::SingularMatrix. So it is when the entries' binary
+// values are exactly singular (the rank rank() reads), whatever the LU's
+// rounding leaves: the three agree.
 std::optional<ExprId> float_determinant(const Matrix& a, ExprPool& pool, Budget* budget);
 std::optional<Matrix> float_inverse(const Matrix& a, ExprPool& pool, Budget* budget);
 
