@@ -355,6 +355,35 @@ def test_float_triangles_and_dependent_floats():
     assert float_value(m.det()) == pytest.approx(-1e-200, rel=1e-14)
 
 
+@pytest.mark.parametrize("rows", [
+    [[10.0, 1.0], [1.0, 0.1]],
+    [[3.0, 1.0], [1.0, 1 / 3]],
+    [[7.0, 1.0], [1.0, 1 / 7]],
+    [[10.0, 1], [1, 0.1]],  # Integers beside the Floats
+    [[10.0, 1.0, 2.0], [1.0, 0.1, 3.0], [2.0, 0.2, 5.0]],
+    [[1.0, 2.0, 3.0, 4.0], [0.0, 10.0, 1.0, 2.0], [0.0, 1.0, 0.1, 3.0], [0.0, 2.0, 0.2, 5.0]],
+])
+def test_floats_whose_pivot_rounds_to_zero_are_still_invertible(rows):
+    # 0.1 - 0.1·1 is exactly 0 in doubles, so the LU met a zero pivot (in the
+    # larger rows after the first step) and det() answered 0 and inverse()
+    # "matrix is singular", while the doubles' exact determinant is ±2^-54
+    # and rank() full. Both are now the exact values rounded to doubles.
+    size = len(rows)
+    exact = [[Fraction(v) for v in row] for row in rows]
+    det = fraction_det(exact)
+    assert det != 0
+    m = qv.Matrix([[P.float(v) if isinstance(v, float) else n(v) for v in row] for row in rows])
+    assert m.rank() == size
+    assert float_value(m.det()) == float(det)
+
+    def minor(i, j):
+        return [[v for c, v in enumerate(row) if c != j] for r, row in enumerate(exact) if r != i]
+    inv = m.inverse()  # adjugate over the determinant, entry by entry
+    for i in range(size):
+        assert [float_value(inv.get(i, j)) for j in range(size)] == \
+            [float((-1) ** (i + j) * fraction_det(minor(j, i)) / det) for j in range(size)]
+
+
 @pytest.mark.parametrize("size, scale, third", [(5, 1.0, None), (7, 1.0, None), (8, 1.0, None), (8, 2.0 ** -600, None),
                                                 (30, 1.0, None), (6, 0.1, None), (6, 1.0, Fraction(1, 3)),
                                                 (6, 1.0, Fraction(-5, 12))])
