@@ -12,6 +12,7 @@
 
 #include "core/base/budget.hpp"
 #include "core/base/contract.hpp"
+#include "core/base/memory_room.hpp"
 
 namespace quorvane {
 
@@ -46,6 +47,27 @@ class FactorList : public FlintOwner<FactorList, FmpzMpolyFactorOps> {
   explicit FactorList(const fmpz_mpoly_ctx_struct* ctx) : FlintOwner(ctx) {}
   using FlintOwner::get_mutable;
 };
+
+// What FLINT allocates for `terms` terms whose exponents pack into fields of
+// `exp_bits` bits: the exponent words and a coefficient slot a term, and a
+// GMP integer for a coefficient past a word (`coeff_bits`). Many variables
+// make the exponents the bulk: 64 symbols take eight words a term.
+double term_map_bytes(double terms, flint_bitcnt_t exp_bits, double coeff_bits, const fmpz_mpoly_ctx_struct* ctx) {
+  const double words = static_cast<double>(mpoly_words_per_exp(exp_bits, ctx->minfo));
+  const double big = coeff_bits > FLINT_BITS - 2 ? 16.0 + 8.0 * std::ceil(coeff_bits / FLINT_BITS) : 0.0;
+  return terms * (8.0 * words + 8.0 + big);
+}
+
+// Refuses (MemoryError) a sum or difference whose terms, up to those of both
+// operands (what FLINT reserves for it), would not fit in the memory left.
+// Coefficients are read only for sums past a few megabytes of exponents.
+void require_room_for_sum(const fmpz_mpoly_struct* a, const fmpz_mpoly_struct* b, const fmpz_mpoly_ctx_struct* ctx) {
+  const double terms = static_cast<double>(a->length) + static_cast<double>(b->length);
+  const flint_bitcnt_t bits = std::max(a->bits, b->bits);
+  if (term_map_bytes(terms, bits, 0.0, ctx) < kUncheckedAllocationBytes / 8) return;
+  const double coeff_bits = static_cast<double>(std::max(std::abs(fmpz_mpoly_max_bits(a)), std::abs(fmpz_mpoly_max_bits(b))));
+  require_allocatable(term_map_bytes(terms, bits, coeff_bits + 1.0, ctx), "a sum of polynomials");
+}
 
 }  // namespace
 
@@ -199,7 +221,10 @@ void FlintMpoly::finish_terms() {
   }
   _fmpz_mpoly_set_length(v_, starts[1], c());
   fmpz_mpoly_combine_like_terms(v_, c());
-  for (const FlintMpoly& run : runs) fmpz_mpoly_add(v_, v_, run.v_, c());
+  for (const FlintMpoly& run : runs) {
+    require_room_for_sum(v_, run.v_, c());
+    fmpz_mpoly_add(v_, v_, run.v_, c());
+  }
 }
 
 std::vector<uint64_t> FlintMpoly::degrees() const {
@@ -234,6 +259,7 @@ void FlintMpoly::check_same_count(const FlintMpoly& a, const FlintMpoly& b, cons
 
 FlintMpoly FlintMpoly::add(const FlintMpoly& a, const FlintMpoly& b) {
   check_same_count(a, b, "add");
+  require_room_for_sum(a.v_, b.v_, a.c());
   FlintMpoly r(a.ctx_);
   fmpz_mpoly_add(r.v_, a.v_, b.v_, r.c());
   return r;
@@ -241,6 +267,7 @@ FlintMpoly FlintMpoly::add(const FlintMpoly& a, const FlintMpoly& b) {
 
 FlintMpoly FlintMpoly::sub(const FlintMpoly& a, const FlintMpoly& b) {
   check_same_count(a, b, "sub");
+  require_room_for_sum(a.v_, b.v_, a.c());
   FlintMpoly r(a.ctx_);
   fmpz_mpoly_sub(r.v_, a.v_, b.v_, r.c());
   return r;
@@ -285,6 +312,21 @@ void copy_term_slice(fmpz_mpoly_struct* out, const fmpz_mpoly_struct* p, slong f
   _fmpz_mpoly_set_length(out, count, ctx);
 }
 
+// The most bytes a term of a·b takes: its exponents hold the sums of the
+// operands' degrees (with FLINT's guard bit), its coefficient the product
+// of the largest ones times the shorter length.
+double product_term_bytes(const FlintMpoly& a, const FlintMpoly& b, flint_bitcnt_t operand_bits,
+                          const fmpz_mpoly_ctx_struct* ctx) {
+  const std::vector<uint64_t> da = a.degrees(), db = b.degrees();
+  uint64_t degree = 0;
+  for (size_t v = 0; v < da.size() && v < db.size(); ++v) degree = std::max(degree, da[v] + db[v]);
+  flint_bitcnt_t bits = std::max<flint_bitcnt_t>(MPOLY_MIN_BITS, FLINT_BIT_COUNT(degree) + 1);
+  bits = mpoly_fix_bits(std::max(bits, operand_bits), ctx->minfo);
+  const double coeff_bits = static_cast<double>(a.max_bits() + b.max_bits()) +
+                            std::log2(static_cast<double>(std::min(a.length(), b.length())) + 1.0);
+  return term_map_bytes(1.0, bits, coeff_bits, ctx);
+}
+
 }  // namespace
 
 FlintMpoly FlintMpoly::mul(const FlintMpoly& a, const FlintMpoly& b) {
@@ -298,7 +340,23 @@ FlintMpoly FlintMpoly::mul(const FlintMpoly& a, const FlintMpoly& b) {
       : log2_product_terms_bound(a, b) + 3.0 >= std::log2(static_cast<double>(pairs))
           ? kTermPairsPerSlice / kSparseSliceDivisor
           : kTermPairsPerSlice;
+  // A product of many terms is checked against the memory left before FLINT
+  // writes it: twice its bound on terms (FLINT doubles its output as it
+  // grows), each slice's alone where it is sliced, and each merge of the
+  // slices' sums by their actual lengths.
+  double term_bytes = 0.0, log2_terms = INFINITY;
+  const flint_bitcnt_t operand_bits = std::max(a.v_->bits, b.v_->bits);
+  if (term_map_bytes(static_cast<double>(pairs), operand_bits, 0.0, r.c()) >= kUncheckedAllocationBytes / 8) {
+    term_bytes = product_term_bytes(a, b, operand_bits, r.c());
+    log2_terms = log2_product_terms_bound(a, b);
+  }
+  auto require_room_for_pairs = [&](uint64_t count) {
+    if (term_bytes == 0.0) return;
+    const double terms = std::min(static_cast<double>(count), std::exp2(log2_terms));
+    require_allocatable(2.0 * terms * term_bytes, "a product of polynomials");
+  };
   if (pairs <= slice_pairs) {
+    require_room_for_pairs(pairs);
     fmpz_mpoly_mul(r.v_, a.v_, b.v_, r.c());
     return r;
   }
@@ -312,10 +370,13 @@ FlintMpoly FlintMpoly::mul(const FlintMpoly& a, const FlintMpoly& b) {
   FlintMpoly part(a.ctx_), product(a.ctx_);
   for (slong from = 0; from < n; from += slice) {
     poll(nullptr);
-    copy_term_slice(part.v_, longer.v_, from, std::min(slice, n - from), r.c());
+    const slong count = std::min(slice, n - from);
+    require_room_for_pairs(static_cast<uint64_t>(count) * shorter.length());
+    copy_term_slice(part.v_, longer.v_, from, count, r.c());
     fmpz_mpoly_mul(product.v_, shorter.v_, part.v_, r.c());
     size_t level = 0;
     for (; level < sums.size() && filled[level]; ++level) {
+      require_room_for_sum(product.v_, sums[level].v_, r.c());
       fmpz_mpoly_add(product.v_, product.v_, sums[level].v_, r.c());
       filled[level] = false;
     }
@@ -328,13 +389,16 @@ FlintMpoly FlintMpoly::mul(const FlintMpoly& a, const FlintMpoly& b) {
   }
   poll(nullptr);
   for (size_t level = 0; level < sums.size(); ++level) {
-    if (filled[level]) fmpz_mpoly_add(r.v_, r.v_, sums[level].v_, r.c());
+    if (!filled[level]) continue;
+    require_room_for_sum(r.v_, sums[level].v_, r.c());
+    fmpz_mpoly_add(r.v_, r.v_, sums[level].v_, r.c());
   }
   return r;
 }
 
 void FlintMpoly::add_assign(const FlintMpoly& b) {
   check_same_count(*this, b, "add_assign");
+  require_room_for_sum(v_, b.v_, c());
   fmpz_mpoly_add(v_, v_, b.v_, c());
 }
 
@@ -393,6 +457,10 @@ std::optional<FlintMpoly> FlintMpoly::gcd(const FlintMpoly& a, const FlintMpoly&
 std::optional<FlintMpoly> FlintMpoly::divides(const FlintMpoly& a, const FlintMpoly& b) {
   check_same_count(a, b, "divides");
   if (b.is_zero()) contract_fail("FlintMpoly::divides: division by the zero polynomial");
+  // FLINT may copy the dividend's exponents into the divisor's wider fields
+  // before it divides.
+  const double copy = term_map_bytes(static_cast<double>(a.length()), std::max(a.v_->bits, b.v_->bits), 0.0, a.c());
+  if (copy >= kUncheckedAllocationBytes / 8) require_allocatable(copy, "an exact division of polynomials");
   FlintMpoly q(a.ctx_);
   poll(nullptr);
   if (fmpz_mpoly_divides(q.v_, a.v_, b.v_, q.c()) == 0) return std::nullopt;

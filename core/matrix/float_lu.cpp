@@ -6,6 +6,8 @@
 #include <utility>
 
 #include "core/base/budget.hpp"
+#include "core/flint/mat.hpp"
+#include "core/flint/rat_mat.hpp"
 #include "core/kernel/queries.hpp"
 #include "core/matrix/expr_arith.hpp"
 #include "core/matrix/matrix_error.hpp"
@@ -82,13 +84,92 @@ std::optional<FloatLu> float_lu(std::vector<BigFloat> a, size_t n, Budget* budge
   return out;
 }
 
+// A row whose entries, cleared to integers, would pass this many bits (a
+// Float's exponent far from the others') is left to the LU alone; doubles of
+// any two exponents stay within it.
+constexpr uint64_t kMaxExactRowBits = uint64_t(1) << 13;
+
+// Whether the binary numbers of `a` (a Float is the number it holds, an
+// Integer or Rational its value) make a singular matrix, as rank() sees it:
+// the LU's rounding can leave a pivot of 1e-16 where the exact one is 0, and
+// would answer a determinant and an inverse of a matrix whose rank is short.
+// Each row is cleared to integers (the rank does not change) and the rank
+// read modulo a prime, exactly only where that is short. Absent when a row
+// would pass kMaxExactRowBits: the LU answers as it stands.
+std::optional<bool> exactly_singular(const Matrix& a, const ExprPool& pool) {
+  const size_t n = a.rows;
+  std::vector<std::vector<BigInt>> rows(n, std::vector<BigInt>(n));
+  // Entry j of a row is rows[i][j]·2^shift[j] / den[j]: a Float's mantissa
+  // and exponent, a Rational's numerator and denominator.
+  std::vector<long> shift(n);
+  std::vector<BigInt> den(n);
+  for (size_t i = 0; i < n; ++i) {
+    BigInt common = BigInt::from_u64(1);
+    long low = 0;
+    for (size_t j = 0; j < n; ++j) {
+      const ExprId e = a.at(i, j);
+      shift[j] = 0;
+      den[j] = BigInt::from_u64(1);
+      if (const auto* f = pool.node(e).get_if<FloatNode>()) {
+        if (mpfr_zero_p(f->value.get())) {
+          rows[i][j] = BigInt();
+          continue;
+        }
+        shift[j] = static_cast<long>(mpfr_get_z_2exp(rows[i][j].get_mutable(), f->value.get()));
+        low = std::min(low, shift[j]);
+      } else {
+        const std::optional<BigRat> value = rational_value(pool, e);
+        if (!value) return std::nullopt;
+        rows[i][j] = value->numerator();
+        den[j] = value->denominator();
+        common = BigInt::lcm(common, den[j]);
+      }
+    }
+    for (size_t j = 0; j < n; ++j) {
+      if (rows[i][j].is_zero()) continue;
+      const long up = shift[j] - low;
+      if (up > static_cast<long>(kMaxExactRowBits)) return std::nullopt;
+      rows[i][j].mul_2exp(static_cast<uint64_t>(up));
+      if (den[j] != common) rows[i][j] *= BigInt::divexact(common, den[j]);
+      if (rows[i][j].bit_length() > kMaxExactRowBits) return std::nullopt;
+    }
+  }
+  return !FlintMat::from_rows(rows, n).rows_independent();
+}
+
+// The entries' exact values, row by row: a Float the binary number it holds.
+// For a matrix whose binary values are invertible but whose LU rounded a
+// pivot to exactly 0 ([[10, 1], [1, 0.1]]: 0.1 - 0.1·1 is 0 in doubles, the
+// exact determinant 2^-54): there det and inverse are computed over Q and
+// rounded, so they agree with the rank. Only that case pays for it.
+std::vector<std::vector<BigRat>> exact_rows(const Matrix& a, const ExprPool& pool) {
+  std::vector<std::vector<BigRat>> rows(a.rows, std::vector<BigRat>(a.cols));
+  for (size_t i = 0; i < a.rows; ++i) {
+    for (size_t j = 0; j < a.cols; ++j) {
+      const ExprId e = a.at(i, j);
+      if (const auto* f = pool.node(e).get_if<FloatNode>()) {
+        rows[i][j] = f->value.to_rational();
+      } else {
+        rows[i][j] = *rational_value(pool, e);
+      }
+    }
+  }
+  return rows;
+}
+
 }  // namespace
 
 std::optional<ExprId> float_determinant(const Matrix& a, ExprPool& pool, Budget* budget) {
   std::optional<std::vector<BigFloat>> values = float_entries(a, pool);
   if (!values) return std::nullopt;
   const mpfr_prec_t prec = values->front().precision();
+  const std::optional<bool> singular = exactly_singular(a, pool);
+  if (singular == true) return pool.float_(BigFloat(0.0, prec));
   std::optional<FloatLu> lu = float_lu(std::move(*values), a.rows, budget);
+  if (!lu && singular == false) {
+    const std::vector<std::vector<BigRat>> rows = exact_rows(a, pool);
+    return pool.float_(BigFloat::from_rational(FlintRatMat::determinant(a.rows, square_row_refs(rows)), prec));
+  }
   BigFloat det(lu ? 1.0 : 0.0, prec);
   if (lu) {
     for (size_t k = 0; k < a.rows; ++k) mpfr_mul(det.get_mutable(), det.get(), lu->lu[k * a.rows + k].get(), MPFR_RNDN);
@@ -102,12 +183,22 @@ std::optional<Matrix> float_inverse(const Matrix& a, ExprPool& pool, Budget* bud
   if (!values) return std::nullopt;
   const size_t n = a.rows;
   const mpfr_prec_t prec = values->front().precision();
+  const std::optional<bool> singular = exactly_singular(a, pool);
+  if (singular == true) throw make_matrix_error(MatrixErrorKind::SingularMatrix);
   std::optional<FloatLu> lu = float_lu(std::move(*values), n, budget);
-  if (!lu) throw make_matrix_error(MatrixErrorKind::SingularMatrix);
-  const std::vector<BigFloat>& m = lu->lu;
   Matrix out;
   out.rows = out.cols = n;
   out.entries.assign(n * n, ExprId{});
+  if (!lu) {
+    std::optional<std::vector<std::vector<BigRat>>> exact;
+    if (singular == false) exact = FlintRatMat::from_square_rows(exact_rows(a, pool)).inverse();
+    if (!exact) throw make_matrix_error(MatrixErrorKind::SingularMatrix);
+    for (size_t i = 0; i < n; ++i) {
+      for (size_t j = 0; j < n; ++j) out.entries[i * n + j] = pool.float_(BigFloat::from_rational((*exact)[i][j], prec));
+    }
+    return out;
+  }
+  const std::vector<BigFloat>& m = lu->lu;
   std::vector<BigFloat> x(n, BigFloat(0.0, prec));
   BigFloat product(prec);
   // Column c of the inverse solves L·U·x = P·e_c.

@@ -18,9 +18,13 @@ namespace quorvane {
 std::optional<std::vector<BigFloat>> float_entries(const Matrix& a, const ExprPool& pool);
 
 // The determinant and the inverse of a square matrix of such entries by LU
-// with partial pivoting; absent when `a` is no such matrix. A pivot is zero
-// only when it is exactly zero: the determinant is then a Float 0 and the
-// inverse MatrixError::SingularMatrix.
+// with partial pivoting; absent when `a` is no such matrix. When the
+// entries' binary values are exactly singular (the rank rank() reads),
+// whatever the LU's rounding leaves, the determinant is a Float 0 and the
+// inverse MatrixError::SingularMatrix; when they are invertible but a pivot
+// rounds to exactly zero, both are computed exactly over Q and rounded: the
+// three agree. A row too wide for the exact reading is left to the LU, where
+// a zero pivot means singular.
 std::optional<ExprId> float_determinant(const Matrix& a, ExprPool& pool, Budget* budget);
 std::optional<Matrix> float_inverse(const Matrix& a, ExprPool& pool, Budget* budget);
 

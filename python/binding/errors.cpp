@@ -4,6 +4,7 @@
 
 #include "core/base/budget.hpp"
 #include "core/base/contract.hpp"
+#include "core/base/memory_room.hpp"
 
 namespace quorvane::py {
 
@@ -305,6 +306,8 @@ void set_python_error_from_current_exception(ModuleState& st) noexcept {
     PyErr_SetString(PyExc_ValueError, e.what());
   } catch (const ContractViolation& e) {
     set_internal_error(st, e.what());
+  } catch (const AllocationRefused& e) {
+    PyErr_SetString(PyExc_MemoryError, e.what());
   } catch (const std::bad_alloc&) {
     PyErr_NoMemory();
   } catch (const std::exception& e) {

@@ -13,7 +13,7 @@
 //   Interrupted        the exception its budget's poll left (KeyboardInterrupt)
 //   LimitExceeded      ValueError with the limit's message
 //   ContractViolation  the internal-error exception (a BaseException)
-//   std::bad_alloc     MemoryError
+//   std::bad_alloc     MemoryError (with its text for an AllocationRefused)
 #pragma once
 
 #include <exception>

@@ -355,6 +355,75 @@ def test_float_triangles_and_dependent_floats():
     assert float_value(m.det()) == pytest.approx(-1e-200, rel=1e-14)
 
 
+@pytest.mark.parametrize("rows", [
+    [[10.0, 1.0], [1.0, 0.1]],
+    [[3.0, 1.0], [1.0, 1 / 3]],
+    [[7.0, 1.0], [1.0, 1 / 7]],
+    [[10.0, 1], [1, 0.1]],  # Integers beside the Floats
+    [[10.0, 1.0, 2.0], [1.0, 0.1, 3.0], [2.0, 0.2, 5.0]],
+    [[1.0, 2.0, 3.0, 4.0], [0.0, 10.0, 1.0, 2.0], [0.0, 1.0, 0.1, 3.0], [0.0, 2.0, 0.2, 5.0]],
+])
+def test_floats_whose_pivot_rounds_to_zero_are_still_invertible(rows):
+    # 0.1 - 0.1·1 is exactly 0 in doubles, so the LU met a zero pivot (in the
+    # larger rows after the first step) and det() answered 0 and inverse()
+    # "matrix is singular", while the doubles' exact determinant is ±2^-54
+    # and rank() full. Both are now the exact values rounded to doubles.
+    size = len(rows)
+    exact = [[Fraction(v) for v in row] for row in rows]
+    det = fraction_det(exact)
+    assert det != 0
+    m = qv.Matrix([[P.float(v) if isinstance(v, float) else n(v) for v in row] for row in rows])
+    assert m.rank() == size
+    assert float_value(m.det()) == float(det)
+
+    def minor(i, j):
+        return [[v for c, v in enumerate(row) if c != j] for r, row in enumerate(exact) if r != i]
+    inv = m.inverse()  # adjugate over the determinant, entry by entry
+    for i in range(size):
+        assert [float_value(inv.get(i, j)) for j in range(size)] == \
+            [float((-1) ** (i + j) * fraction_det(minor(j, i)) / det) for j in range(size)]
+
+
+@pytest.mark.parametrize("size, scale, third", [(5, 1.0, None), (7, 1.0, None), (8, 1.0, None), (8, 2.0 ** -600, None),
+                                                (30, 1.0, None), (6, 0.1, None), (6, 1.0, Fraction(1, 3)),
+                                                (6, 1.0, Fraction(-5, 12))])
+def test_floats_whose_rank_is_short_have_no_inverse_and_a_zero_determinant(size, scale, third):
+    # Last row = row 0 + 2·row 1 in exact binary arithmetic: rank() is n − 1,
+    # but the LU's rounding left a pivot of about 1e-16, so det() was
+    # -1.4e-10 and inverse() answered entries of 9e15. The three agree now,
+    # rank against python-flint on the doubles' exact values; the rows with
+    # 0.1 (a double no decimal) are dependent only where the sums stay exact.
+    rng = random.Random(size)
+    rows = [[scale * rng.randint(-5, 5) for _ in range(size)] for _ in range(size - 1)]
+    if third is not None:  # a Rational among the Floats of row 0, and so of the last row
+        rows[0][0] = third
+    rows.append([rows[0][j] + 2 * Fraction(rows[1][j]) if j == 0 and third is not None else rows[0][j] + 2 * rows[1][j]
+                 for j in range(size)])
+    exact = [[Fraction(v) for v in row] for row in rows]
+    dependent = all(Fraction(rows[-1][j]) == exact[0][j] + 2 * exact[1][j] for j in range(size))
+    assert dependent == (scale == 1.0 or size == 8)
+
+    def entry(v):
+        return P.rational(v.numerator, v.denominator) if isinstance(v, Fraction) else P.float(v)
+    m = qv.Matrix([[entry(v) for v in row] for row in rows])
+    rank = m.rank()
+    if flint is not None:
+        flat = [flint.fmpq(v.numerator, v.denominator) for row in exact for v in row]
+        assert rank == flint.fmpq_mat(size, size, flat).rref()[1]
+    if not dependent:
+        assert rank == size
+        return
+    assert rank == size - 1
+    assert float_value(m.det()) == 0.0
+    with pytest.raises(qv.MatrixError, match="^matrix is singular"):
+        m.inverse()
+    # One unit in the last place off the dependence: full rank, an inverse.
+    rows[-1][1] = rows[-1][1] + abs(rows[-1][1]) * 2.0 ** -52 if rows[-1][1] else 2.0 ** -1074
+    m = qv.Matrix([[entry(v) for v in row] for row in rows])
+    assert m.rank() == size and mpmath.mpf(str(m.det())) != 0  # 2^-600 scales: below the doubles
+    m.inverse()
+
+
 def test_qr_refusal_advice_can_be_followed():
     # 2·sqrt(-1/4) is i, but its conjugate is not read from a fractional
     # radicand: the advice names the form that is read, and that form answers.

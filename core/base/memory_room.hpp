@@ -1,0 +1,37 @@
+// The memory a process may still take, read before an allocation that user
+// input sizes: GMP and FLINT stop the process when one of theirs fails, so a
+// call whose estimate does not fit is refused first, with MemoryError.
+#pragma once
+
+#include <cstdint>
+#include <new>
+#include <string>
+
+namespace quorvane {
+
+// Estimates below this many bytes pass without reading the limits: the
+// polynomial arithmetic of everyday input never pays for the check.
+inline constexpr double kUncheckedAllocationBytes = double(uint64_t(1) << 26);
+
+// A refused allocation: a std::bad_alloc (MemoryError in Python) whose text
+// names what would have been allocated and the room left.
+class AllocationRefused : public std::bad_alloc {
+ public:
+  explicit AllocationRefused(std::string message) : message_(std::move(message)) {}
+  const char* what() const noexcept override { return message_.c_str(); }
+
+ private:
+  std::string message_;
+};
+
+// The bytes this process may still allocate: the address space left under
+// its RLIMIT_AS soft limit (the limit less the mapped size), and no more
+// than the machine's memory and swap less the resident size. UINT64_MAX
+// when neither can be read.
+uint64_t allocatable_bytes();
+
+// Throws AllocationRefused, naming `what`, when `bytes` (an estimate that
+// bounds what the next step allocates) exceed allocatable_bytes().
+void require_allocatable(double bytes, const char* what);
+
+}  // namespace quorvane

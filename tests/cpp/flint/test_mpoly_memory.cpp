@@ -1,0 +1,115 @@
+// Products and sums of polynomials whose storage would not fit in the memory
+// left are refused with AllocationRefused (a std::bad_alloc) before FLINT
+// allocates: FLINT stops the process when an allocation of its own fails.
+// The limit is an address-space limit set in a forked child.
+#include <gtest/gtest.h>
+#include <sys/resource.h>
+#include <unistd.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <string>
+#include <vector>
+
+#include "core/base/memory_room.hpp"
+#include "core/flint/mpoly.hpp"
+
+namespace quorvane {
+namespace {
+
+// Every product x_i x_j x_k of distinct variables among `first` ... `first`
+// + 31 of a 64-variable context: 4960 terms, eight exponent words each.
+FlintMpoly triples(const MpolyCtxRef& ctx, uint64_t first) {
+  FlintMpoly p(ctx);
+  std::vector<uint64_t> exps(64, 0);
+  for (uint64_t i = 0; i < 32; ++i) {
+    for (uint64_t j = i + 1; j < 32; ++j) {
+      for (uint64_t k = j + 1; k < 32; ++k) {
+        std::fill(exps.begin(), exps.end(), 0);
+        exps[first + i] = exps[first + j] = exps[first + k] = 1;
+        p.push_term(BigInt(int64_t{1}), exps.data());
+      }
+    }
+  }
+  p.finish_terms();
+  return p;
+}
+
+// The mapped size of this process in bytes.
+uint64_t mapped_bytes() {
+  std::FILE* f = std::fopen("/proc/self/statm", "r");
+  unsigned long long pages = 0;
+  if (f == nullptr || std::fscanf(f, "%llu", &pages) != 1) std::abort();
+  std::fclose(f);
+  return pages * static_cast<uint64_t>(sysconf(_SC_PAGESIZE));
+}
+
+// Lowers the address-space limit to `extra` bytes past what is mapped now.
+void limit_address_space(uint64_t extra) {
+  const rlim_t limit = static_cast<rlim_t>(mapped_bytes() + extra);
+  struct rlimit r {limit, limit};
+  if (setrlimit(RLIMIT_AS, &r) != 0) std::abort();
+}
+
+TEST(MemoryRoom, AnEstimatePastTheMachinesMemoryIsRefusedWithItsSizes) {
+  EXPECT_NO_THROW(require_allocatable(1 << 20, "a small table"));
+  EXPECT_LT(allocatable_bytes(), uint64_t(1) << 62);
+  try {
+    require_allocatable(1e18, "a sum of polynomials");
+    FAIL() << "an exabyte was not refused";
+  } catch (const std::bad_alloc& e) {
+    const std::string text = e.what();
+    EXPECT_NE(text.find("a sum of polynomials would need about 953674316406 MiB"), std::string::npos) << text;
+    EXPECT_NE(text.find("can allocate about"), std::string::npos) << text;
+  }
+}
+
+// AddressSanitizer reserves terabytes of shadow memory and maps its own
+// arenas: an address-space limit says nothing there.
+#if defined(__SANITIZE_ADDRESS__)
+constexpr bool kAddressSanitizer = true;
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer)
+constexpr bool kAddressSanitizer = true;
+#else
+constexpr bool kAddressSanitizer = false;
+#endif
+#else
+constexpr bool kAddressSanitizer = false;
+#endif
+
+// Exit codes of the children: 0 when the check holds.
+int room_under_a_limit() {
+  limit_address_space(uint64_t(256) << 20);
+  const uint64_t room = allocatable_bytes();
+  return room <= (uint64_t(256) << 20) && room > (uint64_t(200) << 20) ? 0 : 1;
+}
+
+// 4960 x 4960 distinct terms: 1.8 GB of exponents, against 256 MiB left.
+// The sum of the two is small and still answers under the same limit.
+int product_under_a_limit() {
+  MpolyCtxRef ctx = FlintMpolyCtx::create(64);
+  const FlintMpoly a = triples(ctx, 0);
+  const FlintMpoly b = triples(ctx, 32);
+  limit_address_space(uint64_t(256) << 20);
+  if (FlintMpoly::add(a, b).length() != 2 * 4960) return 2;
+  try {
+    FlintMpoly::mul(a, b);
+  } catch (const AllocationRefused&) {
+    return 0;
+  }
+  return 1;
+}
+
+TEST(MemoryRoomDeathTest, UnderAnAddressLimitTheRoomIsWhatTheLimitLeaves) {
+  if (kAddressSanitizer) GTEST_SKIP() << "an address-space limit under AddressSanitizer";
+  EXPECT_EXIT(std::_Exit(room_under_a_limit()), ::testing::ExitedWithCode(0), "");
+}
+
+TEST(MemoryRoomDeathTest, AProductPastTheRoomLeftIsRefusedNotAborted) {
+  if (kAddressSanitizer) GTEST_SKIP() << "an address-space limit under AddressSanitizer";
+  EXPECT_EXIT(std::_Exit(product_under_a_limit()), ::testing::ExitedWithCode(0), "");
+}
+
+}  // namespace
+}  // namespace quorvane
