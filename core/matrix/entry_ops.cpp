@@ -13,6 +13,7 @@
 #include "core/matrix/expr_arith.hpp"
 #include "core/matrix/matrix_error.hpp"
 #include "core/matrix/rational_grid.hpp"
+#include "core/numeric_eval/ball_evaluator.hpp"
 #include "core/numeric_eval/eval_expr.hpp"
 #include "core/primitive/builtin_table.hpp"
 #include "core/primitive/poles.hpp"
@@ -167,6 +168,8 @@ class PoleReading {
   }
   const std::vector<ExprId>& asks() const { return asks_; }
   size_t entry_of(size_t ask) const { return entries_[ask]; }
+  // Whether a proof of "nonzero" leaves ask i undecided all the same.
+  bool only_zero_settles(size_t ask) const { return only_zero_settles_[ask]; }
 
  private:
   SearchAnswer decide(ExprId e, const ExprNode& n) {
@@ -210,7 +213,9 @@ class PoleReading {
         return at_listed_pole(row, *args) ? SearchAnswer::Found : SearchAnswer::Look;
       }
     }
-    if (row.pi_poles.listed() && !row.pi_poles.imaginary && at_pi_pole(row.pi_poles, f.args)) return SearchAnswer::Found;
+    if (row.pi_poles.listed() && !row.pi_poles.imaginary && at_pi_pole(row.pi_poles, simplified_args)) {
+      return SearchAnswer::Found;
+    }
     if (at_imaginary_pole(row, f.args)) return SearchAnswer::Found;
     if (row.exact_pole == nullptr || f.args.size() != 1 || pool_.kind(f.args[0]) == NodeKind::Symbol) {
       return SearchAnswer::Look;
@@ -247,6 +252,14 @@ class PoleReading {
       const std::optional<std::vector<BigRat>> values = exact_args(others);
       if (!values || !family.when(*values)) return false;
     }
+    if (family.outward) {
+      switch (outward_side(family, arg)) {
+        case Side::Within: return false;
+        case Side::Beyond: return true;
+        case Side::Edge: return at_edge(family, arg);
+        case Side::Unread: break;
+      }
+    }
     const std::optional<double> v = value_at_point(arg);
     if (!v) return false;
     const double offset = static_cast<double>(family.offset_numerator) / static_cast<double>(family.offset_denominator);
@@ -259,6 +272,51 @@ class PoleReading {
     const ExprId difference = pool_.add_pair(arg, pole);
     if (is_zero(pool_, simplified(difference, pool_, budget_))) return true;
     ask(difference);
+    return false;
+  }
+  // Where an outward family's argument lies: within offset·π of 0, beyond,
+  // at the edge as far as the widest enclosure sees, or unread (it has
+  // symbols, or no real value at a point: the family's points are read as
+  // for tan).
+  enum class Side : uint8_t { Within, Beyond, Edge, Unread };
+  Side outward_side(const PiPeriodicPoles& family, ExprId arg) {
+    std::vector<ExprId> symbols;
+    std::unordered_set<ExprId> seen;
+    collect_symbols_in_order(pool_, arg, symbols, seen);
+    if (!symbols.empty()) return Side::Unread;
+    const BigRat edge_over_quarter_pi =
+        BigRat(BigInt(family.offset_numerator), BigInt(family.offset_denominator)) * BigRat::from_i64(4);
+    for (uint32_t prec : {128U, 512U, kMaxZeroTestPrec}) {
+      const std::optional<ArbBall> a = BallEvaluator(prec).eval(arg, pool_);
+      if (!a || a->has_nan()) break;
+      const std::optional<ArbBall> quarter_pi = ArbBall::from_rational(BigRat::from_i64(1), prec).atan();
+      if (!quarter_pi) break;
+      const ArbBall edge = ArbBall::mul(ArbBall::from_rational(edge_over_quarter_pi, prec), quarter_pi->clone());
+      const ArbBall above = ArbBall::sub(a->clone(), edge.clone());  // φ − edge
+      const ArbBall below = ArbBall::add(a->clone(), edge.clone());  // φ + edge
+      if (above.lo().sign() > 0 || below.hi().sign() < 0) return Side::Beyond;
+      if (above.hi().sign() < 0 && below.lo().sign() > 0) return Side::Within;
+    }
+    // No enclosure: a function of two arguments (which has no ball) inside
+    // the amplitude. A value read at a point well within keeps the entry a
+    // value, as every such amplitude was; one that is not is not trusted.
+    const std::optional<double> v = value_at_point(arg);
+    if (!v) return Side::Unread;
+    const double edge = std::numbers::pi * static_cast<double>(family.offset_numerator) /
+                        static_cast<double>(family.offset_denominator);
+    return std::fabs(*v) < edge * (1 - 1e-6) ? Side::Within : Side::Edge;
+  }
+  // An argument no enclosure puts on either side: a pole when the zero test
+  // proves it is ±offset·π; otherwise the entry's value is undecided, also
+  // when the difference is proven nonzero (its side is still unknown).
+  bool at_edge(const PiPeriodicPoles& family, ExprId arg) {
+    const std::optional<double> v = value_at_point(arg);
+    BigRat multiple = BigRat(BigInt(family.offset_numerator), BigInt(family.offset_denominator)) * BigRat::from_i64(-4);
+    if (v && *v < 0) multiple = -multiple;
+    const ExprId edge = pool_.mul({rational_node(multiple, pool_), pool_.func("atan", {pool_.integer_i64(1)})});
+    const ExprId difference = pool_.add_pair(arg, edge);
+    if (is_zero(pool_, simplified(difference, pool_, budget_))) return true;
+    ask(difference, /*only_zero_settles=*/true);
     return false;
   }
   // Poles off the real axis (atan at ±i, tanh at i·(π/2 + kπ)) are those
@@ -328,9 +386,10 @@ class PoleReading {
     if (std::fabs(*v - k) > 1e-9 * std::max(1.0, std::fabs(k))) return std::nullopt;
     return static_cast<int64_t>(k);
   }
-  void ask(ExprId id) {
+  void ask(ExprId id, bool only_zero_settles = false) {
     asks_.push_back(id);
     entries_.push_back(entry_);
+    only_zero_settles_.push_back(only_zero_settles);
   }
 
   ExprPool& pool_;
@@ -338,6 +397,7 @@ class PoleReading {
   std::unordered_map<ExprId, bool> seen_;
   std::vector<ExprId> asks_;
   std::vector<size_t> entries_;
+  std::vector<bool> only_zero_settles_;
   size_t entry_ = 0;
 };
 
@@ -359,7 +419,7 @@ void refuse_undefined_entries(const Matrix& a, ExprPool& pool, Budget* budget) {
   for (size_t i = 0; i < answers.size(); ++i) {
     const ExprId entry = a.entries[poles.entry_of(i)];
     if (answers[i].truth == Truth::True) throw_no_value(entry, ": " + entry_text(poles.asks()[i], pool) + " is zero", pool);
-    if (answers[i].truth == Truth::Unknown) {
+    if (answers[i].truth == Truth::Unknown || (answers[i].truth == Truth::False && poles.only_zero_settles(i))) {
       throw make_linear_algebra_error(LinearAlgebraErrorKind::ZeroUndecided,
                                       entry_text(poles.asks()[i], pool) + ", on which the value of the entry " +
                                           entry_text(entry, pool) + " depends,");
