@@ -249,8 +249,9 @@ class PoleReading {
     if (family.when != nullptr) {
       std::vector<ExprId> others = args;
       others.erase(others.begin() + family.argument);
-      const std::optional<std::vector<BigRat>> values = exact_args(others);
-      if (!values || !family.when(*values)) return false;
+      std::optional<std::vector<BigRat>> values = exact_args(others);
+      if (!values) values = parameters_proven_one(others);
+      if (!family.when(*values)) return false;
     }
     if (family.outward) {
       switch (outward_side(family, arg)) {
@@ -273,6 +274,24 @@ class PoleReading {
     if (is_zero(pool_, simplified(difference, pool_, budget_))) return true;
     ask(difference);
     return false;
+  }
+  // The other arguments read for the family's condition when some are not
+  // numbers: 1 where the zero test proves the argument is 1 (sin(π/2), the
+  // Float 1.0), 0 where it does not (a symbol: the condition then holds only
+  // through the arguments that are 1, Π(1; φ | m) for every m).
+  std::vector<BigRat> parameters_proven_one(const std::vector<ExprId>& others) {
+    std::vector<BigRat> values;
+    values.reserve(others.size());
+    for (ExprId o : others) {
+      const std::optional<std::vector<BigRat>> exact = exact_args({o});
+      if (exact) {
+        values.push_back((*exact)[0]);
+        continue;
+      }
+      const ExprId difference = pool_.add_pair(o, pool_.integer_i64(-1));
+      values.push_back(BigRat::from_i64(decide_zero(difference, pool_, budget_).truth == Truth::True ? 1 : 0));
+    }
+    return values;
   }
   // Where an outward family's argument lies: within offset·π of 0, beyond,
   // at the edge as far as the widest enclosure sees, or unread (it has

@@ -282,6 +282,11 @@ def undefined_entries(pool):
         "elliptic_f(sqrt(3), x - x + 1)": qv.elliptic_f(qv.sqrt(pool.integer(3)), x - x + one),
         "elliptic_pi(1, sqrt(3), 1/2)": qv.elliptic_pi(one, qv.sqrt(pool.integer(3)), pool.rational(1, 2)),
         "elliptic_pi(1/2, -sqrt(3), 1)": qv.elliptic_pi(pool.rational(1, 2), -qv.sqrt(pool.integer(3)), one),
+        # A parameter the zero test proves 1 is 1; Π(1; φ | m) past π/2 for every m.
+        "elliptic_f(2, 1.0)": qv.elliptic_f(pool.integer(2), pool.float(1.0)),
+        "elliptic_f(sqrt(3), sin(1)^2 + cos(1)^2)": qv.elliptic_f(qv.sqrt(pool.integer(3)),
+                                                               qv.sin(one) ** 2 + qv.cos(one) ** 2),
+        "elliptic_pi(1, sqrt(3), x)": qv.elliptic_pi(one, qv.sqrt(pool.integer(3)), x),
         # Poles off the real axis: atan at ±i, tanh at i·(π/2 + kπ).
         "atan(sqrt(-1))": qv.atan(qv.sqrt(pool.integer(-1))),
         "atan(-sqrt(-1))": qv.atan(-qv.sqrt(pool.integer(-1))),
@@ -351,6 +356,7 @@ def test_an_entry_without_a_value_is_named_so():
               qv.elliptic_f(one, one), qv.elliptic_f(qv.sqrt(pool.integer(2)), one),
               qv.elliptic_f(2 * quarter_pi - pool.rational(1, 10 ** 30), one),
               qv.elliptic_f(qv.sqrt(pool.integer(3)), pool.rational(1, 2)), qv.elliptic_f(x, one),
+              qv.elliptic_f(qv.sqrt(pool.integer(3)), x), qv.elliptic_pi(pool.rational(1, 2), qv.sqrt(pool.integer(3)), x),
               qv.elliptic_pi(pool.rational(1, 3), qv.sqrt(pool.integer(3)), pool.rational(1, 2))):
         assert qv.Matrix([[one, zero, zero], [zero, one, zero], [zero, e, one]]).rank() == 3
 
