@@ -250,9 +250,23 @@ class PoleReading {
       std::vector<ExprId> others = args;
       others.erase(others.begin() + family.argument);
       std::optional<std::vector<BigRat>> values = exact_args(others);
-      if (!values) values = parameters_proven_one(others);
+      std::vector<ExprId> doubts;
+      if (!values) values = parameters_proven_one(others, doubts);
       if (!family.when(*values)) return false;
+      // A parameter read as 1 only because nothing proves it is not makes
+      // the entry's value undecided, not absent: where the amplitude is a
+      // pole for 1, the zero test is asked again and the call refuses.
+      if (!doubts.empty()) {
+        if (!at_pi_pole_for(family, arg)) return false;
+        for (ExprId d : doubts) ask(d);
+        return false;
+      }
     }
+    return at_pi_pole_for(family, arg);
+  }
+  // Whether `arg` is a pole of the family, its condition on the other
+  // arguments granted.
+  bool at_pi_pole_for(const PiPeriodicPoles& family, ExprId arg) {
     if (family.outward) {
       switch (outward_side(family, arg)) {
         case Side::Within: return false;
@@ -276,10 +290,11 @@ class PoleReading {
     return false;
   }
   // The other arguments read for the family's condition when some are not
-  // numbers: 1 where the zero test proves the argument is 1 (sin(π/2), the
-  // Float 1.0), 0 where it does not (a symbol: the condition then holds only
-  // through the arguments that are 1, Π(1; φ | m) for every m).
-  std::vector<BigRat> parameters_proven_one(const std::vector<ExprId>& others) {
+  // numbers: 1 where the zero test proves the argument is 1 (the Float 1.0),
+  // 0 where it proves it is not (a symbol: the condition then holds only
+  // through the arguments that are 1, Π(1; φ | m) for every m), and 1 with
+  // the difference left in `doubts` where it decides neither (sin(π/2)).
+  std::vector<BigRat> parameters_proven_one(const std::vector<ExprId>& others, std::vector<ExprId>& doubts) {
     std::vector<BigRat> values;
     values.reserve(others.size());
     for (ExprId o : others) {
@@ -289,7 +304,9 @@ class PoleReading {
         continue;
       }
       const ExprId difference = pool_.add_pair(o, pool_.integer_i64(-1));
-      values.push_back(BigRat::from_i64(decide_zero(difference, pool_, budget_).truth == Truth::True ? 1 : 0));
+      const Truth truth = decide_zero(difference, pool_, budget_).truth;
+      if (truth == Truth::Unknown) doubts.push_back(difference);
+      values.push_back(BigRat::from_i64(truth == Truth::False ? 0 : 1));
     }
     return values;
   }
