@@ -60,15 +60,6 @@ struct RationalField {
 
 static_assert(Field<RationalField>);
 
-// One operation on rationals of millions of bits takes milliseconds to
-// seconds, so a loop that charges one unit per operation would let minutes
-// pass between two polls: before an operation whose operands hold more bits
-// than this together, the loop polls.
-inline constexpr uint64_t kLargeOperandBits = uint64_t(1) << 20;
-inline void poll_if_large(Budget* budget, uint64_t operand_bits) {
-  if (operand_bits > kLargeOperandBits) poll(budget);
-}
-
 // The operand lengths from which the rationals' polynomial operations go to
 // FLINT. bench/cpp/bench_field.cpp (BM_Mul_, BM_DivRem_, BM_Gcd_) finds FLINT
 // ahead, conversions included, from two coefficients on (products 5x at four

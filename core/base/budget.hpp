@@ -123,4 +123,13 @@ inline void poll(Budget* budget) {
   if (Budget* b = budget_or_current(budget)) b->check();
 }
 
+// One operation on rationals of millions of bits takes milliseconds to
+// seconds, so a loop that charges one unit per operation would let minutes
+// pass between two polls: before an operation whose operands hold more bits
+// than this together, the loop polls.
+inline constexpr uint64_t kLargeOperandBits = uint64_t(1) << 20;
+inline void poll_if_large(Budget* budget, uint64_t operand_bits) {
+  if (operand_bits > kLargeOperandBits) poll(budget);
+}
+
 }  // namespace quorvane

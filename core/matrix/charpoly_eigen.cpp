@@ -63,12 +63,7 @@ std::pair<ExprId, ExprId> order_by_text(ExprId a, ExprId b, const ExprPool& pool
 // Σ a_i·D^(n−i)·λ^(n−i), an integer multiple of the polynomial, lowest
 // degree first. Absent for a matrix without a large entry.
 std::optional<std::vector<BigInt>> polled_charpoly_multiple(const RationalGrid& g, Budget* budget) {
-  const bool large = std::any_of(g.begin(), g.end(), [](const std::vector<BigRat>& row) {
-    return std::any_of(row.begin(), row.end(), [](const BigRat& q) {
-      return q.numerator_bits() + q.denominator_bits() > kLargeOperandBits;
-    });
-  });
-  if (!large) return std::nullopt;
+  if (!has_large_entry(g)) return std::nullopt;
   const size_t n = g.size();
   auto mul = [&](const BigInt& x, const BigInt& y) {
     poll_if_large(budget, x.bit_length() + y.bit_length());

@@ -13,6 +13,7 @@
 #include "core/matrix/expr_arith.hpp"
 #include "core/matrix/matrix_error.hpp"
 #include "core/matrix/rational_grid.hpp"
+#include "core/numeric_eval/ball_evaluator.hpp"
 #include "core/numeric_eval/eval_expr.hpp"
 #include "core/primitive/builtin_table.hpp"
 #include "core/primitive/poles.hpp"
@@ -167,6 +168,8 @@ class PoleReading {
   }
   const std::vector<ExprId>& asks() const { return asks_; }
   size_t entry_of(size_t ask) const { return entries_[ask]; }
+  // Whether a proof of "nonzero" leaves ask i undecided all the same.
+  bool only_zero_settles(size_t ask) const { return only_zero_settles_[ask]; }
 
  private:
   SearchAnswer decide(ExprId e, const ExprNode& n) {
@@ -210,7 +213,9 @@ class PoleReading {
         return at_listed_pole(row, *args) ? SearchAnswer::Found : SearchAnswer::Look;
       }
     }
-    if (row.pi_poles.listed() && !row.pi_poles.imaginary && at_pi_pole(row.pi_poles, f.args)) return SearchAnswer::Found;
+    if (row.pi_poles.listed() && !row.pi_poles.imaginary && at_pi_pole(row.pi_poles, simplified_args)) {
+      return SearchAnswer::Found;
+    }
     if (at_imaginary_pole(row, f.args)) return SearchAnswer::Found;
     if (row.exact_pole == nullptr || f.args.size() != 1 || pool_.kind(f.args[0]) == NodeKind::Symbol) {
       return SearchAnswer::Look;
@@ -244,8 +249,31 @@ class PoleReading {
     if (family.when != nullptr) {
       std::vector<ExprId> others = args;
       others.erase(others.begin() + family.argument);
-      const std::optional<std::vector<BigRat>> values = exact_args(others);
-      if (!values || !family.when(*values)) return false;
+      std::optional<std::vector<BigRat>> values = exact_args(others);
+      std::vector<ExprId> doubts;
+      if (!values) values = parameters_proven_one(others, doubts);
+      if (!family.when(*values)) return false;
+      // A parameter read as 1 only because nothing proves it is not makes
+      // the entry's value undecided, not absent: where the amplitude is a
+      // pole for 1, the zero test is asked again and the call refuses.
+      if (!doubts.empty()) {
+        if (!at_pi_pole_for(family, arg)) return false;
+        for (ExprId d : doubts) ask(d);
+        return false;
+      }
+    }
+    return at_pi_pole_for(family, arg);
+  }
+  // Whether `arg` is a pole of the family, its condition on the other
+  // arguments granted.
+  bool at_pi_pole_for(const PiPeriodicPoles& family, ExprId arg) {
+    if (family.outward) {
+      switch (outward_side(family, arg)) {
+        case Side::Within: return false;
+        case Side::Beyond: return true;
+        case Side::Edge: return at_edge(family, arg);
+        case Side::Unread: break;
+      }
     }
     const std::optional<double> v = value_at_point(arg);
     if (!v) return false;
@@ -259,6 +287,72 @@ class PoleReading {
     const ExprId difference = pool_.add_pair(arg, pole);
     if (is_zero(pool_, simplified(difference, pool_, budget_))) return true;
     ask(difference);
+    return false;
+  }
+  // The other arguments read for the family's condition when some are not
+  // numbers: 1 where the zero test proves the argument is 1 (the Float 1.0),
+  // 0 where it proves it is not (a symbol: the condition then holds only
+  // through the arguments that are 1, Π(1; φ | m) for every m), and 1 with
+  // the difference left in `doubts` where it decides neither (sin(π/2)).
+  std::vector<BigRat> parameters_proven_one(const std::vector<ExprId>& others, std::vector<ExprId>& doubts) {
+    std::vector<BigRat> values;
+    values.reserve(others.size());
+    for (ExprId o : others) {
+      const std::optional<std::vector<BigRat>> exact = exact_args({o});
+      if (exact) {
+        values.push_back((*exact)[0]);
+        continue;
+      }
+      const ExprId difference = pool_.add_pair(o, pool_.integer_i64(-1));
+      const Truth truth = decide_zero(difference, pool_, budget_).truth;
+      if (truth == Truth::Unknown) doubts.push_back(difference);
+      values.push_back(BigRat::from_i64(truth == Truth::False ? 0 : 1));
+    }
+    return values;
+  }
+  // Where an outward family's argument lies: within offset·π of 0, beyond,
+  // at the edge as far as the widest enclosure sees, or unread (it has
+  // symbols, or no real value at a point: the family's points are read as
+  // for tan).
+  enum class Side : uint8_t { Within, Beyond, Edge, Unread };
+  Side outward_side(const PiPeriodicPoles& family, ExprId arg) {
+    std::vector<ExprId> symbols;
+    std::unordered_set<ExprId> seen;
+    collect_symbols_in_order(pool_, arg, symbols, seen);
+    if (!symbols.empty()) return Side::Unread;
+    const BigRat edge_over_quarter_pi =
+        BigRat(BigInt(family.offset_numerator), BigInt(family.offset_denominator)) * BigRat::from_i64(4);
+    for (uint32_t prec : {128U, 512U, kMaxZeroTestPrec}) {
+      const std::optional<ArbBall> a = BallEvaluator(prec).eval(arg, pool_);
+      if (!a || a->has_nan()) break;
+      const std::optional<ArbBall> quarter_pi = ArbBall::from_rational(BigRat::from_i64(1), prec).atan();
+      if (!quarter_pi) break;
+      const ArbBall edge = ArbBall::mul(ArbBall::from_rational(edge_over_quarter_pi, prec), quarter_pi->clone());
+      const ArbBall above = ArbBall::sub(a->clone(), edge.clone());  // φ − edge
+      const ArbBall below = ArbBall::add(a->clone(), edge.clone());  // φ + edge
+      if (above.lo().sign() > 0 || below.hi().sign() < 0) return Side::Beyond;
+      if (above.hi().sign() < 0 && below.lo().sign() > 0) return Side::Within;
+    }
+    // No enclosure: a function of two arguments (which has no ball) inside
+    // the amplitude. A value read at a point well within keeps the entry a
+    // value, as every such amplitude was; one that is not is not trusted.
+    const std::optional<double> v = value_at_point(arg);
+    if (!v) return Side::Unread;
+    const double edge = std::numbers::pi * static_cast<double>(family.offset_numerator) /
+                        static_cast<double>(family.offset_denominator);
+    return std::fabs(*v) < edge * (1 - 1e-6) ? Side::Within : Side::Edge;
+  }
+  // An argument no enclosure puts on either side: a pole when the zero test
+  // proves it is ±offset·π; otherwise the entry's value is undecided, also
+  // when the difference is proven nonzero (its side is still unknown).
+  bool at_edge(const PiPeriodicPoles& family, ExprId arg) {
+    const std::optional<double> v = value_at_point(arg);
+    BigRat multiple = BigRat(BigInt(family.offset_numerator), BigInt(family.offset_denominator)) * BigRat::from_i64(-4);
+    if (v && *v < 0) multiple = -multiple;
+    const ExprId edge = pool_.mul({rational_node(multiple, pool_), pool_.func("atan", {pool_.integer_i64(1)})});
+    const ExprId difference = pool_.add_pair(arg, edge);
+    if (is_zero(pool_, simplified(difference, pool_, budget_))) return true;
+    ask(difference, /*only_zero_settles=*/true);
     return false;
   }
   // Poles off the real axis (atan at ±i, tanh at i·(π/2 + kπ)) are those
@@ -328,9 +422,10 @@ class PoleReading {
     if (std::fabs(*v - k) > 1e-9 * std::max(1.0, std::fabs(k))) return std::nullopt;
     return static_cast<int64_t>(k);
   }
-  void ask(ExprId id) {
+  void ask(ExprId id, bool only_zero_settles = false) {
     asks_.push_back(id);
     entries_.push_back(entry_);
+    only_zero_settles_.push_back(only_zero_settles);
   }
 
   ExprPool& pool_;
@@ -338,6 +433,7 @@ class PoleReading {
   std::unordered_map<ExprId, bool> seen_;
   std::vector<ExprId> asks_;
   std::vector<size_t> entries_;
+  std::vector<bool> only_zero_settles_;
   size_t entry_ = 0;
 };
 
@@ -359,7 +455,7 @@ void refuse_undefined_entries(const Matrix& a, ExprPool& pool, Budget* budget) {
   for (size_t i = 0; i < answers.size(); ++i) {
     const ExprId entry = a.entries[poles.entry_of(i)];
     if (answers[i].truth == Truth::True) throw_no_value(entry, ": " + entry_text(poles.asks()[i], pool) + " is zero", pool);
-    if (answers[i].truth == Truth::Unknown) {
+    if (answers[i].truth == Truth::Unknown || (answers[i].truth == Truth::False && poles.only_zero_settles(i))) {
       throw make_linear_algebra_error(LinearAlgebraErrorKind::ZeroUndecided,
                                       entry_text(poles.asks()[i], pool) + ", on which the value of the entry " +
                                           entry_text(entry, pool) + " depends,");

@@ -50,6 +50,75 @@ LuResult rational_lu(RationalGrid g, size_t m, size_t n, std::vector<size_t> per
   return {grid_to_matrix(l, pool), grid_to_matrix(u, pool), std::move(perm)};
 }
 
+// The same LU of a grid with entries of millions of bits, whose canonical
+// fractions cost a gcd each (half a minute at 10^8 bits, deaf to Ctrl-C):
+// the elimination runs fraction-free over the integer rows (integer_rows,
+// row i scaled by s_i), products and exact divisions polled before each
+// large one, and each entry of L and U is made a canonical fraction once,
+// at the end, with a poll before each. Step k's rational entry (i, j), for
+// i ≥ k, is b[i][j] / (d·s_i) with d the last pivot of b (1 at first), so
+// the pivot of largest absolute value is chosen by products, never by
+// fractions, and a zero is the same zero.
+LuResult fraction_free_lu(const RationalGrid& g, size_t m, size_t n, std::vector<size_t> perm, ExprPool& pool,
+                          Budget* budget) {
+  IntegerRows scaled = integer_rows(g, budget);
+  std::vector<std::vector<BigInt>>& b = scaled.rows;
+  std::vector<BigInt>& s = scaled.scales;
+  // Numerator and denominator of each entry of L below the diagonal and of
+  // U on and above it, canonical only at the end.
+  using Fraction = std::pair<BigInt, BigInt>;
+  std::vector<std::vector<Fraction>> l(m, std::vector<Fraction>(m));
+  std::vector<std::vector<Fraction>> u(m, std::vector<Fraction>(n));
+  BigInt d(int64_t{1});
+  // |b[i][k] / s_i| > |b[p][k] / s_p|, by the products of the two sides.
+  auto larger = [&](size_t i, size_t p, size_t k) {
+    if (mpz_cmp_ui(s[i].get(), 1) == 0 && mpz_cmp_ui(s[p].get(), 1) == 0) return BigInt::compare_abs(b[i][k], b[p][k]) > 0;
+    return BigInt::compare_abs(polled_product(b[i][k], s[p], budget), polled_product(b[p][k], s[i], budget)) > 0;
+  };
+  auto set_u_row = [&](size_t k) {
+    const BigInt denominator = polled_product(d, s[k], budget);
+    for (size_t j = k; j < n; ++j) u[k][j] = {b[k][j], denominator};
+  };
+  for (size_t k = 0; k < std::min(m, n); ++k) {
+    size_t p = k;
+    for (size_t j = k + 1; j < m; ++j) {
+      if (larger(j, p, k)) p = j;
+    }
+    if (b[p][k].is_zero()) {
+      set_u_row(k);
+      continue;
+    }
+    if (p != k) {
+      std::swap(b[p], b[k]);
+      std::swap(s[p], s[k]);
+      std::swap(perm[p], perm[k]);
+      for (size_t c = 0; c < k; ++c) std::swap(l[p][c], l[k][c]);
+    }
+    set_u_row(k);
+    // f = (b[i][k] / s_i) / (b[k][k] / s_k).
+    for (size_t i = k + 1; i < m; ++i) {
+      l[i][k] = {polled_product(b[i][k], s[k], budget), polled_product(b[k][k], s[i], budget)};
+    }
+    fraction_free_step(b, k, k, d, budget);
+    d = b[k][k];
+  }
+  auto canonical = [&](const Fraction& f) {
+    if (f.first.is_zero()) return BigRat();
+    poll_if_large(budget, f.first.bit_length() + f.second.bit_length());
+    return BigRat(f.first, f.second);
+  };
+  RationalGrid lq(m, std::vector<BigRat>(m));
+  RationalGrid uq(m, std::vector<BigRat>(n));
+  for (size_t i = 0; i < m; ++i) {
+    lq[i][i] = BigRat::from_i64(1);
+    for (size_t c = 0; c < i; ++c) lq[i][c] = canonical(l[i][c]);
+    if (i < std::min(m, n)) {
+      for (size_t j = i; j < n; ++j) uq[i][j] = canonical(u[i][j]);
+    }
+  }
+  return {grid_to_matrix(lq, pool), grid_to_matrix(uq, pool), std::move(perm)};
+}
+
 LuResult symbolic_lu(const Matrix& a, std::vector<size_t> perm, ExprPool& pool, Budget* budget) {
   const size_t m = a.rows;
   const size_t n = a.cols;
@@ -99,6 +168,7 @@ LuResult Matrix::lu(const Matrix& a, ExprPool& pool, Budget* budget) {
   std::vector<size_t> perm(m);
   for (size_t i = 0; i < m; ++i) perm[i] = i;
   if (std::optional<RationalGrid> grid = rational_grid(a, pool)) {
+    if (has_large_entry(*grid)) return fraction_free_lu(*grid, m, a.cols, std::move(perm), pool, budget);
     return rational_lu(std::move(*grid), m, a.cols, std::move(perm), pool, budget);
   }
   return symbolic_lu(a, std::move(perm), pool, budget);

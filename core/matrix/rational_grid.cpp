@@ -1,5 +1,7 @@
 #include "core/matrix/rational_grid.hpp"
 
+#include <algorithm>
+
 #include "core/algebra/expr_exact.hpp"
 #include "core/algebra/expr_qpoly.hpp"
 #include "core/algebra/field_reading.hpp"
@@ -24,6 +26,61 @@ constexpr ReadingRules kGridRules = kExactReadingRules;
 std::optional<BigRat> entry_to_rational(ExprId id, const ExprPool& pool) {
   if (auto value = rational_value(pool, id)) return value;
   return read_in_field(pool, id, RationalField{}, kGridRules);
+}
+
+bool has_large_entry(const RationalGrid& grid) {
+  return std::any_of(grid.begin(), grid.end(), [](const std::vector<BigRat>& row) {
+    return std::any_of(row.begin(), row.end(), [](const BigRat& q) {
+      return q.numerator_bits() + q.denominator_bits() > kLargeOperandBits;
+    });
+  });
+}
+
+BigInt polled_product(const BigInt& a, const BigInt& b, Budget* budget) {
+  poll_if_large(budget, a.bit_length() + b.bit_length());
+  return a * b;
+}
+
+void fraction_free_step(std::vector<std::vector<BigInt>>& rows, size_t pivot_row, size_t column,
+                        const BigInt& previous, Budget* budget) {
+  const std::vector<BigInt>& pivot = rows[pivot_row];
+  const size_t width = pivot.size();
+  for (size_t i = pivot_row + 1; i < rows.size(); ++i) {
+    charge(budget, width - column);
+    std::vector<BigInt>& row = rows[i];
+    for (size_t j = column + 1; j < width; ++j) {
+      BigInt t = polled_product(pivot[column], row[j], budget);
+      t -= polled_product(row[column], pivot[j], budget);
+      poll_if_large(budget, t.bit_length());
+      row[j] = BigInt::divexact(t, previous);
+    }
+    row[column] = BigInt();
+  }
+}
+
+IntegerRows integer_rows(const RationalGrid& grid, Budget* budget) {
+  IntegerRows out;
+  out.rows.reserve(grid.size());
+  out.scales.reserve(grid.size());
+  for (const std::vector<BigRat>& row : grid) {
+    BigInt scale(int64_t{1});
+    for (const BigRat& q : row) {
+      if (!q.is_integer()) scale = polled_product(scale, q.denominator(), budget);
+    }
+    std::vector<BigInt> integers(row.size());
+    for (size_t j = 0; j < row.size(); ++j) {
+      if (row[j].is_zero()) continue;
+      BigInt cofactor = scale;
+      if (!row[j].is_integer()) {
+        poll_if_large(budget, scale.bit_length());
+        cofactor.divexact_by(row[j].denominator());
+      }
+      integers[j] = polled_product(cofactor, row[j].numerator(), budget);
+    }
+    out.rows.push_back(std::move(integers));
+    out.scales.push_back(std::move(scale));
+  }
+  return out;
 }
 
 std::optional<RationalGrid> rational_grid(const Matrix& m, const ExprPool& pool, const char* op) {

@@ -10,9 +10,48 @@
 
 namespace quorvane {
 
+namespace {
+
+// The pivots of a grid with entries of millions of bits, by fraction-free
+// elimination over Z: reduction over Q makes every entry a canonical
+// fraction, and one gcd of 10^8-bit numbers takes half a minute deaf to
+// Ctrl-C; here the rows are made integers (integer_rows) and the echelon
+// form is made of products and exact divisions (Sylvester's
+// identity, also past a column without pivot), polled before each large
+// one. An entry is zero here exactly where Gauss–Jordan's is (each is a
+// nonzero multiple of the other), and the pivots are chosen as there: the
+// first nonzero entry of the column from the current row down.
+RowReduction fraction_free_pivots(const RationalGrid& g, Budget* budget) {
+  const size_t r = g.size();
+  const size_t n = r == 0 ? 0 : g[0].size();
+  std::vector<std::vector<BigInt>> m = integer_rows(g, budget).rows;
+  RowReduction out;
+  out.pivot_rows.assign(r, 0);
+  std::vector<size_t> origin(r);
+  for (size_t i = 0; i < r; ++i) origin[i] = i;
+  BigInt previous(int64_t{1});
+  size_t p = 0;
+  for (size_t c = 0; c < n && p < r; ++c) {
+    size_t k = p;
+    while (k < r && m[k][c].is_zero()) ++k;
+    if (k == r) continue;
+    std::swap(m[k], m[p]);
+    std::swap(origin[k], origin[p]);
+    fraction_free_step(m, p, c, previous, budget);
+    previous = m[p][c];
+    out.pivot_columns.push_back(c);
+    out.pivot_rows[origin[p]] = 1;
+    ++p;
+  }
+  return out;
+}
+
+}  // namespace
+
 RowReduction row_reduce(const Matrix& m, ExprPool& pool, Budget* budget) {
   refuse_undefined_entries(m, pool, budget);
   if (std::optional<RationalGrid> grid = rational_grid(m, pool)) {
+    if (has_large_entry(*grid)) return fraction_free_pivots(*grid, budget);
     const RationalField q;
     return gauss_jordan(FieldRows<RationalField>{q}, *grid, budget);
   }

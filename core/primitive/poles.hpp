@@ -22,6 +22,9 @@
 //   whether the argument equals that pole. F(φ | 1) and Π(n; φ | m) with
 //   n = 1 or m = 1 list π/2 + kπ for their amplitude φ: the ends of the
 //   quarter period past which exact_pole holds, which no rational reaches.
+//   Their family is outward: every real amplitude at least that far from 0
+//   is a pole too (the integral of 1/cos θ does not pass π/2), which a
+//   guard reads from the amplitude's enclosure where it is a real constant.
 // - Poles off the real axis: tanh's family lies on the imaginary axis, and
 //   an ImaginaryPole says whether i·t is a pole for a rational t (atan at
 //   ±i). A guard reads −i·z for the argument z.
@@ -50,6 +53,9 @@ struct PiPeriodicPoles {
   ExactPole when = nullptr;
   // The family lies on the imaginary axis: i·(offset + k)·π (tanh).
   bool imaginary = false;
+  // Every real argument of absolute value at least offset·π is a pole as
+  // well, not only the family's points (F(φ | 1) for |φ| ≥ π/2).
+  bool outward = false;
   bool listed() const { return offset_denominator != 0; }
 };
 

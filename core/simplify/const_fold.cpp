@@ -4,6 +4,7 @@
 #include <cstdint>
 #include <optional>
 
+#include "core/base/budget.hpp"
 #include "core/kernel/id_map.hpp"
 #include "core/kernel/queries.hpp"
 
@@ -58,6 +59,10 @@ Folded fold_numbers(const ExprPool& pool, const std::vector<ExprId>& ids, bool p
       rest.push_back(t);
     } else if (!f.word) {
       const BigRat v = *exact_value(pool, t);
+      // Each operation on fractions of millions of bits is a gcd of seconds:
+      // Ctrl-C is heard between two of them (the call's budget polls).
+      poll_if_large(nullptr, f.exact.numerator_bits() + f.exact.denominator_bits() + v.numerator_bits() +
+                                 v.denominator_bits());
       if (product) {
         f.exact *= v;
       } else {

@@ -57,7 +57,14 @@ constexpr Signature kTraceSig{"trace", "Matrix", SigKind::Method, kNone,
                               "The sum of the diagonal entries, unsimplified."};
 PyRef matrix_trace(ModuleState& st, MatrixObject& self, const BoundArgs<0>&) {
   const Matrix& m = self.value.matrix;
-  if (!m.is_square()) throw_value_error("trace() requires a square matrix");
+  if (!m.is_square()) {
+    // The area's refusal, as det() gives it, with advice about the trace.
+    MatrixError error = make_matrix_error(MatrixErrorKind::NotSquare);
+    error.set_remediation("the trace is the sum of the diagonal of a square matrix, and this one is " +
+                          std::to_string(m.rows) + "\xC3\x97" + std::to_string(m.cols) +
+                          ": take the trace of a square block of it, or of M times its transpose");
+    throw error;
+  }
   std::vector<ExprId> diagonal;
   diagonal.reserve(m.rows);
   for (size_t i = 0; i < m.rows; ++i) diagonal.push_back(m.at(i, i));

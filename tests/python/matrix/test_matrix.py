@@ -128,8 +128,11 @@ def test_get_checks_row_and_column():
 
 def test_trace_and_operators():
     assert mat([[X]]).trace().node() == ["add", [X]]  # a one-term sum, not folded
-    with pytest.raises(ValueError, match="^trace\\(\\) requires a square matrix$"):
+    # A non-square matrix is refused as det() refuses it, with advice on the trace.
+    with pytest.raises(qv.MatrixError) as info:
         mat([[X, Y]]).trace()
+    assert info.value.code == "E-MAT-002" and str(info.value).startswith("matrix is not square")
+    assert "1\u00d72" in info.value.remediation and "square block" in info.value.remediation
     a, b = mat([[1, 2, 3], [4, 5, 6]]), mat([[1, 2], [3, 4], [5, 6]])
     with pytest.raises(qv.MatrixError, match="dimension mismatch: 2\u00d73 vs 3\u00d72"):
         a + b
@@ -699,3 +702,43 @@ def test_zeros_the_simplifier_leaves_standing_are_not_divisors():
         assert all(v == v and abs(v) != float("inf") for row in numeric_rows(q, POINT) for v in row)
     regular = mat([[r2, 1], [1, r2]])
     assert_close(regular @ regular.inverse(), mat([[1, 0], [0, 1]]), POINT)
+
+
+# Past 2^20 bits an entry goes by fraction-free elimination over Z (a gcd of
+# such fractions runs for tens of seconds deaf to Ctrl-C). Scaling keeps the
+# answers known from the small matrix: c·A has A's pivots, permutation and L,
+# and c·U; rows scaled each by its own number keep A's rank, pivot rows and
+# pivot columns. The shapes hold a zero column, dependent rows, and more
+# rows or columns than the other; the entries integers and fractions.
+LARGE_SCALED = [
+    [[2, 4, 1], [1, 1, 2], [3, 1, 0]],
+    [[Fraction(1, 2), 3, Fraction(-2, 7)], [4, Fraction(5, 3), 1], [Fraction(1, 9), 0, 2]],
+    [[0, 1, 2], [0, 3, 4], [0, 5, 6]],
+    [[1, 2, 3], [2, 4, 6], [Fraction(1, 3), 0, 1]],
+    [[1, 2], [-1, 3], [Fraction(5, 2), 1], [2, 4]],
+    [[0, 0, Fraction(3, 4), 1], [Fraction(2, 5), 1, 0, 7]],
+    [[1, 2], [Fraction(-1, 1), 3]],
+]
+
+
+@pytest.mark.parametrize("rows", LARGE_SCALED)
+def test_eliminations_of_entries_of_millions_of_bits_are_exact(rows):
+    big = P.integer(2) ** P.integer(2 ** 20 + 3)
+    c = (big + 1) / (big - 3)
+    small = mat(rows)
+    large = qv.Matrix([[c * n(v) for v in row] for row in rows])
+    l_small, u_small, perm_small = small.lu()
+    l_large, u_large, perm_large = large.lu()
+    assert perm_large == perm_small
+    assert exact_rows(l_large) == exact_rows(l_small)
+    # U of c·A less c times U of A, read exactly (the matrix of numbers has rank 0).
+    assert qv.Matrix([[a - c * b for a, b in zip(ul, us)] for ul, us in zip(u_large.to_list(), u_small.to_list())]).rank() == 0
+    scales = [(big + 2 * i + 1) / (big + 5 - i) for i in range(len(rows))]
+    by_rows = qv.Matrix([[s * n(v) for v in row] for s, row in zip(scales, rows)])
+    assert by_rows.rank() == small.rank()
+    row_of = {str(r): i for i, r in enumerate(by_rows.to_list())}
+    assert [row_of[str(v.to_list()[0])] for v in by_rows.row_space()] == \
+        [i for i, r in enumerate(small.to_list()) if any(str(r) == str(v.to_list()[0]) for v in small.row_space())]
+    column_of = lambda m: {str([r[j] for r in m.to_list()]): j for j in range(len(rows[0]))}
+    assert [column_of(by_rows)[str([e[0] for e in v.to_list()])] for v in by_rows.column_space()] == \
+        [column_of(small)[str([e[0] for e in v.to_list()])] for v in small.column_space()]

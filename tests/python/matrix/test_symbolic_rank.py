@@ -272,6 +272,21 @@ def undefined_entries(pool):
         "elliptic_f(-2*atan(1), 1)": qv.elliptic_f(-2 * qv.atan(one), one),
         "elliptic_pi(1, 2*atan(1), 1/2)": qv.elliptic_pi(one, 2 * qv.atan(one), pool.rational(1, 2)),
         "elliptic_pi(1/2, 2*atan(1), 1)": qv.elliptic_pi(pool.rational(1, 2), 2 * qv.atan(one), one),
+        # Past the quarter period every amplitude is such a point, irrational
+        # ones too: the enclosure of the amplitude says it is past π/2.
+        "elliptic_f(sqrt(3), 1)": qv.elliptic_f(qv.sqrt(pool.integer(3)), one),
+        "elliptic_f(-sqrt(3), 1)": qv.elliptic_f(-qv.sqrt(pool.integer(3)), one),
+        "elliptic_f(4*atan(1), 1)": qv.elliptic_f(4 * qv.atan(one), one),
+        "elliptic_f(2*atan(1) + 10^-30, 1)": qv.elliptic_f(2 * qv.atan(one) + pool.rational(1, 10 ** 30), one),
+        "elliptic_f(1.6, 1)": qv.elliptic_f(pool.float(1.6), one),
+        "elliptic_f(sqrt(3), x - x + 1)": qv.elliptic_f(qv.sqrt(pool.integer(3)), x - x + one),
+        "elliptic_pi(1, sqrt(3), 1/2)": qv.elliptic_pi(one, qv.sqrt(pool.integer(3)), pool.rational(1, 2)),
+        "elliptic_pi(1/2, -sqrt(3), 1)": qv.elliptic_pi(pool.rational(1, 2), -qv.sqrt(pool.integer(3)), one),
+        # A parameter the zero test proves 1 is 1; Π(1; φ | m) past π/2 for every m.
+        "elliptic_f(2, 1.0)": qv.elliptic_f(pool.integer(2), pool.float(1.0)),
+        "elliptic_f(sqrt(3), sin(1)^2 + cos(1)^2)": qv.elliptic_f(qv.sqrt(pool.integer(3)),
+                                                               qv.sin(one) ** 2 + qv.cos(one) ** 2),
+        "elliptic_pi(1, sqrt(3), x)": qv.elliptic_pi(one, qv.sqrt(pool.integer(3)), x),
         # Poles off the real axis: atan at ±i, tanh at i·(π/2 + kπ).
         "atan(sqrt(-1))": qv.atan(qv.sqrt(pool.integer(-1))),
         "atan(-sqrt(-1))": qv.atan(-qv.sqrt(pool.integer(-1))),
@@ -322,6 +337,20 @@ def test_an_entry_without_a_value_is_named_so():
     with pytest.raises(qv.LinearAlgebraError) as info:
         qv.Matrix([[one, zero], [one / d, one]]).rank()
     assert str(info.value).startswith(f"could not decide whether {d}, on which the value of the entry {one / d} depends")
+    # An amplitude at π/2 written so that the zero test cannot tell (acos(0))
+    # is neither past the quarter period nor within it, as far as is known.
+    f = qv.elliptic_f(qv.acos(zero), one)
+    with pytest.raises(qv.LinearAlgebraError) as info:
+        qv.Matrix([[one, zero], [f, one]]).rank()
+    assert str(info.value).startswith("could not decide whether") and f"the entry {f} depends" in str(info.value)
+    # A parameter that is 1 (sin(π/2)) where the zero test cannot prove it is
+    # no parameter proven other than 1: past π/2 the entry is undecided.
+    half_pi = 2 * qv.atan(one)
+    for f in (qv.elliptic_f(qv.sqrt(pool.integer(3)), qv.sin(half_pi)),
+              qv.elliptic_pi(qv.sin(half_pi), qv.sqrt(pool.integer(3)), pool.rational(1, 2))):
+        with pytest.raises(qv.LinearAlgebraError) as info:
+            qv.Matrix([[one, zero], [f, one]]).rank()
+        assert str(info.value).startswith("could not decide whether") and f"the entry {f} depends" in str(info.value)
     # Values away from the poles stay values: Γ(x + 1), Γ(1/2 + x - x), K(x),
     # log(x + 2), tan(1), tan(x), tan(π/4), tan(π/2 + x), tan(π/2 + 10^-6).
     quarter_pi = qv.atan(one)
@@ -330,7 +359,13 @@ def test_an_entry_without_a_value_is_named_so():
               qv.tan(2 * quarter_pi + pool.rational(1, 10 ** 6)),
               qv.elliptic_f(2 * quarter_pi, pool.rational(1, 2)), qv.elliptic_f(quarter_pi, one),
               qv.elliptic_pi(pool.rational(1, 2), 2 * quarter_pi, pool.rational(1, 3)),
-              qv.atan(x + 1), qv.tanh(x + 1), qv.tanh(2 * quarter_pi)):
+              qv.atan(x + 1), qv.tanh(x + 1), qv.tanh(2 * quarter_pi),
+              # Within the quarter period, or m < 1, or an amplitude with a symbol.
+              qv.elliptic_f(one, one), qv.elliptic_f(qv.sqrt(pool.integer(2)), one),
+              qv.elliptic_f(2 * quarter_pi - pool.rational(1, 10 ** 30), one),
+              qv.elliptic_f(qv.sqrt(pool.integer(3)), pool.rational(1, 2)), qv.elliptic_f(x, one),
+              qv.elliptic_f(qv.sqrt(pool.integer(3)), x), qv.elliptic_pi(pool.rational(1, 2), qv.sqrt(pool.integer(3)), x),
+              qv.elliptic_pi(pool.rational(1, 3), qv.sqrt(pool.integer(3)), pool.rational(1, 2))):
         assert qv.Matrix([[one, zero, zero], [zero, one, zero], [zero, e, one]]).rank() == 3
 
 

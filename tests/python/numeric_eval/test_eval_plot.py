@@ -2,6 +2,7 @@
 import math
 import random
 import re
+import warnings
 
 import pytest
 
@@ -184,3 +185,35 @@ def test_plot_svg_small_sample_counts(p):
     for n in (0, 1, 2):
         assert polyline(qv.plot_svg(x, x, 0, 1, n_pts=n)) == [(10.0, 390.0), (630.0, 10.0)]
     assert polyline(qv.plot_svg(p.integer(3), x, 0, 1, n_pts=3)) == [(10.0, 10.0), (320.0, 10.0), (630.0, 10.0)]
+
+
+# F(φ | 1) and Π(n; φ | m) with n or m = 1 integrate 1/cos θ (or 1/cos² θ)
+# from 0 to φ: past the quarter period, |φ| ≥ π/2, there is no finite value,
+# at an irrational amplitude (sqrt(3)) as at a rational one. Within it, and
+# for m < 1, the values are mpmath's.
+ELLIPTIC_AMPLITUDES = [
+    ("F", None, 1.0, "1"), ("F", None, 1.5, "1"), ("F", None, 1.6, "1"), ("F", None, -1.6, "1"),
+    ("F", None, math.sqrt(3), "1"), ("F", None, 3.5, "1"), ("F", None, math.sqrt(3), "1/2"),
+    ("Pi", "1", math.sqrt(3), "1/2"), ("Pi", "1/2", math.sqrt(3), "1"), ("Pi", "1/2", 1.2, "1"),
+    ("Pi", "1/3", math.sqrt(3), "1/2"),
+]
+
+
+@pytest.mark.parametrize("kind, n, phi, m", ELLIPTIC_AMPLITUDES)
+def test_elliptic_integrals_past_the_quarter_period_have_no_finite_value(p, kind, n, phi, m):
+    import mpmath
+    x = p.symbol("x")
+    rational = lambda t: p.rational(*map(int, t.split("/"))) if "/" in t else p.integer(int(t))
+    if kind == "F":
+        e, theirs = qv.elliptic_f(x, rational(m)), mpmath.ellipf(phi, mpmath.mpf(eval(m)))
+    else:
+        e, theirs = qv.elliptic_pi(rational(n), x, rational(m)), mpmath.ellippi(mpmath.mpf(eval(n)), phi, mpmath.mpf(eval(m)))
+    evaluated = qv.eval_expr(e, {x: phi})
+    with warnings.catch_warnings():
+        warnings.simplefilter("ignore", RuntimeWarning)  # no native code generator
+        compiled = qv.compile_expr(e, [x])([phi])
+    for ours in (evaluated, compiled):
+        if mpmath.isfinite(theirs):
+            assert ours == pytest.approx(float(theirs), rel=1e-9), (kind, n, phi, m)
+        else:
+            assert not math.isfinite(ours), (kind, n, phi, m, ours)

@@ -491,6 +491,56 @@ def test_an_elimination_over_q_of_large_entries_hears_sigint(name):
     assert out.strip() in {"answered", "interrupted"}, out
 
 
+# Entries without structure (random digits) make every gcd of their
+# fractions a full one: half a minute at 10^8 bits, in one GMP call. LU and
+# rank eliminate fraction-free over Z past 2^20 bits, the gcds of LU's
+# canonical L and U left to the end; the characteristic polynomial's
+# simplification polls between two operations on such fractions (it was
+# deaf for 8 s at 3·10^6 bits, 40 s at 10^7). The signal comes a second
+# after the matrix is built.
+RANDOM_ENTRY_ELIMINATIONS = {
+    "lu of a 3x3 of random 1e8-bit integers": ("lu", "integer", 100_000_000),
+    "rank of a 3x3 of random 1e8-bit integers": ("rank", "integer", 100_000_000),
+    "charpoly of a 3x3 of random 3e6-bit fractions": ("characteristic_polynomial_lambda_minus_m", "fraction", 3_000_000),
+}
+RANDOM_ENTRY_CHILD = (
+    "import random, signal\n"
+    "signal.signal(signal.SIGINT, signal.default_int_handler)\n"
+    "import quorvane as qv\n"
+    "p, rng = qv.ExprPool(), random.Random(5)\n"
+    "def entry():\n"
+    "    if '{kind}' == 'integer':\n"
+    "        return p.integer(rng.getrandbits({bits}) | 1)\n"
+    "    return p.rational(rng.getrandbits({bits}) | 1, rng.getrandbits({bits}) | 1)\n"
+    "m = qv.Matrix([[entry() for _ in range(3)] for _ in range(3)])\n"
+    "print('ready', flush=True)\n"
+    "try:\n"
+    "    m.{op}()\n"
+    "    print('answered')\n"
+    "except KeyboardInterrupt:\n"
+    "    print('interrupted')\n"
+)
+
+
+@pytest.mark.parametrize("name", list(RANDOM_ENTRY_ELIMINATIONS))
+def test_an_elimination_of_random_large_entries_hears_sigint(name):
+    op, kind, bits = RANDOM_ENTRY_ELIMINATIONS[name]
+    child = subprocess.Popen([sys.executable, "-c", RANDOM_ENTRY_CHILD.format(op=op, kind=kind, bits=bits)],
+                             stdout=subprocess.PIPE, text=True)
+    try:
+        assert child.stdout.readline().strip() == "ready"
+        try:
+            child.wait(timeout=1.0)
+        except subprocess.TimeoutExpired:
+            child.send_signal(signal.SIGINT)
+        out, _ = child.communicate(timeout=5.0)
+    except subprocess.TimeoutExpired:
+        child.kill()
+        child.communicate()
+        pytest.fail(f"{name} ran on for 5 s after SIGINT")
+    assert out.strip() in {"answered", "interrupted"}, out
+
+
 # 0.05 s: inside the first factorisation, of the product of the 24
 # trinomials as one polynomial of degree 720 before it was split.
 @pytest.mark.parametrize("delay", [0.05, 0.2, 0.7, 1.5])
