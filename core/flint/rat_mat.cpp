@@ -2,6 +2,7 @@
 
 #include <flint/fmpq.h>
 #include <flint/fmpz.h>
+#include <flint/nmod.h>
 #include <flint/ulong_extras.h>
 
 #include <algorithm>
