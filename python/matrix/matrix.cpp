@@ -62,7 +62,7 @@ PyRef matrix_trace(ModuleState& st, MatrixObject& self, const BoundArgs<0>&) {
     MatrixError error = make_matrix_error(MatrixErrorKind::NotSquare);
     error.set_remediation("the trace is the sum of the diagonal of a square matrix, and this one is " +
                           std::to_string(m.rows) + "\xC3\x97" + std::to_string(m.cols) +
-                          ": take the trace of a square block of it, or of M times its transpose");
+                          ": take the trace of a square block of it, or of M @ M.transpose()");
     throw error;
   }
   std::vector<ExprId> diagonal;

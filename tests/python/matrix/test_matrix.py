@@ -133,6 +133,9 @@ def test_trace_and_operators():
         mat([[X, Y]]).trace()
     assert info.value.code == "E-MAT-002" and str(info.value).startswith("matrix is not square")
     assert "1\u00d72" in info.value.remediation and "square block" in info.value.remediation
+    # The advice runs as written.
+    m = mat([[X, Y]])
+    assert "M @ M.transpose()" in info.value.remediation and (m @ m.transpose()).trace() is not None
     a, b = mat([[1, 2, 3], [4, 5, 6]]), mat([[1, 2], [3, 4], [5, 6]])
     with pytest.raises(qv.MatrixError, match="dimension mismatch: 2\u00d73 vs 3\u00d72"):
         a + b
