@@ -227,6 +227,51 @@ std::optional<NmodMat> residues(const fmpq_mat_struct* m, mp_limb_t p) {
 constexpr std::array<mp_limb_t, 3> kDistinctPrimes = {4611686018427388039ULL, 4611686018427388073ULL,
                                                       4611686018427388093ULL};
 
+// L_{b_i} modulo p for every basis element of the chain (L_1 = I), from
+// the generators' residues.
+std::vector<NmodMat> basis_multiplications(const std::vector<NmodMat>& mod,
+                                           const std::vector<std::pair<size_t, size_t>>& chain, mp_limb_t p,
+                                           Budget* budget) {
+  const size_t n = chain.size();
+  const slong rows = static_cast<slong>(n);
+  const uint64_t cube = static_cast<uint64_t>(n) * n * n;
+  std::vector<NmodMat> of_basis;
+  of_basis.reserve(n);
+  of_basis.emplace_back(rows, rows, p);
+  nmod_mat_one(of_basis[0].get_mutable());
+  for (size_t i = 1; i < n; ++i) {
+    charge(budget, cube / 16 + 1);
+    of_basis.emplace_back(rows, rows, p);
+    nmod_mat_mul(of_basis[i].get_mutable(), mod[chain[i].second].get(), of_basis[chain[i].first].get());
+  }
+  return of_basis;
+}
+
+// The rank modulo p of the form (b_i, b_j) ↦ tr(L_{h·b_i·b_j}), given the
+// row of tr(L_{h·b_l}): row i of the form is that row times L_{b_i}.
+size_t trace_form_rank(const std::vector<NmodMat>& of_basis, const NmodMat& traces, mp_limb_t p) {
+  const size_t n = of_basis.size();
+  const slong rows = static_cast<slong>(n);
+  NmodMat form(rows, rows, p), row(1, rows, p);
+  for (size_t i = 0; i < n; ++i) {
+    nmod_mat_mul(row.get_mutable(), traces.get(), of_basis[i].get());
+    for (size_t j = 0; j < n; ++j) nmod_mat_entry(form.get_mutable(), i, j) = nmod_mat_entry(row.get(), 0, j);
+  }
+  return static_cast<size_t>(nmod_mat_rank(form.get()));
+}
+
+// The generators modulo p, absent when p divides a denominator.
+std::optional<std::vector<NmodMat>> generator_residues(const std::vector<const fmpq_mat_struct*>& of_generator,
+                                                      mp_limb_t p) {
+  std::vector<NmodMat> mod;
+  for (const fmpq_mat_struct* m : of_generator) {
+    std::optional<NmodMat> r = residues(m, p);
+    if (!r) return std::nullopt;
+    mod.push_back(std::move(*r));
+  }
+  return mod;
+}
+
 }  // namespace
 
 std::optional<size_t> FlintRatMat::distinct_points(const std::vector<std::vector<std::vector<BigRat>>>& generators,
@@ -266,6 +311,8 @@ std::optional<size_t> FlintRatMat::distinct_points(const std::vector<std::vector
       contract_fail("FlintRatMat::distinct_points: the chain does not build the basis");
     }
   }
+  std::vector<const fmpq_mat_struct*> raw;
+  for (const FlintRatMat& m : of_generator) raw.push_back(m.v_);
   // Modulo p the rank of the trace form (a, b) ↦ tr(L_a·L_b) is at most its
   // rank over Q, which is the number of distinct solutions (the form's
   // kernel is the nilradical); and the rank of the span of s_k(g_k)·b_j is
@@ -274,31 +321,15 @@ std::optional<size_t> FlintRatMat::distinct_points(const std::vector<std::vector
   // radical, so that dimension is n minus the number of distinct solutions.
   // Where the two bounds meet, the number is proven.
   for (const mp_limb_t p : kDistinctPrimes) {
-    std::vector<NmodMat> mod;
-    for (const FlintRatMat& m : of_generator) {
-      std::optional<NmodMat> r = residues(m.v_, p);
-      if (!r) break;
-      mod.push_back(std::move(*r));
-    }
-    if (mod.size() != of_generator.size()) continue;
+    std::optional<std::vector<NmodMat>> residues_mod =
+        generator_residues(raw, p);
+    if (!residues_mod) continue;
+    const std::vector<NmodMat>& mod = *residues_mod;
     const nmod_t field = mod.front().get()->mod;
-    // L_{b_i} for every basis element, L_1 = I; traces; the form row by row.
-    std::vector<NmodMat> of_basis;
-    of_basis.reserve(n);
-    of_basis.emplace_back(rows, rows, p);
-    nmod_mat_one(of_basis[0].get_mutable());
-    for (size_t i = 1; i < n; ++i) {
-      charge(budget, cube / 16 + 1);
-      of_basis.emplace_back(rows, rows, p);
-      nmod_mat_mul(of_basis[i].get_mutable(), mod[chain[i].second].get(), of_basis[chain[i].first].get());
-    }
-    NmodMat traces(1, rows, p), form(rows, rows, p), row(1, rows, p);
+    const std::vector<NmodMat> of_basis = basis_multiplications(mod, chain, p, budget);
+    NmodMat traces(1, rows, p);
     for (size_t l = 0; l < n; ++l) nmod_mat_entry(traces.get_mutable(), 0, l) = nmod_mat_trace(of_basis[l].get());
-    for (size_t i = 0; i < n; ++i) {
-      nmod_mat_mul(row.get_mutable(), traces.get(), of_basis[i].get());
-      for (size_t j = 0; j < n; ++j) nmod_mat_entry(form.get_mutable(), i, j) = nmod_mat_entry(row.get(), 0, j);
-    }
-    const size_t at_least = static_cast<size_t>(nmod_mat_rank(form.get()));
+    const size_t at_least = trace_form_rank(of_basis, traces, p);
     // [s_1(g_1) | ... | s_m(g_m)] by Horner.
     NmodMat nilpotent(rows, rows * static_cast<slong>(mod.size()), p);
     bool reduced = true;
@@ -333,6 +364,59 @@ std::optional<size_t> FlintRatMat::distinct_points(const std::vector<std::vector
     if (at_least == at_most) return at_least;
   }
   return std::nullopt;
+}
+
+size_t FlintRatMat::weighted_points_at_least(const std::vector<std::vector<std::vector<BigRat>>>& generators,
+                                             const std::vector<std::pair<size_t, size_t>>& chain,
+                                             const std::vector<BigRat>& weight, Budget* budget) {
+  const size_t n = chain.size();
+  if (n == 0 || weight.size() != n) return 0;
+  const slong rows = static_cast<slong>(n);
+  std::vector<FlintRatMat> of_generator;
+  for (const auto& rows_of : generators) {
+    if (rows_of.size() != n) contract_fail("FlintRatMat::weighted_points_at_least: a generator is not n×n");
+    of_generator.push_back(from_square_rows(rows_of));
+  }
+  for (size_t i = 1; i < n; ++i) {
+    if (chain[i].first >= i || chain[i].second >= of_generator.size()) {
+      contract_fail("FlintRatMat::weighted_points_at_least: the chain does not build the basis");
+    }
+  }
+  std::vector<const fmpq_mat_struct*> raw;
+  for (const FlintRatMat& m : of_generator) raw.push_back(m.v_);
+  // Over Q the form (a, b) ↦ tr(L_{h·a·b}) has rank the number of distinct
+  // solutions where h does not vanish; modulo p at most that.
+  size_t best = 0;
+  for (const mp_limb_t p : kDistinctPrimes) {
+    std::optional<std::vector<NmodMat>> mod =
+        generator_residues(raw, p);
+    if (!mod) continue;
+    const nmod_t field = mod->front().get()->mod;
+    const std::vector<NmodMat> of_basis = basis_multiplications(*mod, chain, p, budget);
+    // tr(L_{h·b_l}) = Σ_m h_m·tr(L_{b_m·b_l}), and b_m·b_l's coordinates are
+    // column l of L_{b_m}: the row of traces times Σ_m h_m·L_{b_m}.
+    NmodMat traces(1, rows, p), of_weight(rows, rows, p), weighted(1, rows, p);
+    bool defined = true;
+    for (size_t m = 0; m < n && defined; ++m) {
+      nmod_mat_entry(traces.get_mutable(), 0, m) = nmod_mat_trace(of_basis[m].get());
+      fmpq_t q;
+      fmpq_init(q);
+      fmpq_set_mpq(q, weight[m].get());
+      const std::optional<mp_limb_t> r = residue(q, field);
+      fmpq_clear(q);
+      if (!r) {
+        defined = false;
+        break;
+      }
+      charge(budget, static_cast<uint64_t>(n) * n + 1);
+      nmod_mat_scalar_addmul_ui(of_weight.get_mutable(), of_weight.get(), of_basis[m].get(), *r);
+    }
+    if (!defined) continue;
+    nmod_mat_mul(weighted.get_mutable(), traces.get(), of_weight.get());
+    best = std::max(best, trace_form_rank(of_basis, weighted, p));
+    if (best == n) break;
+  }
+  return best;
 }
 
 }  // namespace quorvane

@@ -5,6 +5,7 @@
 #include <limits>
 #include <map>
 #include <span>
+#include <tuple>
 #include <utility>
 
 #include "core/flint/mpoly.hpp"
@@ -681,6 +682,9 @@ bool has_zeros_at_infinity(const std::vector<GbPoly>& system, Budget* budget) {
 // 2500 bits) need about 2·10^8 in all, six seconds; past the allowance the
 // count is unknown, and a run with clusters does not answer.
 constexpr uint64_t kDistinctWorkPerSolution = 10'000'000;
+// The variables up to which the simple solutions are counted (the
+// Jacobian's determinant by minors).
+constexpr size_t kSimpleCountVariables = 4;
 
 // The finite solutions of a small system: how many with their
 // multiplicities (the dimension of the quotient by its ideal), and how many
@@ -726,8 +730,47 @@ class FiniteCount {
     }
     return *distinct_;
   }
+  // At most the number of simple solutions, proven (the weighted trace
+  // form's rank with the Jacobian's determinant for weight); 0 when not
+  // formed within kDistinctWorkPerSolution for each solution counted with
+  // its multiplicity, or past kSimpleCountVariables.
+  size_t simple_at_least(const std::vector<GbPoly>& system, Budget* budget) const {
+    if (n_ == 0 || n_ > kSimpleCountVariables || system.size() != n_) return 0;
+    const uint64_t limit = std::max<uint64_t>(with_multiplicity, 1) * kDistinctWorkPerSolution;
+    Budget* caller = budget_or_current(budget);
+    Budget work = caller != nullptr ? caller->with_work_limit(limit) : Budget(limit);
+    try {
+      std::vector<std::vector<GbPoly>> jacobian(n_);
+      for (size_t i = 0; i < n_; ++i) {
+        for (size_t k = 0; k < n_; ++k) jacobian[i].push_back(gbpoly_partial(system[i], k));
+      }
+      return solutions_off_at_least(basis_, n_, determinant(jacobian, &work), &work);
+    } catch (const LimitExceeded&) {
+      return 0;
+    }
+  }
 
  private:
+  // By the first row's minors: systems of at most kSimpleCountVariables.
+  static GbPoly determinant(const std::vector<std::vector<GbPoly>>& m, Budget* budget) {
+    const size_t n = m.size();
+    if (n == 1) return m[0][0];
+    GbPoly out(m[0][0].n_vars());
+    for (size_t c = 0; c < n; ++c) {
+      if (m[0][c].is_zero()) continue;
+      std::vector<std::vector<GbPoly>> minor(n - 1);
+      for (size_t r = 1; r < n; ++r) {
+        for (size_t k = 0; k < n; ++k) {
+          if (k != c) minor[r - 1].push_back(m[r][k]);
+        }
+      }
+      charge(budget, m[0][c].term_count() + 1);
+      const GbPoly term = GbPoly::mul(m[0][c], determinant(minor, budget));
+      out = c % 2 == 0 ? GbPoly::add(out, term) : GbPoly::sub(out, term);
+    }
+    return out;
+  }
+
   std::vector<GbPoly> basis_;
   size_t n_;
   mutable std::optional<std::optional<size_t>> distinct_;
@@ -2205,9 +2248,12 @@ bool resolve_cluster(const std::vector<GbPoly>& system, const std::vector<GbPoly
 // 3·10^-5 of their size off the line), not for an end that Newton with
 // exact residuals took for a complex root while the one real root went
 // unreached, matching a count of 1 (F small against its terms there).
+// With `nonreal_roots`, also how many ends not returned are simple roots
+// (settled, or Newton's step rounding alone) off the real line.
 void real_solutions(const std::vector<GbPoly>& system, const ScaledSystem& scaled, TrackedPaths& paths,
                     const HomotopyOpts& opts, Budget* budget, HomotopyStats& counts, bool counted,
-                    DistinctSolutions& kept, bool* singular = nullptr, bool* jumped = nullptr) {
+                    DistinctSolutions& kept, bool* singular = nullptr, bool* jumped = nullptr,
+                    size_t* nonreal_roots = nullptr) {
   // The ends of one run reach each simple root once: two of them certified
   // at one simple root mean a path jumped, and a root is missing (four
   // roots 10^-3 apart at 1 came back as two). Only one run's ends tell.
@@ -2217,7 +2263,8 @@ void real_solutions(const std::vector<GbPoly>& system, const ScaledSystem& scale
   // settled as distinct simple roots.
   std::vector<bool> kept_settled;
   // Ends just off the real line, looked at once every real end has been.
-  std::vector<std::pair<ComplexPoint, bool>> off_line;  // with whether it settled as a simple root
+  // With whether it settled as a simple root, and whether it is a simple root's.
+  std::vector<std::tuple<ComplexPoint, bool, bool>> off_line;
   const CompiledSystem compiled(scaled.system);
   const std::vector<GbPoly> balanced = balanced_equations(system);
   const uint32_t region_bits = std::max(opts.certify_prec_bits, kRegionPrecision);
@@ -2254,10 +2301,13 @@ void real_solutions(const std::vector<GbPoly>& system, const ScaledSystem& scale
         multiple && relative_residual(compiled, real_complex_point(real_part)) <= kRoundingLevel;
     std::optional<std::vector<double>> z = real_multiple ? std::optional(real_part) : real_point(end);
     if (!z && near_real(end)) {
-      off_line.emplace_back(end, settled_here);
+      off_line.emplace_back(end, settled_here, !multiple && (settled_here || root_kind(compiled, end, converging) == RootKind::Simple));
       continue;
     }
     if (!z) {
+      if (nonreal_roots != nullptr && !multiple && (settled_here || root_kind(compiled, end, converging) == RootKind::Simple)) {
+        ++*nonreal_roots;
+      }
       drop(end, settled_here, counts.nonreal);
       continue;
     }
@@ -2316,21 +2366,25 @@ void real_solutions(const std::vector<GbPoly>& system, const ScaledSystem& scale
   // part is taken when alpha certifies a real root there that no real end
   // reached. The complex roots next to a real one (x^20000 − 2) fall within
   // its region and cost nothing.
-  for (const auto& [end, settled_end] : off_line) {
+  for (const auto& [end, settled_end, a_root] : off_line) {
     std::vector<double> x(end.size());
     for (size_t k = 0; k < x.size(); ++k) x[k] = scaled.unscaled(end[k].re, k);
     CertifiedSolution probe;
     probe.coordinates = x;
+    const bool nonreal_root = nonreal_roots != nullptr && a_root;
     if (kept.match(probe)) {
+      if (nonreal_root) ++*nonreal_roots;
       ++counts.nonreal;
       continue;
     }
     CertifiedSolution there = certify_or_polish(balanced, x, region_bits, budget);
     if (!there.smale_certified) {
+      if (nonreal_root) ++*nonreal_roots;
       drop(end, settled_end, counts.nonreal);
       continue;
     }
     if (kept.match(there)) {
+      if (nonreal_root) ++*nonreal_roots;
       ++counts.nonreal;
       continue;
     }
@@ -2498,8 +2552,24 @@ std::vector<CertifiedSolution> solve_in_place(const std::vector<GbPoly>& system,
                                                          settled, count ? &*count : nullptr);
   bool singular = false, jumped = false;
   DistinctSolutions kept(opts.dedup_tol, scaled.scales);
-  real_solutions(system, scaled, paths, opts, budget, counts, counted, kept, &singular, &jumped);
+  size_t nonreal_roots = 0;
+  real_solutions(system, scaled, paths, opts, budget, counts, counted, kept, &singular, &jumped, &nonreal_roots);
   if (jumped) throw homotopy_path_failed(kReasonCorrector);
+  // Fewer roots than the exact count with multiplicities may be multiple
+  // roots, or simple roots lost: paths into multiple points that left a
+  // simple root beside them unreached (four of an 81-path product of
+  // lines), or ends on one equation's curve where the other cancels to
+  // rounding against its terms, which no proof keeps from being roots,
+  // returned in place of the simple ones (points of g = 0 for (−2g + h,
+  // g)). The exact count of simple solutions tells: a run that proved fewer
+  // simple roots, real and complex, does not answer. Formed only then: a
+  // run whose ends are all simple roots has them all.
+  const FiniteCount* known = exact_count ? &*exact_count : count ? &*count : nullptr;
+  if (known != nullptr && !lost && kept.solutions().size() + nonreal_roots < known->with_multiplicity) {
+    const size_t certified = static_cast<size_t>(std::count_if(
+        kept.solutions().begin(), kept.solutions().end(), [](const CertifiedSolution& s) { return s.smale_certified; }));
+    if (certified + nonreal_roots < known->simple_at_least(system, budget)) throw homotopy_path_failed(kReasonCorrector);
+  }
   // A path that ends at a singular root or is lost may have met a curve of
   // solutions rather than a multiple root or a far one: the exact basis
   // tells (a small system's has already), and is formed only then.

@@ -1360,18 +1360,28 @@ def test_a_path_that_jumps_onto_a_double_root_does_not_hide_a_simple_one(pool, x
     meets = line_intersections(JUMP_F, JUMP_G)
     simple = [p for p, count in meets.items() if count == 1]
     assert (F(-29, 21), F(100, 21)) in simple and len(meets) == 71
-    for eqs in ([g, f], [f, g]):
+    # An uncertified point stands for a double point, known to 10^-5 of the
+    # system's scale (hundreds in y).
+    assert_right_or_refused([[g, f], [f, g]], [x, y], {p: count == 1 for p, count in meets.items()}, 1e-3)
+
+
+def assert_right_or_refused(systems, variables, roots, uncertified_reach):
+    """Each system (the same solutions) answers right or refuses
+    E-HOMOTOPY-004: every simple root of `roots` (exact point -> whether
+    simple) certified, every point one of them, an uncertified one within
+    `uncertified_reach` of a multiple one."""
+    simple = [p for p, is_simple in roots.items() if is_simple]
+    for equations in systems:
         try:
-            sols = qv.solve_numerical(eqs, [x, y])
+            sols = qv.solve_numerical(equations, variables)
         except qv.HomotopyError as error:
             assert error.code == "E-HOMOTOPY-004"
             continue
         assert_each_root_certified(sols, simple)
-        # An uncertified point stands for a double point, known to 10^-5 of
-        # the system's scale (hundreds in y).
         for s in sols:
-            near = [p for p in meets if close(s.coordinates, [float(c) for c in p], 1e-9 if s.smale_certified else 1e-3)]
-            assert near and (s.smale_certified or meets[near[0]] > 1), s.coordinates
+            tol = 1e-9 if s.smale_certified else uncertified_reach
+            near = [p for p in roots if close(s.coordinates, [float(c) for c in p], tol)]
+            assert near and (s.smale_certified or not roots[near[0]]), s.coordinates
 
 
 def linear_factor_roots(factor_lists):
@@ -1553,6 +1563,41 @@ def test_paths_into_multiple_points_answer_in_every_order(pool, name):
         for s in sols:
             near = [p for p in roots if close(s.coordinates, [float(c) for c in p], 1e-9 if s.smale_certified else 2e-3)]
             assert near and (s.smale_certified or not roots[near[0]]), (order, s.coordinates)
+
+
+# Products of lines whose runs came back short of simple roots without an
+# error: (constants, lines of each equation, whether the second equation is
+# added to the first, times the multiplier).
+SHORT_RUNS = {
+    "lines, 81 paths, four simple roots on 3x + 3y = 2 beside double points": (
+        [1, -6],
+        [[(1, 0, -5), (1, 1, 0), (2, -3, -3), (2, 1, -4), (2, 3, 2), (3, 1, -2), (3, 2, -5), (3, 2, 1), (3, 2, 3)],
+         [(1, 0, -6), (1, 0, -3), (0, 3, -2), (1, 1, -1), (1, 1, -1), (2, 1, -3), (3, 1, -4), (3, 3, -4), (3, 3, -2)]],
+        None),
+    "(-2g + h, g): ends on g = 0 where the first equation cancels to rounding": (
+        [1, 1],
+        [[(5, 1, 41), (5, 2, -41), (5, 1, -45), (1, 1, -56), (5, 1, -59), (-3, 0, -19), (5, 0, -13), (-2, 5, -81),
+          (-1, -2, 76)],
+         [(1, 0, -78), (0, 1, -96)]],
+        -2),
+}
+
+
+@pytest.mark.parametrize("name", list(SHORT_RUNS))
+def test_a_run_short_of_the_distinct_roots_does_not_answer(pool, x, y, name):
+    # The first product lost four simple roots to paths that went into the
+    # double points beside them; the second returned points of g = 0 that
+    # are no roots (their own residual up to 10^11) in place of twelve
+    # simple roots. The exact count of distinct solutions shows either run
+    # short: every simple root comes back certified and every point is a
+    # root, or the call fails.
+    constants, factors, multiplier = SHORT_RUNS[name]
+    roots = linear_factor_roots(factors)
+    f, g = [pool.integer(c) * e for c, e in zip(constants, linear_products(pool, [x, y], factors))]
+    if multiplier is not None:  # the products are g and h, the system (m·g + h, g): the roots of (g, h)
+        f, g = pool.integer(multiplier) * f + g, f
+    assert sum(roots.values()) > 4
+    assert_right_or_refused([[f, g], [g, f]], [x, y], roots, 2e-3)
 
 
 # --- one variable, and roots clustered far from the origin ---------------------------------
