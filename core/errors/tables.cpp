@@ -321,7 +321,7 @@ const ErrorVariant kLimitErrorVariants[] = {
      "limit could not be computed \xE2\x80\x94 try manual algebra, or the expression may involve oscillation "
      "or non-comparable growth not yet handled"},
     {"LimitError::TooLarge", "E-LIMIT-006",
-     "the point or an expansion the limit needs passes a size cap (the README's Limits section lists them); "
+     "the point or an expansion the limit needs passes a size cap (docs/limits.md lists them); "
      "lower the point's degree or the number of distinct constants"},
 };
 

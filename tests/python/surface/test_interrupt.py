@@ -414,7 +414,7 @@ def test_sigint_stops_a_symbolic_determinant_inside_its_last_step(delay):
     # long: the products run in slices with a poll between them, so the
     # signal is heard within one of them, not after the whole step (about ten
     # seconds before). The difference and the division are one FLINT call
-    # each and cannot be split (about 3 s together unloaded, the README
+    # each and cannot be split (about 3 s together unloaded, docs/limits.md
     # says): the limit leaves room for them on a loaded machine.
     pool = qv.ExprPool()
     m = symbol_matrix(pool, 8)
