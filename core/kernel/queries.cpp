@@ -63,9 +63,11 @@ bool is_zero(const ExprPool& pool, ExprId id) { return is_integer_value(pool, id
 bool is_neg_one(const ExprPool& pool, ExprId id) { return is_integer_value(pool, id, -1); }
 bool is_two(const ExprPool& pool, ExprId id) { return is_integer_value(pool, id, 2); }
 
+bool is_infinity_name(std::string_view name) { return name == kInfinityName; }
+
 bool is_pos_infinity(const ExprPool& pool, ExprId id) {
   const auto* s = pool.node(id).get_if<SymbolNode>();
-  return s != nullptr && s->name == kInfinityName;
+  return s != nullptr && is_infinity_name(s->name);
 }
 
 bool is_sin_call(const ExprPool& pool, ExprId id) { return pool.function_head(id) == FunctionHead::Sin; }

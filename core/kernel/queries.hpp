@@ -41,6 +41,8 @@ bool is_neg_one(const ExprPool& pool, ExprId id);  // the Integer -1
 bool is_two(const ExprPool& pool, ExprId id);      // the Integer 2
 // A Symbol named "∞", whatever its domain and flag.
 bool is_pos_infinity(const ExprPool& pool, ExprId id);
+// Whether a symbol's name is "∞" (a copy of a node outside its pool).
+bool is_infinity_name(std::string_view name);
 // A Func named "sin", whatever its number of arguments.
 bool is_sin_call(const ExprPool& pool, ExprId id);
 // exp(x): a Func named "exp" whose one argument is x.

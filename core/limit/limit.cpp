@@ -48,8 +48,10 @@ ExprId limit_rec(ExprPool& pool, ExprId expr, ExprId var, ExprId point, LimitDir
       if (is_pos_infinity_point(pool, point)) return pool.pos_infinity();
       if (is_zero(pool, point)) {
         if (dir == LimitDirection::Plus) return make_neg_infinity(pool);
-        throw LimitError(LimitErrorKind::TwoSidedPole,
-                         "two-sided limit undefined at this pole; pass direction Plus or Minus");
+        LimitError e(LimitErrorKind::TwoSidedPole,
+                     "log has no real values below 0: only the limit from above exists (\xE2\x88\x92\xE2\x88\x9E)");
+        e.set_remediation("pass dir=\"+\" for the limit from above");
+        throw e;
       }
     }
   }

@@ -291,13 +291,16 @@ std::optional<ExprId> lhopital_limit(ExprPool& pool, ExprId expr, ExprId var, Ex
 namespace {
 
 [[noreturn]] void throw_two_sided_pole() {
-  throw LimitError(LimitErrorKind::TwoSidedPole, "two-sided limit undefined at this pole; pass direction Plus or Minus");
+  throw LimitError(LimitErrorKind::TwoSidedPole,
+                   "two-sided limit undefined at this pole: +\xE2\x88\x9E from one side, \xE2\x88\x92\xE2\x88\x9E from the "
+                   "other; pass dir=\"+\" or dir=\"-\" for a one-sided limit");
 }
 
 // Finite one-sided limits that differ (a jump, a branch point) are no pole.
 [[noreturn]] void throw_sides_differ() {
   throw LimitError(LimitErrorKind::TwoSidedPole,
-                   "two-sided limit undefined: the limits from the two sides differ; pass direction Plus or Minus");
+                   "two-sided limit undefined: the limits from the two sides differ; pass dir=\"+\" or dir=\"-\" "
+                   "for a one-sided limit");
 }
 
 // The first coefficient of the expansion of expr in var at point that is not

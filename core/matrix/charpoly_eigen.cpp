@@ -190,7 +190,20 @@ CharacteristicFactors characteristic_factors(const Matrix& m, ExprPool& pool, Bu
 }
 
 std::vector<Eigenvalue> Matrix::eigenvals(const Matrix& a, ExprPool& pool, Budget* budget) {
-  const UniPolyFactorization factors = characteristic_factors(a, pool, budget).factors;
+  UniPolyFactorization factors;
+  try {
+    factors = characteristic_factors(a, pool, budget).factors;
+  } catch (const LimitExceeded& e) {
+    // A size cap of the exact characteristic polynomial is the eigen
+    // routines' refusal, with their code; a caller's own budget is its stop.
+    if (exhausted(budget)) throw;
+    EigenError refusal = make_eigen_error(EigenErrorKind::CharPoly, e.what());
+    refusal.set_remediation(
+        "the exact characteristic polynomial of this matrix passes the size cap the message names, and no "
+        "eigenvalue is given from an approximation: use a matrix of smaller entries, or a floating-point "
+        "eigenvalue routine where approximate values serve");
+    throw refusal;
+  }
   std::vector<Eigenvalue> out;
   for (const auto& [f, k] : factors.factors) {
     const std::vector<BigInt> c = f.integer_coefficients();

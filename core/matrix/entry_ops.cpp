@@ -113,19 +113,7 @@ std::vector<Matrix> expr_vectors_as_columns(const std::vector<std::vector<ExprId
 namespace {
 
 // The plain text of an entry for a message, cut after kUndecidedTextBytes.
-std::string entry_text(ExprId e, const ExprPool& pool) {
-  std::string text;
-  try {
-    write_plain(pool, e, text, kUndecidedTextBytes);
-  } catch (const LimitExceeded&) {
-    // The text stops at the cap, perhaps inside a character: end it before
-    // that character's first byte.
-    while (!text.empty() && (static_cast<unsigned char>(text.back()) & 0xC0) == 0x80) text.pop_back();
-    if (!text.empty() && static_cast<unsigned char>(text.back()) >= 0xC0) text.pop_back();
-    text += "\xE2\x80\xA6";
-  }
-  return text;
-}
+std::string entry_text(ExprId e, const ExprPool& pool) { return to_plain_capped(pool, e, kUndecidedTextBytes); }
 
 [[noreturn]] void throw_zero_undecided(ExprId e, const ExprPool& pool) {
   throw make_linear_algebra_error(LinearAlgebraErrorKind::ZeroUndecided, entry_text(e, pool));

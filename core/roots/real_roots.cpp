@@ -98,10 +98,14 @@ void check_shift_size(const FlintPoly& p, uint64_t k) {
   const double bits = (n + 1.0) * (static_cast<double>(p.max_bits()) + std::log2(n + 1.0) +
                                    n * (kd + std::log2(1.0 + std::exp2(-kd))));
   if (bits > static_cast<double>(kMaxPowerBits)) {
-    throw RealRootError(RealRootErrorKind::WorkLimit,
-                        "real-root isolation: a Taylor shift of degree " + std::to_string(p.degree()) +
-                            " would need about " + bits_estimate_text(bits) + " bits, above the cap of " +
-                            std::to_string(kMaxPowerBits) + " bits (E-ROOT-003)");
+    RealRootError e(RealRootErrorKind::WorkLimit,
+                    "real-root isolation: a Taylor shift of degree " + std::to_string(p.degree()) +
+                        " would need about " + bits_estimate_text(bits) + " bits, above the cap of " +
+                        std::to_string(kMaxPowerBits) + " bits (E-ROOT-003)");
+    e.set_remediation("one Taylor shift of the polynomial would pass the size cap: real_roots takes degrees up to "
+                      "about 30,000 with small coefficients, fewer with large ones; isolate the roots of its "
+                      "factors of lower degree where it has some");
+    throw e;
   }
 }
 

@@ -50,7 +50,7 @@ std::variant<std::vector<Root>, std::string> characteristic_roots(std::span<cons
     BigRat four_q = rest[0];
     four_q *= BigRat::from_i64(4);
     disc -= four_q;
-    if (disc.sign() < 0) return std::string("complex characteristic roots");
+    if (disc.sign() < 0) return std::string("the characteristic roots are complex");
     return std::string("order-3+ with irreducible quadratic characteristic tail");
   }
   return roots;
@@ -90,7 +90,7 @@ std::variant<HomogeneousSolution, std::string> order_two(ExprPool& pool, std::sp
                                                          const std::set<std::string>& input_names,
                                                          Budget* budget) {
   const std::optional<QuadraticRoots> roots = quadratic_char_roots(pool, v, budget);
-  if (!roots) return std::string("complex roots");
+  if (!roots) return std::string("the characteristic roots are complex");
   const ExprId one = pool.integer_i64(1);
   const ExprId c0 = recurrence_constant(pool, 0, n, input_names);
   const ExprId c1 = recurrence_constant(pool, 1, n, input_names);

@@ -14,7 +14,7 @@
 //   multiplicities, and allows one irreducible quadratic factor with real
 //   roots only when nothing else is left.
 // - A recurrence whose roots cannot be written so is a failure text:
-//   "complex roots", "complex characteristic roots", "order-3+ with
+//   "the characteristic roots are complex", "order-3+ with
 //   irreducible quadratic characteristic tail", "characteristic leftover
 //   degree {}". Every node made is interned in the pool; simplifications
 //   are used for their values only. A budget, when given, is charged by the

@@ -7,6 +7,7 @@
 
 #include "core/algebra/clear_denominators.hpp"
 #include "core/algebra/expr_qpoly.hpp"
+#include "core/algebra/expr_queries.hpp"
 #include "core/algebra/factor_q.hpp"
 #include "core/algebra/poly_walk.hpp"
 #include "core/base/contract.hpp"
@@ -243,6 +244,9 @@ class RatioAlgebra {
     int64_t v = 0;
     switch (read_term_exponent(pool_, e, v)) {
       case TermExponentFault::NotInteger:
+        // 2^k is hypergeometric, but its ratio is no rational function of k
+        // over Q, the only ratios this reading makes.
+        if (!free_of(pool_, e, k_)) throw_exponent_in_k();
         throw_not_hypergeometric("non-integer exponent");
       case TermExponentFault::OutOfRange:
         throw_not_hypergeometric("exponent too large");
@@ -250,6 +254,15 @@ class RatioAlgebra {
         break;
     }
     return v;
+  }
+
+  [[noreturn]] void throw_exponent_in_k() const {
+    const auto* symbol = pool_.node(k_).get_if<SymbolNode>();
+    const std::string k = symbol != nullptr ? symbol->name : "k";
+    throw SumError(SumErrorKind::NotHypergeometric,
+                   "sum: a power whose exponent depends on " + k + " (such as 2^" + k +
+                       ") is not taken: terms are read as products of rational functions of " + k + " and gamma(a*" +
+                       k + " + b), each to an integer power");
   }
 
   Value zero() const { return ratio_only(RatFnK::zero()); }

@@ -219,7 +219,21 @@ DerivedResult gosper_definite_telescope(ExprPool& pool, ExprId term, ExprId k, E
   // its poles.
   const bool zero_term = reading.ratio.is_zero();
   std::optional<Antidifference> f;
-  if (!zero_term) f = antidifference(pool, term, k, reading, budget);
+  if (!zero_term) {
+    try {
+      f = antidifference(pool, term, k, reading, budget);
+    } catch (SumError& e) {
+      // Between two integers the sum is a finite sum of terms, which the
+      // caller can add without any antidifference.
+      if (e.kind() == SumErrorKind::NotGosperSummable && lo_value && next) {
+        e.set_remediation("the bounds are integers, so the sum has finitely many terms: add them directly, as "
+                          "simplify(pool.add([subs(term, {k: pool.integer(j)}) for j in range(lo, hi + 1)])); "
+                          "Gosper's algorithm finds closed forms only for terms with a hypergeometric "
+                          "antidifference");
+      }
+      throw;
+    }
+  }
   if (!zero_term && (has_infinity(pool, lo) || has_infinity(pool, hi))) {
     bound_substitution("an infinite bound needs the limit of the antidifference, which is not taken here");
   }

@@ -1,8 +1,10 @@
 // piecewise, satisfiable, And, Or, Not, Forall, Exists. The constructors
-// intern one node in their arguments' pool and check no kinds: And and Or
-// take any expressions and never flatten, a quantifier's variable need not be
-// a Symbol.
+// intern one node in their arguments' pool. piecewise refuses a condition
+// that is no formula (a predicate or a quantifier); the others check no
+// kinds: And and Or take any expressions and never flatten, a quantifier's
+// variable need not be a Symbol.
 #include "core/logic/satisfiable.hpp"
+#include "core/render/display.hpp"
 #include "python/binding/convert.hpp"
 #include "python/binding/entry.hpp"
 #include "python/kernel/objects.hpp"
@@ -70,6 +72,18 @@ PyRef piecewise_py(ModuleState& st, const BoundArgs<2>& a) {
   std::vector<std::pair<ExprId, ExprId>> branches;
   for_each_sequence_item(a[0], "branches",
                          [&](PyObject* item) { branches.push_back(expr_pair_item(st, item, "branches", pool)); });
+  // A condition that is no formula (a value, or the tuple written
+  // (value, condition)) would only show at evaluation, as "undecided".
+  const ExprPool& p = core_pool(pool);
+  for (size_t i = 0; i < branches.size(); ++i) {
+    const NodeKind kind = p.kind(branches[i].first);
+    if (kind != NodeKind::Predicate && kind != NodeKind::Forall && kind != NodeKind::Exists) {
+      throw_value_error(argument_prefix("branches") + "the condition of branch " + std::to_string(i) + ", " +
+                        to_plain_capped(p, branches[i].first, 200) +
+                        ", is not a predicate: each branch is a (condition, value) tuple, the condition built with "
+                        "pool.lt, pool.le, pool.gt, pool.ge, pool.pred_eq, pool.pred_ne, And, Or or Not");
+    }
+  }
   return make_expr(st, pool, core_pool(pool).piecewise(std::move(branches), fallback.value.id));
 }
 

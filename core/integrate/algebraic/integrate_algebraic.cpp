@@ -30,7 +30,7 @@ namespace {
 
 constexpr const char* kOneGenerator =
     "algebraic integrator requires exactly one sqrt(P(x)) generator; multiple or nested generators are not "
-    "supported in v1.1";
+    "supported";
 
 ExprId n(ExprPool& pool, int64_t v) { return pool.integer_i64(v); }
 

@@ -25,7 +25,7 @@
 // methods then the simplifier's then "algebraic_risch". Failures
 // (IntegrationError NotImplemented, E-INT-001): "algebraic integrator
 // requires exactly one sqrt(P(x)) generator; multiple or nested generators
-// are not supported in v1.1", "could not decompose integrand into A(x) +
+// are not supported", "could not decompose integrand into A(x) +
 // B(x)·sqrt(P(x)); expression structure is not supported", "radicand P is
 // not a polynomial in the variable", "weight B is not a rational function",
 // "non-squarefree radicand at deg ≥ 3", and, for a squarefree P of degree

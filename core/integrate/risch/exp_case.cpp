@@ -326,10 +326,16 @@ ExprId t_power(ExprPool& pool, ExprId t, int64_t j) { return j == 1 ? t : pool.p
 // equation fails, NotImplemented when the term is not of the cascade's form.
 ExprId lower_tower_term(ExprPool& pool, ExprId c, ExprId a, int64_t k, ExprId deta, ExprId power,
                         const std::optional<LowerExp>& lower, ExprId x, Budget* budget) {
-  const std::string not_applicable = "exponent derivative η'(x) = " + message_text(pool, deta) +
-                                     " is transcendental and the lower-tower polynomial cascade did not apply for " +
-                                     message_text(pool, c);
-  if (!lower) throw integration_not_implemented(not_applicable);
+  if (!lower) {
+    throw integration_not_implemented(
+        "exp(η) with η′ = " + message_text(pool, deta) +
+        ": the exponential case takes η′ rational in x with rational coefficients, or μ·exp(λ·x + b) + ν with "
+        "rational μ, λ, ν; a symbolic parameter or a radical in η′ is not taken");
+  }
+  const std::string not_applicable = "the coefficient " + message_text(pool, c) +
+                                     " of exp(η) is not a Laurent polynomial of at most " +
+                                     std::to_string(kMaxCascadeSpan) + " powers of " +
+                                     message_text(pool, lower->t) + " with coefficients rational in x";
   const auto [cst, rest] = split_constant_factor(pool, a, x);
   std::optional<LaurentTerms> in_t = laurent_in_theta(pool, rest, lower->t, budget);
   if (!in_t || in_t->empty()) throw integration_not_implemented(not_applicable);

@@ -331,10 +331,17 @@ ExprId integrate_log_tower(ExprPool& pool, ExprId f, const TowerLevel& level, Ex
   if (level.kind != TowerLevelKind::Log) throw integration_not_implemented("integrate_log_tower called with non-Log level");
   // The shares of one power are summed, products of sums multiplied out.
   const std::optional<LaurentTerms> terms = laurent_in_theta(pool, f, level.theta, budget);
-  if (!terms || (!terms->empty() && (terms->begin()->first < 0 ||
-                                     terms->rbegin()->first >= static_cast<int64_t>(kMaxLaurentTerms)))) {
+  if (!terms || (!terms->empty() && terms->begin()->first < 0)) {
     throw integration_not_implemented("could not decompose " + message_text(pool, f) + " as a polynomial in log(" +
                                       message_text(pool, level.argument) + ")");
+  }
+  if (!terms->empty() && terms->rbegin()->first >= static_cast<int64_t>(kMaxLaurentTerms)) {
+    throw integration_not_implemented(message_text(pool, f) + " has degree " +
+                                          std::to_string(terms->rbegin()->first) + " in log(" +
+                                          message_text(pool, level.argument) +
+                                          "), above the logarithmic case's cap of " +
+                                          std::to_string(kMaxLaurentTerms - 1),
+                                      kSizeCapRemediation);
   }
   std::optional<std::vector<ExprId>> a(std::in_place);
   for (const auto& [k, c] : *terms) {

@@ -166,7 +166,8 @@ def test_a_str_subclass_is_read_as_its_text():
 def test_two_sided_pole_error_text_code_and_span():
     with pytest.raises(qv.LimitError) as info:
         qv.limit(1 / X, X, P.integer(0))
-    assert str(info.value) == ("two-sided limit undefined at this pole; pass direction Plus or Minus\n"
+    assert str(info.value) == ("two-sided limit undefined at this pole: +∞ from one side, −∞ from the other; "
+                               'pass dir="+" or dir="-" for a one-sided limit\n'
                                'Remediation: pass dir="+" for the limit from above or dir="-" for the limit from below')
     assert (info.value.code, info.value.span) == ("E-LIMIT-003", None)
     assert isinstance(info.value, qv.QuorvaneError)

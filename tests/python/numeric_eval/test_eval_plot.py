@@ -37,7 +37,8 @@ def test_eval_expr_basics(p):
         (lambda p, x: qv.eval_expr(qv.sin(x) + p.func("f", [x, x]), {x: 1.0}), ValueError,
          "no numeric value for the function f of 2 arguments in f(x, x)"),
         (lambda p, x: qv.eval_expr(x + p.big_o(x**2), {x: 1.0}), ValueError, "unsupported node O("),
-        (lambda p, x: qv.eval_expr(qv.piecewise([(p.pred_true(), x)], x) + qv.piecewise([(x, x)], x), {x: 1.0}),
+        (lambda p, x: qv.eval_expr(qv.piecewise([(p.pred_true(), x)], x)
+                                    + qv.piecewise([(qv.Exists(x, p.lt(x, p.integer(0))), x)], x), {x: 1.0}),
          ValueError, "undecided condition in "),
         (lambda p, x: qv.eval_expr(x, []), TypeError, "argument 'bindings': 'list' object cannot be converted"),
         (lambda p, x: qv.eval_expr(3, []), TypeError, "argument 'bindings'"),  # bindings checked first

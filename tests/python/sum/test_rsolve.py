@@ -108,21 +108,31 @@ def test_rsolve_initials_must_be_a_dict_of_exprs(pool, n):
         qv.rsolve(eq, n, 5)
 
 
-@pytest.mark.parametrize("coeffs,start,code,message", [
-    ([-2, 1], [0, 1], "E-RSOLVE-005", "rsolve: initial values: need 1 initial values for order 1, got 2"),
-    ([-4, 0, 1], [1, None, 4], "E-RSOLVE-005", "rsolve: initial values: the values do not determine the constants"),
-    ([-2, 0, 1], [1, None, 2], "E-RSOLVE-005", "rsolve: initial values: the values do not determine the constants"),
-    ([1, 0, 1], None, "E-RSOLVE-004", "rsolve: unsupported: complex roots"),
+REMEDIATION_UNSOLVED = (
+    "rsolve takes linear recurrences with constant rational coefficients up to order 256 whose characteristic roots "
+    "are rational (at order 2, any real roots), with a polynomial right-hand side at orders 1 and 2 only; others, "
+    "those with complex characteristic roots among them, are not solved here")
+
+
+@pytest.mark.parametrize("coeffs,start,code,message,remediation", [
+    ([-2, 1], [0, 1], "E-RSOLVE-005", "rsolve: initial values: need 1 initial values for order 1, got 2",
+     REMEDIATION_RSOLVE),
+    ([-4, 0, 1], [1, None, 4], "E-RSOLVE-005", "rsolve: initial values: the values do not determine the constants",
+     REMEDIATION_RSOLVE),
+    ([-2, 0, 1], [1, None, 2], "E-RSOLVE-005", "rsolve: initial values: the values do not determine the constants",
+     REMEDIATION_RSOLVE),
+    ([1, 0, 1], None, "E-RSOLVE-004", "rsolve: unsupported: the characteristic roots are complex",
+     REMEDIATION_UNSOLVED),
 ])
-def test_rsolve_errors_carry_code_and_remediation(pool, n, coeffs, start, code, message):
+def test_rsolve_errors_carry_code_and_remediation(pool, n, coeffs, start, code, message, remediation):
     eq, _ = build(pool, n, coeffs, [])
     initials = None if start is None else {i: pool.integer(v) for i, v in enumerate(start) if v is not None}
     with pytest.raises(qv.RsolveError) as info:
         qv.rsolve(eq, n, "f", initials)
     assert info.value.code == code
-    assert info.value.remediation == REMEDIATION_RSOLVE
+    assert info.value.remediation == remediation
     assert info.value.span is None
-    assert str(info.value) == f"{message}\nRemediation: {REMEDIATION_RSOLVE}"
+    assert str(info.value) == f"{message}\nRemediation: {remediation}"
 
 
 def test_rsolve_nonlinear_and_non_polynomial(pool, n):

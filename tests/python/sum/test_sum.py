@@ -83,7 +83,9 @@ def test_definite_sums(pool, k, n):
         (lambda p, k: 1 / k, "E-SUM-002", "sum: term is not Gosper-summable"),
         (lambda p, k: qv.gamma(k + 1), "E-SUM-002", "sum: term is not Gosper-summable"),
         (lambda p, k: qv.sin(k), "E-SUM-001", "sum: not hypergeometric: unsupported hypergeometric factor `sin`"),
-        (lambda p, k: p.integer(2) ** k, "E-SUM-001", "sum: not hypergeometric: non-integer exponent"),
+        (lambda p, k: p.integer(2) ** k, "E-SUM-001",
+         "sum: a power whose exponent depends on k (such as 2^k) is not taken: terms are read as products of "
+         "rational functions of k and gamma(a*k + b), each to an integer power"),
         # The first factor that fails, in stored order, is the one reported.
         (lambda p, k: qv.sin(k) * p.integer(2) ** k, "E-SUM-001",
          "sum: not hypergeometric: unsupported hypergeometric factor `sin`"),

@@ -11,7 +11,7 @@ import pytest
 
 import quorvane as qv
 
-# (module attribute, base attribute); the type's own name is "Py" + attribute.
+# (module attribute, base attribute); the type's own name is its attribute.
 TYPES = [
     ("QuorvaneError", None), ("ConversionError", "QuorvaneError"), ("DomainError", "QuorvaneError"),
     ("DiffError", "QuorvaneError"), ("PoolError", "QuorvaneError"), ("IntegrationError", "QuorvaneError"),
@@ -41,11 +41,12 @@ def test_registered_in_order_after_everything_else():
 def test_type_identity(attribute, base):
     t = getattr(qv, attribute)
     assert isinstance(t, type) and issubclass(t, BaseException)
-    assert t.__name__ == t.__qualname__ == "Py" + attribute
+    # A traceback, repr and pickle name the class as the documentation does.
+    assert t.__name__ == t.__qualname__ == attribute
     assert t.__module__ == "quorvane"
+    assert repr(t("boom")) == f"{attribute}('boom')"
     assert t.__doc__ is None
     assert t.__bases__ == ((ValueError,) if base is None else (getattr(qv, base),))
-    # The type's own name is not a module attribute.
     assert not hasattr(qv, "Py" + attribute)
     # Reading the attribute twice gives the one cached type.
     assert getattr(qv, attribute) is t
@@ -146,7 +147,6 @@ class LocalMatrixError(qv.MatrixError):
 
 
 def test_pickles_read_the_type_back_from_the_module():
-    # The stream names the module attribute, not the type's own name.
     data = pickle.dumps(with_protocol_attributes("EigenError"))
     assert b"EigenError" in data and b"PyEigenError" not in data
     assert not [n for n in dir(qv) if not n.startswith("__") and n not in qv.__all__]
@@ -155,7 +155,7 @@ def test_pickles_read_the_type_back_from_the_module():
               "print(type(e).__name__, e.code, e.remediation, e.span, e.args)")
     out = subprocess.run([sys.executable, "-c", script], input=data, capture_output=True, timeout=60,
                          env={**os.environ, "PYTHONPATH": os.pathsep.join(sys.path)})
-    assert out.stdout.decode() == "PyEigenError E-TEST-001 try again (3, 7) ('bad input\\nRemediation: try again',)\n"
+    assert out.stdout.decode() == "EigenError E-TEST-001 try again (3, 7) ('bad input\\nRemediation: try again',)\n"
 
 
 def raise_in_worker(attribute):

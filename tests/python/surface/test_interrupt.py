@@ -21,6 +21,16 @@ import pytest
 import quorvane as qv
 
 
+@pytest.fixture(autouse=True)
+def python_sigint_handler():
+    """Python's own SIGINT handler for each test, as the child processes below
+    install it: a process started with SIGINT ignored (a background job of a
+    non-interactive shell) has none, and Ctrl-C would not reach a call."""
+    previous = signal.signal(signal.SIGINT, signal.default_int_handler)
+    yield
+    signal.signal(signal.SIGINT, previous)
+
+
 def sum_of_new_symbols(pool, n):
     """x + y0 + y1 + ... as the + operator nests it."""
     e = pool.symbol("x")
@@ -404,7 +414,7 @@ def test_sigint_stops_a_symbolic_determinant_inside_its_last_step(delay):
     # long: the products run in slices with a poll between them, so the
     # signal is heard within one of them, not after the whole step (about ten
     # seconds before). The difference and the division are one FLINT call
-    # each and cannot be split (about 3 s together unloaded, the README
+    # each and cannot be split (about 3 s together unloaded, docs/limits.md
     # says): the limit leaves room for them on a loaded machine.
     pool = qv.ExprPool()
     m = symbol_matrix(pool, 8)
@@ -629,7 +639,7 @@ def test_factorisation_past_its_cap_is_refused_at_once(name):
     lines = out.splitlines()
     assert lines and (lines[0] == "interrupted" or lines[0].startswith("E-NT-002 factorisation is capped: ")), out
     if lines[0] != "interrupted":
-        assert "8192 bits" in lines[1] and "ten seconds" in lines[1], out
+        assert "8192 bits" in lines[1] and "about 8 seconds of CPU time" in lines[1], out
 
 
 @pytest.mark.parametrize("delay", [0.2, 0.8])
