@@ -27,7 +27,8 @@ struct PolySmithForm {
   PolyMatrix v;
 };
 
-// A budget, when given, is charged for the elimination's steps.
+// The budget (the thread's current one when none is given) is charged for
+// the elimination's steps.
 PolySmithForm smith_form_poly(const PolyMatrix& m, Budget* budget = nullptr);
 
 // Q[x] as a EuclideanDomain (core/algebra/ring.hpp): units normalise to

@@ -19,9 +19,10 @@
 // Contract: inputs are read, never changed; no error value. The rational
 // stage stops after the depth limit of the rational recursion (its branches
 // beyond are the cut rational records); inside a field the limit is
-// kNumberFieldBranchDepthLimit. Size caps as in core/puiseux/puiseux.hpp; a
-// budget, when given, is charged and polled at every level of every stage
-// (core/puiseux/newton_recursion.hpp) and around each factorisation.
+// kNumberFieldBranchDepthLimit. Size caps as in core/puiseux/puiseux.hpp; the
+// budget (the thread's current one when none is given) is charged and polled
+// at every level of every stage (core/puiseux/newton_recursion.hpp) and
+// around each factorisation.
 #pragma once
 
 #include <cstdint>

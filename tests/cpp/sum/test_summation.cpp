@@ -136,6 +136,19 @@ TEST_F(SumFixture, AntidifferencesTelescope) {
   }
 }
 
+// The thread's current budget stops the shift normal form as a passed one
+// does: its LimitExceeded propagates, never read as "no reading".
+TEST_F(SumFixture, ShiftNormalFormBudgetStopPropagates) {
+  // Γ(k + 300) written over Γ(k) takes 300 products.
+  const ExprId diff = add({gamma(add({k, n(300)})), gamma(k), neg(gamma(add({k, n(300)}))), neg(gamma(k))});
+  EXPECT_EQ(is_zero_by_shift_normal_form(pool, diff), std::optional<bool>(true));
+  Budget passed(100);
+  EXPECT_THROW(is_zero_by_shift_normal_form(pool, diff, &passed), LimitExceeded);
+  Budget current(100);
+  CurrentBudgetScope scope(&current);
+  EXPECT_THROW(is_zero_by_shift_normal_form(pool, diff), LimitExceeded);
+}
+
 TEST_F(SumFixture, SumFailures) {
   for (ExprId t : {pw(k, n(-1)), gamma(add({k, n(1)})), mul({pw(k, n(2)), gamma(add({k, n(1)}))}), mul({pw(n(2), n(-3)), gamma(add({mul({n(2), k}), n(1)}))})}) {
     try {
