@@ -9,7 +9,9 @@
 //   order; a power needs an Integer exponent in the signed 32-bit range
 //   (judged before the base) and raises the base's ratio by squaring (a zero
 //   exponent gives 1 without looking at the base); gamma(a·k + b) with an
-//   integer slope a ≥ 0 and a rational b gives Π_{i<a} (a·k + b + i).
+//   integer slope a ≥ 0 and a rational b (its argument read by
+//   read_polynomial_in_k, core/sum/read_in_k.hpp) gives Π_{i<a} (a·k + b + i).
+//   Ratios are RatFn values in k (core/algebra/ratfn.hpp).
 // - Every refusal is SumError::NotHypergeometric whose message is
 //   "sum: not hypergeometric: " followed by the reason: "unsupported
 //   expression shape", "expected polynomial in k: {conversion error}" (a sum
@@ -21,7 +23,7 @@
 //   a vanishing factor" (a factor that is the zero polynomial raised to a
 //   negative power). The first failure in operand order is the one reported.
 // - Caps: a power, a sum or a Gamma slope whose ratio would pass
-//   kMaxRatFnKDegree (ratfn_k.hpp) is refused with SumError::TooLarge
+//   kMaxDegreeInK (read_in_k.hpp) is refused with SumError::TooLarge
 //   (E-SUM-004) before it is built; a sum's degree is read as written (its
 //   numerator's and denominator's, nothing cancelled) before it is expanded.
 // - read_hypergeometric_term gives the ratio together with the term's
@@ -39,8 +41,8 @@
 // - The reading is an algebra of the one conversion walk (PolyWalk,
 //   core/algebra/poly_walk.hpp: iterative, each distinct node once), as the
 //   product terms' is (product.hpp), and a sum is read by read_sum_in_k for
-//   both; the budget, when given, is charged per node and by the polynomial
-//   work.
+//   both; the budget (the thread's current one when none is given) is
+//   charged per node and by the polynomial work.
 #pragma once
 
 #include <cstdint>
@@ -48,15 +50,16 @@
 #include <vector>
 
 #include "core/algebra/expr_qpoly.hpp"
+#include "core/algebra/ratfn.hpp"
 #include "core/base/budget.hpp"
 #include "core/kernel/pool.hpp"
-#include "core/sum/ratfn_k.hpp"
+#include "core/sum/read_in_k.hpp"
 
 namespace quorvane {
 
 struct HypergeometricReading {
-  RatFnK ratio;
-  RatFnK rational;  // the factors that are k or sums, at their powers
+  RatFn ratio;
+  RatFn rational;  // the factors that are k or sums, at their powers
   // The numerators of those factors standing over the bar and under it, and
   // the denominators of the sums among them, as written: the term is
   // undefined at the integer roots of the last two.
@@ -66,17 +69,9 @@ struct HypergeometricReading {
   std::optional<BigInt> gamma_poles_up_to;  // Γ factors have a pole at every integer k up to this
 };
 
-// A sum as a rational function of k over Q: its numerator and its
-// denominator as written (the product of its terms' denominators, nothing
-// cancelled). Refused with RatFnKDegreeCap when either would pass
-// kMaxRatFnKDegree, read from the nodes before anything is expanded, and
-// with the polynomial conversion's ConversionError when the sum is no such
-// function.
-QRatFnPair read_sum_in_k(const ExprPool& pool, ExprId sum, ExprId k, Budget* budget = nullptr);
-
 HypergeometricReading read_hypergeometric_term(const ExprPool& pool, ExprId term, ExprId k,
                                                Budget* budget = nullptr);
-RatFnK hypergeometric_ratio(const ExprPool& pool, ExprId term, ExprId k, Budget* budget = nullptr);
+RatFn hypergeometric_ratio(const ExprPool& pool, ExprId term, ExprId k, Budget* budget = nullptr);
 // The term with its factors that are k or sums (at their powers) replaced by
 // 1: the part of the term outside HypergeometricReading::rational.
 ExprId term_without_rational_part(ExprPool& pool, ExprId term, ExprId k, Budget* budget = nullptr);
@@ -94,8 +89,8 @@ struct TermPoles {
 
 TermPoles term_poles(const ExprPool& pool, const HypergeometricReading& reading, ExprId k, Budget* budget = nullptr);
 
-// Γ(a(k+1) + b)/Γ(a·k + b) as a RatFnK; a < 0 is refused (SumError).
-RatFnK gamma_linear_ratio(int64_t slope, const BigRat& offset);
+// Γ(a(k+1) + b)/Γ(a·k + b) as a RatFn in k; a < 0 is refused (SumError).
+RatFn gamma_linear_ratio(int64_t slope, const BigRat& offset);
 
 // SumError::NotHypergeometric with "sum: not hypergeometric: {reason}".
 [[noreturn]] void throw_not_hypergeometric(const std::string& reason);

@@ -13,9 +13,9 @@
 #include "core/errors/area_error.hpp"
 #include "core/kernel/queries.hpp"
 #include "core/kernel/subs.hpp"
-#include "core/poly/unipoly.hpp"
 #include "core/sum/characteristic_roots.hpp"
 #include "core/sum/particular_solution.hpp"
+#include "core/sum/read_in_k.hpp"
 
 namespace quorvane {
 
@@ -170,16 +170,9 @@ QPoly right_hand_side(ExprPool& pool, std::vector<ExprId> terms, ExprId n, std::
   const ExprId rhs = simplified_value(pool, pool.mul({sum, pool.integer_i64(-1)}), budget);
   if (mentions_function(pool, rhs, name)) invalid("right-hand side still references the sequence");
   try {
-    UniPoly p = UniPoly::from_symbolic(rhs, n, pool, budget);
-    QPoly out;
-    for (const BigInt& c : p.integer_coefficients()) out.push_back(BigRat(c));
-    return qpoly_trim(std::move(out));
+    return std::move(read_polynomial_in_k(pool, rhs, n, budget).coefficients);
   } catch (const ConversionError& e) {
-    // Rational coefficients, written as Rationals or as integer powers of
-    // numbers (n·2^-1, which the simplifier keeps), are read over Q.
-    std::optional<QPoly> q = expr_to_qpoly(pool, rhs, n, budget);
-    if (!q) throw RsolveError(RsolveErrorKind::NonPolynomialRhs, std::string("rsolve: non-polynomial rhs: ") + e.what());
-    return qpoly_trim(std::move(*q));
+    throw RsolveError(RsolveErrorKind::NonPolynomialRhs, std::string("rsolve: non-polynomial rhs: ") + e.what());
   }
 }
 
