@@ -80,10 +80,7 @@ HomogeneousSolution order_one(ExprPool& pool, std::span<const BigRat> v, ExprId 
   BigRat r = v[1];
   r /= v[0];
   r.negate();
-  const ExprId c = recurrence_constant(pool, 0, n, input_names);
-  if (r.is_one()) return {c, {c}, {pool.integer_i64(1)}};
-  const ExprId b = pool.pow(rational_to_expr(pool, r), n);
-  return {simplified_value(pool, pool.mul({c, b}), budget), {c}, {b}};
+  return order_one_solution(pool, rational_to_expr(pool, r), n, input_names, budget);
 }
 
 std::variant<HomogeneousSolution, std::string> order_two(ExprPool& pool, std::span<const BigRat> v, ExprId n,
@@ -105,6 +102,15 @@ std::variant<HomogeneousSolution, std::string> order_two(ExprPool& pool, std::sp
 }  // namespace
 
 ExprId simplified_value(ExprPool& pool, ExprId e, Budget* budget) { return simplify(e, pool, budget).value; }
+
+HomogeneousSolution order_one_solution(ExprPool& pool, ExprId root, ExprId n,
+                                       const std::set<std::string>& input_names, Budget* budget) {
+  const ExprId c = recurrence_constant(pool, 0, n, input_names);
+  const ExprId one = pool.integer_i64(1);
+  if (root == one) return {c, {c}, {one}};
+  const ExprId b = pool.pow(root, n);
+  return {simplified_value(pool, pool.mul({c, b}), budget), {c}, {b}};
+}
 
 ExprId recurrence_constant(ExprPool& pool, size_t index, ExprId n, const std::set<std::string>& input_names) {
   // The constants keep their documented names C0, C1, ... but a name the
