@@ -34,13 +34,6 @@ constexpr const char* kOneGenerator =
 
 ExprId n(ExprPool& pool, int64_t v) { return pool.integer_i64(v); }
 
-// The radicand of a radical node (radical_reader.hpp).
-std::optional<ExprId> radicand_of(const ExprPool& pool, ExprId id) {
-  const std::optional<RadicalRead> r = read_radical(pool, id);
-  if (!r) return std::nullopt;
-  return r->radicand;
-}
-
 // The expanded polynomial of a radicand that is one over Q only after
 // expansion; absent when it is written out already or is no polynomial.
 std::optional<ExprId> expanded_radicand(ExprPool& pool, ExprId r, ExprId x, Budget* budget) {
@@ -57,30 +50,25 @@ ExprId normalize_radicals(ExprPool& pool, ExprId f, ExprId x, Budget* budget) {
   bottom_up<int>(
       f,
       [&](ExprId id) -> std::vector<ExprId> {
-        if (radicand_of(pool, id)) return {};
+        if (read_radical(pool, id)) return {};
         return children(pool, id);
       },
       [&](ExprId id, const std::vector<const int*>&) {
-        if (radicand_of(pool, id)) radicals.push_back(id);
+        if (read_radical(pool, id)) radicals.push_back(id);
         return 0;
       },
       budget);
   SubstitutionMap map;
   for (ExprId id : radicals) {
-    const ExprId r = *radicand_of(pool, id);
-    const std::optional<ExprId> expanded = expanded_radicand(pool, r, x, budget);
-    const ExprId base = expanded.value_or(r);
+    const RadicalRead r = *read_radical(pool, id);
+    const std::optional<ExprId> expanded = expanded_radicand(pool, r.radicand, x, budget);
+    const ExprId base = expanded.value_or(r.radicand);
     ExprId out = id;
-    if (const auto* p = pool.node(id).get_if<PowNode>()) {
-      const BigRat q = pool.node(p->exponent).as<RationalNode>().value;
-      const BigInt num = q.numerator();
-      if (q.denominator() == BigInt(2) && !(num == BigInt(1)) && num.fits_i64() && !free_of(pool, base, x)) {
-        out = pool.pow(pool.pow(base, pool.rational_i32(1, 2)), pool.integer(num));
-      } else if (expanded) {
-        out = pool.pow(base, p->exponent);
-      }
+    if (!r.call && r.index == 2 && r.numerator != 1 && !free_of(pool, base, x)) {
+      out = pool.pow(pool.pow(base, pool.rational_i32(1, 2)), pool.integer_i64(r.numerator));
     } else if (expanded) {
-      out = pool.func(pool.node(id).as<FuncNode>().name, {base});
+      out = r.call ? pool.func(pool.node(id).as<FuncNode>().name, {base})
+                   : pool.pow(base, pool.node(id).as<PowNode>().exponent);
     }
     if (out != id) map.emplace(id, out);
   }
@@ -365,17 +353,11 @@ IntegrationAttempt algebraic_risch(ExprPool& pool, ExprId f, ExprId x, Budget* b
   const std::vector<ExprId> gens = algebraic_generators(pool, f, x, budget);
   if (gens.size() != 1) return failed(integration_not_implemented(kOneGenerator));
   const ExprId g = gens[0];
-  ExprId P;
-  const ExprNode& gn = pool.node(g);
-  if (const auto* fn = gn.get_if<FuncNode>()) {
-    P = fn->args[0];
-  } else {
-    const auto& pw = gn.as<PowNode>();
-    if (!(pool.node(pw.exponent).as<RationalNode>().value == BigRat(BigInt(1), BigInt(2)))) {
-      return failed(integration_not_implemented(kOneGenerator));
-    }
-    P = pw.base;
+  const std::optional<RadicalRead> radical = read_radical(pool, g);
+  if (!radical || radical->index != 2 || radical->numerator != 1) {
+    return failed(integration_not_implemented(kOneGenerator));
   }
+  const ExprId P = radical->radicand;
   std::optional<Pair> split = split_sqrt_part(pool, f, g, P);
   if (!split) {
     return failed(integration_not_implemented(
