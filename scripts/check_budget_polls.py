@@ -22,6 +22,10 @@ import pathlib
 import re
 import sys
 
+sys.path.insert(0, str(pathlib.Path(__file__).resolve().parent))
+from check_layers import check_files, report, repository_root, source_files  # noqa: E402
+from check_symbol_names import strip_comments  # noqa: E402
+
 # The one place that resolves a missing budget to the current one.
 HOME = "core/base/budget.hpp"
 
@@ -33,13 +37,6 @@ NULL_TESTS = [
     re.compile(r"(?:\bif\s*\(|&&|\|\||\?)\s*!?\s*(" + BUDGET + r")\s*(?=[)&|?])"),
 ]
 RESOLVED = re.compile(r"Budget\s*\*\s*(?:const\s+)?(\w+)\s*=\s*(?:budget_or_current|current_budget)\s*\(")
-COMMENT = re.compile(r'//[^\n]*|/\*.*?\*/|("(?:\\.|[^"\\\n])*")', re.S)
-
-
-def strip_comments(text: str) -> str:
-    # Keeps string literals (group 1) and the line count.
-    return COMMENT.sub(lambda m: m.group(1) or (m.group(0).count("\n") * "\n" or " "), text)
-
 
 def is_budget(name: str) -> bool:
     return "budget" in name.split(".")[-1].split("->")[-1].lower()
@@ -47,54 +44,44 @@ def is_budget(name: str) -> bool:
 
 def check(root: pathlib.Path) -> list:
     problems = []
-    for top in ("core", "python"):
-        for src in sorted((root / top).rglob("*")):
-            if src.suffix not in (".hpp", ".cpp", ".h"):
-                continue
-            rel = src.relative_to(root).as_posix()
-            if rel == HOME:
-                continue
-            text = strip_comments(src.read_text(encoding="utf-8"))
-            resolved = set(RESOLVED.findall(text))
-            seen = set()
-            for pattern in NULL_TESTS:
-                for m in pattern.finditer(text):
-                    name = m.group(1)
-                    if not is_budget(name) or name in resolved:
-                        continue
-                    line = text.count("\n", 0, m.start()) + 1
-                    if (line, name) in seen:
-                        continue
-                    seen.add((line, name))
-                    problems.append(f"{rel}:{line}: '{name}' is tested against null, which skips the thread's "
-                                    "current budget when none is passed: use charge(budget, n), poll(budget) or "
-                                    "exhausted(budget), or resolve it with budget_or_current first")
+    for rel, src in source_files(root):
+        if rel == HOME:
+            continue
+        text = strip_comments(src.read_text(encoding="utf-8"))
+        resolved = set(RESOLVED.findall(text))
+        seen = set()
+        for pattern in NULL_TESTS:
+            for m in pattern.finditer(text):
+                name = m.group(1)
+                if not is_budget(name) or name in resolved:
+                    continue
+                line = text.count("\n", 0, m.start()) + 1
+                if (line, name) in seen:
+                    continue
+                seen.add((line, name))
+                problems.append(f"{rel}:{line}: '{name}' is tested against null, which skips the thread's "
+                                "current budget when none is passed: use charge(budget, n), poll(budget) or "
+                                "exhausted(budget), or resolve it with budget_or_current first")
     return sorted(problems, key=lambda p: (p.split(":")[0], int(p.split(":")[1])))
 
 
 def self_test() -> int:
     """The check must flag each form of a null test and pass the resolved
     pointer, the helper forms and budget.hpp itself."""
-    import tempfile
-    with tempfile.TemporaryDirectory() as d:
-        root = pathlib.Path(d)
-        for rel, text in {
-            "core/puiseux/a.hpp": "  if (walk.budget != nullptr) {\n    walk.budget->charge(1);\n  }\n",
-            "core/sum/b.cpp": "  } catch (const LimitExceeded&) {\n"
-                              "    if (budget != nullptr && budget->exhausted()) throw;\n"
-                              "    // if (budget != nullptr) in a comment\n"
-                              "    if (exhausted(budget)) throw;\n  }\n",
-            "core/algebra/c.cpp": "  auto step = [&] {\n    if (budget == nullptr) return;\n  };\n"
-                                  "  if (!budget_) return;\n  charge(budget, 3);\n  poll(budget);\n",
-            "core/groebner/d.cpp": "  Budget* const budget = budget_or_current(budget_);\n"
-                                   "  if (budget != nullptr) budget->charge(limbs);\n",
-            "core/poly/e.cpp": "  if (Budget* budget = current_budget(); budget != nullptr) budget->charge(2);\n",
-            "core/base/budget.hpp": "  return budget != nullptr ? budget : current_budget();\n",
-            "python/binding/f.cpp": "  if (nullptr == call_budget) return;\n  if (ready && other != nullptr) go();\n",
-        }.items():
-            (root / rel).parent.mkdir(parents=True, exist_ok=True)
-            (root / rel).write_text(text)
-        problems = [p.split(": '")[0] for p in check(root)]
+    problems = [p.split(": '")[0] for p in check_files(check, {
+        "core/puiseux/a.hpp": "  if (walk.budget != nullptr) {\n    walk.budget->charge(1);\n  }\n",
+        "core/sum/b.cpp": "  } catch (const LimitExceeded&) {\n"
+                          "    if (budget != nullptr && budget->exhausted()) throw;\n"
+                          "    // if (budget != nullptr) in a comment\n"
+                          "    if (exhausted(budget)) throw;\n  }\n",
+        "core/algebra/c.cpp": "  auto step = [&] {\n    if (budget == nullptr) return;\n  };\n"
+                              "  if (!budget_) return;\n  charge(budget, 3);\n  poll(budget);\n",
+        "core/groebner/d.cpp": "  Budget* const budget = budget_or_current(budget_);\n"
+                               "  if (budget != nullptr) budget->charge(limbs);\n",
+        "core/poly/e.cpp": "  if (Budget* budget = current_budget(); budget != nullptr) budget->charge(2);\n",
+        "core/base/budget.hpp": "  return budget != nullptr ? budget : current_budget();\n",
+        "python/binding/f.cpp": "  if (nullptr == call_budget) return;\n  if (ready && other != nullptr) go();\n",
+    })]
     expected = ["core/algebra/c.cpp:2", "core/algebra/c.cpp:4", "core/puiseux/a.hpp:1", "core/sum/b.cpp:2",
                 "python/binding/f.cpp:1"]
     if problems != expected:
@@ -103,15 +90,5 @@ def self_test() -> int:
     return 0
 
 
-def main(argv: list) -> int:
-    if argv[1:] == ["--self-test"]:
-        return self_test()
-    root = pathlib.Path(argv[1]) if len(argv) > 1 else pathlib.Path(__file__).resolve().parent.parent
-    problems = check(root)
-    for p in problems:
-        print(p)
-    return 1 if problems else 0
-
-
 if __name__ == "__main__":
-    sys.exit(main(sys.argv))
+    sys.exit(self_test() if sys.argv[1:] == ["--self-test"] else report(check(repository_root())))
