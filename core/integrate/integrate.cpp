@@ -16,6 +16,7 @@
 #include "core/integrate/risch/tower_integrate.hpp"
 #include "core/integrate/routing.hpp"
 #include "core/integrate/rules.hpp"
+#include "core/integrate/term_by_term.hpp"
 #include "core/primitive/series_rules.hpp"
 #include "core/risch/rde_caps.hpp"
 #include "core/simplify/engine.hpp"
@@ -25,15 +26,8 @@ namespace quorvane {
 
 namespace {
 
-// value simplified, `steps` then the simplifier's steps.
-DerivedResult finish(ExprPool& pool, ExprId value, DerivationLog steps, Budget* budget) {
-  DerivedResult simplified = simplify(value, pool, budget);
-  DerivedResult out{std::move(steps), simplified.value};
-  out.log.extend(std::move(simplified.log));
-  return out;
-}
-
-// The same with one step of the method, from f to the simplified value.
+// The answer of a method with one step of its own, from f to the value
+// simplified, then the simplifier's steps.
 DerivedResult finish_with_step(ExprPool& pool, ExprId f, ExprId value, const char* step, Budget* budget) {
   DerivedResult simplified = simplify(value, pool, budget);
   DerivedResult out = DerivedResult::with_step(simplified.value, DerivationStep{{}, step, f, simplified.value});
@@ -59,22 +53,18 @@ DerivedResult route(ExprPool& pool, ExprId f, ExprId x, const IntegrandClass& c,
 
 // A sum that neither the rules nor rational integration take whole (x·exp(x)
 // beside 1/(x² + 1)) is integrated term by term, each term by the whole
-// driver, the answer the simplified sum with the terms' steps in order.
-// Absent when a term fails: the caller keeps its own refusal.
-std::optional<DerivedResult> term_by_term(ExprPool& pool, ExprId f, ExprId x, Budget* budget) {
-  if (pool.kind(f) != NodeKind::Add) return std::nullopt;
-  DerivationLog steps;
-  std::vector<ExprId> values;
-  for (ExprId t : sum_terms(pool, f)) {
-    try {
-      DerivedResult r = route(pool, t, x, classify_integrand(pool, t, x, budget), budget);
-      steps.extend(std::move(r.log));
-      values.push_back(r.value);
-    } catch (const IntegrationError&) {
-      return std::nullopt;
-    }
-  }
-  return finish(pool, pool.add(std::move(values)), std::move(steps), budget);
+// driver. Absent when a term fails: the caller keeps its own refusal.
+std::optional<DerivedResult> each_term_by_the_driver(ExprPool& pool, ExprId f, ExprId x, Budget* budget) {
+  return term_by_term(
+      pool, f, {},
+      [&](ExprId t) -> std::optional<DerivedResult> {
+        try {
+          return route(pool, t, x, classify_integrand(pool, t, x, budget), budget);
+        } catch (const IntegrationError&) {
+          return std::nullopt;
+        }
+      },
+      budget);
 }
 
 DerivedResult elementary_path(ExprPool& pool, ExprId f, ExprId x, Budget* budget) {
@@ -89,13 +79,13 @@ DerivedResult elementary_path(ExprPool& pool, ExprId f, ExprId x, Budget* budget
   }
   DerivationLog steps;
   RuleOutcome by_rules = integrate_by_rules(pool, f, x, steps, budget);
-  if (const ExprId* v = std::get_if<ExprId>(&by_rules)) return finish(pool, *v, std::move(steps), budget);
+  if (const ExprId* v = std::get_if<ExprId>(&by_rules)) return DerivedResult{std::move(steps), *v}.simplified(pool, budget);
   IntegrationError& error = std::get<IntegrationError>(by_rules);
   if (error.kind() != IntegrationErrorKind::NotImplemented) throw std::move(error);
   if (std::optional<ExprId> w = rational_integrate(pool, f, x, budget)) {
     return finish_with_step(pool, f, *w, "rothstein_trager", budget);
   }
-  if (std::optional<DerivedResult> r = term_by_term(pool, f, x, budget)) return std::move(*r);
+  if (std::optional<DerivedResult> r = each_term_by_the_driver(pool, f, x, budget)) return std::move(*r);
   throw refusal_of(std::move(error), kRulesRemediation);
 }
 

@@ -22,6 +22,7 @@
 #include "core/integrate/risch/tower_radical.hpp"
 #include "core/integrate/routing.hpp"
 #include "core/integrate/rules.hpp"
+#include "core/integrate/term_by_term.hpp"
 #include "core/risch/tower.hpp"
 #include "core/simplify/engine.hpp"
 
@@ -96,37 +97,25 @@ const TowerLevel* top_exp_level(ExprPool& pool, const std::vector<const TowerLev
   return exps.front();
 }
 
-DerivedResult simplified_with(ExprPool& pool, ExprId value, DerivationLog steps, Budget* budget) {
-  DerivedResult s = simplify(value, pool, budget);
-  DerivedResult out{std::move(steps), s.value};
-  out.log.extend(std::move(s.log));
-  return out;
-}
-
-// The terms of a sum, each by this driver or by the rules; absent at the
+// The terms of a sum, each by the tower or by the rules; absent at the
 // first term that fails.
-std::optional<DerivedResult> term_by_term(ExprPool& pool, ExprId f, ExprId x, DerivationLog steps, Budget* budget) {
-  std::vector<ExprId> values;
-  for (ExprId t : pool.node(f).as<AddNode>().terms) {
-    const IntegrandClass c = classify_integrand(pool, t, x, budget);
-    if (c.route() == IntegrationRoute::RischTower) {
-      IntegrationAttempt r = risch_integrate_tower(pool, t, x, c, budget);
-      auto* done = std::get_if<IntegrationDone>(&r);
-      if (done == nullptr) return std::nullopt;
-      steps.extend(std::move(done->result.log));
-      values.push_back(done->result.value);
-    } else {
-      DerivationLog rule_steps;
-      RuleOutcome v = integrate_by_rules(pool, t, x, rule_steps, budget);
-      const ExprId* value = std::get_if<ExprId>(&v);
-      if (value == nullptr) return std::nullopt;
-      steps.extend(std::move(rule_steps));
-      values.push_back(*value);
-    }
-  }
-  const ExprId sum =
-      values.empty() ? pool.integer_i64(0) : values.size() == 1 ? values[0] : pool.add(std::move(values));
-  return simplified_with(pool, sum, std::move(steps), budget);
+std::optional<DerivedResult> each_term_by_the_tower(ExprPool& pool, ExprId f, ExprId x, DerivationLog steps,
+                                                    Budget* budget) {
+  return term_by_term(
+      pool, f, std::move(steps),
+      [&](ExprId t) -> std::optional<DerivedResult> {
+        const IntegrandClass c = classify_integrand(pool, t, x, budget);
+        if (c.route() == IntegrationRoute::RischTower) {
+          IntegrationAttempt r = risch_integrate_tower(pool, t, x, c, budget);
+          if (auto* done = std::get_if<IntegrationDone>(&r)) return std::move(done->result);
+          return std::nullopt;
+        }
+        DerivationLog rule_steps;
+        RuleOutcome v = integrate_by_rules(pool, t, x, rule_steps, budget);
+        if (const ExprId* value = std::get_if<ExprId>(&v)) return DerivedResult{std::move(rule_steps), *value};
+        return std::nullopt;
+      },
+      budget);
 }
 
 // The integrand's logarithms as a refusal unless their derivatives u′/u are
@@ -241,7 +230,7 @@ IntegrationAttempt risch_integrate_tower(ExprPool& pool, ExprId f, ExprId x, con
       DerivationLog steps;
       try {
         const ExprId v = integrate_log_tower(pool, f, level, x, steps, budget);
-        return IntegrationDone{simplified_with(pool, v, std::move(steps), budget)};
+        return IntegrationDone{DerivedResult{std::move(steps), v}.simplified(pool, budget)};
       } catch (IntegrationError& e) {
         if (e.kind() != IntegrationErrorKind::NotImplemented) return failed(std::move(e));
         if (!first) first = std::move(e);
@@ -252,14 +241,12 @@ IntegrationAttempt risch_integrate_tower(ExprPool& pool, ExprId f, ExprId x, con
   DerivationLog steps;
   try {
     const ExprId v = integrate_exp_tower(pool, f, *top_exp_level(pool, exps, x, budget), x, steps, budget);
-    return IntegrationDone{simplified_with(pool, v, std::move(steps), budget)};
+    return IntegrationDone{DerivedResult{std::move(steps), v}.simplified(pool, budget)};
   } catch (IntegrationError& e) {
     if (logs.empty() || e.kind() != IntegrationErrorKind::NotImplemented) return failed(std::move(e));
   }
-  if (pool.kind(f) == NodeKind::Add) {
-    if (std::optional<DerivedResult> r = term_by_term(pool, f, x, std::move(steps), budget)) {
-      return IntegrationDone{std::move(*r)};
-    }
+  if (std::optional<DerivedResult> r = each_term_by_the_tower(pool, f, x, std::move(steps), budget)) {
+    return IntegrationDone{std::move(*r)};
   }
   return IntegrationFailed{generators_message(pool, levels)};
 }
