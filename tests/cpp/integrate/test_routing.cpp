@@ -33,7 +33,7 @@ TEST_F(IntegrateTest, NeedsExpCaseFlagsWhatTheRulesCannotDoBesideAnExponential) 
       {e("x + exp(x^3)"), true},                   // through sums
       {pool.pow(e("exp(x^2)"), n(2)), true},       // through powers
   };
-  for (const Case& c : cases) EXPECT_EQ(needs_exp_case(pool, c.f, x), c.needs) << text(c.f);
+  for (const Case& c : cases) EXPECT_EQ(classify_integrand(pool, c.f, x).needs_exp_case, c.needs) << text(c.f);
 }
 
 TEST_F(IntegrateTest, NeedsLogCaseFlagsPowersAndProductsOfLogarithms) {
@@ -54,7 +54,7 @@ TEST_F(IntegrateTest, NeedsLogCaseFlagsPowersAndProductsOfLogarithms) {
       {e("x + log(x)^3"), true},
       {e("sin(log(x)^2)"), false},
   };
-  for (const Case& c : cases) EXPECT_EQ(needs_log_case(pool, c.f, x), c.needs) << text(c.f);
+  for (const Case& c : cases) EXPECT_EQ(classify_integrand(pool, c.f, x).needs_log_case, c.needs) << text(c.f);
 }
 
 // The fault this pins: any sqrt call or Rational power, a constant one
@@ -81,24 +81,25 @@ TEST_F(IntegrateTest, OnlyRadicalsOfTheVariableGoToTheAlgebraicDispatcher) {
       {e("x^2 + 1"), false, false},
   };
   for (const Case& c : cases) {
-    EXPECT_EQ(has_variable_radical(pool, c.f, x), c.variable_radical) << text(c.f);
-    EXPECT_EQ(has_radical_of_var(pool, c.f, x), c.radical_of_var) << text(c.f);
+    const IntegrandClass k = classify_integrand(pool, c.f, x);
+    EXPECT_EQ(k.variable_radical, c.variable_radical) << text(c.f);
+    EXPECT_EQ(k.radical_of_var, c.radical_of_var) << text(c.f);
   }
-  EXPECT_TRUE(has_cbrt_of_var(pool, cbrt_x, x));
-  EXPECT_TRUE(has_cbrt_of_var(pool, pool.mul({n(2), pool.func("sin", {cbrt_x})}), x));
-  EXPECT_TRUE(has_cbrt_of_var(pool, pw(cbrt_x, 2), x));
-  EXPECT_FALSE(has_cbrt_of_var(pool, pool.func("cbrt", {n(2)}), x));
-  EXPECT_FALSE(has_cbrt_of_var(pool, pool.func("atan2", {cbrt_x, n(1)}), x));
+  EXPECT_TRUE(classify_integrand(pool, cbrt_x, x).cbrt_of_var);
+  EXPECT_TRUE(classify_integrand(pool, pool.mul({n(2), pool.func("sin", {cbrt_x})}), x).cbrt_of_var);
+  EXPECT_TRUE(classify_integrand(pool, pw(cbrt_x, 2), x).cbrt_of_var);
+  EXPECT_FALSE(classify_integrand(pool, pool.func("cbrt", {n(2)}), x).cbrt_of_var);
+  EXPECT_FALSE(classify_integrand(pool, pool.func("atan2", {cbrt_x, n(1)}), x).cbrt_of_var);
 
   const ExprId sum = pool.add({x, e("sqrt(2)"), e("sqrt(3)")});
   const ExprId shifted = pool.mul({sum, e("exp(x)")});
-  EXPECT_EQ(integration_route(pool, shifted, x), IntegrationRoute::RischTower);
-  EXPECT_EQ(integration_route(pool, pool.mul({e("sqrt(2)"), x}), x), IntegrationRoute::Elementary);
-  EXPECT_EQ(integration_route(pool, e("sqrt(x)"), x), IntegrationRoute::Algebraic);
-  EXPECT_EQ(integration_route(pool, cbrt_x, x), IntegrationRoute::Algebraic);
-  EXPECT_EQ(integration_route(pool, e("sqrt(x)*exp(x)"), x), IntegrationRoute::RischTower);
-  EXPECT_EQ(integration_route(pool, e("sqrt(log(x))"), x), IntegrationRoute::RischTower);
-  EXPECT_EQ(integration_route(pool, e("1/(x^2 + 1)"), x), IntegrationRoute::Elementary);
+  EXPECT_EQ(classify_integrand(pool, shifted, x).route(), IntegrationRoute::RischTower);
+  EXPECT_EQ(classify_integrand(pool, pool.mul({e("sqrt(2)"), x}), x).route(), IntegrationRoute::Elementary);
+  EXPECT_EQ(classify_integrand(pool, e("sqrt(x)"), x).route(), IntegrationRoute::Algebraic);
+  EXPECT_EQ(classify_integrand(pool, cbrt_x, x).route(), IntegrationRoute::Algebraic);
+  EXPECT_EQ(classify_integrand(pool, e("sqrt(x)*exp(x)"), x).route(), IntegrationRoute::RischTower);
+  EXPECT_EQ(classify_integrand(pool, e("sqrt(log(x))"), x).route(), IntegrationRoute::RischTower);
+  EXPECT_EQ(classify_integrand(pool, e("1/(x^2 + 1)"), x).route(), IntegrationRoute::Elementary);
 }
 
 TEST_F(IntegrateTest, FindTowerRadicalWantsExactlyOneRadicalOverAGenerator) {
