@@ -143,23 +143,9 @@ std::optional<SingleRadical> find_single_radical(const ExprPool& pool, ExprId e,
 }
 
 bool verify_genus0_by_sampling(ExprPool& pool, ExprId F, ExprId f, ExprId radicand, ExprId x, Budget* budget) {
-  constexpr double kTolerance = 1e-6;
-  constexpr double kAbscissae[] = {0.3, 0.8, 1.6, 2.7, 3.9, 5.1};
-  // A radicand positive at few of them (sqrt(1 − 2x), sqrt(−x)) is
-  // sampled where it is positive: the mirrored points, then a grid out to
-  // ±60 whose step no abscissa above shares (nor a pole at a simple
-  // rational).
-  constexpr double kGridStep = 0.2113;
-  constexpr double kGridReach = 60.0;
   AntiderivativeCheck how;
-  for (double a : kAbscissae) how.points.push_back({a, kTolerance, kTolerance});
-  for (double a : kAbscissae) how.fallback.push_back({-a, kTolerance, kTolerance});
-  for (double a = kGridStep; a <= kGridReach; a += kGridStep) {
-    how.fallback.push_back({a, kTolerance, kTolerance});
-    how.fallback.push_back({-a, kTolerance, kTolerance});
-  }
   how.radicand = radicand;
-  how.least_points = 2;
+  how.radicand_floor = 1e-6;
   return check_antiderivative(pool, F, f, x, how, budget);
 }
 

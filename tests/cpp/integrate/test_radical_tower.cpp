@@ -185,7 +185,9 @@ TEST_F(RadicalTowerTest, SamplingNeedsTwoFiniteAgreeingPoints) {
       {"x*log(x)", "log(x)", false},                      // off by 1 everywhere
       {"(x - 1)*log(x - 1) - x", "log(x - 1)", true},     // NaN at 0.55 only
       {"(x - 2)*log(x - 2) - x", "log(x - 2)", true},     // finite from 2.1 on
-      {"(x - 8)*log(x - 8) - x", "log(x - 8)", false},    // finite at one point only
+      {"(x - 8)*log(x - 8) - x", "log(x - 8)", true},     // finite at 9.3, then on the grid
+      {"(x - 8)*log(x - 8)", "log(x - 8)", false},        // there off by 1
+      {"(x - 60)*log(x - 60) - x", "log(x - 60)", false},  // finite beyond every point of the check
       {"x + (-x)^(1/2)", "1", false},                     // the derivative has no value anywhere
       {"2*log(-x)^(1/2)", "1/(x*log(-x)^(1/2))", false},  // both NaN everywhere: no evidence
       {"x*sin(x)", "sin(x)", false},                      // wrong where it has a value
