@@ -49,17 +49,18 @@ std::optional<DerivedResult> decided(IntegrationAttempt attempt, const char* rem
   return std::nullopt;
 }
 
-DerivedResult route(ExprPool& pool, ExprId f, ExprId x, const IntegrandClass& c, Budget* budget);
+DerivedResult route(ExprPool& pool, ExprId f, ExprId x, const IntegrandClass& c, IntegrationRun& run, Budget* budget);
 
 // A sum that neither the rules nor rational integration take whole (x·exp(x)
 // beside 1/(x² + 1)) is integrated term by term, each term by the whole
 // driver. Absent when a term fails: the caller keeps its own refusal.
-std::optional<DerivedResult> each_term_by_the_driver(ExprPool& pool, ExprId f, ExprId x, Budget* budget) {
+std::optional<DerivedResult> each_term_by_the_driver(ExprPool& pool, ExprId f, ExprId x, IntegrationRun& run,
+                                                     Budget* budget) {
   return term_by_term(
       pool, f, {},
       [&](ExprId t) -> std::optional<DerivedResult> {
         try {
-          return route(pool, t, x, classify_integrand(pool, t, x, budget), budget);
+          return route(pool, t, x, classify_integrand(pool, t, x, budget), run, budget);
         } catch (const IntegrationError&) {
           return std::nullopt;
         }
@@ -67,7 +68,7 @@ std::optional<DerivedResult> each_term_by_the_driver(ExprPool& pool, ExprId f, E
       budget);
 }
 
-DerivedResult elementary_path(ExprPool& pool, ExprId f, ExprId x, Budget* budget) {
+DerivedResult elementary_path(ExprPool& pool, ExprId f, ExprId x, IntegrationRun& run, Budget* budget) {
   if (std::optional<ExprId> v = log_derivative_rule(pool, f, x, budget)) {
     return finish_with_step(pool, f, *v, "log_derivative_rule", budget);
   }
@@ -85,14 +86,14 @@ DerivedResult elementary_path(ExprPool& pool, ExprId f, ExprId x, Budget* budget
   if (std::optional<ExprId> w = rational_integrate(pool, f, x, budget)) {
     return finish_with_step(pool, f, *w, "rothstein_trager", budget);
   }
-  if (std::optional<DerivedResult> r = each_term_by_the_driver(pool, f, x, budget)) return std::move(*r);
+  if (std::optional<DerivedResult> r = each_term_by_the_driver(pool, f, x, run, budget)) return std::move(*r);
   throw refusal_of(std::move(error), kRulesRemediation);
 }
 
-DerivedResult route(ExprPool& pool, ExprId f, ExprId x, const IntegrandClass& c, Budget* budget) {
+DerivedResult route(ExprPool& pool, ExprId f, ExprId x, const IntegrandClass& c, IntegrationRun& run, Budget* budget) {
   switch (c.route()) {
     case IntegrationRoute::RischTower: {
-      IntegrationAttempt attempt = risch_integrate_tower(pool, f, x, c, budget);
+      IntegrationAttempt attempt = risch_integrate_tower(pool, f, x, c, budget, &run);
       auto* failed = std::get_if<IntegrationFailed>(&attempt);
       if (failed == nullptr || failed->error.kind() != IntegrationErrorKind::NotImplemented) {
         if (std::optional<DerivedResult> r = decided(std::move(attempt), kRischRemediation)) return std::move(*r);
@@ -102,7 +103,7 @@ DerivedResult route(ExprPool& pool, ExprId f, ExprId x, const IntegrandClass& c,
       // elementary path (1/(x·log(x)) is a logarithmic derivative); when that
       // path has no answer either, the tower's text names what is missing.
       try {
-        return elementary_path(pool, f, x, budget);
+        return elementary_path(pool, f, x, run, budget);
       } catch (const IntegrationError& e) {
         if (e.kind() != IntegrationErrorKind::NotImplemented) throw;
         throw refusal_of(std::move(failed->error), kRischRemediation);
@@ -126,18 +127,18 @@ DerivedResult route(ExprPool& pool, ExprId f, ExprId x, const IntegrandClass& c,
                                               std::to_string(kMaxRdeDegree) + ")",
                                           kSizeCapRemediation);
       }
-      if (std::optional<DerivedResult> r = decided(integrate_algebraic(pool, f, x, budget), kAlgebraicRemediation)) {
+      if (std::optional<DerivedResult> r = decided(integrate_algebraic(pool, f, x, budget, &run), kAlgebraicRemediation)) {
         return std::move(*r);
       }
       break;
     case IntegrationRoute::Elementary:
       try {
-        return elementary_path(pool, f, x, budget);
+        return elementary_path(pool, f, x, run, budget);
       } catch (const IntegrationError& e) {
         // Shapes the routing tests do not flag (x·(exp(x) + 1)²) may still
         // be the tower's: its answer, or its proof, when it has one.
         if (e.kind() != IntegrationErrorKind::NotImplemented || !c.has_generator) throw;
-        IntegrationAttempt attempt = risch_integrate_tower(pool, f, x, c, budget);
+        IntegrationAttempt attempt = risch_integrate_tower(pool, f, x, c, budget, &run);
         if (auto* done = std::get_if<IntegrationDone>(&attempt)) return std::move(done->result);
         auto* failed = std::get_if<IntegrationFailed>(&attempt);
         if (failed != nullptr && failed->error.kind() == IntegrationErrorKind::NonElementary) {
@@ -146,12 +147,12 @@ DerivedResult route(ExprPool& pool, ExprId f, ExprId x, const IntegrandClass& c,
         throw;
       }
   }
-  return elementary_path(pool, f, x, budget);
+  return elementary_path(pool, f, x, run, budget);
 }
 
 }  // namespace
 
-DerivedResult integrate(ExprPool& pool, ExprId f, ExprId x, Budget* budget) {
+DerivedResult integrate(ExprPool& pool, ExprId f, ExprId x, Budget* budget, IntegrationRun* given) {
   (void)pool.node(f);
   (void)pool.node(x);
   try {
@@ -185,7 +186,8 @@ DerivedResult integrate(ExprPool& pool, ExprId f, ExprId x, Budget* budget) {
         folded != f && classify_integrand(pool, folded, x, budget).division_by_zero) {
       throw integration_division_by_zero();
     }
-    DerivedResult answer = route(pool, f, x, c, budget);
+    IntegrationRun own;
+    DerivedResult answer = route(pool, f, x, c, given != nullptr ? *given : own, budget);
     // An answer that holds a constant without a value (0^-1, where the tower
     // wrote the divisor exp(x)^2 - exp(2x) as t^2 - t^2) says the integrand
     // divided by zero where nothing above could prove it: it is no answer.

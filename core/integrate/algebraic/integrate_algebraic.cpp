@@ -349,7 +349,7 @@ std::optional<IntegrationAttempt> elliptic_answer(ExprPool& pool, ExprId f, Expr
 
 }  // namespace
 
-IntegrationAttempt algebraic_risch(ExprPool& pool, ExprId f, ExprId x, Budget* budget) {
+IntegrationAttempt algebraic_risch(ExprPool& pool, ExprId f, ExprId x, Budget* budget, IntegrationRun* run) {
   const std::vector<ExprId> gens = algebraic_generators(pool, f, x, budget);
   if (gens.size() != 1) return failed(integration_not_implemented(kOneGenerator));
   const ExprId g = gens[0];
@@ -378,7 +378,7 @@ IntegrationAttempt algebraic_risch(ExprPool& pool, ExprId f, ExprId x, Budget* b
   ExprId IA = n(pool, 0);
   if (!is_zero_number(pool, A)) {
     try {
-      DerivedResult r = integrate(pool, A, x, budget);
+      DerivedResult r = integrate(pool, A, x, budget, run);
       steps.extend(std::move(r.log));
       IA = r.value;
     } catch (IntegrationError& e) {
@@ -410,7 +410,7 @@ IntegrationAttempt algebraic_risch(ExprPool& pool, ExprId f, ExprId x, Budget* b
                                                              : ConstantSplit{std::nullopt, B};
     const ExprId Bw = weight.rest;
     auto b_part = [&]() -> ClosedFormOutcome {
-      if (d && *d == 0) return alg_sqrt_const(pool, Bw, g, x, steps, budget);
+      if (d && *d == 0) return alg_sqrt_const(pool, Bw, g, x, steps, budget, run);
       if (d && *d == 1) return integrate_sqrt_linear(pool, Bw, P, g, x, steps, budget);
       if (d && *d == 2) return integrate_sqrt_quadratic(pool, Bw, P, g, x, steps, budget);
       return integrate_sqrt_high_degree(pool, Bw, P, g, x, algebraic_part, steps, budget);
@@ -426,16 +426,16 @@ IntegrationAttempt algebraic_risch(ExprPool& pool, ExprId f, ExprId x, Budget* b
   return IntegrationDone{DerivedResult{std::move(steps), s.value}};
 }
 
-IntegrationAttempt integrate_algebraic(ExprPool& pool, ExprId f, ExprId x, Budget* budget) {
+IntegrationAttempt integrate_algebraic(ExprPool& pool, ExprId f, ExprId x, Budget* budget, IntegrationRun* run) {
   const ExprId g = normalize_radicals(pool, f, x, budget);
-  IntegrationAttempt first = algebraic_genus0_parametrize(pool, g, x, budget);
+  IntegrationAttempt first = algebraic_genus0_parametrize(pool, g, x, budget, run);
   if (!std::holds_alternative<IntegrationNotApplicable>(first)) return first;
-  IntegrationAttempt second = simple_radical_risch(pool, g, x, budget);
+  IntegrationAttempt second = simple_radical_risch(pool, g, x, budget, run);
   if (!std::holds_alternative<IntegrationNotApplicable>(second)) return second;
-  IntegrationAttempt third = algebraic_risch(pool, g, x, budget);
+  IntegrationAttempt third = algebraic_risch(pool, g, x, budget, run);
   const auto* fail = std::get_if<IntegrationFailed>(&third);
   if (fail == nullptr || fail->error.kind() != IntegrationErrorKind::NotImplemented) return third;
-  IntegrationAttempt fourth = algebraic_genus0_euler(pool, g, x, budget);
+  IntegrationAttempt fourth = algebraic_genus0_euler(pool, g, x, budget, run);
   if (!std::holds_alternative<IntegrationNotApplicable>(fourth)) return fourth;
   return third;
 }

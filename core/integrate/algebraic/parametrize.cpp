@@ -95,17 +95,17 @@ std::optional<ExprId> rewrite(ExprPool& pool, ExprId e, ExprId x, ExprId x_of, b
 // The pole-free integrand in the parameter, integrated and carried back;
 // absent on any failure of the inner operations.
 std::optional<ExprId> integrate_in_parameter(ExprPool& pool, ExprId g, ExprId x_of, ExprId param, ExprId back,
-                                             Budget* budget) {
+                                             Budget* budget, IntegrationRun* run) {
   try {
     const ExprId dx = simplify(diff(x_of, param, pool, budget).value, pool, budget).value;
     const ExprId h = simplify(pool.mul({g, dx}), pool, budget).value;
     ExprId I;
     try {
-      I = integrate(pool, h, param, budget).value;
+      I = integrate(pool, h, param, budget, run).value;
     } catch (const IntegrationError&) {
       // Products of sums with coefficients outside Q ((sqrt(2)·s + 1)·s)
       // are for neither the rules nor rational integration until expanded.
-      I = integrate(pool, simplify_expanded(h, pool, budget).value, param, budget).value;
+      I = integrate(pool, simplify_expanded(h, pool, budget).value, param, budget, run).value;
     }
     const SubstitutionMap map{{param, back}};
     return simplify(substitute(pool, I, map, budget), pool, budget).value;
@@ -172,7 +172,8 @@ std::optional<SingleRadical> common_radical(const ExprPool& pool, ExprId f, Expr
 
 }  // namespace
 
-IntegrationAttempt algebraic_genus0_parametrize(ExprPool& pool, ExprId f, ExprId x, Budget* budget) {
+IntegrationAttempt algebraic_genus0_parametrize(ExprPool& pool, ExprId f, ExprId x, Budget* budget,
+                                                IntegrationRun* run) {
   const std::optional<SingleRadical> rad = common_radical(pool, f, x);
   if (!rad || rad->index > INT32_MAX) return IntegrationNotApplicable{};
   const std::optional<QRatFnPair> r = expr_to_ratfn(pool, rad->radicand, x, budget);
@@ -197,12 +198,12 @@ IntegrationAttempt algebraic_genus0_parametrize(ExprPool& pool, ExprId f, ExprId
   const std::optional<ExprId> g = rewrite(pool, f, x, x_of, true, radical, budget);
   if (!g) return IntegrationNotApplicable{};
   const ExprId back = pool.pow(rad->radicand, pool.rational_i32(1, int32_t(index)));
-  const std::optional<ExprId> F = integrate_in_parameter(pool, *g, x_of, s, back, budget);
+  const std::optional<ExprId> F = integrate_in_parameter(pool, *g, x_of, s, back, budget, run);
   if (!F || !verify_genus0_by_sampling(pool, *F, f, rad->radicand, x, budget)) return IntegrationNotApplicable{};
   return done(f, *F, "algebraic_genus0_parametrize");
 }
 
-IntegrationAttempt algebraic_genus0_euler(ExprPool& pool, ExprId f, ExprId x, Budget* budget) {
+IntegrationAttempt algebraic_genus0_euler(ExprPool& pool, ExprId f, ExprId x, Budget* budget, IntegrationRun* run) {
   const std::optional<SingleRadical> rad = find_single_radical(pool, f, x);
   if (!rad || rad->index != 2) return IntegrationNotApplicable{};
   const std::optional<QRatFnPair> r = expr_to_ratfn(pool, rad->radicand, x, budget);
@@ -249,7 +250,7 @@ IntegrationAttempt algebraic_genus0_euler(ExprPool& pool, ExprId f, ExprId x, Bu
   };
   const std::optional<ExprId> g = rewrite(pool, f, x, x_of, false, radical, budget);
   if (!g) return IntegrationNotApplicable{};
-  const std::optional<ExprId> F = integrate_in_parameter(pool, *g, x_of, t, back, budget);
+  const std::optional<ExprId> F = integrate_in_parameter(pool, *g, x_of, t, back, budget, run);
   if (!F || !verify_genus0_by_sampling(pool, *F, f, rad->radicand, x, budget)) return IntegrationNotApplicable{};
   return done(f, *F, "algebraic_genus0_euler");
 }

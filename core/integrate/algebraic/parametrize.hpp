@@ -42,6 +42,7 @@
 #include "core/base/bignum.hpp"
 #include "core/base/budget.hpp"
 #include "core/integrate/integration_error.hpp"
+#include "core/integrate/integration_run.hpp"
 
 namespace quorvane {
 
@@ -51,8 +52,10 @@ struct SingleRadical {
 };
 
 std::optional<SingleRadical> find_single_radical(const ExprPool& pool, ExprId e, ExprId x);
-IntegrationAttempt algebraic_genus0_parametrize(ExprPool& pool, ExprId f, ExprId x, Budget* budget = nullptr);
-IntegrationAttempt algebraic_genus0_euler(ExprPool& pool, ExprId f, ExprId x, Budget* budget = nullptr);
+IntegrationAttempt algebraic_genus0_parametrize(ExprPool& pool, ExprId f, ExprId x, Budget* budget = nullptr,
+                                                IntegrationRun* run = nullptr);
+IntegrationAttempt algebraic_genus0_euler(ExprPool& pool, ExprId f, ExprId x, Budget* budget = nullptr,
+                                          IntegrationRun* run = nullptr);
 bool verify_genus0_by_sampling(ExprPool& pool, ExprId F, ExprId f, ExprId radicand, ExprId x,
                                Budget* budget = nullptr);
 

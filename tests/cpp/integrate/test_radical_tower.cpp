@@ -35,7 +35,11 @@ IntegrationAttempt on_tower_radical(Method method, ExprPool& pool, ExprId f, Exp
   return method(pool, f, x, *r, budget);
 }
 IntegrationAttempt over_transcendental(ExprPool& pool, ExprId f, ExprId x, Budget* budget = nullptr) {
-  return on_tower_radical(risch_radical_over_transcendental, pool, f, x, budget);
+  return on_tower_radical(
+      [](ExprPool& p, ExprId g, ExprId v, const TowerRadical& r, Budget* b) {
+        return risch_radical_over_transcendental(p, g, v, r, b);
+      },
+      pool, f, x, budget);
 }
 IntegrationAttempt exp_times_radical(ExprPool& pool, ExprId f, ExprId x, Budget* budget = nullptr) {
   return on_tower_radical(risch_exp_times_radical_over_tower, pool, f, x, budget);
