@@ -8,9 +8,11 @@
 // Contract:
 // - gruntz_limit gives a value, no result (nullopt: the driver goes on to
 //   its change of variable) or throws LimitError. Every limit it needs is a
-//   fresh compute_limit, two-sided, at the pool's "∞"; a per-thread nesting
-//   counter (at most 8 levels) bounds that recursion and returns to its
-//   earlier value on every way out, exceptions included.
+//   fresh compute_limit, two-sided, at the pool's "∞", told how many Gruntz
+//   calls stand above it (its LimitDepth carries the count through the
+//   driver's own recursion to the Gruntz call it makes): at
+//   kMaxGruntzNesting levels a call gives no result, so the recursion is
+//   bounded by the arguments alone, with no state kept anywhere else.
 // - Powers a^b whose exponent depends on the variable, and roots of
 //   expressions in it, are read exp(b·log a) first. When no exp qualifies
 //   but an exp or log of the variable is there, or when the most rapidly
@@ -47,13 +49,14 @@ struct MrvEntry {
 
 inline constexpr uint32_t kMaxGruntzNesting = 8;
 
-std::optional<ExprId> gruntz_limit(ExprPool& pool, ExprId expr, ExprId var, Budget* budget);
-uint32_t gruntz_nesting_depth() noexcept;
+// nesting: the Gruntz calls above this one (0 for the outermost).
+std::optional<ExprId> gruntz_limit(ExprPool& pool, ExprId expr, ExprId var, uint32_t nesting, Budget* budget);
 
 // e written X·w^q for a rational q, when its structure allows; a factor that
 // contains w but is no monomial (a sum, a call) gives none.
 std::optional<std::pair<ExprId, BigRat>> monomial_in(ExprPool& pool, ExprId e, ExprId w, Budget* budget);
-// The sign of e as the variable tends to plus infinity, when it is known.
-std::optional<int8_t> sign_at_infinity(ExprPool& pool, ExprId e, ExprId var, Budget* budget);
+// The sign of e as the variable tends to plus infinity, when it is known;
+// asked by the Gruntz call at `level` (its limits are asked one deeper).
+std::optional<int8_t> sign_at_infinity(ExprPool& pool, ExprId e, ExprId var, uint32_t level, Budget* budget);
 
 }  // namespace quorvane

@@ -192,7 +192,6 @@ TEST_F(LimitFixture, GrowthOfTheVariableItselfAndRationalPowersOfOmega) {
   }
   EXPECT_EQ(lim(add({x, neg(sq(x))}), inf), inf);
   EXPECT_EQ(lim(mul({add({sq(x), neg(x)}), inv(sq(x))}), inf), ninf);
-  EXPECT_EQ(gruntz_nesting_depth(), 0u);
 }
 
 // sinh and cosh are sums of exponentials, not coefficients of ω; a call
@@ -311,9 +310,16 @@ TEST_F(LimitFixture, DepthAndNestingCaps) {
   const ExprId sixty = deep(60);
   EXPECT_EQ(lim(sixty, n(0)), pool.integer(factorial));
   EXPECT_EQ(failure(deep(200), n(0)), LimitErrorKind::RefinementDepth);
-  EXPECT_EQ(gruntz_nesting_depth(), 0u);
-  lim(mul({e(x), inv(e(pw(x, n(2))))}), inf);
-  EXPECT_EQ(gruntz_nesting_depth(), 0u);
+  // The Gruntz nesting is an argument, not a count kept per thread: at the
+  // cap a call gives no result, below it the limit; a limit told it stands
+  // at the cap still answers by its other steps.
+  const ExprId g = mul({e(x), inv(e(pw(x, n(2))))});
+  EXPECT_EQ(lim(g, inf), n(0));
+  EXPECT_FALSE(gruntz_limit(pool, g, x, kMaxGruntzNesting, nullptr).has_value());
+  EXPECT_EQ(gruntz_limit(pool, g, x, kMaxGruntzNesting - 1, nullptr), std::optional<ExprId>(n(0)));
+  EXPECT_EQ(compute_limit(pool, mul({x, inv(add({x, n(1)}))}), x, inf, LimitDirection::TwoSided, nullptr,
+                          kMaxGruntzNesting),
+            n(1));
 }
 
 // Every pass walks the DAG without recursion: chains far deeper than the
