@@ -119,8 +119,9 @@ DerivedResult route(ExprPool& pool, ExprId f, ExprId x, const IntegrandClass& c,
                                               std::to_string(kMaxRdeDegree) + ")",
                                           kSizeCapRemediation);
       }
-      // The weights of the radical meet the same equation: x^10000/sqrt(x^4
-      // + 1) ran the curve methods for a minute before it refused.
+      // The weights of the radical meet the same equation, and the curve
+      // methods' work grows with the written degree before any cap of
+      // theirs is reached (x^10000/sqrt(x^4 + 1) would cost them a minute).
       if (c.written_degree > uint64_t(kMaxRdeDegree)) {
         throw integration_not_implemented("integrand beyond a size cap: an algebraic integrand of degree " +
                                               std::to_string(c.written_degree) + " as written exceeds the cap (" +
@@ -159,7 +160,7 @@ DerivedResult integrate(ExprPool& pool, ExprId f, ExprId x, Budget* budget, Inte
     const IntegrandClass c = classify_integrand(pool, f, x, budget);
     if (c.division_by_zero) throw integration_division_by_zero();
     // Deep nesting costs every later walk and every recursion of the tower
-    // (exp nested 10^4 deep ran past 30 s before any refusal).
+    // (exp nested 10^4 deep would take more than 30 s to refuse there).
     if (c.tower_depth > kMaxTowerDepth) {
       throw integration_not_implemented("integrand beyond a size cap: exponentials and logarithms nested " +
                                             std::to_string(c.tower_depth) + " deep as written exceed the cap (" +

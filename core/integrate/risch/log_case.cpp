@@ -87,8 +87,8 @@ struct BaseIntegral {
 // and the logarithms of the coefficients, the tower below θ. An integral
 // past them (∫ 1/(2 − x²) holds log(x ± √2) beside θ = log(1 − x²)) makes
 // no elementary antiderivative of that shape: the next coefficient would
-// hold the new logarithm, and each level built another (dilogarithms,
-// which ran for minutes before they were refused).
+// hold the new logarithm, and each level would build another without end
+// (dilogarithms), so the field stops there.
 struct LogField {
   ExprId theta;
   ExprId u;
