@@ -1,5 +1,8 @@
 // The column Hermite normal form over Q[x], and its transposed form.
 //
+// Operations the library offers: no other operation of the system calls
+// them, so their callers are the library's users and their tests.
+//
 // Contract: hermite_form_poly(M) for an m×n M returns (H, V) with M·V = H and
 // V (n×n) of nonzero constant determinant, by column operations only. Rows
 // are taken from the last upwards and pivot columns from the last leftwards:

@@ -16,6 +16,10 @@
 // when the leading coefficient in y does not vanish at x = 0, and the
 // ramification indices over each place add up to it likewise.
 //
+// An operation the library offers: no other operation of the system calls
+// it (the integrators read the rational expansions of puiseux.hpp), so its
+// callers are the library's users and its tests.
+//
 // Contract: inputs are read, never changed; no error value. The rational
 // stage stops after the depth limit of the rational recursion (its branches
 // beyond are the cut rational records); inside a field the limit is
