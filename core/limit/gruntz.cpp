@@ -25,17 +25,18 @@ namespace {
 constexpr uint32_t kLeadingTermOrder = 8;
 constexpr uint32_t kFirstLeadingTermOrder = 3;
 
-// The inner limits: fresh, two-sided, at the pool's plus infinity, asked by
-// the Gruntz call at `level` (1 for the outermost), so a Gruntz call they
-// make stands one level deeper.
-ExprId limit_at_plus_infinity(ExprPool& pool, ExprId e, ExprId var, uint32_t level, Budget* budget) {
-  return compute_limit(pool, e, var, pool.pos_infinity(), LimitDirection::TwoSided, budget, level);
+// Per thread, so that limits computed at once on different threads do not
+// use up one another's levels.
+thread_local uint32_t t_nesting = 0;
+
+// The inner limits: fresh, two-sided, at the pool's plus infinity.
+ExprId limit_at_plus_infinity(ExprPool& pool, ExprId e, ExprId var, Budget* budget) {
+  return compute_limit(pool, e, var, pool.pos_infinity(), LimitDirection::TwoSided, budget);
 }
 
-std::optional<ExprId> try_limit_at_plus_infinity(ExprPool& pool, ExprId e, ExprId var, uint32_t level,
-                                                 Budget* budget) {
+std::optional<ExprId> try_limit_at_plus_infinity(ExprPool& pool, ExprId e, ExprId var, Budget* budget) {
   try {
-    return limit_at_plus_infinity(pool, e, var, level, budget);
+    return limit_at_plus_infinity(pool, e, var, budget);
   } catch (const LimitError&) {
     return std::nullopt;
   }
@@ -59,8 +60,8 @@ bool is_bounded_call(const ExprPool& pool, ExprId call) {
   return row != nullptr && row->bounded_on_reals;
 }
 
-bool tends_to_finite_value(ExprPool& pool, ExprId a, ExprId var, uint32_t level, Budget* budget) {
-  const std::optional<ExprId> l = try_limit_at_plus_infinity(pool, a, var, level, budget);
+bool tends_to_finite_value(ExprPool& pool, ExprId a, ExprId var, Budget* budget) {
+  const std::optional<ExprId> l = try_limit_at_plus_infinity(pool, a, var, budget);
   return l && !is_any_infinity_symbol(pool, *l) && !is_any_neg_infinity(pool, *l);
 }
 
@@ -73,7 +74,7 @@ bool tends_to_finite_value(ExprPool& pool, ExprId a, ExprId var, uint32_t level,
 // leads (1/cos(x) or exp(x·sin(x)) it would); or a node such as a
 // Piecewise in x.
 void collect_exp_nodes(ExprPool& pool, ExprId root, ExprId var, std::vector<MrvEntry>& out, bool& wild,
-                       uint32_t level, Budget* budget) {
+                       Budget* budget) {
   VarDependence depends(pool, var);
   // A node met again as a factor needs no second look; met first as one
   // and later elsewhere, it is looked at again under the stricter rule.
@@ -93,13 +94,13 @@ void collect_exp_nodes(ExprPool& pool, ExprId root, ExprId var, std::vector<MrvE
     if (const auto* f = node.get_if<FuncNode>()) {
       if (f->name == "exp" && f->args.size() == 1) {
         const ExprId g = f->args[0];
-        const std::optional<ExprId> l = try_limit_at_plus_infinity(pool, g, var, level, budget);
+        const std::optional<ExprId> l = try_limit_at_plus_infinity(pool, g, var, budget);
         const bool listed = std::any_of(out.begin(), out.end(), [&](const MrvEntry& m) { return m.exp_node == e; });
         if (!listed && l && (is_any_infinity_symbol(pool, *l) || is_any_neg_infinity(pool, *l))) out.push_back({e, g});
         if (!l) wild = true;
       } else if (f->name != "log" && f->name != "sqrt" && !(bounded_ok && is_bounded_call(pool, e))) {
         for (ExprId a : f->args) {
-          if (depends(a, budget) && !tends_to_finite_value(pool, a, var, level, budget)) wild = true;
+          if (depends(a, budget) && !tends_to_finite_value(pool, a, var, budget)) wild = true;
         }
       }
       for (auto it = f->args.rbegin(); it != f->args.rend(); ++it) stack.push_back({*it, false});
@@ -196,12 +197,11 @@ ExprId expanded(ExprPool& pool, ExprId e, Budget* budget) {
 std::optional<std::pair<ExprId, BigRat>> leading_term(ExprPool& pool, ExprId u, ExprId w, Budget* budget);
 
 // The representative ω with log ω = S, in which the rewritten expression is
-// expanded, and the level of the Gruntz call that chose it.
+// expanded.
 struct Representative {
   ExprId w;
   ExprId s;
   ExprId var;
-  uint32_t level;
 };
 
 // log A with A = c·ω^k·(1 + o(1)) is log c + k·S + log(A/(c·ω^k)): the
@@ -214,7 +214,7 @@ std::optional<ExprId> split_log(ExprPool& pool, ExprId a, const Representative& 
   const std::optional<std::pair<ExprId, BigRat>> lead = leading_term(pool, a, r.w, budget);
   if (!lead || lead->second.is_zero() || !lead->second.is_integer()) return std::nullopt;
   const ExprId c = lead->first;
-  if (sign_at_infinity(pool, c, r.var, r.level, budget) != int8_t{1}) return std::nullopt;
+  if (sign_at_infinity(pool, c, r.var, budget) != int8_t{1}) return std::nullopt;
   const ExprId k = pool.integer(lead->second.numerator());
   const ExprId rest = expanded(
       pool, pool.mul({a, pool.pow(r.w, pool.integer(-lead->second.numerator())), pool.pow(c, pool.integer_i32(-1))}),
@@ -273,9 +273,9 @@ ExprId move_up(ExprPool& pool, ExprId g, ExprId var, Budget* budget) {
 // function of x that comes down from log x is the change of variable's
 // (3·log x is 3x one level up). No result when the nesting is used up or
 // that limit fails.
-std::optional<ExprId> limit_one_level_up(ExprPool& pool, ExprId g, ExprId var, uint32_t level, Budget* budget) {
-  if (level >= kMaxGruntzNesting) return std::nullopt;
-  return try_limit_at_plus_infinity(pool, move_up(pool, g, var, budget), var, level, budget);
+std::optional<ExprId> limit_one_level_up(ExprPool& pool, ExprId g, ExprId var, Budget* budget) {
+  if (t_nesting >= kMaxGruntzNesting) return std::nullopt;
+  return try_limit_at_plus_infinity(pool, move_up(pool, g, var, budget), var, budget);
 }
 
 // The first coefficient of the expansion in w that is not zero, with its
@@ -323,7 +323,7 @@ bool holds_other_entry(const ExprPool& pool, const MrvEntry& e, const std::vecto
 // argument tends to −∞, else exp(−argument). A set whose entries all hold
 // one another (no innermost) falls back to the first entry.
 std::optional<Representative> representative(ExprPool& pool, const std::vector<MrvEntry>& mrv, ExprId var,
-                                              uint32_t level, Budget* budget) {
+                                              Budget* budget) {
   const MrvEntry* chosen = &mrv[0];
   for (const MrvEntry& entry : mrv) {
     if (!holds_other_entry(pool, entry, mrv)) {
@@ -331,18 +331,18 @@ std::optional<Representative> representative(ExprPool& pool, const std::vector<M
       break;
     }
   }
-  if (is_any_neg_infinity(pool, limit_at_plus_infinity(pool, chosen->argument, var, level, budget)))
-    return Representative{chosen->exp_node, chosen->argument, var, level};
+  if (is_any_neg_infinity(pool, limit_at_plus_infinity(pool, chosen->argument, var, budget)))
+    return Representative{chosen->exp_node, chosen->argument, var};
   const ExprId s = expanded(pool, pool.mul({pool.integer_i32(-1), chosen->argument}), budget);
-  return Representative{simplified(pool, pool.func("exp", {s}), budget), s, var, level};
+  return Representative{simplified(pool, pool.func("exp", {s}), budget), s, var};
 }
 
 // Whether exp(S) grows like a power of the variable (S/log x has a finite
 // limit). Only an S holding a logarithm can.
-bool in_class_of_variable(ExprPool& pool, ExprId s, ExprId var, uint32_t level, Budget* budget) {
+bool in_class_of_variable(ExprPool& pool, ExprId s, ExprId var, Budget* budget) {
   if (!has_call_of(pool, s, var, false)) return false;
-  const std::optional<ExprId> q = try_limit_at_plus_infinity(
-      pool, quotient_simplify(pool, s, pool.func("log", {var}), budget), var, level, budget);
+  const std::optional<ExprId> q =
+      try_limit_at_plus_infinity(pool, quotient_simplify(pool, s, pool.func("log", {var}), budget), var, budget);
   return q && !is_any_infinity_symbol(pool, *q) && !is_any_neg_infinity(pool, *q);
 }
 
@@ -396,7 +396,7 @@ std::optional<std::unordered_map<ExprId, ExprId>> resolve_rewrites(ExprPool& poo
   return map;
 }
 
-std::optional<ExprId> gruntz_body(ExprPool& pool, ExprId expr, ExprId var, uint32_t level, Budget* budget) {
+std::optional<ExprId> gruntz_body(ExprPool& pool, ExprId expr, ExprId var, Budget* budget) {
   // Powers in the exponent, roots of the variable and the hyperbolic
   // functions are exponentials: sinh(x)·exp(−x) tends to 1/2, which it would
   // not if sinh(x) were a coefficient.
@@ -404,14 +404,14 @@ std::optional<ExprId> gruntz_body(ExprPool& pool, ExprId expr, ExprId var, uint3
       pool, written_with_exponentials(pool, expr, var, {.roots = true, .calls = true}, budget), budget);
   std::vector<MrvEntry> candidates;
   bool wild = false;
-  collect_exp_nodes(pool, g, var, candidates, wild, level, budget);
+  collect_exp_nodes(pool, g, var, candidates, wild, budget);
   if (wild) return std::nullopt;
   if (candidates.empty()) {
     if (has_call_of(pool, g, var, true)) {
-      if (std::optional<ExprId> up = limit_one_level_up(pool, g, var, level, budget)) return up;
+      if (std::optional<ExprId> up = limit_one_level_up(pool, g, var, budget)) return up;
     }
     if (g == expr) return std::nullopt;
-    return limit_at_plus_infinity(pool, g, var, level, budget);
+    return limit_at_plus_infinity(pool, g, var, budget);
   }
   const size_t n = candidates.size();
   std::vector<bool> dominated(n, false);
@@ -419,21 +419,21 @@ std::optional<ExprId> gruntz_body(ExprPool& pool, ExprId expr, ExprId var, uint3
     for (size_t j = 0; j < n && !dominated[i]; ++j) {
       if (j == i || candidates[i].argument == candidates[j].argument) continue;
       const ExprId q = quotient_simplify(pool, candidates[i].argument, candidates[j].argument, budget);
-      const std::optional<ExprId> l = try_limit_at_plus_infinity(pool, q, var, level, budget);
+      const std::optional<ExprId> l = try_limit_at_plus_infinity(pool, q, var, budget);
       if (l && decide_zero(*l, pool, budget).truth == Truth::True) dominated[i] = true;
     }
   }
   const std::vector<MrvEntry> mrv = mrv_retain_undominated(candidates, dominated);
   if (mrv.empty()) return std::nullopt;
 
-  std::optional<Representative> rep = representative(pool, mrv, var, level, budget);
+  std::optional<Representative> rep = representative(pool, mrv, var, budget);
   if (!rep) return std::nullopt;
 
   // The class of x itself (an exp of c·log x, as roots of x are): x must
   // take part in the comparison, which it does one level up, where it is
   // exp(x) and log x is x. Read at this level, x would be a constant beside
   // ω = x^(-c) (x·log x beside sqrt(x) would lose to it): no result.
-  if (in_class_of_variable(pool, rep->s, var, level, budget)) return limit_one_level_up(pool, g, var, level, budget);
+  if (in_class_of_variable(pool, rep->s, var, budget)) return limit_one_level_up(pool, g, var, budget);
 
   // exp(Y) = exp(Y − c·S)·ω^c with c = lim Y/S: the cofactor is kept, so
   // exp(x + 1) becomes e·ω^(−1), not ω^(−1).
@@ -441,8 +441,8 @@ std::optional<ExprId> gruntz_body(ExprPool& pool, ExprId expr, ExprId var, uint3
   for (const MrvEntry& entry : mrv) {
     MrvRewrite rw{entry.exp_node, pool.integer_i32(1), std::nullopt};
     if (entry.exp_node != rep->w && entry.argument != rep->s) {
-      const std::optional<ExprId> c = try_limit_at_plus_infinity(
-          pool, quotient_simplify(pool, entry.argument, rep->s, budget), var, level, budget);
+      const std::optional<ExprId> c =
+          try_limit_at_plus_infinity(pool, quotient_simplify(pool, entry.argument, rep->s, budget), var, budget);
       if (!c) return std::nullopt;
       rw.c = *c;
       // Expanded, so that x − (x + 1) is seen to be the constant −1.
@@ -462,8 +462,8 @@ std::optional<ExprId> gruntz_body(ExprPool& pool, ExprId expr, ExprId var, uint3
   const BigRat& q = lead->second;
   const ExprId x = tidy_limit_value(pool, lead->first, budget);
   if (q.sign() > 0) return pool.integer_i32(0);
-  if (q.sign() == 0) return limit_at_plus_infinity(pool, gruntz_simplify(pool, x, budget), var, level, budget);
-  const std::optional<int8_t> sign = sign_at_infinity(pool, x, var, level, budget);
+  if (q.sign() == 0) return limit_at_plus_infinity(pool, gruntz_simplify(pool, x, budget), var, budget);
+  const std::optional<int8_t> sign = sign_at_infinity(pool, x, var, budget);
   if (!sign) return std::nullopt;
   return *sign < 0 ? make_neg_infinity(pool) : pool.pos_infinity();
 }
@@ -533,6 +533,11 @@ class MonomialReading {
 
 }  // namespace
 
+uint32_t gruntz_nesting_depth() noexcept { return t_nesting; }
+
+GruntzNestingScope::GruntzNestingScope() noexcept : saved_(t_nesting) { t_nesting = saved_ + 1; }
+GruntzNestingScope::~GruntzNestingScope() { t_nesting = saved_; }
+
 std::optional<std::pair<ExprId, BigRat>> monomial_in(ExprPool& pool, ExprId e, ExprId w, Budget* budget) {
   MonomialReading algebra(pool, w, budget);
   std::optional<MonomialReading::Value> m = PolyWalk<MonomialReading>(pool, algebra, budget).try_run(e);
@@ -540,8 +545,8 @@ std::optional<std::pair<ExprId, BigRat>> monomial_in(ExprPool& pool, ExprId e, E
   return std::pair{algebra.coefficient(std::move(m->coefficient)), m->exponent};
 }
 
-std::optional<int8_t> sign_at_infinity(ExprPool& pool, ExprId e, ExprId var, uint32_t level, Budget* budget) {
-  const std::optional<ExprId> l = try_limit_at_plus_infinity(pool, e, var, level, budget);
+std::optional<int8_t> sign_at_infinity(ExprPool& pool, ExprId e, ExprId var, Budget* budget) {
+  const std::optional<ExprId> l = try_limit_at_plus_infinity(pool, e, var, budget);
   if (l) {
     if (is_any_infinity_symbol(pool, *l)) return int8_t{1};
     if (is_any_neg_infinity(pool, *l)) return int8_t{-1};
@@ -549,7 +554,7 @@ std::optional<int8_t> sign_at_infinity(ExprPool& pool, ExprId e, ExprId var, uin
       // e tends to 0: its sign is that of its own leading term, which the
       // reciprocal shows as the sign of its infinite limit.
       const std::optional<ExprId> r =
-          try_limit_at_plus_infinity(pool, quotient_simplify(pool, pool.integer_i32(1), e, budget), var, level, budget);
+          try_limit_at_plus_infinity(pool, quotient_simplify(pool, pool.integer_i32(1), e, budget), var, budget);
       if (r && is_any_infinity_symbol(pool, *r)) return int8_t{1};
       if (r && is_any_neg_infinity(pool, *r)) return int8_t{-1};
       return known_sign(pool, e);
@@ -559,9 +564,10 @@ std::optional<int8_t> sign_at_infinity(ExprPool& pool, ExprId e, ExprId var, uin
   return known_sign(pool, e);
 }
 
-std::optional<ExprId> gruntz_limit(ExprPool& pool, ExprId expr, ExprId var, uint32_t nesting, Budget* budget) {
-  if (nesting >= kMaxGruntzNesting) return std::nullopt;
-  return gruntz_body(pool, expr, var, nesting + 1, budget);
+std::optional<ExprId> gruntz_limit(ExprPool& pool, ExprId expr, ExprId var, Budget* budget) {
+  if (t_nesting >= kMaxGruntzNesting) return std::nullopt;
+  const GruntzNestingScope level;
+  return gruntz_body(pool, expr, var, budget);
 }
 
 }  // namespace quorvane

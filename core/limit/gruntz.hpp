@@ -8,11 +8,14 @@
 // Contract:
 // - gruntz_limit gives a value, no result (nullopt: the driver goes on to
 //   its change of variable) or throws LimitError. Every limit it needs is a
-//   fresh compute_limit, two-sided, at the pool's "∞", told how many Gruntz
-//   calls stand above it (its LimitDepth carries the count through the
-//   driver's own recursion to the Gruntz call it makes): at
-//   kMaxGruntzNesting levels a call gives no result, so the recursion is
-//   bounded by the arguments alone, with no state kept anywhere else.
+//   fresh compute_limit, two-sided, at the pool's "∞", which may call
+//   gruntz_limit again. That recursion is bounded by the calling thread's
+//   nesting counter (32 bits, 0 outside every call): a call that finds it at
+//   kMaxGruntzNesting or more gives no result at once; otherwise it holds it
+//   one higher while it runs and sets it back to the value it found on every
+//   way out, exceptions included. The counter is per thread, so limits on
+//   different threads do not limit each other; it is the only state of the
+//   limit code that outlives a call frame.
 // - Powers a^b whose exponent depends on the variable, and roots of
 //   expressions in it, are read exp(b·log a) first. When no exp qualifies
 //   but an exp or log of the variable is there, or when the most rapidly
@@ -49,14 +52,29 @@ struct MrvEntry {
 
 inline constexpr uint32_t kMaxGruntzNesting = 8;
 
-// nesting: the Gruntz calls above this one (0 for the outermost).
-std::optional<ExprId> gruntz_limit(ExprPool& pool, ExprId expr, ExprId var, uint32_t nesting, Budget* budget);
+std::optional<ExprId> gruntz_limit(ExprPool& pool, ExprId expr, ExprId var, Budget* budget);
+
+// The calling thread's nesting counter.
+uint32_t gruntz_nesting_depth() noexcept;
+
+// Holds the calling thread's nesting counter one higher for its life and
+// sets it back to the value it found when it ends: gruntz_limit holds one
+// for each call it runs.
+class GruntzNestingScope {
+ public:
+  GruntzNestingScope() noexcept;
+  ~GruntzNestingScope();
+  GruntzNestingScope(const GruntzNestingScope&) = delete;
+  GruntzNestingScope& operator=(const GruntzNestingScope&) = delete;
+
+ private:
+  uint32_t saved_;
+};
 
 // e written X·w^q for a rational q, when its structure allows; a factor that
 // contains w but is no monomial (a sum, a call) gives none.
 std::optional<std::pair<ExprId, BigRat>> monomial_in(ExprPool& pool, ExprId e, ExprId w, Budget* budget);
-// The sign of e as the variable tends to plus infinity, when it is known;
-// asked by the Gruntz call at `level` (its limits are asked one deeper).
-std::optional<int8_t> sign_at_infinity(ExprPool& pool, ExprId e, ExprId var, uint32_t level, Budget* budget);
+// The sign of e as the variable tends to plus infinity, when it is known.
+std::optional<int8_t> sign_at_infinity(ExprPool& pool, ExprId e, ExprId var, Budget* budget);
 
 }  // namespace quorvane

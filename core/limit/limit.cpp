@@ -31,10 +31,10 @@ bool has_zero_factor(ExprPool& pool, const std::vector<ExprId>& factors, Budget*
 
 }  // namespace
 
-ExprId limit_rec(ExprPool& pool, ExprId expr, ExprId var, ExprId point, LimitDirection dir, LimitDepth depth,
+ExprId limit_rec(ExprPool& pool, ExprId expr, ExprId var, ExprId point, LimitDirection dir, uint32_t depth,
                  Budget* budget) {
   charge(budget);
-  if (depth.steps > kMaxLimitDepth) throw LimitError(LimitErrorKind::RefinementDepth, "limit refinement depth exceeded");
+  if (depth > kMaxLimitDepth) throw LimitError(LimitErrorKind::RefinementDepth, "limit refinement depth exceeded");
   if (!contains_var(pool, expr, var)) {
     if (has_zero_division(pool, expr, budget)) throw_no_rule();
     return tidy_limit_value(pool, simplified(pool, expr, budget), budget);
@@ -57,7 +57,7 @@ ExprId limit_rec(ExprPool& pool, ExprId expr, ExprId var, ExprId point, LimitDir
     // A leading term read off the nodes decides exactly, before the Gruntz
     // algorithm's exponentials (x·sqrt(4/x^2) is 2, not exp(log(4)/2)).
     if (std::optional<ExprId> v = leading_term_limit_at_infinity(pool, expr, var, false, budget)) return *v;
-    if (std::optional<ExprId> g = gruntz_limit(pool, expr, var, depth.gruntz_nesting, budget)) return *g;
+    if (std::optional<ExprId> g = gruntz_limit(pool, expr, var, budget)) return *g;
     return limit_at_infinity(pool, expr, var, false, depth, budget);
   }
   if (is_neg_infinity_point(pool, point)) return limit_at_infinity(pool, expr, var, true, depth, budget);
@@ -89,7 +89,7 @@ ExprId limit_rec(ExprPool& pool, ExprId expr, ExprId var, ExprId point, LimitDir
     // depth cap) where one expansion reads the leading terms: the outermost
     // call tries it before refusing, so the series is tried once, not at
     // every level the refusal passes.
-    if (depth.steps != 0 || e.kind() != LimitErrorKind::RefinementDepth) throw;
+    if (depth != 0 || e.kind() != LimitErrorKind::RefinementDepth) throw;
     if (auto r = series_limit(pool, expr, var, point, dir, budget)) return *r;
     throw;
   }
@@ -97,8 +97,7 @@ ExprId limit_rec(ExprPool& pool, ExprId expr, ExprId var, ExprId point, LimitDir
   throw_no_rule();
 }
 
-ExprId compute_limit(ExprPool& pool, ExprId expr, ExprId var, ExprId point, LimitDirection dir, Budget* budget,
-                     uint32_t gruntz_nesting) {
+ExprId compute_limit(ExprPool& pool, ExprId expr, ExprId var, ExprId point, LimitDirection dir, Budget* budget) {
   // The values at such a point (sin(y^(10^9)) in balls, y^(10^9) in a field
   // of coefficients) cost time linear in its degree, out of Ctrl-C's reach.
   if (const uint64_t d = written_degree(pool, point, budget); d > kMaxPointDegree) {
@@ -106,7 +105,7 @@ ExprId compute_limit(ExprPool& pool, ExprId expr, ExprId var, ExprId point, Limi
                                                    " in its symbols, above the cap " +
                                                    std::to_string(kMaxPointDegree));
   }
-  const ExprId v = limit_rec(pool, expr, var, point, dir, LimitDepth{0, gruntz_nesting}, budget);
+  const ExprId v = limit_rec(pool, expr, var, point, dir, 0, budget);
   return simplified(pool, tidy_limit_value(pool, simplified(pool, v, budget), budget), budget);
 }
 

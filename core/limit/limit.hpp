@@ -40,20 +40,9 @@ enum class LimitDirection : uint8_t { TwoSided = 0, Plus = 1, Minus = 2 };
 
 inline constexpr uint32_t kMaxLimitDepth = 48;
 
-// Where a step of limit_rec stands: its depth below the entry, and how many
-// Gruntz calls stand above the limit it belongs to (the Gruntz algorithm's
-// own limits are asked one level deeper: gruntz.hpp).
-struct LimitDepth {
-  uint32_t steps = 0;
-  uint32_t gruntz_nesting = 0;
-  LimitDepth deeper() const noexcept { return {steps + 1, gruntz_nesting}; }
-};
-
-// gruntz_nesting: the Gruntz calls above this limit (0 from every caller but
-// the Gruntz algorithm itself).
 ExprId compute_limit(ExprPool& pool, ExprId expr, ExprId var, ExprId point, LimitDirection dir,
-                     Budget* budget = nullptr, uint32_t gruntz_nesting = 0);
-ExprId limit_rec(ExprPool& pool, ExprId expr, ExprId var, ExprId point, LimitDirection dir, LimitDepth depth,
+                     Budget* budget = nullptr);
+ExprId limit_rec(ExprPool& pool, ExprId expr, ExprId var, ExprId point, LimitDirection dir, uint32_t depth,
                  Budget* budget);
 
 }  // namespace quorvane

@@ -238,8 +238,7 @@ std::optional<ExprId> leading_term_limit_at_infinity(ExprPool& pool, ExprId expr
   return sign < 0 ? make_neg_infinity(pool) : pool.pos_infinity();
 }
 
-ExprId limit_at_infinity(ExprPool& pool, ExprId expr, ExprId var, bool minus_side, LimitDepth depth,
-                         Budget* budget) {
+ExprId limit_at_infinity(ExprPool& pool, ExprId expr, ExprId var, bool minus_side, uint32_t depth, Budget* budget) {
   if (std::optional<ExprId> v = leading_term_limit_at_infinity(pool, expr, var, minus_side, budget)) return *v;
   // A name of its own, so that no symbol of the expression is taken for it;
   // positive, as t = 1/|x| is on the way to either infinity.
@@ -250,7 +249,7 @@ ExprId limit_at_infinity(ExprPool& pool, ExprId expr, ExprId var, bool minus_sid
   u = flatten_powers(pool, u, budget);
   u = normalize_rational_in(pool, u, t, budget);
   u = simplified(pool, u, budget);
-  return limit_rec(pool, u, t, pool.integer_i32(0), LimitDirection::Plus, depth.deeper(), budget);
+  return limit_rec(pool, u, t, pool.integer_i32(0), LimitDirection::Plus, depth + 1, budget);
 }
 
 bool is_log_of(const ExprPool& pool, ExprId e, ExprId x) {
@@ -259,7 +258,7 @@ bool is_log_of(const ExprPool& pool, ExprId e, ExprId x) {
 }
 
 std::optional<ExprId> x_log_x_limit(ExprPool& pool, ExprId expr, ExprId var, ExprId point, LimitDirection dir,
-                                    LimitDepth depth, Budget* budget) {
+                                    uint32_t depth, Budget* budget) {
   if (dir == LimitDirection::Minus || !is_zero(pool, point)) return std::nullopt;
   const auto* m = pool.node(expr).get_if<MulNode>();
   if (m == nullptr || m->factors.size() != 2) return std::nullopt;
@@ -267,12 +266,11 @@ std::optional<ExprId> x_log_x_limit(ExprPool& pool, ExprId expr, ExprId var, Exp
   if (!((a == var && is_log_of(pool, b, var)) || (b == var && is_log_of(pool, a, var)))) return std::nullopt;
   const ExprId c = diff_or_throw(pool, pool.func("log", {var}), var, budget);
   const ExprId f = diff_or_throw(pool, pool.pow(var, pool.integer_i32(-1)), var, budget);
-  return limit_rec(pool, quotient_simplify(pool, c, f, budget), var, point, LimitDirection::Plus, depth.deeper(),
-                   budget);
+  return limit_rec(pool, quotient_simplify(pool, c, f, budget), var, point, LimitDirection::Plus, depth + 1, budget);
 }
 
 std::optional<ExprId> lhopital_limit(ExprPool& pool, ExprId expr, ExprId var, ExprId point, LimitDirection dir,
-                                     LimitDepth depth, Budget* budget) {
+                                     uint32_t depth, Budget* budget) {
   const auto [n, d] = split_fraction(pool, expr);
   if (simplified(pool, n, budget) == simplified(pool, d, budget)) return std::nullopt;
   // Only a 0/0 form: each side continuous at the point with the value 0
@@ -287,7 +285,7 @@ std::optional<ExprId> lhopital_limit(ExprPool& pool, ExprId expr, ExprId var, Ex
   const ExprId dn = diff_or_throw(pool, written_with_exponentials(pool, n, var, {}, budget), var, budget);
   const ExprId dd = diff_or_throw(pool, written_with_exponentials(pool, d, var, {}, budget), var, budget);
   if (dn == n && dd == d) return std::nullopt;
-  return limit_rec(pool, quotient_simplify(pool, dn, dd, budget), var, point, dir, depth.deeper(), budget);
+  return limit_rec(pool, quotient_simplify(pool, dn, dd, budget), var, point, dir, depth + 1, budget);
 }
 
 namespace {

@@ -14,8 +14,7 @@
 
 namespace quorvane {
 
-ExprId limit_at_infinity(ExprPool& pool, ExprId expr, ExprId var, bool minus_side, LimitDepth depth,
-                         Budget* budget);
+ExprId limit_at_infinity(ExprPool& pool, ExprId expr, ExprId var, bool minus_side, uint32_t depth, Budget* budget);
 // The limit at plus (or minus) infinity read off the expression's leading
 // term c·x^d in one walk: sums, products, integer powers of x and rational
 // numbers, and at plus infinity roots of bases whose leading coefficient is
@@ -32,9 +31,9 @@ ExprId normalize_rational_in(ExprPool& pool, ExprId e, ExprId t, Budget* budget)
 bool is_log_of(const ExprPool& pool, ExprId e, ExprId x);
 
 std::optional<ExprId> x_log_x_limit(ExprPool& pool, ExprId expr, ExprId var, ExprId point, LimitDirection dir,
-                                    LimitDepth depth, Budget* budget);
+                                    uint32_t depth, Budget* budget);
 std::optional<ExprId> lhopital_limit(ExprPool& pool, ExprId expr, ExprId var, ExprId point, LimitDirection dir,
-                                     LimitDepth depth, Budget* budget);
+                                     uint32_t depth, Budget* budget);
 std::optional<ExprId> series_limit(ExprPool& pool, ExprId expr, ExprId var, ExprId point, LimitDirection dir,
                                    Budget* budget);
 
