@@ -22,7 +22,7 @@ namespace quorvane {
 namespace {
 
 // The Mul rule of needs_exp_case on one product's factors; radical_of_var
-// answers the radical_of_var test of a factor, degree_of monomial_degree of a
+// answers has_radical_of_var of a factor, degree_of monomial_degree of a
 // factor or an argument (core/risch/theta_terms.hpp).
 template <class RadicalOfVar, class DegreeOf>
 bool product_needs_exp_case(const ExprPool& pool, const MulNode& m, ExprId x, FreeOfVarMemo& memo,
@@ -523,5 +523,12 @@ IntegrationRoute IntegrandClass::route() const {
   if (variable_radical || cbrt_of_var) return IntegrationRoute::Algebraic;
   return IntegrationRoute::Elementary;
 }
+
+bool needs_exp_case(const ExprPool& pool, ExprId f, ExprId x) { return classify_integrand(pool, f, x).needs_exp_case; }
+bool needs_log_case(const ExprPool& pool, ExprId f, ExprId x) { return classify_integrand(pool, f, x).needs_log_case; }
+bool has_radical_of_var(const ExprPool& pool, ExprId f, ExprId x) {
+  return classify_integrand(pool, f, x).radical_of_var;
+}
+bool has_cbrt_of_var(const ExprPool& pool, ExprId f, ExprId x) { return classify_integrand(pool, f, x).cbrt_of_var; }
 
 }  // namespace quorvane

@@ -10,8 +10,10 @@
 // keeps its own rule of which children it enters (below); dependence on x is
 // free_of_var's (predicates.hpp). "A log call" is a call of log with one
 // argument that depends on x; an Integer exponent counts only when it fits
-// 64 bits. Each test is a field of the classification, read from one
-// classify_integrand (no test runs the walk for itself).
+// 64 bits. Each test is a field of the classification; a caller that asks
+// one question alone asks the predicate of its name (needs_exp_case,
+// needs_log_case, has_radical_of_var, has_cbrt_of_var), which reads that
+// field of the same one walk.
 //
 // - needs_exp_case: exp of an argument that is not a polynomial of degree at
 //   most 1, or a product of exp(a·x + b) with a factor of degree 2 or more, a
@@ -106,5 +108,10 @@ struct IntegrandClass {
   IntegrationRoute route() const;
 };
 IntegrandClass classify_integrand(const ExprPool& pool, ExprId f, ExprId x, Budget* budget = nullptr);
+
+bool needs_exp_case(const ExprPool& pool, ExprId f, ExprId x);
+bool needs_log_case(const ExprPool& pool, ExprId f, ExprId x);
+bool has_radical_of_var(const ExprPool& pool, ExprId f, ExprId x);
+bool has_cbrt_of_var(const ExprPool& pool, ExprId f, ExprId x);
 
 }  // namespace quorvane

@@ -33,7 +33,7 @@ TEST_F(IntegrateTest, NeedsExpCaseFlagsWhatTheRulesCannotDoBesideAnExponential) 
       {e("x + exp(x^3)"), true},                   // through sums
       {pool.pow(e("exp(x^2)"), n(2)), true},       // through powers
   };
-  for (const Case& c : cases) EXPECT_EQ(classify_integrand(pool, c.f, x).needs_exp_case, c.needs) << text(c.f);
+  for (const Case& c : cases) EXPECT_EQ(needs_exp_case(pool, c.f, x), c.needs) << text(c.f);
 }
 
 TEST_F(IntegrateTest, NeedsLogCaseFlagsPowersAndProductsOfLogarithms) {
@@ -54,7 +54,7 @@ TEST_F(IntegrateTest, NeedsLogCaseFlagsPowersAndProductsOfLogarithms) {
       {e("x + log(x)^3"), true},
       {e("sin(log(x)^2)"), false},
   };
-  for (const Case& c : cases) EXPECT_EQ(classify_integrand(pool, c.f, x).needs_log_case, c.needs) << text(c.f);
+  for (const Case& c : cases) EXPECT_EQ(needs_log_case(pool, c.f, x), c.needs) << text(c.f);
 }
 
 // The fault this pins: any sqrt call or Rational power, a constant one
@@ -81,15 +81,14 @@ TEST_F(IntegrateTest, OnlyRadicalsOfTheVariableGoToTheAlgebraicDispatcher) {
       {e("x^2 + 1"), false, false},
   };
   for (const Case& c : cases) {
-    const IntegrandClass k = classify_integrand(pool, c.f, x);
-    EXPECT_EQ(k.variable_radical, c.variable_radical) << text(c.f);
-    EXPECT_EQ(k.radical_of_var, c.radical_of_var) << text(c.f);
+    EXPECT_EQ(classify_integrand(pool, c.f, x).variable_radical, c.variable_radical) << text(c.f);
+    EXPECT_EQ(has_radical_of_var(pool, c.f, x), c.radical_of_var) << text(c.f);
   }
-  EXPECT_TRUE(classify_integrand(pool, cbrt_x, x).cbrt_of_var);
-  EXPECT_TRUE(classify_integrand(pool, pool.mul({n(2), pool.func("sin", {cbrt_x})}), x).cbrt_of_var);
-  EXPECT_TRUE(classify_integrand(pool, pw(cbrt_x, 2), x).cbrt_of_var);
-  EXPECT_FALSE(classify_integrand(pool, pool.func("cbrt", {n(2)}), x).cbrt_of_var);
-  EXPECT_FALSE(classify_integrand(pool, pool.func("atan2", {cbrt_x, n(1)}), x).cbrt_of_var);
+  EXPECT_TRUE(has_cbrt_of_var(pool, cbrt_x, x));
+  EXPECT_TRUE(has_cbrt_of_var(pool, pool.mul({n(2), pool.func("sin", {cbrt_x})}), x));
+  EXPECT_TRUE(has_cbrt_of_var(pool, pw(cbrt_x, 2), x));
+  EXPECT_FALSE(has_cbrt_of_var(pool, pool.func("cbrt", {n(2)}), x));
+  EXPECT_FALSE(has_cbrt_of_var(pool, pool.func("atan2", {cbrt_x, n(1)}), x));
 
   const ExprId sum = pool.add({x, e("sqrt(2)"), e("sqrt(3)")});
   const ExprId shifted = pool.mul({sum, e("exp(x)")});
