@@ -144,8 +144,8 @@ GosperForm gosper_normal_form(RatUniPoly a, RatUniPoly b, Budget* budget) {
   return GosperForm{RatUniPoly::scale(big_a, z), std::move(big_b), std::move(c)};
 }
 
-std::optional<RatFn> gosper(const RatFn& ratio, Budget* budget) {
-  if (ratio.is_zero()) return RatFn();
+std::optional<RatFnK> gosper(const RatFnK& ratio, Budget* budget) {
+  if (ratio.is_zero()) return RatFnK();
   const RatUniPoly num = RatUniPoly::normalize(ratio.numerator());
   const RatUniPoly den = RatUniPoly::normalize(ratio.denominator());
   if (const int64_t d = std::max(num.degree(), den.degree()); d > kMaxGosperRatioDegree) {
@@ -162,7 +162,7 @@ std::optional<RatFn> gosper(const RatFn& ratio, Budget* budget) {
   }
   for (int64_t d : degrees) {
     std::optional<RatUniPoly> x = solve_at_degree(form.p, qm, form.c, d, budget);
-    if (x) return RatFn(RatUniPoly::mul(qm, *x).coeffs(), form.c.coeffs());
+    if (x) return RatFnK(RatUniPoly::mul(qm, *x).coeffs(), form.c.coeffs());
   }
   return std::nullopt;
 }

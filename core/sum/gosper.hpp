@@ -38,8 +38,8 @@
 #include <optional>
 
 #include "core/algebra/rat_uni_poly.hpp"
-#include "core/algebra/ratfn.hpp"
 #include "core/base/budget.hpp"
+#include "core/sum/read_in_k.hpp"
 
 namespace quorvane {
 
@@ -60,6 +60,6 @@ std::optional<RatUniPoly> exact_quotient(const RatUniPoly& a, const RatUniPoly& 
 
 GosperForm gosper_normal_form(RatUniPoly a, RatUniPoly b, Budget* budget = nullptr);
 
-std::optional<RatFn> gosper(const RatFn& ratio, Budget* budget = nullptr);
+std::optional<RatFnK> gosper(const RatFnK& ratio, Budget* budget = nullptr);
 
 }  // namespace quorvane

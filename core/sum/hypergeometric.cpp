@@ -26,7 +26,7 @@ BigRat q(int64_t v) { return BigRat::from_i64(v); }
 
 using Reading = HypergeometricReading;
 
-Reading ratio_only(RatFn ratio) { return Reading{std::move(ratio), RatFn::constant(1), {}, {}, {}, std::nullopt}; }
+Reading ratio_only(RatFnK ratio) { return Reading{std::move(ratio), RatFnK::constant(1), {}, {}, {}, std::nullopt}; }
 
 void merge_polys(std::vector<QPoly>& into, const std::vector<QPoly>& from) {
   for (const QPoly& p : from) {
@@ -40,8 +40,8 @@ void merge_bound(std::optional<BigInt>& into, const std::optional<BigInt>& from)
 
 // The factors of `b` joined to `a` (a product of the two terms).
 void multiply_into(Reading& a, const Reading& b) {
-  a.ratio = RatFn::mul(a.ratio, b.ratio);
-  a.rational = RatFn::mul(a.rational, b.rational);
+  a.ratio = RatFnK::mul(a.ratio, b.ratio);
+  a.rational = RatFnK::mul(a.rational, b.rational);
   merge_polys(a.upper, b.upper);
   merge_polys(a.lower, b.lower);
   merge_polys(a.denominators, b.denominators);
@@ -49,13 +49,13 @@ void multiply_into(Reading& a, const Reading& b) {
 }
 
 // r(k+1)/r(k).
-RatFn shift_ratio(const RatFn& r) { return RatFn::mul(RatFn::compose_linear(r, q(1), q(1)), *RatFn::inv(r)); }
+RatFnK shift_ratio(const RatFnK& r) { return RatFnK::mul(RatFnK::compose_linear(r, q(1), q(1)), *RatFnK::inv(r)); }
 
 // k or a sum n/d standing over the bar as written: undefined where d
 // vanishes, and where n does once it stands under the bar.
 Reading rational_factor(const QRatFnPair& pair) {
-  RatFn value(pair.numerator, pair.denominator);
-  Reading r{value.is_zero() ? RatFn() : shift_ratio(value), std::move(value), {}, {}, {}, std::nullopt};
+  RatFnK value(pair.numerator, pair.denominator);
+  Reading r{value.is_zero() ? RatFnK() : shift_ratio(value), std::move(value), {}, {}, {}, std::nullopt};
   if (qpoly_degree(pair.numerator) > 0) r.upper.push_back(qpoly_trim(pair.numerator));
   if (qpoly_degree(pair.denominator) > 0) r.denominators.push_back(qpoly_trim(pair.denominator));
   return r;
@@ -116,12 +116,12 @@ class RatioAlgebra {
       case NodeKind::Integer:
       case NodeKind::Rational:
         // A zero factor makes the term vanish wherever it is defined.
-        if (is_zero(pool_, id)) return Reading{RatFn(), RatFn(), {}, {}, {}, std::nullopt};
-        return ratio_only(RatFn::constant(1));
+        if (is_zero(pool_, id)) return Reading{RatFnK(), RatFnK(), {}, {}, {}, std::nullopt};
+        return ratio_only(RatFnK::constant(1));
       case NodeKind::Symbol:
       case NodeKind::Float:
       case NodeKind::Pow:  // a zero exponent
-        return ratio_only(RatFn::constant(1));
+        return ratio_only(RatFnK::constant(1));
       case NodeKind::Add:
         try {
           return rational_factor(read_sum_in_k(pool_, id, k_, budget_));
@@ -153,8 +153,8 @@ class RatioAlgebra {
     return v;
   }
 
-  Value zero() const { return ratio_only(RatFn()); }
-  Value one() const { return ratio_only(RatFn::constant(1)); }
+  Value zero() const { return ratio_only(RatFnK()); }
+  Value one() const { return ratio_only(RatFnK::constant(1)); }
   void add_into(Value&, Value&&) const { contract_fail("RatioAlgebra: a sum is read whole"); }
   void finish_add(Value&) const {}
   Value mul(const Value& a, const Value& b) const {
@@ -166,9 +166,9 @@ class RatioAlgebra {
 
   // A negative exponent moves the base's factors across the bar.
   Value pow(const Value& base, int64_t e) const {
-    std::optional<RatFn> power = power_in_k(base.ratio, e, budget_);
+    std::optional<RatFnK> power = power_in_k(base.ratio, e, budget_);
     if (!power) throw_not_hypergeometric("negative power of a vanishing factor");
-    std::optional<RatFn> rational = power_in_k(base.rational, e, budget_);
+    std::optional<RatFnK> rational = power_in_k(base.rational, e, budget_);
     if (!rational) throw_not_hypergeometric("negative power of a vanishing factor");
     Value r{std::move(*power), std::move(*rational), base.upper, base.lower, base.denominators,
             base.gamma_poles_up_to};
@@ -184,13 +184,13 @@ class RatioAlgebra {
 
 }  // namespace
 
-RatFn gamma_linear_ratio(int64_t slope, const BigRat& offset) {
-  if (slope == 0) return RatFn::constant(1);
+RatFnK gamma_linear_ratio(int64_t slope, const BigRat& offset) {
+  if (slope == 0) return RatFnK::constant(1);
   if (slope < 0) throw_not_hypergeometric("gamma linear argument with negative slope not supported");
   check_degree_in_k(static_cast<uint64_t>(slope), "gamma factor");
   QPoly acc = qpoly_one();
   for (int64_t i = 0; i < slope; ++i) acc = qpoly_mul(acc, QPoly{offset + q(i), q(slope)});
-  return RatFn::from_poly(acc);
+  return RatFnK::from_poly(acc);
 }
 
 HypergeometricReading read_hypergeometric_term(const ExprPool& pool, ExprId term, ExprId k, Budget* budget) {
@@ -254,7 +254,7 @@ TermPoles term_poles(const ExprPool&, const HypergeometricReading& reading, Expr
   return poles;
 }
 
-RatFn hypergeometric_ratio(const ExprPool& pool, ExprId term, ExprId k, Budget* budget) {
+RatFnK hypergeometric_ratio(const ExprPool& pool, ExprId term, ExprId k, Budget* budget) {
   return std::move(read_hypergeometric_term(pool, term, k, budget).ratio);
 }
 

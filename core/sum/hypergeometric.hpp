@@ -11,7 +11,7 @@
 //   exponent gives 1 without looking at the base); gamma(a·k + b) with an
 //   integer slope a ≥ 0 and a rational b (its argument read by
 //   read_polynomial_in_k, core/sum/read_in_k.hpp) gives Π_{i<a} (a·k + b + i).
-//   Ratios are RatFn values in k (core/algebra/ratfn.hpp).
+//   Ratios are RatFnK values (core/sum/read_in_k.hpp).
 // - Every refusal is SumError::NotHypergeometric whose message is
 //   "sum: not hypergeometric: " followed by the reason: "unsupported
 //   expression shape", "expected polynomial in k: {conversion error}" (a sum
@@ -58,8 +58,8 @@
 namespace quorvane {
 
 struct HypergeometricReading {
-  RatFn ratio;
-  RatFn rational;  // the factors that are k or sums, at their powers
+  RatFnK ratio;
+  RatFnK rational;  // the factors that are k or sums, at their powers
   // The numerators of those factors standing over the bar and under it, and
   // the denominators of the sums among them, as written: the term is
   // undefined at the integer roots of the last two.
@@ -71,7 +71,7 @@ struct HypergeometricReading {
 
 HypergeometricReading read_hypergeometric_term(const ExprPool& pool, ExprId term, ExprId k,
                                                Budget* budget = nullptr);
-RatFn hypergeometric_ratio(const ExprPool& pool, ExprId term, ExprId k, Budget* budget = nullptr);
+RatFnK hypergeometric_ratio(const ExprPool& pool, ExprId term, ExprId k, Budget* budget = nullptr);
 // The term with its factors that are k or sums (at their powers) replaced by
 // 1: the part of the term outside HypergeometricReading::rational.
 ExprId term_without_rational_part(ExprPool& pool, ExprId term, ExprId k, Budget* budget = nullptr);
@@ -89,8 +89,8 @@ struct TermPoles {
 
 TermPoles term_poles(const ExprPool& pool, const HypergeometricReading& reading, ExprId k, Budget* budget = nullptr);
 
-// Γ(a(k+1) + b)/Γ(a·k + b) as a RatFn in k; a < 0 is refused (SumError).
-RatFn gamma_linear_ratio(int64_t slope, const BigRat& offset);
+// Γ(a(k+1) + b)/Γ(a·k + b) as a RatFnK; a < 0 is refused (SumError).
+RatFnK gamma_linear_ratio(int64_t slope, const BigRat& offset);
 
 // SumError::NotHypergeometric with "sum: not hypergeometric: {reason}".
 [[noreturn]] void throw_not_hypergeometric(const std::string& reason);

@@ -31,10 +31,10 @@ namespace {
 
 // A sum as a rational function of k with rational coefficients and the
 // same value (the one reading of sums, read_in_k.hpp).
-RatFn sum_in_k(const ExprPool& pool, ExprId sum, ExprId k, Budget* budget) {
+RatFnK sum_in_k(const ExprPool& pool, ExprId sum, ExprId k, Budget* budget) {
   try {
     QRatFnPair pair = read_sum_in_k(pool, sum, k, budget);
-    return RatFn(std::move(pair.numerator), std::move(pair.denominator));
+    return RatFnK(std::move(pair.numerator), std::move(pair.denominator));
   } catch (const ConversionError& e) {
     unsupported("polynomial expected in k: " + e.message());
   }
@@ -46,21 +46,21 @@ RatFn sum_in_k(const ExprPool& pool, ExprId sum, ExprId k, Budget* budget) {
 // first).
 class TermAlgebra {
  public:
-  using Value = RatFn;
+  using Value = RatFnK;
 
   TermAlgebra(const ExprPool& pool, ExprId k, Budget* budget) : pool_(pool), k_(k), budget_(budget) {}
 
   bool is_leaf(ExprId id, const ExprNode& n) const { return id == k_ || n.kind() == NodeKind::Add; }
 
   Value leaf(ExprId id, const ExprNode& n) const {
-    if (id == k_) return RatFn::variable();
+    if (id == k_) return RatFnK::variable();
     switch (n.kind()) {
       case NodeKind::Symbol:
         unsupported("free symbol `" + n.as<SymbolNode>().name + "` \xE2\x80\x94 term must be unary rational in k");
       case NodeKind::Integer:
-        return RatFn::constant(BigRat(n.as<IntegerNode>().value));
+        return RatFnK::constant(BigRat(n.as<IntegerNode>().value));
       case NodeKind::Rational:
-        return RatFn::constant(n.as<RationalNode>().value);
+        return RatFnK::constant(n.as<RationalNode>().value);
       case NodeKind::Add:
         return sum_in_k(pool_, id, k_, budget_);
       default:
@@ -81,15 +81,15 @@ class TermAlgebra {
     return v;
   }
 
-  Value zero() const { return RatFn(); }
-  Value one() const { return RatFn::constant(1); }
+  Value zero() const { return RatFnK(); }
+  Value one() const { return RatFnK::constant(1); }
   void add_into(Value&, Value&&) const { contract_fail("TermAlgebra: a sum is read whole"); }
   void finish_add(Value&) const {}
-  Value mul(const Value& a, const Value& b) const { return RatFn::mul(a, b); }
+  Value mul(const Value& a, const Value& b) const { return RatFnK::mul(a, b); }
 
   Value pow(const Value& base, int64_t e) const {
     if (e == std::numeric_limits<int32_t>::min() && !base.is_zero()) unsupported("exp");
-    std::optional<RatFn> power = power_in_k(base, e, budget_);
+    std::optional<RatFnK> power = power_in_k(base, e, budget_);
     if (!power) unsupported("invert zero");
     return std::move(*power);
   }
@@ -289,7 +289,7 @@ void refuse_written_pole_in_range(const ExprPool& pool, ExprId term, ExprId k, c
 // is a rational number: multiplied out factor by factor, so no Gamma quotient
 // is left for the simplifier (which keeps Γ(1/2)-style quotients and unfolded
 // powers standing). The range holds no pole of the term (checked before).
-std::optional<BigRat> exact_product(const RatFn& f, const Bounds& b, Budget* budget) {
+std::optional<BigRat> exact_product(const RatFnK& f, const Bounds& b, Budget* budget) {
   if (!b.lo_value || !b.hi_value) return std::nullopt;
   const BigInt count = *b.hi_value - *b.lo_value + BigInt(int64_t{1});
   if (count > BigInt(kMaxExactProductTerms)) return std::nullopt;
@@ -308,7 +308,7 @@ std::optional<BigRat> exact_product(const RatFn& f, const Bounds& b, Budget* bud
 
 }  // namespace
 
-RatFn term_to_ratfn_k(ExprPool& pool, ExprId term, ExprId k, Budget* budget) {
+RatFnK term_to_ratfn_k(ExprPool& pool, ExprId term, ExprId k, Budget* budget) {
   const ExprId e = simplify_value(pool, term, budget);
   TermAlgebra algebra(pool, k, budget);
   try {
@@ -319,7 +319,7 @@ RatFn term_to_ratfn_k(ExprPool& pool, ExprId term, ExprId k, Budget* budget) {
 }
 
 DerivedResult product_definite(ExprPool& pool, ExprId term, ExprId k, ExprId lo, ExprId hi, Budget* budget) {
-  const RatFn f = term_to_ratfn_k(pool, term, k, budget);
+  const RatFnK f = term_to_ratfn_k(pool, term, k, budget);
   Bounds b{lo, hi, ExprId{}, integer_value(pool, lo), integer_value(pool, hi)};
   // The empty product is 1, whatever the term (a zero one included).
   if (b.lo_value && b.hi_value && *b.hi_value < *b.lo_value) {
@@ -358,7 +358,7 @@ DerivedResult product_definite(ExprPool& pool, ExprId term, ExprId k, ExprId lo,
 }
 
 DerivedResult product_indefinite(ExprPool& pool, ExprId term, ExprId k, Budget* budget) {
-  const RatFn f = term_to_ratfn_k(pool, term, k, budget);
+  const RatFnK f = term_to_ratfn_k(pool, term, k, budget);
   if (f.is_zero()) unsupported("indefinite product of zero unsupported");
   const Factored numerator = factor_polynomial(f.numerator(), budget);
   const Factored denominator = factor_polynomial(f.denominator(), budget);

@@ -2,13 +2,12 @@
 //
 // Contract:
 // - term_to_ratfn_k reads a term, after the default simplifier (value only),
-//   as a rational function of k over Q (a RatFn in k,
-//   core/algebra/ratfn.hpp): k itself, Integer and Rational constants, sums
-//   that are rational functions of k (read_sum_in_k, core/sum/read_in_k.hpp),
-//   products, and powers with an Integer exponent in the signed 32-bit range
-//   (raised by squaring; a result past kMaxDegreeInK is
-//   ProductError::TooLarge, E-PROD-005), read by an algebra of the one
-//   conversion walk (PolyWalk).
+//   as a rational function of k over Q (a RatFnK, core/sum/read_in_k.hpp):
+//   k itself, Integer and Rational constants, sums that are rational
+//   functions of k (read_sum_in_k), products, and powers with an Integer
+//   exponent in the signed 32-bit range (raised by squaring; a result past
+//   kMaxDegreeInK is ProductError::TooLarge, E-PROD-005), read by an algebra
+//   of the one conversion walk (PolyWalk).
 //   Every other shape is ProductError::UnsupportedShape with the texts
 //   "free symbol `{name}` — term must be unary rational in k", "expression is
 //   not a rational function of k with integer poly factors", "non-constant
@@ -45,7 +44,7 @@
 #include "core/base/budget.hpp"
 #include "core/kernel/derivation.hpp"
 #include "core/kernel/pool.hpp"
-#include "core/algebra/ratfn.hpp"
+#include "core/sum/read_in_k.hpp"
 
 namespace quorvane {
 
@@ -53,7 +52,7 @@ namespace quorvane {
 // exact rational number, multiplied out.
 inline constexpr int64_t kMaxExactProductTerms = 10000;
 
-RatFn term_to_ratfn_k(ExprPool& pool, ExprId term, ExprId k, Budget* budget = nullptr);
+RatFnK term_to_ratfn_k(ExprPool& pool, ExprId term, ExprId k, Budget* budget = nullptr);
 DerivedResult product_definite(ExprPool& pool, ExprId term, ExprId k, ExprId lo, ExprId hi,
                                Budget* budget = nullptr);
 DerivedResult product_indefinite(ExprPool& pool, ExprId term, ExprId k, Budget* budget = nullptr);

@@ -130,12 +130,12 @@ TermExponentFault read_term_exponent(const ExprPool& pool, ExprId exponent, int6
   return TermExponentFault::None;
 }
 
-std::optional<RatFn> power_in_k(const RatFn& a, int64_t e, Budget* budget) {
-  std::optional<RatFn> base = e >= 0 ? std::optional<RatFn>(a) : RatFn::inv(a);
+std::optional<RatFnK> power_in_k(const RatFnK& a, int64_t e, Budget* budget) {
+  std::optional<RatFnK> base = e >= 0 ? std::optional<RatFnK>(a) : RatFnK::inv(a);
   if (!base) return std::nullopt;
   // |e| as unsigned: the magnitude of INT64_MIN too.
   const uint64_t n = e >= 0 ? static_cast<uint64_t>(e) : uint64_t{0} - static_cast<uint64_t>(e);
-  if (n == 0) return RatFn::constant(1);
+  if (n == 0) return RatFnK::constant(1);
   const uint64_t degree =
       static_cast<uint64_t>(std::max(qpoly_degree(base->numerator()), qpoly_degree(base->denominator())));
   if (degree > 0) {
@@ -143,7 +143,7 @@ std::optional<RatFn> power_in_k(const RatFn& a, int64_t e, Budget* budget) {
     check_degree_in_k(total > UINT64_MAX ? UINT64_MAX : static_cast<uint64_t>(total), "power of a term");
   }
   if (n > UINT32_MAX) contract_fail("power_in_k: an exponent beyond the signed 32-bit range");
-  return RatFn::pow(*base, static_cast<uint32_t>(n), budget);
+  return RatFnK::pow(*base, static_cast<uint32_t>(n), budget);
 }
 
 }  // namespace quorvane

@@ -1,8 +1,8 @@
 // The one reading of "a rational function of k" from the nodes of a term:
 // the sums of a hypergeometric term and of a product's term, the argument of
 // a Gamma factor, the right-hand side of a recurrence, the exponents of their
-// powers, and the powers of the readings (RatFn, core/algebra/ratfn.hpp,
-// with k as its variable).
+// powers, and the powers of the readings (RatFnK: the one Q(x) of
+// core/algebra/ratfn.hpp, with k as its variable).
 //
 // Contract:
 // - k is recognised by id. The pool is only read. The budget (the thread's
@@ -45,6 +45,11 @@
 
 namespace quorvane {
 
+// The rational functions of the summation (or product) variable k over Q:
+// term ratios, Gosper certificates, the rational parts of terms. They are
+// the one Q(x), RatFn, whose variable the sum code knows to be k.
+using RatFnK = RatFn;
+
 // Largest degree in k of a numerator or denominator that a power, a sum or
 // a Gamma factor may make from a user's exponent or slope.
 inline constexpr int64_t kMaxDegreeInK = 4096;
@@ -71,6 +76,6 @@ PolynomialInK read_polynomial_in_k(const ExprPool& pool, ExprId e, ExprId k, Bud
 enum class TermExponentFault : uint8_t { None, NotInteger, OutOfRange };
 TermExponentFault read_term_exponent(const ExprPool& pool, ExprId exponent, int64_t& value);
 
-std::optional<RatFn> power_in_k(const RatFn& a, int64_t e, Budget* budget = nullptr);
+std::optional<RatFnK> power_in_k(const RatFnK& a, int64_t e, Budget* budget = nullptr);
 
 }  // namespace quorvane

@@ -43,7 +43,7 @@ ExprId substituted(ExprPool& pool, ExprId f, ExprId var, ExprId value, Budget* b
 
 struct Antidifference {
   ExprId value;
-  RatFn rational;  // F's factor that is a rational function of k
+  RatFnK rational;  // F's factor that is a rational function of k
 };
 
 // F = R·t written as (R·ρ)·u, where ρ is the term's rational part and u the
@@ -52,9 +52,9 @@ struct Antidifference {
 // (the sum of k² from 0 has none at 0 written R(0)·0²).
 Antidifference antidifference(ExprPool& pool, ExprId term, ExprId k, const HypergeometricReading& reading,
                               Budget* budget) {
-  std::optional<RatFn> certificate = gosper(reading.ratio, budget);
+  std::optional<RatFnK> certificate = gosper(reading.ratio, budget);
   if (!certificate) throw SumError(SumErrorKind::NotGosperSummable, "sum: term is not Gosper-summable");
-  RatFn g = RatFn::mul(*certificate, reading.rational);
+  RatFnK g = RatFnK::mul(*certificate, reading.rational);
   const ExprId n = qpoly_to_expr(pool, g.numerator(), k);
   const ExprId d = qpoly_to_expr(pool, g.denominator(), k);
   const ExprId rest = term_without_rational_part(pool, term, k, budget);
@@ -76,7 +76,7 @@ bool has_infinity(ExprPool& pool, ExprId e) {
 // is defined as written and F's rational factor has no pole; elsewhere (a
 // pole of the term that the certificate cancels) substituting gives a wrong
 // value.
-bool substitution_holds(const TermPoles& poles, const RatFn& rational, const BigInt& j) {
+bool substitution_holds(const TermPoles& poles, const RatFnK& rational, const BigInt& j) {
   return !poles.contains(j) && !qpoly_eval(rational.denominator(), BigRat(j)).is_zero();
 }
 

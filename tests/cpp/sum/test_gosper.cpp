@@ -24,9 +24,11 @@ RatUniPoly ints(std::vector<int64_t> coeffs) {
   for (int64_t v : coeffs) c.emplace_back(v, 1);
   return poly(c);
 }
-RatFn ratio(std::vector<int64_t> num, std::vector<int64_t> den) { return RatFn(ints(num).coeffs(), ints(den).coeffs()); }
-RatFn from_poly(const RatUniPoly& p) { return RatFn::from_poly(p.coeffs()); }
-std::string text(const RatFn& r) {
+RatFnK ratio(std::vector<int64_t> num, std::vector<int64_t> den) {
+  return RatFnK(ints(num).coeffs(), ints(den).coeffs());
+}
+RatFnK from_poly(const RatUniPoly& p) { return RatFnK::from_poly(p.coeffs()); }
+std::string text(const RatFnK& r) {
   return RatUniPoly::normalize(r.numerator()).to_string() + " / " + RatUniPoly::normalize(r.denominator()).to_string();
 }
 
@@ -63,19 +65,19 @@ TEST(Gosper, NormalForms) {
 TEST(Gosper, CertificatesOfClassicRatios) {
   struct Case {
     const char* term;
-    RatFn ratio;
-    std::optional<RatFn> certificate;
+    RatFnK ratio;
+    std::optional<RatFnK> certificate;
   } cases[] = {
-      {"2^k", RatFn::constant(2), RatFn::constant(1)},
-      {"1", RatFn::constant(1), ratio({0, 1}, {1})},
+      {"2^k", RatFnK::constant(2), RatFnK::constant(1)},
+      {"1", RatFnK::constant(1), ratio({0, 1}, {1})},
       {"k", ratio({1, 1}, {0, 1}), from_poly(poly({{-1, 2}, {1, 2}}))},
       {"k!", ratio({1, 1}, {1}), std::nullopt},
       {"1/k", ratio({0, 1}, {1, 1}), std::nullopt},
       {"(k+40)/k: C has no shift", ratio({40, 1}, {0, 1}), from_poly(poly({{-1, 41}, {1, 41}}))},
-      {"zero", RatFn(), RatFn()},
+      {"zero", RatFnK(), RatFnK()},
   };
   for (const Case& c : cases) {
-    const std::optional<RatFn> r = gosper(c.ratio);
+    const std::optional<RatFnK> r = gosper(c.ratio);
     ASSERT_EQ(r.has_value(), c.certificate.has_value()) << c.term;
     if (r) EXPECT_EQ(*r, *c.certificate) << c.term << ": " << text(*r);
   }
@@ -83,7 +85,7 @@ TEST(Gosper, CertificatesOfClassicRatios) {
 
 // R(k+1)·r(k) − R(k) = 1: s = R·t is an antidifference of t.
 TEST(Gosper, CertificatesSatisfyTheTelescopingIdentity) {
-  const RatFn ratios[] = {
+  const RatFnK ratios[] = {
       ratio({1, 1}, {0, 1}),                     // k
       ratio({0, 1, 2, 1}, {0, 0, 1}),            // k·(k+1)²/k²: k³-like terms
       ratio({2, 2}, {2, 1}),                     // k·2^k·…: (2k+2)/(k+2)
@@ -91,12 +93,12 @@ TEST(Gosper, CertificatesSatisfyTheTelescopingIdentity) {
       ratio({-1, 0, 4}, {0, 0, 4}),              // central binomial ratio (2k−1)(2k+1)/(4k²)·…
       ratio({4, 6, 2}, {1, 1}),                  // (2k+4)(k+1)/(k+1)
   };
-  for (const RatFn& r : ratios) {
-    const std::optional<RatFn> cert = gosper(r);
+  for (const RatFnK& r : ratios) {
+    const std::optional<RatFnK> cert = gosper(r);
     if (!cert) continue;
-    const RatFn shifted = RatFn::compose_linear(*cert, BigRat::from_i64(1), BigRat::from_i64(1));
-    const RatFn lhs = RatFn::sub(RatFn::mul(shifted, r), *cert);
-    EXPECT_EQ(lhs, RatFn::constant(1)) << text(r) << " -> " << text(*cert);
+    const RatFnK shifted = RatFnK::compose_linear(*cert, BigRat::from_i64(1), BigRat::from_i64(1));
+    const RatFnK lhs = RatFnK::sub(RatFnK::mul(shifted, r), *cert);
+    EXPECT_EQ(lhs, RatFnK::constant(1)) << text(r) << " -> " << text(*cert);
   }
   EXPECT_TRUE(gosper(ratio({1, 1}, {3, 1})).has_value());
 }

@@ -128,18 +128,18 @@ TEST_F(ReadInK, TermExponents) {
 // absent; a degree past the cap is refused before any product, a constant's
 // power of any size is not a degree.
 TEST_F(ReadInK, PowersWithTheDegreeCap) {
-  const RatFn r(ints({1, 1}), ints({0, 2}));  // (k + 1)/(2k)
-  RatFn slow = RatFn::constant(1);
+  const RatFnK r(ints({1, 1}), ints({0, 2}));  // (k + 1)/(2k)
+  RatFnK slow = RatFnK::constant(1);
   for (int e = 1; e <= 5; ++e) {
-    slow = RatFn::mul(slow, r);
+    slow = RatFnK::mul(slow, r);
     EXPECT_EQ(*power_in_k(r, e), slow);
-    EXPECT_EQ(*power_in_k(r, -e), *RatFn::inv(slow));
+    EXPECT_EQ(*power_in_k(r, -e), *RatFnK::inv(slow));
   }
-  EXPECT_EQ(*power_in_k(RatFn(), 0), RatFn::constant(1));
-  EXPECT_FALSE(power_in_k(RatFn(), -1));
-  EXPECT_TRUE(power_in_k(RatFn(), 3)->is_zero());
-  EXPECT_EQ(*power_in_k(RatFn::constant(-1), std::numeric_limits<int32_t>::min()), RatFn::constant(1));
-  EXPECT_EQ(*power_in_k(RatFn::constant(2), -3), RatFn::constant(BigRat(BigInt(1), BigInt(8))));
+  EXPECT_EQ(*power_in_k(RatFnK(), 0), RatFnK::constant(1));
+  EXPECT_FALSE(power_in_k(RatFnK(), -1));
+  EXPECT_TRUE(power_in_k(RatFnK(), 3)->is_zero());
+  EXPECT_EQ(*power_in_k(RatFnK::constant(-1), std::numeric_limits<int32_t>::min()), RatFnK::constant(1));
+  EXPECT_EQ(*power_in_k(RatFnK::constant(2), -3), RatFnK::constant(BigRat(BigInt(1), BigInt(8))));
   try {
     power_in_k(r, std::numeric_limits<int32_t>::max());
     ADD_FAILURE();

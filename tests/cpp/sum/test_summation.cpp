@@ -38,13 +38,13 @@ struct SumFixture : test::ExprFixture {
     std::optional<double> v = eval_expr(e, b, pool);
     return v ? *v : NAN;
   }
-  RatFn poly_ratio(std::vector<int64_t> num, std::vector<int64_t> den) {
+  RatFnK poly_ratio(std::vector<int64_t> num, std::vector<int64_t> den) {
     auto make = [](std::vector<int64_t> c) {
       QPoly q;
       for (int64_t v : c) q.push_back(BigRat::from_i64(v));
       return q;
     };
-    return RatFn(make(num), make(den));
+    return RatFnK(make(num), make(den));
   }
 };
 
@@ -52,19 +52,19 @@ TEST_F(SumFixture, TermRatiosAndTheirRefusals) {
   struct Case {
     const char* what;
     ExprId term;
-    RatFn ratio;
+    RatFnK ratio;
   } cases[] = {
       {"k", k, poly_ratio({1, 1}, {0, 1})},
-      {"7", n(7), RatFn::constant(1)},
-      {"n", nn, RatFn::constant(1)},
+      {"7", n(7), RatFnK::constant(1)},
+      {"n", nn, RatFnK::constant(1)},
       {"k^-1", pw(k, n(-1)), poly_ratio({0, 1}, {1, 1})},
       {"k^-2", pw(k, n(-2)), poly_ratio({0, 0, 1}, {1, 2, 1})},
       {"3k^2", mul({n(3), pw(k, n(2))}), poly_ratio({1, 2, 1}, {0, 0, 1})},
       {"gamma(k)", gamma(k), poly_ratio({0, 1}, {1})},
       {"gamma(2k+1)", gamma(add({mul({n(2), k}), n(1)})), poly_ratio({2, 6, 4}, {1})},
       {"n gamma(k+1)", mul({nn, gamma(add({k, n(1)}))}), poly_ratio({1, 1}, {1})},
-      {"gamma(5)", gamma(n(5)), RatFn::constant(1)},
-      {"sin(k)^0", pw(fn("sin", {k}), n(0)), RatFn::constant(1)},
+      {"gamma(5)", gamma(n(5)), RatFnK::constant(1)},
+      {"sin(k)^0", pw(fn("sin", {k}), n(0)), RatFnK::constant(1)},
   };
   for (const Case& c : cases) EXPECT_EQ(hypergeometric_ratio(pool, c.term, k), c.ratio) << c.what;
 
