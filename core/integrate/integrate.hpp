@@ -38,15 +38,18 @@
 // with texts naming them; the budget's own
 // limit stays LimitExceeded and its stop Interrupted. A budget, when given,
 // reaches every walk, conversion, gcd and factorisation. An id the pool never
-// issued is a ContractViolation. Nothing is kept between calls; nodes
-// interned stay in the pool.
+// issued is a ContractViolation. A method that integrates a sub-integrand
+// passes the run it was given (integration_run.hpp), so the Risch tower
+// driver's bounds see the whole recursion; a call given none starts its own.
+// Nothing is kept between calls; nodes interned stay in the pool.
 #pragma once
 
 #include "core/base/budget.hpp"
+#include "core/integrate/integration_run.hpp"
 #include "core/kernel/derivation.hpp"
 
 namespace quorvane {
 
-DerivedResult integrate(ExprPool& pool, ExprId f, ExprId x, Budget* budget = nullptr);
+DerivedResult integrate(ExprPool& pool, ExprId f, ExprId x, Budget* budget = nullptr, IntegrationRun* run = nullptr);
 
 }  // namespace quorvane

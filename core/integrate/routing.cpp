@@ -529,12 +529,6 @@ bool needs_log_case(const ExprPool& pool, ExprId f, ExprId x) { return classify_
 bool has_radical_of_var(const ExprPool& pool, ExprId f, ExprId x) {
   return classify_integrand(pool, f, x).radical_of_var;
 }
-bool has_variable_radical(const ExprPool& pool, ExprId f, ExprId x) {
-  return classify_integrand(pool, f, x).variable_radical;
-}
 bool has_cbrt_of_var(const ExprPool& pool, ExprId f, ExprId x) { return classify_integrand(pool, f, x).cbrt_of_var; }
-IntegrationRoute integration_route(const ExprPool& pool, ExprId f, ExprId x) {
-  return classify_integrand(pool, f, x).route();
-}
 
 }  // namespace quorvane

@@ -10,7 +10,10 @@
 // keeps its own rule of which children it enters (below); dependence on x is
 // free_of_var's (predicates.hpp). "A log call" is a call of log with one
 // argument that depends on x; an Integer exponent counts only when it fits
-// 64 bits. The single tests are the classification's fields.
+// 64 bits. Each test is a field of the classification; a caller that asks
+// one question alone asks the predicate of its name (needs_exp_case,
+// needs_log_case, has_radical_of_var, has_cbrt_of_var), which reads that
+// field of the same one walk.
 //
 // - needs_exp_case: exp of an argument that is not a polynomial of degree at
 //   most 1, or a product of exp(a·x + b) with a factor of degree 2 or more, a
@@ -23,13 +26,13 @@
 // - needs_log_case: log(u)^k with k ≥ 2, or a product of a log call and
 //   another factor that depends on x, another log call included (through
 //   sums, powers and products).
-// - has_radical_of_var: a sqrt call or a power with a Rational exponent whose
+// - radical_of_var: a sqrt call or a power with a Rational exponent whose
 //   radicand depends on x, through sums, products and bases of powers.
-// - has_variable_radical: the same anywhere (through the arguments of every
+// - variable_radical: the same anywhere (through the arguments of every
 //   call and the bases of powers): the test that sends an integrand to the
 //   algebraic dispatcher. A constant radical (sqrt(2), 4^(1/4)) is a number
 //   of the coefficient field and does not count.
-// - has_cbrt_of_var: a call cbrt(g) with g depending on x, through sums,
+// - cbrt_of_var: a call cbrt(g) with g depending on x, through sums,
 //   products, bases of powers and arguments of one-argument calls.
 // - tower_radical: find_tower_radical's answer (core/integrate/risch/
 //   tower_radical.hpp).
@@ -83,7 +86,7 @@ inline constexpr uint32_t kMaxNestingDepth = 1000;
 
 // Where the driver sends an integrand: the Risch tower driver when
 // needs_exp_case, needs_log_case or tower_radical fires; else the algebraic
-// dispatcher when has_variable_radical or has_cbrt_of_var does; else the
+// dispatcher when variable_radical or cbrt_of_var does; else the
 // elementary path.
 enum class IntegrationRoute : uint8_t { RischTower, Algebraic, Elementary };
 
@@ -106,12 +109,9 @@ struct IntegrandClass {
 };
 IntegrandClass classify_integrand(const ExprPool& pool, ExprId f, ExprId x, Budget* budget = nullptr);
 
-IntegrationRoute integration_route(const ExprPool& pool, ExprId f, ExprId x);
-
 bool needs_exp_case(const ExprPool& pool, ExprId f, ExprId x);
 bool needs_log_case(const ExprPool& pool, ExprId f, ExprId x);
 bool has_radical_of_var(const ExprPool& pool, ExprId f, ExprId x);
-bool has_variable_radical(const ExprPool& pool, ExprId f, ExprId x);
 bool has_cbrt_of_var(const ExprPool& pool, ExprId f, ExprId x);
 
 }  // namespace quorvane

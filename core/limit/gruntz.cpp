@@ -25,19 +25,9 @@ namespace {
 constexpr uint32_t kLeadingTermOrder = 8;
 constexpr uint32_t kFirstLeadingTermOrder = 3;
 
+// Per thread, so that limits computed at once on different threads do not
+// use up one another's levels.
 thread_local uint32_t t_nesting = 0;
-
-// Restores the nesting counter on every way out, exceptions included.
-class NestingGuard {
- public:
-  NestingGuard() : saved_(t_nesting) { t_nesting = saved_ + 1; }
-  ~NestingGuard() { t_nesting = saved_; }
-  NestingGuard(const NestingGuard&) = delete;
-  NestingGuard& operator=(const NestingGuard&) = delete;
-
- private:
-  uint32_t saved_;
-};
 
 // The inner limits: fresh, two-sided, at the pool's plus infinity.
 ExprId limit_at_plus_infinity(ExprPool& pool, ExprId e, ExprId var, Budget* budget) {
@@ -545,6 +535,9 @@ class MonomialReading {
 
 uint32_t gruntz_nesting_depth() noexcept { return t_nesting; }
 
+GruntzNestingScope::GruntzNestingScope() noexcept : saved_(t_nesting) { t_nesting = saved_ + 1; }
+GruntzNestingScope::~GruntzNestingScope() { t_nesting = saved_; }
+
 std::optional<std::pair<ExprId, BigRat>> monomial_in(ExprPool& pool, ExprId e, ExprId w, Budget* budget) {
   MonomialReading algebra(pool, w, budget);
   std::optional<MonomialReading::Value> m = PolyWalk<MonomialReading>(pool, algebra, budget).try_run(e);
@@ -573,7 +566,7 @@ std::optional<int8_t> sign_at_infinity(ExprPool& pool, ExprId e, ExprId var, Bud
 
 std::optional<ExprId> gruntz_limit(ExprPool& pool, ExprId expr, ExprId var, Budget* budget) {
   if (t_nesting >= kMaxGruntzNesting) return std::nullopt;
-  NestingGuard guard;
+  const GruntzNestingScope level;
   return gruntz_body(pool, expr, var, budget);
 }
 

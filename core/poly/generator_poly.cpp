@@ -348,10 +348,9 @@ GeneratorFraction GeneratorFraction::reduced(MultiPoly num, MultiPoly den) {
   if (den.is_constant_value(1)) return {std::move(num), std::move(den)};
   // FLINT's gcd cannot be interrupted: the thread's budget is charged by the
   // size of each and polled before a large one. Past kMaxReadingGcdPairs the
-  // gcd's time has no useful bound (one of 10^4 × 3·10^4 terms in 10
-  // generators took 14 s where one of 2.6·10^4 × 8·10^3 took 50 ms): the
-  // quotient stays unreduced, whose value, and so whose zero numerator, is
-  // the same.
+  // gcd's time has no useful bound (seconds for 10^4 × 3·10^4 terms in 10
+  // generators, where 2.6·10^4 × 8·10^3 takes milliseconds): the quotient
+  // stays unreduced, whose value, and so whose zero numerator, is the same.
   charge(nullptr, num.term_count() + den.term_count());
   const uint64_t pairs = term_pairs(num, den);
   if (pairs > kMaxReadingGcdPairs) return {std::move(num), std::move(den)};

@@ -411,8 +411,8 @@ std::vector<DerivedResult> simplify_system(const std::vector<ExprId>& exprs, Exp
   return out;
 }
 
-DerivedResult DerivedResult::simplified(ExprPool& pool) && {
-  DerivedResult s = simplify(value, pool);
+DerivedResult DerivedResult::simplified(ExprPool& pool, Budget* budget) && {
+  DerivedResult s = simplify(value, pool, budget);
   log.extend(std::move(s.log));
   return DerivedResult{std::move(log), s.value};
 }

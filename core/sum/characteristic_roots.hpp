@@ -41,6 +41,11 @@ struct HomogeneousSolution {
   std::vector<ExprId> basis;      // what each constant multiplies in h
 };
 
+// The solution C0·r^n of order 1 for its root r (C0 alone for the Integer
+// 1), whatever number r is.
+HomogeneousSolution order_one_solution(ExprPool& pool, ExprId root, ExprId n,
+                                       const std::set<std::string>& input_names = {}, Budget* budget = nullptr);
+
 std::variant<HomogeneousSolution, std::string> homogeneous_solution(ExprPool& pool, std::span<const BigRat> v,
                                                                     ExprId n, Budget* budget = nullptr,
                                                                     const std::set<std::string>& input_names = {});

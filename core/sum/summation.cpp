@@ -55,8 +55,8 @@ Antidifference antidifference(ExprPool& pool, ExprId term, ExprId k, const Hyper
   std::optional<RatFnK> certificate = gosper(reading.ratio, budget);
   if (!certificate) throw SumError(SumErrorKind::NotGosperSummable, "sum: term is not Gosper-summable");
   RatFnK g = RatFnK::mul(*certificate, reading.rational);
-  const ExprId n = qpoly_to_expr(pool, g.num.coeffs(), k);
-  const ExprId d = qpoly_to_expr(pool, g.den.coeffs(), k);
+  const ExprId n = qpoly_to_expr(pool, g.numerator(), k);
+  const ExprId d = qpoly_to_expr(pool, g.denominator(), k);
   const ExprId rest = term_without_rational_part(pool, term, k, budget);
   const ExprId f = simplified(pool, pool.mul({rest, n, pool.pow(d, pool.integer_i64(-1))}), budget);
   return Antidifference{f, std::move(g)};
@@ -77,7 +77,7 @@ bool has_infinity(ExprPool& pool, ExprId e) {
 // pole of the term that the certificate cancels) substituting gives a wrong
 // value.
 bool substitution_holds(const TermPoles& poles, const RatFnK& rational, const BigInt& j) {
-  return !poles.contains(j) && !qpoly_eval(rational.den.coeffs(), BigRat(j)).is_zero();
+  return !poles.contains(j) && !qpoly_eval(rational.denominator(), BigRat(j)).is_zero();
 }
 
 // Σ_{j=a}^{b} t(j); t is defined on the whole range (checked by the

@@ -41,11 +41,14 @@
 
 #include "core/base/budget.hpp"
 #include "core/integrate/integration_error.hpp"
+#include "core/integrate/integration_run.hpp"
 
 namespace quorvane {
 
-IntegrationAttempt integrate_algebraic(ExprPool& pool, ExprId f, ExprId x, Budget* budget = nullptr);
-IntegrationAttempt algebraic_risch(ExprPool& pool, ExprId f, ExprId x, Budget* budget = nullptr);
+IntegrationAttempt integrate_algebraic(ExprPool& pool, ExprId f, ExprId x, Budget* budget = nullptr,
+                                       IntegrationRun* run = nullptr);
+IntegrationAttempt algebraic_risch(ExprPool& pool, ExprId f, ExprId x, Budget* budget = nullptr,
+                                   IntegrationRun* run = nullptr);
 
 // The integrand with its polynomial radicands expanded and its half-integer
 // powers written over r^(1/2), as the dispatcher sees it.

@@ -198,9 +198,9 @@ ExprId poly_over_sqrt_quadratic(ExprPool& pool, const QPoly& Q, ExprId g, ExprId
 }  // namespace
 
 ClosedFormOutcome alg_sqrt_const(ExprPool& pool, ExprId B, ExprId g, ExprId x, DerivationLog& steps,
-                                 Budget* budget) {
+                                 Budget* budget, IntegrationRun* run) {
   try {
-    DerivedResult F = integrate(pool, B, x, budget);
+    DerivedResult F = integrate(pool, B, x, budget, run);
     steps.extend(std::move(F.log));
     return done(steps, "alg_sqrt_const", B, pool.mul({g, F.value}));
   } catch (IntegrationError& e) {

@@ -34,13 +34,14 @@
 
 #include "core/base/budget.hpp"
 #include "core/integrate/integration_error.hpp"
+#include "core/integrate/integration_run.hpp"
 
 namespace quorvane {
 
 using ClosedFormOutcome = std::variant<ExprId, IntegrationError>;
 
 ClosedFormOutcome alg_sqrt_const(ExprPool& pool, ExprId B, ExprId g, ExprId x, DerivationLog& steps,
-                                 Budget* budget = nullptr);
+                                 Budget* budget = nullptr, IntegrationRun* run = nullptr);
 ClosedFormOutcome integrate_sqrt_linear(ExprPool& pool, ExprId B, ExprId P, ExprId g, ExprId x,
                                         DerivationLog& steps, Budget* budget = nullptr);
 ClosedFormOutcome integrate_sqrt_quadratic(ExprPool& pool, ExprId B, ExprId P, ExprId g, ExprId x,

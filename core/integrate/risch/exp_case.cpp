@@ -139,7 +139,8 @@ ExprId sum_of(ExprPool& pool, std::vector<ExprId> terms) {
 }
 
 // The part free of θ: the rules, else the whole driver.
-ExprId integrate_free_part(ExprPool& pool, ExprId r, ExprId x, DerivationLog& log, Budget* budget) {
+ExprId integrate_free_part(ExprPool& pool, ExprId r, ExprId x, DerivationLog& log, Budget* budget,
+                           IntegrationRun* run) {
   DerivationLog steps;
   RuleOutcome by_rules = integrate_by_rules(pool, r, x, steps, budget);
   if (const ExprId* v = std::get_if<ExprId>(&by_rules)) {
@@ -148,7 +149,7 @@ ExprId integrate_free_part(ExprPool& pool, ExprId r, ExprId x, DerivationLog& lo
   }
   IntegrationError& error = std::get<IntegrationError>(by_rules);
   if (error.kind() != IntegrationErrorKind::NotImplemented) throw std::move(error);
-  DerivedResult whole = integrate(pool, r, x, budget);
+  DerivedResult whole = integrate(pool, r, x, budget, run);
   log.extend(std::move(whole.log));
   return whole.value;
 }
@@ -407,7 +408,7 @@ bool exp_arguments_commensurable(ExprPool& pool, ExprId u, ExprId v, ExprId x, B
 }
 
 ExprId integrate_exp_tower(ExprPool& pool, ExprId f, const TowerLevel& level, ExprId x, DerivationLog& log,
-                           Budget* budget) {
+                           Budget* budget, IntegrationRun* run) {
   if (level.kind != TowerLevelKind::Exp) throw integration_not_implemented("integrate_exp_tower called with non-Exp level");
   std::string why;
   const std::optional<ExprId> deta0 = derivative(pool, level.argument, x, budget, &why);
@@ -432,7 +433,7 @@ ExprId integrate_exp_tower(ExprPool& pool, ExprId f, const TowerLevel& level, Ex
   }
   std::vector<ExprId> summands;
   if (auto it = terms->find(0); it != terms->end()) {
-    summands.push_back(integrate_free_part(pool, it->second, x, log, budget));
+    summands.push_back(integrate_free_part(pool, it->second, x, log, budget, run));
     terms->erase(it);
   }
   if (terms->empty()) return summands.empty() ? pool.integer_i64(0) : summands[0];

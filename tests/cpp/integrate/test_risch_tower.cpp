@@ -348,6 +348,35 @@ TEST_F(RischTowerTest, DriverChoosesTheTopLevelAndNamesTheGenerators) {
   EXPECT_NE(tower_error(h).message().find("a\\\"b"), std::string::npos) << tower_error(h).message();
 }
 
+// The tower's bounds live in the run the driver is given, not per thread:
+// a run comes back empty, an integrand it already holds is not entered
+// again, and a run whose entries are spent refuses at once.
+TEST_F(RischTowerTest, TheRunCarriesTheTowerBounds) {
+  const ExprId f = e("log(x)^2*x");
+  IntegrationRun run;
+  const DerivedResult r = integrate(pool, f, x, nullptr, &run);
+  EXPECT_TRUE(is_antiderivative(f, r.value));
+  EXPECT_TRUE(run.active.empty());
+  EXPECT_GT(run.tower_entries, 0u);
+  const IntegrandClass c = classify_integrand(pool, f, x);
+  IntegrationRun busy;
+  busy.active.push_back(f);
+  const IntegrationAttempt again = risch_integrate_tower(pool, f, x, c, nullptr, &busy);
+  ASSERT_TRUE(std::holds_alternative<IntegrationFailed>(again));
+  EXPECT_NE(std::get<IntegrationFailed>(again).error.message().find("generators"), std::string::npos);
+  EXPECT_EQ(busy.active, std::vector<ExprId>{f});
+  IntegrationRun spent;
+  spent.active.push_back(x);
+  spent.tower_entries = kMaxTowerEntries;
+  const IntegrationAttempt capped = risch_integrate_tower(pool, f, x, c, nullptr, &spent);
+  ASSERT_TRUE(std::holds_alternative<IntegrationFailed>(capped));
+  EXPECT_NE(std::get<IntegrationFailed>(capped).error.message().find("nested integrations exceed the cap"),
+            std::string::npos);
+  // A run of its own for a call given none: the same answer.
+  EXPECT_EQ(std::get<IntegrationDone>(risch_integrate_tower(pool, f, x, c)).result.value,
+            std::get<IntegrationDone>(risch_integrate_tower(pool, f, x, c, nullptr, &run)).result.value);
+}
+
 TEST_F(RischTowerTest, BudgetReachesTheCases) {
   for (const char* c : {"exp(x^2)*(2*x^2 + 1)", "log(x)^3*x", "exp(exp(x))*exp(2*x)"}) {
     const ExprId f = e(c);

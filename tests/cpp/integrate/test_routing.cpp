@@ -81,7 +81,7 @@ TEST_F(IntegrateTest, OnlyRadicalsOfTheVariableGoToTheAlgebraicDispatcher) {
       {e("x^2 + 1"), false, false},
   };
   for (const Case& c : cases) {
-    EXPECT_EQ(has_variable_radical(pool, c.f, x), c.variable_radical) << text(c.f);
+    EXPECT_EQ(classify_integrand(pool, c.f, x).variable_radical, c.variable_radical) << text(c.f);
     EXPECT_EQ(has_radical_of_var(pool, c.f, x), c.radical_of_var) << text(c.f);
   }
   EXPECT_TRUE(has_cbrt_of_var(pool, cbrt_x, x));
@@ -92,13 +92,13 @@ TEST_F(IntegrateTest, OnlyRadicalsOfTheVariableGoToTheAlgebraicDispatcher) {
 
   const ExprId sum = pool.add({x, e("sqrt(2)"), e("sqrt(3)")});
   const ExprId shifted = pool.mul({sum, e("exp(x)")});
-  EXPECT_EQ(integration_route(pool, shifted, x), IntegrationRoute::RischTower);
-  EXPECT_EQ(integration_route(pool, pool.mul({e("sqrt(2)"), x}), x), IntegrationRoute::Elementary);
-  EXPECT_EQ(integration_route(pool, e("sqrt(x)"), x), IntegrationRoute::Algebraic);
-  EXPECT_EQ(integration_route(pool, cbrt_x, x), IntegrationRoute::Algebraic);
-  EXPECT_EQ(integration_route(pool, e("sqrt(x)*exp(x)"), x), IntegrationRoute::RischTower);
-  EXPECT_EQ(integration_route(pool, e("sqrt(log(x))"), x), IntegrationRoute::RischTower);
-  EXPECT_EQ(integration_route(pool, e("1/(x^2 + 1)"), x), IntegrationRoute::Elementary);
+  EXPECT_EQ(classify_integrand(pool, shifted, x).route(), IntegrationRoute::RischTower);
+  EXPECT_EQ(classify_integrand(pool, pool.mul({e("sqrt(2)"), x}), x).route(), IntegrationRoute::Elementary);
+  EXPECT_EQ(classify_integrand(pool, e("sqrt(x)"), x).route(), IntegrationRoute::Algebraic);
+  EXPECT_EQ(classify_integrand(pool, cbrt_x, x).route(), IntegrationRoute::Algebraic);
+  EXPECT_EQ(classify_integrand(pool, e("sqrt(x)*exp(x)"), x).route(), IntegrationRoute::RischTower);
+  EXPECT_EQ(classify_integrand(pool, e("sqrt(log(x))"), x).route(), IntegrationRoute::RischTower);
+  EXPECT_EQ(classify_integrand(pool, e("1/(x^2 + 1)"), x).route(), IntegrationRoute::Elementary);
 }
 
 TEST_F(IntegrateTest, FindTowerRadicalWantsExactlyOneRadicalOverAGenerator) {
