@@ -217,3 +217,26 @@ def test_elliptic_integrals_past_the_quarter_period_have_no_finite_value(p, kind
             assert ours == pytest.approx(float(theirs), rel=1e-9), (kind, n, phi, m)
         else:
             assert not math.isfinite(ours), (kind, n, phi, m, ours)
+
+
+@pytest.mark.parametrize("distance", [1e-7, 1e-8, 1e-10, 1e-12, 1e-14])
+def test_elliptic_integrals_next_to_the_quarter_period_are_finite(p, distance):
+    # Where sin²φ rounds to 1 (π/2 − |φ| below about 1e-8) F(φ | 1) and
+    # Π(n; φ | 1) were NaN; they are finite, F = atanh(sin φ). mpmath at 30
+    # digits at the same double; the value moves by about |F'| = 1/cos φ per
+    # unit of φ, which bounds the digits a double amplitude leaves.
+    import mpmath
+    mpmath.mp.dps = 30
+    x = p.symbol("x")
+    for sign in (1, -1):
+        phi = sign * float(mpmath.pi / 2 - distance)
+        for e, theirs in ((qv.elliptic_f(x, p.integer(1)), mpmath.ellipf(phi, 1)),
+                          (qv.elliptic_pi(p.rational(1, 2), x, p.integer(1)), mpmath.ellippi(0.5, phi, 1)),
+                          (qv.elliptic_pi(p.rational(-3, 1), x, p.rational(9, 10)), mpmath.ellippi(-3, phi, 0.9))):
+            ours = qv.eval_expr(e, {x: phi})
+            tolerance = 1e-13 + 1e-15 / (distance * abs(float(theirs)))
+            assert ours == pytest.approx(float(theirs), rel=tolerance), (distance, phi, str(e))
+    # The exact amplitude, and π/2 itself (a pole), whose double is read as π/2.
+    exact = qv.elliptic_f(p.rational(15707963167948966, 10 ** 16), p.integer(1))
+    assert qv.eval_expr(exact, {}) == pytest.approx(19.1138279225891786, rel=1e-9)
+    assert math.isnan(qv.eval_expr(qv.elliptic_f(x, p.integer(1)), {x: math.pi / 2}))
