@@ -390,6 +390,23 @@ BallEvaluator::Truth BallEvaluator::eval_predicate(ExprId id, const ExprPool& po
   return run(*this, pool, id, kTruthMode, kept_ ? &kept_->memo : nullptr).truth;
 }
 
+quorvane::Truth decide_relation_in_balls(const ExprPool& pool, ExprId relation) {
+  using Decided = quorvane::Truth;
+  const auto* p = pool.node(relation).get_if<PredicateNode>();
+  if (p == nullptr || static_cast<uint8_t>(p->kind) > static_cast<uint8_t>(PredicateKind::Ne)) return Decided::Unknown;
+  for (uint32_t prec : {128u, 512u, 2048u}) {
+    switch (BallEvaluator(prec).eval_predicate(relation, pool)) {
+      case BallEvaluator::Truth::True: return Decided::True;
+      case BallEvaluator::Truth::False: return Decided::False;
+      case BallEvaluator::Truth::Unknown: break;
+    }
+    // A side without a ball (a symbol, a domain violation) gets none at any
+    // precision either.
+    if (!BallEvaluator(prec).eval(p->args[0], pool) || !BallEvaluator(prec).eval(p->args[1], pool)) break;
+  }
+  return Decided::Unknown;
+}
+
 std::optional<double> BallEvaluator::eval_midpoint(ExprId id, const ExprPool& pool) const {
   auto v = eval(id, pool);
   if (!v) return std::nullopt;

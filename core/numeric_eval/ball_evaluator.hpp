@@ -31,6 +31,7 @@
 #include <unordered_map>
 
 #include "core/ball/arb_ball.hpp"
+#include "core/kernel/eval_const.hpp"
 #include "core/kernel/pool.hpp"
 
 namespace quorvane {
@@ -68,5 +69,13 @@ class BallEvaluator {
   uint32_t prec_;
   mutable std::unique_ptr<KeptResults> kept_;
 };
+
+// The truth of a relation node between constants (ExprPool's kernel Truth):
+// both sides evaluated in balls with no symbol bound, at 128 bits and again
+// at 512 and 2048 while the balls overlap; decided only when the balls settle
+// it (BallEvaluator::eval_predicate), Unknown otherwise, for any other node,
+// and wherever a side has no ball. A caller of fold_constant_conditions
+// (core/kernel/subs.hpp) passes it to decide 3·0 < 1 or sqrt(3) < 2.
+Truth decide_relation_in_balls(const ExprPool& pool, ExprId relation);
 
 }  // namespace quorvane
