@@ -216,6 +216,35 @@ def test_interval_eval_answers_only_where_eval_expr_has_a_value():
         assert ball.lo - 1e-12 * abs(value) <= value <= ball.hi + 1e-12 * abs(value), (seed, trial, str(e), ball)
 
 
+def test_interval_eval_rises_to_the_precision_asked_only_while_it_pays():
+    # The working precision rises from 128 bits by doubling: with exact
+    # inputs the ball narrows all the way to the precision asked; where the
+    # bindings' radii bound it, it stops (the 300,000 bits of Gamma cost half
+    # a minute for nothing) and is no wider for it.
+    p = qv.ExprPool()
+    x = p.symbol("x")
+    third = p.rational(1, 3)
+    def fraction(v):
+        man, exp = mpmath.mpf(v).man_exp
+        return Fraction(man) * Fraction(2) ** exp
+
+    with mpmath.workprec(2200):
+        exact = qv.interval_eval(qv.sin(third) + qv.gamma(third), {}, prec=2000)
+        value = mpmath.sin(mpmath.mpf(1) / 3) + mpmath.gamma(mpmath.mpf(1) / 3)
+        for side in (-1, 1):
+            assert not exact.contains(fraction(value * (1 + side * mpmath.mpf(2) ** -1950)))
+    e = qv.exp(qv.sin(x) * qv.gamma(x + third))
+    for ball in (ArbBall(0.5, 1e-10), ArbBall(0.5, 0.0), ArbBall(1.25, 1e-30, 300)):
+        low = qv.interval_eval(e, {x: ball}, prec=128)
+        high = qv.interval_eval(e, {x: ball}, prec=100_000)
+        assert high.rad <= low.rad
+        with mpmath.workprec(400):
+            for t in (-1, 0, 1):
+                point = mpmath.mpf(ball.mid) + t * mpmath.mpf(ball.rad)
+                v = mpmath.exp(mpmath.sin(point) * mpmath.gamma(point + mpmath.mpf(1) / 3))
+                assert mpmath.mpf(high.lo) <= v <= mpmath.mpf(high.hi)
+
+
 def test_primitive_registry():
     r = qv.PrimitiveRegistry()
     assert repr(r) == "PrimitiveRegistry(27 primitives)"
