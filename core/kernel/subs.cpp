@@ -196,7 +196,7 @@ Truth eval_folded(const ExprPool& pool, PredicateKind kind, const std::vector<Ex
 // the exact comparison of numbers leaves unknown goes to `decide`, when
 // given.
 ExprId fold_node(ExprPool& pool, ExprId id, const ExprNode& n, std::vector<ExprId>& kids,
-                 ConstantRelationDecider decide) {
+                 ConstantRelationDecider decide, Budget* budget) {
   if (const auto* p = n.get_if<PredicateNode>()) {
     const Truth t = eval_folded(pool, p->kind, kids);
     if (t == Truth::True) return pool.pred_true();
@@ -204,7 +204,7 @@ ExprId fold_node(ExprPool& pool, ExprId id, const ExprNode& n, std::vector<ExprI
     const bool relation = static_cast<uint8_t>(p->kind) <= static_cast<uint8_t>(PredicateKind::Ne);
     const ExprId kept = pool.predicate(p->kind, std::move(kids));
     if (!relation || decide == nullptr) return kept;
-    switch (decide(pool, kept)) {
+    switch (decide(pool, kept, budget)) {
       case Truth::True: return pool.pred_true();
       case Truth::False: return pool.pred_false();
       case Truth::Unknown: return kept;
@@ -236,19 +236,21 @@ bool folds_children(NodeKind k) {
 
 class Folder : public RebuildVisitor<Folder> {
  public:
-  Folder(ExprPool& pool, ConstantRelationDecider decide) : pool_(pool), decide_(decide) {}
+  Folder(ExprPool& pool, ConstantRelationDecider decide, Budget* budget)
+      : pool_(pool), decide_(decide), budget_(budget) {}
 
   WalkStep<ExprId> enter(Frame& f, WalkKey key) {
     if (!folds_children(pool_.kind(key.id))) return WalkStep<ExprId>::finish(key.id);
     f.start(pool_, key.id);
     return advance(f);
   }
-  ExprId finish_node(Frame& f) { return fold_node(pool_, f.id, *f.node, f.new_kids, decide_); }
+  ExprId finish_node(Frame& f) { return fold_node(pool_, f.id, *f.node, f.new_kids, decide_, budget_); }
 
  private:
 
   ExprPool& pool_;
   ConstantRelationDecider decide_;
+  Budget* budget_;
 };
 
 }  // namespace
@@ -264,7 +266,7 @@ ExprId substitute(ExprPool& pool, ExprId id, const SubstitutionMap& map, Budget*
 ExprId fold_constant_conditions(ExprPool& pool, ExprId root, Budget* budget, ConstantRelationDecider decide) {
   std::unordered_map<ExprId, ExprId> folded;
   IdMemo<ExprId> memo(folded);
-  Folder folder(pool, decide);
+  Folder folder(pool, decide, budget);
   return walk(folder, memo, WalkKey{root}, budget);
 }
 

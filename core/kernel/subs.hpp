@@ -39,8 +39,9 @@ using SubstitutionMap = std::unordered_map<ExprId, ExprId>;
 
 ExprId substitute(ExprPool& pool, ExprId id, const SubstitutionMap& map, Budget* budget = nullptr);
 
-// The truth of a relation node, for fold_constant_conditions.
-using ConstantRelationDecider = Truth (*)(const ExprPool& pool, ExprId relation);
+// The truth of a relation node, for fold_constant_conditions (it may intern
+// nodes and charges the budget it is given).
+using ConstantRelationDecider = Truth (*)(ExprPool& pool, ExprId relation, Budget* budget);
 
 ExprId fold_constant_conditions(ExprPool& pool, ExprId id, Budget* budget = nullptr,
                                 ConstantRelationDecider decide = nullptr);

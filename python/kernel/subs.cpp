@@ -1,6 +1,6 @@
 // quorvane.subs: substitution followed by folding of constant conditions.
 #include "core/kernel/subs.hpp"
-#include "core/numeric_eval/ball_evaluator.hpp"
+#include "core/zero_test/zero_test.hpp"
 #include "python/binding/convert.hpp"
 #include "python/binding/entry.hpp"
 #include "python/binding/errors.hpp"
@@ -53,9 +53,9 @@ ExprId substitution_value(ModuleState& st, PyObject* value, PyObject* pool_objec
 constexpr Param kSubsParams[] = {{"expr"}, {"mapping"}};
 constexpr Signature kSubsSig{"subs", nullptr, SigKind::Function, kSubsParams,
                              "Replace every key of `mapping` in `expr` by its value (Expr, number or integer "
-                             "text), then decide the conditions that became constant (exactly between numbers, "
-                             "by ball enclosures between other constants; a condition they cannot settle, "
-                             "as sqrt(2)^2 = 2, stays)."};
+                             "text), then decide the conditions that became constant (exactly between numbers; "
+                             "between other constants by ball enclosures, and at equality by the zero test of "
+                             "their difference; a condition neither settles stays)."};
 
 PyRef subs(ModuleState& st, const BoundArgs<2>& a) {
   ExprObject& expr = expr_arg(st, a[0], "expr");
@@ -78,7 +78,7 @@ PyRef subs(ModuleState& st, const BoundArgs<2>& a) {
   }
   ExprPool& pool = core_pool(pool_object);
   ExprId result = fold_constant_conditions(pool, substitute(pool, expr.value.id, map, &st.interrupt), &st.interrupt,
-                                           decide_relation_in_balls);
+                                           decide_constant_relation);
   return make_expr(st, pool_object, result);
 }
 

@@ -84,16 +84,22 @@ def test_conditions_on_constants_written_otherwise_are_decided(pool):
         (p.le(x ** 2, x), {x: p.integer(-2)}, False),
         (qv.And(p.lt(3 * x, one), p.gt(x + 1, p.integer(0))), {x: 0}, True),
         (qv.Not(p.lt(3 * x, one)), {x: 0}, False),
+        # At equality no ball separates the sides; the zero test of their
+        # difference decides.
+        (p.le(3 * x, one), {x: p.rational(1, 3)}, True),
+        (p.lt(x * x, two), {x: qv.sqrt(two)}, False),
+        (p.pred_eq(x * x, two), {x: qv.sqrt(two)}, True),
+        (p.pred_ne(x * x, two), {x: qv.sqrt(two)}, False),
     ]
     for condition, mapping, truth in cases:
         assert qv.subs(condition, mapping) == (p.pred_true() if truth else p.pred_false()), (str(condition), truth)
-    # Undecidable by enclosures: equal constants written differently, a
-    # relation with a symbol left, a side with no value (log of a negative).
-    for condition, mapping in ((p.lt(x * x, two), {x: qv.sqrt(two)}), (p.pred_eq(x * x, two), {x: qv.sqrt(two)}),
-                               (p.lt(x * y, one), {x: 0.5}), (p.lt(qv.log(x), one), {x: -1})):
+    # Never guessed: a relation with a symbol left, a side with no value (the
+    # log of a negative number).
+    for condition, mapping in ((p.lt(x * y, one), {x: 0.5}), (p.pred_eq(x * y, y * x), {x: 2}),
+                               (p.lt(qv.log(x), one), {x: -1})):
         folded = qv.subs(condition, mapping)
         assert folded not in (p.pred_true(), p.pred_false()), str(folded)
-    undecided = qv.piecewise([(p.lt(x * x, two), y)], 2 * y)
+    undecided = qv.piecewise([(p.lt(x * y, two), y)], 2 * y)
     assert qv.subs(undecided, {x: qv.sqrt(two)}).node()[0] == "piecewise"
 
 
