@@ -7,7 +7,7 @@
 
 #include <flint/ulong_extras.h>
 
-#include "core/algebra/factor_q.hpp"
+#include "core/algebra/rational_roots.hpp"
 #include "core/algebra/size_caps.hpp"
 #include "core/kernel/pool.hpp"
 #include "core/poly/unipoly.hpp"
@@ -134,43 +134,14 @@ bool may_have_rational_root(const FlintPoly& q, Budget* budget) {
   return true;
 }
 
-// Leading coefficients longer than this find the rational roots by factoring,
-// not bisection.
-constexpr size_t kBisectionBits = 512;
-
-// The root of q in the open interval (lo, hi) when it is rational, for a
-// primitive q with exactly one root there, simple, and none at the ends. It
-// is c/L for an integer c, L = |lc(q)|, and an interval narrower than 1/L
-// holds at most one such point: bisection gets there in about log2(L·width)
-// halvings.
-std::optional<BigRat> rational_root_by_bisection(const FlintPoly& q, const RootInterval& interval, Budget* budget) {
-  const BigInt lead = integer_from_fmpz(q.leading_coeff()).abs();
-  const BigRat spacing(BigInt(1), lead);
-  RootBisection b(q, interval);
-  while (!b.exact() && b.hi() - b.lo() >= spacing) {
-    charge(budget, q.length());
-    b.halve();
-  }
-  if (b.exact()) return b.lo();
-  // c = floor(lo·L) + 1, the only candidate above lo.
-  BigRat scaled = b.lo();
-  scaled *= lead;
-  BigInt c = BigInt::fdiv(scaled.numerator(), scaled.denominator());
-  c += BigInt(1);
-  BigRat candidate(c, lead);
-  if (candidate < b.hi() &&
-      q.sign_at(fmpz_from_integer(candidate.numerator()), fmpz_from_integer(candidate.denominator())) == 0) {
-    return candidate;
-  }
-  return std::nullopt;
-}
-
 // Makes exact every interval of `out` whose root is rational. Isolation meets
 // a rational root exactly only where it falls on the image of 0 or 1 of some
 // subdivision (3x - 1 ends in (0, 1)); the others are found here, from the
 // squarefree part with the exact roots divided out (`rest`): nothing to do
-// when the modular test proves it has no rational root, else bisection of each
-// open interval (or, for a long leading coefficient, the linear factors).
+// when the modular test proves it has no rational root, else its rational
+// roots (the linear factors of FLINT's factorisation), each put in place of
+// the open interval that holds it. A factorisation past its size caps (a
+// degree of tens of thousands) leaves the intervals as they are.
 void settle_rational_roots(std::vector<RootInterval>& out, const FlintPoly& squarefree, Budget* budget) {
   FlintPoly rest = squarefree;
   bool any_open = false;
@@ -183,20 +154,22 @@ void settle_rational_roots(std::vector<RootInterval>& out, const FlintPoly& squa
     rest = FlintPoly::div(rest, FlintPoly::from_integer_coeffs({-n, r.lo.denominator()}));
   }
   if (!any_open || rest.degree() < 1 || !may_have_rational_root(rest, budget)) return;
-  if (fmpz_bits(rest.get()->coeffs + rest.degree()) <= kBisectionBits) {
-    for (RootInterval& r : out) {
-      if (r.is_exact()) continue;
-      if (std::optional<BigRat> root = rational_root_by_bisection(rest, r, budget)) r = {*root, *root};
-    }
+  std::vector<BigRat> coefficients;
+  coefficients.reserve(rest.length());
+  for (uint64_t i = 0; i < rest.length(); ++i) coefficients.emplace_back(integer_from_fmpz(rest.coeff(i)));
+  std::vector<BigRat> roots;
+  try {
+    roots = rational_roots(coefficients, budget);
+  } catch (const LimitExceeded&) {
+    if (exhausted(budget)) throw;
     return;
   }
-  const std::optional<FlintPoly::Factored> factored = factor_integer_poly(rest, budget);
-  if (!factored) return;
-  for (const auto& [factor, exponent] : factored->factors) {
-    if (factor.degree() != 1) continue;
-    const BigRat root(-integer_from_fmpz(factor.coeff(0)), integer_from_fmpz(factor.coeff(1)));
+  for (const BigRat& root : roots) {
     for (RootInterval& r : out) {
-      if (!r.is_exact() && r.lo < root && root < r.hi) r = {root, root};
+      if (!r.is_exact() && r.lo < root && root < r.hi) {
+        r = {root, root};
+        break;
+      }
     }
   }
 }

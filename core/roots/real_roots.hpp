@@ -13,10 +13,11 @@
 //   no larger than a proven lower bound of its positive roots, so no root is
 //   ever stepped over, and the moved image of 1 is tested for a root before
 //   the item is split there. A rational root that no image of 0 or 1 meets is
-//   found after isolation: a test modulo a few word primes proves most
-//   polynomials free of further rational roots, and otherwise each open
-//   interval is bisected until it is narrower than 1/|lc| (a long leading
-//   coefficient: the linear factors of the polynomial instead).
+//   found after isolation: a test modulo a few small primes proves most
+//   polynomials free of further rational roots, and otherwise the linear
+//   factors of FLINT's factorisation give them (rational_roots.hpp). Past
+//   that factorisation's size caps (a degree of tens of thousands) a
+//   rational root may stay inside an open interval.
 // - Work is capped: each half (positive and negative roots) processes at most
 //   kRealRootWorkLimit items; reaching the cap is RealRootError::WorkLimit,
 //   never a partial list. A Budget, when given, is charged one unit per item
