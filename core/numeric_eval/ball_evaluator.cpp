@@ -393,8 +393,8 @@ std::optional<ArbBall> BallEvaluator::eval(ExprId expr, const ExprPool& pool, Bu
   return std::move(*v);
 }
 
-BallEvaluator::Truth BallEvaluator::eval_predicate(ExprId id, const ExprPool& pool) const {
-  return run(*this, pool, id, kTruthMode, kept_ ? &kept_->memo : nullptr).truth;
+BallEvaluator::Truth BallEvaluator::eval_predicate(ExprId id, const ExprPool& pool, Budget* budget) const {
+  return run(*this, pool, id, kTruthMode, kept_ ? &kept_->memo : nullptr, budget).truth;
 }
 
 std::optional<ArbBall> BallEvaluator::eval_tightening(ExprId expr, const ExprPool& pool, Budget* budget) const {
@@ -422,19 +422,21 @@ std::optional<ArbBall> BallEvaluator::eval_tightening(ExprId expr, const ExprPoo
   return ArbBall::from_parts(BigFloat(last->mid()), BigFloat(last->rad()), prec_);
 }
 
-quorvane::Truth decide_relation_in_balls(const ExprPool& pool, ExprId relation) {
+quorvane::Truth decide_relation_in_balls(const ExprPool& pool, ExprId relation, Budget* budget) {
   using Decided = quorvane::Truth;
   const auto* p = pool.node(relation).get_if<PredicateNode>();
   if (p == nullptr || static_cast<uint8_t>(p->kind) > static_cast<uint8_t>(PredicateKind::Ne)) return Decided::Unknown;
   for (uint32_t prec : {128u, 512u, 2048u}) {
-    switch (BallEvaluator(prec).eval_predicate(relation, pool)) {
+    switch (BallEvaluator(prec).eval_predicate(relation, pool, budget)) {
       case BallEvaluator::Truth::True: return Decided::True;
       case BallEvaluator::Truth::False: return Decided::False;
       case BallEvaluator::Truth::Unknown: break;
     }
     // A side without a ball (a symbol, a domain violation) gets none at any
     // precision either.
-    if (!BallEvaluator(prec).eval(p->args[0], pool) || !BallEvaluator(prec).eval(p->args[1], pool)) break;
+    if (!BallEvaluator(prec).eval(p->args[0], pool, budget) || !BallEvaluator(prec).eval(p->args[1], pool, budget)) {
+      break;
+    }
   }
   return Decided::Unknown;
 }

@@ -68,7 +68,7 @@ class BallEvaluator {
   // goes on to the next. The Budget is charged per node and polled between
   // steps. The kept results (keep_results) are not used.
   std::optional<ArbBall> eval_tightening(ExprId expr, const ExprPool& pool, Budget* budget = nullptr) const;
-  Truth eval_predicate(ExprId id, const ExprPool& pool) const;
+  Truth eval_predicate(ExprId id, const ExprPool& pool, Budget* budget = nullptr) const;
   // The midpoint of eval as a double (to nearest), or absent.
   std::optional<double> eval_midpoint(ExprId id, const ExprPool& pool) const;
 
@@ -87,8 +87,8 @@ class BallEvaluator {
 // both sides evaluated in balls with no symbol bound, at 128 bits and again
 // at 512 and 2048 while the balls overlap; decided only when the balls settle
 // it (BallEvaluator::eval_predicate), Unknown otherwise, for any other node,
-// and wherever a side has no ball. A caller of fold_constant_conditions
-// (core/kernel/subs.hpp) passes it to decide 3·0 < 1 or sqrt(3) < 2.
-Truth decide_relation_in_balls(const ExprPool& pool, ExprId relation);
+// and wherever a side has no ball (decide_constant_relation, in the zero
+// test, goes on from there). The Budget is charged per node.
+Truth decide_relation_in_balls(const ExprPool& pool, ExprId relation, Budget* budget = nullptr);
 
 }  // namespace quorvane

@@ -355,7 +355,7 @@ std::vector<ZeroAnswer> decide_zero_each(std::span<const ExprId> ids, ExprPool& 
 }
 
 Truth decide_constant_relation(ExprPool& pool, ExprId relation, Budget* budget) {
-  const Truth by_balls = decide_relation_in_balls(pool, relation);
+  const Truth by_balls = decide_relation_in_balls(pool, relation, budget);
   if (by_balls != Truth::Unknown) return by_balls;
   const auto* p = pool.node(relation).get_if<PredicateNode>();
   if (p == nullptr || p->args.size() != 2 || static_cast<uint8_t>(p->kind) > static_cast<uint8_t>(PredicateKind::Ne)) {
