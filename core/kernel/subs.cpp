@@ -192,13 +192,22 @@ Truth eval_folded(const ExprPool& pool, PredicateKind kind, const std::vector<Ex
   }
 }
 
-// The node rebuilt from its folded children (ChildList order).
-ExprId fold_node(ExprPool& pool, ExprId id, const ExprNode& n, std::vector<ExprId>& kids) {
+// The node rebuilt from its folded children (ChildList order). A relation
+// the exact comparison of numbers leaves unknown goes to `decide`, when
+// given.
+ExprId fold_node(ExprPool& pool, ExprId id, const ExprNode& n, std::vector<ExprId>& kids,
+                 ConstantRelationDecider decide, Budget* budget) {
   if (const auto* p = n.get_if<PredicateNode>()) {
-    switch (eval_folded(pool, p->kind, kids)) {
+    const Truth t = eval_folded(pool, p->kind, kids);
+    if (t == Truth::True) return pool.pred_true();
+    if (t == Truth::False) return pool.pred_false();
+    const bool relation = static_cast<uint8_t>(p->kind) <= static_cast<uint8_t>(PredicateKind::Ne);
+    const ExprId kept = pool.predicate(p->kind, std::move(kids));
+    if (!relation || decide == nullptr) return kept;
+    switch (decide(pool, kept, budget)) {
       case Truth::True: return pool.pred_true();
       case Truth::False: return pool.pred_false();
-      case Truth::Unknown: return pool.predicate(p->kind, std::move(kids));
+      case Truth::Unknown: return kept;
     }
   }
   if (n.kind() == NodeKind::Piecewise) {
@@ -227,18 +236,21 @@ bool folds_children(NodeKind k) {
 
 class Folder : public RebuildVisitor<Folder> {
  public:
-  explicit Folder(ExprPool& pool) : pool_(pool) {}
+  Folder(ExprPool& pool, ConstantRelationDecider decide, Budget* budget)
+      : pool_(pool), decide_(decide), budget_(budget) {}
 
   WalkStep<ExprId> enter(Frame& f, WalkKey key) {
     if (!folds_children(pool_.kind(key.id))) return WalkStep<ExprId>::finish(key.id);
     f.start(pool_, key.id);
     return advance(f);
   }
-  ExprId finish_node(Frame& f) { return fold_node(pool_, f.id, *f.node, f.new_kids); }
+  ExprId finish_node(Frame& f) { return fold_node(pool_, f.id, *f.node, f.new_kids, decide_, budget_); }
 
  private:
 
   ExprPool& pool_;
+  ConstantRelationDecider decide_;
+  Budget* budget_;
 };
 
 }  // namespace
@@ -251,10 +263,10 @@ ExprId substitute(ExprPool& pool, ExprId id, const SubstitutionMap& map, Budget*
   return Substituter(pool, map).run(id, budget);
 }
 
-ExprId fold_constant_conditions(ExprPool& pool, ExprId root, Budget* budget) {
+ExprId fold_constant_conditions(ExprPool& pool, ExprId root, Budget* budget, ConstantRelationDecider decide) {
   std::unordered_map<ExprId, ExprId> folded;
   IdMemo<ExprId> memo(folded);
-  Folder folder(pool);
+  Folder folder(pool, decide, budget);
   return walk(folder, memo, WalkKey{root}, budget);
 }
 

@@ -96,7 +96,7 @@ class BallRun {
     Truth condition;                                   // Piecewise: the current branch's condition
   };
 
-  BallRun(const BallEvaluator& ev, const ExprPool& pool) : ev_(ev), pool_(pool) {}
+  BallRun(const BallEvaluator& ev, const ExprPool& pool, Budget* budget) : ev_(ev), pool_(pool), budget_(budget) {}
 
   Step enter(Frame& f, WalkKey key) {
     f.id = key.id;
@@ -181,6 +181,7 @@ class BallRun {
           return ask_value(p.exponent);
         }
         const ArbBall& base = **f.first;
+        charge(budget_, base.prec() >> 8);
         if (const auto* n = pool_.node(p.exponent).get_if<IntegerNode>()) {
           if (!n->value.fits_i64()) return value(nullptr);
           return value(boxed_optional(base.pow_int(n->value.to_i64())));
@@ -193,6 +194,10 @@ class BallRun {
         // The argument first, then the head: the row's enclosure.
         const PrimitiveRow* row = builtin_row(pool_.function_head(f.id));
         if (row == nullptr || row->numeric_ball == nullptr) return value(nullptr);
+        // A function's cost grows with the precision (a sine of 2^18 bits
+        // takes tens of milliseconds): one unit per 256 bits, so the poll
+        // comes between such calls.
+        charge(budget_, a->prec() >> 8);
         return value(boxed_optional(((*a).*row->numeric_ball)()));
       }
       case NodeKind::Piecewise:
@@ -335,18 +340,20 @@ class BallRun {
 
   const BallEvaluator& ev_;
   const ExprPool& pool_;
+  Budget* budget_;
 };
 
 // The slot of `id` in `mode`: with `kept`, a copy of what that memo holds
 // after the walk; otherwise evaluated with a fresh memo.
-BallSlot run(const BallEvaluator& ev, const ExprPool& pool, ExprId id, uint32_t mode, KeyMemo<BallSlot>* kept) {
-  BallRun visitor(ev, pool);
+BallSlot run(const BallEvaluator& ev, const ExprPool& pool, ExprId id, uint32_t mode, KeyMemo<BallSlot>* kept,
+             Budget* budget = nullptr) {
+  BallRun visitor(ev, pool, budget);
   if (kept != nullptr) {
-    const BallSlot& slot = walk(visitor, *kept, WalkKey{id, mode});
+    const BallSlot& slot = walk(visitor, *kept, WalkKey{id, mode}, budget);
     return BallSlot{slot.value ? std::make_unique<ArbBall>(slot.value->clone()) : nullptr, slot.truth};
   }
   KeyMemo<BallSlot> memo;
-  return std::move(walk(visitor, memo, WalkKey{id, mode}));
+  return std::move(walk(visitor, memo, WalkKey{id, mode}, budget));
 }
 
 }  // namespace
@@ -380,14 +387,58 @@ const ArbBall* BallEvaluator::binding(ExprId id) const {
   return it == bindings_.end() ? nullptr : &it->second;
 }
 
-std::optional<ArbBall> BallEvaluator::eval(ExprId expr, const ExprPool& pool) const {
-  BallBox v = run(*this, pool, expr, kValueMode, kept_ ? &kept_->memo : nullptr).value;
+std::optional<ArbBall> BallEvaluator::eval(ExprId expr, const ExprPool& pool, Budget* budget) const {
+  BallBox v = run(*this, pool, expr, kValueMode, kept_ ? &kept_->memo : nullptr, budget).value;
   if (!v) return std::nullopt;
   return std::move(*v);
 }
 
-BallEvaluator::Truth BallEvaluator::eval_predicate(ExprId id, const ExprPool& pool) const {
-  return run(*this, pool, id, kTruthMode, kept_ ? &kept_->memo : nullptr).truth;
+BallEvaluator::Truth BallEvaluator::eval_predicate(ExprId id, const ExprPool& pool, Budget* budget) const {
+  return run(*this, pool, id, kTruthMode, kept_ ? &kept_->memo : nullptr, budget).truth;
+}
+
+std::optional<ArbBall> BallEvaluator::eval_tightening(ExprId expr, const ExprPool& pool, Budget* budget) const {
+  constexpr uint32_t kFirstPrecision = 128;
+  std::optional<ArbBall> last;
+  for (uint32_t prec = std::min(prec_, kFirstPrecision);; prec = prec > prec_ / 2 ? prec_ : 2 * prec) {
+    charge(budget);
+    BallEvaluator step(prec);
+    for (const auto& [id, ball] : bindings_) step.bind(id, ball.clone());
+    std::optional<ArbBall> ball = step.eval(expr, pool, budget);
+    if (ball && !ball->has_nan()) {
+      // Doubling the precision did not halve the radius: the result has
+      // stopped improving.
+      BigFloat twice_radius(ball->rad());
+      mpfr_mul_2ui(twice_radius.get_mutable(), twice_radius.get(), 1, MPFR_RNDU);
+      const bool improved = !last || !ball->rad().is_finite() || !(last->rad() < twice_radius);
+      const bool settled = ball->is_exact() || !improved;
+      last = std::move(ball);
+      if (settled) break;
+    }
+    if (prec == prec_) break;
+  }
+  if (!last) return std::nullopt;
+  if (last->prec() >= prec_) return last;
+  return ArbBall::from_parts(BigFloat(last->mid()), BigFloat(last->rad()), prec_);
+}
+
+quorvane::Truth decide_relation_in_balls(const ExprPool& pool, ExprId relation, Budget* budget) {
+  using Decided = quorvane::Truth;
+  const auto* p = pool.node(relation).get_if<PredicateNode>();
+  if (p == nullptr || static_cast<uint8_t>(p->kind) > static_cast<uint8_t>(PredicateKind::Ne)) return Decided::Unknown;
+  for (uint32_t prec : {128u, 512u, 2048u}) {
+    switch (BallEvaluator(prec).eval_predicate(relation, pool, budget)) {
+      case BallEvaluator::Truth::True: return Decided::True;
+      case BallEvaluator::Truth::False: return Decided::False;
+      case BallEvaluator::Truth::Unknown: break;
+    }
+    // A side without a ball (a symbol, a domain violation) gets none at any
+    // precision either.
+    if (!BallEvaluator(prec).eval(p->args[0], pool, budget) || !BallEvaluator(prec).eval(p->args[1], pool, budget)) {
+      break;
+    }
+  }
+  return Decided::Unknown;
 }
 
 std::optional<double> BallEvaluator::eval_midpoint(ExprId id, const ExprPool& pool) const {

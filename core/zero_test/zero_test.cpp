@@ -354,4 +354,23 @@ std::vector<ZeroAnswer> decide_zero_each(std::span<const ExprId> ids, ExprPool& 
   return out;
 }
 
+Truth decide_constant_relation(ExprPool& pool, ExprId relation, Budget* budget) {
+  const Truth by_balls = decide_relation_in_balls(pool, relation, budget);
+  if (by_balls != Truth::Unknown) return by_balls;
+  const auto* p = pool.node(relation).get_if<PredicateNode>();
+  if (p == nullptr || p->args.size() != 2 || static_cast<uint8_t>(p->kind) > static_cast<uint8_t>(PredicateKind::Ne)) {
+    return Truth::Unknown;
+  }
+  const BallEvaluator balls(kZeroTestPrec);
+  if (!balls.eval(p->args[0], pool, budget) || !balls.eval(p->args[1], pool, budget)) return Truth::Unknown;
+  const ExprId difference = pool.add({p->args[0], pool.mul({pool.integer_i64(-1), p->args[1]})});
+  if (decide_zero(difference, pool, budget).truth != Truth::True) return Truth::Unknown;
+  switch (p->kind) {
+    case PredicateKind::Le:
+    case PredicateKind::Ge:
+    case PredicateKind::Eq: return Truth::True;
+    default: return Truth::False;
+  }
+}
+
 }  // namespace quorvane

@@ -124,4 +124,12 @@ inline constexpr long kWideBallExponent = 64;
 std::vector<ZeroAnswer> decide_zero_each(std::span<const ExprId> ids, ExprPool& pool, Budget* budget = nullptr,
                                          bool stop_at_doubt = false);
 
+// The truth of a relation node between constants (for
+// fold_constant_conditions, core/kernel/subs.hpp): by ball enclosures where
+// they settle it (decide_relation_in_balls); otherwise, when both sides have
+// balls (no symbol, no domain violation), by decide_zero of their
+// difference, whose proven zero gives the relation at equality ((1/3)·3 ≤ 1
+// holds). Unknown wherever neither decides.
+Truth decide_constant_relation(ExprPool& pool, ExprId relation, Budget* budget = nullptr);
+
 }  // namespace quorvane

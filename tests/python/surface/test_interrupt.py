@@ -307,6 +307,10 @@ LONG_CALLS = [
     # sentence is decided.
     ("decide", "decide", lambda p: random_univariate(p, 3000, 9),
      lambda p, e: qv.decide(qv.Forall(p.symbol("x"), p.gt(e * e + 1, p.integer(0))))),
+    # A 2000-deep chain of sines of an exact ball of 2^18 bits: a tenth of a
+    # second per sine, the walk polled at every node.
+    ("interval_eval", "interval_eval", lambda p: sin_chain(p, 2000),
+     lambda p, e: qv.interval_eval(e, {p.symbol("x"): qv.ArbBall(0.5, 0.0, 2**18)}, prec=2**18)),
     # Six million small records: about two seconds of reading and interning.
     ("ExprPool.load_from", "ExprPool.load_from", lambda p: load_pool_file_built_with(p, 6_000_000),
      lambda p, e: load_pool_file_and_remove_it()),
