@@ -29,8 +29,8 @@
 // IntegrationError DivisionByZero; so is an answer that holds a constant
 // without a value (0^-1 from a divisor only a method's own field saw vanish,
 // exp(x)^2 - exp(2x)): it is never returned.
-// Dependence on x is free_of_var's (predicates.hpp): Piecewise, BigO,
-// RootSum, predicates and quantifiers that hold x free are not constants.
+// Dependence on x is the kernel's (core/kernel/dependence.hpp): Piecewise,
+// BigO, RootSum, predicates and quantifiers that hold x free are not constants.
 // Caps: every cap reached on the integrand's size (conversions, resultants,
 // dense degrees) is the IntegrationError NotImplemented "integrand beyond a
 // size cap: {why}", and the degree caps of rational integration

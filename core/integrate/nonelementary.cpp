@@ -3,6 +3,7 @@
 #include "core/diff/diff.hpp"
 #include "core/integrate/integration_error.hpp"
 #include "core/integrate/predicates.hpp"
+#include "core/kernel/dependence.hpp"
 #include "core/kernel/queries.hpp"
 #include "core/primitive/builtin_table.hpp"
 #include "core/zero_test/zero_test.hpp"
@@ -58,12 +59,12 @@ std::optional<std::string> logarithmic_integral_check(ExprPool& pool, ExprId g, 
 std::optional<std::string> special_function_check(ExprPool& pool, ExprId f, ExprId x) {
   const auto* m = pool.node(f).get_if<MulNode>();
   if (m == nullptr) return std::nullopt;
-  FreeOfVarMemo memo;
+  Dependence on_x(pool, x);
   std::optional<std::string> special;
   std::optional<std::string> li;
   bool polynomial_denominator = false;
   for (ExprId factor : m->factors) {
-    if (free_of_var_memo(pool, factor, x, memo)) {
+    if (on_x.free_of(factor)) {
       // A constant factor zero in disguise (√6 − √2·√3) makes the integrand
       // 0: only one proven nonzero lets the verdict stand.
       if (zero_test(factor, pool, ZeroStrength::Numeric) != Truth::False) return std::nullopt;
@@ -82,7 +83,7 @@ std::optional<std::string> special_function_check(ExprPool& pool, ExprId f, Expr
       continue;
     }
     const ExprId b = n.as<PowNode>().base;
-    if (free_of_var_memo(pool, b, x, memo) || !is_polynomial_in_memo(pool, b, x, memo) ||
+    if (on_x.free_of(b) || !is_polynomial_in(pool, b, on_x) ||
         is_constant_in_fact(pool, b, x)) {
       return std::nullopt;
     }

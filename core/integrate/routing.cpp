@@ -11,6 +11,7 @@
 #include "core/base/contract.hpp"
 #include "core/integrate/predicates.hpp"
 #include "core/integrate/radical_reader.hpp"
+#include "core/kernel/dependence.hpp"
 #include "core/kernel/queries.hpp"
 #include "core/kernel/walk.hpp"
 #include "core/primitive/builtin_table.hpp"
@@ -25,7 +26,7 @@ namespace {
 // answers has_radical_of_var of a factor, degree_of monomial_degree of a
 // factor or an argument (core/risch/theta_terms.hpp).
 template <class RadicalOfVar, class DegreeOf>
-bool product_needs_exp_case(const ExprPool& pool, const MulNode& m, ExprId x, FreeOfVarMemo& memo,
+bool product_needs_exp_case(const ExprPool& pool, const MulNode& m, Dependence& on_x,
                             RadicalOfVar&& radical_of_var, DegreeOf&& degree_of) {
   bool exp_linear = false;
   bool exp_nonlinear = false;
@@ -33,10 +34,10 @@ bool product_needs_exp_case(const ExprPool& pool, const MulNode& m, ExprId x, Fr
     // A power of an exponential (exp(x)^2): no rule takes it.
     if (const auto* p = pool.node(f).get_if<PowNode>()) {
       const std::optional<ExprId> inner = unary_call_arg(pool, p->base, FunctionHead::Exp);
-      if (inner && !free_of_var_memo(pool, *inner, x, memo)) return true;
+      if (inner && on_x.depends(*inner)) return true;
     }
     const std::optional<ExprId> eta = unary_call_arg(pool, f, FunctionHead::Exp);
-    if (!eta || free_of_var_memo(pool, *eta, x, memo)) continue;
+    if (!eta || on_x.free_of(*eta)) continue;
     const std::optional<uint32_t> d = degree_of(*eta);
     // Two exponentials in one product (exp(x)·exp(x/2)): no rule takes it.
     if (d && *d < 2 && exp_linear) return true;
@@ -55,11 +56,11 @@ bool product_needs_exp_case(const ExprPool& pool, const MulNode& m, ExprId x, Fr
       max_degree = std::max(max_degree, *d);
       // The rules take exp(x) times x itself only: x + c is the Risch
       // driver's, whatever the constant (sqrt(2) included).
-      linear_not_x = linear_not_x || (*d == 1 && f != x);
+      linear_not_x = linear_not_x || (*d == 1 && f != on_x.variable());
     } else if (const auto* p = pool.node(f).get_if<PowNode>()) {
       const std::optional<int64_t> k = integer_exponent(pool, p->exponent);
-      if (k && *k < 0 && !free_of_var_memo(pool, p->base, x, memo)) negative_power = true;
-    } else if (pool.kind(f) == NodeKind::Mul && !free_of_var_memo(pool, f, x, memo)) {
+      if (k && *k < 0 && on_x.depends(p->base)) negative_power = true;
+    } else if (pool.kind(f) == NodeKind::Mul && on_x.depends(f)) {
       // A nested product (the parser's (x − 1)/x²) that is no monomial: the
       // rules take none.
       negative_power = true;
@@ -139,10 +140,11 @@ class Classifier {
     size_t next;
   };
 
-  Classifier(const ExprPool& pool, ExprId x, std::unordered_map<ExprId, NodeFacts>& facts)
-      : pool_(pool), x_(x), facts_(facts) {}
+  Classifier(const ExprPool& pool, ExprId x, std::unordered_map<ExprId, NodeFacts>& facts, Budget* budget)
+      : pool_(pool), x_(x), facts_(facts), on_x_(pool, x, budget) {}
 
   std::vector<ExprId>& undefined_if_zero() { return undefined_if_zero_; }
+  bool depends(ExprId id) { return on_x_.depends(id); }
 
   WalkStep<NodeFacts> enter(Frame& f, WalkKey key) {
     f.id = key.id;
@@ -159,7 +161,6 @@ class Classifier {
   }
 
   const NodeFacts& of(ExprId id) const { return facts_.at(id); }
-  bool depends(ExprId id) { return !free_of_var_memo(pool_, id, x_, memo_); }
   bool any(std::span<const ExprId> ids, uint16_t bit) const {
     return std::any_of(ids.begin(), ids.end(), [&](ExprId c) { return of(c).has(bit); });
   }
@@ -323,7 +324,7 @@ class Classifier {
           if (any(kids, b)) out.bits |= b;
         }
         const bool exp_case = product_needs_exp_case(
-            pool_, m, x_, memo_, [&](ExprId g) { return of(g).has(NodeFacts::kRadicalOfVar); },
+            pool_, m, on_x_, [&](ExprId g) { return of(g).has(NodeFacts::kRadicalOfVar); },
             [&](ExprId g) { return degree(g); });
         if (exp_case || any(kids, NodeFacts::kExpCase)) out.bits |= NodeFacts::kExpCase;
         if (product_needs_log_case(m) || any(kids, NodeFacts::kLogCase)) out.bits |= NodeFacts::kLogCase;
@@ -486,7 +487,7 @@ class Classifier {
   const ExprPool& pool_;
   ExprId x_;
   std::unordered_map<ExprId, NodeFacts>& facts_;
-  FreeOfVarMemo memo_;
+  Dependence on_x_;
   std::vector<ExprId> undefined_if_zero_;
 };
 
@@ -495,7 +496,7 @@ class Classifier {
 IntegrandClass classify_integrand(const ExprPool& pool, ExprId f, ExprId x, Budget* budget) {
   (void)pool.node(x);
   std::unordered_map<ExprId, NodeFacts> facts;
-  Classifier classifier(pool, x, facts);
+  Classifier classifier(pool, x, facts, budget);
   IdMemo<NodeFacts> memo(facts);
   const NodeFacts root = walk(classifier, memo, WalkKey{f}, budget);
   IntegrandClass c;
@@ -504,7 +505,7 @@ IntegrandClass classify_integrand(const ExprPool& pool, ExprId f, ExprId x, Budg
   c.radical_of_var = root.has(NodeFacts::kRadicalOfVar);
   c.variable_radical = root.has(NodeFacts::kVariableRadical);
   c.cbrt_of_var = root.has(NodeFacts::kCbrtOfVar);
-  c.has_generator = root.has(NodeFacts::kGenerator) && !free_of_var(pool, f, x);
+  c.has_generator = root.has(NodeFacts::kGenerator) && classifier.depends(f);
   c.division_by_zero = root.has(NodeFacts::kDivisionByZero);
   c.radicand_degree = root.radicand_degree;
   c.written_degree = root.degree;

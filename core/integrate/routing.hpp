@@ -8,7 +8,7 @@
 // DAG costing its distinct nodes, nesting no stack; a Budget, when given, is
 // charged per node. It reads the pool only and builds no node. Each test
 // keeps its own rule of which children it enters (below); dependence on x is
-// free_of_var's (predicates.hpp). "A log call" is a call of log with one
+// the kernel's (core/kernel/dependence.hpp). "A log call" is a call of log with one
 // argument that depends on x; an Integer exponent counts only when it fits
 // 64 bits. The single tests are the classification's fields.
 //

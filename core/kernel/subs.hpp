@@ -37,10 +37,4 @@ ExprId substitute(ExprPool& pool, ExprId id, const SubstitutionMap& map, Budget*
 
 ExprId fold_constant_conditions(ExprPool& pool, ExprId id, Budget* budget = nullptr);
 
-// True when the Symbol `symbol` occurs in `id` outside every binder of it.
-bool occurs_free(const ExprPool& pool, ExprId id, ExprId symbol);
-// The same with the answers of the nodes searched kept in `answers`, for a
-// caller that asks of many nodes with one symbol (each node is searched once).
-bool occurs_free(const ExprPool& pool, ExprId id, ExprId symbol, std::unordered_map<ExprId, bool>& answers);
-
 }  // namespace quorvane

@@ -6,6 +6,7 @@
 
 #include "core/algebra/poly_walk.hpp"
 #include "core/base/contract.hpp"
+#include "core/kernel/dependence.hpp"
 #include "core/kernel/queries.hpp"
 #include "core/kernel/rebuild.hpp"
 #include "core/kernel/search.hpp"
@@ -85,7 +86,7 @@ bool tends_to_finite_value(ExprPool& pool, ExprId a, ExprId var, Budget* budget)
 // Piecewise in x.
 void collect_exp_nodes(ExprPool& pool, ExprId root, ExprId var, std::vector<MrvEntry>& out, bool& wild,
                        Budget* budget) {
-  VarDependence depends(pool, var);
+  Dependence on_var(pool, var, budget);
   // A node met again as a factor needs no second look; met first as one
   // and later elsewhere, it is looked at again under the stricter rule.
   std::unordered_set<uint64_t> seen;
@@ -98,7 +99,7 @@ void collect_exp_nodes(ExprPool& pool, ExprId root, ExprId var, std::vector<MrvE
   while (!stack.empty()) {
     const auto [e, bounded_ok] = stack.back();
     stack.pop_back();
-    if (!depends(e, budget)) continue;
+    if (!on_var.depends(e)) continue;
     if (!seen.insert(uint64_t{e} * 2 + (bounded_ok ? 1 : 0)).second) continue;
     const ExprNode& node = pool.node(e);
     if (const auto* f = node.get_if<FuncNode>()) {
@@ -110,7 +111,7 @@ void collect_exp_nodes(ExprPool& pool, ExprId root, ExprId var, std::vector<MrvE
         if (!l) wild = true;
       } else if (f->name != "log" && f->name != "sqrt" && !(bounded_ok && is_bounded_call(pool, e))) {
         for (ExprId a : f->args) {
-          if (depends(a, budget) && !tends_to_finite_value(pool, a, var, budget)) wild = true;
+          if (on_var.depends(a) && !tends_to_finite_value(pool, a, var, budget)) wild = true;
         }
       }
       for (auto it = f->args.rbegin(); it != f->args.rend(); ++it) stack.push_back({*it, false});
@@ -220,7 +221,7 @@ struct Representative {
 // to be positive as the variable tends to infinity (x itself is, one level
 // up); any other log stays as it is.
 std::optional<ExprId> split_log(ExprPool& pool, ExprId a, const Representative& r, Budget* budget) {
-  if (!contains_var(pool, a, r.w)) return std::nullopt;
+  if (free_of(pool, a, r.w)) return std::nullopt;
   const std::optional<std::pair<ExprId, BigRat>> lead = leading_term(pool, a, r.w, budget);
   if (!lead || lead->second.is_zero() || !lead->second.is_integer()) return std::nullopt;
   const ExprId c = lead->first;
@@ -261,7 +262,7 @@ bool has_call_of(const ExprPool& pool, ExprId e, ExprId var, bool exp_too) {
   return search_dag(pool, e, [&](ExprId, const ExprNode& node) {
     const auto* f = node.get_if<FuncNode>();
     const bool sought = f != nullptr && f->args.size() == 1 && ((exp_too && f->name == "exp") || f->name == "log") &&
-                        contains_var(pool, f->args[0], var);
+                        !free_of(pool, f->args[0], var);
     return sought ? SearchAnswer::Found : SearchAnswer::Look;
   });
 }
@@ -323,7 +324,7 @@ struct MrvRewrite {
 
 bool holds_other_entry(const ExprPool& pool, const MrvEntry& e, const std::vector<MrvEntry>& mrv) {
   return std::any_of(mrv.begin(), mrv.end(), [&](const MrvEntry& o) {
-    return o.exp_node != e.exp_node && contains_var(pool, e.argument, o.exp_node);
+    return o.exp_node != e.exp_node && !free_of(pool, e.argument, o.exp_node);
   });
 }
 
@@ -386,7 +387,7 @@ std::optional<std::unordered_map<ExprId, ExprId>> resolve_rewrites(ExprPool& poo
     std::vector<const MrvRewrite*> left;
     for (const MrvRewrite* rw : pending) {
       const bool ready = !rw->rest || std::none_of(pending.begin(), pending.end(), [&](const MrvRewrite* o) {
-        return o != rw && contains_var(pool, *rw->rest, o->exp_node);
+        return o != rw && !free_of(pool, *rw->rest, o->exp_node);
       });
       if (!ready) {
         left.push_back(rw);
@@ -493,12 +494,12 @@ class MonomialReading {
     BigRat value;
   };
 
-  MonomialReading(ExprPool& pool, ExprId w, Budget* budget) : pool_(pool), w_(w), budget_(budget), depends_(pool, w) {}
+  MonomialReading(ExprPool& pool, ExprId w, Budget* budget) : pool_(pool), w_(w), budget_(budget), depends_(pool, w, budget) {}
 
-  bool is_leaf(ExprId id, const ExprNode&) { return id == w_ || !depends_(id, budget_); }
+  bool is_leaf(ExprId id, const ExprNode&) { return id == w_ || !depends_.depends(id); }
   Value leaf(ExprId id, const ExprNode&) {
     if (id == w_) return {{}, BigRat(BigInt(1)), true};
-    if (depends_(id, budget_)) refuse("a sum or call in w");
+    if (depends_.depends(id)) refuse("a sum or call in w");
     return {{id}, BigRat(), false};
   }
   Exponent exponent(ExprId e) const {
@@ -538,7 +539,7 @@ class MonomialReading {
   ExprPool& pool_;
   ExprId w_;
   Budget* budget_;
-  VarDependence depends_;
+  Dependence depends_;
 };
 
 }  // namespace

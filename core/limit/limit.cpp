@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <string>
 
+#include "core/kernel/dependence.hpp"
 #include "core/kernel/queries.hpp"
 #include "core/kernel/subs.hpp"
 #include "core/limit/gruntz.hpp"
@@ -35,7 +36,7 @@ ExprId limit_rec(ExprPool& pool, ExprId expr, ExprId var, ExprId point, LimitDir
                  Budget* budget) {
   charge(budget);
   if (depth > kMaxLimitDepth) throw LimitError(LimitErrorKind::RefinementDepth, "limit refinement depth exceeded");
-  if (!contains_var(pool, expr, var)) {
+  if (free_of(pool, expr, var)) {
     if (has_zero_division(pool, expr, budget)) throw_no_rule();
     return tidy_limit_value(pool, simplified(pool, expr, budget), budget);
   }
@@ -78,7 +79,7 @@ ExprId limit_rec(ExprPool& pool, ExprId expr, ExprId var, ExprId point, LimitDir
         std::any_of(factors.begin(), factors.end(), [&](ExprId f) { return has_zero_division(pool, f, budget); });
     if (!zero_times_pole && continuous_at(pool, expr, var, point, budget)) {
       const ExprId w = tidy_limit_value(pool, simplified(pool, v, budget), budget);
-      if (!contains_var(pool, w, var) && !has_zero_division(pool, w, budget)) return w;
+      if (free_of(pool, w, var) && !has_zero_division(pool, w, budget)) return w;
     }
   }
   if (auto r = x_log_x_limit(pool, expr, var, point, dir, depth, budget)) return *r;

@@ -1,5 +1,5 @@
 // The predicates and rewrites that the limit driver, its strategies and the
-// Gruntz algorithm share: variable dependence, factor lists, numerator and
+// Gruntz algorithm share: factor lists, numerator and
 // denominator, zero questions, division by zero, signs, the infinity nodes
 // and the tidying of limit values.
 //
@@ -28,20 +28,6 @@
 
 namespace quorvane {
 
-bool contains_var(const ExprPool& pool, ExprId e, ExprId x);
-// Whether nodes contain the variable (any occurrence, bound or not), with
-// one memo over every question asked: a pass that asks it of every node of
-// an expression reads each distinct node once.
-class VarDependence {
- public:
-  VarDependence(const ExprPool& pool, ExprId var) : pool_(pool), var_(var) {}
-  bool operator()(ExprId e, Budget* budget = nullptr);
-
- private:
-  const ExprPool& pool_;
-  ExprId var_;
-  std::unordered_map<ExprId, bool> memo_;
-};
 std::vector<ExprId> flatten_factors(const ExprPool& pool, ExprId e);
 // The node itself when it is none of a sum, a product, a power or a call:
 // the rewrites of limits enter only those and keep every other node whole.

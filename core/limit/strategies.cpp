@@ -7,6 +7,7 @@
 #include "core/algebra/expr_qpoly.hpp"
 #include "core/algebra/rational_field.hpp"
 #include "core/diff/diff.hpp"
+#include "core/kernel/dependence.hpp"
 #include "core/kernel/queries.hpp"
 #include "core/kernel/rebuild.hpp"
 #include "core/kernel/walk.hpp"
@@ -386,7 +387,7 @@ bool same_limit_value(ExprPool& pool, ExprId a, ExprId b, Budget* budget) {
 std::optional<ExprId> series_limit(ExprPool& pool, ExprId expr, ExprId var, ExprId point, LimitDirection dir,
                                    Budget* budget) {
   // A point in the variable has no expansion (as series_coefficients says).
-  if (contains_var(pool, point, var)) return std::nullopt;
+  if (!free_of(pool, point, var)) return std::nullopt;
   if (dir != LimitDirection::TwoSided) {
     return one_sided_series_limit(pool, expr, var, point, dir == LimitDirection::Minus, budget);
   }

@@ -9,6 +9,7 @@
 
 #include "core/algebra/rational_field.hpp"
 #include "core/kernel/children.hpp"
+#include "core/kernel/dependence.hpp"
 #include "core/kernel/queries.hpp"
 #include "core/kernel/walk.hpp"
 #include "core/series/coefficient_domain.hpp"
@@ -74,7 +75,7 @@ class Builder {
   WalkStep<Truncated> enter(Frame& fr, WalkKey key) {
     fr.start(key.id);
     if (key.id == var_) return WalkStep<Truncated>::finish(variable());
-    if (!depends_(key.id)) return WalkStep<Truncated>::finish(constant(dom_.read(key.id)));
+    if (!depends_.depends(key.id)) return WalkStep<Truncated>::finish(constant(dom_.read(key.id)));
     const ExprNode& n = pool_.node(key.id);
     switch (n.kind()) {
       case NodeKind::Add:
@@ -224,7 +225,7 @@ class Builder {
   RationalField field_;
   CoefficientDomain<RationalField> dom_;
   ExprId var_;
-  VariableDependence depends_;
+  Dependence depends_;
   BigRat point_;
   int64_t w_;  // the working precision: no node is carried past h^w
   Budget* budget_;
