@@ -42,7 +42,7 @@ class NestingGuard {
 
 // The inner limits: fresh, two-sided, at the pool's plus infinity.
 ExprId limit_at_plus_infinity(ExprPool& pool, ExprId e, ExprId var, Budget* budget) {
-  return compute_limit(pool, e, var, pool.pos_infinity(), LimitDirection::TwoSided, budget);
+  return inner_limit(pool, e, var, pool.pos_infinity(), LimitDirection::TwoSided, budget);
 }
 
 std::optional<ExprId> try_limit_at_plus_infinity(ExprPool& pool, ExprId e, ExprId var, Budget* budget) {

@@ -10,6 +10,7 @@
 #include "core/limit/strategies.hpp"
 #include "core/primitive/series_rules.hpp"
 #include "core/series/series.hpp"
+#include "core/zero_test/undefined_at.hpp"
 #include "core/zero_test/zero_test.hpp"
 
 namespace quorvane {
@@ -30,6 +31,12 @@ bool has_zero_factor(ExprPool& pool, const std::vector<ExprId>& factors, Budget*
   return std::any_of(answers.begin(), answers.end(), [](const ZeroAnswer& a) { return a.truth == Truth::True; });
 }
 
+// Whether a factor is not proven to have a value (1/0, log 0, or in doubt).
+bool has_undefined_factor(ExprPool& pool, const std::vector<ExprId>& factors, Budget* budget) {
+  const std::vector<UndefinedAnswer> answers = undefined_at_each(factors, pool, budget);
+  return std::any_of(answers.begin(), answers.end(), [](const UndefinedAnswer& u) { return u.truth != Truth::False; });
+}
+
 }  // namespace
 
 ExprId limit_rec(ExprPool& pool, ExprId expr, ExprId var, ExprId point, LimitDirection dir, uint32_t depth,
@@ -37,7 +44,7 @@ ExprId limit_rec(ExprPool& pool, ExprId expr, ExprId var, ExprId point, LimitDir
   charge(budget);
   if (depth > kMaxLimitDepth) throw LimitError(LimitErrorKind::RefinementDepth, "limit refinement depth exceeded");
   if (free_of(pool, expr, var)) {
-    if (has_zero_division(pool, expr, budget)) throw_no_rule();
+    if (undefined_at(expr, pool, budget).truth != Truth::False) throw_no_rule();
     return tidy_limit_value(pool, simplified(pool, expr, budget), budget);
   }
   if (const auto* f = pool.node(expr).get_if<FuncNode>(); f && f->args.size() == 1 && f->args[0] == var) {
@@ -74,12 +81,10 @@ ExprId limit_rec(ExprPool& pool, ExprId expr, ExprId var, ExprId point, LimitDir
     const ExprId v = substitute(pool, expr, {{var, point}}, budget);
     const std::vector<ExprId> factors =
         pool.kind(v) == NodeKind::Mul ? flatten_factors(pool, v) : std::vector<ExprId>{v};
-    const bool zero_times_pole =
-        has_zero_factor(pool, factors, budget) &&
-        std::any_of(factors.begin(), factors.end(), [&](ExprId f) { return has_zero_division(pool, f, budget); });
+    const bool zero_times_pole = has_zero_factor(pool, factors, budget) && has_undefined_factor(pool, factors, budget);
     if (!zero_times_pole && continuous_at(pool, expr, var, point, budget)) {
       const ExprId w = tidy_limit_value(pool, simplified(pool, v, budget), budget);
-      if (free_of(pool, w, var) && !has_zero_division(pool, w, budget)) return w;
+      if (free_of(pool, w, var) && undefined_at(w, pool, budget).truth == Truth::False) return w;
     }
   }
   if (auto r = x_log_x_limit(pool, expr, var, point, dir, depth, budget)) return *r;
@@ -106,6 +111,13 @@ ExprId compute_limit(ExprPool& pool, ExprId expr, ExprId var, ExprId point, Limi
                                                    " in its symbols, above the cap " +
                                                    std::to_string(kMaxPointDegree));
   }
+  // An expression without a value wherever its symbols are (log(0) + x,
+  // tan(π/2)·x) has no limit, at a finite point or at infinity.
+  if (undefined_at(expr, pool, budget).truth == Truth::True) throw_no_rule();
+  return inner_limit(pool, expr, var, point, dir, budget);
+}
+
+ExprId inner_limit(ExprPool& pool, ExprId expr, ExprId var, ExprId point, LimitDirection dir, Budget* budget) {
   const ExprId v = limit_rec(pool, expr, var, point, dir, 0, budget);
   return simplified(pool, tidy_limit_value(pool, simplified(pool, v, budget), budget), budget);
 }

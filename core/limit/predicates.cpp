@@ -17,6 +17,7 @@
 #include "core/primitive/series_rules.hpp"
 #include "core/simplify/const_fold.hpp"
 #include "core/simplify/engine.hpp"
+#include "core/zero_test/undefined_at.hpp"
 #include "core/zero_test/zero_test.hpp"
 
 namespace quorvane {
@@ -192,7 +193,7 @@ constexpr int kMaxTidyRounds = 4;
 class SubstitutionGuard {
  public:
   SubstitutionGuard(ExprPool& pool, ExprId var, ExprId point, Budget* budget)
-      : pool_(pool), var_(var), point_(point), budget_(budget), depends_(pool, var, budget) {}
+      : pool_(pool), var_(var), point_(point), budget_(budget), depends_(pool, var, budget), undefined_(pool, budget) {}
 
   // Every node in the variable continuous at the point, each distinct node
   // looked at once, without recursion.
@@ -271,7 +272,9 @@ class SubstitutionGuard {
     if (auto it = zero_answers_.find(v); it != zero_answers_.end()) return it->second != Truth::False;
     return decide_zero(v, pool_, budget_).truth != Truth::False;
   }
-  bool divides_by_zero(ExprId v) { return has_zero_division(pool_, v, budget_, division_answers_); }
+  // A value not proven to have one (a division by zero or a pole in it, or
+  // in doubt) is no point to substitute at.
+  bool divides_by_zero(ExprId v) { return undefined_.answer(v).truth != Truth::False; }
 
   // The node's own condition; its children are looked at on their own. A
   // call is continuous where its arguments are and its function has no
@@ -343,7 +346,7 @@ class SubstitutionGuard {
   Dependence depends_;
   std::unordered_map<ExprId, ExprId> values_;
   std::unordered_map<ExprId, Truth> zero_answers_;
-  std::unordered_map<ExprId, bool> division_answers_;
+  UndefinedAt undefined_;
 };
 
 }  // namespace
@@ -414,23 +417,6 @@ std::pair<ExprId, ExprId> split_fraction(ExprPool& pool, ExprId e) {
 
 bool is_zero_simplified(ExprPool& pool, ExprId e, Budget* budget) {
   return decide_zero(e, pool, budget).truth == Truth::True;
-}
-
-bool has_zero_division(ExprPool& pool, ExprId e, Budget* budget) {
-  std::unordered_map<ExprId, bool> answers;
-  return has_zero_division(pool, e, budget, answers);
-}
-
-bool has_zero_division(ExprPool& pool, ExprId e, Budget* budget, std::unordered_map<ExprId, bool>& answers) {
-  return search_dag(pool, e, [&](ExprId, const ExprNode& node) {
-    if (const auto* p = node.get_if<PowNode>()) {
-      const std::optional<BigInt> n = integer_value(pool, p->exponent);
-      if (n && n->sign() < 0 && decide_zero(p->base, pool, budget).truth != Truth::False) return SearchAnswer::Found;
-      return SearchAnswer::Look;
-    }
-    const bool entered = node.get_if<AddNode>() || node.get_if<MulNode>() || node.get_if<FuncNode>();
-    return entered ? SearchAnswer::Look : SearchAnswer::Absent;
-  }, answers);
 }
 
 ExprId written_with_exponentials(ExprPool& pool, ExprId e, ExprId var, ExponentialRewrite what, Budget* budget) {

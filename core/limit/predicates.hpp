@@ -1,7 +1,7 @@
 // The predicates and rewrites that the limit driver, its strategies and the
-// Gruntz algorithm share: factor lists, numerator and
-// denominator, zero questions, division by zero, signs, the infinity nodes
-// and the tidying of limit values.
+// Gruntz algorithm share: factor lists, numerator and denominator, zero
+// questions, continuity at a point, signs, the infinity nodes and the tidying
+// of limit values.
 //
 // Contract:
 // - Every zero question is the one zero test, decide_zero (zero_test/):
@@ -9,7 +9,9 @@
 //   caller that cannot be sure takes the path that stays sound
 //   (substitution only where a value is proven nonzero, L'Hôpital only
 //   where both are proven zero, a series coefficient that may vanish never
-//   leads); a numeric "zero" is never taken for one.
+//   leads); a numeric "zero" is never taken for one. Whether a value has
+//   one is undefined_at's (zero_test/undefined_at.hpp), and a value it does
+//   not prove defined is none a limit returns or substitutes.
 // - Walks are the one walk (core/kernel/walk.hpp): iterative, memo by id,
 //   charged to the budget when one is given; no recursion on depth.
 // - All results are ids of the pool; new nodes stay in it.
@@ -36,11 +38,6 @@ std::optional<ExprId> kept_whole(const ExprPool& pool, ExprId id);
 std::pair<ExprId, ExprId> split_fraction(ExprPool& pool, ExprId e);
 // The one zero test proves e zero.
 bool is_zero_simplified(ExprPool& pool, ExprId e, Budget* budget);
-// A power with a negative integer exponent whose base is zero, or may be.
-bool has_zero_division(ExprPool& pool, ExprId e, Budget* budget);
-// The same, with the answers of every node searched kept in `answers`, so
-// questions about nested values (each level of a chain) share their work.
-bool has_zero_division(ExprPool& pool, ExprId e, Budget* budget, std::unordered_map<ExprId, bool>& answers);
 // Whether every node of e in var is continuous at the finite point (no
 // pole, jump, unreadable branch, or base or exponent that divides by zero
 // there): then e's value at the point is its limit, from either side.

@@ -1,5 +1,7 @@
 #include "core/numeric_eval/eval_expr.hpp"
 
+#include <utility>
+
 #include "core/kernel/eval_const.hpp"
 #include "core/numeric_eval/value_walk.hpp"
 #include "core/primitive/builtin_table.hpp"
@@ -47,6 +49,27 @@ EvalOutcome eval_expr_explained(ExprId expr, const EvalBindings& bindings, const
 
 std::optional<double> eval_expr(ExprId expr, const EvalBindings& bindings, const ExprPool& pool) {
   return eval_expr_explained(expr, bindings, pool).value;
+}
+
+struct PointValues::State {
+  State(const ExprPool& pool, EvalBindings b) : bindings(std::move(b)), rules(bindings, pool), walker(rules) {}
+
+  EvalBindings bindings;
+  PointRules rules;
+  ValueWalker<PointRules> walker;
+  std::unordered_map<ExprId, ValueSlot> slots;
+};
+
+PointValues::PointValues(const ExprPool& pool, EvalBindings bindings)
+    : state_(std::make_unique<State>(pool, std::move(bindings))) {}
+
+PointValues::~PointValues() = default;
+
+void PointValues::bind(ExprId symbol, double value) { state_->bindings.insert_or_assign(symbol, value); }
+
+std::optional<double> PointValues::value(ExprId expr) {
+  IdMemo<ValueSlot> memo(state_->slots);
+  return walk(state_->walker, memo, WalkKey{expr}).as_value();
 }
 
 }  // namespace quorvane

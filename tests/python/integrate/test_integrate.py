@@ -9,7 +9,7 @@ from fractions import Fraction
 import pytest
 
 import quorvane as qv
-from conftest import value_at
+from conftest import constants_without_a_value, value_at
 
 sympy = pytest.importorskip("sympy")
 from sympy.parsing.sympy_parser import convert_xor, parse_expr, standard_transformations  # noqa: E402
@@ -233,6 +233,19 @@ def test_an_integrand_that_divides_by_zero_is_the_division_error(pool, x, build)
         qv.integrate(build(pool, x), x)
     err = info.value
     assert (err.code, err.remediation, err.span, str(err)) == ("E-INT-002", None, None, "integrate: division by zero")
+
+
+@pytest.mark.parametrize("name", list(constants_without_a_value(qv.ExprPool())))
+def test_a_constant_without_a_value_is_the_division_error(name):
+    """Γ(-1.0), Γ(log(exp(-3))), tan(π/2), F(π/2 | 1), atan(i), a NaN: each
+    was integrated to c·x though the matrices or the sums proved it has no
+    value; one question (undefined_at) answers for all of them now."""
+    pool = qv.ExprPool()
+    x = pool.symbol("x")
+    c = constants_without_a_value(pool)[name]
+    with pytest.raises(qv.IntegrationError) as info:
+        qv.integrate(c * x, x)
+    assert (info.value.code, str(info.value)) == ("E-INT-002", "integrate: division by zero")
 
 
 def test_a_divisor_the_zero_test_cannot_prove_zero_is_no_division_by_zero(pool, x):
