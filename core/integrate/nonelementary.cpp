@@ -31,7 +31,7 @@ bool is_special_call(const ExprPool& pool, ExprId id) {
 // proven zero counts; an undecided one keeps the polynomial.
 bool is_constant_in_fact(ExprPool& pool, ExprId b, ExprId x) {
   try {
-    return zero_test(diff(b, x, pool).value, pool, ZeroStrength::Exact) == Truth::True;
+    return decide_zero(diff(b, x, pool).value, pool).truth == Truth::True;
   } catch (const DiffError&) {
     return false;
   }
@@ -42,7 +42,7 @@ bool is_constant_in_fact(ExprPool& pool, ExprId b, ExprId x) {
 // special function of a constant proves nothing.
 bool is_linear_in_fact(ExprPool& pool, ExprId u, ExprId x) {
   const std::optional<std::pair<ExprId, ExprId>> ab = linear_coefficients(pool, u, x);
-  return ab && zero_test(ab->first, pool, ZeroStrength::Numeric) == Truth::False;
+  return ab && decide_zero(ab->first, pool).truth == Truth::False;
 }
 
 }  // namespace
@@ -67,7 +67,7 @@ std::optional<std::string> special_function_check(ExprPool& pool, ExprId f, Expr
     if (on_x.free_of(factor)) {
       // A constant factor zero in disguise (√6 − √2·√3) makes the integrand
       // 0: only one proven nonzero lets the verdict stand.
-      if (zero_test(factor, pool, ZeroStrength::Numeric) != Truth::False) return std::nullopt;
+      if (decide_zero(factor, pool).truth != Truth::False) return std::nullopt;
       continue;
     }
     const ExprNode& n = pool.node(factor);

@@ -304,16 +304,16 @@ std::optional<ExprId> solve_by_constants(ExprPool& pool, ExprId a, ExprId x, Bud
 
 // A verdict on c·θ^k stands only for c ≠ 0: a constant zero in disguise
 // (√6 − √2·√3, log(4) − 2·log(2)) reads as a nonzero coefficient to the
-// solvers. An exact zero contributes nothing; an undecided one, no verdict.
+// solvers. A proven zero contributes nothing; an undecided one, no verdict.
 template <typename Solve>
 ExprId unless_zero_coefficient(ExprPool& pool, ExprId c, Budget* budget, Solve&& solve) {
   try {
     return solve();
   } catch (const IntegrationError& e) {
     if (e.kind() != IntegrationErrorKind::NonElementary) throw;
-    const Truth exact = zero_test(c, pool, ZeroStrength::Exact, budget);
-    if (exact == Truth::True) return pool.integer_i64(0);
-    if (exact == Truth::False || zero_test(c, pool, ZeroStrength::Numeric, budget) == Truth::False) throw;
+    const Truth zero = decide_zero(c, pool, budget).truth;
+    if (zero == Truth::True) return pool.integer_i64(0);
+    if (zero == Truth::False) throw;
     throw integration_not_implemented("coefficient " + message_text(pool, c) +
                                       " may be zero; its Risch DE decides nothing");
   }

@@ -299,6 +299,33 @@ def test_constants_beside_poles_are_integrated(pool, x):
         assert qv.simplify(qv.subs(F, {c: k})).value == qv.simplify(k * x**2 / 2).value
 
 
+@pytest.mark.parametrize(
+    "build, code, answer",
+    [
+        # (10^80 + 1) - 10^80 is 1: no ball at the zero test's precision tells
+        # it from 0, the exact reading does, so the verdicts on Ei and li stand.
+        (lambda p, x, one, zero: one * qv.exp(x) / x, "E-INT-004", None),
+        (lambda p, x, one, zero: 1 / qv.log(one * x + 2), "E-INT-004", None),
+        # sin(1)^2 + cos(1)^2 - 1 is 0 (the reading's relations prove it): its
+        # term contributes nothing, where it was "may be zero".
+        (lambda p, x, one, zero: zero * qv.exp(x**2) + qv.exp(x), None, lambda x: qv.exp(x)),
+        (lambda p, x, one, zero: qv.exp(x**2) * zero + x, None, lambda x: x**2 / 2),
+    ],
+)
+def test_coefficients_are_judged_by_the_one_zero_test(pool, x, build, code, answer):
+    big = pool.integer(10**80)
+    one = (big + 1) - big
+    zero = qv.sin(pool.integer(1)) ** 2 + qv.cos(pool.integer(1)) ** 2 - 1
+    f = build(pool, x, one, zero)
+    if code is not None:
+        with pytest.raises(qv.IntegrationError) as info:
+            qv.integrate(f, x)
+        assert info.value.code == code, str(info.value)
+        return
+    F = qv.integrate(f, x).value
+    assert qv.simplify(F - answer(x)).value == pool.integer(0), str(F)
+
+
 def test_a_constant_power_that_is_no_zero_is_integrated(pool, x):
     """Only a base proven zero is a division by zero: 2^(-70)·x and
     (sqrt(2) - 1)^(-1)·x are integrands like any other, and so is a constant
