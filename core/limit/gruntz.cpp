@@ -290,29 +290,19 @@ std::optional<ExprId> limit_one_level_up(ExprPool& pool, ExprId g, ExprId var, B
 }
 
 // The first coefficient of the expansion in w that is not zero, with its
-// exponent.
+// exponent: a monomial read off the nodes, else the leading term of the
+// series in w (no leading term where the expansion fails).
 std::optional<std::pair<ExprId, BigRat>> leading_term(ExprPool& pool, ExprId u, ExprId w, Budget* budget) {
   if (auto m = monomial_in(pool, u, w, budget)) return m;
-  // A short expansion first: the longer one is asked for only when it
-  // vanishes (its coefficients may live in a field of constants).
-  for (uint32_t order : {kFirstLeadingTermOrder, kLeadingTermOrder}) {
-    SeriesCoefficients s;
-    try {
-      s = series_coefficients(pool, u, w, pool.integer_i32(0), order, budget);
-    } catch (const AreaError&) {
-      // A SeriesError or a coefficient field's own failure: no leading term.
-      return std::nullopt;
-    }
-    for (size_t i = 0; i < s.coefficients.size(); ++i) {
-      const ExprId c = simplified(pool, s.coefficients[i], budget);
-      const Truth zero = decide_zero(c, pool, budget).truth;
-      if (zero == Truth::True) continue;
-      // A coefficient that may vanish cannot lead.
-      if (zero == Truth::Unknown) return std::nullopt;
-      return std::pair{c, BigRat(BigInt(int64_t{s.start} + static_cast<int64_t>(i)), BigInt(1))};
-    }
+  std::optional<LeadingTerm> lead;
+  try {
+    lead = leading_series_term(pool, u, w, pool.integer_i32(0), {kFirstLeadingTermOrder, kLeadingTermOrder}, budget);
+  } catch (const AreaError&) {
+    // A SeriesError or a coefficient field's own failure: no leading term.
+    return std::nullopt;
   }
-  return std::nullopt;
+  if (!lead) return std::nullopt;
+  return std::pair{simplified(pool, lead->coefficient, budget), BigRat(BigInt(lead->exponent), BigInt(1))};
 }
 
 // One exp(Y) of the most rapidly varying set as exp(rest)·ω^c.

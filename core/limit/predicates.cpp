@@ -15,6 +15,7 @@
 #include "core/numeric_eval/ball_evaluator.hpp"
 #include "core/primitive/builtin_table.hpp"
 #include "core/primitive/series_rules.hpp"
+#include "core/series/series.hpp"
 #include "core/simplify/const_fold.hpp"
 #include "core/simplify/engine.hpp"
 #include "core/zero_test/undefined_at.hpp"
@@ -417,6 +418,21 @@ std::pair<ExprId, ExprId> split_fraction(ExprPool& pool, ExprId e) {
 
 bool is_zero_simplified(ExprPool& pool, ExprId e, Budget* budget) {
   return decide_zero(e, pool, budget).truth == Truth::True;
+}
+
+std::optional<LeadingTerm> leading_series_term(ExprPool& pool, ExprId e, ExprId var, ExprId point,
+                                               ExpansionOrders orders, Budget* budget) {
+  for (uint32_t order : {orders.first, orders.last}) {
+    const SeriesCoefficients s = series_coefficients(pool, e, var, point, order, budget);
+    for (size_t i = 0; i < s.coefficients.size(); ++i) {
+      const Truth zero = decide_zero(s.coefficients[i], pool, budget).truth;
+      if (zero == Truth::True) continue;
+      // A coefficient that may be zero cannot lead.
+      if (zero == Truth::Unknown) return std::nullopt;
+      return LeadingTerm{s.coefficients[i], int64_t{s.start} + static_cast<int64_t>(i)};
+    }
+  }
+  return std::nullopt;
 }
 
 ExprId written_with_exponentials(ExprPool& pool, ExprId e, ExprId var, ExponentialRewrite what, Budget* budget) {

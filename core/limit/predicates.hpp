@@ -42,6 +42,23 @@ bool is_zero_simplified(ExprPool& pool, ExprId e, Budget* budget);
 // pole, jump, unreadable branch, or base or exponent that divides by zero
 // there): then e's value at the point is its limit, from either side.
 bool continuous_at(ExprPool& pool, ExprId e, ExprId var, ExprId point, Budget* budget);
+// The first term of the expansion of e in var at point whose coefficient the
+// zero test does not prove zero, with its exponent: a short expansion first,
+// a long one only when the short one vanishes (its coefficients may live in a
+// field of constants such as Q(e)). Absent when the expansion vanishes to the
+// long order or a coefficient that may be zero would lead. The expansion's
+// own failures (SeriesError, a coefficient field's AreaError) propagate: the
+// caller knows which of them end its strategy.
+struct LeadingTerm {
+  ExprId coefficient;
+  int64_t exponent;
+};
+struct ExpansionOrders {
+  uint32_t first;
+  uint32_t last;
+};
+std::optional<LeadingTerm> leading_series_term(ExprPool& pool, ExprId e, ExprId var, ExprId point,
+                                               ExpansionOrders orders, Budget* budget);
 // Which nodes written_with_exponentials rewrites beyond the powers whose
 // exponent holds the variable.
 struct ExponentialRewrite {
