@@ -13,7 +13,7 @@
 //   emitter (stablehlo_op), the Lean exporter (lean_name), the rule
 //   integrator and the driver's non-elementarity check (integral), and
 //   truncated series and the closed forms of products (exact_value,
-//   series_form), limits (singularities, bounded_on_reals,
+//   series_form, rational_series), limits (singularities, bounded_on_reals,
 //   exponential_form), and whatever must refuse a constant without a value
 //   (exact_pole, pi_poles, imaginary_pole). A column that
 //   is empty (null, false) means "this consumer leaves the function alone",
@@ -34,6 +34,7 @@
 #include <vector>
 
 #include "core/ball/arb_ball.hpp"
+#include "core/flint/function_series.hpp"
 #include "core/kernel/function_head.hpp"
 #include "core/kernel/pool.hpp"
 #include "core/primitive/antiderivative_rules.hpp"
@@ -116,6 +117,12 @@ struct PrimitiveRow {
   // The expression series expand in place of a call (series_rules.hpp);
   // null: the call expands by its partial derivatives.
   SeriesForm series_form = nullptr;
+  // The function's truncated power series over Q by FLINT
+  // (core/flint/function_series.hpp: exp, log, sin, cos, tan, sinh, cosh,
+  // tanh, atan, asin), which the rational expansions compose with their
+  // argument's series at the expansion point it names; absent: the call is
+  // left to the lazy series.
+  std::optional<FunctionSeries> rational_series = std::nullopt;
   // The call written with exp and log alone (series_rules.hpp: sinh, cosh,
   // tanh, sqrt), which limits at infinity compare with other exponentials;
   // null: the call is compared as it stands.
