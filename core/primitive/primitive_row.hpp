@@ -14,8 +14,9 @@
 //   integrator and the driver's non-elementarity check (integral), and
 //   truncated series and the closed forms of products (exact_value,
 //   series_form, rational_series), limits (singularities, bounded_on_reals,
-//   exponential_form), and whatever must refuse a constant without a value
-//   (exact_pole, pi_poles, imaginary_pole). A column that
+//   exponential_form), whatever must refuse a constant without a value
+//   (exact_pole, pi_poles, imaginary_pole), and the Lean certificates
+//   (real_facts). A column that
 //   is empty (null, false) means "this consumer leaves the function alone",
 //   which each consumer documents.
 // - Where a numeric formula is fixed for one path it lives in that path's
@@ -65,6 +66,16 @@ enum class RealSingularities : uint8_t {
   ArgumentOne,           // the elliptic integrals: any argument equal to 1 (K's pole; held
                          // singular for the others too, which only keeps a point unsubstituted)
   CutOnNegativeAxis,     // atan2(y, x): a jump where y = 0 and x ≤ 0
+};
+
+// What a real call of one argument certainly is: differentiable with its
+// ordinary value at every real argument (exp, sin) or at positive arguments
+// only (log, sqrt), and positive wherever it is so (exp, cosh; sqrt at a
+// positive argument). Unlisted: none of it is known.
+struct RealFacts {
+  enum class Smooth : uint8_t { Unlisted, Everywhere, AtPositiveArguments };
+  Smooth smooth = Smooth::Unlisted;
+  bool positive = false;
 };
 
 struct PrimitiveRow {
@@ -153,6 +164,10 @@ struct PrimitiveRow {
   // (sin, atan): a limit at infinity may keep such a call as a bounded
   // factor or term.
   bool bounded_on_reals = false;
+  // Where a real call is smooth and positive (RealFacts): the Lean
+  // certificates (core/lean/step_relation.cpp) state a derivative only where
+  // every call of it is smooth; unlisted: nowhere.
+  RealFacts real_facts = {};
 
   std::string_view name() const noexcept { return function_head_name(head); }
 };
