@@ -8,7 +8,7 @@
 #include "core/kernel/subs.hpp"
 #include "core/limit/gruntz.hpp"
 #include "core/limit/strategies.hpp"
-#include "core/primitive/series_rules.hpp"
+#include "core/primitive/builtin_table.hpp"
 #include "core/series/series.hpp"
 #include "core/zero_test/undefined_at.hpp"
 #include "core/zero_test/zero_test.hpp"
@@ -31,6 +31,37 @@ bool has_zero_factor(ExprPool& pool, const std::vector<ExprId>& factors, Budget*
   return std::any_of(answers.begin(), answers.end(), [](const ZeroAnswer& a) { return a.truth == Truth::True; });
 }
 
+ExprId end_value(ExprPool& pool, EndLimits::Value v) {
+  switch (v) {
+    case EndLimits::Value::Zero: return pool.integer_i32(0);
+    case EndLimits::Value::PlusInfinity: return pool.pos_infinity();
+    default: return make_neg_infinity(pool);
+  }
+}
+
+// The limit of f(x) at an end of the line or at 0 from above, where f's row
+// lists it (exp at ±∞, log at +∞ and at 0); a two-sided or left limit at a
+// pole the row lists from above only has no side to take.
+std::optional<ExprId> end_limit(ExprPool& pool, FunctionHead head, ExprId point, LimitDirection dir) {
+  const PrimitiveRow* row = builtin_row(head);
+  if (row == nullptr) return std::nullopt;
+  const EndLimits& ends = row->end_limits;
+  EndLimits::Value v = EndLimits::Value::Unlisted;
+  if (is_pos_infinity_point(pool, point)) {
+    v = ends.at_plus_infinity;
+  } else if (is_neg_infinity_point(pool, point)) {
+    v = ends.at_minus_infinity;
+  } else if (is_zero(pool, point) && ends.at_zero_from_above != EndLimits::Value::Unlisted) {
+    if (dir != LimitDirection::Plus) {
+      throw LimitError(LimitErrorKind::TwoSidedPole,
+                       "two-sided limit undefined at this pole; pass direction Plus or Minus");
+    }
+    v = ends.at_zero_from_above;
+  }
+  if (v == EndLimits::Value::Unlisted) return std::nullopt;
+  return end_value(pool, v);
+}
+
 // Whether a factor is not proven to have a value (1/0, log 0, or in doubt).
 bool has_undefined_factor(ExprPool& pool, const std::vector<ExprId>& factors, Budget* budget) {
   const std::vector<UndefinedAnswer> answers = undefined_at_each(factors, pool, budget);
@@ -48,18 +79,7 @@ ExprId limit_rec(ExprPool& pool, ExprId expr, ExprId var, ExprId point, LimitDir
     return tidy_limit_value(pool, simplified(pool, expr, budget), budget);
   }
   if (const auto* f = pool.node(expr).get_if<FuncNode>(); f && f->args.size() == 1 && f->args[0] == var) {
-    if (f->name == "exp") {
-      if (is_pos_infinity_point(pool, point)) return pool.pos_infinity();
-      if (is_neg_infinity_point(pool, point)) return pool.integer_i32(0);
-      if (is_zero(pool, point)) return pool.integer_i32(1);
-    } else if (f->name == "log") {
-      if (is_pos_infinity_point(pool, point)) return pool.pos_infinity();
-      if (is_zero(pool, point)) {
-        if (dir == LimitDirection::Plus) return make_neg_infinity(pool);
-        throw LimitError(LimitErrorKind::TwoSidedPole,
-                         "two-sided limit undefined at this pole; pass direction Plus or Minus");
-      }
-    }
+    if (std::optional<ExprId> v = end_limit(pool, pool.function_head(expr), point, dir)) return *v;
   }
   if (is_pos_infinity_point(pool, point)) {
     // A leading term read off the nodes decides exactly, before the Gruntz

@@ -13,12 +13,12 @@
 //   emitter (stablehlo_op), the Lean exporter (lean_name), the rule
 //   integrator and the driver's non-elementarity check (integral), and
 //   truncated series and the closed forms of products (exact_value,
-//   series_form, rational_series), limits (singularities, bounded_on_reals,
-//   exponential_form), whatever must refuse a constant without a value
-//   (exact_pole, pi_poles, imaginary_pole), and the Lean certificates
-//   (real_facts). A column that
-//   is empty (null, false) means "this consumer leaves the function alone",
-//   which each consumer documents.
+//   series_form, rational_series), limits (singularities, end_limits,
+//   bounded_on_reals, exponential_form), whatever must refuse a constant
+//   without a value (exact_pole, pi_poles, imaginary_pole), and the Lean
+//   certificates (real_facts). A column that is empty (null, false,
+//   Unlisted) means "this consumer leaves the function alone", which each
+//   consumer documents.
 // - Where a numeric formula is fixed for one path it lives in that path's
 //   column only: gamma's double value is the Lanczos formula in numeric_f64
 //   and MPFR's correctly rounded Gamma in eval_expr; erf's double value is
@@ -66,6 +66,16 @@ enum class RealSingularities : uint8_t {
   ArgumentOne,           // the elliptic integrals: any argument equal to 1 (K's pole; held
                          // singular for the others too, which only keeps a point unsubstituted)
   CutOnNegativeAxis,     // atan2(y, x): a jump where y = 0 and x ≤ 0
+};
+
+// Where a call of one argument tends as its argument tends to +∞, to −∞, and
+// to 0 from above for a function without real values below 0: 0, +∞ or −∞;
+// Unlisted where the strategies of limits decide.
+struct EndLimits {
+  enum class Value : uint8_t { Unlisted, Zero, PlusInfinity, MinusInfinity };
+  Value at_plus_infinity = Value::Unlisted;
+  Value at_minus_infinity = Value::Unlisted;
+  Value at_zero_from_above = Value::Unlisted;
 };
 
 // What a real call of one argument certainly is: differentiable with its
@@ -160,6 +170,11 @@ struct PrimitiveRow {
   // Whether i·t is a pole of a one-argument call, for a rational t (atan at
   // ±i, poles.hpp); null: no pole on the imaginary axis at i·t, t rational.
   ExactPole imaginary_pole = nullptr;
+  // The limits of a call of the variable itself at the ends of the line and
+  // at 0 from above (EndLimits: exp at ±∞, log at +∞ and 0), which limits
+  // return without a strategy; a two-sided or left limit at a listed 0 from
+  // above is a pole without a side; unlisted: the strategies decide.
+  EndLimits end_limits = {};
   // Whether its real values stay in a bounded set whatever the argument
   // (sin, atan): a limit at infinity may keep such a call as a bounded
   // factor or term.
