@@ -71,6 +71,13 @@ bool is_bounded_call(const ExprPool& pool, ExprId call) {
   return row != nullptr && row->bounded_on_reals;
 }
 
+// A call the comparison of growth reads as exponentials (sqrt; sinh, cosh and
+// tanh are rewritten as exponentials before it): its row's exponential_form.
+bool compared_as_exponentials(FunctionHead head) {
+  const PrimitiveRow* row = builtin_row(head);
+  return row != nullptr && row->exponential_form != nullptr;
+}
+
 bool tends_to_finite_value(ExprPool& pool, ExprId a, ExprId var, Budget* budget) {
   const std::optional<ExprId> l = try_limit_at_plus_infinity(pool, a, var, budget);
   return l && !is_any_infinity_symbol(pool, *l) && !is_any_neg_infinity(pool, *l);
@@ -78,8 +85,9 @@ bool tends_to_finite_value(ExprPool& pool, ExprId a, ExprId var, Budget* budget)
 
 // Appends the exp nodes whose arguments tend to ±∞. Sets `wild` when the
 // expression holds what the comparison of growth cannot place below ω: an
-// exp whose argument has no limit; a call other than exp, log and sqrt
-// whose argument does not tend to a finite value (gamma(x), tan(x),
+// exp whose argument has no limit; a call other than exp, log and those
+// with an exponential form (sqrt) whose argument does not tend to a finite
+// value (gamma(x), tan(x),
 // floor(x) at infinity), except a bounded call (sin x) standing as a factor
 // or term of the whole expression, where it never changes which power of ω
 // leads (1/cos(x) or exp(x·sin(x)) it would); or a node such as a
@@ -103,13 +111,15 @@ void collect_exp_nodes(ExprPool& pool, ExprId root, ExprId var, std::vector<MrvE
     if (!seen.insert(uint64_t{e} * 2 + (bounded_ok ? 1 : 0)).second) continue;
     const ExprNode& node = pool.node(e);
     if (const auto* f = node.get_if<FuncNode>()) {
-      if (f->name == "exp" && f->args.size() == 1) {
+      const FunctionHead head = pool.function_head(e);
+      if (head == FunctionHead::Exp && f->args.size() == 1) {
         const ExprId g = f->args[0];
         const std::optional<ExprId> l = try_limit_at_plus_infinity(pool, g, var, budget);
         const bool listed = std::any_of(out.begin(), out.end(), [&](const MrvEntry& m) { return m.exp_node == e; });
         if (!listed && l && (is_any_infinity_symbol(pool, *l) || is_any_neg_infinity(pool, *l))) out.push_back({e, g});
         if (!l) wild = true;
-      } else if (f->name != "log" && f->name != "sqrt" && !(bounded_ok && is_bounded_call(pool, e))) {
+      } else if (head != FunctionHead::Log && !compared_as_exponentials(head) &&
+                 !(bounded_ok && is_bounded_call(pool, e))) {
         for (ExprId a : f->args) {
           if (on_var.depends(a) && !tends_to_finite_value(pool, a, var, budget)) wild = true;
         }
@@ -250,7 +260,7 @@ ExprId gruntz_substitute(ExprPool& pool, ExprId e, const std::unordered_map<Expr
       }
       return simplified(pool, pool.pow(b, t), budget);
     }
-    if (const auto* call = f.node->get_if<FuncNode>(); call && call->name == "log" && kids.size() == 1) {
+    if (pool.function_head(f.id) == FunctionHead::Log && kids.size() == 1) {
       if (std::optional<ExprId> split = split_log(pool, kids[0], r, budget)) return *split;
     }
     return simplified(pool, f.rebuilt(pool), budget);
@@ -259,9 +269,11 @@ ExprId gruntz_substitute(ExprPool& pool, ExprId e, const std::unordered_map<Expr
 }
 
 bool has_call_of(const ExprPool& pool, ExprId e, ExprId var, bool exp_too) {
-  return search_dag(pool, e, [&](ExprId, const ExprNode& node) {
+  return search_dag(pool, e, [&](ExprId id, const ExprNode& node) {
     const auto* f = node.get_if<FuncNode>();
-    const bool sought = f != nullptr && f->args.size() == 1 && ((exp_too && f->name == "exp") || f->name == "log") &&
+    const FunctionHead head = pool.function_head(id);
+    const bool sought = f != nullptr && f->args.size() == 1 &&
+                        ((exp_too && head == FunctionHead::Exp) || head == FunctionHead::Log) &&
                         !free_of(pool, f->args[0], var);
     return sought ? SearchAnswer::Found : SearchAnswer::Look;
   });

@@ -256,8 +256,7 @@ ExprId limit_at_infinity(ExprPool& pool, ExprId expr, ExprId var, bool minus_sid
 }
 
 bool is_log_of(const ExprPool& pool, ExprId e, ExprId x) {
-  const auto* f = pool.node(e).get_if<FuncNode>();
-  return f != nullptr && f->name == "log" && f->args.size() == 1 && f->args[0] == x;
+  return unary_call_arg(pool, e, FunctionHead::Log) == x;
 }
 
 std::optional<ExprId> x_log_x_limit(ExprPool& pool, ExprId expr, ExprId var, ExprId point, LimitDirection dir,
