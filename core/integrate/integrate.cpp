@@ -20,7 +20,7 @@
 #include "core/primitive/series_rules.hpp"
 #include "core/risch/rde_caps.hpp"
 #include "core/simplify/engine.hpp"
-#include "core/zero_test/zero_test.hpp"
+#include "core/zero_test/undefined_at.hpp"
 
 namespace quorvane {
 
@@ -158,7 +158,6 @@ DerivedResult integrate(ExprPool& pool, ExprId f, ExprId x, Budget* budget, Inte
   (void)pool.node(x);
   try {
     const IntegrandClass c = classify_integrand(pool, f, x, budget);
-    if (c.division_by_zero) throw integration_division_by_zero();
     // Deep nesting costs every later walk and every recursion of the tower
     // (exp nested 10^4 deep would take more than 30 s to refuse there).
     if (c.tower_depth > kMaxTowerDepth) {
@@ -173,26 +172,17 @@ DerivedResult integrate(ExprPool& pool, ExprId f, ExprId x, Budget* budget, Inte
                                             std::to_string(kMaxNestingDepth) + ")",
                                         kSizeCapRemediation);
     }
-    // A divisor, or a log's argument, that is zero though not written as a
-    // number (x − x, sin(x)^2 + cos(x)^2 − 1) leaves the integrand no value
-    // anywhere: the one zero test decides them all at once (nested divisors
-    // share their balls). One it cannot decide is no zero.
-    for (const ZeroAnswer& z : decide_zero_each(c.undefined_if_zero, pool, budget)) {
-      if (z.truth == Truth::True) throw integration_division_by_zero();
-    }
-    // A constant base that is zero only through a function's table value
-    // (1/sin(0), 1/tan(0)) is seen once those values are folded in; the
-    // integrand itself is routed as written.
-    if (const ExprId folded = fold_exact_values(pool, f, budget);
-        folded != f && classify_integrand(pool, folded, x, budget).division_by_zero) {
-      throw integration_division_by_zero();
-    }
+    // An integrand without a value anywhere (a divisor or a pole's argument
+    // that is zero though not written as a number: x − x, sin(0),
+    // sin(x)^2 + cos(x)^2 − 1, log(0), Γ(−1), tan(2·atan(1))) has no
+    // antiderivative. A doubt is no verdict.
+    if (undefined_at(f, pool, budget).truth == Truth::True) throw integration_division_by_zero();
     IntegrationRun own;
     DerivedResult answer = route(pool, f, x, c, given != nullptr ? *given : own, budget);
-    // An answer that holds a constant without a value (0^-1, where the tower
-    // wrote the divisor exp(x)^2 - exp(2x) as t^2 - t^2) says the integrand
-    // divided by zero where nothing above could prove it: it is no answer.
-    if (classify_integrand(pool, answer.value, x, budget).division_by_zero) throw integration_division_by_zero();
+    // An answer without a value (0^-1, where the tower wrote the divisor
+    // exp(x)^2 - exp(2x) as t^2 - t^2) says the integrand divided by zero
+    // where nothing above could prove it: it is no answer.
+    if (undefined_at(answer.value, pool, budget).truth == Truth::True) throw integration_division_by_zero();
     return answer;
   } catch (const LimitExceeded& e) {
     if (exhausted(budget)) throw;

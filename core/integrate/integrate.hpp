@@ -23,14 +23,14 @@
 //    path that it cannot take and that has exp or log generators goes to the
 //    Risch tower driver after all: its answer or its NonElementary proof is
 //    the result, any other failure leaves the elementary path's error.
-// Before any route, a division by zero (routing.hpp's division_by_zero, also
-// on f with the function table's exact values folded in, so 1/sin(0), and
-// every divisor or pole's argument the one zero test proves zero) is the
-// IntegrationError DivisionByZero; so is an answer that holds a constant
-// without a value (0^-1 from a divisor only a method's own field saw vanish,
-// exp(x)^2 - exp(2x)): it is never returned.
-// Dependence on x is free_of_var's (predicates.hpp): Piecewise, BigO,
-// RootSum, predicates and quantifiers that hold x free are not constants.
+// Before any route, an integrand without a value (undefined_at,
+// core/zero_test/undefined_at.hpp: a division by zero or a call at a pole,
+// written with numbers or proven by the one zero test, 1/sin(0),
+// log(x - x), tan(2·atan(1))) is the IntegrationError DivisionByZero; so is
+// an answer without a value (0^-1 from a divisor only a method's own field
+// saw vanish, exp(x)^2 - exp(2x)): it is never returned.
+// Dependence on x is the kernel's (core/kernel/dependence.hpp): Piecewise,
+// BigO, RootSum, predicates and quantifiers that hold x free are not constants.
 // Caps: every cap reached on the integrand's size (conversions, resultants,
 // dense degrees) is the IntegrationError NotImplemented "integrand beyond a
 // size cap: {why}", and the degree caps of rational integration

@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "core/integrate/predicates.hpp"
+#include "core/kernel/dependence.hpp"
 #include "core/kernel/queries.hpp"
 #include "core/kernel/walk.hpp"
 #include "core/primitive/builtin_table.hpp"
@@ -29,7 +30,7 @@ class RuleWalk {
     std::optional<ExprId> factor;  // a constant multiple: its constant part
   };
 
-  RuleWalk(ExprPool& pool, ExprId x, DerivationLog& steps) : pool_(pool), x_(x), steps_(steps) {}
+  RuleWalk(ExprPool& pool, ExprId x, DerivationLog& steps) : pool_(pool), x_(x), steps_(steps), on_x_(pool, x) {}
 
   std::optional<IntegrationError>& error() { return error_; }
 
@@ -80,7 +81,7 @@ class RuleWalk {
     if (!error_) error_ = integration_not_implemented(text);
     return WalkStep<Result>::finish(std::nullopt);
   }
-  bool free(ExprId e) { return free_of_var_memo(pool_, e, x_, memo_); }
+  bool free(ExprId e) { return on_x_.free_of(e); }
   // The power itself, never a placeholder: the user sees which one.
   std::string non_trivial_power(ExprId f) {
     return "∫ " + message_text(pool_, f) + " where base or exp is non-trivial";
@@ -104,7 +105,7 @@ class RuleWalk {
 
   WalkStep<Result> product(Frame& fr, ExprId f, const MulNode& m) {
     if (std::optional<ExprId> answer = x_exp_x(m)) return rule(f, *answer, "int_x_exp");
-    FactorPartition parts = partition_by_var(pool_, m.factors, x_, memo_);
+    FactorPartition parts = partition_by_var(m.factors, on_x_);
     if (parts.dependent.empty()) return constant(f);
     const ExprId u = parts.dependent.size() == 1 ? parts.dependent[0] : pool_.mul(std::move(parts.dependent));
     if (u == f) return fail("∫ " + message_text(pool_, f) + " — irreducible product of var-dependent factors");
@@ -187,7 +188,7 @@ class RuleWalk {
   ExprPool& pool_;
   ExprId x_;
   DerivationLog& steps_;
-  FreeOfVarMemo memo_;
+  Dependence on_x_;
   std::optional<IntegrationError> error_;
 };
 

@@ -7,10 +7,10 @@
 #include <vector>
 
 #include "core/kernel/children.hpp"
+#include "core/kernel/dependence.hpp"
 #include "core/kernel/eval_const.hpp"
 #include "core/kernel/queries.hpp"
 #include "core/kernel/rebuild.hpp"
-#include "core/kernel/search.hpp"
 #include "core/kernel/walk.hpp"
 
 namespace quorvane {
@@ -103,7 +103,7 @@ class Substituter : public RebuildVisitor<Substituter, SubstitutionFrame> {
     SubstitutionMap inner;
     for (const auto& [k, v] : maps_[ctx]) {
       if (k == b.var) continue;
-      if (var_is_symbol && pool_.node(k).kind() != NodeKind::Symbol && occurs_free(pool_, k, b.var)) continue;
+      if (var_is_symbol && pool_.node(k).kind() != NodeKind::Symbol && !free_of(pool_, k, b.var)) continue;
       inner.emplace(k, v);
     }
     if (inner.empty()) return std::nullopt;
@@ -112,8 +112,8 @@ class Substituter : public RebuildVisitor<Substituter, SubstitutionFrame> {
       // Only an entry that can fire below the binder captures; renaming for
       // any other would change the node for nothing.
       for (const auto& [k, v] : inner) {
-        if (!occurs_free(pool_, v, b.var)) continue;
-        for (ExprId s : b.scope) captured = captured || occurs_free(pool_, s, k);
+        if (free_of(pool_, v, b.var)) continue;
+        for (ExprId s : b.scope) captured = captured || !free_of(pool_, s, k);
         if (captured) break;
       }
       if (captured) {
@@ -268,25 +268,6 @@ ExprId fold_constant_conditions(ExprPool& pool, ExprId root, Budget* budget, Con
   IdMemo<ExprId> memo(folded);
   Folder folder(pool, decide, budget);
   return walk(folder, memo, WalkKey{root}, budget);
-}
-
-bool occurs_free(const ExprPool& pool, ExprId root, ExprId symbol, std::unordered_map<ExprId, bool>& answers) {
-  // Binders of other variables are looked into, their variables are not; a
-  // binder of `symbol` hides it.
-  return search_dag(
-      pool, root,
-      [&](ExprId id, const ExprNode& n) {
-        if (id == symbol) return SearchAnswer::Found;
-        const ChildList kids(n);
-        if (kids.binder_index() != ChildList::npos && kids[kids.binder_index()] == symbol) return SearchAnswer::Absent;
-        return SearchAnswer::LookInScope;
-      },
-      answers);
-}
-
-bool occurs_free(const ExprPool& pool, ExprId root, ExprId symbol) {
-  std::unordered_map<ExprId, bool> answers;
-  return occurs_free(pool, root, symbol, answers);
 }
 
 }  // namespace quorvane

@@ -46,10 +46,4 @@ using ConstantRelationDecider = Truth (*)(ExprPool& pool, ExprId relation, Budge
 ExprId fold_constant_conditions(ExprPool& pool, ExprId id, Budget* budget = nullptr,
                                 ConstantRelationDecider decide = nullptr);
 
-// True when the Symbol `symbol` occurs in `id` outside every binder of it.
-bool occurs_free(const ExprPool& pool, ExprId id, ExprId symbol);
-// The same with the answers of the nodes searched kept in `answers`, for a
-// caller that asks of many nodes with one symbol (each node is searched once).
-bool occurs_free(const ExprPool& pool, ExprId id, ExprId symbol, std::unordered_map<ExprId, bool>& answers);
-
 }  // namespace quorvane

@@ -6,6 +6,7 @@
 
 #include "core/algebra/rational_field.hpp"
 #include "core/kernel/children.hpp"
+#include "core/kernel/dependence.hpp"
 #include "core/kernel/queries.hpp"
 #include "core/kernel/rebuild.hpp"
 #include "core/kernel/search.hpp"
@@ -14,8 +15,10 @@
 #include "core/numeric_eval/ball_evaluator.hpp"
 #include "core/primitive/builtin_table.hpp"
 #include "core/primitive/series_rules.hpp"
+#include "core/series/series.hpp"
 #include "core/simplify/const_fold.hpp"
 #include "core/simplify/engine.hpp"
+#include "core/zero_test/undefined_at.hpp"
 #include "core/zero_test/zero_test.hpp"
 
 namespace quorvane {
@@ -191,7 +194,7 @@ constexpr int kMaxTidyRounds = 4;
 class SubstitutionGuard {
  public:
   SubstitutionGuard(ExprPool& pool, ExprId var, ExprId point, Budget* budget)
-      : pool_(pool), var_(var), point_(point), budget_(budget), depends_(pool, var) {}
+      : pool_(pool), var_(var), point_(point), budget_(budget), depends_(pool, var, budget), undefined_(pool, budget) {}
 
   // Every node in the variable continuous at the point, each distinct node
   // looked at once, without recursion.
@@ -203,7 +206,7 @@ class SubstitutionGuard {
     while (!stack.empty()) {
       const ExprId id = stack.back();
       stack.pop_back();
-      if (!depends_(id, budget_) || !seen.insert(id).second) continue;
+      if (!depends_.depends(id) || !seen.insert(id).second) continue;
       order.push_back(id);
       for (ExprId c : children(pool_, id)) stack.push_back(c);
     }
@@ -222,7 +225,7 @@ class SubstitutionGuard {
   void fold_values(ExprId root) {
     auto whole = [&](ExprId id) -> std::optional<ExprId> {
       if (id == var_) return point_;
-      if (!depends_(id, budget_)) return id;
+      if (!depends_.depends(id)) return id;
       return kept_whole(pool_, id);
     };
     auto finish = [&](RebuildFrame& f) {
@@ -270,7 +273,9 @@ class SubstitutionGuard {
     if (auto it = zero_answers_.find(v); it != zero_answers_.end()) return it->second != Truth::False;
     return decide_zero(v, pool_, budget_).truth != Truth::False;
   }
-  bool divides_by_zero(ExprId v) { return has_zero_division(pool_, v, budget_, division_answers_); }
+  // A value not proven to have one (a division by zero or a pole in it, or
+  // in doubt) is no point to substitute at.
+  bool divides_by_zero(ExprId v) { return undefined_.answer(v).truth != Truth::False; }
 
   // The node's own condition; its children are looked at on their own. A
   // call is continuous where its arguments are and its function has no
@@ -339,10 +344,10 @@ class SubstitutionGuard {
   ExprPool& pool_;
   ExprId var_, point_;
   Budget* budget_;
-  VarDependence depends_;
+  Dependence depends_;
   std::unordered_map<ExprId, ExprId> values_;
   std::unordered_map<ExprId, Truth> zero_answers_;
-  std::unordered_map<ExprId, bool> division_answers_;
+  UndefinedAt undefined_;
 };
 
 }  // namespace
@@ -367,14 +372,6 @@ bool is_any_infinity_symbol(const ExprPool& pool, ExprId e) {
 
 bool is_any_neg_infinity(const ExprPool& pool, ExprId e) {
   return is_minus_one_times(pool, e, is_any_infinity_symbol);
-}
-
-bool contains_var(const ExprPool& pool, ExprId e, ExprId x) { return occurs_free(pool, e, x); }
-
-bool VarDependence::operator()(ExprId e, Budget*) {
-  return search_dag(
-      pool_, e, [&](ExprId id, const ExprNode&) { return id == var_ ? SearchAnswer::Found : SearchAnswer::Look; },
-      memo_);
 }
 
 std::optional<ExprId> kept_whole(const ExprPool& pool, ExprId id) {
@@ -423,33 +420,31 @@ bool is_zero_simplified(ExprPool& pool, ExprId e, Budget* budget) {
   return decide_zero(e, pool, budget).truth == Truth::True;
 }
 
-bool has_zero_division(ExprPool& pool, ExprId e, Budget* budget) {
-  std::unordered_map<ExprId, bool> answers;
-  return has_zero_division(pool, e, budget, answers);
-}
-
-bool has_zero_division(ExprPool& pool, ExprId e, Budget* budget, std::unordered_map<ExprId, bool>& answers) {
-  return search_dag(pool, e, [&](ExprId, const ExprNode& node) {
-    if (const auto* p = node.get_if<PowNode>()) {
-      const std::optional<BigInt> n = integer_value(pool, p->exponent);
-      if (n && n->sign() < 0 && decide_zero(p->base, pool, budget).truth != Truth::False) return SearchAnswer::Found;
-      return SearchAnswer::Look;
+std::optional<LeadingTerm> leading_series_term(ExprPool& pool, ExprId e, ExprId var, ExprId point,
+                                               ExpansionOrders orders, Budget* budget) {
+  for (uint32_t order : {orders.first, orders.last}) {
+    const SeriesCoefficients s = series_coefficients(pool, e, var, point, order, budget);
+    for (size_t i = 0; i < s.coefficients.size(); ++i) {
+      const Truth zero = decide_zero(s.coefficients[i], pool, budget).truth;
+      if (zero == Truth::True) continue;
+      // A coefficient that may be zero cannot lead.
+      if (zero == Truth::Unknown) return std::nullopt;
+      return LeadingTerm{s.coefficients[i], int64_t{s.start} + static_cast<int64_t>(i)};
     }
-    const bool entered = node.get_if<AddNode>() || node.get_if<MulNode>() || node.get_if<FuncNode>();
-    return entered ? SearchAnswer::Look : SearchAnswer::Absent;
-  }, answers);
+  }
+  return std::nullopt;
 }
 
 ExprId written_with_exponentials(ExprPool& pool, ExprId e, ExprId var, ExponentialRewrite what, Budget* budget) {
-  VarDependence depends(pool, var);
-  auto whole = [&](ExprId id) { return depends(id, budget) ? kept_whole(pool, id) : std::optional<ExprId>(id); };
+  Dependence on_var(pool, var, budget);
+  auto whole = [&](ExprId id) { return on_var.depends(id) ? kept_whole(pool, id) : std::optional<ExprId>(id); };
   auto finish = [&](RebuildFrame& f) -> ExprId {
     const std::vector<ExprId>& kids = f.new_kids;
     if (f.node->kind() == NodeKind::Pow) {
       const ExprId b = kids[0], x = kids[1];
       const std::optional<BigRat> r = rational_value(pool, x);
-      const bool root = what.roots && r && !r->is_integer() && depends(b, budget);
-      if (depends(x, budget) || root) {
+      const bool root = what.roots && r && !r->is_integer() && on_var.depends(b);
+      if (on_var.depends(x) || root) {
         return pool.func(FunctionHead::Exp, {pool.mul({x, pool.func(FunctionHead::Log, {b})})});
       }
       return pool.pow(b, x);
@@ -457,7 +452,7 @@ ExprId written_with_exponentials(ExprPool& pool, ExprId e, ExprId var, Exponenti
     const ExprId rebuilt = f.rebuilt(pool);
     if (!what.calls || f.node->kind() != NodeKind::Func) return rebuilt;
     const PrimitiveRow* row = builtin_row(pool.function_head(rebuilt));
-    if (row == nullptr || row->exponential_form == nullptr || !depends(rebuilt, budget)) return rebuilt;
+    if (row == nullptr || row->exponential_form == nullptr || !on_var.depends(rebuilt)) return rebuilt;
     return row->exponential_form(kids, pool);
   };
   return rewrite_bottom_up(pool, e, whole, finish, budget);
@@ -507,7 +502,7 @@ std::optional<int8_t> constant_sign(const ExprPool& pool, ExprId e) {
 
 std::optional<int8_t> known_sign(ExprPool& pool, ExprId e) {
   if (std::optional<int8_t> s = constant_sign(pool, e)) return s;
-  if (contains_var(pool, e, pool.pos_infinity())) return std::nullopt;
+  if (!free_of(pool, e, pool.pos_infinity())) return std::nullopt;
   const uint8_t signs = possible_signs(pool, e);
   if (signs == kSignPositive) return int8_t{1};
   if (signs == kSignNegative) return int8_t{-1};

@@ -7,6 +7,7 @@
 #include "core/algebra/expr_qpoly.hpp"
 #include "core/algebra/rational_field.hpp"
 #include "core/diff/diff.hpp"
+#include "core/kernel/dependence.hpp"
 #include "core/kernel/queries.hpp"
 #include "core/kernel/rebuild.hpp"
 #include "core/kernel/walk.hpp"
@@ -24,6 +25,8 @@ namespace quorvane {
 
 namespace {
 
+// The expansion orders of the series strategy: most leading terms show at a
+// low order, and a longer expansion is asked for only when that one vanishes.
 constexpr uint32_t kSeriesLimitOrder = 32;
 constexpr uint32_t kFirstSeriesLimitOrder = 4;
 constexpr int32_t kMaxClearingPower = 40;
@@ -253,8 +256,7 @@ ExprId limit_at_infinity(ExprPool& pool, ExprId expr, ExprId var, bool minus_sid
 }
 
 bool is_log_of(const ExprPool& pool, ExprId e, ExprId x) {
-  const auto* f = pool.node(e).get_if<FuncNode>();
-  return f != nullptr && f->name == "log" && f->args.size() == 1 && f->args[0] == x;
+  return unary_call_arg(pool, e, FunctionHead::Log) == x;
 }
 
 std::optional<ExprId> x_log_x_limit(ExprPool& pool, ExprId expr, ExprId var, ExprId point, LimitDirection dir,
@@ -303,46 +305,26 @@ namespace {
                    "for a one-sided limit");
 }
 
-// The first coefficient of the expansion of expr in var at point that is not
-// zero, with its exponent; none when the expansion fails or vanishes to the
-// order looked at.
-struct LeadingTerm {
-  ExprId coefficient;
-  int64_t exponent;
-};
-
-std::optional<LeadingTerm> leading_series_term(ExprPool& pool, ExprId expr, ExprId var, ExprId point, Budget* budget) {
-  // Most leading terms show at a low order: a longer expansion (whose
-  // coefficients may live in a field of constants such as Q(e)) is asked
-  // for only when the shorter one vanishes.
-  for (uint32_t order : {kFirstSeriesLimitOrder, kSeriesLimitOrder}) {
-    SeriesCoefficients s;
-    try {
-      s = series_coefficients(pool, expr, var, point, order, budget);
-    } catch (const SeriesError& e) {
-      // Past a cap of series nothing after this strategy can answer: the
-      // cap is the cause to report.
-      if (e.kind() == SeriesErrorKind::TooLarge) {
-        LimitError limit(LimitErrorKind::TooLarge, e.message());
-        if (e.remediation() != nullptr) limit.set_remediation(e.remediation());
-        throw limit;
-      }
-      return std::nullopt;
-    } catch (const AreaError&) {
-      // A SeriesError (a branch point among them), or a coefficient field's
-      // own failure (a conversion whose exponent overflows): either way the
-      // series does not decide.
-      return std::nullopt;
+// The leading term of the expansion of expr in var at point; none when the
+// expansion fails or vanishes to the order looked at, except past a cap of
+// series, which nothing after this strategy can pass: the cap is the cause
+// to report.
+std::optional<LeadingTerm> leading_term_or_cap(ExprPool& pool, ExprId expr, ExprId var, ExprId point,
+                                               Budget* budget) {
+  try {
+    return leading_series_term(pool, expr, var, point, {kFirstSeriesLimitOrder, kSeriesLimitOrder}, budget);
+  } catch (const SeriesError& e) {
+    if (e.kind() == SeriesErrorKind::TooLarge) {
+      LimitError limit(LimitErrorKind::TooLarge, e.message());
+      if (e.remediation() != nullptr) limit.set_remediation(e.remediation());
+      throw limit;
     }
-    for (size_t i = 0; i < s.coefficients.size(); ++i) {
-      const Truth zero = decide_zero(s.coefficients[i], pool, budget).truth;
-      if (zero == Truth::True) continue;
-      // A coefficient that may be zero cannot lead.
-      if (zero == Truth::Unknown) return std::nullopt;
-      return LeadingTerm{s.coefficients[i], int64_t{s.start} + static_cast<int64_t>(i)};
-    }
+    return std::nullopt;
+  } catch (const AreaError&) {
+    // A coefficient field's own failure (a conversion whose exponent
+    // overflows): the series does not decide.
+    return std::nullopt;
   }
-  return std::nullopt;
 }
 
 // The limit of c·h^k as h → 0 from above.
@@ -365,12 +347,12 @@ std::optional<ExprId> one_sided_series_limit(ExprPool& pool, ExprId expr, ExprId
   const ExprId zero = pool.integer_i32(0);
   std::optional<LeadingTerm> lead;
   if (!below && point == zero && possible_signs(pool, var) == kSignPositive) {
-    lead = leading_series_term(pool, expr, var, zero, budget);
+    lead = leading_term_or_cap(pool, expr, var, zero, budget);
   } else {
     const ExprId t = pool.fresh_symbol("__limit_side", Domain::Positive);
     const ExprId step = below ? pool.mul({pool.integer_i32(-1), t}) : t;
     const ExprId at = point == zero ? step : pool.add({point, step});
-    lead = leading_series_term(pool, substitute(pool, expr, {{var, at}}, budget), t, zero, budget);
+    lead = leading_term_or_cap(pool, substitute(pool, expr, {{var, at}}, budget), t, zero, budget);
   }
   if (!lead) return std::nullopt;
   return value_from_above(pool, *lead);
@@ -389,11 +371,11 @@ bool same_limit_value(ExprPool& pool, ExprId a, ExprId b, Budget* budget) {
 std::optional<ExprId> series_limit(ExprPool& pool, ExprId expr, ExprId var, ExprId point, LimitDirection dir,
                                    Budget* budget) {
   // A point in the variable has no expansion (as series_coefficients says).
-  if (contains_var(pool, point, var)) return std::nullopt;
+  if (!free_of(pool, point, var)) return std::nullopt;
   if (dir != LimitDirection::TwoSided) {
     return one_sided_series_limit(pool, expr, var, point, dir == LimitDirection::Minus, budget);
   }
-  if (const std::optional<LeadingTerm> lead = leading_series_term(pool, expr, var, point, budget)) {
+  if (const std::optional<LeadingTerm> lead = leading_term_or_cap(pool, expr, var, point, budget)) {
     if (lead->exponent < 0 && lead->exponent % 2 != 0) throw_two_sided_pole();
     return value_from_above(pool, *lead);
   }

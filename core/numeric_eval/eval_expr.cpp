@@ -2,6 +2,7 @@
 
 #include <cfloat>
 #include <cmath>
+#include <utility>
 
 #include "core/kernel/eval_const.hpp"
 #include "core/numeric_eval/rounded_value.hpp"
@@ -86,6 +87,27 @@ EvalOutcome eval_expr_explained(ExprId expr, const EvalBindings& bindings, const
 
 std::optional<double> eval_expr(ExprId expr, const EvalBindings& bindings, const ExprPool& pool, Budget* budget) {
   return eval_expr_explained(expr, bindings, pool, budget).value;
+}
+
+struct PointValues::State {
+  State(const ExprPool& pool, EvalBindings b) : bindings(std::move(b)), rules(bindings, pool), walker(rules) {}
+
+  EvalBindings bindings;
+  PointRules rules;
+  ValueWalker<PointRules> walker;
+  std::unordered_map<ExprId, ValueSlot> slots;
+};
+
+PointValues::PointValues(const ExprPool& pool, EvalBindings bindings)
+    : state_(std::make_unique<State>(pool, std::move(bindings))) {}
+
+PointValues::~PointValues() = default;
+
+void PointValues::bind(ExprId symbol, double value) { state_->bindings.insert_or_assign(symbol, value); }
+
+std::optional<double> PointValues::value(ExprId expr) {
+  IdMemo<ValueSlot> memo(state_->slots);
+  return walk(state_->walker, memo, WalkKey{expr}).as_value();
 }
 
 }  // namespace quorvane

@@ -27,6 +27,7 @@
 // is a ContractViolation.
 #pragma once
 
+#include <memory>
 #include <optional>
 #include <unordered_map>
 
@@ -50,5 +51,25 @@ struct EvalOutcome {
 };
 EvalOutcome eval_expr_explained(ExprId expr, const EvalBindings& bindings, const ExprPool& pool,
                                 Budget* budget = nullptr);
+
+// eval_expr of many expressions at one point: the value of every node is kept
+// from one expression to the next, so expressions that share nodes (the
+// arguments along a chain of calls) cost their distinct nodes once in all.
+class PointValues {
+ public:
+  PointValues(const ExprPool& pool, EvalBindings bindings);
+  ~PointValues();
+  PointValues(const PointValues&) = delete;
+  PointValues& operator=(const PointValues&) = delete;
+
+  // A symbol's value: for the nodes evaluated from now on. A symbol already
+  // evaluated unbound stays without a value, and so do the nodes above it.
+  void bind(ExprId symbol, double value);
+  std::optional<double> value(ExprId expr);
+
+ private:
+  struct State;
+  std::unique_ptr<State> state_;
+};
 
 }  // namespace quorvane

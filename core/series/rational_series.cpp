@@ -9,8 +9,10 @@
 
 #include "core/algebra/rational_field.hpp"
 #include "core/kernel/children.hpp"
+#include "core/kernel/dependence.hpp"
 #include "core/kernel/queries.hpp"
 #include "core/kernel/walk.hpp"
+#include "core/primitive/builtin_table.hpp"
 #include "core/series/coefficient_domain.hpp"
 #include "core/series/expansion_walk.hpp"
 #include "core/series/series.hpp"
@@ -40,21 +42,12 @@ struct Truncated {
   int64_t prec = 0;
 };
 
-std::optional<FlintRatPoly::Series> flint_series_of(FunctionHead head) {
-  using S = FlintRatPoly::Series;
-  switch (head) {
-    case FunctionHead::Exp: return S::Exp;
-    case FunctionHead::Log: return S::Log;
-    case FunctionHead::Sin: return S::Sin;
-    case FunctionHead::Cos: return S::Cos;
-    case FunctionHead::Tan: return S::Tan;
-    case FunctionHead::Sinh: return S::Sinh;
-    case FunctionHead::Cosh: return S::Cosh;
-    case FunctionHead::Tanh: return S::Tanh;
-    case FunctionHead::Atan: return S::Atan;
-    case FunctionHead::Asin: return S::Asin;
-    default: return std::nullopt;
-  }
+// FLINT's series of the function a call of one argument applies, by its
+// row of the function table; absent for any other node.
+std::optional<FunctionSeries> flint_series_of(const ExprPool& pool, ExprId call) {
+  const PrimitiveRow* row = builtin_row(pool.function_head(call));
+  if (row == nullptr || pool.node(call).as<FuncNode>().args.size() != 1) return std::nullopt;
+  return row->rational_series;
 }
 
 class Builder {
@@ -74,7 +67,7 @@ class Builder {
   WalkStep<Truncated> enter(Frame& fr, WalkKey key) {
     fr.start(key.id);
     if (key.id == var_) return WalkStep<Truncated>::finish(variable());
-    if (!depends_(key.id)) return WalkStep<Truncated>::finish(constant(dom_.read(key.id)));
+    if (!depends_.depends(key.id)) return WalkStep<Truncated>::finish(constant(dom_.read(key.id)));
     const ExprNode& n = pool_.node(key.id);
     switch (n.kind()) {
       case NodeKind::Add:
@@ -91,7 +84,7 @@ class Builder {
         break;
       }
       case NodeKind::Func:
-        if (n.as<FuncNode>().args.size() != 1 || !flint_series_of(pool_.function_head(key.id))) throw Unsupported{};
+        if (!flint_series_of(pool_, key.id)) throw Unsupported{};
         break;
       default:
         throw Unsupported{};
@@ -118,7 +111,7 @@ class Builder {
         return WalkStep<Truncated>::finish(
             power(*fr.kids[0], integer_value(pool_, n.as<PowNode>().exponent)->to_i64()));
       default:
-        return WalkStep<Truncated>::finish(call(*flint_series_of(pool_.function_head(fr.id)), *fr.kids[0]));
+        return WalkStep<Truncated>::finish(call(*flint_series_of(pool_, fr.id), *fr.kids[0]));
     }
   }
 
@@ -208,12 +201,12 @@ class Builder {
   }
 
   // f(u) where u has no pole and its constant term is f's expansion point.
-  Truncated call(FlintRatPoly::Series f, const Truncated& u) {
+  Truncated call(FunctionSeries f, const Truncated& u) {
     if (!u.p.is_zero() && u.v < 0) throw Unsupported{};
     const int64_t length = std::min(u.prec, w_);
     if (length < 1) throw ShortOfPrecision{};
     const FlintRatPoly arg = u.p.is_zero() ? FlintRatPoly() : u.p.shifted_up(u.v).truncated(length);
-    const bool at_one = f == FlintRatPoly::Series::Log;
+    const bool at_one = expands_at_one(f);
     const BigRat c0 = arg.coefficient(0);
     if (at_one ? c0 != BigRat(BigInt(1)) : !c0.is_zero()) throw Unsupported{};
     before_flint(length);
@@ -224,7 +217,7 @@ class Builder {
   RationalField field_;
   CoefficientDomain<RationalField> dom_;
   ExprId var_;
-  VariableDependence depends_;
+  Dependence depends_;
   BigRat point_;
   int64_t w_;  // the working precision: no node is carried past h^w
   Budget* budget_;

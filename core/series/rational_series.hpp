@@ -1,6 +1,7 @@
 // Truncated series with rational coefficients by FLINT's series arithmetic
-// (fmpq_poly: mullow, inv_series, pow_trunc and the exp, log, sin, cos, tan,
-// sinh, cosh, tanh, atan and asin series): the fast path of
+// (fmpq_poly: mullow, inv_series, pow_trunc and the series of the functions
+// whose row of the function table names one, rational_series: exp, log,
+// sin, cos, tan, sinh, cosh, tanh, atan and asin): the fast path of
 // series_coefficients.
 //
 // Contract:

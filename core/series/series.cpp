@@ -5,11 +5,11 @@
 #include <unordered_map>
 #include <utility>
 
-#include "core/algebra/expr_queries.hpp"
 #include "core/algebra/field_pow.hpp"
 #include "core/algebra/poly_walk.hpp"
 #include "core/algebra/size_caps.hpp"
 #include "core/kernel/children.hpp"
+#include "core/kernel/dependence.hpp"
 #include "core/kernel/queries.hpp"
 #include "core/kernel/sign.hpp"
 #include "core/kernel/walk.hpp"
@@ -54,7 +54,7 @@ class SeriesBuilder {
   WalkStep<SeriesNodeId> enter(Frame& fr, WalkKey key) {
     fr.start(key.id);
     if (key.id == var_) return WalkStep<SeriesNodeId>::finish(variable_);
-    if (!depends_(key.id)) return WalkStep<SeriesNodeId>::finish(g_.constant(dom_.read(key.id)));
+    if (!depends_.depends(key.id)) return WalkStep<SeriesNodeId>::finish(g_.constant(dom_.read(key.id)));
     if (auto part = parts_.find(key.id); part != parts_.end()) {
       std::vector<Element> coefficients = std::move(part->second);
       parts_.erase(part);
@@ -70,7 +70,7 @@ class SeriesBuilder {
       case NodeKind::Pow: {
         if (!pool_.is_commutative(key.id)) throw_not_expandable("a power of a non-commuting base");
         const auto& p = n.as<PowNode>();
-        if (depends_(p.exponent)) {
+        if (depends_.depends(p.exponent)) {
           // b^e = exp(e·log(b)).
           fr.rewritten = true;
           return WalkStep<SeriesNodeId>::visit(
@@ -256,7 +256,7 @@ class SeriesBuilder {
     }
     NeededArguments needed;
     for (size_t i = 0; i < node.args.size(); ++i) {
-      if (depends_(node.args[i])) needed.add(i);
+      if (depends_.depends(node.args[i])) needed.add(i);
     }
     std::optional<PartialList> parts;
     if (row != nullptr && row->partials != nullptr) parts = row->partials(node.args, needed, pool_);
@@ -283,7 +283,7 @@ class SeriesBuilder {
   LazySeries<F>& g_;
   const F& f_;
   ExprId var_;
-  VariableDependence depends_;
+  Dependence depends_;
   int64_t search_limit_;
   Budget* budget_;
   // h = x − a is known to be ≥ 0 (x of a positive domain, or an exponential,
@@ -402,12 +402,12 @@ class TruncatedPolynomialReading {
 
   bool is_leaf(ExprId id, const ExprNode& n) const {
     // A non-commuting product is the lazy graph's to refuse.
-    return id == x_ || !depends_(id) || !pool_.is_commutative(id) ||
+    return id == x_ || !depends_.depends(id) || !pool_.is_commutative(id) ||
            (n.kind() != NodeKind::Add && n.kind() != NodeKind::Mul && n.kind() != NodeKind::Pow);
   }
   Value leaf(ExprId id, const ExprNode&) const {
     if (id == x_) return variable_;
-    if (depends_(id)) throw_conversion_error(ConversionErrorKind::UnsupportedFunction, "no polynomial in x");
+    if (depends_.depends(id)) throw_conversion_error(ConversionErrorKind::UnsupportedFunction, "no polynomial in x");
     return {dom_.read(id)};
   }
   int64_t exponent(ExprId e) const {
@@ -450,7 +450,7 @@ class TruncatedPolynomialReading {
   ExprPool& pool_;
   const F& f_;
   ExprId x_;
-  mutable VariableDependence depends_;
+  mutable Dependence depends_;
   size_t order_;
   Budget* budget_;
   Value variable_;
@@ -466,7 +466,7 @@ class PolynomialDegree {
   using Result = uint64_t;
   using Frame = DegreeFrame;
 
-  PolynomialDegree(const ExprPool& pool, ExprId x, VariableDependence& depends)
+  PolynomialDegree(const ExprPool& pool, ExprId x, Dependence& depends)
       : pool_(pool), x_(x), depends_(depends) {}
 
   WalkStep<uint64_t> enter(Frame& f, WalkKey key) {
@@ -474,7 +474,7 @@ class PolynomialDegree {
     f.next = 0;
     f.acc = 0;
     if (key.id == x_) return WalkStep<uint64_t>::finish(1);
-    if (!depends_(key.id)) return WalkStep<uint64_t>::finish(0);
+    if (!depends_.depends(key.id)) return WalkStep<uint64_t>::finish(0);
     const ExprNode& n = pool_.node(key.id);
     if (!pool_.is_commutative(key.id)) return WalkStep<uint64_t>::finish(kNotPolynomial);
     if (const auto* p = n.get_if<PowNode>()) {
@@ -501,7 +501,7 @@ class PolynomialDegree {
  private:
   const ExprPool& pool_;
   ExprId x_;
-  VariableDependence& depends_;
+  Dependence& depends_;
 };
 
 // The walk of polynomial_parts' second pass: from the root down through
@@ -523,7 +523,7 @@ class PolynomialRoots {
   WalkStep<char> enter(Frame& f, WalkKey key) {
     f.id = key.id;
     f.next = 0;
-    if (key.id == x_ || !depends_(key.id)) return WalkStep<char>::finish(0);
+    if (key.id == x_ || !depends_.depends(key.id)) return WalkStep<char>::finish(0);
     const NodeKind kind = pool_.node(key.id).kind();
     if (kind == NodeKind::Add || kind == NodeKind::Mul || kind == NodeKind::Pow) {
       IdMemo<uint64_t> memo(degrees_);
@@ -548,7 +548,7 @@ class PolynomialRoots {
   const ExprPool& pool_;
   ExprId x_;
   uint64_t max_degree_;
-  VariableDependence depends_;
+  Dependence depends_;
   PolynomialDegree degree_;
   std::unordered_map<ExprId, uint64_t> degrees_;
   Budget* budget_;
@@ -704,8 +704,8 @@ SeriesCoefficients series_coefficients(ExprPool& pool, ExprId expr, ExprId x, Ex
                     "expand at a point of degree at most " + std::to_string(kMaxPointDegree) +
                         " in its symbols, or name the point by a symbol of its own");
   }
-  if (contains_subexpr(pool, a, x)) throw_not_expandable("the expansion point depends on the variable");
-  if (contains_subexpr(pool, a, pool.pos_infinity())) {
+  if (!free_of(pool, a, x)) throw_not_expandable("the expansion point depends on the variable");
+  if (!free_of(pool, a, pool.pos_infinity())) {
     SeriesError e(SeriesErrorKind::NotExpandable, "series: the expansion point is infinite");
     e.set_remediation("series are expanded at finite points only; write x = 1/t and expand in t at 0");
     throw e;

@@ -6,7 +6,7 @@
 
 #include "core/algebra/clear_denominators.hpp"
 #include "core/algebra/expr_qpoly.hpp"
-#include "core/algebra/expr_queries.hpp"
+#include "core/kernel/dependence.hpp"
 #include "core/algebra/factor_q.hpp"
 #include "core/algebra/poly_walk.hpp"
 #include "core/base/contract.hpp"

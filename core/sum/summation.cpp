@@ -1,9 +1,7 @@
 #include "core/sum/summation.hpp"
 
-#include <cmath>
 #include <optional>
 #include <set>
-#include <span>
 #include <string>
 #include <utility>
 #include <vector>
@@ -11,19 +9,14 @@
 #include "core/algebra/expr_qpoly.hpp"
 #include "core/algebra/qpoly.hpp"
 #include "core/errors/area_error.hpp"
-#include "core/kernel/children.hpp"
 #include "core/kernel/queries.hpp"
-#include "core/kernel/search.hpp"
 #include "core/kernel/subs.hpp"
-#include "core/numeric_eval/ball_evaluator.hpp"
-#include "core/numeric_eval/eval_expr.hpp"
-#include "core/primitive/builtin_table.hpp"
-#include "core/primitive/poles.hpp"
 #include "core/primitive/series_rules.hpp"
 #include "core/sum/gosper.hpp"
 #include "core/sum/hypergeometric.hpp"
 #include "core/simplify/engine.hpp"
 #include "core/sum/shift_normal_form.hpp"
+#include "core/zero_test/undefined_at.hpp"
 #include "core/zero_test/zero_test.hpp"
 
 namespace quorvane {
@@ -103,97 +96,6 @@ ExprId direct_sum(ExprPool& pool, ExprId term, ExprId k, const BigInt& a, const 
   if (values.empty()) return simplified(pool, pool.integer_i64(0), budget);
   if (values.size() == 1) return values[0];
   return simplified(pool, pool.add(std::move(values)), budget);
-}
-
-// The sign of an Integer, Rational or Float node's value (0 for a NaN);
-// absent for every other node.
-std::optional<int> number_sign(const ExprPool& pool, ExprId id) {
-  if (const std::optional<BigRat> q = rational_value(pool, id)) return q->sign();
-  if (const auto* f = pool.node(id).get_if<FloatNode>()) return f->value.sign();
-  return std::nullopt;
-}
-
-// Whether a call of exact numbers (Integers, Rationals or finite Floats)
-// stands at a pole its function's row lists (core/primitive/poles.hpp): Γ at
-// 0, −1, −2, …, log at 0, K at 1.
-bool call_at_listed_pole(const ExprPool& pool, ExprId e) {
-  const auto* call = pool.node(e).get_if<FuncNode>();
-  const PrimitiveRow* row = call == nullptr ? nullptr : builtin_row(pool.function_head(e));
-  if (row == nullptr) return false;
-  std::vector<BigRat> args;
-  for (const ExprId a : call->args) {
-    std::optional<BigRat> v = rational_value(pool, a);
-    if (const auto* f = pool.node(a).get_if<FloatNode>(); f != nullptr && f->value.is_finite()) {
-      v = f->value.to_rational();
-    }
-    if (!v) return false;
-    args.push_back(std::move(*v));
-  }
-  return at_listed_pole(*row, args);
-}
-
-// Whether a call or power of constant arguments stands at a pole (log 0,
-// 0^-1, gamma(0), gamma(-1)): its double value is infinite, or NaN at a
-// pole of its row (the double Γ is NaN at −1, −2, …), and no ball encloses
-// it (exp(1000) overflows a double but has a ball). Any other NaN double
-// is no verdict: log(-1) has the complex value iπ. Unknown functions have
-// no value to judge and pass.
-bool constant_is_undefined(const ExprPool& pool, ExprId e) {
-  const std::optional<double> v = eval_expr(e, {}, pool);
-  if (!v || !(std::isinf(*v) || (std::isnan(*v) && call_at_listed_pole(pool, e)))) return false;
-  const std::optional<ArbBall> ball = BallEvaluator(128).eval(e, pool);
-  return !ball || ball->has_nan();
-}
-
-// Whether e holds a value that is undefined: an infinite or NaN float, ∞,
-// a power with a negative exponent whose base the one zero test takes for
-// zero (0^(-1/2), (√2² − 2)^-1, (sin²k + cos²k − 1)^-1, the last zero at
-// the test's sample points and so refused though no exact strength proves
-// it), or a power with a negative exponent or a call of a built-in function
-// whose arguments simplify to constants where it has no value (1/(k − k),
-// 0/0, log(n − n), log 0). Such a term has no finite value, and the
-// simplifier cancels u − u to 0 for it (and 0·0^-1 to 0), which would
-// verify any pair holding one. Each argument is simplified on its own, so
-// a product that cancels the pole does not hide it.
-bool holds_undefined_value(ExprPool& pool, ExprId e, Budget* budget) {
-  if (holds_non_finite_float(pool, e)) return true;
-  // The candidates first: interning while the search reads nodes would not
-  // be safe.
-  std::vector<ExprId> candidates;
-  const bool infinite = search_dag(pool, e, [&](ExprId id, const ExprNode& n) {
-    if (is_pos_infinity(pool, id)) return SearchAnswer::Found;
-    if (n.kind() == NodeKind::Pow) {
-      const std::optional<int> exponent = number_sign(pool, n.as<PowNode>().exponent);
-      if (exponent && *exponent < 0) candidates.push_back(id);
-    } else if (n.kind() == NodeKind::Func && builtin_row(pool.function_head(id)) != nullptr) {
-      candidates.push_back(id);
-    }
-    return SearchAnswer::Look;
-  });
-  if (infinite) return true;
-  for (const ExprId id : candidates) {
-    charge(budget);
-    std::vector<ExprId> args;
-    bool constant = true;
-    const ChildList children(pool.node(id));
-    // A base that may be zero by the balls' evidence is refused too: a pair
-    // refused is "not verified", never a wrong verdict.
-    if (pool.node(id).kind() == NodeKind::Pow) {
-      const ZeroAnswer zero = decide_zero(children[0], pool, budget);
-      if (zero.truth == Truth::True || zero.numerically_zero) return true;
-    }
-    for (size_t i = 0; i < children.size(); ++i) {
-      args.push_back(simplified(pool, children[i], budget));
-      std::set<ExprId> symbols;
-      collect_symbols(pool, args.back(), symbols);
-      constant = constant && symbols.empty();
-    }
-    if (!constant) continue;
-    const ExprId at = pool.node(id).kind() == NodeKind::Pow ? pool.pow(args[0], args[1])
-                                                           : pool.func(pool.node(id).as<FuncNode>().name, std::move(args));
-    if (constant_is_undefined(pool, at)) return true;
-  }
-  return false;
 }
 
 }  // namespace
@@ -290,9 +192,17 @@ DerivedResult gosper_definite_telescope(ExprPool& pool, ExprId term, ExprId k, E
 }
 
 bool check_wz_pair(ExprPool& pool, ExprId f, ExprId g, ExprId n, ExprId k, Budget* budget) {
-  if (holds_undefined_value(pool, f, budget) || holds_undefined_value(pool, simplified(pool, f, budget), budget) ||
-      holds_undefined_value(pool, g, budget) || holds_undefined_value(pool, simplified(pool, g, budget), budget)) {
-    return false;
+  // A term without a value (1/(k − k), 0·0^-1, log 0, ∞, a NaN) is cancelled
+  // to 0 by the simplifier (u − u, and 0·0^-1), which would verify any pair
+  // holding one, as written or once simplified: such a pair is refused, and
+  // so is one whose value rests on a difference the balls take for zero (a
+  // pair refused is "not verified", never a wrong verdict).
+  const ExprId terms[] = {f, simplified(pool, f, budget), g, simplified(pool, g, budget)};
+  for (const ExprId t : terms) {
+    if (holds_non_value(pool, t)) return false;
+  }
+  for (const UndefinedAnswer& u : undefined_at_each(terms, pool, budget)) {
+    if (u.truth == Truth::True || u.numerically_zero) return false;
   }
   const ExprId k1 = simplified(pool, pool.add({k, pool.integer_i64(1)}), budget);
   const ExprId n1 = simplified(pool, pool.add({n, pool.integer_i64(1)}), budget);

@@ -5,7 +5,6 @@
 #include <cstdint>
 
 #include "core/algebra/expr_qpoly.hpp"
-#include "core/algebra/expr_queries.hpp"
 #include "core/algebra/qpoly.hpp"
 #include "core/errors/area_error.hpp"
 #include "core/integrate/algebraic/elliptic_fit.hpp"
@@ -13,6 +12,7 @@
 #include "core/integrate/algebraic/elliptic_sampling.hpp"
 #include "core/integrate/algebraic/parametrize.hpp"
 #include "core/integrate/algebraic/radical_queries.hpp"
+#include "core/kernel/dependence.hpp"
 #include "core/simplify/engine.hpp"
 
 namespace quorvane {

@@ -6,7 +6,6 @@
 #include <vector>
 
 #include "core/algebra/expr_qpoly.hpp"
-#include "core/algebra/expr_queries.hpp"
 #include "core/integrate/algebraic/bottom_up.hpp"
 #include "core/integrate/algebraic/elliptic_output.hpp"
 #include "core/integrate/algebraic/genus1_log.hpp"
@@ -19,6 +18,7 @@
 #include "core/integrate/algebraic/unit_log.hpp"
 #include "core/integrate/integrate.hpp"
 #include "core/integrate/radical_reader.hpp"
+#include "core/kernel/dependence.hpp"
 #include "core/kernel/queries.hpp"
 #include "core/kernel/subs.hpp"
 #include "core/risch/rational_rde.hpp"
@@ -119,7 +119,7 @@ struct PairArithmetic {
 std::optional<Pair> split_sqrt_part(ExprPool& pool, ExprId e, ExprId g, ExprId P) {
   const PairArithmetic arith{pool, P};
   using R = std::optional<Pair>;
-  const DependenceMap depends(pool, e, g);
+  Dependence depends(pool, g);
   return bottom_up<R>(
       e,
       [&](ExprId id) -> std::vector<ExprId> {

@@ -7,7 +7,6 @@
 
 #include "core/algebra/expr_exact.hpp"
 #include "core/algebra/expr_qpoly.hpp"
-#include "core/algebra/expr_queries.hpp"
 #include "core/algebra/rational_roots.hpp"
 #include "core/diff/diff.hpp"
 #include "core/integrate/algebraic/bottom_up.hpp"
@@ -15,6 +14,7 @@
 #include "core/integrate/antiderivative_check.hpp"
 #include "core/integrate/integrate.hpp"
 #include "core/integrate/radical_reader.hpp"
+#include "core/kernel/dependence.hpp"
 #include "core/kernel/queries.hpp"
 #include "core/kernel/subs.hpp"
 #include "core/simplify/engine.hpp"
@@ -49,7 +49,7 @@ using RadicalRule = std::function<std::optional<ExprId>(ExprId base, int64_t p, 
 std::optional<ExprId> rewrite(ExprPool& pool, ExprId e, ExprId x, ExprId x_of, bool cbrt, const RadicalRule& radical,
                               Budget* budget) {
   using R = std::optional<ExprId>;
-  const DependenceMap depends(pool, e, x);
+  Dependence depends(pool, x);
   return bottom_up<R>(
       e,
       [&](ExprId id) -> std::vector<ExprId> {

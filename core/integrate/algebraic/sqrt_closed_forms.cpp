@@ -6,9 +6,9 @@
 #include <vector>
 
 #include "core/algebra/expr_qpoly.hpp"
-#include "core/algebra/expr_queries.hpp"
 #include "core/integrate/algebraic/radical_queries.hpp"
 #include "core/integrate/integrate.hpp"
+#include "core/kernel/dependence.hpp"
 #include "core/kernel/queries.hpp"
 
 namespace quorvane {

@@ -11,7 +11,6 @@
 #include "core/algebra/expr_constant.hpp"
 #include "core/algebra/expr_qpoly.hpp"
 #include "core/algebra/qpoly.hpp"
-#include "core/algebra/expr_queries.hpp"
 #include "core/algebra/ratfn.hpp"
 #include "core/diff/diff.hpp"
 #include "core/integrate/integrate.hpp"
@@ -20,6 +19,7 @@
 #include "core/integrate/risch/coefficient_field.hpp"
 #include "core/integrate/risch/exp_rde.hpp"
 #include "core/integrate/rules.hpp"
+#include "core/kernel/dependence.hpp"
 #include "core/kernel/eval_const.hpp"
 #include "core/kernel/queries.hpp"
 #include "core/kernel/subs.hpp"
@@ -305,16 +305,16 @@ std::optional<ExprId> solve_by_constants(ExprPool& pool, ExprId a, ExprId x, Bud
 
 // A verdict on c·θ^k stands only for c ≠ 0: a constant zero in disguise
 // (√6 − √2·√3, log(4) − 2·log(2)) reads as a nonzero coefficient to the
-// solvers. An exact zero contributes nothing; an undecided one, no verdict.
+// solvers. A proven zero contributes nothing; an undecided one, no verdict.
 template <typename Solve>
 ExprId unless_zero_coefficient(ExprPool& pool, ExprId c, Budget* budget, Solve&& solve) {
   try {
     return solve();
   } catch (const IntegrationError& e) {
     if (e.kind() != IntegrationErrorKind::NonElementary) throw;
-    const Truth exact = zero_test(c, pool, ZeroStrength::Exact, budget);
-    if (exact == Truth::True) return pool.integer_i64(0);
-    if (exact == Truth::False || zero_test(c, pool, ZeroStrength::Numeric, budget) == Truth::False) throw;
+    const Truth zero = decide_zero(c, pool, budget).truth;
+    if (zero == Truth::True) return pool.integer_i64(0);
+    if (zero == Truth::False) throw;
     throw integration_not_implemented("coefficient " + message_text(pool, c) +
                                       " may be zero; its Risch DE decides nothing");
   }

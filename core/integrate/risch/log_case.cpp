@@ -9,7 +9,6 @@
 
 #include "core/algebra/expr_constant.hpp"
 #include "core/algebra/expr_qpoly.hpp"
-#include "core/algebra/expr_queries.hpp"
 #include "core/algebra/ratfn.hpp"
 #include "core/diff/diff.hpp"
 #include "core/integrate/integrate.hpp"
@@ -18,6 +17,7 @@
 #include "core/integrate/risch/exp_case.hpp"
 #include "core/integrate/risch/rational_integrate.hpp"
 #include "core/integrate/rules.hpp"
+#include "core/kernel/dependence.hpp"
 #include "core/kernel/queries.hpp"
 #include "core/kernel/subs.hpp"
 #include "core/risch/theta_terms.hpp"
@@ -149,7 +149,7 @@ std::optional<BaseIntegral> over_theta(ExprPool& pool, ExprId w, const LogField*
   const std::optional<ExprId> mapped = logs_into_field(pool, w, *field, x, budget);
   if (!mapped) return std::nullopt;
   w = *mapped;
-  if (!contains_subexpr(pool, w, *theta)) return BaseIntegral{w, zero};
+  if (free_of(pool, w, *theta)) return BaseIntegral{w, zero};
   const std::optional<LaurentTerms> terms = laurent_in_theta(pool, w, *theta, budget);
   if (!terms || terms->empty() || terms->begin()->first < 0 || terms->rbegin()->first > 1) return std::nullopt;
   const auto at = [&](int64_t k) { return terms->count(k) ? simplified(pool, terms->at(k), budget) : zero; };
@@ -201,7 +201,7 @@ BaseIntegral integrate_base_stages(ExprPool& pool, ExprId a, const LogField* fie
     }
   }
   if (std::optional<BaseIntegral> w = read(whole)) return *w;
-  if (field != nullptr && !contains_subexpr(pool, whole, field->theta)) {
+  if (field != nullptr && free_of(pool, whole, field->theta)) {
     throw integration_not_implemented("integrate_base: integral of " + message_text(pool, b) +
                                       " introduces a logarithm outside the tower below " +
                                       message_text(pool, field->theta));

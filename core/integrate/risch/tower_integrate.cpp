@@ -11,7 +11,6 @@
 #include <vector>
 
 #include "core/algebra/expr_qpoly.hpp"
-#include "core/algebra/expr_queries.hpp"
 #include "core/algebra/linear_solve.hpp"
 #include "core/algebra/qpoly.hpp"
 #include "core/diff/diff.hpp"
@@ -23,6 +22,7 @@
 #include "core/integrate/routing.hpp"
 #include "core/integrate/rules.hpp"
 #include "core/integrate/term_by_term.hpp"
+#include "core/kernel/dependence.hpp"
 #include "core/risch/tower.hpp"
 #include "core/simplify/engine.hpp"
 
@@ -84,7 +84,7 @@ const TowerLevel* top_exp_level(ExprPool& pool, const std::vector<const TowerLev
     const bool inside = std::any_of(exps.begin(), exps.end(), [&](const TowerLevel* o) {
       return std::find(family.begin(), family.end(), o->theta) == family.end() &&
              std::any_of(family.begin(), family.end(),
-                         [&](ExprId member) { return contains_subexpr(pool, o->argument, member); });
+                         [&](ExprId member) { return !free_of(pool, o->argument, member); });
     });
     if (!inside) return e;
   }

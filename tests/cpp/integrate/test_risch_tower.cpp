@@ -179,10 +179,6 @@ TEST_F(RischTowerTest, UndecidedShapesAreNotImplemented) {
       "exp(-log(x + 1))",            // 1/(x + 1)
       // √(x³) = x·√x only off a sector: no answer over √x alone.
       "exp(x)*(sqrt(x) + sqrt(x^3) + 1/(2*sqrt(x)) + 3*x^2/(2*sqrt(x^3)))",
-      // A coefficient zero in disguise: the integrand is 0.
-      "(sqrt(6) - sqrt(2)*sqrt(3))*exp(x^2)",
-      "(log(4) - 2*log(2))*exp(x)/x",
-      "(log(4) - 2*log(2))*x*exp(exp(x))",
   };
   for (const char* c : cases) {
     try {
@@ -191,6 +187,18 @@ TEST_F(RischTowerTest, UndecidedShapesAreNotImplemented) {
     } catch (const IntegrationError& err) {
       EXPECT_EQ(err.kind(), IntegrationErrorKind::NotImplemented) << c << ": " << err.message();
     }
+  }
+}
+
+// A coefficient zero in disguise makes the integrand 0: the one zero test
+// proves it (its reading splits sqrt(6) and log(4) over primes), so the
+// term contributes nothing, where a verdict on its Risch equation was
+// withheld as "may be zero".
+TEST_F(RischTowerTest, CoefficientsProvenZeroContributeNothing) {
+  for (const char* c : {"(sqrt(6) - sqrt(2)*sqrt(3))*exp(x^2)", "(log(4) - 2*log(2))*exp(x)/x",
+                        "(log(4) - 2*log(2))*x*exp(exp(x))", "(sqrt(6) - sqrt(2)*sqrt(3))*exp(x^2) + x"}) {
+    const DerivedResult r = integrate(pool, e(c), x);
+    EXPECT_TRUE(is_antiderivative(e(c), r.value)) << c << " gave " << text(r.value);
   }
 }
 

@@ -127,16 +127,7 @@ TEST_F(IntegrateTest, OneClassificationReadsASharedChainOnce) {
   const IntegrandClass c = classify_integrand(pool, g, x);
   EXPECT_TRUE(c.needs_log_case);
   EXPECT_TRUE(c.has_generator);
-  EXPECT_FALSE(c.division_by_zero);
   EXPECT_EQ(c.route(), IntegrationRoute::RischTower);
-
-  // A negative power of a proven zero, anywhere: the integrand has no value.
-  const ExprId zero_base = pool.add({pool.pow(e("sqrt(2)"), n(2)), n(-2)});
-  EXPECT_TRUE(classify_integrand(pool, pool.mul({x, pool.pow(n(0), n(-1))}), x).division_by_zero);
-  EXPECT_TRUE(classify_integrand(pool, pool.add({x, pool.pow(zero_base, n(-3))}), x).division_by_zero);
-  EXPECT_FALSE(classify_integrand(pool, pool.pow(n(0), n(2)), x).division_by_zero);
-  EXPECT_FALSE(classify_integrand(pool, pool.pow(x, n(-1)), x).division_by_zero);
-  EXPECT_FALSE(classify_integrand(pool, e("1/(x - x)"), x).division_by_zero);  // x − x depends on x in form
 }
 
 }  // namespace

@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <cmath>
 #include <memory>
+#include <optional>
 #include <string>
 #include <thread>
 #include <vector>
@@ -16,7 +17,9 @@
 #include "core/limit/gruntz.hpp"
 #include "core/limit/limit.hpp"
 #include "core/limit/strategies.hpp"
+#include "core/series/series_error.hpp"
 #include "core/numeric_eval/eval_expr.hpp"
+#include "core/zero_test/zero_test.hpp"
 #include "tests/cpp/support/expr_fixture.hpp"
 
 namespace quorvane {
@@ -429,6 +432,41 @@ TEST_F(LimitFixture, LeadingTermsOfRationalExpressionsAtInfinity) {
   const ExprId cancelling = add({pw(add({x, n(1)}), n(2)), neg(pw(x, n(2)))});
   EXPECT_EQ(lim(cancelling, inf), inf);
   EXPECT_EQ(lim(cancelling, ninf), ninf);
+}
+
+// The one leading-term loop the series strategy and the Gruntz algorithm
+// share: coefficients the zero test proves zero are passed over (a disguised
+// 0 at x^0 and x^1), one that may be zero leads nothing, and the long order
+// is asked for only where the short one vanishes.
+TEST_F(LimitFixture, LeadingSeriesTermsPassOverProvenZeros) {
+  const ExprId zero = add({pw(fn("sin", {n(1)}), n(2)), pw(fn("cos", {n(1)}), n(2)), n(-1)});
+  const ExprId doubt = add({fn("sqrt", {mul({y, z})}), neg(mul({fn("sqrt", {y}), fn("sqrt", {z})}))});
+  struct Case {
+    const char* what;
+    ExprId expr;
+    ExpansionOrders orders;
+    std::optional<int64_t> exponent;  // absent: no leading term
+    ExprId coefficient;
+  };
+  const Case cases[] = {
+      {"sin(x)/x", mul({fn("sin", {x}), inv(x)}), {3, 8}, 0, n(1)},
+      {"1 - cos(x)", add({n(1), neg(fn("cos", {x}))}), {3, 8}, 2, q(1, 2)},
+      {"zero·1 + zero·x + x^2", add({zero, mul({zero, x}), pw(x, n(2))}), {3, 8}, 2, n(1)},
+      {"1/x", inv(x), {3, 8}, -1, n(1)},
+      {"x^7 past the short order", pw(x, n(7)), {3, 8}, 7, n(1)},
+      {"x^9 past both orders", pw(x, n(9)), {3, 8}, std::nullopt, 0},
+      {"a coefficient that may be zero", add({doubt, x}), {3, 8}, std::nullopt, 0},
+  };
+  for (const Case& c : cases) {
+    const std::optional<LeadingTerm> lead = leading_series_term(pool, c.expr, x, n(0), c.orders, nullptr);
+    ASSERT_EQ(lead.has_value(), c.exponent.has_value()) << c.what;
+    if (!lead) continue;
+    EXPECT_EQ(lead->exponent, *c.exponent) << c.what;
+    EXPECT_EQ(decide_zero(add({lead->coefficient, neg(c.coefficient)}), pool).truth, Truth::True)
+        << c.what << ": " << text(lead->coefficient);
+  }
+  // The expansion's own failures are the caller's to read.
+  EXPECT_THROW(leading_series_term(pool, fn("sqrt", {x}), x, n(0), {3, 8}, nullptr), SeriesError);
 }
 
 }  // namespace

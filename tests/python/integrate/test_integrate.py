@@ -9,7 +9,7 @@ from fractions import Fraction
 import pytest
 
 import quorvane as qv
-from conftest import value_at
+from conftest import constants_without_a_value, value_at
 
 sympy = pytest.importorskip("sympy")
 from sympy.parsing.sympy_parser import convert_xor, parse_expr, standard_transformations  # noqa: E402
@@ -235,6 +235,19 @@ def test_an_integrand_that_divides_by_zero_is_the_division_error(pool, x, build)
     assert (err.code, err.remediation, err.span, str(err)) == ("E-INT-002", None, None, "integrate: division by zero")
 
 
+@pytest.mark.parametrize("name", list(constants_without_a_value(qv.ExprPool())))
+def test_a_constant_without_a_value_is_the_division_error(name):
+    """Γ(-1.0), Γ(log(exp(-3))), tan(π/2), F(π/2 | 1), atan(i), a NaN: each
+    was integrated to c·x though the matrices or the sums proved it has no
+    value; one question (undefined_at) answers for all of them now."""
+    pool = qv.ExprPool()
+    x = pool.symbol("x")
+    c = constants_without_a_value(pool)[name]
+    with pytest.raises(qv.IntegrationError) as info:
+        qv.integrate(c * x, x)
+    assert (info.value.code, str(info.value)) == ("E-INT-002", "integrate: division by zero")
+
+
 def test_a_divisor_the_zero_test_cannot_prove_zero_is_no_division_by_zero(pool, x):
     """abs(x) − x is zero at every positive point, where the zero test's
     balls sample it, but not for x < 0, and nothing proves either: the
@@ -284,6 +297,33 @@ def test_constants_beside_poles_are_integrated(pool, x):
         F = qv.integrate(c * x, x).value
         k = pool.symbol("k")
         assert qv.simplify(qv.subs(F, {c: k})).value == qv.simplify(k * x**2 / 2).value
+
+
+@pytest.mark.parametrize(
+    "build, code, answer",
+    [
+        # (10^80 + 1) - 10^80 is 1: no ball at the zero test's precision tells
+        # it from 0, the exact reading does, so the verdicts on Ei and li stand.
+        (lambda p, x, one, zero: one * qv.exp(x) / x, "E-INT-004", None),
+        (lambda p, x, one, zero: 1 / qv.log(one * x + 2), "E-INT-004", None),
+        # sin(1)^2 + cos(1)^2 - 1 is 0 (the reading's relations prove it): its
+        # term contributes nothing, where it was "may be zero".
+        (lambda p, x, one, zero: zero * qv.exp(x**2) + qv.exp(x), None, lambda x: qv.exp(x)),
+        (lambda p, x, one, zero: qv.exp(x**2) * zero + x, None, lambda x: x**2 / 2),
+    ],
+)
+def test_coefficients_are_judged_by_the_one_zero_test(pool, x, build, code, answer):
+    big = pool.integer(10**80)
+    one = (big + 1) - big
+    zero = qv.sin(pool.integer(1)) ** 2 + qv.cos(pool.integer(1)) ** 2 - 1
+    f = build(pool, x, one, zero)
+    if code is not None:
+        with pytest.raises(qv.IntegrationError) as info:
+            qv.integrate(f, x)
+        assert info.value.code == code, str(info.value)
+        return
+    F = qv.integrate(f, x).value
+    assert qv.simplify(F - answer(x)).value == pool.integer(0), str(F)
 
 
 def test_a_constant_power_that_is_no_zero_is_integrated(pool, x):

@@ -8,6 +8,7 @@ import pytest
 import sympy
 
 import quorvane as qv
+from conftest import constants_without_a_value
 
 P = qv.ExprPool()
 X = P.symbol("x")
@@ -240,6 +241,19 @@ def test_constants_and_division_by_zero():
     with pytest.raises(qv.LimitError) as info:
         qv.limit(P.integer(0).pow_expr(P.integer(-1)), X, P.integer(3))
     assert info.value.code == "E-LIMIT-005"
+
+
+@pytest.mark.parametrize("name", list(constants_without_a_value(qv.ExprPool())))
+def test_a_constant_without_a_value_has_no_limit(name):
+    """log 0, Γ(-1), K(1), tan(π/2), 0^(-1/2) and a NaN were returned as the
+    limit of a constant, and c·y as the limit of c·y; where the constant has
+    no value there is none, at a finite point and at infinity."""
+    pool = qv.ExprPool()
+    x, y = pool.symbol("x"), pool.symbol("y")
+    c = constants_without_a_value(pool)[name]
+    for expr, point in ((c, pool.integer(1)), (c * y, pool.integer(0)), (c + y, pool.pos_infinity())):
+        with pytest.raises(qv.LimitError):
+            qv.limit(expr, y if expr is not c else x, point)
 
 
 def test_infinity_points_by_domain():

@@ -9,7 +9,7 @@ from fractions import Fraction
 import pytest
 
 import quorvane as qv
-from conftest import fold_expr, value_at
+from conftest import constants_without_a_value, fold_expr, value_at
 
 try:
     import sympy
@@ -318,6 +318,19 @@ def test_an_undefined_entry_is_neither_a_pivot_nor_a_zero(name):
     for m in (qv.Matrix([[e, one], [one, one]]), qv.Matrix([[e]])):
         with pytest.raises(qv.LinearAlgebraError):
             m.det()
+
+
+@pytest.mark.parametrize("name", list(constants_without_a_value(qv.ExprPool())))
+def test_a_constant_without_a_value_is_no_entry(name):
+    """0^(-0.5) was an entry in doubt, not one without a value; every
+    constant that any area proves to have no value is one here too."""
+    pool = qv.ExprPool()
+    one = pool.integer(1)
+    e = constants_without_a_value(pool)[name]
+    with pytest.raises(qv.LinearAlgebraError) as info:
+        qv.Matrix([[e, one], [one, one]]).rank()
+    assert info.value.code == "E-LINALG-010"
+    assert "has no value" in str(info.value)
 
 
 def test_an_entry_without_a_value_is_named_so():

@@ -7,6 +7,7 @@ import re
 import pytest
 
 import quorvane as qv
+from conftest import constants_without_a_value
 
 sympy = pytest.importorskip("sympy")
 
@@ -203,6 +204,17 @@ def test_wz_pair_with_an_undefined_term_is_not_verified(pool, k, n):
     # gamma has a value between its poles and past them.
     for a in (pool.rational(-3, 2), pool.float(-0.5), pool.integer(1), pool.rational(1, 3)):
         assert qv.verify_wz_pair(pool.func("gamma", [a]) * n, pool.func("gamma", [a]) * k, n, k) is True, a
+
+
+@pytest.mark.parametrize("name", list(constants_without_a_value(qv.ExprPool())))
+def test_wz_pair_holding_a_constant_without_a_value_is_not_verified(name):
+    """Γ(log(exp(-3))), K(sin² + cos²), tan(π/2), F(π/2 | 1), atan(i) and
+    tanh(iπ/2) have no value (the matrices refused them), yet c·n and c·k were
+    verified as a pair: the simplifier cancels c·k − c·k to 0 whatever c is."""
+    pool = qv.ExprPool()
+    n, k = pool.symbol("n"), pool.symbol("k")
+    c = constants_without_a_value(pool)[name]
+    assert qv.verify_wz_pair(c * n, c * k, n, k) is False
 
 
 @pytest.mark.parametrize(
