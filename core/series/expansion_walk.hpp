@@ -5,10 +5,10 @@
 // their walk frame, a node with the results of the children it has so far.
 #pragma once
 
-#include <unordered_map>
 #include <vector>
 
 #include "core/kernel/children.hpp"
+#include "core/kernel/id_map.hpp"
 #include "core/kernel/pool.hpp"
 
 namespace quorvane {
@@ -18,41 +18,42 @@ class VariableDependence {
   VariableDependence(const ExprPool& pool, ExprId var) : pool_(pool), var_(var) {}
 
   bool operator()(ExprId root) {
-    if (auto it = memo_.find(root); it != memo_.end()) return it->second;
-    std::vector<ExprId> stack{root};
-    while (!stack.empty()) {
-      const ExprId id = stack.back();
+    if (const bool* known = memo_.find(root)) return *known;
+    stack_.assign(1, root);
+    while (!stack_.empty()) {
+      const ExprId id = stack_.back();
       if (memo_.contains(id)) {
-        stack.pop_back();
+        stack_.pop_back();
         continue;
       }
       if (id == var_) {
-        memo_.emplace(id, true);
-        stack.pop_back();
+        memo_.try_emplace(id, true);
+        stack_.pop_back();
         continue;
       }
       const ChildList children(pool_.node(id));
       bool pending = false, found = false;
       for (size_t i = 0; i < children.size(); ++i) {
-        auto it = memo_.find(children[i]);
-        if (it == memo_.end()) {
-          stack.push_back(children[i]);
+        const bool* known = memo_.find(children[i]);
+        if (known == nullptr) {
+          stack_.push_back(children[i]);
           pending = true;
-        } else if (it->second) {
+        } else if (*known) {
           found = true;
         }
       }
       if (pending && !found) continue;
-      memo_.emplace(id, found);
-      stack.pop_back();
+      memo_.try_emplace(id, found);
+      stack_.pop_back();
     }
-    return memo_.at(root);
+    return *memo_.find(root);
   }
 
  private:
   const ExprPool& pool_;
   ExprId var_;
-  std::unordered_map<ExprId, bool> memo_;
+  IdMap<bool> memo_;
+  std::vector<ExprId> stack_;
 };
 
 template <class Kid>

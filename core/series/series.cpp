@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <string>
 #include <unordered_map>
+#include <unordered_set>
 #include <utility>
 
 #include "core/algebra/expr_queries.hpp"
@@ -10,6 +11,7 @@
 #include "core/algebra/poly_walk.hpp"
 #include "core/algebra/size_caps.hpp"
 #include "core/kernel/children.hpp"
+#include "core/kernel/id_map.hpp"
 #include "core/kernel/queries.hpp"
 #include "core/kernel/sign.hpp"
 #include "core/kernel/walk.hpp"
@@ -419,9 +421,21 @@ class TruncatedPolynomialReading {
   }
   Value zero() const { return {}; }
   Value one() const { return {f_.one()}; }
+  // A sum's first term is taken whole, and a coefficient is set where the
+  // other is zero: a chain level copies no coefficient it need not.
   void add_into(Value& acc, Value&& term) const {
+    if (acc.empty()) {
+      acc = std::move(term);
+      return;
+    }
     if (acc.size() < term.size()) acc.resize(term.size(), f_.zero());
-    for (size_t i = 0; i < term.size(); ++i) field_add_to(f_, acc[i], term[i]);
+    for (size_t i = 0; i < term.size(); ++i) {
+      if (f_.is_zero(acc[i])) {
+        acc[i] = std::move(term[i]);
+      } else if (!f_.is_zero(term[i])) {
+        field_add_to(f_, acc[i], term[i]);
+      }
+    }
   }
   void finish_add(Value&) const {}
   Value mul(const Value& a, const Value& b) const {
@@ -431,7 +445,15 @@ class TruncatedPolynomialReading {
     Value out(length, f_.zero());
     Element scratch = f_.zero();
     for (size_t i = 0; i < a.size() && i < length; ++i) {
-      for (size_t j = 0; j < b.size() && i + j < length; ++j) field_add_product(f_, out[i + j], a[i], b[j], scratch);
+      if (f_.is_zero(a[i])) continue;
+      for (size_t j = 0; j < b.size() && i + j < length; ++j) {
+        if (f_.is_zero(b[j])) continue;
+        if (f_.is_zero(out[i + j])) {
+          out[i + j] = f_.mul(a[i], b[j]);
+        } else {
+          field_add_product(f_, out[i + j], a[i], b[j], scratch);
+        }
+      }
     }
     return out;
   }
@@ -668,10 +690,76 @@ uint64_t written_degree(const ExprPool& pool, ExprId e, Budget* budget) {
 
 namespace {
 
+[[noreturn]] void throw_too_many_generators() {
+  throw_too_large("series: more than " + std::to_string(kMaxSeriesGenerators) + " constants that are not rational",
+                  "at most " + std::to_string(kMaxSeriesGenerators) +
+                      " distinct symbols and irrational constants (exp(1), sin(1/2), sqrt(2)) take part in one "
+                      "expansion; name a combination of them by a symbol of its own");
+}
+
+// The walk of written_generator_count: below the nodes that hold x (the
+// kinds the expansion takes apart), each constant operand is read whole, as
+// the expansion reads it.
+class WrittenGenerators {
+ public:
+  using Result = Unit;
+  struct Frame {
+    ChildList kids;
+    size_t next;
+  };
+
+  WrittenGenerators(ExprPool& pool, ExprId x, std::unordered_set<ExprId>& atoms, Budget* budget)
+      : pool_(pool), x_(x), depends_(pool, x), atoms_(atoms), budget_(budget) {}
+
+  WalkStep<Unit> enter(Frame& f, WalkKey key) {
+    f.next = 0;
+    f.kids = ChildList();
+    if (key.id == x_ || atoms_.size() > kMaxSeriesGenerators) return WalkStep<Unit>::finish({});
+    if (!depends_(key.id)) {
+      for (ExprId atom : generator_atoms(pool_, key.id, budget_)) atoms_.insert(atom);
+      return WalkStep<Unit>::finish({});
+    }
+    const NodeKind k = pool_.kind(key.id);
+    if (k == NodeKind::Add || k == NodeKind::Mul || k == NodeKind::Pow || k == NodeKind::Func) {
+      f.kids = ChildList(pool_.node(key.id));
+    }
+    return advance(f);
+  }
+  WalkStep<Unit> resume(Frame& f, Unit&) { return advance(f); }
+
+ private:
+  static WalkStep<Unit> advance(Frame& f) {
+    if (f.next < f.kids.size()) return WalkStep<Unit>::visit(f.kids[f.next++]);
+    return WalkStep<Unit>::finish({});
+  }
+
+  ExprPool& pool_;
+  ExprId x_;
+  VariableDependence depends_;
+  std::unordered_set<ExprId>& atoms_;
+  Budget* budget_;
+};
+
+// How many generators the constants as written need, the point's and the
+// expression's, counted up to one past the cap. The values at the point
+// (sin(1) for sin(x + 1)) come on top as the expansion meets them; a count
+// past the cap already is refused before any expansion, which would
+// otherwise start again for every new generator it met.
+size_t written_generator_count(ExprPool& pool, ExprId expr, ExprId x, ExprId a, Budget* budget) {
+  std::unordered_set<ExprId> atoms;
+  for (ExprId atom : generator_atoms(pool, a, budget)) atoms.insert(atom);
+  WrittenGenerators visitor(pool, x, atoms, budget);
+  IdMap<Unit> seen;
+  FlatIdMemo<Unit> memo(seen);
+  walk(visitor, memo, WalkKey{expr}, budget);
+  return atoms.size();
+}
+
 SeriesCoefficients expand(ExprPool& pool, ExprId expr, ExprId x, ExprId a, uint32_t order, Budget* budget) {
   if (std::optional<RationalSeries> fast = rational_series(pool, expr, x, a, order, budget)) {
     return from_rational_series(pool, *fast, x, a, order, budget);
   }
+  if (written_generator_count(pool, expr, x, a, budget) > kMaxSeriesGenerators) throw_too_many_generators();
   std::vector<ExprId> generators;
   for (;;) {
     try {
@@ -682,13 +770,7 @@ SeriesCoefficients expand(ExprPool& pool, ExprId expr, ExprId x, ExprId a, uint3
       for (ExprId g : need.atoms) {
         if (std::find(generators.begin(), generators.end(), g) == generators.end()) generators.push_back(g);
       }
-      if (generators.size() > kMaxSeriesGenerators) {
-        throw_too_large("series: more than " + std::to_string(kMaxSeriesGenerators) +
-                            " constants that are not rational",
-                        "at most " + std::to_string(kMaxSeriesGenerators) +
-                            " distinct symbols and irrational constants (exp(1), sin(1/2), sqrt(2)) take part in one "
-                            "expansion; name a combination of them by a symbol of its own");
-      }
+      if (generators.size() > kMaxSeriesGenerators) throw_too_many_generators();
     }
   }
 }
