@@ -173,6 +173,31 @@ def five_variable_product():
     return "degree 18", row
 
 
+def wide_coefficient_product(c):
+    """(a+b+c+d+e+c)^13 (a+b+c+d+e+c+1)^14: 8,568 terms by 11,628 (1.5·2^26
+    pairs) whose coefficients run to hundreds or thousands of bits. A pair
+    costs FLINT ten times and more a pair of one-word coefficients, so the
+    slices hold fewer pairs (target: a poll every few tenths of a second, at
+    most a fifth slower than FLINT's one call)."""
+    pool = qv.ExprPool()
+    syms = [pool.symbol(s) for s in "abcde"]
+    s = pool.add(syms) + pool.integer(c)
+    p = qv.MultiPoly.from_symbolic(s ** 13, syms)
+    q = qv.MultiPoly.from_symbolic((s + 1) ** 14, syms)
+    start = time.perf_counter()
+    r = p * q
+    row = {"quorvane": time.perf_counter() - start}
+    if flint is not None:
+        ctx = flint.fmpz_mpoly_ctx.get(tuple("abcde"), "lex")
+        fs = sum(ctx.gens()) + c
+        fp, fq = fs**13, (fs + 1) ** 14
+        start = time.perf_counter()
+        fr = fp * fq
+        row["flint"] = time.perf_counter() - start
+        assert len(fr) == repr(r).count(" + ") + repr(r).count(" - ") + 1
+    return f"c=10^{len(str(c)) - 1}", row
+
+
 def chain_sum(gens):
     """The peers' sum of generators, one addition per generator."""
     acc = gens[0]
@@ -219,6 +244,7 @@ def main():
     print("peers:", ", ".join(peers) if peers else "none installed", file=sys.stderr)
     report("Fateman product p*(p+1), p = (1+x+y+z+t)^n", [fateman(10, sympy_full), fateman(20, sympy_full)])
     report("5-variable product, sliced", [five_variable_product()])
+    report("5-variable product of wide coefficients, sliced", [wide_coefficient_product(10**k) for k in (3, 12, 38)])
     report("factorisation of a product of two random 4-variable polynomials", [factorisation()])
     report("sum of n symbols nested one level per symbol, over n variables", [nested_sum(500), nested_sum(1500)])
 

@@ -414,6 +414,20 @@ def test_sigint_stops_a_symbolic_determinant_inside_its_last_step(delay):
     assert str(symbol_matrix(pool, 2).det()) == "((a0_0 * a1_1) + (a0_1 * a1_0 * -1))"
 
 
+# A product of wide coefficients (40 digits and up): a pair of them costs
+# FLINT some twenty times a pair of one-word ones, so a slice of 2^26 pairs
+# ran 2.5 s between two polls (1.5·2^26 pairs here). Slices hold fewer pairs
+# the more words their coefficients take, a few tenths of a second each.
+@pytest.mark.parametrize("delay", [0.1, 0.6])
+def test_sigint_stops_a_product_of_wide_coefficients_within_a_slice(delay):
+    pool = qv.ExprPool()
+    e = pool.add([pool.symbol(c) for c in "abcde"]) + pool.integer(10**38)
+    a, b = five_variable(pool, e, 13), five_variable(pool, e + 1, 14)
+    _, interrupted, _, lag = call_until_sigint("MultiPoly product", lambda: a * b, delay)
+    assert interrupted, f"the product finished before the signal at {delay} s"
+    assert lag < 1.0, f"the product ran on for {lag:.1f} s after the signal"
+
+
 # Symbolic matrices whose pivots the zero test reads as quotients of
 # polynomials: single FLINT gcds of such readings ran for 14 s and more (the
 # QR below answered after 143 s, deaf to Ctrl-C; the rank took 8 s, deaf for
