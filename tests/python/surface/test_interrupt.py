@@ -29,15 +29,13 @@ def sum_of_new_symbols(pool, n):
     return e
 
 
-def sum_of_partial_products(pool, n):
-    """x*y0 + x*y0*y1 + ...: each partial product is shared by the sum and the
-    next product, so its flat form has n*n/2 factors however it is reached."""
-    p = pool.symbol("x")
-    terms = []
-    for i in range(n):
-        p = p * pool.symbol(f"y{i}")
-        terms.append(p)
-    return pool.add(terms)
+def shared_wide_product(pool, n):
+    """q*z0 + q*z1 + ... with q = x*y0*...*y(n-1): the one product q is a
+    factor of n products, and the flat form puts its n factors into each
+    (n*n factors however it is reached). A chain of shared products (the sum
+    of the partial products x*y0, x*y0*y1, ...) is kept nested instead."""
+    q = pool.mul([pool.symbol("x")] + [pool.symbol(f"y{i}") for i in range(n)])
+    return pool.add([q * pool.symbol(f"z{i}") for i in range(n)])
 
 
 def product_chain(pool, n):
@@ -210,8 +208,8 @@ RELATION_CONSTANTS = random_constants(100, 5000)
 # each call runs for many seconds on a development machine; building its
 # input takes a tenth of a second.
 LONG_CALLS = [
-    ("simplify", "simplify", lambda p: sum_of_partial_products(p, 20_000), lambda p, e: qv.simplify(e)),
-    ("diff", "diff", lambda p: sum_of_partial_products(p, 20_000) * p.symbol("x") + p.symbol("x"),
+    ("simplify", "simplify", lambda p: shared_wide_product(p, 20_000), lambda p, e: qv.simplify(e)),
+    ("diff", "diff", lambda p: shared_wide_product(p, 20_000) * p.symbol("x") + p.symbol("x"),
      lambda p, e: qv.diff(e, p.symbol("x"))),
     ("UniPoly.from_symbolic", "UniPoly.from_symbolic", lambda p: product_chain(p, 20_000),
      lambda p, e: qv.UniPoly.from_symbolic(e, p.symbol("x"))),
@@ -266,8 +264,8 @@ LONG_CALLS = [
     # Hundreds of candidates of 20,000 bits, one BPSW test each.
     ("nt_nextprime", "nt_nextprime", lambda p: sum_of_new_symbols(p, 1),
      lambda p, e: qv.nt_nextprime(2**20_000 + 7, proved=False)),
-    # The limit's first simplification flattens every partial product.
-    ("limit", "limit", lambda p: sum_of_partial_products(p, 20_000),
+    # The limit's first simplification flattens the shared product into every term.
+    ("limit", "limit", lambda p: shared_wide_product(p, 20_000),
      lambda p, e: qv.limit(e, p.symbol("x"), p.pos_infinity())),
     # Products of 33,649 terms by 33,649 (sixteen seconds whole): FLINT's
     # product runs in slices with a poll between them.
