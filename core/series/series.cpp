@@ -697,9 +697,10 @@ namespace {
                       "expansion; name a combination of them by a symbol of its own");
 }
 
-// The walk of written_generator_count: below the nodes that hold x (the
-// kinds the expansion takes apart), each constant operand is read whole, as
-// the expansion reads it.
+// The generators the constants as written need, in the order the
+// conversion walk reads them: the point's, then below the nodes that hold x
+// (the kinds the expansion takes apart), each constant operand read whole
+// where a walk in operand order first meets it.
 class WrittenGenerators {
  public:
   using Result = Unit;
@@ -708,15 +709,29 @@ class WrittenGenerators {
     size_t next;
   };
 
-  WrittenGenerators(ExprPool& pool, ExprId x, std::unordered_set<ExprId>& atoms, Budget* budget)
-      : pool_(pool), x_(x), depends_(pool, x), atoms_(atoms), budget_(budget) {}
+  // `folded`: each constant's calls at rational arguments folded first, as
+  // the expansion reads it (interning the folded forms in the reading's
+  // order); else its atoms as written, a bound that interns nothing.
+  WrittenGenerators(ExprPool& pool, ExprId x, bool folded, Budget* budget)
+      : pool_(pool), x_(x), depends_(pool, x), folded_(folded), budget_(budget) {}
+
+  // Adds the atoms of a constant not met yet; false once past the cap.
+  bool read(ExprId constant) {
+    const std::vector<ExprId> atoms = folded_ ? generator_atoms(pool_, constant, budget_)
+                                              : reading_atoms(pool_, constant, constant_reading_rules());
+    for (ExprId atom : atoms) {
+      if (seen_.insert(atom).second) atoms_.push_back(atom);
+    }
+    return atoms_.size() <= kMaxSeriesGenerators;
+  }
+  std::vector<ExprId>& atoms() { return atoms_; }
 
   WalkStep<Unit> enter(Frame& f, WalkKey key) {
     f.next = 0;
     f.kids = ChildList();
     if (key.id == x_ || atoms_.size() > kMaxSeriesGenerators) return WalkStep<Unit>::finish({});
     if (!depends_(key.id)) {
-      for (ExprId atom : generator_atoms(pool_, key.id, budget_)) atoms_.insert(atom);
+      read(key.id);
       return WalkStep<Unit>::finish({});
     }
     const NodeKind k = pool_.kind(key.id);
@@ -736,31 +751,56 @@ class WrittenGenerators {
   ExprPool& pool_;
   ExprId x_;
   VariableDependence depends_;
-  std::unordered_set<ExprId>& atoms_;
+  bool folded_;
   Budget* budget_;
+  std::vector<ExprId> atoms_;
+  std::unordered_set<ExprId> seen_;
 };
 
-// How many generators the constants as written need, the point's and the
-// expression's, counted up to one past the cap. The values at the point
-// (sin(1) for sin(x + 1)) come on top as the expansion meets them; a count
-// past the cap already is refused before any expansion, which would
-// otherwise start again for every new generator it met.
-size_t written_generator_count(ExprPool& pool, ExprId expr, ExprId x, ExprId a, Budget* budget) {
-  std::unordered_set<ExprId> atoms;
-  for (ExprId atom : generator_atoms(pool, a, budget)) atoms.insert(atom);
-  WrittenGenerators visitor(pool, x, atoms, budget);
-  IdMap<Unit> seen;
-  FlatIdMemo<Unit> memo(seen);
-  walk(visitor, memo, WalkKey{expr}, budget);
-  return atoms.size();
+// The generators the constants as written need, the point's and the
+// expression's, in the conversion walk's order; counted up to one past the
+// cap. The values at the point (sin(1) for sin(x + 1)) come on top as the
+// expansion meets them.
+std::vector<ExprId> written_generators(ExprPool& pool, ExprId expr, ExprId x, ExprId a, bool folded,
+                                       Budget* budget) {
+  WrittenGenerators visitor(pool, x, folded, budget);
+  if (visitor.read(a)) {
+    IdMap<Unit> seen;
+    FlatIdMemo<Unit> memo(seen);
+    walk(visitor, memo, WalkKey{expr}, budget);
+  }
+  return std::move(visitor.atoms());
+}
+
+// Whether the whole expression is a polynomial shape the truncated reading
+// takes (its first attempt then reads every constant, in the order
+// written_generators lists them).
+bool is_polynomial_shape(const ExprPool& pool, ExprId expr, ExprId x, Budget* budget) {
+  VariableDependence depends(pool, x);
+  PolynomialDegree degree(pool, x, depends);
+  std::unordered_map<ExprId, uint64_t> degrees;
+  IdMemo<uint64_t> memo(degrees);
+  return walk(degree, memo, WalkKey{expr}, budget) != kNotPolynomial;
 }
 
 SeriesCoefficients expand(ExprPool& pool, ExprId expr, ExprId x, ExprId a, uint32_t order, Budget* budget) {
   if (std::optional<RationalSeries> fast = rational_series(pool, expr, x, a, order, budget)) {
     return from_rational_series(pool, *fast, x, a, order, budget);
   }
-  if (written_generator_count(pool, expr, x, a, budget) > kMaxSeriesGenerators) throw_too_many_generators();
+  // Too many generators are refused before any expansion, which would
+  // otherwise start again for every new one it met. A polynomial shape
+  // meets them all in the order listed, so it starts with them (read as it
+  // reads them, folds included: the pool interns what it would). Any other
+  // expression gathers them as it goes, in its own order (the order a
+  // rational function's terms are normalised in, and its folds interned
+  // in); only a bound past the cap has them counted first.
   std::vector<ExprId> generators;
+  const bool polynomial = is_polynomial_shape(pool, expr, x, budget);
+  if (polynomial || written_generators(pool, expr, x, a, false, budget).size() > kMaxSeriesGenerators) {
+    generators = written_generators(pool, expr, x, a, true, budget);
+    if (generators.size() > kMaxSeriesGenerators) throw_too_many_generators();
+    if (!polynomial) generators.clear();
+  }
   for (;;) {
     try {
       if (generators.empty()) return expand_over(pool, RationalField{}, expr, x, a, order, budget);
