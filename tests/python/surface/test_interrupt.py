@@ -412,6 +412,19 @@ def test_sigint_stops_a_symbolic_determinant_inside_its_last_step(delay):
     assert str(symbol_matrix(pool, 2).det()) == "((a0_0 * a1_1) + (a0_1 * a1_0 * -1))"
 
 
+# The product rule of one product of n factors builds n products of n − 1
+# factors (the terms whose factor's derivative is 0 stay until the
+# simplification): 20,000 factors took 4.4 s in one node of the walk, with
+# no poll. It polls as it builds its terms.
+def test_sigint_stops_the_product_rule_of_a_wide_product():
+    pool = qv.ExprPool()
+    x = pool.symbol("x")
+    q = pool.mul([x] + [pool.symbol(f"y{i}") for i in range(20_000)])
+    _, interrupted, _, lag = call_until_sigint("diff", lambda: qv.diff(q, x), 0.2)
+    assert interrupted, "the derivative finished before the signal"
+    assert lag < 1.0, f"the product rule ran on for {lag:.1f} s after the signal"
+
+
 # A product of wide coefficients (40 digits and up): a pair of them costs
 # FLINT some twenty times a pair of one-word ones, so a slice of 2^26 pairs
 # ran 2.5 s between two polls (1.5·2^26 pairs here). Slices hold fewer pairs
