@@ -223,6 +223,9 @@ class Deriver {
     terms.reserve(n);
     std::vector<ExprId> others;
     for (size_t i = 0; i < n; ++i) {
+      // Each term is a product of n factors: a wide product's rule is
+      // quadratic in its width, and polls as it builds its terms.
+      charge(budget_, n);
       others.clear();
       if (commutative) {
         for (size_t j = 0; j < n; ++j) {

@@ -1,11 +1,14 @@
 #include "core/numeric_eval/ball_evaluator.hpp"
 
 #include <algorithm>
+#include <array>
+#include <deque>
 #include <memory>
 #include <string>
 #include <vector>
 
 #include "core/kernel/arity.hpp"
+#include "core/kernel/id_map.hpp"
 #include "core/kernel/walk.hpp"
 #include "core/primitive/builtin_table.hpp"
 
@@ -76,6 +79,37 @@ struct BallSlot {
 
 constexpr uint32_t kValueMode = 0;
 constexpr uint32_t kTruthMode = 1;
+
+// The memo of the ball walk: the slots in one deque in the order they were
+// found (at stable addresses, since frames keep pointers to their children's
+// results), found through a flat id map per mode. Such a memo is freed in
+// the order its balls were made, near the memory it has just freed: freed
+// through a hash table's buckets, the four million balls a certificate keeps
+// at most took four seconds, which Ctrl-C waited for.
+class SlotMemo {
+ public:
+  SlotMemo() = default;
+  SlotMemo(const SlotMemo&) = delete;
+  SlotMemo& operator=(const SlotMemo&) = delete;
+  ~SlotMemo() {
+    while (!slots_.empty()) slots_.pop_back();
+  }
+
+  BallSlot* find(WalkKey key) {
+    const uint32_t* at = index_[key.tag].find(key.id);
+    return at == nullptr ? nullptr : &slots_[*at];
+  }
+  BallSlot& store(WalkKey key, BallSlot&& slot) {
+    slots_.push_back(std::move(slot));
+    index_[key.tag].insert_or_assign(key.id, static_cast<uint32_t>(slots_.size() - 1));
+    return slots_.back();
+  }
+  size_t size() const noexcept { return slots_.size(); }
+
+ private:
+  std::deque<BallSlot> slots_;
+  std::array<IdMap<uint32_t>, 2> index_;  // by mode: kValueMode, kTruthMode
+};
 
 // One evaluation: the kernel's walk over the DAG with a memo by (id, mode).
 // A frame asks for one child result at a time, so short-circuits (folds
@@ -345,21 +379,21 @@ class BallRun {
 
 // The slot of `id` in `mode`: with `kept`, a copy of what that memo holds
 // after the walk; otherwise evaluated with a fresh memo.
-BallSlot run(const BallEvaluator& ev, const ExprPool& pool, ExprId id, uint32_t mode, KeyMemo<BallSlot>* kept,
+BallSlot run(const BallEvaluator& ev, const ExprPool& pool, ExprId id, uint32_t mode, SlotMemo* kept,
              Budget* budget = nullptr) {
   BallRun visitor(ev, pool, budget);
   if (kept != nullptr) {
     const BallSlot& slot = walk(visitor, *kept, WalkKey{id, mode}, budget);
     return BallSlot{slot.value ? std::make_unique<ArbBall>(slot.value->clone()) : nullptr, slot.truth};
   }
-  KeyMemo<BallSlot> memo;
+  SlotMemo memo;
   return std::move(walk(visitor, memo, WalkKey{id, mode}, budget));
 }
 
 }  // namespace
 
 struct BallEvaluator::KeptResults {
-  KeyMemo<BallSlot> memo;
+  SlotMemo memo;
 };
 
 BallEvaluator::BallEvaluator(uint32_t prec) : prec_(prec) {}

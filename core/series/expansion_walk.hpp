@@ -9,6 +9,8 @@
 #include <vector>
 
 #include "core/kernel/dependence.hpp"
+#include "core/kernel/children.hpp"
+#include "core/kernel/id_map.hpp"
 #include "core/kernel/pool.hpp"
 
 namespace quorvane {

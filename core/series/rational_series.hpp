@@ -24,6 +24,8 @@
 //   kLeadingTermSearch past the order. An order past kMaxFlintSeriesOrder is
 //   left to the general path: a FLINT call cannot be stopped inside, and
 //   past it one may run for seconds.
+// - A node's value is dropped once every parent has read it, so a chain
+//   whose levels widen their coefficients holds about one level at a time.
 // - The budget, when given, is charged per node and per coefficient
 //   computed, and polled before every long FLINT call, so Ctrl-C stops an
 //   expansion within one call.

@@ -162,6 +162,37 @@ def test_wz_pairs(pool, k, n):
     assert qv.verify_wz_pair(pool.integer(0), pool.integer(0), n, k) is True
 
 
+# A quotient of sparse powers of degree near 2^24 has nothing to cancel
+# that the multivariate gcd does not find at once; the univariate gcd,
+# run after it all the same, read both sides densely: hundreds of MB and
+# seconds in one FLINT call, out of Ctrl-C's reach (FLINT aborted the
+# process where the memory was not there). The child runs with 128 MB of
+# room past what it holds once the module is loaded.
+SPARSE_WZ = """
+import resource
+import quorvane as qv
+p = qv.ExprPool()
+n, k = p.symbol("n"), p.symbol("k")
+with open("/proc/self/statm") as f:
+    size = int(f.read().split()[0]) * resource.getpagesize()
+resource.setrlimit(resource.RLIMIT_AS, (size + 2**27, resource.RLIM_INFINITY))
+D = 2**24 - 1
+r = k ** p.integer(D) / (k ** p.integer(D - 1) + 1)
+print(qv.verify_wz_pair(n * r, k * n, n, k), qv.verify_wz_pair(r, p.integer(0), n, k))
+"""
+
+
+def test_wz_pairs_of_sparse_quotients_of_a_huge_degree_are_read_sparsely():
+    import subprocess
+    import sys
+
+    done = subprocess.run([sys.executable, "-c", SPARSE_WZ], capture_output=True, text=True, timeout=120)
+    assert done.returncode == 0, done.stderr[-2000:]
+    # F(n+1) - F(n) is r, not G(k+1) - G(k) = n; a term free of n with G = 0
+    # is a pair.
+    assert done.stdout.split() == ["False", "True"], done.stdout
+
+
 def test_wz_pair_with_an_undefined_term_is_not_verified(pool, k, n):
     # Both differences of 1/0 simplify to 0, which used to verify the pair.
     zero, one, two = pool.integer(0), pool.integer(1), pool.integer(2)
