@@ -14,19 +14,6 @@ namespace quorvane {
 
 namespace {
 
-// The exact binary value of a Float a quotient reading takes as a
-// coefficient: finite, its significand and exponent within
-// kMaxExactFloatBits together (the rational has no more bits than that).
-inline constexpr int64_t kMaxExactFloatBits = int64_t{1} << 16;
-
-std::optional<BigRat> exact_float_value(const FloatNode& f) {
-  if (!f.value.is_finite()) return std::nullopt;
-  if (f.value.is_zero()) return BigRat();
-  const int64_t e = f.value.exponent();
-  if (static_cast<int64_t>(f.value.precision()) + (e < 0 ? -e : e) > kMaxExactFloatBits) return std::nullopt;
-  return f.value.to_rational();
-}
-
 // What the reading takes apart: polynomials (natural exponents, Rationals
 // through the unit generator) or fractions (exponents of either sign,
 // Rationals as coefficients).
@@ -303,8 +290,10 @@ class FractionAlgebra {
 };
 
 // An argument as r·B: r its rational factor (1 without one), B the ids of its
-// other factors in stored order (the argument itself when it is no product).
+// other factors in stored order (the argument itself when it is no product,
+// none when it is a number: exp(1), exp(−1) and exp(2) are powers of e).
 std::pair<BigRat, std::vector<ExprId>> rational_multiple(const ExprPool& pool, ExprId arg) {
+  if (std::optional<BigRat> q = rational_value(pool, arg)) return {std::move(*q), {}};
   BigRat r = BigRat::from_i64(1);
   std::vector<ExprId> rest;
   const auto* m = pool.node(arg).get_if<MulNode>();
@@ -320,6 +309,14 @@ std::pair<BigRat, std::vector<ExprId>> rational_multiple(const ExprPool& pool, E
 }
 
 }  // namespace
+
+std::optional<BigRat> exact_float_value(const FloatNode& f) {
+  if (!f.value.is_finite()) return std::nullopt;
+  if (f.value.is_zero()) return BigRat();
+  const int64_t e = f.value.exponent();
+  if (static_cast<int64_t>(f.value.precision()) + (e < 0 ? -e : e) > kMaxExactFloatBits) return std::nullopt;
+  return f.value.to_rational();
+}
 
 std::optional<GeneratorRoot> generator_root(const ExprPool& pool, ExprId id) {
   if (pool.function_head(id) == FunctionHead::Sqrt) {

@@ -46,6 +46,11 @@
 namespace quorvane {
 
 inline constexpr int64_t kMaxRingExponent = 64;
+// The exact binary value of a Float the readings take as a number: finite,
+// its significand and exponent within kMaxExactFloatBits together (the
+// rational has no more bits than that); absent otherwise.
+inline constexpr int64_t kMaxExactFloatBits = int64_t{1} << 16;
+std::optional<BigRat> exact_float_value(const FloatNode& f);
 // A quotient whose numerator and denominator make more term pairs than this
 // is left unreduced (no gcd): see GeneratorFraction::reduced.
 inline constexpr uint64_t kMaxReadingGcdPairs = uint64_t{1} << 27;

@@ -2,6 +2,7 @@
 
 #include <numeric>
 #include <optional>
+#include <set>
 #include <unordered_map>
 #include <vector>
 
@@ -11,6 +12,7 @@
 #include "core/kernel/sign.hpp"
 #include "core/ntheory/integer_factor.hpp"
 #include "core/poly/generator_poly.hpp"
+#include "core/poly/multipoly.hpp"
 #include "core/primitive/builtin_table.hpp"
 #include "core/simplify/engine.hpp"
 
@@ -90,7 +92,9 @@ std::optional<ExprId> split_power(const BigRat& d, int64_t a, int64_t b, ExprPoo
     const ExprId i = pool.pow(pool.integer_i64(-1), pool.rational_i32(1, 2));
     factors.push_back(a == 1 ? i : pool.pow(i, pool.integer_i64(a)));
   }
-  factors.push_back(pool.rational(coefficient.numerator(), coefficient.denominator()));
+  if (factors.empty() || !coefficient.is_one()) {
+    factors.push_back(pool.rational(coefficient.numerator(), coefficient.denominator()));
+  }
   return factors.size() == 1 ? factors[0] : pool.mul(std::move(factors));
 }
 
@@ -140,6 +144,14 @@ ExprId reading_rewrite(ExprId r, ExprPool& pool, Budget* budget, ReadMemo& read)
 ExprId split_exp(ExprId arg, ExprPool& pool, Budget* budget, ReadMemo& read) {
   auto one = [&](ExprId u) {
     if (std::optional<ExprId> v = unary_call_arg(pool, u, FunctionHead::Log)) return *v;
+    // exp(p/q) = exp(1/q)^p for a number: the exponentials of numbers are
+    // then powers of few generators (exp(3)·exp(−2) is exp(1)).
+    if (std::optional<BigRat> c = rational_value(pool, times(BigRat::from_i64(1), u, pool));
+        c && !c->is_zero() && c->numerator() <= kMaxRingExponent && c->numerator() >= -kMaxRingExponent &&
+        c->denominator() <= kMaxRingExponent) {
+      const ExprId root = pool.func(FunctionHead::Exp, {pool.rational(BigInt(int64_t{1}), c->denominator())});
+      return c->numerator() == BigInt(int64_t{1}) ? root : pool.pow(root, pool.integer(c->numerator()));
+    }
     if (const auto* m = pool.node(u).get_if<MulNode>(); m != nullptr && m->factors.size() == 2) {
       for (size_t k = 0; k < 2; ++k) {
         const std::optional<BigRat> q = rational_value(pool, m->factors[k]);
@@ -224,6 +236,110 @@ std::optional<std::pair<BigRat, ExprId>> real_exp_power(ExprId a, const ExprPool
 
 ExprId read_nodes(ExprId id, ExprPool& pool, Budget* budget, ReadMemo& read);
 
+bool proven_positive(const ExprPool& pool, ExprId e, Budget* budget) {
+  return possible_signs(pool, e, budget) == kSignPositive;
+}
+
+// A sum in plain symbols read as a polynomial over Z and factored, as the
+// product c·∏ g^e it is; absent past the caps, for anything else, and where
+// no factor comes out that is proven positive (or negative, to an even
+// power), which is all the factored form is for.
+inline constexpr size_t kMaxFactoredRadicandTerms = 32;
+inline constexpr uint64_t kMaxFactoredRadicandDegree = 32;
+
+std::optional<ExprId> factored_radicand(ExprId sum, ExprPool& pool, Budget* budget) {
+  const auto* add = pool.node(sum).get_if<AddNode>();
+  if (add == nullptr || add->terms.size() > kMaxFactoredRadicandTerms) return std::nullopt;
+  std::set<ExprId> symbols;
+  collect_symbols(pool, sum, symbols);
+  for (ExprId v : symbols) {
+    const auto* sym = pool.node(v).get_if<SymbolNode>();
+    if (!sym->commutative || is_pos_infinity(pool, v)) return std::nullopt;
+  }
+  const std::optional<MultiPoly> p = [&]() -> std::optional<MultiPoly> {
+    try {
+      return MultiPoly::from_symbolic(sum, {symbols.begin(), symbols.end()}, pool, budget);
+    } catch (const ConversionError&) {
+      return std::nullopt;
+    }
+  }();
+  if (!p || p->is_zero() || p->total_degree() > kMaxFactoredRadicandDegree) return std::nullopt;
+  std::optional<MultiPolyFactorization> factorization;
+  try {
+    factorization = p->factor_z(budget);
+  } catch (const FactorError&) {
+    return std::nullopt;
+  }
+  const MultiPolyFactorization& f = *factorization;
+  std::vector<ExprId> factors{pool.integer(f.constant)};
+  bool signed_factor = false;
+  for (const auto& [g, e] : f.factors) {
+    const ExprId ge = g.to_expr(pool);
+    const uint8_t signs = possible_signs(pool, ge, budget);
+    signed_factor = signed_factor || signs == kSignPositive || (signs == kSignNegative && e % 2 == 0);
+    factors.push_back(e == 1 ? ge : pool.pow(ge, pool.integer_i64(e)));
+  }
+  if (!signed_factor) return std::nullopt;
+  return pool.mul(std::move(factors));
+}
+
+// u^r for a non-integer Rational r with the factors of u that are proven
+// positive taken out: (p·w)^r = p^r·w^r for p > 0 (arg(p·w) = arg w on the
+// principal branch) and (p^k)^r = p^(k·r), (g^2k)^r = (−g)^(2k·r) for g < 0;
+// a sum in plain symbols is factored first (sqrt(a^2 + 2a + 1) is a + 1 for
+// a positive a, sqrt(m·v^2) is sqrt(m)·v for positive m and v). Absent where
+// nothing comes out.
+std::optional<ExprId> positive_factors_out(ExprId base, const BigRat& r, ExprPool& pool, Budget* budget,
+                                           ReadMemo& read) {
+  if (pool.kind(base) == NodeKind::Add) {
+    const std::optional<ExprId> factored = factored_radicand(base, pool, budget);
+    if (!factored) return std::nullopt;
+    base = *factored;
+  }
+  const auto* m = pool.node(base).get_if<MulNode>();
+  const std::vector<ExprId> factors = m != nullptr ? m->factors : std::vector<ExprId>{base};
+  std::vector<std::pair<ExprId, BigRat>> out;
+  std::vector<ExprId> rest;
+  for (ExprId f : factors) {
+    if (std::optional<BigRat> c = rational_value(pool, f); c && c->sign() > 0) {
+      out.emplace_back(f, BigRat::from_i64(1));
+      continue;
+    }
+    const auto* p = pool.node(f).get_if<PowNode>();
+    const std::optional<BigInt> k = p != nullptr ? integer_value(pool, p->exponent) : std::nullopt;
+    if (k) {
+      const uint8_t signs = possible_signs(pool, p->base, budget);
+      if (signs == kSignPositive) {
+        out.emplace_back(p->base, BigRat(*k));
+        continue;
+      }
+      if (signs == kSignNegative && k->is_even()) {
+        out.emplace_back(pool.mul({pool.integer_i64(-1), p->base}), BigRat(*k));
+        continue;
+      }
+    } else if (proven_positive(pool, f, budget)) {
+      out.emplace_back(f, BigRat::from_i64(1));
+      continue;
+    }
+    rest.push_back(f);
+  }
+  if (out.empty() || (rest.empty() && out.size() == 1 && out[0].first == base && out[0].second.is_one())) {
+    return std::nullopt;
+  }
+  std::vector<ExprId> parts;
+  for (const auto& [g, e] : out) {
+    const BigRat s = e * r;
+    const ExprId power = s.is_integer() ? pool.pow(g, pool.integer(s.numerator()))
+                                        : pool.pow(g, pool.rational(s.numerator(), s.denominator()));
+    parts.push_back(reading_rewrite(power, pool, budget, read));
+  }
+  if (!rest.empty()) {
+    const ExprId w = rest.size() == 1 ? rest[0] : pool.mul(std::move(rest));
+    parts.push_back(reading_rewrite(pool.pow(w, pool.rational(r.numerator(), r.denominator())), pool, budget, read));
+  }
+  return parts.size() == 1 ? parts[0] : pool.mul(std::move(parts));
+}
+
 // The rewrites of reading_normal_form at one node whose children are done.
 ExprId reading_rewrite(ExprId r, ExprPool& pool, Budget* budget, ReadMemo& read) {
   // A call its row writes in sin, cos and exp of plainer arguments: those
@@ -242,7 +358,7 @@ ExprId reading_rewrite(ExprId r, ExprPool& pool, Budget* budget, ReadMemo& read)
       return split_exp(times(e->first * BigRat(BigInt(int64_t{1}), BigInt(int64_t{2})), e->second, pool), pool, budget,
                        read);
     }
-    return pool.pow(*a, pool.rational_i32(1, 2));
+    return reading_rewrite(pool.pow(*a, pool.rational_i32(1, 2)), pool, budget, read);
   }
   if (std::optional<ExprId> a = unary_call_arg(pool, r, FunctionHead::Exp)) return split_exp(*a, pool, budget, read);
   if (std::optional<ExprId> a = unary_call_arg(pool, r, FunctionHead::Log)) {
@@ -278,6 +394,19 @@ ExprId reading_rewrite(ExprId r, ExprPool& pool, Budget* budget, ReadMemo& read)
     }
   }
   if (q != nullptr) {
+    // (u^(1/m))^r = u^(r/m) on the principal branches: arg(u)/m lies in
+    // (−π, π], so log(u^(1/m)) = log(u)/m (sqrt(sqrt(n)) is n^(1/4)).
+    if (const auto* inner = pool.node(p->base).get_if<PowNode>()) {
+      const auto* m = pool.node(inner->exponent).get_if<RationalNode>();
+      if (m != nullptr && m->value.sign() > 0 && m->value.numerator() == BigInt(int64_t{1})) {
+        const BigRat r = q->value * m->value;
+        if (r.denominator() <= kMaxRingExponent) {
+          return reading_rewrite(pool.pow(inner->base, pool.rational(r.numerator(), r.denominator())), pool,
+                                 budget, read);
+        }
+      }
+    }
+    if (std::optional<ExprId> split = positive_factors_out(p->base, q->value, pool, budget, read)) return *split;
     if (std::optional<std::pair<BigRat, ExprId>> e = real_exp_power(p->base, pool)) {
       return split_exp(times(q->value * e->first, e->second, pool), pool, budget, read);
     }

@@ -10,7 +10,9 @@
 
 #include "core/algebra/expr_exact.hpp"
 #include "core/base/contract.hpp"
+#include "core/kernel/children.hpp"
 #include "core/kernel/queries.hpp"
+#include "core/kernel/rebuild.hpp"
 #include "core/kernel/search.hpp"
 #include "core/numeric_eval/ball_evaluator.hpp"
 #include "core/poly/generator_poly.hpp"
@@ -226,6 +228,39 @@ bool rational_in_symbols(const ExprPool& pool, ExprId id) {
   });
 }
 
+// The expression with the numbers written as they are exactly where the
+// readings and the function table's values would not see it: a Float whose
+// value is an integer is that Integer (log(1.0) folds to 0, 1.0^k is 1^k),
+// and 1^e is 1 for an exponent that holds no ∞ (1^e = exp(e·log 1) on the
+// principal branch). One walk, each node once.
+ExprId exact_numbers_written(ExprPool& pool, ExprId id, Budget* budget) {
+  if (!search_dag(pool, id, [&](ExprId, const ExprNode& n) {
+        const auto* p = n.get_if<PowNode>();
+        const bool found = n.kind() == NodeKind::Float || (p != nullptr && is_integer_value(pool, p->base, 1));
+        return found ? SearchAnswer::Found : SearchAnswer::Look;
+      })) {
+    return id;
+  }
+  auto whole = [&](ExprId e) -> std::optional<ExprId> {
+    const ExprNode& n = pool.node(e);
+    if (const auto* f = n.get_if<FloatNode>()) {
+      const std::optional<BigRat> q = exact_float_value(*f);
+      return q && q->is_integer() ? pool.integer(q->numerator()) : e;
+    }
+    if (ChildList(n).size() == 0) return e;
+    return std::nullopt;
+  };
+  auto finish = [&](RebuildFrame& f) {
+    const ExprId r = f.rebuilt(pool);
+    if (f.node->kind() == NodeKind::Pow && is_integer_value(pool, f.new_kids[0], 1) &&
+        !holds_non_value(pool, f.new_kids[1])) {
+      return pool.integer_i64(1);
+    }
+    return r;
+  };
+  return rewrite_bottom_up(pool, id, whole, finish, budget);
+}
+
 // The tests that read an expression as it is: the literal, the exact
 // readings, the quotient reading.
 Truth exact_verdict(ExprId e, const ExprPool& pool, Budget* budget, bool read_fraction) {
@@ -260,7 +295,7 @@ bool holds_non_value(const ExprPool& pool, ExprId id) {
 ZeroAnswer decide_zero(ExprId id, ExprPool& pool, Budget* budget) {
   auto decided = [](Truth t) { return ZeroAnswer{t, t == Truth::True}; };
   if (const Truth t = structural_zero(id, pool); t != Truth::Unknown) return decided(t);
-  const ExprId e = fold_exact_values(pool, id, budget);
+  const ExprId e = fold_exact_values(pool, exact_numbers_written(pool, id, budget), budget);
   if (const Truth t = exact_verdict(e, pool, budget, false); t != Truth::Unknown) return decided(t);
   // The balls first: a nonzero value is most often proven at the first sample.
   const Truth numeric = guarded(budget, [&] { return numeric_zero(e, pool); });
