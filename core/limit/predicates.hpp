@@ -65,9 +65,10 @@ struct ExponentialRewrite {
   bool roots = false;  // non-integer rational powers of a base in the variable
   bool calls = false;  // calls in the variable whose row has an exponential form
 };
-// e with every power whose exponent holds the variable written
-// exp(exponent·log(base)) (2^x = exp(x·log 2): differentiation has no rule
-// for a power in its exponent), and the nodes `what` adds (sinh, cosh, tanh
+// e with every power whose exponent holds the variable, or is no number while
+// its base holds it, written exp(exponent·log(base)) (2^x = exp(x·log 2),
+// x^a = exp(a·log x): differentiation has no rule for a power in its
+// exponent nor for a symbolic one), and the nodes `what` adds (sinh, cosh, tanh
 // and sqrt by the function table's exponential_form), bottom-up in one walk;
 // nothing is simplified.
 ExprId written_with_exponentials(ExprPool& pool, ExprId e, ExprId var, ExponentialRewrite what, Budget* budget);
