@@ -429,10 +429,30 @@ std::optional<GeneratorFractionsReading> read_generator_fractions(const std::vec
     key[i] = e;
     return MultiPoly::from_terms(generators, {{key, BigInt(int64_t{1})}});
   };
-  // g^q·D − N for g = base^(p/q), base^p = N/D.
+  // g^q·D − N for g = base^(p/q), base^p = N/D; and g − g' for two roots
+  // b^(p/q), b'^(p/q) of bases that read as one quotient (sqrt(1 + x^2) and
+  // sqrt(x^2 + 1·1) written apart).
+  struct ReadRoot {
+    const GeneratorRoot* root;
+    GeneratorFraction base;
+  };
+  std::vector<ReadRoot> read_roots;
   for (const GeneratorRoot& r : scan.roots()) {
     std::optional<GeneratorFraction> base = PolyWalk<FractionAlgebra>(pool, algebra, budget).try_run(r.base);
     if (!base || (r.p < 0 && base->num.is_zero())) continue;
+    if (read_roots.size() < kMaxComparedRoots) {
+      for (const ReadRoot& o : read_roots) {
+        if (o.root->p != r.p || o.root->q != r.q || o.root->generator == r.generator) continue;
+        try {
+          if (!(polled_mul(o.base.num, base->den) == polled_mul(base->num, o.base.den))) continue;
+        } catch (const ConversionError&) {
+          continue;
+        }
+        out.relations.push_back(
+            MultiPoly::sub(power_of(position.at(r.generator), 1), power_of(position.at(o.root->generator), 1)));
+      }
+      read_roots.push_back(ReadRoot{&r, *base});
+    }
     try {
       const uint32_t k = static_cast<uint32_t>(r.p < 0 ? -r.p : r.p);
       MultiPoly n = power(base->num, k, generators);

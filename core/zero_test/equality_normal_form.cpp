@@ -236,107 +236,121 @@ std::optional<std::pair<BigRat, ExprId>> real_exp_power(ExprId a, const ExprPool
 
 ExprId read_nodes(ExprId id, ExprPool& pool, Budget* budget, ReadMemo& read);
 
-bool proven_positive(const ExprPool& pool, ExprId e, Budget* budget) {
-  return possible_signs(pool, e, budget) == kSignPositive;
+// A radicand u as p_1^e_1 ⋯ p_k^e_k · w with each p_i > 0 (the parts a root
+// takes out) and w the rest (absent for 1).
+struct RadicandSplit {
+  std::vector<std::pair<ExprId, BigRat>> positive;
+  std::optional<ExprId> rest;
+};
+
+// Where g^e is a positive number's power: g proven positive, or proven
+// negative with e even (g^e = (−g)^e). The positive base, else absent.
+std::optional<ExprId> positive_base(ExprId g, const BigInt& e, ExprPool& pool, Budget* budget) {
+  const uint8_t signs = possible_signs(pool, g, budget);
+  if (signs == kSignPositive) return g;
+  if (signs == kSignNegative && e.is_even()) return pool.mul({pool.integer_i64(-1), g});
+  return std::nullopt;
 }
 
-// A sum in plain symbols read as a polynomial over Z and factored, as the
-// product c·∏ g^e it is; absent past the caps, for anything else, and where
-// no factor comes out that is proven positive (or negative, to an even
-// power), which is all the factored form is for.
+// A sum in plain symbols read as a polynomial over Z and factored: its
+// factors with a positive base, the rest expanded again (so
+// sqrt(1 − x^4) = sqrt(x^2 + 1)·sqrt(1 − x^2) meets sqrt(1 − x^2) as
+// written). Absent past the caps, for anything else, and where no factor
+// comes out.
 inline constexpr size_t kMaxFactoredRadicandTerms = 32;
 inline constexpr uint64_t kMaxFactoredRadicandDegree = 32;
 
-std::optional<ExprId> factored_radicand(ExprId sum, ExprPool& pool, Budget* budget) {
+std::optional<RadicandSplit> split_sum(ExprId sum, ExprPool& pool, Budget* budget) {
   const auto* add = pool.node(sum).get_if<AddNode>();
   if (add == nullptr || add->terms.size() > kMaxFactoredRadicandTerms) return std::nullopt;
   std::set<ExprId> symbols;
   collect_symbols(pool, sum, symbols);
   for (ExprId v : symbols) {
-    const auto* sym = pool.node(v).get_if<SymbolNode>();
-    if (!sym->commutative || is_pos_infinity(pool, v)) return std::nullopt;
+    if (!pool.node(v).as<SymbolNode>().commutative || is_pos_infinity(pool, v)) return std::nullopt;
   }
-  const std::optional<MultiPoly> p = [&]() -> std::optional<MultiPoly> {
-    try {
-      return MultiPoly::from_symbolic(sum, {symbols.begin(), symbols.end()}, pool, budget);
-    } catch (const ConversionError&) {
-      return std::nullopt;
-    }
-  }();
-  if (!p || p->is_zero() || p->total_degree() > kMaxFactoredRadicandDegree) return std::nullopt;
-  std::optional<MultiPolyFactorization> factorization;
+  const std::vector<ExprId> vars(symbols.begin(), symbols.end());
+  std::optional<MultiPoly> p;
   try {
-    factorization = p->factor_z(budget);
+    p = MultiPoly::from_symbolic(sum, vars, pool, budget);
+  } catch (const ConversionError&) {
+    return std::nullopt;
+  }
+  if (p->is_zero() || p->total_degree() > kMaxFactoredRadicandDegree) return std::nullopt;
+  std::optional<MultiPolyFactorization> f;
+  try {
+    f = p->factor_z(budget);
   } catch (const FactorError&) {
     return std::nullopt;
   }
-  const MultiPolyFactorization& f = *factorization;
-  std::vector<ExprId> factors{pool.integer(f.constant)};
-  bool signed_factor = false;
-  for (const auto& [g, e] : f.factors) {
-    const ExprId ge = g.to_expr(pool);
-    const uint8_t signs = possible_signs(pool, ge, budget);
-    signed_factor = signed_factor || signs == kSignPositive || (signs == kSignNegative && e % 2 == 0);
-    factors.push_back(e == 1 ? ge : pool.pow(ge, pool.integer_i64(e)));
+  // An irreducible sum is what it was (its factor's form would be read again).
+  if (f->factors.size() == 1 && f->factors[0].second == 1 && f->constant == BigInt(int64_t{1})) return std::nullopt;
+  RadicandSplit split;
+  MultiPoly rest = MultiPoly::from_terms(vars, {{ExponentKey{}, f->constant}});
+  if (f->constant.sign() > 0) {
+    split.positive.emplace_back(pool.integer(f->constant), BigRat::from_i64(1));
+    rest = MultiPoly::constant(vars, 1);
   }
-  if (!signed_factor) return std::nullopt;
-  return pool.mul(std::move(factors));
+  for (const auto& [g, e] : f->factors) {
+    if (std::optional<ExprId> b = positive_base(g.to_expr(pool), BigInt(int64_t{e}), pool, budget)) {
+      split.positive.emplace_back(*b, BigRat::from_i64(e));
+      continue;
+    }
+    for (int32_t i = 0; i < e; ++i) rest = MultiPoly::mul(rest, g);
+  }
+  // Only the content came out, or nothing: the sum is what it was.
+  if (split.positive.size() <= (f->constant.sign() > 0 ? 1u : 0u)) return std::nullopt;
+  if (!rest.is_constant_value(1)) split.rest = rest.to_expr(pool);
+  return split;
 }
 
-// u^r for a non-integer Rational r with the factors of u that are proven
-// positive taken out: (p·w)^r = p^r·w^r for p > 0 (arg(p·w) = arg w on the
-// principal branch) and (p^k)^r = p^(k·r), (g^2k)^r = (−g)^(2k·r) for g < 0;
-// a sum in plain symbols is factored first (sqrt(a^2 + 2a + 1) is a + 1 for
-// a positive a, sqrt(m·v^2) is sqrt(m)·v for positive m and v). Absent where
-// nothing comes out.
-std::optional<ExprId> positive_factors_out(ExprId base, const BigRat& r, ExprPool& pool, Budget* budget,
-                                           ReadMemo& read) {
-  if (pool.kind(base) == NodeKind::Add) {
-    const std::optional<ExprId> factored = factored_radicand(base, pool, budget);
-    if (!factored) return std::nullopt;
-    base = *factored;
-  }
+// The same for a product or a single factor, read as written.
+std::optional<RadicandSplit> split_product(ExprId base, ExprPool& pool, Budget* budget) {
   const auto* m = pool.node(base).get_if<MulNode>();
   const std::vector<ExprId> factors = m != nullptr ? m->factors : std::vector<ExprId>{base};
-  std::vector<std::pair<ExprId, BigRat>> out;
+  RadicandSplit split;
   std::vector<ExprId> rest;
   for (ExprId f : factors) {
     if (std::optional<BigRat> c = rational_value(pool, f); c && c->sign() > 0) {
-      out.emplace_back(f, BigRat::from_i64(1));
+      split.positive.emplace_back(f, BigRat::from_i64(1));
       continue;
     }
     const auto* p = pool.node(f).get_if<PowNode>();
-    const std::optional<BigInt> k = p != nullptr ? integer_value(pool, p->exponent) : std::nullopt;
-    if (k) {
-      const uint8_t signs = possible_signs(pool, p->base, budget);
-      if (signs == kSignPositive) {
-        out.emplace_back(p->base, BigRat(*k));
+    if (const std::optional<BigInt> k = p != nullptr ? integer_value(pool, p->exponent) : std::nullopt) {
+      if (std::optional<ExprId> b = positive_base(p->base, *k, pool, budget)) {
+        split.positive.emplace_back(*b, BigRat(*k));
         continue;
       }
-      if (signs == kSignNegative && k->is_even()) {
-        out.emplace_back(pool.mul({pool.integer_i64(-1), p->base}), BigRat(*k));
-        continue;
-      }
-    } else if (proven_positive(pool, f, budget)) {
-      out.emplace_back(f, BigRat::from_i64(1));
+    } else if (possible_signs(pool, f, budget) == kSignPositive) {
+      split.positive.emplace_back(f, BigRat::from_i64(1));
       continue;
     }
     rest.push_back(f);
   }
-  if (out.empty() || (rest.empty() && out.size() == 1 && out[0].first == base && out[0].second.is_one())) {
-    return std::nullopt;
-  }
+  // A single positive factor as written is no split.
+  const bool whole = rest.empty() && split.positive.size() == 1 && split.positive[0].first == base;
+  if (split.positive.empty() || whole) return std::nullopt;
+  if (!rest.empty()) split.rest = rest.size() == 1 ? rest[0] : pool.mul(std::move(rest));
+  return split;
+}
+
+// u^r for a non-integer Rational r with the factors of u that are proven
+// positive taken out: (p·w)^r = p^r·w^r for p > 0 (arg(p·w) = arg w on the
+// principal branch), (p^k)^r = p^(k·r), and g^(2k) for g < 0 read as
+// (−g)^(2k); a sum in plain symbols is factored first (sqrt(a^2 + 2a + 1) is
+// a + 1 for a positive a, sqrt(m·v^2) is sqrt(m)·v for positive m and v).
+// Each part is read in turn; absent where nothing comes out.
+std::optional<ExprId> positive_factors_out(ExprId base, const BigRat& r, ExprPool& pool, Budget* budget,
+                                           ReadMemo& read) {
+  const std::optional<RadicandSplit> split =
+      pool.kind(base) == NodeKind::Add ? split_sum(base, pool, budget) : split_product(base, pool, budget);
+  if (!split) return std::nullopt;
+  auto power = [&](ExprId g, const BigRat& s) {
+    const ExprId e = s.is_integer() ? pool.integer(s.numerator()) : pool.rational(s.numerator(), s.denominator());
+    return reading_rewrite(pool.pow(g, e), pool, budget, read);
+  };
   std::vector<ExprId> parts;
-  for (const auto& [g, e] : out) {
-    const BigRat s = e * r;
-    const ExprId power = s.is_integer() ? pool.pow(g, pool.integer(s.numerator()))
-                                        : pool.pow(g, pool.rational(s.numerator(), s.denominator()));
-    parts.push_back(reading_rewrite(power, pool, budget, read));
-  }
-  if (!rest.empty()) {
-    const ExprId w = rest.size() == 1 ? rest[0] : pool.mul(std::move(rest));
-    parts.push_back(reading_rewrite(pool.pow(w, pool.rational(r.numerator(), r.denominator())), pool, budget, read));
-  }
+  for (const auto& [g, e] : split->positive) parts.push_back(power(g, e * r));
+  if (split->rest) parts.push_back(power(*split->rest, r));
   return parts.size() == 1 ? parts[0] : pool.mul(std::move(parts));
 }
 

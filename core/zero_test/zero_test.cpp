@@ -179,10 +179,32 @@ bool reduced_in(const MultiPoly& p, const std::vector<size_t>& variables) {
   return true;
 }
 
+// Whether a polynomial in the generators is a single term c·∏ g^k whose
+// generators each have a value that is not zero: a plain symbol (as the
+// quotient reading takes one, an indeterminate), exp(u), or a root b^(p/q)
+// of a number b ≠ 0 (|b^(p/q)| = |b|^(p/q)): (−3)^(1/3) is no zero, though
+// no real ball holds it.
+bool nonzero_monomial(const MultiPoly& p, const std::vector<ExprId>& generators, const ExprPool& pool,
+                      Budget* budget) {
+  if (p.term_count() != 1) return false;
+  const ExponentKey key = p.key(0);
+  for (size_t i = 0; i < key.size(); ++i) {
+    if (key[i] == 0) continue;
+    const ExprId g = generators[i];
+    if (is_plain_symbol(pool, g) || pool.function_head(g) == FunctionHead::Exp) continue;
+    const std::optional<GeneratorRoot> root = generator_root(pool, g);
+    if (!root) return false;
+    const std::optional<std::vector<BigRat>> b = exact_rational_values(pool, {root->base}, budget);
+    if (!b || (*b)[0].is_zero()) return false;
+  }
+  return true;
+}
+
 // The quotient reading's verdict: True for a zero numerator, False for a
-// nonzero one over independent symbols, Unknown otherwise (no reading, or
-// generators that may be related). `past_cap`, when given, is set where the
-// reading met its product cap.
+// nonzero one over independent symbols or a single term of values that are
+// not zero, Unknown otherwise (no reading, or generators that may be
+// related). `past_cap`, when given, is set where the reading met its product
+// cap.
 Truth fraction_zero(ExprId id, const ExprPool& pool, Budget* budget, bool* past_cap = nullptr) {
   return guarded(budget, [&] {
     std::optional<GeneratorFractionReading> r;
@@ -197,6 +219,10 @@ Truth fraction_zero(ExprId id, const ExprPool& pool, Budget* budget, bool* past_
     auto remainder = [&](MultiPoly p) { return remainder_by_relations(std::move(p), r->relations); };
     const MultiPoly num = remainder(std::move(r->value.num));
     if (num.is_zero()) return Truth::True;
+    if (nonzero_monomial(num, r->generators, pool, budget)) {
+      const MultiPoly den = remainder(r->value.den);
+      if (nonzero_monomial(den, r->generators, pool, budget)) return Truth::False;
+    }
     // Nonzero: over independent symbols, and square roots of rationals
     // whose field the remainders reach (each root's degree below 2 in the
     // numerator and in the denominator, which must not vanish).

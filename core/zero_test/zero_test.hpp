@@ -27,6 +27,9 @@
 //   square root of a rational, the roots independent (no product of their
 //   radicands a square) and the numerator reduced by g² = d to degree 1 in
 //   each (the reading is then in a field, Q(symbols)(√d_1, …, √d_k));
+// - numerator and denominator of that quotient, reduced by the relations,
+//   each a single term in plain symbols, exponentials and roots of nonzero
+//   numbers ((−3)^(1/3), whose real ball is the whole line);
 // - a ball enclosure that excludes zero at one of the sample points below.
 // Nothing else decides: a numeric test may prove "nonzero", never "zero".
 // Where neither is proven the answer is Unknown, with numerically_zero set

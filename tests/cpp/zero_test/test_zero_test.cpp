@@ -165,10 +165,20 @@ TEST_F(DecideZero, ProvesOnlyWhatItCan) {
       {"sqrt(-3) + sqrt(-12)/2 - 2 sqrt(-3): radicands 36 apart",
        add({sqrt(n(-3)), mul({q(1, 2), sqrt(n(-12))}), mul({n(-2), sqrt(n(-3))})}), T, true},
       {"x^2 + 1 over independent symbols", add({pw(x, n(2)), n(1)}), F, false},
-      // 10^-90 more than an identity: every ball holds zero, nothing proves
-      // either answer, and the balls' evidence is no proof of zero.
+      // No real ball holds a root of a negative number; its modulus is no 0.
+      {"(-3)^(1/3)", pw(n(-3), q(1, 3)), F, false},
+      {"x (-5)^(2/3) / (exp(y) (-2)^(1/5))",
+       mul({x, pw(n(-5), q(2, 3)), inv(mul({fn("exp", {y}), pw(n(-2), q(1, 5))}))}), F, false},
+      // 10^-90 more than an identity: every ball holds zero, and the balls'
+      // evidence is no proof of zero; the remainder by the relation, the
+      // constant 10^-90, proves it nonzero.
       {"sin^2 + cos^2 - 1 + 10^-90",
-       add({pythagoras, pool.rational(BigInt(int64_t{1}), BigInt::pow(BigInt(int64_t{10}), 90))}), U, true},
+       add({pythagoras, pool.rational(BigInt(int64_t{1}), BigInt::pow(BigInt(int64_t{10}), 90))}), F, false},
+      // log(10^80 + exp(-1000)) - log(10^80), about 10^-514: every ball holds
+      // zero and nothing proves either answer.
+      {"log(10^80 + exp(-1000)) - log(10^80)",
+       add({fn("log", {add({pool.integer(ten80), fn("exp", {n(-1000)})})}), neg(fn("log", {pool.integer(ten80)}))}), U,
+       true},
       {"a function nothing reads, f(x) - f(y)", add({fn("f", {x}), neg(fn("f", {y}))}), U, false},
       {"oo - oo is no zero", add({pool.pos_infinity(), neg(pool.pos_infinity())}), U, false},
       // A NaN ball holds no number, zero included: no proof of nonzero.
@@ -235,10 +245,10 @@ TEST_F(DecideZero, KnowsTheRelationsOfRootsLogsAndExponentialsOfNumbers) {
        add({mul({exp(n(3)), exp(n(-2))}), neg(mul({exp(n(1)), exp(mul({n(2), x})), exp(mul({n(-2), x}))}))}), T},
       {"cosh(1)^2 - sinh(1)^2 - 1", add({pw(fn("cosh", {n(1)}), n(2)), neg(pw(fn("sinh", {n(1)}), n(2))), n(-1)}), T},
       {"tanh(2) cosh(2) - sinh(2)", add({mul({fn("tanh", {n(2)}), fn("cosh", {n(2)})}), neg(fn("sinh", {n(2)}))}), T},
-      {"cosh(1)^2 - sinh(1)^2 - 1 + 10^-90",
+      {"cosh(1)^2 - sinh(1)^2 - 1 + 10^-90: the remainder is 10^-90",
        add({pw(fn("cosh", {n(1)}), n(2)), neg(pw(fn("sinh", {n(1)}), n(2))), n(-1),
             pool.rational(BigInt(int64_t{1}), BigInt::pow(BigInt(int64_t{10}), 90))}),
-       U},
+       F},
       // A Float whose value is an integer is that integer; 1^e is 1.
       {"log(1.0)", log(flt(1.0)), T},
       {"1.0^x - 1", add({pw(flt(1.0), x), n(-1)}), T},
@@ -254,6 +264,11 @@ TEST_F(DecideZero, KnowsTheRelationsOfRootsLogsAndExponentialsOfNumbers) {
       {"(4p^2 - 4p + 1)^(3/2) - (2p - 1)^3, p > 0",
        add({pw(add({mul({n(4), pw(p, n(2))}), mul({n(-4), p}), n(1)}), q(3, 2)), neg(pw(add({mul({n(2), p}), n(-1)}), n(3)))}),
        U},
+      {"sqrt(1 - x^4) - sqrt(x^2 + 1) sqrt(1 - x^2), x real",
+       add({sqrt(add({n(1), neg(pw(x, n(4)))})), neg(mul({sqrt(add({pw(x, n(2)), n(1)})), sqrt(add({n(1), neg(pw(x, n(2)))}))}))}),
+       T},
+      {"sqrt(x^2 + 1) - sqrt(x^2 + 1) with an irreducible positive radicand",
+       add({sqrt(add({pw(x, n(2)), n(1)})), neg(pw(add({pw(x, n(2)), n(1)}), q(1, 2)))}), T},
       {"sqrt(x^2 + 2x + 1) - x - 1, x real", add({sqrt(add({pw(x, n(2)), mul({n(2), x}), n(1)})), neg(x), n(-1)}), U},
       {"(x^3)^(1/3) - x, x real", add({pw(pw(x, n(3)), q(1, 3)), neg(x)}), U},
       // A root of a root is one root on the principal branches, for every z.

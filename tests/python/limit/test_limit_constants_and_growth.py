@@ -126,12 +126,11 @@ def test_constants_zero_by_the_relations_of_exp(text, point, direction, want):
     assert got == P.integer(want), (text, got)
 
 
-def test_a_constant_the_test_cannot_decide_is_still_no_zero():
-    # 10^-90 beside K: every ball holds zero, yet the constant is not 0, so
-    # sin(x)/(x + c) is 0 at 0 (sin(0)/c), never 1.
+def test_a_constant_beside_the_relations_is_no_zero():
+    # 10^-90 beside K: every ball holds zero, yet the constant is not 0 (the
+    # relations leave 10^-90), so sin(x)/(x + c) is 0 at 0 (sin(0)/c), never 1.
     c = build(K) + P.rational(1, 10**90)
-    with pytest.raises(qv.LimitError):
-        qv.limit(qv.sin(X) / (X + c), X, P.integer(0))
+    assert qv.limit(qv.sin(X) / (X + c), X, P.integer(0)) == P.integer(0)
 
 
 # Values at algebraic points are the numbers they are: 0 is the Integer 0.
