@@ -324,8 +324,27 @@ class SubstitutionGuard {
     }
     std::sort(asks.begin(), asks.end());
     asks.erase(std::unique(asks.begin(), asks.end()), asks.end());
+    // A value that holds a literal pole (0^-1, left unfolded) divides by zero,
+    // which every condition reads before asking whether it vanishes: it
+    // needs no answer, and on a chain of quotients at a pole each level's
+    // value holds the level below, so asking about every one cost the
+    // square of the depth.
+    std::unordered_map<ExprId, bool> poles;
+    std::erase_if(asks, [&](ExprId v) { return holds_literal_pole(v, poles); });
     const std::vector<ZeroAnswer> answers = decide_zero_each(asks, pool_, budget_);
     for (size_t i = 0; i < asks.size(); ++i) zero_answers_.emplace(asks[i], answers[i].truth);
+  }
+
+  bool holds_literal_pole(ExprId v, std::unordered_map<ExprId, bool>& memo) const {
+    return search_dag(
+        pool_, v,
+        [&](ExprId, const ExprNode& n) {
+          const auto* p = n.get_if<PowNode>();
+          if (p == nullptr) return SearchAnswer::Look;
+          const std::optional<BigInt> k = integer_value(pool_, p->exponent);
+          return k && k->sign() < 0 && is_zero(pool_, p->base) ? SearchAnswer::Found : SearchAnswer::Look;
+        },
+        memo);
   }
 
   // Unless certainly not zero: a value the zero test cannot place is no
