@@ -1,5 +1,6 @@
 #include "core/zero_test/equality_normal_form.hpp"
 
+#include <algorithm>
 #include <numeric>
 #include <optional>
 #include <set>
@@ -126,7 +127,7 @@ ExprId times(BigRat r, ExprId u, ExprPool& pool) {
     }
   }
   if (r.is_zero()) return pool.integer_i64(0);
-  if (!(r == BigRat::from_i64(1))) rest.push_back(pool.rational(r.numerator(), r.denominator()));
+  if (!(r == BigRat::from_i64(1))) rest.push_back(rational_to_expr(pool, r));
   if (rest.empty()) return pool.integer_i64(1);
   return rest.size() == 1 ? rest[0] : pool.mul(std::move(rest));
 }
@@ -381,12 +382,37 @@ ExprId reading_rewrite(ExprId r, ExprPool& pool, Budget* budget, ReadMemo& read)
     return r;
   }
   if (const auto* m = pool.node(r).get_if<MulNode>()) {
-    // Several numbers among the factors are one: 2·(1/3) is 2/3.
+    // A product of products is one product, and several numbers among the
+    // factors are one: 2·(4·x) is 8·x, 2·(1/3) is 2/3.
+    if (std::any_of(m->factors.begin(), m->factors.end(),
+                    [&](ExprId f) { return pool.kind(f) == NodeKind::Mul; })) {
+      return reading_rewrite(pool.mul(flattened_operands(pool, r, NodeKind::Mul)), pool, budget, read);
+    }
     size_t numbers = 0;
     for (ExprId f : m->factors) numbers += rational_value(pool, f) ? 1 : 0;
     return numbers >= 2 ? times(BigRat::from_i64(1), r, pool) : r;
   }
+  if (const auto* a = pool.node(r).get_if<AddNode>()) {
+    // And among the terms: 1 − 1 under a root is 0.
+    BigRat total;
+    std::vector<ExprId> rest;
+    for (ExprId t : a->terms) {
+      if (std::optional<BigRat> q = rational_value(pool, t)) {
+        total += *q;
+      } else {
+        rest.push_back(t);
+      }
+    }
+    if (rest.size() + 1 >= a->terms.size()) return r;
+    if (!total.is_zero() || rest.empty()) rest.push_back(rational_to_expr(pool, total));
+    return rest.size() == 1 ? rest[0] : pool.add(std::move(rest));
+  }
   const auto* p = pool.node(r).get_if<PowNode>();
+  // 0^r = 0 for r > 0 on every branch.
+  if (const std::optional<BigRat> b = p != nullptr ? rational_value(pool, p->base) : std::nullopt; b && b->is_zero()) {
+    const std::optional<BigRat> e = rational_value(pool, p->exponent);
+    if (e && e->sign() > 0) return pool.integer_i64(0);
+  }
   if (p == nullptr) return r;
   const auto* q = pool.node(p->exponent).get_if<RationalNode>();
   // A number's power is its value: x·2^-1 meets x·(1/2).
@@ -397,6 +423,30 @@ ExprId reading_rewrite(ExprId r, ExprPool& pool, Budget* budget, ReadMemo& read)
       BigRat v = BigRat::pow(*d, static_cast<uint64_t>(n < 0 ? -n : n));
       if (n < 0) v = BigRat::from_i64(1) / v;
       return pool.rational(v.numerator(), v.denominator());
+    }
+    const int64_t n = k->value.to_i64();
+    // (a·b)^n = a^n·b^n, (u^m)^n = u^(m·n) and (u^(1/m))^(j·m) = u^j for
+    // Integers: the argument of a call reads as the multiple it is
+    // ((2^(1/3)·(4·atan(1))^(1/3))^3 is 8·atan(1)).
+    if (const auto* m = pool.node(p->base).get_if<MulNode>()) {
+      std::vector<ExprId> factors;
+      for (ExprId f : m->factors) factors.push_back(reading_rewrite(pool.pow(f, p->exponent), pool, budget, read));
+      return reading_rewrite(pool.mul(std::move(factors)), pool, budget, read);
+    }
+    if (const auto* inner = pool.node(p->base).get_if<PowNode>()) {
+      if (const std::optional<BigInt> j = integer_value(pool, inner->exponent)) {
+        const BigInt e = *j * BigInt(n);
+        if (e <= kMaxRingExponent && e >= -kMaxRingExponent) {
+          return reading_rewrite(pool.pow(inner->base, pool.integer(e)), pool, budget, read);
+        }
+      }
+      const auto* root = pool.node(inner->exponent).get_if<RationalNode>();
+      if (root != nullptr && root->value.numerator() == BigInt(int64_t{1}) &&
+          BigInt(n).divisible_by(root->value.denominator())) {
+        const BigInt e = BigInt::divexact(BigInt(n), root->value.denominator());
+        return reading_rewrite(e == BigInt(int64_t{1}) ? inner->base : pool.pow(inner->base, pool.integer(e)), pool,
+                               budget, read);
+      }
     }
   }
   if (q != nullptr && q->value.numerator().fits_i64() && q->value.denominator().fits_i64()) {

@@ -38,13 +38,16 @@ ExprId fold_square_root_powers(ExprId id, ExprPool& pool);
 //   (sqrt(sqrt(u)) is u^(1/4));
 // - sqrt(a + b·√c) for rationals a > 0, b ≠ 0, c > 0 with a² − b²c = r² a
 //   rational square: sqrt((a + r)/2) ± sqrt((a − r)/2), the sign of b;
-// - d^k for such a d and an Integer |k| ≤ kMaxRingExponent: its value;
+// - d^k for such a d and an Integer |k| ≤ kMaxRingExponent: its value; for
+//   any other base (a·b)^k = a^k·b^k, (u^m)^k = u^(m·k) and
+//   (u^(1/m))^(j·m) = u^j;
 // - log(d) for such a rational d > 0: Σ e·log(p) over its primes (log 4 =
 //   2·log 2);
 // - exp(a + b + …) = exp(a)·exp(b)·…, exp(log u) = u, exp(r·log u) = u^r for
 //   a Rational r, exp(n·v) = exp(v)^n for an Integer |n| ≤ kMaxRingExponent,
 //   exp(p/q) = exp(1/q)^p for a number with |p|, q ≤ kMaxRingExponent;
-//   several numbers among a product's factors as one;
+//   several numbers among a product's factors or a sum's terms as one, 0^r
+//   as 0 for a Rational r > 0;
 // - for u proven real by its symbols' domains (core/kernel/sign.hpp):
 //   log(exp u) = u, exp(u)^r = exp(r·u) for a Rational r (sqrt(exp u) too),
 //   abs(u)^(2k) = u^(2k);

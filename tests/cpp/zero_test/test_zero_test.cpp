@@ -271,6 +271,21 @@ TEST_F(DecideZero, KnowsTheRelationsOfRootsLogsAndExponentialsOfNumbers) {
        add({sqrt(add({pw(x, n(2)), n(1)})), neg(pw(add({pw(x, n(2)), n(1)}), q(1, 2)))}), T},
       {"sqrt(x^2 + 2x + 1) - x - 1, x real", add({sqrt(add({pw(x, n(2)), mul({n(2), x}), n(1)})), neg(x), n(-1)}), U},
       {"(x^3)^(1/3) - x, x real", add({pw(pw(x, n(3)), q(1, 3)), neg(x)}), U},
+      // sin and cos of multiples of atan, asin and acos are algebraic:
+      // π written 4·atan(1) or acos(-1).
+      {"sin(4 atan(1))", fn("sin", {mul({n(4), fn("atan", {n(1)})})}), T},
+      {"cos(2 atan(1))", fn("cos", {mul({n(2), fn("atan", {n(1)})})}), T},
+      {"cos(acos(-1)) + 1", add({fn("cos", {fn("acos", {n(-1)})}), n(1)}), T},
+      {"sin(2 asin(1))", fn("sin", {mul({n(2), fn("asin", {n(1)})})}), T},
+      {"sin(8 atan(1) + x) - sin(x)", add({fn("sin", {add({mul({n(8), fn("atan", {n(1)})}), x})}), neg(fn("sin", {x}))}),
+       T},
+      {"cos(atan(x))^2 (1 + x^2) - 1", add({mul({pw(fn("cos", {fn("atan", {x})}), n(2)), add({n(1), pw(x, n(2))})}), n(-1)}),
+       T},
+      {"sin((2^(1/3) (4 atan(1))^(1/3))^3)",
+       fn("sin", {pw(mul({root(2, 1, 3), pw(mul({n(4), fn("atan", {n(1)})}), q(1, 3))}), n(3))}), T},
+      {"cos(4 atan(1)) + 1 + 10^-90: nonzero",
+       add({fn("cos", {mul({n(4), fn("atan", {n(1)})})}), n(1), pool.rational(BigInt(int64_t{1}), BigInt::pow(BigInt(int64_t{10}), 90))}),
+       F},
       // A root of a root is one root on the principal branches, for every z.
       {"sqrt(sqrt(z)) - z^(1/4)", add({sqrt(sqrt(z)), neg(pw(z, q(1, 4)))}), T},
       {"(z^(1/3))^(3/2) - sqrt(z)", add({pw(pw(z, q(1, 3)), q(3, 2)), neg(sqrt(z))}), T},

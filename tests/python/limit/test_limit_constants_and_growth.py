@@ -251,3 +251,27 @@ def test_differences_of_roots_of_any_order(q):
     if q in (9, 39):
         got = qv.limit(X ** P.rational(q - 1, q) * ((X + c) ** root - X**root), X, INF)
         assert sympy.simplify(sympy_value(got) - sympy.Symbol("c") / q) == 0, got
+
+
+# Poles and zeros at multiples of π, written 4*atan(1) (the kernel has no π):
+# sin(4*atan(1)) is proven 0 through cos(atan(1)) = sin(atan(1)) = 2^(-1/2),
+# so the sign of the pole is read off the expansion again. SymPy's own cases.
+PI = "(4*atan(I(1)))"
+PI_POINTS = [
+    ("1/sin(x)", PI, "+", "-oo"), ("1/sin(x)", PI, "-", "oo"), ("1/cos(x)", PI + "/2", "+", "-oo"),
+    ("1/cos(x)", PI + "/2", "-", "oo"), ("1/tan(x**3)", "(2*" + PI + ")**Rational(1, 3)", "+", "oo"),
+    ("cos(x)/sin(x)", PI, "+", "oo"), ("cos(x)/sin(x)", PI, "-", "-oo"),
+    ("sin(" + PI + "*x)/(3*x - 12)", "I(4)", "+", "pi/3"),
+    ("3/cos(-4*" + PI + "*x + x/3)", "3*" + PI + "/(24*" + PI + " - 2)", "+", "-oo"),
+]
+
+
+@pytest.mark.parametrize("text, point, direction, want", PI_POINTS)
+def test_poles_and_zeros_at_multiples_of_pi(text, point, direction, want):
+    names = dict(NAMES, tan=qv.tan, Rational=P.rational)
+    got = qv.limit(eval(text, {}, names), X, eval(point, {}, names), direction)
+    if want in ("oo", "-oo"):
+        assert str(got) == str(INF if want == "oo" else P.integer(-1) * INF), (text, got)
+    else:
+        value = complex(sympy.N(sympy_value(got), 40))
+        assert abs(value - complex(sympy.N(sympy.sympify(want), 40))) < 1e-30, (text, got)
