@@ -193,9 +193,10 @@ std::optional<ExprId> folded_quadratic(ExprPool& pool, const RebuildFrame& f, Ex
 }
 
 // A node of a value rebuilt from its folded children, with its own local
-// fold: the table's exact value of a call at a number, 1^e, a number to an
-// integer power, 0^q for q > 0, the numbers of a sum or product folded. So a
-// chain of calls at 0 folds in one walk.
+// fold: the table's exact value of a call at a number, exp(c·log u) as u^c,
+// 1^e, a number to an integer power, 0^q for q > 0, the numbers of a sum or
+// product folded, and a sum, product or power of numbers over one square
+// root as a + b·sqrt(d). So a chain of calls at 0 folds in one walk.
 ExprId fold_node(ExprPool& pool, RebuildFrame& f, Budget* budget) {
   const std::vector<ExprId>& kids = f.new_kids;
   switch (f.node->kind()) {
