@@ -25,6 +25,9 @@ namespace {
 
 constexpr uint32_t kLeadingTermOrder = 8;
 constexpr uint32_t kFirstLeadingTermOrder = 3;
+// Where ω was replaced by ω^(1/L), a term of order k in the old ω is of
+// order k·L in the new: the longer expansion grows with L, up to this.
+constexpr uint32_t kMaxLeadingTermOrder = 512;
 
 // Per thread, so that limits computed at once on different threads do not
 // use up one another's levels.
@@ -205,14 +208,16 @@ ExprId expanded(ExprPool& pool, ExprId e, Budget* budget) {
   return simplified(pool, terms.size() == 1 ? terms[0] : pool.add(std::move(terms)), budget);
 }
 
-std::optional<std::pair<ExprId, BigRat>> leading_term(ExprPool& pool, ExprId u, ExprId w, Budget* budget);
+std::optional<std::pair<ExprId, BigRat>> leading_term(ExprPool& pool, ExprId u, ExprId w, Budget* budget,
+                                                     uint32_t scale = 1);
 
 // The representative ω with log ω = S, in which the rewritten expression is
-// expanded.
+// expanded; `scale` is L where ω stands for the old ω^(1/L).
 struct Representative {
   ExprId w;
   ExprId s;
   ExprId var;
+  uint32_t scale = 1;
 };
 
 // log A with A = c·ω^k·(1 + o(1)) is log c + k·S + log(A/(c·ω^k)): the
@@ -222,7 +227,7 @@ struct Representative {
 // up); any other log stays as it is.
 std::optional<ExprId> split_log(ExprPool& pool, ExprId a, const Representative& r, Budget* budget) {
   if (free_of(pool, a, r.w)) return std::nullopt;
-  const std::optional<std::pair<ExprId, BigRat>> lead = leading_term(pool, a, r.w, budget);
+  const std::optional<std::pair<ExprId, BigRat>> lead = leading_term(pool, a, r.w, budget, r.scale);
   if (!lead || lead->second.is_zero() || !lead->second.is_integer()) return std::nullopt;
   const ExprId c = lead->first;
   if (sign_at_infinity(pool, c, r.var, budget) != int8_t{1}) return std::nullopt;
@@ -293,12 +298,17 @@ std::optional<ExprId> limit_one_level_up(ExprPool& pool, ExprId g, ExprId var, B
 
 // The first coefficient of the expansion in w that is not zero, with its
 // exponent: a monomial read off the nodes, else the leading term of the
-// series in w (no leading term where the expansion fails).
-std::optional<std::pair<ExprId, BigRat>> leading_term(ExprPool& pool, ExprId u, ExprId w, Budget* budget) {
+// series in w (no leading term where the expansion fails). A short expansion
+// first: the longer one is asked for only when it vanishes (its coefficients
+// may live in a field of constants).
+std::optional<std::pair<ExprId, BigRat>> leading_term(ExprPool& pool, ExprId u, ExprId w, Budget* budget,
+                                                     uint32_t scale) {
   if (auto m = monomial_in(pool, u, w, budget)) return m;
+  const uint32_t longer = std::min<uint64_t>(uint64_t{kLeadingTermOrder} * scale, kMaxLeadingTermOrder);
   std::optional<LeadingTerm> lead;
   try {
-    lead = leading_series_term(pool, u, w, pool.integer_i32(0), {kFirstLeadingTermOrder, kLeadingTermOrder}, budget);
+    lead = leading_series_term(pool, u, w, pool.integer_i32(0), {kFirstLeadingTermOrder, std::max(longer, kLeadingTermOrder)},
+                               budget);
   } catch (const AreaError&) {
     // A SeriesError or a coefficient field's own failure: no leading term.
     return std::nullopt;
@@ -360,6 +370,8 @@ void refine_to_integer_powers(ExprPool& pool, Representative& rep, std::vector<M
     l = BigInt::lcm(l, c->denominator());
   }
   if (l == BigInt(1)) return;
+  rep.scale = l.fits_u64() && l.to_u64() < kMaxLeadingTermOrder ? static_cast<uint32_t>(l.to_u64())
+                                                                 : kMaxLeadingTermOrder;
   const ExprId scale = pool.integer(l);
   rep.s = expanded(pool, pool.mul({rep.s, pool.pow(scale, pool.integer_i32(-1))}), budget);
   rep.w = simplified(pool, pool.func("exp", {rep.s}), budget);
@@ -460,7 +472,7 @@ std::optional<ExprId> gruntz_body(ExprPool& pool, ExprId expr, ExprId var, Budge
   if (!rewrite) return std::nullopt;
   const ExprId w = rep->w;
   const ExprId u = gruntz_substitute(pool, g, *rewrite, *rep, budget);
-  const std::optional<std::pair<ExprId, BigRat>> lead = leading_term(pool, u, w, budget);
+  const std::optional<std::pair<ExprId, BigRat>> lead = leading_term(pool, u, w, budget, rep->scale);
   if (!lead) return std::nullopt;
   const BigRat& q = lead->second;
   const ExprId x = tidy_limit_value(pool, lead->first, budget);

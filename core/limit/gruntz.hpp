@@ -30,7 +30,8 @@
 //   an exp whose argument has no limit gives no result, never a guess.
 // - ω comes from an innermost entry (its argument holds no other entry), so
 //   each cofactor exp(Y − c·S) is itself rewritten in ω; rational c are made
-//   integers by taking ω^(1/L); log of a rewritten sum splits off its
+//   integers by taking ω^(1/L), and the leading term is then looked for L
+//   times as deep (at most 512 orders); log of a rewritten sum splits off its
 //   leading power (log(ω^(-1) + 1) = −S + log(1 + ω)).
 // - The sign of an infinite leading term is its coefficient's sign at
 //   infinity: a coefficient whose sign is unknown gives no result, never a

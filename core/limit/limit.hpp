@@ -3,7 +3,8 @@
 //
 // Contract:
 // - compute_limit(expr, var, point, dir) is the limit as a simplified,
-//   tidied id of the pool; var is compared by id, so any node may serve.
+//   tidied id of the pool; var is a symbol (the binding refuses any other
+//   node), compared by id.
 //   Plus infinity is the pool's "∞" symbol (Domain Positive or Real), minus
 //   infinity the Mul of −1 and it; every other point is finite.
 // - An expression without a value wherever its symbols are (undefined_at,

@@ -65,9 +65,10 @@ struct ExponentialRewrite {
   bool roots = false;  // non-integer rational powers of a base in the variable
   bool calls = false;  // calls in the variable whose row has an exponential form
 };
-// e with every power whose exponent holds the variable written
-// exp(exponent·log(base)) (2^x = exp(x·log 2): differentiation has no rule
-// for a power in its exponent), and the nodes `what` adds (sinh, cosh, tanh
+// e with every power whose exponent holds the variable, or is no number while
+// its base holds it, written exp(exponent·log(base)) (2^x = exp(x·log 2),
+// x^a = exp(a·log x): differentiation has no rule for a power in its
+// exponent nor for a symbolic one), and the nodes `what` adds (sinh, cosh, tanh
 // and sqrt by the function table's exponential_form), bottom-up in one walk;
 // nothing is simplified.
 ExprId written_with_exponentials(ExprPool& pool, ExprId e, ExprId var, ExponentialRewrite what, Budget* budget);
@@ -82,8 +83,10 @@ std::optional<int8_t> constant_sign(const ExprPool& pool, ExprId e);
 std::optional<int8_t> known_sign(ExprPool& pool, ExprId e);
 // Evaluates the calls whose argument is a number where the function table
 // knows their exact value (sin, tan, sinh at 0 to 0, cos, cosh, exp at 0 to
-// 1, log 1 to 0, …), 1^e to 1 and 0^q for a rational q > 0 to 0 (negative
-// powers of zero are kept: they are poles), bottom-up, and simplifies:
+// 1, log 1 to 0, …), exp(c·log u) to u^c, 1^e to 1 and 0^q for a rational
+// q > 0 to 0 (negative powers of zero are kept: they are poles), sums,
+// products and powers of numbers over one square root to a + b·sqrt(d)
+// (sqrt(2)^2 − 2 is 0), bottom-up, and simplifies:
 // rounds of one walk of these folds (numbers of a sum or product folded too)
 // and one simplification, at most four, each linear in the value's size.
 ExprId tidy_limit_value(ExprPool& pool, ExprId e, Budget* budget);

@@ -86,10 +86,13 @@ ExprId normalize_rational_in(ExprPool& pool, ExprId e, ExprId t, Budget* budget)
 
 namespace {
 
-// c·x^d: the term that leads an expression of x at infinity.
+// c·x^d: the term that leads an expression of x at infinity; or, when
+// `negligible`, a value that tends to 0 faster than every power of x
+// (exp(−x)), which no other term's leading power feels.
 struct LeadingPower {
   BigRat coefficient;
   BigRat degree;
+  bool negligible = false;
 };
 using MaybeLeading = std::optional<LeadingPower>;
 
@@ -102,8 +105,10 @@ constexpr int64_t kMaxLeadingDegree = int64_t(1) << 40;
 // infinity also roots: a power to a rational exponent, or a call whose row
 // expands it as one (sqrt), of a base whose leading coefficient is positive
 // (the base is then positive far out) and has a rational such power
-// (x·sqrt(4/x^2) leads with 2). None for anything else, and for a sum whose
-// leading coefficients cancel.
+// (x·sqrt(4/x^2) leads with 2); and exp(u) for u leading with a negative
+// coefficient times a positive power (negligible beside every power:
+// x^1000/((x + 1)^1000 + exp(−x)) leads with 1) or tending to 0 (1). None
+// for anything else, and for a sum whose leading coefficients cancel.
 class LeadingPowerReader {
  public:
   using Result = MaybeLeading;
@@ -113,6 +118,7 @@ class LeadingPowerReader {
     size_t next = 0;
     MaybeLeading acc;
     bool rewritten = false;  // a call read as the power its row expands it in
+    bool exponential = false;  // exp(u), read from u's leading term
   };
 
   LeadingPowerReader(ExprPool& pool, ExprId var, bool roots) : pool_(pool), var_(var), roots_(roots) {}
@@ -121,6 +127,7 @@ class LeadingPowerReader {
     f.id = key.id;
     f.acc.reset();
     f.rewritten = false;
+    f.exponential = false;
     if (key.id == var_) return WalkStep<MaybeLeading>::finish(LeadingPower{BigRat(BigInt(1)), BigRat(BigInt(1))});
     const ExprNode& node = pool_.node(key.id);
     switch (node.kind()) {
@@ -142,8 +149,13 @@ class LeadingPowerReader {
         return WalkStep<MaybeLeading>::visit(node.as<PowNode>().base);
       }
       case NodeKind::Func: {
+        if (!roots_) return WalkStep<MaybeLeading>::finish(std::nullopt);
+        if (const std::optional<ExprId> u = unary_call_arg(pool_, key.id, FunctionHead::Exp)) {
+          f.exponential = true;
+          return WalkStep<MaybeLeading>::visit(*u);
+        }
         const PrimitiveRow* row = builtin_row(pool_.function_head(key.id));
-        if (!roots_ || row == nullptr || row->series_form == nullptr) return WalkStep<MaybeLeading>::finish(std::nullopt);
+        if (row == nullptr || row->series_form == nullptr) return WalkStep<MaybeLeading>::finish(std::nullopt);
         const std::vector<ExprId> args = node.as<FuncNode>().args;
         f.rewritten = true;
         return WalkStep<MaybeLeading>::visit(row->series_form(args, pool_));
@@ -156,6 +168,7 @@ class LeadingPowerReader {
   WalkStep<MaybeLeading> resume(Frame& f, MaybeLeading& child) {
     if (!child) return WalkStep<MaybeLeading>::finish(std::nullopt);
     if (f.rewritten) return WalkStep<MaybeLeading>::finish(child);
+    if (f.exponential) return WalkStep<MaybeLeading>::finish(exponential(*child));
     const ExprNode& node = pool_.node(f.id);
     if (node.kind() == NodeKind::Pow) return WalkStep<MaybeLeading>::finish(power(*child, node.as<PowNode>().exponent));
     // The child's result stays in the memo for the other parents of a
@@ -163,16 +176,21 @@ class LeadingPowerReader {
     if (!f.acc) {
       f.acc = child;
     } else if (node.kind() == NodeKind::Mul) {
+      // A negligible factor makes the product negligible: the others grow
+      // at most like a power.
+      f.acc->negligible = f.acc->negligible || child->negligible;
       f.acc->coefficient *= child->coefficient;
       f.acc->degree += child->degree;
       if (too_high(f.acc->degree)) return WalkStep<MaybeLeading>::finish(std::nullopt);
-    } else if (child->degree > f.acc->degree) {
+    } else if (child->negligible) {
+      // Beside any term that is not, a negligible term changes nothing.
+    } else if (f.acc->negligible || child->degree > f.acc->degree) {
       f.acc = child;
     } else if (child->degree == f.acc->degree) {
       f.acc->coefficient += child->coefficient;
     }
     if (f.next < f.kids.size()) return WalkStep<MaybeLeading>::visit(f.kids[f.next++]);
-    if (f.acc->coefficient.is_zero()) return WalkStep<MaybeLeading>::finish(std::nullopt);
+    if (!f.acc->negligible && f.acc->coefficient.is_zero()) return WalkStep<MaybeLeading>::finish(std::nullopt);
     return WalkStep<MaybeLeading>::finish(std::move(f.acc));
   }
 
@@ -189,8 +207,20 @@ class LeadingPowerReader {
     return roots_ && pool_.kind(exponent) == NodeKind::Rational;
   }
 
+  // exp(u) from u's leading term: negligible where u tends to −∞ like a
+  // power, 1 where u tends to 0; none where it grows or tends to another
+  // constant (exp(2) is no rational number).
+  static MaybeLeading exponential(const LeadingPower& u) {
+    if (u.negligible || u.degree.sign() < 0) return LeadingPower{BigRat(BigInt(1)), BigRat()};
+    if (u.degree.sign() > 0 && u.coefficient.sign() < 0) return LeadingPower{BigRat(BigInt(1)), BigRat(), true};
+    return std::nullopt;
+  }
+
   MaybeLeading power(const LeadingPower& base, ExprId exponent) const {
     const BigRat q = *rational_value(pool_, exponent);
+    // A negligible base stays negligible under a positive power (in
+    // modulus, whatever its sign); a negative one grows past every power.
+    if (base.negligible) return q.sign() > 0 ? MaybeLeading(base) : std::nullopt;
     if (!q.is_integer()) {
       // A root of a base positive far out; its coefficient's root rational.
       if (base.coefficient.sign() <= 0) return std::nullopt;
@@ -234,7 +264,7 @@ std::optional<ExprId> leading_term_limit_at_infinity(ExprPool& pool, ExprId expr
   IdMemo<MaybeLeading> memo(map);
   const MaybeLeading lead = walk(reader, memo, WalkKey{expr}, budget);
   if (!lead) return std::nullopt;
-  if (lead->degree.sign() < 0) return pool.integer_i32(0);
+  if (lead->negligible || lead->degree.sign() < 0) return pool.integer_i32(0);
   if (lead->degree.is_zero()) return rational_to_expr(pool, lead->coefficient);
   int sign = lead->coefficient.sign();
   if (minus_side && !lead->degree.numerator().is_even()) sign = -sign;

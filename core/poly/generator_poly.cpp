@@ -14,19 +14,6 @@ namespace quorvane {
 
 namespace {
 
-// The exact binary value of a Float a quotient reading takes as a
-// coefficient: finite, its significand and exponent within
-// kMaxExactFloatBits together (the rational has no more bits than that).
-inline constexpr int64_t kMaxExactFloatBits = int64_t{1} << 16;
-
-std::optional<BigRat> exact_float_value(const FloatNode& f) {
-  if (!f.value.is_finite()) return std::nullopt;
-  if (f.value.is_zero()) return BigRat();
-  const int64_t e = f.value.exponent();
-  if (static_cast<int64_t>(f.value.precision()) + (e < 0 ? -e : e) > kMaxExactFloatBits) return std::nullopt;
-  return f.value.to_rational();
-}
-
 // What the reading takes apart: polynomials (natural exponents, Rationals
 // through the unit generator) or fractions (exponents of either sign,
 // Rationals as coefficients).
@@ -303,8 +290,10 @@ class FractionAlgebra {
 };
 
 // An argument as r·B: r its rational factor (1 without one), B the ids of its
-// other factors in stored order (the argument itself when it is no product).
+// other factors in stored order (the argument itself when it is no product,
+// none when it is a number: exp(1), exp(−1) and exp(2) are powers of e).
 std::pair<BigRat, std::vector<ExprId>> rational_multiple(const ExprPool& pool, ExprId arg) {
+  if (std::optional<BigRat> q = rational_value(pool, arg)) return {std::move(*q), {}};
   BigRat r = BigRat::from_i64(1);
   std::vector<ExprId> rest;
   const auto* m = pool.node(arg).get_if<MulNode>();
@@ -320,6 +309,14 @@ std::pair<BigRat, std::vector<ExprId>> rational_multiple(const ExprPool& pool, E
 }
 
 }  // namespace
+
+std::optional<BigRat> exact_float_value(const FloatNode& f) {
+  if (!f.value.is_finite()) return std::nullopt;
+  if (f.value.is_zero()) return BigRat();
+  const int64_t e = f.value.exponent();
+  if (static_cast<int64_t>(f.value.precision()) + (e < 0 ? -e : e) > kMaxExactFloatBits) return std::nullopt;
+  return f.value.to_rational();
+}
 
 std::optional<GeneratorRoot> generator_root(const ExprPool& pool, ExprId id) {
   if (pool.function_head(id) == FunctionHead::Sqrt) {
@@ -431,10 +428,30 @@ std::optional<GeneratorFractionsReading> read_generator_fractions(const std::vec
     key[i] = e;
     return MultiPoly::from_terms(generators, {{key, BigInt(int64_t{1})}});
   };
-  // g^q·D − N for g = base^(p/q), base^p = N/D.
+  // g^q·D − N for g = base^(p/q), base^p = N/D; and g − g' for two roots
+  // b^(p/q), b'^(p/q) of bases that read as one quotient (sqrt(1 + x^2) and
+  // sqrt(x^2 + 1·1) written apart).
+  struct ReadRoot {
+    const GeneratorRoot* root;
+    GeneratorFraction base;
+  };
+  std::vector<ReadRoot> read_roots;
   for (const GeneratorRoot& r : scan.roots()) {
     std::optional<GeneratorFraction> base = PolyWalk<FractionAlgebra>(pool, algebra, budget).try_run(r.base);
     if (!base || (r.p < 0 && base->num.is_zero())) continue;
+    if (read_roots.size() < kMaxComparedRoots) {
+      for (const ReadRoot& o : read_roots) {
+        if (o.root->p != r.p || o.root->q != r.q || o.root->generator == r.generator) continue;
+        try {
+          if (!(polled_mul(o.base.num, base->den) == polled_mul(base->num, o.base.den))) continue;
+        } catch (const ConversionError&) {
+          continue;
+        }
+        out.relations.push_back(
+            MultiPoly::sub(power_of(position.at(r.generator), 1), power_of(position.at(o.root->generator), 1)));
+      }
+      read_roots.push_back(ReadRoot{&r, *base});
+    }
     try {
       const uint32_t k = static_cast<uint32_t>(r.p < 0 ? -r.p : r.p);
       MultiPoly n = power(base->num, k, generators);

@@ -207,14 +207,15 @@ constexpr PrimitiveRow kRows[] = {
      .pi_poles = {.offset_numerator = 1, .offset_denominator = 2, .imaginary = true}},
     {.head = H::Asin, .arity = kOne, .forms = heads("\\arcsin", "arcsin"), .numeric_f64 = unary<c_asin>, .eval_expr = c_asin,
      .numeric_ball = &ArbBall::asin,
-     .partials = partials::asin, .exact_value = exact_values::zero_at_zero, .rational_series = FunctionSeries::Asin},
+     .partials = partials::asin, .exact_value = exact_values::zero_at_zero, .rational_series = FunctionSeries::Asin,
+     .angle_form = angle_forms::asin},
     {.head = H::Acos, .arity = kOne, .forms = heads("\\arccos", "arccos"), .numeric_f64 = unary<c_acos>, .eval_expr = c_acos,
      .numeric_ball = &ArbBall::acos,
-     .partials = partials::acos, .exact_value = exact_values::zero_at_one},
+     .partials = partials::acos, .exact_value = exact_values::zero_at_one, .angle_form = angle_forms::acos},
     {.head = H::Atan, .arity = kOne, .forms = heads("\\arctan", "arctan"), .numeric_f64 = unary<c_atan>, .eval_expr = c_atan,
      .numeric_ball = &ArbBall::atan, .lean_theorem = "Real.arctan_deriv",
      .partials = partials::atan, .exact_value = exact_values::zero_at_zero, .rational_series = FunctionSeries::Atan,
-     .imaginary_pole = exact_poles::unit_magnitude, .bounded_on_reals = true,
+     .angle_form = angle_forms::atan, .imaginary_pole = exact_poles::unit_magnitude, .bounded_on_reals = true,
      .real_facts = {.smooth = RealFacts::Smooth::Everywhere}},
     // The registry's double value is the Abramowitz–Stegun approximation
     // (|error| ≤ 1.5e-7); the point evaluators' is the C library's erf, the

@@ -155,6 +155,11 @@ struct PrimitiveRow {
   // exp(u)·exp(−u) = 1) the zero test's reading knows; null or the call
   // itself: the call is read as it stands.
   ReadingForm reading_form = nullptr;
+  // The cosine and sine of a call of one argument, algebraic in the argument
+  // (series_rules.hpp: cos(atan t) = (1 + t²)^(−1/2)), which the reading
+  // forms of sin and cos put in place of the cosine and sine of an angle
+  // that is such a call; null: sin and cos of the call stand.
+  AngleForm angle_form = nullptr;
   // Where a real call stops being continuous (limits substitute a point only
   // away from there); None: continuous wherever its arguments are finite.
   RealSingularities singularities = RealSingularities::None;

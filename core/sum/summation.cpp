@@ -6,6 +6,7 @@
 #include <utility>
 #include <vector>
 
+#include "core/algebra/expr_exact.hpp"
 #include "core/algebra/expr_qpoly.hpp"
 #include "core/algebra/qpoly.hpp"
 #include "core/errors/area_error.hpp"
@@ -65,12 +66,16 @@ bool has_infinity(ExprPool& pool, ExprId e) {
   return symbols.contains(pool.pos_infinity());
 }
 
-// F(j) read off the simplified antidifference by substitution holds where t
-// is defined as written and F's rational factor has no pole; elsewhere (a
-// pole of the term that the certificate cancels) substituting gives a wrong
-// value.
+// F(j) read off the antidifference F = g·u by substitution holds where its
+// rational factor g, in lowest terms, has no pole and its other factor u
+// (Γ's) is defined: F(k + 1) − F(k) = t(k) is an identity of g and of
+// u(k + 1)/u(k), so it holds at every k where its parts are defined. A pole
+// of the term's rational part that g cancels is no obstacle: the sum of
+// 1/(k(k + 1)) up to −2 is F(−1) − F(lo) with F = −1/k. Elsewhere (a pole
+// of u) substituting gives a wrong value.
 bool substitution_holds(const TermPoles& poles, const RatFnK& rational, const BigInt& j) {
-  return !poles.contains(j) && !qpoly_eval(rational.denominator(), BigRat(j)).is_zero();
+  const bool gamma_pole = poles.every_integer_up_to && j <= *poles.every_integer_up_to;
+  return !gamma_pole && !qpoly_eval(rational.denominator(), BigRat(j)).is_zero();
 }
 
 // Σ_{j=a}^{b} t(j); t is defined on the whole range (checked by the
@@ -188,6 +193,15 @@ DerivedResult gosper_definite_telescope(ExprPool& pool, ExprId term, ExprId k, E
   // (unfolded numeric powers).
   const ExprId s =
       f_hi == f_lo ? simplified(pool, pool.integer_i64(0), budget) : simplified(pool, minus(pool, f_hi, f_lo), budget);
+  // A sum of numbers is the number it is: 1 + (−10^6)^−1 is 999999/1000000,
+  // as the direct sum of the same terms gives it.
+  try {
+    if (const std::optional<std::vector<BigRat>> q = exact_rational_values(pool, {s}, budget)) {
+      return done(rational_to_expr(pool, (*q)[0]));
+    }
+  } catch (const LimitExceeded&) {
+    if (exhausted(budget)) throw;
+  }
   return done(s);
 }
 

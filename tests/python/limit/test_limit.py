@@ -275,6 +275,18 @@ def test_arguments():
         qv.limit(X, X, P.integer(0), 1)
 
 
+@pytest.mark.parametrize("var", [X + 1, qv.sin(X), 2 * X, P.integer(2)])
+def test_the_variable_must_be_a_symbol(var):
+    # As diff and integrate: a limit "in" x + 1 has no meaning; it returned
+    # sin(x)/x for x + 1 and 0 for sin(x).
+    with pytest.raises(ValueError) as info:
+        qv.limit(qv.sin(X) / X, var, P.integer(0))
+    assert str(info.value) == f"argument 'var' must be a Symbol, got {var}"
+    with pytest.raises(ValueError) as info:
+        qv.diff(qv.sin(X) / X, var)
+    assert str(info.value) == f"argument 'var' must be a Symbol, got {var}"
+
+
 # At a pole or a jump the value at the point is no limit: these must be
 # answered by a strategy or refused, never returned as log(0), sign(0)...
 @pytest.mark.parametrize("text, point, direction", [

@@ -356,14 +356,22 @@ def test_an_entry_without_a_value_is_named_so():
     with pytest.raises(qv.LinearAlgebraError) as info:
         qv.Matrix([[one, zero], [f, one]]).rank()
     assert str(info.value).startswith("could not decide whether") and f"the entry {f} depends" in str(info.value)
-    # A parameter that is 1 (sin(π/2)) where the zero test cannot prove it is
-    # no parameter proven other than 1: past π/2 the entry is undecided.
+    # A parameter that is 1 (Γ(1/2)^2/π) where the zero test cannot prove it
+    # is no parameter proven other than 1: past π/2 the entry is undecided.
     half_pi = 2 * qv.atan(one)
+    unit = qv.gamma(pool.rational(1, 2)) ** 2 / (2 * half_pi)
+    for f in (qv.elliptic_f(qv.sqrt(pool.integer(3)), unit),
+              qv.elliptic_pi(unit, qv.sqrt(pool.integer(3)), pool.rational(1, 2))):
+        with pytest.raises(qv.LinearAlgebraError) as info:
+            qv.Matrix([[one, zero], [f, one]]).rank()
+        assert str(info.value).startswith("could not decide whether") and f"the entry {f} depends" in str(info.value)
+    # sin(π/2) with π/2 = 2·atan(1) the zero test proves 1 (cos and sin of
+    # atan(1) are 2^(-1/2)): past the quarter period the entry has no value.
     for f in (qv.elliptic_f(qv.sqrt(pool.integer(3)), qv.sin(half_pi)),
               qv.elliptic_pi(qv.sin(half_pi), qv.sqrt(pool.integer(3)), pool.rational(1, 2))):
         with pytest.raises(qv.LinearAlgebraError) as info:
             qv.Matrix([[one, zero], [f, one]]).rank()
-        assert str(info.value).startswith("could not decide whether") and f"the entry {f} depends" in str(info.value)
+        assert str(info.value).split("\n")[0] == f"the entry {f} has no value", str(info.value)
     # Values away from the poles stay values: Γ(x + 1), Γ(1/2 + x - x), K(x),
     # log(x + 2), tan(1), tan(x), tan(π/4), tan(π/2 + x), tan(π/2 + 10^-6).
     quarter_pi = qv.atan(one)

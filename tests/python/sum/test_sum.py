@@ -496,6 +496,38 @@ def test_random_definite_sums_agree_with_exact_summation(pool, k):
         assert got == sympy.summation(sym(term), (sk, lo, hi)), (str(term), lo, hi)
 
 
+def test_long_ranges_next_to_a_cancelled_pole_evaluate_the_reduced_antidifference(pool, k):
+    # Past the direct sum's 10000 terms the bounds are substituted: the
+    # reduced antidifference (-1/k for 1/(k(k + 1))) is defined at hi + 1
+    # even where the term has a pole there; they were refused.
+    assert rational_value(qv.sum_definite(1 / (k * (k + 1)), k, pool.integer(-10**6), pool.integer(-2)).value) == (
+        1 - sympy.Rational(1, 10**6))
+    import random
+
+    seed = 7306
+    rng = random.Random(seed)
+    sk = NAMES["k"]
+    for _ in range(12):
+        a, d, c = rng.randint(-4, 6), rng.randint(1, 3), rng.choice([1, 2, -3, 5])
+        if rng.random() < 0.5:
+            term = c / ((k - a) * (k - a - d))
+            poles = [a, a + d]
+        else:
+            term = c * (2 * k - 2 * a + 1) / ((k - a) ** 2 * (k - a + 1) ** 2)
+            poles = [a - 1, a]
+        # A range below the poles whose end lies next to one, or above them
+        # whose start does.
+        if rng.random() < 0.5:
+            hi = min(poles) - 1
+            lo = hi - rng.randint(10**4, 10**6)
+        else:
+            lo = max(poles) + 1
+            hi = lo + rng.randint(10**4, 10**6)
+        got = rational_value(qv.sum_definite(term, k, pool.integer(lo), pool.integer(hi)).value)
+        want = sympy.summation(sym(term), (sk, lo, hi))
+        assert got == want, (seed, str(term), lo, hi)
+
+
 def test_definite_sums_whose_bounds_keep_clear_of_the_poles_answer(pool, k, n):
     # Poles only below a lower bound, or two symbolic bounds (the range is
     # unknown, the closed form holds wherever it avoids the poles).
