@@ -119,6 +119,16 @@ REFUSALS = [
      ["nullspace()"], ["pseudo-inverse"]),
     ("piecewise with the tuple swapped", piecewise_with_the_tuple_swapped, ValueError, None,
      ["argument 'branches'", "branch 0", "not a predicate", "(condition, value)", "pool.lt"], ["undecided"]),
+    ("a condition And of a value", lambda: qv.piecewise([(qv.And(X + 1, P.symbol("c")), X)], Y), ValueError, None,
+     ["branch 0", "holds (x + 1), which is not a predicate", "And, Or, Not, Forall or Exists of conditions"],
+     ["undecided"]),
+    ("a condition Not of a value", lambda: qv.piecewise([(P.lt(X, I(0)), X), (qv.Not(X**2), Y)], X), ValueError,
+     None, ["branch 1", "holds x^2"], ["branch 0"]),
+    ("a quantifier over a value", lambda: qv.piecewise([(qv.Forall(Y, Y + 1), X)], Y), ValueError, None,
+     ["holds (y + 1), which is not a predicate"], []),
+    ("a Python bool as a condition", lambda: qv.piecewise([(True, X)], Y), TypeError, None,
+     ["argument 'branches': 'bool' object cannot be converted to 'Expr'; ", "pool.pred_true()",
+      "pool.pred_false()"], []),
     ("an int raised to an Expr", lambda: 2**X, TypeError, None, ["pool.integer(2) ** x"], []),
     ("an int raised to an Expr modulo 5", lambda: pow(2, X, 5), TypeError, None, ["modulus is not supported"],
      ["pool.integer(2) ** x"]),
@@ -178,6 +188,28 @@ def test_log_exp_is_a_division_by_zero_only_for_a_real_symbol():
     with pytest.raises(qv.IntegrationError) as info:
         qv.integrate(1 / (qv.log(qv.exp(complex_)) - complex_), complex_)
     assert info.value.code == "E-INT-001"
+
+
+def test_piecewise_takes_a_symbol_for_a_condition_given_later():
+    c, d = P.symbol("c"), P.symbol("d")
+    chosen = qv.piecewise([(c, P.lt(X, I(0)))], P.pred_false())
+    for condition in (c, qv.And(c, qv.Not(d)), qv.Exists(Y, P.lt(Y, c)), P.pred_true(), chosen):
+        qv.piecewise([(condition, X)], Y)
+    with pytest.raises(ValueError, match=r"holds \(x \+ 1\), which"):
+        qv.piecewise([(qv.piecewise([(c, P.lt(X, I(0)))], X + 1), X)], Y)
+    pw = qv.piecewise([(c, X), (qv.Or(d, P.lt(X, I(0))), -X)], Y)
+    assert qv.subs(pw, {c: P.pred_true()}) == X
+    assert qv.subs(pw, {c: P.pred_false(), d: P.pred_true()}) == -X
+    assert qv.subs(pw, {c: P.pred_false(), d: P.pred_false(), X: I(1)}) == Y
+
+
+def test_a_deep_chain_of_conditions_is_checked_without_recursion():
+    chain = P.lt(X, I(0))
+    for _ in range(100000):
+        chain = qv.Not(chain)
+    qv.piecewise([(chain, X)], Y)
+    with pytest.raises(ValueError, match=r"holds \(x \+ 1\), which"):
+        qv.piecewise([(qv.And(chain, qv.Not(X + 1)), X)], Y)
 
 
 def test_the_advice_runs_as_written():
