@@ -193,20 +193,6 @@ PyRef expr_display_unicode(ModuleState&, ExprObject& e, const BoundArgs<0>&) {
   return py_str(to_unicode(core_pool_of(e), e.value.id));
 }
 
-// An Expr is immutable, so a copy, shallow or deep, is the Expr itself (as
-// for int and str).
-constexpr Signature kCopySig{"__copy__", "Expr", SigKind::Method, kNone, "The expression itself: it is immutable."};
-PyRef expr_copy(ModuleState&, ExprObject& e, const BoundArgs<0>&) {
-  return PyRef::borrow(reinterpret_cast<PyObject*>(&e));
-}
-
-constexpr Param kDeepCopyParams[] = {{"memo"}};
-constexpr Signature kDeepCopySig{"__deepcopy__", "Expr", SigKind::Method, kDeepCopyParams,
-                                 "The expression itself: it is immutable."};
-PyRef expr_deepcopy(ModuleState&, ExprObject& e, const BoundArgs<1>&) {
-  return PyRef::borrow(reinterpret_cast<PyObject*>(&e));
-}
-
 constexpr Param kPowExprParams[] = {{"exp"}};
 constexpr Signature kPowExprSig{"pow_expr", "Expr", SigKind::Method, kPowExprParams,
                                 "The power self**exp with an Expr exponent of the same pool, unsimplified."};
@@ -451,8 +437,8 @@ ClassDef ExprClass::definition() {
               C::method<kPowExprSig, expr_pow_expr>(),
               C::method<kNodeTagSig, expr_node_tag>(),
               C::method<kNodeSig, expr_node>(),
-              C::method<kCopySig, expr_copy>(),
-              C::method<kDeepCopySig, expr_deepcopy>(),
+              C::copy_method(),
+              C::deepcopy_method(),
           },
       .slots =
           {

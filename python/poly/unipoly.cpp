@@ -170,6 +170,8 @@ ClassDef UniPolyClass::definition() {
               C::method<kIsZeroSig, unipoly_is_zero>(),
               C::method<kGcdSig, unipoly_gcd>(),
               C::method<kFactorZSig, unipoly_factor_z>(),
+              C::copy_method(),
+              C::deepcopy_method(),
           },
       .slots =
           {

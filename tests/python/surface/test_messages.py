@@ -170,6 +170,18 @@ def test_a_power_of_something_else_keeps_the_interpreters_text():
         assert "pool." not in str(info.value)
 
 
+def immutable_objects():
+    return [qv.simplify(X + X), qv.UniPoly.from_symbolic(X**2 - 2, X), qv.MultiPoly.from_symbolic(X * Y - 1, [X, Y]),
+            qv.real_roots(X**2 - 2, X)[0], qv.Matrix([[X, I(1)], [I(0), Y]])]
+
+
+@pytest.mark.parametrize("value", immutable_objects(), ids=lambda v: type(v).__name__)
+def test_a_copy_of_an_immutable_object_is_the_object(value):
+    assert copy.copy(value) is value and copy.deepcopy(value) is value
+    nested = copy.deepcopy({"v": [value, (value, X)]})
+    assert nested["v"][0] is value and nested["v"][1][0] is value
+
+
 def test_a_copy_of_an_expression_is_the_expression():
     e = qv.sin(X) + 1
     assert copy.copy(e) is e and copy.deepcopy(e) is e
