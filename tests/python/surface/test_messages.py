@@ -4,7 +4,9 @@ arguments, its caps), never a C++ identifier, a version number or a false
 cause. One table: the call, the exception and code it raises, words the text
 must hold and words it must not."""
 import copy
+import sys
 import traceback
+import warnings
 from fractions import Fraction
 
 import pytest
@@ -244,6 +246,20 @@ def test_the_advice_runs_as_written():
     # E-RSOLVE-002 of f(n + 1) = n*f(n): f(n) = f(1)*product of k for k from 1 to n - 1.
     f = qv.product_definite(K, K, I(1), N - 1).value
     assert [qv.interval_eval(qv.subs(f, {N: I(j)}), {}).contains(v) for j, v in ((1, 1), (5, 24))] == [True, True]
+
+
+def test_the_interpreter_warning_names_the_calling_line_once():
+    # Python's default filter shows a warning once per calling line; calls of
+    # the compiled function do not warn.
+    with warnings.catch_warnings(record=True) as seen:
+        warnings.simplefilter("default")
+        for _ in range(3):
+            f, first = qv.compile_expr(X + 1, [X]), sys._getframe().f_lineno
+        g, second = qv.compile_expr(X + 2, [X]), sys._getframe().f_lineno
+        assert (f([1.0]), g([1.0])) == (2.0, 3.0)
+    assert [(w.category, w.filename, w.lineno) for w in seen] == \
+        [(RuntimeWarning, __file__, first), (RuntimeWarning, __file__, second)]
+    assert "do not warn" in qv.compile_expr.__doc__ and "every call" not in qv.compile_expr.__doc__
 
 
 def test_nt_isprime_says_where_its_answer_is_proved():
