@@ -143,7 +143,8 @@ const ErrorVariant kResultantErrorVariants[] = {
 
 const ErrorVariant kRealRootErrorVariants[] = {
     {"RealRootError::Conversion", "E-ROOT-001",
-     "ensure the input is a polynomial expression with integer coefficients in a single variable"},
+     "ensure the input is a polynomial expression with integer or rational coefficients (no Floats: "
+     "pool.rational(1, 2) for 0.5) in a single variable"},
     {"RealRootError::ZeroPolynomial", "E-ROOT-002", "real_roots is only defined for non-zero polynomials"},
     {"RealRootError::WorkLimit", "E-ROOT-003",
      "the roots are too close together for the subdivision limit; factor the polynomial first"},

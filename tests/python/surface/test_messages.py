@@ -99,6 +99,8 @@ REFUSALS = [
      ["characteristic polynomial", "above the cap of 1073741824 bits", "size cap"], ["det(λI"]),
     ("UniPoly of two symbols", lambda: qv.UniPoly.from_symbolic(X**2 - Y**2, X), qv.ConversionError,
      "E-POLY-001", ["'y'", "MultiPoly.from_symbolic"], ["poly_normal", "`vars` argument"]),
+    ("real roots of a Float polynomial", lambda: qv.real_roots(X**2 - P.float(0.5), X), qv.RealRootError,
+     "E-ROOT-001", ["integer or rational coefficients", "no Floats"], ["with integer coefficients in"]),
     ("real roots past the shift cap", lambda: qv.real_roots(X**100000 - 2 * X + 1, X), qv.RealRootError,
      "E-ROOT-003", ["Taylor shift", "30,000"], ["too close together"]),
     ("primality past its cap", lambda: qv.nt_isprime(2**65537 - 1), qv.NumberTheoryError, "E-NT-002",
