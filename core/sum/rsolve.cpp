@@ -12,6 +12,7 @@
 #include "core/algebra/expr_exact.hpp"
 #include "core/algebra/expr_qpoly.hpp"
 #include "core/errors/area_error.hpp"
+#include "core/kernel/dependence.hpp"
 #include "core/kernel/queries.hpp"
 #include "core/kernel/search.hpp"
 #include "core/kernel/subs.hpp"
@@ -35,6 +36,27 @@ namespace {
 }
 [[noreturn]] void nonlinear() {
   throw RsolveError(RsolveErrorKind::NonlinearTerm, "rsolve: nonlinear term in sequence variable");
+}
+
+// A factor beside a sequence term that is no number, nor holds the sequence:
+// the recurrence is linear, with a coefficient rsolve does not take. Its
+// code stays the one of a term that is not a number times a shift.
+[[noreturn]] void refuse_coefficient(ExprPool& pool, ExprId factor, ExprId term, ExprId n, std::string_view name) {
+  const std::string in = " (" + to_plain_capped(pool, factor, 200) + " in " + to_plain_capped(pool, term, 200) + ")";
+  if (free_of(pool, factor, n)) {
+    throw RsolveError(RsolveErrorKind::NonlinearTerm,
+                      "rsolve: a coefficient that is no exact number is not taken" + in +
+                          ": rsolve solves recurrences whose coefficients are exact numbers (no symbols, no Floats)");
+  }
+  const std::string v = symbol_name_or_x(pool, n);
+  const std::string a(name);
+  RsolveError e(RsolveErrorKind::NonlinearTerm, "rsolve: a coefficient that depends on " + v + " is not taken" + in +
+                                                    ": rsolve solves constant-coefficient recurrences");
+  e.set_remediation("a first-order recurrence " + a + "(" + v + " + 1) = c(" + v + ")*" + a + "(" + v +
+                    ") has the solution " + a + "(" + v + ") = " + a + "(" + v + "0)*product_definite(c(k), k, " +
+                    v + "0, " + v + " - 1) for a rational function c; higher orders with such coefficients are not "
+                    "solved here");
+  throw e;
 }
 
 // The children of nested nodes of one kind, flattened in stored order.
@@ -205,7 +227,10 @@ Equation read_equation(ExprPool& pool, ExprId e, ExprId n, std::string_view name
       // The other factors of a sequence term must be numbers: its coefficient.
       std::vector<ExprId> constants;
       for (ExprId f : others) {
-        if (!is_number(pool, f, name)) nonlinear();
+        if (mentions_function(pool, f, name)) nonlinear();
+      }
+      for (ExprId f : others) {
+        if (!is_number(pool, f, name)) refuse_coefficient(pool, f, term, n, name);
         if (std::optional<BigRat> value = number_value(pool, f, budget)) {
           c *= *value;
         } else {

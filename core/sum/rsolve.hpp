@@ -12,7 +12,8 @@
 //   solved at order 1 without right-hand side, C0·r^n for r = −v1/v0, once a
 //   ball shows it a nonzero real; elsewhere it is Unsupported, naming it. A
 //   symbol or a Float beside a sequence term is no coefficient
-//   (NonlinearTerm).
+//   (NonlinearTerm, whose message names the factor and says whether it
+//   depends on n; a product of sequence terms is "nonlinear term").
 // - The answer is the general solution in n with the free constants C0, C1,
 //   ... (characteristic_roots.hpp), or with initial values (an ordered map
 //   from index to value) the solution with its constants fixed.

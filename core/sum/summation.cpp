@@ -103,6 +103,19 @@ ExprId direct_sum(ExprPool& pool, ExprId term, ExprId k, const BigInt& a, const 
   return simplified(pool, pool.add(std::move(values)), budget);
 }
 
+// Between two integers a sum no method here takes is still a finite sum of
+// terms, which the caller can add as they are. The simplifier folds Integers
+// and Rationals but not powers such as 2^-1 (1/2 as 1/k gives it), so the
+// advice says how to read the value of what it returns.
+void advise_finite_sum(SumError& e, const std::string& why) {
+  // Advice of the refusal's own (a constant factor to take out) stays.
+  if (e.remediation() != SumError::info(e.kind()).remediation) return;
+  e.set_remediation(
+      "the bounds are integers, so the sum has finitely many terms: s = pool.add([subs(term, {k: pool.integer(j)}) "
+      "for j in range(lo, hi + 1)]) is the sum, exact (simplify(s) adds its Integers and Rationals and keeps "
+      "powers such as 2^-1 as they are), and interval_eval(s, {}) encloses its value" + why);
+}
+
 }  // namespace
 
 DerivedResult gosper_indefinite(ExprPool& pool, ExprId term, ExprId k, Budget* budget) {
@@ -112,13 +125,20 @@ DerivedResult gosper_indefinite(ExprPool& pool, ExprId term, ExprId k, Budget* b
 
 DerivedResult gosper_definite_telescope(ExprPool& pool, ExprId term, ExprId k, ExprId lo, ExprId hi,
                                         Budget* budget) {
-  const HypergeometricReading reading = read_hypergeometric_term(pool, term, k, budget);
-  const auto done = [&](ExprId s) {
-    return DerivedResult::with_step(s, DerivationStep{{}, "gosper_definite_telescope", term, s});
-  };
   const std::optional<BigInt> lo_value = integer_value(pool, lo);
   std::optional<BigInt> next = integer_value(pool, hi);  // hi + 1
   if (next) *next += BigInt(int64_t{1});
+  const HypergeometricReading reading = [&] {
+    try {
+      return read_hypergeometric_term(pool, term, k, budget);
+    } catch (SumError& e) {
+      if (e.kind() == SumErrorKind::NotHypergeometric && lo_value && next) advise_finite_sum(e, "");
+      throw;
+    }
+  }();
+  const auto done = [&](ExprId s) {
+    return DerivedResult::with_step(s, DerivationStep{{}, "gosper_definite_telescope", term, s});
+  };
   // The empty range: nothing is summed, whatever the term.
   if (lo_value && next && *lo_value == *next) return done(simplified(pool, pool.integer_i64(0), budget));
   // A term that vanishes wherever it is defined needs no antidifference: its
@@ -130,13 +150,9 @@ DerivedResult gosper_definite_telescope(ExprPool& pool, ExprId term, ExprId k, E
     try {
       f = antidifference(pool, term, k, reading, budget);
     } catch (SumError& e) {
-      // Between two integers the sum is a finite sum of terms, which the
-      // caller can add without any antidifference.
       if (e.kind() == SumErrorKind::NotGosperSummable && lo_value && next) {
-        e.set_remediation("the bounds are integers, so the sum has finitely many terms: add them directly, as "
-                          "simplify(pool.add([subs(term, {k: pool.integer(j)}) for j in range(lo, hi + 1)])); "
-                          "Gosper's algorithm finds closed forms only for terms with a hypergeometric "
-                          "antidifference");
+        advise_finite_sum(e, "; Gosper's algorithm finds closed forms only for terms with a hypergeometric "
+                             "antidifference");
       }
       throw;
     }
