@@ -275,3 +275,50 @@ def test_exact_numbers_past_the_double_range_are_read_exactly(p):
         for e, value in ((qv.log(big_a), mpmath.log(exact_a)), (big_a / big_b, mpmath.mpf(a) / b),
                          (qv.sqrt(big_a * ten ** -k), mpmath.sqrt(a)), (qv.atan(big_a) - qv.atan(big_b), 0)):
             assert qv.eval_expr(e, {}) == float(value), (trial, str(e))
+
+
+def test_exact_values_halfway_between_two_doubles_round_to_even(p):
+    # A ball around a value that lies exactly halfway between two doubles
+    # never settles which one it rounds to (10^23 is such a value): the exact
+    # rational decides, ties to even, as Python's own int and Fraction
+    # conversions do. Each value is written past the double range so that it
+    # is read again exactly.
+    from fractions import Fraction
+    ten = p.integer(10)
+    wide = ten ** 400 * ten ** -400
+    cases = [
+        (ten ** 400 * ten ** -377, Fraction(10 ** 23)),
+        (p.integer(2 ** 53 + 1) * wide, Fraction(2 ** 53 + 1)),
+        (p.integer(-(2 ** 53 + 1)) * wide, Fraction(-(2 ** 53 + 1))),
+        (qv.sqrt(ten ** 446) * ten ** -200, Fraction(10 ** 23)),
+        (p.integer(10 ** 444) ** p.rational(1, 3) * ten ** -125, Fraction(10 ** 23)),
+        # 1.5 times the least subnormal: a tie at the bottom of the range.
+        (p.integer(3) * p.integer(2) ** -1075 * wide, Fraction(3, 2 ** 1075)),
+    ]
+    seed = 2353
+    rng = random.Random(seed)
+    for trial in range(40):
+        # An odd 54-bit integer times a power of two: halfway between the two
+        # doubles of its 53-bit neighbours, anywhere in the range.
+        odd, shift = 2 * rng.randrange(2 ** 52, 2 ** 53) + 1, rng.randint(-1100, 960)
+        value = Fraction(odd) * Fraction(2) ** shift
+        cases.append((p.integer(odd) * p.integer(2) ** shift * wide, value))
+    for e, value in cases:
+        ours = qv.eval_expr(e, {})
+        assert ours == float(value) and math.copysign(1, ours) == math.copysign(1, value), (seed, str(e))
+
+
+def test_cancellations_past_the_rounding_ladder_take_the_precision_their_numbers_need(p):
+    # 10^2500 is longer than the balls' fixed precisions: its cancellation is
+    # read exactly, and a function of it at the precision its length needs.
+    import mpmath
+    ten = p.integer(10)
+    assert qv.eval_expr(ten ** 2500 + 7 - ten ** 2500, {}) == 7.0
+    assert qv.eval_expr((ten ** 2500 + 1) / (ten ** 2500 - 1) * 3 - 3, {}) == float(mpmath.mpf(6) / (mpmath.mpf(10) ** 2500 - 1))
+    mpmath.mp.dps = 3200
+    try:
+        for k in (2500, 3000):
+            assert qv.eval_expr(qv.sin(ten ** k), {}) == float(mpmath.sin(mpmath.mpf(10) ** k)), k
+        assert qv.eval_expr(qv.cos(ten ** 3000 * p.rational(1, 7)), {}) == float(mpmath.cos(mpmath.mpf(10) ** 3000 / 7))
+    finally:
+        mpmath.mp.dps = 15
