@@ -126,7 +126,7 @@ class BallRun {
     uint32_t step;
     BallBox acc;                                // Add, Mul
     const BallBox* first;                       // Pow base, a relation's first argument
-    std::vector<const BallBox*> included;       // Piecewise: the values that may apply
+    std::vector<const BallBox*> included;       // Piecewise: the values that may apply; a call: its arguments
     Truth condition;                                   // Piecewise: the current branch's condition
   };
 
@@ -175,7 +175,12 @@ class BallRun {
         return ask_value(node.as<PowNode>().base);
       case NodeKind::Func: {
         const auto& fn = node.as<FuncNode>();
-        if (fn.args.size() != 1) return value(nullptr);
+        if (fn.args.size() != 1) {
+          const PrimitiveRow* row = builtin_row(pool_.function_head(f.id));
+          if (row == nullptr || row->numeric_ball_general == nullptr || !row->arity.admits(fn.args.size())) {
+            return value(nullptr);
+          }
+        }
         return ask_value(fn.args[0]);
       }
       case NodeKind::Piecewise:
@@ -227,6 +232,16 @@ class BallRun {
         if (!a) return value(nullptr);
         // The argument first, then the head: the row's enclosure.
         const PrimitiveRow* row = builtin_row(pool_.function_head(f.id));
+        const auto& args = node.as<FuncNode>().args;
+        if (args.size() != 1) {
+          // The arguments in order, then the row's enclosure of them all.
+          f.included.push_back(&child.value);
+          if (++f.step < args.size()) return ask_value(args[f.step]);
+          std::array<const ArbBall*, PointKernel::kMaxArgs> balls{};
+          for (size_t i = 0; i < f.included.size(); ++i) balls[i] = f.included[i]->get();
+          charge(budget_, a->prec() >> 8);
+          return value(boxed_optional(row->numeric_ball_general(std::span<const ArbBall* const>(balls.data(), args.size()))));
+        }
         if (row == nullptr || row->numeric_ball == nullptr) return value(nullptr);
         // A function's cost grows with the precision (a sine of 2^18 bits
         // takes tens of milliseconds): one unit per 256 bits, so the poll

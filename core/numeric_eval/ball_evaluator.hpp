@@ -10,9 +10,11 @@
 //   choice of the symbols' values in their balls. Whatever cannot be
 //   enclosed (an unbound symbol, an unsupported node or function, a domain
 //   violation, a NaN corner) makes the result absent.
-// - A one-argument call is enclosed by its table row's numeric_ball, for
-//   every row that has one (absent where the enclosure is: outside the
-//   domain, a ball that may hold a pole of tan); every other call is absent.
+// - A one-argument call is enclosed by its table row's numeric_ball, a call
+//   of several by its numeric_ball_general (the incomplete elliptic
+//   integrals F and Π), for every row that has one (absent where the
+//   enclosure is: outside the domain, a ball that may hold a pole); every
+//   other call is absent.
 // - Relations between balls are decided only when the balls settle them for
 //   every value they hold (disjoint, or exact and equal); otherwise they are
 //   unknown. A Piecewise takes the hull of every branch that may apply.

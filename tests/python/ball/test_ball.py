@@ -326,6 +326,41 @@ def test_interval_eval_of_gamma_and_elliptic_integrals_away_from_their_poles():
     assert qv.interval_eval(qv.elliptic_e(x), {x: ArbBall(1.0)}).contains(1.0)
 
 
+def test_interval_eval_encloses_the_incomplete_elliptic_integrals_where_they_are_real():
+    # F(phi | m) and Pi(n; phi | m) over balls (the point evaluator reads
+    # exact amplitudes next to pi/2 through them), against mpmath at points
+    # of the balls, past the quarter period too; no ball where some point of
+    # the balls has no real integral.
+    p = qv.ExprPool()
+    x, m, n = p.symbol("x"), p.symbol("m"), p.symbol("n")
+    seed = 61
+    rng = random.Random(seed)
+    with mpmath.workprec(300):
+        for trial in range(40):
+            phi, mm, nn = rng.uniform(-9, 9), rng.uniform(-3, 0.95), rng.uniform(-3, 0.95)
+            rad = rng.choice([0.0, 1e-12, 1e-6])
+            for e, ref in ((qv.elliptic_f(x, m), lambda a, b, c: mpmath.ellipf(a, b)),
+                           (qv.elliptic_pi(n, x, m), lambda a, b, c: mpmath.ellippi(c, a, b))):
+                ball = qv.interval_eval(e, {x: ArbBall(phi, rad), m: ArbBall(mm), n: ArbBall(nn)})
+                for t in (-1, 0, 1):
+                    v = ref(mpmath.mpf(phi) + t * mpmath.mpf(rad), mpmath.mpf(mm), mpmath.mpf(nn))
+                    assert mpmath.mpf(ball.lo) <= v <= mpmath.mpf(ball.hi), (seed, trial, str(e), phi, mm, nn)
+        # m = 1 and n = 1 inside the quarter period, up to the double nearest pi/2.
+        for phi in (1.0, 1.5707963267948966):
+            for e, v in ((qv.elliptic_f(x, p.integer(1)), mpmath.ellipf(phi, 1)),
+                         (qv.elliptic_pi(p.integer(1), x, p.rational(1, 2)), mpmath.ellippi(1, phi, 0.5))):
+                ball = qv.interval_eval(e, {x: ArbBall(phi)})
+                assert mpmath.mpf(ball.lo) <= v <= mpmath.mpf(ball.hi), (str(e), phi)
+    half_pi = float(mpmath.pi / 2)
+    for e, bindings in ((qv.elliptic_f(x, p.integer(1)), {x: ArbBall(half_pi, 1e-15)}),
+                        (qv.elliptic_f(x, m), {x: ArbBall(2.0), m: ArbBall(0.999, 0.01)}),
+                        (qv.elliptic_f(x, p.integer(2)), {x: ArbBall(1.0)}),
+                        (qv.elliptic_pi(n, x, p.rational(1, 2)), {x: ArbBall(1.0), n: ArbBall(2.0)}),
+                        (qv.elliptic_pi(p.rational(1, 2), x, p.integer(1)), {x: ArbBall(-2.0)})):
+        with pytest.raises(ValueError, match="could not be evaluated"):
+            qv.interval_eval(e, bindings)
+
+
 def test_interval_eval_refuses_tan_over_a_pole():
     p = qv.ExprPool()
     x = p.symbol("x")
