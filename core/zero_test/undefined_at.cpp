@@ -5,6 +5,7 @@
 #include <map>
 #include <numbers>
 #include <unordered_map>
+#include <unordered_set>
 #include <utility>
 
 #include "core/algebra/expr_exact.hpp"
@@ -92,6 +93,7 @@ struct UndefinedAt::State {
   std::unordered_map<ExprId, Unit> searched;
   std::unordered_map<ExprId, bool> unreadable;
   std::unordered_map<ExprId, OwnReading> own;
+  std::unordered_map<ExprId, bool> literal_below;
   std::vector<Difference> differences;
   std::map<std::pair<ExprId, bool>, size_t> difference_index;
   std::vector<std::optional<ZeroAnswer>> decided;
@@ -166,10 +168,25 @@ struct UndefinedAt::State {
     return v;
   }
 
+  // Whether a pole written with numbers lies in e's subtree (e itself
+  // included): every expression holding e then has no value, whatever e's
+  // own differences are. Asked once the candidates below e are read.
+  bool holds_literal(ExprId e) {
+    return search_dag(
+        pool, e,
+        [&](ExprId id, const ExprNode&) {
+          const auto it = own.find(id);
+          return it != own.end() && it->second.literal ? SearchAnswer::Found : SearchAnswer::Look;
+        },
+        literal_below, budget);
+  }
+
   Verdict own_verdict(const OwnReading& r) const {
     if (r.literal) return Verdict{Verdict::kLiteral, std::nullopt};
     Verdict worst;
     for (size_t i : r.asks) {
+      // Left unasked: a pole written with numbers below the node decides.
+      if (!decided[i]) continue;
       const ZeroAnswer& z = *decided[i];
       uint8_t rank = 0;
       if (z.truth == Truth::True) {
@@ -544,12 +561,21 @@ std::vector<UndefinedAnswer> UndefinedAt::answer_each(std::span<const ExprId> id
     charge(s.budget);
     CandidateReading(s, s.own[c]).read(c);
   }
+  // Only the differences of candidates with no pole written with numbers
+  // below them are asked: above such a pole every verdict is "no value"
+  // already. Along a chain of quotients at a pole (each level's base holds
+  // the literal 0^-1 of the levels below) asking each level's base cost the
+  // square of the depth.
   std::vector<ExprId> asks;
   std::vector<size_t> positions;
-  for (size_t i = 0; i < s.differences.size(); ++i) {
-    if (s.decided[i]) continue;
-    asks.push_back(s.differences[i].id);
-    positions.push_back(i);
+  std::unordered_set<size_t> listed;
+  for (ExprId c : candidates) {
+    if (s.holds_literal(c)) continue;
+    for (size_t i : s.own[c].asks) {
+      if (s.decided[i] || !listed.insert(i).second) continue;
+      asks.push_back(s.differences[i].id);
+      positions.push_back(i);
+    }
   }
   if (!asks.empty()) {
     const std::vector<ZeroAnswer> answers = decide_zero_each(asks, s.pool, s.budget, stop_at_doubt);

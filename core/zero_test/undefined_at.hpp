@@ -46,8 +46,11 @@
 // - Cost: one search of the expressions memoised by id (a shared DAG costs
 //   its distinct nodes, a chain 10^5 deep no stack), the values at a point of
 //   every argument from one evaluation (PointValues), then one
-//   decide_zero_each of every doubtful difference together; an UndefinedAt
-//   keeps all of it from one question to the next. Each node searched and
+//   decide_zero_each of every doubtful difference together, except those of
+//   a node with a pole written with numbers inside it (the verdict of all
+//   that holds it is settled: a chain of quotients at a pole asks nothing of
+//   its levels); an UndefinedAt keeps all of it from one question to the
+//   next. Each node searched and
 //   each candidate charges the budget (or the thread's current one); a
 //   Budget stop propagates, a size cap met inside an exact reading leaves that
 //   reading unread. New nodes (the differences asked about) stay in the pool.

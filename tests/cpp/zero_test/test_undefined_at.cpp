@@ -80,6 +80,8 @@ TEST_F(UndefinedAtTest, PolesOfEveryColumnAndEveryWayOfWritingThem) {
       {"F(-π/2 | 1.0)", pool.func("EllipticF", {neg(half_pi()), flt(1.0)})},
       {"F(√3 | 1), an amplitude past π/2", e("EllipticF(sqrt(3), 1)")},
       {"F(√3 | x - x + 1)", e("EllipticF(sqrt(3), x - x + 1)")},
+      {"F(√3 | sin(π/2)), the parameter 1 by the sine's exact angle",
+       pool.func("EllipticF", {e("sqrt(3)"), pool.func("sin", {half_pi()})})},
       {"Π(1; π/2 | 1/2)", pool.func("EllipticPi", {n(1), half_pi(), q(1, 2)})},
       {"Π(1; √3 | x), every m", e("EllipticPi(1, sqrt(3), x)")},
       {"atan(i)", pool.func("atan", {i()})},
@@ -129,8 +131,7 @@ TEST_F(UndefinedAtTest, PolesOfEveryColumnAndEveryWayOfWritingThem) {
       {"1/(√(xy) - √x·√y), zero for x, y > 0 only", e("1/(sqrt(x*y) - sqrt(x)*sqrt(y))")},
       {"log(√(xy) - √x·√y)", e("log(sqrt(x*y) - sqrt(x)*sqrt(y))")},
       {"F(acos(0) | 1), at the edge", e("EllipticF(acos(0), 1)")},
-      {"F(√3 | sin(π/2)), a parameter not proven 1",
-       pool.func("EllipticF", {e("sqrt(3)"), pool.func("sin", {half_pi()})})},
+      {"F(√3 | Γ(1/2)²/π), a parameter not proven 1", e("EllipticF(sqrt(3), gamma(1/2)^2/(4*atan(1)))")},
   };
   std::vector<ExprId> all;
   std::vector<Truth> want;
@@ -212,6 +213,25 @@ TEST_F(UndefinedAtTest, ChainsAndSharedNodesAreReadOnce) {
   const ExprId pole = pool.func("log", {add({levels.back(), neg(levels.back())})});
   EXPECT_EQ(reading.answer(pole).truth, Truth::True);
   EXPECT_EQ(undefined_at(pool.func("h", {levels.back(), pole}), pool).truth, Truth::True);
+}
+
+// The values of e <- 1/(e + x) at 0 as the limits' continuity guard asks
+// them, every level in turn: each holds the literal 0^-1 of the levels below,
+// so no level's base is a question for the zero test (asking each one read
+// its whole sub-chain again, the square of the depth in work charged).
+TEST_F(UndefinedAtTest, LevelsAboveAPoleWrittenWithNumbersAskNothing) {
+  constexpr int kDepth = 2000;
+  std::vector<ExprId> levels{pw(n(0), n(-1))};
+  for (int k = 1; k < kDepth; ++k) levels.push_back(pw(add({levels.back(), x}), n(-1)));
+  Budget budget(uint64_t{200} * kDepth);
+  UndefinedAt reading(pool, &budget);
+  for (ExprId level : levels) ASSERT_EQ(reading.answer(level).truth, Truth::True);
+  // Levels with no such pole below are still asked about, in the same reading.
+  const ExprId inner = pw(add({x, n(1)}), n(-1));
+  const UndefinedAnswer zero_base = reading.answer(pw(add({inner, neg(inner)}), n(-1)));
+  EXPECT_EQ(zero_base.truth, Truth::True);
+  EXPECT_TRUE(zero_base.at.has_value());
+  EXPECT_EQ(reading.answer(pw(add({inner, n(1)}), n(-1))).truth, Truth::False);
 }
 
 }  // namespace
