@@ -229,6 +229,11 @@ def constants_without_a_value(pool):
         "1/(sqrt(2)^2 - 2)": one / (qv.sqrt(pool.integer(2)) ** 2 - 2),
         "0^(-1/2)": zero ** pool.rational(-1, 2),
         "0^(-0.5)": zero ** pool.float(-0.5),
+        # Exponents no exact reading takes: their sign is their ball's.
+        "0^(-pi)": zero ** (-2 * half_pi),
+        "0^(-sqrt(3))": zero ** -qv.sqrt(pool.integer(3)),
+        "0^log(exp(-1))": zero ** qv.log(qv.exp(pool.integer(-1))),
+        "(x - x)^(-sqrt(2))": (x - x) ** -qv.sqrt(pool.integer(2)),
         "1/0.0": one / pool.float(0.0),
         "NaN": one * pool.float(float("nan")),
         "inf": one * pool.float(float("inf")),

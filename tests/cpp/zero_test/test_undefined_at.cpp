@@ -70,6 +70,13 @@ TEST_F(UndefinedAtTest, PolesOfEveryColumnAndEveryWayOfWritingThem) {
       {"Γ(log(exp(-3))) (integration and sums took it)",
        pool.func("gamma", {pool.func("log", {pool.func("exp", {n(-3)})})})},
       {"log(Γ(x - x - 2)^2)", e("log(gamma(x - x - 2)^2)")},
+      // Zero to an exponent no exact reading takes, below 0 by its ball or
+      // by its symbols' domains (every area took these for values).
+      {"0^(-π)", pw(n(0), neg(mul({n(4), pool.func("atan", {n(1)})})))},
+      {"0^(-√3)", e("0^(-sqrt(3))")},
+      {"0^log(exp(-1))", pw(n(0), pool.func("log", {pool.func("exp", {n(-1)})}))},
+      {"(x - x)^(-√2)", e("(x - x)^(-sqrt(2))")},
+      {"(x - x)^(-p), p > 0", pw(add({x, neg(x)}), neg(pool.symbol("p", Domain::Positive)))},
       {"K(sin² x + cos² x) (integration and sums)", e("EllipticK(sin(x)^2 + cos(x)^2)")},
       {"K(x - x + 1)", e("EllipticK(x - x + 1)")},
       // Poles at irrational points, found by the value at a point.
@@ -122,6 +129,14 @@ TEST_F(UndefinedAtTest, PolesOfEveryColumnAndEveryWayOfWritingThem) {
       {"Π(1/3; √3 | 1/2)", e("EllipticPi(1/3, sqrt(3), 1/2)")},
       {"atan(x + 1)", e("atan(x + 1)")},
       {"tanh(π/2)", pool.func("tanh", {half_pi()})},
+      // Zero to an exponent above 0 or proven 0 (0^0 = 1); to a symbol's
+      // power, not judged (0^y is 0 for y > 0, as x^-1 is a value).
+      {"0^π", pw(n(0), mul({n(4), pool.func("atan", {n(1)})}))},
+      {"0^sin(π)", pw(n(0), pool.func("sin", {mul({n(4), pool.func("atan", {n(1)})})}))},
+      {"0^(log(exp(-3)) + 3)", pw(n(0), add({pool.func("log", {pool.func("exp", {n(-3)})}), n(3)}))},
+      {"0^y", pw(n(0), y)},
+      {"(x - x)^y", pw(add({x, neg(x)}), y)},
+      {"(x + 1)^-π", pw(add({x, n(1)}), neg(mul({n(4), pool.func("atan", {n(1)})})))},
       // Not judged: a limit point and an order term (holds_non_value).
       {"∞", pool.pos_infinity()},
       {"O(x)", pool.big_o(x)},
@@ -132,6 +147,9 @@ TEST_F(UndefinedAtTest, PolesOfEveryColumnAndEveryWayOfWritingThem) {
       {"log(√(xy) - √x·√y)", e("log(sqrt(x*y) - sqrt(x)*sqrt(y))")},
       {"F(acos(0) | 1), at the edge", e("EllipticF(acos(0), 1)")},
       {"F(√3 | Γ(1/2)²/π), a parameter not proven 1", e("EllipticF(sqrt(3), gamma(1/2)^2/(4*atan(1)))")},
+      // Zero to an exponent whose sign nothing settles (it is 0: Γ(1/2)² = π).
+      {"0^(Γ(1/2)²/π - 1)", e("0^(gamma(1/2)^2/(4*atan(1)) - 1)")},
+      {"(x - x)^(Γ(1/2)²/π - 1)", e("(x - x)^(gamma(1/2)^2/(4*atan(1)) - 1)")},
   };
   std::vector<ExprId> all;
   std::vector<Truth> want;
