@@ -242,6 +242,8 @@ def constants_without_a_value(pool):
         "log(x - x)": qv.log(x - x),
         "gamma(-1)": qv.gamma(pool.integer(-1)),
         "gamma(-1.0)": qv.gamma(pool.float(-1.0)),
+        "gamma(0)": qv.gamma(zero),
+        "gamma(-7)": qv.gamma(pool.integer(-7)),
         "gamma(sqrt(4) - 3)": qv.gamma(qv.sqrt(pool.integer(4)) - 3),
         "gamma(log(exp(-3)))": qv.gamma(qv.log(qv.exp(pool.integer(-3)))),
         "elliptic_k(1)": qv.elliptic_k(one),
