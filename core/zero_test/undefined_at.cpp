@@ -3,8 +3,8 @@
 #include <algorithm>
 #include <cmath>
 #include <map>
-#include <tuple>
 #include <numbers>
+#include <tuple>
 #include <unordered_map>
 #include <unordered_set>
 #include <utility>
@@ -29,8 +29,8 @@ namespace {
 // with numbers, or the differences whose vanishing leaves it none.
 struct OwnReading {
   bool literal = false;
-  std::vector<size_t> asks;        // indices into the table of differences
-  std::optional<ExprId> doubt;     // undecided by itself: 0 to an exponent of unknown sign
+  std::vector<size_t> asks;     // indices into the table of differences
+  std::optional<ExprId> doubt;  // undecided by itself: 0 to an exponent of unknown sign
 };
 
 struct Difference {
@@ -112,6 +112,7 @@ struct UndefinedAt::State {
   std::unordered_map<ExprId, bool> unreadable;
   std::unordered_map<ExprId, OwnReading> own;
   std::unordered_map<ExprId, bool> literal_below;
+  std::unordered_map<ExprId, bool> with_symbols;
   std::vector<Difference> differences;
   std::map<std::tuple<ExprId, bool, bool>, size_t> difference_index;
   std::optional<SignMemo> signs;
@@ -195,7 +196,7 @@ struct UndefinedAt::State {
     const uint8_t domain = signs->signs(e);
     if (domain == kSignNegative) return ExponentSign::Negative;
     if ((domain & (kSignNegative | kSignUnknown)) == 0) return ExponentSign::NotNegative;
-    if (bindings_hold(e)) return ExponentSign::NotJudged;
+    if (holds_symbol(e)) return ExponentSign::NotJudged;
     if (!exponent_balls) {
       exponent_balls.emplace(kZeroTestPrec);
       exponent_balls->keep_results();
@@ -213,14 +214,14 @@ struct UndefinedAt::State {
     return decide_zero(e, pool, budget).truth == Truth::True ? ExponentSign::NotNegative : ExponentSign::Unknown;
   }
 
-  // Whether e holds a symbol (every symbol searched is bound at the point).
-  bool bindings_hold(ExprId e) {
+  bool holds_symbol(ExprId e) {
     return search_dag(
         pool, e,
-        [&](ExprId, const ExprNode& n) { return n.kind() == NodeKind::Symbol ? SearchAnswer::Found : SearchAnswer::Look; },
+        [](ExprId, const ExprNode& n) {
+          return n.kind() == NodeKind::Symbol ? SearchAnswer::Found : SearchAnswer::Look;
+        },
         with_symbols, budget);
   }
-  std::unordered_map<ExprId, bool> with_symbols;
 
   std::optional<double> value_at_point(ExprId e) {
     if (!points) points.emplace(pool, bindings);
