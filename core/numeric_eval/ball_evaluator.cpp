@@ -10,6 +10,7 @@
 #include "core/kernel/arity.hpp"
 #include "core/kernel/id_map.hpp"
 #include "core/kernel/walk.hpp"
+#include "core/numeric_eval/exact_value.hpp"
 #include "core/primitive/builtin_table.hpp"
 
 namespace quorvane {
@@ -225,7 +226,9 @@ class BallRun {
           if (!n->value.fits_i64()) return value(nullptr);
           return value(boxed_optional(base.pow_int(n->value.to_i64())));
         }
-        return value(boxed_optional(base.pow(*child.value)));
+        std::optional<ArbBall> power = base.pow(*child.value);
+        if (!power && exactly_zero_base(p.base, base, *child.value)) power = ArbBall::from_f64(0.0, prec);
+        return value(boxed_optional(std::move(power)));
       }
       case NodeKind::Func: {
         const BallBox& a = child.value;
@@ -261,6 +264,23 @@ class BallRun {
       default:
         return value(nullptr);
     }
+  }
+
+  // Whether a power's base, whose ball holds 0, is exactly 0 under an
+  // exponent above 0: every rounding term of a sum or product widens a ball,
+  // so x − 2 at an exact 2 reaches below 0, where a fractional power has no
+  // real value, while the power is exactly 0. The base's exact reading
+  // decides (the exact bindings as their rationals); asked only where the
+  // ball has no power, so no everyday power pays for it.
+  bool exactly_zero_base(ExprId base_id, const ArbBall& base, const ArbBall& exponent) const {
+    if (!base.contains_zero() || mpfr_sgn(exponent.lo().get()) <= 0) return false;
+    const SymbolRationals exact_bindings = [&](ExprId id) -> std::optional<BigRat> {
+      const ArbBall* b = ev_.binding(id);
+      if (b == nullptr || !b->is_exact() || !b->mid().is_finite()) return std::nullopt;
+      return b->mid().to_rational();
+    };
+    const std::optional<BigRat> v = exact_rational_value(base_id, pool_, exact_bindings, budget_);
+    return v && v->sign() == 0;
   }
 
   // Terms fold in order into the frame's accumulator as they arrive.

@@ -15,6 +15,10 @@
 //   integrals F and Π), for every row that has one (absent where the
 //   enclosure is: outside the domain, a ball that may hold a pole); every
 //   other call is absent.
+// - A power whose base's ball holds 0 and has no power (x − 2 at an exact
+//   2 under 2/3: the rounding terms reach below 0) is exactly 0 where the
+//   base's exact rational reading (exact_value.hpp, exact bindings as their
+//   rationals) is 0 and the exponent's ball lies above 0.
 // - Relations between balls are decided only when the balls settle them for
 //   every value they hold (disjoint, or exact and equal); otherwise they are
 //   unknown. A Piecewise takes the hull of every branch that may apply.

@@ -6,8 +6,6 @@
 #include <unordered_map>
 #include <unordered_set>
 
-#include "core/algebra/expr_exact.hpp"
-#include "core/algebra/rational_field.hpp"
 #include "core/base/nearest_double.hpp"
 #include "core/flint/arb.hpp"
 #include "core/flint/integer.hpp"
@@ -15,6 +13,8 @@
 #include "core/kernel/reachable.hpp"
 #include "core/kernel/walk.hpp"
 #include "core/numeric_eval/ball_evaluator.hpp"
+#include "core/numeric_eval/constant_walk.hpp"
+#include "core/numeric_eval/exact_value.hpp"
 
 namespace quorvane {
 
@@ -35,103 +35,6 @@ std::optional<double> settled_part(const arb_t part, slong prec) {
   arb_get_lbound_arf(lo.get_mutable(), part, prec);
   arb_get_ubound_arf(hi.get_mutable(), part, prec);
   return agreeing(arf_get_d(lo.get(), ARF_RND_NEAR), arf_get_d(hi.get(), ARF_RND_NEAR));
-}
-
-// The walk of a constant expression over one arithmetic: numbers, the
-// symbols the arithmetic binds, sums, products, powers to Integer and
-// Rational exponents and sqrt. Any other node, and any operation the
-// arithmetic declines (an empty Value), makes the value absent.
-//
-// An Arith provides Value (empty: no value; *v its number) and
-//   Value symbol(ExprId); integer(const BigInt&); rational(const BigRat&);
-//   floating(const BigFloat&); zero(); one();
-//   Value add(Value, const Value&); mul(Value, const Value&);
-//   Value pow_integer(const Value&, const BigInt&);
-//   Value pow_rational(const Value&, const BigRat&); Value sqrt(const Value&).
-template <class Arith>
-class ConstantRun {
- public:
-  using Value = typename Arith::Value;
-  using Result = Value;
-  struct Frame {
-    const ExprNode* node;
-    size_t next;
-    Value acc;
-  };
-
-  ConstantRun(const ExprPool& pool, Arith& arith) : pool_(pool), arith_(arith) {}
-
-  WalkStep<Value> enter(Frame& f, WalkKey key) {
-    const ExprNode& node = pool_.node(key.id);
-    f.node = &node;
-    f.next = 0;
-    f.acc = Value();
-    switch (node.kind()) {
-      case NodeKind::Symbol: return WalkStep<Value>::finish(arith_.symbol(key.id));
-      case NodeKind::Integer: return WalkStep<Value>::finish(arith_.integer(node.as<IntegerNode>().value));
-      case NodeKind::Rational: return WalkStep<Value>::finish(arith_.rational(node.as<RationalNode>().value));
-      case NodeKind::Float: return WalkStep<Value>::finish(arith_.floating(node.as<FloatNode>().value));
-      case NodeKind::Add:
-      case NodeKind::Mul:
-        f.acc = node.kind() == NodeKind::Add ? arith_.zero() : arith_.one();
-        return advance(f);
-      case NodeKind::Pow: return WalkStep<Value>::visit(node.as<PowNode>().base);
-      case NodeKind::Func: {
-        const auto& fn = node.as<FuncNode>();
-        if (pool_.function_head(key.id) != FunctionHead::Sqrt || fn.args.size() != 1) break;
-        return WalkStep<Value>::visit(fn.args[0]);
-      }
-      default: break;
-    }
-    return WalkStep<Value>::finish(Value());
-  }
-
-  WalkStep<Value> resume(Frame& f, Value& child) {
-    if (!child) return WalkStep<Value>::finish(Value());
-    const ExprNode& node = *f.node;
-    switch (node.kind()) {
-      case NodeKind::Add:
-        f.acc = arith_.add(std::move(f.acc), child);
-        break;
-      case NodeKind::Mul:
-        f.acc = arith_.mul(std::move(f.acc), child);
-        break;
-      case NodeKind::Func: return WalkStep<Value>::finish(arith_.sqrt(child));
-      default: {
-        // A power: its exponent is read from its node, an Integer or a Rational.
-        const ExprNode& exponent = pool_.node(node.as<PowNode>().exponent);
-        if (const auto* n = exponent.get_if<IntegerNode>()) {
-          return WalkStep<Value>::finish(arith_.pow_integer(child, n->value));
-        }
-        if (const auto* r = exponent.get_if<RationalNode>()) {
-          return WalkStep<Value>::finish(arith_.pow_rational(child, r->value));
-        }
-        return WalkStep<Value>::finish(Value());
-      }
-    }
-    if (!f.acc) return WalkStep<Value>::finish(Value());
-    ++f.next;
-    return advance(f);
-  }
-
- private:
-  WalkStep<Value> advance(Frame& f) {
-    const ExprNode& node = *f.node;
-    const auto& items = node.kind() == NodeKind::Add ? node.as<AddNode>().terms : node.as<MulNode>().factors;
-    if (f.next < items.size()) return WalkStep<Value>::visit(items[f.next]);
-    return WalkStep<Value>::finish(std::move(f.acc));
-  }
-
-  const ExprPool& pool_;
-  Arith& arith_;
-};
-
-template <class Arith>
-typename Arith::Value run_constant(ExprId expr, const ExprPool& pool, Arith& arith, Budget* budget) {
-  ConstantRun<Arith> run(pool, arith);
-  std::unordered_map<ExprId, typename Arith::Value> values;
-  IdMemo<typename Arith::Value> memo(values);
-  return std::move(walk(run, memo, WalkKey{expr}, budget));
 }
 
 // Arb's complex balls at one precision, constants only. b^(p/q) is the
@@ -207,72 +110,6 @@ class ComplexBalls {
   slong prec_;
 };
 
-// Exact rationals: a symbol is the exact value of its double; a power to a
-// Rational exponent, or a square root, is a value only where it is rational
-// (a positive base that is a perfect power, or 0 to a positive exponent).
-// A value longer than kExactValueBits is none: the balls take it from there.
-class ExactRationals {
- public:
-  using Value = std::optional<BigRat>;
-
-  explicit ExactRationals(const EvalBindings* bindings) : bindings_(bindings) {}
-
-  Value symbol(ExprId id) const {
-    if (bindings_ == nullptr) return std::nullopt;
-    auto it = bindings_->find(id);
-    if (it == bindings_->end() || !std::isfinite(it->second)) return std::nullopt;
-    return BigFloat(it->second, 53).to_rational();
-  }
-  Value integer(const BigInt& n) const { return sized(BigRat(n)); }
-  Value rational(const BigRat& q) const { return sized(BigRat(q)); }
-  Value floating(const BigFloat& v) const {
-    if (!v.is_finite()) return std::nullopt;
-    return sized(v.to_rational());
-  }
-  Value zero() const { return BigRat(); }
-  Value one() const { return BigRat(BigInt(1)); }
-  Value add(Value acc, const Value& b) const {
-    *acc += *b;
-    return sized(std::move(*acc));
-  }
-  Value mul(Value acc, const Value& b) const {
-    *acc *= *b;
-    return sized(std::move(*acc));
-  }
-  Value pow_integer(const Value& base, const BigInt& n) const {
-    if (base->sign() == 0) return n.sign() > 0 ? zero() : (n.sign() == 0 ? one() : Value());
-    if (!n.fits_i64()) return std::nullopt;
-    const int64_t k = n.to_i64();
-    const uint64_t magnitude = k < 0 ? uint64_t(0) - static_cast<uint64_t>(k) : static_cast<uint64_t>(k);
-    if (!fits(static_cast<double>(magnitude) * static_cast<double>(bits(*base)))) return std::nullopt;
-    BigRat power = BigRat::pow(*base, magnitude);
-    if (k < 0) power.invert();
-    return power;
-  }
-  Value pow_rational(const Value& base, const BigRat& exponent) const {
-    if (base->sign() == 0) return exponent.sign() > 0 ? zero() : Value();
-    if (base->sign() < 0) return std::nullopt;  // the principal root is not real
-    const double estimate = std::fabs(static_cast<double>(exponent.numerator().to_double())) /
-                            exponent.denominator().to_double() * static_cast<double>(bits(*base));
-    if (!fits(estimate)) return std::nullopt;
-    return exact_rational_power(*base, exponent);
-  }
-  Value sqrt(const Value& base) const { return exact_rational_sqrt(*base); }
-
- private:
-  // Past this length an exact value costs more than the balls that read it.
-  static constexpr double kExactValueBits = double(1 << 20);
-
-  static size_t bits(const BigRat& q) { return q.numerator_bits() + q.denominator_bits(); }
-  static bool fits(double estimate) { return estimate <= kExactValueBits; }
-  static Value sized(BigRat q) {
-    if (!fits(static_cast<double>(bits(q)))) return std::nullopt;
-    return q;
-  }
-
-  const EvalBindings* bindings_;
-};
-
 // The length in bits of the largest number the expression writes: an
 // Integer's, a Rational's longer part, a Float's binary exponent, and an
 // Integer or Rational to an Integer power as that power's length (10^2500
@@ -329,8 +166,13 @@ std::optional<T> climb(ExprId expr, const ExprPool& pool, Attempt&& attempt, Exa
 // The exact value of the expression, where it is rational, rounded once.
 std::optional<double> exact_rational_reading(ExprId expr, const EvalBindings& bindings, const ExprPool& pool,
                                              Budget* budget) {
-  ExactRationals exact(&bindings);
-  std::optional<BigRat> q = run_constant(expr, pool, exact, budget);
+  // A symbol is the exact value of its double.
+  const SymbolRationals symbols = [&](ExprId id) -> std::optional<BigRat> {
+    auto it = bindings.find(id);
+    if (it == bindings.end() || !std::isfinite(it->second)) return std::nullopt;
+    return BigFloat(it->second, 53).to_rational();
+  };
+  std::optional<BigRat> q = exact_rational_value(expr, pool, symbols, budget);
   if (!q) return std::nullopt;
   return nearest_double(*q);
 }

@@ -193,6 +193,37 @@ def test_interval_eval_gives_no_ball_for_a_value_that_is_not_real():
         assert qv.interval_eval(e, bindings).contains(value)
 
 
+@pytest.mark.parametrize("make, bindings", [
+    (lambda p, x: (x - 2) ** Fraction(2, 3), {"x": 2.0}),
+    (lambda p, x: qv.atan((x / x - x / x) ** Fraction(4, 3)), {"x": -1.0}),
+    (lambda p, x: (x * x - 9) ** Fraction(1, 5), {"x": -3.0}),
+    (lambda p, x: (p.integer(-8) ** 3 * x + 5120) ** Fraction(3, 5), {"x": 10.0}),
+    (lambda p, x: ((x - 0.75) * (x + 1)) ** Fraction(2, 7), {"x": 0.75}),
+    (lambda p, x: (x ** 2 - 2 * x + 1) ** Fraction(1, 2), {"x": 1.0}),
+    (lambda p, x: (p.rational(1, 3) * x - 1) ** Fraction(2, 3), {"x": 3.0}),
+], ids=["difference", "quotients", "product", "power-of-negative", "float-sum", "square", "third"])
+def test_interval_eval_reads_an_exact_zero_base_of_a_fractional_power_as_zero(make, bindings):
+    # The rounding terms of sums and products make a ball of an exact 0
+    # reached by arithmetic reach below 0, where a fractional power has no
+    # real value: refused, while x^(2/3) at an exact 0 gave 0.
+    p = qv.ExprPool()
+    x = p.symbol("x")
+    ball = qv.interval_eval(make(p, x), {x: ArbBall(v) for v in bindings.values()})
+    assert (ball.mid, ball.rad) == (0.0, 0.0)
+
+
+def test_interval_eval_still_refuses_powers_near_an_exact_zero():
+    # A base just below 0, further below, and a pole at 0: no real value.
+    p = qv.ExprPool()
+    x = p.symbol("x")
+    for e, at in (((p.rational(1, 3) * x - 1) ** Fraction(2, 3), 3.0 - 2.0 ** -40),
+                  ((x - 2) ** Fraction(2, 3), 1.0),
+                  ((x - 2) ** Fraction(-2, 3), 2.0),
+                  (qv.atan((x - x / x) ** Fraction(1, 3)), 0.5)):
+        with pytest.raises(ValueError, match="could not be evaluated"):
+            qv.interval_eval(e, {x: ArbBall(at)})
+
+
 def test_interval_eval_answers_only_where_eval_expr_has_a_value():
     # Random powers of numbers of either sign under bounded functions: a ball
     # comes back only for a real value, and holds the double eval_expr gives.
