@@ -466,10 +466,39 @@ BallEvaluator::Truth BallEvaluator::eval_predicate(ExprId id, const ExprPool& po
   return run(*this, pool, id, kTruthMode, kept_ ? &kept_->memo : nullptr, budget).truth;
 }
 
+namespace {
+
+// Whether a ball is as accurate as `prec` bits should make it, up to
+// kAccuracySlack bits lost along the way: its radius within 2^(slack − prec)
+// of its midpoint's size, or of 1 for a ball holding 0 (sin(π) is such a
+// ball at every precision).
+constexpr long kAccuracySlack = 32;
+
+bool reached_accuracy(const ArbBall& ball, uint32_t prec) {
+  if (ball.is_exact()) return true;
+  if (!ball.rad().is_finite() || !ball.mid().is_finite()) return false;
+  const long mid_exponent = ball.contains_zero() || ball.mid().is_zero() ? 1 : ball.mid().exponent();
+  return ball.rad().exponent() <= mid_exponent - static_cast<long>(prec) + kAccuracySlack;
+}
+
+}  // namespace
+
 std::optional<ArbBall> BallEvaluator::eval_tightening(ExprId expr, const ExprPool& pool, Budget* budget) const {
-  constexpr uint32_t kFirstPrecision = 128;
+  // The inputs carry prec() bits when every binding is exact and at least
+  // that precise (a bound ball's functions round at its own precision).
+  // Otherwise the climb starts at 128 bits or at the bindings' highest
+  // precision, whichever is higher: operations on a bound ball run at its
+  // precision in any case.
+  uint32_t first = 128;
+  bool full_inputs = true;
+  for (const auto& [id, ball] : bindings_) {
+    full_inputs = full_inputs && ball.is_exact() && ball.prec() >= prec_;
+    first = std::max(first, ball.prec());
+  }
+  const uint32_t cap = static_cast<uint32_t>(std::min<uint64_t>(4ull * prec_, kMaxUserPrecision));
   std::optional<ArbBall> last;
-  for (uint32_t prec = std::min(prec_, kFirstPrecision);; prec = prec > prec_ / 2 ? prec_ : 2 * prec) {
+  uint32_t prec = full_inputs ? prec_ : std::min(prec_, first);
+  while (true) {
     charge(budget);
     BallEvaluator step(prec);
     for (const auto& [id, ball] : bindings_) step.bind(id, ball.clone());
@@ -480,11 +509,17 @@ std::optional<ArbBall> BallEvaluator::eval_tightening(ExprId expr, const ExprPoo
       BigFloat twice_radius(ball->rad());
       mpfr_mul_2ui(twice_radius.get_mutable(), twice_radius.get(), 1, MPFR_RNDU);
       const bool improved = !last || !ball->rad().is_finite() || !(last->rad() < twice_radius);
-      const bool settled = ball->is_exact() || !improved;
+      // Bindings with a radius or fewer bits bound the accuracy themselves:
+      // the precision asked is as far as they go.
+      const bool accurate = prec >= prec_ && (!full_inputs || reached_accuracy(*ball, prec_));
+      const bool settled = ball->is_exact() || !improved || accurate;
       last = std::move(ball);
       if (settled) break;
+    } else if (prec >= prec_) {
+      break;  // no ball at the precision asked: more bits are no remedy
     }
-    if (prec == prec_) break;
+    if (prec >= cap) break;
+    prec = prec < prec_ ? std::min(2 * prec, prec_) : std::min(2 * prec, cap);
   }
   if (!last) return std::nullopt;
   if (last->prec() >= prec_) return last;

@@ -276,6 +276,29 @@ def test_interval_eval_rises_to_the_precision_asked_only_while_it_pays():
                 assert mpmath.mpf(high.lo) <= v <= mpmath.mpf(high.hi)
 
 
+def test_interval_eval_goes_past_the_precision_asked_where_cancellation_ate_it():
+    # sin(10^30) at 128 bits loses about 100 bits to the argument's
+    # reduction: the ball came back 2^-20 wide. With exact inputs the working
+    # precision rises past the precision asked until the ball is within 32
+    # bits of it; a ball holding 0 is taken at its absolute width.
+    p = qv.ExprPool()
+    cases = [
+        (qv.sin(p.integer(10) ** 30), lambda: mpmath.sin(mpmath.mpf(10) ** 30), 128),
+        (qv.cos(p.integer(10) ** 60) * 3 + 1, lambda: 3 * mpmath.cos(mpmath.mpf(10) ** 60) + 1, 256),
+        # 5·10^-21 beside 10^20: a ball holding 0 at 128 bits.
+        (qv.sqrt(p.integer(10) ** 40 + 1) - p.integer(10) ** 20,
+         lambda: mpmath.sqrt(mpmath.mpf(10) ** 40 + 1) - mpmath.mpf(10) ** 20, 128),
+    ]
+    for e, reference, prec in cases:
+        ball = qv.interval_eval(e, {}, prec=prec)
+        with mpmath.workprec(4 * prec + 400):
+            value = reference()
+        assert abs(float(value) - ball.mid) <= ball.rad + math.ulp(ball.mid), (str(e), ball)
+        assert ball.rad <= abs(ball.mid) * 2.0 ** (32 - prec), (str(e), prec, ball)
+    ball = qv.interval_eval(qv.sin(p.integer(10) ** 30) - qv.sin(p.integer(10) ** 30), {})
+    assert ball.contains(0.0) and ball.rad <= 2.0 ** -96
+
+
 def test_primitive_registry():
     r = qv.PrimitiveRegistry()
     assert repr(r) == "PrimitiveRegistry(27 primitives)"
