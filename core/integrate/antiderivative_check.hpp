@@ -33,6 +33,11 @@
 //   |F′ − f| must be within the point's tolerance times the scale, the
 //   largest |f| compared (gaps_within_scale): scaling the integrand never
 //   changes a verdict and no absolute floor hides a term the answer lacks.
+//   A point whose double gap is not within is judged again in balls (128,
+//   512, 2048 bits) before it rejects, since doubles cancel where a right
+//   answer does not ((−1 + √P)/x at x = 1e−17): an enclosure without zero
+//   rejects, a bound within 2^(−prec/2) of the scale passes the point, and
+//   a point passed at no precision rejects.
 //   In balls (how.ball_precisions) an enclosure of F′ − f without zero
 //   rejects at once, and every bound must be within 2^(−prec/2) of the
 //   scale, tried again at the next precision when it is not. At least
