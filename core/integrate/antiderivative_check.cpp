@@ -97,7 +97,8 @@ struct CheckPoints {
 
 CheckPoints check_points(const ExprPool& pool, ExprId x, const AntiderivativeCheck& how, Budget* budget) {
   CheckPoints out;
-  for (double a : kCheckAbscissae) out.points.push_back({a, how.tolerance, how.radicand_floor});
+  std::vector<CheckPoint> own;
+  for (double a : kCheckAbscissae) own.push_back({a, how.tolerance, how.radicand_floor});
   if (how.radicand) {
     std::optional<QPoly> p;
     try {
@@ -110,6 +111,14 @@ CheckPoints check_points(const ExprPool& pool, ExprId x, const AntiderivativeChe
       for (const BigRat& c : qpoly_trim(*p)) d.push_back(c.to_double());
       for (double a : spread_abscissae(d)) out.points.push_back({a, how.spread_tolerance, 0.0});
     }
+  }
+  // A comparison in balls proves or refutes at each point, and the spread
+  // already puts several on every interval where the radicand is positive:
+  // there the own abscissae are a fallback, as the grid is.
+  if (how.ball_precisions.empty() || out.points.empty()) {
+    out.points.insert(out.points.begin(), own.begin(), own.end());
+  } else {
+    out.fallback = std::move(own);
   }
   for (double a = kGridStep; a <= kGridReach; a += kGridStep) {
     out.fallback.push_back({a, how.tolerance, how.radicand_floor});

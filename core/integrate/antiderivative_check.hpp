@@ -24,7 +24,11 @@
 //   rationals, each gap within how.tolerance), then, when the radicand reads
 //   as a polynomial over Q in x, spread_abscissae of it (within
 //   how.spread_tolerance), and, only while fewer than how.least_points were
-//   compared, a grid of step 0.2113 out to ±60 (within how.tolerance). A
+//   compared, a grid of step 0.2113 out to ±60 (within how.tolerance). In
+//   balls, where the spread gives points, those come first and the own
+//   abscissae join the grid as the fallback: each ball comparison proves or
+//   refutes, and the spread already reaches every interval where the
+//   radicand is positive. A
 //   point is passed over where the radicand, when given, is at most
 //   how.radicand_floor (a spread point: at most 0), where f has no finite
 //   value (a pole, outside its real domain), or where F′ is infinite; where
