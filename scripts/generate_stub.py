@@ -51,14 +51,16 @@ ORDERING = {"__lt__", "__le__", "__gt__", "__ge__"}
 # class's own text signature).
 SKIPPED = {"__doc__", "__module__", "__new__", "__dict__", "__weakref__"}
 Py_TPFLAGS_BASETYPE = 1 << 10
-# The root type holds the three attributes as None; the error conversion sets
-# them on every instance it raises. PoolError (a plain message) and an
-# instance a caller makes keep the Nones.
+# The root type holds the three attributes as None, every coded class code
+# and remediation as ""; the error conversion sets them on every instance it
+# raises. PoolError (a plain message) keeps the Nones.
 EXCEPTION_ATTRIBUTES = ["code: str | None", "remediation: str | None", "span: tuple[int, int] | None"]
 ROOT_EXCEPTION_DOC = (
     '"""The base of the module\'s errors. On an error the module raises, `code` is its code ("E-INT-001") and '
-    '`remediation` its advice; both are None on PoolError and on an instance made by calling a class, and '
-    '`remediation` is also None for the variants that have none, on the classes that declare it `str | None`."""')
+    '`remediation` its advice, None only for the variants that have none, on the classes that declare it '
+    '`str | None`; both are None on PoolError. An instance made by calling a coded class (SumError("mine")) has '
+    'code "" and remediation "", so the declared types hold on every instance and a test such as '
+    '`err.code.startswith("E-SUM-")` is simply False for it; QuorvaneError("mine") has None."""')
 # The classes some of whose variants have no remediation (and the bases of
 # such classes). tests/cpp/errors/test_tables.cpp derives the same set from
 # the code tables: a change there fails until this list follows it.

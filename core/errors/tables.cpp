@@ -68,7 +68,7 @@ const ErrorVariant kEigenErrorVariants[] = {
      "entries must simplify to rationals/constants so det(\xCE\xBBI\xE2\x88\x92M) is a polynomial in \xCE\xBB"},
     {"EigenError::Factorization", "E-EIGEN-003", nullptr},
     {"EigenError::IrreducibleFactor", "E-EIGEN-004",
-     "eigenvalues are written with rationals and square roots only: p, lam = "
+     "eigenvalues are written with rationals and square roots only; for a matrix of rational entries, p, lam = "
      "M.characteristic_polynomial_lambda_minus_m() gives the characteristic polynomial, and real_roots(p, lam) "
      "isolates its real roots exactly (refine_root narrows them)"},
     {"EigenError::NotDiagonalizable", "E-EIGEN-005",
@@ -89,7 +89,10 @@ const ErrorVariant kLinearAlgebraErrorVariants[] = {
      "entries must simplify to rationals so det(\xCE\xBBI\xE2\x88\x92M) is a polynomial in \xCE\xBB"},
     {"LinearAlgebraError::Factorization", "E-LINALG-005", nullptr},
     {"LinearAlgebraError::IrreducibleFactor", "E-LINALG-006",
-     "minimal polynomial has an irreducible factor of degree > 2"},
+     "the Jordan form and the exponential need eigenvalues written with rationals and square roots; for a matrix "
+     "of rational entries, M.rational_canonical_form() is its canonical form over the rationals, p, lam = "
+     "M.characteristic_polynomial_lambda_minus_m() gives the characteristic polynomial, and real_roots(p, lam) "
+     "isolates its real roots exactly (refine_root narrows them)"},
     {"LinearAlgebraError::NonRationalEntries", "E-LINALG-007",
      "use rational or integer entries for Smith-based decompositions"},
     {"LinearAlgebraError::SingularSimilarity", "E-LINALG-008", "the computed similarity matrix is not invertible"},
@@ -140,7 +143,8 @@ const ErrorVariant kResultantErrorVariants[] = {
 
 const ErrorVariant kRealRootErrorVariants[] = {
     {"RealRootError::Conversion", "E-ROOT-001",
-     "ensure the input is a polynomial expression with integer coefficients in a single variable"},
+     "ensure the input is a polynomial expression with integer or rational coefficients (no Floats: "
+     "pool.rational(1, 2) for 0.5) in a single variable"},
     {"RealRootError::ZeroPolynomial", "E-ROOT-002", "real_roots is only defined for non-zero polynomials"},
     {"RealRootError::WorkLimit", "E-ROOT-003",
      "the roots are too close together for the subdivision limit; factor the polynomial first"},
@@ -321,8 +325,9 @@ const ErrorVariant kLimitErrorVariants[] = {
      "limit could not be computed \xE2\x80\x94 try manual algebra, or the expression may involve oscillation "
      "or non-comparable growth not yet handled"},
     {"LimitError::TooLarge", "E-LIMIT-006",
-     "the point or an expansion the limit needs passes a size cap (docs/limits.md lists them); "
-     "lower the point's degree or the number of distinct constants"},
+     "the point or an expansion the limit needs passes a size cap (the Limits section of the README, the "
+     "package's description, names them; docs/limits.md in the source tree gives each); lower the point's degree "
+     "or the number of distinct constants"},
 };
 
 const ErrorVariant kRsolveErrorVariants[] = {

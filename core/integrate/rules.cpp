@@ -10,6 +10,8 @@
 #include "core/kernel/queries.hpp"
 #include "core/kernel/walk.hpp"
 #include "core/primitive/builtin_table.hpp"
+#include "core/primitive/series_rules.hpp"
+#include "core/zero_test/zero_test.hpp"
 
 namespace quorvane {
 
@@ -30,7 +32,8 @@ class RuleWalk {
     std::optional<ExprId> factor;  // a constant multiple: its constant part
   };
 
-  RuleWalk(ExprPool& pool, ExprId x, DerivationLog& steps) : pool_(pool), x_(x), steps_(steps), on_x_(pool, x) {}
+  RuleWalk(ExprPool& pool, ExprId x, DerivationLog& steps, Budget* budget)
+      : pool_(pool), x_(x), steps_(steps), budget_(budget), on_x_(pool, x) {}
 
   std::optional<IntegrationError>& error() { return error_; }
 
@@ -88,6 +91,23 @@ class RuleWalk {
   }
 
   WalkStep<Result> constant(ExprId f) { return rule(f, pool_.mul({f, x_}), "constant_rule"); }
+  // f, a function of a·x + b with a proven zero, is its value c at b.
+  WalkStep<Result> constant_of(ExprId f, ExprId c) {
+    return rule(f, pool_.mul({fold_exact_values(pool_, c, budget_), x_}), "constant_rule");
+  }
+
+  // Whether the coefficient a of x in a linear argument is zero: the rules
+  // for f(a·x + b) divide by it, so only a proven nonzero one lets them
+  // apply; one proven zero leaves f(b), a constant
+  // ((√6 − √2·√3)·x is 0); one the zero test cannot place is refused.
+  Truth coefficient_of_x(ExprId a) {
+    if (const std::optional<BigRat> q = rational_value(pool_, a)) return q->is_zero() ? Truth::True : Truth::False;
+    return decide_zero(a, pool_, budget_).truth;
+  }
+  std::string undecided_coefficient(ExprId f, ExprId a) {
+    return "∫ " + message_text(pool_, f) + " — the coefficient " + message_text(pool_, a) +
+           " of the variable is not proven nonzero";
+  }
 
   // x^n for n ≠ −1: Mul[x^(n+1), (n+1)^(−1)], n + 1 exact.
   WalkStep<Result> power_of_x(ExprId f, BigInt n) {
@@ -157,8 +177,14 @@ class RuleWalk {
     }
     if (*n == -1) {
       if (std::optional<std::pair<ExprId, ExprId>> ab = linear_coefficients(pool_, p.base, x_)) {
-        const ExprId inverse = pool_.pow(ab->first, pool_.integer_i64(-1));
-        return rule(f, pool_.mul({inverse, pool_.func(FunctionHead::Log, {p.base})}), "int_linear_inv");
+        switch (coefficient_of_x(ab->first)) {
+          case Truth::False: {
+            const ExprId inverse = pool_.pow(ab->first, pool_.integer_i64(-1));
+            return rule(f, pool_.mul({inverse, pool_.func(FunctionHead::Log, {p.base})}), "int_linear_inv");
+          }
+          case Truth::True: return constant_of(f, pool_.pow(ab->second, p.exponent));
+          case Truth::Unknown: return fail(undecided_coefficient(f, ab->first));
+        }
       }
     }
     if (free(p.base)) return constant(f);
@@ -178,8 +204,14 @@ class RuleWalk {
     if (free(u)) return constant(f);
     if (column.linear_step != nullptr) {
       if (std::optional<std::pair<ExprId, ExprId>> ab = linear_coefficients(pool_, u, x_)) {
-        const ExprId inverse = pool_.pow(ab->first, pool_.integer_i64(-1));
-        return rule(f, pool_.mul({inverse, column.antiderivative(pool_, u)}), column.linear_step);
+        switch (coefficient_of_x(ab->first)) {
+          case Truth::False: {
+            const ExprId inverse = pool_.pow(ab->first, pool_.integer_i64(-1));
+            return rule(f, pool_.mul({inverse, column.antiderivative(pool_, u)}), column.linear_step);
+          }
+          case Truth::True: return constant_of(f, pool_.func(pool_.function_head(f), {ab->second}));
+          case Truth::Unknown: return fail(undecided_coefficient(f, ab->first));
+        }
       }
     }
     return fail("∫ " + message_text(pool_, f) + " — chain rule not implemented");
@@ -188,6 +220,7 @@ class RuleWalk {
   ExprPool& pool_;
   ExprId x_;
   DerivationLog& steps_;
+  Budget* budget_;
   Dependence on_x_;
   std::optional<IntegrationError> error_;
 };
@@ -196,7 +229,7 @@ class RuleWalk {
 
 RuleOutcome integrate_by_rules(ExprPool& pool, ExprId f, ExprId x, DerivationLog& steps, Budget* budget) {
   (void)pool.node(x);
-  RuleWalk rules(pool, x, steps);
+  RuleWalk rules(pool, x, steps, budget);
   std::unordered_map<ExprId, std::optional<ExprId>> results;
   IdMemo<std::optional<ExprId>> memo(results);
   const std::optional<ExprId> answer = walk(rules, memo, WalkKey{f}, budget);

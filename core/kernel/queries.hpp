@@ -87,6 +87,14 @@ bool has_noncommutative_symbol(const ExprPool& pool, ExprId id);
 // a term asks this of it first. O(1): a flag of the pool.
 bool holds_non_finite_float(const ExprPool& pool, ExprId id);
 
+// The first part of `condition`, left to right, that makes it no condition
+// of a Piecewise (the node itself when its top is none); absent when it is
+// one. A condition is a relation, True or False, a Symbol (a truth value
+// substituted later), And, Or or Not of conditions, a quantifier over one,
+// or a Piecewise whose branches' conditions and values and whose default are
+// conditions. Iterative; each distinct node is read once.
+std::optional<ExprId> first_non_condition(const ExprPool& pool, ExprId condition);
+
 // Inserts every Symbol of the expression into `symbols`, bound variables
 // included; each distinct node is read once.
 void collect_symbols(const ExprPool& pool, ExprId id, std::set<ExprId>& symbols);

@@ -2,6 +2,8 @@
 
 #include <algorithm>
 #include <cstdlib>
+#include <set>
+#include <string>
 #include <unordered_map>
 
 #include "core/algebra/expr_qpoly.hpp"
@@ -17,6 +19,7 @@
 #include "core/poly/multipoly.hpp"
 #include "core/poly/rational_function.hpp"
 #include "core/primitive/builtin_table.hpp"
+#include "core/render/display.hpp"
 #include "core/series/series.hpp"
 #include "core/simplify/engine.hpp"
 #include "core/zero_test/zero_test.hpp"
@@ -328,6 +331,30 @@ namespace {
                    "other; pass dir=\"+\" or dir=\"-\" for a one-sided limit");
 }
 
+// c·h^−k for an odd k: its sides are +∞ and −∞ only where the sign of c is
+// known. A c that may be 0 (a real symbol a) or is not real (sqrt(−1))
+// names no signs, and neither side is taken for it either.
+[[noreturn]] void throw_odd_order_pole(ExprPool& pool, ExprId coefficient) {
+  if (known_sign(pool, coefficient)) throw_two_sided_pole();
+  const std::string c = to_plain_capped(pool, coefficient, 200);
+  std::set<ExprId> symbols;
+  collect_symbols(pool, coefficient, symbols);
+  if (symbols.empty()) {
+    LimitError e(LimitErrorKind::TwoSidedPole,
+                 "two-sided limit undefined at this pole: the limits from the two sides differ");
+    e.set_remediation("the sign of the leading coefficient " + c +
+                      " is not known (it may not be real), so no one-sided limit is taken here either");
+    throw e;
+  }
+  LimitError e(LimitErrorKind::TwoSidedPole, "two-sided limit undefined at this pole of odd order unless its leading "
+                                             "coefficient, " + c + ", is 0: the limits from the two sides differ "
+                                             "otherwise");
+  e.set_remediation("a one-sided limit here is +\xE2\x88\x9E or \xE2\x88\x92\xE2\x88\x9E by the sign of " + c +
+                    ", which is not known: give its symbols a domain that fixes it "
+                    "(pool.symbol(name, domain=\"Positive\"))");
+  throw e;
+}
+
 // Finite one-sided limits that differ (a jump, a branch point) are no pole.
 [[noreturn]] void throw_sides_differ() {
   throw LimitError(LimitErrorKind::TwoSidedPole,
@@ -406,7 +433,7 @@ std::optional<ExprId> series_limit(ExprPool& pool, ExprId expr, ExprId var, Expr
     return one_sided_series_limit(pool, expr, var, point, dir == LimitDirection::Minus, budget);
   }
   if (const std::optional<LeadingTerm> lead = leading_term_or_cap(pool, expr, var, point, budget)) {
-    if (lead->exponent < 0 && lead->exponent % 2 != 0) throw_two_sided_pole();
+    if (lead->exponent < 0 && lead->exponent % 2 != 0) throw_odd_order_pole(pool, lead->coefficient);
     return value_from_above(pool, *lead);
   }
   // No expansion in x − a itself (a branch point such as sqrt(x^2) at 0):

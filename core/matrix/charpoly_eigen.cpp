@@ -179,6 +179,17 @@ CharacteristicFactors characteristic_factors(const Matrix& m, ExprPool& pool, Bu
     try {
       q = UniPoly::from_symbolic_rational(equality_normal_form(p.polynomial, pool, budget), p.lambda, pool, budget);
     } catch (const ConversionError&) {
+      // Rationals are read exactly, so the coefficient refused is a Float's:
+      // an approximation has no exact characteristic polynomial.
+      if (e.kind() == ConversionErrorKind::NonIntegerCoefficient) {
+        EigenError refusal = make_eigen_error(
+            EigenErrorKind::CharPoly, "an entry is a Float, and eigenvalues are found exactly, as the roots of the "
+                                      "exact characteristic polynomial");
+        refusal.set_remediation(
+            "write each Float entry as the exact number it stands for (pool.rational(1, 2) for 0.5) to get exact "
+            "eigenvalues, or use a floating-point eigenvalue routine where approximate values serve");
+        throw refusal;
+      }
       throw make_eigen_error(EigenErrorKind::CharPoly, e.message());
     }
   }

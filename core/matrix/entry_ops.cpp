@@ -132,15 +132,16 @@ void refuse_undefined_entries(const Matrix& a, ExprPool& pool, Budget* budget) {
   for (const ExprId e : a.entries) {
     // A number has a value: a matrix of numbers needs no search.
     if (pool.kind(e) == NodeKind::Integer || pool.kind(e) == NodeKind::Rational) continue;
-    if (holds_non_value(pool, e)) throw_no_value(e, "", pool);
     entries.push_back(e);
   }
   if (entries.empty()) return;
   // A base or argument proven zero (at the pole) leaves its entry no value
   // (1/(x - x), 1/sin(0), log(1 - 1)); one the zero test cannot decide may
   // leave it none, so the entry is no value the elimination may use either.
-  // A pole written with numbers is named first, wherever it stands.
-  const std::vector<UndefinedAnswer> answers = undefined_at_each(entries, pool, budget, /*stop_at_doubt=*/true);
+  // A pole written with numbers, ∞ or a BigO is named first, wherever it
+  // stands.
+  const std::vector<UndefinedAnswer> answers =
+      undefined_at_each(entries, pool, budget, /*stop_at_doubt=*/true, InfinityIs::NoValue);
   for (size_t i = 0; i < answers.size(); ++i) {
     if (answers[i].truth == Truth::True && !answers[i].at) throw_no_value(entries[i], "", pool);
   }

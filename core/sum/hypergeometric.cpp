@@ -14,6 +14,8 @@
 #include "core/errors/area_error.hpp"
 #include "core/kernel/queries.hpp"
 #include "core/kernel/rebuild.hpp"
+#include "core/kernel/search.hpp"
+#include "core/render/display.hpp"
 
 namespace quorvane {
 
@@ -100,7 +102,8 @@ class RatioAlgebra {
  public:
   using Value = Reading;
 
-  RatioAlgebra(const ExprPool& pool, ExprId k, Budget* budget) : pool_(pool), k_(k), budget_(budget) {}
+  RatioAlgebra(const ExprPool& pool, ExprId term, ExprId k, Budget* budget)
+      : pool_(pool), term_(term), k_(k), budget_(budget) {}
 
   bool is_leaf(ExprId id, const ExprNode& n) const {
     if (id == k_ || n.kind() == NodeKind::Add) return true;
@@ -148,7 +151,7 @@ class RatioAlgebra {
         // 2^k is hypergeometric, but its ratio is no rational function of k
         // over Q, the only ratios this reading makes.
         if (!free_of(pool_, e, k_)) throw_exponent_in_k();
-        throw_not_hypergeometric("non-integer exponent");
+        throw_exponent_not_integer(e);
       case TermExponentFault::OutOfRange:
         throw_not_hypergeometric("exponent too large");
       case TermExponentFault::None:
@@ -157,13 +160,39 @@ class RatioAlgebra {
     return v;
   }
 
-  [[noreturn]] void throw_exponent_in_k() const {
+  std::string k_name() const {
     const auto* symbol = pool_.node(k_).get_if<SymbolNode>();
-    const std::string k = symbol != nullptr ? symbol->name : "k";
+    return symbol != nullptr ? symbol->name : "k";
+  }
+
+  [[noreturn]] void throw_exponent_in_k() const {
+    const std::string k = k_name();
     throw SumError(SumErrorKind::NotHypergeometric,
                    "sum: a power whose exponent depends on " + k + " (such as 2^" + k +
                        ") is not taken: terms are read as products of rational functions of " + k + " and gamma(a*" +
                        k + " + b), each to an integer power");
+  }
+
+  // Names the power of the term whose exponent is e (a symbol n, or 1/2); a
+  // power free of k is a constant factor of the sum, which the caller can
+  // take out.
+  [[noreturn]] void throw_exponent_not_integer(ExprId e) const {
+    ExprId power = e;
+    search_dag(pool_, term_, [&](ExprId id, const ExprNode& n) {
+      const auto* p = n.get_if<PowNode>();
+      if (p == nullptr || p->exponent != e) return SearchAnswer::Look;
+      power = id;
+      return SearchAnswer::Found;
+    });
+    const std::string text = to_plain_capped(pool_, power, 200);
+    SumError error(SumErrorKind::NotHypergeometric, "sum: not hypergeometric: non-integer exponent in " + text);
+    if (power != e && free_of(pool_, power, k_)) {
+      const std::string k = k_name();
+      error.set_remediation(text + " does not depend on " + k + ": take it out of the sum, as " + text +
+                            " times the sum of the rest of the term (sum_definite(rest, " + k +
+                            ", lo, hi) or sum_indefinite(rest, " + k + "))");
+    }
+    throw error;
   }
 
   Value zero() const { return ratio_only(RatFnK()); }
@@ -191,6 +220,7 @@ class RatioAlgebra {
 
  private:
   const ExprPool& pool_;
+  ExprId term_;
   ExprId k_;
   Budget* budget_;
 };
@@ -207,7 +237,7 @@ RatFnK gamma_linear_ratio(int64_t slope, const BigRat& offset) {
 }
 
 HypergeometricReading read_hypergeometric_term(const ExprPool& pool, ExprId term, ExprId k, Budget* budget) {
-  RatioAlgebra algebra(pool, k, budget);
+  RatioAlgebra algebra(pool, term, k, budget);
   try {
     return PolyWalk<RatioAlgebra>(pool, algebra, budget).run(term);
   } catch (const DegreeInKCap& e) {

@@ -15,8 +15,9 @@
 // - Every refusal is SumError::NotHypergeometric whose message is
 //   "sum: not hypergeometric: " followed by the reason: "unsupported
 //   expression shape", "expected polynomial in k: {conversion error}" (a sum
-//   that is no rational function of k over Q), "non-integer exponent" (an
-//   exponent in k has a message of its own, without that prefix),
+//   that is no rational function of k over Q), "non-integer exponent in {power}"
+//   (an exponent in k has a message of its own, without that prefix; a
+//   power free of k advises taking it out of the sum),
 //   "exponent too large", "unsupported hypergeometric
 //   factor `{name}`", "gamma argument must be polynomial in k: {conversion
 //   error}", "gamma argument must be linear in k", "gamma slope", "gamma

@@ -12,6 +12,7 @@
 #include "core/algebra/expr_exact.hpp"
 #include "core/algebra/expr_qpoly.hpp"
 #include "core/errors/area_error.hpp"
+#include "core/kernel/dependence.hpp"
 #include "core/kernel/queries.hpp"
 #include "core/kernel/search.hpp"
 #include "core/kernel/subs.hpp"
@@ -36,6 +37,27 @@ namespace {
 }
 [[noreturn]] void nonlinear() {
   throw RsolveError(RsolveErrorKind::NonlinearTerm, "rsolve: nonlinear term in sequence variable");
+}
+
+// A factor beside a sequence term that is no number, nor holds the sequence:
+// the recurrence is linear, with a coefficient rsolve does not take. Its
+// code stays the one of a term that is not a number times a shift.
+[[noreturn]] void refuse_coefficient(ExprPool& pool, ExprId factor, ExprId term, ExprId n, std::string_view name) {
+  const std::string in = " (" + to_plain_capped(pool, factor, 200) + " in " + to_plain_capped(pool, term, 200) + ")";
+  if (free_of(pool, factor, n)) {
+    throw RsolveError(RsolveErrorKind::NonlinearTerm,
+                      "rsolve: a coefficient that is no exact number is not taken" + in +
+                          ": rsolve solves recurrences whose coefficients are exact numbers (no symbols, no Floats)");
+  }
+  const std::string v = symbol_name_or_x(pool, n);
+  const std::string a(name);
+  RsolveError e(RsolveErrorKind::NonlinearTerm, "rsolve: a coefficient that depends on " + v + " is not taken" + in +
+                                                    ": rsolve solves constant-coefficient recurrences");
+  e.set_remediation("a first-order recurrence " + a + "(" + v + " + 1) = c(" + v + ")*" + a + "(" + v +
+                    ") has the solution " + a + "(" + v + ") = " + a + "(" + v + "0)*product_definite(c(k), k, " +
+                    v + "0, " + v + " - 1) for a rational function c; higher orders with such coefficients are not "
+                    "solved here");
+  throw e;
 }
 
 // The children of nested nodes of one kind, flattened in stored order.
@@ -147,22 +169,13 @@ struct Equation {
   std::vector<ExprId> rhs_terms;
 };
 
-// What a factor beside a sequence term is: a number however written (its
-// coefficient), something that makes the term nonlinear (a symbol, ∞
-// included, or a call of the sequence), or a number holding a Float, which
-// is not taken: the coefficients are exact.
-enum class FactorKind : uint8_t { Number, Nonlinear, HoldsFloat };
-
-FactorKind factor_kind(const ExprPool& pool, ExprId f, std::string_view name) {
-  bool holds_float = false;
-  const bool nonlinear_part = search_dag(pool, f, [&](ExprId, const ExprNode& node) {
-    if (node.kind() == NodeKind::Symbol) return SearchAnswer::Found;
-    if (node.kind() == NodeKind::Float) holds_float = true;
-    if (const auto* call = node.get_if<FuncNode>(); call != nullptr && call->name == name) return SearchAnswer::Found;
-    return SearchAnswer::Look;
+bool is_number(const ExprPool& pool, ExprId f, std::string_view name) {
+  std::set<ExprId> symbols;
+  collect_symbols(pool, f, symbols);
+  if (!symbols.empty() || mentions_function(pool, f, name)) return false;
+  return !search_dag(pool, f, [](ExprId, const ExprNode& node) {
+    return node.kind() == NodeKind::Float ? SearchAnswer::Found : SearchAnswer::Look;
   });
-  if (nonlinear_part) return FactorKind::Nonlinear;
-  return holds_float ? FactorKind::HoldsFloat : FactorKind::Number;
 }
 
 // The rational value of a number (read_rational_number); absent when no
@@ -208,15 +221,10 @@ Equation read_equation(ExprPool& pool, ExprId e, ExprId n, std::string_view name
       // The other factors of a sequence term must be numbers: its coefficient.
       std::vector<ExprId> constants;
       for (ExprId f : others) {
-        switch (factor_kind(pool, f, name)) {
-          case FactorKind::Nonlinear:
-            nonlinear();
-          case FactorKind::HoldsFloat:
-            invalid("the coefficient " + to_plain(pool, f) +
-                    " holds a Float, which is not taken: coefficients must be exact numbers");
-          case FactorKind::Number:
-            break;
-        }
+        if (mentions_function(pool, f, name)) nonlinear();
+      }
+      for (ExprId f : others) {
+        if (!is_number(pool, f, name)) refuse_coefficient(pool, f, term, n, name);
         if (std::optional<BigRat> value = number_value(pool, f, budget)) {
           c *= *value;
         } else {

@@ -15,9 +15,10 @@
 //   shows it a nonzero real; elsewhere it is Unsupported, naming it. A
 //   coefficient proven zero (decide_zero) drops its shift, as the
 //   simplifier drops 0·f(n + s): it sets neither the order nor the leading
-//   coefficient. A symbol beside a sequence term is no coefficient
-//   (NonlinearTerm); a number holding a Float is not taken (Invalid, saying
-//   so): the coefficients are exact.
+//   coefficient. A symbol or a Float beside a sequence term is no
+//   coefficient (NonlinearTerm, whose message names the factor and says
+//   whether it depends on n; a product of sequence terms is "nonlinear
+//   term"): the coefficients are exact.
 // - The answer is the general solution in n with the free constants C0, C1,
 //   ... (characteristic_roots.hpp), or with initial values (an ordered map
 //   from index to value) the solution with its constants fixed.

@@ -13,18 +13,21 @@
 #include "core/kernel/queries.hpp"
 #include "core/kernel/subs.hpp"
 #include "core/primitive/series_rules.hpp"
+#include "core/render/display.hpp"
 #include "core/sum/gosper.hpp"
 #include "core/sum/hypergeometric.hpp"
 #include "core/simplify/engine.hpp"
 #include "core/sum/shift_normal_form.hpp"
 #include "core/zero_test/undefined_at.hpp"
-#include "core/zero_test/zero_test.hpp"
 
 namespace quorvane {
 
 namespace {
 
 ExprId simplified(ExprPool& pool, ExprId e, Budget* budget) { return simplify(e, pool, budget).value; }
+
+// Expressions in messages are cut after this many bytes.
+constexpr size_t kSumTextBytes = 200;
 
 ExprId minus(ExprPool& pool, ExprId a, ExprId b) {
   return pool.add({a, pool.mul({b, pool.integer_i64(-1)})});
@@ -103,22 +106,56 @@ ExprId direct_sum(ExprPool& pool, ExprId term, ExprId k, const BigInt& a, const 
   return simplified(pool, pool.add(std::move(values)), budget);
 }
 
+// Between two integers a sum no method here takes is still a finite sum of
+// terms, which the caller can add as they are. The simplifier folds Integers
+// and Rationals but not powers such as 2^-1 (1/2 as 1/k gives it), so the
+// advice says how to read the value of what it returns.
+void advise_finite_sum(SumError& e, const std::string& why) {
+  // Advice of the refusal's own (a constant factor to take out) stays.
+  if (e.remediation() != SumError::info(e.kind()).remediation) return;
+  e.set_remediation(
+      "the bounds are integers, so the sum has finitely many terms: s = pool.add([subs(term, {k: pool.integer(j)}) "
+      "for j in range(lo, hi + 1)]) is the sum, exact (simplify(s) adds its Integers and Rationals and keeps "
+      "powers such as 2^-1 as they are), and interval_eval(s, {}) encloses its value" + why);
+}
+
+// A term without a value wherever k is (Γ(−1)·k, k/0.0, a NaN, ∞·k,
+// k/(x − x)) has no sum: the antidifference would carry the constant as a
+// factor (Γ(−1)·55) or the simplifier cancel it (NaN·0). A term in doubt is
+// summed where it has a value, as integration integrates it.
+void refuse_term_without_value(ExprPool& pool, ExprId term, Budget* budget) {
+  const UndefinedAnswer u = undefined_at(term, pool, budget, InfinityIs::NoValue);
+  if (u.truth != Truth::True) return;
+  std::string text = "the term " + to_plain_capped(pool, term, kSumTextBytes) + " has no value";
+  if (u.at) text += ": " + to_plain_capped(pool, *u.at, kSumTextBytes) + " is zero";
+  throw SumError(SumErrorKind::NotHypergeometric, "sum: not hypergeometric: " + text);
+}
+
 }  // namespace
 
 DerivedResult gosper_indefinite(ExprPool& pool, ExprId term, ExprId k, Budget* budget) {
+  refuse_term_without_value(pool, term, budget);
   const ExprId f = antidifference(pool, term, k, read_hypergeometric_term(pool, term, k, budget), budget).value;
   return DerivedResult::with_step(f, DerivationStep{{}, "gosper_indefinite", term, f});
 }
 
 DerivedResult gosper_definite_telescope(ExprPool& pool, ExprId term, ExprId k, ExprId lo, ExprId hi,
                                         Budget* budget) {
-  const HypergeometricReading reading = read_hypergeometric_term(pool, term, k, budget);
-  const auto done = [&](ExprId s) {
-    return DerivedResult::with_step(s, DerivationStep{{}, "gosper_definite_telescope", term, s});
-  };
+  refuse_term_without_value(pool, term, budget);
   const std::optional<BigInt> lo_value = integer_value(pool, lo);
   std::optional<BigInt> next = integer_value(pool, hi);  // hi + 1
   if (next) *next += BigInt(int64_t{1});
+  const HypergeometricReading reading = [&] {
+    try {
+      return read_hypergeometric_term(pool, term, k, budget);
+    } catch (SumError& e) {
+      if (e.kind() == SumErrorKind::NotHypergeometric && lo_value && next) advise_finite_sum(e, "");
+      throw;
+    }
+  }();
+  const auto done = [&](ExprId s) {
+    return DerivedResult::with_step(s, DerivationStep{{}, "gosper_definite_telescope", term, s});
+  };
   // The empty range: nothing is summed, whatever the term.
   if (lo_value && next && *lo_value == *next) return done(simplified(pool, pool.integer_i64(0), budget));
   // A term that vanishes wherever it is defined needs no antidifference: its
@@ -130,13 +167,9 @@ DerivedResult gosper_definite_telescope(ExprPool& pool, ExprId term, ExprId k, E
     try {
       f = antidifference(pool, term, k, reading, budget);
     } catch (SumError& e) {
-      // Between two integers the sum is a finite sum of terms, which the
-      // caller can add without any antidifference.
       if (e.kind() == SumErrorKind::NotGosperSummable && lo_value && next) {
-        e.set_remediation("the bounds are integers, so the sum has finitely many terms: add them directly, as "
-                          "simplify(pool.add([subs(term, {k: pool.integer(j)}) for j in range(lo, hi + 1)])); "
-                          "Gosper's algorithm finds closed forms only for terms with a hypergeometric "
-                          "antidifference");
+        advise_finite_sum(e, "; Gosper's algorithm finds closed forms only for terms with a hypergeometric "
+                             "antidifference");
       }
       throw;
     }
@@ -212,10 +245,7 @@ bool check_wz_pair(ExprPool& pool, ExprId f, ExprId g, ExprId n, ExprId k, Budge
   // so is one whose value rests on a difference the balls take for zero (a
   // pair refused is "not verified", never a wrong verdict).
   const ExprId terms[] = {f, simplified(pool, f, budget), g, simplified(pool, g, budget)};
-  for (const ExprId t : terms) {
-    if (holds_non_value(pool, t)) return false;
-  }
-  for (const UndefinedAnswer& u : undefined_at_each(terms, pool, budget)) {
+  for (const UndefinedAnswer& u : undefined_at_each(terms, pool, budget, false, InfinityIs::NoValue)) {
     if (u.truth == Truth::True || u.numerically_zero) return false;
   }
   const ExprId k1 = simplified(pool, pool.add({k, pool.integer_i64(1)}), budget);

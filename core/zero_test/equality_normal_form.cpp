@@ -143,12 +143,14 @@ ExprId reading_rewrite(ExprId r, ExprPool& pool, Budget* budget, ReadMemo& read)
 // exp(u) with its argument's sum split, exp(log v) = v and exp(r·log v) = v^r
 // (the principal power, for a Rational r).
 ExprId split_exp(ExprId arg, ExprPool& pool, Budget* budget, ReadMemo& read) {
-  auto one = [&](ExprId u) {
+  auto one = [&](auto& self, ExprId u) -> ExprId {
     if (std::optional<ExprId> v = unary_call_arg(pool, u, FunctionHead::Log)) return *v;
     // exp(p/q) = exp(1/q)^p for a number: the exponentials of numbers are
     // then powers of few generators (exp(3)·exp(−2) is exp(1)).
-    if (std::optional<BigRat> c = rational_value(pool, times(BigRat::from_i64(1), u, pool));
-        c && !c->is_zero() && c->numerator() <= kMaxRingExponent && c->numerator() >= -kMaxRingExponent &&
+    const std::optional<BigRat> c = rational_value(pool, times(BigRat::from_i64(1), u, pool));
+    // An argument read to 0 (log(3/3) is 0 by now).
+    if (c && c->is_zero()) return pool.integer_i64(1);
+    if (c && c->numerator() <= kMaxRingExponent && c->numerator() >= -kMaxRingExponent &&
         c->denominator() <= kMaxRingExponent) {
       const ExprId root = pool.func(FunctionHead::Exp, {pool.rational(BigInt(int64_t{1}), c->denominator())});
       return c->numerator() == BigInt(int64_t{1}) ? root : pool.pow(root, pool.integer(c->numerator()));
@@ -156,8 +158,19 @@ ExprId split_exp(ExprId arg, ExprPool& pool, Budget* budget, ReadMemo& read) {
     if (const auto* m = pool.node(u).get_if<MulNode>(); m != nullptr && m->factors.size() == 2) {
       for (size_t k = 0; k < 2; ++k) {
         const std::optional<BigRat> q = rational_value(pool, m->factors[k]);
-        const std::optional<ExprId> v = unary_call_arg(pool, m->factors[1 - k], FunctionHead::Log);
-        if (q && v) return reading_rewrite(pool.pow(*v, pool.rational(q->numerator(), q->denominator())), pool, budget, read);
+        if (!q) continue;
+        const ExprId other = m->factors[1 - k];
+        if (std::optional<ExprId> v = unary_call_arg(pool, other, FunctionHead::Log)) {
+          return reading_rewrite(pool.pow(*v, pool.rational(q->numerator(), q->denominator())), pool, budget, read);
+        }
+        // exp(q·(a + b)) = exp(q·a)·exp(q·b): the argument is read already,
+        // so 2·log(12) is 2·(2·log(2) + log(3)) by now.
+        if (const auto* s = pool.node(other).get_if<AddNode>()) {
+          std::vector<ExprId> factors;
+          factors.reserve(s->terms.size());
+          for (ExprId t : s->terms) factors.push_back(self(self, times(*q, t, pool)));
+          return pool.mul(std::move(factors));
+        }
       }
     }
     // exp(n·v) = exp(v)^n for an Integer n: one generator, its inverse a
@@ -181,10 +194,10 @@ ExprId split_exp(ExprId arg, ExprPool& pool, Budget* budget, ReadMemo& read) {
     return pool.func(FunctionHead::Exp, {u});
   };
   const auto* sum = pool.node(arg).get_if<AddNode>();
-  if (sum == nullptr) return one(arg);
+  if (sum == nullptr) return one(one, arg);
   std::vector<ExprId> factors;
   factors.reserve(sum->terms.size());
-  for (ExprId t : sum->terms) factors.push_back(one(t));
+  for (ExprId t : sum->terms) factors.push_back(one(one, t));
   return pool.mul(std::move(factors));
 }
 
@@ -377,7 +390,8 @@ ExprId reading_rewrite(ExprId r, ExprPool& pool, Budget* budget, ReadMemo& read)
   }
   if (std::optional<ExprId> a = unary_call_arg(pool, r, FunctionHead::Exp)) return split_exp(*a, pool, budget, read);
   if (std::optional<ExprId> a = unary_call_arg(pool, r, FunctionHead::Log)) {
-    if (std::optional<ExprId> u = unary_call_arg(pool, *a, FunctionHead::Exp); u && proven_real(pool, *u)) return *u;
+    // The argument is read already: exp(-3) is exp(1)^(-3) by now.
+    if (std::optional<std::pair<BigRat, ExprId>> e = real_exp_power(*a, pool)) return times(e->first, e->second, pool);
     if (std::optional<BigRat> d = small_rational(pool, *a); d && d->sign() > 0) return split_log(*d, pool, budget);
     return r;
   }

@@ -43,14 +43,17 @@ ExprId fold_square_root_powers(ExprId id, ExprPool& pool);
 //   (u^(1/m))^(j·m) = u^j;
 // - log(d) for such a rational d > 0: Σ e·log(p) over its primes (log 4 =
 //   2·log 2);
-// - exp(a + b + …) = exp(a)·exp(b)·…, exp(log u) = u, exp(r·log u) = u^r for
-//   a Rational r, exp(n·v) = exp(v)^n for an Integer |n| ≤ kMaxRingExponent,
+// - exp(a + b + …) = exp(a)·exp(b)·… (exp(r·(a + b)) too, for a Rational r),
+//   exp(log u) = u, exp(r·log u) = u^r for a Rational r (exp(2·log 12) is
+//   144 though log 12 reads as 2·log 2 + log 3), exp(n·v) = exp(v)^n for an
+//   Integer |n| ≤ kMaxRingExponent,
 //   exp(p/q) = exp(1/q)^p for a number with |p|, q ≤ kMaxRingExponent;
 //   several numbers among a product's factors or a sum's terms as one, 0^r
 //   as 0 for a Rational r > 0;
 // - for u proven real by its symbols' domains (core/kernel/sign.hpp):
-//   log(exp u) = u, exp(u)^r = exp(r·u) for a Rational r (sqrt(exp u) too),
-//   abs(u)^(2k) = u^(2k);
+//   log(exp u) = u and log(exp(u)^n) = n·u for an Integer n (the argument
+//   is read first: log(exp(−3)) meets exp(1)^(−3)), exp(u)^r = exp(r·u) for
+//   a Rational r (sqrt(exp u) too), abs(u)^(2k) = u^(2k);
 // - u^r for a non-Integer Rational r with the factors p of u proven
 //   positive taken out, p^r·(the rest)^r, (p^k)^r = p^(k·r), and g^(2k) for g
 //   proven negative read as (−g)^(2k); a sum in plain symbols of at most 32

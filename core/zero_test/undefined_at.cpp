@@ -4,12 +4,15 @@
 #include <cmath>
 #include <map>
 #include <numbers>
+#include <tuple>
 #include <unordered_map>
+#include <unordered_set>
 #include <utility>
 
 #include "core/algebra/expr_exact.hpp"
 #include "core/kernel/queries.hpp"
 #include "core/kernel/search.hpp"
+#include "core/kernel/sign.hpp"
 #include "core/kernel/walk.hpp"
 #include "core/numeric_eval/ball_evaluator.hpp"
 #include "core/numeric_eval/eval_expr.hpp"
@@ -26,13 +29,21 @@ namespace {
 // with numbers, or the differences whose vanishing leaves it none.
 struct OwnReading {
   bool literal = false;
-  std::vector<size_t> asks;  // indices into the table of differences
+  std::vector<size_t> asks;     // indices into the table of differences
+  std::optional<ExprId> doubt;  // undecided by itself: 0 to an exponent of unknown sign
 };
 
 struct Difference {
   ExprId id;
   bool only_zero_settles;  // a proof of "nonzero" leaves the node undecided all the same
+  bool zero_is_doubt;      // a proof of zero leaves it undecided (a base under an exponent of unknown sign)
 };
+
+// The sign of an exponent as far as a power of zero cares: below 0 (no
+// value), not below 0 (0^e is 0, or 1 for e = 0), unknown (neither ball nor
+// zero test settles it), or not judged (its symbols' domains leave the sign
+// open: 0^y is a value for y > 0, as x^-1 is one for x ≠ 0).
+enum class ExponentSign : uint8_t { Negative, NotNegative, Unknown, NotJudged };
 
 // A node's verdict, its subtree included, ranked: the worst one in the
 // subtree stands (a pole written with numbers first, then a proven zero, then
@@ -74,6 +85,13 @@ std::optional<int64_t> integer_near(std::optional<double> v) {
   return static_cast<int64_t>(k);
 }
 
+// A base no power of which lacks a value: a nonzero number, or a symbol
+// (no zero whatever its value).
+bool nonzero_base(const ExprPool& pool, ExprId base) {
+  if (const std::optional<BigRat> q = number_value(pool, base)) return !q->is_zero();
+  return pool.kind(base) == NodeKind::Symbol;
+}
+
 bool has_pole_column(const PrimitiveRow& row) {
   return row.exact_pole != nullptr || row.pi_poles.listed() || row.imaginary_pole != nullptr;
 }
@@ -81,10 +99,11 @@ bool has_pole_column(const PrimitiveRow& row) {
 }  // namespace
 
 struct UndefinedAt::State {
-  State(ExprPool& p, Budget* b) : pool(p), budget(b) {}
+  State(ExprPool& p, Budget* b, InfinityIs i) : pool(p), budget(b), infinity(i) {}
 
   ExprPool& pool;
   Budget* budget;
+  InfinityIs infinity;
   // The values at the point, made when a candidate first asks for one; each
   // symbol at 0.6180339887 + its rank / 7, in the order met.
   std::optional<PointValues> points;
@@ -92,8 +111,12 @@ struct UndefinedAt::State {
   std::unordered_map<ExprId, Unit> searched;
   std::unordered_map<ExprId, bool> unreadable;
   std::unordered_map<ExprId, OwnReading> own;
+  std::unordered_map<ExprId, bool> literal_below;
+  std::unordered_map<ExprId, bool> with_symbols;
   std::vector<Difference> differences;
-  std::map<std::pair<ExprId, bool>, size_t> difference_index;
+  std::map<std::tuple<ExprId, bool, bool>, size_t> difference_index;
+  std::optional<SignMemo> signs;
+  std::optional<BallEvaluator> exponent_balls;
   std::vector<std::optional<ZeroAnswer>> decided;
   std::unordered_map<ExprId, Verdict> verdicts;
 
@@ -108,10 +131,10 @@ struct UndefinedAt::State {
     if (points) points->bind(symbol, value);
   }
 
-  size_t ask(ExprId difference, bool only_zero_settles) {
-    const auto key = std::pair{difference, only_zero_settles};
+  size_t ask(ExprId difference, bool only_zero_settles, bool zero_is_doubt) {
+    const auto key = std::tuple{difference, only_zero_settles, zero_is_doubt};
     if (auto it = difference_index.find(key); it != difference_index.end()) return it->second;
-    differences.push_back({difference, only_zero_settles});
+    differences.push_back({difference, only_zero_settles, zero_is_doubt});
     decided.emplace_back();
     difference_index.emplace(key, differences.size() - 1);
     return differences.size() - 1;
@@ -159,6 +182,47 @@ struct UndefinedAt::State {
     }
   }
 
+  // The sign of the exponent of a power whose base may be zero: a number's
+  // or an exact reading's; the symbols' domains' (−y for a positive y); for
+  // a constant, its ball's at rising precisions (−π written −4·atan(1), −√3,
+  // log(exp(−1))), and where every ball holds 0 the zero test's (0^0 has a
+  // value; an exponent it cannot place leaves the sign unknown).
+  ExponentSign exponent_sign(ExprId e) {
+    if (const std::optional<BigRat> q = number_value(pool, e)) {
+      return q->sign() < 0 ? ExponentSign::Negative : ExponentSign::NotNegative;
+    }
+    if (negative_exponent(e)) return ExponentSign::Negative;
+    if (!signs) signs.emplace(pool, budget);
+    const uint8_t domain = signs->signs(e);
+    if (domain == kSignNegative) return ExponentSign::Negative;
+    if ((domain & (kSignNegative | kSignUnknown)) == 0) return ExponentSign::NotNegative;
+    if (holds_symbol(e)) return ExponentSign::NotJudged;
+    if (!exponent_balls) {
+      exponent_balls.emplace(kZeroTestPrec);
+      exponent_balls->keep_results();
+    }
+    std::optional<ArbBall> ball = exponent_balls->eval(e, pool, budget);
+    for (unsigned prec = kZeroTestPrec * 4; ball && !ball->has_nan() && ball->contains_zero() && !ball->is_exact() &&
+                                            prec <= kMaxZeroTestPrec;
+         prec *= 4) {
+      ball = BallEvaluator(prec).eval(e, pool, budget);
+    }
+    if (ball && !ball->has_nan() && ball->rad().is_finite()) {
+      if (ball->hi().sign() < 0) return ExponentSign::Negative;
+      if (ball->lo().sign() > 0) return ExponentSign::NotNegative;
+    }
+    return decide_zero(e, pool, budget).truth == Truth::True ? ExponentSign::NotNegative : ExponentSign::Unknown;
+  }
+
+  bool holds_symbol(ExprId e) {
+    return search_dag(
+        pool, e,
+        [](ExprId, const ExprNode& n) {
+          return n.kind() == NodeKind::Symbol ? SearchAnswer::Found : SearchAnswer::Look;
+        },
+        with_symbols, budget);
+  }
+
   std::optional<double> value_at_point(ExprId e) {
     if (!points) points.emplace(pool, bindings);
     const std::optional<double> v = points->value(e);
@@ -166,14 +230,30 @@ struct UndefinedAt::State {
     return v;
   }
 
+  // Whether a pole written with numbers lies in e's subtree (e itself
+  // included): every expression holding e then has no value, whatever e's
+  // own differences are. Asked once the candidates below e are read.
+  bool holds_literal(ExprId e) {
+    return search_dag(
+        pool, e,
+        [&](ExprId id, const ExprNode&) {
+          const auto it = own.find(id);
+          return it != own.end() && it->second.literal ? SearchAnswer::Found : SearchAnswer::Look;
+        },
+        literal_below, budget);
+  }
+
   Verdict own_verdict(const OwnReading& r) const {
     if (r.literal) return Verdict{Verdict::kLiteral, std::nullopt};
     Verdict worst;
+    if (r.doubt) worst = Verdict{Verdict::kDoubt, r.doubt};
     for (size_t i : r.asks) {
+      // Left unasked: a pole written with numbers below the node decides.
+      if (!decided[i]) continue;
       const ZeroAnswer& z = *decided[i];
       uint8_t rank = 0;
       if (z.truth == Truth::True) {
-        rank = Verdict::kProvenZero;
+        rank = differences[i].zero_is_doubt ? Verdict::kNumericDoubt : Verdict::kProvenZero;
       } else if (z.truth == Truth::Unknown || differences[i].only_zero_settles) {
         rank = z.numerically_zero ? Verdict::kNumericDoubt : Verdict::kDoubt;
       }
@@ -195,7 +275,7 @@ class CandidateReading {
 
   void read(ExprId id) {
     const ExprNode& n = pool_.node(id);
-    if (is_nonfinite_float(n)) {
+    if (is_nonfinite_float(n) || n.kind() == NodeKind::BigO || is_pos_infinity(pool_, id)) {
       out_.literal = true;
     } else if (const auto* p = n.get_if<PowNode>()) {
       out_.literal = power(*p);
@@ -205,11 +285,27 @@ class CandidateReading {
   }
 
  private:
-  // A negative power has no value where its base vanishes. A symbol is no
-  // zero whatever its value; any other base is asked about.
+  // A power to a negative exponent has no value where its base vanishes.
+  // A symbol is no zero whatever its value; any other base is asked about.
+  // Under an exponent of unknown sign a zero base leaves the power in doubt.
   bool power(const PowNode& p) {
-    if (const std::optional<BigRat> base = number_value(pool_, p.base)) return base->is_zero();
-    if (pool_.kind(p.base) != NodeKind::Symbol) ask(p.base);
+    const std::optional<BigRat> base = number_value(pool_, p.base);
+    if (base ? !base->is_zero() : pool_.kind(p.base) == NodeKind::Symbol) return false;
+    switch (s_.exponent_sign(p.exponent)) {
+      case ExponentSign::Negative:
+        if (base) return true;
+        ask(p.base);
+        return false;
+      case ExponentSign::Unknown:
+        if (base) {
+          out_.doubt = p.exponent;
+        } else {
+          ask(p.base, /*only_zero_settles=*/false, /*zero_is_doubt=*/true);
+        }
+        return false;
+      case ExponentSign::NotNegative:
+      case ExponentSign::NotJudged: return false;
+    }
     return false;
   }
 
@@ -418,8 +514,8 @@ class CandidateReading {
     return pool_.mul({rational_to_expr(pool_, c), pool_.func(FunctionHead::Atan, {pool_.integer_i64(1)})});
   }
   ExprId minus(ExprId e, int64_t k) { return pool_.add_pair(e, pool_.integer_i64(-k)); }
-  void ask(ExprId difference, bool only_zero_settles = false) {
-    out_.asks.push_back(s_.ask(difference, only_zero_settles));
+  void ask(ExprId difference, bool only_zero_settles = false, bool zero_is_doubt = false) {
+    out_.asks.push_back(s_.ask(difference, only_zero_settles, zero_is_doubt));
   }
 
   UndefinedAt::State& s_;
@@ -460,13 +556,22 @@ class CandidateSearch {
     switch (n.kind()) {
       case NodeKind::Symbol:
         s_.bind(id);
+        if (s_.infinity == InfinityIs::NoValue && is_pos_infinity(pool, id)) candidates_.push_back(id);
+        return;
+      case NodeKind::BigO:
+        if (s_.infinity == InfinityIs::NoValue) candidates_.push_back(id);
         return;
       case NodeKind::Float:
         if (is_nonfinite_float(n)) candidates_.push_back(id);
         return;
-      case NodeKind::Pow:
-        if (s_.negative_exponent(n.as<PowNode>().exponent)) candidates_.push_back(id);
+      case NodeKind::Pow: {
+        // A negative exponent, or one that is no number (its sign is read
+        // with the base's): a power with a base that may be zero.
+        const auto& p = n.as<PowNode>();
+        const std::optional<BigRat> exponent = number_value(pool, p.exponent);
+        if (exponent ? exponent->sign() < 0 : !nonzero_base(pool, p.base)) candidates_.push_back(id);
         return;
+      }
       case NodeKind::Func: {
         const PrimitiveRow* row = builtin_row(pool.function_head(id));
         if (row != nullptr && has_pole_column(*row)) candidates_.push_back(id);
@@ -528,7 +633,8 @@ Verdict UndefinedAt::State::verdict(ExprId root) {
   return walk(w, memo, WalkKey{root}, budget);
 }
 
-UndefinedAt::UndefinedAt(ExprPool& pool, Budget* budget) : state_(std::make_unique<State>(pool, budget)) {}
+UndefinedAt::UndefinedAt(ExprPool& pool, Budget* budget, InfinityIs infinity)
+    : state_(std::make_unique<State>(pool, budget, infinity)) {}
 
 UndefinedAt::~UndefinedAt() = default;
 
@@ -544,12 +650,21 @@ std::vector<UndefinedAnswer> UndefinedAt::answer_each(std::span<const ExprId> id
     charge(s.budget);
     CandidateReading(s, s.own[c]).read(c);
   }
+  // Only the differences of candidates with no pole written with numbers
+  // below them are asked: above such a pole every verdict is "no value"
+  // already. Along a chain of quotients at a pole (each level's base holds
+  // the literal 0^-1 of the levels below) asking each level's base cost the
+  // square of the depth.
   std::vector<ExprId> asks;
   std::vector<size_t> positions;
-  for (size_t i = 0; i < s.differences.size(); ++i) {
-    if (s.decided[i]) continue;
-    asks.push_back(s.differences[i].id);
-    positions.push_back(i);
+  std::unordered_set<size_t> listed;
+  for (ExprId c : candidates) {
+    if (s.holds_literal(c)) continue;
+    for (size_t i : s.own[c].asks) {
+      if (s.decided[i] || !listed.insert(i).second) continue;
+      asks.push_back(s.differences[i].id);
+      positions.push_back(i);
+    }
   }
   if (!asks.empty()) {
     const std::vector<ZeroAnswer> answers = decide_zero_each(asks, s.pool, s.budget, stop_at_doubt);
@@ -561,11 +676,13 @@ std::vector<UndefinedAnswer> UndefinedAt::answer_each(std::span<const ExprId> id
   return out;
 }
 
-UndefinedAnswer undefined_at(ExprId e, ExprPool& pool, Budget* budget) { return UndefinedAt(pool, budget).answer(e); }
+UndefinedAnswer undefined_at(ExprId e, ExprPool& pool, Budget* budget, InfinityIs infinity) {
+  return UndefinedAt(pool, budget, infinity).answer(e);
+}
 
 std::vector<UndefinedAnswer> undefined_at_each(std::span<const ExprId> ids, ExprPool& pool, Budget* budget,
-                                               bool stop_at_doubt) {
-  return UndefinedAt(pool, budget).answer_each(ids, stop_at_doubt);
+                                               bool stop_at_doubt, InfinityIs infinity) {
+  return UndefinedAt(pool, budget, infinity).answer_each(ids, stop_at_doubt);
 }
 
 }  // namespace quorvane

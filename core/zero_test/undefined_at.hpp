@@ -32,9 +32,11 @@
 //   proven nonzero (its side is unknown), and so does a parameter of such a
 //   family that the zero test cannot prove 1 or not 1.
 // - False otherwise.
-// - Not judged: ∞ and BigO (holds_non_value, zero_test.hpp: no numbers to
-//   the algebra, but a limit point and an order term to limits and series; a
-//   caller that needs numbers asks it too), calls of functions without a row
+// - ∞ and BigO: not judged by default (a limit point and an order term to
+//   limits and series); no value (True, `at` absent) for a caller that needs
+//   numbers and asks with InfinityIs::NoValue (the sums, the matrices: the
+//   algebra would fold ∞ − ∞ and 0·∞ to 0, holds_non_value, zero_test.hpp).
+// - Not judged: calls of functions without a row
 //   or a pole column (an unknown function has no value to judge, sin none),
 //   values off the reals (log(−1) = iπ has one).
 // - `at` names the expression the verdict rests on: the base, or the
@@ -46,8 +48,11 @@
 // - Cost: one search of the expressions memoised by id (a shared DAG costs
 //   its distinct nodes, a chain 10^5 deep no stack), the values at a point of
 //   every argument from one evaluation (PointValues), then one
-//   decide_zero_each of every doubtful difference together; an UndefinedAt
-//   keeps all of it from one question to the next. Each node searched and
+//   decide_zero_each of every doubtful difference together, except those of
+//   a node with a pole written with numbers inside it (the verdict of all
+//   that holds it is settled: a chain of quotients at a pole asks nothing of
+//   its levels); an UndefinedAt keeps all of it from one question to the
+//   next. Each node searched and
 //   each candidate charges the budget (or the thread's current one); a
 //   Budget stop propagates, a size cap met inside an exact reading leaves that
 //   reading unread. New nodes (the differences asked about) stay in the pool.
@@ -65,6 +70,9 @@
 
 namespace quorvane {
 
+// How ∞ and BigO are read: not judged, or as no value.
+enum class InfinityIs : uint8_t { NotJudged, NoValue };
+
 struct UndefinedAnswer {
   Truth truth = Truth::False;
   std::optional<ExprId> at;
@@ -75,7 +83,7 @@ struct UndefinedAnswer {
 // asks of many nested values (every level of a chain) pays for each node once.
 class UndefinedAt {
  public:
-  UndefinedAt(ExprPool& pool, Budget* budget = nullptr);
+  UndefinedAt(ExprPool& pool, Budget* budget = nullptr, InfinityIs infinity = InfinityIs::NotJudged);
   ~UndefinedAt();
   UndefinedAt(const UndefinedAt&) = delete;
   UndefinedAt& operator=(const UndefinedAt&) = delete;
@@ -95,8 +103,10 @@ class UndefinedAt {
   std::unique_ptr<State> state_;
 };
 
-UndefinedAnswer undefined_at(ExprId e, ExprPool& pool, Budget* budget = nullptr);
+UndefinedAnswer undefined_at(ExprId e, ExprPool& pool, Budget* budget = nullptr,
+                             InfinityIs infinity = InfinityIs::NotJudged);
 std::vector<UndefinedAnswer> undefined_at_each(std::span<const ExprId> ids, ExprPool& pool, Budget* budget = nullptr,
-                                               bool stop_at_doubt = false);
+                                               bool stop_at_doubt = false,
+                                               InfinityIs infinity = InfinityIs::NotJudged);
 
 }  // namespace quorvane

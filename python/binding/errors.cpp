@@ -112,7 +112,8 @@ PyObject* fill(PyObject*& cell, const char* dotted, PyObject* base, PyObject* at
 PyObject* quorvane_error_type(ModuleState& st) {
   if (st.root_error != nullptr) return st.root_error;
   // code, remediation and span are None on every instance the conversion did
-  // not fill (one a caller raises, PoolError), so a handler may read them.
+  // not fill (PoolError, and one a caller makes of this class), so a handler
+  // may read them.
   PyRef attributes =
       PyRef::steal(Py_BuildValue("{s:O,s:O,s:O}", "code", Py_None, "remediation", Py_None, "span", Py_None));
   if (!attributes) {
@@ -128,7 +129,16 @@ PyObject* area_exception_type(ModuleState& st, ErrorArea area) {
   PyObject* base = (area == ErrorArea::Eigen || area == ErrorArea::LinearAlgebra)
                        ? area_exception_type(st, ErrorArea::Matrix)
                        : quorvane_error_type(st);
-  return fill(st.area_errors[i], kAreaTypes[i], base);
+  if (area == ErrorArea::Pool) return fill(st.area_errors[i], kAreaTypes[i], base);
+  // The stub types code (and, on some classes, remediation) as str: an
+  // instance a caller makes (SumError("mine")) reads "" for both, no code of
+  // the module's, rather than a None those types do not allow.
+  PyRef attributes = PyRef::steal(Py_BuildValue("{s:s,s:s}", "code", "", "remediation", ""));
+  if (!attributes) {
+    PyErr_Clear();
+    throw ContractViolation("Failed to initialize new exception type.");
+  }
+  return fill(st.area_errors[i], kAreaTypes[i], base, attributes.get());
 }
 
 const char* area_exception_attribute(ErrorArea area) {

@@ -1,4 +1,5 @@
 // quorvane.Expr: one expression of a pool, its operators, equality, hash and views.
+#include <cmath>
 #include <cstring>
 
 #include "core/kernel/queries.hpp"
@@ -130,7 +131,10 @@ std::optional<std::string> short_repr(PyObject* value) {
   if (PyLong_Check(base) && !PyBool_Check(base)) {
     number = "pool.integer(" + short_repr(base).value_or("n") + ")";
   } else if (PyFloat_Check(base)) {
-    number = "pool.float(" + short_repr(base).value_or("v") + ")";
+    // nan and inf are no literals: their float is made from their text.
+    const double v = PyFloat_AS_DOUBLE(base);
+    const std::string text = short_repr(base).value_or("v");
+    number = "pool.float(" + (std::isfinite(v) ? text : "float(\"" + text + "\")") + ")";
   } else {
     PyRef num = PyRef::steal(PyObject_GetAttrString(base, "numerator"));
     PyRef den = num ? PyRef::steal(PyObject_GetAttrString(base, "denominator")) : PyRef();
@@ -148,6 +152,8 @@ std::optional<std::string> short_repr(PyObject* value) {
                    "pool first: " + number + " ** " + power + exact);
 }
 
+constexpr const char* kModulusRefused = "pow() with a modulus is not supported for Expr";
+
 // a ** e: the exponent is an int of any size (an exact Integer) or an Expr of
 // the same pool. pow(a, e, m) is refused: a power reduced modulo m is not
 // the power, and dropping m would answer another question.
@@ -157,7 +163,11 @@ PyObject* expr_pow(ModuleState& st, PyObject* base, PyObject* exponent, PyObject
     // anything else is left to the interpreter's own TypeError.
     if (is_expr(st, exponent) && !PyBool_Check(base)) {
       ExprObject& e = PyExpr::object(exponent);
-      if (expr_operand_to_id(st, pool_of(e), base)) refuse_number_base(base, e);
+      if (expr_operand_to_id(st, pool_of(e), base)) {
+        // pow(2, x, 5) would be refused for its modulus with an Expr base too.
+        if (modulus != Py_None) throw_type_error(kModulusRefused);
+        refuse_number_base(base, e);
+      }
     }
     Py_RETURN_NOTIMPLEMENTED;
   }
@@ -168,7 +178,7 @@ PyObject* expr_pow(ModuleState& st, PyObject* base, PyObject* exponent, PyObject
   // would come back as a float), a float as a 53-bit Float.
   const std::optional<ExprId> e = expr_operand_to_id(st, pool_of(b), exponent);
   if (!e) Py_RETURN_NOTIMPLEMENTED;
-  if (modulus != Py_None) throw_type_error("pow() with a modulus is not supported for Expr");
+  if (modulus != Py_None) throw_type_error(kModulusRefused);
   return make_expr(st, pool_of(b), pool.pow(b.value.id, *e)).release();
 }
 
@@ -181,20 +191,6 @@ constexpr Signature kDisplayUnicodeSig{"display_unicode", "Expr", SigKind::Metho
                                       "The expression as Unicode text."};
 PyRef expr_display_unicode(ModuleState&, ExprObject& e, const BoundArgs<0>&) {
   return py_str(to_unicode(core_pool_of(e), e.value.id));
-}
-
-// An Expr is immutable, so a copy, shallow or deep, is the Expr itself (as
-// for int and str).
-constexpr Signature kCopySig{"__copy__", "Expr", SigKind::Method, kNone, "The expression itself: it is immutable."};
-PyRef expr_copy(ModuleState&, ExprObject& e, const BoundArgs<0>&) {
-  return PyRef::borrow(reinterpret_cast<PyObject*>(&e));
-}
-
-constexpr Param kDeepCopyParams[] = {{"memo"}};
-constexpr Signature kDeepCopySig{"__deepcopy__", "Expr", SigKind::Method, kDeepCopyParams,
-                                 "The expression itself: it is immutable."};
-PyRef expr_deepcopy(ModuleState&, ExprObject& e, const BoundArgs<1>&) {
-  return PyRef::borrow(reinterpret_cast<PyObject*>(&e));
 }
 
 constexpr Param kPowExprParams[] = {{"exp"}};
@@ -441,8 +437,8 @@ ClassDef ExprClass::definition() {
               C::method<kPowExprSig, expr_pow_expr>(),
               C::method<kNodeTagSig, expr_node_tag>(),
               C::method<kNodeSig, expr_node>(),
-              C::method<kCopySig, expr_copy>(),
-              C::method<kDeepCopySig, expr_deepcopy>(),
+              C::copy_method(),
+              C::deepcopy_method(),
           },
       .slots =
           {

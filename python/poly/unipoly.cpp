@@ -28,7 +28,8 @@ PyRef unipoly_from_symbolic(ModuleState& st, const BoundArgs<2>& a) {
         st, UniPoly::from_symbolic(expr.value.id, var, core_pool_of(expr), &st.interrupt), pool_of(expr));
   } catch (ConversionError& e) {
     // The table's advice names poly_normal's `vars`, which this call has not.
-    if (e.kind() == ConversionErrorKind::UnexpectedSymbol) {
+    if (e.kind() == ConversionErrorKind::UnexpectedSymbol &&
+        e.remediation() == ConversionError::info(e.kind()).remediation) {
       e.set_remediation("a UniPoly has one variable: MultiPoly.from_symbolic(expr, vars) takes several, or "
                         "substitute values for the other symbols first");
     }
@@ -169,6 +170,8 @@ ClassDef UniPolyClass::definition() {
               C::method<kIsZeroSig, unipoly_is_zero>(),
               C::method<kGcdSig, unipoly_gcd>(),
               C::method<kFactorZSig, unipoly_factor_z>(),
+              C::copy_method(),
+              C::deepcopy_method(),
           },
       .slots =
           {

@@ -83,7 +83,8 @@ ClassDef RootIntervalClass::definition() {
   using C = PyRootInterval;
   return {
       .doc = "An isolating interval of one real root: exact rational ends lo <= hi, lo == hi for a rational root.",
-      .methods = {C::method<kLoExactSig, root_interval_lo_exact>(), C::method<kHiExactSig, root_interval_hi_exact>()},
+      .methods = {C::method<kLoExactSig, root_interval_lo_exact>(), C::method<kHiExactSig, root_interval_hi_exact>(),
+                  C::copy_method(), C::deepcopy_method()},
       .properties = {C::property<root_interval_lo>("lo", "The lower end as a float (truncated toward zero)."),
                      C::property<root_interval_hi>("hi", "The upper end as a float (truncated toward zero).")},
       .slots = {C::unary<Py_tp_repr, root_interval_repr>(), C::unary<Py_tp_str, root_interval_repr>()},

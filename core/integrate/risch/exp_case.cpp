@@ -413,12 +413,21 @@ ExprId integrate_exp_tower(ExprPool& pool, ExprId f, const TowerLevel& level, Ex
   std::string why;
   const std::optional<ExprId> deta0 = derivative(pool, level.argument, x, budget, &why);
   if (!deta0) throw integration_not_implemented("could not differentiate exponent: " + why);
-  // exp of a constant in disguise (x - x, x^0) is no transcendental generator: the
-  // equation v' = a decides nothing about logarithms, so no verdict may follow from it.
-  if (is_integer_value(pool, *deta0, 0)) {
+  // exp of a constant in disguise (x - x, x^0, (√6 − √2·√3)·x) is no
+  // transcendental generator: the equation v' = a decides nothing about
+  // logarithms, so no verdict may follow from it, and the answers divide by
+  // η′. Only an η′ proven nonzero makes exp(η) one.
+  const Truth constant_exponent =
+      is_integer_value(pool, *deta0, 0) ? Truth::True : decide_zero(*deta0, pool, budget).truth;
+  if (constant_exponent == Truth::True) {
     throw integration_not_implemented("exponent " + message_text(pool, level.argument) +
                                       " has derivative 0: " + message_text(pool, level.theta) +
                                       " is a constant, not a generator");
+  }
+  if (constant_exponent == Truth::Unknown) {
+    throw integration_not_implemented("exponent " + message_text(pool, level.argument) + " has derivative " +
+                                      message_text(pool, *deta0) + ", not proven nonzero: " +
+                                      message_text(pool, level.theta) + " may be a constant, not a generator");
   }
   ExpGenerator g = normalise_exp_generator(pool, {f}, level.argument, level.theta, *deta0, x, budget);
   const ExprId eta = g.eta;

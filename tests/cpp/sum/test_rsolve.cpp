@@ -278,7 +278,12 @@ TEST_F(RecurrenceFixture, RefusalsKeepTheirTexts) {
       {sub(fn("f", {pw(nn, n(2))}), f0), "rsolve: sequence index must be an affine integer shift of the recurrence variable"},
       {sub(fn("f", {n(3)}), f0), "rsolve: recurrence variable must appear with coefficient 1 in each index"},
       {sub(mul({f0, f1}), n(1)), "rsolve: nonlinear term in sequence variable"},
-      {sub(mul({nn, f0}), f1), "rsolve: nonlinear term in sequence variable"},
+      {sub(mul({nn, f0}), f1),
+       "rsolve: a coefficient that depends on n is not taken (n in (n * f(n))): rsolve solves constant-coefficient "
+       "recurrences"},
+      {sub(mul({sym("a"), f0}), f1),
+       "rsolve: a coefficient that is no exact number is not taken (a in (f(n) * a)): rsolve solves recurrences "
+       "whose coefficients are exact numbers (no symbols, no Floats)"},
       {sub(pw(f0, n(2)), f1), "rsolve: right-hand side still references the sequence"},
       {sub(fn("f", {nn, n(1)}), f1), "rsolve: sequence applications must have exactly one index argument"},
       {sub(sym("g"), n(1)), "rsolve: no sequence term in equation"},

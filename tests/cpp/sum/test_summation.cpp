@@ -75,7 +75,8 @@ TEST_F(SumFixture, TermRatiosAndTheirRefusals) {
       {pw(n(2), k),
        "sum: a power whose exponent depends on k (such as 2^k) is not taken: terms are read as products of "
        "rational functions of k and gamma(a*k + b), each to an integer power"},
-      {pw(k, q(1, 2)), "sum: not hypergeometric: non-integer exponent"},
+      {pw(k, q(1, 2)), "sum: not hypergeometric: non-integer exponent in k^(1/2)"},
+      {mul({pw(n(2), sym("m")), k}), "sum: not hypergeometric: non-integer exponent in 2^m"},
       {pw(k, big("2147483648")), "sum: not hypergeometric: exponent too large"},
       {gamma(neg(k)), "sum: not hypergeometric: gamma linear argument with negative slope not supported"},
       {gamma(pw(k, n(2))), "sum: not hypergeometric: gamma argument must be linear in k"},

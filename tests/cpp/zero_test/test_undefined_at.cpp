@@ -70,6 +70,13 @@ TEST_F(UndefinedAtTest, PolesOfEveryColumnAndEveryWayOfWritingThem) {
       {"Γ(log(exp(-3))) (integration and sums took it)",
        pool.func("gamma", {pool.func("log", {pool.func("exp", {n(-3)})})})},
       {"log(Γ(x - x - 2)^2)", e("log(gamma(x - x - 2)^2)")},
+      // Zero to an exponent no exact reading takes, below 0 by its ball or
+      // by its symbols' domains (every area took these for values).
+      {"0^(-π)", pw(n(0), neg(mul({n(4), pool.func("atan", {n(1)})})))},
+      {"0^(-√3)", e("0^(-sqrt(3))")},
+      {"0^log(exp(-1))", pw(n(0), pool.func("log", {pool.func("exp", {n(-1)})}))},
+      {"(x - x)^(-√2)", e("(x - x)^(-sqrt(2))")},
+      {"(x - x)^(-p), p > 0", pw(add({x, neg(x)}), neg(pool.symbol("p", Domain::Positive)))},
       {"K(sin² x + cos² x) (integration and sums)", e("EllipticK(sin(x)^2 + cos(x)^2)")},
       {"K(x - x + 1)", e("EllipticK(x - x + 1)")},
       // Poles at irrational points, found by the value at a point.
@@ -80,6 +87,8 @@ TEST_F(UndefinedAtTest, PolesOfEveryColumnAndEveryWayOfWritingThem) {
       {"F(-π/2 | 1.0)", pool.func("EllipticF", {neg(half_pi()), flt(1.0)})},
       {"F(√3 | 1), an amplitude past π/2", e("EllipticF(sqrt(3), 1)")},
       {"F(√3 | x - x + 1)", e("EllipticF(sqrt(3), x - x + 1)")},
+      {"F(√3 | sin(π/2)), the parameter 1 by the sine's exact angle",
+       pool.func("EllipticF", {e("sqrt(3)"), pool.func("sin", {half_pi()})})},
       {"Π(1; π/2 | 1/2)", pool.func("EllipticPi", {n(1), half_pi(), q(1, 2)})},
       {"Π(1; √3 | x), every m", e("EllipticPi(1, sqrt(3), x)")},
       {"atan(i)", pool.func("atan", {i()})},
@@ -120,6 +129,14 @@ TEST_F(UndefinedAtTest, PolesOfEveryColumnAndEveryWayOfWritingThem) {
       {"Π(1/3; √3 | 1/2)", e("EllipticPi(1/3, sqrt(3), 1/2)")},
       {"atan(x + 1)", e("atan(x + 1)")},
       {"tanh(π/2)", pool.func("tanh", {half_pi()})},
+      // Zero to an exponent above 0 or proven 0 (0^0 = 1); to a symbol's
+      // power, not judged (0^y is 0 for y > 0, as x^-1 is a value).
+      {"0^π", pw(n(0), mul({n(4), pool.func("atan", {n(1)})}))},
+      {"0^sin(π)", pw(n(0), pool.func("sin", {mul({n(4), pool.func("atan", {n(1)})})}))},
+      {"0^(log(exp(-3)) + 3)", pw(n(0), add({pool.func("log", {pool.func("exp", {n(-3)})}), n(3)}))},
+      {"0^y", pw(n(0), y)},
+      {"(x - x)^y", pw(add({x, neg(x)}), y)},
+      {"(x + 1)^-π", pw(add({x, n(1)}), neg(mul({n(4), pool.func("atan", {n(1)})})))},
       // Not judged: a limit point and an order term (holds_non_value).
       {"∞", pool.pos_infinity()},
       {"O(x)", pool.big_o(x)},
@@ -129,8 +146,10 @@ TEST_F(UndefinedAtTest, PolesOfEveryColumnAndEveryWayOfWritingThem) {
       {"1/(√(xy) - √x·√y), zero for x, y > 0 only", e("1/(sqrt(x*y) - sqrt(x)*sqrt(y))")},
       {"log(√(xy) - √x·√y)", e("log(sqrt(x*y) - sqrt(x)*sqrt(y))")},
       {"F(acos(0) | 1), at the edge", e("EllipticF(acos(0), 1)")},
-      {"F(√3 | sin(π/2)), a parameter not proven 1",
-       pool.func("EllipticF", {e("sqrt(3)"), pool.func("sin", {half_pi()})})},
+      {"F(√3 | Γ(1/2)²/π), a parameter not proven 1", e("EllipticF(sqrt(3), gamma(1/2)^2/(4*atan(1)))")},
+      // Zero to an exponent whose sign nothing settles (it is 0: Γ(1/2)² = π).
+      {"0^(Γ(1/2)²/π - 1)", e("0^(gamma(1/2)^2/(4*atan(1)) - 1)")},
+      {"(x - x)^(Γ(1/2)²/π - 1)", e("(x - x)^(gamma(1/2)^2/(4*atan(1)) - 1)")},
   };
   std::vector<ExprId> all;
   std::vector<Truth> want;
@@ -212,6 +231,25 @@ TEST_F(UndefinedAtTest, ChainsAndSharedNodesAreReadOnce) {
   const ExprId pole = pool.func("log", {add({levels.back(), neg(levels.back())})});
   EXPECT_EQ(reading.answer(pole).truth, Truth::True);
   EXPECT_EQ(undefined_at(pool.func("h", {levels.back(), pole}), pool).truth, Truth::True);
+}
+
+// The values of e <- 1/(e + x) at 0 as the limits' continuity guard asks
+// them, every level in turn: each holds the literal 0^-1 of the levels below,
+// so no level's base is a question for the zero test (asking each one read
+// its whole sub-chain again, the square of the depth in work charged).
+TEST_F(UndefinedAtTest, LevelsAboveAPoleWrittenWithNumbersAskNothing) {
+  constexpr int kDepth = 2000;
+  std::vector<ExprId> levels{pw(n(0), n(-1))};
+  for (int k = 1; k < kDepth; ++k) levels.push_back(pw(add({levels.back(), x}), n(-1)));
+  Budget budget(uint64_t{200} * kDepth);
+  UndefinedAt reading(pool, &budget);
+  for (ExprId level : levels) ASSERT_EQ(reading.answer(level).truth, Truth::True);
+  // Levels with no such pole below are still asked about, in the same reading.
+  const ExprId inner = pw(add({x, n(1)}), n(-1));
+  const UndefinedAnswer zero_base = reading.answer(pw(add({inner, neg(inner)}), n(-1)));
+  EXPECT_EQ(zero_base.truth, Truth::True);
+  EXPECT_TRUE(zero_base.at.has_value());
+  EXPECT_EQ(reading.answer(pw(add({inner, n(1)}), n(-1))).truth, Truth::False);
 }
 
 }  // namespace

@@ -245,6 +245,16 @@ TEST_F(DecideZero, KnowsTheRelationsOfRootsLogsAndExponentialsOfNumbers) {
        add({mul({exp(n(3)), exp(n(-2))}), neg(mul({exp(n(1)), exp(mul({n(2), x})), exp(mul({n(-2), x}))}))}), T},
       {"cosh(1)^2 - sinh(1)^2 - 1", add({pw(fn("cosh", {n(1)}), n(2)), neg(pw(fn("sinh", {n(1)}), n(2))), n(-1)}), T},
       {"tanh(2) cosh(2) - sinh(2)", add({mul({fn("tanh", {n(2)}), fn("cosh", {n(2)})}), neg(fn("sinh", {n(2)}))}), T},
+      // ... and a log of such a power is its exponent, the argument read
+      // first: exp(-3) is exp(1)^(-3), log 12 is 2 log 2 + log 3, log(3/3) is 0.
+      {"log(exp(-3)) + 3", add({log(exp(n(-3))), n(3)}), T},
+      {"log(exp(1)^5) - 5", add({log(pw(exp(n(1)), n(5))), n(-5)}), T},
+      {"log(exp(-3)^2) + 6", add({log(pw(exp(n(-3)), n(2))), n(6)}), T},
+      {"log(exp(5/2)) - 5/2", add({log(exp(q(5, 2))), q(-5, 2)}), T},
+      {"log(exp(x)^3) - 3x, x real", add({log(pw(exp(x), n(3))), mul({n(-3), x})}), T},
+      {"exp(2 log 12) - 144", add({exp(mul({n(2), log(n(12))})), n(-144)}), T},
+      {"exp(log 12 / 2) - 2 sqrt(3)", add({exp(mul({q(1, 2), log(n(12))})), mul({n(-2), sqrt(n(3))})}), T},
+      {"exp(log(3·3^-1)) - 1", add({exp(log(mul({n(3), inv(n(3))}))), n(-1)}), T},
       {"cosh(1)^2 - sinh(1)^2 - 1 + 10^-90: the remainder is 10^-90",
        add({pw(fn("cosh", {n(1)}), n(2)), neg(pw(fn("sinh", {n(1)}), n(2))), n(-1),
             pool.rational(BigInt(int64_t{1}), BigInt::pow(BigInt(int64_t{10}), 90))}),
@@ -296,6 +306,7 @@ TEST_F(DecideZero, KnowsTheRelationsOfRootsLogsAndExponentialsOfNumbers) {
       {"sqrt(8) - 3 sqrt(2)", add({sqrt(n(8)), mul({n(-3), sqrt(n(2))})}), F},
       // Not identities on the principal branches.
       {"log(exp(z)) - z", add({log(exp(z)), neg(z)}), U},
+      {"log(exp(z)^2) - 2z", add({log(pw(exp(z), n(2))), mul({n(-2), z})}), U},
       {"exp(z)^(1/2) - exp(z/2)", add({pw(exp(z), q(1, 2)), neg(exp(mul({q(1, 2), z})))}), U},
       {"(-8)^(1/3) + 2", add({root(-8, 1, 3), n(2)}), U},
       {"sqrt(x) sqrt(y) - sqrt(xy)", add({mul({sqrt(x), sqrt(y)}), neg(sqrt(mul({x, y})))}), U},

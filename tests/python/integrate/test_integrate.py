@@ -326,6 +326,54 @@ def test_coefficients_are_judged_by_the_one_zero_test(pool, x, build, code, answ
     assert qv.simplify(F - answer(x)).value == pool.integer(0), str(F)
 
 
+ZERO_IN_DISGUISE = {
+    "sqrt(6) - sqrt(2)*sqrt(3)": lambda p: qv.sqrt(p.integer(6)) - qv.sqrt(p.integer(2)) * qv.sqrt(p.integer(3)),
+    "cosh(1)^2 - sinh(1)^2 - 1": lambda p: qv.cosh(p.integer(1)) ** 2 - qv.sinh(p.integer(1)) ** 2 - 1,
+    "log(4) - 2*log(2)": lambda p: qv.log(p.integer(4)) - 2 * qv.log(p.integer(2)),
+}
+
+
+@pytest.mark.parametrize("coefficient", list(ZERO_IN_DISGUISE))
+@pytest.mark.parametrize(
+    "build, answer",
+    [
+        (lambda c, x: qv.exp(c * x), lambda p, x: x),
+        (lambda c, x: qv.exp(c * x + 1), lambda p, x: qv.exp(p.integer(1)) * x),
+        (lambda c, x: 1 / (c * x + 2), lambda p, x: x / 2),
+        (lambda c, x: x + qv.exp(c * x), lambda p, x: x**2 / 2 + x),
+    ],
+)
+def test_a_linear_argument_whose_coefficient_is_zero_is_a_constant(pool, x, coefficient, build, answer):
+    """f(a·x + b) integrates to F(a·x + b)/a: with a zero in disguise that
+    was exp(c·x)/c (a wrong answer), then "division by zero" of an integrand
+    that is 1. A coefficient proven zero leaves the constant f(b)."""
+    F = qv.integrate(build(ZERO_IN_DISGUISE[coefficient](pool), x), x).value
+    assert sympy.simplify(to_sympy(F) - to_sympy(answer(pool, x))) == 0, str(F)
+
+
+@pytest.mark.parametrize(
+    "build",
+    [
+        lambda c, x: qv.exp(c * x),
+        lambda c, x: qv.exp(c * x + 1),
+        lambda c, x: 1 / (c * x + 2),
+        lambda c, x: x + qv.exp(c * x),
+    ],
+)
+def test_a_linear_argument_whose_coefficient_is_undecided_is_refused(pool, x, build):
+    """Γ(1/2)²/π − 1 is 0, which the zero test cannot prove: F(a·x + b)/a
+    was the answer (a division by zero in disguise) from the rules and from
+    the exponential case; now both refuse and say why. A coefficient proven
+    nonzero (√2) keeps its answer."""
+    c = qv.gamma(pool.rational(1, 2)) ** 2 / (4 * qv.atan(pool.integer(1))) - 1
+    with pytest.raises(qv.IntegrationError) as info:
+        qv.integrate(build(c, x), x)
+    assert info.value.code == "E-INT-001"
+    assert "not proven nonzero" in str(info.value)
+    f = build(qv.sqrt(pool.integer(2)), x)
+    assert derivative_matches(to_sympy(qv.integrate(f, x).value), to_sympy(f))
+
+
 def test_a_constant_power_that_is_no_zero_is_integrated(pool, x):
     """Only a base proven zero is a division by zero: 2^(-70)·x and
     (sqrt(2) - 1)^(-1)·x are integrands like any other, and so is a constant

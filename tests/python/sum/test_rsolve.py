@@ -224,8 +224,9 @@ def test_rational_right_hand_sides_in_every_written_form(pool, n):
     # nonlinear term.
     with pytest.raises(qv.RsolveError) as info:
         qv.rsolve(pool.float(0.5, 53) * f0 - f1, n, "f")
-    assert info.value.code == "E-RSOLVE-001"
-    assert "holds a Float, which is not taken: coefficients must be exact numbers" in str(info.value)
+    assert info.value.code == "E-RSOLVE-002"
+    assert "is not taken" in str(info.value) and "no Floats" in str(info.value)
+    assert "nonlinear" not in str(info.value)
 
 
 # A coefficient is read as the number it is however it is written: integer
@@ -346,9 +347,10 @@ def test_coefficients_read_as_no_rational_name_their_cause(pool, n):
          "rsolve: unsupported: cannot decide whether the coefficient (-1 * sqrt(-2)) is a nonzero real number"),
         (f(n + 1) - qv.log(pool.integer(0)) * f(n), "E-RSOLVE-004", None),
         (f(n + 1) - pool.symbol("a") * f(n), "E-RSOLVE-002", None),
-        (f(n + 1) - pool.float(0.5, 53) * f(n), "E-RSOLVE-001", "rsolve: the coefficient 5.0000000000000000e-1 "
-         "holds a Float, which is not taken: coefficients must be exact numbers"),
-        (f(n + 1) - pool.float(0.5, 53) * qv.sqrt(pool.integer(2)) * f(n), "E-RSOLVE-001", None),
+        (f(n + 1) - pool.float(0.5, 53) * f(n), "E-RSOLVE-002", "rsolve: a coefficient that is no exact number is "
+         "not taken (5.0000000000000000e-1 in (-1 * f(n) * 5.0000000000000000e-1)): rsolve solves recurrences whose "
+         "coefficients are exact numbers (no symbols, no Floats)"),
+        (f(n + 1) - pool.float(0.5, 53) * qv.sqrt(pool.integer(2)) * f(n), "E-RSOLVE-002", None),
         (f(n + 1) - pool.float(0.5, 53) * pool.symbol("a") * f(n), "E-RSOLVE-002", None),
     ]
     for eq, code, message in cases:

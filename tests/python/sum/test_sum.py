@@ -248,6 +248,35 @@ def test_wz_pair_holding_a_constant_without_a_value_is_not_verified(name):
     assert qv.verify_wz_pair(c * n, c * k, n, k) is False
 
 
+@pytest.mark.parametrize("name", list(constants_without_a_value(qv.ExprPool())))
+def test_a_term_holding_a_constant_without_a_value_has_no_sum(name):
+    """Γ(-1)·k summed to Γ(-1)·55, k/0.0 to 0^-1·55, NaN·k to NaN·55 + 0·NaN:
+    the antidifference carries the constant as a factor. Such a term has no
+    sum, definite or indefinite, whatever else the analysis would say of it."""
+    pool = qv.ExprPool()
+    k = pool.symbol("k")
+    c = constants_without_a_value(pool)[name]
+    for term in (c * k, c):
+        for summing in (lambda t: qv.sum_definite(t, k, pool.integer(0), pool.integer(10)),
+                        lambda t: qv.sum_indefinite(t, k)):
+            with pytest.raises(qv.SumError) as info:
+                summing(term)
+            assert info.value.code == "E-SUM-001"
+            assert "has no value" in str(info.value), str(info.value)
+
+
+def test_a_term_beside_a_pole_is_summed(pool, k):
+    """Only a term proven to have no value is refused: Γ(1/2), Γ(-3/2) and
+    1/(k(k + 1)) from 1 have values; ∞ in a term is no number to sum."""
+    for c in (qv.gamma(pool.rational(1, 2)), qv.gamma(pool.rational(-3, 2))):
+        r = qv.sum_definite(c * k, k, pool.integer(0), pool.integer(10))
+        assert sympy.simplify(sym(r.value) - 55 * sym(c)) == 0, r.value
+    assert sym(qv.sum_definite(1 / (k * (k + 1)), k, pool.integer(1), pool.integer(9)).value) == sympy.Rational(9, 10)
+    with pytest.raises(qv.SumError) as info:
+        qv.sum_indefinite(pool.pos_infinity() * k, k)
+    assert "has no value" in str(info.value)
+
+
 @pytest.mark.parametrize(
     "term, lo, hi, value, rule",
     [

@@ -51,12 +51,15 @@ def test_type_identity(attribute, base):
     # Reading the attribute twice gives the one cached type.
     assert getattr(qv, attribute) is t
     # code, remediation and span are set on the instances the conversion
-    # raises; the root type holds them as None for every other instance.
+    # raises; for every other instance the root type holds them as None, and
+    # each coded type code and remediation as "" (the str its stub declares).
     for attr in ("code", "remediation", "span"):
         if base is None:
             assert vars(t)[attr] is None
-        else:
+        elif attribute == "PoolError" or attr == "span":
             assert attr not in vars(t)
+        else:
+            assert vars(t)[attr] == ""
 
 
 def test_hierarchy():
@@ -75,14 +78,16 @@ def test_hierarchy():
 
 
 @pytest.mark.parametrize("attribute", [a for a, _ in TYPES])
-def test_instances_made_by_python_read_protocol_attributes_as_none(attribute):
-    # A handler reads e.code whoever raised e (the stub declares it).
+def test_instances_made_by_python_read_attributes_of_their_declared_types(attribute):
+    # A handler reads e.code whoever raised e: an instance of a coded class
+    # made by a caller has "" (no code of the module's, but the str its stub
+    # declares, so e.code.startswith("E-") is False rather than an error).
     e = getattr(qv, attribute)("x")
     assert e.args == ("x",)
-    for attr in ("code", "remediation", "span"):
-        assert getattr(e, attr) is None
+    made = None if attribute in ("QuorvaneError", "PoolError") else ""
+    assert (e.code, e.remediation, e.span) == (made, made, None)
     e.code = "E-X"
-    assert e.code == "E-X" and getattr(qv, attribute)("y").code is None
+    assert e.code == "E-X" and getattr(qv, attribute)("y").code == made
 
 
 def test_pool_error_is_plain(pool):
