@@ -169,10 +169,11 @@ struct Equation {
   std::vector<ExprId> rhs_terms;
 };
 
-bool is_number(const ExprPool& pool, ExprId f, std::string_view name) {
-  std::set<ExprId> symbols;
-  collect_symbols(pool, f, symbols);
-  if (!symbols.empty() || mentions_function(pool, f, name)) return false;
+// Whether a factor beside a sequence term, free of the sequence, is a number
+// however written: it depends on no symbol (∞ included) and holds no Float,
+// for the coefficients are exact.
+bool is_number(const ExprPool& pool, ExprId f) {
+  if (!free_symbols(pool, f).empty()) return false;
   return !search_dag(pool, f, [](ExprId, const ExprNode& node) {
     return node.kind() == NodeKind::Float ? SearchAnswer::Found : SearchAnswer::Look;
   });
@@ -224,7 +225,7 @@ Equation read_equation(ExprPool& pool, ExprId e, ExprId n, std::string_view name
         if (mentions_function(pool, f, name)) nonlinear();
       }
       for (ExprId f : others) {
-        if (!is_number(pool, f, name)) refuse_coefficient(pool, f, term, n, name);
+        if (!is_number(pool, f)) refuse_coefficient(pool, f, term, n, name);
         if (std::optional<BigRat> value = number_value(pool, f, budget)) {
           c *= *value;
         } else {
