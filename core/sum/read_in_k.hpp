@@ -40,7 +40,8 @@
 //   coefficients.
 // - read_term_exponent reads the exponent of a power in a term: an Integer
 //   node in the signed 32-bit range; each caller words the two refusals its
-//   own way.
+//   own way, through term_exponent: the value, or `refuse(fault)`, which
+//   must throw.
 // - power_in_k(a, e) is a^e for an integer e of the signed 32-bit range (as
 //   read_term_exponent reads it), a negative one through the inverse, absent
 //   when e < 0 and a is zero; a result whose degree would
@@ -94,6 +95,16 @@ ExprId rational_numbers_written(ExprPool& pool, ExprId e, ExprId k, Budget* budg
 
 enum class TermExponentFault : uint8_t { None, NotInteger, OutOfRange };
 TermExponentFault read_term_exponent(const ExprPool& pool, ExprId exponent, int64_t& value);
+
+template <class Refuse>
+int64_t term_exponent(const ExprPool& pool, ExprId exponent, Refuse&& refuse) {
+  int64_t value = 0;
+  if (const TermExponentFault fault = read_term_exponent(pool, exponent, value); fault != TermExponentFault::None) {
+    refuse(fault);
+    contract_fail("term_exponent: a refusal returned");
+  }
+  return value;
+}
 
 std::optional<RatFnK> power_in_k(const RatFnK& a, int64_t e, Budget* budget = nullptr);
 
