@@ -93,6 +93,17 @@ std::optional<double> f_elliptic_pi(std::span<const double> a) {
   if (a.size() != 3) return std::nullopt;
   return elliptic_pi(a[0], a[1], a[2]);
 }
+
+std::optional<ArbBall> ball_elliptic_f(std::span<const ArbBall* const> a) {
+  if (a.size() != 2) return std::nullopt;
+  return elliptic_f_enclosure(*a[0], *a[1]);
+}
+std::optional<ArbBall> ball_elliptic_pi(std::span<const ArbBall* const> a) {
+  if (a.size() != 3) return std::nullopt;
+  return elliptic_pi_enclosure(*a[0], *a[1], *a[2]);
+}
+bool near_pole_f(std::span<const double> a) { return a.size() == 2 && elliptic_near_pole(0, a[0], a[1]); }
+bool near_pole_pi(std::span<const double> a) { return a.size() == 3 && elliptic_near_pole(a[0], a[1], a[2]); }
 std::optional<double> f_atan2(std::span<const double> a) {
   if (a.size() != 2) return std::nullopt;
   return std::atan2(a[0], a[1]);
@@ -232,14 +243,14 @@ constexpr PrimitiveRow kRows[] = {
      .numeric_f64 = f_elliptic_e, .numeric_ball = &ArbBall::elliptic_e,
      .partials = partials::elliptic_e, .singularities = RealSingularities::ArgumentOne},
     {.head = H::EllipticF, .arity = kTwo, .forms = {.latex = F::enclose("F\\!\\left(", "\\right)", kMiddleBar)},
-     .numeric_f64 = f_elliptic_f,
+     .numeric_f64 = f_elliptic_f, .numeric_ball_general = ball_elliptic_f, .exact_arguments_in_balls = near_pole_f,
      .partials = partials::elliptic_f, .singularities = RealSingularities::ArgumentOne,
      .exact_pole = exact_poles::elliptic_f,
      .pi_poles = {.offset_numerator = 1, .offset_denominator = 2, .argument = 0, .when = exact_poles::parameter_one,
                   .outward = true}},
     {.head = H::EllipticPi, .arity = {3, 3},
      .forms = {.latex = F::enclose("\\Pi\\!\\left(", "\\right)", ";", kMiddleBar)}, .numeric_f64 = f_elliptic_pi,
-     .partials = partials::elliptic_pi, .singularities = RealSingularities::ArgumentOne,
+     .numeric_ball_general = ball_elliptic_pi, .exact_arguments_in_balls = near_pole_pi, .partials = partials::elliptic_pi, .singularities = RealSingularities::ArgumentOne,
      .exact_pole = exact_poles::elliptic_pi,
      .pi_poles = {.offset_numerator = 1, .offset_denominator = 2, .argument = 1, .when = exact_poles::either_is_one,
                   .outward = true}},

@@ -7,7 +7,8 @@
 // - Each consumer reads its own column and nothing else: the registry's
 //   operations (numeric_f64, numeric_ball, lean_theorem, the derivative
 //   rules made from partials), the point evaluator and the compiled
-//   functions (eval_expr), the interval evaluator (numeric_ball), the printers (forms), the infix parser (infix_name), the
+//   functions (eval_expr), the interval evaluator (numeric_ball, numeric_ball_general), the point evaluator's
+//   exact re-reading (exact_arguments_in_balls), the printers (forms), the infix parser (infix_name), the
 //   three differentiations (partials, and diff's step name diff_step), the
 //   e-graph simplifier's term text and reader (egraph_name), the StableHLO
 //   emitter (stablehlo_op), the Lean exporter (lean_name), the rule
@@ -53,6 +54,12 @@ using NumericF64 = std::optional<double> (*)(std::span<const double> args);
 using UnaryF64 = double (*)(double);
 // The ball enclosure of the function over a ball (ArbBall's member), or absent.
 using BallEnclosure = std::optional<ArbBall> (ArbBall::*)() const;
+// The ball enclosure of a call of several arguments over their balls, in
+// order, or absent.
+using GeneralBallEnclosure = std::optional<ArbBall> (*)(std::span<const ArbBall* const> args);
+// Whether a call's double value at these arguments lies where their last
+// bits move it by many units in the last place (next to a pole).
+using ArgumentSensitivity = bool (*)(std::span<const double> args);
 
 // The real points where a function is not continuous, by kind.
 enum class RealSingularities : uint8_t {
@@ -105,6 +112,16 @@ struct PrimitiveRow {
   // registry and the interval evaluator both use; null: none (the interval
   // evaluator leaves calls of this function without a ball).
   BallEnclosure numeric_ball = nullptr;
+  // The interval evaluator's enclosure of a call of several arguments;
+  // null: none (such calls get no ball).
+  GeneralBallEnclosure numeric_ball_general = nullptr;
+  // Where the point evaluator reads a call again in balls from its exact
+  // arguments (eval_expr.hpp): when an argument is exact but may be no
+  // double (an Integer or Rational no double holds, or an expression) and
+  // this says the doubles lie where their last bits move the value (F(φ | 1)
+  // near π/2, where a rational φ rounded to a double kept three digits);
+  // null: the double kernel's value stands.
+  ArgumentSensitivity exact_arguments_in_balls = nullptr;
   // The Lean lemma stating the derivative; null: none.
   const char* lean_theorem = nullptr;
   // The partial derivatives in every argument (derivative_rules.hpp), the
