@@ -51,6 +51,16 @@ void multiply_into(Reading& a, const Reading& b) {
   merge_bound(a.gamma_poles_up_to, b.gamma_poles_up_to);
 }
 
+// A power free of k whose exponent is no integer the reading raises to (2^n,
+// 2^(1/2)) is a constant of the term, read whole; one of an integer exponent
+// is read through its base, so that a sum under it stays in the rational part.
+bool constant_power(const ExprPool& pool, Dependence& dependence, ExprId id, const ExprNode& n) {
+  const auto* p = n.get_if<PowNode>();
+  int64_t e = 0;
+  return p != nullptr && read_term_exponent(pool, p->exponent, e) != TermExponentFault::None &&
+         dependence.free_of(id);
+}
+
 // r(k+1)/r(k).
 RatFnK shift_ratio(const RatFnK& r) { return RatFnK::mul(RatFnK::compose_linear(r, q(1), q(1)), *RatFnK::inv(r)); }
 
@@ -103,10 +113,11 @@ class RatioAlgebra {
   using Value = Reading;
 
   RatioAlgebra(const ExprPool& pool, ExprId term, ExprId k, Budget* budget)
-      : pool_(pool), term_(term), k_(k), budget_(budget) {}
+      : pool_(pool), term_(term), k_(k), budget_(budget), dependence_(pool, k, budget) {}
 
   bool is_leaf(ExprId id, const ExprNode& n) const {
     if (id == k_ || n.kind() == NodeKind::Add) return true;
+    if (constant_power(pool_, dependence_, id, n)) return true;
     // A zero exponent takes the power whole; a bad one is judged where the
     // walk reads the power, in operand order.
     const auto* p = n.get_if<PowNode>();
@@ -124,7 +135,7 @@ class RatioAlgebra {
         return ratio_only(RatFnK::constant(1));
       case NodeKind::Symbol:
       case NodeKind::Float:
-      case NodeKind::Pow:  // a zero exponent
+      case NodeKind::Pow:  // a zero exponent, or a constant power
         return ratio_only(RatFnK::constant(1));
       case NodeKind::Add:
         try {
@@ -134,6 +145,8 @@ class RatioAlgebra {
         }
       case NodeKind::Func: {
         const auto& call = n.as<FuncNode>();
+        // A call free of k (sqrt(6), log(2)) is a constant of the term.
+        if (dependence_.free_of(id)) return ratio_only(RatFnK::constant(1));
         if (pool_.function_head(id) != FunctionHead::Gamma || call.args.size() != 1) {
           throw_not_hypergeometric("unsupported hypergeometric factor `" + call.name + "`");
         }
@@ -223,6 +236,7 @@ class RatioAlgebra {
   ExprId term_;
   ExprId k_;
   Budget* budget_;
+  mutable Dependence dependence_;
 };
 
 }  // namespace
@@ -304,10 +318,12 @@ RatFnK hypergeometric_ratio(const ExprPool& pool, ExprId term, ExprId k, Budget*
 ExprId term_without_rational_part(ExprPool& pool, ExprId term, ExprId k, Budget* budget) {
   // The reading's structure: products and powers are entered, k and sums are
   // its rational part, and a power to the exponent 0 is read whole.
+  Dependence dependence(pool, k, budget);
   auto whole = [&](ExprId id) -> std::optional<ExprId> {
     const ExprNode& n = pool.node(id);
     if (id == k || n.kind() == NodeKind::Add) return pool.integer_i64(1);
     if (n.kind() == NodeKind::Mul) return std::nullopt;
+    if (constant_power(pool, dependence, id, n)) return id;
     if (const auto* p = n.get_if<PowNode>(); p != nullptr && !is_zero(pool, p->exponent)) return std::nullopt;
     return id;
   };
