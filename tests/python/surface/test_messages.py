@@ -119,6 +119,11 @@ REFUSALS = [
      ["nullspace()"], ["pseudo-inverse"]),
     ("piecewise with the tuple swapped", piecewise_with_the_tuple_swapped, ValueError, None,
      ["argument 'branches'", "branch 0", "not a predicate", "(condition, value)", "pool.lt"], ["undecided"]),
+    ("piecewise with the tuple swapped around a symbol", lambda: qv.piecewise([(X, P.gt(X, I(0)))], -X), ValueError,
+     None, ["argument 'branches'", "branch 0", "predicate (x > 0) as its value", "the symbol x as its condition",
+            "(condition, value)"], ["undecided"]),
+    ("the tuple swapped in a later branch", lambda: qv.piecewise([(P.lt(X, I(0)), Y), (A, qv.Not(P.lt(A, X)))], -X),
+     ValueError, None, ["branch 1", "the symbol a as its condition"], ["branch 0"]),
     ("a condition And of a value", lambda: qv.piecewise([(qv.And(X + 1, P.symbol("c")), X)], Y), ValueError, None,
      ["branch 0", "holds (x + 1), which is not a predicate", "And, Or, Not, Forall or Exists of conditions"],
      ["undecided"]),
@@ -205,10 +210,12 @@ def test_log_exp_is_a_division_by_zero_only_for_a_real_symbol():
 def test_piecewise_takes_a_symbol_for_a_condition_given_later():
     c, d = P.symbol("c"), P.symbol("d")
     chosen = qv.piecewise([(c, P.lt(X, I(0)))], P.pred_false())
+    # A predicate as a value is a truth value where the default may be one.
+    qv.piecewise([(c, P.lt(X, I(0))), (d, c)], d)
     for condition in (c, qv.And(c, qv.Not(d)), qv.Exists(Y, P.lt(Y, c)), P.pred_true(), chosen):
         qv.piecewise([(condition, X)], Y)
     with pytest.raises(ValueError, match=r"holds \(x \+ 1\), which"):
-        qv.piecewise([(qv.piecewise([(c, P.lt(X, I(0)))], X + 1), X)], Y)
+        qv.piecewise([(qv.piecewise([(P.lt(Y, I(0)), P.lt(X, I(0)))], X + 1), X)], Y)
     pw = qv.piecewise([(c, X), (qv.Or(d, P.lt(X, I(0))), -X)], Y)
     assert qv.subs(pw, {c: P.pred_true()}) == X
     assert qv.subs(pw, {c: P.pred_false(), d: P.pred_true()}) == -X
