@@ -11,8 +11,10 @@ from conftest import constants_without_a_value
 
 sympy = pytest.importorskip("sympy")
 
-REMEDIATION_SUM = ("supported indefinite sums are hypergeometric terms built from polynomials in k, products, "
-                   "and gamma(linear(k)); Zeilberger automation is partial — use verify_wz_pair for certificates")
+REMEDIATION_SUM = ("sum_indefinite and sum_definite take products of rational functions of k with rational "
+                   "coefficients, gamma(a*k + b) with an integer a >= 0 and factors free of k, each to an integer "
+                   "power, and give a closed form where Gosper's method finds one; a power with k in its exponent "
+                   "(2^k) is not taken")
 REMEDIATION_PRODUCT = "supported: ∏ q(k) for q ∈ ℚ(k) factoring into ℤ-linear terms; no irreducible quadratics in k"
 
 
