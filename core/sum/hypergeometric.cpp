@@ -186,26 +186,18 @@ class RatioAlgebra {
                        k + " + b), each to an integer power");
   }
 
-  // Names the power of the term whose exponent is e (a symbol n, or 1/2); a
-  // power free of k is a constant factor of the sum, which the caller can
-  // take out.
+  // Names the power of the term whose exponent is e (k^(1/2), k^n): one that
+  // depends on k, as a power free of k is a constant of the term, read whole.
   [[noreturn]] void throw_exponent_not_integer(ExprId e) const {
     ExprId power = e;
     search_dag(pool_, term_, [&](ExprId id, const ExprNode& n) {
       const auto* p = n.get_if<PowNode>();
-      if (p == nullptr || p->exponent != e) return SearchAnswer::Look;
+      if (p == nullptr || p->exponent != e || dependence_.free_of(id)) return SearchAnswer::Look;
       power = id;
       return SearchAnswer::Found;
     });
-    const std::string text = to_plain_capped(pool_, power, 200);
-    SumError error(SumErrorKind::NotHypergeometric, "sum: not hypergeometric: non-integer exponent in " + text);
-    if (power != e && free_of(pool_, power, k_)) {
-      const std::string k = k_name();
-      error.set_remediation(text + " does not depend on " + k + ": take it out of the sum, as " + text +
-                            " times the sum of the rest of the term (sum_definite(rest, " + k +
-                            ", lo, hi) or sum_indefinite(rest, " + k + "))");
-    }
-    throw error;
+    throw SumError(SumErrorKind::NotHypergeometric,
+                   "sum: not hypergeometric: non-integer exponent in " + to_plain_capped(pool_, power, 200));
   }
 
   Value zero() const { return ratio_only(RatFnK()); }

@@ -18,8 +18,8 @@
 //   "sum: not hypergeometric: " followed by the reason: "unsupported
 //   expression shape", "expected polynomial in k: {conversion error}" (a sum
 //   that is no rational function of k over Q), "non-integer exponent in {power}"
-//   (an exponent in k has a message of its own, without that prefix; a
-//   power free of k advises taking it out of the sum),
+//   (a power that depends on k; an exponent in k has a message of its own,
+//   without that prefix),
 //   "exponent too large", "unsupported hypergeometric
 //   factor `{name}`" (a call that depends on k), "gamma argument must be polynomial in k: {conversion
 //   error}", "gamma argument must be linear in k", "gamma slope", "gamma

@@ -82,6 +82,8 @@ REFUSALS = [
     ("sum of 2^k", lambda: qv.sum_definite(I(2) ** K, K, I(0), N), qv.SumError, "E-SUM-001",
      ["exponent depends on k", "gamma(a*k + b)", "sum_indefinite and sum_definite take", "factors free of k",
       "(2^k) is not taken"], ["non-integer exponent", "not hypergeometric", "verify_wz_pair", "Zeilberger"]),
+    ("sum beside a constant power", lambda: qv.sum_definite(I(2) ** P.rational(1, 2) * K ** P.rational(1, 2), K, I(0), N),
+     qv.SumError, "E-SUM-001", ["non-integer exponent in k^(1/2)"], ["2^(1/2)", "take it out"]),
     ("sum of (1/2)^k", lambda: qv.sum_definite(P.rational(1, 2) ** K, K, I(0), N), qv.SumError, "E-SUM-001",
      ["exponent depends on k"], ["non-integer exponent"]),
     ("sum of 1/k between numbers", lambda: qv.sum_definite(1 / K, K, I(1), I(5)), qv.SumError, "E-SUM-002",
