@@ -9,6 +9,7 @@
 #include "core/limit/gruntz.hpp"
 #include "core/limit/strategies.hpp"
 #include "core/primitive/builtin_table.hpp"
+#include "core/render/display.hpp"
 #include "core/series/series.hpp"
 #include "core/zero_test/undefined_at.hpp"
 #include "core/zero_test/zero_test.hpp"
@@ -16,6 +17,8 @@
 namespace quorvane {
 
 namespace {
+
+constexpr size_t kLimitTextBytes = 200;
 
 [[noreturn]] void throw_no_rule() {
   throw LimitError(LimitErrorKind::NoRule, "limit could not be computed with current rules");
@@ -134,8 +137,17 @@ ExprId compute_limit(ExprPool& pool, ExprId expr, ExprId var, ExprId point, Limi
                                                    std::to_string(kMaxPointDegree));
   }
   // An expression without a value wherever its symbols are (log(0) + x,
-  // tan(π/2)·x) has no limit, at a finite point or at infinity.
-  if (undefined_at(expr, pool, budget).truth == Truth::True) throw_no_rule();
+  // tan(π/2)·x) has no limit, at a finite point or at infinity; the refusal
+  // says so, where "could not be computed" would blame the method.
+  if (const UndefinedAnswer u = undefined_at(expr, pool, budget); u.truth == Truth::True) {
+    std::string text = "limit: " + to_plain_capped(pool, expr, kLimitTextBytes) + " has no value";
+    if (u.at) text += ": " + to_plain_capped(pool, *u.at, kLimitTextBytes) + " is zero";
+    LimitError e(LimitErrorKind::NoRule, text);
+    e.set_remediation("a part of the expression has no value whatever the variable is (a pole written with "
+                      "numbers, such as log(0) or 1/0, or a base proven zero under a negative power), so it has no "
+                      "limit; correct that part");
+    throw e;
+  }
   return inner_limit(pool, expr, var, point, dir, budget);
 }
 
