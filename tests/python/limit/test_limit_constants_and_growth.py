@@ -126,6 +126,29 @@ def test_constants_zero_by_the_relations_of_exp(text, point, direction, want):
     assert got == P.integer(want), (text, got)
 
 
+def test_exponentials_of_numbers_of_any_size_multiply_exactly():
+    """exp(a)·exp(b) − exp(a + b), exp(a)^m − exp(m·a) and exp(a)·exp(−a) − 1 for
+    rationals a, b of heights 3 to 10^20: each constant is 0, so sin(x)/(x + K)
+    is 1 at 0 and 1/(x + K) has a pole; with 10^-60 beside K it is no zero."""
+    import random
+    seed = 7302
+    rng = random.Random(seed)
+    I, R = P.integer, P.rational
+
+    def number(h):
+        p, q = rng.randint(-h, h) or 1, rng.choice([1, rng.randint(1, h)])
+        return R(p, q)
+
+    for h in (3, 70, 10**5, 10**20):
+        for _ in range(2):
+            a, b, m = number(h), number(h), rng.randint(2, 9)
+            for k in (qv.exp(a) * qv.exp(b) - qv.exp(a + b), qv.exp(a)**m - qv.exp(I(m) * a),
+                      qv.exp(a) * qv.exp(-a) - 1):
+                assert qv.limit(qv.sin(X) / (X + k), X, I(0)) == I(1), (seed, h, k)
+                assert qv.limit(qv.sin(X) / (X + k + R(1, 10**60)), X, I(0)) == I(0), (seed, h, k)
+            assert "x^-1" in str(qv.series(1 / (X + qv.exp(a) * qv.exp(b) - qv.exp(a + b)), X, I(0), 1)), (seed, a, b)
+
+
 def test_a_constant_beside_the_relations_is_no_zero():
     # 10^-90 beside K: every ball holds zero, yet the constant is not 0 (the
     # relations leave 10^-90), so sin(x)/(x + c) is 0 at 0 (sin(0)/c), never 1.
