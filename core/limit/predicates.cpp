@@ -529,7 +529,8 @@ ExprId written_with_exponentials(ExprPool& pool, ExprId e, ExprId var, Exponenti
       const bool root = what.roots && r && !r->is_integer() && on_var.depends(b);
       // x^a with a free of x but no number: differentiation has no power
       // rule for it, and a·x^(a − 1) is exp(a·log x)'s derivative anyway.
-      const bool symbolic = !r && on_var.depends(b);
+      const bool symbolic =
+          !r && on_var.depends(b) && (what.powers_of_unknown_sign || known_sign(pool, x).has_value());
       if (on_var.depends(x) || root || symbolic) {
         return pool.func(FunctionHead::Exp, {pool.mul({x, pool.func(FunctionHead::Log, {b})})});
       }

@@ -64,6 +64,13 @@ std::optional<LeadingTerm> leading_series_term(ExprPool& pool, ExprId e, ExprId 
 struct ExponentialRewrite {
   bool roots = false;  // non-integer rational powers of a base in the variable
   bool calls = false;  // calls in the variable whose row has an exponential form
+  // Powers u^a of a base in the variable to an exponent free of it that is
+  // no number are all written (differentiation has no power rule for them),
+  // or only those whose exponent has a known sign (known_sign): the
+  // comparison of growth keeps the others whole, since exp(a·log u) would
+  // make its argument's limit, and so the sign of a, a question it need not
+  // ask (log(x)^a/x tends to 0 for every real a).
+  bool powers_of_unknown_sign = true;
 };
 // e with every power whose exponent holds the variable, or is no number while
 // its base holds it, written exp(exponent·log(base)) (2^x = exp(x·log 2),

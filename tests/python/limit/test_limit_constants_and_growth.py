@@ -264,6 +264,26 @@ def test_an_integer_parameter_in_the_exponent():
     assert sympy.simplify(sympy_value(got) - sympy.sympify("n*x**(n - 1)")) == 0, got
 
 
+# A power of log x (or of x beside exp(x)) to an exponent of unknown sign is
+# negligible for every real value of it: the comparison of growth keeps the
+# power whole instead of asking the exponent's sign. Where the value does
+# depend on that sign, the limit is still refused.
+@pytest.mark.parametrize("text", [
+    "log(x)**a/x", "log(x)**a/x**2", "log(x)**a/(x + 1)", "log(x)**a/(x**2 + 1)", "log(x)**a/(x*log(x))",
+    "(log(x)**a + 1)/x", "log(x)**(a*b)/x", "log(x)**n/x", "log(log(x))**a/log(x)", "((1 + x)**a - 1)/exp(x)",
+    "(x**a - 1)/exp(x)", "x**(-a**2 - 1)",
+])
+def test_a_power_of_unknown_sign_beside_a_faster_growth(text):
+    names = dict(NAMES, b=P.symbol("b"), n=P.symbol("n", "integer"))
+    assert qv.limit(eval(text, {}, names), X, INF) == P.integer(0), text
+
+
+@pytest.mark.parametrize("text", ["x**a/x", "log(x)**a", "log(x)**a*x", "x**a/log(x)"])
+def test_a_power_whose_limit_depends_on_the_sign_of_its_exponent(text):
+    with pytest.raises(qv.LimitError):
+        qv.limit(eval(text, {}, dict(NAMES)), X, INF)
+
+
 # Roots of x + c against roots of x: the leading term lies q - 1 orders deep
 # in the representative once its powers are made integers.
 @pytest.mark.parametrize("q", [2, 8, 9, 17, 39])
