@@ -14,7 +14,7 @@ X = P.symbol("x")
 A = P.symbol("a")
 INF = P.pos_infinity()
 NAMES = {"x": X, "a": A, "sqrt": qv.sqrt, "log": qv.log, "exp": qv.exp, "atan": qv.atan, "sinh": qv.sinh,
-         "cosh": qv.cosh, "tanh": qv.tanh, "cos": qv.cos, "sin": qv.sin, "I": P.integer}
+         "cosh": qv.cosh, "tanh": qv.tanh, "cos": qv.cos, "sin": qv.sin, "I": P.integer, "R": P.rational}
 MP = {"sqrt": mpmath.sqrt, "log": mpmath.log, "exp": mpmath.exp, "atan": mpmath.atan, "sinh": mpmath.sinh,
       "tanh": mpmath.tanh, "cos": mpmath.cos, "sin": mpmath.sin, "I": mpmath.mpf}
 
@@ -164,6 +164,10 @@ def test_a_constant_beside_the_relations_is_no_zero():
     ("sin(x**2 - 2)/(x - sqrt(I(2)))", "sqrt(I(2))", "2*sqrt(2)"),
     ("(exp(x**2 - 2) - 1)/(x - sqrt(I(2)))", "sqrt(I(2))", "2*sqrt(2)"),
     ("(x**2 - 3)/(x - sqrt(I(3)))", "sqrt(I(3))", "2*sqrt(3)"),
+    # and at other radicals
+    ("x**3 - 2", "I(2)**R(1,3)", "0"), ("x**6 - 4", "I(2)**R(1,3)", "0"), ("x**4", "I(2)**R(1,3)", "2*2**(1/3)"),
+    ("x**3 + 2", "I(-2)**R(1,3)", "0"), ("x**5 - 3*x", "I(3)**R(1,5)", "3 - 3*3**(1/5)"),
+    ("sin(x**3 - 2)/(x - I(2)**R(1,3))", "I(2)**R(1,3)", "3*2**(2/3)"),
 ])
 def test_values_at_algebraic_points_are_reduced(text, point, want):
     got = qv.limit(build(text), X, build(point))
@@ -197,6 +201,36 @@ def test_values_at_algebraic_points_against_sympy():
         assert sympy.expand(sympy_value(got) - want) == 0, (seed, coefficients, d, r, got)
         assert (want == 0) == (got == P.integer(0)), (seed, got)
         assert len(str(got)) < 300, (seed, got)
+
+
+def test_values_at_radical_points_against_sympy():
+    """Random polynomials at r*d^(1/n), n = 3..6, some with a factor x^n - r^n*d
+    vanishing there: the value comes back reduced, as a sum of c_i*d^(i/n) with
+    i < n, equal to SymPy's (0 as the Integer 0)."""
+    import random
+    seed = 7303
+    rng = random.Random(seed)
+    x = sympy.Symbol("x")
+    for _ in range(16):
+        n, d = rng.choice([3, 4, 5, 6]), rng.choice([2, 3, 5, 7, -2])
+        if d < 0 and n % 2 == 0:
+            d = -d
+        r = sympy.Rational(rng.randint(1, 9), rng.randint(1, 4))
+        coefficients = [rng.randint(-10**20, 10**20) for _ in range(rng.randint(1, 2 * n))]
+        p_qv = sum((P.integer(c) * X**i for i, c in enumerate(coefficients)), P.integer(0))
+        sp_poly = sum(c * x**i for i, c in enumerate(coefficients))
+        if rng.random() < 0.5:
+            p_qv = p_qv * (P.rational(r.q**n, 1) * X**n - P.integer(r.p**n * d))
+            sp_poly = sp_poly * (r.q**n * x**n - r.p**n * d)
+        point = P.rational(r.p, r.q) * P.integer(d) ** P.rational(1, n)
+        got = qv.limit(p_qv, X, point)
+        want = sp_poly.subs(x, r * sympy.Integer(d) ** sympy.Rational(1, n))
+        value = sympy_value(got)
+        assert abs(sympy.N(value - want, 60)) <= abs(sympy.N(want, 60)) * sympy.Float(10) ** -50, (seed, got)
+        assert (sympy.N(want, 60) == 0) == (got == P.integer(0)), (seed, got)
+        # reduced: no power of the radical at or past its degree
+        assert all(term.is_Rational or (term / term.as_coeff_Mul()[0]).as_base_exp()[1] < 1
+                   for term in sympy.Add.make_args(value)), (seed, got)
 
 
 # Limits SymPy's own suite poses: a Float that is an integer, a leading
