@@ -352,3 +352,16 @@ def test_poles_and_zeros_at_multiples_of_pi(text, point, direction, want):
     else:
         value = complex(sympy.N(sympy_value(got), 40))
         assert abs(value - complex(sympy.N(sympy.sympify(want), 40))) < 1e-30, (text, got)
+
+
+# Parameters are taken at generic values (the documented contract): a leading
+# coefficient that is a nonzero polynomial in them counts as nonzero, an even
+# power of one as positive; a sign that decides the answer and is unknown is
+# still a refusal.
+def test_parameters_at_generic_values_as_documented():
+    a = P.symbol("a")
+    assert qv.limit(X / (a * X + 1), X, INF) == 1 / a
+    assert qv.limit(a**2 * X, X, INF) == INF
+    assert qv.limit(X ** (a**2 + 1) / X, X, INF) == INF
+    with pytest.raises(qv.LimitError):
+        qv.limit(a * X, X, INF)
