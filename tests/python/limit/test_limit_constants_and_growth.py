@@ -360,7 +360,7 @@ def test_poles_and_zeros_at_multiples_of_pi(text, point, direction, want):
 # still a refusal.
 def test_parameters_at_generic_values_as_documented():
     a = P.symbol("a")
-    assert qv.limit(X / (a * X + 1), X, INF) == 1 / a
+    assert qv.limit(X / (a * X + 1), X, INF) == a ** P.integer(-1)
     assert qv.limit(a**2 * X, X, INF) == INF
     assert qv.limit(X ** (a**2 + 1) / X, X, INF) == INF
     with pytest.raises(qv.LimitError):
