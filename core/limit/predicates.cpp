@@ -167,19 +167,26 @@ bool is_quadratic_form(const ExprPool& pool, ExprId e) {
   return a != nullptr && std::all_of(a->terms.begin(), a->terms.end(), product);
 }
 
+// An exact reading of a value, none where it passes the readings' size caps
+// (an exhausted budget still stops the limit).
+template <class Reading>
+auto read_within_caps(Budget* budget, Reading&& reading) -> decltype(reading()) {
+  try {
+    return reading();
+  } catch (const LimitExceeded&) {
+    if (exhausted(budget)) throw;
+    return std::nullopt;
+  }
+}
+
 // A sum, product or power of numbers over one radical α = d^(1/n) as the
 // number Σ c_i·d^(i/n), i < n, it is ((2^(1/3))^3 − 2 is 0, 2^(1/3)·2^(2/3)
 // is 2). None where the nodes hold two bases or pass the readings' caps.
 std::optional<ExprId> folded_radical(ExprPool& pool, ExprId rebuilt, Budget* budget) {
   const std::optional<RadicalOfNumber> radical = single_radical(pool, {rebuilt});
   if (!radical) return std::nullopt;
-  std::optional<std::vector<QPoly>> z;
-  try {
-    z = exact_radical_values(pool, {rebuilt}, *radical, budget);
-  } catch (const LimitExceeded&) {
-    if (exhausted(budget)) throw;
-    return std::nullopt;
-  }
+  const std::optional<std::vector<QPoly>> z =
+      read_within_caps(budget, [&] { return exact_radical_values(pool, {rebuilt}, *radical, budget); });
   if (!z) return std::nullopt;
   const ExprId d = rational_to_expr(pool, radical->d);
   std::vector<ExprId> terms;
@@ -212,13 +219,8 @@ std::optional<ExprId> folded_quadratic(ExprPool& pool, const RebuildFrame& f, Ex
   }
   const std::optional<SquareRoot> root = single_square_root(pool, {rebuilt});
   if (!root) return folded_radical(pool, rebuilt, budget);
-  std::optional<std::vector<QuadraticNumber>> z;
-  try {
-    z = exact_quadratic_values(pool, {rebuilt}, *root, budget);
-  } catch (const LimitExceeded&) {
-    if (exhausted(budget)) throw;
-    return std::nullopt;
-  }
+  const std::optional<std::vector<QuadraticNumber>> z =
+      read_within_caps(budget, [&] { return exact_quadratic_values(pool, {rebuilt}, *root, budget); });
   if (!z) return folded_radical(pool, rebuilt, budget);
   const QuadraticNumber& v = (*z)[0];
   const ExprId a = rational_to_expr(pool, v.a);
