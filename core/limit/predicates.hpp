@@ -93,7 +93,8 @@ std::optional<int8_t> known_sign(ExprPool& pool, ExprId e);
 // 1, log 1 to 0, …), exp(c·log u) to u^c, 1^e to 1 and 0^q for a rational
 // q > 0 to 0 (negative powers of zero are kept: they are poles), sums,
 // products and powers of numbers over one square root to a + b·sqrt(d)
-// (sqrt(2)^2 − 2 is 0), bottom-up, and simplifies:
+// (sqrt(2)^2 − 2 is 0), or over one radical α = d^(1/n) to Σ c_i·d^(i/n),
+// i < n ((2^(1/3))^3 − 2 is 0), bottom-up, and simplifies:
 // rounds of one walk of these folds (numbers of a sum or product folded too)
 // and one simplification, at most four, each linear in the value's size.
 ExprId tidy_limit_value(ExprPool& pool, ExprId e, Budget* budget);
