@@ -323,6 +323,43 @@ std::optional<ExprId> lhopital_limit(ExprPool& pool, ExprId expr, ExprId var, Ex
   return limit_rec(pool, quotient_simplify(pool, dn, dd, budget), var, point, dir, depth + 1, budget);
 }
 
+// Finite one-sided limits that differ (a jump, a branch point) are no pole.
+void throw_sides_differ() {
+  throw LimitError(LimitErrorKind::TwoSidedPole,
+                   "two-sided limit undefined: the limits from the two sides differ; pass dir=\"+\" or dir=\"-\" "
+                   "for a one-sided limit");
+}
+
+// The leading term of the expansion of expr in var at point; none when the
+// expansion fails or vanishes to the order looked at, except past a cap of
+// series, which nothing after this strategy can pass: the cap is the cause
+// to report.
+std::optional<LeadingTerm> leading_term_or_cap(ExprPool& pool, ExprId expr, ExprId var, ExprId point,
+                                               Budget* budget) {
+  try {
+    return leading_series_term(pool, expr, var, point, {kFirstSeriesLimitOrder, kSeriesLimitOrder}, budget);
+  } catch (const SeriesError& e) {
+    if (e.kind() == SeriesErrorKind::TooLarge) {
+      LimitError limit(LimitErrorKind::TooLarge, e.message());
+      if (e.remediation() != nullptr) limit.set_remediation(e.remediation());
+      throw limit;
+    }
+    return std::nullopt;
+  } catch (const AreaError&) {
+    // A coefficient field's own failure (a conversion whose exponent
+    // overflows): the series does not decide.
+    return std::nullopt;
+  }
+}
+
+bool same_limit_value(ExprPool& pool, ExprId a, ExprId b, Budget* budget) {
+  if (a == b) return true;
+  const bool a_infinite = is_pos_infinity_point(pool, a) || is_neg_infinity_point(pool, a);
+  const bool b_infinite = is_pos_infinity_point(pool, b) || is_neg_infinity_point(pool, b);
+  if (a_infinite || b_infinite) return false;
+  return is_zero_simplified(pool, pool.add({a, pool.mul({pool.integer_i32(-1), b})}), budget);
+}
+
 namespace {
 
 [[noreturn]] void throw_two_sided_pole() {
@@ -355,35 +392,6 @@ namespace {
   throw e;
 }
 
-// Finite one-sided limits that differ (a jump, a branch point) are no pole.
-[[noreturn]] void throw_sides_differ() {
-  throw LimitError(LimitErrorKind::TwoSidedPole,
-                   "two-sided limit undefined: the limits from the two sides differ; pass dir=\"+\" or dir=\"-\" "
-                   "for a one-sided limit");
-}
-
-// The leading term of the expansion of expr in var at point; none when the
-// expansion fails or vanishes to the order looked at, except past a cap of
-// series, which nothing after this strategy can pass: the cap is the cause
-// to report.
-std::optional<LeadingTerm> leading_term_or_cap(ExprPool& pool, ExprId expr, ExprId var, ExprId point,
-                                               Budget* budget) {
-  try {
-    return leading_series_term(pool, expr, var, point, {kFirstSeriesLimitOrder, kSeriesLimitOrder}, budget);
-  } catch (const SeriesError& e) {
-    if (e.kind() == SeriesErrorKind::TooLarge) {
-      LimitError limit(LimitErrorKind::TooLarge, e.message());
-      if (e.remediation() != nullptr) limit.set_remediation(e.remediation());
-      throw limit;
-    }
-    return std::nullopt;
-  } catch (const AreaError&) {
-    // A coefficient field's own failure (a conversion whose exponent
-    // overflows): the series does not decide.
-    return std::nullopt;
-  }
-}
-
 // The limit of c·h^k as h → 0 from above.
 ExprId value_from_above(ExprPool& pool, const LeadingTerm& lead) {
   if (lead.exponent > 0) return pool.integer_i32(0);
@@ -413,14 +421,6 @@ std::optional<ExprId> one_sided_series_limit(ExprPool& pool, ExprId expr, ExprId
   }
   if (!lead) return std::nullopt;
   return value_from_above(pool, *lead);
-}
-
-bool same_limit_value(ExprPool& pool, ExprId a, ExprId b, Budget* budget) {
-  if (a == b) return true;
-  const bool a_infinite = is_pos_infinity_point(pool, a) || is_neg_infinity_point(pool, a);
-  const bool b_infinite = is_pos_infinity_point(pool, b) || is_neg_infinity_point(pool, b);
-  if (a_infinite || b_infinite) return false;
-  return is_zero_simplified(pool, pool.add({a, pool.mul({pool.integer_i32(-1), b})}), budget);
 }
 
 }  // namespace
