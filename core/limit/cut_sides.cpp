@@ -34,7 +34,7 @@ struct CutNode {
   BranchCuts cuts;
   CutSideForm form;       // null for a power
   ExprId exponent;        // a power's exponent
-  ComplexParts z;         // the argument
+  CutArgument z;          // the argument
   int8_t piece;
   ExprId across;          // the part across the cut: im, or re for atan's
 };
@@ -419,7 +419,7 @@ class CutSides {
     }
     const std::optional<ComplexParts> z = parts(argument);
     if (!z) return Verdict::Undecided;
-    n.z = *z;
+    n.z = {argument, *z};
     // Real near the point: it runs along the real line, where the principal
     // values are continuous, or stays off a cut on the imaginary line.
     if (z->im == zero_) return Verdict::Away;
@@ -429,11 +429,16 @@ class CutSides {
       case BranchCuts::NegativeReals: {
         n.piece = -1;
         n.across = z->im;
+        // log z = log(−z) ± iπ holds wherever ±Im z > 0, near the cut or
+        // not: an argument left of the imaginary axis with an imaginary
+        // part of one sign near the point is written so (−z tends right of
+        // it, where nothing is rewritten again); one that tends off the
+        // cut to a finite value needs nothing.
         const std::optional<int8_t> re_sign = sign_of(*re);
         if (re_sign == int8_t{1}) return Verdict::Away;
-        if (is_infinite(pool_, *im)) return is_infinite(pool_, *re) ? Verdict::Undecided : Verdict::Away;
-        if (proven_nonzero(*im) && !is_infinite(pool_, *re)) return Verdict::Away;
-        if (re_sign == int8_t{-1} && (proven_zero(*im) || is_infinite(pool_, *re))) return Verdict::Crossing;
+        const bool finite = !is_infinite(pool_, *re) && !is_infinite(pool_, *im);
+        if (finite && proven_nonzero(*im)) return Verdict::Away;
+        if (re_sign == int8_t{-1}) return Verdict::Crossing;
         return Verdict::Undecided;
       }
       case BranchCuts::RealsBeyondOne:
@@ -442,7 +447,8 @@ class CutSides {
         const bool real_line = n.cuts == BranchCuts::RealsBeyondOne;
         const ExprId along = real_line ? *re : *im, off = real_line ? *im : *re;
         n.across = real_line ? z->im : z->re;
-        if (is_infinite(pool_, along) || is_infinite(pool_, off)) return Verdict::Undecided;
+        if (is_infinite(pool_, along)) return Verdict::Undecided;
+        if (is_infinite(pool_, off)) return Verdict::Away;
         if (proven_nonzero(off)) return Verdict::Away;
         const std::optional<int8_t> above_one = compare_with_one(along, 1), below_minus_one = compare_with_one(along, -1);
         if (above_one == int8_t{-1} && below_minus_one == int8_t{1}) return Verdict::Away;
@@ -494,8 +500,11 @@ class CutSides {
     for (const CutNode& n : crossing) {
       const std::optional<int8_t> side = side_of(n.across, below);
       if (!side) refuse(n.node);
-      forms.emplace(n.node, n.form != nullptr ? n.form(pool_, n.z, n.piece, *side)
-                                              : power_side_form(pool_, n.z, n.exponent, *side));
+      const ExprId form = n.form != nullptr ? n.form(pool_, n.z, n.piece, *side)
+                                            : power_side_form(pool_, n.z, n.exponent, *side);
+      // Its numbers folded ((5/4)^2 is 25/16), which the later steps'
+      // readings of values at the point need.
+      forms.emplace(n.node, tidy_limit_value(pool_, form, budget_));
     }
     auto whole = [&](ExprId id) -> std::optional<ExprId> {
       if (auto it = forms.find(id); it != forms.end()) return it->second;

@@ -45,26 +45,27 @@ ExprId pi_expr(ExprPool& pool) { return pool.mul({pool.integer_i32(4), pool.func
 namespace cut_side_forms {
 
 // log z = log(−z) ± iπ: −z is near the positive reals.
-ExprId log(ExprPool& pool, ComplexParts z, int8_t, int8_t side) {
-  const ExprId minus_z = complex_from_parts(pool, negated(pool, z));
+ExprId log(ExprPool& pool, CutArgument z, int8_t, int8_t side) {
+  const ExprId minus_z = neg(pool, z.value);
   return pool.add({pool.func(FunctionHead::Log, {minus_z}), times_signed_i(pool, side, pi_expr(pool))});
 }
 
 // sqrt z = ±i·sqrt(−z).
-ExprId sqrt(ExprPool& pool, ComplexParts z, int8_t, int8_t side) {
-  const ExprId minus_z = complex_from_parts(pool, negated(pool, z));
+ExprId sqrt(ExprPool& pool, CutArgument z, int8_t, int8_t side) {
+  const ExprId minus_z = neg(pool, z.value);
   return times_signed_i(pool, side, pool.func(FunctionHead::Sqrt, {minus_z}));
 }
 
 // Past 1, acos z = ∓i·log(z + sqrt(z² − 1)) from above and below; past −1,
 // acos z = π − acos(−z), where −z comes from the other side of 1.
-ExprId acos(ExprPool& pool, ComplexParts z, int8_t piece, int8_t side) {
-  if (piece > 0) return times_signed_i(pool, static_cast<int8_t>(-side), log_of_w_plus_root(pool, z));
-  return pool.add({pi_expr(pool), times_signed_i(pool, static_cast<int8_t>(-side), log_of_w_plus_root(pool, negated(pool, z)))});
+ExprId acos(ExprPool& pool, CutArgument z, int8_t piece, int8_t side) {
+  const auto minus_side = static_cast<int8_t>(-side);
+  if (piece > 0) return times_signed_i(pool, minus_side, log_of_w_plus_root(pool, z.parts));
+  return pool.add({pi_expr(pool), times_signed_i(pool, minus_side, log_of_w_plus_root(pool, negated(pool, z.parts)))});
 }
 
 // asin z = π/2 − acos z.
-ExprId asin(ExprPool& pool, ComplexParts z, int8_t piece, int8_t side) {
+ExprId asin(ExprPool& pool, CutArgument z, int8_t piece, int8_t side) {
   const ExprId half_pi = pool.mul({pool.rational(BigInt(1), BigInt(2)), pi_expr(pool)});
   return pool.add({half_pi, neg(pool, acos(pool, z, piece, side))});
 }
@@ -72,9 +73,9 @@ ExprId asin(ExprPool& pool, ComplexParts z, int8_t piece, int8_t side) {
 // atan z = (i/2)·(log(1 − iz) − log(1 + iz)); near i·(1, ∞) the second log's
 // argument crosses log's cut, and log(1 + iz) = log(−1 − iz) ± iπ by the
 // sign of Re z; near i·(−∞, −1) the first one does.
-ExprId atan(ExprPool& pool, ComplexParts z, int8_t piece, int8_t side) {
+ExprId atan(ExprPool& pool, CutArgument z, int8_t piece, int8_t side) {
   // iz = −im + i·re.
-  const ExprId re = z.re, im = z.im;
+  const ExprId re = z.parts.re, im = z.parts.im;
   ComplexParts a, b;  // atan z = (i/2)(log a − log b) + side·π/2
   if (piece > 0) {
     a = {plus_one(pool, im, 1), neg(pool, re)};                // 1 − iz
@@ -93,8 +94,8 @@ ExprId atan(ExprPool& pool, ComplexParts z, int8_t piece, int8_t side) {
 }  // namespace cut_side_forms
 
 // u^c = exp(c·log u) = (−u)^c·exp(±iπc).
-ExprId power_side_form(ExprPool& pool, ComplexParts z, ExprId exponent, int8_t side) {
-  const ExprId minus_z = complex_from_parts(pool, negated(pool, z));
+ExprId power_side_form(ExprPool& pool, CutArgument z, ExprId exponent, int8_t side) {
+  const ExprId minus_z = neg(pool, z.value);
   const ExprId turn = pool.func(FunctionHead::Exp, {times_signed_i(pool, side, pool.mul({pi_expr(pool), exponent}))});
   return pool.mul({pool.pow(minus_z, exponent), turn});
 }

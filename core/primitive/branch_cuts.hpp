@@ -9,8 +9,8 @@
 //   from above; atan on i·(1, ∞) from the right and on i·(−∞, −1) from the
 //   left. Unlisted: cuts the table does not describe (the elliptic
 //   integrals for a parameter past 1); None: no cut (exp, sin, Γ, abs).
-// - A CutSideForm takes the argument z = re + i·im as its real and
-//   imaginary parts, the piece of the cut the argument tends to (+1: the
+// - A CutSideForm takes the argument z = re + i·im as written and as its
+//   real and imaginary parts, the piece of the cut the argument tends to (+1: the
 //   piece at positive coordinates, −1: at negative ones; log and sqrt have
 //   only −1) and the side it comes from (+1: from above for a cut on the
 //   real line, from the right for one on the imaginary line; −1: the other),
@@ -43,18 +43,26 @@ struct ComplexParts {
   ExprId im;
 };
 
-using CutSideForm = ExprId (*)(ExprPool& pool, ComplexParts z, int8_t piece, int8_t side);
+// A call's argument both as written and by parts: the forms of log, sqrt
+// and powers negate it as written (−z), those of asin, acos and atan build
+// on its parts.
+struct CutArgument {
+  ExprId value;
+  ComplexParts parts;
+};
+
+using CutSideForm = ExprId (*)(ExprPool& pool, CutArgument z, int8_t piece, int8_t side);
 
 namespace cut_side_forms {
-ExprId log(ExprPool& pool, ComplexParts z, int8_t piece, int8_t side);
-ExprId sqrt(ExprPool& pool, ComplexParts z, int8_t piece, int8_t side);
-ExprId asin(ExprPool& pool, ComplexParts z, int8_t piece, int8_t side);
-ExprId acos(ExprPool& pool, ComplexParts z, int8_t piece, int8_t side);
-ExprId atan(ExprPool& pool, ComplexParts z, int8_t piece, int8_t side);
+ExprId log(ExprPool& pool, CutArgument z, int8_t piece, int8_t side);
+ExprId sqrt(ExprPool& pool, CutArgument z, int8_t piece, int8_t side);
+ExprId asin(ExprPool& pool, CutArgument z, int8_t piece, int8_t side);
+ExprId acos(ExprPool& pool, CutArgument z, int8_t piece, int8_t side);
+ExprId atan(ExprPool& pool, CutArgument z, int8_t piece, int8_t side);
 }  // namespace cut_side_forms
 
 // u^c near a point of (−∞, 0) from the side `side` (+1 above), u = z.
-ExprId power_side_form(ExprPool& pool, ComplexParts z, ExprId exponent, int8_t side);
+ExprId power_side_form(ExprPool& pool, CutArgument z, ExprId exponent, int8_t side);
 
 // re + sqrt(−1)·im, without a part that is the Integer 0.
 ExprId complex_from_parts(ExprPool& pool, ComplexParts z);
