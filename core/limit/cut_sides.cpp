@@ -8,6 +8,7 @@
 #include "core/kernel/dependence.hpp"
 #include "core/kernel/queries.hpp"
 #include "core/kernel/rebuild.hpp"
+#include "core/kernel/search.hpp"
 #include "core/kernel/sign.hpp"
 #include "core/kernel/subs.hpp"
 #include "core/limit/strategies.hpp"
@@ -89,14 +90,24 @@ class CutSides {
       if (undecided) refuse(*undecided);
       return std::nullopt;
     }
+    // Where every call meets its cut from the side it is continuous with,
+    // the expression stands as written and the driver goes on with it.
     if (dir_ != LimitDirection::TwoSided) {
-      return limit_rec(pool_, rewritten(expr, crossing, dir_ == LimitDirection::Minus), var_, point_, dir_,
-                       depth_ + 1, budget_);
+      const ExprId side = rewritten(expr, crossing, dir_ == LimitDirection::Minus);
+      if (side == expr) return std::nullopt;
+      return limit_rec(pool_, side, var_, point_, dir_, depth_ + 1, budget_);
     }
     const ExprId above = rewritten(expr, crossing, false), below = rewritten(expr, crossing, true);
-    if (above == below) return limit_rec(pool_, above, var_, point_, dir_, depth_ + 1, budget_);
-    const ExprId from_above = limit_rec(pool_, above, var_, point_, LimitDirection::Plus, depth_ + 1, budget_);
-    const ExprId from_below = limit_rec(pool_, below, var_, point_, LimitDirection::Minus, depth_ + 1, budget_);
+    if (above == below) {
+      if (above == expr) return std::nullopt;
+      return limit_rec(pool_, above, var_, point_, dir_, depth_ + 1, budget_);
+    }
+    // The sides compared by their forms, every call written for its side:
+    // their values then read by parts (a principal acos(−2) does not).
+    const ExprId from_above = limit_rec(pool_, rewritten(expr, crossing, false, true), var_, point_,
+                                        LimitDirection::Plus, depth_ + 1, budget_);
+    const ExprId from_below = limit_rec(pool_, rewritten(expr, crossing, true, true), var_, point_,
+                                        LimitDirection::Minus, depth_ + 1, budget_);
     switch (same_value(from_above, from_below)) {
       // Where one call meets a cut, its principal value is that from the
       // side the cut is continuous with, one of the two: the later steps
@@ -413,12 +424,20 @@ class CutSides {
     if (n.cuts == BranchCuts::Unlisted) return Verdict::Undecided;
     // An argument that tends to a real value off the cut (a real ball there,
     // the value being the limit) needs no side.
-    if (const std::optional<ArbBall> b = ball_at(argument); b && off_cut(n.cuts, *b) &&
-                                                            continuous_at(pool_, argument, var_, point_, budget_)) {
+    const ExprId at_point = substitute_simplify(pool_, argument, var_, point_, budget_);
+    std::optional<ArbBall> b = ball_at(argument);
+    if (!b) b = BallEvaluator(kCutBallPrecision).eval(at_point, pool_, budget_);
+    if (b && !b->has_nan() && off_cut(n.cuts, *b) && continuous_at(pool_, argument, var_, point_, budget_)) {
       return Verdict::Away;
     }
     const std::optional<ComplexParts> z = parts(argument);
-    if (!z) return Verdict::Undecided;
+    if (!z) {
+      // A value at the point that moves with a complex symbol (exp(c) + 1)
+      // lies on a cut only for values of c in a set without interior: the
+      // principal value is the limit for every other c, as for any answer
+      // in such a symbol. A value fixed on a cut (c·x − 1 at 0) is not.
+      return holds_complex_symbol(at_point) ? Verdict::Away : Verdict::Undecided;
+    }
     n.z = {argument, *z};
     // Real near the point: it runs along the real line, where the principal
     // values are continuous, or stays off a cut on the imaginary line.
@@ -468,6 +487,13 @@ class CutSides {
     }
   }
 
+  bool holds_complex_symbol(ExprId e) const {
+    return search_dag(pool_, e, [](ExprId, const ExprNode& node) {
+      const auto* s = node.get_if<SymbolNode>();
+      return s != nullptr && s->domain == Domain::Complex ? SearchAnswer::Found : SearchAnswer::Look;
+    });
+  }
+
   static bool off_cut(BranchCuts cuts, const ArbBall& b) {
     const uint32_t prec = kCutBallPrecision;
     switch (cuts) {
@@ -495,11 +521,17 @@ class CutSides {
     return known_sign(pool_, lead->coefficient);
   }
 
-  ExprId rewritten(ExprId expr, const std::vector<CutNode>& crossing, bool below) {
+  // expr with each call that meets a cut written for the side `below`
+  // names; a call from the side its cut is continuous with stays as written
+  // unless `every_call`.
+  ExprId rewritten(ExprId expr, const std::vector<CutNode>& crossing, bool below, bool every_call = false) {
     std::unordered_map<ExprId, ExprId> forms;
     for (const CutNode& n : crossing) {
       const std::optional<int8_t> side = side_of(n.across, below);
       if (!side) refuse(n.node);
+      // From the side the cut is continuous with the call is its principal
+      // value, and stays as written.
+      if (!every_call && *side == continuous_side(n.cuts, n.piece)) continue;
       const ExprId form = n.form != nullptr ? n.form(pool_, n.z, n.piece, *side)
                                             : power_side_form(pool_, n.z, n.exponent, *side);
       // Its numbers folded ((5/4)^2 is 25/16), which the later steps'

@@ -93,6 +93,14 @@ ExprId atan(ExprPool& pool, CutArgument z, int8_t piece, int8_t side) {
 
 }  // namespace cut_side_forms
 
+int8_t continuous_side(BranchCuts cuts, int8_t piece) {
+  switch (cuts) {
+    case BranchCuts::RealsBeyondOne: return static_cast<int8_t>(-piece);
+    case BranchCuts::ImaginaryBeyondOne: return piece;
+    default: return 1;
+  }
+}
+
 // u^c = exp(c·log u) = (−u)^c·exp(±iπc).
 ExprId power_side_form(ExprPool& pool, CutArgument z, ExprId exponent, int8_t side) {
   const ExprId minus_z = neg(pool, z.value);

@@ -61,6 +61,10 @@ ExprId acos(ExprPool& pool, CutArgument z, int8_t piece, int8_t side);
 ExprId atan(ExprPool& pool, CutArgument z, int8_t piece, int8_t side);
 }  // namespace cut_side_forms
 
+// The side (+1 above or right, −1 below or left) a piece of a cut is
+// continuous with.
+int8_t continuous_side(BranchCuts cuts, int8_t piece);
+
 // u^c near a point of (−∞, 0) from the side `side` (+1 above), u = z.
 ExprId power_side_form(ExprPool& pool, CutArgument z, ExprId exponent, int8_t side);
 

@@ -68,9 +68,9 @@ def test_one_sided_limits_take_the_branch_of_their_side(text, side):
 
 
 def test_a_quotient_vanishes_on_one_side_only():
-    # log(i*x - 1) - i*pi is 0/0 from above (the limit is -i) and -2*i*pi
+    # log(i*x - 1) - log(-1) is 0/0 from above (the limit is -i) and -2*i*pi
     # over x from below, an infinity of no real sign.
-    text = "(log(I*x - 1) - I*pi)/x"
+    text = "(log(I*x - 1) - log(R(-1, 1)))/x"
     got = value(limit_of(text, 0, "+"))
     assert abs(got + 1j) < 1e-30
     assert_matches_side(text, 0, "+", got)
@@ -125,6 +125,28 @@ def test_an_undecided_side_is_refused_not_guessed():
             qv.limit(qv.log(c * X - 1), X, P.integer(0), direction)
         assert info.value.code == "E-LIMIT-005"
         assert "branch cut" in info.value.remediation
+
+
+def test_values_that_move_with_a_complex_symbol_are_answered():
+    # On a cut only for values of c in a set without interior: the answer
+    # holds for every other c, as every answer in c does.
+    c = P.symbol("c", "complex")
+    h = P.symbol("h", "complex")
+    cases = [
+        (qv.log(qv.exp(c) + 1 + X), X, qv.log(qv.exp(c) + 1)),
+        (qv.asin(c * X) / X, X, c),
+        (qv.sqrt(c + X), X, qv.sqrt(c)),
+    ]
+    for e, var, expected in cases:
+        got = qv.limit(e, var, P.integer(0), "+")
+        assert qv.simplify(got - expected).value == P.integer(0), (e, got)
+    quotient = (qv.sqrt(qv.exp(h + c) + 1) - qv.sqrt(qv.exp(c) + 1)) / h
+    hr = P.symbol("hr")
+    got = qv.limit(qv.subs(quotient, {h: hr}), hr, P.integer(0), "+")
+    with mpmath.workdps(30):
+        want = mpmath.exp(0.3 + 0.4j) / (2 * mpmath.sqrt(mpmath.exp(0.3 + 0.4j) + 1))
+        have = complex(sympy.N(sympy.sympify(str(got).replace("^", "**")).subs(sympy.Symbol("c"), 0.3 + 0.4j), 30))
+    assert abs(have - complex(want)) < 1e-12, got
 
 
 # Seeded random points on each piece of each cut, in several ranges of size,
