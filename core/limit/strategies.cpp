@@ -352,14 +352,6 @@ std::optional<LeadingTerm> leading_term_or_cap(ExprPool& pool, ExprId expr, Expr
   }
 }
 
-bool same_limit_value(ExprPool& pool, ExprId a, ExprId b, Budget* budget) {
-  if (a == b) return true;
-  const bool a_infinite = is_pos_infinity_point(pool, a) || is_neg_infinity_point(pool, a);
-  const bool b_infinite = is_pos_infinity_point(pool, b) || is_neg_infinity_point(pool, b);
-  if (a_infinite || b_infinite) return false;
-  return is_zero_simplified(pool, pool.add({a, pool.mul({pool.integer_i32(-1), b})}), budget);
-}
-
 namespace {
 
 [[noreturn]] void throw_two_sided_pole() {
@@ -421,6 +413,14 @@ std::optional<ExprId> one_sided_series_limit(ExprPool& pool, ExprId expr, ExprId
   }
   if (!lead) return std::nullopt;
   return value_from_above(pool, *lead);
+}
+
+bool same_limit_value(ExprPool& pool, ExprId a, ExprId b, Budget* budget) {
+  if (a == b) return true;
+  const bool a_infinite = is_pos_infinity_point(pool, a) || is_neg_infinity_point(pool, a);
+  const bool b_infinite = is_pos_infinity_point(pool, b) || is_neg_infinity_point(pool, b);
+  if (a_infinite || b_infinite) return false;
+  return is_zero_simplified(pool, pool.add({a, pool.mul({pool.integer_i32(-1), b})}), budget);
 }
 
 }  // namespace

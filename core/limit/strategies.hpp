@@ -41,9 +41,6 @@ std::optional<ExprId> series_limit(ExprPool& pool, ExprId expr, ExprId var, Expr
 // Finite one-sided limits that differ (a jump, a branch point): the
 // two-sided limit is refused with LimitError::TwoSidedPole.
 [[noreturn]] void throw_sides_differ();
-// Whether two limit values are the same: the same infinity, or finite values
-// whose difference the zero test proves 0.
-bool same_limit_value(ExprPool& pool, ExprId a, ExprId b, Budget* budget);
 // The leading term of the expansion of expr in var at point; none when the
 // expansion fails or vanishes to the order looked at. A cap of series passed
 // is LimitError::TooLarge.
