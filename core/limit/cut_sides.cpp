@@ -48,7 +48,7 @@ class CutSides {
  public:
   CutSides(ExprPool& pool, ExprId var, ExprId point, LimitDirection dir, uint32_t depth, Budget* budget)
       : pool_(pool), var_(var), point_(point), dir_(dir), depth_(depth), budget_(budget), depends_(pool, var, budget),
-        balls_(kCutBallPrecision), zero_(pool.integer_i32(0)) {
+        balls_(kCutBallPrecision), signs_(pool, budget), zero_(pool.integer_i32(0)) {
     balls_.keep_results();
     if (std::optional<ArbBall> p = balls_.eval(point, pool, budget)) {
       balls_.bind(var, std::move(*p));
@@ -175,7 +175,7 @@ class CutSides {
   }
 
   bool positive_at_point(ExprId e) {
-    if (possible_signs(pool_, e, budget_) == kSignPositive) return true;
+    if (signs_.signs(e) == kSignPositive) return true;
     return sign_at_point(e) == int8_t{1};
   }
 
@@ -554,6 +554,7 @@ class CutSides {
   Budget* budget_;
   Dependence depends_;
   BallEvaluator balls_;
+  SignMemo signs_;  // the domains' signs, kept across the nodes of a chain
   bool point_ball_ = false;
   ExprId zero_;
   std::unordered_map<ExprId, bool> nonreal_;
@@ -564,6 +565,17 @@ class CutSides {
 
 std::optional<ExprId> limit_at_cuts(ExprPool& pool, ExprId expr, ExprId var, ExprId point, LimitDirection dir,
                                     uint32_t depth, Budget* budget) {
+  // Most expressions hold no call with a cut and no fractional power: one
+  // search, before any walk that reads values at the point.
+  const bool has_cut_node = search_dag(pool, expr, [&](ExprId id, const ExprNode& node) {
+    if (const auto* p = node.get_if<PowNode>()) {
+      return pool.kind(p->exponent) == NodeKind::Integer ? SearchAnswer::Look : SearchAnswer::Found;
+    }
+    if (node.kind() != NodeKind::Func) return SearchAnswer::Look;
+    const PrimitiveRow* row = builtin_row(pool.function_head(id));
+    return row != nullptr && row->branch_cuts != BranchCuts::None ? SearchAnswer::Found : SearchAnswer::Look;
+  });
+  if (!has_cut_node) return std::nullopt;
   return CutSides(pool, var, point, dir, depth, budget).run(expr);
 }
 
