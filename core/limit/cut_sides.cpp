@@ -339,6 +339,21 @@ class CutSides {
     return std::nullopt;
   }
 
+  // −e, a number where e is one (sqrt(−1) has imaginary part 1, whose sign
+  // the domains then read).
+  ExprId negated_number_or_product(ExprId e) {
+    if (const std::optional<BigRat> q = rational_value(pool_, e)) return rational_to_expr(pool_, -*q);
+    return negative(e);
+  }
+  // f(a), or its rational value where the table knows it (sqrt(1) is 1).
+  ExprId exact_call_or_call(FunctionHead head, ExprId a) {
+    const PrimitiveRow* row = builtin_row(head);
+    if (const std::optional<BigRat> q = rational_value(pool_, a); q && row->exact_value != nullptr) {
+      if (const std::optional<BigRat> v = row->exact_value(*q)) return rational_to_expr(pool_, *v);
+    }
+    return pool_.func(head, {a});
+  }
+
   bool is_half(ExprId e) const {
     const std::optional<BigRat> q = rational_value(pool_, e);
     return q && *q == BigRat(BigInt(1), BigInt(2));
@@ -359,8 +374,9 @@ class CutSides {
       // A real argument outside the function's real domain at the point.
       const std::optional<int8_t> s = sign_at_point(z.re);
       if (s != int8_t{-1}) return std::nullopt;
-      if (head == FunctionHead::Sqrt) return ComplexParts{zero_, pool_.func(FunctionHead::Sqrt, {negative(z.re)})};
-      if (head == FunctionHead::Log) return ComplexParts{pool_.func(FunctionHead::Log, {negative(z.re)}), pi_expr(pool_)};
+      const ExprId minus = negated_number_or_product(z.re);
+      if (head == FunctionHead::Sqrt) return ComplexParts{zero_, exact_call_or_call(FunctionHead::Sqrt, minus)};
+      if (head == FunctionHead::Log) return ComplexParts{exact_call_or_call(FunctionHead::Log, minus), pi_expr(pool_)};
       return std::nullopt;
     }
     // Right of the imaginary axis, far from the cut: log z = log|z| +
@@ -512,6 +528,11 @@ class CutSides {
   // The sign of the part across the cut near the point on one side: the
   // sign of its leading coefficient in the distance t > 0 from the point.
   std::optional<int8_t> side_of(ExprId across, bool below) {
+    // A part of one sign wherever its symbols are (exp(−1/x), which has no
+    // expansion at 0) needs none.
+    const uint8_t signs = signs_.signs(across);
+    if (signs == kSignPositive) return int8_t{1};
+    if (signs == kSignNegative) return int8_t{-1};
     const ExprId t = pool_.fresh_symbol("__limit_side", Domain::Positive);
     const ExprId step = below ? pool_.mul({pool_.integer_i32(-1), t}) : t;
     const ExprId at = point_ == zero_ ? step : pool_.add({point_, step});

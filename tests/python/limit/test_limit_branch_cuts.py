@@ -18,9 +18,9 @@ I = qv.sqrt(P.integer(-1))
 PI = 4 * qv.atan(P.integer(1))
 
 QV = {"x": X, "I": I, "pi": PI, "R": P.rational, "log": qv.log, "sqrt": qv.sqrt, "exp": qv.exp, "asin": qv.asin,
-      "acos": qv.acos, "atan": qv.atan}
+      "acos": qv.acos, "atan": qv.atan, "sin": qv.sin}
 MP = {"I": mpmath.mpc(0, 1), "pi": mpmath.pi, "R": lambda a, b: mpmath.mpf(a) / b, "log": mpmath.log,
-      "sqrt": mpmath.sqrt, "exp": mpmath.exp, "asin": mpmath.asin, "acos": mpmath.acos, "atan": mpmath.atan}
+      "sqrt": mpmath.sqrt, "exp": mpmath.exp, "asin": mpmath.asin, "acos": mpmath.acos, "atan": mpmath.atan, "sin": mpmath.sin}
 
 
 def value(e):
@@ -57,7 +57,7 @@ ONE_SIDED = [
     # The imaginary part comes from a root of a negative real: sqrt(x - 2)
     # is i*sqrt(2 - x) near 0.
     "log(x*sqrt(x - 2) - 1)",
-    "exp(log(I*x - 1)/3)*sqrt(I*x - 4)",
+    "exp(log(I*x - 1)/3)*sqrt(I*x - 4)", "log((I*x - 1)**3)", "log(-1 + I*(x - sin(x)))",
 ]
 
 
