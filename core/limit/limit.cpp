@@ -6,6 +6,7 @@
 #include "core/kernel/dependence.hpp"
 #include "core/kernel/queries.hpp"
 #include "core/kernel/subs.hpp"
+#include "core/limit/cut_sides.hpp"
 #include "core/limit/gruntz.hpp"
 #include "core/limit/strategies.hpp"
 #include "core/primitive/builtin_table.hpp"
@@ -95,6 +96,9 @@ ExprId limit_rec(ExprPool& pool, ExprId expr, ExprId var, ExprId point, LimitDir
   }
   if (is_neg_infinity_point(pool, point)) return limit_at_infinity(pool, expr, var, true, depth, budget);
 
+  // An argument that tends to a branch cut from off it has the principal
+  // value there from one side only: every later step would take that value.
+  if (std::optional<ExprId> v = limit_at_cuts(pool, expr, var, point, dir, depth, budget)) return *v;
   const auto [n, d] = split_fraction(pool, expr);
   // Substitution needs a value certainly not zero on one side of the
   // quotient; where the zero test cannot decide, the 0/0 path is taken.

@@ -15,7 +15,7 @@
 //   integrator and the driver's non-elementarity check (integral), and
 //   truncated series and the closed forms of products (exact_value,
 //   series_form, rational_series), limits (singularities, end_limits,
-//   bounded_on_reals, exponential_form), whatever must refuse a constant
+//   bounded_on_reals, exponential_form, branch_cuts), whatever must refuse a constant
 //   without a value (exact_pole, pi_poles, imaginary_pole), and the Lean
 //   certificates (real_facts). A column that is empty (null, false,
 //   Unlisted) means "this consumer leaves the function alone", which each
@@ -40,6 +40,7 @@
 #include "core/kernel/function_head.hpp"
 #include "core/kernel/pool.hpp"
 #include "core/primitive/antiderivative_rules.hpp"
+#include "core/primitive/branch_cuts.hpp"
 #include "core/primitive/call_form.hpp"
 #include "core/primitive/derivative_rules.hpp"
 #include "core/primitive/poles.hpp"
@@ -180,6 +181,14 @@ struct PrimitiveRow {
   // Where a real call stops being continuous (limits substitute a point only
   // away from there); None: continuous wherever its arguments are finite.
   RealSingularities singularities = RealSingularities::None;
+  // Where a one-argument call's principal branch jumps off the real line
+  // (branch_cuts.hpp), and the call written on one side of a piece of a cut
+  // as a function analytic there: limits take an argument that approaches a
+  // cut from off it by that form (log(i·x − 1) as x → 0− is −iπ, not
+  // log(−1)); None: no cut; Unlisted: cuts no form describes, which limits
+  // refuse to approach from off the real line.
+  BranchCuts branch_cuts = BranchCuts::None;
+  CutSideForm cut_side_form = nullptr;
   // Whether a call at exact rational arguments is a pole, with no value
   // (poles.hpp: log(0), Γ(−2), K(1); not E(1) = 1, nor F(1, 1)): what the
   // integrator and the sums refuse as a constant without a value; null:
