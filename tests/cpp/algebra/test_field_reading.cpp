@@ -158,7 +158,7 @@ TEST(ExactRationalSqrt, SquaresAndNonSquares) {
   const int64_t primes[] = {2, 3, 5, 7, 1000003};
   for (int trial = 0; trial < 60; ++trial) {
     SCOPED_TRACE("seed 7211, trial " + std::to_string(trial));
-    const BigRat root = r.nonzero(8 + 40 * (trial % 4)).abs();
+    const BigRat root = r.nonzero(8 + 16 * (trial % 4)).abs();  // below 2^63: the draw is an int64
     const BigRat square = root * root;
     EXPECT_EQ(exact_rational_sqrt(square), root);
     EXPECT_FALSE(exact_rational_sqrt(-square));
