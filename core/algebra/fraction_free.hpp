@@ -141,6 +141,13 @@ std::optional<std::pair<DomainRows<D>, typename D::Element>> bareiss_inverse(con
 // likewise, whichever is smaller.
 void check_minor_size(const char* op, size_t rows, size_t cols, const std::vector<RationalRef>& entries);
 
+// Whether some entry holds more than kLargeOperandBits bits (numerator and
+// denominator together). FLINT's eliminations are single calls: on entries
+// of millions of bits they run seconds to minutes deaf to Ctrl-C, so such
+// matrices go to elimination over Z, which polls between two operations on
+// entries.
+bool has_large_entry(const std::vector<RationalRef>& entries);
+
 // The determinant and the inverse (absent when singular) of a square rational
 // matrix (ContractViolation otherwise). Each is one value whatever the
 // method: FLINT's multimodular routines compute them, far ahead of
