@@ -286,8 +286,9 @@ LONG_CALLS = [
     ("solve", "solve", lambda p: katsura_equations(p, 6)[0][0], lambda p, e: qv.solve(*katsura_equations(p, 6))),
     ("triangularize", "triangularize", lambda p: katsura_equations(p, 5)[0][0],
      lambda p, e: qv.triangularize(*katsura_equations(p, 5))),
-    ("primary_decomposition", "primary_decomposition", lambda p: katsura_equations(p, 5)[0][0],
-     lambda p, e: qv.primary_decomposition(*katsura_equations(p, 5))),
+    # Katsura-6: its components are split in a quotient ring of dimension 64.
+    ("primary_decomposition", "primary_decomposition", lambda p: katsura_equations(p, 6)[0][0],
+     lambda p, e: qv.primary_decomposition(*katsura_equations(p, 6))),
     # Fifteen seconds, nearly all in the last step's products of 5040-term minors.
     ("Matrix.det", "Matrix.det", lambda p: sum_of_new_symbols(p, 1), lambda p, e: symbol_matrix(p, 8).det()),
     # A 2000-deep chain at 10^6 points: one evaluation walk per point.
