@@ -599,6 +599,36 @@ def child_output_past_sigint(name, script):
     return out
 
 
+# Thousands of generators: the signature-based run queued a pair for every
+# two of them before it polled (10000 copies of x heard Ctrl-C after 10 s),
+# and Buchberger's chain criterion, past the run's work limit, compares
+# every two candidate pairs of each new element. Each runs in a process of
+# its own with 2 GiB of address space (the pairs of 12000 generators took
+# gigabytes), which gets SIGINT a second in if it is still busy.
+MANY_GENERATORS = {
+    "compute_f5 of 10000 copies of x": "[x] * 10000",
+    "compute_f5 of 12000 distinct generators": "[x**(1 + k // 100) * y**(k % 100) + k for k in range(12000)]",
+}
+MANY_GENERATORS_CHILD = (
+    "import resource\n"
+    "resource.setrlimit(resource.RLIMIT_AS, (2 * 2**30, 2 * 2**30))\n"
+    "import quorvane as qv\n"
+    "p = qv.ExprPool()\n"
+    "x, y = p.symbol('x'), p.symbol('y')\n"
+    "try:\n"
+    "    qv.GroebnerBasis.compute_f5({generators}, [x, y])\n"
+    "    print('answered')\n"
+    "except KeyboardInterrupt:\n"
+    "    print('interrupted')\n"
+)
+
+
+@pytest.mark.parametrize("name", list(MANY_GENERATORS))
+def test_a_groebner_basis_of_thousands_of_generators_hears_sigint(name):
+    out = child_output_past_sigint(name, MANY_GENERATORS_CHILD.format(generators=MANY_GENERATORS[name]))
+    assert out.strip() in {"answered", "interrupted"}, out
+
+
 # Parts of these numbers past the factoriser's reach were searched by ECM
 # (and tested for primality) in single FLINT calls for 15 s and more before
 # they were refused, deaf to Ctrl-C: now they are refused at once, or a
