@@ -8,6 +8,7 @@
 #include <utility>
 
 #include "core/algebra/integer_ring.hpp"
+#include "core/algebra/polled_arithmetic.hpp"
 #include "core/algebra/rational_field.hpp"
 #include "core/algebra/size_caps.hpp"
 #include "core/base/contract.hpp"
@@ -82,26 +83,27 @@ bool has_large_entry(const std::vector<RationalRef>& entries) {
 namespace {
 
 // The rows times the least common multiple of their denominators (`scales`).
-DomainRows<IntegerRing> cleared_rows(size_t n, const std::vector<RationalRef>& entries, std::vector<BigInt>& scales,
-                                     Budget* budget) {
+DomainRows<IntegerRing> cleared_rows(const PolledIntegerRing& z, size_t n, const std::vector<RationalRef>& entries,
+                                     std::vector<BigInt>& scales) {
+  auto value = [](mpz_srcptr v) {
+    BigInt out;
+    mpz_set(out.get_mutable(), v);
+    return out;
+  };
   DomainRows<IntegerRing> rows(n, std::vector<BigInt>(n));
   scales.assign(n, BigInt(int64_t{1}));
   for (size_t i = 0; i < n; ++i) {
     for (size_t j = 0; j < n; ++j) {
       if (const mpz_srcptr den = entries[i * n + j].den; den != nullptr) {
-        poll(budget);
-        mpz_lcm(scales[i].get_mutable(), scales[i].get(), den);
+        poll(z.budget);
+        scales[i] = z.lcm(scales[i], value(den));
       }
     }
     for (size_t j = 0; j < n; ++j) {
       const RationalRef& e = entries[i * n + j];
-      poll(budget);
-      if (e.den == nullptr) {
-        mpz_mul(rows[i][j].get_mutable(), e.num, scales[i].get());
-      } else {
-        mpz_divexact(rows[i][j].get_mutable(), scales[i].get(), e.den);
-        mpz_mul(rows[i][j].get_mutable(), rows[i][j].get(), e.num);
-      }
+      poll(z.budget);
+      const BigInt cofactor = e.den == nullptr ? scales[i] : z.divexact(scales[i], value(e.den));
+      rows[i][j] = z.mul(cofactor, value(e.num));
     }
   }
   return rows;
@@ -113,15 +115,15 @@ BigRat rational_determinant(size_t n, const std::vector<RationalRef>& entries, B
   check_minor_size("determinant", n, n, entries);
   if (has_large_entry(entries)) {
     std::vector<BigInt> scales;
-    const IntegerRing z;
-    BigInt det = bareiss_determinant(z, cleared_rows(n, entries, scales, budget), budget);
+    const PolledIntegerRing z(budget);
+    BigInt det = bareiss_determinant(z, cleared_rows(z, n, entries, scales), budget);
     BigInt scale(int64_t{1});
     for (const BigInt& s : scales) {
       poll(budget);
-      scale = scale * s;
+      scale = z.mul(scale, s);
     }
     poll(budget);
-    return BigRat(det, scale);
+    return z.fraction(det, scale);
   }
   // FLINT's call cannot be stopped inside: it is charged what the elimination
   // would be charged row update by row update, and polled around.
@@ -138,15 +140,15 @@ std::optional<std::vector<std::vector<BigRat>>> rational_inverse(size_t n, const
   if (has_large_entry(entries)) {
     // A = S⁻¹·Z with S = diag(scales), so A⁻¹ = Z⁻¹·S = X·S/δ.
     std::vector<BigInt> scales;
-    const IntegerRing z;
-    auto inverse = bareiss_inverse(z, cleared_rows(n, entries, scales, budget), budget);
+    const PolledIntegerRing z(budget);
+    auto inverse = bareiss_inverse(z, cleared_rows(z, n, entries, scales), budget);
     if (!inverse) return std::nullopt;
     const auto& [x, delta] = *inverse;
     std::vector<std::vector<BigRat>> out(n, std::vector<BigRat>(n));
     for (size_t i = 0; i < n; ++i) {
       for (size_t j = 0; j < n; ++j) {
         poll(budget);
-        out[i][j] = BigRat(x[i][j] * scales[j], delta);
+        out[i][j] = z.fraction(z.mul(x[i][j], scales[j]), delta);
       }
     }
     return out;

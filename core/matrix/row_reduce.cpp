@@ -4,6 +4,7 @@
 #include <utility>
 
 #include "core/algebra/fraction_free.hpp"
+#include "core/algebra/polled_arithmetic.hpp"
 #include "core/algebra/rational_field.hpp"
 #include "core/matrix/entry_ops.hpp"
 #include "core/matrix/gauss_jordan.hpp"
@@ -19,8 +20,8 @@ namespace {
 // fraction, and one gcd of 10^8-bit numbers takes half a minute deaf to
 // Ctrl-C; here the rows are made integers (integer_rows) and the echelon
 // form is made of products and exact divisions (Sylvester's
-// identity, also past a column without pivot), polled before each large
-// one. An entry is zero here exactly where Gauss–Jordan's is (each is a
+// identity, also past a column without pivot), each large one stopped by
+// Ctrl-C during it. An entry is zero here exactly where Gauss–Jordan's is (each is a
 // nonzero multiple of the other), and the pivots are chosen as there: the
 // first nonzero entry of the column from the current row down.
 RowReduction fraction_free_pivots(const RationalGrid& g, Budget* budget) {
@@ -39,7 +40,7 @@ RowReduction fraction_free_pivots(const RationalGrid& g, Budget* budget) {
     if (k == r) continue;
     std::swap(m[k], m[p]);
     std::swap(origin[k], origin[p]);
-    fraction_free_step(m, p, c, previous, budget);
+    fraction_free_step(PolledIntegerRing(budget), m, p, c, previous, budget);
     previous = m[p][c];
     out.pivot_columns.push_back(c);
     out.pivot_rows[origin[p]] = 1;

@@ -539,9 +539,14 @@ def test_an_elimination_over_q_of_large_entries_hears_sigint(name):
 # deaf for 8 s at 3·10^6 bits, 40 s at 10^7). The signal comes a second
 # after the matrix is built.
 RANDOM_ENTRY_ELIMINATIONS = {
-    "lu of a 3x3 of random 1e8-bit integers": ("lu", "integer", 100_000_000),
-    "rank of a 3x3 of random 1e8-bit integers": ("rank", "integer", 100_000_000),
-    "charpoly of a 3x3 of random 3e6-bit fractions": ("characteristic_polynomial_lambda_minus_m", "fraction", 3_000_000),
+    "lu of a 3x3 of random 1e8-bit integers": ("lu", "integer", 100_000_000, 3),
+    "rank of a 3x3 of random 1e8-bit integers": ("rank", "integer", 100_000_000, 3),
+    "charpoly of a 3x3 of random 3e6-bit fractions": ("characteristic_polynomial_lambda_minus_m", "fraction", 3_000_000, 3),
+    # Quotients a/b of integers, read as canonical fractions: each was a gcd
+    # deaf to Ctrl-C (the inverse heard it after 35 to 45 s), then the
+    # cleared rows' lcms and the fraction-free products, each seconds long.
+    "inverse of a 3x3 of quotients of 1e7-bit integers": ("inverse", "quotient", 10_000_000, 3),
+    "rank of a 4x4 of quotients of 2e7-bit integers": ("rank", "quotient", 20_000_000, 4),
 }
 RANDOM_ENTRY_CHILD = (
     "import random, signal\n"
@@ -551,8 +556,10 @@ RANDOM_ENTRY_CHILD = (
     "def entry():\n"
     "    if '{kind}' == 'integer':\n"
     "        return p.integer(rng.getrandbits({bits}) | 1)\n"
+    "    if '{kind}' == 'quotient':\n"
+    "        return p.integer(rng.getrandbits({bits}) | 1) / p.integer(rng.getrandbits({bits}) | 1)\n"
     "    return p.rational(rng.getrandbits({bits}) | 1, rng.getrandbits({bits}) | 1)\n"
-    "m = qv.Matrix([[entry() for _ in range(3)] for _ in range(3)])\n"
+    "m = qv.Matrix([[entry() for _ in range({n})] for _ in range({n})])\n"
     "print('ready', flush=True)\n"
     "try:\n"
     "    m.{op}()\n"
@@ -564,8 +571,8 @@ RANDOM_ENTRY_CHILD = (
 
 @pytest.mark.parametrize("name", list(RANDOM_ENTRY_ELIMINATIONS))
 def test_an_elimination_of_random_large_entries_hears_sigint(name):
-    op, kind, bits = RANDOM_ENTRY_ELIMINATIONS[name]
-    child = subprocess.Popen([sys.executable, "-c", RANDOM_ENTRY_CHILD.format(op=op, kind=kind, bits=bits)],
+    op, kind, bits, n = RANDOM_ENTRY_ELIMINATIONS[name]
+    child = subprocess.Popen([sys.executable, "-c", RANDOM_ENTRY_CHILD.format(op=op, kind=kind, bits=bits, n=n)],
                              stdout=subprocess.PIPE, text=True)
     try:
         assert child.stdout.readline().strip() == "ready"
