@@ -2,6 +2,7 @@
 
 #include <flint/fmpz_lll.h>
 #include <flint/fmpq.h>
+#include <flint/fmpz.h>
 #include <flint/fmpz_mat.h>
 #include <flint/nmod_mat.h>
 #include <flint/ulong_extras.h>

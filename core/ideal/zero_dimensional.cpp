@@ -1,5 +1,7 @@
 #include "core/ideal/zero_dimensional.hpp"
 
+#include <flint/fmpz.h>
+
 #include "core/algebra/factor_q.hpp"
 #include "core/algebra/linear_solve.hpp"
 #include "core/algebra/prime_field.hpp"
