@@ -8,7 +8,11 @@ Workloads: small standard ideals of the primary-decomposition literature:
   * cyclic-3, (x + y + z, xy + yz + zx, xyz - 1);
   * 2000 points on a line, (x^2000 - 1, y): the radical only (already radical,
     shown so by its squarefree univariate elements, with no work in the
-    quotient of dimension 2000).
+    quotient of dimension 2000);
+  * two zero-dimensional ideals in four variables, 36 points in shape
+    position, (x^3 - 5, y^3 + 3z, z^2 + 3y - 3, w^2 + x + y - 4), and 54
+    points of four univariate polynomials, (x^2 - 3, y^3 + 2y, z^3 + 1,
+    w^3 - 5): decomposed in their quotient rings.
 
 Every answer is checked before it is timed: the input lies in every primary
 component and in the radical, and each prime contains its component.
@@ -30,6 +34,8 @@ WORKLOADS = [
     ("multiple point", "x,y,z", ["x^2 - y*z", "y^2 - 1", "z^3 - z"]),
     ("cyclic-3", "x,y,z", ["x + y + z", "x*y + y*z + z*x", "x*y*z - 1"]),
     ("2000 points", "x,y", ["x^2000 - 1", "y"], ("radical",)),
+    ("36 points in shape", "x,y,z,w", ["x^3 - 5", "y^3 + 3*z", "z^2 + 3*y - 3", "w^2 + x + y - 4"]),
+    ("54 points, 4 univariates", "x,y,z,w", ["x^2 - 3", "y^3 + 2*y", "z^3 + 1", "w^3 - 5"]),
 ]
 SINGULAR = shutil.which("Singular")
 SINGULAR_REPEATS = 200

@@ -4,6 +4,9 @@ Workloads:
   * random 30x30 matrices of rationals p/q (|p| <= 99, 1 <= q <= 9): det and
     inverse, against fmpq_mat (FLINT) and SymPy's Matrix (det by Bareiss,
     inverse by Gauss-Jordan);
+  * rank, null space and column space of integer matrices from 20x20 to
+    100x100 (full rank, and rank n - 5), against python-flint's fmpz_mat
+    rank and nullspace and fmpq_mat rref;
   * 8x8 matrices whose entries are random small polynomials in x and y
     (a + b*x + c*y + d*x*y): det and inverse, against SymPy.
   * the symbolic determinant from order 3 to 8, which times the switch from
@@ -93,6 +96,39 @@ def rational_workload():
         peers_inv.append(("SymPy", median_time(lambda: sm.inv(method="GE"), repeats=3, long_call=2.0)))
     report("det 30x30 rational", median_time(m.det), peers_det)
     report("inverse 30x30 rational", median_time(m.inverse), peers_inv)
+
+
+def exact_rank_workload():
+    # Integer matrices of entries below 100 in absolute value, of full rank
+    # and of rank n - 5 (products of n x (n-5) and (n-5) x n factors), from
+    # 20x20 to 100x100: rank, column space and null space against
+    # python-flint's rank and nullspace of fmpz_mat and its rref of fmpq_mat.
+    # The column space is the input's pivot columns, read off the reduced
+    # form; python-flint links its own FLINT (3.x), this module the system's.
+    for n in (20, 40, 80, 100):
+        rng = random.Random(7200 + n)
+        full = [[rng.randint(-99, 99) for _ in range(n)] for _ in range(n)]
+        left = [[rng.randint(-9, 9) for _ in range(n - 5)] for _ in range(n)]
+        right = [[rng.randint(-9, 9) for _ in range(n)] for _ in range(n - 5)]
+        deficient = [[sum(left[i][t] * right[t][j] for t in range(n - 5)) for j in range(n)] for i in range(n)]
+        for label, rows in (("full rank", full), ("rank n-5", deficient)):
+            pool = qv.ExprPool()
+            m = qv.Matrix([[pool.integer(v) for v in row] for row in rows])
+            rank, null = m.rank(), m.nullspace()
+            peers_rank, peers_null, peers_cols = [], [], []
+            if flint is not None:
+                z = flint.fmpz_mat(rows)
+                q = flint.fmpq_mat(z)
+                assert rank == z.rank(), "rank differs from fmpz_mat"
+                basis, nullity = z.nullspace()
+                assert len(null) == nullity, "nullity differs from fmpz_mat"
+                assert len(m.column_space()) == q.rref()[1], "column space differs from fmpq_mat's rref"
+                peers_rank.append(("fmpz_mat.rank", median_time(z.rank)))
+                peers_null.append(("fmpz_mat.nullspace", median_time(z.nullspace)))
+                peers_cols.append(("fmpq_mat.rref", median_time(q.rref)))
+            report(f"rank {n}x{n} {label}", median_time(m.rank), peers_rank)
+            report(f"nullspace {n}x{n} {label}", median_time(m.nullspace), peers_null)
+            report(f"column_space {n}x{n} {label}", median_time(m.column_space), peers_cols)
 
 
 def symbolic_matrix(pool, x, y, rows):
@@ -313,6 +349,7 @@ if __name__ == "__main__":
         sympy_child(sys.argv[2])
         sys.exit(0)
     rational_workload()
+    exact_rank_workload()
     symbolic_workload()
     symbolic_rank_workload()
     proven_rank_workload()

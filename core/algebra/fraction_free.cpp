@@ -8,6 +8,7 @@
 #include <utility>
 
 #include "core/algebra/integer_ring.hpp"
+#include "core/algebra/polled_arithmetic.hpp"
 #include "core/algebra/rational_field.hpp"
 #include "core/algebra/size_caps.hpp"
 #include "core/base/contract.hpp"
@@ -30,18 +31,21 @@ namespace {
 // along rows (each cleared of its denominators: its widest numerator times
 // its denominators, and √(its length)): the k largest of them. A minor has
 // only k rows, so a tall matrix is not charged for rows no minor holds.
-double hadamard_log2(size_t lines, size_t length, size_t k,
-                     const std::function<const RationalRef&(size_t line, size_t at)>& entry) {
+// `numerator_bits` and `denominator_bits` of each entry are given by
+// (line, at).
+template <class Bits>
+double hadamard_log2(size_t lines, size_t length, size_t k, Bits&& bits) {
   std::vector<double> terms(lines);
   for (size_t i = 0; i < lines; ++i) {
-    size_t widest = 0;
-    double denominators = 0;
+    uint64_t widest = 0;
+    uint64_t denominators = 0;
     for (size_t j = 0; j < length; ++j) {
-      const RationalRef& e = entry(i, j);
-      widest = std::max(widest, mpz_sizeinbase(e.num, 2));
-      if (e.den != nullptr && mpz_cmp_ui(e.den, 1) != 0) denominators += static_cast<double>(mpz_sizeinbase(e.den, 2));
+      const auto [numerator, denominator] = bits(i, j);
+      widest = std::max<uint64_t>(widest, numerator);
+      denominators += denominator;
     }
-    terms[i] = static_cast<double>(widest) + denominators + 0.5 * std::log2(static_cast<double>(std::max<size_t>(length, 1)));
+    terms[i] = static_cast<double>(widest) + static_cast<double>(denominators) +
+               0.5 * std::log2(static_cast<double>(std::max<size_t>(length, 1)));
   }
   std::partial_sort(terms.begin(), terms.begin() + static_cast<ptrdiff_t>(k), terms.end(), std::greater<double>());
   return std::accumulate(terms.begin(), terms.begin() + static_cast<ptrdiff_t>(k), 0.0);
@@ -51,23 +55,24 @@ double hadamard_log2(size_t lines, size_t length, size_t k,
 
 void check_minor_size(const char* op, size_t rows, size_t cols, const std::vector<RationalRef>& entries) {
   const size_t k = std::min(rows, cols);
-  // Read along rows and along columns (the transpose has the same minors):
-  // the smaller bound holds.
-  const double bits =
-      std::min(hadamard_log2(rows, cols, k, [&](size_t i, size_t j) -> const RationalRef& { return entries[i * cols + j]; }),
-               hadamard_log2(cols, rows, k, [&](size_t j, size_t i) -> const RationalRef& { return entries[i * cols + j]; }));
-  if (bits > static_cast<double>(kMaxPowerBits)) {
-    throw LimitExceeded(std::string(op) + ": the value could need about " + bits_estimate_text(bits) +
+  // The sizes once per entry (a denominator of 1 counts nothing), then read
+  // along rows and along columns (the transpose has the same minors): the
+  // smaller bound holds.
+  std::vector<std::pair<uint64_t, uint64_t>> bits(entries.size());
+  for (size_t e = 0; e < entries.size(); ++e) {
+    const RationalRef& q = entries[e];
+    const bool whole = q.den == nullptr || mpz_cmp_ui(q.den, 1) == 0;
+    bits[e] = {mpz_sizeinbase(q.num, 2), whole ? 0 : mpz_sizeinbase(q.den, 2)};
+  }
+  const double estimate =
+      std::min(hadamard_log2(rows, cols, k, [&](size_t i, size_t j) { return bits[i * cols + j]; }),
+               hadamard_log2(cols, rows, k, [&](size_t j, size_t i) { return bits[i * cols + j]; }));
+  if (estimate > static_cast<double>(kMaxPowerBits)) {
+    throw LimitExceeded(std::string(op) + ": the value could need about " + bits_estimate_text(estimate) +
                         " bits, above the cap of " + std::to_string(kMaxPowerBits) + " bits");
   }
 }
 
-
-namespace {
-
-// FLINT's determinant and inverse are single calls: on entries of millions
-// of bits they run seconds to minutes deaf to Ctrl-C. Such matrices go to
-// Bareiss over Z instead, which polls between two operations on entries.
 bool has_large_entry(const std::vector<RationalRef>& entries) {
   return std::any_of(entries.begin(), entries.end(), [](const RationalRef& e) {
     const uint64_t bits = mpz_sizeinbase(e.num, 2) + (e.den != nullptr ? mpz_sizeinbase(e.den, 2) : 0);
@@ -75,27 +80,30 @@ bool has_large_entry(const std::vector<RationalRef>& entries) {
   });
 }
 
+namespace {
+
 // The rows times the least common multiple of their denominators (`scales`).
-DomainRows<IntegerRing> cleared_rows(size_t n, const std::vector<RationalRef>& entries, std::vector<BigInt>& scales,
-                                     Budget* budget) {
+DomainRows<IntegerRing> cleared_rows(const PolledIntegerRing& z, size_t n, const std::vector<RationalRef>& entries,
+                                     std::vector<BigInt>& scales) {
+  auto value = [](mpz_srcptr v) {
+    BigInt out;
+    mpz_set(out.get_mutable(), v);
+    return out;
+  };
   DomainRows<IntegerRing> rows(n, std::vector<BigInt>(n));
   scales.assign(n, BigInt(int64_t{1}));
   for (size_t i = 0; i < n; ++i) {
     for (size_t j = 0; j < n; ++j) {
       if (const mpz_srcptr den = entries[i * n + j].den; den != nullptr) {
-        poll(budget);
-        mpz_lcm(scales[i].get_mutable(), scales[i].get(), den);
+        poll(z.budget);
+        scales[i] = z.lcm(scales[i], value(den));
       }
     }
     for (size_t j = 0; j < n; ++j) {
       const RationalRef& e = entries[i * n + j];
-      poll(budget);
-      if (e.den == nullptr) {
-        mpz_mul(rows[i][j].get_mutable(), e.num, scales[i].get());
-      } else {
-        mpz_divexact(rows[i][j].get_mutable(), scales[i].get(), e.den);
-        mpz_mul(rows[i][j].get_mutable(), rows[i][j].get(), e.num);
-      }
+      poll(z.budget);
+      const BigInt cofactor = e.den == nullptr ? scales[i] : z.divexact(scales[i], value(e.den));
+      rows[i][j] = z.mul(cofactor, value(e.num));
     }
   }
   return rows;
@@ -107,15 +115,15 @@ BigRat rational_determinant(size_t n, const std::vector<RationalRef>& entries, B
   check_minor_size("determinant", n, n, entries);
   if (has_large_entry(entries)) {
     std::vector<BigInt> scales;
-    const IntegerRing z;
-    BigInt det = bareiss_determinant(z, cleared_rows(n, entries, scales, budget), budget);
+    const PolledIntegerRing z(budget);
+    BigInt det = bareiss_determinant(z, cleared_rows(z, n, entries, scales), budget);
     BigInt scale(int64_t{1});
     for (const BigInt& s : scales) {
       poll(budget);
-      scale = scale * s;
+      scale = z.mul(scale, s);
     }
     poll(budget);
-    return BigRat(det, scale);
+    return z.fraction(det, scale);
   }
   // FLINT's call cannot be stopped inside: it is charged what the elimination
   // would be charged row update by row update, and polled around.
@@ -132,15 +140,15 @@ std::optional<std::vector<std::vector<BigRat>>> rational_inverse(size_t n, const
   if (has_large_entry(entries)) {
     // A = S⁻¹·Z with S = diag(scales), so A⁻¹ = Z⁻¹·S = X·S/δ.
     std::vector<BigInt> scales;
-    const IntegerRing z;
-    auto inverse = bareiss_inverse(z, cleared_rows(n, entries, scales, budget), budget);
+    const PolledIntegerRing z(budget);
+    auto inverse = bareiss_inverse(z, cleared_rows(z, n, entries, scales), budget);
     if (!inverse) return std::nullopt;
     const auto& [x, delta] = *inverse;
     std::vector<std::vector<BigRat>> out(n, std::vector<BigRat>(n));
     for (size_t i = 0; i < n; ++i) {
       for (size_t j = 0; j < n; ++j) {
         poll(budget);
-        out[i][j] = BigRat(x[i][j] * scales[j], delta);
+        out[i][j] = z.fraction(z.mul(x[i][j], scales[j]), delta);
       }
     }
     return out;

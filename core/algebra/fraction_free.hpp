@@ -28,17 +28,39 @@ namespace quorvane {
 template <IntegralDomain D>
 using DomainRows = std::vector<std::vector<typename D::Element>>;
 
-// Forward elimination of the n×n left block of `m` (each row n + extra
+// One step of the elimination: each row below `pivot_row` becomes
+// (pivot·row − (its entry in `column`)·(pivot row)) / `previous` right of
+// `column`, and its entry in `column` zero. `previous` is the last step's
+// pivot (one at the first); the division is exact by Sylvester's identity,
+// also past a column that had no pivot. Charged per row and polled per entry:
+// one entry of grown polynomials, or of integers of millions of bits, can take
+// a second (PolledIntegerRing also hears a stop inside one).
+template <IntegralDomain D>
+void fraction_free_step(const D& d, DomainRows<D>& rows, size_t pivot_row, size_t column,
+                        const typename D::Element& previous, Budget* budget) {
+  const std::vector<typename D::Element>& pivot = rows[pivot_row];
+  const size_t width = pivot.size();
+  for (size_t i = pivot_row + 1; i < rows.size(); ++i) {
+    charge(budget, width - column);
+    std::vector<typename D::Element>& row = rows[i];
+    for (size_t j = column + 1; j < width; ++j) {
+      poll(budget);
+      row[j] = d.divexact(d.sub(d.mul(pivot[column], row[j]), d.mul(row[column], pivot[j])), previous);
+    }
+    row[column] = d.zero();
+  }
+}
+
+// Forward elimination of the n×n left block of `m` (n rows, each n + extra
 // entries; the extra columns ride along). Afterwards row k holds the k-th
 // leading minor pattern: m[k][k] is the (signed) leading principal minor of
 // order k + 1 of the row-exchanged matrix, m[n−1][n−1] ± the determinant.
 // Returns the number of row exchanges, or absent when the block is singular.
 template <IntegralDomain D>
 std::optional<size_t> bareiss_forward(const D& d, DomainRows<D>& m, size_t n, Budget* budget = nullptr) {
-  using E = typename D::Element;
-  const size_t width = n == 0 ? 0 : m[0].size();
+  if (m.size() != n) contract_fail("bareiss_forward: the block is the whole of the rows");
   size_t swaps = 0;
-  E prev = d.one();
+  typename D::Element prev = d.one();
   for (size_t k = 0; k < n; ++k) {
     size_t p = k;
     while (p < n && d.is_zero(m[p][k])) ++p;
@@ -47,16 +69,7 @@ std::optional<size_t> bareiss_forward(const D& d, DomainRows<D>& m, size_t n, Bu
       std::swap(m[p], m[k]);
       ++swaps;
     }
-    for (size_t i = k + 1; i < n; ++i) {
-      charge(budget, width - k);
-      for (size_t j = k + 1; j < width; ++j) {
-        // One entry of grown polynomials can take a second: poll at every one.
-        poll(budget);
-        E t = d.sub(d.mul(m[k][k], m[i][j]), d.mul(m[i][k], m[k][j]));
-        m[i][j] = d.divexact(t, prev);
-      }
-      m[i][k] = d.zero();
-    }
+    fraction_free_step(d, m, k, k, prev, budget);
     prev = m[k][k];
   }
   return swaps;
@@ -140,6 +153,13 @@ std::optional<std::pair<DomainRows<D>, typename D::Element>> bareiss_inverse(con
 // √cols a row: the largest min(rows, cols) of them), or over the columns
 // likewise, whichever is smaller.
 void check_minor_size(const char* op, size_t rows, size_t cols, const std::vector<RationalRef>& entries);
+
+// Whether some entry holds more than kLargeOperandBits bits (numerator and
+// denominator together). FLINT's eliminations are single calls: on entries
+// of millions of bits they run seconds to minutes deaf to Ctrl-C, so such
+// matrices go to elimination over Z, which polls between two operations on
+// entries.
+bool has_large_entry(const std::vector<RationalRef>& entries);
 
 // The determinant and the inverse (absent when singular) of a square rational
 // matrix (ContractViolation otherwise). Each is one value whatever the

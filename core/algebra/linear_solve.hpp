@@ -271,6 +271,9 @@ class EchelonBasis {
 
   EchelonBasis(F field, size_t n) : field_(std::move(field)), n_(n) {}
   size_t size() const noexcept { return rows_.size(); }
+  // The pivot position of each stored row: the inputs kept, restricted to
+  // these positions, form a nonsingular square matrix.
+  const std::vector<size_t>& pivots() const noexcept { return pivots_; }
 
   bool insert(std::vector<Element> v) {
     Element scratch = field_.zero();

@@ -52,6 +52,8 @@ class Budget {
   void check();
 
   uint64_t used() const noexcept { return used_; }
+  // Whether check() asks a poll (Ctrl-C from Python), not only the limit.
+  bool polls() const noexcept { return poll_ != nullptr; }
   uint64_t work_limit() const noexcept { return work_limit_; }
   // True once a charge has gone past the work limit (the LimitExceeded it
   // threw came from this budget, not from elsewhere in the computation).

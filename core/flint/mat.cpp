@@ -2,6 +2,7 @@
 
 #include <flint/fmpz_lll.h>
 #include <flint/fmpq.h>
+#include <flint/fmpz.h>
 #include <flint/fmpz_mat.h>
 #include <flint/nmod_mat.h>
 #include <flint/ulong_extras.h>
@@ -38,6 +39,11 @@ FlintInteger FlintMat::entry(uint64_t i, uint64_t j) const {
   return r;
 }
 
+bool FlintMat::entry_is_zero(uint64_t i, uint64_t j) const {
+  if (i >= rows() || j >= cols()) contract_fail("FlintMat::entry_is_zero: index out of range");
+  return fmpz_is_zero(fmpz_mat_entry(v_, static_cast<slong>(i), static_cast<slong>(j))) != 0;
+}
+
 void FlintMat::set_entry(uint64_t i, uint64_t j, const FlintInteger& value) {
   if (i >= rows() || j >= cols()) contract_fail("FlintMat::set_entry: index out of range");
   fmpz_set(fmpz_mat_entry(v_, static_cast<slong>(i), static_cast<slong>(j)), value.get());
@@ -48,6 +54,36 @@ FlintMat FlintMat::from_rows(const std::vector<std::vector<BigInt>>& rows, uint6
   for (uint64_t i = 0; i < rows.size(); ++i) {
     if (rows[i].size() != cols) contract_fail("FlintMat::from_rows: rows differ in length");
     for (uint64_t j = 0; j < cols; ++j) m.set_entry(i, j, fmpz_from_integer(rows[i][j]));
+  }
+  return m;
+}
+
+FlintMat FlintMat::from_rational_refs(uint64_t rows, uint64_t cols, const std::vector<RationalRef>& entries) {
+  if (entries.size() != rows * cols) contract_fail("FlintMat::from_rational_refs: need rows * cols entries");
+  FlintMat m(rows, cols);
+  FlintInteger scale, term;
+  for (uint64_t i = 0; i < rows; ++i) {
+    const RationalRef* row = entries.data() + i * cols;
+    fmpz_one(scale.get_mutable());
+    for (uint64_t j = 0; j < cols; ++j) {
+      if (row[j].den == nullptr || mpz_cmp_ui(row[j].den, 1) == 0) continue;
+      fmpz_set_mpz(term.get_mutable(), row[j].den);
+      fmpz_lcm(scale.get_mutable(), scale.get(), term.get());
+    }
+    const bool integral = fmpz_is_one(scale.get()) != 0;
+    for (uint64_t j = 0; j < cols; ++j) {
+      if (mpz_sgn(row[j].num) == 0) continue;
+      fmpz* entry = fmpz_mat_entry(m.v_, static_cast<slong>(i), static_cast<slong>(j));
+      fmpz_set_mpz(entry, row[j].num);
+      if (integral) continue;
+      if (row[j].den == nullptr) {
+        fmpz_mul(entry, entry, scale.get());
+      } else {
+        fmpz_set_mpz(term.get_mutable(), row[j].den);
+        fmpz_divexact(term.get_mutable(), scale.get(), term.get());
+        fmpz_mul(entry, entry, term.get());
+      }
+    }
   }
   return m;
 }
@@ -82,6 +118,32 @@ std::optional<FlintMat::RationalSolution> FlintMat::solve(const FlintMat& b) con
   RatMatrix x(fmpz_mat_nrows(v_), fmpz_mat_ncols(b.v_));
   if (fmpq_mat_solve_fmpz_mat(x.get_mutable(), v_, b.v_) == 0) return std::nullopt;
   fmpq_mat_get_fmpz_mat_matwise(out.numerators.v_, out.denominator.get_mutable(), x.get_mutable());
+  return out;
+}
+
+FlintMat::EchelonForm FlintMat::rref() const {
+  EchelonForm out{FlintMat(rows(), cols()), FlintInteger::from_i64(1), 0};
+  if (rows() == 0 || cols() == 0) return out;
+  // Independent columns modulo a prime are independent over Q: then every
+  // column has a pivot and the form is the identity over zero rows. FLINT
+  // 2.9 eliminates fraction-free below 25 rows, ten times the cost.
+  if (cols() <= rows()) {
+    constexpr mp_limb_t kPrime = (mp_limb_t(1) << 61) - 1;
+    NmodMat reduced(fmpz_mat_nrows(v_), fmpz_mat_ncols(v_), kPrime);
+    fmpz_mat_get_nmod_mat(reduced.get_mutable(), v_);
+    if (static_cast<uint64_t>(nmod_mat_rank(reduced.get_mutable())) == cols()) {
+      for (uint64_t k = 0; k < cols(); ++k) fmpz_one(fmpz_mat_entry(out.numerators.v_, static_cast<slong>(k), static_cast<slong>(k)));
+      out.rank = cols();
+      return out;
+    }
+  }
+  out.rank = static_cast<uint64_t>(fmpz_mat_rref(out.numerators.v_, out.denominator.get_mutable(), v_));
+  if (out.rank == 0) {
+    out.denominator.set_si(1);
+  } else if (out.denominator.sign() < 0) {
+    out.denominator.neg_assign();
+    fmpz_mat_neg(out.numerators.v_, out.numerators.v_);
+  }
   return out;
 }
 

@@ -17,6 +17,7 @@
 #include "core/base/budget.hpp"
 #include "core/flint/integer.hpp"
 #include "core/flint/owner.hpp"
+#include "core/flint/rat_mat.hpp"
 
 namespace quorvane {
 
@@ -66,12 +67,18 @@ class FlintMat : public FlintOwner<FlintMat, FmpzMatOps> {
   uint64_t rows() const noexcept { return static_cast<uint64_t>(fmpz_mat_nrows(v_)); }
   uint64_t cols() const noexcept { return static_cast<uint64_t>(fmpz_mat_ncols(v_)); }
   FlintInteger entry(uint64_t i, uint64_t j) const;
+  bool entry_is_zero(uint64_t i, uint64_t j) const;
   void set_entry(uint64_t i, uint64_t j, const FlintInteger& value);
 
   // The matrix whose rows are `rows`, each of length `cols` (ContractViolation
   // otherwise).
   static FlintMat from_rows(const std::vector<std::vector<BigInt>>& rows, uint64_t cols);
   std::vector<std::vector<BigInt>> to_rows() const;
+  // The rows × cols matrix whose row i is row i of the rationals `entries`
+  // (row-major, read in place) times the least common multiple of its
+  // denominators: the same row space over Q, so the same rank and reduced
+  // row echelon form. rows·cols entries (ContractViolation otherwise).
+  static FlintMat from_rational_refs(uint64_t rows, uint64_t cols, const std::vector<RationalRef>& entries);
 
   // Whether the rows are linearly independent over Q: decided by the rank
   // modulo the prime 2^61 - 1 when that is full, else by the exact rank.
@@ -90,6 +97,13 @@ class FlintMat : public FlintOwner<FlintMat, FmpzMatOps> {
   // seconds stops at Ctrl-C within a prime.
   std::optional<RationalSolution> solve_polling(const FlintMat& b, Budget* budget = nullptr) const;
 
+  // The reduced row echelon form over Q as integers over one positive
+  // denominator (FLINT's fmpz_mat_rref): the first `rank` rows are nonzero,
+  // each with its pivot, the first nonzero entry, equal to the denominator
+  // and the only nonzero entry of its column; the other rows are zero.
+  struct EchelonForm;
+  EchelonForm rref() const;
+
   // Reduces the rows in place by FLINT's floating-point LLL for the factors
   // (delta, eta), which need 1/4 < delta < 1 and 1/2 <= eta < sqrt(delta), and
   // linearly independent rows (FLINT aborts on others): ContractViolation
@@ -107,6 +121,12 @@ class FlintMat : public FlintOwner<FlintMat, FmpzMatOps> {
 struct FlintMat::RationalSolution {
   FlintMat numerators;
   FlintInteger denominator;
+};
+
+struct FlintMat::EchelonForm {
+  FlintMat numerators;
+  FlintInteger denominator;
+  uint64_t rank = 0;
 };
 
 }  // namespace quorvane

@@ -1,10 +1,8 @@
 #include "core/groebner/buchberger.hpp"
 
 #include <algorithm>
-#include <cstring>
 #include <deque>
 #include <iterator>
-#include <unordered_map>
 
 #include "core/groebner/reducer.hpp"
 
@@ -13,27 +11,6 @@ namespace quorvane {
 namespace {
 
 uint64_t saturating_sub(uint64_t a, uint64_t b) { return a > b ? a - b : 0; }
-
-bool packed_equal(const PackedPoly& a, const PackedPoly& b, size_t w) {
-  if (a.size() != b.size()) return false;
-  if (a.size() != 0 && std::memcmp(a.mon(0, w), b.mon(0, w), a.size() * w * sizeof(uint64_t)) != 0) return false;
-  for (size_t k = 0; k < a.size(); ++k) {
-    if (fmpz_equal(a.coeff(k).get(), b.coeff(k).get()) == 0) return false;
-  }
-  return true;
-}
-
-// Of the monomials and the coefficients' residues modulo a word prime.
-uint64_t packed_hash(const PackedPoly& p, size_t w) {
-  uint64_t h = 0x9e3779b97f4a7c15ull ^ p.size();
-  auto mix = [&h](uint64_t v) { h = (h ^ v) * 0x100000001b3ull; };
-  for (size_t k = 0; k < p.size(); ++k) {
-    const uint64_t* m = p.mon(k, w);
-    for (size_t i = 0; i < w; ++i) mix(m[i]);
-    mix(fmpz_fdiv_ui(p.coeff(k).get(), UWORD(4294967291)));
-  }
-  return h;
-}
 
 void require_common_n_vars(const std::vector<GbPoly>& polys, const char* who) {
   for (const GbPoly& p : polys) {
@@ -166,6 +143,10 @@ class BuchbergerRun {
       uint64_t offset;
     };
     std::vector<Candidate> candidates;
+    // The scans below are linear in the basis and in the queue, and the
+    // chain criterion quadratic in the candidates: with thousands of
+    // generators they are most of the run, so they are charged as they go.
+    charge(budget_, n + pairs_.size());
     for (size_t k = 0; k < n; ++k) {
       const uint64_t* v = lm(k);
       if (layout_.coprime(v, u)) continue;
@@ -178,6 +159,7 @@ class BuchbergerRun {
     // candidate; equal lcms keep each other.
     std::vector<bool> keep(candidates.size(), true);
     for (size_t c = 0; c < candidates.size(); ++c) {
+      charge(budget_, candidates.size());
       const uint64_t* lc = lcms_.data() + candidates[c].lcm_at;
       const uint64_t degree = layout_.degree(lc);
       for (size_t q = 0; q < candidates.size(); ++q) {
@@ -262,19 +244,10 @@ std::vector<GbPoly> buchberger(std::vector<GbPoly> polys, MonomialOrder order, G
   return run_widening(order, polys.front().n_vars(), max_input_degree(polys), [&](const MonomialLayout& layout) {
     if (stats != nullptr) *stats = GroebnerStats{};
     BuchbergerRun run(layout, stats, budget);
-    // A generator equal to an earlier one up to a rational factor (equal
-    // once packed: primitive, leading coefficient positive) adds nothing to
-    // the ideal but pairs with every element: each is taken once, so n
-    // copies cost one, not n^3 pair checks.
-    std::unordered_map<uint64_t, std::vector<PackedPoly>> seen;
+    PackedGenerators seen(layout.words());
     for (const GbPoly& p : polys) {
       PackedPoly packed = pack_poly(p, layout);
-      std::vector<PackedPoly>& alike = seen[packed_hash(packed, layout.words())];
-      if (std::any_of(alike.begin(), alike.end(),
-                      [&](const PackedPoly& q) { return packed_equal(q, packed, layout.words()); })) {
-        continue;
-      }
-      alike.push_back(packed);
+      if (!seen.first_time(packed)) continue;
       uint64_t sugar = max_term_degree(packed, layout);
       run.append(std::move(packed), sugar);
     }

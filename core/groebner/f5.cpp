@@ -90,6 +90,10 @@ class SignatureRun {
     const Labelled& a = labelled_[i];
     const Labelled& b = labelled_[j];
     if (layout_.coprime(polys_[i].mon(0, w_), polys_[j].mon(0, w_))) return;
+    // A queued pair holds its signature for the whole run: charged, so that
+    // thousands of generators (millions of pairs, gigabytes) reach the work
+    // limit, and Ctrl-C, while the queue is filled.
+    budget_.charge();
     Signature sig = s_pair_signature_of(a.signature, a.lm, b.signature, b.lm);
     uint64_t degree = total_degree(sig.monomial);
     queue_.push(Queued{std::move(sig), i, j, degree});
@@ -209,8 +213,11 @@ std::vector<GbPoly> f5_basis(std::vector<GbPoly> polys, MonomialOrder order, Bud
     return run_widening(order, n_vars, max_input_degree(polys), [&](const MonomialLayout& layout) {
       *counts = GroebnerStats{};
       SignatureRun run(layout, budget, counts);
+      PackedGenerators seen(layout.words());
       for (size_t k = 0; k < polys.size(); ++k) {
-        if (!polys[k].is_zero()) run.label(pack_poly(polys[k], layout), k);
+        if (polys[k].is_zero()) continue;
+        PackedPoly packed = pack_poly(polys[k], layout);
+        if (seen.first_time(packed)) run.label(std::move(packed), k);
       }
       run.run();
       return run.result();

@@ -1,6 +1,7 @@
 #include "core/groebner/packed_poly.hpp"
 
 #include <algorithm>
+#include <cstring>
 #include <numeric>
 
 #include "core/algebra/clear_denominators.hpp"
@@ -131,6 +132,40 @@ GbPoly unpack_poly(const PackedPoly& p, const MonomialLayout& layout, const BigR
 GbPoly unpack_monic(const PackedPoly& p, const MonomialLayout& layout) {
   if (p.empty()) return GbPoly(layout.n_vars());
   return unpack_poly(p, layout, BigRat(integer_from_fmpz(p.leading_coeff()), BigInt(1)));
+}
+
+namespace {
+
+bool packed_equal(const PackedPoly& a, const PackedPoly& b, size_t w) {
+  if (a.size() != b.size()) return false;
+  if (a.size() != 0 && std::memcmp(a.mon(0, w), b.mon(0, w), a.size() * w * sizeof(uint64_t)) != 0) return false;
+  for (size_t k = 0; k < a.size(); ++k) {
+    if (fmpz_equal(a.coeff(k).get(), b.coeff(k).get()) == 0) return false;
+  }
+  return true;
+}
+
+// Of the monomials and the coefficients' residues modulo a word prime.
+uint64_t packed_hash(const PackedPoly& p, size_t w) {
+  uint64_t h = 0x9e3779b97f4a7c15ull ^ p.size();
+  auto mix = [&h](uint64_t v) { h = (h ^ v) * 0x100000001b3ull; };
+  for (size_t k = 0; k < p.size(); ++k) {
+    const uint64_t* m = p.mon(k, w);
+    for (size_t i = 0; i < w; ++i) mix(m[i]);
+    mix(fmpz_fdiv_ui(p.coeff(k).get(), UWORD(4294967291)));
+  }
+  return h;
+}
+
+}  // namespace
+
+bool PackedGenerators::first_time(const PackedPoly& p) {
+  std::vector<PackedPoly>& alike = by_hash_[packed_hash(p, words_)];
+  for (const PackedPoly& q : alike) {
+    if (packed_equal(q, p, words_)) return false;
+  }
+  alike.push_back(p);
+  return true;
 }
 
 }  // namespace quorvane

@@ -14,6 +14,7 @@
 
 #include <algorithm>
 #include <cstdint>
+#include <unordered_map>
 #include <vector>
 
 #include "core/base/budget.hpp"
@@ -102,6 +103,22 @@ uint64_t max_term_degree(const PackedPoly& p, const MonomialLayout& layout);
 // The integer polynomial P = factor * p, primitive with positive leading
 // coefficient; `factor` (may be null) receives that rational factor.
 PackedPoly pack_poly(const GbPoly& p, const MonomialLayout& layout, BigRat* factor = nullptr);
+// The generators seen so far, by value: a generator equal to an earlier
+// one up to a rational factor (equal once packed: primitive, leading
+// coefficient positive) adds nothing to the ideal but pairs with every
+// element, so the algorithms take each once and n copies cost one, not n^2
+// pairs.
+class PackedGenerators {
+ public:
+  explicit PackedGenerators(size_t words) : words_(words) {}
+  // True the first time a polynomial equal to p is offered (p is then kept).
+  bool first_time(const PackedPoly& p);
+
+ private:
+  size_t words_;
+  std::unordered_map<uint64_t, std::vector<PackedPoly>> by_hash_;
+};
+
 // The rational polynomial p / divisor (divisor nonzero) as a GbPoly.
 GbPoly unpack_poly(const PackedPoly& p, const MonomialLayout& layout, const BigRat& divisor);
 // p divided by its leading coefficient; zero stays zero.

@@ -86,6 +86,17 @@ std::vector<PrimaryComponent> certify(const GroebnerBasis& I, MonomialOrder orde
 std::vector<PrimaryComponent> primary_decomposition(std::vector<GbPoly> generators, MonomialOrder order,
                                                     Budget* budget) {
   check_generators(generators);
+  // A zero-dimensional ideal is decomposed in its quotient ring, read from
+  // the generators' Grevlex basis: its components are unique, one for each
+  // point of its variety up to conjugacy, and the parts the minimal
+  // polynomial's factors cut out are pairwise comaximal, so they are the
+  // irredundant decomposition. The splits by saturation below work in Lex
+  // with an extra variable, minutes on ideals of a few dozen points.
+  if (auto ring = QuotientRing::of(generators, budget)) {
+    std::vector<PrimaryComponent> out;
+    for (auto& [q, p] : zero_dimensional_primary(*ring, order, budget)) out.push_back({std::move(q), std::move(p)});
+    return out;
+  }
   GroebnerBasis B = in_order(std::move(generators), order, budget);
   if (is_unit_ideal(B.generators)) return {};
   return irredundant(primary_split(B, order, 0, budget), B, order, budget);

@@ -6,6 +6,9 @@
 //   certified: the prime is the component's radical and is shown prime, so the
 //   component is primary. The unit ideal gives []; the zero ideal (every
 //   generator zero) gives one pair of empty bases (the zero ideal is prime).
+// - A zero-dimensional ideal is decomposed in the quotient ring of the
+//   generators' Grevlex basis (zero_dimensional_primary): its components
+//   are unique, one per prime, in the order the splits find them.
 // - primary_split splits by a variable x_i (I = (I : x_i^∞) ∩ (I + x_i), taken
 //   only when the intersection is checked equal to I) and, under Lex, by the
 //   irreducible factors of the first element univariate in variable 0. An

@@ -65,6 +65,10 @@ GroebnerBasis in_order(std::vector<GbPoly> polys, MonomialOrder order, Budget* b
 
 GroebnerBasis radical(std::vector<GbPoly> generators, MonomialOrder order, Budget* budget) {
   check_generators(generators);
+  // A zero-dimensional ideal is read in its quotient from the generators'
+  // Grevlex basis: the route through the Lex basis converts that back to
+  // Grevlex, minutes where the generators' own basis takes a millisecond.
+  if (auto ring = QuotientRing::of(generators, budget)) return zero_dimensional_radical(*ring, order, budget);
   std::vector<GbPoly> B = buchberger(std::move(generators), order, nullptr, budget);
   return radical_of_basis(B, order, budget);
 }

@@ -2,7 +2,9 @@
 //
 // Contract:
 // - radical(generators, order) checks the generators (EmptyGenerators, then
-//   InconsistentNVars) and returns radical_of_basis of their reduced basis.
+//   InconsistentNVars); a zero-dimensional ideal's radical is read in the
+//   quotient ring of the generators' Grevlex basis (zero_dimensional.hpp),
+//   any other's is radical_of_basis of their reduced basis.
 // - radical_of_basis(B, order) first adjoins, pass after pass (at most n + 4),
 //   the squarefree part of the first element univariate in each variable.
 //   The result is returned only once it is shown radical: a zero-dimensional

@@ -7,14 +7,23 @@
 //   zero-dimensional and its normal set is within normal_set's caps.
 // - minimal_polynomial(R, p) is the monic minimal polynomial of p in Q[x]/I,
 //   as a primitive integer polynomial (degree at most dim Q[x]/I).
-// - zero_dimensional_radical(R, order) adjoins the squarefree part of the
-//   eliminant of every variable: by Seidenberg's lemma the result is radical.
+// - radical_ring(R) and zero_dimensional_radical(R, order) adjoin the
+//   squarefree part of an element of I in each variable alone (one of R's
+//   basis where there is one, else the eliminant) where it is not already
+//   squarefree: by Seidenberg's lemma the result is radical.
+// - Results in Lex come from the Grevlex basis by FGLM: Lex Buchberger from
+//   a Grevlex basis, or Grevlex Buchberger from a Lex one, can take minutes
+//   on ideals of a few dozen points whose bases take a millisecond.
 // - zero_dimensional_primary(R, order) splits I by the irreducible factors of
-//   the minimal polynomial of a linear form t and certifies each part by
-//   degree: deg of the factor = dim Q[x]/P for P the part's radical shows P
-//   maximal (t generates the residue field), so the part is primary. A part
-//   the form does not separate is split again with the next form; after
-//   kLinearFormAttempts forms the call fails with IdealError::NotCertified.
+//   the minimal polynomial of a linear form t (of a univariate element of
+//   the basis when t is a variable) and certifies each part by degree: deg
+//   of the factor = dim Q[x]/P for P the part's radical shows P maximal (t
+//   generates the residue field), so the part is primary. A part the form
+//   does not separate is split again with the next form: the variables
+//   alone, x_{n-1} first, then kLinearFormAttempts generic forms, after
+//   which the call fails with IdealError::NotCertified. The parts are
+//   pairwise comaximal, so the components are irredundant with distinct
+//   primes. Every part is formed by QuotientRing::plus.
 #pragma once
 
 #include <optional>
@@ -31,19 +40,31 @@ namespace quorvane {
 inline constexpr size_t kLinearFormAttempts = 8;
 
 struct QuotientRing {
-  std::vector<GbPoly> grevlex;  // reduced Grevlex basis of I
-  PositionIndex index;          // standard monomials to coordinates
+  std::vector<GbPoly> grevlex;                   // reduced Grevlex basis of I
+  std::vector<std::vector<uint32_t>> standard;   // its standard monomials, ascending
+  PositionIndex index;                           // standard monomials to coordinates
   size_t dimension = 0;
   size_t n_vars = 0;
 
   static std::optional<QuotientRing> of(const std::vector<GbPoly>& I, Budget* budget = nullptr);
+  // The quotient by I + (extra) (polynomials in n_vars variables), absent for
+  // the unit ideal. Found by one echelon form of the subspace the extra
+  // elements span in this quotient, never by Buchberger: the basis of I plus
+  // an element of large coefficients can take minutes there.
+  std::optional<QuotientRing> plus(const std::vector<GbPoly>& extra, Budget* budget = nullptr) const;
 };
 
 FlintPoly minimal_polynomial(const QuotientRing& R, const GbPoly& p, Budget* budget = nullptr);
 
-// f(p) for an integer polynomial f, in p's variables.
-GbPoly compose(const FlintPoly& f, const GbPoly& p);
+// f(p) for an integer polynomial f, in normal form modulo R's basis.
+GbPoly compose(const QuotientRing& R, const FlintPoly& f, const GbPoly& p, Budget* budget = nullptr);
 
+// The reduced basis in `order` of the zero-dimensional ideal whose reduced
+// Grevlex basis is `grevlex`: Lex through FGLM where it does not give up.
+GroebnerBasis zero_dimensional_basis(std::vector<GbPoly> grevlex, MonomialOrder order, Budget* budget = nullptr);
+
+// The quotient by the radical of R's ideal.
+QuotientRing radical_ring(const QuotientRing& R, Budget* budget = nullptr);
 GroebnerBasis zero_dimensional_radical(const QuotientRing& R, MonomialOrder order, Budget* budget = nullptr);
 
 // The number of distinct solutions of the zero-dimensional ideal whose

@@ -5,6 +5,8 @@
 #include <optional>
 #include <utility>
 
+#include "core/algebra/fraction_free.hpp"
+#include "core/algebra/polled_arithmetic.hpp"
 #include "core/algebra/rational_field.hpp"
 #include "core/matrix/entry_ops.hpp"
 #include "core/matrix/expr_arith.hpp"
@@ -53,14 +55,15 @@ LuResult rational_lu(RationalGrid g, size_t m, size_t n, std::vector<size_t> per
 // The same LU of a grid with entries of millions of bits, whose canonical
 // fractions cost a gcd each (half a minute at 10^8 bits, deaf to Ctrl-C):
 // the elimination runs fraction-free over the integer rows (integer_rows,
-// row i scaled by s_i), products and exact divisions polled before each
-// large one, and each entry of L and U is made a canonical fraction once,
-// at the end, with a poll before each. Step k's rational entry (i, j), for
-// i ≥ k, is b[i][j] / (d·s_i) with d the last pivot of b (1 at first), so
-// the pivot of largest absolute value is chosen by products, never by
-// fractions, and a zero is the same zero.
+// row i scaled by s_i), and each entry of L and U is made a canonical
+// fraction once, at the end; every large product, exact division and gcd
+// is stopped by Ctrl-C during it (PolledIntegerRing). Step k's rational
+// entry (i, j), for i ≥ k, is b[i][j] / (d·s_i) with d the last pivot of b
+// (1 at first), so the pivot of largest absolute value is chosen by
+// products, never by fractions, and a zero is the same zero.
 LuResult fraction_free_lu(const RationalGrid& g, size_t m, size_t n, std::vector<size_t> perm, ExprPool& pool,
                           Budget* budget) {
+  const PolledIntegerRing z(budget);
   IntegerRows scaled = integer_rows(g, budget);
   std::vector<std::vector<BigInt>>& b = scaled.rows;
   std::vector<BigInt>& s = scaled.scales;
@@ -73,10 +76,10 @@ LuResult fraction_free_lu(const RationalGrid& g, size_t m, size_t n, std::vector
   // |b[i][k] / s_i| > |b[p][k] / s_p|, by the products of the two sides.
   auto larger = [&](size_t i, size_t p, size_t k) {
     if (mpz_cmp_ui(s[i].get(), 1) == 0 && mpz_cmp_ui(s[p].get(), 1) == 0) return BigInt::compare_abs(b[i][k], b[p][k]) > 0;
-    return BigInt::compare_abs(polled_product(b[i][k], s[p], budget), polled_product(b[p][k], s[i], budget)) > 0;
+    return BigInt::compare_abs(z.mul(b[i][k], s[p]), z.mul(b[p][k], s[i])) > 0;
   };
   auto set_u_row = [&](size_t k) {
-    const BigInt denominator = polled_product(d, s[k], budget);
+    const BigInt denominator = z.mul(d, s[k]);
     for (size_t j = k; j < n; ++j) u[k][j] = {b[k][j], denominator};
   };
   for (size_t k = 0; k < std::min(m, n); ++k) {
@@ -97,15 +100,14 @@ LuResult fraction_free_lu(const RationalGrid& g, size_t m, size_t n, std::vector
     set_u_row(k);
     // f = (b[i][k] / s_i) / (b[k][k] / s_k).
     for (size_t i = k + 1; i < m; ++i) {
-      l[i][k] = {polled_product(b[i][k], s[k], budget), polled_product(b[k][k], s[i], budget)};
+      l[i][k] = {z.mul(b[i][k], s[k]), z.mul(b[k][k], s[i])};
     }
-    fraction_free_step(b, k, k, d, budget);
+    fraction_free_step(z, b, k, k, d, budget);
     d = b[k][k];
   }
   auto canonical = [&](const Fraction& f) {
     if (f.first.is_zero()) return BigRat();
-    poll_if_large(budget, f.first.bit_length() + f.second.bit_length());
-    return BigRat(f.first, f.second);
+    return z.fraction(f.first, f.second);
   };
   RationalGrid lq(m, std::vector<BigRat>(m));
   RationalGrid uq(m, std::vector<BigRat>(n));

@@ -3,12 +3,14 @@
 #include <optional>
 #include <vector>
 
+#include "core/algebra/fraction_free.hpp"
 #include "core/algebra/rational_field.hpp"
 #include "core/kernel/queries.hpp"
 #include "core/matrix/entry_ops.hpp"
 #include "core/matrix/exact_reading.hpp"
 #include "core/matrix/gauss_jordan.hpp"
 #include "core/matrix/pivot_plan.hpp"
+#include "core/matrix/reduced_row_echelon.hpp"
 #include "core/zero_test/zero_test.hpp"
 
 namespace quorvane {
@@ -89,6 +91,9 @@ std::optional<std::vector<Matrix>> nullspace_2x2(const Matrix& m, ExprPool& pool
 }  // namespace
 
 std::vector<std::vector<BigRat>> rational_nullspace(RationalGrid rows, size_t cols, Budget* budget) {
+  if (std::optional<ReducedRowEchelon> echelon = reduced_row_echelon(rows, cols, budget)) {
+    return nullspace_from_echelon(*echelon, cols);
+  }
   return field_nullspace(RationalField{}, std::move(rows), cols, budget);
 }
 
@@ -96,6 +101,16 @@ ExprId imaginary_unit(ExprPool& pool) { return pool.func(FunctionHead::Sqrt, {po
 
 std::vector<Matrix> Matrix::nullspace(const Matrix& a, ExprPool& pool, Budget* budget) {
   refuse_undefined_entries(a, pool, budget);
+  // A matrix of numbers (past the 2×2 closed form) is read in place,
+  // without a copy of its entries.
+  if (a.rows != 2 || a.cols != 2) {
+    if (std::optional<std::vector<RationalRef>> refs = number_refs(a, pool)) {
+      check_minor_size("exact elimination", a.rows, a.cols, *refs);
+      if (std::optional<ReducedRowEchelon> echelon = reduced_row_echelon(a.rows, a.cols, *refs, budget)) {
+        return rational_vectors_as_columns(nullspace_from_echelon(*echelon, a.cols), pool);
+      }
+    }
+  }
   // Read first: the closed form multiplies entries whose size the reading
   // checks.
   std::optional<RationalGrid> rows = exact_rational_rows(a, pool);
@@ -116,6 +131,9 @@ std::vector<Matrix> Matrix::nullspace(const Matrix& a, ExprPool& pool, Budget* b
 size_t staged_rank(const Matrix& m, ExprPool& pool, Budget* budget) {
   refuse_undefined_entries(m, pool, budget);
   if (auto rows = exact_rational_rows(m, pool)) {
+    if (std::optional<ReducedRowEchelon> echelon = reduced_row_echelon(*rows, m.cols, budget)) {
+      return echelon->pivot_columns.size();
+    }
     const RationalField f;
     return gauss_jordan(FieldRows<RationalField>{f}, *rows, budget).pivot_columns.size();
   }

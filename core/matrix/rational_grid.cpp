@@ -6,6 +6,7 @@
 #include "core/algebra/expr_qpoly.hpp"
 #include "core/algebra/field_reading.hpp"
 #include "core/algebra/fraction_free.hpp"
+#include "core/algebra/polled_arithmetic.hpp"
 #include "core/algebra/rational_field.hpp"
 #include "core/base/contract.hpp"
 #include "core/kernel/queries.hpp"
@@ -25,7 +26,7 @@ constexpr ReadingRules kGridRules = kExactReadingRules;
 
 std::optional<BigRat> entry_to_rational(ExprId id, const ExprPool& pool) {
   if (auto value = rational_value(pool, id)) return value;
-  return read_in_field(pool, id, RationalField{}, kGridRules);
+  return read_in_field(pool, id, PolledRationalField(nullptr), kGridRules);
 }
 
 bool has_large_entry(const RationalGrid& grid) {
@@ -36,46 +37,21 @@ bool has_large_entry(const RationalGrid& grid) {
   });
 }
 
-BigInt polled_product(const BigInt& a, const BigInt& b, Budget* budget) {
-  poll_if_large(budget, a.bit_length() + b.bit_length());
-  return a * b;
-}
-
-void fraction_free_step(std::vector<std::vector<BigInt>>& rows, size_t pivot_row, size_t column,
-                        const BigInt& previous, Budget* budget) {
-  const std::vector<BigInt>& pivot = rows[pivot_row];
-  const size_t width = pivot.size();
-  for (size_t i = pivot_row + 1; i < rows.size(); ++i) {
-    charge(budget, width - column);
-    std::vector<BigInt>& row = rows[i];
-    for (size_t j = column + 1; j < width; ++j) {
-      BigInt t = polled_product(pivot[column], row[j], budget);
-      t -= polled_product(row[column], pivot[j], budget);
-      poll_if_large(budget, t.bit_length());
-      row[j] = BigInt::divexact(t, previous);
-    }
-    row[column] = BigInt();
-  }
-}
-
 IntegerRows integer_rows(const RationalGrid& grid, Budget* budget) {
+  const PolledIntegerRing z(budget);
   IntegerRows out;
   out.rows.reserve(grid.size());
   out.scales.reserve(grid.size());
   for (const std::vector<BigRat>& row : grid) {
     BigInt scale(int64_t{1});
     for (const BigRat& q : row) {
-      if (!q.is_integer()) scale = polled_product(scale, q.denominator(), budget);
+      if (!q.is_integer()) scale = z.mul(scale, q.denominator());
     }
     std::vector<BigInt> integers(row.size());
     for (size_t j = 0; j < row.size(); ++j) {
       if (row[j].is_zero()) continue;
-      BigInt cofactor = scale;
-      if (!row[j].is_integer()) {
-        poll_if_large(budget, scale.bit_length());
-        cofactor.divexact_by(row[j].denominator());
-      }
-      integers[j] = polled_product(cofactor, row[j].numerator(), budget);
+      const BigInt cofactor = row[j].is_integer() ? scale : z.divexact(scale, row[j].denominator());
+      integers[j] = z.mul(cofactor, row[j].numerator());
     }
     out.rows.push_back(std::move(integers));
     out.scales.push_back(std::move(scale));
@@ -89,7 +65,10 @@ std::optional<RationalGrid> rational_grid(const Matrix& m, const ExprPool& pool,
   for (ExprId e : m.entries) numbers = numbers && (pool.kind(e) == NodeKind::Integer || pool.kind(e) == NodeKind::Rational);
   std::vector<BigRat> values;
   if (!numbers) {
-    std::optional<std::vector<BigRat>> read = read_all_in_field(pool, m.entries, RationalField{}, kGridRules);
+    // Canonical fractions of millions of bits cost a gcd per sum and product
+    // (seconds each): those hear Ctrl-C during them.
+    std::optional<std::vector<BigRat>> read =
+        read_all_in_field(pool, m.entries, PolledRationalField(nullptr), kGridRules);
     if (!read) return std::nullopt;
     values = std::move(*read);
   }

@@ -41,23 +41,15 @@ std::optional<std::vector<RationalRef>> number_refs(const Matrix& m, const ExprP
 bool has_large_entry(const RationalGrid& grid);
 // Row i of the grid times its scale s_i, the product of its denominators:
 // integer rows made by products and exact divisions only (no gcd, which on
-// large entries runs for tens of seconds deaf to Ctrl-C), polled before each
-// large one. Fraction-free elimination over them has the zero pattern of
-// elimination over Q: each entry is a nonzero multiple of the other.
+// large entries runs for tens of seconds deaf to Ctrl-C), each large one
+// stopped by Ctrl-C during it (PolledIntegerRing). Fraction-free
+// elimination over them has the zero pattern of elimination over Q: each
+// entry is a nonzero multiple of the other.
 struct IntegerRows {
   std::vector<std::vector<BigInt>> rows;
   std::vector<BigInt> scales;
 };
 IntegerRows integer_rows(const RationalGrid& grid, Budget* budget);
-// a·b, after a poll when the operands are large.
-BigInt polled_product(const BigInt& a, const BigInt& b, Budget* budget);
-// One step of fraction-free elimination over integer rows: each row below
-// `pivot_row` becomes pivot·row − (its entry in `column`)·(pivot row), right
-// of `column`, divided exactly by the previous step's pivot `previous` (1 at
-// the first; Sylvester's identity, also past a column that had no pivot),
-// and its entry in `column` zero. Every large product and division is polled.
-void fraction_free_step(std::vector<std::vector<BigInt>>& rows, size_t pivot_row, size_t column,
-                        const BigInt& previous, Budget* budget);
 // Rows of equal length; a ragged grid is a ContractViolation "rational grid: ...".
 Matrix grid_to_matrix(const RationalGrid& grid, ExprPool& pool);
 // a·b for grids whose shapes match (a's rows as long as b's row count).

@@ -370,6 +370,77 @@ TEST(FlintMat, SolvePollingAnswersAsTheOneCallSolve) {
   EXPECT_THROW(mat({{1, 2}}).solve_polling(mat({{1}})), ContractViolation);
 }
 
+// The reduced row echelon form against Gauss–Jordan over BigRat, on
+// matrices of every shape and rank: wide, tall, square of full rank (read
+// off modulo a prime), dependent modulo that prime only, zero, and rows
+// made integers from rationals.
+TEST(FlintMat, ReducedRowEchelonFormIsGaussJordansOverQ) {
+  auto gauss_jordan = [](std::vector<std::vector<BigRat>> a) {
+    size_t p = 0;
+    for (size_t c = 0; !a.empty() && c < a[0].size() && p < a.size(); ++c) {
+      size_t k = p;
+      while (k < a.size() && a[k][c].is_zero()) ++k;
+      if (k == a.size()) continue;
+      std::swap(a[k], a[p]);
+      const BigRat inv = BigRat(BigInt(int64_t{1})) / a[p][c];
+      for (BigRat& e : a[p]) e *= inv;
+      for (size_t i = 0; i < a.size(); ++i) {
+        if (i == p || a[i][c].is_zero()) continue;
+        const BigRat f = a[i][c];
+        for (size_t j = 0; j < a[i].size(); ++j) a[i][j] -= f * a[p][j];
+      }
+      ++p;
+    }
+    a.resize(p);
+    return a;
+  };
+  const int64_t p61 = (int64_t(1) << 61) - 1;
+  std::vector<std::vector<std::vector<int64_t>>> cases = {
+      {{1, 2, 3}, {2, 4, 6}}, {{0, 0}, {0, 0}, {0, 0}}, {{2, 1}, {1, 3}, {5, 5}}, {{1, 0}, {1, p61}},
+      {{0, 3, 1, 4}, {0, 6, 2, 9}, {0, 0, 0, 1}}, {{7}}, {{0}},
+  };
+  std::mt19937_64 rng(7203);
+  for (size_t rows : {3, 8, 30}) {
+    for (size_t cols : {3, 8, 30}) {
+      for (size_t rank : {size_t{1}, std::min(rows, cols) / 2, std::min(rows, cols)}) {
+        // A product of a rows x rank and a rank x cols factor.
+        std::vector<std::vector<int64_t>> l(rows, std::vector<int64_t>(rank)), r(rank, std::vector<int64_t>(cols));
+        for (auto& row : l) for (auto& v : row) v = static_cast<int64_t>(rng() % 19) - 9;
+        for (auto& row : r) for (auto& v : row) v = static_cast<int64_t>(rng() % 19) - 9;
+        std::vector<std::vector<int64_t>> m(rows, std::vector<int64_t>(cols, 0));
+        for (size_t i = 0; i < rows; ++i)
+          for (size_t j = 0; j < cols; ++j)
+            for (size_t t = 0; t < rank; ++t) m[i][j] += l[i][t] * r[t][j];
+        cases.push_back(m);
+      }
+    }
+  }
+  for (const auto& c : cases) {
+    SCOPED_TRACE(std::to_string(c.size()) + " x " + std::to_string(c[0].size()) + " from " + std::to_string(c[0][0]));
+    std::vector<std::vector<BigRat>> q;
+    for (const auto& row : c) {
+      auto& out = q.emplace_back();
+      for (int64_t v : row) out.emplace_back(BigInt(v));
+    }
+    // Scale each row by a fraction: the row space, and so the form, stays.
+    for (size_t i = 0; i < q.size(); ++i) {
+      for (BigRat& e : q[i]) e *= BigRat(BigInt(int64_t{1}), BigInt(static_cast<int64_t>(i + 2)));
+    }
+    std::vector<RationalRef> refs;
+    for (const auto& row : q) for (const BigRat& e : row) refs.push_back({mpq_numref(e.get()), mpq_denref(e.get())});
+    const FlintMat::EchelonForm form = FlintMat::from_rational_refs(q.size(), c[0].size(), refs).rref();
+    const auto expected = gauss_jordan(q);
+    ASSERT_EQ(form.rank, expected.size());
+    EXPECT_GT(form.denominator.sign(), 0);
+    for (size_t i = 0; i < c.size(); ++i) {
+      for (size_t j = 0; j < c[0].size(); ++j) {
+        const BigRat got(integer_from_fmpz(form.numerators.entry(i, j)), integer_from_fmpz(form.denominator));
+        EXPECT_EQ(got, i < expected.size() ? expected[i][j] : BigRat()) << i << ", " << j;
+      }
+    }
+  }
+}
+
 TEST(FlintMat, LllKeepsTheLatticeAndRefusesWhatFlintWouldAbortOn) {
   FlintMat m = mat({{1, 1, 1}, {-1, 0, 2}, {3, 5, 6}});
   m.lll_in_place(0.99, 0.51);

@@ -86,12 +86,38 @@ TEST(SignatureBasis, SameSetAsBuchberger) {
   }
 }
 
+// A generator repeated, or repeated up to a rational factor, is labelled
+// once: 1200 copies do the work of four (they queued 720,000 pairs, and
+// [x] * 10000 took 4.6 GB before the work limit was reached).
+TEST(SignatureBasis, RepeatedGeneratorsAreLabelledOnce) {
+  const std::vector<GbPoly> system = test::katsura_system(3);
+  for (MonomialOrder order : {MonomialOrder::Grlex, MonomialOrder::Grevlex}) {
+    SCOPED_TRACE(order.name());
+    GroebnerStats once, repeated;
+    Budget budget_once(kSignatureWorkLimit), budget_repeated(kSignatureWorkLimit);
+    const std::vector<GbPoly> g = f5_basis(system, order, budget_once, &once);
+    std::vector<GbPoly> copies;
+    for (int k = 0; k < 300; ++k) {
+      for (const GbPoly& f : system) copies.push_back(k % 2 == 0 ? f : GbPoly::scale(f, rat(-3, 7)));
+    }
+    EXPECT_EQ(f5_basis(copies, order, budget_repeated, &repeated), g);
+    EXPECT_FALSE(repeated.budget_exhausted);
+    EXPECT_EQ(repeated.pairs_created, once.pairs_created);
+    EXPECT_EQ(budget_repeated.used(), budget_once.used());
+  }
+  // Equal leading terms with other tails are different generators.
+  GbPoly x_minus_1 = gb(1, {{rat(1), {1}}, {rat(-1), {0}}});
+  GbPoly x_minus_2 = gb(1, {{rat(1), {1}}, {rat(-2), {0}}});
+  EXPECT_EQ(f5_basis({x_minus_1, x_minus_1, x_minus_2}, MonomialOrder::Lex),
+            (std::vector<GbPoly>{GbPoly::constant(rat(1), 1)}));
+}
+
 // Without a rewrite criterion the labelled list can outgrow any bound; the
 // budget stops the run and the answer is still the reduced basis.
 TEST(SignatureBasis, BudgetFallsBackToBuchberger) {
   std::vector<GbPoly> system = test::cyclic_system(4);
-  // One unit: the second pair passes it. 250 units: the third new labelled
-  // polynomial does.
+  // One unit: the second pair queued passes it. 250 units: a few labelled
+  // polynomials in.
   for (uint64_t limit : {uint64_t{1}, uint64_t{250}}) {
     GroebnerStats stats;
     Budget budget(limit);

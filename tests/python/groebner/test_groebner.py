@@ -179,11 +179,38 @@ def test_membership_of_a_huge_power_answers_or_names_the_reduction_cap(pool, x, 
 
 def test_repeated_generators_give_the_basis_of_one_copy(pool, x, y):
     # They once cost n^3 pair checks (n = 3000: minutes).
-    basis = GB.compute([x] * 3000, [x, y])
-    assert len(basis) == 1 and basis.contains(x) and not basis.contains(y)
-    basis = GB.compute([x * y - 1, 2 * x * y - 2, x**2 - y] * 500, [x, y], "lex")
-    assert len(basis) == 2 and basis.contains(y**3 - 1) and basis.contains(x - y**2)
+    for method in (GB.compute, GB.compute_f5):
+        basis = method([x] * 3000, [x, y])
+        assert len(basis) == 1 and basis.contains(x) and not basis.contains(y)
+        basis = method([x * y - 1, 2 * x * y - 2, x**2 - y] * 500, [x, y], "lex")
+        assert len(basis) == 2 and basis.contains(y**3 - 1) and basis.contains(x - y**2)
     assert qv.solve([x - 1] * 1000, [x]) == [{x: pool.integer(1)}]
+
+
+# The signature-based run queued a pair for every two copies: [x] * 10000
+# took 4.6 GB and more than 20 seconds. Here it has 1 GiB of address space
+# and half a minute in a process of its own.
+F5_COPIES_SCRIPT = """
+import resource
+resource.setrlimit(resource.RLIMIT_AS, (2**30, 2**30))
+import quorvane as qv
+p = qv.ExprPool()
+x = p.symbol("x")
+print(len(qv.GroebnerBasis.compute_f5([x] * 10000, [x])))
+"""
+
+
+def test_the_signature_based_run_takes_ten_thousand_copies_once():
+    pytest.importorskip("resource")
+    import subprocess
+    import sys
+
+    try:
+        run = subprocess.run([sys.executable, "-c", F5_COPIES_SCRIPT], capture_output=True, text=True, timeout=30)
+    except subprocess.TimeoutExpired:
+        pytest.fail("compute_f5 of 10000 copies of x ran past half a minute")
+    assert run.returncode == 0, run.stderr[-500:]
+    assert run.stdout.strip() == "1"
 
 
 def test_signatures():

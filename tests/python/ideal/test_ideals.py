@@ -2,6 +2,7 @@
 they return, argument refusals, the certification errors; cross-checked
 against Singular's primdecGTZ and radical where Singular is installed."""
 import subprocess
+import sys
 
 import pytest
 
@@ -194,6 +195,48 @@ def test_component_bases_keep_the_variable_context(pool, x, y):
     comps = qv.primary_decomposition([x * y], [x, y])
     assert [c.primary().contains(x) or c.primary().contains(y) for c in comps] == [True, True]
     assert comps[0].primary() is not comps[0].primary()
+
+
+# Zero-dimensional ideals in four variables whose Groebner bases take a
+# millisecond: 36 and 54 points. Their radical and decomposition ran for
+# minutes (Buchberger from a Lex basis back to Grevlex, and on a generic
+# linear form's factors of large coefficients); here each has a minute in a
+# process of its own.
+FOUR_VARIABLE_IDEALS = """
+import quorvane as qv
+p = qv.ExprPool()
+x, y, z, w = (p.symbol(s) for s in "xyzw")
+r = qv.radical([x**3 - 5, y**3 + 3*z, z**2 + 3*y - 3, w**2 + x + y - 4], [x, y, z, w])
+c = qv.primary_decomposition([x**2 - 3, y**3 + 2*y, z**3 + 1, w**3 - 5], [x, y, z, w])
+print(len(r), len(c))
+"""
+
+
+def test_zero_dimensional_ideals_in_four_variables_decompose_in_time(pool, x, y, z):
+    try:
+        run = subprocess.run([sys.executable, "-c", FOUR_VARIABLE_IDEALS], capture_output=True, text=True, timeout=60)
+    except subprocess.TimeoutExpired:
+        pytest.fail("the radical and primary decomposition of two ideals of 36 and 54 points ran past a minute")
+    assert run.returncode == 0, run.stderr
+    assert run.stdout.split() == ["4", "4"]
+    w = pool.symbol("w")
+    gens = [x**3 - 5, y**3 + 3*z, z**2 + 3*y - 3, w**2 + x + y - 4]
+    # The ideal is radical: its radical holds the generators and no more.
+    rad = qv.radical(gens, [x, y, z, w])
+    basis = qv.GroebnerBasis.compute(gens, [x, y, z, w])
+    assert generators_in(rad, gens) and len(rad) == len(basis) == 4
+    comps = qv.primary_decomposition([x**2 - 3, y**3 + 2*y, z**3 + 1, w**3 - 5], [x, y, z, w])
+    # One prime per pair of factors of y^3 + 2y and z^3 + 1, each the
+    # component itself (the ideal is radical).
+    found = set()
+    for c in comps:
+        q, p = c.primary(), c.associated_prime()
+        assert generators_in(q, [x**2 - 3, w**3 - 5]) and generators_in(p, [x**2 - 3, w**3 - 5])
+        fy = next(f for f in (y, y**2 + 2) if p.contains(f))
+        fz = next(f for f in (z + 1, z**2 - z + 1) if p.contains(f))
+        assert q.contains(fy) and q.contains(fz)
+        found.add((str(fy), str(fz)))
+    assert len(found) == 4
 
 
 # --- Singular ------------------------------------------------------------------

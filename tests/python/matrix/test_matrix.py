@@ -605,6 +605,91 @@ def test_rational_results_match_fmpq_mat():
                 assert exact_rows(a.inverse()) == expected
 
 
+def flint_reduced_form(rows, cols):
+    """(pivot columns, reduced row echelon form as Fractions) by fmpq_mat."""
+    ref = flint.fmpq_mat(len(rows), cols, [flint.fmpq(v.numerator, v.denominator) for row in rows for v in row])
+    form, rank = ref.rref()
+    reduced = [[Fraction(int(form[i, j].p), int(form[i, j].q)) for j in range(cols)] for i in range(rank)]
+    return [next(j for j in range(cols) if r[j] != 0) for r in reduced], reduced
+
+
+def random_grid(rng, rows, cols, rank, kind):
+    """rows x cols of the given rank at most: a product of random factors,
+    entries small, rational with mixed denominators, or past 2^80."""
+    def entry():
+        if kind == "small":
+            return Fraction(rng.randint(-9, 9))
+        if kind == "rational":
+            return Fraction(rng.randint(-99, 99), rng.choice([1, 1, 2, 3, 7, 12]))
+        return Fraction(rng.randint(-2**80, 2**80), rng.choice([1, 3**20]))
+    left = [[entry() for _ in range(rank)] for _ in range(rows)]
+    right = [[entry() for _ in range(cols)] for _ in range(rank)]
+    grid = [[sum((left[i][t] * right[t][j] for t in range(rank)), Fraction(0)) for j in range(cols)] for i in range(rows)]
+    if rows > 2 and rng.random() < 0.3:
+        grid[rng.randrange(rows)] = [Fraction(0)] * cols
+    return grid
+
+
+@pytest.mark.skipif(flint is None, reason="python-flint is not installed")
+def test_ranks_column_spaces_and_null_spaces_match_fmpq_mat():
+    # The reduced row echelon form over Q is unique: the pivot columns and
+    # the null space's basis (1 in each free column, minus the form's
+    # column at the pivots) are fixed by it, whatever eliminates.
+    seed = 7202
+    rng = random.Random(seed)
+    for trial in range(60):
+        rows, cols = rng.randint(1, 14), rng.randint(1, 14)
+        rank = rng.randint(0, min(rows, cols))
+        kind = rng.choice(["small", "rational", "wide"])
+        grid = random_grid(rng, rows, cols, rank, kind)
+        a = mat(grid)
+        pivots, reduced = flint_reduced_form(grid, cols)
+        context = f"seed {seed}, trial {trial}: {rows}x{cols} of rank {len(pivots)}, {kind}"
+        assert a.rank() == len(pivots), context
+        assert [exact_rows(c) for c in a.column_space()] == [[[grid[i][j]] for i in range(rows)] for j in pivots], context
+        expected = []
+        for f in (j for j in range(cols) if j not in pivots):
+            v = [Fraction(0)] * cols
+            v[f] = Fraction(1)
+            for k, c in enumerate(pivots):
+                v[c] = -reduced[k][f]
+            expected.append([[e] for e in v])
+        null = a.nullspace()
+        assert [exact_rows(v) for v in null] == expected, context
+        # Numbers, as the elimination over Q gives them: Integer nodes for
+        # whole values.
+        kinds = {e.node()[0] for v in null for row in v.to_list() for e in row}
+        assert kinds <= {"integer", "rational"}, context
+
+
+# Rank, column space and null space of a 200 x 200 integer matrix of rank
+# 197: Gauss-Jordan over fractions took a hundred seconds for each, FLINT's
+# reduced row echelon form a fraction of one. Each has a minute together in
+# a process of its own.
+RANK_197_SCRIPT = """
+import random
+import quorvane as qv
+rng = random.Random(200)
+left = [[rng.randint(-99, 99) for _ in range(197)] for _ in range(200)]
+right = [[rng.randint(-99, 99) for _ in range(200)] for _ in range(197)]
+p = qv.ExprPool()
+m = qv.Matrix([[p.integer(sum(left[i][t] * right[t][j] for t in range(197))) for j in range(200)] for i in range(200)])
+print(m.rank(), len(m.column_space()), len(m.nullspace()))
+"""
+
+
+def test_a_rank_deficient_integer_matrix_of_order_200_is_reduced_in_time():
+    import subprocess
+    import sys
+
+    try:
+        run = subprocess.run([sys.executable, "-c", RANK_197_SCRIPT], capture_output=True, text=True, timeout=60)
+    except subprocess.TimeoutExpired:
+        pytest.fail("rank, column space and null space of a 200 x 200 integer matrix ran past a minute")
+    assert run.returncode == 0, run.stderr
+    assert run.stdout.split() == ["197", "197", "3"]
+
+
 @pytest.mark.skipif(sympy is None, reason="SymPy is not installed")
 def test_symbolic_determinant_matches_sympy():
     rng = random.Random(5)

@@ -294,8 +294,9 @@ LONG_CALLS = [
     ("solve", "solve", lambda p: katsura_equations(p, 6)[0][0], lambda p, e: qv.solve(*katsura_equations(p, 6))),
     ("triangularize", "triangularize", lambda p: katsura_equations(p, 5)[0][0],
      lambda p, e: qv.triangularize(*katsura_equations(p, 5))),
-    ("primary_decomposition", "primary_decomposition", lambda p: katsura_equations(p, 5)[0][0],
-     lambda p, e: qv.primary_decomposition(*katsura_equations(p, 5))),
+    # Katsura-6: its components are split in a quotient ring of dimension 64.
+    ("primary_decomposition", "primary_decomposition", lambda p: katsura_equations(p, 6)[0][0],
+     lambda p, e: qv.primary_decomposition(*katsura_equations(p, 6))),
     # Fifteen seconds, nearly all in the last step's products of 5040-term minors.
     ("Matrix.det", "Matrix.det", lambda p: sum_of_new_symbols(p, 1), lambda p, e: symbol_matrix(p, 8).det()),
     # A 2000-deep chain at 10^6 points: one evaluation walk per point.
@@ -538,9 +539,14 @@ def test_an_elimination_over_q_of_large_entries_hears_sigint(name):
 # deaf for 8 s at 3·10^6 bits, 40 s at 10^7). The signal comes a second
 # after the matrix is built.
 RANDOM_ENTRY_ELIMINATIONS = {
-    "lu of a 3x3 of random 1e8-bit integers": ("lu", "integer", 100_000_000),
-    "rank of a 3x3 of random 1e8-bit integers": ("rank", "integer", 100_000_000),
-    "charpoly of a 3x3 of random 3e6-bit fractions": ("characteristic_polynomial_lambda_minus_m", "fraction", 3_000_000),
+    "lu of a 3x3 of random 1e8-bit integers": ("lu", "integer", 100_000_000, 3),
+    "rank of a 3x3 of random 1e8-bit integers": ("rank", "integer", 100_000_000, 3),
+    "charpoly of a 3x3 of random 3e6-bit fractions": ("characteristic_polynomial_lambda_minus_m", "fraction", 3_000_000, 3),
+    # Quotients a/b of integers, read as canonical fractions: each was a gcd
+    # deaf to Ctrl-C (the inverse heard it after 35 to 45 s), then the
+    # cleared rows' lcms and the fraction-free products, each seconds long.
+    "inverse of a 3x3 of quotients of 1e7-bit integers": ("inverse", "quotient", 10_000_000, 3),
+    "rank of a 4x4 of quotients of 2e7-bit integers": ("rank", "quotient", 20_000_000, 4),
 }
 RANDOM_ENTRY_CHILD = (
     "import random, signal\n"
@@ -550,8 +556,10 @@ RANDOM_ENTRY_CHILD = (
     "def entry():\n"
     "    if '{kind}' == 'integer':\n"
     "        return p.integer(rng.getrandbits({bits}) | 1)\n"
+    "    if '{kind}' == 'quotient':\n"
+    "        return p.integer(rng.getrandbits({bits}) | 1) / p.integer(rng.getrandbits({bits}) | 1)\n"
     "    return p.rational(rng.getrandbits({bits}) | 1, rng.getrandbits({bits}) | 1)\n"
-    "m = qv.Matrix([[entry() for _ in range(3)] for _ in range(3)])\n"
+    "m = qv.Matrix([[entry() for _ in range({n})] for _ in range({n})])\n"
     "print('ready', flush=True)\n"
     "try:\n"
     "    m.{op}()\n"
@@ -563,8 +571,8 @@ RANDOM_ENTRY_CHILD = (
 
 @pytest.mark.parametrize("name", list(RANDOM_ENTRY_ELIMINATIONS))
 def test_an_elimination_of_random_large_entries_hears_sigint(name):
-    op, kind, bits = RANDOM_ENTRY_ELIMINATIONS[name]
-    child = subprocess.Popen([sys.executable, "-c", RANDOM_ENTRY_CHILD.format(op=op, kind=kind, bits=bits)],
+    op, kind, bits, n = RANDOM_ENTRY_ELIMINATIONS[name]
+    child = subprocess.Popen([sys.executable, "-c", RANDOM_ENTRY_CHILD.format(op=op, kind=kind, bits=bits, n=n)],
                              stdout=subprocess.PIPE, text=True)
     try:
         assert child.stdout.readline().strip() == "ready"
@@ -635,6 +643,36 @@ def child_output_past_sigint(name, script):
         child.communicate()
         pytest.fail(f"{name} ran on for 5 s after SIGINT")
     return out
+
+
+# Thousands of generators: the signature-based run queued a pair for every
+# two of them before it polled (10000 copies of x heard Ctrl-C after 10 s),
+# and Buchberger's chain criterion, past the run's work limit, compares
+# every two candidate pairs of each new element. Each runs in a process of
+# its own with 2 GiB of address space (the pairs of 12000 generators took
+# gigabytes), which gets SIGINT a second in if it is still busy.
+MANY_GENERATORS = {
+    "compute_f5 of 10000 copies of x": "[x] * 10000",
+    "compute_f5 of 12000 distinct generators": "[x**(1 + k // 100) * y**(k % 100) + k for k in range(12000)]",
+}
+MANY_GENERATORS_CHILD = (
+    "import resource\n"
+    "resource.setrlimit(resource.RLIMIT_AS, (2 * 2**30, 2 * 2**30))\n"
+    "import quorvane as qv\n"
+    "p = qv.ExprPool()\n"
+    "x, y = p.symbol('x'), p.symbol('y')\n"
+    "try:\n"
+    "    qv.GroebnerBasis.compute_f5({generators}, [x, y])\n"
+    "    print('answered')\n"
+    "except KeyboardInterrupt:\n"
+    "    print('interrupted')\n"
+)
+
+
+@pytest.mark.parametrize("name", list(MANY_GENERATORS))
+def test_a_groebner_basis_of_thousands_of_generators_hears_sigint(name):
+    out = child_output_past_sigint(name, MANY_GENERATORS_CHILD.format(generators=MANY_GENERATORS[name]))
+    assert out.strip() in {"answered", "interrupted"}, out
 
 
 # Parts of these numbers past the factoriser's reach were searched by ECM

@@ -1,0 +1,88 @@
+// Operations on integers and fractions of millions of bits that hear a stop
+// during them: the same values as the plain ring and field, whether they run
+// in place or on the helper thread, and a stop asked for while one runs ends
+// it with Interrupted without waiting for it.
+#include <gtest/gtest.h>
+
+#include <gmp.h>
+
+#include <cstdint>
+#include <vector>
+
+#include "core/algebra/fraction_free.hpp"
+#include "core/algebra/integer_ring.hpp"
+#include "core/algebra/polled_arithmetic.hpp"
+#include "core/base/bignum.hpp"
+#include "core/base/budget.hpp"
+
+namespace quorvane {
+namespace {
+
+BigInt random_bits(gmp_randstate_t state, uint64_t bits) {
+  BigInt out;
+  mpz_urandomb(out.get_mutable(), state, bits);
+  mpz_setbit(out.get_mutable(), 0);
+  return out;
+}
+
+// Counts its polls; answers "stop" from the `stop_at`-th on.
+struct CountingPoll {
+  uint64_t calls = 0;
+  uint64_t stop_at = UINT64_MAX;
+  static bool poll(void* self) {
+    auto* p = static_cast<CountingPoll*>(self);
+    return ++p->calls >= p->stop_at;
+  }
+};
+
+TEST(PolledArithmetic, LargeOperationsGiveThePlainValues) {
+  gmp_randstate_t state;
+  gmp_randinit_default(state);
+  gmp_randseed_ui(state, 72);
+  CountingPoll counter;
+  Budget budget(Budget::kUnlimited, &CountingPoll::poll, &counter);
+  const PolledIntegerRing z(&budget);
+  const PolledRationalField q(&budget);
+  // Below and above kLargeOperandBits: in place, then on the helper thread.
+  for (uint64_t bits : {uint64_t{1000}, uint64_t{3} << 20}) {
+    SCOPED_TRACE(bits);
+    const BigInt a = random_bits(state, bits), b = random_bits(state, bits);
+    EXPECT_EQ(z.mul(a, b), a * b);
+    EXPECT_EQ(z.divexact(a * b, b), a);
+    EXPECT_EQ(z.lcm(a, b), BigInt::lcm(a, b));
+    EXPECT_EQ(z.fraction(a * b, b * b), BigRat(a, b));
+    const BigRat r(a, b), s(b, a + b);
+    EXPECT_EQ(q.mul(r, s), r * s);
+    EXPECT_EQ(q.add(r, s), r + s);
+    EXPECT_EQ(q.sub(r, s), r - s);
+  }
+  EXPECT_GT(counter.calls, 0u);
+  // The generic fraction-free step over it is the step over Z.
+  std::vector<std::vector<BigInt>> rows;
+  for (int i = 0; i < 4; ++i) {
+    rows.emplace_back();
+    for (int j = 0; j < 4; ++j) rows.back().push_back(random_bits(state, i == j ? uint64_t{1} << 20 : 64));
+  }
+  EXPECT_EQ(bareiss_determinant(z, rows, &budget), bareiss_determinant(IntegerRing{}, rows));
+  gmp_randclear(state);
+}
+
+TEST(PolledArithmetic, AStopDuringALargeOperationEndsIt) {
+  gmp_randstate_t state;
+  gmp_randinit_default(state);
+  gmp_randseed_ui(state, 76);
+  // A gcd of 2^23-bit numbers takes a second or more; the third poll, made
+  // while it runs, stops it.
+  const BigInt a = random_bits(state, uint64_t{1} << 23), b = random_bits(state, uint64_t{1} << 23);
+  CountingPoll counter{.stop_at = 3};
+  Budget budget(Budget::kUnlimited, &CountingPoll::poll, &counter);
+  EXPECT_THROW(PolledIntegerRing(&budget).lcm(a, b), Interrupted);
+  EXPECT_EQ(counter.calls, 3u);
+  // Without a budget that polls the same call runs in place to its end.
+  Budget silent;
+  EXPECT_EQ(PolledIntegerRing(&silent).mul(a, b), a * b);
+  gmp_randclear(state);
+}
+
+}  // namespace
+}  // namespace quorvane
