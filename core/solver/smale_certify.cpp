@@ -392,8 +392,10 @@ constexpr uint64_t kExactZeroDegree = 64;
 // at no precision.
 bool vanishes_exactly(const GbPoly& p, const std::vector<double>& x, Budget* budget) {
   if (gbpoly_total_degree(p) > kExactZeroDegree) return false;
-  std::vector<BigRat> point(x.size());
-  for (size_t k = 0; k < x.size(); ++k) mpq_set_d(point[k].get_mutable(), x[k]);
+  if (!std::all_of(x.begin(), x.end(), [](double v) { return std::isfinite(v); })) return false;
+  std::vector<BigRat> point;
+  point.reserve(x.size());
+  for (const double v : x) point.push_back(BigRat::from_double(v));
   BigRat sum;
   for (size_t t = 0; t < p.term_count(); ++t) {
     charge(budget, x.size() + 1);
