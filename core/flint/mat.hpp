@@ -72,6 +72,8 @@ class FlintMat : public FlintOwner<FlintMat, FmpzMatOps> {
   // otherwise).
   static FlintMat from_rows(const std::vector<std::vector<BigInt>>& rows, uint64_t cols);
   std::vector<std::vector<BigInt>> to_rows() const;
+  // The image modulo the word p.
+  NmodMat modulo(mp_limb_t p) const;
 
   // Whether the rows are linearly independent over Q: decided by the rank
   // modulo the prime 2^61 - 1 when that is full, else by the exact rank.

@@ -95,15 +95,6 @@ class FlintRatMat : public FlintOwner<FlintRatMat, FmpqMatOps> {
                                                const std::vector<std::pair<size_t, size_t>>& chain,
                                                Budget* budget);
 
-  // At most the number of distinct solutions of that ideal where h does not
-  // vanish (over Q the rank of the form (a, b) ↦ tr(L_{h·a·b})), proven: the
-  // largest rank of that form modulo the primes tried. `weight`: h's
-  // coordinates in the basis. With h the Jacobian's determinant, a lower
-  // bound on the simple solutions.
-  static size_t weighted_points_at_least(const std::vector<std::vector<std::vector<BigRat>>>& generators,
-                                         const std::vector<std::pair<size_t, size_t>>& chain,
-                                         const std::vector<BigRat>& weight, Budget* budget);
-
  private:
   explicit FlintRatMat(slong n) : FlintOwner(n, n) {}
 };

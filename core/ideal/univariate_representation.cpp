@@ -11,11 +11,10 @@
 #include <algorithm>
 #include <span>
 
-#include "core/algebra/factor_q.hpp"
 #include "core/flint/integer.hpp"
 #include "core/flint/mat.hpp"
 #include "core/flint/nmod_poly.hpp"
-#include "core/flint/rat_mat.hpp"
+#include "core/ideal/representation_check.hpp"
 
 namespace quorvane {
 
@@ -64,116 +63,97 @@ mp_limb_t residue_of(int64_t c, const nmod_t& mod) {
   return c < 0 ? nmod_neg(magnitude, mod) : magnitude;
 }
 
-// The multiplication matrices modulo p, absent when p divides a denominator.
-std::optional<std::vector<NmodMat>> images_of(const std::vector<FlintRatMat>& by_variable, mp_limb_t p) {
-  std::vector<NmodMat> out;
-  out.reserve(by_variable.size());
-  for (const FlintRatMat& m : by_variable) {
-    std::optional<NmodMat> image = m.modulo(p);
-    if (!image) return std::nullopt;
-    out.push_back(std::move(*image));
-  }
-  return out;
-}
-
 // Multiplication by ℓ modulo p.
 NmodMat form_image(const std::vector<NmodMat>& by_variable, const std::vector<int64_t>& form, mp_limb_t p) {
   const slong d = nmod_mat_nrows(by_variable.front().get());
   NmodMat out(d, d, p);
   const nmod_t mod = out.get()->mod;
   for (size_t k = 0; k < form.size(); ++k) {
-    if (form[k] != 0) nmod_mat_scalar_addmul_ui(out.get_mutable(), out.get(), by_variable[k].get(), residue_of(form[k], mod));
+    if (form[k] == 0) continue;
+    nmod_mat_scalar_addmul_ui(out.get_mutable(), out.get(), by_variable[k].get(), residue_of(form[k], mod));
   }
   return out;
 }
 
-// The square-free part of ℓ's characteristic polynomial modulo p, monic.
-NmodPoly square_free_eliminant(const NmodMat& form, mp_limb_t p) {
-  NmodPoly chi(p), derivative(p), common(p), out(p);
-  nmod_mat_charpoly(chi.get_mutable(), form.get());
-  nmod_poly_derivative(derivative.get_mutable(), chi.get());
-  nmod_poly_gcd(common.get_mutable(), chi.get(), derivative.get());
-  nmod_poly_div(out.get_mutable(), chi.get(), common.get());
-  nmod_poly_make_monic(out.get_mutable(), out.get());
+// ℓ's characteristic polynomial modulo p and its square-free part, monic.
+struct Eliminant {
+  NmodPoly characteristic;
+  NmodPoly square_free;
+};
+
+Eliminant eliminant_of(const NmodMat& form, mp_limb_t p, Budget* budget) {
+  const uint64_t d = static_cast<uint64_t>(nmod_mat_nrows(form.get()));
+  charge(budget, d * d * d / 16 + 1);
+  Eliminant out{NmodPoly(p), NmodPoly(p)};
+  NmodPoly derivative(p), common(p);
+  nmod_mat_charpoly(out.characteristic.get_mutable(), form.get());
+  nmod_poly_derivative(derivative.get_mutable(), out.characteristic.get());
+  nmod_poly_gcd(common.get_mutable(), out.characteristic.get(), derivative.get());
+  nmod_poly_div(out.square_free.get_mutable(), out.characteristic.get(), common.get());
+  nmod_poly_make_monic(out.square_free.get_mutable(), out.square_free.get());
   return out;
-}
-
-// Row vector times matrix modulo p.
-void times(NmodMat& row, const NmodMat& m, NmodMat& scratch) {
-  nmod_mat_mul(scratch.get_mutable(), row.get(), m.get());
-  nmod_mat_swap(row.get_mutable(), scratch.get_mutable());
-}
-
-// tr(L_{b_j}) for every standard monomial b_j, modulo p: as
-// (L_{b_j})_ii = (L_{b_i})_ij, the row of traces is Σ_i e_i^T·L_{b_i}, each
-// term a chain of deg(b_i) row-times-matrix products.
-NmodMat trace_row(const std::vector<NmodMat>& by_variable, const std::vector<std::pair<size_t, size_t>>& chain,
-                  mp_limb_t p, Budget* budget) {
-  const slong d = static_cast<slong>(chain.size());
-  NmodMat traces(1, d, p), row(1, d, p), scratch(1, d, p);
-  const nmod_t mod = traces.get()->mod;
-  for (slong i = 0; i < d; ++i) {
-    nmod_mat_zero(row.get_mutable());
-    nmod_mat_entry(row.get_mutable(), 0, i) = 1;
-    for (size_t at = static_cast<size_t>(i); at != 0; at = chain[at].first) {
-      charge(budget, static_cast<uint64_t>(d) * static_cast<uint64_t>(d) / 16 + 1);
-      times(row, by_variable[chain[at].second], scratch);
-    }
-    for (slong j = 0; j < d; ++j) {
-      nmod_mat_entry(traces.get_mutable(), 0, j) =
-          nmod_add(nmod_mat_entry(traces.get(), 0, j), nmod_mat_entry(row.get(), 0, j), mod);
-    }
-  }
-  return traces;
 }
 
 // One prime's image of f and of g_0, ..., g_n: coefficient lists, lowest
-// degree first (f monic with `distinct` + 1 of them, each g with
-// `distinct`). Absent when p divides a denominator or ℓ's eliminant drops
-// degree modulo p.
+// degree first (f monic with degree + 1 of them, each g with `degree`), and
+// its row of traces. Absent when p divides a denominator or ℓ's eliminant
+// has another degree modulo p.
 struct PrimeImage {
   std::vector<mp_limb_t> eliminant;
   std::vector<std::vector<mp_limb_t>> g;
+  TraceResidues traces;
 };
 
-std::optional<PrimeImage> image_modulo(const std::vector<FlintRatMat>& by_variable,
-                                       const std::vector<std::pair<size_t, size_t>>& chain,
-                                       const std::vector<int64_t>& form, size_t distinct, mp_limb_t p,
-                                       Budget* budget) {
-  const std::optional<std::vector<NmodMat>> images = images_of(by_variable, p);
-  if (!images) return std::nullopt;
-  const NmodMat multiply = form_image(*images, form, p);
+// tr(v·ℓ^j) for v = 1 and each variable, j below `degree`: the row of
+// traces times ℓ^j, read at the coordinates of v (those of x_k are column 0
+// of x_k's matrix).
+std::vector<std::vector<mp_limb_t>> traces_of_powers(const std::vector<NmodMat>& images, const NmodMat& multiply,
+                                                     const std::vector<mp_limb_t>& traces, size_t degree,
+                                                     Budget* budget) {
   const slong d = nmod_mat_nrows(multiply.get());
-  charge(budget, static_cast<uint64_t>(d) * static_cast<uint64_t>(d) * static_cast<uint64_t>(d) / 16 + 1);
-  const NmodPoly f = square_free_eliminant(multiply, p);
-  if (f.degree() != static_cast<int64_t>(distinct)) return std::nullopt;
   const nmod_t mod = multiply.get()->mod;
-  // tr(v·ℓ^j) for v = 1 and each variable: the row of traces times ℓ^j,
-  // read at the coordinates of v (those of x_k are column 0 of x_k's matrix).
-  const size_t n = images->size();
-  std::vector<std::vector<mp_limb_t>> traces(n + 1, std::vector<mp_limb_t>(distinct));
-  NmodMat row = trace_row(*images, chain, p, budget), scratch(1, d, p);
-  for (size_t j = 0; j < distinct; ++j) {
+  NmodMat row(1, d, mod.n), scratch(1, d, mod.n);
+  for (slong j = 0; j < d; ++j) nmod_mat_entry(row.get_mutable(), 0, j) = traces[static_cast<size_t>(j)];
+  std::vector<std::vector<mp_limb_t>> out(images.size() + 1, std::vector<mp_limb_t>(degree));
+  for (size_t j = 0; j < degree; ++j) {
     if (j > 0) {
       charge(budget, static_cast<uint64_t>(d) * static_cast<uint64_t>(d) / 16 + 1);
-      times(row, multiply, scratch);
+      nmod_mat_mul(scratch.get_mutable(), row.get(), multiply.get());
+      nmod_mat_swap(row.get_mutable(), scratch.get_mutable());
     }
-    traces[0][j] = nmod_mat_entry(row.get(), 0, 0);
-    for (size_t k = 0; k < n; ++k) {
+    out[0][j] = nmod_mat_entry(row.get(), 0, 0);
+    for (size_t k = 0; k < images.size(); ++k) {
       mp_limb_t sum = 0;
       for (slong r = 0; r < d; ++r) {
-        sum = nmod_add(sum, nmod_mul(nmod_mat_entry(row.get(), 0, r), nmod_mat_entry((*images)[k].get(), r, 0), mod), mod);
+        sum = nmod_add(sum, nmod_mul(nmod_mat_entry(row.get(), 0, r), nmod_mat_entry(images[k].get(), r, 0), mod), mod);
       }
-      traces[k + 1][j] = sum;
+      out[k + 1][j] = sum;
     }
   }
-  PrimeImage out;
-  for (size_t i = 0; i <= distinct; ++i) out.eliminant.push_back(f.coeff(i));
-  out.g.assign(n + 1, std::vector<mp_limb_t>(distinct, 0));
-  for (size_t v = 0; v <= n; ++v) {
-    for (size_t j = 0; j < distinct; ++j) {
+  return out;
+}
+
+std::optional<PrimeImage> image_modulo(const MatrixImages& matrices,
+                                       const std::vector<std::pair<size_t, size_t>>& chain,
+                                       const std::vector<int64_t>& form, size_t degree, mp_limb_t p,
+                                       Budget* budget) {
+  const std::optional<std::vector<NmodMat>> images = matrices.modulo(p);
+  if (!images) return std::nullopt;
+  const NmodMat multiply = form_image(*images, form, p);
+  const Eliminant e = eliminant_of(multiply, p, budget);
+  if (e.square_free.degree() != static_cast<int64_t>(degree)) return std::nullopt;
+  PrimeImage out{{}, {}, TraceResidues{p, trace_residues(*images, chain, budget)}};
+  const std::vector<std::vector<mp_limb_t>> traces =
+      traces_of_powers(*images, multiply, out.traces.traces, degree, budget);
+  const nmod_t mod = multiply.get()->mod;
+  for (size_t i = 0; i <= degree; ++i) out.eliminant.push_back(e.square_free.coeff(i));
+  out.g.assign(traces.size(), std::vector<mp_limb_t>(degree, 0));
+  for (size_t v = 0; v < traces.size(); ++v) {
+    for (size_t j = 0; j < degree; ++j) {
       mp_limb_t sum = 0;
-      for (size_t i = j + 1; i <= distinct; ++i) sum = nmod_add(sum, nmod_mul(out.eliminant[i], traces[v][i - j - 1], mod), mod);
+      for (size_t i = j + 1; i <= degree; ++i) {
+        sum = nmod_add(sum, nmod_mul(out.eliminant[i], traces[v][i - j - 1], mod), mod);
+      }
       out.g[v][j] = sum;
     }
   }
@@ -221,144 +201,115 @@ std::vector<mp_limb_t> flattened(const PrimeImage& image) {
   return out;
 }
 
-UnivariateRepresentation unflattened(const std::vector<BigRat>& c, const std::vector<int64_t>& form, size_t distinct) {
+UnivariateRepresentation unflattened(const std::vector<BigRat>& c, const std::vector<int64_t>& form, size_t degree) {
   UnivariateRepresentation out;
   out.form = form;
   const auto part = [&](size_t first, size_t count) {
     return FlintRatPoly::from_rationals(std::span<const BigRat>(c.data() + first, count));
   };
-  out.eliminant = part(0, distinct + 1);
-  out.denominator = part(distinct + 1, distinct);
-  for (size_t k = 0; k < form.size(); ++k) out.numerators.push_back(part((k + 2) * distinct + 1, distinct));
+  out.eliminant = part(0, degree + 1);
+  out.denominator = part(degree + 1, degree);
+  for (size_t k = 0; k < form.size(); ++k) out.numerators.push_back(part((k + 2) * degree + 1, degree));
   return out;
 }
 
-// a·b modulo f.
-FlintRatPoly times_modulo(const FlintRatPoly& a, const FlintRatPoly& b, const FlintRatPoly& f, Budget* budget) {
-  charge(budget, static_cast<uint64_t>(std::max<int64_t>(1, f.degree())) *
-                     static_cast<uint64_t>(std::max<int64_t>(1, f.degree())) / 4 + 1);
-  FlintRatPoly product = a * b;
-  FlintRatPoly out;
-  fmpq_poly_rem(out.get_mutable(), product.get(), f.get());
-  return out;
-}
-
-// p^0, ..., p^top modulo f.
-std::vector<FlintRatPoly> powers_modulo(const FlintRatPoly& p, uint32_t top, const FlintRatPoly& f, Budget* budget) {
-  std::vector<FlintRatPoly> out;
-  out.push_back(FlintRatPoly::from_rationals(std::vector<BigRat>{BigRat::from_i64(1)}));
-  for (uint32_t e = 1; e <= top; ++e) out.push_back(times_modulo(out.back(), p, f, budget));
-  return out;
-}
-
-// The largest total degree of the generator's terms.
-uint64_t total_degree(const GbPoly& g) {
-  uint64_t degree = 0;
-  for (size_t t = 0; t < g.term_count(); ++t) {
-    uint64_t d = 0;
-    for (const uint32_t e : g.exponents(t)) d += e;
-    degree = std::max(degree, d);
-  }
-  return degree;
-}
-
-// Whether g_0^d·F(g/g_0) ≡ 0 modulo φ for every generator F of total degree
-// d, the g already reduced modulo φ.
-bool generators_vanish_modulo(const std::vector<GbPoly>& generators, const std::vector<FlintRatPoly>& numerators,
-                              const FlintRatPoly& denominator, const FlintRatPoly& phi, Budget* budget) {
-  std::vector<uint32_t> top(numerators.size(), 0);
-  uint64_t degree = 0;
-  for (const GbPoly& g : generators) {
-    degree = std::max(degree, total_degree(g));
-    for (size_t t = 0; t < g.term_count(); ++t) {
-      const ExponentView e = g.exponents(t);
-      for (size_t k = 0; k < e.size() && k < top.size(); ++k) top[k] = std::max(top[k], e[k]);
-    }
-  }
-  std::vector<std::vector<FlintRatPoly>> powers;
-  for (size_t k = 0; k < numerators.size(); ++k) powers.push_back(powers_modulo(numerators[k], top[k], phi, budget));
-  const std::vector<FlintRatPoly> denominator_powers =
-      powers_modulo(denominator, static_cast<uint32_t>(degree), phi, budget);
-  for (const GbPoly& g : generators) {
-    const uint64_t d = total_degree(g);
-    FlintRatPoly sum;
-    for (size_t t = 0; t < g.term_count(); ++t) {
-      const ExponentView e = g.exponents(t);
-      uint64_t own = 0;
-      for (const uint32_t k : e) own += k;
-      FlintRatPoly term = denominator_powers[d - own];
-      for (size_t k = 0; k < e.size(); ++k) {
-        if (e[k] != 0) term = times_modulo(term, powers[k][e[k]], phi, budget);
+// The multiplicity in ℓ's characteristic polynomial of each irreducible
+// factor of f, read modulo a prime where f keeps its degree (so its
+// factors stay square-free and coprime there); absent when no prime tried
+// gives them or they do not add up to the quotient's dimension.
+std::optional<std::vector<uint32_t>> factor_multiplicities(const UnivariateRepresentation& r,
+                                                           const MatrixImages& matrices, PrimeStream& primes,
+                                                           Budget* budget) {
+  for (int tries = 0; tries < kSeparationPrimes; ++tries) {
+    const mp_limb_t p = primes.next();
+    const std::optional<std::vector<NmodMat>> images = matrices.modulo(p);
+    if (!images) continue;
+    const Eliminant e = eliminant_of(form_image(*images, r.form, p), p, budget);
+    if (e.square_free.degree() != r.eliminant.degree()) continue;
+    std::vector<uint32_t> out;
+    NmodPoly rest = e.characteristic, quotient(p), remainder(p);
+    uint64_t total = 0;
+    for (const FlintRatPoly& phi : r.factors) {
+      NmodPoly factor(p);
+      for (int64_t i = 0; i <= phi.degree(); ++i) {
+        const BigRat c = phi.coefficient(i);
+        const mp_limb_t den = c.denominator_mod_u64(p);
+        if (den == 0) return std::nullopt;
+        factor.set_coeff(static_cast<uint64_t>(i), nmod_mul(c.numerator_mod_u64(p), n_invmod(den, p), rest.get()->mod));
       }
-      const std::vector<BigRat> c{g.coefficient(t)};
-      sum = sum + term * FlintRatPoly::from_rationals(c);
+      uint32_t m = 0;
+      for (;;) {
+        nmod_poly_divrem(quotient.get_mutable(), remainder.get_mutable(), rest.get(), factor.get());
+        if (!remainder.is_zero()) break;
+        nmod_poly_swap(rest.get_mutable(), quotient.get_mutable());
+        ++m;
+      }
+      out.push_back(m);
+      total += static_cast<uint64_t>(m) * static_cast<uint64_t>(phi.degree());
     }
-    if (!sum.is_zero()) return false;
+    if (total != static_cast<uint64_t>(nmod_mat_nrows((*images)[0].get()))) return std::nullopt;
+    return out;
   }
-  return true;
+  return std::nullopt;
 }
 
-// p modulo φ.
-FlintRatPoly reduced(const FlintRatPoly& p, const FlintRatPoly& phi) {
-  FlintRatPoly out;
-  fmpq_poly_rem(out.get_mutable(), p.get(), phi.get());
+// Each form of the list with the degree its square-free eliminant has
+// modulo the primes tried (the largest: a prime can only lower it, so the
+// largest over the forms is at most the number of distinct solutions, and
+// a separating form reaches it at a prime that is not unlucky), the
+// largest degree first, the list's order kept among equals.
+std::vector<std::pair<std::vector<int64_t>, size_t>> forms_by_degree(const MatrixImages& matrices,
+                                                                     PrimeStream& primes, Budget* budget) {
+  std::vector<std::pair<std::vector<int64_t>, size_t>> out;
+  for (std::vector<int64_t>& form : candidate_forms(matrices.count())) out.emplace_back(std::move(form), 0);
+  for (int tries = 0; tries < kSeparationPrimes; ++tries) {
+    const std::optional<std::vector<NmodMat>> images = matrices.modulo(primes.next());
+    if (!images) continue;
+    for (auto& [form, degree] : out) {
+      const NmodMat multiply = form_image(*images, form, (*images)[0].get()->mod.n);
+      const Eliminant e = eliminant_of(multiply, multiply.get()->mod.n, budget);
+      degree = std::max(degree, static_cast<size_t>(e.square_free.degree()));
+    }
+  }
+  std::stable_sort(out.begin(), out.end(), [](const auto& a, const auto& b) { return a.second > b.second; });
   return out;
 }
 
-// The global parts of the check: f monic of degree `distinct` and
-// square-free, g_0 coprime to it, Σ form_k·g_k ≡ T·g_0 modulo f.
-bool well_formed(const UnivariateRepresentation& r, size_t distinct) {
-  const FlintRatPoly& f = r.eliminant;
-  if (f.degree() != static_cast<int64_t>(distinct) || !(f.coefficient(f.degree()) == BigRat::from_i64(1))) return false;
-  FlintRatPoly derivative;
-  fmpq_poly_derivative(derivative.get_mutable(), f.get());
-  if (FlintRatPoly::gcd(f, derivative).degree() != 0 || r.denominator.is_zero() ||
-      FlintRatPoly::gcd(f, r.denominator).degree() != 0) {
-    return false;
-  }
-  FlintRatPoly form_value;
-  for (size_t k = 0; k < r.form.size(); ++k) {
-    const std::vector<BigRat> c{BigRat::from_i64(r.form[k])};
-    form_value = form_value + r.numerators[k] * FlintRatPoly::from_rationals(c);
-  }
-  const std::vector<BigRat> t{BigRat(), BigRat::from_i64(1)};
-  return reduced(form_value - r.denominator * FlintRatPoly::from_rationals(t), f).is_zero();
-}
-
-// The exact check of the contract, factor by factor of f (a rational root,
-// the common case of products of lines and planes, is a rational point to
-// substitute; another factor a quotient of lower degree than f's).
-bool represents(const UnivariateRepresentation& r, const std::vector<GbPoly>& generators, size_t distinct,
-                Budget* budget) {
-  if (!well_formed(r, distinct)) return false;
-  const std::vector<BigRat> coefficients = r.eliminant.to_rationals();
-  std::vector<FlintRatPoly> factors;
-  for (const MonicFactor& m : monic_factors_over_q(coefficients, budget)) {
-    factors.push_back(FlintRatPoly::from_rationals(m.coefficients));
-  }
-  if (factors.empty()) factors.push_back(r.eliminant);
-  for (const FlintRatPoly& phi : factors) {
-    std::vector<FlintRatPoly> numerators;
-    for (const FlintRatPoly& g : r.numerators) numerators.push_back(reduced(g, phi));
-    if (!generators_vanish_modulo(generators, numerators, reduced(r.denominator, phi), phi, budget)) return false;
-  }
-  return true;
-}
-
-// The first form of the list that separates the solutions, with the prime
-// that showed it; absent when none does.
-std::optional<std::vector<int64_t>> separating_form(const std::vector<FlintRatMat>& by_variable,
-                                                    size_t distinct, PrimeStream& primes, Budget* budget) {
-  for (const std::vector<int64_t>& form : candidate_forms(by_variable.size())) {
-    for (int tries = 0; tries < kSeparationPrimes; ++tries) {
-      const mp_limb_t p = primes.next();
-      const std::optional<std::vector<NmodMat>> images = images_of(by_variable, p);
-      if (!images) continue;
-      const NmodMat multiply = form_image(*images, form, p);
-      const uint64_t d = static_cast<uint64_t>(nmod_mat_nrows(multiply.get()));
-      charge(budget, d * d * d / 16 + 1);
-      if (square_free_eliminant(multiply, p).degree() == static_cast<int64_t>(distinct)) return form;
+// The representation over the form ℓ, proven; absent when the checks fail
+// (ℓ does not separate the solutions: the lift settles on the quotients of
+// sums of traces, which are no points of the system) or the lift passes
+// kMostPrimes.
+std::optional<UnivariateRepresentation> representation_over(const QuotientMultiplications& m,
+                                                            const MatrixImages& matrices,
+                                                            const std::vector<GbPoly>& generators,
+                                                            const std::vector<int64_t>& form, size_t degree,
+                                                            PrimeStream& primes, Budget* budget) {
+  Lift lift((degree + 1) + (matrices.count() + 1) * degree);
+  std::vector<TraceResidues> residues;
+  std::optional<std::vector<BigRat>> last;
+  // Reconstruction is tried whenever the primes have grown by half, and a
+  // candidate that two attempts agree on is checked exactly.
+  size_t used = 0, next_attempt = 1;
+  for (size_t tried = 0; tried < kMostPrimes; ++tried) {
+    const mp_limb_t p = primes.next();
+    std::optional<PrimeImage> image = image_modulo(matrices, m.chain, form, degree, p, budget);
+    if (!image) continue;
+    lift.add(flattened(*image), p);
+    residues.push_back(std::move(image->traces));
+    if (++used < next_attempt) continue;
+    next_attempt = used + std::max<size_t>(1, used / 2);
+    std::optional<std::vector<BigRat>> candidate = lift.rationals();
+    if (!candidate) continue;
+    if (last && *last == *candidate) {
+      UnivariateRepresentation r = unflattened(*candidate, form, degree);
+      if (!vanishes_on_representation(r, generators, budget)) return std::nullopt;
+      std::optional<std::vector<uint32_t>> multiplicities = factor_multiplicities(r, matrices, primes, budget);
+      if (!multiplicities) return std::nullopt;
+      r.multiplicities = std::move(*multiplicities);
+      if (accounts_for_every_solution(r, m, matrices, std::move(residues), budget)) return r;
+      return std::nullopt;
     }
+    last = std::move(candidate);
   }
   return std::nullopt;
 }
@@ -367,33 +318,16 @@ std::optional<std::vector<int64_t>> separating_form(const std::vector<FlintRatMa
 
 std::optional<UnivariateRepresentation> univariate_representation(const QuotientMultiplications& m,
                                                                   const std::vector<GbPoly>& generators,
-                                                                  size_t distinct, Budget* budget) {
-  if (distinct == 0 || m.dimension() == 0 || m.by_variable.empty()) return std::nullopt;
-  std::vector<FlintRatMat> by_variable;
-  for (const auto& rows : m.by_variable) by_variable.push_back(FlintRatMat::from_square_rows(rows));
+                                                                  Budget* budget) {
+  if (m.dimension() == 0 || m.by_variable.empty()) return std::nullopt;
+  const MatrixImages matrices(m);
   PrimeStream primes;
-  const std::optional<std::vector<int64_t>> form = separating_form(by_variable, distinct, primes, budget);
-  if (!form) return std::nullopt;
-  const size_t count = (distinct + 1) + (by_variable.size() + 1) * distinct;
-  Lift lift(count);
-  std::optional<std::vector<BigRat>> last;
-  // Reconstruction is tried whenever the primes have grown by half, and a
-  // candidate that two attempts agree on is checked exactly.
-  size_t used = 0, next_attempt = 1;
-  for (size_t tried = 0; tried < kMostPrimes; ++tried) {
-    const mp_limb_t p = primes.next();
-    const std::optional<PrimeImage> image = image_modulo(by_variable, m.chain, *form, distinct, p, budget);
-    if (!image) continue;
-    lift.add(flattened(*image), p);
-    if (++used < next_attempt) continue;
-    next_attempt = used + std::max<size_t>(1, used / 2);
-    std::optional<std::vector<BigRat>> candidate = lift.rationals();
-    if (!candidate) continue;
-    if (last && *last == *candidate) {
-      UnivariateRepresentation r = unflattened(*candidate, *form, distinct);
-      if (represents(r, generators, distinct, budget)) return r;
+  for (const auto& [form, degree] : forms_by_degree(matrices, primes, budget)) {
+    if (degree == 0) break;
+    if (std::optional<UnivariateRepresentation> r =
+            representation_over(m, matrices, generators, form, degree, primes, budget)) {
+      return r;
     }
-    last = std::move(candidate);
   }
   return std::nullopt;
 }

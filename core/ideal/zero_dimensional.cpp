@@ -174,14 +174,4 @@ std::optional<size_t> distinct_solution_count(const QuotientMultiplications& m, 
   return FlintRatMat::distinct_points(m.by_variable, m.chain, budget);
 }
 
-size_t solutions_off_at_least(const std::vector<GbPoly>& grevlex, size_t n, const GbPoly& h, Budget* budget) {
-  const std::optional<QuotientMultiplications> m = quotient_multiplications(grevlex, n, budget);
-  if (!m) return 0;
-  PositionIndex index;
-  for (size_t k = 0; k < m->standard.size(); ++k) index.emplace(m->standard[k], k);
-  const std::vector<BigRat> weight =
-      fglm_coordinates(normal_form(h, grevlex, MonomialOrder::Grevlex, budget), index, m->chain.size());
-  return FlintRatMat::weighted_points_at_least(m->by_variable, m->chain, weight, budget);
-}
-
 }  // namespace quorvane

@@ -75,11 +75,6 @@ std::optional<QuotientMultiplications> quotient_multiplications(const std::vecto
 std::optional<size_t> distinct_solution_count(const std::vector<GbPoly>& grevlex, size_t n, Budget* budget = nullptr);
 std::optional<size_t> distinct_solution_count(const QuotientMultiplications& m, Budget* budget = nullptr);
 
-// At most the number of distinct solutions of that ideal where h does not
-// vanish (with h the Jacobian's determinant of a square system, its simple
-// solutions), proven; 0 past normal_set's caps or for the unit ideal.
-size_t solutions_off_at_least(const std::vector<GbPoly>& grevlex, size_t n, const GbPoly& h, Budget* budget = nullptr);
-
 // (primary component, associated prime) pairs, both in `order`.
 std::vector<std::pair<GroebnerBasis, GroebnerBasis>> zero_dimensional_primary(const QuotientRing& R,
                                                                              MonomialOrder order,

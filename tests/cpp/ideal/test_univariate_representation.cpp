@@ -1,15 +1,18 @@
 // The rational univariate representation against solutions known by
 // construction: each point's ℓ-value is a root of f, where g/g_0 gives the
 // point back exactly (rational points) or to the doubles' accuracy
-// (irrational ones); f has one root per distinct point; a wrong count of
-// distinct points gives no representation rather than a wrong one.
+// (irrational ones); f has one root per distinct point, as many as the
+// trace form's rank, and each factor's multiplicity is its points'.
 #include <gtest/gtest.h>
+
+#include <flint/ulong_extras.h>
 
 #include <cmath>
 #include <complex>
 #include <string>
 #include <vector>
 
+#include "core/ideal/representation_check.hpp"
 #include "core/ideal/univariate_representation.hpp"
 #include "core/ideal/zero_dimensional.hpp"
 #include "tests/cpp/support/ideal_fixture.hpp"
@@ -41,7 +44,7 @@ Represented represent(test::PolyText& p, const std::vector<std::string>& ideal) 
   std::optional<QuotientMultiplications> m = quotient_multiplications(basis, p.n());
   EXPECT_TRUE(m.has_value());
   const size_t distinct = *distinct_solution_count(*m);
-  std::optional<UnivariateRepresentation> r = univariate_representation(*m, generators, distinct);
+  std::optional<UnivariateRepresentation> r = univariate_representation(*m, generators);
   return {std::move(*m), distinct, std::move(r)};
 }
 
@@ -135,16 +138,94 @@ TEST(UnivariateRepresentation, IrrationalAndComplexPointsComeBackAtTheirValues) 
   }
 }
 
-TEST(UnivariateRepresentation, AWrongCountOfDistinctPointsGivesNone) {
-  // Four points: no form's eliminant has five roots, nor three.
+TEST(UnivariateRepresentation, EachFactorCarriesTheMultiplicityOfItsPoints) {
+  // (x − 1)²·(x − 2) = 0, (y − 3)²·(y + 1) = 0: (1, 3) of multiplicity 4,
+  // (1, −1) and (2, 3) of 2, (2, −1) simple; the multiplicities add up to
+  // the quotient's dimension, 9.
   test::PolyText p({"x", "y"});
-  const std::vector<GbPoly> generators = p({"(x - 1)*(x - 2)", "(y - 3)*(y + 1)"});
+  const Represented rep = represent(p, {"(x - 1)^2*(x - 2)", "(y - 3)^2*(y + 1)"});
+  ASSERT_TRUE(rep.r.has_value());
+  const UnivariateRepresentation& r = *rep.r;
+  ASSERT_EQ(r.factors.size(), r.multiplicities.size());
+  const std::vector<std::pair<std::vector<BigRat>, uint32_t>> points = {
+      {{q(1), q(3)}, 4}, {{q(1), q(-1)}, 2}, {{q(2), q(3)}, 2}, {{q(2), q(-1)}, 1}};
+  uint64_t total = 0;
+  for (size_t f = 0; f < r.factors.size(); ++f) total += r.multiplicities[f] * static_cast<uint64_t>(r.factors[f].degree());
+  EXPECT_EQ(total, 9u);
+  for (const auto& [point, multiplicity] : points) {
+    const BigRat theta = BigRat::from_i64(r.form[0]) * point[0] + BigRat::from_i64(r.form[1]) * point[1];
+    size_t found = 0;
+    for (size_t f = 0; f < r.factors.size(); ++f) {
+      if (!value_at(r.factors[f], theta).is_zero()) continue;
+      ++found;
+      EXPECT_EQ(r.multiplicities[f], multiplicity) << point[0].to_string() << ", " << point[1].to_string();
+    }
+    EXPECT_EQ(found, 1u);
+  }
+}
+
+TEST(UnivariateRepresentation, TheTraceCheckRefusesMissingPointsAndWrongMultiplicities) {
+  // Its points with the right multiplicities account for the quotient's
+  // traces; without one factor's points, or with a multiplicity off by
+  // one, they do not (whatever primes the check meets).
+  test::PolyText p({"x", "y"});
+  const std::vector<GbPoly> generators = p({"(x - 1)^2*(x^2 - 2)", "(y - 3)*(y + 1)"});
   const std::vector<GbPoly> basis = buchberger(generators, MonomialOrder::Grevlex);
   const std::optional<QuotientMultiplications> m = quotient_multiplications(basis, 2);
   ASSERT_TRUE(m.has_value());
-  EXPECT_TRUE(univariate_representation(*m, generators, 4).has_value());
-  EXPECT_FALSE(univariate_representation(*m, generators, 5).has_value());
-  EXPECT_FALSE(univariate_representation(*m, generators, 3).has_value());
+  const std::optional<UnivariateRepresentation> r = univariate_representation(*m, generators);
+  ASSERT_TRUE(r.has_value());
+  const MatrixImages by_variable(*m);
+  EXPECT_TRUE(accounts_for_every_solution(*r, *m, by_variable, {}, nullptr));
+  ASSERT_GE(r->factors.size(), 2u);
+  for (size_t f = 0; f < r->factors.size(); ++f) {
+    UnivariateRepresentation missing = *r;
+    missing.factors.erase(missing.factors.begin() + static_cast<std::ptrdiff_t>(f));
+    missing.multiplicities.erase(missing.multiplicities.begin() + static_cast<std::ptrdiff_t>(f));
+    EXPECT_FALSE(accounts_for_every_solution(missing, *m, by_variable, {}, nullptr)) << f;
+    UnivariateRepresentation heavier = *r;
+    ++heavier.multiplicities[f];
+    EXPECT_FALSE(accounts_for_every_solution(heavier, *m, by_variable, {}, nullptr)) << f;
+  }
+}
+
+TEST(UnivariateRepresentation, TraceResiduesAreTheTracesOfEveryStandardMonomial) {
+  // The row formed from the chain's leaves up against each tr(L_b) formed
+  // exactly as the product of the matrices along b's chain, for bases with
+  // denominators and with a deep chain.
+  test::PolyText p({"x", "y", "z"});
+  for (const std::vector<std::string>& ideal :
+       {std::vector<std::string>{"3*x^2 - y*z - 1", "2*y^2 - x + z", "z^3 - x*y - 5"},
+        std::vector<std::string>{"x^5 - 2", "y - x^2 + 1", "z^2 - x*y"}}) {
+    const std::vector<GbPoly> basis = buchberger(p(ideal), MonomialOrder::Grevlex);
+    const std::optional<QuotientMultiplications> m = quotient_multiplications(basis, 3);
+    ASSERT_TRUE(m.has_value());
+    const size_t d = m->dimension();
+    const mp_limb_t prime = 4611686018427388039ULL;
+    const std::optional<std::vector<NmodMat>> images = MatrixImages(*m).modulo(prime);
+    ASSERT_TRUE(images.has_value());
+    const std::vector<mp_limb_t> traces = trace_residues(*images, m->chain, nullptr);
+    std::vector<std::vector<std::vector<BigRat>>> of_basis(d);
+    of_basis[0].assign(d, std::vector<BigRat>(d));
+    for (size_t i = 0; i < d; ++i) of_basis[0][i][i] = BigRat::from_i64(1);
+    for (size_t i = 1; i < d; ++i) {
+      const auto& [parent, k] = m->chain[i];
+      of_basis[i].assign(d, std::vector<BigRat>(d));
+      for (size_t r = 0; r < d; ++r) {
+        for (size_t c = 0; c < d; ++c) {
+          for (size_t t = 0; t < d; ++t) of_basis[i][r][c] += m->by_variable[k][r][t] * of_basis[parent][t][c];
+        }
+      }
+    }
+    for (size_t i = 0; i < d; ++i) {
+      BigRat trace;
+      for (size_t r = 0; r < d; ++r) trace += of_basis[i][r][r];
+      const mp_limb_t expected = static_cast<mp_limb_t>(
+          (static_cast<unsigned __int128>(trace.numerator_mod_u64(prime)) *
+           n_invmod(trace.denominator_mod_u64(prime), prime)) % prime);
+      EXPECT_EQ(traces[i], expected) << i;
+    }
+  }
 }
 
 }  // namespace
